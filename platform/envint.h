@@ -1,0 +1,184 @@
+// envint.h - what the modules of the environment share among themselves.
+#pragma once
+
+#include "../common/kqtvec.h"
+#include "vymhost.h"
+#include "vymtest.h"
+
+#include <cstdint>
+#include <memory>
+#include <new>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#define VYM_API __attribute__((visibility("default")))
+
+// ---- leak counters (envfault) ----------------------------------------------
+enum EnvLeakKind { LK_BLOCKS, LK_VSTG_PAGES, LK_HEAPS, LK_FILTERS, LK_GATES, LK_LIBS, LK_THREADS, LK_COUNT };
+void EnvLeakAdd(EnvLeakKind kind, int64_t delta);
+
+// ---- fault injection (envfault) -------------------------------------------
+// True when a test armed a failure for this call of `service`.
+bool EnvFaultHit(const char* service);
+
+// ---- threads (envknl) ------------------------------------------------------
+// The calling thread's descriptor, or null when the environment does not know it.
+ENV_ThrdDesc* EnvCurTD();
+// Stores `code` in ExtCode of the calling thread (when known) and returns it.
+int16_t EnvSetExtCode(int16_t code);
+// True when `td` is a live descriptor of this environment.
+bool EnvIsLiveTD(const ENV_ThrdDesc* td);
+
+// ---- configuration (envreg) ------------------------------------------------
+// Value of `name` in `section` (both compared without case), or null.
+const char* EnvConfigGet(const char* section, const char* name);
+// Reads <home>/registry.ini; false with a message naming the file and line.
+bool EnvConfigLoad(const char* home, std::string* error);
+void EnvConfigClear();
+
+// ---- trace (envtrc) --------------------------------------------------------
+void EnvTrcOpen();    // opens $VYM_TRACE when set
+void EnvTrcClose();
+// Writes one record; `text` need not be terminated.
+void EnvTrcWrite(int16_t comp, const char* kind, const char* module, const char* func, int32_t line,
+                 const char* text, size_t len);
+
+// ---- message tables (enverr) -----------------------------------------------
+const s_KQT_CompErrMsg* EnvCompEMsg(int16_t comp);
+
+// ---- the vectors of components 0 to 3 --------------------------------------
+extern ENV_PubFunc g_EnvPubFunc;
+extern TRC_PubFunc g_TrcPubFunc;
+extern ERR_PubFunc g_ErrPubFunc;
+extern MEM_PubFunc g_MemPubFunc;
+void EnvFillEnvVec(ENV_PubFunc* v);
+void EnvFillTrcVec(TRC_PubFunc* v);
+void EnvFillErrVec(ERR_PubFunc* v);
+void EnvFillMemVec(MEM_PubFunc* v);
+void EnvSetHeader(FRM_FootPrint* h, uint32_t length, const char* name, uint16_t id);
+
+// ---- handle tables ---------------------------------------------------------
+// Objects reached through 32-bit handles: the kind of object (bits 28-31), a
+// generation (bits 20-27) and a slot index (bits 0-19), so that a stale
+// handle, or a handle of another kind, is recognised instead of followed.
+enum EnvHandleKind : uint32_t { HK_FILTER = 1, HK_GATE = 2, HK_MEM = 3 };
+
+template <class T, EnvHandleKind Kind>
+class EnvHandles {
+public:
+    // 0 when the table is full or there is no storage.
+    uint32_t Add(std::shared_ptr<T> obj)
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        uint32_t idx;
+        try {
+            if (!free_.empty()) {
+                idx = free_.back();
+                free_.pop_back();
+            } else {
+                if (slots_.size() >= kMaxSlots)
+                    return 0;
+                idx = static_cast<uint32_t>(slots_.size());
+                slots_.push_back({});
+                // Room for every slot, so that Remove never allocates.
+                free_.reserve(slots_.capacity());
+            }
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
+        Slot& s = slots_[idx];
+        s.obj = std::move(obj);
+        s.gen = (s.gen + 1) & 0xFFu;
+        ++live_;
+        return (static_cast<uint32_t>(Kind) << 28) | (s.gen << 20) | (idx + 1);
+    }
+    std::shared_ptr<T> Get(uint32_t h)
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        Slot* s = Find(h);
+        return s ? s->obj : nullptr;
+    }
+    std::shared_ptr<T> Remove(uint32_t h)
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        Slot* s = Find(h);
+        if (!s)
+            return nullptr;
+        std::shared_ptr<T> obj = std::move(s->obj);
+        s->obj.reset();
+        free_.push_back((h & 0xFFFFFu) - 1);
+        --live_;
+        return obj;
+    }
+    size_t Live()
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        return live_;
+    }
+
+private:
+    static constexpr uint32_t kMaxSlots = 0xFFFFEu;
+    struct Slot {
+        std::shared_ptr<T> obj;
+        uint32_t gen = 0;
+    };
+    Slot* Find(uint32_t h)
+    {
+        uint32_t idx = h & 0xFFFFFu;
+        if ((h >> 28) != Kind || idx == 0 || idx > slots_.size())
+            return nullptr;
+        Slot& s = slots_[idx - 1];
+        if (!s.obj || s.gen != ((h >> 20) & 0xFFu))
+            return nullptr;
+        return &s;
+    }
+    std::mutex mu_;
+    std::vector<Slot> slots_;
+    std::vector<uint32_t> free_;
+    size_t live_ = 0;
+};
+
+// ---- operations implemented by the modules, gathered into the vectors ------
+// envstg: control blocks and variable storage
+int16_t EnvStgAcq(int16_t cls, uint32_t size, void** out);
+int16_t EnvStgRel(int16_t cls, void* block);
+int16_t EnvGetVStg(void** out, uint32_t size, int16_t pool, int16_t zero);
+int16_t EnvFreeVStg(void* region, uint32_t size, int16_t pool);
+// envsync: filters and gates
+int16_t EnvCreFilter(KQT_HFILTER* out);
+int16_t EnvDelFilter(KQT_HFILTER f);
+int16_t EnvAReadFilter(KQT_HFILTER f, int32_t r1, int32_t r2);
+int16_t EnvAWriteFilter(KQT_HFILTER f, int32_t r1, int32_t r2);
+int16_t EnvEscalateFilter(KQT_HFILTER f);
+int16_t EnvRReadFilter(KQT_HFILTER f);
+int16_t EnvRWriteFilter(KQT_HFILTER f);
+int16_t EnvCreGate(KQT_HGATE* out);
+int16_t EnvDelGate(KQT_HGATE g);
+int16_t EnvClsGate(KQT_HGATE g);
+int16_t EnvOpeGate(KQT_HGATE g);
+// envreg
+int16_t EnvGetRegKey(int16_t source, const char* key, const char* value, uint32_t* type, void* buffer,
+                     uint32_t* length);
+// envload: component and external libraries
+int16_t EnvLoadSpgm(int16_t comp, int16_t zero, const char* name);
+int16_t EnvUnloadSpgm(int16_t comp, int16_t zero, const char* name);
+int16_t EnvLoadExtFunc(const char* libName, const char* funcName, int16_t* token, void** func);
+int16_t EnvUnloadExtDLL(int16_t token);
+void EnvUnloadAll();   // at shutdown: unbinds and unloads what is still loaded
+// enverr: message tables and exit processing
+int16_t EnvSetCompEMsg(int16_t comp, const s_KQT_CompErrMsg* table);
+int16_t EnvASPExitProcess(int16_t kind, const char* module, const char* func, int16_t comp, int16_t code,
+                          int32_t line, const char* text, char* workBuf);
+int32_t EnvASPFmtBuf(char* buf, uint32_t size, const char* fmt, ...);
+int16_t EnvASPSafeCopy(char* dst, const char* src, uint32_t width);
+int16_t EnvASPPushExtCode(int32_t code, const char* insert);
+int32_t EnvGetOSErr(void);
+void EnvErrReset();    // at start-up: message tables and report counters
+// envknl
+uint32_t EnvTraceMask(int16_t comp);
+// The environment's cells of tables A and B and its binding values.
+void*** EnvTableA();
+void*** EnvTableB();
+// Home directory of the running environment ("" when stopped).
+const std::string& EnvHomeDir();

@@ -1,0 +1,593 @@
+// envknl - the environment kernel: component table, call frames, thread
+// descriptors, anchors, option words, start-up and shutdown.
+#include "envint.h"
+#include "kqterr.h"
+
+#include <dlfcn.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unordered_set>
+
+ENV_PubFunc g_EnvPubFunc;
+TRC_PubFunc g_TrcPubFunc;
+ERR_PubFunc g_ErrPubFunc;
+MEM_PubFunc g_MemPubFunc;
+
+namespace {
+
+constexpr uint32_t kTdMagic = 0x54445654;   // marks a live descriptor
+
+// Vector storage of the components other than 0 to 3: a header and slots.
+struct CompVecBlock {
+    FRM_FootPrint Header;
+    void* Slots[KQT_VEC_SLOTS];
+};
+struct ProdVecBlock {
+    FRM_FootPrint Header;
+};
+
+CompVecBlock g_compVecs[KQT_NUM_COMPS];
+ProdVecBlock g_prodVecs[KQT_NUM_PRODS];
+void* g_cellsA[KQT_NUM_COMPS];
+void* g_cellsB[KQT_NUM_PRODS];
+void** g_tableA[KQT_NUM_COMPS];
+void** g_tableB[KQT_NUM_PRODS];
+
+std::atomic<void*> g_anchors[KQT_NUM_COMPS];
+std::atomic<uint32_t> g_traceMasks[KQT_NUM_COMPS];
+std::atomic<uint32_t> g_eopts[KQT_NUM_COMPS];
+KQT_OSYSDEF g_osys;
+
+bool g_started = false;
+std::string g_home;
+std::string g_libDir;
+std::string g_lastError;
+
+// Components started by the host, in start order.
+struct Started {
+    int16_t comp;
+    std::string name;
+};
+std::vector<Started> g_startedComps;
+
+thread_local ENV_ThrdDesc* t_td = nullptr;
+std::mutex g_tdMu;
+std::unordered_set<const ENV_ThrdDesc*> g_liveTds;
+
+bool ValidComp(int16_t comp)
+{
+    return comp >= 0 && comp < KQT_NUM_COMPS;
+}
+
+KQT_CompVec* LifeCycle(int16_t comp)
+{
+    return static_cast<KQT_CompVec*>(g_cellsA[comp]);
+}
+
+int16_t Fail(int16_t rc, const std::string& msg)
+{
+    g_lastError = msg;
+    return rc;
+}
+
+}  // namespace
+
+void EnvSetHeader(FRM_FootPrint* h, uint32_t length, const char* name, uint16_t id)
+{
+    h->CBLength = length;
+    h->FootPrintId = '>';
+    std::memcpy(h->Prefix, "KQT_", 4);
+    std::memset(h->CBName, ' ', sizeof h->CBName);
+    std::memcpy(h->CBName, name, std::min(std::strlen(name), sizeof h->CBName));
+    h->CBVer = 0;
+    h->CBId = id;
+}
+
+// ---- threads ---------------------------------------------------------------
+
+ENV_ThrdDesc* EnvCurTD()
+{
+    return t_td;
+}
+
+int16_t EnvSetExtCode(int16_t code)
+{
+    if (t_td)
+        t_td->Edata.ExtCode = code;
+    return code;
+}
+
+bool EnvIsLiveTD(const ENV_ThrdDesc* td)
+{
+    std::lock_guard<std::mutex> lk(g_tdMu);
+    return td && g_liveTds.count(td) != 0;
+}
+
+static ENV_ThrdDesc* NewThreadDesc()
+{
+    auto* td = new (std::nothrow) ENV_ThrdDesc{};
+    auto* trc = new (std::nothrow) s_TrcThrdBlk{};
+    if (!td || !trc) {
+        delete td;
+        delete trc;
+        return nullptr;
+    }
+    td->pTrcTb = trc;
+    td->pOsysDef = &g_osys;
+    td->Magic = kTdMagic;
+    {
+        std::lock_guard<std::mutex> lk(g_tdMu);
+        g_liveTds.insert(td);
+    }
+    EnvLeakAdd(LK_THREADS, 1);
+    t_td = td;
+    return td;
+}
+
+static void FreeThreadDesc(ENV_ThrdDesc* td)
+{
+    {
+        std::lock_guard<std::mutex> lk(g_tdMu);
+        g_liveTds.erase(td);
+    }
+    EnvLeakAdd(LK_THREADS, -1);
+    if (t_td == td)
+        t_td = nullptr;
+    td->Magic = 0;
+    delete td->pTrcTb;
+    delete td;
+}
+
+// ThreadAct of component `comp` on the calling thread, remembered in the
+// descriptor so that ThreadTerm runs exactly once.
+static int16_t ActivateOnThread(ENV_ThrdDesc* td, int16_t comp)
+{
+    KQT_CompVec* v = LifeCycle(comp);
+    if (!v || !v->pThreadAct)
+        return 0;
+    int16_t rc = v->pThreadAct();
+    if (rc == 0)
+        td->ActiveComps |= 1u << comp;
+    return rc;
+}
+
+static void DeactivateOnThread(ENV_ThrdDesc* td, int16_t comp)
+{
+    if (!(td->ActiveComps & (1u << comp)))
+        return;
+    td->ActiveComps &= ~(1u << comp);
+    KQT_CompVec* v = LifeCycle(comp);
+    if (v && v->pThreadTerm)
+        v->pThreadTerm();
+}
+
+// A descriptor for the calling thread, with ThreadAct of every started
+// component run on it.
+static int16_t EnvInitThrd(ENV_ThrdDesc** out, int32_t)
+{
+    if (!out)
+        return ENVERR_BAD_PARM;
+    *out = nullptr;
+    if (!g_started)
+        return ENVERR_NOT_STARTED;
+    if (t_td) {
+        *out = t_td;
+        return ENVERR_IN_USE;
+    }
+    if (EnvFaultHit("EnvInitThrd"))
+        return ENVERR_FAULT;
+    ENV_ThrdDesc* td = NewThreadDesc();
+    if (!td)
+        return ENVERR_NO_STORAGE;
+    *out = td;
+    int16_t first = 0;
+    for (const Started& s : g_startedComps) {
+        int16_t rc = ActivateOnThread(td, s.comp);
+        if (rc && !first)
+            first = rc;
+    }
+    return first;
+}
+
+// Runs ThreadTerm of the components active on the thread, newest first, and
+// gives the descriptor back. Only the owning thread may do so.
+static int16_t EnvTermThrd(ENV_ThrdDesc* td)
+{
+    if (!td || td != t_td || !EnvIsLiveTD(td))
+        return ENVERR_BAD_HANDLE;
+    for (auto it = g_startedComps.rbegin(); it != g_startedComps.rend(); ++it)
+        DeactivateOnThread(td, it->comp);
+    FreeThreadDesc(td);
+    return 0;
+}
+
+static ENV_ThrdDesc* EnvGetTLS(void)
+{
+    return t_td;
+}
+
+// ---- frames ----------------------------------------------------------------
+
+static int16_t PushFrame(s_Env_Frame* frame, ENV_ThrdDesc* td, int16_t comp)
+{
+    frame->pPrev = td ? td->pFrame : nullptr;
+    frame->FcA_ThrdBlk = td;
+    frame->FcA_Trace = ValidComp(comp) ? g_traceMasks[comp].load(std::memory_order_relaxed) : 0;
+    frame->FcA_Comp = comp;
+    frame->FcA_Try = 0;
+    frame->FcA_ErrHBlk = nullptr;
+    frame->FcA_RetData.RetCode = 0;
+    if (!td)
+        return ENVERR_NO_THREAD;
+    td->pFrame = frame;
+    return ValidComp(comp) ? 0 : ENVERR_BAD_PARM;
+}
+
+static int16_t EnvKnlFrmPro(s_Env_Frame* frame, int16_t comp)
+{
+    if (!frame)
+        return ENVERR_BAD_PARM;
+    return PushFrame(frame, t_td, comp);
+}
+
+static int16_t EnvKnlThdFrmPro(s_Env_Frame* frame, ENV_ThrdDesc* td, int16_t comp)
+{
+    if (!frame)
+        return ENVERR_BAD_PARM;
+    if (td != t_td || !EnvIsLiveTD(td)) {
+        PushFrame(frame, nullptr, comp);
+        return ENVERR_BAD_HANDLE;
+    }
+    return PushFrame(frame, td, comp);
+}
+
+// Pops `frame`; frames above it that were never popped go with it.
+static int16_t EnvKnlFrmEpi(s_Env_Frame* frame, int16_t)
+{
+    if (!frame)
+        return ENVERR_BAD_PARM;
+    ENV_ThrdDesc* td = frame->FcA_ThrdBlk;
+    if (!td || td != t_td)
+        return ENVERR_NO_THREAD;
+    for (s_Env_Frame* f = td->pFrame; f; f = f->pPrev) {
+        if (f == frame) {
+            td->pFrame = frame->pPrev;
+            return 0;
+        }
+    }
+    return ENVERR_BAD_PARM;
+}
+
+// ---- anchors and options -----------------------------------------------------
+
+static int16_t EnvGetCompDB(int16_t, int16_t comp, void** out)
+{
+    if (!out)
+        return ENVERR_BAD_PARM;
+    *out = nullptr;
+    if (!ValidComp(comp))
+        return ENVERR_BAD_PARM;
+    *out = g_anchors[comp].load();
+    return 0;
+}
+
+static int16_t EnvSetCompDB(int16_t, int16_t comp, void* anchor)
+{
+    if (!ValidComp(comp))
+        return ENVERR_BAD_PARM;
+    if (EnvFaultHit("EnvSetCompDB"))
+        return ENVERR_FAULT;
+    g_anchors[comp].store(anchor);
+    return 0;
+}
+
+static int16_t EnvGetCompEopt(int16_t comp, uint32_t* out)
+{
+    if (!out || !ValidComp(comp))
+        return ENVERR_BAD_PARM;
+    *out = g_eopts[comp].load();
+    return 0;
+}
+
+uint32_t EnvTraceMask(int16_t comp)
+{
+    return ValidComp(comp) ? g_traceMasks[comp].load() : 0;
+}
+
+void EnvFillEnvVec(ENV_PubFunc* v)
+{
+    v->EnvKnlFrmPro = EnvKnlFrmPro;
+    v->EnvKnlFrmEpi = EnvKnlFrmEpi;
+    v->EnvKnlThdFrmPro = EnvKnlThdFrmPro;
+    v->EnvGetTLS = EnvGetTLS;
+    v->EnvInitThrd = EnvInitThrd;
+    v->EnvTermThrd = EnvTermThrd;
+    v->EnvGetCompDB = EnvGetCompDB;
+    v->EnvSetCompDB = EnvSetCompDB;
+    v->EnvSetCompEMsg = EnvSetCompEMsg;
+    v->EnvGetCompEopt = EnvGetCompEopt;
+    v->EnvStgAcq = EnvStgAcq;
+    v->EnvStgRel = EnvStgRel;
+    v->EnvGetVStg = EnvGetVStg;
+    v->EnvFreeVStg = EnvFreeVStg;
+    v->EnvCreFilter = EnvCreFilter;
+    v->EnvDelFilter = EnvDelFilter;
+    v->EnvAReadFilter = EnvAReadFilter;
+    v->EnvAWriteFilter = EnvAWriteFilter;
+    v->EnvEscalateFilter = EnvEscalateFilter;
+    v->EnvRReadFilter = EnvRReadFilter;
+    v->EnvRWriteFilter = EnvRWriteFilter;
+    v->EnvCreGate = EnvCreGate;
+    v->EnvDelGate = EnvDelGate;
+    v->EnvClsGate = EnvClsGate;
+    v->EnvOpeGate = EnvOpeGate;
+    v->EnvLoadSpgm = EnvLoadSpgm;
+    v->EnvUnloadSpgm = EnvUnloadSpgm;
+    v->EnvLoadExtFunc = EnvLoadExtFunc;
+    v->EnvUnloadExtDLL = EnvUnloadExtDLL;
+    v->EnvGetRegKey = EnvGetRegKey;
+    v->EnvGetOSErr = EnvGetOSErr;
+    v->EnvASPExitProcess = EnvASPExitProcess;
+    v->EnvASPFmtBuf = EnvASPFmtBuf;
+    v->EnvASPSafeCopy = EnvASPSafeCopy;
+    v->EnvASPPushExtCode = EnvASPPushExtCode;
+}
+
+// ---- start-up and shutdown -----------------------------------------------------
+
+void*** EnvTableA()
+{
+    return g_tableA;
+}
+
+void*** EnvTableB()
+{
+    return g_tableB;
+}
+
+const std::string& EnvHomeDir()
+{
+    return g_home;
+}
+
+static void BuildTables()
+{
+    std::memset(g_compVecs, 0, sizeof g_compVecs);
+    std::memset(g_prodVecs, 0, sizeof g_prodVecs);
+    for (int k = 0; k < KQT_NUM_COMPS; ++k) {
+        char name[20];
+        std::snprintf(name, sizeof name, "CompVector%02d", k);
+        EnvSetHeader(&g_compVecs[k].Header, sizeof(CompVecBlock), name, KQT_CBID_PROCESS);
+        g_cellsA[k] = &g_compVecs[k];
+        g_tableA[k] = &g_cellsA[k];
+    }
+    for (int k = 0; k < KQT_NUM_PRODS; ++k) {
+        char name[20];
+        std::snprintf(name, sizeof name, "ProdVector%02d", k);
+        EnvSetHeader(&g_prodVecs[k].Header, sizeof(ProdVecBlock), name, KQT_CBID_PROCESS);
+        g_cellsB[k] = &g_prodVecs[k];
+        g_tableB[k] = &g_cellsB[k];
+    }
+    g_EnvPubFunc = ENV_PubFunc{};
+    g_TrcPubFunc = TRC_PubFunc{};
+    g_ErrPubFunc = ERR_PubFunc{};
+    g_MemPubFunc = MEM_PubFunc{};
+    EnvSetHeader(&g_EnvPubFunc.Header, sizeof g_EnvPubFunc, "ENVPubFunc", KQT_CBID_PROCESS);
+    EnvSetHeader(&g_TrcPubFunc.Header, sizeof g_TrcPubFunc, "TRCPubFunc", KQT_CBID_PROCESS);
+    EnvSetHeader(&g_ErrPubFunc.Header, sizeof g_ErrPubFunc, "ERRPubFunc", KQT_CBID_PROCESS);
+    EnvSetHeader(&g_MemPubFunc.Header, sizeof g_MemPubFunc, "MEMPubFunc", KQT_CBID_PROCESS);
+    EnvFillEnvVec(&g_EnvPubFunc);
+    EnvFillTrcVec(&g_TrcPubFunc);
+    EnvFillErrVec(&g_ErrPubFunc);
+    EnvFillMemVec(&g_MemPubFunc);
+    g_cellsA[KQT_COMP_ENV] = &g_EnvPubFunc;
+    g_cellsA[KQT_COMP_TRC] = &g_TrcPubFunc;
+    g_cellsA[KQT_COMP_ERR] = &g_ErrPubFunc;
+    g_cellsA[KQT_COMP_MEM] = &g_MemPubFunc;
+}
+
+static std::string ResolveHome(const char* home)
+{
+    if (home && *home)
+        return home;
+    const char* env = std::getenv("VYM_HOME");
+    return env && *env ? env : "./vym-home";
+}
+
+// The folder of the component libraries: $VYM_LIBDIR, the configured
+// LibraryDir, else the folder libvym.so itself was loaded from.
+static std::string ResolveLibDir()
+{
+    const char* env = std::getenv("VYM_LIBDIR");
+    if (env && *env)
+        return env;
+    if (const char* dir = EnvConfigGet("ENVIRONMENT", "LibraryDir")) {
+        std::filesystem::path p(dir);
+        return (p.is_relative() ? std::filesystem::path(g_home) / p : p).string();
+    }
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&ResolveLibDir), &info) && info.dli_fname)
+        return std::filesystem::path(info.dli_fname).parent_path().string();
+    return ".";
+}
+
+// Reads "Comp<n> = <number>" entries of a section into per-component words.
+static bool ReadCompWords(const char* section, std::atomic<uint32_t>* words)
+{
+    for (int k = 0; k < KQT_NUM_COMPS; ++k) {
+        char name[16];
+        std::snprintf(name, sizeof name, "Comp%d", k);
+        const char* text = EnvConfigGet(section, name);
+        words[k] = 0;
+        if (!text)
+            continue;
+        char* end = nullptr;
+        errno = 0;
+        unsigned long v = std::strtoul(text, &end, 0);
+        if (end == text || *end != '\0' || errno || v > 0xFFFFFFFFul) {
+            g_lastError = g_home + "/registry.ini: [" + section + "] " + name + " = " + text + ": not a number";
+            return false;
+        }
+        words[k] = static_cast<uint32_t>(v);
+    }
+    return true;
+}
+
+static void InitOsysDef()
+{
+    g_osys = KQT_OSYSDEF{};
+    g_osys.OpSys = 'U';
+    g_osys.PageSize = static_cast<uint32_t>(sysconf(_SC_PAGESIZE));
+    g_osys.LoAddress = 0x10000;
+    g_osys.CodeP1 = 819;
+    g_osys.NativeData.BigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
+}
+
+extern "C" VYM_API int16_t VymEnvStart(const char* home)
+{
+    if (g_started)
+        return Fail(ENVERR_IN_USE, "environment already started");
+    g_home = ResolveHome(home);
+    std::error_code ec;
+    std::filesystem::create_directories(g_home, ec);
+    if (ec)
+        return Fail(ENVERR_BAD_PARM, "cannot create home " + g_home + ": " + ec.message());
+    std::string err;
+    if (!EnvConfigLoad(g_home.c_str(), &err))
+        return Fail(ENVERR_BAD_PARM, err);
+    if (!ReadCompWords("TRACE", g_traceMasks) || !ReadCompWords("OPTIONS", g_eopts)) {
+        EnvConfigClear();
+        return ENVERR_BAD_PARM;
+    }
+    g_libDir = ResolveLibDir();
+    InitOsysDef();
+    for (auto& a : g_anchors)
+        a = nullptr;
+    EnvErrReset();
+    BuildTables();
+    EnvTrcOpen();
+    if (!NewThreadDesc()) {
+        EnvTrcClose();
+        return Fail(ENVERR_NO_STORAGE, "no storage for the thread descriptor");
+    }
+    g_started = true;
+    g_lastError.clear();
+    return 0;
+}
+
+extern "C" VYM_API void VymEnvStop(void)
+{
+    if (!g_started)
+        return;
+    while (!g_startedComps.empty())
+        VymCompStop(g_startedComps.back().comp);
+    EnvUnloadAll();
+    if (t_td)
+        FreeThreadDesc(t_td);
+    EnvTrcClose();
+    EnvConfigClear();
+    std::memset(g_cellsA, 0, sizeof g_cellsA);
+    std::memset(g_cellsB, 0, sizeof g_cellsB);
+    g_started = false;
+}
+
+extern "C" VYM_API int VymEnvStarted(void)
+{
+    return g_started;
+}
+
+extern "C" VYM_API const char* VymHome(void)
+{
+    return g_home.c_str();
+}
+
+extern "C" VYM_API const char* VymLibDir(void)
+{
+    return g_libDir.c_str();
+}
+
+extern "C" VYM_API const char* VymLastError(void)
+{
+    return g_lastError.c_str();
+}
+
+extern "C" VYM_API int16_t VymCompStart(int16_t comp, const char* name)
+{
+    if (!g_started)
+        return Fail(ENVERR_NOT_STARTED, "environment not started");
+    if (comp <= KQT_COMP_MEM || comp >= KQT_NUM_COMPS)
+        return Fail(ENVERR_BAD_PARM, "component number out of range");
+    for (const Started& s : g_startedComps)
+        if (s.comp == comp)
+            return Fail(ENVERR_IN_USE, "component already started");
+    int16_t rc = EnvLoadSpgm(comp, 0, name);
+    if (rc)
+        return Fail(rc, std::string("cannot load component ") + (name ? name : "(null)"));
+    KQT_CompVec* v = LifeCycle(comp);
+    if (!v->pProcessInit) {
+        EnvUnloadSpgm(comp, 0, name);
+        return Fail(ENVERR_NO_EXPORT, std::string(name) + " filled no life-cycle entries");
+    }
+    rc = v->pProcessInit();
+    if (rc) {
+        EnvUnloadSpgm(comp, 0, name);
+        return Fail(rc, std::string(name) + " ProcessInit failed");
+    }
+    g_startedComps.push_back({comp, name});
+    rc = t_td ? ActivateOnThread(t_td, comp) : 0;
+    if (rc) {
+        VymCompStop(comp);
+        return Fail(rc, std::string(name) + " ThreadAct failed");
+    }
+    return 0;
+}
+
+extern "C" VYM_API int16_t VymCompStop(int16_t comp)
+{
+    for (auto it = g_startedComps.begin(); it != g_startedComps.end(); ++it) {
+        if (it->comp != comp)
+            continue;
+        if (t_td)
+            DeactivateOnThread(t_td, comp);
+        KQT_CompVec* v = LifeCycle(comp);
+        if (v->pProcessTerm)
+            v->pProcessTerm();
+        std::string name = it->name;
+        g_startedComps.erase(it);
+        return EnvUnloadSpgm(comp, 0, name.c_str());
+    }
+    return ENVERR_NOT_FOUND;
+}
+
+extern "C" VYM_API void* VymCompVector(int16_t comp)
+{
+    return ValidComp(comp) ? g_cellsA[comp] : nullptr;
+}
+
+extern "C" VYM_API void*** VymTableA(void)
+{
+    return g_tableA;
+}
+
+extern "C" VYM_API void VymSetTraceMask(int16_t comp, uint32_t mask)
+{
+    if (ValidComp(comp))
+        g_traceMasks[comp] = mask;
+}
+
+extern "C" VYM_API uint32_t VymGetTraceMask(int16_t comp)
+{
+    return EnvTraceMask(comp);
+}
+
+extern "C" VYM_API void VymSetCompEopt(int16_t comp, uint32_t word)
+{
+    if (ValidComp(comp))
+        g_eopts[comp] = word;
+}

@@ -1,0 +1,206 @@
+// envload - loading and binding of component libraries by their 8-character
+// component names, and of external (user exit) libraries.
+#include "envint.h"
+
+#include <dlfcn.h>
+
+#include <cctype>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace {
+
+typedef void (*BindFunc)(void***, void***, void*, uint32_t, int16_t);
+
+struct LoadedLib {
+    void* handle = nullptr;
+    BindFunc bind = nullptr;
+    int refs = 0;
+};
+
+// One guard for every load and unload, so that two threads never load the
+// same library twice. Recursive: a library's binding may load another.
+std::recursive_mutex g_loadMu;
+std::map<std::string, LoadedLib> g_libs;        // by upper-case component name
+std::vector<std::string> g_loadOrder;
+std::map<int16_t, void*> g_extLibs;             // token -> handle
+int16_t g_nextExtToken = 1;
+int g_bindAnchor;                               // the value handed as gancbp
+
+bool PlainName(const char* s, size_t maxLen, bool allowDot)
+{
+    size_t n = s ? std::strlen(s) : 0;
+    if (n == 0 || n > maxLen)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#' || (allowDot && (c == '.' || c == '-'))))
+            return false;
+    }
+    return !(allowDot && (std::strcmp(s, ".") == 0 || std::strcmp(s, "..") == 0));
+}
+
+std::string Upper(const char* s)
+{
+    std::string u(s);
+    for (char& c : u)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return u;
+}
+
+// The file base of a component: the configured name map first, else the
+// name in lower case with the version letter 'v' (third character) as '0'.
+bool MapName(const char* name, std::string* base)
+{
+    if (!PlainName(name, 8, false))
+        return false;
+    if (const char* mapped = EnvConfigGet("LIBRARIES", name)) {
+        if (!PlainName(mapped, 64, true))
+            return false;
+        *base = mapped;
+        return true;
+    }
+    std::string b(name);
+    for (char& c : b)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (b.size() > 2 && b[2] == 'v')
+        b[2] = '0';
+    *base = b;
+    return true;
+}
+
+void Unbind(LoadedLib& lib)
+{
+    lib.bind(EnvTableA(), EnvTableB(), &g_bindAnchor, 0, 2);
+    dlclose(lib.handle);
+    EnvLeakAdd(LK_LIBS, -1);
+}
+
+}  // namespace
+
+extern "C" VYM_API int16_t VymMapLibName(const char* name, char* out, uint32_t size)
+{
+    std::string base;
+    if (!out || size == 0 || !MapName(name, &base))
+        return ENVERR_BAD_PARM;
+    std::string path = std::string(VymLibDir()) + "/" + base + ".so";
+    return EnvASPSafeCopy(out, path.c_str(), size);
+}
+
+int16_t EnvLoadSpgm(int16_t, int16_t, const char* name)
+{
+    char path[4096];
+    if (int16_t rc = VymMapLibName(name, path, sizeof path))
+        return rc == ENVERR_TOO_LONG ? static_cast<int16_t>(ENVERR_LIB_NOT_FOUND) : rc;
+    if (EnvFaultHit("EnvLoadSpgm"))
+        return ENVERR_FAULT;
+    std::lock_guard<std::recursive_mutex> lk(g_loadMu);
+    std::string key = Upper(name);
+    auto it = g_libs.find(key);
+    if (it != g_libs.end()) {
+        ++it->second.refs;
+        return 0;
+    }
+    void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
+    if (!h)
+        return ENVERR_LIB_NOT_FOUND;
+    auto bind = reinterpret_cast<BindFunc>(dlsym(h, "ENV_FWV_V00M00_GFunc"));
+    if (!bind) {
+        dlclose(h);
+        return ENVERR_NO_EXPORT;
+    }
+    EnvLeakAdd(LK_LIBS, 1);
+    g_libs[key] = LoadedLib{h, bind, 1};
+    g_loadOrder.push_back(key);
+    bind(EnvTableA(), EnvTableB(), &g_bindAnchor, 0, 1);
+    return 0;
+}
+
+int16_t EnvUnloadSpgm(int16_t, int16_t, const char* name)
+{
+    if (!PlainName(name, 8, false))
+        return ENVERR_BAD_PARM;
+    std::lock_guard<std::recursive_mutex> lk(g_loadMu);
+    std::string key = Upper(name);
+    auto it = g_libs.find(key);
+    if (it == g_libs.end())
+        return ENVERR_NOT_FOUND;
+    if (--it->second.refs > 0)
+        return 0;
+    LoadedLib lib = it->second;
+    g_libs.erase(it);
+    std::erase(g_loadOrder, key);
+    Unbind(lib);
+    return 0;
+}
+
+// User exit libraries load only from the exit folder, by a plain file name.
+static std::string ExitDir()
+{
+    const char* dir = EnvConfigGet("ENVIRONMENT", "ExitDir");
+    std::filesystem::path p = dir && *dir ? dir : "exits";
+    if (p.is_relative())
+        p = std::filesystem::path(EnvHomeDir()) / p;
+    return p.string();
+}
+
+int16_t EnvLoadExtFunc(const char* libName, const char* funcName, int16_t* token, void** func)
+{
+    if (!token || !func || !funcName)
+        return ENVERR_BAD_PARM;
+    *token = 0;
+    *func = nullptr;
+    if (!PlainName(libName, 255, true))
+        return ENVERR_EXT_NOT_LOADABLE;
+    std::string file = libName;
+    if (file.find('.') == std::string::npos)
+        file += ".so";
+    std::lock_guard<std::recursive_mutex> lk(g_loadMu);
+    if (g_nextExtToken == INT16_MAX)
+        return ENVERR_EXT_NOT_LOADABLE;
+    void* h = dlopen((ExitDir() + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!h)
+        return ENVERR_EXT_NOT_LOADABLE;
+    void* f = dlsym(h, funcName);
+    if (!f) {
+        dlclose(h);
+        return ENVERR_EXT_NO_EXPORT;
+    }
+    EnvLeakAdd(LK_LIBS, 1);
+    *token = g_nextExtToken++;
+    g_extLibs[*token] = h;
+    *func = f;
+    return 0;
+}
+
+int16_t EnvUnloadExtDLL(int16_t token)
+{
+    std::lock_guard<std::recursive_mutex> lk(g_loadMu);
+    auto it = g_extLibs.find(token);
+    if (it == g_extLibs.end())
+        return ENVERR_BAD_HANDLE;
+    dlclose(it->second);
+    g_extLibs.erase(it);
+    EnvLeakAdd(LK_LIBS, -1);
+    return 0;
+}
+
+void EnvUnloadAll()
+{
+    std::lock_guard<std::recursive_mutex> lk(g_loadMu);
+    while (!g_loadOrder.empty()) {
+        std::string key = g_loadOrder.back();
+        g_loadOrder.pop_back();
+        LoadedLib lib = g_libs[key];
+        g_libs.erase(key);
+        Unbind(lib);
+    }
+    for (auto& [token, h] : g_extLibs) {
+        dlclose(h);
+        EnvLeakAdd(LK_LIBS, -1);
+    }
+    g_extLibs.clear();
+    g_nextExtToken = 1;
+}

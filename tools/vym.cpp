@@ -1,0 +1,244 @@
+// vym - the host program: opens the environment's home, starts the
+// environment, shows what it loaded and shuts it down again.
+#include "vymhost.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+#include <strings.h>
+
+namespace fs = std::filesystem;
+
+static const char* const kVersion = "0.1.0";
+
+// Exit codes: 0 done, 1 something the environment showed was wrong,
+// 2 the environment could not be started.
+constexpr int kExitOk = 0;
+constexpr int kExitFault = 1;
+constexpr int kExitNoStart = 2;
+
+static std::string DefaultHome()
+{
+    const char* env = std::getenv("VYM_HOME");
+    if (env && *env)
+        return env;
+    return "./vym-home";
+}
+
+// Starts the environment in `home`; prints the reason to stderr on failure.
+static bool StartEnv(const std::string& home)
+{
+    std::error_code ec;
+    fs::path dir = fs::absolute(home, ec);
+    std::string where = ec ? home : dir.lexically_normal().string();
+    if (VymEnvStart(where.c_str()) != 0) {
+        const char* why = VymLastError();
+        std::fprintf(stderr, "vym: %s\n", why && *why ? why : "the environment could not be started");
+        return false;
+    }
+    return true;
+}
+
+static const char* OrNone(const char* text)
+{
+    return text && *text ? text : "(none)";
+}
+
+// ---- version ---------------------------------------------------------------
+
+static int CmdVersion()
+{
+    std::printf("vym %s\n", kVersion);
+#if defined(__clang__)
+    const char* compiler = "Clang " __clang_version__;
+#elif defined(__GNUC__)
+    const char* compiler = "GCC " __VERSION__;
+#else
+    const char* compiler = "unknown compiler";
+#endif
+    std::printf("built with %s, C++ standard %ld\n", compiler, static_cast<long>(__cplusplus));
+    return kExitOk;
+}
+
+// ---- env -------------------------------------------------------------------
+
+// The 8-character component name that maps to a library file stem by the
+// loader's rule: upper case, the third character '0' shown as 'v'.
+// Empty when the stem cannot come from a component name.
+static std::string CompNameOf(const std::string& stem)
+{
+    if (stem.size() != 8)
+        return "";
+    std::string name;
+    for (char c : stem) {
+        unsigned char u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '_' && c != '$' && c != '#')
+            return "";
+        name += static_cast<char>(std::toupper(u));
+    }
+    if (name[2] == '0')
+        name[2] = 'v';
+    return name;
+}
+
+static bool IsSecretName(const char* name)
+{
+    std::string lower;
+    for (const char* p = name; p && *p; ++p)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*p)));
+    return lower.find("password") != std::string::npos || lower.find("pswd") != std::string::npos ||
+           lower.find("secret") != std::string::npos;
+}
+
+static void PrintConfigValue(void* ctx, const char* section, const char* name, const char* value)
+{
+    int* count = static_cast<int*>(ctx);
+    ++*count;
+    const char* shown = IsSecretName(name) ? "********" : (value ? value : "");
+    std::printf("  [%s] %s = %s\n", section ? section : "", name ? name : "", shown);
+}
+
+// The name map of the configuration: component name -> library file base.
+struct NameMap {
+    std::vector<std::pair<std::string, std::string>> Entries;
+};
+
+static void CollectNameMap(void* ctx, const char* section, const char* name, const char* value)
+{
+    if (section && name && value && strcasecmp(section, "LIBRARIES") == 0)
+        static_cast<NameMap*>(ctx)->Entries.emplace_back(name, value);
+}
+
+static void PrintLibraries(const char* libDir)
+{
+    std::printf("component libraries:\n");
+    std::error_code ec;
+    fs::directory_iterator it(libDir ? libDir : "", ec);
+    if (ec) {
+        std::printf("  (library directory not readable: %s)\n", ec.message().c_str());
+        return;
+    }
+    std::vector<std::string> files;
+    for (const fs::directory_entry& entry : it) {
+        std::string file = entry.path().filename().string();
+        if (entry.path().extension() == ".so" && file != "libvym.so")
+            files.push_back(file);
+    }
+    std::sort(files.begin(), files.end());
+    if (files.empty())
+        std::printf("  (none)\n");
+    NameMap map;
+    VymConfigWalk(CollectNameMap, &map);
+    for (const std::string& file : files) {
+        std::string stem = fs::path(file).stem().string();
+        std::string names = CompNameOf(stem);
+        for (const auto& [name, base] : map.Entries) {
+            if (base == stem || base == file)
+                names += (names.empty() ? "" : ", ") + name + " (mapped)";
+        }
+        std::printf("  %-16s %s\n", file.c_str(), names.empty() ? "(no component name)" : names.c_str());
+    }
+}
+
+static int CmdEnv(const std::string& home)
+{
+    if (!StartEnv(home))
+        return kExitNoStart;
+    std::printf("home: %s\n", OrNone(VymHome()));
+    std::printf("library directory: %s\n", OrNone(VymLibDir()));
+    PrintLibraries(VymLibDir());
+    std::printf("registry values:\n");
+    int count = 0;
+    VymConfigWalk(PrintConfigValue, &count);
+    if (count == 0)
+        std::printf("  (none)\n");
+    VymEnvStop();
+    return kExitOk;
+}
+
+// ---- demo ------------------------------------------------------------------
+
+// The blank-padded block name of a vector's header.
+static std::string BlockName(const FRM_FootPrint* header)
+{
+    std::string name(header->CBName, strnlen(header->CBName, sizeof header->CBName));
+    while (!name.empty() && name.back() == ' ')
+        name.pop_back();
+    return name;
+}
+
+static int CmdDemo(const std::string& home)
+{
+    static const struct {
+        int16_t Comp;
+        const char* Name;
+    } kServices[] = {
+        {KQT_COMP_ENV, "environment"},
+        {KQT_COMP_TRC, "trace"},
+        {KQT_COMP_ERR, "errors"},
+        {KQT_COMP_MEM, "memory"},
+    };
+
+    if (!StartEnv(home))
+        return kExitNoStart;
+    std::string root = OrNone(VymHome());
+    std::error_code ec;
+    bool haveRegistry = fs::is_regular_file(fs::path(root) / "registry.ini", ec);
+    std::printf("environment started\n");
+    std::printf("home: %s\n", root.c_str());
+    std::printf("registry file: %s/registry.ini%s\n", root.c_str(), haveRegistry ? "" : " (absent, defaults used)");
+    std::printf("library directory: %s\n", OrNone(VymLibDir()));
+    std::printf("environment services:\n");
+    int rc = kExitOk;
+    for (const auto& svc : kServices) {
+        const FRM_FootPrint* vec = static_cast<const FRM_FootPrint*>(VymCompVector(svc.Comp));
+        if (!vec) {
+            std::fprintf(stderr, "vym: component %d (%s) has no vector\n", svc.Comp, svc.Name);
+            rc = kExitFault;
+            continue;
+        }
+        std::printf("  %2d %-12s vector %p  %s\n", svc.Comp, svc.Name, static_cast<const void*>(vec),
+                    BlockName(vec).c_str());
+    }
+    VymEnvStop();
+    std::printf("environment stopped\n");
+    return rc;
+}
+
+// ---- command line ----------------------------------------------------------
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"vym - host of the VYM environment and its components"};
+    app.fallthrough();
+    std::string home = DefaultHome();
+    app.add_option("--home", home, "The environment's home directory (default: $VYM_HOME, else ./vym-home)")
+        ->capture_default_str()
+        ->check([](const std::string& dir) { return dir.empty() ? std::string("must not be empty") : std::string(); });
+
+    CLI::App* version = app.add_subcommand("version", "Print the version and the compiler it was built with");
+    CLI::App* env = app.add_subcommand(
+        "env", "Show the home, the component libraries that can be loaded and the registry values");
+    CLI::App* demo = app.add_subcommand("demo", "Start the environment, show what is loaded and stop it");
+    app.require_subcommand(1);
+
+    CLI11_PARSE(app, argc, argv);
+
+    if (version->parsed())
+        return CmdVersion();
+    if (env->parsed())
+        return CmdEnv(home);
+    if (demo->parsed())
+        return CmdDemo(home);
+    return kExitFault;
+}
