@@ -24,26 +24,31 @@ void KqtTrcSetText(ENV_ThrdDesc* td, const char* fmt, ...)
     va_end(ap);
 }
 
-void KqtTrc(const s_Env_Frame* f, const KqtSite& s, const char* kind, int32_t line, const char* fmt, ...)
+typedef int16_t (*TrcWriter)(int16_t, int16_t, const char*, const char*, const char*, int32_t);
+
+static void TrcV(TrcWriter write, const s_Env_Frame* f, const KqtSite& s, const char* kind, int32_t line,
+                 const char* fmt, va_list ap)
 {
     if (!f->FcA_ThrdBlk)
         return;
+    SetTextV(f->FcA_ThrdBlk, fmt, ap);
+    write(s.Comp, 0, kind, s.Module, s.Func, line);
+}
+
+void KqtTrc(const s_Env_Frame* f, const KqtSite& s, const char* kind, int32_t line, const char* fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
-    SetTextV(f->FcA_ThrdBlk, fmt, ap);
+    TrcV(trcgfloc()->TrcPutTxt, f, s, kind, line, fmt, ap);
     va_end(ap);
-    trcgfloc()->TrcPutTxt(s.Comp, 0, kind, s.Module, s.Func, line);
 }
 
 void KqtTrcErr(const s_Env_Frame* f, const KqtSite& s, const char* kind, int32_t line, const char* fmt, ...)
 {
-    if (!f->FcA_ThrdBlk)
-        return;
     va_list ap;
     va_start(ap, fmt);
-    SetTextV(f->FcA_ThrdBlk, fmt, ap);
+    TrcV(trcgfloc()->TrcPutThdErr, f, s, kind, line, fmt, ap);
     va_end(ap);
-    trcgfloc()->TrcPutThdErr(s.Comp, 0, kind, s.Module, s.Func, line);
 }
 
 void KqtLevelKind(int n, char out[5])

@@ -10,6 +10,7 @@
 #include <new>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #define VYM_API __attribute__((visibility("default")))
@@ -137,6 +138,48 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> free_;
     size_t live_ = 0;
+};
+
+// ---- bookkeeping -------------------------------------------------------------
+// Runs a bookkeeping update; false when it could not get the storage it needs.
+template <class F>
+bool Booked(F update)
+{
+    try {
+        update();
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+// Live blocks handed out by the environment, each with the tag it was handed
+// out with (its size or its class), so that a foreign block, a second
+// release or a release with another tag is refused instead of followed.
+class EnvBlockBook {
+public:
+    // False when there is no storage for the record.
+    bool Add(void* block, int64_t tag)
+    {
+        return Booked([&] {
+            std::lock_guard<std::mutex> lk(mu_);
+            live_.emplace(block, tag);
+        });
+    }
+    // True (and forgotten) when `block` is live with this tag.
+    bool Take(void* block, int64_t tag)
+    {
+        std::lock_guard<std::mutex> lk(mu_);
+        auto it = live_.find(block);
+        if (it == live_.end() || it->second != tag)
+            return false;
+        live_.erase(it);
+        return true;
+    }
+
+private:
+    std::mutex mu_;
+    std::unordered_map<void*, int64_t> live_;
 };
 
 // ---- operations implemented by the modules, gathered into the vectors ------

@@ -36,17 +36,6 @@ int16_t Fail(T** out, int16_t rc)
     return rc;
 }
 
-// Runs a bookkeeping update; false when it could not get the storage it needs.
-template <class F>
-bool Booked(F update)
-{
-    try {
-        update();
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
 
 // A zero-filled block aligned to 16 bytes, or null; released with std::free.
 // calloc gets large blocks straight from the kernel, already zero.
@@ -55,8 +44,7 @@ void* ZeroAlloc(size_t size) { return std::calloc(1, RoundUp(size == 0 ? 1 : siz
 
 // ---- plain blocks ------------------------------------------------------------
 
-std::mutex g_blockMu;
-std::unordered_map<void*, uint32_t> g_blocks;   // live MemAlloc blocks and their sizes
+EnvBlockBook g_blocks;   // live MemAlloc blocks and their sizes
 
 void* MemAlloc(uint32_t size, int16_t /*pool*/)
 {
@@ -65,10 +53,7 @@ void* MemAlloc(uint32_t size, int16_t /*pool*/)
     void* p = ZeroAlloc(size);
     if (!p)
         return nullptr;
-    if (!Booked([&] {
-            std::lock_guard<std::mutex> lk(g_blockMu);
-            g_blocks.emplace(p, size);
-        })) {
+    if (!g_blocks.Add(p, size)) {
         std::free(p);
         return nullptr;
     }
@@ -78,13 +63,8 @@ void* MemAlloc(uint32_t size, int16_t /*pool*/)
 
 int16_t MemFree(void* block, uint32_t size, int16_t /*pool*/)
 {
-    {
-        std::lock_guard<std::mutex> lk(g_blockMu);
-        auto it = g_blocks.find(block);
-        if (it == g_blocks.end() || it->second != size)
-            return MEMERR_BAD_ENTRY;
-        g_blocks.erase(it);
-    }
+    if (!g_blocks.Take(block, size))
+        return MEMERR_BAD_ENTRY;
     std::free(block);
     EnvLeakAdd(LK_BLOCKS, -1);
     return KQT_SUCCESS;

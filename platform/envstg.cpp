@@ -20,8 +20,7 @@ namespace {
 constexpr int16_t kClsProcess = 1;
 constexpr int16_t kClsThread = 2;
 
-std::mutex g_cbMu;
-std::unordered_map<void*, int16_t> g_cbs;   // live control blocks and their class
+EnvBlockBook g_cbs;   // live control blocks and their class
 
 // ---- variable storage --------------------------------------------------------
 
@@ -36,17 +35,6 @@ size_t PageSize()
 
 size_t PagesOf(size_t bytes) { return (bytes + PageSize() - 1) / PageSize(); }
 
-// Runs a bookkeeping update; false when it could not get the storage it needs.
-template <class F>
-bool Booked(F update)
-{
-    try {
-        update();
-        return true;
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-}
 
 // Gives back [start, start + len), which must lie inside one live region and
 // be all of it, its head or its tail. Called with g_vsMu held.
@@ -94,10 +82,7 @@ int16_t EnvStgAcq(int16_t cls, uint32_t size, void** out)
     void* block = std::calloc(1, size);
     if (!block)
         return ENVERR_NO_STORAGE;
-    if (!Booked([&] {
-            std::lock_guard<std::mutex> lk(g_cbMu);
-            g_cbs.emplace(block, cls);
-        })) {
+    if (!g_cbs.Add(block, cls)) {
         std::free(block);
         return ENVERR_NO_STORAGE;
     }
@@ -108,13 +93,8 @@ int16_t EnvStgAcq(int16_t cls, uint32_t size, void** out)
 
 int16_t EnvStgRel(int16_t cls, void* block)
 {
-    {
-        std::lock_guard<std::mutex> lk(g_cbMu);
-        auto it = g_cbs.find(block);
-        if (it == g_cbs.end() || it->second != cls)
-            return ENVERR_BAD_HANDLE;
-        g_cbs.erase(it);
-    }
+    if (!g_cbs.Take(block, cls))
+        return ENVERR_BAD_HANDLE;
     std::free(block);
     EnvLeakAdd(LK_BLOCKS, -1);
     return KQT_SUCCESS;
