@@ -1,5 +1,6 @@
 // vym - the host program: opens the environment's home, starts the
 // environment, shows what it loaded and shuts it down again.
+#include "vymcli.h"
 #include "vymhost.h"
 
 #include <CLI/CLI.hpp>
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 
 static const char* const kVersion = "0.1.0";
 
-// Exit codes: 0 done, 1 something the environment showed was wrong,
-// 2 the environment could not be started.
-constexpr int kExitOk = 0;
-constexpr int kExitFault = 1;
-constexpr int kExitNoStart = 2;
-
 static std::string DefaultHome()
 {
     const char* env = std::getenv("VYM_HOME");
@@ -35,8 +30,18 @@ static std::string DefaultHome()
     return "./vym-home";
 }
 
-// Starts the environment in `home`; prints the reason to stderr on failure.
-static bool StartEnv(const std::string& home)
+static std::vector<VymCommandAdder>& Adders()
+{
+    static std::vector<VymCommandAdder> adders;
+    return adders;
+}
+
+VymCommands::VymCommands(VymCommandAdder adder)
+{
+    Adders().push_back(std::move(adder));
+}
+
+bool VymCliStartEnv(const std::string& home)
 {
     std::error_code ec;
     fs::path dir = fs::absolute(home, ec);
@@ -152,7 +157,7 @@ static void PrintLibraries(const char* libDir)
 
 static int CmdEnv(const std::string& home)
 {
-    if (!StartEnv(home))
+    if (!VymCliStartEnv(home))
         return kExitNoStart;
     std::printf("home: %s\n", OrNone(VymHome()));
     std::printf("library directory: %s\n", OrNone(VymLibDir()));
@@ -189,7 +194,7 @@ static int CmdDemo(const std::string& home)
         {KQT_COMP_MEM, "memory"},
     };
 
-    if (!StartEnv(home))
+    if (!VymCliStartEnv(home))
         return kExitNoStart;
     std::string root = OrNone(VymHome());
     std::error_code ec;
@@ -221,24 +226,22 @@ int main(int argc, char** argv)
 {
     CLI::App app{"vym - host of the VYM environment and its components"};
     app.fallthrough();
-    std::string home = DefaultHome();
-    app.add_option("--home", home, "The environment's home directory (default: $VYM_HOME, else ./vym-home)")
+    VymCliContext ctx;
+    ctx.home = DefaultHome();
+    app.add_option("--home", ctx.home, "The environment's home directory (default: $VYM_HOME, else ./vym-home)")
         ->capture_default_str()
         ->check([](const std::string& dir) { return dir.empty() ? std::string("must not be empty") : std::string(); });
 
-    CLI::App* version = app.add_subcommand("version", "Print the version and the compiler it was built with");
-    CLI::App* env = app.add_subcommand(
-        "env", "Show the home, the component libraries that can be loaded and the registry values");
-    CLI::App* demo = app.add_subcommand("demo", "Start the environment, show what is loaded and stop it");
+    app.add_subcommand("version", "Print the version and the compiler it was built with")
+        ->callback([&] { ctx.exitCode = CmdVersion(); });
+    app.add_subcommand("env", "Show the home, the component libraries that can be loaded and the registry values")
+        ->callback([&] { ctx.exitCode = CmdEnv(ctx.home); });
+    app.add_subcommand("demo", "Start the environment, show what is loaded and stop it")
+        ->callback([&] { ctx.exitCode = CmdDemo(ctx.home); });
+    for (const VymCommandAdder& add : Adders())
+        add(app, ctx);
     app.require_subcommand(1);
 
     CLI11_PARSE(app, argc, argv);
-
-    if (version->parsed())
-        return CmdVersion();
-    if (env->parsed())
-        return CmdEnv(home);
-    if (demo->parsed())
-        return CmdDemo(home);
-    return kExitFault;
+    return ctx.exitCode;
 }

@@ -1,0 +1,32 @@
+// vymcli.h - what the command modules of vym share. Each area keeps its
+// subcommands in a module of its own (vym_<area>.cpp) that registers them
+// with a VymCommands object at start-up.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <functional>
+#include <string>
+
+// Exit codes: 0 done, 1 the command failed, 2 the environment could not be started.
+constexpr int kExitOk = 0;
+constexpr int kExitFault = 1;
+constexpr int kExitNoStart = 2;
+
+// The options every command sees.
+struct VymCliContext {
+    std::string home;   // --home, $VYM_HOME or ./vym-home
+    int exitCode = kExitFault;
+};
+
+// Starts the environment in `home`; prints the reason to stderr on failure.
+bool VymCliStartEnv(const std::string& home);
+
+// Adds an area's subcommands to the application; the callbacks they install
+// set ctx.exitCode.
+typedef std::function<void(CLI::App& app, VymCliContext& ctx)> VymCommandAdder;
+
+// Registers an adder; declare one as a static object in the area's module.
+struct VymCommands {
+    explicit VymCommands(VymCommandAdder adder);
+};
