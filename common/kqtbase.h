@@ -10,57 +10,53 @@ extern "C" {
 
 // ---------------------------------------------------------------------------
 // Component numbers (entry k of table A is the vector of component k).
-enum : int16_t {
-    KQT_COMP_ENV = 0,
-    KQT_COMP_TRC = 1,
-    KQT_COMP_ERR = 2,
-    KQT_COMP_MEM = 3,
-    KQT_COMP_RDB = 4,
-    KQT_COMP_DSQ = 5,
-    KQT_COMP_DSS = 6,
-    KQT_COMP_CSS = 7,
-    KQT_COMP_COL = 8,
-    KQT_COMP_DAL = 9,
-    KQT_COMP_XFM = 11,
-    KQT_COMP_APL = 15,
-    KQT_COMP_DML = 18,
-    KQT_COMP_APS = 20,
-    KQT_COMP_RSM = 22,
-};
+constexpr int16_t KQT_COMP_ENV = 0;
+constexpr int16_t KQT_COMP_TRC = 1;
+constexpr int16_t KQT_COMP_ERR = 2;
+constexpr int16_t KQT_COMP_MEM = 3;
+constexpr int16_t KQT_COMP_RDB = 4;
+constexpr int16_t KQT_COMP_DSQ = 5;
+constexpr int16_t KQT_COMP_DSS = 6;
+constexpr int16_t KQT_COMP_CSS = 7;
+constexpr int16_t KQT_COMP_COL = 8;
+constexpr int16_t KQT_COMP_DAL = 9;
+constexpr int16_t KQT_COMP_XFM = 11;
+constexpr int16_t KQT_COMP_APL = 15;
+constexpr int16_t KQT_COMP_DML = 18;
+constexpr int16_t KQT_COMP_APS = 20;
+constexpr int16_t KQT_COMP_RSM = 22;
 constexpr int KQT_NUM_COMPS = 32;     // table A
 constexpr int KQT_NUM_PRODS = 48;     // table B
 
 // ---------------------------------------------------------------------------
 // Return codes of the environment's own services.
-enum : int16_t {
-    KQT_SUCCESS = 0,
-    KQT_FAILED = -1,
-    ENVERR_BAD_HANDLE = 201,      // null or foreign handle
-    ENVERR_NOT_HELD = 202,        // release of a filter or gate not held
-    ENVERR_NO_STORAGE = 203,      // storage could not be obtained
-    ENVERR_BAD_PARM = 204,        // invalid parameter
-    ENVERR_LIB_NOT_FOUND = 205,   // component library not found or not loadable
-    ENVERR_NO_EXPORT = 206,       // library without the binding export
-    ENVERR_NO_THREAD = 207,       // calling thread unknown to the environment
-    ENVERR_NOT_FOUND = 208,       // registry value or configuration entry absent
-    ENVERR_FAULT = 209,           // failure injected by a test
-    ENVERR_IN_USE = 210,          // object still held or still loaded
-    ENVERR_TOO_LONG = 211,        // text longer than its field; copy cut
-    ENVERR_GATE_HELD = 212,       // gate already held by this thread
-    ENVERR_NOT_STARTED = 213,     // environment not started
-    ENVERR_FLT_ESCALATED = 216,   // read hold raised to write
-    ENVERR_FLT_HELD_READ = 217,   // read requested, thread holds it for read
-    ENVERR_FLT_HELD_WRITE = 218,  // read requested, thread holds it for write
-    ENVERR_FLT_HELD_WRITE2 = 219, // write requested, thread holds it for write
-    ENVERR_EXT_NOT_LOADABLE = 231,
-    ENVERR_EXT_NO_EXPORT = 232,
-    MEMERR_BAD_HEAP = 4081,       // null or foreign heap or pool
-    MEMERR_BAD_SIZE = 4082,       // size out of range (16-bit entries: 1..32767)
-    MEMERR_NO_STORAGE = 4083,
-    MEMERR_NOT_SUNK = 4084,       // text never sunk
-    MEMERR_BAD_ENTRY = 4085,      // entry not from this heap or pool, or wrong size
-    KQT_DBMS_ERROR = 7500,
-};
+constexpr int16_t KQT_SUCCESS = 0;
+constexpr int16_t KQT_FAILED = -1;
+constexpr int16_t ENVERR_BAD_HANDLE = 201;      // null or foreign handle
+constexpr int16_t ENVERR_NOT_HELD = 202;        // release of a filter or gate not held
+constexpr int16_t ENVERR_NO_STORAGE = 203;      // storage could not be obtained
+constexpr int16_t ENVERR_BAD_PARM = 204;        // invalid parameter
+constexpr int16_t ENVERR_LIB_NOT_FOUND = 205;   // component library not found or not loadable
+constexpr int16_t ENVERR_NO_EXPORT = 206;       // library without the binding export
+constexpr int16_t ENVERR_NO_THREAD = 207;       // calling thread unknown to the environment
+constexpr int16_t ENVERR_NOT_FOUND = 208;       // registry value or configuration entry absent
+constexpr int16_t ENVERR_FAULT = 209;           // failure injected by a test
+constexpr int16_t ENVERR_IN_USE = 210;          // object still held or still loaded
+constexpr int16_t ENVERR_TOO_LONG = 211;        // text longer than its field; copy cut
+constexpr int16_t ENVERR_GATE_HELD = 212;       // gate already held by this thread
+constexpr int16_t ENVERR_NOT_STARTED = 213;     // environment not started
+constexpr int16_t ENVERR_FLT_ESCALATED = 216;   // read hold raised to write
+constexpr int16_t ENVERR_FLT_HELD_READ = 217;   // read requested, thread holds it for read
+constexpr int16_t ENVERR_FLT_HELD_WRITE = 218;  // read requested, thread holds it for write
+constexpr int16_t ENVERR_FLT_HELD_WRITE2 = 219; // write requested, thread holds it for write
+constexpr int16_t ENVERR_EXT_NOT_LOADABLE = 231;
+constexpr int16_t ENVERR_EXT_NO_EXPORT = 232;
+constexpr int16_t MEMERR_BAD_HEAP = 4081;       // null or foreign heap or pool
+constexpr int16_t MEMERR_BAD_SIZE = 4082;       // size out of range (16-bit entries: 1..32767)
+constexpr int16_t MEMERR_NO_STORAGE = 4083;
+constexpr int16_t MEMERR_NOT_SUNK = 4084;       // text never sunk
+constexpr int16_t MEMERR_BAD_ENTRY = 4085;      // entry not from this heap or pool, or wrong size
+constexpr int16_t KQT_DBMS_ERROR = 7500;
 
 // ---------------------------------------------------------------------------
 // FRM_FootPrint heads every component vector and every control block.

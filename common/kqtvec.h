@@ -26,21 +26,17 @@ struct KQT_CompVec {
 constexpr int KQT_VEC_SLOTS = 128;
 
 // Registry sources of EnvGetRegKey.
-enum : int16_t {
-    KQT_REG_LOCAL_MACHINE = 1,   // key under HKLM, e.g. "SOFTWARE\\Galvendor Quorvix\\VYMTest"
-    KQT_REG_ENV_SECTION = 3,     // environment configuration section, e.g. "SPECIALPROCESSING"
-};
+constexpr int16_t KQT_REG_LOCAL_MACHINE = 1;   // key under HKLM, e.g. "SOFTWARE\\Galvendor Quorvix\\VYMTest"
+constexpr int16_t KQT_REG_ENV_SECTION = 3;     // environment configuration section, e.g. "SPECIALPROCESSING"
 enum : uint32_t { KQT_REG_SZ = 1 };
 
 // Outcome kinds of EnvASPExitProcess.
-enum : int16_t {
-    KQT_ASP_UNAVAILABLE = 0,
-    KQT_ASP_SUCCESS = 1,
-    KQT_ASP_OWN_FAILURE = 2,
-    KQT_ASP_PASSED_ON = 3,
-    KQT_ASP_CALLEE = 4,
-    KQT_ASP_STORAGE = 7,
-};
+constexpr int16_t KQT_ASP_UNAVAILABLE = 0;
+constexpr int16_t KQT_ASP_SUCCESS = 1;
+constexpr int16_t KQT_ASP_OWN_FAILURE = 2;
+constexpr int16_t KQT_ASP_PASSED_ON = 3;
+constexpr int16_t KQT_ASP_CALLEE = 4;
+constexpr int16_t KQT_ASP_STORAGE = 7;
 
 // Environment kernel (component 0). Operations start at slot 0.
 struct ENV_PubFunc {

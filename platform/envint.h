@@ -63,7 +63,7 @@ void EnvSetHeader(FRM_FootPrint* h, uint32_t length, const char* name, uint16_t 
 // Objects reached through 32-bit handles: the kind of object (bits 28-31), a
 // generation (bits 20-27) and a slot index (bits 0-19), so that a stale
 // handle, or a handle of another kind, is recognised instead of followed.
-enum EnvHandleKind : uint32_t { HK_FILTER = 1, HK_GATE = 2, HK_MEM = 3 };
+enum EnvHandleKind : uint32_t { HK_FILTER = 1, HK_GATE = 2, HK_MEM = 3, HK_CURSOR = 4, HK_CONN = 5 };
 
 template <class T, EnvHandleKind Kind>
 class EnvHandles {
@@ -225,3 +225,15 @@ void*** EnvTableA();
 void*** EnvTableB();
 // Home directory of the running environment ("" when stopped).
 const std::string& EnvHomeDir();
+
+// ---- the in-process database services (components 4, 5, 6 and 8) ----------
+// Each module keeps its vector; the kernel puts it into table A at start-up.
+// Weak, so that the kernel links while a service is still being written.
+__attribute__((weak)) void* RdbVector();   // RDB_PubFunc (rdbconn)
+__attribute__((weak)) void* DsqVector();   // DSQ_PubFunc (dsqodbc)
+__attribute__((weak)) void* DssVector();   // DSS_PubFunc (dssdir)
+__attribute__((weak)) void* ColVector();   // COL_PubFunc (colvalid)
+// Return memory, for the services that hand results to their callers.
+int16_t RdbOpenRtnHeap(int16_t kind, KQT_HHEAP* heap, uint32_t* handle);
+int16_t RdbGetRtnCalloc(uint32_t size, void** out, uint32_t* handle);
+int16_t RdbFreeMem(uint32_t handle);

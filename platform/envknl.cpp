@@ -449,6 +449,37 @@ static void InitOsysDef()
     g_osys.NativeData.BigEndian = __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__;
 }
 
+// The in-process database services: installed in table A and started with
+// the environment, like components that need no loading.
+struct Builtin {
+    int16_t comp;
+    void* (*vector)();
+};
+static const Builtin kBuiltins[] = {
+    {KQT_COMP_RDB, RdbVector},
+    {KQT_COMP_DSQ, DsqVector},
+    {KQT_COMP_DSS, DssVector},
+    {KQT_COMP_COL, ColVector},
+};
+
+static int16_t StartBuiltins()
+{
+    for (const Builtin& b : kBuiltins) {
+        void* v = b.vector ? b.vector() : nullptr;
+        if (!v)
+            continue;
+        g_cellsA[b.comp] = v;
+        KQT_CompVec* lc = LifeCycle(b.comp);
+        int16_t rc = lc->pProcessInit ? lc->pProcessInit() : 0;
+        if (rc)
+            return Fail(rc, "database service " + std::to_string(b.comp) + " could not start");
+        g_startedComps.push_back({b.comp, ""});
+        if (t_td && (rc = ActivateOnThread(t_td, b.comp)))
+            return Fail(rc, "database service " + std::to_string(b.comp) + " could not start its thread");
+    }
+    return 0;
+}
+
 extern "C" VYM_API int16_t VymEnvStart(const char* home)
 {
     if (g_started)
@@ -478,6 +509,12 @@ extern "C" VYM_API int16_t VymEnvStart(const char* home)
     }
     g_started = true;
     g_lastError.clear();
+    if (int16_t rc = StartBuiltins()) {
+        std::string why = g_lastError;
+        VymEnvStop();
+        g_lastError = why;
+        return rc;
+    }
     return 0;
 }
 
@@ -560,7 +597,7 @@ extern "C" VYM_API int16_t VymCompStop(int16_t comp)
             v->pProcessTerm();
         std::string name = it->name;
         g_startedComps.erase(it);
-        return EnvUnloadSpgm(comp, 0, name.c_str());
+        return name.empty() ? 0 : EnvUnloadSpgm(comp, 0, name.c_str());   // built in: nothing to unload
     }
     return ENVERR_NOT_FOUND;
 }

@@ -48,6 +48,8 @@ class BindTest : public EnvTest {};
 TEST_F(BindTest, LifeCycleOnTwoThreadsLeavesNothingBehind)
 {
     FRM_FootPrint header = TstVec()->Header;
+    VymLeaks before{};
+    VymLeakCounts(&before);
     ASSERT_EQ(VymCompStart(TST_COMP, "RXvTST00"), 0) << VymLastError();
     TST_PubFunc* v = TstVec();
     EXPECT_TRUE(AllEntries(v, true));
@@ -83,13 +85,14 @@ TEST_F(BindTest, LifeCycleOnTwoThreadsLeavesNothingBehind)
     EXPECT_EQ(std::memcmp(&v->Header, &header, sizeof header), 0);
     EXPECT_EQ(env->EnvGetCompDB(0, TST_COMP, &anchor), 0);
     EXPECT_EQ(anchor, nullptr);
+    // Back to what the environment's own services hold.
     VymLeaks l{};
     VymLeakCounts(&l);
-    EXPECT_EQ(l.Blocks, 0);
-    EXPECT_EQ(l.Heaps, 0);
-    EXPECT_EQ(l.Filters, 0);
-    EXPECT_EQ(l.Gates, 0);
-    EXPECT_EQ(l.Libraries, 0);
+    EXPECT_EQ(l.Blocks, before.Blocks);
+    EXPECT_EQ(l.Heaps, before.Heaps);
+    EXPECT_EQ(l.Filters, before.Filters);
+    EXPECT_EQ(l.Gates, before.Gates);
+    EXPECT_EQ(l.Libraries, before.Libraries);
 }
 
 TEST_F(BindTest, AnyActionOtherThanOneUnbindsAndRebindingIsHarmless)

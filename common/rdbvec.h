@@ -1,0 +1,315 @@
+// rdbvec.h - the relational connection services (component 4), dynamic SQL
+// (component 5) and column services (component 8): their records and vectors.
+#pragma once
+
+#include "kqtvec.h"
+
+extern "C" {
+
+// ---- return codes ----------------------------------------------------------
+constexpr int16_t RDB_DBMS_ERROR = 7500;        // database error: details in RDB_ThrdBlk
+constexpr int16_t RDB_END_OF_DATA = 7501;
+constexpr int16_t RDB_CLASSIFIED_ERROR = 7502;  // database error with dberr.NonFatalCode set
+constexpr int16_t RDB_UNKNOWN_ALIAS = 7507;
+constexpr int16_t RDB_NO_CONSIST_FILTER = 7508;
+constexpr int16_t RDB_NO_CTLG_CONN = 7613;      // reason of a 7500 of DBMSType 'R': no catalog connection
+constexpr int16_t RDB_NO_SUCH_OBJECT = 7620;    // describe: no such object
+constexpr int16_t COL_KEYS_DO_NOT_FIT = 8503;
+
+// DBMSType letters.
+constexpr char DBMS_DB2UDB = 'C';
+constexpr char DBMS_DB2MVS = '2';
+constexpr char DBMS_ORACLE = 'O';
+constexpr char DBMS_SYBASE = 'S';
+constexpr char DBMS_MSSQL = 'G';
+constexpr char DBMS_INFORMIX = 'I';
+constexpr char DBMS_ODBC = 'M';
+constexpr char DBMS_RDB = 'R';               // the relational services themselves (error records)
+constexpr uint8_t DBMSDLLVER_ODBC = 16;
+
+// ---- columns ---------------------------------------------------------------
+// Generic data types of RDB_ColDef (DataType) used by the services here.
+constexpr uint8_t RDB_DT_CHAR = 1;          // Len characters, no terminator
+constexpr uint8_t RDB_DT_CHARZ = 2;         // Len characters and a terminator
+constexpr uint8_t RDB_DT_VARCHAR = 3;       // 16-bit length, room for Len characters
+constexpr uint8_t RDB_DT_VARCHARZ = 4;      // 16-bit length, room for Len characters and a terminator
+constexpr uint8_t RDB_DT_BINARY = 7;        // Len bytes
+constexpr uint8_t RDB_DT_VARBINARY = 8;     // 16-bit length, room for Len bytes
+constexpr uint8_t RDB_DT_BIT = 16;          // 1 byte
+constexpr uint8_t RDB_DT_TINYINT = 20;      // 1 byte
+constexpr uint8_t RDB_DT_SMALLINT = 21;     // 16-bit signed
+constexpr uint8_t RDB_DT_INTEGER = 22;      // 32-bit signed
+constexpr uint8_t RDB_DT_REAL = 24;         // 32-bit float
+constexpr uint8_t RDB_DT_DOUBLE = 25;       // 64-bit float
+constexpr uint8_t RDB_DT_DECIMAL = 28;      // decimal text, Precision + 2 characters and a terminator
+constexpr uint8_t RDB_DT_BIGINT = 29;       // 64-bit signed
+constexpr uint8_t RDB_DT_NUMERIC = 32;      // as DECIMAL
+constexpr uint8_t RDB_DT_DATE = 40;         // "YYYY-MM-DD" and a terminator
+constexpr uint8_t RDB_DT_TIME = 42;         // "HH:MM:SS" and a terminator
+constexpr uint8_t RDB_DT_TIMESTAMP = 43;    // "YYYY-MM-DD HH:MM:SS.ffffff" and a terminator
+constexpr uint8_t RDB_DT_DATETIME = 45;     // as TIMESTAMP
+constexpr uint8_t RDB_DT_CLOB = 70;         // LOB handle
+constexpr uint8_t RDB_DT_BLOB = 71;         // LOB handle
+constexpr uint8_t RDB_DT_NONE = 199;
+
+struct RDB_ColDef {
+    const char* pColName;
+    uint8_t DataType;
+    uint8_t Class;
+    int16_t DBMSIntType;
+    int32_t Len;
+    int8_t Scale;
+    int8_t Precision;
+    uint8_t Nullable : 1;
+    uint8_t Signed : 1;
+    uint8_t DelimNeeded : 1;
+    uint8_t ColIsLOB : 1;
+    uint8_t LOBTruncated : 1;
+    uint8_t ResvFlags : 3;
+    uint8_t ResvArea[5];
+};
+
+struct s_RDBColListEntry {
+    RDB_ColDef ColDef;
+    int32_t Offset;
+    int16_t Status;
+    int16_t Spare1;
+};
+
+// A 32-bit count followed by the entries.
+struct RDB_ColList {
+    int32_t NumCols;
+    s_RDBColListEntry Col[1];
+};
+// Bytes of a column list of n entries.
+inline size_t RdbColListSize(int32_t n)
+{
+    return offsetof(RDB_ColList, Col) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_RDBColListEntry);
+}
+
+// A static column row from which RDBImportStaticColDef builds a list.
+struct s_RDB_ImportColDef {
+    const char* pName;
+    uint8_t DataType;
+    int16_t DBMSIntType;
+    int32_t Len;
+    int8_t Precision;
+    int8_t Scale;
+    uint8_t Nullable;
+    uint8_t Signed;
+};
+
+// The table handle filled by CSSGetTblHandle.
+struct RDB_TblDef {
+    const char* pDBAliasName;
+    const char* pQualName;
+    const char* pCIDName;
+    const char* pObjName;
+    char Type;
+    char BaseType;
+    char DBMSType;
+    uint8_t QualDelimNeeded : 1;
+    uint8_t CIDDelimNeeded : 1;
+    uint8_t ObjDelimNeeded : 1;
+    uint8_t PosUpdDelValid : 1;
+    uint8_t ResvFlags : 4;
+    char Resv[4];
+    void* pCacheObj;
+    int16_t CacheInstance;
+};
+
+// ---- connections -----------------------------------------------------------
+// What a connection supports.
+struct s_RDBConnAttr {
+    char DBMSType;
+    char CatalogIDCase;          // 'M': identifiers stored in lower case
+    uint8_t CompareCaseSensitive; // bit 0: names compare with case
+    uint8_t OwnerAllowed;        // 1: owners may be given in catalog calls
+    char PositionedUpd;          // 'N': no positioned update or delete
+    uint8_t PosUpdSimulation;
+    char DBMSDecPoint;
+    char BinPadChar;
+    uint8_t LogNotActive;
+    char StrDelim;
+    char IdDelim;                // the identifier quote
+    uint8_t Resv;
+};
+
+// ODBC handles of an ODBC connection (pDBMSControlArea).
+struct s_DSQLOD_ENVCB {
+    void* henv;
+};
+struct s_DSQLOD_CONNCB {
+    s_DSQLOD_ENVCB* pEnvCB;
+    void* hdbc;
+    char CatLikeEscapeChar;
+    uint8_t GetPKsAvail;
+    uint8_t GetStatsAvail;
+    uint8_t Resv;
+    char DBMSName[65];
+    char DriverName[65];
+};
+
+struct s_RDBCB;
+struct s_RDBConnSet {
+    s_RDBCB* pRDBCB;
+};
+// The anchor of the relational connection services.
+struct s_RDBCB {
+    FRM_FootPrint Header;
+    KQT_HFILTER hDirSQLFilter;
+    uint8_t CSSActive;           // set by catalog services' ProcessInit
+};
+
+struct s_RDBConnCB {
+    FRM_FootPrint Header;
+    void* pCSSDBMSFuncs;         // the catalog driver vector, set by CSSMapDBMSDLL
+    char DBMSType;
+    uint8_t DBMSDLLVer;
+    uint8_t CtlgConn;            // 1: a catalog connection
+    uint8_t UseConsistOperFilter;
+    KQT_HFILTER hConsistentOperFilter;
+    uint8_t RPCExclConsistFilter;
+    uint8_t LockDirAccess;
+    int16_t Resv;
+    const char* pDBAliasName;
+    const char* pDBQualifier;
+    const char* pDBAliasStoredProcQual;
+    void* pDBMSControlArea;      // s_DSQLOD_CONNCB for ODBC connections
+    s_RDBConnAttr* pAttr;
+    s_RDBConnSet* pParCSetCB;
+    const uint8_t* pInputCPXlateTable;    // 256 bytes
+    const uint8_t* pOutputCPXlateTable;   // 256 bytes
+    void* pSQLLexDef;
+    void* pSQLKeyWords;
+    void* pPrivate;              // the services' own state
+};
+
+// ---- the thread's database error record ------------------------------------
+struct s_DBMS_GenericErr {
+    uint8_t ErrPresent;
+    char DBMSType;
+    s_RDBConnCB* hConn;
+    int16_t NonFatalCode;        // 1 duplicate, 2/5/6/7 referential, 3 authorization, 10 ignorable
+    uint8_t ErrDuringCtlgConn;
+    int16_t RetryCount;
+    char FuncName[25];
+    int16_t ErrStmtLen;
+    char ErrStmt[8193];
+};
+
+constexpr int RDB_MAX_ERRS = 8;
+struct s_ODBC_ErrInfo {
+    int16_t NumErrs;
+    int16_t Resv;
+    char SQLState[RDB_MAX_ERRS][6];
+    int32_t NativeError[RDB_MAX_ERRS];
+    char MsgText[RDB_MAX_ERRS][512];
+};
+struct s_DB2CS_ErrInfo {
+    int16_t NumErrs;
+    int16_t Resv;
+    char SQLState[RDB_MAX_ERRS][6];
+    int32_t NativeError[RDB_MAX_ERRS];
+    int32_t SQLCASqlcode;
+    int16_t SQLCASqlerrml;
+    char SQLCASqlerrmc[70];
+    char MsgText[RDB_MAX_ERRS][512];
+};
+// An error of the relational services themselves ('R').
+struct s_RDB_ErrInfo {
+    int32_t Reason;              // e.g. 7613: no catalog connection
+    char Text[256];
+};
+
+struct RDB_ThrdBlk {
+    FRM_FootPrint Header;
+    s_DBMS_GenericErr dberr;
+    union {
+        s_RDB_ErrInfo rdb;
+        s_ODBC_ErrInfo odbc;
+        s_DB2CS_ErrInfo DB2CS;
+    } db;
+    struct {
+        uint8_t TimingsActive;
+    } Timings;
+};
+
+// One column described by DSQLDescribe.
+struct s_DSQLDescCol {
+    char Name[129];
+    int16_t SQLType;             // the database's type code
+    int32_t Len;
+    int16_t Precision;
+    int16_t Scale;
+    uint8_t Nullable;            // 1 nullable
+};
+struct s_DSQLDescribe {
+    int32_t NumCols;
+    s_DSQLDescCol Col[1];
+};
+
+// ---- vectors ---------------------------------------------------------------
+typedef uint32_t KQT_HRTN;       // return memory handle
+
+struct RDB_PubFunc {
+    FRM_FootPrint Header;
+    int16_t (*RDBProcessInit)(void);
+    void (*RDBProcessTerm)(void);
+    int16_t (*RDBThreadAct)(void);
+    void (*RDBThreadTerm)(void);
+    // connections
+    int16_t (*RDBGethConn)(const char* alias, s_RDBConnCB** out);
+    int16_t (*RDBGetCtlgConn)(const void* aliasEntry, s_RDBConnCB** out);
+    int16_t (*RDBCommitConn)(ENV_ThrdDesc* td, s_RDBConnCB* conn);
+    int16_t (*RDBRollbackConn)(ENV_ThrdDesc* td, s_RDBConnCB* conn);
+    int16_t (*RDBGetConnAttr)(s_RDBConnCB* conn, s_RDBConnAttr* out);
+    int16_t (*RDBGetConsistFilter)(s_RDBConnCB* conn, KQT_HFILTER* out);
+    int16_t (*RDBFreeConn)(s_RDBConnCB* conn);
+    // return memory
+    int16_t (*RDBOpenRtnHeap)(int16_t kind, KQT_HHEAP* heap, KQT_HRTN* handle);
+    int16_t (*RDBGetRtnCalloc)(uint32_t size, void** out, KQT_HRTN* handle);
+    int16_t (*RDBFreeMem)(KQT_HRTN handle);
+    // names and columns
+    int16_t (*RDBDelimNeeded)(const char* name, s_RDBConnCB* conn);
+    int16_t (*RDBBldDelimID)(s_RDBConnCB* conn, const char* name, char* area, uint32_t size);
+    int16_t (*RDBCalcColList)(RDB_ColList* list, int32_t* length);
+    int16_t (*RDBImportStaticColDef)(int32_t count, const s_RDB_ImportColDef* rows, RDB_ColList* dest,
+                                     int32_t* recLen);
+    int16_t (*RDBstrupr)(char* text);
+    int16_t (*RDBstricmp)(const char* a, const char* b);
+    int16_t (*RDBGetCPXlateTable)(uint16_t fromCP, uint16_t toCP, uint8_t* table256);
+};
+
+struct DSQ_PubFunc {
+    FRM_FootPrint Header;
+    int16_t (*DSQProcessInit)(void);
+    void (*DSQProcessTerm)(void);
+    int16_t (*DSQThreadAct)(void);
+    void (*DSQThreadTerm)(void);
+    int16_t (*DSQLOpenCursor)(ENV_ThrdDesc* td, s_RDBConnCB* conn, const char* text, int16_t textLen,
+                              uint8_t r1, uint8_t r2, const RDB_ColList* inList, const void* inRec,
+                              int32_t inLen, const RDB_ColList* outList, void* outRec, int32_t outLen,
+                              uint32_t* hCursor, int16_t kind, uint8_t caller);
+    int16_t (*DSQLFetch)(ENV_ThrdDesc* td, s_RDBConnCB* conn, uint32_t hCursor, const RDB_ColList* outList,
+                         uint8_t caller);
+    int16_t (*DSQLCloseCursor)(ENV_ThrdDesc* td, s_RDBConnCB* conn, uint32_t hCursor);
+    int16_t (*DSQLDescribe)(ENV_ThrdDesc* td, s_RDBConnCB* conn, const char* stmt, int16_t len,
+                            s_DSQLDescribe** out, KQT_HRTN* handle);
+    int16_t (*DSQLExecStmt)(ENV_ThrdDesc* td, s_RDBConnCB* conn, int16_t* hStmt, const char* text,
+                            int16_t len, const RDB_ColList* inList, const void* inRec, int32_t r3, int32_t r4,
+                            int32_t r5, int32_t r6, int32_t r7, int32_t r8, uint8_t caller);
+    int16_t (*DSQLClearStatements)(ENV_ThrdDesc* td, s_RDBConnCB* conn);
+};
+
+struct COL_PubFunc {
+    FRM_FootPrint Header;
+    int16_t (*COLProcessInit)(void);
+    void (*COLProcessTerm)(void);
+    int16_t (*COLThreadAct)(void);
+    void (*COLThreadTerm)(void);
+    int16_t (*COLValidateIntRel)(const void* relDef, s_RDBConnCB* parentConn, const RDB_ColList* parentCols,
+                                 s_RDBConnCB* depConn, const RDB_ColList* depCols);
+};
+
+}  // extern "C"

@@ -1,0 +1,96 @@
+// rdbfld - record layout of column values by generic data type.
+#include "rdbfld.h"
+
+namespace {
+
+constexpr int32_t kMaxLen = 32767;   // longest text or binary field
+
+uint32_t RoundUp(uint32_t v, uint32_t a)
+{
+    return (v + a - 1) / a * a;
+}
+
+// Characters of a decimal text: digits, sign and point.
+uint32_t DecimalChars(const RDB_ColDef& c)
+{
+    return c.Precision > 0 ? static_cast<uint32_t>(c.Precision) + 2 : 40;
+}
+
+}  // namespace
+
+RdbFieldKind RdbFieldKindOf(const RDB_ColDef& c)
+{
+    switch (c.DataType) {
+    case RDB_DT_CHAR: return RFK_FIXED_TEXT;
+    case RDB_DT_CHARZ: return RFK_TEXTZ;
+    case RDB_DT_VARCHAR:
+    case RDB_DT_VARCHARZ: return RFK_VAR_TEXT;
+    case RDB_DT_BINARY: return RFK_FIXED_BIN;
+    case RDB_DT_VARBINARY: return RFK_VAR_BIN;
+    case RDB_DT_BIT:
+    case RDB_DT_TINYINT: return RFK_INT8;
+    case RDB_DT_SMALLINT: return RFK_INT16;
+    case RDB_DT_INTEGER: return RFK_INT32;
+    case RDB_DT_BIGINT: return RFK_INT64;
+    case RDB_DT_REAL: return RFK_FLOAT;
+    case RDB_DT_DOUBLE: return RFK_DOUBLE;
+    case RDB_DT_CLOB:
+    case RDB_DT_BLOB: return RFK_LOB;
+    default: return RFK_TEXTZ;   // decimal, date and time values travel as text
+    }
+}
+
+bool RdbFieldShapeOf(const RDB_ColDef& c, RdbFieldShape* out)
+{
+    bool sized = c.Len >= 1 && c.Len <= kMaxLen;
+    uint32_t len = static_cast<uint32_t>(c.Len);
+    switch (c.DataType) {
+    case RDB_DT_CHAR:
+    case RDB_DT_BINARY: *out = {len, 1}; return sized;
+    case RDB_DT_CHARZ: *out = {len + 1, 1}; return sized;
+    case RDB_DT_VARCHAR:
+    case RDB_DT_VARBINARY: *out = {2 + len, 2}; return sized;
+    case RDB_DT_VARCHARZ: *out = {2 + len + 1, 2}; return sized;
+    case RDB_DT_BIT:
+    case RDB_DT_TINYINT: *out = {1, 1}; return true;
+    case RDB_DT_SMALLINT: *out = {2, 2}; return true;
+    case RDB_DT_INTEGER:
+    case RDB_DT_REAL: *out = {4, 4}; return true;
+    case RDB_DT_BIGINT:
+    case RDB_DT_DOUBLE: *out = {8, 8}; return true;
+    case RDB_DT_DECIMAL:
+    case RDB_DT_NUMERIC: *out = {DecimalChars(c) + 1, 1}; return true;
+    case RDB_DT_DATE: *out = {11, 1}; return true;
+    case RDB_DT_TIME: *out = {9, 1}; return true;
+    case RDB_DT_TIMESTAMP:
+    case RDB_DT_DATETIME: *out = {27, 1}; return true;
+    case RDB_DT_CLOB:
+    case RDB_DT_BLOB: *out = {sizeof(void*), alignof(void*)}; return true;
+    default: return false;
+    }
+}
+
+bool RdbLayOut(RDB_ColList* list, bool indicators, int32_t* recLen, int32_t* bad)
+{
+    uint32_t end = 0;
+    uint32_t widest = 1;
+    for (int32_t i = 0; i < list->NumCols; ++i) {
+        s_RDBColListEntry& e = list->Col[i];
+        RdbFieldShape shape;
+        if (!RdbFieldShapeOf(e.ColDef, &shape)) {
+            *bad = i;
+            return false;
+        }
+        if (indicators && e.ColDef.Nullable) {
+            end = RoundUp(end, 2) + 2;
+            widest = widest < 2 ? 2 : widest;
+        }
+        end = RoundUp(end, shape.align);
+        e.Offset = static_cast<int32_t>(end);
+        end += shape.size;
+        if (shape.align > widest)
+            widest = shape.align;
+    }
+    *recLen = static_cast<int32_t>(RoundUp(end, widest));
+    return true;
+}

@@ -1,0 +1,40 @@
+// rdbfld.h - how a column's value sits in a record: its size and boundary
+// by generic data type, shared by the column list services and dynamic SQL.
+#pragma once
+
+#include "rdbvec.h"
+
+#include <cstddef>
+#include <cstdint>
+
+// Shape of one field: `size` bytes on a `align`-byte boundary.
+struct RdbFieldShape {
+    uint32_t size;
+    uint32_t align;
+};
+
+// False for a data type that has no record form here, or a length out of range.
+bool RdbFieldShapeOf(const RDB_ColDef& col, RdbFieldShape* out);
+
+// How dynamic SQL exchanges a field with the database.
+enum RdbFieldKind {
+    RFK_FIXED_TEXT,    // Len characters, no terminator (blank padded on output)
+    RFK_TEXTZ,         // characters and a terminator in `size` bytes
+    RFK_VAR_TEXT,      // 16-bit length, then the characters (terminator room when DataType 4)
+    RFK_FIXED_BIN,     // Len bytes
+    RFK_VAR_BIN,       // 16-bit length, then the bytes
+    RFK_INT8,
+    RFK_INT16,
+    RFK_INT32,
+    RFK_INT64,
+    RFK_FLOAT,
+    RFK_DOUBLE,
+    RFK_LOB,           // a handle; not exchanged by dynamic SQL
+};
+RdbFieldKind RdbFieldKindOf(const RDB_ColDef& col);
+
+// Lays the columns of `list` out one after another on their boundaries,
+// with a 16-bit null indicator before each nullable value when `indicators`
+// is set; the record ends on the boundary of its widest numeric field.
+// Returns false for an unsupported column (its index in *bad).
+bool RdbLayOut(RDB_ColList* list, bool indicators, int32_t* recLen, int32_t* bad);

@@ -1,0 +1,213 @@
+// Relational connection services: connections by alias, catalog connections,
+// attributes, names, column lists and return memory.
+#include "fakecss.h"
+#include "rdbfix.h"
+
+#include <thread>
+
+namespace {
+
+// The head of a cached alias entry, as catalog services hands it over.
+struct AliasHead {
+    void* pNext;
+    KQT_HFILTER AccFilter;
+    const char* pName;
+};
+
+}  // namespace
+
+TEST_F(RdbTest, OneConnectionPerAliasAndThread)
+{
+    AddAlias("LITE", 'M', DBMSDLLVER_ODBC, SqliteConn());
+    s_RDBConnCB *a = nullptr, *b = nullptr, *other = nullptr;
+    ASSERT_EQ(rdb->RDBGethConn("LITE", &a), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBGethConn("lite", &b), 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(a->DBMSType, 'M');
+    EXPECT_EQ(a->DBMSDLLVer, 16);
+    EXPECT_STREQ(a->pDBAliasName, "LITE");
+    auto* cb = static_cast<s_DSQLOD_CONNCB*>(a->pDBMSControlArea);
+    ASSERT_NE(cb, nullptr);
+    EXPECT_NE(cb->hdbc, nullptr);
+    EXPECT_NE(cb->pEnvCB->henv, nullptr);
+    EXPECT_STREQ(cb->DBMSName, "SQLite");
+    EXPECT_EQ(a->pAttr->OwnerAllowed, 0);   // SQLite has no owners
+
+    KQT_HFILTER fa = 0, fo = 0;
+    ASSERT_EQ(rdb->RDBGetConsistFilter(a, &fa), 0);
+    std::thread t([&] {
+        ENV_ThrdDesc* td = nullptr;
+        ASSERT_EQ(env->EnvInitThrd(&td, 0), 0);
+        ASSERT_NE(td->pRdbTb, nullptr);
+        EXPECT_EQ(rdb->RDBGethConn("LITE", &other), 0);
+        EXPECT_EQ(rdb->RDBGetConsistFilter(other, &fo), 0);
+        env->EnvTermThrd(td);   // the thread's connections end with it
+    });
+    t.join();
+    EXPECT_NE(other, a);
+    EXPECT_EQ(fo, fa);   // one consistency filter per alias
+    EXPECT_EQ(rdb->RDBFreeConn(a), 0);
+    EXPECT_EQ(rdb->RDBFreeConn(a), ENVERR_BAD_HANDLE);
+    EXPECT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), a), ENVERR_BAD_HANDLE);
+}
+
+TEST_F(RdbTest, ConnectionFailuresAreClear)
+{
+    AddAlias("NODRV", 'M', DBMSDLLVER_ODBC, "Driver=NoSuchDriver;Database=x");
+    AddAlias("NOSRV", 'M', DBMSDLLVER_ODBC, "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=1;Database=x");
+    AddAlias("NOCONN", 'M', DBMSDLLVER_ODBC, "");
+    s_RDBConnCB* c = nullptr;
+    struct Case {
+        const char* alias;
+        int16_t rc;
+    } cases[] = {{"NODRV", RDB_DBMS_ERROR}, {"NOSRV", RDB_DBMS_ERROR}};
+    for (const Case& k : cases) {
+        EXPECT_EQ(rdb->RDBGethConn(k.alias, &c), k.rc) << k.alias;
+        EXPECT_EQ(c, nullptr);
+        EXPECT_EQ(ThreadBlock()->dberr.ErrPresent, 1);
+        EXPECT_STREQ(ThreadBlock()->dberr.FuncName, "SQLDriverConnect");
+        EXPECT_NE(ThreadBlock()->db.odbc.MsgText[0][0], '\0') << k.alias;
+        EXPECT_EQ(Edata().ExtCode, k.rc);
+    }
+    EXPECT_EQ(rdb->RDBGethConn("NOSUCH", &c), RDB_UNKNOWN_ALIAS);
+    EXPECT_EQ(rdb->RDBGethConn("x' OR '1'='1", &c), RDB_UNKNOWN_ALIAS);
+    EXPECT_EQ(rdb->RDBGethConn(nullptr, &c), ENVERR_BAD_PARM);
+
+    // An alias without a connection: the services' own error, reason 7613.
+    AliasHead head{nullptr, 0, "NOCONN"};
+    EXPECT_EQ(rdb->RDBGetCtlgConn(&head, &c), RDB_DBMS_ERROR);
+    EXPECT_EQ(ThreadBlock()->dberr.DBMSType, 'R');
+    EXPECT_EQ(ThreadBlock()->db.rdb.Reason, RDB_NO_CTLG_CONN);
+}
+
+TEST_F(RdbTest, CatalogConnectionsAreMappedOnceByCatalogServices)
+{
+    AddAlias("LITE", 'M', DBMSDLLVER_ODBC, SqliteConn());
+    AliasHead head{nullptr, 0, "LITE"};
+    s_RDBConnCB* c = nullptr;
+    // Without catalog services nothing maps the connection.
+    ASSERT_EQ(rdb->RDBGetCtlgConn(&head, &c), 0);
+    EXPECT_EQ(c->pCSSDBMSFuncs, nullptr);
+    EXPECT_EQ(c->CtlgConn, 1);
+    ASSERT_EQ(rdb->RDBFreeConn(c), 0);
+
+    ASSERT_EQ(VymCompStart(KQT_COMP_CSS, "RXvFCS00"), 0) << VymLastError();
+    void** slots = FakeCssSlots(VymCompVector(KQT_COMP_CSS));
+    auto calls = reinterpret_cast<int (*)()>(slots[kFakeCountSlot]);
+    auto fail = reinterpret_cast<void (*)(int16_t)>(slots[kFakeFailSlot]);
+
+    fail(-1);
+    EXPECT_EQ(rdb->RDBGetCtlgConn(&head, &c), -1);
+    EXPECT_EQ(c, nullptr);
+    fail(0);
+    ASSERT_EQ(rdb->RDBGetCtlgConn(&head, &c), 0);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(c->pCSSDBMSFuncs), kFakeDriverVector);
+    s_RDBConnCB* again = nullptr;
+    ASSERT_EQ(rdb->RDBGetCtlgConn(&head, &again), 0);
+    EXPECT_EQ(again, c);
+    EXPECT_EQ(calls(), 2);   // the failed one and the new connection
+    // A plain connection to the same alias is another connection, not mapped.
+    s_RDBConnCB* plain = nullptr;
+    ASSERT_EQ(rdb->RDBGethConn("LITE", &plain), 0);
+    EXPECT_NE(plain, c);
+    EXPECT_EQ(calls(), 2);
+}
+
+TEST_F(RdbTest, ProductsWithoutOdbcWaitForTheirEngine)
+{
+    AddAlias("ORA", 'O', 36, "");
+    s_RDBConnCB* c = nullptr;
+    ASSERT_EQ(rdb->RDBGethConn("ORA", &c), 0);
+    EXPECT_EQ(c->pDBMSControlArea, nullptr);
+    uint32_t cur = 0;
+    EXPECT_EQ(dsq->DSQLOpenCursor(env->EnvGetTLS(), c, "BEGIN NULL; END;", 16, 0, 1, nullptr, nullptr, 0, nullptr,
+                                  nullptr, 0, &cur, 4, 'C'),
+              RDB_DBMS_ERROR);
+    EXPECT_EQ(ThreadBlock()->dberr.DBMSType, 'R');
+    EXPECT_NE(std::string(ThreadBlock()->db.rdb.Text).find("no dynamic SQL engine"), std::string::npos);
+}
+
+TEST_F(RdbTest, NamesAreDelimitedWhenNeeded)
+{
+    struct Case {
+        const char* name;
+        int16_t needed;
+        const char* quoted;
+    } cases[] = {
+        {"ORDERS", 0, "\"ORDERS\""},
+        {"order_2", 0, "\"order_2\""},
+        {"2nd", 1, "\"2nd\""},
+        {"my table", 1, "\"my table\""},
+        {"a\"b", 1, "\"a\"\"b\""},
+        {"x;DROP", 1, "\"x;DROP\""},
+        {"", 1, "\"\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(rdb->RDBDelimNeeded(c.name, nullptr), c.needed) << c.name;
+        char area[32];
+        ASSERT_EQ(rdb->RDBBldDelimID(nullptr, c.name, area, sizeof area), 0);
+        EXPECT_STREQ(area, c.quoted);
+    }
+    char small[4];
+    EXPECT_EQ(rdb->RDBBldDelimID(nullptr, "LONGNAME", small, sizeof small), ENVERR_TOO_LONG);
+    EXPECT_STREQ(small, "");
+}
+
+TEST_F(RdbTest, ColumnListsAreLaidOut)
+{
+    // Procedure records: fields one after another on their boundaries, the
+    // record rounded to its widest numeric field.
+    const s_RDB_ImportColDef rows[] = {
+        {"Type", RDB_DT_CHAR, 96, 1, 0, 0, 0, 0},
+        {"Name", RDB_DT_VARCHAR, 1, 30, 0, 0, 0, 0},
+        {"Count", RDB_DT_INTEGER, 3, 4, 0, 0, 0, 1},
+        {"Kind", RDB_DT_SMALLINT, 2, 2, 0, 0, 0, 1},
+    };
+    std::vector<char> buf(RdbColListSize(4));
+    auto* list = reinterpret_cast<RDB_ColList*>(buf.data());
+    int32_t len = 0;
+    ASSERT_EQ(rdb->RDBImportStaticColDef(4, rows, list, &len), 0);
+    EXPECT_EQ(list->NumCols, 4);
+    EXPECT_EQ(list->Col[0].Offset, 0);
+    EXPECT_EQ(list->Col[1].Offset, 2);    // 16-bit length on a 2-byte boundary
+    EXPECT_EQ(list->Col[2].Offset, 36);   // 2 + 2 + 30 = 34, then a 4-byte boundary
+    EXPECT_EQ(list->Col[3].Offset, 40);
+    EXPECT_EQ(len, 44);
+    EXPECT_STREQ(list->Col[1].ColDef.pColName, "Name");
+
+    // Rows: a null indicator before each nullable value.
+    list->Col[0].ColDef.Nullable = 1;
+    ASSERT_EQ(rdb->RDBCalcColList(list, &len), 0);
+    EXPECT_EQ(list->Col[0].Offset, 2);
+    EXPECT_EQ(list->Col[1].Offset, 4);
+    EXPECT_EQ(list->Col[2].Offset, 36);
+    EXPECT_EQ(len, 44);
+
+    list->Col[3].ColDef.DataType = 250;   // no record form
+    EXPECT_EQ(rdb->RDBCalcColList(list, &len), ENVERR_BAD_PARM);
+}
+
+TEST_F(RdbTest, NameHelpersAndReturnMemory)
+{
+    char text[] = "MixedCase_1";
+    ASSERT_EQ(rdb->RDBstrupr(text), 0);
+    EXPECT_STREQ(text, "MIXEDCASE_1");
+    EXPECT_EQ(rdb->RDBstricmp("Orders", "ORDERS"), 0);
+    EXPECT_NE(rdb->RDBstricmp("Orders", "Order"), 0);
+
+    uint8_t table[256];
+    ASSERT_EQ(rdb->RDBGetCPXlateTable(819, 1252, table), 0);
+    EXPECT_EQ(table['A'], 'A');
+    EXPECT_EQ(rdb->RDBGetCPXlateTable(819, 37, table), ENVERR_NOT_FOUND);
+
+    void* p = nullptr;
+    KQT_HRTN h = 0;
+    ASSERT_EQ(rdb->RDBGetRtnCalloc(100, &p, &h), 0);
+    EXPECT_EQ(static_cast<char*>(p)[99], 0);
+    KQT_HHEAP heap = 0;
+    KQT_HRTN h2 = 0;
+    ASSERT_EQ(rdb->RDBOpenRtnHeap(1, &heap, &h2), 0);
+    EXPECT_EQ(rdb->RDBFreeMem(h), 0);
+    EXPECT_EQ(rdb->RDBFreeMem(h2), 0);
+    EXPECT_NE(rdb->RDBFreeMem(h2), 0);
+}
