@@ -1,6 +1,7 @@
 // envknl - the environment kernel: component table, call frames, thread
 // descriptors, anchors, option words, start-up and shutdown.
 #include "envint.h"
+#include "kqtblk.h"
 #include "kqterr.h"
 
 #include <dlfcn.h>
@@ -80,13 +81,7 @@ int16_t Fail(int16_t rc, const std::string& msg)
 
 void EnvSetHeader(FRM_FootPrint* h, uint32_t length, const char* name, uint16_t id)
 {
-    h->CBLength = length;
-    h->FootPrintId = '>';
-    std::memcpy(h->Prefix, "KQT_", 4);
-    std::memset(h->CBName, ' ', sizeof h->CBName);
-    std::memcpy(h->CBName, name, std::min(std::strlen(name), sizeof h->CBName));
-    h->CBVer = 0;
-    h->CBId = id;
+    KqtSetHeader(h, length, name, id);
 }
 
 // ---- threads ---------------------------------------------------------------
@@ -554,6 +549,14 @@ extern "C" VYM_API const char* VymLastError(void)
     return g_lastError.c_str();
 }
 
+// Nothing of a stopped component may stay reachable: its library is about
+// to be unloaded, and its message table with it.
+static void ForgetComponent(int16_t comp)
+{
+    g_anchors[comp] = nullptr;
+    EnvSetCompEMsg(comp, nullptr);
+}
+
 extern "C" VYM_API int16_t VymCompStart(int16_t comp, const char* name)
 {
     if (!g_started)
@@ -573,6 +576,10 @@ extern "C" VYM_API int16_t VymCompStart(int16_t comp, const char* name)
     }
     rc = v->pProcessInit();
     if (rc) {
+        // What a failed start-up left registered is the component's to give back.
+        if (v->pProcessTerm)
+            v->pProcessTerm();
+        ForgetComponent(comp);
         EnvUnloadSpgm(comp, 0, name);
         return Fail(rc, std::string(name) + " ProcessInit failed");
     }
@@ -595,6 +602,7 @@ extern "C" VYM_API int16_t VymCompStop(int16_t comp)
         KQT_CompVec* v = LifeCycle(comp);
         if (v->pProcessTerm)
             v->pProcessTerm();
+        ForgetComponent(comp);
         std::string name = it->name;
         g_startedComps.erase(it);
         return name.empty() ? 0 : EnvUnloadSpgm(comp, 0, name.c_str());   // built in: nothing to unload

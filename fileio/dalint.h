@@ -1,0 +1,175 @@
+// dalint.h - what the modules of file allocation share among themselves:
+// the entry bracket of the Dal entry points, the DAL gate, the settings,
+// the OSIO error layer, the linked list, the segment hash and the few file
+// layer functions the error reports use.
+#pragma once
+
+#include "dalosio.h"
+#include "kqtfrm.h"
+#include "kqtblk.h"
+#include "rsmvec.h"
+
+// ---- the entry bracket (dalwmain) ------------------------------------------
+// Source module named in the exit processing of every Dal entry point.
+extern const char* const DAL_EXIT_MODULE;
+
+// One call of an entry point: its frame, its guard record and its outcome.
+struct DalCall {
+    s_Env_Frame Frame;
+    ERR_XcptRec Rec;
+    ENV_ThrdDesc* pThd = nullptr;
+    DalDescBlk* pDesc = nullptr;
+    const char* Func;
+    int16_t Kind = KQT_ASP_SUCCESS;
+    int16_t Code = 0;
+    int32_t Line = 0;
+    const char* Text = "";
+    bool Gated = false;         // the body holds the DAL gate
+    char WorkBuf[256];
+
+    explicit DalCall(const char* func) : Frame{}, Rec{}, Func(func), WorkBuf{} {}
+};
+
+enum DalGateUse { DAL_NO_GATE, DAL_GATED };
+
+// Records the outcome of a body; returns `code`.
+int16_t DalOutcome(DalCall& c, int16_t kind, int16_t code, int32_t line, const char* text = "");
+// Section 1 up to the work: guard, anchor, cleared error area, entry trace,
+// the gate. False when the work must not run (the outcome is recorded).
+bool DalEnterBody(DalCall& c, DalGateUse gate);
+void DalBodyException(DalCall& c, int32_t line);
+void DalExitSection(DalCall& c);
+void DalExitException(DalCall& c, int32_t line);
+// Exit processing and the frame's end; the code the entry point returns.
+int16_t DalFinish(DalCall& c);
+
+// Runs `body(DalCall&)` inside the bracket: exceptions end it with -1, the
+// gate taken for it is given back whatever happens.
+template <class Body>
+int16_t DalEntry(const char* func, DalGateUse gate, Body body)
+{
+    DalCall c(func);
+    envgfloc()->EnvKnlFrmPro(&c.Frame, DAL_COMP);
+    try {
+        if (DalEnterBody(c, gate))
+            body(c);
+    } catch (...) {
+        DalBodyException(c, __LINE__);
+    }
+    try {
+        DalExitSection(c);
+    } catch (...) {
+        DalExitException(c, __LINE__);
+    }
+    return DalFinish(c);
+}
+
+// Internal functions that get the thread descriptor: the same exit
+// processing, without guards.
+struct DalIntCall {
+    s_Env_Frame Frame;
+    const char* Func;
+    char WorkBuf[256];
+};
+void DalIntEnter(DalIntCall& c, ENV_ThrdDesc* pThd, const char* func);
+int16_t DalIntLeave(DalIntCall& c, int16_t kind, int16_t code, int32_t line, const char* text = "");
+
+// ---- process, thread and gate (dalcproc) ------------------------------------
+DalDescBlk* DalAnchor();
+DalThrdBlk* DalThreadBlock(ENV_ThrdDesc* pThd);
+int16_t DalLclSetStdDDNames(ENV_ThrdDesc* pThd, DalDescBlk* pDesc);
+int16_t DalIntCloseGate(ENV_ThrdDesc* pThd, DalDescBlk* pDesc);
+int16_t DalIntOpenGate(ENV_ThrdDesc* pThd, DalDescBlk* pDesc);
+
+// ---- the DD table (dalwmain) ---------------------------------------------------
+int16_t DalIntFindDDEntry(ENV_ThrdDesc* pThd, DalDescBlk* pDesc, const char* ddName, DalDDEntry** out);
+int16_t DalIntNewDDEntry(ENV_ThrdDesc* pThd, DalDescBlk* pDesc, const char* ddName, const char* fileName,
+                         int32_t bDeleteOnFree, DalAllocMsg* msg);
+int16_t DalIntFindFile(ENV_ThrdDesc* pThd, DalDescBlk* pDesc, const char* fileName, uint64_t* size);
+
+// ---- the vector's entries (dalcproc, dalwmain, dalwopts, dalcoerr, dalcllst, dalcdynm)
+int16_t DalProcessInit(void);
+void DalProcessTerm(void);
+int16_t DalThreadAct(void);
+void DalThreadTerm(void);
+int16_t DalAllocExisting(DalExistParm* parm, DalAllocMsg* msg);
+int16_t DalAllocNew(DalNewParm* parm, DalAllocMsg* msg);
+int16_t DalAllocSysout(void* request, DalAllocMsg* msg);
+int16_t DalFree(const char* ddName, DalAllocMsg* msg);
+int16_t DalFind(const char* ddName);
+int16_t DalCatList(void* request, DalAllocMsg* msg);
+int16_t DalSetJFCB(void* request);
+int16_t DalSetDCB(const char* ddName, int16_t* blockSize, int16_t* recordLen, char fileType);
+int16_t DalGetStdDDNamePtr(int32_t index, char** out);
+int16_t DalFilenameFromDDName(const char* ddName, char** out);
+char* DalWrapGetStdDDNamePtr(int32_t index);
+iLL* CreateInstanceOfLinkedList(void);
+int16_t DalSetTempDirName(const char* dirName);
+int16_t DalSetCallbacks(DalCallbackVec* callbacks);
+DalCallbackVec* DalGetCallbacks(void);
+int16_t DalGetLastOSIOError(OSIO_Error** out);
+int16_t DalSetOption(int32_t option, const char* value);
+int16_t DalClearOSIOError(void);
+int16_t DalGetTempFileName(char* out);
+int16_t DalSetCallbacksEx(DalCallbackVecEx* callbacks);
+DalCallbackVecEx* DalGetCallbacksEx(void);
+int16_t DalGetTempPath(char* out);
+
+// ---- settings shared with the engine's threads (dalwopts) ----------------------
+// The temporary directory as set (empty: the system's), copied under the
+// settings lock.
+void DalLclTempDir(DalDescBlk* pDesc, char out[DAL_FILENAME_MAX]);
+// Callback slot 0 to 15, read under the settings lock; null when not supplied.
+DalCallbackFn DalLclCallback(DalDescBlk* pDesc, int slot);
+
+// ---- removable storage management ------------------------------------------------
+// The vector of component 22 when the service is active, else null.
+RSM_PubFunc* DalRsmActive();
+
+// ---- OSIO error layer (dalcoerr) ----------------------------------------------
+uint32_t OSIO_SetError(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t rcSubComp, int32_t rcSummary, int32_t rc,
+                       int32_t rcDetail, const char* failingFunction, const char* fileName, const char* message);
+uint32_t OSIO_ErrorMessage(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t rcSummary, int32_t rc,
+                           const char* failingFunction, const char* fileName, const char* message, int32_t bTrace);
+uint32_t OSIO_HandleError(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int16_t rcSummary, int16_t rc, OSIO_FAB* pFAB,
+                          const char* failingFunction, const char* context);
+uint32_t OSIO_HandleErrorI(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t sysErr, int16_t rcSummary, int16_t rc,
+                           OSIO_FAB* pFAB, const char* failingFunction, const char* context);
+uint32_t OSIO_HandleError2(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int16_t rcSummary, int16_t rc,
+                           const char* fileName, const char* failingFunction, const char* context);
+uint32_t OSIO_HandleError2I(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t sysErr, int16_t rcSummary, int16_t rc,
+                            const char* fileName, const char* failingFunction, const char* context);
+uint32_t OSIO_HandleError3(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int16_t rcSummary, int16_t rc,
+                           const char* fileName, const char* failingFunction, const char* context);
+uint32_t OSIO_HandleErrorNT(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int16_t rcSummary, int16_t rc,
+                            const char* fileName, const char* failingFunction, const char* context);
+uint32_t OSIO_HandleOffsetError(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t bRead,
+                                int64_t offset, int32_t length);
+uint32_t OSIO_TransferRsmError(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* failingFunction,
+                               const char* fileName, const char* volumeName);
+uint32_t OSIO_SetErrorHasOccurred(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t value);
+uint32_t OSIO_ReportVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* volumeName);
+uint32_t OSIO_BlockTrace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t blockNo);
+uint32_t OSIO_SetAuxCode(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int16_t rc);
+void OSIO_StartSystemError(const char* message, int32_t code);
+// Writes a text and a line feed where a debugger attached to the process sees it.
+void OSIO_DebugOutput(const char* text);
+// The low 16 bits of an OSIO result into the thread's RetCode, and the
+// "STDX" trace "hr = %hd" when exit tracing is on; returns `result`.
+uint32_t OSIO_Return(s_Env_Frame* frame, const KqtSite& site, uint32_t result, int32_t line);
+
+// ---- the segment hash (dalcoseg) ---------------------------------------------------
+void OSIO_BuildHashTable(DalDescBlk* pDesc);
+uint32_t OSIO_Hash(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const void* buffer, uint32_t size, uint32_t prevHash);
+
+// ---- engine start-up and shutdown (dalcosio) ----------------------------------------
+int16_t OSIO_Startup(void);
+void OSIO_Shutdown(void);
+
+// ---- the file layer functions the error reports use (dalwoapi) ------------------------
+// The system's last error (errno) and, when `buffer` is given, its text.
+uint32_t OSIO_GetWin32Error(char* buffer, uint32_t bufferLen);
+uint32_t OSIO_GetFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t* pPosition,
+                             const char* context);
+uint32_t OSIO_GetVolumeInformation(const char* fileSpec, char* volName, uint32_t volNameSize, char* fsName,
+                                   uint32_t fsNameSize);

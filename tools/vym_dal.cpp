@@ -1,0 +1,179 @@
+// vym_dal - `vym dal`: allocate DD names with dynamic file allocation and
+// show its DD table. Every vym run is a process of its own, so `list` takes
+// the allocations to make before it lists.
+#include "vymcli.h"
+#include "vymhost.h"
+
+#include "../fileio/dalvec.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+struct DalArgs {
+    std::string DDName;
+    std::string Path;
+    std::vector<std::string> Allocs;   // DDNAME=PATH
+};
+
+DalArgs g_args;
+
+// Starts the environment and file allocation; null (with the reason shown)
+// when either cannot start.
+DAL_PubFunc* StartDal(const std::string& home, int* exitCode)
+{
+    if (!VymCliStartEnv(home)) {
+        *exitCode = kExitNoStart;
+        return nullptr;
+    }
+    if (VymCompStart(DAL_COMP, "RXvDAL00") != 0) {
+        std::fprintf(stderr, "vym: %s\n", VymLastError());
+        VymEnvStop();
+        *exitCode = kExitFault;
+        return nullptr;
+    }
+    return static_cast<DAL_PubFunc*>(VymCompVector(DAL_COMP));
+}
+
+DalDescBlk* Table()
+{
+    auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
+    void* anchor = nullptr;
+    env->EnvGetCompDB(0, DAL_COMP, &anchor);
+    return static_cast<DalDescBlk*>(anchor);
+}
+
+// The DD name as the table keeps it, without its padding blanks.
+std::string Trimmed(const char* ddName)
+{
+    std::string s(ddName);
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+// Shows a failure with the component's message for its code.
+void ShowFailure(const std::string& what, int16_t rc, const DalAllocMsg& msg)
+{
+    auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
+    auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
+    const char* id = nullptr;
+    const char* text = nullptr;
+    err->ErrGetMsgText(DAL_COMP, rc, &id, &text);
+    std::string detail = id ? std::string(id) + ": " + text : std::string("code ") + std::to_string(rc);
+    const char* token = env->EnvGetTLS() ? env->EnvGetTLS()->Edata.Token1 : "";
+    if (rc == DALERR_PARM_INVALID && token && *token)
+        detail += " (" + std::string(token) + ")";
+    if (msg.Reason)
+        detail += " (reason " + std::to_string(msg.Reason) + ")";
+    std::fprintf(stderr, "vym: %s: %d %s\n", what.c_str(), rc, detail.c_str());
+}
+
+// Allocates a DD name (empty: a generated one) to an existing file; the
+// name allocated, or empty after a failure. Names too long for the request
+// are handed over uncut, so that the component refuses them itself.
+std::string Allocate(DAL_PubFunc* dal, const std::string& ddName, const std::string& path, DalExistParm* out)
+{
+    std::error_code ec;
+    std::string file = std::filesystem::absolute(path, ec).string();
+    if (ec)
+        file = path;
+    DalExistParm p{};
+    p.Flags = DAL_EXIST_ALLOCATE;
+    std::memcpy(p.FileName, file.c_str(), std::min(file.size() + 1, sizeof p.FileName));
+    DalAllocMsg msg{};
+    int16_t rc;
+    if (ddName.size() > DAL_DDNAME_LEN) {
+        rc = dal->pDalFind(ddName.c_str());
+    } else {
+        std::memcpy(p.DDName, ddName.c_str(), ddName.size() + 1);
+        rc = dal->pDalAllocExisting(&p, &msg);
+    }
+    if (rc) {
+        ShowFailure("dal alloc " + ddName + " " + path, rc, msg);
+        return "";
+    }
+    if (out)
+        *out = p;
+    return p.AssignedDDName;
+}
+
+void PrintEntry(const DalDDEntry* e)
+{
+    std::printf("%-8s  %-4s  %s\n", e->DDName, e->bDeleteOnFree ? "yes" : "no", e->FileName);
+}
+
+void PrintHeading()
+{
+    std::printf("%-8s  %-4s  %s\n", "DDNAME", "TEMP", "FILE");
+}
+
+int CmdAlloc(const std::string& home)
+{
+    int exitCode = kExitOk;
+    DAL_PubFunc* dal = StartDal(home, &exitCode);
+    if (!dal)
+        return exitCode;
+    DalExistParm p{};
+    std::string name = Allocate(dal, g_args.DDName, g_args.Path, &p);
+    if (name.empty()) {
+        exitCode = kExitFault;
+    } else {
+        PrintHeading();
+        for (const DalDDEntry* e = Table()->pDDHead; e; e = e->pNext)
+            if (Trimmed(e->DDName) == name)
+                PrintEntry(e);
+        std::printf("blocking: block size %d, %u blocks, last block %d bytes\n", p.BlockSize,
+                    static_cast<unsigned>(p.BlockCount), p.LastBlockLen);
+    }
+    VymEnvStop();
+    return exitCode;
+}
+
+int CmdList(const std::string& home)
+{
+    int exitCode = kExitOk;
+    DAL_PubFunc* dal = StartDal(home, &exitCode);
+    if (!dal)
+        return exitCode;
+    for (const std::string& a : g_args.Allocs) {
+        size_t eq = a.find('=');
+        if (eq == std::string::npos) {
+            std::fprintf(stderr, "vym: --alloc %s: expected DDNAME=PATH\n", a.c_str());
+            exitCode = kExitFault;
+        } else if (Allocate(dal, a.substr(0, eq), a.substr(eq + 1), nullptr).empty()) {
+            exitCode = kExitFault;
+        }
+    }
+    const DalDDEntry* first = Table()->pDDHead;
+    if (!first)
+        std::printf("(no DD names allocated)\n");
+    else
+        PrintHeading();
+    for (const DalDDEntry* e = first; e; e = e->pNext)
+        PrintEntry(e);
+    VymEnvStop();
+    return exitCode;
+}
+
+VymCommands g_dalCommands([](CLI::App& app, VymCliContext& ctx) {
+    CLI::App* dal = app.add_subcommand("dal", "Dynamic file allocation: DD names and the DD table");
+    dal->require_subcommand(1);
+    CLI::App* alloc =
+        dal->add_subcommand("alloc", "Allocate a DD name to an existing file and show its entry and blocking");
+    alloc->add_option("DDNAME", g_args.DDName, "DD name of at most 8 characters (\"\": a generated SYSnnnnn)")
+        ->required();
+    alloc->add_option("PATH", g_args.Path, "An existing file")->required();
+    alloc->callback([&ctx] { ctx.exitCode = CmdAlloc(ctx.home); });
+    CLI::App* list = dal->add_subcommand("list", "Show the DD table, newest entry first");
+    list->add_option("--alloc", g_args.Allocs, "DDNAME=PATH to allocate before listing (repeatable)");
+    list->callback([&ctx] { ctx.exitCode = CmdList(ctx.home); });
+});
+
+}  // namespace
