@@ -56,6 +56,9 @@ constexpr int16_t MEMERR_BAD_SIZE = 4082;       // size out of range (16-bit ent
 constexpr int16_t MEMERR_NO_STORAGE = 4083;
 constexpr int16_t MEMERR_NOT_SUNK = 4084;       // text never sunk
 constexpr int16_t MEMERR_BAD_ENTRY = 4085;      // entry not from this heap or pool, or wrong size
+constexpr int16_t MEMERR_BAD_PORTSTR = 4086;    // portable string damaged, or a value longer than its field
+constexpr int16_t MEMERR_BAD_DEF = 4087;        // structure definition unknown or inconsistent
+constexpr int16_t MEMERR_MISSING = 4088;        // a required field is missing
 constexpr int16_t KQT_DBMS_ERROR = 7500;
 
 // ---------------------------------------------------------------------------

@@ -113,6 +113,47 @@ struct ERR_PubFunc {
     int16_t (*ErrGetMsgText)(int16_t comp, int32_t code, const char** errId, const char** text);
 };
 
+// Portable strings. A structure definition lists the fields to carry; the
+// byte format is described in platform/README.md.
+constexpr uint8_t KQT_PS_BYTES = 1;    // Len bytes as they are
+constexpr uint8_t KQT_PS_CHARS = 2;    // a text of at most Len-1 characters and its terminator
+constexpr uint8_t KQT_PS_TEXT = 3;     // pointer to a terminated text
+constexpr uint8_t KQT_PS_INT16 = 5;
+constexpr uint8_t KQT_PS_INT32 = 8;
+constexpr uint8_t KQT_PS_STRUCT = 9;   // pointer to a structure of RefStructID
+
+struct s_MemPortStrFldDef {
+    int16_t FldID;
+    uint8_t Type;
+    uint8_t Required;
+    int32_t Len;
+    int16_t RefStructID;
+    uint32_t Offset;       // byte offset of the field in the structure
+    int32_t Default;
+    uint8_t NoTruncation;
+    uint8_t NoPort;        // 1: the field is not carried
+};
+
+struct s_MemPortStrStructDef {
+    int16_t StructID;      // 0 ends the table
+    uint32_t StructLen;
+    int16_t RepeatFldIdx;  // -1: no repeated field
+    int16_t FldCnt;
+    const s_MemPortStrFldDef* pFld;
+    uint8_t fRepeatLen;
+};
+
+// One piece of a portable string: its bytes follow the header.
+struct s_MemPortStrChunk {
+    s_MemPortStrChunk* pNext;
+    uint32_t Len;          // bytes used
+    uint32_t Size;         // bytes available
+};
+inline char* KqtChunkData(const s_MemPortStrChunk* c)
+{
+    return reinterpret_cast<char*>(const_cast<s_MemPortStrChunk*>(c) + 1);
+}
+
 // Memory (component 3). Everything handed out is zero-filled.
 struct MEM_PubFunc {
     FRM_FootPrint Header;
@@ -138,6 +179,14 @@ struct MEM_PubFunc {
     // sunk texts: one copy per distinct text for the whole process
     int16_t (*MemSinkString)(const char* text, const char** out);
     int16_t (*MemSinkVerify)(const char* text, const char** out, int16_t zero);
+    // portable strings: structures to a self-describing byte string and back
+    int16_t (*MemStructToPortStr)(const s_MemPortStrStructDef* table, int16_t structId, const void* data,
+                                  uint32_t chunkSize, KQT_HHEAP heap, s_MemPortStrChunk** chain,
+                                  uint32_t* totalLen);
+    int16_t (*MemPortStrToStruct)(const s_MemPortStrStructDef* table, const s_MemPortStrChunk* chain,
+                                  KQT_HHEAP heap, void** out);
+    int16_t (*MemPort1StrToStruct)(const s_MemPortStrStructDef* table, const void* string, uint32_t length,
+                                   KQT_HHEAP heap, void** out);
 };
 
 }  // extern "C"

@@ -47,6 +47,9 @@ const s_KQT_CompErrMsg g_memMsgs[] = {
     {MEMERR_NO_STORAGE, "MEMERR_NO_STORAGE", "Storage could not be obtained"},
     {MEMERR_NOT_SUNK, "MEMERR_NOT_SUNK", "Text not sunk"},
     {MEMERR_BAD_ENTRY, "MEMERR_BAD_ENTRY", "Entry not from this heap or of another size"},
+    {MEMERR_BAD_PORTSTR, "MEMERR_BAD_PORTSTR", "Portable string damaged or value longer than its field"},
+    {MEMERR_BAD_DEF, "MEMERR_BAD_DEF", "Structure definition unknown or inconsistent"},
+    {MEMERR_MISSING, "MEMERR_MISSING", "Required field missing"},
     {0, nullptr, nullptr},
 };
 

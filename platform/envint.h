@@ -200,6 +200,13 @@ int16_t EnvCreGate(KQT_HGATE* out);
 int16_t EnvDelGate(KQT_HGATE g);
 int16_t EnvClsGate(KQT_HGATE g);
 int16_t EnvOpeGate(KQT_HGATE g);
+// envport: portable strings
+int16_t MemStructToPortStr(const s_MemPortStrStructDef* table, int16_t structId, const void* data,
+                           uint32_t chunkSize, KQT_HHEAP heap, s_MemPortStrChunk** chain, uint32_t* totalLen);
+int16_t MemPortStrToStruct(const s_MemPortStrStructDef* table, const s_MemPortStrChunk* chain, KQT_HHEAP heap,
+                           void** out);
+int16_t MemPort1StrToStruct(const s_MemPortStrStructDef* table, const void* string, uint32_t length, KQT_HHEAP heap,
+                            void** out);
 // envreg
 int16_t EnvGetRegKey(int16_t source, const char* key, const char* value, uint32_t* type, void* buffer,
                      uint32_t* length);

@@ -496,4 +496,7 @@ void EnvFillMemVec(MEM_PubFunc* v)
     v->MemCellFreeEntry = MemCellFreeEntry;
     v->MemSinkString = MemSinkString;
     v->MemSinkVerify = MemSinkVerify;
+    v->MemStructToPortStr = MemStructToPortStr;
+    v->MemPortStrToStruct = MemPortStrToStruct;
+    v->MemPort1StrToStruct = MemPort1StrToStruct;
 }
