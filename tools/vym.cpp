@@ -1,6 +1,8 @@
 // vym - the host program: opens the environment's home, starts the
 // environment, shows what it loaded and shuts it down again.
 #include "vymcli.h"
+#include "dssvec.h"
+#include "rdbvec.h"
 #include "vymhost.h"
 
 #include <CLI/CLI.hpp>
@@ -10,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -182,6 +185,84 @@ static std::string BlockName(const FRM_FootPrint* header)
     return name;
 }
 
+// ---- demo: the embedded database ---------------------------------------------
+
+// Runs one statement on the demo connection; prints the database's message on failure.
+static bool DemoExec(DSQ_PubFunc* dsq, s_RDBConnCB* conn, const char* sql, const RDB_ColList* in = nullptr,
+                     const void* rec = nullptr)
+{
+    int16_t h = 0;
+    ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    int16_t rc = dsq->DSQLExecStmt(td, conn, &h, sql, static_cast<int16_t>(std::strlen(sql)), in, rec, 0, 0, 0, 0,
+                                   0, 0, 'C');
+    if (rc)
+        std::fprintf(stderr, "vym: %s: %d %s\n", sql, rc, td->Edata.ErrMsg);
+    return rc == 0;
+}
+
+// The alias DEMO names a SQLite database in the home; it is created on first use.
+static bool DemoAlias(const std::string& root)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    DSS_DBAliasRec rec{};
+    if (dss->DSSGetDBAlias("DEMO", &rec) == 0)
+        return true;
+    rec = DSS_DBAliasRec{};
+    std::snprintf(rec.Name, sizeof rec.Name, "DEMO");
+    rec.DBMSType = DBMS_ODBC;
+    rec.DBAliasDBMSDLLVer = DBMSDLLVER_ODBC;
+    std::snprintf(rec.Description, sizeof rec.Description, "demo database of vym demo");
+    int n = std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Driver=SQLite3;Database=%s/demo.sqlite", root.c_str());
+    if (n < 0 || static_cast<size_t>(n) >= sizeof rec.ConnectStr) {
+        std::fprintf(stderr, "vym: the home's path is too long for a connection string\n");
+        return false;
+    }
+    return dss->DSSPutDBAlias(&rec) == 0;
+}
+
+// Records this run in the demo database through the connection and dynamic
+// SQL services, and counts the runs so far.
+static int DemoDatabase(const std::string& root)
+{
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    auto* dsq = static_cast<DSQ_PubFunc*>(VymCompVector(KQT_COMP_DSQ));
+    ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    s_RDBConnCB* conn = nullptr;
+    if (!DemoAlias(root) || rdb->RDBGethConn("DEMO", &conn) != 0) {
+        std::fprintf(stderr, "vym: the demo database cannot be reached: %s\n", td->Edata.ErrMsg);
+        return kExitFault;
+    }
+    const s_RDB_ImportColDef cols[] = {{"started", RDB_DT_CHARZ, 1, 26, 0, 0, 0, 0}};
+    alignas(8) char listBuf[sizeof(RDB_ColList) + sizeof(s_RDBColListEntry)];
+    auto* list = reinterpret_cast<RDB_ColList*>(listBuf);
+    int32_t len = 0;
+    rdb->RDBImportStaticColDef(1, cols, list, &len);
+    char stamp[27] = "";
+    std::time_t now = std::time(nullptr);
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::gmtime(&now));
+    if (!DemoExec(dsq, conn, "CREATE TABLE IF NOT EXISTS vym_demo_runs (started VARCHAR(26))") ||
+        !DemoExec(dsq, conn, "INSERT INTO vym_demo_runs (started) VALUES (?)", list, stamp) ||
+        rdb->RDBCommitConn(td, conn) != 0)
+        return kExitFault;
+
+    const s_RDB_ImportColDef countCol[] = {{"runs", RDB_DT_INTEGER, 4, 4, 0, 0, 0, 1}};
+    rdb->RDBImportStaticColDef(1, countCol, list, &len);
+    int32_t runs = 0;
+    uint32_t cur = 0;
+    const char* sql = "SELECT COUNT(*) FROM vym_demo_runs";
+    if (dsq->DSQLOpenCursor(td, conn, sql, static_cast<int16_t>(std::strlen(sql)), 0, 1, nullptr, nullptr, 0, list,
+                            &runs, sizeof runs, &cur, 4, 'C') != 0 ||
+        dsq->DSQLFetch(td, conn, cur, list, 'C') != 0) {
+        std::fprintf(stderr, "vym: %s: %s\n", sql, td->Edata.ErrMsg);
+        return kExitFault;
+    }
+    dsq->DSQLCloseCursor(td, conn, cur);
+    auto* cb = static_cast<s_DSQLOD_CONNCB*>(conn->pDBMSControlArea);
+    std::printf("demo database: alias DEMO, %s through %s\n", cb->DBMSName, cb->DriverName);
+    std::printf("runs recorded: %d (this one at %s UTC)\n", runs, stamp);
+    return kExitOk;
+}
+
 static int CmdDemo(const std::string& home)
 {
     static const struct {
@@ -192,6 +273,10 @@ static int CmdDemo(const std::string& home)
         {KQT_COMP_TRC, "trace"},
         {KQT_COMP_ERR, "errors"},
         {KQT_COMP_MEM, "memory"},
+        {KQT_COMP_RDB, "connections"},
+        {KQT_COMP_DSQ, "dynamic SQL"},
+        {KQT_COMP_DSS, "directory"},
+        {KQT_COMP_COL, "columns"},
     };
 
     if (!VymCliStartEnv(home))
@@ -215,6 +300,8 @@ static int CmdDemo(const std::string& home)
         std::printf("  %2d %-12s vector %p  %s\n", svc.Comp, svc.Name, static_cast<const void*>(vec),
                     BlockName(vec).c_str());
     }
+    if (rc == kExitOk)
+        rc = DemoDatabase(root);
     VymEnvStop();
     std::printf("environment stopped\n");
     return rc;
