@@ -31,24 +31,16 @@ void Copy(char* dst, const char* src, uint32_t width)
 }
 
 // The frame of a reporting function, with its entry trace.
-struct ErrCall {
-    s_Env_Frame Frame;
-    KqtSite Site;
-};
+using ErrCall = OsioCall;
 
 void Enter(ErrCall& c, ENV_ThrdDesc* pThd, const char* func)
 {
-    c.Site = KqtSite{DAL_COMP, kModule, func};
-    envgfloc()->EnvKnlThdFrmPro(&c.Frame, pThd, DAL_COMP);
-    if (KqtTrcEntryOn(&c.Frame))
-        KqtTrc(&c.Frame, c.Site, "STDE", __LINE__, "%s", "");
+    OSIO_Enter(c, pThd, kModule, func);
 }
 
 uint32_t Leave(ErrCall& c, uint32_t result, int32_t line)
 {
-    OSIO_Return(&c.Frame, c.Site, result, line);
-    envgfloc()->EnvKnlFrmEpi(&c.Frame, DAL_COMP);
-    return result;
+    return OSIO_Leave(c, result, line);
 }
 
 // The object's DD name: its 8 characters.
@@ -84,7 +76,7 @@ void RecordFirst(OSIO_Error& e, int32_t rcSubComp, int32_t rcSummary, int32_t rc
     if (!e.FileName[0])
         return;
     char volume[64] = {};
-    OSIO_GetVolumeInformation(e.FileName, volume, sizeof volume, e.FSName, sizeof e.FSName - 1);
+    DalLclVolumeFacts(e.FileName, volume, sizeof volume, e.FSName, sizeof e.FSName - 1);
     if (!e.VolumeName[0])
         Copy(e.VolumeName, volume, sizeof e.VolumeName);
 }
@@ -123,6 +115,21 @@ uint32_t OSIO_Return(s_Env_Frame* frame, const KqtSite& site, uint32_t result, i
         frame->FcA_ThrdBlk->Edata.RetCode = static_cast<int16_t>(result & 0xFFFFu);
     if (KqtTrcExitOn(frame))
         KqtTrc(frame, site, "STDX", line, "hr = %hd", static_cast<short>(result & 0xFFFFu));
+    return result;
+}
+
+void OSIO_Enter(OsioCall& c, ENV_ThrdDesc* pThd, const char* module, const char* func)
+{
+    c.Site = KqtSite{DAL_COMP, module, func};
+    envgfloc()->EnvKnlThdFrmPro(&c.Frame, pThd, DAL_COMP);
+    if (KqtTrcEntryOn(&c.Frame))
+        KqtTrc(&c.Frame, c.Site, "STDE", __LINE__, "%s", "");
+}
+
+uint32_t OSIO_Leave(OsioCall& c, uint32_t result, int32_t line)
+{
+    OSIO_Return(&c.Frame, c.Site, result, line);
+    envgfloc()->EnvKnlFrmEpi(&c.Frame, DAL_COMP);
     return result;
 }
 

@@ -1,7 +1,8 @@
 // dalint.h - what the modules of file allocation share among themselves:
 // the entry bracket of the Dal entry points, the DAL gate, the settings,
-// the OSIO error layer, the linked list, the segment hash and the few file
-// layer functions the error reports use.
+// the OSIO error layer, the linked list, the segment hash, the open heap and
+// file access blocks, and the file layer: files, paths and devices, mapped
+// files, search, copy and compare.
 #pragma once
 
 #include "dalosio.h"
@@ -166,10 +167,107 @@ uint32_t OSIO_Hash(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const void* buffer, ui
 int16_t OSIO_Startup(void);
 void OSIO_Shutdown(void);
 
-// ---- the file layer functions the error reports use (dalwoapi) ------------------------
+// ---- the frame of an OSIO function (dalcoerr) -----------------------------------
+// Every OSIO function pushes a frame for the thread it is given, traces its
+// entry and exit, and leaves its 16-bit result in the thread's RetCode.
+struct OsioCall {
+    s_Env_Frame Frame;
+    KqtSite Site;
+};
+void OSIO_Enter(OsioCall& c, ENV_ThrdDesc* pThd, const char* module, const char* func);
+uint32_t OSIO_Leave(OsioCall& c, uint32_t result, int32_t line);
+
+// ---- open heap and file access blocks (dalcoitm) --------------------------------
+constexpr int16_t OSIO_FAB_SUBPOOL = 191;
+uint32_t OSIO_HeapAlloc(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t size, void** out, const char* caller);
+uint32_t OSIO_AllocateFABs(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t count, const char* caller);
+uint32_t OSIO_FreeFABs(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* caller);
+
+// ---- the file layer (dalwoapi) ------------------------------------------------------
+// Path buffers hold 259 characters and the terminator; a jukebox volume name
+// at most 32 characters.
+constexpr uint32_t OSIO_PATH_MAX = 260;
+constexpr uint32_t OSIO_VOLUME_MAX = 33;
+// Positioning methods.
+constexpr uint32_t OSIO_FILE_BEGIN = 0;
+constexpr uint32_t OSIO_FILE_CURRENT = 1;
+constexpr uint32_t OSIO_FILE_END = 2;
+
+uint32_t OSIO_OpenFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pOption,
+                       int32_t bMushWithFileName, int32_t bSecondary, const char* pContext);
+uint32_t OSIO_CloseFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext);
+uint32_t OSIO_ReadFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, void* pBuffer, uint32_t length,
+                       const char* pContext);
+uint32_t OSIO_WriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const void* pBuffer, uint32_t length,
+                        const char* pContext);
+uint32_t OSIO_SetFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t position, uint32_t method,
+                             const char* pContext);
+uint32_t OSIO_GetFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t* pPosition,
+                             const char* pContext);
+uint32_t OSIO_GetFileSize(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext, int64_t* pSize);
+uint32_t OSIO_SetEndOfFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext);
+uint32_t OSIO_FlushFileBuffers(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext);
+uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead, uint32_t blkNo, void* pBuffer,
+                            int32_t length);
+uint32_t OSIO_RecoverableRead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pWhich, const char* pFileName,
+                              int* pH, int64_t* pOffset, void* pBuffer, uint32_t len, uint32_t* pBytesRead);
 // The system's last error (errno) and, when `buffer` is given, its text.
 uint32_t OSIO_GetWin32Error(char* buffer, uint32_t bufferLen);
-uint32_t OSIO_GetFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t* pPosition,
-                             const char* context);
-uint32_t OSIO_GetVolumeInformation(const char* fileSpec, char* volName, uint32_t volNameSize, char* fsName,
-                                   uint32_t fsNameSize);
+
+// ---- paths, volumes and devices (dalwoapi) -------------------------------------------
+uint32_t OSIO_SplitPath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFullPath, char* pDeviceSpecifier,
+                        char* pDirectory, char* pFilename);
+uint32_t OSIO_ComposePath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, char* pFullPath, const char* pDeviceSpecifier,
+                          const char* pDirectory, const char* pFilename);
+uint32_t OSIO_SplitJukeboxPath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFullPath, char* pDeviceSpecifier,
+                               char* pVolume, char* pDirectory, char* pFilename);
+uint32_t OSIO_ComposeJukeboxPath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, char* pFullPath, const char* pDeviceSpecifier,
+                                 const char* pVolume, const char* pDirectory, const char* pFilename);
+uint32_t OSIO_ReplaceVolumeInJukeboxPath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, char* pPathOut, const char* pPathIn,
+                                         const char* pVolume);
+uint32_t OSIO_InsertVolumeInJukeboxPath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, char* pPathOut, const char* pPathIn,
+                                        const char* pVolume);
+uint32_t OSIO_GetDeviceType(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFileSpec, int32_t bAllowReadable,
+                            int32_t bRequireUpdatable, int32_t bSecondary, char* pDT, int32_t* pDC);
+uint32_t OSIO_FileExists(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pPathName, int32_t* pbExists,
+                         int32_t* pbDir, int64_t* pFileSize);
+int16_t OSIO_BuildDirectory(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pPath, const char* pContext);
+uint32_t OSIO_GetVolumeInformation(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFileSpec, char* pVolName,
+                                   uint32_t volNameSize, char* pFSName, uint32_t FSNameSize);
+uint32_t OSIO_SetVolumeLabel(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFileSpec, const char* pVolName);
+uint32_t OSIO_GetDiskFreeSpace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFilePath, const char* pContext,
+                               int64_t* pSpaceAvail, int64_t* pSpaceTotal);
+// The volume name (none here) and the file system type of the mount that
+// holds `path`, "Unknown" when there is none; no report, no frame (the error
+// layer fills its record with it).
+void DalLclVolumeFacts(const char* path, char* volName, uint32_t volNameSize, char* fsName, uint32_t fsNameSize);
+
+// ---- file search, renaming, copying and comparing (dalwoapi) ---------------------------
+uint32_t OSIO_FindFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t bSecondary,
+                       const char* pContext);
+uint32_t OSIO_MushFileName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
+uint32_t OSIO_FindUNIXFilename(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pPathIn, int32_t* pbFound,
+                               char* pPathOut);
+uint32_t OSIO_FindUNIXPath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pPathIn, const char* pPartialPathIn,
+                           int32_t bIgnoreCase, int32_t bIgnoreFiles, int32_t* pbFound, char* pPathOut);
+uint32_t OSIO_RenameFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pOldName, const char* pNewName);
+uint32_t OSIO_DeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pName);
+uint32_t OSIO_CopyFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, const char* pTo, int32_t bSecondary,
+                       int32_t segNum);
+uint32_t OSIO_CompareFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFrom, const char* pTo,
+                           int32_t bSecondary, int32_t segNum);
+
+// ---- mapped files (dalwomap) -----------------------------------------------------------
+// The largest file that is mapped: a sixteenth of the physical memory, as a
+// 32-bit count of bytes reports it.
+uint32_t OSIO_MapLimit(void);
+uint32_t OSIO_MapFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext);
+uint32_t OSIO_UnmapFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext);
+uint32_t OSIO_SetMappedFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t position,
+                                   uint32_t method, const char* pContext);
+uint32_t OSIO_GetMappedFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t* position,
+                                   const char* pContext);
+uint32_t OSIO_ReadMappedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, void* pBuffer, uint32_t length,
+                             const char* pContext);
+uint32_t OSIO_WriteMappedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const void* pBuffer,
+                              uint32_t length, const char* pContext);

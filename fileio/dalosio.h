@@ -69,9 +69,9 @@ struct OSIO_FAB {
     int64_t FileSize;
     int32_t bTrailerRead;
     int32_t bMapped;
-    int hMapping;               // OSIO_INVALID_HANDLE when not mapped
-    void* pView;
-    int64_t Position;           // last explicit positioning
+    int hMapping;               // the descriptor the view maps; OSIO_INVALID_HANDLE when not mapped
+    void* pView;                // the whole file, FileSize bytes
+    int64_t Position;           // last explicit positioning; the next transfer's place when mapped
     void* pStaging;
 };
 
@@ -102,6 +102,8 @@ struct OSIO_Object {
     OSIO_ListLink Link;                 // in the open-object list
     int32_t RefCount;
     KQT_HHEAP hHeap;                    // per-open heap
+    int32_t BlockSize;
+    int32_t bBuiltOnUNIX;               // copy of the manifest's flag
     uint32_t BlockTrace[OSIO_BLOCK_TRACE_MAX];
     uint32_t BlockTraceCount;
     char PathSeparator[2];
@@ -117,10 +119,20 @@ struct OSIO_Object {
     uint32_t FabCount;
     OSIO_FAB* pFABs;
     uint32_t CurrentFab;
+    char LastFileName[260];             // the last file opened, for rebuilding segment names
     OSIO_ExitListEntry ExitListCopy[OSIO_EXIT_LIST_MAX];
     void* pArg;                         // the caller's context for callbacks
     uint8_t* pAbortFlag;
     uint32_t OpenTime;
+    void* pCentera;                     // Centera staging record of staged reads, or null
+    // statistics
+    uint32_t LastBlock;
+    int64_t BackwardReferences;
+    int64_t LogIOs;
+    int64_t CacheHits;
+    int64_t PhyIOs;                     // successful physical reads and writes
+    int64_t FastPosts;
+    int64_t WaitCount;
 };
 
 // Callers rely on the positions of the caller-visible part; the open-object

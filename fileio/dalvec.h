@@ -99,6 +99,24 @@ struct DalCallbackVecEx {
     DalCallbackFn More[DAL_CALLBACKS - DAL_BASIC_CALLBACKS];   // slots 6 to 15
 };
 
+// The slots the file search, copy and compare call, with the types their
+// callers supply. The answers are 16-bit codes; the first argument is the
+// opener's context value.
+constexpr int DAL_CB_STATUS = 0;
+constexpr int DAL_CB_MOUNT = 2;
+constexpr int DAL_CB_RESPECIFY = 5;
+constexpr int DAL_CB_PATH_MAX = 260;   // the path buffer handed to the respecify slot
+
+// Slot 0: a status message (its answer is not examined).
+typedef int16_t (*DalStatusCallback)(void* pArg, int32_t bSecondary, int32_t kind, int32_t code, int32_t value,
+                                     int32_t segNum, const char* text);
+// Slot 2: mount the volume of a missing file. 0: mounted, 2: not handled.
+typedef int16_t (*DalMountCallback)(void* pArg, int32_t bSecondary, const char* fileName, int32_t n51, int32_t n8,
+                                    const char* volumeName, int32_t segNum);
+// Slot 5: give another path for a missing file. 0: `newPath` holds it.
+typedef int16_t (*DalRespecifyCallback)(void* pArg, int32_t bSecondary, const char* fileName, int32_t segNum,
+                                        char* newPath);
+
 // ---------------------------------------------------------------------------
 // The first OSIO failure of a thread since the last DalClearOSIOError.
 struct OSIO_Error {

@@ -5,6 +5,7 @@
 
 #include "dalvec.h"
 #include "envfix.h"
+#include "rsmsim.h"
 #include "rsmvec.h"
 
 #include <sys/stat.h>
@@ -61,11 +62,7 @@ struct FakeRsm {
     }
     static void Remove()
     {
-        if (auto* v = static_cast<RSM_PubFunc*>(VymCompVector(KQT_COMP_RSM))) {
-            FRM_FootPrint header = v->Header;
-            *v = RSM_PubFunc{};
-            v->Header = header;
-        }
+        RsmSim::Remove();
         Current = nullptr;
     }
 };

@@ -1,8 +1,6 @@
 // The OSIO error layer, the segment hash, the engine's start-up and
-// shutdown and the DAL gate, called directly: this test program carries the
-// component's modules and binds them itself.
-#include "dalint.h"
-#include "dalfix.h"
+// shutdown and the DAL gate, called directly.
+#include "osiofix.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,34 +9,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
-class DalIntTest : public EnvTest {
+class DalIntTest : public OsioTest {
 protected:
-    void SetUp() override
-    {
-        EnvTest::SetUp();
-        ENV_FWV_V00M00_GFunc(VymTableA(), nullptr, nullptr, 0, 1);
-        ASSERT_EQ(DalProcessInit(), 0);
-        ASSERT_EQ(DalThreadAct(), 0);
-        td = env->EnvGetTLS();
-        std::memcpy(obj.DcbDDName, "QHDFEXTR", 8);
-        setenv("VYM_QUIET_SYSERR", "1", 1);
-    }
-    void TearDown() override
-    {
-        FakeRsm::Remove();
-        VymTrcCapture(0);
-        VymTrcClear();
-        DalThreadTerm();
-        DalProcessTerm();
-        ENV_FWV_V00M00_GFunc(nullptr, nullptr, nullptr, 0, 2);
-        EnvTest::TearDown();
-    }
-    OSIO_Error& Last()
-    {
-        OSIO_Error* e = nullptr;
-        DalGetLastOSIOError(&e);
-        return *e;
-    }
     // A file access block for `name`, open on `fd` (or closed).
     static OSIO_FAB Fab(const char* name, int fd = OSIO_INVALID_HANDLE, int64_t size = 0)
     {
@@ -49,9 +21,6 @@ protected:
         f.FileSize = size;
         return f;
     }
-
-    ENV_ThrdDesc* td = nullptr;
-    OSIO_Object obj{};
 };
 
 TEST_F(DalIntTest, FirstErrorWinsUntilCleared)
