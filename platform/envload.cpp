@@ -100,7 +100,10 @@ int16_t EnvLoadSpgm(int16_t, int16_t, const char* name)
     std::string key = Upper(name);
     auto it = g_libs.find(key);
     if (it != g_libs.end()) {
+        // Loaded once; bound again, so that a caller that started anew (a new
+        // vector block to fill) is served. Binding twice writes the same values.
         ++it->second.refs;
+        it->second.bind(EnvTableA(), EnvTableB(), &g_bindAnchor, 0, 1);
         return 0;
     }
     void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);

@@ -1,0 +1,169 @@
+// csscdynm - the entries of the catalog services vector: binding writes each
+// operation into its entry, unbinding clears them. An entry whose operation
+// is not built yet answers 7005 with the operation's name in Token1.
+#include "cssint.h"
+
+#include <type_traits>
+
+namespace {
+
+// The answer of a not-yet-built operation, in the entry's own signature.
+// Truth-valued entries answer "no" (0) with the 7005 in the error area.
+template <int Offset, class F>
+struct NotYet;
+template <int Offset, class R, class... A>
+struct NotYet<Offset, R (*)(A...)> {
+    static R Fn(A...)
+    {
+        int16_t rc = CssNotYet(Offset);
+        if constexpr (std::is_same_v<R, int>)
+            return 0;
+        else
+            return rc;
+    }
+};
+
+struct CssEntry {
+    int Offset;                               // byte offset in the 32-bit layout
+    const char* Name;                         // the operation
+    void (*Put)(CSS_PubFunc* v, bool fill);   // writes the entry (or null)
+};
+
+#define CSS_OP(off, member, fn)                                                  \
+    {off, #fn, [](CSS_PubFunc* v, bool fill) {                                   \
+         static_assert(offsetof(CSS_PubFunc, member) == CssVecOffset(off));      \
+         v->member = fill ? fn : nullptr;                                        \
+     }}
+#define CSS_LATER(off, member, name)                                             \
+    {off, name, [](CSS_PubFunc* v, bool fill) {                                  \
+         static_assert(offsetof(CSS_PubFunc, member) == CssVecOffset(off));      \
+         v->member = fill ? &NotYet<off, decltype(v->member)>::Fn : nullptr;     \
+     }}
+
+const CssEntry kEntries[] = {
+    CSS_OP(32, pCssProcessInit, CSS_ProcessInit),
+    CSS_OP(36, pCssProcessTerm, CSS_ProcessTerm),
+    CSS_OP(40, pCssThreadAct, CSS_ThreadAct),
+    CSS_OP(44, pCssThreadTerm, CSS_ThreadTerm),
+    CSS_LATER(48, pCSSGetTblHandle, "CSSGetTblHandle"),
+    CSS_LATER(52, pCSSTblAttr, "CSSTblAttr"),
+    CSS_LATER(56, pCSSTblList, "CSSTblList"),
+    CSS_LATER(60, pCSSTblCols, "CSSTblCols"),
+    CSS_LATER(64, pCSSColAttr, "CSSColAttr"),
+    CSS_LATER(68, pCSSTblIndexes, "CSSTblIndexes"),
+    CSS_LATER(72, pCSSTblPK, "CSSTblPK"),
+    CSS_LATER(76, pCSSPKList, "CSSPKList"),
+    CSS_LATER(80, pCSSBaseTbls, "CSSBaseTbls"),
+    CSS_LATER(84, pCSSTblFK, "CSSTblFK"),
+    CSS_LATER(88, pCSSGetRel, "CSSGetRel"),
+    CSS_LATER(92, pCSSRelKeys, "CSSRelKeys"),
+    CSS_LATER(96, pCSSRelTbls, "CSSRelTbls"),
+    CSS_LATER(100, pCSSMergeRels, "CSSMergeRels"),
+    CSS_LATER(104, pCSSAllTblRels, "CSSAllTblRels"),
+    CSS_LATER(108, pCSSAllRelTbls, "CSSAllRelTbls"),
+    CSS_LATER(112, pCSSFKList, "CSSFKList"),
+    CSS_LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),
+    CSS_LATER(120, pCSSRemMVSRels, "CSSRemMVSRels"),
+    CSS_LATER(124, pCSSCidList, "CSSCidList"),
+    CSS_LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
+    CSS_LATER(132, pCSSLocateUdt, "CSSLocateUdt"),
+    CSS_LATER(136, pCSSChkTblSpc, "CSSChkTblSpc"),
+    CSS_LATER(140, pCSSTSPList, "CSSTSPList"),
+    CSS_LATER(144, pCSSDBList, "CSSDBList"),
+    CSS_LATER(148, pCSSIDXList, "CSSIdxList"),
+    CSS_LATER(152, pCSSChkNameSpc, "CSSCheckNameSpace"),
+    CSS_LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
+    CSS_LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),
+    CSS_LATER(164, pCSSDbmsService, "CSSDBMSService"),
+    CSS_LATER(168, pCSSGetSequence, "CSSGetSequence"),
+    CSS_LATER(172, pCSSSeqList, "CSSSeqList"),
+    CSS_LATER(176, pCSSTblTriggers, "CSSTblTriggers"),
+    CSS_LATER(180, pCSSProcList, "CSSProcList"),
+    CSS_LATER(184, pCSSSynList, "CSSSynList"),
+    CSS_LATER(188, pCSSGetObjText, "CSSGetObjSource"),
+    CSS_LATER(192, pCSSInitAllDBAlias, "CSSInitAllDBAlias"),
+    CSS_LATER(196, pCSSMapDBMSDLL, "CSSMapDBMSDLL"),
+    CSS_LATER(200, pCSSCreateDBAlias, "CSSCreateDBAlias"),
+    CSS_LATER(204, pCSSUpdateDBAlias, "CSSUpdateDBAlias"),
+    CSS_LATER(208, pCSSRemoveDBAlias, "CSSRemoveDBAlias"),
+    CSS_LATER(212, pCSSCacheLocDBA, "CSSCacheLocDBA"),
+    CSS_OP(216, pCSSUnBindChain, CSSUnBindChain),
+    CSS_LATER(220, pCSSCheckDirDB, "CSSCheckDirDB"),
+    CSS_LATER(224, pCSSPKDefNotify, "CSSPKDefNotify"),
+    CSS_LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"),
+    CSS_OP(232, pCSSConsistEnd, CSSConsistEnd),
+    CSS_LATER(236, pCSSCacheReFresh, "CSSCacheReFresh"),
+    CSS_LATER(240, pCSSLikeString, "CSSLikeString"),
+    CSS_LATER(244, pCSSFindTblList, "CSSFindTblList"),
+    CSS_LATER(248, pCSSGetDBSignature, "CSSGetDBSignature"),
+    CSS_OP(252, pCssProcessReset, CSS_ProcessReset),
+    CSS_LATER(256, pCSSLocateRule, "CSSLocateRule"),
+    CSS_LATER(260, pCSSLocateSysDft, "CSSLocateSysDft"),
+    CSS_LATER(264, pCSSParseDBMSText, "CSSParseDBMSText"),
+    CSS_OP(268, pCSSConsistStart, CSSConsistStart),
+    CSS_LATER(272, pCSSCacheLocCid, "CSSCacheLocCid"),
+    CSS_LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
+    CSS_LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"),
+    CSS_LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
+    CSS_LATER(288, pCSSTableDepViews, "CSSTableDepViews"),
+    CSS_LATER(292, pCSSObjDepends, "CSSObjDepends"),
+    CSS_LATER(296, pCSSObjRefers, "CSSObjRefers"),
+    CSS_LATER(300, pCSSTblsRelTrig, "CSSTblsRelTrig"),
+    CSS_LATER(304, pCSSGetProcedure, "CSSGetProcedure"),
+    CSS_LATER(308, pCSSGetFunction, "CSSGetFunction"),
+    CSS_LATER(312, pCSSGetPackage, "CSSGetPackage"),
+    CSS_LATER(316, pCSSGetSynonym, "CSSGetSynonym"),
+    CSS_LATER(320, pCSSGetAlias, "CSSGetAlias"),
+    CSS_LATER(324, pCSSGetErrors, "CSSGetErrors"),
+    CSS_LATER(328, pCSSCacheAddIdx, "CSSCacheAddIdx"),
+    CSS_LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
+    CSS_LATER(336, pCSSAcquireText, "CSSAcquireText"),
+    CSS_LATER(340, pCSSGetMVSTblSpc, "CSSGetMVSTblSpc"),
+    CSS_LATER(344, pCSSUdtList, "CSSUdtList"),
+    CSS_LATER(348, pCSSRuleList, "CSSRuleList"),
+    CSS_LATER(352, pCSSDfltList, "CSSDfltList"),
+};
+static_assert(sizeof kEntries / sizeof kEntries[0] == CSS_VEC_ENTRIES);
+
+#undef CSS_OP
+#undef CSS_LATER
+
+// The message table lives in this library: it is taken back before the
+// library can be unloaded (a failed start leaves it registered).
+void RemoveOwnMessageTable()
+{
+    const char* id = nullptr;
+    if (errgfloc()->ErrGetMsgText(KQT_COMP_CSS, CSSERR_PBLKFAIL, &id, nullptr) == 0 && id == CSSErrMsg[0].pErrId)
+        envgfloc()->EnvSetCompEMsg(KQT_COMP_CSS, nullptr);
+}
+
+}  // namespace
+
+const char* CssOperationName(int offset)
+{
+    for (const CssEntry& e : kEntries)
+        if (e.Offset == offset)
+            return e.Name;
+    return "";
+}
+
+int16_t CssNotYet(int offset)
+{
+    const char* name = CssOperationName(offset);
+    // It takes no lock, so it releases none: callbacks run under the locks
+    // of the operation that called the driver.
+    return CssOperation("csscdynm", name, [name](CssOp* op) {
+        KqtReturnError(&op->Frame, op->Site, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__, name);
+    });
+}
+
+void QHdynamn(int16_t mode)
+{
+    CssFrame fr;
+    if (CSS_PubFunc* v = cssgfloc()) {
+        for (const CssEntry& e : kEntries)
+            e.Put(v, mode == 1);
+    }
+    if (mode != 1)
+        RemoveOwnMessageTable();
+}

@@ -1,0 +1,507 @@
+// cssvec.h - catalog services (component 7): its codes, the catalog services
+// vector CSS_PubFunc through which the environment, the other components and
+// the catalog drivers reach it, and the catalog driver vector CSS_DBMSFvec
+// that catalog services owns and each catalog driver fills.
+//
+// Both vectors keep the entry order of their 32-bit layout: the entry at byte
+// offset N of CSS_PubFunc is pointer slot (N-32)/4 after the header, the
+// member at byte offset N of CSS_DBMSFvec is slot (N-36)/4 after
+// pDBMSImpColVec. The records named in the signatures belong to the cache
+// and operation modules that define them; here they are declared only.
+#pragma once
+
+#include "dssvec.h"
+#include "kqtvec.h"
+#include "rdbvec.h"
+
+extern "C" {
+
+// ---- codes of the message table CSSErrMsg ----------------------------------
+enum : int16_t {
+    CSSERR_PBLKFAIL = 6145,
+    CSSERR_TBLKFAIL = 6146,
+    CSSERR_NODBMS_SUPPORT = 6147,
+    CSSERR_INVALID_HANDLE = 7001,
+    CSSWARN_ATTR_NOT_AVAIL = 7002,
+    CSSERR_TBL_NOT_FOUND = 7003,
+    CSSERR_DBALIAS_UNKNOWN = 7004,
+    CSSERR_INFO_UNAVAIL = 7005,
+    CSSERR_PK_NOT_FOUND = 7006,
+    CSSERR_INVALID_PK = 7007,
+    CSSERR_DLL_NOT_FOUND = 7008,
+    CSSERR_INVALID_VIEW = 7009,
+    CSSERR_VIEWSYNC = 7010,
+    CSSERR_INVALID_PARM = 7011,
+    CSSERR_FK_NOT_FOUND = 7012,
+    CSSERR_REMOTE_TABLE = 7013,
+    CSSERR_NOT_TABLE = 7014,
+    CSSERR_INVALID_FK = 7015,
+    CSSERR_INVALID_REL = 7016,
+    CSSERR_CID_NOT_FOUND = 7017,
+    CSSERR_OBJECT_NOT_FOUND = 7018,
+    CSSERR_DDLOBJECT_ERROR = 7019,
+    CSSERR_PRODUCT_ABORT = 7020,
+    CSSERR_OBJ_NOT_FOUND = 7021,
+    CSSERR_NAME_CONFLICT = 7022,
+    CSSERR_TYPE_CONFLICT = 7023,
+    CSSERR_UNNAMED_OBJECT = 7024,
+    CSSERR_OBJ_NOT_CREATABLE = 7025,
+    CSSERR_OBJ_INCOMPLETE = 7026,
+    CSSERR_UDT_NOT_FOUND = 7027,
+    CSSERR_RULE_NOT_FOUND = 7028,
+    CSSERR_DFLT_NOT_FOUND = 7029,
+    CSSERR_FILTERFAIL = 7050,
+    CSSERR_DFILTERFAIL = 7051,
+    CSSERR_CFILTERFAIL = 7052,
+    CSSERR_OFILTERFAIL = 7053,
+    CSSERR_DEPCTLGATEFAIL = 7054,
+    CSSERR_DEPCTLHEAPFAIL = 7055,
+    CSSERR_DBAHEAPFAIL = 7056,
+    CSSERR_RECHEAPFAIL = 7057,
+    CSSERR_STRSINKFAIL = 7058,
+    CSSERR_BINDCHAINFAIL = 7059,
+    CSSERR_CTLBLKFAIL = 7060,
+    CSSERR_DBMSDLLFAIL = 7061,
+    CSSERR_DSSCALLFAIL = 7062,
+    CSSERR_CREDBALIASERR = 7063,
+    CSSERR_CRECIDERR = 7064,
+    CSSERR_CREOBJERR = 7065,
+    CSSERR_CRETBLERR = 7066,
+    CSSERR_CREIDXERR = 7067,
+    CSSERR_CRECOLERR = 7068,
+    CSSERR_CREPKRERR = 7069,
+    CSSERR_CREBTBERR = 7070,
+    CSSERR_CACHENOTFND = 7071,
+    CSSERR_BADTIMESTAMP = 7072,
+    CSSERR_CRELNKERR = 7073,
+    CSSERR_LOCLNKERR = 7074,
+    CSSERR_CRECONERR = 7075,
+    CSSERR_LOCCONERR = 7076,
+    CSSERR_CREXRFERR = 7077,
+    CSSERR_LOCXRFERR = 7078,
+    CSSERR_INCXRFERR = 7079,
+    CSSERR_CREDDLERR = 7080,
+};
+
+// ---- cache locks (CSSBindChain, CSSUnBindChain) -----------------------------
+constexpr int16_t CSS_LOCK_CACHE = 1;      // the common cache filter
+constexpr int16_t CSS_LOCK_DBALIAS = 2;    // the DB alias chain filter
+constexpr int16_t CSS_LOCK_CREATOR = 3;    // the creator chain filter of one alias
+constexpr int16_t CSS_LOCK_OBJECT = 4;     // the object chain filter of one creator
+constexpr int16_t CSS_MODE_READ = 0;
+constexpr int16_t CSS_MODE_WRITE = 128;    // requested by escalating a read hold
+constexpr int16_t CSS_UNBIND_ALL = 1;
+constexpr int16_t CSS_UNBIND_HANDLE = 2;
+constexpr int16_t CSS_UNBIND_TYPE = 3;
+
+// Products and releases (DBMSDLLVer) that a driver vector can exist for.
+constexpr int CSS_NUM_DBMSVER = 48;
+
+// ---- records, defined by the modules that own them --------------------------
+struct s_CSS_IntDBAlias;
+struct s_CSS_IntCID;
+struct s_CSS_IntObj;
+struct s_CSS_IntTbl;
+struct s_CSS_IntColArray;
+struct s_CSSIntIdx;
+struct s_CSSIntPK;
+struct s_CSSInt_Chk;
+struct s_CSS_IntTri;
+struct s_CSS_Rel_Link;
+struct s_CSSIntSeq;
+struct s_CSSIntPrc;
+struct s_CSSIntFun;
+struct s_CSSIntPkg;
+struct s_CSSIntAls;
+struct s_CSSIntSyn;
+struct s_CSSIntUdt;
+struct s_CSSIntRul;
+struct s_CSSIntDft;
+struct s_CSSIntTsp;
+struct s_CSSIntSeg;
+struct s_CSSIntDbs;
+// driver request records
+struct CSS_TblRec;
+struct CSS_IdxRec;
+struct CSS_IdxDDL;
+struct CSS_PKRec;
+struct CSS_Cid_RelSet;
+struct CSS_Cid_RelEnt;
+struct CSS_RelConSet;
+struct CSS_ColRec;
+struct CSS_UdtRec;
+struct CSS_TLCtlRec;
+struct CSS_PLCtlRec;
+struct CSS_RLCtlRec;
+struct CSS_CLCtlRec;
+struct CSS_CheckRec;
+struct CSS_CheckSet;
+struct s_CSS_RuleRec;
+struct s_CSS_DfltRec;
+struct CSS_TspRec;
+struct CSS_SLCtlRec;
+struct CSS_DLCtlRec;
+struct CSS_ILCtlRec;
+struct s_CSS_DBSigRec;
+struct CSS_CNS_CtlRec;
+struct s_CSS_SrvRec;
+struct CSS_SeqRec;
+struct CSS_QLCtlRec;
+struct s_CSS_TrigRec;
+struct s_CSS_TrigSet;
+struct s_CSS_ProcRec;
+struct s_CSS_FLCtlRec;
+struct s_CSS_SynRec;
+struct s_CSS_YLCtlRec;
+struct s_CSS_ViewRec;
+struct CSS_GEM_CtlRec;
+struct CSS_ULCtlRec;
+struct CSS_LLCtlRec;
+struct CSS_ELCtlRec;
+// data definition objects
+struct s_CSSDDL_Definitions;
+struct s_CSSDDL_Table;
+struct s_CSSDDL_Column;
+struct s_CSSDDL_Index;
+struct s_CSSDDL_UnqKey;
+struct s_CSSDDL_PriKey;
+struct s_CSSDDL_Check;
+struct s_CSSDDL_Trigger;
+struct s_CSSDDL_RelKey;
+struct s_CSSDDL_Sequence;
+struct s_CSSDDL_Procedure;
+struct s_CSSDDL_Function;
+struct s_CSSDDL_Package;
+struct s_CSSDDL_Alias;
+struct s_CSSDDL_Synonym;
+struct s_CSSDDL_Datatype;
+struct s_CSSDDL_Rule;
+struct s_CSSDDL_Default;
+struct s_CSSDDL_Tablespace;
+// results handed to callers
+struct s_CSSTblAttrReq;
+struct s_CSSTblAttr;
+struct s_CSSTblList;
+struct s_CSSColAttrReq;
+struct s_CSSColAttr;
+struct s_CSSIndexList;
+struct s_CSSPK;
+struct s_CSSPKList;
+struct s_CSS_BaseTbl;
+struct s_CSS_FKData;
+struct s_CSSRelList;
+struct s_CSSRelTblList;
+struct s_CSSFKList;
+struct s_CSSTblRelList;
+struct s_CSS_CidList;
+struct s_CSS_Tblspace;
+struct s_CSS_TspList;
+struct s_CSS_DbList;
+struct s_CSSDbmsIndexList;
+struct s_CSS_CheckNameSpace;
+struct s_Css_Dbms_Block;
+struct s_CSS_SEQUENCE;
+struct s_CSSSeqList;
+struct s_CSSTriList;
+struct s_CSSProcList;
+struct s_CSSSynList;
+struct s_CSSTblListHdr;
+struct s_CSS_DepReq;
+struct s_CSS_PROCEDURE;
+struct s_CSS_FUNCTION;
+struct s_CSS_PACKAGE;
+struct s_CSS_SYNONYM;
+struct s_CSS_ALIAS;
+struct s_CSSUdtList;
+struct s_CSSRuleList;
+struct s_CSSDfltList;
+
+// ---- the catalog driver vector ----------------------------------------------
+// One per DBMSDLLVer (a process control block "CSSDBMSFvec", CBId 3): catalog
+// services allocates it before the driver is loaded; the driver's binding
+// fills pDBMSImpColVec and the 80 members, its unbinding clears them. A
+// member the driver does not fill stays null and is never called.
+typedef s_RDBConnCB* CSS_HCONN;
+struct CSS_DBMSFvec {
+    FRM_FootPrint Header;
+    void* pDBMSImpColVec;   // the driver's own column-vector block
+    // get and list members: (catalog connection, request record)
+    int16_t (*pCssGetTblRec)(CSS_HCONN, CSS_TblRec*);          // 36
+    int16_t (*pCssExpTblRec)(CSS_HCONN, CSS_TblRec*);
+    int16_t (*pCssGetIdxRec)(CSS_HCONN, CSS_IdxRec*);
+    int16_t (*pCssGetPKDRec)(CSS_HCONN, CSS_PKRec*);
+    int16_t (*pCssGetRelSet)(CSS_HCONN, CSS_Cid_RelSet*);
+    int16_t (*pCssGetConSet)(CSS_HCONN, CSS_RelConSet*);
+    int16_t (*pCssGetColRec)(CSS_HCONN, CSS_ColRec*);
+    int16_t (*pCssExpColRec)(CSS_HCONN, CSS_ColRec*);
+    int16_t (*pCssGetUdtData)(CSS_HCONN, CSS_UdtRec*);
+    int16_t (*pCssGetTblList)(CSS_HCONN, CSS_TLCtlRec*);
+    int16_t (*pCssGetPKDList)(CSS_HCONN, CSS_PLCtlRec*);
+    int16_t (*pCssGetRelList)(CSS_HCONN, CSS_RLCtlRec*);
+    int16_t (*pCssGetCidList)(CSS_HCONN, CSS_CLCtlRec*);
+    int16_t (*pCssGetChkData)(CSS_HCONN, CSS_CheckRec*);
+    int16_t (*pCssGetRulData)(CSS_HCONN, s_CSS_RuleRec*);
+    int16_t (*pCssGetDftData)(CSS_HCONN, s_CSS_DfltRec*);
+    int16_t (*pCssGetSpcData)(CSS_HCONN, CSS_TspRec*);         // 100
+    int16_t (*pCssGetSpcList)(CSS_HCONN, CSS_SLCtlRec*);
+    int16_t (*pCssGetDbnList)(CSS_HCONN, CSS_DLCtlRec*);
+    int16_t (*pCssGetIdxList)(CSS_HCONN, CSS_ILCtlRec*);
+    int16_t (*pCssGetDbmSign)(CSS_HCONN, s_CSS_DBSigRec*);
+    int16_t (*pCssChkNameSpc)(CSS_HCONN, CSS_CNS_CtlRec*);
+    int16_t (*pCssExeDbmsSrv)(CSS_HCONN, s_CSS_SrvRec*);
+    int16_t (*pCssGetSeqRec)(CSS_HCONN, CSS_SeqRec*);
+    int16_t (*pCssGetSeqList)(CSS_HCONN, CSS_QLCtlRec*);
+    int16_t (*pCssGetTrgData)(CSS_HCONN, s_CSS_TrigRec*);
+    int16_t (*pCssGetPrcData)(CSS_HCONN, s_CSS_ProcRec*);      // 140
+    int16_t (*pCssGetPrcList)(CSS_HCONN, s_CSS_FLCtlRec*);
+    int16_t (*pCssGetSynData)(CSS_HCONN, s_CSS_SynRec*);
+    int16_t (*pCssGetSynList)(CSS_HCONN, s_CSS_YLCtlRec*);
+    int16_t (*pCssGetVueText)(CSS_HCONN, s_CSS_ViewRec*);
+    int16_t (*pCssGetErrMsg)(CSS_HCONN, CSS_GEM_CtlRec*);
+    int16_t (*pCssGetUdtList)(CSS_HCONN, CSS_ULCtlRec*);
+    int16_t (*pCssGetRuleList)(CSS_HCONN, CSS_LLCtlRec*);
+    int16_t (*pCssGetDfltList)(CSS_HCONN, CSS_ELCtlRec*);      // 172
+    // internalise members: (cached record, driver record, phase)
+    int16_t (*pCssIntTBLProc)(s_CSS_IntTbl*, CSS_TblRec*, int16_t);   // 176
+    int16_t (*pCssIntCOLProc)(s_CSS_IntColArray*, s_CSS_IntTbl*, CSS_ColRec*, int16_t);
+    int16_t (*pCssIntIDXProc)(s_CSSIntIdx*, CSS_IdxDDL*, int16_t);
+    int16_t (*pCssIntPKDProc)(s_CSSIntPK*, void* pPKRec, int16_t);    // CSS_PKRec, phase 1: CSS_SetPKRec
+    int16_t (*pCssIntCHKProc)(s_CSSInt_Chk*, CSS_CheckSet*, int16_t);
+    int16_t (*pCssIntTRIProc)(s_CSS_IntTri*, s_CSS_TrigSet*, int16_t);
+    int16_t (*pCssIntRELProc)(s_CSS_Rel_Link*, CSS_Cid_RelEnt*, int16_t);
+    int16_t (*pCssIntSEQProc)(s_CSSIntSeq*, CSS_SeqRec*, int16_t);
+    int16_t (*pCssIntPRCProc)(s_CSSIntPrc*, s_CSS_ProcRec*, int16_t);
+    int16_t (*pCssIntFUNProc)(s_CSSIntFun*, s_CSS_ProcRec*, int16_t);
+    int16_t (*pCssIntPKGProc)(s_CSSIntPkg*, s_CSS_ProcRec*, int16_t);
+    int16_t (*pCssIntALSProc)(s_CSSIntAls*, s_CSS_SynRec*, int16_t);
+    int16_t (*pCssIntSYNProc)(s_CSSIntSyn*, s_CSS_SynRec*, int16_t);
+    int16_t (*pCssIntUDTProc)(s_CSSIntUdt*, CSS_UdtRec*, int16_t);
+    int16_t (*pCssIntRULProc)(s_CSSIntRul*, s_CSS_RuleRec*, int16_t);
+    int16_t (*pCssIntDFTProc)(s_CSSIntDft*, s_CSS_DfltRec*, int16_t);
+    int16_t (*pCssIntTSPProc)(void* pSpace, CSS_TspRec*, int16_t);    // table space, segment or database
+    int16_t (*pCssIntCLSProc)(void*, void*, int16_t);                 // never called
+    int16_t (*pCssIntBUFProc)(void*, void*, int16_t);
+    int16_t (*pCssIntSTGProc)(void*, void*, int16_t);
+    int16_t (*pCssIntNODProc)(void*, void*, int16_t);
+    int16_t (*pCssIntROLProc)(void*, void*, int16_t);                 // 260
+    // data definition members: (cached record, data definition object, 0)
+    int16_t (*pCssDdlTBLProc)(s_CSS_IntTbl*, s_CSSDDL_Table*, int16_t);   // 264
+    int16_t (*pCssDdlCOLProc)(s_CSS_IntColArray*, s_CSS_IntTbl*, s_CSSDDL_Column*, int16_t);
+    int16_t (*pCssDdlIDXProc)(s_CSSIntIdx*, s_CSSDDL_Index*, int16_t);
+    int16_t (*pCssDdlUNQProc)(s_CSSIntIdx*, s_CSSDDL_UnqKey*, int16_t);
+    int16_t (*pCssDdlPKDProc)(s_CSSIntPK*, s_CSSDDL_PriKey*, int16_t);
+    int16_t (*pCssDdlCHKProc)(s_CSSInt_Chk*, s_CSSDDL_Check*, int16_t);
+    int16_t (*pCssDdlTRIProc)(s_CSS_IntTri*, s_CSSDDL_Trigger*, int16_t);
+    int16_t (*pCssDdlRELProc)(s_CSS_Rel_Link*, s_CSSDDL_RelKey*, int16_t);
+    int16_t (*pCssDdlSEQProc)(s_CSSIntSeq*, s_CSSDDL_Sequence*, int16_t);
+    int16_t (*pCssDdlPRCProc)(s_CSSIntPrc*, s_CSSDDL_Procedure*, int16_t);
+    int16_t (*pCssDdlFUNProc)(s_CSSIntFun*, s_CSSDDL_Function*, int16_t);
+    int16_t (*pCssDdlPKGProc)(s_CSSIntPkg*, s_CSSDDL_Package*, int16_t);
+    int16_t (*pCssDdlALSProc)(s_CSSIntAls*, s_CSSDDL_Alias*, int16_t);
+    int16_t (*pCssDdlSYNProc)(s_CSSIntSyn*, s_CSSDDL_Synonym*, int16_t);
+    int16_t (*pCssDdlUDTProc)(s_CSSIntUdt*, s_CSSDDL_Datatype*, int16_t);
+    int16_t (*pCssDdlRULProc)(s_CSSIntRul*, s_CSSDDL_Rule*, int16_t);
+    int16_t (*pCssDdlDFTProc)(s_CSSIntDft*, s_CSSDDL_Default*, int16_t);
+    int16_t (*pCssDdlTSPProc)(void*, void*, int16_t);                 // never called
+    int16_t (*pCssDdlCLSProc)(void*, void*, int16_t);
+    int16_t (*pCssDdlBUFProc)(void*, void*, int16_t);
+    int16_t (*pCssDdlSTGProc)(void*, void*, int16_t);
+    int16_t (*pCssDdlNODProc)(void*, void*, int16_t);
+    int16_t (*pCssDdlROLProc)(void*, void*, int16_t);                 // 352
+};
+
+// Slot of the driver member at byte offset N of the 32-bit layout.
+constexpr size_t CssDrvSlot(int offset) { return static_cast<size_t>(offset - 36) / 4; }
+constexpr size_t CssDrvOffset(int offset)
+{
+    return sizeof(FRM_FootPrint) + sizeof(void*) + CssDrvSlot(offset) * sizeof(void*);
+}
+constexpr int CSS_DRV_MEMBERS = 80;
+static_assert(offsetof(CSS_DBMSFvec, pDBMSImpColVec) == sizeof(FRM_FootPrint));
+static_assert(offsetof(CSS_DBMSFvec, pCssGetTblRec) == CssDrvOffset(36));
+static_assert(offsetof(CSS_DBMSFvec, pCssGetSpcData) == CssDrvOffset(100));
+static_assert(offsetof(CSS_DBMSFvec, pCssGetPrcData) == CssDrvOffset(140));
+static_assert(offsetof(CSS_DBMSFvec, pCssGetDfltList) == CssDrvOffset(172));
+static_assert(offsetof(CSS_DBMSFvec, pCssIntTBLProc) == CssDrvOffset(176));
+static_assert(offsetof(CSS_DBMSFvec, pCssIntTSPProc) == CssDrvOffset(240));
+static_assert(offsetof(CSS_DBMSFvec, pCssIntROLProc) == CssDrvOffset(260));
+static_assert(offsetof(CSS_DBMSFvec, pCssDdlTBLProc) == CssDrvOffset(264));
+static_assert(offsetof(CSS_DBMSFvec, pCssDdlTSPProc) == CssDrvOffset(332));
+static_assert(offsetof(CSS_DBMSFvec, pCssDdlROLProc) == CssDrvOffset(352));
+static_assert(sizeof(CSS_DBMSFvec) == CssDrvOffset(352) + sizeof(void*));
+static_assert(CssDrvSlot(352) + 1 == CSS_DRV_MEMBERS);
+
+// ---- the catalog services vector ---------------------------------------------
+typedef KQT_HRTN* CSS_PHRTN;   // out: return memory handle, released with RDBFreeMem
+struct CSS_PubFunc {
+    FRM_FootPrint Header;
+    int16_t (*pCssProcessInit)(void);                                                       // 32
+    void (*pCssProcessTerm)(void);
+    int16_t (*pCssThreadAct)(void);
+    void (*pCssThreadTerm)(void);
+    int16_t (*pCSSGetTblHandle)(const char* pDBAliasName, const char* pCreatorID, const char* pTableName,
+                                RDB_TblDef* pdTable);                                       // 48
+    int16_t (*pCSSTblAttr)(RDB_TblDef* pdTbl, s_CSSTblAttrReq* pParmTblAttrReq, s_CSSTblAttr* pTblAttr);
+    int16_t (*pCSSTblList)(const char* pDBAliasName, const char* pCreatorID, const char* pTableName,
+                           int16_t ListTypeFlag, int16_t GetRowCount, s_CSSTblList** ppTblList,
+                           CSS_PHRTN phRDBMem);
+    int16_t (*pCSSTblCols)(RDB_TblDef* pdTbl, RDB_ColList** ppColList, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSColAttr)(RDB_TblDef* pdTbl, s_CSSColAttrReq* pParmColAttrReq, s_CSSColAttr** ppColAttr,
+                           CSS_PHRTN phRDBMem);                                             // 64
+    int16_t (*pCSSTblIndexes)(RDB_TblDef* pdTbl, int16_t ListTypeFlag, s_CSSIndexList** ppIdxList,
+                              CSS_PHRTN phRDBMem);
+    int16_t (*pCSSTblPK)(RDB_TblDef* pdTbl, s_CSSPK* pPK, int16_t Mode);
+    int16_t (*pCSSPKList)(const char* pDBAliasName, const char* pCreatorID, const char* pTableName,
+                          int16_t PKType, s_CSSPKList** ppPKList, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSBaseTbls)(RDB_TblDef* pdTbl, s_CSS_BaseTbl** ppBaseTbls, CSS_PHRTN phRDBMem);  // 80
+    int16_t (*pCSSTblFK)(s_CSS_FKData* pFK, uint8_t Detail, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSGetRel)(const char* p1stDBAlias, const char* p1stCIDName, const char* p1stTblName,
+                          const char* p2ndDBAlias, const char* p2ndCIDName, const char* p2ndTblName,
+                          const char* pRelName, s_CSSRelList** ppRelList, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSRelKeys)(const char* p1stDBAlias, const char* p1stCIDName, const char* p1stTblName,
+                           const char* p2ndDBAlias, const char* p2ndCIDName, const char* p2ndTblName,
+                           uint8_t Complete, uint8_t Detail, s_CSSRelList** ppRelList, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSRelTbls)(const char* pDBAlias, const char* pCIDName, const char* pTblName,
+                           s_CSSRelTblList* pRelTblList);                                   // 96
+    int16_t (*pCSSMergeRels)(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSAllTblRels)(const char* pDBAlias, const char* pCIDName, const char* pTblName,
+                              const char* pSelDBAlias, const char* pSelCIDName, const char* pSelTblName,
+                              const char* pSelRelName, uint8_t RelType, uint8_t GetAll, s_CSSFKList** pp1stFKlt,
+                              CSS_PHRTN phRDBMem);
+    int16_t (*pCSSAllRelTbls)(const char* pDBAlias, const char* pCIDName, const char* pTblName,
+                              s_CSSTblRelList* pExclList, const char* pSelDBAlias, const char* pSelCIDName,
+                              const char* pSelTblName, uint8_t BaseTblFlag, uint8_t Direction,
+                              s_CSSTblRelList** ppTblList, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSFKList)(const char* pDBAlias, const char* pSelCIDName, const char* pSelTblName,
+                          const char* pSelRelName, uint8_t FKType, s_CSSFKList** ppFKL, CSS_PHRTN phRDBMem);  // 112
+    int16_t (*pCSSBldMVSRels)(const char* pDBAlias, int16_t* pRelCount);
+    int16_t (*pCSSRemMVSRels)(const char* pDBAlias, int16_t* pRelCount);
+    int16_t (*pCSSCidList)(const char* pDBAlias, const char* pCidName, s_CSS_CidList** ppCidList,
+                           CSS_PHRTN phRDBMem);
+    int16_t (*pCSSGetDDLObject)(s_CSSDDL_Definitions* pDDef);                              // 128
+    int16_t (*pCSSLocateUdt)(const char* pDBAlias, const char* pCidName, const char* pUdtName, int16_t IntDBMSId,
+                             s_CSSIntUdt** ppUdt);
+    int16_t (*pCSSChkTblSpc)(const char* pDBAliasName, const char* pDBName, const char* pTspName,
+                             s_CSS_Tblspace* pTspDsc);
+    int16_t (*pCSSTSPList)(const char* pDBAliasName, const char* pDBName, s_CSS_TspList** ppTSPList,
+                           CSS_PHRTN phRDBMem);
+    int16_t (*pCSSDBList)(const char* pDBAliasName, s_CSS_DbList** ppDBList, CSS_PHRTN phRDBMem);  // 144
+    int16_t (*pCSSIDXList)(const char* pDBAliasName, int16_t ExcludeTable, int16_t IncludeType,
+                           s_CSSDbmsIndexList** ppIDXList, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSChkNameSpc)(s_CSS_CheckNameSpace* param);
+    int16_t (*pCSSChkDDLRel)(s_CSSDDL_RelKey* pRelDDL, char** ppRelName, uint8_t* pSysName);
+    int16_t (*pCSSChkDDLIdx)(s_CSSDDL_Index* pIdxDDL, char** ppIdxName);                  // 160
+    int16_t (*pCSSDbmsService)(const char* pDBAliasName, s_Css_Dbms_Block* pSrvBlk);
+    int16_t (*pCSSGetSequence)(const char* pDBAliasName, const char* pCreatorID, const char* pSeqName,
+                               s_CSS_SEQUENCE* pSequence);
+    int16_t (*pCSSSeqList)(const char* pDBAliasName, const char* pCreatorID, const char* pSequenceName,
+                           s_CSSSeqList** ppSeqList, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSTblTriggers)(RDB_TblDef* pdTbl, s_CSSTriList** ppTriList, CSS_PHRTN phRDBMem);  // 176
+    int16_t (*pCSSProcList)(const char* pDBAliasName, const char* pCidPattern, const char* pProcPattern,
+                            int16_t ProcType, s_CSSProcList** ppProc, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSSynList)(const char* pDBAliasName, const char* pCidPattern, const char* pNamePattern,
+                           int16_t RecType, s_CSSSynList** ppSynList, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSGetObjText)(const char* pDBAName, const char* pOwner, const char* pName, const char* pTblOwner,
+                              const char* pTblName, int16_t ObjType, int32_t* pTextLen1, int32_t* pTextLen2,
+                              char** ppText1, char** ppText2, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSInitAllDBAlias)(void);                                                    // 192
+    int16_t (*pCSSMapDBMSDLL)(s_RDBConnCB* hConn);
+    int16_t (*pCSSCreateDBAlias)(DSS_DBAliasRec* pDBARec);
+    int16_t (*pCSSUpdateDBAlias)(DSS_DBAliasRec* pDBARec);
+    int16_t (*pCSSRemoveDBAlias)(const char* pDBAName);                                     // 208
+    int16_t (*pCSSCacheLocDBA)(const char* pDBAName, s_CSS_IntDBAlias** ppDBA);
+    int16_t (*pCSSUnBindChain)(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode);
+    int16_t (*pCSSCheckDirDB)(s_CSS_IntDBAlias** ppDBARec);
+    int16_t (*pCSSPKDefNotify)(char action, const char* pDBAliasName, const char* pCreatorName,
+                               const char* pTableName);                                     // 224
+    int16_t (*pCSSRelDefNotify)(char Action, char Type, const char* pDepDBAliasName, const char* pDepCreatorID,
+                                const char* pDepTableName, const char* pParDBAliasName,
+                                const char* pParCreatorID, const char* pParTableName, const char* pRelName);
+    int16_t (*pCSSConsistEnd)(s_RDBConnCB* hRDBConn);
+    int16_t (*pCSSCacheReFresh)(void);
+    int (*pCSSLikeString)(const char* pString, const char* pPattern);                      // 240
+    int (*pCSSFindTblList)(s_CSSTblListHdr* pThdr, const char* pDbaName, const char* pCidName,
+                           const char* pTblName);
+    int16_t (*pCSSGetDBSignature)(s_RDBConnCB* hCtlgConn, char* pSignature);
+    int16_t (*pCssProcessReset)(void);
+    int16_t (*pCSSLocateRule)(const char* pDBAlias, const char* pCidName, const char* pRulName, int32_t IntDBMSId,
+                              s_CSSIntRul** ppRul);                                         // 256
+    int16_t (*pCSSLocateSysDft)(const char* pDBAlias, const char* pCidName, const char* pDftName,
+                                int32_t IntDBMSId, s_CSSIntDft** ppDft);
+    int16_t (*pCSSParseDBMSText)(char* pDBText, const char* pCidName, const char* pObjName, int32_t* pExecLen,
+                                 int32_t DBTextLen, int16_t CmdType);
+    int16_t (*pCSSConsistStart)(s_RDBConnCB* hRDBConn, int16_t ConnMode, int16_t OperMode);
+    int16_t (*pCSSCacheLocCid)(s_CSS_IntDBAlias* pDBA, const char* pQualName, const char* pCidName,
+                               s_CSS_IntCID** ppCid);                                       // 272
+    int16_t (*pCSSCacheLocTsp)(s_CSS_IntDBAlias* pDBA, const char* pDBName, const char* pTspName,
+                               s_CSSIntTsp** ppTsp);
+    int16_t (*pCSSCacheLocSeg)(s_CSS_IntDBAlias* pDBA, const char* pSegName, s_CSSIntSeg** ppSeg);
+    int16_t (*pCSSCacheLocDsp)(s_CSS_IntDBAlias* pDBA, const char* pDspName, s_CSSIntDbs** ppDsp);
+    int16_t (*pCSSTableDepViews)(s_CSS_DepReq* pReq);                                     // 288
+    int16_t (*pCSSObjDepends)(s_CSS_DepReq* pReq);
+    int16_t (*pCSSObjRefers)(s_CSS_DepReq* pReq);
+    int16_t (*pCSSTblsRelTrig)(s_CSS_DepReq* pReq);
+    int16_t (*pCSSGetProcedure)(const char* pDBAliasName, const char* pCreatorID, const char* pPrcName,
+                                s_CSS_PROCEDURE* pProcedure);                               // 304
+    int16_t (*pCSSGetFunction)(const char* pDBAliasName, const char* pCreatorID, const char* pFunName,
+                               s_CSS_FUNCTION* pFunction);
+    int16_t (*pCSSGetPackage)(const char* pDBAliasName, const char* pCreatorID, const char* pPkgName,
+                              s_CSS_PACKAGE* pPackage);
+    int16_t (*pCSSGetSynonym)(const char* pDBAliasName, const char* pCreatorID, const char* pSynName,
+                              s_CSS_SYNONYM* pSynonym);
+    int16_t (*pCSSGetAlias)(const char* pDBAliasName, const char* pCreatorID, const char* pAlsName,
+                            s_CSS_ALIAS* pAlias);                                           // 320
+    int16_t (*pCSSGetErrors)(void* pArg);
+    int16_t (*pCSSCacheAddIdx)(s_CSS_IntTbl* pTbl);
+    int16_t (*pCSSICreDDLIdx)(s_CSSDDL_Definitions* pDef, s_CSSDDL_Index** ppDIdx, s_CSSDDL_Table* pTab,
+                              s_CSS_IntTbl* pTbl, s_CSSIntIdx* pIdx);
+    int16_t (*pCSSAcquireText)(void* pObj, int16_t OType, char** ppText1, char** ppText2, int32_t* pLen1,
+                               int32_t* pLen2);                                             // 336
+    int16_t (*pCSSGetMVSTblSpc)(const char* pDBAliasName, const char* pDBName, const char* pTspName,
+                                s_CSSDDL_Tablespace** ppDTbSpace, KQT_HHEAP* phMem);
+    int16_t (*pCSSUdtList)(const char* pDBAliasName, const char* pCreatorID, const char* pUdtName,
+                           s_CSSUdtList** ppUdtList, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSRuleList)(const char* pDBAliasName, const char* pCreatorID, const char* pRuleName,
+                            s_CSSRuleList** ppRuleList, CSS_PHRTN phRDBMem);
+    int16_t (*pCSSDfltList)(const char* pDBAliasName, const char* pCreatorID, const char* pDfltName,
+                            s_CSSDfltList** ppDfltList, CSS_PHRTN phRDBMem);               // 352
+    void* DummyFuncs3[15];   // reserved: nothing writes or reads them
+};
+
+// Slot of the entry at byte offset N of the 32-bit layout.
+constexpr size_t CssVecSlot(int offset) { return static_cast<size_t>(offset - 32) / 4; }
+constexpr size_t CssVecOffset(int offset) { return sizeof(FRM_FootPrint) + CssVecSlot(offset) * sizeof(void*); }
+constexpr int CSS_VEC_ENTRIES = 81;
+static_assert(offsetof(CSS_PubFunc, pCssProcessInit) == CssVecOffset(32));
+static_assert(offsetof(CSS_PubFunc, pCSSGetTblHandle) == CssVecOffset(48));
+static_assert(offsetof(CSS_PubFunc, pCSSColAttr) == CssVecOffset(64));
+static_assert(offsetof(CSS_PubFunc, pCSSBaseTbls) == CssVecOffset(80));
+static_assert(offsetof(CSS_PubFunc, pCSSRelTbls) == CssVecOffset(96));
+static_assert(offsetof(CSS_PubFunc, pCSSFKList) == CssVecOffset(112));
+static_assert(offsetof(CSS_PubFunc, pCSSGetDDLObject) == CssVecOffset(128));
+static_assert(offsetof(CSS_PubFunc, pCSSDBList) == CssVecOffset(144));
+static_assert(offsetof(CSS_PubFunc, pCSSChkDDLIdx) == CssVecOffset(160));
+static_assert(offsetof(CSS_PubFunc, pCSSTblTriggers) == CssVecOffset(176));
+static_assert(offsetof(CSS_PubFunc, pCSSInitAllDBAlias) == CssVecOffset(192));
+static_assert(offsetof(CSS_PubFunc, pCSSMapDBMSDLL) == CssVecOffset(196));
+static_assert(offsetof(CSS_PubFunc, pCSSRemoveDBAlias) == CssVecOffset(208));
+static_assert(offsetof(CSS_PubFunc, pCSSUnBindChain) == CssVecOffset(216));
+static_assert(offsetof(CSS_PubFunc, pCSSPKDefNotify) == CssVecOffset(224));
+static_assert(offsetof(CSS_PubFunc, pCSSConsistEnd) == CssVecOffset(232));
+static_assert(offsetof(CSS_PubFunc, pCSSLikeString) == CssVecOffset(240));
+static_assert(offsetof(CSS_PubFunc, pCssProcessReset) == CssVecOffset(252));
+static_assert(offsetof(CSS_PubFunc, pCSSLocateRule) == CssVecOffset(256));
+static_assert(offsetof(CSS_PubFunc, pCSSConsistStart) == CssVecOffset(268));
+static_assert(offsetof(CSS_PubFunc, pCSSCacheLocCid) == CssVecOffset(272));
+static_assert(offsetof(CSS_PubFunc, pCSSTableDepViews) == CssVecOffset(288));
+static_assert(offsetof(CSS_PubFunc, pCSSGetProcedure) == CssVecOffset(304));
+static_assert(offsetof(CSS_PubFunc, pCSSGetAlias) == CssVecOffset(320));
+static_assert(offsetof(CSS_PubFunc, pCSSAcquireText) == CssVecOffset(336));
+static_assert(offsetof(CSS_PubFunc, pCSSDfltList) == CssVecOffset(352));
+static_assert(offsetof(CSS_PubFunc, DummyFuncs3) == CssVecOffset(356));
+static_assert(CssVecSlot(352) + 1 == CSS_VEC_ENTRIES);
+// The environment reserves KQT_VEC_SLOTS pointers after each vector's header.
+static_assert(sizeof(CSS_PubFunc) == sizeof(FRM_FootPrint) + (CSS_VEC_ENTRIES + 15) * sizeof(void*));
+static_assert(CSS_VEC_ENTRIES + 15 <= KQT_VEC_SLOTS);
+
+}  // extern "C"

@@ -1,0 +1,287 @@
+// fakedrv - a catalog driver for the catalog services tests: it fills every
+// member of its release's driver vector with a function that records the
+// call and answers what the test scripted, and keeps a small fixture
+// catalog that member servers answer from.
+#include "cssint.h"
+#include "fakedrv.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <thread>
+#include <type_traits>
+
+namespace {
+
+// ---- the fixture catalog -------------------------------------------------------
+const FakeDrvColumn kCustomerCols[] = {
+    {"CUST_ID", "INTEGER", 4, 0, 1},
+    {"NAME", "VARCHAR", 40, 0, 0},
+    {"CITY", "VARCHAR", 30, 1, 0},
+};
+const FakeDrvColumn kOrdersCols[] = {
+    {"ORDER_ID", "INTEGER", 4, 0, 1},
+    {"CUST_ID", "INTEGER", 4, 0, 0},
+    {"AMOUNT", "DECIMAL", 11, 1, 0},
+    {"NOTES", "CLOB", 65536, 1, 0},
+};
+const FakeDrvColumn kCityViewCols[] = {
+    {"NAME", "VARCHAR", 40, 0, 0},
+    {"CITY", "VARCHAR", 30, 1, 0},
+};
+const FakeDrvTable kCatalog[] = {
+    {"KQTDEMO", "CUSTOMER", 'T', kCustomerCols, 3, nullptr},
+    {"KQTDEMO", "ORDERS", 'T', kOrdersCols, 4, nullptr},
+    {"KQTDEMO", "CUST_CITY", 'V', kCityViewCols, 2, "SELECT NAME, CITY FROM KQTDEMO.CUSTOMER"},
+    {"SALES", "REGION", 'T', kCustomerCols, 2, nullptr},
+};
+constexpr int kNumTables = sizeof kCatalog / sizeof kCatalog[0];
+
+const FakeDrvTable* Find(const char* creator, const char* name)
+{
+    for (const FakeDrvTable& t : kCatalog)
+        if (creator && name && std::strcmp(t.Creator, creator) == 0 && std::strcmp(t.Name, name) == 0)
+            return &t;
+    return nullptr;
+}
+
+// ---- recording and scripts ------------------------------------------------------
+struct Script {
+    int16_t Rc = 0;
+    int RcTimes = 0;       // < 0: every call
+    int ThrowTimes = 0;
+    FakeDrvServer Server = nullptr;
+};
+
+std::mutex g_mu;
+Script g_scripts[CSS_DRV_MEMBERS];
+FakeDrvCall g_calls[FAKEDRV_MAX_CALLS];
+int g_numCalls;
+int g_callCount[CSS_DRV_MEMBERS];
+FakeDrvCtl g_ctl;
+
+bool IsGetOrList(int slot) { return slot < static_cast<int>(CssDrvSlot(176)); }
+
+bool Take(int& times)
+{
+    if (times == 0)
+        return false;
+    if (times > 0)
+        --times;
+    return true;
+}
+
+// The answer of one call: a thrown exception, a scripted code, a server's
+// answer or the default.
+int16_t Called(int slot, void* a1, void* a2, void* a3, int16_t value)
+{
+    FakeDrvServer server;
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        if (g_numCalls < FAKEDRV_MAX_CALLS)
+            g_calls[g_numCalls++] = {static_cast<int16_t>(slot), a1, a2, value,
+                                     std::hash<std::thread::id>{}(std::this_thread::get_id())};
+        ++g_callCount[slot];
+        Script& s = g_scripts[slot];
+        if (Take(s.ThrowTimes))
+            throw std::runtime_error("fake driver member failed");
+        if (Take(s.RcTimes))
+            return s.Rc;
+        server = s.Server;
+    }
+    if (server)
+        return server(slot, a1, a2, a3, value);
+    return IsGetOrList(slot) ? CSSERR_CACHENOTFND : 0;
+}
+
+// The members: one function per slot, in the member's own signature.
+template <class T>
+void Collect(T arg, void** ptrs, int& n, int16_t& value)
+{
+    if constexpr (std::is_pointer_v<T>)
+        ptrs[n++] = const_cast<void*>(static_cast<const void*>(arg));
+    else
+        value = static_cast<int16_t>(arg);
+}
+
+template <int Slot, class F>
+struct Member;
+template <int Slot, class... A>
+struct Member<Slot, int16_t (*)(A...)> {
+    static int16_t Fn(A... args)
+    {
+        void* ptrs[4] = {};
+        int n = 0;
+        int16_t value = 0;
+        (Collect(args, ptrs, n, value), ...);
+        return Called(Slot, ptrs[0], ptrs[1], ptrs[2], value);
+    }
+};
+
+struct MemberEntry {
+    int Offset;
+    const char* Name;
+    void (*Put)(CSS_DBMSFvec* v, bool fill);
+};
+
+#define FAKE_MEMBER(off, member)                                                            \
+    {off, #member, [](CSS_DBMSFvec* v, bool fill) {                                          \
+         static_assert(offsetof(CSS_DBMSFvec, member) == CssDrvOffset(off));                 \
+         v->member = fill ? &Member<static_cast<int>(CssDrvSlot(off)), decltype(v->member)>::Fn \
+                          : nullptr;                                                         \
+     }}
+
+const MemberEntry kMembers[] = {
+    FAKE_MEMBER(36, pCssGetTblRec),   FAKE_MEMBER(40, pCssExpTblRec),   FAKE_MEMBER(44, pCssGetIdxRec),
+    FAKE_MEMBER(48, pCssGetPKDRec),   FAKE_MEMBER(52, pCssGetRelSet),   FAKE_MEMBER(56, pCssGetConSet),
+    FAKE_MEMBER(60, pCssGetColRec),   FAKE_MEMBER(64, pCssExpColRec),   FAKE_MEMBER(68, pCssGetUdtData),
+    FAKE_MEMBER(72, pCssGetTblList),  FAKE_MEMBER(76, pCssGetPKDList),  FAKE_MEMBER(80, pCssGetRelList),
+    FAKE_MEMBER(84, pCssGetCidList),  FAKE_MEMBER(88, pCssGetChkData),  FAKE_MEMBER(92, pCssGetRulData),
+    FAKE_MEMBER(96, pCssGetDftData),  FAKE_MEMBER(100, pCssGetSpcData), FAKE_MEMBER(104, pCssGetSpcList),
+    FAKE_MEMBER(108, pCssGetDbnList), FAKE_MEMBER(112, pCssGetIdxList), FAKE_MEMBER(116, pCssGetDbmSign),
+    FAKE_MEMBER(120, pCssChkNameSpc), FAKE_MEMBER(124, pCssExeDbmsSrv), FAKE_MEMBER(128, pCssGetSeqRec),
+    FAKE_MEMBER(132, pCssGetSeqList), FAKE_MEMBER(136, pCssGetTrgData), FAKE_MEMBER(140, pCssGetPrcData),
+    FAKE_MEMBER(144, pCssGetPrcList), FAKE_MEMBER(148, pCssGetSynData), FAKE_MEMBER(152, pCssGetSynList),
+    FAKE_MEMBER(156, pCssGetVueText), FAKE_MEMBER(160, pCssGetErrMsg),  FAKE_MEMBER(164, pCssGetUdtList),
+    FAKE_MEMBER(168, pCssGetRuleList), FAKE_MEMBER(172, pCssGetDfltList),
+    FAKE_MEMBER(176, pCssIntTBLProc), FAKE_MEMBER(180, pCssIntCOLProc), FAKE_MEMBER(184, pCssIntIDXProc),
+    FAKE_MEMBER(188, pCssIntPKDProc), FAKE_MEMBER(192, pCssIntCHKProc), FAKE_MEMBER(196, pCssIntTRIProc),
+    FAKE_MEMBER(200, pCssIntRELProc), FAKE_MEMBER(204, pCssIntSEQProc), FAKE_MEMBER(208, pCssIntPRCProc),
+    FAKE_MEMBER(212, pCssIntFUNProc), FAKE_MEMBER(216, pCssIntPKGProc), FAKE_MEMBER(220, pCssIntALSProc),
+    FAKE_MEMBER(224, pCssIntSYNProc), FAKE_MEMBER(228, pCssIntUDTProc), FAKE_MEMBER(232, pCssIntRULProc),
+    FAKE_MEMBER(236, pCssIntDFTProc), FAKE_MEMBER(240, pCssIntTSPProc), FAKE_MEMBER(244, pCssIntCLSProc),
+    FAKE_MEMBER(248, pCssIntBUFProc), FAKE_MEMBER(252, pCssIntSTGProc), FAKE_MEMBER(256, pCssIntNODProc),
+    FAKE_MEMBER(260, pCssIntROLProc),
+    FAKE_MEMBER(264, pCssDdlTBLProc), FAKE_MEMBER(268, pCssDdlCOLProc), FAKE_MEMBER(272, pCssDdlIDXProc),
+    FAKE_MEMBER(276, pCssDdlUNQProc), FAKE_MEMBER(280, pCssDdlPKDProc), FAKE_MEMBER(284, pCssDdlCHKProc),
+    FAKE_MEMBER(288, pCssDdlTRIProc), FAKE_MEMBER(292, pCssDdlRELProc), FAKE_MEMBER(296, pCssDdlSEQProc),
+    FAKE_MEMBER(300, pCssDdlPRCProc), FAKE_MEMBER(304, pCssDdlFUNProc), FAKE_MEMBER(308, pCssDdlPKGProc),
+    FAKE_MEMBER(312, pCssDdlALSProc), FAKE_MEMBER(316, pCssDdlSYNProc), FAKE_MEMBER(320, pCssDdlUDTProc),
+    FAKE_MEMBER(324, pCssDdlRULProc), FAKE_MEMBER(328, pCssDdlDFTProc), FAKE_MEMBER(332, pCssDdlTSPProc),
+    FAKE_MEMBER(336, pCssDdlCLSProc), FAKE_MEMBER(340, pCssDdlBUFProc), FAKE_MEMBER(344, pCssDdlSTGProc),
+    FAKE_MEMBER(348, pCssDdlNODProc), FAKE_MEMBER(352, pCssDdlROLProc),
+};
+static_assert(sizeof kMembers / sizeof kMembers[0] == CSS_DRV_MEMBERS);
+#undef FAKE_MEMBER
+
+// ---- the control block ---------------------------------------------------------
+bool ValidSlot(int slot) { return slot >= 0 && slot < CSS_DRV_MEMBERS; }
+
+void Reset()
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    for (Script& s : g_scripts)
+        s = Script{};
+    std::memset(g_callCount, 0, sizeof g_callCount);
+    g_numCalls = 0;
+}
+
+// Changes the script of a member under the lock.
+template <class Change>
+void Update(int slot, Change change)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    if (ValidSlot(slot))
+        change(g_scripts[slot]);
+}
+
+void SetScript(int slot, int16_t rc, int times)
+{
+    Update(slot, [&](Script& s) {
+        s.Rc = rc;
+        s.RcTimes = times;
+    });
+}
+
+void SetThrow(int slot, int times)
+{
+    Update(slot, [&](Script& s) { s.ThrowTimes = times; });
+}
+
+void SetServer(int slot, FakeDrvServer server)
+{
+    Update(slot, [&](Script& s) { s.Server = server; });
+}
+
+int CallCount(int slot)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    if (slot < 0)
+        return g_numCalls;
+    return ValidSlot(slot) ? g_callCount[slot] : 0;
+}
+
+int Calls(FakeDrvCall* out, int max)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    int n = g_numCalls < max ? g_numCalls : max;
+    for (int i = 0; i < n; ++i)
+        out[i] = g_calls[i];
+    return n;
+}
+
+const char* MemberName(int slot)
+{
+    return ValidSlot(slot) ? kMembers[slot].Name : "";
+}
+
+// The release to bind: [FAKEDRIVER] DBMSDLLVer of registry.ini, else 29.
+uint8_t Release()
+{
+    char buf[16] = {};
+    uint32_t type = 0;
+    uint32_t len = sizeof buf;
+    if (envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, "FAKEDRIVER", "DBMSDLLVer", &type, buf, &len) == 0) {
+        long v = std::strtol(buf, nullptr, 10);
+        if (v >= 0 && v < CSS_NUM_DBMSVER)
+            return static_cast<uint8_t>(v);
+    }
+    return FAKEDRV_DEFAULT_VER;
+}
+
+// The vector of its release in catalog services' anchor (null: nothing to bind).
+CSS_DBMSFvec* Vector(uint8_t ver)
+{
+    void* anchor = nullptr;
+    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &anchor);
+    return anchor ? static_cast<CSS_DescBlk*>(anchor)->pDBMSVec[ver] : nullptr;
+}
+
+void FillControl(uint8_t ver)
+{
+    g_ctl = FakeDrvCtl{};
+    CssSetHeader(&g_ctl.Header, sizeof g_ctl, "FakeDriverCtl", KQT_CBID_COLVEC);
+    g_ctl.DBMSDLLVer = ver;
+    g_ctl.Reset = Reset;
+    g_ctl.Script = SetScript;
+    g_ctl.Throw = SetThrow;
+    g_ctl.Serve = SetServer;
+    g_ctl.CallCount = CallCount;
+    g_ctl.Calls = Calls;
+    g_ctl.MemberName = MemberName;
+    g_ctl.Find = Find;
+    g_ctl.pCatalog = kCatalog;
+    g_ctl.NumTables = kNumTables;
+}
+
+uint8_t g_boundVer;
+
+}  // namespace
+
+void QHdynamn(int16_t mode)
+{
+    CssFrame fr;
+    uint8_t ver = mode == 1 ? Release() : g_boundVer;
+    if (CSS_DBMSFvec* v = Vector(ver)) {
+        if (mode == 1) {
+            Reset();
+            FillControl(ver);
+            g_boundVer = ver;
+        }
+        for (const MemberEntry& m : kMembers)
+            m.Put(v, mode == 1);
+        v->pDBMSImpColVec = mode == 1 ? &g_ctl : nullptr;
+    }
+}

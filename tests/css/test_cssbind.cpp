@@ -1,0 +1,225 @@
+// Binding of rx0css00 and its vector: the 81 entries filled and cleared,
+// the entries whose operations come later answering 7005 with the
+// operation's name, and the thread checks of the operation frame.
+#include "cssfix.h"
+
+#include <dlfcn.h>
+
+#include <cstring>
+#include <thread>
+
+namespace {
+
+typedef void (*BindFunc)(void***, void***, void*, uint32_t, int16_t);
+
+// Calls an entry with zero arguments of its own parameter types.
+template <class R, class... A>
+int CallZero(R (*fn)(A...))
+{
+    return static_cast<int>(fn(A{}...));
+}
+
+struct LaterEntry {
+    int Offset;
+    const char* Name;
+    int (*Call)(CSS_PubFunc* v);
+};
+
+#define LATER(off, member, name) \
+    { off, name, [](CSS_PubFunc* v) { return CallZero(v->member); } }
+
+// Every entry whose operation is not built yet, with the operation's name.
+const LaterEntry kLater[] = {
+    LATER(48, pCSSGetTblHandle, "CSSGetTblHandle"), LATER(52, pCSSTblAttr, "CSSTblAttr"),
+    LATER(56, pCSSTblList, "CSSTblList"), LATER(60, pCSSTblCols, "CSSTblCols"),
+    LATER(64, pCSSColAttr, "CSSColAttr"), LATER(68, pCSSTblIndexes, "CSSTblIndexes"),
+    LATER(72, pCSSTblPK, "CSSTblPK"), LATER(76, pCSSPKList, "CSSPKList"),
+    LATER(80, pCSSBaseTbls, "CSSBaseTbls"), LATER(84, pCSSTblFK, "CSSTblFK"),
+    LATER(88, pCSSGetRel, "CSSGetRel"), LATER(92, pCSSRelKeys, "CSSRelKeys"),
+    LATER(96, pCSSRelTbls, "CSSRelTbls"), LATER(100, pCSSMergeRels, "CSSMergeRels"),
+    LATER(104, pCSSAllTblRels, "CSSAllTblRels"), LATER(108, pCSSAllRelTbls, "CSSAllRelTbls"),
+    LATER(112, pCSSFKList, "CSSFKList"), LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),
+    LATER(120, pCSSRemMVSRels, "CSSRemMVSRels"), LATER(124, pCSSCidList, "CSSCidList"),
+    LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"), LATER(132, pCSSLocateUdt, "CSSLocateUdt"),
+    LATER(136, pCSSChkTblSpc, "CSSChkTblSpc"), LATER(140, pCSSTSPList, "CSSTSPList"),
+    LATER(144, pCSSDBList, "CSSDBList"), LATER(148, pCSSIDXList, "CSSIdxList"),
+    LATER(152, pCSSChkNameSpc, "CSSCheckNameSpace"), LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
+    LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"), LATER(164, pCSSDbmsService, "CSSDBMSService"),
+    LATER(168, pCSSGetSequence, "CSSGetSequence"), LATER(172, pCSSSeqList, "CSSSeqList"),
+    LATER(176, pCSSTblTriggers, "CSSTblTriggers"), LATER(180, pCSSProcList, "CSSProcList"),
+    LATER(184, pCSSSynList, "CSSSynList"), LATER(188, pCSSGetObjText, "CSSGetObjSource"),
+    LATER(192, pCSSInitAllDBAlias, "CSSInitAllDBAlias"), LATER(196, pCSSMapDBMSDLL, "CSSMapDBMSDLL"),
+    LATER(200, pCSSCreateDBAlias, "CSSCreateDBAlias"), LATER(204, pCSSUpdateDBAlias, "CSSUpdateDBAlias"),
+    LATER(208, pCSSRemoveDBAlias, "CSSRemoveDBAlias"), LATER(212, pCSSCacheLocDBA, "CSSCacheLocDBA"),
+    LATER(220, pCSSCheckDirDB, "CSSCheckDirDB"), LATER(224, pCSSPKDefNotify, "CSSPKDefNotify"),
+    LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"), LATER(236, pCSSCacheReFresh, "CSSCacheReFresh"),
+    LATER(240, pCSSLikeString, "CSSLikeString"), LATER(244, pCSSFindTblList, "CSSFindTblList"),
+    LATER(248, pCSSGetDBSignature, "CSSGetDBSignature"), LATER(256, pCSSLocateRule, "CSSLocateRule"),
+    LATER(260, pCSSLocateSysDft, "CSSLocateSysDft"), LATER(264, pCSSParseDBMSText, "CSSParseDBMSText"),
+    LATER(272, pCSSCacheLocCid, "CSSCacheLocCid"), LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
+    LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"), LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
+    LATER(288, pCSSTableDepViews, "CSSTableDepViews"), LATER(292, pCSSObjDepends, "CSSObjDepends"),
+    LATER(296, pCSSObjRefers, "CSSObjRefers"), LATER(300, pCSSTblsRelTrig, "CSSTblsRelTrig"),
+    LATER(304, pCSSGetProcedure, "CSSGetProcedure"), LATER(308, pCSSGetFunction, "CSSGetFunction"),
+    LATER(312, pCSSGetPackage, "CSSGetPackage"), LATER(316, pCSSGetSynonym, "CSSGetSynonym"),
+    LATER(320, pCSSGetAlias, "CSSGetAlias"), LATER(324, pCSSGetErrors, "CSSGetErrors"),
+    LATER(328, pCSSCacheAddIdx, "CSSCacheAddIdx"), LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
+    LATER(336, pCSSAcquireText, "CSSAcquireText"), LATER(340, pCSSGetMVSTblSpc, "CSSGetMVSTblSpc"),
+    LATER(344, pCSSUdtList, "CSSUdtList"), LATER(348, pCSSRuleList, "CSSRuleList"),
+    LATER(352, pCSSDfltList, "CSSDfltList"),
+};
+#undef LATER
+
+void** Slots(CSS_PubFunc* v)
+{
+    return reinterpret_cast<void**>(reinterpret_cast<char*>(v) + sizeof(FRM_FootPrint));
+}
+
+class CssBindTest : public CssTest {
+protected:
+    void SetUp() override
+    {
+        CssTest::SetUp();
+        char path[4096];
+        ASSERT_EQ(VymMapLibName("RXvCSS00", path, sizeof path), 0);
+        lib_ = dlopen(path, RTLD_NOW | RTLD_NOLOAD);
+        ASSERT_NE(lib_, nullptr);
+        bind_ = reinterpret_cast<BindFunc>(dlsym(lib_, "ENV_FWV_V00M00_GFunc"));
+        ASSERT_NE(bind_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (lib_)
+            dlclose(lib_);
+        CssTest::TearDown();
+    }
+    void Bind(int16_t cmode) { bind_(VymTableA(), nullptr, nullptr, 0, cmode); }
+    bool MessageTableRegistered()
+    {
+        const char* id = nullptr;
+        return err->ErrGetMsgText(KQT_COMP_CSS, CSSERR_PBLKFAIL, &id, nullptr) == 0;
+    }
+
+    void* lib_ = nullptr;
+    BindFunc bind_ = nullptr;
+};
+
+TEST_F(CssBindTest, BindingFillsAll81EntriesAndUnbindingClearsOnlyThem)
+{
+    void** slots = Slots(css);
+    for (int i = 0; i < CSS_VEC_ENTRIES; ++i)
+        EXPECT_NE(slots[i], nullptr) << "slot " << i;
+    void* before[CSS_VEC_ENTRIES];
+    std::memcpy(before, slots, sizeof before);
+    FRM_FootPrint header = css->Header;
+    for (int i = 0; i < 15; ++i)
+        css->DummyFuncs3[i] = reinterpret_cast<void*>(static_cast<uintptr_t>(0xD00 + i));
+
+    for (int16_t cmode : {0, 2, 7}) {
+        SCOPED_TRACE(cmode);
+        Bind(cmode);
+        for (int i = 0; i < CSS_VEC_ENTRIES; ++i)
+            EXPECT_EQ(slots[i], nullptr) << "slot " << i;
+        Bind(cmode);   // unbinding an unbound library changes nothing
+        EXPECT_EQ(std::memcmp(&header, &css->Header, sizeof header), 0);
+        for (int i = 0; i < 15; ++i)
+            EXPECT_EQ(css->DummyFuncs3[i], reinterpret_cast<void*>(static_cast<uintptr_t>(0xD00 + i)));
+        Bind(1);
+        Bind(1);   // binding twice writes the same values
+        EXPECT_EQ(std::memcmp(before, slots, sizeof before), 0);
+    }
+}
+
+TEST_F(CssBindTest, UnbindingTakesBackTheMessageTableOfTheLibrary)
+{
+    ASSERT_TRUE(MessageTableRegistered());
+    Bind(2);
+    // The table lives in the library, which may be unloaded next.
+    EXPECT_FALSE(MessageTableRegistered());
+    Bind(1);
+}
+
+TEST_F(CssTest, LaterOperationsAnswer7005WithTheirNames)
+{
+    ASSERT_EQ(sizeof kLater / sizeof kLater[0], 73u);
+    VymTrcCapture(1);
+    for (const LaterEntry& e : kLater) {
+        SCOPED_TRACE(e.Name);
+        std::memset(&Edata(), 0x55, sizeof Edata());
+        int rc = e.Call(css);
+        // The truth-valued entries answer "no"; the area tells why.
+        bool truthValued = e.Offset == 240 || e.Offset == 244;
+        EXPECT_EQ(rc, truthValued ? 0 : CSSERR_INFO_UNAVAIL);
+        EXPECT_EQ(Edata().ExtCode, CSSERR_INFO_UNAVAIL);
+        EXPECT_STREQ(Edata().Token1, e.Name);
+        EXPECT_EQ(Edata().ErrCompId, KQT_COMP_CSS);
+        EXPECT_EQ(Edata().RetCode, CSSERR_INFO_UNAVAIL);
+        EXPECT_EQ(Edata().AuxCode, 0);   // the area was cleared first
+    }
+    EXPECT_EQ(CountTrace("EXCP", "Return Error at line="), 73);
+    VymTrcCapture(0);
+    VymTrcClear();
+}
+
+TEST_F(CssTest, RelationalServicesFindTheDriverMappingNotYetThere)
+{
+    // The catalog connection of an alias is mapped through entry 196.
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    DSS_DBAliasRec rec{};
+    std::snprintf(rec.Name, sizeof rec.Name, "LITE");
+    rec.DBMSType = DBMS_ODBC;
+    rec.DBAliasDBMSDLLVer = DBMSDLLVER_ODBC;
+    std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Driver=SQLite3;Database=%s/lite.db", home_.c_str());
+    ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+    struct {
+        void* pNext;
+        KQT_HFILTER AccFilter;
+        const char* pName;
+    } entry{nullptr, 0, "LITE"};
+    s_RDBConnCB* conn = nullptr;
+    EXPECT_EQ(rdb->RDBGetCtlgConn(&entry, &conn), CSSERR_INFO_UNAVAIL);
+    EXPECT_EQ(conn, nullptr);
+    EXPECT_STREQ(Edata().Token1, "CSSMapDBMSDLL");
+}
+
+// A thread on which catalog services' ThreadAct did not run (or which the
+// environment does not know) gets -1 and 6146, not a crash.
+TEST_F(CssTest, ThreadWithoutThreadBlockIsRefused)
+{
+    struct Seen {
+        int16_t later = 0, start = 0, unbind = 1, end = 1;
+        int32_t ext = 0, extStart = 0;
+        char token[64] = {};
+    } seen;
+    RunThreads(env, 1, [&](int) {
+        css->pCssThreadTerm();   // the thread gives its block back early
+        ENV_ThrdDesc* me = env->EnvGetTLS();
+        seen.later = css->pCSSGetTblHandle("A", "B", "C", nullptr);
+        seen.ext = me->Edata.ExtCode;
+        std::memcpy(seen.token, me->Edata.Token1, sizeof seen.token);
+        s_RDBConnCB conn{};
+        seen.start = css->pCSSConsistStart(&conn, 2, 1);
+        seen.extStart = me->Edata.ExtCode;
+        seen.unbind = css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        seen.end = css->pCSSConsistEnd(&conn);
+    });
+    EXPECT_EQ(seen.later, KQT_FAILED);
+    EXPECT_EQ(seen.ext, CSSERR_TBLKFAIL);
+    EXPECT_STREQ(seen.token, "CssThreadBlock");
+    EXPECT_EQ(seen.start, KQT_FAILED);
+    EXPECT_EQ(seen.extStart, CSSERR_TBLKFAIL);
+    EXPECT_EQ(seen.unbind, 0);
+    EXPECT_EQ(seen.end, 0);
+
+    int16_t stranger = 0, strangerUnbind = 1;
+    std::thread t([&] {
+        stranger = css->pCSSTblCols(nullptr, nullptr, nullptr);
+        strangerUnbind = css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    });
+    t.join();
+    EXPECT_EQ(stranger, KQT_FAILED);
+    EXPECT_EQ(strangerUnbind, 0);
+}
+
+}  // namespace
