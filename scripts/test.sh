@@ -56,7 +56,7 @@ cmake --build build-asan -j "$jobs"
 
 # ---- ThreadSanitizer: the environment's tests --------------------------------
 cmake -S . -B build-tsan -DVYM_SANITIZE=thread
-cmake --build build-tsan -j "$jobs" --target test_env
+cmake --build build-tsan -j "$jobs" --target test_env vym_cli
 # ThreadSanitizer needs a predictable address layout on kernels with many
 # random mmap bits; run without address randomisation where that is allowed.
 no_aslr=()
