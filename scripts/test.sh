@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds with AddressSanitizer and UndefinedBehaviorSanitizer
 # in build-asan/ and runs every test against a throwaway PostgreSQL cluster, then
-# builds the environment's tests with ThreadSanitizer in build-tsan/ and runs them.
+# builds the thread-heavy tests (environment, catalog services, file allocation)
+# with ThreadSanitizer in build-tsan/ and runs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -56,14 +57,14 @@ cmake --build build-asan -j "$jobs"
 
 # ---- ThreadSanitizer: the environment's tests --------------------------------
 cmake -S . -B build-tsan -DVYM_SANITIZE=thread
-cmake --build build-tsan -j "$jobs" --target test_env vym_cli
+cmake --build build-tsan -j "$jobs" --target test_env test_css test_dal test_dalint vym_cli
 # ThreadSanitizer needs a predictable address layout on kernels with many
 # random mmap bits; run without address randomisation where that is allowed.
 no_aslr=()
 if setarch "$(uname -m)" -R true 2>/dev/null; then
     no_aslr=(setarch "$(uname -m)" -R)
 fi
-(cd build-tsan && "${no_aslr[@]}" ctest --output-on-failure -L env) || status=1
+(cd build-tsan && "${no_aslr[@]}" ctest --output-on-failure -L "env|css|dal") || status=1
 
 if [[ "$status" -ne 0 ]]; then
     echo "test: FAILED" >&2
