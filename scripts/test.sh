@@ -55,7 +55,7 @@ cmake -S . -B build-asan -DVYM_SANITIZE=address
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure) || status=1
 
-# ---- ThreadSanitizer: the environment's tests --------------------------------
+# ---- ThreadSanitizer: the thread-heavy tests ---------------------------------
 cmake -S . -B build-tsan -DVYM_SANITIZE=thread
 cmake --build build-tsan -j "$jobs" --target test_env test_css test_dal test_dalint vym_cli
 # ThreadSanitizer needs a predictable address layout on kernels with many
