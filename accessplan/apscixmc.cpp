@@ -20,18 +20,32 @@ bool KeyColsValid(const s_APS_IXDesc* d)
 {
     for (int k = 0; k < d->NumKeyCol; ++k) {
         const s_KeyCols& kc = d->KeyColDef[k];
-        if (kc.KeyOffset + kc.KeyLen > d->MaxKeyTextLen)
+        if (kc.KeyLen == 0 || kc.KeyOffset + kc.KeyLen > d->MaxKeyTextLen)
             return false;
     }
     return true;
 }
 
+// The block numbers the scans walk: a sequence set that ends at or after
+// its first block, and an index set of at least one level unless the index
+// is its sequence set only.
+bool BlocksValid(const s_APS_IXDesc* d)
+{
+    if (d->RBN_LastSeqBlk < d->RBN_1stSeqBlk)
+        return false;
+    return d->SeqOnly || d->CntIdxLvl >= 1;
+}
+
+}  // namespace
+
 // What the generator and the operators rely on: counts within the records'
 // room, entries that fit a block and a key image, names that end, and no
 // negative statistics.
-bool DescValid(const s_APS_IXDesc* d)
+bool ApsIxDescValid(const s_APS_IXDesc* d)
 {
-    if (d->NumKeyCol > APS_MAX_KEYCOLS || d->MaxKeyTextLen > APS_KEY_IMAGE)
+    if (d->NumKeyCol < 1 || d->NumKeyCol > APS_MAX_KEYCOLS)
+        return false;
+    if (d->MaxKeyTextLen < 1 || d->MaxKeyTextLen > APS_KEY_IMAGE)
         return false;
     if (d->MaxKeyRecLen < kRidLen || d->MaxKeyRecLen > APS_BLOCK_SIZE - kBlockHead)
         return false;
@@ -51,8 +65,10 @@ bool DescValid(const s_APS_IXDesc* d)
             return false;
     if (d->CntIdxLvl < 0 || d->CntIdxLvl > kMaxIdxLevels)
         return false;
-    return KeyColsValid(d);
+    return BlocksValid(d) && KeyColsValid(d);
 }
+
+namespace {
 
 // The header and its descriptor chain; the chain may not be longer than the
 // header says (a longer one is damaged or circular).
@@ -62,7 +78,7 @@ bool FileValid(const s_APS_IXFileHdr* f)
         return false;
     int n = 0;
     for (const s_APS_IXDesc* d = f->pIX1st_Desc; d; d = d->pIXNext_Desc) {
-        if (++n > f->Cnt_IX_Desc || !DescValid(d))
+        if (++n > f->Cnt_IX_Desc || !ApsIxDescValid(d))
             return false;
     }
     return true;

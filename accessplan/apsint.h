@@ -54,6 +54,16 @@ int16_t ApsGuarded(ApsCall* c, const char* module, const char* func, Body body)
 // argument is the code).
 int16_t ApsLeave(ApsCall* c, int16_t rc, int32_t line, const char* failFmt, ...)
     __attribute__((format(printf, 4, 5)));
+// A public entry on a handle: the guarded body, given the call, and the
+// failure text "Failed rc=%hd hdl=%p".
+template <class Body>
+int16_t ApsHandleEntry(const char* module, const char* func, void* hdl, Body body)
+{
+    ApsCall c;
+    int16_t rc = ApsGuarded(&c, module, func, [&] { return body(&c); });
+    return ApsLeave(&c, rc, __LINE__, "Failed rc=%hd hdl=%p", rc, hdl);
+}
+
 // Leaves with a code that is an answer, not a failure ("No Data").
 int16_t ApsLeaveAnswer(ApsCall* c, int16_t rc, int32_t line, const char* exitText);
 
@@ -70,6 +80,12 @@ int16_t ApsCheckStmt(void* h, s_APS_StmtBlk** out);
 // ---- cursors (apsxhndl) ------------------------------------------------------
 // Ends an open run of the statement's plan; the root's failure code or 0.
 int16_t ApsCsrClose(s_APS_StmtBlk* stmt);
+// The terminating call of a plan: every operator gives back what it holds;
+// the root's code.
+int16_t ApsTerminate(s_APE_Return* spec);
+// Generates the statement's plan for the query into its compile heap, with
+// a generation heap the caller closes; sets the query's NeedFullRowCompare.
+int16_t ApsGenerate(s_APS_StmtBlk* stmt, s_APSQry_Hdr* query, KQT_HHEAP* genHeap);
 
 // ---- descriptor cache (apscixmc) ---------------------------------------------
 // Finds or builds the cache header of an index file for the environment.
@@ -77,11 +93,18 @@ int16_t ApsIxmBind(s_APS_EnvrBlk* env, const s_APS_IXFileHdr* file, s_APS_IxmHdr
 // A connection stops using its header; the last user takes it out of the cache.
 void ApsIxmRelease(s_APS_EnvrBlk* env, s_APS_IxmHdr* hdr);
 
+// The index descriptor as the caller's reader hands it over: counts within
+// the records' room, entries that fit a block and a key image.
+bool ApsIxDescValid(const s_APS_IXDesc* d);
+
 // ---- plan generation (apsxplan) ----------------------------------------------
 int16_t APS_GenPlan(s_APS_EnvrBlk* env, s_APS_ConnBlk* conn, s_APS_StmtBlk* stmt, s_APSEnvCB* envCB,
                     s_APS_GenQuery* gq, s_APSQry_Hdr* query);
+// A predicate has the values its comparison reads: two bounds for a range,
+// none needed for IS (NOT) NULL, else at least one.
+bool ApsEnoughValues(uint8_t op, int16_t n);
 
-// ---- plan operators (apsxexec) -------------------------------------------------
+// ---- plan operators (apsxexec, apsxixsc, apsxbmap) -------------------------------
 void APS_ApeOper_TblScan(s_APE_Operator* oper, s_APE_Return* spec);
 void APS_ApeOper_Fetch(s_APE_Operator* oper, s_APE_Return* spec);
 void APS_ApeOper_IdxScan(s_APE_Operator* oper, s_APE_Return* spec);
@@ -90,3 +113,94 @@ void APS_ApeOper_IdxAND(s_APE_Operator* oper, s_APE_Return* spec);
 
 // The caller's environment record of the plan's statement.
 inline s_APSEnvCB* ApsEnvCB(const s_APE_Return* spec) { return spec->pStmt->Head.pEnvCB; }
+
+// The module every operator traces under.
+constexpr const char* APS_EXEC_MODULE = "apsxexec";
+
+// A failure found by an operator: every later call answers it again.
+template <class T>
+int16_t ApsRecord(T* op, int16_t rc)
+{
+    op->SRCRetc = rc;
+    op->Err = 1;
+    return rc;
+}
+
+// Writes one RRN at the operator's result buffer.
+void ApsPutRRN(s_APE_Operator* op, int32_t rrn);
+
+// The exit of an operator call: the code goes to the head; a recorded
+// failure is traced whatever the mask, a delivered result as "Success".
+void ApsOperLeave(ApsCall* c, s_APE_Operator* op, s_APE_Return* spec, int16_t rc, bool failed);
+
+// One call of an operator: the common frame, the guard and the exit. An
+// exception is recorded as 21507 and `release` gives back what is held.
+template <class T, class Body, class Release>
+void ApsRunOper(s_APE_Operator* oper, s_APE_Return* spec, const char* func, Body body, Release release)
+{
+    ApsCall c;
+    ApsEnter(&c, APS_EXEC_MODULE, func);
+    oper->RetCode = KQT_SUCCESS;
+    auto* op = reinterpret_cast<T*>(oper);
+    int16_t rc;
+    bool failed;
+    try {
+        rc = body(&c, op, spec);
+        failed = op->Err && rc == op->SRCRetc;
+    } catch (...) {
+        rc = ApsRecord(op, ApsCaught(&c, __LINE__));
+        failed = true;
+        try {
+            release(op, spec);
+        } catch (...) {
+        }
+    }
+    ApsOperLeave(&c, oper, spec, rc, failed);
+}
+
+// ---- index file blocks (apsxiblk) --------------------------------------------------
+constexpr int APS_BLK_HEAD = 4;                 // block type, spare, 16-bit count
+constexpr int APS_DUP_SLOTS = 1023;             // RID slots of a duplicate-RID block
+constexpr int32_t APS_RID_EMPTY = -2147483647;  // 0x80000001: no row has the key; no block held
+
+// How the blocks of one index are read.
+struct ApsIxGeom {
+    int32_t KeyTxtLen;
+    int32_t KeyRecLen;
+    int32_t RidOffset;
+    int32_t PairLen;        // block number and key text
+    int32_t MaxPairs;       // pairs that fit an index-set block
+    int32_t MaxEntries;     // entries that fit a sequence-set block
+    bool Swap;              // block numbers and RIDs are in the other byte order
+};
+void ApsGeomOf(int32_t keyTxtLen, int32_t keyRecLen, int32_t ridOffset, bool swap, ApsIxGeom* g);
+uint16_t ApsBlkCount(const uint8_t* blk);
+// A block number or RID as the reader's integer.
+uint32_t ApsBlkWord(const uint8_t* p, bool swap);
+// Counts within the block: index-set blocks hold at least one pair.
+bool ApsIdxBlkOk(const uint8_t* blk, const ApsIxGeom& g);
+bool ApsSeqBlkOk(const uint8_t* blk, const ApsIxGeom& g);
+bool ApsDupBlkOk(const uint8_t* blk);
+// The first pair (entry) whose key is at least `key`; the count when every
+// key is below it. Each key compared is counted in `probes`.
+int ApsPairSearch(const uint8_t* blk, const ApsIxGeom& g, const uint8_t* key, int32_t* probes);
+int ApsEntrySearch(const uint8_t* blk, const ApsIxGeom& g, const uint8_t* key, int32_t* probes);
+uint32_t ApsPairRBN(const uint8_t* blk, int i, const ApsIxGeom& g);
+inline const uint8_t* ApsEntry(const uint8_t* blk, int i, const ApsIxGeom& g)
+{
+    return blk + APS_BLK_HEAD + static_cast<size_t>(i) * g.KeyRecLen;
+}
+inline int32_t ApsEntryRid(const uint8_t* entry, const ApsIxGeom& g)
+{
+    return static_cast<int32_t>(ApsBlkWord(entry + g.RidOffset, g.Swap));
+}
+inline int32_t ApsDupRid(const uint8_t* blk, int slot, bool swap)
+{
+    return static_cast<int32_t>(ApsBlkWord(blk + APS_BLK_HEAD + 4 * slot, swap));
+}
+
+// ---- LIKE (apsxlike) -----------------------------------------------------------------
+// 128 when the string of `len` bytes matches the zero-terminated pattern, else 0.
+int16_t APS_ApeServ_Like(const uint8_t* str, const uint8_t* pat, int16_t len, uint8_t esc);
+// The same over a pattern of at most `patLen` bytes (it ends at its first zero byte).
+bool ApsLikeMatch(const uint8_t* str, int32_t len, const uint8_t* pat, int32_t patLen, uint8_t esc);

@@ -290,6 +290,11 @@ struct s_APE_CmpBlk {
     uint8_t ISarg : 1;
     uint8_t : 1;
     uint8_t* pVal;
+    // Where the value area starts and how many bytes it holds: an IN list
+    // moves pVal through the values, and new key values of a RID scan must
+    // fit the area (or get a larger one).
+    uint8_t* pValArea;
+    int32_t ValRoom;
 };
 
 constexpr int APS_KEY_IMAGE = 512;

@@ -1,37 +1,10 @@
-// apsxexec - the plan operators: the table scan and the fetch, which reach
-// the extract file's rows through the caller's callbacks, and the entries of
-// the index operators.
+// apsxexec - the plan operators' common exit, and the table scan and the
+// fetch, which reach the extract file's rows through the caller's callbacks.
 #include "apsint.h"
 
 #include <cstring>
 
 namespace {
-
-constexpr const char* kModule = "apsxexec";
-
-// Every exit: the code goes to the head; a recorded failure is traced
-// whatever the mask, a delivered result as "Success".
-void OperLeave(ApsCall* c, s_APE_Operator* op, s_APE_Return* spec, int16_t rc, bool failed)
-{
-    KqtGuardUnlink(&c->Frame, &c->Rec);
-    op->RetCode = rc;
-    c->Frame.FcA_RetData.RetCode = rc;
-    if (failed)
-        KqtTrc(&c->Frame, c->Site, "EXCP", __LINE__, "Failed rc=%hd Oper=%p,Spec=%p", rc, static_cast<void*>(op),
-               static_cast<void*>(spec));
-    else if (rc == KQT_SUCCESS && KqtTrcExitOn(&c->Frame))
-        KqtTrc(&c->Frame, c->Site, "STDX", __LINE__, "Success");
-    envgfloc()->EnvKnlFrmEpi(&c->Frame, KQT_COMP_APS);
-}
-
-// A failure found in a callback: every later call answers it again.
-template <class T>
-int16_t Record(T* op, int16_t rc)
-{
-    op->SRCRetc = rc;
-    op->Err = 1;
-    return rc;
-}
 
 // The caller's evaluation of a row: a failure code, or 0 and the answer.
 int16_t EvalRow(s_APE_Return* spec, uint8_t* row, bool* accept)
@@ -53,12 +26,6 @@ void Deliver(s_APE_Operator* op, const uint8_t* row, uint32_t len)
     uint32_t n = op->ResultLen < len ? op->ResultLen : len;
     if (op->Result && n)
         std::memcpy(op->Result, row, n);
-}
-
-void PutRRN(s_APE_Operator* op, int32_t rrn)
-{
-    if (op->Result && op->ResultLen >= sizeof rrn)
-        std::memcpy(op->Result, &rrn, sizeof rrn);
 }
 
 // ---- table scan ------------------------------------------------------------------
@@ -96,7 +63,7 @@ int16_t TblScanNext(ApsCall* c, s_APE_TbScan* t, s_APE_Return* spec, const s_APS
         }
         if (rc) {
             EndTblScan(t, cb);
-            return Record(t, rc);
+            return ApsRecord(t, rc);
         }
         ++t->XfmRowRead;
         if (t->RowComp && Evaluates(spec)) {
@@ -132,10 +99,10 @@ int16_t TblScanCall(ApsCall* c, s_APE_TbScan* t, s_APE_Return* spec)
     if (t->Err)
         return t->SRCRetc;
     if (!cb->pXfmTSStrtTblScan || !cb->pXfmTSGetByScan || !cb->pXfmTSEndScan)
-        return Record(t, APSERR_EXEC_OPERFAIL);
+        return ApsRecord(t, APSERR_EXEC_OPERFAIL);
     if (!t->Open) {
         if (int16_t rc = cb->pXfmTSStrtTblScan(t->hXF, t->hXFTable, &t->hXFScan))
-            return Record(t, rc);
+            return ApsRecord(t, rc);
         t->Open = 1;
     }
     return TblScanNext(c, t, spec, cb);
@@ -167,13 +134,13 @@ int16_t FetchRead(ApsCall* c, s_APE_Fetch* f, s_APE_Return* spec, bool* accept)
     const s_APSEnvCB* cb = ApsEnvCB(spec);
     *accept = false;
     if (!cb->pXfmTSGetByRRN)
-        return Record(f, APSERR_EXEC_OPERFAIL);
+        return ApsRecord(f, APSERR_EXEC_OPERFAIL);
     std::memset(f->XFBuffer, 0, f->XFBuffLen);
     int16_t rc = cb->pXfmTSGetByRRN(f->hXF, f->hXFTable, f->RowRRN, f->XFBuffer, f->XFBuffLen);
     if (rc == APS_XFM_END_OF_DATA)
         return FetchEod(c, f);
     if (rc)
-        return Record(f, rc);
+        return ApsRecord(f, rc);
     ++f->XfmRowRead;
     *accept = true;
     if (f->RowComp && Evaluates(spec))
@@ -193,10 +160,10 @@ int16_t FetchNext(ApsCall* c, s_APE_Fetch* f, s_APE_Return* spec)
             // A RID scan takes the RRNs themselves.
             if (rc == APSERR_NO_DATA) {
                 f->Eod = 1;
-                PutRRN(&f->OpId, 0);
+                ApsPutRRN(&f->OpId, 0);
                 return APSERR_NO_DATA;
             }
-            PutRRN(&f->OpId, f->RowRRN);
+            ApsPutRRN(&f->OpId, f->RowRRN);
             return FetchDeliver(f, spec);
         }
         if (rc == APSERR_NO_DATA) {
@@ -248,58 +215,13 @@ int16_t FetchCall(ApsCall* c, s_APE_Fetch* f, s_APE_Return* spec)
     if (f->Err)
         return f->SRCRetc;
     if (!src)
-        return Record(f, APSERR_EXEC_OPERFAIL);
+        return ApsRecord(f, APSERR_EXEC_OPERFAIL);
     if (!f->Open) {
         src->Result = &f->RowRRN;
         src->ResultLen = sizeof f->RowRRN;
         f->Open = 1;
     }
     return FetchNext(c, f, spec);
-}
-
-// ---- index operators -----------------------------------------------------------------------
-
-// The index scan and the RID-list AND and OR are not available in this
-// build: they answer termination (so that a cursor can be closed) and
-// otherwise fail visibly with the component's operator failure.
-template <class T>
-int16_t Unavailable(T* op, s_APE_Return* spec, s_APE_Operator* src1, s_APE_Operator* src2)
-{
-    if (spec->TermReq) {
-        if (src1)
-            src1->pExec(src1, spec);
-        if (src2)
-            src2->pExec(src2, spec);
-        op->Open = 0;
-        op->Eod = 1;
-        return APSERR_NO_DATA;
-    }
-    return Record(op, APSERR_EXEC_OPERFAIL);
-}
-
-// One call of an operator: the common frame, the guard and the exit. An
-// exception is recorded as 21507 and `release` gives back what is held.
-template <class T, class Body, class Release>
-void RunOper(s_APE_Operator* oper, s_APE_Return* spec, const char* func, Body body, Release release)
-{
-    ApsCall c;
-    ApsEnter(&c, kModule, func);
-    oper->RetCode = KQT_SUCCESS;
-    auto* op = reinterpret_cast<T*>(oper);
-    int16_t rc;
-    bool failed;
-    try {
-        rc = body(&c, op, spec);
-        failed = op->Err && rc == op->SRCRetc;
-    } catch (...) {
-        rc = Record(op, ApsCaught(&c, __LINE__));
-        failed = true;
-        try {
-            release(op, spec);
-        } catch (...) {
-        }
-    }
-    OperLeave(&c, oper, spec, rc, failed);
 }
 
 template <class T>
@@ -309,40 +231,33 @@ void NothingHeld(T*, s_APE_Return*)
 
 void EndScanOf(s_APE_TbScan* t, s_APE_Return* spec) { EndTblScan(t, ApsEnvCB(spec)); }
 
-template <class T>
-void RunUnavailable(s_APE_Operator* oper, s_APE_Return* spec, const char* func, s_APE_Operator* src1,
-                    s_APE_Operator* src2)
+}  // namespace
+
+void ApsPutRRN(s_APE_Operator* op, int32_t rrn)
 {
-    RunOper<T>(
-        oper, spec, func, [&](ApsCall*, T* op, s_APE_Return* sp) { return Unavailable(op, sp, src1, src2); },
-        NothingHeld<T>);
+    if (op->Result && op->ResultLen >= sizeof rrn)
+        std::memcpy(op->Result, &rrn, sizeof rrn);
 }
 
-}  // namespace
+void ApsOperLeave(ApsCall* c, s_APE_Operator* op, s_APE_Return* spec, int16_t rc, bool failed)
+{
+    KqtGuardUnlink(&c->Frame, &c->Rec);
+    op->RetCode = rc;
+    c->Frame.FcA_RetData.RetCode = rc;
+    if (failed)
+        KqtTrc(&c->Frame, c->Site, "EXCP", __LINE__, "Failed rc=%hd Oper=%p,Spec=%p", rc, static_cast<void*>(op),
+               static_cast<void*>(spec));
+    else if (rc == KQT_SUCCESS && KqtTrcExitOn(&c->Frame))
+        KqtTrc(&c->Frame, c->Site, "STDX", __LINE__, "Success");
+    envgfloc()->EnvKnlFrmEpi(&c->Frame, KQT_COMP_APS);
+}
 
 void APS_ApeOper_TblScan(s_APE_Operator* oper, s_APE_Return* spec)
 {
-    RunOper<s_APE_TbScan>(oper, spec, "APS_ApeOper_TblScan", TblScanCall, EndScanOf);
+    ApsRunOper<s_APE_TbScan>(oper, spec, "APS_ApeOper_TblScan", TblScanCall, EndScanOf);
 }
 
 void APS_ApeOper_Fetch(s_APE_Operator* oper, s_APE_Return* spec)
 {
-    RunOper<s_APE_Fetch>(oper, spec, "APS_ApeOper_Fetch", FetchCall, NothingHeld<s_APE_Fetch>);
-}
-
-void APS_ApeOper_IdxScan(s_APE_Operator* oper, s_APE_Return* spec)
-{
-    RunUnavailable<s_APE_IxScan>(oper, spec, "APS_ApeOper_IdxScan", nullptr, nullptr);
-}
-
-void APS_ApeOper_IdxOR(s_APE_Operator* oper, s_APE_Return* spec)
-{
-    auto* a = reinterpret_cast<s_APE_IxOR*>(oper);
-    RunUnavailable<s_APE_IxOR>(oper, spec, "APS_ApeOper_IdxOR", a->pSrcData1, a->pSrcData2);
-}
-
-void APS_ApeOper_IdxAND(s_APE_Operator* oper, s_APE_Return* spec)
-{
-    auto* a = reinterpret_cast<s_APE_IxAND*>(oper);
-    RunUnavailable<s_APE_IxAND>(oper, spec, "APS_ApeOper_IdxAND", a->pSrcData1, a->pSrcData2);
+    ApsRunOper<s_APE_Fetch>(oper, spec, "APS_ApeOper_Fetch", FetchCall, NothingHeld<s_APE_Fetch>);
 }

@@ -263,19 +263,7 @@ int16_t OpenCsrBody(void* hPlan, KQT_HHEAP hCmplHeap, s_APSQry_Hdr* query, KQT_H
     ApsCsrClose(stmt);
     std::memset(stmt->Spec.Valid, 0, sizeof stmt->Spec.Valid);
     stmt->hCHeap = hCmplHeap;
-    MEM_PubFunc* mem = memgfloc();
-    if (int16_t rc = mem->MemHeapOpen(genHeap, 2, kSubpool))
-        return rc;
-    void* blk = nullptr;
-    if (int16_t rc = mem->MemHeapAllocEntryLong(*genHeap, sizeof(s_APS_GenQuery), &blk))
-        return rc;
-    auto* gq = static_cast<s_APS_GenQuery*>(blk);
-    gq->hHeap = *genHeap;
-    s_APS_ConnBlk* conn = stmt->pConn;
-    int16_t rc = APS_GenPlan(conn->Head.pEnv, conn, stmt, stmt->Head.pEnvCB, gq, query);
-    if (rc == KQT_SUCCESS)
-        query->NeedFullRowCompare = gq->FullScan;
-    return rc;
+    return ApsGenerate(stmt, query, genHeap);
 }
 
 int16_t FetchBody(void* hPlan, sel_eval_cb* hComp, APS_CompFunc compFunc, void* pBuffer, uint32_t buffLen)
@@ -358,6 +346,25 @@ int16_t TestRowBody(ApsCall* c, void* hPlan, KQT_HHEAP hCmplHeap, s_APSQry_Hdr* 
 }
 
 }  // namespace
+
+// ---- plan generation for a statement ---------------------------------------------------
+
+int16_t ApsGenerate(s_APS_StmtBlk* stmt, s_APSQry_Hdr* query, KQT_HHEAP* genHeap)
+{
+    MEM_PubFunc* mem = memgfloc();
+    if (int16_t rc = mem->MemHeapOpen(genHeap, 2, kSubpool))
+        return rc;
+    void* blk = nullptr;
+    if (int16_t rc = mem->MemHeapAllocEntryLong(*genHeap, sizeof(s_APS_GenQuery), &blk))
+        return rc;
+    auto* gq = static_cast<s_APS_GenQuery*>(blk);
+    gq->hHeap = *genHeap;
+    s_APS_ConnBlk* conn = stmt->pConn;
+    int16_t rc = APS_GenPlan(conn->Head.pEnv, conn, stmt, stmt->Head.pEnvCB, gq, query);
+    if (rc == KQT_SUCCESS)
+        query->NeedFullRowCompare = gq->FullScan;
+    return rc;
+}
 
 // ---- the entry pattern ---------------------------------------------------------------
 
@@ -466,15 +473,7 @@ static int16_t CsrCloseTraced(s_APS_StmtBlk* stmt, const s_Env_Frame* f, const K
         return KQT_SUCCESS;
     spec->Restart = 0;
     spec->RestartId = kEndRestartId;
-    int16_t rc = KQT_SUCCESS;
-    if (!spec->TermReq) {
-        spec->TermReq = 1;
-        s_APE_Operator* root = spec->p1stStep;
-        root->Result = nullptr;
-        root->ResultLen = 0;
-        root->pExec(root, spec);
-        rc = root->RetCode;
-    }
+    int16_t rc = spec->TermReq ? KQT_SUCCESS : ApsTerminate(spec);
     if (!spec->SentStat) {
         spec->ActCost = spec->ActTblIO + spec->ActIdxIO + spec->RowCnt * 0.33 + 0.005;
         TraceRunCost(f, s, spec);
@@ -483,6 +482,16 @@ static int16_t CsrCloseTraced(s_APS_StmtBlk* stmt, const s_Env_Frame* f, const K
     spec->Eod = 1;
     spec->Open = 0;
     return rc == KQT_SUCCESS || rc == APSERR_NO_DATA ? KQT_SUCCESS : rc;
+}
+
+int16_t ApsTerminate(s_APE_Return* spec)
+{
+    spec->TermReq = 1;
+    s_APE_Operator* root = spec->p1stStep;
+    root->Result = nullptr;
+    root->ResultLen = 0;
+    root->pExec(root, spec);
+    return root->RetCode;
 }
 
 int16_t ApsCsrClose(s_APS_StmtBlk* stmt)
@@ -521,9 +530,7 @@ int16_t APS_FreeHandle(unsigned char freeType, void* freeHandle)
 
 int16_t APS_OpenConn(void* hConn, void* hXF, void* hIX)
 {
-    ApsCall c;
-    int16_t rc = ApsGuarded(&c, kModule, "APS_OpenConn", [&] { return OpenConnBody(hConn, hXF, hIX); });
-    return ApsLeave(&c, rc, __LINE__, "Failed rc=%hd hdl=%p", rc, hConn);
+    return ApsHandleEntry(kModule, "APS_OpenConn", hConn, [&](ApsCall*) { return OpenConnBody(hConn, hXF, hIX); });
 }
 
 int16_t APS_OpenCsr(void* hPlan, KQT_HHEAP hCmplHeap, s_APSQry_Hdr* pQuery)
@@ -552,35 +559,166 @@ int16_t APS_Fetch(void* hPlan, sel_eval_cb* hComp, APS_CompFunc compFunc, void* 
 
 int16_t APS_CloseCsr(void* hPlan)
 {
-    ApsCall c;
-    int16_t rc = ApsGuarded(&c, kModule, "APS_CloseCsr", [&] {
+    return ApsHandleEntry(kModule, "APS_CloseCsr", hPlan, [&](ApsCall* c) {
         s_APS_StmtBlk* stmt = nullptr;
         int16_t check = ApsCheckStmt(hPlan, &stmt);
-        return check ? check : CsrCloseTraced(stmt, &c.Frame, c.Site);
+        return check ? check : CsrCloseTraced(stmt, &c->Frame, c->Site);
     });
-    return ApsLeave(&c, rc, __LINE__, "Failed rc=%hd hdl=%p", rc, hPlan);
 }
 
 int16_t APS_TestRow(void* hPlan, KQT_HHEAP hCmplHeap, s_APSQry_Hdr* pQuery, sel_eval_cb* hComp,
                     APS_CompFunc compFunc)
 {
-    ApsCall c;
-    int16_t rc = ApsGuarded(&c, kModule, "APS_TestRow",
-                            [&] { return TestRowBody(&c, hPlan, hCmplHeap, pQuery, hComp, compFunc); });
-    return ApsLeave(&c, rc, __LINE__, "Failed rc=%hd hdl=%p", rc, hPlan);
+    return ApsHandleEntry(kModule, "APS_TestRow", hPlan, [&](ApsCall* c) {
+        return TestRowBody(c, hPlan, hCmplHeap, pQuery, hComp, compFunc);
+    });
 }
 
-// Key lookup over the index file blocks arrives with the index operators;
-// until then it says so instead of answering "not found".
-int16_t APS_GetKeyRRN(const s_APS_IXDesc*, void*, const void*, APS_BlkReader, const s_APS_GetRRN_Opts*,
-                      int32_t* pCount, sIXMRrnList** pFirst)
+// ---- key lookup -----------------------------------------------------------------------------
+
+namespace {
+
+// One key lookup: the caller's reader and one block buffer of its own.
+struct Lookup {
+    const s_APS_IXDesc* d;
+    void* hReader;
+    APS_BlkReader reader;
+    const uint8_t* key;
+    ApsIxGeom g;
+    alignas(8) uint8_t blk[APS_BLOCK_SIZE];
+};
+
+int16_t LookupRead(Lookup& k, uint32_t rbn) { return k.reader(k.hReader, rbn, k.blk); }
+
+// Down the index set to the sequence block that may hold the key: 0 and the
+// block read, 21570 when every key is below it, a reader code or 21750.
+int16_t FindSeqBlock(Lookup& k)
+{
+    const s_APS_IXDesc* d = k.d;
+    int32_t probes = 0;
+    uint32_t rbn = d->SeqOnly ? d->RBN_1stSeqBlk : d->RBN_1stIXSet;
+    for (int level = 1; !d->SeqOnly && level <= d->CntIdxLvl; ++level) {
+        if (int16_t rc = LookupRead(k, rbn))
+            return rc;
+        if (!ApsIdxBlkOk(k.blk, k.g))
+            return APSERR_EXEC_OPERFAIL;
+        int i = ApsPairSearch(k.blk, k.g, k.key, &probes);
+        if (i >= ApsBlkCount(k.blk))
+            return APSERR_NO_DATA;
+        rbn = ApsPairRBN(k.blk, i, k.g);
+    }
+    if (rbn < d->RBN_1stSeqBlk || rbn > d->RBN_LastSeqBlk)
+        return APSERR_EXEC_OPERFAIL;
+    if (int16_t rc = LookupRead(k, rbn))
+        return rc;
+    return ApsSeqBlkOk(k.blk, k.g) ? KQT_SUCCESS : APSERR_EXEC_OPERFAIL;
+}
+
+// Appends an RRN, chaining a new node when the current one is full.
+int16_t AddRRN(KQT_HHEAP heap, sIXMRrnList** first, sIXMRrnList** cur, int32_t* count, int32_t rrn)
+{
+    constexpr int32_t kPerNode = sizeof((*cur)->RRN) / sizeof((*cur)->RRN[0]);
+    if (!*cur || (*cur)->NumRRNs >= kPerNode) {
+        void* blk = nullptr;
+        if (int16_t rc = memgfloc()->MemHeapAllocEntry(heap, sizeof(sIXMRrnList), &blk))
+            return rc;
+        auto* node = static_cast<sIXMRrnList*>(blk);
+        if (*cur)
+            (*cur)->pNext = node;
+        else
+            *first = node;
+        *cur = node;
+    }
+    (*cur)->RRN[(*cur)->NumRRNs++] = rrn;
+    ++*count;
+    return KQT_SUCCESS;
+}
+
+// The duplicate list at position n; its last RID is stored negated.
+int16_t ReadDupList(Lookup& k, int32_t n, KQT_HHEAP heap, sIXMRrnList** first, sIXMRrnList** cur,
+                    int32_t* count)
+{
+    const s_APS_IXDesc* d = k.d;
+    uint32_t blkNo = static_cast<uint32_t>(n / APS_DUP_SLOTS);
+    int slot = n % APS_DUP_SLOTS;
+    for (;; ++blkNo, slot = 0) {
+        if (blkNo >= static_cast<uint32_t>(d->CntDupBlk))
+            return APSERR_EXEC_OPERFAIL;   // the list runs past the duplicate area
+        if (int16_t rc = LookupRead(k, d->RBN_DupRid + blkNo))
+            return rc;
+        int filled = ApsBlkCount(k.blk);
+        if (!ApsDupBlkOk(k.blk) || slot >= filled)
+            return APSERR_EXEC_OPERFAIL;
+        for (; slot < filled; ++slot) {
+            int32_t rid = ApsDupRid(k.blk, slot, k.g.Swap);
+            if (rid == INT32_MIN)
+                return APSERR_EXEC_OPERFAIL;
+            if (int16_t rc = AddRRN(heap, first, cur, count, rid < 0 ? -rid : rid))
+                return rc;
+            if (rid < 0)
+                return KQT_SUCCESS;
+        }
+    }
+}
+
+int16_t KeyRRNBody(const s_APS_IXDesc* pDesc, void* hReader, const void* key, APS_BlkReader reader,
+                   const s_APS_GetRRN_Opts* pOpts, int32_t* pCount, sIXMRrnList** pFirst)
+{
+    if (!pDesc || !key || !reader || !pOpts || !pCount || !pFirst)
+        return APSERR_INVALID_HANDLE;
+    if (!ApsIxDescValid(pDesc))
+        return APSERR_EXEC_OPERFAIL;
+    Lookup k;
+    k.d = pDesc;
+    k.hReader = hReader;
+    k.reader = reader;
+    k.key = static_cast<const uint8_t*>(key);
+    ApsGeomOf(pDesc->MaxKeyTextLen, pDesc->MaxKeyRecLen, pDesc->RidOffset,
+              pOpts->SysBigEndian != pOpts->IdxBigEndian, &k.g);
+    if (int16_t rc = FindSeqBlock(k))
+        return rc;
+    int32_t probes = 0;
+    int i = ApsEntrySearch(k.blk, k.g, k.key, &probes);
+    if (i >= ApsBlkCount(k.blk) || std::memcmp(ApsEntry(k.blk, i, k.g), k.key, k.g.KeyTxtLen) != 0)
+        return APSERR_NO_DATA;
+    int32_t rid = ApsEntryRid(ApsEntry(k.blk, i, k.g), k.g);
+    if (rid == APS_RID_EMPTY)
+        return APSERR_NO_DATA;
+    if (rid == INT32_MIN)
+        return APSERR_EXEC_OPERFAIL;
+    // Nodes taken stay in the caller's heap; the outputs say nothing unless
+    // the whole list was read.
+    sIXMRrnList* first = nullptr;
+    sIXMRrnList* cur = nullptr;
+    int32_t count = 0;
+    int16_t rc = rid >= 0 ? AddRRN(pOpts->hSetHeap, &first, &cur, &count, rid)
+                          : ReadDupList(k, -rid, pOpts->hSetHeap, &first, &cur, &count);
+    if (rc != KQT_SUCCESS)
+        return rc;
+    *pCount = count;
+    *pFirst = first;
+    return KQT_SUCCESS;
+}
+
+}  // namespace
+
+int16_t APS_GetKeyRRN(const s_APS_IXDesc* pDesc, void* hReader, const void* key, APS_BlkReader reader,
+                      const s_APS_GetRRN_Opts* pOpts, int32_t* pCount, sIXMRrnList** pFirst)
 {
     ApsCall c;
-    ApsEnter(&c, kModule, "APS_GetKeyRRN");
     if (pCount)
         *pCount = 0;
     if (pFirst)
         *pFirst = nullptr;
-    int16_t rc = APSERR_EXEC_OPERFAIL;
+    int16_t rc = ApsGuarded(&c, kModule, "APS_GetKeyRRN",
+                            [&] { return KeyRRNBody(pDesc, hReader, key, reader, pOpts, pCount, pFirst); });
+    if (rc == APSERR_NO_DATA)
+        return ApsLeaveAnswer(&c, rc, __LINE__, "No Match Found");
+    if (rc == KQT_SUCCESS) {
+        char text[64] = "";
+        if (KqtTrcExitOn(&c.Frame))
+            std::snprintf(text, sizeof text, "Success Count=%ld", static_cast<long>(*pCount));
+        return ApsLeaveAnswer(&c, rc, __LINE__, text);
+    }
     return ApsLeave(&c, rc, __LINE__, "Failed rc=%hd", rc);
 }

@@ -131,20 +131,6 @@ int16_t CheckQuery(Gen& g)
     return KQT_SUCCESS;
 }
 
-bool NeedsValues(uint8_t op, int16_t n)
-{
-    switch (op) {
-    case APS_OP_BETWEEN:
-    case APS_OP_NOTBETWEEN:
-        return n >= 2;
-    case APS_OP_ISNULL:
-    case APS_OP_NOTNULL:
-        return true;
-    default:
-        return n >= 1;
-    }
-}
-
 bool KnownOp(uint8_t op)
 {
     return (op >= APS_OP_EQ && op <= APS_OP_LT) || (op >= APS_OP_NE && op <= APS_OP_NOTLIKE);
@@ -153,7 +139,7 @@ bool KnownOp(uint8_t op)
 bool PredValid(const s_APSQry_Pred* p)
 {
     const s_SargablePred& s = p->PredType.sarg;
-    if (!KnownOp(p->RelOp) || s.ValLen < 0 || s.NumValues < 0 || !NeedsValues(p->RelOp, s.NumValues))
+    if (!KnownOp(p->RelOp) || s.ValLen < 0 || s.NumValues < 0 || !ApsEnoughValues(p->RelOp, s.NumValues))
         return false;
     if (s.NumValues > 0 && !s.pValue)
         return false;
@@ -962,6 +948,8 @@ int16_t CmpBlock(Gen& g, const s_APS_TiePred* t, const s_APS_IxmIdx* idx, s_APE_
     c->Nulls = t->Nulls;
     c->MemCmp = t->RelOp < APS_OP_NOTIN && t->RelOp != APS_OP_IN && t->RelOp != APS_OP_BETWEEN;
     c->pVal = reinterpret_cast<uint8_t*>(c + 1);
+    c->pValArea = c->pVal;
+    c->ValRoom = static_cast<int32_t>(area);
     std::memcpy(c->pVal, t->pVal, static_cast<size_t>(t->ValSetSize));
     *out = c;
     return KQT_SUCCESS;
@@ -1311,6 +1299,20 @@ int16_t Generate(Gen& g)
 }
 
 }  // namespace
+
+bool ApsEnoughValues(uint8_t op, int16_t n)
+{
+    switch (op) {
+    case APS_OP_BETWEEN:
+    case APS_OP_NOTBETWEEN:
+        return n >= 2;
+    case APS_OP_ISNULL:
+    case APS_OP_NOTNULL:
+        return true;
+    default:
+        return n >= 1;
+    }
+}
 
 int16_t APS_GenPlan(s_APS_EnvrBlk* /*env*/, s_APS_ConnBlk* conn, s_APS_StmtBlk* stmt, s_APSEnvCB* /*envCB*/,
                     s_APS_GenQuery* gq, s_APSQry_Hdr* query)

@@ -1,5 +1,6 @@
 // apsfix - the caller's callbacks of access plan services for tests.
 #include "apsfix.h"
+#include "ixb.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -131,143 +132,50 @@ int16_t GetBlk(void* hIX, uint32_t rbn, void* buf)
     return n == APS_BLOCK_SIZE ? 0 : kReadFailed;
 }
 
-// ---- locks -------------------------------------------------------------------------------
+// ---- locks: the caller library's, with a creation that can be made to fail ----------------
 
 std::mutex g_lockMu;
-std::map<APS_HLOCK, std::unique_ptr<std::mutex>> g_locks;
-APS_HLOCK g_nextLock = 1;
 int16_t g_lockFail = 0;
-
-std::mutex* FindLock(APS_HLOCK h)
-{
-    std::lock_guard<std::mutex> lk(g_lockMu);
-    auto it = g_locks.find(h);
-    return it == g_locks.end() ? nullptr : it->second.get();
-}
 
 int16_t CreLock(APS_HLOCK* out)
 {
-    std::lock_guard<std::mutex> lk(g_lockMu);
-    if (g_lockFail) {
-        int16_t rc = g_lockFail;
-        g_lockFail = 0;
-        return rc;
+    {
+        std::lock_guard<std::mutex> lk(g_lockMu);
+        if (g_lockFail) {
+            int16_t rc = g_lockFail;
+            g_lockFail = 0;
+            return rc;
+        }
     }
-    *out = g_nextLock++;
-    g_locks[*out] = std::make_unique<std::mutex>();
-    return 0;
+    return ixb::MakeEnvCB().pEnvCreLock(out);
 }
 
-int16_t DelLock(APS_HLOCK h)
-{
-    std::lock_guard<std::mutex> lk(g_lockMu);
-    return g_locks.erase(h) ? 0 : 1;
-}
-
-int16_t AcqLock(APS_HLOCK h, int16_t, int16_t)
-{
-    std::mutex* m = FindLock(h);
-    if (!m)
-        return 1;
-    m->lock();
-    return 0;
-}
-
-int16_t RelLock(APS_HLOCK h)
-{
-    std::mutex* m = FindLock(h);
-    if (!m)
-        return 1;
-    m->unlock();
-    return 0;
-}
-
-int16_t TstLock(APS_HLOCK h)
-{
-    std::mutex* m = FindLock(h);
-    if (!m)
-        return 1;
-    if (!m->try_lock())
-        return 2;
-    m->unlock();
-    return 0;
-}
-
-// ---- temporary files: a private folder, names unlinked at once ------------------------------
+// ---- temporary files: the caller library's, counted while open ------------------------------
 
 std::mutex g_tmpMu;
-std::string g_tmpDir;
 int g_liveTmp = 0;
 
 int16_t CreTmpFile(const char* name, void** out)
 {
+    int16_t rc = ixb::MakeEnvCB().pEnvCreTmpFile(name, out);
     std::lock_guard<std::mutex> lk(g_tmpMu);
-    if (g_tmpDir.empty()) {
-        char dir[] = "/tmp/apstmp-XXXXXX";
-        if (!mkdtemp(dir))
-            return 1;
-        g_tmpDir = dir;
-    }
-    std::vector<char> buf(g_tmpDir.size() + 80);
-    std::snprintf(buf.data(), buf.size(), "%s/%.60s-XXXXXX", g_tmpDir.c_str(), name ? name : "aps");
-    int fd = mkstemp(buf.data());
-    if (fd < 0)
-        return 1;
-    unlink(buf.data());
-    *out = new int(fd);
-    ++g_liveTmp;
-    return 0;
+    if (rc == 0)
+        ++g_liveTmp;
+    return rc;
 }
-
-int Fd(void* file) { return *static_cast<int*>(file); }
 
 int16_t CloseFile(void* file)
 {
-    std::lock_guard<std::mutex> lk(g_tmpMu);
-    close(Fd(file));
-    delete static_cast<int*>(file);
-    --g_liveTmp;
-    return 0;
+    {
+        std::lock_guard<std::mutex> lk(g_tmpMu);
+        --g_liveTmp;
+    }
+    return ixb::MakeEnvCB().pEnvCloseFile(file);
 }
-
-int16_t ReadFile(void* file, void* buf, uint32_t len, uint32_t* done)
-{
-    ssize_t n = read(Fd(file), buf, len);
-    *done = n < 0 ? 0 : static_cast<uint32_t>(n);
-    return n < 0 ? 1 : 0;
-}
-
-int16_t WriteFile(void* file, const void* buf, uint32_t len, uint32_t* done)
-{
-    ssize_t n = write(Fd(file), buf, len);
-    *done = n < 0 ? 0 : static_cast<uint32_t>(n);
-    return n == static_cast<ssize_t>(len) ? 0 : 1;
-}
-
-int16_t SetFilePtr(void* file, int32_t offset, uint32_t method, uint32_t* low, uint32_t* high)
-{
-    static const int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (method > 2)
-        return 1;
-    off_t at = lseek(Fd(file), offset, kWhence[method]);
-    if (at < 0)
-        return 1;
-    if (low)
-        *low = static_cast<uint32_t>(at);
-    if (high)
-        *high = static_cast<uint32_t>(static_cast<uint64_t>(at) >> 32);
-    return 0;
-}
-
-int16_t FlushFile(void* file) { return fsync(Fd(file)) == 0 ? 0 : 1; }
 
 }  // namespace
 
-int LiveLocks()
-{
-    std::lock_guard<std::mutex> lk(g_lockMu);
-    return static_cast<int>(g_locks.size());
-}
+int LiveLocks() { return ixb::LiveLocks(); }
 
 int LiveTempFiles()
 {
@@ -283,22 +191,11 @@ void FailNextLock(int16_t code)
 
 s_APSEnvCB MakeEnvCB()
 {
-    s_APSEnvCB cb{};
-    cb.OpSys = 'M';
-    cb.CodePage = 1252;
-    cb.MaxBitMapBuffers = 64u << 20;
+    s_APSEnvCB cb = ixb::MakeEnvCB();
     cb.MaxSortHeap = 0;
     cb.pEnvCreLock = CreLock;
-    cb.pEnvDelLock = DelLock;
-    cb.pEnvAcqLock = AcqLock;
-    cb.pEnvRelLock = RelLock;
-    cb.pEnvTstLock = TstLock;
     cb.pEnvCreTmpFile = CreTmpFile;
     cb.pEnvCloseFile = CloseFile;
-    cb.pEnvReadFile = ReadFile;
-    cb.pEnvWriteFile = WriteFile;
-    cb.pEnvSetFilePtr = SetFilePtr;
-    cb.pEnvFlushFile = FlushFile;
     cb.pXfmTSGetByRRN = GetByRRN;
     cb.pXfmTSStrtTblScan = StrtTblScan;
     cb.pXfmTSGetByScan = GetByScan;
@@ -515,42 +412,27 @@ std::vector<uint8_t> SeqBlock(const std::vector<std::pair<std::string, int32_t>>
 
 Query::Query()
 {
-    tbl.TblId = 1;
     tbl.pDBAliasName = "DBA1";
     tbl.pCreatorID = "CID1";
     tbl.pTableName = "TBL1";
 }
 
+// Values are the 32-bit integers as the rows hold them (little-endian).
 Query& Query::Term(std::initializer_list<PredDef> preds)
 {
-    terms_.emplace_back();
-    preds_.emplace_back();
+    ixb::Query::Term();
+    int t = terms_;
+    int i = 0;
     for (const PredDef& d : preds) {
-        values_.push_back(d.values);
-        ptrs_.emplace_back();
-        for (const int32_t& v : values_.back())
-            ptrs_.back().push_back(&v);
-        s_APSQry_Pred p{};
-        p.Sargable = d.sargable;
-        p.RelOp = d.op;
-        s_SargablePred& s = p.PredType.sarg;
-        s.ColNum = d.col;
-        s.BetweenVal1Inclusive = d.lowIncl;
-        s.BetweenVal2Inclusive = d.highIncl;
-        s.ValLen = 4;
-        s.NumValues = static_cast<int16_t>(d.values.size());
-        s.pValue = ptrs_.back().empty() ? nullptr : ptrs_.back().data();
-        s.pTbl = &tbl;
-        preds_.back().push_back(p);
+        std::vector<std::vector<uint8_t>> values;
+        for (int32_t v : d.values) {
+            values.emplace_back(4);
+            std::memcpy(values.back().data(), &v, 4);
+        }
+        ixb::Query::Pred(d.col, d.op, std::move(values), d.lowIncl, d.highIncl);
+        PredAt(t, i++)->Sargable = d.sargable;
     }
-    return *this;
-}
-
-Query& Query::Table(int32_t tblId, void* hXFTable, int32_t rowLen)
-{
-    tbl.TblId = tblId;
-    tbl.hXFTable = hXFTable;
-    tbl.XFMRowLen = rowLen;
+    ++terms_;
     return *this;
 }
 
@@ -569,34 +451,6 @@ Query& Query::Stats(int32_t rows, int32_t blocks, int32_t pct)
     tbl.PctTblBlks = pct;
     return *this;
 }
-
-s_APSQry_Hdr* Query::Get()
-{
-    int preds = 0;
-    for (size_t t = 0; t < terms_.size(); ++t) {
-        std::deque<s_APSQry_Pred>& ps = preds_[t];
-        for (size_t i = 0; i < ps.size(); ++i)
-            ps[i].pNext = i + 1 < ps.size() ? &ps[i + 1] : nullptr;
-        preds += static_cast<int>(ps.size());
-        terms_[t].p1stPred = ps.empty() ? nullptr : &ps[0];
-        terms_[t].pNext = t + 1 < terms_.size() ? &terms_[t + 1] : nullptr;
-    }
-    hdr_.pTableList = &tbl;
-    hdr_.p1stTerm = terms_.empty() ? nullptr : &terms_[0];
-    hdr_.TotalPreds = static_cast<int16_t>(preds);
-    hdr_.TotalTerms = static_cast<int16_t>(terms_.size());
-    return &hdr_;
-}
-
-void Query::ResetSargable()
-{
-    for (auto& ps : preds_)
-        for (auto& p : ps)
-            if (p.Sargable)
-                p.Sargable = 1;
-}
-
-s_APSQry_Pred* Query::Pred(int term, int pred) { return &preds_[term][pred]; }
 
 // ---- trace capture -------------------------------------------------------------------------------
 
@@ -647,6 +501,68 @@ std::vector<int> TracedSteps()
                 steps.push_back(e.second);
     }
     return steps;
+}
+
+// ---- fake RRN sources ---------------------------------------------------------------------------
+
+namespace {
+
+std::mutex g_fakeMu;
+std::map<const s_APE_Operator*, FakeSource*> g_fakes;
+
+void FakeExec(s_APE_Operator* op, s_APE_Return* spec)
+{
+    FakeSource* f = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(g_fakeMu);
+        f = g_fakes[op];
+    }
+    ++f->calls;
+    if (spec->TermReq) {
+        ++f->terminations;
+        op->RetCode = APSERR_NO_DATA;
+        return;
+    }
+    if (f->failAt && f->calls == f->failAt) {
+        op->RetCode = f->failCode;
+        return;
+    }
+    if (f->pos >= f->rids.size()) {
+        op->RetCode = APSERR_NO_DATA;
+        return;
+    }
+    std::memcpy(op->Result, &f->rids[f->pos++], 4);
+    op->Status = f->status;
+    op->RetCode = 0;
+}
+
+}  // namespace
+
+void UseFakeSource(s_APE_Operator* op, FakeSource* src)
+{
+    std::lock_guard<std::mutex> lk(g_fakeMu);
+    g_fakes[op] = src;
+    src->op = op;
+    op->pExec = FakeExec;
+}
+
+std::string Tree(const s_APE_Operator* op)
+{
+    if (!op)
+        return "null";
+    switch (op->Ident) {
+    case APS_OPER_TBSCAN:
+        return "TBSCAN";
+    case APS_OPER_FETCH:
+        return "FETCH(" + Tree(reinterpret_cast<const s_APE_Fetch*>(op)->pSrcData) + ")";
+    case APS_OPER_IXSCAN:
+        return reinterpret_cast<const s_APE_IxScan*>(op)->pIdxObj->Name;
+    default: {
+        auto* a = reinterpret_cast<const s_APE_IxAND*>(op);
+        return std::string(op->Ident == APS_OPER_IXAND ? "AND(" : "OR(") + Tree(a->pSrcData1) + "," +
+               Tree(a->pSrcData2) + ")";
+    }
+    }
 }
 
 }  // namespace apsfix
@@ -709,4 +625,29 @@ KQT_HHEAP ApsTest::CompileHeap()
     EXPECT_EQ(mem->MemHeapOpen(&h, 2, 151), 0);
     heaps.push_back(h);
     return h;
+}
+
+void ApsStmtTest::SetUp()
+{
+    ApsTest::SetUp();
+    if (HasFatalFailure())
+        return;
+    e = NewEnv();
+    c = NewConn(e);
+    s = NewStmt(c);
+}
+
+void ApsStmtTest::TearDown()
+{
+    if (s) {
+        Spec(s)->RidScan = 0;
+        EXPECT_EQ(aps->pApsFreeHandle(APS_HTYPE_STMT, s), 0);
+    }
+    if (c) {
+        EXPECT_EQ(aps->pApsFreeHandle(APS_HTYPE_CONN, c), 0);
+    }
+    if (e) {
+        EXPECT_EQ(aps->pApsFreeHandle(APS_HTYPE_ENV, e), 0);
+    }
+    ApsTest::TearDown();
 }

@@ -7,6 +7,7 @@
 
 #include "apsrec.h"
 #include "envfix.h"
+#include "ixb.h"
 
 #include <deque>
 #include <functional>
@@ -111,26 +112,23 @@ struct PredDef {
     uint8_t lowIncl = 1, highIncl = 1;
 };
 
-// Owns a query record and everything it points at.
-class Query {
+// Owns a query record and everything it points at; values are 32-bit
+// integers as the rows hold them.
+class Query : public ixb::Query {
 public:
     Query();
     Query& Term(std::initializer_list<PredDef> preds);
-    Query& Table(int32_t tblId, void* hXFTable, int32_t rowLen);
+    Query& Table(int32_t tblId, void* hXFTable, int32_t rowLen)
+    {
+        ixb::Query::Table(tblId, hXFTable, rowLen);
+        return *this;
+    }
     Query& Names(const char* dba, const char* cid, const char* tbl);
     Query& Stats(int32_t rows, int32_t blocks, int32_t pct);
-    // Links the records and sets the counts.
-    s_APSQry_Hdr* Get();
-    void ResetSargable();
-    s_APSQry_Pred* Pred(int term, int pred);
-    s_APSQry_TblList tbl{};
+    s_APSQry_Pred* Pred(int term, int pred) { return PredAt(term, pred); }
 
 private:
-    s_APSQry_Hdr hdr_{};
-    std::deque<s_APSQry_Term> terms_;
-    std::deque<std::deque<s_APSQry_Pred>> preds_;
-    std::deque<std::vector<int32_t>> values_;
-    std::deque<std::vector<const void*>> ptrs_;
+    int terms_ = 0;
 };
 
 // ---- trace capture ---------------------------------------------------------------------
@@ -139,6 +137,24 @@ std::vector<VymTrcRec> Captured();
 std::vector<std::string> Texts(const char* kind, const char* func = nullptr);
 // The plan steps as the generator traced them (SL12 texts of its steps).
 std::vector<int> TracedSteps();
+
+// The operator tree as text: FETCH(...), AND(in1,in2), OR(in1,in2), index names.
+std::string Tree(const s_APE_Operator* op);
+
+// An RRN source standing in for an index scan: hands out `rids` one a call,
+// or `failCode` at call `failAt`; counts its calls and terminations.
+struct FakeSource {
+    s_APE_Operator* op = nullptr;
+    std::vector<int32_t> rids;
+    size_t pos = 0;
+    int16_t status = APS_RID_TEST;
+    int failAt = 0;
+    int16_t failCode = 0;
+    int calls = 0;
+    int terminations = 0;
+};
+// The operator `op` becomes the source's.
+void UseFakeSource(s_APE_Operator* op, FakeSource* src);
 
 }  // namespace apsfix
 
@@ -170,3 +186,16 @@ constexpr uint32_t kTrcEntryExit = 0x3;
 constexpr uint32_t kTrcL10 = 1u << 9;
 constexpr uint32_t kTrcL11 = 1u << 10;
 constexpr uint32_t kTrcL12 = 1u << 11;
+
+// An environment, a connection and a statement of the component, freed at
+// the end (the statement's RID-scan mode cleared first: tests set it on
+// plans over their own compile heaps).
+class ApsStmtTest : public ApsTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    void* e = nullptr;
+    void* c = nullptr;
+    void* s = nullptr;
+};

@@ -19,31 +19,15 @@ std::string Fmt(const char* fmt, double v)
 
 }  // namespace
 
-class ApsCursorTest : public ApsTest {
+class ApsCursorTest : public ApsStmtTest {
 protected:
     void SetUp() override
     {
-        ApsTest::SetUp();
+        ApsStmtTest::SetUp();
         if (HasFatalFailure())
             return;
         FillTable(&table, 50);
-        e = NewEnv();
-        c = NewConn(e);
-        s = NewStmt(c);
         ASSERT_EQ(aps->pApsOpenConn(c, &table, nullptr), 0);
-    }
-    void TearDown() override
-    {
-        if (s) {
-            EXPECT_EQ(aps->pApsFreeHandle(APS_HTYPE_STMT, s), 0);
-        }
-        if (c) {
-            EXPECT_EQ(aps->pApsFreeHandle(APS_HTYPE_CONN, c), 0);
-        }
-        if (e) {
-            EXPECT_EQ(aps->pApsFreeHandle(APS_HTYPE_ENV, e), 0);
-        }
-        ApsTest::TearDown();
     }
     int16_t Open(Query& q)
     {
@@ -72,9 +56,6 @@ protected:
     }
     s_APE_TbScan* Scan() { return reinterpret_cast<s_APE_TbScan*>(Spec(s)->p1stStep); }
 
-    void* e = nullptr;
-    void* c = nullptr;
-    void* s = nullptr;
     RowEval eval;
 };
 

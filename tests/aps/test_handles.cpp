@@ -493,31 +493,6 @@ TEST_F(ApsHandleTest, EntryAndExitAreTracedWithTheMask)
     EXPECT_STREQ(recs[3].Func, "APS_FreeHandle");
 }
 
-// The index operators and the entries built on them arrive later: until
-// then they say so instead of answering.
-TEST_F(ApsHandleTest, KeyLookupAndRidScansAreNotAvailableYet)
-{
-    void* e = NewEnv();
-    void* c = NewConn(e);
-    void* s = NewStmt(c);
-    Query q;
-    s_APS_RidScan_Results* res = reinterpret_cast<s_APS_RidScan_Results*>(1);
-    EXPECT_EQ(aps->pApsRidScanSet(s, q.Get(), &res), APSERR_EXEC_OPERFAIL);
-    EXPECT_EQ(res, nullptr);
-    EXPECT_EQ(aps->pApsRidScanEnd(s), APSERR_EXEC_OPERFAIL);
-    IndexFile ix("k.idx", 1, {Ix("IX1", {{0}})});
-    int32_t count = 5;
-    sIXMRrnList* list = reinterpret_cast<sIXMRrnList*>(1);
-    s_APS_GetRRN_Opts opts{};
-    EXPECT_EQ(aps->pApsGetKeyRRN(&ix.descs[0], &ix, "abcd", nullptr, &opts, &count, &list), APSERR_EXEC_OPERFAIL);
-    EXPECT_EQ(count, 0);
-    EXPECT_EQ(list, nullptr);
-    EXPECT_EQ(Texts("EXCP", "APS_GetKeyRRN").size(), 1u);
-    Free(APS_HTYPE_STMT, s);
-    Free(APS_HTYPE_CONN, c);
-    Free(APS_HTYPE_ENV, e);
-}
-
 TEST_F(ApsHandleTest, HarnessReadsHandMadeIndexBlocks)
 {
     IndexFile ix("blocks.idx", 1, {Ix("IX1", {{0, 4}})});

@@ -36,26 +36,6 @@ IxDef Multi(const char* name, std::vector<KeyDef> keys, int32_t dkey)
     return d;
 }
 
-// The operator tree as text: FETCH(...), AND(in1,in2), OR(in1,in2), index names.
-std::string Tree(const s_APE_Operator* op)
-{
-    if (!op)
-        return "null";
-    switch (op->Ident) {
-    case APS_OPER_TBSCAN:
-        return "TBSCAN";
-    case APS_OPER_FETCH:
-        return "FETCH(" + Tree(reinterpret_cast<const s_APE_Fetch*>(op)->pSrcData) + ")";
-    case APS_OPER_IXSCAN:
-        return reinterpret_cast<const s_APE_IxScan*>(op)->pIdxObj->Name;
-    default: {
-        auto* a = reinterpret_cast<const s_APE_IxAND*>(op);
-        return std::string(op->Ident == APS_OPER_IXAND ? "AND(" : "OR(") + Tree(a->pSrcData1) + "," +
-               Tree(a->pSrcData2) + ")";
-    }
-    }
-}
-
 std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 std::string Fmt(const char* fmt, ...)
 {
@@ -81,26 +61,15 @@ int32_t CeilCards(int32_t n, double f) { return static_cast<int32_t>(std::ceil(n
 
 }  // namespace
 
-class ApsPlanTest : public ApsTest {
+class ApsPlanTest : public ApsStmtTest {
 protected:
     void SetUp() override
     {
-        ApsTest::SetUp();
+        ApsStmtTest::SetUp();
         if (HasFatalFailure())
             return;
         FillTable(&table, 50, kCols);
-        e = NewEnv();
-        c = NewConn(e);
-        s = NewStmt(c);
         TraceLevels(kTrcL10 | kTrcL11 | kTrcL12);
-    }
-    void TearDown() override
-    {
-        Spec(s)->RidScan = 0;
-        EXPECT_EQ(aps->pApsFreeHandle(APS_HTYPE_STMT, s), 0);
-        EXPECT_EQ(aps->pApsFreeHandle(APS_HTYPE_CONN, c), 0);
-        EXPECT_EQ(aps->pApsFreeHandle(APS_HTYPE_ENV, e), 0);
-        ApsTest::TearDown();
     }
     void Bind(const std::vector<IxDef>& defs, bool extractFile = true)
     {
@@ -121,9 +90,6 @@ protected:
     std::vector<std::string> L10() { return Texts("SL10", "APS_GenPlan"); }
     std::vector<std::string> L12() { return Texts("SL12", "APS_GenPlan"); }
 
-    void* e = nullptr;
-    void* c = nullptr;
-    void* s = nullptr;
     std::unique_ptr<IndexFile> ix;
     int32_t buildTime = 77;
     RowEval eval;
@@ -630,23 +596,27 @@ TEST_F(ApsPlanTest, TableWithoutNumberIsFoundByNameAndKeepsItsRowBuffers)
     EXPECT_EQ(Fetch()->XFBuffLen, static_cast<uint32_t>(kRowLen));
 }
 
-// ---- index plans run on the index operators, which are not available yet ------------------------
+// ---- index plans over an index file whose blocks cannot be read ---------------------------------
 
-TEST_F(ApsPlanTest, IndexPlansFailVisiblyUntilTheIndexOperatorsArrive)
+TEST_F(ApsPlanTest, IndexPlansReportTheBlockReadersFailure)
 {
-    Bind({One("IX1", 1, 1000)});
+    Bind({One("IX1", 1, 1000)});   // descriptors only: no block of the file can be read
     Query q;
     q.Term({{1, APS_OP_EQ, {3}}});
     ASSERT_EQ(Open(q), 0);
     std::vector<uint8_t> buf(kRowLen);
-    EXPECT_EQ(aps->pApsFetch(s, &eval.cb, CompFunc, buf.data(), kRowLen), APSERR_EXEC_OPERFAIL);
+    EXPECT_EQ(aps->pApsFetch(s, &eval.cb, CompFunc, buf.data(), kRowLen), 7777);
     std::vector<std::string> excp = Texts("EXCP", "APS_ApeOper_IdxScan");
     ASSERT_EQ(excp.size(), 1u);
-    EXPECT_EQ(excp[0].rfind("Failed rc=21750 Oper=", 0), 0u);
+    EXPECT_EQ(excp[0].rfind("Failed rc=7777 Oper=", 0), 0u);
+    // The failure sticks without reading again, and the cursor still closes.
+    int reads = ix->blockReads;
+    EXPECT_EQ(aps->pApsFetch(s, &eval.cb, CompFunc, buf.data(), kRowLen), 7777);
+    EXPECT_EQ(ix->blockReads, reads);
     EXPECT_EQ(aps->pApsCloseCsr(s), 0);
     // A row test over the index fails the same way instead of answering.
     q.ResetSargable();
-    EXPECT_EQ(aps->pApsTestRow(s, CompileHeap(), eval.query, &eval.cb, CompFunc), APSERR_EXEC_OPERFAIL);
+    EXPECT_EQ(aps->pApsTestRow(s, CompileHeap(), eval.query, &eval.cb, CompFunc), 7777);
 }
 
 TEST_F(ApsPlanTest, RowTestWithoutExtractFileAndUncoveredTermsIsUnknown)
@@ -665,37 +635,7 @@ TEST_F(ApsPlanTest, RowTestWithoutExtractFileAndUncoveredTermsIsUnknown)
 
 namespace {
 
-struct FakeSource {
-    std::vector<int32_t> rids;
-    size_t pos = 0;
-    int16_t status = APS_RID_TEST;
-    int failAt = 0;
-    int16_t failCode = 0;
-    int calls = 0;
-    int terminations = 0;
-};
 FakeSource g_src;
-
-void FakeExec(s_APE_Operator* op, s_APE_Return* spec)
-{
-    ++g_src.calls;
-    if (spec->TermReq) {
-        ++g_src.terminations;
-        op->RetCode = APSERR_NO_DATA;
-        return;
-    }
-    if (g_src.failAt == g_src.calls) {
-        op->RetCode = g_src.failCode;
-        return;
-    }
-    if (g_src.pos >= g_src.rids.size()) {
-        op->RetCode = APSERR_NO_DATA;
-        return;
-    }
-    std::memcpy(op->Result, &g_src.rids[g_src.pos++], 4);
-    op->Status = g_src.status;
-    op->RetCode = 0;
-}
 
 }  // namespace
 
@@ -723,7 +663,7 @@ protected:
             q.Term({{1, APS_OP_GE, {0}}});
         ASSERT_EQ(Open(q), 0);
         ASSERT_EQ(Tree(Root()), "FETCH(IX1)");
-        Fetch()->pSrcData->pExec = FakeExec;
+        UseFakeSource(Fetch()->pSrcData, &g_src);
     }
     std::deque<Query> queries;
 };

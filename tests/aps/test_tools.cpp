@@ -1,0 +1,114 @@
+// ixbuild and `vym query` as a person runs them: a row file from text, an
+// index file over it, queries printing their plan and rows or RRNs, and the
+// messages of bad input.
+#include "ixfix.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+struct Output {
+    int status = -1;
+    std::string text;
+};
+
+// Runs a command of the build's bin folder with the output and errors caught.
+Output Shell(const std::string& args)
+{
+    std::string home = ixfix::TempPath("home");
+    std::string cmd = "VYM_HOME='" + home + "' " + std::string(VYM_BIN_DIR) + "/" + args + " 2>&1";
+    Output out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.text.append(buf, n);
+    int st = pclose(p);
+    out.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    return out;
+}
+
+bool Has(const Output& o, const std::string& s) { return o.text.find(s) != std::string::npos; }
+
+class ApsToolsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        csv = ixfix::TempPath("people.csv");
+        rows = ixfix::TempPath("people.rows");
+        idx = ixfix::TempPath("people.idx");
+        std::ofstream(csv) << "1,ALICE,30\n2,BOB,\n3,CAROL,25\n4,ANNA,41\n";
+        Output r = Shell("ixbuild rows --columns ID:I,NAME:C10,AGE:I? --csv '" + csv + "' -o '" + rows + "'");
+        ASSERT_EQ(r.status, 0) << r.text;
+        Output i = Shell("ixbuild index '" + rows + "' -o '" + idx + "' --index IXID=ID --index IXNAME=NAME "
+                       "--index IXAGE=AGE --unique IXID");
+        ASSERT_EQ(i.status, 0) << i.text;
+    }
+    std::string csv, rows, idx;
+};
+
+}  // namespace
+
+TEST_F(ApsToolsTest, ShowDescribesTheIndexes)
+{
+    Output o = Shell("ixbuild show '" + idx + "'");
+    EXPECT_EQ(o.status, 0) << o.text;
+    EXPECT_TRUE(Has(o, "index IXID on VYM.VYM.ROWS (table 1, 4 rows), unique, sequence set only")) << o.text;
+    EXPECT_TRUE(Has(o, "key 1: column 3 AGE, 5 bytes at 0, nullable")) << o.text;
+}
+
+TEST_F(ApsToolsTest, QueriesPrintThePlanAndTheRows)
+{
+    Output o = Shell("vym query '" + rows + "' '" + idx + "' --where \"NAME LIKE 'A%' AND AGE < 35\" --where 'ID = 3'");
+    ASSERT_EQ(o.status, 0) << o.text;
+    EXPECT_TRUE(Has(o, "plan: FETCH(OR(")) << o.text;
+    EXPECT_TRUE(Has(o, "ID\tNAME\tAGE\n")) << o.text;
+    EXPECT_TRUE(Has(o, "1\tALICE\t30\n")) << o.text;
+    EXPECT_TRUE(Has(o, "3\tCAROL\t25\n")) << o.text;
+    EXPECT_FALSE(Has(o, "ANNA")) << o.text;
+    EXPECT_TRUE(Has(o, "(2 rows;")) << o.text;
+
+    Output n = Shell("vym query '" + rows + "' '" + idx + "' --where 'AGE IS NULL'");
+    EXPECT_TRUE(Has(n, "2\tBOB\tNULL\n")) << n.text;
+
+    Output r = Shell("vym query '" + rows + "' '" + idx + "' --where 'ID BETWEEN 2 AND 3' --rids");
+    ASSERT_EQ(r.status, 0) << r.text;
+    EXPECT_TRUE(Has(r, "plan: FETCH(IXID)\n1\n2\n(2 RRNs)")) << r.text;
+
+    Output t = Shell("vym query '" + rows + "' --where 'ID >= 4'");   // no index file: a table scan
+    EXPECT_TRUE(Has(t, "plan: TABLE SCAN")) << t.text;
+    EXPECT_TRUE(Has(t, "4\tANNA\t41\n")) << t.text;
+}
+
+TEST_F(ApsToolsTest, BadInputIsExplained)
+{
+    const std::pair<std::string, std::string> cases[] = {
+        {"--where 'WEIGHT = 3'", "no column \"WEIGHT\""},
+        {"--where 'ID = '", "an integer expected at \"end\""},
+        {"--where \"ID LIKE 'A%'\"", "LIKE needs a character column"},
+        {"--where \"NAME = 'ABCDEFGHIJKL'\"", "longer than column NAME"},
+        {"--where 'ID BETWEEN 1 OR 2'", "AND expected"},
+    };
+    for (const auto& c : cases) {
+        Output o = Shell("vym query '" + rows + "' '" + idx + "' " + c.first);
+        EXPECT_EQ(o.status, 1) << c.first;
+        EXPECT_TRUE(Has(o, c.second)) << c.first << ": " << o.text;
+    }
+    Output rid = Shell("vym query '" + rows + "' '" + idx + "' --where 'ID <> 2 AND AGE <> 3' --rids");
+    EXPECT_EQ(rid.status, 0) << rid.text;   // the indexes serve it; candidates are marked
+    Output scan = Shell("vym query '" + rows + "' --where 'ID = 1' --rids");
+    EXPECT_EQ(scan.status, 1);
+    EXPECT_TRUE(Has(scan, "21706 APSERR_PLAN_GEN_NORID")) << scan.text;
+    Output missing = Shell("vym query '" + ixfix::TempPath("none.rows") + "'");
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_TRUE(Has(missing, "cannot be read")) << missing.text;
+    Output csv2 = Shell("ixbuild rows --columns ID:I --csv '" + csv + "' -o '" + ixfix::TempPath("x.rows") + "'");
+    EXPECT_EQ(csv2.status, 1);
+    EXPECT_TRUE(Has(csv2, "line 1: more fields than columns")) << csv2.text;
+}

@@ -1,0 +1,210 @@
+// ixbuild - makes the files `vym query` and the access plan tests read: a
+// row file from comma-separated text (or synthetic rows), and an index file
+// over columns of a row file; shows what an index file holds.
+#include "ixb.h"
+
+#include <CLI/CLI.hpp>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Args {
+    std::string columns, csv, out, rows, index;
+    long synthetic = -1;
+    unsigned seed = 1;
+    std::vector<std::string> indexes, unique;
+    std::string table = "VYM.VYM.ROWS";
+    bool bigEndian = false;
+    long buildTime = -1;
+    int seqFill = 0, idxFill = 0;
+};
+
+int Fail(const std::string& why)
+{
+    std::fprintf(stderr, "ixbuild: %s\n", why.c_str());
+    return 1;
+}
+
+// Values for trying things out: integers 0 to 999, texts of up to the
+// column's width in letters A to H, one null in twenty for nullable columns.
+void Synthesize(ixb::RowFile* f, long n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    for (long r = 0; r < n; ++r) {
+        uint8_t* row = f->AddRow();
+        for (size_t c = 0; c < f->cols.size(); ++c) {
+            const ixb::Column& col = f->cols[c];
+            if (col.nullable && rng() % 20 == 0) {
+                ixb::SetNull(*f, row, static_cast<int>(c));
+            } else if (col.type == ixb::kInt) {
+                ixb::SetInt(*f, row, static_cast<int>(c), static_cast<int32_t>(rng() % 1000));
+            } else {
+                std::string text(1 + rng() % col.width, 'A');
+                for (char& ch : text)
+                    ch = static_cast<char>('A' + rng() % 8);
+                ixb::SetChar(*f, row, static_cast<int>(c), text);
+            }
+        }
+    }
+}
+
+int CmdRows(const Args& a)
+{
+    ixb::RowFile f;
+    std::string err;
+    if (!ixb::ParseColumns(a.columns, &f, &err))
+        return Fail(err);
+    if (a.synthetic >= 0)
+        Synthesize(&f, a.synthetic, a.seed);
+    else if (a.csv.empty())
+        return Fail("rows: --csv FILE or --synthetic N is needed");
+    else if (!ixb::ReadCsv(a.csv, &f, &err))
+        return Fail(err);
+    if (!ixb::WriteRows(a.out, f, &err))
+        return Fail(err);
+    std::printf("%s: %u rows of %u bytes, %zu columns\n", a.out.c_str(), f.Rows(), f.rowLen, f.cols.size());
+    return 0;
+}
+
+// "NAME=COL[,COL...]"
+bool ParseIndex(const ixb::RowFile& f, const std::string& text, std::string* name, std::vector<int>* cols,
+                std::string* err)
+{
+    size_t eq = text.find('=');
+    if (eq == std::string::npos || eq == 0) {
+        *err = "--index " + text + ": NAME=COLUMN[,COLUMN...] is needed";
+        return false;
+    }
+    *name = text.substr(0, eq);
+    std::string list = text.substr(eq + 1) + ",";
+    for (size_t start = 0, comma; (comma = list.find(',', start)) != std::string::npos; start = comma + 1) {
+        std::string col = list.substr(start, comma - start);
+        int c = f.Find(col);
+        if (c < 0) {
+            *err = "--index " + text + ": no column \"" + col + "\"";
+            return false;
+        }
+        cols->push_back(c);
+    }
+    return true;
+}
+
+bool ParseTable(const std::string& text, ixb::BuildSpec* spec, std::string* err)
+{
+    size_t a = text.find('.'), b = a == std::string::npos ? a : text.find('.', a + 1);
+    if (b == std::string::npos) {
+        *err = "--table " + text + ": DBALIAS.CREATOR.TABLE is needed";
+        return false;
+    }
+    spec->dba = text.substr(0, a);
+    spec->cid = text.substr(a + 1, b - a - 1);
+    spec->tbl = text.substr(b + 1);
+    return true;
+}
+
+int CmdIndex(const Args& a)
+{
+    ixb::RowFile f;
+    std::string err;
+    if (!ixb::ReadRows(a.rows, &f, &err))
+        return Fail(err);
+    ixb::BuildSpec spec;
+    std::error_code ec;
+    spec.ixFileName = std::filesystem::absolute(a.out, ec).string();
+    spec.xfFileName = std::filesystem::absolute(a.rows, ec).string();
+    spec.buildTime = static_cast<int32_t>(a.buildTime >= 0 ? a.buildTime : std::time(nullptr));
+    spec.xfBuildTime = spec.buildTime;
+    spec.bigEndian = a.bigEndian;
+    spec.seqFill = a.seqFill;
+    spec.idxFill = a.idxFill;
+    spec.rowCount = static_cast<int32_t>(f.Rows());
+    spec.rowLen = static_cast<int32_t>(f.rowLen);
+    if (!ParseTable(a.table, &spec, &err))
+        return Fail(err);
+    for (const std::string& text : a.indexes) {
+        std::string name;
+        std::vector<int> cols;
+        if (!ParseIndex(f, text, &name, &cols, &err))
+            return Fail(err);
+        bool unique = std::find(a.unique.begin(), a.unique.end(), name) != a.unique.end();
+        spec.indexes.push_back(ixb::IndexOver(f, name, cols, unique));
+    }
+    if (!ixb::BuildIndexFile(spec, a.out, &err))
+        return Fail(err);
+    std::printf("%s: %zu indexes over %u rows\n", a.out.c_str(), spec.indexes.size(), f.Rows());
+    return 0;
+}
+
+int CmdShow(const Args& a)
+{
+    ixb::IndexFile f;
+    std::string err;
+    if (!ixb::OpenIndex(a.index, false, &f, &err))
+        return Fail(err);
+    const s_APS_IXFileHdr& h = f.hdr;
+    std::printf("index file %s\n  built %ld, %u blocks, %s order, rows from %s\n", h.IXFileName,
+                static_cast<long>(h.IX_BuildTime), h.IXFBlocks, h.IsBigEndian ? "big-endian" : "little-endian",
+                h.XFFileName);
+    for (const s_APS_IXDesc& d : f.descs) {
+        std::printf("index %s on %s.%s.%s (table %ld, %ld rows)%s%s\n", d.IndexName, d.TblDBAName, d.TblCIDName,
+                    d.TblName, static_cast<long>(d.TblId), static_cast<long>(d.CntTblRid), d.UnqIdx ? ", unique" : "",
+                    d.SeqOnly ? ", sequence set only" : "");
+        for (int k = 0; k < d.NumKeyCol && k < APS_MAX_KEYCOLS; ++k)
+            std::printf("  key %d: column %d %s, %u bytes at %u%s\n", k + 1, d.KeyColDef[k].ColNum,
+                        d.KeyColDef[k].ColName, d.KeyColDef[k].KeyLen, d.KeyColDef[k].KeyOffset,
+                        d.KeyColDef[k].Nullable ? ", nullable" : "");
+        std::printf("  %ld keys, %ld levels, %ld index-set, %ld sequence and %ld duplicate blocks, "
+                    "%ld duplicate RIDs, cluster %d%%\n",
+                    static_cast<long>(d.CntKeyVal), static_cast<long>(d.CntIdxLvl), static_cast<long>(d.CntIdxBlk),
+                    static_cast<long>(d.CntSeqBlk), static_cast<long>(d.CntDupBlk), static_cast<long>(d.CntDupRids),
+                    d.ClusterFactor);
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    CLI::App app{"Row files and index files for access plan services"};
+    app.require_subcommand(1);
+    Args a;
+    int rc = 1;
+
+    CLI::App* rows = app.add_subcommand("rows", "Write a row file from comma-separated text or synthetic rows");
+    rows->add_option("--columns", a.columns, "Columns: NAME:I (integer) or NAME:Cn (n characters), '?' nullable, "
+                                             "comma-separated")
+        ->required();
+    rows->add_option("--csv", a.csv, "Comma-separated text, one row a line");
+    rows->add_option("--synthetic", a.synthetic, "Make N rows of made-up values instead");
+    rows->add_option("--seed", a.seed, "Seed of the made-up values");
+    rows->add_option("-o,--out", a.out, "The row file to write")->required();
+    rows->callback([&] { rc = CmdRows(a); });
+
+    CLI::App* index = app.add_subcommand("index", "Build an index file over columns of a row file");
+    index->add_option("ROWFILE", a.rows, "The row file")->required();
+    index->add_option("-o,--out", a.out, "The index file to write")->required();
+    index->add_option("--index", a.indexes, "NAME=COLUMN[,COLUMN...] (names or numbers from 1); repeatable")
+        ->required();
+    index->add_option("--unique", a.unique, "An index whose keys must be unique; repeatable");
+    index->add_option("--table", a.table, "DBALIAS.CREATOR.TABLE the indexes belong to");
+    index->add_flag("--big-endian", a.bigEndian, "Block numbers and RIDs in big-endian order");
+    index->add_option("--build-time", a.buildTime, "Build time to record (default: now)");
+    index->add_option("--seq-fill", a.seqFill, "Entries per sequence block (default: as many as fit)");
+    index->add_option("--idx-fill", a.idxFill, "Pairs per index-set block, at least 2 (default: as many as fit)");
+    index->callback([&] { rc = CmdIndex(a); });
+
+    CLI::App* show = app.add_subcommand("show", "Show the header and indexes of an index file");
+    show->add_option("INDEXFILE", a.index, "The index file")->required();
+    show->callback([&] { rc = CmdShow(a); });
+
+    CLI11_PARSE(app, argc, argv);
+    return rc;
+}
