@@ -216,6 +216,210 @@ struct s_CSSUdtList;
 struct s_CSSRuleList;
 struct s_CSSDfltList;
 
+// ---- table records exchanged with the drivers and the callers ----------------
+// Name fields are one byte longer than the longest name they hold.
+constexpr int CSS_NAME_LEN = 65;          // creator, table, object: 64 characters
+constexpr int CSS_QUAL_LEN = 129;         // qualifier (location): 128 characters
+constexpr int CSS_LABEL_LEN = 31;         // table label: 30 characters
+constexpr int32_t CSS_VIEWTEXT_MAX = 65532;
+constexpr int CSS_AUX_TBL_AREA = 256;     // the drivers' part of a cached table
+
+// The driver's own part of a cached table: DBMSType and DBMSRel (the
+// DBMSDLLVer of the driver that owns the rest) and an area only that driver
+// reads or writes. Catalog services copies it whole; DBMSType 0 in a
+// request record means the driver left it empty.
+struct s_CSS_IntAuxTbl {
+    char DBMSType;
+    uint8_t DBMSRel;
+    union {
+        uint8_t Area[CSS_AUX_TBL_AREA];
+        void* Align;
+    } DBMS;
+};
+
+// The attributes a caller (CSSTblAttr) or an extended request asks for.
+struct s_CSSTblAttrReq {
+    uint16_t GetUpdatable : 1;
+    uint16_t GetInsertable : 1;
+    uint16_t GetDeletable : 1;
+    uint16_t GetLabel : 1;
+    uint16_t GetRowCount : 1;
+    uint16_t GetBaseCID : 1;
+    uint16_t GetBaseName : 1;
+    uint16_t GetRemote : 1;
+    uint16_t GetRemoteLoc : 1;
+    uint16_t GetViewStatus : 1;
+    uint16_t GetBaseTblCnt : 1;
+    uint16_t GetTrigCnt : 1;
+    uint16_t ResvBits : 4;
+    char Resv[3];
+    char GetCacheReqData;        // 'D': the data that data definition objects need
+};
+
+// The result of CSSTblAttr (zeroed by the caller; only what is delivered is set).
+struct s_CSSTblAttr {
+    uint8_t Updatable : 1;
+    uint8_t Insertable : 1;
+    uint8_t Deletable : 1;
+    uint8_t Remote : 1;
+    uint8_t OracleIOT : 1;
+    uint8_t Spare : 3;
+    char ViewStatus;
+    int32_t RowCount;
+    const char* pLabel;          // texts of the cache (sunk)
+    const char* BaseCID;
+    const char* BaseName;
+    const char* RemoteLoc;
+    int16_t BaseTblCnt;
+    int16_t InsTrigCnt;
+    int16_t UpdTrigCnt;
+    int16_t DelTrigCnt;
+    char Resv[8];
+    uint16_t UpdatableAvail : 1;
+    uint16_t InsertableAvail : 1;
+    uint16_t DeletableAvail : 1;
+    uint16_t LabelAvail : 1;
+    uint16_t RowCountAvail : 1;
+    uint16_t BaseCIDAvail : 1;
+    uint16_t BaseNameAvail : 1;
+    uint16_t RemoteAvail : 1;
+    uint16_t RemoteLocAvail : 1;
+    uint16_t ViewStatusAvail : 1;
+    uint16_t BaseTblCntAvail : 1;
+    uint16_t TrigCntAvail : 1;
+    uint16_t ResvAvail : 4;
+    char Resv2[4];
+};
+
+// The object part of a table request. pCID is the cached creator, or the
+// caller's temporary creator record while the creator is not cached; the
+// driver writes the creator's DBMSIntID and MustQualInSQL through it, and
+// fills DBMSIntID, Type and the flags.
+struct CSS_ObjRec {
+    s_CSS_IntDBAlias* pDBA;
+    s_CSS_IntCID* pCID;
+    char OName[CSS_NAME_LEN];
+    int32_t DBMSIntID;
+    char Type;                   // 'T', 'V', or the driver's letter of an alias or synonym
+    uint8_t DelimNeeded : 1;
+    uint8_t PublicSyn : 1;
+    uint8_t VirtTable : 1;
+    uint8_t ResvFlags : 5;
+};
+
+// The 64 KB view text buffer of an extended request.
+struct CSS_ViewText {
+    int32_t LenViewText;
+    char ViewText[CSS_VIEWTEXT_MAX];
+};
+static_assert(sizeof(CSS_ViewText) == 65536);
+
+// Two-bit availability states: 0 not fetched yet, 1 available, 2 or 3 not
+// available from this DBMS.
+enum : uint8_t { CSS_AVAIL_UNKNOWN = 0, CSS_AVAIL_YES = 1, CSS_AVAIL_NO = 2 };
+
+// The request record of pCssGetTblRec and pCssExpTblRec, zeroed by the caller.
+// pCssGetTblRec fills it for the object of pBldObj (pCID and OName);
+// pCssExpTblRec fills what UpdRqBlk asks for (TblAux when GetDBMSAux is 'Y',
+// the view text when pViewText is set) for the cached object pObj.
+struct CSS_TblRec {
+    CSS_ObjRec* pBldObj;
+    char LName[CSS_NAME_LEN];    // alias or synonym: the target's location (qualifier),
+    char CName[CSS_NAME_LEN];    // creator (also the catalog's spelling of the creator)
+    char TName[CSS_NAME_LEN];    // and name
+    char Type;
+    char Status;                 // a view: 'V' operational
+    int32_t RowCount;
+    char Label[CSS_LABEL_LEN];
+    uint8_t DelimNeeded : 1;
+    uint8_t Updatable : 1;
+    uint8_t Insertable : 1;
+    uint8_t Deletable : 1;
+    uint8_t RemoteObj : 1;
+    uint8_t PosUpdDel : 1;
+    uint8_t ResvFlags : 2;
+    uint16_t UpdatableAvail : 2;
+    uint16_t InsertableAvail : 2;
+    uint16_t DeletableAvail : 2;
+    uint16_t LabelAvail : 2;
+    uint16_t RowCountAvail : 2;
+    uint16_t TrigCntAvail : 2;
+    uint16_t BaseTblAvail : 2;
+    uint16_t ResvAvail : 2;
+    int16_t CntCols;
+    CSS_ViewText* pViewText;
+    int32_t DBMSIntID;
+    s_CSS_IntObj* pObj;
+    int16_t InsTCnt;
+    int16_t UpdTCnt;
+    int16_t DelTCnt;
+    s_CSSTblAttrReq UpdRqBlk;
+    char GetDBMSAux;             // 'Y': refresh TblAux too
+    s_CSS_IntAuxTbl TblAux;
+    char DBName[9];
+    char EdProc[9];
+    char ValProc[9];
+    char TBSpace[19];
+    char IDX_TBSpace[19];
+    char OBJ_TBSpace[19];
+};
+
+// The request record of pCssGetTblList (zeroed by CSSTblList). SelMode: 1
+// when CidName holds '%' or '_', plus 2 when TblName does. EleType1 to 4:
+// 'T', 'V', 'A', 'S' for the kinds wanted, 'Z' for the others.
+struct CSS_TLCtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    KQT_HHEAP hListHeap;         // the driver allocates the elements from it
+    int32_t NumRecs;
+    s_CSSTblList* pTblList;
+    int16_t SelMode;
+    char EleType1;
+    char EleType2;
+    char EleType3;
+    char EleType4;
+    uint8_t SetRowCnt;           // 1: deliver row counts
+    char CidName[CSS_NAME_LEN];
+    char TblName[CSS_NAME_LEN];
+};
+
+// One element of a table list, handed to the caller as the driver built it.
+struct s_CSSTblList {
+    s_CSSTblList* pNext;
+    char TblCreator[CSS_NAME_LEN];
+    char TblName[CSS_NAME_LEN];
+    char TblType;
+    int32_t TblRowCount;
+};
+
+// The base tables of CSSBaseTbls: NumTbls entries of sunk names.
+struct s_CSSTblRef {
+    const char* pDBAliasName;
+    const char* pCreatorName;
+    const char* pTableName;
+};
+struct s_CSS_BaseTbl {
+    int16_t NumTbls;
+    int16_t Spare;
+    s_CSSTblRef Tbl[1];
+};
+inline size_t CssBaseTblSize(int n)
+{
+    return offsetof(s_CSS_BaseTbl, Tbl) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSTblRef);
+}
+
+// A creator to add to the cache, and the element of creator lists.
+struct s_CSS_CidRec {
+    s_CSS_CidRec* pNext;
+    s_CSS_IntDBAlias* pDBA;
+    char QName[CSS_QUAL_LEN];
+    char CName[CSS_NAME_LEN];
+    int32_t DBMSIntID;
+    uint8_t CIDDelimNeeded : 1;
+    uint8_t QualDelimNeeded : 1;
+    uint8_t MustQualInSQL : 1;
+    uint8_t ResvFlags : 5;
+};
+
 // ---- the catalog driver vector ----------------------------------------------
 // One per DBMSDLLVer (a process control block "CSSDBMSFvec", CBId 3): catalog
 // services allocates it before the driver is loaded; the driver's binding

@@ -71,6 +71,192 @@ const s_KQT_CompErrMsg CSSErrMsg[] = {
     {0, "", ""},
 };
 
+// ---- the DBMS data type tables ---------------------------------------------------
+namespace {
+
+// A row whose name is blank-padded to `width` (the padding belongs to the
+// name; a longer name stays as it is).
+constexpr s_CSSInt_DBMS_DataType Dt(const char* name, int width, uint8_t cls, uint8_t code, int16_t icode,
+                                    int16_t ucode, int16_t tcode)
+{
+    s_CSSInt_DBMS_DataType r{};
+    int n = 0;
+    for (; name[n] && n < static_cast<int>(sizeof r.DName) - 1; ++n)
+        r.DName[n] = name[n];
+    for (; n < width && n < static_cast<int>(sizeof r.DName) - 1; ++n)
+        r.DName[n] = ' ';
+    r.DClass = cls;
+    r.DCode = code;
+    r.ICode = icode;
+    r.UCode = ucode;
+    r.TCode = tcode;
+    return r;
+}
+// The row that ends every table.
+constexpr s_CSSInt_DBMS_DataType kDtEnd = Dt("", 0, 99, 199, 0, 0, 0);
+
+constexpr int kDb2Width = 18;
+constexpr int kMvsWidth = 8;
+constexpr int kOraWidth = 9;
+constexpr int kSqlWidth = 13;   // Sybase and SQL Server
+
+}  // namespace
+
+const s_CSSInt_DBMS_DataType CSS_DTableDb2Lob[] = {
+    Dt("INTEGER", kDb2Width, 6, 22, 4, 1, 0),          Dt("SMALLINT", kDb2Width, 6, 21, 5, 1, 0),
+    Dt("DOUBLE", kDb2Width, 6, 25, 8, 1, 0),           Dt("REAL", kDb2Width, 6, 24, 7, 1, 0),
+    Dt("DECIMAL", kDb2Width, 6, 27, 3, 1, 0),          Dt("BIGINT", kDb2Width, 6, 23, -5, 1, 0),
+    Dt("BOOLEAN", kDb2Width, 5, 16, -7, 1, 0),         Dt("CHAR", kDb2Width, 1, 1, 1, 1, 0),
+    Dt("CHARACTER", kDb2Width, 1, 1, 1, 1, 0),         Dt("VARCHAR", kDb2Width, 3, 3, 12, 1, 0),
+    Dt("LONGVAR", kDb2Width, 3, 3, -1, 0, 0),          Dt("LONG VARCHAR", kDb2Width, 3, 3, -1, 0, 0),
+    Dt("DATALINK", kDb2Width, 99, 199, -400, 1, 0),    Dt("BLOB", kDb2Width, 9, 71, -98, 0, 0),
+    Dt("CLOB", kDb2Width, 9, 70, -99, 0, 0),           Dt("DBCLOB", kDb2Width, 99, 199, -350, 0, 0),
+    Dt("GRAPHIC", kDb2Width, 99, 199, -95, 1, 0),      Dt("VARGRAPH", kDb2Width, 99, 199, -96, 1, 0),
+    Dt("VARGRAPHIC", kDb2Width, 99, 199, -96, 1, 0),   Dt("LONGVARG", kDb2Width, 99, 199, -97, 0, 0),
+    Dt("LONG VARGRAPHIC", kDb2Width, 99, 199, -97, 0, 0), Dt("DATE", kDb2Width, 7, 40, 9, 1, 0),
+    Dt("TIME", kDb2Width, 7, 42, 10, 1, 0),            Dt("TIMESTMP", kDb2Width, 7, 43, 11, 1, 0),
+    Dt("TIMESTAMP", kDb2Width, 7, 43, 11, 1, 0),       Dt("REF", kDb2Width, 99, 199, -999, 0, 0),
+    Dt("REFERENCE", kDb2Width, 99, 199, -999, 0, 0),   kDtEnd,
+};
+
+const s_CSSInt_DBMS_DataType CSS_DTableMvsLob[] = {
+    Dt("INTEGER", kMvsWidth, 6, 22, 4, 1, 496),     Dt("SMALLINT", kMvsWidth, 6, 21, 5, 1, 500),
+    Dt("FLOAT", kMvsWidth, 6, 25, 6, 1, 480),       Dt("DOUBLE", kMvsWidth, 6, 25, 8, 1, 0),
+    Dt("REAL", kMvsWidth, 6, 24, 7, 1, 0),          Dt("DECIMAL", kMvsWidth, 6, 27, 3, 1, 484),
+    Dt("CHAR", kMvsWidth, 1, 1, 1, 1, 452),         Dt("VARCHAR", kMvsWidth, 3, 3, 12, 1, 448),
+    Dt("LONGVAR", kMvsWidth, 3, 3, -1, 0, 456),     Dt("GRAPHIC", kMvsWidth, 99, 199, -95, 1, 468),
+    Dt("VARG", kMvsWidth, 99, 199, -96, 1, 464),    Dt("LONGVARG", kMvsWidth, 99, 199, -97, 0, 472),
+    Dt("DATE", kMvsWidth, 7, 40, 9, 1, 384),        Dt("TIME", kMvsWidth, 7, 42, 10, 1, 388),
+    Dt("TIMESTMP", kMvsWidth, 7, 43, 11, 1, 392),   Dt("BLOB", kMvsWidth, 9, 71, -98, 0, 404),
+    Dt("CLOB", kMvsWidth, 9, 70, -99, 0, 408),      Dt("DBCLOB", kMvsWidth, 99, 199, -350, 0, 412),
+    Dt("ROWID", kMvsWidth, 2, 7, -998, 1, 0),       kDtEnd,
+};
+
+const s_CSSInt_DBMS_DataType CSS_DTableOraLob[] = {
+    Dt("VARCHAR2", kOraWidth, 3, 3, 1, 0, 0),     Dt("NVARCHAR2", kOraWidth, 99, 199, 1, 0, 0),
+    Dt("NUMBER", kOraWidth, 6, 31, 2, 0, 0),      Dt("FLOAT", kOraWidth, 6, 30, 4, 0, 0),
+    Dt("LONG", kOraWidth, 9, 70, 8, 0, 0),        Dt("VARCHAR", kOraWidth, 3, 3, 9, 0, 0),
+    Dt("NVARCHAR", kOraWidth, 99, 199, 9, 0, 0),  Dt("DATE", kOraWidth, 7, 44, 12, 0, 0),
+    Dt("RAW", kOraWidth, 4, 8, 23, 0, 0),         Dt("LONG RAW", kOraWidth, 9, 71, 24, 0, 0),
+    Dt("ROWID", kOraWidth, 99, 199, 11, 0, 0),    Dt("CHAR", kOraWidth, 1, 1, 96, 0, 0),
+    Dt("NCHAR", kOraWidth, 99, 199, 96, 0, 0),    Dt("MLSLABEL", kOraWidth, 99, 199, 106, 0, 0),
+    Dt("REF", kOraWidth, 99, 199, 110, 0, 0),     Dt("CLOB", kOraWidth, 9, 70, 112, 0, 0),
+    Dt("NCLOB", kOraWidth, 99, 199, 112, 0, 0),   Dt("BLOB", kOraWidth, 9, 71, 113, 0, 0),
+    Dt("BFILE", kOraWidth, 99, 199, 114, 0, 0),   Dt("CFILE", kOraWidth, 99, 199, 115, 0, 0),
+    Dt("OBJECT", kOraWidth, 99, 199, 108, 0, 0),  Dt("TABLE", kOraWidth, 99, 199, 122, 0, 0),
+    Dt("VARRAY", kOraWidth, 99, 199, 122, 0, 0),  Dt("UROWID", kOraWidth, 99, 199, 208, 0, 0),
+    Dt("TIME", kOraWidth, 99, 199, 178, 0, 0),    Dt("TIME_TZ", kOraWidth, 99, 199, 179, 0, 0),
+    Dt("TSTMP", kOraWidth, 7, 52, 180, 0, 0),     Dt("TSTMP_TZ", kOraWidth, 7, 53, 181, 0, 0),
+    Dt("TSTMP_LZ", kOraWidth, 7, 54, 231, 0, 0),  Dt("INTVL_YY", kOraWidth, 8, 64, 182, 0, 0),
+    Dt("INTVL_DD", kOraWidth, 8, 65, 183, 0, 0),  kDtEnd,
+};
+
+const s_CSSInt_DBMS_DataType CSS_DTableSybLob[] = {
+    Dt("char", kSqlWidth, 1, 1, 11, 1, 47),           Dt("varchar", kSqlWidth, 3, 3, 12, 2, 39),
+    Dt("binary", kSqlWidth, 2, 7, 19, 3, 45),         Dt("varbinary", kSqlWidth, 4, 8, 18, 4, 37),
+    Dt("tinyint", kSqlWidth, 6, 20, 1, 5, 48),        Dt("smallint", kSqlWidth, 6, 21, 2, 6, 52),
+    Dt("int", kSqlWidth, 6, 22, 3, 7, 56),            Dt("float", kSqlWidth, 6, 25, 6, 8, 62),
+    Dt("numeric", kSqlWidth, 6, 32, 17, 10, 63),      Dt("money", kSqlWidth, 6, 33, 8, 11, 60),
+    Dt("datetime", kSqlWidth, 7, 45, 10, 12, 61),     Dt("intn", kSqlWidth, 6, 22, 3, 13, 38),
+    Dt("floatn", kSqlWidth, 6, 25, 6, 14, 109),       Dt("datetimn", kSqlWidth, 7, 45, 10, 15, 111),
+    Dt("bit", kSqlWidth, 5, 16, 13, 16, 50),          Dt("moneyn", kSqlWidth, 6, 33, 8, 17, 110),
+    Dt("sysname", kSqlWidth, 3, 3, 12, 18, 39),       Dt("text", kSqlWidth, 9, 70, 14, 19, 35),
+    Dt("image", kSqlWidth, 9, 71, 15, 20, 34),        Dt("smallmoney", kSqlWidth, 6, 34, 7, 21, 122),
+    Dt("smalldatetime", kSqlWidth, 7, 46, 9, 22, 58), Dt("real", kSqlWidth, 6, 24, 5, 23, 59),
+    Dt("nchar", kSqlWidth, 1, 1, 11, 24, 47),         Dt("nvarchar", kSqlWidth, 3, 3, 12, 25, 39),
+    Dt("decimal", kSqlWidth, 6, 32, 4, 26, 55),       Dt("decimaln", kSqlWidth, 6, 32, 4, 27, 106),
+    Dt("numericn", kSqlWidth, 6, 32, 17, 28, 108),    Dt("unichar", kSqlWidth, 99, 199, 20, 34, 135),
+    Dt("univarchar", kSqlWidth, 99, 199, 21, 35, 155), Dt("timestamp", kSqlWidth, 4, 8, 16, 80, 37),
+    kDtEnd,
+};
+
+const s_CSSInt_DBMS_DataType CSS_DTableOdbcLob[] = {
+    Dt("NUMERIC", 0, 6, 28, 2, 0, 0),      Dt("DECIMAL", 0, 6, 28, 3, 0, 0),
+    Dt("FLOAT", 0, 6, 25, 6, 0, 0),        Dt("DOUBLE", 0, 6, 25, 8, 0, 0),
+    Dt("REAL", 0, 6, 24, 7, 0, 0),         Dt("CHAR", 0, 1, 2, 1, 0, 0),
+    Dt("VARCHAR", 0, 3, 4, 12, 0, 0),      Dt("LONG VARCHAR", 0, 9, 70, -1, 0, 0),
+    Dt("BINARY", 0, 2, 7, -2, 0, 0),       Dt("VARBINARY", 0, 4, 8, -3, 0, 0),
+    Dt("CHAR () FOR BIT DATA", 0, 4, 8, -3, 0, 0), Dt("LONG VARBINARY", 0, 9, 71, -4, 0, 0),
+    Dt("TINYINT", 0, 6, 20, -6, 0, 0),     Dt("SMALLINT", 0, 6, 21, 5, 0, 0),
+    Dt("INTEGER", 0, 6, 22, 4, 0, 0),      Dt("BIGINT", 0, 6, 29, -5, 0, 0),
+    Dt("GUID", 0, 2, 7, -11, 0, 0),        Dt("BIT", 0, 5, 16, -7, 0, 0),
+    Dt("DATE", 0, 7, 40, 9, 0, 0),         Dt("TIME", 0, 7, 42, 10, 0, 0),
+    Dt("TIMESTAMP", 0, 7, 43, 11, 0, 0),   kDtEnd,
+};
+
+const s_CSSInt_DBMS_DataType CSS_DTableMsqlLob[] = {
+    Dt("char", kSqlWidth, 1, 2, 1, 1, 47),             Dt("varchar", kSqlWidth, 3, 4, 12, 2, 39),
+    Dt("binary", kSqlWidth, 2, 7, -2, 3, 45),          Dt("varbinary", kSqlWidth, 4, 8, -3, 4, 37),
+    Dt("tinyint", kSqlWidth, 6, 20, -6, 5, 48),        Dt("smallint", kSqlWidth, 6, 21, 5, 6, 52),
+    Dt("int", kSqlWidth, 6, 22, 4, 7, 56),             Dt("float", kSqlWidth, 6, 25, 8, 8, 62),
+    Dt("numeric", kSqlWidth, 6, 32, 2, 10, 63),        Dt("money", kSqlWidth, 6, 33, 402, 11, 60),
+    Dt("datetime", kSqlWidth, 7, 45, 400, 12, 61),     Dt("intn", kSqlWidth, 6, 22, 4, 13, 38),
+    Dt("floatn", kSqlWidth, 6, 25, 8, 14, 109),        Dt("datetimn", kSqlWidth, 7, 45, 400, 15, 111),
+    Dt("bit", kSqlWidth, 5, 16, -7, 16, 50),           Dt("moneyn", kSqlWidth, 6, 33, 402, 17, 110),
+    Dt("sysname", kSqlWidth, 3, 4, 407, 18, 39),       Dt("text", kSqlWidth, 9, 70, 405, 19, 35),
+    Dt("image", kSqlWidth, 9, 71, 406, 20, 34),        Dt("smallmoney", kSqlWidth, 6, 34, 403, 21, 122),
+    Dt("smalldatetime", kSqlWidth, 7, 46, 401, 22, 58), Dt("real", kSqlWidth, 6, 24, 7, 23, 59),
+    Dt("decimal", kSqlWidth, 6, 32, 3, 24, 55),        Dt("numericn", kSqlWidth, 6, 32, 2, 25, 108),
+    Dt("decimaln", kSqlWidth, 6, 32, 3, 26, 106),      Dt("timestamp", kSqlWidth, 2, 7, 404, 80, 45),
+    kDtEnd,
+};
+
+// SQL Server 7.0 and 2000; the two tables differ only in how they classify
+// nvarchar and nchar.
+#define CSS_M070_ROWS(nvarcharClass, nvarcharCode, ncharClass, ncharCode)                                  \
+    Dt("image", kSqlWidth, 9, 71, 406, 34, 34), Dt("text", kSqlWidth, 9, 70, 405, 35, 35),                 \
+        Dt("uniqueidentifier", kSqlWidth, 2, 7, -11, 36, 36), Dt("tinyint", kSqlWidth, 6, 20, -6, 48, 48), \
+        Dt("smallint", kSqlWidth, 6, 21, 5, 52, 52), Dt("int", kSqlWidth, 6, 22, 4, 56, 56),               \
+        Dt("smalldatetime", kSqlWidth, 7, 46, 401, 58, 58), Dt("real", kSqlWidth, 6, 24, 7, 59, 59),       \
+        Dt("money", kSqlWidth, 6, 33, 402, 60, 60), Dt("datetime", kSqlWidth, 7, 45, 400, 61, 61),         \
+        Dt("float", kSqlWidth, 6, 25, 8, 62, 62), Dt("sql_variant", kSqlWidth, 99, 199, 411, 98, 98),      \
+        Dt("ntext", kSqlWidth, 99, 199, 408, 99, 99), Dt("bit", kSqlWidth, 5, 16, -7, 104, 104),           \
+        Dt("decimal", kSqlWidth, 6, 32, 3, 106, 106), Dt("numeric", kSqlWidth, 6, 32, 2, 108, 108),        \
+        Dt("smallmoney", kSqlWidth, 6, 34, 403, 122, 122), Dt("bigint", kSqlWidth, 6, 23, -5, 127, 127),   \
+        Dt("varbinary", kSqlWidth, 4, 8, -3, 165, 165), Dt("varchar", kSqlWidth, 3, 4, 12, 167, 167),      \
+        Dt("binary", kSqlWidth, 2, 7, -2, 173, 173), Dt("char", kSqlWidth, 1, 2, 1, 175, 175),             \
+        Dt("timestamp", kSqlWidth, 2, 7, 404, 189, 189),                                                    \
+        Dt("nvarchar", kSqlWidth, nvarcharClass, nvarcharCode, 410, 231, 231),                              \
+        Dt("nchar", kSqlWidth, ncharClass, ncharCode, 409, 239, 239),                                       \
+        Dt("sysname", kSqlWidth, 3, 4, 407, 256, 231), kDtEnd
+
+const s_CSSInt_DBMS_DataType CSS_DTableM070Lob[] = {CSS_M070_ROWS(99, 199, 99, 199)};
+const s_CSSInt_DBMS_DataType CSS_DTableM070NcharLob[] = {CSS_M070_ROWS(3, 4, 1, 2)};
+#undef CSS_M070_ROWS
+
+const s_CSSInt_DBMS_DataType CSS_DTableInfxLob[] = {
+    Dt("INTEGER", 0, 6, 22, 2, 0, 0),    Dt("SERIAL", 0, 6, 22, 6, 0, 0),     Dt("SMALLINT", 0, 6, 21, 1, 0, 0),
+    Dt("INT8", 0, 6, 23, 17, 0, 0),      Dt("SERIAL8", 0, 6, 22, 18, 0, 0),   Dt("FLOAT", 0, 6, 25, 3, 0, 0),
+    Dt("SMALLFLOAT", 0, 6, 24, 4, 0, 0), Dt("DECIMAL", 0, 6, 35, 5, 0, 0),    Dt("MONEY", 0, 6, 36, 8, 0, 0),
+    Dt("CHAR", 0, 1, 2, 0, 0, 0),        Dt("VARCHAR", 0, 3, 4, 13, 0, 0),    Dt("TEXT", 0, 9, 70, 12, 0, 0),
+    Dt("BYTE", 0, 9, 71, 11, 0, 0),      Dt("NCHAR", 0, 1, 2, 15, 0, 0),      Dt("NVARCHAR", 0, 3, 4, 16, 0, 0),
+    Dt("DATE", 0, 7, 50, 7, 0, 0),       Dt("DATETIME", 0, 7, 51, 10, 0, 0),  Dt("INTERVAL", 0, 8, 60, 14, 0, 0),
+    Dt("BOOLEAN", 0, 5, 16, 45, 0, 0),   kDtEnd,
+};
+
+void CssAssignDataTypes(CSS_DescBlk* a)
+{
+    struct Assign {
+        const s_CSSInt_DBMS_DataType* Table;
+        uint8_t Vers[8];
+        int NumVers;
+    };
+    const bool nchar = a->Options & CSS_EO01;
+    const Assign kAssign[] = {
+        {CSS_DTableDb2Lob, {0, 1, 2, 3, 28, 29}, 6},
+        {CSS_DTableMvsLob, {4, 5, 6}, 3},
+        {CSS_DTableOraLob, {8, 9, 10, 11, 36}, 5},
+        {CSS_DTableSybLob, {12, 13, 14, 15}, 4},
+        {CSS_DTableOdbcLob, {16}, 1},
+        {CSS_DTableInfxLob, {20, 21}, 2},
+        {CSS_DTableMsqlLob, {24}, 1},
+        {nchar ? CSS_DTableM070NcharLob : CSS_DTableM070Lob, {25, 26}, 2},
+    };
+    for (const Assign& t : kAssign)
+        for (int i = 0; i < t.NumVers; ++i)
+            a->pDTablesDbms[t.Vers[i]] = t.Table;
+}
+
 namespace {
 
 constexpr int16_t kClassProcess = 1;
@@ -159,11 +345,13 @@ void ReleaseAnchorParts(CSS_DescBlk* a)
     CloseCacheHeaps(a);
 }
 
-// The aliases' locks and graphs; the records go with their heaps.
+// The aliases' locks, graphs and secrets; the records go with their heaps.
 void ReleaseAllAliases(CSS_DescBlk* a)
 {
-    for (s_CSS_IntDBAlias* dba = a->pDBAliasList; dba; dba = dba->pNext)
+    for (s_CSS_IntDBAlias* dba = a->pDBAliasList; dba; dba = dba->pNext) {
         CssReleaseAliasLocks(dba);
+        CssWipeAliasSecrets(dba);
+    }
 }
 
 s_RDBCB* RdbAnchor()
@@ -223,7 +411,7 @@ int16_t StartAnchor(ENV_ThrdDesc* td)
     // flag that catalog services is there.
     if (s_RDBCB* rdb = RdbAnchor())
         rdb->CSSActive = 1;
-    // pDTablesDbms stays empty until the data type tables are built in.
+    CssAssignDataTypes(a);
     return 0;
 }
 
@@ -241,11 +429,9 @@ CSS_ThrdBlk* CssThreadBlock(ENV_ThrdDesc* td)
     return td ? static_cast<CSS_ThrdBlk*>(td->pCssTb) : nullptr;
 }
 
-void CssReleaseAliasLocks(s_CSS_IntDBAlias* dba)
+void CssReleaseDepGraph(s_CSS_IntDBAlias* dba)
 {
     ENV_PubFunc* env = envgfloc();
-    for (s_CSS_IntCID* cid = dba->p1stCID; cid; cid = cid->pNext)
-        DeleteFilter(&cid->AccFilter);
     s_CSS_DepListCtl& dep = dba->DepCtl;
     if (dep.ListGate) {
         if (dep.pList)
@@ -253,12 +439,19 @@ void CssReleaseAliasLocks(s_CSS_IntDBAlias* dba)
         env->EnvDelGate(dep.ListGate);
         dep = s_CSS_DepListCtl{};
     }
+}
+
+void CssReleaseAliasLocks(s_CSS_IntDBAlias* dba)
+{
+    for (s_CSS_IntCID* cid = dba->p1stCID; cid; cid = cid->pNext)
+        DeleteFilter(&cid->AccFilter);
+    CssReleaseDepGraph(dba);
     DeleteFilter(&dba->AccFilter);
 }
 
 bool CssCacheInstanceFull(const CSS_DescBlk* a)
 {
-    return a->CacheInstance >= CSS_LAST_CACHE_INSTANCE;
+    return CssCurInstance(a) >= CSS_LAST_CACHE_INSTANCE;
 }
 
 int16_t CssCacheInstanceRefused(s_Env_Frame* f, const KqtSite& s, const char* title, int32_t line)
@@ -287,11 +480,19 @@ void CSS_ProcessTerm(void)
         return;
     // Only a host that unloads drivers itself at process end ('W') does it
     // here; elsewhere the environment unloads what it loaded when it stops.
+    // The vector blocks are ours either way: a driver still loaded finds no
+    // anchor, hence no vector, when it is unbound, and a new start maps (and
+    // binds) it to new blocks; connections that still point at an old block
+    // are mapped again before use.
     ENV_ThrdDesc* td = env->EnvGetTLS();
-    if (td && td->pOsysDef && td->pOsysDef->OpSys == 'W') {
-        for (int ver = 0; ver < CSS_NUM_DBMSVER; ++ver)
-            if (a->pDBMSVec[ver])
-                env->EnvUnloadSpgm(KQT_COMP_CSS, 0, Ctl_DllName[ver]);
+    const bool unload = td && td->pOsysDef && td->pOsysDef->OpSys == 'W';
+    for (int ver = 0; ver < CSS_NUM_DBMSVER; ++ver) {
+        if (!a->pDBMSVec[ver])
+            continue;
+        if (unload)
+            env->EnvUnloadSpgm(KQT_COMP_CSS, 0, Ctl_DllName[ver]);
+        env->EnvStgRel(kClassProcess, a->pDBMSVec[ver]);
+        a->pDBMSVec[ver] = nullptr;
     }
     ReleaseAllAliases(a);
     ReleaseAnchorParts(a);
@@ -318,7 +519,7 @@ int16_t CSS_ProcessReset(void)
         g.RelLinkBld = 0;
         g.pDepRelDBMS = g.pParRelDBMS = g.pDepRelKQT = g.pParRelKQT = g.pDepRelGEN = g.pParRelGEN = nullptr;
         CloseCacheHeaps(a);
-        ++a->CacheInstance;
+        CssRaiseInstance(a);
         ENV_ThrdDesc* td = fr.Td();
         ERR_ExtErr scratch{};
         if (int16_t rc = RunSteps(a, td ? &td->Edata : &scratch, kHeapSteps)) {

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 // ---- the other components' vectors ------------------------------------------
 inline RDB_PubFunc* rdbgfloc() { return static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]); }
@@ -54,7 +55,17 @@ constexpr int16_t CSS_HEAP_POOL = 254;               // pool of the cache heaps
 constexpr uint32_t CSS_EO01 = 0x1u;                  // option bit EO01 of the option word
 
 // ---- cache records the anchor reaches -----------------------------------------
-struct s_CSSInt_DBMS_DataType;   // a row of a data type table
+// A row of a data type table: the DBMS's name of the type (blank-padded to its
+// table's width; the padding belongs to the name), its class, the generic data
+// type of RDB_ColDef (199: none) and the DBMS's own numbers.
+struct s_CSSInt_DBMS_DataType {
+    char DName[22];
+    uint8_t DClass;
+    uint8_t DCode;
+    int16_t ICode;
+    int16_t UCode;
+    int16_t TCode;
+};
 
 // The dependency graph control of one DB alias (all zero while it has none).
 struct s_CSS_DepListCtl {
@@ -146,6 +157,167 @@ struct s_CSS_IntDBAlias {
     s_CSS_DepListCtl DepCtl;
 };
 
+// One cached object of a creator (entry of hRECCache): a table, a view, or an
+// alias or synonym that shares the record of the table it stands for.
+struct s_CSS_IntObj {
+    s_CSS_IntObj* pNext;
+    s_CSS_IntDBAlias* pDBAlias;
+    s_CSS_IntCID* pCID;
+    const char* pObjName;        // sunk, as the catalog gave it
+    const char* pObjScan;        // sunk lookup form
+    s_CSS_IntTbl* pTbl;          // owned by types 'T' and 'V' only
+    int32_t DBMSIntID;
+    char Type;
+    uint8_t DelimNeeded : 1;
+    uint8_t PublicSyn : 1;
+    uint8_t VirtTable : 1;
+    uint8_t DepObjSet : 1;
+    uint8_t ResvFlags : 4;
+};
+
+// A view's distinct base tables, in the order of first use by its columns.
+struct s_CSS_IntBaseTbl {
+    s_CSS_IntBaseTbl* pNext;
+    uint16_t SizeBtbStruct;      // bytes of the allocation
+    int16_t NumTbls;
+    s_CSS_IntTbl* Tbl[1];
+};
+// The views built on a table; its capacity grows in steps of 6 slots.
+struct s_CSS_IntViewTbl {
+    s_CSS_IntViewTbl* pNext;
+    uint16_t SizeVtbStruct;      // bytes of the allocation
+    int16_t NumViews;
+    s_CSS_IntTbl* View[1];
+};
+constexpr int CSS_VIEW_SLOT_STEP = 6;
+inline uint32_t CssBaseTblBytes(int n) { return static_cast<uint32_t>(offsetof(s_CSS_IntBaseTbl, Tbl) + n * sizeof(void*)); }
+inline uint32_t CssViewTblBytes(int n) { return static_cast<uint32_t>(offsetof(s_CSS_IntViewTbl, View) + n * sizeof(void*)); }
+
+// The four constraint chains of a table (CTbl) or a view (CVue).
+struct s_CSS_Rel_Constraint;
+struct u_Constraint_Ptrs {
+    s_CSS_Rel_Constraint* pPar;
+    s_CSS_Rel_Constraint* pDep;
+    s_CSS_Rel_Constraint* pGPar;
+    s_CSS_Rel_Constraint* pGDep;
+};
+
+// One cached table or view (entry of hRECCache). Its flags, states and
+// attributes may change after it is linked (attribute fetches, view mapping),
+// while other threads read it under read locks: those changes and their
+// reads happen under CssRecordMutex().
+struct s_CSS_IntTbl {
+    s_CSS_IntTbl* pNext;
+    s_CSS_IntDBAlias* pDBAlias;
+    s_CSS_IntCID* pCID;
+    const char* pTblName;        // sunk
+    const char* pTblScan;        // sunk lookup form
+    s_CSS_IntObj* pObj;          // the owning object
+    char Type;                   // 'T' or 'V'
+    char Status;                 // a view: 'V' operational, 'S' text out of step with the columns
+    int32_t RowCount;
+    const char* pLabel;          // sunk
+    uint32_t DelimNeeded : 1;
+    uint32_t Updatable : 1;
+    uint32_t Insertable : 1;
+    uint32_t Deletable : 1;
+    uint32_t RemoteObj : 1;
+    uint32_t ViewMapDone : 1;
+    uint32_t RelsBld : 1;
+    uint32_t RelsGBld : 1;
+    uint32_t TChkActv : 1;
+    uint32_t ChkEleBld : 1;
+    uint32_t IdxDDLAcq : 1;
+    uint32_t Ora8IOT : 1;
+    uint32_t PosUpdDel : 1;
+    uint32_t TblDDLAcq : 1;
+    uint32_t ColDDLAcq : 1;
+    uint32_t ColExtAcq : 1;
+    uint32_t TblExtAcq : 1;
+    uint32_t ResvFlags : 15;
+    uint16_t UpdatableAvail : 2;
+    uint16_t InsertableAvail : 2;
+    uint16_t DeletableAvail : 2;
+    uint16_t LabelAvail : 2;
+    uint16_t RowCountAvail : 2;
+    uint16_t TrigCntAvail : 2;
+    uint16_t ResvAvail : 4;
+    int16_t CntCols;
+    s_CSS_IntColArray* pCols;
+    uint16_t ColUpdatableAvail : 2;
+    uint16_t ColInsertableAvail : 2;
+    uint16_t ColMustInsertAvail : 2;
+    uint16_t ColDefaultDataAvail : 2;
+    uint16_t ColDefaultValueAvail : 2;
+    uint16_t ColDefaultTypeAvail : 2;
+    uint16_t ColUserTypeAvail : 2;
+    uint16_t ColLabelAvail : 2;
+    uint16_t ColAutoUpdateAvail : 2;
+    uint16_t ColSearchableAvail : 2;
+    uint16_t ColOrderableAvail : 2;
+    uint16_t ColIdentityAvail : 2;
+    uint16_t ColReservedAvail : 8;
+    s_CSSIntIdx* p1stIdx;
+    s_CSSIntPK* pPK;
+    u_Constraint_Ptrs CChain;
+    s_CSS_IntBaseTbl* pViewBaseTbl;
+    s_CSS_IntViewTbl* pTableViews;
+    uint32_t IdxAvail : 2;
+    uint32_t PKAvail : 2;
+    uint32_t ConEDAvail : 2;
+    uint32_t ConEPAvail : 2;
+    uint32_t ConGDAvail : 2;
+    uint32_t ConGPAvail : 2;
+    uint32_t BaseTblAvail : 2;
+    uint32_t ViewTblAvail : 2;
+    uint32_t TriAvail : 2;
+    uint32_t ResvListAvail : 14;
+    int32_t DBMSIntID;
+    s_CSSInt_Chk* pChk;
+    s_CSS_IntTri* pTri;
+    int16_t InsTrigCnt;
+    int16_t UpdTrigCnt;
+    int16_t DelTrigCnt;
+    int16_t PartKeyCnt;
+    int32_t VueTextLen;
+    int32_t VueRawLen;
+    int32_t Resv[3];
+    void* pRSet;
+    s_CSS_IntAuxTbl DBMSAuxData;
+};
+static_assert(offsetof(s_CSS_IntTbl, pLabel) < offsetof(s_CSS_IntTbl, CntCols) &&
+              offsetof(s_CSS_IntTbl, pCols) < offsetof(s_CSS_IntTbl, p1stIdx) &&
+              offsetof(s_CSS_IntTbl, pTableViews) < offsetof(s_CSS_IntTbl, DBMSIntID) &&
+              offsetof(s_CSS_IntTbl, pRSet) < offsetof(s_CSS_IntTbl, DBMSAuxData));
+
+// The view mapping's request: the view (its columns cached), its text and
+// connection, and one entry per view column in the order of its columns.
+struct s_CSSIntCol;
+struct s_CSS_IntViewMapCol {
+    s_CSS_IntTbl* pColTbl;       // the base table the column shows, null for an expression
+    s_CSSIntCol* pCol;           // that base column
+    uint8_t AutoUpdate : 1;
+    uint8_t Updatable : 1;
+    uint8_t Insertable : 1;
+    uint8_t ResvFlags : 5;
+};
+struct s_CSS_IntViewMap {
+    s_CSS_IntTbl* pViewTbl;
+    const char* pViewText;
+    int32_t ViewTextLen;
+    s_RDBConnCB* hCtlgConn;
+    int16_t NumCols;
+    uint8_t Updatable : 1;
+    uint8_t Insertable : 1;
+    uint8_t Deletable : 1;
+    uint8_t ResvFlags : 5;
+    s_CSS_IntViewMapCol Col[1];
+};
+inline uint32_t CssViewMapBytes(int n)
+{
+    return static_cast<uint32_t>(offsetof(s_CSS_IntViewMap, Col) + (n < 1 ? 1 : n) * sizeof(s_CSS_IntViewMapCol));
+}
+
 // ---- the process anchor ---------------------------------------------------------
 // A process control block "CSSProcessBlock" (CBId 1), published as the
 // component anchor of component 7.
@@ -177,6 +349,11 @@ static_assert(offsetof(CSS_DescBlk, hCacheFilter) < offsetof(CSS_DescBlk, AccFil
               offsetof(CSS_DescBlk, dGCid) < offsetof(CSS_DescBlk, pDTablesDbms) &&
               offsetof(CSS_DescBlk, pDTablesDbms) < offsetof(CSS_DescBlk, pDBMSVec));
 
+// CacheInstance is read by every operation that takes a handle and raised by
+// a reset, a refresh or an alias removal on another thread.
+inline int16_t CssCurInstance(const CSS_DescBlk* a) { return __atomic_load_n(&a->CacheInstance, __ATOMIC_ACQUIRE); }
+inline void CssRaiseInstance(CSS_DescBlk* a) { __atomic_add_fetch(&a->CacheInstance, 1, __ATOMIC_ACQ_REL); }
+
 // ---- the thread block -------------------------------------------------------------
 // A thread control block "CSSThreadBlock" (CBId 2) in pCssTb of ENV_ThrdDesc.
 struct CSS_ThrdBlk {
@@ -205,6 +382,7 @@ struct CSS_ThrdBlk {
     int16_t ViewCount;
     int16_t FmtLen;
     char Buffer[256];
+    int16_t LocateDepth;                     // nesting of table locates through aliases and synonyms
 };
 static_assert(offsetof(CSS_ThrdBlk, CacheCnt) < offsetof(CSS_ThrdBlk, CacheMode) &&
               offsetof(CSS_ThrdBlk, CacheMode) < offsetof(CSS_ThrdBlk, CacheFltr) &&
@@ -226,6 +404,20 @@ CSS_ThrdBlk* CssThreadBlock(ENV_ThrdDesc* td);
 // Releases the filters, the dependency graph storage and the gate of a
 // cached alias and of its creators (process end, reset, alias removal).
 void CssReleaseAliasLocks(s_CSS_IntDBAlias* pDBA);
+// The dependency graph's node storage and gate of an alias.
+void CssReleaseDepGraph(s_CSS_IntDBAlias* pDBA);
+// The data type tables by DBMSDLLVer (null where a release has none); option
+// bit EO01 gives SQL Server 7.0 and 2000 the table that knows nchar and nvarchar.
+extern const s_CSSInt_DBMS_DataType CSS_DTableDb2Lob[];
+extern const s_CSSInt_DBMS_DataType CSS_DTableMvsLob[];
+extern const s_CSSInt_DBMS_DataType CSS_DTableOraLob[];
+extern const s_CSSInt_DBMS_DataType CSS_DTableSybLob[];
+extern const s_CSSInt_DBMS_DataType CSS_DTableOdbcLob[];
+extern const s_CSSInt_DBMS_DataType CSS_DTableInfxLob[];
+extern const s_CSSInt_DBMS_DataType CSS_DTableMsqlLob[];
+extern const s_CSSInt_DBMS_DataType CSS_DTableM070Lob[];
+extern const s_CSSInt_DBMS_DataType CSS_DTableM070NcharLob[];
+void CssAssignDataTypes(CSS_DescBlk* anchor);
 // True when CacheInstance cannot be raised again: a reset or refresh then
 // refuses before it drops anything, so the 16-bit stamp never wraps into
 // values that old handles carry.
@@ -239,6 +431,16 @@ int16_t CSSBindChain(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode);
 int16_t CSSUnBindChain(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode);
 int16_t CSSConsistStart(s_RDBConnCB* hRDBConn, int16_t ConnMode, int16_t OperMode);
 int16_t CSSConsistEnd(s_RDBConnCB* hRDBConn);
+// Driver mapping: the release's driver vector for a catalog connection.
+int16_t CSSMapDBMSDLL(s_RDBConnCB* hConn);
+// The vector mapped for a release now (null when none), read under the
+// mapping's guard.
+CSS_DBMSFvec* CssMappedVector(const CSS_DescBlk* anchor, uint8_t ver);
+// Cache refresh, LIKE matching, the header of rule and default texts.
+int16_t CSSCacheReFresh(void);
+int CSSLikeString(const char* pString, const char* pPattern);
+int16_t CSSParseDBMSText(char* pDBText, const char* pCidName, const char* pObjName, int32_t* pExecLen,
+                         int32_t DBTextLen, int16_t CmdType);
 
 // ---- csscfrm0: the common frame of a catalog operation -----------------------------
 // One public operation's call: its frame, exception record, thread context
@@ -293,6 +495,12 @@ int16_t CssOperation(const char* module, const char* func, Body body)
 // ErrSysErr with the function's failure title unless a report is already in
 // progress.
 int16_t CssFuncFail(s_Env_Frame* f, const KqtSite& s, int16_t rc, const char* title, int32_t line);
+// The quiet answer of a cache lookup (7004, 7071): the code and its reason in
+// ExtCode and Token1 (the earlier ones moved down a level first when
+// `shift`), ErrCompId and RetCode, and the exit trace "<what> Reason=...";
+// nothing is reported.
+int16_t CssQuietAnswer(CssFrame& fr, const KqtSite& s, int16_t code, bool shift, const char* reason,
+                       const char* what, int32_t line);
 
 // Table handles: valid while 5000 <= stamp <= CacheInstance; an older stamp
 // asks for the object to be located again by the handle's names.
@@ -303,6 +511,13 @@ void CssStampHandle(const CSS_DescBlk* anchor, RDB_TblDef* pdTbl);
 // frame's return error for a missing handle or an invalid stamp; otherwise 0,
 // with *stale telling whether the object is to be located again.
 int16_t CssOpCheckHandle(CssOp* op, const RDB_TblDef* pdTbl, bool* stale);
+// The object behind a handle, for an operation that takes one. The cache and
+// DB alias chain filters are bound for read before the stamp is checked, so
+// that no refresh, reset or alias removal frees the object while it is used;
+// a stale handle is located again by its names (tag "CSSLocateTbl", 7071
+// becoming 7003) and gets the new object and stamp. Non-zero: the
+// operation's exit has run.
+int16_t CssOpHandleObj(CssOp* op, RDB_TblDef* pdTbl, s_CSS_IntObj** ppObj);
 
 // ---- csscdynm: the vector ----------------------------------------------------------
 // Name of the operation bound at byte offset N of CSS_PubFunc ("" if none).
@@ -310,3 +525,75 @@ const char* CssOperationName(int offset);
 // The answer of an entry whose operation is not built yet: 7005 with the
 // operation's name in Token1, in the common frame.
 int16_t CssNotYet(int offset);
+
+// ---- cssccdba: the DB alias cache ---------------------------------------------------
+int16_t CSSInitAllDBAlias(void);
+int16_t CSSCreateDBAlias(DSS_DBAliasRec* pDBARec);
+int16_t CSSUpdateDBAlias(DSS_DBAliasRec* pDBARec);
+int16_t CSSRemoveDBAlias(const char* pDBAName);
+// Lookups return with the cache and DB alias chain filters held (unless
+// SrvRequest): the calling operation releases them with its other locks.
+int16_t CSSCacheLocDBA(const char* pDBAName, s_CSS_IntDBAlias** ppDBA);
+int16_t CSSCheckDirDB(s_CSS_IntDBAlias** ppDBARec);
+int16_t CSSFindDBASyBaseDBName(s_CSS_IntDBAlias* pDBA, const char* pDBName, s_CSS_IntDBAlias** ppDBA);
+// The catalog password and the connection string (which may carry one) live
+// in buffers of the alias, never in the sink; this wipes and frees them.
+void CssWipeAliasSecrets(s_CSS_IntDBAlias* pDBA);
+
+// ---- csscccid: the creator cache ----------------------------------------------------
+int16_t CSSCacheLocCid(s_CSS_IntDBAlias* pDBA, const char* pQualName, const char* pCidName, s_CSS_IntCID** ppCid);
+int16_t CSSCacheAddCid(s_CSS_CidRec* pCrec, s_CSS_IntCID** ppCid);
+int16_t CSSCacheDelCid(s_CSS_IntCID* pCid);
+// Whether the alias's names are looked up folded to lower case
+// (CatalogIDCase 'M' without Sensitive).
+bool CssAliasFolds(const s_CSS_IntDBAlias* pDBA);
+// The lookup form of a name in `out` (CSS_NAME_LEN bytes); false for a name
+// longer than 64 characters, which no cached record can carry.
+bool CssScanName(const s_CSS_IntDBAlias* pDBA, const char* name, char* out);
+
+// ---- csscctbl: the table cache -----------------------------------------------------
+int16_t CSSLocateTbl(const char* pDBAName, const char* pQualName, const char* pCidName, const char* pTblName,
+                     s_CSS_IntObj** ppObj);
+int16_t CSSCacheAddTbl(s_CSS_IntDBAlias* pDBA, s_CSS_IntCID* pCid, s_CSS_CidRec* pCrec, const char* pTblName,
+                       s_CSS_IntObj** ppObj);
+int16_t CSSGetTblAttr(s_CSS_IntTbl* pTbl, const s_CSSTblAttrReq* pTblARq);
+int16_t CSSCacheDelTbl(s_CSS_IntObj* pObj);
+int16_t CSSCacheAscTbl(s_CSS_IntTbl* pTbl);
+// Binds a table's four cache filters for read (unless SrvRequest).
+int16_t CssBindTable(CSS_ThrdBlk* tb, const s_CSS_IntTbl* pTbl);
+// Bytes of a view text's 64 KB storage kept after the read: its length field
+// and text rounded up to whole pages (none for an empty text).
+uint32_t CssViewTextKeep(int32_t textLen, uint32_t pageSize);
+// The leaf lock of cached records that change while their chains are held
+// only for read: table attributes and view links, an alias's folding rule,
+// a new object linked into its creator's chain. Nothing else is taken or
+// called while it is held.
+std::mutex& CssRecordMutex();
+// A creator's first object: objects are linked in by threads that hold the
+// chain only for read, so the head is published and read atomically.
+inline s_CSS_IntObj* CssFirstObj(const s_CSS_IntCID* pCid) { return __atomic_load_n(&pCid->p1stObj, __ATOMIC_ACQUIRE); }
+inline void CssSetFirstObj(s_CSS_IntCID* pCid, s_CSS_IntObj* obj) { __atomic_store_n(&pCid->p1stObj, obj, __ATOMIC_RELEASE); }
+
+// The catalog read of a cache loader. CssCtlgConn gets the alias's catalog
+// connection (mapped again when its driver vector is not the current one) and
+// keeps it in hRDBConn of the thread block; CssReadStart traces the names at
+// detail level 16, starts the consistent read and commits; CssReadEnd commits
+// again and ends the consistent read, answering the first commit failure or
+// else the driver's code; CssReadAbandon ends a consistent read still held.
+int16_t CssCtlgConn(s_CSS_IntDBAlias* pDBA, s_RDBConnCB** ppConn);
+int16_t CssReadStart(s_Env_Frame* f, const KqtSite& s, s_RDBConnCB* conn, const char* n1, const char* n2,
+                     const char* n3);
+int16_t CssReadEnd(s_RDBConnCB* conn, int16_t driverRc);
+void CssReadAbandon(CSS_ThrdBlk* tb);
+// The connection's driver vector.
+inline CSS_DBMSFvec* CssConnVec(const s_RDBConnCB* conn) { return static_cast<CSS_DBMSFvec*>(conn->pCSSDBMSFuncs); }
+
+// ---- cssccvmn: view mapping ----------------------------------------------------------
+int16_t CSSCacheMapView(s_CSS_IntViewMap* pMap);
+
+// ---- cssctbl0: table operations ------------------------------------------------------
+int16_t CSSGetTblHandle(const char* pDBAliasName, const char* pCreatorID, const char* pTableName, RDB_TblDef* pdTable);
+int16_t CSSTblAttr(RDB_TblDef* pdTbl, s_CSSTblAttrReq* pParmTblAttrReq, s_CSSTblAttr* pTblAttr);
+int16_t CSSTblList(const char* pDBAliasName, const char* pCreatorID, const char* pTableName, int16_t ListTypeFlag,
+                   int16_t GetRowCount, s_CSSTblList** ppTblList, CSS_PHRTN phRDBMem);
+int16_t CSSBaseTbls(RDB_TblDef* pdTbl, s_CSS_BaseTbl** ppBaseTbls, CSS_PHRTN phRDBMem);

@@ -131,17 +131,33 @@ int16_t CssFuncFail(s_Env_Frame* f, const KqtSite& s, int16_t rc, const char* ti
     return rc;
 }
 
+int16_t CssQuietAnswer(CssFrame& fr, const KqtSite& s, int16_t code, bool shift, const char* reason,
+                       const char* what, int32_t line)
+{
+    ERR_ExtErr& e = fr.Td()->Edata;
+    if (shift)
+        KqtErrShift(&e, 1);
+    e.ExtCode = code;
+    KqtSetToken(e.Token1, reason);
+    e.ErrCompId = KQT_COMP_CSS;
+    e.RetCode = code;
+    if (KqtTrcExitOn(&fr.f))
+        KqtTrc(&fr.f, s, "STDX", line, "%s Reason=%s", what, e.Token1);
+    return fr.Result(code);
+}
+
 CssStamp CssHandleStamp(const CSS_DescBlk* anchor, const RDB_TblDef* pdTbl)
 {
-    int16_t stamp = pdTbl->CacheInstance;
-    if (stamp < CSS_FIRST_CACHE_INSTANCE || stamp > anchor->CacheInstance)
+    const int16_t stamp = pdTbl->CacheInstance;
+    const int16_t now = CssCurInstance(anchor);
+    if (stamp < CSS_FIRST_CACHE_INSTANCE || stamp > now)
         return CSS_STAMP_INVALID;
-    return stamp == anchor->CacheInstance ? CSS_STAMP_CURRENT : CSS_STAMP_STALE;
+    return stamp == now ? CSS_STAMP_CURRENT : CSS_STAMP_STALE;
 }
 
 void CssStampHandle(const CSS_DescBlk* anchor, RDB_TblDef* pdTbl)
 {
-    pdTbl->CacheInstance = anchor->CacheInstance;
+    pdTbl->CacheInstance = CssCurInstance(anchor);
 }
 
 int16_t CssOpCheckHandle(CssOp* op, const RDB_TblDef* pdTbl, bool* stale)
@@ -151,5 +167,37 @@ int16_t CssOpCheckHandle(CssOp* op, const RDB_TblDef* pdTbl, bool* stale)
     if (st == CSS_STAMP_INVALID)
         return CssOpReturnError(op, CSSERR_INVALID_HANDLE, "CSSERR_INVALID_HANDLE", __LINE__);
     *stale = st == CSS_STAMP_STALE;
+    return 0;
+}
+
+int16_t CssOpHandleObj(CssOp* op, RDB_TblDef* pdTbl, s_CSS_IntObj** ppObj)
+{
+    *ppObj = nullptr;
+    CSS_DescBlk* a = op->pDb;
+    if (!op->pTb->SrvRequest) {
+        if (int16_t rc = CSSBindChain(a->hCacheFilter, CSS_LOCK_CACHE, CSS_MODE_READ))
+            return CssOpBubble(op, rc, "CSSBindChain", __LINE__);
+        if (int16_t rc = CSSBindChain(a->AccFilter, CSS_LOCK_DBALIAS, CSS_MODE_READ))
+            return CssOpBubble(op, rc, "CSSBindChain", __LINE__);
+    }
+    bool stale = false;
+    if (int16_t rc = CssOpCheckHandle(op, pdTbl, &stale))
+        return rc;
+    if (!stale) {
+        if (!pdTbl->pCacheObj)
+            return CssOpReturnError(op, CSSERR_INVALID_HANDLE, "CSSERR_INVALID_HANDLE", __LINE__);
+        *ppObj = static_cast<s_CSS_IntObj*>(pdTbl->pCacheObj);
+        return 0;
+    }
+    // Located again by the names the handle keeps (sunk, so still valid).
+    s_CSS_IntObj* obj = nullptr;
+    int16_t rc = CSSLocateTbl(pdTbl->pDBAliasName, pdTbl->pQualName, pdTbl->pCIDName, pdTbl->pObjName, &obj);
+    if (rc == CSSERR_CACHENOTFND)
+        rc = CSSERR_TBL_NOT_FOUND;
+    if (rc != 0)
+        return CssOpBubble(op, rc, "CSSLocateTbl", __LINE__);
+    pdTbl->pCacheObj = obj;
+    CssStampHandle(a, pdTbl);
+    *ppObj = obj;
     return 0;
 }

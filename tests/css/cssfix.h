@@ -1,7 +1,7 @@
 // cssfix.h - fixtures of the catalog services tests: catalog services started
 // by the environment (CssTest) or carried by the test program itself and
 // called directly (CssIntTest), the fake catalog driver bound to a release,
-// and small helpers for filters and threads.
+// directory aliases, and small helpers for filters and threads.
 #pragma once
 
 #include "cssint.h"
@@ -32,38 +32,24 @@ inline void WriteCssRegistry(const std::string& home, const std::string& extra =
     ini << "[LIBRARIES]\n" << kFakeDrvName << " = rx0fkd00\n" << extra;
 }
 
-// Binds the fake driver to release `ver` as the driver mapping does for a
-// catalog connection: a vector block "CSSDBMSFvec" placed in pDBMSVec before
-// the load, so that the driver's binding finds it, then the load by the
-// release's driver name. Null when the driver did not fill the vector.
-inline CSS_DBMSFvec* BindFakeDriver(ENV_PubFunc* env, CSS_DescBlk* a, uint8_t ver = kFakeDrvVer,
-                                    const char* name = kFakeDrvName)
+// Maps the driver of release `ver` as the relational services do for each new
+// catalog connection (through `map`, catalog services' CSSMapDBMSDLL); the
+// vector, or null when the mapping failed.
+inline CSS_DBMSFvec* MapDriver(int16_t (*map)(s_RDBConnCB*), uint8_t ver = kFakeDrvVer)
 {
-    void* blk = nullptr;
-    if (env->EnvStgAcq(1, sizeof(CSS_DBMSFvec), &blk) != 0)
-        return nullptr;
-    auto* vec = static_cast<CSS_DBMSFvec*>(blk);
-    CssSetHeader(&vec->Header, sizeof *vec, "CSSDBMSFvec", KQT_CBID_DRVVEC);
-    a->pDBMSVec[ver] = vec;
-    if (env->EnvLoadSpgm(KQT_COMP_CSS, 0, name) != 0 || !vec->pCssGetTblRec) {
-        a->pDBMSVec[ver] = nullptr;
-        env->EnvStgRel(1, vec);
-        return nullptr;
-    }
-    return vec;
+    s_RDBConnCB conn{};
+    conn.DBMSDLLVer = ver;
+    return map(&conn) == 0 ? static_cast<CSS_DBMSFvec*>(conn.pCSSDBMSFuncs) : nullptr;
 }
 
-// Unloads the fake driver while the anchor still leads its unbinding to the
-// vector, and gives the vector block back.
-inline void UnbindFakeDriver(ENV_PubFunc* env, CSS_DescBlk* a, uint8_t ver = kFakeDrvVer,
-                             const char* name = kFakeDrvName)
+// A DB alias record of the directory.
+inline DSS_DBAliasRec AliasRec(const char* name, char dbmsType = DBMS_DB2UDB, uint16_t ver = kFakeDrvVer)
 {
-    CSS_DBMSFvec* vec = a ? a->pDBMSVec[ver] : nullptr;
-    if (!vec)
-        return;
-    env->EnvUnloadSpgm(KQT_COMP_CSS, 0, name);
-    a->pDBMSVec[ver] = nullptr;
-    env->EnvStgRel(1, vec);
+    DSS_DBAliasRec rec{};
+    std::snprintf(rec.Name, sizeof rec.Name, "%s", name);
+    rec.DBMSType = dbmsType;
+    rec.DBAliasDBMSDLLVer = ver;
+    return rec;
 }
 
 // How the calling thread holds a filter: 'R' read, 'W' write, 0 not at all.
@@ -174,11 +160,6 @@ protected:
         css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
         td = env->EnvGetTLS();
     }
-    void TearDown() override
-    {
-        UnbindFakeDriver(env, Anchor());
-        EnvTest::TearDown();
-    }
     CSS_DescBlk* Anchor()
     {
         void* a = nullptr;
@@ -211,7 +192,6 @@ protected:
     {
         VymTrcCapture(0);
         VymTrcClear();
-        UnbindFakeDriver(env, CssAnchor());
         CSS_ThreadTerm();
         CSS_ProcessTerm();
         ENV_FWV_V00M00_GFunc(nullptr, nullptr, nullptr, 0, 2);
@@ -262,3 +242,42 @@ inline int CountTrace(const char* kind, const std::string& text, const char* fun
     }
     return n;
 }
+
+// Catalog services carried by the test program, the fake driver's alias FAKE
+// (DB2 UDB 7.20, release 29) in the directory and in the cache, the driver
+// mapped and its control block at hand.
+class CssTblTest : public CssIntTest {
+protected:
+    void SetUp() override
+    {
+        CssIntTest::SetUp();
+        dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+        rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+        AddAlias(AliasRec("FAKE"));
+        ASSERT_EQ(CSSInitAllDBAlias(), 0);
+        vec = MapDriver(CSSMapDBMSDLL);
+        ASSERT_NE(vec, nullptr);
+        ctl = FakeDriverCtl(vec);
+    }
+    void AddAlias(DSS_DBAliasRec rec) { ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0); }
+    s_CSS_IntDBAlias* Alias(const char* name)
+    {
+        s_CSS_IntDBAlias* dba = nullptr;
+        CSSCacheLocDBA(name, &dba);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        return dba;
+    }
+    // The calling thread's catalog connection of an alias.
+    s_RDBConnCB* Conn(const char* alias)
+    {
+        s_RDBConnCB* conn = nullptr;
+        EXPECT_EQ(rdb->RDBGetCtlgConn(Alias(alias), &conn), 0);
+        return conn;
+    }
+    int Calls(int offset) { return ctl->CallCount(static_cast<int>(CssDrvSlot(offset))); }
+
+    DSS_PubFunc* dss = nullptr;
+    RDB_PubFunc* rdb = nullptr;
+    CSS_DBMSFvec* vec = nullptr;
+    FakeDrvCtl* ctl = nullptr;
+};

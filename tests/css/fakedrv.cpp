@@ -5,6 +5,9 @@
 #include "cssint.h"
 #include "fakedrv.h"
 
+#include <strings.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -31,20 +34,183 @@ const FakeDrvColumn kCityViewCols[] = {
     {"NAME", "VARCHAR", 40, 0, 0},
     {"CITY", "VARCHAR", 30, 1, 0},
 };
-const FakeDrvTable kCatalog[] = {
-    {"KQTDEMO", "CUSTOMER", 'T', kCustomerCols, 3, nullptr},
-    {"KQTDEMO", "ORDERS", 'T', kOrdersCols, 4, nullptr},
-    {"KQTDEMO", "CUST_CITY", 'V', kCityViewCols, 2, "SELECT NAME, CITY FROM KQTDEMO.CUSTOMER"},
-    {"SALES", "REGION", 'T', kCustomerCols, 2, nullptr},
+const FakeDrvColumn kOrderCustCols[] = {
+    {"ORDER_ID", "INTEGER", 4, 0, 0},
+    {"NAME", "VARCHAR", 40, 0, 0},
+    {"AMOUNT", "DECIMAL", 11, 1, 0},
 };
+#define CUST_VIEW(n)                                                                                   \
+    {.Creator = "KQTDEMO", .Name = "CV" #n, .Type = 'V', .Cols = kCityViewCols, .NumCols = 2,             \
+     .ViewText = "SELECT NAME, CITY FROM KQTDEMO.CUSTOMER"}
+const FakeDrvTable kCatalog[] = {
+    {.Creator = "KQTDEMO", .Name = "CUSTOMER", .Type = 'T', .Cols = kCustomerCols, .NumCols = 3,
+     .Label = "Customers", .RowCount = 42, .Updatable = 1, .TrigCnt = {1, 2, 0}},
+    {.Creator = "KQTDEMO", .Name = "ORDERS", .Type = 'T', .Cols = kOrdersCols, .NumCols = 4, .LabelAvail = 2,
+     .RowCount = 7, .Updatable = 1},
+    {.Creator = "KQTDEMO", .Name = "CUST_CITY", .Type = 'V', .Cols = kCityViewCols, .NumCols = 2,
+     .ViewText = "SELECT NAME, CITY FROM KQTDEMO.CUSTOMER"},
+    {.Creator = "SALES", .Name = "REGION", .Type = 'T', .Cols = kCustomerCols, .NumCols = 2, .Updatable = 1},
+    {.Creator = "KQTDEMO", .Name = "ORDER_CUST", .Type = 'V', .Cols = kOrderCustCols, .NumCols = 3,
+     .ViewText = "SELECT O.ORDER_ID, C.NAME, O.AMOUNT\nFROM KQTDEMO.ORDERS O, KQTDEMO.CUSTOMER C\n"
+                 "WHERE O.CUST_ID = C.CUST_ID"},
+    // A view whose text shows fewer columns than the view has.
+    {.Creator = "KQTDEMO", .Name = "BAD_VIEW", .Type = 'V', .Cols = kCityViewCols, .NumCols = 2,
+     .ViewText = "SELECT NAME FROM KQTDEMO.CUSTOMER"},
+    {.Creator = "KQTDEMO", .Name = "DEAD_VIEW", .Type = 'V', .Cols = kCityViewCols, .NumCols = 2,
+     .ViewText = "SELECT NAME, CITY FROM KQTDEMO.GONE", .Status = 'X'},
+    {.Creator = "KQTDEMO", .Name = "CUST", .Type = 'A', .TargetCreator = "KQTDEMO", .TargetName = "CUSTOMER"},
+    {.Creator = "SALES", .Name = "ORD_SYN", .Type = 'S', .TargetCreator = "KQTDEMO", .TargetName = "ORDERS"},
+    {.Creator = "KQTDEMO", .Name = "FAR_ORD", .Type = 'A', .Cols = kOrdersCols, .NumCols = 4,
+     .TargetLoc = "FARDB", .TargetCreator = "FARSCHEMA", .TargetName = "FAR_ORDERS", .Remote = 1, .RowCount = 900},
+    // Seven more views of CUSTOMER: its view list grows past 6 slots.
+    CUST_VIEW(1), CUST_VIEW(2), CUST_VIEW(3), CUST_VIEW(4), CUST_VIEW(5), CUST_VIEW(6), CUST_VIEW(7),
+    // Synonyms that stand for each other.
+    {.Creator = "KQTDEMO", .Name = "LOOP_A", .Type = 'S', .TargetCreator = "KQTDEMO", .TargetName = "LOOP_B"},
+    {.Creator = "KQTDEMO", .Name = "LOOP_B", .Type = 'S', .TargetCreator = "KQTDEMO", .TargetName = "LOOP_A"},
+};
+#undef CUST_VIEW
 constexpr int kNumTables = sizeof kCatalog / sizeof kCatalog[0];
 
 const FakeDrvTable* Find(const char* creator, const char* name)
 {
     for (const FakeDrvTable& t : kCatalog)
-        if (creator && name && std::strcmp(t.Creator, creator) == 0 && std::strcmp(t.Name, name) == 0)
+        if (creator && name && strcasecmp(t.Creator, creator) == 0 && strcasecmp(t.Name, name) == 0)
             return &t;
     return nullptr;
+}
+
+bool Owned(char type) { return type == 'T' || type == 'V'; }
+
+char StatusOf(const FakeDrvTable& t) { return t.Status ? t.Status : t.Type == 'V' ? 'V' : 'A'; }
+
+void Put(char* field, size_t size, const char* text) { std::snprintf(field, size, "%s", text ? text : ""); }
+
+uint8_t g_boundVer;
+
+// pCssGetTblRec: the object named by the request's creator and OName.
+int16_t ServeGetTbl(void* req)
+{
+    auto* r = static_cast<CSS_TblRec*>(req);
+    CSS_ObjRec* o = r ? r->pBldObj : nullptr;
+    if (!o || !o->pCID)
+        return KQT_FAILED;
+    const FakeDrvTable* t = Find(o->pCID->pCIDName, o->OName);
+    if (!t)
+        return CSSERR_CACHENOTFND;
+    o->Type = t->Type;
+    o->DBMSIntID = static_cast<int32_t>(100 + (t - kCatalog));
+    r->Type = t->Type;
+    r->DBMSIntID = o->DBMSIntID;
+    if (Owned(t->Type)) {
+        Put(r->CName, sizeof r->CName, t->Creator);
+        Put(r->TName, sizeof r->TName, t->Name);
+    } else {
+        Put(r->LName, sizeof r->LName, t->TargetLoc);
+        Put(r->CName, sizeof r->CName, t->TargetCreator);
+        Put(r->TName, sizeof r->TName, t->TargetName);
+        r->RemoteObj = t->Remote;
+    }
+    if (Owned(t->Type) || t->Remote) {
+        r->Status = StatusOf(*t);
+        r->CntCols = t->NumCols;
+        r->PosUpdDel = t->Type != 'V';
+        r->RowCount = t->RowCount;
+        r->RowCountAvail = t->Remote ? CSS_AVAIL_YES : CSS_AVAIL_UNKNOWN;
+        // The driver's own part of the table.
+        r->TblAux.DBMSType = o->pDBA ? o->pDBA->DBMSType : 'C';
+        r->TblAux.DBMSRel = g_boundVer;
+        Put(reinterpret_cast<char*>(r->TblAux.DBMS.Area), sizeof r->TblAux.DBMS.Area, t->Name);
+    }
+    return 0;
+}
+
+// pCssExpTblRec: the attributes asked for the cached object.
+int16_t ServeExpTbl(void* req)
+{
+    auto* r = static_cast<CSS_TblRec*>(req);
+    const s_CSS_IntObj* obj = r ? r->pObj : nullptr;
+    if (!obj)
+        return KQT_FAILED;
+    const FakeDrvTable* t = Find(obj->pCID->pCIDName, obj->pObjName);
+    if (!t)
+        return CSSERR_CACHENOTFND;
+    const s_CSSTblAttrReq& u = r->UpdRqBlk;
+    if (u.GetUpdatable || u.GetInsertable || u.GetDeletable) {
+        r->Updatable = r->Insertable = r->Deletable = t->Updatable;
+        r->UpdatableAvail = r->InsertableAvail = r->DeletableAvail = CSS_AVAIL_YES;
+    }
+    if (u.GetLabel) {
+        r->LabelAvail = t->LabelAvail ? t->LabelAvail : uint8_t{CSS_AVAIL_YES};
+        Put(r->Label, sizeof r->Label, r->LabelAvail == CSS_AVAIL_YES ? t->Label : "");
+    }
+    if (u.GetRowCount) {
+        r->RowCount = t->RowCount;
+        r->RowCountAvail = CSS_AVAIL_YES;
+    }
+    if (u.GetTrigCnt) {
+        r->InsTCnt = t->TrigCnt[0];
+        r->UpdTCnt = t->TrigCnt[1];
+        r->DelTCnt = t->TrigCnt[2];
+        r->TrigCntAvail = CSS_AVAIL_YES;
+    }
+    if (u.GetViewStatus) {
+        r->Status = StatusOf(*t);
+        if (r->pViewText && t->ViewText) {
+            r->pViewText->LenViewText = static_cast<int32_t>(std::strlen(t->ViewText));
+            std::memcpy(r->pViewText->ViewText, t->ViewText, std::strlen(t->ViewText));
+        }
+    }
+    if (r->GetDBMSAux == 'Y')
+        Put(reinterpret_cast<char*>(r->TblAux.DBMS.Area), sizeof r->TblAux.DBMS.Area, "DDL");
+    return 0;
+}
+
+bool Like(const char* text, const char* pattern)
+{
+    CSS_PubFunc* css = cssgfloc();
+    return css && css->pCSSLikeString ? css->pCSSLikeString(text, pattern) != 0 : std::strcmp(text, pattern) == 0;
+}
+
+// pCssGetTblList: the fixture's objects of the kinds asked whose creator and
+// name match the patterns, in fixture order, from the request's heap.
+int16_t ServeTblList(void* req)
+{
+    auto* r = static_cast<CSS_TLCtlRec*>(req);
+    if (!r)
+        return KQT_FAILED;
+    s_CSSTblList* last = nullptr;
+    for (const FakeDrvTable& t : kCatalog) {
+        const char kinds[] = {r->EleType1, r->EleType2, r->EleType3, r->EleType4, '\0'};
+        if (!std::strchr(kinds, t.Type) || !Like(t.Creator, r->CidName) || !Like(t.Name, r->TblName))
+            continue;
+        void* blk = nullptr;
+        if (memgfloc()->MemHeapAllocEntry(r->hListHeap, sizeof(s_CSSTblList), &blk) != 0)
+            return CSSERR_CTLBLKFAIL;
+        auto* e = static_cast<s_CSSTblList*>(blk);
+        Put(e->TblCreator, sizeof e->TblCreator, t.Creator);
+        Put(e->TblName, sizeof e->TblName, t.Name);
+        e->TblType = t.Type;
+        e->TblRowCount = r->SetRowCnt ? t.RowCount : 0;
+        (last ? last->pNext : r->pTblList) = e;
+        last = e;
+        ++r->NumRecs;
+    }
+    return 0;
+}
+
+// The members that serve the fixture catalog unless a test scripts them.
+FakeDrvServer DefaultServer(int slot)
+{
+    switch (slot) {
+    case static_cast<int>(CssDrvSlot(36)):
+        return [](int, void*, void* req, void*, int16_t) { return ServeGetTbl(req); };
+    case static_cast<int>(CssDrvSlot(40)):
+        return [](int, void*, void* req, void*, int16_t) { return ServeExpTbl(req); };
+    case static_cast<int>(CssDrvSlot(72)):
+        return [](int, void*, void* req, void*, int16_t) { return ServeTblList(req); };
+    default:
+        return nullptr;
+    }
 }
 
 // ---- recording and scripts ------------------------------------------------------
@@ -89,7 +255,7 @@ int16_t Called(int slot, void* a1, void* a2, void* a3, int16_t value)
             throw std::runtime_error("fake driver member failed");
         if (Take(s.RcTimes))
             return s.Rc;
-        server = s.Server;
+        server = s.Server ? s.Server : DefaultServer(slot);
     }
     if (server)
         return server(slot, a1, a2, a3, value);
@@ -265,8 +431,6 @@ void FillControl(uint8_t ver)
     g_ctl.pCatalog = kCatalog;
     g_ctl.NumTables = kNumTables;
 }
-
-uint8_t g_boundVer;
 
 }  // namespace
 

@@ -33,16 +33,31 @@ struct FakeDrvColumn {
     int16_t KeySeq;        // position in the primary key, 0 when none
 };
 struct FakeDrvTable {
-    const char* Creator;
-    const char* Name;
-    char Type;             // 'T' table, 'V' view
-    const FakeDrvColumn* Cols;
-    int16_t NumCols;
-    const char* ViewText;  // views only
+    const char* Creator = nullptr;
+    const char* Name = nullptr;
+    char Type = 0;                         // 'T' table, 'V' view, 'A' alias, 'S' synonym
+    const FakeDrvColumn* Cols = nullptr;
+    int16_t NumCols = 0;
+    const char* ViewText = nullptr;        // views only
+    char Status = 0;                       // views: 'V' operational (0: 'V')
+    // aliases and synonyms: the table they stand for, and whether it lies in
+    // another location (its attributes are then this entry's own)
+    const char* TargetLoc = nullptr;
+    const char* TargetCreator = nullptr;
+    const char* TargetName = nullptr;
+    uint8_t Remote = 0;
+    // extended attributes
+    const char* Label = nullptr;
+    uint8_t LabelAvail = 0;                // 0 or 1: available, 2: not available
+    int32_t RowCount = 0;
+    uint8_t Updatable = 0;                 // also insertable and deletable
+    int16_t TrigCnt[3] = {};               // insert, update, delete
 };
 
-// Answers a member call in place of the default (get and list members: 7071,
-// the others 0). Arguments as the member got them; `value` is the 16-bit
+// Answers a member call in place of the default: pCssGetTblRec,
+// pCssExpTblRec and pCssGetTblList serve the fixture catalog (names compared
+// without regard to case, LIKE patterns through catalog services'
+// CSSLikeString), the other get and list members answer 7071, the rest 0. Arguments as the member got them; `value` is the 16-bit
 // argument of internalise and data definition members.
 typedef int16_t (*FakeDrvServer)(int slot, void* arg1, void* arg2, void* arg3, int16_t value);
 

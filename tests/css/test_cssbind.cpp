@@ -30,11 +30,10 @@ struct LaterEntry {
 
 // Every entry whose operation is not built yet, with the operation's name.
 const LaterEntry kLater[] = {
-    LATER(48, pCSSGetTblHandle, "CSSGetTblHandle"), LATER(52, pCSSTblAttr, "CSSTblAttr"),
-    LATER(56, pCSSTblList, "CSSTblList"), LATER(60, pCSSTblCols, "CSSTblCols"),
+    LATER(60, pCSSTblCols, "CSSTblCols"),
     LATER(64, pCSSColAttr, "CSSColAttr"), LATER(68, pCSSTblIndexes, "CSSTblIndexes"),
     LATER(72, pCSSTblPK, "CSSTblPK"), LATER(76, pCSSPKList, "CSSPKList"),
-    LATER(80, pCSSBaseTbls, "CSSBaseTbls"), LATER(84, pCSSTblFK, "CSSTblFK"),
+    LATER(84, pCSSTblFK, "CSSTblFK"),
     LATER(88, pCSSGetRel, "CSSGetRel"), LATER(92, pCSSRelKeys, "CSSRelKeys"),
     LATER(96, pCSSRelTbls, "CSSRelTbls"), LATER(100, pCSSMergeRels, "CSSMergeRels"),
     LATER(104, pCSSAllTblRels, "CSSAllTblRels"), LATER(108, pCSSAllRelTbls, "CSSAllRelTbls"),
@@ -48,15 +47,10 @@ const LaterEntry kLater[] = {
     LATER(168, pCSSGetSequence, "CSSGetSequence"), LATER(172, pCSSSeqList, "CSSSeqList"),
     LATER(176, pCSSTblTriggers, "CSSTblTriggers"), LATER(180, pCSSProcList, "CSSProcList"),
     LATER(184, pCSSSynList, "CSSSynList"), LATER(188, pCSSGetObjText, "CSSGetObjSource"),
-    LATER(192, pCSSInitAllDBAlias, "CSSInitAllDBAlias"), LATER(196, pCSSMapDBMSDLL, "CSSMapDBMSDLL"),
-    LATER(200, pCSSCreateDBAlias, "CSSCreateDBAlias"), LATER(204, pCSSUpdateDBAlias, "CSSUpdateDBAlias"),
-    LATER(208, pCSSRemoveDBAlias, "CSSRemoveDBAlias"), LATER(212, pCSSCacheLocDBA, "CSSCacheLocDBA"),
-    LATER(220, pCSSCheckDirDB, "CSSCheckDirDB"), LATER(224, pCSSPKDefNotify, "CSSPKDefNotify"),
-    LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"), LATER(236, pCSSCacheReFresh, "CSSCacheReFresh"),
-    LATER(240, pCSSLikeString, "CSSLikeString"), LATER(244, pCSSFindTblList, "CSSFindTblList"),
+    LATER(224, pCSSPKDefNotify, "CSSPKDefNotify"),
+    LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"), LATER(244, pCSSFindTblList, "CSSFindTblList"),
     LATER(248, pCSSGetDBSignature, "CSSGetDBSignature"), LATER(256, pCSSLocateRule, "CSSLocateRule"),
-    LATER(260, pCSSLocateSysDft, "CSSLocateSysDft"), LATER(264, pCSSParseDBMSText, "CSSParseDBMSText"),
-    LATER(272, pCSSCacheLocCid, "CSSCacheLocCid"), LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
+    LATER(260, pCSSLocateSysDft, "CSSLocateSysDft"), LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
     LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"), LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
     LATER(288, pCSSTableDepViews, "CSSTableDepViews"), LATER(292, pCSSObjDepends, "CSSObjDepends"),
     LATER(296, pCSSObjRefers, "CSSObjRefers"), LATER(300, pCSSTblsRelTrig, "CSSTblsRelTrig"),
@@ -141,14 +135,14 @@ TEST_F(CssBindTest, UnbindingTakesBackTheMessageTableOfTheLibrary)
 
 TEST_F(CssTest, LaterOperationsAnswer7005WithTheirNames)
 {
-    ASSERT_EQ(sizeof kLater / sizeof kLater[0], 73u);
+    ASSERT_EQ(sizeof kLater / sizeof kLater[0], 58u);
     VymTrcCapture(1);
     for (const LaterEntry& e : kLater) {
         SCOPED_TRACE(e.Name);
         std::memset(&Edata(), 0x55, sizeof Edata());
         int rc = e.Call(css);
-        // The truth-valued entries answer "no"; the area tells why.
-        bool truthValued = e.Offset == 240 || e.Offset == 244;
+        // The truth-valued entry answers "no"; the area tells why.
+        bool truthValued = e.Offset == 244;
         EXPECT_EQ(rc, truthValued ? 0 : CSSERR_INFO_UNAVAIL);
         EXPECT_EQ(Edata().ExtCode, CSSERR_INFO_UNAVAIL);
         EXPECT_STREQ(Edata().Token1, e.Name);
@@ -156,31 +150,38 @@ TEST_F(CssTest, LaterOperationsAnswer7005WithTheirNames)
         EXPECT_EQ(Edata().RetCode, CSSERR_INFO_UNAVAIL);
         EXPECT_EQ(Edata().AuxCode, 0);   // the area was cleared first
     }
-    EXPECT_EQ(CountTrace("EXCP", "Return Error at line="), 73);
+    EXPECT_EQ(CountTrace("EXCP", "Return Error at line="), 58);
     VymTrcCapture(0);
     VymTrcClear();
 }
 
-TEST_F(CssTest, RelationalServicesFindTheDriverMappingNotYetThere)
+TEST_F(CssTest, RelationalServicesMapEachNewCatalogConnectionThroughEntry196)
 {
-    // The catalog connection of an alias is mapped through entry 196.
     auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
     auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
-    DSS_DBAliasRec rec{};
-    std::snprintf(rec.Name, sizeof rec.Name, "LITE");
-    rec.DBMSType = DBMS_ODBC;
-    rec.DBAliasDBMSDLLVer = DBMSDLLVER_ODBC;
-    std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Driver=SQLite3;Database=%s/lite.db", home_.c_str());
+    DSS_DBAliasRec rec = AliasRec("FAKE");
     ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+    // The connection services read the alias name from the entry's third member.
     struct {
         void* pNext;
         KQT_HFILTER AccFilter;
         const char* pName;
-    } entry{nullptr, 0, "LITE"};
+    } entry{nullptr, 0, "FAKE"};
     s_RDBConnCB* conn = nullptr;
-    EXPECT_EQ(rdb->RDBGetCtlgConn(&entry, &conn), CSSERR_INFO_UNAVAIL);
+    ASSERT_EQ(rdb->RDBGetCtlgConn(&entry, &conn), 0);
+    ASSERT_NE(conn, nullptr);
+    EXPECT_EQ(conn->pCSSDBMSFuncs, Anchor()->pDBMSVec[kFakeDrvVer]);
+    EXPECT_NE(conn->pCSSDBMSFuncs, nullptr);
+
+    // A release without a driver: the connection is refused with the mapping's error.
+    DSS_DBAliasRec none = AliasRec("NODRV", DBMS_DB2MVS, 7);
+    ASSERT_EQ(dss->DSSPutDBAlias(&none), 0);
+    entry.pName = "NODRV";
+    conn = nullptr;
+    EXPECT_NE(rdb->RDBGetCtlgConn(&entry, &conn), 0);
     EXPECT_EQ(conn, nullptr);
-    EXPECT_STREQ(Edata().Token1, "CSSMapDBMSDLL");
+    EXPECT_EQ(Edata().ExtCode, CSSERR_DBMSDLLFAIL);
+    EXPECT_STREQ(Edata().Token1, "RXvCSSD3");
 }
 
 // A thread on which catalog services' ThreadAct did not run (or which the

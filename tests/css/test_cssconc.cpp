@@ -3,6 +3,8 @@
 // the plain counters below are data races the moment exclusion fails.
 #include "cssfix.h"
 
+#include <string>
+
 namespace {
 
 class CssConcTest : public CssIntTest {};
@@ -82,6 +84,74 @@ TEST_F(CssConcTest, CatalogReadsOfADirectoryLockedConnectionRunOneAtATime)
         }
     });
     EXPECT_EQ(most, 1);
+}
+
+// ---- the table cache on several threads ----------------------------------------
+
+class CssTblConcTest : public CssTblTest {};
+
+// Threads loading the same table at once link one object: each may read
+// the catalog, but the later links find the first one and drop their own.
+TEST_F(CssTblConcTest, ThreadsLoadingOneTableLinkOneObject)
+{
+    constexpr int kThreads = 4;
+    Meeting start(kThreads);
+    RDB_TblDef h[kThreads] = {};
+    int16_t rc[kThreads] = {};
+    Threads(kThreads, [&](int i) {
+        start.Arrive();
+        rc[i] = CSSGetTblHandle("FAKE", "KQTDEMO", "ORDERS", &h[i]);
+    });
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(rc[i], 0);
+        EXPECT_EQ(h[i].pCacheObj, h[0].pCacheObj);
+    }
+    int objects = 0;
+    for (s_CSS_IntCID* cid = Alias("FAKE")->p1stCID; cid; cid = cid->pNext)
+        for (s_CSS_IntObj* o = CssFirstObj(cid); o; o = o->pNext)
+            objects += std::string(o->pObjName) == "ORDERS";
+    EXPECT_EQ(objects, 1);
+    int creators = 0;
+    for (s_CSS_IntCID* cid = Alias("FAKE")->p1stCID; cid; cid = cid->pNext)
+        ++creators;
+    EXPECT_EQ(creators, 1);
+    EXPECT_GE(Calls(36), 1);
+    EXPECT_LE(Calls(36), kThreads);
+}
+
+// Readers of tables, attributes and views keep working while the cache is
+// refreshed under them: their handles are located again.
+TEST_F(CssTblConcTest, ReadersAndRefreshesInterleave)
+{
+    constexpr int kReaders = 3;
+    constexpr int kRounds = 30;
+    int failures[kReaders + 1] = {};
+    Threads(kReaders + 1, [&](int i) {
+        if (i == kReaders) {
+            for (int r = 0; r < kRounds / 3; ++r)
+                failures[i] += CSSCacheReFresh() != 0;
+            return;
+        }
+        RDB_TblDef view{}, table{};
+        for (int r = 0; r < kRounds; ++r) {
+            failures[i] += CSSGetTblHandle("FAKE", "KQTDEMO", r % 2 ? "CUST_CITY" : "ORDER_CUST", &view) != 0;
+            failures[i] += CSSGetTblHandle("FAKE", "KQTDEMO", "CUST", &table) != 0;
+            s_CSSTblAttrReq q{};
+            q.GetUpdatable = q.GetRowCount = q.GetBaseTblCnt = 1;
+            s_CSSTblAttr out{};
+            int16_t got = CSSTblAttr(&table, &q, &out);
+            failures[i] += got != 0 || out.RowCount != 42;
+            s_CSS_BaseTbl* base = nullptr;
+            KQT_HRTN mem = 0;
+            failures[i] += CSSBaseTbls(&view, &base, &mem) != 0;
+            if (mem)
+                rdbgfloc()->RDBFreeMem(mem);
+        }
+    });
+    for (int f : failures)
+        EXPECT_EQ(f, 0);
+    EXPECT_GT(a->CacheInstance, 5000);
+    EXPECT_EQ(tb->CacheCnt, 0);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@ protected:
     void SetUp() override
     {
         CssTest::SetUp();
-        vec = BindFakeDriver(env, Anchor());
+        vec = MapDriver(css->pCSSMapDBMSDLL);
         ASSERT_NE(vec, nullptr);
         ctl = FakeDriverCtl(vec);
         ASSERT_NE(ctl, nullptr);
@@ -46,15 +46,13 @@ TEST_F(CssDrvTest, BindingFillsEveryMemberOfItsReleaseAndUnbindingClearsThem)
         EXPECT_EQ(Members()[i], nullptr) << i;
     EXPECT_EQ(vec->pDBMSImpColVec, nullptr);
     EXPECT_EQ(std::memcmp(&header, &vec->Header, sizeof header), 0);
-    Anchor()->pDBMSVec[kFakeDrvVer] = nullptr;
-    env->EnvStgRel(1, vec);
 }
 
 TEST_F(CssDrvTest, MembersRecordTheirCallsAndAnswerByDefault)
 {
     s_RDBConnCB conn{};
     int req = 0;
-    EXPECT_EQ(vec->pCssGetTblRec(&conn, reinterpret_cast<CSS_TblRec*>(&req)), CSSERR_CACHENOTFND);
+    EXPECT_EQ(vec->pCssGetIdxRec(&conn, reinterpret_cast<CSS_IdxRec*>(&req)), CSSERR_CACHENOTFND);
     int cols = 0, tbl = 0, colRec = 0;
     EXPECT_EQ(vec->pCssIntCOLProc(reinterpret_cast<s_CSS_IntColArray*>(&cols), reinterpret_cast<s_CSS_IntTbl*>(&tbl),
                                   reinterpret_cast<CSS_ColRec*>(&colRec), 2),
@@ -63,7 +61,7 @@ TEST_F(CssDrvTest, MembersRecordTheirCallsAndAnswerByDefault)
 
     FakeDrvCall calls[8];
     ASSERT_EQ(ctl->Calls(calls, 8), 3);
-    EXPECT_EQ(calls[0].Slot, 0);
+    EXPECT_EQ(calls[0].Slot, static_cast<int>(CssDrvSlot(44)));
     EXPECT_EQ(calls[0].Arg1, &conn);
     EXPECT_EQ(calls[0].Arg2, &req);
     EXPECT_EQ(calls[1].Slot, static_cast<int>(CssDrvSlot(180)));
@@ -72,7 +70,7 @@ TEST_F(CssDrvTest, MembersRecordTheirCallsAndAnswerByDefault)
     EXPECT_EQ(calls[1].Value, 2);
     EXPECT_EQ(calls[2].Slot, static_cast<int>(CssDrvSlot(264)));
     EXPECT_EQ(ctl->CallCount(-1), 3);
-    EXPECT_EQ(ctl->CallCount(0), 1);
+    EXPECT_EQ(ctl->CallCount(static_cast<int>(CssDrvSlot(44))), 1);
 }
 
 TEST_F(CssDrvTest, ScriptedAnswersThrowsAndServers)
@@ -99,7 +97,7 @@ TEST_F(CssDrvTest, ScriptedAnswersThrowsAndServers)
 
     ctl->Reset();
     EXPECT_EQ(ctl->CallCount(-1), 0);
-    EXPECT_EQ(vec->pCssGetTblRec(nullptr, nullptr), CSSERR_CACHENOTFND);
+    EXPECT_EQ(vec->pCssGetColRec(nullptr, nullptr), CSSERR_CACHENOTFND);
 }
 
 TEST_F(CssDrvTest, TheFixtureCatalogIsReadable)
@@ -124,10 +122,9 @@ class CssDrvReleaseTest : public CssTest {
 
 TEST_F(CssDrvReleaseTest, TheConfiguredReleaseIsBound)
 {
-    CSS_DBMSFvec* vec = BindFakeDriver(env, Anchor(), DBMSDLLVER_ODBC, "RXvCSSO0");
+    CSS_DBMSFvec* vec = MapDriver(css->pCSSMapDBMSDLL, DBMSDLLVER_ODBC);
     ASSERT_NE(vec, nullptr);
     EXPECT_EQ(FakeDriverCtl(vec)->DBMSDLLVer, DBMSDLLVER_ODBC);
-    UnbindFakeDriver(env, Anchor(), DBMSDLLVER_ODBC, "RXvCSSO0");
 }
 
 }  // namespace

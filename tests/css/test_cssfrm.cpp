@@ -52,7 +52,7 @@ protected:
     void SetUp() override
     {
         CssIntTest::SetUp();
-        vec = BindFakeDriver(env, a);
+        vec = MapDriver(CSSMapDBMSDLL);
         ASSERT_NE(vec, nullptr);
         ctl = FakeDriverCtl(vec);
         base = Leaks();

@@ -162,33 +162,61 @@ TEST_F(CssTest, ProcessTermEndsAndClearsAndASecondOneDoesNothing)
     EXPECT_EQ(std::memcmp(&saved, &Edata(), sizeof saved), 0);
 }
 
-// Only a host that unloads drivers at process end ('W') has ProcessTerm do it.
-TEST_F(CssTest, ProcessTermUnloadsDriversOnlyOnW)
+// Only a host that unloads drivers at process end ('W') has ProcessTerm do
+// it; the vector blocks go back either way.
+TEST_F(CssTest, ProcessTermUnloadsDriversOnlyOnWAndGivesTheVectorsBack)
 {
-    for (char opSys : {'U', 'W'}) {
+    // 'W' first: the driver is loaded by that start alone.
+    for (char opSys : {'W', 'U'}) {
         SCOPED_TRACE(opSys);
         if (!Anchor()) {
             ASSERT_EQ(css->pCssProcessInit(), 0);
         }
-        CSS_DBMSFvec* vec = BindFakeDriver(env, Anchor());
-        ASSERT_NE(vec, nullptr);
         VymLeaks before = Leaks();
+        ASSERT_NE(MapDriver(css->pCSSMapDBMSDLL), nullptr);
+        EXPECT_EQ(Leaks().Libraries, before.Libraries + 1);
         char saved = td->pOsysDef->OpSys;
         td->pOsysDef->OpSys = opSys;
         css->pCssProcessTerm();
         td->pOsysDef->OpSys = saved;
         VymLeaks after = Leaks();
-        if (opSys == 'W') {
-            EXPECT_EQ(after.Libraries, before.Libraries - 1);
-            EXPECT_EQ(vec->pCssGetTblRec, nullptr);   // unbound while the anchor still led to it
-        } else {
-            EXPECT_EQ(after.Libraries, before.Libraries);
-            EXPECT_NE(vec->pCssGetTblRec, nullptr);
-            env->EnvUnloadSpgm(KQT_COMP_CSS, 0, kFakeDrvName);
-        }
-        // The vector block outlives the anchor; the test gives it back.
-        EXPECT_EQ(env->EnvStgRel(1, vec), 0);
+        EXPECT_EQ(after.Blocks, before.Blocks - 1);   // the anchor, and the vector block with it
+        EXPECT_EQ(after.Libraries, before.Libraries + (opSys == 'W' ? 0 : 1));
     }
+}
+
+// Catalog services stopped and started again while its driver stays loaded:
+// the new start maps (and binds) the driver to a new vector block, and a
+// catalog connection of the earlier start is mapped again before use.
+TEST_F(CssTest, AStopAndStartMapsTheDriverAnewAndLeaksNothing)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    DSS_DBAliasRec rec = AliasRec("FAKE");
+    ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+    ASSERT_EQ(css->pCSSInitAllDBAlias(), 0);
+    RDB_TblDef h{};
+    ASSERT_EQ(css->pCSSGetTblHandle("FAKE", "KQTDEMO", "CUSTOMER", &h), 0);
+    s_RDBConnCB* conn = nullptr;
+    s_CSS_IntDBAlias* dba = nullptr;
+    ASSERT_EQ(css->pCSSCacheLocDBA("FAKE", &dba), 0);
+    ASSERT_EQ(rdb->RDBGetCtlgConn(dba, &conn), 0);
+    css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    ASSERT_NE(conn->pCSSDBMSFuncs, nullptr);
+
+    css->pCssThreadTerm();
+    css->pCssProcessTerm();
+    ASSERT_EQ(css->pCssProcessInit(), 0);
+    ASSERT_EQ(css->pCssThreadAct(), 0);
+    EXPECT_EQ(Anchor()->pDBMSVec[kFakeDrvVer], nullptr);
+    ASSERT_EQ(css->pCSSInitAllDBAlias(), 0);
+    // The same thread's cached connection still names the old block.
+    RDB_TblDef again{};
+    ASSERT_EQ(css->pCSSGetTblHandle("FAKE", "KQTDEMO", "CUSTOMER", &again), 0);
+    CSS_DBMSFvec* now = Anchor()->pDBMSVec[kFakeDrvVer];
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(conn->pCSSDBMSFuncs, now);
+    EXPECT_NE(now->pCssGetTblRec, nullptr);
 }
 
 // An alias with a creator and a dependency graph, as the cache keeps them.

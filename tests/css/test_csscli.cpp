@@ -1,0 +1,76 @@
+// `vym catalog tables` end to end: the host program started on a home whose
+// directory holds a DB alias served by the fake driver.
+#include "cssfix.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+struct CliRun {
+    int Exit = -1;
+    std::string Output;   // standard output and error
+};
+
+class CssCliTest : public CssTest {
+protected:
+    void SetUp() override
+    {
+        CssTest::SetUp();
+        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+        DSS_DBAliasRec rec = AliasRec("FAKE");
+        ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+    }
+    CliRun Run(const std::string& args)
+    {
+        CliRun r;
+        std::string cmd = std::string("'") + VYM_CLI_PATH + "' --home '" + home_ + "' " + args + " 2>&1";
+        FILE* p = popen(cmd.c_str(), "r");
+        if (!p)
+            return r;
+        char buf[4096];
+        size_t n = 0;
+        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+            r.Output.append(buf, n);
+        int status = pclose(p);
+        r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+};
+
+TEST_F(CssCliTest, TablesAsTabSeparatedValues)
+{
+    CliRun r = Run("catalog tables fake KQTDEMO 'CUST%' --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output,
+              "CREATOR\tNAME\tTYPE\n"
+              "KQTDEMO\tCUSTOMER\tTABLE\n"
+              "KQTDEMO\tCUST_CITY\tVIEW\n"
+              "KQTDEMO\tCUST\tALIAS\n");
+}
+
+TEST_F(CssCliTest, TablesInColumnsForPeople)
+{
+    CliRun r = Run("catalog tables FAKE SALES");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output.substr(0, r.Output.find('\n')),
+              "CREATOR                         NAME                            TYPE");
+    EXPECT_NE(r.Output.find("SALES                           REGION                          TABLE\n"),
+              std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("SALES                           ORD_SYN                         SYNONYM\n"),
+              std::string::npos) << r.Output;
+}
+
+TEST_F(CssCliTest, AnUnknownAliasFailsWithTheReason)
+{
+    CliRun r = Run("catalog tables NOSUCH");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("the tables of NOSUCH cannot be listed: code 7011 Required parameter not specified "
+                            "(DBaliasName)"),
+              std::string::npos)
+        << r.Output;
+}
+
+}  // namespace
