@@ -15,17 +15,6 @@ int16_t NotYetAvailable(const char* func, const char* text)
     });
 }
 
-OSIO_Object* CreateInstanceOfOSIO(int32_t, OSIO_ExitListEntry*)
-{
-    NotYetAvailable("CreateInstanceOfOSIO", "CreateInstanceOfOSIO is not yet available");
-    return nullptr;
-}
-
-int16_t ValidateSegment(const char*, const char*, int32_t, void*)
-{
-    return NotYetAvailable("ValidateSegment", "ValidateSegment is not yet available");
-}
-
 int16_t OSIO_PortStrToManifest(KQT_HHEAP, const char*, uint32_t, OSIO_Manifest** out)
 {
     if (out)

@@ -26,37 +26,24 @@ void* ElementOf(const LinkedListObject* o, OSIO_ListLink* link)
     return reinterpret_cast<char*>(link) - o->LinkOffset;
 }
 
-// A method's frame: the calling thread's error area cleared, entry traced.
-struct LlCall {
-    s_Env_Frame Frame;
-    KqtSite Site;
-};
+using LlCall = OsioMethodCall;
 
 void Enter(LlCall& c, const char* func)
 {
-    c.Site = KqtSite{DAL_COMP, kModule, func};
-    envgfloc()->EnvKnlFrmPro(&c.Frame, DAL_COMP);
-    if (c.Frame.FcA_ThrdBlk)
-        KqtErrClear(&c.Frame.FcA_ThrdBlk->Edata);
-    if (KqtTrcEntryOn(&c.Frame))
-        KqtTrc(&c.Frame, c.Site, "STDE", __LINE__, "%s", "");
+    OSIO_MethodEnter(c, kModule, func);
 }
 
 // QueryInterface, AddRef, Release and the creator answer a value.
 uint32_t LeaveValue(LlCall& c, uintptr_t value, int32_t line)
 {
-    if (KqtTrcExitOn(&c.Frame))
-        KqtTrc(&c.Frame, c.Site, "STDX", line, "Value = %8.8lx", static_cast<unsigned long>(value));
-    envgfloc()->EnvKnlFrmEpi(&c.Frame, DAL_COMP);
+    OSIO_MethodLeaveValue(c, value, line);
     return static_cast<uint32_t>(value);
 }
 
 // The other methods answer a result whose low 16 bits go to RetCode.
 uint32_t LeaveResult(LlCall& c, uint32_t result, int32_t line)
 {
-    OSIO_Return(&c.Frame, c.Site, result, line);
-    envgfloc()->EnvKnlFrmEpi(&c.Frame, DAL_COMP);
-    return result;
+    return OSIO_MethodLeave(c, result, line);
 }
 
 bool SameIid(const KQT_IID* a, const KQT_IID& b)

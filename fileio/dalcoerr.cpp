@@ -133,6 +133,31 @@ uint32_t OSIO_Leave(OsioCall& c, uint32_t result, int32_t line)
     return result;
 }
 
+void OSIO_MethodEnter(OsioMethodCall& c, const char* module, const char* func)
+{
+    c.Site = KqtSite{DAL_COMP, module, func};
+    envgfloc()->EnvKnlFrmPro(&c.Frame, DAL_COMP);
+    c.pThd = c.Frame.FcA_ThrdBlk;
+    if (c.pThd)
+        KqtErrClear(&c.pThd->Edata);
+    if (KqtTrcEntryOn(&c.Frame))
+        KqtTrc(&c.Frame, c.Site, "STDE", __LINE__, "%s", "");
+}
+
+uint32_t OSIO_MethodLeave(OsioMethodCall& c, uint32_t result, int32_t line)
+{
+    OSIO_Return(&c.Frame, c.Site, result, line);
+    envgfloc()->EnvKnlFrmEpi(&c.Frame, DAL_COMP);
+    return result;
+}
+
+void OSIO_MethodLeaveValue(OsioMethodCall& c, uintptr_t value, int32_t line)
+{
+    if (KqtTrcExitOn(&c.Frame))
+        KqtTrc(&c.Frame, c.Site, "STDX", line, "Value = %8.8lx", static_cast<unsigned long>(value));
+    envgfloc()->EnvKnlFrmEpi(&c.Frame, DAL_COMP);
+}
+
 void OSIO_DebugOutput(const char* text)
 {
     if (DebuggerAttached())
@@ -293,8 +318,13 @@ uint32_t OSIO_SetErrorHasOccurred(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t
     ErrCall c;
     Enter(c, pThd, "OSIO_SetErrorHasOccurred");
     if (pObj)
-        pObj->bErrorHasOccurred = value;
+        __atomic_store_n(&pObj->bErrorHasOccurred, value, __ATOMIC_RELEASE);
     return Leave(c, 0, __LINE__);
+}
+
+int32_t OSIO_ErrorHasOccurred(const OSIO_Object* pObj)
+{
+    return pObj ? __atomic_load_n(&pObj->bErrorHasOccurred, __ATOMIC_ACQUIRE) : 0;
 }
 
 uint32_t OSIO_ReportVolume(OSIO_Object*, ENV_ThrdDesc* pThd, const char* volumeName)
@@ -356,6 +386,15 @@ void OSIO_StartSystemError(const char* message, int32_t code)
     char text[32];
     std::snprintf(text, sizeof text, "error code = %8.8x", static_cast<unsigned>(code));
     errgfloc()->ErrSysErr(Or(message), text);
+}
+
+uint32_t OSIO_NotYetAvailable(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* text, const char* fileName,
+                              const char* context)
+{
+    ErrCall c;
+    Enter(c, pThd, "OSIO_NotYetAvailable");
+    OSIO_ErrorMessage(pObj, pThd, DALERR_NOSUPPORT, DALERR_NOSUPPORT, context, fileName, text, 1);
+    return Leave(c, OSIO_RC_RECORDED, __LINE__);
 }
 
 // ---- entry points ----------------------------------------------------------------

@@ -149,10 +149,17 @@ uint32_t OSIO_HandleOffsetError(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB*
 uint32_t OSIO_TransferRsmError(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* failingFunction,
                                const char* fileName, const char* volumeName);
 uint32_t OSIO_SetErrorHasOccurred(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t value);
+// Whether a failure has marked the object; the worker and the caller both
+// read and set it.
+int32_t OSIO_ErrorHasOccurred(const OSIO_Object* pObj);
 uint32_t OSIO_ReportVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* volumeName);
 uint32_t OSIO_BlockTrace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t blockNo);
 uint32_t OSIO_SetAuxCode(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int16_t rc);
 void OSIO_StartSystemError(const char* message, int32_t code);
+// A part of the engine this library does not hold yet: recorded as 9219
+// with `text` naming it; returns 0xE0012710.
+uint32_t OSIO_NotYetAvailable(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* text, const char* fileName,
+                              const char* context);
 // Writes a text and a line feed where a debugger attached to the process sees it.
 void OSIO_DebugOutput(const char* text);
 // The low 16 bits of an OSIO result into the thread's RetCode, and the
@@ -163,9 +170,55 @@ uint32_t OSIO_Return(s_Env_Frame* frame, const KqtSite& site, uint32_t result, i
 void OSIO_BuildHashTable(DalDescBlk* pDesc);
 uint32_t OSIO_Hash(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const void* buffer, uint32_t size, uint32_t prevHash);
 
-// ---- engine start-up and shutdown (dalcosio) ----------------------------------------
+// ---- engine start-up and shutdown, the OSIO object (dalcosio) ----------------------
 int16_t OSIO_Startup(void);
 void OSIO_Shutdown(void);
+OSIO_Object* CreateInstanceOfOSIO(int32_t accessMethod, OSIO_ExitListEntry* pExitList);
+OSIO_Object* CreateInstanceOfBSAM(void);
+int16_t ValidateSegment(const char* pFileName, const char* pGUID, int32_t segNum, void* pArg);
+// Per-open set-up (heap, worker) and tear-down.
+uint32_t OSIO_Initialize(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+// Byte order of the numeric arrays of the segmented file format: least
+// significant byte first.
+uint32_t OSIO_HtoNl(uint32_t value);
+uint32_t OSIO_NtoHl(uint32_t value);
+uint64_t OSIO_HtoNll(uint64_t value);
+uint64_t OSIO_NtoHll(uint64_t value);
+
+// ---- the I/O worker and its work elements (dalcothd) -------------------------------
+uint32_t OSIO_InitThread(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+void OSIO_TermThread(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+uint32_t OSIO_Schedule(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb, int32_t request, int32_t accessMethod,
+                       void* pBuffer, int32_t length, uint32_t blkNo);
+uint32_t OSIO_CheckFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb);
+uint32_t OSIO_DcbAbend(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int16_t rcSummary);
+uint32_t OSIO_WaitForWorkCompletion(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+OSIO_WorkElement* OSIO_NewWorkElement(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+void OSIO_DeleteWorkElement(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* pWE);
+void OSIO_DeleteWEsAndQueue(OSIO_Object* pObj, ENV_ThrdDesc* pThd, iLL** ppList);
+
+// ---- opening and closing (dalcoopn) ------------------------------------------------
+uint32_t OSIO_OpenDcb(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pOption);
+uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNewPB* pONPB);
+uint32_t OSIO_ProcessONPB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_OpenExNewPB* pONPB);
+uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExExistingPB* pOEPB,
+                                const char* pOption);
+uint32_t OSIO_FabricateLastInputFAB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFileName, OSIO_FAB* pFAB);
+uint32_t OSIO_CloseDcbEx(OSIO_Object* pObj, ENV_ThrdDesc* pThd, KQT_HHEAP hHeap, OSIO_Manifest** ppManifestP,
+                         OSIO_Manifest** ppManifestS);
+uint32_t OSIO_GetFileInformationX(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_GetFileInfoPB* pGFIPB);
+uint32_t OSIO_ValidateFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFileName, const char* pGUID,
+                           int32_t segNum, int32_t* pbStaged);
+uint32_t OSIO_GetBlocksize(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
+uint32_t OSIO_RemoveVolumeFromManifestEntryFileNameForJukebox(OSIO_Object* pObj, ENV_ThrdDesc* pThd,
+                                                              OSIO_ManifestEntry* pME);
+
+// ---- segment trailers (dalcoseg) ---------------------------------------------------
+// Tells a plain file (0xE00124CE, nothing recorded) from a segmented one,
+// whose reading is not available yet (recorded, 0xE0012710).
+uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum,
+                                 int32_t bSkipStaging, int32_t* pbStaged);
 
 // ---- the frame of an OSIO function (dalcoerr) -----------------------------------
 // Every OSIO function pushes a frame for the thread it is given, traces its
@@ -176,6 +229,19 @@ struct OsioCall {
 };
 void OSIO_Enter(OsioCall& c, ENV_ThrdDesc* pThd, const char* module, const char* func);
 uint32_t OSIO_Leave(OsioCall& c, uint32_t result, int32_t line);
+
+// The frame of a method of the component's objects and of the entries that
+// create them: on the calling thread, whose error area is cleared.
+struct OsioMethodCall {
+    s_Env_Frame Frame;
+    KqtSite Site;
+    ENV_ThrdDesc* pThd;
+};
+void OSIO_MethodEnter(OsioMethodCall& c, const char* module, const char* func);
+// The result's low 16 bits into RetCode, traced as "hr = %hd".
+uint32_t OSIO_MethodLeave(OsioMethodCall& c, uint32_t result, int32_t line);
+// QueryInterface, AddRef, Release and the creators: traced as "Value = %8.8lx".
+void OSIO_MethodLeaveValue(OsioMethodCall& c, uintptr_t value, int32_t line);
 
 // ---- open heap and file access blocks (dalcoitm) --------------------------------
 constexpr int16_t OSIO_FAB_SUBPOOL = 191;

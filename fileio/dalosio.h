@@ -1,11 +1,13 @@
-// dalosio.h - the OSIO engine's objects: the OSIO object, its file access
-// blocks and the manifest entry each of them embeds. The members that the
-// error reports, the open-object list and the shutdown use are here; the
-// worker, open state, paging, mastering and parameter-block members join
-// them with the engine.
+// dalosio.h - the OSIO engine's objects and the records its callers
+// exchange with it: the OSIO object with its method table, its file access
+// blocks, the manifest, the open parameter blocks, the DECB and the work
+// element, the paging and mastering control blocks, the tape parameters.
 #pragma once
 
 #include "dalvec.h"
+#include "rsmvec.h"
+
+#include <zlib.h>
 
 extern "C" {
 
@@ -76,16 +78,313 @@ struct OSIO_FAB {
 };
 
 // ---------------------------------------------------------------------------
-// The OSIO object's method table starts like every object of the component:
-// QueryInterface, AddRef, Release.
+// The manifest of a segmented file: its segments in segment order.
+struct OSIO_Manifest {
+    char IdString[34];
+    char VerString[4];
+    char GUID[40];
+    char Date[26];
+    uint32_t SegmentCount;
+    uint32_t bBuiltOnUNIX;
+    uint32_t TapeBackupProduct;
+    uint32_t ReservedI1;
+    char* pStorageProfileName;
+    char* pMachineName;
+    OSIO_ManifestEntry* pME;
+};
+
+// A list of manifest entries: entries are appended at the end.
+struct OSIO_MEList {
+    OSIO_ManifestEntry* pFirst;
+    OSIO_ManifestEntry* pLast;
+};
+
+// ---------------------------------------------------------------------------
+// Tape archive parameters of a target. From RestorePath on the fields
+// depend on the product (1 TSM, 2 Networker, 4 Centera).
+struct OSIO_CenteraAttr {
+    OSIO_CenteraAttr* pNext;
+    const char* pName;
+    const char* pValue;
+};
+
+struct OSIO_TapeParms {
+    uint32_t Size;
+    uint32_t Product;
+    char RestorePath[260];
+    union {
+        struct {
+            char TSMUserId[33];
+            char TSMPassword[33];
+            char TSMMgmtClass[17];
+            char TSMFilespacePrefix[17];
+            char TSMOptPath[260];
+        } Tsm;
+        struct {
+            char Unused[131];
+            char NWClientName[65];
+            char NWSaveType;
+            char NWArchiveVerify;
+            char NWServerName[65];
+            char NWPoolName[65];
+            char NWClonePoolName[65];
+            char NWGroupName[33];
+        } Nw;
+        struct {
+            char CenteraAddresses[1024];
+        } Centera;
+        char Bytes[1032];
+    } u;
+    int32_t bCenteraStaged;
+    int32_t CenteraChunkSize;
+    OSIO_CenteraAttr* pCenteraAttributes;
+    char Reserved[68];
+};
+static_assert(offsetof(OSIO_TapeParms, u) == 268);
+static_assert(offsetof(OSIO_TapeParms, u.Nw.NWClientName) == 399);
+static_assert(offsetof(OSIO_TapeParms, u.Nw.NWGroupName) == 661);
+static_assert(offsetof(OSIO_TapeParms, bCenteraStaged) == 1300);
+
+// ---------------------------------------------------------------------------
+// The open parameter blocks. Callers build them; the opens copy them whole
+// into the object.
+struct OSIO_TargetPB {
+    int32_t bFixedVolume;
+    int32_t bCloseFullVolume;
+    int32_t bCloseLastVolume;
+    int32_t WriteOption;
+    char MediaSetName[33];
+    char VolumeName[33];
+    char PathName[251];
+    char Unused1[3];
+    int32_t bTapeBackup;
+    int32_t Unused2;
+    int32_t MasterOption;
+    int32_t bVerify;
+    const char* pStorageProfileName;
+    OSIO_TapeParms* pTapeParms;
+    char Unused3[8];
+};
+static_assert(offsetof(OSIO_TargetPB, VolumeName) == 49);
+static_assert(offsetof(OSIO_TargetPB, PathName) == 82);
+static_assert(offsetof(OSIO_TargetPB, bTapeBackup) == 336);
+static_assert(offsetof(OSIO_TargetPB, pStorageProfileName) == 352);
+
+struct OSIO_OpenExNewPB {
+    uint32_t Size;              // sizeof the block; the GUID goes back only past offsetof(GUID)
+    int32_t bSegmented;
+    int32_t bSecondTarget;
+    OSIO_TargetPB Target[2];
+    int32_t BlockSize;          // 0: DcbBlockSize, then 8192
+    int32_t Compression;
+    int32_t PageFactor;
+    int64_t SegmentSize;
+    int64_t NextSegmentSize;
+    void* pArg;
+    int32_t Unused1;
+    uint8_t* pAbortFlag;
+    char Unused2[52];
+    uint8_t GUID[16];           // out
+    char GUIDText[40];          // out: "{8-4-4-4-12}" and its terminator
+    char Unused3[64];
+};
+static_assert(offsetof(OSIO_OpenExNewPB, BlockSize) > offsetof(OSIO_OpenExNewPB, Target));
+static_assert(offsetof(OSIO_OpenExNewPB, GUIDText) == offsetof(OSIO_OpenExNewPB, GUID) + 16);
+
+struct OSIO_OpenExExistingPB {
+    int32_t Strategy;
+    int32_t bUseManifest;
+    OSIO_Manifest* pManifest;
+    char PathName[251];
+    char Unused1;
+    KQT_HHEAP hHeap;            // heap of a manifest built for the caller
+    OSIO_Manifest** ppManifest;
+    void* pArg;
+    uint32_t ArchiveId;
+    int32_t bUseArchiveId;
+    int32_t Reserved1[34];      // 0: insist on whole retrieved segments; 1: page cache size
+};
+
+struct OSIO_GetFileInfoPB {
+    uint32_t Size;              // 56: the block is filled; anything else: left alone
+    int32_t bSegmented;
+    int32_t BlockSize;
+    uint32_t NumBlocks;
+    uint32_t NumExtendedBlocks;
+    uint32_t NumCompressedBlocks;
+    uint32_t Reserved[8];
+};
+static_assert(sizeof(OSIO_GetFileInfoPB) == 56);
+
+struct OSIOStatistics {
+    uint32_t Size;
+    uint32_t Reserved;
+    int64_t BackwardReferences;
+    int64_t LogIOs;
+    int64_t CacheHits;
+    int64_t PhyIOs;
+};
+static_assert(sizeof(OSIOStatistics) == 40);
+
+// ---------------------------------------------------------------------------
+// One request of a caller: kept by the caller from the schedule to the check.
+struct OSIO_WorkElement;
+struct DECB {
+    OSIO_WorkElement* pWE;      // null when no element could be had
+    uint32_t Length;
+    OSIO_Object* pObj;          // cleared at every schedule, set when queued
+    void* pBuffer;
+};
+
+// Synchronisation objects of the worker (dalcothd); null when there is none.
+struct OSIO_Lock;
+struct OSIO_Semaphore;
+struct OSIO_Thread;
+struct OSIO_Event;
+
+constexpr int32_t OSIO_REQ_WRITE = 0;
+constexpr int32_t OSIO_REQ_READ = 1;
+constexpr int32_t OSIO_REQ_STOP_COMPRESSION = 2;
+
+struct OSIO_WorkElement {
+    OSIO_ListLink Link;         // the list that holds the element, link offset 0
+    void* pBuffer;
+    uint32_t Length;
+    DECB* pDecb;
+    OSIO_Event* hEvent;
+    uint32_t Result;
+    uint32_t BlockNumber;
+    int32_t bPosted;
+    int32_t Request;
+    OSIO_Error ErrorCopy;
+    RSM_ErrorRec RsmErrorCopy;
+    int32_t bAbandoned;         // its check ended while the worker held it
+};
+
+// Handed to a DCB abend exit (type 0x11) when a write finds no room.
+struct OSIO_DcbAbendArea {
+    uint32_t CompletionCode;    // 0xB37
+    uint32_t Reserved1;
+    uint32_t Options;           // 0x20
+    OSIO_Object* pDcb;
+    uint32_t Reserved4;
+    uint32_t Reserved5;
+};
+typedef int32_t (*OSIO_DcbAbendExit)(OSIO_DcbAbendArea* pArea, int32_t reserved);
+constexpr uint32_t OSIO_EXIT_LAST = 0x80;
+constexpr uint32_t OSIO_EXIT_DCB_ABEND = 0x11;
+
+// ---------------------------------------------------------------------------
+// Paging of compressed segments.
+struct OSIO_PLANode;
+
+struct OSIO_PMGOCB {
+    int32_t bInitialized;
+    uint32_t CompressedBufferSize;
+    uint32_t PageSize;
+    uint32_t BlockSize;
+    uint8_t* pPage;
+    uint8_t* pPageEnd;
+    uint8_t* pWritePos;
+    uint8_t* pCompressed;
+    z_stream Stream;
+    OSIO_PLANode* pFirstNode;
+    OSIO_PLANode* pLastNode;
+};
+
+struct OSIO_PMGICB {
+    int32_t bInitialized;
+    uint32_t MaxPCEs;
+    uint32_t BlockMask;
+    uint32_t PageSize;
+    uint32_t CompressedBufferSize;
+    uint32_t PageFactor;
+    uint8_t* pCompressed;
+    uint32_t BlockSize;
+    z_stream Stream;
+};
+
+// ---------------------------------------------------------------------------
+// Mastering of a finished segment to its targets.
+struct OSIO_RuleSet;
+
+struct OSIO_MCBTarget {
+    char DeviceType;
+    int32_t DeviceClass;
+    int32_t bSecondary;
+    int32_t bFixedVolume;
+    OSIO_MEList* pMEL;
+    OSIO_TargetPB* pTarget;
+    char AltTapeId[68];
+    OSIO_Manifest** ppManifest;
+    int32_t bVerify;
+    int32_t MasterOption;
+    int32_t bCloseFullVolume;
+    int32_t bCloseLastVolume;
+    int32_t WriteOption;
+    char MediaSetName[33];
+    char VolumeName[33];
+    char PathName[251];
+    char SegFileName[251];
+    char JukeboxPath[251];
+    int32_t TapeBackupProduct;
+    OSIO_TapeParms TapeParms;
+    char StorageProfileName[13];
+};
+
+struct OSIO_MCB {
+    const OSIO_RuleSet* pRuleSet;
+    int32_t SegmentNumber;
+    OSIO_FAB* pFAB;
+    OSIO_FAB FAB;
+    int64_t FileSize;
+    int64_t SegmentSizeLimit;
+    char SourcePath[251];
+    OSIO_MCBTarget Target[2];
+    KQT_HHEAP hHeapIn;
+    int32_t bLast;
+    int32_t bSecondTarget;
+    int32_t bReopen;
+    int32_t bRewriteHeader;
+    int32_t bSynchronous;
+    OSIO_Object* pObj;
+    OSIO_Thread* hThread;
+    int16_t rc;
+    uint32_t hr;
+    OSIO_Error Error;
+};
+
+// ---------------------------------------------------------------------------
+// The OSIO object's method table: 19 methods, each taking the interface
+// pointer (the object's address) first.
 struct iOSIOVtbl {
     uint32_t (*QueryInterface)(OSIO_Object* pI, const KQT_IID* riid, void** ppvObj);
     uint32_t (*AddRef)(OSIO_Object* pI);
     uint32_t (*Release)(OSIO_Object* pI);
+    uint32_t (*Open)(OSIO_Object* pI, const char* pOption);
+    uint32_t (*Close)(OSIO_Object* pI, const char* pOption, int32_t bFree);
+    uint32_t (*Read)(OSIO_Object* pI, DECB* pDecb, void* pBuffer, int32_t length);
+    uint32_t (*Write)(OSIO_Object* pI, DECB* pDecb, void* pBuffer, int32_t length);
+    uint32_t (*ReadDirect)(OSIO_Object* pI, DECB* pDecb, void* pBuffer, int32_t length, uint32_t blockAddress);
+    uint32_t (*WriteDirect)(OSIO_Object* pI, DECB* pDecb, void* pBuffer, int32_t length, uint32_t blockAddress);
+    uint32_t (*Check)(OSIO_Object* pI, DECB* pDecb);
+    uint32_t (*GetMappedFilePtr)(OSIO_Object* pI, void** ppMappedFile);
+    uint32_t (*OpenExNew)(OSIO_Object* pI, OSIO_OpenExNewPB* pONPB);
+    uint32_t (*OpenExExisting)(OSIO_Object* pI, OSIO_OpenExExistingPB* pOEPB, const char* pOption);
+    uint32_t (*CloseEx)(OSIO_Object* pI, int32_t bFree, KQT_HHEAP hHeap, OSIO_Manifest** ppManifestP,
+                        OSIO_Manifest** ppManifestS);
+    uint32_t (*GetGuid)(OSIO_Object* pI, char* pGuid);
+    uint32_t (*StopCompression)(OSIO_Object* pI);
+    uint32_t (*GetFileInformation)(OSIO_Object* pI, OSIO_GetFileInfoPB* pGFIPB);
+    uint32_t (*SetBypassMasteringOnClose)(OSIO_Object* pI);
+    uint32_t (*GetIOStatistics)(OSIO_Object* pI, OSIOStatistics* pStat);
 };
+constexpr int OSIO_METHODS = 19;
+static_assert(sizeof(iOSIOVtbl) == OSIO_METHODS * sizeof(void*));
 
 constexpr int OSIO_BLOCK_TRACE_MAX = 7;
 constexpr int OSIO_EXIT_LIST_MAX = 8;
+constexpr int OSIO_GUID_TEXT_LEN = 40;
 
 struct OSIO_Object {
     // the part that callers read and write directly
@@ -102,11 +401,41 @@ struct OSIO_Object {
     OSIO_ListLink Link;                 // in the open-object list
     int32_t RefCount;
     KQT_HHEAP hHeap;                    // per-open heap
+    // the I/O worker
+    OSIO_Semaphore* hSemaphore;
+    OSIO_Thread* hWorkerThread;
+    OSIO_Lock* QueueLock;
+    iLL* pPendingQueue;
+    iLL* pFreeList;
+    iLL* pDoneList;
+    OSIO_WorkElement* pCurrentWE;
+    // the file and its open state
     int32_t BlockSize;
+    int32_t CurrentSegment;
+    OSIO_MEList MEListP;                // segments mastered to the primary target
+    OSIO_MEList MEListS;                // and to the secondary one
+    int32_t Compression;
+    int32_t PageFactor;
+    int32_t PageCacheSize;
+    int16_t FileCodePage;               // from a trailer
+    int16_t CodePage;                   // the local one
+    OSIO_PMGICB Pmgicb;
+    OSIO_PMGOCB Pmgocb;
+    int64_t ManifestOffset;
+    uint32_t ManifestLength;
+    uint32_t ManifestHash;
+    char GUIDText[OSIO_GUID_TEXT_LEN];
+    char TimeStamp[26];
+    char OpenMode[8];
+    int64_t SegmentSize;
+    int64_t NextSegmentSize;
+    int64_t EndOfData;                  // where the data of the segment being finished ended
     int32_t bBuiltOnUNIX;               // copy of the manifest's flag
+    // block trace
     uint32_t BlockTrace[OSIO_BLOCK_TRACE_MAX];
     uint32_t BlockTraceCount;
     char PathSeparator[2];
+    // flags
     int32_t bBypassMastering;
     int32_t bSegmented;
     int32_t bCompressed;
@@ -115,17 +444,35 @@ struct OSIO_Object {
     int32_t bAppend;
     int32_t bUpdate;
     int32_t bNotWindows;
-    int32_t bErrorHasOccurred;
+    int32_t bErrorHasOccurred;          // read and written with atomic operations
+    // file access blocks
     uint32_t FabCount;
     OSIO_FAB* pFABs;
     uint32_t CurrentFab;
     char LastFileName[260];             // the last file opened, for rebuilding segment names
+    // worker flags
+    int32_t bTerminate;                 // read and written with atomic operations
+    int32_t bOpen;
+    int32_t bInitialized;
+    int32_t bBoostIOThread;
+    int32_t bBoostMainThread;
+    int32_t bFastPost;
+    int32_t bWorkerInLock;
+    int32_t bMasteringPending;
     OSIO_ExitListEntry ExitListCopy[OSIO_EXIT_LIST_MAX];
+    // mastering
+    OSIO_MCB Mcb[2];
+    OSIO_MCB* pMcbWrite;
+    OSIO_MCB* pMcbMaster;
     void* pArg;                         // the caller's context for callbacks
     uint8_t* pAbortFlag;
     uint32_t OpenTime;
-    void* pCentera;                     // Centera staging record of staged reads, or null
-    // statistics
+    // the open parameter blocks as the opens took them
+    OSIO_OpenExNewPB ONPB;
+    OSIO_OpenExExistingPB OEPB;
+    OSIO_TapeParms* pCentera;           // Centera staging record of staged reads, or null
+    // statistics; the worker counts while the caller may read them, so they
+    // are read and written with atomic operations
     uint32_t LastBlock;
     int64_t BackwardReferences;
     int64_t LogIOs;

@@ -540,7 +540,7 @@ uint32_t OSIO_ReadFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, vo
     if (pFAB->bMapped) {
         uint32_t r = OSIO_ReadMappedFile(pObj, pThd, pFAB, pBuffer, length, pContext);
         if (r == 0)
-            ++pObj->PhyIOs;
+            __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
         return OSIO_Leave(c, r, __LINE__);
     }
     if (pFAB->bStaged)
@@ -560,7 +560,7 @@ uint32_t OSIO_ReadFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, vo
             RecoverJukeboxRead(c, pObj, pThd, pFAB);
     }
     if (ok && got == length) {
-        ++pObj->PhyIOs;
+        __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
         return OSIO_Leave(c, 0, __LINE__);
     }
     if (ok && got == 0)
@@ -595,7 +595,7 @@ uint32_t OSIO_WriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, c
     }
     if (r == 0) {
         pFAB->BytesWritten += length;
-        ++pObj->PhyIOs;
+        __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
     }
     return OSIO_Leave(c, r, __LINE__);
 }
@@ -1102,9 +1102,10 @@ uint32_t OSIO_GetDiskFreeSpace(OSIO_Object*, ENV_ThrdDesc* pThd, const char* pFi
     OsioCall c;
     OSIO_Enter(c, pThd, kModule, "OSIO_GetDiskFreeSpace");
     CrtParts crt = CrtSplit(pFilePath);
-    std::string place = crt.Drive + crt.Dir;
+    std::string place = crt.Drive;
+    place += crt.Dir;
     if (place.empty())
-        place = ".";
+        place.push_back('.');
     struct statvfs vfs;
     if (statvfs(place.c_str(), &vfs) != 0) {
         if (pSpaceAvail)

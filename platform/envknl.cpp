@@ -57,7 +57,8 @@ struct Started {
 };
 std::vector<Started> g_startedComps;
 
-thread_local ENV_ThrdDesc* t_td = nullptr;
+// Initial-exec: libvym is loaded with the program, and every frame reads it.
+thread_local ENV_ThrdDesc* t_td __attribute__((tls_model("initial-exec"))) = nullptr;
 std::mutex g_tdMu;
 std::unordered_set<const ENV_ThrdDesc*> g_liveTds;
 
@@ -235,7 +236,8 @@ static int16_t EnvKnlThdFrmPro(s_Env_Frame* frame, ENV_ThrdDesc* td, int16_t com
 {
     if (!frame)
         return ENVERR_BAD_PARM;
-    if (td != t_td || !EnvIsLiveTD(td)) {
+    // The calling thread's own descriptor is live by construction.
+    if (!td || td != t_td) {
         PushFrame(frame, nullptr, comp);
         return ENVERR_BAD_HANDLE;
     }

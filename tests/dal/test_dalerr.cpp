@@ -308,7 +308,11 @@ uint32_t FakeRelease(OSIO_Object* o)
     ++g_freed;
     return 0;
 }
-const iOSIOVtbl kFakeMethods = {nullptr, nullptr, FakeRelease};
+const iOSIOVtbl kFakeMethods = [] {
+    iOSIOVtbl v{};
+    v.Release = FakeRelease;
+    return v;
+}();
 
 }  // namespace
 

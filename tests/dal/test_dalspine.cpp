@@ -157,8 +157,6 @@ TEST_F(DalSpineTest, EntriesOfMainframeSystemsAndOfTheEngineFailVisibly)
         {[&] { return dal->pDalCatList(nullptr, &msg); }, -1, "DACatList called in non-MVS environment"},
         {[&] { return dal->pDalSetJFCB(nullptr); }, -1, "DASetJFCB called in non-MVS environment"},
         {[&] { return dal->pDalSetDCB("X", nullptr, nullptr, 0); }, -1, "DASetDCB called in non-MVS environment"},
-        {[&] { return dal->pValidateSegment("f", nullptr, 0, nullptr); }, DALERR_NOSUPPORT,
-         "ValidateSegment is not yet available"},
         {[&] { return dal->pDeleteArchivedTapeFiles(1, nullptr); }, DALERR_NOSUPPORT,
          "DeleteArchivedTapeFiles is not yet available"},
         {[&] {
@@ -169,8 +167,6 @@ TEST_F(DalSpineTest, EntriesOfMainframeSystemsAndOfTheEngineFailVisibly)
          DALERR_NOSUPPORT, "OSIO_PortStrToManifest is not yet available"},
         {[&] { return dal->pOSIO_ManifestToPortStr(0, nullptr, nullptr, nullptr); }, DALERR_NOSUPPORT,
          "OSIO_ManifestToPortStr is not yet available"},
-        {[&] { return dal->pCreateInstanceOfOSIO(1, nullptr) ? int16_t{0} : Edata().RetCode; }, DALERR_NOSUPPORT,
-         "CreateInstanceOfOSIO is not yet available"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(), c.rc) << c.text;

@@ -1,0 +1,733 @@
+// dalcothd - the I/O worker of an OSIO object. Reads and writes do not
+// touch the file on the caller's thread: a schedule fills the caller's DECB,
+// queues a work element and posts the object's semaphore; the worker takes
+// the elements in order, performs each, and posts it done; the check waits
+// for the element, hands a failure over to the caller's thread, gives the
+// DCB abend exit its chance and recycles the element.
+//
+// The synchronisation objects of one object (its queue lock, semaphore,
+// element events and the worker's end) share the queue lock's mutex, so
+// that a check can wait for "its element or the worker's end" on one
+// condition, in slices that let it look at the caller's abort byte.
+#include "dalint.h"
+
+#include <sys/resource.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+const char* const kModule = "dalcothd";
+
+constexpr int32_t kSemaphoreMax = 256;
+constexpr uint32_t kStillActive = 259;                         // the exit code of a running thread
+constexpr std::chrono::milliseconds kCheckSlice{100};          // a check looks at the abort byte between slices
+constexpr std::chrono::milliseconds kErrorPause{100};          // the first schedule refused after an error
+constexpr std::chrono::seconds kStartLimit{30};                // a worker that does not report by then did not start
+// Waits that are about to end are spun out with yields before sleeping: a
+// sleep and its wake-up cost more than a block of I/O.
+constexpr int kBusySpins = 100;
+constexpr int kYieldSpins = 200;
+const char* const kSection = "SPECIALPROCESSING";
+
+// Schedules refused after an error in the whole process; only the first
+// msgMax of them pause and trace.
+std::atomic<int> g_msgCount{0};
+constexpr int kMsgMax = 1;
+
+}  // namespace
+
+// The queue lock (a critical section) and the condition on which posted
+// elements, room in the semaphore and the worker's start and end are announced.
+struct OSIO_Lock {
+    std::mutex Mu;
+    std::condition_variable Changed;
+    int32_t Waiters = 0;        // threads waiting on Changed: the worker wakes them only then
+    int32_t Abandoned = 0;      // elements whose check ended while the worker held them
+};
+
+// Counts queued elements; the worker waits on it.
+struct OSIO_Semaphore {
+    OSIO_Lock* pLock;
+    std::condition_variable Posted;
+    int32_t Count;
+    int32_t Max;
+};
+
+// An auto-reset event: signalled once per performance, consumed by a wait.
+struct OSIO_Event {
+    OSIO_Lock* pLock;
+    bool Signalled;
+};
+
+struct OSIO_Thread {
+    OSIO_Lock* pLock;
+    std::thread Thread;
+    bool Ready;                 // the worker runs its loop
+    bool Ended;
+    uint32_t ExitCode;
+    bool TimesKnown;
+    int64_t UserTime;           // 100 ns units
+    int64_t KernelTime;
+};
+
+namespace {
+
+// ---- frames ---------------------------------------------------------------------
+
+void Enter(OsioCall& c, ENV_ThrdDesc* pThd, const char* func)
+{
+    OSIO_Enter(c, pThd, kModule, func);
+}
+
+uint32_t Leave(OsioCall& c, uint32_t result, int32_t line)
+{
+    return OSIO_Leave(c, result, line);
+}
+
+// Functions without a result leave the thread's RetCode alone.
+void LeaveVoid(OsioCall& c, int32_t line)
+{
+    if (KqtTrcExitOn(&c.Frame))
+        KqtTrc(&c.Frame, c.Site, "STDX", line, "%s", "");
+    envgfloc()->EnvKnlFrmEpi(&c.Frame, DAL_COMP);
+}
+
+// ---- lists ------------------------------------------------------------------------
+
+bool Holds(iLL* list, const OSIO_WorkElement* we)
+{
+    return list && we->Link.pOwner == static_cast<void*>(list);
+}
+
+OSIO_WorkElement* TakeFirst(iLL* list)
+{
+    void* e = nullptr;
+    if (list)
+        list->lpVtbl->Remove(list, nullptr, &e);
+    return static_cast<OSIO_WorkElement*>(e);
+}
+
+void Append(iLL* list, OSIO_WorkElement* we)
+{
+    list->lpVtbl->Insert(list, we);
+}
+
+void Unlink(iLL* list, OSIO_WorkElement* we)
+{
+    list->lpVtbl->Remove(list, we, nullptr);
+}
+
+// ---- switches -----------------------------------------------------------------------
+
+// "Y..." or "y..." in the environment's SPECIALPROCESSING section; an absent
+// value is off.
+int32_t Switch(const char* name)
+{
+    char value[8] = {};
+    uint32_t type = 0;
+    uint32_t length = sizeof value;   // reset for each value: a read shortens it to the value found
+    envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, kSection, name, &type, value, &length);
+    return value[0] == 'Y' || value[0] == 'y';
+}
+
+void ReadSwitches(OSIO_Object* pObj)
+{
+    pObj->bFastPost = Switch("DalFastPost");
+    pObj->bBoostIOThread = Switch("DalBoostIOThread");
+    pObj->bBoostMainThread = Switch("DalBoostMainThread");
+}
+
+int32_t Terminating(const OSIO_Object* pObj)
+{
+    return __atomic_load_n(&pObj->bTerminate, __ATOMIC_ACQUIRE);
+}
+
+// Queued posts the worker has not taken. Written under the queue lock, read
+// also by the worker's spin outside it.
+int32_t Posts(const OSIO_Semaphore* sem)
+{
+    return __atomic_load_n(&sem->Count, __ATOMIC_ACQUIRE);
+}
+
+void SetPosts(OSIO_Semaphore* sem, int32_t count)
+{
+    __atomic_store_n(&sem->Count, count, __ATOMIC_RELEASE);
+}
+
+// Whether the worker has performed the element; read also by a check's
+// spin outside the lock.
+int32_t Posted(const OSIO_WorkElement* we)
+{
+    return __atomic_load_n(&we->bPosted, __ATOMIC_ACQUIRE);
+}
+
+void SetPosted(OSIO_WorkElement* we, int32_t value)
+{
+    __atomic_store_n(&we->bPosted, value, __ATOMIC_RELEASE);
+}
+
+void CpuRelax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// Busy first (the other side is usually on another processor and about to
+// finish), then yielding, so that a side sharing the processor gets to run.
+template <class Done>
+void Spin(Done done)
+{
+    for (int i = 0; i < kBusySpins; ++i) {
+        if (done())
+            return;
+        CpuRelax();
+    }
+    for (int i = 0; i < kYieldSpins && !done(); ++i)
+        std::this_thread::yield();
+}
+
+// ---- the worker thread ------------------------------------------------------------------
+
+int64_t Hundreds(const timeval& tv)
+{
+    return static_cast<int64_t>(tv.tv_sec) * 10000000 + static_cast<int64_t>(tv.tv_usec) * 10;
+}
+
+// Announces the worker's end with its exit code and CPU times.
+void Finish(OSIO_Thread* self, uint32_t exitCode, bool timesKnown, int64_t user, int64_t kernel)
+{
+    std::lock_guard<std::mutex> lk(self->pLock->Mu);
+    self->Ended = true;
+    self->ExitCode = exitCode;
+    self->TimesKnown = timesKnown;
+    self->UserTime = user;
+    self->KernelTime = kernel;
+    self->pLock->Changed.notify_all();
+}
+
+uint32_t OSIO_ProcessWE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_ProcessWE");
+    __atomic_add_fetch(&pObj->LogIOs, 1, __ATOMIC_RELAXED);
+    if (we->BlockNumber < __atomic_load_n(&pObj->LastBlock, __ATOMIC_RELAXED))
+        __atomic_add_fetch(&pObj->BackwardReferences, 1, __ATOMIC_RELAXED);
+    __atomic_store_n(&pObj->LastBlock, we->BlockNumber, __ATOMIC_RELAXED);
+    uint32_t result;
+    if (OSIO_ErrorHasOccurred(pObj))
+        result = OSIOERR_OSIO_ERR;
+    else if (pObj->bSegmented)
+        result = OSIO_NotYetAvailable(pObj, pThd, "Segmented files are not yet available", nullptr,
+                                      "OSIO_ProcessWE");
+    else
+        result = OSIO_ReadWriteFile(pObj, pThd, we->Request == OSIO_REQ_READ, we->BlockNumber, we->pBuffer,
+                                    static_cast<int32_t>(we->Length));
+    we->Result = result;
+    DalThrdBlk* t = DalThreadBlock(pThd);
+    if (result != 0 && t) {
+        if (t->LastError.rc == 24000) {
+            auto* rsm = static_cast<RSM_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RSM]);
+            RSM_ErrorRec* r = nullptr;
+            if (rsm && rsm->RSM_GET_LAST_ERROR)
+                rsm->RSM_GET_LAST_ERROR(&r);
+            if (r)
+                we->RsmErrorCopy = *r;
+        }
+        we->ErrorCopy = t->LastError;
+    }
+    return Leave(c, result, __LINE__);
+}
+
+// Takes one element per wake-up, in queue order, and performs it without
+// the lock; the stop request ends the loop at the next wake-up.
+uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_ThreadProcess");
+    OSIO_Lock* lock = pObj->QueueLock;
+    OSIO_Semaphore* sem = pObj->hSemaphore;
+    for (;;) {
+        OSIO_WorkElement* we = nullptr;
+        Spin([&] { return Posts(sem) > 0 || Terminating(pObj); });
+        {
+            std::unique_lock<std::mutex> lk(lock->Mu);
+            sem->Posted.wait(lk, [&] { return Posts(sem) > 0 || Terminating(pObj); });
+            if (Terminating(pObj))
+                return Leave(c, 0, __LINE__);
+            int32_t count = Posts(sem);
+            SetPosts(sem, count - 1);
+            if (count == sem->Max && lock->Waiters > 0)
+                lock->Changed.notify_all();   // a schedule may wait for room
+            pObj->bWorkerInLock = 1;
+            we = TakeFirst(pObj->pPendingQueue);
+            pObj->pCurrentWE = we;
+            pObj->bWorkerInLock = 0;
+        }
+        if (!we)
+            continue;
+        OSIO_ProcessWE(pObj, pThd, we);
+        bool waiters;
+        {
+            std::lock_guard<std::mutex> lk(lock->Mu);
+            Append(pObj->pDoneList, we);
+            pObj->pCurrentWE = nullptr;
+            we->hEvent->Signalled = true;
+            SetPosted(we, 1);
+            waiters = lock->Waiters > 0;
+        }
+        // The lock lives until the worker has been joined.
+        if (waiters)
+            lock->Changed.notify_all();
+    }
+}
+
+void OSIO_ThreadMain(OSIO_Object* pObj)
+{
+    OSIO_Thread* self = pObj->hWorkerThread;
+    ENV_ThrdDesc* td = nullptr;
+    envgfloc()->EnvInitThrd(&td, 0);
+    if (!td) {
+        // Unknown to the environment the worker could record nothing: it
+        // does not start.
+        Finish(self, OSIO_RC_RECORDED, false, 0, 0);
+        return;
+    }
+    s_Env_Frame frame;
+    envgfloc()->EnvKnlFrmPro(&frame, DAL_COMP);
+    {
+        std::lock_guard<std::mutex> lk(self->pLock->Mu);
+        self->Ready = true;
+        self->pLock->Changed.notify_all();
+    }
+    ERR_XcptRec rec{};
+    KqtGuardLink(&frame, &rec, "OSIO_ThreadMain");
+    uint32_t result;
+    try {
+        result = OSIO_ThreadProcess(pObj, td);
+    } catch (...) {
+        // The lock guards have given the queue lock back on the way out.
+        pObj->bWorkerInLock = 0;
+        errgfloc()->ErrRetryMgr(nullptr, &rec);
+        OSIO_HandleError2(pObj, td, 9452, 9452, nullptr, "Exception occurred", "OSIO_ThreadMain");
+        result = OSIO_RC_RECORDED;
+    }
+    KqtGuardUnlink(&frame, &rec);
+    rusage usage{};
+    bool timesKnown = getrusage(RUSAGE_THREAD, &usage) == 0;
+    envgfloc()->EnvKnlFrmEpi(&frame, DAL_COMP);
+    envgfloc()->EnvTermThrd(td);
+    Finish(self, result, timesKnown, Hundreds(usage.ru_utime), Hundreds(usage.ru_stime));
+}
+
+// Starts the worker and waits until it reports that it runs, or ends.
+bool StartWorker(OSIO_Object* pObj, int* err)
+{
+    OSIO_Thread* t = pObj->hWorkerThread;
+    try {
+        t->Thread = std::thread(OSIO_ThreadMain, pObj);
+    } catch (const std::system_error& e) {
+        *err = e.code().value();
+        return false;
+    }
+    std::unique_lock<std::mutex> lk(t->pLock->Mu);
+    bool reported = t->pLock->Changed.wait_for(lk, kStartLimit, [&] { return t->Ready || t->Ended; });
+    *err = !reported ? ETIMEDOUT : EAGAIN;
+    return t->Ready && !t->Ended;
+}
+
+// Stops the worker (it ends after its current element) and waits for it.
+void StopWorker(OSIO_Object* pObj)
+{
+    OSIO_Thread* t = pObj->hWorkerThread;
+    __atomic_store_n(&pObj->bTerminate, 1, __ATOMIC_RELEASE);
+    {
+        std::lock_guard<std::mutex> lk(pObj->QueueLock->Mu);
+        pObj->hSemaphore->Posted.notify_all();
+    }
+    if (t->Thread.joinable())
+        t->Thread.join();
+}
+
+void ReleaseLists(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
+{
+    OSIO_DeleteWEsAndQueue(pObj, pThd, &pObj->pPendingQueue);
+    OSIO_DeleteWEsAndQueue(pObj, pThd, &pObj->pFreeList);
+    OSIO_DeleteWEsAndQueue(pObj, pThd, &pObj->pDoneList);
+}
+
+// Stops the worker, when there is one, and releases everything the start
+// made; `trace`, when given, is the frame that reports the worker's times.
+void StopAndRelease(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OsioCall* trace)
+{
+    if (OSIO_Thread* t = pObj->hWorkerThread) {
+        StopWorker(pObj);
+        if (trace && KqtTrcLevelOn(&trace->Frame, 15) && t->TimesKnown)
+            KqtTrc(&trace->Frame, trace->Site, "SL15", __LINE__,
+                   "DAL I/O Thread: User CPU Time = %.3f seconds, Kernel CPU Time = %.3f seconds",
+                   static_cast<double>(t->UserTime / 10000) / 1000.0,
+                   static_cast<double>(t->KernelTime / 10000) / 1000.0);
+        delete t;
+        pObj->hWorkerThread = nullptr;
+    }
+    delete pObj->hSemaphore;
+    pObj->hSemaphore = nullptr;
+    ReleaseLists(pObj, pThd);
+    delete pObj->QueueLock;
+    pObj->QueueLock = nullptr;
+    pObj->pCurrentWE = nullptr;
+}
+
+// What a start that failed has made goes again, so that the next open
+// starts from nothing.
+void UndoStart(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
+{
+    StopAndRelease(pObj, pThd, nullptr);
+}
+
+// ---- checks ---------------------------------------------------------------------------
+
+// An element is in flight from its schedule until its check takes it back.
+bool InFlight(const OSIO_Object* pObj, const OSIO_WorkElement* we)
+{
+    return !Holds(pObj->pFreeList, we);
+}
+
+void ReportEnded(uint32_t exitCode)
+{
+    OSIO_StartSystemError("Worker Thread Terminated", static_cast<int32_t>(exitCode));
+}
+
+// Hands the failure of a performed element to the caller's thread.
+void HandOver(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we)
+{
+    const OSIO_Error& e = we->ErrorCopy;
+    OSIO_SetError(pObj, pThd, e.rcSubComp, e.rcSummary, e.rc, e.rcDetail, e.FailingFunction, e.FileName, e.Message);
+    if (e.rc == 24000) {
+        RSM_PubFunc* rsm = DalRsmActive();
+        if (rsm && rsm->RSM_SET_ERROR)
+            rsm->RSM_SET_ERROR(&we->RsmErrorCopy);
+    }
+    OSIO_DcbAbend(pObj, pThd, static_cast<int16_t>(e.rcSummary & 0xFFFF));
+}
+
+// Gives the element back to the free list, unless the worker still holds
+// it: then it is marked, and a later schedule takes it back once posted.
+// The caller holds the queue lock.
+void GiveBack(OSIO_Object* pObj, OSIO_WorkElement* we)
+{
+    if (we == pObj->pCurrentWE) {
+        we->bAbandoned = 1;
+        ++pObj->QueueLock->Abandoned;
+        return;
+    }
+    if (Holds(pObj->pPendingQueue, we))
+        Unlink(pObj->pPendingQueue, we);
+    else if (Holds(pObj->pDoneList, we))
+        Unlink(pObj->pDoneList, we);
+    if (we->bAbandoned) {
+        we->bAbandoned = 0;
+        --pObj->QueueLock->Abandoned;
+    }
+    Append(pObj->pFreeList, we);
+}
+
+// Marked elements posted since their check ended go back to the free list.
+// The caller holds the queue lock.
+void ReclaimAbandoned(OSIO_Object* pObj)
+{
+    if (pObj->QueueLock->Abandoned == 0)
+        return;
+    void* e = nullptr;
+    pObj->pDoneList->lpVtbl->Next(pObj->pDoneList, nullptr, &e);
+    while (e) {
+        auto* we = static_cast<OSIO_WorkElement*>(e);
+        pObj->pDoneList->lpVtbl->Next(pObj->pDoneList, we, &e);
+        if (we->bAbandoned)
+            GiveBack(pObj, we);
+    }
+}
+
+// Waits on the lock's condition, counted, so that the worker knows to wake.
+template <class Pred>
+bool WaitChanged(OSIO_Lock* lock, std::unique_lock<std::mutex>& lk, std::chrono::milliseconds slice, Pred pred)
+{
+    ++lock->Waiters;
+    bool met = lock->Changed.wait_for(lk, slice, pred);
+    --lock->Waiters;
+    return met;
+}
+
+}  // namespace
+
+// =====================================================================================
+
+uint32_t OSIO_InitThread(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_InitThread");
+    if (pObj->bInitialized)
+        return Leave(c, 0, __LINE__);
+    pObj->pPendingQueue = CreateInstanceOfLinkedList();
+    pObj->pFreeList = CreateInstanceOfLinkedList();
+    pObj->pDoneList = CreateInstanceOfLinkedList();
+    ReadSwitches(pObj);
+    pObj->QueueLock = new (std::nothrow) OSIO_Lock;
+    pObj->hSemaphore = nullptr;
+    pObj->hWorkerThread = nullptr;
+    pObj->pCurrentWE = nullptr;
+    __atomic_store_n(&pObj->bTerminate, 0, __ATOMIC_RELEASE);
+    if (!pObj->pPendingQueue || !pObj->pFreeList || !pObj->pDoneList) {
+        OSIO_HandleError3(pObj, pThd, 9406, 9406, nullptr, "Create Linked List", "OSIO_InitThread");
+        UndoStart(pObj, pThd);
+        return Leave(c, OSIO_RC_RECORDED, __LINE__);
+    }
+    if (pObj->QueueLock)
+        pObj->hSemaphore = new (std::nothrow) OSIO_Semaphore{pObj->QueueLock, {}, 0, kSemaphoreMax};
+    if (!pObj->hSemaphore) {
+        errno = ENOMEM;
+        OSIO_HandleError2(pObj, pThd, 9407, 9407, nullptr, "CreateSemaphore", "OSIO_InitThread");
+        UndoStart(pObj, pThd);
+        return Leave(c, OSIO_RC_RECORDED, __LINE__);
+    }
+    pObj->hWorkerThread = new (std::nothrow) OSIO_Thread{pObj->QueueLock, {}, false, false, kStillActive, false, 0, 0};
+    int err = ENOMEM;
+    if (!pObj->hWorkerThread || !StartWorker(pObj, &err)) {
+        errno = err;
+        OSIO_HandleError(pObj, pThd, 9408, 9408, nullptr, "_beginthreadex", "OSIO_InitThread");
+        UndoStart(pObj, pThd);
+        return Leave(c, OSIO_RC_RECORDED, __LINE__);
+    }
+    // Raising a thread's priority needs a privilege ordinary processes do
+    // not have here: the two boost switches are kept for the close's
+    // statistics only.
+    pObj->bInitialized = 1;
+    return Leave(c, 0, __LINE__);
+}
+
+void OSIO_TermThread(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_TermThread");
+    StopAndRelease(pObj, pThd, &c);
+    LeaveVoid(c, __LINE__);
+}
+
+OSIO_WorkElement* OSIO_NewWorkElement(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_NewWorkElement");
+    auto* we = static_cast<OSIO_WorkElement*>(memgfloc()->MemAlloc(sizeof(OSIO_WorkElement), OSIO_FAB_SUBPOOL));
+    if (we) {
+        std::memset(we, 0, sizeof *we);
+        we->hEvent = new (std::nothrow) OSIO_Event{pObj->QueueLock, false};
+        if (!we->hEvent) {
+            OSIO_DeleteWorkElement(pObj, pThd, we);
+            we = nullptr;
+        }
+    }
+    LeaveVoid(c, __LINE__);
+    return we;
+}
+
+void OSIO_DeleteWorkElement(OSIO_Object*, ENV_ThrdDesc* pThd, OSIO_WorkElement* pWE)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_DeleteWorkElement");
+    if (pWE) {
+        delete pWE->hEvent;
+        pWE->hEvent = nullptr;
+        memgfloc()->MemFree(pWE, sizeof(OSIO_WorkElement), OSIO_FAB_SUBPOOL);
+    }
+    LeaveVoid(c, __LINE__);
+}
+
+void OSIO_DeleteWEsAndQueue(OSIO_Object* pObj, ENV_ThrdDesc* pThd, iLL** ppList)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_DeleteWEsAndLinkedList");
+    if (iLL* list = *ppList) {
+        while (OSIO_WorkElement* we = TakeFirst(list))
+            OSIO_DeleteWorkElement(pObj, pThd, we);
+        list->lpVtbl->Release(list);
+        *ppList = nullptr;
+    }
+    LeaveVoid(c, __LINE__);
+}
+
+uint32_t OSIO_Schedule(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb, int32_t request, int32_t accessMethod,
+                       void* pBuffer, int32_t length, uint32_t blkNo)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_Schedule");
+    if (!pDecb)
+        return Leave(c, OSIO_RC_BAD_CALL, __LINE__);
+    pDecb->pObj = nullptr;
+    if (accessMethod != pObj->AccessMethod) {
+        OSIO_StartSystemError("Dcb access method wrong", pObj->AccessMethod);
+        return Leave(c, OSIO_RC_BAD_CALL, __LINE__);
+    }
+    if (!pObj->bOpen) {
+        OSIO_StartSystemError("I/O attempt on unopened dcb", 0);
+        return Leave(c, OSIO_RC_BAD_CALL, __LINE__);
+    }
+    // The worker would move `length` bytes through the caller's buffer.
+    if (length < 0 || (length > 0 && !pBuffer)) {
+        OSIO_StartSystemError("I/O request length or buffer invalid", length);
+        return Leave(c, OSIO_RC_BAD_CALL, __LINE__);
+    }
+    if (OSIO_ErrorHasOccurred(pObj)) {
+        if (g_msgCount.fetch_add(1) < kMsgMax) {
+            std::this_thread::sleep_for(kErrorPause);
+            KqtTrc(&c.Frame, c.Site, "EXCP", __LINE__,
+                   "Call to OSIO_Schedule after error - this call (and subsequent) ignored");
+        }
+        return Leave(c, OSIO_RC_RECORDED, __LINE__);
+    }
+    OSIO_Lock* lock = pObj->QueueLock;
+    OSIO_Semaphore* sem = pObj->hSemaphore;
+    std::unique_lock<std::mutex> lk(lock->Mu);
+    ReclaimAbandoned(pObj);
+    OSIO_WorkElement* we = TakeFirst(pObj->pFreeList);
+    if (!we)
+        we = OSIO_NewWorkElement(pObj, pThd);
+    if (!we) {
+        lk.unlock();
+        OSIO_StartSystemError("Unable to allocate I/O work element", 0);
+        pDecb->pWE = nullptr;
+        return Leave(c, 0, __LINE__);
+    }
+    pDecb->pWE = we;
+    pDecb->Length = static_cast<uint32_t>(length);
+    pDecb->pObj = pObj;
+    pDecb->pBuffer = pBuffer;
+    we->Result = 0;
+    we->pDecb = pDecb;
+    we->pBuffer = pBuffer;
+    we->Length = static_cast<uint32_t>(length);
+    we->BlockNumber = blkNo;
+    we->Request = request;
+    // An element is posted at most once per schedule: a signal its last
+    // check left unconsumed must not end the next one's wait.
+    SetPosted(we, 0);
+    we->hEvent->Signalled = false;
+    Append(pObj->pPendingQueue, we);
+    // With every post still unconsumed the schedule waits for the worker to
+    // take one; a worker that has ended takes none.
+    OSIO_Thread* worker = pObj->hWorkerThread;
+    while (Posts(sem) >= sem->Max && !worker->Ended)
+        WaitChanged(lock, lk, kCheckSlice, [&] { return Posts(sem) < sem->Max || worker->Ended; });
+    uint32_t result = 0;
+    if (Posts(sem) < sem->Max) {
+        SetPosts(sem, Posts(sem) + 1);
+        sem->Posted.notify_one();
+    } else {
+        lk.unlock();
+        result = EOVERFLOW;
+        OSIO_StartSystemError("Release Semaphore Failed", static_cast<int32_t>(result));
+    }
+    return Leave(c, result, __LINE__);
+}
+
+uint32_t OSIO_CheckFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_Check");
+    OSIO_WorkElement* we = pDecb ? pDecb->pWE : nullptr;
+    OSIO_Lock* lock = pObj->QueueLock;
+    OSIO_Thread* worker = pObj->hWorkerThread;
+    std::unique_lock<std::mutex> lk;
+    if (we && we->pDecb == pDecb && we->hEvent && worker && lock)
+        lk = std::unique_lock<std::mutex>(lock->Mu);
+    // A DECB checked already finds its element back in the free list.
+    if (!lk.owns_lock() || !InFlight(pObj, we)) {
+        if (lk.owns_lock())
+            lk.unlock();
+        OSIO_StartSystemError("Check on inactive or invalid decb", 0);
+        return Leave(c, 2, __LINE__);
+    }
+    uint32_t result = 0;
+    bool ended = false;
+    uint32_t exitCode = 0;
+    if (pObj->bFastPost && Posted(we)) {
+        ++pObj->FastPosts;
+    } else {
+        if (!Posted(we)) {
+            lk.unlock();
+            Spin([&] { return Posted(we) != 0; });
+            lk.lock();
+        }
+        for (;;) {
+            WaitChanged(lock, lk, kCheckSlice, [&] { return we->hEvent->Signalled || worker->Ended; });
+            if (we->hEvent->Signalled) {
+                we->hEvent->Signalled = false;
+                ++pObj->WaitCount;
+                break;
+            }
+            if (worker->Ended) {
+                ended = true;
+                exitCode = worker->ExitCode;
+                break;
+            }
+            if (pObj->pAbortFlag && *pObj->pAbortFlag)
+                break;
+        }
+    }
+    bool posted = Posted(we) != 0;
+    GiveBack(pObj, we);
+    lk.unlock();
+    if (posted) {
+        // Back in the free list, the element is the caller's alone.
+        result = we->Result;
+        if (result != 0)
+            HandOver(pObj, pThd, we);
+    } else if (ended) {
+        ReportEnded(exitCode);
+        result = static_cast<uint32_t>(-1);
+    } else {
+        OSIO_HandleError3(pObj, pThd, 9465, 9465, nullptr, "Abort flag set", "OSIO_Check");
+        result = OSIOERR_OSIO_ERR;
+    }
+    return Leave(c, result, __LINE__);
+}
+
+uint32_t OSIO_DcbAbend(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int16_t rcSummary)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_DcbAbend");
+    if (pObj->pExitList && rcSummary == 9445) {
+        for (int i = 0; i < OSIO_EXIT_LIST_MAX; ++i) {
+            const OSIO_ExitListEntry& e = pObj->pExitList[i];
+            if ((e.ExitWord & ~OSIO_EXIT_LAST) == OSIO_EXIT_DCB_ABEND) {
+                OSIO_DcbAbendArea area{0xB37, 0, 0x20, pObj, 0, 0};
+                if (e.pExitRoutine)
+                    reinterpret_cast<OSIO_DcbAbendExit>(e.pExitRoutine)(&area, 0);
+                break;
+            }
+            if (e.ExitWord & OSIO_EXIT_LAST)
+                break;
+        }
+    }
+    return Leave(c, 0, __LINE__);
+}
+
+uint32_t OSIO_WaitForWorkCompletion(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_WaitForWorkCompletion");
+    uint32_t pending = 0;
+    if (pObj->QueueLock) {
+        std::lock_guard<std::mutex> lk(pObj->QueueLock->Mu);
+        pObj->pPendingQueue->lpVtbl->GetCount(pObj->pPendingQueue, &pending);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return Leave(c, 0, __LINE__);
+}
