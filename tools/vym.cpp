@@ -57,6 +57,21 @@ bool VymCliStartEnv(const std::string& home)
     return true;
 }
 
+void* VymCliStartComponent(const std::string& home, int16_t comp, const char* name, int* exitCode)
+{
+    if (!VymCliStartEnv(home)) {
+        *exitCode = kExitNoStart;
+        return nullptr;
+    }
+    if (VymCompStart(comp, name) != 0) {
+        std::fprintf(stderr, "vym: %s\n", VymLastError());
+        VymEnvStop();
+        *exitCode = kExitFault;
+        return nullptr;
+    }
+    return VymCompVector(comp);
+}
+
 static const char* OrNone(const char* text)
 {
     return text && *text ? text : "(none)";

@@ -28,17 +28,7 @@ DalArgs g_args;
 // when either cannot start.
 DAL_PubFunc* StartDal(const std::string& home, int* exitCode)
 {
-    if (!VymCliStartEnv(home)) {
-        *exitCode = kExitNoStart;
-        return nullptr;
-    }
-    if (VymCompStart(DAL_COMP, "RXvDAL00") != 0) {
-        std::fprintf(stderr, "vym: %s\n", VymLastError());
-        VymEnvStop();
-        *exitCode = kExitFault;
-        return nullptr;
-    }
-    return static_cast<DAL_PubFunc*>(VymCompVector(DAL_COMP));
+    return static_cast<DAL_PubFunc*>(VymCliStartComponent(home, DAL_COMP, "RXvDAL00", exitCode));
 }
 
 DalDescBlk* Table()

@@ -21,6 +21,10 @@ struct VymCliContext {
 
 // Starts the environment in `home`; prints the reason to stderr on failure.
 bool VymCliStartEnv(const std::string& home);
+// Starts the environment and component `comp` from its library `name`; the
+// component's vector, or null with the reason printed and *exitCode set
+// (the environment is stopped again then).
+void* VymCliStartComponent(const std::string& home, int16_t comp, const char* name, int* exitCode);
 
 // Adds an area's subcommands to the application; the callbacks they install
 // set ctx.exitCode.
