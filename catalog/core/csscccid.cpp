@@ -4,9 +4,12 @@
 // by pointer; an alias whose catalog stores lower case names is searched in
 // lower case unless it compares case-sensitively.
 #include "cssint.h"
+#include "cssrel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -231,4 +234,615 @@ int16_t CSSCacheDelCid(s_CSS_IntCID* pCid)
         return CidFailed(fr, kDelSite, title, __LINE__);
     }
     return fr.Result(0);
+}
+
+// ---- relationship links ----------------------------------------------------------------
+//
+// A creator's links are read once: the relationships the DBMS catalog knows
+// (through the driver) and those defined for it in the directory ('P'); the
+// generic relationships of the directory ('G') are read once per process
+// onto the generic creator. A build reads everything first and links its
+// records only when all of them could be made, so a failed build leaves no
+// partial links that the next build would add a second time.
+//
+// The build holds its alias's creator chain for write. A relationship whose
+// other table lies under another alias needs that alias's filter too: the
+// build then gives its own up and takes all of them in the order of their
+// handles, as any other build does, so two builds across the same two
+// aliases cannot wait for each other; having let go, it looks again whether
+// another thread has built the creator meanwhile.
+namespace {
+
+const KqtSite kLnkSite{KQT_COMP_CSS, "csscccid", "CSSCacheBldCidRLink"};
+const KqtSite kGenSite{KQT_COMP_CSS, "csscccid", "CSSCacheBldGenRLink"};
+constexpr int kLinkTraceLevel = 16;
+
+// Serialises the first generic build; also guards the generic creator's flag.
+std::mutex g_genMu;
+
+// The failure exit of both builders.
+int16_t LinkFailed(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line)
+{
+    ENV_ThrdDesc* td = fr.Td();
+    if (KqtTrcExitOn(&fr.f))
+        KqtTrc(&fr.f, s, "STDX", line, "MyRet=%hd", static_cast<short>(rc));
+    if (td) {
+        if (CSS_ThrdBlk* tb = CssThreadBlock(td))
+            CssReadAbandon(tb);
+        td->Edata.ErrCompId = KQT_COMP_CSS;
+        td->Edata.RetCode = KQT_FAILED;
+        if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
+            errgfloc()->ErrSysErr(title, td->Edata.Token1);
+    }
+    return fr.Result(rc);
+}
+
+int16_t LinkSuccess(CssFrame& fr, const KqtSite& s, int32_t line)
+{
+    if (KqtTrcExitOn(&fr.f))
+        KqtTrc(&fr.f, s, "STDX", line, "Success");
+    return fr.Result(0);
+}
+
+// Sinks a name of a link; 7058 with the field's name in Token1, the sink's
+// code as the result.
+int16_t SinkLinkName(ENV_ThrdDesc* td, const char* text, const char** out, const char* field)
+{
+    int16_t rc = memgfloc()->MemSinkString(text, out);
+    if (rc == 0)
+        return 0;
+    KqtErrPush(&td->Edata, 1, CSSERR_STRSINKFAIL, field);
+    return rc != 0 ? rc : int16_t{CSSERR_STRSINKFAIL};
+}
+
+// A record of the records heap for a new link; 7073 with `what`.
+int16_t AllocLink(ENV_ThrdDesc* td, const char* what, s_CSS_Rel_Link** out)
+{
+    void* blk = nullptr;
+    int16_t rc = memgfloc()->MemEHeapAllocEntry(CssAnchor()->hRECCache, sizeof(s_CSS_Rel_Link), &blk);
+    if (rc != 0 || !blk) {
+        KqtErrPush(&td->Edata, 1, CSSERR_CRELNKERR, what);
+        return rc != 0 ? rc : int16_t{KQT_FAILED};
+    }
+    *out = static_cast<s_CSS_Rel_Link*>(blk);
+    return 0;
+}
+
+void FreeLink(s_CSS_Rel_Link* l) { memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, sizeof *l, l); }
+
+// A text of a driver element or a directory record, terminated within its field.
+template <size_t N>
+const char* Field(char (&f)[N])
+{
+    f[N - 1] = '\0';
+    return f;
+}
+
+bool Blank(const char* s) { return !s[0] || (s[0] == ' ' && !s[1]); }
+
+// One side of a link: the alias it lies in and the creator that owns its
+// table, once known.
+struct Side {
+    s_CSS_IntDBAlias* Dba = nullptr;
+    s_CSS_IntCID* Cid = nullptr;
+};
+
+// A link made by the build, linked only when the whole build succeeded.
+struct PendingLink {
+    s_CSS_Rel_Link* Link;
+    CSS_Cid_RelEnt* Ele;   // the driver's element, null for a directory link
+};
+
+// What one creator's build works with.
+struct CidBuild {
+    CssFrame& Fr;
+    ENV_ThrdDesc* Td;
+    CSS_ThrdBlk* Tb;
+    const char* AliasName;
+    const char* QualName;
+    const char* CidName;
+    s_CSS_IntDBAlias* Dba = nullptr;
+    s_RDBConnCB* Conn = nullptr;
+    s_CSS_IntCID* Cid = nullptr;
+    s_CSS_CidRec Crec{};
+    CSS_Cid_RelSet Req{};
+    int16_t DriverRc = 0;
+    s_DSSRelNameList* Dir = nullptr;
+    KQT_HRTN DirMem = 0;
+    // per driver element and directory record: the two aliases (null: pass over)
+    std::vector<std::pair<s_CSS_IntDBAlias*, s_CSS_IntDBAlias*>> EleAlias, DirAlias;
+    std::vector<PendingLink> Links;
+
+    CidBuild(CssFrame& fr, CSS_ThrdBlk* tb, const char* alias, const char* qual, const char* cid)
+        : Fr(fr), Td(fr.Td()), Tb(tb), AliasName(alias), QualName(qual), CidName(cid)
+    {
+    }
+    ~CidBuild()
+    {
+        for (PendingLink& p : Links)
+            FreeLink(p.Link);
+        if (Req.hMemHeap)
+            memgfloc()->MemHeapClose(Req.hMemHeap);
+        if (DirMem)
+            rdbgfloc()->RDBFreeMem(DirMem);
+    }
+    CidBuild(const CidBuild&) = delete;
+    CidBuild& operator=(const CidBuild&) = delete;
+};
+
+bool DelimNeeded(const char* name, s_RDBConnCB* conn) { return rdbgfloc()->RDBDelimNeeded(name, conn) == 1; }
+
+// The creator of this build, if cached: 0 found or not (Cid null), or the
+// lookup's failure.
+int16_t FindOwnCreator(CidBuild& b)
+{
+    b.Cid = nullptr;
+    int16_t rc = CSSCacheLocCid(b.Dba, b.QualName, b.CidName, &b.Cid);
+    if (rc == CSSERR_CACHENOTFND) {
+        KqtErrClear(&b.Td->Edata);
+        return 0;
+    }
+    return rc;
+}
+
+// The record of a creator not cached yet, from the names as passed.
+int16_t DescribeCreator(CidBuild& b)
+{
+    s_CSS_CidRec& c = b.Crec;
+    c.pDBA = b.Dba;
+    const char* qual = b.QualName ? b.QualName : "";
+    const char* name = b.CidName ? b.CidName : "";
+    if (std::strlen(qual) >= sizeof c.QName || std::strlen(name) >= sizeof c.CName) {
+        KqtErrPush(&b.Td->Edata, 1, CSSERR_INVALID_PARM, std::strlen(qual) >= sizeof c.QName ? "QualName" : "CIDName");
+        return CSSERR_INVALID_PARM;
+    }
+    std::strcpy(c.QName, qual);
+    std::strcpy(c.CName, name);
+    c.QualDelimNeeded = qual[0] && DelimNeeded(qual, b.Conn);
+    c.CIDDelimNeeded = DelimNeeded(name, b.Conn);
+    return 0;
+}
+
+// The driver's relationships of the creator: 0, 7071 and 7005 (none), or a failure.
+int16_t ReadDbmsLinks(CidBuild& b)
+{
+    b.Req.pDBA = b.Dba;
+    b.Req.pCIDName = b.CidName;
+    b.Req.DBMSIntId = b.Cid ? b.Cid->DBMSIntID : 0;
+    if (memgfloc()->MemHeapOpen(&b.Req.hMemHeap, 1, 0) != 0) {
+        b.Req.hMemHeap = 0;
+        KqtErrPush(&b.Td->Edata, 1, CSSERR_CTLBLKFAIL, "OpenRelLinkSetHeap");
+        return CSSERR_CTLBLKFAIL;
+    }
+    if (KqtTrcLevelOn(&b.Fr.f, kLinkTraceLevel)) {
+        char kind[5];
+        KqtLevelKind(kLinkTraceLevel, kind);
+        KqtTrc(&b.Fr.f, kLnkSite, kind, __LINE__, "%s.%s", b.AliasName, b.CidName ? b.CidName : "");
+    }
+    CSS_DBMSFvec* v = CssConnVec(b.Conn);
+    if (int16_t rc = CSSConsistStart(b.Conn, 2, 1))
+        return rc;
+    int16_t commit = rdbgfloc()->RDBCommitConn(b.Td, b.Conn);
+    int16_t drv = CSSERR_INFO_UNAVAIL;
+    if (commit == 0 && v->pCssGetRelSet)
+        drv = v->pCssGetRelSet(b.Conn, &b.Req);
+    int16_t rc = CssReadEnd(b.Conn, commit != 0 ? commit : 0);
+    if (rc != 0)
+        return rc;
+    b.DriverRc = drv;
+    return 0;
+}
+
+// The directory's relationships defined for the creator ('P'), read before
+// anything is linked.
+int16_t ReadDirLinks(CidBuild& b, const char* sunkName)
+{
+    if (!CssAnchor()->DSSOpen)
+        return 0;
+    int16_t rc = dssgfloc()->IntIdxKQTRelByCID(b.AliasName, sunkName, DSS_REL_DEFINED, &b.Dir, &b.DirMem);
+    if (rc == DSS_NOT_FOUND) {
+        b.Dir = nullptr;
+        return 0;
+    }
+    return rc;
+}
+
+// The alias of a Sybase element's side in another database; null when no
+// cached alias names that database.
+s_CSS_IntDBAlias* SybaseSide(CidBuild& b, const char* dbName)
+{
+    if (b.Dba->DBMSType != DBMS_SYBASE || Blank(dbName))
+        return b.Dba;
+    s_CSS_IntDBAlias* other = nullptr;
+    if (CSSFindDBASyBaseDBName(b.Dba, dbName, &other) != 0)
+        other = nullptr;
+    return other;
+}
+
+s_CSS_IntDBAlias* AliasNamed(const char* name)
+{
+    s_CSS_IntDBAlias* dba = nullptr;
+    return CSSCacheLocDBA(name, &dba) == 0 ? dba : nullptr;
+}
+
+// The aliases of every element and record; the error area is left clean
+// by the lookups that find nothing.
+void ResolveAliases(CidBuild& b)
+{
+    const ERR_ExtErr saved = b.Td->Edata;
+    if (b.DriverRc == 0)
+        for (CSS_Cid_RelEnt* e = b.Req.pRel; e; e = e->pNext)
+            b.EleAlias.emplace_back(SybaseSide(b, Field(e->ParDbName)), SybaseSide(b, Field(e->DepDbName)));
+    for (s_DSSRelNameList* r = b.Dir; r; r = r->pNext)
+        b.DirAlias.emplace_back(AliasNamed(Field(r->ParDBAliasName)), AliasNamed(Field(r->DepDBAliasName)));
+    b.Td->Edata = saved;
+}
+
+// Holds the creator chains of every alias the links touch for write. With
+// other aliases than its own, the build lets its own go and takes all of
+// them in the order of their handles; a filter that cannot be had makes its
+// links pass over (its own: the build fails).
+int16_t HoldAliases(CidBuild& b, bool* letGo)
+{
+    std::vector<s_CSS_IntDBAlias*> all{b.Dba};
+    auto add = [&](s_CSS_IntDBAlias* d) {
+        if (d && std::find(all.begin(), all.end(), d) == all.end())
+            all.push_back(d);
+    };
+    for (auto& p : b.EleAlias) {
+        add(p.first);
+        add(p.second);
+    }
+    for (auto& p : b.DirAlias) {
+        add(p.first);
+        add(p.second);
+    }
+    *letGo = all.size() > 1;
+    if (!*letGo)
+        return 0;
+    std::sort(all.begin(), all.end(), [](auto* x, auto* y) { return x->AccFilter < y->AccFilter; });
+    CSSUnBindChain(b.Dba->AccFilter, CSS_LOCK_CREATOR, CSS_UNBIND_HANDLE);
+    std::vector<s_CSS_IntDBAlias*> failed;
+    for (s_CSS_IntDBAlias* d : all) {
+        if (CSSBindChain(d->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE) == 0)
+            continue;
+        if (d == b.Dba)
+            return KQT_FAILED;
+        failed.push_back(d);
+    }
+    auto drop = [&](auto& pairs) {
+        for (auto& p : pairs)
+            if (std::find(failed.begin(), failed.end(), p.first) != failed.end() ||
+                std::find(failed.begin(), failed.end(), p.second) != failed.end())
+                p = {nullptr, nullptr};
+    };
+    drop(b.EleAlias);
+    drop(b.DirAlias);
+    KqtErrClear(&b.Td->Edata);
+    return 0;
+}
+
+int16_t AddOwnCreator(CidBuild& b)
+{
+    if (b.Cid)
+        return 0;
+    b.Crec.DBMSIntID = b.Req.DBMSIntId;
+    return CSSCacheAddCid(&b.Crec, &b.Cid);
+}
+
+// Whether `name` in alias `dba` names this build's creator: sunk, the very
+// sunk name of the creator, and the creator's alias.
+bool IsOwnCreator(const CidBuild& b, s_CSS_IntDBAlias* dba, const char* name)
+{
+    const char* sunk = nullptr;
+    return dba == b.Dba && memgfloc()->MemSinkVerify(name, &sunk, 0) == 0 && sunk == b.Cid->pCIDName;
+}
+
+// The other side's creator, found or added. *built: its links are built
+// already (they hold this relationship too).
+int16_t OtherCreator(CidBuild& b, s_CSS_IntDBAlias* dba, const char* name, int32_t intId, bool delimKnown,
+                     s_CSS_IntCID** out, bool* built)
+{
+    *out = nullptr;
+    int16_t rc = CSSCacheLocCid(dba, nullptr, name, out);
+    if (rc == CSSERR_CACHENOTFND) {
+        KqtErrClear(&b.Td->Edata);
+        s_CSS_CidRec c{};
+        c.pDBA = dba;
+        if (std::strlen(name) >= sizeof c.CName) {
+            KqtErrPush(&b.Td->Edata, 1, CSSERR_INVALID_PARM, "CIDName");
+            return CSSERR_INVALID_PARM;
+        }
+        std::strcpy(c.CName, name);
+        if (delimKnown) {
+            c.CIDDelimNeeded = DelimNeeded(name, b.Conn);
+            c.DBMSIntID = intId;
+        }
+        rc = CSSCacheAddCid(&c, out);
+    }
+    if (rc != 0)
+        return rc;
+    *built = (*out)->RelLinkBld;
+    return 0;
+}
+
+// The two creators of a relationship: false when it is passed over (the
+// other creator's build has made it already).
+int16_t PlaceLink(CidBuild& b, Side& par, Side& dep, const char* parCid, const char* depCid, int32_t parId,
+                  int32_t depId, bool fromDriver, bool* use)
+{
+    *use = false;
+    bool built = false;
+    if (!IsOwnCreator(b, par.Dba, parCid)) {
+        if (int16_t rc = OtherCreator(b, par.Dba, parCid, parId, fromDriver, &par.Cid, &built))
+            return rc;
+        dep.Cid = b.Cid;
+    } else if (!IsOwnCreator(b, dep.Dba, depCid)) {
+        par.Cid = b.Cid;
+        if (int16_t rc = OtherCreator(b, dep.Dba, depCid, depId, fromDriver, &dep.Cid, &built))
+            return rc;
+    } else {
+        par.Cid = dep.Cid = b.Cid;
+    }
+    *use = !built;
+    return 0;
+}
+
+bool IsMvsCatalogLink(const CidBuild& b, const char* depTbl, const char* rel)
+{
+    if (b.Dba->DBMSType != DBMS_DB2MVS || std::strcmp(b.Cid->pCIDName, "SYSIBM") != 0)
+        return false;
+    return (std::strcmp(depTbl, "SYSCOLAUTH") == 0 && std::strcmp(rel, "DSNAT#AF") == 0) ||
+           (std::strcmp(depTbl, "SYSVLTREE") == 0 && std::strcmp(rel, "DSNVT#VL") == 0);
+}
+
+// A DBMS link from a driver element, not yet linked.
+int16_t MakeDbmsLink(CidBuild& b, CSS_Cid_RelEnt* e, const std::pair<s_CSS_IntDBAlias*, s_CSS_IntDBAlias*>& al)
+{
+    if (!al.first || !al.second)
+        return 0;
+    Side par{al.first}, dep{al.second};
+    bool use = false;
+    if (int16_t rc = PlaceLink(b, par, dep, Field(e->ParCIDName), Field(e->DepCIDName), e->ParCIDIntId,
+                               e->DepCIDIntId, true, &use))
+        return rc;
+    if (!use)
+        return 0;
+    s_CSS_Rel_Link l{};
+    l.TypeDBM = 1;
+    l.Type = 'D';
+    l.DeleteRule = e->DeleteRule;
+    l.UpdateRule = e->UpdateRule;
+    l.DeferInit = e->DeferInit;
+    l.ObjState = e->ObjState;
+    l.ParConType = e->ParConType;
+    l.SysName = e->SysName & 1;
+    l.Enabled = e->Enabled & 1;
+    l.Deferred = e->Defer == 'Y';
+    l.NoRepl = e->NoRepl == 'Y';
+    l.Validated = e->Validated == 'Y';
+    int16_t rc = 0;
+    if ((rc = SinkLinkName(b.Td, Field(e->RelName), &l.pRelName, "RelName")) ||
+        (Field(e->RelCIDName)[0] && (rc = SinkLinkName(b.Td, e->RelCIDName, &l.pRelOwner, "RelName"))) ||
+        (rc = SinkLinkName(b.Td, Field(e->ParTblName), &l.pParTblName, "ParTName")) ||
+        (rc = SinkLinkName(b.Td, Field(e->DepTblName), &l.pDepTblName, "DepTName")))
+        return rc;
+    s_Int_Val_Dbms& d = l.Ivals.DBMS;
+    if (e->TimeStamp[0]) {
+        e->TimeStamp[19] = '\0';
+        if ((rc = SinkLinkName(b.Td, e->TimeStamp, &d.pTimeStamp, "TimeStamp")))
+            return rc;
+    }
+    if ((e->ParDbName[0] && (rc = SinkLinkName(b.Td, e->ParDbName, &d.pParDBName, "ParDbName"))) ||
+        (e->DepDbName[0] && (rc = SinkLinkName(b.Td, e->DepDbName, &d.pDepDBName, "DepDbName"))))
+        return rc;
+    d.ParConIntId = e->ParConIntId;
+    d.DepConIntId = e->DepConIntId;
+    d.ParTblIntId = e->ParTblIntId;
+    d.DepTblIntId = e->DepTblIntId;
+    if (IsMvsCatalogLink(b, l.pDepTblName, l.pRelName))
+        l.BldErr = l.InvPK = l.InvFK = l.DrefInv = 1;
+    l.Rptr.Lnk.pParCID = par.Cid;
+    l.Rptr.Lnk.pDepCID = dep.Cid;
+    s_CSS_Rel_Link* link = nullptr;
+    if ((rc = AllocLink(b.Td, "CIDRelLink", &link)))
+        return rc;
+    *link = l;
+    b.Links.push_back({link, e});
+    return 0;
+}
+
+// A directory link from a 'P' record, not yet linked.
+int16_t MakeDirLink(CidBuild& b, s_DSSRelNameList* r, const std::pair<s_CSS_IntDBAlias*, s_CSS_IntDBAlias*>& al)
+{
+    if (!al.first || !al.second)
+        return 0;
+    Side par{al.first}, dep{al.second};
+    bool use = false;
+    if (int16_t rc = PlaceLink(b, par, dep, Field(r->ParCreatorID), Field(r->DepCreatorID), 0, 0, false, &use))
+        return rc;
+    if (!use)
+        return 0;
+    s_CSS_Rel_Link l{};
+    l.TypeKQT = 1;
+    l.Type = 'P';
+    int16_t rc = 0;
+    if ((rc = SinkLinkName(b.Td, Field(r->RelName), &l.pRelName, "RelName")) ||
+        (rc = SinkLinkName(b.Td, Field(r->ParTableName), &l.pParTblName, "ParTName")) ||
+        (rc = SinkLinkName(b.Td, Field(r->DepTableName), &l.pDepTblName, "DepTName")))
+        return rc;
+    l.Rptr.Lnk.pParCID = par.Cid;
+    l.Rptr.Lnk.pDepCID = dep.Cid;
+    s_CSS_Rel_Link* link = nullptr;
+    if ((rc = AllocLink(b.Td, "CIDRelLink", &link)))
+        return rc;
+    *link = l;
+    b.Links.push_back({link, nullptr});
+    return 0;
+}
+
+// Links every record made, in the order made, each at the head of its chains.
+void PublishLinks(CidBuild& b)
+{
+    CSS_DBMSFvec* v = CssMappedVector(CssAnchor(), static_cast<uint8_t>(b.Dba->DBAliasDBMSDLLVer));
+    for (PendingLink& p : b.Links) {
+        s_CSS_Rel_Link* l = p.Link;
+        s_CSS_IntCID* par = l->Rptr.Lnk.pParCID;
+        s_CSS_IntCID* dep = l->Rptr.Lnk.pDepCID;
+        if (l->TypeDBM) {
+            l->pParNext = par->pParRelDBMS;
+            par->pParRelDBMS = l;
+            l->pDepNext = dep->pDepRelDBMS;
+            dep->pDepRelDBMS = l;
+            if (v && v->pCssIntRELProc)
+                v->pCssIntRELProc(l, p.Ele, 0);
+        } else {
+            l->pParNext = par->pParRelKQT;
+            par->pParRelKQT = l;
+            l->pDepNext = dep->pDepRelKQT;
+            dep->pDepRelKQT = l;
+        }
+    }
+    b.Links.clear();
+}
+
+int16_t BuildLinks(CidBuild& b)
+{
+    if (b.DriverRc == 0) {
+        size_t i = 0;
+        for (CSS_Cid_RelEnt* e = b.Req.pRel; e; e = e->pNext, ++i)
+            if (int16_t rc = MakeDbmsLink(b, e, b.EleAlias[i]))
+                return rc;
+    }
+    size_t i = 0;
+    for (s_DSSRelNameList* r = b.Dir; r; r = r->pNext, ++i)
+        if (int16_t rc = MakeDirLink(b, r, b.DirAlias[i]))
+            return rc;
+    PublishLinks(b);
+    return 0;
+}
+
+}  // namespace
+
+bool CssGenLinksBuilt()
+{
+    std::lock_guard<std::mutex> lk(g_genMu);
+    return CssAnchor()->dGCid.RelLinkBld;
+}
+
+int16_t CSSCacheBldGenRLink(void)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td)
+        return fr.Result(KQT_FAILED);
+    const char* title = "RelLink Failure";
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kGenSite, "STDE", __LINE__, "Entered");
+    CSS_DescBlk* a = CssAnchor();
+    std::lock_guard<std::mutex> lk(g_genMu);
+    if (a->dGCid.RelLinkBld || !a->DSSOpen)
+        return LinkSuccess(fr, kGenSite, __LINE__);
+    s_DSSRelNameList* list = nullptr;
+    KQT_HRTN mem = 0;
+    int16_t rc = dssgfloc()->IntIdxKQTRelByCID("%", "*", DSS_REL_GENERIC, &list, &mem);
+    if (rc == DSS_NOT_FOUND) {
+        a->dGCid.RelLinkBld = 1;
+        return LinkSuccess(fr, kGenSite, __LINE__);
+    }
+    if (rc != 0)
+        return LinkFailed(fr, kGenSite, rc, title, __LINE__);
+    // Made aside and linked together, so that a failure leaves none behind.
+    s_CSS_Rel_Link* head = a->dGCid.pParRelGEN;
+    std::vector<s_CSS_Rel_Link*> made;
+    for (s_DSSRelNameList* r = list; r && rc == 0; r = r->pNext) {
+        s_CSS_Rel_Link l{};
+        l.TypeGEN = 1;
+        l.Type = 'G';
+        s_Gen_Ptrs& g = l.Rptr.Gen;
+        if ((rc = SinkLinkName(td, Field(r->ParDBAliasName), &g.pParDBAName, "ParDBAName")) ||
+            (rc = SinkLinkName(td, Field(r->DepDBAliasName), &g.pDepDBAName, "DepDBAName")) ||
+            (rc = SinkLinkName(td, Field(r->RelName), &l.pRelName, "RelName")) ||
+            (rc = SinkLinkName(td, Field(r->ParTableName), &l.pParTblName, "ParTName")) ||
+            (rc = SinkLinkName(td, Field(r->DepTableName), &l.pDepTblName, "DepTName")))
+            break;
+        l.GenPDBA = g.pParDBAName == a->dGCid.pCIDName;
+        l.GenDDBA = g.pDepDBAName == a->dGCid.pCIDName;
+        s_CSS_Rel_Link* link = nullptr;
+        if ((rc = AllocLink(td, "GenRelLink", &link)))
+            break;
+        *link = l;
+        made.push_back(link);
+    }
+    rdbgfloc()->RDBFreeMem(mem);
+    if (rc != 0) {
+        for (s_CSS_Rel_Link* l : made)
+            FreeLink(l);
+        return LinkFailed(fr, kGenSite, rc, title, __LINE__);
+    }
+    for (s_CSS_Rel_Link* l : made) {
+        l->pParNext = head;
+        head = l;
+    }
+    a->dGCid.pParRelGEN = head;
+    a->dGCid.RelLinkBld = 1;
+    return LinkSuccess(fr, kGenSite, __LINE__);
+}
+
+int16_t CSSCacheBldCidRLink(const char* pDBAliasName, const char* pQualName, const char* pCidName,
+                            s_CSS_IntCID** ppCidEle)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    CSS_ThrdBlk* tb = CssThreadBlock(td);
+    if (!td || !tb || !ppCidEle)
+        return fr.Result(KQT_FAILED);
+    const char* title = "CID RelLinks Failure";
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kLnkSite, "STDE", __LINE__, "%s.%s", pDBAliasName ? pDBAliasName : "", pCidName ? pCidName : "");
+    if (!CssGenLinksBuilt())
+        if (int16_t rc = CSSCacheBldGenRLink())
+            return LinkFailed(fr, kLnkSite, rc, title, __LINE__);
+    *ppCidEle = nullptr;
+    CidBuild b(fr, tb, pDBAliasName, pQualName, pCidName);
+    if (int16_t rc = CSSCacheLocDBA(pDBAliasName, &b.Dba))
+        return fr.Result(rc);
+    int16_t rc = 0;
+    if ((rc = CssCtlgConn(b.Dba, &b.Conn)) || (rc = CSSBindChain(b.Dba->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE)) ||
+        (rc = FindOwnCreator(b)))
+        return LinkFailed(fr, kLnkSite, rc, title, __LINE__);
+    if (b.Cid && b.Cid->RelLinkBld) {
+        *ppCidEle = b.Cid;
+        return LinkSuccess(fr, kLnkSite, __LINE__);
+    }
+    if (!b.Cid && (rc = DescribeCreator(b)))
+        return LinkFailed(fr, kLnkSite, rc, title, __LINE__);
+    if ((rc = ReadDbmsLinks(b)))
+        return LinkFailed(fr, kLnkSite, rc, title, __LINE__);
+    if (b.DriverRc != 0 && b.DriverRc != CSSERR_CACHENOTFND && b.DriverRc != CSSERR_INFO_UNAVAIL)
+        return LinkFailed(fr, kLnkSite, b.DriverRc, title, __LINE__);
+    // The directory is asked with the creator's own spelling once it is cached.
+    if ((rc = ReadDirLinks(b, b.Cid ? b.Cid->pCIDName : b.Crec.CName)))
+        return LinkFailed(fr, kLnkSite, rc, title, __LINE__);
+    KqtErrClear(&td->Edata);
+    ResolveAliases(b);
+    bool letGo = false;
+    if ((rc = HoldAliases(b, &letGo)))
+        return LinkFailed(fr, kLnkSite, rc, title, __LINE__);
+    if (letGo && (rc = FindOwnCreator(b)))
+        return LinkFailed(fr, kLnkSite, rc, title, __LINE__);
+    if (b.Cid && b.Cid->RelLinkBld) {
+        // Built by another thread while this one waited.
+        *ppCidEle = b.Cid;
+        return LinkSuccess(fr, kLnkSite, __LINE__);
+    }
+    if ((rc = AddOwnCreator(b)) || (rc = BuildLinks(b)))
+        return LinkFailed(fr, kLnkSite, rc, title, __LINE__);
+    s_CSS_IntCID* cid = b.Cid;
+    cid->RelLinkBld = 1;
+    if (!cid->pDepRelDBMS && !cid->pParRelDBMS && !cid->pDepRelKQT && !cid->pParRelKQT)
+        return CssQuietAnswer(fr, kLnkSite, CSSERR_CACHENOTFND, false, "DBMSandKQTRelDefs", "Element Not Found",
+                              __LINE__);
+    *ppCidEle = cid;
+    return LinkSuccess(fr, kLnkSite, __LINE__);
 }

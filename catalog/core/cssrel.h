@@ -1,0 +1,323 @@
+// cssrel.h - relationships in the catalog cache: the link records of the
+// creators' relationship chains, the constraints that resolve a link's key
+// columns, the views' cross-references to their base tables' constraints,
+// the request records of the drivers' relationship members, the results
+// handed to callers, and the functions of the modules that build them
+// (csscccid: links; csscccon: constraints; cssccrel: location and keys;
+// csscrel0: the operations).
+#pragma once
+
+#include "cssint.h"
+
+extern "C" {
+
+// ---- records handed to callers -------------------------------------------------
+// One relationship's key column lists and predicates, copies in the caller's
+// return memory.
+struct RDB_RelData {
+    s_RDBRelIntColList* pParCols;
+    s_RDBRelIntColList* pDepCols;
+    s_RDBRelIntPredList* pPreds;
+};
+
+// CSSTblFK's record: the dependent side and the name in, the parent side out.
+struct s_CSS_FKData {
+    const char* pDepDBAlias;
+    const char* pDepCID;
+    const char* pDepTblName;
+    const char* pRelName;
+    const char* pParDBAlias;
+    const char* pParCID;
+    const char* pParTblName;
+    RDB_RelData Rel;
+    char Type;                   // 'D', 'P' or 'G'
+    uint8_t DeleteRule;
+    char NameOpt;                // 'S': named by the DBMS, else 'E'
+    uint8_t Spare1;
+};
+
+// One relationship of a CSSGetRel or CSSRelKeys list.
+struct s_CSSRelListEnt {
+    s_CSSRelListEnt* pNext;
+    const char* pDepDBAlias;
+    const char* pDepCID;
+    const char* pDepTblName;
+    const char* pRelName;
+    const char* pDepBaseDBA;
+    const char* pDepBaseCID;
+    const char* pDepBaseTblName;
+    const char* pParBaseDBA;
+    const char* pParBaseCID;
+    const char* pParBaseTblName;
+    void* DepUserHandle;
+    uint8_t CompleteFlag;
+    char Type;
+    uint8_t DeleteRule;
+    uint8_t ReverseRel;
+    RDB_RelData Rel;
+    s_CSS_Rel_Link* pCacheRef;
+    int32_t Spare1;
+};
+
+// The header of a relationship list between a first and a second table.
+struct s_CSSRelList {
+    const char* pParDBAlias;
+    const char* pParCID;
+    const char* pParTblName;
+    const char* pDepDBAlias;
+    const char* pDepCID;
+    const char* pDepTblName;
+    int16_t ParErrorRC;
+    int16_t ChildErrorRC;
+    int16_t NumRels;
+    int16_t Spare1;
+    s_CSSRelListEnt* pFirst;
+};
+
+// ---- the driver's relationship members ----------------------------------------
+// pCssGetRelSet: the relationships in which a creator owns the parent or the
+// dependent table.
+struct CSS_Cid_RelEnt {
+    CSS_Cid_RelEnt* pNext;
+    int32_t ParCIDIntId;
+    int32_t DepCIDIntId;
+    int32_t ParConIntId;
+    int32_t DepConIntId;
+    int32_t ParTblIntId;
+    int32_t DepTblIntId;
+    int16_t ColCount;
+    uint8_t DeleteRule;
+    uint8_t UpdateRule;
+    uint8_t Enabled;             // bit 0
+    uint8_t SysName;             // bit 0
+    char Defer;                  // 'Y'
+    uint8_t DeferInit;
+    char NoRepl;                 // 'Y'
+    uint8_t ObjState;
+    char Validated;              // 'Y'
+    uint8_t ParConType;
+    char RelCIDName[CSS_NAME_LEN];
+    char ParCIDName[CSS_NAME_LEN];
+    char DepCIDName[CSS_NAME_LEN];
+    char RelName[CSS_NAME_LEN];
+    char ParTblName[CSS_NAME_LEN];
+    char DepTblName[CSS_NAME_LEN];
+    char ParDbName[CSS_NAME_LEN];
+    char DepDbName[CSS_NAME_LEN];
+    char TimeStamp[20];
+};
+struct CSS_Cid_RelSet {
+    s_CSS_IntDBAlias* pDBA;
+    const char* pCIDName;
+    int32_t DBMSIntId;
+    KQT_HHEAP hMemHeap;
+    CSS_Cid_RelEnt* pRel;
+    int16_t NumRels;
+};
+
+// pCssGetConSet: the key columns of relationships. One element per key column
+// of either side (CType 0, 1: by position, 1 also by name).
+struct CSS_Rel_ConEnt {
+    CSS_Rel_ConEnt* pNext;
+    int16_t ColSeq;              // 1-based position in its table
+    int16_t ColIdx;              // 1-based position in the key
+    uint8_t Type;                // 0 parent, else dependent
+    char ColName[CSS_NAME_LEN];
+};
+// CType 2: elements with names (the DB2 for MVS import).
+struct CSS_Rel_ConMVS {
+    CSS_Rel_ConMVS* pNext;
+    int16_t ColSeq;
+    int16_t ColIdx;
+    char CIDName[CSS_NAME_LEN];
+    char TblName[CSS_NAME_LEN];
+    char RelName[CSS_NAME_LEN];
+    char ColName[CSS_NAME_LEN];
+};
+struct CSS_RelConSet {
+    s_CSS_IntDBAlias* pDBA;
+    s_CSS_IntCID* pPCID;
+    s_CSS_IntCID* pDCID;
+    s_CSS_IntTbl* pPTBL;
+    s_CSS_IntTbl* pDTBL;
+    s_CSS_Rel_Link* pRLnk;
+    KQT_HHEAP hMemHeap;
+    CSS_Rel_ConEnt* pCon;
+    CSS_Rel_ConMVS* pMCon;
+    s_RDBRelIntColList* pRDepCol;   // CType 3: ready lists from the records heap
+    s_RDBRelIntColList* pRParCol;
+    int32_t ParConIntId;
+    int32_t DepConIntId;
+    int16_t NumRecs;
+    int16_t NumCols;
+    uint8_t PType;               // 0 one relationship, 1 two creators, 2 the alias
+    uint8_t CType;               // the form of the answer, 0 to 3
+    const char* pRelName;
+    const char* pTimeStamp;
+};
+
+}  // extern "C"
+
+// ---- cache records ---------------------------------------------------------------
+struct s_CSS_Rel_Constraint;
+
+struct s_Lnk_Ptrs {
+    s_CSS_IntCID* pParCID;
+    s_CSS_IntCID* pDepCID;
+    s_CSS_IntTbl* pParTbl;
+    s_CSS_IntTbl* pDepTbl;
+};
+struct s_Gen_Ptrs {
+    const char* pParDBAName;     // sunk; "*" any alias
+    const char* pDepDBAName;
+    s_CSS_Rel_Link* pParNext;    // the model links made from this generic link
+    s_CSS_Rel_Link* pDepNext;
+};
+union u_Ref_Ptrs {
+    s_Lnk_Ptrs Lnk;
+    s_Gen_Ptrs Gen;
+};
+struct s_Int_Val_Dbms {
+    const char* pTimeStamp;
+    const char* pParDBName;
+    const char* pDepDBName;
+    int32_t ParConIntId;
+    int32_t DepConIntId;
+    int32_t ParTblIntId;
+    int32_t DepTblIntId;
+};
+struct s_Int_Val_Mdl {
+    s_CSS_Rel_Link* pParMdlNext;
+    s_CSS_Rel_Link* pDepMdlNext;
+    s_CSS_Rel_Link* pGenericSrc;
+};
+union u_Int_Vals {
+    s_Int_Val_Dbms DBMS;
+    s_Int_Val_Mdl MDL;
+};
+
+// One relationship between a parent and a dependent table (records heap).
+struct s_CSS_Rel_Link {
+    s_CSS_Rel_Link* pParNext;
+    s_CSS_Rel_Link* pDepNext;
+    u_Ref_Ptrs Rptr;
+    const char* pParTblName;
+    const char* pDepTblName;
+    const char* pRelOwner;
+    const char* pRelName;
+    s_CSS_Rel_Constraint* pConstraint;
+    s_RDBRelIntColList* pParColList;
+    s_RDBRelIntColList* pDepColList;
+    s_RDBRelIntPredList* pPredList;
+    uint16_t TypeDBM : 1;
+    uint16_t TypeKQT : 1;
+    uint16_t TypeGEN : 1;
+    uint16_t TypeMDL : 1;
+    uint16_t BldErr : 1;
+    uint16_t InvPK : 1;
+    uint16_t InvFK : 1;
+    uint16_t GenPDBA : 1;
+    uint16_t GenDDBA : 1;
+    uint16_t SelfRef : 1;
+    uint16_t DrefInv : 1;
+    uint16_t Enabled : 1;
+    uint16_t SysName : 1;
+    uint16_t Deferred : 1;
+    uint16_t NoRepl : 1;
+    uint16_t Validated : 1;
+    uint8_t DeleteRule;
+    uint8_t UpdateRule;
+    char Type;                   // 'D', 'P' or 'G'
+    uint8_t DeferInit;
+    uint8_t ObjState;
+    uint8_t ParConType;
+    int16_t NumParCols;
+    int16_t NumDepCols;
+    u_Int_Vals Ivals;
+};
+static_assert(offsetof(s_CSS_Rel_Link, Rptr) < offsetof(s_CSS_Rel_Link, pParTblName) &&
+              offsetof(s_CSS_Rel_Link, pPredList) < offsetof(s_CSS_Rel_Link, DeleteRule) &&
+              offsetof(s_CSS_Rel_Link, NumDepCols) < offsetof(s_CSS_Rel_Link, Ivals));
+
+// The resolved key columns of one link: ColSeq holds NumDepCols dependent
+// column indexes, then NumParCols parent ones (0-based, into the tables'
+// column arrays).
+struct s_CSS_Rel_Constraint {
+    s_CSS_Rel_Constraint* pParNext;
+    s_CSS_Rel_Constraint* pDepNext;
+    s_CSS_IntTbl* pParTbl;
+    s_CSS_IntTbl* pDepTbl;
+    s_CSS_Rel_Link* pRelLink;
+    int16_t NumParCols;
+    int16_t NumDepCols;
+    int16_t ColSeq[1];
+};
+inline uint32_t CssConBytes(int nDep, int nPar)
+{
+    return static_cast<uint32_t>(offsetof(s_CSS_Rel_Constraint, ColSeq) + (nDep + nPar + 1) * sizeof(int16_t));
+}
+
+// A view's view of one constraint of a base table (records heap); it is
+// chained into the view's CChain heads in place of a constraint.
+struct s_CSS_Rel_ViewXref {
+    s_CSS_Rel_ViewXref* pVueNext;
+    s_CSS_Rel_Constraint* pConstraint;
+    uint8_t Complete : 1;
+    uint8_t ViewRef : 1;
+    uint8_t ParChain : 1;
+    uint8_t SelfRef : 1;
+    uint8_t Spare : 4;
+    uint8_t NumVueCols;
+    int16_t ColSeq[1];           // view column index per key column, -1 when not shown
+};
+inline uint32_t CssXrefBytes(int n)
+{
+    return static_cast<uint32_t>(offsetof(s_CSS_Rel_ViewXref, ColSeq) + (n < 1 ? 1 : n) * sizeof(int16_t));
+}
+// A view's chains hold cross-references; the heads are typed for tables.
+inline s_CSS_Rel_ViewXref*& CssXrefHead(s_CSS_Rel_Constraint*& head)
+{
+    return reinterpret_cast<s_CSS_Rel_ViewXref*&>(head);
+}
+
+// Limits of the key resolution: both sides of a constraint together, and
+// one side of a view cross-reference.
+constexpr int CSS_MAX_CON_COLS = 128;
+constexpr int CSS_MAX_XREF_COLS = 64;
+
+// ---- csscccid: the relationship links of creators --------------------------------
+int16_t CSSCacheBldCidRLink(const char* pDBAliasName, const char* pQualName, const char* pCidName,
+                            s_CSS_IntCID** ppCidEle);
+int16_t CSSCacheBldGenRLink(void);
+// Whether the generic links have been read (under the generic build's guard).
+bool CssGenLinksBuilt();
+
+// ---- csscccon: constraints ----------------------------------------------------------
+int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk);
+int16_t CSSCacheBldConSet(const char* pDBAliasName, const char* pCIDName, const char* pTblName, s_CSS_IntTbl** ppTbl);
+int16_t CSSCacheBldConXref(s_CSS_IntTbl* pTbl);
+int16_t CSSCacheCpyConDtl(s_CSS_Rel_Link* pRLnk, s_CSS_IntTbl* pPTar, s_CSS_IntTbl* pDTar, s_CSS_Rel_ViewXref* pPVxrf,
+                          s_CSS_Rel_ViewXref* pDVxrf, RDB_RelData* pRelData, KQT_HHEAP hRDBHeap);
+int16_t CSSCacheDelCon(s_CSS_Rel_Constraint* pCon);
+int16_t CSSCacheDelConSet(s_CSS_IntTbl* pTbl, char Type);
+
+// ---- cssccrel: relationship location and keys ------------------------------------------
+int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const char* pCreatorID,
+                       const char* pTableName, const char* pRelName, s_CSS_Rel_Link** ppRLink);
+int16_t CSSBldRelKeys(const char* p1stDBAlias, const char* p1stCIDName, const char* p1stTblName,
+                      const char* p2ndDBAlias, const char* p2ndCIDName, const char* p2ndTblName, const char* pRelName,
+                      uint8_t Complete, uint8_t Detail, s_CSSRelList** ppRelList, KQT_HRTN* phRDBMem);
+int16_t CSSBldRelEnt(s_CSS_Rel_Constraint* pCon, s_CSS_Rel_ViewXref* pPVxr, s_CSS_Rel_ViewXref* pDVxr,
+                     s_CSS_IntTbl* pPVTbl, s_CSS_IntTbl* pDVTbl, void* pUserHandle, s_CSSRelListEnt** ppRent,
+                     uint8_t Detail, uint8_t Reverse, KQT_HHEAP hRDBHeap);
+// The table's model links made from the generic links (a table cache function).
+int16_t CSSCacheBldTblRLink(s_CSS_IntTbl* pTbl);
+
+// ---- csscrel0: the operations ------------------------------------------------------------
+int16_t CSSTblFK(s_CSS_FKData* pFK, uint8_t Detail, CSS_PHRTN phRDBMem);
+int16_t CSSGetRel(const char* p1stDBAlias, const char* p1stCIDName, const char* p1stTblName, const char* p2ndDBAlias,
+                  const char* p2ndCIDName, const char* p2ndTblName, const char* pRelName, s_CSSRelList** ppRelList,
+                  CSS_PHRTN phRDBMem);
+int16_t CSSRelKeys(const char* p1stDBAlias, const char* p1stCIDName, const char* p1stTblName, const char* p2ndDBAlias,
+                   const char* p2ndCIDName, const char* p2ndTblName, uint8_t Complete, uint8_t Detail,
+                   s_CSSRelList** ppRelList, CSS_PHRTN phRDBMem);
