@@ -1,5 +1,5 @@
-// cssccrel - table lists: a sorted chain of table names in return memory,
-// built by the operation that owns it (an index list's exclusion list, the
+// cssccrel - table lists and relationships by name. A table list is a
+// sorted chain of table names in return memory, built by the operation that owns it (an index list's exclusion list, the
 // relationship operations' results and work lists) and searched by drivers
 // through the vector while that operation's driver call runs.
 //
@@ -7,6 +7,11 @@
 // table name DESCENDING (unsigned bytes), with no table twice; the elements
 // point at the texts they were given.
 #include "cssint.h"
+#include "cssrel.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
 
 namespace {
 
@@ -84,4 +89,628 @@ int CSSFindTblList(s_CSS_Rel_TblHdr* pThdr, const char* pDbaName, const char* pC
         KqtTrc(&fr.f, kFindSite, "STDX", __LINE__, "%s", found ? "TRUE" : "FALSE");
     fr.Result(0);
     return found ? 1 : 0;
+}
+
+// ---- relationships by name -------------------------------------------------------------
+//
+// One link located by alias, creator, table and relationship name in a
+// search order (building the creator's links, applying a generic
+// relationship to the creator as a model link, building the link's
+// constraint and turning its invalid states into codes); the relationships
+// between two tables or views with their key columns; and the model links of
+// one table made from the generic relationships.
+
+namespace {
+
+const KqtSite kLocSite{KQT_COMP_CSS, "cssccrel", "CSSCacheLocRel"};
+const KqtSite kKeySite{KQT_COMP_CSS, "cssccrel", "CSSBldRelKeys"};
+const KqtSite kEntSite{KQT_COMP_CSS, "cssccrel", "CSSBldRelEnt"};
+const KqtSite kTblSite{KQT_COMP_CSS, "cssccrel", "CSSCacheBldTblRLink"};
+
+int16_t RelFailed(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line)
+{
+    if (ENV_ThrdDesc* td = fr.Td())
+        if (CSS_ThrdBlk* tb = CssThreadBlock(td))
+            CssReadAbandon(tb);
+    return fr.Result(CssFuncFail(&fr.f, s, rc, title, line));
+}
+
+int16_t RelSuccess(CssFrame& fr, const KqtSite& s, int32_t line)
+{
+    if (KqtTrcExitOn(&fr.f))
+        KqtTrc(&fr.f, s, "STDX", line, "Success");
+    return fr.Result(0);
+}
+
+// A code of this module with its insert text, formatted in the thread's
+// Buffer; `shift` moves the earlier code down a level first.
+int16_t Answer(ENV_ThrdDesc* td, int16_t code, bool shift, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+int16_t Answer(ENV_ThrdDesc* td, int16_t code, bool shift, const char* fmt, ...)
+{
+    CSS_ThrdBlk* tb = CssThreadBlock(td);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(tb->Buffer, sizeof tb->Buffer, fmt, ap);
+    va_end(ap);
+    if (shift)
+        KqtErrShift(&td->Edata, 1);
+    td->Edata.ExtCode = code;
+    KqtSetToken(td->Edata.Token1, tb->Buffer);
+    return code;
+}
+
+const char* SunkOrNull(const char* text, int16_t* rc)
+{
+    const char* sunk = nullptr;
+    *rc = memgfloc()->MemSinkVerify(Str(text), &sunk, 0);
+    return *rc == 0 ? sunk : nullptr;
+}
+
+// ---- model links --------------------------------------------------------------------
+
+// Copies a generic link as a model link between the given creators and
+// tables, and links it into the creators' model chains and the generic
+// link's lists.
+int16_t MakeModelLink(s_CSS_Rel_Link* gen, s_CSS_IntCID* par, s_CSS_IntCID* dep, s_CSS_IntTbl* ptbl,
+                      s_CSS_IntTbl* dtbl, s_CSS_Rel_Link** out)
+{
+    void* blk = nullptr;
+    if (memgfloc()->MemEHeapAllocEntry(CssAnchor()->hRECCache, sizeof(s_CSS_Rel_Link), &blk) != 0 || !blk)
+        return KQT_FAILED;
+    auto* m = static_cast<s_CSS_Rel_Link*>(blk);
+    *m = *gen;
+    m->TypeGEN = 0;
+    m->TypeMDL = 1;
+    m->pConstraint = nullptr;
+    m->pParColList = m->pDepColList = nullptr;
+    m->pPredList = nullptr;
+    m->Rptr.Lnk = s_Lnk_Ptrs{par, dep, ptbl, dtbl};
+    m->Ivals.MDL = s_Int_Val_Mdl{};
+    m->Ivals.MDL.pGenericSrc = gen;
+    m->pParNext = par->pParRelGEN;
+    par->pParRelGEN = m;
+    m->pDepNext = dep->pDepRelGEN;
+    dep->pDepRelGEN = m;
+    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    m->Ivals.MDL.pParMdlNext = gen->Rptr.Gen.pParNext;
+    gen->Rptr.Gen.pParNext = m;
+    m->Ivals.MDL.pDepMdlNext = gen->Rptr.Gen.pDepNext;
+    gen->Rptr.Gen.pDepNext = m;
+    *out = m;
+    return 0;
+}
+
+// Whether a model link of the generic link exists for the creator.
+bool HasModelFor(const s_CSS_Rel_Link* gen, const s_CSS_IntCID* cid)
+{
+    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    for (const s_CSS_Rel_Link* m = gen->Rptr.Gen.pParNext; m; m = m->Ivals.MDL.pParMdlNext)
+        if (m->Rptr.Lnk.pParCID == cid)
+            return true;
+    for (const s_CSS_Rel_Link* m = gen->Rptr.Gen.pDepNext; m; m = m->Ivals.MDL.pDepMdlNext)
+        if (m->Rptr.Lnk.pDepCID == cid)
+            return true;
+    return false;
+}
+
+// The creator chains of two aliases for write: with two aliases both are
+// given up and taken again in the order of their handles, as the link
+// builds take them, so that no two threads wait for each other.
+int16_t HoldBoth(s_CSS_IntDBAlias* a, s_CSS_IntDBAlias* b)
+{
+    if (a == b)
+        return CSSBindChain(a->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE);
+    if (b->AccFilter < a->AccFilter)
+        std::swap(a, b);
+    CSSUnBindChain(a->AccFilter, CSS_LOCK_CREATOR, CSS_UNBIND_HANDLE);
+    CSSUnBindChain(b->AccFilter, CSS_LOCK_CREATOR, CSS_UNBIND_HANDLE);
+    if (int16_t rc = CSSBindChain(a->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE))
+        return rc;
+    return CSSBindChain(b->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE);
+}
+
+// The other table of a generic link for a table; null to pass the link over.
+s_CSS_IntTbl* OtherTable(const s_CSS_IntTbl* t, const char* alias, const char* name)
+{
+    ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
+    const ERR_ExtErr saved = td->Edata;
+    s_CSS_IntObj* obj = nullptr;
+    s_CSS_IntTbl* other = nullptr;
+    if (CSSLocateTbl(alias, nullptr, t->pCID->pCIDName, name, &obj) == 0 && obj->pTbl && obj->pTbl->Type == 'T' &&
+        !obj->pTbl->RemoteObj)
+        other = obj->pTbl;
+    td->Edata = saved;
+    return other;
+}
+
+}  // namespace
+
+int16_t CSSCacheBldTblRLink(s_CSS_IntTbl* pTbl)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td || !pTbl)
+        return fr.Result(KQT_FAILED);
+    const char* alias = pTbl->pDBAlias->pName;
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kTblSite, "STDE", __LINE__, "%s.%s.%s", alias, pTbl->pCID->pCIDName, pTbl->pTblName);
+    if (!CssGenLinksBuilt())
+        return RelSuccess(fr, kTblSite, __LINE__);
+    for (s_CSS_Rel_Link* g = CssAnchor()->dGCid.pParRelGEN; g; g = g->pParNext) {
+        const bool par = (g->GenPDBA || g->Rptr.Gen.pParDBAName == alias) && g->pParTblName == pTbl->pTblName;
+        const bool dep = (g->GenDDBA || g->Rptr.Gen.pDepDBAName == alias) && g->pDepTblName == pTbl->pTblName;
+        if ((!par && !dep) || HasModelFor(g, pTbl->pCID))
+            continue;
+        s_CSS_IntTbl* ptbl = pTbl;
+        s_CSS_IntTbl* dtbl = pTbl;
+        if (!par)
+            ptbl = OtherTable(pTbl, g->GenPDBA ? alias : g->Rptr.Gen.pParDBAName, g->pParTblName);
+        else if (!dep)
+            dtbl = OtherTable(pTbl, g->GenDDBA ? alias : g->Rptr.Gen.pDepDBAName, g->pDepTblName);
+        if (!ptbl || !dtbl)
+            continue;
+        s_CSS_Rel_Link* m = nullptr;
+        if (HoldBoth(ptbl->pDBAlias, dtbl->pDBAlias) != 0 || HasModelFor(g, pTbl->pCID) ||
+            MakeModelLink(g, ptbl->pCID, dtbl->pCID, ptbl, dtbl, &m) != 0) {
+            if (HasModelFor(g, pTbl->pCID))
+                continue;   // made by another thread meanwhile
+            Answer(td, CSSERR_CRELNKERR, true, "DBA=%s Cid=%s Tbl=%s Rel=%s", alias, pTbl->pCID->pCIDName,
+                   pTbl->pTblName, g->pRelName);
+            return fr.Result(CssFuncFail(&fr.f, kTblSite, KQT_FAILED, "Build Table Generic RLinks", __LINE__));
+        }
+    }
+    return RelSuccess(fr, kTblSite, __LINE__);
+}
+
+// ---- locating one link ----------------------------------------------------------------------
+
+namespace {
+
+s_CSS_Rel_Link* SearchChain(s_CSS_Rel_Link* head, bool parChain, const char* tbl, const char* rel)
+{
+    for (s_CSS_Rel_Link* l = head; l; l = parChain ? l->pParNext : l->pDepNext)
+        if ((parChain ? l->pParTblName : l->pDepTblName) == tbl && l->pRelName == rel)
+            return l;
+    return nullptr;
+}
+
+s_CSS_Rel_Link* SearchGeneric(bool parSide, const char* alias, const char* tbl, const char* rel)
+{
+    s_CSS_Rel_Link* head = CssAnchor()->dGCid.pParRelGEN;
+    for (int pass = 0; pass < 2; ++pass)
+        for (s_CSS_Rel_Link* g = head; g; g = g->pParNext) {
+            const bool aliasFits = pass == 0 ? (parSide ? g->Rptr.Gen.pParDBAName : g->Rptr.Gen.pDepDBAName) == alias
+                                             : (parSide ? g->GenPDBA : g->GenDDBA);
+            if (aliasFits && (parSide ? g->pParTblName : g->pDepTblName) == tbl && g->pRelName == rel)
+                return g;
+        }
+    return nullptr;
+}
+
+// The search of one kind: D, P, Y, M, G, Z.
+s_CSS_Rel_Link* Search(char kind, bool parSide, const s_CSS_IntCID* cid, const char* alias, const char* tbl,
+                       const char* rel)
+{
+    s_CSS_Rel_Link* l = nullptr;
+    if (cid && (kind == 'D' || kind == 'Y' || kind == 'Z')) {
+        l = SearchChain(parSide ? cid->pParRelDBMS : cid->pDepRelDBMS, parSide, tbl, rel);
+        if (l || kind == 'D')
+            return l;
+    }
+    if (cid && (kind == 'P' || kind == 'Y' || kind == 'Z')) {
+        l = SearchChain(parSide ? cid->pParRelKQT : cid->pDepRelKQT, parSide, tbl, rel);
+        if (l || kind == 'P')
+            return l;
+    }
+    if (cid && (kind == 'M' || kind == 'Y' || kind == 'Z')) {
+        l = SearchChain(parSide ? cid->pParRelGEN : cid->pDepRelGEN, parSide, tbl, rel);
+        if (l || kind == 'Y')
+            return l;
+    }
+    if (kind == 'G' || kind == 'M' || kind == 'Z')
+        return SearchGeneric(parSide, alias, tbl, rel);
+    return nullptr;
+}
+
+// The creator that a link build answered 7071 for (it is cached by then).
+int16_t OwnCreator(const char* alias, const char* name, s_CSS_IntCID** out)
+{
+    s_CSS_IntDBAlias* dba = nullptr;
+    int16_t rc = CSSCacheLocDBA(alias, &dba);
+    if (rc == 0)
+        rc = CSSCacheLocCid(dba, nullptr, name, out);
+    if (rc == 0)
+        KqtErrClear(&envgfloc()->EnvGetTLS()->Edata);
+    return rc;
+}
+
+int16_t LocFailed(CssFrame& fr, int16_t rc, int32_t line)
+{
+    return RelFailed(fr, kLocSite, rc, "Locate RelLink Failed", line);
+}
+
+}  // namespace
+
+int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const char* pCreatorID,
+                       const char* pTableName, const char* pRelName, s_CSS_Rel_Link** ppRLink)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (ppRLink)
+        *ppRLink = nullptr;
+    if (!td || !CssThreadBlock(td) || !ppRLink)
+        return fr.Result(KQT_FAILED);
+    const char *alias = Str(pDBAliasName), *cidName = Str(pCreatorID), *table = Str(pTableName), *rel = Str(pRelName);
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kLocSite, "STDE", __LINE__, "%s.%s.%s.%s Type=%c", alias, cidName, table, rel, Type);
+    auto notFound = [&](int32_t line) {
+        Answer(td, CSSERR_FK_NOT_FOUND, false, "Name=%s.%s.%s.%s", alias, cidName, table, rel);
+        return LocFailed(fr, CSSERR_FK_NOT_FOUND, line);
+    };
+    s_CSS_IntCID* cid = nullptr;
+    if (Type != 'G') {
+        int16_t rc = CSSCacheBldCidRLink(pDBAliasName, nullptr, pCreatorID, &cid);
+        // A creator without relationships of its own may still have model
+        // links, or have a generic relationship applied to it now.
+        if (rc == CSSERR_CACHENOTFND && (rc = OwnCreator(pDBAliasName, pCreatorID, &cid)) == CSSERR_CACHENOTFND)
+            return notFound(__LINE__);
+        if (rc != 0)
+            return LocFailed(fr, rc, __LINE__);
+    }
+    if (!CssGenLinksBuilt())
+        if (int16_t rc = CSSCacheBldGenRLink())
+            return LocFailed(fr, rc, __LINE__);
+    const char* sunk[3] = {};
+    const char* texts[3] = {alias, table, rel};
+    const char* formats[3] = {"DBAlias=%s", "Table=%s", "RelName=%s"};
+    for (int i = 0; i < 3; ++i) {
+        int16_t rc = 0;
+        sunk[i] = SunkOrNull(texts[i], &rc);
+        if (rc == MEMERR_NOT_SUNK) {
+            Answer(td, CSSERR_FK_NOT_FOUND, true, formats[i], texts[i]);
+            return LocFailed(fr, CSSERR_FK_NOT_FOUND, __LINE__);
+        }
+        if (rc != 0)
+            return LocFailed(fr, rc, __LINE__);
+    }
+    const bool parSide = Mode == 0;
+    s_CSS_Rel_Link* l = Search(Type, parSide, cid, sunk[0], sunk[1], sunk[2]);
+    if (!l)
+        return notFound(__LINE__);
+    if ((Type == 'M' || Type == 'Z') && l->TypeGEN) {
+        s_CSS_Rel_Link* m = nullptr;
+        if (MakeModelLink(l, cid, cid, nullptr, nullptr, &m) != 0) {
+            Answer(td, CSSERR_CRELNKERR, true, "Name=%s.%s.%s.%s", alias, cidName, table, rel);
+            return LocFailed(fr, KQT_FAILED, __LINE__);
+        }
+        l = m;
+    }
+    if (!l->BldErr && !l->pConstraint && !l->TypeGEN) {
+        int16_t rc = CSSCacheBldCon(l);
+        if (rc != 0 && rc != CSSERR_INVALID_FK && rc != CSSERR_INVALID_PK && rc != CSSERR_INVALID_REL) {
+            KqtErrShift(&td->Edata, 2);
+            return notFound(__LINE__);
+        }
+        KqtErrClear(&td->Edata);
+    }
+    if (!l->TypeGEN) {
+        const s_CSS_IntCID* d = l->Rptr.Lnk.pDepCID;
+        const s_CSS_IntCID* p = l->Rptr.Lnk.pParCID;
+        if (l->InvFK) {
+            Answer(td, CSSERR_INVALID_FK, false, "DBA=%s Cid=%s Tbl=%s Rel=%s", d->pDBAlias->pName, d->pCIDName,
+                   l->pDepTblName, rel);
+            return LocFailed(fr, CSSERR_INVALID_FK, __LINE__);
+        }
+        if (l->InvPK) {
+            Answer(td, CSSERR_INVALID_PK, false, "DBA=%s Cid=%s Tbl=%s Rel=%s", p->pDBAlias->pName, p->pCIDName,
+                   l->pParTblName, rel);
+            return LocFailed(fr, CSSERR_INVALID_PK, __LINE__);
+        }
+        if (l->DrefInv) {
+            Answer(td, CSSERR_INVALID_REL, false, "Name=%s,%s.%s.%s", d->pDBAlias->pName, d->pCIDName,
+                   l->pDepTblName, rel);
+            return LocFailed(fr, CSSERR_INVALID_REL, __LINE__);
+        }
+        if (l->BldErr)
+            return notFound(__LINE__);
+    }
+    *ppRLink = l;
+    return RelSuccess(fr, kLocSite, __LINE__);
+}
+
+// ---- relationships between two tables ---------------------------------------------------------
+
+int16_t CSSBldRelEnt(s_CSS_Rel_Constraint* pCon, s_CSS_Rel_ViewXref* pPVxr, s_CSS_Rel_ViewXref* pDVxr,
+                     s_CSS_IntTbl* pPVTbl, s_CSS_IntTbl* pDVTbl, void* pUserHandle, s_CSSRelListEnt** ppRent,
+                     uint8_t Detail, uint8_t Reverse, KQT_HHEAP hRDBHeap)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td || !pCon || !ppRent)
+        return fr.Result(KQT_FAILED);
+    const s_CSS_Rel_Link* l = pCon->pRelLink;
+    const s_CSS_IntTbl* pt = pCon->pParTbl;
+    const s_CSS_IntTbl* dt = pCon->pDepTbl;
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kEntSite, "STDE", __LINE__, "%s.%s.%s %s.%s.%s.%s", pt->pDBAlias->pName, pt->pCID->pCIDName,
+               pt->pTblName, dt->pDBAlias->pName, dt->pCID->pCIDName, dt->pTblName, l->pRelName);
+    void* blk = nullptr;
+    if (int16_t rc = memgfloc()->MemHeapAllocEntry(hRDBHeap, sizeof(s_CSSRelListEnt), &blk))
+        return RelFailed(fr, kEntSite, rc, "Build Rel Entry Failure", __LINE__);
+    auto* e = static_cast<s_CSSRelListEnt*>(blk);
+    e->pRelName = l->pRelName;
+    e->DeleteRule = l->DeleteRule;
+    e->Type = l->Type;
+    e->DepUserHandle = pUserHandle;
+    e->ReverseRel = Reverse;
+    const s_CSS_IntTbl* depNamed = pDVTbl ? pDVTbl : dt;
+    e->pDepDBAlias = depNamed->pDBAlias->pName;
+    e->pDepCID = depNamed->pCID->pCIDName;
+    e->pDepTblName = depNamed->pTblName;
+    if (pDVTbl) {
+        e->pDepBaseDBA = dt->pDBAlias->pName;
+        e->pDepBaseCID = dt->pCID->pCIDName;
+        e->pDepBaseTblName = dt->pTblName;
+    }
+    if (pPVTbl) {
+        e->pParBaseDBA = pt->pDBAlias->pName;
+        e->pParBaseCID = pt->pCID->pCIDName;
+        e->pParBaseTblName = pt->pTblName;
+    }
+    e->CompleteFlag = pDVxr && !pDVxr->Complete ? 0 : 1;
+    if (Detail && e->CompleteFlag) {
+        s_CSS_IntTbl* parT = pCon->pParTbl;
+        s_CSS_IntTbl* depT = pCon->pDepTbl;
+        s_CSS_Rel_ViewXref *parX = nullptr, *depX = nullptr;
+        if (pPVTbl) {
+            (Reverse ? depT : parT) = pPVTbl;
+            (Reverse ? depX : parX) = pPVxr;
+        }
+        if (pDVTbl) {
+            (Reverse ? parT : depT) = pDVTbl;
+            (Reverse ? parX : depX) = pDVxr;
+        }
+        if (int16_t rc = CSSCacheCpyConDtl(pCon->pRelLink, parT, depT, parX, depX, &e->Rel, hRDBHeap))
+            return RelFailed(fr, kEntSite, rc, "Build Rel Entry Failure", __LINE__);
+    }
+    *ppRent = e;
+    return RelSuccess(fr, kEntSite, __LINE__);
+}
+
+namespace {
+
+// The list under construction and what its entries must satisfy.
+struct KeyScan {
+    s_CSSRelList* List;
+    s_CSSRelListEnt* Last = nullptr;
+    KQT_HHEAP Heap;
+    const char* Rel;             // sunk, or null for every relationship
+    uint8_t Complete;
+    uint8_t Detail;
+    s_CSS_IntTbl* T1;
+    s_CSS_IntTbl* T2;
+};
+
+bool NameFits(const KeyScan& k, const s_CSS_Rel_Constraint* c) { return !k.Rel || c->pRelLink->pRelName == k.Rel; }
+
+int16_t Add(KeyScan& k, s_CSS_Rel_Constraint* c, s_CSS_Rel_ViewXref* px, s_CSS_Rel_ViewXref* dx, s_CSS_IntTbl* pv,
+            s_CSS_IntTbl* dv, bool reverse)
+{
+    s_CSSRelListEnt* e = nullptr;
+    if (int16_t rc = CSSBldRelEnt(c, px, dx, pv, dv, nullptr, &e, k.Detail, reverse, k.Heap))
+        return rc;
+    (k.Last ? k.Last->pNext : k.List->pFirst) = e;
+    k.Last = e;
+    ++k.List->NumRels;
+    return 0;
+}
+
+// Table and table: the first table's parent chain, then its dependent chain.
+int16_t ScanTables(KeyScan& k, bool generic)
+{
+    s_CSS_Rel_Constraint* par = generic ? k.T1->CChain.pGPar : k.T1->CChain.pPar;
+    s_CSS_Rel_Constraint* dep = generic ? k.T1->CChain.pGDep : k.T1->CChain.pDep;
+    for (s_CSS_Rel_Constraint* c = par; c; c = c->pParNext)
+        if (c->pDepTbl == k.T2 && NameFits(k, c))
+            if (int16_t rc = Add(k, c, nullptr, nullptr, nullptr, nullptr, false))
+                return rc;
+    if (k.T1 == k.T2)
+        return 0;
+    for (s_CSS_Rel_Constraint* c = dep; c; c = c->pDepNext)
+        if (c->pParTbl == k.T2 && NameFits(k, c))
+            if (int16_t rc = Add(k, c, nullptr, nullptr, nullptr, nullptr, true))
+                return rc;
+    return 0;
+}
+
+bool IsViewOf(const s_CSS_IntTbl* table, const s_CSS_IntTbl* view)
+{
+    const s_CSS_IntViewTbl* v = table->pTableViews;
+    for (int i = 0; v && i < v->NumViews; ++i)
+        if (v->View[i] == view)
+            return true;
+    return false;
+}
+
+// A view that joins the other table with more tables relates nothing to it.
+bool JoinsOther(const s_CSS_IntTbl* table, const s_CSS_IntTbl* view)
+{
+    return IsViewOf(table, view) && view->pViewBaseTbl && view->pViewBaseTbl->NumTbls > 1;
+}
+
+bool XrefCounts(const KeyScan& k, const s_CSS_Rel_ViewXref* x)
+{
+    return !x->ViewRef && (x->Complete || !k.Complete) && NameFits(k, x->pConstraint);
+}
+
+s_CSS_Rel_ViewXref* Xrefs(s_CSS_IntTbl* v, int chain)
+{
+    s_CSS_Rel_Constraint*& h = chain == 0 ? v->CChain.pPar
+                               : chain == 1 ? v->CChain.pDep
+                               : chain == 2 ? v->CChain.pGPar
+                                            : v->CChain.pGDep;
+    return CssXrefHead(h);
+}
+
+// The first table and the second, a view.
+int16_t ScanTableView(KeyScan& k, bool generic)
+{
+    if (JoinsOther(k.T1, k.T2))
+        return 0;
+    for (int chain : {generic ? 2 : 0, generic ? 3 : 1})
+        for (s_CSS_Rel_ViewXref* x = Xrefs(k.T2, chain); x; x = x->pVueNext) {
+            s_CSS_Rel_Constraint* c = x->pConstraint;
+            if (!XrefCounts(k, x) || (c->pParTbl != k.T1 && c->pDepTbl != k.T1))
+                continue;
+            if (int16_t rc = Add(k, c, nullptr, x, nullptr, k.T2, c->pDepTbl == k.T1))
+                return rc;
+        }
+    return 0;
+}
+
+// The first, a view, and the second table.
+int16_t ScanViewTable(KeyScan& k, bool generic)
+{
+    if (JoinsOther(k.T2, k.T1))
+        return 0;
+    for (int chain : {generic ? 2 : 0, generic ? 3 : 1})
+        for (s_CSS_Rel_ViewXref* x = Xrefs(k.T1, chain); x; x = x->pVueNext) {
+            s_CSS_Rel_Constraint* c = x->pConstraint;
+            const bool depChain = chain % 2 == 1;
+            if (!XrefCounts(k, x) || (depChain && x->SelfRef) || (c->pParTbl != k.T2 && c->pDepTbl != k.T2))
+                continue;
+            if (int16_t rc = Add(k, c, x, nullptr, k.T1, nullptr, c->pParTbl == k.T2))
+                return rc;
+        }
+    return 0;
+}
+
+// Two views: each cross-reference of the first paired with the second's of
+// the same constraint (searched from the head each time, so that pairs
+// listed in another order are found too).
+int16_t ScanViews(KeyScan& k, bool generic)
+{
+    const int pairs[2][2] = {{generic ? 2 : 0, generic ? 3 : 1}, {generic ? 3 : 1, generic ? 2 : 0}};
+    for (int p = 0; p < 2; ++p) {
+        if (p == 1 && k.T1 == k.T2)
+            break;
+        for (s_CSS_Rel_ViewXref* x = Xrefs(k.T1, pairs[p][0]); x; x = x->pVueNext) {
+            if (!XrefCounts(k, x))
+                continue;
+            for (s_CSS_Rel_ViewXref* y = Xrefs(k.T2, pairs[p][1]); y; y = y->pVueNext)
+                if (y->pConstraint == x->pConstraint) {
+                    if (int16_t rc = Add(k, x->pConstraint, x, y, k.T1, k.T2, y->ParChain))
+                        return rc;
+                    break;
+                }
+        }
+    }
+    return 0;
+}
+
+int16_t Scan(KeyScan& k, bool generic)
+{
+    const bool v1 = k.T1->Type != 'T';
+    const bool v2 = k.T2->Type != 'T';
+    if (!v1 && !v2)
+        return ScanTables(k, generic);
+    if (!v1)
+        return ScanTableView(k, generic);
+    if (!v2)
+        return ScanViewTable(k, generic);
+    return ScanViews(k, generic);
+}
+
+int16_t KeysFailed(CssFrame& fr, int16_t rc, int32_t line)
+{
+    return RelFailed(fr, kKeySite, rc, "Build Rel Keys Failure", line);
+}
+
+}  // namespace
+
+int16_t CSSBldRelKeys(const char* p1stDBAlias, const char* p1stCIDName, const char* p1stTblName,
+                      const char* p2ndDBAlias, const char* p2ndCIDName, const char* p2ndTblName, const char* pRelName,
+                      uint8_t Complete, uint8_t Detail, s_CSSRelList** ppRelList, KQT_HRTN* phRDBMem)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (ppRelList)
+        *ppRelList = nullptr;
+    if (phRDBMem)
+        *phRDBMem = 0;
+    if (!td || !CssThreadBlock(td) || !ppRelList || !phRDBMem)
+        return fr.Result(KQT_FAILED);
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kKeySite, "STDE", __LINE__, "%s.%s.%s %s.%s.%s.%s", Str(p1stDBAlias), Str(p1stCIDName),
+               Str(p1stTblName), Str(p2ndDBAlias), Str(p2ndCIDName), Str(p2ndTblName), Str(pRelName));
+    s_CSS_IntTbl* t1 = nullptr;
+    if (int16_t rc = CSSCacheBldConSet(p1stDBAlias, p1stCIDName, Str(p1stTblName), &t1))
+        return KeysFailed(fr, rc, __LINE__);
+    s_CSS_IntObj* obj = nullptr;
+    int16_t rc = CSSLocateTbl(p2ndDBAlias, nullptr, p2ndCIDName, p2ndTblName, &obj);
+    if (rc == 0 && !obj->pTbl)
+        rc = CSSERR_TBL_NOT_FOUND;
+    if (rc != 0)
+        return KeysFailed(fr, rc, __LINE__);
+    s_CSS_IntTbl* t2 = obj->pTbl;
+    if (t2->RemoteObj) {
+        Answer(td, CSSERR_REMOTE_TABLE, false, "DBA=%s CID=%s Tbl=%s", Str(p2ndDBAlias), Str(p2ndCIDName),
+               Str(p2ndTblName));
+        return KeysFailed(fr, CSSERR_REMOTE_TABLE, __LINE__);
+    }
+    if (t2->Type == 'V' && !t2->RelsBld)
+        if ((rc = CSSCacheBldConXref(t2)))
+            return KeysFailed(fr, rc, __LINE__);
+    const char* rel = nullptr;
+    if (pRelName) {
+        rel = SunkOrNull(pRelName, &rc);
+        if (rc == MEMERR_NOT_SUNK) {
+            Answer(td, CSSERR_FK_NOT_FOUND, false, "Name=%s.%s.%s", Str(p1stDBAlias), Str(p1stCIDName),
+                   Str(p1stTblName));
+            return KeysFailed(fr, CSSERR_FK_NOT_FOUND, __LINE__);
+        }
+        if (rc != 0)
+            return KeysFailed(fr, rc, __LINE__);
+    }
+    KQT_HHEAP heap = 0;
+    KQT_HRTN mem = 0;
+    if ((rc = rdbgfloc()->RDBOpenRtnHeap(1, &heap, &mem)))
+        return KeysFailed(fr, rc, __LINE__);
+    void* blk = nullptr;
+    if ((rc = memgfloc()->MemHeapAllocEntry(heap, sizeof(s_CSSRelList), &blk))) {
+        const ERR_ExtErr saved = td->Edata;
+        rdbgfloc()->RDBFreeMem(mem);
+        td->Edata.ExtCode = saved.ExtCode;
+        std::memcpy(td->Edata.Token1, saved.Token1, sizeof saved.Token1);
+        return KeysFailed(fr, rc, __LINE__);
+    }
+    auto* list = static_cast<s_CSSRelList*>(blk);
+    list->pParDBAlias = t1->pDBAlias->pName;
+    list->pParCID = t1->pCID->pCIDName;
+    list->pParTblName = t1->pTblName;
+    list->pDepDBAlias = t2->pDBAlias->pName;
+    list->pDepCID = t2->pCID->pCIDName;
+    list->pDepTblName = t2->pTblName;
+    KeyScan k{list, nullptr, heap, rel, Complete, Detail, t1, t2};
+    rc = Scan(k, false);
+    if (rc == 0 && list->NumRels == 0)
+        rc = Scan(k, true);
+    if (rc != 0) {
+        rdbgfloc()->RDBFreeMem(mem);
+        return KeysFailed(fr, rc, __LINE__);
+    }
+    if (list->NumRels > 0) {
+        *ppRelList = list;
+        *phRDBMem = mem;
+        return RelSuccess(fr, kKeySite, __LINE__);
+    }
+    rdbgfloc()->RDBFreeMem(mem);
+    if (pRelName) {
+        s_CSS_Rel_Link* l = nullptr;
+        rc = CSSCacheLocRel('Y', 1, t2->pDBAlias->pName, t2->pCID->pCIDName, t2->pTblName, pRelName, &l);
+        if (rc != 0)
+            return KeysFailed(fr, rc, __LINE__);
+    }
+    Answer(td, CSSERR_FK_NOT_FOUND, false, "Name=%s.%s.%s", Str(p1stDBAlias), Str(p1stCIDName), Str(p1stTblName));
+    return KeysFailed(fr, CSSERR_FK_NOT_FOUND, __LINE__);
 }

@@ -2,6 +2,7 @@
 // operation into its entry, unbinding clears them. An entry whose operation
 // is not built yet answers 7005 with the operation's name in Token1.
 #include "cssint.h"
+#include "cssrel.h"
 
 #include <type_traits>
 
@@ -54,9 +55,9 @@ const CssEntry kEntries[] = {
     CSS_OP(72, pCSSTblPK, CSSTblPK),
     CSS_OP(76, pCSSPKList, CSSPKList),
     CSS_OP(80, pCSSBaseTbls, CSSBaseTbls),
-    CSS_LATER(84, pCSSTblFK, "CSSTblFK"),
-    CSS_LATER(88, pCSSGetRel, "CSSGetRel"),
-    CSS_LATER(92, pCSSRelKeys, "CSSRelKeys"),
+    CSS_OP(84, pCSSTblFK, CSSTblFK),
+    CSS_OP(88, pCSSGetRel, CSSGetRel),
+    CSS_OP(92, pCSSRelKeys, CSSRelKeys),
     CSS_LATER(96, pCSSRelTbls, "CSSRelTbls"),
     CSS_LATER(100, pCSSMergeRels, "CSSMergeRels"),
     CSS_LATER(104, pCSSAllTblRels, "CSSAllTblRels"),

@@ -164,3 +164,126 @@ protected:
 };
 
 using Strs = std::vector<std::string>;
+
+// The key columns pCssGetConSet answers for a relationship name: CType 0 or
+// 1 elements (type 0 parent), or CType 3 ready lists.
+struct ConElem {
+    uint8_t Type;
+    int16_t ColSeq;
+    int16_t ColIdx;
+    const char* ColName = "";
+};
+struct ConSpec {
+    const char* Rel;
+    uint8_t CType = 0;
+    std::vector<ConElem> Elems;
+    int16_t NumCols = 1;
+    std::vector<std::pair<std::string, int16_t>> DepList = {};   // CType 3: name, data type
+    std::vector<std::pair<std::string, int16_t>> ParList = {};
+};
+inline std::vector<ConSpec>& ConCatalog()
+{
+    static std::vector<ConSpec> cons;
+    return cons;
+}
+
+inline s_RDBRelIntColList* ReadyList(const std::vector<std::pair<std::string, int16_t>>& cols)
+{
+    void* blk = nullptr;
+    if (memgfloc()->MemEHeapAllocEntry(CssAnchor()->hRECCache, RdbRelColListSize(static_cast<int>(cols.size())),
+                                       &blk) != 0)
+        return nullptr;
+    auto* l = static_cast<s_RDBRelIntColList*>(blk);
+    l->NumCols = static_cast<int16_t>(cols.size());
+    for (size_t i = 0; i < cols.size(); ++i) {
+        const char* name = nullptr;
+        memgfloc()->MemSinkString(cols[i].first.c_str(), &name);
+        l->Col[i].pColName = name;
+        l->Col[i].DataType = cols[i].second;
+    }
+    return l;
+}
+
+inline int16_t ServeConSet(int, void*, void* req, void*, int16_t)
+{
+    auto* r = static_cast<CSS_RelConSet*>(req);
+    for (const ConSpec& s : ConCatalog()) {
+        if (!r->pRelName || std::strcmp(s.Rel, r->pRelName) != 0)
+            continue;
+        r->CType = s.CType;
+        if (s.CType == 3) {
+            r->pRDepCol = ReadyList(s.DepList);
+            r->pRParCol = ReadyList(s.ParList);
+            return 0;
+        }
+        r->NumCols = s.NumCols;
+        CSS_Rel_ConEnt* last = nullptr;
+        for (const ConElem& e : s.Elems) {
+            void* blk = nullptr;
+            if (memgfloc()->MemHeapAllocEntry(r->hMemHeap, sizeof(CSS_Rel_ConEnt), &blk) != 0)
+                return KQT_FAILED;
+            auto* c = static_cast<CSS_Rel_ConEnt*>(blk);
+            c->Type = e.Type;
+            c->ColSeq = e.ColSeq;
+            c->ColIdx = e.ColIdx;
+            std::snprintf(c->ColName, sizeof c->ColName, "%s", e.ColName);
+            (last ? last->pNext : r->pCon) = c;
+            last = c;
+            ++r->NumRecs;
+        }
+        return 0;
+    }
+    return CSSERR_CACHENOTFND;
+}
+
+// The relationships of the fake catalog with their key columns:
+// ORDERS -> CUSTOMER, SALES.REGION -> CUSTOMER, CUSTOMER -> CUSTOMER.
+class CssConTest : public CssRelTest {
+protected:
+    void SetUp() override
+    {
+        CssRelTest::SetUp();
+        RelCatalog() = {
+            {"KQTDEMO", "CUSTOMER", "KQTDEMO", "ORDERS", "FK_ORD_CUST", 'C'},
+            {"KQTDEMO", "CUSTOMER", "SALES", "REGION", "FK_REG_CUST"},
+            {"KQTDEMO", "CUSTOMER", "KQTDEMO", "CUSTOMER", "FK_CUST_SELF"},
+        };
+        ConCatalog() = {
+            {"FK_ORD_CUST", 0, {{1, 2, 1}, {0, 1, 1}}},
+            {"FK_REG_CUST", 1, {{0, 0, 1, "NAME"}, {1, 0, 1, "NAME"}}},
+            {"FK_CUST_SELF", 0, {{0, 1, 1}, {1, 1, 1}}},
+        };
+        ctl->Serve(static_cast<int>(CssDrvSlot(56)), ServeConSet);
+    }
+    void TearDown() override
+    {
+        ConCatalog().clear();
+        CssRelTest::TearDown();
+    }
+    // CSSCacheLocRel with the locks given back.
+    int16_t Loc(char kind, const char* cid, const char* tbl, const char* rel, s_CSS_Rel_Link** out = nullptr,
+                uint8_t mode = 1, const char* alias = "FAKE")
+    {
+        s_CSS_Rel_Link* l = nullptr;
+        int16_t rc = CSSCacheLocRel(kind, mode, alias, cid, tbl, rel, &l);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        if (out)
+            *out = l;
+        return rc;
+    }
+    s_CSS_IntTbl* Table(const char* cid, const char* name, const char* alias = "FAKE")
+    {
+        s_CSS_IntObj* obj = nullptr;
+        EXPECT_EQ(CSSLocateTbl(alias, nullptr, cid, name, &obj), 0);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        return obj ? obj->pTbl : nullptr;
+    }
+    static std::vector<std::string> Cols(const s_RDBRelIntColList* l)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; l && i < l->NumCols; ++i)
+            out.push_back(l->Col[i].pColName);
+        return out;
+    }
+    int ConSetCalls() { return Calls(56); }
+};

@@ -30,8 +30,6 @@ struct LaterEntry {
 
 // Every entry whose operation is not built yet, with the operation's name.
 const LaterEntry kLater[] = {
-    LATER(84, pCSSTblFK, "CSSTblFK"),
-    LATER(88, pCSSGetRel, "CSSGetRel"), LATER(92, pCSSRelKeys, "CSSRelKeys"),
     LATER(96, pCSSRelTbls, "CSSRelTbls"), LATER(100, pCSSMergeRels, "CSSMergeRels"),
     LATER(104, pCSSAllTblRels, "CSSAllTblRels"), LATER(108, pCSSAllRelTbls, "CSSAllRelTbls"),
     LATER(112, pCSSFKList, "CSSFKList"), LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),

@@ -1,0 +1,1143 @@
+// csscccon - relationship constraints: a link's key columns resolved into
+// indexes of the two tables' column arrays, from the driver (DBMS links) or
+// from the directory's definition ('P' and generic links), chained on the
+// tables; the cross-references through which a view shows its base tables'
+// constraints; copies of a link's key lists for callers; and their removal.
+//
+// Counts and positions that come from a driver or the directory are checked
+// before they are used: a key of more than 128 columns on both sides, a key
+// position or column number outside its key or table, fails the build as an
+// invalid key of its side instead of writing past the work array.
+#include "cssint.h"
+#include "cssrel.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+const KqtSite kConSite{KQT_COMP_CSS, "csscccon", "CSSCacheBldCon"};
+const KqtSite kSetSite{KQT_COMP_CSS, "csscccon", "CSSCacheBldConSet"};
+const KqtSite kXrfSite{KQT_COMP_CSS, "csscccon", "CSSCacheBldConXref"};
+const KqtSite kCpySite{KQT_COMP_CSS, "csscccon", "CSSCacheCpyConDtl"};
+const KqtSite kDelSite{KQT_COMP_CSS, "csscccon", "CSSCacheDelCon"};
+const KqtSite kDSetSite{KQT_COMP_CSS, "csscccon", "CSSCacheDelConSet"};
+constexpr int kConTraceLevel = 16;
+constexpr int16_t kNumberedCol = 999;   // a column given by number or the parent key marker
+constexpr int16_t kNoType = 199;        // the data type of a key column a view does not show
+
+s_CSS_IntColArray* ColsOf(const s_CSS_IntTbl* t) { return CssTblCols(t); }
+s_CSSIntPK* PKOf(const s_CSS_IntTbl* t) { return CssTblPK(t); }
+KQT_HHEAP RecHeap() { return CssAnchor()->hRECCache; }
+
+CSS_ThrdBlk* CurBlock() { return CssThreadBlock(envgfloc()->EnvGetTLS()); }
+
+// The lighter failure exit of these functions.
+int16_t ConFailed(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line)
+{
+    if (KqtTrcExitOn(&fr.f))
+        KqtTrc(&fr.f, s, "STDX", line, "MyRet=%hd", static_cast<short>(rc));
+    return fr.Result(CssFuncFail(&fr.f, s, rc, title, line));
+}
+
+int16_t ConSuccess(CssFrame& fr, const KqtSite& s, int32_t line)
+{
+    if (KqtTrcExitOn(&fr.f))
+        KqtTrc(&fr.f, s, "STDX", line, "Success");
+    return fr.Result(0);
+}
+
+// The insert text of a failure, in the thread's Buffer.
+void SetBuffer(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void SetBuffer(const char* fmt, ...)
+{
+    CSS_ThrdBlk* tb = CurBlock();
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(tb->Buffer, sizeof tb->Buffer, fmt, ap);
+    va_end(ap);
+}
+
+// The seven names of a link: parent alias, creator, table; dependent alias,
+// creator, table; relationship.
+struct LinkNames {
+    const char* N[7];
+};
+LinkNames NamesOf(const s_CSS_Rel_Link* l)
+{
+    const s_CSS_IntCID* p = l->Rptr.Lnk.pParCID;
+    const s_CSS_IntCID* d = l->Rptr.Lnk.pDepCID;
+    return {{p ? p->pDBAlias->pName : "", p ? p->pCIDName : "", l->pParTblName, d ? d->pDBAlias->pName : "",
+             d ? d->pCIDName : "", l->pDepTblName, l->pRelName}};
+}
+
+// ---- key column lists of the records heap ---------------------------------------------
+void FreeColList(s_RDBRelIntColList* l)
+{
+    if (l)
+        memgfloc()->MemEHeapFreeEntry(RecHeap(), RdbRelColListSize(l->NumCols), l);
+}
+void FreePredList(s_RDBRelIntPredList* l)
+{
+    if (!l)
+        return;
+    MEM_PubFunc* mem = memgfloc();
+    for (int i = 0; i < l->NumPreds; ++i) {
+        if (s_RDBRelIntExpr* e = l->Pred[i].pParExpr)
+            mem->MemEHeapFreeEntry(RecHeap(), RdbRelExprSize(e->Len), e);
+        if (s_RDBRelIntExpr* e = l->Pred[i].pDepExpr)
+            mem->MemEHeapFreeEntry(RecHeap(), RdbRelExprSize(e->Len), e);
+    }
+    mem->MemEHeapFreeEntry(RecHeap(), RdbRelPredListSize(l->NumPreds), l);
+}
+
+// What one constraint build works with; what it allocated is given back
+// unless the build hands it to the link.
+struct ConBuild {
+    s_CSS_Rel_Link* L;
+    ENV_ThrdDesc* Td;
+    const s_Env_Frame* F;
+    s_CSS_IntTbl* Par = nullptr;
+    s_CSS_IntTbl* Dep = nullptr;
+    int16_t Work[CSS_MAX_CON_COLS] = {};
+    int16_t NumPar = 0;
+    int16_t NumDep = 0;
+    s_RDBRelIntColList* ParList = nullptr;
+    s_RDBRelIntColList* DepList = nullptr;
+    s_RDBRelIntPredList* Preds = nullptr;
+    KQT_HHEAP ElemHeap = 0;
+    RDB_ColList* Check[2] = {};
+    uint32_t CheckSize[2] = {};
+    bool Kept = false;
+
+    ~ConBuild() { Release(); }
+    void Release()
+    {
+        if (!Kept) {
+            FreeColList(ParList);
+            FreeColList(DepList);
+            FreePredList(Preds);
+            ParList = DepList = nullptr;
+            Preds = nullptr;
+        }
+        if (ElemHeap)
+            memgfloc()->MemHeapClose(ElemHeap);
+        ElemHeap = 0;
+        for (int i = 0; i < 2; ++i)
+            if (Check[i])
+                memgfloc()->MemFree(Check[i], CheckSize[i], 0);
+        Check[0] = Check[1] = nullptr;
+    }
+};
+
+// A key count that the work array and the lists can hold.
+bool CountsFit(int nDep, int nPar)
+{
+    return nDep >= 1 && nPar >= 1 && nDep <= DSS_MAX_KEYCOLS && nPar <= DSS_MAX_KEYCOLS &&
+           nDep + nPar <= CSS_MAX_CON_COLS;
+}
+
+// An invalid key of one side: 7007 with InvPK for the parent, 7015 with InvFK
+// for the dependent.
+int16_t BadKey(ConBuild& b, bool parent)
+{
+    if (parent)
+        b.L->InvPK = 1;
+    else
+        b.L->InvFK = 1;
+    return parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK;
+}
+
+// The table of one side, located and with its columns cached.
+int16_t SideTable(ConBuild& b, bool parent)
+{
+    s_CSS_Rel_Link* l = b.L;
+    s_CSS_IntTbl*& slot = parent ? l->Rptr.Lnk.pParTbl : l->Rptr.Lnk.pDepTbl;
+    const s_CSS_IntCID* cid = parent ? l->Rptr.Lnk.pParCID : l->Rptr.Lnk.pDepCID;
+    const char* name = parent ? l->pParTblName : l->pDepTblName;
+    int16_t rc = 0;
+    const char* what = parent ? "ParentTblLocate" : "DependentTblLocate";
+    if (!slot) {
+        s_CSS_IntObj* obj = nullptr;
+        rc = CSSLocateTbl(cid->pDBAlias->pName, nullptr, cid->pCIDName, name, &obj);
+        if (rc == 0 && obj->pTbl)
+            slot = obj->pTbl;
+        else if (rc == 0)
+            rc = CSSERR_TBL_NOT_FOUND;
+    }
+    if (rc == 0 && !ColsOf(slot)) {
+        what = parent ? "ParentTblColLocate" : "DependentTblColLocate";
+        rc = CSSGetTblCols(slot);
+        if (rc == 0 && !ColsOf(slot))
+            rc = CSSERR_TBL_NOT_FOUND;
+    }
+    if (rc == 0) {
+        (parent ? b.Par : b.Dep) = slot;
+        return 0;
+    }
+    KqtErrShift(&b.Td->Edata, 1);
+    SetBuffer("%s", what);
+    return rc == KQT_FAILED || rc == RDB_DBMS_ERROR ? rc : int16_t{CSSERR_TBL_NOT_FOUND};
+}
+
+// The index of the column whose sunk name is `name`, or -1.
+int FindSunkCol(const s_CSS_IntTbl* t, const char* name)
+{
+    const s_CSS_IntColArray* a = ColsOf(t);
+    for (int i = 0; i < a->NumCols; ++i)
+        if (a->Col[i].pColName == name)
+            return i;
+    return -1;
+}
+
+int FindColByName(const s_CSS_IntTbl* t, const char* name)
+{
+    const s_CSS_IntColArray* a = ColsOf(t);
+    RDB_PubFunc* rdb = rdbgfloc();
+    for (int i = 0; i < a->NumCols; ++i)
+        if (name && rdb->RDBstricmp(a->Col[i].pColName, name) == 0)
+            return i;
+    return -1;
+}
+
+void TakeCol(s_RDBRelIntColEntry* e, const s_CSSIntCol& c)
+{
+    e->pColName = c.pColName;
+    e->DataType = c.DataType;
+    e->DelimNeeded = c.DelimNeeded;
+}
+
+// Work array position of key column k of a side.
+int16_t& Slot(ConBuild& b, bool parent, int k) { return b.Work[parent ? b.NumDep + k : k]; }
+
+// ---- DBMS links: the driver's answer -----------------------------------------------------
+
+int16_t ReadConSet(CssFrame& fr, ConBuild& b, CSS_RelConSet* req)
+{
+    s_CSS_Rel_Link* l = b.L;
+    s_RDBConnCB* conn = nullptr;
+    if (int16_t rc = CssCtlgConn(b.Par->pDBAlias, &conn))
+        return rc;
+    req->pDBA = b.Par->pDBAlias;
+    req->pPCID = l->Rptr.Lnk.pParCID;
+    req->pDCID = l->Rptr.Lnk.pDepCID;
+    req->pPTBL = b.Par;
+    req->pDTBL = b.Dep;
+    req->pRLnk = l;
+    req->ParConIntId = l->Ivals.DBMS.ParConIntId;
+    req->DepConIntId = l->Ivals.DBMS.DepConIntId;
+    req->pRelName = l->pRelName;
+    req->pTimeStamp = l->Ivals.DBMS.pTimeStamp;
+    if (memgfloc()->MemHeapOpen(&b.ElemHeap, 1, 0) != 0) {
+        b.ElemHeap = 0;
+        KqtErrShift(&b.Td->Edata, 1);
+        SetBuffer("OpenRelConSetHeap");
+        return CSSERR_CTLBLKFAIL;
+    }
+    req->hMemHeap = b.ElemHeap;
+    const LinkNames n = NamesOf(l);
+    if (KqtTrcLevelOn(&fr.f, kConTraceLevel)) {
+        char kind[5];
+        KqtLevelKind(kConTraceLevel, kind);
+        KqtTrc(&fr.f, kConSite, kind, __LINE__, "%s.%s.%s %s.%s.%s.%s", n.N[0], n.N[1], n.N[2], n.N[3], n.N[4],
+               n.N[5], n.N[6]);
+    }
+    CSS_DBMSFvec* v = CssConnVec(conn);
+    if (int16_t rc = CSSConsistStart(conn, 2, 1))
+        return rc;
+    int16_t commit = rdbgfloc()->RDBCommitConn(b.Td, conn);
+    int16_t drv = CSSERR_INFO_UNAVAIL;
+    if (commit == 0 && v->pCssGetConSet)
+        drv = v->pCssGetConSet(conn, req);
+    return CssReadEnd(conn, commit != 0 ? commit : drv);
+}
+
+// CType 3: ready lists, kept by the constraint. Dependent columns given by
+// number ("%4.4hd" and 999) or by sunk name; a parent list that starts with
+// the marker "0P0" (999) stands for the parent's primary key.
+int16_t ResolveReadyLists(ConBuild& b, CSS_RelConSet* req)
+{
+    b.DepList = req->pRDepCol;
+    b.ParList = req->pRParCol;
+    req->pRDepCol = req->pRParCol = nullptr;
+    if (!b.DepList || !b.ParList)
+        return BadKey(b, !b.ParList);
+    b.NumDep = b.DepList->NumCols;
+    b.NumPar = b.ParList->NumCols;
+    if (!CountsFit(b.NumDep, b.NumPar)) {
+        SetBuffer("DBMSKey CSeq=%hd CName=%s", static_cast<short>(b.NumDep), "KeyColCount");
+        return BadKey(b, b.NumDep >= 1 && b.NumDep <= DSS_MAX_KEYCOLS);
+    }
+    const s_CSS_IntColArray* dcols = ColsOf(b.Dep);
+    const bool numbered = b.DepList->Col[0].DataType == kNumberedCol;
+    for (int k = 0; k < b.NumDep; ++k) {
+        s_RDBRelIntColEntry& e = b.DepList->Col[k];
+        int idx = -1;
+        if (numbered) {
+            char digits[5] = {};
+            if (e.pColName)
+                std::memcpy(digits, e.pColName, strnlen(e.pColName, 4));
+            long n = std::strtol(digits, nullptr, 10);
+            idx = n >= 1 && n <= dcols->NumCols ? static_cast<int>(n - 1) : -1;
+        } else {
+            idx = FindSunkCol(b.Dep, e.pColName);
+        }
+        if (idx < 0) {
+            SetBuffer("DBMSKey CSeq=%hd CName=%s", static_cast<short>(k + 1), e.pColName ? e.pColName : "");
+            return BadKey(b, false);
+        }
+        if (numbered)
+            TakeCol(&e, dcols->Col[idx]);
+        Slot(b, false, k) = static_cast<int16_t>(idx);
+    }
+    const CSS_DescBlk* a = CssAnchor();
+    if (b.ParList->Col[0].pColName == a->pRelColId && b.ParList->Col[0].DataType == kNumberedCol) {
+        const s_CSSIntPK* pk = PKOf(b.Par);
+        if (!pk && CSSGetTblPK(b.Par) == 0)
+            pk = PKOf(b.Par);
+        // The marker list must have room for every column of the key.
+        if (!pk || pk->NumCols < 1 || pk->NumCols > b.NumPar) {
+            SetBuffer("DBMSKey CSeq=%hd CName=%s", static_cast<short>(pk ? pk->NumCols : 0), a->pRelColId);
+            return BadKey(b, true);
+        }
+        for (int i = 0; i < pk->NumCols; ++i) {
+            int idx = FindSunkCol(b.Par, pk->Col[i].pColName);
+            if (idx < 0) {
+                SetBuffer("DBMSKey CSeq=%hd CName=%s", static_cast<short>(i + 1), pk->Col[i].pColName);
+                return BadKey(b, true);
+            }
+            TakeCol(&b.ParList->Col[i], ColsOf(b.Par)->Col[idx]);
+        }
+    }
+    for (int k = 0; k < b.NumPar; ++k) {
+        const s_RDBRelIntColEntry& e = b.ParList->Col[k];
+        int idx = FindSunkCol(b.Par, e.pColName);
+        if (idx < 0) {
+            SetBuffer("DBMSKey CSeq=%hd CName=%s", static_cast<short>(k + 1), e.pColName ? e.pColName : "");
+            return BadKey(b, true);
+        }
+        Slot(b, true, k) = static_cast<int16_t>(idx);
+    }
+    return 0;
+}
+
+int16_t AllocColList(ConBuild& b, int n, s_RDBRelIntColList** out)
+{
+    void* blk = nullptr;
+    if (memgfloc()->MemEHeapAllocEntry(RecHeap(), RdbRelColListSize(n), &blk) != 0 || !blk) {
+        KqtErrShift(&b.Td->Edata, 1);
+        SetBuffer("RDBRelIntCol");
+        return CSSERR_CTLBLKFAIL;
+    }
+    *out = static_cast<s_RDBRelIntColList*>(blk);
+    (*out)->NumCols = static_cast<int16_t>(n);
+    return 0;
+}
+
+// CType 0 and 1: one element per key column of either side, by position in
+// the table (0) or by name (1). Each key position is filled exactly once.
+int16_t ResolveElements(ConBuild& b, CSS_RelConSet* req)
+{
+    const int n = req->NumCols;
+    if (!CountsFit(n, n)) {
+        SetBuffer("DBMSKey CSeq=%hd CName=%s", static_cast<short>(n), "KeyColCount");
+        return BadKey(b, false);
+    }
+    b.NumDep = b.NumPar = static_cast<int16_t>(n);
+    if (int16_t rc = AllocColList(b, n, &b.ParList))
+        return rc;
+    if (int16_t rc = AllocColList(b, n, &b.DepList))
+        return rc;
+    bool filled[CSS_MAX_CON_COLS] = {};
+    for (CSS_Rel_ConEnt* e = req->pCon; e; e = e->pNext) {
+        const bool parent = e->Type == 0;
+        s_CSS_IntTbl* t = parent ? b.Par : b.Dep;
+        const int16_t maxCol = ColsOf(t)->NumCols;
+        e->ColName[sizeof e->ColName - 1] = '\0';
+        if (KqtTrcLevelOn(b.F, kConTraceLevel)) {
+            char kind[5];
+            KqtLevelKind(kConTraceLevel, kind);
+            KqtTrc(b.F, kConSite, kind, __LINE__, "Type=%c MaxCol=%hd ColSeq=%hd ColIdx=%hd", parent ? 'P' : 'D',
+                   maxCol, e->ColSeq, e->ColIdx);
+        }
+        const int k = --e->ColIdx;
+        int idx = -1;
+        if (req->CType == 1) {
+            const char* sunk = nullptr;
+            if (memgfloc()->MemSinkVerify(e->ColName, &sunk, 0) == 0)
+                idx = FindSunkCol(t, sunk);
+        } else if (e->ColSeq >= 1 && e->ColSeq <= maxCol) {
+            idx = e->ColSeq - 1;
+        }
+        const int pos = parent ? n + k : k;
+        if (k < 0 || k >= n || idx < 0 || filled[pos]) {
+            SetBuffer("DBMSKey CSeq=%hd CName=%s", e->ColSeq, e->ColName);
+            return BadKey(b, parent);
+        }
+        filled[pos] = true;
+        TakeCol(&(parent ? b.ParList : b.DepList)->Col[k], ColsOf(t)->Col[idx]);
+        Slot(b, parent, k) = static_cast<int16_t>(idx);
+    }
+    for (int i = 0; i < 2 * n; ++i)
+        if (!filled[i]) {
+            SetBuffer("DBMSKey CSeq=%hd CName=%s", static_cast<short>(i % n + 1), "Missing");
+            return BadKey(b, i >= n);
+        }
+    return 0;
+}
+
+bool IsChar(uint8_t cls) { return cls == 1 || cls == 3; }
+bool IsBin(uint8_t cls) { return cls == 2 || cls == 4; }
+
+// A character column paired with a binary one: 7016.
+int16_t CheckPairs(ConBuild& b)
+{
+    const s_CSS_IntColArray* pc = ColsOf(b.Par);
+    const s_CSS_IntColArray* dc = ColsOf(b.Dep);
+    for (int k = 0; k < b.NumDep && k < b.NumPar; ++k) {
+        const s_CSSIntCol& d = dc->Col[Slot(b, false, k)];
+        const s_CSSIntCol& p = pc->Col[Slot(b, true, k)];
+        if ((IsChar(d.Class) && IsBin(p.Class)) || (IsBin(d.Class) && IsChar(p.Class))) {
+            b.L->DrefInv = 1;
+            SetBuffer("BadKeys PTbl=%s PCol=%s DTbl=%s DCol=%s", b.Par->pTblName, p.pColName, b.Dep->pTblName,
+                      d.pColName);
+            return CSSERR_INVALID_REL;
+        }
+    }
+    return 0;
+}
+
+int16_t DbmsKeys(CssFrame& fr, ConBuild& b)
+{
+    CSS_RelConSet req{};
+    int16_t rc = ReadConSet(fr, b, &req);
+    if (rc == 0)
+        rc = req.CType == 3 ? ResolveReadyLists(b, &req) : ResolveElements(b, &req);
+    FreeColList(req.pRDepCol);
+    FreeColList(req.pRParCol);
+    if (rc == 0)
+        rc = CheckPairs(b);
+    return rc;
+}
+
+// ---- directory links: the definition --------------------------------------------------------
+
+int16_t ReadDefinition(ConBuild& b, s_RDBRelIntHdr* def)
+{
+    s_CSS_Rel_Link* l = b.L;
+    const LinkNames n = NamesOf(l);
+    int16_t rc = 0;
+    if (l->TypeKQT)
+        rc = dssgfloc()->IntGetKQTRel(n.N[3], n.N[4], n.N[5], n.N[6], DSS_REL_DEFINED, def, RecHeap());
+    else if (l->GenDDBA)
+        rc = dssgfloc()->IntGetKQTRel("*", "*", n.N[5], n.N[6], DSS_REL_GENERIC, def, RecHeap());
+    else
+        rc = dssgfloc()->IntGetKQTRel(n.N[3], "*", n.N[5], n.N[6], DSS_REL_GENERIC, def, RecHeap());
+    if (rc == DSS_NOT_FOUND) {
+        KqtTrc(b.F, kConSite, "EXCP", __LINE__, "RelDef Not Found DBAlias=%s Cid=%s Tbl=%s Rel=%s", n.N[3], n.N[4],
+               n.N[5], n.N[6]);
+        SetBuffer("RDef=%s", n.N[6]);
+        return CSSERR_FK_NOT_FOUND;
+    }
+    if (rc != 0)
+        return rc;
+    b.ParList = def->pParColList;
+    b.DepList = def->pDepColList;
+    b.Preds = def->pPredList;
+    return 0;
+}
+
+// A column list for the validation, in key order, from the cached columns.
+int16_t CheckList(ConBuild& b, bool parent, RDB_ColList** out)
+{
+    const int n = parent ? b.NumPar : b.NumDep;
+    const uint32_t size = static_cast<uint32_t>(RdbColListSize(n));
+    auto* list = static_cast<RDB_ColList*>(memgfloc()->MemAlloc(size, 0));
+    if (!list)
+        return KQT_FAILED;
+    std::memset(list, 0, size);
+    b.Check[parent] = list;
+    b.CheckSize[parent] = size;
+    list->NumCols = n;
+    const s_CSS_IntColArray* cols = ColsOf(parent ? b.Par : b.Dep);
+    for (int k = 0; k < n; ++k) {
+        const s_CSSIntCol& c = cols->Col[Slot(b, parent, k)];
+        RDB_ColDef& d = list->Col[k].ColDef;
+        d.pColName = c.pColName;
+        d.DataType = c.DataType;
+        d.Class = c.Class;
+        d.DBMSIntType = c.DBMSIntType;
+        d.Len = c.Len;
+        d.Scale = c.Scale;
+        d.Precision = c.Precision;
+        d.Nullable = c.Nullable;
+        d.Signed = c.Signed;
+        d.DelimNeeded = c.DelimNeeded;
+    }
+    *out = list;
+    return 0;
+}
+
+// A definition whose key types differ from the cached columns' is checked by
+// the column services.
+int16_t VerifyDefinition(ConBuild& b, const s_RDBRelIntHdr* def)
+{
+    const LinkNames n = NamesOf(b.L);
+    char* wb = b.Td->WorkBuff;
+    s_RDBConnCB *pconn = nullptr, *dconn = nullptr;
+    RDB_ColList *plist = nullptr, *dlist = nullptr;
+    const char* diag = nullptr;
+    if (CssCtlgConn(b.Par->pDBAlias, &pconn) != 0)
+        diag = "ParCtlgConn";
+    else if (CssCtlgConn(b.Dep->pDBAlias, &dconn) != 0)
+        diag = "DepCtlgConn";
+    else if (CheckList(b, true, &plist) != 0)
+        diag = "ParRDBColList";
+    else if (CheckList(b, false, &dlist) != 0)
+        diag = "DepRDBColList";
+    if (diag) {
+        std::snprintf(wb, KQT_WORKBUFF_LEN, "%s", diag);
+        KqtErrShift(&b.Td->Edata, 1);
+        SetBuffer("BadKQTDef Verify diag=%s Rel=%s.%s.%s.%s", wb, n.N[3], n.N[4], n.N[5], n.N[6]);
+        return CSSERR_CTLBLKFAIL;
+    }
+    int16_t rc = colgfloc()->COLValidateIntRel(def, pconn, plist, dconn, dlist);
+    if (rc == COL_KEYS_DO_NOT_FIT) {
+        b.L->DrefInv = 1;
+        KqtErrShift(&b.Td->Edata, 1);
+        SetBuffer("BadKQTDef Verify fail Rel=%s.%s.%s.%s", def->pDepDBAliasName, def->pDepCreatorID,
+                  def->pDepTableName, def->pRelName);
+        return CSSERR_INVALID_REL;
+    }
+    return rc;
+}
+
+int16_t DirectoryKeys(ConBuild& b)
+{
+    s_RDBRelIntHdr def{};
+    if (int16_t rc = ReadDefinition(b, &def))
+        return rc;
+    b.NumDep = b.DepList ? b.DepList->NumCols : 0;
+    b.NumPar = b.ParList ? b.ParList->NumCols : 0;
+    if (!CountsFit(b.NumDep, b.NumPar)) {
+        SetBuffer("KQTKey CName=%s", "KeyColCount");
+        return BadKey(b, b.NumDep >= 1 && b.NumDep <= DSS_MAX_KEYCOLS);
+    }
+    bool mismatch = false;
+    for (int side = 0; side < 2; ++side) {
+        const bool parent = side == 1;
+        s_RDBRelIntColList* list = parent ? b.ParList : b.DepList;
+        s_CSS_IntTbl* t = parent ? b.Par : b.Dep;
+        for (int k = 0; k < list->NumCols; ++k) {
+            int idx = FindColByName(t, list->Col[k].pColName);
+            if (idx < 0) {
+                SetBuffer("KQTKey CName=%s", list->Col[k].pColName ? list->Col[k].pColName : "");
+                return BadKey(b, parent);
+            }
+            mismatch |= list->Col[k].DataType != ColsOf(t)->Col[idx].DataType;
+            Slot(b, parent, k) = static_cast<int16_t>(idx);
+        }
+    }
+    if (mismatch)
+        return VerifyDefinition(b, &def);
+    return 0;
+}
+
+// ---- the constraint record -----------------------------------------------------------------
+
+int16_t MakeConstraint(ConBuild& b, s_CSS_Rel_Constraint** out)
+{
+    void* blk = nullptr;
+    const uint32_t size = CssConBytes(b.NumDep, b.NumPar);
+    if (memgfloc()->MemEHeapAllocEntry(RecHeap(), size, &blk) != 0 || !blk) {
+        KqtErrShift(&b.Td->Edata, 1);
+        SetBuffer("Constraint");
+        return CSSERR_CRECONERR;
+    }
+    auto* c = static_cast<s_CSS_Rel_Constraint*>(blk);
+    c->pParTbl = b.Par;
+    c->pDepTbl = b.Dep;
+    c->pRelLink = b.L;
+    c->NumParCols = b.NumPar;
+    c->NumDepCols = b.NumDep;
+    for (int i = 0; i < b.NumDep + b.NumPar; ++i)
+        c->ColSeq[i] = b.Work[i];
+    *out = c;
+    return 0;
+}
+
+void ChainConstraint(s_CSS_Rel_Link* l, s_CSS_Rel_Constraint* c)
+{
+    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    s_CSS_IntTbl* par = c->pParTbl;
+    s_CSS_IntTbl* dep = c->pDepTbl;
+    if (l->TypeMDL) {
+        c->pParNext = par->CChain.pGPar;
+        par->CChain.pGPar = c;
+        c->pDepNext = dep->CChain.pGDep;
+        dep->CChain.pGDep = c;
+        par->ConGPAvail = dep->ConGDAvail = CSS_AVAIL_YES;
+    } else {
+        c->pParNext = par->CChain.pPar;
+        par->CChain.pPar = c;
+        c->pDepNext = dep->CChain.pDep;
+        dep->CChain.pDep = c;
+        par->ConEPAvail = dep->ConEDAvail = CSS_AVAIL_YES;
+    }
+    if (par == dep)
+        l->SelfRef = 1;
+}
+
+int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
+{
+    b.L->BldErr = 1;
+    ENV_ThrdDesc* td = b.Td;
+    CSS_ThrdBlk* tb = CurBlock();
+    CssReadAbandon(tb);
+    if (rc == CSSERR_BADTIMESTAMP || rc == CSSERR_FK_NOT_FOUND) {
+        // The error area stays as it is: the caller decides (a refresh).
+        if (KqtTrcExitOn(&fr.f))
+            KqtTrc(&fr.f, kConSite, "STDX", line, "MyRet=%hd", static_cast<short>(rc));
+        return fr.Result(rc);
+    }
+    if (tb->Buffer[0]) {
+        td->Edata.ExtCode = rc;
+        KqtSetToken(td->Edata.Token1, tb->Buffer);
+    }
+    return ConFailed(fr, kConSite, rc, "Build Constraint Failure", line);
+}
+
+}  // namespace
+
+// ---- the functions ----------------------------------------------------------------------------
+
+int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    CSS_ThrdBlk* tb = CssThreadBlock(td);
+    if (!td || !tb || !pRLnk)
+        return fr.Result(KQT_FAILED);
+    const LinkNames n = NamesOf(pRLnk);
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kConSite, "STDE", __LINE__, "%s.%s.%s %s.%s.%s.%s", n.N[0], n.N[1], n.N[2], n.N[3], n.N[4],
+               n.N[5], n.N[6]);
+    tb->Buffer[0] = '\0';
+    if (pRLnk->pConstraint)
+        return ConSuccess(fr, kConSite, __LINE__);
+    ConBuild b{pRLnk, td, &fr.f};
+    if (pRLnk->BldErr || pRLnk->TypeGEN) {
+        KqtTrc(&fr.f, kConSite, "EXCP", __LINE__,
+               "Constraint BldErr PDBAlias=%s PCid=%s PTbl=%sDDBAlias=%s DCid=%s DTbl=%s Rel=%s", n.N[0], n.N[1],
+               n.N[2], n.N[3], n.N[4], n.N[5], n.N[6]);
+        SetBuffer("ConstraintBldErr");
+        return BldConFailed(fr, b, CSSERR_CRECONERR, __LINE__);
+    }
+    int16_t rc = 0;
+    if ((rc = SideTable(b, true)) || (rc = SideTable(b, false)))
+        return BldConFailed(fr, b, rc, __LINE__);
+    rc = pRLnk->TypeDBM ? DbmsKeys(fr, b) : DirectoryKeys(b);
+    s_CSS_Rel_Constraint* con = nullptr;
+    if (rc == 0)
+        rc = MakeConstraint(b, &con);
+    if (rc != 0) {
+        // What the failed build allocated goes back; the error area it
+        // describes stays as it is.
+        const ERR_ExtErr saved = td->Edata;
+        b.Release();
+        td->Edata = saved;
+        return BldConFailed(fr, b, rc, __LINE__);
+    }
+    ChainConstraint(pRLnk, con);
+    pRLnk->pParColList = b.ParList;
+    pRLnk->pDepColList = b.DepList;
+    pRLnk->pPredList = pRLnk->TypeDBM ? nullptr : b.Preds;
+    if (pRLnk->TypeDBM)
+        FreePredList(b.Preds);
+    pRLnk->NumParCols = b.NumPar;
+    pRLnk->NumDepCols = b.NumDep;
+    b.Kept = true;
+    pRLnk->pConstraint = con;
+    return ConSuccess(fr, kConSite, __LINE__);
+}
+
+namespace {
+
+bool IsFatal(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
+
+// Builds the constraint of every link of the table in one chain of its
+// creator; -1 and 7500 end the walk, other failures leave the link marked.
+int16_t WalkChain(s_CSS_Rel_Link* head, bool parChain, const s_CSS_IntTbl* t)
+{
+    for (s_CSS_Rel_Link* l = head; l; l = parChain ? l->pParNext : l->pDepNext) {
+        const char* name = parChain ? l->pParTblName : l->pDepTblName;
+        const s_CSS_IntCID* cid = parChain ? l->Rptr.Lnk.pParCID : l->Rptr.Lnk.pDepCID;
+        if (name != t->pTblName || cid != t->pCID || l->pConstraint || l->BldErr)
+            continue;
+        int16_t rc = CSSCacheBldCon(l);
+        if (IsFatal(rc))
+            return rc;
+    }
+    return 0;
+}
+
+int16_t SetFailed(CssFrame& fr, int16_t rc, int32_t line)
+{
+    CssReadAbandon(CurBlock());
+    return ConFailed(fr, kSetSite, rc, "Build Constraint Set Failure", line);
+}
+
+int16_t XrefFailed(CssFrame& fr, int16_t rc, int32_t line)
+{
+    CssReadAbandon(CurBlock());
+    return ConFailed(fr, kXrfSite, rc, "Build View Constraint Xref Failure", line);
+}
+
+bool IsBaseOf(const s_CSS_IntTbl* view, const s_CSS_IntTbl* t)
+{
+    const s_CSS_IntBaseTbl* b = view->pViewBaseTbl;
+    for (int i = 0; b && i < b->NumTbls; ++i)
+        if (b->Tbl[i] == t)
+            return true;
+    return false;
+}
+
+bool HasXref(s_CSS_Rel_ViewXref* head, const s_CSS_Rel_Constraint* c)
+{
+    for (s_CSS_Rel_ViewXref* x = head; x; x = x->pVueNext)
+        if (x->pConstraint == c)
+            return true;
+    return false;
+}
+
+// One pass of the cross-reference build: the constraints of one chain of a
+// base table seen through the view.
+int16_t XrefPass(ENV_ThrdDesc* td, s_CSS_IntTbl* view, s_CSS_IntTbl* base, int chain)
+{
+    // chain: 0 pPar, 1 pDep, 2 pGPar, 3 pGDep
+    const bool parSide = chain == 0 || chain == 2;
+    s_CSS_Rel_Constraint* head = chain == 0 ? base->CChain.pPar
+                                 : chain == 1 ? base->CChain.pDep
+                                 : chain == 2 ? base->CChain.pGPar
+                                              : base->CChain.pGDep;
+    s_CSS_Rel_Constraint*& vhead = chain == 0 ? view->CChain.pPar
+                                   : chain == 1 ? view->CChain.pDep
+                                   : chain == 2 ? view->CChain.pGPar
+                                                : view->CChain.pGDep;
+    const s_CSS_IntColArray* vcols = ColsOf(view);
+    for (s_CSS_Rel_Constraint* c = head; c; c = parSide ? c->pParNext : c->pDepNext) {
+        if (chain < 2 && HasXref(CssXrefHead(vhead), c))
+            continue;
+        const int n = parSide ? c->NumParCols : c->NumDepCols;
+        const int16_t* seq = parSide ? c->ColSeq + c->NumDepCols : c->ColSeq;
+        const s_CSS_IntColArray* bcols = ColsOf(base);
+        if (n < 1 || n > CSS_MAX_XREF_COLS || !bcols || !vcols)
+            continue;
+        int16_t shown[CSS_MAX_XREF_COLS];
+        int numShown = 0;
+        for (int k = 0; k < n; ++k) {
+            shown[k] = -1;
+            if (seq[k] < 0 || seq[k] >= bcols->NumCols)
+                continue;
+            const s_CSSIntCol* bc = &bcols->Col[seq[k]];
+            for (int v = 0; v < vcols->NumCols; ++v)
+                if (vcols->Col[v].pViewBaseCol == bc) {
+                    shown[k] = static_cast<int16_t>(v);
+                    ++numShown;
+                    break;
+                }
+        }
+        if (numShown == 0)
+            continue;
+        void* blk = nullptr;
+        if (memgfloc()->MemEHeapAllocEntry(RecHeap(), CssXrefBytes(n), &blk) != 0 || !blk) {
+            KqtErrPush(&td->Edata, 1, CSSERR_CREXRFERR, "HeapAllocFail");
+            return KQT_FAILED;
+        }
+        auto* x = static_cast<s_CSS_Rel_ViewXref*>(blk);
+        const s_CSS_IntTbl* other = parSide ? c->pDepTbl : c->pParTbl;
+        x->pConstraint = c;
+        x->SelfRef = c->pParTbl == c->pDepTbl;
+        x->Complete = numShown == n;
+        x->ParChain = parSide;
+        x->ViewRef = IsBaseOf(view, other) && view->pViewBaseTbl->NumTbls > 1;
+        x->NumVueCols = static_cast<uint8_t>(n);
+        for (int k = 0; k < n; ++k)
+            x->ColSeq[k] = shown[k];
+        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        x->pVueNext = CssXrefHead(vhead);
+        CssXrefHead(vhead) = x;
+        switch (chain) {
+        case 0: view->ConEPAvail = CSS_AVAIL_YES; break;
+        case 1: view->ConEDAvail = CSS_AVAIL_YES; break;
+        case 2: view->ConGPAvail = CSS_AVAIL_YES; break;
+        default: view->ConGDAvail = CSS_AVAIL_YES; break;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int16_t CSSCacheBldConSet(const char* pDBAliasName, const char* pCIDName, const char* pTblName, s_CSS_IntTbl** ppTbl)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td || !CssThreadBlock(td) || !ppTbl)
+        return fr.Result(KQT_FAILED);
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kSetSite, "STDE", __LINE__, "%s.%s.%s", pDBAliasName ? pDBAliasName : "",
+               pCIDName ? pCIDName : "", pTblName ? pTblName : "");
+    s_CSS_IntTbl* t = *ppTbl;
+    if (pTblName) {
+        s_CSS_IntObj* obj = nullptr;
+        int16_t rc = CSSLocateTbl(pDBAliasName, nullptr, pCIDName, pTblName, &obj);
+        if (rc == 0 && !obj->pTbl)
+            rc = CSSERR_TBL_NOT_FOUND;
+        if (rc != 0)
+            return SetFailed(fr, rc, __LINE__);
+        *ppTbl = t = obj->pTbl;
+    }
+    if (!t)
+        return SetFailed(fr, KQT_FAILED, __LINE__);
+    if (t->RemoteObj) {
+        KqtErrPush(&td->Edata, 0, CSSERR_REMOTE_TABLE, "RemoteTable");
+        return SetFailed(fr, CSSERR_REMOTE_TABLE, __LINE__);
+    }
+    s_CSS_IntCID* cid = nullptr;
+    int16_t rc = CSSCacheBldCidRLink(t->pDBAlias->pName, nullptr, t->pCID->pCIDName, &cid);
+    const bool haveLinks = rc == 0;
+    if (rc == CSSERR_CACHENOTFND)
+        KqtErrClear(&td->Edata);
+    else if (rc != 0)
+        return SetFailed(fr, rc, __LINE__);
+    if (t->Type == 'V') {
+        // A view shows its base tables' relationships, whatever its own
+        // creator takes part in.
+        if (!t->RelsBld)
+            return fr.Result(CSSCacheBldConXref(t));
+        return ConSuccess(fr, kSetSite, __LINE__);
+    }
+    if (!t->RelsBld && haveLinks) {
+        s_CSS_IntCID* c = t->pCID;
+        if ((rc = WalkChain(c->pParRelDBMS, true, t)) || (rc = WalkChain(c->pDepRelDBMS, false, t)) ||
+            (rc = WalkChain(c->pParRelKQT, true, t)) || (rc = WalkChain(c->pDepRelKQT, false, t)))
+            return SetFailed(fr, rc, __LINE__);
+    }
+    rc = CSSCacheBldTblRLink(t);
+    if (IsFatal(rc))
+        return SetFailed(fr, rc, __LINE__);
+    s_CSS_IntCID* c = t->pCID;
+    if ((rc = WalkChain(c->pParRelGEN, true, t)) || (rc = WalkChain(c->pDepRelGEN, false, t)))
+        return SetFailed(fr, rc, __LINE__);
+    KqtErrClear(&td->Edata);
+    if (c->RelLinkBld) {
+        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        t->RelsBld = t->RelsGBld = 1;
+    }
+    return ConSuccess(fr, kSetSite, __LINE__);
+}
+
+int16_t CSSCacheBldConXref(s_CSS_IntTbl* pTbl)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td || !pTbl)
+        return fr.Result(KQT_FAILED);
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kXrfSite, "STDE", __LINE__, "%s.%s.%s", pTbl->pDBAlias->pName, pTbl->pCID->pCIDName,
+               pTbl->pTblName);
+    bool mapped = false;
+    char status = 0;
+    {
+        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        mapped = pTbl->ViewMapDone;
+        status = pTbl->Status;
+    }
+    if (status != 'V') {
+        char text[KQT_TOKEN_LEN];
+        std::snprintf(text, sizeof text, "Name=%s.%s.%s", pTbl->pDBAlias->pName, pTbl->pCID->pCIDName, pTbl->pTblName);
+        KqtErrPush(&td->Edata, 1, CSSERR_INVALID_VIEW, text);
+        return XrefFailed(fr, CSSERR_INVALID_VIEW, __LINE__);
+    }
+    if (!ColsOf(pTbl))
+        if (int16_t rc = CSSGetTblCols(pTbl))
+            return XrefFailed(fr, rc, __LINE__);
+    if (!mapped)
+        if (int16_t rc = CSSCacheAscTbl(pTbl))
+            return XrefFailed(fr, rc, __LINE__);
+    s_CSS_IntBaseTbl* bases = pTbl->pViewBaseTbl;
+    for (int i = 0; bases && i < bases->NumTbls; ++i) {
+        s_CSS_IntTbl* bt = bases->Tbl[i];
+        int16_t rc = CSSCacheBldConSet(bt->pDBAlias->pName, bt->pCID->pCIDName, nullptr, &bt);
+        if (IsFatal(rc))
+            return XrefFailed(fr, rc, __LINE__);
+    }
+    KqtErrClear(&td->Edata);
+    for (int i = 0; bases && i < bases->NumTbls; ++i) {
+        s_CSS_IntTbl* bt = bases->Tbl[i];
+        const uint32_t states[4] = {bt->ConEPAvail, bt->ConEDAvail, bt->ConGPAvail, bt->ConGDAvail};
+        for (int chain = 0; chain < 4; ++chain)
+            if (states[chain] == CSS_AVAIL_YES)
+                if (int16_t rc = XrefPass(td, pTbl, bt, chain))
+                    return XrefFailed(fr, rc, __LINE__);
+    }
+    if (pTbl->pCID->RelLinkBld) {
+        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        pTbl->RelsBld = 1;
+    }
+    return ConSuccess(fr, kXrfSite, __LINE__);
+}
+
+namespace {
+
+// A copy of a key column list in the caller's heap.
+int16_t CopyColList(KQT_HHEAP heap, const s_RDBRelIntColList* from, s_RDBRelIntColList** out)
+{
+    *out = nullptr;
+    if (!from)
+        return 0;
+    void* blk = nullptr;
+    const uint32_t size = RdbRelColListSize(from->NumCols);
+    if (int16_t rc = memgfloc()->MemHeapAllocEntryLong(heap, size, &blk))
+        return rc;
+    std::memcpy(blk, from, size);
+    *out = static_cast<s_RDBRelIntColList*>(blk);
+    return 0;
+}
+
+// The predicates in one entry: the pointer array, then each predicate's
+// parent expression and dependent expression.
+int16_t CopyPreds(KQT_HHEAP heap, const s_RDBRelIntPredList* from, s_RDBRelIntPredList** out)
+{
+    *out = nullptr;
+    if (!from)
+        return 0;
+    uint32_t size = RdbRelPredListSize(from->NumPreds);
+    for (int i = 0; i < from->NumPreds; ++i)
+        size += RdbRelExprSize(from->Pred[i].pParExpr->Len) + RdbRelExprSize(from->Pred[i].pDepExpr->Len);
+    void* blk = nullptr;
+    if (int16_t rc = memgfloc()->MemHeapAllocEntryLong(heap, size, &blk))
+        return rc;
+    auto* list = static_cast<s_RDBRelIntPredList*>(blk);
+    list->NumPreds = from->NumPreds;
+    char* at = static_cast<char*>(blk) + RdbRelPredListSize(from->NumPreds);
+    for (int i = 0; i < from->NumPreds; ++i) {
+        const s_RDBRelIntExpr* exprs[2] = {from->Pred[i].pParExpr, from->Pred[i].pDepExpr};
+        s_RDBRelIntExpr* copies[2];
+        for (int j = 0; j < 2; ++j) {
+            const uint32_t n = RdbRelExprSize(exprs[j]->Len);
+            std::memcpy(at, exprs[j], n);
+            copies[j] = reinterpret_cast<s_RDBRelIntExpr*>(at);
+            at += n;
+        }
+        list->Pred[i].pParExpr = copies[0];
+        list->Pred[i].pDepExpr = copies[1];
+    }
+    *out = list;
+    return 0;
+}
+
+// The key columns of a view side named by the view's columns.
+void ThroughView(s_RDBRelIntColList* list, const s_CSS_IntTbl* view, const s_CSS_Rel_ViewXref* x)
+{
+    const s_CSS_IntColArray* vcols = ColsOf(view);
+    const char* empty = CssAnchor()->pNULLStr;
+    for (int i = 0; list && i < list->NumCols; ++i) {
+        const int16_t v = x && i < x->NumVueCols ? x->ColSeq[i] : -1;
+        if (v < 0 || !vcols || v >= vcols->NumCols) {
+            list->Col[i].pColName = empty;
+            list->Col[i].DataType = kNoType;
+            list->Col[i].DelimNeeded = 0;
+        } else {
+            list->Col[i].pColName = vcols->Col[v].pColName;
+            list->Col[i].DelimNeeded = vcols->Col[v].DelimNeeded;
+        }
+    }
+}
+
+}  // namespace
+
+int16_t CSSCacheCpyConDtl(s_CSS_Rel_Link* pRLnk, s_CSS_IntTbl* pPTar, s_CSS_IntTbl* pDTar, s_CSS_Rel_ViewXref* pPVxrf,
+                          s_CSS_Rel_ViewXref* pDVxrf, RDB_RelData* pRelData, KQT_HHEAP hRDBHeap)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    CSS_ThrdBlk* tb = CssThreadBlock(td);
+    if (!td || !tb || !pRLnk || !pRelData)
+        return fr.Result(KQT_FAILED);
+    KQT_HHEAP heap = tb->DDLGenActive ? tb->hDDLHeap : hRDBHeap;
+    RDB_RelData out{};
+    int16_t rc = 0;
+    if ((rc = CopyPreds(heap, pRLnk->pPredList, &out.pPreds)) ||
+        (rc = CopyColList(heap, pRLnk->pParColList, &out.pParCols)) ||
+        (rc = CopyColList(heap, pRLnk->pDepColList, &out.pDepCols))) {
+        KqtErrPush(&td->Edata, 1, CSSERR_CTLBLKFAIL, "RelIntAreas");
+        return ConFailed(fr, kCpySite, rc, "Copy Constraint RelData Failure", __LINE__);
+    }
+    if (pPTar && pPTar->Type == 'V')
+        ThroughView(out.pParCols, pPTar, pPVxrf);
+    if (pDTar && pDTar->Type == 'V')
+        ThroughView(out.pDepCols, pDTar, pDVxrf);
+    *pRelData = out;
+    return fr.Result(0);
+}
+
+namespace {
+
+bool Unchain(s_CSS_Rel_Constraint** head, s_CSS_Rel_Constraint* c, bool parChain)
+{
+    for (s_CSS_Rel_Constraint** p = head; *p; p = parChain ? &(*p)->pParNext : &(*p)->pDepNext)
+        if (*p == c) {
+            *p = parChain ? c->pParNext : c->pDepNext;
+            return true;
+        }
+    return false;
+}
+
+// Removes the views' cross-references to a constraint on one side.
+int16_t DropXrefs(const s_CSS_IntTbl* t, const s_CSS_Rel_Constraint* c, bool parSide, bool generic)
+{
+    const s_CSS_IntViewTbl* views = t->pTableViews;
+    for (int i = 0; views && i < views->NumViews; ++i) {
+        s_CSS_IntTbl* v = views->View[i];
+        s_CSS_Rel_Constraint*& head = parSide ? (generic ? v->CChain.pGPar : v->CChain.pPar)
+                                              : (generic ? v->CChain.pGDep : v->CChain.pDep);
+        for (s_CSS_Rel_ViewXref** p = &CssXrefHead(head); *p;) {
+            s_CSS_Rel_ViewXref* x = *p;
+            if (x->pConstraint != c) {
+                p = &x->pVueNext;
+                continue;
+            }
+            *p = x->pVueNext;
+            if (memgfloc()->MemEHeapFreeEntry(RecHeap(), CssXrefBytes(x->NumVueCols), x) != 0)
+                return KQT_FAILED;
+        }
+        if (!head) {
+            if (parSide)
+                (generic ? v->ConGPAvail : v->ConEPAvail) = 0;
+            else
+                (generic ? v->ConGDAvail : v->ConEDAvail) = 0;
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int16_t CSSCacheDelCon(s_CSS_Rel_Constraint* pCon)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td || !pCon)
+        return fr.Result(KQT_FAILED);
+    s_CSS_Rel_Link* l = pCon->pRelLink;
+    const LinkNames n = NamesOf(l);
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kDelSite, "STDE", __LINE__, "%s.%s.%s %s.%s.%s.%s", n.N[0], n.N[1], n.N[2], n.N[3], n.N[4],
+               n.N[5], n.N[6]);
+    const char* title = "Delete Constraint Failure";
+    s_CSS_IntTbl* par = pCon->pParTbl;
+    s_CSS_IntTbl* dep = pCon->pDepTbl;
+    char text[KQT_TOKEN_LEN];
+    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    bool generic = false;
+    if (!Unchain(&par->CChain.pPar, pCon, true)) {
+        generic = Unchain(&par->CChain.pGPar, pCon, true);
+        if (!generic) {
+            std::snprintf(text, sizeof text, "PTbl=%s Rel=%s", par->pTblName, l->pRelName);
+            KqtErrPush(&td->Edata, 1, CSSERR_LOCCONERR, text);
+            return ConFailed(fr, kDelSite, KQT_FAILED, title, __LINE__);
+        }
+    }
+    if (!Unchain(generic ? &dep->CChain.pGDep : &dep->CChain.pDep, pCon, false)) {
+        std::snprintf(text, sizeof text, "DTbl=%s Rel=%s", dep->pTblName, l->pRelName);
+        KqtErrPush(&td->Edata, 1, CSSERR_LOCCONERR, text);
+        return ConFailed(fr, kDelSite, KQT_FAILED, title, __LINE__);
+    }
+    const char* failed = nullptr;
+    if (DropXrefs(par, pCon, true, generic) != 0)
+        failed = "ParViewXref Free";
+    else if (DropXrefs(dep, pCon, false, generic) != 0)
+        failed = "DepViewXref Free";
+    if (!failed) {
+        FreeColList(l->pParColList);
+        FreeColList(l->pDepColList);
+        FreePredList(l->pPredList);
+        if (memgfloc()->MemEHeapFreeEntry(RecHeap(), CssConBytes(pCon->NumDepCols, pCon->NumParCols), pCon) != 0)
+            failed = "ConRec Free";
+    }
+    l->pConstraint = nullptr;
+    l->pParColList = l->pDepColList = nullptr;
+    l->pPredList = nullptr;
+    l->NumParCols = l->NumDepCols = 0;
+    l->InvPK = l->InvFK = l->BldErr = l->SelfRef = 0;
+    if (generic) {
+        if (!par->CChain.pGPar)
+            par->ConGPAvail = 0;
+        if (!dep->CChain.pGDep)
+            dep->ConGDAvail = 0;
+        par->RelsGBld = dep->RelsGBld = 0;
+    } else {
+        if (!par->CChain.pPar)
+            par->ConEPAvail = 0;
+        if (!dep->CChain.pDep)
+            dep->ConEDAvail = 0;
+        par->RelsBld = dep->RelsBld = 0;
+    }
+    if (failed) {
+        std::snprintf(td->WorkBuff, KQT_WORKBUFF_LEN, "%s", failed);
+        KqtErrPush(&td->Edata, 1, CSSERR_RECHEAPFAIL, td->WorkBuff);
+        return ConFailed(fr, kDelSite, KQT_FAILED, title, __LINE__);
+    }
+    return fr.Result(0);
+}
+
+int16_t CSSCacheDelConSet(s_CSS_IntTbl* pTbl, char Type)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td || !pTbl)
+        return fr.Result(KQT_FAILED);
+    const char* title = "Delete Constraint Set Failure";
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kDSetSite, "STDE", __LINE__, "%s.%s.%s", pTbl->pDBAlias->pName, pTbl->pCID->pCIDName,
+               pTbl->pTblName);
+    if (pTbl->Type == 'V') {
+        char text[KQT_TOKEN_LEN];
+        std::snprintf(text, sizeof text, "BadView=%s", pTbl->pTblName);
+        KqtErrPush(&td->Edata, 1, CSSERR_NOT_TABLE, text);
+        return ConFailed(fr, kDSetSite, CSSERR_NOT_TABLE, title, __LINE__);
+    }
+    if (int16_t rc = CSSBindChain(pTbl->pDBAlias->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE))
+        return ConFailed(fr, kDSetSite, rc, title, __LINE__);
+    auto wanted = [Type](const s_CSS_Rel_Link* l) {
+        return Type == 'A' || (Type == 'D' && l->TypeDBM) || (Type == 'P' && l->TypeKQT);
+    };
+    auto drop = [&](s_CSS_Rel_Constraint* head, bool parChain, bool all) {
+        for (s_CSS_Rel_Constraint *c = head, *next = nullptr; c; c = next) {
+            next = parChain ? c->pParNext : c->pDepNext;
+            if (all || wanted(c->pRelLink))
+                CSSCacheDelCon(c);
+        }
+    };
+    if (Type == 'D' || Type == 'P' || Type == 'A') {
+        drop(pTbl->CChain.pPar, true, false);
+        drop(pTbl->CChain.pDep, false, false);
+        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        if (!pTbl->CChain.pPar)
+            pTbl->ConEPAvail = 0;
+        if (!pTbl->CChain.pDep)
+            pTbl->ConEDAvail = 0;
+        pTbl->RelsBld = 0;
+    }
+    if (Type == 'G' || Type == 'A') {
+        drop(pTbl->CChain.pGPar, true, true);
+        drop(pTbl->CChain.pGDep, false, true);
+        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        pTbl->ConGPAvail = pTbl->ConGDAvail = 0;
+        pTbl->RelsGBld = 0;
+    }
+    return ConSuccess(fr, kDSetSite, __LINE__);
+}
