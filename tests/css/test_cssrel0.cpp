@@ -1,0 +1,169 @@
+// The relationship operations: CSSTblFK (with key columns, generic, on a
+// view or a remote table), CSSGetRel and CSSRelKeys (tables and a view), and
+// no return memory left behind by a failure.
+#include "relfix.h"
+
+namespace {
+
+class CssRelOpTest : public CssConTest {
+protected:
+    s_CSS_FKData FK(const char* cid, const char* tbl, const char* rel)
+    {
+        s_CSS_FKData fk{};
+        fk.pDepDBAlias = "FAKE";
+        fk.pDepCID = cid;
+        fk.pDepTblName = tbl;
+        fk.pRelName = rel;
+        return fk;
+    }
+};
+
+TEST_F(CssRelOpTest, TblFKDescribesTheParentAndCopiesTheKeys)
+{
+    s_CSS_FKData fk = FK("KQTDEMO", "ORDERS", "FK_ORD_CUST");
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSTblFK(&fk, 1, &mem), 0);
+    EXPECT_STREQ(fk.pParDBAlias, "FAKE");
+    EXPECT_STREQ(fk.pParCID, "KQTDEMO");
+    EXPECT_STREQ(fk.pParTblName, "CUSTOMER");
+    EXPECT_EQ(fk.Type, 'D');
+    EXPECT_EQ(fk.DeleteRule, 'C');
+    EXPECT_EQ(fk.NameOpt, 'E');
+    EXPECT_EQ(Cols(fk.Rel.pParCols), Strs{"CUST_ID"});
+    EXPECT_EQ(Cols(fk.Rel.pDepCols), Strs{"CUST_ID"});
+    EXPECT_EQ(fk.Rel.pPreds, nullptr);
+    ASSERT_NE(mem, 0u);
+    EXPECT_EQ(rdb->RDBFreeMem(mem), 0);
+    // Nothing is held after the operation.
+    EXPECT_EQ(HoldOf(env, a->hCacheFilter), 0);
+    EXPECT_EQ(HoldOf(env, Alias("FAKE")->AccFilter), 0);
+
+    // Without detail the caller's handle is left alone.
+    s_CSS_FKData plain = FK("KQTDEMO", "ORDERS", "FK_ORD_CUST");
+    mem = 77;
+    ASSERT_EQ(CSSTblFK(&plain, 0, &mem), 0);
+    EXPECT_EQ(mem, 77u);
+    EXPECT_EQ(plain.Rel.pParCols, nullptr);
+}
+
+TEST_F(CssRelOpTest, TblFKOfAGenericRelationshipNeverCopiesKeys)
+{
+    ASSERT_EQ(PutDirRel(dss, {'G', "*", "*", "ORDERS", "*", "*", "CUSTOMER", "GEN_OC"}), 0);
+    s_CSS_FKData fk = FK("*", "ORDERS", "GEN_OC");
+    KQT_HRTN mem = 55;
+    ASSERT_EQ(CSSTblFK(&fk, 1, &mem), 0);
+    EXPECT_EQ(mem, 55u);
+    EXPECT_STREQ(fk.pParDBAlias, "*");
+    EXPECT_STREQ(fk.pDepDBAlias, "*");
+    EXPECT_STREQ(fk.pParCID, "*");
+    EXPECT_STREQ(fk.pParTblName, "CUSTOMER");
+    EXPECT_EQ(fk.Type, 'G');
+    EXPECT_EQ(fk.Rel.pParCols, nullptr);
+}
+
+TEST_F(CssRelOpTest, TblFKOnAViewOrARemoteTableLeavesTheRecordAlone)
+{
+    struct Case {
+        const char* Tbl;
+        int16_t Code;
+    } const cases[] = {{"CUST_CITY", CSSERR_NOT_TABLE}, {"FAR_ORD", CSSERR_REMOTE_TABLE}, {"NO_SUCH", CSSERR_TBL_NOT_FOUND}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Tbl);
+        s_CSS_FKData fk = FK("KQTDEMO", c.Tbl, "FK_ORD_CUST");
+        const s_CSS_FKData before = fk;
+        KQT_HRTN mem = 0;
+        EXPECT_EQ(CSSTblFK(&fk, 1, &mem), c.Code);
+        EXPECT_EQ(std::memcmp(&fk, &before, sizeof fk), 0);
+        EXPECT_EQ(mem, 0u);
+    }
+    s_CSS_FKData fk = FK("KQTDEMO", "ORDERS", "NO_SUCH_FK");
+    EXPECT_EQ(CSSTblFK(&fk, 1, nullptr), CSSERR_INVALID_PARM);
+    KQT_HRTN mem = 0;
+    EXPECT_EQ(CSSTblFK(&fk, 1, &mem), CSSERR_FK_NOT_FOUND);
+}
+
+TEST_F(CssRelOpTest, AFailedKeyCopyLeavesNoReturnMemory)
+{
+    s_CSS_FKData fk = FK("KQTDEMO", "ORDERS", "FK_ORD_CUST");
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSTblFK(&fk, 0, &mem), 0);   // everything cached
+    VymLeaks before = Leaks();
+    VymFaultSet("MemHeapAllocEntryLong", 2);
+    EXPECT_NE(CSSTblFK(&fk, 1, &mem), 0);
+    VymFaultClearAll();
+    EXPECT_EQ(mem, 0u);
+    EXPECT_EQ(Edata().ExtCode, CSSERR_CTLBLKFAIL);
+    EXPECT_STREQ(Edata().Token1, "RelIntAreas");
+    ExpectSameHoldings(before);
+}
+
+TEST_F(CssRelOpTest, GetRelFindsTheNamedRelationshipOrNothing)
+{
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSGetRel("FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "ORDERS", "FK_ORD_CUST", &list, &mem), 0);
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->pFirst, nullptr);
+    EXPECT_EQ(list->NumRels, 1);
+    EXPECT_STREQ(list->pFirst->pRelName, "FK_ORD_CUST");
+    EXPECT_STREQ(list->pFirst->pDepTblName, "ORDERS");
+    EXPECT_EQ(Cols(list->pFirst->Rel.pDepCols), Strs{"CUST_ID"});
+    EXPECT_EQ(rdb->RDBFreeMem(mem), 0);
+
+    VymLeaks before = Leaks();
+    list = reinterpret_cast<s_CSSRelList*>(this);
+    mem = 9;
+    EXPECT_EQ(CSSGetRel("FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "SALES", "REGION", "FK_ORD_CUST", &list, &mem),
+              CSSERR_FK_NOT_FOUND);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(mem, 0u);
+    EXPECT_EQ(CSSGetRel("FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "NO_SUCH", "FK_ORD_CUST", &list, &mem),
+              CSSERR_TBL_NOT_FOUND);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(mem, 0u);
+    ExpectSameHoldings(before);
+}
+
+TEST_F(CssRelOpTest, RelKeysWithoutDetailHasNoLists)
+{
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSRelKeys("FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", 1, 0, &list, &mem), 0);
+    ASSERT_EQ(list->NumRels, 1);
+    const s_CSSRelListEnt* e = list->pFirst;
+    EXPECT_EQ(e->ReverseRel, 1);
+    EXPECT_EQ(e->Rel.pParCols, nullptr);
+    EXPECT_EQ(e->Rel.pDepCols, nullptr);
+    EXPECT_EQ(e->DeleteRule, 'C');
+    EXPECT_EQ(rdb->RDBFreeMem(mem), 0);
+}
+
+// CUST_CITY shows NAME and CITY of CUSTOMER: the relationship from
+// SALES.REGION to CUSTOMER on NAME is seen through it, its parent key named
+// by the view's column.
+TEST_F(CssRelOpTest, RelKeysThroughAView)
+{
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSRelKeys("FAKE", "SALES", "REGION", "FAKE", "KQTDEMO", "CUST_CITY", 1, 1, &list, &mem), 0)
+        << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_EQ(list->NumRels, 1);
+    const s_CSSRelListEnt* e = list->pFirst;
+    EXPECT_STREQ(e->pRelName, "FK_REG_CUST");
+    EXPECT_EQ(e->ReverseRel, 1);
+    EXPECT_EQ(e->CompleteFlag, 1);
+    EXPECT_STREQ(e->pDepTblName, "CUST_CITY");
+    // The base names are those of the constraint's dependent table.
+    EXPECT_STREQ(e->pDepBaseTblName, "REGION");
+    EXPECT_EQ(Cols(e->Rel.pParCols), Strs{"NAME"});
+    EXPECT_EQ(Cols(e->Rel.pDepCols), Strs{"NAME"});
+    EXPECT_EQ(rdb->RDBFreeMem(mem), 0);
+
+    // The view's key through which ORDERS relates to CUSTOMER (CUST_ID) is not
+    // shown: no relationship between ORDERS and the view.
+    EXPECT_EQ(CSSRelKeys("FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUST_CITY", 1, 1, &list, &mem),
+              CSSERR_FK_NOT_FOUND);
+    EXPECT_EQ(list, nullptr);
+}
+
+}  // namespace
