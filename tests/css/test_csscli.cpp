@@ -1,6 +1,6 @@
-// `vym catalog tables` end to end: the host program started on a home whose
+// `vym catalog tables` and `vym catalog rels` end to end: the host program started on a home whose
 // directory holds a DB alias served by the fake driver.
-#include "cssfix.h"
+#include "relfix.h"
 
 #include <sys/wait.h>
 
@@ -71,6 +71,29 @@ TEST_F(CssCliTest, AnUnknownAliasFailsWithTheReason)
                             "(DBaliasName)"),
               std::string::npos)
         << r.Output;
+}
+
+// Relationships defined in the directory between the fake catalog's tables.
+TEST_F(CssCliTest, RelsOfATableWithTheirKeys)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    ASSERT_EQ(PutDirRel(dss, {'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_ORD_CUST"}), 0);
+    ASSERT_EQ(PutDirRel(dss, {'P', "FAKE", "SALES", "REGION", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_REG_CUST",
+                              {"NAME"}, {"NAME"}}),
+              0);
+    CliRun r = Run("catalog rels fake KQTDEMO.CUSTOMER --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output,
+              "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
+              "DIR_ORD_CUST\tparent\tFAKE.KQTDEMO.ORDERS\tP\t-\tCUST_ID\tCUST_ID\n"
+              "DIR_REG_CUST\tparent\tFAKE.SALES.REGION\tP\t-\tNAME\tNAME\n");
+    r = Run("catalog rels FAKE KQTDEMO.ORDERS");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("DIR_ORD_CUST              dependent  FAKE.KQTDEMO.CUSTOMER"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("CUST_ID -> CUST_ID"), std::string::npos) << r.Output;
+    r = Run("catalog rels FAKE CUSTOMER");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("name the table as CREATOR.NAME"), std::string::npos) << r.Output;
 }
 
 }  // namespace
