@@ -166,4 +166,60 @@ TEST_F(CssRelOpTest, RelKeysThroughAView)
     EXPECT_EQ(list, nullptr);
 }
 
+// Two views of CUSTOMER and a relationship of CUSTOMER with itself on NAME,
+// which both views show: listed from each view's side.
+TEST_F(CssRelOpTest, RelKeysBetweenTwoViews)
+{
+    RelCatalog().push_back({"KQTDEMO", "CUSTOMER", "KQTDEMO", "CUSTOMER", "FK_CUST_NAME"});
+    ConCatalog().push_back({"FK_CUST_NAME", 0, {{0, 2, 1}, {1, 2, 1}}});
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSRelKeys("FAKE", "KQTDEMO", "CUST_CITY", "FAKE", "KQTDEMO", "CV1", 1, 1, &list, &mem), 0)
+        << Edata().ExtCode << " " << Edata().Token1;
+    std::vector<std::string> seen;
+    for (const s_CSSRelListEnt* e = list->pFirst; e; e = e->pNext) {
+        seen.push_back(std::string(e->pRelName) + ":" + std::to_string(e->ReverseRel));
+        EXPECT_STREQ(e->pDepTblName, "CV1");
+        EXPECT_STREQ(e->pParBaseTblName, "CUSTOMER");
+        EXPECT_EQ(Cols(e->Rel.pParCols), Strs{"NAME"});
+        EXPECT_EQ(Cols(e->Rel.pDepCols), Strs{"NAME"});
+    }
+    EXPECT_EQ(seen, (Strs{"FK_CUST_NAME:0", "FK_CUST_NAME:1"}));
+    EXPECT_EQ(rdb->RDBFreeMem(mem), 0);
+}
+
+// A view that joins CUSTOMER with ORDERS relates nothing to CUSTOMER.
+TEST_F(CssRelOpTest, AViewJoiningTheOtherTableRelatesNothing)
+{
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    EXPECT_EQ(CSSRelKeys("FAKE", "KQTDEMO", "CUSTOMER", "FAKE", "KQTDEMO", "ORDER_CUST", 0, 1, &list, &mem),
+              CSSERR_FK_NOT_FOUND);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(mem, 0u);
+}
+
+// Deleting a base table's constraints takes the views' cross-references too.
+TEST_F(CssRelOpTest, DeletingConstraintsDropsTheViewsCrossReferences)
+{
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSRelKeys("FAKE", "SALES", "REGION", "FAKE", "KQTDEMO", "CUST_CITY", 1, 0, &list, &mem), 0);
+    rdb->RDBFreeMem(mem);
+    s_CSS_IntTbl* view = Table("KQTDEMO", "CUST_CITY");
+    s_CSS_IntTbl* cust = Table("KQTDEMO", "CUSTOMER");
+    ASSERT_NE(view->CChain.pPar, nullptr);
+    EXPECT_EQ(+view->ConEPAvail, 1);
+    const s_CSS_Rel_ViewXref* x = CssXrefHead(view->CChain.pPar);
+    EXPECT_EQ(+x->Complete, 1);
+    EXPECT_EQ(+x->ParChain, 1);
+    EXPECT_EQ(x->NumVueCols, 1);
+    EXPECT_EQ(x->ColSeq[0], 0);
+    EXPECT_EQ(CSSCacheDelConSet(cust, 'A'), 0);
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    EXPECT_EQ(view->CChain.pPar, nullptr);
+    EXPECT_EQ(view->CChain.pDep, nullptr);
+    EXPECT_EQ(+view->ConEPAvail, 0);
+}
+
 }  // namespace

@@ -236,4 +236,32 @@ TEST_F(CssLinkTest, BuildsAcrossTwoAliasesInBothDirectionsDoNotDeadlock)
     }
 }
 
+// Sybase: a side in another database of the same server lies under the
+// alias of that database; one in a database no alias names is left out.
+TEST_F(CssLinkTest, SybaseRelationshipsIntoOtherDatabases)
+{
+    const std::string sig = "SYBSERVER01-SIGNATURE-27CHR";
+    DSS_DBAliasRec main = AliasRec("SYBMAIN", DBMS_SYBASE);
+    std::snprintf(main.DBMSServerName, sizeof main.DBMSServerName, "%smaindb", sig.c_str());
+    DSS_DBAliasRec sales = AliasRec("SYBSALES", DBMS_SYBASE);
+    std::snprintf(sales.DBMSServerName, sizeof sales.DBMSServerName, "%ssalesdb", sig.c_str());
+    for (DSS_DBAliasRec* r : {&main, &sales}) {
+        AddAlias(*r);
+        ASSERT_EQ(CSSCreateDBAlias(r), 0);
+    }
+    RelCatalog() = {
+        {"KQTDEMO", "CUSTOMER", "SALES", "REGION", "TO_SALESDB", 'R', "", "salesdb"},
+        {"KQTDEMO", "CUSTOMER", "SALES", "REGION", "TO_NOWHERE", 'R', "", "nodb"},
+        {"KQTDEMO", "CUSTOMER", "KQTDEMO", "ORDERS", "AT_HOME", 'R', " ", ""},
+    };
+    s_CSS_IntCID* cid = nullptr;
+    ASSERT_EQ(Build("SYBMAIN", "KQTDEMO", &cid), 0);
+    EXPECT_EQ(Names(cid->pParRelDBMS, true), (Strs{"AT_HOME", "TO_SALESDB"}));
+    s_CSS_IntCID* far = Cid("SYBSALES", "SALES");
+    ASSERT_NE(far, nullptr);
+    EXPECT_EQ(Names(far->pDepRelDBMS, false), Strs{"TO_SALESDB"});
+    EXPECT_STREQ(far->pDepRelDBMS->Ivals.DBMS.pDepDBName, "salesdb");
+    EXPECT_EQ(Cid("SYBMAIN", "SALES"), nullptr);
+}
+
 }  // namespace
