@@ -82,7 +82,8 @@ TEST_F(CssConstraintTest, ReadyListsByColumnNumberAndThePrimaryKeyMarker)
     s_CSS_Rel_Link* l = nullptr;
     ASSERT_EQ(Loc('Z', "KQTDEMO", "ORDERS", "FK_ORD_CUST", &l), 0);
     EXPECT_EQ(Cols(l->pDepColList), Strs{"CUST_ID"});
-    EXPECT_EQ(l->pDepColList->Col[0].DataType, Table("KQTDEMO", "ORDERS")->pCols->Col[1].DataType);
+    const int16_t type = l->pDepColList->Col[0].DataType;   // packed: read by value
+    EXPECT_EQ(type, Table("KQTDEMO", "ORDERS")->pCols->Col[1].DataType);
     EXPECT_EQ(Cols(l->pParColList), Strs{"CUST_ID"});
     EXPECT_EQ(l->pConstraint->ColSeq[0], 1);
     EXPECT_EQ(l->pConstraint->ColSeq[1], 0);
@@ -160,7 +161,8 @@ TEST_F(CssConstraintTest, DirectoryDefinitionsOfFittingTypesNeedNoValidation)
     // A type the directory did not give differs: the column services decide.
     ASSERT_EQ(Loc('P', "KQTDEMO", "ORDERS", "DIR_OTHER", &l), 0);
     EXPECT_EQ(g_validations, 1);
-    EXPECT_EQ(l->pDepColList->Col[0].DataType, 999);   // kept as the directory gave it
+    const int16_t type = l->pDepColList->Col[0].DataType;   // packed: read by value
+    EXPECT_EQ(type, 999);   // kept as the directory gave it
 }
 
 TEST_F(CssConstraintTest, ADirectoryDefinitionTheColumnServicesRejectIs7016)

@@ -222,4 +222,52 @@ TEST_F(CssRelOpTest, DeletingConstraintsDropsTheViewsCrossReferences)
     EXPECT_EQ(+view->ConEPAvail, 0);
 }
 
+// A key of NAME and CUST_ID: CUST_CITY shows NAME only. Seen from the view's
+// side the hidden column is the empty name with no data type; with the view
+// on the other side the entry is incomplete and carries no keys.
+TEST_F(CssRelOpTest, AViewThatShowsPartOfAKey)
+{
+    RelCatalog().push_back({"KQTDEMO", "CUSTOMER", "SALES", "REGION", "FK_TWO_COLS"});
+    ConCatalog().push_back({"FK_TWO_COLS", 0, {{1, 2, 1}, {1, 1, 2}, {0, 2, 1}, {0, 1, 2}}, 2});
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSRelKeys("FAKE", "KQTDEMO", "CUST_CITY", "FAKE", "SALES", "REGION", 0, 1, &list, &mem), 0)
+        << Edata().ExtCode << " " << Edata().Token1;
+    const s_CSSRelListEnt* e = list->pFirst;
+    while (e && std::string(e->pRelName) != "FK_TWO_COLS")
+        e = e->pNext;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->CompleteFlag, 1);
+    ASSERT_NE(e->Rel.pParCols, nullptr);
+    ASSERT_EQ(e->Rel.pParCols->NumCols, 2);
+    EXPECT_STREQ(e->Rel.pParCols->Col[0].pColName, "NAME");
+    EXPECT_STREQ(e->Rel.pParCols->Col[1].pColName, "");
+    const int16_t hidden = e->Rel.pParCols->Col[1].DataType;   // packed: read by value
+    EXPECT_EQ(hidden, 199);
+    EXPECT_EQ(Cols(e->Rel.pDepCols), (Strs{"NAME", "CUST_ID"}));
+    rdb->RDBFreeMem(mem);
+
+    s_CSS_IntTbl* view = Table("KQTDEMO", "CUST_CITY");
+    const s_CSS_Rel_ViewXref* x = CssXrefHead(view->CChain.pPar);
+    while (x && std::string(x->pConstraint->pRelLink->pRelName) != "FK_TWO_COLS")
+        x = x->pVueNext;
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(+x->Complete, 0);
+    EXPECT_EQ(x->ColSeq[0], 0);
+    EXPECT_EQ(x->ColSeq[1], -1);
+
+    ASSERT_EQ(CSSRelKeys("FAKE", "SALES", "REGION", "FAKE", "KQTDEMO", "CUST_CITY", 0, 1, &list, &mem), 0);
+    for (e = list->pFirst; e && std::string(e->pRelName) != "FK_TWO_COLS"; e = e->pNext) {
+    }
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->CompleteFlag, 0);
+    EXPECT_EQ(e->Rel.pParCols, nullptr);
+    rdb->RDBFreeMem(mem);
+    // Asking for complete keys only leaves it out.
+    ASSERT_EQ(CSSRelKeys("FAKE", "SALES", "REGION", "FAKE", "KQTDEMO", "CUST_CITY", 1, 1, &list, &mem), 0);
+    for (e = list->pFirst; e; e = e->pNext)
+        EXPECT_STRNE(e->pRelName, "FK_TWO_COLS");
+    rdb->RDBFreeMem(mem);
+}
+
 }  // namespace
