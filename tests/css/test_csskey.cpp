@@ -314,6 +314,22 @@ TEST_F(CssKeyTest, DeletingATableDropsTheIndexesItsViewsComputedFromIt)
     EXPECT_EQ(CssTblIdx(v), nullptr);
 }
 
+TEST_F(CssKeyTest, RemovingAnAliasFreesViewsAndBaseTablesInAnyOrder)
+{
+    // Views in LAB over tables in KQTDEMO, with keys and indexes computed
+    // from their base tables: the creators go one after the other, the
+    // views' (newest) first.
+    GetIdx(Table("KQTDEMO", "CUSTOMER"));
+    GetIdx(Table("KQTDEMO", "ORDERS"));
+    for (const char* v : {"ORD_KEYS", "CUST_NAMES", "NOKEY_V"}) {
+        s_CSS_IntTbl* t = Table("LAB", v);
+        GetPK(t);
+        GetIdx(t);
+    }
+    EXPECT_EQ(CSSRemoveDBAlias("FAKE"), 0);
+    EXPECT_EQ(tb->CacheCnt, 0);
+}
+
 // ---- table lists and index lists ----------------------------------------------------------
 
 std::vector<std::string> ListNames(const s_CSS_Rel_TblHdr& h)
