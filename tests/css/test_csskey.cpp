@@ -237,6 +237,42 @@ TEST_F(CssKeyTest, IndexesAreChainedNewestFirstWithTheirHighKeyCount)
     EXPECT_EQ(tb->CacheCnt, 0);
 }
 
+// The columns of CUSTOMER without their key marks.
+int16_t ColumnsWithoutMarks(int, void*, void* req, void*, int16_t)
+{
+    auto* r = static_cast<CSS_ColRec*>(req);
+    CSS_ColEle* last = nullptr;
+    for (const char* name : {"CUST_ID", "NAME", "CITY"}) {
+        void* blk = nullptr;
+        memgfloc()->MemHeapAllocEntry(r->hColHeap, static_cast<int32_t>(CssColEleBytes(0)), &blk);
+        auto* e = static_cast<CSS_ColEle*>(blk);
+        std::strcpy(e->ColName, name);
+        e->Class = 1;
+        e->Len = 10;
+        (last ? last->pNext : r->pCols) = e;
+        last = e;
+        ++r->NumCols;
+    }
+    return 0;
+}
+
+TEST_F(CssKeyTest, APrimaryKeyIndexDescribesTheKeyOfATableThatHasNone)
+{
+    ctl->Serve(static_cast<int>(CssDrvSlot(60)), ColumnsWithoutMarks);
+    s_CSS_IntTbl* t = Table("KQTDEMO", "CUSTOMER");
+    ASSERT_EQ(GetIdx(t), 0);
+    const s_CSSIntPK* k = CssTblPK(t);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Type, 'D');
+    EXPECT_EQ(KeyCols(k), std::vector<std::string>{"CUST_ID"});
+    EXPECT_EQ(k->Defer, 'N');
+    EXPECT_EQ(k->DeferInit, 'I');
+    ASSERT_NE(k->pReqIdx, nullptr);
+    EXPECT_STREQ(k->pReqIdx->pIndexName, "PK_CUSTOMER");
+    EXPECT_EQ(+k->IdxAvail, 1);
+    EXPECT_EQ(Calls(48), 0);   // no key read of its own
+}
+
 TEST_F(CssKeyTest, ATableWithoutIndexesAnswersEmptyAndOnlyTheCatalogsNoIsKept)
 {
     s_CSS_IntTbl* t = Table("LAB", "NOKEY");
@@ -312,6 +348,22 @@ TEST_F(CssKeyTest, DeletingATableDropsTheIndexesItsViewsComputedFromIt)
     EXPECT_EQ(CSSCacheDelIdx(base, nullptr), 0);
     EXPECT_EQ(CssTblIdx(base), nullptr);
     EXPECT_EQ(CssTblIdx(v), nullptr);
+}
+
+TEST_F(CssKeyTest, RemovingAnAliasFreesViewsAndBaseTablesInAnyOrder)
+{
+    // Views in LAB over tables in KQTDEMO, with keys and indexes computed
+    // from their base tables: the creators go one after the other, the
+    // views' (newest) first.
+    GetIdx(Table("KQTDEMO", "CUSTOMER"));
+    GetIdx(Table("KQTDEMO", "ORDERS"));
+    for (const char* v : {"ORD_KEYS", "CUST_NAMES", "NOKEY_V"}) {
+        s_CSS_IntTbl* t = Table("LAB", v);
+        GetPK(t);
+        GetIdx(t);
+    }
+    EXPECT_EQ(CSSRemoveDBAlias("FAKE"), 0);
+    EXPECT_EQ(tb->CacheCnt, 0);
 }
 
 // ---- table lists and index lists ----------------------------------------------------------
