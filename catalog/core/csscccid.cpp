@@ -478,10 +478,9 @@ void ResolveAliases(CidBuild& b)
     b.Td->Edata = saved;
 }
 
-// Holds the creator chains of every alias the links touch for write. With
-// other aliases than its own, the build lets its own go and takes all of
-// them in the order of their handles; a filter that cannot be had makes its
-// links pass over (its own: the build fails).
+// Holds the creator chains of every alias the links touch for write
+// (CssHoldCreatorChains); *letGo: the build may have let its own go while
+// it waited, so what it found is to be looked at again.
 int16_t HoldAliases(CidBuild& b, bool* letGo)
 {
     std::vector<s_CSS_IntDBAlias*> all{b.Dba};
@@ -497,29 +496,9 @@ int16_t HoldAliases(CidBuild& b, bool* letGo)
         add(p.first);
         add(p.second);
     }
-    *letGo = all.size() > 1;
-    if (!*letGo)
-        return 0;
-    std::sort(all.begin(), all.end(), [](auto* x, auto* y) { return x->AccFilter < y->AccFilter; });
-    CSSUnBindChain(b.Dba->AccFilter, CSS_LOCK_CREATOR, CSS_UNBIND_HANDLE);
-    std::vector<s_CSS_IntDBAlias*> failed;
-    for (s_CSS_IntDBAlias* d : all) {
-        if (CSSBindChain(d->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE) == 0)
-            continue;
-        if (d == b.Dba)
-            return KQT_FAILED;
-        failed.push_back(d);
-    }
-    auto drop = [&](auto& pairs) {
-        for (auto& p : pairs)
-            if (std::find(failed.begin(), failed.end(), p.first) != failed.end() ||
-                std::find(failed.begin(), failed.end(), p.second) != failed.end())
-                p = {nullptr, nullptr};
-    };
-    drop(b.EleAlias);
-    drop(b.DirAlias);
-    KqtErrClear(&b.Td->Edata);
-    return 0;
+    // Taking several, or holding others, lets the creator chains go first.
+    *letGo = true;
+    return CssHoldCreatorChains(all);
 }
 
 int16_t AddOwnCreator(CidBuild& b)
@@ -724,6 +703,40 @@ int16_t BuildLinks(CidBuild& b)
 
 }  // namespace
 
+int16_t CssHoldCreatorChains(const std::vector<s_CSS_IntDBAlias*>& aliases)
+{
+    CSS_ThrdBlk* tb = CssThreadBlock(envgfloc()->EnvGetTLS());
+    if (!tb)
+        return KQT_FAILED;
+    std::vector<KQT_HFILTER> held, written, need;
+    for (int i = 0; i < tb->CacheCnt; ++i) {
+        if (!tb->CacheFltr[i] || (tb->CacheMode[i] & ~CSS_MODE_WRITE) != CSS_LOCK_CREATOR)
+            continue;
+        held.push_back(tb->CacheFltr[i]);
+        if (tb->CacheMode[i] & CSS_MODE_WRITE)
+            written.push_back(tb->CacheFltr[i]);
+    }
+    for (const s_CSS_IntDBAlias* d : aliases)
+        if (d && std::find(need.begin(), need.end(), d->AccFilter) == need.end())
+            need.push_back(d->AccFilter);
+    auto in = [](const std::vector<KQT_HFILTER>& v, KQT_HFILTER f) { return std::find(v.begin(), v.end(), f) != v.end(); };
+    if (std::all_of(need.begin(), need.end(), [&](KQT_HFILTER f) { return in(written, f); }))
+        return 0;
+    if (need.size() == 1 && (held.empty() || (held.size() == 1 && held[0] == need[0])))
+        return CSSBindChain(need[0], CSS_LOCK_CREATOR, CSS_MODE_WRITE);
+    std::vector<KQT_HFILTER> all = held;
+    for (KQT_HFILTER f : need)
+        if (!in(all, f))
+            all.push_back(f);
+    std::sort(all.begin(), all.end());
+    for (KQT_HFILTER f : held)
+        CSSUnBindChain(f, CSS_LOCK_CREATOR, CSS_UNBIND_HANDLE);
+    for (KQT_HFILTER f : all)
+        if (int16_t rc = CSSBindChain(f, CSS_LOCK_CREATOR, CSS_MODE_WRITE))
+            return rc;
+    return 0;
+}
+
 bool CssGenLinksBuilt()
 {
     std::lock_guard<std::mutex> lk(g_genMu);
@@ -808,7 +821,7 @@ int16_t CSSCacheBldCidRLink(const char* pDBAliasName, const char* pQualName, con
     if (int16_t rc = CSSCacheLocDBA(pDBAliasName, &b.Dba))
         return fr.Result(rc);
     int16_t rc = 0;
-    if ((rc = CssCtlgConn(b.Dba, &b.Conn)) || (rc = CSSBindChain(b.Dba->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE)) ||
+    if ((rc = CssCtlgConn(b.Dba, &b.Conn)) || (rc = CssHoldCreatorChains({b.Dba})) ||
         (rc = FindOwnCreator(b)))
         return LinkFailed(fr, kLnkSite, rc, title, __LINE__);
     if (b.Cid && b.Cid->RelLinkBld) {

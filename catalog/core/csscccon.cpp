@@ -109,18 +109,16 @@ struct ConBuild {
     KQT_HHEAP ElemHeap = 0;
     RDB_ColList* Check[2] = {};
     uint32_t CheckSize[2] = {};
-    bool Kept = false;
 
     ~ConBuild() { Release(); }
     void Release()
     {
-        if (!Kept) {
-            FreeColList(ParList);
-            FreeColList(DepList);
-            FreePredList(Preds);
-            ParList = DepList = nullptr;
-            Preds = nullptr;
-        }
+        // The lists a kept constraint's link took are no longer here.
+        FreeColList(ParList);
+        FreeColList(DepList);
+        FreePredList(Preds);
+        ParList = DepList = nullptr;
+        Preds = nullptr;
         if (ElemHeap)
             memgfloc()->MemHeapClose(ElemHeap);
         ElemHeap = 0;
@@ -158,22 +156,25 @@ int16_t SideTable(ConBuild& b, bool parent)
     const char* name = parent ? l->pParTblName : l->pDepTblName;
     int16_t rc = 0;
     const char* what = parent ? "ParentTblLocate" : "DependentTblLocate";
-    if (!slot) {
+    // Threads that reach the link through either table's alias may resolve
+    // it at once: the table pointer is published atomically.
+    s_CSS_IntTbl* t = __atomic_load_n(&slot, __ATOMIC_ACQUIRE);
+    if (!t) {
         s_CSS_IntObj* obj = nullptr;
         rc = CSSLocateTbl(cid->pDBAlias->pName, nullptr, cid->pCIDName, name, &obj);
         if (rc == 0 && obj->pTbl)
-            slot = obj->pTbl;
+            __atomic_store_n(&slot, t = obj->pTbl, __ATOMIC_RELEASE);
         else if (rc == 0)
             rc = CSSERR_TBL_NOT_FOUND;
     }
-    if (rc == 0 && !ColsOf(slot)) {
+    if (rc == 0 && !ColsOf(t)) {
         what = parent ? "ParentTblColLocate" : "DependentTblColLocate";
-        rc = CSSGetTblCols(slot);
-        if (rc == 0 && !ColsOf(slot))
+        rc = CSSGetTblCols(t);
+        if (rc == 0 && !ColsOf(t))
             rc = CSSERR_TBL_NOT_FOUND;
     }
     if (rc == 0) {
-        (parent ? b.Par : b.Dep) = slot;
+        (parent ? b.Par : b.Dep) = t;
         return 0;
     }
     KqtErrShift(&b.Td->Edata, 1);
@@ -567,9 +568,15 @@ int16_t MakeConstraint(ConBuild& b, s_CSS_Rel_Constraint** out)
     return 0;
 }
 
-void ChainConstraint(s_CSS_Rel_Link* l, s_CSS_Rel_Constraint* c)
+// Links the constraint into its tables' chains and hands the key lists to
+// the link, unless a thread that reached the link through the other
+// table's alias has built it meanwhile (false: this one is not kept).
+bool ChainConstraint(ConBuild& b, s_CSS_Rel_Constraint* c)
 {
+    s_CSS_Rel_Link* l = b.L;
     std::lock_guard<std::mutex> lk(CssRecordMutex());
+    if (CssLinkCon(l))
+        return false;
     s_CSS_IntTbl* par = c->pParTbl;
     s_CSS_IntTbl* dep = c->pDepTbl;
     if (l->TypeMDL) {
@@ -587,6 +594,16 @@ void ChainConstraint(s_CSS_Rel_Link* l, s_CSS_Rel_Constraint* c)
     }
     if (par == dep)
         l->SelfRef = 1;
+    l->pParColList = b.ParList;
+    l->pDepColList = b.DepList;
+    l->pPredList = l->TypeDBM ? nullptr : b.Preds;
+    if (!l->TypeDBM)
+        b.Preds = nullptr;
+    l->NumParCols = b.NumPar;
+    l->NumDepCols = b.NumDep;
+    b.ParList = b.DepList = nullptr;
+    __atomic_store_n(&l->pConstraint, c, __ATOMIC_RELEASE);
+    return true;
 }
 
 int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
@@ -624,7 +641,7 @@ int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
         KqtTrc(&fr.f, kConSite, "STDE", __LINE__, "%s.%s.%s %s.%s.%s.%s", n.N[0], n.N[1], n.N[2], n.N[3], n.N[4],
                n.N[5], n.N[6]);
     tb->Buffer[0] = '\0';
-    if (pRLnk->pConstraint)
+    if (CssLinkCon(pRLnk))
         return ConSuccess(fr, kConSite, __LINE__);
     ConBuild b{pRLnk, td, &fr.f};
     if (pRLnk->BldErr || pRLnk->TypeGEN) {
@@ -635,6 +652,12 @@ int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
         return BldConFailed(fr, b, CSSERR_CRECONERR, __LINE__);
     }
     int16_t rc = 0;
+    // The two tables may lie under two aliases: both creator chains first
+    // (the lock bookkeeping leaves the error area as it found it).
+    const ERR_ExtErr before = td->Edata;
+    if ((rc = CssHoldCreatorChains({pRLnk->Rptr.Lnk.pParCID->pDBAlias, pRLnk->Rptr.Lnk.pDepCID->pDBAlias})))
+        return BldConFailed(fr, b, rc, __LINE__);
+    td->Edata = before;
     if ((rc = SideTable(b, true)) || (rc = SideTable(b, false)))
         return BldConFailed(fr, b, rc, __LINE__);
     rc = pRLnk->TypeDBM ? DbmsKeys(fr, b) : DirectoryKeys(b);
@@ -649,16 +672,8 @@ int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
         td->Edata = saved;
         return BldConFailed(fr, b, rc, __LINE__);
     }
-    ChainConstraint(pRLnk, con);
-    pRLnk->pParColList = b.ParList;
-    pRLnk->pDepColList = b.DepList;
-    pRLnk->pPredList = pRLnk->TypeDBM ? nullptr : b.Preds;
-    if (pRLnk->TypeDBM)
-        FreePredList(b.Preds);
-    pRLnk->NumParCols = b.NumPar;
-    pRLnk->NumDepCols = b.NumDep;
-    b.Kept = true;
-    pRLnk->pConstraint = con;
+    if (!ChainConstraint(b, con))
+        memgfloc()->MemEHeapFreeEntry(RecHeap(), CssConBytes(b.NumDep, b.NumPar), con);
     return ConSuccess(fr, kConSite, __LINE__);
 }
 
@@ -673,7 +688,7 @@ int16_t WalkChain(s_CSS_Rel_Link* head, bool parChain, const s_CSS_IntTbl* t)
     for (s_CSS_Rel_Link* l = head; l; l = parChain ? l->pParNext : l->pDepNext) {
         const char* name = parChain ? l->pParTblName : l->pDepTblName;
         const s_CSS_IntCID* cid = parChain ? l->Rptr.Lnk.pParCID : l->Rptr.Lnk.pDepCID;
-        if (name != t->pTblName || cid != t->pCID || l->pConstraint || l->BldErr)
+        if (name != t->pTblName || cid != t->pCID || CssLinkCon(l) || l->BldErr)
             continue;
         int16_t rc = CSSCacheBldCon(l);
         if (IsFatal(rc))
@@ -1068,7 +1083,7 @@ int16_t CSSCacheDelCon(s_CSS_Rel_Constraint* pCon)
         if (memgfloc()->MemEHeapFreeEntry(RecHeap(), CssConBytes(pCon->NumDepCols, pCon->NumParCols), pCon) != 0)
             failed = "ConRec Free";
     }
-    l->pConstraint = nullptr;
+    __atomic_store_n(&l->pConstraint, nullptr, __ATOMIC_RELEASE);
     l->pParColList = l->pDepColList = nullptr;
     l->pPredList = nullptr;
     l->NumParCols = l->NumDepCols = 0;
@@ -1110,7 +1125,7 @@ int16_t CSSCacheDelConSet(s_CSS_IntTbl* pTbl, char Type)
         KqtErrPush(&td->Edata, 1, CSSERR_NOT_TABLE, text);
         return ConFailed(fr, kDSetSite, CSSERR_NOT_TABLE, title, __LINE__);
     }
-    if (int16_t rc = CSSBindChain(pTbl->pDBAlias->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE))
+    if (int16_t rc = CssHoldCreatorChains({pTbl->pDBAlias}))
         return ConFailed(fr, kDSetSite, rc, title, __LINE__);
     auto wanted = [Type](const s_CSS_Rel_Link* l) {
         return Type == 'A' || (Type == 'D' && l->TypeDBM) || (Type == 'P' && l->TypeKQT);

@@ -193,20 +193,16 @@ bool HasModelFor(const s_CSS_Rel_Link* gen, const s_CSS_IntCID* cid)
     return false;
 }
 
-// The creator chains of two aliases for write: with two aliases both are
-// given up and taken again in the order of their handles, as the link
-// builds take them, so that no two threads wait for each other.
-int16_t HoldBoth(s_CSS_IntDBAlias* a, s_CSS_IntDBAlias* b)
+// A cached alias by name, the error area left as it was; null when none.
+s_CSS_IntDBAlias* AliasNamed(const char* name)
 {
-    if (a == b)
-        return CSSBindChain(a->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE);
-    if (b->AccFilter < a->AccFilter)
-        std::swap(a, b);
-    CSSUnBindChain(a->AccFilter, CSS_LOCK_CREATOR, CSS_UNBIND_HANDLE);
-    CSSUnBindChain(b->AccFilter, CSS_LOCK_CREATOR, CSS_UNBIND_HANDLE);
-    if (int16_t rc = CSSBindChain(a->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE))
-        return rc;
-    return CSSBindChain(b->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE);
+    ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
+    const ERR_ExtErr saved = td->Edata;
+    s_CSS_IntDBAlias* dba = nullptr;
+    if (CSSCacheLocDBA(name, &dba) != 0)
+        dba = nullptr;
+    td->Edata = saved;
+    return dba;
 }
 
 // The other table of a generic link for a table; null to pass the link over.
@@ -241,19 +237,30 @@ int16_t CSSCacheBldTblRLink(s_CSS_IntTbl* pTbl)
         const bool dep = (g->GenDDBA || g->Rptr.Gen.pDepDBAName == alias) && g->pDepTblName == pTbl->pTblName;
         if ((!par && !dep) || HasModelFor(g, pTbl->pCID))
             continue;
+        const char* otherAlias = !par ? (g->GenPDBA ? alias : g->Rptr.Gen.pParDBAName)
+                                 : !dep ? (g->GenDDBA ? alias : g->Rptr.Gen.pDepDBAName)
+                                        : alias;
+        // Both aliases' creator chains before the other table is looked for.
+        s_CSS_IntDBAlias* other = AliasNamed(otherAlias);
+        if (!other)
+            continue;
+        if (CssHoldCreatorChains({pTbl->pDBAlias, other}) != 0) {
+            Answer(td, CSSERR_CRELNKERR, true, "DBA=%s Cid=%s Tbl=%s Rel=%s", alias, pTbl->pCID->pCIDName,
+                   pTbl->pTblName, g->pRelName);
+            return fr.Result(CssFuncFail(&fr.f, kTblSite, KQT_FAILED, "Build Table Generic RLinks", __LINE__));
+        }
+        if (HasModelFor(g, pTbl->pCID))
+            continue;   // made by another thread while the chains were let go
         s_CSS_IntTbl* ptbl = pTbl;
         s_CSS_IntTbl* dtbl = pTbl;
         if (!par)
-            ptbl = OtherTable(pTbl, g->GenPDBA ? alias : g->Rptr.Gen.pParDBAName, g->pParTblName);
+            ptbl = OtherTable(pTbl, otherAlias, g->pParTblName);
         else if (!dep)
-            dtbl = OtherTable(pTbl, g->GenDDBA ? alias : g->Rptr.Gen.pDepDBAName, g->pDepTblName);
+            dtbl = OtherTable(pTbl, otherAlias, g->pDepTblName);
         if (!ptbl || !dtbl)
             continue;
         s_CSS_Rel_Link* m = nullptr;
-        if (HoldBoth(ptbl->pDBAlias, dtbl->pDBAlias) != 0 || HasModelFor(g, pTbl->pCID) ||
-            MakeModelLink(g, ptbl->pCID, dtbl->pCID, ptbl, dtbl, &m) != 0) {
-            if (HasModelFor(g, pTbl->pCID))
-                continue;   // made by another thread meanwhile
+        if (MakeModelLink(g, ptbl->pCID, dtbl->pCID, ptbl, dtbl, &m) != 0) {
             Answer(td, CSSERR_CRELNKERR, true, "DBA=%s Cid=%s Tbl=%s Rel=%s", alias, pTbl->pCID->pCIDName,
                    pTbl->pTblName, g->pRelName);
             return fr.Result(CssFuncFail(&fr.f, kTblSite, KQT_FAILED, "Build Table Generic RLinks", __LINE__));
@@ -385,7 +392,7 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
         }
         l = m;
     }
-    if (!l->BldErr && !l->pConstraint && !l->TypeGEN) {
+    if (!l->BldErr && !CssLinkCon(l) && !l->TypeGEN) {
         int16_t rc = CSSCacheBldCon(l);
         if (rc != 0 && rc != CSSERR_INVALID_FK && rc != CSSERR_INVALID_PK && rc != CSSERR_INVALID_REL) {
             KqtErrShift(&td->Edata, 2);
@@ -643,6 +650,12 @@ int16_t CSSBldRelKeys(const char* p1stDBAlias, const char* p1stCIDName, const ch
     if (KqtTrcEntryOn(&fr.f))
         KqtTrc(&fr.f, kKeySite, "STDE", __LINE__, "%s.%s.%s %s.%s.%s.%s", Str(p1stDBAlias), Str(p1stCIDName),
                Str(p1stTblName), Str(p2ndDBAlias), Str(p2ndCIDName), Str(p2ndTblName), Str(pRelName));
+    // Both aliases' creator chains first: the builds below reach into both.
+    s_CSS_IntDBAlias* a1 = AliasNamed(p1stDBAlias);
+    s_CSS_IntDBAlias* a2 = AliasNamed(p2ndDBAlias);
+    if (a1 && a2)
+        if (int16_t rc = CssHoldCreatorChains({a1, a2}))
+            return KeysFailed(fr, rc, __LINE__);
     s_CSS_IntTbl* t1 = nullptr;
     if (int16_t rc = CSSCacheBldConSet(p1stDBAlias, p1stCIDName, Str(p1stTblName), &t1))
         return KeysFailed(fr, rc, __LINE__);

@@ -9,6 +9,8 @@
 
 #include "cssint.h"
 
+#include <vector>
+
 extern "C" {
 
 // ---- records handed to callers -------------------------------------------------
@@ -239,6 +241,10 @@ static_assert(offsetof(s_CSS_Rel_Link, Rptr) < offsetof(s_CSS_Rel_Link, pParTblN
               offsetof(s_CSS_Rel_Link, pPredList) < offsetof(s_CSS_Rel_Link, DeleteRule) &&
               offsetof(s_CSS_Rel_Link, NumDepCols) < offsetof(s_CSS_Rel_Link, Ivals));
 
+// A link's constraint: built by whichever thread reaches the link first
+// (through either table's alias), so it is published and read atomically.
+inline s_CSS_Rel_Constraint* CssLinkCon(const s_CSS_Rel_Link* l) { return __atomic_load_n(&l->pConstraint, __ATOMIC_ACQUIRE); }
+
 // The resolved key columns of one link: ColSeq holds NumDepCols dependent
 // column indexes, then NumParCols parent ones (0-based, into the tables'
 // column arrays).
@@ -289,6 +295,12 @@ constexpr int CSS_MAX_XREF_COLS = 64;
 int16_t CSSCacheBldCidRLink(const char* pDBAliasName, const char* pQualName, const char* pCidName,
                             s_CSS_IntCID** ppCidEle);
 int16_t CSSCacheBldGenRLink(void);
+// The creator chains of the given aliases for write. A thread that holds
+// other creator chains, or needs more than one, gives all of them up and
+// takes them again (for write) in the order of their handles, so threads
+// that build across aliases never wait for each other in a circle; what the
+// caller read under the chains it let go must be looked at again.
+int16_t CssHoldCreatorChains(const std::vector<s_CSS_IntDBAlias*>& aliases);
 // Whether the generic links have been read (under the generic build's guard).
 bool CssGenLinksBuilt();
 

@@ -270,4 +270,45 @@ TEST_F(CssRelOpTest, AViewThatShowsPartOfAKey)
     rdb->RDBFreeMem(mem);
 }
 
+// A relationship between two aliases, reached at once through both: from
+// the parent's alias (the keys of CUSTOMER) and from the dependent's
+// (CSSTblFK of REGION). Its constraint is built and chained once.
+TEST_F(CssRelOpTest, ThreadsReachingALinkThroughBothAliasesBuildOneConstraint)
+{
+    ctl->Script(static_cast<int>(CssDrvSlot(52)), CSSERR_CACHENOTFND, -1);
+    DirRel xa{'P', "FAKE2", "SALES", "REGION", "FAKE", "KQTDEMO", "CUSTOMER", "XA_REG", {"NAME"}, {"NAME"}};
+    xa.DataType = RDB_DT_VARCHAR;
+    ASSERT_EQ(PutDirRel(dss, xa), 0);
+    for (int round = 0; round < 10; ++round) {
+        ASSERT_EQ(CSSCacheReFresh(), 0);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        // The creators' links first, so that each thread holds its own alias only.
+        ASSERT_EQ(Build("FAKE", "KQTDEMO"), 0);
+        ASSERT_EQ(Build("FAKE2", "SALES"), 0);
+        int16_t rc[4] = {-2, -2, -2, -2};
+        Threads(4, [&](int i) {
+            KQT_HRTN mem = 0;
+            if (i % 2 == 0) {
+                s_CSSRelList* list = nullptr;
+                rc[i] = CSSRelKeys("FAKE", "KQTDEMO", "CUSTOMER", "FAKE2", "SALES", "REGION", 1, 1, &list, &mem);
+            } else {
+                s_CSS_FKData fk{};
+                fk.pDepDBAlias = "FAKE2";
+                fk.pDepCID = "SALES";
+                fk.pDepTblName = "REGION";
+                fk.pRelName = "XA_REG";
+                rc[i] = CSSTblFK(&fk, 1, &mem);
+            }
+            if (rc[i] == 0)
+                rdbgfloc()->RDBFreeMem(mem);
+        });
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(rc[i], 0) << i;
+        int chained = 0;
+        for (s_CSS_Rel_Constraint* c = Table("KQTDEMO", "CUSTOMER")->CChain.pPar; c; c = c->pParNext)
+            chained += std::string(c->pRelLink->pRelName) == "XA_REG";
+        EXPECT_EQ(chained, 1);
+    }
+}
+
 }  // namespace
