@@ -198,6 +198,8 @@ int16_t ServeTblList(void* req)
     return 0;
 }
 
+extern FakeDrvCtl g_ctl;
+
 // The members that serve the fixture catalog unless a test scripts them.
 FakeDrvServer DefaultServer(int slot)
 {
@@ -209,7 +211,7 @@ FakeDrvServer DefaultServer(int slot)
     case static_cast<int>(CssDrvSlot(72)):
         return [](int, void*, void* req, void*, int16_t) { return ServeTblList(req); };
     default:
-        return nullptr;
+        return FakeObjServer(slot, &g_ctl);
     }
 }
 
