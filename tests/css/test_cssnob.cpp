@@ -792,3 +792,48 @@ TEST_F(CssNobTest, ObjectSourceChecksAndTexts)
 }
 
 }  // namespace
+
+namespace {
+
+// ---- concurrency ---------------------------------------------------------------------------
+
+TEST_F(CssNobTest, ThreadsMissingTheSameObjectsLinkEachOnce)
+{
+    constexpr int kThreads = 4;
+    s_CSS_IntDBAlias* dba = Alias("FAKE");
+    s_CSSIntSeq* seqs[kThreads] = {};
+    s_CSSIntUdt* udts[kThreads] = {};
+    int16_t rcs[kThreads][3] = {};
+    Meeting start(kThreads);
+    Threads(kThreads, [&](int i) {
+        start.Arrive();
+        rcs[i][0] = CSSLocateSeq("FAKE", "KQTDEMO", "ORDER_SEQ", &seqs[i]);
+        rcs[i][1] = CSSLocateUdt(dba, nullptr, "MONEY", 0, &udts[i]);
+        s_CSS_IntObj* obj = nullptr;
+        rcs[i][2] = CSSLocateTbl("FAKE", nullptr, "KQTDEMO", "CUSTOMER", &obj);
+        if (rcs[i][2] == 0)
+            rcs[i][2] = CSSGetTblTri(obj->pTbl);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    });
+    for (int i = 0; i < kThreads; ++i) {
+        EXPECT_EQ(rcs[i][0], 0);
+        EXPECT_EQ(rcs[i][1], 0);
+        EXPECT_EQ(rcs[i][2], 0);
+        EXPECT_EQ(seqs[i], seqs[0]);
+        EXPECT_EQ(udts[i], udts[0]);
+    }
+    s_CSS_IntCID* cid = Cid("FAKE", "KQTDEMO");
+    ASSERT_NE(cid, nullptr);
+    EXPECT_EQ(cid->pSeq, seqs[0]);
+    EXPECT_EQ(cid->pSeq->pNext, nullptr);
+    EXPECT_EQ(cid->pUdt->pNext, nullptr);
+    s_CSS_IntObj* obj = nullptr;
+    ASSERT_EQ(CSSLocateTbl("FAKE", nullptr, "KQTDEMO", "CUSTOMER", &obj), 0);
+    int n = 0;
+    for (s_CSS_IntTri* t = CssFirstTri(obj->pTbl); t; t = t->pNext)
+        ++n;
+    Release();
+    EXPECT_EQ(n, 3);
+}
+
+}  // namespace
