@@ -327,16 +327,6 @@ struct s_CSS_DfltRec {
     char Text[CSS_RULE_TEXT_LEN];
 };
 
-// The creator list request of pCssGetCidList; the elements are s_CSS_CidRec.
-struct CSS_CLCtlRec {
-    s_CSS_IntDBAlias* pDBA;
-    KQT_HHEAP hListHeap;
-    int32_t NumRecs;
-    s_CSS_CidRec* pCidRecs;
-    int16_t SelMode;                  // 1: CidName is a LIKE pattern
-    char CidName[CSS_NAME_LEN];
-};
-
 // The sequence list request of pCssGetSeqList and its elements.
 struct s_CSSSeqList {
     s_CSSSeqList* pNext;

@@ -14,6 +14,8 @@
 #include "kqtvec.h"
 #include "rdbvec.h"
 
+#include <cstring>
+
 extern "C" {
 
 // ---- codes of the message table CSSErrMsg ----------------------------------
@@ -205,7 +207,7 @@ struct s_CSSSeqList;
 struct s_CSSTriList;
 struct s_CSSProcList;
 struct s_CSSSynList;
-struct s_CSSTblListHdr;
+struct s_CSS_Rel_TblHdr;
 struct s_CSS_DepReq;
 struct s_CSS_PROCEDURE;
 struct s_CSS_FUNCTION;
@@ -420,6 +422,485 @@ struct s_CSS_CidRec {
     uint8_t ResvFlags : 5;
 };
 
+// ---- column, index, key and check records exchanged with the drivers ----------
+constexpr int CSS_MAX_KEY_COLS = 64;      // key columns of a primary key or an index set
+constexpr int CSS_CHKNAME_LEN = 129;      // check constraint name: 128 characters
+constexpr int CSS_COLLABEL_LEN = 31;      // column label: 30 characters
+constexpr int CSS_IDXEXPR_LEN = 510;      // expression text of an index key column
+// The drivers' own parts of a column element, a cached column's auxiliary
+// record, an index's data definition record and a cached index: only the
+// driver that owns the release reads or writes them (each driver's structure
+// must fit its area).
+constexpr int CSS_AUX_COL_AREA = 128;
+constexpr int CSS_AUX_IDX_AREA = 256;
+union u_CSS_DbmsColArea {
+    uint8_t Area[CSS_AUX_COL_AREA];
+    void* Align;
+};
+union u_CSS_DbmsIdxArea {
+    uint8_t Area[CSS_AUX_IDX_AREA];
+    void* Align;
+};
+
+// The column attributes a caller (CSSColAttr) or the column cache asks for.
+// Bits 0 to 11 map onto the twelve attribute states of a table's columns;
+// GetColNum and GetDBMSLen are always available.
+struct s_CSSColAttrReq {
+    uint16_t GetUpdatable : 1;
+    uint16_t GetInsertable : 1;
+    uint16_t GetMustInsert : 1;
+    uint16_t GetAutoUpdate : 1;
+    uint16_t GetSearchable : 1;
+    uint16_t GetOrderable : 1;
+    uint16_t GetDefaultData : 1;
+    uint16_t GetDefaultType : 1;
+    uint16_t GetDefaultValue : 1;
+    uint16_t GetUserType : 1;
+    uint16_t GetLabel : 1;
+    uint16_t GetIdentity : 1;
+    uint16_t GetColNum : 1;
+    uint16_t GetDBMSLen : 1;
+    uint16_t GetResvFlags : 2;
+    char GetResvChars[3];
+    uint8_t GetCacheReqData;     // caller: 'D' data definition data; driver request: 'Y' or 'N'
+};
+static_assert(sizeof(s_CSSColAttrReq) == 6);
+// The 16-bit request word of a mask (bit 0 GetUpdatable ... bit 15).
+inline uint16_t CssColReqWord(const s_CSSColAttrReq* r)
+{
+    uint16_t w;
+    std::memcpy(&w, r, sizeof w);
+    return w;
+}
+inline void CssSetColReqWord(s_CSSColAttrReq* r, uint16_t w) { std::memcpy(r, &w, sizeof w); }
+
+// One column of a column load or an attribute fetch, allocated by the driver
+// from hColHeap (CssColEleBytes: the element ends with its default text).
+struct CSS_ColEle {
+    CSS_ColEle* pNext;
+    s_CSSIntUdt* pUdt;
+    uint8_t DataType;            // generic data type (DCode of the release's data type table)
+    uint8_t Class;               // generic class (DClass); 9 LOB
+    int16_t DBMSIntType;
+    int32_t Len;
+    int32_t DBMSLen;
+    int16_t Precision;
+    int16_t Scale;
+    int16_t ColNo;               // the DBMS's column number
+    int16_t KeySeq;              // position in the primary key, 1 to 64; 0 none
+    int32_t DefaultSize;
+    const char* DefaultRef;      // text of a shared default object
+    int16_t CodePage;
+    uint8_t NullMode;
+    uint8_t DefaultType;
+    uint32_t Nullable : 1;
+    uint32_t DefaultData : 1;
+    uint32_t Signed : 1;
+    uint32_t DelimNeeded : 1;
+    uint32_t Searchable : 1;
+    uint32_t Orderable : 1;
+    uint32_t Updatable : 1;
+    uint32_t Insertable : 1;
+    uint32_t MustInsert : 1;
+    uint32_t AutoUpdate : 1;
+    uint32_t LabelText : 1;
+    uint32_t UtypeText : 1;      // UserType holds a user type name
+    uint32_t DefValText : 1;
+    uint32_t Fproc : 1;
+    uint32_t UdtBuild : 1;
+    uint32_t SysRule : 1;
+    uint32_t SysDflt : 1;
+    uint32_t Check : 1;
+    uint32_t Identity : 1;
+    uint32_t UdtRule : 1;
+    uint32_t UdtDflt : 1;
+    uint32_t GuidCol : 1;
+    uint32_t NoRepl : 1;
+    uint32_t Computed : 1;
+    uint32_t NncSysName : 1;
+    uint32_t SpareFlag : 7;
+    char ColName[CSS_NAME_LEN];
+    char SysType[CSS_NAME_LEN];
+    char UserType[CSS_NAME_LEN];
+    char Label[CSS_COLLABEL_LEN];
+    u_CSS_DbmsColArea DBMS;
+    char DefValue[1];            // the default value text, of any length
+};
+static_assert(offsetof(CSS_ColEle, KeySeq) < offsetof(CSS_ColEle, DefaultSize) &&
+              offsetof(CSS_ColEle, DefaultType) < offsetof(CSS_ColEle, ColName) &&
+              offsetof(CSS_ColEle, Label) < offsetof(CSS_ColEle, DBMS) &&
+              offsetof(CSS_ColEle, DBMS) < offsetof(CSS_ColEle, DefValue));
+// Bytes of an element whose default text has `defLen` characters.
+inline size_t CssColEleBytes(size_t defLen) { return offsetof(CSS_ColEle, DefValue) + defLen + 1; }
+
+// The request record of pCssGetColRec and pCssExpColRec (zeroed by catalog
+// services, which sets pTbl, hColHeap and, for a fetch, UpdRqBlk). The
+// attribute states use the bit positions of the table's column states.
+struct CSS_ColRec {
+    s_CSS_IntTbl* pTbl;
+    CSS_ColEle* pCols;           // first element, in column order
+    KQT_HHEAP hColHeap;
+    int16_t NumCols;
+    uint16_t UdtActv : 1;
+    uint16_t FProcActv : 1;
+    uint16_t SysRuleActv : 1;
+    uint16_t SysDfltActv : 1;
+    uint16_t ChkActv : 1;
+    uint16_t UdtRuleActv : 1;
+    uint16_t UdtDfltActv : 1;
+    uint16_t LobColSeq : 1;      // present the LOB columns after the others
+    uint16_t SpareFlag : 8;
+    s_CSSColAttrReq UpdRqBlk;
+    uint16_t UpdatableAvail : 2;
+    uint16_t InsertableAvail : 2;
+    uint16_t MustInsertAvail : 2;
+    uint16_t DefaultDataAvail : 2;
+    uint16_t DefaultValueAvail : 2;
+    uint16_t DefaultTypeAvail : 2;
+    uint16_t UserTypeAvail : 2;
+    uint16_t LabelAvail : 2;
+    uint16_t AutoUpdateAvail : 2;
+    uint16_t SearchableAvail : 2;
+    uint16_t OrderableAvail : 2;
+    uint16_t IdentityAvail : 2;
+    uint16_t ReservedAvail : 8;
+};
+static_assert(offsetof(CSS_ColRec, hColHeap) < offsetof(CSS_ColRec, NumCols) &&
+              offsetof(CSS_ColRec, NumCols) < offsetof(CSS_ColRec, UpdRqBlk));
+
+// One key column of an index set.
+struct s_CSSIdxCol {
+    char ColName[CSS_NAME_LEN];
+    char ColExpr[CSS_IDXEXPR_LEN];   // an expression column's text
+    uint8_t Ordering;                // 'A' ascending, 'D' descending
+    uint8_t IsExpr;
+};
+// The release's data definition part of an index set.
+struct CSS_IdxDDL {
+    CSS_IdxDDL* pNext;
+    struct CSS_IdxSet* pIdxBld;  // the set, set by catalog services before internalising
+    int32_t IdxOBid;
+    u_CSS_DbmsIdxArea DBMS;
+};
+// One index of an index load, allocated by the driver from hIdxHeap with
+// room for the key columns it fills (CssIdxSetBytes); catalog services reads
+// NumCols entries, at most CSS_MAX_KEY_COLS.
+struct CSS_IdxSet {
+    CSS_IdxSet* pNext;
+    int32_t IdxOBid;
+    CSS_IdxDDL* pIdxDDL;
+    char CreatorID[CSS_NAME_LEN];
+    char IndexName[CSS_NAME_LEN];
+    uint16_t ClusterFlag : 1;
+    uint16_t UniqueFlag : 1;
+    uint16_t IdxPK : 1;          // the index enforces the primary key
+    uint16_t UnqRel : 1;
+    uint16_t SysName : 1;
+    uint16_t BldIndex : 1;
+    uint16_t IOTManaged : 1;
+    uint16_t LOBManaged : 1;
+    uint16_t EmptyUnqRel : 1;
+    uint16_t DriRel : 1;
+    uint16_t Validated : 1;
+    uint16_t Functional : 1;
+    uint16_t Join : 1;
+    uint16_t Explicit : 1;
+    uint16_t Reserved : 2;
+    uint8_t Defer;
+    uint8_t DeferInit;
+    int16_t NumCols;
+    int16_t KeyCols;             // key columns when the index also carries included ones, else 0
+    s_CSSIdxCol Col[1];
+};
+static_assert(offsetof(CSS_IdxSet, IndexName) < offsetof(CSS_IdxSet, Defer) &&
+              offsetof(CSS_IdxSet, NumCols) < offsetof(CSS_IdxSet, KeyCols) &&
+              offsetof(CSS_IdxSet, KeyCols) < offsetof(CSS_IdxSet, Col));
+inline size_t CssIdxSetBytes(int keyCols)
+{
+    return offsetof(CSS_IdxSet, Col) + static_cast<size_t>(keyCols < 1 ? 1 : keyCols) * sizeof(s_CSSIdxCol);
+}
+// The request record of pCssGetIdxRec (zeroed by catalog services).
+struct CSS_IdxRec {
+    s_CSS_IntTbl* pTbl;
+    CSS_IdxSet* pIdx;            // first element
+    KQT_HHEAP hIdxHeap;
+    int16_t NumIdx;
+    uint8_t ReqDDLData : 1;      // deliver the data definition parts too
+    uint8_t DDLData : 1;         // the driver delivered them
+    uint8_t SpareFlg : 6;
+    uint8_t Spare;
+};
+
+// The request record of pCssGetPKDRec, also the record of pCssIntPKDProc in
+// phase 0. Catalog services presets Type 'D', Generic 0, Defer 'N' and
+// DeferInit 'I'; the driver fills the rest. Empty names are unknown.
+struct CSS_PKRec {
+    s_CSS_IntTbl* pTbl;
+    int32_t DBMSId;
+    int16_t NumCols;
+    uint8_t Type;
+    uint8_t Generic;
+    uint8_t Enabled : 1;
+    uint8_t BldIndex : 1;
+    uint8_t SysName : 1;
+    uint8_t Validated : 1;
+    uint8_t SpareFlag : 4;
+    uint8_t Defer;
+    uint8_t DeferInit;
+    uint8_t ObjState;
+    char Owner[CSS_NAME_LEN];
+    char Name[CSS_NAME_LEN];
+    char IOwner[CSS_NAME_LEN];
+    char IName[CSS_NAME_LEN];
+    char ColName[CSS_MAX_KEY_COLS][CSS_NAME_LEN];   // in key order
+};
+static_assert(offsetof(CSS_PKRec, ObjState) < offsetof(CSS_PKRec, Owner) &&
+              offsetof(CSS_PKRec, IName) < offsetof(CSS_PKRec, ColName));
+// A key description turned into a cached key, also the record of
+// pCssIntPKDProc in phase 1.
+struct CSS_SetPKRec {
+    s_CSS_IntTbl* pTbl;
+    uint8_t Enabled : 1;
+    uint8_t BldIndex : 1;
+    uint8_t SysName : 1;
+    uint8_t Validated : 1;
+    uint8_t SpareFlag : 4;
+    uint8_t Spare;
+    uint8_t Type;
+    uint8_t Generic;
+    uint8_t Defer;
+    uint8_t DeferInit;
+    int16_t NumCols;
+    const char* pName;                        // sunk, may be null
+    const char* pColKey[CSS_MAX_KEY_COLS];    // sunk, in key order
+};
+static_assert(offsetof(CSS_SetPKRec, DeferInit) < offsetof(CSS_SetPKRec, NumCols) &&
+              offsetof(CSS_SetPKRec, pName) < offsetof(CSS_SetPKRec, pColKey));
+
+// One check constraint of a check load, allocated by the driver from hChkHeap.
+struct CSS_CheckSet {
+    CSS_CheckSet* pNext;
+    int32_t DBMSIntId;
+    int32_t TextLen;
+    const char* pText;           // TextLen bytes
+    int16_t ColId;               // a column check: the column's number from 1
+    uint16_t Column : 1;
+    uint16_t Enabled : 1;
+    uint16_t SysName : 1;
+    uint16_t NoRepl : 1;
+    uint16_t Validated : 1;
+    uint16_t VirtExp : 1;
+    uint16_t Spare : 10;
+    uint8_t Defer;
+    uint8_t DeferInit;
+    uint8_t ObjState;
+    char Owner[CSS_NAME_LEN];
+    char Name[CSS_CHKNAME_LEN];
+    char ColName[CSS_NAME_LEN];
+};
+static_assert(offsetof(CSS_CheckSet, ColId) < offsetof(CSS_CheckSet, Defer) &&
+              offsetof(CSS_CheckSet, Owner) < offsetof(CSS_CheckSet, Name));
+// The request record of pCssGetChkData (zeroed by catalog services).
+struct CSS_CheckRec {
+    s_CSS_IntTbl* pTbl;
+    CSS_CheckSet* pChk;          // first element
+    KQT_HHEAP hChkHeap;
+    int16_t NumChk;
+    char Spare[2];
+};
+
+// ---- list requests of primary keys, creators and indexes ----------------------
+constexpr int CSS_ALIAS_LEN = 13;         // DB alias name: 12 characters
+constexpr int CSS_DESC_LEN = 41;
+constexpr int CSS_MODTIME_LEN = 20;
+constexpr int CSS_MODUSER_LEN = 31;
+
+// One table with a primary key, handed to the caller of CSSPKList unchanged.
+struct s_CSSPKList {
+    s_CSSPKList* pNext;
+    char CreatorID[CSS_NAME_LEN];
+    char TableName[CSS_NAME_LEN];
+    uint8_t Type;                // 'P' directory key, else the driver's letter ('D')
+    char Description[CSS_DESC_LEN];
+    char ModDateTime[CSS_MODTIME_LEN];
+    char ModUserID[CSS_MODUSER_LEN];
+    char BaseTblCreator[CSS_NAME_LEN];
+};
+static_assert(offsetof(s_CSSPKList, Type) < offsetof(s_CSSPKList, Description) &&
+              offsetof(s_CSSPKList, ModDateTime) < offsetof(s_CSSPKList, ModUserID));
+// The request record of pCssGetPKDList (zeroed by CSSPKList). The driver
+// chains the elements sorted by CreatorID, then TableName, in strcmp order.
+// SelMode: bit 0 when CidName holds '%' or '_', bit 1 when TblName does.
+struct CSS_PLCtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    KQT_HHEAP hListHeap;         // the driver allocates the elements from it
+    int32_t NumRecs;
+    s_CSSPKList* pPkList;
+    int16_t SelMode;
+    char CidName[CSS_NAME_LEN];
+    char TblName[CSS_NAME_LEN];
+};
+// The request record of pCssGetCidList (zeroed by CSSCidList). SelMode: 1
+// when CidName holds '%' or '_'.
+struct CSS_CLCtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    KQT_HHEAP hListHeap;
+    int32_t NumRecs;
+    s_CSS_CidRec* pCidRecs;
+    int16_t SelMode;
+    char CidName[CSS_NAME_LEN];
+};
+
+// A table list (CSSAddTblList, CSSFindTblList): a chain sorted by alias
+// ascending, creator ascending and table name DESCENDING, in the return
+// memory hRDBMem; the header is zeroed by its owner before the first add.
+// The element points at the texts it was given (they are not copied).
+struct s_CSSTblRelList {
+    s_CSSTblRelList* pNext;
+    const char* pTblDBAlias;
+    const char* pTblCID;
+    const char* pTblName;
+};
+struct s_CSSINT_FK_List;
+struct s_CSS_Rel_TblHdr {
+    KQT_HRTN hRDBMem;
+    KQT_HHEAP hRDBHeap;
+    s_CSSTblRelList* p1stTbl;
+    s_CSSINT_FK_List* p1stFk;
+    s_CSSINT_FK_List* pPrevFk;
+    int32_t NumEnt;
+};
+
+// One index of CSSIdxList, built by the driver and handed to the caller.
+struct s_CSSDbmsIxCol {
+    char ColName[CSS_NAME_LEN];
+    uint8_t Ordering;
+    uint8_t IsExpr;
+    uint8_t Spare;
+};
+struct s_CSSDbmsIndexList {
+    s_CSSDbmsIndexList* pNext;
+    char DBAliasName[CSS_ALIAS_LEN];
+    char CreatorID[CSS_NAME_LEN];
+    char TableName[CSS_NAME_LEN];
+    char DefinerID[CSS_NAME_LEN];
+    char IndexName[CSS_NAME_LEN];
+    uint8_t PrimaryKey : 1;
+    uint8_t Unique : 1;
+    uint8_t Functional : 1;
+    uint8_t IdxTypeRsv : 5;
+    uint8_t Spare1;
+    int16_t NumCols;
+    s_CSSDbmsIxCol Col[1];
+};
+inline size_t CssDbmsIndexListBytes(int n)
+{
+    return offsetof(s_CSSDbmsIndexList, Col) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSDbmsIxCol);
+}
+// The request record of pCssGetIdxList (zeroed by CSSIdxList). The driver
+// leaves out every table that CSSFindTblList finds in pExclList.
+struct CSS_ILCtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    KQT_HHEAP hListHeap;
+    int32_t NumRecs;
+    s_CSSDbmsIndexList* pIdxList;
+    s_CSS_Rel_TblHdr* pExclList;
+    int16_t ExclType;
+    int16_t InclType;
+};
+
+// ---- column, index and key results handed to callers ---------------------------
+// CSSColAttr: availability bits in the positions of the request bits.
+struct s_CSSColAttrCol {
+    const char* pName;
+    uint8_t Updatable : 1;
+    uint8_t Insertable : 1;
+    uint8_t MustInsert : 1;
+    uint8_t AutoUpdate : 1;
+    uint8_t Searchable : 1;
+    uint8_t Orderable : 1;
+    uint8_t DefaultData : 1;
+    uint8_t Identity : 1;
+    uint8_t DefaultType;
+    int16_t ColNum;              // index in the DBMS's column order, from 0
+    const char* pDefaultValue;   // texts of the cache
+    const char* pUserType;
+    const char* pLabel;
+    int32_t DBMSLen;
+    char Spare1[24];
+};
+struct s_CSSColAttr {
+    uint16_t UpdatableAvail : 1;
+    uint16_t InsertableAvail : 1;
+    uint16_t MustInsertAvail : 1;
+    uint16_t AutoUpdateAvail : 1;
+    uint16_t SearchableAvail : 1;
+    uint16_t OrderableAvail : 1;
+    uint16_t DefaultDataAvail : 1;
+    uint16_t DefaultTypeAvail : 1;
+    uint16_t DefaultValueAvail : 1;
+    uint16_t UserTypeAvail : 1;
+    uint16_t LabelAvail : 1;
+    uint16_t IdentityAvail : 1;
+    uint16_t ColNumAvail : 1;
+    uint16_t DBMSLenAvail : 1;
+    uint16_t ResvAvailFlags : 2;
+    char ResvAvailChars[4];
+    int16_t NumCols;
+    s_CSSColAttrCol Col[1];
+};
+inline size_t CssColAttrBytes(int n)
+{
+    return offsetof(s_CSSColAttr, Col) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSColAttrCol);
+}
+inline uint16_t CssColAvailWord(const s_CSSColAttr* a)
+{
+    uint16_t w;
+    std::memcpy(&w, a, sizeof w);
+    return w;
+}
+
+// CSSTblIndexes: one index, names of the cache.
+struct s_CSSIxColOrd {
+    const char* pColName;
+    uint8_t Ordering;
+    uint8_t IsExpr;
+    char Spare[2];
+};
+struct s_CSSIndexList {
+    s_CSSIndexList* pNext;
+    const char* pCreatorID;
+    const char* pIndexName;
+    uint8_t ClusterFlag : 1;
+    uint8_t UniqueFlag : 1;
+    uint8_t PartialFlag : 1;
+    uint8_t PKIdx : 1;
+    uint8_t UDB52Incl : 1;
+    uint8_t Functional : 1;
+    uint8_t IdxTypeRsv : 2;
+    int16_t HighKeyCnt;
+    int16_t NumCols;
+    s_CSSIxColOrd Col[1];
+};
+inline size_t CssIndexListBytes(int n)
+{
+    return offsetof(s_CSSIndexList, Col) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSIxColOrd);
+}
+
+// CSSTblPK: the key in the caller's memory; entries past NumCols are null.
+struct s_CSSPKCol {
+    const char* pColName;
+};
+struct s_CSSPK {
+    uint8_t Type;                // 'D' DBMS, 'P' directory or computed view key
+    uint8_t Generic;             // 1: a directory key for every creator
+    uint8_t NameOpt;             // 'S' DBMS-generated name, else 'E'
+    char Spare1[3];
+    int16_t NumCols;
+    const char* pPKName;
+    s_CSSPKCol Col[CSS_MAX_KEY_COLS];
+};
+
 // ---- the catalog driver vector ----------------------------------------------
 // One per DBMSDLLVer (a process control block "CSSDBMSFvec", CBId 3): catalog
 // services allocates it before the driver is loaded; the driver's binding
@@ -624,7 +1105,7 @@ struct CSS_PubFunc {
     int16_t (*pCSSConsistEnd)(s_RDBConnCB* hRDBConn);
     int16_t (*pCSSCacheReFresh)(void);
     int (*pCSSLikeString)(const char* pString, const char* pPattern);                      // 240
-    int (*pCSSFindTblList)(s_CSSTblListHdr* pThdr, const char* pDbaName, const char* pCidName,
+    int (*pCSSFindTblList)(s_CSS_Rel_TblHdr* pThdr, const char* pDbaName, const char* pCidName,
                            const char* pTblName);
     int16_t (*pCSSGetDBSignature)(s_RDBConnCB* hCtlgConn, char* pSignature);
     int16_t (*pCssProcessReset)(void);

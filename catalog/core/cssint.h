@@ -318,6 +318,208 @@ inline uint32_t CssViewMapBytes(int n)
     return static_cast<uint32_t>(offsetof(s_CSS_IntViewMap, Col) + (n < 1 ? 1 : n) * sizeof(s_CSS_IntViewMapCol));
 }
 
+// ---- cached columns, indexes, primary keys and check constraints ----------------
+// A column's auxiliary record (hRECCache, one per column).
+struct s_CSS_IntAuxCol {
+    s_CSS_IntAuxCol* pNext;
+    int32_t DefaultSize;
+    const char* pDefaultValue;   // own block of DefaultSize + 1 bytes, unless SysDflt or UdtDflt
+    const char* pUserType;       // sunk
+    s_CSSIntUdt* pUdt;
+    const char* pLabel;          // sunk
+    s_CSSInt_Chk* pChk;          // the column's checks, through pCNext
+    u_CSS_DbmsColArea DBMS;
+};
+
+// One cached column; identified everywhere by its index in the array.
+struct s_CSSIntCol {
+    const char* pColName;        // sunk
+    uint8_t DataType;
+    uint8_t Class;
+    int16_t DBMSIntType;
+    int32_t Len;
+    int32_t DBMSLen;
+    int8_t Scale;
+    int8_t Precision;
+    uint8_t DefaultType;
+    s_CSS_IntAuxCol* pAuxData;
+    uint32_t Nullable : 1;
+    uint32_t Signed : 1;
+    uint32_t DelimNeeded : 1;
+    uint32_t Searchable : 1;
+    uint32_t Orderable : 1;
+    uint32_t Updatable : 1;
+    uint32_t Insertable : 1;
+    uint32_t MustInsert : 1;
+    uint32_t AutoUpdate : 1;
+    uint32_t DefaultData : 1;
+    uint32_t Udt : 1;
+    uint32_t Fproc : 1;
+    uint32_t SysRule : 1;
+    uint32_t SysDflt : 1;
+    uint32_t ColCheck : 1;
+    uint32_t Identity : 1;
+    uint32_t UdtRule : 1;
+    uint32_t UdtDflt : 1;
+    uint32_t GuidCol : 1;
+    uint32_t IdentNoRepl : 1;
+    uint32_t Computed : 1;
+    uint32_t Reserved : 11;
+    s_CSS_IntTbl* pViewBaseTable; // a view column: the base table and column it shows
+    s_CSSIntCol* pViewBaseCol;
+    int8_t OraPrec;
+    int8_t OraScale;
+    int16_t SpareW;
+    int32_t SpareDW[2];
+};
+static_assert(offsetof(s_CSSIntCol, DBMSLen) < offsetof(s_CSSIntCol, Scale) &&
+              offsetof(s_CSSIntCol, DefaultType) < offsetof(s_CSSIntCol, pAuxData) &&
+              offsetof(s_CSSIntCol, pViewBaseCol) < offsetof(s_CSSIntCol, OraPrec));
+
+// The columns of one table (hRECCache, one block). With LobColSeq the block
+// starts with NumCols 16-bit column indexes (pLobColSeq: the non-LOB columns,
+// then the LOB columns, each in column order), then this header.
+struct s_CSS_IntColArray {
+    s_CSS_IntColArray* pNext;
+    int16_t NumCols;
+    uint16_t UdtActv : 1;
+    uint16_t FProcActv : 1;
+    uint16_t SysRuleActv : 1;
+    uint16_t SysDfltActv : 1;
+    uint16_t ColChkActv : 1;
+    uint16_t UdtRuleActv : 1;
+    uint16_t UdtDfltActv : 1;
+    uint16_t LobColSeq : 1;
+    uint16_t SpareFlag : 8;
+    int16_t* pLobColSeq;
+    s_CSSIntCol Col[1];
+};
+// Bytes of a column block of n columns (with its LOB sequence when `lob`),
+// and the header's offset in it.
+inline size_t CssColSeqBytes(int n, bool lob)
+{
+    size_t seq = lob ? static_cast<size_t>(n) * sizeof(int16_t) : 0;
+    return (seq + alignof(s_CSS_IntColArray) - 1) / alignof(s_CSS_IntColArray) * alignof(s_CSS_IntColArray);
+}
+inline size_t CssColBlockBytes(int n, bool lob)
+{
+    return CssColSeqBytes(n, lob) + offsetof(s_CSS_IntColArray, Col) +
+           static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSIntCol);
+}
+// The column at presentation position i (LOB order when LobColSeq is set).
+inline int CssPresentedCol(const s_CSS_IntColArray* a, int i) { return a->LobColSeq ? a->pLobColSeq[i] : i; }
+
+// One key column of a cached index.
+struct s_CSSIntIdxCol {
+    const char* pColName;        // sunk
+    const char* pExprText;       // sunk expression of a functional key column
+    uint8_t Ordering;            // 'A' or 'D'
+    uint8_t IsExpr;
+    char Spare[2];
+};
+// One cached index (hRECCache, one block with its columns), chained newest
+// first from the table's p1stIdx. A view's index stands for the base index
+// pBaseIdx of the base table pTbl.
+struct s_CSSIntIdx {
+    s_CSSIntIdx* pNext;
+    s_CSS_IntTbl* pTbl;
+    s_CSSIntIdx* pBaseIdx;
+    int16_t NumCols;
+    int16_t KeyCols;
+    int16_t HighKeyCnt;          // leading columns that form the key
+    int32_t IdxOBid;
+    const char* pCreatorID;      // sunk
+    const char* pIndexName;      // sunk
+    uint16_t ClusterFlag : 1;
+    uint16_t UniqueFlag : 1;
+    uint16_t PartialFlag : 1;    // a view's index without every key column of its base index
+    uint16_t SysName : 1;
+    uint16_t PrimaryKey : 1;
+    uint16_t UnqRel : 1;
+    uint16_t DriRel : 1;
+    uint16_t BldIndex : 1;
+    uint16_t IOTManaged : 1;
+    uint16_t LOBManaged : 1;
+    uint16_t EmptyUnqRel : 1;
+    uint16_t Enabled : 1;
+    uint16_t UDB52Incl : 1;
+    uint16_t Functional : 1;
+    uint16_t Join : 1;           // a join index: no key columns
+    uint16_t Explicit : 1;
+    u_CSS_DbmsIdxArea DBMS;
+    s_CSSIntIdxCol Col[1];
+};
+static_assert(offsetof(s_CSSIntIdx, HighKeyCnt) < offsetof(s_CSSIntIdx, IdxOBid) &&
+              offsetof(s_CSSIntIdx, pIndexName) < offsetof(s_CSSIntIdx, DBMS) &&
+              offsetof(s_CSSIntIdx, DBMS) < offsetof(s_CSSIntIdx, Col));
+inline uint32_t CssIdxBytes(int n)
+{
+    return static_cast<uint32_t>(offsetof(s_CSSIntIdx, Col) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSIntIdxCol));
+}
+
+// A table's primary key (hRECCache, one block with its columns).
+struct s_CSSIntPKCol {
+    const char* pColName;        // sunk
+};
+struct s_CSSIntPK {
+    s_CSSIntPK* pNext;
+    const char* pCidName;        // sunk or null
+    const char* pName;           // sunk; null for a key from the column marks not yet completed
+    const char* pIdxOwner;
+    const char* pIdxName;
+    s_CSSIntIdx* pReqIdx;        // the index that enforces the key
+    uint8_t BldIndex : 1;
+    uint8_t Enabled : 1;
+    uint8_t IdxAvail : 1;        // pReqIdx is linked
+    uint8_t IOTManaged : 1;
+    uint8_t SysName : 1;
+    uint8_t Validated : 1;
+    uint8_t SpareFlag : 2;
+    uint8_t Spare;
+    uint8_t Defer;
+    uint8_t DeferInit;
+    uint8_t ObjState;
+    int16_t NumCols;
+    uint8_t Type;                // 'D' DBMS or column marks, 'P' directory or view
+    uint8_t Generic;             // 1: a directory key for every creator ("*")
+    s_CSSIntPKCol Col[1];
+};
+static_assert(offsetof(s_CSSIntPK, pReqIdx) < offsetof(s_CSSIntPK, Defer) &&
+              offsetof(s_CSSIntPK, NumCols) < offsetof(s_CSSIntPK, Type) &&
+              offsetof(s_CSSIntPK, Generic) < offsetof(s_CSSIntPK, Col));
+inline uint32_t CssPKBytes(int n)
+{
+    return static_cast<uint32_t>(offsetof(s_CSSIntPK, Col) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSIntPKCol));
+}
+
+// One cached check constraint (hRECCache, one block with its text): on the
+// table's pChk chain (pNext) or on its column's chain (pCNext).
+struct s_CSSInt_Chk {
+    s_CSSInt_Chk* pNext;
+    s_CSSInt_Chk* pCNext;
+    s_CSS_IntTbl* pTbl;
+    const char* pCidName;        // sunk or null
+    const char* pName;           // sunk
+    int32_t DBMSIntId;
+    int32_t TextLen;
+    int16_t ColId;               // a column check: the column's number from 1
+    uint16_t Column : 1;
+    uint16_t Enabled : 1;
+    uint16_t SysName : 1;
+    uint16_t NoRepl : 1;
+    uint16_t Validated : 1;
+    uint16_t VirtExp : 1;
+    uint16_t Spare : 10;
+    uint8_t Defer;
+    uint8_t DeferInit;
+    uint8_t ObjState;
+    char Text[1];                // TextLen bytes and a zero
+};
+inline uint32_t CssChkBytes(int32_t textLen)
+{
+    return static_cast<uint32_t>(offsetof(s_CSSInt_Chk, Text) + static_cast<size_t>(textLen) + 1);
+}
+
 // ---- the process anchor ---------------------------------------------------------
 // A process control block "CSSProcessBlock" (CBId 1), published as the
 // component anchor of component 7.
@@ -597,3 +799,53 @@ int16_t CSSTblAttr(RDB_TblDef* pdTbl, s_CSSTblAttrReq* pParmTblAttrReq, s_CSSTbl
 int16_t CSSTblList(const char* pDBAliasName, const char* pCreatorID, const char* pTableName, int16_t ListTypeFlag,
                    int16_t GetRowCount, s_CSSTblList** ppTblList, CSS_PHRTN phRDBMem);
 int16_t CSSBaseTbls(RDB_TblDef* pdTbl, s_CSS_BaseTbl** ppBaseTbls, CSS_PHRTN phRDBMem);
+
+// ---- csscccol, cssccidx, cssccpkr, cssccchk: columns, indexes, keys, checks ----
+// Cache loads that link records while their chains are held only for read
+// take the creator's load mutex and look again once they hold it. It is held
+// only around loads of that creator's records: never while a load of another
+// creator's table runs (view mapping, base table keys and indexes).
+std::recursive_mutex& CssLoadMutex(const s_CSS_IntCID* pCid);
+// The records a load publishes are read without the load mutex.
+inline s_CSS_IntColArray* CssTblCols(const s_CSS_IntTbl* t) { return __atomic_load_n(&t->pCols, __ATOMIC_ACQUIRE); }
+inline void CssSetTblCols(s_CSS_IntTbl* t, s_CSS_IntColArray* a) { __atomic_store_n(&t->pCols, a, __ATOMIC_RELEASE); }
+inline s_CSSIntIdx* CssTblIdx(const s_CSS_IntTbl* t) { return __atomic_load_n(&t->p1stIdx, __ATOMIC_ACQUIRE); }
+inline void CssSetTblIdx(s_CSS_IntTbl* t, s_CSSIntIdx* i) { __atomic_store_n(&t->p1stIdx, i, __ATOMIC_RELEASE); }
+inline s_CSSIntPK* CssTblPK(const s_CSS_IntTbl* t) { return __atomic_load_n(&t->pPK, __ATOMIC_ACQUIRE); }
+inline void CssSetTblPK(s_CSS_IntTbl* t, s_CSSIntPK* k) { __atomic_store_n(&t->pPK, k, __ATOMIC_RELEASE); }
+inline s_CSSInt_Chk* CssTblChk(const s_CSS_IntTbl* t) { return __atomic_load_n(&t->pChk, __ATOMIC_ACQUIRE); }
+
+int16_t CSSGetTblCols(s_CSS_IntTbl* pTbl);
+int16_t CSSCacheAddCol(s_CSS_IntTbl* pTbl);
+int16_t CSSGetColAttr(s_CSS_IntTbl* pTbl, s_CSSColAttrReq* pColARq);
+int16_t CSSCacheDelCol(s_CSS_IntTbl* pTbl);
+
+int16_t CSSGetTblIdx(s_CSS_IntTbl* pTbl);
+int16_t CSSCacheAddIdx(s_CSS_IntTbl* pTbl);
+int16_t CSSCacheViewIdx(s_CSS_IntTbl* pView);
+int16_t CSSCacheDelIdx(s_CSS_IntTbl* pTbl, s_CSSIntIdx* pIdx);
+
+int16_t CSSGetTblPK(s_CSS_IntTbl* pTbl);
+int16_t CSSCacheSetPKr(CSS_SetPKRec* pPKRec);
+int16_t CSSCacheViewPKr(s_CSS_IntTbl* pView);
+int16_t CSSCacheDelPKr(s_CSS_IntTbl* pTbl, s_CSSIntPK* pPK);
+int16_t CSSPKDefNotify(char action, const char* pDBAliasName, const char* pCreatorName, const char* pTableName);
+
+int16_t CSSCacheAddChk(s_CSS_IntTbl* pTbl);
+// Frees the checks of a table and of its columns (with the table record).
+int16_t CSSCacheDelChk(s_CSS_IntTbl* pTbl);
+
+// ---- cssccrel: table lists -----------------------------------------------------------
+int16_t CSSAddTblList(s_CSS_Rel_TblHdr* pThdr, const char* pDbaName, const char* pCidName, const char* pTblName);
+int CSSFindTblList(s_CSS_Rel_TblHdr* pThdr, const char* pDbaName, const char* pCidName, const char* pTblName);
+
+// ---- cssccol0, csscidx0, csscpk0: column, index and key operations -------------------
+int16_t CSSTblCols(RDB_TblDef* pdTbl, RDB_ColList** ppColList, CSS_PHRTN phRDBMem);
+int16_t CSSColAttr(RDB_TblDef* pdTbl, s_CSSColAttrReq* pParmColAttrReq, s_CSSColAttr** ppColAttr,
+                   CSS_PHRTN phRDBMem);
+int16_t CSSTblIndexes(RDB_TblDef* pdTbl, int16_t ListTypeFlag, s_CSSIndexList** ppIdxList, CSS_PHRTN phRDBMem);
+int16_t CSSIdxList(const char* pDBAliasName, int16_t ExcludeTable, int16_t IncludeType,
+                   s_CSSDbmsIndexList** ppIDXList, CSS_PHRTN phRDBMem);
+int16_t CSSTblPK(RDB_TblDef* pdTbl, s_CSSPK* pPK, int16_t Mode);
+int16_t CSSPKList(const char* pDBAliasName, const char* pCreatorID, const char* pTableName, int16_t PKType,
+                  s_CSSPKList** ppPKList, CSS_PHRTN phRDBMem);

@@ -30,9 +30,6 @@ struct LaterEntry {
 
 // Every entry whose operation is not built yet, with the operation's name.
 const LaterEntry kLater[] = {
-    LATER(60, pCSSTblCols, "CSSTblCols"),
-    LATER(64, pCSSColAttr, "CSSColAttr"), LATER(68, pCSSTblIndexes, "CSSTblIndexes"),
-    LATER(72, pCSSTblPK, "CSSTblPK"), LATER(76, pCSSPKList, "CSSPKList"),
     LATER(84, pCSSTblFK, "CSSTblFK"),
     LATER(88, pCSSGetRel, "CSSGetRel"), LATER(92, pCSSRelKeys, "CSSRelKeys"),
     LATER(96, pCSSRelTbls, "CSSRelTbls"), LATER(100, pCSSMergeRels, "CSSMergeRels"),
@@ -41,13 +38,12 @@ const LaterEntry kLater[] = {
     LATER(120, pCSSRemMVSRels, "CSSRemMVSRels"),
     LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
     LATER(136, pCSSChkTblSpc, "CSSChkTblSpc"), LATER(140, pCSSTSPList, "CSSTSPList"),
-    LATER(144, pCSSDBList, "CSSDBList"), LATER(148, pCSSIDXList, "CSSIdxList"),
+    LATER(144, pCSSDBList, "CSSDBList"),
     LATER(152, pCSSChkNameSpc, "CSSCheckNameSpace"), LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
     LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),
     LATER(176, pCSSTblTriggers, "CSSTblTriggers"), LATER(180, pCSSProcList, "CSSProcList"),
     LATER(184, pCSSSynList, "CSSSynList"),
-    LATER(224, pCSSPKDefNotify, "CSSPKDefNotify"),
-    LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"), LATER(244, pCSSFindTblList, "CSSFindTblList"),
+    LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"),
     LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
     LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"), LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
     LATER(288, pCSSTableDepViews, "CSSTableDepViews"), LATER(292, pCSSObjDepends, "CSSObjDepends"),
@@ -55,7 +51,7 @@ const LaterEntry kLater[] = {
     LATER(304, pCSSGetProcedure, "CSSGetProcedure"), LATER(308, pCSSGetFunction, "CSSGetFunction"),
     LATER(312, pCSSGetPackage, "CSSGetPackage"), LATER(316, pCSSGetSynonym, "CSSGetSynonym"),
     LATER(320, pCSSGetAlias, "CSSGetAlias"), LATER(324, pCSSGetErrors, "CSSGetErrors"),
-    LATER(328, pCSSCacheAddIdx, "CSSCacheAddIdx"), LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
+    LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
     LATER(340, pCSSGetMVSTblSpc, "CSSGetMVSTblSpc"),
     LATER(344, pCSSUdtList, "CSSUdtList"), LATER(348, pCSSRuleList, "CSSRuleList"),
     LATER(352, pCSSDfltList, "CSSDfltList"),
@@ -133,7 +129,7 @@ TEST_F(CssBindTest, UnbindingTakesBackTheMessageTableOfTheLibrary)
 
 TEST_F(CssTest, LaterOperationsAnswer7005WithTheirNames)
 {
-    ASSERT_EQ(sizeof kLater / sizeof kLater[0], 48u);
+    constexpr int kNumLater = sizeof kLater / sizeof kLater[0];
     VymTrcCapture(1);
     for (const LaterEntry& e : kLater) {
         SCOPED_TRACE(e.Name);
@@ -148,7 +144,7 @@ TEST_F(CssTest, LaterOperationsAnswer7005WithTheirNames)
         EXPECT_EQ(Edata().RetCode, CSSERR_INFO_UNAVAIL);
         EXPECT_EQ(Edata().AuxCode, 0);   // the area was cleared first
     }
-    EXPECT_EQ(CountTrace("EXCP", "Return Error at line="), 48);
+    EXPECT_EQ(CountTrace("EXCP", "Return Error at line="), kNumLater);
     VymTrcCapture(0);
     VymTrcClear();
 }
