@@ -158,6 +158,8 @@ int16_t FindSourceObject(CssOp* op, const char* alias, const char* owner, const 
             rc = CSSERR_TBL_NOT_FOUND;
         if (rc != 0)
             return CssOpBubble(op, rc, "CSSLocateTbl", __LINE__);
+        if ((rc = CSSGetTblCols(obj->pTbl)) != 0)
+            return CssOpBubble(op, rc, "GetTblCols", __LINE__);
         *rec = obj->pTbl;
         return 0;
     case CSS_OTYPE_TRIGGER: {

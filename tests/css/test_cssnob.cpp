@@ -782,6 +782,11 @@ TEST_F(CssNobTest, ObjectSourceChecksAndTexts)
     ASSERT_EQ(CSSGetObjSource("FAKE", "KQTDEMO", "CUST_UPD", "KQTDEMO", "CUSTOMER", 12, &l1, &l2, &t1, &t2, &mem), 0);
     EXPECT_STREQ(t1, "CREATE TRIGGER CUST_UPD AFTER UPDATE ON CUSTOMER");
     EXPECT_EQ(rdb->RDBFreeMem(mem), 0);
+    // A view, its columns cached on the way.
+    ASSERT_EQ(CSSGetObjSource("FAKE", "KQTDEMO", "CUST_CITY", nullptr, nullptr, 2, &l1, &l2, &t1, &t2, &mem), 0);
+    EXPECT_STREQ(t1, "SELECT NAME, CITY FROM KQTDEMO.CUSTOMER");
+    EXPECT_EQ(rdb->RDBFreeMem(mem), 0);
+    EXPECT_EQ(Calls(60), 1);
     // A routine that is not there: the locate's answer, outputs cleared.
     EXPECT_EQ(CSSGetObjSource("ORA", "KQTDEMO", "NOPROC", nullptr, nullptr, 16, &l1, &l2, &t1, &t2, &mem),
               CSSERR_OBJ_NOT_FOUND);
@@ -834,6 +839,54 @@ TEST_F(CssNobTest, ThreadsMissingTheSameObjectsLinkEachOnce)
         ++n;
     Release();
     EXPECT_EQ(n, 3);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- a driver calling back from inside a column load ---------------------------------------
+
+struct Callback {
+    s_CSS_IntDBAlias* Dba = nullptr;
+    int16_t Rc = -2;
+    s_CSSIntUdt* Udt = nullptr;
+    bool LockedCall = false;
+    bool ReadStillOpen = false;
+} g_cb;
+
+bool ReadOpen(const CSS_ThrdBlk* tb)
+{
+    return tb->OperFltrHeldR || tb->OperFltrHeldW || tb->ConnFltrHeldR || tb->ConnFltrHeldW;
+}
+
+// pCssGetColRec of a table with a user type column: the driver looks the
+// type up through the vector while the column read is open.
+int16_t ColumnsWithUserType(int, void*, void*, void*, int16_t)
+{
+    CSS_ThrdBlk* tb = CssThreadBlock(envgfloc()->EnvGetTLS());
+    g_cb.LockedCall = tb->LockedCall;
+    g_cb.Rc = cssgfloc()->pCSSLocateUdt(g_cb.Dba, "KQTDEMO", "MONEY", 0, &g_cb.Udt);
+    g_cb.ReadStillOpen = ReadOpen(tb);
+    return CSSERR_CACHENOTFND;
+}
+
+TEST_F(CssNobTest, AUserTypeLookedUpFromInsideAColumnLoadKeepsTheLoadsConsistentRead)
+{
+    g_cb = Callback{};
+    g_cb.Dba = Alias("FAKE");
+    s_CSS_IntObj* obj = nullptr;
+    ASSERT_EQ(CSSLocateTbl("FAKE", nullptr, "KQTDEMO", "CUSTOMER", &obj), 0);
+    ASSERT_TRUE(Conn("FAKE")->UseConsistOperFilter);
+    ctl->Serve(static_cast<int>(CssDrvSlot(60)), ColumnsWithUserType);
+    CSSGetTblCols(obj->pTbl);
+    Release();
+    EXPECT_EQ(g_cb.Rc, 0);
+    EXPECT_TRUE(g_cb.LockedCall);
+    EXPECT_TRUE(g_cb.ReadStillOpen);   // no consistent read of its own ended the load's
+    ASSERT_NE(g_cb.Udt, nullptr);
+    EXPECT_STREQ(g_cb.Udt->pName, "MONEY");
+    EXPECT_EQ(Calls(68), 1);
 }
 
 }  // namespace
