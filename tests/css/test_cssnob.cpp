@@ -890,3 +890,30 @@ TEST_F(CssNobTest, AUserTypeLookedUpFromInsideAColumnLoadKeepsTheLoadsConsistent
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CssNobTest, ADriverThrowingInsideAnOperationLeavesNoLockNorMemory)
+{
+    Conn("FAKE");
+    s_CSSSeqList* list = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSSeqList("FAKE", "KQTDEMO", "%", &list, &mem), 0);   // connection and creators in place
+    EXPECT_EQ(rdb->RDBFreeMem(mem), 0);
+    const VymLeaks before = Leaks();
+    ctl->Throw(static_cast<int>(CssDrvSlot(132)), 1);
+    EXPECT_EQ(CSSSeqList("FAKE", "KQTDEMO", "%", &list, &mem), KQT_FAILED);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(mem, 0u);
+    ctl->Throw(static_cast<int>(CssDrvSlot(128)), 1);
+    s_CSS_SEQUENCE s{};
+    EXPECT_EQ(CSSGetSequence("FAKE", "KQTDEMO", "ORDER_SEQ", &s), KQT_FAILED);
+    EXPECT_EQ(tb->CacheCnt, 0);
+    EXPECT_FALSE(tb->OperFltrHeldR || tb->OperFltrHeldW || tb->ConnFltrHeldR || tb->ConnFltrHeldW);
+    ExpectSameHoldings(before);
+    // Nothing half-made was cached: the next call reads the sequence.
+    ASSERT_EQ(CSSGetSequence("FAKE", "KQTDEMO", "ORDER_SEQ", &s), 0);
+    EXPECT_STREQ(s.pSeqName, "ORDER_SEQ");
+}
+
+}  // namespace
