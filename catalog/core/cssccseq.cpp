@@ -75,8 +75,6 @@ int16_t CssGateCheck(CssGate gate, char dbmsType, uint16_t dllVer, ERR_ExtErr* e
 
 namespace {
 
-constexpr int kReadTraceLevel = 16;
-
 // The error exit of the named-object functions: 7071 and 7021 are quiet.
 int16_t NobFail(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line)
 {

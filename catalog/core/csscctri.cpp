@@ -140,6 +140,8 @@ const KqtSite kAddTriSite{KQT_COMP_CSS, "csscctri", "CSSCacheAddTri"};
 const KqtSite kDelTriSite{KQT_COMP_CSS, "csscctri", "CSSCacheDelTri"};
 const KqtSite kTextSite{KQT_COMP_CSS, "csscctri", "CSSAcquireText"};
 
+// The error exit of the trigger and text functions; only the load keeps
+// its 7071 ("no triggers") out of the trace.
 int16_t TriFail(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line)
 {
     fr.Result(rc);
@@ -148,7 +150,7 @@ int16_t TriFail(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, i
         return rc;
     td->Edata.ErrCompId = KQT_COMP_CSS;
     td->Edata.RetCode = rc;
-    if (rc != CSSERR_CACHENOTFND || &s == &kGetTriSite)
+    if (rc != CSSERR_CACHENOTFND || s.Func != kAddTriSite.Func)
         KqtTrc(&fr.f, s, "EXCP", line, "Error Exit");
     if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
         errgfloc()->ErrSysErr(title, td->Edata.Token1);

@@ -69,6 +69,7 @@ const Seq kSeqs[] = {
     {"KQTDEMO", "ORDER_SEQ", 500, "1", "1", "999999", "", "", 0},
     {"KQTDEMO", "BIG_SEQ", 501, "10", "", "", "MONEY", "KQTDEMO", 1},
     {"SALES", "INV_SEQ", 502, "1", "100", "9999", "INTEGER", "SYSIBM", 0},
+    {"kqtdemo", "lower_seq", 503, "1", "1", "99", "", "", 0},   // a catalog that keeps lower case
 };
 
 int16_t ServeSeq(void* req)

@@ -178,6 +178,31 @@ TEST_F(CssNobTest, ASequenceIsReadOnceAndItsNewCreatorTakesTheDriversOwner)
     EXPECT_EQ(big->Udt, 1);
 }
 
+TEST_F(CssNobTest, NamesAreFoldedWhereTheCatalogKeepsLowerCase)
+{
+    s_RDBConnCB* conn = Conn("FAKE");
+    conn->pAttr->CatalogIDCase = 'M';
+    s_CSSIntSeq* seq = nullptr;
+    s_CSSIntSeq* again = nullptr;
+    ASSERT_EQ(CSSLocateSeq("FAKE", "KQTDEMO", "lower_seq", &seq), 0);
+    ASSERT_EQ(CSSLocateSeq("FAKE", "KQTDEMO", "LOWER_SEQ", &again), 0);
+    Release();
+    EXPECT_EQ(again, seq);
+    EXPECT_EQ(Calls(128), 1);
+    EXPECT_STREQ(seq->pCid->pCIDName, "kqtdemo");
+    // Compared with case: the upper-case name is not the cached one, and
+    // the driver is asked; its answer is the record cached already.
+    conn->pAttr->CompareCaseSensitive = 1;
+    Alias("FAKE")->Sensitive = 1;   // as the last load left it
+    ASSERT_EQ(CSSLocateSeq("FAKE", "kqtdemo", "LOWER_SEQ", &again), 0);
+    Release();
+    EXPECT_EQ(Calls(128), 2);
+    EXPECT_EQ(again, seq);
+    EXPECT_EQ(seq->pNext, nullptr);
+    conn->pAttr->CatalogIDCase = 0;
+    conn->pAttr->CompareCaseSensitive = 0;
+}
+
 TEST_F(CssNobTest, NotInTheCatalogAnswers7021WithOnlyErrCompIdAndRetCode)
 {
     VymTrcCapture(1);
