@@ -1064,7 +1064,7 @@ struct CSS_PubFunc {
     int16_t (*pCSSCidList)(const char* pDBAlias, const char* pCidName, s_CSS_CidList** ppCidList,
                            CSS_PHRTN phRDBMem);
     int16_t (*pCSSGetDDLObject)(s_CSSDDL_Definitions* pDDef);                              // 128
-    int16_t (*pCSSLocateUdt)(const char* pDBAlias, const char* pCidName, const char* pUdtName, int16_t IntDBMSId,
+    int16_t (*pCSSLocateUdt)(s_CSS_IntDBAlias* pDBAlias, const char* pCidName, const char* pUdtName, int16_t IntDBMSId,
                              s_CSSIntUdt** ppUdt);
     int16_t (*pCSSChkTblSpc)(const char* pDBAliasName, const char* pDBName, const char* pTspName,
                              s_CSS_Tblspace* pTspDsc);
@@ -1109,9 +1109,9 @@ struct CSS_PubFunc {
                            const char* pTblName);
     int16_t (*pCSSGetDBSignature)(s_RDBConnCB* hCtlgConn, char* pSignature);
     int16_t (*pCssProcessReset)(void);
-    int16_t (*pCSSLocateRule)(const char* pDBAlias, const char* pCidName, const char* pRulName, int32_t IntDBMSId,
+    int16_t (*pCSSLocateRule)(s_CSS_IntDBAlias* pDBAlias, const char* pCidName, const char* pRulName, int32_t IntDBMSId,
                               s_CSSIntRul** ppRul);                                         // 256
-    int16_t (*pCSSLocateSysDft)(const char* pDBAlias, const char* pCidName, const char* pDftName,
+    int16_t (*pCSSLocateSysDft)(s_CSS_IntDBAlias* pDBAlias, const char* pCidName, const char* pDftName,
                                 int32_t IntDBMSId, s_CSSIntDft** ppDft);
     int16_t (*pCSSParseDBMSText)(char* pDBText, const char* pCidName, const char* pObjName, int32_t* pExecLen,
                                  int32_t DBTextLen, int16_t CmdType);

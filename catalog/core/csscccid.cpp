@@ -5,6 +5,7 @@
 // lower case unless it compares case-sensitively.
 #include "cssint.h"
 #include "cssrel.h"
+#include "cssnobj.h"
 
 #include <algorithm>
 #include <cctype>
@@ -65,6 +66,26 @@ int16_t SinkCreator(const s_CSS_CidRec* crec, s_CSS_IntCID* cid, ERR_ExtErr* err
         return 0;
     KqtErrPush(err, 1, CSSERR_STRSINKFAIL, diag);
     return CSSERR_STRSINKFAIL;
+}
+
+// Sequences and routines go with their creator; user types, rules,
+// defaults, synonyms and aliases stay in the records heap until the next
+// reset or refresh.
+template <class Rec>
+void DelChain(s_CSS_IntCID* cid, Rec* first, int16_t (*del)(s_CSS_IntCID*, Rec*))
+{
+    for (Rec *r = first, *next = nullptr; r; r = next) {
+        next = r->pNext;
+        del(cid, r);
+    }
+}
+
+void DelNamedObjects(s_CSS_IntCID* cid)
+{
+    DelChain(cid, cid->pSeq, CSSCacheDelSeq);
+    DelChain(cid, cid->pPrc, CSSCacheDelPrc);
+    DelChain(cid, cid->pFun, CSSCacheDelFun);
+    DelChain(cid, cid->pPkg, CSSCacheDelPkg);
 }
 
 }  // namespace
@@ -217,13 +238,12 @@ int16_t CSSCacheDelCid(s_CSS_IntCID* pCid)
             break;
         }
     }
-    // Its objects go one by one (their results do not stop the deletion);
-    // the other cached lists stay in the records heap until the next reset
-    // or refresh.
+    // Its objects go one by one (their results do not stop the deletion).
     for (s_CSS_IntObj *obj = CssFirstObj(pCid), *next = nullptr; obj; obj = next) {
         next = obj->pNext;
         CSSCacheDelTbl(obj);
     }
+    DelNamedObjects(pCid);
     if (filter) {
         CSSUnBindChain(filter, CSS_LOCK_OBJECT, CSS_UNBIND_HANDLE);
         envgfloc()->EnvDelFilter(filter);

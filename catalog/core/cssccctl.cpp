@@ -6,6 +6,7 @@
 // list gate, then the connection's consistency filter and the directory SQL
 // filter (CSSConsistStart), then the driver.
 #include "cssint.h"
+#include "cssnobj.h"
 
 #include <cctype>
 
@@ -81,6 +82,16 @@ int FindEntry(const CSS_ThrdBlk* tb, KQT_HFILTER h)
 // held that the release of all locks would not free.
 bool Record(CSS_ThrdBlk* tb, KQT_HFILTER h, uint8_t mode)
 {
+    // A hole left by a single release is used again first, so that an
+    // operation that takes and gives back many filters in turn (a search
+    // over every creator) does not fill the record.
+    for (int i = 0; i < tb->CacheCnt; ++i) {
+        if (tb->CacheFltr[i] == 0) {
+            tb->CacheMode[i] = mode;
+            tb->CacheFltr[i] = h;
+            return true;
+        }
+    }
     if (tb->CacheCnt >= CSS_MAX_LOCKS) {
         Release(h, mode > kWriteBit);
         return false;
@@ -166,6 +177,8 @@ int16_t CSSBindChain(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode)
     TrcSuccess(fr, kBindSite, __LINE__);
     return 0;
 }
+
+bool CssLockHeld(const CSS_ThrdBlk* tb, KQT_HFILTER filter) { return filter && FindEntry(tb, filter) >= 0; }
 
 int16_t CSSUnBindChain(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode)
 {

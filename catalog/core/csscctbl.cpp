@@ -8,6 +8,7 @@
 // and the new object is linked under the record mutex after the chain is
 // searched again, so that the second one is dropped rather than linked twice.
 #include "cssint.h"
+#include "cssnobj.h"
 
 #include <cstdio>
 
@@ -470,6 +471,10 @@ void CssReadAbandon(CSS_ThrdBlk* tb)
         CSSConsistEnd(tb->hRDBConn);
 }
 
+// The named-object loads share these steps of the table load.
+bool CssNoCtlgConn(int16_t rc, const ENV_ThrdDesc* td) { return NoCatalogConnection(rc, td); }
+void CssFollowConnection(s_CSS_IntDBAlias* dba, const s_RDBConnCB* conn) { FollowConnection(dba, conn); }
+
 // ---- locating and loading tables ----------------------------------------------------
 
 int16_t CSSLocateTbl(const char* pDBAName, const char* pQualName, const char* pCidName, const char* pTblName,
@@ -795,6 +800,7 @@ int16_t CSSCacheDelTbl(s_CSS_IntObj* pObj)
         Unrelate(t);
         if (!failed && t->Type == 'T')
             IntTbl(t, nullptr, 2);
+        CSSCacheDelTri(t, nullptr);
         if (t->pViewBaseTbl && mem->MemEHeapFreeEntry(heap, t->pViewBaseTbl->SizeBtbStruct, t->pViewBaseTbl) != 0)
             failed = "BtbRec Free";
         if (!failed && t->pTableViews &&

@@ -3,6 +3,7 @@
 // is not built yet answers 7005 with the operation's name in Token1.
 #include "cssint.h"
 #include "cssrel.h"
+#include "cssnobj.h"
 
 #include <type_traits>
 
@@ -65,9 +66,9 @@ const CssEntry kEntries[] = {
     CSS_LATER(112, pCSSFKList, "CSSFKList"),
     CSS_LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),
     CSS_LATER(120, pCSSRemMVSRels, "CSSRemMVSRels"),
-    CSS_LATER(124, pCSSCidList, "CSSCidList"),
+    CSS_OP(124, pCSSCidList, CSSCidList),
     CSS_LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
-    CSS_LATER(132, pCSSLocateUdt, "CSSLocateUdt"),
+    CSS_OP(132, pCSSLocateUdt, CSSLocateUdt),
     CSS_LATER(136, pCSSChkTblSpc, "CSSChkTblSpc"),
     CSS_LATER(140, pCSSTSPList, "CSSTSPList"),
     CSS_LATER(144, pCSSDBList, "CSSDBList"),
@@ -75,13 +76,13 @@ const CssEntry kEntries[] = {
     CSS_LATER(152, pCSSChkNameSpc, "CSSCheckNameSpace"),
     CSS_LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
     CSS_LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),
-    CSS_LATER(164, pCSSDbmsService, "CSSDBMSService"),
-    CSS_LATER(168, pCSSGetSequence, "CSSGetSequence"),
-    CSS_LATER(172, pCSSSeqList, "CSSSeqList"),
+    CSS_OP(164, pCSSDbmsService, CSSDBMSService),
+    CSS_OP(168, pCSSGetSequence, CSSGetSequence),
+    CSS_OP(172, pCSSSeqList, CSSSeqList),
     CSS_LATER(176, pCSSTblTriggers, "CSSTblTriggers"),
     CSS_LATER(180, pCSSProcList, "CSSProcList"),
     CSS_LATER(184, pCSSSynList, "CSSSynList"),
-    CSS_LATER(188, pCSSGetObjText, "CSSGetObjSource"),
+    CSS_OP(188, pCSSGetObjText, CSSGetObjSource),
     CSS_OP(192, pCSSInitAllDBAlias, CSSInitAllDBAlias),
     CSS_OP(196, pCSSMapDBMSDLL, CSSMapDBMSDLL),
     CSS_OP(200, pCSSCreateDBAlias, CSSCreateDBAlias),
@@ -96,10 +97,10 @@ const CssEntry kEntries[] = {
     CSS_OP(236, pCSSCacheReFresh, CSSCacheReFresh),
     CSS_OP(240, pCSSLikeString, CSSLikeString),
     CSS_OP(244, pCSSFindTblList, CSSFindTblList),
-    CSS_LATER(248, pCSSGetDBSignature, "CSSGetDBSignature"),
+    CSS_OP(248, pCSSGetDBSignature, CSSGetDBSignature),
     CSS_OP(252, pCssProcessReset, CSS_ProcessReset),
-    CSS_LATER(256, pCSSLocateRule, "CSSLocateRule"),
-    CSS_LATER(260, pCSSLocateSysDft, "CSSLocateSysDft"),
+    CSS_OP(256, pCSSLocateRule, CSSLocateRule),
+    CSS_OP(260, pCSSLocateSysDft, CSSLocateSysDft),
     CSS_OP(264, pCSSParseDBMSText, CSSParseDBMSText),
     CSS_OP(268, pCSSConsistStart, CSSConsistStart),
     CSS_OP(272, pCSSCacheLocCid, CSSCacheLocCid),
@@ -118,7 +119,7 @@ const CssEntry kEntries[] = {
     CSS_LATER(324, pCSSGetErrors, "CSSGetErrors"),
     CSS_OP(328, pCSSCacheAddIdx, CSSCacheAddIdx),
     CSS_LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
-    CSS_LATER(336, pCSSAcquireText, "CSSAcquireText"),
+    CSS_OP(336, pCSSAcquireText, CSSAcquireText),
     CSS_LATER(340, pCSSGetMVSTblSpc, "CSSGetMVSTblSpc"),
     CSS_LATER(344, pCSSUdtList, "CSSUdtList"),
     CSS_LATER(348, pCSSRuleList, "CSSRuleList"),

@@ -257,6 +257,8 @@ int16_t ServeTblList(void* req)
     return 0;
 }
 
+extern FakeDrvCtl g_ctl;
+
 // The members that serve the fixture catalog unless a test scripts them.
 FakeDrvServer DefaultServer(int slot)
 {
@@ -268,7 +270,9 @@ FakeDrvServer DefaultServer(int slot)
     case static_cast<int>(CssDrvSlot(72)):
         return [](int, void*, void* req, void*, int16_t) { return ServeTblList(req); };
     default:
-        return FakeDrvKeyServer(slot);
+        if (FakeDrvServer key = FakeDrvKeyServer(slot))
+            return key;
+        return FakeObjServer(slot, &g_ctl);
     }
 }
 

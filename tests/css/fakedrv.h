@@ -110,6 +110,12 @@ struct FakeDrvCtl {
 
 }  // extern "C"
 
+// The servers of the named-object members (fakeobj.cpp): sequences,
+// synonyms and aliases, routines and their texts, triggers, view texts, user
+// types, rules and defaults, creator lists, the signature and the Informix
+// violations service; null for the other members.
+FakeDrvServer FakeObjServer(int slot, const FakeDrvCtl* ctl);
+
 inline FakeDrvCtl* FakeDriverCtl(const CSS_DBMSFvec* vec)
 {
     return vec ? static_cast<FakeDrvCtl*>(vec->pDBMSImpColVec) : nullptr;
