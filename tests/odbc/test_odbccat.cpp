@@ -111,7 +111,7 @@ TEST_P(OdbcCatalog, ListsEveryTableAndView)
     const std::map<std::string, char> want = {
         {"customers", 'T'}, {"items", 'T'}, {"orders", 'T'}, {"order_lines", 'T'}, {"order_totals", 'V'},
         {"ab_c", 'T'},      {"abxc", 'T'},  {"pc%t", 'T'},   {"pcxt", 'T'},        {"pcxyzt", 'T'},
-        {"zzxq", 'T'},
+        {"zzxq", 'T'},      {"key_order", 'T'},
     };
     EXPECT_EQ(seen, want);
 }
@@ -272,9 +272,10 @@ TEST_P(OdbcCatalog, PrimaryKeysInKeyOrder)
 {
     EXPECT_EQ(Key("customers"), "cust_id");
     EXPECT_EQ(Key("items"), "item_no");
+    EXPECT_EQ(Key("order_lines"), "order_id,line_no");
     // SQLite's ODBC driver numbers the key's columns (KEY_SEQ) in the
     // table's column order whatever the key says, and delivers them so.
-    EXPECT_EQ(Key("order_lines"), Pg() ? "order_id,line_no" : "line_no,order_id");
+    EXPECT_EQ(Key("key_order"), Pg() ? "a,b" : "b,a");
     int16_t rc = 0;
     EXPECT_EQ(Key("abxc", &rc), "");
     EXPECT_EQ(rc, CSSERR_CACHENOTFND);
@@ -295,8 +296,8 @@ TEST_P(OdbcCatalog, PrimaryKeyList)
         EXPECT_EQ(e->Type, 'D');
         EXPECT_STREQ(e->CreatorID, Cid());
     }
-    EXPECT_EQ(names, (std::set<std::string>{"customers", "items", "orders", "order_lines"}));
-    EXPECT_EQ(req.NumRecs, 4);
+    EXPECT_EQ(names, (std::set<std::string>{"customers", "items", "orders", "order_lines", "key_order"}));
+    EXPECT_EQ(req.NumRecs, 5);
 
     CSS_PLCtlRec none{};
     none.hListHeap = Heap();

@@ -82,7 +82,7 @@ TEST_P(OdbcFault, ListFailingMidReadGives7500)
     int n = 0;
     for (const s_CSSTblList* e = list; e; e = e->pNext)
         ++n;
-    EXPECT_EQ(n, 11);
+    EXPECT_EQ(n, 12);
     rdb->RDBFreeMem(h);
 }
 

@@ -1,0 +1,96 @@
+// test_odbccli - the ODBC catalog driver from the command line: `vym demo`
+// (the sample order-entry database and its catalog) and `vym catalog` on the
+// fixture's ODBC alias, SQLite and PostgreSQL.
+#include "odbcfix.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <set>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct CliRun {
+    int Exit = -1;
+    std::string Output;   // standard output and error
+};
+
+CliRun RunVym(const std::string& home, const std::string& args)
+{
+    CliRun r;
+    std::string cmd = std::string("'") + VYM_CLI_PATH + "' --home '" + home + "' " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.Output.append(buf, n);
+    int status = pclose(p);
+    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+bool Has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
+
+class DemoCli : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vymdemo-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        home = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(home); }
+    std::string home;
+};
+
+// The demo creates the sample database, defines ORDERS and prints its
+// catalog: the tables, then each table's columns, key and indexes.
+TEST_F(DemoCli, PrintsTheSampleCatalog)
+{
+    CliRun r = RunVym(home, "demo");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "sample database: " + home + "/orderentry.sqlite (created)")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "catalog of ORDERS through catalog services:\n"
+                              "  customers        TABLE\n"
+                              "  items            TABLE\n"
+                              "  orders           TABLE\n"
+                              "  order_lines      TABLE\n"
+                              "  order_totals     VIEW\n"))
+        << r.Output;
+    EXPECT_TRUE(Has(r.Output, "view order_totals\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "environment stopped")) << r.Output;
+
+    // A second run keeps the database and counts its run.
+    r = RunVym(home, "demo");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "runs recorded: 2")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "orderentry.sqlite (kept from an earlier run)")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  order_totals     VIEW\n")) << r.Output;
+}
+
+class OdbcCli : public OdbcTest {};
+INSTANTIATE_TEST_SUITE_P(Backends, OdbcCli, ::testing::Values("sqlite", "pg"), BackendName);
+
+// `vym catalog tables` on an ODBC alias of either database.
+TEST_P(OdbcCli, CatalogTables)
+{
+    CliRun r = RunVym(home_, std::string("catalog tables ODB ") + (Pg() ? Cid() : "%") + " 'order%' --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    // The header, then the rows in the data source's order.
+    std::istringstream in(r.Output);
+    std::string header, line;
+    std::getline(in, header);
+    EXPECT_EQ(header, "CREATOR\tNAME\tTYPE");
+    std::set<std::string> rows;
+    while (std::getline(in, line))
+        rows.insert(line);
+    const std::string c = Cid();
+    EXPECT_EQ(rows, (std::set<std::string>{c + "\torders\tTABLE", c + "\torder_lines\tTABLE",
+                                           c + "\torder_totals\tVIEW"}));
+}
+
+}  // namespace
