@@ -759,7 +759,10 @@ int16_t CSSCacheDelTbl(s_CSS_IntObj* pObj)
     const char* failed = nullptr;
     if (Owns(pObj) && pObj->pTbl && pObj->pTbl->pObj == pObj) {
         s_CSS_IntTbl* t = pObj->pTbl;
-        if (t->Type == 'T')
+        if (CSSCacheDelIdx(t, nullptr) != 0 || CSSCacheDelPKr(t, nullptr) != 0 || CSSCacheDelChk(t) != 0 ||
+            CSSCacheDelCol(t) != 0)
+            failed = "ColRec Free";
+        if (!failed && t->Type == 'T')
             IntTbl(t, nullptr, 2);
         if (t->pViewBaseTbl && mem->MemEHeapFreeEntry(heap, t->pViewBaseTbl->SizeBtbStruct, t->pViewBaseTbl) != 0)
             failed = "BtbRec Free";
@@ -860,6 +863,17 @@ int16_t StoreMapping(ENV_ThrdDesc* td, s_CSS_IntTbl* v, const s_CSS_IntViewMap* 
             snapshot = true;
         nb += FirstUse(map, i);
     }
+    // Each view column learns the base column it shows.
+    if (s_CSS_IntColArray* a = CssTblCols(v)) {
+        for (int i = 0; i < map->NumCols && i < a->NumCols; ++i) {
+            s_CSSIntCol& c = a->Col[i];
+            c.pViewBaseTable = map->Col[i].pColTbl;
+            c.pViewBaseCol = map->Col[i].pCol;
+            c.AutoUpdate = !snapshot && map->Col[i].AutoUpdate;
+            c.Updatable = !snapshot && map->Col[i].Updatable;
+            c.Insertable = !snapshot && map->Col[i].Insertable;
+        }
+    }
     if (snapshot)
         v->Updatable = v->Insertable = v->Deletable = 0;
     if (nb > 0) {
@@ -958,8 +972,11 @@ int16_t CSSCacheAscTbl(s_CSS_IntTbl* pTbl)
             KqtErrPush(&td->Edata, 1, CSSERR_INVALID_VIEW, "ViewStatusBad");
             return AscFailed(fr, tb, CSSERR_INVALID_VIEW, __LINE__);
         }
-        cols = pTbl->CntCols < 0 ? 0 : pTbl->CntCols;
     }
+    // The mapping fills in the view's cached columns.
+    if (int16_t rc = CSSGetTblCols(pTbl))
+        return AscFailed(fr, tb, rc, __LINE__);
+    cols = CssTblCols(pTbl)->NumCols;
     CSS_TblRec rec{};
     rec.UpdRqBlk.GetViewStatus = 1;
     rec.GetDBMSAux = 'N';

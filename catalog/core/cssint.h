@@ -799,3 +799,53 @@ int16_t CSSTblAttr(RDB_TblDef* pdTbl, s_CSSTblAttrReq* pParmTblAttrReq, s_CSSTbl
 int16_t CSSTblList(const char* pDBAliasName, const char* pCreatorID, const char* pTableName, int16_t ListTypeFlag,
                    int16_t GetRowCount, s_CSSTblList** ppTblList, CSS_PHRTN phRDBMem);
 int16_t CSSBaseTbls(RDB_TblDef* pdTbl, s_CSS_BaseTbl** ppBaseTbls, CSS_PHRTN phRDBMem);
+
+// ---- csscccol, cssccidx, cssccpkr, cssccchk: columns, indexes, keys, checks ----
+// Cache loads that link records while their chains are held only for read
+// take the creator's load mutex and look again once they hold it. It is held
+// only around loads of that creator's records: never while a load of another
+// creator's table runs (view mapping, base table keys and indexes).
+std::recursive_mutex& CssLoadMutex(const s_CSS_IntCID* pCid);
+// The records a load publishes are read without the load mutex.
+inline s_CSS_IntColArray* CssTblCols(const s_CSS_IntTbl* t) { return __atomic_load_n(&t->pCols, __ATOMIC_ACQUIRE); }
+inline void CssSetTblCols(s_CSS_IntTbl* t, s_CSS_IntColArray* a) { __atomic_store_n(&t->pCols, a, __ATOMIC_RELEASE); }
+inline s_CSSIntIdx* CssTblIdx(const s_CSS_IntTbl* t) { return __atomic_load_n(&t->p1stIdx, __ATOMIC_ACQUIRE); }
+inline void CssSetTblIdx(s_CSS_IntTbl* t, s_CSSIntIdx* i) { __atomic_store_n(&t->p1stIdx, i, __ATOMIC_RELEASE); }
+inline s_CSSIntPK* CssTblPK(const s_CSS_IntTbl* t) { return __atomic_load_n(&t->pPK, __ATOMIC_ACQUIRE); }
+inline void CssSetTblPK(s_CSS_IntTbl* t, s_CSSIntPK* k) { __atomic_store_n(&t->pPK, k, __ATOMIC_RELEASE); }
+inline s_CSSInt_Chk* CssTblChk(const s_CSS_IntTbl* t) { return __atomic_load_n(&t->pChk, __ATOMIC_ACQUIRE); }
+
+int16_t CSSGetTblCols(s_CSS_IntTbl* pTbl);
+int16_t CSSCacheAddCol(s_CSS_IntTbl* pTbl);
+int16_t CSSGetColAttr(s_CSS_IntTbl* pTbl, s_CSSColAttrReq* pColARq);
+int16_t CSSCacheDelCol(s_CSS_IntTbl* pTbl);
+
+int16_t CSSGetTblIdx(s_CSS_IntTbl* pTbl);
+int16_t CSSCacheAddIdx(s_CSS_IntTbl* pTbl);
+int16_t CSSCacheViewIdx(s_CSS_IntTbl* pView);
+int16_t CSSCacheDelIdx(s_CSS_IntTbl* pTbl, s_CSSIntIdx* pIdx);
+
+int16_t CSSGetTblPK(s_CSS_IntTbl* pTbl);
+int16_t CSSCacheSetPKr(CSS_SetPKRec* pPKRec);
+int16_t CSSCacheViewPKr(s_CSS_IntTbl* pView);
+int16_t CSSCacheDelPKr(s_CSS_IntTbl* pTbl, s_CSSIntPK* pPK);
+int16_t CSSPKDefNotify(char action, const char* pDBAliasName, const char* pCreatorName, const char* pTableName);
+
+int16_t CSSCacheAddChk(s_CSS_IntTbl* pTbl);
+// Frees the checks of a table and of its columns (with the table record).
+int16_t CSSCacheDelChk(s_CSS_IntTbl* pTbl);
+
+// ---- cssccrel: table lists -----------------------------------------------------------
+int16_t CSSAddTblList(s_CSS_Rel_TblHdr* pThdr, const char* pDbaName, const char* pCidName, const char* pTblName);
+int CSSFindTblList(s_CSS_Rel_TblHdr* pThdr, const char* pDbaName, const char* pCidName, const char* pTblName);
+
+// ---- cssccol0, csscidx0, csscpk0: column, index and key operations -------------------
+int16_t CSSTblCols(RDB_TblDef* pdTbl, RDB_ColList** ppColList, CSS_PHRTN phRDBMem);
+int16_t CSSColAttr(RDB_TblDef* pdTbl, s_CSSColAttrReq* pParmColAttrReq, s_CSSColAttr** ppColAttr,
+                   CSS_PHRTN phRDBMem);
+int16_t CSSTblIndexes(RDB_TblDef* pdTbl, int16_t ListTypeFlag, s_CSSIndexList** ppIdxList, CSS_PHRTN phRDBMem);
+int16_t CSSIdxList(const char* pDBAliasName, int16_t ExcludeTable, int16_t IncludeType,
+                   s_CSSDbmsIndexList** ppIDXList, CSS_PHRTN phRDBMem);
+int16_t CSSTblPK(RDB_TblDef* pdTbl, s_CSSPK* pPK, int16_t Mode);
+int16_t CSSPKList(const char* pDBAliasName, const char* pCreatorID, const char* pTableName, int16_t PKType,
+                  s_CSSPKList** ppPKList, CSS_PHRTN phRDBMem);

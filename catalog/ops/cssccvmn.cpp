@@ -155,6 +155,7 @@ struct BaseRef {
 
 struct Item {
     std::string Qual;   // table or correlation name, empty when bare
+    std::string Name;   // the column's name
     bool Column = false;
 };
 
@@ -188,6 +189,7 @@ bool ParseView(std::string_view text, std::vector<Item>* items, std::vector<Base
         it.Column = DottedName(part, &it.Qual, &name, &given);
         if (!it.Column)
             it.Qual.clear();
+        it.Name = name;
         items->push_back(it);
     }
     return !from->empty();
@@ -215,6 +217,22 @@ const BaseRef* TableOf(const std::vector<BaseRef>& from, const Item& it)
         if (SameWord(it.Qual, b.Given.empty() ? b.Table : b.Given) || SameWord(it.Qual, b.Table))
             return &b;
     return nullptr;
+}
+
+// The base table's column of that name (its columns loaded first); 7010
+// when the table has no such column.
+int16_t BaseColumn(s_CSS_IntTbl* t, const std::string& name, s_CSSIntCol** out)
+{
+    *out = nullptr;
+    if (int16_t rc = CSSGetTblCols(t))
+        return rc;
+    s_CSS_IntColArray* a = CssTblCols(t);
+    for (int i = 0; i < a->NumCols; ++i)
+        if (SameWord(a->Col[i].pColName, name)) {
+            *out = &a->Col[i];
+            return 0;
+        }
+    return CSSERR_VIEWSYNC;
 }
 
 }  // namespace
@@ -251,6 +269,8 @@ int16_t CSSCacheMapView(s_CSS_IntViewMap* pMap)
         if (!b)
             return SyncError(fr, v, __LINE__);
         c.pColTbl = b->Tbl;
+        if (int16_t rc = BaseColumn(b->Tbl, items[i].Name, &c.pCol))
+            return rc == CSSERR_VIEWSYNC ? SyncError(fr, v, __LINE__) : fr.Result(rc);
     }
     const bool single = from.size() == 1;
     pMap->Updatable = pMap->Insertable = single && allColumns;

@@ -16,19 +16,55 @@
 #include <thread>
 #include <type_traits>
 
+// The servers of columns, keys, indexes and checks (fakedrvk), null for other slots.
+FakeDrvServer FakeDrvKeyServer(int slot);
+
 namespace {
 
 // ---- the fixture catalog -------------------------------------------------------
 const FakeDrvColumn kCustomerCols[] = {
     {"CUST_ID", "INTEGER", 4, 0, 1},
-    {"NAME", "VARCHAR", 40, 0, 0},
-    {"CITY", "VARCHAR", 30, 1, 0},
+    {"NAME", "VARCHAR", 40, 0, 0, 0, 0, nullptr, "Customer name"},
+    {"CITY", "VARCHAR", 30, 1, 0, 0, 0, "'LONDON'"},
 };
 const FakeDrvColumn kOrdersCols[] = {
     {"ORDER_ID", "INTEGER", 4, 0, 1},
     {"CUST_ID", "INTEGER", 4, 0, 0},
-    {"AMOUNT", "DECIMAL", 11, 1, 0},
+    {"AMOUNT", "DECIMAL", 11, 1, 0, 9, 2},
     {"NOTES", "CLOB", 65536, 1, 0},
+};
+// Keys, indexes and checks of the tables above, and of the LAB tables.
+const FakeDrvIndex kCustomerIdx[] = {
+    {"PK_CUSTOMER", 1, 0, 1, 0, {"CUST_ID"}},
+    {"IX_CITY", 0, 1, 0, 0, {"CITY", "NAME-"}},
+};
+const FakeDrvIndex kOrdersIdx[] = {
+    {"PK_ORDERS", 1, 0, 1, 0, {"ORDER_ID"}},
+    {"IX_ORD_CUST", 1, 0, 0, 1, {"CUST_ID", "AMOUNT"}},
+};
+const FakeDrvCheck kCustomerChk[] = {
+    {"CK_CITY", "CITY <> ''", 3},
+    {"CK_CUST", "CUST_ID > 0", 0},
+    {"CK_CITY2", "CITY <> 'X'", 3},
+};
+const FakeDrvColumn kDocsCols[] = {
+    {"A", "CHAR", 8, 0, 2},
+    {"B", "CLOB", 100000, 1, 0},
+    {"C", "INTEGER", 4, 0, 1},
+    {"D", "BLOB", 100000, 1, 0},
+    {"E", "CHAR", 8, 1, 0},
+};
+const FakeDrvColumn kNoKeyCols[] = {
+    {"CODE", "CHAR", 4, 0, 0},
+    {"DESCR", "VARCHAR", 60, 1, 0},
+};
+const FakeDrvColumn kOrdKeysCols[] = {
+    {"ORDER_ID", "INTEGER", 4, 0, 0},
+    {"CUST_ID", "INTEGER", 4, 0, 0},
+    {"CITY", "VARCHAR", 30, 1, 0},
+};
+const FakeDrvColumn kCustNamesCols[] = {
+    {"NAME", "VARCHAR", 40, 0, 0},
 };
 const FakeDrvColumn kCityViewCols[] = {
     {"NAME", "VARCHAR", 40, 0, 0},
@@ -44,9 +80,10 @@ const FakeDrvColumn kOrderCustCols[] = {
      .ViewText = "SELECT NAME, CITY FROM KQTDEMO.CUSTOMER"}
 const FakeDrvTable kCatalog[] = {
     {.Creator = "KQTDEMO", .Name = "CUSTOMER", .Type = 'T', .Cols = kCustomerCols, .NumCols = 3,
-     .Label = "Customers", .RowCount = 42, .Updatable = 1, .TrigCnt = {1, 2, 0}},
+     .Label = "Customers", .RowCount = 42, .Updatable = 1, .TrigCnt = {1, 2, 0}, .PKName = "SYS_C0042",
+     .Idx = kCustomerIdx, .NumIdx = 2, .Chk = kCustomerChk, .NumChk = 3},
     {.Creator = "KQTDEMO", .Name = "ORDERS", .Type = 'T', .Cols = kOrdersCols, .NumCols = 4, .LabelAvail = 2,
-     .RowCount = 7, .Updatable = 1},
+     .RowCount = 7, .Updatable = 1, .PKName = "PK_ORDERS", .Idx = kOrdersIdx, .NumIdx = 2},
     {.Creator = "KQTDEMO", .Name = "CUST_CITY", .Type = 'V', .Cols = kCityViewCols, .NumCols = 2,
      .ViewText = "SELECT NAME, CITY FROM KQTDEMO.CUSTOMER"},
     {.Creator = "SALES", .Name = "REGION", .Type = 'T', .Cols = kCustomerCols, .NumCols = 2, .Updatable = 1},
@@ -67,9 +104,29 @@ const FakeDrvTable kCatalog[] = {
     // Synonyms that stand for each other.
     {.Creator = "KQTDEMO", .Name = "LOOP_A", .Type = 'S', .TargetCreator = "KQTDEMO", .TargetName = "LOOP_B"},
     {.Creator = "KQTDEMO", .Name = "LOOP_B", .Type = 'S', .TargetCreator = "KQTDEMO", .TargetName = "LOOP_A"},
+    // LOB columns among the others, key marks out of column order.
+    {.Creator = "LAB", .Name = "DOCS", .Type = 'T', .Cols = kDocsCols, .NumCols = 5, .Updatable = 1},
+    // No key and no index.
+    {.Creator = "LAB", .Name = "NOKEY", .Type = 'T', .Cols = kNoKeyCols, .NumCols = 2, .Updatable = 1},
+    // Views over keyed tables: all key columns shown, and part of an index.
+    {.Creator = "LAB", .Name = "ORD_KEYS", .Type = 'V', .Cols = kOrdKeysCols, .NumCols = 3,
+     .ViewText = "SELECT O.ORDER_ID, C.CUST_ID, C.CITY FROM KQTDEMO.ORDERS O, KQTDEMO.CUSTOMER C"},
+    {.Creator = "LAB", .Name = "CUST_NAMES", .Type = 'V', .Cols = kCustNamesCols, .NumCols = 1,
+     .ViewText = "SELECT NAME FROM KQTDEMO.CUSTOMER"},
 };
 #undef CUST_VIEW
 constexpr int kNumTables = sizeof kCatalog / sizeof kCatalog[0];
+
+}  // namespace
+
+// The fixture for the servers of columns, keys, indexes and checks (fakedrvk).
+const FakeDrvTable* FakeDrvFixture(int* n)
+{
+    *n = sizeof kCatalog / sizeof kCatalog[0];
+    return kCatalog;
+}
+
+namespace {
 
 const FakeDrvTable* Find(const char* creator, const char* name)
 {
@@ -209,7 +266,7 @@ FakeDrvServer DefaultServer(int slot)
     case static_cast<int>(CssDrvSlot(72)):
         return [](int, void*, void* req, void*, int16_t) { return ServeTblList(req); };
     default:
-        return nullptr;
+        return FakeDrvKeyServer(slot);
     }
 }
 

@@ -30,9 +30,6 @@ struct LaterEntry {
 
 // Every entry whose operation is not built yet, with the operation's name.
 const LaterEntry kLater[] = {
-    LATER(60, pCSSTblCols, "CSSTblCols"),
-    LATER(64, pCSSColAttr, "CSSColAttr"), LATER(68, pCSSTblIndexes, "CSSTblIndexes"),
-    LATER(72, pCSSTblPK, "CSSTblPK"), LATER(76, pCSSPKList, "CSSPKList"),
     LATER(84, pCSSTblFK, "CSSTblFK"),
     LATER(88, pCSSGetRel, "CSSGetRel"), LATER(92, pCSSRelKeys, "CSSRelKeys"),
     LATER(96, pCSSRelTbls, "CSSRelTbls"), LATER(100, pCSSMergeRels, "CSSMergeRels"),
@@ -41,14 +38,13 @@ const LaterEntry kLater[] = {
     LATER(120, pCSSRemMVSRels, "CSSRemMVSRels"), LATER(124, pCSSCidList, "CSSCidList"),
     LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"), LATER(132, pCSSLocateUdt, "CSSLocateUdt"),
     LATER(136, pCSSChkTblSpc, "CSSChkTblSpc"), LATER(140, pCSSTSPList, "CSSTSPList"),
-    LATER(144, pCSSDBList, "CSSDBList"), LATER(148, pCSSIDXList, "CSSIdxList"),
+    LATER(144, pCSSDBList, "CSSDBList"),
     LATER(152, pCSSChkNameSpc, "CSSCheckNameSpace"), LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
     LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"), LATER(164, pCSSDbmsService, "CSSDBMSService"),
     LATER(168, pCSSGetSequence, "CSSGetSequence"), LATER(172, pCSSSeqList, "CSSSeqList"),
     LATER(176, pCSSTblTriggers, "CSSTblTriggers"), LATER(180, pCSSProcList, "CSSProcList"),
     LATER(184, pCSSSynList, "CSSSynList"), LATER(188, pCSSGetObjText, "CSSGetObjSource"),
-    LATER(224, pCSSPKDefNotify, "CSSPKDefNotify"),
-    LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"), LATER(244, pCSSFindTblList, "CSSFindTblList"),
+    LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"),
     LATER(248, pCSSGetDBSignature, "CSSGetDBSignature"), LATER(256, pCSSLocateRule, "CSSLocateRule"),
     LATER(260, pCSSLocateSysDft, "CSSLocateSysDft"), LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
     LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"), LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
@@ -57,7 +53,7 @@ const LaterEntry kLater[] = {
     LATER(304, pCSSGetProcedure, "CSSGetProcedure"), LATER(308, pCSSGetFunction, "CSSGetFunction"),
     LATER(312, pCSSGetPackage, "CSSGetPackage"), LATER(316, pCSSGetSynonym, "CSSGetSynonym"),
     LATER(320, pCSSGetAlias, "CSSGetAlias"), LATER(324, pCSSGetErrors, "CSSGetErrors"),
-    LATER(328, pCSSCacheAddIdx, "CSSCacheAddIdx"), LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
+    LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
     LATER(336, pCSSAcquireText, "CSSAcquireText"), LATER(340, pCSSGetMVSTblSpc, "CSSGetMVSTblSpc"),
     LATER(344, pCSSUdtList, "CSSUdtList"), LATER(348, pCSSRuleList, "CSSRuleList"),
     LATER(352, pCSSDfltList, "CSSDfltList"),
@@ -135,7 +131,7 @@ TEST_F(CssBindTest, UnbindingTakesBackTheMessageTableOfTheLibrary)
 
 TEST_F(CssTest, LaterOperationsAnswer7005WithTheirNames)
 {
-    ASSERT_EQ(sizeof kLater / sizeof kLater[0], 58u);
+    constexpr int kNumLater = sizeof kLater / sizeof kLater[0];
     VymTrcCapture(1);
     for (const LaterEntry& e : kLater) {
         SCOPED_TRACE(e.Name);
@@ -150,7 +146,7 @@ TEST_F(CssTest, LaterOperationsAnswer7005WithTheirNames)
         EXPECT_EQ(Edata().RetCode, CSSERR_INFO_UNAVAIL);
         EXPECT_EQ(Edata().AuxCode, 0);   // the area was cleared first
     }
-    EXPECT_EQ(CountTrace("EXCP", "Return Error at line="), 58);
+    EXPECT_EQ(CountTrace("EXCP", "Return Error at line="), kNumLater);
     VymTrcCapture(0);
     VymTrcClear();
 }

@@ -51,8 +51,8 @@ TEST_F(CssDrvTest, BindingFillsEveryMemberOfItsReleaseAndUnbindingClearsThem)
 TEST_F(CssDrvTest, MembersRecordTheirCallsAndAnswerByDefault)
 {
     s_RDBConnCB conn{};
-    int req = 0;
-    EXPECT_EQ(vec->pCssGetIdxRec(&conn, reinterpret_cast<CSS_IdxRec*>(&req)), CSSERR_CACHENOTFND);
+    CSS_IdxRec req{};   // no table: nothing to list
+    EXPECT_EQ(vec->pCssGetIdxRec(&conn, &req), CSSERR_CACHENOTFND);
     int cols = 0, tbl = 0, colRec = 0;
     EXPECT_EQ(vec->pCssIntCOLProc(reinterpret_cast<s_CSS_IntColArray*>(&cols), reinterpret_cast<s_CSS_IntTbl*>(&tbl),
                                   reinterpret_cast<CSS_ColRec*>(&colRec), 2),
