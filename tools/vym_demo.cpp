@@ -158,12 +158,23 @@ void PrintColumns(RDB_TblDef* def)
     for (int32_t i = 0; i < cols->NumCols; ++i) {
         const RDB_ColDef& c = cols->Col[i].ColDef;
         std::string type = TypeName(c.DataType);
-        if (c.DataType == RDB_DT_DECIMAL || c.DataType == RDB_DT_NUMERIC)
+        switch (c.DataType) {
+        case RDB_DT_DECIMAL:
+        case RDB_DT_NUMERIC:
             type += "(" + std::to_string(c.Precision) + "," + std::to_string(c.Scale) + ")";
-        else
+            break;
+        case RDB_DT_CHAR: case RDB_DT_CHARZ: case RDB_DT_VARCHAR: case RDB_DT_VARCHARZ:
+        case RDB_DT_BINARY: case RDB_DT_VARBINARY:
             type += "(" + std::to_string(c.Len) + ")";
-        std::printf("    %-12s %-16s%s%s\n", c.pColName, type.c_str(), c.Nullable ? "" : " not null",
-                    c.ColIsLOB ? " LOB" : "");
+            break;
+        default: break;
+        }
+        char line[160];
+        std::snprintf(line, sizeof line, "    %-12s %-16s%s%s", c.pColName, type.c_str(), c.Nullable ? "" : " not null",
+                      c.ColIsLOB ? " LOB" : "");
+        std::string text = line;
+        text.erase(text.find_last_not_of(' ') + 1);
+        std::printf("%s\n", text.c_str());
     }
     Rdb()->RDBFreeMem(mem);
 }
@@ -236,6 +247,8 @@ bool PrintCatalog()
             continue;
         }
         PrintColumns(&def);
+        if (e->TblType == 'V')
+            continue;   // a view has neither key nor indexes of its own
         PrintKey(&def);
         PrintIndexes(&def);
     }

@@ -207,7 +207,7 @@ TEST_P(OdbcCatalog, ColumnsHaveTheirGenericTypes)
         const char* Col;
         int DataType, Class, Len, Precision, Scale, Nullable;
     };
-    // SQLite's driver reports DECIMAL(p,s) as VARCHAR(p), CHAR(n) as
+    // SQLite's driver reports NUMERIC(p,s) as DOUBLE of length p, CHAR(n) as
     // VARCHAR(n), TEXT as LONG VARCHAR and the lengths of INTEGER and
     // SMALLINT as 10 and 6; psqlODBC reports character lengths in bytes
     // (four per character) and TEXT as LONG VARCHAR.
@@ -220,12 +220,12 @@ TEST_P(OdbcCatalog, ColumnsHaveTheirGenericTypes)
         {"customers", "since", 40, 7, 6, 0, 0, 1},
         {"items", "item_no", pg ? 2 : 4, pg ? 1 : 3, pg ? 32 : 8, 0, 0, 0},
         {"items", "descr", 4, 3, pg ? 240 : 60, 0, 0, 0},
-        {"items", "price", pg ? 28 : 4, pg ? 6 : 3, pg ? 12 : 10, pg ? 10 : 0, pg ? 2 : 0, 0},
+        {"items", "price", pg ? 28 : 25, 6, pg ? 12 : 10, pg ? 10 : 0, pg ? 2 : 0, 0},
         {"items", "weight", 29, 6, 20, 0, 0, 1},
         {"items", "notes", 70, 9, 32, 0, 0, 1},
         {"orders", "ordered", 43, 7, 16, -1, 0, 0},
         {"order_lines", "line_no", 21, 6, pg ? 2 : 6, 0, 0, 0},
-        {"order_lines", "amount", pg ? 28 : 4, pg ? 6 : 3, pg ? 14 : 12, pg ? 12 : 0, pg ? 2 : 0, 0},
+        {"order_lines", "amount", pg ? 28 : 25, 6, pg ? 14 : 12, pg ? 12 : 0, pg ? 2 : 0, 0},
     };
     std::map<std::string, std::vector<ColSeen>> cols;
     for (const Want& w : want) {

@@ -61,7 +61,15 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
                               "  order_lines      TABLE\n"
                               "  order_totals     VIEW\n"))
         << r.Output;
-    EXPECT_TRUE(Has(r.Output, "view order_totals\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "table order_lines\n  columns:\n    order_id     INTEGER          not null\n"
+                              "    line_no      SMALLINT         not null\n")) << r.Output;
+    // SQLite's ODBC driver reports NUMERIC(12,2) as DOUBLE.
+    EXPECT_TRUE(Has(r.Output, "    amount       DOUBLE           not null\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "    notes        CLOB\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  primary key: order_id, line_no\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "    customers_name               unique     (name, city)\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "    orders_cust                  non-unique (cust_id)\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "view order_totals\n  columns:\n    order_id     INTEGER\n")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "environment stopped")) << r.Output;
 
     // A second run keeps the database and counts its run.

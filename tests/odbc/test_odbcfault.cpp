@@ -185,3 +185,48 @@ TEST_P(OdbcFault, MoreThan64KeyColumnsRefused)
 }
 
 }  // namespace
+
+namespace {
+
+// Through catalog services: a load that fails mid-read answers 7500 with the
+// diagnostic, and nothing of it is cached: the next request loads it whole.
+TEST_P(OdbcFault, FailedLoadsLeaveNothingCached)
+{
+    RDB_TblDef def{};
+    ASSERT_EQ(css->pCSSGetTblHandle("ODB", Cid(), "order_lines", &def), 0) << td->Edata.Token1;
+    RDB_ColList* cols = nullptr;
+    KQT_HRTN h = 0;
+    OdbcShimReset();
+    OdbcShimFail("SQLFetch", 3);
+    EXPECT_EQ(css->pCSSTblCols(&def, &cols, &h), RDB_DBMS_ERROR);
+    EXPECT_STREQ(DbErr().FuncName, "SQLFetch");
+    EXPECT_EQ(DbErr().ErrPresent, 1);
+    ASSERT_EQ(css->pCSSTblCols(&def, &cols, &h), 0) << td->Edata.Token1;
+    ASSERT_EQ(cols->NumCols, 5);
+    EXPECT_STREQ(cols->Col[0].ColDef.pColName, "order_id");
+    EXPECT_STREQ(cols->Col[4].ColDef.pColName, "amount");
+    rdb->RDBFreeMem(h);
+
+    s_CSSPK pk{};
+    OdbcShimFail("SQLFetch", 2);
+    EXPECT_EQ(css->pCSSTblPK(&def, &pk, 0), RDB_DBMS_ERROR);
+    ASSERT_EQ(css->pCSSTblPK(&def, &pk, 0), 0) << td->Edata.Token1;
+    ASSERT_EQ(pk.NumCols, 2);
+    EXPECT_STREQ(pk.Col[0].pColName, "order_id");
+    EXPECT_STREQ(pk.Col[1].pColName, "line_no");
+
+    s_CSSIndexList* idx = nullptr;
+    OdbcShimFail("SQLFetch", 1);
+    EXPECT_EQ(css->pCSSTblIndexes(&def, ' ', &idx, &h), RDB_DBMS_ERROR);
+    ASSERT_EQ(css->pCSSTblIndexes(&def, ' ', &idx, &h), 0) << td->Edata.Token1;
+    int n = 0;
+    bool item = false;
+    for (const s_CSSIndexList* x = idx; x; x = x->pNext, ++n)
+        item = item || std::string(x->pIndexName) == "order_lines_item";
+    EXPECT_EQ(n, 2);
+    EXPECT_TRUE(item);
+    rdb->RDBFreeMem(h);
+    EXPECT_EQ(OdbcShimAllocs(), OdbcShimDrops());
+}
+
+}  // namespace
