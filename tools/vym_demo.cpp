@@ -11,11 +11,11 @@
 #include "vymhost.h"
 
 #include "demoschema.h"
+#include "kqtscript.h"
 
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -37,26 +37,6 @@ std::string Reason(int16_t rc)
         out += " (" + std::string(td->Edata.Token1) + ")";
     if (td && td->Edata.ErrMsg[0])
         out += ": " + std::string(td->Edata.ErrMsg);
-    return out;
-}
-
-// The statements of the script: each ends with a semicolon at the end of a
-// line; lines starting with "--" are comments.
-std::vector<std::string> Statements(const char* script)
-{
-    std::istringstream in(script);
-    std::vector<std::string> out;
-    std::string line, stmt;
-    while (std::getline(in, line)) {
-        if (line.rfind("--", 0) == 0 || line.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        stmt += line + "\n";
-        if (line[line.find_last_not_of(" \t\r")] == ';') {
-            stmt.erase(stmt.find_last_of(';'));
-            out.push_back(stmt);
-            stmt.clear();
-        }
-    }
     return out;
 }
 
@@ -99,7 +79,7 @@ bool CreateSample(const std::string& root)
     ENV_ThrdDesc* td = Td();
     s_RDBConnCB* conn = nullptr;
     bool ok = Rdb()->RDBGethConn(kAlias, &conn) == 0;
-    for (const std::string& sql : ok ? Statements(kDemoSchemaSql) : std::vector<std::string>{}) {
+    for (const std::string& sql : ok ? KqtScriptStatements(kDemoSchemaSql) : std::vector<std::string>{}) {
         int16_t h = 0;
         if (int16_t rc = dsq->DSQLExecStmt(td, conn, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr,
                                            nullptr, 0, 0, 0, 0, 0, 0, 'C')) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "cssfix.h"
+#include "kqtscript.h"
 #include "odbcshim.h"
 
 #include <unistd.h>
@@ -13,25 +14,13 @@
 #include <fstream>
 #include <sstream>
 
-// The statements of a script: each ends with a semicolon at the end of a
-// line; lines starting with "--" are comments.
+// The statements of a fixture script.
 inline std::vector<std::string> ScriptStatements(const std::string& path)
 {
     std::ifstream in(path);
-    std::vector<std::string> out;
-    std::string line, stmt;
-    while (std::getline(in, line)) {
-        if (line.rfind("--", 0) == 0 || line.find_first_not_of(" \t\r") == std::string::npos)
-            continue;
-        stmt += line + "\n";
-        size_t end = line.find_last_not_of(" \t\r");
-        if (line[end] == ';') {
-            stmt.erase(stmt.find_last_of(';'));
-            out.push_back(stmt);
-            stmt.clear();
-        }
-    }
-    return out;
+    std::stringstream text;
+    text << in.rdbuf();
+    return KqtScriptStatements(text.str());
 }
 
 inline std::string FixturePath(const char* name) { return std::string(VYM_FIXTURE_DIR) + "/" + name; }
