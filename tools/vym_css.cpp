@@ -2,7 +2,9 @@
 // starts the environment and catalog services (after the relational
 // services, which the environment starts itself), shows the state of catalog
 // services' anchor and stops again; `vym catalog tables` lists the tables,
-// views, aliases and synonyms of a DB alias through its catalog driver.
+// views, aliases and synonyms of a DB alias through its catalog driver;
+// `vym catalog columns|keys|indexes ALIAS CREATOR.NAME` show the columns,
+// the primary key and the indexes of one table or view.
 #include "vymcli.h"
 #include "vymhost.h"
 
@@ -11,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,6 +140,189 @@ int CmdCatalogTables(const std::string& home, const TablesOpts& o)
     return rc;
 }
 
+// ---- columns, keys and indexes of one table --------------------------------------------
+
+struct TableOpts {
+    std::string Alias;
+    std::string Table;   // CREATOR.NAME (NAME alone: no creator)
+    bool Tsv = false;
+};
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// Prints rows as tab-separated values or in columns of the widths given.
+struct Table {
+    bool Tsv;
+    std::vector<int> Widths;
+    void Row(const std::vector<std::string>& cells) const
+    {
+        std::string line;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                line += Tsv ? "\t" : "  ";
+            std::string cell = cells[i];
+            if (!Tsv && i + 1 < cells.size() && static_cast<int>(cell.size()) < Widths[i])
+                cell.resize(static_cast<size_t>(Widths[i]), ' ');
+            line += cell;
+        }
+        std::printf("%s\n", line.c_str());
+    }
+};
+
+// The handle of CREATOR.NAME in the alias, or the failure reported.
+bool TableHandle(const TableOpts& o, RDB_TblDef* h)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    if (int16_t rc = css->pCSSInitAllDBAlias()) {
+        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
+        return false;
+    }
+    const size_t dot = o.Table.find('.');
+    const std::string creator = dot == std::string::npos ? "" : o.Table.substr(0, dot);
+    const std::string name = dot == std::string::npos ? o.Table : o.Table.substr(dot + 1);
+    const std::string alias = Upper(o.Alias);
+    if (int16_t rc = css->pCSSGetTblHandle(alias.c_str(), creator.c_str(), name.c_str(), h)) {
+        std::fprintf(stderr, "vym: %s.%s cannot be found in %s: %s\n", creator.c_str(), name.c_str(), alias.c_str(),
+                     CatalogReason(rc).c_str());
+        return false;
+    }
+    return true;
+}
+
+const char* ClassName(uint8_t cls)
+{
+    switch (cls) {
+    case 1: return "CHAR";
+    case 2: return "BINARY";
+    case 3: return "VARCHAR";
+    case 4: return "VARBINARY";
+    case 5: return "BIT";
+    case 6: return "NUMERIC";
+    case 7: return "DATETIME";
+    case 8: return "INTERVAL";
+    case 9: return "LOB";
+    default: return "OTHER";
+    }
+}
+
+// The key position of each key column, by sunk name (0: not in the key).
+int KeySeqOf(const s_CSSPK& pk, const char* name)
+{
+    for (int i = 0; i < pk.NumCols && i < CSS_MAX_KEY_COLS; ++i)
+        if (pk.Col[i].pColName == name)
+            return i + 1;
+    return 0;
+}
+
+int PrintColumns(const TableOpts& o)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    RDB_TblDef h{};
+    if (!TableHandle(o, &h))
+        return kExitFault;
+    RDB_ColList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = css->pCSSTblCols(&h, &list, &mem)) {
+        std::fprintf(stderr, "vym: the columns of %s cannot be listed: %s\n", o.Table.c_str(), CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    s_CSSPK pk{};
+    const int16_t keyRc = css->pCSSTblPK(&h, &pk, 0);
+    if (keyRc != 0)
+        pk = s_CSSPK{};
+    Table t{o.Tsv, {30, 9, 7, 10, 9, 5, 8}};
+    t.Row({"NAME", "TYPE", "NATIVE", "LENGTH", "PRECISION", "SCALE", "NULLABLE", "KEYSEQ"});
+    for (int i = 0; i < list->NumCols; ++i) {
+        const RDB_ColDef& c = list->Col[i].ColDef;
+        const int seq = KeySeqOf(pk, c.pColName);
+        t.Row({c.pColName, ClassName(c.Class), std::to_string(c.DBMSIntType), std::to_string(c.Len),
+               std::to_string(c.Precision), std::to_string(c.Scale), c.Nullable ? "YES" : "NO",
+               seq ? std::to_string(seq) : ""});
+    }
+    rdb->RDBFreeMem(mem);
+    return kExitOk;
+}
+
+int PrintKeys(const TableOpts& o)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    RDB_TblDef h{};
+    if (!TableHandle(o, &h))
+        return kExitFault;
+    s_CSSPK pk{};
+    const int16_t rc = css->pCSSTblPK(&h, &pk, 1);
+    if (rc != 0 && rc != CSSERR_PK_NOT_FOUND) {
+        std::fprintf(stderr, "vym: the primary key of %s cannot be read: %s\n", o.Table.c_str(), CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    Table t{o.Tsv, {6, 30, 30}};
+    t.Row({"KEYSEQ", "COLUMN", "KEYNAME", "SOURCE"});
+    const char* source = pk.Type == 'P' ? (pk.Generic ? "DIRECTORY*" : "DIRECTORY") : "DBMS";
+    for (int i = 0; rc == 0 && i < pk.NumCols && i < CSS_MAX_KEY_COLS; ++i)
+        t.Row({std::to_string(i + 1), pk.Col[i].pColName, pk.pPKName ? pk.pPKName : "", source});
+    if (rc != 0 && !o.Tsv)
+        std::printf("(no primary key)\n");
+    return kExitOk;
+}
+
+int PrintIndexes(const TableOpts& o)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    RDB_TblDef h{};
+    if (!TableHandle(o, &h))
+        return kExitFault;
+    s_CSSIndexList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = css->pCSSTblIndexes(&h, ' ', &list, &mem)) {
+        std::fprintf(stderr, "vym: the indexes of %s cannot be listed: %s\n", o.Table.c_str(), CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    Table t{o.Tsv, {30, 6}};
+    t.Row({"NAME", "UNIQUE", "COLUMNS"});
+    for (const s_CSSIndexList* e = list; e; e = e->pNext) {
+        std::string cols;
+        for (int i = 0; i < e->NumCols; ++i)
+            cols += std::string(i ? "," : "") + e->Col[i].pColName + (e->Col[i].Ordering == 'D' ? " DESC" : " ASC");
+        t.Row({e->pIndexName, e->UniqueFlag ? "YES" : "NO", cols});
+    }
+    if (mem)
+        rdb->RDBFreeMem(mem);
+    return kExitOk;
+}
+
+int CmdCatalogTable(const std::string& home, const TableOpts& o, int (*print)(const TableOpts&))
+{
+    if (!VymCliStartEnv(home))
+        return kExitNoStart;
+    int rc = kExitFault;
+    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
+        std::fprintf(stderr, "vym: %s\n", VymLastError());
+    else
+        rc = print(o);
+    VymEnvStop();
+    return rc;
+}
+
+void AddTableCommand(CLI::App* catalog, VymCliContext& ctx, const char* name, const char* what,
+                     int (*print)(const TableOpts&))
+{
+    static TableOpts opts[3];
+    static int used = 0;
+    TableOpts& o = opts[used++];
+    CLI::App* cmd = catalog->add_subcommand(name, what);
+    cmd->add_option("ALIAS", o.Alias, "the DB alias")->required();
+    cmd->add_option("TABLE", o.Table, "the table or view: CREATOR.NAME")->required();
+    cmd->add_flag("--tsv", o.Tsv, "tab-separated, with a header line");
+    cmd->callback([&ctx, &o, print] { ctx.exitCode = CmdCatalogTable(ctx.home, o, print); });
+}
+
 const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     CLI::App* catalog = app.add_subcommand("catalog", "Catalog services");
     catalog->require_subcommand(1);
@@ -149,6 +335,12 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     list->add_option("NAME_PATTERN", tables.Name, "names to list (LIKE pattern, default %)");
     list->add_flag("--tsv", tables.Tsv, "tab-separated, with a header line");
     list->callback([&ctx] { ctx.exitCode = CmdCatalogTables(ctx.home, tables); });
+    AddTableCommand(catalog, ctx, "columns",
+                    "List the columns of a table or view: name, generic and native type, length, precision, scale, "
+                    "nullable, key sequence",
+                    PrintColumns);
+    AddTableCommand(catalog, ctx, "keys", "List the primary key columns of a table or view in key order", PrintKeys);
+    AddTableCommand(catalog, ctx, "indexes", "List the indexes of a table or view with their columns", PrintIndexes);
 });
 
 }  // namespace

@@ -454,9 +454,7 @@ int16_t StoreDefault(ENV_ThrdDesc* td, s_CSSIntCol& c, const CSS_ColEle* e)
     if (memgfloc()->MemEHeapAllocEntry(CssAnchor()->hRECCache, static_cast<uint32_t>(len) + 1, &blk) != 0)
         return Push(td, CSSERR_CREOBJERR, "HeapAllocFailDftData");
     std::memcpy(blk, e->DefValue, len);
-    if (x->pDefaultValue)
-        memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, static_cast<uint32_t>(x->DefaultSize) + 1,
-                                      const_cast<char*>(x->pDefaultValue));
+    // A text merged before stays in the records heap: callers may hold it.
     x->DefaultSize = static_cast<int32_t>(len);
     x->pDefaultValue = static_cast<char*>(blk);
     return 0;

@@ -735,6 +735,36 @@ int16_t CSSGetTblAttr(s_CSS_IntTbl* pTbl, const s_CSSTblAttrReq* pTblARq)
 
 // ---- deletion ------------------------------------------------------------------------
 
+namespace {
+
+// A table record that goes leaves no pointer to itself behind: a view is
+// taken off the view lists of its base tables, a base table off the base
+// table lists of its views (records are deleted one by one, in any order).
+void Unrelate(s_CSS_IntTbl* t)
+{
+    std::lock_guard<std::mutex> lk(g_recMu);
+    for (int i = 0; t->pViewBaseTbl && i < t->pViewBaseTbl->NumTbls; ++i) {
+        s_CSS_IntViewTbl* views = t->pViewBaseTbl->Tbl[i]->pTableViews;
+        for (int j = 0; views && j < views->NumViews; ++j)
+            if (views->View[j] == t) {
+                views->View[j] = views->View[--views->NumViews];
+                break;
+            }
+    }
+    for (int i = 0; t->pTableViews && i < t->pTableViews->NumViews; ++i) {
+        s_CSS_IntBaseTbl* bases = t->pTableViews->View[i]->pViewBaseTbl;
+        for (int j = 0; bases && j < bases->NumTbls; ++j)
+            if (bases->Tbl[j] == t) {
+                for (int k = j + 1; k < bases->NumTbls; ++k)
+                    bases->Tbl[k - 1] = bases->Tbl[k];
+                --bases->NumTbls;
+                break;
+            }
+    }
+}
+
+}  // namespace
+
 int16_t CSSCacheDelTbl(s_CSS_IntObj* pObj)
 {
     CssFrame fr;
@@ -762,6 +792,7 @@ int16_t CSSCacheDelTbl(s_CSS_IntObj* pObj)
         if (CSSCacheDelIdx(t, nullptr) != 0 || CSSCacheDelPKr(t, nullptr) != 0 || CSSCacheDelChk(t) != 0 ||
             CSSCacheDelCol(t) != 0)
             failed = "ColRec Free";
+        Unrelate(t);
         if (!failed && t->Type == 'T')
             IntTbl(t, nullptr, 2);
         if (t->pViewBaseTbl && mem->MemEHeapFreeEntry(heap, t->pViewBaseTbl->SizeBtbStruct, t->pViewBaseTbl) != 0)

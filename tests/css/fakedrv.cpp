@@ -113,6 +113,8 @@ const FakeDrvTable kCatalog[] = {
      .ViewText = "SELECT O.ORDER_ID, C.CUST_ID, C.CITY FROM KQTDEMO.ORDERS O, KQTDEMO.CUSTOMER C"},
     {.Creator = "LAB", .Name = "CUST_NAMES", .Type = 'V', .Cols = kCustNamesCols, .NumCols = 1,
      .ViewText = "SELECT NAME FROM KQTDEMO.CUSTOMER"},
+    {.Creator = "LAB", .Name = "NOKEY_V", .Type = 'V', .Cols = kNoKeyCols, .NumCols = 2,
+     .ViewText = "SELECT CODE, DESCR FROM LAB.NOKEY"},
 };
 #undef CUST_VIEW
 constexpr int kNumTables = sizeof kCatalog / sizeof kCatalog[0];

@@ -73,4 +73,44 @@ TEST_F(CssCliTest, AnUnknownAliasFailsWithTheReason)
         << r.Output;
 }
 
+TEST_F(CssCliTest, ColumnsShowTypesLengthsAndKeyPositions)
+{
+    CliRun r = Run("catalog columns fake KQTDEMO.ORDERS --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output,
+              "NAME\tTYPE\tNATIVE\tLENGTH\tPRECISION\tSCALE\tNULLABLE\tKEYSEQ\n"
+              "ORDER_ID\tNUMERIC\t4\t4\t0\t0\tNO\t1\n"
+              "CUST_ID\tNUMERIC\t4\t4\t0\t0\tNO\t\n"
+              "AMOUNT\tNUMERIC\t3\t11\t9\t2\tYES\t\n"
+              "NOTES\tLOB\t-1\t65536\t0\t0\tYES\t\n");
+}
+
+TEST_F(CssCliTest, KeysInKeyOrderWithTheirName)
+{
+    CliRun r = Run("catalog keys FAKE LAB.DOCS --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "KEYSEQ\tCOLUMN\tKEYNAME\tSOURCE\n1\tC\t\tDBMS\n2\tA\t\tDBMS\n");
+    r = Run("catalog keys FAKE LAB.NOKEY");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("(no primary key)"), std::string::npos) << r.Output;
+}
+
+TEST_F(CssCliTest, IndexesWithUniquenessAndColumnOrder)
+{
+    CliRun r = Run("catalog indexes FAKE KQTDEMO.CUSTOMER --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "NAME\tUNIQUE\tCOLUMNS\nPK_CUSTOMER\tYES\tCUST_ID ASC\nIX_CITY\tNO\tCITY ASC,NAME DESC\n");
+    r = Run("catalog indexes FAKE KQTDEMO.CUSTOMER");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("IX_CITY                         NO      CITY ASC,NAME DESC\n"), std::string::npos)
+        << r.Output;
+}
+
+TEST_F(CssCliTest, AnUnknownTableFailsWithTheReason)
+{
+    CliRun r = Run("catalog columns FAKE KQTDEMO.NOSUCH");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("KQTDEMO.NOSUCH cannot be found in FAKE: code 7003"), std::string::npos) << r.Output;
+}
+
 }  // namespace

@@ -1,0 +1,464 @@
+// The primary key and index caches, their operations and the table lists
+// against the fake driver's fixture catalog: keys from column marks, the
+// driver and the directory, view keys and indexes, the directory's notices,
+// index chains, index lists with exclusions, and failures never cached.
+#include "cssfix.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace {
+
+class CssKeyTest : public CssTblTest {
+protected:
+    s_CSS_IntTbl* Table(const char* creator, const char* name)
+    {
+        s_CSS_IntObj* obj = nullptr;
+        EXPECT_EQ(CSSLocateTbl("FAKE", nullptr, creator, name, &obj), 0) << creator << "." << name;
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        return obj ? obj->pTbl : nullptr;
+    }
+    RDB_TblDef Handle(const char* creator, const char* name)
+    {
+        RDB_TblDef h{};
+        EXPECT_EQ(CSSGetTblHandle("FAKE", creator, name, &h), 0) << creator << "." << name;
+        return h;
+    }
+    int16_t GetPK(s_CSS_IntTbl* t)
+    {
+        int16_t rc = CSSGetTblPK(t);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        return rc;
+    }
+    int16_t GetIdx(s_CSS_IntTbl* t)
+    {
+        int16_t rc = CSSGetTblIdx(t);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        return rc;
+    }
+    void PutDirKey(const char* creator, const char* table, std::vector<const char*> cols)
+    {
+        s_DSS_PKData k{};
+        std::snprintf(k.DBAliasName, sizeof k.DBAliasName, "FAKE");
+        std::snprintf(k.TblCreator, sizeof k.TblCreator, "%s", creator);
+        std::snprintf(k.TblName, sizeof k.TblName, "%s", table);
+        std::snprintf(k.Description, sizeof k.Description, "key of %s", table);
+        k.NumCols = static_cast<int16_t>(cols.size());
+        for (size_t i = 0; i < cols.size(); ++i)
+            k.Col[i] = cols[i];
+        ASSERT_EQ(dss->DSSPutPK(&k), 0);
+    }
+    static std::vector<std::string> KeyCols(const s_CSSIntPK* k)
+    {
+        std::vector<std::string> out;
+        for (int i = 0; k && i < k->NumCols; ++i)
+            out.push_back(k->Col[i].pColName);
+        return out;
+    }
+    static std::vector<std::string> Chain(const s_CSS_IntTbl* t)
+    {
+        std::vector<std::string> out;
+        for (const s_CSSIntIdx* x = CssTblIdx(t); x; x = x->pNext)
+            out.push_back(x->pIndexName);
+        return out;
+    }
+};
+
+TEST_F(CssKeyTest, AKeyFromColumnMarksIsCompletedOnlyWhenNamesAreAskedFor)
+{
+    RDB_TblDef h = Handle("LAB", "DOCS");
+    s_CSSPK pk{};
+    ASSERT_EQ(CSSTblPK(&h, &pk, 0), 0);
+    EXPECT_EQ(Calls(48), 0);   // the marks answered
+    EXPECT_EQ(pk.Type, 'D');
+    EXPECT_EQ(pk.NumCols, 2);
+    EXPECT_STREQ(pk.Col[0].pColName, "C");
+    EXPECT_STREQ(pk.Col[1].pColName, "A");
+    EXPECT_EQ(pk.Col[2].pColName, nullptr);
+    EXPECT_EQ(pk.pPKName, nullptr);
+    EXPECT_EQ(+tb->AltDataReq, 0);
+
+    // Mode 1 asks the driver once for the names; the fixture names none.
+    RDB_TblDef c = Handle("KQTDEMO", "CUSTOMER");
+    ASSERT_EQ(CSSTblPK(&c, &pk, 1), 0);
+    EXPECT_EQ(Calls(48), 1);
+    EXPECT_STREQ(pk.pPKName, "SYS_C0042");
+    EXPECT_EQ(pk.NameOpt, 'S');
+    EXPECT_EQ(+tb->AltDataReq, 0);   // cleared on the way out
+    ASSERT_EQ(CSSTblPK(&c, &pk, 1), 0);
+    EXPECT_EQ(Calls(48), 1);
+    RDB_TblDef o = Handle("KQTDEMO", "ORDERS");
+    ASSERT_EQ(CSSTblPK(&o, &pk, 1), 0);
+    EXPECT_EQ(pk.NameOpt, 'E');
+    EXPECT_EQ(tb->CacheCnt, 0);
+}
+
+TEST_F(CssKeyTest, AKeylessTableAnswers7006OnceAndThenFromTheCache)
+{
+    RDB_TblDef h = Handle("LAB", "NOKEY");
+    s_CSSPK pk{};
+    pk.NumCols = 77;
+    EXPECT_EQ(CSSTblPK(&h, &pk, 0), CSSERR_PK_NOT_FOUND);
+    EXPECT_EQ(pk.NumCols, 77);   // untouched
+    EXPECT_EQ(Calls(48), 1);
+    EXPECT_EQ(CSSTblPK(&h, &pk, 0), CSSERR_PK_NOT_FOUND);
+    EXPECT_EQ(Calls(48), 1);
+}
+
+TEST_F(CssKeyTest, ATransientFailureIsNeverCachedAsNoKey)
+{
+    s_CSS_IntTbl* t = Table("LAB", "NOKEY");
+    ctl->Script(static_cast<int>(CssDrvSlot(48)), RDB_DBMS_ERROR, 1);
+    EXPECT_EQ(GetPK(t), RDB_DBMS_ERROR);
+    EXPECT_EQ(+t->PKAvail, CSS_AVAIL_UNKNOWN);
+    EXPECT_EQ(GetPK(t), CSSERR_PK_NOT_FOUND);
+    EXPECT_EQ(Calls(48), 2);
+    EXPECT_EQ(+t->PKAvail, CSS_AVAIL_NO);
+}
+
+TEST_F(CssKeyTest, DirectoryKeysComeUnderTheTableNameOrTheGenericCreator)
+{
+    PutDirKey("*", "NOKEY", {"code"});
+    s_CSS_IntTbl* t = Table("LAB", "NOKEY");
+    ASSERT_EQ(GetPK(t), 0);
+    const s_CSSIntPK* k = CssTblPK(t);
+    EXPECT_EQ(k->Type, 'P');
+    EXPECT_EQ(k->Generic, 1);
+    EXPECT_EQ(KeyCols(k), std::vector<std::string>{"CODE"});   // spelled as the table spells it
+    EXPECT_EQ(k->pName, nullptr);
+}
+
+TEST_F(CssKeyTest, ADirectoryKeyNamingAMissingColumnAnswers7007AndTheTableCountsAsKeyless)
+{
+    PutDirKey("LAB", "NOKEY", {"CODE", "NOSUCH"});
+    s_CSS_IntTbl* t = Table("LAB", "NOKEY");
+    EXPECT_EQ(GetPK(t), CSSERR_INVALID_PK);
+    EXPECT_EQ(Edata().ExtCode, CSSERR_INVALID_PK);
+    EXPECT_STREQ(Edata().Token1, "NOSUCH");
+    EXPECT_EQ(+t->PKAvail, CSS_AVAIL_NO);
+    EXPECT_EQ(CssTblPK(t), nullptr);
+    EXPECT_EQ(GetPK(t), CSSERR_PK_NOT_FOUND);
+}
+
+TEST_F(CssKeyTest, AViewsKeyConcatenatesTheKeysOfItsBaseTablesItShows)
+{
+    s_CSS_IntTbl* v = Table("LAB", "ORD_KEYS");
+    ASSERT_EQ(GetPK(v), 0);
+    const s_CSSIntPK* k = CssTblPK(v);
+    EXPECT_EQ(k->Type, 'P');
+    EXPECT_EQ(KeyCols(k), (std::vector<std::string>{"ORDER_ID", "CUST_ID"}));
+    // Computed again, the same key stays.
+    ASSERT_EQ(GetPK(v), 0);
+    EXPECT_EQ(CssTblPK(v), k);
+    // A view without the base key's column has no key.
+    s_CSS_IntTbl* w = Table("KQTDEMO", "CUST_CITY");
+    EXPECT_EQ(GetPK(w), CSSERR_PK_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "ViewKeysNotFound");
+    // A view that is not operational.
+    s_CSS_IntTbl* dead = Table("KQTDEMO", "DEAD_VIEW");
+    EXPECT_EQ(GetPK(dead), CSSERR_INVALID_VIEW);
+    EXPECT_STREQ(Edata().Token1, "BadViewState");
+}
+
+TEST_F(CssKeyTest, ADeletedDirectoryKeyGoesWithTheKeysOfItsViews)
+{
+    PutDirKey("LAB", "NOKEY", {"CODE"});
+    s_CSS_IntTbl* t = Table("LAB", "NOKEY");
+    s_CSS_IntTbl* v = Table("LAB", "NOKEY_V");
+    ASSERT_EQ(GetPK(v), 0);
+    EXPECT_EQ(KeyCols(CssTblPK(v)), std::vector<std::string>{"CODE"});
+    ASSERT_NE(CssTblPK(t), nullptr);
+    // A notice about a key of another creator's table changes nothing.
+    EXPECT_EQ(CSSPKDefNotify('D', "FAKE", "KQTDEMO", "NOKEY"), 0);
+    EXPECT_NE(CssTblPK(t), nullptr);
+    ASSERT_EQ(dss->DSSDelPK("FAKE", "LAB", "NOKEY"), 0);
+    EXPECT_EQ(CSSPKDefNotify('D', "FAKE", "LAB", "NOKEY"), 0);
+    EXPECT_EQ(CssTblPK(t), nullptr);
+    EXPECT_EQ(+t->PKAvail, CSS_AVAIL_UNKNOWN);
+    EXPECT_EQ(CssTblPK(v), nullptr);
+    EXPECT_EQ(+v->PKAvail, CSS_AVAIL_UNKNOWN);
+    EXPECT_EQ(tb->CacheCnt, 0);
+    // Looked up again: no key now.
+    EXPECT_EQ(GetPK(t), CSSERR_PK_NOT_FOUND);
+    // A key added for it later is found after the notice.
+    PutDirKey("LAB", "NOKEY", {"DESCR"});
+    EXPECT_EQ(GetPK(t), CSSERR_PK_NOT_FOUND);
+    EXPECT_EQ(CSSPKDefNotify('A', "FAKE", "LAB", "NOKEY"), 0);
+    ASSERT_EQ(GetPK(t), 0);
+    EXPECT_EQ(KeyCols(CssTblPK(t)), std::vector<std::string>{"DESCR"});
+    // A name never cached is no work at all.
+    EXPECT_EQ(CSSPKDefNotify('D', "FAKE", "LAB", "NEVER_SEEN_ANYWHERE"), 0);
+}
+
+TEST_F(CssKeyTest, IndexesAreChainedNewestFirstWithTheirHighKeyCount)
+{
+    s_CSS_IntTbl* t = Table("KQTDEMO", "ORDERS");
+    ASSERT_EQ(GetIdx(t), 0);
+    EXPECT_EQ(Chain(t), (std::vector<std::string>{"IX_ORD_CUST", "PK_ORDERS"}));
+    const s_CSSIntIdx* x = CssTblIdx(t);
+    EXPECT_EQ(x->NumCols, 2);
+    EXPECT_EQ(x->HighKeyCnt, 1);   // one included column
+    EXPECT_EQ(x->pNext->HighKeyCnt, 1);
+    EXPECT_EQ(+t->IdxAvail, CSS_AVAIL_YES);
+    // The key index is linked to the key the column marks built.
+    const s_CSSIntPK* k = CssTblPK(t);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->pReqIdx, x->pNext);
+    EXPECT_EQ(+k->IdxAvail, 1);
+    EXPECT_EQ(k->pName, nullptr);
+    ASSERT_EQ(GetIdx(t), 0);
+    EXPECT_EQ(Calls(44), 1);
+
+    RDB_TblDef h = Handle("KQTDEMO", "CUSTOMER");
+    struct {
+        int16_t Kind;
+        std::vector<std::string> Names;
+    } cases[] = {{' ', {"PK_CUSTOMER", "IX_CITY"}}, {'U', {"PK_CUSTOMER"}}, {'C', {"IX_CITY"}}, {'X', {}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        s_CSSIndexList* list = nullptr;
+        KQT_HRTN mem = 0;
+        ASSERT_EQ(CSSTblIndexes(&h, c.Kind, &list, &mem), 0);
+        std::vector<std::string> names;
+        for (const s_CSSIndexList* e = list; e; e = e->pNext)
+            names.push_back(e->pIndexName);
+        EXPECT_EQ(names, c.Names);
+        if (list && c.Kind == 'C') {
+            ASSERT_EQ(list->NumCols, 2);
+            EXPECT_EQ(list->Col[1].Ordering, 'D');
+            EXPECT_STREQ(list->Col[1].pColName, "NAME");
+        }
+        if (list && c.Kind == 'U') {
+            EXPECT_EQ(+list->PKIdx, 1);
+        }
+        rdb->RDBFreeMem(mem);
+    }
+    EXPECT_EQ(tb->CacheCnt, 0);
+}
+
+// The columns of CUSTOMER without their key marks.
+int16_t ColumnsWithoutMarks(int, void*, void* req, void*, int16_t)
+{
+    auto* r = static_cast<CSS_ColRec*>(req);
+    CSS_ColEle* last = nullptr;
+    for (const char* name : {"CUST_ID", "NAME", "CITY"}) {
+        void* blk = nullptr;
+        memgfloc()->MemHeapAllocEntry(r->hColHeap, static_cast<int32_t>(CssColEleBytes(0)), &blk);
+        auto* e = static_cast<CSS_ColEle*>(blk);
+        std::strcpy(e->ColName, name);
+        e->Class = 1;
+        e->Len = 10;
+        (last ? last->pNext : r->pCols) = e;
+        last = e;
+        ++r->NumCols;
+    }
+    return 0;
+}
+
+TEST_F(CssKeyTest, APrimaryKeyIndexDescribesTheKeyOfATableThatHasNone)
+{
+    ctl->Serve(static_cast<int>(CssDrvSlot(60)), ColumnsWithoutMarks);
+    s_CSS_IntTbl* t = Table("KQTDEMO", "CUSTOMER");
+    ASSERT_EQ(GetIdx(t), 0);
+    const s_CSSIntPK* k = CssTblPK(t);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Type, 'D');
+    EXPECT_EQ(KeyCols(k), std::vector<std::string>{"CUST_ID"});
+    EXPECT_EQ(k->Defer, 'N');
+    EXPECT_EQ(k->DeferInit, 'I');
+    ASSERT_NE(k->pReqIdx, nullptr);
+    EXPECT_STREQ(k->pReqIdx->pIndexName, "PK_CUSTOMER");
+    EXPECT_EQ(+k->IdxAvail, 1);
+    EXPECT_EQ(Calls(48), 0);   // no key read of its own
+}
+
+TEST_F(CssKeyTest, ATableWithoutIndexesAnswersEmptyAndOnlyTheCatalogsNoIsKept)
+{
+    s_CSS_IntTbl* t = Table("LAB", "NOKEY");
+    ctl->Script(static_cast<int>(CssDrvSlot(44)), RDB_DBMS_ERROR, 1);
+    EXPECT_EQ(GetIdx(t), RDB_DBMS_ERROR);
+    EXPECT_EQ(+t->IdxAvail, CSS_AVAIL_UNKNOWN);
+    EXPECT_EQ(CssTblIdx(t), nullptr);
+    EXPECT_EQ(GetIdx(t), CSSERR_CACHENOTFND);
+    EXPECT_EQ(+t->IdxAvail, CSS_AVAIL_NO);
+    RDB_TblDef h = Handle("LAB", "NOKEY");
+    s_CSSIndexList* list = reinterpret_cast<s_CSSIndexList*>(this);
+    KQT_HRTN mem = 7;
+    EXPECT_EQ(CSSTblIndexes(&h, ' ', &list, &mem), 0);
+    EXPECT_EQ(list, nullptr);
+    EXPECT_EQ(mem, 0u);
+    EXPECT_EQ(Calls(44), 2);
+}
+
+int16_t TooManyKeyColumns(int, void*, void* req, void*, int16_t)
+{
+    auto* r = static_cast<CSS_IdxRec*>(req);
+    void* blk = nullptr;
+    memgfloc()->MemHeapAllocEntryLong(r->hIdxHeap, static_cast<uint32_t>(CssIdxSetBytes(1)), &blk);
+    auto* e = static_cast<CSS_IdxSet*>(blk);
+    std::strcpy(e->IndexName, "IX_BAD");
+    e->NumCols = 65;
+    r->pIdx = e;
+    r->NumIdx = 1;
+    return 0;
+}
+
+TEST_F(CssKeyTest, AnIndexOfMoreColumnsThanASetHoldsFailsTheLoad)
+{
+    s_CSS_IntTbl* t = Table("LAB", "NOKEY");
+    ctl->Serve(static_cast<int>(CssDrvSlot(44)), TooManyKeyColumns);
+    EXPECT_EQ(GetIdx(t), CSSERR_CREIDXERR);
+    EXPECT_STREQ(Edata().Token1, "NumCols=65 KeyCols=0");
+    EXPECT_EQ(CssTblIdx(t), nullptr);
+    EXPECT_EQ(+t->IdxAvail, CSS_AVAIL_UNKNOWN);
+}
+
+TEST_F(CssKeyTest, AViewInheritsTheIndexesOfTheKeyColumnsItShows)
+{
+    s_CSS_IntTbl* v = Table("LAB", "ORD_KEYS");
+    ASSERT_EQ(GetIdx(v), 0);
+    std::vector<std::string> got;
+    for (const s_CSSIntIdx* x = CssTblIdx(v); x; x = x->pNext) {
+        std::string cols;
+        for (int i = 0; i < x->NumCols; ++i)
+            cols += std::string(i ? "," : "") + x->Col[i].pColName;
+        got.push_back(std::string(x->pIndexName) + "(" + cols + ")" + (x->PartialFlag ? " partial" : "") + " high=" +
+                      std::to_string(x->HighKeyCnt));
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"IX_CITY(CITY) partial high=1", "PK_CUSTOMER(CUST_ID) high=1",
+                                             "PK_ORDERS(ORDER_ID) high=1"}));
+    s_CSS_IntTbl* names = Table("LAB", "CUST_NAMES");
+    ASSERT_EQ(GetIdx(names), 0);
+    const s_CSSIntIdx* x = CssTblIdx(names);
+    ASSERT_NE(x, nullptr);
+    EXPECT_STREQ(x->pIndexName, "IX_CITY");
+    EXPECT_EQ(+x->PartialFlag, 1);
+    EXPECT_EQ(x->HighKeyCnt, 0);
+    EXPECT_EQ(x->pNext, nullptr);
+}
+
+TEST_F(CssKeyTest, DeletingATableDropsTheIndexesItsViewsComputedFromIt)
+{
+    s_CSS_IntTbl* base = Table("KQTDEMO", "CUSTOMER");
+    s_CSS_IntTbl* v = Table("LAB", "CUST_NAMES");
+    ASSERT_EQ(GetIdx(v), 0);
+    ASSERT_NE(CssTblIdx(v), nullptr);
+    EXPECT_EQ(CSSCacheDelIdx(base, nullptr), 0);
+    EXPECT_EQ(CssTblIdx(base), nullptr);
+    EXPECT_EQ(CssTblIdx(v), nullptr);
+}
+
+TEST_F(CssKeyTest, RemovingAnAliasFreesViewsAndBaseTablesInAnyOrder)
+{
+    // Views in LAB over tables in KQTDEMO, with keys and indexes computed
+    // from their base tables: the creators go one after the other, the
+    // views' (newest) first.
+    GetIdx(Table("KQTDEMO", "CUSTOMER"));
+    GetIdx(Table("KQTDEMO", "ORDERS"));
+    for (const char* v : {"ORD_KEYS", "CUST_NAMES", "NOKEY_V"}) {
+        s_CSS_IntTbl* t = Table("LAB", v);
+        GetPK(t);
+        GetIdx(t);
+    }
+    EXPECT_EQ(CSSRemoveDBAlias("FAKE"), 0);
+    EXPECT_EQ(tb->CacheCnt, 0);
+}
+
+// ---- table lists and index lists ----------------------------------------------------------
+
+std::vector<std::string> ListNames(const s_CSS_Rel_TblHdr& h)
+{
+    std::vector<std::string> out;
+    for (const s_CSSTblRelList* e = h.p1stTbl; e; e = e->pNext)
+        out.push_back(std::string(e->pTblDBAlias) + "." + e->pTblCID + "." + e->pTblName);
+    return out;
+}
+
+TEST_F(CssKeyTest, TableListsSortTableNamesDescendingAndHoldEachOnce)
+{
+    s_CSS_Rel_TblHdr h{};
+    EXPECT_EQ(CSSFindTblList(&h, "A", "C", "T1"), 0);
+    EXPECT_EQ(h.hRDBMem, 0u);
+    for (const char* t : {"T1", "T3", "T2"})
+        ASSERT_EQ(CSSAddTblList(&h, "A", "C", t), 0);
+    EXPECT_EQ(ListNames(h), (std::vector<std::string>{"A.C.T3", "A.C.T2", "A.C.T1"}));
+    ASSERT_EQ(CSSAddTblList(&h, "B", "C", "T1"), 0);
+    ASSERT_EQ(CSSAddTblList(&h, "A", "D", "T9"), 0);
+    ASSERT_EQ(CSSAddTblList(&h, "A", "C", "T2"), 0);
+    EXPECT_EQ(ListNames(h), (std::vector<std::string>{"A.C.T3", "A.C.T2", "A.C.T1", "A.D.T9", "B.C.T1"}));
+    EXPECT_EQ(h.NumEnt, 5);
+    EXPECT_EQ(CSSFindTblList(&h, "A", "D", "T9"), 1);
+    EXPECT_EQ(CSSFindTblList(&h, "A", "D", "T8"), 0);
+    EXPECT_EQ(CSSFindTblList(&h, "a", "C", "T1"), 0);
+    EXPECT_EQ(rdb->RDBFreeMem(h.hRDBMem), 0);
+}
+
+TEST_F(CssKeyTest, IndexListsLeaveOutTablesWithADirectoryKey)
+{
+    auto list = [&](int16_t excl, int16_t incl, int16_t expect = 0) {
+        s_CSSDbmsIndexList* l = nullptr;
+        KQT_HRTN mem = 0;
+        std::vector<std::string> out;
+        EXPECT_EQ(CSSIdxList("FAKE", excl, incl, &l, &mem), expect);
+        for (const s_CSSDbmsIndexList* e = l; e; e = e->pNext)
+            out.push_back(std::string(e->TableName) + "." + e->IndexName);
+        if (mem)
+            rdb->RDBFreeMem(mem);
+        return out;
+    };
+    EXPECT_EQ(list(0, 7), (std::vector<std::string>{"CUSTOMER.PK_CUSTOMER", "CUSTOMER.IX_CITY", "ORDERS.PK_ORDERS",
+                                                   "ORDERS.IX_ORD_CUST"}));
+    PutDirKey("KQTDEMO", "ORDERS", {"ORDER_ID"});
+    VymLeaks before = Leaks();
+    EXPECT_EQ(list(1, 7), (std::vector<std::string>{"CUSTOMER.PK_CUSTOMER", "CUSTOMER.IX_CITY"}));
+    EXPECT_EQ(Leaks().Heaps, before.Heaps);   // the exclusion list is given back
+    EXPECT_EQ(list(0, 0, CSSERR_INVALID_PARM), std::vector<std::string>{});
+    EXPECT_STREQ(Edata().Token1, "IncludeType");
+    EXPECT_EQ(list(8, 1, CSSERR_INVALID_PARM), std::vector<std::string>{});
+    EXPECT_STREQ(Edata().Token1, "ExcludeTable");
+    EXPECT_EQ(tb->CacheCnt, 0);
+}
+
+TEST_F(CssKeyTest, KeyListsMergeTheDirectorysKeysAfterTheDriversInOrder)
+{
+    PutDirKey("KQTDEMO", "ORDERS", {"ORDER_ID"});
+    PutDirKey("LAB", "NOKEY", {"CODE"});
+    PutDirKey("KQTDEMO", "AAA", {"X"});
+    struct {
+        int16_t Type;
+        std::vector<std::string> Names;
+    } cases[] = {
+        {1, {"KQTDEMO.CUSTOMER:D", "KQTDEMO.ORDERS:D", "LAB.DOCS:D", "SALES.REGION:D"}},
+        {2, {"KQTDEMO.AAA:P", "KQTDEMO.ORDERS:P", "LAB.NOKEY:P"}},
+        {3,
+         {"KQTDEMO.AAA:P", "KQTDEMO.CUSTOMER:D", "KQTDEMO.ORDERS:D", "KQTDEMO.ORDERS:P", "LAB.DOCS:D", "LAB.NOKEY:P",
+          "SALES.REGION:D"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        s_CSSPKList* l = nullptr;
+        KQT_HRTN mem = 0;
+        ASSERT_EQ(CSSPKList("FAKE", "%", "%", c.Type, &l, &mem), 0);
+        std::vector<std::string> names;
+        for (const s_CSSPKList* e = l; e; e = e->pNext)
+            names.push_back(std::string(e->CreatorID) + "." + e->TableName + ":" + static_cast<char>(e->Type));
+        EXPECT_EQ(names, c.Names);
+        if (c.Type == 2) {
+            EXPECT_STREQ(l->Description, "key of AAA");
+        }
+        rdb->RDBFreeMem(mem);
+    }
+    s_CSSPKList* l = nullptr;
+    KQT_HRTN mem = 0;
+    EXPECT_EQ(CSSPKList("FAKE", "", "%", 1, &l, &mem), CSSERR_INVALID_PARM);
+    EXPECT_STREQ(Edata().Token1, "CreatorID");
+    EXPECT_EQ(CSSPKList("FAKE", "%", "%", 4, &l, &mem), CSSERR_INVALID_PARM);
+    EXPECT_STREQ(Edata().Token1, "PKType");
+    EXPECT_EQ(CSSPKList("NOSUCH", "%", "%", 1, &l, &mem), CSSERR_DBALIAS_UNKNOWN);
+    EXPECT_EQ(Edata().AuxCode, CSSERR_DBALIAS_UNKNOWN);
+    EXPECT_EQ(tb->CacheCnt, 0);
+}
+
+}  // namespace
