@@ -9,6 +9,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -99,6 +100,31 @@ TEST_P(OdbcCli, CatalogTables)
     const std::string c = Cid();
     EXPECT_EQ(rows, (std::set<std::string>{c + "\torders\tTABLE", c + "\torder_lines\tTABLE",
                                            c + "\torder_totals\tVIEW"}));
+}
+
+// `vym catalog columns`, `keys` and `indexes` on an ODBC alias of either database.
+TEST_P(OdbcCli, CatalogColumnsKeysIndexes)
+{
+    const std::string table = std::string(Cid()) + ".order_lines";
+    CliRun r = RunVym(home_, "catalog columns ODB " + table + " --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    std::istringstream cols(r.Output);
+    std::string line;
+    std::vector<std::string> names;
+    std::getline(cols, line);   // header
+    while (std::getline(cols, line))
+        names.push_back(line.substr(0, line.find('\t')));
+    EXPECT_EQ(names, (std::vector<std::string>{"order_id", "line_no", "item_no", "qty", "amount"})) << r.Output;
+
+    r = RunVym(home_, "catalog keys ODB " + table + " --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "\n1\torder_id\t")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "\n2\tline_no\t")) << r.Output;
+
+    r = RunVym(home_, "catalog indexes ODB " + table + " --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "\norder_lines_item\tNO\titem_no ASC\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "\tYES\torder_id ASC,line_no ASC\n")) << r.Output;
 }
 
 }  // namespace
