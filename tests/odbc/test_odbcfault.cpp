@@ -230,3 +230,40 @@ TEST_P(OdbcFault, FailedLoadsLeaveNothingCached)
 }
 
 }  // namespace
+
+namespace {
+
+// The traces of a member: its entry with the names, "Success" on the way
+// out; a failure's "MyRet=%hd" and "Error Exit"; a not-found answer without
+// an error trace.
+TEST_P(OdbcFault, MemberTraces)
+{
+    CachedTbl("orders");
+    CachedTbl("zzxq");
+    VymSetTraceMask(KQT_COMP_CSS, 0x3);
+    VymTrcCapture(1);
+    CSS_ColRec req{};
+    ASSERT_EQ(LoadColumns("orders", &req), 0);
+    const std::string names = std::string("ODB.") + Cid() + ".orders";
+    EXPECT_EQ(CountTrace("STDE", names, "CSSODBCV0210GCol"), 1);
+    EXPECT_EQ(CountTrace("STDX", "Success", "CSSODBCV0210GCol"), 1);
+
+    VymTrcClear();
+    OdbcShimFail("SQLFetch", 1);
+    EXPECT_EQ(LoadColumns("orders", &req), RDB_DBMS_ERROR);
+    EXPECT_EQ(CountTrace("STDX", "MyRet=7500", "CSSODBCV0210GCol"), 1);
+    EXPECT_EQ(CountTrace("EXCP", "Error Exit", "CSSODBCV0210GCol"), 1);
+
+    VymTrcClear();
+    CSS_IdxRec idx{};
+    idx.pTbl = CachedTbl("zzxq");
+    idx.hIdxHeap = Heap();
+    EXPECT_EQ(Vec()->pCssGetIdxRec(CtlgConn(), &idx), CSSERR_CACHENOTFND);
+    EXPECT_EQ(CountTrace("STDX", "MyRet=7071", "CSSODBCV0210GIdx"), 1);
+    EXPECT_EQ(CountTrace("EXCP", "Error Exit", "CSSODBCV0210GIdx"), 0);
+    VymTrcCapture(0);
+    VymTrcClear();
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+}
+
+}  // namespace
