@@ -184,8 +184,10 @@ int16_t CsoFailTail(CsoCall& c, int16_t rc, int32_t line)
 void CsoName(char* out, const char* text, SQLLEN len)
 {
     size_t n = 0;
-    if (len > 0)
+    if (len >= 0)
         n = std::min<size_t>(static_cast<size_t>(len), CSO_NAME - 1);
+    else if (len == SQL_NO_TOTAL)
+        n = CSO_NAME - 1;
     // The driver may report the full length of a name it cut to the buffer.
     n = strnlen(text, n);
     std::memcpy(out, text, n);
