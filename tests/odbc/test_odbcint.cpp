@@ -146,4 +146,107 @@ TEST_F(OdbcInt, SearchPatternEscaping)
     EXPECT_STREQ(tbl, "t\\_u");
 }
 
+// The type and length rules over scripted SQLColumns rows.
+TEST_F(OdbcInt, ColumnTypeRules)
+{
+    struct Case {
+        const char* What;
+        int16_t Type;
+        int32_t Length, Precision;
+        int16_t Scale;
+        bool ScaleNull;
+        int DataType, Class, DBMSIntType, Len, DBMSLen, Prec, Scl, Signed, Searchable, Lob;
+    };
+    const Case cases[] = {
+        {"VARCHAR 40000", 12, 40000, 40000, 0, true, 4, 3, 12, 32767, 40000, 0, 0, 0, 1, 0},
+        {"CHAR in two-byte units", 1, 20, 10, 0, true, 2, 1, 1, 10, 10, 0, 0, 0, 1, 0},
+        {"CHAR by its length", 1, 10, 10, 0, true, 2, 1, 1, 10, 10, 0, 0, 0, 1, 0},
+        {"LONG VARCHAR", -1, 65535, 65535, 0, true, 70, 9, -1, 32, 65535, 0, 0, 0, 0, 1},
+        {"DECIMAL(10,2)", 3, 12, 10, 2, false, 28, 6, 3, 12, 12, 10, 2, 1, 1, 0},
+        {"DECIMAL, NULL scale", 3, 12, 10, 0, true, 28, 6, 3, 12, 12, 10, 0, 1, 1, 0},
+        {"TINYINT", -6, 1, 3, 0, true, 20, 6, -6, 1, 1, 0, 0, 0, 1, 0},
+        {"BIGINT 19", -5, 8, 19, 0, true, 29, 6, -5, 20, 8, 0, 0, 1, 1, 0},
+        {"TIMESTAMP", 11, 16, 26, 0, true, 43, 7, 11, 16, 16, 26, 0, 0, 1, 0},
+        {"DATE", 9, 10, 10, 0, true, 40, 7, 9, 6, 10, 0, 0, 0, 1, 0},
+        {"VARBINARY: its first row", -3, 100, 100, 0, true, 8, 4, -3, 100, 100, 0, 0, 0, 1, 0},
+        {"unknown type -8", -8, 10, 10, 0, true, 199, 99, 0, 10, 10, 0, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        CSS_ODBC_ColRec row{};
+        std::snprintf(row.ColName, sizeof row.ColName, "col");
+        row.ColNameLen = 3;
+        row.DataType = c.Type;
+        row.Length = c.Length;
+        row.Precision = c.Precision;
+        row.PrecisionLen = 4;
+        row.Scale = c.Scale;
+        row.ScaleLen = c.ScaleNull ? SQL_NULL_DATA : 2;
+        row.Nulls = SQL_NULLABLE_UNKNOWN;
+        CSS_ColEle e{};
+        CSS_ColRec req{};
+        CsoFillColumn(&e, row, &req, 7);
+        EXPECT_EQ(e.DataType, c.DataType);
+        EXPECT_EQ(e.Class, c.Class);
+        EXPECT_EQ(e.DBMSIntType, c.DBMSIntType);
+        EXPECT_EQ(e.Len, c.Len);
+        EXPECT_EQ(e.DBMSLen, c.DBMSLen);
+        EXPECT_EQ(e.Precision, c.Prec);
+        EXPECT_EQ(e.Scale, c.Scl);
+        EXPECT_EQ(e.Signed, c.Signed);
+        EXPECT_EQ(e.Searchable, c.Searchable);
+        EXPECT_EQ(req.LobColSeq, c.Lob);
+        EXPECT_EQ(e.Nullable, 0);   // SQL_NULLABLE_UNKNOWN
+        EXPECT_EQ(e.ColNo, 7);
+        EXPECT_STREQ(e.ColName, "col");
+        EXPECT_EQ(e.Updatable & e.Insertable & e.Orderable & e.UtypeText, 1);
+    }
+}
+
+// TABLE_TYPE decides the kind: exact texts only, case included.
+TEST_F(OdbcInt, TableTypeRules)
+{
+    const struct {
+        const char* Type;
+        char Kind;
+        int Changeable;
+        int RowCountAvail;
+    } cases[] = {
+        {"TABLE", 'T', 1, CSS_AVAIL_UNKNOWN},
+        {"SYSTEM TABLE", 'T', 0, CSS_AVAIL_UNKNOWN},
+        {"VIEW", 'V', 1, CSS_AVAIL_NO},
+        {"view", 0, 0, CSS_AVAIL_UNKNOWN},
+        {"SYNONYM", 0, 0, CSS_AVAIL_UNKNOWN},
+    };
+    s_RDBConnAttr noPos{};
+    noPos.PositionedUpd = 'N';
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        CSS_ODBC_ObjRec row{};
+        std::snprintf(row.Type, sizeof row.Type, "%s", c.Type);
+        CSS_ObjRec obj{};
+        CSS_TblRec req{};
+        req.pBldObj = &obj;
+        CsoSetTableKind(&req, row, &noPos);
+        EXPECT_EQ(obj.Type, c.Kind);
+        EXPECT_EQ(req.Type, c.Kind);
+        EXPECT_EQ(req.Updatable, c.Changeable);
+        EXPECT_EQ(req.Deletable, c.Changeable);
+        EXPECT_EQ(req.RowCountAvail, c.RowCountAvail);
+        EXPECT_EQ(req.PosUpdDel, 0);
+    }
+    s_RDBConnAttr pos{};
+    pos.PositionedUpd = 'Y';
+    CSS_ODBC_ObjRec row{};
+    std::snprintf(row.Type, sizeof row.Type, "TABLE");
+    CSS_ObjRec obj{};
+    CSS_TblRec req{};
+    req.pBldObj = &obj;
+    CsoSetTableKind(&req, row, &pos);
+    EXPECT_EQ(req.PosUpdDel, 1);
+    EXPECT_EQ(req.Status, 'V');
+    EXPECT_EQ(req.TrigCntAvail, CSS_AVAIL_YES);
+    EXPECT_EQ(req.LabelAvail, CSS_AVAIL_NO);
+}
+
 }  // namespace

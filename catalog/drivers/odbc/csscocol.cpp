@@ -38,8 +38,9 @@ const s_CSSInt_DBMS_DataType* TypeRow(int16_t odbcType)
     return t;
 }
 
-// One result row of SQLColumns as a column element.
-void FillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_t colNo)
+}  // namespace
+
+void CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_t colNo)
 {
     const s_CSSInt_DBMS_DataType* t = TypeRow(r.DataType);
     e->Class = t->DClass;
@@ -88,8 +89,6 @@ void FillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_
     CsoName(e->ColName, r.ColName, r.ColNameLen);
 }
 
-}  // namespace
-
 int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 {
     CsoCall c(kModule, "CSSODBCV0210GCol", "BaseCols Failure", hCtlgConn);
@@ -134,7 +133,7 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
             !mem)
             return CsoNoElement(c, KQT_FAILED, __LINE__, "GetColEle Cid=%s,Tbl=%s", cid, tbl->pTblName);
         auto* e = static_cast<CSS_ColEle*>(mem);
-        FillColumn(e, row, pBCol, static_cast<int16_t>(count + 1));
+        CsoFillColumn(e, row, pBCol, static_cast<int16_t>(count + 1));
         *next = e;
         next = &e->pNext;
         ++count;

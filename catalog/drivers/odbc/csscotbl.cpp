@@ -18,10 +18,8 @@ bool CsoBindObjRec(CsoCall& c, int i, CSS_ODBC_ObjRec& r)
            CsoBind(c, i, 5, SQL_C_CHAR, r.Desc, sizeof r.Desc, &r.DescLen);
 }
 
-namespace {
-
-// Sets the row count states of a table request from its TABLE_TYPE.
-void SetTableKind(CSS_TblRec* t, const CSS_ODBC_ObjRec& row, s_RDBConnAttr* attr)
+// The kind, flags and attribute states of a table request from its TABLE_TYPE.
+void CsoSetTableKind(CSS_TblRec* t, const CSS_ODBC_ObjRec& row, s_RDBConnAttr* attr)
 {
     CSS_ObjRec* o = t->pBldObj;
     size_t typeLen = strnlen(row.Type, sizeof row.Type);
@@ -43,8 +41,6 @@ void SetTableKind(CSS_TblRec* t, const CSS_ODBC_ObjRec& row, s_RDBConnAttr* attr
     if (attr && attr->PositionedUpd != 'N')
         t->PosUpdDel = 1;
 }
-
-}  // namespace
 
 int16_t CSSODBCV0210GTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
 {
@@ -81,7 +77,7 @@ int16_t CSSODBCV0210GTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
     if (owner)
         std::snprintf(pBTbl->CName, sizeof pBTbl->CName, "%s", cid);
     std::snprintf(pBTbl->TName, sizeof pBTbl->TName, "%s", o->OName);
-    SetTableKind(pBTbl, row, c.Attr());
+    CsoSetTableKind(pBTbl, row, c.Attr());
     return CsoSuccess(c, __LINE__);
 }
 

@@ -165,6 +165,11 @@ inline SQLCHAR* CsoArg(const char* s) { return reinterpret_cast<SQLCHAR*>(const_
 bool CsoBindObjRec(CsoCall& c, int i, CSS_ODBC_ObjRec& r);
 bool CsoBindObjExp(CsoCall& c, int i, CSS_ODBC_ObjExp& r);
 
+// One row of SQLColumns as a column element of the request (csscocol).
+void CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_t colNo);
+// The kind, flags and states of a table request from its TABLE_TYPE (csscotbl).
+void CsoSetTableKind(CSS_TblRec* t, const CSS_ODBC_ObjRec& row, s_RDBConnAttr* attr);
+
 // The catalog services anchor (null while catalog services is not started).
 CSS_DescBlk* CsoAnchor();
 
