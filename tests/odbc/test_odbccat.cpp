@@ -223,8 +223,14 @@ TEST_P(OdbcCatalog, ColumnsHaveTheirGenericTypes)
         {"items", "price", pg ? 28 : 25, 6, pg ? 12 : 10, pg ? 10 : 0, pg ? 2 : 0, 0},
         {"items", "weight", 29, 6, 20, 0, 0, 1},
         {"items", "notes", 70, 9, 32, 0, 0, 1},
+        {"orders", "order_id", 22, 6, pg ? 4 : 10, 0, 0, 0},
+        {"orders", "cust_id", 22, 6, pg ? 4 : 10, 0, 0, 0},
         {"orders", "ordered", 43, 7, 16, -1, 0, 0},
+        {"orders", "total", pg ? 28 : 25, 6, pg ? 14 : 12, pg ? 12 : 0, pg ? 2 : 0, 1},
+        {"order_lines", "order_id", 22, 6, pg ? 4 : 10, 0, 0, 0},
         {"order_lines", "line_no", 21, 6, pg ? 2 : 6, 0, 0, 0},
+        {"order_lines", "item_no", pg ? 2 : 4, pg ? 1 : 3, pg ? 32 : 8, 0, 0, 0},
+        {"order_lines", "qty", 22, 6, pg ? 4 : 10, 0, 0, 0},
         {"order_lines", "amount", pg ? 28 : 25, 6, pg ? 14 : 12, pg ? 12 : 0, pg ? 2 : 0, 0},
     };
     std::map<std::string, std::vector<ColSeen>> cols;
@@ -244,8 +250,11 @@ TEST_P(OdbcCatalog, ColumnsHaveTheirGenericTypes)
         EXPECT_EQ(c->Nullable, w.Nullable);
         EXPECT_EQ(c->Signed, c->Class == 6 && c->DataType != 20);
     }
-    // Columns in the table's order, numbered from 1.
+    // Every column of the tables was checked, in the table's order.
     EXPECT_EQ(Names(cols["customers"]), "cust_id,name,city,referred_by,since");
+    EXPECT_EQ(Names(cols["items"]), "item_no,descr,price,weight,notes");
+    EXPECT_EQ(Names(cols["orders"]), "order_id,cust_id,ordered,total");
+    EXPECT_EQ(Names(cols["order_lines"]), "order_id,line_no,item_no,qty,amount");
     EXPECT_EQ(Names(Columns("order_totals")), "order_id,cust_id,amount");
 }
 
