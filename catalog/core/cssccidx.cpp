@@ -466,6 +466,11 @@ int16_t CSSGetTblIdx(s_CSS_IntTbl* pTbl)
     if (Cached(pTbl, tb))
         return Success(fr, kGetSite, __LINE__);
     if (pTbl->Type != 'V') {
+        // Looked at again under the load mutex: another thread may have
+        // loaded them meanwhile.
+        std::lock_guard<std::recursive_mutex> load(CssLoadMutex(pTbl->pCID));
+        if (Cached(pTbl, tb))
+            return Success(fr, kGetSite, __LINE__);
         int16_t rc = CSSCacheAddIdx(pTbl);
         if (rc == CSSERR_CACHENOTFND) {
             // Only the catalog's "no index" is kept as the table's state.

@@ -366,6 +366,39 @@ TEST_F(CssKeyTest, RemovingAnAliasFreesViewsAndBaseTablesInAnyOrder)
     EXPECT_EQ(tb->CacheCnt, 0);
 }
 
+TEST_F(CssKeyTest, ThreadsAskingForOneTablesKeysIndexesAndAttributesLoadEachOnce)
+{
+    RDB_TblDef h = Handle("KQTDEMO", "CUSTOMER");
+    constexpr int kThreads = 8;
+    Meeting start(kThreads);
+    Threads(kThreads, [&](int i) {
+        RDB_TblDef mine = h;
+        start.Arrive();
+        s_CSSPK pk{};
+        EXPECT_EQ(CSSTblPK(&mine, &pk, i % 2), 0);
+        EXPECT_EQ(pk.NumCols, 1);
+        s_CSSIndexList* list = nullptr;
+        KQT_HRTN mem = 0;
+        EXPECT_EQ(CSSTblIndexes(&mine, ' ', &list, &mem), 0);
+        EXPECT_NE(list, nullptr);
+        rdb->RDBFreeMem(mem);
+        s_CSSColAttrReq q{};
+        CssSetColReqWord(&q, (1u << 0) | (1u << 10) | (1u << 12));
+        s_CSSColAttr* attr = nullptr;
+        EXPECT_EQ(CSSColAttr(&mine, &q, &attr, &mem), 0);
+        rdb->RDBFreeMem(mem);
+        RDB_ColList* cols = nullptr;
+        EXPECT_EQ(CSSTblCols(&mine, &cols, &mem), 0);
+        rdb->RDBFreeMem(mem);
+    });
+    EXPECT_EQ(Calls(60), 1);
+    EXPECT_EQ(Calls(44), 1);
+    EXPECT_EQ(Calls(64), 1);
+    EXPECT_LE(Calls(48), 1);
+    EXPECT_EQ(Chain(static_cast<s_CSS_IntObj*>(h.pCacheObj)->pTbl),
+              (std::vector<std::string>{"IX_CITY", "PK_CUSTOMER"}));
+}
+
 // ---- table lists and index lists ----------------------------------------------------------
 
 std::vector<std::string> ListNames(const s_CSS_Rel_TblHdr& h)
