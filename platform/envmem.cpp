@@ -5,6 +5,7 @@
 
 #include "envint.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +21,9 @@ namespace {
 
 constexpr size_t kAlign = 16;
 constexpr size_t kChunkSize = 64 * 1024;
+// A heap's first chunk; each further one doubles up to kChunkSize, so that the
+// many small heaps (return memory of one answer) do not zero 64 KB each.
+constexpr size_t kFirstChunk = 4 * 1024;
 // Entries larger than this get a block of their own, so a chunk never wastes
 // more than a quarter of its space.
 constexpr size_t kLargeEntry = kChunkSize / 4;
@@ -84,6 +88,7 @@ struct WorkHeap : MemObj {
     std::vector<void*> blocks;   // chunks and large entries
     char* next = nullptr;        // free space of the current chunk
     size_t left = 0;
+    size_t chunkSize = kFirstChunk;   // size of the next chunk
 
     ~WorkHeap() override
     {
@@ -98,11 +103,13 @@ struct WorkHeap : MemObj {
         if (need > kLargeEntry)
             return Keep(ZeroAlloc(need));
         if (need > left) {
-            char* chunk = static_cast<char*>(Keep(ZeroAlloc(kChunkSize)));
+            size_t size = std::max(chunkSize, need);
+            char* chunk = static_cast<char*>(Keep(ZeroAlloc(size)));
             if (!chunk)
                 return nullptr;
             next = chunk;
-            left = kChunkSize;
+            left = size;
+            chunkSize = std::min(chunkSize * 2, kChunkSize);
         }
         void* p = next;
         next += need;

@@ -1,6 +1,7 @@
 // vym - the host program: opens the environment's home, starts the
 // environment, shows what it loaded and shuts it down again.
 #include "vymcli.h"
+#include "vymdemo.h"
 #include "dssvec.h"
 #include "rdbvec.h"
 #include "vymhost.h"
@@ -317,6 +318,8 @@ static int CmdDemo(const std::string& home)
     }
     if (rc == kExitOk)
         rc = DemoDatabase(root);
+    if (rc == kExitOk)
+        rc = DemoOrderEntry(root);
     VymEnvStop();
     std::printf("environment stopped\n");
     return rc;

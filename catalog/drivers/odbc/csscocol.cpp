@@ -1,0 +1,165 @@
+// csscocol - the ODBC catalog driver's column members: CSSODBCV0210GCol (the
+// columns of one table through SQLColumns, typed through catalog services'
+// ODBC data type table) and CSSODBCV0210ECol (no extended attributes).
+#include "cssoint.h"
+
+namespace {
+
+constexpr char kModule[] = "csscocol";
+constexpr int32_t kMaxLen = 32767;
+
+bool BindColRec(CsoCall& c, CSS_ODBC_ColRec& r)
+{
+    return CsoBind(c, 0, 1, SQL_C_CHAR, r.Qual, sizeof r.Qual, &r.QualLen) &&
+           CsoBind(c, 0, 2, SQL_C_CHAR, r.Cid, sizeof r.Cid, &r.CidLen) &&
+           CsoBind(c, 0, 3, SQL_C_CHAR, r.Name, sizeof r.Name, &r.NameLen) &&
+           CsoBind(c, 0, 4, SQL_C_CHAR, r.ColName, sizeof r.ColName, &r.ColNameLen) &&
+           CsoBind(c, 0, 6, SQL_C_CHAR, r.DataName, sizeof r.DataName, &r.DataNameLen) &&
+           CsoBind(c, 0, 12, SQL_C_CHAR, r.Desc, sizeof r.Desc, &r.DescLen) &&
+           CsoBind(c, 0, 5, SQL_C_SSHORT, &r.DataType, sizeof r.DataType, &r.DataTypeLen) &&
+           CsoBind(c, 0, 8, SQL_C_SLONG, &r.Length, sizeof r.Length, &r.LengthLen) &&
+           CsoBind(c, 0, 7, SQL_C_SLONG, &r.Precision, sizeof r.Precision, &r.PrecisionLen) &&
+           CsoBind(c, 0, 9, SQL_C_SSHORT, &r.Scale, sizeof r.Scale, &r.ScaleLen) &&
+           CsoBind(c, 0, 10, SQL_C_SSHORT, &r.Radix, sizeof r.Radix, &r.RadixLen) &&
+           CsoBind(c, 0, 11, SQL_C_SSHORT, &r.Nulls, sizeof r.Nulls, &r.NullsLen);
+}
+
+// The first row of the ODBC data type table with this ODBC type, or its end row.
+const s_CSSInt_DBMS_DataType* TypeRow(int16_t odbcType)
+{
+    static const s_CSSInt_DBMS_DataType kNone{"", 99, 199, 0, 0, 0};
+    CSS_DescBlk* a = CsoAnchor();
+    const s_CSSInt_DBMS_DataType* t = a ? a->pDTablesDbms[DBMSDLLVER_ODBC] : nullptr;
+    if (!t)
+        return &kNone;
+    for (; t->DName[0]; ++t)
+        if (t->ICode == odbcType)
+            return t;
+    return t;
+}
+
+}  // namespace
+
+void CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_t colNo)
+{
+    const s_CSSInt_DBMS_DataType* t = TypeRow(r.DataType);
+    e->Class = t->DClass;
+    e->DataType = t->DCode;
+    e->DBMSIntType = t->ICode;
+    e->Signed = e->Class == 6 && e->DataType != RDB_DT_TINYINT;
+    // Lengths: a character column counted in two-byte units, a LOB, anything else.
+    if ((e->Class == 1 || e->Class == 3) && r.Length == 2 * r.Precision) {
+        e->DBMSLen = r.Precision;
+        e->Len = std::min(r.Precision, kMaxLen);
+    } else if (e->Class == 9) {
+        e->DBMSLen = r.Length;
+        e->Len = 32;
+        req->LobColSeq = 1;
+    } else {
+        e->DBMSLen = r.Length;
+        e->Len = std::min(r.Length, kMaxLen);
+    }
+    if (e->DBMSIntType == SQL_NUMERIC || e->DBMSIntType == SQL_DECIMAL) {
+        if (r.PrecisionLen > 0)
+            e->Precision = static_cast<int16_t>(r.Precision);
+        if (r.ScaleLen > 0)
+            e->Scale = r.Scale;
+    }
+    switch (e->DataType) {
+    case RDB_DT_DECIMAL: e->Len = r.Precision + 2; break;
+    case RDB_DT_BIGINT: e->Len = r.Precision + 1; break;
+    case RDB_DT_DATE:
+    case RDB_DT_TIME: e->Len = 6; break;
+    case RDB_DT_TIMESTAMP:
+        e->Len = 16;
+        if (r.PrecisionLen > 0)
+            e->Precision = static_cast<int16_t>(r.Precision);
+        break;
+    default: break;
+    }
+    e->Nullable = r.NullsLen != SQL_NULL_DATA && r.Nulls == SQL_NULLABLE;
+    // What ODBC cannot tell.
+    e->UtypeText = 1;
+    e->Searchable = e->Class != 9;
+    e->Orderable = e->Insertable = e->Updatable = 1;
+    req->UserTypeAvail = req->LabelAvail = req->AutoUpdateAvail = CSS_AVAIL_NO;
+    req->SearchableAvail = req->OrderableAvail = req->MustInsertAvail = CSS_AVAIL_NO;
+    req->InsertableAvail = req->UpdatableAvail = CSS_AVAIL_NO;
+    e->ColNo = colNo;
+    CsoName(e->ColName, r.ColName, r.ColNameLen);
+}
+
+int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
+{
+    CsoCall c(kModule, "CSSODBCV0210GCol", "BaseCols Failure", hCtlgConn);
+    s_CSS_IntTbl* tbl = pBCol->pTbl;
+    s_CSS_IntObj* obj = tbl->pObj;
+    const char* alias = obj->pDBAlias && obj->pDBAlias->pName ? obj->pDBAlias->pName : "";
+    const char* cid = obj->pCID && obj->pCID->pCIDName ? obj->pCID->pCIDName : "";
+    CsoEntry(c, __LINE__, "%s.%s.%s", alias, cid, obj->pObjName);
+    if (CsoOpen(c, 0))
+        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
+
+    // Oracle Lite's own driver takes the names unescaped.
+    char owner[CSO_NAME], table[CSO_NAME];
+    if (std::strstr(c.Cb->DBMSName, "Oracle Lite") && std::strcmp(c.Cb->DriverName, "POLITE.DLL") == 0) {
+        std::snprintf(owner, sizeof owner, "%s", cid);
+        std::snprintf(table, sizeof table, "%s", obj->pObjName);
+    } else {
+        CSSODBCV0210SrchPat(hCtlgConn, cid, owner, obj->pObjName, table);
+    }
+    bool own = c.OwnerAllowed();
+    c.Step = CSO_COLUMNS;
+    if (!CsoOk(SQLColumns(c.Stmt[0], nullptr, 0, own ? CsoArg(owner) : nullptr, own ? CsoLen(owner) : 0,
+                          CsoArg(table), CsoLen(table), nullptr, 0)))
+        return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_COLUMNS), __LINE__);
+    CSS_ODBC_ColRec row{};
+    if (!BindColRec(c, row))
+        return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_BINDCOL), __LINE__);
+
+    int16_t count = 0;
+    CSS_ColEle** next = &pBCol->pCols;
+    for (;;) {
+        c.Step = CSO_FETCH;
+        SQLRETURN r = SQLFetch(c.Stmt[0]);
+        if (r == SQL_NO_DATA)
+            break;
+        if (!CsoOk(r))
+            return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_FETCH), __LINE__);
+        if (count == INT16_MAX)
+            return CsoRefuse(c, CSSERR_CRECOLERR, __LINE__, "Cols>%d Tbl=%s", INT16_MAX, tbl->pTblName);
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntry(pBCol->hColHeap, static_cast<int32_t>(CssColEleBytes(0)), &mem) != 0 ||
+            !mem)
+            return CsoNoElement(c, KQT_FAILED, __LINE__, "GetColEle Cid=%s,Tbl=%s", cid, tbl->pTblName);
+        auto* e = static_cast<CSS_ColEle*>(mem);
+        CsoFillColumn(e, row, pBCol, static_cast<int16_t>(count + 1));
+        *next = e;
+        next = &e->pNext;
+        ++count;
+        row = CSS_ODBC_ColRec{};
+    }
+    if (count == 0)
+        return CsoNotFound(c, true, __LINE__, "Cid=%s,Tbl=%s", cid, tbl->pTblName);
+    pBCol->NumCols = count;
+    if (CsoDrop(c, 0))
+        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
+    return CsoSuccess(c, __LINE__);
+}
+
+int16_t CSSODBCV0210ECol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
+{
+    CsoCall c(kModule, "CSSODBCV0210ECol", "ExtCols Failure", hCtlgConn);
+    s_CSS_IntObj* obj = pBCol->pTbl->pObj;
+    CsoEntry(c, __LINE__, "%s.%s.%s", obj->pDBAlias && obj->pDBAlias->pName ? obj->pDBAlias->pName : "",
+             obj->pCID && obj->pCID->pCIDName ? obj->pCID->pCIDName : "", obj->pObjName);
+    pBCol->NumCols = 0;
+    ENV_ThrdDesc* td = c.Td();
+    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
+    KqtSetToken(td->Edata.Token1, "ODBC Driver Extended Cols");
+    td->Edata.ErrCompId = KQT_COMP_CSS;
+    td->Edata.RetCode = CSSERR_INFO_UNAVAIL;
+    if (KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, c.Site, "STDX", __LINE__, "Success");
+    return c.Fr.Result(CSSERR_INFO_UNAVAIL);
+}

@@ -1,0 +1,363 @@
+// csscoerr - the ODBC catalog driver's conventions shared by every member
+// (frame, statements, exits), the collection of ODBC diagnostics into the
+// thread's RDB_ThrdBlk (CSSODBCV0210Err), and the members that do nothing.
+#include "cssoint.h"
+
+#include <cstdio>
+
+const char* const APIErr[13] = {
+    "SQLAllocStmt",     "SQLFreeStmt", "SQLSetStmtOption",  "SQLBindCol",    "SQLFetch",
+    "SQLExtendedFetch", "SQLColumns",  "SQLSpecialColumns", "SQLTables",     "SQLStatistics",
+    "SQLPrimaryKeys",   "SQLForeignKeys", "SQLNumResultCols",
+};
+
+
+namespace {
+const KqtSite kErrSite{KQT_COMP_CSS, "csscoerr", "CSSODBCV0210Err"};
+}
+
+CSS_DescBlk* CsoAnchor()
+{
+    void* anchor = nullptr;
+    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &anchor);
+    return static_cast<CSS_DescBlk*>(anchor);
+}
+
+CsoCall::CsoCall(const char* module, const char* func, const char* title, s_RDBConnCB* conn)
+    : Site{KQT_COMP_CSS, module, func}, Title(title), Conn(conn),
+      Cb(conn ? static_cast<s_DSQLOD_CONNCB*>(conn->pDBMSControlArea) : nullptr)
+{
+}
+
+bool CsoOk(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
+
+void CsoEntry(CsoCall& c, int32_t line, const char* fmt, ...)
+{
+    if (!KqtTrcEntryOn(&c.Fr.f))
+        return;
+    char text[KQT_WORKBUFF_LEN];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    KqtTrc(&c.Fr.f, c.Site, "STDE", line, "%s", text);
+}
+
+int16_t CsoOdbcFail(CsoCall& c, int i, int16_t step)
+{
+    c.FailStmt = i;
+    CSSODBCV0210Err(c.Conn, c.Cb, c.Stmt[i], step);
+    return RDB_DBMS_ERROR;
+}
+
+int16_t CsoOpen(CsoCall& c, int i)
+{
+    c.Step = CSO_ALLOCSTMT;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (SQLAllocStmt(static_cast<SQLHDBC>(c.Cb->hdbc), &st) != SQL_SUCCESS) {
+        // The statement handle is still null: SQLError reports the connection's diagnostics.
+        c.Stmt[i] = SQL_NULL_HSTMT;
+        return CsoOdbcFail(c, i, CSO_ALLOCSTMT);
+    }
+    c.Stmt[i] = st;
+    c.Step = CSO_SETSTMTOPTION;
+    if (!CsoOk(SQLSetStmtOption(st, SQL_CONCURRENCY, SQL_CONCUR_READ_ONLY)) ||
+        !CsoOk(SQLSetStmtOption(st, SQL_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY)))
+        return CsoOdbcFail(c, i, CSO_SETSTMTOPTION);
+    return 0;
+}
+
+int16_t CsoDrop(CsoCall& c, int i)
+{
+    if (c.Stmt[i] == SQL_NULL_HSTMT)
+        return 0;
+    c.Step = CSO_FREESTMT;
+    if (SQLFreeStmt(c.Stmt[i], SQL_DROP) != SQL_SUCCESS)
+        return CsoOdbcFail(c, i, CSO_FREESTMT);
+    c.Stmt[i] = SQL_NULL_HSTMT;
+    return 0;
+}
+
+int16_t CsoClose(CsoCall& c, int i)
+{
+    c.Step = CSO_FREESTMT;
+    if (SQLFreeStmt(c.Stmt[i], SQL_CLOSE) != SQL_SUCCESS)
+        return CsoOdbcFail(c, i, CSO_FREESTMT);
+    return 0;
+}
+
+bool CsoBind(CsoCall& c, int i, SQLUSMALLINT col, SQLSMALLINT ctype, void* buf, SQLLEN width, SQLLEN* ind)
+{
+    c.Step = CSO_BINDCOL;
+    return CsoOk(SQLBindCol(c.Stmt[i], col, ctype, buf, width, ind));
+}
+
+// Drops every statement still held, once each, whatever the driver answers.
+static void DropAll(CsoCall& c)
+{
+    for (SQLHSTMT& st : c.Stmt) {
+        if (st != SQL_NULL_HSTMT)
+            SQLFreeStmt(st, SQL_DROP);
+        st = SQL_NULL_HSTMT;
+    }
+}
+
+static void SetCodes(ENV_ThrdDesc* td, int16_t rc)
+{
+    td->Edata.ErrCompId = KQT_COMP_CSS;
+    td->Edata.RetCode = rc;
+}
+
+int16_t CsoSuccess(CsoCall& c, int32_t line)
+{
+    if (KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "Success");
+    return c.Fr.Result(0);
+}
+
+int16_t CsoNotFound(CsoCall& c, bool tail, int32_t line, const char* fmt, ...)
+{
+    ENV_ThrdDesc* td = c.Td();
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    va_end(ap);
+    td->Edata.ExtCode = CSSERR_CACHENOTFND;
+    KqtSetToken(td->Edata.Token1, td->WorkBuff);
+    SetCodes(td, CSSERR_CACHENOTFND);
+    if (tail)
+        return CsoFailTail(c, CSSERR_CACHENOTFND, line);
+    DropAll(c);
+    return c.Fr.Result(CSSERR_CACHENOTFND);
+}
+
+int16_t CsoUnsupported(CsoCall& c, const char* text)
+{
+    ENV_ThrdDesc* td = c.Td();
+    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
+    KqtSetToken(td->Edata.Token1, text);
+    SetCodes(td, CSSERR_INFO_UNAVAIL);
+    DropAll(c);
+    return c.Fr.Result(CSSERR_INFO_UNAVAIL);
+}
+
+static int16_t PushAndFail(CsoCall& c, int16_t code, int16_t rc, int32_t line, const char* fmt, va_list ap)
+{
+    ENV_ThrdDesc* td = c.Td();
+    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    KqtErrPush(&td->Edata, 1, code, td->WorkBuff);
+    return CsoFailTail(c, rc, line);
+}
+
+int16_t CsoNoElement(CsoCall& c, int16_t rc, int32_t line, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int16_t r = PushAndFail(c, CSSERR_CTLBLKFAIL, rc, line, fmt, ap);
+    va_end(ap);
+    return r;
+}
+
+int16_t CsoRefuse(CsoCall& c, int16_t code, int32_t line, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int16_t r = PushAndFail(c, code, KQT_FAILED, line, fmt, ap);
+    va_end(ap);
+    return r;
+}
+
+int16_t CsoFailTail(CsoCall& c, int16_t rc, int32_t line)
+{
+    ENV_ThrdDesc* td = c.Td();
+    if (c.TailTrace && KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "MyRet=%hd", rc);
+    SetCodes(td, rc);
+    DropAll(c);
+    if (rc != CSSERR_CACHENOTFND)
+        KqtTrcErr(&c.Fr.f, c.Site, "EXCP", line, "Error Exit");
+    if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
+        errgfloc()->ErrSysErr(c.Title, td->Edata.Token1);
+    return c.Fr.Result(rc);
+}
+
+void CsoName(char* out, const char* text, SQLLEN len)
+{
+    size_t n = 0;
+    if (len >= 0)
+        n = std::min<size_t>(static_cast<size_t>(len), CSO_NAME - 1);
+    else if (len == SQL_NO_TOTAL)
+        n = CSO_NAME - 1;
+    // The driver may report the full length of a name it cut to the buffer.
+    n = strnlen(text, n);
+    std::memcpy(out, text, n);
+    out[n] = '\0';
+}
+
+void CSSODBCV0210Err(void* pErr_Conn, void* pErr_OConn, void* pStmt, int16_t APICall)
+{
+    CssFrame fr;
+    auto* conn = static_cast<s_RDBConnCB*>(pErr_Conn);
+    auto* cb = static_cast<s_DSQLOD_CONNCB*>(pErr_OConn);
+    ENV_ThrdDesc* td = fr.Td();
+    auto* tb = td ? static_cast<RDB_ThrdBlk*>(td->pRdbTb) : nullptr;
+    if (!tb || !cb)
+        return;
+    SQLHENV henv = cb->pEnvCB ? static_cast<SQLHENV>(cb->pEnvCB->henv) : SQL_NULL_HENV;
+    SQLHDBC hdbc = static_cast<SQLHDBC>(cb->hdbc);
+    SQLHSTMT hstmt = static_cast<SQLHSTMT>(pStmt);
+    s_ODBC_ErrInfo& info = tb->db.odbc;
+    char state[6] = "";
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    SQLRETURN r = SQLError(henv, hdbc, hstmt, reinterpret_cast<SQLCHAR*>(state), &native,
+                           reinterpret_cast<SQLCHAR*>(info.MsgText[0]), 511, &len);
+    if (!CsoOk(r)) {
+        // Nothing to report: no earlier error of this thread may pass for this one.
+        tb->dberr.ErrPresent = 0;
+        return;
+    }
+    s_DBMS_GenericErr& e = tb->dberr;
+    e.ErrPresent = 1;
+    e.DBMSType = DBMS_ODBC;
+    e.hConn = conn;
+    e.NonFatalCode = -1;
+    info.NumErrs = 1;
+    std::memcpy(info.SQLState[0], state, sizeof state);
+    info.NativeError[0] = native;
+    std::snprintf(e.FuncName, sizeof e.FuncName, "%s", APICall >= 0 && APICall < 13 ? APIErr[APICall] : "");
+    e.ErrStmtLen = 0;
+    e.ErrStmt[0] = '\0';
+    for (int i = 1; i < RDB_MAX_ERRS; ++i) {
+        SQLINTEGER nat = 0;
+        r = SQLError(henv, hdbc, hstmt, reinterpret_cast<SQLCHAR*>(info.SQLState[i]), &nat,
+                     reinterpret_cast<SQLCHAR*>(info.MsgText[i]), 511, &len);
+        if (!CsoOk(r))
+            break;
+        info.NativeError[i] = nat;
+        ++info.NumErrs;
+    }
+    if (KqtTrcLevelOn(&fr.f, 16))
+        KqtTrc(&fr.f, kErrSite, "SL16", __LINE__, "%s SQLSTATE=%s Native=%d", e.FuncName, info.SQLState[0],
+               static_cast<int>(info.NativeError[0]));
+    errgfloc()->ErrDbmsErr();
+}
+
+// ---- the members that do nothing ----------------------------------------------
+namespace {
+
+// What the entry trace names of a cached record.
+void Describe(const s_CSS_IntTbl* t, char* out, size_t size)
+{
+    std::snprintf(out, size, "%s.%s", t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "",
+                  t && t->pTblName ? t->pTblName : "");
+}
+template <class R>
+void Describe(const R* rec, char* out, size_t size)
+{
+    std::snprintf(out, size, "Rec=%p", static_cast<const void*>(rec));
+}
+
+template <const char* Module, const char* Name, bool Trace = true>
+struct NoOp {
+    template <class R>
+    static int16_t Done(const R* rec)
+    {
+        CsoCall c(Module, Name, "", nullptr);
+        if (Trace) {
+            char what[2 * CSO_NAME + 2];
+            Describe(rec, what, sizeof what);
+            CsoEntry(c, __LINE__, "%s", what);
+        }
+        return CsoSuccess(c, __LINE__);
+    }
+    template <class R1, class R2>
+    static int16_t Fn(R1* rec, R2*, int16_t)
+    {
+        return Done(rec);
+    }
+    template <class R2, class R3>
+    static int16_t FnCol(s_CSS_IntColArray*, R2* tbl, R3*, int16_t)
+    {
+        return Done(tbl);
+    }
+};
+
+#define CSO_NAME_OF(n) constexpr char k##n[] = "CSSODBCV0210" #n;
+constexpr char kTbl[] = "csscotbl";
+constexpr char kCol[] = "csscocol";
+constexpr char kIdx[] = "csscoidx";
+constexpr char kPkd[] = "csscopkd";
+constexpr char kRel[] = "csscorel";
+constexpr char kErr[] = "csscoerr";
+CSO_NAME_OF(IntTBL) CSO_NAME_OF(DdlTBL) CSO_NAME_OF(IntCOL) CSO_NAME_OF(DdlCOL) CSO_NAME_OF(IntIDX)
+CSO_NAME_OF(DdlIDX) CSO_NAME_OF(DdlUNQ) CSO_NAME_OF(IntPKD) CSO_NAME_OF(DdlPKD) CSO_NAME_OF(IntREL)
+CSO_NAME_OF(DdlREL) CSO_NAME_OF(IntALS) CSO_NAME_OF(DdlALS) CSO_NAME_OF(IntSYN) CSO_NAME_OF(DdlSYN)
+CSO_NAME_OF(IntCHK) CSO_NAME_OF(DdlCHK) CSO_NAME_OF(IntRUL) CSO_NAME_OF(DdlRUL) CSO_NAME_OF(IntDFT)
+CSO_NAME_OF(DdlDFT) CSO_NAME_OF(IntTRI) CSO_NAME_OF(DdlTRI) CSO_NAME_OF(IntPRC) CSO_NAME_OF(DdlPRC)
+CSO_NAME_OF(IntFUN) CSO_NAME_OF(DdlFUN) CSO_NAME_OF(IntPKG) CSO_NAME_OF(DdlPKG) CSO_NAME_OF(IntSEQ)
+CSO_NAME_OF(DdlSEQ) CSO_NAME_OF(IntTSP) CSO_NAME_OF(DdlTSP) CSO_NAME_OF(IntCLS) CSO_NAME_OF(DdlCLS)
+CSO_NAME_OF(IntNOD) CSO_NAME_OF(DdlNOD) CSO_NAME_OF(IntSTG) CSO_NAME_OF(DdlSTG) CSO_NAME_OF(IntROL)
+CSO_NAME_OF(DdlROL) CSO_NAME_OF(IntBUF) CSO_NAME_OF(DdlBUF) CSO_NAME_OF(IntUDT) CSO_NAME_OF(DdlUDT)
+#undef CSO_NAME_OF
+
+// Writes the member or null into the vector slot.
+template <class F, class G>
+void Put(F& slot, G fn, bool bind)
+{
+    slot = bind ? fn : nullptr;
+}
+
+}  // namespace
+
+void CsoFillNoOps(CSS_DBMSFvec* v, bool b)
+{
+    // internalise members
+    Put(v->pCssIntTBLProc, &NoOp<kTbl, kIntTBL>::Fn<s_CSS_IntTbl, CSS_TblRec>, b);
+    Put(v->pCssIntCOLProc, &NoOp<kCol, kIntCOL>::FnCol<s_CSS_IntTbl, CSS_ColRec>, b);
+    Put(v->pCssIntIDXProc, &NoOp<kIdx, kIntIDX>::Fn<s_CSSIntIdx, CSS_IdxDDL>, b);
+    Put(v->pCssIntPKDProc, &NoOp<kPkd, kIntPKD>::Fn<s_CSSIntPK, void>, b);
+    Put(v->pCssIntCHKProc, &NoOp<kErr, kIntCHK>::Fn<s_CSSInt_Chk, CSS_CheckSet>, b);
+    Put(v->pCssIntTRIProc, &NoOp<kErr, kIntTRI>::Fn<s_CSS_IntTri, s_CSS_TrigSet>, b);
+    Put(v->pCssIntRELProc, &NoOp<kRel, kIntREL>::Fn<s_CSS_Rel_Link, CSS_Cid_RelEnt>, b);
+    Put(v->pCssIntSEQProc, &NoOp<kErr, kIntSEQ>::Fn<s_CSSIntSeq, CSS_SeqRec>, b);
+    Put(v->pCssIntPRCProc, &NoOp<kErr, kIntPRC>::Fn<s_CSSIntPrc, s_CSS_ProcRec>, b);
+    Put(v->pCssIntFUNProc, &NoOp<kErr, kIntFUN>::Fn<s_CSSIntFun, s_CSS_ProcRec>, b);
+    Put(v->pCssIntPKGProc, &NoOp<kErr, kIntPKG>::Fn<s_CSSIntPkg, s_CSS_ProcRec>, b);
+    Put(v->pCssIntALSProc, &NoOp<kErr, kIntALS>::Fn<s_CSSIntAls, s_CSS_SynRec>, b);
+    Put(v->pCssIntSYNProc, &NoOp<kErr, kIntSYN>::Fn<s_CSSIntSyn, s_CSS_SynRec>, b);
+    Put(v->pCssIntUDTProc, &NoOp<kErr, kIntUDT>::Fn<s_CSSIntUdt, CSS_UdtRec>, b);
+    Put(v->pCssIntRULProc, &NoOp<kErr, kIntRUL>::Fn<s_CSSIntRul, s_CSS_RuleRec>, b);
+    Put(v->pCssIntDFTProc, &NoOp<kErr, kIntDFT>::Fn<s_CSSIntDft, s_CSS_DfltRec>, b);
+    Put(v->pCssIntTSPProc, &NoOp<kErr, kIntTSP>::Fn<void, CSS_TspRec>, b);
+    Put(v->pCssIntCLSProc, &NoOp<kErr, kIntCLS>::Fn<void, void>, b);
+    Put(v->pCssIntBUFProc, &NoOp<kErr, kIntBUF>::Fn<void, void>, b);
+    Put(v->pCssIntSTGProc, &NoOp<kErr, kIntSTG>::Fn<void, void>, b);
+    Put(v->pCssIntNODProc, &NoOp<kErr, kIntNOD>::Fn<void, void>, b);
+    Put(v->pCssIntROLProc, &NoOp<kErr, kIntROL>::Fn<void, void>, b);
+    // data definition members
+    Put(v->pCssDdlTBLProc, &NoOp<kTbl, kDdlTBL>::Fn<s_CSS_IntTbl, s_CSSDDL_Table>, b);
+    Put(v->pCssDdlCOLProc, &NoOp<kCol, kDdlCOL>::FnCol<s_CSS_IntTbl, s_CSSDDL_Column>, b);
+    Put(v->pCssDdlIDXProc, &NoOp<kIdx, kDdlIDX>::Fn<s_CSSIntIdx, s_CSSDDL_Index>, b);
+    Put(v->pCssDdlUNQProc, &NoOp<kIdx, kDdlUNQ>::Fn<s_CSSIntIdx, s_CSSDDL_UnqKey>, b);
+    Put(v->pCssDdlPKDProc, &NoOp<kPkd, kDdlPKD>::Fn<s_CSSIntPK, s_CSSDDL_PriKey>, b);
+    Put(v->pCssDdlCHKProc, &NoOp<kErr, kDdlCHK>::Fn<s_CSSInt_Chk, s_CSSDDL_Check>, b);
+    Put(v->pCssDdlTRIProc, &NoOp<kErr, kDdlTRI>::Fn<s_CSS_IntTri, s_CSSDDL_Trigger>, b);
+    Put(v->pCssDdlRELProc, &NoOp<kRel, kDdlREL>::Fn<s_CSS_Rel_Link, s_CSSDDL_RelKey>, b);
+    Put(v->pCssDdlSEQProc, &NoOp<kErr, kDdlSEQ>::Fn<s_CSSIntSeq, s_CSSDDL_Sequence>, b);
+    Put(v->pCssDdlPRCProc, &NoOp<kErr, kDdlPRC>::Fn<s_CSSIntPrc, s_CSSDDL_Procedure>, b);
+    Put(v->pCssDdlFUNProc, &NoOp<kErr, kDdlFUN>::Fn<s_CSSIntFun, s_CSSDDL_Function>, b);
+    Put(v->pCssDdlPKGProc, &NoOp<kErr, kDdlPKG>::Fn<s_CSSIntPkg, s_CSSDDL_Package>, b);
+    Put(v->pCssDdlALSProc, &NoOp<kErr, kDdlALS>::Fn<s_CSSIntAls, s_CSSDDL_Alias>, b);
+    Put(v->pCssDdlSYNProc, &NoOp<kErr, kDdlSYN>::Fn<s_CSSIntSyn, s_CSSDDL_Synonym>, b);
+    Put(v->pCssDdlUDTProc, &NoOp<kErr, kDdlUDT>::Fn<s_CSSIntUdt, s_CSSDDL_Datatype>, b);
+    Put(v->pCssDdlRULProc, &NoOp<kErr, kDdlRUL>::Fn<s_CSSIntRul, s_CSSDDL_Rule>, b);
+    Put(v->pCssDdlDFTProc, &NoOp<kErr, kDdlDFT>::Fn<s_CSSIntDft, s_CSSDDL_Default>, b);
+    // The table space member writes no entry trace.
+    Put(v->pCssDdlTSPProc, &NoOp<kErr, kDdlTSP, false>::Fn<void, void>, b);
+    Put(v->pCssDdlCLSProc, &NoOp<kErr, kDdlCLS>::Fn<void, void>, b);
+    Put(v->pCssDdlBUFProc, &NoOp<kErr, kDdlBUF>::Fn<void, void>, b);
+    Put(v->pCssDdlSTGProc, &NoOp<kErr, kDdlSTG>::Fn<void, void>, b);
+    Put(v->pCssDdlNODProc, &NoOp<kErr, kDdlNOD>::Fn<void, void>, b);
+    Put(v->pCssDdlROLProc, &NoOp<kErr, kDdlROL>::Fn<void, void>, b);
+}

@@ -1,0 +1,16 @@
+// odbcshim.h - failures injected into the ODBC driver manager's calls. The
+// test program defines SQLAllocStmt, SQLFreeStmt, SQLSetStmtOption,
+// SQLFetch and SQLError itself and exports them, so that the catalog driver
+// (and everything else in the process) reaches them first; each passes the
+// call on to the driver manager unless a test armed a failure. A failing
+// call leaves a real diagnostic of the ODBC driver on its statement.
+#pragma once
+
+// The nth call (1 = the next) of SQLFetch or SQLSetStmtOption fails.
+void OdbcShimFail(const char* call, int nth);
+// SQLError answers `records` made-up diagnostics, then SQL_NO_DATA.
+void OdbcShimScriptErrors(int records);
+// Calls of SQLAllocStmt and of SQLFreeStmt with SQL_DROP since the last reset.
+int OdbcShimAllocs();
+int OdbcShimDrops();
+void OdbcShimReset();

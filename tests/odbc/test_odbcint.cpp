@@ -1,0 +1,252 @@
+// test_odbcint - the ODBC catalog driver's modules carried by the test
+// program and called directly: the binding and its members that do
+// nothing, and the escaping of names for catalog search patterns.
+#include "cssfix.h"
+#include "cssoint.h"
+
+#include <string>
+
+namespace {
+
+// Catalog services started by the environment, the ODBC release mapped (the
+// library's binding fills its vector); the test program's own copy of the
+// driver is bound too, so that its functions reach the environment.
+class OdbcInt : public CssTest {
+protected:
+    void SetUp() override
+    {
+        CssTest::SetUp();
+        vec = MapDriver(css->pCSSMapDBMSDLL, DBMSDLLVER_ODBC);
+        ASSERT_NE(vec, nullptr);
+        ENV_FWV_V00M00_GFunc(VymTableA(), nullptr, nullptr, 0, 1);
+    }
+    void TearDown() override
+    {
+        VymTrcCapture(0);
+        VymTrcClear();
+        ENV_FWV_V00M00_GFunc(nullptr, nullptr, nullptr, 0, 2);
+        CssTest::TearDown();
+    }
+    CSS_DBMSFvec* vec = nullptr;
+};
+
+// The 23 get and list members the driver never writes, as slots.
+std::vector<void**> Untouched(CSS_DBMSFvec* v)
+{
+    return {reinterpret_cast<void**>(&v->pCssGetUdtData), reinterpret_cast<void**>(&v->pCssGetChkData),
+            reinterpret_cast<void**>(&v->pCssGetRulData), reinterpret_cast<void**>(&v->pCssGetDftData),
+            reinterpret_cast<void**>(&v->pCssGetSpcData), reinterpret_cast<void**>(&v->pCssGetSpcList),
+            reinterpret_cast<void**>(&v->pCssGetDbnList), reinterpret_cast<void**>(&v->pCssGetIdxList),
+            reinterpret_cast<void**>(&v->pCssGetDbmSign), reinterpret_cast<void**>(&v->pCssChkNameSpc),
+            reinterpret_cast<void**>(&v->pCssExeDbmsSrv), reinterpret_cast<void**>(&v->pCssGetSeqRec),
+            reinterpret_cast<void**>(&v->pCssGetSeqList), reinterpret_cast<void**>(&v->pCssGetTrgData),
+            reinterpret_cast<void**>(&v->pCssGetPrcData), reinterpret_cast<void**>(&v->pCssGetPrcList),
+            reinterpret_cast<void**>(&v->pCssGetSynData), reinterpret_cast<void**>(&v->pCssGetSynList),
+            reinterpret_cast<void**>(&v->pCssGetVueText), reinterpret_cast<void**>(&v->pCssGetErrMsg),
+            reinterpret_cast<void**>(&v->pCssGetUdtList), reinterpret_cast<void**>(&v->pCssGetRuleList),
+            reinterpret_cast<void**>(&v->pCssGetDfltList)};
+}
+
+// Every member slot of the vector, in order.
+void* const* Slots(const CSS_DBMSFvec* v) { return reinterpret_cast<void* const*>(&v->pCssGetTblRec); }
+
+TEST_F(OdbcInt, BindingFillsAndClearsExactlyItsMembers)
+{
+    static int sentinel;
+    for (void** slot : Untouched(vec))
+        EXPECT_EQ(*slot, nullptr);
+    for (void** slot : Untouched(vec))
+        *slot = &sentinel;
+    QHdynamn(2);
+    for (int i = 0; i < CSS_DRV_MEMBERS; ++i) {
+        void* p = Slots(vec)[i];
+        EXPECT_TRUE(p == nullptr || p == &sentinel) << "member " << i;
+    }
+    EXPECT_EQ(vec->pDBMSImpColVec, nullptr);
+    QHdynamn(1);
+    int filled = 0;
+    for (int i = 0; i < CSS_DRV_MEMBERS; ++i)
+        filled += Slots(vec)[i] && Slots(vec)[i] != &sentinel;
+    EXPECT_EQ(filled, CSS_DRV_MEMBERS - 23);
+    EXPECT_EQ(vec->pCssGetColRec, &CSSODBCV0210GCol);
+    EXPECT_EQ(vec->pCssGetCidList, &CSSODBCV0210CLst);
+    EXPECT_EQ(vec->pDBMSImpColVec, nullptr);
+    // Any other mode changes nothing.
+    QHdynamn(3);
+    EXPECT_EQ(vec->pCssGetTblRec, &CSSODBCV0210GTbl);
+    for (void** slot : Untouched(vec)) {
+        EXPECT_EQ(*slot, &sentinel);
+        *slot = nullptr;
+    }
+}
+
+TEST_F(OdbcInt, BindingWithoutVectorBlockChangesNothing)
+{
+    CSS_DescBlk* a = Anchor();
+    a->pDBMSVec[DBMSDLLVER_ODBC] = nullptr;
+    QHdynamn(2);   // nothing to clear, and no failure
+    a->pDBMSVec[DBMSDLLVER_ODBC] = vec;
+    EXPECT_EQ(vec->pCssGetTblRec, &CSSODBCV0210GTbl);
+}
+
+TEST_F(OdbcInt, MembersThatDoNothingAnswerSuccess)
+{
+    s_CSS_IntTbl tbl{};
+    EXPECT_EQ(vec->pCssIntTBLProc(&tbl, nullptr, 0), 0);
+    EXPECT_EQ(vec->pCssDdlROLProc(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(vec->pCssDdlCOLProc(nullptr, &tbl, nullptr, 0), 0);
+}
+
+// A connection whose control area has the given escape character.
+struct PatConn {
+    s_DSQLOD_CONNCB cb{};
+    s_RDBConnCB conn{};
+    explicit PatConn(char esc)
+    {
+        cb.CatLikeEscapeChar = esc;
+        conn.pDBMSControlArea = &cb;
+    }
+};
+
+TEST_F(OdbcInt, SearchPatternEscaping)
+{
+    const std::string long64 = [] {
+        std::string s;
+        for (int i = 0; i < 20; ++i)
+            s += "a_b";
+        return s + "cdef";   // 64 characters, 20 underscores
+    }();
+    std::string escaped64;
+    for (char ch : long64)
+        escaped64 += ch == '_' ? std::string("\\_") : std::string(1, ch);
+    const struct {
+        char Esc;
+        std::string In, Out;
+    } cases[] = {
+        {'\\', "a_b%c", "a\\_b\\%c"},
+        {'\\', "plain", "plain"},
+        {'\\', "back\\slash", "back\\slash"},
+        {'\\', "", ""},
+        {'\0', "a_b%c", "a_b%c"},
+        {'!', "50%", "50!%"},
+        {'\\', long64, escaped64.substr(0, 64)},
+    };
+    ASSERT_EQ(long64.size(), 64u);
+    for (const auto& c : cases) {
+        PatConn pc(c.Esc);
+        char cid[CSS_NAME_LEN], tbl[CSS_NAME_LEN];
+        CSSODBCV0210SrchPat(&pc.conn, c.In.c_str(), cid, c.In.c_str(), tbl);
+        EXPECT_EQ(std::string(cid), c.Out) << c.In;
+        EXPECT_EQ(std::string(tbl), c.Out) << c.In;
+    }
+    // An output given as null is not written.
+    PatConn pc('\\');
+    char tbl[CSS_NAME_LEN] = "untouched";
+    CSSODBCV0210SrchPat(&pc.conn, "x_y", nullptr, "t_u", tbl);
+    EXPECT_STREQ(tbl, "t\\_u");
+}
+
+// The type and length rules over scripted SQLColumns rows.
+TEST_F(OdbcInt, ColumnTypeRules)
+{
+    struct Case {
+        const char* What;
+        int16_t Type;
+        int32_t Length, Precision;
+        int16_t Scale;
+        bool ScaleNull;
+        int DataType, Class, DBMSIntType, Len, DBMSLen, Prec, Scl, Signed, Searchable, Lob;
+    };
+    const Case cases[] = {
+        {"VARCHAR 40000", 12, 40000, 40000, 0, true, 4, 3, 12, 32767, 40000, 0, 0, 0, 1, 0},
+        {"CHAR in two-byte units", 1, 20, 10, 0, true, 2, 1, 1, 10, 10, 0, 0, 0, 1, 0},
+        {"CHAR by its length", 1, 10, 10, 0, true, 2, 1, 1, 10, 10, 0, 0, 0, 1, 0},
+        {"LONG VARCHAR", -1, 65535, 65535, 0, true, 70, 9, -1, 32, 65535, 0, 0, 0, 0, 1},
+        {"DECIMAL(10,2)", 3, 12, 10, 2, false, 28, 6, 3, 12, 12, 10, 2, 1, 1, 0},
+        {"DECIMAL, NULL scale", 3, 12, 10, 0, true, 28, 6, 3, 12, 12, 10, 0, 1, 1, 0},
+        {"TINYINT", -6, 1, 3, 0, true, 20, 6, -6, 1, 1, 0, 0, 0, 1, 0},
+        {"BIGINT 19", -5, 8, 19, 0, true, 29, 6, -5, 20, 8, 0, 0, 1, 1, 0},
+        {"TIMESTAMP", 11, 16, 26, 0, true, 43, 7, 11, 16, 16, 26, 0, 0, 1, 0},
+        {"DATE", 9, 10, 10, 0, true, 40, 7, 9, 6, 10, 0, 0, 0, 1, 0},
+        {"VARBINARY: its first row", -3, 100, 100, 0, true, 8, 4, -3, 100, 100, 0, 0, 0, 1, 0},
+        {"unknown type -8", -8, 10, 10, 0, true, 199, 99, 0, 10, 10, 0, 0, 0, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        CSS_ODBC_ColRec row{};
+        std::snprintf(row.ColName, sizeof row.ColName, "col");
+        row.ColNameLen = 3;
+        row.DataType = c.Type;
+        row.Length = c.Length;
+        row.Precision = c.Precision;
+        row.PrecisionLen = 4;
+        row.Scale = c.Scale;
+        row.ScaleLen = c.ScaleNull ? SQL_NULL_DATA : 2;
+        row.Nulls = SQL_NULLABLE_UNKNOWN;
+        CSS_ColEle e{};
+        CSS_ColRec req{};
+        CsoFillColumn(&e, row, &req, 7);
+        EXPECT_EQ(e.DataType, c.DataType);
+        EXPECT_EQ(e.Class, c.Class);
+        EXPECT_EQ(e.DBMSIntType, c.DBMSIntType);
+        EXPECT_EQ(e.Len, c.Len);
+        EXPECT_EQ(e.DBMSLen, c.DBMSLen);
+        EXPECT_EQ(e.Precision, c.Prec);
+        EXPECT_EQ(e.Scale, c.Scl);
+        EXPECT_EQ(e.Signed, c.Signed);
+        EXPECT_EQ(e.Searchable, c.Searchable);
+        EXPECT_EQ(req.LobColSeq, c.Lob);
+        EXPECT_EQ(e.Nullable, 0);   // SQL_NULLABLE_UNKNOWN
+        EXPECT_EQ(e.ColNo, 7);
+        EXPECT_STREQ(e.ColName, "col");
+        EXPECT_EQ(e.Updatable & e.Insertable & e.Orderable & e.UtypeText, 1);
+    }
+}
+
+// TABLE_TYPE decides the kind: exact texts only, case included.
+TEST_F(OdbcInt, TableTypeRules)
+{
+    const struct {
+        const char* Type;
+        char Kind;
+        int Changeable;
+        int RowCountAvail;
+    } cases[] = {
+        {"TABLE", 'T', 1, CSS_AVAIL_UNKNOWN},
+        {"SYSTEM TABLE", 'T', 0, CSS_AVAIL_UNKNOWN},
+        {"VIEW", 'V', 1, CSS_AVAIL_NO},
+        {"view", 0, 0, CSS_AVAIL_UNKNOWN},
+        {"SYNONYM", 0, 0, CSS_AVAIL_UNKNOWN},
+    };
+    s_RDBConnAttr noPos{};
+    noPos.PositionedUpd = 'N';
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        CSS_ODBC_ObjRec row{};
+        std::snprintf(row.Type, sizeof row.Type, "%s", c.Type);
+        CSS_ObjRec obj{};
+        CSS_TblRec req{};
+        req.pBldObj = &obj;
+        CsoSetTableKind(&req, row, &noPos);
+        EXPECT_EQ(obj.Type, c.Kind);
+        EXPECT_EQ(req.Type, c.Kind);
+        EXPECT_EQ(req.Updatable, c.Changeable);
+        EXPECT_EQ(req.Deletable, c.Changeable);
+        EXPECT_EQ(req.RowCountAvail, c.RowCountAvail);
+        EXPECT_EQ(req.PosUpdDel, 0);
+    }
+    s_RDBConnAttr pos{};
+    pos.PositionedUpd = 'Y';
+    CSS_ODBC_ObjRec row{};
+    std::snprintf(row.Type, sizeof row.Type, "TABLE");
+    CSS_ObjRec obj{};
+    CSS_TblRec req{};
+    req.pBldObj = &obj;
+    CsoSetTableKind(&req, row, &pos);
+    EXPECT_EQ(req.PosUpdDel, 1);
+    EXPECT_EQ(req.Status, 'V');
+    EXPECT_EQ(req.TrigCntAvail, CSS_AVAIL_YES);
+    EXPECT_EQ(req.LabelAvail, CSS_AVAIL_NO);
+}
+
+}  // namespace

@@ -1,0 +1,252 @@
+// vym_demo - the order-entry step of `vym demo`: creates the sample SQLite
+// database orderentry.sqlite in the home from the order-entry script (built
+// into the program), defines its ODBC alias ORDERS and prints its catalog
+// through catalog services and the ODBC catalog driver: the tables, then
+// each table's columns, primary key and indexes.
+#include "vymdemo.h"
+
+#include "cssvec.h"
+#include "dssvec.h"
+#include "rdbvec.h"
+#include "vymhost.h"
+
+#include "demoschema.h"
+#include "kqtscript.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr const char* kAlias = "ORDERS";
+constexpr const char* kFile = "orderentry.sqlite";
+
+ENV_ThrdDesc* Td() { return static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS(); }
+CSS_PubFunc* Css() { return static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS)); }
+RDB_PubFunc* Rdb() { return static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB)); }
+
+// Why a call failed: its code and the error area's insert text.
+std::string Reason(int16_t rc)
+{
+    ENV_ThrdDesc* td = Td();
+    std::string out = "code " + std::to_string(td && td->Edata.ExtCode ? td->Edata.ExtCode : rc);
+    if (td && td->Edata.Token1[0])
+        out += " (" + std::string(td->Edata.Token1) + ")";
+    if (td && td->Edata.ErrMsg[0])
+        out += ": " + std::string(td->Edata.ErrMsg);
+    return out;
+}
+
+// Step 1: the alias ORDERS names orderentry.sqlite in the home.
+bool DefineAlias(const std::string& root)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    DSS_DBAliasRec rec{};
+    std::snprintf(rec.Name, sizeof rec.Name, "%s", kAlias);
+    rec.DBMSType = DBMS_ODBC;
+    rec.DBAliasDBMSDLLVer = DBMSDLLVER_ODBC;
+    std::snprintf(rec.Description, sizeof rec.Description, "sample order-entry database of vym demo");
+    int n = std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Driver=SQLite3;Database=%s/%s", root.c_str(), kFile);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof rec.ConnectStr) {
+        std::fprintf(stderr, "vym: the home's path is too long for a connection string\n");
+        return false;
+    }
+    DSS_DBAliasRec old{};
+    if (dss->DSSGetDBAlias(kAlias, &old) == 0 && std::strcmp(old.ConnectStr, rec.ConnectStr) == 0)
+        return true;
+    if (dss->DSSGetDBAlias(kAlias, &old) == 0)
+        dss->DSSDelDBAlias(kAlias);
+    if (dss->DSSPutDBAlias(&rec) != 0) {
+        std::fprintf(stderr, "vym: the alias %s cannot be stored: %s\n", kAlias, Reason(-1).c_str());
+        return false;
+    }
+    return true;
+}
+
+// Step 2: the sample database, built from the script when the home has none.
+bool CreateSample(const std::string& root)
+{
+    std::error_code ec;
+    const std::filesystem::path file = std::filesystem::path(root) / kFile;
+    if (std::filesystem::exists(file, ec)) {
+        std::printf("sample database: %s (kept from an earlier run)\n", file.c_str());
+        return true;
+    }
+    auto* dsq = static_cast<DSQ_PubFunc*>(VymCompVector(KQT_COMP_DSQ));
+    ENV_ThrdDesc* td = Td();
+    s_RDBConnCB* conn = nullptr;
+    bool ok = Rdb()->RDBGethConn(kAlias, &conn) == 0;
+    for (const std::string& sql : ok ? KqtScriptStatements(kDemoSchemaSql) : std::vector<std::string>{}) {
+        int16_t h = 0;
+        if (int16_t rc = dsq->DSQLExecStmt(td, conn, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr,
+                                           nullptr, 0, 0, 0, 0, 0, 0, 'C')) {
+            std::fprintf(stderr, "vym: %s: %s\n", sql.c_str(), Reason(rc).c_str());
+            ok = false;
+            break;
+        }
+    }
+    if (ok && Rdb()->RDBCommitConn(td, conn) != 0)
+        ok = false;
+    if (!ok) {
+        std::fprintf(stderr, "vym: the sample database cannot be created: %s\n", Reason(-1).c_str());
+        if (conn)
+            Rdb()->RDBFreeConn(conn);
+        std::filesystem::remove(file, ec);   // half built: the next run starts afresh
+        return false;
+    }
+    std::printf("sample database: %s (created)\n", file.c_str());
+    return true;
+}
+
+// The name of a generic data type of a column list.
+const char* TypeName(uint8_t t)
+{
+    switch (t) {
+    case RDB_DT_CHAR: case RDB_DT_CHARZ: return "CHAR";
+    case RDB_DT_VARCHAR: case RDB_DT_VARCHARZ: return "VARCHAR";
+    case RDB_DT_BINARY: return "BINARY";
+    case RDB_DT_VARBINARY: return "VARBINARY";
+    case RDB_DT_BIT: return "BIT";
+    case RDB_DT_TINYINT: return "TINYINT";
+    case RDB_DT_SMALLINT: return "SMALLINT";
+    case RDB_DT_INTEGER: return "INTEGER";
+    case RDB_DT_REAL: return "REAL";
+    case RDB_DT_DOUBLE: return "DOUBLE";
+    case RDB_DT_DECIMAL: case RDB_DT_NUMERIC: return "DECIMAL";
+    case RDB_DT_BIGINT: return "BIGINT";
+    case RDB_DT_DATE: return "DATE";
+    case RDB_DT_TIME: return "TIME";
+    case RDB_DT_TIMESTAMP: case RDB_DT_DATETIME: return "TIMESTAMP";
+    case RDB_DT_CLOB: return "CLOB";
+    case RDB_DT_BLOB: return "BLOB";
+    default: return "OTHER";
+    }
+}
+
+void PrintColumns(RDB_TblDef* def)
+{
+    RDB_ColList* cols = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = Css()->pCSSTblCols(def, &cols, &mem)) {
+        std::printf("  columns: not available, %s\n", Reason(rc).c_str());
+        return;
+    }
+    std::printf("  columns:\n");
+    for (int32_t i = 0; i < cols->NumCols; ++i) {
+        const RDB_ColDef& c = cols->Col[i].ColDef;
+        std::string type = TypeName(c.DataType);
+        switch (c.DataType) {
+        case RDB_DT_DECIMAL:
+        case RDB_DT_NUMERIC:
+            type += "(" + std::to_string(c.Precision) + "," + std::to_string(c.Scale) + ")";
+            break;
+        case RDB_DT_CHAR: case RDB_DT_CHARZ: case RDB_DT_VARCHAR: case RDB_DT_VARCHARZ:
+        case RDB_DT_BINARY: case RDB_DT_VARBINARY:
+            type += "(" + std::to_string(c.Len) + ")";
+            break;
+        default: break;
+        }
+        char line[160];
+        std::snprintf(line, sizeof line, "    %-12s %-16s%s%s", c.pColName, type.c_str(), c.Nullable ? "" : " not null",
+                      c.ColIsLOB ? " LOB" : "");
+        std::string text = line;
+        text.erase(text.find_last_not_of(' ') + 1);
+        std::printf("%s\n", text.c_str());
+    }
+    Rdb()->RDBFreeMem(mem);
+}
+
+void PrintKey(RDB_TblDef* def)
+{
+    s_CSSPK pk{};
+    int16_t rc = Css()->pCSSTblPK(def, &pk, 0);
+    if (rc == CSSERR_PK_NOT_FOUND) {
+        std::printf("  primary key: none\n");
+        return;
+    }
+    if (rc) {
+        std::printf("  primary key: not available, %s\n", Reason(rc).c_str());
+        return;
+    }
+    std::printf("  primary key:");
+    for (int i = 0; i < pk.NumCols; ++i)
+        std::printf("%s %s", i ? "," : "", pk.Col[i].pColName);
+    std::printf("\n");
+}
+
+void PrintIndexes(RDB_TblDef* def)
+{
+    s_CSSIndexList* list = nullptr;
+    KQT_HRTN mem = 0;
+    int16_t rc = Css()->pCSSTblIndexes(def, ' ', &list, &mem);
+    if (rc || !list) {
+        if (rc && rc != CSSERR_CACHENOTFND && rc != CSSERR_TBL_NOT_FOUND)
+            std::printf("  indexes: not available, %s\n", Reason(rc).c_str());
+        else
+            std::printf("  indexes: none\n");
+        if (!rc)
+            Rdb()->RDBFreeMem(mem);
+        return;
+    }
+    std::printf("  indexes:\n");
+    for (const s_CSSIndexList* x = list; x; x = x->pNext) {
+        std::string cols;
+        for (int i = 0; i < x->NumCols; ++i)
+            cols += std::string(i ? ", " : "") + x->Col[i].pColName + (x->Col[i].Ordering == 'D' ? " DESC" : "");
+        std::printf("    %-28s %-10s (%s)\n", x->pIndexName, x->UniqueFlag ? "unique" : "non-unique", cols.c_str());
+    }
+    Rdb()->RDBFreeMem(mem);
+}
+
+// Step 3: the catalog through catalog services: the tables, then each one's
+// columns, primary key and indexes.
+bool PrintCatalog()
+{
+    CSS_PubFunc* css = Css();
+    if (int16_t rc = css->pCSSInitAllDBAlias()) {
+        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", Reason(rc).c_str());
+        return false;
+    }
+    s_CSSTblList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = css->pCSSTblList(kAlias, "%", "%", 0xF, 0, &list, &mem)) {
+        std::fprintf(stderr, "vym: the tables of %s cannot be listed: %s\n", kAlias, Reason(rc).c_str());
+        return false;
+    }
+    std::printf("catalog of %s through catalog services:\n", kAlias);
+    for (const s_CSSTblList* e = list; e; e = e->pNext)
+        std::printf("  %-16s %s\n", e->TblName, e->TblType == 'V' ? "VIEW" : "TABLE");
+    for (const s_CSSTblList* e = list; e; e = e->pNext) {
+        RDB_TblDef def{};
+        std::printf("%s %s\n", e->TblType == 'V' ? "view" : "table", e->TblName);
+        if (int16_t rc = css->pCSSGetTblHandle(kAlias, e->TblCreator, e->TblName, &def)) {
+            std::printf("  not available, %s\n", Reason(rc).c_str());
+            continue;
+        }
+        PrintColumns(&def);
+        if (e->TblType == 'V')
+            continue;   // a view has neither key nor indexes of its own
+        PrintKey(&def);
+        PrintIndexes(&def);
+    }
+    Rdb()->RDBFreeMem(mem);
+    return true;
+}
+
+}  // namespace
+
+int DemoOrderEntry(const std::string& root)
+{
+    if (!DefineAlias(root) || !CreateSample(root))
+        return kExitFault;
+    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0) {
+        std::fprintf(stderr, "vym: %s\n", VymLastError());
+        return kExitFault;
+    }
+    bool ok = PrintCatalog();
+    VymCompStop(KQT_COMP_CSS);
+    return ok ? kExitOk : kExitFault;
+}
