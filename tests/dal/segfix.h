@@ -27,9 +27,11 @@ struct SegSpec {
 inline std::string SegBlock(uint32_t i, size_t size)
 {
     std::string b = TestBlock(i, size);
-    if (i % 3 != 2)
-        for (size_t k = 4; k < size; ++k)
-            b[k] = "the quick brown fox jumps over the lazy dog "[(k + i) % 44];
+    uint32_t x = i * 2654435761u + 1;
+    for (size_t k = 4; k < size; ++k) {
+        x ^= x << 13, x ^= x >> 17, x ^= x << 5;
+        b[k] = i % 3 == 2 ? static_cast<char>(x) : "the quick brown fox jumps over the lazy dog "[(k + i) % 44];
+    }
     return b;
 }
 

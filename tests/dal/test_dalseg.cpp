@@ -43,3 +43,288 @@ TEST_F(SegTest, RoundTripsForEverySetting)
             std::remove(Path(f).c_str());
     }
 }
+
+// Blocks read by number in any order, across segments and pages, equal
+// what was written; a cache of one page inflates again when two pages
+// alternate, a cache of two does not.
+TEST_F(SegTest, BlocksReadByNumberInAnyOrder)
+{
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        SegSpec s{1024, 2, 16384, compress, compress ? 30 : -1, 45};
+        std::string out = Path(compress ? "c.xf" : "p.xf");
+        ASSERT_EQ(WriteSeg(out, s), 0u) << Last().Message;
+        std::vector<uint32_t> order = {44, 0, 17, 3, 29, 30, 31, 12, 44, 1, 40, 2};
+        OSIO_Object* o = Obj(2);
+        ASSERT_EQ(OpenExisting(o, out), 0u) << Last().Message;
+        std::string back, want;
+        ASSERT_EQ(ReadDirect(o, order, 1024, &back), 0u) << Last().Message;
+        for (uint32_t n : order)
+            want += SegBlock(n, 1024);
+        EXPECT_TRUE(back == want);
+        std::string one(1024, '\0');
+        DECB d{};
+        EXPECT_EQ(o->pVtbl->ReadDirect(o, &d, one.data(), 1024, 45), 0u);
+        EXPECT_EQ(o->pVtbl->Check(o, &d), 9410u);   // past the last block
+        EXPECT_EQ(Last().rcSummary, 9410);
+        o->pVtbl->Close(o, nullptr, 1);
+    }
+    for (auto [cache, hits] : {std::pair{1, 0}, std::pair{2, 4}, std::pair{0, 4}, std::pair{256, 4}}) {
+        SCOPED_TRACE(cache);
+        OSIO_Object* o = Obj(2);
+        OSIO_OpenExExistingPB p{};
+        std::snprintf(p.PathName, sizeof p.PathName, "%s", Path("c.xf").c_str());
+        p.Reserved1[1] = cache;
+        ASSERT_EQ(o->pVtbl->OpenExExisting(o, &p, "input"), 0u);
+        std::string back;
+        ASSERT_EQ(ReadDirect(o, {0, 4, 1, 5, 2, 6}, 1024, &back), 0u);   // pages 0 and 1 in turn
+        EXPECT_EQ(Stats(o).CacheHits, hits);
+        o->pVtbl->Close(o, nullptr, 1);
+    }
+}
+
+// Blocks appended to a closed file follow its last block; a block of the
+// plain part is rewritten in place, one in a compressed page is refused.
+TEST_F(SegTest, AppendAfterCloseAndUpdateInPlace)
+{
+    for (bool compress : {false, true}) {
+        SCOPED_TRACE(compress ? "compressed" : "plain");
+        for (const std::string& f : Files())
+            std::remove(Path(f).c_str());
+        SegSpec s{2048, 2, 16384, compress, -1, 12};
+        std::string out = Path("a.xf");
+        ASSERT_EQ(WriteSeg(out, s), 0u) << Last().Message;
+        std::vector<std::string> before = Files();
+        for (uint32_t round = 0; round < 2; ++round) {
+            OSIO_Object* o = Obj();
+            ASSERT_EQ(OpenExisting(o, out, "append"), 0u) << Last().Message;
+            for (uint32_t i = 0; i < 3; ++i) {
+                std::string b = SegBlock(100 + round * 3 + i, 2048);
+                DECB d{};
+                ASSERT_EQ(o->pVtbl->Write(o, &d, b.data(), 2048), 0u);
+                ASSERT_EQ(o->pVtbl->Check(o, &d), 0u) << Last().Message;
+            }
+            ASSERT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u) << Last().Message;
+        }
+        EXPECT_EQ(Files(), before);
+        std::string want = SegData(s);
+        for (uint32_t i = 0; i < 6; ++i)
+            want += SegBlock(100 + i, 2048);
+        OSIO_Object* o = Obj(2);
+        ASSERT_EQ(OpenExisting(o, out, "updat"), 0u) << Last().Message;
+        OSIO_GetFileInfoPB info{};
+        info.Size = sizeof info;
+        o->pVtbl->GetFileInformation(o, &info);
+        EXPECT_EQ(info.NumBlocks, 18u);
+        EXPECT_EQ(info.NumExtendedBlocks, 6u);
+        std::string fresh = SegBlock(999, 2048);
+        for (uint32_t n : {1u, 14u}) {
+            DECB d{};
+            ASSERT_EQ(o->pVtbl->WriteDirect(o, &d, fresh.data(), 2048, n), 0u);
+            uint32_t hr = o->pVtbl->Check(o, &d);
+            bool refused = compress && n == 1;
+            EXPECT_EQ(hr, refused ? OSIO_RC_RECORDED : 0u) << n;
+            if (refused)
+                EXPECT_EQ(Last().rcSummary, 9454);
+            else
+                want.replace(n * 2048, 2048, fresh);
+            if (refused)
+                break;   // a failure ends the object's transfers
+        }
+        o->pVtbl->Close(o, nullptr, 1);
+        if (compress)
+            continue;
+        o = Obj();
+        ASSERT_EQ(OpenExisting(o, out), 0u) << Last().Message;
+        std::string back;
+        ASSERT_EQ(ReadBlocks(o, 18, 2048, 4, &back), 0u) << Last().Message;
+        EXPECT_TRUE(back == want);
+        o->pVtbl->Close(o, nullptr, 1);
+    }
+}
+
+// A damaged file gives the code of its damage, at the open or at the read
+// that reaches it, and no file is deleted or changed.
+TEST_F(SegTest, DamagedFilesAreReportedAndLeftAsTheyAre)
+{
+    const SegSpec s{1024, 2, 16384, true, -1, 90};
+    std::string last = Path("d.xf"), first = Path("d_1.xf"), middle = Path("d_2.xf");
+    auto offsetIn = [&](const std::string& file, size_t field, size_t width) {
+        return std::atoll(FieldAt(Trailer(file), field, width).c_str());
+    };
+    struct Case {
+        const char* Name;
+        std::function<void()> Damage;
+        int32_t Code;
+        bool AtOpen;
+    } cases[] = {
+        {"trailer byte", [&] { Flip(last, static_cast<int64_t>(ReadAll(last).size()) - 1024 + 126); }, 9423, true},
+        {"manifest byte", [&] { Flip(last, offsetIn(last, 199, 12) + 20); }, 9433, true},
+        {"page length array byte", [&] { Flip(first, offsetIn(first, 163, 12) + 1); }, 9434, false},
+        {"truncated last segment", [&] { truncate(last.c_str(), static_cast<off_t>(ReadAll(last).size() - 100)); },
+         9422, true},
+        {"missing middle segment", [&] { std::remove(middle.c_str()); }, 9447, false},
+        {"middle segment not a segment",
+         [&] { std::ofstream(middle, std::ios::binary) << std::string(5000, 'x'); }, 9422, false},
+        {"middle segment of another file",
+         [&] {
+             SegSpec other = s;
+             ASSERT_EQ(WriteSeg(Path("e.xf"), other), 0u);
+             std::rename(Path("e_2.xf").c_str(), middle.c_str());
+         },
+         9435, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        for (const std::string& f : Files())
+            std::remove(Path(f).c_str());
+        ASSERT_EQ(WriteSeg(last, s), 0u) << Last().Message;
+        k.Damage();
+        std::map<std::string, std::string> before;
+        for (const std::string& f : Files())
+            before[f] = ReadAll(Path(f));
+        OSIO_Object* o = Obj();
+        uint32_t hr = OpenExisting(o, last);
+        if (k.AtOpen) {
+            EXPECT_EQ(hr, OSIO_RC_RECORDED);
+        } else {
+            ASSERT_EQ(hr, 0u) << Last().Message;
+            std::string back;
+            EXPECT_EQ(ReadBlocks(o, s.Blocks, 1024, 4, &back), OSIO_RC_RECORDED);
+        }
+        EXPECT_EQ(Last().rcSummary, k.Code) << Last().Message;
+        o->pVtbl->Close(o, nullptr, 1);
+        std::map<std::string, std::string> after;
+        for (const std::string& f : Files())
+            after[f] = ReadAll(Path(f));
+        EXPECT_TRUE(after == before);
+    }
+}
+
+// The caller gets the manifest of the file at the close of its output and
+// at an open, and can open the file by it.
+TEST_F(SegTest, ManifestsReachTheCallerAndOpenTheFile)
+{
+    SegSpec s{1024, 2, 16384, false, -1, 20};
+    std::string out = Path("m.xf");
+    OSIO_Object* o = Obj();
+    OSIO_OpenExNewPB p = SegPB(out, s);
+    ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
+    ASSERT_EQ(WriteBlocks(o, 0, s.Blocks, 1024, 4), 0u);
+    KQT_HHEAP heap = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&heap, 4096, 0), 0);
+    OSIO_Manifest* written = nullptr;
+    OSIO_Manifest* second = reinterpret_cast<OSIO_Manifest*>(1);
+    ASSERT_EQ(o->pVtbl->CloseEx(o, 1, heap, &written, &second), 0u) << Last().Message;
+    EXPECT_EQ(second, nullptr);
+    ASSERT_NE(written, nullptr);
+    EXPECT_STREQ(written->IdString, "Galvendor Quorvix Segmented File");
+    EXPECT_STREQ(written->VerString, "1.0");
+    EXPECT_STREQ(written->GUID, p.GUIDText);
+    EXPECT_STREQ(written->Date, "");   // not carried
+    EXPECT_EQ(written->SegmentCount, 2u);
+    EXPECT_EQ(written->bBuiltOnUNIX, 1u);
+    std::vector<std::string> names;
+    std::vector<uint32_t> counts;
+    for (OSIO_ManifestEntry* e = written->pME; e; e = e->pNext) {
+        names.push_back(e->pFileName);
+        counts.push_back(e->NumberOfBlocks);
+        EXPECT_EQ(e->DeviceType, '1');
+        EXPECT_EQ(e->SegmentFileSize, 0);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{Path("m_1.xf"), out}));
+    EXPECT_EQ(counts, (std::vector<uint32_t>{15, 5}));   // 1024 + 15 * 1024 reaches 16384 exactly
+
+    o = Obj(2);
+    OSIO_OpenExExistingPB e{};
+    e.bUseManifest = 1;
+    e.pManifest = written;
+    ASSERT_EQ(o->pVtbl->OpenExExisting(o, &e, "input"), 0u) << Last().Message;
+    EXPECT_STREQ(o->OEPB.PathName, out.c_str());
+    std::string back;
+    ASSERT_EQ(ReadDirect(o, {19, 0, 15, 14}, 1024, &back), 0u) << Last().Message;
+    EXPECT_TRUE(back == TestBlock(19, 1024) + TestBlock(0, 1024) + TestBlock(15, 1024) + TestBlock(14, 1024));
+    o->pVtbl->Close(o, nullptr, 1);
+
+    // A manifest that lacks a segment is refused.
+    written->pME->pNext = nullptr;
+    o = Obj(2);
+    EXPECT_EQ(o->pVtbl->OpenExExisting(o, &e, "input"), OSIO_RC_RECORDED);
+    EXPECT_EQ(Last().rcSummary, 9426);
+    o->pVtbl->Release(o);
+    mem->MemHeapClose(heap);
+}
+
+// Output that fails or is bypassed leaves no segment behind; the caller's
+// manifest marks the segments deleted.
+TEST_F(SegTest, BypassedOutputDeletesEverySegment)
+{
+    SegSpec s{1024, 2, 16384, false, -1, 50};
+    OSIO_Object* o = Obj();
+    OSIO_OpenExNewPB p = SegPB(Path("b.xf"), s);
+    ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
+    ASSERT_EQ(WriteBlocks(o, 0, s.Blocks, 1024, 4), 0u);
+    EXPECT_GE(Files().size(), 2u);
+    o->pVtbl->SetBypassMasteringOnClose(o);
+    KQT_HHEAP heap = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&heap, 4096, 0), 0);
+    OSIO_Manifest* m = nullptr;
+    EXPECT_EQ(o->pVtbl->CloseEx(o, 1, heap, &m, nullptr), 0u);
+    EXPECT_TRUE(Files().empty());
+    ASSERT_NE(m, nullptr);
+    int entries = 0;
+    for (OSIO_ManifestEntry* e = m->pME; e; e = e->pNext, ++entries)
+        EXPECT_EQ(e->bDeleted, 1u) << e->pFileName;
+    EXPECT_GE(entries, 2);
+    mem->MemHeapClose(heap);
+}
+
+// The portable string of a manifest converts back to the same manifest;
+// a damaged one is refused with the memory services' code.
+TEST_F(SegTest, ManifestPortableStringsRoundTrip)
+{
+    OSIO_ManifestEntry e1{}, e0{};
+    e0.pNext = &e1;
+    e0.DeviceType = '1';
+    e0.NumberOfBlocks = 100;
+    e0.pFileName = const_cast<char*>("/data/out_1.xf");
+    e0.pVolumeName = e0.pServerShareName = const_cast<char*>("");
+    e1 = e0;
+    e1.pNext = nullptr;
+    e1.SegmentNumber = 1;
+    e1.NumberOfBlocks = 40;
+    e1.pFileName = const_cast<char*>("/data/out.xf");
+    e1.pAltTapeId = const_cast<char*>("TAPE7");
+    OSIO_Manifest m{};
+    std::strcpy(m.IdString, "Galvendor Quorvix Segmented File");
+    std::strcpy(m.VerString, "1.0");
+    std::strcpy(m.GUID, "{01234567-89AB-CDEF-0123-456789ABCDEF}");
+    m.SegmentCount = 2;
+    m.bBuiltOnUNIX = 1;
+    m.pMachineName = const_cast<char*>("host");
+    m.pME = &e0;
+    KQT_HHEAP heap = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&heap, 4096, 0), 0);
+    s_MemPortStrChunk* chain = nullptr;
+    uint32_t length = 0;
+    ASSERT_EQ(dal->pOSIO_ManifestToPortStr(heap, &m, &chain, &length), 0);
+    std::string bytes;
+    for (s_MemPortStrChunk* c = chain; c; c = c->pNext)
+        bytes.append(KqtChunkData(c), c->Len);
+    EXPECT_EQ(bytes.size(), length);
+    EXPECT_EQ(bytes.substr(0, 5), std::string("KQPS\x01"));
+    OSIO_Manifest* back = nullptr;
+    ASSERT_EQ(dal->pOSIO_PortStrToManifest(heap, bytes.data(), length, &back), 0);
+    EXPECT_STREQ(back->GUID, m.GUID);
+    EXPECT_STREQ(back->pMachineName, "host");
+    ASSERT_NE(back->pME, nullptr);
+    ASSERT_NE(back->pME->pNext, nullptr);
+    EXPECT_STREQ(back->pME->pNext->pFileName, "/data/out.xf");
+    EXPECT_STREQ(back->pME->pNext->pAltTapeId, "TAPE7");
+    EXPECT_EQ(back->pME->pNext->NumberOfBlocks, 40u);
+    EXPECT_EQ(back->pME->pNext->pNext, nullptr);
+    back = reinterpret_cast<OSIO_Manifest*>(1);
+    EXPECT_EQ(dal->pOSIO_PortStrToManifest(heap, bytes.data(), length - 1, &back), 4086);
+    EXPECT_EQ(back, nullptr);
+    mem->MemHeapClose(heap);
+}
