@@ -328,3 +328,31 @@ TEST_F(SegTest, ManifestPortableStringsRoundTrip)
     EXPECT_EQ(back, nullptr);
     mem->MemHeapClose(heap);
 }
+
+// The byte format of segment files, the page length array, the manifest
+// and its portable string is frozen by a two-segment compressed file with
+// a fixed GUID, time stamp and machine name, written under relative names.
+// VYM_UPDATE_GOLDEN=1 writes the files anew into tests/dal/golden.
+TEST_F(SegTest, CompressedTwoSegmentFileMatchesTheGoldenFiles)
+{
+    const std::string golden = VYM_DAL_GOLDEN_DIR;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(chdir(dir_.c_str()), 0);
+    setenv("VYM_MACHINE_NAME", "goldhost", 1);
+    uint32_t hr = WriteSeg("gold.xf", SegSpec{1024, 1, 16384, true, 34, 40}, true);
+    unsetenv("VYM_MACHINE_NAME");
+    ASSERT_EQ(chdir(cwd), 0);
+    ASSERT_EQ(hr, 0u) << Last().Message;
+    ASSERT_EQ(Files(), (std::vector<std::string>{"gold.xf", "gold_1.xf"}));
+    for (const std::string& f : Files()) {
+        SCOPED_TRACE(f);
+        std::string made = ReadAll(Path(f));
+        if (std::getenv("VYM_UPDATE_GOLDEN"))
+            std::ofstream(golden + "/" + f, std::ios::binary) << made;
+        std::string want = ReadAll(golden + "/" + f);
+        ASSERT_EQ(made.size(), want.size());
+        size_t diff = std::mismatch(made.begin(), made.end(), want.begin()).first - made.begin();
+        EXPECT_EQ(diff, made.size()) << "first difference at offset " << diff;
+    }
+}
