@@ -317,6 +317,8 @@ static int CmdDemo(const std::string& home)
     }
     if (rc == kExitOk)
         rc = DemoDatabase(root);
+    if (rc == kExitOk)
+        rc = VymDemoArchive(root);
     VymEnvStop();
     std::printf("environment stopped\n");
     return rc;
