@@ -295,7 +295,7 @@ uint32_t OSIO_ReadManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB
     // anything.
     uint32_t length = pObj->ManifestLength;
     if (length == 0 || pObj->ManifestOffset < OSIO_SEGMENT_BLOCK ||
-        pObj->ManifestOffset + static_cast<int64_t>(length) > pFAB->FileSize - OSIO_SEGMENT_BLOCK)
+        pObj->ManifestOffset + static_cast<int64_t>(length) > pFAB->FileSize)
         return OSIO_Leave(c, Record(pObj, pThd, 9433, 9433, name, "Manifest position validation", func), __LINE__);
     TempHeap heap;
     uint32_t r = OpenTempHeap(pObj, pThd, heap, func);

@@ -356,3 +356,43 @@ TEST_F(SegTest, CompressedTwoSegmentFileMatchesTheGoldenFiles)
         EXPECT_EQ(diff, made.size()) << "first difference at offset " << diff;
     }
 }
+
+// An append that does not complete (here: bypassed at the close, which
+// writes no trailer) leaves the trailer's copy at the head of the segment:
+// the file reads as it was before, and the next append cuts what the
+// interrupted one wrote.
+TEST_F(SegTest, AnInterruptedAppendLeavesTheFileAsItWas)
+{
+    for (uint32_t lost : {0u, 2u}) {
+        SCOPED_TRACE(lost);
+        SegSpec s{1024, 2, 16384, false, -1, 20};
+        std::string out = Path("i.xf");
+        ASSERT_EQ(WriteSeg(out, s), 0u) << Last().Message;
+        OSIO_Object* o = Obj();
+        ASSERT_EQ(OpenExisting(o, out, "append"), 0u) << Last().Message;
+        ASSERT_EQ(WriteBlocks(o, 500, lost, 1024, 2), 0u);
+        o->pVtbl->SetBypassMasteringOnClose(o);
+        o->pVtbl->Close(o, nullptr, 1);
+        EXPECT_EQ(Trailer(out).substr(0, 32) == "Galvendor Quorvix Segmented File", false);
+
+        std::string back;
+        o = Obj();
+        ASSERT_EQ(OpenExisting(o, out), 0u) << Last().Message;
+        ASSERT_EQ(ReadBlocks(o, 20, 1024, 4, &back), 0u) << Last().Message;
+        EXPECT_TRUE(back == SegData(s));
+        o->pVtbl->Close(o, nullptr, 1);
+
+        o = Obj();
+        ASSERT_EQ(OpenExisting(o, out, "append"), 0u) << Last().Message;
+        ASSERT_EQ(WriteBlocks(o, 700, 1, 1024, 1), 0u);
+        ASSERT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u) << Last().Message;
+        back.clear();
+        o = Obj();
+        ASSERT_EQ(OpenExisting(o, out), 0u) << Last().Message;
+        ASSERT_EQ(ReadBlocks(o, 21, 1024, 4, &back), 0u) << Last().Message;
+        EXPECT_TRUE(back == SegData(s) + TestBlock(700, 1024));
+        o->pVtbl->Close(o, nullptr, 1);
+        for (const std::string& f : Files())
+            std::remove(Path(f).c_str());
+    }
+}
