@@ -19,6 +19,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@ extern char** environ;
 namespace {
 
 constexpr int kOutstanding = 64;
+constexpr int kRuns = 3;
 constexpr int32_t kBlockSize = 32768;
 constexpr int32_t kPageFactor = 2;
 constexpr int64_t kSegmentSize = int64_t{256} << 20;
@@ -249,37 +251,39 @@ int main(int argc, char** argv)
                 static_cast<long long>(kSegmentSize >> 20));
     Shell("sync");
 
-    auto t = std::chrono::steady_clock::now();
-    std::FILE* in = std::fopen(data.c_str(), "rb");
-    bool ok = EngineWrite(dir + "/arc.xf", blocks,
-                          [in](uint64_t, char* b) { return std::fread(b, 1, kBlockSize, in) == kBlockSize; });
-    std::fclose(in);
-    double engineWrite = Seconds(t);
-    t = std::chrono::steady_clock::now();
-    ok = EngineRead(dir + "/arc.xf", blocks) && ok;
-    double engineRead = Seconds(t);
-
-    t = std::chrono::steady_clock::now();
-    ok = Shell("gzip -6 -c '" + data + "' > '" + dir + "/data.gz'") == 0 && ok;
-    double gzipWrite = Seconds(t);
-    t = std::chrono::steady_clock::now();
-    ok = Shell("gzip -dc '" + dir + "/data.gz' > /dev/null") == 0 && ok;
-    double gzipRead = Seconds(t);
-
-    std::vector<uLong> lengths;
-    t = std::chrono::steady_clock::now();
-    ok = ZlibWrite(data, dir + "/pages.z", &lengths) && ok;
-    double zlibWrite = Seconds(t);
-    t = std::chrono::steady_clock::now();
-    ok = ZlibRead(dir + "/pages.z", lengths) && ok;
-    double zlibRead = Seconds(t);
+    // Each measurement is the best of kRuns: other work on the machine only
+    // ever adds time.
+    double engineWrite = 1e9, engineRead = 1e9, gzipWrite = 1e9, gzipRead = 1e9, zlibWrite = 1e9, zlibRead = 1e9;
+    bool ok = true;
+    auto best = [&ok](double* slot, auto step) {
+        auto t = std::chrono::steady_clock::now();
+        ok = step() && ok;
+        *slot = std::min(*slot, Seconds(t));
+    };
+    for (int run = 0; run < kRuns; ++run) {
+        best(&engineWrite, [&] {
+            std::FILE* in = std::fopen(data.c_str(), "rb");
+            bool done = in && EngineWrite(dir + "/arc.xf", blocks, [in](uint64_t, char* b) {
+                return std::fread(b, 1, kBlockSize, in) == kBlockSize;
+            });
+            if (in)
+                std::fclose(in);
+            return done;
+        });
+        best(&engineRead, [&] { return EngineRead(dir + "/arc.xf", blocks); });
+        best(&gzipWrite, [&] { return Shell("gzip -6 -c '" + data + "' > '" + dir + "/data.gz'") == 0; });
+        best(&gzipRead, [&] { return Shell("gzip -dc '" + dir + "/data.gz' > /dev/null") == 0; });
+        std::vector<uLong> lengths;
+        best(&zlibWrite, [&] { return ZlibWrite(data, dir + "/pages.z", &lengths); });
+        best(&zlibRead, [&] { return ZlibRead(dir + "/pages.z", lengths); });
+    }
 
     uint64_t archived = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir))
         if (e.path().filename().string().rfind("arc", 0) == 0)
             archived += e.file_size();
     uint64_t gz = std::filesystem::file_size(dir + "/data.gz");
-    std::printf("\n%-26s %10s %10s %10s\n", "seconds", "engine", "gzip -6", "zlib loop");
+    std::printf("\n%-26s %10s %10s %10s\n", "seconds (best of 3)", "engine", "gzip -6", "zlib loop");
     std::printf("%-26s %10.3f %10.3f %10.3f\n", "write (compress)", engineWrite, gzipWrite, zlibWrite);
     std::printf("%-26s %10.3f %10.3f %10.3f\n", "read (inflate)", engineRead, gzipRead, zlibRead);
     std::printf("%-26s %10.1f%% %9.1f%%\n", "compressed size", 100.0 * archived / (mb << 20), 100.0 * gz / (mb << 20));
