@@ -189,8 +189,11 @@ TEST_F(SegTest, DamagedFilesAreReportedAndLeftAsTheyAre)
             EXPECT_EQ(hr, OSIO_RC_RECORDED);
         } else {
             ASSERT_EQ(hr, 0u) << Last().Message;
+            // One request at a time: a request made after the worker failed
+            // is refused before the failing one is checked, and only that
+            // check hands the failure over.
             std::string back;
-            EXPECT_EQ(ReadBlocks(o, s.Blocks, 1024, 4, &back), OSIO_RC_RECORDED);
+            EXPECT_EQ(ReadBlocks(o, s.Blocks, 1024, 1, &back), OSIO_RC_RECORDED);
         }
         EXPECT_EQ(Last().rcSummary, k.Code) << Last().Message;
         o->pVtbl->Close(o, nullptr, 1);
