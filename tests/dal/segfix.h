@@ -7,6 +7,7 @@
 #include "osioobj.h"
 
 #include <dirent.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -128,3 +129,33 @@ protected:
         f.write(&c, 1);
     }
 };
+
+// The segment hash: the CRC-32 register from 0 without the final
+// inversion, which is zlib's crc32 with both inversions undone.
+inline uint32_t SegHash(const std::string& bytes)
+{
+    return ~static_cast<uint32_t>(crc32(0xFFFFFFFFul, reinterpret_cast<const Bytef*>(bytes.data()),
+                                        static_cast<uInt>(bytes.size())));
+}
+
+// Rewrites the bytes at `offset` of a file.
+inline void Patch(const std::string& file, int64_t offset, const std::string& bytes)
+{
+    std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+    f.seekp(offset);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Stores the hash of a file's trailer anew after a change.
+inline void RehashTrailer(const std::string& file)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    std::string all = s.str();
+    std::string t = all.substr(all.size() - 1024);
+    std::fill(t.begin() + 235, t.begin() + 249, '\0');
+    std::string h = std::to_string(static_cast<int32_t>(SegHash(t)));
+    std::copy(h.begin(), h.end(), t.begin() + 235);
+    Patch(file, static_cast<int64_t>(all.size()) - 1024, t);
+}

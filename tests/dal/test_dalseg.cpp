@@ -399,3 +399,70 @@ TEST_F(SegTest, AnInterruptedAppendLeavesTheFileAsItWas)
             std::remove(Path(f).c_str());
     }
 }
+
+// Versions up to 199 are read, 200 and above refused; an empty version
+// reads as 0. The hash is the register without inversions ("abc").
+TEST_F(SegTest, TrailerVersions)
+{
+    EXPECT_EQ(SegHash("abc"), 0xCA6598D0u);
+    struct {
+        const char* Version;
+        int32_t Code;
+    } cases[] = {{"199", 0}, {"200", 9421}, {"", 0}, {"100", 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Version);
+        std::string out = Path("v.xf");
+        ASSERT_EQ(WriteSeg(out, SegSpec{1024, 2, 0, false, -1, 3}), 0u);
+        int64_t at = static_cast<int64_t>(ReadAll(out).size()) - 1024 + 34;
+        Patch(out, at, std::string(k.Version) + std::string(6 - std::strlen(k.Version), '\0'));
+        RehashTrailer(out);
+        OSIO_Object* o = Obj();
+        uint32_t hr = OpenExisting(o, out);
+        EXPECT_EQ(hr, k.Code ? OSIO_RC_RECORDED : 0u);
+        if (k.Code) {
+            EXPECT_STREQ(Last().Message,
+                         ("Version verification (current = 100 - file = 200) failed in OSIO_ProcessSegmentTrailer for "
+                          "file " + out).c_str());
+        }
+        o->pVtbl->Close(o, nullptr, 1);
+    }
+}
+
+// A page length entry longer than the buffer a page is read into is
+// refused before anything is read into it, even when the array's hash
+// and the trailer's hash agree with it.
+TEST_F(SegTest, PageLengthsLongerThanTheBufferAreRefused)
+{
+    std::string out = Path("l.xf");
+    // Pages of 4 noise blocks of 1024 bytes: about 4 KiB each, the buffer 6 KiB.
+    OSIO_Object* w = Obj();
+    OSIO_OpenExNewPB p = SegPB(out, SegSpec{1024, 2, 0, true, -1, 8});
+    ASSERT_EQ(w->pVtbl->OpenExNew(w, &p), 0u);
+    for (uint32_t i = 0; i < 8; ++i) {
+        std::string b = SegBlock(3 * i + 2, 1024);
+        DECB d{};
+        ASSERT_EQ(w->pVtbl->Write(w, &d, b.data(), 1024), 0u);
+        ASSERT_EQ(w->pVtbl->Check(w, &d), 0u);
+    }
+    ASSERT_EQ(w->pVtbl->Close(w, nullptr, 1), 0u);
+    std::string t = Trailer(out);
+    int64_t pla = std::atoll(FieldAt(t, 163, 12).c_str());
+    ASSERT_EQ(FieldAt(t, 175, 10), "2");
+    std::string all = ReadAll(out);
+    uint32_t len[2];
+    std::memcpy(len, all.data() + pla, 8);
+    ASSERT_GT(len[0] + len[1], 6144u);
+    uint32_t merged[2] = {len[0] + len[1], 0};   // the pages still end where the array starts
+    std::string entries(reinterpret_cast<const char*>(merged), 8);
+    Patch(out, pla, entries);
+    Patch(out, static_cast<int64_t>(all.size()) - 1024 + 185,
+          std::to_string(static_cast<int32_t>(SegHash(entries))) + std::string(3, '\0'));
+    RehashTrailer(out);
+    OSIO_Object* o = Obj();
+    ASSERT_EQ(OpenExisting(o, out), 0u) << Last().Message;
+    std::string back;
+    EXPECT_EQ(ReadBlocks(o, 1, 1024, 1, &back), OSIO_RC_RECORDED);
+    EXPECT_EQ(Last().rcSummary, 9430);
+    EXPECT_NE(std::string(Last().Message).find("Page length validation"), std::string::npos) << Last().Message;
+    o->pVtbl->Close(o, nullptr, 1);
+}
