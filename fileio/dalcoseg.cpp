@@ -250,7 +250,10 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
     int32_t staged = IsFlag(block, kStaged, 'T');
     if (pbStaged)
         *pbStaged = staged;
-    (void)bSkipStaging;
+    // The staging layer is not in this library: the transfers of a staged
+    // segment fail visibly (9219).
+    if (staged && !bSkipStaging)
+        pFAB->bStaged = 1;
     TraceFields(c, block, false);
     if (Num(block, kVer) / 100 > 1) {
         char text[64];
