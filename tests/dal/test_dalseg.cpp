@@ -466,3 +466,38 @@ TEST_F(SegTest, PageLengthsLongerThanTheBufferAreRefused)
     EXPECT_NE(std::string(Last().Message).find("Page length validation"), std::string::npos) << Last().Message;
     o->pVtbl->Close(o, nullptr, 1);
 }
+
+// Any compression value but 0 compresses, and the trailers say "ZLib": a
+// reader never takes compressed pages for plain blocks. A name without an
+// extension gets the segment number at its end.
+TEST_F(SegTest, AnyCompressionValueCompressesAndSaysZLib)
+{
+    std::string out = Path("EXTRACT");
+    OSIO_Object* o = Obj();
+    SegSpec s{1024, 2, 16384, true, -1, 60};
+    OSIO_OpenExNewPB p = SegPB(out, s);
+    p.Compression = 2;
+    ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
+    for (uint32_t i = 0; i < s.Blocks; ++i) {
+        std::string b = SegBlock(i, 1024);
+        DECB d{};
+        ASSERT_EQ(o->pVtbl->Write(o, &d, b.data(), 1024), 0u);
+        ASSERT_EQ(o->pVtbl->Check(o, &d), 0u);
+    }
+    ASSERT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+    std::vector<std::string> files = Files();
+    ASSERT_GE(files.size(), 2u);
+    EXPECT_EQ(files[0], "EXTRACT");
+    EXPECT_EQ(files[1], "EXTRACT_1");
+    for (const std::string& f : files) {
+        std::string t = Trailer(Path(f));
+        EXPECT_EQ(FieldAt(t, 153, 6), "ZLib") << f;
+        EXPECT_EQ(FieldAt(t, 131, 10), FieldAt(t, 121, 10)) << f;   // every block in a page
+    }
+    o = Obj();
+    ASSERT_EQ(OpenExisting(o, out), 0u) << Last().Message;
+    std::string back;
+    ASSERT_EQ(ReadBlocks(o, s.Blocks, 1024, 4, &back), 0u) << Last().Message;
+    EXPECT_TRUE(back == SegData(s));
+    o->pVtbl->Close(o, nullptr, 1);
+}
