@@ -305,7 +305,8 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
         pObj->GUIDText[sizeof pObj->GUIDText - 1] = '\0';
     } else if (Text(block, kGuid) != std::string_view(pObj->GUIDText)) {
         char text[64];
-        std::snprintf(text, sizeof text, "Trailer GUID verification (Needed %s", pObj->GUIDText);
+        // Cut to the message buffer, as the text has always been.
+        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Trailer GUID verification (Needed %s", pObj->GUIDText);
         return OSIO_Leave(c, Record(pObj, pThd, 9435, pFAB, text, func), __LINE__);
     }
     pFAB->PlaOffset = Num(block, kPlaOffset);
