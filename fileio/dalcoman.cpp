@@ -3,6 +3,7 @@
 // services, reading and checking it at an open, setting up one file access
 // block per segment from it, and the two public conversions.
 #include "dalint.h"
+#include "rdbvec.h"
 
 #include <unistd.h>
 
@@ -97,6 +98,28 @@ uint32_t OpenTempHeap(OSIO_Object* pObj, ENV_ThrdDesc* pThd, TempHeap& heap, con
     char text[64];
     envgfloc()->EnvASPFmtBuf(text, sizeof text, "Mem_HeapOpen (rc = %d) ", rc);
     return Record(pObj, pThd, 9424, rc, nullptr, text, func);
+}
+
+// A manifest written on a machine of another code page is translated byte
+// by byte into the local one, when the relational services know a table.
+uint32_t TranslateCodePage(OSIO_Object* pObj, ENV_ThrdDesc* pThd, char* bytes, uint32_t length)
+{
+    auto* rdb = static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]);
+    if (pObj->FileCodePage == 0 || pObj->FileCodePage == pObj->CodePage || !rdb || !rdb->RDBGetCPXlateTable)
+        return 0;
+    uint8_t table[256];
+    int16_t rc = rdb->RDBGetCPXlateTable(static_cast<uint16_t>(pObj->FileCodePage),
+                                         static_cast<uint16_t>(pObj->CodePage), table);
+    if (rc != 0) {
+        char text[96];
+        envgfloc()->EnvASPFmtBuf(text, sizeof text,
+                                 "Attempt to obtain codepage translation table from %d to %d (rc = %d)",
+                                 pObj->FileCodePage, pObj->CodePage, rc);
+        return Record(pObj, pThd, 9460, rc, nullptr, text, "OSIO_ReadManifest");
+    }
+    for (uint32_t i = 0; i < length; ++i)
+        bytes[i] = static_cast<char>(table[static_cast<uint8_t>(bytes[i])]);
+    return 0;
 }
 
 }  // namespace
@@ -323,8 +346,8 @@ uint32_t OSIO_ReadManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB
         return OSIO_Leave(c, r, __LINE__);
     if (OSIO_Hash(pObj, pThd, KqtChunkData(chunk), length, 0) != pObj->ManifestHash)
         return OSIO_Leave(c, Record(pObj, pThd, 9433, 9433, name, "Manifest hash value verification", func), __LINE__);
-    // Every text of the manifest is ASCII here (names, GUID, numbers in
-    // binary): no code page table is needed to read another machine's.
+    if ((r = TranslateCodePage(pObj, pThd, KqtChunkData(chunk), length)) != 0)
+        return OSIO_Leave(c, r, __LINE__);
     void* out = nullptr;
     if ((rc = memgfloc()->MemPortStrToStruct(OSIO_ManifestPortDefs, chunk, heap.H, &out)) != 0) {
         envgfloc()->EnvASPFmtBuf(text, sizeof text, "Portable String to Manifest (rc = %d) ", rc);

@@ -155,6 +155,8 @@ void TraceFields(OsioCall& c, const char* b, bool writing)
     if (s(kAlgorithm) == "ZLib")
         KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Page Length Array : Offset = %s, Entry Count = %s, Hash = %s",
                s(kPlaOffset).c_str(), s(kPlaCount).c_str(), s(kPlaHash).c_str());
+    if (!writing)
+        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Existing Staged File = %s", IsFlag(b, kStaged, 'T') ? "True" : "False");
     if (IsFlag(b, kLast, 'T')) {
         KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Manifest : Offset  = %s, Length = %s, Hash = %s",
                s(kManOffset).c_str(), s(kManLength).c_str(), s(kManHash).c_str());
@@ -348,8 +350,13 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
     char block[OSIO_SEGMENT_BLOCK];
     r = OSIO_RC_NO_TRAILER;
     if (!small) {
-        if ((r = ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block)) != 0)
-            return OSIO_Leave(c, r, __LINE__);
+        if (ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block) != 0) {
+            // A device that failed once may serve a second read.
+            KqtTrc(&c.Frame, c.Site, "EXCP", __LINE__, "%s", "Now doing second point forward to last block");
+            Forget(pObj, pThd);
+            if ((r = ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block)) != 0)
+                return OSIO_Leave(c, r, __LINE__);
+        }
         r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, block, bSkipStaging, pbStaged);
         if (r == 0 && pObj->bAppend) {
             // The head keeps a copy while the trailer is cut away: an append

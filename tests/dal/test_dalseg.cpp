@@ -501,3 +501,30 @@ TEST_F(SegTest, AnyCompressionValueCompressesAndSaysZLib)
     EXPECT_TRUE(back == SegData(s));
     o->pVtbl->Close(o, nullptr, 1);
 }
+
+// The manifest of a file written under another code page is translated
+// when the relational services have a table for the pair, and refused with
+// 9460 when they have none; a code page of 0 is never translated.
+TEST_F(SegTest, ManifestsOfOtherCodePages)
+{
+    struct {
+        const char* CodePage;
+        int32_t Code;
+    } cases[] = {{"819", 0}, {"1252", 0}, {"0", 0}, {"500", 9460}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.CodePage);
+        std::string out = Path("cp.xf");
+        ASSERT_EQ(WriteSeg(out, SegSpec{1024, 2, 0, false, -1, 3}), 0u);
+        EXPECT_EQ(FieldAt(Trailer(out), 529, 6), "819");   // the writer's
+        int64_t at = static_cast<int64_t>(ReadAll(out).size()) - 1024 + 529;
+        Patch(out, at, std::string(k.CodePage) + std::string(6 - std::strlen(k.CodePage), '\0'));
+        RehashTrailer(out);
+        OSIO_Object* o = Obj();
+        EXPECT_EQ(OpenExisting(o, out), k.Code ? OSIO_RC_RECORDED : 0u);
+        if (k.Code) {
+            EXPECT_EQ(Last().rcSummary, k.Code);
+            EXPECT_NE(std::string(Last().Message).find("from 500 to 819"), std::string::npos) << Last().Message;
+        }
+        o->pVtbl->Close(o, nullptr, 1);
+    }
+}
