@@ -419,8 +419,8 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
     r = OSIO_ReadSegmentTrailer(pObj, pThd, open, -1, 0, nullptr);
     if (r == OSIO_RC_NO_TRAILER && p.bUseManifest) {
         // A manifest names segments: a last one without a trailer is damaged.
-        r = OSIO_HandleError3(pObj, pThd, 9422, 9422, open->ME.pFileName, "Segment trailer id verification",
-                              "OSIO_ReadSegmentTrailer");
+        OSIO_HandleError3(pObj, pThd, 9422, 9422, open->ME.pFileName, "Segment trailer id verification",
+                          "OSIO_ReadSegmentTrailer");
         r = OSIO_RC_RECORDED;
     }
     if (r == OSIO_RC_NO_TRAILER) {
@@ -454,12 +454,11 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
             }
         }
         if (r == 0 && pObj->bAppend) {
-            // Appended blocks follow the last block of the file.
+            // Only a file whose trailer and manifest check out is changed;
+            // appended blocks follow its last block.
             OSIO_FAB* last = &pObj->pFABs[pObj->FabCount - 1];
             pObj->NextSeqBlock = last->LastBlock + 1;
-            r = OSIO_SetFilePointer(pObj, pThd, last, 0, OSIO_FILE_END, "OSIO_OpenDcbExExisting");
-            if (r == 0 && last->ExtBlockCount == 0)
-                r = OSIO_GetFilePointer(pObj, pThd, last, &last->ExtBlockOffset, "OSIO_OpenDcbExExisting");
+            r = OSIO_PrepareAppend(pObj, pThd, last);
         }
     }
     if (r == 0 && KqtTrcLevelOn(&c.Frame, 15))

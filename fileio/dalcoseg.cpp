@@ -358,18 +358,6 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
                 return OSIO_Leave(c, r, __LINE__);
         }
         r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, block, bSkipStaging, pbStaged);
-        if (r == 0 && pObj->bAppend) {
-            // The head keeps a copy while the trailer is cut away: an append
-            // that does not complete still leaves the segment readable.
-            r = OSIO_SetFilePointer(pObj, pThd, pFAB, 0, OSIO_FILE_BEGIN, func);
-            if (r == 0)
-                r = OSIO_WriteFile(pObj, pThd, pFAB, block, kHeadCopyBytes, func);
-            if (r == 0)
-                r = OSIO_SetFilePointer(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, OSIO_FILE_BEGIN, func);
-            if (r == 0)
-                r = OSIO_SetEndOfFile(pObj, pThd, pFAB, func);
-            return OSIO_Leave(c, r, __LINE__);
-        }
         if (r != OSIO_RC_NO_TRAILER)
             return OSIO_Leave(c, r, __LINE__);
     }
@@ -380,15 +368,6 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
         Forget(pObj, pThd);
     if (headRead && pFAB->FileSize >= kSmallestSegment) {
         r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, head, bSkipStaging, pbStaged);
-        if (r == 0 && pObj->bAppend) {
-            // Blocks an interrupted append wrote after the last trailer
-            // are cut: the copy knows where that trailer stood.
-            int64_t end = pFAB->ExtBlockOffset + static_cast<int64_t>(pFAB->ExtBlockCount) * pObj->BlockSize;
-            r = OSIO_SetFilePointer(pObj, pThd, pFAB, end, OSIO_FILE_BEGIN, func);
-            if (r == 0)
-                r = OSIO_SetEndOfFile(pObj, pThd, pFAB, func);
-            return OSIO_Leave(c, r, __LINE__);
-        }
         if (r != OSIO_RC_NO_TRAILER)
             return OSIO_Leave(c, r, __LINE__);
     }
@@ -399,4 +378,37 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
         return OSIO_Leave(c, OSIO_RC_NO_TRAILER, __LINE__);
     }
     return OSIO_Leave(c, Record(pObj, pThd, 9422, pFAB, "Segment trailer id verification", func), __LINE__);
+}
+
+// Makes the last segment, whose trailer and manifest have been read and
+// checked, ready for appended blocks: the trailer is copied over the head
+// of the segment and cut away, so that an append that does not complete
+// leaves the segment readable through the copy. When the trailer read was
+// that copy already (an earlier append did not complete), what that append
+// wrote after the last complete trailer is cut instead. The file is left
+// positioned at its end.
+uint32_t OSIO_PrepareAppend(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB)
+{
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_PrepareAppend");
+    const char* func = "OSIO_ReadSegmentTrailer";
+    char tail[OSIO_SEGMENT_BLOCK];
+    uint32_t r = ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, tail);
+    if (r != 0)
+        return OSIO_Leave(c, r, __LINE__);
+    int64_t end;
+    if (Text(tail, kId) == kSegmentId && IsFlag(tail, kKind, 'T')) {
+        if ((r = OSIO_SetFilePointer(pObj, pThd, pFAB, 0, OSIO_FILE_BEGIN, func)) == 0)
+            r = OSIO_WriteFile(pObj, pThd, pFAB, tail, kHeadCopyBytes, func);
+        end = pFAB->FileSize - OSIO_SEGMENT_BLOCK;
+    } else {
+        end = pFAB->ExtBlockOffset + static_cast<int64_t>(pFAB->ExtBlockCount) * pObj->BlockSize;
+    }
+    if (r == 0)
+        r = OSIO_SetFilePointer(pObj, pThd, pFAB, end, OSIO_FILE_BEGIN, func);
+    if (r == 0)
+        r = OSIO_SetEndOfFile(pObj, pThd, pFAB, func);
+    if (r == 0)
+        pFAB->FileSize = end;
+    return OSIO_Leave(c, r, __LINE__);
 }

@@ -221,6 +221,8 @@ uint32_t OSIO_WriteSegmentHeaderTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, O
 // 0, 0xE00124CE for a plain file (nothing recorded), or a recorded failure.
 uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum,
                                  int32_t bSkipStaging, int32_t* pbStaged);
+// The last segment made ready for appended blocks (its trailer moved to its head).
+uint32_t OSIO_PrepareAppend(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
 uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum, char* block,
                                     int32_t bSkipStaging, int32_t* pbStaged);
 

@@ -197,6 +197,13 @@ TEST_F(SegTest, DamagedFilesAreReportedAndLeftAsTheyAre)
         }
         EXPECT_EQ(Last().rcSummary, k.Code) << Last().Message;
         o->pVtbl->Close(o, nullptr, 1);
+        if (k.AtOpen) {
+            // Nor does an append change a file it finds damaged.
+            o = Obj();
+            EXPECT_EQ(OpenExisting(o, last, "append"), OSIO_RC_RECORDED);
+            EXPECT_EQ(Last().rcSummary, k.Code) << Last().Message;
+            o->pVtbl->Close(o, nullptr, 1);
+        }
         std::map<std::string, std::string> after;
         for (const std::string& f : Files())
             after[f] = ReadAll(Path(f));
