@@ -33,9 +33,12 @@ uint32_t Record(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int16_t code, const char*
     return OSIO_RC_RECORDED;
 }
 
-uint32_t PageSize(const OSIO_Object* pObj)
+// Pages are held in memory whole: none larger than this is set up.
+constexpr uint64_t kLargestPage = uint64_t{1} << 30;
+
+uint64_t PageSize(const OSIO_Object* pObj)
 {
-    return (1u << pObj->PageFactor) * static_cast<uint32_t>(pObj->BlockSize);
+    return (uint64_t{1} << pObj->PageFactor) * static_cast<uint64_t>(pObj->BlockSize);
 }
 
 // Half a page more than the page; never less than zlib needs for a page
@@ -66,20 +69,22 @@ uint32_t OSIO_InitPMGOCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     OSIO_Enter(c, pThd, kModule, "OSIO_InitPMGOCB");
     OSIO_PMGOCB& o = pObj->Pmgocb;
     o = OSIO_PMGOCB{};
-    o.PageSize = PageSize(pObj);
+    uint64_t page = PageSize(pObj);
+    o.PageSize = page > kLargestPage ? 0 : static_cast<uint32_t>(page);
     o.CompressedBufferSize = CompressedBufferSize(o.PageSize);
     o.BlockSize = static_cast<uint32_t>(pObj->BlockSize);
     char text[96];
     if (!(o.pPage = static_cast<uint8_t*>(Alloc(o.PageSize)))) {
-        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Memory Allocation for %d bytes for Uncompressed Page Buffer",
-                                 static_cast<int>(o.PageSize));
+        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Memory Allocation for %lld bytes for Uncompressed Page Buffer",
+                                 static_cast<long long>(page));
+        o = OSIO_PMGOCB{};
         return OSIO_Leave(c, Record(pObj, pThd, 9424, nullptr, text, "OSIO_InitPMGOCB"), __LINE__);
     }
     if (!(o.pCompressed = static_cast<uint8_t*>(Alloc(o.CompressedBufferSize)))) {
         Free(o.pPage, o.PageSize);
-        o.pPage = nullptr;
         envgfloc()->EnvASPFmtBuf(text, sizeof text, "Memory Allocation for %d bytes for Compressed Page Buffer",
                                  static_cast<int>(o.CompressedBufferSize));
+        o = OSIO_PMGOCB{};
         return OSIO_Leave(c, Record(pObj, pThd, 9424, nullptr, text, "OSIO_InitPMGOCB"), __LINE__);
     }
     o.pPageEnd = o.pPage + o.PageSize;
@@ -88,7 +93,7 @@ uint32_t OSIO_InitPMGOCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     if (zrc != Z_OK) {
         Free(o.pPage, o.PageSize);
         Free(o.pCompressed, o.CompressedBufferSize);
-        o.pPage = o.pCompressed = nullptr;
+        o = OSIO_PMGOCB{};
         envgfloc()->EnvASPFmtBuf(text, sizeof text, "zLib deflate initialization(code = %d) ", zrc);
         return OSIO_Leave(c, Record(pObj, pThd, 9427, nullptr, text, "OSIO_InitPMGOCB"), __LINE__);
     }
@@ -256,12 +261,14 @@ uint32_t OSIO_InitPMGICB(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     i.PageFactor = static_cast<uint32_t>(pObj->PageFactor);
     i.BlockMask = (1u << i.PageFactor) - 1;
     i.BlockSize = static_cast<uint32_t>(pObj->BlockSize);
-    i.PageSize = PageSize(pObj);
-    i.CompressedBufferSize = CompressedBufferSize(i.PageSize);
+    uint64_t page = PageSize(pObj);
+    i.PageSize = page > kLargestPage ? 0 : static_cast<uint32_t>(page);
+    i.CompressedBufferSize = i.PageSize ? CompressedBufferSize(i.PageSize) : 0;
     char text[96];
     if (!(i.pCompressed = static_cast<uint8_t*>(Alloc(i.CompressedBufferSize)))) {
-        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Memory Allocation for %d bytes for Compressed Page Buffer",
-                                 static_cast<int>(i.CompressedBufferSize));
+        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Memory Allocation for %lld bytes for Compressed Page Buffer",
+                                 static_cast<long long>(i.PageSize ? i.CompressedBufferSize : page + page / 2));
+        i = OSIO_PMGICB{};
         return OSIO_Leave(c, Record(pObj, pThd, 9424, nullptr, text, "OSIO_InitPMGICB"), __LINE__);
     }
     int zrc = inflateInit(&i.Stream);

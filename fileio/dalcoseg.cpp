@@ -263,6 +263,7 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
                                  std::string(Text(block, kVer)).c_str());
         return OSIO_Leave(c, Record(pObj, pThd, 9421, pFAB, text, func), __LINE__);
     }
+    int64_t bs = Num(block, kBlockSize);
     bool last = IsFlag(block, kLast, 'T');
     int32_t number = static_cast<int32_t>(Num(block, kSegNo));
     if (!(number == segNum || (segNum == -1 && last))) {
@@ -272,7 +273,7 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
                                  number);
         return OSIO_Leave(c, Record(pObj, pThd, 9448, pFAB, text, func), __LINE__);
     }
-    pObj->BlockSize = static_cast<int32_t>(Num(block, kBlockSize));
+    pObj->BlockSize = static_cast<int32_t>(bs);
     pFAB->UncompressedOffset = Num(block, kUncompOffset);
     pFAB->CompressedBlocks = static_cast<uint32_t>(Num(block, kCompressedCount));
     pFAB->ExtBlockOffset = Num(block, kExtOffset);
@@ -318,6 +319,12 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
     std::memset(block + kHash.Off, 0, kHash.Width);
     if (OSIO_Hash(pObj, pThd, block, OSIO_SEGMENT_BLOCK, 0) != stored)
         return OSIO_Leave(c, Record(pObj, pThd, 9423, pFAB, "Trailer hash code verification", func), __LINE__);
+    // Sizes that no writer gives would drive the reader's arithmetic.
+    int64_t pf = Num(block, kPageFactor);
+    if (bs <= 0 || (Text(block, kAlgorithm) == "ZLib" && (pf < 1 || pf > 15)))
+        return OSIO_Leave(c, Record(pObj, pThd, 9422, pFAB, "Segment trailer block size and page factor validation",
+                                    func),
+                          __LINE__);
     // The block stays as it came: an append copies it over the header.
     Block b{block};
     PutHash(b, kHash, stored, "trailer hash");

@@ -407,26 +407,45 @@ TEST_F(SegTest, AnInterruptedAppendLeavesTheFileAsItWas)
     }
 }
 
-// Versions up to 199 are read, 200 and above refused; an empty version
-// reads as 0. The hash is the register without inversions ("abc").
-TEST_F(SegTest, TrailerVersions)
+// Trailer fields outside what a writer gives: versions up to 199 are read,
+// 200 and above refused (an empty version reads as 0); a block size of 0
+// or a page factor outside 1 to 15 is damage; a page too large to hold is
+// refused when it is first needed. The hash is the register without
+// inversions ("abc").
+TEST_F(SegTest, TrailerFieldsOutsideTheirRange)
 {
     EXPECT_EQ(SegHash("abc"), 0xCA6598D0u);
     struct {
-        const char* Version;
+        const char* Name;
+        size_t Offset, Width;
+        const char* Text;
         int32_t Code;
-    } cases[] = {{"199", 0}, {"200", 9421}, {"", 0}, {"100", 0}};
+        bool AtOpen;
+    } cases[] = {
+        {"version 199", 34, 6, "199", 0, true},    {"version 200", 34, 6, "200", 9421, true},
+        {"no version", 34, 6, "", 0, true},        {"block size 0", 113, 8, "0", 9422, true},
+        {"page factor 16", 159, 4, "16", 9422, true}, {"page factor 0", 159, 4, "0", 9422, true},
+        {"page of 300 GB", 113, 8, "9999999", 9424, false},   // with page factor 15
+    };
     for (const auto& k : cases) {
-        SCOPED_TRACE(k.Version);
+        SCOPED_TRACE(k.Name);
         std::string out = Path("v.xf");
-        ASSERT_EQ(WriteSeg(out, SegSpec{1024, 2, 0, false, -1, 3}), 0u);
-        int64_t at = static_cast<int64_t>(ReadAll(out).size()) - 1024 + 34;
-        Patch(out, at, std::string(k.Version) + std::string(6 - std::strlen(k.Version), '\0'));
+        ASSERT_EQ(WriteSeg(out, SegSpec{1024, 2, 0, true, -1, 3}), 0u);
+        int64_t at = static_cast<int64_t>(ReadAll(out).size()) - 1024 + static_cast<int64_t>(k.Offset);
+        Patch(out, at, std::string(k.Text) + std::string(k.Width - std::strlen(k.Text), '\0'));
+        if (!k.AtOpen)
+            Patch(out, at - 113 + 159, std::string("15\0\0", 4));
         RehashTrailer(out);
         OSIO_Object* o = Obj();
         uint32_t hr = OpenExisting(o, out);
+        if (!k.AtOpen) {
+            ASSERT_EQ(hr, 0u) << Last().Message;
+            std::string back;
+            hr = ReadBlocks(o, 1, 1024, 1, &back);
+        }
         EXPECT_EQ(hr, k.Code ? OSIO_RC_RECORDED : 0u);
-        if (k.Code) {
+        EXPECT_EQ(Last().rcSummary, k.Code) << Last().Message;
+        if (k.Code == 9421) {
             EXPECT_STREQ(Last().Message,
                          ("Version verification (current = 100 - file = 200) failed in OSIO_ProcessSegmentTrailer for "
                           "file " + out).c_str());
