@@ -18,6 +18,7 @@ struct OSIO_PCE {
     OSIO_ListLink Link;     // link offset 0
     uint32_t PageIndex;
     uint8_t* pPage;
+    uint32_t Length;        // bytes the page inflated to
 };
 
 namespace {
@@ -467,6 +468,7 @@ uint32_t LoadPage(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, uint32_
     i.Stream.next_out = pce->pPage;
     i.Stream.avail_out = i.PageSize;
     int zrc = inflate(&i.Stream, Z_FINISH);
+    pce->Length = static_cast<uint32_t>(i.Stream.total_out);
     inflateReset(&i.Stream);
     if (zrc != Z_STREAM_END) {
         envgfloc()->EnvASPFmtBuf(text, sizeof text, "zLib inflate(code = %d) ", zrc);
@@ -523,6 +525,13 @@ uint32_t OSIO_ReadPagedBlock(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pF
         }
     }
     m.pLastPCE = pce;
+    // A page shorter than the blocks the trailer places in it is damaged.
+    if ((static_cast<uint64_t>(inPage) + 1) * i.BlockSize > pce->Length) {
+        char text[64];
+        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Page length validation (page %u: %u bytes inflated)", page,
+                                 pce->Length);
+        return OSIO_Leave(c, Record(pObj, pThd, 9430, pFAB->ME.pFileName, text, "OSIO_ReadPagedBlock"), __LINE__);
+    }
     std::memcpy(pBlock, pce->pPage + static_cast<size_t>(inPage) * i.BlockSize, std::min(length, i.BlockSize));
     return OSIO_Leave(c, 0, __LINE__);
 }
