@@ -1,10 +1,12 @@
-// dalcomst - mastering of output segments, the part that a single disk
-// target needs: setting a segment up (its disk volume, its size limit, the
-// path it is written to), and completing it when it is closed (manifest
-// entry, manifest and trailer, the final name of the last segment). The
-// segment is mastered synchronously, on the thread that closes it. Second
-// targets, CD, jukebox and tape targets, temporary staging files and
-// mastering threads are not available yet: they are refused with 9219.
+// dalcomst - mastering of output segments: the rule table indexed by the
+// device classes of the two targets, the rule machinery that runs a rule
+// set's open rules when a segment is set up and its close rules when it is
+// closed, and rule set A (one disk target, mastered synchronously on the
+// thread that closes the segment): the disk volume and the size limits,
+// the segment written in place, its completion (manifest entry, manifest
+// and trailer, the final name of the last segment). The other rule sets
+// (second targets, CD, jukebox and tape targets, temporary staging files,
+// mastering threads) are not available yet: they are refused with 9219.
 #include "dalint.h"
 
 #include <cstdio>
@@ -44,11 +46,6 @@ uint32_t CopyParmsToMCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, O
     t->bFixedVolume = pTarget->bFixedVolume;
     Copy(t->PathName, pTarget->PathName, sizeof t->PathName);
     return OSIO_CreateSegmentFileName(pObj, pThd, t->PathName, pMcb->SegmentNumber, t->SegFileName);
-}
-
-bool DiskDevice(char dt)
-{
-    return dt == '1' || dt == '2' || dt == '3';
 }
 
 // Room enough on the volume of the segment's file; in the open rules the
@@ -134,26 +131,93 @@ bool Aborted(const OSIO_Object* pObj)
     return pObj->pAbortFlag && __atomic_load_n(pObj->pAbortFlag, __ATOMIC_RELAXED) != 0;
 }
 
-// Rule set A, the only one served: the open rules choose the disk volume
-// and write the segment in place; the close rules complete it.
-uint32_t RunRules(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, bool closing)
+// The segment is written where it ends up.
+uint32_t RuleSetSourcePath(OSIO_Object*, ENV_ThrdDesc*, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
+{
+    Copy(pMcb->SourcePath, t->SegFileName, sizeof pMcb->SourcePath);
+    return 0;
+}
+
+// Tape archiving is refused when the segment is set up; a target without a
+// tape product has nothing to archive.
+uint32_t RuleArchiveToTape(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB*, OSIO_MCBTarget* t)
+{
+    if (t->TapeBackupProduct == 0)
+        return 0;
+    return NotYet(pObj, pThd, "Tape archiving is not yet available", t->SegFileName);
+}
+
+// ---- the rule machinery ----------------------------------------------------------------
+
+typedef uint32_t (*RuleFn)(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* pTarget);
+
+struct Rule {
+    RuleFn pRule;
+    int32_t Target;         // 0 the previous rule's, 1 Target[0], 2 Target[1]
+    int32_t Condition;      // 0 every segment, 1 segment 0 only, 2 later segments only
+};
+
+}  // namespace
+
+struct OSIO_RuleSet {
+    char Name;
+    const Rule* pOpenRules;
+    int32_t NumOpenRules;
+    const Rule* pCloseRules;
+    int32_t NumCloseRules;
+};
+
+namespace {
+
+const Rule kOpenA[] = {{RuleDetermineDiskVolume, 1, 0}, {RuleSetSourcePath, 1, 0}};
+const Rule kCloseA[] = {{RuleCompleteSegment, 1, 0}, {RuleArchiveToTape, 1, 0}};
+const OSIO_RuleSet kSetA = {'A', kOpenA, 2, kCloseA, 2};
+
+// The rule set of each pair of device classes: Target[0]'s class the row,
+// Target[1]'s the column (0 without a second target). Only set A is served.
+const char kRuleTable[7][8] = {
+    "-------", "ABBCDB-", "AEFGHE-", "IJKLMN-", "OPQRSP-", "ABBTDB-", "-------",
+};
+
+const char* const kSetNotYet[] = {
+    "Mastering rule set B is not yet available", "Mastering rule set C is not yet available",
+    "Mastering rule set D is not yet available", "Mastering rule set E is not yet available",
+    "Mastering rule set F is not yet available", "Mastering rule set G is not yet available",
+    "Mastering rule set H is not yet available", "Mastering rule set I is not yet available",
+    "Mastering rule set J is not yet available", "Mastering rule set K is not yet available",
+    "Mastering rule set L is not yet available", "Mastering rule set M is not yet available",
+    "Mastering rule set N is not yet available", "Mastering rule set O is not yet available",
+    "Mastering rule set P is not yet available", "Mastering rule set Q is not yet available",
+    "Mastering rule set R is not yet available", "Mastering rule set S is not yet available",
+    "Mastering rule set T is not yet available",
+};
+
+bool Applies(const Rule& rule, int32_t segNum)
+{
+    return rule.Condition == 0 || (rule.Condition == 1 && segNum == 0) || (rule.Condition == 2 && segNum != 0);
+}
+
+// Runs rules in order while they succeed; the abort byte is honoured
+// between them. After a failure the segment file is closed and removed.
+uint32_t RunRules(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, const Rule* rules, int32_t count)
 {
     OsioCall c;
     OSIO_Enter(c, pThd, kModule, "OSIO_RunRules");
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Entering Run Rules for %s", pMcb->SourcePath);
-    OSIO_MCBTarget* t = &pMcb->Target[0];
+    OSIO_MCBTarget* t = nullptr;
     uint32_t r = 0;
-    if (Aborted(pObj)) {
-        OSIO_HandleError3(pObj, pThd, 9465, 9465, nullptr, "Abort flag set", "OSIO_RunRules");
-        return OSIO_Leave(c, RulesFailed(pObj, pThd, pMcb, c), __LINE__);
-    }
-    if (!closing) {
-        r = RuleDetermineDiskVolume(pObj, pThd, pMcb, t);
-        if (r == 0)
-            Copy(pMcb->SourcePath, t->SegFileName, sizeof pMcb->SourcePath);
-    } else {
-        r = RuleCompleteSegment(pObj, pThd, pMcb, t);
+    for (int32_t i = 0; i < count && r == 0 && !OSIO_ErrorHasOccurred(pObj); ++i) {
+        if (Aborted(pObj)) {
+            OSIO_HandleError3(pObj, pThd, 9465, 9465, nullptr, "Abort flag set", "OSIO_RunRules");
+            return OSIO_Leave(c, RulesFailed(pObj, pThd, pMcb, c), __LINE__);
+        }
+        if (!Applies(rules[i], pMcb->SegmentNumber))
+            continue;
+        if (rules[i].Target != 0)
+            t = &pMcb->Target[rules[i].Target - 1];
+        if (rules[i].pRule)
+            r = rules[i].pRule(pObj, pThd, pMcb, t);
     }
     if (r != 0 || OSIO_ErrorHasOccurred(pObj))
         return OSIO_Leave(c, RulesFailed(pObj, pThd, pMcb, c), __LINE__);
@@ -192,19 +256,28 @@ uint32_t OSIO_SetupForMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB*
     pMcb->SegmentSizeLimit = segNum == 0 ? pObj->SegmentSize : pObj->NextSegmentSize;
     pMcb->bRewriteHeader = 1;
     OSIO_TargetPB* target = &pObj->ONPB.Target[0];
-    if (pObj->ONPB.bSecondTarget)
-        return OSIO_Leave(c, NotYet(pObj, pThd, "Mastering to a second target is not yet available", target->PathName),
-                          __LINE__);
     uint32_t r = CopyParmsToMCB(pObj, pThd, pMcb, &pMcb->Target[0], target, &pObj->MEListP);
+    if (r == 0 && pObj->ONPB.bSecondTarget) {
+        pMcb->Target[1].bSecondary = 1;
+        pMcb->bSecondTarget = 1;
+        r = CopyParmsToMCB(pObj, pThd, pMcb, &pMcb->Target[1], &pObj->ONPB.Target[1], &pObj->MEListS);
+    }
     if (r != 0)
         return OSIO_Leave(c, r, __LINE__);
-    if (!DiskDevice(pMcb->Target[0].DeviceType))
-        return OSIO_Leave(c, NotYet(pObj, pThd, "Mastering to this device is not yet available", target->PathName),
-                          __LINE__);
+    int32_t row = pMcb->Target[0].DeviceClass, column = pMcb->bSecondTarget ? pMcb->Target[1].DeviceClass : 0;
+    char set = row >= 0 && row < 7 && column >= 0 && column < 7 ? kRuleTable[row][column] : '-';
+    if (set == '-') {
+        OSIO_HandleError3(pObj, pThd, 9411, 9411, target->PathName, "Device validation for mastering",
+                          "OSIO_SetupForMastering");
+        return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);
+    }
+    if (set != 'A')
+        return OSIO_Leave(c, NotYet(pObj, pThd, kSetNotYet[set - 'B'], target->PathName), __LINE__);
     if (target->bTapeBackup && target->pTapeParms && target->pTapeParms->Product)
         return OSIO_Leave(c, NotYet(pObj, pThd, "Tape archiving is not yet available", target->PathName), __LINE__);
+    pMcb->pRuleSet = &kSetA;
     pMcb->bSynchronous = 1;
-    if ((r = RunRules(pObj, pThd, pMcb, false)) != 0)
+    if ((r = RunRules(pObj, pThd, pMcb, kSetA.pOpenRules, kSetA.NumOpenRules)) != 0)
         return OSIO_Leave(c, r, __LINE__);
     pFAB->SizeLimit = pMcb->SegmentSizeLimit;
     pFAB->SegmentNumber = static_cast<uint32_t>(segNum);
@@ -236,7 +309,7 @@ uint32_t OSIO_StartMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
     // The segment's data so far: the close rules compare it with the room
     // on the volume.
     OSIO_GetFilePointer(pObj, pThd, &pMcb->FAB, &pMcb->FileSize, "OSIO_StartMastering");
-    r = RunRules(pObj, pThd, pMcb, true);
+    r = RunRules(pObj, pThd, pMcb, pMcb->pRuleSet->pCloseRules, pMcb->pRuleSet->NumCloseRules);
     pMcb->hr = r;
     pMcb->rc = static_cast<int16_t>(r & 0xFFFFu);
     return OSIO_Leave(c, r, __LINE__);
