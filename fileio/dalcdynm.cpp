@@ -1,5 +1,6 @@
-// dalcdynm - binds file allocation to its vector, and answers the entries
-// whose engine is not in this library yet with a visible failure.
+// dalcdynm - binds file allocation to its vector; the public conversions of
+// manifests; the entries whose engine is not in this library yet answer
+// with a visible failure.
 #include "dalint.h"
 
 #include <cstring>
@@ -15,20 +16,48 @@ int16_t NotYetAvailable(const char* func, const char* text)
     });
 }
 
-int16_t OSIO_PortStrToManifest(KQT_HHEAP, const char*, uint32_t, OSIO_Manifest** out)
+// The manifest from its portable string, allocated in the caller's heap.
+int16_t OSIO_PortStrToManifest(KQT_HHEAP hHeap, const char* pString, uint32_t length, OSIO_Manifest** out)
 {
     if (out)
         *out = nullptr;
-    return NotYetAvailable("OSIO_PortStrToManifest", "OSIO_PortStrToManifest is not yet available");
+    return DalEntry("OSIO_PortStrToManifest", DAL_NO_GATE, [&](DalCall& c) {
+        void* m = nullptr;
+        int16_t rc = memgfloc()->MemPort1StrToStruct(OSIO_ManifestPortDefs, pString, length, hHeap, &m);
+        if (rc != 0) {
+            KqtTrc(&c.Frame, KqtSite{DAL_COMP, "dalcoman", "OSIO_PortStrToManifest"}, "EXCP", __LINE__,
+                   "Mem_PortStrToStruct failed with rc = %d", rc);
+            DalOutcome(c, KQT_ASP_PASSED_ON, rc, __LINE__);
+            return;
+        }
+        if (out)
+            *out = static_cast<OSIO_Manifest*>(m);
+        DalOutcome(c, KQT_ASP_SUCCESS, 0, __LINE__);
+    });
 }
 
-int16_t OSIO_ManifestToPortStr(KQT_HHEAP, OSIO_Manifest*, s_MemPortStrChunk** chain, uint32_t* length)
+// The portable string of a manifest, as a chain of pieces in the caller's heap.
+int16_t OSIO_ManifestToPortStr(KQT_HHEAP hHeap, OSIO_Manifest* pManifest, s_MemPortStrChunk** chain, uint32_t* length)
 {
     if (chain)
         *chain = nullptr;
     if (length)
         *length = 0;
-    return NotYetAvailable("OSIO_ManifestToPortStr", "OSIO_ManifestToPortStr is not yet available");
+    return DalEntry("OSIO_ManifestToPortStr", DAL_NO_GATE, [&](DalCall& c) {
+        if (!pManifest || !chain) {
+            DalOutcome(c, KQT_ASP_OWN_FAILURE, DALERR_PARM_INVALID, __LINE__, "manifest or chain missing");
+            return;
+        }
+        uint32_t total = 0;
+        int16_t rc = memgfloc()->MemStructToPortStr(OSIO_ManifestPortDefs, 1, pManifest, 0, hHeap, chain, &total);
+        if (rc != 0) {
+            DalOutcome(c, KQT_ASP_PASSED_ON, rc, __LINE__);
+            return;
+        }
+        if (length)
+            *length = total;
+        DalOutcome(c, KQT_ASP_SUCCESS, 0, __LINE__);
+    });
 }
 
 int16_t DeleteArchivedTapeFiles(uint32_t, void*)

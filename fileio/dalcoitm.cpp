@@ -69,6 +69,7 @@ uint32_t OSIO_FreeFABs(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* caller
         return OSIO_Leave(c, 0, __LINE__);
     for (uint32_t i = 0; i < pObj->FabCount; ++i) {
         OSIO_FAB* fab = &pObj->pFABs[i];
+        OSIO_TermPMFICB(pObj, pThd, fab);
         OSIO_CloseFile(pObj, pThd, fab, caller);
         // A close whose flush failed keeps the file open for another try;
         // the array goes now, so its descriptor goes with it.

@@ -26,7 +26,6 @@ constexpr uint32_t kHeaderBytes = 1676;                   // the extract file he
 constexpr int32_t kMinSegmentSize = 16384;
 constexpr int32_t kDefaultBlockSize = 8192;
 constexpr int32_t kDefaultPageFactor = 2;
-const char* const kSegmentedNotYet = "Segmented files are not yet available";
 
 void Enter(OsioCall& c, ENV_ThrdDesc* pThd, const char* func)
 {
@@ -218,6 +217,31 @@ uint32_t ClosePlain(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB)
     return 0;
 }
 
+// Closes a segmented file once the worker has stopped: output completes
+// its last segment (or, after an error or with mastering bypassed, every
+// segment written goes), an append writes the new trailer; input and
+// update files are closed with the file access blocks.
+uint32_t CloseSegmented(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, KQT_HHEAP hHeap,
+                        OSIO_Manifest** ppManifestP, OSIO_Manifest** ppManifestS)
+{
+    OSIO_TermThread(pObj, pThd);
+    if (ppManifestP)
+        *ppManifestP = nullptr;
+    if (ppManifestS)
+        *ppManifestS = nullptr;
+    if (!pFAB)
+        return 0;
+    bool failed = OSIO_ErrorHasOccurred(pObj) || pObj->bBypassMastering;
+    if (pObj->bOutput) {
+        if (failed)
+            return OSIO_DeleteOutputFileSegments(pObj, pThd, pFAB, hHeap, ppManifestP, ppManifestS);
+        return OSIO_CloseOutputFileSegment(pObj, pThd, 1, pFAB, hHeap, ppManifestP, ppManifestS);
+    }
+    if (pObj->bAppend && !failed)
+        return OSIO_CloseAppendedFileSegment(pObj, pThd, pFAB);
+    return 0;
+}
+
 }  // namespace
 
 // =====================================================================================
@@ -292,9 +316,12 @@ uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNew
     if ((r = OSIO_AllocateFABs(pObj, pThd, 1, "OSIO_OpenDcbExNew")) != 0)
         return Leave(c, r, __LINE__);
     OSIO_FAB* fab = &pObj->pFABs[0];
+    pObj->NextSeqBlock = 0;
+    pObj->MEListP = pObj->MEListS = OSIO_MEList{};
+    pObj->bMasteringPending = 0;
     if (pObj->bSegmented) {
         pObj->CurrentSegment = 0;
-        r = OSIO_NotYetAvailable(pObj, pThd, kSegmentedNotYet, pObj->ONPB.Target[0].PathName, "Open new file");
+        r = OSIO_OpenOutputFileSegment(pObj, pThd, fab);
     } else {
         fab->ME.pFileName = pObj->ONPB.Target[0].PathName;
         fab->ME.pVolumeName = pObj->ONPB.Target[0].VolumeName;
@@ -361,24 +388,41 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
     pObj->bAppend = pObj->bUpdate = 0;
     envgfloc()->EnvASPSafeCopy(pObj->OpenMode, pOption ? pOption : "", sizeof pObj->OpenMode);
     const char* option = pOption ? pOption : "";
+    pObj->NextSeqBlock = 0;
+    pObj->MEListP = pObj->MEListS = OSIO_MEList{};
     if (p.bUseArchiveId)
         return Leave(c, OSIO_NotYetAvailable(pObj, pThd, "Opening by archive id is not yet available", p.PathName,
                                              "Open existing file"),
                      __LINE__);
-    if (p.bUseManifest)
-        return Leave(c, OSIO_NotYetAvailable(pObj, pThd, "Opening by manifest is not yet available", p.PathName,
-                                             "Open existing file"),
-                     __LINE__);
-    if ((r = OSIO_FabricateLastInputFAB(pObj, pThd, p.PathName, &local)) != 0)
+    OSIO_FAB* open = &local;
+    if (p.bUseManifest) {
+        if (!p.pManifest || !p.pManifest->pME)
+            return Leave(c, OSIO_RC_BAD_CALL, __LINE__);
+        if (p.pManifest->TapeBackupProduct != 0)
+            return Leave(c, OSIO_NotYetAvailable(pObj, pThd, "Retrieval of archived tape files is not yet available",
+                                                 p.pManifest->pME->pFileName, "Open existing file"),
+                         __LINE__);
+        if ((r = OSIO_ImportManifest(pObj, pThd, p.pManifest, nullptr)) != 0)
+            return Leave(c, r, __LINE__);
+        open = &pObj->pFABs[pObj->FabCount - 1];
+        envgfloc()->EnvASPSafeCopy(p.PathName, open->ME.pFileName, sizeof p.PathName);
+    } else if ((r = OSIO_FabricateLastInputFAB(pObj, pThd, p.PathName, &local)) != 0) {
         return Leave(c, r, __LINE__);
+    }
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Opening KQT file dcb = %8.8lx, name = %s for %s", Address(pObj),
                p.PathName, option);
-    if ((r = OSIO_OpenFile(pObj, pThd, &local, option, 1, 0, "OSIO_OpenDcbExExisting")) != 0)
+    if ((r = OSIO_OpenFile(pObj, pThd, open, option, 1, 0, "OSIO_OpenDcbExExisting")) != 0)
         return Leave(c, r, __LINE__);
     pObj->bAppend = pObj->DcbOpenMode == 2;
     pObj->bUpdate = pObj->DcbOpenMode == 3;
-    r = OSIO_ReadSegmentTrailer(pObj, pThd, &local, -1, 0, nullptr);
+    r = OSIO_ReadSegmentTrailer(pObj, pThd, open, -1, 0, nullptr);
+    if (r == OSIO_RC_NO_TRAILER && p.bUseManifest) {
+        // A manifest names segments: a last one without a trailer is damaged.
+        OSIO_HandleError3(pObj, pThd, 9422, 9422, open->ME.pFileName, "Segment trailer id verification",
+                          "OSIO_ReadSegmentTrailer");
+        r = OSIO_RC_RECORDED;
+    }
     if (r == OSIO_RC_NO_TRAILER) {
         r = 0;
         pObj->bAppend = 0;
@@ -401,13 +445,26 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
             fab->LastBlock = count - 1;
         }
     } else if (r == 0) {
-        // A trailer that reads is a segmented file (never returned yet).
         pObj->bSegmented = 1;
-        r = OSIO_NotYetAvailable(pObj, pThd, kSegmentedNotYet, p.PathName, "Open existing file");
+        if (!p.bUseManifest) {
+            r = OSIO_ReadManifest(pObj, pThd, &local, p.hHeap, p.ppManifest);
+            if (r == 0) {
+                local.hFile = OSIO_INVALID_HANDLE;   // the last FAB owns the file now
+                local.bOpen = 0;
+            }
+        }
+        if (r == 0 && pObj->bAppend) {
+            // Only a file whose trailer and manifest check out is changed;
+            // appended blocks follow its last block.
+            OSIO_FAB* last = &pObj->pFABs[pObj->FabCount - 1];
+            pObj->NextSeqBlock = last->LastBlock + 1;
+            r = OSIO_PrepareAppend(pObj, pThd, last);
+        }
     }
     if (r == 0 && KqtTrcLevelOn(&c.Frame, 15))
         TraceSettings(c, pObj);
     if (r != 0) {
+        OSIO_CloseFile(pObj, pThd, open, "OSIO_OpenDcbExExisting");
         OSIO_CloseFile(pObj, pThd, &local, "OSIO_OpenDcbExExisting");
         return Leave(c, OSIO_RC_RECORDED, __LINE__);
     }
@@ -463,7 +520,8 @@ uint32_t OSIO_RemoveVolumeFromManifestEntryFileNameForJukebox(OSIO_Object* pObj,
     return Leave(c, 0, __LINE__);
 }
 
-uint32_t OSIO_CloseDcbEx(OSIO_Object* pObj, ENV_ThrdDesc* pThd, KQT_HHEAP, OSIO_Manifest**, OSIO_Manifest**)
+uint32_t OSIO_CloseDcbEx(OSIO_Object* pObj, ENV_ThrdDesc* pThd, KQT_HHEAP hHeap, OSIO_Manifest** ppManifestP,
+                         OSIO_Manifest** ppManifestS)
 {
     OsioCall c;
     Enter(c, pThd, "OSIO_CloseDcbEx");
@@ -476,7 +534,7 @@ uint32_t OSIO_CloseDcbEx(OSIO_Object* pObj, ENV_ThrdDesc* pThd, KQT_HHEAP, OSIO_
         if (pObj->bSegmented) {
             if (KqtTrcLevelOn(&c.Frame, 15))
                 KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Beginning Close of KQT file %s", name);
-            result = OSIO_NotYetAvailable(pObj, pThd, kSegmentedNotYet, name, "Close file");
+            result = CloseSegmented(pObj, pThd, last, hHeap, ppManifestP, ppManifestS);
         } else {
             result = ClosePlain(pObj, pThd, last);
         }

@@ -403,8 +403,8 @@ void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
             OSIO_BlockTrace(pObj, pThd, 0xFFFFFFFFu);
         OSIO_TermThread(pObj, pThd);
         OSIO_FreeFABs(pObj, pThd, "OSIO_Terminate");
-        // The paging control blocks are set up only by the segment layer,
-        // which ends them itself.
+        OSIO_TermPMGOCB(pObj, pThd);
+        OSIO_TermPMGICB(pObj, pThd);
         if (pObj->hHeap) {
             memgfloc()->MemHeapClose(pObj->hHeap);
             pObj->hHeap = 0;

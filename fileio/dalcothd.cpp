@@ -214,6 +214,28 @@ void Finish(OSIO_Thread* self, uint32_t exitCode, bool timesKnown, int64_t user,
     self->pLock->Changed.notify_all();
 }
 
+// A block of a segmented file: a sequential transfer takes the next block
+// of the file, a direct one the block it names. Reading past the last
+// block sequentially is the end of the file (nothing recorded), as for a
+// plain file.
+uint32_t SegmentedTransfer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we)
+{
+    bool sequential = pObj->AccessMethod == 1;
+    uint32_t blkNo = sequential ? pObj->NextSeqBlock : we->BlockNumber;
+    uint32_t result;
+    if (we->Request == OSIO_REQ_READ) {
+        const OSIO_FAB* last = pObj->FabCount ? &pObj->pFABs[pObj->FabCount - 1] : nullptr;
+        if (sequential && last && blkNo > last->LastBlock)
+            return OSIO_RC_RECORDED;
+        result = OSIO_ReadSegmentedFile(pObj, pThd, blkNo, we->pBuffer, we->Length);
+    } else {
+        result = OSIO_WriteSegmentedFile(pObj, pThd, blkNo, we->pBuffer, we->Length);
+    }
+    if (result == 0 && sequential)
+        ++pObj->NextSeqBlock;
+    return result;
+}
+
 uint32_t OSIO_ProcessWE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we)
 {
     OsioCall c;
@@ -225,9 +247,10 @@ uint32_t OSIO_ProcessWE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement*
     uint32_t result;
     if (OSIO_ErrorHasOccurred(pObj))
         result = OSIOERR_OSIO_ERR;
+    else if (we->Request == OSIO_REQ_STOP_COMPRESSION)
+        result = OSIO_StopSegmentCompression(pObj, pThd);
     else if (pObj->bSegmented)
-        result = OSIO_NotYetAvailable(pObj, pThd, "Segmented files are not yet available", nullptr,
-                                      "OSIO_ProcessWE");
+        result = SegmentedTransfer(pObj, pThd, we);
     else
         result = OSIO_ReadWriteFile(pObj, pThd, we->Request == OSIO_REQ_READ, we->BlockNumber, we->pBuffer,
                                     static_cast<int32_t>(we->Length));

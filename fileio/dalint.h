@@ -214,11 +214,81 @@ uint32_t OSIO_GetBlocksize(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB
 uint32_t OSIO_RemoveVolumeFromManifestEntryFileNameForJukebox(OSIO_Object* pObj, ENV_ThrdDesc* pThd,
                                                               OSIO_ManifestEntry* pME);
 
-// ---- segment trailers (dalcoseg) ---------------------------------------------------
-// Tells a plain file (0xE00124CE, nothing recorded) from a segmented one,
-// whose reading is not available yet (recorded, 0xE0012710).
+// ---- segment headers and trailers (dalcoseg) ---------------------------------------
+constexpr uint32_t OSIO_SEGMENT_BLOCK = 1024;      // a header, a trailer
+uint32_t OSIO_WriteSegmentHeaderTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pFileName,
+                                        int32_t bHeader, int32_t bLast);
+// 0, 0xE00124CE for a plain file (nothing recorded), or a recorded failure.
 uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum,
                                  int32_t bSkipStaging, int32_t* pbStaged);
+// The last segment made ready for appended blocks (its trailer moved to its head).
+uint32_t OSIO_PrepareAppend(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
+uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum, char* block,
+                                    int32_t bSkipStaging, int32_t* pbStaged);
+
+// ---- paged compression (dalcopag) ------------------------------------------------------
+constexpr uint32_t OSIO_PLA_NODE_ENTRIES = 4088;
+uint32_t OSIO_InitPMGOCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+uint32_t OSIO_TermPMGOCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+uint32_t OSIO_InitPMGICB(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+uint32_t OSIO_TermPMGICB(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+uint32_t OSIO_InitPMFICB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
+uint32_t OSIO_TermPMFICB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
+uint32_t OSIO_WritePagedBlock(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const void* pBlock,
+                              uint32_t length);
+uint32_t OSIO_FlushPage(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t bClosingSegment);
+uint32_t OSIO_ReadPagedBlock(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, uint32_t srb, void* pBlock,
+                             uint32_t length);
+uint32_t OSIO_InsertPageArrayEntry(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t length);
+void OSIO_FreePageArray(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+uint32_t OSIO_WritePageArray(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
+uint32_t OSIO_ReadPageArray(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
+OSIO_PCE* OSIO_FindPCE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t index, iLL* pI);
+uint32_t OSIO_AllocPCE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_PCE** ppPCE);
+void OSIO_DeletePCE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_PCE* pPCE);
+void OSIO_DeletePCEs(OSIO_Object* pObj, ENV_ThrdDesc* pThd, iLL** ppList);
+uint32_t OSIO_StopSegmentCompression(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+
+// ---- segmented files (dalcosgf) -----------------------------------------------------------
+uint32_t OSIO_CreateSegmentFileName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pBaseName, int32_t segNum,
+                                    char* pSegName);
+uint32_t OSIO_OpenOutputFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
+uint32_t OSIO_CloseOutputFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bLast, OSIO_FAB* pFAB,
+                                     KQT_HHEAP hHeapIn, OSIO_Manifest** ppManifestP, OSIO_Manifest** ppManifestS);
+uint32_t OSIO_FinishOutputFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bReopen, int32_t bRewriteHeader,
+                                      int32_t bSecondary, OSIO_FAB* pFAB, int32_t bLast, OSIO_ManifestEntry* pME,
+                                      OSIO_MEList* pMEL, KQT_HHEAP hHeapIn, int32_t tapeBackupProduct,
+                                      const char* pStorageProfileName, OSIO_Manifest** ppManifest);
+uint32_t OSIO_CloseAppendedFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
+uint32_t OSIO_DeleteOutputFileSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, KQT_HHEAP hHeapIn,
+                                       OSIO_Manifest** ppManifestP, OSIO_Manifest** ppManifestS);
+uint32_t OSIO_DeleteOutputFilesUsingManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MEList* pMEL,
+                                             KQT_HHEAP hHeapIn, OSIO_Manifest** ppManifest);
+uint32_t OSIO_ReadSegmentedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t blkNo, void* pBuffer, uint32_t length);
+uint32_t OSIO_WriteSegmentedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t blkNo, const void* pBuffer,
+                                 uint32_t length);
+uint32_t OSIO_UpdateSegmentedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t blkNo, const void* pBuffer,
+                                  uint32_t length);
+
+// ---- mastering of output segments (dalcomst) -------------------------------------------------
+uint32_t OSIO_SetupForMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum, OSIO_MCB* pMcb);
+uint32_t OSIO_StartMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, int32_t bLast, OSIO_FAB* pFAB,
+                             KQT_HHEAP hHeapIn, OSIO_Manifest** ppManifestP, OSIO_Manifest** ppManifestS);
+uint32_t OSIO_WaitMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, uint32_t limit);
+void OSIO_SetSegmentSizes(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* pTarget,
+                          int64_t roomFirst, int64_t roomLater);
+
+// ---- the manifest (dalcoman) ----------------------------------------------------------------
+extern const s_MemPortStrStructDef OSIO_ManifestPortDefs[];
+uint32_t OSIO_CopyManifestEntry(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_ManifestEntry* pFrom,
+                                OSIO_ManifestEntry* pTo);
+uint32_t OSIO_AddManifestEntry(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MEList* pMEL, const OSIO_ManifestEntry* pME);
+uint32_t OSIO_WriteManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, OSIO_MEList* pMEL,
+                            KQT_HHEAP hHeapIn, int32_t tapeBackupProduct, const char* pStorageProfileName,
+                            OSIO_Manifest** ppManifest);
+uint32_t OSIO_ReadManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, KQT_HHEAP hHeapIn,
+                           OSIO_Manifest** ppManifest);
+uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_Manifest* pManifest, OSIO_FAB* pFAB);
 
 // ---- the frame of an OSIO function (dalcoerr) -----------------------------------
 // Every OSIO function pushes a frame for the thread it is given, traces its

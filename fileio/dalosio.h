@@ -480,6 +480,7 @@ struct OSIO_Object {
     int64_t PhyIOs;                     // successful physical reads and writes
     int64_t FastPosts;
     int64_t WaitCount;
+    uint32_t NextSeqBlock;              // the next block of a sequential segmented transfer (worker)
 };
 
 // Callers rely on the positions of the caller-visible part; the open-object

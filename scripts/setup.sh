@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     build-essential cmake pkg-config
     zlib1g-dev unixodbc-dev libsqliteodbc odbc-postgresql postgresql libsqlite3-dev
-    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libinih-dev
+    libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libinih-dev python3
 )
 
 if [[ "${VYM_SKIP_APT:-0}" == 1 ]]; then

@@ -320,6 +320,8 @@ static int CmdDemo(const std::string& home)
         rc = DemoDatabase(root);
     if (rc == kExitOk)
         rc = DemoOrderEntry(root);
+    if (rc == kExitOk)
+        rc = VymDemoArchive(root);
     VymEnvStop();
     std::printf("environment stopped\n");
     return rc;

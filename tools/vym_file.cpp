@@ -1,7 +1,8 @@
-// vym_file - `vym file`: copy a file into and out of an unsegmented OSIO
-// file and describe one, through the OSIO object of dynamic file
-// allocation. Transfers are queued to the object's worker and checked in
-// order, with a ring of requests outstanding.
+// vym_file - `vym file`: copy a file into and out of an OSIO file, plain or
+// segmented (and compressed), describe one with every header and trailer
+// field and its manifest, and verify one, through the OSIO object of
+// dynamic file allocation. Transfers are queued to the object's worker and
+// checked in order, with a ring of requests outstanding.
 #include "vymcli.h"
 #include "vymhost.h"
 
@@ -28,6 +29,11 @@ struct FileArgs {
     std::string Out;
     std::string File;
     int32_t BlockSize = 0;
+    bool Segmented = false;
+    bool Compress = false;
+    int64_t SegmentSize = 0;
+    int32_t PageFactor = 0;
+    int64_t StopCompression = -1;
 };
 
 FileArgs g_args;
@@ -99,7 +105,8 @@ struct Ring {
 
 // Opens `path` for input. Without a block size the file's extract header
 // gives it; a file without one is read in blocks of 8192 bytes.
-OSIO_Object* OpenInput(DAL_PubFunc* dal, const std::string& path, int32_t blockSize, const char** origin)
+OSIO_Object* OpenInput(DAL_PubFunc* dal, const std::string& path, int32_t blockSize, const char** origin,
+                       KQT_HHEAP heap = 0, OSIO_Manifest** ppManifest = nullptr)
 {
     for (int attempt = 0; attempt < 2; ++attempt) {
         OSIO_Object* o = dal->pCreateInstanceOfOSIO(1, nullptr);
@@ -111,10 +118,17 @@ OSIO_Object* OpenInput(DAL_PubFunc* dal, const std::string& path, int32_t blockS
         o->DcbBlockSize = static_cast<int16_t>(preset);
         OSIO_OpenExExistingPB oepb{};
         std::snprintf(oepb.PathName, sizeof oepb.PathName, "%s", path.c_str());
+        oepb.hHeap = heap;
+        oepb.ppManifest = ppManifest;
         uint32_t hr = o->pVtbl->OpenExExisting(o, &oepb, "input");
         if (hr == 0) {
-            *origin = preset == 0 ? "from the extract file header"
-                      : attempt == 0 ? "as given" : "assumed: not an extract file";
+            OSIO_GetFileInfoPB info{};
+            info.Size = sizeof info;
+            o->pVtbl->GetFileInformation(o, &info);
+            *origin = info.bSegmented  ? "from the segment trailer"
+                      : preset == 0    ? "from the extract file header"
+                      : attempt == 0   ? "as given"
+                                       : "assumed: not an extract file";
             return o;
         }
         bool retry = attempt == 0 && blockSize == 0 && SummaryCode(dal) == kInvalidExtractFile;
@@ -157,6 +171,10 @@ int CmdWrite(const std::string& home)
     OSIO_OpenExNewPB onpb{};
     onpb.Size = sizeof onpb;
     onpb.BlockSize = g_args.BlockSize;
+    onpb.bSegmented = g_args.Segmented;
+    onpb.Compression = g_args.Compress;
+    onpb.PageFactor = g_args.PageFactor;
+    onpb.SegmentSize = onpb.NextSegmentSize = g_args.SegmentSize;
     std::snprintf(onpb.Target[0].PathName, sizeof onpb.Target[0].PathName, "%s", out.c_str());
     uint32_t hr = o ? o->pVtbl->OpenExNew(o, &onpb) : OSIO_RC_BAD_CALL;
     uint64_t blocks = 0, bytes = 0;
@@ -170,6 +188,15 @@ int CmdWrite(const std::string& home)
             if (ring.Full() || (!more && !ring.Empty())) {
                 hr = o->pVtbl->Check(o, &ring.Decbs[ring.Oldest()]);
                 ++ring.Checked;
+                continue;
+            }
+            if (static_cast<int64_t>(blocks) == g_args.StopCompression) {
+                // Every block before is in a page: the stop is queued behind them.
+                while (hr == 0 && !ring.Empty())
+                    hr = o->pVtbl->Check(o, &ring.Decbs[ring.Checked++ % kOutstanding]);
+                if (hr == 0)
+                    hr = o->pVtbl->StopCompression(o);
+                g_args.StopCompression = -1;
                 continue;
             }
             std::vector<char>& buf = ring.Buffers[ring.Next()];
@@ -214,14 +241,26 @@ int CmdWrite(const std::string& home)
 // The engine started and FILE open for input.
 struct Input {
     DAL_PubFunc* Dal = nullptr;
+    MEM_PubFunc* Mem = nullptr;
     OSIO_Object* Obj = nullptr;
     std::string File;
     const char* Origin = "";
+    KQT_HHEAP Heap = 0;                 // the manifest's, when one was asked for
+    OSIO_Manifest* Manifest = nullptr;
 };
+
+// Closes the object and stops the engine.
+void CloseInput(Input& in)
+{
+    in.Obj->pVtbl->Close(in.Obj, nullptr, 1);
+    if (in.Heap)
+        in.Mem->MemHeapClose(in.Heap);
+    VymEnvStop();
+}
 
 // False (with the exit code, and the environment stopped again) when the
 // file cannot be opened.
-bool OpenInputFile(const std::string& home, Input* in, int* exitCode)
+bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manifest = false)
 {
     *exitCode = kExitFault;
     in->File = Absolute(g_args.File);
@@ -229,7 +268,13 @@ bool OpenInputFile(const std::string& home, Input* in, int* exitCode)
         return false;
     if (!(in->Dal = StartDal(home, exitCode)))
         return false;
-    if (!(in->Obj = OpenInput(in->Dal, in->File, g_args.BlockSize, &in->Origin))) {
+    in->Mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
+    if (manifest && in->Mem->MemHeapOpen(&in->Heap, 4096, 0) != 0)
+        in->Heap = 0;
+    if (!(in->Obj = OpenInput(in->Dal, in->File, g_args.BlockSize, &in->Origin, in->Heap,
+                              in->Heap ? &in->Manifest : nullptr))) {
+        if (in->Heap)
+            in->Mem->MemHeapClose(in->Heap);
         *exitCode = kExitFault;
         VymEnvStop();
         return false;
@@ -256,9 +301,14 @@ int CmdRead(const std::string& home)
         VymEnvStop();
         return kExitFault;
     }
-    // Whole blocks, then what is left as a request of its own length.
+    // Whole blocks, then what is left as a request of its own length; a
+    // segmented file holds whole blocks only.
     const int64_t blockSize = o->BlockSize;
-    int64_t remaining = st.st_size;
+    OSIO_GetFileInfoPB info{};
+    info.Size = sizeof info;
+    o->pVtbl->GetFileInformation(o, &info);
+    int64_t remaining = info.bSegmented ? static_cast<int64_t>(info.NumBlocks) * blockSize : st.st_size;
+    const int64_t total = remaining;
     Ring ring(static_cast<size_t>(blockSize));
     uint32_t hr = 0;
     while (hr == 0 && exitCode == kExitOk && (remaining > 0 || !ring.Empty())) {
@@ -292,16 +342,91 @@ int CmdRead(const std::string& home)
     o->pVtbl->Close(o, nullptr, 1);
     if (exitCode == kExitOk)
         std::printf("%s: %lld bytes in blocks of %lld bytes (%s)\n", g_args.Out.c_str(),
-                    static_cast<long long>(st.st_size), static_cast<long long>(blockSize), in.Origin);
+                    static_cast<long long>(total), static_cast<long long>(blockSize), in.Origin);
     VymEnvStop();
     return exitCode;
+}
+
+// The fields of a segment header and trailer, in block order.
+struct SegField {
+    const char* Name;
+    uint32_t Off;
+    uint32_t Width;
+    bool Trailer;       // a trailer field only
+};
+const SegField kSegFields[] = {
+    {"identification", 0, 34, false},        {"version", 34, 6, false},
+    {"GUID", 40, 40, false},                 {"time stamp", 80, 25, false},
+    {"kind", 105, 2, false},                 {"last segment", 107, 2, true},
+    {"segment number", 109, 4, false},       {"block size", 113, 8, false},
+    {"primary blocks", 121, 10, true},       {"compressed blocks", 131, 10, true},
+    {"uncompressed offset", 141, 12, true},  {"compression", 153, 6, true},
+    {"page factor", 159, 4, true},           {"page array offset", 163, 12, true},
+    {"page array entries", 175, 10, true},   {"page array hash", 185, 14, true},
+    {"manifest offset", 199, 12, true},      {"manifest length", 211, 10, true},
+    {"manifest hash", 221, 14, true},        {"trailer hash", 235, 14, true},
+    {"extended offset", 249, 14, true},      {"extended blocks", 263, 10, true},
+    {"file name", 273, 256, false},          {"code page", 529, 6, true},
+    {"staged", 535, 2, true},                {"chunks", 537, 8, true},
+    {"chunk size", 545, 12, true},           {"chunk table offset", 557, 12, true},
+    {"chunk table hash", 569, 14, true},
+};
+
+std::string FieldText(const char* block, const SegField& f)
+{
+    return std::string(block + f.Off, strnlen(block + f.Off, f.Width));
+}
+
+// The header and the trailer of a segment file; false when either cannot be read.
+bool ReadSegmentBlocks(const std::string& path, char head[1024], char tail[1024])
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    bool ok = f && std::fread(head, 1, 1024, f) == 1024 && std::fseek(f, -1024, SEEK_END) == 0 &&
+              std::fread(tail, 1, 1024, f) == 1024;
+    if (f)
+        std::fclose(f);
+    return ok;
+}
+
+void PrintSegment(const std::string& path)
+{
+    char head[1024], tail[1024];
+    if (!ReadSegmentBlocks(path, head, tail)) {
+        std::printf("  %s: cannot be read\n", path.c_str());
+        return;
+    }
+    std::printf("segment file: %s\n", path.c_str());
+    std::printf("  %-20s %-40s %s\n", "field", "header", "trailer");
+    for (const SegField& f : kSegFields)
+        std::printf("  %-20s %-40s %s\n", f.Name, f.Trailer ? "" : FieldText(head, f).c_str(),
+                    FieldText(tail, f).c_str());
+}
+
+const char* Text(const char* s)
+{
+    return s ? s : "";
+}
+
+void PrintManifest(const OSIO_Manifest* m)
+{
+    std::printf("manifest:\n");
+    std::printf("  identification:  %.34s\n  version:         %.4s\n  GUID:            %.40s\n", m->IdString,
+                m->VerString, m->GUID);
+    std::printf("  segments:        %u\n  built on UNIX:   %u\n  tape product:    %u\n", m->SegmentCount,
+                m->bBuiltOnUNIX, m->TapeBackupProduct);
+    std::printf("  machine:         %s\n  storage profile: %s\n", Text(m->pMachineName), Text(m->pStorageProfileName));
+    std::printf("  %-4s %-6s %-10s %-7s %-8s %s\n", "SEG", "DEVICE", "BLOCKS", "DELETED", "VOLUME", "FILE");
+    for (const OSIO_ManifestEntry* e = m->pME; e; e = e->pNext)
+        std::printf("  %-4d %-6c %-10u %-7s %-8s %s%s%s\n", e->SegmentNumber, e->DeviceType ? e->DeviceType : '?',
+                    e->NumberOfBlocks, e->bDeleted ? "yes" : "no", Text(e->pVolumeName), Text(e->pFileName),
+                    e->pAltTapeId && *e->pAltTapeId ? " tape " : "", Text(e->pAltTapeId));
 }
 
 int CmdInfo(const std::string& home)
 {
     Input in;
     int exitCode = kExitOk;
-    if (!OpenInputFile(home, &in, &exitCode))
+    if (!OpenInputFile(home, &in, &exitCode, true))
         return exitCode;
     OSIO_Object* o = in.Obj;
     OSIO_GetFileInfoPB info{};
@@ -314,20 +439,88 @@ int CmdInfo(const std::string& home)
     std::printf("block size:  %d (%s)\n", info.BlockSize, in.Origin);
     std::printf("blocks:      %u\n", info.NumBlocks);
     std::printf("GUID:        %s\n", guid[0] ? guid.c_str() : "(none: unsegmented)");
-    o->pVtbl->Close(o, nullptr, 1);
-    VymEnvStop();
+    if (info.bSegmented && in.Manifest) {
+        std::printf("extended:    %u (last segment)\n", info.NumExtendedBlocks);
+        std::printf("compressed:  %u (last segment)\n", info.NumCompressedBlocks);
+        PrintManifest(in.Manifest);
+        for (const OSIO_ManifestEntry* e = in.Manifest->pME; e; e = e->pNext)
+            PrintSegment(Text(e->pFileName));
+    }
+    CloseInput(in);
     return kExitOk;
+}
+
+// The header of every segment names the file, and every block reads: the
+// engine checks each trailer, page length array and manifest hash, and
+// inflates every page, on the way.
+int CmdVerify(const std::string& home)
+{
+    Input in;
+    int exitCode = kExitOk;
+    if (!OpenInputFile(home, &in, &exitCode, true))
+        return exitCode;
+    OSIO_Object* o = in.Obj;
+    OSIO_GetFileInfoPB info{};
+    info.Size = sizeof info;
+    o->pVtbl->GetFileInformation(o, &info);
+    std::string guid(OSIO_GUID_TEXT_LEN, '\0');
+    o->pVtbl->GetGuid(o, guid.data());
+    uint32_t segments = 0;
+    for (const OSIO_ManifestEntry* e = in.Manifest ? in.Manifest->pME : nullptr; e; e = e->pNext, ++segments) {
+        char head[1024], tail[1024];
+        bool ok = ReadSegmentBlocks(Text(e->pFileName), head, tail) &&
+                  FieldText(head, kSegFields[0]) == "Galvendor Quorvix Segmented File" &&
+                  FieldText(head, kSegFields[4]) == "H" && FieldText(head, kSegFields[2]) == guid.c_str() &&
+                  std::atoi(FieldText(head, kSegFields[6]).c_str()) == e->SegmentNumber;
+        if (!ok) {
+            std::fprintf(stderr, "vym: verify %s: the header of segment %d (%s) does not belong to it\n",
+                         in.File.c_str(), e->SegmentNumber, Text(e->pFileName));
+            exitCode = kExitFault;
+        }
+    }
+    Ring ring(static_cast<size_t>(o->BlockSize));
+    uint32_t hr = 0;
+    uint64_t count = info.bSegmented ? info.NumBlocks : 0;
+    for (uint64_t n = 0; hr == 0 && n < count; ++n) {
+        DECB& d = ring.Decbs[0];
+        hr = o->pVtbl->Read(o, &d, ring.Buffers[0].data(), o->BlockSize);
+        if (hr == 0)
+            hr = o->pVtbl->Check(o, &d);
+    }
+    if (hr != 0) {
+        ShowFailure(in.Dal, "verify " + in.File, hr);
+        exitCode = kExitFault;
+    }
+    OSIOStatistics stats{};
+    stats.Size = sizeof stats;
+    o->pVtbl->GetIOStatistics(o, &stats);
+    if (!info.bSegmented) {
+        std::fprintf(stderr, "vym: verify %s: not a segmented file (nothing to verify)\n", in.File.c_str());
+        exitCode = kExitFault;
+    }
+    if (exitCode == kExitOk)
+        std::printf("%s: %u segments, %u blocks of %d bytes: every hash and page verified\n", in.File.c_str(),
+                    segments, info.NumBlocks, info.BlockSize);
+    CloseInput(in);
+    return exitCode;
 }
 
 VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
     CLI::App* file = app.add_subcommand("file", "Files through the OSIO engine of dynamic file allocation");
     file->require_subcommand(1);
-    CLI::App* write = file->add_subcommand("write", "Copy IN into a new unsegmented file OUT");
+    CLI::App* write = file->add_subcommand("write", "Copy IN into a new file OUT, plain or segmented");
     write->add_option("IN", g_args.In, "File to copy")->required();
     write->add_option("OUT", g_args.Out, "File to create (replaced when it exists)")->required();
     write->add_option("--block-size", g_args.BlockSize, "Block size in bytes (default 8192)");
+    write->add_flag("--segmented", g_args.Segmented, "Write segment files with headers, trailers and a manifest");
+    write->add_flag("--compress", g_args.Compress, "Compress the blocks in zlib pages (segmented files)");
+    write->add_option("--segment-size", g_args.SegmentSize,
+                      "Largest segment in bytes (at least 16384; default: the room on the volume)");
+    write->add_option("--page-factor", g_args.PageFactor, "A page holds 2^N blocks, N 1 to 15 (default 2)");
+    write->add_option("--stop-compression", g_args.StopCompression,
+                      "Block number from which blocks are written uncompressed");
     write->callback([&ctx] { ctx.exitCode = CmdWrite(ctx.home); });
-    CLI::App* read = file->add_subcommand("read", "Copy an unsegmented file FILE out into OUT");
+    CLI::App* read = file->add_subcommand("read", "Copy a file FILE out into OUT (a segmented one in whole blocks)");
     read->add_option("FILE", g_args.File, "File to read")->required();
     read->add_option("OUT", g_args.Out, "File to write")->required();
     read->add_option("--block-size", g_args.BlockSize,
@@ -338,6 +531,9 @@ VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
     info->add_option("--block-size", g_args.BlockSize,
                      "Block size in bytes (default: the extract file header's, else 8192)");
     info->callback([&ctx] { ctx.exitCode = CmdInfo(ctx.home); });
+    CLI::App* verify = file->add_subcommand("verify", "Check every hash of a segmented file and inflate every page");
+    verify->add_option("FILE", g_args.File, "Last segment of the file (its own name)")->required();
+    verify->callback([&ctx] { ctx.exitCode = CmdVerify(ctx.home); });
 });
 
 }  // namespace

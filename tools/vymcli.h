@@ -26,6 +26,10 @@ bool VymCliStartEnv(const std::string& home);
 // (the environment is stopped again then).
 void* VymCliStartComponent(const std::string& home, int16_t comp, const char* name, int* exitCode);
 
+// vym demo: the rows of every table of the demo database in the home written
+// to a compressed segmented archive there and verified; an exit code.
+int VymDemoArchive(const std::string& root);
+
 // Adds an area's subcommands to the application; the callbacks they install
 // set ctx.exitCode.
 typedef std::function<void(CLI::App& app, VymCliContext& ctx)> VymCommandAdder;

@@ -354,24 +354,38 @@ TEST_F(OsioObjTest, BlockSizeOfAPlainFileFromItsExtractHeader)
     }
 }
 
-TEST_F(OsioObjTest, SegmentedFilesAndManifestOpensAreRefusedVisibly)
+// A segment block that does not verify is a damaged segmented file: never
+// read as plain data. A file too short for a segment is plain.
+TEST_F(OsioObjTest, DamagedSegmentBlocksAreRefusedNeverReadAsPlain)
 {
-    std::string tail = Path("tail.dat"), head = Path("head.dat"), small = Path("small.dat");
-    WriteFile(tail, "", 4096);
-    {
-        std::fstream f(tail, std::ios::in | std::ios::out | std::ios::binary);
+    std::string tail = Path("tail.dat"), last = Path("last.dat"), head = Path("head.dat"), small = Path("small.dat");
+    std::string lastTrailer = SegmentBlock('T');
+    lastTrailer[107] = 'T';
+    for (auto [path, block] : {std::pair{tail, SegmentBlock('T')}, std::pair{last, lastTrailer}}) {
+        WriteFile(path, "", 4096);
+        std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
         f.seekp(4096 - 1024);
-        f << SegmentBlock('T');
+        f << block;
     }
     WriteFile(head, SegmentBlock('H'), 4096);
     WriteFile(small, SegmentBlock('T'), 2047);   // too short for a segment: a plain file
-    for (const std::string& path : {tail, head}) {
+    struct {
+        std::string path;
+        int32_t code;
+        const char* text;
+    } damaged[] = {
+        {tail, 9448, "Read of trailer (Needed segment 'LAST', got segment 0) failed in OSIO_ProcessSegmentTrailer for file "},
+        {last, 9423, "Trailer hash code verification failed in OSIO_ProcessSegmentTrailer for file "},
+        {head, 9422, "Segment trailer id verification failed in OSIO_ReadSegmentTrailer for file "},
+    };
+    for (const auto& d : damaged) {
         OSIO_Object* o = Obj();
         o->DcbBlockSize = 512;
-        EXPECT_EQ(OpenExisting(o, path), OSIO_RC_RECORDED) << path;
-        EXPECT_EQ(Last().rcSummary, DALERR_NOSUPPORT);
-        EXPECT_STREQ(Last().Message, "Segmented files are not yet available");
+        EXPECT_EQ(OpenExisting(o, d.path), OSIO_RC_RECORDED) << d.path;
+        EXPECT_EQ(Last().rcSummary, d.code);
+        EXPECT_EQ(std::string(Last().Message), d.text + d.path);
         EXPECT_FALSE(o->bOpen);
+        EXPECT_EQ(ReadAll(d.path).size(), 4096u);   // left as it was
         o->pVtbl->Release(o);
     }
     OSIO_Object* o = Obj();
@@ -379,29 +393,15 @@ TEST_F(OsioObjTest, SegmentedFilesAndManifestOpensAreRefusedVisibly)
     EXPECT_EQ(OpenExisting(o, small), 0u);
     o->pVtbl->Close(o, nullptr, 0);
 
-    OSIO_OpenExNewPB p = NewPB(Path("seg.dat"));
-    p.bSegmented = 1;
-    EXPECT_EQ(o->pVtbl->OpenExNew(o, &p), OSIO_RC_RECORDED);
-    EXPECT_STREQ(Last().Message, "Segmented files are not yet available");
-    EXPECT_FALSE(Exists(Path("seg.dat")));
-
-    struct {
-        int32_t manifest, archive;
-        const char* text;
-    } refused[] = {{1, 0, "Opening by manifest is not yet available"},
-                   {0, 1, "Opening by archive id is not yet available"}};
-    for (const auto& r : refused) {
-        OSIO_OpenExExistingPB e{};
-        std::snprintf(e.PathName, sizeof e.PathName, "%s", small.c_str());
-        e.bUseManifest = r.manifest;
-        e.bUseArchiveId = r.archive;
-        OSIO_Manifest* m = reinterpret_cast<OSIO_Manifest*>(1);
-        e.ppManifest = &m;
-        EXPECT_EQ(o->pVtbl->OpenExExisting(o, &e, "input"), OSIO_RC_RECORDED);
-        EXPECT_EQ(m, nullptr);
-        EXPECT_EQ(Last().rcSummary, DALERR_NOSUPPORT);
-        EXPECT_STREQ(Last().Message, r.text);
-    }
+    OSIO_OpenExExistingPB e{};
+    std::snprintf(e.PathName, sizeof e.PathName, "%s", small.c_str());
+    e.bUseArchiveId = 1;
+    OSIO_Manifest* m = reinterpret_cast<OSIO_Manifest*>(1);
+    e.ppManifest = &m;
+    EXPECT_EQ(o->pVtbl->OpenExExisting(o, &e, "input"), OSIO_RC_RECORDED);
+    EXPECT_EQ(m, nullptr);
+    EXPECT_EQ(Last().rcSummary, DALERR_NOSUPPORT);
+    EXPECT_STREQ(Last().Message, "Opening by archive id is not yet available");
     o->pVtbl->Release(o);
 }
 
@@ -467,7 +467,7 @@ TEST_F(OsioObjTest, ValidateSegmentOfPlainAndNamedFiles)
         int32_t recorded;   // rcSummary of the thread's record
     } cases[] = {
         {extract, -1, 0, 0},
-        {plain, 0, 9422, 0},
+        {plain, 0, 10000, 9422},
         {plain, -1, 10000, 9404},
         {Path("missing.dat"), 0, 10000, 9447},
     };

@@ -159,14 +159,6 @@ TEST_F(DalSpineTest, EntriesOfMainframeSystemsAndOfTheEngineFailVisibly)
         {[&] { return dal->pDalSetDCB("X", nullptr, nullptr, 0); }, -1, "DASetDCB called in non-MVS environment"},
         {[&] { return dal->pDeleteArchivedTapeFiles(1, nullptr); }, DALERR_NOSUPPORT,
          "DeleteArchivedTapeFiles is not yet available"},
-        {[&] {
-             OSIO_Manifest* m = reinterpret_cast<OSIO_Manifest*>(1);
-             int16_t rc = dal->pOSIO_PortStrToManifest(0, "", 0, &m);
-             return m ? int16_t{0} : rc;
-         },
-         DALERR_NOSUPPORT, "OSIO_PortStrToManifest is not yet available"},
-        {[&] { return dal->pOSIO_ManifestToPortStr(0, nullptr, nullptr, nullptr); }, DALERR_NOSUPPORT,
-         "OSIO_ManifestToPortStr is not yet available"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(), c.rc) << c.text;

@@ -1,0 +1,311 @@
+// bench_osioseg - compressed segmented files through the OSIO object: a
+// file of mixed text and binary data written compressed and segmented and
+// read back, against the same machine's `gzip -6` and `gzip -dc` on the
+// same data, and against a plain zlib loop over the same pages (the
+// engine's own overhead). Ratios are time of the baseline / time of the
+// engine (>= 1.0: the engine is as fast or faster); the overhead is the
+// engine's time over the zlib loop's, minus one.
+//
+// Then the peak memory of a compressed write and read of a larger file
+// (1 GiB, generated on the fly) as /usr/bin/time -v reports it.
+//
+// VYM_BENCH_SEG_MB sets the data size in MiB (default 256),
+// VYM_BENCH_SEG_MEM_MB the size of the memory run (default 1024; 0 skips it).
+#include "dalosio.h"
+#include "vymhost.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr int kOutstanding = 64;
+constexpr int kRuns = 3;
+constexpr int32_t kBlockSize = 32768;
+constexpr int32_t kPageFactor = 2;
+constexpr int64_t kSegmentSize = int64_t{256} << 20;
+constexpr size_t kPage = size_t{kBlockSize} << kPageFactor;
+
+DAL_PubFunc* g_dal = nullptr;
+
+// Block i of the data: runs of words (compressible) with every fourth block
+// noise. The same block number always gives the same bytes.
+void MakeBlock(uint64_t i, char* b)
+{
+    static const char* const kWords[] = {"segment ", "trailer ", "manifest ", "page ", "block ", "archive ",
+                                         "extract ", "row ",     "column ",   "table ", "key ",   "index "};
+    uint64_t x = i * 0x9E3779B97F4A7C15ull + 1;
+    auto next = [&x] { x ^= x << 13, x ^= x >> 7, x ^= x << 17; return x; };
+    if (i % 4 == 3) {
+        for (int k = 0; k < kBlockSize; k += 8) {
+            uint64_t v = next();
+            std::memcpy(b + k, &v, 8);
+        }
+        return;
+    }
+    int k = 0;
+    while (k < kBlockSize) {
+        const char* w = kWords[next() % 12];
+        for (; *w && k < kBlockSize; ++w)
+            b[k++] = *w;
+        if (next() % 9 == 0 && k < kBlockSize)
+            b[k++] = '\n';
+    }
+}
+
+double Seconds(std::chrono::steady_clock::time_point from)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// Up to kOutstanding requests in flight, checked in order. `fill` supplies
+// block n for writes (false: no more), `take` consumes a block read.
+template <class Fill, class Take>
+bool Pump(OSIO_Object* o, bool write, uint64_t blocks, Fill fill, Take take)
+{
+    std::vector<std::vector<char>> bufs(kOutstanding, std::vector<char>(kBlockSize));
+    std::vector<DECB> decbs(kOutstanding);
+    uint64_t issued = 0, checked = 0;
+    while (checked < blocks) {
+        uint32_t hr;
+        if (issued < blocks && issued - checked < kOutstanding) {
+            size_t s = issued % kOutstanding;
+            if (write && !fill(issued, bufs[s].data()))
+                return false;
+            hr = write ? o->pVtbl->Write(o, &decbs[s], bufs[s].data(), kBlockSize)
+                       : o->pVtbl->Read(o, &decbs[s], bufs[s].data(), kBlockSize);
+            ++issued;
+        } else {
+            size_t s = checked % kOutstanding;
+            hr = o->pVtbl->Check(o, &decbs[s]);
+            if (hr == 0 && !write)
+                take(bufs[s].data());
+            ++checked;
+        }
+        if (hr != 0)
+            return false;
+    }
+    return true;
+}
+
+template <class Fill>
+bool EngineWrite(const std::string& out, uint64_t blocks, Fill fill)
+{
+    OSIO_Object* o = g_dal->pCreateInstanceOfOSIO(1, nullptr);
+    OSIO_OpenExNewPB p{};
+    p.Size = sizeof p;
+    p.bSegmented = 1;
+    p.Compression = 1;
+    p.BlockSize = kBlockSize;
+    p.PageFactor = kPageFactor;
+    p.SegmentSize = p.NextSegmentSize = kSegmentSize;
+    std::snprintf(p.Target[0].PathName, sizeof p.Target[0].PathName, "%s", out.c_str());
+    bool ok = o->pVtbl->OpenExNew(o, &p) == 0 && Pump(o, true, blocks, fill, [](const char*) {});
+    ok = o->pVtbl->Close(o, nullptr, 1) == 0 && ok;
+    return ok;
+}
+
+bool EngineRead(const std::string& file, uint64_t blocks)
+{
+    OSIO_Object* o = g_dal->pCreateInstanceOfOSIO(1, nullptr);
+    OSIO_OpenExExistingPB p{};
+    std::snprintf(p.PathName, sizeof p.PathName, "%s", file.c_str());
+    volatile char sink = 0;
+    bool ok = o->pVtbl->OpenExExisting(o, &p, "input") == 0 &&
+              Pump(o, false, blocks, [](uint64_t, char*) { return true; }, [&](const char* b) { sink = b[0]; });
+    o->pVtbl->Close(o, nullptr, 1);
+    return ok;
+}
+
+// The same pages compressed one stream each with zlib and written to a
+// file, then read back and inflated: what the engine does without the
+// engine.
+bool ZlibWrite(const std::string& in, const std::string& out, std::vector<uLong>* lengths)
+{
+    std::FILE* f = std::fopen(in.c_str(), "rb");
+    std::FILE* g = std::fopen(out.c_str(), "wb");
+    std::vector<Bytef> page(kPage), packed(compressBound(kPage));
+    bool ok = f && g;
+    size_t got;
+    while (ok && (got = std::fread(page.data(), 1, kPage, f)) > 0) {
+        uLongf n = static_cast<uLongf>(packed.size());
+        ok = compress2(packed.data(), &n, page.data(), got, Z_DEFAULT_COMPRESSION) == Z_OK &&
+             std::fwrite(packed.data(), 1, n, g) == n;
+        lengths->push_back(n);
+    }
+    if (f)
+        std::fclose(f);
+    if (g)
+        ok = std::fclose(g) == 0 && ok;
+    return ok;
+}
+
+bool ZlibRead(const std::string& file, const std::vector<uLong>& lengths)
+{
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::vector<Bytef> page(kPage), packed(compressBound(kPage));
+    bool ok = f != nullptr;
+    for (uLong n : lengths) {
+        uLongf out = kPage;
+        ok = ok && std::fread(packed.data(), 1, n, f) == n && uncompress(page.data(), &out, packed.data(), n) == Z_OK;
+    }
+    if (f)
+        std::fclose(f);
+    return ok;
+}
+
+int Shell(const std::string& command, std::string* output = nullptr)
+{
+    std::FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return -1;
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        if (output)
+            output->append(buf, n);
+    int status = pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+bool StartEngine(const std::string& home)
+{
+    std::filesystem::create_directories(home);
+    if (VymEnvStart(home.c_str()) != 0 || VymCompStart(KQT_COMP_DAL, "RXvDAL00") != 0) {
+        std::fprintf(stderr, "bench_osioseg: %s\n", VymLastError());
+        return false;
+    }
+    g_dal = static_cast<DAL_PubFunc*>(VymCompVector(KQT_COMP_DAL));
+    return true;
+}
+
+// The memory run: `write DIR MB` writes MB MiB generated on the fly, `read
+// DIR MB` reads them back; run under /usr/bin/time -v by the parent.
+int Child(const std::string& mode, const std::string& dir, uint64_t mb)
+{
+    if (!StartEngine(dir + "/home-" + mode))
+        return 1;
+    uint64_t blocks = (mb << 20) / kBlockSize;
+    std::string file = dir + "/big.xf";
+    bool ok = mode == "write" ? EngineWrite(file, blocks, [](uint64_t n, char* b) { MakeBlock(n, b); return true; })
+                              : EngineRead(file, blocks);
+    VymEnvStop();
+    return ok ? 0 : 1;
+}
+
+long PeakKiB(const std::string& self, const std::string& mode, const std::string& dir, uint64_t mb)
+{
+    std::string out;
+    std::string cmd = "/usr/bin/time -v '" + self + "' --child " + mode + " '" + dir + "' " + std::to_string(mb) +
+                      " 2>&1";
+    if (Shell(cmd, &out) != 0)
+        return -1;
+    size_t at = out.find("Maximum resident set size (kbytes): ");
+    return at == std::string::npos ? -1 : std::atol(out.c_str() + at + 36);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
+        return Child(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
+    uint64_t mb = 256, memMb = 1024;
+    if (const char* v = std::getenv("VYM_BENCH_SEG_MB"); v && std::atoll(v) > 0)
+        mb = static_cast<uint64_t>(std::atoll(v));
+    if (const char* v = std::getenv("VYM_BENCH_SEG_MEM_MB"))
+        memMb = static_cast<uint64_t>(std::atoll(v));
+    char tmpl[] = "/tmp/bench-osioseg-XXXXXX";
+    if (!mkdtemp(tmpl))
+        return 1;
+    std::string dir = tmpl;
+    std::string data = dir + "/data.bin";
+    uint64_t blocks = (mb << 20) / kBlockSize;
+    {
+        std::ofstream f(data, std::ios::binary);
+        std::vector<char> b(kBlockSize);
+        for (uint64_t i = 0; i < blocks; ++i) {
+            MakeBlock(i, b.data());
+            f.write(b.data(), kBlockSize);
+        }
+    }
+    if (!StartEngine(dir + "/home"))
+        return 1;
+    std::printf("data: %llu MiB of text and binary blocks in %s; blocks of %d bytes, pages of %d blocks, segments of "
+                "%lld MiB\n",
+                static_cast<unsigned long long>(mb), dir.c_str(), kBlockSize, 1 << kPageFactor,
+                static_cast<long long>(kSegmentSize >> 20));
+    Shell("sync");
+
+    // Each measurement is the best of kRuns: other work on the machine only
+    // ever adds time.
+    double engineWrite = 1e9, engineRead = 1e9, gzipWrite = 1e9, gzipRead = 1e9, zlibWrite = 1e9, zlibRead = 1e9;
+    bool ok = true;
+    auto best = [&ok](double* slot, auto step) {
+        auto t = std::chrono::steady_clock::now();
+        ok = step() && ok;
+        *slot = std::min(*slot, Seconds(t));
+    };
+    for (int run = 0; run < kRuns; ++run) {
+        best(&engineWrite, [&] {
+            std::FILE* in = std::fopen(data.c_str(), "rb");
+            bool done = in && EngineWrite(dir + "/arc.xf", blocks, [in](uint64_t, char* b) {
+                return std::fread(b, 1, kBlockSize, in) == kBlockSize;
+            });
+            if (in)
+                std::fclose(in);
+            return done;
+        });
+        best(&engineRead, [&] { return EngineRead(dir + "/arc.xf", blocks); });
+        best(&gzipWrite, [&] { return Shell("gzip -6 -c '" + data + "' > '" + dir + "/data.gz'") == 0; });
+        best(&gzipRead, [&] { return Shell("gzip -dc '" + dir + "/data.gz' > /dev/null") == 0; });
+        std::vector<uLong> lengths;
+        best(&zlibWrite, [&] { return ZlibWrite(data, dir + "/pages.z", &lengths); });
+        best(&zlibRead, [&] { return ZlibRead(dir + "/pages.z", lengths); });
+    }
+
+    uint64_t archived = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind("arc", 0) == 0)
+            archived += e.file_size();
+    uint64_t gz = std::filesystem::file_size(dir + "/data.gz");
+    std::printf("\n%-26s %10s %10s %10s\n", "seconds (best of 3)", "engine", "gzip -6", "zlib loop");
+    std::printf("%-26s %10.3f %10.3f %10.3f\n", "write (compress)", engineWrite, gzipWrite, zlibWrite);
+    std::printf("%-26s %10.3f %10.3f %10.3f\n", "read (inflate)", engineRead, gzipRead, zlibRead);
+    std::printf("%-26s %10.1f%% %9.1f%%\n", "compressed size", 100.0 * archived / (mb << 20), 100.0 * gz / (mb << 20));
+    std::printf("\nRatios (time of the baseline / time of the engine; targets >= 1.0):\n");
+    std::printf("  write vs gzip -6          %8.3f\n", gzipWrite / engineWrite);
+    std::printf("  read  vs gzip -dc         %8.3f\n", gzipRead / engineRead);
+    std::printf("Engine overhead over the plain zlib loop on the same pages (target <= 10%%):\n");
+    std::printf("  write                     %7.1f%%\n", 100.0 * (engineWrite / zlibWrite - 1));
+    std::printf("  read                      %7.1f%%\n", 100.0 * (engineRead / zlibRead - 1));
+    VymEnvStop();
+    if (memMb > 0) {
+        std::printf("\nPeak memory of a %llu MiB compressed file (/usr/bin/time -v, target < 64 MiB):\n",
+                    static_cast<unsigned long long>(memMb));
+        long w = PeakKiB(argv[0], "write", dir, memMb);
+        long r = PeakKiB(argv[0], "read", dir, memMb);
+        std::printf("  write                     %7.1f MiB\n", w / 1024.0);
+        std::printf("  read                      %7.1f MiB\n", r / 1024.0);
+        ok = ok && w > 0 && r > 0;
+    }
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+    if (!ok)
+        std::fprintf(stderr, "bench_osioseg: a run failed\n");
+    return ok ? 0 : 1;
+}
