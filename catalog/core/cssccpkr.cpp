@@ -553,7 +553,7 @@ int16_t CSSPKDefNotify(char action, const char* pDBAliasName, const char* pCreat
     if (generic) {
         if ((rc = CSSBindChain(dba->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_READ)) != 0)
             return fail(rc, __LINE__);
-        for (s_CSS_IntCID* cid = dba->p1stCID; cid && rc == 0; cid = cid->pNext)
+        for (s_CSS_IntCID* cid = CssFirstCid(dba); cid && rc == 0; cid = cid->pNext)
             rc = NotifyCreator(cid, action, true, sunk);
     } else {
         s_CSS_IntCID* cid = nullptr;
