@@ -399,6 +399,54 @@ TEST_F(CssKeyTest, ThreadsAskingForOneTablesKeysIndexesAndAttributesLoadEachOnce
               (std::vector<std::string>{"IX_CITY", "PK_CUSTOMER"}));
 }
 
+// Whether the captured trace shows a bind of `filter` entered.
+bool BindEntered(KQT_HFILTER filter)
+{
+    char entry[40];
+    std::snprintf(entry, sizeof entry, "Token=%08X Type=%d", filter, CSS_LOCK_CREATOR);
+    return CountTrace("STDE", entry, "CSSBindChain") > 0;
+}
+
+// An index load called through the vector by a thread that holds nothing
+// takes the table's filters before the creator's load mutex: waiting for a
+// filter while holding the load mutex could wait for a thread that holds
+// the filter and waits for the load.
+TEST_F(CssKeyTest, AnIndexLoadTakesTheTablesFiltersBeforeTheLoadMutex)
+{
+    s_CSS_IntTbl* t = Table("KQTDEMO", "CUSTOMER");
+    ASSERT_NE(t, nullptr);
+    const KQT_HFILTER chain = t->pDBAlias->AccFilter;
+    VymSetTraceMask(KQT_COMP_CSS, 0x3);
+    VymTrcCapture(1);
+    Meeting start(2);
+    bool loadMutexFree = false;
+    int16_t rc = -2;
+    Threads(2, [&](int i) {
+        if (i == 1) {
+            start.Arrive();
+            rc = CSSCacheAddIdx(t);
+            CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+            return;
+        }
+        // Another thread's hold on the creator chain that the load waits for.
+        ASSERT_EQ(env->EnvAWriteFilter(chain, 0, 0), 0);
+        start.Arrive();
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!BindEntered(chain) && std::chrono::steady_clock::now() < until)
+            std::this_thread::yield();
+        EXPECT_TRUE(BindEntered(chain));
+        std::recursive_mutex& load = CssLoadMutex(t->pCID);
+        loadMutexFree = load.try_lock();
+        if (loadMutexFree)
+            load.unlock();
+        env->EnvRWriteFilter(chain);
+    });
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    EXPECT_TRUE(loadMutexFree);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Chain(t), (std::vector<std::string>{"IX_CITY", "PK_CUSTOMER"}));
+}
+
 // ---- table lists and index lists ----------------------------------------------------------
 
 std::vector<std::string> ListNames(const s_CSS_Rel_TblHdr& h)
