@@ -34,7 +34,7 @@ int16_t CidFailed(CssFrame& fr, const KqtSite& s, const char* title, int32_t lin
 
 s_CSS_IntCID* FindCid(const s_CSS_IntDBAlias* dba, const char* qual, const char* scan)
 {
-    for (s_CSS_IntCID* cid = dba->p1stCID; cid; cid = cid->pNext)
+    for (s_CSS_IntCID* cid = CssFirstCid(dba); cid; cid = cid->pNext)
         if (cid->pQualName == qual && cid->pCIDScan == scan)
             return cid;
     return nullptr;
@@ -137,7 +137,7 @@ int16_t CSSCacheLocCid(s_CSS_IntDBAlias* pDBA, const char* pQualName, const char
     std::snprintf(reason, sizeof reason, "CIDName=%1.30s", name);
     char scan[CSS_NAME_LEN];
     // A name longer than 64 characters is on no cached creator.
-    if (!pDBA->p1stCID || !CssScanName(pDBA, name, scan))
+    if (!CssFirstCid(pDBA) || !CssScanName(pDBA, name, scan))
         return NotCached(fr, false, reason, __LINE__);
     struct {
         const char* Text;
@@ -180,13 +180,16 @@ int16_t CSSCacheAddCid(s_CSS_CidRec* pCrec, s_CSS_IntCID** ppCid)
     s_CSS_IntDBAlias* dba = pCrec->pDBA;
     if (KqtTrcEntryOn(&fr.f))
         KqtTrc(&fr.f, kAddSite, "STDE", __LINE__, "%s.%.128s.%.64s", dba->pName, pCrec->QName, pCrec->CName);
-    if (CSSBindChain(dba->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_WRITE) != 0)
+    // Creators are met inside loads that hold a creator's load mutex (a
+    // driver looking up a user type): waiting there for the chain's write
+    // lock would wait for readers that may wait for that load. The chain is
+    // held for read and the creator linked under the record mutex after the
+    // chain is searched again, as tables are.
+    if (CSSBindChain(dba->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_READ) != 0)
         return CidFailed(fr, kAddSite, title, __LINE__);
     s_CSS_IntCID rec{};
     if (SinkCreator(pCrec, &rec, &td->Edata) != 0)
         return CidFailed(fr, kAddSite, title, __LINE__);
-    // The read hold may have been given up while waiting for write: another
-    // thread can have added the same creator meanwhile.
     if (s_CSS_IntCID* known = FindCid(dba, rec.pQualName, rec.pCIDScan)) {
         *ppCid = known;
         return fr.Result(0);
@@ -208,8 +211,21 @@ int16_t CSSCacheAddCid(s_CSS_CidRec* pCrec, s_CSS_IntCID** ppCid)
     }
     auto* cid = static_cast<s_CSS_IntCID*>(blk);
     *cid = rec;
-    cid->pNext = dba->p1stCID;
-    dba->p1stCID = cid;
+    s_CSS_IntCID* known = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        known = FindCid(dba, rec.pQualName, rec.pCIDScan);
+        if (!known) {
+            cid->pNext = CssFirstCid(dba);
+            CssSetFirstCid(dba, cid);
+        }
+    }
+    if (known) {
+        // Another thread linked it meanwhile: that one is the answer.
+        memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, sizeof rec, cid);
+        envgfloc()->EnvDelFilter(rec.AccFilter);
+        cid = known;
+    }
     *ppCid = cid;
     if (KqtTrcExitOn(&fr.f))
         KqtTrc(&fr.f, kAddSite, "STDX", __LINE__, "Success");

@@ -265,6 +265,10 @@ int16_t CSSCacheAddIdx(s_CSS_IntTbl* pTbl)
     if (!td || !tb || !pTbl)
         return Failed(fr, kAddSite, KQT_FAILED, title, __LINE__);
     TraceNames(fr, kAddSite, pTbl, "%s.%s.%s", __LINE__);
+    // Its callers through the vector may hold nothing yet: the filters are
+    // taken before the load mutex, never waited for while it is held.
+    if (CssBindTable(tb, pTbl) != 0)
+        return Failed(fr, kAddSite, KQT_FAILED, title, __LINE__);
     std::lock_guard<std::recursive_mutex> lk(CssLoadMutex(pTbl->pCID));
     if (IdxAvailOf(pTbl) == CSS_AVAIL_NO)
         return NoIndex(fr);

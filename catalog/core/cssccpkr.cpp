@@ -462,8 +462,8 @@ int16_t CSSCacheDelPKr(s_CSS_IntTbl* pTbl, s_CSSIntPK* pPK)
     if (KqtTrcEntryOn(&fr.f))
         KqtTrc(&fr.f, kDelSite, "STDE", __LINE__, "%s.%s.%s.%s", pTbl->pDBAlias->pName,
                pTbl->pCID->pQualName ? pTbl->pCID->pQualName : "", pTbl->pCID->pCIDName, pTbl->pTblName);
-    // Its callers hold the table's chain for write (a notice escalates to
-    // it; a table is deleted under the cache's write lock).
+    // Its callers hold the table's chain for write (a table is deleted
+    // under the cache's write lock).
     if (DropKey(pTbl, pPK, true) != 0) {
         KqtTrc(&fr.f, kDelSite, "EXCP", __LINE__, "Error Exit");
         td->Edata.RetCode = KQT_FAILED;
@@ -511,13 +511,15 @@ int16_t NotifyCreator(s_CSS_IntCID* cid, char action, bool generic, const char* 
         if (t->PKAvail == CSS_AVAIL_NO || t->PKAvail == 3)
             t->PKAvail = CSS_AVAIL_UNKNOWN;
     } else if (effect == 2) {
-        // The key is freed under the write lock; what was read before the
-        // escalation is read again.
-        if (int16_t rc = CSSBindChain(cid->AccFilter, CSS_LOCK_OBJECT, CSS_MODE_WRITE))
-            return rc;
-        t = FindTable(cid, sunk);
-        if (t && NoticeEffect(t, action, generic) == 2)
-            return CSSCacheDelPKr(t, nullptr);
+        // Not under the chain's write lock: readers arriving while it is
+        // waited for would queue behind it, among them a load that holds a
+        // load mutex another reader of the chain waits for. The key is
+        // dropped under the creator's load mutex instead, so that a key load
+        // of the creator does not link the old key after it, and is only
+        // unlinked (readers may hold it).
+        std::lock_guard<std::recursive_mutex> load(CssLoadMutex(cid));
+        if (NoticeEffect(t, action, generic) == 2)
+            DropKey(t, nullptr, false);
     }
     return 0;
 }
@@ -553,7 +555,7 @@ int16_t CSSPKDefNotify(char action, const char* pDBAliasName, const char* pCreat
     if (generic) {
         if ((rc = CSSBindChain(dba->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_READ)) != 0)
             return fail(rc, __LINE__);
-        for (s_CSS_IntCID* cid = dba->p1stCID; cid && rc == 0; cid = cid->pNext)
+        for (s_CSS_IntCID* cid = CssFirstCid(dba); cid && rc == 0; cid = cid->pNext)
             rc = NotifyCreator(cid, action, true, sunk);
     } else {
         s_CSS_IntCID* cid = nullptr;

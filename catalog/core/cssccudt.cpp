@@ -256,7 +256,7 @@ int16_t Locate(const UdtKind& k, s_CSS_IntDBAlias* dba, const char* cidName, con
     } else if (searchable) {
         if (!tb->SrvRequest && CSSBindChain(dba->AccFilter, CSS_LOCK_CREATOR, CSS_MODE_READ) != 0)
             return Fail(fr, s, KQT_FAILED, false, __LINE__);
-        for (s_CSS_IntCID* c = dba->p1stCID; c && !rec; c = c->pNext)
+        for (s_CSS_IntCID* c = CssFirstCid(dba); c && !rec; c = c->pNext)
             if (SearchCreator(k, tb, c, sunk, id, true, &rec) != 0)
                 return Fail(fr, s, KQT_FAILED, false, __LINE__);
     }

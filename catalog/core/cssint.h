@@ -768,13 +768,17 @@ int16_t CssBindTable(CSS_ThrdBlk* tb, const s_CSS_IntTbl* pTbl);
 uint32_t CssViewTextKeep(int32_t textLen, uint32_t pageSize);
 // The leaf lock of cached records that change while their chains are held
 // only for read: table attributes and view links, an alias's folding rule,
-// a new object linked into its creator's chain. Nothing else is taken or
+// a new object linked into its creator's chain, a new creator into its
+// alias's chain. Nothing else is taken or
 // called while it is held.
 std::mutex& CssRecordMutex();
 // A creator's first object: objects are linked in by threads that hold the
 // chain only for read, so the head is published and read atomically.
 inline s_CSS_IntObj* CssFirstObj(const s_CSS_IntCID* pCid) { return __atomic_load_n(&pCid->p1stObj, __ATOMIC_ACQUIRE); }
 inline void CssSetFirstObj(s_CSS_IntCID* pCid, s_CSS_IntObj* obj) { __atomic_store_n(&pCid->p1stObj, obj, __ATOMIC_RELEASE); }
+// An alias's first creator: creators are linked in the same way.
+inline s_CSS_IntCID* CssFirstCid(const s_CSS_IntDBAlias* pDBA) { return __atomic_load_n(&pDBA->p1stCID, __ATOMIC_ACQUIRE); }
+inline void CssSetFirstCid(s_CSS_IntDBAlias* pDBA, s_CSS_IntCID* cid) { __atomic_store_n(&pDBA->p1stCID, cid, __ATOMIC_RELEASE); }
 
 // The catalog read of a cache loader. CssCtlgConn gets the alias's catalog
 // connection (mapped again when its driver vector is not the current one) and

@@ -3,8 +3,11 @@
 // driver and the directory, view keys and indexes, the directory's notices,
 // index chains, index lists with exclusions, and failures never cached.
 #include "cssfix.h"
+#include "cssnobj.h"
 
 #include <algorithm>
+#include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -397,6 +400,140 @@ TEST_F(CssKeyTest, ThreadsAskingForOneTablesKeysIndexesAndAttributesLoadEachOnce
     EXPECT_LE(Calls(48), 1);
     EXPECT_EQ(Chain(static_cast<s_CSS_IntObj*>(h.pCacheObj)->pTbl),
               (std::vector<std::string>{"IX_CITY", "PK_CUSTOMER"}));
+}
+
+// Whether the captured trace shows a bind of `filter` as lock `type` in
+// `mode` entered.
+bool BindEntered(KQT_HFILTER filter, int type, int mode)
+{
+    char entry[48];
+    std::snprintf(entry, sizeof entry, "Token=%08X Type=%d Mode=%d", filter, type, mode);
+    return CountTrace("STDE", entry, "CSSBindChain") > 0;
+}
+
+// Waits (bounded) until `done` says so.
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    return done();
+}
+
+// An index load called through the vector by a thread that holds nothing
+// takes the table's filters before the creator's load mutex: waiting for a
+// filter while holding the load mutex could wait for a thread that holds
+// the filter and waits for the load.
+TEST_F(CssKeyTest, AnIndexLoadTakesTheTablesFiltersBeforeTheLoadMutex)
+{
+    s_CSS_IntTbl* t = Table("KQTDEMO", "CUSTOMER");
+    ASSERT_NE(t, nullptr);
+    const KQT_HFILTER chain = t->pDBAlias->AccFilter;
+    VymSetTraceMask(KQT_COMP_CSS, 0x3);
+    VymTrcCapture(1);
+    Meeting start(2);
+    bool loadMutexFree = false;
+    int16_t rc = -2;
+    Threads(2, [&](int i) {
+        if (i == 1) {
+            start.Arrive();
+            rc = CSSCacheAddIdx(t);
+            CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+            return;
+        }
+        // Another thread's hold on the creator chain that the load waits for.
+        ASSERT_EQ(env->EnvAWriteFilter(chain, 0, 0), 0);
+        start.Arrive();
+        EXPECT_TRUE(WaitUntil([&] { return BindEntered(chain, CSS_LOCK_CREATOR, CSS_MODE_READ); }));
+        std::recursive_mutex& load = CssLoadMutex(t->pCID);
+        loadMutexFree = load.try_lock();
+        if (loadMutexFree)
+            load.unlock();
+        env->EnvRWriteFilter(chain);
+    });
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    EXPECT_TRUE(loadMutexFree);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(Chain(t), (std::vector<std::string>{"IX_CITY", "PK_CUSTOMER"}));
+}
+
+// A notice dropping a key of creator LAB while a column load of KQTDEMO
+// looks up a user type across the creators (so under LAB too), and a third
+// thread holds LAB's chain and waits for that load. A notice that waited
+// for LAB's chain for write would have the load's read queue behind it.
+struct NoticeDuringLoad {
+    s_CSS_IntDBAlias* Dba = nullptr;
+    FakeDrvCtl* Ctl = nullptr;
+    CSS_DBMSFvec* Vec = nullptr;
+    Meeting* Ready = nullptr;
+    KQT_HFILTER Lab = 0;
+    std::atomic<bool> First{true};
+    std::atomic<bool> NoticeDone{false};
+    int16_t Rc = -2;
+    s_CSSIntUdt* Udt = nullptr;
+} g_nd;
+
+// pCssGetColRec: the first call looks a user type up by number once the
+// notice is under way; every call answers the fixture's columns.
+int16_t ColumnsDuringANotice(int slot, void* conn, void* req, void*, int16_t)
+{
+    if (g_nd.First.exchange(false)) {
+        g_nd.Ready->Arrive();
+        WaitUntil([] { return g_nd.NoticeDone || BindEntered(g_nd.Lab, CSS_LOCK_OBJECT, CSS_MODE_WRITE); });
+        g_nd.Rc = cssgfloc()->pCSSLocateUdt(g_nd.Dba, nullptr, nullptr, 102, &g_nd.Udt);
+    }
+    g_nd.Ctl->Serve(slot, nullptr);
+    return g_nd.Vec->pCssGetColRec(static_cast<CSS_HCONN>(conn), static_cast<CSS_ColRec*>(req));
+}
+
+TEST_F(CssKeyTest, AKeyNoticeDoesNotMakeALoadWaitForAThreadWaitingForTheLoad)
+{
+    PutDirKey("LAB", "NOKEY", {"CODE"});
+    s_CSS_IntTbl* nokey = Table("LAB", "NOKEY");
+    s_CSS_IntTbl* customer = Table("KQTDEMO", "CUSTOMER");
+    ASSERT_EQ(GetPK(nokey), 0);
+    ASSERT_EQ(dss->DSSDelPK("FAKE", "LAB", "NOKEY"), 0);
+    Meeting ready(3);
+    g_nd.Dba = customer->pDBAlias;
+    g_nd.Ctl = ctl;
+    g_nd.Vec = vec;
+    g_nd.Ready = &ready;
+    g_nd.Lab = nokey->pCID->AccFilter;
+    g_nd.First = true;
+    g_nd.NoticeDone = false;
+    g_nd.Rc = -2;
+    g_nd.Udt = nullptr;
+    ctl->Serve(static_cast<int>(CssDrvSlot(60)), ColumnsDuringANotice);
+    VymSetTraceMask(KQT_COMP_CSS, 0x3);
+    VymTrcCapture(1);
+    int16_t rcs[3] = {-2, -2, -2};
+    Threads(3, [&](int i) {
+        if (i == 0) {
+            rcs[0] = CSSGetTblCols(customer);   // the load, holding KQTDEMO's load mutex
+        } else if (i == 1) {
+            // Holds LAB's chain for read, then wants the same columns.
+            s_CSS_IntObj* obj = nullptr;
+            rcs[1] = CSSLocateTbl("FAKE", nullptr, "LAB", "NOKEY", &obj);
+            ready.Arrive();
+            if (rcs[1] == 0)
+                rcs[1] = CSSGetTblCols(customer);
+        } else {
+            ready.Arrive();
+            rcs[2] = CSSPKDefNotify('D', "FAKE", "LAB", "NOKEY");
+            g_nd.NoticeDone = true;
+        }
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    });
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    EXPECT_EQ(rcs[0], 0);
+    EXPECT_EQ(rcs[1], 0);
+    EXPECT_EQ(rcs[2], 0);
+    EXPECT_EQ(g_nd.Rc, 0);
+    ASSERT_NE(g_nd.Udt, nullptr);
+    EXPECT_STREQ(g_nd.Udt->pName, "ZIP");
+    EXPECT_EQ(CssTblPK(nokey), nullptr);
+    EXPECT_EQ(+nokey->PKAvail, CSS_AVAIL_UNKNOWN);
+    EXPECT_EQ(GetPK(nokey), CSSERR_PK_NOT_FOUND);
 }
 
 // ---- table lists and index lists ----------------------------------------------------------

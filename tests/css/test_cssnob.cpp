@@ -914,6 +914,81 @@ TEST_F(CssNobTest, AUserTypeLookedUpFromInsideAColumnLoadKeepsTheLoadsConsistent
     EXPECT_EQ(Calls(68), 1);
 }
 
+// A driver meeting a user type of a creator not cached yet from inside a
+// column load, while another thread holds the alias's creator chain and
+// waits for the same load: the new creator must not wait for that thread.
+struct NewCreatorCallback {
+    s_CSS_IntDBAlias* Dba = nullptr;
+    FakeDrvCtl* Ctl = nullptr;
+    CSS_DBMSFvec* Vec = nullptr;
+    Meeting* BothIn = nullptr;
+    std::atomic<bool> First{true};
+    int16_t Rc = -2;
+    s_CSSIntUdt* Udt = nullptr;
+} g_nc;
+
+// pCssGetColRec: the first call looks the type up once the other thread
+// holds the creator chain; every call answers the fixture's columns.
+int16_t ColumnsMeetingANewCreator(int slot, void* conn, void* req, void*, int16_t)
+{
+    if (g_nc.First.exchange(false)) {
+        g_nc.BothIn->Arrive();
+        g_nc.Rc = cssgfloc()->pCSSLocateUdt(g_nc.Dba, "SALES", "ZIP", 0, &g_nc.Udt);
+    }
+    g_nc.Ctl->Serve(slot, nullptr);
+    return g_nc.Vec->pCssGetColRec(static_cast<CSS_HCONN>(conn), static_cast<CSS_ColRec*>(req));
+}
+
+TEST_F(CssNobTest, ACreatorMetInsideALoadDoesNotWaitForAThreadWaitingForTheLoad)
+{
+    s_CSS_IntDBAlias* dba = Alias("FAKE");
+    s_CSS_IntObj* obj = nullptr;
+    ASSERT_EQ(CSSLocateTbl("FAKE", nullptr, "KQTDEMO", "CUSTOMER", &obj), 0);
+    Release();
+    ASSERT_EQ(Cid("FAKE", "SALES"), nullptr);
+    Meeting bothIn(2);
+    g_nc.Dba = dba;
+    g_nc.Ctl = ctl;
+    g_nc.Vec = vec;
+    g_nc.BothIn = &bothIn;
+    g_nc.First = true;
+    g_nc.Rc = -2;
+    g_nc.Udt = nullptr;
+    ctl->Serve(static_cast<int>(CssDrvSlot(60)), ColumnsMeetingANewCreator);
+    int16_t rcs[2] = {-2, -2};
+    s_CSS_IntColArray* cols[2] = {};
+    Threads(2, [&](int i) {
+        if (i == 0) {
+            // The load: its creator's load mutex is held while the driver reads.
+            rcs[0] = CSSGetTblCols(obj->pTbl);
+        } else {
+            // Holds the creator chain for read, then wants the same columns.
+            s_CSS_IntObj* mine = nullptr;
+            rcs[1] = CSSLocateTbl("FAKE", nullptr, "KQTDEMO", "CUSTOMER", &mine);
+            bothIn.Arrive();
+            if (rcs[1] == 0)
+                rcs[1] = CSSGetTblCols(mine->pTbl);
+        }
+        cols[i] = CssTblCols(obj->pTbl);
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    });
+    EXPECT_EQ(rcs[0], 0);
+    EXPECT_EQ(rcs[1], 0);
+    EXPECT_EQ(g_nc.Rc, 0);
+    ASSERT_NE(g_nc.Udt, nullptr);
+    EXPECT_STREQ(g_nc.Udt->pCid->pCIDName, "SALES");
+    // One column array (the scripted call and the fixture's answer it passed
+    // on), one new creator.
+    EXPECT_EQ(Calls(60), 2);
+    EXPECT_NE(cols[0], nullptr);
+    EXPECT_EQ(cols[1], cols[0]);
+    int sales = 0;
+    for (s_CSS_IntCID* c = dba->p1stCID; c; c = c->pNext)
+        sales += std::strcmp(c->pCIDName, "SALES") == 0;
+    EXPECT_EQ(sales, 1);
+    EXPECT_EQ(Cid("FAKE", "SALES"), g_nc.Udt->pCid);
+}
+
 }  // namespace
 
 namespace {
