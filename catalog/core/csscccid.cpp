@@ -92,7 +92,7 @@ void DelNamedObjects(s_CSS_IntCID* cid)
 
 bool CssAliasFolds(const s_CSS_IntDBAlias* dba)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     return dba->CatalogIDCase == 'M' && !dba->Sensitive;
 }
 
