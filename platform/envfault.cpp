@@ -5,22 +5,36 @@
 #include <map>
 #include <string>
 
-static std::atomic<int64_t> g_leaks[LK_COUNT];
+// Counted in stripes by thread: every service that hands out storage counts
+// here, and threads must not meet on one cache line for it.
+constexpr uint32_t kLeakStripes = 16;
+struct alignas(64) LeakStripe {
+    std::atomic<int64_t> n[LK_COUNT];
+};
+static LeakStripe g_leaks[kLeakStripes];
 
 void EnvLeakAdd(EnvLeakKind kind, int64_t delta)
 {
-    g_leaks[kind].fetch_add(delta, std::memory_order_relaxed);
+    g_leaks[EnvThreadSlot() % kLeakStripes].n[kind].fetch_add(delta, std::memory_order_relaxed);
+}
+
+static int64_t LeakCount(EnvLeakKind kind)
+{
+    int64_t sum = 0;
+    for (const LeakStripe& s : g_leaks)
+        sum += s.n[kind].load();
+    return sum;
 }
 
 extern "C" VYM_API void VymLeakCounts(VymLeaks* out)
 {
-    out->Blocks = g_leaks[LK_BLOCKS].load();
-    out->VStgPages = g_leaks[LK_VSTG_PAGES].load();
-    out->Heaps = g_leaks[LK_HEAPS].load();
-    out->Filters = g_leaks[LK_FILTERS].load();
-    out->Gates = g_leaks[LK_GATES].load();
-    out->Libraries = g_leaks[LK_LIBS].load();
-    out->Threads = g_leaks[LK_THREADS].load();
+    out->Blocks = LeakCount(LK_BLOCKS);
+    out->VStgPages = LeakCount(LK_VSTG_PAGES);
+    out->Heaps = LeakCount(LK_HEAPS);
+    out->Filters = LeakCount(LK_FILTERS);
+    out->Gates = LeakCount(LK_GATES);
+    out->Libraries = LeakCount(LK_LIBS);
+    out->Threads = LeakCount(LK_THREADS);
 }
 
 // Armed faults: service name -> calls still to pass before the failing one.

@@ -65,79 +65,126 @@ void EnvSetHeader(FRM_FootPrint* h, uint32_t length, const char* name, uint16_t 
 // handle, or a handle of another kind, is recognised instead of followed.
 enum EnvHandleKind : uint32_t { HK_FILTER = 1, HK_GATE = 2, HK_MEM = 3, HK_CURSOR = 4, HK_CONN = 5 };
 
+// A number of the calling thread, handed out in turn, that spreads threads
+// over striped structures (handle table shards, filter reader counters).
+uint32_t EnvThreadSlot();
+
+// The slots are spread over shards, each with its own lock: slot index i
+// lives in shard i % kShards, and a thread adds to a shard of its own, so
+// threads working with their own objects (return memory, cursors) do not
+// meet on one lock.
 template <class T, EnvHandleKind Kind>
 class EnvHandles {
 public:
+    static constexpr uint32_t kShards = 16;
+
     // 0 when the table is full or there is no storage.
     uint32_t Add(std::shared_ptr<T> obj)
     {
-        std::lock_guard<std::mutex> lk(mu_);
-        uint32_t idx;
-        try {
-            if (!free_.empty()) {
-                idx = free_.back();
-                free_.pop_back();
-            } else {
-                if (slots_.size() >= kMaxSlots)
-                    return 0;
-                idx = static_cast<uint32_t>(slots_.size());
-                slots_.push_back({});
-                // Room for every slot, so that Remove never allocates.
-                free_.reserve(slots_.capacity());
-            }
-        } catch (const std::bad_alloc&) {
-            return 0;
+        const uint32_t first = EnvThreadSlot() % kShards;
+        for (uint32_t n = 0; n < kShards; ++n) {
+            const uint32_t s = (first + n) % kShards;
+            uint32_t h = shards_[s].Add(obj, s);
+            if (h != kFull)
+                return h;
         }
-        Slot& s = slots_[idx];
-        s.obj = std::move(obj);
-        s.gen = (s.gen + 1) & 0xFFu;
-        ++live_;
-        return (static_cast<uint32_t>(Kind) << 28) | (s.gen << 20) | (idx + 1);
+        return 0;
     }
     std::shared_ptr<T> Get(uint32_t h)
     {
-        std::lock_guard<std::mutex> lk(mu_);
-        Slot* s = Find(h);
+        Shard* sh = ShardOf(h);
+        if (!sh)
+            return nullptr;
+        std::lock_guard<std::mutex> lk(sh->mu);
+        Slot* s = sh->Find(h);
         return s ? s->obj : nullptr;
     }
     std::shared_ptr<T> Remove(uint32_t h)
     {
-        std::lock_guard<std::mutex> lk(mu_);
-        Slot* s = Find(h);
+        Shard* sh = ShardOf(h);
+        if (!sh)
+            return nullptr;
+        std::lock_guard<std::mutex> lk(sh->mu);
+        Slot* s = sh->Find(h);
         if (!s)
             return nullptr;
         std::shared_ptr<T> obj = std::move(s->obj);
         s->obj.reset();
-        free_.push_back((h & 0xFFFFFu) - 1);
-        --live_;
+        sh->free.push_back(((h & 0xFFFFFu) - 1) / kShards);
+        --sh->live;
         return obj;
     }
     size_t Live()
     {
-        std::lock_guard<std::mutex> lk(mu_);
-        return live_;
+        size_t n = 0;
+        for (Shard& sh : shards_) {
+            std::lock_guard<std::mutex> lk(sh.mu);
+            n += sh.live;
+        }
+        return n;
     }
 
 private:
-    static constexpr uint32_t kMaxSlots = 0xFFFFEu;
+    // Slot indexes stay below 0xFFFFF.
+    static constexpr uint32_t kPerShard = 0xFFFFFu / kShards;
+    static constexpr uint32_t kFull = ~0u;
     struct Slot {
         std::shared_ptr<T> obj;
         uint32_t gen = 0;
     };
-    Slot* Find(uint32_t h)
+    struct Shard {
+        std::mutex mu;
+        std::vector<Slot> slots;
+        std::vector<uint32_t> free;
+        size_t live = 0;
+
+        // The handle, 0 without storage, kFull when the shard is full.
+        uint32_t Add(std::shared_ptr<T>& obj, uint32_t shard)
+        {
+            std::lock_guard<std::mutex> lk(mu);
+            uint32_t pos;
+            try {
+                if (!free.empty()) {
+                    pos = free.back();
+                    free.pop_back();
+                } else {
+                    if (slots.size() >= kPerShard)
+                        return kFull;
+                    pos = static_cast<uint32_t>(slots.size());
+                    slots.push_back({});
+                    // Room for every slot, so that Remove never allocates.
+                    free.reserve(slots.capacity());
+                }
+            } catch (const std::bad_alloc&) {
+                return 0;
+            }
+            Slot& s = slots[pos];
+            s.obj = std::move(obj);
+            s.gen = (s.gen + 1) & 0xFFu;
+            ++live;
+            return (static_cast<uint32_t>(Kind) << 28) | (s.gen << 20) | (pos * kShards + shard + 1);
+        }
+        Slot* Find(uint32_t h)
+        {
+            const uint32_t pos = ((h & 0xFFFFFu) - 1) / kShards;
+            if (pos >= slots.size())
+                return nullptr;
+            Slot& s = slots[pos];
+            if (!s.obj || s.gen != ((h >> 20) & 0xFFu))
+                return nullptr;
+            return &s;
+        }
+    };
+    Shard* ShardOf(uint32_t h)
     {
-        uint32_t idx = h & 0xFFFFFu;
-        if ((h >> 28) != Kind || idx == 0 || idx > slots_.size())
+        const uint32_t idx = h & 0xFFFFFu;
+        if ((h >> 28) != Kind || idx == 0)
             return nullptr;
-        Slot& s = slots_[idx - 1];
-        if (!s.obj || s.gen != ((h >> 20) & 0xFFu))
-            return nullptr;
-        return &s;
+        return &shards_[(idx - 1) % kShards];
     }
-    std::mutex mu_;
-    std::vector<Slot> slots_;
-    std::vector<uint32_t> free_;
-    size_t live_ = 0;
+    // Each shard on cache lines of its own.
+    struct alignas(64) PaddedShard : Shard {};
+    PaddedShard shards_[kShards];
 };
 
 // ---- bookkeeping -------------------------------------------------------------

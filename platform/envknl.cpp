@@ -92,6 +92,14 @@ ENV_ThrdDesc* EnvCurTD()
     return t_td;
 }
 
+uint32_t EnvThreadSlot()
+{
+    static std::atomic<uint32_t> next{0};
+    thread_local const uint32_t slot __attribute__((tls_model("initial-exec"))) =
+        next.fetch_add(1, std::memory_order_relaxed);
+    return slot;
+}
+
 int16_t EnvSetExtCode(int16_t code)
 {
     if (t_td)

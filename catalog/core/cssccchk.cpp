@@ -67,7 +67,7 @@ int16_t CheckColumn(ENV_ThrdDesc* td, const s_CSS_IntColArray* a, const CSS_Chec
 
 void File(s_CSS_IntTbl* t, s_CSS_IntColArray* a, s_CSSInt_Chk* c)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     if (c->Column) {
         s_CSSIntCol& col = a->Col[c->ColId - 1];
         a->ColChkActv = 1;
@@ -114,7 +114,7 @@ int16_t CSSCacheAddChk(s_CSS_IntTbl* pTbl)
         return fail(rc, __LINE__);
     std::lock_guard<std::recursive_mutex> load(CssLoadMutex(pTbl->pCID));
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         if (pTbl->ChkEleBld)
             return fr.Result(0);   // delivered once already
     }
@@ -148,7 +148,7 @@ int16_t CSSCacheAddChk(s_CSS_IntTbl* pTbl)
             return fail(rc, __LINE__);
     }
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         pTbl->ChkEleBld = 1;
     }
     CSS_DBMSFvec* iv = CssMappedVector(CssAnchor(), static_cast<uint8_t>(pTbl->pDBAlias->DBAliasDBMSDLLVer));

@@ -92,7 +92,7 @@ void DelNamedObjects(s_CSS_IntCID* cid)
 
 bool CssAliasFolds(const s_CSS_IntDBAlias* dba)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     return dba->CatalogIDCase == 'M' && !dba->Sensitive;
 }
 
@@ -213,7 +213,7 @@ int16_t CSSCacheAddCid(s_CSS_CidRec* pCrec, s_CSS_IntCID** ppCid)
     *cid = rec;
     s_CSS_IntCID* known = nullptr;
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         known = FindCid(dba, rec.pQualName, rec.pCIDScan);
         if (!known) {
             cid->pNext = CssFirstCid(dba);

@@ -240,7 +240,7 @@ void BuildLobSequence(s_CSS_IntColArray* a)
 
 void CopyStates(s_CSS_IntTbl* t, const CSS_ColRec& r)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     t->ColUpdatableAvail = r.UpdatableAvail;
     t->ColInsertableAvail = r.InsertableAvail;
     t->ColMustInsertAvail = r.MustInsertAvail;
@@ -366,7 +366,7 @@ int16_t CSSCacheAddCol(s_CSS_IntTbl* pTbl)
         return Failed(fr, kAddSite, tb, rc, title, __LINE__);
     CopyStates(pTbl, rec);
     {
-        std::lock_guard<std::mutex> rl(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> rl(CssRecordMutex());
         pTbl->CntCols = a->NumCols;
     }
     CssSetTblCols(pTbl, a);
@@ -422,7 +422,7 @@ AttrPlan PlanFetch(s_CSS_IntTbl* t, const s_CSSColAttrReq& q)
 {
     AttrPlan p;
     const uint16_t asked = CssColReqWord(&q);
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     for (int bit = 0; bit < 12; ++bit)
         if ((asked & (1u << bit)) && StateOf(t, bit) == CSS_AVAIL_UNKNOWN) {
             p.Word |= static_cast<uint16_t>(1u << bit);
@@ -496,7 +496,7 @@ int16_t MergeAttributes(ENV_ThrdDesc* td, s_CSS_IntTbl* t, s_CSS_IntColArray* a,
 {
     if (r.NumCols > a->NumCols || r.NumCols < 0)
         return Put(td, CSSERR_INVALID_HANDLE, "ColCountMisMatch");
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     t->ColDDLAcq = 1;
     CSS_ColEle* e = r.pCols;
     for (int i = 0; i < r.NumCols && e; ++i, e = e->pNext) {
@@ -562,7 +562,7 @@ int16_t CSSGetColAttr(s_CSS_IntTbl* pTbl, s_CSSColAttrReq* pColARq)
             return Failed(fr, kAttrSite, tb, rc, title, __LINE__);
     }
     {
-        std::lock_guard<std::mutex> rl(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> rl(CssRecordMutex());
         pTbl->ColExtAcq = 1;
     }
     return Succeeded(fr, kAttrSite, __LINE__);
@@ -577,7 +577,7 @@ int16_t CSSCacheDelCol(s_CSS_IntTbl* pTbl)
     s_CSS_IntColArray* a = CssTblCols(pTbl);
     CssSetTblCols(pTbl, nullptr);
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         pTbl->ColUpdatableAvail = pTbl->ColInsertableAvail = pTbl->ColMustInsertAvail = 0;
         pTbl->ColDefaultDataAvail = pTbl->ColDefaultValueAvail = pTbl->ColDefaultTypeAvail = 0;
         pTbl->ColUserTypeAvail = pTbl->ColLabelAvail = pTbl->ColAutoUpdateAvail = 0;

@@ -574,7 +574,7 @@ int16_t MakeConstraint(ConBuild& b, s_CSS_Rel_Constraint** out)
 bool ChainConstraint(ConBuild& b, s_CSS_Rel_Constraint* c)
 {
     s_CSS_Rel_Link* l = b.L;
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     if (CssLinkCon(l))
         return false;
     s_CSS_IntTbl* par = c->pParTbl;
@@ -780,7 +780,7 @@ int16_t XrefPass(ENV_ThrdDesc* td, s_CSS_IntTbl* view, s_CSS_IntTbl* base, int c
         x->NumVueCols = static_cast<uint8_t>(n);
         for (int k = 0; k < n; ++k)
             x->ColSeq[k] = shown[k];
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         x->pVueNext = CssXrefHead(vhead);
         CssXrefHead(vhead) = x;
         switch (chain) {
@@ -848,7 +848,7 @@ int16_t CSSCacheBldConSet(const char* pDBAliasName, const char* pCIDName, const 
         return SetFailed(fr, rc, __LINE__);
     KqtErrClear(&td->Edata);
     if (c->RelLinkBld) {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         t->RelsBld = t->RelsGBld = 1;
     }
     return ConSuccess(fr, kSetSite, __LINE__);
@@ -866,7 +866,7 @@ int16_t CSSCacheBldConXref(s_CSS_IntTbl* pTbl)
     bool mapped = false;
     char status = 0;
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         mapped = pTbl->ViewMapDone;
         status = pTbl->Status;
     }
@@ -899,7 +899,7 @@ int16_t CSSCacheBldConXref(s_CSS_IntTbl* pTbl)
                     return XrefFailed(fr, rc, __LINE__);
     }
     if (pTbl->pCID->RelLinkBld) {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         pTbl->RelsBld = 1;
     }
     return ConSuccess(fr, kXrfSite, __LINE__);
@@ -1056,7 +1056,7 @@ int16_t CSSCacheDelCon(s_CSS_Rel_Constraint* pCon)
     s_CSS_IntTbl* par = pCon->pParTbl;
     s_CSS_IntTbl* dep = pCon->pDepTbl;
     char text[KQT_TOKEN_LEN];
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     bool generic = false;
     if (!Unchain(&par->CChain.pPar, pCon, true)) {
         generic = Unchain(&par->CChain.pGPar, pCon, true);
@@ -1140,7 +1140,7 @@ int16_t CSSCacheDelConSet(s_CSS_IntTbl* pTbl, char Type)
     if (Type == 'D' || Type == 'P' || Type == 'A') {
         drop(pTbl->CChain.pPar, true, false);
         drop(pTbl->CChain.pDep, false, false);
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         if (!pTbl->CChain.pPar)
             pTbl->ConEPAvail = 0;
         if (!pTbl->CChain.pDep)
@@ -1150,7 +1150,7 @@ int16_t CSSCacheDelConSet(s_CSS_IntTbl* pTbl, char Type)
     if (Type == 'G' || Type == 'A') {
         drop(pTbl->CChain.pGPar, true, true);
         drop(pTbl->CChain.pGDep, false, true);
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         pTbl->ConGPAvail = pTbl->ConGDAvail = 0;
         pTbl->RelsGBld = 0;
     }

@@ -60,13 +60,13 @@ int16_t Failed(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, in
 
 unsigned IdxAvailOf(const s_CSS_IntTbl* t)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     return t->IdxAvail;
 }
 
 void SetIdxAvail(s_CSS_IntTbl* t, unsigned state)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     t->IdxAvail = state;
 }
 
@@ -76,7 +76,7 @@ bool Cached(const s_CSS_IntTbl* t, const CSS_ThrdBlk* tb)
 {
     if (!CssTblIdx(t))
         return false;
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     return !(tb->DDLGenActive && !t->IdxDDLAcq);
 }
 
@@ -196,7 +196,7 @@ void LinkKeyIndex(s_CSS_IntTbl* t, s_CSSIntIdx* x, const CSS_IdxSet* e)
             pk.pColKey[i] = x->Col[i].pColName;
         CSSCacheSetPKr(&pk);
     }
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     if (s_CSSIntPK* k = t->pPK) {
         k->pReqIdx = x;
         k->BldIndex = x->BldIndex;
@@ -230,7 +230,7 @@ int16_t BuildAll(ENV_ThrdDesc* td, s_CSS_IntTbl* t, CSS_IdxRec& rec, std::vector
 // Links the new records at the head of the chain: the last element first.
 void LinkAll(s_CSS_IntTbl* t, const std::vector<NewIndex>& made, bool ddl)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     s_CSSIntIdx* head = t->p1stIdx;
     for (const NewIndex& m : made) {
         m.Idx->pNext = head;
@@ -394,7 +394,7 @@ int16_t CSSCacheViewIdx(s_CSS_IntTbl* pView)
     TraceNames(fr, kViewSite, pView, "%s.%s.%s", __LINE__);
     const s_CSS_IntBaseTbl* bases;
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         bases = pView->pViewBaseTbl;
     }
     if (!bases) {
@@ -440,7 +440,7 @@ int16_t CSSCacheViewIdx(s_CSS_IntTbl* pView)
     // Sets were found in base chain order and each is put at the head of the
     // view's chain, so the view lists them in the reverse of the set order.
     std::lock_guard<std::recursive_mutex> load(CssLoadMutex(pView->pCID));
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     if (pView->p1stIdx) {
         for (s_CSSIntIdx* m : made)
             FreeIndex(m);
@@ -478,7 +478,7 @@ int16_t CSSGetTblIdx(s_CSS_IntTbl* pTbl)
         int16_t rc = CSSCacheAddIdx(pTbl);
         if (rc == CSSERR_CACHENOTFND) {
             // Only the catalog's "no index" is kept as the table's state.
-            std::lock_guard<std::mutex> lk(CssRecordMutex());
+            std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
             if (!pTbl->p1stIdx)
                 pTbl->IdxAvail = CSS_AVAIL_NO;
             return NoIndex(fr);
@@ -488,7 +488,7 @@ int16_t CSSGetTblIdx(s_CSS_IntTbl* pTbl)
     char status;
     bool mapped;
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         status = pTbl->Status;
         mapped = pTbl->ViewMapDone;
     }
@@ -518,7 +518,7 @@ int16_t CSSCacheDelIdx(s_CSS_IntTbl* pTbl, s_CSSIntIdx* pIdx)
     for (;;) {
         s_CSSIntIdx* x = nullptr;
         {
-            std::lock_guard<std::mutex> lk(CssRecordMutex());
+            std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
             for (s_CSSIntIdx** link = &pTbl->p1stIdx; *link; link = &(*link)->pNext)
                 if (!pIdx || *link == pIdx) {
                     x = *link;
@@ -531,7 +531,7 @@ int16_t CSSCacheDelIdx(s_CSS_IntTbl* pTbl, s_CSSIntIdx* pIdx)
         // The indexes that views computed from it go with it.
         std::vector<std::pair<s_CSS_IntTbl*, s_CSSIntIdx*>> derived;
         {
-            std::lock_guard<std::mutex> lk(CssRecordMutex());
+            std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
             if (pTbl->Type == 'T' && pTbl->ViewTblAvail == CSS_AVAIL_YES && pTbl->pTableViews)
                 for (int i = 0; i < pTbl->pTableViews->NumViews; ++i) {
                     s_CSS_IntTbl* v = pTbl->pTableViews->View[i];

@@ -43,20 +43,20 @@ void IntKey(s_CSSIntPK* k, const s_CSS_IntTbl* t, void* rec, int16_t phase)
 
 unsigned PKAvailOf(const s_CSS_IntTbl* t)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     return t->PKAvail;
 }
 
 void SetPKAvail(s_CSS_IntTbl* t, unsigned state)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     t->PKAvail = state;
 }
 
 // Links a key as the table's own (the one before, if any, is unlinked only).
 void LinkKey(s_CSS_IntTbl* t, s_CSSIntPK* k)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     CssSetTblPK(t, k);
     t->PKAvail = k ? CSS_AVAIL_YES : CSS_AVAIL_UNKNOWN;
 }
@@ -101,7 +101,7 @@ int16_t CompleteKey(ENV_ThrdDesc* td, s_CSSIntPK* k, const CSS_PKRec& r)
     const char *owner = nullptr, *name = nullptr, *iowner = nullptr, *iname = nullptr;
     if (SinkIf(r.Owner, &owner) || SinkIf(r.Name, &name) || SinkIf(r.IOwner, &iowner) || SinkIf(r.IName, &iname))
         return Push(td, CSSERR_STRSINKFAIL, "PKName");
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     if (!k->pCidName && owner)
         k->pCidName = owner;
     if (!k->pName && name) {
@@ -193,7 +193,7 @@ bool KeyAnswers(const s_CSS_IntTbl* t, const CSS_ThrdBlk* tb)
     const s_CSSIntPK* k = CssTblPK(t);
     if (!k)
         return false;
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     return k->pName || !tb->AltDataReq;
 }
 
@@ -265,7 +265,7 @@ int16_t MapView(ENV_ThrdDesc* td, s_CSS_IntTbl* v)
     bool mapped;
     char status;
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         mapped = v->ViewMapDone;
         status = v->Status;
     }
@@ -360,7 +360,7 @@ int16_t CSSCacheViewPKr(s_CSS_IntTbl* pView)
     const s_CSS_IntBaseTbl* bases;
     int viewCols;
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         bases = pView->pViewBaseTbl;
         viewCols = pView->CntCols;
     }
@@ -389,7 +389,7 @@ int16_t CSSCacheViewPKr(s_CSS_IntTbl* pView)
             continue;
         if (rec.NumCols + k->NumCols > viewCols || rec.NumCols + k->NumCols > CSS_MAX_KEY_COLS)
             return fail(Put(td, CSSERR_PK_NOT_FOUND, "ViewKeysNotFound"), __LINE__);
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         for (int i = 0; i < k->NumCols; ++i) {
             const char* shown = nullptr;
             for (int j = 0; vc && j < vc->NumCols && !shown; ++j)
@@ -436,7 +436,7 @@ int16_t DropKey(s_CSS_IntTbl* t, s_CSSIntPK* k, bool freeKey)
     s_CSS_IntTbl* views[256];
     int nv = 0;
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         if (t->Type == 'T' && t->ViewTblAvail == CSS_AVAIL_YES && t->pTableViews)
             for (int i = 0; i < t->pTableViews->NumViews && nv < 256; ++i) {
                 s_CSS_IntTbl* v = t->pTableViews->View[i];
@@ -480,7 +480,7 @@ namespace {
 // state, 2 drop the key.
 int NoticeEffect(const s_CSS_IntTbl* t, char action, bool generic)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     const s_CSSIntPK* k = t->pPK;
     if (action == 'A') {
         if (t->PKAvail == CSS_AVAIL_NO || t->PKAvail == 3)
@@ -507,7 +507,7 @@ int16_t NotifyCreator(s_CSS_IntCID* cid, char action, bool generic, const char* 
     s_CSS_IntTbl* t = FindTable(cid, sunk);
     int effect = t ? NoticeEffect(t, action, generic) : 0;
     if (effect == 1) {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         if (t->PKAvail == CSS_AVAIL_NO || t->PKAvail == 3)
             t->PKAvail = CSS_AVAIL_UNKNOWN;
     } else if (effect == 2) {

@@ -171,7 +171,7 @@ int16_t MakeModelLink(s_CSS_Rel_Link* gen, s_CSS_IntCID* par, s_CSS_IntCID* dep,
     par->pParRelGEN = m;
     m->pDepNext = dep->pDepRelGEN;
     dep->pDepRelGEN = m;
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     m->Ivals.MDL.pParMdlNext = gen->Rptr.Gen.pParNext;
     gen->Rptr.Gen.pParNext = m;
     m->Ivals.MDL.pDepMdlNext = gen->Rptr.Gen.pDepNext;
@@ -183,7 +183,7 @@ int16_t MakeModelLink(s_CSS_Rel_Link* gen, s_CSS_IntCID* par, s_CSS_IntCID* dep,
 // Whether a model link of the generic link exists for the creator.
 bool HasModelFor(const s_CSS_Rel_Link* gen, const s_CSS_IntCID* cid)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     for (const s_CSS_Rel_Link* m = gen->Rptr.Gen.pParNext; m; m = m->Ivals.MDL.pParMdlNext)
         if (m->Rptr.Lnk.pParCID == cid)
             return true;

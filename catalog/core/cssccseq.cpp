@@ -178,7 +178,7 @@ int16_t AddCreator(CssNobLoad& l)
 // one of that name meanwhile: that one is the answer then.
 void* Link(void** head, void* rec)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     auto* r = static_cast<CssNobHead*>(rec);
     if (void* known = FindByName(head, r->pName))
         return known;
@@ -342,7 +342,7 @@ int16_t CssNobDelete(const CssNobKind& k, s_CSS_IntCID* pCid, void* pRec)
                pCid->pCIDName, rec->pName);
     bool found = false;
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         void** head = k.Chain(pCid);
         if (CssChainFirst(head) == rec) {
             CssChainSetFirst(head, rec->pNext);

@@ -26,7 +26,7 @@ constexpr int16_t kMaxLocateDepth = 16;
 constexpr int kReadTraceLevel = 16;
 constexpr uint32_t kDefaultPageSize = 4096;
 
-std::mutex g_recMu;
+KqtReadMostlyLock g_recMu;
 
 CSS_ThrdBlk* CurBlock() { return CssThreadBlock(envgfloc()->EnvGetTLS()); }
 
@@ -139,7 +139,7 @@ void FollowConnection(s_CSS_IntDBAlias* dba, const s_RDBConnCB* conn)
         return;
     const char idCase = conn->pAttr->CatalogIDCase;
     const uint8_t sensitive = conn->pAttr->CompareCaseSensitive & 1;
-    std::lock_guard<std::mutex> lk(g_recMu);
+    std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
     if (dba->CatalogIDCase != idCase)
         dba->CatalogIDCase = idCase;
     if (dba->Sensitive != sensitive)
@@ -339,7 +339,7 @@ int16_t ResolveTarget(CSS_ThrdBlk* tb, TableLoad& l)
 // thread linked one of that name meanwhile: that one is the answer then.
 s_CSS_IntObj* LinkObject(s_CSS_IntCID* cid, s_CSS_IntObj* obj)
 {
-    std::lock_guard<std::mutex> lk(g_recMu);
+    std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
     for (s_CSS_IntObj* o = CssFirstObj(cid); o; o = o->pNext)
         if (o->pObjScan == obj->pObjScan)
             return o;
@@ -421,7 +421,7 @@ bool CopyName(char* out, size_t size, const char* in)
 
 }  // namespace
 
-std::mutex& CssRecordMutex() { return g_recMu; }
+KqtReadMostlyLock& CssRecordMutex() { return g_recMu; }
 
 // ---- the catalog read ----------------------------------------------------------------
 
@@ -592,7 +592,7 @@ struct AttrPlan {
 
 void PlanAttributes(s_CSS_IntTbl* t, const s_CSSTblAttrReq& q, AttrPlan* p)
 {
-    std::lock_guard<std::mutex> lk(g_recMu);
+    std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
     s_CSSTblAttrReq& u = p->Rec.UpdRqBlk;
     u.GetUpdatable = q.GetUpdatable && t->UpdatableAvail == CSS_AVAIL_UNKNOWN;
     u.GetInsertable = q.GetInsertable && t->InsertableAvail == CSS_AVAIL_UNKNOWN;
@@ -626,7 +626,7 @@ int16_t StoreAttributes(ENV_ThrdDesc* td, s_CSS_IntTbl* t, CSS_TblRec& r)
     const char* label = nullptr;
     if (u.GetLabel && r.LabelAvail == CSS_AVAIL_YES && memgfloc()->MemSinkString(r.Label, &label) != 0)
         return SinkFailed(td, "Label");
-    std::lock_guard<std::mutex> lk(g_recMu);
+    std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
     if (r.GetDBMSAux == 'Y')
         t->TblDDLAcq = 1;
     if (u.GetUpdatable) {
@@ -733,7 +733,7 @@ int16_t CSSGetTblAttr(s_CSS_IntTbl* pTbl, const s_CSSTblAttrReq* pTblARq)
     }
     if (rc != 0)
         return AttrFailed(fr, tb, rc, __LINE__);
-    std::lock_guard<std::mutex> lk(g_recMu);
+    std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
     pTbl->TblExtAcq = 1;
     return fr.Result(0);
 }
@@ -747,7 +747,7 @@ namespace {
 // table lists of its views (records are deleted one by one, in any order).
 void Unrelate(s_CSS_IntTbl* t)
 {
-    std::lock_guard<std::mutex> lk(g_recMu);
+    std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
     for (int i = 0; t->pViewBaseTbl && i < t->pViewBaseTbl->NumTbls; ++i) {
         s_CSS_IntViewTbl* views = t->pViewBaseTbl->Tbl[i]->pTableViews;
         for (int j = 0; views && j < views->NumViews; ++j)
@@ -878,7 +878,7 @@ bool FirstUse(const s_CSS_IntViewMap* map, int i)
 // view that another thread mapped meanwhile is left as that one mapped it.
 int16_t StoreMapping(ENV_ThrdDesc* td, s_CSS_IntTbl* v, const s_CSS_IntViewMap* map)
 {
-    std::lock_guard<std::mutex> lk(g_recMu);
+    std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
     if (v->ViewMapDone)
         return 0;
     v->BaseTblAvail = v->UpdatableAvail = v->InsertableAvail = v->DeletableAvail = CSS_AVAIL_YES;
@@ -1004,7 +1004,7 @@ int16_t CSSCacheAscTbl(s_CSS_IntTbl* pTbl)
                pTbl->pTblName);
     int16_t cols = 0;
     {
-        std::lock_guard<std::mutex> lk(g_recMu);
+        std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
         if (pTbl->Status != 'V') {
             KqtErrPush(&td->Edata, 1, CSSERR_INVALID_VIEW, "ViewStatusBad");
             return AscFailed(fr, tb, CSSERR_INVALID_VIEW, __LINE__);
@@ -1041,7 +1041,7 @@ int16_t CSSCacheAscTbl(s_CSS_IntTbl* pTbl)
         rc = CSSCacheMapView(map);
         if (rc == CSSERR_VIEWSYNC) {
             // The text does not fit the columns: the view is not mapped again.
-            std::lock_guard<std::mutex> lk(g_recMu);
+            std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
             pTbl->Status = 'S';
             rc = CSSERR_INVALID_VIEW;
         } else if (rc == 0) {

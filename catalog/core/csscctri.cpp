@@ -224,7 +224,7 @@ int16_t ReadTriggers(CssFrame& fr, s_CSS_IntTbl* tbl, s_CSS_TrigRec& req)
 
 s_CSS_IntTri* CssFirstTri(const s_CSS_IntTbl* pTbl)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     return pTbl->pTri;
 }
 
@@ -243,7 +243,7 @@ int16_t CSSCacheAddTri(s_CSS_IntTbl* pTbl)
         KqtTrc(&fr.f, kAddTriSite, "STDE", __LINE__, "%s.%s.%s", pTbl->pDBAlias->pName, pTbl->pCID->pCIDName,
                pTbl->pTblName);
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         if (pTbl->TriAvail == CSS_AVAIL_NO)
             return TriFail(fr, kAddTriSite, CSSERR_CACHENOTFND, title, __LINE__);
     }
@@ -268,7 +268,7 @@ int16_t CSSCacheAddTri(s_CSS_IntTbl* pTbl)
     }
     if (chain) {
         // Loads run under read locks: the first one to finish is kept.
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         if (pTbl->pTri) {
             FreeTriChain(chain);
         } else {
@@ -307,7 +307,7 @@ int16_t CSSGetTblTri(s_CSS_IntTbl* pTbl)
         if (rc != 0) {
             // Only "the table has none" is remembered; a failed read (a
             // lost connection, storage) is asked again next time.
-            std::lock_guard<std::mutex> lk(CssRecordMutex());
+            std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
             if (!pTbl->pTri && rc == CSSERR_CACHENOTFND)
                 pTbl->TriAvail = CSS_AVAIL_NO;
         }
@@ -334,7 +334,7 @@ int16_t CSSCacheDelTri(s_CSS_IntTbl* pTbl, s_CSS_IntTri* pTri)
                pTbl->pTblName, pTri ? pTri->pName : "*");
     int16_t rc = 0;
     {
-        std::lock_guard<std::mutex> lk(CssRecordMutex());
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
         for (s_CSS_IntTri** link = &pTbl->pTri; *link;) {
             s_CSS_IntTri* t = *link;
             if (pTri && t != pTri) {

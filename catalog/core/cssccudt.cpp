@@ -129,7 +129,7 @@ int16_t Creator(const UdtKind& k, UdtLoad& l)
 // Links the record unless another thread cached the object meanwhile.
 void* Link(const UdtKind& k, UdtLoad& l, void* rec)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     auto* r = static_cast<CssNobHead*>(rec);
     void** head = k.Chain(l.Cid);
     for (auto* p = static_cast<CssNobHead*>(CssChainFirst(head)); p; p = static_cast<CssNobHead*>(p->pNext))

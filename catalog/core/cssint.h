@@ -7,11 +7,13 @@
 #include "dssvec.h"
 #include "envcgref.h"
 #include "kqtfrm.h"
+#include "kqtrdlock.h"
 #include "rdbvec.h"
 
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <shared_mutex>   // std::shared_lock
 
 // ---- the other components' vectors ------------------------------------------
 inline RDB_PubFunc* rdbgfloc() { return static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]); }
@@ -769,9 +771,10 @@ uint32_t CssViewTextKeep(int32_t textLen, uint32_t pageSize);
 // The leaf lock of cached records that change while their chains are held
 // only for read: table attributes and view links, an alias's folding rule,
 // a new object linked into its creator's chain, a new creator into its
-// alias's chain. Nothing else is taken or
-// called while it is held.
-std::mutex& CssRecordMutex();
+// alias's chain. Nothing else is taken or called while it is held. Changes
+// take it exclusively; the operations that only copy records out take it
+// shared, and readers on many threads do not meet on one cache line for it.
+KqtReadMostlyLock& CssRecordMutex();
 // A creator's first object: objects are linked in by threads that hold the
 // chain only for read, so the head is published and read atomically.
 inline s_CSS_IntObj* CssFirstObj(const s_CSS_IntCID* pCid) { return __atomic_load_n(&pCid->p1stObj, __ATOMIC_ACQUIRE); }

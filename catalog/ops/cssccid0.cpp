@@ -112,7 +112,7 @@ int16_t CSSCidList(const char* pDBAlias, const char* pCidName, s_CSS_CidList** p
         }
         list->NumCids = i;
         {
-            std::lock_guard<std::mutex> lk(CssRecordMutex());
+            std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
             req.pDBA->UserIdFetch = 1;
         }
         *ppCidList = list;

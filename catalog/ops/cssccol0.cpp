@@ -102,7 +102,7 @@ int16_t CSSTblCols(RDB_TblDef* pdTbl, RDB_ColList** ppColList, CSS_PHRTN phRDBMe
         auto* list = static_cast<RDB_ColList*>(blk);
         list->NumCols = a->NumCols;
         {
-            std::lock_guard<std::mutex> lk(CssRecordMutex());
+            std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
             for (int i = 0; i < a->NumCols; ++i)
                 FillColDef(a->Col[CssPresentedCol(a, i)], &list->Col[i].ColDef);
         }
@@ -140,7 +140,7 @@ int16_t CSSColAttr(RDB_TblDef* pdTbl, s_CSSColAttrReq* pParmColAttrReq, s_CSSCol
         uint16_t local;
         char type, status;
         {
-            std::lock_guard<std::mutex> lk(CssRecordMutex());
+            std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
             local = asked & StateWord(t, CSS_AVAIL_UNKNOWN);
             type = t->Type;
             status = t->Status;
@@ -163,7 +163,7 @@ int16_t CSSColAttr(RDB_TblDef* pdTbl, s_CSSColAttrReq* pParmColAttrReq, s_CSSCol
         out->NumCols = a->NumCols;
         uint16_t avail;
         {
-            std::lock_guard<std::mutex> lk(CssRecordMutex());
+            std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
             const uint16_t known = StateWord(t, CSS_AVAIL_YES);
             avail = static_cast<uint16_t>((asked & known) | (asked & (kColNum | kDBMSLen)));
             for (int i = 0; i < a->NumCols; ++i) {

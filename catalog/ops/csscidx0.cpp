@@ -101,7 +101,7 @@ int16_t CSSTblIndexes(RDB_TblDef* pdTbl, int16_t ListTypeFlag, s_CSSIndexList** 
         s_CSS_IntTbl* t = obj->pTbl;
         char type, status;
         {
-            std::lock_guard<std::mutex> lk(CssRecordMutex());
+            std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
             type = t->Type;
             status = t->Status;
         }

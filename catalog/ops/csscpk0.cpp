@@ -30,7 +30,7 @@ struct AltDataScope {
 
 void CopyKey(const s_CSSIntPK* k, s_CSSPK* out)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     *out = s_CSSPK{};
     out->Type = k->Type;
     out->Generic = k->Generic;
@@ -139,7 +139,7 @@ int16_t CSSTblPK(RDB_TblDef* pdTbl, s_CSSPK* pPK, int16_t Mode)
         char type, status;
         bool remote;
         {
-            std::lock_guard<std::mutex> lk(CssRecordMutex());
+            std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
             type = t->Type;
             status = t->Status;
             remote = t->RemoteObj;

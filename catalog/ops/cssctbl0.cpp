@@ -22,7 +22,7 @@ struct TblView {
 
 TblView ViewOf(const s_CSS_IntTbl* t)
 {
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
     return TblView{t->Type, t->Status, static_cast<bool>(t->PosUpdDel), static_cast<bool>(t->ViewMapDone)};
 }
 
@@ -31,7 +31,7 @@ TblView ViewOf(const s_CSS_IntTbl* t)
 bool Deliver(const s_CSS_IntObj* obj, const s_CSSTblAttrReq& q, s_CSSTblAttr* out)
 {
     const s_CSS_IntTbl* t = obj->pTbl;
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
     bool missing = false;
     auto state = [&](bool asked, unsigned avail) {
         missing = missing || (asked && avail != CSS_AVAIL_YES);
@@ -102,7 +102,7 @@ int FillBaseTbls(const s_CSS_IntTbl* t, s_CSS_BaseTbl* out)
         out->Tbl[0] = ref(t);
         return out->NumTbls = 1;
     }
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
     for (int i = 0; i < t->pViewBaseTbl->NumTbls; ++i)
         out->Tbl[i] = ref(t->pViewBaseTbl->Tbl[i]);
     return out->NumTbls = t->pViewBaseTbl->NumTbls;
@@ -112,7 +112,7 @@ int BaseTblCount(const s_CSS_IntTbl* t)
 {
     if (t->Type != 'V')
         return 1;
-    std::lock_guard<std::mutex> lk(CssRecordMutex());
+    std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
     return t->pViewBaseTbl ? t->pViewBaseTbl->NumTbls : 0;
 }
 

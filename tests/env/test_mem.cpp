@@ -265,6 +265,53 @@ TEST_F(MemTest, WorkHeapServesFourThreadsAtOnceWithoutOverlap)
     EXPECT_EQ(mem->MemHeapClose(h), MEMERR_BAD_HEAP);
 }
 
+// Handles live in shards by the thread that opened them: a heap opened on
+// one thread is used and closed on another, a closed one is refused on every
+// thread, and the live count follows.
+TEST_F(MemTest, HeapHandlesWorkAcrossThreads)
+{
+    constexpr int kThreads = 8, kHeaps = 50;
+    VymLeaks before{}, after{};
+    VymLeakCounts(&before);
+    std::vector<std::vector<KQT_HHEAP>> opened(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kHeaps; ++i) {
+                KQT_HHEAP h = 0;
+                ASSERT_EQ(mem->MemHeapOpen(&h, 4, 0), 0);
+                opened[t].push_back(h);
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    VymLeakCounts(&after);
+    EXPECT_EQ(after.Heaps - before.Heaps, kThreads * kHeaps);
+
+    std::vector<KQT_HHEAP> all;
+    for (const auto& v : opened)
+        all.insert(all.end(), v.begin(), v.end());
+    std::sort(all.begin(), all.end());
+    EXPECT_EQ(std::unique(all.begin(), all.end()), all.end()) << "a handle was handed out twice";
+
+    // Each thread closes the heaps another one opened, then finds them refused.
+    threads.clear();
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] {
+            for (KQT_HHEAP h : opened[(t + 1) % kThreads]) {
+                void* p = nullptr;
+                EXPECT_EQ(mem->MemHeapAllocEntry(h, 16, &p), 0);
+                EXPECT_EQ(mem->MemHeapClose(h), 0);
+                EXPECT_EQ(mem->MemHeapAllocEntry(h, 16, &p), MEMERR_BAD_HEAP);
+                EXPECT_EQ(mem->MemHeapClose(h), MEMERR_BAD_HEAP);
+            }
+        });
+    for (auto& th : threads)
+        th.join();
+    VymLeakCounts(&after);
+    EXPECT_EQ(after.Heaps, before.Heaps);
+}
+
 // ---- E-heaps -------------------------------------------------------------------
 
 TEST_F(MemTest, EHeapFreesOnlyItsOwnEntriesWithTheirSize)

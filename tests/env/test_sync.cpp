@@ -1,6 +1,7 @@
 // test_sync.cpp - filters (reader/writer locks) and gates (mutexes).
 
 #include "envfix.h"
+#include "kqtrdlock.h"
 
 #include <atomic>
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <vector>
 
@@ -430,6 +432,217 @@ TEST_F(SyncTest, BadHandlesAreRefused)
     // The live objects were not touched by the calls above.
     EXPECT_EQ(env->EnvDelFilter(liveFilter), 0);
     EXPECT_EQ(env->EnvDelGate(liveGate), 0);
+}
+
+// A deleted filter's slot is used again first, under a new generation: the
+// old handle is refused by every call and touches nothing of the new filter.
+TEST_F(SyncTest, AReusedSlotRefusesTheOldHandle)
+{
+    KQT_HFILTER old = NewFilter();
+    ASSERT_EQ(env->EnvDelFilter(old), 0);
+    KQT_HFILTER reused = NewFilter();
+    ASSERT_EQ(reused & 0xFFFFFu, old & 0xFFFFFu);
+    ASSERT_NE(reused, old);
+    ASSERT_EQ(env->EnvAReadFilter(reused, 0, 0), 0);
+    EXPECT_EQ(env->EnvAReadFilter(old, 0, 0), ENVERR_BAD_HANDLE);
+    EXPECT_EQ(env->EnvRReadFilter(old), ENVERR_BAD_HANDLE);
+    EXPECT_EQ(env->EnvEscalateFilter(old), ENVERR_BAD_HANDLE);
+    EXPECT_EQ(env->EnvDelFilter(old), ENVERR_BAD_HANDLE);
+    // The new filter's read hold is still there and still ours alone.
+    EXPECT_EQ(env->EnvAReadFilter(reused, 0, 0), ENVERR_FLT_HELD_READ);
+    EXPECT_EQ(env->EnvDelFilter(reused), ENVERR_IN_USE);
+    EXPECT_EQ(env->EnvRReadFilter(reused), 0);
+    EXPECT_EQ(env->EnvDelFilter(reused), 0);
+}
+
+// Slots are reused under new generations on several threads while another
+// thread keeps using a handle deleted before: it is refused every time.
+TEST_F(SyncTest, StaleHandleStaysRefusedWhileSlotsAreReused)
+{
+    Watchdog dog;
+    KQT_HFILTER stale = NewFilter();
+    ASSERT_EQ(env->EnvDelFilter(stale), 0);
+    std::atomic<bool> done{false};
+    std::atomic<int> answeredOther{0};
+    std::thread prober([&] {
+        while (!done.load()) {
+            if (env->EnvAReadFilter(stale, 0, 0) != ENVERR_BAD_HANDLE)
+                ++answeredOther;
+            if (env->EnvRReadFilter(stale) != ENVERR_BAD_HANDLE)
+                ++answeredOther;
+        }
+    });
+    // Fewer creations than generations, so the stale one never comes back.
+    constexpr int kThreads = 4, kRounds = 50;
+    std::vector<std::thread> users;
+    for (int t = 0; t < kThreads; ++t)
+        users.emplace_back([&] {
+            for (int i = 0; i < kRounds; ++i) {
+                KQT_HFILTER f = 0;
+                ASSERT_EQ(env->EnvCreFilter(&f), 0);
+                EXPECT_EQ(env->EnvAReadFilter(f, 0, 0), 0);
+                EXPECT_EQ(env->EnvEscalateFilter(f), ENVERR_FLT_ESCALATED);
+                EXPECT_EQ(env->EnvRWriteFilter(f), 0);
+                EXPECT_EQ(env->EnvDelFilter(f), 0);
+            }
+        });
+    for (std::thread& u : users)
+        u.join();
+    done = true;
+    prober.join();
+    EXPECT_EQ(answeredOther.load(), 0);
+}
+
+// Many readers take and give back read holds (asking twice each time) while
+// other threads write and escalate: a writer is never in together with
+// anybody, every answer is the one the thread's own holds call for, and the
+// filter ends free.
+TEST_F(SyncTest, ReadersWritersAndEscalationsUnderLoad)
+{
+    Watchdog dog;
+    KQT_HFILTER f = NewFilter();
+    std::atomic<int> readersIn{0}, writersIn{0}, wrong{0};
+    int guarded = 0;   // changed only under the write hold
+    constexpr int kRounds = 400;
+    auto check = [&](bool ok) {
+        if (!ok)
+            ++wrong;
+    };
+    auto reader = [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            check(env->EnvAReadFilter(f, 0, 0) == 0);
+            ++readersIn;
+            check(writersIn.load() == 0);
+            check(env->EnvAReadFilter(f, 0, 0) == ENVERR_FLT_HELD_READ);
+            --readersIn;   // the escalation may give the read hold up and wait
+            check(env->EnvAWriteFilter(f, 0, 0) == ENVERR_FLT_ESCALATED);
+            // Now a writer: alone, and read requests answer 218, write ones 219.
+            if (writersIn.fetch_add(1) != 0 || readersIn.load() != 0)
+                ++wrong;
+            ++guarded;
+            check(env->EnvAReadFilter(f, 0, 0) == ENVERR_FLT_HELD_WRITE);
+            check(env->EnvAWriteFilter(f, 0, 0) == ENVERR_FLT_HELD_WRITE2);
+            --writersIn;
+            check(env->EnvRReadFilter(f) == ENVERR_NOT_HELD);
+            check(env->EnvRWriteFilter(f) == 0);
+        }
+    };
+    auto plainReader = [&] {
+        for (int i = 0; i < kRounds * 4; ++i) {
+            check(env->EnvAReadFilter(f, 0, 0) == 0);
+            ++readersIn;
+            check(writersIn.load() == 0);
+            check(env->EnvAReadFilter(f, 0, 0) == ENVERR_FLT_HELD_READ);
+            --readersIn;
+            check(env->EnvRReadFilter(f) == 0);
+            check(env->EnvRReadFilter(f) == ENVERR_NOT_HELD);
+        }
+    };
+    auto writer = [&] {
+        for (int i = 0; i < kRounds; ++i) {
+            check(env->EnvAWriteFilter(f, 0, 0) == 0);
+            if (writersIn.fetch_add(1) != 0 || readersIn.load() != 0)
+                ++wrong;
+            ++guarded;
+            --writersIn;
+            check(env->EnvRWriteFilter(f) == 0);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back(plainReader);
+    for (int i = 0; i < 2; ++i)
+        threads.emplace_back(reader);
+    threads.emplace_back(writer);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(guarded, 3 * kRounds);
+    EXPECT_EQ(env->EnvDelFilter(f), 0);
+}
+
+// A deletion racing with readers either wins (the readers then answer 201)
+// or finds the filter in use; never both, and no reader is left holding a
+// deleted filter.
+TEST_F(SyncTest, DeletionRacingWithReadersIsDecidedOnce)
+{
+    Watchdog dog;
+    for (int round = 0; round < 50; ++round) {
+        KQT_HFILTER f = NewFilter();
+        Meeting start(3);
+        std::atomic<int> held{0};
+        auto reader = [&] {
+            start.ArriveAndWait();
+            int16_t rc = env->EnvAReadFilter(f, 0, 0);
+            EXPECT_TRUE(rc == 0 || rc == ENVERR_BAD_HANDLE) << rc;
+            if (rc == 0) {
+                ++held;
+                EXPECT_EQ(env->EnvRReadFilter(f), 0);
+            }
+        };
+        std::thread r1(reader), r2(reader);
+        start.ArriveAndWait();
+        int16_t rc = ENVERR_IN_USE;
+        while (rc == ENVERR_IN_USE)
+            rc = env->EnvDelFilter(f);
+        EXPECT_EQ(rc, 0);
+        r1.join();
+        r2.join();
+        EXPECT_EQ(env->EnvAReadFilter(f, 0, 0), ENVERR_BAD_HANDLE);
+    }
+}
+
+// ---- the read-mostly lock ------------------------------------------------------
+
+// Readers always see both halves of a pair the writers change together.
+TEST(ReadMostlyLockTest, ReadersNeverSeeAHalfDoneChange)
+{
+    Watchdog dog;
+    KqtReadMostlyLock lock;
+    long first = 0, second = 0;   // plain data: ThreadSanitizer sees any race
+    std::atomic<int> torn{0};
+    auto reader = [&] {
+        for (int i = 0; i < 20000; ++i) {
+            std::shared_lock<KqtReadMostlyLock> lk(lock);
+            if (first != second)
+                ++torn;
+        }
+    };
+    auto writer = [&] {
+        for (int i = 0; i < 2000; ++i) {
+            std::lock_guard<KqtReadMostlyLock> lk(lock);
+            ++first;
+            ++second;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 6; ++i)
+        threads.emplace_back(reader);
+    threads.emplace_back(writer);
+    threads.emplace_back(writer);
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_EQ(first, 4000);
+    EXPECT_EQ(second, 4000);
+}
+
+TEST(ReadMostlyLockTest, TryLocksRespectTheOtherSide)
+{
+    KqtReadMostlyLock lock;
+    ASSERT_TRUE(lock.try_lock_shared());
+    EXPECT_TRUE(lock.try_lock_shared());   // readers share
+    std::thread([&] { EXPECT_FALSE(lock.try_lock()); }).join();
+    lock.unlock_shared();
+    lock.unlock_shared();
+    ASSERT_TRUE(lock.try_lock());
+    std::thread([&] {
+        EXPECT_FALSE(lock.try_lock_shared());
+        EXPECT_FALSE(lock.try_lock());
+    }).join();
+    lock.unlock();
+    EXPECT_TRUE(lock.try_lock_shared());
+    lock.unlock_shared();
 }
 
 // ---- gates -----------------------------------------------------------------
