@@ -57,7 +57,7 @@ cmake --build build-asan -j "$jobs"
 
 # ---- ThreadSanitizer: the thread-heavy tests ---------------------------------
 cmake -S . -B build-tsan -DVYM_SANITIZE=thread
-cmake --build build-tsan -j "$jobs" --target test_env test_css test_dal test_dalint vym_cli
+cmake --build build-tsan -j "$jobs" --target test_env test_css test_cssint test_dal test_dalint test_osio vym_cli
 # ThreadSanitizer needs a predictable address layout on kernels with many
 # random mmap bits; run without address randomisation where that is allowed.
 no_aslr=()
