@@ -92,6 +92,74 @@ bool CsoBind(CsoCall& c, int i, SQLUSMALLINT col, SQLSMALLINT ctype, void* buf, 
     return CsoOk(SQLBindCol(c.Stmt[i], col, ctype, buf, width, ind));
 }
 
+int CsoFetch(CsoCall& c, int i)
+{
+    c.Step = CSO_FETCH;
+    SQLRETURN r = SQLFetch(c.Stmt[i]);
+    if (r == SQL_NO_DATA)
+        return 0;
+    if (!CsoOk(r)) {
+        CsoOdbcFail(c, i, CSO_FETCH);
+        return -1;
+    }
+    return 1;
+}
+
+// The owner argument of a catalog call: null where the data source takes no owners.
+static SQLCHAR* OwnerArg(const CsoCall& c, const char* cid) { return c.OwnerAllowed() ? CsoArg(cid) : nullptr; }
+static SQLSMALLINT OwnerLen(const CsoCall& c, const char* cid) { return c.OwnerAllowed() ? CsoLen(cid) : 0; }
+
+int16_t CsoTables(CsoCall& c, int i, const char* cid, const char* name, const char* types)
+{
+    c.Step = CSO_TABLES;
+    if (!CsoOk(SQLTables(c.Stmt[i], nullptr, 0, OwnerArg(c, cid), OwnerLen(c, cid), CsoArg(name), CsoLen(name),
+                         CsoArg(types), static_cast<SQLSMALLINT>(std::strlen(types)))))
+        return CsoOdbcFail(c, i, CSO_TABLES);
+    return 0;
+}
+
+int16_t CsoStatistics(CsoCall& c, int i, const char* cid, const char* name, SQLUSMALLINT unique)
+{
+    c.Step = CSO_STATISTICS;
+    if (!CsoOk(SQLStatistics(c.Stmt[i], nullptr, 0, OwnerArg(c, cid), OwnerLen(c, cid), CsoArg(name), CsoLen(name),
+                             unique, SQL_QUICK)))
+        return CsoOdbcFail(c, i, CSO_STATISTICS);
+    return 0;
+}
+
+int16_t CsoPrimaryKeys(CsoCall& c, int i, const char* cid, const char* name)
+{
+    c.Step = CSO_PRIMARYKEYS;
+    if (!CsoOk(SQLPrimaryKeys(c.Stmt[i], nullptr, 0, OwnerArg(c, cid), OwnerLen(c, cid), CsoArg(name),
+                              CsoLen(name))))
+        return CsoOdbcFail(c, i, CSO_PRIMARYKEYS);
+    return 0;
+}
+
+int16_t CsoTableRowCount(CsoCall& c, int i, CSS_ODBC_ObjExp& s, int32_t* count)
+{
+    *count = -1;
+    for (;;) {
+        int f = CsoFetch(c, i);
+        if (f < 0)
+            return RDB_DBMS_ERROR;
+        if (f == 0)
+            return 0;
+        if (s.TypeLen != SQL_NULL_DATA && s.Type == SQL_TABLE_STAT) {
+            *count = s.RowCnt;
+            return 0;
+        }
+    }
+}
+
+void* CsoElement(KQT_HHEAP heap, int32_t size)
+{
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntry(heap, size, &mem) != 0)
+        return nullptr;
+    return mem;
+}
+
 // Drops every statement still held, once each, whatever the driver answers.
 static void DropAll(CsoCall& c)
 {
@@ -108,11 +176,26 @@ static void SetCodes(ENV_ThrdDesc* td, int16_t rc)
     td->Edata.RetCode = rc;
 }
 
+void CsoSetError(CsoCall& c, int16_t code, const char* token)
+{
+    ENV_ThrdDesc* td = c.Td();
+    td->Edata.ExtCode = code;
+    KqtSetToken(td->Edata.Token1, token);
+    SetCodes(td, code);
+}
+
 int16_t CsoSuccess(CsoCall& c, int32_t line)
 {
     if (KqtTrcExitOn(&c.Fr.f))
         KqtTrc(&c.Fr.f, c.Site, "STDX", line, "Success");
     return c.Fr.Result(0);
+}
+
+int16_t CsoFinish(CsoCall& c, int32_t line)
+{
+    if (CsoDrop(c, 0) || CsoDrop(c, 1))
+        return CsoFailTail(c, RDB_DBMS_ERROR, line);
+    return CsoSuccess(c, line);
 }
 
 int16_t CsoNotFound(CsoCall& c, bool tail, int32_t line, const char* fmt, ...)
@@ -122,9 +205,7 @@ int16_t CsoNotFound(CsoCall& c, bool tail, int32_t line, const char* fmt, ...)
     va_start(ap, fmt);
     std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
     va_end(ap);
-    td->Edata.ExtCode = CSSERR_CACHENOTFND;
-    KqtSetToken(td->Edata.Token1, td->WorkBuff);
-    SetCodes(td, CSSERR_CACHENOTFND);
+    CsoSetError(c, CSSERR_CACHENOTFND, td->WorkBuff);
     if (tail)
         return CsoFailTail(c, CSSERR_CACHENOTFND, line);
     DropAll(c);
@@ -133,10 +214,7 @@ int16_t CsoNotFound(CsoCall& c, bool tail, int32_t line, const char* fmt, ...)
 
 int16_t CsoUnsupported(CsoCall& c, const char* text)
 {
-    ENV_ThrdDesc* td = c.Td();
-    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-    KqtSetToken(td->Edata.Token1, text);
-    SetCodes(td, CSSERR_INFO_UNAVAIL);
+    CsoSetError(c, CSSERR_INFO_UNAVAIL, text);
     DropAll(c);
     return c.Fr.Result(CSSERR_INFO_UNAVAIL);
 }
