@@ -35,6 +35,22 @@ const s_RDBCB* RelationalAnchor()
     return static_cast<const s_RDBCB*>(anchor);
 }
 
+// Runs `print` with the environment and catalog services started, and stops
+// them again; the exit code of `print`, or why they did not start.
+template <class Print>
+int WithCatalog(const std::string& home, Print print)
+{
+    if (!VymCliStartEnv(home))
+        return kExitNoStart;
+    int rc = kExitFault;
+    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
+        std::fprintf(stderr, "vym: %s\n", VymLastError());
+    else
+        rc = print();
+    VymEnvStop();
+    return rc;
+}
+
 int CmdCatalogStart(const std::string& home)
 {
     if (!VymCliStartEnv(home))
@@ -131,15 +147,7 @@ int PrintTables(const TablesOpts& o)
 
 int CmdCatalogTables(const std::string& home, const TablesOpts& o)
 {
-    if (!VymCliStartEnv(home))
-        return kExitNoStart;
-    int rc = kExitFault;
-    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
-        std::fprintf(stderr, "vym: %s\n", VymLastError());
-    else
-        rc = PrintTables(o);
-    VymEnvStop();
-    return rc;
+    return WithCatalog(home, [&] { return PrintTables(o); });
 }
 
 // ---- columns, keys and indexes of one table --------------------------------------------
@@ -301,15 +309,7 @@ int PrintIndexes(const TableOpts& o)
 
 int CmdCatalogTable(const std::string& home, const TableOpts& o, int (*print)(const TableOpts&))
 {
-    if (!VymCliStartEnv(home))
-        return kExitNoStart;
-    int rc = kExitFault;
-    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
-        std::fprintf(stderr, "vym: %s\n", VymLastError());
-    else
-        rc = print(o);
-    VymEnvStop();
-    return rc;
+    return WithCatalog(home, [&] { return print(o); });
 }
 
 void AddTableCommand(CLI::App* catalog, VymCliContext& ctx, const char* name, const char* what,
@@ -430,15 +430,7 @@ int PrintRels(const RelsOpts& o)
 
 int CmdCatalogRels(const std::string& home, const RelsOpts& o)
 {
-    if (!VymCliStartEnv(home))
-        return kExitNoStart;
-    int rc = kExitFault;
-    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
-        std::fprintf(stderr, "vym: %s\n", VymLastError());
-    else
-        rc = PrintRels(o);
-    VymEnvStop();
-    return rc;
+    return WithCatalog(home, [&] { return PrintRels(o); });
 }
 
 void AddRelsCommand(CLI::App* catalog, VymCliContext& ctx)
