@@ -37,30 +37,34 @@ int16_t Internalise(CssNobLoad& l, Rec* rec, Member CSS_DBMSFvec::*member)
     return v && v->*member ? (v->*member)(rec, &l.Req.Prc, 0) : 0;
 }
 
+// A procedure or function record from the answer: the name under `label`,
+// the text length and the DB2 UDB drivers' description chain (`from` the
+// answer into `db2`), then the driver's internalise `member`.
+template <class Rec>
+int16_t FillCallable(CssNobLoad& l, void* out, const char* label, void* s_CSS_ProcRec::*from, void* Rec::*db2,
+                     int16_t (*CSS_DBMSFvec::*member)(Rec*, s_CSS_ProcRec*, int16_t))
+{
+    auto* x = static_cast<Rec*>(out);
+    s_CSS_ProcRec& r = l.Req.Prc;
+    if (!CssNobSink(l.Td, r.Name, &x->pName, label))
+        return CSSERR_STRSINKFAIL;
+    x->DBMSIntId = r.DBMSIntId;
+    x->TextLen = r.TextPLen;
+    x->*db2 = r.*from;
+    x->DB2Cnt = r.DB2Cnt;
+    return Internalise(l, x, member);
+}
+
 int16_t FillPrc(CssNobLoad& l, void* out)
 {
-    auto* p = static_cast<s_CSSIntPrc*>(out);
-    s_CSS_ProcRec& r = l.Req.Prc;
-    if (!CssNobSink(l.Td, r.Name, &p->pName, "ProcName"))
-        return CSSERR_STRSINKFAIL;
-    p->DBMSIntId = r.DBMSIntId;
-    p->TextLen = r.TextPLen;
-    p->pDB2Proc = r.pDB2Proc;
-    p->DB2Cnt = r.DB2Cnt;
-    return Internalise(l, p, &CSS_DBMSFvec::pCssIntPRCProc);
+    return FillCallable(l, out, "ProcName", &s_CSS_ProcRec::pDB2Proc, &s_CSSIntPrc::pDB2Proc,
+                        &CSS_DBMSFvec::pCssIntPRCProc);
 }
 
 int16_t FillFun(CssNobLoad& l, void* out)
 {
-    auto* f = static_cast<s_CSSIntFun*>(out);
-    s_CSS_ProcRec& r = l.Req.Prc;
-    if (!CssNobSink(l.Td, r.Name, &f->pName, "FuncName"))
-        return CSSERR_STRSINKFAIL;
-    f->DBMSIntId = r.DBMSIntId;
-    f->TextLen = r.TextPLen;
-    f->pDB2Func = r.pDB2Fun;
-    f->DB2Cnt = r.DB2Cnt;
-    return Internalise(l, f, &CSS_DBMSFvec::pCssIntFUNProc);
+    return FillCallable(l, out, "FuncName", &s_CSS_ProcRec::pDB2Fun, &s_CSSIntFun::pDB2Func,
+                        &CSS_DBMSFvec::pCssIntFUNProc);
 }
 
 int16_t FillPkg(CssNobLoad& l, void* out)
@@ -144,17 +148,7 @@ const KqtSite kTextSite{KQT_COMP_CSS, "csscctri", "CSSAcquireText"};
 // its 7071 ("no triggers") out of the trace.
 int16_t TriFail(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line)
 {
-    fr.Result(rc);
-    ENV_ThrdDesc* td = fr.Td();
-    if (!td)
-        return rc;
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = rc;
-    if (rc != CSSERR_CACHENOTFND || s.Func != kAddTriSite.Func)
-        KqtTrc(&fr.f, s, "EXCP", line, "Error Exit");
-    if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
-        errgfloc()->ErrSysErr(title, td->Edata.Token1);
-    return rc;
+    return CssNobExit(fr, s, rc, title, line, rc == CSSERR_CACHENOTFND && s.Func == kAddTriSite.Func);
 }
 
 void FreeTriChain(s_CSS_IntTri* t)
