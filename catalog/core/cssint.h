@@ -663,6 +663,8 @@ struct CssOp {
 int16_t CssOpEnter(CssOp* op, const char* module, const char* func);
 // Entry trace ("STDE") when entry tracing is on.
 void CssOpTrcEntry(CssOp* op, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// Level-16 trace (what the operation is about to ask the driver).
+void CssOpTrcDetail(CssOp* op, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // The exits. Each releases the thread's cache locks (unless an outer
 // operation holds them for this one: SrvRequest), records the outcome and
 // returns the code; the failures also release op->hRtn.
@@ -671,6 +673,16 @@ int16_t CssOpReturnError(CssOp* op, int16_t rc, const char* symName, int32_t lin
 int16_t CssOpWarning(CssOp* op, int16_t rc, const char* symName, int32_t line);
 int16_t CssOpUnexpected(CssOp* op, int16_t rc, const char* service, int32_t line);
 int16_t CssOpSuccess(CssOp* op, int32_t line);
+// Success with a result in return memory: `result` to *out, and the return
+// memory (op->hRtn) to the caller's *phRDBMem rather than released.
+template <class T, class R>
+int16_t CssOpHandOver(CssOp* op, T** out, R* result, CSS_PHRTN phRDBMem, int32_t line)
+{
+    *out = result;
+    *phRDBMem = op->hRtn;
+    op->hRtn = 0;
+    return CssOpSuccess(op, line);
+}
 // The exception handler's exit: -1.
 int16_t CssOpException(CssOp* op, int32_t line);
 // Pops the frame; the frame's return code is the operation's result.

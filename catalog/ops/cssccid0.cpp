@@ -36,11 +36,7 @@ int16_t ReadList(CssOp* op, s_RDBConnCB* conn, CSS_CLCtlRec* req, const char** t
         KqtErrPush(&op->pTd->Edata, 1, CSSERR_INFO_UNAVAIL, "pCssGetCidList");
         return CSSERR_INFO_UNAVAIL;
     }
-    if (KqtTrcLevelOn(&op->Frame, 16)) {
-        char kind[5];
-        KqtLevelKind(16, kind);
-        KqtTrc(&op->Frame, op->Site, kind, __LINE__, "%s.%s", req->pDBA->pName, req->CidName);
-    }
+    CssOpTrcDetail(op, __LINE__, "%s.%s", req->pDBA->pName, req->CidName);
     *tag = "CSSConsistStart";
     if (int16_t rc = CSSConsistStart(conn, 2, 1))
         return rc;
@@ -115,9 +111,6 @@ int16_t CSSCidList(const char* pDBAlias, const char* pCidName, s_CSS_CidList** p
             std::lock_guard<std::mutex> lk(CssRecordMutex());
             req.pDBA->UserIdFetch = 1;
         }
-        *ppCidList = list;
-        *phRDBMem = op->hRtn;
-        op->hRtn = 0;
-        return CssOpSuccess(op, __LINE__);
+        return CssOpHandOver(op, ppCidList, list, phRDBMem, __LINE__);
     });
 }

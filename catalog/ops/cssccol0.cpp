@@ -110,10 +110,7 @@ int16_t CSSTblCols(RDB_TblDef* pdTbl, RDB_ColList** ppColList, CSS_PHRTN phRDBMe
         int32_t rowLen = 0;
         if (int16_t rc = rdbgfloc()->RDBCalcColList(list, &rowLen))
             return CssOpBubble(op, rc, "RDBCalcColList", __LINE__);
-        *ppColList = list;
-        *phRDBMem = op->hRtn;
-        op->hRtn = 0;
-        return CssOpSuccess(op, __LINE__);
+        return CssOpHandOver(op, ppColList, list, phRDBMem, __LINE__);
     });
 }
 

@@ -87,11 +87,7 @@ int16_t CSSSeqList(const char* pDBAliasName, const char* pCreatorID, const char*
             KqtErrPush(&e, 1, CSSERR_INFO_UNAVAIL, CssGateText(CSS_GATE_SEQUENCE));
             return CssOpReturnError(op, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__);
         }
-        if (KqtTrcLevelOn(&op->Frame, 16)) {
-            char kind[5];
-            KqtLevelKind(16, kind);
-            KqtTrc(&op->Frame, op->Site, kind, __LINE__, "%s.%s.%s", req.pDBA->pName, req.CidName, req.SeqName);
-        }
+        CssOpTrcDetail(op, __LINE__, "%s.%s.%s", req.pDBA->pName, req.CidName, req.SeqName);
         if ((rc = CSSConsistStart(conn, 2, 1)) != 0)
             return CssOpBubble(op, rc, "CSSConsistStart", __LINE__);
         rdbgfloc()->RDBCommitConn(op->pTd, conn);
@@ -102,9 +98,6 @@ int16_t CSSSeqList(const char* pDBAliasName, const char* pCreatorID, const char*
             rc = CSSERR_OBJ_NOT_FOUND;
         if (rc != 0)
             return CssOpBubble(op, rc, "CSSDBMSGetSeqList", __LINE__);
-        *ppSeqList = req.pSeqList;
-        *phRDBMem = op->hRtn;
-        op->hRtn = 0;
-        return CssOpSuccess(op, __LINE__);
+        return CssOpHandOver(op, ppSeqList, req.pSeqList, phRDBMem, __LINE__);
     });
 }

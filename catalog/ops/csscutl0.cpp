@@ -121,12 +121,8 @@ int16_t CSSDBMSService(const char* pDBAliasName, s_Css_Dbms_Block* pSrvBlk)
         if ((rc = CssOpHandleObj(op, vio.pTarTbl, &obj)) != 0)
             return rc;
         req.pSrvTbl = obj->pTbl;
-        if (KqtTrcLevelOn(&op->Frame, 16)) {
-            char kind[5];
-            KqtLevelKind(16, kind);
-            KqtTrc(&op->Frame, op->Site, kind, __LINE__, "IFX Violations Table %s.%s.%s", dba->pName,
-                   obj->pCID->pCIDName, obj->pObjName);
-        }
+        CssOpTrcDetail(op, __LINE__, "IFX Violations Table %s.%s.%s", dba->pName, obj->pCID->pCIDName,
+                       obj->pObjName);
         CSS_DBMSFvec* v = CssConnVec(conn);
         if (!v->pCssExeDbmsSrv)
             return CssOpReturnError(op, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__, "pCssExeDbmsSrv");
