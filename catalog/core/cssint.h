@@ -732,6 +732,9 @@ int16_t CssOpCheckHandle(CssOp* op, const RDB_TblDef* pdTbl, bool* stale);
 // becoming 7003) and gets the new object and stamp. Non-zero: the
 // operation's exit has run.
 int16_t CssOpHandleObj(CssOp* op, RDB_TblDef* pdTbl, s_CSS_IntObj** ppObj);
+// The DB alias the caller names, from the cache. Non-zero: 7011 with `parm`
+// pushed and the operation's exit (tag "LocateDBAlias") has run.
+int16_t CssOpLocateAlias(CssOp* op, const char* name, const char* parm, s_CSS_IntDBAlias** ppDBA);
 
 // ---- csscdynm: the vector ----------------------------------------------------------
 // Name of the operation bound at byte offset N of CSS_PubFunc ("" if none).

@@ -66,13 +66,10 @@ int16_t CSSCidList(const char* pDBAlias, const char* pCidName, s_CSS_CidList** p
                                     ppCidList ? "phRDBMem" : "ppCidList");
         *ppCidList = nullptr;
         *phRDBMem = 0;
-        ERR_ExtErr& e = op->pTd->Edata;
         CSS_CLCtlRec req{};
-        int16_t rc = CSSCacheLocDBA(pDBAlias, &req.pDBA);
-        if (rc != 0) {
-            KqtErrPush(&e, 1, CSSERR_INVALID_PARM, "DBalias");
-            return CssOpBubble(op, rc, "LocateDBAlias", __LINE__);
-        }
+        int16_t rc = CssOpLocateAlias(op, pDBAlias, "DBalias", &req.pDBA);
+        if (rc != 0)
+            return rc;
         s_RDBConnCB* conn = nullptr;
         if ((rc = CssCtlgConn(req.pDBA, &conn)) != 0)
             return CssOpBubble(op, rc, "RDBGetCtlgConn", __LINE__);

@@ -184,6 +184,16 @@ int16_t CssOpCheckHandle(CssOp* op, const RDB_TblDef* pdTbl, bool* stale)
     return 0;
 }
 
+int16_t CssOpLocateAlias(CssOp* op, const char* name, const char* parm, s_CSS_IntDBAlias** ppDBA)
+{
+    int16_t rc = CSSCacheLocDBA(name, ppDBA);
+    if (rc != 0) {
+        KqtErrPush(&op->pTd->Edata, 1, CSSERR_INVALID_PARM, parm);
+        return CssOpBubble(op, rc, "LocateDBAlias", __LINE__);
+    }
+    return 0;
+}
+
 int16_t CssOpHandleObj(CssOp* op, RDB_TblDef* pdTbl, s_CSS_IntObj** ppObj)
 {
     *ppObj = nullptr;

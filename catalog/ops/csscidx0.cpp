@@ -151,10 +151,8 @@ int16_t CSSIdxList(const char* pDBAliasName, int16_t ExcludeTable, int16_t Inclu
         *ppIDXList = nullptr;
         *phRDBMem = 0;
         CSS_ILCtlRec rec{};
-        if (int16_t rc = CSSCacheLocDBA(pDBAliasName, &rec.pDBA)) {
-            KqtErrPush(&op->pTd->Edata, 1, CSSERR_INVALID_PARM, "DBaliasName");
-            return CssOpBubble(op, rc, "LocateDBAlias", __LINE__);
-        }
+        if (int16_t rc = CssOpLocateAlias(op, pDBAliasName, "DBaliasName", &rec.pDBA))
+            return rc;
         if (rec.pDBA->DBMSType == DBMS_ODBC)
             return CssOpReturnError(op, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__, "ODBC DBAlias");
         s_RDBConnCB* conn = nullptr;

@@ -168,10 +168,8 @@ int16_t CSSPKList(const char* pDBAliasName, const char* pCreatorID, const char* 
         *ppPKList = nullptr;
         *phRDBMem = 0;
         CSS_PLCtlRec rec{};
-        if (int16_t rc = CSSCacheLocDBA(pDBAliasName, &rec.pDBA)) {
-            KqtErrPush(&op->pTd->Edata, 1, CSSERR_INVALID_PARM, "DBaliasName");
-            return CssOpBubble(op, rc, "LocateDBAlias", __LINE__);
-        }
+        if (int16_t rc = CssOpLocateAlias(op, pDBAliasName, "DBaliasName", &rec.pDBA))
+            return rc;
         s_RDBConnCB* conn = nullptr;
         if (int16_t rc = CssCtlgConn(rec.pDBA, &conn))
             return CssOpBubble(op, rc, "RDBGetCtlgConn", __LINE__);

@@ -61,11 +61,9 @@ int16_t CSSSeqList(const char* pDBAliasName, const char* pCreatorID, const char*
         *phRDBMem = 0;
         ERR_ExtErr& e = op->pTd->Edata;
         CSS_QLCtlRec req{};
-        int16_t rc = CSSCacheLocDBA(pDBAliasName, &req.pDBA);
-        if (rc != 0) {
-            KqtErrPush(&e, 1, CSSERR_INVALID_PARM, "DBaliasName");
-            return CssOpBubble(op, rc, "LocateDBAlias", __LINE__);
-        }
+        int16_t rc = CssOpLocateAlias(op, pDBAliasName, "DBaliasName", &req.pDBA);
+        if (rc != 0)
+            return rc;
         if (CssGateCheck(CSS_GATE_SEQUENCE, req.pDBA->DBMSType, req.pDBA->DBAliasDBMSDLLVer, &e) != 0)
             return CssOpReturnError(op, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__);
         s_RDBConnCB* conn = nullptr;
