@@ -159,9 +159,7 @@ int16_t CSSCacheLocCid(s_CSS_IntDBAlias* pDBA, const char* pQualName, const char
     if (!cid)
         return NotCached(fr, false, reason, __LINE__);
     *ppCid = cid;
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kLocSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kLocSite, __LINE__);
 }
 
 int16_t CSSCacheAddCid(s_CSS_CidRec* pCrec, s_CSS_IntCID** ppCid)
@@ -211,9 +209,7 @@ int16_t CSSCacheAddCid(s_CSS_CidRec* pCrec, s_CSS_IntCID** ppCid)
     cid->pNext = dba->p1stCID;
     dba->p1stCID = cid;
     *ppCid = cid;
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kAddSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kAddSite, __LINE__);
 }
 
 int16_t CSSCacheDelCid(s_CSS_IntCID* pCid)

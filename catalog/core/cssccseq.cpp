@@ -325,9 +325,7 @@ int16_t CssNobAdd(const CssNobKind& k, s_CSS_IntDBAlias* pDBA, s_CSS_IntCID* pCi
     if (linked != rec)
         mem->MemEHeapFreeEntry(heap, k.RecSize, rec);
     *ppRec = linked;
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, s, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(s, __LINE__);
 }
 
 int16_t CssNobDelete(const CssNobKind& k, s_CSS_IntCID* pCid, void* pRec)
@@ -366,9 +364,7 @@ int16_t CssNobDelete(const CssNobKind& k, s_CSS_IntCID* pCid, void* pRec)
         KqtErrPush(&td->Edata, 1, CSSERR_RECHEAPFAIL, k.FreeDiag);
         return NobFail(fr, s, KQT_FAILED, k.DelTitle, __LINE__);
     }
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, s, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(s, __LINE__);
 }
 
 // ---- sequences ----------------------------------------------------------------------------

@@ -270,9 +270,7 @@ int16_t CSSCacheAddTri(s_CSS_IntTbl* pTbl)
             pTbl->TriAvail = CSS_AVAIL_YES;
         }
     }
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kAddTriSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kAddTriSite, __LINE__);
 }
 
 int16_t CSSGetTblTri(s_CSS_IntTbl* pTbl)
@@ -310,9 +308,7 @@ int16_t CSSGetTblTri(s_CSS_IntTbl* pTbl)
         if (rc != 0)
             return TriFail(fr, kGetTriSite, rc, title, __LINE__);
     }
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kGetTriSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kGetTriSite, __LINE__);
 }
 
 int16_t CSSCacheDelTri(s_CSS_IntTbl* pTbl, s_CSS_IntTri* pTri)
@@ -348,9 +344,7 @@ int16_t CSSCacheDelTri(s_CSS_IntTbl* pTbl, s_CSS_IntTri* pTri)
         KqtErrPush(&td->Edata, 1, CSSERR_DBAHEAPFAIL, "TriRec Free");
         return TriFail(fr, kDelTriSite, rc, "Delete Table Trigger Failure", __LINE__);
     }
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kDelTriSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kDelTriSite, __LINE__);
 }
 
 // ---- object texts ---------------------------------------------------------------------------
@@ -502,9 +496,7 @@ int16_t CSSAcquireText(void* pObj, int16_t OType, char** ppText1, char** ppText2
     }
     TextReq q;
     if (!pObj || !Prepare(&fr.f, pObj, OType, q)) {
-        if (KqtTrcExitOn(&fr.f))
-            KqtTrc(&fr.f, kTextSite, "STDX", __LINE__, "Success");
-        return fr.Result(0);
+        return fr.Success(kTextSite, __LINE__);
     }
     s_RDBConnCB* conn = nullptr;
     int16_t rc = CssCtlgConn(q.Dba, &conn);
@@ -530,7 +522,5 @@ int16_t CSSAcquireText(void* pObj, int16_t OType, char** ppText1, char** ppText2
         return rc;
     }
     Deliver(OType, q, ppText1, ppText2, pLen1, pLen2);
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kTextSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kTextSite, __LINE__);
 }

@@ -45,6 +45,13 @@ struct CssFrame {
         f.FcA_RetData.RetCode = rc;
         return rc;
     }
+    // The success exit: "Success" traced when exit tracing is on, result 0.
+    int16_t Success(const KqtSite& s, int32_t line)
+    {
+        if (KqtTrcExitOn(&f))
+            KqtTrc(&f, s, "STDX", line, "Success");
+        return Result(0);
+    }
 };
 
 // ---- constants ---------------------------------------------------------------

@@ -184,12 +184,7 @@ void CsoSetError(CsoCall& c, int16_t code, const char* token)
     SetCodes(td, code);
 }
 
-int16_t CsoSuccess(CsoCall& c, int32_t line)
-{
-    if (KqtTrcExitOn(&c.Fr.f))
-        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "Success");
-    return c.Fr.Result(0);
-}
+int16_t CsoSuccess(CsoCall& c, int32_t line) { return c.Fr.Success(c.Site, line); }
 
 int16_t CsoFinish(CsoCall& c, int32_t line)
 {
