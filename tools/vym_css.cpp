@@ -113,17 +113,30 @@ const char* TypeName(char type)
     }
 }
 
+// Alias names are kept in upper case.
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The directory's DB aliases in the catalog cache, or the failure reported.
+bool AliasesLoaded(CSS_PubFunc* css)
+{
+    if (int16_t rc = css->pCSSInitAllDBAlias()) {
+        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
+        return false;
+    }
+    return true;
+}
+
 int PrintTables(const TablesOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
-    if (int16_t rc = css->pCSSInitAllDBAlias()) {
-        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
+    if (!AliasesLoaded(css))
         return kExitFault;
-    }
-    // Alias names are kept in upper case.
-    std::string alias = o.Alias;
-    for (char& c : alias)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string alias = Upper(o.Alias);
     s_CSSTblList* list = nullptr;
     KQT_HRTN mem = 0;
     const int16_t all = 0xF;
@@ -158,13 +171,6 @@ struct TableOpts {
     bool Tsv = false;
 };
 
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
 // Prints rows as tab-separated values or in columns of the widths given.
 struct Table {
     bool Tsv;
@@ -188,10 +194,8 @@ struct Table {
 bool TableHandle(const TableOpts& o, RDB_TblDef* h)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
-    if (int16_t rc = css->pCSSInitAllDBAlias()) {
-        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
+    if (!AliasesLoaded(css))
         return false;
-    }
     const size_t dot = o.Table.find('.');
     const std::string creator = dot == std::string::npos ? "" : o.Table.substr(0, dot);
     const std::string name = dot == std::string::npos ? o.Table : o.Table.substr(dot + 1);
@@ -387,13 +391,9 @@ int PrintRels(const RelsOpts& o)
         return kExitFault;
     }
     const std::string cid = o.Table.substr(0, dot), tbl = o.Table.substr(dot + 1);
-    if (int16_t rc = css->pCSSInitAllDBAlias()) {
-        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
+    if (!AliasesLoaded(css))
         return kExitFault;
-    }
-    std::string alias = o.Alias;
-    for (char& c : alias)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string alias = Upper(o.Alias);
     s_CSSTblList* tables = nullptr;
     KQT_HRTN tmem = 0;
     const int16_t tablesOnly = 0x1;
