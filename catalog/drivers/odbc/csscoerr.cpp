@@ -374,63 +374,56 @@ CSO_NAME_OF(IntNOD) CSO_NAME_OF(DdlNOD) CSO_NAME_OF(IntSTG) CSO_NAME_OF(DdlSTG) 
 CSO_NAME_OF(DdlROL) CSO_NAME_OF(IntBUF) CSO_NAME_OF(DdlBUF) CSO_NAME_OF(IntUDT) CSO_NAME_OF(DdlUDT)
 #undef CSO_NAME_OF
 
-// Writes the member or null into the vector slot.
-template <class F, class G>
-void Put(F& slot, G fn, bool bind)
-{
-    slot = bind ? fn : nullptr;
-}
-
 }  // namespace
 
 void CsoFillNoOps(CSS_DBMSFvec* v, bool b)
 {
     // internalise members
-    Put(v->pCssIntTBLProc, &NoOp<kTbl, kIntTBL>::Fn<s_CSS_IntTbl, CSS_TblRec>, b);
-    Put(v->pCssIntCOLProc, &NoOp<kCol, kIntCOL>::FnCol<s_CSS_IntTbl, CSS_ColRec>, b);
-    Put(v->pCssIntIDXProc, &NoOp<kIdx, kIntIDX>::Fn<s_CSSIntIdx, CSS_IdxDDL>, b);
-    Put(v->pCssIntPKDProc, &NoOp<kPkd, kIntPKD>::Fn<s_CSSIntPK, void>, b);
-    Put(v->pCssIntCHKProc, &NoOp<kErr, kIntCHK>::Fn<s_CSSInt_Chk, CSS_CheckSet>, b);
-    Put(v->pCssIntTRIProc, &NoOp<kErr, kIntTRI>::Fn<s_CSS_IntTri, s_CSS_TrigSet>, b);
-    Put(v->pCssIntRELProc, &NoOp<kRel, kIntREL>::Fn<s_CSS_Rel_Link, CSS_Cid_RelEnt>, b);
-    Put(v->pCssIntSEQProc, &NoOp<kErr, kIntSEQ>::Fn<s_CSSIntSeq, CSS_SeqRec>, b);
-    Put(v->pCssIntPRCProc, &NoOp<kErr, kIntPRC>::Fn<s_CSSIntPrc, s_CSS_ProcRec>, b);
-    Put(v->pCssIntFUNProc, &NoOp<kErr, kIntFUN>::Fn<s_CSSIntFun, s_CSS_ProcRec>, b);
-    Put(v->pCssIntPKGProc, &NoOp<kErr, kIntPKG>::Fn<s_CSSIntPkg, s_CSS_ProcRec>, b);
-    Put(v->pCssIntALSProc, &NoOp<kErr, kIntALS>::Fn<s_CSSIntAls, s_CSS_SynRec>, b);
-    Put(v->pCssIntSYNProc, &NoOp<kErr, kIntSYN>::Fn<s_CSSIntSyn, s_CSS_SynRec>, b);
-    Put(v->pCssIntUDTProc, &NoOp<kErr, kIntUDT>::Fn<s_CSSIntUdt, CSS_UdtRec>, b);
-    Put(v->pCssIntRULProc, &NoOp<kErr, kIntRUL>::Fn<s_CSSIntRul, s_CSS_RuleRec>, b);
-    Put(v->pCssIntDFTProc, &NoOp<kErr, kIntDFT>::Fn<s_CSSIntDft, s_CSS_DfltRec>, b);
-    Put(v->pCssIntTSPProc, &NoOp<kErr, kIntTSP>::Fn<void, CSS_TspRec>, b);
-    Put(v->pCssIntCLSProc, &NoOp<kErr, kIntCLS>::Fn<void, void>, b);
-    Put(v->pCssIntBUFProc, &NoOp<kErr, kIntBUF>::Fn<void, void>, b);
-    Put(v->pCssIntSTGProc, &NoOp<kErr, kIntSTG>::Fn<void, void>, b);
-    Put(v->pCssIntNODProc, &NoOp<kErr, kIntNOD>::Fn<void, void>, b);
-    Put(v->pCssIntROLProc, &NoOp<kErr, kIntROL>::Fn<void, void>, b);
+    CsoPut(v->pCssIntTBLProc, &NoOp<kTbl, kIntTBL>::Fn<s_CSS_IntTbl, CSS_TblRec>, b);
+    CsoPut(v->pCssIntCOLProc, &NoOp<kCol, kIntCOL>::FnCol<s_CSS_IntTbl, CSS_ColRec>, b);
+    CsoPut(v->pCssIntIDXProc, &NoOp<kIdx, kIntIDX>::Fn<s_CSSIntIdx, CSS_IdxDDL>, b);
+    CsoPut(v->pCssIntPKDProc, &NoOp<kPkd, kIntPKD>::Fn<s_CSSIntPK, void>, b);
+    CsoPut(v->pCssIntCHKProc, &NoOp<kErr, kIntCHK>::Fn<s_CSSInt_Chk, CSS_CheckSet>, b);
+    CsoPut(v->pCssIntTRIProc, &NoOp<kErr, kIntTRI>::Fn<s_CSS_IntTri, s_CSS_TrigSet>, b);
+    CsoPut(v->pCssIntRELProc, &NoOp<kRel, kIntREL>::Fn<s_CSS_Rel_Link, CSS_Cid_RelEnt>, b);
+    CsoPut(v->pCssIntSEQProc, &NoOp<kErr, kIntSEQ>::Fn<s_CSSIntSeq, CSS_SeqRec>, b);
+    CsoPut(v->pCssIntPRCProc, &NoOp<kErr, kIntPRC>::Fn<s_CSSIntPrc, s_CSS_ProcRec>, b);
+    CsoPut(v->pCssIntFUNProc, &NoOp<kErr, kIntFUN>::Fn<s_CSSIntFun, s_CSS_ProcRec>, b);
+    CsoPut(v->pCssIntPKGProc, &NoOp<kErr, kIntPKG>::Fn<s_CSSIntPkg, s_CSS_ProcRec>, b);
+    CsoPut(v->pCssIntALSProc, &NoOp<kErr, kIntALS>::Fn<s_CSSIntAls, s_CSS_SynRec>, b);
+    CsoPut(v->pCssIntSYNProc, &NoOp<kErr, kIntSYN>::Fn<s_CSSIntSyn, s_CSS_SynRec>, b);
+    CsoPut(v->pCssIntUDTProc, &NoOp<kErr, kIntUDT>::Fn<s_CSSIntUdt, CSS_UdtRec>, b);
+    CsoPut(v->pCssIntRULProc, &NoOp<kErr, kIntRUL>::Fn<s_CSSIntRul, s_CSS_RuleRec>, b);
+    CsoPut(v->pCssIntDFTProc, &NoOp<kErr, kIntDFT>::Fn<s_CSSIntDft, s_CSS_DfltRec>, b);
+    CsoPut(v->pCssIntTSPProc, &NoOp<kErr, kIntTSP>::Fn<void, CSS_TspRec>, b);
+    CsoPut(v->pCssIntCLSProc, &NoOp<kErr, kIntCLS>::Fn<void, void>, b);
+    CsoPut(v->pCssIntBUFProc, &NoOp<kErr, kIntBUF>::Fn<void, void>, b);
+    CsoPut(v->pCssIntSTGProc, &NoOp<kErr, kIntSTG>::Fn<void, void>, b);
+    CsoPut(v->pCssIntNODProc, &NoOp<kErr, kIntNOD>::Fn<void, void>, b);
+    CsoPut(v->pCssIntROLProc, &NoOp<kErr, kIntROL>::Fn<void, void>, b);
     // data definition members
-    Put(v->pCssDdlTBLProc, &NoOp<kTbl, kDdlTBL>::Fn<s_CSS_IntTbl, s_CSSDDL_Table>, b);
-    Put(v->pCssDdlCOLProc, &NoOp<kCol, kDdlCOL>::FnCol<s_CSS_IntTbl, s_CSSDDL_Column>, b);
-    Put(v->pCssDdlIDXProc, &NoOp<kIdx, kDdlIDX>::Fn<s_CSSIntIdx, s_CSSDDL_Index>, b);
-    Put(v->pCssDdlUNQProc, &NoOp<kIdx, kDdlUNQ>::Fn<s_CSSIntIdx, s_CSSDDL_UnqKey>, b);
-    Put(v->pCssDdlPKDProc, &NoOp<kPkd, kDdlPKD>::Fn<s_CSSIntPK, s_CSSDDL_PriKey>, b);
-    Put(v->pCssDdlCHKProc, &NoOp<kErr, kDdlCHK>::Fn<s_CSSInt_Chk, s_CSSDDL_Check>, b);
-    Put(v->pCssDdlTRIProc, &NoOp<kErr, kDdlTRI>::Fn<s_CSS_IntTri, s_CSSDDL_Trigger>, b);
-    Put(v->pCssDdlRELProc, &NoOp<kRel, kDdlREL>::Fn<s_CSS_Rel_Link, s_CSSDDL_RelKey>, b);
-    Put(v->pCssDdlSEQProc, &NoOp<kErr, kDdlSEQ>::Fn<s_CSSIntSeq, s_CSSDDL_Sequence>, b);
-    Put(v->pCssDdlPRCProc, &NoOp<kErr, kDdlPRC>::Fn<s_CSSIntPrc, s_CSSDDL_Procedure>, b);
-    Put(v->pCssDdlFUNProc, &NoOp<kErr, kDdlFUN>::Fn<s_CSSIntFun, s_CSSDDL_Function>, b);
-    Put(v->pCssDdlPKGProc, &NoOp<kErr, kDdlPKG>::Fn<s_CSSIntPkg, s_CSSDDL_Package>, b);
-    Put(v->pCssDdlALSProc, &NoOp<kErr, kDdlALS>::Fn<s_CSSIntAls, s_CSSDDL_Alias>, b);
-    Put(v->pCssDdlSYNProc, &NoOp<kErr, kDdlSYN>::Fn<s_CSSIntSyn, s_CSSDDL_Synonym>, b);
-    Put(v->pCssDdlUDTProc, &NoOp<kErr, kDdlUDT>::Fn<s_CSSIntUdt, s_CSSDDL_Datatype>, b);
-    Put(v->pCssDdlRULProc, &NoOp<kErr, kDdlRUL>::Fn<s_CSSIntRul, s_CSSDDL_Rule>, b);
-    Put(v->pCssDdlDFTProc, &NoOp<kErr, kDdlDFT>::Fn<s_CSSIntDft, s_CSSDDL_Default>, b);
+    CsoPut(v->pCssDdlTBLProc, &NoOp<kTbl, kDdlTBL>::Fn<s_CSS_IntTbl, s_CSSDDL_Table>, b);
+    CsoPut(v->pCssDdlCOLProc, &NoOp<kCol, kDdlCOL>::FnCol<s_CSS_IntTbl, s_CSSDDL_Column>, b);
+    CsoPut(v->pCssDdlIDXProc, &NoOp<kIdx, kDdlIDX>::Fn<s_CSSIntIdx, s_CSSDDL_Index>, b);
+    CsoPut(v->pCssDdlUNQProc, &NoOp<kIdx, kDdlUNQ>::Fn<s_CSSIntIdx, s_CSSDDL_UnqKey>, b);
+    CsoPut(v->pCssDdlPKDProc, &NoOp<kPkd, kDdlPKD>::Fn<s_CSSIntPK, s_CSSDDL_PriKey>, b);
+    CsoPut(v->pCssDdlCHKProc, &NoOp<kErr, kDdlCHK>::Fn<s_CSSInt_Chk, s_CSSDDL_Check>, b);
+    CsoPut(v->pCssDdlTRIProc, &NoOp<kErr, kDdlTRI>::Fn<s_CSS_IntTri, s_CSSDDL_Trigger>, b);
+    CsoPut(v->pCssDdlRELProc, &NoOp<kRel, kDdlREL>::Fn<s_CSS_Rel_Link, s_CSSDDL_RelKey>, b);
+    CsoPut(v->pCssDdlSEQProc, &NoOp<kErr, kDdlSEQ>::Fn<s_CSSIntSeq, s_CSSDDL_Sequence>, b);
+    CsoPut(v->pCssDdlPRCProc, &NoOp<kErr, kDdlPRC>::Fn<s_CSSIntPrc, s_CSSDDL_Procedure>, b);
+    CsoPut(v->pCssDdlFUNProc, &NoOp<kErr, kDdlFUN>::Fn<s_CSSIntFun, s_CSSDDL_Function>, b);
+    CsoPut(v->pCssDdlPKGProc, &NoOp<kErr, kDdlPKG>::Fn<s_CSSIntPkg, s_CSSDDL_Package>, b);
+    CsoPut(v->pCssDdlALSProc, &NoOp<kErr, kDdlALS>::Fn<s_CSSIntAls, s_CSSDDL_Alias>, b);
+    CsoPut(v->pCssDdlSYNProc, &NoOp<kErr, kDdlSYN>::Fn<s_CSSIntSyn, s_CSSDDL_Synonym>, b);
+    CsoPut(v->pCssDdlUDTProc, &NoOp<kErr, kDdlUDT>::Fn<s_CSSIntUdt, s_CSSDDL_Datatype>, b);
+    CsoPut(v->pCssDdlRULProc, &NoOp<kErr, kDdlRUL>::Fn<s_CSSIntRul, s_CSSDDL_Rule>, b);
+    CsoPut(v->pCssDdlDFTProc, &NoOp<kErr, kDdlDFT>::Fn<s_CSSIntDft, s_CSSDDL_Default>, b);
     // The table space member writes no entry trace.
-    Put(v->pCssDdlTSPProc, &NoOp<kErr, kDdlTSP, false>::Fn<void, void>, b);
-    Put(v->pCssDdlCLSProc, &NoOp<kErr, kDdlCLS>::Fn<void, void>, b);
-    Put(v->pCssDdlBUFProc, &NoOp<kErr, kDdlBUF>::Fn<void, void>, b);
-    Put(v->pCssDdlSTGProc, &NoOp<kErr, kDdlSTG>::Fn<void, void>, b);
-    Put(v->pCssDdlNODProc, &NoOp<kErr, kDdlNOD>::Fn<void, void>, b);
-    Put(v->pCssDdlROLProc, &NoOp<kErr, kDdlROL>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlTSPProc, &NoOp<kErr, kDdlTSP, false>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlCLSProc, &NoOp<kErr, kDdlCLS>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlBUFProc, &NoOp<kErr, kDdlBUF>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlSTGProc, &NoOp<kErr, kDdlSTG>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlNODProc, &NoOp<kErr, kDdlNOD>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlROLProc, &NoOp<kErr, kDdlROL>::Fn<void, void>, b);
 }

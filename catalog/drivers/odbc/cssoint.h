@@ -222,6 +222,13 @@ int16_t CSSODBCV0210GRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* pBRel);
 int16_t CSSODBCV0210GCon(CSS_HCONN hCtlgConn, CSS_RelConSet* pBCon);
 int16_t CSSODBCV0210RLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* pRelLst);
 
+// Writes the member (binding) or null (unbinding) into the vector slot.
+template <class F, class G>
+void CsoPut(F& slot, G fn, bool bind)
+{
+    slot = bind ? fn : nullptr;
+}
+
 // The members that do nothing, filled into the internalise and data
 // definition members (csscoerr and the modules of their suffixes).
 void CsoFillNoOps(CSS_DBMSFvec* v, bool bind);
