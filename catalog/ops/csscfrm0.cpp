@@ -64,12 +64,10 @@ void CssOpTrcEntry(CssOp* op, int32_t line, const char* fmt, ...)
 {
     if (!op->pTd || !KqtTrcEntryOn(&op->Frame))
         return;
-    char text[KQT_WORKBUFF_LEN];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    KqtTrcV(&op->Frame, op->Site, "STDE", line, fmt, ap);
     va_end(ap);
-    KqtTrc(&op->Frame, op->Site, "STDE", line, "%s", text);
 }
 
 void CssOpTrcDetail(CssOp* op, int32_t line, const char* fmt, ...)
@@ -78,12 +76,10 @@ void CssOpTrcDetail(CssOp* op, int32_t line, const char* fmt, ...)
         return;
     char kind[5];
     KqtLevelKind(16, kind);
-    char text[KQT_WORKBUFF_LEN];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    KqtTrcV(&op->Frame, op->Site, kind, line, fmt, ap);
     va_end(ap);
-    KqtTrc(&op->Frame, op->Site, kind, line, "%s", text);
 }
 
 int16_t CssOpBubble(CssOp* op, int16_t rc, const char* tag, int32_t line)

@@ -35,12 +35,10 @@ void CsoEntry(CsoCall& c, int32_t line, const char* fmt, ...)
 {
     if (!KqtTrcEntryOn(&c.Fr.f))
         return;
-    char text[KQT_WORKBUFF_LEN];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    KqtTrcV(&c.Fr.f, c.Site, "STDE", line, fmt, ap);
     va_end(ap);
-    KqtTrc(&c.Fr.f, c.Site, "STDE", line, "%s", text);
 }
 
 int16_t CsoOdbcFail(CsoCall& c, int i, int16_t step)
