@@ -369,14 +369,23 @@ void FillRoutine(TextReq& q, const s_CSS_IntCID* cid, const char* name, char sub
     std::snprintf(q.Proc.Name, sizeof q.Proc.Name, "%s", name);
 }
 
-void TraceText(const s_Env_Frame* f, const char* what, const s_CSS_IntDBAlias* dba, const char* owner,
-               const char* name)
+// The level-16 trace of the text about to be read.
+__attribute__((format(printf, 2, 3))) void TraceLine(const s_Env_Frame* f, const char* fmt, ...)
 {
     if (!KqtTrcLevelOn(f, 16))
         return;
     char kind[5];
     KqtLevelKind(16, kind);
-    KqtTrc(f, kTextSite, kind, __LINE__, "%s Text %s.%s.%s", what, dba->pName, owner, name);
+    va_list ap;
+    va_start(ap, fmt);
+    KqtTrcV(f, kTextSite, kind, __LINE__, fmt, ap);
+    va_end(ap);
+}
+
+void TraceText(const s_Env_Frame* f, const char* what, const s_CSS_IntDBAlias* dba, const char* owner,
+               const char* name)
+{
+    TraceLine(f, "%s Text %s.%s.%s", what, dba->pName, owner, name);
 }
 
 // Fills the request of the kind; false for a kind that has no text here.
@@ -397,12 +406,8 @@ bool Prepare(const s_Env_Frame* f, void* obj, int16_t type, TextReq& q)
         q.Trig.pTbl = r->pTbl;
         q.Trig.pTri = r;
         q.Trig.ReqType = 'T';
-        if (KqtTrcLevelOn(f, 16)) {
-            char kind[5];
-            KqtLevelKind(16, kind);
-            KqtTrc(f, kTextSite, kind, __LINE__, "Trigger Text %s.%s.%s->%s.%s Len=%ld", q.Dba->pName,
-                   t->pCID->pCIDName, t->pTblName, r->pOwner, r->pName, static_cast<long>(r->TextLen));
-        }
+        TraceLine(f, "Trigger Text %s.%s.%s->%s.%s Len=%ld", q.Dba->pName, t->pCID->pCIDName, t->pTblName,
+                  r->pOwner, r->pName, static_cast<long>(r->TextLen));
         return true;
     }
     case CSS_OTYPE_FUNCTION: {
