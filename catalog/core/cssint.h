@@ -695,6 +695,24 @@ int16_t CssOpException(CssOp* op, int32_t line);
 // Pops the frame; the frame's return code is the operation's result.
 int16_t CssOpLeave(CssOp* op);
 
+// A driver member called inside a consistent read between two commits whose
+// answers do not count; *tag names what failed ("CSSConsistStart" or
+// `memberTag`).
+template <class Call>
+int16_t CssOpConsistentCall(CssOp* op, s_RDBConnCB* conn, const char* memberTag, const char** tag, Call call)
+{
+    *tag = "CSSConsistStart";
+    if (int16_t rc = CSSConsistStart(conn, 2, 1))
+        return rc;
+    RDB_PubFunc* rdb = rdbgfloc();
+    rdb->RDBCommitConn(op->pTd, conn);
+    *tag = memberTag;
+    int16_t rc = call();
+    rdb->RDBCommitConn(op->pTd, conn);
+    CSSConsistEnd(conn);
+    return rc;
+}
+
 // Runs `body(op)` as a catalog operation: entry, the body (which leaves
 // through one of the exits above), the exception handler, the frame's pop.
 template <class Body>

@@ -86,16 +86,14 @@ int16_t CSSSeqList(const char* pDBAliasName, const char* pCreatorID, const char*
             return CssOpReturnError(op, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__);
         }
         CssOpTrcDetail(op, __LINE__, "%s.%s.%s", req.pDBA->pName, req.CidName, req.SeqName);
-        if ((rc = CSSConsistStart(conn, 2, 1)) != 0)
-            return CssOpBubble(op, rc, "CSSConsistStart", __LINE__);
-        rdbgfloc()->RDBCommitConn(op->pTd, conn);
-        rc = v->pCssGetSeqList(conn, &req);
-        rdbgfloc()->RDBCommitConn(op->pTd, conn);
-        CSSConsistEnd(conn);
-        if (rc == CSSERR_CACHENOTFND)
-            rc = CSSERR_OBJ_NOT_FOUND;
+        // The driver's "nothing found" is the operation's 7021.
+        const char* tag = nullptr;
+        rc = CssOpConsistentCall(op, conn, "CSSDBMSGetSeqList", &tag, [&] {
+            int16_t r = v->pCssGetSeqList(conn, &req);
+            return r == CSSERR_CACHENOTFND ? int16_t{CSSERR_OBJ_NOT_FOUND} : r;
+        });
         if (rc != 0)
-            return CssOpBubble(op, rc, "CSSDBMSGetSeqList", __LINE__);
+            return CssOpBubble(op, rc, tag, __LINE__);
         return CssOpHandOver(op, ppSeqList, req.pSeqList, phRDBMem, __LINE__);
     });
 }

@@ -127,16 +127,7 @@ int16_t ReadTblList(CssOp* op, s_RDBConnCB* conn, CSS_TLCtlRec* rec, const char*
         return CSSERR_INFO_UNAVAIL;
     }
     CssOpTrcDetail(op, __LINE__, "%s.%s.%s", alias, rec->CidName, rec->TblName);
-    if (int16_t rc = CSSConsistStart(conn, 2, 1)) {
-        *tag = "CSSConsistStart";
-        return rc;
-    }
-    ENV_ThrdDesc* td = op->pTd;
-    rdbgfloc()->RDBCommitConn(td, conn);
-    int16_t rc = v->pCssGetTblList(conn, rec);
-    rdbgfloc()->RDBCommitConn(td, conn);
-    CSSConsistEnd(conn);
-    return rc;
+    return CssOpConsistentCall(op, conn, "CSSDBMSGetTblList", tag, [&] { return v->pCssGetTblList(conn, rec); });
 }
 
 }  // namespace
