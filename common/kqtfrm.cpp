@@ -43,6 +43,11 @@ void KqtTrc(const s_Env_Frame* f, const KqtSite& s, const char* kind, int32_t li
     va_end(ap);
 }
 
+void KqtTrcV(const s_Env_Frame* f, const KqtSite& s, const char* kind, int32_t line, const char* fmt, va_list ap)
+{
+    TrcV(trcgfloc()->TrcPutTxt, f, s, kind, line, fmt, ap);
+}
+
 void KqtTrcErr(const s_Env_Frame* f, const KqtSite& s, const char* kind, int32_t line, const char* fmt, ...)
 {
     va_list ap;

@@ -5,6 +5,8 @@
 #include "envcgref.h"
 #include "kqterr.h"
 
+#include <cstdarg>
+
 // Where a trace or an error comes from.
 struct KqtSite {
     int16_t Comp;
@@ -25,6 +27,8 @@ void KqtTrcSetText(ENV_ThrdDesc* td, const char* fmt, ...) __attribute__((format
 // Formats the trace text and writes it with TrcPutTxt (kind "STDE", "SL16", ...).
 void KqtTrc(const s_Env_Frame* f, const KqtSite& s, const char* kind, int32_t line,
             const char* fmt, ...) __attribute__((format(printf, 5, 6)));
+// Same, with the arguments of a caller's own variadic trace function.
+void KqtTrcV(const s_Env_Frame* f, const KqtSite& s, const char* kind, int32_t line, const char* fmt, va_list ap);
 // Same, written with TrcPutThdErr (the record of a returned error).
 void KqtTrcErr(const s_Env_Frame* f, const KqtSite& s, const char* kind, int32_t line,
                const char* fmt, ...) __attribute__((format(printf, 5, 6)));

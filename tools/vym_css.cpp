@@ -35,6 +35,22 @@ const s_RDBCB* RelationalAnchor()
     return static_cast<const s_RDBCB*>(anchor);
 }
 
+// Runs `print` with the environment and catalog services started, and stops
+// them again; the exit code of `print`, or why they did not start.
+template <class Print>
+int WithCatalog(const std::string& home, Print print)
+{
+    if (!VymCliStartEnv(home))
+        return kExitNoStart;
+    int rc = kExitFault;
+    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
+        std::fprintf(stderr, "vym: %s\n", VymLastError());
+    else
+        rc = print();
+    VymEnvStop();
+    return rc;
+}
+
 int CmdCatalogStart(const std::string& home)
 {
     if (!VymCliStartEnv(home))
@@ -97,17 +113,30 @@ const char* TypeName(char type)
     }
 }
 
+// Alias names are kept in upper case.
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The directory's DB aliases in the catalog cache, or the failure reported.
+bool AliasesLoaded(CSS_PubFunc* css)
+{
+    if (int16_t rc = css->pCSSInitAllDBAlias()) {
+        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
+        return false;
+    }
+    return true;
+}
+
 int PrintTables(const TablesOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
-    if (int16_t rc = css->pCSSInitAllDBAlias()) {
-        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
+    if (!AliasesLoaded(css))
         return kExitFault;
-    }
-    // Alias names are kept in upper case.
-    std::string alias = o.Alias;
-    for (char& c : alias)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string alias = Upper(o.Alias);
     s_CSSTblList* list = nullptr;
     KQT_HRTN mem = 0;
     const int16_t all = 0xF;
@@ -131,15 +160,7 @@ int PrintTables(const TablesOpts& o)
 
 int CmdCatalogTables(const std::string& home, const TablesOpts& o)
 {
-    if (!VymCliStartEnv(home))
-        return kExitNoStart;
-    int rc = kExitFault;
-    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
-        std::fprintf(stderr, "vym: %s\n", VymLastError());
-    else
-        rc = PrintTables(o);
-    VymEnvStop();
-    return rc;
+    return WithCatalog(home, [&] { return PrintTables(o); });
 }
 
 // ---- columns, keys and indexes of one table --------------------------------------------
@@ -149,13 +170,6 @@ struct TableOpts {
     std::string Table;   // CREATOR.NAME (NAME alone: no creator)
     bool Tsv = false;
 };
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 // Prints rows as tab-separated values or in columns of the widths given.
 struct Table {
@@ -180,10 +194,8 @@ struct Table {
 bool TableHandle(const TableOpts& o, RDB_TblDef* h)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
-    if (int16_t rc = css->pCSSInitAllDBAlias()) {
-        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
+    if (!AliasesLoaded(css))
         return false;
-    }
     const size_t dot = o.Table.find('.');
     const std::string creator = dot == std::string::npos ? "" : o.Table.substr(0, dot);
     const std::string name = dot == std::string::npos ? o.Table : o.Table.substr(dot + 1);
@@ -301,15 +313,7 @@ int PrintIndexes(const TableOpts& o)
 
 int CmdCatalogTable(const std::string& home, const TableOpts& o, int (*print)(const TableOpts&))
 {
-    if (!VymCliStartEnv(home))
-        return kExitNoStart;
-    int rc = kExitFault;
-    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
-        std::fprintf(stderr, "vym: %s\n", VymLastError());
-    else
-        rc = print(o);
-    VymEnvStop();
-    return rc;
+    return WithCatalog(home, [&] { return print(o); });
 }
 
 void AddTableCommand(CLI::App* catalog, VymCliContext& ctx, const char* name, const char* what,
@@ -387,13 +391,9 @@ int PrintRels(const RelsOpts& o)
         return kExitFault;
     }
     const std::string cid = o.Table.substr(0, dot), tbl = o.Table.substr(dot + 1);
-    if (int16_t rc = css->pCSSInitAllDBAlias()) {
-        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
+    if (!AliasesLoaded(css))
         return kExitFault;
-    }
-    std::string alias = o.Alias;
-    for (char& c : alias)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string alias = Upper(o.Alias);
     s_CSSTblList* tables = nullptr;
     KQT_HRTN tmem = 0;
     const int16_t tablesOnly = 0x1;
@@ -430,15 +430,7 @@ int PrintRels(const RelsOpts& o)
 
 int CmdCatalogRels(const std::string& home, const RelsOpts& o)
 {
-    if (!VymCliStartEnv(home))
-        return kExitNoStart;
-    int rc = kExitFault;
-    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
-        std::fprintf(stderr, "vym: %s\n", VymLastError());
-    else
-        rc = PrintRels(o);
-    VymEnvStop();
-    return rc;
+    return WithCatalog(home, [&] { return PrintRels(o); });
 }
 
 void AddRelsCommand(CLI::App* catalog, VymCliContext& ctx)

@@ -422,6 +422,18 @@ void PrintManifest(const OSIO_Manifest* m)
                     e->pAltTapeId && *e->pAltTapeId ? " tape " : "", Text(e->pAltTapeId));
 }
 
+// The engine's information on an open file, and its GUID (empty text when
+// it is unsegmented).
+std::string FileInfo(OSIO_Object* o, OSIO_GetFileInfoPB* info)
+{
+    *info = OSIO_GetFileInfoPB{};
+    info->Size = sizeof *info;
+    o->pVtbl->GetFileInformation(o, info);
+    std::string guid(OSIO_GUID_TEXT_LEN, '\0');
+    o->pVtbl->GetGuid(o, guid.data());
+    return guid;
+}
+
 int CmdInfo(const std::string& home)
 {
     Input in;
@@ -430,10 +442,7 @@ int CmdInfo(const std::string& home)
         return exitCode;
     OSIO_Object* o = in.Obj;
     OSIO_GetFileInfoPB info{};
-    info.Size = sizeof info;
-    o->pVtbl->GetFileInformation(o, &info);
-    std::string guid(OSIO_GUID_TEXT_LEN, '\0');
-    o->pVtbl->GetGuid(o, guid.data());
+    std::string guid = FileInfo(o, &info);
     std::printf("file:        %s\n", in.File.c_str());
     std::printf("segmented:   %s\n", info.bSegmented ? "yes" : "no");
     std::printf("block size:  %d (%s)\n", info.BlockSize, in.Origin);
@@ -461,10 +470,7 @@ int CmdVerify(const std::string& home)
         return exitCode;
     OSIO_Object* o = in.Obj;
     OSIO_GetFileInfoPB info{};
-    info.Size = sizeof info;
-    o->pVtbl->GetFileInformation(o, &info);
-    std::string guid(OSIO_GUID_TEXT_LEN, '\0');
-    o->pVtbl->GetGuid(o, guid.data());
+    std::string guid = FileInfo(o, &info);
     uint32_t segments = 0;
     for (const OSIO_ManifestEntry* e = in.Manifest ? in.Manifest->pME : nullptr; e; e = e->pNext, ++segments) {
         char head[1024], tail[1024];

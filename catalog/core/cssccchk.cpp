@@ -162,9 +162,7 @@ int16_t CSSCacheAddChk(s_CSS_IntTbl* pTbl)
         File(pTbl, a, c);
         TraceFiled(fr, pTbl, a, c);
     }
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kAddSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kAddSite, __LINE__);
 }
 
 int16_t CSSCacheDelChk(s_CSS_IntTbl* pTbl)

@@ -159,9 +159,7 @@ int16_t CSSCacheLocCid(s_CSS_IntDBAlias* pDBA, const char* pQualName, const char
     if (!cid)
         return NotCached(fr, false, reason, __LINE__);
     *ppCid = cid;
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kLocSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kLocSite, __LINE__);
 }
 
 int16_t CSSCacheAddCid(s_CSS_CidRec* pCrec, s_CSS_IntCID** ppCid)
@@ -227,9 +225,7 @@ int16_t CSSCacheAddCid(s_CSS_CidRec* pCrec, s_CSS_IntCID** ppCid)
         cid = known;
     }
     *ppCid = cid;
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kAddSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kAddSite, __LINE__);
 }
 
 int16_t CSSCacheDelCid(s_CSS_IntCID* pCid)
@@ -611,6 +607,20 @@ bool IsMvsCatalogLink(const CidBuild& b, const char* depTbl, const char* rel)
            (std::strcmp(depTbl, "SYSVLTREE") == 0 && std::strcmp(rel, "DSNVT#VL") == 0);
 }
 
+// The link between its creators, allocated and kept for linking with its
+// driver element (`ele`, null for a directory link).
+int16_t KeepLink(CidBuild& b, s_CSS_Rel_Link& l, const Side& par, const Side& dep, CSS_Cid_RelEnt* ele)
+{
+    l.Rptr.Lnk.pParCID = par.Cid;
+    l.Rptr.Lnk.pDepCID = dep.Cid;
+    s_CSS_Rel_Link* link = nullptr;
+    if (int16_t rc = AllocLink(b.Td, "CIDRelLink", &link))
+        return rc;
+    *link = l;
+    b.Links.push_back({link, ele});
+    return 0;
+}
+
 // A DBMS link from a driver element, not yet linked.
 int16_t MakeDbmsLink(CidBuild& b, CSS_Cid_RelEnt* e, const std::pair<s_CSS_IntDBAlias*, s_CSS_IntDBAlias*>& al)
 {
@@ -657,14 +667,7 @@ int16_t MakeDbmsLink(CidBuild& b, CSS_Cid_RelEnt* e, const std::pair<s_CSS_IntDB
     d.DepTblIntId = e->DepTblIntId;
     if (IsMvsCatalogLink(b, l.pDepTblName, l.pRelName))
         l.BldErr = l.InvPK = l.InvFK = l.DrefInv = 1;
-    l.Rptr.Lnk.pParCID = par.Cid;
-    l.Rptr.Lnk.pDepCID = dep.Cid;
-    s_CSS_Rel_Link* link = nullptr;
-    if ((rc = AllocLink(b.Td, "CIDRelLink", &link)))
-        return rc;
-    *link = l;
-    b.Links.push_back({link, e});
-    return 0;
+    return KeepLink(b, l, par, dep, e);
 }
 
 // A directory link from a 'P' record, not yet linked.
@@ -686,14 +689,7 @@ int16_t MakeDirLink(CidBuild& b, s_DSSRelNameList* r, const std::pair<s_CSS_IntD
         (rc = SinkLinkName(b.Td, Field(r->ParTableName), &l.pParTblName, "ParTName")) ||
         (rc = SinkLinkName(b.Td, Field(r->DepTableName), &l.pDepTblName, "DepTName")))
         return rc;
-    l.Rptr.Lnk.pParCID = par.Cid;
-    l.Rptr.Lnk.pDepCID = dep.Cid;
-    s_CSS_Rel_Link* link = nullptr;
-    if ((rc = AllocLink(b.Td, "CIDRelLink", &link)))
-        return rc;
-    *link = l;
-    b.Links.push_back({link, nullptr});
-    return 0;
+    return KeepLink(b, l, par, dep, nullptr);
 }
 
 // Links every record made, in the order made, each at the head of its chains.

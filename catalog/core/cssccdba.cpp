@@ -235,9 +235,7 @@ int16_t CSSCacheLocDBA(const char* pDBAName, s_CSS_IntDBAlias** ppDBA)
         if (e->pName == sunk) {
             tb->pPrevDBAEle = link;
             *ppDBA = e;
-            if (KqtTrcExitOn(&fr.f))
-                KqtTrc(&fr.f, kLocSite, "STDX", __LINE__, "Success");
-            return fr.Result(0);
+            return fr.Success(kLocSite, __LINE__);
         }
     }
     std::snprintf(reason, sizeof reason, "No List Entry DBAName=%s", pDBAName);

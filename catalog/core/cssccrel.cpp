@@ -72,9 +72,7 @@ int16_t CSSAddTblList(s_CSS_Rel_TblHdr* pThdr, const char* pDbaName, const char*
         *at = e;
         ++pThdr->NumEnt;
     }
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kAddSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kAddSite, __LINE__);
 }
 
 int CSSFindTblList(s_CSS_Rel_TblHdr* pThdr, const char* pDbaName, const char* pCidName, const char* pTblName)

@@ -73,10 +73,7 @@ int16_t CssGateCheck(CssGate gate, char dbmsType, uint16_t dllVer, ERR_ExtErr* e
 
 // ---- the engine -----------------------------------------------------------------------
 
-namespace {
-
-// The error exit of the named-object functions: 7071 and 7021 are quiet.
-int16_t NobFail(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line)
+int16_t CssNobExit(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line, bool quiet)
 {
     fr.Result(rc);
     ENV_ThrdDesc* td = fr.Td();
@@ -84,11 +81,19 @@ int16_t NobFail(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, i
         return rc;
     td->Edata.ErrCompId = KQT_COMP_CSS;
     td->Edata.RetCode = rc;
-    if (rc != CSSERR_CACHENOTFND && rc != CSSERR_OBJ_NOT_FOUND)
+    if (!quiet)
         KqtTrc(&fr.f, s, "EXCP", line, "Error Exit");
     if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
         errgfloc()->ErrSysErr(title, td->Edata.Token1);
     return rc;
+}
+
+namespace {
+
+// The error exit of the named-object functions: 7071 and 7021 are quiet.
+int16_t NobFail(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line)
+{
+    return CssNobExit(fr, s, rc, title, line, rc == CSSERR_CACHENOTFND || rc == CSSERR_OBJ_NOT_FOUND);
 }
 
 // The add's error exit: a consistent read still open is ended; "not in the
@@ -320,9 +325,7 @@ int16_t CssNobAdd(const CssNobKind& k, s_CSS_IntDBAlias* pDBA, s_CSS_IntCID* pCi
     if (linked != rec)
         mem->MemEHeapFreeEntry(heap, k.RecSize, rec);
     *ppRec = linked;
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, s, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(s, __LINE__);
 }
 
 int16_t CssNobDelete(const CssNobKind& k, s_CSS_IntCID* pCid, void* pRec)
@@ -361,9 +364,7 @@ int16_t CssNobDelete(const CssNobKind& k, s_CSS_IntCID* pCid, void* pRec)
         KqtErrPush(&td->Edata, 1, CSSERR_RECHEAPFAIL, k.FreeDiag);
         return NobFail(fr, s, KQT_FAILED, k.DelTitle, __LINE__);
     }
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, s, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(s, __LINE__);
 }
 
 // ---- sequences ----------------------------------------------------------------------------

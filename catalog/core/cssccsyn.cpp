@@ -35,32 +35,38 @@ int16_t SinkNames(CssNobLoad& l, const char** name, const char** refOwner, const
     return 0;
 }
 
+// What a synonym and an alias share: the names (`where` the link or the
+// location) and the identities of the answer.
+template <class Rec>
+int16_t FillRef(CssNobLoad& l, Rec* x, const char** where)
+{
+    s_CSS_SynRec& r = l.Req.Syn;
+    if (int16_t rc = SinkNames(l, &x->pName, &x->pRefOwner, &x->pRefName, where))
+        return rc;
+    x->DBMSIntId = r.DBMSIntId;
+    x->RefIntId = r.RefIntId;
+    x->RefType = r.RefType;
+    return 0;
+}
+
 int16_t FillSyn(CssNobLoad& l, void* out)
 {
     auto* y = static_cast<s_CSSIntSyn*>(out);
-    s_CSS_SynRec& r = l.Req.Syn;
-    if (int16_t rc = SinkNames(l, &y->pName, &y->pRefOwner, &y->pRefName, &y->pLink))
+    if (int16_t rc = FillRef(l, y, &y->pLink))
         return rc;
-    y->DBMSIntId = r.DBMSIntId;
-    y->RefIntId = r.RefIntId;
-    y->RefType = r.RefType;
-    y->Public = r.Public;
+    y->Public = l.Req.Syn.Public;
     if (CSS_DBMSFvec* v = CssAliasVector(l.Dba); v && v->pCssIntSYNProc)
-        v->pCssIntSYNProc(y, &r, 0);
+        v->pCssIntSYNProc(y, &l.Req.Syn, 0);
     return 0;
 }
 
 int16_t FillAls(CssNobLoad& l, void* out)
 {
     auto* a = static_cast<s_CSSIntAls*>(out);
-    s_CSS_SynRec& r = l.Req.Syn;
-    if (int16_t rc = SinkNames(l, &a->pName, &a->pRefOwner, &a->pRefName, &a->pLocation))
+    if (int16_t rc = FillRef(l, a, &a->pLocation))
         return rc;
-    a->DBMSIntId = r.DBMSIntId;
-    a->RefIntId = r.RefIntId;
-    a->RefType = r.RefType;
     if (CSS_DBMSFvec* v = CssAliasVector(l.Dba); v && v->pCssIntALSProc)
-        v->pCssIntALSProc(a, &r, 0);
+        v->pCssIntALSProc(a, &l.Req.Syn, 0);
     return 0;
 }
 

@@ -571,9 +571,7 @@ int16_t CSSCacheAddTbl(s_CSS_IntDBAlias* pDBA, s_CSS_IntCID* pCid, s_CSS_CidRec*
     TableLoad l{pDBA, pCid, pCrec};
     if (int16_t rc = LoadTable(fr, tb, l, pTblName, ppObj))
         return AddFailed(fr, tb, rc, __LINE__);
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kAddSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kAddSite, __LINE__);
 }
 
 // ---- attributes -------------------------------------------------------------------

@@ -37,30 +37,34 @@ int16_t Internalise(CssNobLoad& l, Rec* rec, Member CSS_DBMSFvec::*member)
     return v && v->*member ? (v->*member)(rec, &l.Req.Prc, 0) : 0;
 }
 
+// A procedure or function record from the answer: the name under `label`,
+// the text length and the DB2 UDB drivers' description chain (`from` the
+// answer into `db2`), then the driver's internalise `member`.
+template <class Rec>
+int16_t FillCallable(CssNobLoad& l, void* out, const char* label, void* s_CSS_ProcRec::*from, void* Rec::*db2,
+                     int16_t (*CSS_DBMSFvec::*member)(Rec*, s_CSS_ProcRec*, int16_t))
+{
+    auto* x = static_cast<Rec*>(out);
+    s_CSS_ProcRec& r = l.Req.Prc;
+    if (!CssNobSink(l.Td, r.Name, &x->pName, label))
+        return CSSERR_STRSINKFAIL;
+    x->DBMSIntId = r.DBMSIntId;
+    x->TextLen = r.TextPLen;
+    x->*db2 = r.*from;
+    x->DB2Cnt = r.DB2Cnt;
+    return Internalise(l, x, member);
+}
+
 int16_t FillPrc(CssNobLoad& l, void* out)
 {
-    auto* p = static_cast<s_CSSIntPrc*>(out);
-    s_CSS_ProcRec& r = l.Req.Prc;
-    if (!CssNobSink(l.Td, r.Name, &p->pName, "ProcName"))
-        return CSSERR_STRSINKFAIL;
-    p->DBMSIntId = r.DBMSIntId;
-    p->TextLen = r.TextPLen;
-    p->pDB2Proc = r.pDB2Proc;
-    p->DB2Cnt = r.DB2Cnt;
-    return Internalise(l, p, &CSS_DBMSFvec::pCssIntPRCProc);
+    return FillCallable(l, out, "ProcName", &s_CSS_ProcRec::pDB2Proc, &s_CSSIntPrc::pDB2Proc,
+                        &CSS_DBMSFvec::pCssIntPRCProc);
 }
 
 int16_t FillFun(CssNobLoad& l, void* out)
 {
-    auto* f = static_cast<s_CSSIntFun*>(out);
-    s_CSS_ProcRec& r = l.Req.Prc;
-    if (!CssNobSink(l.Td, r.Name, &f->pName, "FuncName"))
-        return CSSERR_STRSINKFAIL;
-    f->DBMSIntId = r.DBMSIntId;
-    f->TextLen = r.TextPLen;
-    f->pDB2Func = r.pDB2Fun;
-    f->DB2Cnt = r.DB2Cnt;
-    return Internalise(l, f, &CSS_DBMSFvec::pCssIntFUNProc);
+    return FillCallable(l, out, "FuncName", &s_CSS_ProcRec::pDB2Fun, &s_CSSIntFun::pDB2Func,
+                        &CSS_DBMSFvec::pCssIntFUNProc);
 }
 
 int16_t FillPkg(CssNobLoad& l, void* out)
@@ -144,17 +148,7 @@ const KqtSite kTextSite{KQT_COMP_CSS, "csscctri", "CSSAcquireText"};
 // its 7071 ("no triggers") out of the trace.
 int16_t TriFail(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line)
 {
-    fr.Result(rc);
-    ENV_ThrdDesc* td = fr.Td();
-    if (!td)
-        return rc;
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = rc;
-    if (rc != CSSERR_CACHENOTFND || s.Func != kAddTriSite.Func)
-        KqtTrc(&fr.f, s, "EXCP", line, "Error Exit");
-    if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
-        errgfloc()->ErrSysErr(title, td->Edata.Token1);
-    return rc;
+    return CssNobExit(fr, s, rc, title, line, rc == CSSERR_CACHENOTFND && s.Func == kAddTriSite.Func);
 }
 
 void FreeTriChain(s_CSS_IntTri* t)
@@ -276,9 +270,7 @@ int16_t CSSCacheAddTri(s_CSS_IntTbl* pTbl)
             pTbl->TriAvail = CSS_AVAIL_YES;
         }
     }
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kAddTriSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kAddTriSite, __LINE__);
 }
 
 int16_t CSSGetTblTri(s_CSS_IntTbl* pTbl)
@@ -316,9 +308,7 @@ int16_t CSSGetTblTri(s_CSS_IntTbl* pTbl)
         if (rc != 0)
             return TriFail(fr, kGetTriSite, rc, title, __LINE__);
     }
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kGetTriSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kGetTriSite, __LINE__);
 }
 
 int16_t CSSCacheDelTri(s_CSS_IntTbl* pTbl, s_CSS_IntTri* pTri)
@@ -354,9 +344,7 @@ int16_t CSSCacheDelTri(s_CSS_IntTbl* pTbl, s_CSS_IntTri* pTri)
         KqtErrPush(&td->Edata, 1, CSSERR_DBAHEAPFAIL, "TriRec Free");
         return TriFail(fr, kDelTriSite, rc, "Delete Table Trigger Failure", __LINE__);
     }
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kDelTriSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kDelTriSite, __LINE__);
 }
 
 // ---- object texts ---------------------------------------------------------------------------
@@ -381,14 +369,23 @@ void FillRoutine(TextReq& q, const s_CSS_IntCID* cid, const char* name, char sub
     std::snprintf(q.Proc.Name, sizeof q.Proc.Name, "%s", name);
 }
 
-void TraceText(const s_Env_Frame* f, const char* what, const s_CSS_IntDBAlias* dba, const char* owner,
-               const char* name)
+// The level-16 trace of the text about to be read.
+__attribute__((format(printf, 2, 3))) void TraceLine(const s_Env_Frame* f, const char* fmt, ...)
 {
     if (!KqtTrcLevelOn(f, 16))
         return;
     char kind[5];
     KqtLevelKind(16, kind);
-    KqtTrc(f, kTextSite, kind, __LINE__, "%s Text %s.%s.%s", what, dba->pName, owner, name);
+    va_list ap;
+    va_start(ap, fmt);
+    KqtTrcV(f, kTextSite, kind, __LINE__, fmt, ap);
+    va_end(ap);
+}
+
+void TraceText(const s_Env_Frame* f, const char* what, const s_CSS_IntDBAlias* dba, const char* owner,
+               const char* name)
+{
+    TraceLine(f, "%s Text %s.%s.%s", what, dba->pName, owner, name);
 }
 
 // Fills the request of the kind; false for a kind that has no text here.
@@ -409,12 +406,8 @@ bool Prepare(const s_Env_Frame* f, void* obj, int16_t type, TextReq& q)
         q.Trig.pTbl = r->pTbl;
         q.Trig.pTri = r;
         q.Trig.ReqType = 'T';
-        if (KqtTrcLevelOn(f, 16)) {
-            char kind[5];
-            KqtLevelKind(16, kind);
-            KqtTrc(f, kTextSite, kind, __LINE__, "Trigger Text %s.%s.%s->%s.%s Len=%ld", q.Dba->pName,
-                   t->pCID->pCIDName, t->pTblName, r->pOwner, r->pName, static_cast<long>(r->TextLen));
-        }
+        TraceLine(f, "Trigger Text %s.%s.%s->%s.%s Len=%ld", q.Dba->pName, t->pCID->pCIDName, t->pTblName,
+                  r->pOwner, r->pName, static_cast<long>(r->TextLen));
         return true;
     }
     case CSS_OTYPE_FUNCTION: {
@@ -508,9 +501,7 @@ int16_t CSSAcquireText(void* pObj, int16_t OType, char** ppText1, char** ppText2
     }
     TextReq q;
     if (!pObj || !Prepare(&fr.f, pObj, OType, q)) {
-        if (KqtTrcExitOn(&fr.f))
-            KqtTrc(&fr.f, kTextSite, "STDX", __LINE__, "Success");
-        return fr.Result(0);
+        return fr.Success(kTextSite, __LINE__);
     }
     s_RDBConnCB* conn = nullptr;
     int16_t rc = CssCtlgConn(q.Dba, &conn);
@@ -536,7 +527,5 @@ int16_t CSSAcquireText(void* pObj, int16_t OType, char** ppText1, char** ppText2
         return rc;
     }
     Deliver(OType, q, ppText1, ppText2, pLen1, pLen2);
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, kTextSite, "STDX", __LINE__, "Success");
-    return fr.Result(0);
+    return fr.Success(kTextSite, __LINE__);
 }

@@ -47,6 +47,13 @@ struct CssFrame {
         f.FcA_RetData.RetCode = rc;
         return rc;
     }
+    // The success exit: "Success" traced when exit tracing is on, result 0.
+    int16_t Success(const KqtSite& s, int32_t line)
+    {
+        if (KqtTrcExitOn(&f))
+            KqtTrc(&f, s, "STDX", line, "Success");
+        return Result(0);
+    }
 };
 
 // ---- constants ---------------------------------------------------------------
@@ -665,6 +672,8 @@ struct CssOp {
 int16_t CssOpEnter(CssOp* op, const char* module, const char* func);
 // Entry trace ("STDE") when entry tracing is on.
 void CssOpTrcEntry(CssOp* op, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// Level-16 trace (what the operation is about to ask the driver).
+void CssOpTrcDetail(CssOp* op, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // The exits. Each releases the thread's cache locks (unless an outer
 // operation holds them for this one: SrvRequest), records the outcome and
 // returns the code; the failures also release op->hRtn.
@@ -673,10 +682,38 @@ int16_t CssOpReturnError(CssOp* op, int16_t rc, const char* symName, int32_t lin
 int16_t CssOpWarning(CssOp* op, int16_t rc, const char* symName, int32_t line);
 int16_t CssOpUnexpected(CssOp* op, int16_t rc, const char* service, int32_t line);
 int16_t CssOpSuccess(CssOp* op, int32_t line);
+// Success with a result in return memory: `result` to *out, and the return
+// memory (op->hRtn) to the caller's *phRDBMem rather than released.
+template <class T, class R>
+int16_t CssOpHandOver(CssOp* op, T** out, R* result, CSS_PHRTN phRDBMem, int32_t line)
+{
+    *out = result;
+    *phRDBMem = op->hRtn;
+    op->hRtn = 0;
+    return CssOpSuccess(op, line);
+}
 // The exception handler's exit: -1.
 int16_t CssOpException(CssOp* op, int32_t line);
 // Pops the frame; the frame's return code is the operation's result.
 int16_t CssOpLeave(CssOp* op);
+
+// A driver member called inside a consistent read between two commits whose
+// answers do not count; *tag names what failed ("CSSConsistStart" or
+// `memberTag`).
+template <class Call>
+int16_t CssOpConsistentCall(CssOp* op, s_RDBConnCB* conn, const char* memberTag, const char** tag, Call call)
+{
+    *tag = "CSSConsistStart";
+    if (int16_t rc = CSSConsistStart(conn, 2, 1))
+        return rc;
+    RDB_PubFunc* rdb = rdbgfloc();
+    rdb->RDBCommitConn(op->pTd, conn);
+    *tag = memberTag;
+    int16_t rc = call();
+    rdb->RDBCommitConn(op->pTd, conn);
+    CSSConsistEnd(conn);
+    return rc;
+}
 
 // Runs `body(op)` as a catalog operation: entry, the body (which leaves
 // through one of the exits above), the exception handler, the frame's pop.
@@ -722,6 +759,9 @@ int16_t CssOpCheckHandle(CssOp* op, const RDB_TblDef* pdTbl, bool* stale);
 // becoming 7003) and gets the new object and stamp. Non-zero: the
 // operation's exit has run.
 int16_t CssOpHandleObj(CssOp* op, RDB_TblDef* pdTbl, s_CSS_IntObj** ppObj);
+// The DB alias the caller names, from the cache. Non-zero: 7011 with `parm`
+// pushed and the operation's exit (tag "LocateDBAlias") has run.
+int16_t CssOpLocateAlias(CssOp* op, const char* name, const char* parm, s_CSS_IntDBAlias** ppDBA);
 
 // ---- csscdynm: the vector ----------------------------------------------------------
 // Name of the operation bound at byte offset N of CSS_PubFunc ("" if none).

@@ -85,6 +85,10 @@ int16_t CssNobLocate(const CssNobKind& k, const char* pDBAName, const char* pCid
 int16_t CssNobAdd(const CssNobKind& k, s_CSS_IntDBAlias* pDBA, s_CSS_IntCID* pCid, s_CSS_CidRec* pCrec,
                   const char* pName, void** ppRec);
 int16_t CssNobDelete(const CssNobKind& k, s_CSS_IntCID* pCid, void* pRec);
+// The error exit of the named-object functions: the result, ErrCompId and
+// RetCode, the trace unless `quiet`, and ErrSysErr with `title` for a -1
+// no error is active for.
+int16_t CssNobExit(CssFrame& fr, const KqtSite& s, int16_t rc, const char* title, int32_t line, bool quiet);
 // Sinks `text` into *out; false (7058 with `diag`, earlier codes moved) on failure.
 bool CssNobSink(ENV_ThrdDesc* td, const char* text, const char** out, const char* diag);
 // The release's driver vector of an alias's internalise members (null when none).

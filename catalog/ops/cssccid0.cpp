@@ -36,11 +36,7 @@ int16_t ReadList(CssOp* op, s_RDBConnCB* conn, CSS_CLCtlRec* req, const char** t
         KqtErrPush(&op->pTd->Edata, 1, CSSERR_INFO_UNAVAIL, "pCssGetCidList");
         return CSSERR_INFO_UNAVAIL;
     }
-    if (KqtTrcLevelOn(&op->Frame, 16)) {
-        char kind[5];
-        KqtLevelKind(16, kind);
-        KqtTrc(&op->Frame, op->Site, kind, __LINE__, "%s.%s", req->pDBA->pName, req->CidName);
-    }
+    CssOpTrcDetail(op, __LINE__, "%s.%s", req->pDBA->pName, req->CidName);
     *tag = "CSSConsistStart";
     if (int16_t rc = CSSConsistStart(conn, 2, 1))
         return rc;
@@ -70,13 +66,10 @@ int16_t CSSCidList(const char* pDBAlias, const char* pCidName, s_CSS_CidList** p
                                     ppCidList ? "phRDBMem" : "ppCidList");
         *ppCidList = nullptr;
         *phRDBMem = 0;
-        ERR_ExtErr& e = op->pTd->Edata;
         CSS_CLCtlRec req{};
-        int16_t rc = CSSCacheLocDBA(pDBAlias, &req.pDBA);
-        if (rc != 0) {
-            KqtErrPush(&e, 1, CSSERR_INVALID_PARM, "DBalias");
-            return CssOpBubble(op, rc, "LocateDBAlias", __LINE__);
-        }
+        int16_t rc = CssOpLocateAlias(op, pDBAlias, "DBalias", &req.pDBA);
+        if (rc != 0)
+            return rc;
         s_RDBConnCB* conn = nullptr;
         if ((rc = CssCtlgConn(req.pDBA, &conn)) != 0)
             return CssOpBubble(op, rc, "RDBGetCtlgConn", __LINE__);
@@ -115,9 +108,6 @@ int16_t CSSCidList(const char* pDBAlias, const char* pCidName, s_CSS_CidList** p
             std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
             req.pDBA->UserIdFetch = 1;
         }
-        *ppCidList = list;
-        *phRDBMem = op->hRtn;
-        op->hRtn = 0;
-        return CssOpSuccess(op, __LINE__);
+        return CssOpHandOver(op, ppCidList, list, phRDBMem, __LINE__);
     });
 }

@@ -75,6 +75,20 @@ void FillAttr(const s_CSSIntCol& c, int j, uint16_t asked, s_CSSColAttrCol* o)
     }
 }
 
+// The table of a handle with its columns loaded; 0, or the operation's exit
+// (a table whose columns are not found is not found itself: 7003).
+int16_t HandleCols(CssOp* op, RDB_TblDef* pdTbl, s_CSS_IntTbl** t)
+{
+    s_CSS_IntObj* obj = nullptr;
+    if (int16_t rc = CssOpHandleObj(op, pdTbl, &obj))
+        return rc;
+    *t = obj->pTbl;
+    if (int16_t rc = CSSGetTblCols(*t))
+        return CssOpBubble(op, rc == CSSERR_CACHENOTFND ? int16_t{CSSERR_TBL_NOT_FOUND} : rc, "CSSGetTblCols",
+                           __LINE__);
+    return 0;
+}
+
 }  // namespace
 
 int16_t CSSTblCols(RDB_TblDef* pdTbl, RDB_ColList** ppColList, CSS_PHRTN phRDBMem)
@@ -88,13 +102,9 @@ int16_t CSSTblCols(RDB_TblDef* pdTbl, RDB_ColList** ppColList, CSS_PHRTN phRDBMe
         if (pdTbl)
             CssOpTrcEntry(op, __LINE__, "Table=%s.%s.%s", Str(pdTbl->pDBAliasName), Str(pdTbl->pCIDName),
                           Str(pdTbl->pObjName));
-        s_CSS_IntObj* obj = nullptr;
-        if (int16_t rc = CssOpHandleObj(op, pdTbl, &obj))
+        s_CSS_IntTbl* t = nullptr;
+        if (int16_t rc = HandleCols(op, pdTbl, &t))
             return rc;
-        s_CSS_IntTbl* t = obj->pTbl;
-        if (int16_t rc = CSSGetTblCols(t))
-            return CssOpBubble(op, rc == CSSERR_CACHENOTFND ? int16_t{CSSERR_TBL_NOT_FOUND} : rc, "CSSGetTblCols",
-                               __LINE__);
         const s_CSS_IntColArray* a = CssTblCols(t);
         void* blk = nullptr;
         if (int16_t rc = rdbgfloc()->RDBGetRtnCalloc(static_cast<uint32_t>(RdbColListSize(a->NumCols)), &blk, &op->hRtn))
@@ -110,10 +120,7 @@ int16_t CSSTblCols(RDB_TblDef* pdTbl, RDB_ColList** ppColList, CSS_PHRTN phRDBMe
         int32_t rowLen = 0;
         if (int16_t rc = rdbgfloc()->RDBCalcColList(list, &rowLen))
             return CssOpBubble(op, rc, "RDBCalcColList", __LINE__);
-        *ppColList = list;
-        *phRDBMem = op->hRtn;
-        op->hRtn = 0;
-        return CssOpSuccess(op, __LINE__);
+        return CssOpHandOver(op, ppColList, list, phRDBMem, __LINE__);
     });
 }
 
@@ -129,13 +136,9 @@ int16_t CSSColAttr(RDB_TblDef* pdTbl, s_CSSColAttrReq* pParmColAttrReq, s_CSSCol
         if (pdTbl)
             CssOpTrcEntry(op, __LINE__, "Type=%c, Table = %s.%s.%s", pdTbl->Type ? pdTbl->Type : ' ',
                           Str(pdTbl->pDBAliasName), Str(pdTbl->pCIDName), Str(pdTbl->pObjName));
-        s_CSS_IntObj* obj = nullptr;
-        if (int16_t rc = CssOpHandleObj(op, pdTbl, &obj))
+        s_CSS_IntTbl* t = nullptr;
+        if (int16_t rc = HandleCols(op, pdTbl, &t))
             return rc;
-        s_CSS_IntTbl* t = obj->pTbl;
-        if (int16_t rc = CSSGetTblCols(t))
-            return CssOpBubble(op, rc == CSSERR_CACHENOTFND ? int16_t{CSSERR_TBL_NOT_FOUND} : rc, "CSSGetTblCols",
-                               __LINE__);
         const uint16_t asked = CssColReqWord(pParmColAttrReq);
         uint16_t local;
         char type, status;

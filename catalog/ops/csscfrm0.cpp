@@ -64,12 +64,22 @@ void CssOpTrcEntry(CssOp* op, int32_t line, const char* fmt, ...)
 {
     if (!op->pTd || !KqtTrcEntryOn(&op->Frame))
         return;
-    char text[KQT_WORKBUFF_LEN];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    KqtTrcV(&op->Frame, op->Site, "STDE", line, fmt, ap);
     va_end(ap);
-    KqtTrc(&op->Frame, op->Site, "STDE", line, "%s", text);
+}
+
+void CssOpTrcDetail(CssOp* op, int32_t line, const char* fmt, ...)
+{
+    if (!KqtTrcLevelOn(&op->Frame, 16))
+        return;
+    char kind[5];
+    KqtLevelKind(16, kind);
+    va_list ap;
+    va_start(ap, fmt);
+    KqtTrcV(&op->Frame, op->Site, kind, line, fmt, ap);
+    va_end(ap);
 }
 
 int16_t CssOpBubble(CssOp* op, int16_t rc, const char* tag, int32_t line)
@@ -167,6 +177,16 @@ int16_t CssOpCheckHandle(CssOp* op, const RDB_TblDef* pdTbl, bool* stale)
     if (st == CSS_STAMP_INVALID)
         return CssOpReturnError(op, CSSERR_INVALID_HANDLE, "CSSERR_INVALID_HANDLE", __LINE__);
     *stale = st == CSS_STAMP_STALE;
+    return 0;
+}
+
+int16_t CssOpLocateAlias(CssOp* op, const char* name, const char* parm, s_CSS_IntDBAlias** ppDBA)
+{
+    int16_t rc = CSSCacheLocDBA(name, ppDBA);
+    if (rc != 0) {
+        KqtErrPush(&op->pTd->Edata, 1, CSSERR_INVALID_PARM, parm);
+        return CssOpBubble(op, rc, "LocateDBAlias", __LINE__);
+    }
     return 0;
 }
 

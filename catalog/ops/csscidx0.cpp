@@ -52,12 +52,7 @@ int16_t ReadIdxList(CssOp* op, s_RDBConnCB* conn, CSS_ILCtlRec* rec, const char*
         KqtErrPush(&op->pTd->Edata, 1, CSSERR_INFO_UNAVAIL, "pCssGetIdxList");
         return CSSERR_INFO_UNAVAIL;
     }
-    if (KqtTrcLevelOn(&op->Frame, 16)) {
-        char kind[5];
-        KqtLevelKind(16, kind);
-        KqtTrc(&op->Frame, op->Site, kind, __LINE__, "%s ExcTbl=%hd InclType=%hd", rec->pDBA->pName, rec->ExclType,
-               rec->InclType);
-    }
+    CssOpTrcDetail(op, __LINE__, "%s ExcTbl=%hd InclType=%hd", rec->pDBA->pName, rec->ExclType, rec->InclType);
     if (int16_t rc = CSSConsistStart(conn, 2, 1)) {
         *tag = "CSSConsistStart";
         return rc;
@@ -127,10 +122,7 @@ int16_t CSSTblIndexes(RDB_TblDef* pdTbl, int16_t ListTypeFlag, s_CSSIndexList** 
         }
         if ((rc = CSSUnBindChain(0, 0, CSS_UNBIND_ALL)) != 0)
             return CssOpBubble(op, rc, "UnLock CS Cache", __LINE__);
-        *ppIdxList = head;
-        *phRDBMem = op->hRtn;
-        op->hRtn = 0;
-        return CssOpSuccess(op, __LINE__);
+        return CssOpHandOver(op, ppIdxList, head, phRDBMem, __LINE__);
     });
 }
 
@@ -159,10 +151,8 @@ int16_t CSSIdxList(const char* pDBAliasName, int16_t ExcludeTable, int16_t Inclu
         *ppIDXList = nullptr;
         *phRDBMem = 0;
         CSS_ILCtlRec rec{};
-        if (int16_t rc = CSSCacheLocDBA(pDBAliasName, &rec.pDBA)) {
-            KqtErrPush(&op->pTd->Edata, 1, CSSERR_INVALID_PARM, "DBaliasName");
-            return CssOpBubble(op, rc, "LocateDBAlias", __LINE__);
-        }
+        if (int16_t rc = CssOpLocateAlias(op, pDBAliasName, "DBaliasName", &rec.pDBA))
+            return rc;
         if (rec.pDBA->DBMSType == DBMS_ODBC)
             return CssOpReturnError(op, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__, "ODBC DBAlias");
         s_RDBConnCB* conn = nullptr;

@@ -89,11 +89,7 @@ int16_t ReadPKList(CssOp* op, s_RDBConnCB* conn, CSS_PLCtlRec* rec, const char**
         KqtErrPush(&op->pTd->Edata, 1, CSSERR_INFO_UNAVAIL, "pCssGetPKDList");
         return CSSERR_INFO_UNAVAIL;
     }
-    if (KqtTrcLevelOn(&op->Frame, 16)) {
-        char kind[5];
-        KqtLevelKind(16, kind);
-        KqtTrc(&op->Frame, op->Site, kind, __LINE__, "%s.%s.%s", rec->pDBA->pName, rec->CidName, rec->TblName);
-    }
+    CssOpTrcDetail(op, __LINE__, "%s.%s.%s", rec->pDBA->pName, rec->CidName, rec->TblName);
     if (int16_t rc = CSSConsistStart(conn, 2, 1)) {
         *tag = "CSSConsistStart";
         return rc;
@@ -172,10 +168,8 @@ int16_t CSSPKList(const char* pDBAliasName, const char* pCreatorID, const char* 
         *ppPKList = nullptr;
         *phRDBMem = 0;
         CSS_PLCtlRec rec{};
-        if (int16_t rc = CSSCacheLocDBA(pDBAliasName, &rec.pDBA)) {
-            KqtErrPush(&op->pTd->Edata, 1, CSSERR_INVALID_PARM, "DBaliasName");
-            return CssOpBubble(op, rc, "LocateDBAlias", __LINE__);
-        }
+        if (int16_t rc = CssOpLocateAlias(op, pDBAliasName, "DBaliasName", &rec.pDBA))
+            return rc;
         s_RDBConnCB* conn = nullptr;
         if (int16_t rc = CssCtlgConn(rec.pDBA, &conn))
             return CssOpBubble(op, rc, "RDBGetCtlgConn", __LINE__);
@@ -211,9 +205,6 @@ int16_t CSSPKList(const char* pDBAliasName, const char* pCreatorID, const char* 
                     return CssOpBubble(op, rc, "MemHeapAllocEntry", __LINE__);
             }
         }
-        *ppPKList = rec.pPkList;
-        *phRDBMem = op->hRtn;
-        op->hRtn = 0;
-        return CssOpSuccess(op, __LINE__);
+        return CssOpHandOver(op, ppPKList, rec.pPkList, phRDBMem, __LINE__);
     });
 }

@@ -61,11 +61,9 @@ int16_t CSSSeqList(const char* pDBAliasName, const char* pCreatorID, const char*
         *phRDBMem = 0;
         ERR_ExtErr& e = op->pTd->Edata;
         CSS_QLCtlRec req{};
-        int16_t rc = CSSCacheLocDBA(pDBAliasName, &req.pDBA);
-        if (rc != 0) {
-            KqtErrPush(&e, 1, CSSERR_INVALID_PARM, "DBaliasName");
-            return CssOpBubble(op, rc, "LocateDBAlias", __LINE__);
-        }
+        int16_t rc = CssOpLocateAlias(op, pDBAliasName, "DBaliasName", &req.pDBA);
+        if (rc != 0)
+            return rc;
         if (CssGateCheck(CSS_GATE_SEQUENCE, req.pDBA->DBMSType, req.pDBA->DBAliasDBMSDLLVer, &e) != 0)
             return CssOpReturnError(op, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__);
         s_RDBConnCB* conn = nullptr;
@@ -87,24 +85,15 @@ int16_t CSSSeqList(const char* pDBAliasName, const char* pCreatorID, const char*
             KqtErrPush(&e, 1, CSSERR_INFO_UNAVAIL, CssGateText(CSS_GATE_SEQUENCE));
             return CssOpReturnError(op, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__);
         }
-        if (KqtTrcLevelOn(&op->Frame, 16)) {
-            char kind[5];
-            KqtLevelKind(16, kind);
-            KqtTrc(&op->Frame, op->Site, kind, __LINE__, "%s.%s.%s", req.pDBA->pName, req.CidName, req.SeqName);
-        }
-        if ((rc = CSSConsistStart(conn, 2, 1)) != 0)
-            return CssOpBubble(op, rc, "CSSConsistStart", __LINE__);
-        rdbgfloc()->RDBCommitConn(op->pTd, conn);
-        rc = v->pCssGetSeqList(conn, &req);
-        rdbgfloc()->RDBCommitConn(op->pTd, conn);
-        CSSConsistEnd(conn);
-        if (rc == CSSERR_CACHENOTFND)
-            rc = CSSERR_OBJ_NOT_FOUND;
+        CssOpTrcDetail(op, __LINE__, "%s.%s.%s", req.pDBA->pName, req.CidName, req.SeqName);
+        // The driver's "nothing found" is the operation's 7021.
+        const char* tag = nullptr;
+        rc = CssOpConsistentCall(op, conn, "CSSDBMSGetSeqList", &tag, [&] {
+            int16_t r = v->pCssGetSeqList(conn, &req);
+            return r == CSSERR_CACHENOTFND ? int16_t{CSSERR_OBJ_NOT_FOUND} : r;
+        });
         if (rc != 0)
-            return CssOpBubble(op, rc, "CSSDBMSGetSeqList", __LINE__);
-        *ppSeqList = req.pSeqList;
-        *phRDBMem = op->hRtn;
-        op->hRtn = 0;
-        return CssOpSuccess(op, __LINE__);
+            return CssOpBubble(op, rc, tag, __LINE__);
+        return CssOpHandOver(op, ppSeqList, req.pSeqList, phRDBMem, __LINE__);
     });
 }

@@ -126,21 +126,8 @@ int16_t ReadTblList(CssOp* op, s_RDBConnCB* conn, CSS_TLCtlRec* rec, const char*
         KqtErrPush(&op->pTd->Edata, 1, CSSERR_INFO_UNAVAIL, "pCssGetTblList");
         return CSSERR_INFO_UNAVAIL;
     }
-    if (KqtTrcLevelOn(&op->Frame, 16)) {
-        char kind[5];
-        KqtLevelKind(16, kind);
-        KqtTrc(&op->Frame, op->Site, kind, __LINE__, "%s.%s.%s", alias, rec->CidName, rec->TblName);
-    }
-    if (int16_t rc = CSSConsistStart(conn, 2, 1)) {
-        *tag = "CSSConsistStart";
-        return rc;
-    }
-    ENV_ThrdDesc* td = op->pTd;
-    rdbgfloc()->RDBCommitConn(td, conn);
-    int16_t rc = v->pCssGetTblList(conn, rec);
-    rdbgfloc()->RDBCommitConn(td, conn);
-    CSSConsistEnd(conn);
-    return rc;
+    CssOpTrcDetail(op, __LINE__, "%s.%s.%s", alias, rec->CidName, rec->TblName);
+    return CssOpConsistentCall(op, conn, "CSSDBMSGetTblList", tag, [&] { return v->pCssGetTblList(conn, rec); });
 }
 
 }  // namespace
@@ -264,10 +251,7 @@ int16_t CSSTblList(const char* pDBAliasName, const char* pCreatorID, const char*
             rc = CSSERR_TBL_NOT_FOUND;
         if (rc != 0)
             return CssOpBubble(op, rc, tag, __LINE__);
-        *ppTblList = rec.pTblList;
-        *phRDBMem = op->hRtn;
-        op->hRtn = 0;   // the caller's now
-        return CssOpSuccess(op, __LINE__);
+        return CssOpHandOver(op, ppTblList, rec.pTblList, phRDBMem, __LINE__);
     });
 }
 
@@ -311,9 +295,6 @@ int16_t CSSBaseTbls(RDB_TblDef* pdTbl, s_CSS_BaseTbl** ppBaseTbls, CSS_PHRTN phR
             return CssOpBubble(op, rc, "MemHeapAllocEntry", __LINE__);
         auto* out = static_cast<s_CSS_BaseTbl*>(blk);
         FillBaseTbls(t, out);
-        *ppBaseTbls = out;
-        *phRDBMem = op->hRtn;
-        op->hRtn = 0;
-        return CssOpSuccess(op, __LINE__);
+        return CssOpHandOver(op, ppBaseTbls, out, phRDBMem, __LINE__);
     });
 }

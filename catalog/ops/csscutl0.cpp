@@ -22,23 +22,6 @@ int16_t BadParm(CssOp* op, const char* why, int32_t line)
     return CssOpReturnError(op, CSSERR_INVALID_PARM, "CSSERR_INVALID_PARM", line);
 }
 
-// The driver member of a service or signature read, inside a consistent
-// read between two commits; *tag names what failed.
-template <class Call>
-int16_t ConsistentCall(CssOp* op, s_RDBConnCB* conn, const char* memberTag, const char** tag, Call call)
-{
-    *tag = "CSSConsistStart";
-    if (int16_t rc = CSSConsistStart(conn, 2, 1))
-        return rc;
-    RDB_PubFunc* rdb = rdbgfloc();
-    rdb->RDBCommitConn(op->pTd, conn);
-    *tag = memberTag;
-    int16_t rc = call();
-    rdb->RDBCommitConn(op->pTd, conn);
-    CSSConsistEnd(conn);
-    return rc;
-}
-
 }  // namespace
 
 // Runs within the caller's own catalog work: it takes no cache lock and
@@ -70,7 +53,7 @@ int16_t CSSGetDBSignature(s_RDBConnCB* hCtlgConn, char* pSignature)
             return CssOpLeave(o);
         }
         const char* tag = nullptr;
-        int16_t rc = ConsistentCall(o, hCtlgConn, "CSSDBMSGetDBSign", &tag,
+        int16_t rc = CssOpConsistentCall(o, hCtlgConn, "CSSDBMSGetDBSign", &tag,
                                     [&] { return v->pCssGetDbmSign(hCtlgConn, &req); });
         if (rc != 0) {
             KqtBubble(f, s, rc, tag, __LINE__);
@@ -121,17 +104,13 @@ int16_t CSSDBMSService(const char* pDBAliasName, s_Css_Dbms_Block* pSrvBlk)
         if ((rc = CssOpHandleObj(op, vio.pTarTbl, &obj)) != 0)
             return rc;
         req.pSrvTbl = obj->pTbl;
-        if (KqtTrcLevelOn(&op->Frame, 16)) {
-            char kind[5];
-            KqtLevelKind(16, kind);
-            KqtTrc(&op->Frame, op->Site, kind, __LINE__, "IFX Violations Table %s.%s.%s", dba->pName,
-                   obj->pCID->pCIDName, obj->pObjName);
-        }
+        CssOpTrcDetail(op, __LINE__, "IFX Violations Table %s.%s.%s", dba->pName, obj->pCID->pCIDName,
+                       obj->pObjName);
         CSS_DBMSFvec* v = CssConnVec(conn);
         if (!v->pCssExeDbmsSrv)
             return CssOpReturnError(op, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__, "pCssExeDbmsSrv");
         const char* tag = nullptr;
-        rc = ConsistentCall(op, conn, "CSSDBMSExeDbmsSrv", &tag, [&] { return v->pCssExeDbmsSrv(conn, &req); });
+        rc = CssOpConsistentCall(op, conn, "CSSDBMSExeDbmsSrv", &tag, [&] { return v->pCssExeDbmsSrv(conn, &req); });
         if (rc != 0)
             return CssOpBubble(op, rc, tag, __LINE__);
         const s_SrvIfxVio& got = req.SrvReq.SrvIfxVio;

@@ -275,6 +275,26 @@ protected:
         return conn;
     }
     int Calls(int offset) { return ctl->CallCount(static_cast<int>(CssDrvSlot(offset))); }
+    // A table of the alias FAKE from the cache, and its handle.
+    s_CSS_IntTbl* Table(const char* creator, const char* name)
+    {
+        s_CSS_IntObj* obj = nullptr;
+        EXPECT_EQ(CSSLocateTbl("FAKE", nullptr, creator, name, &obj), 0) << creator << "." << name;
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        return obj ? obj->pTbl : nullptr;
+    }
+    RDB_TblDef Handle(const char* creator, const char* name)
+    {
+        RDB_TblDef h{};
+        EXPECT_EQ(CSSGetTblHandle("FAKE", creator, name, &h), 0) << creator << "." << name;
+        return h;
+    }
+    // The answer of a cache call, with the bindings it left released.
+    static int16_t Unbound(int16_t rc)
+    {
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        return rc;
+    }
 
     DSS_PubFunc* dss = nullptr;
     RDB_PubFunc* rdb = nullptr;

@@ -1,19 +1,13 @@
 // `vym catalog tables`, `columns`, `keys`, `indexes` and `rels` end to end:
 // the host program started on a home whose directory holds a DB alias
 // served by the fake driver.
+#include "clirun.h"
 #include "relfix.h"
-
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 
 namespace {
-
-struct CliRun {
-    int Exit = -1;
-    std::string Output;   // standard output and error
-};
 
 class CssCliTest : public CssTest {
 protected:
@@ -24,21 +18,7 @@ protected:
         DSS_DBAliasRec rec = AliasRec("FAKE");
         ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
     }
-    CliRun Run(const std::string& args)
-    {
-        CliRun r;
-        std::string cmd = std::string("'") + VYM_CLI_PATH + "' --home '" + home_ + "' " + args + " 2>&1";
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p)
-            return r;
-        char buf[4096];
-        size_t n = 0;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            r.Output.append(buf, n);
-        int status = pclose(p);
-        r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
-    }
+    CliRun Run(const std::string& args) { return RunVym(home_, args); }
 };
 
 TEST_F(CssCliTest, TablesAsTabSeparatedValues)

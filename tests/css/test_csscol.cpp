@@ -11,25 +11,7 @@ namespace {
 
 class CssColTest : public CssTblTest {
 protected:
-    s_CSS_IntTbl* Table(const char* creator, const char* name)
-    {
-        s_CSS_IntObj* obj = nullptr;
-        EXPECT_EQ(CSSLocateTbl("FAKE", nullptr, creator, name, &obj), 0) << creator << "." << name;
-        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-        return obj ? obj->pTbl : nullptr;
-    }
-    RDB_TblDef Handle(const char* creator, const char* name)
-    {
-        RDB_TblDef h{};
-        EXPECT_EQ(CSSGetTblHandle("FAKE", creator, name, &h), 0) << creator << "." << name;
-        return h;
-    }
-    int16_t GetCols(s_CSS_IntTbl* t)
-    {
-        int16_t rc = CSSGetTblCols(t);
-        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-        return rc;
-    }
+    int16_t GetCols(s_CSS_IntTbl* t) { return Unbound(CSSGetTblCols(t)); }
     std::vector<std::string> ColNames(const RDB_ColList* l)
     {
         std::vector<std::string> out;

@@ -15,31 +15,8 @@ namespace {
 
 class CssKeyTest : public CssTblTest {
 protected:
-    s_CSS_IntTbl* Table(const char* creator, const char* name)
-    {
-        s_CSS_IntObj* obj = nullptr;
-        EXPECT_EQ(CSSLocateTbl("FAKE", nullptr, creator, name, &obj), 0) << creator << "." << name;
-        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-        return obj ? obj->pTbl : nullptr;
-    }
-    RDB_TblDef Handle(const char* creator, const char* name)
-    {
-        RDB_TblDef h{};
-        EXPECT_EQ(CSSGetTblHandle("FAKE", creator, name, &h), 0) << creator << "." << name;
-        return h;
-    }
-    int16_t GetPK(s_CSS_IntTbl* t)
-    {
-        int16_t rc = CSSGetTblPK(t);
-        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-        return rc;
-    }
-    int16_t GetIdx(s_CSS_IntTbl* t)
-    {
-        int16_t rc = CSSGetTblIdx(t);
-        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-        return rc;
-    }
+    int16_t GetPK(s_CSS_IntTbl* t) { return Unbound(CSSGetTblPK(t)); }
+    int16_t GetIdx(s_CSS_IntTbl* t) { return Unbound(CSSGetTblIdx(t)); }
     void PutDirKey(const char* creator, const char* table, std::vector<const char*> cols)
     {
         s_DSS_PKData k{};

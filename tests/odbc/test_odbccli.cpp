@@ -1,9 +1,8 @@
 // test_odbccli - the ODBC catalog driver from the command line: `vym demo`
 // (the sample order-entry database and its catalog) and `vym catalog` on the
 // fixture's ODBC alias, SQLite and PostgreSQL.
+#include "clirun.h"
 #include "odbcfix.h"
-
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <set>
@@ -12,27 +11,6 @@
 #include <vector>
 
 namespace {
-
-struct CliRun {
-    int Exit = -1;
-    std::string Output;   // standard output and error
-};
-
-CliRun RunVym(const std::string& home, const std::string& args)
-{
-    CliRun r;
-    std::string cmd = std::string("'") + VYM_CLI_PATH + "' --home '" + home + "' " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.Output.append(buf, n);
-    int status = pclose(p);
-    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
 
 bool Has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
 

@@ -68,20 +68,15 @@ int16_t CSSODBCV0210CLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst)
 
     int32_t count = 0;
     s_CSS_CidRec** next = &q->pCidRecs;
-    for (;;) {
-        c.Step = CSO_FETCH;
-        SQLRETURN r = SQLFetch(c.Stmt[0]);
-        if (r == SQL_NO_DATA)
-            break;
-        if (!CsoOk(r))
-            return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_FETCH), __LINE__);
+    for (int f; (f = CsoFetch(c, 0)) != 0;) {
+        if (f < 0)
+            return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
         char name[CSO_NAME];
         CsoName(name, owner, ownerLen);
         if (cssgfloc()->pCSSLikeString(name, q->CidName) == 1) {
-            void* mem = nullptr;
-            if (memgfloc()->MemHeapAllocEntry(q->hListHeap, sizeof(s_CSS_CidRec), &mem) != 0 || !mem)
+            auto* e = static_cast<s_CSS_CidRec*>(CsoElement(q->hListHeap, sizeof(s_CSS_CidRec)));
+            if (!e)
                 return CsoNoElement(c, KQT_FAILED, __LINE__, "GetColEle Cid=%s", q->CidName);
-            auto* e = static_cast<s_CSS_CidRec*>(mem);
             std::memcpy(e->CName, name, sizeof name);
             e->pDBA = q->pDBA;
             *next = e;
@@ -94,7 +89,5 @@ int16_t CSSODBCV0210CLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst)
     if (count == 0)
         return CsoNotFound(c, true, __LINE__, "Cid=%s", q->CidName);
     q->NumRecs = count;
-    if (CsoDrop(c, 0))
-        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
-    return CsoSuccess(c, __LINE__);
+    return CsoFinish(c, __LINE__);
 }

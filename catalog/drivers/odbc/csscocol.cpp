@@ -94,8 +94,8 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
     CsoCall c(kModule, "CSSODBCV0210GCol", "BaseCols Failure", hCtlgConn);
     s_CSS_IntTbl* tbl = pBCol->pTbl;
     s_CSS_IntObj* obj = tbl->pObj;
-    const char* alias = obj->pDBAlias && obj->pDBAlias->pName ? obj->pDBAlias->pName : "";
-    const char* cid = obj->pCID && obj->pCID->pCIDName ? obj->pCID->pCIDName : "";
+    const char* alias = CsoAliasOf(obj);
+    const char* cid = CsoCidOf(obj);
     CsoEntry(c, __LINE__, "%s.%s.%s", alias, cid, obj->pObjName);
     if (CsoOpen(c, 0))
         return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
@@ -119,20 +119,14 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 
     int16_t count = 0;
     CSS_ColEle** next = &pBCol->pCols;
-    for (;;) {
-        c.Step = CSO_FETCH;
-        SQLRETURN r = SQLFetch(c.Stmt[0]);
-        if (r == SQL_NO_DATA)
-            break;
-        if (!CsoOk(r))
-            return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_FETCH), __LINE__);
+    for (int f; (f = CsoFetch(c, 0)) != 0;) {
+        if (f < 0)
+            return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
         if (count == INT16_MAX)
             return CsoRefuse(c, CSSERR_CRECOLERR, __LINE__, "Cols>%d Tbl=%s", INT16_MAX, tbl->pTblName);
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntry(pBCol->hColHeap, static_cast<int32_t>(CssColEleBytes(0)), &mem) != 0 ||
-            !mem)
+        auto* e = static_cast<CSS_ColEle*>(CsoElement(pBCol->hColHeap, static_cast<int32_t>(CssColEleBytes(0))));
+        if (!e)
             return CsoNoElement(c, KQT_FAILED, __LINE__, "GetColEle Cid=%s,Tbl=%s", cid, tbl->pTblName);
-        auto* e = static_cast<CSS_ColEle*>(mem);
         CsoFillColumn(e, row, pBCol, static_cast<int16_t>(count + 1));
         *next = e;
         next = &e->pNext;
@@ -142,23 +136,16 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
     if (count == 0)
         return CsoNotFound(c, true, __LINE__, "Cid=%s,Tbl=%s", cid, tbl->pTblName);
     pBCol->NumCols = count;
-    if (CsoDrop(c, 0))
-        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
-    return CsoSuccess(c, __LINE__);
+    return CsoFinish(c, __LINE__);
 }
 
 int16_t CSSODBCV0210ECol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 {
     CsoCall c(kModule, "CSSODBCV0210ECol", "ExtCols Failure", hCtlgConn);
     s_CSS_IntObj* obj = pBCol->pTbl->pObj;
-    CsoEntry(c, __LINE__, "%s.%s.%s", obj->pDBAlias && obj->pDBAlias->pName ? obj->pDBAlias->pName : "",
-             obj->pCID && obj->pCID->pCIDName ? obj->pCID->pCIDName : "", obj->pObjName);
+    CsoEntry(c, __LINE__, "%s.%s.%s", CsoAliasOf(obj), CsoCidOf(obj), obj->pObjName);
     pBCol->NumCols = 0;
-    ENV_ThrdDesc* td = c.Td();
-    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-    KqtSetToken(td->Edata.Token1, "ODBC Driver Extended Cols");
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = CSSERR_INFO_UNAVAIL;
+    CsoSetError(c, CSSERR_INFO_UNAVAIL, "ODBC Driver Extended Cols");
     if (KqtTrcExitOn(&c.Fr.f))
         KqtTrc(&c.Fr.f, c.Site, "STDX", __LINE__, "Success");
     return c.Fr.Result(CSSERR_INFO_UNAVAIL);

@@ -6,27 +6,21 @@
 
 namespace {
 
-template <class F, class G>
-void Put(F& slot, G fn, bool bind)
-{
-    slot = bind ? fn : nullptr;
-}
-
 void Fill(CSS_DBMSFvec* v, bool b)
 {
     v->pDBMSImpColVec = nullptr;   // no column-vector block
-    Put(v->pCssGetTblRec, CSSODBCV0210GTbl, b);
-    Put(v->pCssExpTblRec, CSSODBCV0210ETbl, b);
-    Put(v->pCssGetIdxRec, CSSODBCV0210GIdx, b);
-    Put(v->pCssGetPKDRec, CSSODBCV0210GPKd, b);
-    Put(v->pCssGetRelSet, CSSODBCV0210GRel, b);
-    Put(v->pCssGetConSet, CSSODBCV0210GCon, b);
-    Put(v->pCssGetColRec, CSSODBCV0210GCol, b);
-    Put(v->pCssExpColRec, CSSODBCV0210ECol, b);
-    Put(v->pCssGetTblList, CSSODBCV0210TLst, b);
-    Put(v->pCssGetPKDList, CSSODBCV0210PLst, b);
-    Put(v->pCssGetRelList, CSSODBCV0210RLst, b);
-    Put(v->pCssGetCidList, CSSODBCV0210CLst, b);
+    CsoPut(v->pCssGetTblRec, CSSODBCV0210GTbl, b);
+    CsoPut(v->pCssExpTblRec, CSSODBCV0210ETbl, b);
+    CsoPut(v->pCssGetIdxRec, CSSODBCV0210GIdx, b);
+    CsoPut(v->pCssGetPKDRec, CSSODBCV0210GPKd, b);
+    CsoPut(v->pCssGetRelSet, CSSODBCV0210GRel, b);
+    CsoPut(v->pCssGetConSet, CSSODBCV0210GCon, b);
+    CsoPut(v->pCssGetColRec, CSSODBCV0210GCol, b);
+    CsoPut(v->pCssExpColRec, CSSODBCV0210ECol, b);
+    CsoPut(v->pCssGetTblList, CSSODBCV0210TLst, b);
+    CsoPut(v->pCssGetPKDList, CSSODBCV0210PLst, b);
+    CsoPut(v->pCssGetRelList, CSSODBCV0210RLst, b);
+    CsoPut(v->pCssGetCidList, CSSODBCV0210CLst, b);
     CsoFillNoOps(v, b);
 }
 

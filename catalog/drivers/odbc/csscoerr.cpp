@@ -35,12 +35,10 @@ void CsoEntry(CsoCall& c, int32_t line, const char* fmt, ...)
 {
     if (!KqtTrcEntryOn(&c.Fr.f))
         return;
-    char text[KQT_WORKBUFF_LEN];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    KqtTrcV(&c.Fr.f, c.Site, "STDE", line, fmt, ap);
     va_end(ap);
-    KqtTrc(&c.Fr.f, c.Site, "STDE", line, "%s", text);
 }
 
 int16_t CsoOdbcFail(CsoCall& c, int i, int16_t step)
@@ -92,6 +90,74 @@ bool CsoBind(CsoCall& c, int i, SQLUSMALLINT col, SQLSMALLINT ctype, void* buf, 
     return CsoOk(SQLBindCol(c.Stmt[i], col, ctype, buf, width, ind));
 }
 
+int CsoFetch(CsoCall& c, int i)
+{
+    c.Step = CSO_FETCH;
+    SQLRETURN r = SQLFetch(c.Stmt[i]);
+    if (r == SQL_NO_DATA)
+        return 0;
+    if (!CsoOk(r)) {
+        CsoOdbcFail(c, i, CSO_FETCH);
+        return -1;
+    }
+    return 1;
+}
+
+// The owner argument of a catalog call: null where the data source takes no owners.
+static SQLCHAR* OwnerArg(const CsoCall& c, const char* cid) { return c.OwnerAllowed() ? CsoArg(cid) : nullptr; }
+static SQLSMALLINT OwnerLen(const CsoCall& c, const char* cid) { return c.OwnerAllowed() ? CsoLen(cid) : 0; }
+
+int16_t CsoTables(CsoCall& c, int i, const char* cid, const char* name, const char* types)
+{
+    c.Step = CSO_TABLES;
+    if (!CsoOk(SQLTables(c.Stmt[i], nullptr, 0, OwnerArg(c, cid), OwnerLen(c, cid), CsoArg(name), CsoLen(name),
+                         CsoArg(types), static_cast<SQLSMALLINT>(std::strlen(types)))))
+        return CsoOdbcFail(c, i, CSO_TABLES);
+    return 0;
+}
+
+int16_t CsoStatistics(CsoCall& c, int i, const char* cid, const char* name, SQLUSMALLINT unique)
+{
+    c.Step = CSO_STATISTICS;
+    if (!CsoOk(SQLStatistics(c.Stmt[i], nullptr, 0, OwnerArg(c, cid), OwnerLen(c, cid), CsoArg(name), CsoLen(name),
+                             unique, SQL_QUICK)))
+        return CsoOdbcFail(c, i, CSO_STATISTICS);
+    return 0;
+}
+
+int16_t CsoPrimaryKeys(CsoCall& c, int i, const char* cid, const char* name)
+{
+    c.Step = CSO_PRIMARYKEYS;
+    if (!CsoOk(SQLPrimaryKeys(c.Stmt[i], nullptr, 0, OwnerArg(c, cid), OwnerLen(c, cid), CsoArg(name),
+                              CsoLen(name))))
+        return CsoOdbcFail(c, i, CSO_PRIMARYKEYS);
+    return 0;
+}
+
+int16_t CsoTableRowCount(CsoCall& c, int i, CSS_ODBC_ObjExp& s, int32_t* count)
+{
+    *count = -1;
+    for (;;) {
+        int f = CsoFetch(c, i);
+        if (f < 0)
+            return RDB_DBMS_ERROR;
+        if (f == 0)
+            return 0;
+        if (s.TypeLen != SQL_NULL_DATA && s.Type == SQL_TABLE_STAT) {
+            *count = s.RowCnt;
+            return 0;
+        }
+    }
+}
+
+void* CsoElement(KQT_HHEAP heap, int32_t size)
+{
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntry(heap, size, &mem) != 0)
+        return nullptr;
+    return mem;
+}
+
 // Drops every statement still held, once each, whatever the driver answers.
 static void DropAll(CsoCall& c)
 {
@@ -108,11 +174,21 @@ static void SetCodes(ENV_ThrdDesc* td, int16_t rc)
     td->Edata.RetCode = rc;
 }
 
-int16_t CsoSuccess(CsoCall& c, int32_t line)
+void CsoSetError(CsoCall& c, int16_t code, const char* token)
 {
-    if (KqtTrcExitOn(&c.Fr.f))
-        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "Success");
-    return c.Fr.Result(0);
+    ENV_ThrdDesc* td = c.Td();
+    td->Edata.ExtCode = code;
+    KqtSetToken(td->Edata.Token1, token);
+    SetCodes(td, code);
+}
+
+int16_t CsoSuccess(CsoCall& c, int32_t line) { return c.Fr.Success(c.Site, line); }
+
+int16_t CsoFinish(CsoCall& c, int32_t line)
+{
+    if (CsoDrop(c, 0) || CsoDrop(c, 1))
+        return CsoFailTail(c, RDB_DBMS_ERROR, line);
+    return CsoSuccess(c, line);
 }
 
 int16_t CsoNotFound(CsoCall& c, bool tail, int32_t line, const char* fmt, ...)
@@ -122,9 +198,7 @@ int16_t CsoNotFound(CsoCall& c, bool tail, int32_t line, const char* fmt, ...)
     va_start(ap, fmt);
     std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
     va_end(ap);
-    td->Edata.ExtCode = CSSERR_CACHENOTFND;
-    KqtSetToken(td->Edata.Token1, td->WorkBuff);
-    SetCodes(td, CSSERR_CACHENOTFND);
+    CsoSetError(c, CSSERR_CACHENOTFND, td->WorkBuff);
     if (tail)
         return CsoFailTail(c, CSSERR_CACHENOTFND, line);
     DropAll(c);
@@ -133,10 +207,7 @@ int16_t CsoNotFound(CsoCall& c, bool tail, int32_t line, const char* fmt, ...)
 
 int16_t CsoUnsupported(CsoCall& c, const char* text)
 {
-    ENV_ThrdDesc* td = c.Td();
-    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-    KqtSetToken(td->Edata.Token1, text);
-    SetCodes(td, CSSERR_INFO_UNAVAIL);
+    CsoSetError(c, CSSERR_INFO_UNAVAIL, text);
     DropAll(c);
     return c.Fr.Result(CSSERR_INFO_UNAVAIL);
 }
@@ -301,63 +372,56 @@ CSO_NAME_OF(IntNOD) CSO_NAME_OF(DdlNOD) CSO_NAME_OF(IntSTG) CSO_NAME_OF(DdlSTG) 
 CSO_NAME_OF(DdlROL) CSO_NAME_OF(IntBUF) CSO_NAME_OF(DdlBUF) CSO_NAME_OF(IntUDT) CSO_NAME_OF(DdlUDT)
 #undef CSO_NAME_OF
 
-// Writes the member or null into the vector slot.
-template <class F, class G>
-void Put(F& slot, G fn, bool bind)
-{
-    slot = bind ? fn : nullptr;
-}
-
 }  // namespace
 
 void CsoFillNoOps(CSS_DBMSFvec* v, bool b)
 {
     // internalise members
-    Put(v->pCssIntTBLProc, &NoOp<kTbl, kIntTBL>::Fn<s_CSS_IntTbl, CSS_TblRec>, b);
-    Put(v->pCssIntCOLProc, &NoOp<kCol, kIntCOL>::FnCol<s_CSS_IntTbl, CSS_ColRec>, b);
-    Put(v->pCssIntIDXProc, &NoOp<kIdx, kIntIDX>::Fn<s_CSSIntIdx, CSS_IdxDDL>, b);
-    Put(v->pCssIntPKDProc, &NoOp<kPkd, kIntPKD>::Fn<s_CSSIntPK, void>, b);
-    Put(v->pCssIntCHKProc, &NoOp<kErr, kIntCHK>::Fn<s_CSSInt_Chk, CSS_CheckSet>, b);
-    Put(v->pCssIntTRIProc, &NoOp<kErr, kIntTRI>::Fn<s_CSS_IntTri, s_CSS_TrigSet>, b);
-    Put(v->pCssIntRELProc, &NoOp<kRel, kIntREL>::Fn<s_CSS_Rel_Link, CSS_Cid_RelEnt>, b);
-    Put(v->pCssIntSEQProc, &NoOp<kErr, kIntSEQ>::Fn<s_CSSIntSeq, CSS_SeqRec>, b);
-    Put(v->pCssIntPRCProc, &NoOp<kErr, kIntPRC>::Fn<s_CSSIntPrc, s_CSS_ProcRec>, b);
-    Put(v->pCssIntFUNProc, &NoOp<kErr, kIntFUN>::Fn<s_CSSIntFun, s_CSS_ProcRec>, b);
-    Put(v->pCssIntPKGProc, &NoOp<kErr, kIntPKG>::Fn<s_CSSIntPkg, s_CSS_ProcRec>, b);
-    Put(v->pCssIntALSProc, &NoOp<kErr, kIntALS>::Fn<s_CSSIntAls, s_CSS_SynRec>, b);
-    Put(v->pCssIntSYNProc, &NoOp<kErr, kIntSYN>::Fn<s_CSSIntSyn, s_CSS_SynRec>, b);
-    Put(v->pCssIntUDTProc, &NoOp<kErr, kIntUDT>::Fn<s_CSSIntUdt, CSS_UdtRec>, b);
-    Put(v->pCssIntRULProc, &NoOp<kErr, kIntRUL>::Fn<s_CSSIntRul, s_CSS_RuleRec>, b);
-    Put(v->pCssIntDFTProc, &NoOp<kErr, kIntDFT>::Fn<s_CSSIntDft, s_CSS_DfltRec>, b);
-    Put(v->pCssIntTSPProc, &NoOp<kErr, kIntTSP>::Fn<void, CSS_TspRec>, b);
-    Put(v->pCssIntCLSProc, &NoOp<kErr, kIntCLS>::Fn<void, void>, b);
-    Put(v->pCssIntBUFProc, &NoOp<kErr, kIntBUF>::Fn<void, void>, b);
-    Put(v->pCssIntSTGProc, &NoOp<kErr, kIntSTG>::Fn<void, void>, b);
-    Put(v->pCssIntNODProc, &NoOp<kErr, kIntNOD>::Fn<void, void>, b);
-    Put(v->pCssIntROLProc, &NoOp<kErr, kIntROL>::Fn<void, void>, b);
+    CsoPut(v->pCssIntTBLProc, &NoOp<kTbl, kIntTBL>::Fn<s_CSS_IntTbl, CSS_TblRec>, b);
+    CsoPut(v->pCssIntCOLProc, &NoOp<kCol, kIntCOL>::FnCol<s_CSS_IntTbl, CSS_ColRec>, b);
+    CsoPut(v->pCssIntIDXProc, &NoOp<kIdx, kIntIDX>::Fn<s_CSSIntIdx, CSS_IdxDDL>, b);
+    CsoPut(v->pCssIntPKDProc, &NoOp<kPkd, kIntPKD>::Fn<s_CSSIntPK, void>, b);
+    CsoPut(v->pCssIntCHKProc, &NoOp<kErr, kIntCHK>::Fn<s_CSSInt_Chk, CSS_CheckSet>, b);
+    CsoPut(v->pCssIntTRIProc, &NoOp<kErr, kIntTRI>::Fn<s_CSS_IntTri, s_CSS_TrigSet>, b);
+    CsoPut(v->pCssIntRELProc, &NoOp<kRel, kIntREL>::Fn<s_CSS_Rel_Link, CSS_Cid_RelEnt>, b);
+    CsoPut(v->pCssIntSEQProc, &NoOp<kErr, kIntSEQ>::Fn<s_CSSIntSeq, CSS_SeqRec>, b);
+    CsoPut(v->pCssIntPRCProc, &NoOp<kErr, kIntPRC>::Fn<s_CSSIntPrc, s_CSS_ProcRec>, b);
+    CsoPut(v->pCssIntFUNProc, &NoOp<kErr, kIntFUN>::Fn<s_CSSIntFun, s_CSS_ProcRec>, b);
+    CsoPut(v->pCssIntPKGProc, &NoOp<kErr, kIntPKG>::Fn<s_CSSIntPkg, s_CSS_ProcRec>, b);
+    CsoPut(v->pCssIntALSProc, &NoOp<kErr, kIntALS>::Fn<s_CSSIntAls, s_CSS_SynRec>, b);
+    CsoPut(v->pCssIntSYNProc, &NoOp<kErr, kIntSYN>::Fn<s_CSSIntSyn, s_CSS_SynRec>, b);
+    CsoPut(v->pCssIntUDTProc, &NoOp<kErr, kIntUDT>::Fn<s_CSSIntUdt, CSS_UdtRec>, b);
+    CsoPut(v->pCssIntRULProc, &NoOp<kErr, kIntRUL>::Fn<s_CSSIntRul, s_CSS_RuleRec>, b);
+    CsoPut(v->pCssIntDFTProc, &NoOp<kErr, kIntDFT>::Fn<s_CSSIntDft, s_CSS_DfltRec>, b);
+    CsoPut(v->pCssIntTSPProc, &NoOp<kErr, kIntTSP>::Fn<void, CSS_TspRec>, b);
+    CsoPut(v->pCssIntCLSProc, &NoOp<kErr, kIntCLS>::Fn<void, void>, b);
+    CsoPut(v->pCssIntBUFProc, &NoOp<kErr, kIntBUF>::Fn<void, void>, b);
+    CsoPut(v->pCssIntSTGProc, &NoOp<kErr, kIntSTG>::Fn<void, void>, b);
+    CsoPut(v->pCssIntNODProc, &NoOp<kErr, kIntNOD>::Fn<void, void>, b);
+    CsoPut(v->pCssIntROLProc, &NoOp<kErr, kIntROL>::Fn<void, void>, b);
     // data definition members
-    Put(v->pCssDdlTBLProc, &NoOp<kTbl, kDdlTBL>::Fn<s_CSS_IntTbl, s_CSSDDL_Table>, b);
-    Put(v->pCssDdlCOLProc, &NoOp<kCol, kDdlCOL>::FnCol<s_CSS_IntTbl, s_CSSDDL_Column>, b);
-    Put(v->pCssDdlIDXProc, &NoOp<kIdx, kDdlIDX>::Fn<s_CSSIntIdx, s_CSSDDL_Index>, b);
-    Put(v->pCssDdlUNQProc, &NoOp<kIdx, kDdlUNQ>::Fn<s_CSSIntIdx, s_CSSDDL_UnqKey>, b);
-    Put(v->pCssDdlPKDProc, &NoOp<kPkd, kDdlPKD>::Fn<s_CSSIntPK, s_CSSDDL_PriKey>, b);
-    Put(v->pCssDdlCHKProc, &NoOp<kErr, kDdlCHK>::Fn<s_CSSInt_Chk, s_CSSDDL_Check>, b);
-    Put(v->pCssDdlTRIProc, &NoOp<kErr, kDdlTRI>::Fn<s_CSS_IntTri, s_CSSDDL_Trigger>, b);
-    Put(v->pCssDdlRELProc, &NoOp<kRel, kDdlREL>::Fn<s_CSS_Rel_Link, s_CSSDDL_RelKey>, b);
-    Put(v->pCssDdlSEQProc, &NoOp<kErr, kDdlSEQ>::Fn<s_CSSIntSeq, s_CSSDDL_Sequence>, b);
-    Put(v->pCssDdlPRCProc, &NoOp<kErr, kDdlPRC>::Fn<s_CSSIntPrc, s_CSSDDL_Procedure>, b);
-    Put(v->pCssDdlFUNProc, &NoOp<kErr, kDdlFUN>::Fn<s_CSSIntFun, s_CSSDDL_Function>, b);
-    Put(v->pCssDdlPKGProc, &NoOp<kErr, kDdlPKG>::Fn<s_CSSIntPkg, s_CSSDDL_Package>, b);
-    Put(v->pCssDdlALSProc, &NoOp<kErr, kDdlALS>::Fn<s_CSSIntAls, s_CSSDDL_Alias>, b);
-    Put(v->pCssDdlSYNProc, &NoOp<kErr, kDdlSYN>::Fn<s_CSSIntSyn, s_CSSDDL_Synonym>, b);
-    Put(v->pCssDdlUDTProc, &NoOp<kErr, kDdlUDT>::Fn<s_CSSIntUdt, s_CSSDDL_Datatype>, b);
-    Put(v->pCssDdlRULProc, &NoOp<kErr, kDdlRUL>::Fn<s_CSSIntRul, s_CSSDDL_Rule>, b);
-    Put(v->pCssDdlDFTProc, &NoOp<kErr, kDdlDFT>::Fn<s_CSSIntDft, s_CSSDDL_Default>, b);
+    CsoPut(v->pCssDdlTBLProc, &NoOp<kTbl, kDdlTBL>::Fn<s_CSS_IntTbl, s_CSSDDL_Table>, b);
+    CsoPut(v->pCssDdlCOLProc, &NoOp<kCol, kDdlCOL>::FnCol<s_CSS_IntTbl, s_CSSDDL_Column>, b);
+    CsoPut(v->pCssDdlIDXProc, &NoOp<kIdx, kDdlIDX>::Fn<s_CSSIntIdx, s_CSSDDL_Index>, b);
+    CsoPut(v->pCssDdlUNQProc, &NoOp<kIdx, kDdlUNQ>::Fn<s_CSSIntIdx, s_CSSDDL_UnqKey>, b);
+    CsoPut(v->pCssDdlPKDProc, &NoOp<kPkd, kDdlPKD>::Fn<s_CSSIntPK, s_CSSDDL_PriKey>, b);
+    CsoPut(v->pCssDdlCHKProc, &NoOp<kErr, kDdlCHK>::Fn<s_CSSInt_Chk, s_CSSDDL_Check>, b);
+    CsoPut(v->pCssDdlTRIProc, &NoOp<kErr, kDdlTRI>::Fn<s_CSS_IntTri, s_CSSDDL_Trigger>, b);
+    CsoPut(v->pCssDdlRELProc, &NoOp<kRel, kDdlREL>::Fn<s_CSS_Rel_Link, s_CSSDDL_RelKey>, b);
+    CsoPut(v->pCssDdlSEQProc, &NoOp<kErr, kDdlSEQ>::Fn<s_CSSIntSeq, s_CSSDDL_Sequence>, b);
+    CsoPut(v->pCssDdlPRCProc, &NoOp<kErr, kDdlPRC>::Fn<s_CSSIntPrc, s_CSSDDL_Procedure>, b);
+    CsoPut(v->pCssDdlFUNProc, &NoOp<kErr, kDdlFUN>::Fn<s_CSSIntFun, s_CSSDDL_Function>, b);
+    CsoPut(v->pCssDdlPKGProc, &NoOp<kErr, kDdlPKG>::Fn<s_CSSIntPkg, s_CSSDDL_Package>, b);
+    CsoPut(v->pCssDdlALSProc, &NoOp<kErr, kDdlALS>::Fn<s_CSSIntAls, s_CSSDDL_Alias>, b);
+    CsoPut(v->pCssDdlSYNProc, &NoOp<kErr, kDdlSYN>::Fn<s_CSSIntSyn, s_CSSDDL_Synonym>, b);
+    CsoPut(v->pCssDdlUDTProc, &NoOp<kErr, kDdlUDT>::Fn<s_CSSIntUdt, s_CSSDDL_Datatype>, b);
+    CsoPut(v->pCssDdlRULProc, &NoOp<kErr, kDdlRUL>::Fn<s_CSSIntRul, s_CSSDDL_Rule>, b);
+    CsoPut(v->pCssDdlDFTProc, &NoOp<kErr, kDdlDFT>::Fn<s_CSSIntDft, s_CSSDDL_Default>, b);
     // The table space member writes no entry trace.
-    Put(v->pCssDdlTSPProc, &NoOp<kErr, kDdlTSP, false>::Fn<void, void>, b);
-    Put(v->pCssDdlCLSProc, &NoOp<kErr, kDdlCLS>::Fn<void, void>, b);
-    Put(v->pCssDdlBUFProc, &NoOp<kErr, kDdlBUF>::Fn<void, void>, b);
-    Put(v->pCssDdlSTGProc, &NoOp<kErr, kDdlSTG>::Fn<void, void>, b);
-    Put(v->pCssDdlNODProc, &NoOp<kErr, kDdlNOD>::Fn<void, void>, b);
-    Put(v->pCssDdlROLProc, &NoOp<kErr, kDdlROL>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlTSPProc, &NoOp<kErr, kDdlTSP, false>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlCLSProc, &NoOp<kErr, kDdlCLS>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlBUFProc, &NoOp<kErr, kDdlBUF>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlSTGProc, &NoOp<kErr, kDdlSTG>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlNODProc, &NoOp<kErr, kDdlNOD>::Fn<void, void>, b);
+    CsoPut(v->pCssDdlROLProc, &NoOp<kErr, kDdlROL>::Fn<void, void>, b);
 }

@@ -20,20 +20,14 @@ int16_t CSSODBCV0210GIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* pBIdx)
 {
     CsoCall c("csscoidx", "CSSODBCV0210GIdx", "Index Failure", hCtlgConn);
     s_CSS_IntObj* obj = pBIdx->pTbl->pObj;
-    const char* alias = obj->pDBAlias && obj->pDBAlias->pName ? obj->pDBAlias->pName : "";
-    const char* cid = obj->pCID && obj->pCID->pCIDName ? obj->pCID->pCIDName : "";
+    const char* alias = CsoAliasOf(obj);
+    const char* cid = CsoCidOf(obj);
     CsoEntry(c, __LINE__, "%s.%s.%s", alias, cid, obj->pObjName);
     if (!c.Cb->GetStatsAvail)
         return CsoUnsupported(c, "ODBC Driver SQLStatistics");
-    if (CsoOpen(c, 0))
-        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
-
     CSS_ODBC_ObjExp row{};
-    bool owner = c.OwnerAllowed();
-    c.Step = CSO_STATISTICS;
-    if (!CsoOk(SQLStatistics(c.Stmt[0], nullptr, 0, owner ? CsoArg(cid) : nullptr, owner ? CsoLen(cid) : 0,
-                             CsoArg(obj->pObjName), CsoLen(obj->pObjName), SQL_INDEX_ALL, SQL_QUICK)))
-        return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_STATISTICS), __LINE__);
+    if (CsoOpen(c, 0) || CsoStatistics(c, 0, cid, obj->pObjName, SQL_INDEX_ALL))
+        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
     if (!CsoBindObjExp(c, 0, row))
         return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_BINDCOL), __LINE__);
 
@@ -41,13 +35,9 @@ int16_t CSSODBCV0210GIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* pBIdx)
     CSS_IdxSet* set = nullptr;
     CSS_IdxSet** next = &pBIdx->pIdx;
     int16_t keys = 0;
-    for (;;) {
-        c.Step = CSO_FETCH;
-        SQLRETURN r = SQLFetch(c.Stmt[0]);
-        if (r == SQL_NO_DATA)
-            break;
-        if (!CsoOk(r))
-            return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_FETCH), __LINE__);
+    for (int f; (f = CsoFetch(c, 0)) != 0;) {
+        if (f < 0)
+            return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
         if (row.TypeLen != SQL_NULL_DATA && row.Type == SQL_TABLE_STAT) {
             row = CSS_ODBC_ObjExp{};
             continue;
@@ -82,7 +72,5 @@ int16_t CSSODBCV0210GIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* pBIdx)
     if (pBIdx->NumIdx == 0)
         return CsoNotFound(c, true, __LINE__, "DBAlias=%s Cid=%s,Tbl=%s", alias, cid, obj->pObjName);
     CloseSet(set, keys, &next);
-    if (CsoDrop(c, 0))
-        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
-    return CsoSuccess(c, __LINE__);
+    return CsoFinish(c, __LINE__);
 }

@@ -6,11 +6,7 @@ namespace {
 
 int16_t NotServed(CsoCall& c, const char* text)
 {
-    ENV_ThrdDesc* td = c.Td();
-    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-    KqtSetToken(td->Edata.Token1, text);
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = CSSERR_INFO_UNAVAIL;
+    CsoSetError(c, CSSERR_INFO_UNAVAIL, text);
     return c.Fr.Result(CSSERR_INFO_UNAVAIL);
 }
 

@@ -57,24 +57,18 @@ int16_t CSSODBCV0210GTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
     CSSODBCV0210SrchPat(hCtlgConn, cid, escCid, o->OName, escName);
 
     CSS_ODBC_ObjRec row{};
-    bool owner = c.OwnerAllowed();
-    c.Step = CSO_TABLES;
-    if (!CsoOk(SQLTables(c.Stmt[0], nullptr, 0, owner ? CsoArg(escCid) : nullptr, owner ? CsoLen(escCid) : 0,
-                         CsoArg(escName), CsoLen(escName), CsoArg(QryType), sizeof QryType - 1)))
-        return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_TABLES), __LINE__);
+    if (CsoTables(c, 0, escCid, escName, QryType))
+        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
     if (!CsoBindObjRec(c, 0, row))
         return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_BINDCOL), __LINE__);
-    c.Step = CSO_FETCH;
-    SQLRETURN r = SQLFetch(c.Stmt[0]);
-    if (r == SQL_NO_DATA)
+    int f = CsoFetch(c, 0);
+    if (f == 0)
         return CsoNotFound(c, false, __LINE__, "Cid=%s,Tbl=%s", cid, o->OName);
-    if (!CsoOk(r))
-        return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_FETCH), __LINE__);
-    if (CsoDrop(c, 0))
+    if (f < 0 || CsoDrop(c, 0))
         return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
 
     // The names come from the request, not from the row.
-    if (owner)
+    if (c.OwnerAllowed())
         std::snprintf(pBTbl->CName, sizeof pBTbl->CName, "%s", cid);
     std::snprintf(pBTbl->TName, sizeof pBTbl->TName, "%s", o->OName);
     CsoSetTableKind(pBTbl, row, c.Attr());
@@ -86,39 +80,22 @@ int16_t CSSODBCV0210ETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
     CsoCall c(kModule, "CSSODBCV0210ETbl", "ExtTable Failure", hCtlgConn);
     c.TailTrace = false;
     s_CSS_IntObj* obj = pBTbl->pObj;
-    const char* alias = obj->pDBAlias && obj->pDBAlias->pName ? obj->pDBAlias->pName : "";
-    const char* cid = obj->pCID && obj->pCID->pCIDName ? obj->pCID->pCIDName : "";
-    CsoEntry(c, __LINE__, "%s.%s.%s", alias, cid, obj->pObjName);
+    const char* cid = CsoCidOf(obj);
+    CsoEntry(c, __LINE__, "%s.%s.%s", CsoAliasOf(obj), cid, obj->pObjName);
     if (!c.Cb->GetStatsAvail)
         return CsoUnsupported(c, "ODBC Driver SQLStatistics");
     if (obj->Type == 'V' || pBTbl->UpdRqBlk.GetViewStatus)
         return CsoUnsupported(c, "ODBC Driver View Text");
-    if (CsoOpen(c, 0))
-        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
 
     CSS_ODBC_ObjExp row{};
-    bool owner = c.OwnerAllowed();
-    c.Step = CSO_STATISTICS;
     // SQLStatistics takes no search patterns: the names go as they are.
-    if (!CsoOk(SQLStatistics(c.Stmt[0], nullptr, 0, owner ? CsoArg(cid) : nullptr, owner ? CsoLen(cid) : 0,
-                             CsoArg(obj->pObjName), CsoLen(obj->pObjName), SQL_INDEX_UNIQUE, SQL_QUICK)))
-        return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_STATISTICS), __LINE__);
+    if (CsoOpen(c, 0) || CsoStatistics(c, 0, cid, obj->pObjName, SQL_INDEX_UNIQUE))
+        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
     if (!CsoBindObjExp(c, 0, row))
         return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_BINDCOL), __LINE__);
-    // The table statistics row (TYPE 0) carries the row count; without one it is -1.
     int32_t count = -1;
-    for (;;) {
-        c.Step = CSO_FETCH;
-        SQLRETURN r = SQLFetch(c.Stmt[0]);
-        if (r == SQL_NO_DATA)
-            break;
-        if (!CsoOk(r))
-            return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_FETCH), __LINE__);
-        if (row.TypeLen != SQL_NULL_DATA && row.Type == SQL_TABLE_STAT) {
-            count = row.RowCnt;
-            break;
-        }
-    }
+    if (CsoTableRowCount(c, 0, row, &count))
+        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
     pBTbl->RowCount = count;
     pBTbl->RowCountAvail = CSS_AVAIL_YES;
     SQLFreeStmt(c.Stmt[0], SQL_DROP);
@@ -150,26 +127,9 @@ namespace {
 int16_t ListRowCount(CsoCall& c, const CSS_ODBC_ObjRec& t, CSS_ODBC_ObjExp& s, int32_t* count)
 {
     s = CSS_ODBC_ObjExp{};
-    bool owner = c.OwnerAllowed();
-    c.Step = CSO_STATISTICS;
-    SQLSMALLINT cidLen = t.CidLen > 0 ? static_cast<SQLSMALLINT>(strnlen(t.Cid, CSO_NAME - 1)) : 0;
-    SQLSMALLINT nameLen = t.NameLen > 0 ? static_cast<SQLSMALLINT>(strnlen(t.Name, CSO_NAME - 1)) : 0;
-    if (!CsoOk(SQLStatistics(c.Stmt[1], nullptr, 0, owner ? CsoArg(t.Cid) : nullptr, owner ? cidLen : 0,
-                             CsoArg(t.Name), nameLen, SQL_INDEX_UNIQUE, SQL_QUICK)))
-        return CsoOdbcFail(c, 1, CSO_STATISTICS);
     *count = -1;
-    for (;;) {
-        c.Step = CSO_FETCH;
-        SQLRETURN r = SQLFetch(c.Stmt[1]);
-        if (r == SQL_NO_DATA)
-            break;
-        if (!CsoOk(r))
-            return CsoOdbcFail(c, 1, CSO_FETCH);
-        if (s.TypeLen != SQL_NULL_DATA && s.Type == SQL_TABLE_STAT) {
-            *count = s.RowCnt;
-            break;
-        }
-    }
+    if (CsoStatistics(c, 1, t.Cid, t.Name, SQL_INDEX_UNIQUE) || CsoTableRowCount(c, 1, s, count))
+        return RDB_DBMS_ERROR;
     return CsoClose(c, 1);
 }
 
@@ -188,18 +148,11 @@ int16_t CSSODBCV0210TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst)
         types = QryTyp1;
     if (!c.Cb->GetStatsAvail)
         return CsoUnsupported(c, "ODBC Driver SQLStatistics");
-    if (CsoOpen(c, 0) || CsoOpen(c, 1))
-        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
-
     CSS_ODBC_ObjRec row{};
     CSS_ODBC_ObjExp stats{};
-    bool owner = c.OwnerAllowed();
-    c.Step = CSO_TABLES;
     // The request's patterns go unescaped: '%' and '_' act as wildcards.
-    if (!CsoOk(SQLTables(c.Stmt[0], nullptr, 0, owner ? CsoArg(q->CidName) : nullptr,
-                         owner ? CsoLen(q->CidName) : 0, CsoArg(q->TblName), CsoLen(q->TblName), CsoArg(types),
-                         static_cast<SQLSMALLINT>(std::strlen(types)))))
-        return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_TABLES), __LINE__);
+    if (CsoOpen(c, 0) || CsoOpen(c, 1) || CsoTables(c, 0, q->CidName, q->TblName, types))
+        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
     if (!CsoBindObjRec(c, 0, row))
         return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_BINDCOL), __LINE__);
     if (!CsoBindObjExp(c, 1, stats))
@@ -207,21 +160,16 @@ int16_t CSSODBCV0210TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst)
 
     int32_t count = 0;
     s_CSSTblList** next = &q->pTblList;
-    for (;;) {
-        c.Step = CSO_FETCH;
-        SQLRETURN r = SQLFetch(c.Stmt[0]);
-        if (r == SQL_NO_DATA)
-            break;
-        if (!CsoOk(r))
-            return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_FETCH), __LINE__);
+    for (int f; (f = CsoFetch(c, 0)) != 0;) {
+        if (f < 0)
+            return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
         int32_t rows = 0;
         if (q->SetRowCnt && ListRowCount(c, row, stats, &rows))
             return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntry(q->hListHeap, sizeof(s_CSSTblList), &mem) != 0 || !mem)
+        auto* e = static_cast<s_CSSTblList*>(CsoElement(q->hListHeap, sizeof(s_CSSTblList)));
+        if (!e)
             return CsoNoElement(c, KQT_FAILED, __LINE__, "GetColEle Cid=%s,Tbl=%s", q->CidName, q->TblName);
-        auto* e = static_cast<s_CSSTblList*>(mem);
-        if (owner)
+        if (c.OwnerAllowed())
             CsoName(e->TblCreator, row.Cid, row.CidLen);
         CsoName(e->TblName, row.Name, row.NameLen);
         e->TblType = std::strcmp(row.Type, "VIEW") == 0 ? 'V' : 'T';
@@ -235,7 +183,5 @@ int16_t CSSODBCV0210TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst)
     if (count == 0)
         return CsoNotFound(c, true, __LINE__, "Cid=%s,Tbl=%s", q->CidName, q->TblName);
     q->NumRecs = count;
-    if (CsoDrop(c, 0) || CsoDrop(c, 1))
-        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
-    return CsoSuccess(c, __LINE__);
+    return CsoFinish(c, __LINE__);
 }

@@ -138,9 +138,30 @@ int16_t CsoDrop(CsoCall& c, int i);
 int16_t CsoClose(CsoCall& c, int i);
 // Binds one column of statement i (step 3); false when the driver refuses.
 bool CsoBind(CsoCall& c, int i, SQLUSMALLINT col, SQLSMALLINT ctype, void* buf, SQLLEN width, SQLLEN* ind);
+// Fetches the next row of statement i (step 4): 1 a row, 0 no more rows,
+// -1 the driver failed (its diagnostics collected: the member answers 7500).
+int CsoFetch(CsoCall& c, int i);
+
+// The catalog calls on statement i. The owner goes only where the data source
+// takes owners; the catalog is always null. 0, or 7500 when the driver refuses.
+int16_t CsoTables(CsoCall& c, int i, const char* cid, const char* name, const char* types);
+int16_t CsoStatistics(CsoCall& c, int i, const char* cid, const char* name, SQLUSMALLINT unique);
+int16_t CsoPrimaryKeys(CsoCall& c, int i, const char* cid, const char* name);
+// Fetches the SQLStatistics rows of statement i, bound to `s`, up to the table
+// statistics row (TYPE 0): its CARDINALITY, or -1 when there is none. 0 or 7500.
+int16_t CsoTableRowCount(CsoCall& c, int i, CSS_ODBC_ObjExp& s, int32_t* count);
+// A list or column element of `size` bytes from the request's heap; null when
+// the heap refuses.
+void* CsoElement(KQT_HHEAP heap, int32_t size);
 
 // Exits. Each returns the member's result through the frame.
 int16_t CsoSuccess(CsoCall& c, int32_t line);
+// Drops the statements still held and answers success, or the failure tail
+// when the driver refuses a drop.
+int16_t CsoFinish(CsoCall& c, int32_t line);
+// The thread's error area: `code` as the extended and the return code, with
+// `token` in Token1.
+void CsoSetError(CsoCall& c, int16_t code, const char* token);
 // Not found (7071): the text formatted into WorkBuff and Token1; statements
 // dropped. `tail`: the member passes through the failure tail.
 int16_t CsoNotFound(CsoCall& c, bool tail, int32_t line, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
@@ -160,6 +181,15 @@ void CsoName(char* out, const char* text, SQLLEN len);
 inline SQLSMALLINT CsoLen(const char* s) { return static_cast<SQLSMALLINT>(strnlen(s, CSO_NAME - 1)); }
 // A C text as an ODBC argument (the calls do not write it).
 inline SQLCHAR* CsoArg(const char* s) { return reinterpret_cast<SQLCHAR*>(const_cast<char*>(s)); }
+// The alias and the creator of a cached object, empty where it has none.
+inline const char* CsoAliasOf(const s_CSS_IntObj* o)
+{
+    return o->pDBAlias && o->pDBAlias->pName ? o->pDBAlias->pName : "";
+}
+inline const char* CsoCidOf(const s_CSS_IntObj* o)
+{
+    return o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : "";
+}
 
 // Binds the columns of an SQLTables row (1 to 5) or an SQLStatistics row (all 13).
 bool CsoBindObjRec(CsoCall& c, int i, CSS_ODBC_ObjRec& r);
@@ -191,6 +221,13 @@ int16_t CSSODBCV0210CLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst);
 int16_t CSSODBCV0210GRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* pBRel);
 int16_t CSSODBCV0210GCon(CSS_HCONN hCtlgConn, CSS_RelConSet* pBCon);
 int16_t CSSODBCV0210RLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* pRelLst);
+
+// Writes the member (binding) or null (unbinding) into the vector slot.
+template <class F, class G>
+void CsoPut(F& slot, G fn, bool bind)
+{
+    slot = bind ? fn : nullptr;
+}
 
 // The members that do nothing, filled into the internalise and data
 // definition members (csscoerr and the modules of their suffixes).

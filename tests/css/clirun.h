@@ -1,0 +1,30 @@
+// clirun.h - runs the host program `vym` of the build on a home and catches
+// what it prints, for the end-to-end tests of the catalog commands.
+#pragma once
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+struct CliRun {
+    int Exit = -1;
+    std::string Output;   // standard output and error
+};
+
+// `vym --home <home> <args>`; Exit -1 when it could not run or did not exit.
+inline CliRun RunVym(const std::string& home, const std::string& args)
+{
+    CliRun r;
+    std::string cmd = std::string("'") + VYM_CLI_PATH + "' --home '" + home + "' " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.Output.append(buf, n);
+    int status = pclose(p);
+    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
