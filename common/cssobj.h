@@ -99,7 +99,7 @@ struct s_CSSIntPkg {
     s_CSSIntPkg* pNext;
     s_CSS_IntCID* pCid;
     const char* pName;
-    int32_t DBMSIntId;           // the specification
+    int32_t DBMSIntId;           // the package header
     int32_t ORAIntBdy;           // the body
     int32_t TextPLen;
     int32_t TextBLen;            // 0: no body

@@ -793,7 +793,7 @@ TEST_F(CssNobTest, ObjectSourceChecksAndTexts)
         EXPECT_EQ(mem, 0u);
         EXPECT_EQ(tb->CacheCnt, 0);
     }
-    // A package: the body right behind the specification, in one block.
+    // A package: the body right behind the package header, in one block.
     ASSERT_EQ(CSSGetObjSource("ORA", "KQTDEMO", "BILLING", nullptr, nullptr, 17, &l1, &l2, &t1, &t2, &mem), 0);
     EXPECT_STREQ(t1, "PACKAGE BILLING IS PROCEDURE RUN; END;");
     EXPECT_EQ(t2, t1 + l1);
