@@ -14,6 +14,7 @@ namespace {
 
 std::atomic<int> g_failFetch{0};
 std::atomic<int> g_failOption{0};
+std::atomic<int> g_infoFetch{0};
 std::atomic<int> g_scriptErrors{-1};
 std::atomic<int> g_allocs{0};
 std::atomic<int> g_drops{0};
@@ -42,6 +43,7 @@ void OdbcShimFail(const char* call, int nth)
     else if (std::strcmp(call, "SQLSetStmtOption") == 0)
         g_failOption = nth;
 }
+void OdbcShimFetchInfo(int nth) { g_infoFetch = nth; }
 void OdbcShimScriptErrors(int records) { g_scriptErrors = records; }
 int OdbcShimAllocs() { return g_allocs; }
 int OdbcShimDrops() { return g_drops; }
@@ -49,6 +51,7 @@ void OdbcShimReset()
 {
     g_failFetch = 0;
     g_failOption = 0;
+    g_infoFetch = 0;
     g_scriptErrors = -1;
     g_allocs = 0;
     g_drops = 0;
@@ -89,7 +92,10 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt)
             stmt, 9999, SQL_C_CHAR, buf, sizeof buf, &ind);
         return SQL_ERROR;
     }
-    return Real<SQLRETURN (*)(SQLHSTMT)>("SQLFetch")(stmt);
+    SQLRETURN r = Real<SQLRETURN (*)(SQLHSTMT)>("SQLFetch")(stmt);
+    if (r == SQL_SUCCESS && Fire(g_infoFetch))
+        return SQL_SUCCESS_WITH_INFO;
+    return r;
 }
 
 SQLRETURN SQL_API SQLError(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt, SQLCHAR* state, SQLINTEGER* native,

@@ -8,6 +8,9 @@
 
 // The nth call (1 = the next) of SQLFetch or SQLSetStmtOption fails.
 void OdbcShimFail(const char* call, int nth);
+// The nth call (1 = the next) of SQLFetch that delivers a row answers
+// SQL_SUCCESS_WITH_INFO for it.
+void OdbcShimFetchInfo(int nth);
 // SQLError answers `records` made-up diagnostics, then SQL_NO_DATA.
 void OdbcShimScriptErrors(int records);
 // Calls of SQLAllocStmt and of SQLFreeStmt with SQL_DROP since the last reset.

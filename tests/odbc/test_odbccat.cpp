@@ -197,6 +197,23 @@ TEST_P(OdbcCatalog, TableRequestSetsKindAndStates)
     EXPECT_EQ(ext.RowCountAvail, CSS_AVAIL_YES);
 }
 
+// The row count of a table request: a statistics row that comes with
+// SQL_SUCCESS_WITH_INFO ends the search and gives its CARDINALITY, whatever
+// its TYPE (here the unique index's row, whose CARDINALITY is NULL: 0).
+TEST_P(OdbcCatalog, RowCountTakesTheRowOfAnInformationalFetch)
+{
+    CSS_TblRec ext{};
+    ext.pObj = CachedTbl("customers")->pObj;
+    ASSERT_EQ(Vec()->pCssExpTblRec(CtlgConn(), &ext), 0);
+    EXPECT_EQ(ext.RowCount, -1);
+    CSS_TblRec info{};
+    info.pObj = ext.pObj;
+    OdbcShimFetchInfo(1);
+    ASSERT_EQ(Vec()->pCssExpTblRec(CtlgConn(), &info), 0);
+    EXPECT_EQ(info.RowCount, 0);
+    EXPECT_EQ(info.RowCountAvail, CSS_AVAIL_YES);
+}
+
 // Every column of the order-entry tables, with its generic type, class,
 // length, precision, scale and nullability, as the type rules give them
 // for what each ODBC driver reports.

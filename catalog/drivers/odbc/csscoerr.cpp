@@ -94,6 +94,7 @@ int CsoFetch(CsoCall& c, int i)
 {
     c.Step = CSO_FETCH;
     SQLRETURN r = SQLFetch(c.Stmt[i]);
+    c.LastFetch = r;
     if (r == SQL_NO_DATA)
         return 0;
     if (!CsoOk(r)) {
@@ -134,7 +135,7 @@ int16_t CsoPrimaryKeys(CsoCall& c, int i, const char* cid, const char* name)
     return 0;
 }
 
-int16_t CsoTableRowCount(CsoCall& c, int i, CSS_ODBC_ObjExp& s, int32_t* count)
+int16_t CsoTableRowCount(CsoCall& c, int i, CSS_ODBC_ObjExp& s, int32_t* count, bool infoEnds)
 {
     *count = -1;
     for (;;) {
@@ -143,7 +144,8 @@ int16_t CsoTableRowCount(CsoCall& c, int i, CSS_ODBC_ObjExp& s, int32_t* count)
             return RDB_DBMS_ERROR;
         if (f == 0)
             return 0;
-        if (s.TypeLen != SQL_NULL_DATA && s.Type == SQL_TABLE_STAT) {
+        if ((infoEnds && c.LastFetch == SQL_SUCCESS_WITH_INFO) ||
+            (s.TypeLen != SQL_NULL_DATA && s.Type == SQL_TABLE_STAT)) {
             *count = s.RowCnt;
             return 0;
         }

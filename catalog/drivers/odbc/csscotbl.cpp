@@ -94,7 +94,7 @@ int16_t CSSODBCV0210ETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
     if (!CsoBindObjExp(c, 0, row))
         return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_BINDCOL), __LINE__);
     int32_t count = -1;
-    if (CsoTableRowCount(c, 0, row, &count))
+    if (CsoTableRowCount(c, 0, row, &count, true))
         return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
     pBTbl->RowCount = count;
     pBTbl->RowCountAvail = CSS_AVAIL_YES;

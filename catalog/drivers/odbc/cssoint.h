@@ -116,6 +116,7 @@ struct CsoCall {
     s_DSQLOD_CONNCB* Cb;
     SQLHSTMT Stmt[2] = {SQL_NULL_HSTMT, SQL_NULL_HSTMT};
     int16_t Step = 0;          // the ODBC call under way (APIErr)
+    SQLRETURN LastFetch = 0;   // what the last SQLFetch answered
     int FailStmt = 0;          // the statement of the failing call
     bool TailTrace = true;     // the failure tail writes "MyRet=%hd"
 
@@ -148,8 +149,11 @@ int16_t CsoTables(CsoCall& c, int i, const char* cid, const char* name, const ch
 int16_t CsoStatistics(CsoCall& c, int i, const char* cid, const char* name, SQLUSMALLINT unique);
 int16_t CsoPrimaryKeys(CsoCall& c, int i, const char* cid, const char* name);
 // Fetches the SQLStatistics rows of statement i, bound to `s`, up to the table
-// statistics row (TYPE 0): its CARDINALITY, or -1 when there is none. 0 or 7500.
-int16_t CsoTableRowCount(CsoCall& c, int i, CSS_ODBC_ObjExp& s, int32_t* count);
+// statistics row (TYPE 0): its CARDINALITY, or -1 when there is none. With
+// `infoEnds`, a row that comes with SQL_SUCCESS_WITH_INFO ends the search and
+// gives its CARDINALITY whatever its TYPE (the table request's row count).
+// 0 or 7500.
+int16_t CsoTableRowCount(CsoCall& c, int i, CSS_ODBC_ObjExp& s, int32_t* count, bool infoEnds = false);
 // A list or column element of `size` bytes from the request's heap; null when
 // the heap refuses.
 void* CsoElement(KQT_HHEAP heap, int32_t size);
