@@ -3,6 +3,7 @@
 // nothing, and the escaping of names for catalog search patterns.
 #include "cssfix.h"
 #include "cssoint.h"
+#include "cssrel.h"
 
 #include <string>
 
@@ -95,6 +96,49 @@ TEST_F(OdbcInt, MembersThatDoNothingAnswerSuccess)
     EXPECT_EQ(vec->pCssIntTBLProc(&tbl, nullptr, 0), 0);
     EXPECT_EQ(vec->pCssDdlROLProc(nullptr, nullptr, 0), 0);
     EXPECT_EQ(vec->pCssDdlCOLProc(nullptr, &tbl, nullptr, 0), 0);
+}
+
+// Relationships are not served: 7005 with the reason, an entry trace naming
+// the request's creators and tables, no exit trace.
+TEST_F(OdbcInt, RelationshipsNotServed)
+{
+    s_CSS_IntDBAlias dba{};
+    dba.pName = "ODB";
+    s_CSS_IntCID pcid{}, dcid{};
+    pcid.pCIDName = "sales";
+    dcid.pCIDName = "stock";
+    s_CSS_IntTbl ptbl{}, dtbl{};
+    ptbl.pTblName = "orders";
+    dtbl.pTblName = "order_lines";
+    VymSetTraceMask(KQT_COMP_CSS, 0x3);
+    VymTrcCapture(1);
+
+    CSS_Cid_RelSet rel{};
+    rel.pDBA = &dba;
+    rel.pCIDName = "sales";
+    EXPECT_EQ(vec->pCssGetRelSet(nullptr, &rel), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(Edata().Token1, "ODBC Driver Get CID RelLinks");
+    EXPECT_EQ(Edata().ExtCode, CSSERR_INFO_UNAVAIL);
+    EXPECT_EQ(Edata().RetCode, CSSERR_INFO_UNAVAIL);
+    EXPECT_EQ(Edata().ErrCompId, KQT_COMP_CSS);
+    EXPECT_EQ(CountTrace("STDE", "ODB.sales", "CSSODBCV0210GRel"), 1);
+
+    CSS_RelConSet con{};
+    con.pDBA = &dba;
+    con.pPCID = &pcid;
+    con.pPTBL = &ptbl;
+    con.pDCID = &dcid;
+    con.pDTBL = &dtbl;
+    EXPECT_EQ(vec->pCssGetConSet(nullptr, &con), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(Edata().Token1, "ODBC Driver Get Constraint");
+    EXPECT_EQ(CountTrace("STDE", "sales.orders.stock.order_lines", "CSSODBCV0210GCon"), 1);
+
+    EXPECT_EQ(vec->pCssGetRelList(nullptr, nullptr), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(Edata().Token1, "ODBC Driver FKList");
+    EXPECT_EQ(CountTrace("STDX", "", "CSSODBCV0210GRel") + CountTrace("STDX", "", "CSSODBCV0210GCon") +
+                  CountTrace("STDX", "", "CSSODBCV0210RLst"),
+              0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
 }
 
 // A connection whose control area has the given escape character.
