@@ -267,3 +267,41 @@ TEST_P(OdbcFault, MemberTraces)
 }
 
 }  // namespace
+
+namespace {
+
+// The table and column members escape their names once the statement is
+// allocated, before its options are set: a failing option still finds the
+// names escaped (the escaping's entry trace written).
+TEST_P(OdbcFault, NamesEscapedBeforeOptionsFail)
+{
+    CachedTbl("ab_c");
+    CSS_ColRec req{};
+    VymSetTraceMask(KQT_COMP_CSS, 0x3);
+    VymTrcCapture(1);
+    OdbcShimFail("SQLSetStmtOption", 1);
+    EXPECT_EQ(LoadColumns("ab_c", &req), RDB_DBMS_ERROR);
+    EXPECT_STREQ(DbErr().FuncName, "SQLSetStmtOption");
+    EXPECT_EQ(CountTrace("STDE", ".ab_c", "CSSODBCV0210SrchPat"), 1);
+
+    VymTrcClear();
+    s_CSS_IntTbl* t = CachedTbl("ab_c");
+    ASSERT_NE(t, nullptr);
+    CSS_ObjRec obj{};
+    obj.pDBA = t->pDBAlias;
+    obj.pCID = t->pCID;
+    std::snprintf(obj.OName, sizeof obj.OName, "ab_c");
+    CSS_TblRec tbl{};
+    tbl.pBldObj = &obj;
+    OdbcShimReset();
+    OdbcShimFail("SQLSetStmtOption", 2);
+    EXPECT_EQ(Vec()->pCssGetTblRec(CtlgConn(), &tbl), RDB_DBMS_ERROR);
+    EXPECT_STREQ(DbErr().FuncName, "SQLSetStmtOption");
+    EXPECT_EQ(CountTrace("STDE", ".ab_c", "CSSODBCV0210SrchPat"), 1);
+    EXPECT_EQ(OdbcShimAllocs(), OdbcShimDrops());
+    VymTrcCapture(0);
+    VymTrcClear();
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+}
+
+}  // namespace

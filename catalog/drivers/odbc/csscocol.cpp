@@ -97,7 +97,7 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
     const char* alias = CsoAliasOf(obj);
     const char* cid = CsoCidOf(obj);
     CsoEntry(c, __LINE__, "%s.%s.%s", alias, cid, obj->pObjName);
-    if (CsoOpen(c, 0))
+    if (CsoAlloc(c, 0))
         return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
 
     // Oracle Lite's own driver takes the names unescaped.
@@ -108,6 +108,8 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
     } else {
         CSSODBCV0210SrchPat(hCtlgConn, cid, owner, obj->pObjName, table);
     }
+    if (CsoOptions(c, 0))
+        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
     bool own = c.OwnerAllowed();
     c.Step = CSO_COLUMNS;
     if (!CsoOk(SQLColumns(c.Stmt[0], nullptr, 0, own ? CsoArg(owner) : nullptr, own ? CsoLen(owner) : 0,

@@ -48,7 +48,7 @@ int16_t CsoOdbcFail(CsoCall& c, int i, int16_t step)
     return RDB_DBMS_ERROR;
 }
 
-int16_t CsoOpen(CsoCall& c, int i)
+int16_t CsoAlloc(CsoCall& c, int i)
 {
     c.Step = CSO_ALLOCSTMT;
     SQLHSTMT st = SQL_NULL_HSTMT;
@@ -58,12 +58,19 @@ int16_t CsoOpen(CsoCall& c, int i)
         return CsoOdbcFail(c, i, CSO_ALLOCSTMT);
     }
     c.Stmt[i] = st;
+    return 0;
+}
+
+int16_t CsoOptions(CsoCall& c, int i)
+{
     c.Step = CSO_SETSTMTOPTION;
-    if (!CsoOk(SQLSetStmtOption(st, SQL_CONCURRENCY, SQL_CONCUR_READ_ONLY)) ||
-        !CsoOk(SQLSetStmtOption(st, SQL_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY)))
+    if (!CsoOk(SQLSetStmtOption(c.Stmt[i], SQL_CONCURRENCY, SQL_CONCUR_READ_ONLY)) ||
+        !CsoOk(SQLSetStmtOption(c.Stmt[i], SQL_CURSOR_TYPE, SQL_CURSOR_FORWARD_ONLY)))
         return CsoOdbcFail(c, i, CSO_SETSTMTOPTION);
     return 0;
 }
+
+int16_t CsoOpen(CsoCall& c, int i) { return CsoAlloc(c, i) ? RDB_DBMS_ERROR : CsoOptions(c, i); }
 
 int16_t CsoDrop(CsoCall& c, int i)
 {

@@ -50,11 +50,12 @@ int16_t CSSODBCV0210GTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
     const char* cid = o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : "";
     CsoEntry(c, __LINE__, "%s.%s.%s", alias, cid, o->OName);
 
-    c.Step = CSO_ALLOCSTMT;
     char escCid[CSO_NAME], escName[CSO_NAME];
-    if (CsoOpen(c, 0))
+    if (CsoAlloc(c, 0))
         return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
     CSSODBCV0210SrchPat(hCtlgConn, cid, escCid, o->OName, escName);
+    if (CsoOptions(c, 0))
+        return CsoFailTail(c, RDB_DBMS_ERROR, __LINE__);
 
     CSS_ODBC_ObjRec row{};
     if (CsoTables(c, 0, escCid, escName, QryType))

@@ -131,6 +131,9 @@ bool CsoOk(SQLRETURN r);
 void CsoEntry(CsoCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // Allocates statement i (step 0) and sets its options (step 2). 0 or 7500.
 int16_t CsoOpen(CsoCall& c, int i);
+// The two halves of CsoOpen, for members that escape their names in between.
+int16_t CsoAlloc(CsoCall& c, int i);
+int16_t CsoOptions(CsoCall& c, int i);
 // The diagnostics of the failing call on statement i at `step`: 7500.
 int16_t CsoOdbcFail(CsoCall& c, int i, int16_t step);
 // Drops statement i (step 1); 0, or 7500 when the driver refuses.
