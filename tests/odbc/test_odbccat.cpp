@@ -412,3 +412,124 @@ TEST_P(OdbcCatalog, EscapedNamesFindExactlyTheirObjects)
 }
 
 }  // namespace
+
+namespace {
+
+// The control area of the alias's catalog connection.
+s_DSQLOD_CONNCB* ControlArea(s_RDBConnCB* conn) { return static_cast<s_DSQLOD_CONNCB*>(conn->pDBMSControlArea); }
+
+// A list that wants neither tables nor views (aliases, synonyms) lists both.
+TEST_P(OdbcCatalog, ListOfOtherKindsListsTablesAndViews)
+{
+    CSS_TLCtlRec req{};
+    req.hListHeap = Heap();
+    req.EleType1 = 'Z';
+    req.EleType2 = 'Z';
+    std::snprintf(req.CidName, sizeof req.CidName, "%s", Pg() ? Cid() : "%");
+    std::snprintf(req.TblName, sizeof req.TblName, "order%%");
+    ASSERT_EQ(Vec()->pCssGetTblList(CtlgConn(), &req), 0);
+    std::map<std::string, char> seen;
+    for (const s_CSSTblList* e = req.pTblList; e; e = e->pNext)
+        seen[e->TblName] = e->TblType;
+    EXPECT_EQ(seen, (std::map<std::string, char>{{"orders", 'T'}, {"order_lines", 'T'}, {"order_totals", 'V'}}));
+    EXPECT_EQ(req.NumRecs, 3);
+}
+
+// Oracle Lite through its own driver takes the column request's names
+// unescaped; any other data source gets them escaped.
+TEST_P(OdbcCatalog, OracleLiteTakesNamesUnescaped)
+{
+    CachedTbl("ab_c");
+    s_DSQLOD_CONNCB* cb = ControlArea(CtlgConn());
+    const std::string dbms = cb->DBMSName, driver = cb->DriverName;
+    std::snprintf(cb->DBMSName, sizeof cb->DBMSName, "Oracle Lite 4.0");
+    std::snprintf(cb->DriverName, sizeof cb->DriverName, "POLITE.DLL");
+    const std::string unescaped = Names(Columns("ab_c"));
+    std::snprintf(cb->DriverName, sizeof cb->DriverName, "polite.dll");
+    const std::string otherDriver = Names(Columns("ab_c"));
+    std::snprintf(cb->DBMSName, sizeof cb->DBMSName, "%s", dbms.c_str());
+    std::snprintf(cb->DriverName, sizeof cb->DriverName, "%s", driver.c_str());
+    // ab_c as a pattern also matches abxc.
+    EXPECT_EQ(unescaped, "ab_c_only,abxc_only");
+    EXPECT_EQ(otherDriver, "ab_c_only");
+}
+
+// A data source without SQLStatistics or SQLPrimaryKeys: the members that
+// need them answer 7005 before any statement exists, the table list even
+// when it wants no row counts.
+TEST_P(OdbcCatalog, MissingCapabilitiesAnswer7005)
+{
+    s_CSS_IntTbl* t = CachedTbl("orders");
+    ASSERT_NE(t, nullptr);
+    s_RDBConnCB* conn = CtlgConn();
+    CSS_DBMSFvec* v = Vec();
+    s_DSQLOD_CONNCB* cb = ControlArea(conn);
+    const auto stats = cb->GetStatsAvail;
+    const auto pks = cb->GetPKsAvail;
+    cb->GetStatsAvail = 0;
+    cb->GetPKsAvail = 0;
+    OdbcShimReset();
+
+    CSS_TLCtlRec list{};
+    list.hListHeap = Heap();
+    std::snprintf(list.CidName, sizeof list.CidName, "%%");
+    std::snprintf(list.TblName, sizeof list.TblName, "%%");
+    EXPECT_EQ(v->pCssGetTblList(conn, &list), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "ODBC Driver SQLStatistics");
+    CSS_TblRec ext{};
+    ext.pObj = t->pObj;
+    EXPECT_EQ(v->pCssExpTblRec(conn, &ext), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "ODBC Driver SQLStatistics");
+    CSS_IdxRec idx{};
+    idx.pTbl = t;
+    idx.hIdxHeap = Heap();
+    EXPECT_EQ(v->pCssGetIdxRec(conn, &idx), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "ODBC Driver SQLStatistics");
+    auto pk = std::make_unique<CSS_PKRec>();
+    pk->pTbl = t;
+    EXPECT_EQ(v->pCssGetPKDRec(conn, pk.get()), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "ODBC Driver SQLPrimaryKeys");
+    CSS_PLCtlRec pkl{};
+    pkl.hListHeap = Heap();
+    std::snprintf(pkl.CidName, sizeof pkl.CidName, "%%");
+    std::snprintf(pkl.TblName, sizeof pkl.TblName, "%%");
+    EXPECT_EQ(v->pCssGetPKDList(conn, &pkl), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "ODBC Driver SQLPrimaryKeys");
+    EXPECT_EQ(td->Edata.ExtCode, CSSERR_INFO_UNAVAIL);
+    EXPECT_EQ(td->Edata.RetCode, CSSERR_INFO_UNAVAIL);
+    EXPECT_EQ(OdbcShimAllocs(), 0);
+    cb->GetStatsAvail = stats;
+    cb->GetPKsAvail = pks;
+}
+
+// An index whose name begins the name of the index delivered just before it
+// is an index of its own (unique indexes come first).
+TEST_P(OdbcCatalog, IndexNamedByThePreviousNamesBeginning)
+{
+    s_RDBConnCB* conn = nullptr;
+    ASSERT_EQ(rdb->RDBGethConn("ODB", &conn), 0);
+    ASSERT_TRUE(Exec(conn, "CREATE TABLE idxpre (a INTEGER, b INTEGER)"));
+    ASSERT_TRUE(Exec(conn, "CREATE UNIQUE INDEX idxpre_ab ON idxpre (a)"));
+    ASSERT_TRUE(Exec(conn, "CREATE INDEX idxpre_a ON idxpre (b)"));
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn), 0);
+    auto idx = Indexes("idxpre");
+    EXPECT_EQ(idx, (std::map<std::string, std::string>{{"idxpre_ab", "U:a A"}, {"idxpre_a", "N:b A"}}));
+}
+
+// A table whose columns the catalog no longer has: 7071 with its names.
+TEST_P(OdbcCatalog, TableWithoutColumnsIsNotFound)
+{
+    ASSERT_NE(CachedTbl("zzxq"), nullptr);
+    s_RDBConnCB* conn = nullptr;
+    ASSERT_EQ(rdb->RDBGethConn("ODB", &conn), 0);
+    ASSERT_TRUE(Exec(conn, "DROP TABLE zzxq"));
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn), 0);
+    int16_t rc = 0;
+    CSS_ColRec req{};
+    EXPECT_TRUE(Columns("zzxq", &rc, &req).empty());
+    EXPECT_EQ(rc, CSSERR_CACHENOTFND);
+    EXPECT_EQ(req.NumCols, 0);
+    EXPECT_EQ(std::string(td->Edata.Token1), std::string("Cid=") + Cid() + ",Tbl=zzxq");
+}
+
+}  // namespace
