@@ -333,10 +333,12 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
 }
 
 // The trailer of the segment open in `pFAB`: at the end of the file, or,
-// after an append that did not complete, the copy at its head. A file with
-// neither is plain (0xE00124CE, nothing recorded) - unless its head holds a
-// segment header: a segmented file that lost its trailer is damaged, never
-// plain data.
+// after an append that did not complete, the copy at its head. A file too
+// short for a header and a trailer, or with neither trailer, is plain
+// (0xE00124CE, nothing recorded) - unless, at 2048 bytes or more, its head
+// holds a segment header: a segmented file that lost its trailer is
+// damaged, never plain data. Asked for a numbered segment, a file of that
+// size without a trailer is 9422.
 uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum,
                                  int32_t bSkipStaging, int32_t* pbStaged)
 {
@@ -347,33 +349,28 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
         *pbStaged = 0;
     if (pFAB->bTrailerRead)
         return OSIO_Leave(c, 0, __LINE__);
-    bool small = pFAB->FileSize < kSmallestSegment;
-    if (small && segNum == -1)
+    if (pFAB->FileSize < kSmallestSegment)
         return OSIO_Leave(c, OSIO_RC_NO_TRAILER, __LINE__);
     int64_t here = 0;
     uint32_t r = OSIO_GetFilePointer(pObj, pThd, pFAB, &here, func);
     if (r != 0)
         return OSIO_Leave(c, r, __LINE__);
     char block[OSIO_SEGMENT_BLOCK];
-    r = OSIO_RC_NO_TRAILER;
-    if (!small) {
-        if (ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block) != 0) {
-            // A device that failed once may serve a second read.
-            KqtTrc(&c.Frame, c.Site, "EXCP", __LINE__, "%s", "Now doing second point forward to last block");
-            Forget(pObj, pThd);
-            if ((r = ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block)) != 0)
-                return OSIO_Leave(c, r, __LINE__);
-        }
-        r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, block, bSkipStaging, pbStaged);
-        if (r != OSIO_RC_NO_TRAILER)
+    if (ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block) != 0) {
+        // A device that failed once may serve a second read.
+        KqtTrc(&c.Frame, c.Site, "EXCP", __LINE__, "%s", "Now doing second point forward to last block");
+        Forget(pObj, pThd);
+        if ((r = ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block)) != 0)
             return OSIO_Leave(c, r, __LINE__);
     }
+    r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, block, bSkipStaging, pbStaged);
+    if (r != OSIO_RC_NO_TRAILER)
+        return OSIO_Leave(c, r, __LINE__);
     char head[OSIO_SEGMENT_BLOCK] = {};
-    bool headRead = pFAB->FileSize >= static_cast<int64_t>(OSIO_SEGMENT_BLOCK) &&
-                    ReadBlockAt(pObj, pThd, pFAB, 0, head) == 0;
+    bool headRead = ReadBlockAt(pObj, pThd, pFAB, 0, head) == 0;
     if (!headRead)
         Forget(pObj, pThd);
-    if (headRead && pFAB->FileSize >= kSmallestSegment) {
+    if (headRead) {
         r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, head, bSkipStaging, pbStaged);
         if (r != OSIO_RC_NO_TRAILER)
             return OSIO_Leave(c, r, __LINE__);
