@@ -234,6 +234,9 @@ TEST_F(SegTest, ManifestsReachTheCallerAndOpenTheFile)
     EXPECT_STREQ(written->Date, "");   // not carried
     EXPECT_EQ(written->SegmentCount, 2u);
     EXPECT_EQ(written->bBuiltOnUNIX, 1u);
+    EXPECT_EQ(written->TapeBackupProduct, 0u);
+    ASSERT_NE(written->pStorageProfileName, nullptr);   // the target's profile, empty without tape backup
+    EXPECT_STREQ(written->pStorageProfileName, "");
     std::vector<std::string> names;
     std::vector<uint32_t> counts;
     for (OSIO_ManifestEntry* e = written->pME; e; e = e->pNext) {
