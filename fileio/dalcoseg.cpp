@@ -134,8 +134,9 @@ bool IsFlag(const char* block, Field f, char flag)
     return block[f.Off] == flag && block[f.Off + 1] == '\0';
 }
 
-// The trailer's fields as the traces show them.
-void TraceFields(OsioCall& c, const char* b, bool writing)
+// The trailer's fields as the traces show them; `stagedFab` is whether the
+// reader takes the segment as staged.
+void TraceFields(OsioCall& c, const char* b, bool writing, bool stagedFab = false)
 {
     if (!KqtTrcLevelOn(&c.Frame, 17))
         return;
@@ -156,7 +157,13 @@ void TraceFields(OsioCall& c, const char* b, bool writing)
         KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Page Length Array : Offset = %s, Entry Count = %s, Hash = %s",
                s(kPlaOffset).c_str(), s(kPlaCount).c_str(), s(kPlaHash).c_str());
     if (!writing)
-        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Existing Staged File = %s", IsFlag(b, kStaged, 'T') ? "True" : "False");
+        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Existing Staged File = %s", stagedFab ? "True" : "False");
+    if (IsFlag(b, kStaged, 'T')) {
+        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Staged File Offsets Offset = %s, Hash Value = %s",
+               s(kChunkOffset).c_str(), s(kChunkHash).c_str());
+        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Staged File ChunkSize = %s, Number of Chunks = %s",
+               s(kChunkSize).c_str(), s(kChunks).c_str());
+    }
     if (IsFlag(b, kLast, 'T')) {
         KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Manifest : Offset  = %s, Length = %s, Hash = %s",
                s(kManOffset).c_str(), s(kManLength).c_str(), s(kManHash).c_str());
@@ -256,7 +263,7 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
     // segment fail visibly (9219).
     if (staged && !bSkipStaging)
         pFAB->bStaged = 1;
-    TraceFields(c, block, false);
+    TraceFields(c, block, false, pFAB->bStaged != 0);
     if (Num(block, kVer) / 100 > 1) {
         char text[64];
         envgfloc()->EnvASPFmtBuf(text, sizeof text, "Version verification (current = %s - file = %s)", kVersion,
