@@ -327,7 +327,8 @@ def check_file(last_path, input_path, limit=None):
         name = os.path.join(folder, e["name"])     # relative names: beside the last segment
         last = i == len(entries) - 1
         if not last:
-            check(name == segment_name(last_path, i), "segment %d named %s" % (i, e["name"]))
+            check(os.path.abspath(name) == os.path.abspath(segment_name(last_path, i)),
+                  "segment %d named %s" % (i, e["name"]))
         seg_tail, b, stats = segment_blocks(name, i, last, m[3], e["blocks"], limit)
         check(num(seg_tail, "bs") == num(tail, "bs"), "segment %d: block size" % i)
         blocks += b
