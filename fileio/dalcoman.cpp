@@ -184,11 +184,9 @@ uint32_t OSIO_WriteManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFA
     m.SegmentCount = static_cast<uint32_t>(pObj->CurrentSegment);
     m.bBuiltOnUNIX = pObj->bNotWindows ? 1 : 0;
     m.TapeBackupProduct = static_cast<uint32_t>(tapeBackupProduct);
-    char storageProfile[16] = {};
-    if (pStorageProfileName && *pStorageProfileName) {
-        std::snprintf(storageProfile, sizeof storageProfile, "%s", pStorageProfileName);
-        m.pStorageProfileName = storageProfile;
-    }
+    // The target's profile as it is: an empty one (no tape backup) is
+    // written as an empty text.
+    m.pStorageProfileName = const_cast<char*>(pStorageProfileName);
     char machine[16] = {};
     if (const char* fixed = std::getenv("VYM_MACHINE_NAME"))
         std::snprintf(machine, sizeof machine, "%s", fixed);

@@ -134,8 +134,9 @@ bool IsFlag(const char* block, Field f, char flag)
     return block[f.Off] == flag && block[f.Off + 1] == '\0';
 }
 
-// The trailer's fields as the traces show them.
-void TraceFields(OsioCall& c, const char* b, bool writing)
+// The trailer's fields as the traces show them; `stagedFab` is whether the
+// reader takes the segment as staged.
+void TraceFields(OsioCall& c, const char* b, bool writing, bool stagedFab = false)
 {
     if (!KqtTrcLevelOn(&c.Frame, 17))
         return;
@@ -156,7 +157,13 @@ void TraceFields(OsioCall& c, const char* b, bool writing)
         KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Page Length Array : Offset = %s, Entry Count = %s, Hash = %s",
                s(kPlaOffset).c_str(), s(kPlaCount).c_str(), s(kPlaHash).c_str());
     if (!writing)
-        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Existing Staged File = %s", IsFlag(b, kStaged, 'T') ? "True" : "False");
+        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Existing Staged File = %s", stagedFab ? "True" : "False");
+    if (IsFlag(b, kStaged, 'T')) {
+        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Staged File Offsets Offset = %s, Hash Value = %s",
+               s(kChunkOffset).c_str(), s(kChunkHash).c_str());
+        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Staged File ChunkSize = %s, Number of Chunks = %s",
+               s(kChunkSize).c_str(), s(kChunks).c_str());
+    }
     if (IsFlag(b, kLast, 'T')) {
         KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Manifest : Offset  = %s, Length = %s, Hash = %s",
                s(kManOffset).c_str(), s(kManLength).c_str(), s(kManHash).c_str());
@@ -256,7 +263,7 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
     // segment fail visibly (9219).
     if (staged && !bSkipStaging)
         pFAB->bStaged = 1;
-    TraceFields(c, block, false);
+    TraceFields(c, block, false, pFAB->bStaged != 0);
     if (Num(block, kVer) / 100 > 1) {
         char text[64];
         envgfloc()->EnvASPFmtBuf(text, sizeof text, "Version verification (current = %s - file = %s)", kVersion,
@@ -333,10 +340,12 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
 }
 
 // The trailer of the segment open in `pFAB`: at the end of the file, or,
-// after an append that did not complete, the copy at its head. A file with
-// neither is plain (0xE00124CE, nothing recorded) - unless its head holds a
-// segment header: a segmented file that lost its trailer is damaged, never
-// plain data.
+// after an append that did not complete, the copy at its head. A file too
+// short for a header and a trailer, or with neither trailer, is plain
+// (0xE00124CE, nothing recorded) - unless, at 2048 bytes or more, its head
+// holds a segment header: a segmented file that lost its trailer is
+// damaged, never plain data. Asked for a numbered segment, a file of that
+// size without a trailer is 9422.
 uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum,
                                  int32_t bSkipStaging, int32_t* pbStaged)
 {
@@ -347,33 +356,28 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
         *pbStaged = 0;
     if (pFAB->bTrailerRead)
         return OSIO_Leave(c, 0, __LINE__);
-    bool small = pFAB->FileSize < kSmallestSegment;
-    if (small && segNum == -1)
+    if (pFAB->FileSize < kSmallestSegment)
         return OSIO_Leave(c, OSIO_RC_NO_TRAILER, __LINE__);
     int64_t here = 0;
     uint32_t r = OSIO_GetFilePointer(pObj, pThd, pFAB, &here, func);
     if (r != 0)
         return OSIO_Leave(c, r, __LINE__);
     char block[OSIO_SEGMENT_BLOCK];
-    r = OSIO_RC_NO_TRAILER;
-    if (!small) {
-        if (ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block) != 0) {
-            // A device that failed once may serve a second read.
-            KqtTrc(&c.Frame, c.Site, "EXCP", __LINE__, "%s", "Now doing second point forward to last block");
-            Forget(pObj, pThd);
-            if ((r = ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block)) != 0)
-                return OSIO_Leave(c, r, __LINE__);
-        }
-        r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, block, bSkipStaging, pbStaged);
-        if (r != OSIO_RC_NO_TRAILER)
+    if (ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block) != 0) {
+        // A device that failed once may serve a second read.
+        KqtTrc(&c.Frame, c.Site, "EXCP", __LINE__, "%s", "Now doing second point forward to last block");
+        Forget(pObj, pThd);
+        if ((r = ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block)) != 0)
             return OSIO_Leave(c, r, __LINE__);
     }
+    r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, block, bSkipStaging, pbStaged);
+    if (r != OSIO_RC_NO_TRAILER)
+        return OSIO_Leave(c, r, __LINE__);
     char head[OSIO_SEGMENT_BLOCK] = {};
-    bool headRead = pFAB->FileSize >= static_cast<int64_t>(OSIO_SEGMENT_BLOCK) &&
-                    ReadBlockAt(pObj, pThd, pFAB, 0, head) == 0;
+    bool headRead = ReadBlockAt(pObj, pThd, pFAB, 0, head) == 0;
     if (!headRead)
         Forget(pObj, pThd);
-    if (headRead && pFAB->FileSize >= kSmallestSegment) {
+    if (headRead) {
         r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, head, bSkipStaging, pbStaged);
         if (r != OSIO_RC_NO_TRAILER)
             return OSIO_Leave(c, r, __LINE__);

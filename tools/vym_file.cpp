@@ -352,24 +352,23 @@ struct SegField {
     const char* Name;
     uint32_t Off;
     uint32_t Width;
-    bool Trailer;       // a trailer field only
 };
 const SegField kSegFields[] = {
-    {"identification", 0, 34, false},        {"version", 34, 6, false},
-    {"GUID", 40, 40, false},                 {"time stamp", 80, 25, false},
-    {"kind", 105, 2, false},                 {"last segment", 107, 2, true},
-    {"segment number", 109, 4, false},       {"block size", 113, 8, false},
-    {"primary blocks", 121, 10, true},       {"compressed blocks", 131, 10, true},
-    {"uncompressed offset", 141, 12, true},  {"compression", 153, 6, true},
-    {"page factor", 159, 4, true},           {"page array offset", 163, 12, true},
-    {"page array entries", 175, 10, true},   {"page array hash", 185, 14, true},
-    {"manifest offset", 199, 12, true},      {"manifest length", 211, 10, true},
-    {"manifest hash", 221, 14, true},        {"trailer hash", 235, 14, true},
-    {"extended offset", 249, 14, true},      {"extended blocks", 263, 10, true},
-    {"file name", 273, 256, false},          {"code page", 529, 6, true},
-    {"staged", 535, 2, true},                {"chunks", 537, 8, true},
-    {"chunk size", 545, 12, true},           {"chunk table offset", 557, 12, true},
-    {"chunk table hash", 569, 14, true},
+    {"identification", 0, 34},        {"version", 34, 6},
+    {"GUID", 40, 40},                 {"time stamp", 80, 25},
+    {"kind", 105, 2},                 {"last segment", 107, 2},
+    {"segment number", 109, 4},       {"block size", 113, 8},
+    {"primary blocks", 121, 10},      {"compressed blocks", 131, 10},
+    {"uncompressed offset", 141, 12}, {"compression", 153, 6},
+    {"page factor", 159, 4},          {"page array offset", 163, 12},
+    {"page array entries", 175, 10},  {"page array hash", 185, 14},
+    {"manifest offset", 199, 12},     {"manifest length", 211, 10},
+    {"manifest hash", 221, 14},       {"trailer hash", 235, 14},
+    {"extended offset", 249, 14},     {"extended blocks", 263, 10},
+    {"file name", 273, 256},          {"code page", 529, 6},
+    {"staged", 535, 2},               {"chunks", 537, 8},
+    {"chunk size", 545, 12},          {"chunk table offset", 557, 12},
+    {"chunk table hash", 569, 14},
 };
 
 std::string FieldText(const char* block, const SegField& f)
@@ -398,8 +397,7 @@ void PrintSegment(const std::string& path)
     std::printf("segment file: %s\n", path.c_str());
     std::printf("  %-20s %-40s %s\n", "field", "header", "trailer");
     for (const SegField& f : kSegFields)
-        std::printf("  %-20s %-40s %s\n", f.Name, f.Trailer ? "" : FieldText(head, f).c_str(),
-                    FieldText(tail, f).c_str());
+        std::printf("  %-20s %-40s %s\n", f.Name, FieldText(head, f).c_str(), FieldText(tail, f).c_str());
 }
 
 const char* Text(const char* s)
@@ -407,19 +405,36 @@ const char* Text(const char* s)
     return s ? s : "";
 }
 
+// A text of an entry that is usually empty, after its label when it is not.
+std::string Tagged(const char* label, const char* s)
+{
+    return s && *s ? std::string(" ") + label + " " + s : std::string();
+}
+
 void PrintManifest(const OSIO_Manifest* m)
 {
     std::printf("manifest:\n");
     std::printf("  identification:  %.34s\n  version:         %.4s\n  GUID:            %.40s\n", m->IdString,
                 m->VerString, m->GUID);
-    std::printf("  segments:        %u\n  built on UNIX:   %u\n  tape product:    %u\n", m->SegmentCount,
-                m->bBuiltOnUNIX, m->TapeBackupProduct);
+    std::printf("  date:            %.26s\n", m->Date);   // not carried: empty when read from a file
+    std::printf("  segments:        %u\n  built on UNIX:   %u\n  tape product:    %u\n  reserved:        %u\n",
+                m->SegmentCount, m->bBuiltOnUNIX, m->TapeBackupProduct, m->ReservedI1);
     std::printf("  machine:         %s\n  storage profile: %s\n", Text(m->pMachineName), Text(m->pStorageProfileName));
-    std::printf("  %-4s %-6s %-10s %-7s %-8s %s\n", "SEG", "DEVICE", "BLOCKS", "DELETED", "VOLUME", "FILE");
-    for (const OSIO_ManifestEntry* e = m->pME; e; e = e->pNext)
-        std::printf("  %-4d %-6c %-10u %-7s %-8s %s%s%s\n", e->SegmentNumber, e->DeviceType ? e->DeviceType : '?',
-                    e->NumberOfBlocks, e->bDeleted ? "yes" : "no", Text(e->pVolumeName), Text(e->pFileName),
-                    e->pAltTapeId && *e->pAltTapeId ? " tape " : "", Text(e->pAltTapeId));
+    // RESERVED: ReservedI1 and the three bytes of ReservedC1; the reserved
+    // texts and the tape id follow the file name when they are set.
+    std::printf("  %-4s %-6s %-4s %-10s %-7s %-10s %-8s %-8s %s\n", "SEG", "DEVICE", "DSL", "BLOCKS", "DELETED",
+                "RESERVED", "VOLUME", "SHARE", "FILE");
+    for (const OSIO_ManifestEntry* e = m->pME; e; e = e->pNext) {
+        char reserved[32];
+        std::snprintf(reserved, sizeof reserved, "%u/%02X%02X%02X", e->ReservedI1,
+                      static_cast<unsigned char>(e->ReservedC1[0]), static_cast<unsigned char>(e->ReservedC1[1]),
+                      static_cast<unsigned char>(e->ReservedC1[2]));
+        std::printf("  %-4d %-6c %-4d %-10u %-7s %-10s %-8s %-8s %s%s%s%s%s\n", e->SegmentNumber,
+                    e->DeviceType ? e->DeviceType : '?', e->DeviceSpecifierLength, e->NumberOfBlocks,
+                    e->bDeleted ? "yes" : "no", reserved, Text(e->pVolumeName), Text(e->pServerShareName),
+                    Text(e->pFileName), Tagged("tape", e->pAltTapeId).c_str(), Tagged("r1", e->Reserved1).c_str(),
+                    Tagged("r2", e->Reserved2).c_str(), Tagged("r3", e->Reserved3).c_str());
+    }
 }
 
 // The engine's information on an open file, and its GUID (empty text when

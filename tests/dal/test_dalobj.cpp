@@ -453,11 +453,12 @@ TEST_F(OsioObjTest, CloseAfterAnErrorDeletesOnlyOutputFiles)
 
 TEST_F(OsioObjTest, ValidateSegmentOfPlainAndNamedFiles)
 {
-    std::string extract = Path("x.dat"), plain = Path("p.dat");
+    std::string extract = Path("x.dat"), plain = Path("p.dat"), small = Path("s.dat");
     std::string h = Header(0xF2);
     Put(&h, 12, {0x02, 0x00});
     WriteFile(extract, h, 4096);
     WriteFile(plain, "plain", 4096);
+    WriteFile(small, "plain", 2047);   // too short for a header and a trailer
     VymLeaks before{};
     VymLeakCounts(&before);
     struct Case {
@@ -468,6 +469,7 @@ TEST_F(OsioObjTest, ValidateSegmentOfPlainAndNamedFiles)
     } cases[] = {
         {extract, -1, 0, 0},
         {plain, 0, 10000, 9422},
+        {small, 0, 9422, 0},   // a plain file, nothing recorded
         {plain, -1, 10000, 9404},
         {Path("missing.dat"), 0, 10000, 9447},
     };

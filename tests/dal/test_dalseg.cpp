@@ -234,6 +234,9 @@ TEST_F(SegTest, ManifestsReachTheCallerAndOpenTheFile)
     EXPECT_STREQ(written->Date, "");   // not carried
     EXPECT_EQ(written->SegmentCount, 2u);
     EXPECT_EQ(written->bBuiltOnUNIX, 1u);
+    EXPECT_EQ(written->TapeBackupProduct, 0u);
+    ASSERT_NE(written->pStorageProfileName, nullptr);   // the target's profile, empty without tape backup
+    EXPECT_STREQ(written->pStorageProfileName, "");
     std::vector<std::string> names;
     std::vector<uint32_t> counts;
     for (OSIO_ManifestEntry* e = written->pME; e; e = e->pNext) {
@@ -589,4 +592,30 @@ TEST_F(SegTest, RuleSetsNotYetServedAreRefused)
     EXPECT_STREQ(Last().Message, "Mastering rule set B is not yet available");
     o->pVtbl->Close(o, nullptr, 1);
     EXPECT_TRUE(Files().empty());
+}
+
+// The reader traces the trailer's fields; the staged ones only for a
+// staged trailer, and whether the segment is taken as staged.
+TEST_F(SegTest, TrailerTracesOfAStagedSegment)
+{
+    std::string out = Path("t.xf");
+    ASSERT_EQ(WriteSeg(out, SegSpec{1024, 2, 0, false, -1, 3}), 0u);
+    OSIO_Object* o = Obj();
+    VymSetTraceMask(DAL_COMP, 1u << 16);   // detail level 17
+    VymTrcCapture(1);
+    ASSERT_EQ(OpenExisting(o, out), 0u) << Last().Message;
+    o->pVtbl->Close(o, nullptr, 1);
+    EXPECT_EQ(CountTraces("SL17", "Existing Staged File = False"), 1);
+    EXPECT_EQ(CountTraces("SL17", "Staged File Offsets"), 0);
+
+    int64_t at = static_cast<int64_t>(ReadAll(out).size()) - 1024;
+    Patch(out, at + 535, std::string("T\0" "4\0\0\0\0\0\0\0" "4194304\0\0\0\0\0" "2048\0\0\0\0\0\0\0\0" "-7\0", 37));
+    RehashTrailer(out);
+    VymTrcClear();
+    o = Obj();
+    OpenExisting(o, out);
+    o->pVtbl->Close(o, nullptr, 1);
+    EXPECT_EQ(CountTraces("SL17", "Existing Staged File = True"), 1);
+    EXPECT_EQ(CountTraces("SL17", "Staged File Offsets Offset = 2048, Hash Value = -7"), 1);
+    EXPECT_EQ(CountTraces("SL17", "Staged File ChunkSize = 4194304, Number of Chunks = 4"), 1);
 }
