@@ -308,8 +308,11 @@ uint32_t OSIO_StartMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
     pFAB->bOpen = 0;
     // The segment's data so far: the close rules compare it with the room
     // on the volume.
-    OSIO_GetFilePointer(pObj, pThd, &pMcb->FAB, &pMcb->FileSize, "OSIO_StartMastering");
-    r = RunRules(pObj, pThd, pMcb, pMcb->pRuleSet->pCloseRules, pMcb->pRuleSet->NumCloseRules);
+    r = OSIO_GetFilePointer(pObj, pThd, &pMcb->FAB, &pMcb->FileSize, "OSIO_StartMastering");
+    if (r != 0)
+        r = RulesFailed(pObj, pThd, pMcb, c);   // never judge the volume's room on an unknown size
+    else
+        r = RunRules(pObj, pThd, pMcb, pMcb->pRuleSet->pCloseRules, pMcb->pRuleSet->NumCloseRules);
     pMcb->hr = r;
     pMcb->rc = static_cast<int16_t>(r & 0xFFFFu);
     return OSIO_Leave(c, r, __LINE__);
