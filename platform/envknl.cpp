@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <shared_mutex>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -45,17 +46,61 @@ std::atomic<uint32_t> g_traceMasks[KQT_NUM_COMPS];
 std::atomic<uint32_t> g_eopts[KQT_NUM_COMPS];
 KQT_OSYSDEF g_osys;
 
-bool g_started = false;
+std::atomic<bool> g_started{false};
 std::string g_home;
 std::string g_libDir;
 std::string g_lastError;
 
 // Components started by the host, in start order.
+//
+// Any thread reads this list (EnvInitThrd, EnvTermThrd, the first entry of a
+// thread into a component started after it registered) and calls ThreadAct
+// or ThreadTerm through the component's vector while it reads; the host
+// changes it when it starts or stops a component. The readers hold
+// g_compMu shared for the whole walk and the calls, the host holds it
+// exclusively only to change the list or the masks, so a library is never
+// unloaded under a thread that is still inside its ThreadAct or ThreadTerm.
+// ProcessInit and ProcessTerm run without it: a component may start threads
+// there, or wait for its threads to end, and those threads register and
+// deregister through the same list.
+//
+// g_runMask: components on which threads may be activated (started and not
+// stopping). g_liveMask: components whose ThreadTerm may still run (started
+// or stopping). Starting and stopping themselves are serialised by
+// g_hostMu.
 struct Started {
     int16_t comp;
     std::string name;
 };
 std::vector<Started> g_startedComps;
+std::shared_mutex g_compMu;
+std::mutex g_hostMu;
+std::atomic<uint32_t> g_runMask{0};
+std::atomic<uint32_t> g_liveMask{0};
+
+// How deeply the calling thread holds g_compMu shared (a ThreadAct may
+// enter another component, whose first entry activates it in turn), and the
+// components whose ThreadAct or ThreadTerm runs on it right now (their own
+// frames must not activate them again).
+thread_local int t_compReadDepth __attribute__((tls_model("initial-exec"))) = 0;
+thread_local uint32_t t_lifeBusy __attribute__((tls_model("initial-exec"))) = 0;
+
+// Holds g_compMu shared unless the thread holds it already.
+class CompTableRead {
+public:
+    CompTableRead()
+    {
+        if (t_compReadDepth++ == 0)
+            g_compMu.lock_shared();
+    }
+    ~CompTableRead()
+    {
+        if (--t_compReadDepth == 0)
+            g_compMu.unlock_shared();
+    }
+    CompTableRead(const CompTableRead&) = delete;
+    CompTableRead& operator=(const CompTableRead&) = delete;
+};
 
 // Initial-exec: libvym is loaded with the program, and every frame reads it.
 thread_local ENV_ThrdDesc* t_td __attribute__((tls_model("initial-exec"))) = nullptr;
@@ -148,27 +193,59 @@ static void FreeThreadDesc(ENV_ThrdDesc* td)
     delete td;
 }
 
+// The components active on a thread. The owning thread changes them under
+// g_compMu shared and reads them without a lock on every frame; the host
+// clears them under g_compMu exclusive when it stops a component.
+static std::atomic_ref<uint32_t> ActiveOf(ENV_ThrdDesc* td)
+{
+    return std::atomic_ref<uint32_t>(td->ActiveComps);
+}
+
 // ThreadAct of component `comp` on the calling thread, remembered in the
-// descriptor so that ThreadTerm runs exactly once.
+// descriptor so that ThreadTerm runs exactly once. Called with g_compMu
+// held shared.
 static int16_t ActivateOnThread(ENV_ThrdDesc* td, int16_t comp)
 {
+    const uint32_t bit = 1u << comp;
+    if (ActiveOf(td).load(std::memory_order_relaxed) & bit)
+        return 0;
     KQT_CompVec* v = LifeCycle(comp);
     if (!v || !v->pThreadAct)
         return 0;
+    t_lifeBusy |= bit;
     int16_t rc = v->pThreadAct();
+    t_lifeBusy &= ~bit;
     if (rc == 0)
-        td->ActiveComps |= 1u << comp;
+        ActiveOf(td).fetch_or(bit, std::memory_order_relaxed);
     return rc;
 }
 
+// Called with g_compMu held shared.
 static void DeactivateOnThread(ENV_ThrdDesc* td, int16_t comp)
 {
-    if (!(td->ActiveComps & (1u << comp)))
+    const uint32_t bit = 1u << comp;
+    if (!(ActiveOf(td).load(std::memory_order_relaxed) & bit))
         return;
-    td->ActiveComps &= ~(1u << comp);
+    ActiveOf(td).fetch_and(~bit, std::memory_order_relaxed);
     KQT_CompVec* v = LifeCycle(comp);
-    if (v && v->pThreadTerm)
+    if (v && v->pThreadTerm) {
+        t_lifeBusy |= bit;
         v->pThreadTerm();
+        t_lifeBusy &= ~bit;
+    }
+}
+
+// A component started after the thread registered is activated on the
+// thread's first entry into it.
+static void ActivateOnEntry(ENV_ThrdDesc* td, int16_t comp)
+{
+    const uint32_t bit = 1u << comp;
+    if (!(g_runMask.load(std::memory_order_acquire) & bit) || (t_lifeBusy & bit) ||
+        (ActiveOf(td).load(std::memory_order_relaxed) & bit))
+        return;
+    CompTableRead rd;
+    if (g_runMask.load(std::memory_order_relaxed) & bit)
+        ActivateOnThread(td, comp);
 }
 
 // A descriptor for the calling thread, with ThreadAct of every started
@@ -191,7 +268,11 @@ static int16_t EnvInitThrd(ENV_ThrdDesc** out, int32_t)
         return ENVERR_NO_STORAGE;
     *out = td;
     int16_t first = 0;
+    CompTableRead rd;
+    const uint32_t run = g_runMask.load(std::memory_order_relaxed);
     for (const Started& s : g_startedComps) {
+        if (!(run & (1u << s.comp)))
+            continue;   // stopping
         int16_t rc = ActivateOnThread(td, s.comp);
         if (rc && !first)
             first = rc;
@@ -205,8 +286,11 @@ static int16_t EnvTermThrd(ENV_ThrdDesc* td)
 {
     if (!td || td != t_td || !EnvIsLiveTD(td))
         return ENVERR_BAD_HANDLE;
-    for (auto it = g_startedComps.rbegin(); it != g_startedComps.rend(); ++it)
-        DeactivateOnThread(td, it->comp);
+    {
+        CompTableRead rd;
+        for (auto it = g_startedComps.rbegin(); it != g_startedComps.rend(); ++it)
+            DeactivateOnThread(td, it->comp);
+    }
     FreeThreadDesc(td);
     return 0;
 }
@@ -237,6 +321,8 @@ static int16_t EnvKnlFrmPro(s_Env_Frame* frame, int16_t comp)
 {
     if (!frame)
         return ENVERR_BAD_PARM;
+    if (t_td && ValidComp(comp))
+        ActivateOnEntry(t_td, comp);
     return PushFrame(frame, t_td, comp);
 }
 
@@ -249,6 +335,8 @@ static int16_t EnvKnlThdFrmPro(s_Env_Frame* frame, ENV_ThrdDesc* td, int16_t com
         PushFrame(frame, nullptr, comp);
         return ENVERR_BAD_HANDLE;
     }
+    if (ValidComp(comp))
+        ActivateOnEntry(td, comp);
     return PushFrame(frame, td, comp);
 }
 
@@ -467,6 +555,83 @@ static const Builtin kBuiltins[] = {
     {KQT_COMP_COL, ColVector},
 };
 
+// ---- the list of started components -------------------------------------------
+
+static bool IsStarted(int16_t comp)
+{
+    return (g_liveMask.load(std::memory_order_acquire) & (1u << comp)) != 0;
+}
+
+// Adds a component whose ProcessInit succeeded: threads are activated on it
+// from now on.
+static void Publish(int16_t comp, const std::string& name)
+{
+    std::unique_lock<std::shared_mutex> lk(g_compMu);
+    g_startedComps.push_back({comp, name});
+    g_runMask.fetch_or(1u << comp);
+    g_liveMask.fetch_or(1u << comp);
+}
+
+// No thread is activated on a stopping component any more; the threads
+// that are, still run its ThreadTerm when they deregister.
+static void Retire(int16_t comp)
+{
+    std::unique_lock<std::shared_mutex> lk(g_compMu);
+    g_runMask.fetch_and(~(1u << comp));
+}
+
+// Takes a component whose ProcessTerm ran out of the list. ThreadTerm runs
+// only on its own thread, so the thread blocks that threads still
+// registered hold of it are given back here, before its library goes:
+// every component keeps its thread block as thread-class storage in its
+// slot (anything else in the slot is refused by EnvStgRel and only cleared).
+static void Remove(int16_t comp)
+{
+    const uint32_t bit = 1u << comp;
+    std::unique_lock<std::shared_mutex> lk(g_compMu);
+    std::erase_if(g_startedComps, [comp](const Started& s) { return s.comp == comp; });
+    g_liveMask.fetch_and(~bit);
+    std::lock_guard<std::mutex> tds(g_tdMu);
+    for (const ENV_ThrdDesc* known : g_liveTds) {
+        auto* td = const_cast<ENV_ThrdDesc*>(known);
+        if (!(ActiveOf(td).fetch_and(~bit) & bit))
+            continue;
+        void** slot = KqtThrdSlot(td, comp);
+        if (*slot)
+            EnvStgRel(2, *slot);
+        *slot = nullptr;
+    }
+}
+
+// ThreadAct of `comp` on the calling thread.
+static int16_t ActivateHere(int16_t comp)
+{
+    CompTableRead rd;
+    return ActivateOnThread(t_td, comp);
+}
+
+static void DeactivateHere(int16_t comp)
+{
+    CompTableRead rd;
+    DeactivateOnThread(t_td, comp);
+}
+
+// The name a component was started with ("" for the built-in services).
+static std::string StartedName(int16_t comp)
+{
+    CompTableRead rd;
+    for (const Started& s : g_startedComps)
+        if (s.comp == comp)
+            return s.name;
+    return "";
+}
+
+static int16_t LastStarted()
+{
+    CompTableRead rd;
+    return g_startedComps.empty() ? -1 : g_startedComps.back().comp;
+}
+
 static int16_t StartBuiltins()
 {
     for (const Builtin& b : kBuiltins) {
@@ -478,8 +643,8 @@ static int16_t StartBuiltins()
         int16_t rc = lc->pProcessInit ? lc->pProcessInit() : 0;
         if (rc)
             return Fail(rc, "database service " + std::to_string(b.comp) + " could not start");
-        g_startedComps.push_back({b.comp, ""});
-        if (t_td && (rc = ActivateOnThread(t_td, b.comp)))
+        Publish(b.comp, "");
+        if (t_td && (rc = ActivateHere(b.comp)))
             return Fail(rc, "database service " + std::to_string(b.comp) + " could not start its thread");
     }
     return 0;
@@ -527,8 +692,8 @@ extern "C" VYM_API void VymEnvStop(void)
 {
     if (!g_started)
         return;
-    while (!g_startedComps.empty())
-        VymCompStop(g_startedComps.back().comp);
+    for (int16_t comp; (comp = LastStarted()) >= 0;)
+        VymCompStop(comp);
     EnvUnloadAll();
     if (t_td)
         FreeThreadDesc(t_td);
@@ -567,15 +732,17 @@ static void ForgetComponent(int16_t comp)
     EnvSetCompEMsg(comp, nullptr);
 }
 
+static int16_t StopComponent(int16_t comp);
+
 extern "C" VYM_API int16_t VymCompStart(int16_t comp, const char* name)
 {
     if (!g_started)
         return Fail(ENVERR_NOT_STARTED, "environment not started");
     if (comp <= KQT_COMP_MEM || comp >= KQT_NUM_COMPS)
         return Fail(ENVERR_BAD_PARM, "component number out of range");
-    for (const Started& s : g_startedComps)
-        if (s.comp == comp)
-            return Fail(ENVERR_IN_USE, "component already started");
+    std::lock_guard<std::mutex> host(g_hostMu);
+    if (IsStarted(comp))
+        return Fail(ENVERR_IN_USE, "component already started");
     int16_t rc = EnvLoadSpgm(comp, 0, name);
     if (rc)
         return Fail(rc, std::string("cannot load component ") + (name ? name : "(null)"));
@@ -593,31 +760,36 @@ extern "C" VYM_API int16_t VymCompStart(int16_t comp, const char* name)
         EnvUnloadSpgm(comp, 0, name);
         return Fail(rc, std::string(name) + " ProcessInit failed");
     }
-    g_startedComps.push_back({comp, name});
-    rc = t_td ? ActivateOnThread(t_td, comp) : 0;
+    Publish(comp, name);
+    rc = t_td ? ActivateHere(comp) : 0;
     if (rc) {
-        VymCompStop(comp);
+        StopComponent(comp);
         return Fail(rc, std::string(name) + " ThreadAct failed");
     }
     return 0;
 }
 
+// Stops a started component; the caller holds g_hostMu.
+static int16_t StopComponent(int16_t comp)
+{
+    if (!ValidComp(comp) || !IsStarted(comp))
+        return ENVERR_NOT_FOUND;
+    if (t_td)
+        DeactivateHere(comp);
+    Retire(comp);
+    KQT_CompVec* v = LifeCycle(comp);
+    if (v->pProcessTerm)
+        v->pProcessTerm();
+    std::string name = StartedName(comp);
+    Remove(comp);
+    ForgetComponent(comp);
+    return name.empty() ? 0 : EnvUnloadSpgm(comp, 0, name.c_str());   // built in: nothing to unload
+}
+
 extern "C" VYM_API int16_t VymCompStop(int16_t comp)
 {
-    for (auto it = g_startedComps.begin(); it != g_startedComps.end(); ++it) {
-        if (it->comp != comp)
-            continue;
-        if (t_td)
-            DeactivateOnThread(t_td, comp);
-        KQT_CompVec* v = LifeCycle(comp);
-        if (v->pProcessTerm)
-            v->pProcessTerm();
-        ForgetComponent(comp);
-        std::string name = it->name;
-        g_startedComps.erase(it);
-        return name.empty() ? 0 : EnvUnloadSpgm(comp, 0, name.c_str());   // built in: nothing to unload
-    }
-    return ENVERR_NOT_FOUND;
+    std::lock_guard<std::mutex> host(g_hostMu);
+    return StopComponent(comp);
 }
 
 extern "C" VYM_API void* VymCompVector(int16_t comp)

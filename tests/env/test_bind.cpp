@@ -5,9 +5,12 @@
 
 #include <dlfcn.h>
 
+#include <atomic>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -306,4 +309,80 @@ TEST(ErrArea, Token1IsCutAt63Characters)
     EXPECT_EQ(std::strlen(e.Token1), 63u);
     KqtSetToken(e.Token2, std::string(63, 'y').c_str());
     EXPECT_EQ(std::string(e.Token2), std::string(63, 'y'));
+}
+
+// Threads register and deregister, and enter the component, while the host
+// starts and stops it: nobody may see the list of started components change
+// under them or call into a library that is being unloaded.
+TEST_F(BindTest, ThreadsComeAndGoWhileTheHostStartsAndStopsAComponent)
+{
+    constexpr int kThreads = 6;
+    constexpr int kRounds = 60;
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::vector<std::thread> workers;
+    for (int i = 0; i < kThreads; ++i) {
+        workers.emplace_back([&, i] {
+            while (!stop.load()) {
+                ENV_ThrdDesc* td = nullptr;
+                if (env->EnvInitThrd(&td, 0) != 0 || !td) {
+                    ++failures;
+                    break;
+                }
+                // Half of them also enter the component, which activates
+                // it on their thread when it started after they registered.
+                if (i % 2) {
+                    s_Env_Frame f;
+                    env->EnvKnlFrmPro(&f, TST_COMP);
+                    env->EnvKnlFrmEpi(&f, TST_COMP);
+                }
+                if (env->EnvTermThrd(td) != 0)
+                    ++failures;
+            }
+        });
+    }
+    for (int r = 0; r < kRounds; ++r) {
+        ASSERT_EQ(VymCompStart(TST_COMP, "RXvTST00"), 0) << VymLastError();
+        ASSERT_EQ(VymCompStop(TST_COMP), 0);
+    }
+    stop = true;
+    for (std::thread& t : workers)
+        t.join();
+    EXPECT_EQ(failures.load(), 0);
+}
+
+// A thread that registered before the component started gets its thread
+// block when it first enters the component, and gives it back when it
+// deregisters; one still registered when the component stops loses it then.
+TEST_F(BindTest, ThreadsRegisteredBeforeAStartAreActivatedOnEntry)
+{
+    std::promise<void> registered, started, entered, stopped;
+    std::thread early([&] {
+        ENV_ThrdDesc* td = nullptr;
+        ASSERT_EQ(env->EnvInitThrd(&td, 0), 0);
+        registered.set_value();
+        started.get_future().wait();
+        EXPECT_EQ(*KqtThrdSlot(td, TST_COMP), nullptr);
+        int32_t out = 0;
+        EXPECT_EQ(TstVec()->pTstEcho(5, &out), 0);
+        auto* blk = static_cast<TST_ThrdBlk*>(*KqtThrdSlot(td, TST_COMP));
+        ASSERT_NE(blk, nullptr);
+        EXPECT_EQ(blk->Calls, 1);
+        entered.set_value();
+        stopped.get_future().wait();
+        EXPECT_EQ(*KqtThrdSlot(td, TST_COMP), nullptr);
+        EXPECT_EQ(env->EnvTermThrd(td), 0);
+    });
+    registered.get_future().wait();
+    VymLeaks before{};
+    VymLeakCounts(&before);
+    ASSERT_EQ(VymCompStart(TST_COMP, "RXvTST00"), 0) << VymLastError();
+    started.set_value();
+    entered.get_future().wait();
+    ASSERT_EQ(VymCompStop(TST_COMP), 0);
+    VymLeaks after{};
+    VymLeakCounts(&after);
+    EXPECT_EQ(after.Blocks, before.Blocks);
+    stopped.set_value();
+    early.join();
 }
