@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
 constexpr char kMagic[4] = {'K', 'Q', 'P', 'S'};
 constexpr uint8_t kVersion = 1;
-constexpr int kMaxDepth = 10000;   // structures nested (or chained) in one string
+constexpr int kMaxDepth = 10000;   // levels of structures nested (or chained) below the outermost
 
 const s_MemPortStrStructDef* FindDef(const s_MemPortStrStructDef* table, int16_t id)
 {
@@ -22,6 +23,11 @@ const s_MemPortStrStructDef* FindDef(const s_MemPortStrStructDef* table, int16_t
 }
 
 // ---- encoding ----------------------------------------------------------------
+//
+// Both directions walk nested structures with an explicit stack, so that a
+// deep chain costs heap, not the calling thread's stack. The writer appends
+// to one string and fills in counts and lengths once they are known, so each
+// byte is written once however deep it lies.
 
 void PutU16(std::string& out, uint32_t v)
 {
@@ -35,78 +41,130 @@ void PutU32(std::string& out, uint32_t v)
     PutU16(out, v >> 16);
 }
 
-int16_t EncodeStruct(const s_MemPortStrStructDef* table, const s_MemPortStrStructDef* def, const char* data,
-                     int depth, std::string& out);
+void PatchU16(std::string& out, size_t at, uint32_t v)
+{
+    out[at] = static_cast<char>(v & 0xFF);
+    out[at + 1] = static_cast<char>((v >> 8) & 0xFF);
+}
 
-// Appends one field; absent pointers are left out.
-int16_t EncodeField(const s_MemPortStrStructDef* table, const s_MemPortStrFldDef& f, const char* data, int depth,
-                    std::string& out, bool* present)
+void PatchU32(std::string& out, size_t at, uint32_t v)
+{
+    PatchU16(out, at, v & 0xFFFF);
+    PatchU16(out, at + 2, v >> 16);
+}
+
+// The field's header with a length to be filled in; answers where that is.
+size_t PutFieldHead(std::string& out, const s_MemPortStrFldDef& f)
+{
+    PutU16(out, static_cast<uint16_t>(f.FldID));
+    out += static_cast<char>(f.Type);
+    PutU32(out, 0);
+    return out.size() - 4;
+}
+
+// Appends a field that holds no structure; a null text is left out.
+int16_t EncodeValue(const s_MemPortStrFldDef& f, const char* data, std::string& out, bool* present)
 {
     const char* at = data + f.Offset;
-    std::string payload;
     *present = true;
+    if (f.Type == KQT_PS_TEXT) {
+        const char* text;
+        std::memcpy(&text, at, sizeof text);
+        if (!text) {
+            *present = false;
+            return 0;
+        }
+        at = text;
+    }
+    size_t lenAt = PutFieldHead(out, f);
     switch (f.Type) {
-    case KQT_PS_BYTES: payload.assign(at, f.Len); break;
-    case KQT_PS_CHARS: payload.assign(at, strnlen(at, f.Len)); break;
+    case KQT_PS_BYTES: out.append(at, f.Len); break;
+    case KQT_PS_CHARS: out.append(at, strnlen(at, f.Len)); break;
+    case KQT_PS_TEXT: out.append(at); break;
     case KQT_PS_INT16: {
         int16_t v;
         std::memcpy(&v, at, 2);
-        PutU16(payload, static_cast<uint16_t>(v));
+        PutU16(out, static_cast<uint16_t>(v));
         break;
     }
     case KQT_PS_INT32: {
         int32_t v;
         std::memcpy(&v, at, 4);
-        PutU32(payload, static_cast<uint32_t>(v));
-        break;
-    }
-    case KQT_PS_TEXT:
-    case KQT_PS_STRUCT: {
-        const char* p;
-        std::memcpy(&p, at, sizeof p);
-        if (!p) {
-            *present = false;
-            return f.Required && f.Type == KQT_PS_STRUCT ? MEMERR_MISSING : 0;
-        }
-        if (f.Type == KQT_PS_TEXT) {
-            payload.assign(p);
-            break;
-        }
-        const s_MemPortStrStructDef* ref = FindDef(table, f.RefStructID);
-        if (!ref)
-            return MEMERR_BAD_DEF;
-        if (int16_t rc = EncodeStruct(table, ref, p, depth + 1, payload))
-            return rc;
+        PutU32(out, static_cast<uint32_t>(v));
         break;
     }
     default: return MEMERR_BAD_DEF;
     }
-    PutU16(out, static_cast<uint16_t>(f.FldID));
-    out += static_cast<char>(f.Type);
-    PutU32(out, static_cast<uint32_t>(payload.size()));
-    out += payload;
+    PatchU32(out, lenAt, static_cast<uint32_t>(out.size() - lenAt - 4));
     return 0;
 }
 
-int16_t EncodeStruct(const s_MemPortStrStructDef* table, const s_MemPortStrStructDef* def, const char* data,
-                     int depth, std::string& out)
+// A structure being written: its next field, the fields written so far, and
+// where its own count and its holding field's length go.
+struct EncFrame {
+    const s_MemPortStrStructDef* def;
+    const char* data;
+    int16_t next;
+    uint16_t count;
+    size_t countAt;
+    size_t lenAt;   // npos for the outermost structure
+};
+
+void OpenStruct(std::vector<EncFrame>& stack, const s_MemPortStrStructDef* def, const char* data, size_t lenAt,
+                std::string& out)
 {
-    if (depth > kMaxDepth)
-        return MEMERR_BAD_DEF;
-    std::string fields;
-    uint16_t count = 0;
-    for (int16_t i = 0; i < def->FldCnt; ++i) {
-        const s_MemPortStrFldDef& f = def->pFld[i];
+    PutU16(out, static_cast<uint16_t>(def->StructID));
+    PutU16(out, 0);
+    stack.push_back(EncFrame{def, data, 0, 0, out.size() - 2, lenAt});
+}
+
+// Ends the structure on top: its count, and the length of the field that
+// holds it.
+void CloseStruct(std::vector<EncFrame>& stack, std::string& out)
+{
+    const EncFrame& top = stack.back();
+    PatchU16(out, top.countAt, top.count);
+    if (top.lenAt != std::string::npos)
+        PatchU32(out, top.lenAt, static_cast<uint32_t>(out.size() - top.lenAt - 4));
+    stack.pop_back();
+}
+
+// A structure that points to more of them than the limit allows (a cycle
+// does) cannot be written.
+int16_t EncodeStruct(const s_MemPortStrStructDef* table, const s_MemPortStrStructDef* def, const char* data,
+                     std::string& out)
+{
+    std::vector<EncFrame> stack;
+    OpenStruct(stack, def, data, std::string::npos, out);
+    while (!stack.empty()) {
+        EncFrame& top = stack.back();
+        if (top.next == top.def->FldCnt) {
+            CloseStruct(stack, out);
+            continue;
+        }
+        const s_MemPortStrFldDef& f = top.def->pFld[top.next++];
         if (f.NoPort)
             continue;
-        bool present = false;
-        if (int16_t rc = EncodeField(table, f, data, depth, fields, &present))
-            return rc;
-        count += present;
+        if (f.Type != KQT_PS_STRUCT) {
+            bool present = false;
+            if (int16_t rc = EncodeValue(f, top.data, out, &present))
+                return rc;
+            top.count += present;
+            continue;
+        }
+        const char* child;
+        std::memcpy(&child, top.data + f.Offset, sizeof child);
+        if (!child) {
+            if (f.Required)
+                return MEMERR_MISSING;
+            continue;
+        }
+        const s_MemPortStrStructDef* ref = FindDef(table, f.RefStructID);
+        if (!ref || stack.size() > static_cast<size_t>(kMaxDepth))
+            return MEMERR_BAD_DEF;
+        ++top.count;
+        OpenStruct(stack, ref, child, PutFieldHead(out, f), out);
     }
-    PutU16(out, static_cast<uint16_t>(def->StructID));
-    PutU16(out, count);
-    out += fields;
     return 0;
 }
 
@@ -148,21 +206,18 @@ int16_t HeapAlloc(KQT_HHEAP heap, uint32_t size, void* out)
     return g_MemPubFunc.MemHeapAllocEntryLong(heap, size ? size : 1, static_cast<void**>(out));
 }
 
-const s_MemPortStrFldDef* FindField(const s_MemPortStrStructDef* def, int16_t id)
+// The definition's first carried field of that id, or -1.
+int FindField(const s_MemPortStrStructDef* def, int16_t id)
 {
     for (int16_t i = 0; i < def->FldCnt; ++i)
         if (def->pFld[i].FldID == id && !def->pFld[i].NoPort)
-            return &def->pFld[i];
-    return nullptr;
+            return i;
+    return -1;
 }
 
-int16_t DecodeStruct(const s_MemPortStrStructDef* table, Reader& r, KQT_HHEAP heap, int depth,
-                     const s_MemPortStrStructDef* expect, void** out);
-
-// Stores one field's payload into the structure; values that do not fit
-// their field are refused, never cut.
-int16_t DecodeField(const s_MemPortStrStructDef* table, const s_MemPortStrFldDef& f, Reader payload, KQT_HHEAP heap,
-                    int depth, char* data)
+// Stores one field's payload, other than a structure, into the structure;
+// values that do not fit their field are refused, never cut.
+int16_t DecodeValue(const s_MemPortStrFldDef& f, Reader payload, KQT_HHEAP heap, char* data)
 {
     char* at = data + f.Offset;
     size_t n = payload.left;
@@ -204,61 +259,101 @@ int16_t DecodeField(const s_MemPortStrStructDef* table, const s_MemPortStrFldDef
         std::memcpy(at, &text, sizeof text);
         return 0;
     }
-    case KQT_PS_STRUCT: {
-        const s_MemPortStrStructDef* ref = FindDef(table, f.RefStructID);
-        if (!ref)
-            return MEMERR_BAD_DEF;
-        void* child = nullptr;
-        if (int16_t rc = DecodeStruct(table, payload, heap, depth + 1, ref, &child))
-            return rc;
-        std::memcpy(at, &child, sizeof child);
-        return 0;
-    }
     default: return MEMERR_BAD_DEF;
     }
 }
 
-bool Seen(const std::string& seen, int16_t id)
-{
-    return seen.find(std::to_string(id) + ",") != std::string::npos;
-}
+// A structure being read: the bytes of its fields still to come, and where
+// its address goes once it is complete (the holding field of the structure
+// below it on the stack).
+struct DecFrame {
+    const s_MemPortStrStructDef* def;
+    Reader r;
+    uint32_t left;   // fields still to read
+    char* data;
+    char* slot;      // null for the outermost structure
+    size_t seenAt;   // its marks in Decoder::seen, one a definition field
+};
 
-int16_t DecodeStruct(const s_MemPortStrStructDef* table, Reader& r, KQT_HHEAP heap, int depth,
-                     const s_MemPortStrStructDef* expect, void** out)
-{
-    if (depth > kMaxDepth)
-        return MEMERR_BAD_PORTSTR;
-    uint32_t id, count;
-    if (!r.U16(&id) || !r.U16(&count))
-        return MEMERR_BAD_PORTSTR;
-    if (static_cast<int16_t>(id) != expect->StructID)
-        return MEMERR_BAD_PORTSTR;
-    char* data = nullptr;
-    if (int16_t rc = HeapAlloc(heap, expect->StructLen, &data))
-        return rc;
-    std::string seen;
-    for (uint32_t i = 0; i < count; ++i) {
+struct Decoder {
+    const s_MemPortStrStructDef* table;
+    KQT_HHEAP heap;
+    std::vector<DecFrame> stack;
+    std::vector<bool> seen;   // which fields each open structure carried
+    void* outermost = nullptr;
+
+    // Reads a structure's id and field count from `r` and makes room for it.
+    int16_t Open(const s_MemPortStrStructDef* def, Reader r, char* slot)
+    {
+        uint32_t id, count;
+        if (!r.U16(&id) || !r.U16(&count) || static_cast<int16_t>(id) != def->StructID)
+            return MEMERR_BAD_PORTSTR;
+        char* data = nullptr;
+        if (int16_t rc = HeapAlloc(heap, def->StructLen, &data))
+            return rc;
+        stack.push_back(DecFrame{def, r, count, data, slot, seen.size()});
+        seen.resize(seen.size() + def->FldCnt);
+        return 0;
+    }
+
+    // Ends the structure on top: every required field is there and its
+    // bytes are used up; its address goes into the structure that holds it.
+    int16_t Close()
+    {
+        const DecFrame& top = stack.back();
+        for (int16_t i = 0; i < top.def->FldCnt; ++i) {
+            const s_MemPortStrFldDef& f = top.def->pFld[i];
+            if (f.Required && !f.NoPort && !seen[top.seenAt + FindField(top.def, f.FldID)])
+                return MEMERR_MISSING;
+        }
+        if (top.r.left != 0)
+            return MEMERR_BAD_PORTSTR;
+        std::memcpy(top.slot ? top.slot : reinterpret_cast<char*>(&outermost), &top.data, sizeof top.data);
+        seen.resize(top.seenAt);
+        stack.pop_back();
+        return 0;
+    }
+
+    // Reads the next field of the structure on top.
+    int16_t Field()
+    {
+        DecFrame& top = stack.back();
+        --top.left;
         uint32_t fid, len;
         const unsigned char* type;
         const unsigned char* body;
-        if (!r.U16(&fid) || !r.Take(1, &type) || !r.U32(&len) || !r.Take(len, &body))
+        if (!top.r.U16(&fid) || !top.r.Take(1, &type) || !top.r.U32(&len) || !top.r.Take(len, &body))
             return MEMERR_BAD_PORTSTR;
-        const s_MemPortStrFldDef* f = FindField(expect, static_cast<int16_t>(fid));
-        if (!f)
-            continue;   // a field this program does not know: skipped
-        if (*type != f->Type)
+        int i = FindField(top.def, static_cast<int16_t>(fid));
+        if (i < 0)
+            return 0;   // a field this program does not know: skipped
+        const s_MemPortStrFldDef& f = top.def->pFld[i];
+        if (*type != f.Type)
             return MEMERR_BAD_PORTSTR;
-        if (int16_t rc = DecodeField(table, *f, Reader{body, len}, heap, depth, data))
-            return rc;
-        seen += std::to_string(f->FldID) + ",";
+        seen[top.seenAt + i] = true;
+        if (f.Type != KQT_PS_STRUCT)
+            return DecodeValue(f, Reader{body, len}, heap, top.data);
+        const s_MemPortStrStructDef* ref = FindDef(table, f.RefStructID);
+        if (!ref)
+            return MEMERR_BAD_DEF;
+        // Deeper than any writer goes: the string is damaged.
+        if (stack.size() > static_cast<size_t>(kMaxDepth))
+            return MEMERR_BAD_PORTSTR;
+        return Open(ref, Reader{body, len}, top.data + f.Offset);
     }
-    for (int16_t i = 0; i < expect->FldCnt; ++i) {
-        const s_MemPortStrFldDef& f = expect->pFld[i];
-        if (f.Required && !f.NoPort && !Seen(seen, f.FldID))
-            return MEMERR_MISSING;
-    }
-    *out = data;
-    return 0;
+};
+
+// Reads one structure of `def` that fills `r`.
+int16_t DecodeStruct(const s_MemPortStrStructDef* table, Reader r, KQT_HHEAP heap,
+                     const s_MemPortStrStructDef* def, void** out)
+{
+    Decoder d{table, heap, {}, {}};
+    int16_t rc = d.Open(def, r, nullptr);
+    while (rc == 0 && !d.stack.empty())
+        rc = d.stack.back().left ? d.Field() : d.Close();
+    if (rc == 0)
+        *out = d.outermost;
+    return rc;
 }
 
 // Every field must lie inside its structure.
@@ -318,10 +413,9 @@ int16_t FromBytes(const s_MemPortStrStructDef* table, const unsigned char* p, si
     const s_MemPortStrStructDef* def = FindDef(table, static_cast<int16_t>(r.p[0] | (r.p[1] << 8)));
     if (!def)
         return MEMERR_BAD_DEF;
+    // Bytes after the structure (trailing bytes) make the string damaged.
     void* data = nullptr;
-    int16_t rc = DecodeStruct(table, r, heap, 0, def, &data);
-    if (rc == 0 && r.left != 0)
-        rc = MEMERR_BAD_PORTSTR;   // trailing bytes: not one whole string
+    int16_t rc = DecodeStruct(table, r, heap, def, &data);
     if (rc == 0)
         *out = data;
     return rc;
@@ -344,7 +438,7 @@ int16_t MemStructToPortStr(const s_MemPortStrStructDef* table, int16_t structId,
         return MEMERR_BAD_DEF;
     std::string bytes(kMagic, 4);
     bytes += static_cast<char>(kVersion);
-    if (int16_t rc = EncodeStruct(table, def, static_cast<const char*>(data), 0, bytes))
+    if (int16_t rc = EncodeStruct(table, def, static_cast<const char*>(data), bytes))
         return rc;
     if (bytes.size() > UINT32_MAX)
         return MEMERR_BAD_SIZE;

@@ -1,8 +1,11 @@
 // Portable strings: structures to bytes and back.
 #include "envfix.h"
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -41,6 +44,59 @@ const s_MemPortStrStructDef kTable[] = {
     {2, sizeof(Entry), -1, 5, kEntryFields, 0},
     {0, 0, 0, 0, nullptr, 0},
 };
+
+// A chain of nodes: structure 3 holds the next one in its field 1.
+struct Node {
+    Node* pNext;
+    int32_t Value;
+};
+const s_MemPortStrFldDef kNodeFields[] = {
+    {1, KQT_PS_STRUCT, 0, 0, 3, offsetof(Node, pNext), 0, 1, 0},
+    {2, KQT_PS_INT32, 0, 4, 0, offsetof(Node, Value), 0, 1, 0},
+};
+const s_MemPortStrStructDef kNodeTable[] = {{3, sizeof(Node), -1, 2, kNodeFields, 0}, {0, 0, 0, 0, nullptr, 0}};
+
+// Levels below the outermost structure that a string may hold.
+constexpr int kLimit = 10000;
+
+void PutLE(std::string& s, uint32_t v, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        s += static_cast<char>((v >> (8 * i)) & 0xFF);
+}
+
+// A string of `n` nodes each holding the next, written directly (no encoder
+// would write one deeper than the limit).
+std::string NestedNodes(int n)
+{
+    std::string s("KQPS\1", 5);
+    for (int level = n - 1; level > 0; --level) {
+        PutLE(s, 3, 2);                 // structure 3
+        PutLE(s, 1, 2);                 // one field
+        PutLE(s, 1, 2);                 // field 1
+        PutLE(s, KQT_PS_STRUCT, 1);
+        PutLE(s, 11 * (level - 1) + 4, 4);   // the nodes below, 11 bytes each, the last 4
+    }
+    PutLE(s, 3, 2);
+    PutLE(s, 0, 2);
+    return s;
+}
+
+// Runs `body` on a thread with a stack of 2 MiB, as a host's worker may have.
+void OnSmallStack(const std::function<void()>& body)
+{
+    pthread_attr_t attr;
+    ASSERT_EQ(pthread_attr_init(&attr), 0);
+    ASSERT_EQ(pthread_attr_setstacksize(&attr, 2 << 20), 0);
+    pthread_t t;
+    auto run = [](void* arg) -> void* {
+        (*static_cast<const std::function<void()>*>(arg))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&t, &attr, run, const_cast<std::function<void()>*>(&body)), 0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+}
 
 std::string Bytes(const s_MemPortStrChunk* c)
 {
@@ -183,4 +239,122 @@ TEST_F(PortTest, LongerValuesAndMissingFieldsAreRefusedUnknownFieldsSkipped)
     const s_MemPortStrStructDef bad[] = {{1, sizeof(Head), -1, 4, outside, 0}, {0, 0, 0, 0, nullptr, 0}};
     EXPECT_EQ(mem->MemStructToPortStr(bad, 1, &h, 0, heap, &chain, nullptr), MEMERR_BAD_DEF);
     EXPECT_EQ(mem->MemStructToPortStr(kTable, 7, &h, 0, heap, &chain, nullptr), MEMERR_BAD_DEF);
+}
+
+// Field 2 is missing while a field whose number merely contains "2" is there.
+TEST_F(PortTest, RequiredFieldsAreMatchedByTheirWholeNumber)
+{
+    struct Pair {
+        int32_t Present;
+        int32_t Wanted;
+    };
+    const int16_t cases[][2] = {{2, 12}, {2, 20}, {2, 21}, {2, -2}, {1, 11}, {12, 2}, {3, 123}};
+    for (const auto& c : cases) {
+        const int16_t wanted = c[0], present = c[1];
+        const s_MemPortStrFldDef writerFields[] = {{present, KQT_PS_INT32, 1, 4, 0, offsetof(Pair, Present), 0, 1, 0}};
+        const s_MemPortStrFldDef readerFields[] = {
+            {present, KQT_PS_INT32, 1, 4, 0, offsetof(Pair, Present), 0, 1, 0},
+            {wanted, KQT_PS_INT32, 1, 4, 0, offsetof(Pair, Wanted), 0, 1, 0},
+        };
+        const s_MemPortStrStructDef writer[] = {{1, sizeof(Pair), -1, 1, writerFields, 0}, {0, 0, 0, 0, nullptr, 0}};
+        const s_MemPortStrStructDef reader[] = {{1, sizeof(Pair), -1, 2, readerFields, 0}, {0, 0, 0, 0, nullptr, 0}};
+        Pair p{7, 0};
+        s_MemPortStrChunk* chain = nullptr;
+        ASSERT_EQ(mem->MemStructToPortStr(writer, 1, &p, 0, heap, &chain, nullptr), 0);
+        void* out = nullptr;
+        EXPECT_EQ(mem->MemPortStrToStruct(reader, chain, heap, &out), MEMERR_MISSING)
+            << "field " << wanted << " missing, field " << present << " present";
+        EXPECT_EQ(out, nullptr);
+        ASSERT_EQ(mem->MemPortStrToStruct(writer, chain, heap, &out), 0);
+        EXPECT_EQ(static_cast<Pair*>(out)->Present, 7);
+    }
+}
+
+// A structure's value is exactly its field's bytes: nothing may follow it.
+TEST_F(PortTest, BytesAfterANestedStructureAreRefused)
+{
+    std::string s = NestedNodes(2);
+    s[5 + 7] += 1;   // field 1 one byte longer...
+    s += 'x';            // ...holding a stray byte after the inner node
+    void* out = nullptr;
+    EXPECT_EQ(mem->MemPort1StrToStruct(kNodeTable, s.data(), static_cast<uint32_t>(s.size()), heap, &out),
+              MEMERR_BAD_PORTSTR);
+    EXPECT_EQ(out, nullptr);
+    const std::string good = NestedNodes(2);
+    EXPECT_EQ(mem->MemPort1StrToStruct(kNodeTable, good.data(), static_cast<uint32_t>(good.size()), heap, &out), 0);
+}
+
+// Forged strings nested past the limit are refused, on a small stack too.
+TEST_F(PortTest, NestingIsBoundedAndFitsASmallStack)
+{
+    const struct {
+        int nodes;
+        int16_t rc;
+    } cases[] = {{kLimit + 1, 0}, {kLimit + 2, MEMERR_BAD_PORTSTR}, {3 * kLimit, MEMERR_BAD_PORTSTR}};
+    for (const auto& c : cases) {
+        const std::string s = NestedNodes(c.nodes);
+        void* out = nullptr;
+        int16_t rc = -1;
+        OnSmallStack([&] {
+            rc = mem->MemPort1StrToStruct(kNodeTable, s.data(), static_cast<uint32_t>(s.size()), heap, &out);
+        });
+        EXPECT_EQ(rc, c.rc) << c.nodes << " nodes";
+        int depth = 0;
+        for (const Node* n = static_cast<Node*>(out); n; n = n->pNext)
+            ++depth;
+        EXPECT_EQ(depth, c.rc ? 0 : c.nodes);
+    }
+}
+
+// Writing has the same bound; a cycle ends there instead of looping.
+TEST_F(PortTest, WritingIsBoundedAndFitsASmallStack)
+{
+    std::vector<Node> nodes(kLimit + 2);
+    for (size_t i = 0; i + 1 < nodes.size(); ++i)
+        nodes[i] = Node{&nodes[i + 1], static_cast<int32_t>(i)};
+    Node loop{nullptr, 1};
+    loop.pNext = &loop;
+    const struct {
+        const char* what;
+        Node* first;
+        int16_t rc;
+    } cases[] = {{"at the limit", &nodes[1], 0}, {"past it", &nodes[0], MEMERR_BAD_DEF}, {"a cycle", &loop, MEMERR_BAD_DEF}};
+    for (const auto& c : cases) {
+        s_MemPortStrChunk* chain = nullptr;
+        int16_t rc = -1;
+        OnSmallStack([&] { rc = mem->MemStructToPortStr(kNodeTable, 3, c.first, 4096, heap, &chain, nullptr); });
+        EXPECT_EQ(rc, c.rc) << c.what;
+        EXPECT_EQ(chain == nullptr, rc != 0) << c.what;
+    }
+}
+
+// Long chains survive the round trip (writing them costs time in proportion
+// to their length: measured by hand, not here).
+TEST_F(PortTest, LongChainsSurviveTheRoundTrip)
+{
+    for (int length : {2000, kLimit}) {
+        std::vector<Entry> entries(length);
+        std::vector<std::string> names(length);
+        for (int i = 0; i < length; ++i) {
+            names[i] = "seg" + std::to_string(i) + ".dat";
+            entries[i] = Entry{i + 1 < length ? &entries[i + 1] : nullptr, static_cast<int16_t>(i), {'1'},
+                               names[i].c_str(), nullptr};
+        }
+        Head h{"CHAIN", length, "host", entries.data()};
+        s_MemPortStrChunk* chain = nullptr;
+        uint32_t total = 0;
+        ASSERT_EQ(mem->MemStructToPortStr(kTable, 1, &h, 4096, heap, &chain, &total), 0) << length;
+        EXPECT_EQ(Bytes(chain).size(), total);
+        void* out = nullptr;
+        ASSERT_EQ(mem->MemPortStrToStruct(kTable, chain, heap, &out), 0) << length;
+        const auto* back = static_cast<Head*>(out);
+        EXPECT_EQ(back->Count, length);
+        int i = 0;
+        for (const Entry* e = back->pFirst; e; e = e->pNext, ++i) {
+            ASSERT_LT(i, length);
+            ASSERT_EQ(e->Number, static_cast<int16_t>(i));
+            ASSERT_STREQ(e->pName, names[i].c_str());
+        }
+        EXPECT_EQ(i, length);
+    }
 }
