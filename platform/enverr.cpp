@@ -111,7 +111,9 @@ static int16_t ErrGetMsgText(int16_t comp, int32_t code, const char** errId, con
 }
 
 // A failure the environment must see: traced, and shown on stderr unless a
-// test captures the trace.
+// test captures the trace. The thread's ErrActive flag is set, so that the
+// callers it fails through (which test it) do not report it again; whoever
+// clears the thread's error area for new work clears the flag with it.
 static int16_t ErrSysErr(const char* title, const char* text)
 {
     std::string msg = std::string(title ? title : "") + ": " + (text ? text : "");
@@ -120,6 +122,9 @@ static int16_t ErrSysErr(const char* title, const char* text)
         g_lastSysErrTitle = title ? title : "";
     }
     ++g_sysErrCount;
+    // The levels above the one that reports see that the failure is told.
+    if (ENV_ThrdDesc* td = EnvCurTD())
+        td->Flags |= KQT_TDF_ERRACTIVE;
     Report(KQT_COMP_ERR, "EXCP", "enverr", "ErrSysErr", 0, msg.c_str());
     if (!std::getenv("VYM_QUIET_SYSERR"))
         std::fprintf(stderr, "vym: system error: %s\n", msg.c_str());

@@ -228,6 +228,15 @@ int16_t CSSCacheAddCid(s_CSS_CidRec* pCrec, s_CSS_IntCID** ppCid)
     return fr.Success(kAddSite, __LINE__);
 }
 
+std::vector<s_CSS_IntTbl*> CssCreatorTables(const s_CSS_IntCID* pCid)
+{
+    std::vector<s_CSS_IntTbl*> tbls;
+    for (s_CSS_IntObj* o = CssFirstObj(pCid); o; o = o->pNext)
+        if ((o->Type == 'T' || o->Type == 'V') && o->pTbl && o->pTbl->pObj == o)
+            tbls.push_back(o->pTbl);
+    return tbls;
+}
+
 int16_t CSSCacheDelCid(s_CSS_IntCID* pCid)
 {
     CssFrame fr;
@@ -241,9 +250,20 @@ int16_t CSSCacheDelCid(s_CSS_IntCID* pCid)
     }
     if (KqtTrcEntryOn(&fr.f))
         KqtTrc(&fr.f, kDelSite, "STDE", __LINE__, "%s.%s", pCid->pDBAlias->pName, pCid->pCIDName);
+    // Other creators' links and tables' constraints let go of it first.
+    if (CssDetachRelations({pCid}, CssCreatorTables(pCid)) != 0)
+        return CidFailed(fr, kDelSite, title, __LINE__);
+    if (CssDropCreator(pCid) != 0)
+        return CidFailed(fr, kDelSite, title, __LINE__);
+    return fr.Result(0);
+}
+
+int16_t CssDropCreator(s_CSS_IntCID* pCid)
+{
+    ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
     const KQT_HFILTER filter = pCid->AccFilter;
     if (filter && CSSBindChain(filter, CSS_LOCK_OBJECT, CSS_MODE_WRITE) != 0)
-        return CidFailed(fr, kDelSite, title, __LINE__);
+        return KQT_FAILED;
     for (s_CSS_IntCID** link = &pCid->pDBAlias->p1stCID; *link; link = &(*link)->pNext) {
         if (*link == pCid) {
             *link = pCid->pNext;
@@ -253,7 +273,7 @@ int16_t CSSCacheDelCid(s_CSS_IntCID* pCid)
     // Its objects go one by one (their results do not stop the deletion).
     for (s_CSS_IntObj *obj = CssFirstObj(pCid), *next = nullptr; obj; obj = next) {
         next = obj->pNext;
-        CSSCacheDelTbl(obj);
+        CssDropObject(obj);
     }
     DelNamedObjects(pCid);
     if (filter) {
@@ -263,9 +283,9 @@ int16_t CSSCacheDelCid(s_CSS_IntCID* pCid)
     }
     if (memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, sizeof *pCid, pCid) != 0) {
         KqtErrPush(&td->Edata, 1, CSSERR_RECHEAPFAIL, "CIDRec Free");
-        return CidFailed(fr, kDelSite, title, __LINE__);
+        return KQT_FAILED;
     }
-    return fr.Result(0);
+    return 0;
 }
 
 // ---- relationship links ----------------------------------------------------------------

@@ -11,9 +11,12 @@
 #include "cssint.h"
 #include "cssrel.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -1155,4 +1158,326 @@ int16_t CSSCacheDelConSet(s_CSS_IntTbl* pTbl, char Type)
         pTbl->RelsGBld = 0;
     }
     return ConSuccess(fr, kDSetSite, __LINE__);
+}
+
+// ---- records that go ------------------------------------------------------------------------
+//
+// Links and constraints join records of two creators, often of two aliases:
+// a creator or table that is deleted must not stay reachable from the
+// chains of those that survive it. A link with a creator that goes is taken
+// off both creators' chains (and a model link off its generic link's
+// lists); a link that only points at a table that goes forgets the table,
+// which is located again when the link is next used. Their constraints go
+// first, with the views' cross-references to them. Unlinked links are not
+// freed: callers' results may name them, and the records heap gives them
+// back at the next refresh.
+//
+// A surviving creator that loses a DBMS or directory link has its links read
+// again when next asked (the other side may come back, under a re-created
+// alias); before that, the links its own build made are taken off too, so
+// that the new build does not link them a second time: those within the
+// creator and those whose other creator has not built its links (a built
+// one made the link, or passed over it, and is passed over again; creators
+// whose links are read again at the same time count as not built).
+
+namespace {
+
+using CidSet = std::unordered_set<const s_CSS_IntCID*>;
+using TblSet = std::unordered_set<const s_CSS_IntTbl*>;
+
+s_CSS_Rel_Link** ParHead(s_CSS_IntCID* c, const s_CSS_Rel_Link* l)
+{
+    return l->TypeDBM ? &c->pParRelDBMS : l->TypeKQT ? &c->pParRelKQT : &c->pParRelGEN;
+}
+s_CSS_Rel_Link** DepHead(s_CSS_IntCID* c, const s_CSS_Rel_Link* l)
+{
+    return l->TypeDBM ? &c->pDepRelDBMS : l->TypeKQT ? &c->pDepRelKQT : &c->pDepRelGEN;
+}
+
+void UnlinkFrom(s_CSS_Rel_Link** head, const s_CSS_Rel_Link* l, bool parChain)
+{
+    for (s_CSS_Rel_Link** p = head; *p; p = parChain ? &(*p)->pParNext : &(*p)->pDepNext)
+        if (*p == l) {
+            *p = parChain ? l->pParNext : l->pDepNext;
+            return;
+        }
+}
+
+// A model link off the lists of the generic link it was made from.
+void UnlinkModel(const s_CSS_Rel_Link* m)
+{
+    s_CSS_Rel_Link* gen = m->Ivals.MDL.pGenericSrc;
+    if (!gen)
+        return;
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+    for (s_CSS_Rel_Link** p = &gen->Rptr.Gen.pParNext; *p; p = &(*p)->Ivals.MDL.pParMdlNext)
+        if (*p == m) {
+            *p = m->Ivals.MDL.pParMdlNext;
+            break;
+        }
+    for (s_CSS_Rel_Link** p = &gen->Rptr.Gen.pDepNext; *p; p = &(*p)->Ivals.MDL.pDepMdlNext)
+        if (*p == m) {
+            *p = m->Ivals.MDL.pDepMdlNext;
+            break;
+        }
+}
+
+// Calls f(link, parChain) for every link of a creator's six chains.
+template <class F>
+void EachLink(const s_CSS_IntCID* c, F f)
+{
+    for (s_CSS_Rel_Link* h : {c->pParRelDBMS, c->pParRelKQT, c->pParRelGEN})
+        for (s_CSS_Rel_Link* l = h; l; l = l->pParNext)
+            f(l, true);
+    for (s_CSS_Rel_Link* h : {c->pDepRelDBMS, c->pDepRelKQT, c->pDepRelGEN})
+        for (s_CSS_Rel_Link* l = h; l; l = l->pDepNext)
+            f(l, false);
+}
+
+// What a deletion takes off the chains, found before anything changes.
+struct Detach {
+    CidSet Cids;                             // creators that go
+    TblSet Tbls;                             // tables that go
+    std::vector<s_CSS_Rel_Link*> Hit;        // links that point at them
+    std::vector<s_CSS_Rel_Link*> Rebuilt;    // links a surviving creator's new build would make again
+    std::vector<s_CSS_IntCID*> Partners;     // surviving creators whose links are read again
+    std::unordered_set<const s_CSS_Rel_Link*> Seen;
+
+    bool CidGoes(const s_CSS_IntCID* c) const { return Cids.count(c) != 0; }
+    bool TblGoes(const s_CSS_IntTbl* t) const { return t && Tbls.count(t) != 0; }
+    bool Touches(const s_CSS_Rel_Link* l) const
+    {
+        const s_Lnk_Ptrs& p = l->Rptr.Lnk;
+        const s_CSS_Rel_Constraint* c = CssLinkCon(l);
+        return CidGoes(p.pParCID) || CidGoes(p.pDepCID) || TblGoes(p.pParTbl) || TblGoes(p.pDepTbl) ||
+               (c && (TblGoes(c->pParTbl) || TblGoes(c->pDepTbl)));
+    }
+    void AddPartner(s_CSS_IntCID* c)
+    {
+        if (!CidGoes(c) && c->RelLinkBld && std::find(Partners.begin(), Partners.end(), c) == Partners.end())
+            Partners.push_back(c);
+    }
+};
+
+void FindHits(Detach& d, const std::vector<s_CSS_IntCID*>& goes)
+{
+    std::vector<const s_CSS_IntCID*> scan(goes.begin(), goes.end());
+    for (const s_CSS_IntDBAlias* e = CssAnchor()->pDBAliasList; e; e = e->pNext)
+        for (const s_CSS_IntCID* c = CssFirstCid(e); c; c = c->pNext)
+            if (!d.CidGoes(c))
+                scan.push_back(c);
+    for (const s_CSS_IntCID* c : scan)
+        EachLink(c, [&](s_CSS_Rel_Link* l, bool) {
+            if (d.Seen.count(l) || !d.Touches(l))
+                return;
+            d.Seen.insert(l);
+            d.Hit.push_back(l);
+            const s_Lnk_Ptrs& p = l->Rptr.Lnk;
+            if (!l->TypeMDL && (d.CidGoes(p.pParCID) || d.CidGoes(p.pDepCID))) {
+                d.AddPartner(p.pParCID);
+                d.AddPartner(p.pDepCID);
+            }
+        });
+    for (s_CSS_IntCID* c : d.Partners)
+        EachLink(c, [&](s_CSS_Rel_Link* l, bool parChain) {
+            if (l->TypeMDL || d.Seen.count(l))
+                return;
+            const s_CSS_IntCID* other = parChain ? l->Rptr.Lnk.pDepCID : l->Rptr.Lnk.pParCID;
+            const bool readAgain = std::find(d.Partners.begin(), d.Partners.end(), other) != d.Partners.end();
+            if (other == c || !other->RelLinkBld || readAgain) {
+                d.Seen.insert(l);
+                d.Rebuilt.push_back(l);
+            }
+        });
+}
+
+void DropConstraint(s_CSS_Rel_Link* l)
+{
+    if (s_CSS_Rel_Constraint* c = CssLinkCon(l))
+        CSSCacheDelCon(c);
+}
+
+void DropLink(s_CSS_Rel_Link* l)
+{
+    DropConstraint(l);
+    UnlinkFrom(ParHead(l->Rptr.Lnk.pParCID, l), l, true);
+    UnlinkFrom(DepHead(l->Rptr.Lnk.pDepCID, l), l, false);
+    if (l->TypeMDL)
+        UnlinkModel(l);
+}
+
+// A surviving creator whose links are read again: its tables walk their
+// links again too.
+void ReadAgain(s_CSS_IntCID* c)
+{
+    c->RelLinkBld = 0;
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+    for (s_CSS_IntObj* o = CssFirstObj(c); o; o = o->pNext)
+        if (o->pTbl && o->pTbl->pObj == o)
+            o->pTbl->RelsBld = o->pTbl->RelsGBld = 0;
+}
+
+// Constraints still chained on a table that goes (none reached it through a
+// link of a cached creator).
+void DropTableConstraints(s_CSS_IntTbl* t)
+{
+    if (t->Type != 'T')
+        return;
+    for (int chain = 0; chain < 4; ++chain) {
+        const bool par = chain % 2 == 0;
+        s_CSS_Rel_Constraint* head = chain == 0 ? t->CChain.pPar
+                                     : chain == 1 ? t->CChain.pDep
+                                     : chain == 2 ? t->CChain.pGPar
+                                                  : t->CChain.pGDep;
+        for (s_CSS_Rel_Constraint *c = head, *next = nullptr; c; c = next) {
+            next = par ? c->pParNext : c->pDepNext;
+            CSSCacheDelCon(c);
+        }
+    }
+}
+
+}  // namespace
+
+int16_t CssDetachRelations(const std::vector<s_CSS_IntCID*>& cids, const std::vector<s_CSS_IntTbl*>& tbls)
+{
+    Detach d;
+    d.Cids.insert(cids.begin(), cids.end());
+    d.Tbls.insert(tbls.begin(), tbls.end());
+    FindHits(d, cids);
+    // The creator chains that change, for write, as the link builds take them.
+    std::vector<s_CSS_IntDBAlias*> aliases;
+    auto add = [&](const s_CSS_IntCID* c) {
+        if (std::find(aliases.begin(), aliases.end(), c->pDBAlias) == aliases.end())
+            aliases.push_back(c->pDBAlias);
+    };
+    for (const std::vector<s_CSS_Rel_Link*>* v : {&d.Hit, &d.Rebuilt})
+        for (const s_CSS_Rel_Link* l : *v) {
+            add(l->Rptr.Lnk.pParCID);
+            add(l->Rptr.Lnk.pDepCID);
+        }
+    if (!aliases.empty()) {
+        ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
+        const ERR_ExtErr before = td->Edata;
+        if (int16_t rc = CssHoldCreatorChains(aliases))
+            return rc;
+        td->Edata = before;
+    }
+    for (s_CSS_Rel_Link* l : d.Hit) {
+        s_Lnk_Ptrs& p = l->Rptr.Lnk;
+        if (d.CidGoes(p.pParCID) || d.CidGoes(p.pDepCID)) {
+            DropLink(l);
+            continue;
+        }
+        DropConstraint(l);
+        if (d.TblGoes(p.pParTbl))
+            __atomic_store_n(&p.pParTbl, nullptr, __ATOMIC_RELEASE);
+        if (d.TblGoes(p.pDepTbl))
+            __atomic_store_n(&p.pDepTbl, nullptr, __ATOMIC_RELEASE);
+    }
+    for (s_CSS_Rel_Link* l : d.Rebuilt)
+        DropLink(l);
+    for (s_CSS_IntCID* c : d.Partners)
+        ReadAgain(c);
+    for (s_CSS_IntTbl* t : tbls)
+        DropTableConstraints(t);
+    return 0;
+}
+
+// ---- the cross-check -------------------------------------------------------------------------
+
+namespace {
+
+// The records reachable from the alias chain, and what points from one to another.
+struct CacheCheck {
+    std::unordered_set<const s_CSS_IntCID*> Cids;
+    std::unordered_set<const s_CSS_IntTbl*> Tbls;
+    std::unordered_set<const s_CSS_Rel_Constraint*> Cons;
+    int Stale = 0;
+
+    void Expect(bool live, const char* what, const char* owner)
+    {
+        if (live)
+            return;
+        ++Stale;
+        CssFrame fr;
+        static const KqtSite kSite{KQT_COMP_CSS, "csscccon", "CssCacheCheck"};
+        KqtTrc(&fr.f, kSite, "EXCP", __LINE__, "Stale %s of %s", what, owner);
+    }
+    bool Tbl(const s_CSS_IntTbl* t) const { return !t || Tbls.count(t); }
+};
+
+void CheckLink(CacheCheck& k, const s_CSS_Rel_Link* l, const s_CSS_Rel_Link* gens)
+{
+    const char* rel = l->pRelName ? l->pRelName : "";
+    const s_Lnk_Ptrs& p = l->Rptr.Lnk;
+    k.Expect(k.Cids.count(p.pParCID) && k.Cids.count(p.pDepCID), "link creator", rel);
+    k.Expect(k.Tbl(p.pParTbl) && k.Tbl(p.pDepTbl), "link table", rel);
+    if (const s_CSS_Rel_Constraint* c = CssLinkCon(l)) {
+        k.Expect(k.Tbl(c->pParTbl) && k.Tbl(c->pDepTbl) && c->pRelLink == l, "constraint", rel);
+        k.Cons.insert(c);
+    }
+    if (l->TypeMDL) {
+        bool found = false;
+        for (const s_CSS_Rel_Link* g = gens; g && !found; g = g->pParNext)
+            found = g == l->Ivals.MDL.pGenericSrc;
+        k.Expect(found, "model link source", rel);
+    }
+}
+
+void CheckTable(CacheCheck& k, const s_CSS_IntTbl* t)
+{
+    const char* name = t->pTblName ? t->pTblName : "";
+    for (int i = 0; t->pViewBaseTbl && i < t->pViewBaseTbl->NumTbls; ++i)
+        k.Expect(k.Tbls.count(t->pViewBaseTbl->Tbl[i]) != 0, "base table", name);
+    for (int i = 0; t->pTableViews && i < t->pTableViews->NumViews; ++i)
+        k.Expect(k.Tbls.count(t->pTableViews->View[i]) != 0, "view", name);
+    if (const s_CSS_IntColArray* a = CssTblCols(t))
+        for (int i = 0; t->Type == 'V' && i < a->NumCols; ++i)
+            k.Expect(k.Tbl(a->Col[i].pViewBaseTable), "view column's base table", name);
+    const s_CSS_Rel_Constraint* heads[4] = {t->CChain.pPar, t->CChain.pDep, t->CChain.pGPar, t->CChain.pGDep};
+    for (int chain = 0; chain < 4; ++chain) {
+        if (t->Type == 'V') {
+            for (const s_CSS_Rel_ViewXref* x = reinterpret_cast<const s_CSS_Rel_ViewXref*>(heads[chain]); x;
+                 x = x->pVueNext)
+                k.Expect(k.Cons.count(x->pConstraint) != 0, "view cross-reference", name);
+            continue;
+        }
+        const bool par = chain % 2 == 0;
+        for (const s_CSS_Rel_Constraint* c = heads[chain]; c; c = par ? c->pParNext : c->pDepNext)
+            k.Expect(k.Cons.count(c) != 0, "constraint", name);
+    }
+}
+
+}  // namespace
+
+int CssCacheCheck()
+{
+    CacheCheck k;
+    const CSS_DescBlk* a = CssAnchor();
+    if (!a)
+        return 0;
+    std::vector<const s_CSS_IntCID*> cids;
+    for (const s_CSS_IntDBAlias* e = a->pDBAliasList; e; e = e->pNext)
+        for (const s_CSS_IntCID* c = CssFirstCid(e); c; c = c->pNext) {
+            k.Cids.insert(c);
+            cids.push_back(c);
+            for (const s_CSS_IntObj* o = CssFirstObj(c); o; o = o->pNext)
+                if (o->pTbl && o->pTbl->pObj == o)
+                    k.Tbls.insert(o->pTbl);
+        }
+    for (const s_CSS_IntCID* c : cids)
+        for (const s_CSS_IntObj* o = CssFirstObj(c); o; o = o->pNext)
+            k.Expect(k.Tbl(o->pTbl), "object's table", o->pObjName ? o->pObjName : "");
+    const s_CSS_Rel_Link* gens = a->dGCid.pParRelGEN;
+    for (const s_CSS_IntCID* c : cids)
+        EachLink(c, [&](const s_CSS_Rel_Link* l, bool) { CheckLink(k, l, gens); });
+    for (const s_CSS_Rel_Link* g = gens; g; g = g->pParNext) {
+        for (const s_CSS_Rel_Link* m = g->Rptr.Gen.pParNext; m; m = m->Ivals.MDL.pParMdlNext)
+            k.Expect(k.Cids.count(m->Rptr.Lnk.pParCID) != 0, "model link creator", g->pRelName);
+        for (const s_CSS_Rel_Link* m = g->Rptr.Gen.pDepNext; m; m = m->Ivals.MDL.pDepMdlNext)
+            k.Expect(k.Cids.count(m->Rptr.Lnk.pDepCID) != 0, "model link creator", g->pRelName);
+    }
+    for (const s_CSS_IntTbl* t : k.Tbls)
+        CheckTable(k, t);
+    return k.Stale;
 }

@@ -348,6 +348,9 @@ int16_t CSSMapDBMSDLL(s_RDBConnCB* hConn)
         return fr.Result(KQT_FAILED);
     if (KqtTrcEntryOn(&fr.f))
         KqtTrc(&fr.f, kMapSite, "STDE", __LINE__, "Conn=%08X", Token(hConn));
+    // Called from outside for each connection: a failure here is new, and
+    // reported, whatever an earlier call on the thread reported.
+    td->Flags &= ~static_cast<uint32_t>(KQT_TDF_ERRACTIVE);
     CSS_DescBlk* a = CssAnchor();
     if (!a)
         return MapFailed(fr, CSSERR_PBLKFAIL, "CSSProcessBlock", __LINE__);

@@ -4,6 +4,7 @@
 // string (which may carry a password too) are kept in buffers of their own
 // that are wiped before they are freed, never in the process-wide sink.
 #include "cssint.h"
+#include "cssrel.h"
 
 #include <cstdio>
 
@@ -395,12 +396,26 @@ int16_t CSSRemoveDBAlias(const char* pDBAName)
             KqtErrPush(&op->pTd->Edata, 1, CSSERR_CTLBLKFAIL, "CacheInstance Exhausted");
             return MaintFailed(op, title, __LINE__);
         }
+        // Links, constraints and view lists of other aliases let go of its
+        // records before any of them is freed.
+        std::vector<s_CSS_IntCID*> cids;
+        std::vector<s_CSS_IntTbl*> tbls;
+        for (s_CSS_IntCID* cid = e->p1stCID; cid; cid = cid->pNext) {
+            cids.push_back(cid);
+            for (s_CSS_IntTbl* t : CssCreatorTables(cid))
+                tbls.push_back(t);
+        }
+        if (CssDetachRelations(cids, tbls) != 0)
+            return MaintFailed(op, title, __LINE__);
         *op->pTb->pPrevDBAEle = e->pNext;
         CssRaiseInstance(a);
-        for (s_CSS_IntCID *cid = e->p1stCID, *next = nullptr; cid; cid = next) {
-            next = cid->pNext;
-            CSSCacheDelCid(cid);
-        }
+        for (s_CSS_IntCID* cid : cids)
+            CssDropCreator(cid);
+#ifndef NDEBUG
+        // Debug builds look, while nothing else runs, for a record left
+        // pointing at one that went (traced).
+        CssCacheCheck();
+#endif
         if (!op->pTb->SrvRequest)
             CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
         CssReleaseAliasLocks(e);
@@ -443,7 +458,7 @@ int16_t CSSInitAllDBAlias(void)
                     ++failed;
                     KqtTrc(&op->Frame, op->Site, "EXCP", __LINE__, "Create DBAlias rc=%ld diag=%s",
                            static_cast<long>(err->ExtCode), err->Token1);
-                    KqtErrClear(err);
+                    CssErrReset(op->pTd);
                 }
                 // The records held the passwords: nothing is left in freed memory.
                 WipeRecords(list);

@@ -9,8 +9,10 @@
 // searched again, so that the second one is dropped rather than linked twice.
 #include "cssint.h"
 #include "cssnobj.h"
+#include "cssrel.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -777,6 +779,18 @@ int16_t CSSCacheDelTbl(s_CSS_IntObj* pObj)
     if (KqtTrcEntryOn(&fr.f))
         KqtTrc(&fr.f, kDelSite, "STDE", __LINE__, "%s.%s.%s.%s Type=%c", pObj->pDBAlias->pName,
                pObj->pCID->pQualName, pObj->pCID->pCIDName, pObj->pObjName, pObj->Type ? pObj->Type : ' ');
+    // Links and constraints of other tables let go of it first.
+    if (Owns(pObj) && pObj->pTbl && pObj->pTbl->pObj == pObj && CssDetachRelations({}, {pObj->pTbl}) != 0)
+        return fr.Result(CssFuncFail(&fr.f, kDelSite, KQT_FAILED, "Delete Table Failure", __LINE__));
+    return fr.Result(CssDropObject(pObj));
+}
+
+int16_t CssDropObject(s_CSS_IntObj* pObj)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td)
+        return fr.Result(KQT_FAILED);
     s_CSS_IntCID* cid = pObj->pCID;
     if (CssFirstObj(cid) == pObj) {
         CssSetFirstObj(cid, pObj->pNext);
@@ -826,39 +840,54 @@ int16_t AscFailed(CssFrame& fr, CSS_ThrdBlk* tb, int16_t rc, int32_t line)
     return fr.Result(CssFuncFail(&fr.f, kAscSite, rc, "Associate Table View Failure", line));
 }
 
-// Adds a view to a table's view list once; a full list is replaced by one
-// with 6 more slots.
-int16_t AddViewToBase(ENV_ThrdDesc* td, s_CSS_IntTbl* base, s_CSS_IntTbl* view)
+// A base table's view list with one more view: the list itself when it has
+// a free slot (or holds the view already), else a new one with 6 more slots
+// holding the old entries. Nothing is published here.
+struct GrownList {
+    s_CSS_IntTbl* Base;
+    s_CSS_IntViewTbl* List;   // a new block, or null: the view goes into the old one
+};
+
+int16_t GrowViewList(ENV_ThrdDesc* td, s_CSS_IntTbl* base, const s_CSS_IntTbl* view, GrownList* out)
 {
-    s_CSS_IntViewTbl* list = base->pTableViews;
+    *out = GrownList{base, nullptr};
+    const s_CSS_IntViewTbl* list = base->pTableViews;
     const int n = list ? list->NumViews : 0;
     for (int i = 0; i < n; ++i)
         if (list->View[i] == view)
             return 0;
-    if (n % CSS_VIEW_SLOT_STEP == 0) {
-        MEM_PubFunc* mem = memgfloc();
-        KQT_HHEAP heap = CssAnchor()->hRECCache;
-        const uint32_t size = CssViewTblBytes(n + CSS_VIEW_SLOT_STEP);
-        void* blk = nullptr;
-        if (size > UINT16_MAX || mem->MemEHeapAllocEntry(heap, size, &blk) != 0) {
-            KqtErrPush(&td->Edata, 1, CSSERR_CRETBLERR, "HeapAllocFail");
-            return CSSERR_CRETBLERR;
-        }
-        auto* grown = static_cast<s_CSS_IntViewTbl*>(blk);
-        grown->SizeVtbStruct = static_cast<uint16_t>(size);
-        grown->NumViews = static_cast<int16_t>(n);
-        for (int i = 0; i < n; ++i)
-            grown->View[i] = list->View[i];
-        if (list && mem->MemEHeapFreeEntry(heap, list->SizeVtbStruct, list) != 0) {
-            mem->MemEHeapFreeEntry(heap, size, grown);
-            KqtErrPush(&td->Edata, 1, CSSERR_RECHEAPFAIL, "OldVtb Free");
-            return KQT_FAILED;
-        }
-        base->pTableViews = list = grown;
+    if (n % CSS_VIEW_SLOT_STEP != 0)
+        return 0;
+    const uint32_t size = CssViewTblBytes(n + CSS_VIEW_SLOT_STEP);
+    void* blk = nullptr;
+    if (size > UINT16_MAX || memgfloc()->MemEHeapAllocEntry(CssAnchor()->hRECCache, size, &blk) != 0) {
+        KqtErrPush(&td->Edata, 1, CSSERR_CRETBLERR, "HeapAllocFail");
+        return CSSERR_CRETBLERR;
+    }
+    auto* grown = static_cast<s_CSS_IntViewTbl*>(blk);
+    grown->SizeVtbStruct = static_cast<uint16_t>(size);
+    grown->NumViews = static_cast<int16_t>(n);
+    for (int i = 0; i < n; ++i)
+        grown->View[i] = list->View[i];
+    out->List = grown;
+    return 0;
+}
+
+// Puts the view on a base table's list (grown or not); the old list of a
+// grown one is handed back in *old.
+void PublishView(const GrownList& g, s_CSS_IntTbl* view, s_CSS_IntViewTbl** old)
+{
+    *old = nullptr;
+    s_CSS_IntViewTbl* list = g.Base->pTableViews;
+    for (int i = 0; list && i < list->NumViews; ++i)
+        if (list->View[i] == view)
+            return;
+    if (g.List) {
+        *old = list;
+        g.Base->pTableViews = list = g.List;
     }
     list->View[list->NumViews++] = view;
-    base->ViewTblAvail = CSS_AVAIL_YES;
-    return 0;
+    g.Base->ViewTblAvail = CSS_AVAIL_YES;
 }
 
 // Whether view column i is the first to show its base table.
@@ -871,6 +900,52 @@ bool FirstUse(const s_CSS_IntViewMap* map, int i)
     return bt != nullptr;
 }
 
+// The records a mapping publishes, all allocated before any is: the view's
+// base table list and the base tables' grown view lists. A failure gives
+// back what was allocated and leaves every record as it was.
+struct MappingBlocks {
+    s_CSS_IntBaseTbl* Bases = nullptr;
+    std::vector<GrownList> Lists;
+
+    void Release()
+    {
+        MEM_PubFunc* mem = memgfloc();
+        KQT_HHEAP heap = CssAnchor()->hRECCache;
+        for (GrownList& g : Lists)
+            if (g.List)
+                mem->MemEHeapFreeEntry(heap, g.List->SizeVtbStruct, g.List);
+        if (Bases)
+            mem->MemEHeapFreeEntry(heap, Bases->SizeBtbStruct, Bases);
+        Lists.clear();
+        Bases = nullptr;
+    }
+};
+
+int16_t AllocMapping(ENV_ThrdDesc* td, s_CSS_IntTbl* v, const s_CSS_IntViewMap* map, int nb, MappingBlocks* m)
+{
+    const uint32_t size = CssBaseTblBytes(nb);
+    void* blk = nullptr;
+    if (size > UINT16_MAX || memgfloc()->MemEHeapAllocEntry(CssAnchor()->hRECCache, size, &blk) != 0) {
+        KqtErrPush(&td->Edata, 1, CSSERR_CRETBLERR, "HeapAllocFail");
+        return CSSERR_CRETBLERR;
+    }
+    m->Bases = static_cast<s_CSS_IntBaseTbl*>(blk);
+    m->Bases->SizeBtbStruct = static_cast<uint16_t>(size);
+    for (int i = 0; i < map->NumCols; ++i) {
+        if (!FirstUse(map, i))
+            continue;
+        s_CSS_IntTbl* bt = map->Col[i].pColTbl;
+        m->Bases->Tbl[m->Bases->NumTbls++] = bt;
+        GrownList g{};
+        if (int16_t rc = GrowViewList(td, bt, v, &g)) {
+            m->Release();
+            return rc;
+        }
+        m->Lists.push_back(g);
+    }
+    return 0;
+}
+
 // Keeps what the mapping found: states, the view's flags, its distinct base
 // tables and the view on each of their view lists. Under the record mutex; a
 // view that another thread mapped meanwhile is left as that one mapped it.
@@ -879,24 +954,32 @@ int16_t StoreMapping(ENV_ThrdDesc* td, s_CSS_IntTbl* v, const s_CSS_IntViewMap* 
     std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
     if (v->ViewMapDone)
         return 0;
+    int nb = 0;
+    bool snapshot = false;
+    for (int i = 0; i < map->NumCols; ++i) {
+        const s_CSS_IntTbl* bt = map->Col[i].pColTbl;
+        if (!bt)
+            continue;
+        if (v->pDBAlias->DBMSType == DBMS_ORACLE && std::strstr(bt->pTblName, "SNAP$_"))
+            snapshot = true;
+        nb += FirstUse(map, i);
+    }
+    MappingBlocks m;
+    if (nb > 0)
+        if (int16_t rc = AllocMapping(td, v, map, nb, &m))
+            return rc;
+    // Everything is in hand: from here on nothing fails before it is published.
     v->BaseTblAvail = v->UpdatableAvail = v->InsertableAvail = v->DeletableAvail = CSS_AVAIL_YES;
     v->ColAutoUpdateAvail = v->ColUpdatableAvail = v->ColInsertableAvail = CSS_AVAIL_YES;
     v->Updatable = map->Updatable;
     v->Insertable = map->Insertable;
     v->Deletable = map->Deletable;
-    int nb = 0;
-    bool snapshot = false;
     for (int i = 0; i < map->NumCols; ++i) {
-        s_CSS_IntTbl* bt = map->Col[i].pColTbl;
-        if (!bt)
-            continue;
-        if (v->DBMSAuxData.DBMSType == 0) {
+        const s_CSS_IntTbl* bt = map->Col[i].pColTbl;
+        if (bt && v->DBMSAuxData.DBMSType == 0) {
             v->DBMSAuxData.DBMSType = bt->DBMSAuxData.DBMSType;
             v->DBMSAuxData.DBMSRel = bt->DBMSAuxData.DBMSRel;
         }
-        if (v->pDBAlias->DBMSType == DBMS_ORACLE && std::strstr(bt->pTblName, "SNAP$_"))
-            snapshot = true;
-        nb += FirstUse(map, i);
     }
     // Each view column learns the base column it shows.
     if (s_CSS_IntColArray* a = CssTblCols(v)) {
@@ -911,31 +994,18 @@ int16_t StoreMapping(ENV_ThrdDesc* td, s_CSS_IntTbl* v, const s_CSS_IntViewMap* 
     }
     if (snapshot)
         v->Updatable = v->Insertable = v->Deletable = 0;
-    if (nb > 0) {
-        const uint32_t size = CssBaseTblBytes(nb);
-        void* blk = nullptr;
-        if (size > UINT16_MAX || memgfloc()->MemEHeapAllocEntry(CssAnchor()->hRECCache, size, &blk) != 0) {
-            KqtErrPush(&td->Edata, 1, CSSERR_CRETBLERR, "HeapAllocFail");
-            return CSSERR_CRETBLERR;
+    int16_t rc = 0;
+    for (const GrownList& g : m.Lists) {
+        s_CSS_IntViewTbl* old = nullptr;
+        PublishView(g, v, &old);
+        if (old && memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, old->SizeVtbStruct, old) != 0 && rc == 0) {
+            KqtErrPush(&td->Edata, 1, CSSERR_RECHEAPFAIL, "OldVtb Free");
+            rc = KQT_FAILED;
         }
-        auto* list = static_cast<s_CSS_IntBaseTbl*>(blk);
-        list->SizeBtbStruct = static_cast<uint16_t>(size);
-        for (int i = 0; i < map->NumCols; ++i) {
-            if (!FirstUse(map, i))
-                continue;
-            s_CSS_IntTbl* bt = map->Col[i].pColTbl;
-            list->Tbl[list->NumTbls++] = bt;
-            // Added once per table, so a mapping retried after a failure
-            // here lists nothing twice.
-            if (int16_t rc = AddViewToBase(td, bt, v)) {
-                memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, size, list);
-                return rc;
-            }
-        }
-        v->pViewBaseTbl = list;
     }
+    v->pViewBaseTbl = m.Bases;
     v->ViewMapDone = 1;
-    return 0;
+    return rc;
 }
 
 // Reads the view's text into 64 KB of variable storage and keeps only the

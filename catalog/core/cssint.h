@@ -14,6 +14,7 @@
 #include <cstring>
 #include <mutex>
 #include <shared_mutex>   // std::shared_lock
+#include <vector>
 
 // ---- the other components' vectors ------------------------------------------
 inline RDB_PubFunc* rdbgfloc() { return static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]); }
@@ -653,6 +654,15 @@ int CSSLikeString(const char* pString, const char* pPattern);
 int16_t CSSParseDBMSText(char* pDBText, const char* pCidName, const char* pObjName, int32_t* pExecLen,
                          int32_t DBTextLen, int16_t CmdType);
 
+// New work on a thread: its error area cleared, and the ErrActive flag that
+// the last report set with it (a failure is reported once, by the level that
+// finds it; the levels it passes through see the flag).
+inline void CssErrReset(ENV_ThrdDesc* td)
+{
+    KqtErrClear(&td->Edata);
+    td->Flags &= ~static_cast<uint32_t>(KQT_TDF_ERRACTIVE);
+}
+
 // ---- csscfrm0: the common frame of a catalog operation -----------------------------
 // One public operation's call: its frame, exception record, thread context
 // and the return memory it has opened (released on every failure).
@@ -788,6 +798,12 @@ void CssWipeAliasSecrets(s_CSS_IntDBAlias* pDBA);
 int16_t CSSCacheLocCid(s_CSS_IntDBAlias* pDBA, const char* pQualName, const char* pCidName, s_CSS_IntCID** ppCid);
 int16_t CSSCacheAddCid(s_CSS_CidRec* pCrec, s_CSS_IntCID** ppCid);
 int16_t CSSCacheDelCid(s_CSS_IntCID* pCid);
+// The tables and views a creator owns.
+std::vector<s_CSS_IntTbl*> CssCreatorTables(const s_CSS_IntCID* pCid);
+// CSSCacheDelCid and CSSCacheDelTbl without their first step. NB: only for
+// records whose relationships CssDetachRelations has taken off already.
+int16_t CssDropCreator(s_CSS_IntCID* pCid);
+int16_t CssDropObject(s_CSS_IntObj* pObj);
 // Whether the alias's names are looked up folded to lower case
 // (CatalogIDCase 'M' without Sensitive).
 bool CssAliasFolds(const s_CSS_IntDBAlias* pDBA);

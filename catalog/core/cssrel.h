@@ -312,6 +312,20 @@ int16_t CSSCacheCpyConDtl(s_CSS_Rel_Link* pRLnk, s_CSS_IntTbl* pPTar, s_CSS_IntT
                           s_CSS_Rel_ViewXref* pDVxrf, RDB_RelData* pRelData, KQT_HHEAP hRDBHeap);
 int16_t CSSCacheDelCon(s_CSS_Rel_Constraint* pCon);
 int16_t CSSCacheDelConSet(s_CSS_IntTbl* pTbl, char Type);
+// Before creators or tables are deleted: every link and constraint that
+// points at them is taken off the chains of the records that survive them
+// (other creators, other aliases), under those aliases' creator chains held
+// for write. A surviving creator that loses a DBMS or directory link reads
+// its links again when next asked. NB: the caller holds the DB alias chain
+// for write, so no operation reads the chains meanwhile.
+int16_t CssDetachRelations(const std::vector<s_CSS_IntCID*>& cids, const std::vector<s_CSS_IntTbl*>& tbls);
+// The cross-check of the cache: every creator, table, constraint and view a
+// record reachable from the alias chain points at is reachable too (links
+// and constraints, view and base table lists, view columns, cross-references,
+// model links). Each stale pointer is traced ("EXCP"); the result is their
+// number. NB: reads everything unlocked; only for a thread that holds the DB
+// alias chain for write, or none running beside it (tests).
+int CssCacheCheck();
 
 // ---- cssccrel: relationship location and keys ------------------------------------------
 int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const char* pCreatorID,

@@ -48,7 +48,7 @@ int16_t CssOpEnter(CssOp* op, const char* module, const char* func)
         op->Frame.FcA_RetData.RetCode = KQT_FAILED;
         return KQT_FAILED;
     }
-    KqtErrClear(&op->pTd->Edata);
+    CssErrReset(op->pTd);
     op->pTb = CssThreadBlock(op->pTd);
     op->pDb = op->pTb ? op->pTb->pCSSdb : nullptr;
     if (!op->pTb || !op->pDb) {

@@ -33,7 +33,9 @@ int16_t DependentTable(CssOp* op, const s_CSS_FKData* fk)
         rc = CSSERR_TBL_NOT_FOUND;
     if (rc != 0)
         return CssOpBubble(op, rc, "CSSLocateTbl", __LINE__);
-    if (!obj->pTbl || obj->pTbl->Type != 'T')
+    // The object itself must be a table: an alias or synonym shares its
+    // target's record, which says 'T'.
+    if (obj->Type != 'T' || !obj->pTbl)
         return CssOpReturnError(op, CSSERR_NOT_TABLE, "CSSERR_NOT_TABLE", __LINE__);
     if (obj->pTbl->RemoteObj)
         return CssOpReturnError(op, CSSERR_REMOTE_TABLE, "CSSERR_REMOTE_TABLE", __LINE__);

@@ -66,7 +66,12 @@ TEST_F(CssRelOpTest, TblFKOnAViewOrARemoteTableLeavesTheRecordAlone)
     struct Case {
         const char* Tbl;
         int16_t Code;
-    } const cases[] = {{"CUST_CITY", CSSERR_NOT_TABLE}, {"FAR_ORD", CSSERR_REMOTE_TABLE}, {"NO_SUCH", CSSERR_TBL_NOT_FOUND}};
+    } const cases[] = {{"CUST_CITY", CSSERR_NOT_TABLE},
+                       {"FAR_ORD", CSSERR_NOT_TABLE},   // an alias (of a remote table)
+                       {"NO_SUCH", CSSERR_TBL_NOT_FOUND},
+                       {"ORDERS", CSSERR_REMOTE_TABLE}};
+    // A table of a remote location (as the remote table an alias stands for).
+    Table("KQTDEMO", "ORDERS")->RemoteObj = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Tbl);
         s_CSS_FKData fk = FK("KQTDEMO", c.Tbl, "FK_ORD_CUST");
@@ -76,6 +81,7 @@ TEST_F(CssRelOpTest, TblFKOnAViewOrARemoteTableLeavesTheRecordAlone)
         EXPECT_EQ(std::memcmp(&fk, &before, sizeof fk), 0);
         EXPECT_EQ(mem, 0u);
     }
+    Table("KQTDEMO", "ORDERS")->RemoteObj = 0;
     s_CSS_FKData fk = FK("KQTDEMO", "ORDERS", "NO_SUCH_FK");
     EXPECT_EQ(CSSTblFK(&fk, 1, nullptr), CSSERR_INVALID_PARM);
     KQT_HRTN mem = 0;
