@@ -216,7 +216,10 @@ TEST_F(AliasTest, NamesAreCheckedByTheirBytes)
     }
     DSS_DBAliasRec* list = nullptr;
     KQT_HRTN h = 0;
-    EXPECT_EQ(dss->GetAllDBAlias(&list, &h), DSS_NOT_FOUND);
+    int16_t rc = dss->GetAllDBAlias(&list, &h);
+    EXPECT_EQ(rc, DSS_NOT_FOUND) << "nothing is stored";
+    if (rc == 0)
+        Free(h);
 }
 
 TEST_F(AliasTest, BadArgumentsGetTheirOwnCodes)

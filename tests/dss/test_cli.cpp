@@ -244,7 +244,10 @@ TEST_F(AliasCliTest, PasswordSourcesThatFailAreReported)
     EXPECT_EQ(r.Output.find("ppppp"), std::string::npos) << r.Output;
     DSS_DBAliasRec* list = nullptr;
     KQT_HRTN h = 0;
-    EXPECT_EQ(dss->GetAllDBAlias(&list, &h), DSS_NOT_FOUND);
+    int16_t rc = dss->GetAllDBAlias(&list, &h);
+    EXPECT_EQ(rc, DSS_NOT_FOUND) << "nothing is stored";
+    if (rc == 0)
+        Free(h);
 }
 
 // Reads what the terminal shows until `until` appears or the program ends.
@@ -342,7 +345,10 @@ TEST_F(AliasCliTest, AliasNamesAreCheckedAsStored)
     }
     DSS_DBAliasRec* list = nullptr;
     KQT_HRTN h = 0;
-    EXPECT_EQ(dss->GetAllDBAlias(&list, &h), DSS_NOT_FOUND);
+    int16_t rc = dss->GetAllDBAlias(&list, &h);
+    EXPECT_EQ(rc, DSS_NOT_FOUND) << "nothing is stored";
+    if (rc == 0)
+        Free(h);
 }
 
 TEST_F(AliasCliTest, DamagedDirectoryIsReported)
