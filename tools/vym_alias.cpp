@@ -27,7 +27,8 @@ struct AliasOpts {
     std::string Qualifier;
     bool PromptPassword = false;    // --password: asked on the terminal without echo
     bool StdinPassword = false;     // --password-stdin: one line of standard input
-    std::string EnvPassword;        // --password-env NAME
+    bool EnvGiven = false;          // --password-env NAME
+    std::string EnvPassword;
 };
 
 DSS_PubFunc* Directory()
@@ -202,13 +203,13 @@ std::string FromEnv(const std::string& var, Secret* out)
 // The password the options ask for, if any; empty when all is well.
 std::string GetPassword(const AliasOpts& o, const std::string& alias, Secret* out, bool* given)
 {
-    *given = o.PromptPassword || o.StdinPassword || !o.EnvPassword.empty();
+    *given = o.PromptPassword || o.StdinPassword || o.EnvGiven;
     std::string why;
     if (o.PromptPassword)
         why = Prompt(alias, out);
     else if (o.StdinPassword)
         why = ReadLine(STDIN_FILENO, out);
-    else if (!o.EnvPassword.empty())
+    else if (o.EnvGiven)
         why = FromEnv(o.EnvPassword, out);
     if (why.empty() && *given && out->Text.empty())
         why = "the password is empty";
@@ -337,7 +338,8 @@ const VymCommands g_aliasCommands([](CLI::App& app, VymCliContext& ctx) {
                            ->type_name("NAME");
     ask->excludes(in)->excludes(env);
     in->excludes(env);
-    add->callback([&ctx, opts] {
+    add->callback([&ctx, opts, env] {
+        opts->EnvGiven = env->count() > 0;
         ctx.exitCode = WithDirectory(ctx.home, [&](DSS_PubFunc* dss) { return AddAlias(dss, *opts); });
         Wipe(opts->Odbc);   // may hold a password given on the command line
     });

@@ -224,6 +224,8 @@ TEST_F(AliasCliTest, PasswordSourcesThatFailAreReported)
         {{"--password-stdin"}, &empty, {}, "password is empty"},
         {{"--password-stdin"}, &nothing, {}, "password is empty"},
         {{"--password-env", "VYM_T_NOT_SET"}, nullptr, {}, "VYM_T_NOT_SET\" is not set"},
+        {{"--password-env", ""}, nullptr, {}, "\"\" is not set"},
+        {{"--password-env", "VYM_T_EMPTY"}, nullptr, {"VYM_T_EMPTY="}, "password is empty"},
         {{"--password"}, nullptr, {}, "standard input is not one"},
         {{"-p"}, nullptr, {}, "standard input is not one"},
         {{"--password-stdin", "--password-env", "X"}, &empty, {}, "excludes"},
