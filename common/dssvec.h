@@ -264,8 +264,9 @@ struct DSS_PubFunc {
     // can be used, else -1 with the reason.
     int16_t (*DSSOpen)(void);
     // Maintenance for hosts. One alias by name (6001 when absent); create or
-    // replace one alias; delete one (6001 when absent; its keys and
-    // relationship definitions stay).
+    // replace one alias (6002 with "Name" when the name is empty or holds a
+    // control character, a byte below 0x20 or 0x7F); delete one (6001 when
+    // absent; its keys and relationship definitions stay).
     int16_t (*DSSGetDBAlias)(const char* name, DSS_DBAliasRec* out);
     int16_t (*DSSPutDBAlias)(const DSS_DBAliasRec* rec);
     int16_t (*DSSDelDBAlias)(const char* name);

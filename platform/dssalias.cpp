@@ -99,6 +99,16 @@ void BindAlias(DssStmt* st, const DSS_DBAliasRec* r)
         st->Int(i++, NumOf(r, f));
 }
 
+// True when a text holds a control character (below 0x20, or 0x7F): such a
+// name could not be typed, and would garble every list it is printed in.
+bool HasControl(const char* text)
+{
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p)
+        if (*p < 0x20 || *p == 0x7F)
+            return true;
+    return false;
+}
+
 // Keeps a copy of an alias record, with its password, off the stack afterwards.
 struct WipedAlias {
     DSS_DBAliasRec Rec{};
@@ -162,7 +172,7 @@ int16_t DssPutDBAlias(const DSS_DBAliasRec* rec)
     for (const TextField& f : kTexts)
         if (!DssFits(FieldOf(rec, f), f.Width))
             return DssBadInput(op, DSSERR_TOO_LONG, f.Name);
-    if (rec->Name[0] == '\0')
+    if (rec->Name[0] == '\0' || HasControl(rec->Name))
         return DssBadInput(op, DSSERR_BAD_PARM, "Name");
     DssTrcEntry(op, "%s Type=%c DLLVer=%u", rec->Name, rec->DBMSType ? rec->DBMSType : ' ',
                 static_cast<unsigned>(rec->DBAliasDBMSDLLVer));

@@ -10,6 +10,8 @@
 #include <thread>
 #include <tuple>
 
+#include <strings.h>
+
 namespace {
 
 // The head that every cached alias entry handed to RDBGetCtlgConn starts with.
@@ -239,28 +241,63 @@ int16_t RDBFreeMem(KQT_HRTN handle)
     return RdbFreeMem(handle);
 }
 
-bool PlainIdentifier(const char* name, bool foldsToLower)
+// The product behind a connection, from the DBMS name its ODBC driver gave
+// when connecting.
+RdbProduct ProductOf(const s_RDBConnCB* conn)
+{
+    const auto* cb = conn->DBMSType == DBMS_ODBC ? static_cast<const s_DSQLOD_CONNCB*>(conn->pDBMSControlArea) : nullptr;
+    if (!cb)
+        return RdbProduct::Other;
+    if (strncasecmp(cb->DBMSName, "PostgreSQL", 10) == 0)
+        return RdbProduct::PostgreSQL;
+    if (strncasecmp(cb->DBMSName, "SQLite", 6) == 0)
+        return RdbProduct::SQLite;
+    return RdbProduct::Other;
+}
+
+// How a product folds unquoted names: 'L' to lower case, 'U' to upper case,
+// ' ' not at all.
+char FoldOf(const s_RDBConnCB* conn, RdbProduct product)
+{
+    switch (conn->DBMSType) {
+    case DBMS_ORACLE: case DBMS_DB2UDB: case DBMS_DB2MVS:
+        return 'U';
+    default:
+        break;
+    }
+    return product == RdbProduct::PostgreSQL || conn->pAttr->CatalogIDCase == 'M' ? 'L' : ' ';
+}
+
+// True when `name` may stand unquoted: a letter or '_' first, then letters,
+// digits, '_', '$' and '#' ('#' not on PostgreSQL and SQLite, which take it
+// for an operator or a parameter), nothing the product would fold to another
+// case, and no reserved word.
+bool PlainIdentifier(const char* name, RdbProduct product, char fold)
 {
     if (!std::isalpha(static_cast<unsigned char>(name[0])) && name[0] != '_')
         return false;
+    bool hashAllowed = product == RdbProduct::Other;
     for (const char* p = name; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
-        if (!(std::isalnum(c) || c == '_' || c == '$' || c == '#'))
+        if (!(std::isalnum(c) || c == '_' || c == '$' || (c == '#' && hashAllowed)))
             return false;
-        // A database that folds names to lower case would not find an
-        // upper-case name unless it is quoted.
-        if (foldsToLower && std::isupper(c))
+        if ((fold == 'L' && std::isupper(c)) || (fold == 'U' && std::islower(c)))
             return false;
     }
-    return true;
+    return !RdbReservedWord(name, product);
 }
 
 int16_t RDBDelimNeeded(const char* name, s_RDBConnCB* conn)
 {
     if (!name || !*name)
         return 1;
-    bool lower = conn && RdbIsLiveConn(conn) && conn->pAttr->CatalogIDCase == 'M';
-    return PlainIdentifier(name, lower) ? 0 : 1;
+    RdbProduct product = RdbProduct::Other;
+    char fold = ' ';
+    if (conn && RdbIsLiveConn(conn)) {
+        product = ProductOf(conn);
+        fold = FoldOf(conn, product);
+    }
+    return PlainIdentifier(name, product, fold) ? 0 : 1;
 }
 
 // Quotes a name, doubling any quote inside it.

@@ -23,6 +23,12 @@ struct RdbAliasInfo {
 // when it has none, another code when the directory fails.
 int16_t RdbLookupAlias(const char* name, RdbAliasInfo* out);
 
+// The products whose naming rules the services know beyond SQL-92's.
+enum class RdbProduct { Other, PostgreSQL, SQLite };
+// rdbword: true when `name`, compared without case, is a reserved word of
+// SQL-92 or of `product`.
+bool RdbReservedWord(const char* name, RdbProduct product);
+
 // rdbodbc: the ODBC environment (ODBC 2 behaviour) and connections.
 int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr);
 void RdbOdbcDisconnect(s_RDBConnCB* conn);

@@ -1,5 +1,6 @@
 // vym - the host program: opens the environment's home, starts the
 // environment, shows what it loaded and shuts it down again.
+#include "odbcstr.h"
 #include "vymcli.h"
 #include "vymdemo.h"
 #include "dssvec.h"
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,6 +23,7 @@
 #include <vector>
 
 #include <strings.h>
+#include <sys/prctl.h>
 
 namespace fs = std::filesystem;
 
@@ -228,11 +231,12 @@ static bool DemoAlias(const std::string& root)
     rec.DBMSType = DBMS_ODBC;
     rec.DBAliasDBMSDLLVer = DBMSDLLVER_ODBC;
     std::snprintf(rec.Description, sizeof rec.Description, "demo database of vym demo");
-    int n = std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Driver=SQLite3;Database=%s/demo.sqlite", root.c_str());
-    if (n < 0 || static_cast<size_t>(n) >= sizeof rec.ConnectStr) {
+    std::string conn;
+    if (!OdbcSqliteConnStr(root + "/demo.sqlite", sizeof rec.ConnectStr - 1, &conn)) {
         std::fprintf(stderr, "vym: the home's path is too long for a connection string\n");
         return false;
     }
+    std::memcpy(rec.ConnectStr, conn.c_str(), conn.size() + 1);
     return dss->DSSPutDBAlias(&rec) == 0;
 }
 
@@ -331,6 +335,10 @@ static int CmdDemo(const std::string& home)
 
 int main(int argc, char** argv)
 {
+    // Alias passwords pass through this process: no core dump (nor another
+    // user's debugger) shall show them.
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        std::fprintf(stderr, "vym: warning: core dumps cannot be turned off: %s\n", std::strerror(errno));
     CLI::App app{"vym - host of the VYM environment and its components"};
     app.fallthrough();
     VymCliContext ctx;

@@ -1,15 +1,22 @@
 // vym_alias - the DB aliases of the directory: vym alias add | list | remove.
+#include "odbcstr.h"
 #include "vymcli.h"
 #include "vymhost.h"
 
 #include "dssvec.h"
 
 #include <cctype>
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <termios.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +25,10 @@ struct AliasOpts {
     std::string Odbc;
     std::string Description;
     std::string Qualifier;
+    bool PromptPassword = false;    // --password: asked on the terminal without echo
+    bool StdinPassword = false;     // --password-stdin: one line of standard input
+    bool EnvGiven = false;          // --password-env NAME
+    std::string EnvPassword;
 };
 
 DSS_PubFunc* Directory()
@@ -43,7 +54,19 @@ int Fail(const std::string& message)
     return kExitFault;
 }
 
-// Alias names are kept in upper case, as catalog services looks them up.
+// Overwrites a string's whole buffer, so that a secret does not outlive it.
+void Wipe(std::string& s)
+{
+    explicit_bzero(s.data(), s.capacity());
+    s.clear();
+}
+
+// ---- alias names -------------------------------------------------------------
+
+constexpr size_t kNameBytes = sizeof(DSS_DBAliasRec::Name) - 1;
+
+// Alias names are kept as the directory stores them: trailing blanks
+// dropped, letters in upper case (as catalog services looks them up).
 std::string AliasName(std::string name)
 {
     while (!name.empty() && name.back() == ' ')
@@ -53,78 +76,144 @@ std::string AliasName(std::string name)
     return name;
 }
 
-// ---- ODBC connection strings --------------------------------------------------
+// A name as it can be shown: control characters as \xHH.
+std::string Shown(const std::string& name)
+{
+    std::string out;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
-// One "key=value" attribute of a connection string; a value may be enclosed
-// in braces, inside which "}}" stands for '}' and ';' does not end it.
-struct Attr {
-    size_t KeyBegin, KeyEnd;     // the key, blanks trimmed
-    size_t ValBegin, ValEnd;     // the value as written, braces included
+// Why a (trimmed, upper-cased) name cannot be stored; empty when it can. The
+// field holds bytes, so a character of several bytes counts as several.
+std::string NameProblem(const std::string& name)
+{
+    if (name.empty())
+        return "an alias needs a name (blanks alone are none)";
+    for (unsigned char c : name)
+        if (c < 0x20 || c == 0x7F)
+            return "alias name \"" + Shown(name) + "\" holds a control character: names are printable text";
+    if (name.size() > kNameBytes)
+        return "alias name " + name + " is longer than " + std::to_string(kNameBytes) + " bytes (" +
+               std::to_string(name.size()) + " bytes once trailing blanks are dropped and letters upper-cased)";
+    return "";
+}
+
+// ---- passwords ---------------------------------------------------------------
+
+constexpr size_t kPasswordBytes = sizeof(DSS_DBAliasRec::ConnectStr) - 1;
+
+// A password held in one buffer that is sized once and wiped when it goes.
+struct Secret {
+    std::string Text;
+    Secret() { Text.reserve(kPasswordBytes + 1); }
+    ~Secret() { Wipe(Text); }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
 };
 
-// Splits `s` into attributes; false when a brace is not closed.
-bool SplitAttrs(const std::string& s, std::vector<Attr>* out)
+// Reads one line from `fd` byte by byte (no stdio buffer keeps a copy),
+// without its newline. Empty when all is well, else why not.
+std::string ReadLine(int fd, Secret* out)
 {
-    size_t i = 0;
-    while (i < s.size()) {
-        size_t eq = s.find('=', i), semi = s.find(';', i);
-        if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
-            i = semi == std::string::npos ? s.size() : semi + 1;   // no value: passed over
+    for (;;) {
+        char c = 0;
+        ssize_t n = read(fd, &c, 1);
+        if (n < 0 && errno == EINTR)
             continue;
-        }
-        Attr a{i, eq, eq + 1, eq + 1};
-        while (a.KeyBegin < a.KeyEnd && s[a.KeyBegin] == ' ')
-            ++a.KeyBegin;
-        while (a.KeyEnd > a.KeyBegin && s[a.KeyEnd - 1] == ' ')
-            --a.KeyEnd;
-        size_t v = eq + 1;
-        while (v < s.size() && s[v] == ' ')
-            ++v;
-        if (v < s.size() && s[v] == '{') {
-            size_t j = v + 1;
-            for (;; ++j) {
-                if (j >= s.size())
-                    return false;
-                if (s[j] == '}' && j + 1 < s.size() && s[j + 1] == '}')
-                    ++j;
-                else if (s[j] == '}')
-                    break;
-            }
-            a.ValEnd = j + 1;
-            i = s.find(';', a.ValEnd);
-        } else {
-            i = s.find(';', v);
-            a.ValEnd = i == std::string::npos ? s.size() : i;
-        }
-        out->push_back(a);
-        i = i == std::string::npos ? s.size() : i + 1;
+        if (n < 0)
+            return std::string("the password cannot be read: ") + std::strerror(errno);
+        if (n == 0 || c == '\n')
+            break;
+        if (c == '\0')
+            return "the password holds a NUL byte";
+        if (out->Text.size() == kPasswordBytes)
+            return "the password is longer than " + std::to_string(kPasswordBytes) + " bytes";
+        out->Text += c;
     }
-    return true;
+    return "";
 }
 
-bool IsSecretKey(const std::string& key)
+// The terminal's settings while echo is off, for the signal handler.
+termios g_tty;
+
+void RestoreTty(int sig)
 {
-    std::string lower;
-    for (char c : key)
-        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower == "pwd" || lower == "password";
+    tcsetattr(STDIN_FILENO, TCSANOW, &g_tty);
+    std::signal(sig, SIG_DFL);
+    std::raise(sig);
 }
 
-// The connection string with every password value shown as "********".
-std::string MaskSecrets(const std::string& s)
+// Asks for the password on the terminal of standard input, echo off.
+std::string Prompt(const std::string& alias, Secret* out)
 {
-    std::vector<Attr> attrs;
-    if (!SplitAttrs(s, &attrs))
-        return "********";   // cannot tell where a password would end
-    std::string out;
-    size_t from = 0;
-    for (const Attr& a : attrs) {
-        if (!IsSecretKey(s.substr(a.KeyBegin, a.KeyEnd - a.KeyBegin)))
-            continue;
-        out += s.substr(from, a.ValBegin - from) + "********";
-        from = a.ValEnd;
+    if (!isatty(STDIN_FILENO))
+        return "--password asks on a terminal, and standard input is not one: "
+               "give the password with --password-stdin or --password-env NAME";
+    if (tcgetattr(STDIN_FILENO, &g_tty) != 0)
+        return std::string("the terminal cannot be set: ") + std::strerror(errno);
+    const int sigs[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+    struct sigaction quit{}, old[4];
+    quit.sa_handler = RestoreTty;
+    for (int i = 0; i < 4; ++i)
+        sigaction(sigs[i], &quit, &old[i]);
+    termios quiet = g_tty;
+    quiet.c_lflag &= ~ECHO;
+    quiet.c_lflag |= ECHONL;   // the newline still shows
+    std::string why;
+    if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) != 0) {
+        why = std::string("the terminal cannot be set: ") + std::strerror(errno);
+    } else {
+        std::fprintf(stderr, "Password for alias %s: ", alias.c_str());
+        std::fflush(stderr);
+        why = ReadLine(STDIN_FILENO, out);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &g_tty);
     }
-    return out + s.substr(from);
+    for (int i = 0; i < 4; ++i)
+        sigaction(sigs[i], &old[i], nullptr);
+    return why;
+}
+
+// Takes the password from the environment variable `var`, and removes it
+// there.
+std::string FromEnv(const std::string& var, Secret* out)
+{
+    char* value = var.empty() || var.find('=') != std::string::npos ? nullptr : std::getenv(var.c_str());
+    if (!value)
+        return "the environment variable \"" + var + "\" is not set";
+    size_t len = std::strlen(value);
+    std::string why;
+    if (len > kPasswordBytes)
+        why = "the password is longer than " + std::to_string(kPasswordBytes) + " bytes";
+    else
+        out->Text.assign(value, len);
+    explicit_bzero(value, len);
+    unsetenv(var.c_str());
+    return why;
+}
+
+// The password the options ask for, if any; empty when all is well.
+std::string GetPassword(const AliasOpts& o, const std::string& alias, Secret* out, bool* given)
+{
+    *given = o.PromptPassword || o.StdinPassword || o.EnvGiven;
+    std::string why;
+    if (o.PromptPassword)
+        why = Prompt(alias, out);
+    else if (o.StdinPassword)
+        why = ReadLine(STDIN_FILENO, out);
+    else if (o.EnvGiven)
+        why = FromEnv(o.EnvPassword, out);
+    if (why.empty() && *given && out->Text.empty())
+        why = "the password is empty";
+    return why;
 }
 
 // ---- commands --------------------------------------------------------------
@@ -133,24 +222,36 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
 {
     std::string name = AliasName(o.Name);
     DSS_DBAliasRec r{};
-    if (name.empty())
-        return Fail("an alias needs a name");
-    if (name.size() >= sizeof r.Name)
-        return Fail("alias name " + name + " is longer than " + std::to_string(sizeof r.Name - 1) + " characters");
+    if (std::string why = NameProblem(name); !why.empty())
+        return Fail(why);
     if (o.Odbc.empty())
         return Fail("--odbc needs a connection string");
     if (o.Odbc.size() >= sizeof r.ConnectStr)
-        return Fail("the connection string is longer than " + std::to_string(sizeof r.ConnectStr - 1) +
-                    " characters");
-    std::vector<Attr> attrs;
-    if (!SplitAttrs(o.Odbc, &attrs))
+        return Fail("the connection string is longer than " + std::to_string(sizeof r.ConnectStr - 1) + " bytes");
+    std::vector<OdbcAttr> attrs;
+    if (!OdbcSplitAttrs(o.Odbc, &attrs))
         return Fail("the connection string has a '{' that is not closed");
     if (o.Description.size() >= sizeof r.Description)
         return Fail("the description is longer than " + std::to_string(sizeof r.Description - 1) + " characters");
     if (o.Qualifier.size() >= sizeof r.DBQualifier)
         return Fail("the qualifier is longer than " + std::to_string(sizeof r.DBQualifier - 1) + " characters");
+    if (OdbcHasPassword(o.Odbc))
+        std::fprintf(stderr, "vym: warning: the connection string holds a password, and command lines can be read "
+                             "by other users of this machine; give it with --password (asked without echo), "
+                             "--password-stdin or --password-env NAME instead\n");
+    Secret pwd, conn;
+    bool given = false;
+    if (std::string why = GetPassword(o, name, &pwd, &given); !why.empty())
+        return Fail(why);
+    if (given)
+        OdbcSetPassword(o.Odbc, pwd.Text, &conn.Text);
+    else
+        conn.Text.assign(o.Odbc);
+    if (conn.Text.size() >= sizeof r.ConnectStr)
+        return Fail("the connection string with the password is longer than " +
+                    std::to_string(sizeof r.ConnectStr - 1) + " bytes");
     std::memcpy(r.Name, name.c_str(), name.size());
-    std::memcpy(r.ConnectStr, o.Odbc.c_str(), o.Odbc.size());
+    std::memcpy(r.ConnectStr, conn.Text.c_str(), conn.Text.size());
     std::memcpy(r.Description, o.Description.c_str(), o.Description.size());
     std::memcpy(r.DBQualifier, o.Qualifier.c_str(), o.Qualifier.size());
     r.DBMSType = DBMS_ODBC;
@@ -159,9 +260,9 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
     r.StrDelim = '\'';
     r.PasswordRequired = 'N';
     int16_t rc = dss->DSSPutDBAlias(&r);
-    std::memset(r.ConnectStr, 0, sizeof r.ConnectStr);
+    explicit_bzero(r.ConnectStr, sizeof r.ConnectStr);
     if (rc)
-        return Fail("alias " + name + " not stored: " + Reason(rc));
+        return Fail("alias " + Shown(name) + " not stored: " + Reason(rc));
     std::printf("alias %s stored\n", name.c_str());
     return kExitOk;
 }
@@ -181,7 +282,7 @@ int ListAliases(DSS_PubFunc* dss)
     for (const DSS_DBAliasRec* a = list; a; a = a->pNext)
         std::printf("%-12s  %-4c  %-3u  %-30s  %s\n", a->Name, a->DBMSType ? a->DBMSType : ' ',
                     static_cast<unsigned>(a->DBAliasDBMSDLLVer), a->Description,
-                    MaskSecrets(a->ConnectStr).c_str());
+                    OdbcMaskSecrets(a->ConnectStr).c_str());
     auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
     if (rdb && rdb->RDBFreeMem)
         rdb->RDBFreeMem(handle);
@@ -190,15 +291,18 @@ int ListAliases(DSS_PubFunc* dss)
 
 int RemoveAlias(DSS_PubFunc* dss, const std::string& given)
 {
+    // Names with control characters are not refused here: one stored by an
+    // earlier release can still be removed.
     std::string name = AliasName(given);
-    if (name.empty() || name.size() >= sizeof(DSS_DBAliasRec::Name))
-        return Fail("alias " + name + " is not in the directory (names have 1 to 12 characters)");
+    if (name.empty() || name.size() > kNameBytes)
+        return Fail("alias " + Shown(name) + " is not in the directory (names have 1 to " +
+                    std::to_string(kNameBytes) + " bytes)");
     int16_t rc = dss->DSSDelDBAlias(name.c_str());
     if (rc == DSS_NOT_FOUND)
-        return Fail("alias " + name + " is not in the directory");
+        return Fail("alias " + Shown(name) + " is not in the directory");
     if (rc)
-        return Fail("alias " + name + " not removed: " + Reason(rc));
-    std::printf("alias %s removed\n", name.c_str());
+        return Fail("alias " + Shown(name) + " not removed: " + Reason(rc));
+    std::printf("alias %s removed\n", Shown(name).c_str());
     return kExitOk;
 }
 
@@ -220,12 +324,24 @@ const VymCommands g_aliasCommands([](CLI::App& app, VymCliContext& ctx) {
     alias->require_subcommand(1);
 
     CLI::App* add = alias->add_subcommand("add", "Store (or replace) an ODBC alias");
-    add->add_option("name", opts->Name, "Alias name, 1 to 12 characters (kept in upper case)")->required();
-    add->add_option("--odbc", opts->Odbc, "ODBC connection string")->required();
+    add->add_option("name", opts->Name, "Alias name, 1 to 12 bytes (kept in upper case)")->required();
+    add->add_option("--odbc", opts->Odbc, "ODBC connection string (give its password with a --password flag)")
+        ->required();
     add->add_option("--description", opts->Description, "Description (at most 128 characters)");
     add->add_option("--qualifier", opts->Qualifier, "Database qualifier (at most 64 characters)");
-    add->callback([&ctx, opts] {
+    CLI::Option* ask = add->add_flag("-p,--password", opts->PromptPassword,
+                                     "Ask for the password on the terminal, without echo");
+    CLI::Option* in = add->add_flag("--password-stdin", opts->StdinPassword,
+                                    "Read the password from the first line of standard input");
+    CLI::Option* env = add->add_option("--password-env", opts->EnvPassword,
+                                       "Take the password from the environment variable NAME")
+                           ->type_name("NAME");
+    ask->excludes(in)->excludes(env);
+    in->excludes(env);
+    add->callback([&ctx, opts, env] {
+        opts->EnvGiven = env->count() > 0;
         ctx.exitCode = WithDirectory(ctx.home, [&](DSS_PubFunc* dss) { return AddAlias(dss, *opts); });
+        Wipe(opts->Odbc);   // may hold a password given on the command line
     });
 
     alias->add_subcommand("list", "List the aliases (passwords shown as ********)")->callback([&ctx] {

@@ -5,6 +5,8 @@
 // each table's columns, primary key and indexes.
 #include "vymdemo.h"
 
+#include "odbcstr.h"
+
 #include "cssvec.h"
 #include "dssvec.h"
 #include "rdbvec.h"
@@ -49,11 +51,12 @@ bool DefineAlias(const std::string& root)
     rec.DBMSType = DBMS_ODBC;
     rec.DBAliasDBMSDLLVer = DBMSDLLVER_ODBC;
     std::snprintf(rec.Description, sizeof rec.Description, "sample order-entry database of vym demo");
-    int n = std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Driver=SQLite3;Database=%s/%s", root.c_str(), kFile);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof rec.ConnectStr) {
+    std::string conn;
+    if (!OdbcSqliteConnStr(root + "/" + kFile, sizeof rec.ConnectStr - 1, &conn)) {
         std::fprintf(stderr, "vym: the home's path is too long for a connection string\n");
         return false;
     }
+    std::memcpy(rec.ConnectStr, conn.c_str(), conn.size() + 1);
     DSS_DBAliasRec old{};
     if (dss->DSSGetDBAlias(kAlias, &old) == 0 && std::strcmp(old.ConnectStr, rec.ConnectStr) == 0)
         return true;

@@ -175,6 +175,53 @@ TEST_F(AliasTest, ModificationStampFilledWhenLeftEmpty)
     EXPECT_NE(got.ModUserId[0], '\0');
 }
 
+// The directory stores a name byte for byte: 12 bytes at most, whatever
+// characters they make, and no control character.
+TEST_F(AliasTest, NamesAreCheckedByTheirBytes)
+{
+    struct Case {
+        std::string Name;
+        int16_t Rc;
+    } cases[] = {
+        {"", DSSERR_BAD_PARM},
+        {"A\tB", DSSERR_BAD_PARM},
+        {"A\nB", DSSERR_BAD_PARM},
+        {"A\x1b[2JB", DSSERR_BAD_PARM},
+        {"A\x7f", DSSERR_BAD_PARM},
+        {"\x01", DSSERR_BAD_PARM},
+        {"ABCDEFGHIJKL", 0},
+        {"\xc3\x84\xc3\x96\xc3\x9c\xc3\x84\xc3\x96\xc3\x9c", 0},   // 6 characters in 12 bytes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Name));
+        DSS_DBAliasRec r = OdbcAlias(c.Name);
+        EXPECT_EQ(dss->DSSPutDBAlias(&r), c.Rc);
+        if (c.Rc) {
+            EXPECT_EQ(Err().ExtCode, c.Rc);
+            EXPECT_STREQ(Err().Token1, "Name");
+            continue;
+        }
+        DSS_DBAliasRec got{};
+        EXPECT_EQ(dss->DSSGetDBAlias(c.Name.c_str(), &got), 0);
+        EXPECT_EQ(dss->DSSDelDBAlias(c.Name.c_str()), 0);
+    }
+    // One byte over the field, also when the characters would fit.
+    for (const std::string& name : {std::string("ABCDEFGHIJKLM"), std::string("\xc3\x84\xc3\x96\xc3\x9c\xc3\x84\xc3\x96\xc3\x9c" "A")}) {
+        DSS_DBAliasRec r{};
+        std::memcpy(r.Name, name.data(), sizeof r.Name);   // no terminator fits
+        EXPECT_EQ(dss->DSSPutDBAlias(&r), DSSERR_TOO_LONG);
+        EXPECT_STREQ(Err().Token1, "Name");
+        DSS_DBAliasRec got{};
+        EXPECT_EQ(dss->DSSGetDBAlias(name.c_str(), &got), DSSERR_TOO_LONG);
+    }
+    DSS_DBAliasRec* list = nullptr;
+    KQT_HRTN h = 0;
+    int16_t rc = dss->GetAllDBAlias(&list, &h);
+    EXPECT_EQ(rc, DSS_NOT_FOUND) << "nothing is stored";
+    if (rc == 0)
+        Free(h);
+}
+
 TEST_F(AliasTest, BadArgumentsGetTheirOwnCodes)
 {
     DSS_DBAliasRec got{};

@@ -1,8 +1,15 @@
 // vym alias add | list | remove, run as the host program.
 #include "dssfix.h"
 
-#include <sys/wait.h>
+#include <sqlite3.h>
 
+#include <poll.h>
+#include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 
@@ -23,11 +30,23 @@ std::string Quote(const std::string& arg)
 
 class AliasCliTest : public DssTest {
 protected:
-    Result Vym(const std::vector<std::string>& args)
+    // Runs vym; `input` (a file in the home) is its standard input, `env`
+    // names variables set for it ("NAME=value").
+    Result Vym(const std::vector<std::string>& args, const std::string* input = nullptr,
+               const std::vector<std::string>& env = {})
     {
-        std::string cmd = std::string(VYM_BIN) + " --home " + Quote(home_);
+        std::string cmd;
+        for (const std::string& e : env)
+            cmd += Quote(e) + " ";
+        cmd = (cmd.empty() ? "" : "env " + cmd) + std::string(VYM_BIN) + " --home " + Quote(home_);
         for (const std::string& a : args)
             cmd += " " + Quote(a);
+        if (input) {
+            std::ofstream(home_ + "/stdin.txt", std::ios::binary) << *input;
+            cmd += " < " + Quote(home_ + "/stdin.txt");
+        } else {
+            cmd += " < /dev/null";
+        }
         cmd += " 2>&1";
         Result r;
         FILE* p = popen(cmd.c_str(), "r");
@@ -116,6 +135,222 @@ TEST_F(AliasCliTest, TooLongOrMalformedInputIsRefused)
     DSS_DBAliasRec* list = nullptr;
     KQT_HRTN h = 0;
     EXPECT_EQ(dss->GetAllDBAlias(&list, &h), DSS_NOT_FOUND);
+}
+
+// A SQLite database with one table, for an alias whose string must work.
+std::string SampleDb(const std::string& home)
+{
+    std::string path = home + "/pw.sqlite";
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    sqlite3_exec(db, "CREATE TABLE pw_sample (id INTEGER)", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    return path;
+}
+
+std::string StoredConn(DSS_PubFunc* dss, const char* name)
+{
+    DSS_DBAliasRec got{};
+    EXPECT_EQ(dss->DSSGetDBAlias(name, &got), 0) << name;
+    return got.ConnectStr;
+}
+
+const char* const kWarning = "command lines can be read by other users";
+
+// A password from standard input or from the environment goes into the
+// connection string as PWD={...}, quoted, in place of any PWD given there;
+// it is never shown, and the string still connects.
+TEST_F(AliasCliTest, PasswordFromStdinOrEnvironment)
+{
+    const std::string db = SampleDb(home_);
+    const std::string base = "Driver=SQLite3;Database=" + db;
+    struct Case {
+        std::vector<std::string> Args;
+        std::string Input;            // standard input, when given
+        std::vector<std::string> Env;
+        std::string Secret;
+        std::string Stored;           // what the connection string ends with
+        bool Warned;
+    } cases[] = {
+        {{"--password-stdin"}, "s;e}c{ret\nsecond line\n", {}, "s;e}c{ret", ";PWD={s;e}}c{ret}", false},
+        {{"--password-stdin"}, "no-newline", {}, "no-newline", ";PWD={no-newline}", false},
+        {{"--password-env", "VYM_T_PW"}, "", {"VYM_T_PW=p w}};UID=x"}, "p w}};UID=x", ";PWD={p w}}}};UID=x}", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Secret);
+        std::vector<std::string> args = {"alias", "add", "pwa", "--odbc", base};
+        args.insert(args.end(), c.Args.begin(), c.Args.end());
+        Result add = Vym(args, c.Env.empty() ? &c.Input : nullptr, c.Env);
+        ASSERT_EQ(add.Exit, 0) << add.Output;
+        EXPECT_EQ(add.Output.find(c.Secret), std::string::npos) << add.Output;
+        EXPECT_EQ(add.Output.find(kWarning) != std::string::npos, c.Warned) << add.Output;
+        EXPECT_EQ(StoredConn(dss, "PWA"), base + c.Stored);
+
+        Result list = Vym({"alias", "list"});
+        EXPECT_NE(list.Output.find(base + ";PWD=********"), std::string::npos) << list.Output;
+        EXPECT_EQ(list.Output.find(c.Secret), std::string::npos) << list.Output;
+        Result tables = Vym({"catalog", "tables", "PWA"});
+        EXPECT_EQ(tables.Exit, 0) << tables.Output;
+        EXPECT_NE(tables.Output.find("pw_sample"), std::string::npos) << tables.Output;
+    }
+
+    // A password in --odbc still works, with a warning; one given safely replaces it.
+    std::string in = "n3w\n";
+    Result both = Vym({"alias", "add", "pwb", "--odbc", "PWD=old1;" + base + ";Password={o;ld2}", "--password-stdin"},
+                      &in);
+    ASSERT_EQ(both.Exit, 0) << both.Output;
+    EXPECT_NE(both.Output.find(kWarning), std::string::npos) << both.Output;
+    EXPECT_NE(both.Output.find("--password-stdin"), std::string::npos) << both.Output;
+    EXPECT_EQ(StoredConn(dss, "PWB"), base + ";PWD={n3w}");
+    Result plain = Vym({"alias", "add", "pwc", "--odbc", base + ";PWD=hunter2"});
+    ASSERT_EQ(plain.Exit, 0) << plain.Output;
+    EXPECT_NE(plain.Output.find(kWarning), std::string::npos) << plain.Output;
+    EXPECT_EQ(plain.Output.find("hunter2"), std::string::npos) << plain.Output;
+    EXPECT_EQ(StoredConn(dss, "PWC"), base + ";PWD=hunter2");
+}
+
+TEST_F(AliasCliTest, PasswordSourcesThatFailAreReported)
+{
+    const std::string longPw = std::string(129, 'p') + "\n";
+    const std::string empty = "\n";
+    const std::string nothing;
+    struct Case {
+        std::vector<std::string> Extra;
+        const std::string* Input;
+        std::vector<std::string> Env;
+        const char* Says;
+    } cases[] = {
+        {{"--password-stdin"}, &longPw, {}, "longer than 128 bytes"},
+        {{"--password-stdin"}, &empty, {}, "password is empty"},
+        {{"--password-stdin"}, &nothing, {}, "password is empty"},
+        {{"--password-env", "VYM_T_NOT_SET"}, nullptr, {}, "VYM_T_NOT_SET\" is not set"},
+        {{"--password-env", ""}, nullptr, {}, "\"\" is not set"},
+        {{"--password-env", "VYM_T_EMPTY"}, nullptr, {"VYM_T_EMPTY="}, "password is empty"},
+        {{"--password"}, nullptr, {}, "standard input is not one"},
+        {{"-p"}, nullptr, {}, "standard input is not one"},
+        {{"--password-stdin", "--password-env", "X"}, &empty, {}, "excludes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Says);
+        std::vector<std::string> args = {"alias", "add", "pwx", "--odbc", "DSN=x"};
+        args.insert(args.end(), c.Extra.begin(), c.Extra.end());
+        Result r = Vym(args, c.Input, c.Env);
+        EXPECT_NE(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
+    }
+    // The connection string and the password together must fit the field.
+    std::string pw = std::string(100, 'p') + "\n";
+    Result r = Vym({"alias", "add", "pwx", "--odbc", "Driver=SQLite3;Database=/tmp/x.sqlite", "--password-stdin"}, &pw);
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("with the password is longer than 128 bytes"), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("ppppp"), std::string::npos) << r.Output;
+    DSS_DBAliasRec* list = nullptr;
+    KQT_HRTN h = 0;
+    int16_t rc = dss->GetAllDBAlias(&list, &h);
+    EXPECT_EQ(rc, DSS_NOT_FOUND) << "nothing is stored";
+    if (rc == 0)
+        Free(h);
+}
+
+// Reads what the terminal shows until `until` appears or the program ends.
+bool ReadPty(int fd, std::string* out, const char* until)
+{
+    for (int idle = 0; idle < 600;) {   // a minute without output: give up
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) == 0) {
+            ++idle;
+            continue;
+        }
+        char buf[256];
+        ssize_t n = read(fd, buf, sizeof buf);
+        if (n <= 0)
+            return until == nullptr;   // the program ended
+        out->append(buf, static_cast<size_t>(n));
+        if (until && out->find(until) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// --password asks on the terminal with echo off; the process cannot dump
+// core meanwhile.
+TEST_F(AliasCliTest, PasswordPromptDoesNotEcho)
+{
+    int master = -1;
+    pid_t pid = forkpty(&master, nullptr, nullptr, nullptr);
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execl(VYM_BIN, VYM_BIN, "--home", home_.c_str(), "alias", "add", "tty", "--odbc", "DSN=x", "--password",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string shown;
+    bool asked = ReadPty(master, &shown, "Password for alias TTY: ");
+    EXPECT_TRUE(asked) << shown;
+    if (asked) {
+        // The kernel hands the /proc entries of a process that cannot dump
+        // core to root; that shows only when the test does not run as root.
+        struct stat st{};
+        if (geteuid() != 0 && stat(("/proc/" + std::to_string(pid) + "/status").c_str(), &st) == 0) {
+            EXPECT_EQ(st.st_uid, 0u) << "vym can dump core";
+        }
+        const char typed[] = "t}y;pe\n";
+        EXPECT_EQ(write(master, typed, sizeof typed - 1), static_cast<ssize_t>(sizeof typed - 1));
+        EXPECT_TRUE(ReadPty(master, &shown, nullptr)) << shown;
+    } else {
+        kill(pid, SIGKILL);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    close(master);
+    ASSERT_TRUE(asked);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << shown;
+    EXPECT_EQ(shown.find("t}y;pe"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("alias TTY stored"), std::string::npos) << shown;
+    EXPECT_EQ(StoredConn(dss, "TTY"), "DSN=x;PWD={t}}y;pe}");
+}
+
+// Names are checked as the directory stores them: trailing blanks dropped,
+// upper case, counted in bytes, no control characters.
+TEST_F(AliasCliTest, AliasNamesAreCheckedAsStored)
+{
+    struct Case {
+        std::string Name;
+        const char* Says;     // null: stored
+        const char* Stored;
+    } cases[] = {
+        {"", "needs a name", nullptr},
+        {"   ", "needs a name", nullptr},
+        {"a\tb", "control character", nullptr},
+        {"a\nb", "control character", nullptr},
+        {"a\x1b[2Jb", "control character", nullptr},
+        {"a\x7f", "control character", nullptr},
+        {"abcdefghijkl", nullptr, "ABCDEFGHIJKL"},
+        {"abcdefghijkl   ", nullptr, "ABCDEFGHIJKL"},
+        {"abcdefghijklm", "longer than 12 bytes", nullptr},
+        {"\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4\xc3\xa4", "longer than 12 bytes", nullptr},   // 7 characters, 14 bytes
+        {"\xc3\xa4x", nullptr, "\xc3\xa4X"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Name));
+        Result r = Vym({"alias", "add", c.Name, "--odbc", "DSN=x"});
+        EXPECT_EQ(r.Output.find('\x1b'), std::string::npos) << "a name is shown escaped";
+        if (c.Says) {
+            EXPECT_EQ(r.Exit, 1) << r.Output;
+            EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
+            continue;
+        }
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        DSS_DBAliasRec got{};
+        EXPECT_EQ(dss->DSSGetDBAlias(c.Stored, &got), 0);
+        EXPECT_EQ(dss->DSSDelDBAlias(c.Stored), 0);
+    }
+    DSS_DBAliasRec* list = nullptr;
+    KQT_HRTN h = 0;
+    int16_t rc = dss->GetAllDBAlias(&list, &h);
+    EXPECT_EQ(rc, DSS_NOT_FOUND) << "nothing is stored";
+    if (rc == 0)
+        Free(h);
 }
 
 TEST_F(AliasCliTest, DamagedDirectoryIsReported)

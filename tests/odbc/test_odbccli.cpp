@@ -59,6 +59,33 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
     EXPECT_TRUE(Has(r.Output, "  order_totals     VIEW\n")) << r.Output;
 }
 
+// A home whose path holds ';', '=' and braces cannot change the demo's
+// connection strings: both aliases name the files in the home.
+TEST_F(DemoCli, HomeWithOdbcSyntaxStaysOnePath)
+{
+    const std::string odd = home + "/h;Driver=evil{b}}c";
+    CliRun r = RunVym(odd, "demo");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "runs recorded: 1")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "sample database: " + odd + "/orderentry.sqlite (created)")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  order_totals     VIEW\n")) << r.Output;
+    EXPECT_TRUE(std::filesystem::is_regular_file(odd + "/demo.sqlite"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(odd + "/orderentry.sqlite"));
+    EXPECT_FALSE(std::filesystem::exists(home + "/h")) << "a cut path was opened";
+
+    r = RunVym(odd, "alias list");
+    const std::string uri = "Driver=SQLite3;Database=file:" + home + "/h%3BDriver%3Devil%7Bb%7D%7Dc/";
+    EXPECT_TRUE(Has(r.Output, uri + "demo.sqlite")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, uri + "orderentry.sqlite")) << r.Output;
+    r = RunVym(odd, "demo");
+    EXPECT_TRUE(Has(r.Output, "runs recorded: 2")) << r.Output;
+
+    // A home too long for the field is refused, not cut.
+    r = RunVym(home + "/" + std::string(60, '{'), "demo");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "too long for a connection string")) << r.Output;
+}
+
 class OdbcCli : public OdbcTest {};
 INSTANTIATE_TEST_SUITE_P(Backends, OdbcCli, ::testing::Values("sqlite", "pg"), BackendName);
 

@@ -1,6 +1,8 @@
 // Dynamic SQL and units of work, the same cases on SQLite and PostgreSQL.
 #include "rdbfix.h"
 
+#include <sqlite3.h>
+
 #include <vector>
 
 namespace {
@@ -183,6 +185,93 @@ TEST_P(BackendTest, RecordsOutOfBoundsAreRefusedBeforeAnyCall)
                                   nullptr, nullptr, 0, out.List(), out.rec.data(), 4, &cur, 3, 'C'),
               ENVERR_BAD_PARM);   // the record is shorter than its list
     EXPECT_EQ(cur, 0u);
+}
+
+// Whether a name needs delimiting on each database, and the database's own
+// word for it: a name said to stand plain makes a table of exactly that name
+// unquoted; one said to need quotes fails or is folded to another name
+// unquoted where the database is strict ("Sure"; not so for words only SQL-92
+// reserves, nor for the key words SQLite still takes as names); quoted,
+// every name works.
+TEST_P(BackendTest, DelimitingFollowsTheDatabase)
+{
+    const bool pg = std::string(GetParam()) == "pg";
+    struct Case {
+        const char* Name;
+        int16_t Lite, Pg;
+        bool LiteSure, PgSure;
+    } cases[] = {
+        {"dn_lower", 0, 0, true, true},
+        {"_dn", 0, 0, true, true},
+        {"dn$x", 0, 0, true, true},
+        {"Dn_Mixed", 0, 1, true, true},     // PostgreSQL folds to lower case
+        {"DN_UPPER", 0, 1, true, true},
+        {"dn#x", 1, 1, true, true},
+        {"$dn", 1, 1, true, true},
+        {"9dn", 1, 1, true, true},
+        {"dn x", 1, 1, true, true},
+        {"dn-x", 1, 1, true, true},
+        {"dn\"x", 1, 1, true, true},
+        {"select", 1, 1, true, true},
+        {"Order", 1, 1, true, true},
+        {"analyse", 0, 1, true, true},      // PostgreSQL's own
+        {"verbose", 0, 1, true, true},
+        {"pragma", 1, 0, false, true},      // SQLite's own (it takes many unquoted all the same)
+        {"vacuum", 1, 0, false, true},
+        {"user", 1, 1, false, true},        // SQL-92 and PostgreSQL
+        {"date", 1, 1, false, false},       // SQL-92 only
+        {"key", 1, 1, false, false},
+        {"\xc3\xa4" "dn", 1, 1, false, false},  // bytes beyond ASCII
+    };
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        int16_t want = pg ? c.Pg : c.Lite;
+        EXPECT_EQ(rdb->RDBDelimNeeded(c.Name, conn), want);
+        char quoted[64];
+        ASSERT_EQ(rdb->RDBBldDelimID(conn, c.Name, quoted, sizeof quoted), 0);
+        bool plain = Exec(std::string("CREATE TEMP TABLE ") + c.Name + " (x INTEGER)") == 0 &&
+                     Exec(std::string("SELECT x FROM ") + quoted) == 0;
+        rdb->RDBRollbackConn(td, conn);
+        Exec(std::string("DROP TABLE IF EXISTS ") + quoted);
+        if (want == 0 || (pg ? c.PgSure : c.LiteSure)) {
+            EXPECT_EQ(plain, want == 0);
+        }
+        EXPECT_EQ(Exec(std::string("CREATE TEMP TABLE ") + quoted + " (x INTEGER)"), 0) << Edata().ErrMsg;
+        rdb->RDBRollbackConn(td, conn);
+        Exec(std::string("DROP TABLE IF EXISTS ") + quoted);
+        rdb->RDBCommitConn(td, conn);
+    }
+
+    // Every word the database itself reserves, in either case.
+    std::vector<std::string> words;
+    if (!pg) {
+        for (int i = 0; i < sqlite3_keyword_count(); ++i) {
+            const char* w = nullptr;
+            int n = 0;
+            sqlite3_keyword_name(i, &w, &n);
+            words.emplace_back(w, static_cast<size_t>(n));
+        }
+    } else {
+        Record out = Make(rdb, {{"word", RDB_DT_VARCHAR, 1, 64, 0, 0, 0, 0}});
+        uint32_t cur = 0;
+        std::string sql = "SELECT word FROM pg_get_keywords() WHERE catcode IN ('R', 'T')";
+        ASSERT_EQ(dsq->DSQLOpenCursor(td, conn, sql.c_str(), static_cast<int16_t>(sql.size()), 0, 1, nullptr, nullptr,
+                                      0, out.List(), out.rec.data(), static_cast<int32_t>(out.rec.size()), &cur, 3,
+                                      'C'),
+                  0)
+            << Edata().ErrMsg;
+        while (dsq->DSQLFetch(td, conn, cur, out.List(), 'C') == 0)
+            words.push_back(out.Var(0));
+        dsq->DSQLCloseCursor(td, conn, cur);
+    }
+    EXPECT_GT(words.size(), 90u);
+    for (std::string w : words) {
+        EXPECT_EQ(rdb->RDBDelimNeeded(w.c_str(), conn), 1) << w;
+        for (char& ch : w)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        EXPECT_EQ(rdb->RDBDelimNeeded(w.c_str(), conn), 1) << w;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, BackendTest, ::testing::Values("sqlite", "pg"));

@@ -141,6 +141,13 @@ TEST_F(RdbTest, NamesAreDelimitedWhenNeeded)
         {"a\"b", 1, "\"a\"\"b\""},
         {"x;DROP", 1, "\"x;DROP\""},
         {"", 1, "\"\""},
+        // No connection: SQL-92's reserved words, no folding, '$' and '#' after the first character.
+        {"select", 1, "\"select\""},
+        {"Date", 1, "\"Date\""},
+        {"a$b#", 0, "\"a$b#\""},
+        {"$ab", 1, "\"$ab\""},
+        {"_x", 0, "\"_x\""},
+        {"\xc3\xa4", 1, "\"\xc3\xa4\""},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(rdb->RDBDelimNeeded(c.name, nullptr), c.needed) << c.name;
@@ -151,6 +158,23 @@ TEST_F(RdbTest, NamesAreDelimitedWhenNeeded)
     char small[4];
     EXPECT_EQ(rdb->RDBBldDelimID(nullptr, "LONGNAME", small, sizeof small), ENVERR_TOO_LONG);
     EXPECT_STREQ(small, "");
+}
+
+// Oracle and the DB2 families fold unquoted names to upper case.
+TEST_F(RdbTest, UpperFoldingProductsDelimitLowerCase)
+{
+    for (char type : {DBMS_ORACLE, DBMS_DB2UDB, DBMS_DB2MVS}) {
+        SCOPED_TRACE(type);
+        AddAlias("UP", type, 36, "");
+        s_RDBConnCB* c = nullptr;
+        ASSERT_EQ(rdb->RDBGethConn("UP", &c), 0);
+        EXPECT_EQ(rdb->RDBDelimNeeded("ORDERS", c), 0);
+        EXPECT_EQ(rdb->RDBDelimNeeded("SYS$X#1", c), 0);
+        EXPECT_EQ(rdb->RDBDelimNeeded("orders", c), 1);
+        EXPECT_EQ(rdb->RDBDelimNeeded("Orders", c), 1);
+        EXPECT_EQ(rdb->RDBDelimNeeded("ORDER", c), 1);
+        ASSERT_EQ(rdb->RDBFreeConn(c), 0);
+    }
 }
 
 TEST_F(RdbTest, ColumnListsAreLaidOut)

@@ -1,0 +1,134 @@
+// odbcstr - ODBC connection strings: splitting, masking, quoting.
+#include "odbcstr.h"
+
+#include <cctype>
+#include <cstdio>
+
+namespace {
+
+bool IsPasswordKey(std::string_view key)
+{
+    std::string lower;
+    for (char c : key)
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower == "pwd" || lower == "password";
+}
+
+std::string_view KeyOf(const std::string& s, const OdbcAttr& a)
+{
+    return std::string_view(s).substr(a.KeyBegin, a.KeyEnd - a.KeyBegin);
+}
+
+}  // namespace
+
+bool OdbcSplitAttrs(const std::string& s, std::vector<OdbcAttr>* out)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        size_t eq = s.find('=', i), semi = s.find(';', i);
+        if (eq == std::string::npos || (semi != std::string::npos && semi < eq)) {
+            i = semi == std::string::npos ? s.size() : semi + 1;   // no value: passed over
+            continue;
+        }
+        OdbcAttr a{i, eq, eq + 1, eq + 1};
+        while (a.KeyBegin < a.KeyEnd && s[a.KeyBegin] == ' ')
+            ++a.KeyBegin;
+        while (a.KeyEnd > a.KeyBegin && s[a.KeyEnd - 1] == ' ')
+            --a.KeyEnd;
+        size_t v = eq + 1;
+        while (v < s.size() && s[v] == ' ')
+            ++v;
+        if (v < s.size() && s[v] == '{') {
+            size_t j = v + 1;
+            for (;; ++j) {
+                if (j >= s.size())
+                    return false;
+                if (s[j] == '}' && j + 1 < s.size() && s[j + 1] == '}')
+                    ++j;
+                else if (s[j] == '}')
+                    break;
+            }
+            a.ValEnd = j + 1;
+            i = s.find(';', a.ValEnd);
+        } else {
+            i = s.find(';', v);
+            a.ValEnd = i == std::string::npos ? s.size() : i;
+        }
+        out->push_back(a);
+        i = i == std::string::npos ? s.size() : i + 1;
+    }
+    return true;
+}
+
+bool OdbcHasPassword(const std::string& s)
+{
+    std::vector<OdbcAttr> attrs;
+    if (!OdbcSplitAttrs(s, &attrs))
+        return false;
+    for (const OdbcAttr& a : attrs)
+        if (IsPasswordKey(KeyOf(s, a)))
+            return true;
+    return false;
+}
+
+std::string OdbcMaskSecrets(const std::string& s)
+{
+    std::vector<OdbcAttr> attrs;
+    if (!OdbcSplitAttrs(s, &attrs))
+        return "********";   // cannot tell where a password would end
+    std::string out;
+    size_t from = 0;
+    for (const OdbcAttr& a : attrs) {
+        if (!IsPasswordKey(KeyOf(s, a)))
+            continue;
+        out += s.substr(from, a.ValBegin - from) + "********";
+        from = a.ValEnd;
+    }
+    return out + s.substr(from);
+}
+
+bool OdbcSetPassword(const std::string& s, std::string_view pwd, std::string* out)
+{
+    std::vector<OdbcAttr> attrs;
+    if (!OdbcSplitAttrs(s, &attrs))
+        return false;
+    out->clear();
+    out->reserve(s.size() + 2 * pwd.size() + 8);
+    size_t from = 0;
+    for (const OdbcAttr& a : attrs) {
+        if (!IsPasswordKey(KeyOf(s, a)))
+            continue;
+        out->append(s, from, a.KeyBegin - from);   // the attribute and its ';' are dropped
+        size_t semi = s.find(';', a.ValEnd);
+        from = semi == std::string::npos ? s.size() : semi + 1;
+    }
+    out->append(s, from, std::string::npos);
+    if (!out->empty() && out->back() != ';')
+        *out += ';';
+    *out += "PWD={";
+    for (char c : pwd) {
+        *out += c;
+        if (c == '}')
+            *out += '}';
+    }
+    *out += '}';
+    return true;
+}
+
+bool OdbcSqliteConnStr(const std::string& path, size_t limit, std::string* out)
+{
+    std::string s = "Driver=SQLite3;Database=file:";
+    for (unsigned char c : path) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '~' || c == '-') {
+            s += static_cast<char>(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", c);
+            s += hex;
+        }
+    }
+    if (s.size() > limit)
+        return false;
+    *out = s;
+    return true;
+}
