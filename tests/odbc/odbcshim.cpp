@@ -24,6 +24,7 @@ std::atomic<int> g_scriptErrors{-1};
 std::atomic<int> g_allocs{0};
 std::atomic<int> g_drops{0};
 std::atomic<int> g_infoAlloc{0};
+std::atomic<int> g_infoDrop{0};
 
 // The columns each statement bound, for the forged answers.
 struct Bound {
@@ -100,6 +101,7 @@ void OdbcShimFail(const char* call, int nth)
 }
 void OdbcShimFetchInfo(int nth) { g_infoFetch = nth; }
 void OdbcShimAllocInfo(int nth) { g_infoAlloc = nth; }
+void OdbcShimDropInfo(int nth) { g_infoDrop = nth; }
 void OdbcShimForge(const char* name, int column, long value)
 {
     std::lock_guard<std::mutex> lk(g_mu);
@@ -117,6 +119,7 @@ void OdbcShimReset()
     g_allocs = 0;
     g_drops = 0;
     g_infoAlloc = 0;
+    g_infoDrop = 0;
     std::lock_guard<std::mutex> lk(g_mu);
     g_forges.clear();
 }
@@ -138,7 +141,10 @@ SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option)
         ++g_drops;
     if (option == SQL_DROP || option == SQL_UNBIND)
         Unbind(stmt);
-    return Real<SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT)>("SQLFreeStmt")(stmt, option);
+    SQLRETURN r = Real<SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT)>("SQLFreeStmt")(stmt, option);
+    if (option == SQL_DROP && r == SQL_SUCCESS && Fire(g_infoDrop))
+        return SQL_SUCCESS_WITH_INFO;
+    return r;
 }
 
 SQLRETURN SQL_API SQLSetStmtOption(SQLHSTMT stmt, SQLUSMALLINT option, SQLULEN value)

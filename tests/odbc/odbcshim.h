@@ -14,6 +14,9 @@ void OdbcShimFetchInfo(int nth);
 // The nth call (1 = the next) of SQLAllocStmt that allocates a statement
 // answers SQL_SUCCESS_WITH_INFO for it.
 void OdbcShimAllocInfo(int nth);
+// The nth call (1 = the next) of SQLFreeStmt with SQL_DROP that drops a
+// statement answers SQL_SUCCESS_WITH_INFO for it.
+void OdbcShimDropInfo(int nth);
 // Forged driver answers: every row fetched whose fourth column (COLUMN_NAME
 // of SQLColumns and SQLPrimaryKeys) reads `name` gets `value` in its bound
 // integer column `column` (16 or 32 bits, as bound). Cleared by the reset.

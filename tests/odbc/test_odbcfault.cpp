@@ -106,6 +106,19 @@ TEST_P(OdbcFault, StatementAllocatedWithInfoIsDropped)
     EXPECT_EQ(req.NumCols, 5);
 }
 
+// A drop answered with SQL_SUCCESS_WITH_INFO fails the member, but the
+// statement is gone: the failure tail does not drop it again.
+TEST_P(OdbcFault, StatementDroppedWithInfoIsNotDroppedTwice)
+{
+    CSS_ColRec req{};
+    CachedTbl("items");
+    OdbcShimReset();
+    OdbcShimDropInfo(1);
+    EXPECT_EQ(LoadColumns("items", &req), RDB_DBMS_ERROR);
+    EXPECT_EQ(OdbcShimAllocs(), 1);
+    EXPECT_EQ(OdbcShimDrops(), 1);
+}
+
 // Sizes the driver gives out of range: no column gets a negative length or
 // precision; what cannot be described is refused with 7001 naming the field
 // and the column, and nothing of the table's columns is taken.

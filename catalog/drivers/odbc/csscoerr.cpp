@@ -83,7 +83,14 @@ int16_t CsoDrop(CsoCall& c, int i)
     if (c.Stmt[i] == SQL_NULL_HSTMT)
         return 0;
     c.Step = CSO_FREESTMT;
-    if (SQLFreeStmt(c.Stmt[i], SQL_DROP) != SQL_SUCCESS)
+    SQLRETURN r = SQLFreeStmt(c.Stmt[i], SQL_DROP);
+    if (r == SQL_SUCCESS_WITH_INFO) {
+        // Dropped, though it fails the member: the handle is gone, so it is
+        // neither asked for diagnostics nor dropped again by the failure tail.
+        c.Stmt[i] = SQL_NULL_HSTMT;
+        return CsoOdbcFail(c, i, CSO_FREESTMT);
+    }
+    if (r != SQL_SUCCESS)
         return CsoOdbcFail(c, i, CSO_FREESTMT);
     c.Stmt[i] = SQL_NULL_HSTMT;
     return 0;
