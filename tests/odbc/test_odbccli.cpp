@@ -107,6 +107,22 @@ TEST_P(OdbcCli, CatalogColumnsKeysIndexes)
     EXPECT_TRUE(Has(r.Output, "\tYES\torder_id ASC,line_no ASC\n")) << r.Output;
 }
 
+// The key (a, b) over the columns (b, a): in key order on PostgreSQL; SQLite's
+// driver gives it in column order, and the command says the order is in doubt.
+TEST_P(OdbcCli, CatalogKeysOfAKeyOutOfColumnOrder)
+{
+    CliRun r = RunVym(home_, "catalog keys ODB " + std::string(Cid()) + ".key_order --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    const bool doubt = Has(r.Output, "(key order in doubt: the unique index ");
+    if (Pg()) {
+        EXPECT_TRUE(Has(r.Output, "\n1\ta\t\tDBMS\n2\tb\t\tDBMS\n")) << r.Output;
+        EXPECT_FALSE(doubt) << r.Output;
+    } else {
+        EXPECT_TRUE(Has(r.Output, "\n1\tb\t\tDBMS\n2\ta\t\tDBMS\n")) << r.Output;
+        EXPECT_TRUE(doubt) << r.Output;
+    }
+}
+
 // `vym catalog` over one SQLite database without creators (catalogcli.sql):
 // composite and self-referencing keys, a view, a name past 64 characters,
 // an expression index, names beyond ASCII. Each command's output and exit.
