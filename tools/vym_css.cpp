@@ -12,8 +12,10 @@
 #include "../catalog/core/cssint.h"
 #include "../catalog/core/cssrel.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -121,40 +123,132 @@ std::string Upper(std::string s)
     return s;
 }
 
-// The directory's DB aliases in the catalog cache, or the failure reported.
-bool AliasesLoaded(CSS_PubFunc* css)
+// The directory's DB aliases in the catalog cache and `alias` among them,
+// or the failure reported.
+bool AliasKnown(CSS_PubFunc* css, const std::string& alias)
 {
     if (int16_t rc = css->pCSSInitAllDBAlias()) {
         std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
         return false;
     }
-    return true;
+    s_CSS_IntDBAlias* dba = nullptr;
+    const bool known = css->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba;
+    css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    if (!known)
+        std::fprintf(stderr, "vym: there is no DB alias %s in the directory\n", alias.c_str());
+    return known;
 }
+
+constexpr size_t kNameMax = CSS_NAME_LEN - 1;   // the bytes a catalog name holds
+
+// A creator or table name the catalog can hold, or the refusal reported.
+bool NameFits(const std::string& name)
+{
+    if (name.size() <= kNameMax)
+        return true;
+    std::fprintf(stderr, "vym: the name %s is too long: a catalog name holds at most %zu bytes, it has %zu\n",
+                 name.c_str(), kNameMax, name.size());
+    return false;
+}
+
+// The columns a text takes on a terminal: UTF-8 decoded, East Asian wide
+// characters two columns, combining marks none.
+int DisplayWidth(const std::string& s)
+{
+    int width = 0;
+    for (size_t i = 0; i < s.size();) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        const size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
+        uint32_t cp = n == 1 ? b : b & (0x7F >> n);
+        for (size_t k = 1; k < n && i + k < s.size(); ++k)
+            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+        i += n;
+        if ((cp >= 0x300 && cp <= 0x36F) || (cp >= 0x200B && cp <= 0x200F))
+            continue;
+        const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
+                          (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
+                          (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
+                          (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F) ||
+                          (cp >= 0x1F900 && cp <= 0x1F9FF) || (cp >= 0x20000 && cp <= 0x3FFFD);
+        width += wide ? 2 : 1;
+    }
+    return width;
+}
+
+// Prints rows as tab-separated values or in columns of the widths given,
+// padded by display columns, so that names beyond ASCII line up.
+struct Table {
+    bool Tsv;
+    std::vector<int> Widths;
+    void Row(const std::vector<std::string>& cells) const
+    {
+        std::string line;
+        for (size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0)
+                line += Tsv ? "\t" : "  ";
+            line += cells[i];
+            if (!Tsv && i + 1 < cells.size() && i < Widths.size())
+                line.append(static_cast<size_t>(std::max(0, Widths[i] - DisplayWidth(cells[i]))), ' ');
+        }
+        std::printf("%s\n", line.c_str());
+    }
+};
+
+// Splits CREATOR.NAME (NAME alone or .NAME: no creator).
+void SplitTable(const std::string& table, std::string* creator, std::string* name)
+{
+    const size_t dot = table.find('.');
+    *creator = dot == std::string::npos ? "" : table.substr(0, dot);
+    *name = dot == std::string::npos ? table : table.substr(dot + 1);
+}
+
+// A listed name of the catalog's full width may be the cut beginning of a
+// longer one: it is whole when a list with it as the pattern finds it.
+bool NameWasCut(CSS_PubFunc* css, const std::string& alias, const s_CSSTblList& e)
+{
+    if (std::strlen(e.TblName) < kNameMax)
+        return false;
+    s_CSSTblList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc =
+        css->pCSSTblList(alias.c_str(), e.TblCreator[0] ? e.TblCreator : "%", e.TblName, 0xF, 0, &list, &mem);
+    bool found = false;
+    for (const s_CSSTblList* x = rc == 0 ? list : nullptr; x; x = x->pNext)
+        found = found || std::strcmp(x->TblName, e.TblName) == 0;
+    if (mem)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+    return !found;
+}
+
+// Nothing found: an empty list rather than a failure.
+bool NoneFound(int16_t rc) { return rc == CSSERR_CACHENOTFND || rc == CSSERR_TBL_NOT_FOUND; }
 
 int PrintTables(const TablesOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
-    if (!AliasesLoaded(css))
-        return kExitFault;
     const std::string alias = Upper(o.Alias);
+    if (!AliasKnown(css, alias))
+        return kExitFault;
     s_CSSTblList* list = nullptr;
     KQT_HRTN mem = 0;
     const int16_t all = 0xF;
-    if (int16_t rc = css->pCSSTblList(alias.c_str(), o.Creator.c_str(), o.Name.c_str(), all, 0, &list, &mem)) {
+    const int16_t rc = css->pCSSTblList(alias.c_str(), o.Creator.c_str(), o.Name.c_str(), all, 0, &list, &mem);
+    if (rc != 0 && !NoneFound(rc)) {
         std::fprintf(stderr, "vym: the tables of %s cannot be listed: %s\n", alias.c_str(), CatalogReason(rc).c_str());
         return kExitFault;
     }
-    if (o.Tsv)
-        std::printf("CREATOR\tNAME\tTYPE\n");
-    else
-        std::printf("%-30s  %-30s  %s\n", "CREATOR", "NAME", "TYPE");
-    for (const s_CSSTblList* e = list; e; e = e->pNext) {
-        if (o.Tsv)
-            std::printf("%s\t%s\t%s\n", e->TblCreator, e->TblName, TypeName(e->TblType));
-        else
-            std::printf("%-30s  %-30s  %s\n", e->TblCreator, e->TblName, TypeName(e->TblType));
+    Table t{o.Tsv, {30, 30}};
+    t.Row({"CREATOR", "NAME", "TYPE"});
+    bool cut = false;
+    for (const s_CSSTblList* e = rc == 0 ? list : nullptr; e; e = e->pNext) {
+        const bool eCut = NameWasCut(css, alias, *e);
+        cut = cut || eCut;
+        t.Row({e->TblCreator, std::string(e->TblName) + (eCut ? "..." : ""), TypeName(e->TblType)});
     }
-    static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+    if (cut && !o.Tsv)
+        std::printf("(a name ending in ... is longer than the %zu bytes a catalog name holds: cut)\n", kNameMax);
+    if (mem)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
     return kExitOk;
 }
 
@@ -171,40 +265,32 @@ struct TableOpts {
     bool Tsv = false;
 };
 
-// Prints rows as tab-separated values or in columns of the widths given.
-struct Table {
-    bool Tsv;
-    std::vector<int> Widths;
-    void Row(const std::vector<std::string>& cells) const
-    {
-        std::string line;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                line += Tsv ? "\t" : "  ";
-            std::string cell = cells[i];
-            if (!Tsv && i + 1 < cells.size() && static_cast<int>(cell.size()) < Widths[i])
-                cell.resize(static_cast<size_t>(Widths[i]), ' ');
-            line += cell;
-        }
-        std::printf("%s\n", line.c_str());
-    }
-};
-
 // The handle of CREATOR.NAME in the alias, or the failure reported.
 bool TableHandle(const TableOpts& o, RDB_TblDef* h)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
-    if (!AliasesLoaded(css))
-        return false;
-    const size_t dot = o.Table.find('.');
-    const std::string creator = dot == std::string::npos ? "" : o.Table.substr(0, dot);
-    const std::string name = dot == std::string::npos ? o.Table : o.Table.substr(dot + 1);
+    std::string creator, name;
+    SplitTable(o.Table, &creator, &name);
     const std::string alias = Upper(o.Alias);
+    if (!NameFits(creator) || !NameFits(name) || !AliasKnown(css, alias))
+        return false;
     if (int16_t rc = css->pCSSGetTblHandle(alias.c_str(), creator.c_str(), name.c_str(), h)) {
         std::fprintf(stderr, "vym: %s.%s cannot be found in %s: %s\n", creator.c_str(), name.c_str(), alias.c_str(),
                      CatalogReason(rc).c_str());
         return false;
     }
+    return true;
+}
+
+// A view whose keys and indexes ODBC does not give (7005): said after the
+// header, not failed.
+template <class Header>
+bool ViewUnmapped(const RDB_TblDef& h, int16_t rc, bool tsv, Header header)
+{
+    if (rc != CSSERR_INFO_UNAVAIL || h.Type != 'V' || h.DBMSType != DBMS_ODBC)
+        return false;
+    header();
+    std::fprintf(tsv ? stderr : stdout, "(not available for views through ODBC)\n");
     return true;
 }
 
@@ -250,17 +336,65 @@ int PrintColumns(const TableOpts& o)
     const int16_t keyRc = css->pCSSTblPK(&h, &pk, 0);
     if (keyRc != 0)
         pk = s_CSSPK{};
-    Table t{o.Tsv, {30, 9, 7, 10, 9, 5, 8}};
-    t.Row({"NAME", "TYPE", "NATIVE", "LENGTH", "PRECISION", "SCALE", "NULLABLE", "KEYSEQ"});
+    // NO: the column's number in the table, in whose order the list comes.
+    Table t{o.Tsv, {3, 30, 9, 7, 10, 9, 5, 8}};
+    t.Row({"NO", "NAME", "TYPE", "NATIVE", "LENGTH", "PRECISION", "SCALE", "NULLABLE", "KEYSEQ"});
     for (int i = 0; i < list->NumCols; ++i) {
         const RDB_ColDef& c = list->Col[i].ColDef;
         const int seq = KeySeqOf(pk, c.pColName);
-        t.Row({c.pColName, ClassName(c.Class), std::to_string(c.DBMSIntType), std::to_string(c.Len),
+        t.Row({std::to_string(i + 1), c.pColName, ClassName(c.Class), std::to_string(c.DBMSIntType), std::to_string(c.Len),
                std::to_string(c.Precision), std::to_string(c.Scale), c.Nullable ? "YES" : "NO",
                seq ? std::to_string(seq) : ""});
     }
     rdb->RDBFreeMem(mem);
     return kExitOk;
+}
+
+// The column names of an index, each with its order; an expression, which
+// has no column name, as "(expression)".
+std::string IndexColumns(const s_CSSIndexList& e)
+{
+    std::string cols;
+    for (int i = 0; i < e.NumCols; ++i) {
+        const char* name = e.Col[i].pColName && *e.Col[i].pColName ? e.Col[i].pColName : "(expression)";
+        cols += std::string(i ? "," : "") + name + (e.Col[i].Ordering == 'D' ? " DESC" : " ASC");
+    }
+    return cols;
+}
+
+// Some ODBC drivers (SQLite's) number a key's columns in column order, not
+// in the key's. Detected cheaply: a unique index over exactly the key's
+// columns in another order; its name and its order, or empty.
+std::string KeyOrderDoubt(CSS_PubFunc* css, RDB_TblDef* h, const s_CSSPK& pk)
+{
+    if (h->DBMSType != DBMS_ODBC || pk.Type == 'P' || pk.NumCols < 2)
+        return "";
+    s_CSSIndexList* list = nullptr;
+    KQT_HRTN mem = 0;
+    std::string doubt;
+    const int16_t rc = css->pCSSTblIndexes(h, ' ', &list, &mem);
+    for (const s_CSSIndexList* e = rc == 0 ? list : nullptr; e && doubt.empty(); e = e->pNext) {
+        if (!e->UniqueFlag || e->NumCols != pk.NumCols)
+            continue;
+        std::vector<std::string> key, idx;
+        for (int i = 0; i < pk.NumCols && i < CSS_MAX_KEY_COLS; ++i) {
+            key.emplace_back(pk.Col[i].pColName ? pk.Col[i].pColName : "");
+            idx.emplace_back(e->Col[i].pColName ? e->Col[i].pColName : "");
+        }
+        if (key == idx)
+            continue;
+        std::vector<std::string> keySet = key, idxSet = idx;
+        std::sort(keySet.begin(), keySet.end());
+        std::sort(idxSet.begin(), idxSet.end());
+        if (keySet != idxSet)
+            continue;
+        doubt = std::string(e->pIndexName ? e->pIndexName : "") + " holds them as ";
+        for (size_t i = 0; i < idx.size(); ++i)
+            doubt += (i ? ", " : "") + idx[i];
+    }
+    if (mem)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+    return doubt;
 }
 
 int PrintKeys(const TableOpts& o)
@@ -271,17 +405,27 @@ int PrintKeys(const TableOpts& o)
         return kExitFault;
     s_CSSPK pk{};
     const int16_t rc = css->pCSSTblPK(&h, &pk, 1);
-    if (rc != 0 && rc != CSSERR_PK_NOT_FOUND) {
-        std::fprintf(stderr, "vym: the primary key of %s cannot be read: %s\n", o.Table.c_str(), CatalogReason(rc).c_str());
-        return kExitFault;
-    }
     Table t{o.Tsv, {6, 30, 30}};
+    if (rc != 0 && rc != CSSERR_PK_NOT_FOUND) {
+        if (!ViewUnmapped(h, rc, o.Tsv, [&] { t.Row({"KEYSEQ", "COLUMN", "KEYNAME", "SOURCE"}); })) {
+            std::fprintf(stderr, "vym: the primary key of %s cannot be read: %s\n", o.Table.c_str(),
+                         CatalogReason(rc).c_str());
+            return kExitFault;
+        }
+        return kExitOk;
+    }
     t.Row({"KEYSEQ", "COLUMN", "KEYNAME", "SOURCE"});
     const char* source = pk.Type == 'P' ? (pk.Generic ? "DIRECTORY*" : "DIRECTORY") : "DBMS";
     for (int i = 0; rc == 0 && i < pk.NumCols && i < CSS_MAX_KEY_COLS; ++i)
         t.Row({std::to_string(i + 1), pk.Col[i].pColName, pk.pPKName ? pk.pPKName : "", source});
     if (rc != 0 && !o.Tsv)
         std::printf("(no primary key)\n");
+    const std::string doubt = rc == 0 ? KeyOrderDoubt(css, &h, pk) : "";
+    if (!doubt.empty())
+        std::fprintf(o.Tsv ? stderr : stdout,
+                     "(key order in doubt: the unique index %s; this data source's ODBC driver may give a key's "
+                     "columns in column order)\n",
+                     doubt.c_str());
     return kExitOk;
 }
 
@@ -294,18 +438,17 @@ int PrintIndexes(const TableOpts& o)
         return kExitFault;
     s_CSSIndexList* list = nullptr;
     KQT_HRTN mem = 0;
+    Table t{o.Tsv, {30, 6}};
+    auto header = [&] { t.Row({"NAME", "UNIQUE", "COLUMNS"}); };
     if (int16_t rc = css->pCSSTblIndexes(&h, ' ', &list, &mem)) {
+        if (ViewUnmapped(h, rc, o.Tsv, header))
+            return kExitOk;
         std::fprintf(stderr, "vym: the indexes of %s cannot be listed: %s\n", o.Table.c_str(), CatalogReason(rc).c_str());
         return kExitFault;
     }
-    Table t{o.Tsv, {30, 6}};
-    t.Row({"NAME", "UNIQUE", "COLUMNS"});
-    for (const s_CSSIndexList* e = list; e; e = e->pNext) {
-        std::string cols;
-        for (int i = 0; i < e->NumCols; ++i)
-            cols += std::string(i ? "," : "") + e->Col[i].pColName + (e->Col[i].Ordering == 'D' ? " DESC" : " ASC");
-        t.Row({e->pIndexName, e->UniqueFlag ? "YES" : "NO", cols});
-    }
+    header();
+    for (const s_CSSIndexList* e = list; e; e = e->pNext)
+        t.Row({e->pIndexName, e->UniqueFlag ? "YES" : "NO", IndexColumns(*e)});
     if (mem)
         rdb->RDBFreeMem(mem);
     return kExitOk;
@@ -385,45 +528,46 @@ int16_t CollectRels(CSS_PubFunc* css, const std::string& alias, const std::strin
 int PrintRels(const RelsOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    // CREATOR.NAME, or .NAME where the data source has no creators.
     const size_t dot = o.Table.find('.');
-    if (dot == std::string::npos || dot == 0 || dot + 1 == o.Table.size()) {
-        std::fprintf(stderr, "vym: name the table as CREATOR.NAME: %s\n", o.Table.c_str());
+    if (dot == std::string::npos || dot + 1 == o.Table.size()) {
+        std::fprintf(stderr, "vym: name the table as CREATOR.NAME (.NAME without creators): %s\n", o.Table.c_str());
         return kExitFault;
     }
     const std::string cid = o.Table.substr(0, dot), tbl = o.Table.substr(dot + 1);
-    if (!AliasesLoaded(css))
-        return kExitFault;
     const std::string alias = Upper(o.Alias);
+    RDB_TblDef h{};
+    if (!TableHandle({o.Alias, o.Table, o.Tsv}, &h))
+        return kExitFault;
     s_CSSTblList* tables = nullptr;
     KQT_HRTN tmem = 0;
     const int16_t tablesOnly = 0x1;
-    if (int16_t rc = css->pCSSTblList(alias.c_str(), "%", "%", tablesOnly, 0, &tables, &tmem)) {
-        std::fprintf(stderr, "vym: the tables of %s cannot be listed: %s\n", alias.c_str(), CatalogReason(rc).c_str());
+    const int16_t lrc = css->pCSSTblList(alias.c_str(), "%", "%", tablesOnly, 0, &tables, &tmem);
+    if (lrc != 0 && !NoneFound(lrc)) {
+        std::fprintf(stderr, "vym: the tables of %s cannot be listed: %s\n", alias.c_str(), CatalogReason(lrc).c_str());
         return kExitFault;
     }
     std::vector<RelRow> rows;
-    int16_t rc = 0;
-    for (const s_CSSTblList* t = tables; t && rc == 0; t = t->pNext)
-        rc = CollectRels(css, alias, cid, tbl, t->TblCreator, t->TblName, &rows);
-    const std::string reason = rc ? CatalogReason(rc) : "";
-    static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(tmem);
-    if (rc != 0) {
-        std::fprintf(stderr, "vym: the relationships of %s.%s cannot be listed: %s\n", alias.c_str(),
-                     o.Table.c_str(), reason.c_str());
-        return kExitFault;
+    for (const s_CSSTblList* t = lrc == 0 ? tables : nullptr; t; t = t->pNext) {
+        // A table that cannot be read is reported and left out; the others still count.
+        if (int16_t rc = CollectRels(css, alias, cid, tbl, t->TblCreator, t->TblName, &rows)) {
+            const std::string reason = CatalogReason(rc);
+            std::fprintf(stderr, "vym: %s.%s%s skipped: its relationships cannot be read: %s\n", t->TblCreator,
+                         t->TblName, NameWasCut(css, alias, *t) ? "..." : "", reason.c_str());
+        }
     }
+    if (tmem)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(tmem);
+    Table out{o.Tsv, {24, 9, 36, 4, 6}};
     if (o.Tsv)
-        std::printf("RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n");
+        out.Row({"RELATIONSHIP", "ROLE", "OTHER", "TYPE", "DELETE_RULE", "DEPENDENT_COLUMNS", "PARENT_COLUMNS"});
     else
-        std::printf("%-24s  %-9s  %-36s  %-4s  %-6s  %s\n", "RELATIONSHIP", "ROLE", "OTHER", "TYPE", "DELETE",
-                    "KEY (DEPENDENT -> PARENT)");
+        out.Row({"RELATIONSHIP", "ROLE", "OTHER", "TYPE", "DELETE", "KEY (DEPENDENT -> PARENT)"});
     for (const RelRow& r : rows) {
         if (o.Tsv)
-            std::printf("%s\t%s\t%s\t%s\t%s\t%s\t%s\n", r.Name.c_str(), r.Role.c_str(), r.Other.c_str(), r.Type.c_str(),
-                        r.Rule.c_str(), r.DepCols.c_str(), r.ParCols.c_str());
+            out.Row({r.Name, r.Role, r.Other, r.Type, r.Rule, r.DepCols, r.ParCols});
         else
-            std::printf("%-24s  %-9s  %-36s  %-4s  %-6s  %s -> %s\n", r.Name.c_str(), r.Role.c_str(), r.Other.c_str(),
-                        r.Type.c_str(), r.Rule.c_str(), r.DepCols.c_str(), r.ParCols.c_str());
+            out.Row({r.Name, r.Role, r.Other, r.Type, r.Rule, r.DepCols + " -> " + r.ParCols});
     }
     return kExitOk;
 }

@@ -48,10 +48,10 @@ TEST_F(CssCliTest, AnUnknownAliasFailsWithTheReason)
 {
     CliRun r = Run("catalog tables NOSUCH");
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Output.find("the tables of NOSUCH cannot be listed: code 7011 Required parameter not specified "
-                            "(DBaliasName)"),
-              std::string::npos)
-        << r.Output;
+    EXPECT_EQ(r.Output, "vym: there is no DB alias NOSUCH in the directory\n");
+    r = Run("catalog keys NOSUCH KQTDEMO.ORDERS");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Output, "vym: there is no DB alias NOSUCH in the directory\n");
 }
 
 TEST_F(CssCliTest, ColumnsShowTypesLengthsAndKeyPositions)
@@ -59,11 +59,11 @@ TEST_F(CssCliTest, ColumnsShowTypesLengthsAndKeyPositions)
     CliRun r = Run("catalog columns fake KQTDEMO.ORDERS --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output,
-              "NAME\tTYPE\tNATIVE\tLENGTH\tPRECISION\tSCALE\tNULLABLE\tKEYSEQ\n"
-              "ORDER_ID\tNUMERIC\t4\t4\t0\t0\tNO\t1\n"
-              "CUST_ID\tNUMERIC\t4\t4\t0\t0\tNO\t\n"
-              "AMOUNT\tNUMERIC\t3\t11\t9\t2\tYES\t\n"
-              "NOTES\tLOB\t-1\t65536\t0\t0\tYES\t\n");
+              "NO\tNAME\tTYPE\tNATIVE\tLENGTH\tPRECISION\tSCALE\tNULLABLE\tKEYSEQ\n"
+              "1\tORDER_ID\tNUMERIC\t4\t4\t0\t0\tNO\t1\n"
+              "2\tCUST_ID\tNUMERIC\t4\t4\t0\t0\tNO\t\n"
+              "3\tAMOUNT\tNUMERIC\t3\t11\t9\t2\tYES\t\n"
+              "4\tNOTES\tLOB\t-1\t65536\t0\t0\tYES\t\n");
 }
 
 TEST_F(CssCliTest, KeysInKeyOrderWithTheirName)

@@ -79,6 +79,8 @@ protected:
         EXPECT_EQ(rc, 0) << sql << ": " << td->Edata.ErrMsg;
         return rc == 0;
     }
+    // The scripts of tests/fixtures/odbc the fixture database is built from.
+    virtual std::vector<const char*> Scripts() const { return {"orderentry.sql", "patterns.sql"}; }
     // The fixture schema: on PostgreSQL in a schema of its own.
     void BuildFixture()
     {
@@ -88,7 +90,7 @@ protected:
             ASSERT_TRUE(Exec(conn, "CREATE SCHEMA " + schema));
             ASSERT_TRUE(Exec(conn, "SET search_path TO " + schema));
         }
-        for (const char* script : {"orderentry.sql", "patterns.sql"})
+        for (const char* script : Scripts())
             for (const std::string& s : ScriptStatements(FixturePath(script)))
                 ASSERT_TRUE(Exec(conn, s));
         ASSERT_EQ(rdb->RDBCommitConn(td, conn), 0);

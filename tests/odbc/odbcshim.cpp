@@ -9,6 +9,11 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -18,6 +23,57 @@ std::atomic<int> g_infoFetch{0};
 std::atomic<int> g_scriptErrors{-1};
 std::atomic<int> g_allocs{0};
 std::atomic<int> g_drops{0};
+std::atomic<int> g_infoAlloc{0};
+std::atomic<int> g_infoDrop{0};
+
+// The columns each statement bound, for the forged answers.
+struct Bound {
+    SQLSMALLINT CType;
+    SQLPOINTER Buf;
+    SQLLEN* Ind;
+};
+struct Forge {
+    std::string Name;
+    int Column;
+    long Value;
+};
+std::mutex g_mu;
+std::map<std::pair<SQLHSTMT, int>, Bound> g_bound;
+std::vector<Forge> g_forges;
+
+// Applies the forged values to the row just fetched on `stmt`.
+void ApplyForges(SQLHSTMT stmt)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    if (g_forges.empty())
+        return;
+    auto name = g_bound.find({stmt, 4});
+    if (name == g_bound.end() || name->second.CType != SQL_C_CHAR)
+        return;
+    const char* text = static_cast<const char*>(name->second.Buf);
+    for (const Forge& f : g_forges) {
+        auto col = g_bound.find({stmt, f.Column});
+        if (f.Name != text || col == g_bound.end())
+            continue;
+        const Bound& b = col->second;
+        if (b.CType == SQL_C_SLONG) {
+            *static_cast<SQLINTEGER*>(b.Buf) = static_cast<SQLINTEGER>(f.Value);
+            if (b.Ind)
+                *b.Ind = sizeof(SQLINTEGER);
+        } else if (b.CType == SQL_C_SSHORT) {
+            *static_cast<SQLSMALLINT*>(b.Buf) = static_cast<SQLSMALLINT>(f.Value);
+            if (b.Ind)
+                *b.Ind = sizeof(SQLSMALLINT);
+        }
+    }
+}
+
+void Unbind(SQLHSTMT stmt)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    for (auto it = g_bound.lower_bound({stmt, 0}); it != g_bound.end() && it->first.first == stmt;)
+        it = g_bound.erase(it);
+}
 
 template <class F>
 F Real(const char* name)
@@ -44,6 +100,13 @@ void OdbcShimFail(const char* call, int nth)
         g_failOption = nth;
 }
 void OdbcShimFetchInfo(int nth) { g_infoFetch = nth; }
+void OdbcShimAllocInfo(int nth) { g_infoAlloc = nth; }
+void OdbcShimDropInfo(int nth) { g_infoDrop = nth; }
+void OdbcShimForge(const char* name, int column, long value)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    g_forges.push_back({name, column, value});
+}
 void OdbcShimScriptErrors(int records) { g_scriptErrors = records; }
 int OdbcShimAllocs() { return g_allocs; }
 int OdbcShimDrops() { return g_drops; }
@@ -55,6 +118,10 @@ void OdbcShimReset()
     g_scriptErrors = -1;
     g_allocs = 0;
     g_drops = 0;
+    g_infoAlloc = 0;
+    g_infoDrop = 0;
+    std::lock_guard<std::mutex> lk(g_mu);
+    g_forges.clear();
 }
 
 extern "C" {
@@ -62,14 +129,22 @@ extern "C" {
 SQLRETURN SQL_API SQLAllocStmt(SQLHDBC dbc, SQLHSTMT* stmt)
 {
     ++g_allocs;
-    return Real<SQLRETURN (*)(SQLHDBC, SQLHSTMT*)>("SQLAllocStmt")(dbc, stmt);
+    SQLRETURN r = Real<SQLRETURN (*)(SQLHDBC, SQLHSTMT*)>("SQLAllocStmt")(dbc, stmt);
+    if (r == SQL_SUCCESS && Fire(g_infoAlloc))
+        return SQL_SUCCESS_WITH_INFO;
+    return r;
 }
 
 SQLRETURN SQL_API SQLFreeStmt(SQLHSTMT stmt, SQLUSMALLINT option)
 {
     if (option == SQL_DROP)
         ++g_drops;
-    return Real<SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT)>("SQLFreeStmt")(stmt, option);
+    if (option == SQL_DROP || option == SQL_UNBIND)
+        Unbind(stmt);
+    SQLRETURN r = Real<SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT)>("SQLFreeStmt")(stmt, option);
+    if (option == SQL_DROP && r == SQL_SUCCESS && Fire(g_infoDrop))
+        return SQL_SUCCESS_WITH_INFO;
+    return r;
 }
 
 SQLRETURN SQL_API SQLSetStmtOption(SQLHSTMT stmt, SQLUSMALLINT option, SQLULEN value)
@@ -80,6 +155,18 @@ SQLRETURN SQL_API SQLSetStmtOption(SQLHSTMT stmt, SQLUSMALLINT option, SQLULEN v
         return SQL_ERROR;
     }
     return real(stmt, option, value);
+}
+
+SQLRETURN SQL_API SQLBindCol(SQLHSTMT stmt, SQLUSMALLINT col, SQLSMALLINT ctype, SQLPOINTER buf, SQLLEN width,
+                             SQLLEN* ind)
+{
+    SQLRETURN r = Real<SQLRETURN (*)(SQLHSTMT, SQLUSMALLINT, SQLSMALLINT, SQLPOINTER, SQLLEN, SQLLEN*)>(
+        "SQLBindCol")(stmt, col, ctype, buf, width, ind);
+    if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO) {
+        std::lock_guard<std::mutex> lk(g_mu);
+        g_bound[{stmt, col}] = Bound{ctype, buf, ind};
+    }
+    return r;
 }
 
 SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt)
@@ -93,6 +180,8 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt)
         return SQL_ERROR;
     }
     SQLRETURN r = Real<SQLRETURN (*)(SQLHSTMT)>("SQLFetch")(stmt);
+    if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO)
+        ApplyForges(stmt);
     if (r == SQL_SUCCESS && Fire(g_infoFetch))
         return SQL_SUCCESS_WITH_INFO;
     return r;

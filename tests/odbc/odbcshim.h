@@ -1,6 +1,6 @@
 // odbcshim.h - failures injected into the ODBC driver manager's calls. The
 // test program defines SQLAllocStmt, SQLFreeStmt, SQLSetStmtOption,
-// SQLFetch and SQLError itself and exports them, so that the catalog driver
+// SQLBindCol, SQLFetch and SQLError itself and exports them, so that the catalog driver
 // (and everything else in the process) reaches them first; each passes the
 // call on to the driver manager unless a test armed a failure. A failing
 // call leaves a real diagnostic of the ODBC driver on its statement.
@@ -11,6 +11,16 @@ void OdbcShimFail(const char* call, int nth);
 // The nth call (1 = the next) of SQLFetch that delivers a row answers
 // SQL_SUCCESS_WITH_INFO for it.
 void OdbcShimFetchInfo(int nth);
+// The nth call (1 = the next) of SQLAllocStmt that allocates a statement
+// answers SQL_SUCCESS_WITH_INFO for it.
+void OdbcShimAllocInfo(int nth);
+// The nth call (1 = the next) of SQLFreeStmt with SQL_DROP that drops a
+// statement answers SQL_SUCCESS_WITH_INFO for it.
+void OdbcShimDropInfo(int nth);
+// Forged driver answers: every row fetched whose fourth column (COLUMN_NAME
+// of SQLColumns and SQLPrimaryKeys) reads `name` gets `value` in its bound
+// integer column `column` (16 or 32 bits, as bound). Cleared by the reset.
+void OdbcShimForge(const char* name, int column, long value);
 // SQLError answers `records` made-up diagnostics, then SQL_NO_DATA.
 void OdbcShimScriptErrors(int records);
 // Calls of SQLAllocStmt and of SQLFreeStmt with SQL_DROP since the last reset.

@@ -117,8 +117,10 @@ TEST_P(OdbcCli, CatalogColumnsKeysIndexes)
     std::string line;
     std::vector<std::string> names;
     std::getline(cols, line);   // header
-    while (std::getline(cols, line))
-        names.push_back(line.substr(0, line.find('\t')));
+    while (std::getline(cols, line)) {
+        const size_t tab = line.find('\t');
+        names.push_back(line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1));
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"order_id", "line_no", "item_no", "qty", "amount"})) << r.Output;
 
     r = RunVym(home_, "catalog keys ODB " + table + " --tsv");
@@ -130,6 +132,107 @@ TEST_P(OdbcCli, CatalogColumnsKeysIndexes)
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\norder_lines_item\tNO\titem_no ASC\n")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\tYES\torder_id ASC,line_no ASC\n")) << r.Output;
+}
+
+// The key (a, b) over the columns (b, a): in key order on PostgreSQL; SQLite's
+// driver gives it in column order, and the command says the order is in doubt.
+TEST_P(OdbcCli, CatalogKeysOfAKeyOutOfColumnOrder)
+{
+    CliRun r = RunVym(home_, "catalog keys ODB " + std::string(Cid()) + ".key_order --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    const bool doubt = Has(r.Output, "(key order in doubt: the unique index ");
+    if (Pg()) {
+        EXPECT_TRUE(Has(r.Output, "\n1\ta\t\tDBMS\n2\tb\t\tDBMS\n")) << r.Output;
+        EXPECT_FALSE(doubt) << r.Output;
+    } else {
+        EXPECT_TRUE(Has(r.Output, "\n1\tb\t\tDBMS\n2\ta\t\tDBMS\n")) << r.Output;
+        EXPECT_TRUE(doubt) << r.Output;
+    }
+}
+
+// `vym catalog` over one SQLite database without creators (catalogcli.sql):
+// composite and self-referencing keys, a view, a name past 64 characters,
+// an expression index, names beyond ASCII. Each command's output and exit.
+class CatalogCli : public OdbcTest {
+protected:
+    std::vector<const char*> Scripts() const override { return {"catalogcli.sql"}; }
+};
+INSTANTIATE_TEST_SUITE_P(Backends, CatalogCli, ::testing::Values("sqlite"), BackendName);
+
+const std::string kLong = "a_table_whose_name_runs_well_past_the_sixty_four_characters_of_every_catalog";
+
+TEST_P(CatalogCli, CommandsOverOneDatabase)
+{
+    struct Case {
+        std::string Args;
+        int Exit;
+        std::string Output;               // the whole output, when given
+        std::vector<std::string> Parts;   // else parts it holds
+    };
+    const std::string cut = kLong.substr(0, 64) + "...";
+    const Case cases[] = {
+        {"tables ODB --tsv", 0,
+         "CREATOR\tNAME\tTYPE\n\tdept\tTABLE\n\tstaff\tTABLE\n\tpairs\tTABLE\n\tstaff_names\tVIEW\n\t" + cut +
+             "\tTABLE\n\tgr\u00f6\u00dfe\tTABLE\n",
+         {}},
+        {"tables ODB", 0, "", {"  " + cut + "  TABLE\n", "(a name ending in ... is longer than the 64 bytes"}},
+        {"tables ODB % 'zz%'", 0, "CREATOR                         NAME                            TYPE\n", {}},
+        {"tables ODB % 'zz%' --tsv", 0, "CREATOR\tNAME\tTYPE\n", {}},
+        {"tables NOSUCH", 1, "vym: there is no DB alias NOSUCH in the directory\n", {}},
+        {"columns nosuch .dept", 1, "vym: there is no DB alias NOSUCH in the directory\n", {}},
+        {"columns ODB .dept --tsv", 0,
+         "NO\tNAME\tTYPE\tNATIVE\tLENGTH\tPRECISION\tSCALE\tNULLABLE\tKEYSEQ\n"
+         "1\tdept_id\tNUMERIC\t4\t10\t0\t0\tNO\t1\n"
+         "2\tparent_id\tNUMERIC\t4\t10\t0\t0\tYES\t\n"
+         "3\tname\tVARCHAR\t12\t30\t0\t0\tNO\t\n",
+         {}},
+        // Padded by display columns: the names take 6, 5 and 2 of them.
+        {"columns ODB .gr\u00f6\u00dfe", 0,
+         "NO   NAME                            TYPE       NATIVE   LENGTH      PRECISION  SCALE  NULLABLE  KEYSEQ\n"
+         "1    stra\u00dfe                          VARCHAR    12       20          0          0      NO        1\n"
+         "2    l\u00e4nge                           NUMERIC    4        10          0          0      YES       \n"
+         "3    \u5e45                              NUMERIC    4        10          0          0      YES       \n",
+         {}},
+        {"columns ODB ." + kLong, 1,
+         "vym: the name " + kLong + " is too long: a catalog name holds at most 64 bytes, it has 76\n", {}},
+        {"keys ODB .staff --tsv", 0, "KEYSEQ\tCOLUMN\tKEYNAME\tSOURCE\n1\tdept_id\t\tDBMS\n2\tbadge\t\tDBMS\n", {}},
+        {"keys ODB dept --tsv", 0, "KEYSEQ\tCOLUMN\tKEYNAME\tSOURCE\n1\tdept_id\t\tDBMS\n", {}},
+        // SQLite's driver gives the key (a, b) in column order; its unique index says otherwise.
+        {"keys ODB .pairs", 0,
+         "KEYSEQ  COLUMN                          KEYNAME                         SOURCE\n"
+         "1       b                                                               DBMS\n"
+         "2       a                                                               DBMS\n"
+         "(key order in doubt: the unique index sqlite_autoindex_pairs_1 holds them as a, b; this data source's "
+         "ODBC driver may give a key's columns in column order)\n",
+         {}},
+        {"keys ODB .staff_names", 0,
+         "KEYSEQ  COLUMN                          KEYNAME                         SOURCE\n"
+         "(not available for views through ODBC)\n",
+         {}},
+        {"indexes ODB .staff_names", 0,
+         "NAME                            UNIQUE  COLUMNS\n(not available for views through ODBC)\n", {}},
+        {"indexes ODB .dept --tsv", 0,
+         "NAME\tUNIQUE\tCOLUMNS\nsqlite_autoindex_0\tYES\tdept_id ASC\ndept_lower_name\tNO\t(expression) ASC\n", {}},
+        {"indexes ODB .pairs --tsv", 0, "NAME\tUNIQUE\tCOLUMNS\nsqlite_autoindex_pairs_1\tYES\ta ASC,b ASC\n", {}},
+        {"keys ODB .gr\u00f6\u00dfe --tsv", 0, "KEYSEQ\tCOLUMN\tKEYNAME\tSOURCE\n1\tstra\u00dfe\t\tDBMS\n", {}},
+        // No relationships through ODBC; the table whose name was cut cannot be read and is skipped.
+        {"rels ODB .dept --tsv", 0, "",
+         {"vym: ." + cut + " skipped: its relationships cannot be read: code 7003",
+          "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"}},
+        {"rels ODB .nosuch", 1, "", {".nosuch cannot be found in ODB: code 7003"}},
+        {"rels ODB dept", 1, "", {"name the table as CREATOR.NAME"}},
+        {"rels NOSUCH .dept", 1, "vym: there is no DB alias NOSUCH in the directory\n", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args);
+        CliRun r = RunVym(home_, "catalog " + c.Args);
+        EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+        if (!c.Output.empty()) {
+            EXPECT_EQ(r.Output, c.Output);
+        }
+        for (const std::string& part : c.Parts)
+            EXPECT_TRUE(Has(r.Output, part)) << part << "\n" << r.Output;
+    }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // and indexes of more columns than the records hold.
 #include "odbcfix.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 namespace {
 
 class OdbcFault : public OdbcTest {
@@ -84,6 +87,86 @@ TEST_P(OdbcFault, ListFailingMidReadGives7500)
         ++n;
     EXPECT_EQ(n, 12);
     rdb->RDBFreeMem(h);
+}
+
+// A statement allocated with SQL_SUCCESS_WITH_INFO fails the member, and is
+// dropped with it: no statement outlives the call.
+TEST_P(OdbcFault, StatementAllocatedWithInfoIsDropped)
+{
+    CSS_ColRec req{};
+    CachedTbl("items");
+    OdbcShimReset();
+    OdbcShimAllocInfo(1);
+    EXPECT_EQ(LoadColumns("items", &req), RDB_DBMS_ERROR);
+    EXPECT_EQ(td->Edata.RetCode, RDB_DBMS_ERROR);
+    EXPECT_EQ(OdbcShimAllocs(), 1);
+    EXPECT_EQ(OdbcShimDrops(), 1);
+    // The next load reads every column.
+    ASSERT_EQ(LoadColumns("items", &req), 0);
+    EXPECT_EQ(req.NumCols, 5);
+}
+
+// A drop answered with SQL_SUCCESS_WITH_INFO fails the member, but the
+// statement is gone: the failure tail does not drop it again.
+TEST_P(OdbcFault, StatementDroppedWithInfoIsNotDroppedTwice)
+{
+    CSS_ColRec req{};
+    CachedTbl("items");
+    OdbcShimReset();
+    OdbcShimDropInfo(1);
+    EXPECT_EQ(LoadColumns("items", &req), RDB_DBMS_ERROR);
+    EXPECT_EQ(OdbcShimAllocs(), 1);
+    EXPECT_EQ(OdbcShimDrops(), 1);
+}
+
+// Sizes the driver gives out of range: no column gets a negative length or
+// precision; what cannot be described is refused with 7001 naming the field
+// and the column, and nothing of the table's columns is taken.
+TEST_P(OdbcFault, ColumnSizesFromTheDriverOutOfRange)
+{
+    struct Case {
+        const char* What;
+        const char* Col;
+        std::vector<std::pair<int, long>> Forged;   // result column, value
+        const char* Refused;                        // null: taken
+        int Len, Precision;
+    };
+    const Case cases[] = {
+        {"BIGINT of the largest precision", "weight", {{5, SQL_BIGINT}, {7, INT32_MAX}}, nullptr, 32767, 0},
+        {"DECIMAL of the largest 16-bit precision", "price", {{5, SQL_DECIMAL}, {7, 32767}, {9, 2}}, nullptr, 32767,
+         32767},
+        {"negative BUFFER_LENGTH", "descr", {{8, -4}}, "BUFFER_LENGTH=-4 Col=descr", 0, 0},
+        {"negative COLUMN_SIZE of a BIGINT", "weight", {{5, SQL_BIGINT}, {7, -5}}, "COLUMN_SIZE=-5 Col=weight", 0, 0},
+        {"DECIMAL precision past 16 bits", "price", {{5, SQL_DECIMAL}, {7, 40000}}, "COLUMN_SIZE=40000 Col=price", 0,
+         0},
+        {"negative DECIMAL_DIGITS", "price", {{5, SQL_DECIMAL}, {7, 10}, {9, -2}}, "DECIMAL_DIGITS=-2 Col=price", 0,
+         0},
+    };
+    CachedTbl("items");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        OdbcShimReset();
+        for (const auto& [col, value] : c.Forged)
+            OdbcShimForge(c.Col, col, value);
+        CSS_ColRec req{};
+        const int16_t rc = LoadColumns("items", &req);
+        EXPECT_EQ(OdbcShimAllocs(), OdbcShimDrops());
+        if (c.Refused) {
+            EXPECT_EQ(rc, KQT_FAILED);
+            EXPECT_EQ(td->Edata.ExtCode, CSSERR_INVALID_HANDLE);
+            EXPECT_STREQ(td->Edata.Token1, c.Refused);
+            EXPECT_STREQ(VymLastSysErrTitle(), "BaseCols Failure");
+            EXPECT_EQ(req.NumCols, 0);
+            continue;
+        }
+        ASSERT_EQ(rc, 0) << td->Edata.Token1;
+        const CSS_ColEle* e = req.pCols;
+        while (e && std::string(e->ColName) != c.Col)
+            e = e->pNext;
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e->Len, c.Len);
+        EXPECT_EQ(e->Precision, c.Precision);
+    }
 }
 
 // At most 8 diagnostic records are read; none at all leaves no stale error.

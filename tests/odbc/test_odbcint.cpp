@@ -229,7 +229,8 @@ TEST_F(OdbcInt, ColumnTypeRules)
         row.Nulls = SQL_NULLABLE_UNKNOWN;
         CSS_ColEle e{};
         CSS_ColRec req{};
-        CsoFillColumn(&e, row, &req, 7);
+        char why[2 * CSO_NAME] = "";
+        ASSERT_TRUE(CsoFillColumn(&e, row, &req, 7, why, sizeof why)) << why;
         EXPECT_EQ(e.DataType, c.DataType);
         EXPECT_EQ(e.Class, c.Class);
         EXPECT_EQ(e.DBMSIntType, c.DBMSIntType);
@@ -244,6 +245,61 @@ TEST_F(OdbcInt, ColumnTypeRules)
         EXPECT_EQ(e.ColNo, 7);
         EXPECT_STREQ(e.ColName, "col");
         EXPECT_EQ(e.Updatable & e.Insertable & e.Orderable & e.UtypeText, 1);
+    }
+}
+
+// Sizes past what a column can hold: lengths computed in 64 bits and kept
+// at 32767, never negative; negative sizes and precisions past 16 bits
+// refused with the field, its value and the column named.
+TEST_F(OdbcInt, ColumnSizesOutOfRange)
+{
+    struct Case {
+        const char* What;
+        int16_t Type;
+        int32_t Length, Precision;
+        int16_t Scale;
+        const char* Refused;   // null: taken
+        int Len, Prec, Scl;
+    };
+    const Case cases[] = {
+        {"BIGINT of the largest precision", -5, 8, INT32_MAX, 0, nullptr, 32767, 0, 0},
+        {"DECIMAL of the largest 16-bit precision", 3, 100, 32767, 2, nullptr, 32767, 32767, 2},
+        {"CHAR whose doubled precision wraps", 1, 10, INT32_MIN + 5, 0, nullptr, 10, 0, 0},
+        {"VARCHAR of the largest length", 12, INT32_MAX, INT32_MAX, 0, nullptr, 32767, 0, 0},
+        {"negative BUFFER_LENGTH", 12, -4, 10, 0, "BUFFER_LENGTH=-4 Col=col", 0, 0, 0},
+        {"negative BUFFER_LENGTH of a LOB", -1, -4, -4, 0, "BUFFER_LENGTH=-4 Col=col", 0, 0, 0},
+        {"negative COLUMN_SIZE of a BIGINT", -5, 8, -5, 0, "COLUMN_SIZE=-5 Col=col", 0, 0, 0},
+        {"negative COLUMN_SIZE of a DECIMAL", 3, 12, -1, 0, "COLUMN_SIZE=-1 Col=col", 0, 0, 0},
+        {"DECIMAL precision past 16 bits", 3, 40002, 40000, 0, "COLUMN_SIZE=40000 Col=col", 0, 0, 0},
+        {"TIMESTAMP precision past 16 bits", 11, 16, 70000, 0, "COLUMN_SIZE=70000 Col=col", 0, 0, 0},
+        {"negative DECIMAL_DIGITS", 2, 12, 10, -2, "DECIMAL_DIGITS=-2 Col=col", 0, 0, 0},
+        {"negative DECIMAL_DIGITS where unused", 4, 4, 10, -2, nullptr, 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        CSS_ODBC_ColRec row{};
+        std::snprintf(row.ColName, sizeof row.ColName, "col");
+        row.ColNameLen = 3;
+        row.DataType = c.Type;
+        row.Length = c.Length;
+        row.LengthLen = 4;
+        row.Precision = c.Precision;
+        row.PrecisionLen = 4;
+        row.Scale = c.Scale;
+        row.ScaleLen = 2;
+        CSS_ColEle e{};
+        CSS_ColRec req{};
+        char why[2 * CSO_NAME] = "";
+        const bool taken = CsoFillColumn(&e, row, &req, 1, why, sizeof why);
+        if (c.Refused) {
+            EXPECT_FALSE(taken);
+            EXPECT_STREQ(why, c.Refused);
+            continue;
+        }
+        ASSERT_TRUE(taken) << why;
+        EXPECT_EQ(e.Len, c.Len);
+        EXPECT_EQ(e.Precision, c.Prec);
+        EXPECT_EQ(e.Scale, c.Scl);
     }
 }
 

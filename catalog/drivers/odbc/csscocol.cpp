@@ -40,34 +40,63 @@ const s_CSSInt_DBMS_DataType* TypeRow(int16_t odbcType)
 
 }  // namespace
 
-void CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_t colNo)
+namespace {
+
+// Every length is at most 32767; computed in 64 bits, so no driver value wraps.
+int32_t CapLen(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, kMaxLen)); }
+
+// Writes the refusal of a driver value into `why`: false.
+bool Refuse(char* why, size_t size, const char* field, long value, const char* col)
+{
+    std::snprintf(why, size, "%s=%ld Col=%s", field, value, col);
+    return false;
+}
+
+}  // namespace
+
+bool CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_t colNo, char* why, size_t size)
 {
     const s_CSSInt_DBMS_DataType* t = TypeRow(r.DataType);
+    CsoName(e->ColName, r.ColName, r.ColNameLen);
     e->Class = t->DClass;
     e->DataType = t->DCode;
     e->DBMSIntType = t->ICode;
+    // A size the driver gives negative is no size: the column is refused
+    // rather than described with a negative length (NULL leaves 0).
+    const bool numeric = e->DBMSIntType == SQL_NUMERIC || e->DBMSIntType == SQL_DECIMAL;
+    const bool precIn16 = (numeric || e->DataType == RDB_DT_TIMESTAMP) && r.PrecisionLen > 0;
+    const bool precSizes = e->DataType == RDB_DT_DECIMAL || e->DataType == RDB_DT_BIGINT;
+    if (r.LengthLen != SQL_NULL_DATA && r.Length < 0)
+        return Refuse(why, size, "BUFFER_LENGTH", r.Length, e->ColName);
+    if ((precIn16 || precSizes) && r.PrecisionLen != SQL_NULL_DATA && r.Precision < 0)
+        return Refuse(why, size, "COLUMN_SIZE", r.Precision, e->ColName);
+    if (precIn16 && r.Precision > INT16_MAX)
+        return Refuse(why, size, "COLUMN_SIZE", r.Precision, e->ColName);
+    if (numeric && r.ScaleLen > 0 && r.Scale < 0)
+        return Refuse(why, size, "DECIMAL_DIGITS", r.Scale, e->ColName);
+
     e->Signed = e->Class == 6 && e->DataType != RDB_DT_TINYINT;
     // Lengths: a character column counted in two-byte units, a LOB, anything else.
-    if ((e->Class == 1 || e->Class == 3) && r.Length == 2 * r.Precision) {
+    if ((e->Class == 1 || e->Class == 3) && r.Length == 2 * static_cast<int64_t>(r.Precision)) {
         e->DBMSLen = r.Precision;
-        e->Len = std::min(r.Precision, kMaxLen);
+        e->Len = CapLen(r.Precision);
     } else if (e->Class == 9) {
         e->DBMSLen = r.Length;
         e->Len = 32;
         req->LobColSeq = 1;
     } else {
         e->DBMSLen = r.Length;
-        e->Len = std::min(r.Length, kMaxLen);
+        e->Len = CapLen(r.Length);
     }
-    if (e->DBMSIntType == SQL_NUMERIC || e->DBMSIntType == SQL_DECIMAL) {
+    if (numeric) {
         if (r.PrecisionLen > 0)
             e->Precision = static_cast<int16_t>(r.Precision);
         if (r.ScaleLen > 0)
             e->Scale = r.Scale;
     }
     switch (e->DataType) {
-    case RDB_DT_DECIMAL: e->Len = r.Precision + 2; break;
-    case RDB_DT_BIGINT: e->Len = r.Precision + 1; break;
+    case RDB_DT_DECIMAL: e->Len = CapLen(int64_t{r.Precision} + 2); break;
+    case RDB_DT_BIGINT: e->Len = CapLen(int64_t{r.Precision} + 1); break;
     case RDB_DT_DATE:
     case RDB_DT_TIME: e->Len = 6; break;
     case RDB_DT_TIMESTAMP:
@@ -86,7 +115,7 @@ void CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int
     req->SearchableAvail = req->OrderableAvail = req->MustInsertAvail = CSS_AVAIL_NO;
     req->InsertableAvail = req->UpdatableAvail = CSS_AVAIL_NO;
     e->ColNo = colNo;
-    CsoName(e->ColName, r.ColName, r.ColNameLen);
+    return true;
 }
 
 int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
@@ -129,7 +158,9 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
         auto* e = static_cast<CSS_ColEle*>(CsoElement(pBCol->hColHeap, static_cast<int32_t>(CssColEleBytes(0))));
         if (!e)
             return CsoNoElement(c, KQT_FAILED, __LINE__, "GetColEle Cid=%s,Tbl=%s", cid, tbl->pTblName);
-        CsoFillColumn(e, row, pBCol, static_cast<int16_t>(count + 1));
+        char why[2 * CSO_NAME];
+        if (!CsoFillColumn(e, row, pBCol, static_cast<int16_t>(count + 1), why, sizeof why))
+            return CsoRefuse(c, CSSERR_INVALID_HANDLE, __LINE__, "%s", why);
         *next = e;
         next = &e->pNext;
         ++count;

@@ -52,10 +52,16 @@ int16_t CsoAlloc(CsoCall& c, int i)
 {
     c.Step = CSO_ALLOCSTMT;
     SQLHSTMT st = SQL_NULL_HSTMT;
-    if (SQLAllocStmt(static_cast<SQLHDBC>(c.Cb->hdbc), &st) != SQL_SUCCESS) {
+    SQLRETURN r = SQLAllocStmt(static_cast<SQLHDBC>(c.Cb->hdbc), &st);
+    if (r != SQL_SUCCESS) {
         // The statement handle is still null: SQLError reports the connection's diagnostics.
         c.Stmt[i] = SQL_NULL_HSTMT;
-        return CsoOdbcFail(c, i, CSO_ALLOCSTMT);
+        int16_t rc = CsoOdbcFail(c, i, CSO_ALLOCSTMT);
+        // Only SQL_SUCCESS goes on, but a statement allocated with
+        // SQL_SUCCESS_WITH_INFO exists: the failure tail drops it.
+        if (r == SQL_SUCCESS_WITH_INFO)
+            c.Stmt[i] = st;
+        return rc;
     }
     c.Stmt[i] = st;
     return 0;
@@ -77,7 +83,14 @@ int16_t CsoDrop(CsoCall& c, int i)
     if (c.Stmt[i] == SQL_NULL_HSTMT)
         return 0;
     c.Step = CSO_FREESTMT;
-    if (SQLFreeStmt(c.Stmt[i], SQL_DROP) != SQL_SUCCESS)
+    SQLRETURN r = SQLFreeStmt(c.Stmt[i], SQL_DROP);
+    if (r == SQL_SUCCESS_WITH_INFO) {
+        // Dropped, though it fails the member: the handle is gone, so it is
+        // neither asked for diagnostics nor dropped again by the failure tail.
+        c.Stmt[i] = SQL_NULL_HSTMT;
+        return CsoOdbcFail(c, i, CSO_FREESTMT);
+    }
+    if (r != SQL_SUCCESS)
         return CsoOdbcFail(c, i, CSO_FREESTMT);
     c.Stmt[i] = SQL_NULL_HSTMT;
     return 0;

@@ -203,7 +203,11 @@ bool CsoBindObjRec(CsoCall& c, int i, CSS_ODBC_ObjRec& r);
 bool CsoBindObjExp(CsoCall& c, int i, CSS_ODBC_ObjExp& r);
 
 // One row of SQLColumns as a column element of the request (csscocol).
-void CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_t colNo);
+// False when the row gives a size no column can have (a negative length,
+// precision or scale, a precision past 16 bits where it is kept): `why`
+// names the field, its value and the column.
+bool CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_t colNo, char* why,
+                   size_t size);
 // The kind, flags and states of a table request from its TABLE_TYPE (csscotbl).
 void CsoSetTableKind(CSS_TblRec* t, const CSS_ODBC_ObjRec& row, s_RDBConnAttr* attr);
 
