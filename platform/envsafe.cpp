@@ -43,7 +43,7 @@ int EnvOpenTrusted(const std::string& path, int flags, bool ownerOnly, std::stri
     int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
     if (fd < 0) {
         int err = errno;
-        *why = std::strerror(err);
+        *why = std::string("cannot be opened: ") + std::strerror(err);
         errno = err;
         return -1;
     }
