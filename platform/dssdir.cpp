@@ -82,6 +82,10 @@ std::mutex g_mu;            // one operation at a time on the one connection
 sqlite3* g_db = nullptr;
 std::string g_path;         // file g_db is open on
 
+// How long a statement waits for another connection's lock before it fails.
+constexpr int kBusyWaitMs = 5000;
+int g_busyWaitMs = kBusyWaitMs;   // under g_mu
+
 // ---- reporting -------------------------------------------------------------
 
 void Trace(const char* kind, const char* op, const char* text)
@@ -148,12 +152,33 @@ void SqlLike(sqlite3_context* ctx, int, sqlite3_value** argv)
 
 // ---- opening -----------------------------------------------------------------
 
-// A failure to open: the connection (if any) is closed again.
+// The last call on `db` met a lock that another process or connection held
+// beyond the busy wait.
+bool Locked(sqlite3* db)
+{
+    int rc = sqlite3_errcode(db) & 0xff;
+    return rc == SQLITE_BUSY || rc == SQLITE_LOCKED;
+}
+
+const char* const kLockedToken = "directory.db locked, try again";
+
+std::string LockedReason(const std::string& path)
+{
+    return path + " is locked by another process or connection, try again";
+}
+
+// A failure to open: the connection (if any) is closed again. A lock is
+// reported as such, never as a damaged file.
 int16_t OpenFail(sqlite3* db, int32_t ext, const char* token, const std::string& reason)
 {
+    std::string why = reason;
+    if (db && Locked(db)) {
+        token = kLockedToken;
+        why = LockedReason(sqlite3_db_filename(db, "main"));
+    }
     if (db)
         sqlite3_close(db);
-    return DssFail("DSSOpen", ext, token, "%s", reason.c_str());
+    return DssFail("DSSOpen", ext, token, "%s", why.c_str());
 }
 
 // The single integer a PRAGMA or count query answers; false on failure.
@@ -168,18 +193,18 @@ bool QueryInt(sqlite3* db, const char* sql, int64_t* out)
 }
 
 // Creates the file with owner-only access when it does not exist yet, so
-// that the passwords it will hold are not readable by others.
-int16_t CreateFile(const std::string& path)
+// that the passwords it will hold are not readable by others. An existing
+// file is used only when it is the user's (or root's) alone: a file others
+// can read or write is refused and left as it is.
+int16_t CheckFile(const std::string& path)
 {
-    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    std::string why;
+    int fd = EnvOpenTrusted(path, O_RDONLY | O_CREAT, true, &why);
     if (fd >= 0) {
         close(fd);
         return 0;
     }
-    if (errno == EEXIST)
-        return 0;
-    return OpenFail(nullptr, DSSERR_UNUSABLE, "cannot create directory.db",
-                    "cannot create " + path + ": " + std::strerror(errno));
+    return OpenFail(nullptr, DSSERR_UNUSABLE, (std::string(kFileName) + " " + why).c_str(), path + ": " + why);
 }
 
 // Every table of the schema is there.
@@ -255,14 +280,14 @@ int16_t OpenLocked()
         sqlite3_close(g_db);
         g_db = nullptr;
     }
-    if (int16_t rc = CreateFile(path))
+    if (int16_t rc = CheckFile(path))
         return rc;
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         return OpenFail(db, DSSERR_UNUSABLE, "cannot open directory.db",
                         "cannot open " + path + ": " + (db ? sqlite3_errmsg(db) : "no storage"));
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, 5000);
+    sqlite3_busy_timeout(db, g_busyWaitMs);
     if (int16_t rc = PrepareSchema(db, path))
         return rc;
     // Deleted and replaced records (passwords among them) are overwritten in the file.
@@ -406,8 +431,18 @@ int16_t DssFail(const char* op, int32_t ext, const char* token, const char* fmt,
 
 int16_t DssDbFail(DssSession* s, const char* op, const char* step)
 {
+    if (Locked(s->db))
+        return DssFail(op, DSSERR_UNUSABLE, kLockedToken, "%s: %s", op, LockedReason(g_path).c_str());
     const char* why = sqlite3_errmsg(s->db);
     return DssFail(op, DSSERR_UNUSABLE, why, "%s: %s failed on %s: %s", op, step, g_path.c_str(), why);
+}
+
+extern "C" VYM_API void VymDssSetBusyWait(int ms)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    g_busyWaitMs = ms < 0 ? kBusyWaitMs : ms;
+    if (g_db)
+        sqlite3_busy_timeout(g_db, g_busyWaitMs);
 }
 
 int16_t DssDamaged(const char* op, const char* what)

@@ -5,6 +5,8 @@
 #include "vymhost.h"
 #include "vymtest.h"
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <memory>
 #include <new>
@@ -34,9 +36,27 @@ bool EnvIsLiveTD(const ENV_ThrdDesc* td);
 // ---- configuration (envreg) ------------------------------------------------
 // Value of `name` in `section` (both compared without case), or null.
 const char* EnvConfigGet(const char* section, const char* name);
-// Reads <home>/registry.ini; false with a message naming the file and line.
+// Reads <home>/registry.ini (absent: no values); false with a message naming
+// the file and line, or the file and why it is not used.
 bool EnvConfigLoad(const char* home, std::string* error);
+// False, with a message naming the value, when [ENVIRONMENT] `name` is set
+// to a path that is not absolute.
+bool EnvConfigAbsPath(const char* name, std::string* error);
 void EnvConfigClear();
+
+// ---- files the environment trusts (envsafe) -------------------------------
+// A file or folder is trusted when it is owned by the effective user or root
+// and not writable by group or others; `ownerOnly` also refuses any group or
+// other bit (files holding secrets). Each answer is "" when trusted, else
+// what is wrong ("writable by group or others (mode 0775)").
+enum class EnvSafeKind { Folder, File };
+std::string EnvUntrusted(const struct stat& st, EnvSafeKind kind, bool ownerOnly);
+// The same for a path, links followed; a path that cannot be examined is not trusted.
+std::string EnvUntrustedPath(const std::string& path, EnvSafeKind kind);
+// Opens a regular file with `flags` (O_CREAT makes it 0600) without blocking
+// on a FIFO or device; -1 with the reason in *why when it cannot be opened
+// (errno kept, ENOENT when missing) or is not trusted (errno EACCES).
+int EnvOpenTrusted(const std::string& path, int flags, bool ownerOnly, std::string* why);
 
 // ---- trace (envtrc) --------------------------------------------------------
 void EnvTrcOpen();    // opens $VYM_TRACE when set

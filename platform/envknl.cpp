@@ -5,9 +5,11 @@
 #include "kqterr.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <shared_mutex>
 #include <cstdlib>
@@ -485,29 +487,74 @@ static void BuildTables()
     g_cellsA[KQT_COMP_MEM] = &g_MemPubFunc;
 }
 
-static std::string ResolveHome(const char* home)
+// The home as an absolute path: nothing found below it may depend on the
+// working directory of the moment.
+static bool ResolveHome(const char* home)
 {
-    if (home && *home)
-        return home;
     const char* env = std::getenv("VYM_HOME");
-    return env && *env ? env : "./vym-home";
+    std::string dir = home && *home ? home : env && *env ? env : "./vym-home";
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(dir, ec).lexically_normal();
+    if (ec) {
+        g_home = dir;
+        Fail(ENVERR_BAD_PARM, "cannot make the home " + dir + " an absolute path: " + ec.message());
+        return false;
+    }
+    if (!p.has_filename() && p != p.root_path())
+        p = p.parent_path();   // "/a/b/" -> "/a/b"
+    g_home = p.string();
+    return true;
+}
+
+// Creates a missing home owner-only (its missing parents get the usual mode)
+// and refuses a home that another local user owns or could write to.
+static bool PrepareHome()
+{
+    std::filesystem::path home(g_home);
+    std::error_code ec;
+    std::filesystem::create_directories(home.parent_path(), ec);
+    if (!ec && mkdir(g_home.c_str(), 0700) != 0 && errno != EEXIST)
+        ec = std::error_code(errno, std::generic_category());
+    if (ec) {
+        Fail(ENVERR_BAD_PARM, "cannot create home " + g_home + ": " + ec.message());
+        return false;
+    }
+    std::string why = EnvUntrustedPath(g_home, EnvSafeKind::Folder);
+    if (!why.empty()) {
+        Fail(ENVERR_BAD_PARM, "home " + g_home + ": " + why);
+        return false;
+    }
+    return true;
 }
 
 // The folder of the component libraries: $VYM_LIBDIR, the configured
-// LibraryDir, else the folder libvym.so itself was loaded from.
+// LibraryDir (absolute), else the folder libvym.so itself was loaded from.
 static std::string ResolveLibDir()
 {
     const char* env = std::getenv("VYM_LIBDIR");
     if (env && *env)
         return env;
-    if (const char* dir = EnvConfigGet("ENVIRONMENT", "LibraryDir")) {
-        std::filesystem::path p(dir);
-        return (p.is_relative() ? std::filesystem::path(g_home) / p : p).string();
-    }
+    if (const char* dir = EnvConfigGet("ENVIRONMENT", "LibraryDir"))
+        return dir;
     Dl_info info{};
     if (dladdr(reinterpret_cast<void*>(&ResolveLibDir), &info) && info.dli_fname)
         return std::filesystem::path(info.dli_fname).parent_path().string();
     return ".";
+}
+
+// The library folder must be one no other user can plant code in. A missing
+// folder is left to the loader, which checks folder and file at each load.
+static bool CheckLibDir()
+{
+    struct stat st {};
+    if (stat(g_libDir.c_str(), &st) != 0 && errno == ENOENT)
+        return true;
+    std::string why = EnvUntrustedPath(g_libDir, EnvSafeKind::Folder);
+    if (!why.empty()) {
+        Fail(ENVERR_BAD_PARM, "library folder " + g_libDir + ": " + why);
+        return false;
+    }
+    return true;
 }
 
 // Reads "Comp<n> = <number>" entries of a section into per-component words.
@@ -654,11 +701,8 @@ extern "C" VYM_API int16_t VymEnvStart(const char* home)
 {
     if (g_started)
         return Fail(ENVERR_IN_USE, "environment already started");
-    g_home = ResolveHome(home);
-    std::error_code ec;
-    std::filesystem::create_directories(g_home, ec);
-    if (ec)
-        return Fail(ENVERR_BAD_PARM, "cannot create home " + g_home + ": " + ec.message());
+    if (!ResolveHome(home) || !PrepareHome())
+        return ENVERR_BAD_PARM;
     std::string err;
     if (!EnvConfigLoad(g_home.c_str(), &err))
         return Fail(ENVERR_BAD_PARM, err);
@@ -666,7 +710,15 @@ extern "C" VYM_API int16_t VymEnvStart(const char* home)
         EnvConfigClear();
         return ENVERR_BAD_PARM;
     }
+    if (!EnvConfigAbsPath("LibraryDir", &err) || !EnvConfigAbsPath("ExitDir", &err)) {
+        EnvConfigClear();
+        return Fail(ENVERR_BAD_PARM, err);
+    }
     g_libDir = ResolveLibDir();
+    if (!CheckLibDir()) {
+        EnvConfigClear();
+        return ENVERR_BAD_PARM;
+    }
     InitOsysDef();
     for (auto& a : g_anchors)
         a = nullptr;

@@ -1,12 +1,15 @@
 // envload - loading and binding of component libraries by their 8-character
 // component names, and of external (user exit) libraries.
 #include "envint.h"
+#include "kqterr.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <string>
 
@@ -71,6 +74,36 @@ bool MapName(const char* name, std::string* base)
     return true;
 }
 
+// A library is loaded only from a folder, and as a file, that no other local
+// user can write to; "" when both may be trusted, else what is wrong.
+// *missing when there is no such file (nothing to report: not found).
+std::string UntrustedLibrary(const std::string& folder, const std::string& file, bool* missing)
+{
+    struct stat st {};
+    *missing = stat(file.c_str(), &st) != 0 && errno == ENOENT;
+    if (*missing)
+        return "library " + file + ": not found";
+    std::string why = EnvUntrustedPath(folder, EnvSafeKind::Folder);
+    if (!why.empty())
+        return "library folder " + folder + ": " + why;
+    why = EnvUntrustedPath(file, EnvSafeKind::File);
+    return why.empty() ? why : "library " + file + ": " + why;
+}
+
+// A refused load: the reason goes to the calling thread's error area
+// (ExtCode `rc`, the full reason in ErrMsg) and to the trace.
+int16_t Refuse(int16_t rc, const char* func, const std::string& reason)
+{
+    if (ENV_ThrdDesc* td = EnvCurTD()) {
+        KqtErrPush(&td->Edata, 1, rc, reason.c_str());
+        td->Edata.ErrCompId = KQT_COMP_ENV;
+        td->Edata.RetCode = rc;
+        std::snprintf(td->Edata.ErrMsg, sizeof td->Edata.ErrMsg, "%s", reason.c_str());
+    }
+    EnvTrcWrite(KQT_COMP_ENV, "EXCP", "envload", func, 0, reason.c_str(), reason.size());
+    return rc;
+}
+
 void Unbind(LoadedLib& lib)
 {
     lib.bind(EnvTableA(), EnvTableB(), &g_bindAnchor, 0, 2);
@@ -106,6 +139,12 @@ int16_t EnvLoadSpgm(int16_t, int16_t, const char* name)
         it->second.bind(EnvTableA(), EnvTableB(), &g_bindAnchor, 0, 1);
         return 0;
     }
+    bool missing = false;
+    std::string why = UntrustedLibrary(VymLibDir(), path, &missing);
+    if (missing)
+        return ENVERR_LIB_NOT_FOUND;
+    if (!why.empty())
+        return Refuse(ENVERR_LIB_NOT_FOUND, "EnvLoadSpgm", why);
     void* h = dlopen(path, RTLD_NOW | RTLD_LOCAL);
     if (!h)
         return ENVERR_LIB_NOT_FOUND;
@@ -139,14 +178,12 @@ int16_t EnvUnloadSpgm(int16_t, int16_t, const char* name)
     return 0;
 }
 
-// User exit libraries load only from the exit folder, by a plain file name.
+// User exit libraries load only from the exit folder, by a plain file name:
+// the configured ExitDir (absolute, checked at start), else exits in the home.
 static std::string ExitDir()
 {
     const char* dir = EnvConfigGet("ENVIRONMENT", "ExitDir");
-    std::filesystem::path p = dir && *dir ? dir : "exits";
-    if (p.is_relative())
-        p = std::filesystem::path(EnvHomeDir()) / p;
-    return p.string();
+    return dir && *dir ? std::string(dir) : EnvHomeDir() + "/exits";
 }
 
 int16_t EnvLoadExtFunc(const char* libName, const char* funcName, int16_t* token, void** func)
@@ -163,7 +200,15 @@ int16_t EnvLoadExtFunc(const char* libName, const char* funcName, int16_t* token
     std::lock_guard<std::recursive_mutex> lk(g_loadMu);
     if (g_nextExtToken == INT16_MAX)
         return ENVERR_EXT_NOT_LOADABLE;
-    void* h = dlopen((ExitDir() + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string dir = ExitDir();
+    std::string path = dir + "/" + file;
+    bool missing = false;
+    std::string why = UntrustedLibrary(dir, path, &missing);
+    if (missing)
+        return ENVERR_EXT_NOT_LOADABLE;
+    if (!why.empty())
+        return Refuse(ENVERR_EXT_NOT_LOADABLE, "EnvLoadExtFunc", why);
+    void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!h)
         return ENVERR_EXT_NOT_LOADABLE;
     void* f = dlsym(h, funcName);

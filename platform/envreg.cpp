@@ -2,9 +2,12 @@
 // registry.ini in the home directory.
 #include "envint.h"
 
+#include <fcntl.h>
 #include <ini.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -22,6 +25,11 @@ struct Section {
 
 std::map<std::string, Section> g_config;    // keyed by the lower-case section name
 
+// The longest line the parser takes whole (libinih's INI_MAX_LINE holds the
+// line end and a terminator), and the largest registry read.
+constexpr size_t kMaxLine = INI_MAX_LINE - 2;
+constexpr size_t kMaxFile = 1u << 20;
+
 std::string Lower(std::string s)
 {
     std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -36,6 +44,54 @@ int OnIniValue(void*, const char* section, const char* name, const char* value)
     return 1;
 }
 
+// Reads the registry whole: a regular file of the user or root that no one
+// else can write, at most kMaxFile bytes.
+bool ReadRegistry(const std::string& file, std::string* text, bool* absent, std::string* error)
+{
+    std::string why;
+    int fd = EnvOpenTrusted(file, O_RDONLY, false, &why);
+    if (fd < 0) {
+        *absent = errno == ENOENT;
+        *error = file + ": " + why;
+        return false;
+    }
+    char buf[65536];
+    ssize_t n = 0;
+    text->clear();
+    while (text->size() <= kMaxFile && (n = read(fd, buf, sizeof buf)) > 0)
+        text->append(buf, static_cast<size_t>(n));
+    int err = errno;
+    close(fd);
+    if (n < 0)
+        *error = file + ": cannot be read: " + std::strerror(err);
+    else if (text->size() > kMaxFile)
+        *error = file + ": larger than " + std::to_string(kMaxFile) + " bytes";
+    return n >= 0 && text->size() <= kMaxFile;
+}
+
+// Every line must reach the parser whole: libinih cuts a longer line and
+// reads the rest as a line of its own.
+bool CheckLines(const std::string& file, const std::string& text, std::string* error)
+{
+    size_t start = 0;
+    for (size_t lineNo = 1; start < text.size(); ++lineNo) {
+        size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string where = file + ":" + std::to_string(lineNo) + ": ";
+        if (end - start > kMaxLine) {
+            *error = where + "line longer than " + std::to_string(kMaxLine) + " characters";
+            return false;
+        }
+        if (std::memchr(text.data() + start, '\0', end - start)) {
+            *error = where + "holds a NUL byte";
+            return false;
+        }
+        start = end + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 void EnvConfigClear()
@@ -46,18 +102,27 @@ void EnvConfigClear()
 bool EnvConfigLoad(const char* home, std::string* error)
 {
     EnvConfigClear();
-    std::filesystem::path file = std::filesystem::path(home) / "registry.ini";
-    std::error_code ec;
-    if (!std::filesystem::exists(file, ec))
-        return true;   // no registry: every value is absent
-    int rc = ini_parse(file.c_str(), OnIniValue, nullptr);
+    std::string file = (std::filesystem::path(home) / "registry.ini").string();
+    std::string text;
+    bool absent = false;
+    if (!ReadRegistry(file, &text, &absent, error))
+        return absent;   // no registry: every value is absent
+    if (!CheckLines(file, text, error))
+        return false;
+    int rc = ini_parse_string(text.c_str(), OnIniValue, nullptr);
     if (rc == 0)
         return true;
     EnvConfigClear();
-    if (rc < 0)
-        *error = "cannot read " + file.string() + ": " + std::strerror(errno);
-    else
-        *error = file.string() + ":" + std::to_string(rc) + ": not a valid registry line";
+    *error = file + ":" + std::to_string(rc) + ": not a valid registry line";
+    return false;
+}
+
+bool EnvConfigAbsPath(const char* name, std::string* error)
+{
+    const char* value = EnvConfigGet("ENVIRONMENT", name);
+    if (!value || std::filesystem::path(value).is_absolute())
+        return true;
+    *error = EnvHomeDir() + "/registry.ini: [ENVIRONMENT] " + name + " = " + value + ": not an absolute path";
     return false;
 }
 

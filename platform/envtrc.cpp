@@ -2,6 +2,7 @@
 // VYM_TRACE, and an in-memory capture for tests.
 #include "envint.h"
 
+#include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -44,8 +45,13 @@ void EnvTrcOpen()
 {
     std::lock_guard<std::mutex> lk(g_trcMu);
     const char* path = std::getenv("VYM_TRACE");
-    if (path && *path && !g_trcFile)
-        g_trcFile = std::fopen(path, "a");
+    if (!path || !*path || g_trcFile)
+        return;
+    // A new trace file is the user's alone: traces name files, users and
+    // statements. An existing one is appended to as it is.
+    int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd >= 0 && !(g_trcFile = fdopen(fd, "a")))
+        close(fd);
 }
 
 void EnvTrcClose()

@@ -38,6 +38,10 @@ int VymTrcCount(void);
 int VymTrcGet(int i, VymTrcRec* out);
 void VymTrcClear(void);
 
+// The directory's wait for another connection's lock, in milliseconds, for
+// its open connection and later ones; a negative value restores the default.
+void VymDssSetBusyWait(int ms);
+
 // Counts of error reports made through ErrSysErr and ErrRetryMgr.
 int VymSysErrCount(void);
 const char* VymLastSysErrTitle(void);

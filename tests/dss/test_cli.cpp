@@ -359,6 +359,7 @@ TEST_F(AliasCliTest, DamagedDirectoryIsReported)
         std::ofstream out(DbPath(), std::ios::binary);
         out << std::string(4096, 'x');
     }
+    ASSERT_EQ(chmod(DbPath().c_str(), 0600), 0);
     Result r = Vym({"alias", "list"});
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Output.find("directory.db"), std::string::npos) << r.Output;

@@ -19,13 +19,17 @@ std::string ReadFile(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Writes a directory file, the user's alone as the directory requires.
 void WriteFile(const std::string& path, const std::string& bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out << bytes;
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
 }
 
-// Runs SQL on a database file outside the directory.
+// Runs SQL on a database file outside the directory (made the user's alone).
 void RunSql(const std::string& path, const char* sql)
 {
     sqlite3* db = nullptr;
@@ -34,6 +38,14 @@ void RunSql(const std::string& path, const char* sql)
     EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
     sqlite3_free(msg);
     sqlite3_close(db);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+}
+
+mode_t ModeOf(const std::string& path)
+{
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
 }
 
 TEST_F(FileTest, VectorHasItsHeaderAndEveryOperation)
@@ -147,6 +159,74 @@ TEST_F(FileTest, DamagedPagesAreReportedNotRepaired)
     EXPECT_EQ(dss->DSSOpen(), KQT_FAILED);
     EXPECT_EQ(Err().ExtCode, DSSERR_UNUSABLE);
     EXPECT_EQ(ReadFile(DbPath()), bytes);
+}
+
+// An existing directory.db is used only when it is the user's (or root's)
+// alone; otherwise it is refused and left exactly as it was.
+class FileTrustTest : public DssTest, public ::testing::WithParamInterface<TrustCase> {
+protected:
+    void SetUp() override
+    {
+        if (TrustCaseNeedsRoot(GetParam()))
+            GTEST_SKIP() << kNeedsRoot;
+        DssTest::SetUp();
+    }
+};
+
+TEST_P(FileTrustTest, OnlyTheUsersOwnFileIsUsed)
+{
+    DSS_DBAliasRec a = OdbcAlias("KEEP");
+    ASSERT_EQ(dss->DSSPutDBAlias(&a), 0);
+    VymEnvStop();
+    ApplyTrustCase(DbPath(), GetParam());
+    std::string before = ReadFile(DbPath());
+    ASSERT_EQ(VymEnvStart(home_.c_str()), 0) << VymLastError();
+    dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    DSS_DBAliasRec got{};
+    int16_t rc = dss->DSSGetDBAlias("KEEP", &got);
+    if (!GetParam().Refusal) {
+        EXPECT_EQ(rc, 0);
+        return;
+    }
+    EXPECT_EQ(rc, KQT_FAILED);
+    EXPECT_EQ(Err().ExtCode, DSSERR_UNUSABLE);
+    ExpectTrustOutcome(Err().ErrMsg, DbPath() + ": ", GetParam());
+    EXPECT_EQ(std::string(Err().Token1).rfind("directory.db ", 0), 0u) << Err().Token1;
+    EXPECT_EQ(dss->DSSPutDBAlias(&a), KQT_FAILED);
+    EXPECT_EQ(ReadFile(DbPath()), before);
+    EXPECT_EQ(ModeOf(DbPath()), GetParam().Mode);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FileTrustTest, ::testing::ValuesIn(kOwnerOnlyCases), TrustCaseName);
+
+// A file held locked by another connection beyond the busy wait is
+// reported as locked, to be tried again; it is neither damaged nor changed.
+TEST_F(FileTest, LockedFileSaysTryAgain)
+{
+    VymDssSetBusyWait(50);
+    for (bool openFirst : {false, true}) {
+        VymEnvStop();
+        ASSERT_EQ(VymEnvStart(home_.c_str()), 0) << VymLastError();
+        dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+        if (openFirst)
+            ASSERT_EQ(dss->DSSOpen(), 0);
+        else
+            RunSql(DbPath(), "");   // the file exists, the directory has not opened it
+        sqlite3* holder = nullptr;
+        ASSERT_EQ(sqlite3_open(DbPath().c_str(), &holder), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(holder, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+        DSS_DBAliasRec a = OdbcAlias("LATER");
+        EXPECT_EQ(dss->DSSPutDBAlias(&a), KQT_FAILED) << "opened first: " << openFirst;
+        EXPECT_EQ(Err().ExtCode, DSSERR_UNUSABLE);
+        EXPECT_STREQ(Err().Token1, "directory.db locked, try again");
+        EXPECT_NE(std::string(Err().ErrMsg).find(DbPath() + " is locked by another process or connection, try again"),
+                  std::string::npos)
+            << Err().ErrMsg;
+        sqlite3_exec(holder, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(holder);
+        EXPECT_EQ(dss->DSSPutDBAlias(&a), 0) << Err().ErrMsg;
+    }
+    VymDssSetBusyWait(-1);
 }
 
 TEST_F(FileTest, InjectedAndStorageFailuresReturnNothing)

@@ -5,8 +5,11 @@
 #include "vymtest.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 class EnvTest : public ::testing::Test {
@@ -52,3 +55,68 @@ protected:
     ERR_PubFunc* err = nullptr;
     MEM_PubFunc* mem = nullptr;
 };
+
+// A mode and owner for a file or folder that the environment must be able to
+// trust: owned by the user or root, and not open to others beyond the rule.
+struct TrustCase {
+    const char* Name;
+    mode_t Mode;
+    bool Nobody;           // given to uid and gid 65534 (needs root)
+    const char* Refusal;   // part of the message, or null when accepted
+};
+
+inline void PrintTo(const TrustCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+// Folders and files that no one else may write to.
+inline const TrustCase kNoOtherWriteCases[] = {
+    {"mine_0700", 0700, false, nullptr},
+    {"mine_0755", 0755, false, nullptr},
+    {"group_writable", 0770, false, "writable by group or others (mode 0770)"},
+    {"other_writable", 0757, false, "writable by group or others (mode 0757)"},
+    {"nobody_0700", 0700, true, "owned by uid 65534"},
+    {"nobody_0755", 0755, true, "owned by uid 65534"},
+};
+
+// Files that must be the user's alone.
+inline const TrustCase kOwnerOnlyCases[] = {
+    {"mine_0600", 0600, false, nullptr},
+    {"group_readable", 0640, false, "open to group or others (mode 0640"},
+    {"other_readable", 0604, false, "open to group or others (mode 0604"},
+    {"group_writable", 0620, false, "open to group or others (mode 0620"},
+    {"nobody_0600", 0600, true, "owned by uid 65534"},
+};
+
+inline std::string TrustCaseName(const ::testing::TestParamInfo<TrustCase>& info)
+{
+    return info.param.Name;
+}
+
+// Cases of another owner need root to give the file away; elsewhere they skip.
+inline bool TrustCaseNeedsRoot(const TrustCase& c)
+{
+    return c.Nobody && geteuid() != 0;
+}
+inline const char kNeedsRoot[] = "giving a file to another user (uid 65534) needs root";
+
+// Gives `path` the case's mode and owner.
+inline void ApplyTrustCase(const std::string& path, const TrustCase& c)
+{
+    ASSERT_EQ(chmod(path.c_str(), c.Mode), 0) << path;
+    if (c.Nobody) {
+        ASSERT_EQ(chown(path.c_str(), 65534, 65534), 0) << path;
+    }
+}
+
+// `message` is empty when the case is accepted, else names `what` and the refusal.
+inline void ExpectTrustOutcome(const std::string& message, const std::string& what, const TrustCase& c)
+{
+    if (!c.Refusal) {
+        EXPECT_EQ(message, "");
+        return;
+    }
+    EXPECT_NE(message.find(what), std::string::npos) << message;
+    EXPECT_NE(message.find(c.Refusal), std::string::npos) << message;
+}

@@ -27,6 +27,10 @@ TEST(EnvStart, MissingHomeIsCreated)
     std::string home = std::string(tmpl) + "/a/b/home";
     ASSERT_EQ(VymEnvStart(home.c_str()), 0) << VymLastError();
     EXPECT_TRUE(std::filesystem::is_directory(home));
+    // The home is the user's alone; its missing parents get the usual mode.
+    struct stat st {};
+    ASSERT_EQ(stat(home.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0700u);
     EXPECT_EQ(VymEnvStart(home.c_str()), ENVERR_IN_USE);
     VymEnvStop();
     std::filesystem::remove_all(tmpl);
