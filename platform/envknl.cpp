@@ -795,9 +795,16 @@ extern "C" VYM_API int16_t VymCompStart(int16_t comp, const char* name)
     std::lock_guard<std::mutex> host(g_hostMu);
     if (IsStarted(comp))
         return Fail(ENVERR_IN_USE, "component already started");
+    if (t_td)
+        t_td->Edata.ErrMsg[0] = '\0';
     int16_t rc = EnvLoadSpgm(comp, 0, name);
-    if (rc)
-        return Fail(rc, std::string("cannot load component ") + (name ? name : "(null)"));
+    if (rc) {
+        // The loader leaves why it refused a library in the thread's error area.
+        std::string why = std::string("cannot load component ") + (name ? name : "(null)");
+        if (t_td && t_td->Edata.ErrMsg[0])
+            why += std::string(": ") + t_td->Edata.ErrMsg;
+        return Fail(rc, why);
+    }
     KQT_CompVec* v = LifeCycle(comp);
     if (!v->pProcessInit) {
         EnvUnloadSpgm(comp, 0, name);

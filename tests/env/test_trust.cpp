@@ -138,6 +138,11 @@ TEST_P(TrustTest, ComponentLibrary)
     // Loaded, it answers that it has no binding export.
     std::string why = LoadResult(Env()->EnvLoadSpgm(30, 0, "RXvNOX00"), ENVERR_NO_EXPORT, ENVERR_LIB_NOT_FOUND);
     ExpectTrustOutcome(why, "library " + file + ": ", GetParam());
+    // A host that starts the component is told why too.
+    if (GetParam().Refusal) {
+        EXPECT_NE(VymCompStart(30, "RXvNOX00"), 0);
+        EXPECT_NE(std::string(VymLastError()).find(GetParam().Refusal), std::string::npos) << VymLastError();
+    }
 }
 
 TEST_P(TrustTest, ExitFolder)
