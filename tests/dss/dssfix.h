@@ -24,6 +24,16 @@ protected:
     std::string DbPath() const { return home_ + "/directory.db"; }
     // Releases a list once, as its caller does.
     void Free(KQT_HRTN h) { EXPECT_EQ(rdb->RDBFreeMem(h), 0); }
+    // The directory holds no alias at all.
+    void ExpectNoAlias()
+    {
+        DSS_DBAliasRec* list = nullptr;
+        KQT_HRTN h = 0;
+        int16_t rc = dss->GetAllDBAlias(&list, &h);
+        EXPECT_EQ(rc, DSS_NOT_FOUND) << "nothing is stored";
+        if (rc == 0)
+            Free(h);
+    }
 
     DSS_PubFunc* dss = nullptr;
     RDB_PubFunc* rdb = nullptr;

@@ -214,12 +214,7 @@ TEST_F(AliasTest, NamesAreCheckedByTheirBytes)
         DSS_DBAliasRec got{};
         EXPECT_EQ(dss->DSSGetDBAlias(name.c_str(), &got), DSSERR_TOO_LONG);
     }
-    DSS_DBAliasRec* list = nullptr;
-    KQT_HRTN h = 0;
-    int16_t rc = dss->GetAllDBAlias(&list, &h);
-    EXPECT_EQ(rc, DSS_NOT_FOUND) << "nothing is stored";
-    if (rc == 0)
-        Free(h);
+    ExpectNoAlias();
 }
 
 TEST_F(AliasTest, BadArgumentsGetTheirOwnCodes)

@@ -244,12 +244,7 @@ TEST_F(AliasCliTest, PasswordSourcesThatFailAreReported)
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Output.find("with the password is longer than 128 bytes"), std::string::npos) << r.Output;
     EXPECT_EQ(r.Output.find("ppppp"), std::string::npos) << r.Output;
-    DSS_DBAliasRec* list = nullptr;
-    KQT_HRTN h = 0;
-    int16_t rc = dss->GetAllDBAlias(&list, &h);
-    EXPECT_EQ(rc, DSS_NOT_FOUND) << "nothing is stored";
-    if (rc == 0)
-        Free(h);
+    ExpectNoAlias();
 }
 
 // Reads what the terminal shows until `until` appears or the program ends.
@@ -345,12 +340,7 @@ TEST_F(AliasCliTest, AliasNamesAreCheckedAsStored)
         EXPECT_EQ(dss->DSSGetDBAlias(c.Stored, &got), 0);
         EXPECT_EQ(dss->DSSDelDBAlias(c.Stored), 0);
     }
-    DSS_DBAliasRec* list = nullptr;
-    KQT_HRTN h = 0;
-    int16_t rc = dss->GetAllDBAlias(&list, &h);
-    EXPECT_EQ(rc, DSS_NOT_FOUND) << "nothing is stored";
-    if (rc == 0)
-        Free(h);
+    ExpectNoAlias();
 }
 
 TEST_F(AliasCliTest, DamagedDirectoryIsReported)
