@@ -185,6 +185,28 @@ uint32_t ReadBlockAt(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int6
     return r ? r : OSIO_ReadFile(pObj, pThd, pFAB, block, OSIO_SEGMENT_BLOCK, "OSIO_ReadSegmentTrailer");
 }
 
+// 9422 unless the segment's block size, compression and page factor are
+// the open's.
+uint32_t CheckAgainstOpen(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* block, int32_t number,
+                          const char* func)
+{
+    bool zlib = Text(block, kAlgorithm) == "ZLib";
+    const char* field = nullptr;
+    int64_t seg = 0, open = 0;
+    if ((seg = Num(block, kBlockSize)) != (open = pObj->BlockSize))
+        field = "block size";
+    else if ((seg = zlib) != (open = pObj->Compression != 0))
+        field = "compression";
+    else if (zlib && (seg = Num(block, kPageFactor)) != (open = pObj->PageFactor))
+        field = "page factor";
+    if (!field)
+        return 0;
+    char text[96];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segment trailer %s validation (segment %d: %lld, file %lld)", field,
+                             number, static_cast<long long>(seg), static_cast<long long>(open));
+    return Record(pObj, pThd, 9422, pFAB, text, func);
+}
+
 // A failure of a probe that tells nothing is forgotten.
 void Forget(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
 {
@@ -270,6 +292,7 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
                                  std::string(Text(block, kVer)).c_str());
         return OSIO_Leave(c, Record(pObj, pThd, 9421, pFAB, text, func), __LINE__);
     }
+    uint32_t r;
     int64_t bs = Num(block, kBlockSize);
     bool last = IsFlag(block, kLast, 'T');
     int32_t number = static_cast<int32_t>(Num(block, kSegNo));
@@ -280,7 +303,14 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
                                  number);
         return OSIO_Leave(c, Record(pObj, pThd, 9448, pFAB, text, func), __LINE__);
     }
-    pObj->BlockSize = static_cast<int32_t>(bs);
+    // Once the last segment has set the open's block size, page factor and
+    // compression, every other segment must agree: its pages and blocks
+    // are read into buffers sized by them.
+    bool settled = pObj->bOpen && pObj->bSegmented;
+    if (settled && (r = CheckAgainstOpen(pObj, pThd, pFAB, block, number, func)) != 0)
+        return OSIO_Leave(c, r, __LINE__);
+    if (!settled)
+        pObj->BlockSize = static_cast<int32_t>(bs);
     pFAB->UncompressedOffset = Num(block, kUncompOffset);
     pFAB->CompressedBlocks = static_cast<uint32_t>(Num(block, kCompressedCount));
     pFAB->ExtBlockOffset = Num(block, kExtOffset);

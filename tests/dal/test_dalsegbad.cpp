@@ -1,0 +1,62 @@
+// Segmented files whose segments contradict each other or the file: each
+// is refused with a code, never read into buffers sized for other data.
+#include "segfix.h"
+
+#include <sys/stat.h>
+
+namespace {
+
+// Replaces a trailer field of a segment file and stores the trailer's hash
+// anew, as someone who knows the unkeyed hash can.
+void ForgeTrailerField(const std::string& file, size_t offset, size_t width, const std::string& text)
+{
+    struct stat st {};
+    stat(file.c_str(), &st);
+    int64_t at = static_cast<int64_t>(st.st_size) - 1024 + static_cast<int64_t>(offset);
+    Patch(file, at, text + std::string(width - text.size(), '\0'));
+    RehashTrailer(file);
+}
+
+}  // namespace
+
+// A segment whose trailer gives another block size, page factor or
+// compression than the file's last segment is refused by name.
+TEST_F(SegTest, SegmentsThatDisagreeWithTheOpenAreRefused)
+{
+    const SegSpec s{1024, 2, 16384, true, -1, 90};
+    struct {
+        const char* Name;
+        const char* Segment;
+        size_t Offset, Width;
+        const char* Text;
+        const char* Says;
+    } cases[] = {
+        {"smaller block size, second segment", "d_2.xf", 113, 8, "256", "block size"},
+        {"larger block size, first segment", "d_1.xf", 113, 8, "8192", "block size"},
+        {"larger page factor, second segment", "d_2.xf", 159, 4, "6", "page factor"},
+        {"no compression, first segment", "d_1.xf", 153, 6, "None", "compression"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        for (const std::string& f : Files())
+            std::remove(Path(f).c_str());
+        std::string last = Path("d.xf"), bad = Path(k.Segment);
+        ASSERT_EQ(WriteSeg(last, s), 0u) << Last().Message;
+        ForgeTrailerField(bad, k.Offset, k.Width, k.Text);
+        std::string before = ReadAll(bad);
+        OSIO_Object* o = Obj();
+        ASSERT_EQ(OpenExisting(o, last), 0u) << Last().Message;
+        std::string back;
+        EXPECT_EQ(ReadBlocks(o, s.Blocks, 1024, 1, &back), OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rcSummary, 9422) << Last().Message;
+        std::string msg = Last().Message;
+        EXPECT_NE(msg.find(k.Says), std::string::npos) << msg;
+        EXPECT_NE(msg.find(bad), std::string::npos) << msg;
+        // What was read before the refusal is the file's own data.
+        ASSERT_GE(back.size(), 1024u);
+        EXPECT_TRUE(back.substr(0, back.size() - 1024) == SegData(s).substr(0, back.size() - 1024));
+        o->pVtbl->Close(o, nullptr, 1);
+        EXPECT_TRUE(ReadAll(bad) == before);
+    }
+}
+
