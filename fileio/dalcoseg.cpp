@@ -214,6 +214,28 @@ void Forget(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     DalClearOSIOError();
 }
 
+bool IsHeader(const char* block)
+{
+    return Text(block, kId) == kSegmentId && IsFlag(block, kKind, 'H');
+}
+
+// Whether a file shorter than a segment begins with a segment header.
+bool StartsWithHeader(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB)
+{
+    char head[OSIO_SEGMENT_BLOCK] = {};
+    uint32_t n = static_cast<uint32_t>(std::min<int64_t>(pFAB->FileSize, kKind.Off + kKind.Width));
+    if (pFAB->FileSize < kKind.Off + 1)
+        return false;
+    uint32_t r = OSIO_SetFilePointer(pObj, pThd, pFAB, 0, OSIO_FILE_BEGIN, "OSIO_ReadSegmentTrailer");
+    if (r == 0)
+        r = OSIO_ReadFile(pObj, pThd, pFAB, head, n, "OSIO_ReadSegmentTrailer");
+    if (r != 0) {
+        Forget(pObj, pThd);
+        return false;
+    }
+    return IsHeader(head);
+}
+
 }  // namespace
 
 uint32_t OSIO_WriteSegmentHeaderTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pFileName,
@@ -370,12 +392,12 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
 }
 
 // The trailer of the segment open in `pFAB`: at the end of the file, or,
-// after an append that did not complete, the copy at its head. A file too
-// short for a header and a trailer, or with neither trailer, is plain
-// (0xE00124CE, nothing recorded) - unless, at 2048 bytes or more, its head
-// holds a segment header: a segmented file that lost its trailer is
-// damaged, never plain data. Asked for a numbered segment, a file of that
-// size without a trailer is 9422.
+// after an append that did not complete, the copy at its head. A file with
+// neither trailer is plain (0xE00124CE, nothing recorded) - unless its head
+// holds a segment header, whatever its size: a segmented file that lost
+// its trailer (a writer stopped early leaves 1024 bytes or a few more) is
+// damaged, never plain data. Asked for a numbered segment, a file without
+// a trailer is 9422.
 uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum,
                                  int32_t bSkipStaging, int32_t* pbStaged)
 {
@@ -386,12 +408,21 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
         *pbStaged = 0;
     if (pFAB->bTrailerRead)
         return OSIO_Leave(c, 0, __LINE__);
-    if (pFAB->FileSize < kSmallestSegment)
-        return OSIO_Leave(c, OSIO_RC_NO_TRAILER, __LINE__);
     int64_t here = 0;
     uint32_t r = OSIO_GetFilePointer(pObj, pThd, pFAB, &here, func);
     if (r != 0)
         return OSIO_Leave(c, r, __LINE__);
+    if (pFAB->FileSize < kSmallestSegment) {
+        // Too short for a header and a trailer: a segment that a writer
+        // left early if it starts with a header, else plain data.
+        if (!StartsWithHeader(pObj, pThd, pFAB)) {
+            if ((r = OSIO_SetFilePointer(pObj, pThd, pFAB, here, OSIO_FILE_BEGIN, func)) != 0)
+                return OSIO_Leave(c, r, __LINE__);
+            return OSIO_Leave(c, OSIO_RC_NO_TRAILER, __LINE__);
+        }
+        return OSIO_Leave(c, Record(pObj, pThd, 9422, pFAB, "Segment size validation (no room for a trailer)", func),
+                          __LINE__);
+    }
     char block[OSIO_SEGMENT_BLOCK];
     if (ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block) != 0) {
         // A device that failed once may serve a second read.
@@ -412,7 +443,7 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
         if (r != OSIO_RC_NO_TRAILER)
             return OSIO_Leave(c, r, __LINE__);
     }
-    bool header = headRead && Text(head, kId) == kSegmentId && IsFlag(head, kKind, 'H');
+    bool header = headRead && IsHeader(head);
     if (segNum == -1 && !header) {
         if ((r = OSIO_SetFilePointer(pObj, pThd, pFAB, here, OSIO_FILE_BEGIN, func)) != 0)
             return OSIO_Leave(c, r, __LINE__);

@@ -60,3 +60,30 @@ TEST_F(SegTest, SegmentsThatDisagreeWithTheOpenAreRefused)
     }
 }
 
+// A last segment cut short by a writer that stopped early still starts
+// with its header: damaged, never taken for plain data, whatever its size.
+TEST_F(SegTest, ShortSegmentsWithAHeaderAreNeverPlainData)
+{
+    const SegSpec s{1024, 2, 16384, true, -1, 40};
+    for (off_t size : {off_t{1024}, off_t{1500}, off_t{2047}, off_t{200}}) {
+        SCOPED_TRACE(size);
+        for (const std::string& f : Files())
+            std::remove(Path(f).c_str());
+        std::string last = Path("k.xf");
+        ASSERT_EQ(WriteSeg(last, s), 0u) << Last().Message;
+        ASSERT_EQ(truncate(last.c_str(), size), 0);
+        OSIO_Object* o = Obj();
+        EXPECT_EQ(OpenExisting(o, last), OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rcSummary, 9422) << Last().Message;
+        o->pVtbl->Close(o, nullptr, 1);
+        EXPECT_EQ(ReadAll(last).size(), static_cast<size_t>(size));
+    }
+    // A short file without a header goes the way of plain data (which
+    // needs an extract file header to give its block size).
+    std::string plain = Path("p.dat");
+    std::ofstream(plain, std::ios::binary) << std::string(1500, 'p');
+    OSIO_Object* o = Obj();
+    EXPECT_EQ(OpenExisting(o, plain), OSIO_RC_RECORDED);
+    EXPECT_EQ(Last().rcSummary, 9404) << Last().Message;
+    o->pVtbl->Close(o, nullptr, 1);
+}
