@@ -207,6 +207,39 @@ uint32_t CheckAgainstOpen(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB,
     return Record(pObj, pThd, 9422, pFAB, text, func);
 }
 
+// 9422 naming the first count or offset of a trailer just read that does
+// not fit 32 bits, the other counts or the file: `end` is where the data
+// must end (the trailer's offset, or the file's size for the head copy).
+uint32_t CheckPlacement(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* block, int64_t end,
+                        bool tail, const char* func)
+{
+    const int64_t bs = pObj->BlockSize, top = UINT32_MAX;
+    int64_t primary = Num(block, kPrimary), compressed = Num(block, kCompressedCount), ext = Num(block, kExtCount);
+    int64_t uncompOffset = Num(block, kUncompOffset), extOffset = Num(block, kExtOffset);
+    bool last = IsFlag(block, kLast, 'T'), zlib = Text(block, kAlgorithm) == "ZLib";
+    const char* field = nullptr;
+    if (primary < 0 || primary > top)
+        field = "primary block count";
+    else if (compressed < 0 || compressed > primary || (!zlib && compressed != 0))
+        field = "compressed block count";
+    else if (ext < 0 || primary + ext > top || pFAB->FirstBlock + primary + ext > top + 1)
+        field = "extended block count";
+    else if (primary > compressed &&
+             (uncompOffset < OSIO_SEGMENT_BLOCK || uncompOffset > end || (primary - compressed) > (end - uncompOffset) / bs))
+        field = "uncompressed data offset";
+    else if (ext > 0 && (!last || extOffset < OSIO_SEGMENT_BLOCK || extOffset > end || ext > (end - extOffset) / bs))
+        field = "extended block offset";
+    else if (tail && !last && !zlib && (uncompOffset != OSIO_SEGMENT_BLOCK || primary * bs != end - OSIO_SEGMENT_BLOCK))
+        field = "segment size";
+    if (!field)
+        return 0;
+    char text[96];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segment trailer %s validation (segment %lld)", field,
+                             static_cast<long long>(Num(block, kSegNo)));
+    pFAB->bTrailerRead = 0;
+    return Record(pObj, pThd, 9422, pFAB, text, func);
+}
+
 // A failure of a probe that tells nothing is forgotten.
 void Forget(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
 {
@@ -432,6 +465,8 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
             return OSIO_Leave(c, r, __LINE__);
     }
     r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, block, bSkipStaging, pbStaged);
+    if (r == 0)
+        r = CheckPlacement(pObj, pThd, pFAB, block, pFAB->FileSize - OSIO_SEGMENT_BLOCK, true, func);
     if (r != OSIO_RC_NO_TRAILER)
         return OSIO_Leave(c, r, __LINE__);
     char head[OSIO_SEGMENT_BLOCK] = {};
@@ -440,6 +475,8 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
         Forget(pObj, pThd);
     if (headRead) {
         r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, head, bSkipStaging, pbStaged);
+        if (r == 0)
+            r = CheckPlacement(pObj, pThd, pFAB, head, pFAB->FileSize, false, func);
         if (r != OSIO_RC_NO_TRAILER)
             return OSIO_Leave(c, r, __LINE__);
     }

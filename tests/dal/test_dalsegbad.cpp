@@ -87,3 +87,99 @@ TEST_F(SegTest, ShortSegmentsWithAHeaderAreNeverPlainData)
     EXPECT_EQ(Last().rcSummary, 9404) << Last().Message;
     o->pVtbl->Close(o, nullptr, 1);
 }
+
+namespace {
+
+// Moves a segment file's trailer by `delta` bytes: cut (negative) or
+// pushed back behind inserted zeros.
+void MoveTrailer(const std::string& file, int64_t delta)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string all((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string trailer = all.substr(all.size() - 1024);
+    all.resize(static_cast<size_t>(static_cast<int64_t>(all.size()) - 1024 + delta), '\0');
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << all << trailer;
+}
+
+}  // namespace
+
+// Trailer counts that wrap past 32 bits, offsets and counts that disagree
+// with each other or with the file's size are refused by the field's name.
+TEST_F(SegTest, TrailerCountsAndOffsetsMustFitTheFile)
+{
+    const SegSpec plain{1024, 2, 16384, false, -1, 20}, packed{1024, 2, 16384, true, -1, 90};
+    struct Case {
+        const char* Name;
+        const SegSpec* Spec;
+        std::function<void(const std::string& last, const std::string& first)> Damage;
+        const char* Field;
+        bool AtOpen;
+    } cases[] = {
+        {"primary count past 32 bits", &plain,
+         [](auto& last, auto&) { ForgeTrailerField(last, 121, 10, "4294967301"); }, "primary block count", true},
+        {"extended count wrapping the total", &plain,
+         [](auto& last, auto&) { ForgeTrailerField(last, 263, 10, "4294967295"); }, "extended block count", true},
+        {"extended block past the trailer", &plain,
+         [](auto& last, auto&) { ForgeTrailerField(last, 263, 10, "1"); }, "extended block offset", true},
+        {"uncompressed offset past the data", &plain,
+         [](auto&, auto& first) { ForgeTrailerField(first, 141, 12, "3072"); }, "uncompressed data offset", false},
+        {"segment longer than its blocks", &plain, [](auto&, auto& first) { MoveTrailer(first, 100); },
+         "segment size", false},
+        {"segment shorter than its blocks", &plain, [](auto&, auto& first) { MoveTrailer(first, -1024); },
+         "uncompressed data offset", false},
+        {"compressed count above the primary count", &packed,
+         [](auto&, auto& first) {
+             std::string t = Trailer(first);
+             ForgeTrailerField(first, 131, 10, std::to_string(std::atoll(FieldAt(t, 121, 10).c_str()) + 1));
+         },
+         "compressed block count", false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        for (const std::string& f : Files())
+            std::remove(Path(f).c_str());
+        std::string last = Path("c.xf"), first = Path("c_1.xf");
+        ASSERT_EQ(WriteSeg(last, *k.Spec), 0u) << Last().Message;
+        k.Damage(last, first);
+        OSIO_Object* o = Obj();
+        uint32_t hr = OpenExisting(o, last);
+        if (!k.AtOpen) {
+            ASSERT_EQ(hr, 0u) << Last().Message;
+            std::string back;
+            hr = ReadBlocks(o, k.Spec->Blocks, 1024, 1, &back);
+        }
+        EXPECT_EQ(hr, OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rcSummary, 9422) << Last().Message;
+        EXPECT_NE(std::string(Last().Message).find(k.Field), std::string::npos) << Last().Message;
+        o->pVtbl->Close(o, nullptr, 1);
+    }
+}
+
+// A manifest whose block counts wrap past 32 bits is refused before a
+// segment is opened.
+TEST_F(SegTest, ManifestBlockCountsThatWrapAreRefused)
+{
+    std::string out = Path("w.xf");
+    ASSERT_EQ(WriteSeg(out, SegSpec{1024, 2, 16384, false, -1, 20}), 0u) << Last().Message;
+    KQT_HHEAP heap = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&heap, 4096, 0), 0);
+    OSIO_Object* o = Obj();
+    OSIO_OpenExExistingPB p{};
+    std::snprintf(p.PathName, sizeof p.PathName, "%s", out.c_str());
+    OSIO_Manifest* m = nullptr;
+    p.hHeap = heap;
+    p.ppManifest = &m;
+    ASSERT_EQ(o->pVtbl->OpenExExisting(o, &p, "input"), 0u) << Last().Message;
+    o->pVtbl->Close(o, nullptr, 1);
+    ASSERT_NE(m, nullptr);
+    m->pME->NumberOfBlocks = UINT32_MAX - 2;   // with the last segment's 5: past 2^32
+    o = Obj();
+    OSIO_OpenExExistingPB e{};
+    e.bUseManifest = 1;
+    e.pManifest = m;
+    EXPECT_EQ(o->pVtbl->OpenExExisting(o, &e, "input"), OSIO_RC_RECORDED);
+    EXPECT_EQ(Last().rcSummary, 9422) << Last().Message;
+    EXPECT_NE(std::string(Last().Message).find("NumberOfBlocks"), std::string::npos) << Last().Message;
+    o->pVtbl->Release(o);
+    mem->MemHeapClose(heap);
+}
