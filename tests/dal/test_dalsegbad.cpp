@@ -183,3 +183,40 @@ TEST_F(SegTest, ManifestBlockCountsThatWrapAreRefused)
     o->pVtbl->Release(o);
     mem->MemHeapClose(heap);
 }
+
+// Segmented output refuses a target that is no regular file before it
+// writes anything, and never deletes it; a regular file of the name is
+// replaced by the finished file.
+TEST_F(SegTest, SegmentedOutputRefusesTargetsThatAreNoFiles)
+{
+    std::string dir = Path("adir.xf"), fifo = Path("fifo.xf");
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::vector<std::string> before = Files();
+    for (const auto& [target, kind] : {std::pair<std::string, const char*>{dir, "a directory"}, {fifo, "a FIFO"}}) {
+        SCOPED_TRACE(kind);
+        OSIO_Object* o = Obj();
+        OSIO_OpenExNewPB p = SegPB(target, SegSpec{1024, 2, 16384, true, -1, 1});
+        EXPECT_EQ(o->pVtbl->OpenExNew(o, &p), OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rcSummary, 9402) << Last().Message;
+        EXPECT_NE(std::string(Last().Message).find(kind), std::string::npos) << Last().Message;
+        o->pVtbl->Close(o, nullptr, 1);
+        EXPECT_EQ(Files(), before);
+    }
+    struct stat st {};
+    ASSERT_EQ(stat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(stat(dir.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+
+    std::string file = Path("old.xf");
+    std::ofstream(file, std::ios::binary) << "old contents";
+    const SegSpec s{1024, 2, 16384, true, -1, 30};
+    ASSERT_EQ(WriteSeg(file, s), 0u) << Last().Message;
+    OSIO_Object* o = Obj();
+    ASSERT_EQ(OpenExisting(o, file), 0u) << Last().Message;
+    std::string back;
+    EXPECT_EQ(ReadBlocks(o, s.Blocks, 1024, 1, &back), 0u) << Last().Message;
+    EXPECT_TRUE(back == SegData(s));
+    o->pVtbl->Close(o, nullptr, 1);
+}
