@@ -46,8 +46,18 @@ TEST_F(SegTest, SegmentsThatDisagreeWithTheOpenAreRefused)
         std::string before = ReadAll(bad);
         OSIO_Object* o = Obj();
         ASSERT_EQ(OpenExisting(o, last), 0u) << Last().Message;
-        std::string back;
-        EXPECT_EQ(ReadBlocks(o, s.Blocks, 1024, 1, &back), OSIO_RC_RECORDED);
+        // Read as `vym file verify` reads: a buffer of the open's block
+        // size, each request as long as the object's block size.
+        std::string back, buf(static_cast<size_t>(o->BlockSize), '\0');
+        uint32_t hr = 0;
+        for (uint32_t i = 0; hr == 0 && i < s.Blocks; ++i) {
+            DECB d{};
+            hr = o->pVtbl->Read(o, &d, buf.data(), o->BlockSize);
+            if (hr == 0)
+                hr = o->pVtbl->Check(o, &d);
+            back += buf;
+        }
+        EXPECT_EQ(hr, OSIO_RC_RECORDED);
         EXPECT_EQ(Last().rcSummary, 9422) << Last().Message;
         std::string msg = Last().Message;
         EXPECT_NE(msg.find(k.Says), std::string::npos) << msg;
