@@ -230,3 +230,73 @@ TEST_F(SegTest, SegmentedOutputRefusesTargetsThatAreNoFiles)
     EXPECT_TRUE(back == SegData(s));
     o->pVtbl->Close(o, nullptr, 1);
 }
+
+namespace {
+
+// Runs `f` on a thread of a 2 MiB stack.
+void OnSmallStack(const std::function<void()>& f)
+{
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setstacksize(&attr, 2u << 20);
+    pthread_t t;
+    auto run = [](void* p) -> void* {
+        (*static_cast<const std::function<void()>*>(p))();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&t, &attr, run, const_cast<std::function<void()>*>(&f)), 0);
+    pthread_join(t, nullptr);
+    pthread_attr_destroy(&attr);
+}
+
+}  // namespace
+
+// A manifest chain far deeper than any file has converts and reads on a
+// 2 MiB stack without running it over, and an open by it is refused.
+TEST_F(SegTest, DeepManifestChainsStayOffTheStack)
+{
+    const size_t n = 9990;   // about the deepest chain the portable string form takes
+    std::vector<OSIO_ManifestEntry> entries(n);
+    char empty[] = "", name[] = "/nowhere/x.xf";
+    for (size_t i = 0; i < n; ++i) {
+        entries[i].pNext = i + 1 < n ? &entries[i + 1] : nullptr;
+        entries[i].SegmentNumber = static_cast<int16_t>(i);
+        entries[i].DeviceType = '1';
+        entries[i].NumberOfBlocks = 1;
+        entries[i].pFileName = name;
+        entries[i].pVolumeName = entries[i].pServerShareName = empty;
+    }
+    OSIO_Manifest m{};
+    std::snprintf(m.IdString, sizeof m.IdString, "%s", "Galvendor Quorvix Segmented File");
+    std::snprintf(m.VerString, sizeof m.VerString, "%s", "1.0");
+    m.SegmentCount = static_cast<uint32_t>(n);
+    m.pME = entries.data();
+    KQT_HHEAP heap = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&heap, 4096, 0), 0);
+    s_MemPortStrChunk* chain = nullptr;
+    uint32_t length = 0;
+    int16_t written = -1, read = -1;
+    OSIO_Manifest* back = nullptr;
+    OnSmallStack([&] {
+        written = dal->pOSIO_ManifestToPortStr(heap, &m, &chain, &length);
+        if (written != 0)
+            return;
+        std::string bytes;
+        for (s_MemPortStrChunk* c = chain; c; c = c->pNext)
+            bytes.append(KqtChunkData(c), c->Len);
+        read = dal->pOSIO_PortStrToManifest(heap, bytes.data(), static_cast<uint32_t>(bytes.size()), &back);
+    });
+    ASSERT_EQ(written, 0);
+    ASSERT_EQ(read, 0);
+    {
+        ASSERT_NE(back, nullptr);
+        OSIO_Object* o = Obj();
+        OSIO_OpenExExistingPB e{};
+        e.bUseManifest = 1;
+        e.pManifest = back;
+        EXPECT_EQ(o->pVtbl->OpenExExisting(o, &e, "input"), OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rcSummary, 9426) << Last().Message;
+        o->pVtbl->Release(o);
+    }
+    mem->MemHeapClose(heap);
+}
