@@ -257,6 +257,17 @@ uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_M
     uint32_t r = OSIO_AllocateFABs(pObj, pThd, static_cast<int32_t>(count), func);
     if (r != 0)
         return OSIO_Leave(c, r, __LINE__);
+    // Block numbers are 32-bit: counts that would wrap them are refused.
+    uint64_t total = 0;
+    uint32_t at = 0;
+    for (const OSIO_ManifestEntry* m = pManifest->pME; at < count; m = m->pNext, ++at) {
+        total += m->NumberOfBlocks;
+        if (total > UINT32_MAX) {
+            char text[96];
+            envgfloc()->EnvASPFmtBuf(text, sizeof text, "Manifest NumberOfBlocks validation (segment %u)", at);
+            return OSIO_Leave(c, Record(pObj, pThd, 9422, 9422, name, text, func), __LINE__);
+        }
+    }
     uint32_t first = 0;
     const OSIO_ManifestEntry* e = pManifest->pME;
     for (uint32_t i = 0; i < count; ++i, e = e->pNext) {
@@ -284,6 +295,12 @@ uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_M
         last->pManifestFileName = own.pManifestFileName;
         if (!given.ME.pVolumeName || !*given.ME.pVolumeName)
             last->ME.pVolumeName = own.ME.pVolumeName;
+        if (static_cast<uint64_t>(last->FirstBlock) + last->TotalBlocks > UINT32_MAX) {
+            char text[96];
+            envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segment trailer extended block count validation (segment %u)",
+                                     count - 1);
+            return OSIO_Leave(c, Record(pObj, pThd, 9422, 9422, name, text, func), __LINE__);
+        }
         last->LastBlock = last->FirstBlock + last->TotalBlocks - 1;
         last->ME.NumberOfBlocks = last->PrimaryBlocks;
         // The trailer was read with the block count the manifest gives.

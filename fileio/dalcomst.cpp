@@ -99,9 +99,8 @@ uint32_t RuleCompleteSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
     if (r != 0)
         return r;
     if (pMcb->bLast && inPlace) {
-        OSIO_DeleteFile(pObj, pThd, t->SegFileName);
-        DalClearOSIOError();
-        OSIO_SetErrorHasOccurred(pObj, pThd, 0);
+        // rename(2) replaces a file of the final name in one step; nothing
+        // is deleted first (the open refused a target that is no file).
         if ((r = OSIO_RenameFile(pObj, pThd, pMcb->SourcePath, t->SegFileName)) != 0)
             return r;
         Copy(pMcb->SourcePath, t->SegFileName, sizeof pMcb->SourcePath);

@@ -275,6 +275,28 @@ uint32_t OSIO_OpenDcb(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pOption
     return Leave(c, r, __LINE__);
 }
 
+namespace {
+
+// The last segment takes the target's name at the end by a rename, which
+// would replace a device, FIFO or other special file: such a target (and
+// a directory) is refused before anything is written.
+uint32_t RefuseSpecialTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path)
+{
+    struct stat st {};
+    if (stat(path, &st) != 0 || S_ISREG(st.st_mode))
+        return 0;
+    const char* kind = S_ISDIR(st.st_mode)                            ? "a directory"
+                       : S_ISFIFO(st.st_mode)                         ? "a FIFO"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)   ? "a device"
+                                                                      : "not a regular file";
+    char text[96];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segmented output target validation (%s)", kind);
+    OSIO_HandleError3(pObj, pThd, 9402, 9402, path, text, "OSIO_OpenDcbExNew");
+    return OSIO_RC_RECORDED;
+}
+
+}  // namespace
+
 uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNewPB* pONPB)
 {
     OsioCall c;
@@ -321,7 +343,9 @@ uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNew
     pObj->bMasteringPending = 0;
     if (pObj->bSegmented) {
         pObj->CurrentSegment = 0;
-        r = OSIO_OpenOutputFileSegment(pObj, pThd, fab);
+        r = RefuseSpecialTarget(pObj, pThd, pObj->ONPB.Target[0].PathName);
+        if (r == 0)
+            r = OSIO_OpenOutputFileSegment(pObj, pThd, fab);
     } else {
         fab->ME.pFileName = pObj->ONPB.Target[0].PathName;
         fab->ME.pVolumeName = pObj->ONPB.Target[0].VolumeName;

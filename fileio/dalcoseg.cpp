@@ -185,11 +185,88 @@ uint32_t ReadBlockAt(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int6
     return r ? r : OSIO_ReadFile(pObj, pThd, pFAB, block, OSIO_SEGMENT_BLOCK, "OSIO_ReadSegmentTrailer");
 }
 
+// 9422 unless the segment's block size, compression and page factor are
+// the open's.
+uint32_t CheckAgainstOpen(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* block, int32_t number,
+                          const char* func)
+{
+    bool zlib = Text(block, kAlgorithm) == "ZLib";
+    const char* field = nullptr;
+    int64_t seg = 0, open = 0;
+    if ((seg = Num(block, kBlockSize)) != (open = pObj->BlockSize))
+        field = "block size";
+    else if ((seg = zlib) != (open = pObj->Compression != 0))
+        field = "compression";
+    else if (zlib && (seg = Num(block, kPageFactor)) != (open = pObj->PageFactor))
+        field = "page factor";
+    if (!field)
+        return 0;
+    char text[96];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segment trailer %s validation (segment %d: %lld, file %lld)", field,
+                             number, static_cast<long long>(seg), static_cast<long long>(open));
+    return Record(pObj, pThd, 9422, pFAB, text, func);
+}
+
+// 9422 naming the first count or offset of a trailer just read that does
+// not fit 32 bits, the other counts or the file: `end` is where the data
+// must end (the trailer's offset, or the file's size for the head copy).
+uint32_t CheckPlacement(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* block, int64_t end,
+                        bool tail, const char* func)
+{
+    const int64_t bs = pObj->BlockSize, top = UINT32_MAX;
+    int64_t primary = Num(block, kPrimary), compressed = Num(block, kCompressedCount), ext = Num(block, kExtCount);
+    int64_t uncompOffset = Num(block, kUncompOffset), extOffset = Num(block, kExtOffset);
+    bool last = IsFlag(block, kLast, 'T'), zlib = Text(block, kAlgorithm) == "ZLib";
+    const char* field = nullptr;
+    if (primary < 0 || primary > top)
+        field = "primary block count";
+    else if (compressed < 0 || compressed > primary || (!zlib && compressed != 0))
+        field = "compressed block count";
+    else if (ext < 0 || primary + ext > top || pFAB->FirstBlock + primary + ext > top + 1)
+        field = "extended block count";
+    else if (primary > compressed &&
+             (uncompOffset < OSIO_SEGMENT_BLOCK || uncompOffset > end || (primary - compressed) > (end - uncompOffset) / bs))
+        field = "uncompressed data offset";
+    else if (ext > 0 && (!last || extOffset < OSIO_SEGMENT_BLOCK || extOffset > end || ext > (end - extOffset) / bs))
+        field = "extended block offset";
+    else if (tail && !last && !zlib && (uncompOffset != OSIO_SEGMENT_BLOCK || primary * bs != end - OSIO_SEGMENT_BLOCK))
+        field = "segment size";
+    if (!field)
+        return 0;
+    char text[96];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segment trailer %s validation (segment %lld)", field,
+                             static_cast<long long>(Num(block, kSegNo)));
+    pFAB->bTrailerRead = 0;
+    return Record(pObj, pThd, 9422, pFAB, text, func);
+}
+
 // A failure of a probe that tells nothing is forgotten.
 void Forget(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
 {
     OSIO_SetErrorHasOccurred(pObj, pThd, 0);
     DalClearOSIOError();
+}
+
+bool IsHeader(const char* block)
+{
+    return Text(block, kId) == kSegmentId && IsFlag(block, kKind, 'H');
+}
+
+// Whether a file shorter than a segment begins with a segment header.
+bool StartsWithHeader(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB)
+{
+    char head[OSIO_SEGMENT_BLOCK] = {};
+    uint32_t n = static_cast<uint32_t>(std::min<int64_t>(pFAB->FileSize, kKind.Off + kKind.Width));
+    if (pFAB->FileSize < kKind.Off + 1)
+        return false;
+    uint32_t r = OSIO_SetFilePointer(pObj, pThd, pFAB, 0, OSIO_FILE_BEGIN, "OSIO_ReadSegmentTrailer");
+    if (r == 0)
+        r = OSIO_ReadFile(pObj, pThd, pFAB, head, n, "OSIO_ReadSegmentTrailer");
+    if (r != 0) {
+        Forget(pObj, pThd);
+        return false;
+    }
+    return IsHeader(head);
 }
 
 }  // namespace
@@ -270,6 +347,7 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
                                  std::string(Text(block, kVer)).c_str());
         return OSIO_Leave(c, Record(pObj, pThd, 9421, pFAB, text, func), __LINE__);
     }
+    uint32_t r;
     int64_t bs = Num(block, kBlockSize);
     bool last = IsFlag(block, kLast, 'T');
     int32_t number = static_cast<int32_t>(Num(block, kSegNo));
@@ -280,7 +358,14 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
                                  number);
         return OSIO_Leave(c, Record(pObj, pThd, 9448, pFAB, text, func), __LINE__);
     }
-    pObj->BlockSize = static_cast<int32_t>(bs);
+    // Once the last segment has set the open's block size, page factor and
+    // compression, every other segment must agree: its pages and blocks
+    // are read into buffers sized by them.
+    bool settled = pObj->bOpen && pObj->bSegmented;
+    if (settled && (r = CheckAgainstOpen(pObj, pThd, pFAB, block, number, func)) != 0)
+        return OSIO_Leave(c, r, __LINE__);
+    if (!settled)
+        pObj->BlockSize = static_cast<int32_t>(bs);
     pFAB->UncompressedOffset = Num(block, kUncompOffset);
     pFAB->CompressedBlocks = static_cast<uint32_t>(Num(block, kCompressedCount));
     pFAB->ExtBlockOffset = Num(block, kExtOffset);
@@ -340,12 +425,12 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
 }
 
 // The trailer of the segment open in `pFAB`: at the end of the file, or,
-// after an append that did not complete, the copy at its head. A file too
-// short for a header and a trailer, or with neither trailer, is plain
-// (0xE00124CE, nothing recorded) - unless, at 2048 bytes or more, its head
-// holds a segment header: a segmented file that lost its trailer is
-// damaged, never plain data. Asked for a numbered segment, a file of that
-// size without a trailer is 9422.
+// after an append that did not complete, the copy at its head. A file with
+// neither trailer is plain (0xE00124CE, nothing recorded) - unless its head
+// holds a segment header, whatever its size: a segmented file that lost
+// its trailer (a writer stopped early leaves 1024 bytes or a few more) is
+// damaged, never plain data. Asked for a numbered segment, a file without
+// a trailer is 9422.
 uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum,
                                  int32_t bSkipStaging, int32_t* pbStaged)
 {
@@ -356,12 +441,21 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
         *pbStaged = 0;
     if (pFAB->bTrailerRead)
         return OSIO_Leave(c, 0, __LINE__);
-    if (pFAB->FileSize < kSmallestSegment)
-        return OSIO_Leave(c, OSIO_RC_NO_TRAILER, __LINE__);
     int64_t here = 0;
     uint32_t r = OSIO_GetFilePointer(pObj, pThd, pFAB, &here, func);
     if (r != 0)
         return OSIO_Leave(c, r, __LINE__);
+    if (pFAB->FileSize < kSmallestSegment) {
+        // Too short for a header and a trailer: a segment that a writer
+        // left early if it starts with a header, else plain data.
+        if (!StartsWithHeader(pObj, pThd, pFAB)) {
+            if ((r = OSIO_SetFilePointer(pObj, pThd, pFAB, here, OSIO_FILE_BEGIN, func)) != 0)
+                return OSIO_Leave(c, r, __LINE__);
+            return OSIO_Leave(c, OSIO_RC_NO_TRAILER, __LINE__);
+        }
+        return OSIO_Leave(c, Record(pObj, pThd, 9422, pFAB, "Segment size validation (no room for a trailer)", func),
+                          __LINE__);
+    }
     char block[OSIO_SEGMENT_BLOCK];
     if (ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block) != 0) {
         // A device that failed once may serve a second read.
@@ -371,6 +465,8 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
             return OSIO_Leave(c, r, __LINE__);
     }
     r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, block, bSkipStaging, pbStaged);
+    if (r == 0)
+        r = CheckPlacement(pObj, pThd, pFAB, block, pFAB->FileSize - OSIO_SEGMENT_BLOCK, true, func);
     if (r != OSIO_RC_NO_TRAILER)
         return OSIO_Leave(c, r, __LINE__);
     char head[OSIO_SEGMENT_BLOCK] = {};
@@ -379,10 +475,12 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
         Forget(pObj, pThd);
     if (headRead) {
         r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, head, bSkipStaging, pbStaged);
+        if (r == 0)
+            r = CheckPlacement(pObj, pThd, pFAB, head, pFAB->FileSize, false, func);
         if (r != OSIO_RC_NO_TRAILER)
             return OSIO_Leave(c, r, __LINE__);
     }
-    bool header = headRead && Text(head, kId) == kSegmentId && IsFlag(head, kKind, 'H');
+    bool header = headRead && IsHeader(head);
     if (segNum == -1 && !header) {
         if ((r = OSIO_SetFilePointer(pObj, pThd, pFAB, here, OSIO_FILE_BEGIN, func)) != 0)
             return OSIO_Leave(c, r, __LINE__);

@@ -1,0 +1,197 @@
+// fuzz_osioseg - arbitrary segment files for the OSIO engine's readers: the
+// segment header and trailer, the page length array, the manifest, the
+// paged and plain blocks; and arbitrary bytes for the manifest's portable
+// string conversion. Whatever opens must read without a fault.
+//
+// Input: a flags byte, then
+//   bit 1 clear: a 32-bit little-endian length n, n bytes of the first
+//     segment (`f_1.xf`, left out when n runs past the input), the rest the
+//     last segment (`f.xf`). With bit 0 set, the harness stores the page
+//     length array, manifest and trailer hashes anew in every segment, so
+//     that changed fields reach the checks behind the hashes.
+//   bit 1 set: the rest is a manifest portable string.
+// The segment files live in /tmp/vymfuzz-osioseg, the folder the seeds'
+// manifests name: one process at a time.
+#include "dalvec.h"
+#include "dalosio.h"
+#include "vymhost.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kDir = "/tmp/vymfuzz-osioseg";
+DAL_PubFunc* g_dal = nullptr;
+MEM_PubFunc* g_mem = nullptr;
+std::string g_home;
+uint32_t g_crc[256];
+
+void Stop()
+{
+    VymEnvStop();
+    std::filesystem::remove_all(g_home);
+    std::filesystem::remove_all(kDir);
+}
+
+// The segment hash: the CRC-32 register from 0, no final inversion.
+uint32_t Hash(const char* p, size_t n)
+{
+    uint32_t h = 0;
+    for (size_t i = 0; i < n; ++i)
+        h = (h >> 8) ^ g_crc[(h ^ static_cast<uint8_t>(p[i])) & 0xFFu];
+    return h;
+}
+
+int64_t Field(const std::string& seg, size_t trailer, size_t off, size_t width)
+{
+    char text[32] = {};
+    std::memcpy(text, seg.data() + trailer + off, std::min(width, sizeof text - 1));
+    return std::strtoll(text, nullptr, 10);
+}
+
+void PutHash(std::string& seg, size_t trailer, size_t off, size_t width, uint32_t hash)
+{
+    char text[16] = {};
+    std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(hash));
+    std::memset(&seg[trailer + off], 0, width);
+    std::memcpy(&seg[trailer + off], text, std::min(std::strlen(text), width - 1));
+}
+
+// The hashes of the page length array, the manifest and the trailer made
+// to agree with the bytes.
+void FixHashes(std::string& seg)
+{
+    if (seg.size() < 2048)
+        return;
+    const size_t t = seg.size() - 1024;
+    auto covered = [&](int64_t off, int64_t len) { return off >= 0 && len >= 0 && off + len <= int64_t(t); };
+    int64_t pla = Field(seg, t, 163, 12), count = Field(seg, t, 175, 10);
+    if (count > 0 && count < (1 << 24) && covered(pla, 4 * count))
+        PutHash(seg, t, 185, 14, Hash(seg.data() + pla, size_t(4 * count)));
+    int64_t man = Field(seg, t, 199, 12), len = Field(seg, t, 211, 10);
+    if (len > 0 && covered(man, len))
+        PutHash(seg, t, 221, 14, Hash(seg.data() + man, size_t(len)));
+    std::memset(&seg[t + 235], 0, 14);
+    PutHash(seg, t, 235, 14, Hash(seg.data() + t, 1024));
+}
+
+void Spill(const std::string& path, const std::string& bytes)
+{
+    if (FILE* f = std::fopen(path.c_str(), "wb")) {
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+}
+
+// Opens the last segment and reads every block it gives, into buffers of
+// the open's block size, as `vym file verify` does.
+void ReadArchive(const std::string& last)
+{
+    OSIO_Object* o = g_dal->pCreateInstanceOfOSIO(1, nullptr);
+    if (!o)
+        abort();
+    OSIO_OpenExExistingPB p{};
+    std::snprintf(p.PathName, sizeof p.PathName, "%s", last.c_str());
+    if (o->pVtbl->OpenExExisting(o, &p, "input") == 0) {
+        OSIO_GetFileInfoPB info{};
+        info.Size = sizeof info;
+        o->pVtbl->GetFileInformation(o, &info);
+        int32_t bs = o->BlockSize;
+        if (bs > 0 && bs <= (1 << 20)) {
+            std::vector<char> buf(static_cast<size_t>(bs));
+            uint32_t hr = 0;
+            for (uint32_t i = 0; hr == 0 && i < info.NumBlocks && i < 256; ++i) {
+                DECB d{};
+                hr = o->pVtbl->Read(o, &d, buf.data(), bs);
+                if (hr == 0)
+                    hr = o->pVtbl->Check(o, &d);
+            }
+        }
+    }
+    o->pVtbl->Close(o, nullptr, 1);
+}
+
+// A manifest portable string: what is accepted converts back.
+void ConvertManifest(const uint8_t* data, size_t size)
+{
+    KQT_HHEAP heap = 0;
+    if (g_mem->MemHeapOpen(&heap, 4, 0) != 0)
+        abort();
+    OSIO_Manifest* m = nullptr;
+    if (g_dal->pOSIO_PortStrToManifest(heap, reinterpret_cast<const char*>(data), static_cast<uint32_t>(size), &m) ==
+            0 &&
+        m) {
+        s_MemPortStrChunk* chain = nullptr;
+        uint32_t length = 0;
+        g_dal->pOSIO_ManifestToPortStr(heap, m, &chain, &length);
+    }
+    g_mem->MemHeapClose(heap);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("TZ", "UTC", 1);
+    setenv("VYM_QUIET_SYSERR", "1", 0);
+    setenv("VYM_LIBDIR", VYM_FUZZ_LIBDIR, 0);
+    for (uint32_t n = 0; n < 256; ++n) {
+        uint32_t c = n;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+        g_crc[n] = c;
+    }
+    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
+    if (!mkdtemp(tmpl))
+        abort();
+    g_home = tmpl;
+    mkdir(kDir, 0700);
+    if (VymEnvStart(g_home.c_str()) != 0 || VymCompStart(DAL_COMP, "RXvDAL00") != 0)
+        abort();
+    g_dal = static_cast<DAL_PubFunc*>(VymCompVector(DAL_COMP));
+    g_mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
+    atexit(Stop);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 1)
+        return 0;
+    const uint8_t flags = data[0];
+    ++data, --size;
+    if (flags & 2) {
+        ConvertManifest(data, size);
+        return 0;
+    }
+    const std::string first = std::string(kDir) + "/f_1.xf", last = std::string(kDir) + "/f.xf";
+    std::remove(first.c_str());
+    std::string segs[2];
+    size_t at = 0;
+    if (size >= 4) {
+        uint32_t n = data[0] | data[1] << 8 | data[2] << 16 | uint32_t(data[3]) << 24;
+        at = 4;
+        if (n <= size - 4) {
+            segs[0].assign(reinterpret_cast<const char*>(data + 4), n);
+            at += n;
+        }
+    }
+    segs[1].assign(reinterpret_cast<const char*>(data + at), size - at);
+    for (std::string& s : segs)
+        if (flags & 1)
+            FixHashes(s);
+    if (!segs[0].empty())
+        Spill(first, segs[0]);
+    Spill(last, segs[1]);
+    ReadArchive(last);
+    return 0;
+}
