@@ -200,7 +200,7 @@ done
 stage postgres start_pg
 [[ "$stage_rc" -eq 0 ]] || exit 1
 export VYM_PG="Driver=PostgreSQL Unicode;Servername=$pg_dir;Port=$pg_port;Database=postgres;UID=postgres"
-echo "test: PostgreSQL $("$pg_bin/pg_ctl" --version | awk '{print $NF}') on port $pg_port, socket in $pg_dir"
+echo "test: PostgreSQL of $pg_bin on port $pg_port, socket in $pg_dir"
 
 stage asan-build asan_build
 if [[ "$stage_rc" -eq 0 ]]; then
