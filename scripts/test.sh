@@ -130,9 +130,18 @@ tsan_tests() {
     "${no_aslr[@]}" ctest --output-on-failure -j "$ncpu" -L "env|css|dal"
 }
 
+# Only the fuzz_* targets and what they depend on: the rest of the project
+# is built and tested with the sanitizers above.
 fuzz_build() {
     CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVYM_FUZZ=ON -DBUILD_TESTING=OFF -DVYM_BENCH=OFF
-    cmake --build build-fuzz -j "$ncpu"
+    local targets
+    targets="$(cmake --build build-fuzz --target help | sed -nE 's/^(\.\.\. )?(fuzz_[A-Za-z0-9_]+)(: .*)?$/\2/p' | sort -u)"
+    if [[ -z "$targets" ]]; then
+        echo "fuzz: fuzz/CMakeLists.txt defines no fuzz_* targets" >&2
+        return 1
+    fi
+    # shellcheck disable=SC2086 # one word per target
+    cmake --build build-fuzz -j "$ncpu" --target $targets
 }
 
 # One fuzz target for VYM_FUZZ_SECONDS on a copy of its seed corpus (the
