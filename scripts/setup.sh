@@ -7,6 +7,9 @@ packages=(
     build-essential cmake pkg-config
     zlib1g-dev unixodbc-dev libsqliteodbc odbc-postgresql postgresql libsqlite3-dev
     libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev libinih-dev python3
+    # the fuzz targets: clang (14 on Debian 12) and its libFuzzer runtime,
+    # which clang only recommends
+    clang libclang-rt-14-dev
 )
 
 if [[ "${VYM_SKIP_APT:-0}" == 1 ]]; then

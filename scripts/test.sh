@@ -2,19 +2,77 @@
 # Sets the machine up, builds with AddressSanitizer and UndefinedBehaviorSanitizer
 # in build-asan/ and runs every test against a throwaway PostgreSQL cluster, then
 # builds the thread-heavy tests (environment, catalog services, file allocation)
-# with ThreadSanitizer in build-tsan/ and runs them.
+# with ThreadSanitizer in build-tsan/ and runs them, then builds the fuzz
+# targets in build-fuzz/ (once fuzz/ has them) and runs each for a bounded time
+# (VYM_FUZZ_SECONDS, default 60). Tests run in parallel, one per core.
+# Prints the time of each stage as it ends and a summary at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-scripts/setup.sh
-jobs="$(nproc)"
+ncpu="$(nproc)"
+status=0
+summary=()
+run_start=$SECONDS
+
+# Runs a stage in a subshell with errexit in force, prints its time and
+# records it; its status is left in stage_rc, and a failed stage fails the run.
+# Call it as a plain command, never in a condition: there bash would ignore
+# errexit inside the stage too.
+stage_rc=0
+stage() {
+    local name="$1" start=$SECONDS
+    shift
+    echo "---- $name"
+    set +e
+    ( set -e; "$@" )
+    stage_rc=$?
+    set -e
+    local took=$((SECONDS - start)) result=ok
+    if [[ "$stage_rc" -ne 0 ]]; then
+        result="FAILED (exit $stage_rc)"
+        status=1
+        echo "stage: $name $took s FAILED"
+    else
+        echo "stage: $name $took s"
+    fi
+    summary+=("$(printf '  %-12s %6d s  %s' "$name" "$took" "$result")")
+}
+
+# A stage that does not run, and why.
+skip_stage() {
+    echo "stage: $1 skipped ($2)"
+    summary+=("$(printf '  %-12s %8s  %s' "$1" "-" "skipped: $2")")
+}
+
+print_summary() {
+    echo "---- summary"
+    if [[ "${#summary[@]}" -gt 0 ]]; then
+        printf '%s\n' "${summary[@]}"
+    fi
+    printf '  %-12s %6d s\n' total $((SECONDS - run_start))
+}
 
 # ---- throwaway PostgreSQL cluster -------------------------------------------
 # PostgreSQL refuses to run as root: as root, initdb and pg_ctl run as the
 # postgres user in a folder that user owns.
-pg_bin=/usr/lib/postgresql/15/bin
 pg_dir="$(mktemp -d /tmp/vym-pg.XXXXXX)"
-pg_started=0
+
+# The server programs of the newest PostgreSQL installed (the client's
+# pg_config may name another release than the server's).
+find_pg_bin() {
+    local dir found=""
+    for dir in $(printf '%s\n' /usr/lib/postgresql/*/bin | sort -V); do
+        if [[ -x "$dir/initdb" && -x "$dir/pg_ctl" ]]; then
+            found="$dir"
+        fi
+    done
+    if [[ -z "$found" ]]; then
+        echo "test: no PostgreSQL server programs (initdb and pg_ctl in /usr/lib/postgresql/*/bin);" \
+             "install Debian's postgresql package (scripts/setup.sh does)" >&2
+        return 1
+    fi
+    echo "$found"
+}
 
 as_pg() {
     if [[ "$(id -u)" -eq 0 ]]; then
@@ -24,47 +82,159 @@ as_pg() {
     fi
 }
 
-stop_pg() {
-    if [[ "$pg_started" -eq 1 ]]; then
+start_pg() {
+    if [[ "$(id -u)" -eq 0 ]]; then
+        chown postgres:postgres "$pg_dir"
+    fi
+    as_pg "$pg_bin/initdb" -D "$pg_dir/data" -U postgres -A trust --no-sync >"$pg_dir/initdb.log"
+    if ! as_pg "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w \
+            -o "-k $pg_dir -p $pg_port -c listen_addresses=127.0.0.1" start; then
+        cat "$pg_dir/server.log" >&2 || true
+        return 1
+    fi
+}
+
+finish() {
+    if [[ -n "${pg_bin:-}" && -f "$pg_dir/data/postmaster.pid" ]]; then
         as_pg "$pg_bin/pg_ctl" -D "$pg_dir/data" -m fast -w stop >/dev/null || true
     fi
     rm -rf "$pg_dir"
+    print_summary
 }
-trap stop_pg EXIT
+trap finish EXIT
 
+# ---- stages -----------------------------------------------------------------
+asan_build() {
+    cmake -S . -B build-asan -DVYM_SANITIZE=address
+    cmake --build build-asan -j "$ncpu"
+}
+
+asan_tests() {
+    cd build-asan
+    ctest --output-on-failure -j "$ncpu"
+}
+
+tsan_build() {
+    cmake -S . -B build-tsan -DVYM_SANITIZE=thread
+    cmake --build build-tsan -j "$ncpu" --target test_env test_css test_cssint test_dal test_dalint test_osio vym_cli
+}
+
+tsan_tests() {
+    # ThreadSanitizer needs a predictable address layout on kernels with many
+    # random mmap bits; run without address randomisation where that is allowed.
+    local no_aslr=()
+    if setarch "$(uname -m)" -R true 2>/dev/null; then
+        no_aslr=(setarch "$(uname -m)" -R)
+    fi
+    cd build-tsan
+    "${no_aslr[@]}" ctest --output-on-failure -j "$ncpu" -L "env|css|dal"
+}
+
+# Only the fuzz_* targets and what they depend on: the rest of the project
+# is built and tested with the sanitizers above.
+fuzz_build() {
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVYM_FUZZ=ON -DBUILD_TESTING=OFF -DVYM_BENCH=OFF
+    local targets
+    targets="$(cmake --build build-fuzz --target help | sed -nE 's/^(\.\.\. )?(fuzz_[A-Za-z0-9_]+)(: .*)?$/\2/p' | sort -u)"
+    if [[ -z "$targets" ]]; then
+        echo "fuzz: fuzz/CMakeLists.txt defines no fuzz_* targets" >&2
+        return 1
+    fi
+    # shellcheck disable=SC2086 # one word per target
+    cmake --build build-fuzz -j "$ncpu" --target $targets
+}
+
+# One fuzz target for VYM_FUZZ_SECONDS on a copy of its seed corpus (the
+# checked-in seeds stay as they are); a crash, leak, timeout or running out
+# of memory leaves its input in build-fuzz/artifacts/ and fails the target.
+fuzz_one() {
+    local prog="$1" work="$2" name
+    name="$(basename "$prog")"
+    local seeds="fuzz/corpus/${name#fuzz_}"
+    mkdir -p "$work/$name/corpus" "$work/$name/home" build-fuzz/artifacts
+    if [[ -d "$seeds" ]]; then
+        cp -R "$seeds/." "$work/$name/corpus/"
+    fi
+    local rc=0
+    # -timeout: a single input running this long is a hang, not slow work.
+    VYM_HOME="$work/$name/home" TZ=UTC "$prog" \
+        -max_total_time="${VYM_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 -timeout=60 \
+        -artifact_prefix="$PWD/build-fuzz/artifacts/$name-" \
+        "$work/$name/corpus" >"$work/$name.log" 2>&1 || rc=$?
+    echo "$rc" >"$work/$name.rc"
+}
+
+# Every build-fuzz/bin/fuzz_* program, as many at a time as there are cores.
+fuzz_run() {
+    local progs=(build-fuzz/bin/fuzz_*) prog name rc failed=0
+    if [[ ! -x "${progs[0]}" ]]; then
+        echo "fuzz: no build-fuzz/bin/fuzz_* programs" >&2
+        return 1
+    fi
+    # Not local: the stage's subshell removes it on its way out.
+    work="$(mktemp -d /tmp/vym-fuzz.XXXXXX)"
+    trap 'rm -rf "$work"' EXIT
+    echo "fuzz: ${#progs[@]} targets, ${VYM_FUZZ_SECONDS:-60} s each, $ncpu at a time"
+    for prog in "${progs[@]}"; do
+        while [[ "$(jobs -rp | wc -l)" -ge "$ncpu" ]]; do
+            wait -n || true
+        done
+        fuzz_one "$prog" "$work" &
+    done
+    wait
+    for prog in "${progs[@]}"; do
+        name="$(basename "$prog")"
+        rc="$(cat "$work/$name.rc" 2>/dev/null || echo missing)"
+        if [[ "$rc" == 0 ]]; then
+            echo "fuzz: $name ok: $(grep -o 'Done [0-9]* runs in [0-9]* second(s)' "$work/$name.log" | tail -1)"
+        else
+            echo "fuzz: $name FAILED (exit $rc); the end of its output:" >&2
+            tail -n 60 "$work/$name.log" >&2 || true
+            failed=1
+        fi
+    done
+    return "$failed"
+}
+
+# ---- the run ------------------------------------------------------------------
+stage setup scripts/setup.sh
+[[ "$stage_rc" -eq 0 ]] || exit 1
+
+pg_bin="$(find_pg_bin)"
 # A free loopback port.
 pg_port=55432
 while (exec 3<>"/dev/tcp/127.0.0.1/$pg_port") 2>/dev/null; do
     pg_port=$((pg_port + 1))
 done
-
-if [[ "$(id -u)" -eq 0 ]]; then
-    chown postgres:postgres "$pg_dir"
-fi
-as_pg "$pg_bin/initdb" -D "$pg_dir/data" -U postgres -A trust --no-sync >"$pg_dir/initdb.log"
-as_pg "$pg_bin/pg_ctl" -D "$pg_dir/data" -l "$pg_dir/server.log" -w \
-    -o "-k $pg_dir -p $pg_port -c listen_addresses=127.0.0.1" start
-pg_started=1
+stage postgres start_pg
+[[ "$stage_rc" -eq 0 ]] || exit 1
 export VYM_PG="Driver=PostgreSQL Unicode;Servername=$pg_dir;Port=$pg_port;Database=postgres;UID=postgres"
-echo "test: PostgreSQL on port $pg_port, socket in $pg_dir"
+echo "test: PostgreSQL of $pg_bin on port $pg_port, socket in $pg_dir"
 
-status=0
-
-# ---- AddressSanitizer and UndefinedBehaviorSanitizer: every test ------------
-cmake -S . -B build-asan -DVYM_SANITIZE=address
-cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest --output-on-failure) || status=1
-
-# ---- ThreadSanitizer: the thread-heavy tests ---------------------------------
-cmake -S . -B build-tsan -DVYM_SANITIZE=thread
-cmake --build build-tsan -j "$jobs" --target test_env test_css test_cssint test_dal test_dalint test_osio vym_cli
-# ThreadSanitizer needs a predictable address layout on kernels with many
-# random mmap bits; run without address randomisation where that is allowed.
-no_aslr=()
-if setarch "$(uname -m)" -R true 2>/dev/null; then
-    no_aslr=(setarch "$(uname -m)" -R)
+stage asan-build asan_build
+if [[ "$stage_rc" -eq 0 ]]; then
+    stage asan-tests asan_tests
+else
+    skip_stage asan-tests "the build failed"
 fi
-(cd build-tsan && "${no_aslr[@]}" ctest --output-on-failure -L "env|css|dal") || status=1
+
+stage tsan-build tsan_build
+if [[ "$stage_rc" -eq 0 ]]; then
+    stage tsan-tests tsan_tests
+else
+    skip_stage tsan-tests "the build failed"
+fi
+
+if [[ -f fuzz/CMakeLists.txt ]]; then
+    stage fuzz-build fuzz_build
+    if [[ "$stage_rc" -eq 0 ]]; then
+        stage fuzz fuzz_run
+    else
+        skip_stage fuzz "the build failed"
+    fi
+else
+    skip_stage fuzz "no fuzz targets yet: fuzz/CMakeLists.txt does not exist"
+fi
 
 if [[ "$status" -ne 0 ]]; then
     echo "test: FAILED" >&2
