@@ -101,6 +101,18 @@ struct Ring {
     bool Empty() const { return Issued == Checked; }
 };
 
+// A request refused because the worker failed before leaves the error on
+// the worker's side: the checks of the blocks still outstanding hand it to
+// this thread, so that the first recorded error is the one shown.
+void CollectWorkerError(OSIO_Object* o, Ring* ring)
+{
+    while (!ring->Empty()) {
+        o->pVtbl->Check(o, &ring->Decbs[ring->Oldest()]);
+        ++ring->Checked;
+    }
+}
+
+
 // ---- opening an existing file --------------------------------------------------------
 
 // Opens `path` for input. Without a block size the file's extract header
@@ -205,10 +217,14 @@ int CmdWrite(const std::string& home)
             if (got == 0)
                 continue;
             hr = o->pVtbl->Write(o, &ring.Decbs[ring.Next()], buf.data(), static_cast<int32_t>(got));
+            if (hr != 0)
+                break;   // not scheduled
             ++ring.Issued;
             ++blocks;
             bytes += got;
         }
+        if (hr != 0)
+            CollectWorkerError(o, &ring);
         if (std::ferror(in)) {
             // A partial copy is no copy: the close deletes it.
             std::fprintf(stderr, "vym: %s: read failed\n", g_args.In.c_str());
