@@ -217,6 +217,9 @@ bool ByteCompare(const uint8_t* key, const s_APE_CmpBlk* c)
 bool Compare(const s_APE_CmpBlk* c, const uint8_t* entry, const s_APS_IxmIdx* idx)
 {
     const uint8_t* key = entry + c->KeyOffset;
+    // A null satisfies IS NULL alone, though the index keeps it above every value.
+    if (IsNull(key, c, idx))
+        return c->RelOp == APS_OP_ISNULL;
     if (c->MemCmp)
         return ByteCompare(key, c);
     switch (c->RelOp) {
@@ -308,6 +311,8 @@ void BuildKeys(s_APE_IxScan* s)
             std::memcpy(s->StrtKey + c->KeyOffset, lo, c->KeyLen);
         if (!s->EndIdx && c->RelOp != APS_OP_GE && c->RelOp != APS_OP_GT)
             std::memcpy(s->StopKey + c->KeyOffset, hi, c->KeyLen);
+        else if (!s->EndIdx && Nullable(s->pIdxObj, c))
+            s->StopKey[c->KeyOffset] = 0;   // stop below the nulls, which sort last
     }
 }
 

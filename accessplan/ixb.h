@@ -175,7 +175,7 @@ private:
 bool LikeMatches(const uint8_t* str, int32_t len, const uint8_t* pat, int32_t patLen, uint8_t esc);
 // Whether a row satisfies a predicate or the whole query (OR of terms, AND
 // of predicates), by the comparison rules of the index scan: key images
-// compared as unsigned bytes, nulls above every value; the bounds of a
+// compared as unsigned bytes, a null satisfying IS NULL alone; the bounds of a
 // (NOT) BETWEEN qualify themselves when their Inclusive byte is set.
 bool PredAccepts(const RowFile& f, const s_APSQry_Pred* p, const uint8_t* row);
 bool Accepts(const RowFile& f, const s_APSQry_Hdr* q, const uint8_t* row);

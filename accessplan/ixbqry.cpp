@@ -187,6 +187,8 @@ bool PredAccepts(const RowFile& f, const s_APSQry_Pred* p, const uint8_t* row)
     uint8_t key[kMaxKeyText + 1];
     KeyImage(c, row, key);
     bool null = c.nullable && key[0] == 0xFF;
+    if (null)
+        return p->RelOp == APS_OP_ISNULL;   // a null satisfies no comparison
     int n = s.NumValues;
     bool begExc = !s.BetweenVal1Inclusive, endExc = !s.BetweenVal2Inclusive;
     switch (p->RelOp) {

@@ -183,7 +183,7 @@ TEST_F(ApsLikeScanTest, NewPatternsThroughRidScanKeys)
     EXPECT_EQ(aps->pApsRidScanEnd(s.stmt), 0);
 }
 
-TEST_F(ApsLikeScanTest, NullKeysFailLikeAndPassNotLike)
+TEST_F(ApsLikeScanTest, NullKeysFailLikeAndNotLike)
 {
     ixb::Query like, notLike;
     like.Pred(2, APS_OP_LIKE, {std::vector<uint8_t>{'%'}});
@@ -192,6 +192,6 @@ TEST_F(ApsLikeScanTest, NullKeysFailLikeAndPassNotLike)
     std::vector<int32_t> all = ixfix::CursorRrns(s, rows, like, &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(all, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(ixfix::CursorRrns(s, rows, notLike, &rc), std::vector<int32_t>{9});
+    EXPECT_EQ(ixfix::CursorRrns(s, rows, notLike, &rc), std::vector<int32_t>{});
     EXPECT_EQ(rc, 0);
 }

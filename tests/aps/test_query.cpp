@@ -48,3 +48,198 @@ TEST_F(ApsDiscardTest, DroppedIndexLeavesItsPredicatesToTheRowTest)
     EXPECT_EQ(ixfix::RidScanRrns(s, rows, q, &rc), (std::vector<int32_t>{0, 4}));
     EXPECT_EQ(rc, 0);
 }
+
+// ---- nulls as SQL reads them -------------------------------------------------------------------
+
+namespace {
+
+// A value of a row or a predicate, decoded: null, an integer or a text
+// without its zero padding.
+struct Val {
+    bool null = false;
+    bool isInt = true;
+    int32_t i = 0;
+    std::string t;
+};
+
+int Order(const Val& a, const Val& b)
+{
+    if (a.isInt)
+        return a.i < b.i ? -1 : a.i > b.i ? 1 : 0;
+    return a.t.compare(b.t) < 0 ? -1 : a.t.compare(b.t) > 0 ? 1 : 0;
+}
+
+std::string Unpad(const uint8_t* p, size_t n)
+{
+    std::string s(reinterpret_cast<const char*>(p), n);
+    return s.substr(0, s.find('\0'));
+}
+
+// SQL's LIKE over the value's characters, by recursion.
+bool SqlLike(const std::string& v, size_t i, const std::string& pat, size_t j, char esc)
+{
+    if (j == pat.size())
+        return i == v.size();
+    if (pat[j] == '%')
+        return SqlLike(v, i, pat, j + 1, esc) || (i < v.size() && SqlLike(v, i + 1, pat, j, esc));
+    if (esc && pat[j] == esc && j + 1 < pat.size())
+        return i < v.size() && v[i] == pat[j + 1] && SqlLike(v, i + 1, pat, j + 2, esc);
+    return i < v.size() && (pat[j] == '_' || v[i] == pat[j]) && SqlLike(v, i + 1, pat, j + 1, esc);
+}
+
+// Whether a row satisfies a predicate under SQL's rules: a comparison with
+// a null is unknown, which no predicate but IS NULL turns into true.
+bool SqlAccepts(const ixb::RowFile& f, const s_APSQry_Pred* p, const uint8_t* row)
+{
+    const s_SargablePred& s = p->PredType.sarg;
+    int col = s.ColNum - 1;
+    const ixb::Column& c = f.cols[static_cast<size_t>(col)];
+    Val v;
+    v.null = ixb::IsNull(f, row, col);
+    v.isInt = c.type == ixb::kInt;
+    if (!v.null) {
+        if (v.isInt)
+            v.i = ixb::GetInt(f, row, col);
+        else
+            v.t = ixb::GetChar(f, row, col);
+    }
+    if (p->RelOp == APS_OP_ISNULL)
+        return v.null;
+    if (v.null)
+        return false;
+    if (p->RelOp == APS_OP_NOTNULL)
+        return true;
+    auto arg = [&](int k) {
+        Val a;
+        a.isInt = v.isInt;
+        const uint8_t* b = static_cast<const uint8_t*>(s.pValue[k]);
+        if (v.isInt)
+            a.i = ixb::DecodeInt(b);
+        else
+            a.t = Unpad(b, static_cast<size_t>(s.ValLen));
+        return a;
+    };
+    auto in = [&] {
+        for (int k = 0; k < s.NumValues; ++k)
+            if (Order(v, arg(k)) == 0)
+                return true;
+        return false;
+    };
+    auto between = [&] {
+        int lo = Order(v, arg(0)), hi = Order(v, arg(1));
+        return (s.BetweenVal1Inclusive ? lo >= 0 : lo > 0) && (s.BetweenVal2Inclusive ? hi <= 0 : hi < 0);
+    };
+    auto like = [&] {
+        std::string pat(static_cast<const char*>(s.pValue[0]), static_cast<size_t>(s.ValLen));
+        char esc = s.NumValues >= 2 ? *static_cast<const char*>(s.pValue[1]) : 0;
+        return SqlLike(v.t, 0, pat, 0, esc);
+    };
+    switch (p->RelOp) {
+    case APS_OP_EQ: return Order(v, arg(0)) == 0;
+    case APS_OP_NE: return Order(v, arg(0)) != 0;
+    case APS_OP_GE: return Order(v, arg(0)) >= 0;
+    case APS_OP_GT: return Order(v, arg(0)) > 0;
+    case APS_OP_LE: return Order(v, arg(0)) <= 0;
+    case APS_OP_LT: return Order(v, arg(0)) < 0;
+    case APS_OP_IN: return in();
+    case APS_OP_NOTIN: return !in();
+    case APS_OP_BETWEEN: return between();
+    case APS_OP_NOTBETWEEN: return Order(v, arg(0)) < 0 || Order(v, arg(1)) > 0;   // bytes cleared, as SQL reads it
+    case APS_OP_LIKE: return like();
+    case APS_OP_NOTLIKE: return !like();
+    default: return false;
+    }
+}
+
+std::vector<int32_t> SqlRrns(const ixb::RowFile& f, ixb::Query& q)
+{
+    s_APSQry_Hdr* h = q.Get();
+    std::vector<int32_t> out;
+    for (uint32_t r = 0; r < f.Rows(); ++r) {
+        for (const s_APSQry_Term* t = h->p1stTerm; t; t = t->pNext) {
+            bool all = true;
+            for (const s_APSQry_Pred* p = t->p1stPred; p && all; p = p->pNext)
+                all = SqlAccepts(f, p, f.Row(r));
+            if (all) {
+                out.push_back(static_cast<int32_t>(r));
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+std::vector<uint8_t> C(const char* t) { return ixb::CharValue(t, 3); }
+
+}  // namespace
+
+// K: integers and nulls; S: texts and nulls; G: a group for two-column keys.
+class ApsNullTest : public ApsIxTest {
+protected:
+    void SetUp() override
+    {
+        ApsIxTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::string err;
+        ASSERT_TRUE(ixb::ParseColumns("G:I,K:I?,S:C3?", &rows, &err)) << err;
+        for (int r = 0; r < 60; ++r) {
+            uint8_t* row = rows.AddRow();
+            ixb::SetInt(rows, row, 0, r % 3);
+            if (r % 4 == 1)
+                ixb::SetNull(rows, row, 1);
+            else
+                ixb::SetInt(rows, row, 1, (r * 7) % 11 - 5);
+            static const char* texts[] = {"A", "AB", "B", "", "ZZZ", "X"};
+            if (r % 5 == 2)
+                ixb::SetNull(rows, row, 2);
+            else
+                ixb::SetChar(rows, row, 2, texts[r % 6]);
+        }
+    }
+};
+
+// Every comparison code on a nullable integer and a nullable text key, alone
+// and behind an equality on the key's first column, through cursors and RID scans.
+TEST_F(ApsNullTest, NullsSatisfyOnlyIsNull)
+{
+    OpenSession(ixfix::BuildFile(rows, {{"IK", {1}}, {"IS", {2}}, {"IGK", {0, 1}}, {"IGS", {0, 2}}}, "nulls.idx"));
+    struct Case {
+        int16_t col;
+        uint8_t op;
+        std::vector<std::vector<uint8_t>> values;
+        uint8_t lowIncl = 1, highIncl = 1;
+    } cases[] = {
+        {2, APS_OP_EQ, {I(0)}},          {2, APS_OP_NE, {I(0)}},
+        {2, APS_OP_GE, {I(-1)}},         {2, APS_OP_GT, {I(2)}},
+        {2, APS_OP_LE, {I(1)}},          {2, APS_OP_LT, {I(-2)}},
+        {2, APS_OP_IN, {I(-5), I(3)}},   {2, APS_OP_NOTIN, {I(-5), I(3)}},
+        {2, APS_OP_BETWEEN, {I(-2), I(2)}}, {2, APS_OP_BETWEEN, {I(-2), I(2)}, 0, 0},
+        {2, APS_OP_NOTBETWEEN, {I(-2), I(2)}, 0, 0},
+        {2, APS_OP_ISNULL, {}},          {2, APS_OP_NOTNULL, {}},
+        {3, APS_OP_EQ, {C("AB")}},       {3, APS_OP_NE, {C("AB")}},
+        {3, APS_OP_GE, {C("B")}},        {3, APS_OP_GT, {C("A")}},
+        {3, APS_OP_LE, {C("B")}},        {3, APS_OP_LT, {C("X")}},
+        {3, APS_OP_IN, {C("A"), C("ZZZ")}}, {3, APS_OP_NOTIN, {C("A"), C("ZZZ")}},
+        {3, APS_OP_BETWEEN, {C("AB"), C("X")}}, {3, APS_OP_NOTBETWEEN, {C("AB"), C("X")}, 0, 0},
+        {3, APS_OP_LIKE, {{'%'}}},       {3, APS_OP_NOTLIKE, {{'A', '%'}}},
+        {3, APS_OP_ISNULL, {}},          {3, APS_OP_NOTNULL, {}},
+    };
+    for (bool grouped : {false, true}) {
+        for (const Case& c : cases) {
+            ixb::Query q;
+            if (grouped)
+                q.Pred(1, APS_OP_EQ, {I(1)});
+            q.Pred(c.col, c.op, c.values, c.lowIncl, c.highIncl);
+            std::vector<int32_t> want = SqlRrns(rows, q);
+            std::string what = "col " + std::to_string(c.col) + " op " + std::to_string(c.op) +
+                               (grouped ? " after G = 1" : "");
+            int16_t rc = -1;
+            EXPECT_EQ(ixfix::CursorRrns(s, rows, q, &rc), want) << what;
+            EXPECT_EQ(rc, 0) << what;
+            EXPECT_EQ(ixfix::RidScanRrns(s, rows, q, &rc), want) << what;
+            EXPECT_EQ(rc, 0) << what;
+            EXPECT_EQ(ixfix::BruteRrns(rows, q), want) << what;
+        }
+    }
+}
