@@ -169,7 +169,7 @@ private:
     std::deque<std::vector<const void*>> ptrs_;
 };
 
-// LIKE over a string of `len` bytes (a zero byte ends it as well): '%' any
+// LIKE over a string of `len` bytes (a zero byte ends it as well; the padding after it matches nothing): '%' any
 // run, '_' any byte, `esc` makes the next byte plain; an empty pattern
 // matches everything, a string used up matches only a rest of '%'.
 bool LikeMatches(const uint8_t* str, int32_t len, const uint8_t* pat, int32_t patLen, uint8_t esc);

@@ -51,7 +51,12 @@ const LikeCase kCases[] = {
     // zero padding ends the string
     {std::string("AB\0\0", 4), "AB", 0, true},
     {std::string("AB\0\0", 4), "%B", 0, true},
-    {std::string("AB\0\0", 4), "AB_", 0, true},
+    {std::string("AB\0\0", 4), "AB_", 0, false},
+    {std::string("X\0", 2), "X_", 0, false},
+    {std::string("X\0", 2), "__", 0, false},
+    {std::string("X\0", 2), "X!", '!', false},
+    {std::string("X\0", 2), "X%", 0, true},
+    {std::string("X\0", 2), "_", 0, true},
     {std::string("ABC\0", 4), "AB", 0, false},
     // escapes
     {"A%", "A\\%", '\\', true},

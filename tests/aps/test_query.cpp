@@ -243,3 +243,38 @@ TEST_F(ApsNullTest, NullsSatisfyOnlyIsNull)
         }
     }
 }
+
+// The zero padding of a shorter value is no part of it; an empty pattern
+// matches every value, an empty NOT LIKE none.
+TEST_F(ApsDiscardTest, LikeNeverMatchesPadding)
+{
+    struct Case {
+        uint8_t op;
+        std::string pat;
+        char esc;
+        std::vector<int32_t> want;
+    } cases[] = {
+        {APS_OP_LIKE, "X_", 0, {}},
+        {APS_OP_LIKE, "__", 0, {}},
+        {APS_OP_LIKE, "X!", '!', {}},
+        {APS_OP_LIKE, "X%", 0, {0, 1, 4}},
+        {APS_OP_LIKE, "_", 0, {0, 1, 2, 3, 4, 5}},
+        {APS_OP_NOTLIKE, "X_", 0, {0, 1, 2, 3, 4, 5}},
+        {APS_OP_LIKE, "", 0, {0, 1, 2, 3, 4, 5}},
+        {APS_OP_NOTLIKE, "", 0, {}},
+    };
+    for (const Case& c : cases) {
+        ixb::Query q;
+        std::vector<std::vector<uint8_t>> values = {std::vector<uint8_t>(c.pat.begin(), c.pat.end())};
+        if (c.esc)
+            values.push_back({static_cast<uint8_t>(c.esc)});
+        q.Pred(2, c.op, values);
+        std::string what = std::to_string(c.op) + " '" + c.pat + "'";
+        int16_t rc = -1;
+        EXPECT_EQ(ixfix::CursorRrns(s, rows, q, &rc), c.want) << what;
+        EXPECT_EQ(rc, 0) << what;
+        EXPECT_EQ(ixfix::RidScanRrns(s, rows, q, &rc), c.want) << what;
+        EXPECT_EQ(rc, 0) << what;
+        EXPECT_EQ(ixfix::BruteRrns(rows, q), c.want) << what;
+    }
+}
