@@ -33,7 +33,34 @@ struct Scan {
     s_APS_IxmIdx* idx;
     void* hIX;
     ApsIxGeom g;
+    int32_t rows;   // the table's rows; an RRN at or above it is damage (0: not known)
 };
+
+enum : uint8_t {
+    BLK_INDEX_SET = 1,
+    BLK_SEQUENCE = 2,
+    BLK_DUPLICATE = 3,
+};
+
+// A damaged index block: traced with its number, and 21750.
+int16_t Damaged(const Scan& x, uint32_t rbn, const char* what)
+{
+    KqtTrc(&x.c->Frame, x.c->Site, "EXCP", __LINE__, "Damaged index block RBN=%u of index %s: %s",
+           static_cast<unsigned>(rbn), x.idx->Name, what);
+    return APSERR_EXEC_OPERFAIL;
+}
+
+bool RrnOk(const Scan& x, int32_t rrn) { return rrn >= 0 && (x.rows <= 0 || rrn < x.rows); }
+
+// The row count of the table that holds the index.
+int32_t TableRows(const s_APS_IxmHdr* hdr, const s_APS_IxmIdx* idx)
+{
+    for (const s_APS_IxmTbl* t = hdr->p1stTbl; t; t = t->pNext)
+        for (const s_APS_IxmIdx* i = t->p1stIdx; i; i = i->pNext)
+            if (i == idx)
+                return t->CntRid;
+    return 0;
+}
 
 uint32_t BufferSize(const s_APE_IxScan* s) { return s->pIdxObj->UnqIdx ? kBuffersUnique : kBuffersDup; }
 
@@ -82,8 +109,8 @@ int16_t LoadRoot(Scan& x)
     ++x.s->IdxBlkRead;
     if (int16_t rc = ReadBlock(x, x.idx->RBNISRoot, root))
         return rc;
-    if (!ApsIdxBlkOk(root, x.g))
-        return APSERR_EXEC_OPERFAIL;
+    if (root[0] != BLK_INDEX_SET || !ApsIdxBlkOk(root, x.g))
+        return Damaged(x, x.idx->RBNISRoot, "not an index-set block, or its count is out of range");
     x.idx->pIdxRoot = root;
     return KQT_SUCCESS;
 }
@@ -349,9 +376,15 @@ int16_t LoadSeq(Scan& x, uint32_t rbn)
         return APSERR_EXEC_OPERFAIL;
     if (int16_t rc = LoadInto(x, rbn, s->SeqBlk1, &s->SeqBlkId1, &s->SeqBlkRead))
         return rc;
-    if (!ApsSeqBlkOk(s->SeqBlk1, x.g)) {
+    if (s->SeqBlk1[0] != BLK_SEQUENCE || !ApsSeqBlkOk(s->SeqBlk1, x.g)) {
         s->SeqBlkId1 = APS_RID_EMPTY;
-        return APSERR_EXEC_OPERFAIL;
+        return Damaged(x, rbn, "not a sequence block, or its count is beyond the block");
+    }
+    for (int i = 1; i < ApsBlkCount(s->SeqBlk1); ++i) {
+        if (std::memcmp(ApsEntry(s->SeqBlk1, i - 1, x.g), ApsEntry(s->SeqBlk1, i, x.g), x.g.KeyTxtLen) >= 0) {
+            s->SeqBlkId1 = APS_RID_EMPTY;
+            return Damaged(x, rbn, "keys out of order");
+        }
     }
     s->Restart_SeqRBN = static_cast<int32_t>(rbn);
     ++s->SeqBlkScan;
@@ -378,9 +411,9 @@ int16_t Descend(Scan& x, uint32_t* seqRbn, bool* empty)
         }
         if (int16_t rc = LoadInto(x, child, s->IdxBlk1, &s->IdxBlkId1, &s->IdxBlkRead))
             return rc;
-        if (!ApsIdxBlkOk(s->IdxBlk1, x.g)) {
+        if (s->IdxBlk1[0] != BLK_INDEX_SET || !ApsIdxBlkOk(s->IdxBlk1, x.g)) {
             s->IdxBlkId1 = APS_RID_EMPTY;
-            return APSERR_EXEC_OPERFAIL;
+            return Damaged(x, child, "not an index-set block, or its count is out of range");
         }
         blk = s->IdxBlk1;
     }
@@ -438,19 +471,26 @@ int16_t NextDup(Scan& x, int32_t* rrn)
     s_APE_IxScan* s = x.s;
     uint32_t rbn = static_cast<uint32_t>(s->Restart_DupRBN);
     if (rbn - x.idx->RBNDRRoot >= static_cast<uint32_t>(x.idx->CntDupBlk))
-        return APSERR_EXEC_OPERFAIL;   // the list runs past the duplicate area
+        return Damaged(x, rbn, "a duplicate list runs past the duplicate area");
     if (int16_t rc = LoadInto(x, rbn, s->DupBlk1, &s->DupBlkId1, &s->DupBlkRead))
         return rc;
     s->Restart_DupBlk = s->DupBlk1;
     int n = ApsBlkCount(s->DupBlk1);
-    if (!ApsDupBlkOk(s->DupBlk1) || s->Restart_DupSub >= n) {
+    if (s->DupBlk1[0] != BLK_DUPLICATE || !ApsDupBlkOk(s->DupBlk1) || s->Restart_DupSub >= n) {
         s->DupBlkId1 = APS_RID_EMPTY;
-        return APSERR_EXEC_OPERFAIL;
+        return Damaged(x, rbn, "not a duplicate block, or its count is beyond the block or the list");
     }
     int32_t rid = ApsDupRid(s->DupBlk1, s->Restart_DupSub, x.g.Swap);
     ++s->DupEntProc;
-    if (rid == INT32_MIN)
-        return APSERR_EXEC_OPERFAIL;
+    int32_t got = rid < 0 && rid != INT32_MIN ? -rid : rid;
+    if (rid == INT32_MIN || !RrnOk(x, got))
+        return Damaged(x, rbn, "a duplicate RRN beyond the table");
+    // Within a list the RRNs ascend; the one delivered before is the previous.
+    int32_t prev = -1;
+    if (s->LastState == ST_DUPLICATE && s->OpId.Result && s->OpId.ResultLen >= sizeof prev)
+        std::memcpy(&prev, s->OpId.Result, sizeof prev);
+    if (s->LastState == ST_DUPLICATE && got <= prev)
+        return Damaged(x, rbn, "a duplicate list out of order");
     if (rid < 0) {
         s->LastState = ST_SEQUENCE;
         *rrn = -rid;
@@ -471,7 +511,7 @@ int16_t StartDup(Scan& x, int32_t rid, int32_t* rrn)
 {
     s_APE_IxScan* s = x.s;
     if (rid == INT32_MIN || !s->DupBlk1)
-        return APSERR_EXEC_OPERFAIL;
+        return Damaged(x, static_cast<uint32_t>(s->Restart_SeqRBN), "a duplicate list in a unique index");
     int32_t n = -rid;
     s->Restart_DupRBN = static_cast<int32_t>(x.idx->RBNDRRoot + static_cast<uint32_t>(n / APS_DUP_SLOTS));
     s->Restart_DupSub = n % APS_DUP_SLOTS;
@@ -516,6 +556,8 @@ int16_t Walk(Scan& x, bool testFirst, int32_t* rrn, bool* ended)
             continue;
         s->LastState = ST_SEQUENCE;
         if (rid >= 0) {
+            if (!RrnOk(x, rid))
+                return Damaged(x, static_cast<uint32_t>(s->Restart_SeqRBN), "an RRN beyond the table");
             *rrn = rid;
             return KQT_SUCCESS;
         }
@@ -641,7 +683,7 @@ int16_t IdxScanCall(ApsCall* c, s_APE_IxScan* s, s_APE_Return* spec)
     const s_APS_IxmHdr* hdr = spec->pStmt->pConn ? spec->pStmt->pConn->pIxBlk : nullptr;
     if (!s->pIdxObj || !hdr || !cb->pIXMGetBlk)
         return ApsRecord(s, APSERR_EXEC_OPERFAIL);
-    Scan x{c, s, spec, cb, s->pIdxObj, hdr->hIX, {}};
+    Scan x{c, s, spec, cb, s->pIdxObj, hdr->hIX, {}, TableRows(hdr, s->pIdxObj)};
     ApsGeomOf(x.idx->KeyTxtLen, x.idx->KeyRecLen, x.idx->RidOffset, x.idx->ByteXChg, &x.g);
     if (!s->Open) {
         if (int16_t rc = OpenScan(x))

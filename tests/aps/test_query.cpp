@@ -3,6 +3,10 @@
 // when one index is dropped for another.
 #include "ixfix.h"
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <random>
 #include <string>
 
 using namespace apsfix;
@@ -277,4 +281,160 @@ TEST_F(ApsDiscardTest, LikeNeverMatchesPadding)
         EXPECT_EQ(rc, 0) << what;
         EXPECT_EQ(ixfix::BruteRrns(rows, q), c.want) << what;
     }
+}
+
+// ---- damaged index files ------------------------------------------------------------------------
+
+namespace {
+
+uint32_t Word(const std::vector<uint8_t>& f, size_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, &f[at], 4);
+    return v;
+}
+void PutWord(std::vector<uint8_t>& f, size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); }
+void PutCount(std::vector<uint8_t>& f, uint32_t rbn, uint16_t n) { std::memcpy(&f[rbn * 4096 + 2], &n, 2); }
+uint16_t Count(const std::vector<uint8_t>& f, uint32_t rbn)
+{
+    uint16_t n;
+    std::memcpy(&n, &f[rbn * 4096 + 2], 2);
+    return n;
+}
+
+}  // namespace
+
+// K: 40 values of 25 rows each, and a unique ID; small blocks so that both
+// indexes have index sets and the duplicate lists span blocks.
+class ApsDamageTest : public ApsIxTest {
+protected:
+    void SetUp() override
+    {
+        ApsIxTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::string err;
+        ASSERT_TRUE(ixb::ParseColumns("ID:I,K:I", &rows, &err)) << err;
+        for (int r = 0; r < 1000; ++r) {
+            uint8_t* row = rows.AddRow();
+            ixb::SetInt(rows, row, 0, (r * 37) % 1000);
+            ixb::SetInt(rows, row, 1, r % 40);
+        }
+        ixfix::FileOpts opts;
+        opts.seqFill = 16;
+        opts.idxFill = 4;
+        path = ixfix::BuildFile(rows, {{"IID", {0}, true}, {"IK", {1}}}, "damage.idx", opts);
+        std::ifstream in(path, std::ios::binary);
+        image.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        ixb::IndexFile f;
+        ASSERT_TRUE(ixb::OpenIndex(path, false, &f, &err)) << err;
+        for (const s_APS_IXDesc& d : f.descs)
+            descs.push_back(d);
+    }
+    // A structural fault no scan can take for data, in a block of an index.
+    void Mutate(std::mt19937& rng, std::vector<uint8_t>& f, std::string* what)
+    {
+        const s_APS_IXDesc& d = descs[rng() % descs.size()];
+        uint32_t seq = d.RBN_1stSeqBlk + rng() % (d.RBN_LastSeqBlk - d.RBN_1stSeqBlk + 1);
+        uint16_t n = Count(f, seq);
+        uint32_t at = seq * 4096 + 4 + (rng() % n) * d.MaxKeyRecLen;
+        switch (rng() % 7) {
+        case 0: {   // a block of another type
+            uint32_t rbn = d.RBN_1stSeqBlk + rng() % (f.size() / 4096 - d.RBN_1stSeqBlk);
+            f[rbn * 4096] = static_cast<uint8_t>(f[rbn * 4096] % 3 + 1);
+            *what = "type of block " + std::to_string(rbn);
+            break;
+        }
+        case 1:   // a count beyond the block
+            PutCount(f, seq, static_cast<uint16_t>(4096 / d.MaxKeyRecLen + 1 + rng() % 1000));
+            *what = "count of block " + std::to_string(seq);
+            break;
+        case 2:   // an RRN beyond the table
+            if (static_cast<int32_t>(Word(f, at + d.RidOffset)) >= 0)
+                PutWord(f, at + d.RidOffset, 1000 + rng() % 100000);
+            else
+                PutWord(f, at + d.RidOffset, static_cast<uint32_t>(INT32_MIN));
+            *what = "RID in block " + std::to_string(seq);
+            break;
+        case 3:   // two keys exchanged
+            if (n >= 2) {
+                uint32_t a = seq * 4096 + 4 + (rng() % (n - 1)) * d.MaxKeyRecLen;
+                std::vector<uint8_t> t(&f[a], &f[a] + d.MaxKeyRecLen);
+                std::memcpy(&f[a], &f[a + d.MaxKeyRecLen], d.MaxKeyRecLen);
+                std::memcpy(&f[a + d.MaxKeyRecLen], t.data(), d.MaxKeyRecLen);
+            }
+            *what = "keys exchanged in block " + std::to_string(seq);
+            break;
+        case 4:   // a child outside the file
+            if (d.RBN_1stIXSet) {
+                uint32_t root = d.RBN_1stIXSet;
+                uint32_t pair = rng() % Count(f, root);
+                PutWord(f, root * 4096 + 4 + pair * (d.MaxKeyRecLen), static_cast<uint32_t>(f.size() / 4096 + rng() % 50));
+            }
+            *what = "child of the root";
+            break;
+        default:   // a duplicate list broken: out of order, beyond the table or unended
+            if (d.RBN_DupRid && d.CntDupBlk > 0) {
+                uint32_t rbn = d.RBN_DupRid + rng() % static_cast<uint32_t>(d.CntDupBlk);
+                uint16_t m = Count(f, rbn);
+                uint32_t slot = 1 + rng() % (m > 1 ? m - 1 : 1);
+                size_t sa = rbn * 4096 + 4 + slot * 4;
+                int32_t v = static_cast<int32_t>(Word(f, sa));
+                int kind = rng() % 3;
+                if (kind == 0 && v > 0)
+                    PutWord(f, sa, 0);
+                else if (kind == 1)
+                    PutWord(f, sa, v < 0 ? static_cast<uint32_t>(-(1000 + static_cast<int32_t>(rng() % 50)))
+                                         : 1000 + rng() % 50);
+                else
+                    PutWord(f, sa, v < 0 ? static_cast<uint32_t>(-v) : static_cast<uint32_t>(v));
+                *what = "duplicate slot " + std::to_string(slot) + " of block " + std::to_string(rbn);
+            }
+            break;
+        }
+    }
+    std::string path;
+    std::vector<uint8_t> image;
+    std::vector<s_APS_IXDesc> descs;
+};
+
+// Every answer over a damaged file is either the right rows or 21750.
+TEST_F(ApsDamageTest, SeededMutationsGiveTheRowsOrAnError)
+{
+    std::mt19937 rng(20261212);
+    int errors = 0;
+    for (int i = 0; i < 300; ++i) {
+        std::vector<uint8_t> f = image;
+        std::string what;
+        Mutate(rng, f, &what);
+        std::string p = ixfix::TempPath("mutant.idx");
+        std::ofstream(p, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(f.data()),
+                                                                   static_cast<std::streamsize>(f.size()));
+        s.Close();
+        OpenSession(p);
+        if (HasFatalFailure())
+            return;
+        int32_t id = static_cast<int32_t>(rng() % 1000), k = static_cast<int32_t>(rng() % 40);
+        ixb::Query queries[4];
+        queries[0].Pred(1, APS_OP_GE, {I(id)});
+        queries[1].Pred(2, APS_OP_EQ, {I(k)});
+        queries[2].Pred(2, APS_OP_IN, {I(k), I((k + 7) % 40)}).Pred(1, APS_OP_LT, {I(id)});
+        queries[3].Pred(2, APS_OP_EQ, {I(k)}).Term().Pred(1, APS_OP_BETWEEN, {I(id), I(id + 50)});
+        for (int qi = 0; qi < 4; ++qi) {
+            std::vector<int32_t> want = ixfix::BruteRrns(rows, queries[qi]);
+            for (bool rid : {false, true}) {
+                int16_t rc = -1;
+                std::vector<int32_t> got = rid ? ixfix::RidScanRrns(s, rows, queries[qi], &rc)
+                                               : ixfix::CursorRrns(s, rows, queries[qi], &rc);
+                if (rc) {
+                    // 21750, or the reader's own code for a block outside the file.
+                    EXPECT_TRUE(rc == APSERR_EXEC_OPERFAIL || rc == ixb::kReadFailed) << rc << " " << i << ": " << what << ", query " << qi;
+                    ++errors;
+                } else {
+                    EXPECT_EQ(got, want) << i << ": " << what << ", query " << qi << (rid ? " (RID scan)" : "");
+                }
+            }
+        }
+    }
+    EXPECT_GT(errors, 100);
 }
