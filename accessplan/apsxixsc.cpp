@@ -393,7 +393,9 @@ int16_t LoadSeq(Scan& x, uint32_t rbn)
 
 // Down the index set to the sequence block of the start key; `empty` when
 // every key of the index is below it.
-int16_t Descend(Scan& x, uint32_t* seqRbn, bool* empty)
+// `high` and `low` bound the keys of the block reached: the highest key
+// under it, and the key of the pair before it on the way down (`*hasLow`).
+int16_t Descend(Scan& x, uint32_t* seqRbn, uint8_t* high, uint8_t* low, bool* hasLow, bool* empty)
 {
     s_APE_IxScan* s = x.s;
     const uint8_t* blk = x.idx->pIdxRoot;
@@ -405,8 +407,14 @@ int16_t Descend(Scan& x, uint32_t* seqRbn, bool* empty)
             return KQT_SUCCESS;
         }
         uint32_t child = ApsPairRBN(blk, i, x.g);
+        if (i > 0) {
+            std::memcpy(low, blk + APS_BLK_HEAD + static_cast<size_t>(i - 1) * x.g.PairLen + 4, x.g.KeyTxtLen);
+            *hasLow = true;
+        }
         if (level >= x.idx->CntIdxLvl) {
             *seqRbn = child;
+            // the highest key under the child
+            std::memcpy(high, blk + APS_BLK_HEAD + static_cast<size_t>(i) * x.g.PairLen + 4, x.g.KeyTxtLen);
             return KQT_SUCCESS;
         }
         if (int16_t rc = LoadInto(x, child, s->IdxBlk1, &s->IdxBlkId1, &s->IdxBlkRead))
@@ -440,17 +448,28 @@ int16_t Position(Scan& x, bool* empty)
     *empty = false;
     BuildKeys(s);
     uint32_t rbn = x.idx->RBNSSRoot;
+    uint8_t high[APS_BLOCK_SIZE], low[APS_BLOCK_SIZE];
+    bool descended = false, hasLow = false;
     if (HeldBlockCovers(x)) {
         rbn = static_cast<uint32_t>(s->SeqBlkId1);
     } else if (!s->BegIdx && !x.idx->SeqOnly) {
-        if (int16_t rc = Descend(x, &rbn, empty))
+        if (int16_t rc = Descend(x, &rbn, high, low, &hasLow, empty))
             return rc;
         if (*empty)
             return KQT_SUCCESS;
+        descended = true;
     }
     for (;;) {
         if (int16_t rc = LoadSeq(x, rbn))
             return rc;
+        int held = ApsBlkCount(s->SeqBlk1);
+        if (descended && held > 0 &&
+            (std::memcmp(ApsEntry(s->SeqBlk1, held - 1, x.g), high, x.g.KeyTxtLen) > 0 ||
+             (hasLow && std::memcmp(ApsEntry(s->SeqBlk1, 0, x.g), low, x.g.KeyTxtLen) <= 0))) {
+            s->SeqBlkId1 = APS_RID_EMPTY;
+            return Damaged(x, rbn, "a key outside the index set's bounds for the block");
+        }
+        descended = false;
         int sub = s->BegIdx ? 0 : ApsEntrySearch(s->SeqBlk1, x.g, s->StrtKey, &s->SeqEntScan);
         if (sub < ApsBlkCount(s->SeqBlk1)) {
             SetPosition(s, sub, x.g);
@@ -535,8 +554,19 @@ int16_t Walk(Scan& x, bool testFirst, int32_t* rrn, bool* ended)
                 *ended = true;
                 return KQT_SUCCESS;
             }
-            if (int16_t rc = LoadSeq(x, static_cast<uint32_t>(s->Restart_SeqRBN) + 1))
+            // The next block's keys go on above this one's.
+            uint8_t last[APS_BLOCK_SIZE];
+            int held = ApsBlkCount(s->SeqBlk1);
+            if (held > 0)
+                std::memcpy(last, ApsEntry(s->SeqBlk1, held - 1, x.g), x.g.KeyTxtLen);
+            uint32_t next = static_cast<uint32_t>(s->Restart_SeqRBN) + 1;
+            if (int16_t rc = LoadSeq(x, next))
                 return rc;
+            if (held > 0 && ApsBlkCount(s->SeqBlk1) > 0 &&
+                std::memcmp(ApsEntry(s->SeqBlk1, 0, x.g), last, x.g.KeyTxtLen) <= 0) {
+                s->SeqBlkId1 = APS_RID_EMPTY;
+                return Damaged(x, next, "keys out of order with the block before");
+            }
             SetPosition(s, 0, x.g);
             test = true;
             continue;

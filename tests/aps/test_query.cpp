@@ -356,8 +356,13 @@ protected:
                 PutWord(f, at + d.RidOffset, static_cast<uint32_t>(INT32_MIN));
             *what = "RID in block " + std::to_string(seq);
             break;
-        case 3:   // two keys exchanged
-            if (n >= 2) {
+        case 3:   // two keys exchanged, within a block or across two
+            if (seq < d.RBN_LastSeqBlk && rng() % 2) {
+                uint32_t a = seq * 4096 + 4 + (n - 1) * d.MaxKeyRecLen, b = (seq + 1) * 4096 + 4;
+                std::vector<uint8_t> t(&f[a], &f[a] + d.MaxKeyRecLen);
+                std::memcpy(&f[a], &f[b], d.MaxKeyRecLen);
+                std::memcpy(&f[b], t.data(), d.MaxKeyRecLen);
+            } else if (n >= 2) {
                 uint32_t a = seq * 4096 + 4 + (rng() % (n - 1)) * d.MaxKeyRecLen;
                 std::vector<uint8_t> t(&f[a], &f[a] + d.MaxKeyRecLen);
                 std::memcpy(&f[a], &f[a + d.MaxKeyRecLen], d.MaxKeyRecLen);
