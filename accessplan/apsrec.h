@@ -517,7 +517,8 @@ struct s_APS_TiePred {
     uint8_t Strict : 1;
     uint8_t Escape : 1;
     uint8_t Nulls : 1;
-    uint8_t : 3;
+    uint8_t Decided : 1;          // the index decides this predicate for the term
+    uint8_t : 2;
     uint8_t* pVal;                // the value area, which follows the record
 };
 

@@ -137,8 +137,12 @@ int16_t FetchRead(ApsCall* c, s_APE_Fetch* f, s_APE_Return* spec, bool* accept)
         return ApsRecord(f, APSERR_EXEC_OPERFAIL);
     std::memset(f->XFBuffer, 0, f->XFBuffLen);
     int16_t rc = cb->pXfmTSGetByRRN(f->hXF, f->hXFTable, f->RowRRN, f->XFBuffer, f->XFBuffLen);
-    if (rc == APS_XFM_END_OF_DATA)
-        return FetchEod(c, f);
+    if (rc == APS_XFM_END_OF_DATA) {
+        // The index named a row the table does not have: never a shorter answer.
+        KqtTrc(&c->Frame, c->Site, "EXCP", __LINE__, "Damaged index: RRN %ld beyond the table",
+               static_cast<long>(f->RowRRN));
+        return ApsRecord(f, APSERR_EXEC_OPERFAIL);
+    }
     if (rc)
         return ApsRecord(f, rc);
     ++f->XfmRowRead;

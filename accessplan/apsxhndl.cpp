@@ -475,7 +475,7 @@ static int16_t CsrCloseTraced(s_APS_StmtBlk* stmt, const s_Env_Frame* f, const K
     spec->RestartId = kEndRestartId;
     int16_t rc = spec->TermReq ? KQT_SUCCESS : ApsTerminate(spec);
     if (!spec->SentStat) {
-        spec->ActCost = spec->ActTblIO + spec->ActIdxIO + spec->RowCnt * 0.33 + 0.005;
+        spec->ActCost = static_cast<double>(spec->ActTblIO) + spec->ActIdxIO + spec->RowCnt * 0.33 + 0.005;
         TraceRunCost(f, s, spec);
         spec->SentStat = 1;
     }

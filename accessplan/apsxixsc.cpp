@@ -33,7 +33,34 @@ struct Scan {
     s_APS_IxmIdx* idx;
     void* hIX;
     ApsIxGeom g;
+    int32_t rows;   // the table's rows; an RRN at or above it is damage (0: not known)
 };
+
+enum : uint8_t {
+    BLK_INDEX_SET = 1,
+    BLK_SEQUENCE = 2,
+    BLK_DUPLICATE = 3,
+};
+
+// A damaged index block: traced with its number, and 21750.
+int16_t Damaged(const Scan& x, uint32_t rbn, const char* what)
+{
+    KqtTrc(&x.c->Frame, x.c->Site, "EXCP", __LINE__, "Damaged index block RBN=%u of index %s: %s",
+           static_cast<unsigned>(rbn), x.idx->Name, what);
+    return APSERR_EXEC_OPERFAIL;
+}
+
+bool RrnOk(const Scan& x, int32_t rrn) { return rrn >= 0 && (x.rows <= 0 || rrn < x.rows); }
+
+// The row count of the table that holds the index.
+int32_t TableRows(const s_APS_IxmHdr* hdr, const s_APS_IxmIdx* idx)
+{
+    for (const s_APS_IxmTbl* t = hdr->p1stTbl; t; t = t->pNext)
+        for (const s_APS_IxmIdx* i = t->p1stIdx; i; i = i->pNext)
+            if (i == idx)
+                return t->CntRid;
+    return 0;
+}
 
 uint32_t BufferSize(const s_APE_IxScan* s) { return s->pIdxObj->UnqIdx ? kBuffersUnique : kBuffersDup; }
 
@@ -82,8 +109,8 @@ int16_t LoadRoot(Scan& x)
     ++x.s->IdxBlkRead;
     if (int16_t rc = ReadBlock(x, x.idx->RBNISRoot, root))
         return rc;
-    if (!ApsIdxBlkOk(root, x.g))
-        return APSERR_EXEC_OPERFAIL;
+    if (root[0] != BLK_INDEX_SET || !ApsIdxBlkOk(root, x.g))
+        return Damaged(x, x.idx->RBNISRoot, "not an index-set block, or its count is out of range");
     x.idx->pIdxRoot = root;
     return KQT_SUCCESS;
 }
@@ -217,6 +244,9 @@ bool ByteCompare(const uint8_t* key, const s_APE_CmpBlk* c)
 bool Compare(const s_APE_CmpBlk* c, const uint8_t* entry, const s_APS_IxmIdx* idx)
 {
     const uint8_t* key = entry + c->KeyOffset;
+    // A null satisfies IS NULL alone, though the index keeps it above every value.
+    if (IsNull(key, c, idx))
+        return c->RelOp == APS_OP_ISNULL;
     if (c->MemCmp)
         return ByteCompare(key, c);
     switch (c->RelOp) {
@@ -308,6 +338,8 @@ void BuildKeys(s_APE_IxScan* s)
             std::memcpy(s->StrtKey + c->KeyOffset, lo, c->KeyLen);
         if (!s->EndIdx && c->RelOp != APS_OP_GE && c->RelOp != APS_OP_GT)
             std::memcpy(s->StopKey + c->KeyOffset, hi, c->KeyLen);
+        else if (!s->EndIdx && Nullable(s->pIdxObj, c))
+            s->StopKey[c->KeyOffset] = 0;   // stop below the nulls, which sort last
     }
 }
 
@@ -344,9 +376,15 @@ int16_t LoadSeq(Scan& x, uint32_t rbn)
         return APSERR_EXEC_OPERFAIL;
     if (int16_t rc = LoadInto(x, rbn, s->SeqBlk1, &s->SeqBlkId1, &s->SeqBlkRead))
         return rc;
-    if (!ApsSeqBlkOk(s->SeqBlk1, x.g)) {
+    if (s->SeqBlk1[0] != BLK_SEQUENCE || !ApsSeqBlkOk(s->SeqBlk1, x.g)) {
         s->SeqBlkId1 = APS_RID_EMPTY;
-        return APSERR_EXEC_OPERFAIL;
+        return Damaged(x, rbn, "not a sequence block, or its count is beyond the block");
+    }
+    for (int i = 1; i < ApsBlkCount(s->SeqBlk1); ++i) {
+        if (std::memcmp(ApsEntry(s->SeqBlk1, i - 1, x.g), ApsEntry(s->SeqBlk1, i, x.g), x.g.KeyTxtLen) >= 0) {
+            s->SeqBlkId1 = APS_RID_EMPTY;
+            return Damaged(x, rbn, "keys out of order");
+        }
     }
     s->Restart_SeqRBN = static_cast<int32_t>(rbn);
     ++s->SeqBlkScan;
@@ -355,7 +393,9 @@ int16_t LoadSeq(Scan& x, uint32_t rbn)
 
 // Down the index set to the sequence block of the start key; `empty` when
 // every key of the index is below it.
-int16_t Descend(Scan& x, uint32_t* seqRbn, bool* empty)
+// `high` and `low` bound the keys of the block reached: the highest key
+// under it, and the key of the pair before it on the way down (`*hasLow`).
+int16_t Descend(Scan& x, uint32_t* seqRbn, uint8_t* high, uint8_t* low, bool* hasLow, bool* empty)
 {
     s_APE_IxScan* s = x.s;
     const uint8_t* blk = x.idx->pIdxRoot;
@@ -367,15 +407,21 @@ int16_t Descend(Scan& x, uint32_t* seqRbn, bool* empty)
             return KQT_SUCCESS;
         }
         uint32_t child = ApsPairRBN(blk, i, x.g);
+        if (i > 0) {
+            std::memcpy(low, blk + APS_BLK_HEAD + static_cast<size_t>(i - 1) * x.g.PairLen + 4, x.g.KeyTxtLen);
+            *hasLow = true;
+        }
         if (level >= x.idx->CntIdxLvl) {
             *seqRbn = child;
+            // the highest key under the child
+            std::memcpy(high, blk + APS_BLK_HEAD + static_cast<size_t>(i) * x.g.PairLen + 4, x.g.KeyTxtLen);
             return KQT_SUCCESS;
         }
         if (int16_t rc = LoadInto(x, child, s->IdxBlk1, &s->IdxBlkId1, &s->IdxBlkRead))
             return rc;
-        if (!ApsIdxBlkOk(s->IdxBlk1, x.g)) {
+        if (s->IdxBlk1[0] != BLK_INDEX_SET || !ApsIdxBlkOk(s->IdxBlk1, x.g)) {
             s->IdxBlkId1 = APS_RID_EMPTY;
-            return APSERR_EXEC_OPERFAIL;
+            return Damaged(x, child, "not an index-set block, or its count is out of range");
         }
         blk = s->IdxBlk1;
     }
@@ -402,17 +448,28 @@ int16_t Position(Scan& x, bool* empty)
     *empty = false;
     BuildKeys(s);
     uint32_t rbn = x.idx->RBNSSRoot;
+    uint8_t high[APS_BLOCK_SIZE], low[APS_BLOCK_SIZE];
+    bool descended = false, hasLow = false;
     if (HeldBlockCovers(x)) {
         rbn = static_cast<uint32_t>(s->SeqBlkId1);
     } else if (!s->BegIdx && !x.idx->SeqOnly) {
-        if (int16_t rc = Descend(x, &rbn, empty))
+        if (int16_t rc = Descend(x, &rbn, high, low, &hasLow, empty))
             return rc;
         if (*empty)
             return KQT_SUCCESS;
+        descended = true;
     }
     for (;;) {
         if (int16_t rc = LoadSeq(x, rbn))
             return rc;
+        int held = ApsBlkCount(s->SeqBlk1);
+        if (descended && held > 0 &&
+            (std::memcmp(ApsEntry(s->SeqBlk1, held - 1, x.g), high, x.g.KeyTxtLen) > 0 ||
+             (hasLow && std::memcmp(ApsEntry(s->SeqBlk1, 0, x.g), low, x.g.KeyTxtLen) <= 0))) {
+            s->SeqBlkId1 = APS_RID_EMPTY;
+            return Damaged(x, rbn, "a key outside the index set's bounds for the block");
+        }
+        descended = false;
         int sub = s->BegIdx ? 0 : ApsEntrySearch(s->SeqBlk1, x.g, s->StrtKey, &s->SeqEntScan);
         if (sub < ApsBlkCount(s->SeqBlk1)) {
             SetPosition(s, sub, x.g);
@@ -433,19 +490,26 @@ int16_t NextDup(Scan& x, int32_t* rrn)
     s_APE_IxScan* s = x.s;
     uint32_t rbn = static_cast<uint32_t>(s->Restart_DupRBN);
     if (rbn - x.idx->RBNDRRoot >= static_cast<uint32_t>(x.idx->CntDupBlk))
-        return APSERR_EXEC_OPERFAIL;   // the list runs past the duplicate area
+        return Damaged(x, rbn, "a duplicate list runs past the duplicate area");
     if (int16_t rc = LoadInto(x, rbn, s->DupBlk1, &s->DupBlkId1, &s->DupBlkRead))
         return rc;
     s->Restart_DupBlk = s->DupBlk1;
     int n = ApsBlkCount(s->DupBlk1);
-    if (!ApsDupBlkOk(s->DupBlk1) || s->Restart_DupSub >= n) {
+    if (s->DupBlk1[0] != BLK_DUPLICATE || !ApsDupBlkOk(s->DupBlk1) || s->Restart_DupSub >= n) {
         s->DupBlkId1 = APS_RID_EMPTY;
-        return APSERR_EXEC_OPERFAIL;
+        return Damaged(x, rbn, "not a duplicate block, or its count is beyond the block or the list");
     }
     int32_t rid = ApsDupRid(s->DupBlk1, s->Restart_DupSub, x.g.Swap);
     ++s->DupEntProc;
-    if (rid == INT32_MIN)
-        return APSERR_EXEC_OPERFAIL;
+    int32_t got = rid < 0 && rid != INT32_MIN ? -rid : rid;
+    if (rid == INT32_MIN || !RrnOk(x, got))
+        return Damaged(x, rbn, "a duplicate RRN beyond the table");
+    // Within a list the RRNs ascend; the one delivered before is the previous.
+    int32_t prev = -1;
+    if (s->LastState == ST_DUPLICATE && s->OpId.Result && s->OpId.ResultLen >= sizeof prev)
+        std::memcpy(&prev, s->OpId.Result, sizeof prev);
+    if (s->LastState == ST_DUPLICATE && got <= prev)
+        return Damaged(x, rbn, "a duplicate list out of order");
     if (rid < 0) {
         s->LastState = ST_SEQUENCE;
         *rrn = -rid;
@@ -466,7 +530,7 @@ int16_t StartDup(Scan& x, int32_t rid, int32_t* rrn)
 {
     s_APE_IxScan* s = x.s;
     if (rid == INT32_MIN || !s->DupBlk1)
-        return APSERR_EXEC_OPERFAIL;
+        return Damaged(x, static_cast<uint32_t>(s->Restart_SeqRBN), "a duplicate list in a unique index");
     int32_t n = -rid;
     s->Restart_DupRBN = static_cast<int32_t>(x.idx->RBNDRRoot + static_cast<uint32_t>(n / APS_DUP_SLOTS));
     s->Restart_DupSub = n % APS_DUP_SLOTS;
@@ -490,8 +554,19 @@ int16_t Walk(Scan& x, bool testFirst, int32_t* rrn, bool* ended)
                 *ended = true;
                 return KQT_SUCCESS;
             }
-            if (int16_t rc = LoadSeq(x, static_cast<uint32_t>(s->Restart_SeqRBN) + 1))
+            // The next block's keys go on above this one's.
+            uint8_t last[APS_BLOCK_SIZE];
+            int held = ApsBlkCount(s->SeqBlk1);
+            if (held > 0)
+                std::memcpy(last, ApsEntry(s->SeqBlk1, held - 1, x.g), x.g.KeyTxtLen);
+            uint32_t next = static_cast<uint32_t>(s->Restart_SeqRBN) + 1;
+            if (int16_t rc = LoadSeq(x, next))
                 return rc;
+            if (held > 0 && ApsBlkCount(s->SeqBlk1) > 0 &&
+                std::memcmp(ApsEntry(s->SeqBlk1, 0, x.g), last, x.g.KeyTxtLen) <= 0) {
+                s->SeqBlkId1 = APS_RID_EMPTY;
+                return Damaged(x, next, "keys out of order with the block before");
+            }
             SetPosition(s, 0, x.g);
             test = true;
             continue;
@@ -511,6 +586,8 @@ int16_t Walk(Scan& x, bool testFirst, int32_t* rrn, bool* ended)
             continue;
         s->LastState = ST_SEQUENCE;
         if (rid >= 0) {
+            if (!RrnOk(x, rid))
+                return Damaged(x, static_cast<uint32_t>(s->Restart_SeqRBN), "an RRN beyond the table");
             *rrn = rid;
             return KQT_SUCCESS;
         }
@@ -636,7 +713,7 @@ int16_t IdxScanCall(ApsCall* c, s_APE_IxScan* s, s_APE_Return* spec)
     const s_APS_IxmHdr* hdr = spec->pStmt->pConn ? spec->pStmt->pConn->pIxBlk : nullptr;
     if (!s->pIdxObj || !hdr || !cb->pIXMGetBlk)
         return ApsRecord(s, APSERR_EXEC_OPERFAIL);
-    Scan x{c, s, spec, cb, s->pIdxObj, hdr->hIX, {}};
+    Scan x{c, s, spec, cb, s->pIdxObj, hdr->hIX, {}, TableRows(hdr, s->pIdxObj)};
     ApsGeomOf(x.idx->KeyTxtLen, x.idx->KeyRecLen, x.idx->RidOffset, x.idx->ByteXChg, &x.g);
     if (!s->Open) {
         if (int16_t rc = OpenScan(x))

@@ -45,13 +45,18 @@ bool ApsLikeMatch(const uint8_t* str, int32_t len, const uint8_t* pat, int32_t p
     int32_t m = end ? static_cast<int32_t>(static_cast<const uint8_t*>(end) - pat) : (patLen > 0 ? patLen : 0);
     if (m == 0)
         return true;   // an empty pattern matches everything
+    // The zero padding of a shorter value is no part of it: '_' and an
+    // escaped byte never match it.
+    const void* zero = len > 0 ? std::memchr(str, 0, static_cast<size_t>(len)) : nullptr;
+    if (zero)
+        len = static_cast<int32_t>(static_cast<const uint8_t*>(zero) - str);
     if (len <= 0)
         return OnlyPercent(pat, 0, m, esc);
     int32_t i = 0, j = 0;
     int32_t starI = -1, starJ = -1;   // where the last '%' took over, and the pattern after it
     for (;;) {
         if (j >= m) {
-            if (i >= len || str[i] == 0)
+            if (i >= len)
                 return true;
         } else {
             Token t = TokenAt(pat, j, m, esc);

@@ -70,6 +70,7 @@ struct Gen {
     bool overflow;               // a term has more candidates than its room
     bool tblScan;
     bool unknownTerm;            // some OR-term is not wholly served by indexes
+    bool undecided;              // a discarded index left covered predicates to the row test
     // run state
     s_APE_Fetch* fetch;
     s_APE_IxScan* curScan;
@@ -372,6 +373,7 @@ int16_t TryIndex(Gen& g, s_APS_GenTerm* gt, s_APSQry_Pred* p, s_APS_IxmIdx* idx)
     s_APS_TiePred* t = nullptr;
     if (int16_t rc = NewTie(g, p, idx->KeyColDef[seq].Nullable, &t))
         return rc;
+    t->Decided = before == 1;
     double f = Factor(p, idx, seq, t, x);
     if (t->BegExc || t->EndExc) {
         t->Strict = 1;
@@ -541,6 +543,38 @@ int SharedKeyCols(const s_APS_GenIdx* ss, const s_APS_GenIdx* sb)
     return n;
 }
 
+// The tie of `x` for the query predicate `p`, or null when x does not cover it.
+s_APS_TiePred* TieOf(s_APS_GenIdx* x, const s_APSQry_Pred* p)
+{
+    for (int k = 0; k < APS_MAX_KEYCOLS; ++k) {
+        if (x->pDelm[k] && x->pDelm[k]->pOwnPred == p)
+            return x->pDelm[k];
+        for (s_APS_TiePred* t = x->pSarg[k]; t; t = t->pNext)
+            if (t->pOwnPred == p)
+                return t;
+    }
+    return nullptr;
+}
+
+// The kept index decides the discarded one's predicates only where it
+// covers them itself; the others stay undecided, so the row test applies them.
+void HandOver(s_APS_GenIdx* loser, s_APS_GenIdx* keeper)
+{
+    for (int k = 0; k < APS_MAX_KEYCOLS; ++k) {
+        s_APS_TiePred* delm = loser->pDelm[k];
+        for (s_APS_TiePred* t = delm ? delm : loser->pSarg[k]; t;
+             t = t == delm ? loser->pSarg[k] : t->pNext) {
+            if (!t->Decided)
+                continue;
+            s_APS_TiePred* kt = TieOf(keeper, t->pOwnPred);
+            if (kt && !kt->Decided) {
+                kt->Decided = 1;
+                ++keeper->CntDPred;
+            }
+        }
+    }
+}
+
 void ComparePair(Gen& g, s_APS_GenTerm* gt, s_APS_GenIdx* a, s_APS_GenIdx* b)
 {
     s_APS_GenIdx* ss = a->MaxKeyCols >= b->MaxKeyCols ? a : b;
@@ -560,7 +594,7 @@ void ComparePair(Gen& g, s_APS_GenTerm* gt, s_APS_GenIdx* a, s_APS_GenIdx* b)
     if (!loser)
         return;
     loser->Discard = 1;
-    (loser == ss ? sb : ss)->CntDPred += loser->CntDPred;
+    HandOver(loser, loser == ss ? sb : ss);
     TIdx(g, 3, "SuperSet", ss);
     TIdx(g, 4, "SubSet", sb);
 }
@@ -586,6 +620,8 @@ void SubsetScan(Gen& g, s_APS_GenTerm* gt, int16_t termNo)
         x->EstIdxIO = !x->BegIdx && !x->EndIdx ? PartIO(x) : IdxBlocks(x);
         gt->EstIdxIO += x->EstIdxIO;
     }
+    if (gt->CntAPred < gt->CntUPred)
+        g.undecided = true;
     // Fewest rows first; equal counts keep their order.
     for (bool swapped = true; swapped;) {
         swapped = false;
@@ -1288,7 +1324,7 @@ int16_t Generate(Gen& g)
             ApsTrcLevel(g.f, kGenSite, 12, __LINE__, "TermEval2 - Terms=%hd UTerm=%hd", gq->CntTerm, gq->CntUTerm);
             if (gq->CntUTerm != 0 && (gq->CntTerm == gq->CntUTerm || g.testRowNoXF)) {
                 ChooseIndexes(g);
-                gq->FullScan = gq->CntUPred == g.q->TotalPreds ? 1 : 2;
+                gq->FullScan = gq->CntUPred == g.q->TotalPreds && !g.undecided ? 1 : 2;
                 indexed = IndexShape(g);
             }
         }

@@ -169,13 +169,13 @@ private:
     std::deque<std::vector<const void*>> ptrs_;
 };
 
-// LIKE over a string of `len` bytes (a zero byte ends it as well): '%' any
+// LIKE over a string of `len` bytes (a zero byte ends it as well; the padding after it matches nothing): '%' any
 // run, '_' any byte, `esc` makes the next byte plain; an empty pattern
 // matches everything, a string used up matches only a rest of '%'.
 bool LikeMatches(const uint8_t* str, int32_t len, const uint8_t* pat, int32_t patLen, uint8_t esc);
 // Whether a row satisfies a predicate or the whole query (OR of terms, AND
 // of predicates), by the comparison rules of the index scan: key images
-// compared as unsigned bytes, nulls above every value; the bounds of a
+// compared as unsigned bytes, a null satisfying IS NULL alone; the bounds of a
 // (NOT) BETWEEN qualify themselves when their Inclusive byte is set.
 bool PredAccepts(const RowFile& f, const s_APSQry_Pred* p, const uint8_t* row);
 bool Accepts(const RowFile& f, const s_APSQry_Hdr* q, const uint8_t* row);

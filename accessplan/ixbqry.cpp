@@ -35,6 +35,7 @@ Query& Query::Pred(int16_t col, uint8_t op, std::vector<std::vector<uint8_t>> va
     int16_t valLen = values.empty() ? 0 : static_cast<int16_t>(values[0].size());
     for (std::vector<uint8_t>& v : values) {
         values_.push_back(std::move(v));
+        values_.back().reserve(1);   // an empty value (LIKE '') still has an address
         ptrs.push_back(values_.back().data());
     }
     s_APSQry_Pred p{};
@@ -124,11 +125,13 @@ bool LikeMatches(const uint8_t* str, int32_t len, const uint8_t* pat, int32_t pa
         return true;
     std::vector<Tok> t = Tokens(pat, m, esc);
     size_t T = t.size();
-    int32_t n = len > 0 ? len : 0;
+    int32_t n = 0;   // the value ends at its first zero byte: padding matches nothing
+    while (n < len && str[n])
+        ++n;
     // below[j]: the rest of the string from i + 1 matches the tokens from j.
     std::vector<char> below(T + 1), here(T + 1);
     for (int32_t i = n; i >= 0; --i) {
-        here[T] = i == n || str[i] == 0;
+        here[T] = i == n;
         for (size_t j = T; j-- > 0;) {
             if (t[j].kind == 2)
                 here[j] = here[j + 1] || (i < n && below[j]);
@@ -187,6 +190,8 @@ bool PredAccepts(const RowFile& f, const s_APSQry_Pred* p, const uint8_t* row)
     uint8_t key[kMaxKeyText + 1];
     KeyImage(c, row, key);
     bool null = c.nullable && key[0] == 0xFF;
+    if (null)
+        return p->RelOp == APS_OP_ISNULL;   // a null satisfies no comparison
     int n = s.NumValues;
     bool begExc = !s.BetweenVal1Inclusive, endExc = !s.BetweenVal2Inclusive;
     switch (p->RelOp) {

@@ -146,6 +146,21 @@ TEST_F(ApsCursorTest, ActualCostWeighsRowsAndBlocks)
     EXPECT_DOUBLE_EQ(Spec(s)->ActCost, 48.005);
 }
 
+// Block counts of large files add up in double, past the 32-bit range.
+TEST_F(ApsCursorTest, ActualCostOfLargeBlockCountsDoesNotWrap)
+{
+    Query q;
+    q.Table(1, &table, 16);
+    ASSERT_EQ(Open(q), 0);
+    std::vector<uint8_t> buf(16);
+    ASSERT_EQ(aps->pApsFetch(s, &eval.cb, CompFunc, buf.data(), 16), 0);
+    Spec(s)->RowCnt = INT32_MAX;
+    Spec(s)->ActTblIO = INT32_MAX;
+    Spec(s)->ActIdxIO = INT32_MAX;
+    ASSERT_EQ(aps->pApsCloseCsr(s), 0);
+    EXPECT_EQ(Spec(s)->ActCost, 2.0 * INT32_MAX + INT32_MAX * 0.33 + 0.005);
+}
+
 TEST_F(ApsCursorTest, FetchWithoutAPlanIsRefused)
 {
     std::vector<uint8_t> buf(16);

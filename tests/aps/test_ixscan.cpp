@@ -265,6 +265,7 @@ protected:
     void Root(const std::vector<std::pair<uint32_t, std::string>>& pairs, int count = -1)
     {
         std::vector<uint8_t> b(APS_BLOCK_SIZE, 0);
+        b[0] = 1;   // index set
         uint16_t n = static_cast<uint16_t>(count < 0 ? pairs.size() : count);
         std::memcpy(&b[2], &n, 2);
         for (size_t i = 0; i < pairs.size(); ++i) {
@@ -276,6 +277,7 @@ protected:
     void Dup(const std::vector<int32_t>& rids, int count = -1)
     {
         std::vector<uint8_t> b(APS_BLOCK_SIZE, 0);
+        b[0] = 3;   // duplicate RIDs
         uint16_t n = static_cast<uint16_t>(count < 0 ? rids.size() : count);
         std::memcpy(&b[2], &n, 2);
         std::memcpy(&b[4], rids.data(), 4 * rids.size());
@@ -339,6 +341,22 @@ TEST_F(ApsBlockTest, DamagedBlocksGiveTheOperatorFailure)
         {"list without its end", [this] { Dup(std::vector<int32_t>(1023, 4)); }},
         {"duplicate count past the block", [this] { Dup({0, 7, -8}, 2000); }},
         {"RRN list in a unique index", [this] { ix->descs[0].UnqIdx = 1; }},
+        {"sequence block of another type",
+         [&] {
+             std::vector<uint8_t> b = seq;
+             b[0] = 3;
+             ix->WriteBlock(2, b.data());
+         }},
+        {"root of another type",
+         [this] {
+             Root({{2, "ZZZZ"}});
+             std::vector<uint8_t> b(APS_BLOCK_SIZE, 0);
+             ASSERT_EQ(pread(ix->fd, b.data(), APS_BLOCK_SIZE, APS_BLOCK_SIZE), APS_BLOCK_SIZE);
+             b[0] = 2;
+             ix->WriteBlock(1, b.data());
+         }},
+        {"keys out of order", [this] { ix->WriteBlock(2, SeqBlock({{"BBBB", 3}, {"AAAA", 5}}, 4, 8, 4).data()); }},
+        {"duplicate list out of order", [this] { Dup({0, 7, 6, -8}); }},
     };
     for (const Damage& d : damages) {
         Root({{2, "ZZZZ"}});
@@ -350,7 +368,11 @@ TEST_F(ApsBlockTest, DamagedBlocksGiveTheOperatorFailure)
         VymTrcClear();
         std::vector<int32_t> got;
         EXPECT_EQ(ScanAll(&got), APSERR_EXEC_OPERFAIL) << d.what;
-        EXPECT_EQ(Texts("EXCP", "APS_ApeOper_IdxScan").size(), 1u) << d.what;
+        // The failure, after the line that names the damaged block.
+        std::vector<std::string> excp = Texts("EXCP", "APS_ApeOper_IdxScan");
+        ASSERT_FALSE(excp.empty()) << d.what;
+        EXPECT_EQ(excp.back().rfind("Failed rc=21750", 0), 0u) << d.what << ": " << excp.back();
+        EXPECT_LE(excp.size(), 2u) << d.what;
     }
     // Undamaged, the same blocks give the rows.
     ix->descs[0].UnqIdx = 0;

@@ -51,7 +51,12 @@ const LikeCase kCases[] = {
     // zero padding ends the string
     {std::string("AB\0\0", 4), "AB", 0, true},
     {std::string("AB\0\0", 4), "%B", 0, true},
-    {std::string("AB\0\0", 4), "AB_", 0, true},
+    {std::string("AB\0\0", 4), "AB_", 0, false},
+    {std::string("X\0", 2), "X_", 0, false},
+    {std::string("X\0", 2), "__", 0, false},
+    {std::string("X\0", 2), "X!", '!', false},
+    {std::string("X\0", 2), "X%", 0, true},
+    {std::string("X\0", 2), "_", 0, true},
     {std::string("ABC\0", 4), "AB", 0, false},
     // escapes
     {"A%", "A\\%", '\\', true},
@@ -183,7 +188,7 @@ TEST_F(ApsLikeScanTest, NewPatternsThroughRidScanKeys)
     EXPECT_EQ(aps->pApsRidScanEnd(s.stmt), 0);
 }
 
-TEST_F(ApsLikeScanTest, NullKeysFailLikeAndPassNotLike)
+TEST_F(ApsLikeScanTest, NullKeysFailLikeAndNotLike)
 {
     ixb::Query like, notLike;
     like.Pred(2, APS_OP_LIKE, {std::vector<uint8_t>{'%'}});
@@ -192,6 +197,6 @@ TEST_F(ApsLikeScanTest, NullKeysFailLikeAndPassNotLike)
     std::vector<int32_t> all = ixfix::CursorRrns(s, rows, like, &rc);
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(all, (std::vector<int32_t>{0, 1, 2, 3, 4, 5, 6, 7, 8}));
-    EXPECT_EQ(ixfix::CursorRrns(s, rows, notLike, &rc), std::vector<int32_t>{9});
+    EXPECT_EQ(ixfix::CursorRrns(s, rows, notLike, &rc), std::vector<int32_t>{});
     EXPECT_EQ(rc, 0);
 }

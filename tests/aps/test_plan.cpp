@@ -679,13 +679,14 @@ TEST_F(ApsFetchTest, ReadsTheRowsOfTheRidsAndKeepsThoseCompFuncAccepts)
     EXPECT_EQ(Spec(s)->LastRRN, 3);
     ASSERT_EQ(aps->pApsFetch(s, &eval.cb, CompFunc, buf.data(), kRowLen), 0);
     EXPECT_EQ(IntCol(buf.data(), 0), 13);
-    // RRN 60 is past the table: the whole run ends.
-    EXPECT_EQ(aps->pApsFetch(s, &eval.cb, CompFunc, buf.data(), kRowLen), APSERR_NO_DATA);
+    // RRN 60 is past the table: the index is damaged, never a shorter answer.
+    EXPECT_EQ(aps->pApsFetch(s, &eval.cb, CompFunc, buf.data(), kRowLen), APSERR_EXEC_OPERFAIL);
     EXPECT_EQ(table.rrnsRead, (std::vector<int32_t>{3, 7, 13, 60}));
     EXPECT_EQ(Fetch()->XfmRowRead, 3);
     EXPECT_EQ(Fetch()->RetRowProc, 2);
-    EXPECT_EQ(Texts("SL11", "APS_ApeOper_Fetch"),
-              std::vector<std::string>{"EXEC-FETCH XfmRRead=0000000003 XfmRProc=0000000002"});
+    std::vector<std::string> excp = Texts("EXCP", "APS_ApeOper_Fetch");
+    ASSERT_FALSE(excp.empty());
+    EXPECT_EQ(excp[0], "Damaged index: RRN 60 beyond the table");
     EXPECT_EQ(aps->pApsCloseCsr(s), 0);
     EXPECT_EQ(g_src.terminations, 1);
 }
