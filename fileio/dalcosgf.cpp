@@ -77,8 +77,14 @@ OSIO_FAB* SegmentOf(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t blkNo, int32
                                      static_cast<int64_t>(blkNo) * pObj->BlockSize + 583, static_cast<int32_t>(length));
         return nullptr;
     }
-    if (cur && cur->bOpen && cur != &pObj->pFABs[i] && (*pr = OSIO_CloseFile(pObj, pThd, cur, "OSIO_ReadSegmentedFile")))
-        return nullptr;
+    if (cur && cur != &pObj->pFABs[i]) {
+        // The segment left gives back its pages and page lengths: a read
+        // holds the pages of one segment at a time, and going back to it
+        // reads its page length array again.
+        OSIO_TermPMFICB(pObj, pThd, cur);
+        if (cur->bOpen && (*pr = OSIO_CloseFile(pObj, pThd, cur, "OSIO_ReadSegmentedFile")))
+            return nullptr;
+    }
     OSIO_FAB* f = &pObj->pFABs[i];
     if (!f->bOpen) {
         if ((*pr = OSIO_OpenFile(pObj, pThd, f, pObj->OpenMode, 1, 0, "OSIO_ReadSegmentedFile")) != 0)
