@@ -231,6 +231,36 @@ uint32_t OSIO_WriteManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFA
     return OSIO_Leave(c, 0, __LINE__);
 }
 
+namespace {
+
+// A copied or moved archive is read from its own folder: a segment the
+// manifest names is looked for by its file name next to the file opened
+// first, and at the manifest's path only when it is not there (archives
+// whose segments were written elsewhere stay readable).
+uint32_t SegmentNextToOpened(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pOpened, OSIO_FAB* pFAB)
+{
+    char dev[OSIO_PATH_MAX], dir[OSIO_PATH_MAX], file[OSIO_PATH_MAX], segDev[OSIO_PATH_MAX],
+        segDir[OSIO_PATH_MAX], name[OSIO_PATH_MAX];
+    if (!pOpened || !pFAB->ME.pFileName || OSIO_SplitPath(pObj, pThd, pOpened, dev, dir, file) != 0 ||
+        OSIO_SplitPath(pObj, pThd, pFAB->ME.pFileName, segDev, segDir, file) != 0 || !file[0] ||
+        OSIO_ComposePath(pObj, pThd, name, dev, dir, file) != 0 || std::strcmp(name, pFAB->ME.pFileName) == 0)
+        return 0;
+    int32_t exists = 0, isDir = 0;
+    OSIO_FileExists(pObj, pThd, name, &exists, &isDir, nullptr);
+    if (!exists || isDir)
+        return 0;
+    void* copy = nullptr;
+    uint32_t r = OSIO_HeapAlloc(pObj, pThd, static_cast<uint32_t>(std::strlen(name) + 1), &copy,
+                                "OSIO_ImportManifest");
+    if (r != 0)
+        return r;
+    std::memcpy(copy, name, std::strlen(name) + 1);
+    pFAB->ME.pFileName = static_cast<char*>(copy);
+    return 0;
+}
+
+}  // namespace
+
 uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_Manifest* pManifest, OSIO_FAB* pFAB)
 {
     OsioCall c;
@@ -275,6 +305,8 @@ uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_M
         if ((r = OSIO_CopyManifestEntry(pObj, pThd, e, &f->ME)) != 0)
             return OSIO_Leave(c, r, __LINE__);
         f->pManifestFileName = f->ME.pFileName;
+        if (pFAB && i + 1 < count && (r = SegmentNextToOpened(pObj, pThd, name, f)) != 0)
+            return OSIO_Leave(c, r, __LINE__);
         f->FirstBlock = first;
         f->PrimaryBlocks = f->TotalBlocks = e->NumberOfBlocks;
         f->LastBlock = first + e->NumberOfBlocks - 1;

@@ -4,6 +4,8 @@
 #include "segfix.h"
 #include "vymtest.h"
 
+#include <filesystem>
+
 namespace {
 
 int64_t LiveBlocks()
@@ -65,5 +67,56 @@ TEST_F(SegTest, LeavingASegmentReleasesItsPageCache)
     for (uint32_t n : order)
         want += SegBlock(n, 1024);
     EXPECT_TRUE(again == want);
+    EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+}
+
+// An archive copied to another folder reads its own segments there: with
+// the originals gone, and with other files of the same names at the
+// original place. A last segment moved alone still finds the others at the
+// paths of its manifest.
+TEST_F(SegTest, ACopiedArchiveReadsTheSegmentsOfItsOwnFolder)
+{
+    namespace fs = std::filesystem;
+    SegSpec s{1024, 2, 16384, true, -1, 100};
+    SegSpec other{1024, 2, 16384, false, -1, 40};
+    for (bool originalsKept : {false, true}) {
+        SCOPED_TRACE(originalsKept ? "other files at the original place" : "originals gone");
+        std::string from = Path(originalsKept ? "b-from" : "a-from"), to = Path(originalsKept ? "b-to" : "a-to");
+        fs::create_directory(from);
+        fs::create_directory(to);
+        ASSERT_EQ(WriteSeg(from + "/arc.xf", s), 0u) << Last().Message;
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(from)) {
+            names.push_back(e.path().filename().string());
+            fs::copy_file(e.path(), to + "/" + names.back());
+        }
+        ASSERT_EQ(names.size(), 3u);
+        if (originalsKept) {
+            ASSERT_EQ(WriteSeg(from + "/arc.xf", other), 0u) << Last().Message;
+            for (const std::string& n : names)
+                ASSERT_TRUE(fs::exists(from + "/" + n)) << n;
+        } else {
+            fs::rename(from, from + "-gone");
+        }
+        OSIO_Object* o = Obj();
+        ASSERT_EQ(OpenExisting(o, to + "/arc.xf"), 0u) << Last().Message;
+        ASSERT_EQ(o->FabCount, 3u);
+        for (uint32_t i = 0; i < o->FabCount; ++i)
+            EXPECT_EQ(fs::path(o->pFABs[i].ME.pFileName).parent_path(), fs::path(to)) << "segment " << i;
+        std::string back;
+        EXPECT_EQ(ReadBlocks(o, s.Blocks, 1024, 8, &back), 0u) << Last().rcSummary << " " << Last().Message;
+        EXPECT_TRUE(back == SegData(s));
+        EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+    }
+    std::string alone = Path("alone");
+    fs::create_directory(alone);
+    fs::rename(Path("b-to/arc.xf"), alone + "/arc.xf");
+    fs::remove_all(Path("b-from"));
+    fs::rename(Path("b-to"), Path("b-from"));
+    OSIO_Object* o = Obj();
+    ASSERT_EQ(OpenExisting(o, alone + "/arc.xf"), 0u) << Last().Message;
+    std::string back;
+    EXPECT_EQ(ReadBlocks(o, s.Blocks, 1024, 8, &back), 0u);
+    EXPECT_TRUE(back == SegData(s));
     EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
 }
