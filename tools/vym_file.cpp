@@ -416,6 +416,15 @@ void PrintSegment(const std::string& path)
         std::printf("  %-20s %-40s %s\n", f.Name, FieldText(head, f).c_str(), FieldText(tail, f).c_str());
 }
 
+// The segment file the engine opens for a manifest entry: next to the file
+// named, when a copy of the archive lies there.
+const char* SegmentFile(const OSIO_Object* o, const OSIO_ManifestEntry* e)
+{
+    uint32_t i = static_cast<uint32_t>(e->SegmentNumber);
+    const char* name = i < o->FabCount ? o->pFABs[i].ME.pFileName : nullptr;
+    return name ? name : e->pFileName;
+}
+
 const char* Text(const char* s)
 {
     return s ? s : "";
@@ -484,7 +493,7 @@ int CmdInfo(const std::string& home)
         std::printf("compressed:  %u (last segment)\n", info.NumCompressedBlocks);
         PrintManifest(in.Manifest);
         for (const OSIO_ManifestEntry* e = in.Manifest->pME; e; e = e->pNext)
-            PrintSegment(Text(e->pFileName));
+            PrintSegment(Text(SegmentFile(o, e)));
     }
     CloseInput(in);
     return kExitOk;
@@ -505,13 +514,13 @@ int CmdVerify(const std::string& home)
     uint32_t segments = 0;
     for (const OSIO_ManifestEntry* e = in.Manifest ? in.Manifest->pME : nullptr; e; e = e->pNext, ++segments) {
         char head[1024], tail[1024];
-        bool ok = ReadSegmentBlocks(Text(e->pFileName), head, tail) &&
+        bool ok = ReadSegmentBlocks(Text(SegmentFile(o, e)), head, tail) &&
                   FieldText(head, kSegFields[0]) == "Galvendor Quorvix Segmented File" &&
                   FieldText(head, kSegFields[4]) == "H" && FieldText(head, kSegFields[2]) == guid.c_str() &&
                   std::atoi(FieldText(head, kSegFields[6]).c_str()) == e->SegmentNumber;
         if (!ok) {
             std::fprintf(stderr, "vym: verify %s: the header of segment %d (%s) does not belong to it\n",
-                         in.File.c_str(), e->SegmentNumber, Text(e->pFileName));
+                         in.File.c_str(), e->SegmentNumber, Text(SegmentFile(o, e)));
             exitCode = kExitFault;
         }
     }
