@@ -83,6 +83,51 @@ bool FitsPath(const std::string& path)
     return false;
 }
 
+// ---- one file under two names -------------------------------------------------------
+
+// True when `a` and `b` name one existing file: through links or another
+// spelling of the path, only the device and inode tell.
+bool SameFile(const struct stat& a, const std::string& b)
+{
+    struct stat sb;
+    return stat(b.c_str(), &sb) == 0 && a.st_dev == sb.st_dev && a.st_ino == sb.st_ino;
+}
+
+// Refuses (true, saying so) an output `out` that is the file `in` stands
+// for; `what` says which part of the output it would be.
+bool OutputIsInput(const char* command, const struct stat& in, const std::string& inName, const std::string& out,
+                   const char* what = "")
+{
+    if (!SameFile(in, out))
+        return false;
+    std::fprintf(stderr, "vym: file %s: %s and %s are the same file%s: refused, nothing written\n", command,
+                 inName.c_str(), out.c_str(), what);
+    return true;
+}
+
+// A segmented file's earlier segments are named after its last one with
+// `_n` before the extension: refuses (true) a file of that form beside
+// `out` that is the file `in`, whatever number of segments the write needs.
+bool SegmentNameIsInput(const struct stat& in, const std::string& inName, const std::string& out)
+{
+    std::filesystem::path last(out);
+    std::string file = last.filename().string();
+    size_t dot = file.rfind('.');
+    std::string stem = file.substr(0, dot), ext = dot == std::string::npos ? "" : file.substr(dot);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(last.parent_path(), ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() <= stem.size() + 1 + ext.size() || name.compare(0, stem.size(), stem) != 0 ||
+            name[stem.size()] != '_' || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+            continue;
+        std::string number = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - ext.size());
+        if (number[0] != '0' && number.find_first_not_of("0123456789") == std::string::npos &&
+            OutputIsInput("write", in, inName, entry.path().string(), " (a segment of the output would replace it)"))
+            return true;
+    }
+    return false;
+}
+
 // ---- the ring of outstanding requests ---------------------------------------------
 
 // Up to kOutstanding requests in flight, checked in the order they were
@@ -173,6 +218,12 @@ int CmdWrite(const std::string& home)
         return kExitFault;
     }
     std::string out = Absolute(g_args.Out);
+    struct stat inStat;
+    if (fstat(fileno(in), &inStat) != 0 || OutputIsInput("write", inStat, g_args.In, out) ||
+        (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out))) {
+        std::fclose(in);
+        return kExitFault;
+    }
     int exitCode = kExitOk;
     DAL_PubFunc* dal = FitsPath(out) ? StartDal(home, &exitCode) : nullptr;
     if (!dal) {
@@ -299,22 +350,33 @@ bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manif
     return true;
 }
 
+// The output of `read` must be none of the files read: neither the file
+// named nor, for a segmented one, any segment its manifest names.
+bool OutputIsAnInput(const Input& in)
+{
+    struct stat st;
+    for (const OSIO_ManifestEntry* e = in.Manifest ? in.Manifest->pME : nullptr; e; e = e->pNext)
+        if (e->pFileName && stat(e->pFileName, &st) == 0 &&
+            OutputIsInput("read", st, e->pFileName, g_args.Out, " (a segment of the file read)"))
+            return true;
+    return stat(in.File.c_str(), &st) == 0 && OutputIsInput("read", st, in.File, g_args.Out);
+}
+
 int CmdRead(const std::string& home)
 {
     Input in;
     int exitCode = kExitOk;
-    if (!OpenInputFile(home, &in, &exitCode))
+    if (!OpenInputFile(home, &in, &exitCode, true))
         return exitCode;
     OSIO_Object* o = in.Obj;
     struct stat st;
     std::FILE* out = nullptr;
     if (stat(in.File.c_str(), &st) != 0)
         std::fprintf(stderr, "vym: %s: %s\n", in.File.c_str(), std::strerror(errno));
-    else if (!(out = std::fopen(g_args.Out.c_str(), "wb")))
+    else if (!OutputIsAnInput(in) && !(out = std::fopen(g_args.Out.c_str(), "wb")))
         std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
     if (!out) {
-        o->pVtbl->Release(o);
-        VymEnvStop();
+        CloseInput(in);
         return kExitFault;
     }
     // Whole blocks, then what is left as a request of its own length; a
@@ -355,11 +417,10 @@ int CmdRead(const std::string& home)
         std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
         exitCode = kExitFault;
     }
-    o->pVtbl->Close(o, nullptr, 1);
     if (exitCode == kExitOk)
         std::printf("%s: %lld bytes in blocks of %lld bytes (%s)\n", g_args.Out.c_str(),
                     static_cast<long long>(total), static_cast<long long>(blockSize), in.Origin);
-    VymEnvStop();
+    CloseInput(in);
     return exitCode;
 }
 
