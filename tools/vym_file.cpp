@@ -23,6 +23,8 @@ namespace {
 constexpr int kOutstanding = 64;              // requests queued ahead of the checks
 constexpr int32_t kAssumedBlockSize = 8192;   // a file without an extract header is read in these
 constexpr int16_t kInvalidExtractFile = 9404;
+constexpr int32_t kMaxPlainBlockSize = 16 * 1024 * 1024;
+constexpr int32_t kMaxSegmentedBlockSize = 9999999;   // the trailer's field: 8 characters, NUL-ended
 
 struct FileArgs {
     std::string In;
@@ -198,11 +200,11 @@ OSIO_Object* OpenInput(DAL_PubFunc* dal, const std::string& path, int32_t blockS
     return nullptr;
 }
 
-bool ValidBlockSize(int32_t blockSize, int32_t max)
+bool ValidBlockSize(int32_t blockSize, int32_t max, const char* why = "")
 {
     if (blockSize >= 0 && blockSize <= max)
         return true;
-    std::fprintf(stderr, "vym: --block-size %d: expected 1 to %d (0: the default)\n", blockSize, max);
+    std::fprintf(stderr, "vym: --block-size %d: expected 1 to %d (0: the default)%s\n", blockSize, max, why);
     return false;
 }
 
@@ -210,7 +212,11 @@ bool ValidBlockSize(int32_t blockSize, int32_t max)
 
 int CmdWrite(const std::string& home)
 {
-    if (!ValidBlockSize(g_args.BlockSize, 16 * 1024 * 1024))
+    bool fits = g_args.Segmented
+                    ? ValidBlockSize(g_args.BlockSize, kMaxSegmentedBlockSize,
+                                     ": the block size field of a segment header and trailer holds 7 digits")
+                    : ValidBlockSize(g_args.BlockSize, kMaxPlainBlockSize);
+    if (!fits)
         return kExitFault;
     std::FILE* in = std::fopen(g_args.In.c_str(), "rb");
     if (!in) {
