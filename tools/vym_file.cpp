@@ -557,6 +557,23 @@ int CmdInfo(const std::string& home)
     return kExitOk;
 }
 
+// What verify saw: plain blocks (an uncompressed file, the blocks after a
+// stop of compression, appended blocks) carry no check of their own, so
+// only their place in the segments was verified, not their contents.
+void PrintVerified(const std::string& file, uint32_t segments, const OSIO_GetFileInfoPB& info, uint64_t inPages)
+{
+    std::printf("%s: %u segments, %u blocks of %d bytes: ", file.c_str(), segments, info.NumBlocks, info.BlockSize);
+    uint64_t plain = info.NumBlocks > inPages ? info.NumBlocks - inPages : 0;
+    if (plain == 0)
+        std::printf("every hash and page verified\n");
+    else if (plain == info.NumBlocks)
+        std::printf("blocks carry no check (uncompressed): only the segment structure was verified\n");
+    else
+        std::printf("every hash and page verified; %llu of the blocks carry no check (uncompressed): only their "
+                    "place in the segments was verified\n",
+                    static_cast<unsigned long long>(plain));
+}
+
 // The header of every segment names the file, and every block reads: the
 // engine checks each trailer, page length array and manifest hash, and
 // inflates every page, on the way.
@@ -570,6 +587,7 @@ int CmdVerify(const std::string& home)
     OSIO_GetFileInfoPB info{};
     std::string guid = FileInfo(o, &info);
     uint32_t segments = 0;
+    uint64_t inPages = 0;   // blocks in compressed pages: the only ones a check (zlib's) covers
     for (const OSIO_ManifestEntry* e = in.Manifest ? in.Manifest->pME : nullptr; e; e = e->pNext, ++segments) {
         char head[1024], tail[1024];
         bool ok = ReadSegmentBlocks(Text(e->pFileName), head, tail) &&
@@ -580,6 +598,8 @@ int CmdVerify(const std::string& home)
             std::fprintf(stderr, "vym: verify %s: the header of segment %d (%s) does not belong to it\n",
                          in.File.c_str(), e->SegmentNumber, Text(e->pFileName));
             exitCode = kExitFault;
+        } else {
+            inPages += std::strtoull(FieldText(tail, kSegFields[9]).c_str(), nullptr, 10);
         }
     }
     Ring ring(static_cast<size_t>(o->BlockSize));
@@ -603,8 +623,7 @@ int CmdVerify(const std::string& home)
         exitCode = kExitFault;
     }
     if (exitCode == kExitOk)
-        std::printf("%s: %u segments, %u blocks of %d bytes: every hash and page verified\n", in.File.c_str(),
-                    segments, info.NumBlocks, info.BlockSize);
+        PrintVerified(in.File, segments, info, inPages);
     CloseInput(in);
     return exitCode;
 }
