@@ -225,7 +225,10 @@ int CmdWrite(const std::string& home)
     }
     std::string out = Absolute(g_args.Out);
     struct stat inStat;
-    if (fstat(fileno(in), &inStat) != 0 || OutputIsInput("write", inStat, g_args.In, out) ||
+    bool known = fstat(fileno(in), &inStat) == 0;
+    if (!known)
+        std::fprintf(stderr, "vym: %s: %s\n", g_args.In.c_str(), std::strerror(errno));
+    if (!known || OutputIsInput("write", inStat, g_args.In, out) ||
         (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out))) {
         std::fclose(in);
         return kExitFault;
