@@ -295,6 +295,28 @@ uint32_t RefuseSpecialTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* 
     return OSIO_RC_RECORDED;
 }
 
+// A segment limit that cannot hold a header, one block and a trailer
+// would leave an empty first segment and put every block in a segment of
+// its own past the limit. (A compressed page's length is known only once
+// it is deflated; the plain blocks after a stop must fit in any case.)
+uint32_t RefuseSmallSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path)
+{
+    int64_t needed = 2 * static_cast<int64_t>(OSIO_SEGMENT_BLOCK) + pObj->BlockSize;
+    const int64_t sizes[] = {pObj->SegmentSize, pObj->NextSegmentSize};
+    for (int64_t size : sizes) {
+        if (size <= 0 || size >= needed)
+            continue;
+        char text[128];
+        envgfloc()->EnvASPFmtBuf(text, sizeof text,
+                                 "Segment size validation (%lld bytes, a segment needs %lld for its header, "
+                                 "a block and its trailer)",
+                                 static_cast<long long>(size), static_cast<long long>(needed));
+        OSIO_HandleError3(pObj, pThd, 9402, 9402, path, text, "OSIO_OpenDcbExNew");
+        return OSIO_RC_RECORDED;
+    }
+    return 0;
+}
+
 }  // namespace
 
 uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNewPB* pONPB)
@@ -343,7 +365,9 @@ uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNew
     pObj->bMasteringPending = 0;
     if (pObj->bSegmented) {
         pObj->CurrentSegment = 0;
-        r = RefuseSpecialTarget(pObj, pThd, pObj->ONPB.Target[0].PathName);
+        r = RefuseSmallSegments(pObj, pThd, pObj->ONPB.Target[0].PathName);
+        if (r == 0)
+            r = RefuseSpecialTarget(pObj, pThd, pObj->ONPB.Target[0].PathName);
         if (r == 0)
             r = OSIO_OpenOutputFileSegment(pObj, pThd, fab);
     } else {

@@ -23,6 +23,8 @@ namespace {
 constexpr int kOutstanding = 64;              // requests queued ahead of the checks
 constexpr int32_t kAssumedBlockSize = 8192;   // a file without an extract header is read in these
 constexpr int16_t kInvalidExtractFile = 9404;
+constexpr int32_t kMaxPlainBlockSize = 16 * 1024 * 1024;
+constexpr int32_t kMaxSegmentedBlockSize = 9999999;   // the trailer's field: 8 characters, NUL-ended
 
 struct FileArgs {
     std::string In;
@@ -80,6 +82,51 @@ bool FitsPath(const std::string& path)
     if (path.size() < sizeof OSIO_TargetPB{}.PathName)
         return true;
     std::fprintf(stderr, "vym: %s: path longer than %zu characters\n", path.c_str(), sizeof OSIO_TargetPB{}.PathName - 1);
+    return false;
+}
+
+// ---- one file under two names -------------------------------------------------------
+
+// True when `a` and `b` name one existing file: through links or another
+// spelling of the path, only the device and inode tell.
+bool SameFile(const struct stat& a, const std::string& b)
+{
+    struct stat sb;
+    return stat(b.c_str(), &sb) == 0 && a.st_dev == sb.st_dev && a.st_ino == sb.st_ino;
+}
+
+// Refuses (true, saying so) an output `out` that is the file `in` stands
+// for; `what` says which part of the output it would be.
+bool OutputIsInput(const char* command, const struct stat& in, const std::string& inName, const std::string& out,
+                   const char* what = "")
+{
+    if (!SameFile(in, out))
+        return false;
+    std::fprintf(stderr, "vym: file %s: %s and %s are the same file%s: refused, nothing written\n", command,
+                 inName.c_str(), out.c_str(), what);
+    return true;
+}
+
+// A segmented file's earlier segments are named after its last one with
+// `_n` before the extension: refuses (true) a file of that form beside
+// `out` that is the file `in`, whatever number of segments the write needs.
+bool SegmentNameIsInput(const struct stat& in, const std::string& inName, const std::string& out)
+{
+    std::filesystem::path last(out);
+    std::string file = last.filename().string();
+    size_t dot = file.rfind('.');
+    std::string stem = file.substr(0, dot), ext = dot == std::string::npos ? "" : file.substr(dot);
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(last.parent_path(), ec)) {
+        std::string name = entry.path().filename().string();
+        if (name.size() <= stem.size() + 1 + ext.size() || name.compare(0, stem.size(), stem) != 0 ||
+            name[stem.size()] != '_' || name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+            continue;
+        std::string number = name.substr(stem.size() + 1, name.size() - stem.size() - 1 - ext.size());
+        if (number[0] != '0' && number.find_first_not_of("0123456789") == std::string::npos &&
+            OutputIsInput("write", in, inName, entry.path().string(), " (a segment of the output would replace it)"))
+            return true;
+    }
     return false;
 }
 
@@ -153,11 +200,11 @@ OSIO_Object* OpenInput(DAL_PubFunc* dal, const std::string& path, int32_t blockS
     return nullptr;
 }
 
-bool ValidBlockSize(int32_t blockSize, int32_t max)
+bool ValidBlockSize(int32_t blockSize, int32_t max, const char* why = "")
 {
     if (blockSize >= 0 && blockSize <= max)
         return true;
-    std::fprintf(stderr, "vym: --block-size %d: expected 1 to %d (0: the default)\n", blockSize, max);
+    std::fprintf(stderr, "vym: --block-size %d: expected 1 to %d (0: the default)%s\n", blockSize, max, why);
     return false;
 }
 
@@ -165,7 +212,11 @@ bool ValidBlockSize(int32_t blockSize, int32_t max)
 
 int CmdWrite(const std::string& home)
 {
-    if (!ValidBlockSize(g_args.BlockSize, 16 * 1024 * 1024))
+    bool fits = g_args.Segmented
+                    ? ValidBlockSize(g_args.BlockSize, kMaxSegmentedBlockSize,
+                                     ": the block size field of a segment header and trailer holds 7 digits")
+                    : ValidBlockSize(g_args.BlockSize, kMaxPlainBlockSize);
+    if (!fits)
         return kExitFault;
     std::FILE* in = std::fopen(g_args.In.c_str(), "rb");
     if (!in) {
@@ -173,6 +224,15 @@ int CmdWrite(const std::string& home)
         return kExitFault;
     }
     std::string out = Absolute(g_args.Out);
+    struct stat inStat;
+    bool known = fstat(fileno(in), &inStat) == 0;
+    if (!known)
+        std::fprintf(stderr, "vym: %s: %s\n", g_args.In.c_str(), std::strerror(errno));
+    if (!known || OutputIsInput("write", inStat, g_args.In, out) ||
+        (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out))) {
+        std::fclose(in);
+        return kExitFault;
+    }
     int exitCode = kExitOk;
     DAL_PubFunc* dal = FitsPath(out) ? StartDal(home, &exitCode) : nullptr;
     if (!dal) {
@@ -299,22 +359,33 @@ bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manif
     return true;
 }
 
+// The output of `read` must be none of the files read: neither the file
+// named nor, for a segmented one, any segment its manifest names.
+bool OutputIsAnInput(const Input& in)
+{
+    struct stat st;
+    for (const OSIO_ManifestEntry* e = in.Manifest ? in.Manifest->pME : nullptr; e; e = e->pNext)
+        if (e->pFileName && stat(e->pFileName, &st) == 0 &&
+            OutputIsInput("read", st, e->pFileName, g_args.Out, " (a segment of the file read)"))
+            return true;
+    return stat(in.File.c_str(), &st) == 0 && OutputIsInput("read", st, in.File, g_args.Out);
+}
+
 int CmdRead(const std::string& home)
 {
     Input in;
     int exitCode = kExitOk;
-    if (!OpenInputFile(home, &in, &exitCode))
+    if (!OpenInputFile(home, &in, &exitCode, true))
         return exitCode;
     OSIO_Object* o = in.Obj;
     struct stat st;
     std::FILE* out = nullptr;
     if (stat(in.File.c_str(), &st) != 0)
         std::fprintf(stderr, "vym: %s: %s\n", in.File.c_str(), std::strerror(errno));
-    else if (!(out = std::fopen(g_args.Out.c_str(), "wb")))
+    else if (!OutputIsAnInput(in) && !(out = std::fopen(g_args.Out.c_str(), "wb")))
         std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
     if (!out) {
-        o->pVtbl->Release(o);
-        VymEnvStop();
+        CloseInput(in);
         return kExitFault;
     }
     // Whole blocks, then what is left as a request of its own length; a
@@ -355,11 +426,10 @@ int CmdRead(const std::string& home)
         std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
         exitCode = kExitFault;
     }
-    o->pVtbl->Close(o, nullptr, 1);
     if (exitCode == kExitOk)
         std::printf("%s: %lld bytes in blocks of %lld bytes (%s)\n", g_args.Out.c_str(),
                     static_cast<long long>(total), static_cast<long long>(blockSize), in.Origin);
-    VymEnvStop();
+    CloseInput(in);
     return exitCode;
 }
 
@@ -499,6 +569,23 @@ int CmdInfo(const std::string& home)
     return kExitOk;
 }
 
+// What verify saw: plain blocks (an uncompressed file, the blocks after a
+// stop of compression, appended blocks) carry no check of their own, so
+// only their place in the segments was verified, not their contents.
+void PrintVerified(const std::string& file, uint32_t segments, const OSIO_GetFileInfoPB& info, uint64_t inPages)
+{
+    std::printf("%s: %u segments, %u blocks of %d bytes: ", file.c_str(), segments, info.NumBlocks, info.BlockSize);
+    uint64_t plain = info.NumBlocks > inPages ? info.NumBlocks - inPages : 0;
+    if (plain == 0)
+        std::printf("every hash and page verified\n");
+    else if (plain == info.NumBlocks)
+        std::printf("blocks carry no check (uncompressed): only the segment structure was verified\n");
+    else
+        std::printf("every hash and page verified; %llu of the blocks carry no check (uncompressed): only their "
+                    "place in the segments was verified\n",
+                    static_cast<unsigned long long>(plain));
+}
+
 // The header of every segment names the file, and every block reads: the
 // engine checks each trailer, page length array and manifest hash, and
 // inflates every page, on the way.
@@ -512,6 +599,7 @@ int CmdVerify(const std::string& home)
     OSIO_GetFileInfoPB info{};
     std::string guid = FileInfo(o, &info);
     uint32_t segments = 0;
+    uint64_t inPages = 0;   // blocks in compressed pages: the only ones a check (zlib's) covers
     for (const OSIO_ManifestEntry* e = in.Manifest ? in.Manifest->pME : nullptr; e; e = e->pNext, ++segments) {
         char head[1024], tail[1024];
         bool ok = ReadSegmentBlocks(Text(SegmentFile(o, e)), head, tail) &&
@@ -522,6 +610,8 @@ int CmdVerify(const std::string& home)
             std::fprintf(stderr, "vym: verify %s: the header of segment %d (%s) does not belong to it\n",
                          in.File.c_str(), e->SegmentNumber, Text(SegmentFile(o, e)));
             exitCode = kExitFault;
+        } else {
+            inPages += std::strtoull(FieldText(tail, kSegFields[9]).c_str(), nullptr, 10);
         }
     }
     Ring ring(static_cast<size_t>(o->BlockSize));
@@ -545,8 +635,7 @@ int CmdVerify(const std::string& home)
         exitCode = kExitFault;
     }
     if (exitCode == kExitOk)
-        std::printf("%s: %u segments, %u blocks of %d bytes: every hash and page verified\n", in.File.c_str(),
-                    segments, info.NumBlocks, info.BlockSize);
+        PrintVerified(in.File, segments, info, inPages);
     CloseInput(in);
     return exitCode;
 }

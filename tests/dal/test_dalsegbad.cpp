@@ -231,6 +231,47 @@ TEST_F(SegTest, SegmentedOutputRefusesTargetsThatAreNoFiles)
     o->pVtbl->Close(o, nullptr, 1);
 }
 
+// A segment limit (the first segment's or the later ones') that cannot
+// hold a header, one block and a trailer is refused at the open, before
+// any segment file is made; a compressed page's length is only known once
+// it is deflated, so compression leaves the bound at one block.
+TEST_F(SegTest, SegmentSizeThatHoldsNoBlockIsRefusedAtTheOpen)
+{
+    struct Case {
+        int32_t blockSize;
+        int64_t first, later;
+        bool compress;
+        bool refused;
+    } cases[] = {
+        {14336, 16384, 16384, false, false},   // exactly header, block and trailer
+        {14337, 16384, 16384, false, true},
+        {16000, 100, 100, false, true},         // raised to 16384, still too small
+        {16000, 100000, 16384, false, true},    // the later segments' limit
+        {16000, 0, 0, false, false},            // the room on the volume
+        {8192, 16384, 16384, true, false},      // pages of 32768 bytes before deflating
+        {16000, 16384, 16384, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.blockSize) + " " + std::to_string(c.first) + " " + std::to_string(c.later));
+        const std::vector<std::string> before = Files();
+        OSIO_Object* o = Obj();
+        OSIO_OpenExNewPB p = SegPB(Path("small.xf"), SegSpec{c.blockSize, 2, c.first, c.compress, -1, 1});
+        p.NextSegmentSize = c.later;
+        uint32_t hr = o->pVtbl->OpenExNew(o, &p);
+        if (c.refused) {
+            EXPECT_EQ(hr, OSIO_RC_RECORDED);
+            EXPECT_EQ(Last().rcSummary, 9402) << Last().Message;
+            EXPECT_NE(std::string(Last().Message).find("Segment size validation"), std::string::npos)
+                << Last().Message;
+            EXPECT_EQ(Files(), before);
+        } else {
+            EXPECT_EQ(hr, 0u) << Last().Message;
+        }
+        o->pVtbl->Close(o, nullptr, 1);
+        std::remove(Path("small.xf").c_str());
+    }
+}
+
 namespace {
 
 // Runs `f` on a thread of a 2 MiB stack.
