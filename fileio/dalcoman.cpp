@@ -270,8 +270,15 @@ uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_M
     uint32_t count = pManifest->SegmentCount;
     uint32_t entries = 0;
     bool ordered = true;
-    for (const OSIO_ManifestEntry* e = pManifest->pME; e && entries <= count; e = e->pNext, ++entries)
+    // Block numbers are 32-bit: the first segment whose blocks would wrap them.
+    uint64_t total = 0;
+    uint32_t wraps = UINT32_MAX;
+    for (const OSIO_ManifestEntry* e = pManifest->pME; e && entries <= count; e = e->pNext, ++entries) {
         ordered = ordered && e->SegmentNumber == static_cast<int16_t>(entries);
+        total += e->NumberOfBlocks;
+        if (total > UINT32_MAX && wraps == UINT32_MAX)
+            wraps = entries;
+    }
     // Every segment needs its entry, in segment order.
     if (count == 0 || count > 1000 || entries != count || !ordered) {
         char text[96];
@@ -287,16 +294,10 @@ uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_M
     uint32_t r = OSIO_AllocateFABs(pObj, pThd, static_cast<int32_t>(count), func);
     if (r != 0)
         return OSIO_Leave(c, r, __LINE__);
-    // Block numbers are 32-bit: counts that would wrap them are refused.
-    uint64_t total = 0;
-    uint32_t at = 0;
-    for (const OSIO_ManifestEntry* m = pManifest->pME; at < count; m = m->pNext, ++at) {
-        total += m->NumberOfBlocks;
-        if (total > UINT32_MAX) {
-            char text[96];
-            envgfloc()->EnvASPFmtBuf(text, sizeof text, "Manifest NumberOfBlocks validation (segment %u)", at);
-            return OSIO_Leave(c, Record(pObj, pThd, 9422, 9422, name, text, func), __LINE__);
-        }
+    if (wraps != UINT32_MAX) {
+        char text[96];
+        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Manifest NumberOfBlocks validation (segment %u)", wraps);
+        return OSIO_Leave(c, Record(pObj, pThd, 9422, 9422, name, text, func), __LINE__);
     }
     uint32_t first = 0;
     const OSIO_ManifestEntry* e = pManifest->pME;

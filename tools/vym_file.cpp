@@ -359,14 +359,23 @@ bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manif
     return true;
 }
 
+// The segment file the engine opens for a manifest entry: next to the file
+// named, when a copy of the archive lies there.
+const char* SegmentFile(const OSIO_Object* o, const OSIO_ManifestEntry* e)
+{
+    uint32_t i = static_cast<uint32_t>(e->SegmentNumber);
+    const char* name = i < o->FabCount ? o->pFABs[i].ME.pFileName : nullptr;
+    return name ? name : e->pFileName;
+}
+
 // The output of `read` must be none of the files read: neither the file
 // named nor, for a segmented one, any segment its manifest names.
 bool OutputIsAnInput(const Input& in)
 {
     struct stat st;
     for (const OSIO_ManifestEntry* e = in.Manifest ? in.Manifest->pME : nullptr; e; e = e->pNext)
-        if (e->pFileName && stat(e->pFileName, &st) == 0 &&
-            OutputIsInput("read", st, e->pFileName, g_args.Out, " (a segment of the file read)"))
+        if (const char* seg = SegmentFile(in.Obj, e); seg && stat(seg, &st) == 0 &&
+            OutputIsInput("read", st, seg, g_args.Out, " (a segment of the file read)"))
             return true;
     return stat(in.File.c_str(), &st) == 0 && OutputIsInput("read", st, in.File, g_args.Out);
 }
@@ -486,14 +495,6 @@ void PrintSegment(const std::string& path)
         std::printf("  %-20s %-40s %s\n", f.Name, FieldText(head, f).c_str(), FieldText(tail, f).c_str());
 }
 
-// The segment file the engine opens for a manifest entry: next to the file
-// named, when a copy of the archive lies there.
-const char* SegmentFile(const OSIO_Object* o, const OSIO_ManifestEntry* e)
-{
-    uint32_t i = static_cast<uint32_t>(e->SegmentNumber);
-    const char* name = i < o->FabCount ? o->pFABs[i].ME.pFileName : nullptr;
-    return name ? name : e->pFileName;
-}
 
 const char* Text(const char* s)
 {

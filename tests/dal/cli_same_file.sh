@@ -48,6 +48,11 @@ refused "segmented write whose segment would be a hard link of the input" write 
 rm arc_77.xf
 "$vym" --home "$dir/home" file verify arc.xf >/dev/null || { echo "FAIL: the segmented file was damaged"; failed=1; }
 
+# A copy read from its own folder: its own segments are what it reads.
+mkdir copy && cp arc.xf arc_1.xf copy/ || exit 2
+refused "read a copy into its earlier segment" read copy/arc.xf copy/arc_1.xf
+cmp -s arc_1.xf copy/arc_1.xf || { echo "FAIL: the copy's segment changed"; failed=1; }
+
 # Names alike that are other files are no reason to refuse.
 "$vym" --home "$dir/home" file write arc_1.xf other.xf --segmented >/dev/null || { echo "FAIL: other output"; failed=1; }
 "$vym" --home "$dir/home" file read arc.xf back >/dev/null || { echo "FAIL: read to another file"; failed=1; }
