@@ -423,4 +423,193 @@ struct s_Css_Dbms_Block {
     } DBMSReq;
 };
 
+// ---- lookups of one named object (csscsyn0, cssctri0) ----------------------------------
+// Written only on success; the names are sunk texts of the cache.
+struct s_CSSSynonym {
+    const char* pOwner;
+    const char* pName;
+    const char* pRefOwner;
+    const char* pRefName;
+    const char* pLink;           // null for a local object
+    int16_t RefType;
+    char Remote;                 // 'Y' when pLink is set
+    uint8_t Public;
+};
+struct s_CSSAlias {
+    const char* pOwner;
+    const char* pName;
+    const char* pRefOwner;
+    const char* pRefName;
+    const char* pLocation;       // null for a local object
+    int16_t RefType;
+    char Remote;                 // 'Y' when pLocation is set
+};
+struct s_CSS_PROCEDURE {
+    const char* pOwner;
+    const char* pName;
+    int32_t TextLen;
+    int32_t EleRef;
+};
+struct s_CSS_FUNCTION {
+    const char* pOwner;
+    const char* pName;
+    int32_t TextLen;
+    int32_t EleRef;
+};
+struct s_CSS_PACKAGE {
+    const char* pOwner;
+    const char* pName;
+    int32_t TextLen;             // the specification
+    int32_t BodyLen;
+    int32_t EleRef;
+};
+
+// ---- object lists: the driver's request records and elements -----------------------------
+// SelMode: 1 when the creator pattern holds a wildcard, plus 2 when the name
+// pattern does. The driver allocates the elements from hListHeap.
+struct s_CSSSynList {
+    s_CSSSynList* pNext;
+    char CreatorID[CSS_NAME_LEN];
+    char Name[CSS_NAME_LEN];
+    char RefCreatorID[CSS_NAME_LEN];
+    char RefName[CSS_NAME_LEN];
+    char SubType;                // 'S' synonym, 'A' alias
+    char Public;                 // 'Y' or 'N'
+    char Remote;                 // 'Y' or 'N'
+};
+struct s_CSSProcList {
+    s_CSSProcList* pNext;
+    char CreatorID[CSS_NAME_LEN];
+    char ProcName[CSS_NAME_LEN];
+    char SubType;                // 'P' procedure, 'F' function, 'O' package
+};
+struct s_CSSUdtList {
+    s_CSSUdtList* pNext;
+    char CreatorID[CSS_NAME_LEN];
+    char Name[CSS_NAME_LEN];
+};
+struct s_CSSRuleList {
+    s_CSSRuleList* pNext;
+    char CreatorID[CSS_NAME_LEN];
+    char Name[CSS_NAME_LEN];
+};
+struct s_CSSDfltList {
+    s_CSSDfltList* pNext;
+    char CreatorID[CSS_NAME_LEN];
+    char Name[CSS_NAME_LEN];
+};
+
+struct s_CSS_YLCtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    KQT_HHEAP hListHeap;
+    int32_t NumRecs;
+    s_CSSSynList* pSynList;
+    int16_t RecType;             // 1 synonyms, 2 aliases, 3 both
+    int16_t SelMode;
+    char CidName[CSS_NAME_LEN];
+    char SynName[CSS_NAME_LEN];
+};
+struct s_CSS_FLCtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    KQT_HHEAP hListHeap;
+    int32_t NumRecs;
+    s_CSSProcList* pPrcList;
+    int16_t SubType;             // bits: 1 procedures, 2 functions, 4 packages
+    int16_t SelMode;
+    char CidName[CSS_NAME_LEN];
+    char PrcName[CSS_NAME_LEN];
+};
+struct CSS_ULCtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    KQT_HHEAP hListHeap;
+    int32_t NumRecs;
+    s_CSSUdtList* pUdtList;
+    int16_t SelMode;
+    char CidName[CSS_NAME_LEN];
+    char UdtName[CSS_NAME_LEN];
+};
+struct CSS_LLCtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    KQT_HHEAP hListHeap;
+    int32_t NumRecs;
+    s_CSSRuleList* pRuleList;
+    int16_t SelMode;
+    char CidName[CSS_NAME_LEN];
+    char RuleName[CSS_NAME_LEN];
+};
+struct CSS_ELCtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    KQT_HHEAP hListHeap;
+    int32_t NumRecs;
+    s_CSSDfltList* pDfltList;
+    int16_t SelMode;
+    char CidName[CSS_NAME_LEN];
+    char DfltName[CSS_NAME_LEN];
+};
+
+// ---- a table's triggers (cssctri0) -------------------------------------------------------
+struct s_CSSTrigger {
+    s_CSSTrigger* pNext;
+    const char* pTblOwner;
+    const char* pTblName;
+    const char* pOwner;
+    const char* pName;
+    uint8_t Enabled;             // 1 or 0
+    char Insert;
+    char Update;
+    char Delete;
+    char Timing;
+    char Mode;
+    int32_t EleRef;              // not set: 0
+};
+
+// ---- name-space check and compile errors (cssccns0) --------------------------------------
+struct s_CSS_CheckNameSpace {
+    const char* pDBAliasName;
+    const char* pCreatorID;          // null: ""
+    const char* pObjectName;         // null: ""
+    const char* pObjectQualifier;    // null: ""
+    const char* pQualifierCreator;   // null: the creator
+    uint8_t ucObjectType;
+    uint8_t ucObjectTypeFound;       // out
+    char pConflictCreator[CSS_NAME_LEN];      // out, written by the driver
+    char pConflictObjectName[CSS_NAME_LEN];   // out, written by the driver
+    uint8_t ucFlags;                 // out
+};
+struct CSS_CNS_CtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    const char* pCreatorID;
+    const char* pObjectName;
+    const char* pObjectQualifier;
+    const char* pQualifierCreator;
+    char* pConflictCreator;          // the caller's 65-byte fields
+    char* pConflictObjectName;
+    uint8_t ucObjectType;
+    uint8_t ucObjectTypeFound;
+    uint8_t ucRefEntity;             // the object found refers to the conflict names
+    uint8_t ucFlags;
+};
+
+// One compile error, as long as its message needs.
+struct s_CSSErrorMsg {
+    s_CSSErrorMsg* pNext;
+    int32_t LineNo;
+    int32_t Position;
+    int32_t SeqNo;
+    char Msg[1];
+};
+inline size_t CssErrorMsgSize(size_t msgLen) { return offsetof(s_CSSErrorMsg, Msg) + msgLen + 1; }
+struct s_CSSErrorMsgParam {
+    const char* pDBAliasName;
+    const char* pCreatorID;
+    const char* pObjName;
+    uint8_t ObjType;
+    s_CSSErrorMsg* pError;           // out: null when there is none
+    KQT_HRTN hRDBMem;                // out: the elements' return memory, or 0
+};
+struct CSS_GEM_CtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    s_CSSErrorMsgParam* pArg;
+};
+
 }  // extern "C"

@@ -204,7 +204,7 @@ struct s_CSS_CheckNameSpace;
 struct s_Css_Dbms_Block;
 struct s_CSS_SEQUENCE;
 struct s_CSSSeqList;
-struct s_CSSTriList;
+struct s_CSSTrigger;
 struct s_CSSProcList;
 struct s_CSSSynList;
 struct s_CSS_Rel_TblHdr;
@@ -212,8 +212,9 @@ struct s_CSS_DepReq;
 struct s_CSS_PROCEDURE;
 struct s_CSS_FUNCTION;
 struct s_CSS_PACKAGE;
-struct s_CSS_SYNONYM;
-struct s_CSS_ALIAS;
+struct s_CSSSynonym;
+struct s_CSSAlias;
+struct s_CSSErrorMsgParam;
 struct s_CSSUdtList;
 struct s_CSSRuleList;
 struct s_CSSDfltList;
@@ -1081,7 +1082,7 @@ struct CSS_PubFunc {
                                s_CSS_SEQUENCE* pSequence);
     int16_t (*pCSSSeqList)(const char* pDBAliasName, const char* pCreatorID, const char* pSequenceName,
                            s_CSSSeqList** ppSeqList, CSS_PHRTN phRDBMem);
-    int16_t (*pCSSTblTriggers)(RDB_TblDef* pdTbl, s_CSSTriList** ppTriList, CSS_PHRTN phRDBMem);  // 176
+    int16_t (*pCSSTblTriggers)(RDB_TblDef* pdTbl, s_CSSTrigger** ppTriList, CSS_PHRTN phRDBMem);  // 176
     int16_t (*pCSSProcList)(const char* pDBAliasName, const char* pCidPattern, const char* pProcPattern,
                             int16_t ProcType, s_CSSProcList** ppProc, CSS_PHRTN phRDBMem);
     int16_t (*pCSSSynList)(const char* pDBAliasName, const char* pCidPattern, const char* pNamePattern,
@@ -1133,10 +1134,10 @@ struct CSS_PubFunc {
     int16_t (*pCSSGetPackage)(const char* pDBAliasName, const char* pCreatorID, const char* pPkgName,
                               s_CSS_PACKAGE* pPackage);
     int16_t (*pCSSGetSynonym)(const char* pDBAliasName, const char* pCreatorID, const char* pSynName,
-                              s_CSS_SYNONYM* pSynonym);
+                              s_CSSSynonym* pSynonym);
     int16_t (*pCSSGetAlias)(const char* pDBAliasName, const char* pCreatorID, const char* pAlsName,
-                            s_CSS_ALIAS* pAlias);                                           // 320
-    int16_t (*pCSSGetErrors)(void* pArg);
+                            s_CSSAlias* pAlias);                                            // 320
+    int16_t (*pCSSGetErrors)(s_CSSErrorMsgParam* pArg);
     int16_t (*pCSSCacheAddIdx)(s_CSS_IntTbl* pTbl);
     int16_t (*pCSSICreDDLIdx)(s_CSSDDL_Definitions* pDef, s_CSSDDL_Index** ppDIdx, s_CSSDDL_Table* pTab,
                               s_CSS_IntTbl* pTbl, s_CSSIntIdx* pIdx);

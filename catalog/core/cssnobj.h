@@ -156,3 +156,75 @@ int16_t CSSDBMSService(const char* pDBAliasName, s_Css_Dbms_Block* pSrvBlk);
 int16_t CSSGetObjSource(const char* pDBAName, const char* pOwner, const char* pName, const char* pTblOwner,
                         const char* pTblName, int16_t ObjType, int32_t* pTextLen1, int32_t* pTextLen2,
                         char** ppText1, char** ppText2, CSS_PHRTN phRDBMem);
+
+// ---- the lookups and lists of named objects (csscsyn0) ------------------------------
+// One object described from the cache: what differs between the lookups.
+struct CssLookupKind {
+    const char* Module;
+    const char* Func;
+    const char* Tag;                     // of a failing locate
+    int16_t (*Locate)(const char* alias, const char* cid, const char* name, void** rec);
+    void (*Copy)(const void* rec, void* out);
+};
+// Locate, 7071 answered as 7021, the record copied out on success only,
+// every cache lock released on every exit.
+int16_t CssLookup(const CssLookupKind& k, const char* pDBAliasName, const char* pCreatorID, const char* pName,
+                  void* pOut);
+
+// A list the driver builds: what differs between the lists.
+struct CssListKind {
+    const char* Module;
+    const char* Func;
+    bool (*Admits)(const s_CSS_IntDBAlias* dba, int16_t kind);
+    const char* GateText;                // Token1 of the 7005
+    bool EmptyRefused;                   // an empty pattern is refused like a null one
+    const char* CidParm;                 // Token1 of a 7011
+    const char* NameParm;
+    const char* KindParm;                // null: the list takes no kind
+    int16_t KindMax;                     // kinds from 1 to KindMax
+    const char* Wild;                    // the characters that make a pattern
+    int16_t NotFound;                    // the driver's 7071 becomes this
+    const char* Tag;                     // of a failing driver member
+    bool (*HasMember)(const CSS_DBMSFvec* v);
+    int16_t (*Call)(const CSS_DBMSFvec* v, s_RDBConnCB* conn, void* req);
+};
+// The fields that every list request has, in the request record `Rec`.
+struct CssListReq {
+    void* Rec;
+    s_CSS_IntDBAlias** pDBA;
+    KQT_HHEAP* hListHeap;
+    void** pFirst;
+    int16_t* Kind;                       // null when the record has none
+    int16_t* SelMode;
+    char* CidName;
+    char* Name;
+};
+// The request bracket: alias, gate, connection, parameter checks, patterns,
+// return memory, the member inside a consistent read; the list and its
+// return memory to the caller on success, both null on every failure.
+int16_t CssList(const CssListKind& k, const char* pDBAliasName, const char* pCid, const char* pName, int16_t kind,
+                const CssListReq& req, void** ppList, CSS_PHRTN phRDBMem);
+
+int16_t CSSGetSynonym(const char* pDBAliasName, const char* pCreatorID, const char* pSynName, s_CSSSynonym* pSynonym);
+int16_t CSSGetAlias(const char* pDBAliasName, const char* pCreatorID, const char* pAlsName, s_CSSAlias* pAlias);
+int16_t CSSSynList(const char* pDBAliasName, const char* pCidPattern, const char* pNamePattern, int16_t RecType,
+                   s_CSSSynList** ppSynList, CSS_PHRTN phRDBMem);
+// cssctri0
+int16_t CSSGetProcedure(const char* pDBAliasName, const char* pCreatorID, const char* pPrcName,
+                        s_CSS_PROCEDURE* pProcedure);
+int16_t CSSGetFunction(const char* pDBAliasName, const char* pCreatorID, const char* pFunName,
+                       s_CSS_FUNCTION* pFunction);
+int16_t CSSGetPackage(const char* pDBAliasName, const char* pCreatorID, const char* pPkgName, s_CSS_PACKAGE* pPackage);
+int16_t CSSProcList(const char* pDBAliasName, const char* pCidPattern, const char* pProcPattern, int16_t ProcType,
+                    s_CSSProcList** ppProc, CSS_PHRTN phRDBMem);
+int16_t CSSTblTriggers(RDB_TblDef* pdTbl, s_CSSTrigger** ppTriList, CSS_PHRTN phRDBMem);
+// csscudt0
+int16_t CSSUdtList(const char* pDBAliasName, const char* pCreatorID, const char* pUdtName, s_CSSUdtList** ppUdtList,
+                   CSS_PHRTN phRDBMem);
+int16_t CSSRuleList(const char* pDBAliasName, const char* pCreatorID, const char* pRuleName,
+                    s_CSSRuleList** ppRuleList, CSS_PHRTN phRDBMem);
+int16_t CSSDfltList(const char* pDBAliasName, const char* pCreatorID, const char* pDfltName,
+                    s_CSSDfltList** ppDfltList, CSS_PHRTN phRDBMem);
+// cssccns0
+int16_t CSSCheckNameSpace(s_CSS_CheckNameSpace* param);
+int16_t CSSGetErrors(s_CSSErrorMsgParam* pArg);

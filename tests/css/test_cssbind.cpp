@@ -37,22 +37,15 @@ const LaterEntry kLater[] = {
     LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
     LATER(136, pCSSChkTblSpc, "CSSChkTblSpc"), LATER(140, pCSSTSPList, "CSSTSPList"),
     LATER(144, pCSSDBList, "CSSDBList"),
-    LATER(152, pCSSChkNameSpc, "CSSCheckNameSpace"), LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
+    LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
     LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),
-    LATER(176, pCSSTblTriggers, "CSSTblTriggers"), LATER(180, pCSSProcList, "CSSProcList"),
-    LATER(184, pCSSSynList, "CSSSynList"),
     LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"),
     LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
     LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"), LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
     LATER(288, pCSSTableDepViews, "CSSTableDepViews"), LATER(292, pCSSObjDepends, "CSSObjDepends"),
     LATER(296, pCSSObjRefers, "CSSObjRefers"), LATER(300, pCSSTblsRelTrig, "CSSTblsRelTrig"),
-    LATER(304, pCSSGetProcedure, "CSSGetProcedure"), LATER(308, pCSSGetFunction, "CSSGetFunction"),
-    LATER(312, pCSSGetPackage, "CSSGetPackage"), LATER(316, pCSSGetSynonym, "CSSGetSynonym"),
-    LATER(320, pCSSGetAlias, "CSSGetAlias"), LATER(324, pCSSGetErrors, "CSSGetErrors"),
     LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
     LATER(340, pCSSGetMVSTblSpc, "CSSGetMVSTblSpc"),
-    LATER(344, pCSSUdtList, "CSSUdtList"), LATER(348, pCSSRuleList, "CSSRuleList"),
-    LATER(352, pCSSDfltList, "CSSDfltList"),
 };
 #undef LATER
 
