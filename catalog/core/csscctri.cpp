@@ -249,11 +249,18 @@ int16_t CSSCacheAddTri(s_CSS_IntTbl* pTbl)
         KqtSetToken(td->Edata.Token1, "OpenTrgBldHeap");
         return TriFail(fr, kAddTriSite, rc, title, __LINE__);
     }
-    int16_t rc = ReadTriggers(fr, pTbl, req);
+    int16_t rc = 0;
     s_CSS_IntTri* chain = nullptr;
-    if (rc == 0)
-        rc = BuildTriggers(td, pTbl, req, &chain);
-    memgfloc()->MemHeapClose(req.hTrgHeap);
+    {
+        // Closed on every way out, an exception from the driver included.
+        struct HeapScope {
+            KQT_HHEAP h;
+            ~HeapScope() { memgfloc()->MemHeapClose(h); }
+        } heap{req.hTrgHeap};
+        rc = ReadTriggers(fr, pTbl, req);
+        if (rc == 0)
+            rc = BuildTriggers(td, pTbl, req, &chain);
+    }
     if (rc != 0) {
         FreeTriChain(chain);
         if (CSS_ThrdBlk* tb = CssThreadBlock(td))

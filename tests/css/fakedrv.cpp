@@ -18,6 +18,8 @@
 
 // The servers of columns, keys, indexes and checks (fakedrvk), null for other slots.
 FakeDrvServer FakeDrvKeyServer(int slot);
+// The servers of object lists, name-space answers and compile errors (fakelist).
+FakeDrvServer FakeListServer(int slot);
 
 namespace {
 
@@ -272,6 +274,8 @@ FakeDrvServer DefaultServer(int slot)
     default:
         if (FakeDrvServer key = FakeDrvKeyServer(slot))
             return key;
+        if (FakeDrvServer list = FakeListServer(slot))
+            return list;
         return FakeObjServer(slot, &g_ctl);
     }
 }
