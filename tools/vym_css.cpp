@@ -7,6 +7,7 @@
 // the primary key and the indexes of one table or view; `vym catalog rels
 // ALIAS CREATOR.NAME` the relationships of a table with their key columns.
 #include "vymcli.h"
+#include "vymcss.h"
 #include "vymhost.h"
 
 #include "../catalog/core/cssint.h"
@@ -35,22 +36,6 @@ const s_RDBCB* RelationalAnchor()
     void* anchor = nullptr;
     env->EnvGetCompDB(0, KQT_COMP_RDB, &anchor);
     return static_cast<const s_RDBCB*>(anchor);
-}
-
-// Runs `print` with the environment and catalog services started, and stops
-// them again; the exit code of `print`, or why they did not start.
-template <class Print>
-int WithCatalog(const std::string& home, Print print)
-{
-    if (!VymCliStartEnv(home))
-        return kExitNoStart;
-    int rc = kExitFault;
-    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
-        std::fprintf(stderr, "vym: %s\n", VymLastError());
-    else
-        rc = print();
-    VymEnvStop();
-    return rc;
 }
 
 int CmdCatalogStart(const std::string& home)
@@ -87,23 +72,6 @@ struct TablesOpts {
     bool Tsv = false;
 };
 
-// Why a catalog operation failed: its code, the message of the code in the
-// error area and the insert text.
-std::string CatalogReason(int16_t rc)
-{
-    auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
-    auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
-    ENV_ThrdDesc* td = env->EnvGetTLS();
-    const int32_t code = td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
-    const char* text = nullptr;
-    std::string out = "code " + std::to_string(code);
-    if (err->ErrGetMsgText(KQT_COMP_CSS, code, nullptr, &text) == 0 && text)
-        out += " " + std::string(text);
-    if (td && td->Edata.Token1[0])
-        out += " (" + std::string(td->Edata.Token1) + ")";
-    return out;
-}
-
 const char* TypeName(char type)
 {
     switch (type) {
@@ -113,93 +81,6 @@ const char* TypeName(char type)
     case 'S': return "SYNONYM";
     default: return "OTHER";
     }
-}
-
-// Alias names are kept in upper case.
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-// The directory's DB aliases in the catalog cache and `alias` among them,
-// or the failure reported.
-bool AliasKnown(CSS_PubFunc* css, const std::string& alias)
-{
-    if (int16_t rc = css->pCSSInitAllDBAlias()) {
-        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
-        return false;
-    }
-    s_CSS_IntDBAlias* dba = nullptr;
-    const bool known = css->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba;
-    css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-    if (!known)
-        std::fprintf(stderr, "vym: there is no DB alias %s in the directory\n", alias.c_str());
-    return known;
-}
-
-constexpr size_t kNameMax = CSS_NAME_LEN - 1;   // the bytes a catalog name holds
-
-// A creator or table name the catalog can hold, or the refusal reported.
-bool NameFits(const std::string& name)
-{
-    if (name.size() <= kNameMax)
-        return true;
-    std::fprintf(stderr, "vym: the name %s is too long: a catalog name holds at most %zu bytes, it has %zu\n",
-                 name.c_str(), kNameMax, name.size());
-    return false;
-}
-
-// The columns a text takes on a terminal: UTF-8 decoded, East Asian wide
-// characters two columns, combining marks none.
-int DisplayWidth(const std::string& s)
-{
-    int width = 0;
-    for (size_t i = 0; i < s.size();) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        const size_t n = b < 0x80 ? 1 : (b >> 5) == 0x6 ? 2 : (b >> 4) == 0xE ? 3 : (b >> 3) == 0x1E ? 4 : 1;
-        uint32_t cp = n == 1 ? b : b & (0x7F >> n);
-        for (size_t k = 1; k < n && i + k < s.size(); ++k)
-            cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-        i += n;
-        if ((cp >= 0x300 && cp <= 0x36F) || (cp >= 0x200B && cp <= 0x200F))
-            continue;
-        const bool wide = (cp >= 0x1100 && cp <= 0x115F) || (cp >= 0x2E80 && cp <= 0xA4CF) ||
-                          (cp >= 0xAC00 && cp <= 0xD7A3) || (cp >= 0xF900 && cp <= 0xFAFF) ||
-                          (cp >= 0xFE30 && cp <= 0xFE4F) || (cp >= 0xFF00 && cp <= 0xFF60) ||
-                          (cp >= 0xFFE0 && cp <= 0xFFE6) || (cp >= 0x1F300 && cp <= 0x1F64F) ||
-                          (cp >= 0x1F900 && cp <= 0x1F9FF) || (cp >= 0x20000 && cp <= 0x3FFFD);
-        width += wide ? 2 : 1;
-    }
-    return width;
-}
-
-// Prints rows as tab-separated values or in columns of the widths given,
-// padded by display columns, so that names beyond ASCII line up.
-struct Table {
-    bool Tsv;
-    std::vector<int> Widths;
-    void Row(const std::vector<std::string>& cells) const
-    {
-        std::string line;
-        for (size_t i = 0; i < cells.size(); ++i) {
-            if (i > 0)
-                line += Tsv ? "\t" : "  ";
-            line += cells[i];
-            if (!Tsv && i + 1 < cells.size() && i < Widths.size())
-                line.append(static_cast<size_t>(std::max(0, Widths[i] - DisplayWidth(cells[i]))), ' ');
-        }
-        std::printf("%s\n", line.c_str());
-    }
-};
-
-// Splits CREATOR.NAME (NAME alone or .NAME: no creator).
-void SplitTable(const std::string& table, std::string* creator, std::string* name)
-{
-    const size_t dot = table.find('.');
-    *creator = dot == std::string::npos ? "" : table.substr(0, dot);
-    *name = dot == std::string::npos ? table : table.substr(dot + 1);
 }
 
 // A listed name of the catalog's full width may be the cut beginning of a
@@ -606,6 +487,7 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     AddTableCommand(catalog, ctx, "keys", "List the primary key columns of a table or view in key order", PrintKeys);
     AddTableCommand(catalog, ctx, "indexes", "List the indexes of a table or view with their columns", PrintIndexes);
     AddRelsCommand(catalog, ctx);
+    AddCatalogObjectCommands(catalog, ctx);
 });
 
 }  // namespace

@@ -1,0 +1,375 @@
+// vym_cssobj - named objects of a DB alias from the command line, through
+// catalog services and the alias's catalog driver: `vym catalog object`
+// describes one synonym, alias, procedure, function or package; `vym catalog
+// objects` lists synonyms, aliases, routines, user types, rules or defaults;
+// `vym catalog triggers` the triggers of a table; `vym catalog namecheck`
+// whether a new object's name is free; `vym catalog errors` the compile
+// errors of a stored object.
+#include "vymcss.h"
+
+#include "../catalog/core/cssnobj.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+CSS_PubFunc* Css() { return static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS)); }
+
+void FreeRtn(KQT_HRTN mem)
+{
+    if (mem)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+}
+
+std::string Text(const char* s) { return s ? s : ""; }
+
+// A name the driver wrote into a 65-byte field, read within the field.
+std::string Field(const char* field) { return std::string(field, strnlen(field, CSS_NAME_LEN)); }
+
+// The alias in upper case, its creator and name, all checked; false when
+// refused (said on standard error).
+bool Target(const std::string& aliasArg, const std::string& object, std::string* alias, std::string* creator,
+            std::string* name)
+{
+    *alias = Upper(aliasArg);
+    SplitTable(object, creator, name);
+    return NameFits(*creator) && NameFits(*name) && AliasKnown(Css(), *alias);
+}
+
+char AliasType(const std::string& alias)
+{
+    s_CSS_IntDBAlias* dba = nullptr;
+    CSS_PubFunc* css = Css();
+    const char type = css->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba ? dba->DBMSType : 0;
+    css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    return type;
+}
+
+int Failed(const std::string& what, int16_t rc)
+{
+    std::fprintf(stderr, "vym: %s: %s\n", what.c_str(), CatalogReason(rc).c_str());
+    return kExitFault;
+}
+
+std::string YesNo(bool b) { return b ? "yes" : "no"; }
+
+// ---- vym catalog object ---------------------------------------------------------------------
+struct ObjectOpts {
+    std::string Alias, Kind, Object;
+};
+
+void PrintRef(const char* owner, const char* name, int16_t refType)
+{
+    std::printf("  refers to: %s.%s\n", Text(owner).c_str(), Text(name).c_str());
+    std::printf("  reference type: %d\n", refType);
+}
+
+int PrintObject(const ObjectOpts& o)
+{
+    std::string alias, cid, name;
+    if (!Target(o.Alias, o.Object, &alias, &cid, &name))
+        return kExitFault;
+    CSS_PubFunc* css = Css();
+    const std::string what = "the " + o.Kind + " " + cid + "." + name + " of " + alias + " cannot be read";
+    const char* a = alias.c_str();
+    if (o.Kind == "synonym") {
+        s_CSSSynonym y{};
+        if (int16_t rc = css->pCSSGetSynonym(a, cid.c_str(), name.c_str(), &y))
+            return Failed(what, rc);
+        std::printf("SYNONYM %s.%s\n", y.pOwner, y.pName);
+        PrintRef(y.pRefOwner, y.pRefName, y.RefType);
+        std::printf("  remote: %s\n", y.Remote == 'Y' ? ("yes (link " + Text(y.pLink) + ")").c_str() : "no");
+        std::printf("  public: %s\n", YesNo(y.Public).c_str());
+    } else if (o.Kind == "alias") {
+        s_CSSAlias x{};
+        if (int16_t rc = css->pCSSGetAlias(a, cid.c_str(), name.c_str(), &x))
+            return Failed(what, rc);
+        std::printf("ALIAS %s.%s\n", x.pOwner, x.pName);
+        PrintRef(x.pRefOwner, x.pRefName, x.RefType);
+        std::printf("  remote: %s\n", x.Remote == 'Y' ? ("yes (location " + Text(x.pLocation) + ")").c_str() : "no");
+    } else if (o.Kind == "procedure") {
+        s_CSS_PROCEDURE p{};
+        if (int16_t rc = css->pCSSGetProcedure(a, cid.c_str(), name.c_str(), &p))
+            return Failed(what, rc);
+        std::printf("PROCEDURE %s.%s\n  text length: %d\n", p.pOwner, p.pName, p.TextLen);
+    } else if (o.Kind == "function") {
+        s_CSS_FUNCTION f{};
+        if (int16_t rc = css->pCSSGetFunction(a, cid.c_str(), name.c_str(), &f))
+            return Failed(what, rc);
+        std::printf("FUNCTION %s.%s\n  text length: %d\n", f.pOwner, f.pName, f.TextLen);
+    } else {
+        s_CSS_PACKAGE k{};
+        if (int16_t rc = css->pCSSGetPackage(a, cid.c_str(), name.c_str(), &k))
+            return Failed(what, rc);
+        std::printf("PACKAGE %s.%s\n  specification length: %d\n  body length: %s\n", k.pOwner, k.pName, k.TextLen,
+                    k.BodyLen ? std::to_string(k.BodyLen).c_str() : "none");
+    }
+    return kExitOk;
+}
+
+// ---- vym catalog objects ----------------------------------------------------------------------
+struct ObjectsOpts {
+    std::string Alias, Kind;
+    std::string Creator = "%";
+    std::string Name = "%";
+    bool Tsv = false;
+};
+
+const char* RoutineType(char t)
+{
+    switch (t) {
+    case 'P': return "PROCEDURE";
+    case 'F': return "FUNCTION";
+    case 'O': return "PACKAGE";
+    default: return "OTHER";
+    }
+}
+
+// A list's "nothing matches": the header alone.
+bool NothingFound(int16_t rc)
+{
+    return rc == CSSERR_OBJ_NOT_FOUND || rc == CSSERR_UDT_NOT_FOUND || rc == CSSERR_RULE_NOT_FOUND ||
+           rc == CSSERR_DFLT_NOT_FOUND;
+}
+
+int16_t ListSynonyms(const ObjectsOpts& o, const std::string& alias, int16_t recType, const Table& t)
+{
+    s_CSSSynList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = Css()->pCSSSynList(alias.c_str(), o.Creator.c_str(), o.Name.c_str(), recType, &list, &mem);
+    if (rc != 0 && !NothingFound(rc))
+        return rc;
+    t.Row({"CREATOR", "NAME", "TYPE", "REFERS_TO", "REMOTE", "PUBLIC"});
+    for (const s_CSSSynList* e = list; e; e = e->pNext)
+        t.Row({Field(e->CreatorID), Field(e->Name), e->SubType == 'A' ? "ALIAS" : "SYNONYM",
+               Field(e->RefCreatorID) + "." + Field(e->RefName), e->Remote == 'Y' ? "YES" : "NO",
+               e->Public == 'Y' ? "YES" : "NO"});
+    FreeRtn(mem);
+    return 0;
+}
+
+int16_t ListRoutines(const ObjectsOpts& o, const std::string& alias, int16_t procType, const Table& t)
+{
+    s_CSSProcList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = Css()->pCSSProcList(alias.c_str(), o.Creator.c_str(), o.Name.c_str(), procType, &list, &mem);
+    if (rc != 0 && !NothingFound(rc))
+        return rc;
+    t.Row({"CREATOR", "NAME", "TYPE"});
+    for (const s_CSSProcList* e = list; e; e = e->pNext)
+        t.Row({Field(e->CreatorID), Field(e->ProcName), RoutineType(e->SubType)});
+    FreeRtn(mem);
+    return 0;
+}
+
+// User types, rules and defaults: creator and name.
+template <class Ele>
+int16_t ListNamed(int16_t (*op)(const char*, const char*, const char*, Ele**, CSS_PHRTN), const ObjectsOpts& o,
+                  const std::string& alias, const Table& t)
+{
+    Ele* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = op(alias.c_str(), o.Creator.c_str(), o.Name.c_str(), &list, &mem);
+    if (rc != 0 && !NothingFound(rc))
+        return rc;
+    t.Row({"CREATOR", "NAME"});
+    for (const Ele* e = list; e; e = e->pNext)
+        t.Row({Field(e->CreatorID), Field(e->Name)});
+    FreeRtn(mem);
+    return 0;
+}
+
+int PrintObjects(const ObjectsOpts& o)
+{
+    const std::string alias = Upper(o.Alias);
+    if (!NameFits(o.Creator) || !NameFits(o.Name) || !AliasKnown(Css(), alias))
+        return kExitFault;
+    CSS_PubFunc* css = Css();
+    const Table t{o.Tsv, {30, 30, 9, 40, 6}};
+    const std::string& k = o.Kind;
+    int16_t rc = 0;
+    if (k == "synonyms" || k == "aliases")
+        rc = ListSynonyms(o, alias, k == "synonyms" ? 1 : 2, t);
+    else if (k == "routines")   // packages only where the database keeps them
+        rc = ListRoutines(o, alias, AliasType(alias) == DBMS_ORACLE ? 7 : 3, t);
+    else if (k == "procedures" || k == "functions" || k == "packages")
+        rc = ListRoutines(o, alias, k == "procedures" ? 1 : k == "functions" ? 2 : 4, t);
+    else if (k == "types")
+        rc = ListNamed(css->pCSSUdtList, o, alias, t);
+    else if (k == "rules")
+        rc = ListNamed(css->pCSSRuleList, o, alias, t);
+    else
+        rc = ListNamed(css->pCSSDfltList, o, alias, t);
+    return rc ? Failed("the " + k + " of " + alias + " cannot be listed", rc) : kExitOk;
+}
+
+// ---- vym catalog triggers -----------------------------------------------------------------------
+struct TriggersOpts {
+    std::string Alias, Table;
+    bool Tsv = false;
+};
+
+std::string Events(const s_CSSTrigger& e)
+{
+    std::string out;
+    const std::pair<char, const char*> events[] = {{e.Insert, "INSERT"}, {e.Update, "UPDATE"}, {e.Delete, "DELETE"}};
+    for (const auto& [flag, name] : events)
+        if (flag == 'Y')
+            out += (out.empty() ? "" : ",") + std::string(name);
+    return out;
+}
+
+int PrintTriggers(const TriggersOpts& o)
+{
+    std::string alias, cid, name;
+    if (!Target(o.Alias, o.Table, &alias, &cid, &name))
+        return kExitFault;
+    CSS_PubFunc* css = Css();
+    RDB_TblDef h{};
+    if (int16_t rc = css->pCSSGetTblHandle(alias.c_str(), cid.c_str(), name.c_str(), &h))
+        return Failed(cid + "." + name + " cannot be found in " + alias, rc);
+    s_CSSTrigger* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = css->pCSSTblTriggers(&h, &list, &mem))
+        return Failed("the triggers of " + cid + "." + name + " cannot be listed", rc);
+    const Table t{o.Tsv, {30, 30, 7, 20, 6}};
+    t.Row({"OWNER", "NAME", "ENABLED", "EVENTS", "TIMING", "MODE"});
+    for (const s_CSSTrigger* e = list; e; e = e->pNext)
+        t.Row({Text(e->pOwner), Text(e->pName), e->Enabled ? "YES" : "NO", Events(*e), std::string(1, e->Timing),
+               std::string(1, e->Mode)});
+    if (!list && !o.Tsv)
+        std::printf("(no triggers)\n");
+    FreeRtn(mem);
+    return kExitOk;
+}
+
+// ---- vym catalog namecheck ---------------------------------------------------------------------
+struct NameCheckOpts {
+    std::string Alias, Object, Qualifier;
+    int Type = 0;
+};
+
+int PrintNameCheck(const NameCheckOpts& o)
+{
+    std::string alias, cid, name, qcid, qname;
+    if (!Target(o.Alias, o.Object, &alias, &cid, &name))
+        return kExitFault;
+    SplitTable(o.Qualifier, &qcid, &qname);
+    if (!NameFits(qcid) || !NameFits(qname))
+        return kExitFault;
+    s_CSS_CheckNameSpace p{};
+    p.pDBAliasName = alias.c_str();
+    p.pCreatorID = cid.c_str();
+    p.pObjectName = name.c_str();
+    p.pObjectQualifier = qname.c_str();
+    p.pQualifierCreator = o.Qualifier.empty() ? nullptr : qcid.c_str();
+    p.ucObjectType = static_cast<uint8_t>(o.Type);
+    const int16_t rc = Css()->pCSSChkNameSpc(&p);
+    const std::string obj = cid + "." + name;
+    switch (rc) {
+    case 0:
+        std::printf("taken by that object: %s (type %d)\n", obj.c_str(), p.ucObjectTypeFound);
+        return kExitOk;
+    case CSSERR_OBJ_NOT_FOUND:
+        std::printf("free: no object holds %s\n", obj.c_str());
+        return kExitOk;
+    case CSSERR_NAME_CONFLICT: {
+        const std::string ref = Field(p.pConflictCreator) + "." + Field(p.pConflictObjectName);
+        std::printf("conflict: %s is held by an object of type %d%s\n", obj.c_str(), p.ucObjectTypeFound,
+                    ref != "." ? (" that refers to " + ref).c_str() : "");
+        return kExitOk;
+    }
+    case CSSERR_TYPE_CONFLICT:
+        std::printf("conflict: the object types conflict for %s\n", obj.c_str());
+        return kExitOk;
+    case CSSERR_UNNAMED_OBJECT:
+        std::printf("conflict: the object %s has no name\n", obj.c_str());
+        return kExitOk;
+    case CSSERR_OBJ_NOT_CREATABLE:
+        std::printf("not creatable: no object holds %s and it cannot be created\n", obj.c_str());
+        return kExitOk;
+    default:
+        return Failed("the name " + obj + " cannot be checked in " + alias, rc);
+    }
+}
+
+// ---- vym catalog errors ----------------------------------------------------------------------------
+struct ErrorsOpts {
+    std::string Alias, Object;
+    int Type = 0;
+    bool Tsv = false;
+};
+
+int PrintErrors(const ErrorsOpts& o)
+{
+    std::string alias, cid, name;
+    if (!Target(o.Alias, o.Object, &alias, &cid, &name))
+        return kExitFault;
+    s_CSSErrorMsgParam p{alias.c_str(), cid.c_str(), name.c_str(), static_cast<uint8_t>(o.Type), nullptr, 0};
+    if (int16_t rc = Css()->pCSSGetErrors(&p))
+        return Failed("the compile errors of " + cid + "." + name + " cannot be read", rc);
+    const Table t{o.Tsv, {5, 8, 4}};
+    t.Row({"LINE", "POSITION", "SEQ", "MESSAGE"});
+    for (const s_CSSErrorMsg* e = p.pError; e; e = e->pNext)
+        t.Row({std::to_string(e->LineNo), std::to_string(e->Position), std::to_string(e->SeqNo), e->Msg});
+    if (!p.pError && !o.Tsv)
+        std::printf("(no compile errors)\n");
+    FreeRtn(p.hRDBMem);
+    return kExitOk;
+}
+
+constexpr const char* kTypeHelp =
+    "object type: 1 table, 2 view, 3 sequence, 4 rule, 5 default, 6 user type, 12 trigger, 13 alias, "
+    "14 synonym, 15 function, 16 procedure, 17 package";
+
+}  // namespace
+
+void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
+{
+    static ObjectOpts object;
+    CLI::App* cmd = catalog->add_subcommand("object", "Describe one synonym, alias, procedure, function or package");
+    cmd->add_option("ALIAS", object.Alias, "the DB alias")->required();
+    cmd->add_option("KIND", object.Kind, "synonym, alias, procedure, function or package")
+        ->required()
+        ->check(CLI::IsMember({"synonym", "alias", "procedure", "function", "package"}));
+    cmd->add_option("OBJECT", object.Object, "the object: CREATOR.NAME")->required();
+    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintObject(object); }); });
+
+    static ObjectsOpts objects;
+    cmd = catalog->add_subcommand("objects", "List the synonyms, aliases, routines, user types, rules or defaults");
+    cmd->add_option("ALIAS", objects.Alias, "the DB alias")->required();
+    cmd->add_option("KIND", objects.Kind,
+                    "synonyms, aliases, routines, procedures, functions, packages, types, rules or defaults")
+        ->required()
+        ->check(CLI::IsMember({"synonyms", "aliases", "routines", "procedures", "functions", "packages", "types",
+                               "rules", "defaults"}));
+    cmd->add_option("CREATOR_PATTERN", objects.Creator, "creators to list (pattern, default %)");
+    cmd->add_option("NAME_PATTERN", objects.Name, "names to list (pattern, default %)");
+    cmd->add_flag("--tsv", objects.Tsv, "tab-separated, with a header line");
+    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintObjects(objects); }); });
+
+    static TriggersOpts triggers;
+    cmd = catalog->add_subcommand("triggers", "List the triggers of a table");
+    cmd->add_option("ALIAS", triggers.Alias, "the DB alias")->required();
+    cmd->add_option("TABLE", triggers.Table, "the table: CREATOR.NAME")->required();
+    cmd->add_flag("--tsv", triggers.Tsv, "tab-separated, with a header line");
+    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintTriggers(triggers); }); });
+
+    static NameCheckOpts check;
+    cmd = catalog->add_subcommand("namecheck", "Tell whether the name of a new object is free");
+    cmd->add_option("ALIAS", check.Alias, "the DB alias")->required();
+    cmd->add_option("OBJECT", check.Object, "the proposed object: CREATOR.NAME")->required();
+    cmd->add_option("--type", check.Type, kTypeHelp)->required()->check(CLI::Range(0, 255));
+    cmd->add_option("--qualifier", check.Qualifier, "the object it lives under: CREATOR.NAME");
+    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintNameCheck(check); }); });
+
+    static ErrorsOpts errors;
+    cmd = catalog->add_subcommand("errors", "List the compile errors of a stored object (Oracle)");
+    cmd->add_option("ALIAS", errors.Alias, "the DB alias")->required();
+    cmd->add_option("OBJECT", errors.Object, "the object: CREATOR.NAME")->required();
+    cmd->add_option("--type", errors.Type, kTypeHelp)->required()->check(CLI::Range(0, 255));
+    cmd->add_flag("--tsv", errors.Tsv, "tab-separated, with a header line");
+    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintErrors(errors); }); });
+}
