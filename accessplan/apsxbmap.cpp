@@ -65,8 +65,7 @@ std::atomic_ref<uint8_t*> CacheSlot(s_APS_ConnBlk* conn, int i) { return std::at
 // enough, else a new one.
 uint8_t* TakeMap(s_APS_ConnBlk* conn, uint32_t bytes)
 {
-    for (bool retry = conn != nullptr; retry;) {
-        retry = false;
+    while (conn) {
         int best = -1;
         uint8_t* bestMap = nullptr;
         for (int i = 0; i < APS_MAP_CACHE; ++i) {
@@ -80,7 +79,7 @@ uint8_t* TakeMap(s_APS_ConnBlk* conn, uint32_t bytes)
             break;
         if (CacheSlot(conn, best).compare_exchange_strong(bestMap, nullptr))
             return bestMap;
-        retry = true;   // another statement took it first
+        // another statement of the connection took it first: look again
     }
     if (bytes > UINT32_MAX - kMapHead)
         return nullptr;
