@@ -5,6 +5,8 @@
 #include "apsrec.h"
 #include "kqtfrm.h"
 
+#include <cstring>
+
 // ---- life cycle and entries (apscdynm, apsxhndl, apsxctrl) -----------------
 int16_t APS_ProcessInit(void);
 void APS_ProcessTerm(void);
@@ -111,6 +113,31 @@ void APS_ApeOper_IdxScan(s_APE_Operator* oper, s_APE_Return* spec);
 void APS_ApeOper_IdxOR(s_APE_Operator* oper, s_APE_Return* spec);
 void APS_ApeOper_IdxAND(s_APE_Operator* oper, s_APE_Return* spec);
 
+// ---- row numbers in batches between the operators (apsxexec) -------------------
+// Between the component's own operators RRNs move in batches: one call of a
+// source fills the batch from `Count` up to `Cap`, as that many calls of one
+// RRN each would, and leaves at its RetCode what the call after them would
+// answer (0 when the batch is full, else 21570 or the failure). Only with
+// entry and exit tracing off, where those calls would trace nothing.
+constexpr int APS_RRN_BATCH = 1023;
+struct ApsRrnBatch {
+    int32_t* Rrn;
+    int Cap;
+    int Count;
+};
+// `src` fills batches for a consumer whose call runs in frame `f`: an index
+// scan, OR, AND, or a fetch in RID mode, and no entry or exit tracing.
+bool ApsBatchable(const s_APE_Operator* src, const s_Env_Frame* f);
+// One call of a batchable source; its code at its RetCode.
+void ApsOperBatch(s_APE_Operator* src, s_APE_Return* spec, ApsRrnBatch* b);
+void ApsIdxScanBatch(s_APE_Operator* oper, s_APE_Return* spec, ApsRrnBatch* b);
+void ApsAndOrBatch(s_APE_Operator* oper, s_APE_Return* spec, ApsRrnBatch* b);
+void ApsFetchBatch(s_APE_Operator* oper, s_APE_Return* spec, ApsRrnBatch* b);
+
+// ---- bit maps kept by a connection (apsxbmap) ------------------------------------
+// Gives back the one-block maps a connection keeps between runs.
+void ApsMapCacheFree(s_APS_ConnBlk* conn);
+
 // The caller's environment record of the plan's statement.
 inline s_APSEnvCB* ApsEnvCB(const s_APE_Return* spec) { return spec->pStmt->Head.pEnvCB; }
 
@@ -127,7 +154,11 @@ int16_t ApsRecord(T* op, int16_t rc)
 }
 
 // Writes one RRN at the operator's result buffer.
-void ApsPutRRN(s_APE_Operator* op, int32_t rrn);
+inline void ApsPutRRN(s_APE_Operator* op, int32_t rrn)
+{
+    if (op->Result && op->ResultLen >= sizeof rrn)
+        std::memcpy(op->Result, &rrn, sizeof rrn);
+}
 
 // The exit of an operator call: the code goes to the head; a recorded
 // failure is traced whatever the mask, a delivered result as "Success".
@@ -174,13 +205,24 @@ struct ApsIxGeom {
     bool Swap;              // block numbers and RIDs are in the other byte order
 };
 void ApsGeomOf(int32_t keyTxtLen, int32_t keyRecLen, int32_t ridOffset, bool swap, ApsIxGeom* g);
-uint16_t ApsBlkCount(const uint8_t* blk);
+// The count is used as stored, in the reader's own byte order.
+inline uint16_t ApsBlkCount(const uint8_t* blk)
+{
+    uint16_t n;
+    std::memcpy(&n, blk + 2, sizeof n);
+    return n;
+}
 // A block number or RID as the reader's integer.
-uint32_t ApsBlkWord(const uint8_t* p, bool swap);
+inline uint32_t ApsBlkWord(const uint8_t* p, bool swap)
+{
+    uint32_t v;
+    std::memcpy(&v, p, sizeof v);
+    return swap ? __builtin_bswap32(v) : v;
+}
 // Counts within the block: index-set blocks hold at least one pair.
 bool ApsIdxBlkOk(const uint8_t* blk, const ApsIxGeom& g);
 bool ApsSeqBlkOk(const uint8_t* blk, const ApsIxGeom& g);
-bool ApsDupBlkOk(const uint8_t* blk);
+inline bool ApsDupBlkOk(const uint8_t* blk) { return ApsBlkCount(blk) <= APS_DUP_SLOTS; }
 // The first pair (entry) whose key is at least `key`; the count when every
 // key is below it. Each key compared is counted in `probes`.
 int ApsPairSearch(const uint8_t* blk, const ApsIxGeom& g, const uint8_t* key, int32_t* probes);

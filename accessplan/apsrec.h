@@ -67,12 +67,18 @@ enum : int16_t {
 
 struct s_APS_StmtBlk;
 
+constexpr int APS_MAP_CACHE = 8;
+
 struct s_APS_ConnBlk {
     s_APS_HndlHdr Head;
     s_APS_StmtBlk* pStmtSet;
     s_APS_IxmHdr* pIxBlk;
     void* hXF;
     int16_t Mode;
+    // Cleared one-block bit maps of earlier OR and AND runs, kept for the
+    // next runs and given back with the connection (atomic slots: statements
+    // of one connection may run on several threads).
+    uint8_t* pMapCache[APS_MAP_CACHE];
 };
 
 // ---------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 // others wait in a temporary file of the caller's.
 #include "apsint.h"
 
+#include <atomic>
 #include <cstring>
 #include <initializer_list>
 
@@ -32,11 +33,83 @@ uint32_t MapBytes(const s_APE_IxAND* a) { return a->HashSize ? a->HashSize : 1; 
 uint8_t* Slot(const s_APE_IxAND* a, uint16_t slot) { return a->pHashBlk + static_cast<size_t>(slot - 1) * kBlk; }
 bool InUse(const s_APE_Locator& l) { return l.FileBlk || l.IndxBlk; }
 
+// ---- one-block maps kept by the connection -----------------------------------------------
+// A run's one-block map is cleared and kept by the statement's connection
+// for a later run (of any of its statements) instead of being freed, and a
+// run takes a kept map before allocating one. A kept map is all zeros, as
+// storage from MemAlloc is. Each map has a head that records its room.
+
+constexpr uint32_t kMapHead = 16;
+
+uint32_t RoomOf(const uint8_t* map)
+{
+    uint32_t room;
+    std::memcpy(&room, map - kMapHead, sizeof room);
+    return room;
+}
+
+void FreeMap(uint8_t* map)
+{
+    memgfloc()->MemFree(map - kMapHead, RoomOf(map) + kMapHead, kSubpool);
+}
+
+s_APS_ConnBlk* ConnOf(const s_APE_Return* spec)
+{
+    s_APS_ConnBlk* conn = spec->pStmt ? spec->pStmt->pConn : nullptr;
+    return conn && conn->Head.BlkId == APS_TAG_CONN ? conn : nullptr;
+}
+
+std::atomic_ref<uint8_t*> CacheSlot(s_APS_ConnBlk* conn, int i) { return std::atomic_ref<uint8_t*>(conn->pMapCache[i]); }
+
+// A zero-filled map of at least `bytes`: the smallest kept one that is large
+// enough, else a new one.
+uint8_t* TakeMap(s_APS_ConnBlk* conn, uint32_t bytes)
+{
+    while (conn) {
+        int best = -1;
+        uint8_t* bestMap = nullptr;
+        for (int i = 0; i < APS_MAP_CACHE; ++i) {
+            uint8_t* m = CacheSlot(conn, i).load();
+            if (m && RoomOf(m) >= bytes && (!bestMap || RoomOf(m) < RoomOf(bestMap))) {
+                best = i;
+                bestMap = m;
+            }
+        }
+        if (!bestMap)
+            break;
+        if (CacheSlot(conn, best).compare_exchange_strong(bestMap, nullptr))
+            return bestMap;
+        // another statement of the connection took it first: look again
+    }
+    if (bytes > UINT32_MAX - kMapHead)
+        return nullptr;
+    auto* blk = static_cast<uint8_t*>(memgfloc()->MemAlloc(bytes + kMapHead, kSubpool));
+    if (!blk)
+        return nullptr;
+    std::memcpy(blk, &bytes, sizeof bytes);
+    return blk + kMapHead;
+}
+
+// Clears the `used` bytes of a map (the rest was never written) and keeps it
+// for the connection, or frees it when every slot is taken.
+void GiveMap(s_APS_ConnBlk* conn, uint8_t* map, uint32_t used)
+{
+    if (conn) {
+        std::memset(map, 0, used);
+        for (int i = 0; i < APS_MAP_CACHE; ++i) {
+            uint8_t* none = nullptr;
+            if (CacheSlot(conn, i).compare_exchange_strong(none, map))
+                return;
+        }
+    }
+    FreeMap(map);
+}
+
 // Gives back the map and the temporary file.
-void Release(s_APE_IxAND* a, const s_APSEnvCB* cb)
+void Release(s_APE_IxAND* a, s_APE_Return* spec, const s_APSEnvCB* cb)
 {
     if (a->pHashMap)
-        memgfloc()->MemFree(a->pHashMap, MapBytes(a), kSubpool);
+        GiveMap(ConnOf(spec), a->pHashMap, MapBytes(a));
     if (a->pHashBlk)
         memgfloc()->MemFree(a->pHashBlk, a->StgSize, kSubpool);
     if (a->hTempFile && cb->pEnvCloseFile)
@@ -53,7 +126,7 @@ void Release(s_APE_IxAND* a, const s_APSEnvCB* cb)
 int16_t Fail(Map& m, int16_t rc)
 {
     ApsRecord(m.a, rc);
-    Release(m.a, m.cb);
+    Release(m.a, m.spec, m.cb);
     return rc;
 }
 
@@ -69,7 +142,7 @@ void TraceStatistics(Map& m)
 
 int16_t EndOfData(Map& m, bool terminating)
 {
-    Release(m.a, m.cb);
+    Release(m.a, m.spec, m.cb);
     m.a->Eod = 1;
     if (terminating && !m.a->SentStat) {
         TraceStatistics(m);
@@ -182,7 +255,7 @@ int16_t Allocate(Map& m)
 {
     s_APE_IxAND* a = m.a;
     if (!m.spec->AndOrMax) {
-        a->pHashMap = static_cast<uint8_t*>(memgfloc()->MemAlloc(MapBytes(a), kSubpool));
+        a->pHashMap = TakeMap(ConnOf(m.spec), MapBytes(a));
         return a->pHashMap ? KQT_SUCCESS : APSERR_EXEC_OPERFAIL;
     }
     // At least one slot, whatever the caller's limit left for it.
@@ -233,15 +306,56 @@ int16_t SetBit(Map& m, int32_t rrn, bool second)
     return KQT_SUCCESS;
 }
 
-// Takes every RRN of a source, the one in hand (`rc` 0) first.
+// Sets the bits of a batch of RRNs; the one-block map without a call each.
+int16_t SetBits(Map& m, const int32_t* rrns, int n, bool second)
+{
+    s_APE_IxAND* a = m.a;
+    if (m.spec->AndOrMax) {
+        for (int i = 0; i < n; ++i)
+            if (int16_t rc = SetBit(m, rrns[i], second))
+                return rc;
+        return KQT_SUCCESS;
+    }
+    uint8_t* map = a->pHashMap;
+    uint32_t size = a->HashSize;
+    for (int i = 0; i < n; ++i) {
+        uint32_t r = static_cast<uint32_t>(rrns[i]);
+        uint32_t byte = m.isOr ? r / 8 : r / 4;
+        if (rrns[i] < 0 || byte >= size)
+            return APSERR_EXEC_OPERFAIL;
+        map[byte] |= static_cast<uint8_t>(m.isOr ? 0x80u >> (r % 8) : 0x80u >> (2 * (r % 4) + (second ? 1 : 0)));
+    }
+    return KQT_SUCCESS;
+}
+
+// Takes every RRN of a source, the one in hand (`rc` 0) first; the rest one
+// call each, or in batches from the component's own operators.
 int16_t Drain(Map& m, s_APE_Operator* src, int16_t rc, bool second, int32_t* count)
 {
-    while (rc == KQT_SUCCESS) {
+    if (rc == KQT_SUCCESS) {
         ++*count;
         if (int16_t set = SetBit(m, m.a->RowRRN, second))
             return set;
-        src->pExec(src, m.spec);
+    }
+    bool batched = ApsBatchable(src, &m.c->Frame);
+    int32_t rrns[APS_RRN_BATCH];
+    while (rc == KQT_SUCCESS) {
+        if (!batched) {
+            src->pExec(src, m.spec);
+            rc = src->RetCode;
+            if (rc == KQT_SUCCESS) {
+                ++*count;
+                if (int16_t set = SetBit(m, m.a->RowRRN, second))
+                    return set;
+            }
+            continue;
+        }
+        ApsRrnBatch b{rrns, APS_RRN_BATCH, 0};
+        ApsOperBatch(src, m.spec, &b);
         rc = src->RetCode;
+        *count += b.Count;
+        if (int16_t set = SetBits(m, rrns, b.Count, second))
+            return set;
     }
     return rc == APSERR_NO_DATA ? KQT_SUCCESS : rc;
 }
@@ -386,29 +500,82 @@ int16_t NextPaged(Map& m, int32_t* rrn)
     }
 }
 
-int16_t Deliver(Map& m)
+// The next RRN of the map: 0 and the RRN, 21570 when it is read, or a
+// failure code.
+int16_t NextRrn(Map& m, int32_t* rrn)
 {
     s_APE_IxAND* a = m.a;
-    int32_t rrn = 0;
-    int16_t rc;
-    if (m.spec->AndOrMax) {
-        rc = NextPaged(m, &rrn);
-    } else {
-        uint32_t place = 0;
-        rc = NextHit(a->pHashMap, a->HashSize, m.isOr, &a->Restart_CntMap, &a->Restart_BitSet, &place)
-                 ? KQT_SUCCESS
-                 : APSERR_NO_DATA;
-        a->Restart_pMapByte = a->pHashMap + a->Restart_CntMap;
-        rrn = static_cast<int32_t>(place);
+    if (m.spec->AndOrMax)
+        return NextPaged(m, rrn);
+    uint32_t place = 0;
+    bool hit = NextHit(a->pHashMap, a->HashSize, m.isOr, &a->Restart_CntMap, &a->Restart_BitSet, &place);
+    a->Restart_pMapByte = a->pHashMap + a->Restart_CntMap;
+    *rrn = static_cast<int32_t>(place);
+    return hit ? KQT_SUCCESS : APSERR_NO_DATA;
+}
+
+// Fills the batch from the one-block map eight bytes at a time (read most
+// significant bit first) while eight remain from the delivery position,
+// which moves past the last hit taken; the last bytes are left to NextHit.
+void BatchOneBlock(Map& m, ApsRrnBatch* b)
+{
+    s_APE_IxAND* a = m.a;
+    const uint8_t* map = a->pHashMap;
+    uint32_t byte = a->Restart_CntMap, bit = a->Restart_BitSet;
+    const uint32_t perByte = m.isOr ? 8 : 4;   // RRNs of a map byte
+    const unsigned step = m.isOr ? 1 : 2;      // bits of an RRN
+    while (b->Count < b->Cap && byte + 8 <= a->HashSize) {
+        uint64_t w;
+        std::memcpy(&w, map + byte, sizeof w);
+        w = __builtin_bswap64(w);
+        // An AND hit is the first bit of a pair whose both bits are set.
+        uint64_t hits = (m.isOr ? w : w & (w << 1) & 0xAAAAAAAAAAAAAAAAull) & (~0ull >> bit);
+        unsigned next = 64;
+        while (hits && b->Count < b->Cap) {
+            unsigned q = static_cast<unsigned>(__builtin_clzll(hits));
+            b->Rrn[b->Count++] = static_cast<int32_t>(byte * perByte + q / step);
+            hits &= ~(1ull << (63 - q));
+            next = q + step;
+        }
+        byte += next / 8;
+        bit = next % 8;
     }
-    if (rc == APSERR_NO_DATA)
-        return EndOfData(m, false);
-    if (rc != KQT_SUCCESS)
-        return Fail(m, rc);
-    ++a->RetnRids;
-    ApsPutRRN(&a->OpId, rrn);
-    a->OpId.Status = a->TermValid ? APS_RID_DECIDED : APS_RID_TEST;
-    return KQT_SUCCESS;
+    a->Restart_CntMap = byte;
+    a->Restart_BitSet = bit;
+    a->Restart_pMapByte = a->pHashMap + byte;
+}
+
+// One RRN at the result, or with `b` as many as the batch takes.
+int16_t Deliver(Map& m, ApsRrnBatch* b)
+{
+    s_APE_IxAND* a = m.a;
+    if (b && !m.spec->AndOrMax) {
+        int from = b->Count;
+        BatchOneBlock(m, b);
+        if (b->Count > from) {
+            a->RetnRids += b->Count - from;
+            ApsPutRRN(&a->OpId, b->Rrn[b->Count - 1]);
+            a->OpId.Status = a->TermValid ? APS_RID_DECIDED : APS_RID_TEST;
+        }
+        if (b->Count >= b->Cap)
+            return KQT_SUCCESS;
+    }
+    for (;;) {
+        int32_t rrn = 0;
+        int16_t rc = NextRrn(m, &rrn);
+        if (rc == APSERR_NO_DATA)
+            return EndOfData(m, false);
+        if (rc != KQT_SUCCESS)
+            return Fail(m, rc);
+        ++a->RetnRids;
+        ApsPutRRN(&a->OpId, rrn);
+        a->OpId.Status = a->TermValid ? APS_RID_DECIDED : APS_RID_TEST;
+        if (!b)
+            return KQT_SUCCESS;
+        b->Rrn[b->Count++] = rrn;
+        if (b->Count >= b->Cap)
+            return KQT_SUCCESS;
+    }
 }
 
 // ---- the call -------------------------------------------------------------------------------------
@@ -421,10 +588,10 @@ void Restart(Map& m)
     a->SRCRetc = 0;
     a->SentStat = 0;
     a->OpId.RestartId = m.spec->RestartId;
-    Release(a, m.cb);
+    Release(a, m.spec, m.cb);
 }
 
-int16_t AndOrCall(ApsCall* c, s_APE_IxAND* a, s_APE_Return* spec, bool isOr)
+int16_t AndOrCall(ApsCall* c, s_APE_IxAND* a, s_APE_Return* spec, bool isOr, ApsRrnBatch* b)
 {
     Map m{c, a, spec, ApsEnvCB(spec), isOr, -1, nullptr};
     if (spec->TermReq) {
@@ -446,10 +613,10 @@ int16_t AndOrCall(ApsCall* c, s_APE_IxAND* a, s_APE_Return* spec, bool isOr)
         if (ended)
             return EndOfData(m, false);
     }
-    return Deliver(m);
+    return Deliver(m, b);
 }
 
-void ReleaseOf(s_APE_IxAND* a, s_APE_Return* spec) { Release(a, ApsEnvCB(spec)); }
+void ReleaseOf(s_APE_IxAND* a, s_APE_Return* spec) { Release(a, spec, ApsEnvCB(spec)); }
 
 }  // namespace
 
@@ -457,12 +624,27 @@ void APS_ApeOper_IdxOR(s_APE_Operator* oper, s_APE_Return* spec)
 {
     ApsRunOper<s_APE_IxOR>(
         oper, spec, "APS_ApeOper_IdxOR",
-        [](ApsCall* c, s_APE_IxOR* a, s_APE_Return* sp) { return AndOrCall(c, a, sp, true); }, ReleaseOf);
+        [](ApsCall* c, s_APE_IxOR* a, s_APE_Return* sp) { return AndOrCall(c, a, sp, true, nullptr); }, ReleaseOf);
 }
 
 void APS_ApeOper_IdxAND(s_APE_Operator* oper, s_APE_Return* spec)
 {
     ApsRunOper<s_APE_IxAND>(
         oper, spec, "APS_ApeOper_IdxAND",
-        [](ApsCall* c, s_APE_IxAND* a, s_APE_Return* sp) { return AndOrCall(c, a, sp, false); }, ReleaseOf);
+        [](ApsCall* c, s_APE_IxAND* a, s_APE_Return* sp) { return AndOrCall(c, a, sp, false, nullptr); }, ReleaseOf);
+}
+
+void ApsAndOrBatch(s_APE_Operator* oper, s_APE_Return* spec, ApsRrnBatch* b)
+{
+    bool isOr = oper->pExec == APS_ApeOper_IdxOR;
+    ApsRunOper<s_APE_IxAND>(
+        oper, spec, isOr ? "APS_ApeOper_IdxOR" : "APS_ApeOper_IdxAND",
+        [b, isOr](ApsCall* c, s_APE_IxAND* a, s_APE_Return* sp) { return AndOrCall(c, a, sp, isOr, b); }, ReleaseOf);
+}
+
+void ApsMapCacheFree(s_APS_ConnBlk* conn)
+{
+    for (int i = 0; i < APS_MAP_CACHE; ++i)
+        if (uint8_t* map = CacheSlot(conn, i).exchange(nullptr))
+            FreeMap(map);
 }

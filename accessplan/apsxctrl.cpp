@@ -222,7 +222,41 @@ int16_t KeyBody(void* hPlan, const s_APSQry_Hdr* q)
 
 // ---- APS_RidScan_RRN ---------------------------------------------------------------------
 
-int16_t BatchBody(void* hPlan)
+// The RRNs of one batch from the root: one call each, or in batches the
+// operators hand on among themselves when they can.
+int16_t FillBatch(ApsCall* c, s_APE_Return* spec, s_APS_RidScan_Results* blk)
+{
+    s_APE_Operator* root = spec->p1stStep;
+    int32_t rrn = 0;
+    root->Result = &rrn;
+    root->ResultLen = sizeof rrn;
+    int16_t rc;
+    if (ApsBatchable(root, &c->Frame)) {
+        ApsRrnBatch b{blk->RRNs, kBatch, 0};
+        ApsOperBatch(root, spec, &b);
+        spec->Restart = 0;
+        rc = root->RetCode;
+        blk->RRNCount = static_cast<int16_t>(b.Count);
+        spec->RowCnt += b.Count;
+    } else {
+        root->pExec(root, spec);
+        spec->Restart = 0;
+        rc = root->RetCode;
+        while (rc == KQT_SUCCESS) {
+            blk->RRNs[blk->RRNCount++] = rrn;
+            ++spec->RowCnt;
+            if (blk->RRNCount >= kBatch)
+                break;
+            root->pExec(root, spec);
+            rc = root->RetCode;
+        }
+    }
+    root->Result = nullptr;
+    root->ResultLen = 0;
+    return rc;
+}
+
+int16_t BatchBody(ApsCall* c, void* hPlan)
 {
     s_APS_StmtBlk* stmt = nullptr;
     if (int16_t rc = ApsCheckStmt(hPlan, &stmt))
@@ -233,23 +267,7 @@ int16_t BatchBody(void* hPlan)
     s_APS_RidScan_Results* blk = spec->pRIDBlk;
     blk->RRNCount = 0;
     spec->Open = 1;
-    s_APE_Operator* root = spec->p1stStep;
-    int32_t rrn = 0;
-    root->Result = &rrn;
-    root->ResultLen = sizeof rrn;
-    root->pExec(root, spec);
-    spec->Restart = 0;
-    int16_t rc = root->RetCode;
-    while (rc == KQT_SUCCESS) {
-        blk->RRNs[blk->RRNCount++] = rrn;
-        ++spec->RowCnt;
-        if (blk->RRNCount >= kBatch)
-            break;
-        root->pExec(root, spec);
-        rc = root->RetCode;
-    }
-    root->Result = nullptr;
-    root->ResultLen = 0;
+    int16_t rc = FillBatch(c, spec, blk);
     if (rc != KQT_SUCCESS && rc != APSERR_NO_DATA)
         return rc;   // the RRNs stored so far stay, the batch's answer does not change
     blk->RetCode = blk->RRNCount == 0 && rc == APSERR_NO_DATA ? RID_NONE : blk->RRNCount >= kBatch ? RID_FULL : RID_LAST;
@@ -298,7 +316,7 @@ int16_t APS_RidScan_Key(void* hPlan, s_APSQry_Hdr* pQuery)
 
 int16_t APS_RidScan_RRN(void* hPlan)
 {
-    return ApsHandleEntry(kModule, "APS_RidScan_RRN", hPlan, [&](ApsCall*) { return BatchBody(hPlan); });
+    return ApsHandleEntry(kModule, "APS_RidScan_RRN", hPlan, [&](ApsCall* c) { return BatchBody(c, hPlan); });
 }
 
 int16_t APS_RidScan_End(void* hPlan)

@@ -197,7 +197,39 @@ int16_t FetchNext(ApsCall* c, s_APE_Fetch* f, s_APE_Return* spec)
     }
 }
 
-int16_t FetchCall(ApsCall* c, s_APE_Fetch* f, s_APE_Return* spec)
+// A RID-mode fetch passes its source's RRNs on: with a batch, the source
+// fills it (in batches itself where it can), and the fetch counts them as
+// it counts one a call.
+int16_t FetchRidBatch(ApsCall* c, s_APE_Fetch* f, s_APE_Return* spec, ApsRrnBatch* b)
+{
+    s_APE_Operator* src = f->pSrcData;
+    if (!ApsBatchable(src, &c->Frame)) {
+        for (;;) {
+            int16_t rc = FetchNext(c, f, spec);
+            if (rc != KQT_SUCCESS)
+                return rc;
+            b->Rrn[b->Count++] = f->RowRRN;
+            if (b->Count >= b->Cap)
+                return KQT_SUCCESS;
+        }
+    }
+    int from = b->Count;
+    ApsOperBatch(src, spec, b);
+    int16_t rc = src->RetCode;
+    if (b->Count > from) {
+        f->RowRRN = b->Rrn[b->Count - 1];
+        f->RetRowProc += b->Count - from;
+        spec->LastRRN = f->RowRRN;
+        ApsPutRRN(&f->OpId, f->RowRRN);
+    }
+    if (rc == APSERR_NO_DATA) {
+        f->Eod = 1;
+        ApsPutRRN(&f->OpId, 0);
+    }
+    return rc;
+}
+
+int16_t FetchCall(ApsCall* c, s_APE_Fetch* f, s_APE_Return* spec, ApsRrnBatch* b)
 {
     s_APE_Operator* src = f->pSrcData;
     if (spec->TermReq) {
@@ -225,7 +257,7 @@ int16_t FetchCall(ApsCall* c, s_APE_Fetch* f, s_APE_Return* spec)
         src->ResultLen = sizeof f->RowRRN;
         f->Open = 1;
     }
-    return FetchNext(c, f, spec);
+    return b && f->RidScan ? FetchRidBatch(c, f, spec, b) : FetchNext(c, f, spec);
 }
 
 template <class T>
@@ -237,10 +269,25 @@ void EndScanOf(s_APE_TbScan* t, s_APE_Return* spec) { EndTblScan(t, ApsEnvCB(spe
 
 }  // namespace
 
-void ApsPutRRN(s_APE_Operator* op, int32_t rrn)
+bool ApsBatchable(const s_APE_Operator* src, const s_Env_Frame* f)
 {
-    if (op->Result && op->ResultLen >= sizeof rrn)
-        std::memcpy(op->Result, &rrn, sizeof rrn);
+    if (!src || KqtTrcEntryOn(f) || KqtTrcExitOn(f))
+        return false;
+    APS_OperFunc x = src->pExec;
+    if (x == APS_ApeOper_IdxScan || x == APS_ApeOper_IdxOR || x == APS_ApeOper_IdxAND)
+        return true;
+    return x == APS_ApeOper_Fetch && reinterpret_cast<const s_APE_Fetch*>(src)->RidScan;
+}
+
+void ApsOperBatch(s_APE_Operator* src, s_APE_Return* spec, ApsRrnBatch* b)
+{
+    APS_OperFunc x = src->pExec;
+    if (x == APS_ApeOper_IdxScan)
+        ApsIdxScanBatch(src, spec, b);
+    else if (x == APS_ApeOper_Fetch)
+        ApsFetchBatch(src, spec, b);
+    else
+        ApsAndOrBatch(src, spec, b);
 }
 
 void ApsOperLeave(ApsCall* c, s_APE_Operator* op, s_APE_Return* spec, int16_t rc, bool failed)
@@ -263,5 +310,16 @@ void APS_ApeOper_TblScan(s_APE_Operator* oper, s_APE_Return* spec)
 
 void APS_ApeOper_Fetch(s_APE_Operator* oper, s_APE_Return* spec)
 {
-    ApsRunOper<s_APE_Fetch>(oper, spec, "APS_ApeOper_Fetch", FetchCall, NothingHeld<s_APE_Fetch>);
+    ApsRunOper<s_APE_Fetch>(
+        oper, spec, "APS_ApeOper_Fetch",
+        [](ApsCall* c, s_APE_Fetch* f, s_APE_Return* sp) { return FetchCall(c, f, sp, nullptr); },
+        NothingHeld<s_APE_Fetch>);
+}
+
+void ApsFetchBatch(s_APE_Operator* oper, s_APE_Return* spec, ApsRrnBatch* b)
+{
+    ApsRunOper<s_APE_Fetch>(
+        oper, spec, "APS_ApeOper_Fetch",
+        [b](ApsCall* c, s_APE_Fetch* f, s_APE_Return* sp) { return FetchCall(c, f, sp, b); },
+        NothingHeld<s_APE_Fetch>);
 }

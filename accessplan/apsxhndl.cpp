@@ -160,6 +160,7 @@ void FreeConn(s_APS_ConnBlk* conn)
         if (env->Head.BlkId == APS_TAG_ENV)
             --env->CntCn;
     }
+    ApsMapCacheFree(conn);
     std::memset(conn, 0, sizeof *conn);
 }
 

@@ -17,21 +17,6 @@ void ApsGeomOf(int32_t keyTxtLen, int32_t keyRecLen, int32_t ridOffset, bool swa
     g->Swap = swap;
 }
 
-// The count is used as stored, in the reader's own byte order.
-uint16_t ApsBlkCount(const uint8_t* blk)
-{
-    uint16_t n;
-    std::memcpy(&n, blk + 2, sizeof n);
-    return n;
-}
-
-uint32_t ApsBlkWord(const uint8_t* p, bool swap)
-{
-    uint32_t v;
-    std::memcpy(&v, p, sizeof v);
-    return swap ? __builtin_bswap32(v) : v;
-}
-
 bool ApsIdxBlkOk(const uint8_t* blk, const ApsIxGeom& g)
 {
     uint16_t n = ApsBlkCount(blk);
@@ -39,8 +24,6 @@ bool ApsIdxBlkOk(const uint8_t* blk, const ApsIxGeom& g)
 }
 
 bool ApsSeqBlkOk(const uint8_t* blk, const ApsIxGeom& g) { return ApsBlkCount(blk) <= g.MaxEntries; }
-
-bool ApsDupBlkOk(const uint8_t* blk) { return ApsBlkCount(blk) <= APS_DUP_SLOTS; }
 
 namespace {
 

@@ -525,6 +525,33 @@ int16_t NextDup(Scan& x, int32_t* rrn)
     return KQT_SUCCESS;
 }
 
+// More of a duplicate list from the block in hand into the batch, with the
+// checks and counts of NextDup but without a call each. A list's end, the
+// block's end and anything amiss are left to NextDup.
+void DupRun(Scan& x, ApsRrnBatch* b)
+{
+    s_APE_IxScan* s = x.s;
+    if (s->LastState != ST_DUPLICATE || s->DupBlkId1 != s->Restart_DupRBN || b->Count == 0)
+        return;
+    int n = ApsBlkCount(s->DupBlk1);   // checked when NextDup read the block
+    int32_t prev = b->Rrn[b->Count - 1];
+    while (b->Count < b->Cap && s->Restart_DupSub < n) {
+        int32_t rid = ApsDupRid(s->DupBlk1, s->Restart_DupSub, x.g.Swap);
+        if (rid < 0 || !RrnOk(x, rid) || rid <= prev)
+            break;
+        ++s->DupEntProc;
+        ++s->RetEntProc;
+        b->Rrn[b->Count++] = prev = rid;
+        if (++s->Restart_DupSub >= n) {
+            ++s->Restart_DupRBN;
+            s->Restart_DupSub = 0;
+            ++s->DupBlkProc;
+            break;
+        }
+    }
+    ApsPutRRN(&s->OpId, prev);
+}
+
 // A negative RID -n: the list at position n of the duplicate area.
 int16_t StartDup(Scan& x, int32_t rid, int32_t* rrn)
 {
@@ -699,7 +726,9 @@ int16_t Terminate(ApsCall* c, s_APE_IxScan* s, s_APE_Return* spec)
     return APSERR_NO_DATA;
 }
 
-int16_t IdxScanCall(ApsCall* c, s_APE_IxScan* s, s_APE_Return* spec)
+// A call of the scan: one RRN at its result, or with `b` as many as the
+// batch takes (each also at its result, as one call each would leave it).
+int16_t IdxScanCall(ApsCall* c, s_APE_IxScan* s, s_APE_Return* spec, ApsRrnBatch* b)
 {
     if (spec->TermReq)
         return Terminate(c, s, spec);
@@ -719,23 +748,39 @@ int16_t IdxScanCall(ApsCall* c, s_APE_IxScan* s, s_APE_Return* spec)
         if (int16_t rc = OpenScan(x))
             return rc;
     }
-    int32_t rrn = 0;
-    int16_t rc = NextRrn(x, &rrn);
-    if (rc == APSERR_NO_DATA) {
-        s->Eod = 1;
-        return rc;
+    for (;;) {
+        int32_t rrn = 0;
+        int16_t rc = NextRrn(x, &rrn);
+        if (rc == APSERR_NO_DATA) {
+            s->Eod = 1;
+            return rc;
+        }
+        if (rc != KQT_SUCCESS)
+            return Fail(x, rc);
+        ++s->RetEntProc;
+        ApsPutRRN(&s->OpId, rrn);
+        s->OpId.Status = s->TermValid ? APS_RID_DECIDED : APS_RID_TEST;
+        if (!b)
+            return KQT_SUCCESS;
+        b->Rrn[b->Count++] = rrn;
+        DupRun(x, b);
+        if (b->Count >= b->Cap)
+            return KQT_SUCCESS;
     }
-    if (rc != KQT_SUCCESS)
-        return Fail(x, rc);
-    ++s->RetEntProc;
-    ApsPutRRN(&s->OpId, rrn);
-    s->OpId.Status = s->TermValid ? APS_RID_DECIDED : APS_RID_TEST;
-    return KQT_SUCCESS;
 }
 
 }  // namespace
 
 void APS_ApeOper_IdxScan(s_APE_Operator* oper, s_APE_Return* spec)
 {
-    ApsRunOper<s_APE_IxScan>(oper, spec, kFunc, IdxScanCall, Release);
+    ApsRunOper<s_APE_IxScan>(
+        oper, spec, kFunc, [](ApsCall* c, s_APE_IxScan* s, s_APE_Return* sp) { return IdxScanCall(c, s, sp, nullptr); },
+        Release);
+}
+
+void ApsIdxScanBatch(s_APE_Operator* oper, s_APE_Return* spec, ApsRrnBatch* b)
+{
+    ApsRunOper<s_APE_IxScan>(
+        oper, spec, kFunc, [b](ApsCall* c, s_APE_IxScan* s, s_APE_Return* sp) { return IdxScanCall(c, s, sp, b); },
+        Release);
 }

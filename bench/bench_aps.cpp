@@ -1,7 +1,9 @@
 // bench_aps - access plan services against named baselines, printed as
 // ratios after the runs:
-//   index OR / AND operators  vs std::set_union / std::set_intersection on the
-//                                same sorted RRN vectors (throughput ratio; target >= 0.5)
+//   index OR / AND            RID scans (APS_RidScan_Key/_RRN) of B < 10 OR C < 10 and
+//                                B < 10 AND C < 10 over two index scans, vs
+//                                std::set_union / std::set_intersection on the sorted RRN
+//                                vectors of the two predicates (ratio; target >= 0.5)
 //   APS_GetKeyRRN             vs std::lower_bound on an in-memory key array
 //   a 1% selective query      vs a full table scan through the same callbacks
 //                                (speed-up; target >= 20)
@@ -27,7 +29,6 @@
 namespace {
 
 constexpr uint32_t kRows = 1000000;
-constexpr uint32_t kListLen = 100000;
 
 struct World {
     std::string dir;
@@ -35,7 +36,7 @@ struct World {
     MEM_PubFunc* mem = nullptr;
     ixb::RowFile rows;
     ixb::IndexFile index;
-    std::vector<int32_t> list1, list2;       // sorted RRN vectors
+    std::vector<int32_t> list1, list2;       // the RRNs of B < 10 and of C < 10, sorted
     std::vector<uint32_t> keys;              // the unique key column, sorted, as unsigned key images
     std::vector<int32_t> keyRrn;             // its RRNs in the same order
 };
@@ -43,22 +44,12 @@ World g;
 
 // ---- the data ---------------------------------------------------------------------------------
 
-std::vector<int32_t> SortedSample(std::mt19937& rng, uint32_t n)
-{
-    std::vector<int32_t> v(n);
-    for (int32_t& x : v)
-        x = static_cast<int32_t>(rng() % kRows);
-    std::sort(v.begin(), v.end());
-    v.erase(std::unique(v.begin(), v.end()), v.end());
-    return v;
-}
-
-// U: a unique key (a permutation of the RRNs); B: 100 values, each 1% of the
-// rows; P: padding, so that a row is 64 bytes.
+// U: a unique key (a permutation of the RRNs); B and C: 100 values each, each
+// 1% of the rows, drawn apart; P: padding, so that a row is 64 bytes.
 bool MakeData()
 {
     std::string err;
-    if (!ixb::ParseColumns("U:I,B:I,P:C56", &g.rows, &err))
+    if (!ixb::ParseColumns("U:I,B:I,C:I,P:C52", &g.rows, &err))
         return false;
     std::mt19937 rng(2024);
     std::vector<int32_t> perm(kRows);
@@ -69,8 +60,14 @@ bool MakeData()
     for (uint32_t r = 0; r < kRows; ++r) {
         uint8_t* row = g.rows.AddRow();
         ixb::SetInt(g.rows, row, 0, perm[r]);
-        ixb::SetInt(g.rows, row, 1, static_cast<int32_t>(rng() % 100));
-        ixb::SetChar(g.rows, row, 2, "padding");
+        int32_t b = static_cast<int32_t>(rng() % 100), c = static_cast<int32_t>(rng() % 100);
+        ixb::SetInt(g.rows, row, 1, b);
+        ixb::SetInt(g.rows, row, 2, c);
+        ixb::SetChar(g.rows, row, 3, "padding");
+        if (b < 10)
+            g.list1.push_back(static_cast<int32_t>(r));
+        if (c < 10)
+            g.list2.push_back(static_cast<int32_t>(r));
     }
     ixb::BuildSpec spec;
     spec.ixFileName = g.dir + "/bench.idx";
@@ -80,17 +77,11 @@ bool MakeData()
     spec.rowLen = static_cast<int32_t>(g.rows.rowLen);
     spec.indexes.push_back(ixb::IndexOver(g.rows, "IU", {0}, true));
     spec.indexes.push_back(ixb::IndexOver(g.rows, "IB", {1}, false));
+    spec.indexes.push_back(ixb::IndexOver(g.rows, "IC", {2}, false));
     if (!ixb::BuildIndexFile(spec, spec.ixFileName, &err) || !ixb::OpenIndex(spec.ixFileName, true, &g.index, &err)) {
         std::fprintf(stderr, "bench_aps: %s\n", err.c_str());
         return false;
     }
-    g.list1 = SortedSample(rng, kListLen);
-    g.list2 = SortedSample(rng, kListLen);
-    // Half of list 2 taken from list 1, so that the AND has an answer.
-    for (size_t i = 0; i < g.list2.size(); i += 2)
-        g.list2[i] = g.list1[i % g.list1.size()];
-    std::sort(g.list2.begin(), g.list2.end());
-    g.list2.erase(std::unique(g.list2.begin(), g.list2.end()), g.list2.end());
     std::vector<std::pair<uint32_t, int32_t>> sorted(kRows);
     for (uint32_t r = 0; r < kRows; ++r) {
         uint8_t img[4];
@@ -144,29 +135,33 @@ struct Session {
     }
 };
 
-// ---- index OR and AND over two sorted vectors ------------------------------------------------------
+// ---- index OR and AND through RID scans ----------------------------------------------------------
 
-struct Source {
-    s_APE_Operator* op = nullptr;
-    const std::vector<int32_t>* rrns = nullptr;
-    size_t pos = 0;
-};
-Source g_src[2];
-
-void SourceExec(s_APE_Operator* op, s_APE_Return* spec)
+// B < 10 OR C < 10 (two terms: FETCH(OR(IC, IB))) and B < 10 AND C < 10
+// (one term: FETCH(AND(..))), each run a new set of key values on an open
+// RID scan read to its end in batches of 1023, as a caller reads it.
+void RidScanQuery(ixb::Query* q, bool isOr)
 {
-    Source& s = op == g_src[0].op ? g_src[0] : g_src[1];
-    if (spec->TermReq || s.pos >= s.rrns->size()) {
-        op->RetCode = APSERR_NO_DATA;
-        return;
-    }
-    *static_cast<int32_t*>(op->Result) = (*s.rrns)[s.pos++];
-    op->Status = APS_RID_DECIDED;
-    op->RetCode = 0;
+    q->Pred(2, APS_OP_LT, {ixb::IntValue(10)});
+    if (isOr)
+        q->Term();
+    q->Pred(3, APS_OP_LT, {ixb::IntValue(10)});
 }
 
-// A plan FETCH(OR(IU, IB)) or FETCH(AND(IU, IB)) whose index scans are the
-// two vectors; each run restarts it and reads the combination to its end.
+// The RRNs of one run of an open RID scan; 0 or the failure.
+int16_t RidScanRun(Session& s, s_APSQry_Hdr* h, const s_APS_RidScan_Results* res, std::vector<int32_t>* out)
+{
+    out->clear();
+    int16_t rc = g.aps->pApsRidScanKey(s.stmt, h);
+    while (rc == 0) {
+        out->insert(out->end(), res->RRNs, res->RRNs + res->RRNCount);
+        if (res->RetCode != 2)
+            break;
+        rc = g.aps->pApsRidScanRRN(s.stmt);
+    }
+    return rc;
+}
+
 void AndOr(benchmark::State& state, bool isOr)
 {
     Session s;
@@ -175,47 +170,39 @@ void AndOr(benchmark::State& state, bool isOr)
         return;
     }
     ixb::Query q;
-    q.Pred(1, APS_OP_EQ, {ixb::IntValue(1)});
-    if (isOr)
-        q.Term();
-    q.Pred(2, APS_OP_EQ, {ixb::IntValue(1)});
+    RidScanQuery(&q, isOr);
     s_APSQry_Hdr* h = q.Table(1, &g.rows, static_cast<int32_t>(g.rows.rowLen)).Get();
-    s.Spec()->RidScan = 1;
-    if (g.aps->pApsOpenCsr(s.stmt, s.Heap(), h) != 0) {
+    s_APS_RidScan_Results* res = nullptr;
+    if (g.aps->pApsRidScanSet(s.stmt, h, &res) != 0) {
         state.SkipWithError("no plan");
         return;
     }
-    s_APE_Return* spec = s.Spec();
-    auto* fetch = reinterpret_cast<s_APE_Fetch*>(spec->p1stStep);
-    s_APE_Operator* op = fetch->pSrcData;
-    auto* a = reinterpret_cast<s_APE_IxAND*>(op);
-    g_src[0] = {a->pSrcData1, &g.list1, 0};
-    g_src[1] = {a->pSrcData2, &g.list2, 0};
-    a->pSrcData1->pExec = SourceExec;
-    a->pSrcData2->pExec = SourceExec;
-    int32_t rrn = 0;
-    op->Result = &rrn;
-    op->ResultLen = 4;
-    size_t out = 0;
-    for (auto _ : state) {
-        g_src[0].pos = g_src[1].pos = 0;
-        spec->Restart = 1;
-        ++spec->RestartId;
-        out = 0;
-        for (;;) {
-            op->pExec(op, spec);
-            if (op->RetCode != 0)
-                break;
-            benchmark::DoNotOptimize(rrn);
-            ++out;
-        }
-        spec->Restart = 0;
+    const s_APE_Operator* root = s.Spec()->p1stStep;
+    const s_APE_Operator* src = root ? reinterpret_cast<const s_APE_Fetch*>(root)->pSrcData : nullptr;
+    if (!src || src->Ident != (isOr ? APS_OPER_IXOR : APS_OPER_IXAND)) {
+        state.SkipWithError("not the plan measured");
+        g.aps->pApsRidScanEnd(s.stmt);
+        return;
     }
-    state.counters["rrns"] = static_cast<double>(out);
-    spec->TermReq = 1;
-    op->pExec(op, spec);
-    spec->RidScan = 0;
-    spec->Open = 0;
+    std::vector<int32_t> out;
+    out.reserve(g.list1.size() + g.list2.size());
+    for (auto _ : state) {
+        if (RidScanRun(s, h, res, &out) != 0) {
+            state.SkipWithError("RID scan failed");
+            break;
+        }
+        benchmark::DoNotOptimize(out.data());
+    }
+    std::vector<int32_t> expect;
+    if (isOr)
+        std::set_union(g.list1.begin(), g.list1.end(), g.list2.begin(), g.list2.end(), std::back_inserter(expect));
+    else
+        std::set_intersection(g.list1.begin(), g.list1.end(), g.list2.begin(), g.list2.end(),
+                              std::back_inserter(expect));
+    if (out != expect)
+        state.SkipWithError("the RID scan's answer differs from the baseline's");
+    state.counters["rrns"] = static_cast<double>(out.size());
+    g.aps->pApsRidScanEnd(s.stmt);
 }
 
 void BM_IndexOR(benchmark::State& state) { AndOr(state, true); }
