@@ -44,8 +44,6 @@ const LaterEntry kLater[] = {
     LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"),
     LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
     LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"), LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
-    LATER(288, pCSSTableDepViews, "CSSTableDepViews"), LATER(292, pCSSObjDepends, "CSSObjDepends"),
-    LATER(296, pCSSObjRefers, "CSSObjRefers"), LATER(300, pCSSTblsRelTrig, "CSSTblsRelTrig"),
     LATER(304, pCSSGetProcedure, "CSSGetProcedure"), LATER(308, pCSSGetFunction, "CSSGetFunction"),
     LATER(312, pCSSGetPackage, "CSSGetPackage"), LATER(316, pCSSGetSynonym, "CSSGetSynonym"),
     LATER(320, pCSSGetAlias, "CSSGetAlias"), LATER(324, pCSSGetErrors, "CSSGetErrors"),

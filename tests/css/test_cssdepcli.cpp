@@ -2,6 +2,7 @@
 // holds DB aliases served by the fake driver and its compiled-in
 // dependencies.
 #include "clirun.h"
+#include "cssdep.h"
 #include "cssfix.h"
 
 #include <string>
@@ -19,6 +20,26 @@ protected:
     }
     CliRun Run(const std::string& args) { return RunVym(home_, "catalog deps " + args); }
 };
+
+// Entries 288 to 300 reach the dependency queries.
+TEST_F(CssDepCliTest, TheDependencyEntriesAreTheQueries)
+{
+    for (auto q : {css->pCSSTableDepViews, css->pCSSObjDepends, css->pCSSObjRefers, css->pCSSTblsRelTrig}) {
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q(nullptr), CSSERR_INVALID_PARM);
+        EXPECT_EQ(Edata().AuxCode, CSSERR_INVALID_PARM);
+        EXPECT_STREQ(Edata().Token2, "ReqBlk");
+    }
+    s_CSSDep_Name obj{"KQTDEMO", "BILL", CSS_DEP_PROCEDURE, 0, nullptr, nullptr};
+    s_CSS_DepReq r{};
+    r.pDBAliasName = "FAKE";
+    r.pRefObject = &obj;
+    ASSERT_EQ(css->pCSSInitAllDBAlias(), 0);
+    ASSERT_EQ(css->pCSSObjRefers(&r), 0);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.ResultCnt, 2);
+    static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(r.hRDBMem);
+}
 
 TEST_F(CssDepCliTest, WhatAnObjectRequiresAndWhatRefersToIt)
 {
