@@ -5,6 +5,7 @@
 // operations. Every name field is one byte longer than the name it holds.
 #pragma once
 
+#include "cssdep.h"
 #include "cssvec.h"
 
 extern "C" {
@@ -372,6 +373,7 @@ struct s_CSS_SrvRec {
     s_CSS_IntTbl* pSrvTbl;
     union {
         s_SrvIfxVio SrvIfxVio;
+        s_SrvAcqDep SrvAcqDep;   // CSS_SRV_DEPENDENCIES
         char SrvRsvd[124];
     } SrvReq;
 };

@@ -488,6 +488,19 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     AddTableCommand(catalog, ctx, "indexes", "List the indexes of a table or view with their columns", PrintIndexes);
     AddRelsCommand(catalog, ctx);
     AddCatalogObjectCommands(catalog, ctx);
+    VymAddCatalogDeps(catalog, ctx);
 });
 
 }  // namespace
+
+int VymCatalogRun(const std::string& home, const std::function<int()>& print) { return WithCatalog(home, print); }
+std::string VymCatalogReason(int16_t rc) { return CatalogReason(rc); }
+bool VymCatalogAliasKnown(const std::string& alias)
+{
+    return AliasKnown(static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS)), alias);
+}
+bool VymCatalogNameFits(const std::string& name) { return NameFits(name); }
+void VymCatalogRow(bool tsv, const std::vector<int>& widths, const std::vector<std::string>& cells)
+{
+    Table{tsv, widths}.Row(cells);
+}

@@ -4,6 +4,7 @@
 #include "cssint.h"
 #include "cssrel.h"
 #include "cssnobj.h"
+#include "cssdepg.h"
 
 #include <type_traits>
 
@@ -107,10 +108,10 @@ const CssEntry kEntries[] = {
     CSS_LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
     CSS_LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"),
     CSS_LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
-    CSS_LATER(288, pCSSTableDepViews, "CSSTableDepViews"),
-    CSS_LATER(292, pCSSObjDepends, "CSSObjDepends"),
-    CSS_LATER(296, pCSSObjRefers, "CSSObjRefers"),
-    CSS_LATER(300, pCSSTblsRelTrig, "CSSTblsRelTrig"),
+    CSS_OP(288, pCSSTableDepViews, CSSTableDepViews),
+    CSS_OP(292, pCSSObjDepends, CSSObjDepends),
+    CSS_OP(296, pCSSObjRefers, CSSObjRefers),
+    CSS_OP(300, pCSSTblsRelTrig, CSSTblsRelTrig),
     CSS_OP(304, pCSSGetProcedure, CSSGetProcedure),
     CSS_OP(308, pCSSGetFunction, CSSGetFunction),
     CSS_OP(312, pCSSGetPackage, CSSGetPackage),

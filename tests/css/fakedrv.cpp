@@ -409,6 +409,7 @@ void Reset()
         s = Script{};
     std::memset(g_callCount, 0, sizeof g_callCount);
     g_numCalls = 0;
+    FakeDepReset();
 }
 
 // Changes the script of a member under the lock.
@@ -497,6 +498,7 @@ void FillControl(uint8_t ver)
     g_ctl.Find = Find;
     g_ctl.pCatalog = kCatalog;
     g_ctl.NumTables = kNumTables;
+    FakeDepFill(&g_ctl);
 }
 
 }  // namespace

@@ -88,6 +88,19 @@ struct FakeDrvTable {
 // exclusion list) and checks (pCssGetChkData); the other get and list
 // members answer 7071, the rest 0. Arguments as the member got them; `value`
 // is the 16-bit argument of internalise and data definition members.
+// A dependency the fake catalog knows (fakedrvdep): the required object
+// and the object that refers to it, with their types and the mode. Texts
+// longer than a field of the driver's entry fill it without a zero.
+struct FakeDrvDep {
+    const char* ReqOwner;
+    const char* ReqName;
+    int16_t ReqType;
+    const char* RefOwner;
+    const char* RefName;
+    int16_t RefType;
+    int16_t Mode = 1;
+};
+
 typedef int16_t (*FakeDrvServer)(int slot, void* arg1, void* arg2, void* arg3, int16_t value);
 
 // The control block: a "FakeDriverCtl" block (CBId 4) on pDBMSImpColVec.
@@ -106,6 +119,12 @@ struct FakeDrvCtl {
     const FakeDrvTable* (*Find)(const char* creator, const char* name);
     const FakeDrvTable* pCatalog;
     int NumTables;
+    // The dependency service (pCssExeDbmsSrv, 0x10000): the set it answers
+    // from (deps null: the compiled-in set), a creator's own answer (rc, or
+    // 0: its entries, even none, with 0), how often a creator was asked.
+    void (*DepSet)(const FakeDrvDep* deps, int n);
+    void (*DepAnswer)(const char* creator, int16_t rc);
+    int (*DepAsked)(const char* creator);
 };
 
 }  // extern "C"
@@ -115,6 +134,12 @@ struct FakeDrvCtl {
 // types, rules and defaults, creator lists, the signature and the Informix
 // violations service; null for the other members.
 FakeDrvServer FakeObjServer(int slot, const FakeDrvCtl* ctl);
+
+// The dependency service (fakedrvdep): its answer to a request, its
+// members of the control block, and its reset.
+int16_t FakeDepServe(s_CSS_SrvRec* srv);
+void FakeDepFill(FakeDrvCtl* ctl);
+void FakeDepReset();
 
 inline FakeDrvCtl* FakeDriverCtl(const CSS_DBMSFvec* vec)
 {

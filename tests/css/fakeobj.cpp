@@ -395,6 +395,8 @@ int16_t ServeSign(void* req)
 int16_t ServeSrv(void* req)
 {
     auto* r = static_cast<s_CSS_SrvRec*>(req);
+    if (r && r->SrvId == CSS_SRV_DEPENDENCIES)
+        return FakeDepServe(r);
     if (r->SrvId != CSS_SRV_IFX_VIOLATIONS || !r->pSrvTbl)
         return KQT_FAILED;
     s_SrvIfxVio& v = r->SrvReq.SrvIfxVio;

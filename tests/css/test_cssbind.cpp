@@ -42,8 +42,6 @@ const LaterEntry kLater[] = {
     LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"),
     LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
     LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"), LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
-    LATER(288, pCSSTableDepViews, "CSSTableDepViews"), LATER(292, pCSSObjDepends, "CSSObjDepends"),
-    LATER(296, pCSSObjRefers, "CSSObjRefers"), LATER(300, pCSSTblsRelTrig, "CSSTblsRelTrig"),
     LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
     LATER(340, pCSSGetMVSTblSpc, "CSSGetMVSTblSpc"),
 };

@@ -1,0 +1,133 @@
+// `vym catalog deps` end to end: the host program on a home whose directory
+// holds DB aliases served by the fake driver and its compiled-in
+// dependencies.
+#include "clirun.h"
+#include "cssdep.h"
+#include "cssfix.h"
+
+#include <string>
+
+namespace {
+
+class CssDepCliTest : public CssTest {
+protected:
+    void SetUp() override
+    {
+        CssTest::SetUp();
+        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+        for (DSS_DBAliasRec rec : {AliasRec("FAKE"), AliasRec("ODBCFAKE", DBMS_ODBC)})
+            ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+    }
+    CliRun Run(const std::string& args) { return RunVym(home_, "catalog deps " + args); }
+};
+
+// Entries 288 to 300 reach the dependency queries.
+TEST_F(CssDepCliTest, TheDependencyEntriesAreTheQueries)
+{
+    for (auto q : {css->pCSSTableDepViews, css->pCSSObjDepends, css->pCSSObjRefers, css->pCSSTblsRelTrig}) {
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q(nullptr), CSSERR_INVALID_PARM);
+        EXPECT_EQ(Edata().AuxCode, CSSERR_INVALID_PARM);
+        EXPECT_STREQ(Edata().Token2, "ReqBlk");
+    }
+    s_CSSDep_Name obj{"KQTDEMO", "BILL", CSS_DEP_PROCEDURE, 0, nullptr, nullptr};
+    s_CSS_DepReq r{};
+    r.pDBAliasName = "FAKE";
+    r.pRefObject = &obj;
+    ASSERT_EQ(css->pCSSInitAllDBAlias(), 0);
+    ASSERT_EQ(css->pCSSObjRefers(&r), 0);
+    EXPECT_EQ(r.Status, 0);
+    EXPECT_EQ(r.ResultCnt, 2);
+    static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(r.hRDBMem);
+}
+
+TEST_F(CssDepCliTest, WhatAnObjectRequiresAndWhatRefersToIt)
+{
+    CliRun r = Run("fake KQTDEMO.ORDERS --levels 1 --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output,
+              "KIND\tOWNER\tNAME\tTYPE\tSTATUS\tREQ_OWNER\tREQ_NAME\tREQ_TYPE\tMODE\n"
+              "object\tKQTDEMO\tORDERS\ttable\t\t\t\t\t\n"
+              "object\tKQTDEMO\tBILL\tprocedure\t\t\t\t\t\n"
+              "requires\tKQTDEMO\tBILL\tprocedure\t\tKQTDEMO\tORDERS\ttable\t1\n"
+              "object\tPUBLIC\tORDERS\tsynonym\t\t\t\t\t\n"
+              "requires\tPUBLIC\tORDERS\tsynonym\t\tKQTDEMO\tORDERS\ttable\t1\n"
+              "object\tKQTDEMO\tORD_AUDIT\ttrigger\t\t\t\t\t\n"
+              "requires\tKQTDEMO\tORD_AUDIT\ttrigger\t\tKQTDEMO\tORDERS\ttable\t1\n"
+              "object\tKQTDEMO\tORDER_CUST\tview\t\t\t\t\t\n"
+              "requires\tKQTDEMO\tORDER_CUST\tview\t\tKQTDEMO\tORDERS\ttable\t1\n");
+    // Requirements only, of chosen types, in columns.
+    r = Run("FAKE KQTDEMO.BILLING:package --requires --types procedure,instance,function");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("KQTDEMO.TAX_I" + std::string(27 + 2, ' ') + "instance"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("  requires KQTDEMO.TAX (function), mode 1\n"), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("ORDERS"), std::string::npos) << r.Output;
+}
+
+TEST_F(CssDepCliTest, ExclusionsSelectionsAndCycles)
+{
+    CliRun r = Run("FAKE KQTDEMO.ORDERS --referrers --levels 1 --exclude PUBLIC. --exclude .BILL:procedure --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output.find("PUBLIC"), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("BILL"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("ORD_AUDIT"), std::string::npos) << r.Output;
+    // The cycle A -> B -> C -> A, C owned by SALES.
+    r = Run("FAKE LAB.STEP_A:procedure --requires --owner LAB --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output,
+              "KIND\tOWNER\tNAME\tTYPE\tSTATUS\tREQ_OWNER\tREQ_NAME\tREQ_TYPE\tMODE\n"
+              "object\tLAB\tSTEP_A\tprocedure\t\t\t\t\t\n"
+              "requires\tLAB\tSTEP_A\tprocedure\t\tLAB\tSTEP_B\tprocedure\t1\n"
+              "object\tLAB\tSTEP_B\tprocedure\t\t\t\t\t\n");
+    r = Run("FAKE LAB.RECURSE:procedure --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("requires\tLAB\tRECURSE\tprocedure\t\tLAB\tRECURSE\tprocedure\t1\n"), std::string::npos)
+        << r.Output;
+}
+
+TEST_F(CssDepCliTest, ViewsRefersAndTriggerTables)
+{
+    CliRun r = Run("FAKE KQTDEMO.CUSTOMER SALES.REGION --views --partial --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("object\tKQTDEMO\tCUST_CITY\tview\tpartial: only some of the tables\t"), std::string::npos)
+        << r.Output;
+    EXPECT_NE(r.Output.find("object\tKQTDEMO\tORDER_CUST\tview\tpartial: also other tables\t"), std::string::npos)
+        << r.Output;
+    EXPECT_NE(r.Output.find("object\tSALES\tCUST_REGION\tview\t\t"), std::string::npos) << r.Output;
+    r = Run("FAKE KQTDEMO.BILL:procedure --refers --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("requires\tKQTDEMO\tBILL\tprocedure\t\tKQTDEMO\tTAX\tfunction\t1\n"), std::string::npos)
+        << r.Output;
+    r = Run("FAKE KQTDEMO.ORDERS --trigger-tables --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("object\tSALES\tREGION\ttable\tno dependency\t"), std::string::npos) << r.Output;
+}
+
+TEST_F(CssDepCliTest, WhatCannotBeAnsweredIsSaid)
+{
+    CliRun r = Run("ODBCFAKE KQTDEMO.ORDERS");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Output, "vym: ODBCFAKE gives no dependencies: its catalog driver has no dependency service (ODBC "
+                        "aliases have none)\n");
+    r = Run("FAKE KQTDEMO.NOSUCH");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("vym: KQTDEMO.NOSUCH (table) has no dependencies in the catalog"), std::string::npos)
+        << r.Output;
+    r = Run("FAKE KQTDEMO.ORDERS:index");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("unknown object type index"), std::string::npos) << r.Output;
+    r = Run("FAKE ORDERS");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("name the object as CREATOR.NAME[:TYPE]"), std::string::npos) << r.Output;
+    r = Run("FAKE KQTDEMO.ORDERS KQTDEMO.BILL --refers");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("--refers takes one object"), std::string::npos) << r.Output;
+    r = Run("NOSUCH KQTDEMO.ORDERS");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_EQ(r.Output, "vym: there is no DB alias NOSUCH in the directory\n");
+    r = Run("FAKE " + std::string(65, 'C') + ".T");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("is too long"), std::string::npos) << r.Output;
+}
+
+}  // namespace
