@@ -183,3 +183,23 @@ TEST_F(SegTempTest, AFailedOpenDeletesOnlyWhatItCreated)
     ASSERT_EQ(ReadSeg(out, s.Blocks, 1024, &back), 0u) << Last().Message;
     EXPECT_TRUE(back == SegData(s));
 }
+
+// A target whose segment names (or their temporary names) would not fit
+// the fields that hold them is refused with 9442 at the open, never cut to
+// another name; nothing is left behind.
+TEST_F(SegTempTest, SegmentNamesTooLongAreRefusedNotCut)
+{
+    for (size_t length : {249u, 250u}) {
+        SCOPED_TRACE(length);
+        std::string out = Path("");
+        out += std::string(length - out.size() - 3, 'n') + ".xf";
+        ASSERT_EQ(out.size(), length);
+        OSIO_Object* o = Obj();
+        SegSpec s{1024, 2, 16384, false, -1, 4};
+        OSIO_OpenExNewPB p = SegPB(out, s);
+        EXPECT_EQ(o->pVtbl->OpenExNew(o, &p), OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rcSummary, 9442) << Last().Message;
+        o->pVtbl->Release(o);
+        EXPECT_TRUE(Files().empty()) << Files().front();
+    }
+}
