@@ -9,6 +9,10 @@
 // mastering threads) are not available yet: they are refused with 9219.
 #include "dalint.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -25,6 +29,11 @@ uint32_t NotYet(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* text, const c
 void Copy(char* dst, const char* src, size_t size)
 {
     std::snprintf(dst, size, "%s", src ? src : "");
+}
+
+bool IsDisk(char deviceType)
+{
+    return deviceType == '1' || deviceType == '2' || deviceType == '3';
 }
 
 // The target as the MCB keeps it, and the name of this segment on it.
@@ -45,7 +54,17 @@ uint32_t CopyParmsToMCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, O
     Copy(t->MediaSetName, pTarget->MediaSetName, sizeof t->MediaSetName);
     t->bFixedVolume = pTarget->bFixedVolume;
     Copy(t->PathName, pTarget->PathName, sizeof t->PathName);
-    return OSIO_CreateSegmentFileName(pObj, pThd, t->PathName, pMcb->SegmentNumber, t->SegFileName);
+    // The name is composed in a path buffer: one too long for the field is
+    // refused, never cut.
+    char segName[OSIO_PATH_MAX];
+    if ((r = OSIO_CreateSegmentFileName(pObj, pThd, t->PathName, pMcb->SegmentNumber, segName)) != 0)
+        return r;
+    if (std::strlen(segName) >= sizeof t->SegFileName) {
+        OSIO_HandleError3(pObj, pThd, 9442, 9442, segName, "Validation of Filename Length", "OSIO_SetupForMastering");
+        return OSIO_RC_RECORDED;
+    }
+    Copy(t->SegFileName, segName, sizeof t->SegFileName);
+    return 0;
 }
 
 // Room enough on the volume of the segment's file; in the open rules the
@@ -76,13 +95,51 @@ uint32_t RuleDetermineDiskVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB
     return 0;
 }
 
+// Every segment was written under its temporary name, so that the file
+// the output replaces stays whole until its last segment is complete.
+// The names are checked first (a name that holds no regular file is
+// refused, nothing renamed); then the earlier segments take their names,
+// and the last one, which carries the manifest, takes the target's name
+// last. rename(2) replaces a regular file of that name in one step.
+uint32_t NameSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
+{
+    const char* func = "OSIO_RuleCompleteSegment";
+    uint32_t r;
+    for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext)
+        if (IsDisk(e->DeviceType) && (r = OSIO_RefuseSpecialFile(pObj, pThd, e->pFileName, func)) != 0)
+            return r;
+    if ((r = OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, func)) != 0)
+        return r;
+    for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e && e != t->pMEL->pLast; e = e->pNext) {
+        char temp[OSIO_PATH_MAX];
+        if (!IsDisk(e->DeviceType))
+            continue;
+        if ((r = OSIO_TempSegmentName(pObj, pThd, e->pFileName, temp, sizeof temp)) != 0 ||
+            (r = OSIO_RenameFile(pObj, pThd, temp, e->pFileName)) != 0)
+            return r;
+    }
+    if ((r = OSIO_RenameFile(pObj, pThd, pMcb->SourcePath, t->SegFileName)) != 0)
+        return r;
+    Copy(pMcb->SourcePath, t->SegFileName, sizeof pMcb->SourcePath);
+    return 0;
+}
+
+// Whether the segment is being written under the temporary name of its
+// own segment name (rule set A).
+bool WrittenInPlace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb, const OSIO_MCBTarget* t)
+{
+    char temp[OSIO_PATH_MAX];
+    return OSIO_TempSegmentName(pObj, pThd, t->SegFileName, temp, sizeof temp) == 0 &&
+           std::strcmp(temp, pMcb->SourcePath) == 0;
+}
+
 // The last segment gets the target's name; its entry goes into the
 // manifest entry list and the segment is finished on the target.
 uint32_t RuleCompleteSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
 {
     bool inPlace = false;
     if (pMcb->bLast) {
-        inPlace = std::strcmp(t->SegFileName, pMcb->SourcePath) == 0;
+        inPlace = WrittenInPlace(pObj, pThd, pMcb, t);
         Copy(t->SegFileName, t->PathName, sizeof t->SegFileName);
     }
     OSIO_ManifestEntry me{};
@@ -98,13 +155,8 @@ uint32_t RuleCompleteSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
                                               t->TapeBackupProduct, t->StorageProfileName, t->ppManifest);
     if (r != 0)
         return r;
-    if (pMcb->bLast && inPlace) {
-        // rename(2) replaces a file of the final name in one step; nothing
-        // is deleted first (the open refused a target that is no file).
-        if ((r = OSIO_RenameFile(pObj, pThd, pMcb->SourcePath, t->SegFileName)) != 0)
-            return r;
-        Copy(pMcb->SourcePath, t->SegFileName, sizeof pMcb->SourcePath);
-    }
+    if (pMcb->bLast && inPlace && (r = NameSegments(pObj, pThd, pMcb, t)) != 0)
+        return r;
     if (!pMcb->bReopen) {
         int32_t exists = 0, dir = 0;
         OSIO_FileExists(pObj, pThd, pMcb->SourcePath, &exists, &dir, &pMcb->FileSize);
@@ -130,10 +182,31 @@ bool Aborted(const OSIO_Object* pObj)
     return pObj->pAbortFlag && __atomic_load_n(pObj->pAbortFlag, __ATOMIC_RELAXED) != 0;
 }
 
-// The segment is written where it ends up.
-uint32_t RuleSetSourcePath(OSIO_Object*, ENV_ThrdDesc*, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
+// The segment is written in the folder where it ends up, under a
+// temporary name that this open creates (and so may delete): a file of
+// the segment's own name is left alone until the whole output is
+// complete, and a name that holds no regular file is refused before
+// anything is written.
+uint32_t RuleSetSourcePath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
 {
-    Copy(pMcb->SourcePath, t->SegFileName, sizeof pMcb->SourcePath);
+    const char* func = "OSIO_RuleSetSourcePath";
+    char temp[OSIO_PATH_MAX];
+    uint32_t r = OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, func);
+    if (r == 0)
+        r = OSIO_TempSegmentName(pObj, pThd, t->SegFileName, temp, sizeof temp);
+    if (r != 0)
+        return r;
+    if (std::strlen(temp) >= sizeof pMcb->SourcePath) {
+        OSIO_HandleError3(pObj, pThd, 9442, 9442, temp, "Validation of Filename Length", func);
+        return OSIO_RC_RECORDED;
+    }
+    int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        OSIO_HandleError2(pObj, pThd, 9402, 9402, temp, "CreateFile", func);
+        return OSIO_RC_RECORDED;
+    }
+    close(fd);
+    Copy(pMcb->SourcePath, temp, sizeof pMcb->SourcePath);
     return 0;
 }
 
@@ -226,6 +299,32 @@ uint32_t RunRules(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, const R
 }
 
 }  // namespace
+
+uint32_t OSIO_TempSegmentName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFinalName, char* pTempName,
+                              size_t size)
+{
+    int n = std::snprintf(pTempName, size, "%s.%s%s", pFinalName ? pFinalName : "", pObj->TempTag, OSIO_TEMP_SUFFIX);
+    if (n >= 0 && static_cast<size_t>(n) < size)
+        return 0;
+    pTempName[0] = '\0';
+    OSIO_HandleError3(pObj, pThd, 9442, 9442, pFinalName, "Validation of Filename Length", "OSIO_TempSegmentName");
+    return OSIO_RC_RECORDED;
+}
+
+uint32_t OSIO_RefuseSpecialFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pPath, const char* pContext)
+{
+    struct stat st {};
+    if (!pPath || stat(pPath, &st) != 0 || S_ISREG(st.st_mode))
+        return 0;
+    const char* kind = S_ISDIR(st.st_mode)                            ? "a directory"
+                       : S_ISFIFO(st.st_mode)                         ? "a FIFO"
+                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)   ? "a device"
+                                                                      : "not a regular file";
+    char text[96];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segmented output target validation (%s)", kind);
+    OSIO_HandleError3(pObj, pThd, 9402, 9402, pPath, text, pContext);
+    return OSIO_RC_RECORDED;
+}
 
 void OSIO_SetSegmentSizes(OSIO_Object* pObj, ENV_ThrdDesc*, OSIO_MCB* pMcb, OSIO_MCBTarget*, int64_t roomFirst,
                           int64_t roomLater)

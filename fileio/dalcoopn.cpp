@@ -235,7 +235,12 @@ uint32_t CloseSegmented(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, K
     if (pObj->bOutput) {
         if (failed)
             return OSIO_DeleteOutputFileSegments(pObj, pThd, pFAB, hHeap, ppManifestP, ppManifestS);
-        return OSIO_CloseOutputFileSegment(pObj, pThd, 1, pFAB, hHeap, ppManifestP, ppManifestS);
+        uint32_t r = OSIO_CloseOutputFileSegment(pObj, pThd, 1, pFAB, hHeap, ppManifestP, ppManifestS);
+        // A last segment that could not be completed or named leaves the
+        // earlier ones under their temporary names: they go too.
+        if (r != 0)
+            OSIO_DeleteOutputFileSegments(pObj, pThd, pFAB, hHeap, ppManifestP, ppManifestS);
+        return r;
     }
     if (pObj->bAppend && !failed)
         return OSIO_CloseAppendedFileSegment(pObj, pThd, pFAB);
@@ -276,24 +281,6 @@ uint32_t OSIO_OpenDcb(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pOption
 }
 
 namespace {
-
-// The last segment takes the target's name at the end by a rename, which
-// would replace a device, FIFO or other special file: such a target (and
-// a directory) is refused before anything is written.
-uint32_t RefuseSpecialTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path)
-{
-    struct stat st {};
-    if (stat(path, &st) != 0 || S_ISREG(st.st_mode))
-        return 0;
-    const char* kind = S_ISDIR(st.st_mode)                            ? "a directory"
-                       : S_ISFIFO(st.st_mode)                         ? "a FIFO"
-                       : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)   ? "a device"
-                                                                      : "not a regular file";
-    char text[96];
-    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segmented output target validation (%s)", kind);
-    OSIO_HandleError3(pObj, pThd, 9402, 9402, path, text, "OSIO_OpenDcbExNew");
-    return OSIO_RC_RECORDED;
-}
 
 // A segment limit that cannot hold a header, one block and a trailer
 // would leave an empty first segment and put every block in a segment of
@@ -345,6 +332,9 @@ uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNew
         std::memcpy(pONPB->GUID, guid, sizeof guid);
     }
     TakeTimeStamp(pObj);
+    // Eight hex digits of the GUID tell the temporary files of two writes
+    // apart; they stay fixed for the whole output.
+    std::snprintf(pObj->TempTag, sizeof pObj->TempTag, "%.8s", pObj->GUIDText + 1);
     pObj->bSegmented = pObj->bCompressed = pObj->bCompressing = 0;
     pObj->bOutput = 1;
     pObj->bAppend = pObj->bUpdate = 0;
@@ -367,7 +357,7 @@ uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNew
         pObj->CurrentSegment = 0;
         r = RefuseSmallSegments(pObj, pThd, pObj->ONPB.Target[0].PathName);
         if (r == 0)
-            r = RefuseSpecialTarget(pObj, pThd, pObj->ONPB.Target[0].PathName);
+            r = OSIO_RefuseSpecialFile(pObj, pThd, pObj->ONPB.Target[0].PathName, "OSIO_OpenDcbExNew");
         if (r == 0)
             r = OSIO_OpenOutputFileSegment(pObj, pThd, fab);
     } else {

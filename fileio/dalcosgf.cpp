@@ -142,10 +142,20 @@ uint32_t OSIO_OpenOutputFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
     if ((r = OSIO_SetupForMastering(pObj, pThd, pFAB, pObj->CurrentSegment, pObj->pMcbWrite)) != 0)
         return OSIO_Leave(c, r, __LINE__);
     pFAB->SegmentNumber = static_cast<uint32_t>(pObj->CurrentSegment);
-    if ((r = OSIO_OpenFile(pObj, pThd, pFAB, pObj->OpenMode, 0, 0, "OSIO_OpenOutputFileSegment")) != 0)
+    // The header names the segment by its own name, not the temporary one
+    // it is written under.
+    r = OSIO_OpenFile(pObj, pThd, pFAB, pObj->OpenMode, 0, 0, "OSIO_OpenOutputFileSegment");
+    if (r == 0)
+        r = OSIO_WriteSegmentHeaderTrailer(pObj, pThd, pFAB, pObj->pMcbWrite->Target[0].SegFileName, 1, 0);
+    if (r != 0) {
+        // The set-up created the segment's file: it goes, and the failed
+        // segment is no output to delete again.
+        if (pFAB->hFile != OSIO_INVALID_HANDLE)
+            OSIO_CloseFile(pObj, pThd, pFAB, "OSIO_OpenOutputFileSegment");
+        OSIO_DeleteFile(pObj, pThd, pFAB->ME.pFileName);
+        pFAB->ME.pFileName = nullptr;
         return OSIO_Leave(c, r, __LINE__);
-    if ((r = OSIO_WriteSegmentHeaderTrailer(pObj, pThd, pFAB, pFAB->ME.pFileName, 1, 0)) != 0)
-        return OSIO_Leave(c, r, __LINE__);
+    }
     ++pObj->CurrentSegment;
     return OSIO_Leave(c, 0, __LINE__);
 }
@@ -238,9 +248,26 @@ uint32_t OSIO_CloseAppendedFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OS
     return OSIO_Leave(c, r ? r : closed, __LINE__);
 }
 
+namespace {
+
+// The segment's own name for the temporary file `source` that one of the
+// object's two MCBs writes it under; null when neither does.
+const char* SegmentNameOf(OSIO_Object* pObj, const char* source)
+{
+    const OSIO_MCB* mcbs[] = {pObj->pMcbWrite, pObj->pMcbMaster};
+    for (const OSIO_MCB* m : mcbs)
+        if (m && source == m->SourcePath)
+            return m->Target[0].SegFileName;
+    return nullptr;
+}
+
+}  // namespace
+
 // Removes what a failed or aborted output wrote: every segment finished so
 // far (the manifest entry list names them) and the one being written.
-// Only disk files go; the caller's manifests mark them deleted.
+// Only disk files go, and only the temporary files this output created:
+// the files of the segments' own names (an earlier file the output would
+// have replaced) stay. The caller's manifests mark the segments deleted.
 uint32_t OSIO_DeleteOutputFileSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, KQT_HHEAP hHeapIn,
                                        OSIO_Manifest** ppManifestP, OSIO_Manifest** ppManifestS)
 {
@@ -252,11 +279,14 @@ uint32_t OSIO_DeleteOutputFileSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OS
         r = OSIO_WaitMastering(pObj, pThd, pObj->pMcbMaster, 0xFFFFFFFFu);
     }
     if (pFAB && pFAB->ME.pFileName && pFAB->ME.pFileName[0]) {
-        OSIO_GetDeviceType(pObj, pThd, pFAB->ME.pFileName, 1, 0, 0, &pFAB->ME.DeviceType, nullptr);
-        pFAB->ME.NumberOfBlocks = pFAB->PrimaryBlocks;
-        OSIO_AddManifestEntry(pObj, pThd, &pObj->MEListP, &pFAB->ME);
         if (pFAB->hFile != OSIO_INVALID_HANDLE)
             OSIO_CloseFile(pObj, pThd, pFAB, "OSIO_DeleteOutputFileSegments");
+        OSIO_ManifestEntry me = pFAB->ME;
+        if (const char* name = SegmentNameOf(pObj, pFAB->ME.pFileName))
+            me.pFileName = const_cast<char*>(name);
+        OSIO_GetDeviceType(pObj, pThd, me.pFileName, 1, 0, 0, &me.DeviceType, nullptr);
+        me.NumberOfBlocks = pFAB->PrimaryBlocks;
+        OSIO_AddManifestEntry(pObj, pThd, &pObj->MEListP, &me);
     }
     OSIO_DeleteOutputFilesUsingManifest(pObj, pThd, &pObj->MEListP, hHeapIn, ppManifestP);
     OSIO_DeleteOutputFilesUsingManifest(pObj, pThd, &pObj->MEListS, hHeapIn, ppManifestS);
@@ -273,11 +303,15 @@ uint32_t OSIO_DeleteOutputFilesUsingManifest(OSIO_Object* pObj, ENV_ThrdDesc* pT
         (r = OSIO_WriteManifest(pObj, pThd, nullptr, pMEL, hHeapIn, 0, nullptr, ppManifest)) != 0)
         return OSIO_Leave(c, r, __LINE__);
     OSIO_ManifestEntry* copy = ppManifest && *ppManifest ? (*ppManifest)->pME : nullptr;
+    // The segments of an output not completed are still under their
+    // temporary names.
     for (OSIO_ManifestEntry* e = pMEL->pFirst; e; e = e->pNext, copy = copy ? copy->pNext : nullptr) {
         char dt = e->DeviceType;
+        char temp[OSIO_PATH_MAX];
         if (dt != '1' && dt != '2' && dt != '3')
             continue;
-        if (OSIO_DeleteFile(pObj, pThd, e->pFileName) == 0 && copy)
+        if (OSIO_TempSegmentName(pObj, pThd, e->pFileName, temp, sizeof temp) == 0 &&
+            OSIO_DeleteFile(pObj, pThd, temp) == 0 && copy)
             copy->bDeleted = 1;
     }
     return OSIO_Leave(c, 0, __LINE__);

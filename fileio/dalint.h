@@ -277,6 +277,18 @@ uint32_t OSIO_StartMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
 uint32_t OSIO_WaitMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, uint32_t limit);
 void OSIO_SetSegmentSizes(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* pTarget,
                           int64_t roomFirst, int64_t roomLater);
+// Output segments are written under a temporary name beside their own:
+// the segment's name, a dot, the output's `TempTag` (eight hex digits of
+// its GUID) and this suffix. They take their names when the last segment is complete; a
+// write that was killed leaves them under these names, which no read
+// opens.
+constexpr const char* OSIO_TEMP_SUFFIX = ".tmp";
+uint32_t OSIO_TempSegmentName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFinalName, char* pTempName,
+                              size_t size);
+// 9402 for a path that exists and is no regular file (a directory, a
+// device, a FIFO): segmented output neither writes there nor renames
+// anything over it.
+uint32_t OSIO_RefuseSpecialFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pPath, const char* pContext);
 
 // ---- the manifest (dalcoman) ----------------------------------------------------------------
 extern const s_MemPortStrStructDef OSIO_ManifestPortDefs[];

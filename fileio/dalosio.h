@@ -481,6 +481,7 @@ struct OSIO_Object {
     int64_t FastPosts;
     int64_t WaitCount;
     uint32_t NextSeqBlock;              // the next block of a sequential segmented transfer (worker)
+    char TempTag[12];                   // segmented output: the tag of its temporary names, from its first GUID
 };
 
 // Callers rely on the positions of the caller-visible part; the open-object

@@ -10,6 +10,7 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -52,8 +53,27 @@ std::string Absolute(const std::string& path)
     return ec ? path : full;
 }
 
-// The failure as the thread's OSIO error record tells it, with the
-// component's message for its code.
+// The engine's message as shown: each of its lines indented under the
+// first, and a value in parentheses set apart from the field that follows
+// it ("(0000001c)DDName" reads "(0000001c) - DDName").
+std::string Separated(const char* message)
+{
+    std::string out;
+    for (const char* p = message; *p; ++p) {
+        if (*p == '\n') {
+            out += "\n           ";
+            continue;
+        }
+        out += *p;
+        if (*p == ')' && std::isalnum(static_cast<unsigned char>(p[1])))
+            out += " - ";
+    }
+    return out;
+}
+
+// The failure as the thread's OSIO error record tells it: the code with the
+// component's symbolic name and message, then the file it concerns and the
+// engine's message, each on a line of its own.
 void ShowFailure(DAL_PubFunc* dal, const std::string& what, uint32_t hr)
 {
     OSIO_Error* e = nullptr;
@@ -66,8 +86,10 @@ void ShowFailure(DAL_PubFunc* dal, const std::string& what, uint32_t hr)
     const char* id = nullptr;
     const char* text = nullptr;
     err->ErrGetMsgText(DAL_COMP, e->rcSummary, &id, &text);
-    std::fprintf(stderr, "vym: %s: %d %s: %s\n%s\n", what.c_str(), e->rcSummary, id ? id : "", text ? text : "",
-                 e->Message);
+    std::fprintf(stderr, "vym: %s: %d %s: %s\n", what.c_str(), e->rcSummary, id ? id : "", text ? text : "");
+    if (e->FileName[0])
+        std::fprintf(stderr, "  file:    %s\n", e->FileName);
+    std::fprintf(stderr, "  message: %s\n", Separated(e->Message).c_str());
 }
 
 int16_t SummaryCode(DAL_PubFunc* dal)
@@ -423,11 +445,14 @@ int CmdRead(const std::string& home)
         size_t slot = ring.Next();
         int32_t length = static_cast<int32_t>(remaining < blockSize ? remaining : blockSize);
         hr = o->pVtbl->Read(o, &ring.Decbs[slot], ring.Buffers[slot].data(), length);
+        if (hr != 0)
+            break;   // not scheduled
         ring.Lengths[slot] = length;
         ++ring.Issued;
         remaining -= length;
     }
     if (hr != 0) {
+        CollectWorkerError(o, &ring);
         ShowFailure(in.Dal, "read " + in.File, hr);
         exitCode = kExitFault;
     }
