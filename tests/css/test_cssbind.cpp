@@ -30,9 +30,7 @@ struct LaterEntry {
 
 // Every entry whose operation is not built yet, with the operation's name.
 const LaterEntry kLater[] = {
-    LATER(96, pCSSRelTbls, "CSSRelTbls"), LATER(100, pCSSMergeRels, "CSSMergeRels"),
-    LATER(104, pCSSAllTblRels, "CSSAllTblRels"), LATER(108, pCSSAllRelTbls, "CSSAllRelTbls"),
-    LATER(112, pCSSFKList, "CSSFKList"), LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),
+    LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),
     LATER(120, pCSSRemMVSRels, "CSSRemMVSRels"),
     LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
     LATER(136, pCSSChkTblSpc, "CSSChkTblSpc"), LATER(140, pCSSTSPList, "CSSTSPList"),
@@ -41,7 +39,6 @@ const LaterEntry kLater[] = {
     LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),
     LATER(176, pCSSTblTriggers, "CSSTblTriggers"), LATER(180, pCSSProcList, "CSSProcList"),
     LATER(184, pCSSSynList, "CSSSynList"),
-    LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"),
     LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
     LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"), LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
     LATER(288, pCSSTableDepViews, "CSSTableDepViews"), LATER(292, pCSSObjDepends, "CSSObjDepends"),
