@@ -8,6 +8,7 @@
 // ALIAS CREATOR.NAME` the relationships of a table with their key columns.
 #include "vymcli.h"
 #include "vymhost.h"
+#include "vymcss.h"
 
 #include "../catalog/core/cssint.h"
 #include "../catalog/core/cssrel.h"
@@ -606,6 +607,16 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     AddTableCommand(catalog, ctx, "keys", "List the primary key columns of a table or view in key order", PrintKeys);
     AddTableCommand(catalog, ctx, "indexes", "List the indexes of a table or view with their columns", PrintIndexes);
     AddRelsCommand(catalog, ctx);
+    VymAddCatalogRelCommands(catalog, ctx);
 });
 
 }  // namespace
+
+// What the other catalog command modules share with this one (vymcss.h).
+int VymWithCatalog(const std::string& home, const std::function<int()>& print) { return WithCatalog(home, print); }
+std::string VymCatalogReason(int16_t rc) { return CatalogReason(rc); }
+bool VymAliasKnown(CSS_PubFunc* css, const std::string& alias) { return AliasKnown(css, alias); }
+void VymPrintRow(bool tsv, const std::vector<int>& widths, const std::vector<std::string>& cells)
+{
+    Table{tsv, widths}.Row(cells);
+}
