@@ -1,13 +1,20 @@
 // vym_cssrel - relationship commands of catalog services: `vym catalog
 // reldef add|remove` define and remove a relationship in the directory and
 // tell catalog services (CSSRelDefNotify); `vym catalog fks` lists the
-// foreign keys of an alias from its catalog and the directory (CSSFKList).
+// foreign keys of an alias from its catalog and the directory (CSSFKList);
+// `vym catalog rels` the relationships of a table, on request transitively,
+// with their key columns (CSSAllTblRels, CSSRelKeys); `vym catalog related`
+// the parents and children of a table (CSSAllRelTbls) or which of a set are
+// related to it (CSSRelTbls); `vym catalog merge` the relationships among a
+// set of tables, each on its parent (CSSMergeRels).
 #include "vymcli.h"
 #include "vymcss.h"
 #include "vymhost.h"
 
 #include "dssvec.h"
 #include "rdbvec.h"
+
+#include "../catalog/core/cssrel.h"
 
 #include <cctype>
 #include <cstdio>
@@ -210,6 +217,351 @@ int PrintFks(const FksOpts& o)
     return kExitOk;
 }
 
+RDB_PubFunc* Rdb() { return static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB)); }
+CSS_PubFunc* Css() { return static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS)); }
+
+std::string Qualified(const std::string& alias, const std::string& cid, const std::string& tbl)
+{
+    return alias + "." + cid + "." + tbl;
+}
+
+std::string KeyColumns(const s_RDBRelIntColList* l)
+{
+    std::string out;
+    for (int i = 0; l && i < l->NumCols; ++i)
+        out += (i ? "," : "") + std::string(l->Col[i].pColName ? l->Col[i].pColName : "");
+    return out;
+}
+
+// ---- vym catalog rels ----
+
+struct RelsOpts {
+    std::string Alias;
+    std::string Table;   // CREATOR.NAME
+    std::string Source = "both";
+    bool All = false;
+    bool Tsv = false;
+};
+
+// One relationship of the list with both ends named as cached: a generic
+// relationship by the creators it was applied to, not "*".
+struct RelRow {
+    std::string Name, Type, Rule = "-", DepCols, ParCols;
+    std::string DepAlias, DepCid, DepTbl, ParAlias, ParCid, ParTbl;
+};
+
+RelRow RowOf(const s_CSSFKList* f)
+{
+    const s_CSS_Rel_Link* l = CssFkElement(const_cast<s_CSSFKList*>(f))->pRLnk;
+    const s_CSS_IntCID* dc = l->Rptr.Lnk.pDepCID;
+    const s_CSS_IntCID* pc = l->Rptr.Lnk.pParCID;
+    RelRow r;
+    r.Name = f->RelName;
+    r.Type = std::string(1, f->Type ? f->Type : '-');
+    r.DepAlias = dc->pDBAlias->pName;
+    r.DepCid = dc->pCIDName;
+    r.DepTbl = f->DepTblName;
+    r.ParAlias = pc->pDBAlias->pName;
+    r.ParCid = pc->pCIDName;
+    r.ParTbl = f->ParTblName;
+    return r;
+}
+
+// The delete rule and key columns of a row, from the relationships between
+// its parent and its dependent; false (reported) when they cannot be read.
+bool AddKeys(RelRow* r)
+{
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = Css()->pCSSRelKeys(r->ParAlias.c_str(), r->ParCid.c_str(), r->ParTbl.c_str(),
+                                          r->DepAlias.c_str(), r->DepCid.c_str(), r->DepTbl.c_str(), 0, 1, &list,
+                                          &mem);
+    bool found = false;
+    for (const s_CSSRelListEnt* e = rc == 0 ? list->pFirst : nullptr; e && !found; e = e->pNext) {
+        if (e->ReverseRel || !e->pRelName || r->Name != e->pRelName || r->Type[0] != e->Type)
+            continue;
+        found = true;
+        r->Rule = e->DeleteRule ? std::string(1, static_cast<char>(e->DeleteRule)) : "-";
+        r->DepCols = KeyColumns(e->Rel.pDepCols);
+        r->ParCols = KeyColumns(e->Rel.pParCols);
+    }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    if (!found)
+        std::fprintf(stderr, "vym: the key columns of %s cannot be read: %s\n", r->Name.c_str(),
+                     rc ? VymCatalogReason(rc).c_str() : "it is no longer defined");
+    return found;
+}
+
+int PrintRels(const RelsOpts& o)
+{
+    std::string cid, tbl;
+    const uint8_t kinds = SourceBits(o.Source);
+    if (!kinds || !Split(o.Table, &cid, &tbl))
+        return kExitFault;
+    const std::string alias = Upper(o.Alias);
+    if (!VymTableKnown(alias, o.Table))
+        return kExitFault;
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = Css()->pCSSAllTblRels(alias.c_str(), cid.c_str(), tbl.c_str(), "%", "%", "%", "%", kinds,
+                                           o.All ? 1 : 0, &list, &mem)) {
+        std::fprintf(stderr, "vym: the relationships of %s cannot be listed: %s\n", o.Table.c_str(),
+                     VymCatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    std::vector<RelRow> rows;
+    for (const s_CSSFKList* f = list; f; f = f->pNext)
+        rows.push_back(RowOf(f));
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    for (RelRow& r : rows)
+        AddKeys(&r);
+    // One table's relationships from its point of view; a transitive list
+    // names both ends.
+    const std::vector<int> widths = o.All ? std::vector<int>{24, 36, 36, 4, 6} : std::vector<int>{24, 9, 36, 4, 6};
+    const std::string second = o.All ? "DEPENDENT" : "ROLE", third = o.All ? "PARENT" : "OTHER";
+    if (o.Tsv)
+        VymPrintRow(true, widths,
+                    {"RELATIONSHIP", second, third, "TYPE", "DELETE_RULE", "DEPENDENT_COLUMNS", "PARENT_COLUMNS"});
+    else
+        VymPrintRow(false, widths, {"RELATIONSHIP", second, third, "TYPE", "DELETE", "KEY (DEPENDENT -> PARENT)"});
+    for (const RelRow& r : rows) {
+        const std::string dep = Qualified(r.DepAlias, r.DepCid, r.DepTbl);
+        const std::string par = Qualified(r.ParAlias, r.ParCid, r.ParTbl);
+        std::string b = dep, c = par;
+        if (!o.All) {
+            const bool isPar = r.ParAlias == alias && r.ParCid == cid && r.ParTbl == tbl;
+            const bool isDep = r.DepAlias == alias && r.DepCid == cid && r.DepTbl == tbl;
+            b = isPar && isDep ? "self" : isPar ? "parent" : "dependent";
+            c = isPar ? dep : par;
+        }
+        if (o.Tsv)
+            VymPrintRow(true, widths, {r.Name, b, c, r.Type, r.Rule, r.DepCols, r.ParCols});
+        else
+            VymPrintRow(false, widths, {r.Name, b, c, r.Type, r.Rule, r.DepCols + " -> " + r.ParCols});
+    }
+    return kExitOk;
+}
+
+// ---- vym catalog related ----
+
+struct RelatedOpts {
+    std::string Alias, Table;
+    std::vector<std::string> Exclude, Among;
+    bool Parents = false, Children = false, WithSelf = false, Tsv = false;
+};
+
+// CREATOR.NAME texts split; at most as many as a table list counts.
+bool SplitAll(const std::vector<std::string>& tables, std::vector<std::pair<std::string, std::string>>* out)
+{
+    if (tables.size() > 32767) {
+        std::fprintf(stderr, "vym: at most 32767 tables can be named\n");
+        return false;
+    }
+    for (const std::string& t : tables) {
+        std::string cid, tbl;
+        if (!Split(t, &cid, &tbl))
+            return false;
+        out->emplace_back(cid, tbl);
+    }
+    return true;
+}
+
+// A zeroed table list of the names in `buf`, which holds it.
+s_CSSRelTblList* TblList(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& names,
+                         std::vector<char>* buf)
+{
+    buf->assign(CssRelTblListBytes(static_cast<int>(names.size())), 0);
+    auto* list = reinterpret_cast<s_CSSRelTblList*>(buf->data());
+    list->NumTbls = static_cast<int16_t>(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        list->Tbl[i].pDBAlias = alias.c_str();
+        list->Tbl[i].pCID = names[i].first.c_str();
+        list->Tbl[i].pTblName = names[i].second.c_str();
+    }
+    return list;
+}
+
+// Which of the --among tables are related to the table (CSSRelTbls).
+int PrintAmong(const RelatedOpts& o, const std::string& alias, const std::string& cid, const std::string& tbl)
+{
+    std::vector<std::pair<std::string, std::string>> names;
+    if (!SplitAll(o.Among, &names))
+        return kExitFault;
+    std::vector<char> buf;
+    s_CSSRelTblList* list = TblList(alias, names, &buf);
+    if (int16_t rc = Css()->pCSSRelTbls(alias.c_str(), cid.c_str(), tbl.c_str(), list)) {
+        std::fprintf(stderr, "vym: the tables related to %s cannot be found: %s\n", o.Table.c_str(),
+                     VymCatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    const std::vector<int> widths{36, 7};
+    VymPrintRow(o.Tsv, widths, {"TABLE", "RELATED", "ERROR"});
+    for (int i = 0; i < list->NumTbls; ++i) {
+        const s_CSSRelTblEntry& e = list->Tbl[i];
+        VymPrintRow(o.Tsv, widths,
+                    {Qualified(alias, e.pCID, e.pTblName), e.ErrorRC ? "?" : e.RelatedFlag ? "YES" : "NO",
+                     e.ErrorRC ? std::to_string(e.ErrorRC) : ""});
+    }
+    return kExitOk;
+}
+
+// The parents or the children of the table (CSSAllRelTbls), each as a row of
+// its role; false (reported) on failure.
+bool RelatedRows(const RelatedOpts& o, const std::string& alias, const std::string& cid, const std::string& tbl,
+                 s_CSSTblRelList* excl, uint8_t direction, const char* role,
+                 std::vector<std::vector<std::string>>* rows)
+{
+    s_CSSTblRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = Css()->pCSSAllRelTbls(alias.c_str(), cid.c_str(), tbl.c_str(), excl, "%", "%", "%",
+                                           o.WithSelf ? 1 : 0, direction, &list, &mem)) {
+        std::fprintf(stderr, "vym: the %ss of %s cannot be listed: %s\n", role, o.Table.c_str(),
+                     VymCatalogReason(rc).c_str());
+        return false;
+    }
+    for (const s_CSSTblRelList* t = list; t; t = t->pNext)
+        rows->push_back({role, Qualified(t->pTblDBAlias, t->pTblCID, t->pTblName)});
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    return true;
+}
+
+int PrintRelated(const RelatedOpts& o)
+{
+    std::string cid, tbl;
+    if (!Split(o.Table, &cid, &tbl))
+        return kExitFault;
+    const std::string alias = Upper(o.Alias);
+    if (!o.Among.empty() && (o.Parents || o.Children || o.WithSelf || !o.Exclude.empty())) {
+        std::fprintf(stderr, "vym: --among takes none of --parents, --children, --with-self, --exclude\n");
+        return kExitFault;
+    }
+    if (!VymTableKnown(alias, o.Table))
+        return kExitFault;
+    if (!o.Among.empty())
+        return PrintAmong(o, alias, cid, tbl);
+    std::vector<std::pair<std::string, std::string>> names;
+    if (!SplitAll(o.Exclude, &names))
+        return kExitFault;
+    std::vector<s_CSSTblRelList> excl(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        excl[i] = {i + 1 < names.size() ? &excl[i + 1] : nullptr, alias.c_str(), names[i].first.c_str(),
+                   names[i].second.c_str()};
+    s_CSSTblRelList* pExcl = excl.empty() ? nullptr : excl.data();
+    const bool both = o.Parents == o.Children;   // neither flag: both
+    std::vector<std::vector<std::string>> rows;
+    if ((both || o.Parents) && !RelatedRows(o, alias, cid, tbl, pExcl, 1, "parent", &rows))
+        return kExitFault;
+    if ((both || o.Children) && !RelatedRows(o, alias, cid, tbl, pExcl, 2, "child", &rows))
+        return kExitFault;
+    const std::vector<int> widths{6};
+    VymPrintRow(o.Tsv, widths, {"ROLE", "TABLE"});
+    for (const auto& r : rows)
+        VymPrintRow(o.Tsv, widths, r);
+    return kExitOk;
+}
+
+// ---- vym catalog merge ----
+
+struct MergeOpts {
+    std::string Alias;
+    std::vector<std::string> Tables;
+    std::string Source = "both";
+    bool Keys = false, Tsv = false;
+};
+
+int PrintMerge(const MergeOpts& o)
+{
+    const uint8_t kinds = SourceBits(o.Source);
+    std::vector<std::pair<std::string, std::string>> names;
+    if (!kinds || !SplitAll(o.Tables, &names))
+        return kExitFault;
+    const std::string alias = Upper(o.Alias);
+    if (!VymAliasKnown(Css(), alias))
+        return kExitFault;
+    std::vector<char> buf;
+    s_CSSRelTblList* list = TblList(alias, names, &buf);
+    KQT_HRTN mem = 0;
+    if (int16_t rc = Css()->pCSSMergeRels(o.Keys ? 1 : 0, kinds, list, &mem)) {
+        std::fprintf(stderr, "vym: the relationships of the tables cannot be merged: %s\n",
+                     VymCatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    // Each relationship once, on its parent; a table without any (or that
+    // could not be read: ERROR) on a row of its own.
+    const std::vector<int> widths{36, 6, 24, 36, 4};
+    std::vector<std::string> head{"PARENT", "ERROR", "RELATIONSHIP", "DEPENDENT", "TYPE"};
+    if (o.Keys)
+        head.insert(head.end(), {"DELETE_RULE", "DEPENDENT_COLUMNS", "PARENT_COLUMNS"});
+    VymPrintRow(o.Tsv, widths, head);
+    for (int i = 0; i < list->NumTbls; ++i) {
+        const s_CSSRelTblEntry& t = list->Tbl[i];
+        const std::string parent = Qualified(alias, t.pCID, t.pTblName);
+        const std::string err = std::to_string(t.ErrorRC);
+        if (!t.p1st) {
+            std::vector<std::string> row{parent, err, "", "", ""};
+            if (o.Keys)
+                row.insert(row.end(), {"", "", ""});
+            VymPrintRow(o.Tsv, widths, row);
+        }
+        for (const s_CSSRelListEnt* e = t.p1st; e; e = e == t.pLast ? nullptr : e->pNext) {
+            std::vector<std::string> row{parent, err, e->pRelName ? e->pRelName : "",
+                                         Qualified(e->pDepDBAlias, e->pDepCID, e->pDepTblName),
+                                         std::string(1, e->Type ? e->Type : '-')};
+            if (o.Keys)
+                row.insert(row.end(), {e->DeleteRule ? std::string(1, static_cast<char>(e->DeleteRule)) : "-",
+                                       KeyColumns(e->Rel.pDepCols), KeyColumns(e->Rel.pParCols)});
+            VymPrintRow(o.Tsv, widths, row);
+        }
+    }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    return kExitOk;
+}
+
+void AddRels(CLI::App* catalog, VymCliContext& ctx)
+{
+    static RelsOpts rels;
+    CLI::App* c = catalog->add_subcommand("rels", "List the relationships of a table with their key columns");
+    c->add_option("ALIAS", rels.Alias, "the DB alias")->required();
+    c->add_option("TABLE", rels.Table, "the table, as CREATOR.NAME")->required();
+    c->add_flag("--all", rels.All, "also the relationships of the tables reached through them, breadth first");
+    c->add_option("--source", rels.Source, "dbms, dir or both (default)");
+    c->add_flag("--tsv", rels.Tsv, "tab-separated, with a header line");
+    c->callback([&ctx] { ctx.exitCode = VymWithCatalog(ctx.home, [] { return PrintRels(rels); }); });
+}
+
+void AddRelated(CLI::App* catalog, VymCliContext& ctx)
+{
+    static RelatedOpts rel;
+    CLI::App* c = catalog->add_subcommand("related", "List the parents and children of a table, or which of a "
+                                                     "set of tables are related to it (--among)");
+    c->add_option("ALIAS", rel.Alias, "the DB alias")->required();
+    c->add_option("TABLE", rel.Table, "the table or view, as CREATOR.NAME")->required();
+    c->add_flag("--parents", rel.Parents, "the parents only");
+    c->add_flag("--children", rel.Children, "the children only");
+    c->add_flag("--with-self", rel.WithSelf, "the table itself too (or a view's base tables) when related");
+    c->add_option("--exclude", rel.Exclude, "a table or view (CREATOR.NAME) whose tables are left out")
+        ->allow_extra_args(false);
+    c->add_option("--among", rel.Among, "the tables (CREATOR.NAME) to mark as related or not")->expected(1, -1);
+    c->add_flag("--tsv", rel.Tsv, "tab-separated, with a header line");
+    c->callback([&ctx] { ctx.exitCode = VymWithCatalog(ctx.home, [] { return PrintRelated(rel); }); });
+}
+
+void AddMerge(CLI::App* catalog, VymCliContext& ctx)
+{
+    static MergeOpts m;
+    CLI::App* c = catalog->add_subcommand("merge", "List the relationships among a set of tables, each on its parent");
+    c->add_option("ALIAS", m.Alias, "the DB alias")->required();
+    c->add_option("TABLES", m.Tables, "the tables and views, as CREATOR.NAME")->required();
+    c->add_option("--source", m.Source, "dbms, dir or both (default)");
+    c->add_flag("--keys", m.Keys, "with the delete rule and the key columns");
+    c->add_flag("--tsv", m.Tsv, "tab-separated, with a header line");
+    c->callback([&ctx] { ctx.exitCode = VymWithCatalog(ctx.home, [] { return PrintMerge(m); }); });
+}
+
 void AddRelDef(CLI::App* catalog, VymCliContext& ctx)
 {
     CLI::App* reldef = catalog->add_subcommand("reldef", "Define or remove a relationship in the directory");
@@ -252,4 +604,7 @@ void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx)
 {
     AddRelDef(catalog, ctx);
     AddFks(catalog, ctx);
+    AddRels(catalog, ctx);
+    AddRelated(catalog, ctx);
+    AddMerge(catalog, ctx);
 }

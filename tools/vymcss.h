@@ -17,7 +17,10 @@ std::string VymCatalogReason(int16_t rc);
 // The directory's DB aliases loaded into the cache and `alias` among them,
 // or the failure reported.
 bool VymAliasKnown(CSS_PubFunc* css, const std::string& alias);
+// CREATOR.NAME of `alias` found in the catalog, or the failure reported.
+bool VymTableKnown(const std::string& alias, const std::string& table);
 // One row: tab-separated, or in columns of the widths given.
 void VymPrintRow(bool tsv, const std::vector<int>& widths, const std::vector<std::string>& cells);
-// The relationship commands (vym_cssrel): reldef add|remove, fks.
+// The relationship commands (vym_cssrel): reldef add|remove, fks, rels,
+// related, merge.
 void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx);

@@ -215,10 +215,10 @@ TEST_P(CatalogCli, CommandsOverOneDatabase)
          "NAME\tUNIQUE\tCOLUMNS\nsqlite_autoindex_0\tYES\tdept_id ASC\ndept_lower_name\tNO\t(expression) ASC\n", {}},
         {"indexes ODB .pairs --tsv", 0, "NAME\tUNIQUE\tCOLUMNS\nsqlite_autoindex_pairs_1\tYES\ta ASC,b ASC\n", {}},
         {"keys ODB .gr\u00f6\u00dfe --tsv", 0, "KEYSEQ\tCOLUMN\tKEYNAME\tSOURCE\n1\tstra\u00dfe\t\tDBMS\n", {}},
-        // No relationships through ODBC; the table whose name was cut cannot be read and is skipped.
-        {"rels ODB .dept --tsv", 0, "",
-         {"vym: ." + cut + " skipped: its relationships cannot be read: code 7003",
-          "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"}},
+        // No relationships of the data source through ODBC, none defined in the directory; the
+        // relationships are followed from the table, so no other table is read.
+        {"rels ODB .dept --tsv", 0, "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n",
+         {}},
         {"rels ODB .nosuch", 1, "", {".nosuch cannot be found in ODB: code 7003"}},
         {"rels ODB dept", 1, "", {"name the table as CREATOR.NAME"}},
         {"rels NOSUCH .dept", 1, "vym: there is no DB alias NOSUCH in the directory\n", {}},
