@@ -50,6 +50,14 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
     EXPECT_TRUE(Has(r.Output, "    orders_cust                  non-unique (cust_id)\n")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "view order_totals\n  columns:\n    order_id     INTEGER\n")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "environment stopped")) << r.Output;
+    // The foreign keys come from the directory: customers refers to itself.
+    EXPECT_TRUE(Has(r.Output, "foreign keys in the directory: 4 defined now, 0 kept from an earlier run\n"))
+        << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  primary key: cust_id\n  indexes:\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  parents: customers\n  children: orders, customers\ntable items\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  parents: (none)\n  children: order_lines\ntable orders\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  parents: customers\n  children: order_lines\ntable order_lines\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  parents: orders, items\n  children: (none)\nview order_totals\n")) << r.Output;
 
     // A second run keeps the database and counts its run.
     r = RunVym(home, "demo");
@@ -57,6 +65,17 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
     EXPECT_TRUE(Has(r.Output, "runs recorded: 2")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "orderentry.sqlite (kept from an earlier run)")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "  order_totals     VIEW\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "foreign keys in the directory: 0 defined now, 4 kept from an earlier run\n"))
+        << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  parents: orders, items\n  children: (none)\n")) << r.Output;
+    // Each once in the directory.
+    r = RunVym(home, "catalog fks ORDERS --source dir --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n"
+                        "FK_CUST_REFERRER\tORDERS..customers\tORDERS..customers\tP\tsample foreign key\n"
+                        "FK_LINE_ORDER\tORDERS..order_lines\tORDERS..orders\tP\tsample foreign key\n"
+                        "FK_LINE_ITEM\tORDERS..order_lines\tORDERS..items\tP\tsample foreign key\n"
+                        "FK_ORDER_CUST\tORDERS..orders\tORDERS..customers\tP\tsample foreign key\n");
 }
 
 // A home whose path holds ';', '=' and braces cannot change the demo's
