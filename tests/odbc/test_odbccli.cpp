@@ -169,6 +169,67 @@ TEST_P(OdbcCli, CatalogKeysOfAKeyOutOfColumnOrder)
     }
 }
 
+// The relationship commands on an ODBC alias of either database, which
+// gives no foreign keys of its own: only those defined with `reldef add`.
+TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
+{
+    const std::string c = Cid(), q = "ODB." + c + ".";
+    for (const std::string& args :
+         {"reldef add odb " + c + ".orders " + c + ".customers FK_ORD_CUST --dep-cols cust_id --par-cols cust_id",
+          "reldef add ODB " + c + ".order_lines " + c + ".orders FK_LINE_ORD --dep-cols order_id "
+          "--par-cols order_id --description 'lines of an order'",
+          "reldef add ODB " + c + ".customers " + c + ".customers FK_REFERRER --dep-cols referred_by "
+          "--par-cols cust_id"}) {
+        CliRun r = RunVym(home_, "catalog " + args);
+        ASSERT_EQ(r.Exit, 0) << args << "\n" << r.Output;
+    }
+    const std::string rels = "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n";
+    const std::string all = "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n";
+    struct Case {
+        std::string Args, Output;
+    } const cases[] = {
+        {"rels ODB " + c + ".orders --tsv",
+         rels + "FK_LINE_ORD\tparent\t" + q + "order_lines\tP\t-\torder_id\torder_id\n" +
+             "FK_ORD_CUST\tdependent\t" + q + "customers\tP\t-\tcust_id\tcust_id\n"},
+        {"rels ODB " + c + ".order_lines --all --tsv",
+         all + "FK_LINE_ORD\t" + q + "order_lines\t" + q + "orders\tP\t-\torder_id\torder_id\n" +
+             "FK_ORD_CUST\t" + q + "orders\t" + q + "customers\tP\t-\tcust_id\tcust_id\n" +
+             "FK_REFERRER\t" + q + "customers\t" + q + "customers\tP\t-\treferred_by\tcust_id\n"},
+        {"rels ODB " + c + ".orders --source dbms --tsv", rels},
+        {"related ODB " + c + ".orders --tsv",
+         "ROLE\tTABLE\nparent\t" + q + "customers\nchild\t" + q + "order_lines\n"},
+        {"related ODB " + c + ".customers --with-self --children --tsv",
+         "ROLE\tTABLE\nchild\t" + q + "orders\nchild\t" + q + "customers\n"},
+        {"related ODB " + c + ".order_lines --among " + c + ".customers " + c + ".orders " + c + ".items --tsv",
+         "TABLE\tRELATED\tERROR\n" + q + "customers\tNO\t\n" + q + "orders\tYES\t\n" + q + "items\tNO\t\n"},
+        {"merge ODB " + c + ".order_lines " + c + ".orders " + c + ".customers --keys --tsv",
+         "PARENT\tERROR\tRELATIONSHIP\tDEPENDENT\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n" + q +
+             "order_lines\t0\t\t\t\t\t\t\n" + q + "orders\t0\tFK_LINE_ORD\t" + q +
+             "order_lines\tP\t-\torder_id\torder_id\n" + q + "customers\t0\tFK_ORD_CUST\t" + q +
+             "orders\tP\t-\tcust_id\tcust_id\n" + q + "customers\t0\tFK_REFERRER\t" + q +
+             "customers\tP\t-\treferred_by\tcust_id\n"},
+        {"fks ODB % order% --source dir --tsv",
+         "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n"
+         "FK_LINE_ORD\t" + q + "order_lines\t" + q + "orders\tP\tlines of an order\n"
+         "FK_ORD_CUST\t" + q + "orders\t" + q + "customers\tP\t\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Args);
+        CliRun r = RunVym(home_, "catalog " + k.Args);
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_EQ(r.Output, k.Output);
+    }
+    // ODBC lists no foreign keys of the data source: asked for both, the list is refused.
+    CliRun r = RunVym(home_, "catalog fks ODB");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "code 7005")) << r.Output;
+    // Removed: the next command no longer sees it.
+    r = RunVym(home_, "catalog reldef remove ODB " + c + ".orders FK_ORD_CUST");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home_, "catalog rels ODB " + c + ".orders --tsv");
+    EXPECT_EQ(r.Output, rels + "FK_LINE_ORD\tparent\t" + q + "order_lines\tP\t-\torder_id\torder_id\n");
+}
+
 // `vym catalog` over one SQLite database without creators (catalogcli.sql):
 // composite and self-referencing keys, a view, a name past 64 characters,
 // an expression index, names beyond ASCII. Each command's output and exit.
