@@ -227,7 +227,9 @@ TEST_F(RelDefTest, GenericNoticesRaceLookups)
                 rdbgfloc()->RDBFreeMem(mem);
             s_CSS_Rel_Link* l = nullptr;
             rc = CSSCacheLocRel('M', 1, "FAKE", "LAB", "NOKEY", "GEN_ND", &l);
-            if (rc != 0 && rc != CSSERR_FK_NOT_FOUND)
+            // Between the notices naming NOKEY (no primary key) as the parent
+            // the relationship is found invalid (7007): a sound answer.
+            if (rc != 0 && rc != CSSERR_FK_NOT_FOUND && rc != CSSERR_INVALID_PK)
                 ++bad;
             CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
         }
