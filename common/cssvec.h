@@ -772,6 +772,68 @@ struct s_CSS_Rel_TblHdr {
     int32_t NumEnt;
 };
 
+// One relationship (foreign key) of CSSFKList and CSSAllTblRels, handed to
+// the caller unchanged. "*" stands for every alias (DepDBAlias, ParDBAlias)
+// and for the creators of a generic relationship applied to one creator.
+struct s_CSSFKList {
+    s_CSSFKList* pNext;
+    char DepDBAlias[CSS_ALIAS_LEN];
+    char DepCID[CSS_NAME_LEN];
+    char DepTblName[CSS_NAME_LEN];
+    char RelName[CSS_NAME_LEN];
+    char Type;                   // 'D' DBMS catalog, 'P' directory, 'G' generic
+    char ParDBAlias[CSS_ALIAS_LEN];
+    char ParCID[CSS_NAME_LEN];
+    char ParTblName[CSS_NAME_LEN];
+    char Description[CSS_DESC_LEN];        // directory and generic relationships
+    char ModUserId[CSS_MODUSER_LEN];
+    char ModDateTime[CSS_MODTIME_LEN];
+    char BaseDepCreatorID[CSS_NAME_LEN];
+    char BaseParCreatorID[CSS_NAME_LEN];
+    char Enabled;                // DBMS relationships: 'Y', 'N' (Informix: its state letter)
+};
+static_assert(offsetof(s_CSSFKList, RelName) < offsetof(s_CSSFKList, Type) &&
+              offsetof(s_CSSFKList, ParTblName) < offsetof(s_CSSFKList, Description) &&
+              offsetof(s_CSSFKList, BaseParCreatorID) < offsetof(s_CSSFKList, Enabled));
+// The request record of pCssGetRelList (zeroed by CSSFKList). The driver
+// chains the elements sorted by DepCID, then DepTblName, in strcmp order.
+// SelMode: 1 when CidName holds '%' or '_', 2 when TblName does, 4 RelName.
+struct CSS_RLCtlRec {
+    s_CSS_IntDBAlias* pDBA;
+    KQT_HHEAP hListHeap;
+    int32_t NumRecs;
+    s_CSSFKList* pFkList;
+    int16_t SelMode;
+    char CidName[CSS_NAME_LEN];
+    char TblName[CSS_NAME_LEN];
+    char RelName[CSS_NAME_LEN];
+};
+
+// The caller's list of tables and views of CSSRelTbls and CSSMergeRels:
+// NumTbls entries (the caller allocates room for all of them).
+struct s_CSSRelListEnt;
+struct s_CSSRelTblEntry {
+    const char* pDBAlias;
+    const char* pCID;
+    const char* pTblName;
+    void* UserHandle;            // the caller's; CSSMergeRels passes it on as DepUserHandle
+    int32_t NumRels;             // CSSMergeRels: the relationships listed for this entry
+    s_CSSRelListEnt* p1st;
+    s_CSSRelListEnt* pLast;
+    int16_t ErrorRC;
+    uint8_t RelatedFlag;
+    uint8_t CacheSrvReq;         // 'D': the entries carry the cached link (pCacheRef)
+};
+struct s_CSSRelTblList {
+    int16_t NumTbls;
+    int16_t Spare1;
+    s_CSSRelTblEntry Tbl[1];
+};
+inline size_t CssRelTblListBytes(int n)
+{
+    return offsetof(s_CSSRelTblList, Tbl) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSRelTblEntry);
+}
+
 // One index of CSSIdxList, built by the driver and handed to the caller.
 struct s_CSSDbmsIxCol {
     char ColName[CSS_NAME_LEN];

@@ -4,8 +4,8 @@
 // services' anchor and stops again; `vym catalog tables` lists the tables,
 // views, aliases and synonyms of a DB alias through its catalog driver;
 // `vym catalog columns|keys|indexes ALIAS CREATOR.NAME` show the columns,
-// the primary key and the indexes of one table or view; `vym catalog rels
-// ALIAS CREATOR.NAME` the relationships of a table with their key columns.
+// the primary key and the indexes of one table or view. The relationship
+// commands are in vym_cssrel.
 #include "vymcli.h"
 #include "vymcss.h"
 #include "vymhost.h"
@@ -353,121 +353,6 @@ void AddTableCommand(CLI::App* catalog, VymCliContext& ctx, const char* name, co
     cmd->callback([&ctx, &o, print] { ctx.exitCode = CmdCatalogTable(ctx.home, o, print); });
 }
 
-// ---- vym catalog rels ------------------------------------------------------------
-// The relationships of one table with the tables of its alias, each from the
-// table's point of view (parent, dependent or both: self), with the type,
-// the delete rule and the dependent and parent key columns.
-struct RelsOpts {
-    std::string Alias;
-    std::string Table;   // CREATOR.NAME
-    bool Tsv = false;
-};
-
-struct RelRow {
-    std::string Name, Role, Other, Type, Rule, DepCols, ParCols;
-};
-
-std::string KeyColumns(const s_RDBRelIntColList* l)
-{
-    std::string out;
-    for (int i = 0; l && i < l->NumCols; ++i) {
-        const s_RDBRelIntColEntry& c = l->Col[i];
-        out += (i ? "," : "") + std::string(c.pColName ? c.pColName : "");
-    }
-    return out;
-}
-
-// Every relationship between the table and `other`, appended to `rows`; 0,
-// or the code of a failure other than "none".
-int16_t CollectRels(CSS_PubFunc* css, const std::string& alias, const std::string& cid, const std::string& tbl,
-                    const char* otherCid, const char* otherTbl, std::vector<RelRow>* rows)
-{
-    s_CSSRelList* list = nullptr;
-    KQT_HRTN mem = 0;
-    int16_t rc = css->pCSSRelKeys(alias.c_str(), cid.c_str(), tbl.c_str(), alias.c_str(), otherCid, otherTbl, 0, 1,
-                                  &list, &mem);
-    if (rc == CSSERR_FK_NOT_FOUND)
-        return 0;
-    if (rc != 0)
-        return rc;
-    const bool self = cid == otherCid && tbl == otherTbl;
-    for (const s_CSSRelListEnt* e = list->pFirst; e; e = e->pNext) {
-        RelRow r;
-        r.Name = e->pRelName ? e->pRelName : "";
-        r.Role = self ? "self" : e->ReverseRel ? "dependent" : "parent";
-        r.Other = alias + "." + otherCid + "." + otherTbl;
-        r.Type = std::string(1, e->Type ? e->Type : '-');
-        r.Rule = e->DeleteRule ? std::string(1, static_cast<char>(e->DeleteRule)) : "-";
-        r.DepCols = KeyColumns(e->Rel.pDepCols);
-        r.ParCols = KeyColumns(e->Rel.pParCols);
-        rows->push_back(r);
-    }
-    static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
-    return 0;
-}
-
-int PrintRels(const RelsOpts& o)
-{
-    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
-    // CREATOR.NAME, or .NAME where the data source has no creators.
-    const size_t dot = o.Table.find('.');
-    if (dot == std::string::npos || dot + 1 == o.Table.size()) {
-        std::fprintf(stderr, "vym: name the table as CREATOR.NAME (.NAME without creators): %s\n", o.Table.c_str());
-        return kExitFault;
-    }
-    const std::string cid = o.Table.substr(0, dot), tbl = o.Table.substr(dot + 1);
-    const std::string alias = Upper(o.Alias);
-    RDB_TblDef h{};
-    if (!TableHandle({o.Alias, o.Table, o.Tsv}, &h))
-        return kExitFault;
-    s_CSSTblList* tables = nullptr;
-    KQT_HRTN tmem = 0;
-    const int16_t tablesOnly = 0x1;
-    const int16_t lrc = css->pCSSTblList(alias.c_str(), "%", "%", tablesOnly, 0, &tables, &tmem);
-    if (lrc != 0 && !NoneFound(lrc)) {
-        std::fprintf(stderr, "vym: the tables of %s cannot be listed: %s\n", alias.c_str(), CatalogReason(lrc).c_str());
-        return kExitFault;
-    }
-    std::vector<RelRow> rows;
-    for (const s_CSSTblList* t = lrc == 0 ? tables : nullptr; t; t = t->pNext) {
-        // A table that cannot be read is reported and left out; the others still count.
-        if (int16_t rc = CollectRels(css, alias, cid, tbl, t->TblCreator, t->TblName, &rows)) {
-            const std::string reason = CatalogReason(rc);
-            std::fprintf(stderr, "vym: %s.%s%s skipped: its relationships cannot be read: %s\n", t->TblCreator,
-                         t->TblName, NameWasCut(css, alias, *t) ? "..." : "", reason.c_str());
-        }
-    }
-    if (tmem)
-        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(tmem);
-    Table out{o.Tsv, {24, 9, 36, 4, 6}};
-    if (o.Tsv)
-        out.Row({"RELATIONSHIP", "ROLE", "OTHER", "TYPE", "DELETE_RULE", "DEPENDENT_COLUMNS", "PARENT_COLUMNS"});
-    else
-        out.Row({"RELATIONSHIP", "ROLE", "OTHER", "TYPE", "DELETE", "KEY (DEPENDENT -> PARENT)"});
-    for (const RelRow& r : rows) {
-        if (o.Tsv)
-            out.Row({r.Name, r.Role, r.Other, r.Type, r.Rule, r.DepCols, r.ParCols});
-        else
-            out.Row({r.Name, r.Role, r.Other, r.Type, r.Rule, r.DepCols + " -> " + r.ParCols});
-    }
-    return kExitOk;
-}
-
-int CmdCatalogRels(const std::string& home, const RelsOpts& o)
-{
-    return WithCatalog(home, [&] { return PrintRels(o); });
-}
-
-void AddRelsCommand(CLI::App* catalog, VymCliContext& ctx)
-{
-    static RelsOpts rels;
-    CLI::App* cmd = catalog->add_subcommand("rels", "List the relationships of a table with the tables of its alias");
-    cmd->add_option("ALIAS", rels.Alias, "the DB alias")->required();
-    cmd->add_option("TABLE", rels.Table, "the table, as CREATOR.NAME")->required();
-    cmd->add_flag("--tsv", rels.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] { ctx.exitCode = CmdCatalogRels(ctx.home, rels); });
-}
-
 const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     CLI::App* catalog = app.add_subcommand("catalog", "Catalog services");
     catalog->require_subcommand(1);
@@ -486,21 +371,17 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
                     PrintColumns);
     AddTableCommand(catalog, ctx, "keys", "List the primary key columns of a table or view in key order", PrintKeys);
     AddTableCommand(catalog, ctx, "indexes", "List the indexes of a table or view with their columns", PrintIndexes);
-    AddRelsCommand(catalog, ctx);
     AddCatalogObjectCommands(catalog, ctx);
+    VymAddCatalogRelCommands(catalog, ctx);
     VymAddCatalogDeps(catalog, ctx);
 });
 
 }  // namespace
 
-int VymCatalogRun(const std::string& home, const std::function<int()>& print) { return WithCatalog(home, print); }
-std::string VymCatalogReason(int16_t rc) { return CatalogReason(rc); }
-bool VymCatalogAliasKnown(const std::string& alias)
+// Whether CREATOR.NAME of `alias` is in the catalog (the relationship commands
+// ask before they walk from a table); the failure reported when not.
+bool VymTableKnown(const std::string& alias, const std::string& table)
 {
-    return AliasKnown(static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS)), alias);
-}
-bool VymCatalogNameFits(const std::string& name) { return NameFits(name); }
-void VymCatalogRow(bool tsv, const std::vector<int>& widths, const std::vector<std::string>& cells)
-{
-    Table{tsv, widths}.Row(cells);
+    RDB_TblDef h{};
+    return TableHandle({alias, table, false}, &h);
 }

@@ -6,6 +6,7 @@
 // (CSSObjRefers), `--trigger-tables` the tables the triggers on a set of
 // tables touch (CSSTblsRelTrig). A line per object and per dependency.
 #include "vymcli.h"
+#include "vymcss.h"
 #include "vymhost.h"
 
 #include "../catalog/core/cssint.h"
@@ -101,7 +102,7 @@ bool ParseObject(const std::string& text, bool anyParts, Named* out)
             return false;
         }
     }
-    return VymCatalogNameFits(out->Owner) && VymCatalogNameFits(out->Name);
+    return NameFits(out->Owner) && NameFits(out->Name);
 }
 
 // A name set over the parsed objects, whose texts it points at.
@@ -168,24 +169,24 @@ struct Out {
     void Header() const
     {
         if (Tsv)
-            VymCatalogRow(true, {}, {"KIND", "OWNER", "NAME", "TYPE", "STATUS", "REQ_OWNER", "REQ_NAME", "REQ_TYPE",
+            PrintRow(true, {}, {"KIND", "OWNER", "NAME", "TYPE", "STATUS", "REQ_OWNER", "REQ_NAME", "REQ_TYPE",
                                      "MODE"});
         else
-            VymCatalogRow(false, {40, 10}, {"OBJECT", "TYPE", "STATUS"});
+            PrintRow(false, {40, 10}, {"OBJECT", "TYPE", "STATUS"});
     }
     void Object(const char* owner, const char* name, int16_t type, int16_t status) const
     {
         if (Tsv)
-            VymCatalogRow(true, {}, {"object", owner, name, TypeName(type), StatusText(status), "", "", "", ""});
+            PrintRow(true, {}, {"object", owner, name, TypeName(type), StatusText(status), "", "", "", ""});
         else
-            VymCatalogRow(false, {40, 10}, {std::string(owner) + "." + name, TypeName(type), StatusText(status)});
+            PrintRow(false, {40, 10}, {std::string(owner) + "." + name, TypeName(type), StatusText(status)});
     }
     // `owner.name` (type) requires `reqOwner.reqName` (reqType).
     void Requires(const char* owner, const char* name, int16_t type, const char* reqOwner, const char* reqName,
                   int16_t reqType, int16_t mode) const
     {
         if (Tsv)
-            VymCatalogRow(true, {}, {"requires", owner, name, TypeName(type), "", reqOwner, reqName, TypeName(reqType),
+            PrintRow(true, {}, {"requires", owner, name, TypeName(type), "", reqOwner, reqName, TypeName(reqType),
                                      std::to_string(mode)});
         else
             std::printf("  requires %s.%s (%s), mode %d\n", reqOwner, reqName, TypeName(reqType).c_str(), mode);
@@ -210,7 +211,7 @@ int QueryFailed(const std::string& alias, int16_t rc)
                      alias.c_str());
     else
         std::fprintf(stderr, "vym: the dependencies of %s cannot be read: %s\n", alias.c_str(),
-                     VymCatalogReason(rc).c_str());
+                     CatalogReason(rc).c_str());
     return kExitFault;
 }
 
@@ -282,7 +283,7 @@ int PrintDeps(const DepsOpts& o)
     std::vector<Named> objs, excl;
     int16_t types = 0;
     if (!OptionsAgree(o) || !ParseAll(o.Objects, false, &objs) || !ParseAll(o.Exclude, true, &excl) ||
-        !ParseTypes(o.Types, &types) || !VymCatalogAliasKnown(alias))
+        !ParseTypes(o.Types, &types) || !AliasKnown(static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS)), alias))
         return kExitFault;
     if (o.Refers)
         return PrintRefers(o, alias, objs[0]);
@@ -344,5 +345,5 @@ void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_flag("--refers", o.Refers, "what one object directly requires");
     cmd->add_flag("--trigger-tables", o.TriggerTables, "the tables that the triggers on the named tables touch");
     cmd->add_flag("--tsv", o.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] { ctx.exitCode = VymCatalogRun(ctx.home, [] { return PrintDeps(o); }); });
+    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintDeps(o); }); });
 }

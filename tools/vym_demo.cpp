@@ -2,7 +2,8 @@
 // database orderentry.sqlite in the home from the order-entry script (built
 // into the program), defines its ODBC alias ORDERS and prints its catalog
 // through catalog services and the ODBC catalog driver: the tables, then
-// each table's columns, primary key and indexes.
+// each table's columns, primary key, indexes, parents and children. ODBC gives
+// no foreign keys, so the sample schema's are defined in the directory.
 #include "vymdemo.h"
 
 #include "odbcstr.h"
@@ -18,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -101,6 +103,56 @@ bool CreateSample(const std::string& root)
         return false;
     }
     std::printf("sample database: %s (created)\n", file.c_str());
+    return true;
+}
+
+// The sample schema's foreign keys: dependent, parent, name, key columns.
+struct DemoFk {
+    const char* Dep;
+    const char* Par;
+    const char* Name;
+    const char* DepCol;
+    const char* ParCol;
+};
+constexpr DemoFk kDemoFks[] = {
+    {"customers", "customers", "FK_CUST_REFERRER", "referred_by", "cust_id"},
+    {"orders", "customers", "FK_ORDER_CUST", "cust_id", "cust_id"},
+    {"order_lines", "orders", "FK_LINE_ORDER", "order_id", "order_id"},
+    {"order_lines", "items", "FK_LINE_ITEM", "item_no", "item_no"},
+};
+
+// Step 3: the foreign keys defined in the directory, those of an earlier run kept.
+bool DefineForeignKeys()
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    int added = 0;
+    for (const DemoFk& fk : kDemoFks) {
+        std::vector<char> pm(RdbRelColListSize(1), 0), dm(RdbRelColListSize(1), 0);
+        auto* par = reinterpret_cast<s_RDBRelIntColList*>(pm.data());
+        auto* dep = reinterpret_cast<s_RDBRelIntColList*>(dm.data());
+        par->NumCols = dep->NumCols = 1;
+        par->Col[0].pColName = fk.ParCol;
+        dep->Col[0].pColName = fk.DepCol;
+        par->Col[0].DataType = dep->Col[0].DataType = 999;   // any: checked when the key is used
+        s_RDBRelIntHdr h{};
+        h.Type = 'P';
+        h.pDepDBAliasName = h.pParDBAliasName = kAlias;
+        h.pDepCreatorID = h.pParCreatorID = "";   // SQLite has no creators
+        h.pDepTableName = fk.Dep;
+        h.pParTableName = fk.Par;
+        h.pRelName = fk.Name;
+        std::snprintf(h.Description, sizeof h.Description, "sample foreign key");
+        h.pParColList = par;
+        h.pDepColList = dep;
+        const int16_t rc = dss->IntCreKQTRel(&h);
+        if (rc != 0 && rc != DSSERR_EXISTS) {
+            std::fprintf(stderr, "vym: the foreign key %s cannot be defined: %s\n", fk.Name, Reason(rc).c_str());
+            return false;
+        }
+        added += rc == 0;
+    }
+    std::printf("foreign keys in the directory: %d defined now, %d kept from an earlier run\n", added,
+                static_cast<int>(std::size(kDemoFks)) - added);
     return true;
 }
 
@@ -204,8 +256,28 @@ void PrintIndexes(RDB_TblDef* def)
     Rdb()->RDBFreeMem(mem);
 }
 
-// Step 3: the catalog through catalog services: the tables, then each one's
-// columns, primary key and indexes.
+// A table's parents (direction 1) or children (2), itself included when it
+// refers to itself.
+void PrintRelatives(const s_CSSTblList& t, uint8_t direction)
+{
+    s_CSSTblRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const char* what = direction == 1 ? "parents" : "children";
+    if (int16_t rc = Css()->pCSSAllRelTbls(kAlias, t.TblCreator, t.TblName, nullptr, "%", "%", "%", 1, direction,
+                                           &list, &mem)) {
+        std::printf("  %s: not available, %s\n", what, Reason(rc).c_str());
+        return;
+    }
+    std::string names;
+    for (const s_CSSTblRelList* e = list; e; e = e->pNext)
+        names += (names.empty() ? "" : ", ") + std::string(e->pTblName);
+    std::printf("  %s: %s\n", what, names.empty() ? "(none)" : names.c_str());
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+}
+
+// Step 4: the catalog through catalog services: the tables, then each one's
+// columns, primary key, indexes, parents and children.
 bool PrintCatalog()
 {
     CSS_PubFunc* css = Css();
@@ -234,6 +306,8 @@ bool PrintCatalog()
             continue;   // a view has neither key nor indexes of its own
         PrintKey(&def);
         PrintIndexes(&def);
+        PrintRelatives(*e, 1);
+        PrintRelatives(*e, 2);
     }
     Rdb()->RDBFreeMem(mem);
     return true;
@@ -243,7 +317,7 @@ bool PrintCatalog()
 
 int DemoOrderEntry(const std::string& root)
 {
-    if (!DefineAlias(root) || !CreateSample(root))
+    if (!DefineAlias(root) || !CreateSample(root) || !DefineForeignKeys())
         return kExitFault;
     if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0) {
         std::fprintf(stderr, "vym: %s\n", VymLastError());

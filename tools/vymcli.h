@@ -31,19 +31,6 @@ void* VymCliStartComponent(const std::string& home, int16_t comp, const char* na
 // to a compressed segmented archive there and verified; an exit code.
 int VymDemoArchive(const std::string& root);
 
-// What the catalog command modules share (vym_css.cpp): `print` run with
-// the environment and catalog services started (its exit code, or why they
-// did not start); why a catalog operation failed; whether the directory
-// holds a DB alias (said when not); whether a name fits a catalog name (said
-// when not); a row as tab-separated values or in padded columns.
-int VymCatalogRun(const std::string& home, const std::function<int()>& print);
-std::string VymCatalogReason(int16_t rc);
-bool VymCatalogAliasKnown(const std::string& alias);
-bool VymCatalogNameFits(const std::string& name);
-void VymCatalogRow(bool tsv, const std::vector<int>& widths, const std::vector<std::string>& cells);
-// Adds `vym catalog deps` (vym_cssdep.cpp) to the catalog command.
-void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx);
-
 // Adds an area's subcommands to the application; the callbacks they install
 // set ctx.exitCode.
 typedef std::function<void(CLI::App& app, VymCliContext& ctx)> VymCommandAdder;

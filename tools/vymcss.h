@@ -127,6 +127,12 @@ struct Table {
     }
 };
 
+// One row: tab-separated, or in columns of the widths given.
+inline void PrintRow(bool tsv, const std::vector<int>& widths, const std::vector<std::string>& cells)
+{
+    Table{tsv, widths}.Row(cells);
+}
+
 // Splits CREATOR.NAME (NAME alone or .NAME: no creator).
 inline void SplitTable(const std::string& table, std::string* creator, std::string* name)
 {
@@ -137,3 +143,10 @@ inline void SplitTable(const std::string& table, std::string* creator, std::stri
 
 // The catalog commands of other modules, added under `vym catalog`.
 void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx);
+// CREATOR.NAME of `alias` found in the catalog, or the failure reported.
+bool VymTableKnown(const std::string& alias, const std::string& table);
+// The relationship commands (vym_cssrel): reldef add|remove, fks, rels,
+// related, merge.
+void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx);
+// The dependency command (vym_cssdep): deps.
+void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx);

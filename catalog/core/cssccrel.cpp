@@ -725,3 +725,573 @@ int16_t CSSBldRelKeys(const char* p1stDBAlias, const char* p1stCIDName, const ch
     Answer(td, CSSERR_FK_NOT_FOUND, false, "Name=%s.%s.%s", Str(p1stDBAlias), Str(p1stCIDName), Str(p1stTblName));
     return KeysFailed(fr, CSSERR_FK_NOT_FOUND, __LINE__);
 }
+
+// ---- relationship definition notices ------------------------------------------------------
+//
+// A relationship definition of the directory was added, changed or deleted:
+// the cached links of kind 'P' (with their constraints) or the generic links
+// of kind 'G' (with the model links made from them) follow it. Only what is
+// cached changes; what is not is read from the directory when first needed.
+
+namespace {
+
+const KqtSite kNotSite{KQT_COMP_CSS, "cssccrel", "CSSRelDefNotify"};
+
+enum NoticeName { N_DA, N_DC, N_DT, N_PA, N_PC, N_PT, N_RN, N_COUNT };
+const char* const kNoticeParm[N_COUNT] = {"DepDBAliasName", "DepCreatorID", "DepTableName", "ParDBAliasName",
+                                          "ParCreatorID",   "ParTableName", "RelName"};
+
+struct Notice {
+    CssFrame& Fr;
+    ENV_ThrdDesc* Td;
+    CSS_ThrdBlk* Tb;
+    CSS_DescBlk* A;
+    char Action;
+    char Kind;
+    const char* In[N_COUNT];
+    const char* S[N_COUNT] = {};   // sunk
+    s_CSS_IntDBAlias* PDba = nullptr;
+    s_CSS_IntDBAlias* DDba = nullptr;
+    s_CSS_IntCID* PCid = nullptr;
+    s_CSS_IntCID* DCid = nullptr;
+};
+
+int16_t NoticeFail(Notice& n, int16_t rc, int32_t line)
+{
+    n.Td->Edata.ErrCompId = KQT_COMP_CSS;
+    n.Td->Edata.RetCode = rc;
+    KqtTrc(&n.Fr.f, kNotSite, "EXCP", line, "Error Exit");
+    if (!n.Tb->SrvRequest)
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    return n.Fr.Result(rc);
+}
+
+int16_t NoticeDone(Notice& n, int32_t line)
+{
+    if (!n.Tb->SrvRequest)
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    return n.Fr.Success(kNotSite, line);
+}
+
+// The names the notice uses, sunk: a missing one is 7011, one the sink
+// refuses 7058, each naming the parameter.
+int16_t SinkNames(Notice& n, std::initializer_list<int> which)
+{
+    for (int i : which) {
+        if (!n.In[i]) {
+            KqtErrPush(&n.Td->Edata, 1, CSSERR_INVALID_PARM, kNoticeParm[i]);
+            return CSSERR_INVALID_PARM;
+        }
+        if (memgfloc()->MemSinkString(n.In[i], &n.S[i]) != 0 || !n.S[i]) {
+            KqtErrPush(&n.Td->Edata, 1, CSSERR_STRSINKFAIL, kNoticeParm[i]);
+            return CSSERR_STRSINKFAIL;
+        }
+    }
+    return 0;
+}
+
+// A cached creator, or null when it is not cached (the error area cleared).
+int16_t NoticeCreator(Notice& n, s_CSS_IntDBAlias* dba, const char* name, s_CSS_IntCID** out)
+{
+    *out = nullptr;
+    int16_t rc = CSSCacheLocCid(dba, nullptr, name, out);
+    if (rc == CSSERR_CACHENOTFND) {
+        *out = nullptr;
+        KqtErrClear(&n.Td->Edata);
+        return 0;
+    }
+    return rc;
+}
+
+// A creator that must hold a link whose other creator has built its links.
+int16_t AddNoticeCreator(Notice& n, s_CSS_IntDBAlias* dba, const char* name, s_CSS_IntCID** out)
+{
+    s_CSS_CidRec c{};
+    c.pDBA = dba;
+    if (std::strlen(name) >= sizeof c.CName) {
+        KqtErrPush(&n.Td->Edata, 1, CSSERR_INVALID_PARM, "CIDName");
+        return CSSERR_INVALID_PARM;
+    }
+    std::strcpy(c.CName, name);
+    return CSSCacheAddCid(&c, out);
+}
+
+s_CSS_Rel_Link* FindDepLink(const s_CSS_IntCID* dep, const char* tbl, const char* rel)
+{
+    for (s_CSS_Rel_Link* l = dep ? dep->pDepRelKQT : nullptr; l; l = l->pDepNext)
+        if (l->pDepTblName == tbl && l->pRelName == rel)
+            return l;
+    return nullptr;
+}
+
+bool Unlink(s_CSS_Rel_Link** head, const s_CSS_Rel_Link* l, bool parChain)
+{
+    for (s_CSS_Rel_Link** p = head; *p; p = parChain ? &(*p)->pParNext : &(*p)->pDepNext)
+        if (*p == l) {
+            *p = parChain ? l->pParNext : l->pDepNext;
+            return true;
+        }
+    return false;
+}
+
+int16_t NewLink(Notice& n, s_CSS_Rel_Link** out)
+{
+    void* blk = nullptr;
+    int16_t rc = memgfloc()->MemEHeapAllocEntry(n.A->hRECCache, sizeof(s_CSS_Rel_Link), &blk);
+    if (rc != 0 || !blk) {
+        KqtErrPush(&n.Td->Edata, 1, CSSERR_CRELNKERR, "GenRelLink");
+        return rc ? rc : int16_t{KQT_FAILED};
+    }
+    *out = static_cast<s_CSS_Rel_Link*>(blk);
+    **out = s_CSS_Rel_Link{};
+    return 0;
+}
+
+void FreeLinkRec(s_CSS_Rel_Link* l) { memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, sizeof *l, l); }
+
+// The cached table of a link's side, or null (the error area left as it was).
+s_CSS_IntTbl* SideTbl(ENV_ThrdDesc* td, const s_CSS_IntCID* cid, const char* tbl)
+{
+    const ERR_ExtErr saved = td->Edata;
+    s_CSS_IntObj* obj = nullptr;
+    s_CSS_IntTbl* t = nullptr;
+    if (CSSLocateTbl(cid->pDBAlias->pName, nullptr, cid->pCIDName, tbl, &obj) == 0 && obj)
+        t = obj->pTbl;
+    td->Edata = saved;
+    return t;
+}
+
+void ClearRelsBld(s_CSS_IntTbl* t, bool generic)
+{
+    if (!t)
+        return;
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+    if (generic)
+        t->RelsGBld = 0;
+    else
+        t->RelsBld = 0;
+}
+
+void XrefViews(const s_CSS_IntTbl* t)
+{
+    const s_CSS_IntViewTbl* v = t->pTableViews;
+    for (int i = 0; v && i < v->NumViews; ++i)
+        CSSCacheBldConXref(v->View[i]);
+}
+
+// The creator chains of both sides for write, then the cached creators.
+int16_t PSides(Notice& n)
+{
+    const bool par = n.Action != 'D';
+    int16_t rc = 0;
+    if (par && (rc = CSSCacheLocDBA(n.S[N_PA], &n.PDba)))
+        return rc;
+    if ((rc = CSSCacheLocDBA(n.S[N_DA], &n.DDba)) || (rc = CssHoldCreatorChains({n.PDba, n.DDba})))
+        return rc;
+    if (par && (rc = NoticeCreator(n, n.PDba, n.S[N_PC], &n.PCid)))
+        return rc;
+    return NoticeCreator(n, n.DDba, n.S[N_DC], &n.DCid);
+}
+
+int16_t AddP(Notice& n)
+{
+    const bool built = (n.PCid && n.PCid->RelLinkBld) || (n.DCid && n.DCid->RelLinkBld);
+    if (!built)
+        return 0;   // the link builds read the definition
+    // Held already: sent twice, or read by a build after it was stored.
+    if (FindDepLink(n.DCid, n.S[N_DT], n.S[N_RN]))
+        return 0;
+    int16_t rc = 0;
+    if ((!n.PCid && (rc = AddNoticeCreator(n, n.PDba, n.In[N_PC], &n.PCid))) ||
+        (!n.DCid && (rc = AddNoticeCreator(n, n.DDba, n.In[N_DC], &n.DCid))))
+        return rc;
+    s_CSS_Rel_Link* l = nullptr;
+    if ((rc = NewLink(n, &l)))
+        return rc;
+    l->TypeKQT = 1;
+    l->Type = 'P';
+    l->pRelName = n.S[N_RN];
+    l->pParTblName = n.S[N_PT];
+    l->pDepTblName = n.S[N_DT];
+    l->Rptr.Lnk.pParCID = n.PCid;
+    l->Rptr.Lnk.pDepCID = n.DCid;
+    l->pParNext = n.PCid->pParRelKQT;
+    n.PCid->pParRelKQT = l;
+    l->pDepNext = n.DCid->pDepRelKQT;
+    n.DCid->pDepRelKQT = l;
+    s_CSS_IntTbl* pt = SideTbl(n.Td, n.PCid, l->pParTblName);
+    s_CSS_IntTbl* dt = SideTbl(n.Td, n.DCid, l->pDepTblName);
+    if (!pt || !dt)
+        return 0;   // the constraint build resolves them
+    l->Rptr.Lnk.pParTbl = pt;
+    l->Rptr.Lnk.pDepTbl = dt;
+    const ERR_ExtErr saved = n.Td->Edata;
+    if (pt->RelsBld || dt->RelsBld)
+        CSSCacheBldCon(l);
+    XrefViews(pt);
+    XrefViews(dt);
+    n.Td->Edata = saved;
+    return 0;
+}
+
+// The link the notice names, with the chains of its present parent's alias
+// held for write too.
+int16_t NamedPLink(Notice& n, s_CSS_Rel_Link** out)
+{
+    *out = FindDepLink(n.DCid, n.S[N_DT], n.S[N_RN]);
+    if (!*out)
+        return 0;
+    s_CSS_IntDBAlias* old = (*out)->Rptr.Lnk.pParCID->pDBAlias;
+    if (old == n.DDba || old == n.PDba)
+        return 0;
+    if (int16_t rc = CssHoldCreatorChains({n.PDba, n.DDba, old}))
+        return rc;
+    *out = FindDepLink(n.DCid, n.S[N_DT], n.S[N_RN]);   // looked at again: the chains were let go
+    return 0;
+}
+
+int16_t ChangeP(Notice& n)
+{
+    s_CSS_Rel_Link* l = nullptr;
+    if (int16_t rc = NamedPLink(n, &l); rc || !l)
+        return rc;
+    if (s_CSS_Rel_Constraint* c = CssLinkCon(l))
+        CSSCacheDelCon(c);
+    s_CSS_IntCID* old = l->Rptr.Lnk.pParCID;
+    bool there = false;
+    for (const s_CSS_Rel_Link* p = old->pParRelKQT; p && !there; p = p->pParNext)
+        there = p == l;
+    if (!there || (old == n.PCid && l->pParTblName == n.S[N_PT]))
+        return 0;
+    if (!n.PCid)
+        if (int16_t rc = AddNoticeCreator(n, n.PDba, n.In[N_PC], &n.PCid))
+            return rc;
+    Unlink(&old->pParRelKQT, l, true);
+    l->pParTblName = n.S[N_PT];
+    l->Rptr.Lnk.pParCID = n.PCid;
+    l->Rptr.Lnk.pParTbl = SideTbl(n.Td, n.PCid, l->pParTblName);
+    l->pParNext = n.PCid->pParRelKQT;
+    n.PCid->pParRelKQT = l;
+    ClearRelsBld(l->Rptr.Lnk.pParTbl, false);
+    ClearRelsBld(l->Rptr.Lnk.pDepTbl, false);
+    return 0;
+}
+
+int16_t DeleteP(Notice& n)
+{
+    s_CSS_Rel_Link* l = nullptr;
+    if (int16_t rc = NamedPLink(n, &l); rc || !l)
+        return rc;
+    Unlink(&l->Rptr.Lnk.pParCID->pParRelKQT, l, true);
+    Unlink(&n.DCid->pDepRelKQT, l, false);
+    if (s_CSS_Rel_Constraint* c = CssLinkCon(l))
+        CSSCacheDelCon(c);
+    FreeLinkRec(l);
+    return 0;
+}
+
+int16_t KindP(Notice& n)
+{
+    if (int16_t rc = PSides(n))
+        return rc;
+    if (!n.DCid && (n.Action != 'A' || !n.PCid))
+        return 0;   // no cached link can concern it
+    if (n.Action == 'A')
+        return AddP(n);
+    if (n.Action == 'U')
+        return ChangeP(n);
+    return DeleteP(n);
+}
+
+// ---- kind 'G' ----
+
+s_CSS_Rel_Link** FindGeneric(Notice& n)
+{
+    for (s_CSS_Rel_Link** p = &n.A->dGCid.pParRelGEN; *p; p = &(*p)->pParNext) {
+        const s_CSS_Rel_Link* g = *p;
+        if (g->Rptr.Gen.pDepDBAName == n.S[N_DA] && g->pDepTblName == n.S[N_DT] && g->pRelName == n.S[N_RN])
+            return p;
+    }
+    return nullptr;
+}
+
+// A model link off its creators' chains, its constraint removed, released.
+void DropModel(s_CSS_Rel_Link* m)
+{
+    Unlink(&m->Rptr.Lnk.pParCID->pParRelGEN, m, true);
+    Unlink(&m->Rptr.Lnk.pDepCID->pDepRelGEN, m, false);
+    if (s_CSS_Rel_Constraint* c = CssLinkCon(m))
+        CSSCacheDelCon(c);
+    FreeLinkRec(m);
+}
+
+int16_t AddG(Notice& n)
+{
+    if (FindGeneric(n))
+        return 0;   // held already
+    s_CSS_Rel_Link* l = nullptr;
+    if (int16_t rc = NewLink(n, &l))
+        return rc;
+    l->TypeGEN = 1;
+    l->Type = 'G';
+    l->Rptr.Gen.pParDBAName = n.S[N_PA];
+    l->Rptr.Gen.pDepDBAName = n.S[N_DA];
+    l->GenPDBA = n.S[N_PA] == n.A->dGCid.pCIDName;
+    l->GenDDBA = n.S[N_DA] == n.A->dGCid.pCIDName;
+    l->pRelName = n.S[N_RN];
+    l->pParTblName = n.S[N_PT];
+    l->pDepTblName = n.S[N_DT];
+    l->pParNext = n.A->dGCid.pParRelGEN;
+    n.A->dGCid.pParRelGEN = l;
+    return 0;
+}
+
+int16_t ChangeG(Notice& n)
+{
+    s_CSS_Rel_Link** at = FindGeneric(n);
+    if (!at)
+        return 0;
+    s_CSS_Rel_Link* g = *at;
+    const bool moved = g->Rptr.Gen.pParDBAName != n.S[N_PA] || g->pParTblName != n.S[N_PT];
+    for (s_CSS_Rel_Link *m = g->Rptr.Gen.pParNext, *next = nullptr; m; m = next) {
+        next = m->Ivals.MDL.pParMdlNext;
+        if (moved) {
+            DropModel(m);
+            continue;
+        }
+        if (s_CSS_Rel_Constraint* c = CssLinkCon(m)) {
+            CSSCacheDelCon(c);
+        } else {
+            ClearRelsBld(m->Rptr.Lnk.pParTbl, true);
+            ClearRelsBld(m->Rptr.Lnk.pDepTbl, true);
+        }
+    }
+    if (moved) {
+        g->Rptr.Gen.pParNext = g->Rptr.Gen.pDepNext = nullptr;
+        g->Rptr.Gen.pParDBAName = n.S[N_PA];
+        g->pParTblName = n.S[N_PT];
+        g->GenPDBA = n.S[N_PA] == n.A->dGCid.pCIDName;
+    }
+    return 0;
+}
+
+int16_t DeleteG(Notice& n)
+{
+    s_CSS_Rel_Link** at = FindGeneric(n);
+    if (!at)
+        return 0;
+    s_CSS_Rel_Link* g = *at;
+    *at = g->pParNext;
+    for (s_CSS_Rel_Link *m = g->Rptr.Gen.pParNext, *next = nullptr; m; m = next) {
+        next = m->Ivals.MDL.pParMdlNext;
+        DropModel(m);
+    }
+    FreeLinkRec(g);
+    return 0;
+}
+
+int16_t KindG(Notice& n)
+{
+    // The generic chain and every creator's model chains change, and model
+    // links are freed: no reader may be inside the cache meanwhile.
+    if (!n.Tb->SrvRequest)
+        if (int16_t rc = CSSBindChain(n.A->hCacheFilter, CSS_LOCK_CACHE, CSS_MODE_WRITE))
+            return rc;
+    if (!CssGenLinksBuilt())
+        return 0;   // their first build reads the directory
+    if (n.Action == 'A')
+        return AddG(n);
+    if (n.Action == 'U')
+        return ChangeG(n);
+    return DeleteG(n);
+}
+
+}  // namespace
+
+int16_t CSSRelDefNotify(char Action, char Type, const char* pDepDBAliasName, const char* pDepCreatorID,
+                        const char* pDepTableName, const char* pParDBAliasName, const char* pParCreatorID,
+                        const char* pParTableName, const char* pRelName)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    CSS_ThrdBlk* tb = td ? CssThreadBlock(td) : nullptr;
+    if (!td || !tb || !CssAnchor()) {
+        if (td)
+            KqtErrPush(&td->Edata, 1, CSSERR_TBLKFAIL, "CssThreadBlock");
+        return fr.Result(KQT_FAILED);
+    }
+    CssErrReset(td);
+    Notice n{fr, td, tb, CssAnchor(), Action, Type,
+             {pDepDBAliasName, pDepCreatorID, pDepTableName, pParDBAliasName, pParCreatorID, pParTableName, pRelName}};
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kNotSite, "STDE", __LINE__, "Act=%c Type=%c %s.%s.%s %s.%s.%s.%s", Action ? Action : ' ',
+               Type ? Type : ' ', Str(pParDBAliasName), Str(pParCreatorID), Str(pParTableName), Str(pDepDBAliasName),
+               Str(pDepCreatorID), Str(pDepTableName), Str(pRelName));
+    if (Action != 'A' && Action != 'U' && Action != 'D') {
+        KqtErrPush(&td->Edata, 0, CSSERR_INVALID_PARM, "RelDefAction");
+        return NoticeFail(n, CSSERR_INVALID_PARM, __LINE__);
+    }
+    if (Type != 'P' && Type != 'G')
+        return NoticeDone(n, __LINE__);
+    // A deletion names no parent.
+    int16_t rc = Action == 'D' ? SinkNames(n, {N_DA, N_DC, N_DT, N_RN})
+                                               : SinkNames(n, {N_PA, N_PC, N_PT, N_DA, N_DC, N_DT, N_RN});
+    if (rc == 0)
+        rc = Type == 'P' ? KindP(n) : KindG(n);
+    if (rc != 0)
+        return NoticeFail(n, rc, __LINE__);
+    return NoticeDone(n, __LINE__);
+}
+
+// ---- a view's base tables, FK lists --------------------------------------------------------
+
+namespace {
+
+const KqtSite kBaseSite{KQT_COMP_CSS, "cssccrel", "CSSBldBaseTbl"};
+const KqtSite kFkSite{KQT_COMP_CSS, "cssccrel", "CSSAddFkList"};
+
+int16_t ListFail(CssFrame& fr, const KqtSite& s, int16_t rc, int32_t line)
+{
+    if (ENV_ThrdDesc* td = fr.Td()) {
+        td->Edata.ErrCompId = KQT_COMP_CSS;
+        td->Edata.RetCode = rc;
+    }
+    KqtTrc(&fr.f, s, "EXCP", line, "Error Exit");
+    return fr.Result(rc);
+}
+
+void Put(char* field, size_t size, const char* text) { std::snprintf(field, size, "%s", Str(text)); }
+
+// The directory definition of a directory or model link: the one whose
+// names are the element's (the lookup takes them as LIKE patterns).
+const s_DSSRelList* ExactDef(const s_DSSRelList* chain, const s_CSSFKList& e)
+{
+    for (const s_DSSRelList* d = chain; d; d = d->pNext)
+        if (std::strcmp(d->DepDBAliasName, e.DepDBAlias) == 0 && std::strcmp(d->DepCreatorID, e.DepCID) == 0 &&
+            std::strcmp(d->DepTableName, e.DepTblName) == 0 && std::strcmp(d->RelName, e.RelName) == 0 &&
+            d->Type == e.Type)
+            return d;
+    return nullptr;
+}
+
+}  // namespace
+
+int16_t CSSBldBaseTbl(s_CSS_Rel_TblHdr* pThdr, s_CSS_IntTbl* pTbl)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td || !pThdr || !pTbl)
+        return fr.Result(KQT_FAILED);
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kBaseSite, "STDE", __LINE__, "%s.%s.%s Type=%c", pTbl->pDBAlias->pName, pTbl->pCID->pCIDName,
+               pTbl->pTblName, pTbl->Type);
+    if (pTbl->Type == 'T') {
+        if (int16_t rc = CSSAddTblList(pThdr, pTbl->pDBAlias->pName, pTbl->pCID->pCIDName, pTbl->pTblName))
+            return ListFail(fr, kBaseSite, rc, __LINE__);
+        return fr.Success(kBaseSite, __LINE__);
+    }
+    if (pTbl->Type != 'V')
+        return fr.Success(kBaseSite, __LINE__);
+    bool mapped = false;
+    char status = 0;
+    {
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+        mapped = pTbl->ViewMapDone;
+        status = pTbl->Status;
+    }
+    if (status != 'V') {
+        KqtErrPush(&td->Edata, 0, CSSERR_INVALID_VIEW, "BadViewState");
+        return ListFail(fr, kBaseSite, CSSERR_INVALID_VIEW, __LINE__);
+    }
+    if (!mapped)
+        if (int16_t rc = CSSCacheAscTbl(pTbl))
+            return ListFail(fr, kBaseSite, rc, __LINE__);
+    const s_CSS_IntBaseTbl* b = pTbl->pViewBaseTbl;
+    for (int i = 0; b && i < b->NumTbls; ++i) {
+        const s_CSS_IntTbl* t = b->Tbl[i];
+        if (int16_t rc = CSSAddTblList(pThdr, t->pDBAlias->pName, t->pCID->pCIDName, t->pTblName))
+            return ListFail(fr, kBaseSite, rc, __LINE__);
+    }
+    return fr.Success(kBaseSite, __LINE__);
+}
+
+int16_t CSSAddFKList(s_CSS_Rel_TblHdr* pThdr, s_CSS_Rel_Link* pRLnk)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td || !pThdr || !pRLnk || pRLnk->TypeGEN)
+        return fr.Result(KQT_FAILED);
+    const s_CSS_Rel_Link* l = pRLnk;
+    const s_CSS_IntCID* pc = l->Rptr.Lnk.pParCID;
+    const s_CSS_IntCID* dc = l->Rptr.Lnk.pDepCID;
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kFkSite, "STDE", __LINE__, "%s.%s.%s %s.%s.%s.%s", pc->pDBAlias->pName, pc->pCIDName,
+               l->pParTblName, dc->pDBAlias->pName, dc->pCIDName, l->pDepTblName, l->pRelName);
+    if (!pThdr->hRDBMem) {
+        if (int16_t rc = rdbgfloc()->RDBOpenRtnHeap(1, &pThdr->hRDBHeap, &pThdr->hRDBMem))
+            return ListFail(fr, kFkSite, rc, __LINE__);
+        pThdr->pPrevFk = nullptr;   // the next element goes to p1stFk
+    }
+    if (l->TypeMDL) {
+        // A relationship the DBMS or the directory defines between the same
+        // two tables in the same direction hides the generic one.
+        for (const s_CSSINT_FK_List* e = pThdr->p1stFk; e; e = CssFkElement(e->FKl.pNext)) {
+            const s_CSS_Rel_Link* o = e->pRLnk;
+            if (!o->TypeMDL && o->Rptr.Lnk.pParCID == pc && o->Rptr.Lnk.pDepCID == dc &&
+                o->Rptr.Lnk.pParTbl == l->Rptr.Lnk.pParTbl && o->Rptr.Lnk.pDepTbl == l->Rptr.Lnk.pDepTbl)
+                return fr.Success(kFkSite, __LINE__);
+        }
+    }
+    s_CSSINT_FK_List rec{};
+    s_CSSFKList& f = rec.FKl;
+    rec.pRLnk = pRLnk;
+    Put(f.DepDBAlias, sizeof f.DepDBAlias, l->GenDDBA ? "*" : dc->pDBAlias->pName);
+    Put(f.DepCID, sizeof f.DepCID, l->TypeMDL ? "*" : dc->pCIDName);
+    Put(f.DepTblName, sizeof f.DepTblName, l->pDepTblName);
+    Put(f.RelName, sizeof f.RelName, l->pRelName);
+    Put(f.ParDBAlias, sizeof f.ParDBAlias, l->GenPDBA ? "*" : pc->pDBAlias->pName);
+    Put(f.ParCID, sizeof f.ParCID, l->TypeMDL ? "*" : pc->pCIDName);
+    Put(f.ParTblName, sizeof f.ParTblName, l->pParTblName);
+    f.Type = l->Type;
+    if (l->TypeDBM) {
+        f.Enabled = l->Enabled ? 'Y' : 'N';
+        if (dc->pDBAlias->DBMSType == DBMS_INFORMIX && l->ObjState && l->ObjState != 'E' && l->ObjState != 'D')
+            f.Enabled = static_cast<char>(l->ObjState);
+    } else {
+        s_DSSRelList* chain = nullptr;
+        KQT_HRTN mem = 0;
+        int16_t rc = dssgfloc()->IdxKQTRel(f.DepDBAlias, f.DepCID, f.DepTblName, f.RelName, &chain, &mem);
+        const s_DSSRelList* d = rc == 0 ? ExactDef(chain, f) : nullptr;
+        if (rc == 0 && !d)
+            rc = DSS_NOT_FOUND;
+        if (rc == DSS_NOT_FOUND) {
+            if (mem)
+                rdbgfloc()->RDBFreeMem(mem);
+            KqtTrc(&fr.f, kFkSite, "EXCP", __LINE__, "RelDef Not Found DBAlias=%s Cid=%s Tbl=%s Rel=%s", f.DepDBAlias,
+                   f.DepCID, f.DepTblName, f.RelName);
+            std::snprintf(td->WorkBuff, KQT_WORKBUFF_LEN, "RDef=%s", l->pRelName);
+            KqtErrPush(&td->Edata, 0, CSSERR_FK_NOT_FOUND, td->WorkBuff);
+            return ListFail(fr, kFkSite, CSSERR_FK_NOT_FOUND, __LINE__);
+        }
+        if (rc != 0)
+            return ListFail(fr, kFkSite, rc, __LINE__);
+        Put(f.Description, sizeof f.Description, d->Description);
+        Put(f.ModUserId, sizeof f.ModUserId, d->ModUserId);
+        Put(f.ModDateTime, sizeof f.ModDateTime, d->ModDateTime);
+        Put(f.BaseDepCreatorID, sizeof f.BaseDepCreatorID, d->BaseDepCreatorID);
+        Put(f.BaseParCreatorID, sizeof f.BaseParCreatorID, d->BaseParCreatorID);
+        rdbgfloc()->RDBFreeMem(mem);
+    }
+    void* blk = nullptr;
+    if (int16_t rc = memgfloc()->MemHeapAllocEntry(pThdr->hRDBHeap, sizeof(s_CSSINT_FK_List), &blk))
+        return ListFail(fr, kFkSite, rc, __LINE__);
+    auto* e = static_cast<s_CSSINT_FK_List*>(blk);
+    *e = rec;
+    if (pThdr->pPrevFk)
+        pThdr->pPrevFk->FKl.pNext = &e->FKl;
+    else
+        pThdr->p1stFk = e;
+    pThdr->pPrevFk = e;
+    ++pThdr->NumEnt;
+    return fr.Success(kFkSite, __LINE__);
+}

@@ -76,6 +76,14 @@ struct s_CSSRelList {
     s_CSSRelListEnt* pFirst;
 };
 
+// An element of an FK list: what the caller sees, then the cached link it
+// was made from.
+struct s_CSSINT_FK_List {
+    s_CSSFKList FKl;
+    s_CSS_Rel_Link* pRLnk;
+};
+inline s_CSSINT_FK_List* CssFkElement(s_CSSFKList* e) { return reinterpret_cast<s_CSSINT_FK_List*>(e); }
+
 // ---- the driver's relationship members ----------------------------------------
 // pCssGetRelSet: the relationships in which a creator owns the parent or the
 // dependent table.
@@ -339,6 +347,13 @@ int16_t CSSBldRelEnt(s_CSS_Rel_Constraint* pCon, s_CSS_Rel_ViewXref* pPVxr, s_CS
 // The table's model links made from the generic links (a table cache function).
 int16_t CSSCacheBldTblRLink(s_CSS_IntTbl* pTbl);
 
+// ---- cssccrel: notices, a view's base tables, FK lists ------------------------------------
+int16_t CSSRelDefNotify(char Action, char Type, const char* pDepDBAliasName, const char* pDepCreatorID,
+                        const char* pDepTableName, const char* pParDBAliasName, const char* pParCreatorID,
+                        const char* pParTableName, const char* pRelName);
+int16_t CSSBldBaseTbl(s_CSS_Rel_TblHdr* pThdr, s_CSS_IntTbl* pTbl);
+int16_t CSSAddFKList(s_CSS_Rel_TblHdr* pThdr, s_CSS_Rel_Link* pRLnk);
+
 // ---- csscrel0: the operations ------------------------------------------------------------
 int16_t CSSTblFK(s_CSS_FKData* pFK, uint8_t Detail, CSS_PHRTN phRDBMem);
 int16_t CSSGetRel(const char* p1stDBAlias, const char* p1stCIDName, const char* p1stTblName, const char* p2ndDBAlias,
@@ -347,3 +362,15 @@ int16_t CSSGetRel(const char* p1stDBAlias, const char* p1stCIDName, const char* 
 int16_t CSSRelKeys(const char* p1stDBAlias, const char* p1stCIDName, const char* p1stTblName, const char* p2ndDBAlias,
                    const char* p2ndCIDName, const char* p2ndTblName, uint8_t Complete, uint8_t Detail,
                    s_CSSRelList** ppRelList, CSS_PHRTN phRDBMem);
+int16_t CSSFKList(const char* pDBAlias, const char* pSelCIDName, const char* pSelTblName, const char* pSelRelName,
+                  uint8_t FKType, s_CSSFKList** ppFKL, CSS_PHRTN phRDBMem);
+int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls, CSS_PHRTN phRDBMem);
+
+// ---- csscrel1: relationships among table sets ----------------------------------------------
+int16_t CSSRelTbls(const char* pDBAlias, const char* pCIDName, const char* pTblName, s_CSSRelTblList* pRelTblList);
+int16_t CSSAllTblRels(const char* pDBAlias, const char* pCIDName, const char* pTblName, const char* pSelDBAlias,
+                      const char* pSelCIDName, const char* pSelTblName, const char* pSelRelName, uint8_t RelType,
+                      uint8_t GetAll, s_CSSFKList** pp1stFKlt, CSS_PHRTN phRDBMem);
+int16_t CSSAllRelTbls(const char* pDBAlias, const char* pCIDName, const char* pTblName, s_CSSTblRelList* pExclList,
+                      const char* pSelDBAlias, const char* pSelCIDName, const char* pSelTblName, uint8_t BaseTblFlag,
+                      uint8_t Direction, s_CSSTblRelList** ppTblList, CSS_PHRTN phRDBMem);

@@ -173,3 +173,410 @@ int16_t CSSRelKeys(const char* p1stDBAlias, const char* p1stCIDName, const char*
         RelList(op, names, nullptr, Complete, Detail, ppRelList, phRDBMem);
     });
 }
+
+// ---- CSSFKList: the foreign keys of an alias ---------------------------------------------------
+//
+// The driver's relationships and the directory's, merged into one chain in
+// the caller's return memory. Only the alias comes from the cache.
+
+namespace {
+
+bool HasPattern(const char* s) { return std::strpbrk(s, "%_") != nullptr; }
+
+// A name without its trailing blanks, upper-cased; false when it is longer
+// than `size` - 1 characters.
+bool LocalName(const char* in, char* out, size_t size)
+{
+    size_t n = in ? std::strlen(in) : 0;
+    while (n > 0 && in[n - 1] == ' ')
+        --n;
+    if (n >= size)
+        return false;
+    if (n)
+        std::memcpy(out, in, n);
+    out[n] = '\0';
+    rdbgfloc()->RDBstrupr(out);
+    return true;
+}
+
+// A selection: present, and no longer than a name field.
+const char* BadSelection(const char* sel, const char* parm)
+{
+    return !sel || !sel[0] || std::strlen(sel) >= static_cast<size_t>(CSS_NAME_LEN) ? parm : nullptr;
+}
+
+void CopyDirRel(const s_DSSRelList* d, s_CSSFKList* e)
+{
+    auto put = [](char* field, size_t size, const char* text) { std::snprintf(field, size, "%s", text); };
+    put(e->DepDBAlias, sizeof e->DepDBAlias, d->DepDBAliasName);
+    put(e->DepCID, sizeof e->DepCID, d->DepCreatorID);
+    put(e->DepTblName, sizeof e->DepTblName, d->DepTableName);
+    put(e->RelName, sizeof e->RelName, d->RelName);
+    e->Type = d->Type;
+    put(e->ParDBAlias, sizeof e->ParDBAlias, d->ParDBAliasName);
+    put(e->ParCID, sizeof e->ParCID, d->ParCreatorID);
+    put(e->ParTblName, sizeof e->ParTblName, d->ParTableName);
+    put(e->Description, sizeof e->Description, d->Description);
+    put(e->ModUserId, sizeof e->ModUserId, d->ModUserId);
+    put(e->ModDateTime, sizeof e->ModDateTime, d->ModDateTime);
+    put(e->BaseDepCreatorID, sizeof e->BaseDepCreatorID, d->BaseDepCreatorID);
+    put(e->BaseParCreatorID, sizeof e->BaseParCreatorID, d->BaseParCreatorID);
+}
+
+// Whether the walk passes the cursor for the new element: the driver's
+// chain is sorted by creator and table; within one table a directory
+// relationship goes before the first whose name is lower or equal.
+bool PassOver(const s_CSSFKList* cur, const s_CSSFKList* add)
+{
+    if (int c = std::strcmp(cur->DepCID, add->DepCID))
+        return c < 0;
+    if (int c = std::strcmp(cur->DepTblName, add->DepTblName))
+        return c < 0;
+    return std::strcmp(cur->RelName, add->RelName) > 0;
+}
+
+// The directory's elements into the driver's chain; 0 or the allocation's code.
+int16_t MergeDirRels(CSS_RLCtlRec* rec, const s_DSSRelList* dir)
+{
+    const bool append = rec->NumRecs == 0;
+    s_CSSFKList** at = &rec->pFkList;
+    if (append)
+        while (*at)
+            at = &(*at)->pNext;
+    int32_t added = 0;
+    for (const s_DSSRelList* d = dir; d; d = d->pNext) {
+        void* blk = nullptr;
+        if (int16_t rc = memgfloc()->MemHeapAllocEntry(rec->hListHeap, sizeof(s_CSSFKList), &blk))
+            return rc;
+        auto* e = static_cast<s_CSSFKList*>(blk);
+        CopyDirRel(d, e);
+        if (!append)
+            while (*at && PassOver(*at, e))
+                at = &(*at)->pNext;
+        e->pNext = *at;
+        *at = e;
+        if (append)
+            at = &e->pNext;
+        ++added;
+    }
+    rec->NumRecs += added;
+    return 0;
+}
+
+}  // namespace
+
+int16_t CSSFKList(const char* pDBAlias, const char* pSelCIDName, const char* pSelTblName, const char* pSelRelName,
+                  uint8_t FKType, s_CSSFKList** ppFKL, CSS_PHRTN phRDBMem)
+{
+    return CssOperation("csscrel0", "CSSFKList", [&](CssOp* op) -> int16_t {
+        CssOpTrcEntry(op, __LINE__, "%s.%s,%s.%s", Str(pDBAlias), Str(pSelCIDName), Str(pSelTblName),
+                      Str(pSelRelName));
+        if (!ppFKL || !phRDBMem)
+            return CssOpReturnError(op, CSSERR_INVALID_PARM, "CSSERR_INVALID_PARM", __LINE__,
+                                    ppFKL ? "phRDBMem" : "ppFKL");
+        *ppFKL = nullptr;
+        *phRDBMem = 0;
+        char alias[CSS_ALIAS_LEN];
+        char rel[CSS_NAME_LEN];
+        if (!LocalName(pDBAlias, alias, sizeof alias))
+            return CssOpReturnError(op, CSSERR_INVALID_PARM, "CSSERR_INVALID_PARM", __LINE__, "DBalias");
+        const bool relFits = LocalName(pSelRelName, rel, sizeof rel);
+        CSS_RLCtlRec rec{};
+        if (int16_t rc = CssOpLocateAlias(op, alias, "DBalias", &rec.pDBA))
+            return rc;
+        s_RDBConnCB* conn = nullptr;
+        if (int16_t rc = CssCtlgConn(rec.pDBA, &conn))
+            return CssOpBubble(op, rc, "RDBGetCtlgConn", __LINE__);
+        const char* bad = BadSelection(pSelCIDName, "SelCIDName");
+        if (!bad)
+            bad = BadSelection(pSelTblName, "SelTblName");
+        if (!bad && (!relFits || !rel[0]))
+            bad = "SelRelName";
+        if (!bad && (FKType & 3) == 0)
+            bad = "FKType";
+        if (bad)
+            return CssOpReturnError(op, CSSERR_INVALID_PARM, "CSSERR_INVALID_PARM", __LINE__, bad);
+        std::strcpy(rec.CidName, pSelCIDName);
+        std::strcpy(rec.TblName, pSelTblName);
+        std::strcpy(rec.RelName, pSelRelName);
+        rec.SelMode = static_cast<int16_t>((HasPattern(rec.CidName) ? 1 : 0) + (HasPattern(rec.TblName) ? 2 : 0) +
+                                           (HasPattern(rec.RelName) ? 4 : 0));
+        if (int16_t rc = rdbgfloc()->RDBOpenRtnHeap(1, &rec.hListHeap, &op->hRtn))
+            return CssOpBubble(op, rc, "RDBOpenRtnHeap", __LINE__);
+        if (FKType & 1) {
+            CssOpTrcDetail(op, __LINE__, "%s.%s,%s.%s", Str(pDBAlias), Str(pSelCIDName), Str(pSelTblName),
+                           Str(pSelRelName));
+            CSS_DBMSFvec* v = CssConnVec(conn);
+            const char* tag = nullptr;
+            int16_t rc = CssOpConsistentCall(op, conn, "CSSDBMSGetRelList", &tag, [&]() -> int16_t {
+                if (!v || !v->pCssGetRelList) {
+                    KqtErrPush(&op->pTd->Edata, 1, CSSERR_INFO_UNAVAIL, "DBMS FKList");
+                    return CSSERR_INFO_UNAVAIL;
+                }
+                return v->pCssGetRelList(conn, &rec);
+            });
+            if (rc == CSSERR_CACHENOTFND) {
+                rec.pFkList = nullptr;   // nothing matches: no error here
+                rec.NumRecs = 0;
+                KqtErrClear(&op->pTd->Edata);
+            } else if (rc != 0) {
+                return CssOpBubble(op, rc, tag, __LINE__);
+            }
+        }
+        if (FKType & 2) {
+            s_DSSRelList* dir = nullptr;
+            KQT_HRTN hDir = 0;
+            int16_t rc = dssgfloc()->IdxKQTRel(alias, pSelCIDName, pSelTblName, rel, &dir, &hDir);
+            if (rc == KQT_FAILED)
+                return CssOpBubble(op, rc, "DSSIdxKQTRel", __LINE__);
+            if (rc == 0) {
+                rc = MergeDirRels(&rec, dir);
+                rdbgfloc()->RDBFreeMem(hDir);
+                if (rc != 0)
+                    return CssOpBubble(op, rc, "MemHeapAllocEntry", __LINE__);
+            }
+        }
+        return CssOpHandOver(op, ppFKL, rec.pFkList, phRDBMem, __LINE__);
+    });
+}
+
+// ---- CSSMergeRels: the relationships within a set of tables ------------------------------------
+//
+// For every pair of the caller's tables and views (each also with itself),
+// the relationships that join them, appended to the parent entry's chain.
+
+namespace {
+
+bool MergeFatal(int16_t rc) { return rc == KQT_FAILED || rc == CSSERR_DBALIAS_UNKNOWN || rc == RDB_DBMS_ERROR; }
+
+// What an entry held before the call: restored when the call fails.
+struct EntryState {
+    int32_t NumRels;
+    s_CSSRelListEnt* p1st;
+    s_CSSRelListEnt* pLast;
+    s_CSSRelListEnt* LastNext;   // the caller's last element links the new ones
+    uint8_t RelatedFlag;
+};
+
+struct Merge {
+    uint8_t Detail;
+    uint8_t RelType;
+    KQT_HHEAP Heap;
+    s_CSSRelTblList* L;
+    std::vector<s_CSS_IntTbl*> T;
+    bool CacheRef = false;   // the pair's entries carry the cached link
+    int Found = 0;           // relationships found in the current direction
+};
+
+bool Wanted(const Merge& m, const s_CSS_Rel_Constraint* c)
+{
+    return c->pRelLink->TypeDBM ? (m.RelType & 1) != 0 : (m.RelType & 2) != 0;
+}
+
+s_CSS_Rel_Constraint* Chain(s_CSS_IntTbl* t, bool par, bool generic)
+{
+    return par ? (generic ? t->CChain.pGPar : t->CChain.pPar) : (generic ? t->CChain.pGDep : t->CChain.pDep);
+}
+s_CSS_Rel_ViewXref* XChain(s_CSS_IntTbl* v, bool par, bool generic)
+{
+    return CssXrefHead(par ? (generic ? v->CChain.pGPar : v->CChain.pPar) : (generic ? v->CChain.pGDep : v->CChain.pDep));
+}
+
+// One relationship entry for table entry `to`; its code, with the entry's
+// ErrorRC set when it fails.
+int16_t Emit(Merge& m, int to, s_CSS_Rel_Constraint* c, s_CSS_Rel_ViewXref* px, s_CSS_Rel_ViewXref* dx,
+             s_CSS_IntTbl* pv, s_CSS_IntTbl* dv, void* handle)
+{
+    s_CSSRelListEnt* e = nullptr;
+    if (int16_t rc = CSSBldRelEnt(c, px, dx, pv, dv, handle, &e, m.Detail, 0, m.Heap)) {
+        m.L->Tbl[to].ErrorRC = rc;
+        return rc;
+    }
+    if (m.CacheRef)
+        e->pCacheRef = c->pRelLink;
+    s_CSSRelTblEntry& t = m.L->Tbl[to];
+    (t.NumRels < 1 ? t.p1st : t.pLast->pNext) = e;
+    t.pLast = e;
+    ++t.NumRels;
+    t.RelatedFlag = 1;
+    ++m.Found;
+    return 0;
+}
+
+// One direction of a pair: the first chain, then (for the others' kind, when
+// the first found nothing) the generic chain. `scan(generic)` walks one.
+template <class Scan>
+int16_t Direction(Merge& m, Scan scan)
+{
+    m.Found = 0;
+    if (int16_t rc = scan(false))
+        return rc;
+    if (m.Found == 0 && (m.RelType & 2))
+        return scan(true);
+    return 0;
+}
+
+int16_t MergePair(Merge& m, int i, int j)
+{
+    s_CSSRelTblEntry& P = m.L->Tbl[i];
+    s_CSSRelTblEntry& D = m.L->Tbl[j];
+    s_CSS_IntTbl* pt = m.T[i];
+    s_CSS_IntTbl* dt = m.T[j];
+    m.CacheRef = P.CacheSrvReq == 'D' || D.CacheSrvReq == 'D';
+    const bool pv = pt->Type != 'T';
+    const bool dv = dt->Type != 'T';
+    int16_t rc = 0;
+    if (!pv && !dv) {
+        rc = Direction(m, [&](bool g) -> int16_t {
+            for (s_CSS_Rel_Constraint* c = Chain(pt, true, g); c; c = c->pParNext)
+                if (c->pDepTbl == dt && Wanted(m, c))
+                    if (int16_t r = Emit(m, i, c, nullptr, nullptr, nullptr, nullptr, D.UserHandle))
+                        return r;
+            return 0;
+        });
+        if (rc == 0 && pt != dt)
+            rc = Direction(m, [&](bool g) -> int16_t {
+                for (s_CSS_Rel_Constraint* c = Chain(pt, false, g); c; c = c->pDepNext)
+                    if (c->pParTbl == dt && Wanted(m, c))
+                        if (int16_t r = Emit(m, j, c, nullptr, nullptr, nullptr, nullptr, P.UserHandle))
+                            return r;
+                return 0;
+            });
+    } else if (!pv) {
+        rc = Direction(m, [&](bool g) -> int16_t {
+            for (s_CSS_Rel_ViewXref* x = XChain(dt, true, g); x; x = x->pVueNext)
+                if (!x->ViewRef && x->pConstraint->pDepTbl == pt && Wanted(m, x->pConstraint))
+                    if (int16_t r = Emit(m, j, x->pConstraint, x, nullptr, dt, nullptr, P.UserHandle))
+                        return r;
+            return 0;
+        });
+        if (rc == 0)
+            rc = Direction(m, [&](bool g) -> int16_t {
+                for (s_CSS_Rel_ViewXref* x = XChain(dt, false, g); x; x = x->pVueNext)
+                    if (!x->ViewRef && x->pConstraint->pParTbl == pt && Wanted(m, x->pConstraint))
+                        if (int16_t r = Emit(m, i, x->pConstraint, nullptr, x, nullptr, dt, D.UserHandle))
+                            return r;
+                return 0;
+            });
+    } else if (!dv) {
+        rc = Direction(m, [&](bool g) -> int16_t {
+            for (s_CSS_Rel_ViewXref* x = XChain(pt, true, g); x; x = x->pVueNext)
+                if (!x->ViewRef && x->pConstraint->pDepTbl == dt && Wanted(m, x->pConstraint))
+                    if (int16_t r = Emit(m, i, x->pConstraint, x, nullptr, pt, nullptr, D.UserHandle))
+                        return r;
+            return 0;
+        });
+        if (rc == 0)
+            rc = Direction(m, [&](bool g) -> int16_t {
+                for (s_CSS_Rel_ViewXref* x = XChain(pt, false, g); x; x = x->pVueNext)
+                    if (!x->ViewRef && !x->SelfRef && x->pConstraint->pParTbl == dt && Wanted(m, x->pConstraint))
+                        if (int16_t r = Emit(m, j, x->pConstraint, nullptr, x, nullptr, pt, P.UserHandle))
+                            return r;
+                return 0;
+            });
+    } else {
+        // Two views: a cross-reference of one and the other's to the same constraint.
+        auto partner = [](s_CSS_Rel_ViewXref* head, const s_CSS_Rel_Constraint* c) {
+            for (s_CSS_Rel_ViewXref* y = head; y; y = y->pVueNext)
+                if (!y->ViewRef && y->pConstraint == c)
+                    return y;
+            return static_cast<s_CSS_Rel_ViewXref*>(nullptr);
+        };
+        rc = Direction(m, [&](bool g) -> int16_t {
+            for (s_CSS_Rel_ViewXref* x = XChain(pt, true, g); x; x = x->pVueNext)
+                if (!x->ViewRef && Wanted(m, x->pConstraint))
+                    if (s_CSS_Rel_ViewXref* y = partner(XChain(dt, false, g), x->pConstraint))
+                        if (int16_t r = Emit(m, i, x->pConstraint, x, y, pt, dt, D.UserHandle))
+                            return r;
+            return 0;
+        });
+        if (rc == 0)
+            rc = Direction(m, [&](bool g) -> int16_t {
+                for (s_CSS_Rel_ViewXref* x = XChain(pt, false, g); x; x = x->pVueNext)
+                    if (!x->ViewRef && !x->SelfRef && Wanted(m, x->pConstraint))
+                        if (s_CSS_Rel_ViewXref* y = partner(XChain(dt, true, g), x->pConstraint))
+                            if (int16_t r = Emit(m, j, x->pConstraint, y, x, dt, pt, P.UserHandle))
+                                return r;
+                return 0;
+            });
+    }
+    return rc;
+}
+
+}  // namespace
+
+int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls, CSS_PHRTN phRDBMem)
+{
+    std::vector<EntryState> saved;
+    s_CSSRelTblList* list = pRelTbls;
+    // A failure gives the caller's entries back as they came: nothing they
+    // hold points into the released heap.
+    auto restore = [&] {
+        for (size_t k = 0; k < saved.size(); ++k) {
+            s_CSSRelTblEntry& e = list->Tbl[k];
+            e.NumRels = saved[k].NumRels;
+            e.p1st = saved[k].p1st;
+            e.pLast = saved[k].pLast;
+            e.RelatedFlag = saved[k].RelatedFlag;
+            if (e.NumRels > 0 && e.pLast)
+                e.pLast->pNext = saved[k].LastNext;
+        }
+    };
+    int16_t rc = CssOperation("csscrel0", "CSSMergeRels", [&](CssOp* op) -> int16_t {
+        CssOpTrcEntry(op, __LINE__, "NumTbls=%hd", static_cast<short>(pRelTbls ? pRelTbls->NumTbls : 0));
+        if (!pRelTbls || !phRDBMem)
+            return CssOpReturnError(op, CSSERR_INVALID_PARM, "CSSERR_INVALID_PARM", __LINE__,
+                                    pRelTbls ? "phRDBMem" : "pRelTbls");
+        if ((RelType & 3) == 0)
+            return CssOpReturnError(op, CSSERR_INVALID_PARM, "CSSERR_INVALID_PARM", __LINE__, "RelType");
+        *phRDBMem = 0;
+        const int n = pRelTbls->NumTbls;
+        if (n < 1)
+            return CssOpSuccess(op, __LINE__);
+        if (BindCache(op))
+            return 0;
+        Merge m{Detail, RelType, 0, pRelTbls, std::vector<s_CSS_IntTbl*>(static_cast<size_t>(n), nullptr)};
+        for (int k = 0; k < n; ++k) {
+            const s_CSSRelTblEntry& e = pRelTbls->Tbl[k];
+            saved.push_back({e.NumRels, e.p1st, e.pLast, e.NumRels > 0 && e.pLast ? e.pLast->pNext : nullptr,
+                             e.RelatedFlag});
+        }
+        if (int16_t r = rdbgfloc()->RDBOpenRtnHeap(1, &m.Heap, &op->hRtn))
+            return CssOpBubble(op, r, "RDBOpenRtnHeap", __LINE__);
+        for (int k = 0; k < n; ++k) {
+            s_CSSRelTblEntry& e = pRelTbls->Tbl[k];
+            s_CSS_IntObj* obj = nullptr;
+            e.ErrorRC = CSSLocateTbl(e.pDBAlias, nullptr, e.pCID, e.pTblName, &obj);
+            if (e.ErrorRC == 0 && (!obj || !obj->pTbl))
+                e.ErrorRC = CSSERR_TBL_NOT_FOUND;
+            if (e.ErrorRC != 0)
+                continue;
+            s_CSS_IntTbl* t = obj->pTbl;
+            e.ErrorRC = CSSCacheBldConSet(t->pDBAlias->pName, t->pCID->pCIDName, nullptr, &t);
+            m.T[static_cast<size_t>(k)] = t;
+        }
+        for (int i = 0; i < n; ++i)
+            for (int j = i; j < n; ++j) {
+                const s_CSSRelTblEntry& P = pRelTbls->Tbl[i];
+                const s_CSSRelTblEntry& D = pRelTbls->Tbl[j];
+                if (KqtTrcEntryOn(&op->Frame))
+                    KqtTrc(&op->Frame, op->Site, "STDE", __LINE__,
+                           "MergeTbls PDBAlias=%s PCid=%s PTbl=%s PRC=%hdDDBAlias=%s DCid=%s DTbl=%s DRC=%hd",
+                           Str(P.pDBAlias), Str(P.pCID), Str(P.pTblName), static_cast<short>(P.ErrorRC),
+                           Str(D.pDBAlias), Str(D.pCID), Str(D.pTblName), static_cast<short>(D.ErrorRC));
+                int16_t r = P.ErrorRC != 0 ? P.ErrorRC : D.ErrorRC;
+                if (r == 0)
+                    r = MergePair(m, i, j);
+                if (MergeFatal(r)) {
+                    restore();
+                    return CssOpBubble(op, r, "CSSBldRelTbls", __LINE__);
+                }
+            }
+        *phRDBMem = op->hRtn;
+        op->hRtn = 0;
+        return CssOpSuccess(op, __LINE__);
+    });
+    if (rc == KQT_FAILED && !saved.empty() && list)
+        restore();   // an exception left the pairs half done
+    return rc;
+}

@@ -82,6 +82,7 @@ struct DirRel {
     std::vector<std::string> ParCols{"CUST_ID"};
     std::vector<std::string> DepCols{"CUST_ID"};
     int16_t DataType = 999;
+    const char* Description = "";
 };
 
 // Stores a definition; the column lists live in the caller's vectors.
@@ -107,6 +108,7 @@ inline int16_t PutDirRel(DSS_PubFunc* dss, const DirRel& d)
     h.pParCreatorID = d.ParCid;
     h.pParTableName = d.ParTbl;
     h.pRelName = d.Name;
+    std::snprintf(h.Description, sizeof h.Description, "%s", d.Description);
     h.pParColList = list(d.ParCols, par);
     h.pDepColList = list(d.DepCols, dep);
     return dss->IntCreKQTRel(&h);

@@ -30,16 +30,13 @@ struct LaterEntry {
 
 // Every entry whose operation is not built yet, with the operation's name.
 const LaterEntry kLater[] = {
-    LATER(96, pCSSRelTbls, "CSSRelTbls"), LATER(100, pCSSMergeRels, "CSSMergeRels"),
-    LATER(104, pCSSAllTblRels, "CSSAllTblRels"), LATER(108, pCSSAllRelTbls, "CSSAllRelTbls"),
-    LATER(112, pCSSFKList, "CSSFKList"), LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),
+    LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),
     LATER(120, pCSSRemMVSRels, "CSSRemMVSRels"),
     LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
     LATER(136, pCSSChkTblSpc, "CSSChkTblSpc"), LATER(140, pCSSTSPList, "CSSTSPList"),
     LATER(144, pCSSDBList, "CSSDBList"),
     LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
     LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),
-    LATER(228, pCSSRelDefNotify, "CSSRelDefNotify"),
     LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
     LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"), LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
     LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),

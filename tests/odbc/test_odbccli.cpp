@@ -50,6 +50,14 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
     EXPECT_TRUE(Has(r.Output, "    orders_cust                  non-unique (cust_id)\n")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "view order_totals\n  columns:\n    order_id     INTEGER\n")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "environment stopped")) << r.Output;
+    // The foreign keys come from the directory: customers refers to itself.
+    EXPECT_TRUE(Has(r.Output, "foreign keys in the directory: 4 defined now, 0 kept from an earlier run\n"))
+        << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  primary key: cust_id\n  indexes:\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  parents: customers\n  children: orders, customers\ntable items\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  parents: (none)\n  children: order_lines\ntable orders\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  parents: customers\n  children: order_lines\ntable order_lines\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  parents: orders, items\n  children: (none)\nview order_totals\n")) << r.Output;
 
     // A second run keeps the database and counts its run.
     r = RunVym(home, "demo");
@@ -57,6 +65,17 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
     EXPECT_TRUE(Has(r.Output, "runs recorded: 2")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "orderentry.sqlite (kept from an earlier run)")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "  order_totals     VIEW\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "foreign keys in the directory: 0 defined now, 4 kept from an earlier run\n"))
+        << r.Output;
+    EXPECT_TRUE(Has(r.Output, "  parents: orders, items\n  children: (none)\n")) << r.Output;
+    // Each once in the directory.
+    r = RunVym(home, "catalog fks ORDERS --source dir --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n"
+                        "FK_CUST_REFERRER\tORDERS..customers\tORDERS..customers\tP\tsample foreign key\n"
+                        "FK_LINE_ORDER\tORDERS..order_lines\tORDERS..orders\tP\tsample foreign key\n"
+                        "FK_LINE_ITEM\tORDERS..order_lines\tORDERS..items\tP\tsample foreign key\n"
+                        "FK_ORDER_CUST\tORDERS..orders\tORDERS..customers\tP\tsample foreign key\n");
 }
 
 // A home whose path holds ';', '=' and braces cannot change the demo's
@@ -150,6 +169,67 @@ TEST_P(OdbcCli, CatalogKeysOfAKeyOutOfColumnOrder)
     }
 }
 
+// The relationship commands on an ODBC alias of either database, which
+// gives no foreign keys of its own: only those defined with `reldef add`.
+TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
+{
+    const std::string c = Cid(), q = "ODB." + c + ".";
+    for (const std::string& args :
+         {"reldef add odb " + c + ".orders " + c + ".customers FK_ORD_CUST --dep-cols cust_id --par-cols cust_id",
+          "reldef add ODB " + c + ".order_lines " + c + ".orders FK_LINE_ORD --dep-cols order_id "
+          "--par-cols order_id --description 'lines of an order'",
+          "reldef add ODB " + c + ".customers " + c + ".customers FK_REFERRER --dep-cols referred_by "
+          "--par-cols cust_id"}) {
+        CliRun r = RunVym(home_, "catalog " + args);
+        ASSERT_EQ(r.Exit, 0) << args << "\n" << r.Output;
+    }
+    const std::string rels = "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n";
+    const std::string all = "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n";
+    struct Case {
+        std::string Args, Output;
+    } const cases[] = {
+        {"rels ODB " + c + ".orders --tsv",
+         rels + "FK_LINE_ORD\tparent\t" + q + "order_lines\tP\t-\torder_id\torder_id\n" +
+             "FK_ORD_CUST\tdependent\t" + q + "customers\tP\t-\tcust_id\tcust_id\n"},
+        {"rels ODB " + c + ".order_lines --all --tsv",
+         all + "FK_LINE_ORD\t" + q + "order_lines\t" + q + "orders\tP\t-\torder_id\torder_id\n" +
+             "FK_ORD_CUST\t" + q + "orders\t" + q + "customers\tP\t-\tcust_id\tcust_id\n" +
+             "FK_REFERRER\t" + q + "customers\t" + q + "customers\tP\t-\treferred_by\tcust_id\n"},
+        {"rels ODB " + c + ".orders --source dbms --tsv", rels},
+        {"related ODB " + c + ".orders --tsv",
+         "ROLE\tTABLE\nparent\t" + q + "customers\nchild\t" + q + "order_lines\n"},
+        {"related ODB " + c + ".customers --with-self --children --tsv",
+         "ROLE\tTABLE\nchild\t" + q + "orders\nchild\t" + q + "customers\n"},
+        {"related ODB " + c + ".order_lines --among " + c + ".customers " + c + ".orders " + c + ".items --tsv",
+         "TABLE\tRELATED\tERROR\n" + q + "customers\tNO\t\n" + q + "orders\tYES\t\n" + q + "items\tNO\t\n"},
+        {"merge ODB " + c + ".order_lines " + c + ".orders " + c + ".customers --keys --tsv",
+         "PARENT\tERROR\tRELATIONSHIP\tDEPENDENT\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n" + q +
+             "order_lines\t0\t\t\t\t\t\t\n" + q + "orders\t0\tFK_LINE_ORD\t" + q +
+             "order_lines\tP\t-\torder_id\torder_id\n" + q + "customers\t0\tFK_ORD_CUST\t" + q +
+             "orders\tP\t-\tcust_id\tcust_id\n" + q + "customers\t0\tFK_REFERRER\t" + q +
+             "customers\tP\t-\treferred_by\tcust_id\n"},
+        {"fks ODB % order% --source dir --tsv",
+         "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n"
+         "FK_LINE_ORD\t" + q + "order_lines\t" + q + "orders\tP\tlines of an order\n"
+         "FK_ORD_CUST\t" + q + "orders\t" + q + "customers\tP\t\n"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Args);
+        CliRun r = RunVym(home_, "catalog " + k.Args);
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_EQ(r.Output, k.Output);
+    }
+    // ODBC lists no foreign keys of the data source: asked for both, the list is refused.
+    CliRun r = RunVym(home_, "catalog fks ODB");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "code 7005")) << r.Output;
+    // Removed: the next command no longer sees it.
+    r = RunVym(home_, "catalog reldef remove ODB " + c + ".orders FK_ORD_CUST");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home_, "catalog rels ODB " + c + ".orders --tsv");
+    EXPECT_EQ(r.Output, rels + "FK_LINE_ORD\tparent\t" + q + "order_lines\tP\t-\torder_id\torder_id\n");
+}
+
 // `vym catalog` over one SQLite database without creators (catalogcli.sql):
 // composite and self-referencing keys, a view, a name past 64 characters,
 // an expression index, names beyond ASCII. Each command's output and exit.
@@ -215,10 +295,10 @@ TEST_P(CatalogCli, CommandsOverOneDatabase)
          "NAME\tUNIQUE\tCOLUMNS\nsqlite_autoindex_0\tYES\tdept_id ASC\ndept_lower_name\tNO\t(expression) ASC\n", {}},
         {"indexes ODB .pairs --tsv", 0, "NAME\tUNIQUE\tCOLUMNS\nsqlite_autoindex_pairs_1\tYES\ta ASC,b ASC\n", {}},
         {"keys ODB .gr\u00f6\u00dfe --tsv", 0, "KEYSEQ\tCOLUMN\tKEYNAME\tSOURCE\n1\tstra\u00dfe\t\tDBMS\n", {}},
-        // No relationships through ODBC; the table whose name was cut cannot be read and is skipped.
-        {"rels ODB .dept --tsv", 0, "",
-         {"vym: ." + cut + " skipped: its relationships cannot be read: code 7003",
-          "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"}},
+        // No relationships of the data source through ODBC, none defined in the directory; the
+        // relationships are followed from the table, so no other table is read.
+        {"rels ODB .dept --tsv", 0, "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n",
+         {}},
         {"rels ODB .nosuch", 1, "", {".nosuch cannot be found in ODB: code 7003"}},
         {"rels ODB dept", 1, "", {"name the table as CREATOR.NAME"}},
         {"rels NOSUCH .dept", 1, "vym: there is no DB alias NOSUCH in the directory\n", {}},

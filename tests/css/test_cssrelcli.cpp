@@ -1,0 +1,204 @@
+// `vym catalog reldef add|remove`, `fks`, `rels`, `related` and `merge` end
+// to end against the fake driver: definitions stored, listed, followed and
+// removed again.
+#include "clirun.h"
+#include "relfix.h"
+
+#include <string>
+
+namespace {
+
+class CssRelCliTest : public CssTest {
+protected:
+    void SetUp() override
+    {
+        CssTest::SetUp();
+        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+        DSS_DBAliasRec rec = AliasRec("FAKE");
+        ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+    }
+    CliRun Run(const std::string& args) { return RunVym(home_, args); }
+};
+
+TEST_F(CssRelCliTest, DefineListAndRemoveARelationship)
+{
+    CliRun r = Run("catalog reldef add fake KQTDEMO.ORDERS KQTDEMO.CUSTOMER ORD_CUST --dep-cols CUST_ID "
+                   "--par-cols CUST_ID --description 'orders of a customer'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "relationship ORD_CUST defined (P): FAKE.KQTDEMO.ORDERS -> FAKE.KQTDEMO.CUSTOMER\n");
+    r = Run("catalog reldef add FAKE SALES.REGION X.CUSTOMER GEN_RC --generic --dep-cols NAME --par-cols NAME");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = Run("catalog fks FAKE --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output,
+              "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n"
+              "GEN_RC\tFAKE.*.REGION\tFAKE.*.CUSTOMER\tG\t\n"
+              "ORD_CUST\tFAKE.KQTDEMO.ORDERS\tFAKE.KQTDEMO.CUSTOMER\tP\torders of a customer\n");
+    r = Run("catalog reldef add FAKE KQTDEMO.ORDERS KQTDEMO.CUSTOMER ORD_CUST --dep-cols CUST_ID --par-cols CUST_ID");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("it is defined already"), std::string::npos) << r.Output;
+    r = Run("catalog reldef remove FAKE KQTDEMO.ORDERS ORD_CUST");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    r = Run("catalog fks FAKE KQTDEMO % % --source dir --tsv");
+    EXPECT_EQ(r.Output, "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n");
+    r = Run("catalog reldef remove FAKE KQTDEMO.ORDERS ORD_CUST");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("it is not defined"), std::string::npos) << r.Output;
+}
+
+TEST_F(CssRelCliTest, BadArgumentsAreSaid)
+{
+    struct Case {
+        const char* Args;
+        const char* Said;
+    } const cases[] = {
+        {"catalog fks FAKE --source all", "--source is dbms, dir or both"},
+        {"catalog fks NOPE", "there is no DB alias NOPE"},
+        {"catalog reldef add FAKE ORDERS KQTDEMO.CUSTOMER R --dep-cols A --par-cols A", "CREATOR.NAME"},
+        {"catalog reldef add FAKE A.B C.D R --dep-cols A,B --par-cols A", "as many dependent as parent"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args);
+        CliRun r = Run(c.Args);
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_NE(r.Output.find(c.Said), std::string::npos) << r.Output;
+    }
+}
+
+// SALES.REGION -> KQTDEMO.ORDERS -> KQTDEMO.CUSTOMER, CUSTOMER with itself,
+// FAKE2's ORDERS -> FAKE's CUSTOMER, and the generic *.NOKEY -> *.DOCS.
+class CssRelGraphCliTest : public CssRelCliTest {
+protected:
+    void SetUp() override
+    {
+        CssRelCliTest::SetUp();
+        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+        DSS_DBAliasRec rec = AliasRec("FAKE2");
+        ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+        ASSERT_EQ(PutDirRel(dss, {'P', "FAKE2", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", "X_ORD_CUST"}), 0);
+        for (const char* args : {
+                 "catalog reldef add FAKE SALES.REGION KQTDEMO.ORDERS DIR_REG_ORD --dep-cols CUST_ID --par-cols CUST_ID",
+                 "catalog reldef add FAKE KQTDEMO.ORDERS KQTDEMO.CUSTOMER DIR_ORD_CUST --dep-cols CUST_ID "
+                 "--par-cols CUST_ID",
+                 "catalog reldef add FAKE KQTDEMO.CUSTOMER KQTDEMO.CUSTOMER DIR_CUST_SELF --dep-cols CUST_ID "
+                 "--par-cols CUST_ID",
+                 "catalog reldef add FAKE LAB.NOKEY LAB.DOCS GEN_NK_DOC --generic --dep-cols CODE --par-cols A",
+             }) {
+            CliRun r = Run(args);
+            ASSERT_EQ(r.Exit, 0) << args << "\n" << r.Output;
+        }
+    }
+};
+
+TEST_F(CssRelGraphCliTest, RelsOfOneTableAndTransitively)
+{
+    struct Case {
+        const char* Args;
+        std::string Output;
+    } const cases[] = {
+        // Other aliases' relationships too, each seen from the table.
+        {"rels FAKE KQTDEMO.CUSTOMER --tsv",
+         "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
+         "DIR_CUST_SELF\tself\tFAKE.KQTDEMO.CUSTOMER\tP\t-\tCUST_ID\tCUST_ID\n"
+         "DIR_ORD_CUST\tparent\tFAKE.KQTDEMO.ORDERS\tP\t-\tCUST_ID\tCUST_ID\n"
+         "X_ORD_CUST\tparent\tFAKE2.KQTDEMO.ORDERS\tP\t-\tCUST_ID\tCUST_ID\n"},
+        // Breadth first from REGION: its parent ORDERS, then ORDERS' other relationships, then CUSTOMER's.
+        {"rels FAKE SALES.REGION --all --tsv",
+         "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
+         "DIR_REG_ORD\tFAKE.SALES.REGION\tFAKE.KQTDEMO.ORDERS\tP\t-\tCUST_ID\tCUST_ID\n"
+         "DIR_ORD_CUST\tFAKE.KQTDEMO.ORDERS\tFAKE.KQTDEMO.CUSTOMER\tP\t-\tCUST_ID\tCUST_ID\n"
+         "DIR_CUST_SELF\tFAKE.KQTDEMO.CUSTOMER\tFAKE.KQTDEMO.CUSTOMER\tP\t-\tCUST_ID\tCUST_ID\n"
+         "X_ORD_CUST\tFAKE2.KQTDEMO.ORDERS\tFAKE.KQTDEMO.CUSTOMER\tP\t-\tCUST_ID\tCUST_ID\n"},
+        {"rels FAKE SALES.REGION --tsv",
+         "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
+         "DIR_REG_ORD\tdependent\tFAKE.KQTDEMO.ORDERS\tP\t-\tCUST_ID\tCUST_ID\n"},
+        // A generic relationship names the creator it was applied to.
+        {"rels FAKE LAB.NOKEY --tsv",
+         "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
+         "GEN_NK_DOC\tdependent\tFAKE.LAB.DOCS\tG\t-\tCODE\tA\n"},
+        {"rels FAKE KQTDEMO.CUSTOMER --source dbms --tsv",
+         "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args);
+        CliRun r = Run(std::string("catalog ") + c.Args);
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_EQ(r.Output, c.Output);
+    }
+}
+
+TEST_F(CssRelGraphCliTest, RelatedTables)
+{
+    struct Case {
+        const char* Args;
+        std::string Output;
+    } const cases[] = {
+        {"related FAKE KQTDEMO.ORDERS --tsv", "ROLE\tTABLE\nparent\tFAKE.KQTDEMO.CUSTOMER\nchild\tFAKE.SALES.REGION\n"},
+        {"related FAKE KQTDEMO.ORDERS --parents --tsv", "ROLE\tTABLE\nparent\tFAKE.KQTDEMO.CUSTOMER\n"},
+        {"related FAKE KQTDEMO.ORDERS --exclude KQTDEMO.CUSTOMER --tsv", "ROLE\tTABLE\nchild\tFAKE.SALES.REGION\n"},
+        // A view excludes its base table.
+        {"related FAKE KQTDEMO.ORDERS --exclude KQTDEMO.CUST_CITY --tsv", "ROLE\tTABLE\nchild\tFAKE.SALES.REGION\n"},
+        // The table itself only with --with-self.
+        {"related FAKE KQTDEMO.CUSTOMER --children --tsv",
+         "ROLE\tTABLE\nchild\tFAKE.KQTDEMO.ORDERS\nchild\tFAKE2.KQTDEMO.ORDERS\n"},
+        {"related FAKE KQTDEMO.CUSTOMER --children --with-self --tsv",
+         "ROLE\tTABLE\nchild\tFAKE.KQTDEMO.ORDERS\nchild\tFAKE.KQTDEMO.CUSTOMER\nchild\tFAKE2.KQTDEMO.ORDERS\n"},
+        {"related FAKE KQTDEMO.ORDERS --among SALES.REGION LAB.DOCS KQTDEMO.NOSUCH KQTDEMO.CUSTOMER --tsv",
+         "TABLE\tRELATED\tERROR\nFAKE.SALES.REGION\tYES\t\nFAKE.LAB.DOCS\tNO\t\nFAKE.KQTDEMO.NOSUCH\t?\t7003\n"
+         "FAKE.KQTDEMO.CUSTOMER\tYES\t\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args);
+        CliRun r = Run(std::string("catalog ") + c.Args);
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_EQ(r.Output, c.Output);
+    }
+}
+
+TEST_F(CssRelGraphCliTest, MergeListsEachRelationshipOnceOnItsParent)
+{
+    CliRun r = Run("catalog merge FAKE SALES.REGION KQTDEMO.ORDERS KQTDEMO.NOSUCH KQTDEMO.CUSTOMER --keys --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output,
+              "PARENT\tERROR\tRELATIONSHIP\tDEPENDENT\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
+              "FAKE.SALES.REGION\t0\t\t\t\t\t\t\n"
+              "FAKE.KQTDEMO.ORDERS\t0\tDIR_REG_ORD\tFAKE.SALES.REGION\tP\t-\tCUST_ID\tCUST_ID\n"
+              "FAKE.KQTDEMO.NOSUCH\t7003\t\t\t\t\t\t\n"
+              "FAKE.KQTDEMO.CUSTOMER\t0\tDIR_ORD_CUST\tFAKE.KQTDEMO.ORDERS\tP\t-\tCUST_ID\tCUST_ID\n"
+              "FAKE.KQTDEMO.CUSTOMER\t0\tDIR_CUST_SELF\tFAKE.KQTDEMO.CUSTOMER\tP\t-\tCUST_ID\tCUST_ID\n");
+    r = Run("catalog merge FAKE KQTDEMO.ORDERS KQTDEMO.CUSTOMER --source dbms");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output.find("DIR_"), std::string::npos) << r.Output;
+}
+
+TEST_F(CssRelGraphCliTest, AQueryAfterRemovalSeesItGone)
+{
+    ASSERT_EQ(Run("catalog reldef remove FAKE KQTDEMO.ORDERS DIR_ORD_CUST").Exit, 0);
+    CliRun r = Run("catalog rels FAKE SALES.REGION --all --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output.find("DIR_ORD_CUST"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("DIR_REG_ORD"), std::string::npos) << r.Output;
+}
+
+TEST_F(CssRelGraphCliTest, BadArgumentsOfTheSetCommands)
+{
+    struct Case {
+        const char* Args;
+        const char* Said;
+    } const cases[] = {
+        {"catalog rels FAKE KQTDEMO.CUSTOMER --source all", "--source is dbms, dir or both"},
+        {"catalog rels FAKE KQTDEMO.NOSUCH", "KQTDEMO.NOSUCH cannot be found in FAKE"},
+        {"catalog related FAKE KQTDEMO.ORDERS --parents --among SALES.REGION", "--among takes none of"},
+        {"catalog related FAKE KQTDEMO.ORDERS --exclude REGION", "CREATOR.NAME"},
+        {"catalog merge FAKE SALES.REGION ORDERS", "CREATOR.NAME"},
+        {"catalog merge NOPE SALES.REGION", "there is no DB alias NOPE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args);
+        CliRun r = Run(c.Args);
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_NE(r.Output.find(c.Said), std::string::npos) << r.Output;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,610 @@
+// vym_cssrel - relationship commands of catalog services: `vym catalog
+// reldef add|remove` define and remove a relationship in the directory and
+// tell catalog services (CSSRelDefNotify); `vym catalog fks` lists the
+// foreign keys of an alias from its catalog and the directory (CSSFKList);
+// `vym catalog rels` the relationships of a table, on request transitively,
+// with their key columns (CSSAllTblRels, CSSRelKeys); `vym catalog related`
+// the parents and children of a table (CSSAllRelTbls) or which of a set are
+// related to it (CSSRelTbls); `vym catalog merge` the relationships among a
+// set of tables, each on its parent (CSSMergeRels).
+#include "vymcli.h"
+#include "vymcss.h"
+#include "vymhost.h"
+
+#include "dssvec.h"
+#include "rdbvec.h"
+
+#include "../catalog/core/cssrel.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// CREATOR.NAME split at the first dot; false (reported) otherwise.
+bool Split(const std::string& text, std::string* cid, std::string* tbl)
+{
+    const size_t dot = text.find('.');
+    if (dot == std::string::npos || dot + 1 == text.size()) {
+        std::fprintf(stderr, "vym: name the table as CREATOR.NAME (.NAME without creators): %s\n", text.c_str());
+        return false;
+    }
+    *cid = text.substr(0, dot);
+    *tbl = text.substr(dot + 1);
+    if (cid->size() >= static_cast<size_t>(DSS_NAME_LEN) || tbl->size() >= static_cast<size_t>(DSS_NAME_LEN)) {
+        std::fprintf(stderr, "vym: the name %s is too long: a catalog name holds at most %d bytes\n", text.c_str(),
+                     DSS_NAME_LEN - 1);
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> Columns(const std::string& list)
+{
+    std::vector<std::string> out;
+    size_t start = 0;
+    while (start <= list.size() && !list.empty()) {
+        const size_t comma = list.find(',', start);
+        out.push_back(list.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+        if (comma == std::string::npos)
+            break;
+        start = comma + 1;
+    }
+    return out;
+}
+
+// ---- vym catalog reldef add|remove ----
+
+struct RelDefOpts {
+    std::string Alias, Dep, Par, Name, DepCols, ParCols, Description;
+    bool Generic = false;
+};
+
+// A column list of the directory's form over `cols`, in `mem`.
+s_RDBRelIntColList* ColList(const std::vector<std::string>& cols, std::vector<char>& mem)
+{
+    mem.assign(RdbRelColListSize(static_cast<int>(cols.size())), 0);
+    auto* l = reinterpret_cast<s_RDBRelIntColList*>(mem.data());
+    l->NumCols = static_cast<int16_t>(cols.size());
+    for (size_t i = 0; i < cols.size(); ++i) {
+        l->Col[i].pColName = cols[i].c_str();
+        l->Col[i].DataType = 999;   // any: column services check the key columns when they are used
+    }
+    return l;
+}
+
+int RelDefAdd(const RelDefOpts& o)
+{
+    std::string depCid, depTbl, parCid, parTbl;
+    if (!Split(o.Dep, &depCid, &depTbl) || !Split(o.Par, &parCid, &parTbl))
+        return kExitFault;
+    const std::vector<std::string> dcols = Columns(o.DepCols), pcols = Columns(o.ParCols);
+    if (dcols.empty() || dcols.size() != pcols.size() || dcols.size() > static_cast<size_t>(DSS_MAX_KEYCOLS)) {
+        std::fprintf(stderr, "vym: give as many dependent as parent key columns (1 to %d): --dep-cols and --par-cols\n",
+                     DSS_MAX_KEYCOLS);
+        return kExitFault;
+    }
+    if (o.Name.empty() || o.Name.size() >= static_cast<size_t>(DSS_NAME_LEN) ||
+        o.Description.size() >= static_cast<size_t>(DSS_DESC_LEN)) {
+        std::fprintf(stderr, "vym: a relationship name has 1 to %d bytes and a description at most %d\n",
+                     DSS_NAME_LEN - 1, DSS_DESC_LEN - 1);
+        return kExitFault;
+    }
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    const std::string alias = Upper(o.Alias);
+    if (!AliasKnown(css, alias))
+        return kExitFault;
+    const char kind = o.Generic ? 'G' : 'P';
+    if (o.Generic)
+        depCid = parCid = "*";
+    std::vector<char> pm, dm;
+    s_RDBRelIntHdr h{};
+    h.Type = kind;
+    h.pDepDBAliasName = alias.c_str();
+    h.pDepCreatorID = depCid.c_str();
+    h.pDepTableName = depTbl.c_str();
+    h.pParDBAliasName = alias.c_str();
+    h.pParCreatorID = parCid.c_str();
+    h.pParTableName = parTbl.c_str();
+    h.pRelName = o.Name.c_str();
+    std::snprintf(h.Description, sizeof h.Description, "%s", o.Description.c_str());
+    h.pParColList = ColList(pcols, pm);
+    h.pDepColList = ColList(dcols, dm);
+    if (int16_t rc = dss->IntCreKQTRel(&h)) {
+        std::fprintf(stderr, "vym: the relationship %s cannot be defined: %s\n", o.Name.c_str(),
+                     rc == DSSERR_EXISTS ? "it is defined already" : ("code " + std::to_string(rc)).c_str());
+        return kExitFault;
+    }
+    if (int16_t rc = css->pCSSRelDefNotify('A', kind, alias.c_str(), depCid.c_str(), depTbl.c_str(), alias.c_str(),
+                                           parCid.c_str(), parTbl.c_str(), o.Name.c_str())) {
+        std::fprintf(stderr, "vym: defined, but catalog services did not take the notice: %s\n",
+                     CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    std::printf("relationship %s defined (%c): %s.%s.%s -> %s.%s.%s\n", o.Name.c_str(), kind, alias.c_str(),
+                depCid.c_str(), depTbl.c_str(), alias.c_str(), parCid.c_str(), parTbl.c_str());
+    return kExitOk;
+}
+
+int RelDefRemove(const RelDefOpts& o)
+{
+    std::string depCid, depTbl;
+    if (!Split(o.Dep, &depCid, &depTbl))
+        return kExitFault;
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    const std::string alias = Upper(o.Alias);
+    if (!AliasKnown(css, alias))
+        return kExitFault;
+    const char kind = o.Generic ? 'G' : 'P';
+    if (o.Generic)
+        depCid = "*";
+    if (int16_t rc = dss->IntDelKQTRel(alias.c_str(), depCid.c_str(), depTbl.c_str(), o.Name.c_str(), kind, nullptr,
+                                       nullptr)) {
+        std::fprintf(stderr, "vym: the relationship %s cannot be removed: %s\n", o.Name.c_str(),
+                     rc == DSS_NOT_FOUND ? "it is not defined" : ("code " + std::to_string(rc)).c_str());
+        return kExitFault;
+    }
+    if (int16_t rc = css->pCSSRelDefNotify('D', kind, alias.c_str(), depCid.c_str(), depTbl.c_str(), nullptr,
+                                           nullptr, nullptr, o.Name.c_str())) {
+        std::fprintf(stderr, "vym: removed, but catalog services did not take the notice: %s\n",
+                     CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    std::printf("relationship %s removed (%c)\n", o.Name.c_str(), kind);
+    return kExitOk;
+}
+
+// ---- vym catalog fks ----
+
+struct FksOpts {
+    std::string Alias;
+    std::string Creator = "%", Table = "%", Rel = "%";
+    std::string Source = "both";
+    bool Tsv = false;
+};
+
+// --source dbms|dir|both as the kinds' bits; 0 when unknown (reported).
+uint8_t SourceBits(const std::string& s)
+{
+    if (s == "dbms")
+        return 1;
+    if (s == "dir")
+        return 2;
+    if (s == "both")
+        return 3;
+    std::fprintf(stderr, "vym: --source is dbms, dir or both: %s\n", s.c_str());
+    return 0;
+}
+
+int PrintFks(const FksOpts& o)
+{
+    const uint8_t kinds = SourceBits(o.Source);
+    if (!kinds)
+        return kExitFault;
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    const std::string alias = Upper(o.Alias);
+    if (!AliasKnown(css, alias))
+        return kExitFault;
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = css->pCSSFKList(alias.c_str(), o.Creator.c_str(), o.Table.c_str(), o.Rel.c_str(), kinds, &list,
+                                     &mem)) {
+        std::fprintf(stderr, "vym: the foreign keys of %s cannot be listed: %s\n", alias.c_str(),
+                     CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    const std::vector<int> widths{24, 36, 36, 4};
+    PrintRow(o.Tsv, widths, {"RELATIONSHIP", "DEPENDENT", "PARENT", "TYPE", "DESCRIPTION"});
+    for (const s_CSSFKList* f = list; f; f = f->pNext)
+        PrintRow(o.Tsv, widths,
+                    {f->RelName, std::string(f->DepDBAlias) + "." + f->DepCID + "." + f->DepTblName,
+                     std::string(f->ParDBAlias) + "." + f->ParCID + "." + f->ParTblName, std::string(1, f->Type),
+                     f->Description});
+    if (mem)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+    return kExitOk;
+}
+
+RDB_PubFunc* Rdb() { return static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB)); }
+CSS_PubFunc* Css() { return static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS)); }
+
+std::string Qualified(const std::string& alias, const std::string& cid, const std::string& tbl)
+{
+    return alias + "." + cid + "." + tbl;
+}
+
+std::string KeyColumns(const s_RDBRelIntColList* l)
+{
+    std::string out;
+    for (int i = 0; l && i < l->NumCols; ++i)
+        out += (i ? "," : "") + std::string(l->Col[i].pColName ? l->Col[i].pColName : "");
+    return out;
+}
+
+// ---- vym catalog rels ----
+
+struct RelsOpts {
+    std::string Alias;
+    std::string Table;   // CREATOR.NAME
+    std::string Source = "both";
+    bool All = false;
+    bool Tsv = false;
+};
+
+// One relationship of the list with both ends named as cached: a generic
+// relationship by the creators it was applied to, not "*".
+struct RelRow {
+    std::string Name, Type, Rule = "-", DepCols, ParCols;
+    std::string DepAlias, DepCid, DepTbl, ParAlias, ParCid, ParTbl;
+};
+
+RelRow RowOf(const s_CSSFKList* f)
+{
+    const s_CSS_Rel_Link* l = CssFkElement(const_cast<s_CSSFKList*>(f))->pRLnk;
+    const s_CSS_IntCID* dc = l->Rptr.Lnk.pDepCID;
+    const s_CSS_IntCID* pc = l->Rptr.Lnk.pParCID;
+    RelRow r;
+    r.Name = f->RelName;
+    r.Type = std::string(1, f->Type ? f->Type : '-');
+    r.DepAlias = dc->pDBAlias->pName;
+    r.DepCid = dc->pCIDName;
+    r.DepTbl = f->DepTblName;
+    r.ParAlias = pc->pDBAlias->pName;
+    r.ParCid = pc->pCIDName;
+    r.ParTbl = f->ParTblName;
+    return r;
+}
+
+// The delete rule and key columns of a row, from the relationships between
+// its parent and its dependent; false (reported) when they cannot be read.
+bool AddKeys(RelRow* r)
+{
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = Css()->pCSSRelKeys(r->ParAlias.c_str(), r->ParCid.c_str(), r->ParTbl.c_str(),
+                                          r->DepAlias.c_str(), r->DepCid.c_str(), r->DepTbl.c_str(), 0, 1, &list,
+                                          &mem);
+    bool found = false;
+    for (const s_CSSRelListEnt* e = rc == 0 ? list->pFirst : nullptr; e && !found; e = e->pNext) {
+        if (e->ReverseRel || !e->pRelName || r->Name != e->pRelName || r->Type[0] != e->Type)
+            continue;
+        found = true;
+        r->Rule = e->DeleteRule ? std::string(1, static_cast<char>(e->DeleteRule)) : "-";
+        r->DepCols = KeyColumns(e->Rel.pDepCols);
+        r->ParCols = KeyColumns(e->Rel.pParCols);
+    }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    if (!found)
+        std::fprintf(stderr, "vym: the key columns of %s cannot be read: %s\n", r->Name.c_str(),
+                     rc ? CatalogReason(rc).c_str() : "it is no longer defined");
+    return found;
+}
+
+int PrintRels(const RelsOpts& o)
+{
+    std::string cid, tbl;
+    const uint8_t kinds = SourceBits(o.Source);
+    if (!kinds || !Split(o.Table, &cid, &tbl))
+        return kExitFault;
+    const std::string alias = Upper(o.Alias);
+    if (!VymTableKnown(alias, o.Table))
+        return kExitFault;
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = Css()->pCSSAllTblRels(alias.c_str(), cid.c_str(), tbl.c_str(), "%", "%", "%", "%", kinds,
+                                           o.All ? 1 : 0, &list, &mem)) {
+        std::fprintf(stderr, "vym: the relationships of %s cannot be listed: %s\n", o.Table.c_str(),
+                     CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    std::vector<RelRow> rows;
+    for (const s_CSSFKList* f = list; f; f = f->pNext)
+        rows.push_back(RowOf(f));
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    for (RelRow& r : rows)
+        AddKeys(&r);
+    // One table's relationships from its point of view; a transitive list
+    // names both ends.
+    const std::vector<int> widths = o.All ? std::vector<int>{24, 36, 36, 4, 6} : std::vector<int>{24, 9, 36, 4, 6};
+    const std::string second = o.All ? "DEPENDENT" : "ROLE", third = o.All ? "PARENT" : "OTHER";
+    if (o.Tsv)
+        PrintRow(true, widths,
+                    {"RELATIONSHIP", second, third, "TYPE", "DELETE_RULE", "DEPENDENT_COLUMNS", "PARENT_COLUMNS"});
+    else
+        PrintRow(false, widths, {"RELATIONSHIP", second, third, "TYPE", "DELETE", "KEY (DEPENDENT -> PARENT)"});
+    for (const RelRow& r : rows) {
+        const std::string dep = Qualified(r.DepAlias, r.DepCid, r.DepTbl);
+        const std::string par = Qualified(r.ParAlias, r.ParCid, r.ParTbl);
+        std::string b = dep, c = par;
+        if (!o.All) {
+            const bool isPar = r.ParAlias == alias && r.ParCid == cid && r.ParTbl == tbl;
+            const bool isDep = r.DepAlias == alias && r.DepCid == cid && r.DepTbl == tbl;
+            b = isPar && isDep ? "self" : isPar ? "parent" : "dependent";
+            c = isPar ? dep : par;
+        }
+        if (o.Tsv)
+            PrintRow(true, widths, {r.Name, b, c, r.Type, r.Rule, r.DepCols, r.ParCols});
+        else
+            PrintRow(false, widths, {r.Name, b, c, r.Type, r.Rule, r.DepCols + " -> " + r.ParCols});
+    }
+    return kExitOk;
+}
+
+// ---- vym catalog related ----
+
+struct RelatedOpts {
+    std::string Alias, Table;
+    std::vector<std::string> Exclude, Among;
+    bool Parents = false, Children = false, WithSelf = false, Tsv = false;
+};
+
+// CREATOR.NAME texts split; at most as many as a table list counts.
+bool SplitAll(const std::vector<std::string>& tables, std::vector<std::pair<std::string, std::string>>* out)
+{
+    if (tables.size() > 32767) {
+        std::fprintf(stderr, "vym: at most 32767 tables can be named\n");
+        return false;
+    }
+    for (const std::string& t : tables) {
+        std::string cid, tbl;
+        if (!Split(t, &cid, &tbl))
+            return false;
+        out->emplace_back(cid, tbl);
+    }
+    return true;
+}
+
+// A zeroed table list of the names in `buf`, which holds it.
+s_CSSRelTblList* TblList(const std::string& alias, const std::vector<std::pair<std::string, std::string>>& names,
+                         std::vector<char>* buf)
+{
+    buf->assign(CssRelTblListBytes(static_cast<int>(names.size())), 0);
+    auto* list = reinterpret_cast<s_CSSRelTblList*>(buf->data());
+    list->NumTbls = static_cast<int16_t>(names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        list->Tbl[i].pDBAlias = alias.c_str();
+        list->Tbl[i].pCID = names[i].first.c_str();
+        list->Tbl[i].pTblName = names[i].second.c_str();
+    }
+    return list;
+}
+
+// Which of the --among tables are related to the table (CSSRelTbls).
+int PrintAmong(const RelatedOpts& o, const std::string& alias, const std::string& cid, const std::string& tbl)
+{
+    std::vector<std::pair<std::string, std::string>> names;
+    if (!SplitAll(o.Among, &names))
+        return kExitFault;
+    std::vector<char> buf;
+    s_CSSRelTblList* list = TblList(alias, names, &buf);
+    if (int16_t rc = Css()->pCSSRelTbls(alias.c_str(), cid.c_str(), tbl.c_str(), list)) {
+        std::fprintf(stderr, "vym: the tables related to %s cannot be found: %s\n", o.Table.c_str(),
+                     CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    const std::vector<int> widths{36, 7};
+    PrintRow(o.Tsv, widths, {"TABLE", "RELATED", "ERROR"});
+    for (int i = 0; i < list->NumTbls; ++i) {
+        const s_CSSRelTblEntry& e = list->Tbl[i];
+        PrintRow(o.Tsv, widths,
+                    {Qualified(alias, e.pCID, e.pTblName), e.ErrorRC ? "?" : e.RelatedFlag ? "YES" : "NO",
+                     e.ErrorRC ? std::to_string(e.ErrorRC) : ""});
+    }
+    return kExitOk;
+}
+
+// The parents or the children of the table (CSSAllRelTbls), each as a row of
+// its role; false (reported) on failure.
+bool RelatedRows(const RelatedOpts& o, const std::string& alias, const std::string& cid, const std::string& tbl,
+                 s_CSSTblRelList* excl, uint8_t direction, const char* role,
+                 std::vector<std::vector<std::string>>* rows)
+{
+    s_CSSTblRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = Css()->pCSSAllRelTbls(alias.c_str(), cid.c_str(), tbl.c_str(), excl, "%", "%", "%",
+                                           o.WithSelf ? 1 : 0, direction, &list, &mem)) {
+        std::fprintf(stderr, "vym: the %ss of %s cannot be listed: %s\n", role, o.Table.c_str(),
+                     CatalogReason(rc).c_str());
+        return false;
+    }
+    for (const s_CSSTblRelList* t = list; t; t = t->pNext)
+        rows->push_back({role, Qualified(t->pTblDBAlias, t->pTblCID, t->pTblName)});
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    return true;
+}
+
+int PrintRelated(const RelatedOpts& o)
+{
+    std::string cid, tbl;
+    if (!Split(o.Table, &cid, &tbl))
+        return kExitFault;
+    const std::string alias = Upper(o.Alias);
+    if (!o.Among.empty() && (o.Parents || o.Children || o.WithSelf || !o.Exclude.empty())) {
+        std::fprintf(stderr, "vym: --among takes none of --parents, --children, --with-self, --exclude\n");
+        return kExitFault;
+    }
+    if (!VymTableKnown(alias, o.Table))
+        return kExitFault;
+    if (!o.Among.empty())
+        return PrintAmong(o, alias, cid, tbl);
+    std::vector<std::pair<std::string, std::string>> names;
+    if (!SplitAll(o.Exclude, &names))
+        return kExitFault;
+    std::vector<s_CSSTblRelList> excl(names.size());
+    for (size_t i = 0; i < names.size(); ++i)
+        excl[i] = {i + 1 < names.size() ? &excl[i + 1] : nullptr, alias.c_str(), names[i].first.c_str(),
+                   names[i].second.c_str()};
+    s_CSSTblRelList* pExcl = excl.empty() ? nullptr : excl.data();
+    const bool both = o.Parents == o.Children;   // neither flag: both
+    std::vector<std::vector<std::string>> rows;
+    if ((both || o.Parents) && !RelatedRows(o, alias, cid, tbl, pExcl, 1, "parent", &rows))
+        return kExitFault;
+    if ((both || o.Children) && !RelatedRows(o, alias, cid, tbl, pExcl, 2, "child", &rows))
+        return kExitFault;
+    const std::vector<int> widths{6};
+    PrintRow(o.Tsv, widths, {"ROLE", "TABLE"});
+    for (const auto& r : rows)
+        PrintRow(o.Tsv, widths, r);
+    return kExitOk;
+}
+
+// ---- vym catalog merge ----
+
+struct MergeOpts {
+    std::string Alias;
+    std::vector<std::string> Tables;
+    std::string Source = "both";
+    bool Keys = false, Tsv = false;
+};
+
+int PrintMerge(const MergeOpts& o)
+{
+    const uint8_t kinds = SourceBits(o.Source);
+    std::vector<std::pair<std::string, std::string>> names;
+    if (!kinds || !SplitAll(o.Tables, &names))
+        return kExitFault;
+    const std::string alias = Upper(o.Alias);
+    if (!AliasKnown(Css(), alias))
+        return kExitFault;
+    std::vector<char> buf;
+    s_CSSRelTblList* list = TblList(alias, names, &buf);
+    KQT_HRTN mem = 0;
+    if (int16_t rc = Css()->pCSSMergeRels(o.Keys ? 1 : 0, kinds, list, &mem)) {
+        std::fprintf(stderr, "vym: the relationships of the tables cannot be merged: %s\n",
+                     CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    // Each relationship once, on its parent; a table without any (or that
+    // could not be read: ERROR) on a row of its own.
+    const std::vector<int> widths{36, 6, 24, 36, 4};
+    std::vector<std::string> head{"PARENT", "ERROR", "RELATIONSHIP", "DEPENDENT", "TYPE"};
+    if (o.Keys)
+        head.insert(head.end(), {"DELETE_RULE", "DEPENDENT_COLUMNS", "PARENT_COLUMNS"});
+    PrintRow(o.Tsv, widths, head);
+    for (int i = 0; i < list->NumTbls; ++i) {
+        const s_CSSRelTblEntry& t = list->Tbl[i];
+        const std::string parent = Qualified(alias, t.pCID, t.pTblName);
+        const std::string err = std::to_string(t.ErrorRC);
+        if (!t.p1st) {
+            std::vector<std::string> row{parent, err, "", "", ""};
+            if (o.Keys)
+                row.insert(row.end(), {"", "", ""});
+            PrintRow(o.Tsv, widths, row);
+        }
+        for (const s_CSSRelListEnt* e = t.p1st; e; e = e == t.pLast ? nullptr : e->pNext) {
+            std::vector<std::string> row{parent, err, e->pRelName ? e->pRelName : "",
+                                         Qualified(e->pDepDBAlias, e->pDepCID, e->pDepTblName),
+                                         std::string(1, e->Type ? e->Type : '-')};
+            if (o.Keys)
+                row.insert(row.end(), {e->DeleteRule ? std::string(1, static_cast<char>(e->DeleteRule)) : "-",
+                                       KeyColumns(e->Rel.pDepCols), KeyColumns(e->Rel.pParCols)});
+            PrintRow(o.Tsv, widths, row);
+        }
+    }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    return kExitOk;
+}
+
+void AddRels(CLI::App* catalog, VymCliContext& ctx)
+{
+    static RelsOpts rels;
+    CLI::App* c = catalog->add_subcommand("rels", "List the relationships of a table with their key columns");
+    c->add_option("ALIAS", rels.Alias, "the DB alias")->required();
+    c->add_option("TABLE", rels.Table, "the table, as CREATOR.NAME")->required();
+    c->add_flag("--all", rels.All, "also the relationships of the tables reached through them, breadth first");
+    c->add_option("--source", rels.Source, "dbms, dir or both (default)");
+    c->add_flag("--tsv", rels.Tsv, "tab-separated, with a header line");
+    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintRels(rels); }); });
+}
+
+void AddRelated(CLI::App* catalog, VymCliContext& ctx)
+{
+    static RelatedOpts rel;
+    CLI::App* c = catalog->add_subcommand("related", "List the parents and children of a table, or which of a "
+                                                     "set of tables are related to it (--among)");
+    c->add_option("ALIAS", rel.Alias, "the DB alias")->required();
+    c->add_option("TABLE", rel.Table, "the table or view, as CREATOR.NAME")->required();
+    c->add_flag("--parents", rel.Parents, "the parents only");
+    c->add_flag("--children", rel.Children, "the children only");
+    c->add_flag("--with-self", rel.WithSelf, "the table itself too (or a view's base tables) when related");
+    c->add_option("--exclude", rel.Exclude, "a table or view (CREATOR.NAME) whose tables are left out")
+        ->allow_extra_args(false);
+    c->add_option("--among", rel.Among, "the tables (CREATOR.NAME) to mark as related or not")->expected(1, -1);
+    c->add_flag("--tsv", rel.Tsv, "tab-separated, with a header line");
+    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintRelated(rel); }); });
+}
+
+void AddMerge(CLI::App* catalog, VymCliContext& ctx)
+{
+    static MergeOpts m;
+    CLI::App* c = catalog->add_subcommand("merge", "List the relationships among a set of tables, each on its parent");
+    c->add_option("ALIAS", m.Alias, "the DB alias")->required();
+    c->add_option("TABLES", m.Tables, "the tables and views, as CREATOR.NAME")->required();
+    c->add_option("--source", m.Source, "dbms, dir or both (default)");
+    c->add_flag("--keys", m.Keys, "with the delete rule and the key columns");
+    c->add_flag("--tsv", m.Tsv, "tab-separated, with a header line");
+    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintMerge(m); }); });
+}
+
+void AddRelDef(CLI::App* catalog, VymCliContext& ctx)
+{
+    CLI::App* reldef = catalog->add_subcommand("reldef", "Define or remove a relationship in the directory");
+    reldef->require_subcommand(1);
+    static RelDefOpts add, rem;
+    CLI::App* a = reldef->add_subcommand("add", "Define a relationship (kind P, or G with --generic)");
+    a->add_option("ALIAS", add.Alias, "the DB alias")->required();
+    a->add_option("DEPENDENT", add.Dep, "the dependent table: CREATOR.NAME")->required();
+    a->add_option("PARENT", add.Par, "the parent table: CREATOR.NAME")->required();
+    a->add_option("NAME", add.Name, "the relationship's name")->required();
+    a->add_flag("--generic", add.Generic, "a generic relationship: for these table names under every creator");
+    a->add_option("--dep-cols", add.DepCols, "the dependent key columns, comma-separated")->required();
+    a->add_option("--par-cols", add.ParCols, "the parent key columns, comma-separated")->required();
+    a->add_option("--description", add.Description, "a description of up to 40 bytes");
+    a->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return RelDefAdd(add); }); });
+    CLI::App* r = reldef->add_subcommand("remove", "Remove a relationship defined in the directory");
+    r->add_option("ALIAS", rem.Alias, "the DB alias")->required();
+    r->add_option("DEPENDENT", rem.Dep, "the dependent table: CREATOR.NAME")->required();
+    r->add_option("NAME", rem.Name, "the relationship's name")->required();
+    r->add_flag("--generic", rem.Generic, "a generic relationship");
+    r->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return RelDefRemove(rem); }); });
+}
+
+void AddFks(CLI::App* catalog, VymCliContext& ctx)
+{
+    static FksOpts fks;
+    CLI::App* c = catalog->add_subcommand("fks", "List the foreign keys of a DB alias");
+    c->add_option("ALIAS", fks.Alias, "the DB alias")->required();
+    c->add_option("CREATOR_PATTERN", fks.Creator, "dependent creators (LIKE pattern, default %)");
+    c->add_option("TABLE_PATTERN", fks.Table, "dependent tables (LIKE pattern, default %)");
+    c->add_option("REL_PATTERN", fks.Rel, "relationship names (LIKE pattern, default %)");
+    c->add_option("--source", fks.Source, "dbms, dir or both (default)");
+    c->add_flag("--tsv", fks.Tsv, "tab-separated, with a header line");
+    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintFks(fks); }); });
+}
+
+}  // namespace
+
+void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx)
+{
+    AddRelDef(catalog, ctx);
+    AddFks(catalog, ctx);
+    AddRels(catalog, ctx);
+    AddRelated(catalog, ctx);
+    AddMerge(catalog, ctx);
+}
