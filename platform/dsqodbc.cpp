@@ -427,6 +427,11 @@ DSQ_PubFunc g_dsqVec;
 
 void DsqCloseConnCursors(s_RDBConnCB* conn)
 {
+    if (!conn->pDBMSControlArea) {
+        const DsqEngine* e = EngineFor(conn->DBMSType);
+        if (e && e->connClosed)
+            e->connClosed(conn);
+    }
     std::vector<uint32_t> mine;
     {
         std::lock_guard<std::mutex> lk(g_openMu);
@@ -436,6 +441,15 @@ void DsqCloseConnCursors(s_RDBConnCB* conn)
     }
     for (uint32_t h : mine)
         FreeCursor(h);
+}
+
+void DsqEngineEndTran(s_RDBConnCB* conn, bool commit)
+{
+    if (conn->pDBMSControlArea)
+        return;
+    const DsqEngine* e = EngineFor(conn->DBMSType);
+    if (e && e->endTran)
+        e->endTran(conn, commit);
 }
 
 void DsqSetEngine(char dbmsType, const DsqEngine* engine)

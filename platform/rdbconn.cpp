@@ -184,6 +184,7 @@ int16_t RDBCommitConn(ENV_ThrdDesc*, s_RDBConnCB* conn)
         return ENVERR_BAD_HANDLE;
     if (EnvFaultHit("RDBCommitConn"))
         return RdbOwnError(conn, RDB_DBMS_ERROR, ENVERR_FAULT, "RDBCommitConn", "injected failure");
+    DsqEngineEndTran(conn, true);
     return RdbOdbcEndTran(conn, true);
 }
 
@@ -191,6 +192,7 @@ int16_t RDBRollbackConn(ENV_ThrdDesc*, s_RDBConnCB* conn)
 {
     if (!RdbIsLiveConn(conn))
         return ENVERR_BAD_HANDLE;
+    DsqEngineEndTran(conn, false);
     return RdbOdbcEndTran(conn, false);
 }
 

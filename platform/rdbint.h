@@ -2,6 +2,7 @@
 #pragma once
 
 #include "envint.h"
+#include "dsqengine.h"
 #include "rdbvec.h"
 
 #include <sql.h>
@@ -50,18 +51,9 @@ SQLHDBC RdbOdbcHandle(const s_RDBConnCB* conn);
 // True when `conn` is a live connection of these services.
 bool RdbIsLiveConn(const s_RDBConnCB* conn);
 
-// dsqodbc: closes every cursor still open on a connection that is closing.
+// dsqodbc: closes every cursor still open on a connection that is closing
+// (an engine's connection: tells its engine).
 void DsqCloseConnCursors(s_RDBConnCB* conn);
-
-// Dynamic SQL of a product reached without an ODBC connection is served by
-// an engine registered for its DBMSType (the fixture engines of the vendor
-// catalogs); without one, its calls fail with a database error that says so.
-struct DsqEngine {
-    decltype(DSQ_PubFunc::DSQLOpenCursor) open;
-    decltype(DSQ_PubFunc::DSQLFetch) fetch;
-    decltype(DSQ_PubFunc::DSQLCloseCursor) close;
-    decltype(DSQ_PubFunc::DSQLDescribe) describe;
-    decltype(DSQ_PubFunc::DSQLExecStmt) exec;
-    decltype(DSQ_PubFunc::DSQLClearStatements) clear;
-};
-void DsqSetEngine(char dbmsType, const DsqEngine* engine);
+// dsqodbc: tells the engine of a connection without ODBC handles of a commit
+// or rollback.
+void DsqEngineEndTran(s_RDBConnCB* conn, bool commit);

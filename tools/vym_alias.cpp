@@ -4,6 +4,7 @@
 #include "vymhost.h"
 
 #include "dssvec.h"
+#include "vymmirror.h"
 
 #include <cctype>
 #include <cerrno>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +31,8 @@ struct AliasOpts {
     bool StdinPassword = false;     // --password-stdin: one line of standard input
     bool EnvGiven = false;          // --password-env NAME
     std::string EnvPassword;
+    // An alias on a catalog fixture: --dbms FAMILY --release R --fixture PATH
+    std::string Family, Release, Fixture, ProcQual;
 };
 
 DSS_PubFunc* Directory()
@@ -267,6 +271,64 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
     return kExitOk;
 }
 
+// An alias of a family without a server here, on a catalog fixture: its
+// product and release from the options, which the fixture must stand in for.
+int AddFixtureAlias(DSS_PubFunc* dss, const AliasOpts& o)
+{
+    std::string name = AliasName(o.Name);
+    DSS_DBAliasRec r{};
+    if (std::string why = NameProblem(name); !why.empty())
+        return Fail(why);
+    std::string why;
+    const vymmirror::Release* rel = vymmirror::FindRelease(o.Family, o.Release, &why);
+    if (!rel)
+        return Fail(why);
+    std::error_code ec;
+    std::string path = std::filesystem::absolute(o.Fixture, ec).lexically_normal().string();
+    std::string conn = "Fixture=" + path;
+    if (ec || o.Fixture.empty())
+        return Fail("--fixture needs a path");
+    if (path.find(';') != std::string::npos)
+        return Fail("the fixture's path " + path + " holds a ';', which ends a connection string attribute");
+    if (conn.size() >= sizeof r.ConnectStr)
+        return Fail("\"" + conn + "\" is longer than " + std::to_string(sizeof r.ConnectStr - 1) + " bytes");
+    vymprocs::FixtureInfo info;
+    if (!vymprocs::ReadFixtureInfo(path, &info, &why))
+        return Fail(why);
+    if (info.family != rel->family || info.release != rel->dllVer) {
+        const vymmirror::Release* has = vymmirror::FindRelease(info.family, info.release);
+        return Fail("fixture " + path + " stands in for " +
+                    (has ? std::string(has->familyName) + " " + has->name
+                         : std::string(1, info.family) + " release " + std::to_string(info.release)) +
+                    ", not for " + rel->familyName + " " + rel->name);
+    }
+    std::string qual = o.ProcQual.empty() ? info.owner : o.ProcQual;
+    if (!vymprocs::SafeOwner(qual))
+        return Fail("--proc-qual \"" + qual + "\" is not 1 to 30 letters, digits, '_', '$' or '#'");
+    if (qual != info.owner)
+        std::fprintf(stderr, "vym: warning: the fixture's procedures belong to %s, not to %s: its calls will be "
+                             "refused\n", info.owner.c_str(), qual.c_str());
+    if (o.Description.size() >= sizeof r.Description)
+        return Fail("the description is longer than " + std::to_string(sizeof r.Description - 1) + " characters");
+    if (o.Qualifier.size() >= sizeof r.DBQualifier)
+        return Fail("the qualifier is longer than " + std::to_string(sizeof r.DBQualifier - 1) + " characters");
+    std::memcpy(r.Name, name.c_str(), name.size());
+    std::memcpy(r.ConnectStr, conn.c_str(), conn.size());
+    std::memcpy(r.Description, o.Description.c_str(), o.Description.size());
+    std::memcpy(r.DBQualifier, o.Qualifier.c_str(), o.Qualifier.size());
+    std::memcpy(r.StoredProcQual, qual.c_str(), qual.size());
+    r.DBMSType = rel->family;
+    r.DBAliasDBMSDLLVer = static_cast<uint16_t>(rel->dllVer);
+    r.DBMSDecPoint = '.';
+    r.StrDelim = '\'';
+    r.PasswordRequired = 'N';
+    if (int16_t rc = dss->DSSPutDBAlias(&r))
+        return Fail("alias " + Shown(name) + " not stored: " + Reason(rc));
+    std::printf("alias %s stored (%s %s, fixture %s, procedures of %s)\n", name.c_str(), rel->familyName, rel->name,
+                path.c_str(), qual.c_str());
+    return kExitOk;
+}
+
 int ListAliases(DSS_PubFunc* dss)
 {
     DSS_DBAliasRec* list = nullptr;
@@ -323,10 +385,20 @@ const VymCommands g_aliasCommands([](CLI::App& app, VymCliContext& ctx) {
     CLI::App* alias = app.add_subcommand("alias", "Maintain the DB aliases of the directory");
     alias->require_subcommand(1);
 
-    CLI::App* add = alias->add_subcommand("add", "Store (or replace) an ODBC alias");
+    CLI::App* add = alias->add_subcommand("add", "Store (or replace) an ODBC alias, or an alias on a catalog fixture");
     add->add_option("name", opts->Name, "Alias name, 1 to 12 bytes (kept in upper case)")->required();
-    add->add_option("--odbc", opts->Odbc, "ODBC connection string (give its password with a --password flag)")
-        ->required();
+    CLI::Option* odbc =
+        add->add_option("--odbc", opts->Odbc, "ODBC connection string (give its password with a --password flag)");
+    CLI::Option* fixture = add->add_option("--fixture", opts->Fixture, "Catalog fixture (vym fixture mirror)");
+    CLI::Option* family = add->add_option("--dbms", opts->Family, "With --fixture: oracle, sqlserver, sybase, informix");
+    CLI::Option* release = add->add_option("--release", opts->Release, "With --fixture: the release (9.2.0, 2000, ...)");
+    CLI::Option* qual = add->add_option("--proc-qual", opts->ProcQual,
+                                        "With --fixture: owner of the catalog procedures (default the fixture's)");
+    odbc->excludes(fixture);
+    fixture->needs(family)->needs(release);
+    family->needs(fixture);
+    release->needs(fixture);
+    qual->needs(fixture);
     add->add_option("--description", opts->Description, "Description (at most 128 characters)");
     add->add_option("--qualifier", opts->Qualifier, "Database qualifier (at most 64 characters)");
     CLI::Option* ask = add->add_flag("-p,--password", opts->PromptPassword,
@@ -338,9 +410,20 @@ const VymCommands g_aliasCommands([](CLI::App& app, VymCliContext& ctx) {
                            ->type_name("NAME");
     ask->excludes(in)->excludes(env);
     in->excludes(env);
-    add->callback([&ctx, opts, env] {
+    add->callback([&ctx, opts, env, odbc, fixture] {
         opts->EnvGiven = env->count() > 0;
-        ctx.exitCode = WithDirectory(ctx.home, [&](DSS_PubFunc* dss) { return AddAlias(dss, *opts); });
+        if (fixture->count() > 0 && (opts->PromptPassword || opts->StdinPassword || opts->EnvGiven)) {
+            ctx.exitCode = Fail("an alias on a fixture has no password");
+            return;
+        }
+        bool onFixture = fixture->count() > 0;
+        if (odbc->count() == 0 && !onFixture) {
+            ctx.exitCode = Fail("--odbc or --fixture is needed");
+            return;
+        }
+        ctx.exitCode = WithDirectory(ctx.home, [&](DSS_PubFunc* dss) {
+            return onFixture ? AddFixtureAlias(dss, *opts) : AddAlias(dss, *opts);
+        });
         Wipe(opts->Odbc);   // may hold a password given on the command line
     });
 

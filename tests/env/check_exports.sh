@@ -6,7 +6,7 @@ dir=$1
 found=0
 for lib in "$dir"/*.so; do
   case $(basename "$lib") in
-    libvym.so|rx0nox00.so) continue ;;
+    lib*.so|rx0nox00.so) continue ;;   # components carry no "lib" prefix: libvym and the stand-ins are none
   esac
   found=1
   syms=$(nm -D --defined-only "$lib" | awk '{print $3}' | sort -u)

@@ -1,0 +1,79 @@
+-- The mirror catalog: the system tables of a family's catalog in our own
+-- simplified form, one shape for every family, with the family's own type
+-- names (per release) in cat_column.type_name. A family's procedures read
+-- them through their bodies. Written by `vym fixture mirror` after the
+-- fixture's own tables.
+
+-- Creators (owners, schemas, users).
+CREATE TABLE cat_user (
+    uid  INTEGER PRIMARY KEY,
+    name TEXT NOT NULL UNIQUE
+);
+
+-- Tables ('T') and views ('V'); a view keeps its query text.
+CREATE TABLE cat_object (
+    obj_id    INTEGER PRIMARY KEY,
+    uid       INTEGER NOT NULL REFERENCES cat_user,
+    name      TEXT NOT NULL,
+    type      TEXT NOT NULL CHECK (type IN ('T', 'V')),
+    view_text TEXT,
+    UNIQUE (uid, name)
+);
+
+-- Columns in order from 1; pk_pos: position in the primary key (0: none).
+CREATE TABLE cat_column (
+    obj_id       INTEGER NOT NULL REFERENCES cat_object,
+    col_no       INTEGER NOT NULL,
+    name         TEXT NOT NULL,
+    type_name    TEXT NOT NULL,
+    length       INTEGER NOT NULL,
+    precision    INTEGER NOT NULL,
+    scale        INTEGER NOT NULL,
+    nullable     INTEGER NOT NULL,
+    default_text TEXT,
+    pk_pos       INTEGER NOT NULL,
+    PRIMARY KEY (obj_id, col_no)
+);
+
+-- Indexes, the primary key's and the unique constraints' among them
+-- (origin 'c' created, 'u' unique constraint, 'pk' primary key).
+CREATE TABLE cat_index (
+    idx_id  INTEGER PRIMARY KEY,
+    obj_id  INTEGER NOT NULL REFERENCES cat_object,
+    name    TEXT NOT NULL,
+    is_unique INTEGER NOT NULL,
+    origin  TEXT NOT NULL
+);
+CREATE TABLE cat_index_col (
+    idx_id     INTEGER NOT NULL REFERENCES cat_index,
+    seq        INTEGER NOT NULL,
+    col_no     INTEGER NOT NULL,
+    descending INTEGER NOT NULL,
+    PRIMARY KEY (idx_id, seq)
+);
+
+-- Foreign keys: the dependent table, the parent table, the rules as SQL
+-- writes them ('CASCADE', 'SET NULL', 'NO ACTION', ...).
+CREATE TABLE cat_fkey (
+    fk_id       INTEGER PRIMARY KEY,
+    obj_id      INTEGER NOT NULL REFERENCES cat_object,
+    name        TEXT NOT NULL,
+    ref_obj_id  INTEGER NOT NULL REFERENCES cat_object,
+    delete_rule TEXT NOT NULL,
+    update_rule TEXT NOT NULL
+);
+CREATE TABLE cat_fkey_col (
+    fk_id      INTEGER NOT NULL REFERENCES cat_fkey,
+    seq        INTEGER NOT NULL,
+    col_no     INTEGER NOT NULL,
+    ref_col_no INTEGER NOT NULL,
+    PRIMARY KEY (fk_id, seq)
+);
+
+-- Triggers with their text.
+CREATE TABLE cat_trigger (
+    trg_id INTEGER PRIMARY KEY,
+    obj_id INTEGER NOT NULL REFERENCES cat_object,
+    name   TEXT NOT NULL,
+    text   TEXT NOT NULL
+);

@@ -1,0 +1,191 @@
+// mirmodel - a SQLite database's schema read into the neutral model: its
+// tables and views (with the view's query text), columns, primary keys,
+// foreign keys, indexes and triggers, all through the schema pragmas with
+// the names bound.
+#include "vymmirror.h"
+
+#include <cctype>
+#include <cstring>
+#include <memory>
+
+#include <sys/stat.h>
+
+namespace vymmirror {
+
+namespace {
+
+using StmtPtr = std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt*)>;
+
+StmtPtr Prepare(sqlite3* db, const char* sql, const std::string& arg = "")
+{
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(db, sql, -1, &s, nullptr);
+    if (s && std::strchr(sql, '?'))
+        sqlite3_bind_text(s, 1, arg.c_str(), -1, SQLITE_TRANSIENT);
+    return StmtPtr(s, sqlite3_finalize);
+}
+
+std::string Text(sqlite3_stmt* s, int col)
+{
+    const unsigned char* t = sqlite3_column_text(s, col);
+    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, col))) : "";
+}
+
+bool IdentChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
+}
+
+// The query of a CREATE VIEW statement: what follows its first AS outside
+// quotes and parentheses.
+std::string ViewQuery(const std::string& sql)
+{
+    int depth = 0;
+    for (size_t i = 0; i < sql.size(); ++i) {
+        char c = sql[i];
+        if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            char close = c == '[' ? ']' : c;
+            size_t end = sql.find(close, i + 1);
+            if (end == std::string::npos)
+                break;
+            i = end;
+        } else if (c == '(') {
+            ++depth;
+        } else if (c == ')') {
+            --depth;
+        } else if (depth == 0 && (c == 'A' || c == 'a') && i + 1 < sql.size() && (sql[i + 1] == 'S' || sql[i + 1] == 's') &&
+                   (i == 0 || !IdentChar(sql[i - 1])) && (i + 2 >= sql.size() || !IdentChar(sql[i + 2]))) {
+            size_t from = i + 2;
+            while (from < sql.size() && std::isspace(static_cast<unsigned char>(sql[from])))
+                ++from;
+            return sql.substr(from);
+        }
+    }
+    return sql;
+}
+
+bool ReadColumns(sqlite3* db, Table* t, std::string* why)
+{
+    StmtPtr q = Prepare(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", t->name);
+    while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
+        Column c;
+        c.name = Text(q.get(), 0);
+        c.declType = Text(q.get(), 1);
+        c.notNull = sqlite3_column_int(q.get(), 2) != 0;
+        c.hasDefault = sqlite3_column_type(q.get(), 3) != SQLITE_NULL;
+        c.defaultText = Text(q.get(), 3);
+        c.pkPos = sqlite3_column_int(q.get(), 4);
+        t->cols.push_back(std::move(c));
+    }
+    if (t->cols.empty()) {
+        *why = "the columns of " + t->name + " cannot be read: " + sqlite3_errmsg(db);
+        return false;
+    }
+    return true;
+}
+
+void ReadIndexes(sqlite3* db, Table* t, int* autoNo)
+{
+    StmtPtr q = Prepare(db, "SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY name", t->name);
+    while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
+        Index x;
+        std::string real = Text(q.get(), 0);
+        x.unique = sqlite3_column_int(q.get(), 1) != 0;
+        x.origin = Text(q.get(), 2);
+        // SQLite's own names of constraint indexes are its internals.
+        x.name = real.compare(0, 17, "sqlite_autoindex_") == 0 ? "SYS_C" + std::to_string(++*autoNo) : real;
+        StmtPtr c = Prepare(db, "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno", real);
+        while (c && sqlite3_step(c.get()) == SQLITE_ROW)
+            x.cols.push_back({sqlite3_column_type(c.get(), 0) == SQLITE_NULL ? "(expression)" : Text(c.get(), 0),
+                              sqlite3_column_int(c.get(), 1) != 0});
+        t->indexes.push_back(std::move(x));
+    }
+}
+
+void ReadForeignKeys(sqlite3* db, Table* t, int* fkNo)
+{
+    StmtPtr q = Prepare(db, "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete FROM pragma_foreign_key_list(?) "
+                            "ORDER BY id, seq", t->name);
+    int last = -1;
+    while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
+        int id = sqlite3_column_int(q.get(), 0);
+        if (id != last) {
+            ForeignKey k;
+            k.name = "FK" + std::to_string(++*fkNo);
+            k.parent = Text(q.get(), 1);
+            k.onUpdate = Text(q.get(), 4);
+            k.onDelete = Text(q.get(), 5);
+            t->fkeys.push_back(std::move(k));
+            last = id;
+        }
+        t->fkeys.back().cols.push_back({Text(q.get(), 2), Text(q.get(), 3)});
+    }
+}
+
+// A reference to the parent's primary key names no columns: they are the key's.
+void ResolveParentKeys(Model* m)
+{
+    for (Table& t : m->tables)
+        for (ForeignKey& k : t.fkeys)
+            for (size_t i = 0; i < k.cols.size(); ++i) {
+                if (!k.cols[i].second.empty())
+                    continue;
+                for (const Table& p : m->tables)
+                    if (p.name == k.parent)
+                        for (const Column& c : p.cols)
+                            if (c.pkPos == static_cast<int>(i) + 1)
+                                k.cols[i].second = c.name;
+            }
+}
+
+}  // namespace
+
+bool ReadModel(const std::string& src, Model* out, std::string* why)
+{
+    struct stat st{};
+    if (stat(src.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        *why = src + " is not a file";
+        return false;
+    }
+    sqlite3* raw = nullptr;
+    int rc = sqlite3_open_v2(src.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    StmtPtr check = Prepare(raw, "PRAGMA quick_check");
+    if (rc != SQLITE_OK || !check || sqlite3_step(check.get()) != SQLITE_ROW || Text(check.get(), 0) != "ok") {
+        *why = src + " is damaged or no SQLite database: " + sqlite3_errmsg(raw);
+        return false;
+    }
+    check.reset();
+    StmtPtr q = Prepare(raw, "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE type IN ('table', 'view', "
+                             "'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'trigger', name");
+    int autoNo = 0, fkNo = 0;
+    while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
+        std::string type = Text(q.get(), 0);
+        if (type == "trigger") {
+            for (Table& t : out->tables)
+                if (t.name == Text(q.get(), 2))
+                    t.triggers.push_back({Text(q.get(), 1), Text(q.get(), 3)});
+            continue;
+        }
+        Table t;
+        t.name = Text(q.get(), 1);
+        t.view = type == "view";
+        if (t.view)
+            t.viewText = ViewQuery(Text(q.get(), 3));
+        if (!ReadColumns(raw, &t, why))
+            return false;
+        if (!t.view) {
+            ReadIndexes(raw, &t, &autoNo);
+            ReadForeignKeys(raw, &t, &fkNo);
+        }
+        out->tables.push_back(std::move(t));
+    }
+    if (!q) {
+        *why = src + " cannot be read: " + sqlite3_errmsg(raw);
+        return false;
+    }
+    ResolveParentKeys(out);
+    return true;
+}
+
+}  // namespace vymmirror

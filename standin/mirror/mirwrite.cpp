@@ -1,0 +1,362 @@
+// mirwrite - the family writer: the neutral model as a family's catalog in a
+// new procedure fixture (our simplified system tables, the family's type
+// names per release), names too long for the release refused one by one.
+#include "vymmirror.h"
+#include "mirsql.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace vymmirror {
+
+namespace {
+
+const std::vector<Release> kReleases = {
+    {'O', "Oracle", "7.3", 8, 30, 30},          {'O', "Oracle", "8.0.3", 9, 30, 30},
+    {'O', "Oracle", "8.1.5", 10, 30, 30},       {'O', "Oracle", "9.0.1", 11, 30, 30},
+    {'O', "Oracle", "9.2.0", 36, 30, 30},       {'S', "Sybase", "11.3", 13, 30, 30},
+    {'S', "Sybase", "11.9.2", 14, 30, 30},      {'S', "Sybase", "12.5.0", 15, 30, 30},
+    {'I', "Informix", "7.23", 20, 18, 8},       {'I', "Informix", "9.21", 21, 64, 32},
+    {'G', "SQL Server", "6.5", 24, 30, 30},     {'G', "SQL Server", "7.0", 25, 128, 128},
+    {'G', "SQL Server", "2000", 26, 128, 128},
+};
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+char FamilyLetter(const std::string& family)
+{
+    std::string f = Upper(family);
+    if (f == "O" || f == "ORACLE")
+        return 'O';
+    if (f == "G" || f == "SQLSERVER" || f == "MSSQL")
+        return 'G';
+    if (f == "S" || f == "SYBASE")
+        return 'S';
+    if (f == "I" || f == "INFORMIX")
+        return 'I';
+    return 0;
+}
+
+// The numbers of a declared type's "(p)" or "(p,s)".
+void TypeNumbers(const std::string& decl, int* p, int* s)
+{
+    *p = *s = 0;
+    size_t open = decl.find('(');
+    if (open == std::string::npos)
+        return;
+    *p = std::atoi(decl.c_str() + open + 1);
+    size_t comma = decl.find(',', open);
+    if (comma != std::string::npos)
+        *s = std::atoi(decl.c_str() + comma + 1);
+    *p = *p < 0 ? 0 : *p;
+    *s = *s < 0 ? 0 : *s;
+}
+
+bool Has(const std::string& upper, const char* word)
+{
+    return upper.find(word) != std::string::npos;
+}
+
+// Longest VARCHAR of a release.
+int VarMax(const Release& r)
+{
+    switch (r.family) {
+    case 'O': return r.dllVer == 8 ? 2000 : 4000;
+    case 'G': return r.dllVer == 24 ? 255 : 8000;
+    case 'S': return r.dllVer == 15 ? 16384 : 255;
+    default: return 255;
+    }
+}
+
+FamilyType LongText(const Release& r)
+{
+    if (r.family == 'O')
+        return {r.dllVer == 8 ? "LONG" : "CLOB", 0, 0, 0};
+    return {"text", 0, 0, 0};
+}
+
+FamilyType Text(const Release& r, bool fixed, int n)
+{
+    if (n <= 0 || n > VarMax(r))
+        return LongText(r);
+    if (r.family == 'O')
+        return {fixed ? "CHAR" : "VARCHAR2", n, 0, 0};
+    return {fixed ? "char" : "varchar", n, 0, 0};
+}
+
+FamilyType Decimal(const Release& r, int p, int s)
+{
+    switch (r.family) {
+    case 'O': return {"NUMBER", 22, p, s};
+    case 'S': return {"numeric", 17, p ? p : 18, s};
+    default: return {"decimal", 17, p ? p : 18, s};
+    }
+}
+
+FamilyType DateTime(const Release& r, bool withTime)
+{
+    switch (r.family) {
+    case 'O': return {withTime && (r.dllVer == 11 || r.dllVer == 36) ? "TIMESTAMP" : "DATE", 7, 0, 0};
+    case 'I': return {withTime ? "datetime year to fraction(5)" : "date", withTime ? 11 : 4, 0, 0};
+    default: return {"datetime", 8, 0, 0};
+    }
+}
+
+// A named thing of the model that must fit the release.
+void CheckName(const std::string& what, const std::string& name, size_t max, std::vector<std::string>* tooLong)
+{
+    if (name.size() > max)
+        tooLong->push_back(what + " \"" + name + "\" (" + std::to_string(name.size()) + ")");
+}
+
+bool Exec(sqlite3* db, const char* sql, std::string* why)
+{
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
+        return true;
+    *why = msg ? msg : sqlite3_errmsg(db);
+    sqlite3_free(msg);
+    return false;
+}
+
+// Inserts one row of bound values (texts and integers).
+struct Insert {
+    sqlite3_stmt* s = nullptr;
+    sqlite3* db;
+    int n = 0;
+    Insert(sqlite3* d, const char* sql) : db(d) { sqlite3_prepare_v2(d, sql, -1, &s, nullptr); }
+    ~Insert() { sqlite3_finalize(s); }
+    Insert& operator<<(const std::string& v)
+    {
+        sqlite3_bind_text(s, ++n, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Insert& operator<<(int64_t v)
+    {
+        sqlite3_bind_int64(s, ++n, v);
+        return *this;
+    }
+    Insert& Null()
+    {
+        sqlite3_bind_null(s, ++n);
+        return *this;
+    }
+    bool Run(std::string* why)
+    {
+        n = 0;
+        int rc = s ? sqlite3_step(s) : SQLITE_ERROR;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (rc == SQLITE_DONE)
+            return true;
+        *why = sqlite3_errmsg(db);
+        return false;
+    }
+};
+
+int ColNo(const Table& t, const std::string& name)
+{
+    for (size_t i = 0; i < t.cols.size(); ++i)
+        if (t.cols[i].name == name)
+            return static_cast<int>(i) + 1;
+    return 0;
+}
+
+bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::string& creator, std::string* why)
+{
+    Insert user(db, "INSERT INTO cat_user (uid, name) VALUES (?, ?)");
+    Insert obj(db, "INSERT INTO cat_object (obj_id, uid, name, type, view_text) VALUES (?, 1, ?, ?, ?)");
+    Insert col(db, "INSERT INTO cat_column VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Insert idx(db, "INSERT INTO cat_index VALUES (?, ?, ?, ?, ?)");
+    Insert icol(db, "INSERT INTO cat_index_col VALUES (?, ?, ?, ?)");
+    Insert fk(db, "INSERT INTO cat_fkey VALUES (?, ?, ?, ?, ?, ?)");
+    Insert fcol(db, "INSERT INTO cat_fkey_col VALUES (?, ?, ?, ?)");
+    Insert trg(db, "INSERT INTO cat_trigger VALUES (?, ?, ?, ?)");
+    if (!(user << int64_t{1} << creator).Run(why))
+        return false;
+    std::map<std::string, int64_t> ids;
+    for (size_t i = 0; i < m.tables.size(); ++i)
+        ids[m.tables[i].name] = static_cast<int64_t>(i) + 1;
+    int64_t idxId = 0, fkId = 0, trgId = 0;
+    for (const Table& t : m.tables) {
+        int64_t id = ids[t.name];
+        obj << id << t.name << std::string(t.view ? "V" : "T");
+        if (t.view)
+            obj << t.viewText;
+        else
+            obj.Null();
+        if (!obj.Run(why))
+            return false;
+        for (size_t c = 0; c < t.cols.size(); ++c) {
+            const Column& k = t.cols[c];
+            FamilyType ft = TypeFor(r, k.declType);
+            col << id << static_cast<int64_t>(c + 1) << k.name << ft.name << int64_t{ft.length} << int64_t{ft.precision}
+                << int64_t{ft.scale} << int64_t{k.notNull ? 0 : 1};
+            if (k.hasDefault)
+                col << k.defaultText;
+            else
+                col.Null();
+            if (!(col << int64_t{k.pkPos}).Run(why))
+                return false;
+        }
+        for (const Index& x : t.indexes) {
+            if (!(idx << ++idxId << id << x.name << int64_t{x.unique} << x.origin).Run(why))
+                return false;
+            for (size_t c = 0; c < x.cols.size(); ++c)
+                if (!(icol << idxId << static_cast<int64_t>(c + 1) << int64_t{ColNo(t, x.cols[c].name)}
+                           << int64_t{x.cols[c].descending}).Run(why))
+                    return false;
+        }
+        for (const ForeignKey& k : t.fkeys) {
+            auto parent = ids.find(k.parent);
+            if (parent == ids.end()) {
+                *why = "foreign key " + k.name + " of " + t.name + " names table \"" + k.parent + "\", which is not there";
+                return false;
+            }
+            if (!(fk << ++fkId << id << k.name << parent->second << k.onDelete << k.onUpdate).Run(why))
+                return false;
+            const Table& p = m.tables[static_cast<size_t>(parent->second - 1)];
+            for (size_t c = 0; c < k.cols.size(); ++c)
+                if (!(fcol << fkId << static_cast<int64_t>(c + 1) << int64_t{ColNo(t, k.cols[c].first)}
+                           << int64_t{ColNo(p, k.cols[c].second)}).Run(why))
+                    return false;
+        }
+        for (const Trigger& g : t.triggers)
+            if (!(trg << ++trgId << id << g.name << g.text).Run(why))
+                return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const std::vector<Release>& Releases()
+{
+    return kReleases;
+}
+
+const Release* FindRelease(char family, int dllVer)
+{
+    for (const Release& r : kReleases)
+        if (r.family == family && r.dllVer == dllVer)
+            return &r;
+    return nullptr;
+}
+
+const Release* FindRelease(const std::string& family, const std::string& release, std::string* why)
+{
+    char f = FamilyLetter(family);
+    if (!f) {
+        *why = "family \"" + family + "\" is none of oracle (O), sqlserver (G), sybase (S), informix (I)";
+        return nullptr;
+    }
+    std::string known;
+    for (const Release& r : kReleases) {
+        if (r.family != f)
+            continue;
+        if (release == r.name || release == std::to_string(r.dllVer))
+            return &r;
+        known += (known.empty() ? "" : ", ") + std::string(r.name);
+    }
+    *why = "release \"" + release + "\" is not one of " + std::string(1, f) + "'s: " + known;
+    return nullptr;
+}
+
+FamilyType TypeFor(const Release& r, const std::string& declType)
+{
+    std::string u = Upper(declType);
+    int p = 0, s = 0;
+    TypeNumbers(u, &p, &s);
+    if (Has(u, "INT")) {
+        if (r.family == 'O')
+            return {"NUMBER", 22, Has(u, "BIG") ? 19 : 38, 0};
+        if (Has(u, "BIG"))
+            return r.family == 'G' && r.dllVer == 26 ? FamilyType{"bigint", 8, 19, 0} : Decimal(r, 19, 0);
+        return {"integer", 4, 10, 0};
+    }
+    if (Has(u, "CHAR") || Has(u, "CLOB") || Has(u, "TEXT"))
+        return Text(r, Has(u, "CHAR") && !Has(u, "VAR") && !Has(u, "VARYING"), p);
+    if (u.empty() || Has(u, "BLOB"))
+        return {r.family == 'O' ? (r.dllVer == 8 ? "LONG RAW" : "BLOB") : r.family == 'I' ? "byte" : "image", 0, 0, 0};
+    if (Has(u, "REAL") || Has(u, "FLOA") || Has(u, "DOUB"))
+        return {r.family == 'O' ? "FLOAT" : "float", 8, r.family == 'O' ? 126 : 53, 0};
+    if (Has(u, "BOOL"))
+        return r.family == 'O' ? FamilyType{"NUMBER", 22, 1, 0}
+                               : r.family == 'I' ? FamilyType{"smallint", 2, 5, 0} : FamilyType{"bit", 1, 1, 0};
+    if (Has(u, "DATETIME") || Has(u, "TIMESTAMP"))
+        return DateTime(r, true);
+    if (Has(u, "DATE"))
+        return DateTime(r, false);
+    return Decimal(r, p, s);
+}
+
+bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
+                 const std::string& out, std::string* why)
+{
+    std::vector<std::string> tooLong;
+    CheckName("creator", creator, release.ownerMax, &tooLong);
+    for (const Table& t : model.tables) {
+        CheckName(t.view ? "view" : "table", t.name, release.nameMax, &tooLong);
+        for (const Column& c : t.cols)
+            CheckName("column", t.name + "." + c.name, release.nameMax + t.name.size() + 1, &tooLong);
+        for (const Index& x : t.indexes)
+            CheckName("index", x.name, release.nameMax, &tooLong);
+        for (const Trigger& g : t.triggers)
+            CheckName("trigger", g.name, release.nameMax, &tooLong);
+    }
+    if (!tooLong.empty()) {
+        *why = "names longer than " + std::string(release.familyName) + " " + release.name + " allows (" +
+               std::to_string(release.nameMax) + ", creators " + std::to_string(release.ownerMax) + "):";
+        for (const std::string& n : tooLong)
+            *why += "\n  " + n;
+        return false;
+    }
+    if (creator.empty()) {
+        *why = "the creator is empty";
+        return false;
+    }
+    if (access(out.c_str(), F_OK) == 0 || errno != ENOENT) {
+        *why = out + " exists already: nothing written";
+        return false;
+    }
+    // Built under a temporary name next to OUT, linked to OUT only when
+    // whole: a failure leaves nothing, and an OUT made meanwhile is kept.
+    std::string tmp = out + ".tmp-XXXXXX";
+    int fd = mkstemp(tmp.data());
+    if (fd < 0) {
+        *why = out + " cannot be written: " + std::strerror(errno);
+        return false;
+    }
+    close(fd);
+    sqlite3* raw = nullptr;
+    bool ok = sqlite3_open(tmp.c_str(), &raw) == SQLITE_OK;
+    {
+        std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+        vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator};
+        ok = ok && Exec(raw, "BEGIN", why) && vymprocs::InstallFixture(raw, info, kMirrorCatalogSql, why) &&
+             WriteTables(raw, model, release, creator, why) && Exec(raw, "COMMIT", why);
+        if (!ok && why->empty())
+            *why = sqlite3_errmsg(raw);
+    }
+    if (ok && link(tmp.c_str(), out.c_str()) != 0) {
+        *why = out + (errno == EEXIST ? " exists already: nothing written" : std::string(" cannot be written: ") + std::strerror(errno));
+        ok = false;
+    }
+    unlink(tmp.c_str());
+    if (!ok && why->find(out) == std::string::npos)
+        *why = out + " not written: " + *why;
+    return ok;
+}
+
+}  // namespace vymmirror

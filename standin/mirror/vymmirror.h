@@ -1,0 +1,81 @@
+// vymmirror.h - mirror catalogs: any SQLite database's schema read into a
+// neutral model and written as a family's catalog (our simplified system
+// tables, the family's type names per release) into a procedure fixture.
+#pragma once
+
+#include "vymprocs.h"
+
+#include <string>
+#include <vector>
+
+namespace vymmirror {
+
+// ---- families and releases ----------------------------------------------------------
+struct Release {
+    char family;          // DBMSType letter
+    const char* familyName;
+    const char* name;     // as the product names it ("9.2.0")
+    int dllVer;           // DBMSDLLVer
+    size_t nameMax;       // longest name of a table, column, index, key or trigger
+    size_t ownerMax;      // longest creator name
+};
+// The releases a fixture can stand in for.
+const std::vector<Release>& Releases();
+// FAMILY (a DBMSType letter or oracle, sqlserver, sybase, informix, case
+// aside) and R (the release's name, or its DBMSDLLVer); null with the reason.
+const Release* FindRelease(const std::string& family, const std::string& release, std::string* why);
+const Release* FindRelease(char family, int dllVer);
+
+// ---- the neutral model ------------------------------------------------------------
+struct Column {
+    std::string name, declType, defaultText;
+    bool notNull = false, hasDefault = false;
+    int pkPos = 0;
+};
+struct IndexCol {
+    std::string name;
+    bool descending = false;
+};
+struct Index {
+    std::string name;
+    bool unique = false;
+    std::string origin;   // 'c', 'u', 'pk'
+    std::vector<IndexCol> cols;
+};
+struct ForeignKey {
+    std::string name, parent, onDelete, onUpdate;
+    std::vector<std::pair<std::string, std::string>> cols;   // (dependent, parent)
+};
+struct Trigger {
+    std::string name, text;
+};
+struct Table {
+    std::string name;
+    bool view = false;
+    std::string viewText;
+    std::vector<Column> cols;
+    std::vector<Index> indexes;
+    std::vector<ForeignKey> fkeys;
+    std::vector<Trigger> triggers;
+};
+struct Model {
+    std::vector<Table> tables;
+};
+
+// Reads the schema of the SQLite database `src` (read-only); false with the reason.
+bool ReadModel(const std::string& src, Model* out, std::string* why);
+
+// Writes `model` as the catalog of `release` into a new fixture `out`
+// (refused when it exists), creator `creator`, procedures owned by `owner`;
+// false with the reason, and then nothing is left at `out`.
+bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
+                 const std::string& out, std::string* why);
+
+// The family's type for a SQLite declared type in a release.
+struct FamilyType {
+    std::string name;
+    int length = 0, precision = 0, scale = 0;
+};
+FamilyType TypeFor(const Release& release, const std::string& declType);
+
+}  // namespace vymmirror

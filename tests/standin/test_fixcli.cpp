@@ -1,0 +1,73 @@
+// vym fixture mirror and vym alias add --fixture, through the host program.
+#include "clirun.h"
+#include "prcfix.h"
+
+namespace {
+
+class FixtureCliTest : public PrcTest {
+protected:
+    void SetUp() override
+    {
+        PrcTest::SetUp();
+        src_ = home_ + "/src.sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+        sqlite3_exec(db, "CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT)", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+    }
+    std::string src_;
+};
+
+TEST_F(FixtureCliTest, MirrorThenAliasOnIt)
+{
+    std::string out = home_ + "/ora.sqlite";
+    CliRun r = RunVym(home_, "fixture mirror --dbms oracle --release 9.2.0 --proc-qual KQTCAT '" + src_ + "' '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home_, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("exists already: nothing written"), std::string::npos) << r.Output;
+
+    r = RunVym(home_, "alias add ora1 --dbms O --release 36 --fixture '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    DSS_DBAliasRec rec{};
+    ASSERT_EQ(dss->DSSGetDBAlias("ORA1", &rec), 0);
+    EXPECT_EQ(rec.DBMSType, 'O');
+    EXPECT_EQ(rec.DBAliasDBMSDLLVer, 36);
+    EXPECT_EQ(std::string(rec.ConnectStr), "Fixture=" + out);
+    EXPECT_STREQ(rec.StoredProcQual, "KQTCAT");   // the fixture's owner
+
+    struct Case {
+        std::string args;
+        const char* refusal;
+    } cases[] = {
+        {"--dbms oracle --release 9.0.1 --fixture '" + out + "'", "stands in for Oracle 9.2.0, not for Oracle 9.0.1"},
+        {"--dbms sybase --release 12.5.0 --fixture '" + out + "'", "stands in for Oracle 9.2.0, not for Sybase 12.5.0"},
+        {"--dbms oracle --release 9.2.0 --fixture '" + src_ + "'", "is not a procedure fixture"},
+        {"--dbms oracle --release 9.2.0 --fixture '" + out + "' --proc-qual 'A;B'", "is not 1 to 30 letters"},
+        {"--dbms oracle --release 9.3 --fixture '" + out + "'", "release \"9.3\" is not one of O's"},
+        {"--dbms oracle --release 9.2.0 --fixture /" + std::string(130, 'x'), "is longer than 128 bytes"},
+    };
+    for (const Case& k : cases) {
+        r = RunVym(home_, "alias add bad " + k.args);
+        EXPECT_EQ(r.Exit, 1) << k.args << r.Output;
+        EXPECT_NE(r.Output.find(k.refusal), std::string::npos) << k.args << ": " << r.Output;
+    }
+    EXPECT_EQ(dss->DSSGetDBAlias("BAD", &rec), DSS_NOT_FOUND);
+}
+
+TEST_F(FixtureCliTest, ARelativeFixtureIsStoredAbsolute)
+{
+    std::string out = home_ + "/ifx.sqlite";
+    ASSERT_EQ(RunVym(home_, "fixture mirror --dbms informix --release 9.21 '" + src_ + "' '" + out + "'").Exit, 0);
+    // A path relative to the folder vym runs in.
+    std::string cmd = "cd '" + home_ + "' && '" + std::string(VYM_CLI_PATH) + "' --home '" + home_ +
+                      "' alias add ifx --dbms informix --release 9.21 --fixture ./ifx.sqlite 2>&1";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    DSS_DBAliasRec rec{};
+    ASSERT_EQ(dss->DSSGetDBAlias("IFX", &rec), 0);
+    EXPECT_EQ(std::string(rec.ConnectStr), "Fixture=" + out);
+    EXPECT_EQ(rec.DBMSType, 'I');
+    EXPECT_EQ(rec.DBAliasDBMSDLLVer, 21);
+}
+
+}  // namespace

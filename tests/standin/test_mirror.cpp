@@ -1,0 +1,184 @@
+// Mirror catalogs: a SQLite schema written as a family's catalog equals what
+// SQLite's pragmas say of it; types per release; names too long refused by
+// name; an existing OUT or a bad SRC leaves nothing written.
+#include "prcfix.h"
+#include "vymmirror.h"
+
+#include <sys/stat.h>
+
+#include <fstream>
+
+namespace {
+
+// Rows of a query, each as its columns joined by '|'.
+std::vector<std::string> Rows(sqlite3* db, const std::string& sql, const std::string& arg = "")
+{
+    std::vector<std::string> out;
+    sqlite3_stmt* s = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr), SQLITE_OK) << sql << sqlite3_errmsg(db);
+    if (!arg.empty())
+        sqlite3_bind_text(s, 1, arg.c_str(), -1, SQLITE_TRANSIENT);
+    while (s && sqlite3_step(s) == SQLITE_ROW) {
+        std::string r;
+        for (int i = 0; i < sqlite3_column_count(s); ++i) {
+            const unsigned char* t = sqlite3_column_text(s, i);
+            r += (i ? "|" : "") + std::string(t ? reinterpret_cast<const char*>(t) : "NULL");
+        }
+        out.push_back(r);
+    }
+    sqlite3_finalize(s);
+    return out;
+}
+
+const char kSchema[] = R"(
+CREATE TABLE "Order Lines" ("Order Id" INTEGER NOT NULL, "Line No" INTEGER NOT NULL, Item VARCHAR(40) DEFAULT 'x',
+    Qty DECIMAL(9,2), PRIMARY KEY ("Order Id", "Line No"),
+    FOREIGN KEY ("Order Id") REFERENCES Orders ON DELETE CASCADE);
+CREATE TABLE Orders (Id INTEGER PRIMARY KEY, Parent INTEGER REFERENCES Orders (Id) ON DELETE SET NULL,
+    Code CHAR(8) UNIQUE, "Placed At" TIMESTAMP);
+CREATE UNIQUE INDEX "Ix Code" ON Orders (Code DESC, Id);
+CREATE VIEW "Big Orders" AS SELECT Id, Code FROM Orders WHERE Id > 10;
+CREATE TRIGGER TrgOrders AFTER INSERT ON Orders BEGIN SELECT 1; END;
+)";
+
+class MirrorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vymmirror-XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir_ = tmpl;
+        src_ = dir_ + "/src.sqlite";
+        out_ = dir_ + "/out.sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+    bool Mirror(const char* family, const char* release, std::string* why, const std::string& src = "")
+    {
+        const vymmirror::Release* r = vymmirror::FindRelease(family, release, why);
+        vymmirror::Model m;
+        return r && vymmirror::ReadModel(src.empty() ? src_ : src, &m, why) &&
+               vymmirror::WriteMirror(m, *r, "VYM", "VYMCAT", out_, why);
+    }
+    std::string dir_, src_, out_;
+};
+
+TEST_F(MirrorTest, RoundTripEqualsSqlitesPragmas)
+{
+    std::string why;
+    ASSERT_TRUE(Mirror("sqlserver", "2000", &why)) << why;
+    vymprocs::FixtureInfo info;
+    ASSERT_TRUE(vymprocs::ReadFixtureInfo(out_, &info, &why)) << why;
+    EXPECT_EQ(info.family, 'G');
+    EXPECT_EQ(info.release, 26);
+    EXPECT_EQ(info.owner, "VYMCAT");
+    EXPECT_EQ(info.creator, "VYM");
+
+    sqlite3 *src = nullptr, *out = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(src_.c_str(), &src, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open_v2(out_.c_str(), &out, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    for (const char* t : {"Order Lines", "Orders", "Big Orders"}) {
+        EXPECT_EQ(Rows(src, "SELECT cid + 1, name, \"notnull\" = 0, dflt_value, pk FROM pragma_table_info(?)", t),
+                  Rows(out, "SELECT col_no, c.name, nullable, default_text, pk_pos FROM cat_column c JOIN cat_object o "
+                            "USING (obj_id) WHERE o.name = ? ORDER BY col_no", t))
+            << t;
+        EXPECT_EQ(Rows(src, "SELECT \"table\", \"from\", coalesce(\"to\", 'Id'), on_delete, on_update FROM "
+                            "pragma_foreign_key_list(?) ORDER BY id DESC, seq", t),
+                  Rows(out, "SELECT p.name, dc.name, pc.name, delete_rule, update_rule FROM cat_fkey f "
+                            "JOIN cat_object o ON o.obj_id = f.obj_id JOIN cat_object p ON p.obj_id = f.ref_obj_id "
+                            "JOIN cat_fkey_col k ON k.fk_id = f.fk_id "
+                            "JOIN cat_column dc ON dc.obj_id = f.obj_id AND dc.col_no = k.col_no "
+                            "JOIN cat_column pc ON pc.obj_id = f.ref_obj_id AND pc.col_no = k.ref_col_no "
+                            "WHERE o.name = ? ORDER BY f.fk_id, k.seq", t))
+            << t;
+        EXPECT_EQ(Rows(src, "SELECT \"unique\", origin, (SELECT group_concat(name || ':' || \"desc\", ',') FROM "
+                            "pragma_index_xinfo(l.name) WHERE key = 1) FROM pragma_index_list(?) l ORDER BY name", t),
+                  Rows(out, "SELECT is_unique, origin, (SELECT group_concat(c.name || ':' || descending, ',') FROM "
+                            "cat_index_col ic JOIN cat_column c ON c.obj_id = x.obj_id AND c.col_no = ic.col_no "
+                            "WHERE ic.idx_id = x.idx_id) FROM cat_index x JOIN cat_object o USING (obj_id) "
+                            "WHERE o.name = ? ORDER BY idx_id", t))
+            << t;
+    }
+    EXPECT_EQ(Rows(out, "SELECT type, view_text FROM cat_object WHERE name = 'Big Orders'"),
+              std::vector<std::string>{"V|SELECT Id, Code FROM Orders WHERE Id > 10"});
+    EXPECT_EQ(Rows(out, "SELECT name FROM cat_trigger"), std::vector<std::string>{"TrgOrders"});
+    EXPECT_EQ(Rows(out, "SELECT type_name, length FROM cat_column WHERE name IN ('Code', 'Placed At') AND obj_id = "
+                   "(SELECT obj_id FROM cat_object WHERE name = 'Orders') ORDER BY name"),
+              (std::vector<std::string>{"char|8", "datetime|8"}));
+    sqlite3_close(src);
+    sqlite3_close(out);
+}
+
+TEST_F(MirrorTest, TypesFollowTheRelease)
+{
+    struct Case {
+        const char* family;
+        const char* release;
+        const char* decl;
+        const char* type;
+        int length;
+    } cases[] = {
+        {"oracle", "7.3", "VARCHAR(3000)", "LONG", 0},     {"oracle", "9.2.0", "VARCHAR(3000)", "VARCHAR2", 3000},
+        {"oracle", "8.1.5", "TIMESTAMP", "DATE", 7},       {"oracle", "9.2.0", "TIMESTAMP", "TIMESTAMP", 7},
+        {"oracle", "7.3", "BLOB", "LONG RAW", 0},          {"sqlserver", "6.5", "VARCHAR(300)", "text", 0},
+        {"sqlserver", "2000", "VARCHAR(300)", "varchar", 300}, {"sqlserver", "2000", "BIGINT", "bigint", 8},
+        {"sqlserver", "7.0", "BIGINT", "decimal", 17},     {"sybase", "11.9.2", "VARCHAR(1000)", "text", 0},
+        {"sybase", "12.5.0", "VARCHAR(1000)", "varchar", 1000}, {"informix", "9.21", "BLOB", "byte", 0},
+        {"informix", "7.23", "DATE", "date", 4},
+    };
+    for (const Case& k : cases) {
+        std::string why;
+        const vymmirror::Release* r = vymmirror::FindRelease(k.family, k.release, &why);
+        ASSERT_NE(r, nullptr) << why;
+        vymmirror::FamilyType t = vymmirror::TypeFor(*r, k.decl);
+        EXPECT_EQ(t.name, k.type) << k.family << " " << k.release << " " << k.decl;
+        EXPECT_EQ(t.length, k.length) << k.family << " " << k.release << " " << k.decl;
+    }
+}
+
+TEST_F(MirrorTest, NamesTooLongAreEachNamedAndNothingIsWritten)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE Order_Line_Discount_Adjustments (Discount_Adjustment_Reason_Code TEXT)",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    std::string why;
+    EXPECT_FALSE(Mirror("informix", "7.23", &why));
+    EXPECT_NE(why.find("Informix 7.23 allows (18"), std::string::npos) << why;
+    EXPECT_NE(why.find("table \"Order_Line_Discount_Adjustments\" (31)"), std::string::npos) << why;
+    EXPECT_NE(why.find("column \"Order_Line_Discount_Adjustments.Discount_Adjustment_Reason_Code\""), std::string::npos)
+        << why;
+    EXPECT_EQ(why.find("\"Order Lines\""), std::string::npos) << why;   // fits: not named
+    struct stat st{};
+    EXPECT_NE(stat(out_.c_str(), &st), 0);
+    why.clear();
+    EXPECT_TRUE(Mirror("sqlserver", "2000", &why)) << why;   // names of up to 128
+}
+
+TEST_F(MirrorTest, AnExistingOutOrABadSrcWritesNothing)
+{
+    std::ofstream(out_) << "precious";
+    std::string why;
+    EXPECT_FALSE(Mirror("oracle", "9.2.0", &why));
+    EXPECT_NE(why.find(out_ + " exists already"), std::string::npos) << why;
+    std::ifstream in(out_);
+    std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, "precious");
+
+    std::filesystem::remove(out_);
+    std::string garbage = dir_ + "/garbage.sqlite";
+    std::ofstream(garbage) << std::string(4096, 'g');
+    for (const std::string& bad : {garbage, dir_ + "/missing.sqlite", dir_}) {
+        why.clear();
+        EXPECT_FALSE(Mirror("oracle", "9.2.0", &why, bad)) << bad;
+        EXPECT_NE(why.find(bad), std::string::npos) << why;
+        EXPECT_FALSE(std::filesystem::exists(out_)) << bad;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_), std::filesystem::directory_iterator()), 2);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// vym_fixture - catalog fixtures for the families without a server here:
+// vym fixture mirror. The host program also serves their aliases through the
+// procedure fixture engine.
+#include "vymcli.h"
+#include "vymmirror.h"
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct MirrorOpts {
+    std::string Family, Release, Src, Out, Creator = "VYM", ProcQual = "VYMCAT";
+};
+
+int Mirror(const MirrorOpts& o)
+{
+    std::string why;
+    const vymmirror::Release* r = vymmirror::FindRelease(o.Family, o.Release, &why);
+    if (!r) {
+        std::fprintf(stderr, "vym: %s\n", why.c_str());
+        return kExitFault;
+    }
+    if (!vymprocs::SafeOwner(o.ProcQual)) {
+        std::fprintf(stderr, "vym: --proc-qual \"%s\" is not 1 to 30 letters, digits, '_', '$' or '#'\n",
+                     o.ProcQual.c_str());
+        return kExitFault;
+    }
+    vymmirror::Model model;
+    if (!vymmirror::ReadModel(o.Src, &model, &why) ||
+        !vymmirror::WriteMirror(model, *r, o.Creator, o.ProcQual, o.Out, &why)) {
+        std::fprintf(stderr, "vym: %s\n", why.c_str());
+        return kExitFault;
+    }
+    std::printf("%s: %s %s catalog of %zu tables and views of %s (creator %s, procedures of %s)\n", o.Out.c_str(),
+                r->familyName, r->name, model.tables.size(), o.Src.c_str(), o.Creator.c_str(), o.ProcQual.c_str());
+    return kExitOk;
+}
+
+// Aliases of these families reach their fixtures through dynamic SQL.
+const bool g_engine = (vymprocs::Register(), true);
+
+const VymCommands g_fixtureCommands([](CLI::App& app, VymCliContext& ctx) {
+    auto opts = std::make_shared<MirrorOpts>();
+    CLI::App* fixture = app.add_subcommand("fixture", "Catalog fixtures for Oracle, SQL Server, Sybase, Informix");
+    fixture->require_subcommand(1);
+    CLI::App* mirror = fixture->add_subcommand("mirror", "Write a SQLite database's schema as a family's catalog");
+    mirror->add_option("--dbms", opts->Family, "Family: oracle (O), sqlserver (G), sybase (S), informix (I)")
+        ->required();
+    mirror->add_option("--release", opts->Release, "Release (9.2.0, 2000, 12.5.0, 9.21, ...) or its DBMSDLLVer")
+        ->required();
+    mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)")->required();
+    mirror->add_option("out", opts->Out, "The fixture to write (must not exist)")->required();
+    mirror->add_option("--creator", opts->Creator, "Creator of the mirrored tables (default VYM)");
+    mirror->add_option("--proc-qual", opts->ProcQual, "Owner of the catalog procedures (default VYMCAT)");
+    mirror->callback([&ctx, opts] { ctx.exitCode = Mirror(*opts); });
+});
+
+}  // namespace
