@@ -741,7 +741,7 @@ int16_t MapView(CssFrame& fr, s_CSS_IntViewMap* map, HeapCloser& heap)
     // NULs over parentheses while nested selects are compiled.
     const size_t len = map->pViewText ? strnlen(map->pViewText, static_cast<size_t>(std::max(map->ViewTextLen, 0))) : 0;
     void* copy = nullptr;
-    if (int16_t rc = mem->MemHeapAllocEntry(heap.Heap, static_cast<int32_t>(len + 1), &copy); rc || !copy)
+    if (int16_t rc = mem->MemHeapAllocEntryLong(heap.Heap, static_cast<uint32_t>(len + 1), &copy); rc || !copy)
         return KqtUnexpected(&fr.f, kMapSite, rc ? rc : KQT_FAILED, "Mem_HeapAllocEntry", __LINE__);
     char* text = static_cast<char*>(copy);
     for (size_t i = 0; i < len; ++i) {
