@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+void AddCatalogViewCommand(CLI::App* catalog, VymCliContext& ctx);   // vym_cssview
+
 namespace {
 
 const CSS_DescBlk* CatalogAnchor()
@@ -606,6 +608,7 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     AddTableCommand(catalog, ctx, "keys", "List the primary key columns of a table or view in key order", PrintKeys);
     AddTableCommand(catalog, ctx, "indexes", "List the indexes of a table or view with their columns", PrintIndexes);
     AddRelsCommand(catalog, ctx);
+    AddCatalogViewCommand(catalog, ctx);
 });
 
 }  // namespace
