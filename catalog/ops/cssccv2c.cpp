@@ -53,7 +53,7 @@ bool ColFunc(const Db2Parse& p)
     return p.Word() && (CssvIn(p.Code(), {3, 4, 30, 33, 58}) || (p.Mvs5 && CssvIn(p.Code(), {86, 73, 74})));
 }
 
-// Steps 5 to 9: the start of a select item.
+// The start of a select item: an expression, or a column reference of up to four parts.
 int16_t Item(Db2Parse& p, Step* next)
 {
     if (int16_t rc = Append(p, &p.SelTail, &p.Sel, &p.Out->NumSelCols))
@@ -96,7 +96,7 @@ int16_t Item(Db2Parse& p, Step* next)
     return 0;
 }
 
-// Step 10: the rest of an item, up to FROM or ',' outside parentheses.
+// The rest of an item, up to FROM or ',' outside parentheses.
 int16_t SelectExpr(Db2Parse& p)
 {
     p.ParenCount = 0;
@@ -127,7 +127,7 @@ bool WordCode(const s_RDBToken& t, std::initializer_list<int16_t> codes)
     return t.Type == 'W' && CssvIn(t.KWCode, codes);
 }
 
-// Steps 11 to 18.
+// The item's type and correlation name from its last words.
 int16_t EndExpr(Db2Parse& p)
 {
     if (p.NumWords == 1)
@@ -209,7 +209,7 @@ int16_t TableItem(Db2Parse& p)
     return CssvRead(&p.R, true);
 }
 
-// Steps 21 to 29: the FROM list, one token or item at a time.
+// The FROM list, one token or item at a time.
 int16_t FromList(Db2Parse& p, Step* next)
 {
     for (;;) {
@@ -250,7 +250,7 @@ int16_t FromList(Db2Parse& p, Step* next)
     }
 }
 
-// Step 30: the WHERE clause up to a clause at depth 0.
+// The WHERE clause up to a clause at depth 0.
 int16_t Where(Db2Parse& p, Step* next)
 {
     p.ParenCount = 0;
@@ -275,7 +275,7 @@ int16_t Where(Db2Parse& p, Step* next)
     }
 }
 
-// Steps 32 to 37: a table expression with its correlation name.
+// A table expression with its correlation name.
 int16_t FromSubSelect(Db2Parse& p)
 {
     if (int16_t rc = Append(p, &p.FromTail, &p.From, &p.Out->NumFromTables))
@@ -309,7 +309,7 @@ int16_t FromSubSelect(Db2Parse& p)
     return 0;
 }
 
-// Steps 1 to 3.
+// The head: SELECT after any parentheses, ALL or DISTINCT, a bare *.
 int16_t SelectHead(Db2Parse& p, Step* next)
 {
     for (;;) {

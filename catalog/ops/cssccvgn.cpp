@@ -306,7 +306,7 @@ bool ColFunc(const GenParse& p)
     return CssvIn(p.Code(), {3, 4, 30, 33, 58}) || (p.Oracle() && p.Code() >= 71 && p.Code() <= 74);
 }
 
-// Steps 5 to 11: the start of a select item.
+// The start of a select item.
 int16_t Item(GenParse& p, Step* next)
 {
     if (int16_t rc = NewSel(p))
@@ -371,7 +371,7 @@ int16_t Item(GenParse& p, Step* next)
     return 0;
 }
 
-// Step 12: the rest of an item, up to FROM or ',' outside parentheses.
+// The rest of an item, up to FROM or ',' outside parentheses.
 int16_t SelectExpr(GenParse& p)
 {
     p.ParenCount = 0;
@@ -399,7 +399,7 @@ int16_t SelectExpr(GenParse& p)
     }
 }
 
-// Steps 13 to 17: the item's type and correlation name from its last tokens.
+// The item's type and correlation name from its last tokens.
 int16_t EndExpr(GenParse& p)
 {
     if (p.NumWords == 1)
@@ -429,7 +429,7 @@ int16_t SkipFlatList(GenParse& p)
     return CssvRead(&p.R, true);
 }
 
-// Steps 20 to 24: one FROM item.
+// One FROM item.
 int16_t FromItem(GenParse& p, Step* next)
 {
     if (p.EndLike()) {
@@ -483,7 +483,7 @@ int16_t FromItem(GenParse& p, Step* next)
     return 0;
 }
 
-// Steps 25 to 28: what follows a FROM item.
+// What follows a FROM item.
 int16_t SkipTableName(GenParse& p, Step* next)
 {
     *next = Step::FromItem;
@@ -520,7 +520,7 @@ int16_t SkipTableName(GenParse& p, Step* next)
     return 0;
 }
 
-// Step 29: the WHERE clause, up to a clause at depth 0.
+// The WHERE clause, up to a clause at depth 0.
 int16_t WhereEtc(GenParse& p, Step* next)
 {
     p.ParenCount = 0;
@@ -543,7 +543,7 @@ int16_t WhereEtc(GenParse& p, Step* next)
     }
 }
 
-// Steps 31 to 36: an Oracle table expression in the FROM list.
+// An Oracle table expression in the FROM list.
 int16_t FromSubSelect(GenParse& p)
 {
     if (int16_t rc = NewFrom(p))
@@ -598,7 +598,7 @@ void TraceResults(const GenParse& p, int32_t line)
     }
 }
 
-// Steps 1 to 3: the head of the statement.
+// The head of the statement.
 int16_t SelectHead(GenParse& p, Step* next)
 {
     for (;;) {

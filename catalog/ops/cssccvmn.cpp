@@ -44,7 +44,7 @@ struct Compile {
     CssvSelect S;
 };
 
-// Step 3: each FROM item resolved to a common table expression or a cached
+// Each FROM item resolved to a common table expression or a cached
 // table or view.
 int16_t BldBaseTblList(Compile& c)
 {
@@ -101,7 +101,7 @@ int16_t BldBaseTblList(Compile& c)
     return 0;
 }
 
-// Step 4 (run once the select list is resolved: nothing before reads its
+// The select's own DML bits (run once the select list is resolved: nothing before reads its
 // result, and a select that does not fit its view costs no further read).
 // The cache fetches a table's own bits on demand.
 int16_t GetInitViewAccess(Compile& c)
@@ -161,7 +161,7 @@ int16_t NewSel(Compile& c, s_CSSViewSelEntry** out)
     return 0;
 }
 
-// Step 5: `*` items expanded into one item per column.
+// `*` items expanded into one item per column.
 int16_t PrepSelList(Compile& c)
 {
     s_CSSTempView* tv = c.Tv;
@@ -239,7 +239,7 @@ bool IdentityName(const s_RDBConnCB* conn, const char* name)
                     (conn->DBMSType == DBMS_MSSQL && rdb->RDBstricmp(name, "IDENTITYCOL") == 0));
 }
 
-// Step 8: each item's base column.
+// Each item's base column.
 int16_t DetermineBaseCols(Compile& c)
 {
     s_CSSTempView* tv = c.Tv;
@@ -275,7 +275,7 @@ int16_t DetermineBaseCols(Compile& c)
     return 0;
 }
 
-// Step 9.
+// Insertable only when every column the base table must be given is shown.
 void FinalInsertableCheck(Compile& c)
 {
     s_CSSTempView* tv = c.Tv;
@@ -475,7 +475,7 @@ enum class HeadStep { Start, View, ViewName, ResultList, As, With, CommResultLis
 bool Word(const Head& h, int16_t code) { return h.R.Tok.Type == 'W' && h.R.Tok.KWCode == code; }
 bool Sym(const Head& h, int16_t code) { return h.R.Tok.Type == 'P' && h.R.Tok.KWCode == code; }
 
-// Step 7: the view's result column list against the catalog's columns.
+// The view's result column list against the catalog's columns.
 int16_t ResultList(Head& h, HeadStep* next)
 {
     h.Tv->RsltListFound = 1;
@@ -513,7 +513,7 @@ int16_t ResultList(Head& h, HeadStep* next)
     }
 }
 
-// Steps 9 and 10: a common table expression's name and column list.
+// A common table expression's name and column list.
 int16_t With(Head& h, HeadStep* next)
 {
     if (int16_t rc = CssvRead(&h.R, false))
@@ -561,7 +561,7 @@ int16_t With(Head& h, HeadStep* next)
     return 0;
 }
 
-// Step 11: a common table expression's body, compiled with the ones before it.
+// A common table expression's body, compiled with the ones before it.
 int16_t CommAs(Head& h, HeadStep* next)
 {
     s_CSSTempView* ce = *h.CommTail;
@@ -705,7 +705,7 @@ void TraceMap(CssFrame& fr, const s_CSS_IntViewMap* map, const s_CSSTempView* tv
     }
 }
 
-// Step 14: the compiled view into the map.
+// The compiled view into the map.
 void CopyResult(s_CSS_IntViewMap* map, const s_CSSTempView* tv)
 {
     map->Updatable = tv->Updatable;
