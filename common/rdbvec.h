@@ -249,6 +249,51 @@ struct s_DSQLDescribe {
     s_DSQLDescCol Col[1];
 };
 
+// ---- SQL tokens ------------------------------------------------------------
+// One token of an SQL text, read by RDBGetTok. The caller sets pLexDef and
+// pKeyWords (a connection's pSQLLexDef and pSQLKeyWords; null: the plain
+// definition) and pString; each call fills the rest and advances pString.
+// A copy of the whole record taken before a call restores the position.
+//   Type 'W' word (a keyword carries KWCode), 'D' delimited identifier (quotes
+//   kept), 'S' string literal, 'N' number, 'L' link qualifier ("@name"),
+//   'I' ";", 'P' any other symbol (KWCode 220 to 225 for * ( ) . , =),
+//   'E' end of the text.
+//   ValidFlag 0: no valid token (an unterminated literal, identifier or
+//   comment, or a token longer than 32767 characters: TokLen then 32767).
+//   Fold: for an undelimited word, how its catalog form is made: 'U' upper
+//   case, 'L' lower case, ' ' as it stands.
+struct s_RDBToken {
+    const void* pLexDef;
+    const void* pKeyWords;
+    const char* pString;
+    char Type;
+    uint8_t ValidFlag;
+    int16_t TokLen;
+    const char* pTok;
+    int16_t KWCode;
+    char Fold;
+};
+constexpr int16_t RDB_TOKLEN_MAX = 32767;
+// Codes of KWCode fixed for every reader; the whole table is in rdbtok.cpp.
+constexpr int16_t RDBKW_AS = 2;
+constexpr int16_t RDBKW_CREATE = 4;           // also COUNT
+constexpr int16_t RDBKW_DISTINCT = 13;
+constexpr int16_t RDBKW_FROM = 19;
+constexpr int16_t RDBKW_GROUP = 22;
+constexpr int16_t RDBKW_HAVING = 23;
+constexpr int16_t RDBKW_ON = 40;
+constexpr int16_t RDBKW_SELECT = 54;
+constexpr int16_t RDBKW_VALUES = 64;
+constexpr int16_t RDBKW_VIEW = 65;
+constexpr int16_t RDBKW_WHERE = 66;
+constexpr int16_t RDBKW_WITH = 67;
+constexpr int16_t RDBKW_STAR = 220;
+constexpr int16_t RDBKW_LPAREN = 221;
+constexpr int16_t RDBKW_RPAREN = 222;
+constexpr int16_t RDBKW_DOT = 223;
+constexpr int16_t RDBKW_COMMA = 224;
+constexpr int16_t RDBKW_EQUAL = 225;
+
 // ---- vectors ---------------------------------------------------------------
 typedef uint32_t KQT_HRTN;       // return memory handle
 
@@ -279,6 +324,8 @@ struct RDB_PubFunc {
     int16_t (*RDBstrupr)(char* text);
     int16_t (*RDBstricmp)(const char* a, const char* b);
     int16_t (*RDBGetCPXlateTable)(uint16_t fromCP, uint16_t toCP, uint8_t* table256);
+    // SQL texts
+    int16_t (*RDBGetTok)(s_RDBToken* token);
 };
 
 struct DSQ_PubFunc {

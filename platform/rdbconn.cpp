@@ -134,6 +134,8 @@ int16_t OpenConn(const ConnKey& key, s_RDBConnCB** out)
             return rc;
         }
     }
+    cb.pSQLLexDef = const_cast<void*>(RdbLexDefOf(cb.DBMSType, c->attr.CatalogIDCase));
+    cb.pSQLKeyWords = const_cast<void*>(RdbKeyWordTable());
     // Other products reach their database through the dynamic SQL engine
     // registered for their DBMSType; the connection itself holds no handle.
     if (key.ctlg && (rc = MapCatalogDriver(&cb))) {
@@ -494,5 +496,6 @@ void* RdbVector()
     v.RDBstrupr = RDBstrupr;
     v.RDBstricmp = RDBstricmp;
     v.RDBGetCPXlateTable = RDBGetCPXlateTable;
+    v.RDBGetTok = RDBGetTok;
     return &v;
 }

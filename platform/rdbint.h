@@ -30,6 +30,12 @@ enum class RdbProduct { Other, PostgreSQL, SQLite };
 // SQL-92 or of `product`.
 bool RdbReservedWord(const char* name, RdbProduct product);
 
+// rdbtok: the lexical definition of a DBMS type (pSQLLexDef; `catalogIdCase`
+// 'M' on ODBC: names stored in lower case) and the keyword table (pSQLKeyWords).
+const void* RdbLexDefOf(char dbmsType, char catalogIdCase);
+const void* RdbKeyWordTable();
+int16_t RDBGetTok(s_RDBToken* token);
+
 // rdbodbc: the ODBC environment (ODBC 2 behaviour) and connections.
 int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr);
 void RdbOdbcDisconnect(s_RDBConnCB* conn);

@@ -20,6 +20,8 @@
 #include <string>
 #include <vector>
 
+void AddCatalogViewCommand(CLI::App* catalog, VymCliContext& ctx);   // vym_cssview
+
 namespace {
 
 const CSS_DescBlk* CatalogAnchor()
@@ -374,6 +376,7 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     AddCatalogObjectCommands(catalog, ctx);
     VymAddCatalogRelCommands(catalog, ctx);
     VymAddCatalogDeps(catalog, ctx);
+    AddCatalogViewCommand(catalog, ctx);
 });
 
 }  // namespace

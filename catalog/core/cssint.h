@@ -313,7 +313,7 @@ struct s_CSS_IntViewMapCol {
 };
 struct s_CSS_IntViewMap {
     s_CSS_IntTbl* pViewTbl;
-    const char* pViewText;
+    char* pViewText;             // the mapping writes blanks over its TABs and carriage returns
     int32_t ViewTextLen;
     s_RDBConnCB* hCtlgConn;
     int16_t NumCols;

@@ -1,238 +1,778 @@
-// cssccvmn - view mapping by name: a view text "SELECT items FROM tables
-// [WHERE ...]" names the view's base tables, and each select item that is a
-// column name (qualified by a table's name or correlation name, or bare for
-// the first table) shows a column of that table; any other item is an
-// expression. A view of one table whose items are all columns is updatable
-// and insertable; one of one table is deletable. A text that does not read
-// this way, or whose items do not match the view's columns, answers 7010.
-#include "cssint.h"
+// cssccvmn - view mapping: which base table and column each column of a
+// cached view shows, and whether rows can change through the view. The head
+// of the view text (CREATE VIEW, result column list, common table
+// expressions) is read here; each select is parsed by its DBMS's parser
+// (cssccvgn, cssccv2c) and compiled against the catalog cache here.
+#include "cssview.h"
 
-#include <cctype>
 #include <cstdio>
-#include <string>
-#include <string_view>
+#include <cstring>
 #include <vector>
 
 namespace {
 
 const KqtSite kMapSite{KQT_COMP_CSS, "cssccvmn", "CSSCacheMapView"};
+const KqtSite kCompileSite{KQT_COMP_CSS, "cssccvmn", "CSSCompileSelect"};
 
-bool IdentChar(char c)
-{
-    unsigned char u = static_cast<unsigned char>(c);
-    return std::isalnum(u) || c == '_' || c == '$' || c == '#';
-}
+// The views being mapped on this thread, innermost last, and how deep
+// selects are being compiled: a view met again is a cycle, and nesting
+// stops at CSSV_MAX_NESTING before the stack runs out.
+thread_local std::vector<const s_CSS_IntTbl*> t_mapping;
+thread_local int t_nesting = 0;
 
-bool SameWord(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
-
-std::string_view Trim(std::string_view s)
-{
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front())))
-        s.remove_prefix(1);
-    while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back())))
-        s.remove_suffix(1);
-    return s;
-}
-
-// The words of a simple name list: identifiers (quotes removed) and dots;
-// false for anything else (an expression).
-bool Words(std::string_view s, std::vector<std::string>* out)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        char c = s[i];
-        if (std::isspace(static_cast<unsigned char>(c))) {
-            ++i;
-        } else if (c == '.') {
-            out->push_back(".");
-            ++i;
-        } else if (c == '"') {
-            size_t end = s.find('"', i + 1);
-            if (end == std::string_view::npos || end == i + 1)
-                return false;
-            out->emplace_back(s.substr(i + 1, end - i - 1));
-            i = end + 1;
-        } else if (IdentChar(c)) {
-            size_t j = i;
-            while (j < s.size() && IdentChar(s[j]))
-                ++j;
-            out->emplace_back(s.substr(i, j - i));
-            i = j;
-        } else {
-            return false;
-        }
-    }
-    return true;
-}
-
-// "a.b [AS] c", "a.b c", "a [AS] c", "a.b", "a": the dotted name and the
-// name it is given.
-bool DottedName(std::string_view s, std::string* first, std::string* second, std::string* given)
-{
-    std::vector<std::string> w;
-    if (!Words(s, &w) || w.empty() || w[0] == ".")
-        return false;
-    size_t i = 1;
-    first->clear();
-    *second = w[0];
-    if (w.size() >= 3 && w[1] == "." && w[2] != ".") {
-        *first = w[0];
-        *second = w[2];
-        i = 3;
-    }
-    if (i < w.size() && SameWord(w[i], "AS"))
-        ++i;
-    given->clear();
-    if (i < w.size() && w[i] != ".")
-        *given = w[i++];
-    return i == w.size();
-}
-
-// Follows quotes and parentheses along a text: Top() tells whether a
-// character stands outside both.
 struct Nesting {
-    int Depth = 0;
-    bool Quoted = false;
-    bool Top(char c)
-    {
-        if (c == '"' || c == '\'') {
-            Quoted = !Quoted;
-            return false;
-        }
-        if (!Quoted && c == '(')
-            ++Depth;
-        else if (!Quoted && c == ')')
-            --Depth;
-        else
-            return !Quoted && Depth == 0;
-        return false;
-    }
+    Nesting() { ++t_nesting; }
+    ~Nesting() { --t_nesting; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
 };
 
-// Splits at commas outside parentheses and quotes.
-std::vector<std::string_view> SplitList(std::string_view s)
-{
-    std::vector<std::string_view> parts;
-    Nesting n;
-    size_t start = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (n.Top(s[i]) && s[i] == ',') {
-            parts.push_back(Trim(s.substr(start, i - start)));
-            start = i + 1;
-        }
-    }
-    parts.push_back(Trim(s.substr(start)));
-    return parts;
-}
+struct Mapping {
+    explicit Mapping(const s_CSS_IntTbl* v) { t_mapping.push_back(v); }
+    ~Mapping() { t_mapping.pop_back(); }
+    Mapping(const Mapping&) = delete;
+    Mapping& operator=(const Mapping&) = delete;
+};
 
-// Position of a keyword standing as a word outside parentheses and quotes.
-size_t FindKeyword(std::string_view s, std::string_view word, size_t from)
+// ---- CSSCacheCompileSelect ---------------------------------------------------------
+
+struct Compile {
+    CssvReader R;                // for its messages and allocations only
+    s_RDBConnCB* Conn;
+    s_CSSTempView* Tv;
+    s_CSSTempView* CommList;
+    CssvSelect S;
+};
+
+// Each FROM item resolved to a common table expression or a cached
+// table or view.
+int16_t BldBaseTblList(Compile& c)
 {
-    Nesting n;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (!n.Top(s[i]) || i < from || i + word.size() > s.size())
+    RDB_PubFunc* rdb = rdbgfloc();
+    s_CSSTempView* tv = c.Tv;
+    for (s_CSSViewFromEntry* f = c.S.pFromList; f; f = f->pNext) {
+        if (!f->pQualifier && !f->pCID)
+            for (s_CSSTempView* ce = c.CommList; ce && f->Type != 'X'; ce = ce->pNext)
+                if (ce->pViewName == f->pTblName) {
+                    f->Type = 'X';
+                    f->pTempView = ce;
+                }
+        if (f->Type == 'X')
             continue;
-        bool before = i == 0 || !IdentChar(s[i - 1]);
-        bool after = i + word.size() == s.size() || !IdentChar(s[i + word.size()]);
-        if (before && after && SameWord(s.substr(i, word.size()), word))
-            return i;
+        const char* creator = f->pCID;
+        if (!creator && c.Conn->DBMSType == DBMS_ORACLE && rdb->RDBstricmp(f->pTblName, "DUAL") == 0)
+            creator = "SYS";
+        if (!creator)
+            creator = tv->pCID && *tv->pCID ? tv->pCID : tv->pHomeCID;
+        s_CSS_IntObj* obj = nullptr;
+        int16_t rc = CSSLocateTbl(tv->pDBAliasName, f->pQualifier, creator, f->pTblName, &obj);
+        if (rc == CSSERR_TBL_NOT_FOUND)
+            return CssvSyncError(&c.R, __LINE__, "Base Table %s.%s not found for view %s.%s", creator, f->pTblName,
+                                 tv->pCID, tv->pViewName);
+        if (rc == RDB_DBMS_ERROR)
+            return KqtBubble(c.R.Frame, kCompileSite, rc, "CSSLocateTbl", __LINE__);
+        if (rc != 0 || !obj || !obj->pTbl)
+            return KqtUnexpected(c.R.Frame, kCompileSite, rc ? rc : KQT_FAILED, "CSSLocateTbl", __LINE__);
+        s_CSS_IntTbl* t = obj->pTbl;
+        rc = CSSGetTblCols(t);
+        if (rc == RDB_DBMS_ERROR)
+            return KqtBubble(c.R.Frame, kCompileSite, rc, "CSSGetTblCols", __LINE__);
+        if (rc != 0)
+            return KqtUnexpected(c.R.Frame, kCompileSite, rc, "CSSGetTblCols", __LINE__);
+        s_CSSColAttrReq q{};
+        q.GetUpdatable = q.GetInsertable = q.GetAutoUpdate = 1;
+        q.GetMustInsert = 1;   // read by the final insertable check
+        rc = CSSGetColAttr(t, &q);
+        const char* service = "CSSGetColAttr";
+        if (rc == CSSERR_INVALID_VIEW)
+            return CssvSyncError(&c.R, __LINE__,
+                                 "Base Table %s.%s for view %s.%s is inoperable or has a view sync error, Status=%c",
+                                 creator, f->pTblName, tv->pCID, tv->pViewName, t->Status);
+        if (rc == CSSERR_TBL_NOT_FOUND)
+            return CssvSyncError(&c.R, __LINE__, "Base Table %s.%s not found for view %s.%s", creator, f->pTblName,
+                                 tv->pCID, tv->pViewName);
+        if (rc == RDB_DBMS_ERROR)
+            return KqtBubble(c.R.Frame, kCompileSite, rc, service, __LINE__);
+        if (rc != 0)
+            return KqtUnexpected(c.R.Frame, kCompileSite, rc, service, __LINE__);
+        f->Type = t->Type;
+        f->pCacheTbl = t;
     }
-    return std::string_view::npos;
+    return 0;
 }
 
-struct BaseRef {
-    std::string Creator, Table, Given;
-    s_CSS_IntTbl* Tbl = nullptr;
-};
-
-struct Item {
-    std::string Qual;   // table or correlation name, empty when bare
-    std::string Name;   // the column's name
-    bool Column = false;
-};
-
-// The select items and the FROM tables of the text; false when it does not
-// read as a simple query.
-bool ParseView(std::string_view text, std::vector<Item>* items, std::vector<BaseRef>* from)
+// The select's own DML bits (run once the select list is resolved: nothing before reads its
+// result, and a select that does not fit its view costs no further read).
+// The cache fetches a table's own bits on demand.
+int16_t GetInitViewAccess(Compile& c)
 {
-    text = Trim(text);
-    if (FindKeyword(text, "SELECT", 0) != 0)
-        return false;
-    size_t f = FindKeyword(text, "FROM", 6);
-    if (f == std::string_view::npos)
-        return false;
-    size_t end = text.size();
-    for (std::string_view stop : {"WHERE", "GROUP", "ORDER", "HAVING", "UNION"})
-        end = std::min(end, FindKeyword(text, stop, f));
-    std::string_view tables = Trim(text.substr(f + 4, end - f - 4));
-    if (!tables.empty() && tables.back() == ';')
-        tables = Trim(tables.substr(0, tables.size() - 1));
-    for (std::string_view part : SplitList(tables)) {
-        BaseRef b;
-        if (!DottedName(part, &b.Creator, &b.Table, &b.Given))
-            return false;
-        from->push_back(b);
+    s_CSSTempView* tv = c.Tv;
+    const CssvSelect& s = c.S;
+    const bool dml = s.NumFromTables == 1 && s.pFromList &&
+                     !(s.ColFuncs || s.Distinct || s.GroupBy || s.Having || s.Union);
+    tv->Updatable = tv->Insertable = tv->Deletable = 0;
+    if (!dml)
+        return 0;
+    const s_CSSViewFromEntry* f = s.pFromList;
+    if (f->Type == 'X') {
+        tv->Updatable = f->pTempView->Updatable;
+        tv->Insertable = f->pTempView->Insertable;
+        tv->Deletable = f->pTempView->Deletable;
+        return 0;
     }
-    for (std::string_view part : SplitList(text.substr(6, f - 6))) {
-        if (part.empty())
-            return false;
-        Item it;
-        std::string name, given;
-        it.Column = DottedName(part, &it.Qual, &name, &given);
-        if (!it.Column)
-            it.Qual.clear();
-        it.Name = name;
-        items->push_back(it);
-    }
-    return !from->empty();
+    s_CSSTblAttrReq q{};
+    q.GetUpdatable = q.GetInsertable = q.GetDeletable = 1;
+    const int16_t rc = CSSGetTblAttr(f->pCacheTbl, &q);
+    if (rc == CSSERR_INVALID_VIEW || rc == CSSERR_TBL_NOT_FOUND)
+        return CssvSyncError(&c.R, __LINE__, "Base Table %s.%s for view %s.%s is inoperable or has a view sync error, "
+                             "Status=%c", f->pCacheTbl->pCID->pCIDName, f->pTblName, tv->pCID, tv->pViewName,
+                             f->pCacheTbl->Status);
+    if (rc == RDB_DBMS_ERROR)
+        return KqtBubble(c.R.Frame, kCompileSite, rc, "CSSGetTblAttr", __LINE__);
+    if (rc != 0)
+        return KqtUnexpected(c.R.Frame, kCompileSite, rc, "CSSGetTblAttr", __LINE__);
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+    tv->Updatable = f->pCacheTbl->Updatable;
+    tv->Insertable = f->pCacheTbl->Insertable;
+    tv->Deletable = f->pCacheTbl->Deletable;
+    return 0;
 }
 
-int16_t SyncError(CssFrame& fr, const s_CSS_IntTbl* v, int32_t line)
+// The names of a FROM item's columns, in order.
+std::vector<const char*> FromColumns(const s_CSSViewFromEntry* f)
 {
-    KqtTrc(&fr.f, kMapSite, "EXCP", line, "View Sync Error for View=%s.%s.%s", v->pDBAlias->pName,
-           v->pCID->pCIDName, v->pTblName);
+    std::vector<const char*> names;
+    if (f->Type == 'X') {
+        for (int i = 0; i < f->pTempView->NumCols; ++i)
+            names.push_back(f->pTempView->Col[i].pColName);
+    } else if (const s_CSS_IntColArray* a = CssTblCols(f->pCacheTbl)) {
+        for (int i = 0; i < a->NumCols; ++i)
+            names.push_back(a->Col[i].pColName);
+    }
+    return names;
+}
+
+int16_t NewSel(Compile& c, s_CSSViewSelEntry** out)
+{
+    void* e = nullptr;
+    if (int16_t rc = CssvAlloc(&c.R, sizeof(s_CSSViewSelEntry), &e))
+        return rc;
+    *out = static_cast<s_CSSViewSelEntry*>(e);
+    return 0;
+}
+
+// `*` items expanded into one item per column.
+int16_t PrepSelList(Compile& c)
+{
+    s_CSSTempView* tv = c.Tv;
+    if (c.S.SelAllCols) {
+        s_CSSViewSelEntry** tail = &c.S.pSelList;
+        while (*tail)
+            tail = &(*tail)->pNext;
+        for (const s_CSSViewFromEntry* f = c.S.pFromList; f; f = f->pNext) {
+            if (int16_t rc = NewSel(c, tail))
+                return rc;
+            (*tail)->pQualifier = f->pQualifier;
+            (*tail)->pCID = f->pCID;
+            (*tail)->pTblName = f->pCorrName ? f->pCorrName : f->pTblName;
+            (*tail)->Type = '*';
+            tail = &(*tail)->pNext;
+        }
+    }
+    const bool altered = tv->NumCols > 0 && !tv->RsltListFound;
+    int curr = 1;
+    for (s_CSSViewSelEntry* e = c.S.pSelList; e; e = e->pNext) {
+        if (e->Type != '*') {
+            ++curr;
+            continue;
+        }
+        s_CSSViewFromEntry* f = nullptr;
+        if (FindFromEntry(e->pQualifier, e->pCID, e->pTblName, c.S.pFromList, &f) != 0)
+            return CssvSyncError(&c.R, __LINE__, "Can't find FROM entry for %s.* in view %s.%s",
+                                 e->pTblName ? e->pTblName : "", tv->pCID, tv->pViewName);
+        const std::vector<const char*> cols = FromColumns(f);
+        const char* tbl = f->pCorrName ? f->pCorrName : f->pTblName;
+        s_CSSViewSelEntry* rec = e;
+        for (size_t i = 0; i < cols.size(); ++i) {
+            if (i > 0) {
+                if (altered && curr > tv->NumCols) {
+                    KqtTrc(c.R.Frame, kCompileSite, "SL06", __LINE__, "Altered Table, No more Cols");
+                    break;
+                }
+                if (altered && tv->Col[curr - 1].pColName != cols[i]) {
+                    KqtTrc(c.R.Frame, kCompileSite, "SL06", __LINE__, "Altered Table,Col Names Different");
+                    break;
+                }
+                s_CSSViewSelEntry* more = nullptr;
+                if (int16_t rc = NewSel(c, &more))
+                    return rc;
+                more->pNext = rec->pNext;
+                rec->pNext = more;
+                rec = more;
+            }
+            rec->pQualifier = f->pQualifier;
+            rec->pCID = f->pCID;
+            rec->pTblName = tbl;
+            rec->Type = 'C';
+            rec->pColName = cols[i];
+            ++curr;
+        }
+        if (cols.empty())
+            e->Type = 'X';   // nothing to show: never a column
+        e = rec;
+    }
+    return 0;
+}
+
+int SelCount(const s_CSSViewSelEntry* e)
+{
+    int n = 0;
+    for (; e; e = e->pNext)
+        ++n;
+    return n;
+}
+
+bool IdentityName(const s_RDBConnCB* conn, const char* name)
+{
+    RDB_PubFunc* rdb = rdbgfloc();
+    return name && ((conn->DBMSType == DBMS_SYBASE && rdb->RDBstricmp(name, "syb_identity") == 0) ||
+                    (conn->DBMSType == DBMS_MSSQL && rdb->RDBstricmp(name, "IDENTITYCOL") == 0));
+}
+
+// Each item's base column.
+int16_t DetermineBaseCols(Compile& c)
+{
+    s_CSSTempView* tv = c.Tv;
+    int i = 0;
+    for (s_CSSViewSelEntry* e = c.S.pSelList; e; e = e->pNext, ++i) {
+        s_CSSTempViewCol& col = tv->Col[i];
+        if (e->Type == 'X') {
+            col.Updatable = col.Insertable = col.AutoUpdate = 0;
+            continue;
+        }
+        const char* name = e->pCorrName ? e->pCorrName : e->pColName;
+        if (!tv->RsltListFound && col.pColName != name &&
+            (e->pCorrName || !IdentityName(c.Conn, e->pColName)))
+            return CssvSyncError(&c.R, __LINE__, "Select List Column %s does not match View Column %s for view %s.%s",
+                                 name, col.pColName, tv->pCID, tv->pViewName);
+        if (!e->pTblName) {
+            bool found = false;
+            for (s_CSSViewFromEntry* f = c.S.pFromList; f && !found; f = f->pNext)
+                found = FindCol(c.Conn, e, f, &col) == 0;
+            if (!found)
+                return CssvSyncError(&c.R, __LINE__, "Can't find Column %s in any Base Table for view %s.%s", name,
+                                     tv->pCID, tv->pViewName);
+            continue;
+        }
+        s_CSSViewFromEntry* f = nullptr;
+        if (FindFromEntry(e->pQualifier, e->pCID, e->pTblName, c.S.pFromList, &f) != 0)
+            return CssvSyncError(&c.R, __LINE__, "Can't find FROM entry for %s.%s in view %s.%s", e->pTblName, name,
+                                 tv->pCID, tv->pViewName);
+        if (FindCol(c.Conn, e, f, &col) != 0)
+            return CssvSyncError(&c.R, __LINE__, "Can't find Column %s.%s in Base Table for view %s.%s", e->pTblName,
+                                 name, tv->pCID, tv->pViewName);
+    }
+    return 0;
+}
+
+// Insertable only when every column the base table must be given is shown.
+void FinalInsertableCheck(Compile& c)
+{
+    s_CSSTempView* tv = c.Tv;
+    if (!tv->Insertable)
+        return;
+    const bool syb = c.Conn->DBMSType == DBMS_SYBASE || c.Conn->DBMSType == DBMS_MSSQL;
+    const s_CSS_IntTbl* base = nullptr;
+    for (int i = 0; i < tv->NumCols; ++i) {
+        if (!tv->Col[i].pBaseTbl && syb)
+            tv->Insertable = 0;
+        if (!base)
+            base = tv->Col[i].pBaseTbl;
+    }
+    if (!base) {
+        tv->Insertable = 0;
+        return;
+    }
+    const s_CSS_IntColArray* a = CssTblCols(base);
+    for (int j = 0; a && j < a->NumCols; ++j) {
+        if (!a->Col[j].MustInsert)
+            continue;
+        bool shown = false;
+        for (int i = 0; i < tv->NumCols && !shown; ++i)
+            shown = tv->Col[i].pBaseCol == &a->Col[j];
+        if (!shown)
+            tv->Insertable = 0;
+    }
+}
+
+int16_t RunCompile(Compile& c, char* text)
+{
+    s_CSSTempView* tv = c.Tv;
+    if (t_nesting > CSSV_MAX_NESTING)
+        return CssvSyncError(&c.R, __LINE__, "Views and table expressions nest deeper than %d levels in view %s.%s",
+                             CSSV_MAX_NESTING, tv->pCID, tv->pViewName);
+    const bool db2 = c.Conn->DBMSType == DBMS_DB2UDB || c.Conn->DBMSType == DBMS_DB2MVS;
+    int16_t rc = db2 ? CSSCacheParseDB2Select(c.Conn, c.R.Heap, tv, text, c.CommList, &c.S)
+                     : CSSCacheParseGenSelect(c.Conn, c.R.Heap, tv, text, c.CommList, &c.S);
+    if (rc != 0)
+        return KqtBubble(c.R.Frame, kCompileSite, rc, "ParseSelect", __LINE__);
+    if ((rc = BldBaseTblList(c)) != 0)
+        return rc;
+    if ((rc = PrepSelList(c)) != 0)
+        return rc;
+    const int items = SelCount(c.S.pSelList);
+    if (tv->NumCols > 0 && tv->NumCols != items)
+        return CssvSyncError(&c.R, __LINE__, "Number of View columns does not match the select list for view %s.%s",
+                             tv->pCID, tv->pViewName);
+    if (tv->NumCols == 0) {
+        if (items > tv->MaxCols)
+            return CssvSyncError(&c.R, __LINE__, "Select list of %d items is longer than %d for view %s.%s", items,
+                                 tv->MaxCols, tv->pCID, tv->pViewName);
+        int i = 0;
+        for (const s_CSSViewSelEntry* e = c.S.pSelList; e; e = e->pNext)
+            tv->Col[i++].pColName = e->pCorrName ? e->pCorrName : e->pColName;
+        tv->NumCols = static_cast<int16_t>(items);
+    }
+    if ((rc = DetermineBaseCols(c)) != 0)
+        return rc;
+    if ((rc = GetInitViewAccess(c)) != 0)
+        return rc;
+    FinalInsertableCheck(c);
+    return 0;
+}
+
+}  // namespace
+
+int16_t CSSCacheCompileSelect(s_RDBConnCB* pConnCB, KQT_HHEAP hHeap, char* pSelectText, s_CSSTempView* pTempView,
+                              s_CSSTempView* pCommExprList)
+{
+    CssFrame fr;
+    Nesting level;
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kCompileSite, "STDE", __LINE__, "Compile View %s", pTempView->pViewName);
+    Compile c{};
+    CssvStart(&c.R, &fr.f, &kCompileSite, pConnCB, hHeap, pTempView->pCID, pTempView->pViewName, pSelectText);
+    c.Conn = pConnCB;
+    c.Tv = pTempView;
+    c.CommList = pCommExprList;
+    if (int16_t rc = RunCompile(c, pSelectText))
+        return fr.Result(rc);
+    if (KqtTrcExitOn(&fr.f))
+        KqtTrc(&fr.f, kCompileSite, "STDX", __LINE__, "rc=KQT_SUCCESS, Line=%ld", static_cast<long>(__LINE__));
+    return fr.Result(0);
+}
+
+int16_t FindFromEntry(const char* pQualifier, const char* pCreatorID, const char* pTableName,
+                      s_CSSViewFromEntry* pFromList, s_CSSViewFromEntry** ppFoundEntry)
+{
+    *ppFoundEntry = nullptr;
+    auto count = [&](auto match) {
+        int n = 0;
+        for (s_CSSViewFromEntry* f = pFromList; f; f = f->pNext)
+            if (match(f)) {
+                ++n;
+                *ppFoundEntry = f;
+            }
+        return n;
+    };
+    const int byName = count([&](const s_CSSViewFromEntry* f) {
+        return f->pTblName == pTableName || f->pCorrName == pTableName;
+    });
+    if (byName == 1)
+        return 0;
+    *ppFoundEntry = nullptr;
+    if (!pCreatorID || !*pCreatorID || byName == 0)
+        return -10;
+    const int byCreator = count([&](const s_CSSViewFromEntry* f) {
+        return f->pTblName == pTableName && f->pCID == pCreatorID;
+    });
+    if (byCreator == 1)
+        return 0;
+    *ppFoundEntry = nullptr;
+    if (byCreator == 0 || !pQualifier || !*pQualifier)
+        return -10;
+    const int byAll = count([&](const s_CSSViewFromEntry* f) {
+        return f->pTblName == pTableName && f->pCID == pCreatorID && f->pQualifier == pQualifier;
+    });
+    if (byAll == 1)
+        return 0;
+    *ppFoundEntry = nullptr;
+    return -10;
+}
+
+int16_t FindCol(s_RDBConnCB* pConnCB, s_CSSViewSelEntry* pSelListEntry, s_CSSViewFromEntry* pFromEntry,
+                s_CSSTempViewCol* pViewTempCol)
+{
+    if (pFromEntry->Type == 'X') {
+        const s_CSSTempView* tv = pFromEntry->pTempView;
+        for (int i = 0; i < tv->NumCols; ++i) {
+            const s_CSSTempViewCol& c = tv->Col[i];
+            if (c.pColName != pSelListEntry->pColName)
+                continue;
+            pViewTempCol->pBaseTbl = c.pBaseTbl;
+            pViewTempCol->pBaseCol = c.pBaseCol;
+            pViewTempCol->AutoUpdate = c.AutoUpdate;
+            pViewTempCol->Updatable = c.Updatable;
+            pViewTempCol->Insertable = c.Insertable;
+            return 0;
+        }
+        return -11;
+    }
+    s_CSS_IntTbl* t = pFromEntry->pCacheTbl;
+    s_CSS_IntColArray* a = t ? CssTblCols(t) : nullptr;
+    if (!a)
+        return -11;
+    if (IdentityName(pConnCB, pSelListEntry->pColName)) {
+        for (int i = 0; i < a->NumCols; ++i)
+            if (a->Col[i].AutoUpdate) {
+                pSelListEntry->pColName = a->Col[i].pColName;
+                break;
+            }
+    }
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+    for (int i = 0; i < a->NumCols; ++i) {
+        s_CSSIntCol& c = a->Col[i];
+        if (c.pColName != pSelListEntry->pColName)
+            continue;
+        if (t->Type == 'V') {
+            pViewTempCol->pBaseTbl = c.pViewBaseTable;
+            pViewTempCol->pBaseCol = c.pViewBaseCol;
+        } else {
+            pViewTempCol->pBaseTbl = t;
+            pViewTempCol->pBaseCol = &c;
+        }
+        pViewTempCol->AutoUpdate = c.AutoUpdate;
+        pViewTempCol->Updatable = c.Updatable;
+        pViewTempCol->Insertable = c.Insertable;
+        return 0;
+    }
+    return -11;
+}
+
+// ---- CSSCacheMapView -----------------------------------------------------------------
+namespace {
+
+struct HeapCloser {
+    KQT_HHEAP Heap = 0;
+    ~HeapCloser()
+    {
+        if (Heap)
+            memgfloc()->MemHeapClose(Heap);
+    }
+};
+
+struct Head {
+    CssvReader R;
+    s_CSS_IntTbl* View;
+    s_CSSTempView* Tv;
+    s_CSSTempView* CommList = nullptr;
+    s_CSSTempView** CommTail = &CommList;
+    int16_t CompileRc = 0;       // a failing compilation's own code
+};
+
+enum class HeadStep { Start, View, ViewName, ResultList, As, With, CommResultList, CommAs, Select };
+
+bool Word(const Head& h, int16_t code) { return h.R.Tok.Type == 'W' && h.R.Tok.KWCode == code; }
+bool Sym(const Head& h, int16_t code) { return h.R.Tok.Type == 'P' && h.R.Tok.KWCode == code; }
+
+// The view's result column list against the catalog's columns.
+int16_t ResultList(Head& h, HeadStep* next)
+{
+    h.Tv->RsltListFound = 1;
+    if (int16_t rc = CssvRead(&h.R, false))
+        return rc;
+    for (int pos = 0;; ++pos) {
+        if (!CssvIsWord(h.R.Tok))
+            return CssvParseError(&h.R, "Result column name", __LINE__);
+        if (pos >= h.Tv->NumCols)
+            return CssvSyncError(&h.R, __LINE__,
+                                 "View Result Col List is longer than the View's Catalog Col List for view %s.%s",
+                                 h.R.Cid, h.R.View);
+        const char* name = nullptr;
+        if (int16_t rc = CssvName(&h.R, &name))
+            return rc;
+        const char* cat = h.Tv->Col[pos].pColName;
+        if (rdbgfloc()->RDBstricmp(cat, name) != 0)
+            return CssvSyncError(&h.R, __LINE__,
+                                 "View Result Col List out of sync with View's catalog Col List for view %s.%s, "
+                                 "CatCol=%s, Result List Col = %s",
+                                 h.R.Cid, h.R.View, cat, name);
+        if (int16_t rc = CssvRead(&h.R, false))
+            return rc;
+        if (Sym(h, RDBKW_RPAREN)) {
+            if (int16_t rc = CssvRead(&h.R, false))
+                return rc;
+            if (!Word(h, RDBKW_AS))
+                return CssvParseError(&h.R, "AS", __LINE__);
+            *next = HeadStep::As;
+            return 0;
+        }
+        if (Sym(h, RDBKW_COMMA))
+            if (int16_t rc = CssvRead(&h.R, false))
+                return rc;
+    }
+}
+
+// A common table expression's name and column list.
+int16_t With(Head& h, HeadStep* next)
+{
+    if (int16_t rc = CssvRead(&h.R, false))
+        return rc;
+    if (!CssvIsWord(h.R.Tok))
+        return CssvParseError(&h.R, "Common Table Expr Identifier", __LINE__);
+    const char* name = nullptr;
+    if (int16_t rc = CssvName(&h.R, &name))
+        return rc;
+    s_CSSTempView* ce = nullptr;
+    if (int16_t rc = CssvNewTempView(&h.R, h.Tv->pDBAliasName, CssAnchor()->pNULLStr, name, h.Tv->pHomeCID,
+                                     CSSV_MAX_ITEMS, &ce))
+        return rc;
+    *h.CommTail = ce;   // linked once compiled: see CommAs
+    if (int16_t rc = CssvRead(&h.R, false))
+        return rc;
+    if (Word(h, RDBKW_AS)) {
+        *next = HeadStep::CommAs;
+        return 0;
+    }
+    if (!Sym(h, RDBKW_LPAREN))
+        return CssvParseError(&h.R, "AS or (", __LINE__);
+    ce->RsltListFound = 1;
+    for (int n = 0; n < CSSV_MAX_ITEMS; ++n) {
+        if (int16_t rc = CssvRead(&h.R, false))
+            return rc;
+        if (!CssvIsWord(h.R.Tok))
+            return CssvParseError(&h.R, "Result column name", __LINE__);
+        if (int16_t rc = CssvName(&h.R, &ce->Col[ce->NumCols].pColName))
+            return rc;
+        ++ce->NumCols;
+        if (int16_t rc = CssvRead(&h.R, false))
+            return rc;
+        if (Sym(h, RDBKW_RPAREN)) {
+            if (int16_t rc = CssvRead(&h.R, false))
+                return rc;
+            if (!Word(h, RDBKW_AS))
+                return CssvParseError(&h.R, "AS", __LINE__);
+            break;
+        }
+        if (!Sym(h, RDBKW_COMMA))
+            return CssvParseError(&h.R, "comma", __LINE__);
+    }
+    *next = HeadStep::CommAs;
+    return 0;
+}
+
+// A common table expression's body, compiled with the ones before it.
+int16_t CommAs(Head& h, HeadStep* next)
+{
+    s_CSSTempView* ce = *h.CommTail;
+    *h.CommTail = nullptr;
+    if (int16_t rc = CssvRead(&h.R, false))
+        return rc;
+    if (!Sym(h, RDBKW_LPAREN))
+        return CssvParseError(&h.R, "(", __LINE__);
+    if (int16_t rc = CssvRead(&h.R, false))
+        return rc;
+    const char* start = h.R.Tok.pTok;
+    for (int depth = 0; !(Sym(h, RDBKW_RPAREN) && depth == 0);) {
+        if (Sym(h, RDBKW_LPAREN))
+            ++depth;
+        else if (Sym(h, RDBKW_RPAREN))
+            --depth;
+        if (int16_t rc = CssvRead(&h.R, false))
+            return rc;
+    }
+    char* close = h.R.Text + (h.R.Tok.pTok - h.R.Text);
+    *close = '\0';
+    const int16_t rc = CSSCacheCompileSelect(h.R.Conn, h.R.Heap, h.R.Text + (start - h.R.Text), ce, h.CommList);
+    *close = ')';
+    if (rc != 0) {
+        h.CompileRc = rc;
+        return rc;
+    }
+    *h.CommTail = ce;
+    h.CommTail = &ce->pNext;
+    if (int16_t rc2 = CssvRead(&h.R, false))
+        return rc2;
+    *next = Sym(h, RDBKW_COMMA) ? HeadStep::With : HeadStep::Select;
+    return 0;
+}
+
+int16_t RunHead(Head& h)
+{
+    HeadStep step = HeadStep::Start;
+    for (;;) {
+        int16_t rc = 0;
+        switch (step) {
+        case HeadStep::Start:
+            if ((rc = CssvRead(&h.R, false)) != 0)
+                return rc;
+            if (Word(h, RDBKW_CREATE))
+                step = HeadStep::View;
+            else if (Word(h, RDBKW_SELECT))
+                step = HeadStep::Select;
+            else if (Sym(h, RDBKW_LPAREN))
+                step = HeadStep::As;
+            else
+                return CssvParseError(&h.R, "CREATE or SELECT", __LINE__);
+            break;
+        case HeadStep::View:
+            do {
+                if ((rc = CssvRead(&h.R, false)) != 0)
+                    return rc;
+            } while (h.R.Tok.Type == 'W' && CssvIn(h.R.Tok.KWCode, {41, 49, 18, 38}));
+            if (!Word(h, RDBKW_VIEW))
+                return CssvParseError(&h.R, "VIEW", __LINE__);
+            step = HeadStep::ViewName;
+            break;
+        case HeadStep::ViewName:
+            do {
+                if ((rc = CssvRead(&h.R, false)) != 0)
+                    return rc;
+            } while (!Word(h, RDBKW_AS) && (CssvIsWord(h.R.Tok) || Sym(h, RDBKW_DOT)));
+            if (Word(h, RDBKW_AS))
+                step = HeadStep::As;
+            else if (Sym(h, RDBKW_LPAREN))
+                step = HeadStep::ResultList;
+            else
+                return CssvParseError(&h.R, "AS or (", __LINE__);
+            break;
+        case HeadStep::ResultList:
+            rc = ResultList(h, &step);
+            break;
+        case HeadStep::As:
+            do {
+                if ((rc = CssvRead(&h.R, false)) != 0)
+                    return rc;
+            } while (Sym(h, RDBKW_LPAREN));
+            if (Word(h, RDBKW_WITH))
+                step = HeadStep::With;
+            else if (Word(h, RDBKW_VALUES))
+                return CssvSyncError(&h.R, __LINE__, "Views with a VALUES clause not supported, View = %s.%s", h.R.Cid,
+                                     h.R.View);
+            else if (Word(h, RDBKW_SELECT))
+                step = HeadStep::Select;
+            else
+                return CssvParseError(&h.R, "SELECT", __LINE__);
+            break;
+        case HeadStep::With:
+            rc = With(h, &step);
+            break;
+        case HeadStep::CommResultList:
+        case HeadStep::CommAs:
+            rc = CommAs(h, &step);
+            break;
+        case HeadStep::Select: {
+            char* from = h.R.Text + (h.R.Tok.pTok - h.R.Text);
+            rc = CSSCacheCompileSelect(h.R.Conn, h.R.Heap, from, h.Tv, h.CommList);
+            if (rc != 0)
+                h.CompileRc = rc;
+            return rc;
+        }
+        }
+        if (rc != 0)
+            return rc;
+    }
+}
+
+int16_t ViewSyncError(CssFrame& fr, const s_CSS_IntTbl* v, int32_t line)
+{
     ERR_ExtErr& e = fr.Td()->Edata;
     char why[KQT_TOKEN_LEN];
     std::snprintf(why, sizeof why, "ViewName=%1.30s", v->pTblName);
     KqtErrPush(&e, 1, CSSERR_VIEWSYNC, why);
     e.ErrCompId = KQT_COMP_CSS;
     e.RetCode = CSSERR_VIEWSYNC;
+    KqtTrc(&fr.f, kMapSite, "EXCP", line, "View Sync Error for View=%s.%s.%s", v->pDBAlias->pName,
+           v->pCID->pCIDName, v->pTblName);
     return fr.Result(CSSERR_VIEWSYNC);
 }
 
-// The FROM table an item's qualifier names; a bare item shows the first.
-const BaseRef* TableOf(const std::vector<BaseRef>& from, const Item& it)
+void TraceMap(CssFrame& fr, const s_CSS_IntViewMap* map, const s_CSSTempView* tv, int32_t line)
 {
-    if (it.Qual.empty())
-        return &from[0];
-    for (const BaseRef& b : from)
-        if (SameWord(it.Qual, b.Given.empty() ? b.Table : b.Given) || SameWord(it.Qual, b.Table))
-            return &b;
-    return nullptr;
+    const s_CSS_IntTbl* v = map->pViewTbl;
+    KqtTrc(&fr.f, kMapSite, "SL06", line, "View Map Results for View %s.%s.%s", v->pDBAlias->pName, v->pCID->pCIDName,
+           v->pTblName);
+    KqtTrc(&fr.f, kMapSite, "SL06", line, "    Updatable=%hd, Insertable=%hd, Deletable=%hd", map->Updatable,
+           map->Insertable, map->Deletable);
+    for (int i = 0; i < map->NumCols; ++i) {
+        const s_CSS_IntViewMapCol& c = map->Col[i];
+        if (c.pColTbl)
+            KqtTrc(&fr.f, kMapSite, "SL06", line, "%s = %s.%s.%s Upd=%hd, Ins=%hd, AutoUpd=%hd", tv->Col[i].pColName,
+                   c.pColTbl->pCID->pCIDName, c.pColTbl->pTblName, c.pCol ? c.pCol->pColName : "", c.Updatable,
+                   c.Insertable, c.AutoUpdate);
+        else
+            KqtTrc(&fr.f, kMapSite, "SL06", line, "%s is an Expression", tv->Col[i].pColName);
+    }
 }
 
-// The base table's column of that name (its columns loaded first); 7010
-// when the table has no such column.
-int16_t BaseColumn(s_CSS_IntTbl* t, const std::string& name, s_CSSIntCol** out)
+// The compiled view into the map.
+void CopyResult(s_CSS_IntViewMap* map, const s_CSSTempView* tv)
 {
-    *out = nullptr;
-    if (int16_t rc = CSSGetTblCols(t))
+    map->Updatable = tv->Updatable;
+    map->Insertable = tv->Insertable;
+    map->Deletable = tv->Deletable;
+    bool anyUpdatable = false;
+    for (int i = 0; i < map->NumCols; ++i) {
+        const s_CSSTempViewCol& t = tv->Col[i];
+        s_CSS_IntViewMapCol& c = map->Col[i];
+        c = s_CSS_IntViewMapCol{};
+        c.pColTbl = t.pBaseTbl;
+        c.pCol = t.pBaseCol;
+        c.AutoUpdate = t.AutoUpdate;
+        c.Updatable = tv->Updatable && t.Updatable;
+        c.Insertable = tv->Insertable && t.Insertable;
+        anyUpdatable = anyUpdatable || c.Updatable;
+    }
+    if (!anyUpdatable)
+        map->Updatable = 0;
+}
+
+int16_t MapView(CssFrame& fr, s_CSS_IntViewMap* map, HeapCloser& heap)
+{
+    s_CSS_IntTbl* v = map->pViewTbl;
+    s_RDBConnCB* conn = map->hCtlgConn;
+    MEM_PubFunc* mem = memgfloc();
+    if (int16_t rc = mem->MemHeapOpen(&heap.Heap, 16, CSS_HEAP_POOL)) {
+        heap.Heap = 0;
+        return KqtUnexpected(&fr.f, kMapSite, rc, "Mem_HeapOpen", __LINE__);
+    }
+    // The text as the parsers read it: blanks for TABs and carriage returns
+    // (given back so to the caller), in a NUL-terminated copy that may carry
+    // NULs over parentheses while nested selects are compiled.
+    const size_t len = map->pViewText ? strnlen(map->pViewText, static_cast<size_t>(std::max(map->ViewTextLen, 0))) : 0;
+    void* copy = nullptr;
+    if (int16_t rc = mem->MemHeapAllocEntryLong(heap.Heap, static_cast<uint32_t>(len + 1), &copy); rc || !copy)
+        return KqtUnexpected(&fr.f, kMapSite, rc ? rc : KQT_FAILED, "Mem_HeapAllocEntry", __LINE__);
+    char* text = static_cast<char*>(copy);
+    for (size_t i = 0; i < len; ++i) {
+        if (map->pViewText[i] == '\t' || map->pViewText[i] == '\r')
+            map->pViewText[i] = ' ';
+        text[i] = map->pViewText[i];
+    }
+    text[len] = '\0';
+    Head h{};
+    CssvStart(&h.R, &fr.f, &kMapSite, conn, heap.Heap, v->pCID->pCIDName, v->pTblName, text);
+    h.View = v;
+    if (int16_t rc = CssvNewTempView(&h.R, v->pDBAlias->pName, v->pCID->pCIDName, v->pTblName, v->pCID->pCIDName,
+                                     map->NumCols, &h.Tv))
         return rc;
-    s_CSS_IntColArray* a = CssTblCols(t);
-    for (int i = 0; i < a->NumCols; ++i)
-        if (SameWord(a->Col[i].pColName, name)) {
-            *out = &a->Col[i];
-            return 0;
-        }
-    return CSSERR_VIEWSYNC;
+    const s_CSS_IntColArray* a = CssTblCols(v);
+    h.Tv->NumCols = map->NumCols;
+    for (int i = 0; i < map->NumCols; ++i)
+        h.Tv->Col[i].pColName = a && i < a->NumCols ? a->Col[i].pColName : CssAnchor()->pNULLStr;
+    if (conn->DBMSType == DBMS_ORACLE)
+        h.Tv->RsltListFound = 1;
+    if (int16_t rc = RunHead(h)) {
+        if (rc == CSSERR_VIEWSYNC)
+            return ViewSyncError(fr, v, __LINE__);
+        if (h.CompileRc == rc)
+            return KqtBubble(&fr.f, kMapSite, rc, "CSSCacheCompileSelect", __LINE__);
+        return fr.Result(rc);
+    }
+    CopyResult(map, h.Tv);
+    if (KqtTrcLevelOn(&fr.f, 6))
+        TraceMap(fr, map, h.Tv, __LINE__);
+    return 0;
 }
 
 }  // namespace
@@ -240,44 +780,42 @@ int16_t BaseColumn(s_CSS_IntTbl* t, const std::string& name, s_CSSIntCol** out)
 int16_t CSSCacheMapView(s_CSS_IntViewMap* pMap)
 {
     CssFrame fr;
-    if (!fr.Td() || !pMap || !pMap->pViewTbl)
+    if (!fr.Td() || !pMap || !pMap->pViewTbl || !pMap->hCtlgConn)
         return fr.Result(KQT_FAILED);
     s_CSS_IntTbl* v = pMap->pViewTbl;
     if (KqtTrcEntryOn(&fr.f))
-        KqtTrc(&fr.f, kMapSite, "STDE", __LINE__, "%s.%s.%s", v->pDBAlias->pName, v->pCID->pCIDName, v->pTblName);
-    std::vector<Item> items;
-    std::vector<BaseRef> from;
-    std::string_view text(pMap->pViewText ? pMap->pViewText : "", pMap->pViewText ? pMap->ViewTextLen : 0);
-    if (!ParseView(text, &items, &from) || static_cast<int>(items.size()) != pMap->NumCols)
-        return SyncError(fr, v, __LINE__);
-    for (BaseRef& b : from) {
-        const char* creator = b.Creator.empty() ? v->pCID->pCIDName : b.Creator.c_str();
-        s_CSS_IntObj* obj = nullptr;
-        if (int16_t rc = CSSLocateTbl(v->pDBAlias->pName, nullptr, creator, b.Table.c_str(), &obj))
-            return fr.Result(rc);
-        b.Tbl = obj->pTbl;
-    }
-    bool allColumns = true;
-    for (int i = 0; i < pMap->NumCols; ++i) {
-        s_CSS_IntViewMapCol& c = pMap->Col[i];
-        c = s_CSS_IntViewMapCol{};
-        if (!items[i].Column) {
-            allColumns = false;
-            continue;
+        KqtTrc(&fr.f, kMapSite, "STDE", __LINE__, "Map View %s.%s.%s", v->pDBAlias->pName, v->pCID->pCIDName,
+               v->pTblName);
+    if (KqtTrcLevelOn(&fr.f, 6) && pMap->pViewText)
+        KqtTrc(&fr.f, kMapSite, "SL06", __LINE__, "%.*s", static_cast<int>(std::max(pMap->ViewTextLen, 0)),
+               pMap->pViewText);
+    for (const s_CSS_IntTbl* outer : t_mapping)
+        if (outer == v) {
+            KqtTrc(&fr.f, kMapSite, "EXCP", __LINE__, "View %s.%s selects from itself through the views it uses",
+                   v->pCID->pCIDName, v->pTblName);
+            return ViewSyncError(fr, v, __LINE__);
         }
-        const BaseRef* b = TableOf(from, items[i]);
-        if (!b)
-            return SyncError(fr, v, __LINE__);
-        c.pColTbl = b->Tbl;
-        if (int16_t rc = BaseColumn(b->Tbl, items[i].Name, &c.pCol))
-            return rc == CSSERR_VIEWSYNC ? SyncError(fr, v, __LINE__) : fr.Result(rc);
+    Mapping mapping(v);
+    HeapCloser heap;
+    int16_t rc;
+    try {
+        rc = MapView(fr, pMap, heap);
+    } catch (...) {
+        KqtTrc(&fr.f, kMapSite, "EXCP", __LINE__, "Exception while mapping view %s.%s", v->pCID->pCIDName,
+               v->pTblName);
+        rc = KqtUnexpected(&fr.f, kMapSite, KQT_FAILED, "Exception", __LINE__);
     }
-    const bool single = from.size() == 1;
-    pMap->Updatable = pMap->Insertable = single && allColumns;
-    pMap->Deletable = single;
-    for (int i = 0; i < pMap->NumCols; ++i) {
-        s_CSS_IntViewMapCol& c = pMap->Col[i];
-        c.Updatable = c.Insertable = c.pColTbl && pMap->Updatable;
+    if (rc != 0)
+        return rc;
+    if (heap.Heap) {
+        const KQT_HHEAP h = heap.Heap;
+        heap.Heap = 0;
+        if (int16_t crc = memgfloc()->MemHeapClose(h))
+            return KqtUnexpected(&fr.f, kMapSite, crc, "Mem_HeapClose", __LINE__);
     }
+    if (KqtTrcExitOn(&fr.f))
+        KqtTrc(&fr.f, kMapSite, "STDX", __LINE__, "rc=KQT_SUCCESS, Line=%ld", static_cast<long>(__LINE__));
+    if (ENV_ThrdDesc* td = fr.Td())
+        td->Edata.RetCode = 0;
     return fr.Result(0);
 }

@@ -267,6 +267,12 @@ TEST_F(CssColTest, AViewIsNeverAskedForUpdatableInsertableOrAutoUpdate)
 {
     s_CSS_IntTbl* v = Table("KQTDEMO", "CUST_CITY");
     ASSERT_EQ(GetCols(v), 0);
+    // The base table's column bits, which the views' own rest on, as its driver gives them.
+    s_CSS_IntTbl* customer = Table("KQTDEMO", "CUSTOMER");
+    ASSERT_EQ(GetCols(customer), 0);
+    s_CSSColAttrReq baseBits = Req((1u << 0) | (1u << 1) | (1u << 2) | (1u << 3));
+    ASSERT_EQ(CSSGetColAttr(customer, &baseBits), 0);
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
     ctl->Serve(static_cast<int>(CssDrvSlot(64)), RecordAsked);
     s_CSSColAttrReq q = Req((1u << 0) | (1u << 1) | (1u << 3) | (1u << 10));
     ASSERT_EQ(CSSGetColAttr(v, &q), 0);

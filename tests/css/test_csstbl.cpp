@@ -313,10 +313,12 @@ TEST_F(CssTableTest, AViewIsMappedOntoItsBaseTablesOnce)
     EXPECT_EQ(+out.UpdatableAvail, 1);
     EXPECT_EQ(out.BaseTblCnt, 1);
     EXPECT_EQ(out.ViewStatus, 'V');
-    EXPECT_EQ(Calls(40), 1);
+    // The view's text, and the attributes of its one base table that its
+    // own rest on.
+    EXPECT_EQ(Calls(40), 2);
 
     EXPECT_EQ(BaseNames(&v), std::vector<std::string>{"FAKE.KQTDEMO.CUSTOMER"});
-    EXPECT_EQ(Calls(40), 1);   // mapped once
+    EXPECT_EQ(Calls(40), 2);   // mapped once
 
     // A join: base tables in the order the columns first use them.
     RDB_TblDef j = Handle("KQTDEMO", "ORDER_CUST");
