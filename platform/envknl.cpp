@@ -600,6 +600,7 @@ static const Builtin kBuiltins[] = {
     {KQT_COMP_DSQ, DsqVector},
     {KQT_COMP_DSS, DssVector},
     {KQT_COMP_COL, ColVector},
+    {KQT_COMP_DML, DmlVector},
 };
 
 // ---- the list of started components -------------------------------------------

@@ -287,6 +287,15 @@ bool PlainIdentifier(const char* name, RdbProduct product, char fold)
     return !RdbReservedWord(name, product);
 }
 
+}  // namespace
+
+RdbProduct RdbProductOf(const s_RDBConnCB* conn)
+{
+    return ProductOf(conn);
+}
+
+namespace {
+
 int16_t RDBDelimNeeded(const char* name, s_RDBConnCB* conn)
 {
     if (!name || !*name)

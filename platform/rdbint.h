@@ -28,6 +28,8 @@ enum class RdbProduct { Other, PostgreSQL, SQLite };
 // rdbword: true when `name`, compared without case, is a reserved word of
 // SQL-92 or of `product`.
 bool RdbReservedWord(const char* name, RdbProduct product);
+// rdbconn: the product behind a connection (from its ODBC driver's DBMS name).
+RdbProduct RdbProductOf(const s_RDBConnCB* conn);
 
 // rdbodbc: the ODBC environment (ODBC 2 behaviour) and connections.
 int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr);
