@@ -123,4 +123,68 @@ struct sXFDELTA {
     uint8_t Col[1];
 };
 
+// Open modes and activation kinds.
+constexpr uint8_t XFM_MODE_VALIDATE = 2;    // read only: no status journal
+constexpr uint8_t XFM_MODE_FIRST = 3;       // first run: the file's journal starts empty
+constexpr uint8_t XFM_MODE_RESTART = 4;     // restart after the last commit
+constexpr uint8_t XFM_MODE_CR = 7;          // conflict resolution file: rows by key
+constexpr uint8_t XFM_STEP_INS_UPD = 82;    // 'R': insert and update rows
+constexpr uint8_t XFM_STEP_DELETE = 34;     // '"': delete rows
+
+// Row statuses the counters know (any other positive one is a database error).
+constexpr int16_t XFM_ST_POSTPONED = -8001;   // not final: delivered again at the next activation
+constexpr int16_t XFM_ST_NOT_FOUND = -8002;
+constexpr int16_t XFM_ST_DUP_INSERT = -8003;
+constexpr int16_t XFM_ST_MISMATCHED = -8013;
+constexpr int16_t XFM_ST_NOT_FOUND_UPD = -8014;
+constexpr int16_t XFM_ST_CONV_ERR = -8016;    // set by the manager for a row it cannot convert
+constexpr int16_t XFM_ST_EXIT_ERR_FIRST = -8021;
+constexpr int16_t XFM_ST_EXIT_ERR_LAST = -8019;
+
+// What the caller gives the open. ExtractDDN is the extract file's path.
+struct sXFMParm {
+    int16_t NumBuf;
+    uint8_t AltDDN;
+    uint8_t ProcessDefaults;
+    char ExtractDDN[256];
+    char ControlDDN[256];
+    uint8_t RelConvMode;
+    uint8_t PadVarCharFlag;
+    uint8_t RegValueFlag;
+    uint8_t ErrorOnConvError;
+    uint8_t TruncHaltFlag;
+    void* pPTSF;
+    void* pPTSFAnchor;
+};
+
+struct sXFOptions {
+    uint8_t LockTables;
+    int32_t CommitCount;
+    int32_t ErrorLimit;         // rows with an error status that stop the file; 0 no limit
+};
+
+typedef uint32_t XFM_HANDLE;
+
+struct XFM_PubFunc {
+    FRM_FootPrint Header;
+    int16_t (*XFMProcessInit)(void);
+    void (*XFMProcessTerm)(void);
+    int16_t (*XFMThreadAct)(void);
+    void (*XFMThreadTerm)(void);
+    int16_t (*XFMOpen)(XFM_HANDLE* out, uint8_t mode, uint8_t kind, const char* r1, const char* r2,
+                       const sXFMParm* parm, sXFFile* file, sXFTable** tables);
+    int16_t (*XFMSetOptions)(XFM_HANDLE h, const sXFOptions* opt);
+    int16_t (*XFMValidateTable)(XFM_HANDLE h, sXFTable* t);
+    int16_t (*XFMActivateTable)(XFM_HANDLE h, sXFTable* t, uint8_t fileKind, uint8_t step);
+    int16_t (*XFMGetByScan)(XFM_HANDLE h, void** row, void* r1, int16_t* prevStatus, void* r2, void* r3,
+                            sXFDELTA* delta, void* r4);
+    int16_t (*XFMGetByKey)(XFM_HANDLE h, const void* key, void** row, void* r1, void* r2, void* r3, void* r4);
+    int16_t (*XFMSetRowStatus)(XFM_HANDLE h, int16_t status, uint8_t action);
+    int16_t (*XFMCommit)(XFM_HANDLE h, s_RDBConnCB* conn);
+    int16_t (*XFMCloseTable)(XFM_HANDLE h, sXFTable* t);
+    int16_t (*XFMAbort)(XFM_HANDLE h, s_RDBConnCB* conn);
+    int16_t (*XFMCloseX)(XFM_HANDLE h, int16_t how);
+    int16_t (*XFMClose)(XFM_HANDLE h);
+};
+
 }  // extern "C"
