@@ -7,6 +7,7 @@
 
 #include "../rdbfld.h"
 
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -495,7 +496,14 @@ int16_t Execute(DML_HSTMT st, Kind kind, const char* func)
     SQLFreeStmt(s->h, SQL_CLOSE);
     if (int16_t rc = BindParams(*s, func))
         return rc;
+    RDB_ThrdBlk* tb = RdbThreadBlock();
+    auto start = std::chrono::steady_clock::now();
     SQLRETURN r = SQLExecute(s->h);
+    if (tb && tb->Timings.TimingsActive) {   // RDBTraceTimings reports these
+        ++tb->Timings.NumStmts;
+        tb->Timings.StmtMicros +=
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    }
     if (r == SQL_NO_DATA)
         return 0;   // a searched change that met no row
     return Ok(r) ? 0 : DbError(*s, func);
