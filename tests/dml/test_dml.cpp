@@ -227,4 +227,30 @@ TEST_P(DmlStmtTest, ErrorClassesByStatement)
     }
 }
 
+// A role without rights on the table: the statement's error is of class 3
+// (PostgreSQL; SQLite has no rights).
+TEST_P(DmlStmtTest, AuthorizationErrorsAreClassThree)
+{
+    if (!Pg())
+        GTEST_SKIP() << "SQLite has no rights";
+    const std::string role = Sql("vym_t_norights");
+    Exec("DROP ROLE IF EXISTS " + role);
+    ASSERT_EQ(Exec("CREATE ROLE " + role), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    DML_HSTMT ins = Insert(), sel = Select();
+    Fill(1, "x", "1", "2024-01-01", nullptr);
+    ASSERT_EQ(Exec("SET ROLE " + role), 0) << Edata().ErrMsg;
+    EXPECT_EQ(dml->DMLInsertExecute(ins), RDB_CLASSIFIED_ERROR);
+    EXPECT_EQ(Class(), 3) << Edata().ErrMsg;
+    rdb->RDBRollbackConn(env->EnvGetTLS(), conn);
+    ASSERT_EQ(Exec("SET ROLE " + role), 0) << Edata().ErrMsg;
+    EXPECT_EQ(dml->DMLSelectValidate(sel) == RDB_CLASSIFIED_ERROR || dml->DMLSelectOpen(sel) == RDB_CLASSIFIED_ERROR,
+              true);
+    EXPECT_EQ(Class(), 3) << Edata().ErrMsg;
+    rdb->RDBRollbackConn(env->EnvGetTLS(), conn);
+    Exec("RESET ROLE");
+    Exec("DROP ROLE IF EXISTS " + role);
+    rdb->RDBCommitConn(env->EnvGetTLS(), conn);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, DmlStmtTest, ::testing::Values("sqlite", "pg"));

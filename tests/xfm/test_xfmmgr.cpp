@@ -335,6 +335,31 @@ TEST_F(XfmMgrTest, AbortKeepsTheRestartPoint)
     EXPECT_EQ(xfmv->XFMClose(h), 0);
 }
 
+// The conflict resolution file: rows by key; an unknown key is the end.
+TEST_F(XfmMgrTest, RowsByKeyOnAConflictFile)
+{
+    Write(MakeFile(5));
+    ASSERT_EQ(Open(XFM_MODE_VALIDATE), 0) << Edata().ErrMsg;
+    XFM_HANDLE shared = h;
+    ASSERT_EQ(Open(XFM_MODE_CR), 0) << Edata().ErrMsg;   // readers share the file
+    ASSERT_EQ(xfmv->XFMActivateTable(h, tables, 2, 1), 0);
+    for (int32_t key : {4, 1}) {
+        void* row = nullptr;
+        ASSERT_EQ(xfmv->XFMGetByKey(h, &key, &row, nullptr, nullptr, nullptr, nullptr), 0);
+        int32_t id = 0;
+        std::memcpy(&id, static_cast<char*>(row) + dcols[0].Offset, 4);
+        int16_t l = 0;
+        std::memcpy(&l, static_cast<char*>(row) + dcols[1].Offset, 2);
+        EXPECT_EQ(id, key);
+        EXPECT_EQ(std::string(static_cast<char*>(row) + dcols[1].Offset + 2, l), "n" + std::to_string(key));
+    }
+    int32_t missing = 99;
+    void* row = nullptr;
+    EXPECT_EQ(xfmv->XFMGetByKey(h, &missing, &row, nullptr, nullptr, nullptr, nullptr), XFM_END_OF_TABLE);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+    EXPECT_EQ(xfmv->XFMClose(shared), 0);
+}
+
 // The child of the restart test: applies rows, commits every 3, and is
 // killed after its second commit with two more rows applied.
 TEST_F(XfmMgrTest, RestartChild)
