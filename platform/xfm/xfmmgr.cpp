@@ -351,7 +351,10 @@ int16_t Load(File& f)
             sc.Updatable = sc.KeySeq == 0;
         }
         sXFTable& r = ts->rec;
-        r.pSDBAliasName = Sunk(t.Alias);
+        // The host may show a file's tables under another DB alias
+        // (registry.ini, section [XFMALIASES]: FILEALIAS = ALIAS).
+        const char* shownAs = EnvConfigGet("XFMALIASES", t.Alias.c_str());
+        r.pSDBAliasName = Sunk(shownAs && *shownAs ? shownAs : t.Alias);
         r.pSCreatorID = Sunk(t.Creator);
         r.pSTableName = Sunk(t.Name);
         r.pSCol = ts->scols.empty() ? nullptr : &ts->scols[0];

@@ -20,10 +20,10 @@ constexpr int kRows = 10;
 
 // items(id INTEGER key, name VARCHAR(10) nullable): row i has id i+1 and
 // name "n<i+1>"; the name of row `longRow` (from 0) is "toolongname".
-std::string MakeFile(int rows, int longRow = -1)
+std::string MakeFile(int rows, int longRow = -1, const char* alias = "DB")
 {
     xfm::Table t;
-    t.Alias = "DB";
+    t.Alias = alias;
     t.Name = "items";
     t.DeltaFlags = XF_DELTA_INSERTS;
     xfm::Column id, name;
@@ -420,4 +420,30 @@ TEST_F(XfmMgrTest, KilledAfterCommitRestartsThere)
     EXPECT_EQ(xfmv->XFMClose(h), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), kRows);
     EXPECT_EQ(Count("SELECT SUM(id) FROM items"), kRows * (kRows + 1) / 2);
+}
+
+// A host setting shows the file's tables under another DB alias: the rows
+// and the status journal go to that alias's database.
+class XfmAliasTest : public XfmMgrTest {
+protected:
+    void WriteRegistry() override
+    {
+        FILE* f = std::fopen((home_ + "/registry.ini").c_str(), "w");
+        std::fputs("[XFMALIASES]\nREMOTE = DB\n", f);
+        std::fclose(f);
+    }
+};
+
+TEST_F(XfmAliasTest, TablesShownUnderTheConfiguredAlias)
+{
+    Write(MakeFile(2, -1, "REMOTE"));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    EXPECT_STREQ(tables->pSDBAliasName, "DB");
+    int32_t id = 0;
+    ASSERT_EQ(Next(&id), 0);
+    ASSERT_EQ(Apply(id), 0);
+    ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_status WHERE status = 0"), 1);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
 }
