@@ -2,6 +2,7 @@
 // foreign keys their databases hold: parents before children; the tables
 // of one cycle share a step.
 #include "dmlint.h"
+#include "dssvec.h"
 
 #include <algorithm>
 #include <cstring>
@@ -108,6 +109,49 @@ int16_t Parents(std::vector<Node>& nodes, size_t i)
         }
     }
     SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return 0;
+}
+
+bool SameCreator(const char* listed, const char* defined)
+{
+    return !listed || !*listed || !*defined || std::strcmp(listed, defined) == 0;
+}
+
+int FindNode(const std::vector<Node>& nodes, const char* alias, const char* creator, const char* table)
+{
+    for (size_t i = 0; i < nodes.size(); ++i) {
+        const s_DMLTable& t = *nodes[i].in;
+        if (SameName(t.pDBAlias, alias) && std::strcmp(t.pTableName, table) == 0 && SameCreator(t.pCreatorID, creator))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+// Adds the parents that the directory's relationship definitions (kinds 'P'
+// and 'G') give among the listed tables.
+int16_t DirectoryParents(std::vector<Node>& nodes)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(DssVector());
+    std::set<std::string> done;
+    for (const Node& n : nodes) {
+        if (!done.insert(n.in->pDBAlias).second)
+            continue;
+        s_DSSRelList* list = nullptr;
+        KQT_HRTN mem = 0;
+        int16_t rc = dss->IdxKQTRel(n.in->pDBAlias, "%", "%", "%", &list, &mem);
+        if (rc == DSS_NOT_FOUND)
+            continue;
+        if (rc)
+            return RdbOwnError(n.conn, RDB_DBMS_ERROR, rc, "DMLDetProcessOrder",
+                               "the directory's relationships could not be read");
+        for (const s_DSSRelList* r = list; r; r = r->pNext) {
+            int dep = FindNode(nodes, r->DepDBAliasName, r->DepCreatorID, r->DepTableName);
+            int par = FindNode(nodes, r->ParDBAliasName, r->ParCreatorID, r->ParTableName);
+            if (dep >= 0 && par >= 0)
+                nodes[dep].parents.insert(par);
+        }
+        RdbFreeMem(mem);
+    }
     return 0;
 }
 
@@ -228,7 +272,7 @@ int16_t Build(const std::vector<Node>& nodes, const Scc& scc, s_RDBProcOrder** o
 }  // namespace
 
 int16_t DMLDetProcessOrder(const s_DMLTableList* tables, int16_t, s_RDBProcOrder** out, KQT_HRTN* mem, int16_t* idx,
-                           int16_t, uint8_t)
+                           int16_t, uint8_t inclDirRels)
 {
     if (!tables || !out || !mem || !idx || tables->NumTbls < 1)
         return ENVERR_BAD_PARM;
@@ -266,6 +310,9 @@ int16_t DMLDetProcessOrder(const s_DMLTableList* tables, int16_t, s_RDBProcOrder
     *idx = 0;
     for (size_t i = 0; i < nodes.size(); ++i)
         if (int16_t rc = Parents(nodes, i))
+            return rc;
+    if (inclDirRels)
+        if (int16_t rc = DirectoryParents(nodes))
             return rc;
     Scc scc(nodes);
     return Build(nodes, scc, out, mem);

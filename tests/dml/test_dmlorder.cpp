@@ -3,6 +3,8 @@
 
 #include <map>
 
+#include "dssvec.h"
+
 namespace {
 
 class DmlOrderTest : public DmlTest {
@@ -12,7 +14,8 @@ protected:
         int16_t step;
         int16_t cycle;
     };
-    int16_t Order(std::initializer_list<const char*> names, std::map<std::string, Got>* got, int16_t* idx)
+    int16_t Order(std::initializer_list<const char*> names, std::map<std::string, Got>* got, int16_t* idx,
+                  uint8_t inclDir = 0)
     {
         std::vector<std::string> real;
         for (const char* n : names)
@@ -24,7 +27,7 @@ protected:
             list->Tbl[i] = {"DB", Pg() ? "public" : "", real[i].c_str(), nullptr};
         s_RDBProcOrder* po = nullptr;
         KQT_HRTN hm = 0;
-        int16_t rc = dml->DMLDetProcessOrder(list, 1, &po, &hm, idx, 0, 0);
+        int16_t rc = dml->DMLDetProcessOrder(list, 1, &po, &hm, idx, 0, inclDir);
         if (rc == 0) {
             EXPECT_EQ(po->NumTbls, list->NumTbls);
             int16_t last = 0;
@@ -115,6 +118,42 @@ TEST_P(DmlOrderTest, MissingAndDuplicateTablesNameTheirIndex)
         EXPECT_EQ(Order(c.names, &got, &idx), c.rc);
         EXPECT_EQ(idx, c.idx);
     }
+}
+
+// A relationship kept only in the directory orders the tables when asked.
+TEST_P(DmlOrderTest, DirectoryRelationshipsWhenAsked)
+{
+    Table("vym_t_kid", "");
+    Table("vym_t_mom", "");
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    std::string kid = Sql("vym_t_kid"), mom = Sql("vym_t_mom");
+    const char* cid = Pg() ? "public" : "";
+    std::vector<char> pc(sizeof(s_RDBRelIntColList)), dc(sizeof(s_RDBRelIntColList));
+    auto* par = reinterpret_cast<s_RDBRelIntColList*>(pc.data());
+    auto* dep = reinterpret_cast<s_RDBRelIntColList*>(dc.data());
+    par->NumCols = dep->NumCols = 1;
+    par->Col[0] = {"id", RDB_DT_INTEGER, 0};
+    dep->Col[0] = {"pid", RDB_DT_INTEGER, 0};
+    s_RDBRelIntHdr rel{};
+    rel.Type = 'P';
+    rel.pDepDBAliasName = "DB";
+    rel.pDepCreatorID = cid;
+    rel.pDepTableName = kid.c_str();
+    rel.pParDBAliasName = "DB";
+    rel.pParCreatorID = cid;
+    rel.pParTableName = mom.c_str();
+    rel.pRelName = "kid_of_mom";
+    rel.pParColList = par;
+    rel.pDepColList = dep;
+    ASSERT_EQ(dss->IntCreKQTRel(&rel), 0);
+    std::map<std::string, Got> got;
+    int16_t idx = -1;
+    ASSERT_EQ(Order({"vym_t_kid", "vym_t_mom"}, &got, &idx), 0) << Edata().ErrMsg;
+    EXPECT_EQ(got["vym_t_kid"].step, 1);   // the database knows no order
+    got.clear();
+    ASSERT_EQ(Order({"vym_t_kid", "vym_t_mom"}, &got, &idx, 1), 0) << Edata().ErrMsg;
+    EXPECT_EQ(got["vym_t_mom"].step, 1);
+    EXPECT_EQ(got["vym_t_kid"].step, 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DmlOrderTest, ::testing::Values("sqlite", "pg"));
