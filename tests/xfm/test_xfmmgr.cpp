@@ -137,7 +137,7 @@ protected:
     // Inserts a delivered row into the target table.
     int16_t Apply(int32_t id)
     {
-        return Exec("INSERT INTO items (id, name) VALUES (" + std::to_string(id) + ", 'x')");
+        return Exec("INSERT INTO " + items + " (id, name) VALUES (" + std::to_string(id) + ", 'x')");
     }
     int64_t Count(const std::string& sql)
     {
@@ -162,6 +162,7 @@ protected:
     sXFCol dcols[2]{};
     std::vector<uint8_t> delta;
     std::string path, dbPath;
+    std::string items = "items";   // the target table
     s_RDBConnCB* conn = nullptr;
 };
 
@@ -446,4 +447,39 @@ TEST_F(XfmAliasTest, TablesShownUnderTheConfiguredAlias)
     ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
     EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_status WHERE status = 0"), 1);
     EXPECT_EQ(xfmv->XFMClose(h), 0);
+}
+
+// The journal on PostgreSQL: committed with the work, rolled back by an
+// abort, read back on a restart.
+TEST_F(XfmMgrTest, JournalOnPostgreSQL)
+{
+    const char* pg = std::getenv("VYM_PG");
+    if (!pg || !*pg)
+        GTEST_SKIP() << "VYM_PG is not set: no PostgreSQL server for this test";
+    AddAlias("PGT", 'M', DBMSDLLVER_ODBC, pg);
+    ASSERT_EQ(rdb->RDBGethConn("PGT", &conn), 0) << Edata().ErrMsg;
+    items = "xfm_items" + std::to_string(getpid());
+    Exec("DROP TABLE IF EXISTS " + items);
+    ASSERT_EQ(Exec("CREATE TABLE " + items + " (id INTEGER PRIMARY KEY, name VARCHAR(10))"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    Write(MakeFile(4, -1, "PGT"));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    int32_t id = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Next(&id), 0);
+        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+        if (i == 1) {
+            ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+        }
+    }
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM " + items), 2);
+    ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    EXPECT_EQ(tables->NumInserted, 2);
+    ASSERT_EQ(Next(&id), 0);
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+    Exec("DROP TABLE " + items);
+    rdb->RDBCommitConn(env->EnvGetTLS(), conn);
 }
