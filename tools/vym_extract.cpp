@@ -40,7 +40,7 @@ std::string Stamp()
     gettimeofday(&tv, nullptr);
     std::tm tm{};
     gmtime_r(&tv.tv_sec, &tm);
-    char s[40];
+    char s[64];
     std::snprintf(s, sizeof s, "%04d-%02d-%02d-%02d.%02d.%02d.%06ld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
                   tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long>(tv.tv_usec));
     return s;

@@ -86,9 +86,17 @@ SQLSMALLINT CTypeOf(RdbFieldKind k)
     }
 }
 
-// One column of the current row into its field; false for a value that
-// does not fit (nothing is cut).
-bool ReadField(SQLHSTMT st, SQLUSMALLINT n, const Column& c, uint8_t* image, std::string* why)
+// How a column's value comes from ODBC: its C type and the room it may take.
+struct FieldBuf {
+    RdbFieldKind kind{};
+    SQLSMALLINT ctype = SQL_C_CHAR;
+    size_t room = 0;        // bytes of the value, a text's terminator not counted
+    size_t size = 0;        // the field's size for fixed-size kinds
+    std::vector<char> buf;  // room + 1
+    SQLLEN ind = 0;
+};
+
+void ShapeBuf(const Column& c, FieldBuf* b)
 {
     RDB_ColDef d{};
     d.DataType = c.Type;
@@ -97,21 +105,26 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, const Column& c, uint8_t* image, std
     d.Scale = c.Scale;
     RdbFieldShape s{};
     RdbFieldShapeOf(d, &s);
-    RdbFieldKind k = RdbFieldKindOf(d);
-    SQLSMALLINT ct = CTypeOf(k);
-    bool var = k == RFK_VAR_TEXT || k == RFK_VAR_BIN;
-    size_t room = var || k == RFK_FIXED_TEXT || k == RFK_FIXED_BIN ? static_cast<size_t>(c.Len)
-                  : k == RFK_TEXTZ                                 ? s.size - 1
-                                                                   : s.size;
-    std::vector<char> buf(room + 1);
-    SQLLEN ind = 0;
-    SQLRETURN r = SQLGetData(st, n, ct, buf.data(), static_cast<SQLLEN>(ct == SQL_C_CHAR ? room + 1 : room), &ind);
-    if (!Ok(r)) {
-        *why = Diag(st);
-        return false;
-    }
+    b->kind = RdbFieldKindOf(d);
+    b->ctype = CTypeOf(b->kind);
+    bool sized = b->kind == RFK_VAR_TEXT || b->kind == RFK_VAR_BIN || b->kind == RFK_FIXED_TEXT ||
+                 b->kind == RFK_FIXED_BIN;
+    b->room = sized ? static_cast<size_t>(c.Len) : b->kind == RFK_TEXTZ ? s.size - 1 : s.size;
+    b->size = s.size;
+    b->buf.assign(b->room + 1, 0);
+}
+
+SQLLEN BufLen(const FieldBuf& b)
+{
+    return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.room);
+}
+
+// A value fetched into its buffer, moved into its field; false for a value
+// that does not fit (nothing is cut).
+bool StoreField(const FieldBuf& b, const Column& c, uint8_t* image, std::string* why)
+{
     uint8_t* f = image + c.Offset;
-    if (ind == SQL_NULL_DATA) {
+    if (b.ind == SQL_NULL_DATA) {
         if (!c.Nullable) {
             *why = "column " + c.Name + " holds NULL but is not nullable";
             return false;
@@ -120,23 +133,34 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, const Column& c, uint8_t* image, std
         std::memcpy(f - 2, &minus, 2);
         return true;
     }
-    bool sized = ct == SQL_C_CHAR || ct == SQL_C_BINARY;
-    if (sized && (ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room)) {
-        *why = "a value of column " + c.Name + " is longer than the column (" + std::to_string(room) + ")";
+    bool sized = b.ctype == SQL_C_CHAR || b.ctype == SQL_C_BINARY;
+    if (sized && (b.ind == SQL_NO_TOTAL || b.ind < 0 || static_cast<size_t>(b.ind) > b.room)) {
+        *why = "a value of column " + c.Name + " is longer than the column (" + std::to_string(b.room) + ")";
         return false;
     }
-    size_t got = sized ? static_cast<size_t>(ind) : s.size;
-    if (var) {
+    size_t got = sized ? static_cast<size_t>(b.ind) : b.size;
+    if (b.kind == RFK_VAR_TEXT || b.kind == RFK_VAR_BIN) {
         auto l = static_cast<int16_t>(got);
         std::memcpy(f, &l, 2);
-        std::memcpy(f + 2, buf.data(), got);
-    } else if (k == RFK_FIXED_TEXT) {
-        std::memset(f, ' ', room);
-        std::memcpy(f, buf.data(), got);
+        std::memcpy(f + 2, b.buf.data(), got);
+    } else if (b.kind == RFK_FIXED_TEXT) {
+        std::memset(f, ' ', b.room);
+        std::memcpy(f, b.buf.data(), got);
     } else {
-        std::memcpy(f, buf.data(), got);
+        std::memcpy(f, b.buf.data(), got);
     }
     return true;
+}
+
+// One column of the current row read with SQLGetData into its field.
+bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Column& c, uint8_t* image, std::string* why)
+{
+    b->ind = 0;
+    if (!Ok(SQLGetData(st, n, b->ctype, b->buf.data(), BufLen(*b), &b->ind))) {
+        *why = Diag(st);
+        return false;
+    }
+    return StoreField(*b, c, image, why);
 }
 
 }  // namespace
@@ -174,6 +198,22 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
     bool ok = Ok(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size())));
     if (!ok)
         *why = Diag(st);
+    // The columns before the first LOB are bound once (SQLGetData may only
+    // read columns after the last bound one); the rest are read per row.
+    std::vector<FieldBuf> bufs(t.Cols.size());
+    size_t bound = 0;
+    while (bound < t.Cols.size() && !IsLob(t.Cols[bound].Type))
+        ++bound;
+    for (size_t i = 0; ok && i < t.Cols.size(); ++i) {
+        if (IsLob(t.Cols[i].Type))
+            continue;
+        ShapeBuf(t.Cols[i], &bufs[i]);
+        if (i < bound && !Ok(SQLBindCol(st, static_cast<SQLUSMALLINT>(i + 1), bufs[i].ctype, bufs[i].buf.data(),
+                                        BufLen(bufs[i]), &bufs[i].ind))) {
+            *why = Diag(st);
+            ok = false;
+        }
+    }
     std::vector<uint8_t> image(t.RowLen);
     std::vector<std::string> lobs;
     std::vector<std::string_view> views;
@@ -191,8 +231,12 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
         for (size_t i = 0; ok && i < t.Cols.size(); ++i) {
             const Column& c = t.Cols[i];
             auto n = static_cast<SQLUSMALLINT>(i + 1);
+            if (i < bound) {
+                ok = StoreField(bufs[i], c, image.data(), why);
+                continue;
+            }
             if (!IsLob(c.Type)) {
-                ok = ReadField(st, n, c, image.data(), why);
+                ok = ReadField(st, n, &bufs[i], c, image.data(), why);
                 continue;
             }
             std::string v;
