@@ -5,6 +5,7 @@
 #include "dssvec.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -22,6 +23,7 @@ bool Ok(SQLRETURN r)
 struct Node {
     const s_DMLTable* in = nullptr;
     s_RDBConnCB* conn = nullptr;
+    bool view = false;
     std::set<int> parents;
 };
 
@@ -54,8 +56,8 @@ const SQLCHAR* Owner(const Node& n, SQLSMALLINT* len)
     return use ? reinterpret_cast<const SQLCHAR*>(c) : nullptr;
 }
 
-// 1 when the table is there, 0 when not, or a database error.
-int16_t Exists(const Node& n, bool* found)
+// 0 when the table is there (noting whether it is a view), or a database error.
+int16_t Exists(Node& n, bool* found)
 {
     SQLHDBC dbc = RdbOdbcHandle(n.conn);
     SQLHSTMT st = SQL_NULL_HSTMT;
@@ -73,9 +75,99 @@ int16_t Exists(const Node& n, bool* found)
     }
     // The name is a search pattern: '_' matches any character, so compare.
     while (!*found && Ok(SQLFetch(st)))
-        *found = Col(st, 3) == n.in->pTableName;
+        if ((*found = Col(st, 3) == n.in->pTableName))
+            n.view = SameName(Col(st, 4), "VIEW");
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     return 0;
+}
+
+// A statement run on the node's connection; the caller frees it.
+bool Run(const Node& n, SQLHSTMT* st, const std::string& sql)
+{
+    *st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, RdbOdbcHandle(n.conn), st)))
+        return false;
+    return Ok(SQLExecDirect(*st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS));
+}
+
+// The diagnostic message of a statement.
+std::string Message(SQLHSTMT st)
+{
+    SQLCHAR state[6] = {}, msg[512] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    if (!Ok(SQLGetDiagRec(SQL_HANDLE_STMT, st, 1, state, &native, msg, sizeof msg, &len)))
+        return "";
+    return reinterpret_cast<char*>(msg);
+}
+
+// SQLite: a view whose query no longer compiles (a table or column it reads
+// is gone) is invalid; one whose plan reads more than one table is joined.
+int16_t SqliteView(const Node& n, int16_t* code)
+{
+    std::string sql = "EXPLAIN QUERY PLAN SELECT * FROM ";
+    if (!AppendName(n.conn, n.in->pTableName, &sql))
+        return RdbOwnError(n.conn, RDB_DBMS_ERROR, RDB_DBMS_ERROR, "DMLDetProcessOrder", "a name cannot be delimited");
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Run(n, &st, sql)) {
+        int16_t rc = 0;
+        if (Message(st).find("no such ") != std::string::npos)
+            *code = DML_INVALID_VIEW;
+        else
+            rc = RdbOdbcError(n.conn, SQL_HANDLE_STMT, st, "DMLDetProcessOrder", sql.c_str(), sql.size());
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return rc;
+    }
+    int reads = 0;
+    while (Ok(SQLFetch(st))) {
+        std::string detail = Col(st, 4);
+        bool scan = detail.rfind("SCAN ", 0) == 0 && detail.rfind("SCAN CONSTANT ROW", 0) != 0 &&
+                    detail.rfind("SCAN (subquery", 0) != 0 && detail.find(" VIRTUAL TABLE") == std::string::npos;
+        if (scan || detail.rfind("SEARCH ", 0) == 0)
+            ++reads;
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    if (reads > 1)
+        *code = DML_JOINED_VIEW;
+    return 0;
+}
+
+// PostgreSQL keeps its views valid (what a view reads cannot be dropped from
+// under it); a view that reads more than one table or view is joined.
+int16_t PgView(const Node& n, int16_t* code)
+{
+    std::string schema = Text(n.in->pCreatorID);
+    std::string sql = "SELECT COUNT(*) FROM (SELECT DISTINCT table_schema, table_name FROM "
+                      "information_schema.view_table_usage WHERE view_name = ? AND view_schema = " +
+                      std::string(schema.empty() ? "current_schema()" : "?") + ") AS u";
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    SQLLEN nts = SQL_NTS;
+    bool ok = Ok(SQLAllocHandle(SQL_HANDLE_STMT, RdbOdbcHandle(n.conn), &st)) &&
+              Ok(SQLBindParameter(st, 1, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 128, 0,
+                                  const_cast<char*>(n.in->pTableName), 0, &nts)) &&
+              (schema.empty() || Ok(SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 128, 0,
+                                                     const_cast<char*>(n.in->pCreatorID), 0, &nts))) &&
+              Ok(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)) && Ok(SQLFetch(st));
+    int16_t rc = 0;
+    if (!ok)
+        rc = RdbOdbcError(n.conn, SQL_HANDLE_STMT, st, "DMLDetProcessOrder", sql.c_str(), sql.size());
+    else if (std::atol(Col(st, 1).c_str()) > 1)
+        *code = DML_JOINED_VIEW;
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return rc;
+}
+
+// 0, or 20002 / 20003 in `code` for a view apply cannot process as a table.
+int16_t CheckView(const Node& n, int16_t* code)
+{
+    *code = 0;
+    if (!n.view)
+        return 0;
+    switch (ProductOf(n.conn)) {
+    case RdbProduct::PostgreSQL: return PgView(n, code);
+    case RdbProduct::SQLite: return SqliteView(n, code);
+    default: return 0;
+    }
 }
 
 // Adds the parents of node i among the listed tables of its alias.
@@ -305,6 +397,11 @@ int16_t DMLDetProcessOrder(const s_DMLTableList* tables, int16_t, s_RDBProcOrder
             return rc;
         if (!found)
             return DML_TBL_NOT_FOUND;
+        int16_t view = 0;
+        if ((rc = CheckView(n, &view)))
+            return rc;
+        if (view)
+            return view;
         nodes.push_back(n);
     }
     *idx = 0;

@@ -1,6 +1,7 @@
 // The referential process order from the database's foreign keys.
 #include "dmlfix.h"
 
+#include <functional>
 #include <map>
 
 #include "dssvec.h"
@@ -117,6 +118,57 @@ TEST_P(DmlOrderTest, MissingAndDuplicateTablesNameTheirIndex)
         int16_t idx = -1;
         EXPECT_EQ(Order(c.names, &got, &idx), c.rc);
         EXPECT_EQ(idx, c.idx);
+    }
+}
+
+// Views: one over a single table is ordered as a table; a joined one answers
+// 20003 and one whose table is gone (SQLite keeps it) 20002, with its index.
+TEST_P(DmlOrderTest, ViewsInvalidAndJoined)
+{
+    Table("vym_t_a", "");
+    Table("vym_t_b", "vym_t_a");
+    Parent("vym_t_b", "vym_t_a");
+    Table("vym_t_gone", "");
+    // Views go before the tables they read (PostgreSQL refuses it otherwise).
+    struct Guard {
+        std::function<void()> f;
+        ~Guard() { f(); }
+    } views{[this] {
+        for (const char* v : {"vym_t_v1", "vym_t_vj", "vym_t_vg"})
+            Exec(std::string("DROP VIEW IF EXISTS ") + v);
+        rdb->RDBCommitConn(env->EnvGetTLS(), conn);
+    }};
+    ASSERT_EQ(Exec("CREATE VIEW vym_t_v1 AS SELECT id, pid FROM vym_t_a WHERE id > 0"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec("CREATE VIEW vym_t_vj AS SELECT b.id, a.pid FROM vym_t_b b JOIN vym_t_a a ON a.id = b.pid"), 0)
+        << Edata().ErrMsg;
+    if (!Pg()) {
+        ASSERT_EQ(Exec("CREATE VIEW vym_t_vg AS SELECT id FROM vym_t_gone"), 0) << Edata().ErrMsg;
+        ASSERT_EQ(Exec("DROP TABLE vym_t_gone"), 0) << Edata().ErrMsg;
+    }
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+
+    struct Case {
+        std::initializer_list<const char*> names;
+        int16_t rc;
+        int16_t idx;
+        bool sqliteOnly;
+    } cases[] = {
+        {{"vym_t_b", "vym_t_v1", "vym_t_a"}, 0, 0, false},
+        {{"vym_t_a", "vym_t_vj"}, DML_JOINED_VIEW, 1, false},
+        {{"vym_t_vj", "vym_t_a"}, DML_JOINED_VIEW, 0, false},
+        {{"vym_t_a", "vym_t_b", "vym_t_vg"}, DML_INVALID_VIEW, 2, true},
+    };
+    for (const Case& c : cases) {
+        if (c.sqliteOnly && Pg())
+            continue;
+        std::map<std::string, Got> got;
+        int16_t idx = -1;
+        EXPECT_EQ(Order(c.names, &got, &idx), c.rc) << *c.names.begin() << " " << Edata().ErrMsg;
+        EXPECT_EQ(idx, c.idx) << *c.names.begin();
+        if (c.rc == 0) {
+            EXPECT_LT(got["vym_t_a"].step, got["vym_t_b"].step);
+            EXPECT_EQ(got.count("vym_t_v1"), 1u);
+        }
     }
 }
 
