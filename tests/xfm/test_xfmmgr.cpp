@@ -13,6 +13,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -282,6 +283,31 @@ TEST_F(XfmMgrTest, SecondOpenOfAFileInUse)
     sXFMParm p{};
     std::snprintf(p.ExtractDDN, sizeof p.ExtractDDN, "%s", path.c_str());
     EXPECT_EQ(xfmv->XFMOpen(&h, 5, 10, "", "", &p, &file, &tables), XFM_INVALID_MODE);
+}
+
+// Validation-only requests (apply's 'V' and 'C') both open in mode 2, and
+// the manager treats them alike: two may read one file at once, a run that
+// applies has to wait, and neither writes the file or a status journal.
+TEST_F(XfmMgrTest, ValidationModeServesBothFunctionsAndWritesNothing)
+{
+    const std::string bytes = MakeFile(3);
+    Write(bytes);
+    ASSERT_EQ(Open(XFM_MODE_VALIDATE), 0) << Edata().ErrMsg;
+    XFM_HANDLE first = h;
+    ASSERT_EQ(Open(XFM_MODE_VALIDATE), 0) << Edata().ErrMsg;
+    XFM_HANDLE second = h;
+    EXPECT_EQ(tables->NumRows, 3);
+    EXPECT_GT(tables->DRowLen, 0);
+    EXPECT_EQ(Open(XFM_MODE_FIRST), XFM_INUSE);
+    EXPECT_EQ(Open(XFM_MODE_RESTART), XFM_INUSE);
+    EXPECT_EQ(xfmv->XFMCommit(first, conn), 0) << Edata().ErrMsg;
+    EXPECT_EQ(xfmv->XFMClose(first), 0);
+    EXPECT_EQ(xfmv->XFMClose(second), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'vym_xfm_status'"), 0);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
 }
 
 // A failed commit rolls the statuses back with the work: the rows are
