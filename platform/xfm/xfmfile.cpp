@@ -4,6 +4,7 @@
 #include "../rdbfld.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace xfm {
@@ -199,22 +200,33 @@ private:
 
 }  // namespace
 
+// CRC-32 (IEEE 802.3, reflected), eight bytes a step ("slicing by 8"): the
+// rows sections of a large extract are hashed whole.
 uint32_t Crc32(uint32_t crc, const void* data, size_t len)
 {
-    static const auto table = [] {
-        std::vector<uint32_t> t(256);
+    static const auto t = [] {
+        std::vector<std::array<uint32_t, 256>> t(8);
         for (uint32_t i = 0; i < 256; ++i) {
             uint32_t c = i;
             for (int k = 0; k < 8; ++k)
                 c = c & 1 ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
+            t[0][i] = c;
         }
+        for (size_t k = 1; k < 8; ++k)
+            for (uint32_t i = 0; i < 256; ++i)
+                t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
         return t;
     }();
     const auto* p = static_cast<const uint8_t*>(data);
     crc = ~crc;
-    for (size_t i = 0; i < len; ++i)
-        crc = table[(crc ^ p[i]) & 0xFF] ^ (crc >> 8);
+    for (; len >= 8; p += 8, len -= 8) {
+        uint32_t one = crc ^ (p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24);
+        uint32_t two = p[4] | p[5] << 8 | p[6] << 16 | static_cast<uint32_t>(p[7]) << 24;
+        crc = t[7][one & 0xFF] ^ t[6][(one >> 8) & 0xFF] ^ t[5][(one >> 16) & 0xFF] ^ t[4][one >> 24] ^
+              t[3][two & 0xFF] ^ t[2][(two >> 8) & 0xFF] ^ t[1][(two >> 16) & 0xFF] ^ t[0][two >> 24];
+    }
+    for (; len; ++p, --len)
+        crc = t[0][(crc ^ *p) & 0xFF] ^ (crc >> 8);
     return ~crc;
 }
 
