@@ -15,6 +15,11 @@ constexpr int16_t RDB_NO_CONSIST_FILTER = 7508;
 constexpr int16_t RDB_NO_CTLG_CONN = 7613;      // reason of a 7500 of DBMSType 'R': no catalog connection
 constexpr int16_t RDB_NO_SUCH_OBJECT = 7620;    // describe: no such object
 constexpr int16_t COL_KEYS_DO_NOT_FIT = 8503;
+constexpr int16_t COL_BUFFER_TOO_SHORT = 8510;  // the caller's buffer cannot hold the value
+constexpr int16_t COL_VALUE_TOO_LONG = 8511;    // the value does not fit its column
+constexpr int16_t COL_BAD_CTYPE = 8512;         // no conversion between the column and that C type
+constexpr int16_t COL_BAD_VALUE = 8513;         // a text that is not a value of the column
+constexpr int16_t COL_CANNOT_COPY = 8514;       // source and destination columns do not copy
 
 // DBMSType letters.
 constexpr char DBMS_DB2UDB = 'C';
@@ -232,6 +237,9 @@ struct RDB_ThrdBlk {
     } db;
     struct {
         uint8_t TimingsActive;
+        int64_t StartMicros;     // when RDBTraceTimings 'I' started them
+        int32_t NumStmts;        // statements run since
+        int64_t StmtMicros;      // time spent in them
     } Timings;
 };
 
@@ -326,6 +334,11 @@ struct RDB_PubFunc {
     int16_t (*RDBGetCPXlateTable)(uint16_t fromCP, uint16_t toCP, uint8_t* table256);
     // SQL texts
     int16_t (*RDBGetTok)(s_RDBToken* token);
+    // 16 bytes saying how the connection's database evaluates expressions
+    // (opaque to callers; the extract file manager reads them).
+    int16_t (*RDBGetExprSemantics)(s_RDBConnCB* conn, uint8_t* out16);
+    // 'I' starts the thread's timings, 'T' traces and stops them.
+    int16_t (*RDBTraceTimings)(char what);
 };
 
 struct DSQ_PubFunc {
@@ -349,6 +362,46 @@ struct DSQ_PubFunc {
     int16_t (*DSQLClearStatements)(ENV_ThrdDesc* td, s_RDBConnCB* conn);
 };
 
+// A copy of columns from one row into another (ColCopyCompile fills the rest).
+struct s_COLCopyEntry {
+    RDB_ColDef Src;
+    RDB_ColDef Dst;
+    int32_t SrcOffset;
+    int32_t DstOffset;
+    uint8_t SkipCopy;
+    uint8_t MoveType;            // 1 bytes as they are, 2 a variable value by its length
+    int16_t Resv;
+    int32_t MemcpyLen;
+    int32_t MemcpySrcOffset;     // the null indicator's, for a nullable column
+    int32_t MemcpyDstOffset;
+};
+struct s_COLCopyList {
+    int16_t NumCols;
+    int16_t Resv;
+    s_COLCopyEntry Col[1];
+};
+
+// A compare of columns of two rows.
+struct s_COLCmprEntry {
+    RDB_ColDef ColDef;
+    int32_t Offset1;
+    int32_t Offset2;
+    char Order;                  // 'A'
+    uint8_t* pDiffFlag;          // set to 1 when the values differ, else 0 (may be null)
+};
+struct s_COLCmprList {
+    int16_t NumCols;
+    int16_t CompareType;         // 82 'R': do the rows differ
+    uint8_t PadVarChars;         // variable texts compare as if blank padded
+    uint8_t PadVarBins;          // variable binaries compare as if padded with BinPadChar
+    uint8_t BinPadChar;
+    uint8_t IgnoreTimeFrac : 1;  // times and time stamps without their fractions of a second
+    uint8_t CaseInsensitive : 1;
+    uint8_t FuzzyFloatCmpr : 1;  // floats equal within a relative 1e-6 (REAL) or 1e-12 (DOUBLE)
+    uint8_t ResvBits : 5;
+    s_COLCmprEntry Col[1];
+};
+
 struct COL_PubFunc {
     FRM_FootPrint Header;
     int16_t (*COLProcessInit)(void);
@@ -357,6 +410,24 @@ struct COL_PubFunc {
     void (*COLThreadTerm)(void);
     int16_t (*COLValidateIntRel)(const void* relDef, s_RDBConnCB* parentConn, const RDB_ColList* parentCols,
                                  s_RDBConnCB* depConn, const RDB_ColList* depCols);
+    int16_t (*ColCopyCompile)(s_COLCopyList* list);
+    int16_t (*ColCopyExec)(const s_COLCopyList* list, const void* srcRow, void* dstRow);
+    // The compiled compare is one block from malloc, without pointers into
+    // itself: the caller may copy it and free the original.
+    int16_t (*ColCmprCompile)(const s_COLCmprList* list, void** compiled, int32_t* len);
+    // 0 the values are equal, 1 some differ; a negative value for a bad block.
+    int16_t (*ColCmprExec)(const void* compiled, const void* row1, const void* row2);
+    // The column as an exit sees it: its ODBC SQL type, length, precision, scale, nullability.
+    int16_t (*COLExitColAttr)(ENV_ThrdDesc* td, const RDB_ColDef* col, int16_t* type, int32_t* len, int16_t* prec,
+                              int16_t* scale, int16_t* nullable);
+    // A value of the row (its field at `value`, its indicator before it) into
+    // the caller's buffer as ODBC C type `cType`; *ind the value's length or
+    // -1 for NULL. Nothing is written beyond bufLen, nothing read beyond the column.
+    int16_t (*COLExitGetCol)(ENV_ThrdDesc* td, char decPoint, char binPad, const RDB_ColDef* col, const void* value,
+                             int16_t cType, int32_t bufLen, int16_t prec, int16_t scale, int32_t* ind, void* buf);
+    // A value of `len` bytes of C type `cType` (ind -1: NULL) into the row's field.
+    int16_t (*COLExitPutCol)(ENV_ThrdDesc* td, char decPoint, char binPad, const RDB_ColDef* col, void* value,
+                             int16_t cType, int32_t len, int16_t prec, int16_t scale, int32_t ind, const void* buf);
 };
 
 }  // extern "C"

@@ -1,5 +1,6 @@
 // colvalid - column services (component 8): whether the key columns of a
 // relationship defined in the directory fit the tables it joins.
+#include "colint.h"
 #include "envint.h"
 #include "rdbvec.h"
 
@@ -56,5 +57,12 @@ void* ColVector()
     g_colVec = COL_PubFunc{};
     EnvSetHeader(&g_colVec.Header, sizeof g_colVec, "COLPubFunc", KQT_CBID_PROCESS);
     g_colVec.COLValidateIntRel = COLValidateIntRel;
+    g_colVec.ColCopyCompile = ColCopyCompile;
+    g_colVec.ColCopyExec = ColCopyExec;
+    g_colVec.ColCmprCompile = ColCmprCompile;
+    g_colVec.ColCmprExec = ColCmprExec;
+    g_colVec.COLExitColAttr = COLExitColAttr;
+    g_colVec.COLExitGetCol = COLExitGetCol;
+    g_colVec.COLExitPutCol = COLExitPutCol;
     return &g_colVec;
 }

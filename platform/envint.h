@@ -307,6 +307,8 @@ __attribute__((weak)) void* RdbVector();   // RDB_PubFunc (rdbconn)
 __attribute__((weak)) void* DsqVector();   // DSQ_PubFunc (dsqodbc)
 __attribute__((weak)) void* DssVector();   // DSS_PubFunc (dssdir)
 __attribute__((weak)) void* ColVector();   // COL_PubFunc (colvalid)
+__attribute__((weak)) void* DmlVector();   // DML_PubFunc (dml/dmlstmt)
+__attribute__((weak)) void* XfmVector();   // XFM_PubFunc (xfm/xfmmgr)
 // Return memory, for the services that hand results to their callers.
 int16_t RdbOpenRtnHeap(int16_t kind, KQT_HHEAP* heap, uint32_t* handle);
 int16_t RdbGetRtnCalloc(uint32_t size, void** out, uint32_t* handle);

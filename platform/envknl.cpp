@@ -600,6 +600,8 @@ static const Builtin kBuiltins[] = {
     {KQT_COMP_DSQ, DsqVector},
     {KQT_COMP_DSS, DssVector},
     {KQT_COMP_COL, ColVector},
+    {KQT_COMP_DML, DmlVector},
+    {KQT_COMP_XFM, XfmVector},
 };
 
 // ---- the list of started components -------------------------------------------

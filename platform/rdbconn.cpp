@@ -5,6 +5,8 @@
 #include "rdbint.h"
 
 #include <cctype>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <thread>
@@ -291,6 +293,15 @@ bool PlainIdentifier(const char* name, RdbProduct product, char fold)
     return !RdbReservedWord(name, product);
 }
 
+}  // namespace
+
+RdbProduct RdbProductOf(const s_RDBConnCB* conn)
+{
+    return ProductOf(conn);
+}
+
+namespace {
+
 int16_t RDBDelimNeeded(const char* name, s_RDBConnCB* conn)
 {
     if (!name || !*name)
@@ -455,6 +466,56 @@ void RDBThreadTerm(void)
     }
 }
 
+// What decides how expressions evaluate on the connection: its product, how
+// it folds names, its decimal point and binary padding, its identifier quote.
+int16_t RDBGetExprSemantics(s_RDBConnCB* conn, uint8_t* out16)
+{
+    if (!out16 || !RdbIsLiveConn(conn))
+        return ENVERR_BAD_PARM;
+    std::memset(out16, 0, 16);
+    RdbProduct product = ProductOf(conn);
+    out16[0] = 1;   // version of this layout
+    out16[1] = static_cast<uint8_t>(conn->DBMSType);
+    out16[2] = product == RdbProduct::PostgreSQL ? 'P' : product == RdbProduct::SQLite ? 'L' : 'O';
+    out16[3] = static_cast<uint8_t>(FoldOf(conn, product));
+    out16[4] = static_cast<uint8_t>(conn->pAttr->DBMSDecPoint);
+    out16[5] = static_cast<uint8_t>(conn->pAttr->BinPadChar);
+    out16[6] = static_cast<uint8_t>(conn->pAttr->IdDelim);
+    out16[7] = conn->pAttr->CompareCaseSensitive;
+    return 0;
+}
+
+int64_t NowMicros()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// 'I' starts the thread's timings; 'T' traces the time since and stops them.
+int16_t RDBTraceTimings(char what)
+{
+    RDB_ThrdBlk* tb = RdbThreadBlock();
+    if (!tb || (what != 'I' && what != 'T'))
+        return ENVERR_BAD_PARM;
+    if (what == 'I') {
+        tb->Timings.TimingsActive = 1;
+        tb->Timings.StartMicros = NowMicros();
+        tb->Timings.NumStmts = 0;
+        tb->Timings.StmtMicros = 0;
+        return 0;
+    }
+    if (!tb->Timings.TimingsActive)
+        return 0;
+    char text[160];
+    int n = std::snprintf(text, sizeof text, "RDB timings: %lld ms elapsed, %ld statements, %lld ms in them",
+                          static_cast<long long>((NowMicros() - tb->Timings.StartMicros) / 1000),
+                          static_cast<long>(tb->Timings.NumStmts),
+                          static_cast<long long>(tb->Timings.StmtMicros / 1000));
+    g_TrcPubFunc.TrcPutVar(KQT_COMP_RDB, 0, "INFO", "rdbconn", "RDBTraceTimings", __LINE__, text, n);
+    tb->Timings.TimingsActive = 0;
+    return 0;
+}
+
 RDB_PubFunc g_rdbVec;
 
 }  // namespace
@@ -497,5 +558,7 @@ void* RdbVector()
     v.RDBstricmp = RDBstricmp;
     v.RDBGetCPXlateTable = RDBGetCPXlateTable;
     v.RDBGetTok = RDBGetTok;
+    v.RDBGetExprSemantics = RDBGetExprSemantics;
+    v.RDBTraceTimings = RDBTraceTimings;
     return &v;
 }

@@ -29,6 +29,8 @@ enum class RdbProduct { Other, PostgreSQL, SQLite };
 // rdbword: true when `name`, compared without case, is a reserved word of
 // SQL-92 or of `product`.
 bool RdbReservedWord(const char* name, RdbProduct product);
+// rdbconn: the product behind a connection (from its ODBC driver's DBMS name).
+RdbProduct RdbProductOf(const s_RDBConnCB* conn);
 
 // rdbtok: the lexical definition of a DBMS type (pSQLLexDef; `catalogIdCase`
 // 'M' on ODBC: names stored in lower case) and the keyword table (pSQLKeyWords).

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <strings.h>
+
 namespace {
 
 std::mutex g_envMu;
@@ -211,6 +213,22 @@ static void DescribeConnection(s_RDBConnCB* conn, s_DSQLOD_CONNCB* cb)
     a->BinPadChar = '\0';
 }
 
+// SQLite checks foreign keys only when asked, per connection, and not
+// inside a transaction: ask before autocommit goes off, so that a
+// referential error shows at the statement that makes it.
+static void EnforceForeignKeys(SQLHDBC dbc)
+{
+    char name[65];
+    GetInfoText(dbc, SQL_DBMS_NAME, name, sizeof name);
+    if (strncasecmp(name, "SQLite", 6) != 0)
+        return;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)))
+        return;
+    SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>("PRAGMA foreign_keys = ON")), SQL_NTS);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
 int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
 {
     SQLHENV env = OdbcEnv();
@@ -232,6 +250,7 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         return rc;
     }
+    EnforceForeignKeys(dbc);
     SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     auto* cb = new (std::nothrow) s_DSQLOD_CONNCB{};
     if (!cb) {

@@ -1,0 +1,778 @@
+// dmlstmt - the DML services (component 18): select, insert, update and
+// delete statements generated for a table, prepared over its ODBC
+// connection and bound at each run from the buffers given when they were
+// created. Every name is delimited as the connection needs, every value is
+// a parameter. Positioned changes run searched by the cursor's key.
+#include "dmlint.h"
+
+#include "../rdbfld.h"
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+namespace dml {
+namespace {
+
+bool Ok(SQLRETURN r)
+{
+    return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+}
+
+enum Kind { K_SELECT, K_INSERT, K_UPDATE, K_DELETE };
+
+// One parameter or result column: its entry and the buffer it lives in.
+struct Field {
+    s_RDBColListEntry e;
+    char* buf;
+    int32_t bufLen;
+};
+
+struct Stmt {
+    DML_HANDLE owner = 0;
+    Kind kind = K_SELECT;
+    s_RDBConnCB* conn = nullptr;
+    std::string text;
+    std::vector<Field> params;
+    std::vector<Field> results;
+    s_DMLStmtParms parms{};
+    int16_t nullKey = 0;
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    bool open = false;
+    std::vector<SQLLEN> inds;
+    std::vector<std::string> values;                        // converted inputs, alive until the run ends
+    std::vector<std::unique_ptr<s_RDB_LOB_Handle>> lobs;    // fetched LOBs
+    std::vector<std::string> lobData;
+};
+
+std::mutex g_mu;
+uint32_t g_next = 0;
+std::map<DML_HANDLE, bool> g_handles;
+std::map<DML_HSTMT, std::shared_ptr<Stmt>> g_stmts;
+
+std::shared_ptr<Stmt> Find(DML_HSTMT st)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    auto it = g_stmts.find(st);
+    return it == g_stmts.end() ? nullptr : it->second;
+}
+
+void FreeHandle(Stmt& s)
+{
+    if (s.h != SQL_NULL_HSTMT && RdbIsLiveConn(s.conn))
+        SQLFreeHandle(SQL_HANDLE_STMT, s.h);
+    s.h = SQL_NULL_HSTMT;
+    s.open = false;
+}
+
+int16_t OwnError(s_RDBConnCB* conn, const char* func, const std::string& why)
+{
+    return RdbOwnError(conn, ENVERR_BAD_PARM, ENVERR_BAD_PARM, func, why);
+}
+
+// A database error of the statement; a referential error takes the class
+// of the statement that met it.
+int16_t DbError(Stmt& s, const char* func)
+{
+    int16_t rc = RdbOdbcError(s.conn, SQL_HANDLE_STMT, s.h, func, s.text.c_str(), s.text.size());
+    RDB_ThrdBlk* tb = RdbThreadBlock();
+    if (rc == RDB_CLASSIFIED_ERROR && tb && tb->dberr.NonFatalCode == 2)
+        tb->dberr.NonFatalCode = s.kind == K_DELETE ? DML_RI_DELETE : s.kind == K_UPDATE ? DML_RI_UPDATE : DML_RI_INSERT;
+    return rc;
+}
+
+// ---- statement text ----------------------------------------------------------
+
+bool TableName(s_RDBConnCB* conn, const RDB_TblDef* t, std::string* sql)
+{
+    if (!t || !t->pObjName || !*t->pObjName)
+        return false;
+    if (t->pCIDName && *t->pCIDName && conn->pAttr->OwnerAllowed) {
+        if (!AppendName(conn, t->pCIDName, sql))
+            return false;
+        *sql += '.';
+    }
+    return AppendName(conn, t->pObjName, sql);
+}
+
+// Checks every field of `list` against its buffer and adds it to `out`.
+bool AddFields(const RDB_ColList* list, void* buf, int32_t len, std::vector<Field>* out, std::string* why)
+{
+    if (!list)
+        return true;
+    if (list->NumCols < 0 || list->NumCols > 4096) {
+        *why = "a column list holds " + std::to_string(list->NumCols) + " columns";
+        return false;
+    }
+    for (int32_t i = 0; i < list->NumCols; ++i) {
+        const s_RDBColListEntry& e = list->Col[i];
+        RdbFieldShape shape;
+        if (!e.ColDef.pColName || !RdbFieldShapeOf(e.ColDef, &shape)) {
+            *why = "column " + std::to_string(i + 1) + " has no name or a data type the services cannot exchange";
+            return false;
+        }
+        int32_t lo = e.ColDef.Nullable ? e.Offset - 2 : e.Offset;
+        if (!buf || lo < 0 || static_cast<int64_t>(e.Offset) + shape.size > len) {
+            *why = std::string("column ") + e.ColDef.pColName + " lies outside its buffer";
+            return false;
+        }
+        out->push_back({e, static_cast<char*>(buf), len});
+    }
+    return true;
+}
+
+// " WHERE k1 = ? AND ..." (null-safe for nullable keys), its parameters added.
+bool KeyWhere(Stmt& s, const RDB_ColList* keys, int32_t keyLen, void* keyBuf, std::string* why)
+{
+    std::vector<Field> f;
+    if (!keys || keys->NumCols < 1) {
+        *why = "no key list";
+        return false;
+    }
+    if (!AddFields(keys, keyBuf, keyLen, &f, why))
+        return false;
+    bool pg = RdbProductOf(s.conn) == RdbProduct::PostgreSQL;
+    s.text += " WHERE ";
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (i)
+            s.text += " AND ";
+        if (!AppendName(s.conn, f[i].e.ColDef.pColName, &s.text)) {
+            *why = "a key name cannot be delimited";
+            return false;
+        }
+        if (f[i].e.ColDef.Nullable) {
+            s.nullKey = 1;
+            s.text += pg ? " IS NOT DISTINCT FROM ?" : " IS ?";
+        } else {
+            s.text += " = ?";
+        }
+        s.params.push_back(f[i]);
+    }
+    return true;
+}
+
+bool ColumnNames(Stmt& s, const std::vector<Field>& f, const char* sep, const char* after, std::string* why)
+{
+    for (size_t i = 0; i < f.size(); ++i) {
+        if (i)
+            s.text += sep;
+        if (!AppendName(s.conn, f[i].e.ColDef.pColName, &s.text)) {
+            *why = std::string("the name ") + f[i].e.ColDef.pColName + " cannot be delimited";
+            return false;
+        }
+        s.text += after;
+    }
+    return true;
+}
+
+DML_HSTMT Register(std::shared_ptr<Stmt> s)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    DML_HSTMT id = ++g_next;
+    g_stmts[id] = std::move(s);
+    return id;
+}
+
+bool LiveHandle(DML_HANDLE h)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    return g_handles.count(h) != 0;
+}
+
+// Common checks of a create call; the new statement in *s.
+int16_t Begin(DML_HANDLE h, DML_HSTMT* out, s_RDBConnCB* conn, const RDB_TblDef* tbl, Kind kind,
+              const char* func, std::shared_ptr<Stmt>* s)
+{
+    if (!out)
+        return ENVERR_BAD_PARM;
+    *out = 0;
+    if (!LiveHandle(h))
+        return ENVERR_BAD_HANDLE;
+    if (!RdbIsLiveConn(conn) || !tbl)
+        return ENVERR_BAD_PARM;
+    if (!RdbOdbcHandle(conn))
+        return OwnError(conn, func, "the DML services run on ODBC connections only");
+    *s = std::make_shared<Stmt>();
+    (*s)->owner = h;
+    (*s)->kind = kind;
+    (*s)->conn = conn;
+    return 0;
+}
+
+int16_t Finish(std::shared_ptr<Stmt> s, DML_HSTMT* out, bool ok, const char* func, const std::string& why)
+{
+    if (!ok)
+        return OwnError(s->conn, func, why);
+    *out = Register(std::move(s));
+    return 0;
+}
+
+// ---- create calls --------------------------------------------------------------
+
+int16_t DMLSelectCreate(DML_HANDLE h, DML_HSTMT* out, s_RDBConnCB* conn, const RDB_TblDef* tbl,
+                        const RDB_ColList* selList, int32_t rowLen, void* rowBuf, const RDB_ColList* keyList,
+                        int32_t keyLen, void* keyBuf, void*, void*, int16_t, char intent, const RDB_ColList*, void*)
+{
+    std::shared_ptr<Stmt> s;
+    if (int16_t rc = Begin(h, out, conn, tbl, K_SELECT, "DMLSelectCreate", &s))
+        return rc;
+    std::string why;
+    bool ok = selList && selList->NumCols > 0 && AddFields(selList, rowBuf, rowLen, &s->results, &why);
+    if (ok) {
+        s->text = "SELECT ";
+        ok = ColumnNames(*s, s->results, ", ", "", &why);
+        s->text += " FROM ";
+        ok = ok && TableName(conn, tbl, &s->text) && KeyWhere(*s, keyList, keyLen, keyBuf, &why);
+        if (ok && intent == 'U' && RdbProductOf(conn) == RdbProduct::PostgreSQL)
+            s->text += " FOR UPDATE";
+    }
+    return Finish(s, out, ok, "DMLSelectCreate", why.empty() ? "no select list or table name" : why);
+}
+
+int16_t DMLInsertCreate(DML_HANDLE h, DML_HSTMT* out, s_RDBConnCB* conn, const RDB_TblDef* tbl,
+                        const RDB_ColList* colList, const s_DMLStmtParms* parms, int32_t rowLen, void* rowBuf,
+                        const RDB_ColList*, int32_t, void*)
+{
+    std::shared_ptr<Stmt> s;
+    if (int16_t rc = Begin(h, out, conn, tbl, K_INSERT, "DMLInsertCreate", &s))
+        return rc;
+    if (parms && parms->ZeroLenBehavior > 2)
+        return OwnError(conn, "DMLInsertCreate", "ZeroLenBehavior must be 0, 1 or 2");
+    s->parms = parms ? *parms : s_DMLStmtParms{};
+    std::string why;
+    bool ok = colList && colList->NumCols > 0 && AddFields(colList, rowBuf, rowLen, &s->params, &why);
+    if (ok) {
+        s->text = "INSERT INTO ";
+        ok = TableName(conn, tbl, &s->text);
+        s->text += " (";
+        ok = ok && ColumnNames(*s, s->params, ", ", "", &why);
+        s->text += ") VALUES (";
+        for (size_t i = 0; i < s->params.size(); ++i)
+            s->text += i ? ", ?" : "?";
+        s->text += ")";
+    }
+    return Finish(s, out, ok, "DMLInsertCreate", why.empty() ? "no column list or table name" : why);
+}
+
+// The key list, length and buffer a positioned statement uses: its cursor's.
+bool CursorKey(DML_HSTMT cursor, s_RDBConnCB* conn, std::vector<char>* list, int32_t* len, void** buf)
+{
+    std::shared_ptr<Stmt> c = Find(cursor);
+    if (!c || c->kind != K_SELECT || c->conn != conn || c->params.empty())
+        return false;
+    list->assign(RdbColListSize(static_cast<int32_t>(c->params.size())), 0);
+    auto* l = reinterpret_cast<RDB_ColList*>(list->data());
+    l->NumCols = static_cast<int32_t>(c->params.size());
+    for (size_t i = 0; i < c->params.size(); ++i)
+        l->Col[i] = c->params[i].e;
+    *buf = c->params[0].buf;
+    *len = c->params[0].bufLen;
+    return true;
+}
+
+int16_t DMLUpdateCreate(DML_HANDLE h, DML_HSTMT* out, s_RDBConnCB* conn, const RDB_TblDef* tbl,
+                        const RDB_ColList* setList, const s_DMLStmtParms* parms, int32_t rowLen, void* rowBuf,
+                        DML_HSTMT cursorStmt, const RDB_ColList* keyList, int32_t keyLen, void* keyBuf)
+{
+    std::shared_ptr<Stmt> s;
+    if (int16_t rc = Begin(h, out, conn, tbl, K_UPDATE, "DMLUpdateCreate", &s))
+        return rc;
+    if (parms && parms->ZeroLenBehavior > 2)
+        return OwnError(conn, "DMLUpdateCreate", "ZeroLenBehavior must be 0, 1 or 2");
+    s->parms = parms ? *parms : s_DMLStmtParms{};
+    std::vector<char> curList;
+    if (cursorStmt) {
+        if (!CursorKey(cursorStmt, conn, &curList, &keyLen, &keyBuf))
+            return OwnError(conn, "DMLUpdateCreate", "the cursor statement is not a select by key on this connection");
+        keyList = reinterpret_cast<RDB_ColList*>(curList.data());
+    }
+    std::string why;
+    bool ok = setList && setList->NumCols > 0 && AddFields(setList, rowBuf, rowLen, &s->params, &why);
+    if (ok) {
+        s->text = "UPDATE ";
+        ok = TableName(conn, tbl, &s->text);
+        s->text += " SET ";
+        ok = ok && ColumnNames(*s, s->params, ", ", " = ?", &why) && KeyWhere(*s, keyList, keyLen, keyBuf, &why);
+    }
+    return Finish(s, out, ok, "DMLUpdateCreate", why.empty() ? "no set list or table name" : why);
+}
+
+int16_t DMLDeleteCreate(DML_HANDLE h, DML_HSTMT* out, s_RDBConnCB* conn, const RDB_TblDef* tbl,
+                        DML_HSTMT cursorStmt, const RDB_ColList* keyList, int32_t keyLen, void* keyBuf)
+{
+    std::shared_ptr<Stmt> s;
+    if (int16_t rc = Begin(h, out, conn, tbl, K_DELETE, "DMLDeleteCreate", &s))
+        return rc;
+    std::vector<char> curList;
+    if (cursorStmt) {
+        if (!CursorKey(cursorStmt, conn, &curList, &keyLen, &keyBuf))
+            return OwnError(conn, "DMLDeleteCreate", "the cursor statement is not a select by key on this connection");
+        keyList = reinterpret_cast<RDB_ColList*>(curList.data());
+    }
+    std::string why;
+    s->text = "DELETE FROM ";
+    bool ok = TableName(conn, tbl, &s->text);
+    bool all = !cursorStmt && !keyList && !keyLen && !keyBuf;
+    if (ok && !all)
+        ok = KeyWhere(*s, keyList, keyLen, keyBuf, &why);
+    return Finish(s, out, ok, "DMLDeleteCreate", why.empty() ? "no table name" : why);
+}
+
+// ---- binding -----------------------------------------------------------------
+
+SQLSMALLINT SqlTypeOf(const RDB_ColDef& c, RdbFieldKind k)
+{
+    switch (c.DataType) {
+    case RDB_DT_DECIMAL:
+    case RDB_DT_NUMERIC: return SQL_DECIMAL;
+    case RDB_DT_DATE: return SQL_DATE;
+    case RDB_DT_TIME: return SQL_TIME;
+    case RDB_DT_TIMESTAMP:
+    case RDB_DT_DATETIME: return SQL_TIMESTAMP;
+    case RDB_DT_CLOB: return SQL_LONGVARCHAR;
+    case RDB_DT_BLOB: return SQL_LONGVARBINARY;
+    default: break;
+    }
+    switch (k) {
+    case RFK_FIXED_BIN:
+    case RFK_VAR_BIN: return SQL_VARBINARY;
+    case RFK_INT8: return SQL_TINYINT;
+    case RFK_INT16: return SQL_SMALLINT;
+    case RFK_INT32: return SQL_INTEGER;
+    case RFK_INT64: return SQL_BIGINT;
+    case RFK_FLOAT: return SQL_REAL;
+    case RFK_DOUBLE: return SQL_DOUBLE;
+    default: return SQL_VARCHAR;
+    }
+}
+
+SQLSMALLINT CTypeOf(RdbFieldKind k, uint8_t dataType)
+{
+    switch (k) {
+    case RFK_FIXED_BIN:
+    case RFK_VAR_BIN: return SQL_C_BINARY;
+    case RFK_INT8: return SQL_C_STINYINT;
+    case RFK_INT16: return SQL_C_SSHORT;
+    case RFK_INT32: return SQL_C_SLONG;
+    case RFK_INT64: return SQL_C_SBIGINT;
+    case RFK_FLOAT: return SQL_C_FLOAT;
+    case RFK_DOUBLE: return SQL_C_DOUBLE;
+    case RFK_LOB: return dataType == RDB_DT_BLOB ? SQL_C_BINARY : SQL_C_CHAR;
+    default: return SQL_C_CHAR;
+    }
+}
+
+bool IsNull(const Field& f)
+{
+    if (!f.e.ColDef.Nullable)
+        return false;
+    int16_t ind;
+    std::memcpy(&ind, f.buf + f.e.Offset - 2, 2);
+    return ind < 0;
+}
+
+// The value of an input field: its bytes, or null. False with a reason for
+// a length outside its column.
+bool InputValue(const Field& f, std::string* v, bool* null, std::string* why)
+{
+    const char* p = f.buf + f.e.Offset;
+    const RDB_ColDef& c = f.e.ColDef;
+    RdbFieldShape shape;
+    RdbFieldShapeOf(c, &shape);
+    *null = IsNull(f);
+    if (*null)
+        return true;
+    switch (RdbFieldKindOf(c)) {
+    case RFK_FIXED_TEXT: v->assign(p, strnlen(p, c.Len)); return true;
+    case RFK_FIXED_BIN: v->assign(p, c.Len); return true;
+    case RFK_TEXTZ: {
+        size_t n = strnlen(p, shape.size);
+        if (n == shape.size) {
+            *why = std::string("column ") + c.pColName + " has no terminator";
+            return false;
+        }
+        v->assign(p, n);
+        return true;
+    }
+    case RFK_VAR_TEXT:
+    case RFK_VAR_BIN: {
+        int16_t l;
+        std::memcpy(&l, p, 2);
+        if (l < 0 || l > c.Len) {
+            *why = std::string("column ") + c.pColName + " has a length outside 0.." + std::to_string(c.Len);
+            return false;
+        }
+        v->assign(p + 2, l);
+        return true;
+    }
+    case RFK_LOB: {
+        const s_RDB_LOB_Handle* lob;
+        std::memcpy(&lob, p, sizeof lob);
+        if (!lob) {
+            *null = true;
+            return true;
+        }
+        if (lob->Len < 0 || (lob->Len > 0 && !lob->pData)) {
+            *why = std::string("column ") + c.pColName + " has a LOB handle without data";
+            return false;
+        }
+        v->assign(static_cast<const char*>(lob->pData), static_cast<size_t>(lob->Len));
+        return true;
+    }
+    default: v->assign(p, shape.size); return true;
+    }
+}
+
+bool IsText(const RDB_ColDef& c)
+{
+    RdbFieldKind k = RdbFieldKindOf(c);
+    return (k == RFK_VAR_TEXT || k == RFK_TEXTZ) && c.DataType <= RDB_DT_VARCHARZ;
+}
+
+int16_t BindParams(Stmt& s, const char* func)
+{
+    size_t n = s.params.size();
+    s.inds.assign(n, 0);
+    s.values.assign(n, std::string());
+    std::string why;
+    for (size_t i = 0; i < n; ++i) {
+        const Field& f = s.params[i];
+        bool null = false;
+        if (!InputValue(f, &s.values[i], &null, &why))
+            return OwnError(s.conn, func, why);
+        std::string& v = s.values[i];
+        if (!null && v.empty() && IsText(f.e.ColDef) && s.kind != K_SELECT && s.kind != K_DELETE) {
+            if (s.parms.ZeroLenBehavior == 1 && f.e.ColDef.Nullable)
+                null = true;
+            else if (s.parms.ZeroLenBehavior == 2)
+                v = " ";
+        }
+        RdbFieldKind k = RdbFieldKindOf(f.e.ColDef);
+        SQLSMALLINT ct = CTypeOf(k, f.e.ColDef.DataType);
+        SQLSMALLINT st = SqlTypeOf(f.e.ColDef, k);
+        s.inds[i] = null ? SQL_NULL_DATA : static_cast<SQLLEN>(v.size());
+        SQLULEN colSize = st == SQL_DECIMAL ? (f.e.ColDef.Precision > 0 ? f.e.ColDef.Precision : 38)
+                                            : v.size() > 0 ? v.size() : 1;
+        if (st == SQL_TIMESTAMP)
+            colSize = 26;
+        SQLSMALLINT scale = st == SQL_TIMESTAMP ? 6 : f.e.ColDef.Scale;
+        if (v.empty())
+            v.push_back('\0');   // a valid address for an empty value
+        if (!Ok(SQLBindParameter(s.h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, ct, st, colSize, scale,
+                                 v.data(), static_cast<SQLLEN>(v.size()), &s.inds[i])))
+            return DbError(s, func);
+    }
+    return 0;
+}
+
+int16_t Prepare(Stmt& s, const char* func)
+{
+    if (!RdbIsLiveConn(s.conn))
+        return ENVERR_BAD_HANDLE;
+    if (s.h != SQL_NULL_HSTMT)
+        return 0;
+    SQLHDBC dbc = RdbOdbcHandle(s.conn);
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s.h))) {
+        s.h = SQL_NULL_HSTMT;
+        return RdbOdbcError(s.conn, SQL_HANDLE_DBC, dbc, func, s.text.c_str(), s.text.size());
+    }
+    if (!Ok(SQLPrepare(s.h, reinterpret_cast<SQLCHAR*>(s.text.data()), static_cast<SQLINTEGER>(s.text.size())))) {
+        int16_t rc = DbError(s, func);
+        FreeHandle(s);
+        return rc;
+    }
+    return 0;
+}
+
+int16_t Execute(DML_HSTMT st, Kind kind, const char* func)
+{
+    std::shared_ptr<Stmt> s = Find(st);
+    if (!s || s->kind != kind)
+        return ENVERR_BAD_HANDLE;
+    if (int16_t rc = Prepare(*s, func))
+        return rc;
+    SQLFreeStmt(s->h, SQL_CLOSE);
+    if (int16_t rc = BindParams(*s, func))
+        return rc;
+    RDB_ThrdBlk* tb = RdbThreadBlock();
+    auto start = std::chrono::steady_clock::now();
+    SQLRETURN r = SQLExecute(s->h);
+    if (tb && tb->Timings.TimingsActive) {   // RDBTraceTimings reports these
+        ++tb->Timings.NumStmts;
+        tb->Timings.StmtMicros +=
+            std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
+    }
+    if (r == SQL_NO_DATA)
+        return 0;   // a searched change that met no row
+    return Ok(r) ? 0 : DbError(*s, func);
+}
+
+// Validation prepares the statement and has the database describe it, so
+// that a missing table or column, or a missing right, shows now.
+int16_t Validate(DML_HSTMT st, Kind kind, const char* func)
+{
+    std::shared_ptr<Stmt> s = Find(st);
+    if (!s || s->kind != kind)
+        return ENVERR_BAD_HANDLE;
+    if (int16_t rc = Prepare(*s, func))
+        return rc;
+    SQLSMALLINT cols = 0;
+    if (!Ok(SQLNumResultCols(s->h, &cols)))
+        return DbError(*s, func);
+    return 0;
+}
+
+// ---- fetch ---------------------------------------------------------------------
+
+int16_t FetchLob(Stmt& s, const Field& f, SQLUSMALLINT n, char* p, bool* null)
+{
+    size_t idx = 0;
+    while (idx < s.results.size() && &s.results[idx] != &f)
+        ++idx;
+    if (s.lobs.size() < s.results.size()) {
+        s.lobs.resize(s.results.size());
+        s.lobData.resize(s.results.size());
+    }
+    std::string& data = s.lobData[idx];
+    data.clear();
+    bool text = f.e.ColDef.DataType == RDB_DT_CLOB;
+    char buf[16384];
+    for (;;) {
+        SQLLEN ind = 0;
+        SQLRETURN r = SQLGetData(s.h, n, text ? SQL_C_CHAR : SQL_C_BINARY, buf, sizeof buf, &ind);
+        if (r == SQL_NO_DATA)
+            break;
+        if (!Ok(r))
+            return DbError(s, "DMLSelectFetch");
+        if (ind == SQL_NULL_DATA) {
+            *null = true;
+            return 0;
+        }
+        size_t room = text ? sizeof buf - 1 : sizeof buf;
+        size_t got = ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room ? room : static_cast<size_t>(ind);
+        data.append(buf, got);
+        if (r == SQL_SUCCESS)
+            break;
+    }
+    if (!s.lobs[idx])
+        s.lobs[idx] = std::make_unique<s_RDB_LOB_Handle>();
+    *s.lobs[idx] = s_RDB_LOB_Handle{data.data(), static_cast<int64_t>(data.size()), 0, nullptr};
+    s_RDB_LOB_Handle* h = s.lobs[idx].get();
+    std::memcpy(p, &h, sizeof h);
+    return 0;
+}
+
+// Column n of the current row into its field. A value longer than its field
+// is refused, never cut.
+int16_t FetchField(Stmt& s, const Field& f, SQLUSMALLINT n)
+{
+    const RDB_ColDef& c = f.e.ColDef;
+    char* p = f.buf + f.e.Offset;
+    RdbFieldKind k = RdbFieldKindOf(c);
+    RdbFieldShape shape;
+    RdbFieldShapeOf(c, &shape);
+    std::memset(p, 0, shape.size);
+    bool null = false;
+    if (k == RFK_LOB) {
+        if (int16_t rc = FetchLob(s, f, n, p, &null))
+            return rc;
+    } else {
+        SQLSMALLINT ct = CTypeOf(k, c.DataType);
+        bool text = ct == SQL_C_CHAR;
+        bool var = k == RFK_VAR_TEXT || k == RFK_VAR_BIN;
+        size_t room = k == RFK_TEXTZ ? shape.size - 1
+                      : var || k == RFK_FIXED_TEXT || k == RFK_FIXED_BIN ? static_cast<size_t>(c.Len)
+                                                                          : shape.size;
+        std::vector<char> buf(room + 2);
+        SQLLEN ind = 0;
+        SQLRETURN r = SQLGetData(s.h, n, ct, buf.data(), static_cast<SQLLEN>(text ? room + 2 : room + 1), &ind);
+        if (!Ok(r))
+            return DbError(s, "DMLSelectFetch");
+        if (ind == SQL_NULL_DATA) {
+            null = true;
+        } else {
+            bool numeric = !text && k != RFK_FIXED_BIN && k != RFK_VAR_BIN;
+            size_t got = numeric ? room : static_cast<size_t>(ind);
+            if (ind == SQL_NO_TOTAL || got > room)
+                return OwnError(s.conn, "DMLSelectFetch",
+                                std::string("a value of column ") + c.pColName + " is longer than the column");
+            if (var) {
+                int16_t l = static_cast<int16_t>(got);
+                std::memcpy(p, &l, 2);
+                std::memcpy(p + 2, buf.data(), got);
+            } else if (k == RFK_FIXED_TEXT) {
+                std::memset(p, ' ', room);
+                std::memcpy(p, buf.data(), got);
+            } else {
+                std::memcpy(p, buf.data(), got);
+            }
+        }
+    }
+    if (c.Nullable) {
+        int16_t ind = null ? -1 : 0;
+        std::memcpy(p - 2, &ind, 2);
+    } else if (null) {
+        return OwnError(s.conn, "DMLSelectFetch", std::string("column ") + c.pColName + " is NULL but not nullable");
+    }
+    return 0;
+}
+
+// ---- run calls -------------------------------------------------------------------
+
+int16_t DMLSelectValidate(DML_HSTMT st) { return Validate(st, K_SELECT, "DMLSelectValidate"); }
+int16_t DMLInsertValidate(DML_HSTMT st) { return Validate(st, K_INSERT, "DMLInsertValidate"); }
+int16_t DMLUpdateValidate(DML_HSTMT st) { return Validate(st, K_UPDATE, "DMLUpdateValidate"); }
+int16_t DMLDeleteValidate(DML_HSTMT st) { return Validate(st, K_DELETE, "DMLDeleteValidate"); }
+int16_t DMLInsertExecute(DML_HSTMT st) { return Execute(st, K_INSERT, "DMLInsertExecute"); }
+int16_t DMLUpdateExecute(DML_HSTMT st) { return Execute(st, K_UPDATE, "DMLUpdateExecute"); }
+int16_t DMLDeleteExecute(DML_HSTMT st) { return Execute(st, K_DELETE, "DMLDeleteExecute"); }
+
+int16_t DMLSelectOpen(DML_HSTMT st)
+{
+    int16_t rc = Execute(st, K_SELECT, "DMLSelectOpen");
+    if (rc == 0)
+        Find(st)->open = true;
+    return rc;
+}
+
+int16_t DMLSelectFetch(DML_HSTMT st)
+{
+    std::shared_ptr<Stmt> s = Find(st);
+    if (!s || s->kind != K_SELECT)
+        return ENVERR_BAD_HANDLE;
+    if (!s->open || !RdbIsLiveConn(s->conn))
+        return OwnError(s->conn, "DMLSelectFetch", "the select is not open");
+    SQLRETURN r = SQLFetch(s->h);
+    if (r == SQL_NO_DATA)
+        return RDB_END_OF_DATA;
+    if (!Ok(r))
+        return DbError(*s, "DMLSelectFetch");
+    for (size_t i = 0; i < s->results.size(); ++i)
+        if (int16_t rc = FetchField(*s, s->results[i], static_cast<SQLUSMALLINT>(i + 1)))
+            return rc;
+    return 0;
+}
+
+int16_t DMLSelectClose(DML_HSTMT st)
+{
+    std::shared_ptr<Stmt> s = Find(st);
+    if (!s || s->kind != K_SELECT)
+        return ENVERR_BAD_HANDLE;
+    if (s->h != SQL_NULL_HSTMT && RdbIsLiveConn(s->conn))
+        SQLFreeStmt(s->h, SQL_CLOSE);
+    s->open = false;
+    return 0;
+}
+
+int16_t DMLGetStmtInfo(DML_HSTMT st, const char** text, int16_t* nullKeyFlag, int16_t* sybLongVCFlag)
+{
+    std::shared_ptr<Stmt> s = Find(st);
+    if (!s)
+        return ENVERR_BAD_HANDLE;
+    if (text)
+        *text = s->text.c_str();
+    if (nullKeyFlag)
+        *nullKeyFlag = s->nullKey;
+    if (sybLongVCFlag)
+        *sybLongVCFlag = 0;
+    return 0;
+}
+
+// ---- handles -------------------------------------------------------------------------
+
+int16_t DMLOpen(DML_HANDLE* out)
+{
+    if (!out)
+        return ENVERR_BAD_PARM;
+    std::lock_guard<std::mutex> lk(g_mu);
+    *out = ++g_next;
+    g_handles[*out] = true;
+    return 0;
+}
+
+int16_t DMLClose(DML_HANDLE h)
+{
+    std::vector<std::shared_ptr<Stmt>> gone;
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        if (!g_handles.erase(h))
+            return ENVERR_BAD_HANDLE;
+        for (auto it = g_stmts.begin(); it != g_stmts.end();) {
+            if (it->second->owner == h) {
+                gone.push_back(it->second);
+                it = g_stmts.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    for (auto& s : gone)
+        FreeHandle(*s);
+    return 0;
+}
+
+void DMLProcessTerm()
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    for (auto& [id, s] : g_stmts)
+        FreeHandle(*s);
+    g_stmts.clear();
+    g_handles.clear();
+}
+
+DML_PubFunc g_dmlVec;
+
+}  // namespace
+
+RdbProduct ProductOf(const s_RDBConnCB* conn)
+{
+    return RdbProductOf(conn);
+}
+
+bool AppendName(s_RDBConnCB* conn, const char* name, std::string* sql)
+{
+    auto* rdb = static_cast<RDB_PubFunc*>(RdbVector());
+    if (!name || !*name)
+        return false;
+    if (!rdb->RDBDelimNeeded(name, conn)) {
+        *sql += name;
+        return true;
+    }
+    std::vector<char> area(2 * std::strlen(name) + 3);
+    if (rdb->RDBBldDelimID(conn, name, area.data(), static_cast<uint32_t>(area.size())) != 0)
+        return false;
+    *sql += area.data();
+    return true;
+}
+
+}  // namespace dml
+
+void* DmlVector()
+{
+    using namespace dml;
+    DML_PubFunc& v = g_dmlVec;
+    v = DML_PubFunc{};
+    EnvSetHeader(&v.Header, sizeof v, "DMLPubFunc", KQT_CBID_PROCESS);
+    v.DMLProcessTerm = DMLProcessTerm;
+    v.DMLOpen = DMLOpen;
+    v.DMLClose = DMLClose;
+    v.DMLDetProcessOrder = dml::DMLDetProcessOrder;
+    v.DMLSelectCreate = DMLSelectCreate;
+    v.DMLInsertCreate = DMLInsertCreate;
+    v.DMLUpdateCreate = DMLUpdateCreate;
+    v.DMLDeleteCreate = DMLDeleteCreate;
+    v.DMLSelectValidate = DMLSelectValidate;
+    v.DMLInsertValidate = DMLInsertValidate;
+    v.DMLUpdateValidate = DMLUpdateValidate;
+    v.DMLDeleteValidate = DMLDeleteValidate;
+    v.DMLSelectOpen = DMLSelectOpen;
+    v.DMLSelectFetch = DMLSelectFetch;
+    v.DMLSelectClose = DMLSelectClose;
+    v.DMLInsertExecute = DMLInsertExecute;
+    v.DMLUpdateExecute = DMLUpdateExecute;
+    v.DMLDeleteExecute = DMLDeleteExecute;
+    v.DMLGetStmtInfo = DMLGetStmtInfo;
+    return &v;
+}

@@ -1,0 +1,324 @@
+// xfmconv - source rows of an extract file into destination rows: each value
+// read from its source field, checked against the destination column (a
+// value that does not fit is a conversion error, never cut) and written in
+// the row layout.
+#include "xfmconv.h"
+
+#include "../rdbfld.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <strings.h>
+
+namespace xfm {
+namespace {
+
+enum Family { F_TEXT, F_BIN, F_INT, F_REAL, F_DEC, F_DATE, F_LOB, F_NONE };
+
+Family FamilyOf(uint8_t t)
+{
+    switch (t) {
+    case RDB_DT_CHAR:
+    case RDB_DT_CHARZ:
+    case RDB_DT_VARCHAR:
+    case RDB_DT_VARCHARZ: return F_TEXT;
+    case RDB_DT_BINARY:
+    case RDB_DT_VARBINARY: return F_BIN;
+    case RDB_DT_BIT:
+    case RDB_DT_TINYINT:
+    case RDB_DT_SMALLINT:
+    case RDB_DT_INTEGER:
+    case RDB_DT_BIGINT: return F_INT;
+    case RDB_DT_REAL:
+    case RDB_DT_DOUBLE: return F_REAL;
+    case RDB_DT_DECIMAL:
+    case RDB_DT_NUMERIC: return F_DEC;
+    case RDB_DT_DATE:
+    case RDB_DT_TIME:
+    case RDB_DT_TIMESTAMP:
+    case RDB_DT_DATETIME: return F_DATE;
+    case RDB_DT_CLOB:
+    case RDB_DT_BLOB: return F_LOB;
+    default: return F_NONE;
+    }
+}
+
+// Which source families convert into which destination family.
+bool Convertible(Family s, Family d, uint8_t st, uint8_t dt)
+{
+    if (s == d)
+        return d != F_DATE || st == dt || (st >= RDB_DT_TIMESTAMP && dt >= RDB_DT_TIMESTAMP);
+    switch (d) {
+    case F_REAL: return s == F_INT || s == F_DEC;
+    case F_DEC: return s == F_INT;
+    case F_INT: return s == F_DEC;
+    default: return false;
+    }
+}
+
+RDB_ColDef DefOf(const Column& c)
+{
+    RDB_ColDef d{};
+    d.pColName = c.Name.c_str();
+    d.DataType = c.Type;
+    d.DBMSIntType = c.DBMSIntType;
+    d.Len = c.Len;
+    d.Precision = c.Precision;
+    d.Scale = c.Scale;
+    d.Nullable = c.Nullable;
+    return d;
+}
+
+struct Value {
+    bool null = false;
+    std::string s;      // text, bytes, decimal and date texts, LOB bytes
+    int64_t i = 0;
+    double d = 0;
+};
+
+int64_t GetInt(const uint8_t* p, RdbFieldKind k)
+{
+    switch (k) {
+    case RFK_INT8: return static_cast<int8_t>(*p);
+    case RFK_INT16: { int16_t v; std::memcpy(&v, p, 2); return v; }
+    case RFK_INT32: { int32_t v; std::memcpy(&v, p, 4); return v; }
+    default: { int64_t v; std::memcpy(&v, p, 8); return v; }
+    }
+}
+
+void Read(const RDB_ColDef& c, const uint8_t* p, const Row& row, size_t* lob, Value* v)
+{
+    RdbFieldShape shape;
+    RdbFieldShapeOf(c, &shape);
+    const char* cp = reinterpret_cast<const char*>(p);
+    switch (RdbFieldKindOf(c)) {
+    case RFK_FIXED_TEXT: v->s.assign(cp, c.Len); break;
+    case RFK_FIXED_BIN: v->s.assign(cp, c.Len); break;
+    case RFK_TEXTZ: v->s.assign(cp, strnlen(cp, shape.size)); break;
+    case RFK_VAR_TEXT:
+    case RFK_VAR_BIN: {
+        int16_t l;
+        std::memcpy(&l, p, 2);
+        v->s.assign(cp + 2, static_cast<size_t>(l));   // the reader checked 0..Len
+        break;
+    }
+    case RFK_FLOAT: { float f; std::memcpy(&f, p, 4); v->d = f; break; }
+    case RFK_DOUBLE: std::memcpy(&v->d, p, 8); break;
+    case RFK_LOB: v->s = *lob < row.Lobs.size() ? row.Lobs[(*lob)++] : std::string(); break;
+    default: v->i = GetInt(p, RdbFieldKindOf(c)); break;
+    }
+}
+
+// A decimal text as an integer; false unless it is one exactly.
+bool DecToInt(const std::string& s, int64_t* out)
+{
+    std::string t = s;
+    size_t dot = t.find('.');
+    if (dot != std::string::npos) {
+        if (t.find_first_not_of('0', dot + 1) != std::string::npos)
+            return false;
+        t.resize(dot);
+    }
+    errno = 0;
+    char* end = nullptr;
+    long long v = std::strtoll(t.c_str(), &end, 10);
+    if (t.empty() || *end || errno)
+        return false;
+    *out = v;
+    return true;
+}
+
+bool PutInt(uint8_t* p, RdbFieldKind k, int64_t v)
+{
+    switch (k) {
+    case RFK_INT8: if (v < -128 || v > 127) return false; *p = static_cast<uint8_t>(v); return true;
+    case RFK_INT16: { if (v < INT16_MIN || v > INT16_MAX) return false; int16_t x = static_cast<int16_t>(v); std::memcpy(p, &x, 2); return true; }
+    case RFK_INT32: { if (v < INT32_MIN || v > INT32_MAX) return false; int32_t x = static_cast<int32_t>(v); std::memcpy(p, &x, 4); return true; }
+    default: std::memcpy(p, &v, 8); return true;
+    }
+}
+
+bool PutBytes(uint8_t* p, RdbFieldKind k, const RDB_ColDef& c, uint32_t size, const std::string& s)
+{
+    switch (k) {
+    case RFK_FIXED_TEXT:
+    case RFK_FIXED_BIN:
+        if (s.size() > static_cast<size_t>(c.Len))
+            return false;
+        std::memset(p, k == RFK_FIXED_TEXT ? ' ' : 0, c.Len);
+        std::memcpy(p, s.data(), s.size());
+        return true;
+    case RFK_TEXTZ:
+        if (s.size() + 1 > size || s.find('\0') != std::string::npos)
+            return false;
+        std::memcpy(p, s.c_str(), s.size() + 1);
+        return true;
+    case RFK_VAR_TEXT:
+    case RFK_VAR_BIN: {
+        if (s.size() > static_cast<size_t>(c.Len))
+            return false;
+        int16_t l = static_cast<int16_t>(s.size());
+        std::memcpy(p, &l, 2);
+        std::memcpy(p + 2, s.data(), s.size());
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& v, std::deque<std::string>* lobs,
+           std::vector<s_RDB_LOB_Handle>* handles)
+{
+    RdbFieldShape shape;
+    RdbFieldShapeOf(c, &shape);
+    RdbFieldKind k = RdbFieldKindOf(c);
+    Family sf = FamilyOf(src.DataType), df = FamilyOf(c.DataType);
+    switch (df) {
+    case F_INT: {
+        int64_t i = v.i;
+        if (sf == F_DEC && !DecToInt(v.s, &i))
+            return false;
+        return PutInt(p, k, i);
+    }
+    case F_REAL: {
+        double d = sf == F_INT ? static_cast<double>(v.i) : sf == F_DEC ? std::strtod(v.s.c_str(), nullptr) : v.d;
+        if (k == RFK_FLOAT) {
+            if (std::isfinite(d) && std::fabs(d) > 3.4028234663852886e38)
+                return false;
+            float f = static_cast<float>(d);
+            std::memcpy(p, &f, 4);
+        } else {
+            std::memcpy(p, &d, 8);
+        }
+        return true;
+    }
+    case F_DEC: return PutBytes(p, k, c, shape.size, sf == F_INT ? std::to_string(v.i) : v.s);
+    case F_LOB: {
+        lobs->push_back(v.s);
+        handles->push_back({lobs->back().data(), static_cast<int64_t>(lobs->back().size()), 0, nullptr});
+        s_RDB_LOB_Handle* h = &handles->back();
+        std::memcpy(p, &h, sizeof h);
+        return true;
+    }
+    default: {
+        std::string s = v.s;
+        // A fixed text's padding is not part of its value.
+        if (RdbFieldKindOf(src) == RFK_FIXED_TEXT && k != RFK_FIXED_TEXT)
+            s.erase(s.find_last_not_of(' ') + 1);
+        return PutBytes(p, k, c, shape.size, s);
+    }
+    }
+}
+
+}  // namespace
+
+bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out, int* badCol, int16_t* code,
+                 std::string* why)
+{
+    out->cols.clear();
+    std::vector<char> mem(RdbColListSize(ndcols));
+    auto* list = reinterpret_cast<RDB_ColList*>(mem.data());
+    list->NumCols = ndcols;
+    sXFCol* d = dcols;
+    for (int16_t i = 0; i < ndcols; ++i, d = d->pNext) {
+        *badCol = i;
+        if (!d || !d->pName) {
+            *code = 11500;
+            *why = "destination column " + std::to_string(i + 1) + " missing";
+            return false;
+        }
+        ColConv cc;
+        cc.dst.pColName = d->pName;
+        cc.dst.DataType = d->Type;
+        cc.dst.DBMSIntType = d->DBMSIntType;
+        cc.dst.Len = d->Len;
+        cc.dst.Precision = static_cast<int8_t>(d->Precision);
+        cc.dst.Scale = static_cast<int8_t>(d->Scale);
+        cc.dst.Nullable = d->Nullable;
+        for (size_t s = 0; s < src.Cols.size() && cc.src < 0; ++s)
+            if (src.Cols[s].Name == d->pName)
+                cc.src = static_cast<int>(s);
+        for (size_t s = 0; s < src.Cols.size() && cc.src < 0; ++s)
+            if (strcasecmp(src.Cols[s].Name.c_str(), d->pName) == 0)
+                cc.src = static_cast<int>(s);
+        if (cc.src < 0 && !d->Nullable) {
+            *code = 11501;
+            *why = std::string("column ") + d->pName + " is not on the file and not nullable";
+            return false;
+        }
+        if (cc.src >= 0) {
+            const Column& sc = src.Cols[cc.src];
+            if (!Convertible(FamilyOf(sc.Type), FamilyOf(d->Type), sc.Type, d->Type)) {
+                *code = 11502;
+                *why = std::string("column ") + d->pName + " cannot be converted from its type on the file";
+                return false;
+            }
+        }
+        list->Col[i].ColDef = cc.dst;
+        out->cols.push_back(cc);
+    }
+    int32_t bad = 0;
+    if (!RdbLayOut(list, true, &out->rowLen, &bad)) {
+        *badCol = bad;
+        *code = 11503;
+        *why = "destination column " + std::to_string(bad + 1) + " has no row form";
+        return false;
+    }
+    d = dcols;
+    for (int16_t i = 0; i < ndcols; ++i, d = d->pNext) {
+        out->cols[i].dstOff = list->Col[i].Offset;
+        d->Offset = list->Col[i].Offset;
+    }
+    return true;
+}
+
+bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vector<uint8_t>* dst,
+                std::vector<uint8_t>* present, std::deque<std::string>* lobs,
+                std::vector<s_RDB_LOB_Handle>* handles, int* badCol)
+{
+    dst->assign(tc.rowLen, 0);
+    present->assign(tc.cols.size(), 0);
+    lobs->clear();
+    handles->clear();
+    handles->reserve(tc.cols.size());
+    // Source values in column order (LOB bytes follow in that order).
+    std::vector<Value> vals(src.Cols.size());
+    size_t lob = 0;
+    for (size_t s = 0; s < src.Cols.size(); ++s) {
+        const Column& c = src.Cols[s];
+        bool here = row.Present.empty() || row.Present[s];
+        int16_t ind = 0;
+        if (c.Nullable)
+            std::memcpy(&ind, row.Image.data() + c.Offset - 2, 2);
+        vals[s].null = !here || ind < 0;
+        if (!vals[s].null)
+            Read(DefOf(c), row.Image.data() + c.Offset, row, &lob, &vals[s]);
+    }
+    for (size_t i = 0; i < tc.cols.size(); ++i) {
+        const ColConv& cc = tc.cols[i];
+        uint8_t* p = dst->data() + cc.dstOff;
+        bool null = cc.src < 0 || vals[cc.src].null;
+        (*present)[i] = cc.src >= 0 && (row.Present.empty() || row.Present[cc.src]);
+        if (null) {
+            if (!cc.dst.Nullable && (*present)[i]) {
+                *badCol = static_cast<int>(i);
+                return false;
+            }
+            if (cc.dst.Nullable) {
+                int16_t m = -1;
+                std::memcpy(p - 2, &m, 2);
+            }
+            continue;
+        }
+        if (!Write(DefOf(src.Cols[cc.src]), cc.dst, p, vals[cc.src], lobs, handles)) {
+            *badCol = static_cast<int>(i);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace xfm

@@ -1,0 +1,38 @@
+// xfmconv.h - source rows of an extract file converted into the rows a
+// caller lays out (destination columns), column by column.
+#pragma once
+
+#include "dmlvec.h"
+#include "xfmfile.h"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace xfm {
+
+// How one destination column is filled: from source column `src` (-1: the
+// file has none, the value is NULL and not present).
+struct ColConv {
+    int src = -1;
+    RDB_ColDef dst{};
+    int32_t dstOff = 0;
+};
+
+struct TableConv {
+    std::vector<ColConv> cols;
+    int32_t rowLen = 0;
+};
+
+// Lays the destination columns out and pairs each with its source column;
+// false with the column's index and the reason (a code 11500..11528).
+bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out, int* badCol, int16_t* code,
+                 std::string* why);
+
+// Converts a row: the destination row, its presence bytes and its LOBs
+// (handles point into `lobs`). False with the failing destination column.
+bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vector<uint8_t>* dst,
+                std::vector<uint8_t>* present, std::deque<std::string>* lobs,
+                std::vector<s_RDB_LOB_Handle>* handles, int* badCol);
+
+}  // namespace xfm

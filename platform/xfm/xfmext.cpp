@@ -1,0 +1,265 @@
+// xfmext - rows of a table from its database into an extract file.
+#include "xfmext.h"
+
+#include "../rdbfld.h"
+#include "rdbvec.h"
+
+#include <sql.h>
+#include <sqlext.h>
+
+#include <cstring>
+
+namespace xfm {
+
+namespace {
+
+bool Ok(SQLRETURN r)
+{
+    return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+}
+
+std::string Diag(SQLHSTMT st)
+{
+    SQLCHAR state[6] = {}, msg[512] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    if (!Ok(SQLGetDiagRec(SQL_HANDLE_STMT, st, 1, state, &native, msg, sizeof msg, &len)))
+        return "database error";
+    return std::string(reinterpret_cast<char*>(state)) + " " + reinterpret_cast<char*>(msg);
+}
+
+bool Delim(RDB_PubFunc* rdb, s_RDBConnCB* conn, const std::string& name, std::string* out, std::string* why)
+{
+    std::vector<char> area(2 * name.size() + 3);
+    if (rdb->RDBBldDelimID(conn, name.c_str(), area.data(), static_cast<uint32_t>(area.size())) != 0) {
+        *why = "the name " + name + " cannot be delimited";
+        return false;
+    }
+    *out += area.data();
+    return true;
+}
+
+bool IsLob(uint8_t type)
+{
+    return type == RDB_DT_CLOB || type == RDB_DT_BLOB;
+}
+
+// A LOB value read whole, in pieces.
+bool ReadLob(SQLHSTMT st, SQLUSMALLINT n, bool text, std::string* v, bool* null, std::string* why)
+{
+    v->clear();
+    *null = false;
+    char buf[32768];
+    for (;;) {
+        SQLLEN ind = 0;
+        SQLRETURN r = SQLGetData(st, n, text ? SQL_C_CHAR : SQL_C_BINARY, buf, sizeof buf, &ind);
+        if (r == SQL_NO_DATA)
+            return true;
+        if (!Ok(r)) {
+            *why = Diag(st);
+            return false;
+        }
+        if (ind == SQL_NULL_DATA) {
+            *null = true;
+            return true;
+        }
+        size_t room = text ? sizeof buf - 1 : sizeof buf;
+        size_t got = ind == SQL_NO_TOTAL || static_cast<size_t>(ind) > room ? room : static_cast<size_t>(ind);
+        v->append(buf, got);
+        if (r == SQL_SUCCESS)
+            return true;
+    }
+}
+
+SQLSMALLINT CTypeOf(RdbFieldKind k)
+{
+    switch (k) {
+    case RFK_FIXED_BIN:
+    case RFK_VAR_BIN: return SQL_C_BINARY;
+    case RFK_INT8: return SQL_C_STINYINT;
+    case RFK_INT16: return SQL_C_SSHORT;
+    case RFK_INT32: return SQL_C_SLONG;
+    case RFK_INT64: return SQL_C_SBIGINT;
+    case RFK_FLOAT: return SQL_C_FLOAT;
+    case RFK_DOUBLE: return SQL_C_DOUBLE;
+    default: return SQL_C_CHAR;
+    }
+}
+
+// How a column's value comes from ODBC: its C type and the room it may take.
+struct FieldBuf {
+    RdbFieldKind kind{};
+    SQLSMALLINT ctype = SQL_C_CHAR;
+    size_t room = 0;        // bytes of the value, a text's terminator not counted
+    size_t size = 0;        // the field's size for fixed-size kinds
+    std::vector<char> buf;  // room + 1
+    SQLLEN ind = 0;
+};
+
+void ShapeBuf(const Column& c, FieldBuf* b)
+{
+    RDB_ColDef d{};
+    d.DataType = c.Type;
+    d.Len = c.Len;
+    d.Precision = c.Precision;
+    d.Scale = c.Scale;
+    RdbFieldShape s{};
+    RdbFieldShapeOf(d, &s);
+    b->kind = RdbFieldKindOf(d);
+    b->ctype = CTypeOf(b->kind);
+    bool sized = b->kind == RFK_VAR_TEXT || b->kind == RFK_VAR_BIN || b->kind == RFK_FIXED_TEXT ||
+                 b->kind == RFK_FIXED_BIN;
+    b->room = sized ? static_cast<size_t>(c.Len) : b->kind == RFK_TEXTZ ? s.size - 1 : s.size;
+    b->size = s.size;
+    b->buf.assign(b->room + 1, 0);
+}
+
+SQLLEN BufLen(const FieldBuf& b)
+{
+    return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.room);
+}
+
+// A value fetched into its buffer, moved into its field; false for a value
+// that does not fit (nothing is cut).
+bool StoreField(const FieldBuf& b, const Column& c, uint8_t* image, std::string* why)
+{
+    uint8_t* f = image + c.Offset;
+    if (b.ind == SQL_NULL_DATA) {
+        if (!c.Nullable) {
+            *why = "column " + c.Name + " holds NULL but is not nullable";
+            return false;
+        }
+        int16_t minus = -1;
+        std::memcpy(f - 2, &minus, 2);
+        return true;
+    }
+    bool sized = b.ctype == SQL_C_CHAR || b.ctype == SQL_C_BINARY;
+    if (sized && (b.ind == SQL_NO_TOTAL || b.ind < 0 || static_cast<size_t>(b.ind) > b.room)) {
+        *why = "a value of column " + c.Name + " is longer than the column (" + std::to_string(b.room) + ")";
+        return false;
+    }
+    size_t got = sized ? static_cast<size_t>(b.ind) : b.size;
+    if (b.kind == RFK_VAR_TEXT || b.kind == RFK_VAR_BIN) {
+        auto l = static_cast<int16_t>(got);
+        std::memcpy(f, &l, 2);
+        std::memcpy(f + 2, b.buf.data(), got);
+    } else if (b.kind == RFK_FIXED_TEXT) {
+        std::memset(f, ' ', b.room);
+        std::memcpy(f, b.buf.data(), got);
+    } else {
+        std::memcpy(f, b.buf.data(), got);
+    }
+    return true;
+}
+
+// One column of the current row read with SQLGetData into its field.
+bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Column& c, uint8_t* image, std::string* why)
+{
+    b->ind = 0;
+    if (!Ok(SQLGetData(st, n, b->ctype, b->buf.data(), BufLen(*b), &b->ind))) {
+        *why = Diag(st);
+        return false;
+    }
+    return StoreField(*b, c, image, why);
+}
+
+}  // namespace
+
+bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why)
+{
+    *text = "SELECT ";
+    for (size_t i = 0; i < t.Cols.size(); ++i) {
+        if (i)
+            *text += ", ";
+        if (!Delim(rdb, conn, t.Cols[i].Name, text, why))
+            return false;
+    }
+    *text += " FROM ";
+    if (!t.Creator.empty() && (!Delim(rdb, conn, t.Creator, text, why) || !(*text += ".", true)))
+        return false;
+    return Delim(rdb, conn, t.Name, text, why);
+}
+
+bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t action, Writer* w, std::string* why)
+{
+    std::string sql;
+    if (!SelectText(rdb, conn, t, &sql, why))
+        return false;
+    auto* cb = conn ? static_cast<s_DSQLOD_CONNCB*>(conn->pDBMSControlArea) : nullptr;
+    if (!cb || !cb->hdbc) {
+        *why = "the DB alias is no ODBC connection";
+        return false;
+    }
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(cb->hdbc), &st))) {
+        *why = "no statement handle";
+        return false;
+    }
+    bool ok = Ok(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size())));
+    if (!ok)
+        *why = Diag(st);
+    // The columns before the first LOB are bound once (SQLGetData may only
+    // read columns after the last bound one); the rest are read per row.
+    std::vector<FieldBuf> bufs(t.Cols.size());
+    size_t bound = 0;
+    while (bound < t.Cols.size() && !IsLob(t.Cols[bound].Type))
+        ++bound;
+    for (size_t i = 0; ok && i < t.Cols.size(); ++i) {
+        if (IsLob(t.Cols[i].Type))
+            continue;
+        ShapeBuf(t.Cols[i], &bufs[i]);
+        if (i < bound && !Ok(SQLBindCol(st, static_cast<SQLUSMALLINT>(i + 1), bufs[i].ctype, bufs[i].buf.data(),
+                                        BufLen(bufs[i]), &bufs[i].ind))) {
+            *why = Diag(st);
+            ok = false;
+        }
+    }
+    std::vector<uint8_t> image(t.RowLen);
+    std::vector<std::string> lobs;
+    std::vector<std::string_view> views;
+    while (ok) {
+        SQLRETURN r = SQLFetch(st);
+        if (r == SQL_NO_DATA)
+            break;
+        if (!Ok(r)) {
+            *why = Diag(st);
+            ok = false;
+            break;
+        }
+        std::fill(image.begin(), image.end(), 0);
+        lobs.clear();
+        for (size_t i = 0; ok && i < t.Cols.size(); ++i) {
+            const Column& c = t.Cols[i];
+            auto n = static_cast<SQLUSMALLINT>(i + 1);
+            if (i < bound) {
+                ok = StoreField(bufs[i], c, image.data(), why);
+                continue;
+            }
+            if (!IsLob(c.Type)) {
+                ok = ReadField(st, n, &bufs[i], c, image.data(), why);
+                continue;
+            }
+            std::string v;
+            bool null = false;
+            ok = ReadLob(st, n, c.Type == RDB_DT_CLOB, &v, &null, why);
+            if (ok && null && !c.Nullable) {
+                *why = "column " + c.Name + " holds NULL but is not nullable";
+                ok = false;
+            } else if (ok && null) {
+                int16_t minus = -1;
+                std::memcpy(&image[c.Offset - 2], &minus, 2);
+            } else if (ok) {
+                lobs.push_back(std::move(v));
+            }
+        }
+        views.assign(lobs.begin(), lobs.end());
+        if (ok && !w->AddRow(action, nullptr, image.data(), views)) {
+            *why = w->Error();
+            ok = false;
+        }
+    }
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return ok;
+}
+
+}  // namespace xfm

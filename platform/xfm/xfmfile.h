@@ -1,0 +1,184 @@
+// xfmfile.h - the extract file: its blocks, the writer that makes them and
+// the reader that checks every count, offset, length and hash before use.
+// Pure byte work over a block source or sink; the OSIO engine (or memory)
+// supplies the blocks.
+#pragma once
+
+#include "xfmvec.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace xfm {
+
+constexpr uint32_t kMinBlockSize = 2048;     // block 0 holds the header the OSIO engine reads (1676 bytes)
+constexpr uint32_t kMaxBlockSize = 16384;    // the OSIO engine's block size is a signed 16-bit field
+constexpr uint32_t kDefaultBlockSize = 8192;
+constexpr uint32_t kMaxName = 128;           // bytes of an alias, creator, table or column name
+constexpr uint32_t kMaxCols = 4096;
+constexpr uint32_t kMaxTables = 65535;
+
+// CRC-32 (reflected 0xEDB88320, initial and final inversion: zlib's crc32).
+uint32_t Crc32(uint32_t crc, const void* data, size_t len);
+
+// A run of bytes of the file: it starts at a block boundary.
+struct Section {
+    uint32_t Block = 0;
+    uint64_t Len = 0;
+    uint32_t Hash = 0;
+};
+
+struct Column {
+    std::string Name;
+    uint8_t Type = 0;           // RDB_DT_*
+    int16_t DBMSIntType = 0;
+    int32_t Len = 0;
+    int8_t Precision = 0;
+    int8_t Scale = 0;
+    uint8_t Nullable = 0;
+    int16_t KeySeq = 0;
+    int32_t Offset = 0;         // of the value in the row image; its null indicator is the 2 bytes before
+};
+
+struct Table {
+    std::string Alias, Creator, Name;
+    uint8_t DeltaFlags = 0;
+    uint32_t NumRows = 0;
+    int32_t RowLen = 0;
+    std::vector<Column> Cols;
+    uint32_t KeyLen = 0;        // bytes of a key in the key index
+    std::vector<int> KeyCols;   // column indexes in KeySeq order
+    Section Rows, Keys;
+};
+
+// One row as the reader delivers it: the image is RowLen bytes laid out by
+// the columns' offsets; a LOB column's slot holds the value's length (64-bit)
+// and its bytes are in Lobs, one per LOB column present and not null.
+struct Row {
+    uint8_t Action = 0;
+    bool Sparse = false;
+    std::vector<uint8_t> Present;   // one byte per column (all 1 when not sparse)
+    std::vector<uint8_t> Image;
+    std::vector<std::string> Lobs;
+    uint32_t Ordinal = 0;           // from 0 within the table
+    uint64_t At = 0;                // offset of the record in the table's rows
+};
+
+class BlockSink {
+public:
+    virtual ~BlockSink() = default;
+    virtual bool Put(const uint8_t* block, uint32_t size) = 0;
+};
+
+class BlockSource {
+public:
+    virtual ~BlockSource() = default;
+    virtual uint32_t BlockSize() = 0;
+    virtual uint32_t Count() = 0;
+    // False when the block cannot be read (then Error() says why: XFR_IO or XFR_CUT).
+    virtual bool Get(uint32_t n, uint8_t* block, uint32_t size) = 0;
+    virtual int16_t Error() { return XFR_IO; }
+};
+
+class MemorySink : public BlockSink {
+public:
+    bool Put(const uint8_t* block, uint32_t size) override;
+    std::string Bytes;
+};
+
+class MemorySource : public BlockSource {
+public:
+    // A block size of 0: the one the header gives.
+    MemorySource(std::string_view bytes, uint32_t blockSize = 0);
+    uint32_t BlockSize() override { return size_; }
+    uint32_t Count() override;
+    bool Get(uint32_t n, uint8_t* block, uint32_t size) override;
+    int16_t Error() override { return XFR_CUT; }
+
+private:
+    std::string_view bytes_;
+    uint32_t size_;
+};
+
+// Lays out a table's row image (16-bit indicator before each nullable value)
+// and its key; false with the column's index for a type the file cannot hold.
+bool LayOut(Table* t, int* badCol);
+
+// Writes an extract file: tables one after another, each with its rows and
+// key index; the directory and trailer when finished.
+class Writer {
+public:
+    Writer(BlockSink* sink, uint32_t blockSize, std::string_view stamp);
+    bool Begin();
+    // The table's columns must be laid out (LayOut).
+    bool BeginTable(const Table& t);
+    // The image is RowLen bytes; present null for a row that is not sparse;
+    // lobs one per LOB column present and not null, in column order.
+    bool AddRow(uint8_t action, const uint8_t* present, const uint8_t* image, const std::vector<std::string_view>& lobs);
+    bool EndTable();
+    bool Finish();
+    const std::string& Error() const { return err_; }
+    uint64_t Rows() const { return rowsTotal_; }
+
+private:
+    bool PutBytes(const void* p, size_t n);
+    bool Pad();
+    bool Fail(const std::string& why);
+
+    BlockSink* sink_;
+    uint32_t bs_;
+    std::string stamp_;
+    std::vector<uint8_t> block_;
+    uint32_t fill_ = 0;
+    uint32_t blockNo_ = 0;
+    uint32_t crc_ = 0;
+    std::vector<Table> tables_;
+    Table* cur_ = nullptr;
+    std::vector<uint8_t> keys_;
+    uint64_t rowsTotal_ = 0;
+    std::string err_;
+};
+
+// Reads and checks an extract file. Open reads block 0, the trailer and the
+// directory and checks every section's hash; a row record is checked again
+// as it is read.
+class Reader {
+public:
+    explicit Reader(BlockSource* src) : src_(src) {}
+    // XFR_OK or the reason; Where() names what failed.
+    int16_t Open();
+    const std::vector<Table>& Tables() const { return tables_; }
+    uint32_t BlockSize() const { return bs_; }
+    const std::string& Stamp() const { return stamp_; }
+    const std::string& Where() const { return where_; }
+
+    // Reads the record at *at of table t (its ordinal given) and moves *at past it.
+    int16_t ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row);
+    // Finds a key (KeyLen bytes) in the table's key index: XFR_OK with the
+    // row, or XFM_END_OF_TABLE when there is no such key.
+    int16_t FindKey(int t, const uint8_t* key, Row* row);
+    // Builds the key bytes of a row image.
+    void KeyOf(int t, const uint8_t* image, std::vector<uint8_t>* key) const;
+
+private:
+    int16_t Fail(int16_t why, const std::string& where);
+    int16_t ReadBytes(uint64_t off, void* dst, uint64_t n);
+    int16_t HashOf(const Section& s, uint32_t* crc);
+    int16_t ParseDirectory(const std::vector<uint8_t>& d);
+    int16_t CheckSection(const Section& s, const char* what);
+    int16_t CheckKeys(int t);
+
+    BlockSource* src_;
+    uint32_t bs_ = 0;
+    uint32_t count_ = 0;
+    uint32_t dataEnd_ = 0;      // the trailer block
+    std::string stamp_;
+    std::vector<Table> tables_;
+    std::vector<uint8_t> cache_;
+    int64_t cached_ = -1;
+    std::string where_;
+};
+
+}  // namespace xfm

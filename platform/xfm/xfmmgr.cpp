@@ -1,0 +1,684 @@
+// xfmmgr - the extract file manager (component 11): opens a checked extract
+// file, delivers its rows converted to the caller's layout, keeps each row's
+// status and the table's counters, and journals the statuses in a process
+// table of the target database, written in the same transaction as the
+// caller's work, so that a restart resumes after the last commit.
+#include "../rdbint.h"
+#include "xfmconv.h"
+#include "xfmosio.h"
+
+#include "../../fileio/dalvec.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <map>
+#include <memory>
+
+namespace xfm {
+namespace {
+
+constexpr int16_t kNone = INT16_MIN;   // no status yet
+constexpr const char* kJournal = "vym_xfm_status";
+
+bool Ok(SQLRETURN r)
+{
+    return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
+}
+
+// Blocks of a file read with pread, when the OSIO engine is not started.
+class FileSource : public BlockSource {
+public:
+    ~FileSource() override
+    {
+        if (fd_ >= 0)
+            close(fd_);
+    }
+    bool Open(const std::string& path)
+    {
+        fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        struct stat st{};
+        if (fd_ < 0 || fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode))
+            return false;
+        uint8_t head[16] = {};
+        if (pread(fd_, head, sizeof head, 0) == static_cast<ssize_t>(sizeof head))
+            bs_ = static_cast<uint32_t>(head[12] | head[13] << 8);
+        if (bs_ < kMinBlockSize || bs_ > kMaxBlockSize)
+            bs_ = kMinBlockSize;   // the reader refuses the header
+        count_ = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size) / bs_, UINT32_MAX));
+        return true;
+    }
+    uint32_t BlockSize() override { return bs_; }
+    uint32_t Count() override { return count_; }
+    bool Get(uint32_t n, uint8_t* block, uint32_t size) override
+    {
+        return pread(fd_, block, size, static_cast<off_t>(n) * bs_) == static_cast<ssize_t>(size);
+    }
+    int16_t Error() override { return XFR_CUT; }
+
+private:
+    int fd_ = -1;
+    uint32_t bs_ = 0;
+    uint32_t count_ = 0;
+};
+
+struct TableState {
+    int index = 0;
+    sXFTable rec{};
+    std::vector<sXFCol> scols;
+    std::vector<uint64_t> at;          // record offset of each row
+    std::vector<uint8_t> action;       // each row's Action on the file
+    std::vector<int16_t> status, committed;
+    std::vector<uint8_t> statusAction, committedAction;
+    std::vector<uint32_t> dirty;       // rows whose status changed since the last commit
+    TableConv conv;
+    bool validated = false;
+    s_RDBConnCB* journalConn = nullptr;
+    // the scan
+    uint8_t step = 0;
+    uint32_t next = 0;
+    int64_t last = -1;
+    Row row;
+    std::vector<uint8_t> drow, present;
+    std::deque<std::string> lobs;
+    std::vector<s_RDB_LOB_Handle> handles;
+};
+
+struct File {
+    uint8_t mode = 0;
+    int lockFd = -1;
+    std::unique_ptr<BlockSource> src;
+    std::unique_ptr<Reader> rd;
+    std::string fileId;
+    sXFOptions opt{};
+    std::vector<std::unique_ptr<TableState>> tables;
+    TableState* active = nullptr;
+};
+
+std::mutex g_mu;
+uint32_t g_next = 0;
+std::map<XFM_HANDLE, std::shared_ptr<File>> g_files;
+
+std::shared_ptr<File> Find(XFM_HANDLE h)
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    auto it = g_files.find(h);
+    return it == g_files.end() ? nullptr : it->second;
+}
+
+TableState* StateOf(File& f, const sXFTable* t)
+{
+    for (auto& ts : f.tables)
+        if (&ts->rec == t)
+            return ts.get();
+    return nullptr;
+}
+
+int16_t Report(int16_t rc, int32_t ext, const std::string& token)
+{
+    if (ENV_ThrdDesc* td = EnvCurTD()) {
+        td->Edata.ErrCompId = KQT_COMP_XFM;
+        td->Edata.RetCode = rc;
+        td->Edata.ExtCode = ext;
+        std::snprintf(td->Edata.Token1, sizeof td->Edata.Token1, "%s", token.c_str());
+        std::snprintf(td->Edata.ErrMsg, sizeof td->Edata.ErrMsg, "%s", token.c_str());
+    }
+    return rc;
+}
+
+// ---- counters ----------------------------------------------------------------
+
+// The counter a row's status (with the action it was recorded for) adds to.
+int32_t* Counter(sXFTable& t, int16_t st, uint8_t action, uint8_t fileAction)
+{
+    if (st == kNone)
+        return &t.NumUnprocessed;
+    if (st == XFM_ST_POSTPONED) {
+        uint8_t a = action ? action : fileAction == XF_ACTION_INSERT ? 1 : fileAction == XF_ACTION_UPDATE ? 2 : 3;
+        return a == 1 ? &t.NumPostponed_RII : a == 2 ? &t.NumPostponed_RIU : a == 3 ? &t.NumPostponed_RID
+                                                                                     : &t.NumPostponed_MMD;
+    }
+    if (st == 0)
+        return action == 1 ? &t.NumInserted : action == 2 ? &t.NumUpdated : &t.NumDeleted;
+    if (st == XFM_ST_NOT_FOUND || st == XFM_ST_NOT_FOUND_UPD)
+        return &t.NumNotFound;
+    if (st == XFM_ST_DUP_INSERT || st == 1)
+        return &t.NumDupPK;
+    if (st == XFM_ST_CONV_ERR)
+        return &t.NumConvErr;
+    if (st == XFM_ST_MISMATCHED)
+        return &t.NumMismatched;
+    if (st >= XFM_ST_EXIT_ERR_FIRST && st <= XFM_ST_EXIT_ERR_LAST)
+        return &t.NumExitErr;
+    return &t.NumDBErr;
+}
+
+bool Final(int16_t st)
+{
+    return st != kNone && st != XFM_ST_POSTPONED;
+}
+
+void SetState(sXFTable& t)
+{
+    int32_t left = t.NumUnprocessed + t.NumPostponed_RII + t.NumPostponed_RIU + t.NumPostponed_RID + t.NumPostponed_MMD;
+    t.State = left == 0 ? 3 : t.State == 3 ? 1 : t.State;
+}
+
+void Recount(TableState& ts)
+{
+    sXFTable& t = ts.rec;
+    for (int32_t* c : {&t.NumUnprocessed, &t.NumPostponed_RII, &t.NumPostponed_RIU, &t.NumPostponed_RID,
+                       &t.NumPostponed_MMD, &t.NumInserted, &t.NumUpdated, &t.NumDeleted, &t.NumDBErr,
+                       &t.NumNotFound, &t.NumDupPK, &t.NumConvErr, &t.NumMismatched, &t.NumExitErr})
+        *c = 0;
+    for (size_t r = 0; r < ts.status.size(); ++r)
+        ++*Counter(t, ts.status[r], ts.statusAction[r], ts.action[r]);
+    SetState(t);
+}
+
+void SetStatus(TableState& ts, uint32_t r, int16_t st, uint8_t action)
+{
+    --*Counter(ts.rec, ts.status[r], ts.statusAction[r], ts.action[r]);
+    ts.status[r] = st;
+    ts.statusAction[r] = action;
+    ++*Counter(ts.rec, st, action, ts.action[r]);
+    ts.dirty.push_back(r);
+    SetState(ts.rec);
+}
+
+int32_t Errors(const File& f)
+{
+    int32_t n = 0;
+    for (const auto& ts : f.tables) {
+        const sXFTable& t = ts->rec;
+        n += t.NumDBErr + t.NumNotFound + t.NumDupPK + t.NumConvErr + t.NumMismatched + t.NumExitErr;
+    }
+    return n;
+}
+
+bool AtLimit(const File& f)
+{
+    return f.opt.ErrorLimit > 0 && Errors(f) >= f.opt.ErrorLimit;
+}
+
+// ---- the journal -------------------------------------------------------------
+
+struct OdbcStmt {
+    SQLHSTMT h = SQL_NULL_HSTMT;
+    ~OdbcStmt()
+    {
+        if (h != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, h);
+    }
+};
+
+int16_t Run(s_RDBConnCB* conn, OdbcStmt& st, const std::string& sql, std::initializer_list<int64_t> ints,
+            const std::string* text)
+{
+    SQLHDBC dbc = RdbOdbcHandle(conn);
+    if (st.h == SQL_NULL_HSTMT && !Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h)))
+        return RdbOdbcError(conn, SQL_HANDLE_DBC, dbc, "XFMJournal", nullptr, 0);
+    SQLFreeStmt(st.h, SQL_CLOSE);
+    SQLUSMALLINT n = 1;
+    SQLLEN textLen = text ? static_cast<SQLLEN>(text->size()) : 0;
+    if (text)
+        SQLBindParameter(st.h, n++, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 80, 0,
+                         const_cast<char*>(text->data()), textLen, &textLen);
+    std::vector<int64_t> vals(ints);
+    for (int64_t& v : vals)
+        SQLBindParameter(st.h, n++, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &v, 0, nullptr);
+    SQLRETURN r = SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+    if (r == SQL_NO_DATA || Ok(r))
+        return 0;
+    return RdbOdbcError(conn, SQL_HANDLE_STMT, st.h, "XFMJournal", sql.c_str(), sql.size());
+}
+
+// The journal on the table's target connection: made when missing, emptied
+// for this file on a first run, read back on a restart. Runs inside the
+// caller's transaction: nothing is committed here.
+int16_t Attach(File& f, TableState& ts)
+{
+    if (ts.journalConn || f.mode == XFM_MODE_VALIDATE || f.mode == XFM_MODE_CR)
+        return 0;
+    const char* alias = ts.rec.pDDBAliasName && *ts.rec.pDDBAliasName ? ts.rec.pDDBAliasName : ts.rec.pSDBAliasName;
+    s_RDBConnCB* conn = nullptr;
+    auto* rdb = static_cast<RDB_PubFunc*>(RdbVector());
+    if (int16_t rc = rdb->RDBGethConn(alias, &conn))
+        return rc;
+    if (!RdbOdbcHandle(conn))
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal needs an ODBC connection");
+    OdbcStmt st;
+    std::string ddl = std::string("CREATE TABLE IF NOT EXISTS ") + kJournal +
+                      " (file_id VARCHAR(80) NOT NULL, tbl INTEGER NOT NULL, row_no INTEGER NOT NULL,"
+                      " status INTEGER NOT NULL, action INTEGER NOT NULL, PRIMARY KEY (file_id, tbl, row_no))";
+    if (Run(conn, st, ddl, {}, nullptr))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (f.mode == XFM_MODE_FIRST) {
+        if (Run(conn, st, std::string("DELETE FROM ") + kJournal + " WHERE file_id = ? AND tbl = ?", {ts.index},
+                &f.fileId))
+            return XFM_PROCESS_TABLE_FAILED;
+    } else {
+        if (Run(conn, st, std::string("SELECT row_no, status, action FROM ") + kJournal +
+                              " WHERE file_id = ? AND tbl = ?", {ts.index}, &f.fileId))
+            return XFM_PROCESS_TABLE_FAILED;
+        while (Ok(SQLFetch(st.h))) {
+            SQLBIGINT r = 0, s = 0, a = 0;
+            SQLGetData(st.h, 1, SQL_C_SBIGINT, &r, 0, nullptr);
+            SQLGetData(st.h, 2, SQL_C_SBIGINT, &s, 0, nullptr);
+            SQLGetData(st.h, 3, SQL_C_SBIGINT, &a, 0, nullptr);
+            if (r < 0 || static_cast<uint64_t>(r) >= ts.status.size() || s < INT16_MIN + 1 || s > INT16_MAX || a < 0 || a > 3)
+                return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal holds a row the file does not have");
+            ts.status[r] = ts.committed[r] = static_cast<int16_t>(s);
+            ts.statusAction[r] = ts.committedAction[r] = static_cast<uint8_t>(a);
+        }
+        Recount(ts);
+    }
+    ts.journalConn = conn;
+    return 0;
+}
+
+int16_t WriteJournal(File& f, TableState& ts)
+{
+    OdbcStmt st;
+    std::string sql = std::string("INSERT INTO ") + kJournal +
+                      " (file_id, tbl, row_no, status, action) VALUES (?, ?, ?, ?, ?)"
+                      " ON CONFLICT (file_id, tbl, row_no) DO UPDATE SET status = excluded.status, action = excluded.action";
+    for (uint32_t r : ts.dirty)
+        if (ts.status[r] != ts.committed[r] || ts.statusAction[r] != ts.committedAction[r])
+            if (Run(ts.journalConn, st, sql, {ts.index, r, ts.status[r], ts.statusAction[r]}, &f.fileId))
+                return XFM_PROCESS_TABLE_FAILED;
+    return 0;
+}
+
+// Statuses since the last commit are forgotten (their work was rolled back).
+void Revert(TableState& ts)
+{
+    ts.status = ts.committed;
+    ts.statusAction = ts.committedAction;
+    ts.dirty.clear();
+    Recount(ts);
+}
+
+// ---- open ------------------------------------------------------------------------
+
+const char* Sunk(const std::string& s)
+{
+    const char* out = nullptr;
+    return g_MemPubFunc.MemSinkString(s.c_str(), &out) == 0 ? out : "";
+}
+
+int16_t Load(File& f)
+{
+    const std::vector<Table>& tables = f.rd->Tables();
+    char id[96];
+    uint32_t crc = 0;
+    for (const Table& t : tables)
+        crc = Crc32(crc, &t.Rows.Hash, sizeof t.Rows.Hash);
+    std::snprintf(id, sizeof id, "%.26s-%08x-%zu", f.rd->Stamp().c_str(), crc, tables.size());
+    f.fileId = id;
+    for (size_t i = 0; i < tables.size(); ++i) {
+        const Table& t = tables[i];
+        auto ts = std::make_unique<TableState>();
+        ts->index = static_cast<int>(i);
+        uint64_t at = 0;
+        for (uint32_t r = 0; r < t.NumRows; ++r) {
+            ts->at.push_back(at);
+            if (int16_t why = f.rd->ReadRow(static_cast<int>(i), &at, r, &ts->row))
+                return Report(XFM_INVALID_XF, why, f.rd->Where());
+            ts->action.push_back(ts->row.Action);
+        }
+        ts->status.assign(t.NumRows, kNone);
+        ts->committed = ts->status;
+        ts->statusAction.assign(t.NumRows, 0);
+        ts->committedAction = ts->statusAction;
+        ts->scols.resize(t.Cols.size());
+        for (size_t c = 0; c < t.Cols.size(); ++c) {
+            sXFCol& sc = ts->scols[c];
+            sc.pNext = c + 1 < t.Cols.size() ? &ts->scols[c + 1] : nullptr;
+            sc.pName = Sunk(t.Cols[c].Name);
+            sc.Type = t.Cols[c].Type;
+            sc.DBMSIntType = t.Cols[c].DBMSIntType;
+            sc.Len = t.Cols[c].Len;
+            sc.Precision = t.Cols[c].Precision;
+            sc.Scale = t.Cols[c].Scale;
+            sc.Nullable = t.Cols[c].Nullable;
+            sc.KeySeq = t.Cols[c].KeySeq;
+            sc.Offset = t.Cols[c].Offset;
+            sc.Updatable = sc.KeySeq == 0;
+        }
+        sXFTable& r = ts->rec;
+        // The host may show a file's tables under another DB alias
+        // (registry.ini, section [XFMALIASES]: FILEALIAS = ALIAS).
+        const char* shownAs = EnvConfigGet("XFMALIASES", t.Alias.c_str());
+        r.pSDBAliasName = Sunk(shownAs && *shownAs ? shownAs : t.Alias);
+        r.pSCreatorID = Sunk(t.Creator);
+        r.pSTableName = Sunk(t.Name);
+        r.pSCol = ts->scols.empty() ? nullptr : &ts->scols[0];
+        r.NumSCols = static_cast<int16_t>(t.Cols.size());
+        r.SRowLen = t.RowLen;
+        r.DeltaFlags = t.DeltaFlags;
+        r.NumRows = static_cast<int32_t>(t.NumRows);
+        r.pPrivate = ts.get();
+        Recount(*ts);
+        f.tables.push_back(std::move(ts));
+    }
+    for (size_t i = 0; i + 1 < f.tables.size(); ++i)
+        f.tables[i]->rec.pNext = &f.tables[i + 1]->rec;
+    return 0;
+}
+
+int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*, const sXFMParm* parm,
+                sXFFile* file, sXFTable** tables)
+{
+    if (!out || !parm || !tables)
+        return ENVERR_BAD_PARM;
+    *out = 0;
+    *tables = nullptr;
+    if (mode != XFM_MODE_VALIDATE && mode != XFM_MODE_FIRST && mode != XFM_MODE_RESTART && mode != XFM_MODE_CR)
+        return Report(XFM_INVALID_MODE, mode, "mode " + std::to_string(mode));
+    std::string path(parm->ExtractDDN, strnlen(parm->ExtractDDN, sizeof parm->ExtractDDN));
+    auto f = std::make_shared<File>();
+    f->mode = mode;
+    // The advisory lock is the file's own: a killed process loses it.
+    f->lockFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (f->lockFd < 0)
+        return Report(XFM_OPENERR_XF, errno, path);
+    bool writes = mode == XFM_MODE_FIRST || mode == XFM_MODE_RESTART;
+    if (flock(f->lockFd, (writes ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
+        close(f->lockFd);
+        return Report(XFM_INUSE, errno, path + " is in use");
+    }
+    // Through the OSIO engine when file allocation is started, else plainly.
+    auto* dal = static_cast<DAL_PubFunc*>(VymCompVector(KQT_COMP_DAL));
+    bool opened = false;
+    if (dal && dal->pCreateInstanceOfOSIO) {
+        auto o = std::make_unique<OsioSource>(dal);
+        opened = o->Open(path);
+        f->src = std::move(o);
+    } else {
+        auto s = std::make_unique<FileSource>();
+        opened = s->Open(path);
+        f->src = std::move(s);
+    }
+    if (!opened) {
+        close(f->lockFd);
+        return Report(XFM_OPENERR_XF, 0, path);
+    }
+    f->rd = std::make_unique<Reader>(f->src.get());
+    int16_t rc = f->rd->Open();
+    if (!rc)
+        rc = Load(*f);
+    else
+        rc = Report(XFM_INVALID_XF, rc, f->rd->Where());
+    if (!rc && mode == XFM_MODE_CR)
+        for (const Table& t : f->rd->Tables())
+            if (t.KeyCols.empty())
+                rc = Report(XFM_NO_INDEX, 0, t.Name + " has no key index");
+    if (rc) {
+        close(f->lockFd);
+        return rc;
+    }
+    if (file) {
+        *file = sXFFile{};
+        std::memcpy(file->Id, "XFHD0050", 8);
+        file->BlockSize = static_cast<int32_t>(f->rd->BlockSize());
+        file->NumTables = static_cast<int32_t>(f->tables.size());
+        std::snprintf(file->CreateStamp, sizeof file->CreateStamp, "%s", f->rd->Stamp().c_str());
+    }
+    *tables = f->tables.empty() ? nullptr : &f->tables[0]->rec;
+    std::lock_guard<std::mutex> lk(g_mu);
+    *out = ++g_next;
+    g_files[*out] = f;
+    return 0;
+}
+
+// ---- tables and rows ----------------------------------------------------------------
+
+int16_t XFMSetOptions(XFM_HANDLE h, const sXFOptions* opt)
+{
+    std::shared_ptr<File> f = Find(h);
+    if (!f || !opt)
+        return f ? ENVERR_BAD_PARM : ENVERR_BAD_HANDLE;
+    f->opt = *opt;
+    return 0;
+}
+
+int16_t XFMValidateTable(XFM_HANDLE h, sXFTable* t)
+{
+    std::shared_ptr<File> f = Find(h);
+    TableState* ts = f ? StateOf(*f, t) : nullptr;
+    if (!ts)
+        return ENVERR_BAD_HANDLE;
+    if (t->NumDCols < 1 || !t->pDCol)
+        return Report(XFM_VALIDATION_FIRST, 0, "no destination columns");
+    int bad = 0;
+    int16_t code = 0;
+    std::string why;
+    if (!CompileConv(f->rd->Tables()[ts->index], t->pDCol, t->NumDCols, &ts->conv, &bad, &code, &why)) {
+        if (ENV_ThrdDesc* td = EnvCurTD())
+            td->Edata.AuxCode = bad;
+        return Report(code, code, why);
+    }
+    t->DRowLen = ts->conv.rowLen;
+    ts->validated = true;
+    return 0;
+}
+
+int16_t XFMActivateTable(XFM_HANDLE h, sXFTable* t, uint8_t, uint8_t step)
+{
+    std::shared_ptr<File> f = Find(h);
+    TableState* ts = f ? StateOf(*f, t) : nullptr;
+    if (!ts)
+        return ENVERR_BAD_HANDLE;
+    if (int16_t rc = Attach(*f, *ts))
+        return rc;
+    ts->step = step;
+    ts->next = 0;
+    ts->last = -1;
+    f->active = ts;
+    return AtLimit(*f) ? XFM_ERROR_LIMIT : 0;
+}
+
+bool InStep(uint8_t step, uint8_t action)
+{
+    if (step == XFM_STEP_DELETE)
+        return action == XF_ACTION_DELETE;
+    if (step == XFM_STEP_INS_UPD)
+        return action != XF_ACTION_DELETE;
+    return true;
+}
+
+int16_t Deliver(File& f, TableState& ts, uint32_t r, void** row, int16_t* prev, sXFDELTA* delta)
+{
+    const Table& t = f.rd->Tables()[ts.index];
+    uint64_t at = ts.at[r];
+    if (int16_t why = f.rd->ReadRow(ts.index, &at, r, &ts.row))
+        return Report(XFM_INVALID_XF, why, f.rd->Where());
+    ts.last = r;
+    if (prev)
+        *prev = ts.status[r] == kNone ? 0 : ts.status[r];
+    int bad = 0;
+    if (!ConvertRow(t, ts.conv, ts.row, &ts.drow, &ts.present, &ts.lobs, &ts.handles, &bad)) {
+        SetStatus(ts, r, XFM_ST_CONV_ERR, 0);
+        Report(XFM_CONVERSION_ERROR, 0, std::string("column ") + ts.conv.cols[bad].dst.pColName);
+        if (ENV_ThrdDesc* td = EnvCurTD()) {
+            td->Edata.IntCode = static_cast<int32_t>(r + 1);
+            td->Edata.AuxCode = bad;
+        }
+        return XFM_CONVERSION_ERROR;
+    }
+    *row = ts.drow.data();
+    if (delta) {
+        delta->Action = ts.row.Action;
+        delta->bSparseRow = ts.row.Sparse;
+        for (size_t c = 0; c < ts.present.size(); ++c)
+            delta->Col[c] = ts.present[c];
+    }
+    return 0;
+}
+
+int16_t XFMGetByScan(XFM_HANDLE h, void** row, void*, int16_t* prevStatus, void*, void*, sXFDELTA* delta, void*)
+{
+    std::shared_ptr<File> f = Find(h);
+    if (!f || !f->active || !row)
+        return f ? ENVERR_BAD_PARM : ENVERR_BAD_HANDLE;
+    TableState& ts = *f->active;
+    if (!ts.validated)
+        return Report(XFM_VALIDATION_FIRST, 0, "the table is not validated");
+    if (delta && delta->MaxCols < static_cast<int16_t>(ts.conv.cols.size()))
+        return Report(ENVERR_BAD_PARM, 0, "the delta record is shorter than the row");
+    if (AtLimit(*f))
+        return XFM_ERROR_LIMIT;
+    while (ts.next < ts.status.size()) {
+        uint32_t r = ts.next++;
+        if (Final(ts.status[r]) || !InStep(ts.step, ts.action[r]))
+            continue;
+        return Deliver(*f, ts, r, row, prevStatus, delta);
+    }
+    return XFM_END_OF_TABLE;
+}
+
+int16_t XFMGetByKey(XFM_HANDLE h, const void* key, void** row, void*, void*, void*, void*)
+{
+    std::shared_ptr<File> f = Find(h);
+    if (!f || !f->active || !key || !row)
+        return f ? ENVERR_BAD_PARM : ENVERR_BAD_HANDLE;
+    TableState& ts = *f->active;
+    if (!ts.validated)
+        return Report(XFM_VALIDATION_FIRST, 0, "the table is not validated");
+    Row found;
+    int16_t rc = f->rd->FindKey(ts.index, static_cast<const uint8_t*>(key), &found);
+    if (rc == XFM_END_OF_TABLE)
+        return rc;
+    if (rc)
+        return Report(XFM_INVALID_XF, rc, f->rd->Where());
+    return Deliver(*f, ts, found.Ordinal, row, nullptr, nullptr);
+}
+
+int16_t XFMSetRowStatus(XFM_HANDLE h, int16_t status, uint8_t action)
+{
+    std::shared_ptr<File> f = Find(h);
+    if (!f || !f->active || f->active->last < 0 || action < 1 || action > 3 || status == kNone)
+        return f ? ENVERR_BAD_PARM : ENVERR_BAD_HANDLE;
+    SetStatus(*f->active, static_cast<uint32_t>(f->active->last), status, action);
+    return 0;
+}
+
+// ---- units of work ---------------------------------------------------------------------
+
+int16_t XFMCommit(XFM_HANDLE h, s_RDBConnCB* conn)
+{
+    std::shared_ptr<File> f = Find(h);
+    if (!f || !RdbIsLiveConn(conn))
+        return f ? ENVERR_BAD_PARM : ENVERR_BAD_HANDLE;
+    auto* rdb = static_cast<RDB_PubFunc*>(RdbVector());
+    ENV_ThrdDesc* td = EnvCurTD();
+    int16_t rc = 0;
+    for (auto& ts : f->tables)
+        if (ts->journalConn == conn && !rc)
+            rc = WriteJournal(*f, *ts);
+    if (!rc && rdb->RDBCommitConn(td, conn))
+        rc = XFM_COMMIT_DBERR;
+    if (rc) {
+        rdb->RDBRollbackConn(td, conn);
+        for (auto& ts : f->tables)
+            if (ts->journalConn == conn)
+                Revert(*ts);
+        return rc;
+    }
+    for (auto& ts : f->tables) {
+        if (ts->journalConn != conn)
+            continue;
+        ts->committed = ts->status;
+        ts->committedAction = ts->statusAction;
+        ts->dirty.clear();
+    }
+    return 0;
+}
+
+int16_t XFMCloseTable(XFM_HANDLE h, sXFTable* t)
+{
+    std::shared_ptr<File> f = Find(h);
+    TableState* ts = f ? StateOf(*f, t) : nullptr;
+    if (!ts)
+        return ENVERR_BAD_HANDLE;
+    if (f->active == ts)
+        f->active = nullptr;
+    return 0;
+}
+
+int16_t XFMClose(XFM_HANDLE h)
+{
+    std::shared_ptr<File> f;
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        auto it = g_files.find(h);
+        if (it == g_files.end())
+            return ENVERR_BAD_HANDLE;
+        f = it->second;
+        g_files.erase(it);
+    }
+    if (f->lockFd >= 0)
+        close(f->lockFd);   // releases the lock
+    f->lockFd = -1;
+    return 0;
+}
+
+int16_t XFMCloseX(XFM_HANDLE h, int16_t)
+{
+    return XFMClose(h);
+}
+
+// Abandons the file: the connection's work and the statuses since the last
+// commit are rolled back; the journal keeps the restart point.
+int16_t XFMAbort(XFM_HANDLE h, s_RDBConnCB* conn)
+{
+    std::shared_ptr<File> f = Find(h);
+    if (!f)
+        return ENVERR_BAD_HANDLE;
+    if (conn && RdbIsLiveConn(conn))
+        static_cast<RDB_PubFunc*>(RdbVector())->RDBRollbackConn(EnvCurTD(), conn);
+    for (auto& ts : f->tables)
+        Revert(*ts);
+    return XFMClose(h);
+}
+
+void XFMProcessTerm()
+{
+    std::lock_guard<std::mutex> lk(g_mu);
+    for (auto& [id, f] : g_files)
+        if (f->lockFd >= 0)
+            close(f->lockFd);
+    g_files.clear();
+}
+
+XFM_PubFunc g_xfmVec;
+
+}  // namespace
+}  // namespace xfm
+
+void* XfmVector()
+{
+    using namespace xfm;
+    XFM_PubFunc& v = g_xfmVec;
+    v = XFM_PubFunc{};
+    EnvSetHeader(&v.Header, sizeof v, "XFMPubFunc", KQT_CBID_PROCESS);
+    v.XFMProcessTerm = XFMProcessTerm;
+    v.XFMOpen = XFMOpen;
+    v.XFMSetOptions = XFMSetOptions;
+    v.XFMValidateTable = XFMValidateTable;
+    v.XFMActivateTable = XFMActivateTable;
+    v.XFMGetByScan = XFMGetByScan;
+    v.XFMGetByKey = XFMGetByKey;
+    v.XFMSetRowStatus = XFMSetRowStatus;
+    v.XFMCommit = XFMCommit;
+    v.XFMCloseTable = XFMCloseTable;
+    v.XFMAbort = XFMAbort;
+    v.XFMCloseX = XFMCloseX;
+    v.XFMClose = XFMClose;
+    return &v;
+}

@@ -1,0 +1,138 @@
+// xfmosio - extract file blocks through the OSIO engine.
+#include "xfmosio.h"
+
+#include "../../fileio/dalosio.h"
+
+#include <cstdio>
+
+namespace xfm {
+
+namespace {
+
+std::string Describe(DAL_PubFunc* dal, const char* what, uint32_t hr)
+{
+    OSIO_Error* e = nullptr;
+    dal->pDalGetLastOSIOError(&e);
+    char text[64];
+    std::snprintf(text, sizeof text, " failed (hr = %8.8x)", hr);
+    std::string s = std::string(what) + text;
+    if (e && e->Message[0])
+        s += std::string(": ") + e->Message;
+    return s;
+}
+
+uint32_t Transfer(OSIO_Object* o, bool write, uint8_t* block, uint32_t size, uint32_t n)
+{
+    DECB d{};
+    auto len = static_cast<int32_t>(size);
+    uint32_t hr = write ? o->pVtbl->Write(o, &d, block, len) : o->pVtbl->ReadDirect(o, &d, block, len, n);
+    return hr ? hr : o->pVtbl->Check(o, &d);
+}
+
+}  // namespace
+
+OsioSink::~OsioSink()
+{
+    Abandon();
+}
+
+bool OsioSink::Fail(const char* what, uint32_t hr)
+{
+    if (err_.empty())
+        err_ = Describe(dal_, what, hr);
+    return false;
+}
+
+bool OsioSink::Open(const std::string& path, uint32_t blockSize, const OsioOut& how)
+{
+    o_ = dal_->pCreateInstanceOfOSIO(1, nullptr);
+    if (!o_)
+        return Fail("CreateInstanceOfOSIO", OSIO_RC_BAD_CALL);
+    OSIO_OpenExNewPB p{};
+    p.Size = sizeof p;
+    p.bSegmented = how.Segmented ? 1 : 0;
+    p.Compression = how.Compress ? 1 : 0;
+    p.BlockSize = static_cast<int32_t>(blockSize);
+    p.SegmentSize = p.NextSegmentSize = how.SegmentSize;
+    if (path.size() >= sizeof p.Target[0].PathName) {
+        err_ = "the path is longer than 250 bytes";
+        return false;
+    }
+    std::snprintf(p.Target[0].PathName, sizeof p.Target[0].PathName, "%s", path.c_str());
+    uint32_t hr = o_->pVtbl->OpenExNew(o_, &p);
+    return hr == 0 || Fail("open", hr);
+}
+
+bool OsioSink::Put(const uint8_t* block, uint32_t size)
+{
+    uint32_t hr = o_ ? Transfer(o_, true, const_cast<uint8_t*>(block), size, 0) : OSIO_RC_BAD_CALL;
+    return hr == 0 || Fail("write", hr);
+}
+
+bool OsioSink::Close()
+{
+    if (!o_)
+        return false;
+    uint32_t hr = o_->pVtbl->Close(o_, nullptr, 0);
+    o_->pVtbl->Release(o_);
+    o_ = nullptr;
+    return hr == 0 || Fail("close", hr);
+}
+
+void OsioSink::Abandon()
+{
+    if (!o_)
+        return;
+    o_->pVtbl->SetBypassMasteringOnClose(o_);
+    o_->pVtbl->Close(o_, nullptr, 0);
+    o_->pVtbl->Release(o_);
+    o_ = nullptr;
+}
+
+OsioSource::~OsioSource()
+{
+    if (o_) {
+        o_->pVtbl->Close(o_, nullptr, 0);
+        o_->pVtbl->Release(o_);
+    }
+}
+
+bool OsioSource::Fail(const char* what, uint32_t hr)
+{
+    if (err_.empty())
+        err_ = Describe(dal_, what, hr);
+    return false;
+}
+
+bool OsioSource::Open(const std::string& path)
+{
+    o_ = dal_->pCreateInstanceOfOSIO(2, nullptr);
+    if (!o_)
+        return Fail("CreateInstanceOfOSIO", OSIO_RC_BAD_CALL);
+    OSIO_OpenExExistingPB p{};
+    if (path.size() >= sizeof p.PathName) {
+        err_ = "the path is longer than 250 bytes";
+        return false;
+    }
+    std::snprintf(p.PathName, sizeof p.PathName, "%s", path.c_str());
+    uint32_t hr = o_->pVtbl->OpenExExisting(o_, &p, "input");
+    if (hr != 0)
+        return Fail("open", hr);
+    OSIO_GetFileInfoPB info{};
+    info.Size = sizeof info;
+    if ((hr = o_->pVtbl->GetFileInformation(o_, &info)) != 0)
+        return Fail("file information", hr);
+    bs_ = info.BlockSize > 0 ? static_cast<uint32_t>(info.BlockSize) : 0;
+    count_ = info.NumBlocks;
+    return true;
+}
+
+bool OsioSource::Get(uint32_t n, uint8_t* block, uint32_t size)
+{
+    if (!o_ || size != bs_ || n >= count_)
+        return false;
+    uint32_t hr = Transfer(o_, false, block, size, n);
+    return hr == 0 || Fail("read", hr);
+}
+
+}  // namespace xfm

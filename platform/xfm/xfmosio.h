@@ -1,0 +1,59 @@
+// xfmosio.h - extract file blocks through the OSIO engine (file allocation,
+// component 9, which must be started): plain or segmented, compressed or not.
+#pragma once
+
+#include "xfmfile.h"
+
+struct DAL_PubFunc;
+struct OSIO_Object;
+
+namespace xfm {
+
+struct OsioOut {
+    bool Segmented = false;
+    bool Compress = false;
+    int64_t SegmentSize = 0;    // 0: the engine's default
+};
+
+// Writes blocks to a new file; Close() finishes it, Abandon() (or a sink
+// destroyed unclosed) has the engine delete what was written.
+class OsioSink : public BlockSink {
+public:
+    explicit OsioSink(DAL_PubFunc* dal) : dal_(dal) {}
+    ~OsioSink() override;
+    bool Open(const std::string& path, uint32_t blockSize, const OsioOut& how);
+    bool Put(const uint8_t* block, uint32_t size) override;
+    bool Close();
+    void Abandon();
+    const std::string& Text() const { return err_; }
+
+private:
+    bool Fail(const char* what, uint32_t hr);
+    DAL_PubFunc* dal_;
+    OSIO_Object* o_ = nullptr;
+    std::string err_;
+};
+
+// Reads blocks of an existing file by number (direct access); the block size
+// comes from the file's header.
+class OsioSource : public BlockSource {
+public:
+    explicit OsioSource(DAL_PubFunc* dal) : dal_(dal) {}
+    ~OsioSource() override;
+    bool Open(const std::string& path);
+    uint32_t BlockSize() override { return bs_; }
+    uint32_t Count() override { return count_; }
+    bool Get(uint32_t n, uint8_t* block, uint32_t size) override;
+    int16_t Error() override { return XFR_IO; }
+    const std::string& Text() const { return err_; }
+
+private:
+    bool Fail(const char* what, uint32_t hr);
+    DAL_PubFunc* dal_;
+    OSIO_Object* o_ = nullptr;
+    uint32_t bs_ = 0;
+    uint32_t count_ = 0;
+    std::string err_;
+};
+
+}  // namespace xfm

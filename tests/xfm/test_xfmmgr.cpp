@@ -1,0 +1,511 @@
+// The extract file manager's calls: rows delivered converted, statuses and
+// the counters they feed, redelivery on each activation, the error limit,
+// conversion errors, the in-use lock, and the status journal committed with
+// the work: a process killed after a commit restarts there.
+#include "xfmfile.h"
+#include "xfmvec.h"
+
+#include "rdbfix.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr int kRows = 10;
+
+// items(id INTEGER key, name VARCHAR(10) nullable): row i has id i+1 and
+// name "n<i+1>"; the name of row `longRow` (from 0) is "toolongname".
+std::string MakeFile(int rows, int longRow = -1, const char* alias = "DB")
+{
+    xfm::Table t;
+    t.Alias = alias;
+    t.Name = "items";
+    t.DeltaFlags = XF_DELTA_INSERTS;
+    xfm::Column id, name;
+    id.Name = "id";
+    id.Type = RDB_DT_INTEGER;
+    id.Len = 4;
+    id.KeySeq = 1;
+    name.Name = "name";
+    name.Type = RDB_DT_VARCHAR;
+    name.Len = 11;
+    name.Nullable = 1;
+    t.Cols = {id, name};
+    int bad = 0;
+    EXPECT_TRUE(xfm::LayOut(&t, &bad));
+    xfm::MemorySink sink;
+    xfm::Writer w(&sink, 2048, "2026-01-02-03.04.05.000006");
+    EXPECT_TRUE(w.Begin());
+    EXPECT_TRUE(w.BeginTable(t));
+    for (int i = 0; i < rows; ++i) {
+        std::vector<uint8_t> img(t.RowLen, 0);
+        int32_t v = i + 1;
+        std::memcpy(&img[t.Cols[0].Offset], &v, 4);
+        std::string n = i == longRow ? "toolongname" : "n" + std::to_string(i + 1);
+        int16_t l = static_cast<int16_t>(n.size());
+        std::memcpy(&img[t.Cols[1].Offset], &l, 2);
+        std::memcpy(&img[t.Cols[1].Offset + 2], n.data(), n.size());
+        EXPECT_TRUE(w.AddRow(XF_ACTION_INSERT, nullptr, img.data(), {})) << w.Error();
+    }
+    EXPECT_TRUE(w.EndTable());
+    EXPECT_TRUE(w.Finish()) << w.Error();
+    return sink.Bytes;
+}
+
+class XfmMgrTest : public RdbTest {
+protected:
+    void SetUp() override
+    {
+        RdbTest::SetUp();
+        xfmv = static_cast<XFM_PubFunc*>(VymCompVector(KQT_COMP_XFM));
+        ASSERT_NE(xfmv, nullptr);
+        const char* db = std::getenv("VYM_XFM_DB");
+        dbPath = db ? db : home_ + "/target.db";
+        AddAlias("DB", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + dbPath);
+        ASSERT_EQ(rdb->RDBGethConn("DB", &conn), 0) << Edata().ErrMsg;
+        Exec("CREATE TABLE IF NOT EXISTS items (id INTEGER PRIMARY KEY, name VARCHAR(10))");
+        ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    }
+    void Write(const std::string& bytes)
+    {
+        const char* f = std::getenv("VYM_XFM_FILE");
+        path = f ? f : home_ + "/items.xf";
+        if (!f)
+            std::ofstream(path, std::ios::binary) << bytes;
+    }
+    int16_t Exec(const std::string& sql, const RDB_ColList* in = nullptr, const void* rec = nullptr)
+    {
+        int16_t hs = 0;
+        return dsq->DSQLExecStmt(env->EnvGetTLS(), conn, &hs, sql.c_str(), static_cast<int16_t>(sql.size()), in, rec,
+                                 0, 0, 0, 0, 0, 0, 'C');
+    }
+    // Opens the file and lays out destination rows: id INTEGER, name VARCHAR(nameLen).
+    int16_t Open(uint8_t mode, int32_t nameLen = 10)
+    {
+        sXFMParm p{};
+        std::snprintf(p.ExtractDDN, sizeof p.ExtractDDN, "%s", path.c_str());
+        int16_t rc = xfmv->XFMOpen(&h, mode, 10, "", "", &p, &file, &tables);
+        if (rc)
+            return rc;
+        dcols[0] = sXFCol{};
+        dcols[0].pNext = &dcols[1];
+        dcols[0].pName = "id";
+        dcols[0].Type = RDB_DT_INTEGER;
+        dcols[0].Len = 4;
+        dcols[0].KeySeq = 1;
+        dcols[1] = sXFCol{};
+        dcols[1].pName = "name";
+        dcols[1].Type = RDB_DT_VARCHAR;
+        dcols[1].Len = nameLen;
+        dcols[1].Nullable = 1;
+        tables->pDCol = dcols;
+        tables->NumDCols = 2;
+        rc = xfmv->XFMValidateTable(h, tables);
+        if (rc == 0)
+            rc = xfmv->XFMActivateTable(h, tables, 1, XFM_STEP_INS_UPD);
+        return rc;
+    }
+    int16_t Next(int32_t* id, std::string* name = nullptr, int16_t* prev = nullptr)
+    {
+        void* row = nullptr;
+        int16_t p = 0;
+        int16_t rc = xfmv->XFMGetByScan(h, &row, nullptr, &p, nullptr, nullptr, Delta(), nullptr);
+        if (rc == 0) {
+            const char* r = static_cast<const char*>(row);
+            std::memcpy(id, r + dcols[0].Offset, 4);
+            int16_t l;
+            std::memcpy(&l, r + dcols[1].Offset, 2);
+            if (name)
+                name->assign(r + dcols[1].Offset + 2, l);
+            if (prev)
+                *prev = p;
+        }
+        return rc;
+    }
+    sXFDELTA* Delta()
+    {
+        delta.assign(sizeof(sXFDELTA) + 16, 0);
+        auto* d = reinterpret_cast<sXFDELTA*>(delta.data());
+        d->MaxCols = 8;
+        return d;
+    }
+    // Inserts a delivered row into the target table.
+    int16_t Apply(int32_t id)
+    {
+        return Exec("INSERT INTO " + items + " (id, name) VALUES (" + std::to_string(id) + ", 'x')");
+    }
+    int64_t Count(const std::string& sql)
+    {
+        std::vector<char> list(RdbColListSize(1));
+        auto* l = reinterpret_cast<RDB_ColList*>(list.data());
+        s_RDB_ImportColDef def{"n", RDB_DT_BIGINT, 0, 8, 0, 0, 0, 1};
+        int32_t len = 0;
+        EXPECT_EQ(rdb->RDBImportStaticColDef(1, &def, l, &len), 0);
+        int64_t v = -1;
+        uint32_t cur = 0;
+        EXPECT_EQ(dsq->DSQLOpenCursor(env->EnvGetTLS(), conn, sql.c_str(), static_cast<int16_t>(sql.size()), 0, 1,
+                                      nullptr, nullptr, 0, l, &v, 8, &cur, 4, 'C'), 0) << Edata().ErrMsg;
+        EXPECT_EQ(dsq->DSQLFetch(env->EnvGetTLS(), conn, cur, l, 'C'), 0);
+        dsq->DSQLCloseCursor(env->EnvGetTLS(), conn, cur);
+        return v;
+    }
+
+    XFM_PubFunc* xfmv = nullptr;
+    XFM_HANDLE h = 0;
+    sXFFile file{};
+    sXFTable* tables = nullptr;
+    sXFCol dcols[2]{};
+    std::vector<uint8_t> delta;
+    std::string path, dbPath;
+    std::string items = "items";   // the target table
+    s_RDBConnCB* conn = nullptr;
+};
+
+}  // namespace
+
+// Each status, with the action it is recorded for, feeds one counter.
+TEST_F(XfmMgrTest, StatusesFeedTheirCounters)
+{
+    struct Case {
+        int16_t status;
+        uint8_t action;
+        int32_t sXFTable::*counter;
+    } cases[] = {
+        {0, 1, &sXFTable::NumInserted},          {0, 2, &sXFTable::NumUpdated},
+        {0, 3, &sXFTable::NumDeleted},           {-8002, 3, &sXFTable::NumNotFound},
+        {-8014, 2, &sXFTable::NumNotFound},      {-8003, 1, &sXFTable::NumDupPK},
+        {1, 1, &sXFTable::NumDupPK},             {-8016, 1, &sXFTable::NumConvErr},
+        {-8013, 2, &sXFTable::NumMismatched},    {-8019, 1, &sXFTable::NumExitErr},
+        {-8021, 2, &sXFTable::NumExitErr},       {7, 1, &sXFTable::NumDBErr},
+        {-8001, 1, &sXFTable::NumPostponed_RII}, {-8001, 2, &sXFTable::NumPostponed_RIU},
+        {-8001, 3, &sXFTable::NumPostponed_RID},
+    };
+    const int n = static_cast<int>(std::size(cases));
+    Write(MakeFile(n));
+    ASSERT_EQ(Open(XFM_MODE_VALIDATE), 0) << Edata().ErrMsg;
+    EXPECT_EQ(tables->NumRows, n);
+    EXPECT_EQ(tables->NumUnprocessed, n);
+    for (int i = 0; i < n; ++i) {
+        int32_t id = 0;
+        ASSERT_EQ(Next(&id), 0);
+        int32_t before = tables->*cases[i].counter;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, cases[i].status, cases[i].action), 0);
+        EXPECT_EQ(tables->*cases[i].counter, before + 1) << "status " << cases[i].status;
+        EXPECT_EQ(tables->NumUnprocessed, n - i - 1);
+    }
+    // Three rows are postponed: the table is not finished until they are done.
+    EXPECT_NE(tables->State, 3);
+    ASSERT_EQ(xfmv->XFMActivateTable(h, tables, 1, XFM_STEP_INS_UPD), 0);
+    for (int i = 0; i < 3; ++i) {
+        int32_t id = 0;
+        ASSERT_EQ(Next(&id), 0);
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    }
+    EXPECT_EQ(tables->NumPostponed_RII + tables->NumPostponed_RIU + tables->NumPostponed_RID, 0);
+    EXPECT_EQ(tables->State, 3);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+}
+
+// Each activation delivers again every row without a final status: rows
+// never marked and rows postponed, with their previous status.
+TEST_F(XfmMgrTest, ActivationRedeliversRowsWithoutAFinalStatus)
+{
+    Write(MakeFile(5));
+    ASSERT_EQ(Open(XFM_MODE_VALIDATE), 0) << Edata().ErrMsg;
+    const int16_t statuses[] = {0, -8001, 99 /* none */, 5, -8001};
+    for (int16_t st : statuses) {
+        int32_t id = 0;
+        ASSERT_EQ(Next(&id), 0);
+        if (st != 99) {
+            ASSERT_EQ(xfmv->XFMSetRowStatus(h, st, 1), 0);
+        }
+    }
+    int32_t id = 0;
+    EXPECT_EQ(Next(&id), XFM_END_OF_TABLE);
+    ASSERT_EQ(xfmv->XFMActivateTable(h, tables, 1, XFM_STEP_INS_UPD), 0);
+    std::vector<std::pair<int32_t, int16_t>> got;
+    int16_t prev = 0;
+    while (Next(&id, nullptr, &prev) == 0)
+        got.push_back({id, prev});
+    std::vector<std::pair<int32_t, int16_t>> want = {{2, -8001}, {3, 0}, {5, -8001}};
+    EXPECT_EQ(got, want);
+    // The delete step delivers none of these insert rows.
+    ASSERT_EQ(xfmv->XFMActivateTable(h, tables, 1, XFM_STEP_DELETE), 0);
+    EXPECT_EQ(Next(&id), XFM_END_OF_TABLE);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+}
+
+// A value that does not fit its destination column: 11318 with the row and
+// the column, the row counted as a conversion error, the scan going on; the
+// error limit then stops the file.
+TEST_F(XfmMgrTest, ConversionErrorsAndTheErrorLimit)
+{
+    Write(MakeFile(6, 2));
+    ASSERT_EQ(Open(XFM_MODE_VALIDATE, 5), 0) << Edata().ErrMsg;
+    sXFOptions opt{0, 100, 2};
+    ASSERT_EQ(xfmv->XFMSetOptions(h, &opt), 0);
+    int32_t id = 0;
+    std::string name;
+    ASSERT_EQ(Next(&id, &name), 0);
+    EXPECT_EQ(name, "n1");
+    ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    ASSERT_EQ(Next(&id), 0);
+    ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    EXPECT_EQ(Next(&id), XFM_CONVERSION_ERROR);
+    EXPECT_EQ(Edata().IntCode, 3);
+    EXPECT_EQ(Edata().AuxCode, 1);
+    EXPECT_EQ(tables->NumConvErr, 1);
+    ASSERT_EQ(Next(&id), 0);
+    EXPECT_EQ(id, 4);
+    ASSERT_EQ(xfmv->XFMSetRowStatus(h, 7, 1), 0);   // the second error row
+    EXPECT_EQ(Next(&id), XFM_ERROR_LIMIT);
+    EXPECT_EQ(xfmv->XFMActivateTable(h, tables, 1, XFM_STEP_INS_UPD), XFM_ERROR_LIMIT);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+}
+
+// A file being applied is in use for a second open; closing frees it.
+TEST_F(XfmMgrTest, SecondOpenOfAFileInUse)
+{
+    Write(MakeFile(2));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    XFM_HANDLE first = h;
+    EXPECT_EQ(Open(XFM_MODE_RESTART), XFM_INUSE);
+    EXPECT_EQ(Open(XFM_MODE_VALIDATE), XFM_INUSE);
+    EXPECT_EQ(xfmv->XFMClose(first), 0);
+    EXPECT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+    sXFMParm p{};
+    std::snprintf(p.ExtractDDN, sizeof p.ExtractDDN, "%s", path.c_str());
+    EXPECT_EQ(xfmv->XFMOpen(&h, 5, 10, "", "", &p, &file, &tables), XFM_INVALID_MODE);
+}
+
+// Validation-only requests (apply's 'V' and 'C') both open in mode 2, and
+// the manager treats them alike: two may read one file at once, a run that
+// applies has to wait, and neither writes the file or a status journal.
+TEST_F(XfmMgrTest, ValidationModeServesBothFunctionsAndWritesNothing)
+{
+    const std::string bytes = MakeFile(3);
+    Write(bytes);
+    ASSERT_EQ(Open(XFM_MODE_VALIDATE), 0) << Edata().ErrMsg;
+    XFM_HANDLE first = h;
+    ASSERT_EQ(Open(XFM_MODE_VALIDATE), 0) << Edata().ErrMsg;
+    XFM_HANDLE second = h;
+    EXPECT_EQ(tables->NumRows, 3);
+    EXPECT_GT(tables->DRowLen, 0);
+    EXPECT_EQ(Open(XFM_MODE_FIRST), XFM_INUSE);
+    EXPECT_EQ(Open(XFM_MODE_RESTART), XFM_INUSE);
+    EXPECT_EQ(xfmv->XFMCommit(first, conn), 0) << Edata().ErrMsg;
+    EXPECT_EQ(xfmv->XFMClose(first), 0);
+    EXPECT_EQ(xfmv->XFMClose(second), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'vym_xfm_status'"), 0);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+}
+
+// A failed commit rolls the statuses back with the work: the rows are
+// delivered again and the target holds none of them.
+TEST_F(XfmMgrTest, FailedCommitRollsStatusesBack)
+{
+    Write(MakeFile(4));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    int32_t id = 0;
+    for (int i = 0; i < 2; ++i) {
+        ASSERT_EQ(Next(&id), 0);
+        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    }
+    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Next(&id), 0);
+    ASSERT_EQ(Apply(id), 0);
+    ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    EXPECT_EQ(tables->NumInserted, 3);
+    // The journal's table goes away inside the unit of work: its write fails.
+    ASSERT_EQ(Exec("DROP TABLE vym_xfm_status"), 0) << Edata().ErrMsg;
+    EXPECT_EQ(xfmv->XFMCommit(h, conn), XFM_PROCESS_TABLE_FAILED);
+    EXPECT_EQ(tables->NumInserted, 2);
+    EXPECT_EQ(tables->NumUnprocessed, 2);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 2);
+    ASSERT_EQ(xfmv->XFMActivateTable(h, tables, 1, XFM_STEP_INS_UPD), 0);
+    ASSERT_EQ(Next(&id), 0);
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(xfmv->XFMAbort(h, conn), 0);
+}
+
+// XFMAbort rolls the work and the statuses back to the last commit.
+TEST_F(XfmMgrTest, AbortKeepsTheRestartPoint)
+{
+    Write(MakeFile(4));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    int32_t id = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Next(&id), 0);
+        ASSERT_EQ(Apply(id), 0);
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+        if (i == 0) {
+            ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+        }
+    }
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 1);
+    ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    EXPECT_EQ(tables->NumInserted, 1);
+    ASSERT_EQ(Next(&id), 0);
+    EXPECT_EQ(id, 2);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+}
+
+// The conflict resolution file: rows by key; an unknown key is the end.
+TEST_F(XfmMgrTest, RowsByKeyOnAConflictFile)
+{
+    Write(MakeFile(5));
+    ASSERT_EQ(Open(XFM_MODE_VALIDATE), 0) << Edata().ErrMsg;
+    XFM_HANDLE shared = h;
+    ASSERT_EQ(Open(XFM_MODE_CR), 0) << Edata().ErrMsg;   // readers share the file
+    ASSERT_EQ(xfmv->XFMActivateTable(h, tables, 2, 1), 0);
+    for (int32_t key : {4, 1}) {
+        void* row = nullptr;
+        ASSERT_EQ(xfmv->XFMGetByKey(h, &key, &row, nullptr, nullptr, nullptr, nullptr), 0);
+        int32_t id = 0;
+        std::memcpy(&id, static_cast<char*>(row) + dcols[0].Offset, 4);
+        int16_t l = 0;
+        std::memcpy(&l, static_cast<char*>(row) + dcols[1].Offset, 2);
+        EXPECT_EQ(id, key);
+        EXPECT_EQ(std::string(static_cast<char*>(row) + dcols[1].Offset + 2, l), "n" + std::to_string(key));
+    }
+    int32_t missing = 99;
+    void* row = nullptr;
+    EXPECT_EQ(xfmv->XFMGetByKey(h, &missing, &row, nullptr, nullptr, nullptr, nullptr), XFM_END_OF_TABLE);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+    EXPECT_EQ(xfmv->XFMClose(shared), 0);
+}
+
+// The child of the restart test: applies rows, commits every 3, and is
+// killed after its second commit with two more rows applied.
+TEST_F(XfmMgrTest, RestartChild)
+{
+    if (!std::getenv("VYM_XFM_CHILD"))
+        GTEST_SKIP() << "run by KilledAfterCommitRestartsThere";
+    Write("");
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    int commits = 0;
+    int32_t id = 0;
+    for (int n = 1; Next(&id) == 0; ++n) {
+        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+        if (commits == 2 && n == 8)
+            raise(SIGKILL);
+        if (n % 3 == 0) {
+            ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+            ++commits;
+        }
+    }
+}
+
+TEST_F(XfmMgrTest, KilledAfterCommitRestartsThere)
+{
+    Write(MakeFile(kRows));
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        setenv("VYM_XFM_CHILD", "1", 1);
+        setenv("VYM_XFM_DB", dbPath.c_str(), 1);
+        setenv("VYM_XFM_FILE", path.c_str(), 1);
+        int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        execl("/proc/self/exe", "child", "--gtest_filter=XfmMgrTest.RestartChild", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "child status " << status;
+
+    // The killed process held the file: its lock went with it.
+    rdb->RDBRollbackConn(env->EnvGetTLS(), conn);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 6);
+    ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    EXPECT_EQ(tables->NumInserted, 6);
+    EXPECT_EQ(tables->NumUnprocessed, kRows - 6);
+    int32_t id = 0;
+    int32_t first = 0;
+    while (Next(&id) == 0) {
+        if (!first)
+            first = id;
+        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;   // a doubled row would fail on the key
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    }
+    EXPECT_EQ(first, 7);
+    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    EXPECT_EQ(tables->State, 3);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), kRows);
+    EXPECT_EQ(Count("SELECT SUM(id) FROM items"), kRows * (kRows + 1) / 2);
+}
+
+// A host setting shows the file's tables under another DB alias: the rows
+// and the status journal go to that alias's database.
+class XfmAliasTest : public XfmMgrTest {
+protected:
+    void WriteRegistry() override
+    {
+        FILE* f = std::fopen((home_ + "/registry.ini").c_str(), "w");
+        std::fputs("[XFMALIASES]\nREMOTE = DB\n", f);
+        std::fclose(f);
+    }
+};
+
+TEST_F(XfmAliasTest, TablesShownUnderTheConfiguredAlias)
+{
+    Write(MakeFile(2, -1, "REMOTE"));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    EXPECT_STREQ(tables->pSDBAliasName, "DB");
+    int32_t id = 0;
+    ASSERT_EQ(Next(&id), 0);
+    ASSERT_EQ(Apply(id), 0);
+    ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_status WHERE status = 0"), 1);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+}
+
+// The journal on PostgreSQL: committed with the work, rolled back by an
+// abort, read back on a restart.
+TEST_F(XfmMgrTest, JournalOnPostgreSQL)
+{
+    const char* pg = std::getenv("VYM_PG");
+    if (!pg || !*pg)
+        GTEST_SKIP() << "VYM_PG is not set: no PostgreSQL server for this test";
+    AddAlias("PGT", 'M', DBMSDLLVER_ODBC, pg);
+    ASSERT_EQ(rdb->RDBGethConn("PGT", &conn), 0) << Edata().ErrMsg;
+    items = "xfm_items" + std::to_string(getpid());
+    Exec("DROP TABLE IF EXISTS " + items);
+    ASSERT_EQ(Exec("CREATE TABLE " + items + " (id INTEGER PRIMARY KEY, name VARCHAR(10))"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    Write(MakeFile(4, -1, "PGT"));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    int32_t id = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Next(&id), 0);
+        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+        if (i == 1) {
+            ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+        }
+    }
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM " + items), 2);
+    ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    EXPECT_EQ(tables->NumInserted, 2);
+    ASSERT_EQ(Next(&id), 0);
+    EXPECT_EQ(id, 3);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+    Exec("DROP TABLE " + items);
+    rdb->RDBCommitConn(env->EnvGetTLS(), conn);
+}

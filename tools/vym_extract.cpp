@@ -1,0 +1,211 @@
+// vym_extract - `vym extract ALIAS TABLE... OUT`: the rows of tables of a DB
+// alias written to an extract file through the OSIO engine. The tables'
+// shapes come from catalog services (columns, primary key), their rows from
+// the alias's connection, every name delimited by the relational services.
+#include "vymcli.h"
+#include "vymhost.h"
+
+#include "../platform/xfm/xfmext.h"
+#include "../platform/xfm/xfmosio.h"
+#include "cssvec.h"
+#include "dalvec.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <sys/time.h>
+
+namespace {
+
+struct ExtractOpts {
+    std::string Alias;
+    std::vector<std::string> Tables;   // then the output file last
+    bool Segmented = false;
+    bool Compress = false;
+    std::string Action = "insert";
+    bool DeleteAll = false;
+};
+
+std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+std::string Stamp()
+{
+    timeval tv{};
+    gettimeofday(&tv, nullptr);
+    std::tm tm{};
+    gmtime_r(&tv.tv_sec, &tm);
+    char s[64];
+    std::snprintf(s, sizeof s, "%04d-%02d-%02d-%02d.%02d.%02d.%06ld", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<long>(tv.tv_usec));
+    return s;
+}
+
+std::string Reason(int16_t rc)
+{
+    auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    std::string out = "code " + std::to_string(td && td->Edata.ExtCode ? td->Edata.ExtCode : rc);
+    if (td && td->Edata.Token1[0])
+        out += " (" + std::string(td->Edata.Token1) + ")";
+    return out;
+}
+
+// The shape of CREATOR.NAME (or NAME) from catalog services: its columns in
+// table order, the primary key's positions, the catalog's own names.
+bool Shape(CSS_PubFunc* css, RDB_PubFunc* rdb, const std::string& alias, const std::string& spec, uint8_t flags,
+           xfm::Table* t)
+{
+    size_t dot = spec.find('.');
+    std::string creator = dot == std::string::npos ? "" : spec.substr(0, dot);
+    std::string name = dot == std::string::npos ? spec : spec.substr(dot + 1);
+    RDB_TblDef h{};
+    if (int16_t rc = css->pCSSGetTblHandle(alias.c_str(), creator.c_str(), name.c_str(), &h)) {
+        std::fprintf(stderr, "vym: %s cannot be found in %s: %s\n", spec.c_str(), alias.c_str(), Reason(rc).c_str());
+        return false;
+    }
+    RDB_ColList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = css->pCSSTblCols(&h, &list, &mem)) {
+        std::fprintf(stderr, "vym: the columns of %s cannot be listed: %s\n", spec.c_str(), Reason(rc).c_str());
+        return false;
+    }
+    s_CSSPK pk{};
+    if (css->pCSSTblPK(&h, &pk, 0) != 0)
+        pk = s_CSSPK{};
+    t->Alias = alias;
+    t->Creator = h.pCIDName ? h.pCIDName : creator;
+    t->Name = h.pObjName ? h.pObjName : name;
+    t->DeltaFlags = flags;
+    for (int i = 0; i < list->NumCols; ++i) {
+        const RDB_ColDef& d = list->Col[i].ColDef;
+        xfm::Column c;
+        c.Name = d.pColName;
+        c.Type = d.DataType;
+        c.DBMSIntType = d.DBMSIntType;
+        c.Len = d.Len;
+        c.Precision = d.Precision;
+        c.Scale = d.Scale;
+        c.Nullable = d.Nullable;
+        for (int k = 0; k < pk.NumCols && k < CSS_MAX_KEY_COLS; ++k)
+            if (pk.Col[k].pColName && std::strcmp(pk.Col[k].pColName, d.pColName) == 0)
+                c.KeySeq = static_cast<int16_t>(k + 1);
+        t->Cols.push_back(std::move(c));
+    }
+    rdb->RDBFreeMem(mem);
+    int bad = 0;
+    if (!xfm::LayOut(t, &bad)) {
+        std::fprintf(stderr, "vym: %s: column %s has a type (%d) or key the extract file cannot hold\n", spec.c_str(),
+                     t->Cols[bad].Name.c_str(), t->Cols[bad].Type);
+        return false;
+    }
+    return true;
+}
+
+int Extract(const ExtractOpts& o)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    auto* dal = static_cast<DAL_PubFunc*>(VymCompVector(DAL_COMP));
+    const std::string alias = Upper(o.Alias);
+    const std::string out = o.Tables.back();
+    uint8_t action = o.Action == "update" ? XF_ACTION_UPDATE : o.Action == "delete" ? XF_ACTION_DELETE : XF_ACTION_INSERT;
+    uint8_t flags = static_cast<uint8_t>((action == XF_ACTION_INSERT   ? XF_DELTA_INSERTS
+                                          : action == XF_ACTION_UPDATE ? XF_DELTA_UPDATES
+                                                                       : XF_DELTA_DELETES) |
+                                         (o.DeleteAll ? XF_DELTA_DELETE_ALL : 0));
+    if (int16_t rc = css->pCSSInitAllDBAlias()) {
+        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", Reason(rc).c_str());
+        return kExitFault;
+    }
+    std::vector<xfm::Table> tables;
+    for (size_t i = 0; i + 1 < o.Tables.size(); ++i) {
+        xfm::Table t;
+        if (!Shape(css, rdb, alias, o.Tables[i], flags, &t))
+            return kExitFault;
+        tables.push_back(std::move(t));
+    }
+    s_RDBConnCB* conn = nullptr;
+    if (int16_t rc = rdb->RDBGethConn(alias.c_str(), &conn)) {
+        std::fprintf(stderr, "vym: no connection to %s: %s\n", alias.c_str(), Reason(rc).c_str());
+        return kExitFault;
+    }
+    xfm::OsioSink sink(dal);
+    xfm::OsioOut how;
+    how.Segmented = o.Segmented;
+    how.Compress = o.Compress;
+    if (!sink.Open(out, xfm::kDefaultBlockSize, how)) {
+        std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), sink.Text().c_str());
+        return kExitFault;
+    }
+    xfm::Writer w(&sink, xfm::kDefaultBlockSize, Stamp());
+    bool ok = w.Begin();
+    std::string why;
+    for (const xfm::Table& t : tables) {
+        if (!ok)
+            break;
+        ok = w.BeginTable(t) && xfm::ExtractRows(rdb, conn, t, action, &w, &why) && w.EndTable();
+        if (!ok && why.empty())
+            why = w.Error();
+        if (!ok)
+            why = t.Name + ": " + why;
+    }
+    ok = ok && w.Finish();
+    rdb->RDBRollbackConn(static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS(), conn);
+    if (!ok) {
+        sink.Abandon();
+        std::fprintf(stderr, "vym: extract to %s failed, nothing written: %s\n", out.c_str(),
+                     !why.empty() ? why.c_str() : !w.Error().empty() ? w.Error().c_str() : sink.Text().c_str());
+        return kExitFault;
+    }
+    if (!sink.Close()) {
+        std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), sink.Text().c_str());
+        return kExitFault;
+    }
+    std::printf("extract: %s: %zu tables, %llu rows\n", out.c_str(), tables.size(),
+                static_cast<unsigned long long>(w.Rows()));
+    return kExitOk;
+}
+
+int CmdExtract(const std::string& home, const ExtractOpts& o)
+{
+    if (o.Tables.size() < 2) {
+        std::fprintf(stderr, "vym: extract needs at least one table and the output file\n");
+        return kExitFault;
+    }
+    if (o.Compress && !o.Segmented) {
+        std::fprintf(stderr, "vym: --compress needs --segmented\n");
+        return kExitFault;
+    }
+    if (!VymCliStartEnv(home))
+        return kExitNoStart;
+    int rc = kExitFault;
+    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0 || VymCompStart(DAL_COMP, "RXvDAL00") != 0)
+        std::fprintf(stderr, "vym: %s\n", VymLastError());
+    else
+        rc = Extract(o);
+    VymEnvStop();
+    return rc;
+}
+
+ExtractOpts g_extract;
+
+const VymCommands g_extractCommands([](CLI::App& app, VymCliContext& ctx) {
+    CLI::App* cmd = app.add_subcommand("extract", "Rows of tables of a DB alias into an extract file");
+    cmd->add_option("alias", g_extract.Alias, "DB alias")->required();
+    cmd->add_option("tables", g_extract.Tables, "TABLE... OUT: CREATOR.NAME or NAME, then the output file")
+        ->required();
+    cmd->add_flag("--segmented", g_extract.Segmented, "a segmented file");
+    cmd->add_flag("--compress", g_extract.Compress, "compressed pages (with --segmented)");
+    cmd->add_option("--action", g_extract.Action, "the rows' action")
+        ->check(CLI::IsMember({"insert", "update", "delete"}));
+    cmd->add_flag("--delete-all", g_extract.DeleteAll, "the tables are to be emptied before the rows are applied");
+    cmd->callback([&ctx] { ctx.exitCode = CmdExtract(ctx.home, g_extract); });
+});
+
+}  // namespace
