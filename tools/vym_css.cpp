@@ -374,6 +374,7 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     AddCatalogObjectCommands(catalog, ctx);
     VymAddCatalogRelCommands(catalog, ctx);
     VymAddCatalogDeps(catalog, ctx);
+    VymAddCatalogSpaceCommands(catalog, ctx);
 });
 
 }  // namespace
