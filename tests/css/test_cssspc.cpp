@@ -194,6 +194,23 @@ TEST_F(CssSpcTest, SegmentAndDbspaceRecords)
     EXPECT_EQ(SpcCalls(), 2);
 }
 
+// A name longer than the driver's request field is refused with 7058,
+// never cut or copied past the field, and the driver is not asked.
+TEST_F(CssSpcTest, NameLongerThanTheRequestFieldIsRefused)
+{
+    const std::string longName(70, 'T');
+    s_CSSIntTsp* t = nullptr;
+    EXPECT_EQ(CSSCacheLocTsp(Alias("UDB"), nullptr, longName.c_str(), &t), CSSERR_STRSINKFAIL);
+    EXPECT_EQ(Edata().ExtCode, CSSERR_STRSINKFAIL);
+    EXPECT_EQ(std::string(Edata().Token1), ("SinkErr UDB.Null." + longName).substr(0, 63));
+    EXPECT_EQ(CSSCacheLocTsp(Alias("MVS"), longName.c_str(), "TSONE", &t), CSSERR_STRSINKFAIL);
+    s_CSSIntSeg* g = nullptr;
+    EXPECT_EQ(CSSCacheLocSeg(Alias("SYB"), longName.c_str(), &g), CSSERR_STRSINKFAIL);
+    EXPECT_EQ(SpcCalls(), 0);
+    EXPECT_EQ(t, nullptr);
+    ExpectNoLocks();
+}
+
 // Two threads ask for one table space at once: the driver is asked once
 // and the alias gets one record. The driver's answer waits a moment for a
 // second read, which the alias's load mutex keeps from starting.
