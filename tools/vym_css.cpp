@@ -377,6 +377,7 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     VymAddCatalogRelCommands(catalog, ctx);
     VymAddCatalogDeps(catalog, ctx);
     AddCatalogViewCommand(catalog, ctx);
+    VymAddCatalogSpaceCommands(catalog, ctx);
 });
 
 }  // namespace

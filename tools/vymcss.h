@@ -150,3 +150,5 @@ bool VymTableKnown(const std::string& alias, const std::string& table);
 void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx);
 // The dependency command (vym_cssdep): deps.
 void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx);
+// The storage commands (vym_cssspace): space, spaces, databases.
+void VymAddCatalogSpaceCommands(CLI::App* catalog, VymCliContext& ctx);

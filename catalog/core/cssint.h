@@ -4,6 +4,7 @@
 #pragma once
 
 #include "cssvec.h"
+#include "cssspc.h"
 #include "dssvec.h"
 #include "envcgref.h"
 #include "kqtfrm.h"
@@ -852,6 +853,16 @@ int16_t CssReadEnd(s_RDBConnCB* conn, int16_t driverRc);
 void CssReadAbandon(CSS_ThrdBlk* tb);
 // The connection's driver vector.
 inline CSS_DBMSFvec* CssConnVec(const s_RDBConnCB* conn) { return static_cast<CSS_DBMSFvec*>(conn->pCSSDBMSFuncs); }
+
+// ---- cssccspc, csscspc0: storage containers and their operations ---------------------
+int16_t CSSCacheLocTsp(s_CSS_IntDBAlias* pDBA, const char* pDBName, const char* pTspName, s_CSSIntTsp** ppTsp);
+int16_t CSSCacheLocSeg(s_CSS_IntDBAlias* pDBA, const char* pSegName, s_CSSIntSeg** ppSeg);
+int16_t CSSCacheLocDsp(s_CSS_IntDBAlias* pDBA, const char* pDspName, s_CSSIntDbs** ppDsp);
+int16_t CSSChkTblSpc(const char* pDBAliasName, const char* pDBName, const char* pTspName, s_CSS_Tblspace* pTspDsc);
+int16_t CSSGetMVSTblSpc(const char* pDBAliasName, const char* pDBName, const char* pTspName,
+                        s_CSSDDL_Tablespace** ppDTbSpace, KQT_HHEAP* phMem);
+int16_t CSSTSPList(const char* pDBAliasName, const char* pDBName, s_CSS_TspList** ppTSPList, CSS_PHRTN phRDBMem);
+int16_t CSSDBList(const char* pDBAliasName, s_CSS_DbList** ppDBList, CSS_PHRTN phRDBMem);
 
 // ---- cssccvmn: view mapping ----------------------------------------------------------
 int16_t CSSCacheMapView(s_CSS_IntViewMap* pMap);

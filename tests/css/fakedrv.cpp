@@ -276,6 +276,8 @@ FakeDrvServer DefaultServer(int slot)
             return key;
         if (FakeDrvServer list = FakeListServer(slot))
             return list;
+        if (FakeDrvServer spc = FakeSpcServer(slot))
+            return spc;
         return FakeObjServer(slot, &g_ctl);
     }
 }

@@ -135,6 +135,10 @@ struct FakeDrvCtl {
 // violations service; null for the other members.
 FakeDrvServer FakeObjServer(int slot, const FakeDrvCtl* ctl);
 
+// The storage members (fakedrvmvs): containers, their lists, databases and
+// the internalise member of table spaces; null for the other members.
+FakeDrvServer FakeSpcServer(int slot);
+
 // The dependency service (fakedrvdep): its answer to a request, its
 // members of the control block, and its reset.
 int16_t FakeDepServe(s_CSS_SrvRec* srv);

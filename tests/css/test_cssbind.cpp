@@ -33,14 +33,9 @@ const LaterEntry kLater[] = {
     LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),
     LATER(120, pCSSRemMVSRels, "CSSRemMVSRels"),
     LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
-    LATER(136, pCSSChkTblSpc, "CSSChkTblSpc"), LATER(140, pCSSTSPList, "CSSTSPList"),
-    LATER(144, pCSSDBList, "CSSDBList"),
     LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
     LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),
-    LATER(276, pCSSCacheLocTsp, "CSSCacheLocTsp"),
-    LATER(280, pCSSCacheLocSeg, "CSSCacheLocSeg"), LATER(284, pCSSCacheLocDsp, "CSSCacheLocDsp"),
     LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
-    LATER(340, pCSSGetMVSTblSpc, "CSSGetMVSTblSpc"),
 };
 #undef LATER
 
