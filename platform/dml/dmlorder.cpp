@@ -24,6 +24,7 @@ struct Node {
     const s_DMLTable* in = nullptr;
     s_RDBConnCB* conn = nullptr;
     bool view = false;
+    std::string baseSchema, base;  // the one table a view reads
     std::set<int> parents;
 };
 
@@ -101,9 +102,42 @@ std::string Message(SQLHSTMT st)
     return reinterpret_cast<char*>(msg);
 }
 
+// SQLite: the table a single-table view reads, from the root page its program
+// opens (the plan's text names an alias where the view gives one; an index
+// read names its table in tbl_name).
+int16_t SqliteBase(Node& n)
+{
+    std::string sql = "EXPLAIN SELECT * FROM ";
+    if (!AppendName(n.conn, n.in->pTableName, &sql))
+        return RdbOwnError(n.conn, RDB_DBMS_ERROR, RDB_DBMS_ERROR, "DMLDetProcessOrder", "a name cannot be delimited");
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Run(n, &st, sql)) {
+        int16_t rc = RdbOdbcError(n.conn, SQL_HANDLE_STMT, st, "DMLDetProcessOrder", sql.c_str(), sql.size());
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return rc;
+    }
+    long root = 0;
+    while (!root && Ok(SQLFetch(st)))
+        if (Col(st, 2) == "OpenRead" && std::atol(Col(st, 5).c_str()) == 0)
+            root = std::atol(Col(st, 4).c_str());
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    if (root <= 0)
+        return 0;
+    sql = "SELECT tbl_name FROM sqlite_master WHERE type IN ('table', 'index') AND rootpage = " + std::to_string(root);
+    if (!Run(n, &st, sql)) {
+        int16_t rc = RdbOdbcError(n.conn, SQL_HANDLE_STMT, st, "DMLDetProcessOrder", sql.c_str(), sql.size());
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return rc;
+    }
+    if (Ok(SQLFetch(st)))
+        n.base = Col(st, 1);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return 0;
+}
+
 // SQLite: a view whose query no longer compiles (a table or column it reads
 // is gone) is invalid; one whose plan reads more than one table is joined.
-int16_t SqliteView(const Node& n, int16_t* code)
+int16_t SqliteView(Node& n, int16_t* code)
 {
     std::string sql = "EXPLAIN QUERY PLAN SELECT * FROM ";
     if (!AppendName(n.conn, n.in->pTableName, &sql))
@@ -129,17 +163,17 @@ int16_t SqliteView(const Node& n, int16_t* code)
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     if (reads > 1)
         *code = DML_JOINED_VIEW;
-    return 0;
+    return reads == 1 ? SqliteBase(n) : 0;
 }
 
 // PostgreSQL keeps its views valid (what a view reads cannot be dropped from
 // under it); a view that reads more than one table or view is joined.
-int16_t PgView(const Node& n, int16_t* code)
+int16_t PgView(Node& n, int16_t* code)
 {
     std::string schema = Text(n.in->pCreatorID);
-    std::string sql = "SELECT COUNT(*) FROM (SELECT DISTINCT table_schema, table_name FROM "
+    std::string sql = "SELECT DISTINCT table_schema, table_name FROM "
                       "information_schema.view_table_usage WHERE view_name = ? AND view_schema = " +
-                      std::string(schema.empty() ? "current_schema()" : "?") + ") AS u";
+                      std::string(schema.empty() ? "current_schema()" : "?");
     SQLHSTMT st = SQL_NULL_HSTMT;
     SQLLEN nts = SQL_NTS;
     bool ok = Ok(SQLAllocHandle(SQL_HANDLE_STMT, RdbOdbcHandle(n.conn), &st)) &&
@@ -147,18 +181,24 @@ int16_t PgView(const Node& n, int16_t* code)
                                   const_cast<char*>(n.in->pTableName), 0, &nts)) &&
               (schema.empty() || Ok(SQLBindParameter(st, 2, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 128, 0,
                                                      const_cast<char*>(n.in->pCreatorID), 0, &nts))) &&
-              Ok(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)) && Ok(SQLFetch(st));
+              Ok(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS));
     int16_t rc = 0;
+    int reads = 0;
     if (!ok)
         rc = RdbOdbcError(n.conn, SQL_HANDLE_STMT, st, "DMLDetProcessOrder", sql.c_str(), sql.size());
-    else if (std::atol(Col(st, 1).c_str()) > 1)
+    for (; ok && Ok(SQLFetch(st)); ++reads)
+        if (reads == 0) {
+            n.baseSchema = Col(st, 1);
+            n.base = Col(st, 2);
+        }
+    if (reads > 1)
         *code = DML_JOINED_VIEW;
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     return rc;
 }
 
 // 0, or 20002 / 20003 in `code` for a view apply cannot process as a table.
-int16_t CheckView(const Node& n, int16_t* code)
+int16_t CheckView(Node& n, int16_t* code)
 {
     *code = 0;
     if (!n.view)
@@ -217,6 +257,13 @@ int FindNode(const std::vector<Node>& nodes, const char* alias, const char* crea
             return static_cast<int>(i);
     }
     return -1;
+}
+
+// Whether `table` is the listed entry of the one table that `view` reads.
+bool ReadsTable(const Node& view, const Node& table)
+{
+    return !view.base.empty() && SameName(view.in->pDBAlias, table.in->pDBAlias) &&
+           view.base == table.in->pTableName && SameCreator(table.in->pCreatorID, view.baseSchema.c_str());
 }
 
 // Adds the parents that the directory's relationship definitions (kinds 'P'
@@ -402,6 +449,10 @@ int16_t DMLDetProcessOrder(const s_DMLTableList* tables, int16_t, s_RDBProcOrder
             return rc;
         if (view)
             return view;
+        // A view and its own table in one list would apply each change twice.
+        for (const Node& m : nodes)
+            if (ReadsTable(n, m) || ReadsTable(m, n))
+                return DML_DUP_TABLE;
         nodes.push_back(n);
     }
     *idx = 0;

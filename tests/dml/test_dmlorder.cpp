@@ -129,16 +129,18 @@ TEST_P(DmlOrderTest, ViewsInvalidAndJoined)
     Table("vym_t_b", "vym_t_a");
     Parent("vym_t_b", "vym_t_a");
     Table("vym_t_gone", "");
+    Table("vym_t_c", "");
     // Views go before the tables they read (PostgreSQL refuses it otherwise).
     struct Guard {
         std::function<void()> f;
         ~Guard() { f(); }
     } views{[this] {
-        for (const char* v : {"vym_t_v1", "vym_t_vj", "vym_t_vg"})
+        for (const char* v : {"vym_t_v1", "vym_t_vj", "vym_t_vg", "vym_t_vc"})
             Exec(std::string("DROP VIEW IF EXISTS ") + v);
         rdb->RDBCommitConn(env->EnvGetTLS(), conn);
     }};
     ASSERT_EQ(Exec("CREATE VIEW vym_t_v1 AS SELECT id, pid FROM vym_t_a WHERE id > 0"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec("CREATE VIEW vym_t_vc AS SELECT c.id AS cid FROM vym_t_c c"), 0) << Edata().ErrMsg;
     ASSERT_EQ(Exec("CREATE VIEW vym_t_vj AS SELECT b.id, a.pid FROM vym_t_b b JOIN vym_t_a a ON a.id = b.pid"), 0)
         << Edata().ErrMsg;
     if (!Pg()) {
@@ -153,7 +155,13 @@ TEST_P(DmlOrderTest, ViewsInvalidAndJoined)
         int16_t idx;
         bool sqliteOnly;
     } cases[] = {
-        {{"vym_t_b", "vym_t_v1", "vym_t_a"}, 0, 0, false},
+        {{"vym_t_b", "vym_t_v1"}, 0, 0, false},
+        {{"vym_t_b", "vym_t_vc", "vym_t_a"}, 0, 0, false},
+        // A view listed with the table it reads: the later of the two is named.
+        {{"vym_t_v1", "vym_t_a"}, DML_DUP_TABLE, 1, false},
+        {{"vym_t_a", "vym_t_v1"}, DML_DUP_TABLE, 1, false},
+        {{"vym_t_b", "vym_t_v1", "vym_t_c", "vym_t_a"}, DML_DUP_TABLE, 3, false},
+        {{"vym_t_c", "vym_t_b", "vym_t_vc"}, DML_DUP_TABLE, 2, false},
         {{"vym_t_a", "vym_t_vj"}, DML_JOINED_VIEW, 1, false},
         {{"vym_t_vj", "vym_t_a"}, DML_JOINED_VIEW, 0, false},
         {{"vym_t_a", "vym_t_b", "vym_t_vg"}, DML_INVALID_VIEW, 2, true},
@@ -165,9 +173,9 @@ TEST_P(DmlOrderTest, ViewsInvalidAndJoined)
         int16_t idx = -1;
         EXPECT_EQ(Order(c.names, &got, &idx), c.rc) << *c.names.begin() << " " << Edata().ErrMsg;
         EXPECT_EQ(idx, c.idx) << *c.names.begin();
-        if (c.rc == 0) {
+        if (c.rc == 0 && c.names.size() == 3) {
             EXPECT_LT(got["vym_t_a"].step, got["vym_t_b"].step);
-            EXPECT_EQ(got.count("vym_t_v1"), 1u);
+            EXPECT_EQ(got.count("vym_t_vc"), 1u);
         }
     }
 }
