@@ -1,7 +1,7 @@
 // `vym catalog tables`, `columns`, `keys`, `indexes` and `rels` end to end:
 // the host program started on a home whose directory holds a DB alias
 // served by the fake driver.
-#include "clirun.h"
+#include "clifix.h"
 #include "relfix.h"
 
 #include <cstdio>
@@ -9,16 +9,13 @@
 
 namespace {
 
-class CssCliTest : public CssTest {
+class CssCliTest : public CssCliBase {
 protected:
     void SetUp() override
     {
-        CssTest::SetUp();
-        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
-        DSS_DBAliasRec rec = AliasRec("FAKE");
-        ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+        CssCliBase::SetUp();
+        PutAliases({AliasRec("FAKE")});
     }
-    CliRun Run(const std::string& args) { return RunVym(home_, args); }
 };
 
 TEST_F(CssCliTest, TablesAsTabSeparatedValues)

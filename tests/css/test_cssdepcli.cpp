@@ -1,7 +1,7 @@
 // `vym catalog deps` end to end: the host program on a home whose directory
 // holds DB aliases served by the fake driver and its compiled-in
 // dependencies.
-#include "clirun.h"
+#include "clifix.h"
 #include "cssdep.h"
 #include "cssfix.h"
 
@@ -9,14 +9,12 @@
 
 namespace {
 
-class CssDepCliTest : public CssTest {
+class CssDepCliTest : public CssCliBase {
 protected:
     void SetUp() override
     {
-        CssTest::SetUp();
-        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
-        for (DSS_DBAliasRec rec : {AliasRec("FAKE"), AliasRec("ODBCFAKE", DBMS_ODBC)})
-            ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+        CssCliBase::SetUp();
+        PutAliases({AliasRec("FAKE"), AliasRec("ODBCFAKE", DBMS_ODBC)});
     }
     CliRun Run(const std::string& args) { return RunVym(home_, "catalog deps " + args); }
 };

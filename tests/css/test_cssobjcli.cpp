@@ -1,35 +1,20 @@
 // `vym catalog object`, `objects`, `triggers`, `namecheck` and `errors` end
 // to end: the host program on a home whose directory holds DB aliases of
 // several products, all served by the fake driver.
-#include "clirun.h"
+#include "clifix.h"
 #include "cssfix.h"
 
 #include <string>
 
 namespace {
 
-class CssObjCliTest : public CssTest {
+class CssObjCliTest : public CssCliBase {
 protected:
     void SetUp() override
     {
-        CssTest::SetUp();
-        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
-        for (DSS_DBAliasRec rec : {AliasRec("FAKE"), AliasRec("ORA", DBMS_ORACLE), AliasRec("MSSQL", DBMS_MSSQL),
-                                   AliasRec("ODBC", DBMS_ODBC)})
-            ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
-    }
-    CliRun Run(const std::string& args) { return RunVym(home_, args); }
-    void Expect(const std::string& args, int exit, const std::string& output)
-    {
-        CliRun r = Run(args);
-        EXPECT_EQ(r.Exit, exit) << args << "\n" << r.Output;
-        EXPECT_EQ(r.Output, output) << args;
-    }
-    void ExpectHas(const std::string& args, int exit, const std::string& part)
-    {
-        CliRun r = Run(args);
-        EXPECT_EQ(r.Exit, exit) << args << "\n" << r.Output;
-        EXPECT_NE(r.Output.find(part), std::string::npos) << args << "\n" << r.Output;
+        CssCliBase::SetUp();
+        PutAliases({AliasRec("FAKE"), AliasRec("ORA", DBMS_ORACLE), AliasRec("MSSQL", DBMS_MSSQL),
+                    AliasRec("ODBC", DBMS_ODBC)});
     }
 };
 

@@ -1,23 +1,20 @@
 // `vym catalog reldef add|remove`, `fks`, `rels`, `related` and `merge` end
 // to end against the fake driver: definitions stored, listed, followed and
 // removed again.
-#include "clirun.h"
+#include "clifix.h"
 #include "relfix.h"
 
 #include <string>
 
 namespace {
 
-class CssRelCliTest : public CssTest {
+class CssRelCliTest : public CssCliBase {
 protected:
     void SetUp() override
     {
-        CssTest::SetUp();
-        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
-        DSS_DBAliasRec rec = AliasRec("FAKE");
-        ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+        CssCliBase::SetUp();
+        PutAliases({AliasRec("FAKE")});
     }
-    CliRun Run(const std::string& args) { return RunVym(home_, args); }
 };
 
 TEST_F(CssRelCliTest, DefineListAndRemoveARelationship)

@@ -1,34 +1,19 @@
 // `vym catalog space`, `spaces` and `databases` end to end: the host program
 // on a home whose directory holds DB aliases of several products, all served
 // by the fake driver.
-#include "clirun.h"
+#include "clifix.h"
 #include "cssfix.h"
 
 #include <string>
 
 namespace {
 
-class CssSpaceCliTest : public CssTest {
+class CssSpaceCliTest : public CssCliBase {
 protected:
     void SetUp() override
     {
-        CssTest::SetUp();
-        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
-        for (DSS_DBAliasRec rec : {AliasRec("MVS", DBMS_DB2MVS), AliasRec("UDB"), AliasRec("SYB", DBMS_SYBASE),
-                                   AliasRec("ODBC", DBMS_ODBC)})
-            ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
-    }
-    void Expect(const std::string& args, int exit, const std::string& output)
-    {
-        CliRun r = RunVym(home_, args);
-        EXPECT_EQ(r.Exit, exit) << args << "\n" << r.Output;
-        EXPECT_EQ(r.Output, output) << args;
-    }
-    void ExpectHas(const std::string& args, int exit, const std::string& part)
-    {
-        CliRun r = RunVym(home_, args);
-        EXPECT_EQ(r.Exit, exit) << args << "\n" << r.Output;
-        EXPECT_NE(r.Output.find(part), std::string::npos) << args << "\n" << r.Output;
+        CssCliBase::SetUp();
+        PutAliases({AliasRec("MVS", DBMS_DB2MVS), AliasRec("UDB"), AliasRec("SYB", DBMS_SYBASE), AliasRec("ODBC", DBMS_ODBC)});
     }
 };
 

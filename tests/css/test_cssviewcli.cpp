@@ -1,24 +1,19 @@
 // `vym catalog view` end to end: a view of the fake driver's catalog seen
 // through aliases of each DBMS type whose views the mapping reads.
-#include "clirun.h"
+#include "clifix.h"
 #include "relfix.h"
 
 #include <string>
 
 namespace {
 
-class CssViewCliTest : public CssTest {
+class CssViewCliTest : public CssCliBase {
 protected:
     void SetUp() override
     {
-        CssTest::SetUp();
-        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
-        for (char type : {'C', '2', 'O', 'S', 'G'}) {
-            DSS_DBAliasRec rec = AliasRec((std::string("F") + type).c_str(), type);
-            ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
-        }
+        CssCliBase::SetUp();
+        PutAliases({AliasRec("FC", 'C'), AliasRec("F2", '2'), AliasRec("FO", 'O'), AliasRec("FS", 'S'), AliasRec("FG", 'G')});
     }
-    CliRun Run(const std::string& args) { return RunVym(home_, args); }
 };
 
 TEST_F(CssViewCliTest, AViewsFlagsBaseTablesAndInheritedKeysPerDbmsType)
