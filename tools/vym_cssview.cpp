@@ -3,6 +3,7 @@
 // updated, inserted and deleted through it, its base tables, and the primary
 // key and indexes it takes over from them.
 #include "vymcli.h"
+#include "vymcss.h"
 #include "vymhost.h"
 
 #include "../catalog/core/cssint.h"
@@ -22,21 +23,6 @@ struct ViewOpts {
     bool Tsv = false;
 };
 
-std::string Reason(int16_t rc)
-{
-    auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
-    auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
-    ENV_ThrdDesc* td = env->EnvGetTLS();
-    const int32_t code = td && td->Edata.ExtCode ? td->Edata.ExtCode : rc;
-    const char* text = nullptr;
-    std::string out = "code " + std::to_string(code);
-    if (err->ErrGetMsgText(KQT_COMP_CSS, code, nullptr, &text) == 0 && text)
-        out += " " + std::string(text);
-    if (td && td->Edata.Token1[0])
-        out += " (" + std::string(td->Edata.Token1) + ")";
-    return out;
-}
-
 // One line: tab-separated, or the kind in a column of its own.
 void Line(bool tsv, const std::string& kind, const std::string& name, const std::string& detail = "")
 {
@@ -48,22 +34,20 @@ void Line(bool tsv, const std::string& kind, const std::string& name, const std:
 
 bool Handle(CSS_PubFunc* css, const ViewOpts& o, std::string* alias, RDB_TblDef* h)
 {
-    for (char c : o.Alias)
-        alias->push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
-    const size_t dot = o.View.find('.');
-    const std::string creator = dot == std::string::npos ? "" : o.View.substr(0, dot);
-    const std::string name = dot == std::string::npos ? o.View : o.View.substr(dot + 1);
+    *alias = Upper(o.Alias);
+    std::string creator, name;
+    SplitTable(o.View, &creator, &name);
     if (creator.size() > 64 || name.size() > 64 || name.empty()) {
         std::fprintf(stderr, "vym: name the view as CREATOR.NAME, each at most 64 characters: %s\n", o.View.c_str());
         return false;
     }
     if (int16_t rc = css->pCSSInitAllDBAlias()) {
-        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", Reason(rc).c_str());
+        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
         return false;
     }
     if (int16_t rc = css->pCSSGetTblHandle(alias->c_str(), creator.c_str(), name.c_str(), h)) {
         std::fprintf(stderr, "vym: %s.%s cannot be found in %s: %s\n", creator.c_str(), name.c_str(), alias->c_str(),
-                     Reason(rc).c_str());
+                     CatalogReason(rc).c_str());
         return false;
     }
     if (h->Type != 'V') {
@@ -86,13 +70,13 @@ int PrintView(const ViewOpts& o)
     s_CSSTblAttr attr{};
     if (int16_t rc = css->pCSSTblAttr(&h, &q, &attr)) {
         std::fprintf(stderr, "vym: the view %s cannot be mapped onto its base tables: %s\n", o.View.c_str(),
-                     Reason(rc).c_str());
+                     CatalogReason(rc).c_str());
         return kExitFault;
     }
     s_CSS_BaseTbl* bases = nullptr;
     KQT_HRTN bmem = 0;
     if (int16_t rc = css->pCSSBaseTbls(&h, &bases, &bmem)) {
-        std::fprintf(stderr, "vym: the base tables of %s cannot be read: %s\n", o.View.c_str(), Reason(rc).c_str());
+        std::fprintf(stderr, "vym: the base tables of %s cannot be read: %s\n", o.View.c_str(), CatalogReason(rc).c_str());
         return kExitFault;
     }
     if (o.Tsv)
@@ -113,13 +97,13 @@ int PrintView(const ViewOpts& o)
             cols += std::string(i ? "," : "") + pk.Col[i].pColName;
         Line(o.Tsv, "PRIMARY_KEY", pk.pPKName ? pk.pPKName : "", cols);
     } else if (prc != CSSERR_PK_NOT_FOUND) {
-        std::fprintf(stderr, "vym: the primary key of %s cannot be read: %s\n", o.View.c_str(), Reason(prc).c_str());
+        std::fprintf(stderr, "vym: the primary key of %s cannot be read: %s\n", o.View.c_str(), CatalogReason(prc).c_str());
         return kExitFault;
     }
     s_CSSIndexList* list = nullptr;
     KQT_HRTN imem = 0;
     if (int16_t rc = css->pCSSTblIndexes(&h, ' ', &list, &imem)) {
-        std::fprintf(stderr, "vym: the indexes of %s cannot be listed: %s\n", o.View.c_str(), Reason(rc).c_str());
+        std::fprintf(stderr, "vym: the indexes of %s cannot be listed: %s\n", o.View.c_str(), CatalogReason(rc).c_str());
         return kExitFault;
     }
     for (const s_CSSIndexList* e = list; e; e = e->pNext) {
