@@ -461,7 +461,7 @@ struct s_CSS_FUNCTION {
 struct s_CSS_PACKAGE {
     const char* pOwner;
     const char* pName;
-    int32_t TextLen;             // the specification
+    int32_t TextLen;             // the package head (its declarations)
     int32_t BodyLen;
     int32_t EleRef;
 };

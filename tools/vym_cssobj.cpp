@@ -103,7 +103,7 @@ int PrintObject(const ObjectOpts& o)
         s_CSS_PACKAGE k{};
         if (int16_t rc = css->pCSSGetPackage(a, cid.c_str(), name.c_str(), &k))
             return Failed(what, rc);
-        std::printf("PACKAGE %s.%s\n  specification length: %d\n  body length: %s\n", k.pOwner, k.pName, k.TextLen,
+        std::printf("PACKAGE %s.%s\n  head length: %d\n  body length: %s\n", k.pOwner, k.pName, k.TextLen,
                     k.BodyLen ? std::to_string(k.BodyLen).c_str() : "none");
     }
     return kExitOk;

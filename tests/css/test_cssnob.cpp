@@ -311,7 +311,7 @@ TEST_F(CssNobTest, AFailingInternaliseLeavesTheChainUnchanged)
     EXPECT_EQ(fun->pNext, nullptr);
 }
 
-TEST_F(CssNobTest, APackageCachesSpecificationAndBody)
+TEST_F(CssNobTest, APackageCachesHeadAndBody)
 {
     NewAlias("ORA", 'O');
     s_CSSIntPkg* billing = nullptr;
