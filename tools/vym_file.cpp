@@ -507,17 +507,21 @@ bool ReadSegmentBlocks(const std::string& path, char head[1024], char tail[1024]
     return ok;
 }
 
-void PrintSegment(const std::string& path)
+// One segment file's header and trailer fields; false (and a message on
+// stderr) when the segment cannot be read.
+bool PrintSegment(const std::string& file, const std::string& path)
 {
     char head[1024], tail[1024];
     if (!ReadSegmentBlocks(path, head, tail)) {
         std::printf("  %s: cannot be read\n", path.c_str());
-        return;
+        std::fprintf(stderr, "vym: info %s: segment file %s cannot be read\n", file.c_str(), path.c_str());
+        return false;
     }
     std::printf("segment file: %s\n", path.c_str());
     std::printf("  %-20s %-40s %s\n", "field", "header", "trailer");
     for (const SegField& f : kSegFields)
         std::printf("  %-20s %-40s %s\n", f.Name, FieldText(head, f).c_str(), FieldText(tail, f).c_str());
+    return true;
 }
 
 
@@ -588,11 +592,13 @@ int CmdInfo(const std::string& home)
         std::printf("extended:    %u (last segment)\n", info.NumExtendedBlocks);
         std::printf("compressed:  %u (last segment)\n", info.NumCompressedBlocks);
         PrintManifest(in.Manifest);
+        // A segment that is gone or cut short is a damaged file, not a description.
         for (const OSIO_ManifestEntry* e = in.Manifest->pME; e; e = e->pNext)
-            PrintSegment(Text(SegmentFile(o, e)));
+            if (!PrintSegment(in.File, Text(SegmentFile(o, e))))
+                exitCode = kExitFault;
     }
     CloseInput(in);
-    return kExitOk;
+    return exitCode;
 }
 
 // What verify saw: plain blocks (an uncompressed file, the blocks after a

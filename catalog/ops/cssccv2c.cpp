@@ -323,25 +323,10 @@ int16_t SelectHead(Db2Parse& p, Step* next)
             break;
         return CssvParseError(&p.R, "SELECT", __LINE__);
     }
-    if (int16_t rc = CssvRead(&p.R, false))
+    bool allCols = false;
+    if (int16_t rc = CssvSelectQualifier(&p.R, p.Out, &allCols))
         return rc;
-    if (p.Word() && p.Code() == 1) {
-        if (int16_t rc = CssvRead(&p.R, false))
-            return rc;
-    } else if (p.Word() && p.Code() == RDBKW_DISTINCT) {
-        p.Out->Distinct = 1;
-        if (int16_t rc = CssvRead(&p.R, false))
-            return rc;
-    }
-    *next = Step::Item;
-    if (p.Code() == RDBKW_STAR) {
-        p.Out->SelAllCols = 1;
-        if (int16_t rc = CssvRead(&p.R, false))
-            return rc;
-        if (p.Code() != RDBKW_FROM)
-            return CssvParseError(&p.R, "FROM", __LINE__);
-        *next = Step::NextSelCol;
-    }
+    *next = allCols ? Step::NextSelCol : Step::Item;
     return 0;
 }
 

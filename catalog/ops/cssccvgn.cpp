@@ -51,6 +51,29 @@ bool CssvIn(int16_t code, std::initializer_list<int16_t> codes)
     return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
+int16_t CssvSelectQualifier(CssvReader* r, CssvSelect* out, bool* allCols)
+{
+    *allCols = false;
+    if (int16_t rc = CssvRead(r, false))
+        return rc;
+    bool word = r->Tok.Type == 'W';
+    if (word && (r->Tok.KWCode == 1 || r->Tok.KWCode == RDBKW_DISTINCT)) {
+        if (r->Tok.KWCode == RDBKW_DISTINCT)
+            out->Distinct = 1;
+        if (int16_t rc = CssvRead(r, false))
+            return rc;
+    }
+    if (r->Tok.KWCode != RDBKW_STAR)
+        return 0;
+    out->SelAllCols = 1;
+    *allCols = true;
+    if (int16_t rc = CssvRead(r, false))
+        return rc;
+    if (r->Tok.KWCode != RDBKW_FROM)
+        return CssvParseError(r, "FROM", __LINE__);
+    return 0;
+}
+
 void CssvStart(CssvReader* r, s_Env_Frame* f, const KqtSite* s, s_RDBConnCB* conn, KQT_HHEAP heap, const char* cid,
                const char* view, char* text)
 {
@@ -612,25 +635,10 @@ int16_t SelectHead(GenParse& p, Step* next)
             break;
         return CssvParseError(&p.R, "SELECT", __LINE__);
     }
-    if (int16_t rc = CssvRead(&p.R, false))
+    bool allCols = false;
+    if (int16_t rc = CssvSelectQualifier(&p.R, p.Out, &allCols))
         return rc;
-    if (p.R.Tok.Type == 'W' && p.Code() == 1) {
-        if (int16_t rc = CssvRead(&p.R, false))
-            return rc;
-    } else if (p.R.Tok.Type == 'W' && p.Code() == RDBKW_DISTINCT) {
-        p.Out->Distinct = 1;
-        if (int16_t rc = CssvRead(&p.R, false))
-            return rc;
-    }
-    *next = Step::Item;
-    if (p.Code() == RDBKW_STAR) {
-        p.Out->SelAllCols = 1;
-        if (int16_t rc = CssvRead(&p.R, false))
-            return rc;
-        if (p.Code() != RDBKW_FROM)
-            return CssvParseError(&p.R, "FROM", __LINE__);
-        *next = Step::From;
-    }
+    *next = allCols ? Step::From : Step::Item;
     return 0;
 }
 

@@ -226,6 +226,19 @@ int16_t MakeInputs(DepQuery& q, bool callRef)
     return 0;
 }
 
+// The graph built for every owner of the input set, the request entered
+// and the input objects made: the start of each query over an input set.
+int16_t OpenInputs(DepQuery& q, bool callRef)
+{
+    s_CSSDep_NameSet* in = q.Req->pInputSet;
+    for (int i = 0; i < in->Count; ++i)
+        if (int16_t rc = BuildFor(q, in->Set[i].pOwner))
+            return rc;
+    if (int16_t rc = Enter(q, true))
+        return rc;
+    return MakeInputs(q, callRef);
+}
+
 // A descriptor between a required and a referring result object, on both chains.
 int16_t Describe(DepQuery& q, s_CSSDep_Obj* req, s_CSSDep_Obj* ref, int16_t mode)
 {
@@ -433,14 +446,9 @@ int16_t CSSTableDepViews(s_CSS_DepReq* pReq)
             return rc;
         if (int16_t rc = InputChecks(q))
             return rc;
+        if (int16_t rc = OpenInputs(q, true))
+            return rc;
         s_CSSDep_NameSet* in = q.Req->pInputSet;
-        for (int i = 0; i < in->Count; ++i)
-            if (int16_t rc = BuildFor(q, in->Set[i].pOwner))
-                return rc;
-        if (int16_t rc = Enter(q, true))
-            return rc;
-        if (int16_t rc = MakeInputs(q, true))
-            return rc;
         s_CSSDep_Obj* firstView = nullptr;
         for (s_CSSDep_Obj* tbl : q.Inputs) {
             for (const s_DepLink* l = tbl->pCacheRef->pHocRef; l; l = l->pNextRef) {
@@ -480,13 +488,7 @@ int16_t CSSObjDepends(s_CSS_DepReq* pReq)
             return rc;
         if (int16_t rc = WalkOptions(q))
             return rc;
-        s_CSSDep_NameSet* in = q.Req->pInputSet;
-        for (int i = 0; i < in->Count; ++i)
-            if (int16_t rc = BuildFor(q, in->Set[i].pOwner))
-                return rc;
-        if (int16_t rc = Enter(q, true))
-            return rc;
-        if (int16_t rc = MakeInputs(q, true))
+        if (int16_t rc = OpenInputs(q, true))
             return rc;
         const char* tag = "";
         int16_t rc = Walk(q, [&](s_CSSDep_Obj* o) -> int16_t {
@@ -579,13 +581,7 @@ int16_t CSSTblsRelTrig(s_CSS_DepReq* pReq)
             return BadParm(q, "InclTypes", __LINE__);
         if (int16_t rc = WalkOptions(q))
             return rc;
-        s_CSSDep_NameSet* in = q.Req->pInputSet;
-        for (int i = 0; i < in->Count; ++i)
-            if (int16_t rc = BuildFor(q, in->Set[i].pOwner))
-                return rc;
-        if (int16_t rc = Enter(q, true))
-            return rc;
-        if (int16_t rc = MakeInputs(q, false))
+        if (int16_t rc = OpenInputs(q, false))
             return rc;
         int16_t rc = Walk(q, [&](s_CSSDep_Obj* o) -> int16_t {
             for (const s_DepLink* t = o->pCacheRef->pHocRef; t; t = t->pNextRef) {

@@ -137,3 +137,7 @@ int16_t CssvCompileNested(CssvReader* r, const char* start, const char* close, s
                           s_CSSTempView* commList);
 bool CssvIsWord(const s_RDBToken& t);
 bool CssvIn(int16_t code, std::initializer_list<int16_t> codes);
+// What follows SELECT: ALL or DISTINCT (setting `Distinct`), then a bare *
+// (setting `SelAllCols` and *allCols), which must stand before FROM. The
+// reader is left on the first token of the select list, or on FROM after *.
+int16_t CssvSelectQualifier(CssvReader* r, CssvSelect* out, bool* allCols);
