@@ -259,3 +259,39 @@ TEST_F(AplObj, AFailedBuildKeepsNoRegion)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AplObj, TheAbortByteStopsARestoreBetweenTables)
+{
+    GoldenRecords g;
+    std::vector<uint8_t> obj = Build(g);
+    APLParms p{};
+    p.pObjBlk = obj.data();
+    uint8_t abort = 1;
+    p.pAbortSemaphore = &abort;
+    EXPECT_EQ(RestoreCompiledObject(td, &p, &cb, heap, 0), APL_VALIDATION_ERROR);
+    EXPECT_EQ(cb->ErrCode, APL_CANCEL);
+    EXPECT_EQ(std::count(cat.Calls.begin(), cat.Calls.end(), "GethConn"), 1) << "stopped after the first table";
+}
+
+TEST_F(AplObj, PhaseOneIsTimedAtLevel31)
+{
+    Fake("T1", {"ID"});
+    Req r;
+    r.Add("DB", nullptr, "T1");
+    VymSetTraceMask(KQT_COMP_APL, 1u << 30);
+    VymTrcCapture(1);
+    EXPECT_EQ(Apply('P', r), 0);
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_APL, 0);
+    bool timed = false;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec rec{};
+        VymTrcGet(i, &rec);
+        timed = timed || (std::string(rec.Text).rfind("InitPhase1; TotTime=", 0) == 0 && std::string(rec.Kind) == "EXCP");
+    }
+    EXPECT_TRUE(timed);
+}
+
+}  // namespace
