@@ -132,25 +132,6 @@ bool AnyDeleteAll(const s_AplCB* cb)
     return false;
 }
 
-// Step 13: one region per LOB column of the widest table.
-int16_t AllocLobBuffers(s_Env_Frame* f, s_AplCB* cb)
-{
-    for (int32_t i = 0; i < cb->MaxLobCount; ++i) {
-        void* e = nullptr;
-        if (int16_t rc = memgfloc()->MemHeapAllocEntry(cb->hHeap, sizeof(s_APLTmpLOBBuff), &e))
-            return KqtUnexpected(f, Site("APLApply"), rc, "HeapAllocEntry", __LINE__);
-        auto* b = static_cast<s_APLTmpLOBBuff*>(e);
-        if (int16_t rc = envgfloc()->EnvGetVStg(&b->pBuffer, APL_LOB_BUFF_LEN, APL_LOB_POOL, 0))
-            return KqtUnexpected(f, Site("APLApply"), rc, "EnvVstgGetRegion", __LINE__);
-        b->BufferLen = APL_LOB_BUFF_LEN;
-        s_APLTmpLOBBuff** at = &cb->pTmpLOBBuffers;
-        while (*at)
-            at = &(*at)->pNext;
-        *at = b;
-    }
-    return 0;
-}
-
 void AddCounts(APLParms* p, const sXFTable* x)
 {
     p->NumRowsIns += x->NumInserted;
@@ -168,6 +149,25 @@ void CopyName(char* dst, size_t size, const char* src)
 }
 
 }  // namespace
+
+// Step 13: one region per LOB column of the widest table.
+int16_t AplAllocLobBuffers(s_Env_Frame* f, s_AplCB* cb)
+{
+    for (int32_t i = 0; i < cb->MaxLobCount; ++i) {
+        void* e = nullptr;
+        if (int16_t rc = memgfloc()->MemHeapAllocEntry(cb->hHeap, sizeof(s_APLTmpLOBBuff), &e))
+            return KqtUnexpected(f, Site("APLApply"), rc, "HeapAllocEntry", __LINE__);
+        auto* b = static_cast<s_APLTmpLOBBuff*>(e);
+        if (int16_t rc = envgfloc()->EnvGetVStg(&b->pBuffer, APL_LOB_BUFF_LEN, APL_LOB_POOL, 0))
+            return KqtUnexpected(f, Site("APLApply"), rc, "EnvVstgGetRegion", __LINE__);
+        b->BufferLen = APL_LOB_BUFF_LEN;
+        s_APLTmpLOBBuff** at = &cb->pTmpLOBBuffers;
+        while (*at)
+            at = &(*at)->pNext;
+        *at = b;
+    }
+    return 0;
+}
 
 // The totals of the request, and per table in the caller's return heap.
 int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p)
@@ -576,7 +576,7 @@ int16_t RunRequest(Request& r, uint32_t givenLen)
         if (rc)
             return EndRequest(r, rc, "DeleteAll");
     }
-    if (AllocLobBuffers(f, cb))
+    if (AplAllocLobBuffers(f, cb))
         return EndRequest(r, KQT_FAILED, "EnvVstgGetRegion");
     int16_t rc = Execute(f, r.td, cb);
     if (rc == KQT_FAILED)
@@ -588,6 +588,19 @@ int16_t RunRequest(Request& r, uint32_t givenLen)
 }
 
 }  // namespace
+
+int16_t AplEndRequest(s_Env_Frame* f, ENV_ThrdDesc* td, APLParms* parms, s_APLCA* ca, s_AplCB* cb, KQT_HHEAP heap,
+                      int16_t R, const char* step)
+{
+    Request r;
+    r.f = f;
+    r.td = td;
+    r.parms = parms;
+    r.ca = ca;
+    r.cb = cb;
+    r.heap = heap;
+    return EndRequest(r, R, step);
+}
 
 int16_t APLApply(uint8_t func, APLParms* parms, s_APLCA* ca)
 {

@@ -219,6 +219,13 @@ int16_t InitPhase2(ENV_ThrdDesc* td, s_AplCB* cb);
 // The step chain of phase 2 from the process order, for the tables that
 // validation found in the extract file (pXFTable set).
 int16_t AplBuildStepChain(s_Env_Frame* f, s_AplCB* cb);
+// Step 13 of a request: one LOB region per LOB column of the widest table.
+int16_t AplAllocLobBuffers(s_Env_Frame* f, s_AplCB* cb);
+// Ends a request whose result so far is R, `step` naming the failing step:
+// files, handles, exits, return memory and the heap released, the outcome
+// reported; the request's result.
+int16_t AplEndRequest(s_Env_Frame* f, ENV_ThrdDesc* td, APLParms* parms, s_APLCA* ca, s_AplCB* cb, KQT_HHEAP heap,
+                      int16_t R, const char* step);
 // The request's totals, and per table in the caller's return heap.
 int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p);
 // The request's structures in the trace (detail level 30).
