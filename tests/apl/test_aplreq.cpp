@@ -334,3 +334,82 @@ TEST_F(AplReq, TheStructureTraceWritesEveryLine)
 }
 
 }  // namespace
+
+namespace {
+
+// Phase 2 on a table that validation found: filter, key copy, column copies
+// and compares, steps and the delta area.
+TEST_F(AplReq, PhaseTwoCompilesCopiesAndCompares)
+{
+    Fake("T1", {"ID", "V"}, {"ID"});
+    Fake("T2", {"ID"});
+    Req r;
+    r.Add("DB", nullptr, "T1");
+    r.Add("DB", nullptr, "T2");
+    ASSERT_EQ(Phase1(r), 0);
+    s_APLTable* t = cb->pTableList;
+    RDB_ColList* cols = t->pDBMSColList;
+    sXFTable x{};
+    x.NumDCols = 7;
+    t->pXFTable = &x;
+    t->pPKColListwRowOffsets = t->pDBMSPKColList;
+    t->pPKColListwPKRecOffsets = t->pDBMSPKColList;
+    t->CheckForConflicts = 1;
+    t->ConflictsRule = 'X';
+    sXFCol apply0{}, apply1{}, cr1{};
+    apply0.pUser = &cols->Col[0];
+    apply1.pUser = &cols->Col[1];
+    cr1.pUser = &cols->Col[1];
+    std::vector<char> arr(offsetof(s_APLColArray, Col) + 2 * sizeof(s_APLColEntry));
+    auto* ca = reinterpret_cast<s_APLColArray*>(arr.data());
+    ca->NumCols = 2;
+    ca->Col[0].pApplyXFCol = &apply0;
+    ca->Col[1].pApplyXFCol = &apply1;
+    ca->Col[1].pCRXFCol = &cr1;
+    ca->Col[1].Flags = 0x2;   // Conflictable
+    t->pColArray = ca;
+    ASSERT_EQ(InitPhase2(td, cb), 0) << td->pErrMsg;
+    ASSERT_NE(t->pPKCopyList, nullptr);
+    EXPECT_EQ(t->pPKCopyList->NumCols, 1);
+    EXPECT_NE(ca->Col[0].pCopyToDBMS, nullptr);
+    EXPECT_EQ(ca->Col[0].pCRDBCmpr, nullptr);
+    EXPECT_EQ(ca->Col[0].pApplyDBCmpr, nullptr);
+    EXPECT_NE(ca->Col[1].pCopyToDBMS, nullptr);
+    EXPECT_NE(ca->Col[1].pCRDBCmpr, nullptr);
+    EXPECT_NE(ca->Col[1].pApplyDBCmpr, nullptr);
+    ASSERT_NE(cb->pDelta, nullptr);
+    EXPECT_EQ(cb->pDelta->MaxCols, 7);
+    // T2 is not in the extract file: two steps, both of T1
+    ASSERT_NE(cb->pProcessNodeList, nullptr);
+    EXPECT_EQ(cb->pProcessNodeList->pAPLTable, t);
+    EXPECT_EQ(cb->pProcessNodeList->ProcessType, 'I');
+    ASSERT_NE(cb->pProcessNodeList->pNext, nullptr);
+    EXPECT_EQ(cb->pProcessNodeList->pNext->ProcessType, 'D');
+    EXPECT_EQ(cb->pProcessNodeList->pNext->StepNum, 4) << "2N + 1 - 1 with N = 2";
+    EXPECT_EQ(cb->pProcessNodeList->pNext->pNext, nullptr);
+    End();
+}
+
+// The caller's length of the object bounds what is read of it.
+TEST_F(AplReq, TheCallersLengthBoundsTheObject)
+{
+    Fake("T1", {"ID"});
+    ASSERT_EQ(mem->MemHeapOpen(&heap, 16, 150), 0);
+    Req c;
+    c.Add("DB", nullptr, "T1");
+    ASSERT_EQ(InitPhase1(td, &c.P, &cb, heap), 0);
+    ASSERT_EQ(BuildCompiledObject(td, &c.P, cb), 0);
+    std::vector<uint8_t> obj(static_cast<uint8_t*>(c.P.pCompileObjBlk),
+                             static_cast<uint8_t*>(c.P.pCompileObjBlk) + c.P.ObjBlkLen);
+    rdb->RDBFreeMem(c.P.hRDBMemObj);
+    End();
+    Req r;
+    r.P.pObjBlk = obj.data();
+    r.P.ObjBlkLen = static_cast<int32_t>(obj.size() - 1);
+    EXPECT_EQ(Apply('X', r), KQT_FAILED);
+    EXPECT_STREQ(VymLastSysErrTitle(), "Invalid Compiled Extract Object End");
+    EXPECT_STREQ(td->pErrMsg, "RestoreCompiledObj");
+    EXPECT_EQ(r.P.ObjBlkLen, 0) << "an out field again once read";
+}
+
+}  // namespace
