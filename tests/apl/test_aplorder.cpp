@@ -104,16 +104,21 @@ TEST_P(AplCli, ProcessOrderCommand)
     Schema();
     rdb->RDBFreeConn(conn_);
     conn_ = nullptr;
-    CliRun run = RunVym(home_, "process-order db " + T("c") + " " + T("s") + " " + T("a") + " " + T("b") + " --tsv");
+    // PostgreSQL tables are named with their schema, SQLite ones without.
+    const std::string q = pg_ ? "public." : "";
+    const std::string alias = pg_ ? "pg" : "db";
+    CliRun run = RunVym(home_, "process-order " + alias + " " + q + T("c") + " " + q + T("s") + " " + q + T("a") + " " +
+                                   q + T("b") + " --tsv");
     ASSERT_EQ(run.Exit, 0) << run.Output;
-    EXPECT_EQ(run.Output, "STEP\tCYCLE\tTABLE\n1\tself\t" + T("s") + "\n2\t-\t" + T("a") + "\n3\t-\t" + T("b") +
-                              "\n4\t-\t" + T("c") + "\n");
-    CliRun bad = RunVym(home_, "process-order db " + T("a") + " nosuch");
+    EXPECT_EQ(run.Output, "STEP\tCYCLE\tTABLE\n1\tself\t" + q + T("s") + "\n2\t-\t" + q + T("a") + "\n3\t-\t" + q +
+                              T("b") + "\n4\t-\t" + q + T("c") + "\n");
+    CliRun bad = RunVym(home_, "process-order " + alias + " " + q + T("a") + " " + q + "nosuch");
     EXPECT_EQ(bad.Exit, 1);
-    EXPECT_NE(bad.Output.find("code 16508 Table not found (DB..nosuch)"), std::string::npos) << bad.Output;
+    const std::string want = "code 16508 Table not found (" + std::string(pg_ ? "PG.public" : "DB.") + ".nosuch)";
+    EXPECT_NE(bad.Output.find(want), std::string::npos) << bad.Output;
     ASSERT_EQ(rdb->RDBGethConn(alias_, &conn_), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, AplCli, ::testing::Values("sqlite"));
+INSTANTIATE_TEST_SUITE_P(Backends, AplCli, ::testing::Values("sqlite", "pg"));
 
 }  // namespace
