@@ -1,0 +1,666 @@
+// aplcmain - the apply request: APLApply runs the phases in order, ends every
+// request the same way (files closed, exits ended, return memory released,
+// the request heap closed) and hands the outcome to the caller.
+#include "aplint.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sys/time.h>
+
+namespace {
+
+const char* const kModule = "aplcmain";
+
+// How the ending reports a non-zero result that is not an apply error.
+enum class EndKind { Unexpected, ReturnedError };
+
+struct Request {
+    s_Env_Frame* f = nullptr;
+    ENV_ThrdDesc* td = nullptr;
+    uint8_t func = 0;
+    APLParms* parms = nullptr;
+    s_APLCA* ca = nullptr;
+    KQT_HHEAP heap = 0;
+    s_AplCB* cb = nullptr;
+};
+
+KqtSite Site(const char* func) { return AplSite(kModule, func); }
+
+// ---- phases that later work fills in ---------------------------------------
+// Each answers -1 with Token1 naming the phase until it is built.
+int16_t NotYet(s_Env_Frame* f, ENV_ThrdDesc* td, const char* phase, int32_t line)
+{
+    KqtErrPush(&td->Edata, 1, KQT_FAILED, phase);
+    KqtTrc(f, Site(phase), "EXCP", line, "%s is not built yet", phase);
+    return KQT_FAILED;
+}
+int16_t Validations(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB*) { return NotYet(f, td, "Validations", __LINE__); }
+int16_t DeleteAll(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB*) { return NotYet(f, td, "DeleteAll", __LINE__); }
+int16_t Execute(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB*) { return NotYet(f, td, "Execute", __LINE__); }
+
+// ---- phase timing ------------------------------------------------------------
+struct Timer {
+    s_Env_Frame* f;
+    ENV_ThrdDesc* td;
+    const char* name;
+    bool on;
+    timeval start{};
+    Timer(s_Env_Frame* frame, ENV_ThrdDesc* t, const char* phase)
+        : f(frame), td(t), name(phase), on(KqtTrcLevelOn(frame, 31))
+    {
+        if (!on)
+            return;
+        AplRdb()->RDBTraceTimings('I');
+        if (auto* tb = static_cast<RDB_ThrdBlk*>(td->pRdbTb))
+            tb->Timings.TimingsActive = 1;
+        gettimeofday(&start, nullptr);
+    }
+    void Stop()
+    {
+        if (!on)
+            return;
+        on = false;
+        timeval end{};
+        gettimeofday(&end, nullptr);
+        long ms = (end.tv_sec - start.tv_sec) * 1000 + (end.tv_usec / 1000 - start.tv_usec / 1000);
+        KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "%.1900s; TotTime=%ld MilliSec", name, ms);
+        AplRdb()->RDBTraceTimings('T');
+        if (auto* tb = static_cast<RDB_ThrdBlk*>(td->pRdbTb))
+            std::memset(&tb->Timings, 0, sizeof tb->Timings);
+    }
+};
+
+// ---- the request's options -------------------------------------------------------
+void CopyText(char* dst, size_t size, const char* src)
+{
+    std::snprintf(dst, size, "%.*s", static_cast<int>(strnlen(src, size - 1)), src);
+}
+
+void CopyOptions(uint8_t func, const APLParms* p, s_AplCB* cb)
+{
+    cb->Func = func;
+    cb->OnRemote = p->OnRemote;
+    cb->ValidateSQL = p->ValidateSQL;
+    cb->CommitEveryN = p->CommitEveryN;
+    cb->PermitDeleteAll = p->PermitDeleteAll;
+    cb->UseTruncateTbl = p->UseTruncateTbl;
+    cb->ProcessDelsFirst = p->ProcessDelsFirst;
+    cb->ErrRowLimit = p->ErrRowLimit;
+    cb->RestartFlag = p->RestartFlag;
+    CopyText(cb->ApplyDDName, sizeof cb->ApplyDDName, p->ApplyDDName);
+    CopyText(cb->ControlFileDDName, sizeof cb->ControlFileDDName, p->ControlFileDDName);
+    if (p->CheckForConflicts && p->ConflictResDDName[0]) {
+        CopyText(cb->ConflictResDDName, sizeof cb->ConflictResDDName, p->ConflictResDDName);
+        cb->CheckForConflicts = 1;
+    }
+    CopyText(cb->UserName, sizeof cb->UserName, p->UserName);
+    CopyText(cb->SubscriptionName, sizeof cb->SubscriptionName, p->SubscriptionName);
+    CopyText(cb->SyncSetName, sizeof cb->SyncSetName, p->SyncSetName);
+    cb->pProdAnchor = p->pProdAnchor;
+    cb->pAbortSemaphore = p->pAbortSemaphore;
+    cb->pNotifyExit = p->pNotifyExit;
+    cb->pProcessTableExit = p->pProcessTableExit;
+    cb->pErrorLogExit = p->pErrorLogExit;
+    cb->pAPExitProdAnchor = p->pAPExitProdAnchor;
+    cb->pAPExit = p->pAPExit;
+    cb->pSPLog = p->pSPLog;
+    cb->InclKQTRelsInProcOrder = p->InclKQTRelsInProcOrder;
+    cb->NotifyLimit = 50;
+}
+
+// Step 10: the counters start from what the extract file recorded.
+void StartCounters(s_AplCB* cb)
+{
+    for (s_APLTable* t = cb->pTableList; t; t = t->pNext) {
+        const sXFTable* x = t->pXFTable;
+        if (!x)
+            continue;
+        t->NumProcessedRows = x->NumUpdated + x->NumDeleted + x->NumInserted + x->NumExitErr + x->NumNotFound;
+        t->NumRowsProcessedAtLastCommit = t->NumProcessedRows;
+        t->NumRowsAtLastNotify = t->NumProcessedRows;
+        t->NumErrorRows = x->NumDBErr + x->NumDupPK + x->NumConvErr + x->NumMismatched;
+        cb->TotalErrors += t->NumErrorRows;
+    }
+}
+
+bool AnyDeleteAll(const s_AplCB* cb)
+{
+    for (const s_APLTable* t = cb->pTableList; t; t = t->pNext)
+        if (t->pXFTable && (t->pXFTable->DeltaFlags & XF_DELTA_DELETE_ALL))
+            return true;
+    return false;
+}
+
+void AddCounts(APLParms* p, const sXFTable* x)
+{
+    p->NumRowsIns += x->NumInserted;
+    p->NumRowsUpd += x->NumUpdated;
+    p->NumRowsDel += x->NumDeleted;
+    p->NumErrRows += x->NumDBErr + x->NumDupPK + x->NumConvErr + x->NumMismatched;
+    p->NumExitErr += x->NumExitErr;
+    p->NumDelRowsNotFound += x->NumNotFound;
+    p->NumUnprocessed += x->NumUnprocessed;
+}
+
+void CopyName(char* dst, size_t size, const char* src)
+{
+    std::snprintf(dst, size, "%s", src ? src : "");
+}
+
+}  // namespace
+
+// Step 13: one region per LOB column of the widest table.
+int16_t AplAllocLobBuffers(s_Env_Frame* f, s_AplCB* cb)
+{
+    for (int32_t i = 0; i < cb->MaxLobCount; ++i) {
+        void* e = nullptr;
+        if (int16_t rc = memgfloc()->MemHeapAllocEntry(cb->hHeap, sizeof(s_APLTmpLOBBuff), &e))
+            return KqtUnexpected(f, Site("APLApply"), rc, "HeapAllocEntry", __LINE__);
+        auto* b = static_cast<s_APLTmpLOBBuff*>(e);
+        if (int16_t rc = envgfloc()->EnvGetVStg(&b->pBuffer, APL_LOB_BUFF_LEN, APL_LOB_POOL, 0))
+            return KqtUnexpected(f, Site("APLApply"), rc, "EnvVstgGetRegion", __LINE__);
+        b->BufferLen = APL_LOB_BUFF_LEN;
+        s_APLTmpLOBBuff** at = &cb->pTmpLOBBuffers;
+        while (*at)
+            at = &(*at)->pNext;
+        *at = b;
+    }
+    return 0;
+}
+
+// The totals of the request, and per table in the caller's return heap.
+int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p)
+{
+    p->NumRowsIns = p->NumRowsUpd = p->NumRowsDel = p->NumErrRows = 0;
+    p->NumExitErr = p->NumDelRowsNotFound = p->NumUnprocessed = 0;
+    for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
+        if (t->pXFTable)
+            AddCounts(p, t->pXFTable);
+    if (!p->hRtnHeap || cb->NumAPLTables < 1)
+        return 0;
+    void* first = nullptr;
+    if (int16_t rc = memgfloc()->MemHeapAllocMultEntries(p->hRtnHeap, sizeof(s_APLOutputTable),
+                                                         static_cast<uint32_t>(cb->NumAPLTables), 0, &first))
+        return KqtUnexpected(f, Site("RtnResults"), rc, "Mem_HeapAllocEntry", __LINE__);
+    // The entries come chained through their first field, pNext.
+    p->p1stRtnTbl = static_cast<s_APLOutputTable*>(first);
+    s_APLOutputTable* o = p->p1stRtnTbl;
+    for (s_APLTable* t = cb->pTableList; t && o; t = t->pNext, o = o->pNext) {
+        CopyName(o->DBAliasName, sizeof o->DBAliasName, t->pDBAlias);
+        CopyName(o->CreatorID, sizeof o->CreatorID, t->pCreatorID);
+        CopyName(o->TableName, sizeof o->TableName, t->pTableName);
+        if (const sXFTable* x = t->pXFTable) {
+            o->NumRowsIns = x->NumInserted;
+            o->NumRowsUpd = x->NumUpdated;
+            o->NumRowsDel = x->NumDeleted;
+            o->NumErrorRows = x->NumDBErr + x->NumDupPK + x->NumConvErr + x->NumMismatched;
+            o->NumDelRowsNotFound = x->NumNotFound;
+            o->NumExitErr = x->NumExitErr;
+            o->NumUnprocessed = x->NumUnprocessed;
+        }
+    }
+    return 0;
+}
+
+// ---- the trace of the request's structures (SL30) -----------------------------
+namespace {
+
+struct TraceBuf {
+    s_Env_Frame* f;
+    ENV_ThrdDesc* td;
+    char buf[4000];
+    size_t used = 0;
+
+    void Write(const char* func, const char* data, size_t len)
+    {
+        uint32_t had = td->Flags & KQT_TDF_RECDLMTEXT;
+        td->Flags |= KQT_TDF_RECDLMTEXT;
+        trcgfloc()->TrcPutVar(KQT_COMP_APL, 0, "EXCP", kModule, func, __LINE__, data, static_cast<int32_t>(len));
+        if (!had)
+            td->Flags &= ~KQT_TDF_RECDLMTEXT;
+    }
+    void Flush(const char* func)
+    {
+        if (used)
+            Write(func, buf, used);
+        used = 0;
+    }
+    // PutTraceLine: each line kept with its terminator.
+    void Line(const char* text)
+    {
+        size_t n = std::strlen(text) + 1;
+        if (used && used + n > sizeof buf)
+            Flush("DXXTraceStructs");
+        if (n > sizeof buf) {
+            Write("DXXTraceStructs", text, n);
+            return;
+        }
+        std::memcpy(buf + used, text, n);
+        used += n;
+    }
+    void Fmt(const char* fmt, ...) __attribute__((format(printf, 2, 3)))
+    {
+        char line[1024];
+        va_list ap;
+        va_start(ap, fmt);
+        std::vsnprintf(line, sizeof line, fmt, ap);
+        va_end(ap);
+        Line(line);
+    }
+    // PutLongTraceLine: pieces of 100 characters.
+    void Long(const char* text)
+    {
+        size_t n = std::strlen(text);
+        for (size_t at = 0; at < n; at += 100) {
+            char piece[101];
+            std::snprintf(piece, sizeof piece, "%.100s", text + at);
+            Line(piece);
+        }
+    }
+};
+
+void TraceStatements(TraceBuf& tb, const s_APLTable* t)
+{
+    const struct {
+        DML_HSTMT h;
+        const char* label;
+    } stmts[] = {{t->hDMLStmtSel, "Std Select"}, {t->hDMLStmtIns, "Std Insert"}, {t->hDMLStmtUpd, "Std Update"},
+                 {t->hDMLStmtDel, "Std Delete"}, {t->hDMLStmtDelAll, "Delete All"},
+                 {t->hDMLStmtUpdDupIns, "Update After Dup Insert"}};
+    for (const auto& s : stmts) {
+        const char* text = nullptr;
+        int16_t nullKey = 0, longVC = 0;
+        if (!s.h || AplDml()->DMLGetStmtInfo(s.h, &text, &nullKey, &longVC) != 0)
+            continue;
+        tb.Fmt("%s,  NullKeyFlag=%hd, SybLongVCFlag=%hd", s.label, nullKey, longVC);
+        tb.Long(text ? text : "");
+    }
+}
+
+}  // namespace
+
+void TraceStructs(s_Env_Frame* f, ENV_ThrdDesc* td, const s_AplCB* cb)
+{
+    auto tb = std::make_unique<TraceBuf>(TraceBuf{f, td, {}, 0});
+    tb->Fmt("Parms: Func=%hd, OnRmt=%hd, ValSQL=%hd, ChkCnfl=%hd, DelAll=%hd, TrnTbl=%hd", (short)cb->Func,
+            (short)cb->OnRemote, (short)cb->ValidateSQL, (short)cb->CheckForConflicts, (short)cb->PermitDeleteAll,
+            (short)cb->UseTruncateTbl);
+    tb->Fmt("    CmtEvtyN=%ld, ErrLim=%ld, Restart=%hd, UserName=%s", (long)cb->CommitEveryN, (long)cb->ErrRowLimit,
+            (short)cb->RestartFlag, cb->UserName);
+    for (const s_APLTable* t = cb->pTableList; t; t = t->pNext) {
+        tb->Fmt("TABLE:  %s.%s.%s   DBMSType=%c", t->pDBAlias, t->pCreatorID, t->pTableName,
+                t->TblDef.DBMSType ? t->TblDef.DBMSType : ' ');
+        tb->Fmt("   PKTyp=%c, SrcUpdDel=%hd, RICyc=%hd, SelRef=%hd, DecPt=%c", t->PKType ? t->PKType : ' ',
+                t->SearchedUpdDel, t->InRICycle, t->SelfRefTable, t->DecPoint ? t->DecPoint : ' ');
+        tb->Fmt("   UpdOK=%hd, InsOK=%hd, DelOK=%hd, PKLen=%hd, RowLen=%ld", (short)t->AllowUpdates,
+                (short)t->AllowInserts, (short)t->AllowDeletes, t->PKLen, (long)t->FetchRowLen);
+        tb->Fmt("ChkCnfl=%hd, AllColCnfl=%hd, ChkAllCnflCol=%hd, CnflRul=%c, Exit=%s", (short)t->CheckForConflicts,
+                (short)t->AllColsConflictable, (short)t->ChkAllConflictableCols,
+                t->ConflictsRule ? t->ConflictsRule : ' ', t->ConflictResExitDLLName);
+        TraceStatements(*tb, t);
+    }
+    tb->Line(" ");
+    tb->Line("Process Order:");
+    for (const s_APLNode* n = cb->pProcessNodeList; n; n = n->pNext)
+        tb->Fmt("StepNum=%hd, CycleNode=%hd, Type=%c, %s.%s", n->StepNum, n->CycleNode, n->ProcessType,
+                n->pAPLTable->pCreatorID, n->pAPLTable->pTableName);
+    tb->Flush("APLTraceStructs");
+}
+
+// ---- ending a request ---------------------------------------------------------------
+namespace {
+
+// Step 2: the apply error into the communication area.
+void CopyApplyError(Request& r)
+{
+    s_AplCB* cb = r.cb;
+    if (!cb->ErrCode)
+        return;
+    r.ca->ErrMsgNum = cb->ErrCode;
+    const char* toks[4] = {cb->ErrTok1, cb->ErrTok2, cb->ErrTok3, cb->ErrTok4};
+    char* outs[4] = {r.ca->ErrTok1, r.ca->ErrTok2, r.ca->ErrTok3, r.ca->ErrTok4};
+    for (int i = 0; i < 4; ++i) {
+        if (!toks[i][0])
+            continue;
+        KqtTrc(r.f, Site("APLApply"), "EXCP", __LINE__, "Error Token%d = %s", i + 1, toks[i]);
+        AplSetTok(outs[i], toks[i]);
+    }
+    r.parms->ProcessIsRestartable = cb->ProcessIsRestartable;
+}
+
+// What the ending saves of the thread and puts back before returning.
+struct SavedThread {
+    s_DBMS_GenericErr dberr;
+    decltype(RDB_ThrdBlk::db) db;
+    ERR_ExtErr edata;
+    int32_t opsCodeErr;
+};
+
+// Steps 5 to 10: files, handles and exits. A failure is recorded (the first
+// one wins) and the release goes on, so that nothing stays open.
+void CloseFiles(Request& r, int16_t R, int16_t* fail, const char** failTag)
+{
+    s_AplCB* cb = r.cb;
+    auto note = [&](int16_t rc, const char* tag) {
+        if (rc && !*fail) {
+            *fail = KQT_FAILED;
+            *failTag = tag;
+        }
+    };
+    for (s_APLTmpLOBBuff* b = cb->pTmpLOBBuffers; b; b = b->pNext)
+        if (b->pBuffer)
+            envgfloc()->EnvFreeVStg(b->pBuffer, static_cast<uint32_t>(b->BufferLen), APL_LOB_POOL);
+    cb->pTmpLOBBuffers = nullptr;
+    if (cb->hDML) {
+        int16_t rc = AplDml()->DMLClose(cb->hDML);
+        cb->hDML = 0;
+        if (rc && R)
+            note(rc, "DML_Close");
+        else if (rc)
+            // Every change is committed: the request keeps its result, but the
+            // failure must not pass unseen.
+            KqtTrc(r.f, Site("APLApply"), "EXCP", __LINE__, "DMLClose failed rc=%hd after a successful request", rc);
+    }
+    if (cb->hXFMApply) {
+        XFM_PubFunc* xfm = AplXfm();
+        if (cb->XFMToBeAborted)
+            note(xfm->XFMAbort(cb->hXFMApply, cb->pAbortTbl ? cb->pAbortTbl->hConn : nullptr), "XFM_Abort");
+        else if (cb->ErrCode && cb->ProcessIsRestartable)
+            note(xfm->XFMCloseX(cb->hXFMApply, 2), "XFM_Close");
+        else
+            note(xfm->XFMClose(cb->hXFMApply), "XFM_Close");
+        cb->hXFMApply = 0;
+    }
+    if (cb->hXFMCR) {
+        note(AplXfm()->XFMClose(cb->hXFMCR), "XFM_Close");
+        cb->hXFMCR = 0;
+    }
+    for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
+        if (t->DLLToken) {
+            envgfloc()->EnvUnloadExtDLL(t->DLLToken);
+            t->DLLToken = 0;
+        }
+    if (cb->hHeapExitAreas) {
+        memgfloc()->MemHeapClose(cb->hHeapExitAreas);
+        cb->hHeapExitAreas = 0;
+    }
+}
+
+// Steps 11 to 13: return memory and the restored object's copy.
+void ReleaseMemory(Request& r, int16_t R, int16_t* fail, const char** failTag)
+{
+    RDB_PubFunc* rdb = AplRdb();
+    APLParms* p = r.parms;
+    if (R && p->hRDBMemObj) {
+        rdb->RDBFreeMem(p->hRDBMemObj);
+        p->pCompileObjBlk = nullptr;
+        p->hRDBMemObj = 0;
+        p->ObjBlkLen = 0;
+    }
+    if (s_AplCB* cb = r.cb) {
+        for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
+            if (t->hMemColList) {
+                rdb->RDBFreeMem(t->hMemColList);
+                t->hMemColList = 0;
+            }
+        if (cb->hRDBMemProcOrder) {
+            rdb->RDBFreeMem(cb->hRDBMemProcOrder);
+            cb->hRDBMemProcOrder = 0;
+        }
+        if (cb->pCopiedCompiledObj) {
+            if (envgfloc()->EnvFreeVStg(cb->pCopiedCompiledObj, static_cast<uint32_t>(cb->CopiedObjLen), 0) && fail &&
+                !*fail) {
+                *fail = KQT_FAILED;
+                *failTag = "ENVFreeRegion";
+            }
+            cb->pCopiedCompiledObj = nullptr;
+        }
+    }
+    if (R && p->hRDBMemProcOrder) {
+        rdb->RDBFreeMem(p->hRDBMemProcOrder);
+        p->pProcessOrder = nullptr;
+        p->hRDBMemProcOrder = 0;
+    }
+}
+
+int16_t Finish(Request& r, int16_t R, const char* step, EndKind kind)
+{
+    KqtSite s = Site("APLApply");
+    if (R == 0)
+        return KqtSuccess(r.f, s, __LINE__);
+    if (R == APL_STOP || R == APL_VALIDATION_ERROR) {
+        KqtTrc(r.f, s, "EXCP", __LINE__, R == APL_STOP ? "APL_STOP from %s, Err=%hd" : "Validation Error from %s(), Err=%hd",
+               step, r.ca->ErrMsgNum);
+        return KqtReturnError(r.f, s, APL_ERROR, "APL_ERROR", __LINE__);
+    }
+    if (kind == EndKind::ReturnedError)
+        return KqtReturnError(r.f, s, KQT_FAILED, step, __LINE__);
+    return KqtUnexpected(r.f, s, R, step, __LINE__);
+}
+
+// Ends the request with the result so far R and the failing step's name.
+int16_t EndRequest(Request& r, int16_t R, const char* step, EndKind kind = EndKind::Unexpected)
+{
+    if (!r.cb) {
+        if (r.heap)
+            memgfloc()->MemHeapClose(r.heap);
+        r.heap = 0;
+        ReleaseMemory(r, R ? R : KQT_FAILED, nullptr, nullptr);
+        return KqtUnexpected(r.f, Site("APLApply"), KQT_FAILED, step, __LINE__);
+    }
+    CopyApplyError(r);
+    r.parms->LogExitRC = r.cb->LogExitRC;
+    auto saved = std::make_unique<SavedThread>();
+    auto* rtb = static_cast<RDB_ThrdBlk*>(r.td->pRdbTb);
+    if (rtb) {
+        saved->dberr = rtb->dberr;
+        saved->db = rtb->db;
+    }
+    saved->edata = r.td->Edata;
+    saved->opsCodeErr = r.td->OpsCodeErr;
+
+    int16_t fail = 0;
+    const char* failTag = nullptr;
+    CloseFiles(r, R, &fail, &failTag);
+    ReleaseMemory(r, R ? R : fail, &fail, &failTag);
+    // A clean-up failure fails the request: what it would have handed over goes too.
+    if (fail && !R)
+        ReleaseMemory(r, fail, nullptr, nullptr);
+    memgfloc()->MemHeapClose(r.heap);
+    r.heap = 0;
+    r.cb = nullptr;
+
+    if (rtb) {
+        rtb->dberr = saved->dberr;
+        rtb->db = saved->db;
+    }
+    r.td->Edata = saved->edata;
+    r.td->OpsCodeErr = saved->opsCodeErr;
+    if (fail)
+        return KqtUnexpected(r.f, Site("APLApply"), fail, failTag, __LINE__);
+    return Finish(r, R, step, kind);
+}
+
+// Step 2: the thread's database error record.
+void ClearDbErr(ENV_ThrdDesc* td)
+{
+    auto* tb = static_cast<RDB_ThrdBlk*>(td->pRdbTb);
+    if (!tb)
+        return;
+    s_DBMS_GenericErr& e = tb->dberr;
+    e.ErrPresent = 0;
+    e.DBMSType = 0;
+    e.hConn = nullptr;
+    e.NonFatalCode = 0;
+    e.ErrDuringCtlgConn = 0;
+    e.RetryCount = 0;
+    e.ErrStmtLen = 0;
+    e.FuncName[0] = 0;
+    e.ErrStmt[0] = 0;
+    tb->db.odbc.NumErrs = 0;
+    tb->db.odbc.Resv = 0;
+}
+
+void ClearOut(APLParms* p, s_APLCA* ca)
+{
+    std::memset(ca, 0, sizeof *ca);
+    p->ObjBlkLen = 0;
+    p->pCompileObjBlk = nullptr;
+    p->hRDBMemObj = 0;
+    p->pProcessOrder = nullptr;
+    p->hRDBMemProcOrder = 0;
+    p->p1stRtnTbl = nullptr;
+    p->ProcessIsRestartable = 0;
+    p->NumRowsIns = p->NumRowsUpd = p->NumRowsDel = p->NumDelRowsNotFound = 0;
+    p->NumExitErr = p->NumErrRows = p->NumUnprocessed = 0;
+}
+
+// Steps 4 to 14.
+int16_t RunRequest(Request& r, uint32_t givenLen)
+{
+    s_Env_Frame* f = r.f;
+    if (int16_t rc = memgfloc()->MemHeapOpen(&r.heap, 16, 150))
+        return KqtUnexpected(f, Site("APLApply"), rc, "Mem_HeapOpen", __LINE__);
+    if (r.func == 'X') {
+        int16_t rc = RestoreCompiledObject(r.td, r.parms, &r.cb, r.heap, givenLen);
+        if (rc == APL_VALIDATION_ERROR)
+            return EndRequest(r, rc, "RestoreCompiledObject");
+        if (rc)
+            return EndRequest(r, KQT_FAILED, "RestoreCompiledObj");
+    } else {
+        Timer t(f, r.td, "InitPhase1");
+        int16_t rc = InitPhase1(r.td, r.parms, &r.cb, r.heap);
+        t.Stop();
+        if (rc == APL_VALIDATION_ERROR)
+            return EndRequest(r, rc, "InitPhase1");
+        if (rc)
+            return EndRequest(r, KQT_FAILED, "InitPhase1");
+        if (r.func == 'P')
+            return EndRequest(r, 0, "InitPhase1");
+        if (r.func == 'C') {
+            if (int16_t rc2 = BuildCompiledObject(r.td, r.parms, r.cb))
+                return EndRequest(r, rc2, "BuildCompiledObject");
+        }
+    }
+    s_AplCB* cb = r.cb;
+    CopyOptions(r.func, r.parms, cb);
+    if (r.parms->ZeroLenBehavior > 2) {
+        errgfloc()->ErrSysErr("Invalid ZeroLenBehavior parm", "");
+        return EndRequest(r, KQT_FAILED, "KQT_FAILED", EndKind::ReturnedError);
+    }
+    cb->DMLParms.ZeroLenBehavior = r.parms->ZeroLenBehavior;
+    {
+        Timer t(f, r.td, "Validations");
+        int16_t rc = Validations(f, r.td, cb);
+        t.Stop();
+        if (rc)
+            return EndRequest(r, rc, "Validations");
+    }
+    if (r.func == 'C' || r.func == 'V')
+        return EndRequest(r, 0, "Validations");
+    {
+        Timer t(f, r.td, "InitPhase2");
+        int16_t rc = InitPhase2(r.td, cb);
+        t.Stop();
+        if (rc)
+            return EndRequest(r, rc, "InitPhase2");
+    }
+    StartCounters(cb);
+    if (KqtTrcLevelOn(f, 30))
+        TraceStructs(f, r.td, cb);
+    if (cb->PermitDeleteAll && AnyDeleteAll(cb)) {
+        Timer t(f, r.td, "DeleteAll");
+        int16_t rc = DeleteAll(f, r.td, cb);
+        t.Stop();
+        if (rc)
+            return EndRequest(r, rc, "DeleteAll");
+    }
+    if (AplAllocLobBuffers(f, cb))
+        return EndRequest(r, KQT_FAILED, "EnvVstgGetRegion");
+    int16_t rc = Execute(f, r.td, cb);
+    if (rc == KQT_FAILED)
+        return EndRequest(r, rc, "Execute");
+    int16_t rr = RtnResults(f, cb, r.parms);
+    if (rc)
+        return EndRequest(r, rc, "Execute");
+    return EndRequest(r, rr, "RtnResults");
+}
+
+}  // namespace
+
+int16_t AplEndRequest(s_Env_Frame* f, ENV_ThrdDesc* td, APLParms* parms, s_APLCA* ca, s_AplCB* cb, KQT_HHEAP heap,
+                      int16_t R, const char* step)
+{
+    Request r;
+    r.f = f;
+    r.td = td;
+    r.parms = parms;
+    r.ca = ca;
+    r.cb = cb;
+    r.heap = heap;
+    return EndRequest(r, R, step);
+}
+
+int16_t APLApply(uint8_t func, APLParms* parms, s_APLCA* ca)
+{
+    s_Env_Frame frame;
+    envgfloc()->EnvKnlFrmPro(&frame, KQT_COMP_APL);
+    ENV_ThrdDesc* td = frame.FcA_ThrdBlk ? frame.FcA_ThrdBlk : envgfloc()->EnvGetTLS();
+    frame.FcA_ThrdBlk = td;
+    int16_t rc = KQT_FAILED;
+    if (!td) {
+        envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
+        return KQT_FAILED;
+    }
+    KqtSite s = Site("APLApply");
+    if (KqtTrcEntryOn(&frame))
+        KqtTrc(&frame, s, "STDE", __LINE__, "Apply Function = %c", func ? func : ' ');
+    KqtErrClear(&td->Edata);
+    ClearDbErr(td);
+    if (!parms || !ca) {
+        rc = KqtReturnError(&frame, s, KQT_FAILED, "KQT_FAILED", __LINE__, parms ? "s_APLCA" : "APLParms");
+        envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
+        return rc;
+    }
+    uint32_t givenLen = func == 'X' && parms->ObjBlkLen > 0 ? static_cast<uint32_t>(parms->ObjBlkLen) : 0;
+    ClearOut(parms, ca);
+
+    Request r;
+    r.f = &frame;
+    r.td = td;
+    r.func = func;
+    r.parms = parms;
+    r.ca = ca;
+    ERR_XcptRec rec{};
+    KqtGuardLink(&frame, &rec, "APLApply");
+    try {
+        rc = RunRequest(r, givenLen);
+        KqtGuardUnlink(&frame, &rec);
+    } catch (...) {
+        if (r.cb && r.cb->hDML)
+            AplDml()->DMLClose(r.cb->hDML);
+        if (r.heap)
+            memgfloc()->MemHeapClose(r.heap);
+        rc = KqtGuardException(&frame, s, &rec, __LINE__);
+    }
+    envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
+    return rc;
+}
+
+int16_t APLStandAloneDeleteAll(s_RDBProcOrder*, uint8_t, int16_t* failIdx)
+{
+    s_Env_Frame frame;
+    envgfloc()->EnvKnlFrmPro(&frame, KQT_COMP_APL);
+    if (!frame.FcA_ThrdBlk)
+        frame.FcA_ThrdBlk = envgfloc()->EnvGetTLS();
+    if (failIdx)
+        *failIdx = 0;
+    int16_t rc = KQT_FAILED;
+    if (frame.FcA_ThrdBlk) {
+        NotYet(&frame, frame.FcA_ThrdBlk, "APLStandAloneDeleteAll", __LINE__);
+        rc = KqtUnexpected(&frame, Site("APLStandAloneDeleteAll"), KQT_FAILED, "APLStandAloneDeleteAll", __LINE__);
+    }
+    envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
+    return rc;
+}

@@ -1,0 +1,245 @@
+// aplint.h - apply processing's own records (the control block, the table
+// entries, the step chain) and the functions its modules share.
+#pragma once
+
+#include "aplvec.h"
+#include "cssvec.h"
+#include "kqtfrm.h"
+#include "xfmvec.h"
+
+#include <atomic>
+
+// ---- internal results (never reach the caller) -----------------------------
+constexpr int16_t APL_STOP = 17000;
+constexpr int16_t APL_VALIDATION_ERROR = 17005;
+
+// Flags of an s_APLColAttr in a catalog column's Status.
+constexpr int16_t APL_COL_INZELVODEF = 0x1;
+constexpr int16_t APL_COL_ALLOWUPDATE = 0x2;
+constexpr int16_t APL_COL_CONFLICTABLE = 0x4;
+constexpr int16_t APL_COL_NEEDSUDTCAST = 0x8;
+
+struct s_APLTmpLOBBuff {
+    s_APLTmpLOBBuff* pNext;
+    void* pBuffer;                 // variable storage, pool 52
+    int32_t BufferLen;
+};
+constexpr uint32_t APL_LOB_BUFF_LEN = 262144;
+constexpr int16_t APL_LOB_POOL = 52;
+
+struct s_APLColEntry {
+    uint16_t Flags;
+    int16_t Resv;
+    sXFCol* pApplyXFCol;
+    sXFCol* pCRXFCol;
+    void* pCRDBCmpr;
+    void* pApplyDBCmpr;
+    s_COLCopyList* pCopyToDBMS;
+};
+struct s_APLColArray {
+    int16_t NumCols;
+    s_APLColEntry Col[1];
+};
+
+// One target table. Members in the order of the stored image (aplcimg.h
+// pins each one's offset there).
+struct s_APLTable {
+    s_APLTable* pNext;
+    sXFTable* pXFTable;
+    sXFTable* pCRXFTable;
+    const char* pDBAlias;
+    const char* pCreatorID;
+    const char* pTableName;
+    s_RDBConnCB* hConn;
+    RDB_TblDef TblDef;
+    RDB_ColList* pDBMSColList;
+    KQT_HRTN hMemColList;
+    RDB_ColList* pDBMSPKColList;
+    char PKType;
+    char DecPoint;
+    char BinPadChar;
+    uint8_t fHasLOBs;
+    uint8_t AllowUpdates;
+    uint8_t AllowInserts;
+    uint8_t AllowDeletes;
+    uint8_t AllColsConflictable;
+    uint8_t CheckForConflicts;
+    uint8_t ConflictsRule;
+    uint8_t ChkAllConflictableCols;
+    char ConflictResExitDLLName[13];
+    int16_t DLLToken;
+    uint8_t CRExitLoadedFlag;
+    uint8_t CRExitCalledFlag;
+    void* pConflictResExit;
+    int32_t CRExitParmLength;
+    void* pInitCRExitParm;
+    void* pCRExitParm;
+    uint8_t APExitCalledFlag;
+    int32_t APExitParmLength;
+    void* pInitAPExitParm;
+    void* pAPExitParm;
+    s_APLColArray* pColArray;
+    int16_t NumInputCols;
+    RDB_ColList* pAplXFColList;
+    int32_t FetchRowLen;
+    RDB_ColList* pCRXFColList;
+    int32_t CRXFRowLen;
+    int16_t PKLen;
+    void* pPKRecArea;
+    RDB_ColList* pPKColListwRowOffsets;
+    RDB_ColList* pPKColListwPKRecOffsets;
+    s_COLCopyList* pPKCopyList;
+    RDB_ColList* pUpdColList;
+    RDB_ColList* pUpdDupInsColList;
+    DML_HSTMT hDMLStmtSel;
+    DML_HSTMT hDMLStmtIns;
+    DML_HSTMT hDMLStmtUpd;
+    DML_HSTMT hDMLStmtDel;
+    DML_HSTMT hDMLStmtDelAll;
+    DML_HSTMT hDMLStmtUpdDupIns;
+    KQT_HFILTER hConsistFilter;
+    int16_t InRICycle;
+    int16_t SelfRefTable;
+    int16_t SearchedUpdDel;
+    int16_t NotifyType;
+    int32_t NumProcessedRows;
+    int32_t NumErrorRows;
+    int32_t NumRowsProcessedAtLastCommit;
+    int32_t NumRowsAtLastNotify;
+};
+
+// One processing step.
+struct s_APLNode {
+    s_APLNode* pNext;
+    s_APLTable* pAPLTable;
+    int16_t StepNum;
+    int16_t CycleNode;
+    char ProcessType;              // 'I' inserts and updates, 'D' deletes
+    uint8_t CompleteFlag;
+};
+
+// The control block of one request.
+struct s_AplCB {
+    uint8_t Func;
+    uint8_t OnRemote;
+    uint8_t ValidateSQL;
+    uint8_t CheckForConflicts;
+    uint8_t PermitDeleteAll;
+    uint8_t UseTruncateTbl;
+    int32_t CommitEveryN;
+    int32_t ErrRowLimit;
+    int32_t MaxLobCount;
+    s_APLTmpLOBBuff* pTmpLOBBuffers;
+    uint8_t RestartFlag;
+    uint8_t InclKQTRelsInProcOrder;
+    uint8_t ProcessDelsFirst;
+    s_DMLStmtParms DMLParms;
+    char ApplyDDName[9];
+    char ControlFileDDName[9];
+    char ConflictResDDName[9];
+    char UserName[31];
+    char SubscriptionName[13];
+    char SyncSetName[13];
+    void* pCRExitGlblWorkArea;
+    void* pAPExitGlblWorkArea;
+    void* pProdAnchor;
+    const uint8_t* pAbortSemaphore;
+    APL_NotifyExit pNotifyExit;
+    APL_ProcessTableExit pProcessTableExit;
+    APL_ErrorLogExit pErrorLogExit;
+    void* pAPExitProdAnchor;
+    APL_SPLog pSPLog;
+    APL_APExit pAPExit;
+    int16_t XFMToBeAborted;
+    int16_t ProcessIsRestartable;
+    s_APLTable* pAbortTbl;
+    s_APLTable* pNotifyTable;
+    int32_t NotifyLimit;
+    int32_t TotalErrors;
+    uint8_t FirstNotifySent;
+    KQT_HHEAP hHeap;
+    KQT_HHEAP hHeapExitAreas;
+    DML_HANDLE hDML;
+    uint32_t hXFMApply;
+    sXFFile XFFileApply;
+    sXFTable* pXFTableListApply;
+    uint32_t hXFMCR;
+    sXFFile XFFileCR;
+    sXFTable* pXFTableListCR;
+    int16_t NumAPLTables;
+    s_APLTable* pTableList;
+    s_RDBProcOrder* pProcessOrder;
+    KQT_HRTN hRDBMemProcOrder;
+    s_APLNode* pProcessNodeList;
+    void* pCopiedCompiledObj;
+    int32_t CopiedObjLen;
+    void* pFetchArea;
+    int32_t FetchAreaLen;
+    void* pTempRow;
+    sXFDELTA* pDelta;
+    void* pLogExitDBMSRow;
+    void* pLogExitCRRow;
+    int16_t LogExitRC;
+    int16_t ErrCode;
+    char ErrTok1[APL_TOKEN_LEN];
+    char ErrTok2[APL_TOKEN_LEN];
+    char ErrTok3[APL_TOKEN_LEN];
+    char ErrTok4[APL_TOKEN_LEN];
+};
+
+// ---- shared services -------------------------------------------------------
+inline RDB_PubFunc* AplRdb() { return static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]); }
+inline CSS_PubFunc* AplCss() { return static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]); }
+inline DML_PubFunc* AplDml() { return static_cast<DML_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DML]); }
+inline COL_PubFunc* AplCol() { return static_cast<COL_PubFunc*>(EnvBind.pCompVec[KQT_COMP_COL]); }
+inline XFM_PubFunc* AplXfm() { return static_cast<XFM_PubFunc*>(EnvBind.pCompVec[KQT_COMP_XFM]); }
+
+// The caller's abort byte, read atomically: the caller sets it from another thread.
+inline bool AplAbortAsked(const uint8_t* flag)
+{
+    return flag && std::atomic_ref<const uint8_t>(*flag).load(std::memory_order_relaxed) != 0;
+}
+
+// A site of this component in module `module`.
+inline KqtSite AplSite(const char* module, const char* func) { return KqtSite{KQT_COMP_APL, module, func}; }
+
+// The table token: alias, creator and name joined with ".", at most 160 characters.
+void BldTblTok(const char* alias, const char* creator, const char* table, char* out);
+void BldTblTokFromDMLTbl(const s_DMLTableList* list, int16_t i, char* out);
+// Copies at most 160 characters of `text` into an insert text.
+void AplSetTok(char* tok, const char* text);
+
+// The unexpected-code report is KqtUnexpected, a returned error KqtReturnError.
+// ErrSysErr(title, "") and a returned -1 with the tag "KQT_FAILED".
+int16_t AplSysFail(s_Env_Frame* f, const KqtSite& s, const char* title, int32_t line);
+
+// ---- phases ----------------------------------------------------------------
+int16_t InitPhase1(ENV_ThrdDesc* td, APLParms* parms, s_AplCB** out, KQT_HHEAP heap);
+int16_t InitPhase2(ENV_ThrdDesc* td, s_AplCB* cb);
+// The step chain of phase 2 from the process order, for the tables that
+// validation found in the extract file (pXFTable set).
+int16_t AplBuildStepChain(s_Env_Frame* f, s_AplCB* cb);
+// Step 13 of a request: one LOB region per LOB column of the widest table.
+int16_t AplAllocLobBuffers(s_Env_Frame* f, s_AplCB* cb);
+// Ends a request whose result so far is R, `step` naming the failing step:
+// files, handles, exits, return memory and the heap released, the outcome
+// reported; the request's result.
+int16_t AplEndRequest(s_Env_Frame* f, ENV_ThrdDesc* td, APLParms* parms, s_APLCA* ca, s_AplCB* cb, KQT_HHEAP heap,
+                      int16_t R, const char* step);
+// The request's totals, and per table in the caller's return heap.
+int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p);
+// The request's structures in the trace (detail level 30).
+void TraceStructs(s_Env_Frame* f, ENV_ThrdDesc* td, const s_AplCB* cb);
+int16_t BuildCompiledObject(ENV_ThrdDesc* td, APLParms* parms, s_AplCB* cb);
+// `givenLen` is the caller's length of pObjBlk, 0 when unknown.
+int16_t RestoreCompiledObject(ENV_ThrdDesc* td, APLParms* parms, s_AplCB** out, KQT_HHEAP heap, uint32_t givenLen);
+
+// ---- entries ---------------------------------------------------------------
+extern "C" {
+int16_t APL_ProcessInit(void);
+void APL_ProcessTerm(void);
+int16_t APL_ThreadAct(void);
+void APL_ThreadTerm(void);
+int16_t APLApply(uint8_t func, APLParms* parms, s_APLCA* ca);
+int16_t APLStandAloneDeleteAll(s_RDBProcOrder* order, uint8_t useTruncate, int16_t* failIdx);
+}

@@ -1,0 +1,148 @@
+// aplvec.h - apply processing (component 15): its vector, the request and
+// its communication and result records, the message codes.
+#pragma once
+
+#include "dmlvec.h"
+
+extern "C" {
+
+// ---- message codes (the message table is in aplcdynm) ----------------------
+constexpr int16_t APL_ERROR = 16500;
+constexpr int16_t APL_CANCEL = 16501;
+constexpr int16_t APLERR_DBERR = 16502;
+constexpr int16_t APLERR_NO_TABLES = 16504;
+constexpr int16_t APLERR_COL_NOT_FOUND = 16505;
+constexpr int16_t APLERR_INVALID_VIEW = 16506;
+constexpr int16_t APLERR_DBALIAS_UNKNOWN = 16507;
+constexpr int16_t APLERR_TBL_NOT_FOUND = 16508;
+constexpr int16_t APLERR_JOINED_VIEW = 16509;
+constexpr int16_t APLERR_DUP_TABLES = 16520;
+constexpr int16_t APLERR_CREXIT_MISSING = 16523;
+
+constexpr int APL_TOKEN_LEN = 161;   // 160 characters and the terminator
+
+// A column named in the request.
+struct APLInputCol {
+    APLInputCol* pNext;
+    const char* pColName;
+    uint8_t AllowUpdate;
+    uint8_t ColConflictable;
+};
+
+// A target table of the request.
+struct APLInputTbl {
+    APLInputTbl* pNext;
+    const char* pDBAliasName;
+    const char* pCreatorID;          // null: none
+    const char* pTableName;
+    uint8_t AllowUpdates;
+    uint8_t AllowInserts;
+    uint8_t AllowDeletes;
+    uint8_t AllColsConflictable;
+    uint8_t ConflictsRule;           // 'A' apply, 'X' the exit decides, other: reject
+    uint8_t ChkAllConflictableCols;
+    char ConflictResExitDLLName[13];
+    APLInputCol* pInputCols;
+};
+
+typedef void (*APL_NotifyExit)(void* progress);
+typedef int16_t (*APL_ErrorLogExit)(void* logCB);
+typedef int16_t (*APL_APExit)(void* anchor, void* parm);
+typedef void (*APL_SPLog)(const char* text1, const char* text2);
+typedef int16_t (*APL_ProcessTableExit)(void* anchor, void* parm);
+
+// The request. "In" fields are read; "out" fields are written for the caller.
+struct APLParms {
+    uint8_t OnRemote;
+    uint8_t ValidateSQL;
+    char ApplyDDName[9];
+    char ControlFileDDName[9];
+    char ConflictResDDName[9];
+    uint8_t PermitDeleteAll;
+    uint8_t ZeroLenBehavior;         // 0, 1 or 2
+    uint8_t UseTruncateTbl;
+    uint8_t ProcessDelsFirst;
+    uint8_t Reserved[19];
+    APLInputTbl* pTables;
+    s_RDBProcOrder* pInputProcessOrder;   // the caller's order, or null
+    uint8_t BuildProcessOrder;       // hand a determined order to the caller
+    uint8_t InclKQTRelsInProcOrder;
+    const void* pObjBlk;             // function 'X'
+    uint8_t RestartFlag;
+    uint8_t CheckForConflicts;
+    int32_t CommitEveryN;
+    int32_t ErrRowLimit;
+    char UserName[31];
+    char SubscriptionName[13];
+    char SyncSetName[13];
+    void* pProdAnchor;
+    APL_NotifyExit pNotifyExit;
+    APL_ProcessTableExit pProcessTableExit;
+    void* pProcessTableExitAnchor;
+    APL_ErrorLogExit pErrorLogExit;
+    void* pAPExitProdAnchor;
+    APL_SPLog pSPLog;
+    APL_APExit pAPExit;
+    const uint8_t* pAbortSemaphore;  // a non-zero byte stops the request
+    // Out: the length of the object built by 'C'. In for 'X' when not 0:
+    // the length of pObjBlk, checked against the length the object states.
+    int32_t ObjBlkLen;
+    void* pCompileObjBlk;
+    KQT_HRTN hRDBMemObj;
+    s_RDBProcOrder* pProcessOrder;
+    KQT_HRTN hRDBMemProcOrder;
+    KQT_HHEAP hRtnHeap;              // in: heap of the per-table results, or 0
+    struct s_APLOutputTable* p1stRtnTbl;
+    int16_t ProcessIsRestartable;
+    int32_t NumRowsIns;
+    int32_t NumRowsUpd;
+    int32_t NumRowsDel;
+    int32_t NumDelRowsNotFound;
+    int32_t NumExitErr;
+    int32_t NumErrRows;
+    int32_t NumUnprocessed;
+    int16_t LogExitRC;
+};
+
+// The communication area: the apply message and its insert texts.
+struct s_APLCA {
+    int16_t ErrMsgNum;
+    char ErrTok1[APL_TOKEN_LEN];
+    char ErrTok2[APL_TOKEN_LEN];
+    char ErrTok3[APL_TOKEN_LEN];
+    char ErrTok4[APL_TOKEN_LEN];
+};
+static_assert(sizeof(s_APLCA) == 646);
+
+// One result per target table, from the caller's return heap.
+struct s_APLOutputTable {
+    s_APLOutputTable* pNext;
+    char DBAliasName[13];
+    char CreatorID[65];
+    char TableName[65];
+    int32_t NumRowsIns;
+    int32_t NumRowsUpd;
+    int32_t NumRowsDel;
+    int32_t NumErrorRows;
+    int32_t NumDelRowsNotFound;
+    int32_t NumExitErr;
+    int32_t NumUnprocessed;
+};
+
+typedef int16_t (*APL_ApplyFn)(uint8_t func, APLParms* parms, s_APLCA* ca);
+typedef int16_t (*APL_DeleteAllFn)(s_RDBProcOrder* order, uint8_t useTruncate, int16_t* failIdx);
+
+struct APL_PubFunc {
+    FRM_FootPrint Header;
+    int16_t (*pAplProcessInit)(void);
+    void (*pAplProcessTerm)(void);
+    int16_t (*pAplThreadAct)(void);
+    void (*pAplThreadTerm)(void);
+    APL_ApplyFn pAplApply;
+    APL_DeleteAllFn pAplStandAloneDeleteAll;   // byte offset 52 of the 32-bit layout
+    void* DummyFuncs1[6];
+    void* DummyFuncs2[4];
+};
+static_assert(offsetof(APL_PubFunc, pAplStandAloneDeleteAll) == sizeof(FRM_FootPrint) + 5 * sizeof(void*));
+
+}  // extern "C"
