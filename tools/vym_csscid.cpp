@@ -26,7 +26,12 @@ int PrintCreators(const CidOpts& o)
         return kExitFault;
     s_CSS_CidList* list = nullptr;
     KQT_HRTN mem = 0;
-    if (int16_t rc = Css()->pCSSCidList(alias.c_str(), o.Pattern.c_str(), &list, &mem)) {
+    int16_t rc = Css()->pCSSCidList(alias.c_str(), o.Pattern.c_str(), &list, &mem);
+    if (rc == CSSERR_CID_NOT_FOUND) {
+        std::fprintf(stderr, "vym: no creator of %s matches %s (code 7017)\n", alias.c_str(), o.Pattern.c_str());
+        return kExitFault;
+    }
+    if (rc) {
         std::fprintf(stderr, "vym: the creators of %s cannot be listed: %s\n", alias.c_str(), CatalogReason(rc).c_str());
         return kExitFault;
     }

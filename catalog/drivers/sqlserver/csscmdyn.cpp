@@ -102,9 +102,24 @@ void Fill(CSS_DBMSFvec* v, bool b)
 }
 static_assert(std::size(kLater) == 51);
 
+// The driver's block while it is bound. Catalog services gives its vector
+// blocks back at its process end, before the environment unbinds the
+// drivers it loaded: the block is then found here, not through the vector.
+CSS_MSS_ColVec* g_block = nullptr;
+
+void FreeBlock(CSS_DBMSFvec* v)
+{
+    if (g_block)
+        envgfloc()->EnvFreeVStg(g_block, g_block->Header.CBLength, MSS_VSTG_POOL);
+    g_block = nullptr;
+    if (v)
+        v->pDBMSImpColVec = nullptr;
+}
+
 // The block of the release: the header, the pointers, one area per list.
 void BuildBlock(CSS_DBMSFvec* v, const MssTraits& r)
 {
+    FreeBlock(nullptr);
     uint32_t size = MssBlockSize(r);
     void* region = nullptr;
     if (envgfloc()->EnvGetVStg(&region, size, MSS_VSTG_POOL, 0) != 0 || !region) {
@@ -125,15 +140,8 @@ void BuildBlock(CSS_DBMSFvec* v, const MssTraits& r)
         rdbgfloc()->RDBImportStaticColDef(e.Count, e.Rows, list, nullptr);
         area += (RdbColListSize(e.Count) + 7) & ~size_t{7};
     }
+    g_block = blk;
     v->pDBMSImpColVec = blk;
-}
-
-void FreeBlock(CSS_DBMSFvec* v)
-{
-    auto* blk = static_cast<CSS_MSS_ColVec*>(v->pDBMSImpColVec);
-    if (blk)
-        envgfloc()->EnvFreeVStg(blk, blk->Header.CBLength, MSS_VSTG_POOL);
-    v->pDBMSImpColVec = nullptr;
 }
 
 }  // namespace
@@ -145,11 +153,14 @@ void QHdynamn(int16_t mode)
     const MssTraits& r = MssRel();
     CSS_DescBlk* anchor = MssAnchor();
     CSS_DBMSFvec* v = anchor ? anchor->pDBMSVec[r.Ver] : nullptr;
+    if (mode == 2) {
+        if (v)
+            Fill(v, false);
+        FreeBlock(v);
+        return;
+    }
     if (!v)
         return;
-    Fill(v, mode == 1);
-    if (mode == 1)
-        BuildBlock(v, r);
-    else
-        FreeBlock(v);
+    Fill(v, true);
+    BuildBlock(v, r);
 }

@@ -1,0 +1,37 @@
+// vym fixture mirror --dbms sqlserver, vym alias add on the mirror, and the
+// catalog commands tables, creators and signature through the host program.
+#include "clirun.h"
+#include "mssfix.h"
+
+namespace {
+
+using MssCliTest = MssTest;
+
+TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
+{
+    const std::string out = home_ + "/cli.sqlite";
+    CliRun r = RunVym(home_, std::string("fixture mirror --dbms sqlserver --release ") + Rel().Name + " '" + src_ +
+                                 "' '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    // The SQL Server mirror's creator and procedures are dbo's.
+    EXPECT_NE(r.Output.find("(creator dbo, procedures of dbo)"), std::string::npos) << r.Output;
+    r = RunVym(home_, std::string("alias add MSS --dbms sqlserver --release ") + Rel().Name + " --fixture '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+
+    r = RunVym(home_, "catalog tables MSS --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\tlines\tTABLE\ndbo\torders\tTABLE\ndbo\tv1\tVIEW\n");
+    r = RunVym(home_, "catalog creators MSS --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
+    r = RunVym(home_, "catalog creators MSS nobody");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("code 7017"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog signature MSS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "Jan  1 2001 12:00AMvymcat\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, MssCliTest, ::testing::ValuesIn(kMssReleases), MssParamName);
+
+}  // namespace
