@@ -1,6 +1,7 @@
 // Binding of the SQL Server drivers: the members each release writes, the
 // column-vector block built from its row tables, unbinding, and a refused block.
 #include "mssfix.h"
+#include "rdbfld.h"
 
 #include <set>
 
@@ -99,6 +100,30 @@ TEST_P(MssBindTest, MembersOfLaterWorkAnswer7005NamingThemselves)
     EXPECT_EQ(Edata().ExtCode, CSSERR_INFO_UNAVAIL);
     EXPECT_EQ(std::string(Edata().Token1), Fn("GTbl"));
     EXPECT_EQ(Vec(conn)->pCssIntALSProc(nullptr, nullptr, 0), 0);   // no action, success
+}
+
+// An integer row of Len 2 ("cidid" 22/4/2, "pkidxid" 21/4/2) is a 16-bit
+// field: the user type records are 288 bytes (6.5: 88), the creator's
+// number of a user type two bytes before its name.
+TEST_P(MssBindTest, IntegerRowsOfLenTwoAre16BitFields)
+{
+    AddMss();
+    auto* blk = static_cast<CSS_MSS_ColVec*>(Vec(Conn())->pDBMSImpColVec);
+    ASSERT_NE(blk, nullptr);
+    const RDB_ColList* udt = blk->p[MSS_UDTREC];
+    ASSERT_EQ(udt->NumCols, 11);
+    EXPECT_STREQ(udt->Col[8].ColDef.pColName, "@cidid");
+    EXPECT_EQ(udt->Col[9].Offset - udt->Col[8].Offset, 2);
+    EXPECT_EQ(udt->Col[10].Offset + 4, Is65() ? 88 : 288);
+    RdbFieldShape shape{};
+    ASSERT_TRUE(RdbFieldShapeOf(udt->Col[8].ColDef, &shape));
+    EXPECT_EQ(shape.size, 2u);
+    EXPECT_EQ(RdbFieldKindOf(udt->Col[8].ColDef), RFK_INT16);
+    RDB_ColDef wide{};
+    wide.DataType = RDB_DT_INTEGER;
+    wide.Len = 4;
+    ASSERT_TRUE(RdbFieldShapeOf(wide, &shape));
+    EXPECT_EQ(shape.size, 4u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, MssBindTest, ::testing::ValuesIn(kMssReleases), MssParamName);
