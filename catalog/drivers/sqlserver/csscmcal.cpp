@@ -55,7 +55,7 @@ int16_t PushAndFail(MssCall& c, int16_t code, int16_t rc, int32_t line, const ch
     ENV_ThrdDesc* td = c.Td();
     std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
     KqtErrPush(&td->Edata, 1, code, td->WorkBuff);
-    return MssFailTail(c, rc, line);
+    return MssFailTail(c, rc, line, false);
 }
 
 }  // namespace
@@ -239,6 +239,15 @@ int16_t MssFetch(MssCall& c, MssRec& out)
     return dsqgfloc()->DSQLFetch(c.Td(), c.Conn, c.Cursor, out.List, 'C');
 }
 
+int16_t MssOneRow(MssCall& c, MssRec* in, MssRec& out)
+{
+    int16_t rc = MssOpen(c, in, out);
+    if (rc == 0)
+        rc = MssFetch(c, out);
+    MssClose(c);
+    return rc;
+}
+
 void MssClose(MssCall& c)
 {
     if (!c.Open)
@@ -265,7 +274,7 @@ int16_t MssNotFound(MssCall& c, int32_t line, const char* fmt, ...)
     va_end(ap);
     td->Edata.ExtCode = CSSERR_CACHENOTFND;
     KqtSetToken(td->Edata.Token1, td->WorkBuff);
-    return MssFailTail(c, CSSERR_CACHENOTFND, line);
+    return MssFailTail(c, CSSERR_CACHENOTFND, line, false);
 }
 
 int16_t MssNoElement(MssCall& c, int32_t line, const char* fmt, ...)

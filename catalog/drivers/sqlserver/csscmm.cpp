@@ -18,14 +18,11 @@ int16_t MssGSpc(CSS_HCONN hCtlgConn, CSS_TspRec* q)
         return MssNotFound(c, __LINE__, "DBAlias=%s Spc=%s", alias, q->Name);
     if (int16_t rc = MssStatementFor(c, "CSSGETSEGMENT", 1, q->pDBA, false))
         return rc;
-    if (int16_t rc = MssOpen(c, &in, out))
-        return MssFailTail(c, rc, __LINE__);
-    int16_t rc = MssFetch(c, out);
-    MssClose(c);
+    int16_t rc = MssOneRow(c, &in, out);
     if (rc == RDB_END_OF_DATA)
         return MssNotFound(c, __LINE__, "DBAlias=%s Spc=%s", alias, q->Name);
     if (rc)
-        return MssFailTail(c, rc, __LINE__);
+        return MssFailTail(c, rc, __LINE__, false);
     int32_t status = out.Int(0);
     q->TspIntID = static_cast<int16_t>(out.Int(1));
     q->DefSeg = (c.R.Mss65 ? status != 0 : (status & 0x10) != 0) ? 'Y' : 'N';
@@ -41,32 +38,24 @@ int16_t MssSLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* q)
     MssRec out(c.List(MSS_SLTREC));
     if (int16_t rc = MssStatementFor(c, "CSSSEGLIST", 0, q->pDBA, false))
         return rc;
-    if (int16_t rc = MssOpen(c, nullptr, out))
-        return MssFailTail(c, rc, __LINE__);
-    int16_t count = 0;
-    s_CSS_TspList** next = &q->pSpcList;
-    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA;) {
-        if (rc)
-            return MssFailTail(c, rc, __LINE__);
-        auto* e = static_cast<s_CSS_TspList*>(MssElement(q->hListHeap, sizeof(s_CSS_TspList)));
-        if (!e)
-            return MssNoElement(c, __LINE__, "SpcListEle");
-        if (!MssName(out, 0, e->Name, sizeof e->Name))
-            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Name");
-        e->Type = 'A';
-        e->Implicit = 'N';
-        e->pNext = nullptr;
-        *next = e;
-        next = &e->pNext;
-        out.Zero();
-        ++count;
-    }
-    MssClose(c);
+    int32_t count = 0;
+    int16_t rc = MssRowLoop(
+        c, nullptr, out, q->hListHeap, &q->pSpcList, &count,
+        [&](s_CSS_TspList* e) -> int16_t {
+            if (!MssName(out, 0, e->Name, sizeof e->Name))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Name");
+            e->Type = 'A';
+            e->Implicit = 'N';
+            return 0;
+        },
+        [&] { return MssNoElement(c, __LINE__, "SpcListEle"); });
+    if (rc)
+        return rc;
     if (count == 0) {
         ENV_ThrdDesc* td = c.Td();
         td->Edata.ExtCode = CSSERR_CACHENOTFND;
         KqtSetToken(td->Edata.Token1, "Segments");
-        return MssFailTail(c, CSSERR_CACHENOTFND, __LINE__);
+        return MssFailTail(c, CSSERR_CACHENOTFND, __LINE__, false);
     }
     q->NumRecs = count;
     return MssSuccess(c, __LINE__);
@@ -85,10 +74,7 @@ int16_t MssGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* q)
     MssRec out(c.List(MSS_SIGREC));
     if (int16_t rc = MssStatement(c, "CSSGETSIGNATURE", 0, owner, sysProc, false))
         return rc;
-    int16_t rc = MssOpen(c, nullptr, out);
-    if (rc == 0)
-        rc = MssFetch(c, out);
-    MssClose(c);
+    int16_t rc = MssOneRow(c, nullptr, out);
     if (rc)   // no row (7501) included: the signature has no not-found answer
         return MssFailTail(c, rc, __LINE__, true);
     int32_t dateLen = 0, dbLen = 0;

@@ -12,27 +12,19 @@ int16_t MssCLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* q)
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
     if (int16_t rc = MssStatementFor(c, "CSSGETCIDLIST", 1, q->pDBA, true))
         return rc;
-    if (int16_t rc = MssOpen(c, &in, out))
-        return MssFailTail(c, rc, __LINE__);
     int32_t count = 0;
-    s_CSS_CidRec** next = &q->pCidRecs;
-    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA;) {
-        if (rc)
-            return MssFailTail(c, rc, __LINE__);
-        auto* e = static_cast<s_CSS_CidRec*>(MssElement(q->hListHeap, sizeof(s_CSS_CidRec)));
-        if (!e)
-            return MssNoElement(c, __LINE__, "GetCidEle Cid=%s", q->CidName);
-        if (!MssName(out, 0, e->CName, sizeof e->CName))
-            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CName");
-        e->DBMSIntID = out.Int(1);
-        e->pDBA = q->pDBA;
-        e->pNext = nullptr;
-        *next = e;
-        next = &e->pNext;
-        out.Zero();
-        ++count;
-    }
-    MssClose(c);
+    int16_t rc = MssRowLoop(
+        c, &in, out, q->hListHeap, &q->pCidRecs, &count,
+        [&](s_CSS_CidRec* e) -> int16_t {
+            if (!MssName(out, 0, e->CName, sizeof e->CName))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CName");
+            e->DBMSIntID = out.Int(1);
+            e->pDBA = q->pDBA;
+            return 0;
+        },
+        [&] { return MssNoElement(c, __LINE__, "GetCidEle Cid=%s", q->CidName); });
+    if (rc)
+        return rc;
     if (count == 0)
         return MssNotFound(c, __LINE__, "Cid=%s", q->CidName);
     q->NumRecs = count;

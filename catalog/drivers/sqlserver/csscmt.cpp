@@ -20,30 +20,22 @@ int16_t MssTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* q)
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
     if (int16_t rc = MssStatementFor(c, "CSSGETTBLLIST", 5, q->pDBA, true))
         return rc;
-    if (int16_t rc = MssOpen(c, &in, out))
-        return MssFailTail(c, rc, __LINE__);
     int32_t count = 0;
-    s_CSSTblList** next = &q->pTblList;
-    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA;) {
-        if (rc)
-            return MssFailTail(c, rc, __LINE__);
-        auto* e = static_cast<s_CSSTblList*>(MssElement(q->hListHeap, sizeof(s_CSSTblList)));
-        if (!e)
-            return MssNoElement(c, __LINE__, c.R.TLstNoElement, q->CidName, q->TblName);
-        if (!MssName(out, 0, e->TblCreator, sizeof e->TblCreator))
-            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TblCreator");
-        if (!MssName(out, 1, e->TblName, sizeof e->TblName))
-            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TblName");
-        e->TblType = out.First(2);
-        if (q->SetRowCnt)
-            e->TblRowCount = out.Int(3);
-        e->pNext = nullptr;
-        *next = e;
-        next = &e->pNext;
-        out.Zero();
-        ++count;
-    }
-    MssClose(c);
+    int16_t rc = MssRowLoop(
+        c, &in, out, q->hListHeap, &q->pTblList, &count,
+        [&](s_CSSTblList* e) -> int16_t {
+            if (!MssName(out, 0, e->TblCreator, sizeof e->TblCreator))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TblCreator");
+            if (!MssName(out, 1, e->TblName, sizeof e->TblName))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TblName");
+            e->TblType = out.First(2);
+            if (q->SetRowCnt)
+                e->TblRowCount = out.Int(3);
+            return 0;
+        },
+        [&] { return MssNoElement(c, __LINE__, c.R.TLstNoElement, q->CidName, q->TblName); });
+    if (rc)
+        return rc;
     if (count == 0)
         return MssNotFound(c, __LINE__, "%s.%s", q->CidName, q->TblName);
     q->NumRecs = count;

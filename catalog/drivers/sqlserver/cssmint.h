@@ -136,9 +136,48 @@ int16_t MssOpen(MssCall& c, MssRec* in, MssRec& out);
 int16_t MssFetch(MssCall& c, MssRec& out);
 // Closes the cursor if it is open (once).
 void MssClose(MssCall& c);
-
 // An element of `size` bytes from the request's heap (null when refused).
 void* MssElement(KQT_HHEAP heap, int32_t size);
+
+// The failure tail (under Exits below).
+int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll = false);
+
+// The one-row form: opens, fetches once and closes: 0 (a row in `out`),
+// 7501, or the code of the open or the fetch.
+int16_t MssOneRow(MssCall& c, MssRec* in, MssRec& out);
+
+// The row loop: opens, then for each row takes an element of E from `heap`,
+// lets `fill` copy the row into it (0, or the member's result once `fill`
+// has run its exit), chains it behind the previous one from *first, zeroes
+// the record; at the end closes the cursor. 0 with the rows in *count, or
+// the member's result (its exit has run, the cursor is closed, the elements
+// chained so far stay). `noElement` runs the exit of a refused element.
+template <class E, class Fill, class NoElement>
+int16_t MssRowLoop(MssCall& c, MssRec* in, MssRec& out, KQT_HHEAP heap, E** first, int32_t* count, Fill fill,
+                   NoElement noElement)
+{
+    *count = 0;
+    if (int16_t rc = MssOpen(c, in, out))
+        return MssFailTail(c, rc, __LINE__);
+    E** next = first;
+    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA;) {
+        if (rc)
+            return MssFailTail(c, rc, __LINE__);
+        auto* e = static_cast<E*>(MssElement(heap, static_cast<int32_t>(sizeof(E))));
+        if (!e)
+            return noElement();
+        if (int16_t r = fill(e))
+            return r;
+        e->pNext = nullptr;
+        *next = e;
+        next = &e->pNext;
+        out.Zero();
+        ++*count;
+    }
+    MssClose(c);
+    return 0;
+}
+
 // Copies text result `col` into a catalog field of `cap` bytes, terminated;
 // false when it does not fit (never cut).
 bool MssName(const MssRec& r, int col, char* out, size_t cap);
@@ -153,7 +192,7 @@ int16_t MssNoElement(MssCall& c, int32_t line, const char* fmt, ...) __attribute
 int16_t MssRefuse(MssCall& c, int16_t code, int32_t line, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
 // The failure tail: "MyRet", the cursor closed, ErrCompId and RetCode,
 // "Error Exit" (every code with `traceAll`, else all but 7071), ErrSysErr for -1.
-int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll = false);
+int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll);
 // A member of a later release of this driver: 7005 naming it.
 int16_t MssNotYet(const char* suffix);
 
