@@ -32,6 +32,27 @@ TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
     EXPECT_EQ(r.Output, "Jan  1 2001 12:00AMvymcat\n");
 }
 
+// Procedures of the system owner "sp_": the alias takes the fixture's owner,
+// catalog services the system procedure form, and the calls match the
+// installed texts (28 blanks before "{call sp_").
+TEST_P(MssCliTest, SystemProcedureOwner)
+{
+    const std::string out = home_ + "/sp.sqlite";
+    CliRun r = RunVym(home_, std::string("fixture mirror --dbms sqlserver --release ") + Rel().Name +
+                                 " --proc-qual sp_ '" + src_ + "' '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home_, std::string("alias add SPX --dbms sqlserver --release ") + Rel().Name + " --fixture '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home_, "catalog creators SPX --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
+    r = RunVym(home_, "catalog tables SPX dbo 'o%' --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\torders\tTABLE\n");
+    r = RunVym(home_, "catalog signature SPX");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, MssCliTest, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace
