@@ -310,6 +310,11 @@ int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll)
     return c.Fr.Result(rc);
 }
 
+int16_t MssNoBlock(MssCall& c, int32_t line)
+{
+    return MssRefuse(c, CSSERR_CTLBLKFAIL, line, "SqlServerColVec");
+}
+
 int16_t MssNotYet(const char* suffix)
 {
     CssFrame fr;

@@ -12,6 +12,8 @@ int16_t MssGSpc(CSS_HCONN hCtlgConn, CSS_TspRec* q)
     MssCall c('m', "GSpc", "Get Segment Failure", hCtlgConn);
     const char* alias = q->pDBA && q->pDBA->pName ? q->pDBA->pName : "";
     MssEntry(c, __LINE__, "Entered DBAlias=%s Spc=%s", alias, q->Name);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
     MssRec in(c.List(MSS_SEGSQC)), out(c.List(MSS_SEGREC));
     // A name longer than the release's names cannot be a segment of it.
     if (!in.SetText(0, q->Name))
@@ -35,6 +37,8 @@ int16_t MssSLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* q)
 {
     MssCall c('m', "SLst", "Get SegList Failure", hCtlgConn);
     MssEntry(c, __LINE__, "Entered");
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
     MssRec out(c.List(MSS_SLTREC));
     if (int16_t rc = MssStatementFor(c, "CSSSEGLIST", 0, q->pDBA, false))
         return rc;
@@ -71,6 +75,8 @@ int16_t MssGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* q)
     // form only for exactly "sp_".
     const char* owner = hCtlgConn ? hCtlgConn->pDBAliasStoredProcQual : nullptr;
     bool sysProc = owner && std::strcmp(owner, "sp_") == 0;
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
     MssRec out(c.List(MSS_SIGREC));
     if (int16_t rc = MssStatement(c, "CSSGETSIGNATURE", 0, owner, sysProc, false))
         return rc;

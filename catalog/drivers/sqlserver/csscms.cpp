@@ -7,6 +7,8 @@ int16_t MssCLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* q)
 {
     MssCall c('s', "CLst", "Get CidList Failure", hCtlgConn);
     MssEntry(c, __LINE__, c.R.CLstEntry, q->CidName);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
     MssRec in(c.List(MSS_CLTSQC)), out(c.List(MSS_CLTREC));
     if (!in.SetText(0, q->CidName))
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");

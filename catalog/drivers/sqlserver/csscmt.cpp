@@ -8,6 +8,8 @@ int16_t MssTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* q)
 {
     MssCall c('t', "TLst", "Get TblList Failure", hCtlgConn);
     MssEntry(c, __LINE__, c.R.TLstEntry, q->CidName, q->TblName);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
     MssRec in(c.List(MSS_TLTSQC)), out(c.List(MSS_TLTREC));
     int16_t types[3] = {c.R.TLstTypes[0], c.R.TLstTypes[1], c.R.TLstTypes[2]};
     if (q->EleType1 != 'T')

@@ -83,7 +83,7 @@ struct MssRec {
     int32_t Len = 0;
     alignas(8) char Buf[MSS_REC_MAX];
 
-    explicit MssRec(const RDB_ColList* list);
+    explicit MssRec(const RDB_ColList* list);   // a list of the bound block
     void Zero();
     char* At(int col) const { return const_cast<char*>(Buf) + List->Col[col].Offset; }
     int32_t FieldLen(int col) const { return List->Col[col].ColDef.Len; }
@@ -193,6 +193,9 @@ int16_t MssRefuse(MssCall& c, int16_t code, int32_t line, const char* fmt, ...) 
 // The failure tail: "MyRet", the cursor closed, ErrCompId and RetCode,
 // "Error Exit" (every code with `traceAll`, else all but 7071), ErrSysErr for -1.
 int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll);
+// No column-vector block for the release (the driver is not bound): -1 with
+// 7060 "SqlServerColVec".
+int16_t MssNoBlock(MssCall& c, int32_t line);
 // A member of a later release of this driver: 7005 naming it.
 int16_t MssNotYet(const char* suffix);
 
