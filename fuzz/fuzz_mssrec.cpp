@@ -10,11 +10,13 @@
 #include <cstdlib>
 #include <vector>
 
-// The release a library would name; the records read here do not use it.
+// The release a library would name, and its binding: the records read here
+// use neither.
 const MssTraits& MssRel()
 {
     return *MssTraitsOf(26);
 }
+void QHdynamn(int16_t) {}
 
 namespace {
 
