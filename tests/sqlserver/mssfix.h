@@ -26,6 +26,8 @@ inline const MssRelease kMssReleases[] = {
 
 class MssTest : public CssTest, public ::testing::WithParamInterface<MssRelease> {
 protected:
+    // Entry and exit traces of catalog services (and so of its drivers) on.
+    std::string ExtraRegistry() override { return "[TRACE]\nComp7 = 0x3\n"; }
     void SetUp() override
     {
         CssTest::SetUp();

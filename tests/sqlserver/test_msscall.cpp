@@ -75,6 +75,7 @@ TEST_P(MssCallTest, CreatorsInRowOrderAndTheNotFoundAnswer)
     vymprocs::Script("MSS", Proc("CSSGETCIDLIST"), {"K%"},
                      {Row{std::string("KQT"), int64_t{5}}, Row{std::string("KA"), int64_t{-1}},
                       Row{std::string("KZ"), int64_t{7}}});
+    VymTrcCapture(1);
     CSS_CLCtlRec req;
     ASSERT_EQ(CidList(conn, Dba(), "K%", &req), 0);
     ASSERT_EQ(req.NumRecs, 3);
@@ -82,10 +83,12 @@ TEST_P(MssCallTest, CreatorsInRowOrderAndTheNotFoundAnswer)
     EXPECT_EQ(req.pCidRecs->pNext->DBMSIntID, -1);
     EXPECT_STREQ(req.pCidRecs->pNext->pNext->CName, "KZ");
     EXPECT_EQ(req.pCidRecs->pNext->pNext->pNext, nullptr);
+    EXPECT_EQ(Traced("STDE", Fn("CLst"), Is65() ? "Get CidList Entered Cid=K%" : "Entered Cid=K%"), 1);
+    EXPECT_EQ(Traced("STDX", Fn("CLst"), Is65() ? "Get CidList Exit" : "Exit Success"), 1);
 
-    VymTrcCapture(1);
     int before = VymSysErrCount();
     EXPECT_EQ(CidList(conn, Dba(), "X%", &req), CSSERR_CACHENOTFND);
+    EXPECT_EQ(Traced("STDX", Fn("CLst"), "MyRet=7071"), 1);
     EXPECT_EQ(Edata().ExtCode, CSSERR_CACHENOTFND);
     EXPECT_STREQ(Edata().Token1, "Cid=X%");
     EXPECT_EQ(Edata().ErrCompId, KQT_COMP_CSS);

@@ -4,7 +4,7 @@
 // procedure name, the cursor (opened, fetched, closed once) and the exits.
 #include "cssmint.h"
 
-#include <map>
+#include <set>
 #include <mutex>
 #include <string>
 
@@ -12,13 +12,14 @@ namespace {
 
 DSQ_PubFunc* dsqgfloc() { return static_cast<DSQ_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSQ]); }
 
-// Names built once per process: "CSSMSSV08000" + suffix, "csscm80" + letter.
+// Names built once while the library is loaded: "CSSMSSV08000" + suffix,
+// "csscm80" + letter (a set's elements stay where they are).
 const char* Intern(const std::string& s)
 {
     static std::mutex mu;
-    static std::map<std::string, std::string>* names = new std::map<std::string, std::string>;
+    static std::set<std::string> names;
     std::lock_guard<std::mutex> lk(mu);
-    return names->emplace(s, s).first->second.c_str();
+    return names.insert(s).first->c_str();
 }
 
 // Bytes and boundary of one field of a procedure record, by its data type.
