@@ -30,6 +30,14 @@ TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
     r = RunVym(home_, "catalog signature MSS");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "Jan  1 2001 12:00AMvymcat\n");
+    // Segments (2000 and 7.0: file groups) through the storage commands.
+    r = RunVym(home_, "catalog spaces MSS --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(Is65() ? "logsegment\tA\tN" : "PRIMARY\tA\tN"), std::string::npos) << r.Output;
+    // What later work brings answers 7005 naming the member.
+    r = RunVym(home_, "catalog columns MSS dbo.orders");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("code 7005"), std::string::npos) << r.Output;
 }
 
 // Procedures of the system owner "sp_": the alias takes the fixture's owner,
