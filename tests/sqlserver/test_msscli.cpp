@@ -5,20 +5,29 @@
 
 namespace {
 
-using MssCliTest = MssTest;
+class MssCliTest : public MssTest {
+protected:
+    // vym fixture mirror of the schema for this release (with `options`),
+    // then vym alias add `alias` on it; what the mirror printed.
+    std::string MirrorAndAlias(const std::string& alias, const std::string& options = "")
+    {
+        const std::string out = home_ + "/" + alias + ".sqlite";
+        const std::string rel = std::string(" --dbms sqlserver --release ") + Rel().Name;
+        CliRun r = RunVym(home_, "fixture mirror" + rel + options + " '" + src_ + "' '" + out + "'");
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        CliRun a = RunVym(home_, "alias add " + alias + rel + " --fixture '" + out + "'");
+        EXPECT_EQ(a.Exit, 0) << a.Output;
+        return r.Output;
+    }
+};
 
 TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
 {
-    const std::string out = home_ + "/cli.sqlite";
-    CliRun r = RunVym(home_, std::string("fixture mirror --dbms sqlserver --release ") + Rel().Name + " '" + src_ +
-                                 "' '" + out + "'");
-    ASSERT_EQ(r.Exit, 0) << r.Output;
     // The SQL Server mirror's creator and procedures are dbo's.
-    EXPECT_NE(r.Output.find("(creator dbo, procedures of dbo)"), std::string::npos) << r.Output;
-    r = RunVym(home_, std::string("alias add MSS --dbms sqlserver --release ") + Rel().Name + " --fixture '" + out + "'");
-    ASSERT_EQ(r.Exit, 0) << r.Output;
+    std::string said = MirrorAndAlias("MSS");
+    EXPECT_NE(said.find("(creator dbo, procedures of dbo)"), std::string::npos) << said;
 
-    r = RunVym(home_, "catalog tables MSS --tsv");
+    CliRun r = RunVym(home_, "catalog tables MSS --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\tlines\tTABLE\ndbo\torders\tTABLE\ndbo\tv1\tVIEW\n");
     r = RunVym(home_, "catalog creators MSS --tsv");
@@ -45,13 +54,8 @@ TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
 // installed texts (28 blanks before "{call sp_").
 TEST_P(MssCliTest, SystemProcedureOwner)
 {
-    const std::string out = home_ + "/sp.sqlite";
-    CliRun r = RunVym(home_, std::string("fixture mirror --dbms sqlserver --release ") + Rel().Name +
-                                 " --proc-qual sp_ '" + src_ + "' '" + out + "'");
-    ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home_, std::string("alias add SPX --dbms sqlserver --release ") + Rel().Name + " --fixture '" + out + "'");
-    ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home_, "catalog creators SPX --tsv");
+    MirrorAndAlias("SPX", " --proc-qual sp_");
+    CliRun r = RunVym(home_, "catalog creators SPX --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
     r = RunVym(home_, "catalog tables SPX dbo 'o%' --tsv");
