@@ -30,7 +30,7 @@ RdbFieldKind RdbFieldKindOf(const RDB_ColDef& c)
     case RDB_DT_BIT:
     case RDB_DT_TINYINT: return RFK_INT8;
     case RDB_DT_SMALLINT: return RFK_INT16;
-    case RDB_DT_INTEGER: return RFK_INT32;
+    case RDB_DT_INTEGER: return c.Len == 2 ? RFK_INT16 : RFK_INT32;
     case RDB_DT_BIGINT: return RFK_INT64;
     case RDB_DT_REAL: return RFK_FLOAT;
     case RDB_DT_DOUBLE: return RFK_DOUBLE;
@@ -55,6 +55,9 @@ bool RdbFieldShapeOf(const RDB_ColDef& c, RdbFieldShape* out)
     case RDB_DT_TINYINT: *out = {1, 1}; return true;
     case RDB_DT_SMALLINT: *out = {2, 2}; return true;
     case RDB_DT_INTEGER:
+        // A row of Len 2 (the catalog procedures' "cidid") is a 16-bit field.
+        *out = c.Len == 2 ? RdbFieldShape{2, 2} : RdbFieldShape{4, 4};
+        return true;
     case RDB_DT_REAL: *out = {4, 4}; return true;
     case RDB_DT_BIGINT:
     case RDB_DT_DOUBLE: *out = {8, 8}; return true;

@@ -378,6 +378,7 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     VymAddCatalogDeps(catalog, ctx);
     AddCatalogViewCommand(catalog, ctx);
     VymAddCatalogSpaceCommands(catalog, ctx);
+    VymAddCatalogCidCommands(catalog, ctx);
 });
 
 }  // namespace

@@ -11,15 +11,21 @@ namespace {
 
 struct MirrorOpts {
     std::string Family, Release, Src, Out, Creator = "VYM", ProcQual = "VYMCAT";
+    bool CreatorGiven = false, ProcQualGiven = false;
 };
 
-int Mirror(const MirrorOpts& o)
+int Mirror(MirrorOpts o)
 {
     std::string why;
     const vymmirror::Release* r = vymmirror::FindRelease(o.Family, o.Release, &why);
     if (!r) {
         std::fprintf(stderr, "vym: %s\n", why.c_str());
         return kExitFault;
+    }
+    // SQL Server's tables and catalog procedures belong to dbo.
+    if (r->family == 'G') {
+        o.Creator = o.CreatorGiven ? o.Creator : "dbo";
+        o.ProcQual = o.ProcQualGiven ? o.ProcQual : "dbo";
     }
     if (!vymprocs::SafeOwner(o.ProcQual)) {
         std::fprintf(stderr, "vym: --proc-qual \"%s\" is not 1 to 30 letters, digits, '_', '$' or '#'\n",
@@ -51,9 +57,15 @@ const VymCommands g_fixtureCommands([](CLI::App& app, VymCliContext& ctx) {
         ->required();
     mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)")->required();
     mirror->add_option("out", opts->Out, "The fixture to write (must not exist)")->required();
-    mirror->add_option("--creator", opts->Creator, "Creator of the mirrored tables (default VYM)");
-    mirror->add_option("--proc-qual", opts->ProcQual, "Owner of the catalog procedures (default VYMCAT)");
-    mirror->callback([&ctx, opts] { ctx.exitCode = Mirror(*opts); });
+    CLI::Option* creator =
+        mirror->add_option("--creator", opts->Creator, "Creator of the mirrored tables (default VYM; SQL Server dbo)");
+    CLI::Option* qual = mirror->add_option("--proc-qual", opts->ProcQual,
+                                           "Owner of the catalog procedures (default VYMCAT; SQL Server dbo)");
+    mirror->callback([&ctx, opts, creator, qual] {
+        opts->CreatorGiven = creator->count() > 0;
+        opts->ProcQualGiven = qual->count() > 0;
+        ctx.exitCode = Mirror(*opts);
+    });
 });
 
 }  // namespace

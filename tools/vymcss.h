@@ -152,3 +152,5 @@ void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx);
 void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx);
 // The storage commands (vym_cssspace): space, spaces, databases.
 void VymAddCatalogSpaceCommands(CLI::App* catalog, VymCliContext& ctx);
+// vym catalog creators and signature (vym_csscid).
+void VymAddCatalogCidCommands(CLI::App* catalog, VymCliContext& ctx);

@@ -241,6 +241,14 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
 
 }  // namespace
 
+std::string FamilyInstallSql(char family)
+{
+    std::string sql = kMirrorCatalogSql;
+    if (family == 'G')
+        sql += kMirrorSqlServerSql;
+    return sql;
+}
+
 const std::vector<Release>& Releases()
 {
     return kReleases;
@@ -344,7 +352,7 @@ bool WriteMirror(const Model& model, const Release& release, const std::string& 
     {
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
         vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator};
-        ok = ok && Exec(raw, "BEGIN", why) && vymprocs::InstallFixture(raw, info, kMirrorCatalogSql, why) &&
+        ok = ok && Exec(raw, "BEGIN", why) && vymprocs::InstallFixture(raw, info, FamilyInstallSql(release.family), why) &&
              WriteTables(raw, model, release, creator, why) && Exec(raw, "COMMIT", why);
         if (!ok && why->empty())
             *why = sqlite3_errmsg(raw);

@@ -71,6 +71,10 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why);
 
+// What a mirror of `family` installs: the catalog's tables, then the
+// family's procedures over them (where the family has its set here).
+std::string FamilyInstallSql(char family);
+
 // The family's type for a SQLite declared type in a release.
 struct FamilyType {
     std::string name;

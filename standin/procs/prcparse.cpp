@@ -235,6 +235,16 @@ std::string RenderText(const std::string& tmpl, const std::string& owner)
         } else if (tmpl.compare(at, 9, "{{OWNER}}") == 0) {
             out += owner;
             at += 9;
+        } else if (tmpl.compare(at, 11, "{{CALL:36}}") == 0) {
+            // The SQL Server list form: "{call owner" right-aligned in 36
+            // columns; the owner "sp_" runs into the name in place of the '.'.
+            at += 11;
+            if (owner == "sp_" && at < tmpl.size() && tmpl[at] == '.') {
+                out += std::string(28, ' ') + "{call sp_";
+                ++at;
+            } else {
+                out += std::string(owner.size() < 30 ? 30 - owner.size() : 0, ' ') + "{call " + owner;
+            }
         } else if (tmpl.compare(at, 12, "{{OWNER:31}}") == 0) {
             out += std::string(owner.size() < 31 ? 31 - owner.size() : 0, ' ') + owner;
             at += 12;

@@ -1,0 +1,330 @@
+// csscmcal - the catalog procedure call every member of the SQL Server
+// drivers makes: the call frame and its context, the procedure records laid
+// out by their column lists, the statement with the owner placed before the
+// procedure name, the cursor (opened, fetched, closed once) and the exits.
+#include "cssmint.h"
+
+#include <set>
+#include <mutex>
+#include <string>
+
+namespace {
+
+DSQ_PubFunc* dsqgfloc() { return static_cast<DSQ_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSQ]); }
+
+// Names built once while the library is loaded: "CSSMSSV08000" + suffix,
+// "csscm80" + letter (a set's elements stay where they are).
+const char* Intern(const std::string& s)
+{
+    static std::mutex mu;
+    static std::set<std::string> names;
+    std::lock_guard<std::mutex> lk(mu);
+    return names.insert(s).first->c_str();
+}
+
+// Bytes and boundary of one field of a procedure record, by its data type.
+void FieldShape(const RDB_ColDef& d, int32_t* size, int32_t* align)
+{
+    switch (d.DataType) {
+    case RDB_DT_CHARZ: *size = d.Len + 1; *align = 1; return;
+    case RDB_DT_VARCHARZ: *size = 2 + d.Len + 1; *align = 2; return;
+    case RDB_DT_VARBINARY:
+    case RDB_DT_VARCHAR: *size = 2 + d.Len; *align = 2; return;
+    case RDB_DT_BIT:
+    case RDB_DT_TINYINT: *size = 1; *align = 1; return;
+    case RDB_DT_SMALLINT: *size = 2; *align = 2; return;
+    case RDB_DT_INTEGER: *size = *align = d.Len == 2 ? 2 : 4; return;
+    default: *size = d.Len; *align = 1; return;
+    }
+}
+
+bool SafeOwner(const char* owner)
+{
+    size_t n = owner ? std::strlen(owner) : 0;
+    if (n < 1 || n > 30)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char ch = static_cast<unsigned char>(owner[i]);
+        if (!std::isalnum(ch) && ch != '_' && ch != '$' && ch != '#')
+            return false;
+    }
+    return true;
+}
+
+int16_t PushAndFail(MssCall& c, int16_t code, int16_t rc, int32_t line, const char* fmt, va_list ap)
+{
+    ENV_ThrdDesc* td = c.Td();
+    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    KqtErrPush(&td->Edata, 1, code, td->WorkBuff);
+    return MssFailTail(c, rc, line, false);
+}
+
+}  // namespace
+
+CSS_DescBlk* MssAnchor()
+{
+    void* a = nullptr;
+    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &a);
+    return static_cast<CSS_DescBlk*>(a);
+}
+
+const char* MssFnName(const char* suffix)
+{
+    return Intern(std::string(MssRel().Fn) + suffix);
+}
+
+// ---- records ------------------------------------------------------------------------
+int32_t MssRecLen(const RDB_ColList* list)
+{
+    int32_t end = 0, widest = 1;
+    for (int32_t i = 0; list && i < list->NumCols; ++i) {
+        int32_t size = 0, align = 1;
+        FieldShape(list->Col[i].ColDef, &size, &align);
+        end = std::max(end, list->Col[i].Offset + size);
+        widest = std::max(widest, align);
+    }
+    return (end + widest - 1) / widest * widest;
+}
+
+MssRec::MssRec(const RDB_ColList* list) : List(list), Len(std::min(MssRecLen(list), MSS_REC_MAX))
+{
+    Zero();
+}
+
+void MssRec::Zero()
+{
+    std::memset(Buf, 0, sizeof Buf);
+}
+
+bool MssRec::SetText(int col, const char* s)
+{
+    size_t n = std::strlen(s);
+    if (n > static_cast<size_t>(FieldLen(col)))
+        return false;
+    int16_t len = static_cast<int16_t>(n);
+    std::memcpy(At(col), &len, 2);
+    std::memcpy(At(col) + 2, s, n);
+    return true;
+}
+
+void MssRec::SetInt(int col, int32_t v)
+{
+    int32_t size = 0, align = 0;
+    FieldShape(List->Col[col].ColDef, &size, &align);
+    if (size == 1) {
+        uint8_t b = static_cast<uint8_t>(v);
+        std::memcpy(At(col), &b, 1);
+    } else if (size == 2) {
+        int16_t h = static_cast<int16_t>(v);
+        std::memcpy(At(col), &h, 2);
+    } else {
+        std::memcpy(At(col), &v, 4);
+    }
+}
+
+const char* MssRec::Text(int col, int32_t* len) const
+{
+    int16_t n = 0;
+    std::memcpy(&n, At(col), 2);
+    *len = n < 0 ? 0 : std::min<int32_t>(n, FieldLen(col));
+    return At(col) + 2;
+}
+
+int32_t MssRec::Int(int col) const
+{
+    int32_t size = 0, align = 0;
+    FieldShape(List->Col[col].ColDef, &size, &align);
+    if (size == 1)
+        return static_cast<uint8_t>(*At(col));
+    if (size == 2) {
+        int16_t h;
+        std::memcpy(&h, At(col), 2);
+        return h;
+    }
+    int32_t v;
+    std::memcpy(&v, At(col), 4);
+    return v;
+}
+
+char MssRec::First(int col) const
+{
+    if (List->Col[col].ColDef.DataType == RDB_DT_CHARZ)
+        return *At(col);
+    int32_t n = 0;
+    const char* t = Text(col, &n);
+    return n > 0 ? t[0] : '\0';
+}
+
+bool MssName(const MssRec& r, int col, char* out, size_t cap)
+{
+    int32_t n = 0;
+    const char* t = r.Text(col, &n);
+    if (static_cast<size_t>(n) >= cap)
+        return false;
+    std::memcpy(out, t, static_cast<size_t>(n));
+    out[n] = '\0';
+    return true;
+}
+
+void* MssElement(KQT_HHEAP heap, int32_t size)
+{
+    void* p = nullptr;
+    return memgfloc()->MemHeapAllocEntry(heap, size, &p) == 0 ? p : nullptr;
+}
+
+// ---- the call ---------------------------------------------------------------------
+MssCall::MssCall(char family, const char* suffix, const char* title, CSS_HCONN conn)
+    : Site{KQT_COMP_CSS, Intern(std::string(MssRel().Mod) + family), MssFnName(suffix)},
+      Title(title),
+      Conn(conn),
+      R(MssRel()),
+      Svc(nullptr)
+{
+    CSS_DescBlk* a = MssAnchor();
+    CSS_DBMSFvec* v = a ? a->pDBMSVec[R.Ver] : nullptr;
+    Svc = v ? static_cast<CSS_MSS_ColVec*>(v->pDBMSImpColVec) : nullptr;
+}
+
+void MssEntry(MssCall& c, int32_t line, const char* fmt, ...)
+{
+    if (!KqtTrcEntryOn(&c.Fr.f))
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    KqtTrcV(&c.Fr.f, c.Site, "STDE", line, fmt, ap);
+    va_end(ap);
+}
+
+int16_t MssStatement(MssCall& c, const char* proc, int nIn, const char* owner, bool sysProc, bool list)
+{
+    if (!SafeOwner(owner))
+        return MssRefuse(c, CSSERR_INVALID_PARM, __LINE__, "StoredProcQual");
+    const char* prefix = c.R.Prefix;
+    for (auto* e = c.R.Except; (*e)[0]; ++e)
+        if (std::strcmp((*e)[0], proc) == 0)
+            prefix = (*e)[1];
+    std::string t(36, ' ');
+    t += std::string(".") + prefix + proc;
+    for (int i = 0; i < nIn; ++i)
+        t += i == 0 ? "(?" : ",?";
+    t += nIn ? ")}" : "}";
+    size_t n = std::strlen(owner);
+    size_t p = 30 - n + (sysProc ? 1 : 0);
+    t.replace(p, 6, "{call ");
+    t.replace(p + 6, n, owner);
+    size_t from = list ? 0 : p;
+    if (t.size() - from >= sizeof c.Stmt)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "StmtText");
+    std::memcpy(c.Stmt, t.data() + from, t.size() - from);
+    c.Stmt[t.size() - from] = '\0';
+    c.StmtLen = static_cast<int16_t>(t.size() - from);
+    return 0;
+}
+
+int16_t MssStatementFor(MssCall& c, const char* proc, int nIn, const s_CSS_IntDBAlias* dba, bool list)
+{
+    return MssStatement(c, proc, nIn, dba ? dba->pStoredProcQual : nullptr, dba && dba->SybSysProc, list);
+}
+
+int16_t MssOpen(MssCall& c, MssRec* in, MssRec& out)
+{
+    int16_t rc = dsqgfloc()->DSQLOpenCursor(c.Td(), c.Conn, c.Stmt, c.StmtLen, 0, 1, in ? in->List : nullptr,
+                                            in ? in->Buf : nullptr, in ? in->Len : 0, out.List, out.Buf, out.Len,
+                                            &c.Cursor, 3, 'C');
+    c.Open = rc == 0;
+    return rc;
+}
+
+int16_t MssFetch(MssCall& c, MssRec& out)
+{
+    return dsqgfloc()->DSQLFetch(c.Td(), c.Conn, c.Cursor, out.List, 'C');
+}
+
+int16_t MssOneRow(MssCall& c, MssRec* in, MssRec& out)
+{
+    int16_t rc = MssOpen(c, in, out);
+    if (rc == 0)
+        rc = MssFetch(c, out);
+    MssClose(c);
+    return rc;
+}
+
+void MssClose(MssCall& c)
+{
+    if (!c.Open)
+        return;
+    c.Open = false;
+    dsqgfloc()->DSQLCloseCursor(c.Td(), c.Conn, c.Cursor);
+}
+
+// ---- exits -----------------------------------------------------------------------
+int16_t MssSuccess(MssCall& c, int32_t line, const char* text)
+{
+    MssClose(c);
+    if (KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "%s", text);
+    return c.Fr.Result(0);
+}
+
+int16_t MssNotFound(MssCall& c, int32_t line, const char* fmt, ...)
+{
+    ENV_ThrdDesc* td = c.Td();
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    va_end(ap);
+    td->Edata.ExtCode = CSSERR_CACHENOTFND;
+    KqtSetToken(td->Edata.Token1, td->WorkBuff);
+    return MssFailTail(c, CSSERR_CACHENOTFND, line, false);
+}
+
+int16_t MssNoElement(MssCall& c, int32_t line, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int16_t r = PushAndFail(c, CSSERR_CTLBLKFAIL, KQT_FAILED, line, fmt, ap);
+    va_end(ap);
+    return r;
+}
+
+int16_t MssRefuse(MssCall& c, int16_t code, int32_t line, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int16_t r = PushAndFail(c, code, KQT_FAILED, line, fmt, ap);
+    va_end(ap);
+    return r;
+}
+
+int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll)
+{
+    ENV_ThrdDesc* td = c.Td();
+    if (KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "MyRet=%hd", rc);
+    MssClose(c);
+    td->Edata.ErrCompId = KQT_COMP_CSS;
+    td->Edata.RetCode = rc;
+    if (traceAll || rc != CSSERR_CACHENOTFND)
+        KqtTrcErr(&c.Fr.f, c.Site, "EXCP", line, "Error Exit");
+    if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
+        errgfloc()->ErrSysErr(c.Title, td->Edata.Token1);
+    return c.Fr.Result(rc);
+}
+
+int16_t MssNoBlock(MssCall& c, int32_t line)
+{
+    return MssRefuse(c, CSSERR_CTLBLKFAIL, line, "SqlServerColVec");
+}
+
+int16_t MssNotYet(const char* suffix)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td)
+        return fr.Result(CSSERR_INFO_UNAVAIL);
+    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
+    KqtSetToken(td->Edata.Token1, MssFnName(suffix));
+    td->Edata.ErrCompId = KQT_COMP_CSS;
+    td->Edata.RetCode = CSSERR_INFO_UNAVAIL;
+    return fr.Result(CSSERR_INFO_UNAVAIL);
+}

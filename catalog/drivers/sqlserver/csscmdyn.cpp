@@ -1,0 +1,166 @@
+// csscmdyn - binding of a SQL Server driver: QHdynamn writes the 80 members
+// of the driver vector that catalog services placed in its anchor for this
+// release (six stay null) and builds the column-vector block from the
+// release's row tables; unbinding clears the members and gives the block back.
+// Members that later work of this driver brings answer 7005 naming themselves,
+// so that catalog services keeps the driver for what it serves already.
+#include "cssmint.h"
+
+namespace {
+
+const char* const kLater[] = {"GTbl", "ETbl", "GIdx", "GPKd", "GRel", "GCon", "GCol", "ECol", "GUdt", "PLst",
+                              "RLst", "GChk", "GRul", "GDft", "ILst", "CNSp", "ESrv", "GTri", "GPrc", "FLst",
+                              "VTxt", "ULst", "LLst", "ELst", "IntTBL", "IntCOL", "IntIDX", "IntPKD", "IntCHK",
+                              "IntTRI", "IntREL", "IntPRC", "IntFUN", "IntPKG", "IntUDT", "IntRUL", "IntDFT",
+                              "DdlTBL", "DdlCOL", "DdlIDX", "DdlUNQ", "DdlPKD", "DdlCHK", "DdlTRI", "DdlREL",
+                              "DdlPRC", "DdlFUN", "DdlPKG", "DdlUDT", "DdlRUL", "DdlDFT"};
+
+template <int N, class... A>
+int16_t Later(A...)
+{
+    return MssNotYet(kLater[N]);
+}
+
+// Writes Later<N> (binding) or null into a member.
+template <int N, class R, class... A>
+void PutLater(R (*&slot)(A...), bool bind)
+{
+    slot = bind ? &Later<N, A...> : nullptr;
+}
+
+template <class F, class G>
+void Put(F& slot, G fn, bool bind)
+{
+    slot = bind ? fn : nullptr;
+}
+
+void Fill(CSS_DBMSFvec* v, bool b)
+{
+    PutLater<0>(v->pCssGetTblRec, b);
+    PutLater<1>(v->pCssExpTblRec, b);
+    PutLater<2>(v->pCssGetIdxRec, b);
+    PutLater<3>(v->pCssGetPKDRec, b);
+    PutLater<4>(v->pCssGetRelSet, b);
+    PutLater<5>(v->pCssGetConSet, b);
+    PutLater<6>(v->pCssGetColRec, b);
+    PutLater<7>(v->pCssExpColRec, b);
+    PutLater<8>(v->pCssGetUdtData, b);
+    Put(v->pCssGetTblList, MssTLst, b);
+    PutLater<9>(v->pCssGetPKDList, b);
+    PutLater<10>(v->pCssGetRelList, b);
+    Put(v->pCssGetCidList, MssCLst, b);
+    PutLater<11>(v->pCssGetChkData, b);
+    PutLater<12>(v->pCssGetRulData, b);
+    PutLater<13>(v->pCssGetDftData, b);
+    Put(v->pCssGetSpcData, MssGSpc, b);
+    Put(v->pCssGetSpcList, MssSLst, b);
+    v->pCssGetDbnList = nullptr;
+    PutLater<14>(v->pCssGetIdxList, b);
+    Put(v->pCssGetDbmSign, MssGSig, b);
+    PutLater<15>(v->pCssChkNameSpc, b);
+    PutLater<16>(v->pCssExeDbmsSrv, b);
+    v->pCssGetSeqRec = nullptr;
+    v->pCssGetSeqList = nullptr;
+    PutLater<17>(v->pCssGetTrgData, b);
+    PutLater<18>(v->pCssGetPrcData, b);
+    PutLater<19>(v->pCssGetPrcList, b);
+    v->pCssGetSynData = nullptr;
+    v->pCssGetSynList = nullptr;
+    PutLater<20>(v->pCssGetVueText, b);
+    v->pCssGetErrMsg = nullptr;
+    PutLater<21>(v->pCssGetUdtList, b);
+    PutLater<22>(v->pCssGetRuleList, b);
+    PutLater<23>(v->pCssGetDfltList, b);
+    PutLater<24>(v->pCssIntTBLProc, b);
+    PutLater<25>(v->pCssIntCOLProc, b);
+    PutLater<26>(v->pCssIntIDXProc, b);
+    PutLater<27>(v->pCssIntPKDProc, b);
+    PutLater<28>(v->pCssIntCHKProc, b);
+    PutLater<29>(v->pCssIntTRIProc, b);
+    PutLater<30>(v->pCssIntRELProc, b);
+    PutLater<31>(v->pCssIntPRCProc, b);
+    PutLater<32>(v->pCssIntFUNProc, b);
+    PutLater<33>(v->pCssIntPKGProc, b);
+    PutLater<34>(v->pCssIntUDTProc, b);
+    PutLater<35>(v->pCssIntRULProc, b);
+    PutLater<36>(v->pCssIntDFTProc, b);
+    PutLater<37>(v->pCssDdlTBLProc, b);
+    PutLater<38>(v->pCssDdlCOLProc, b);
+    PutLater<39>(v->pCssDdlIDXProc, b);
+    PutLater<40>(v->pCssDdlUNQProc, b);
+    PutLater<41>(v->pCssDdlPKDProc, b);
+    PutLater<42>(v->pCssDdlCHKProc, b);
+    PutLater<43>(v->pCssDdlTRIProc, b);
+    PutLater<44>(v->pCssDdlRELProc, b);
+    PutLater<45>(v->pCssDdlPRCProc, b);
+    PutLater<46>(v->pCssDdlFUNProc, b);
+    PutLater<47>(v->pCssDdlPKGProc, b);
+    PutLater<48>(v->pCssDdlUDTProc, b);
+    PutLater<49>(v->pCssDdlRULProc, b);
+    PutLater<50>(v->pCssDdlDFTProc, b);
+    MssFillNoOps(v, b);
+}
+static_assert(std::size(kLater) == 51);
+
+// The driver's block while it is bound. Catalog services gives its vector
+// blocks back at its process end, before the environment unbinds the
+// drivers it loaded: the block is then found here, not through the vector.
+CSS_MSS_ColVec* g_block = nullptr;
+
+void FreeBlock(CSS_DBMSFvec* v)
+{
+    if (g_block)
+        envgfloc()->EnvFreeVStg(g_block, g_block->Header.CBLength, MSS_VSTG_POOL);
+    g_block = nullptr;
+    if (v)
+        v->pDBMSImpColVec = nullptr;
+}
+
+// The block of the release: the header, the pointers, one area per list.
+void BuildBlock(CSS_DBMSFvec* v, const MssTraits& r)
+{
+    FreeBlock(nullptr);
+    uint32_t size = MssBlockSize(r);
+    void* region = nullptr;
+    if (envgfloc()->EnvGetVStg(&region, size, MSS_VSTG_POOL, 0) != 0 || !region) {
+        // Every member needs the block: without it the driver serves
+        // nothing, and catalog services refuses it (pCssGetTblRec empty).
+        Fill(v, false);
+        v->pDBMSImpColVec = nullptr;
+        return;
+    }
+    std::memset(region, 0, size);
+    auto* blk = static_cast<CSS_MSS_ColVec*>(region);
+    CssSetHeader(&blk->Header, size, "SqlServerColVec", KQT_CBID_COLVEC);
+    char* area = reinterpret_cast<char*>(blk + 1);
+    for (int i = 0; i < r.BlockCount; ++i) {
+        const MssBlockEntry& e = r.Block[i];
+        auto* list = reinterpret_cast<RDB_ColList*>(area);
+        blk->p[e.List] = list;
+        rdbgfloc()->RDBImportStaticColDef(e.Count, e.Rows, list, nullptr);
+        area += (RdbColListSize(e.Count) + 7) & ~size_t{7};
+    }
+    g_block = blk;
+    v->pDBMSImpColVec = blk;
+}
+
+}  // namespace
+
+void QHdynamn(int16_t mode)
+{
+    if (mode != 1 && mode != 2)
+        return;
+    const MssTraits& r = MssRel();
+    CSS_DescBlk* anchor = MssAnchor();
+    CSS_DBMSFvec* v = anchor ? anchor->pDBMSVec[r.Ver] : nullptr;
+    if (mode == 2) {
+        if (v)
+            Fill(v, false);
+        FreeBlock(v);
+        return;
+    }
+    if (!v)
+        return;
+    Fill(v, true);
+    BuildBlock(v, r);
+}

@@ -1,0 +1,213 @@
+// cssmint.h - what the modules of the SQL Server catalog drivers share: the
+// release traits (one table per release: prefix, DBMSDLLVer, names, column
+// lists, texts), the column-vector block, the records of one procedure call
+// and the call itself (statement, cursor, exits).
+//
+// One source serves the three libraries rx0cssm2 (2000, DBMSDLLVer 26),
+// rx0cssm1 (7.0, 25) and rx0cssm0 (6.5, 24); each library adds one small
+// unit that names its release (MssRel). The drivers keep no state between
+// calls but the column-vector block built at binding.
+#pragma once
+
+#include "cssint.h"
+#include "cssobj.h"
+#include "cssspc.h"
+#include "kqtfrm.h"
+
+#include <cstdarg>
+
+// ---- the column lists of the column-vector block, in the block's order ----------
+// Each release's block holds a subsequence of these (2000: 59, 7.0: 57, 6.5: 58).
+enum MssList : int {
+    MSS_TBLREC, MSS_TBLEXP, MSS_VUEEXP, MSS_VUETXT, MSS_TBLSQC, MSS_TBLEQC, MSS_SEGREC, MSS_SEGSQC,
+    MSS_COLREC, MSS_COLEXP, MSS_UDTREC, MSS_UDTGET, MSS_UDTSQC, MSS_UDTFND, MSS_CHKREC, MSS_CHKTXT,
+    MSS_DFTFND, MSS_DFTREC, MSS_DFTTXT, MSS_DFTSQC, MSS_RULFND, MSS_RULREC, MSS_RULTXT, MSS_RULSQC,
+    MSS_IDXREC, MSS_PKDREC, MSS_RELREC, MSS_RELSQC, MSS_CONREC, MSS_CONSQC, MSS_PLTREC, MSS_PLTSQC,
+    MSS_TLTREC, MSS_TLTSQC, MSS_RLTREC, MSS_RLTSQC, MSS_CLTREC, MSS_CLTSQC, MSS_SLTREC, MSS_ILTREC,
+    MSS_ILTSQC, MSS_SIGREC, MSS_CNSSQC, MSS_CNSREC, MSS_DEPSQC, MSS_DEPREC, MSS_TRIREC, MSS_TRITXT,
+    MSS_PRCSQC, MSS_PRCREC, MSS_PRCTXT, MSS_FLTSQC, MSS_FLTREC, MSS_COLSQC, MSS_ULTSQC, MSS_ULTREC,
+    MSS_LLTSQC, MSS_LLTREC, MSS_ELTSQC, MSS_ELTREC,
+    MSS_LIST_COUNT
+};
+
+// One list of a release's block: which list, built from which row table.
+struct MssBlockEntry {
+    MssList List;
+    const s_RDB_ImportColDef* Rows;
+    int16_t Count;
+};
+
+// The column-vector block ("SqlServerColVec", CBId 4): the header, one
+// pointer per list (null where the release has none), then the areas.
+struct CSS_MSS_ColVec {
+    FRM_FootPrint Header;
+    RDB_ColList* p[MSS_LIST_COUNT];
+};
+constexpr int16_t MSS_VSTG_POOL = 254;
+
+// What differs between the releases.
+struct MssTraits {
+    uint8_t Ver;                   // DBMSDLLVer
+    const char* Fn;                // function prefix "CSSMSSV08000"
+    const char* Mod;               // module prefix "csscm80"
+    const char* Prefix;            // procedure prefix "KQTM80V0100_"
+    const char* const (*Except)[2];   // {name, prefix} pairs that differ, ends with {null, null}
+    int NameMax;                   // longest name in the procedure records
+    const MssBlockEntry* Block;
+    int16_t BlockCount;
+    bool Mss65;                    // 6.5's behaviour switches (segments, texts)
+    // texts
+    const char* CLstEntry;         // "Entered Cid=%s"
+    const char* CLstExit;          // "Exit Success"
+    const char* TLstEntry;         // "Entered Cid=%s Tbl=%s"
+    const char* TLstExit;
+    const char* TLstNoElement;     // "LstEle %s.%s"
+    int16_t TLstTypes[3];          // ObjType1..3 before EleType1/2 narrow them
+};
+
+// The release of this library (csscm80, csscm70, csscm65).
+const MssTraits& MssRel();
+// The traits of every release, for the tests and the stand-in: 26, 25, 24.
+const MssTraits* MssTraitsOf(uint8_t ver);
+
+// Block bytes on this platform, and as the 32-bit layout reckons them
+// (32 + 4 x members + the areas of 4 + 28 x rows).
+uint32_t MssBlockSize(const MssTraits& r);
+uint32_t MssBlockSize32(const MssTraits& r);
+
+// ---- one procedure record ----------------------------------------------------------
+// A record laid out by its column list, on the stack; sized by the list.
+constexpr int MSS_REC_MAX = 4096;
+struct MssRec {
+    const RDB_ColList* List = nullptr;
+    int32_t Len = 0;
+    alignas(8) char Buf[MSS_REC_MAX];
+
+    explicit MssRec(const RDB_ColList* list);   // a list of the bound block
+    void Zero();
+    char* At(int col) const { return const_cast<char*>(Buf) + List->Col[col].Offset; }
+    int32_t FieldLen(int col) const { return List->Col[col].ColDef.Len; }
+    // A text input: false (nothing written) when it does not fit the field.
+    bool SetText(int col, const char* s);
+    void SetInt(int col, int32_t v);
+    // A text result: its characters and length, the length clipped to the field.
+    const char* Text(int col, int32_t* len) const;
+    // An integer result by the field's width, signed but for tiny integers.
+    int32_t Int(int col) const;
+    // The first character of a character result (0 when empty).
+    char First(int col) const;
+};
+// Bytes of a record laid out by `list`.
+int32_t MssRecLen(const RDB_ColList* list);
+
+// ---- one member call ------------------------------------------------------------
+struct MssCall {
+    CssFrame Fr;
+    KqtSite Site;
+    const char* Title;            // of ErrSysErr
+    s_RDBConnCB* Conn;
+    const MssTraits& R;
+    CSS_MSS_ColVec* Svc;
+    uint32_t Cursor = 0;
+    bool Open = false;
+    char Stmt[192] = {};
+    int16_t StmtLen = 0;
+
+    MssCall(char family, const char* suffix, const char* title, CSS_HCONN conn);
+    ENV_ThrdDesc* Td() const { return Fr.Td(); }
+    const RDB_ColList* List(MssList l) const { return Svc ? Svc->p[l] : nullptr; }
+};
+
+// The interned name of a member of this release ("CSSMSSV08000" + suffix).
+const char* MssFnName(const char* suffix);
+// Entry trace ("STDE") when entry tracing is on.
+void MssEntry(MssCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// The statement of `proc` (without prefix) with `nIn` markers, the owner
+// placed before the '.' at column 30 - L (+1 in the system procedure form):
+// 0, or -1 with 7011 "StoredProcQual" when the owner is not 1 to 30 of
+// [A-Za-z0-9_$#]. `list`: the text is handed over from column 0.
+int16_t MssStatement(MssCall& c, const char* proc, int nIn, const char* owner, bool sysProc, bool list);
+// The statement for the alias's owner and flag.
+int16_t MssStatementFor(MssCall& c, const char* proc, int nIn, const s_CSS_IntDBAlias* dba, bool list);
+// Opens the cursor on the built statement (input may be null): 0 or the code.
+int16_t MssOpen(MssCall& c, MssRec* in, MssRec& out);
+// Fetches the next row into `out`: 0, 7501 at the end, or the code.
+int16_t MssFetch(MssCall& c, MssRec& out);
+// Closes the cursor if it is open (once).
+void MssClose(MssCall& c);
+// An element of `size` bytes from the request's heap (null when refused).
+void* MssElement(KQT_HHEAP heap, int32_t size);
+
+// The failure tail (under Exits below).
+int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll = false);
+
+// The one-row form: opens, fetches once and closes: 0 (a row in `out`),
+// 7501, or the code of the open or the fetch.
+int16_t MssOneRow(MssCall& c, MssRec* in, MssRec& out);
+
+// The row loop: opens, then for each row takes an element of E from `heap`,
+// lets `fill` copy the row into it (0, or the member's result once `fill`
+// has run its exit), chains it behind the previous one from *first, zeroes
+// the record; at the end closes the cursor. 0 with the rows in *count, or
+// the member's result (its exit has run, the cursor is closed, the elements
+// chained so far stay). `noElement` runs the exit of a refused element.
+template <class E, class Fill, class NoElement>
+int16_t MssRowLoop(MssCall& c, MssRec* in, MssRec& out, KQT_HHEAP heap, E** first, int32_t* count, Fill fill,
+                   NoElement noElement)
+{
+    *count = 0;
+    if (int16_t rc = MssOpen(c, in, out))
+        return MssFailTail(c, rc, __LINE__);
+    E** next = first;
+    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA;) {
+        if (rc)
+            return MssFailTail(c, rc, __LINE__);
+        auto* e = static_cast<E*>(MssElement(heap, static_cast<int32_t>(sizeof(E))));
+        if (!e)
+            return noElement();
+        if (int16_t r = fill(e))
+            return r;
+        e->pNext = nullptr;
+        *next = e;
+        next = &e->pNext;
+        out.Zero();
+        ++*count;
+    }
+    MssClose(c);
+    return 0;
+}
+
+// Copies text result `col` into a catalog field of `cap` bytes, terminated;
+// false when it does not fit (never cut).
+bool MssName(const MssRec& r, int col, char* out, size_t cap);
+
+// ---- exits: each returns the member's result through the frame ------------------
+int16_t MssSuccess(MssCall& c, int32_t line, const char* text = "Exit Success");
+// 7071 with the text in WorkBuff and Token1.
+int16_t MssNotFound(MssCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// An element not allocated: 7060 pushed with the text, result -1.
+int16_t MssNoElement(MssCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// A refused value: `code` pushed with the text, result -1.
+int16_t MssRefuse(MssCall& c, int16_t code, int32_t line, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+// The failure tail: "MyRet", the cursor closed, ErrCompId and RetCode,
+// "Error Exit" (every code with `traceAll`, else all but 7071), ErrSysErr for -1.
+int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll);
+// No column-vector block for the release (the driver is not bound): -1 with
+// 7060 "SqlServerColVec".
+int16_t MssNoBlock(MssCall& c, int32_t line);
+// A member of a later release of this driver: 7005 naming it.
+int16_t MssNotYet(const char* suffix);
+
+// The catalog services anchor (null while catalog services is not started).
+CSS_DescBlk* MssAnchor();
+
+// ---- members ----------------------------------------------------------------------
+void QHdynamn(int16_t mode);
+int16_t MssCLst(CSS_HCONN, CSS_CLCtlRec*);
+int16_t MssTLst(CSS_HCONN, CSS_TLCtlRec*);
+int16_t MssGSpc(CSS_HCONN, CSS_TspRec*);
+int16_t MssSLst(CSS_HCONN, CSS_SLCtlRec*);
+int16_t MssGSig(CSS_HCONN, s_CSS_DBSigRec*);
+// The members without action (csscm80a, csscm80q, csscm80m).
+void MssFillNoOps(CSS_DBMSFvec* v, bool bind);

@@ -1,0 +1,72 @@
+// fuzz_mssrec - arbitrary bytes as a result record of a SQL Server catalog
+// procedure: the first byte picks the release, the second the column list of
+// its block, the rest is the record as dynamic SQL left it. Every text read
+// from it stays inside its field, and a name goes into a 65-byte catalog
+// field whole or not at all.
+#include "cssmint.h"
+#include "rdbfld.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+// The release a library would name, and its binding: the records read here
+// use neither.
+const MssTraits& MssRel()
+{
+    return *MssTraitsOf(26);
+}
+void QHdynamn(int16_t) {}
+
+namespace {
+
+// A column list laid out from a row table as RDBImportStaticColDef lays it.
+std::vector<char> Layout(const MssBlockEntry& e)
+{
+    std::vector<char> mem(RdbColListSize(e.Count));
+    auto* list = reinterpret_cast<RDB_ColList*>(mem.data());
+    list->NumCols = e.Count;
+    for (int i = 0; i < e.Count; ++i) {
+        s_RDBColListEntry& c = list->Col[i];
+        c = s_RDBColListEntry{};
+        c.ColDef.pColName = e.Rows[i].pName;
+        c.ColDef.DataType = e.Rows[i].DataType;
+        c.ColDef.Len = e.Rows[i].Len;
+    }
+    int32_t len = 0, bad = 0;
+    if (!RdbLayOut(list, false, &len, &bad))
+        abort();
+    return mem;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    const MssTraits& r = *MssTraitsOf(static_cast<uint8_t>(24 + data[0] % 3));
+    const MssBlockEntry& e = r.Block[data[1] % r.BlockCount];
+    std::vector<char> mem = Layout(e);
+    MssRec rec(reinterpret_cast<const RDB_ColList*>(mem.data()));
+    if (rec.Len <= 0 || rec.Len > MSS_REC_MAX)
+        abort();
+    size_t n = std::min<size_t>(size - 2, static_cast<size_t>(rec.Len));
+    std::memcpy(rec.Buf, data + 2, n);
+    for (int col = 0; col < rec.List->NumCols; ++col) {
+        const RDB_ColDef& d = rec.List->Col[col].ColDef;
+        if (d.DataType == RDB_DT_VARCHARZ || d.DataType == RDB_DT_VARBINARY) {
+            int32_t len = -1;
+            const char* t = rec.Text(col, &len);
+            if (len < 0 || len > d.Len || t + len > rec.Buf + rec.Len)
+                abort();
+            char name[CSS_NAME_LEN];
+            if (MssName(rec, col, name, sizeof name) && static_cast<int32_t>(strnlen(name, sizeof name)) > len)
+                abort();
+        } else {
+            (void)rec.Int(col);
+        }
+        (void)rec.First(col);
+    }
+    return 0;
+}

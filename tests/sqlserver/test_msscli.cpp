@@ -1,0 +1,70 @@
+// vym fixture mirror --dbms sqlserver, vym alias add on the mirror, and the
+// catalog commands tables, creators and signature through the host program.
+#include "clirun.h"
+#include "mssfix.h"
+
+namespace {
+
+class MssCliTest : public MssTest {
+protected:
+    // vym fixture mirror of the schema for this release (with `options`),
+    // then vym alias add `alias` on it; what the mirror printed.
+    std::string MirrorAndAlias(const std::string& alias, const std::string& options = "")
+    {
+        const std::string out = home_ + "/" + alias + ".sqlite";
+        const std::string rel = std::string(" --dbms sqlserver --release ") + Rel().Name;
+        CliRun r = RunVym(home_, "fixture mirror" + rel + options + " '" + src_ + "' '" + out + "'");
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        CliRun a = RunVym(home_, "alias add " + alias + rel + " --fixture '" + out + "'");
+        EXPECT_EQ(a.Exit, 0) << a.Output;
+        return r.Output;
+    }
+};
+
+TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
+{
+    // The SQL Server mirror's creator and procedures are dbo's.
+    std::string said = MirrorAndAlias("MSS");
+    EXPECT_NE(said.find("(creator dbo, procedures of dbo)"), std::string::npos) << said;
+
+    CliRun r = RunVym(home_, "catalog tables MSS --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\tlines\tTABLE\ndbo\torders\tTABLE\ndbo\tv1\tVIEW\n");
+    r = RunVym(home_, "catalog creators MSS --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
+    r = RunVym(home_, "catalog creators MSS nobody");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("code 7017"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog signature MSS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "Jan  1 2001 12:00AMvymcat\n");
+    // Segments (2000 and 7.0: file groups) through the storage commands.
+    r = RunVym(home_, "catalog spaces MSS --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(Is65() ? "logsegment\tA\tN" : "PRIMARY\tA\tN"), std::string::npos) << r.Output;
+    // What later work brings answers 7005 naming the member.
+    r = RunVym(home_, "catalog columns MSS dbo.orders");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("code 7005"), std::string::npos) << r.Output;
+}
+
+// Procedures of the system owner "sp_": the alias takes the fixture's owner,
+// catalog services the system procedure form, and the calls match the
+// installed texts (28 blanks before "{call sp_").
+TEST_P(MssCliTest, SystemProcedureOwner)
+{
+    MirrorAndAlias("SPX", " --proc-qual sp_");
+    CliRun r = RunVym(home_, "catalog creators SPX --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
+    r = RunVym(home_, "catalog tables SPX dbo 'o%' --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\torders\tTABLE\n");
+    r = RunVym(home_, "catalog signature SPX");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, MssCliTest, ::testing::ValuesIn(kMssReleases), MssParamName);
+
+}  // namespace
