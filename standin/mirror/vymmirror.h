@@ -71,6 +71,10 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why);
 
+// The family's own catalog tables and catalog procedures over the mirror
+// for a release ("" where none are written yet).
+const char* FamilySql(const Release& release);
+
 // The family's type for a SQLite declared type in a release.
 struct FamilyType {
     std::string name;
