@@ -53,6 +53,8 @@ protected:
     // SQL run on the fixture after it is written (ora_* tables).
     virtual std::string FixtureSql() { return ""; }
     virtual std::string Owner() { return "KQTCAT"; }
+    // The release the fixture and the alias stand for (DBMSDLLVer).
+    virtual int Release() { return 36; }
 
     void SetUp() override
     {
@@ -68,7 +70,7 @@ protected:
         vymmirror::Model model;
         std::string why;
         ASSERT_TRUE(vymmirror::ReadModel(src_, &model, &why)) << why;
-        const vymmirror::Release* rel = vymmirror::FindRelease('O', 36);
+        const vymmirror::Release* rel = vymmirror::FindRelease('O', Release());
         ASSERT_NE(rel, nullptr);
         ASSERT_TRUE(vymmirror::WriteMirror(model, *rel, "SHOP", Owner(), fixture_, &why)) << why;
         ASSERT_EQ(RunSql(fixture_, FixtureSql()), "");
@@ -77,7 +79,7 @@ protected:
         std::snprintf(r.ConnectStr, sizeof r.ConnectStr, "Fixture=%s", fixture_.c_str());
         std::snprintf(r.StoredProcQual, sizeof r.StoredProcQual, "%s", Owner().c_str());
         r.DBMSType = DBMS_ORACLE;
-        r.DBAliasDBMSDLLVer = 36;
+        r.DBAliasDBMSDLLVer = static_cast<uint16_t>(Release());
         r.DBMSDecPoint = '.';
         r.StrDelim = '\'';
         r.PasswordRequired = 'N';
@@ -85,8 +87,9 @@ protected:
         ASSERT_EQ(VymCompStart(KQT_COMP_CSS, "RXvCSS00"), 0) << VymLastError();
         css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
         td = env->EnvGetTLS();
+        ASSERT_EQ(css->pCSSInitAllDBAlias(), 0) << td->Edata.Token1;
         s_RDBConnCB probe{};
-        probe.DBMSDLLVer = 36;
+        probe.DBMSDLLVer = static_cast<uint8_t>(Release());
         ASSERT_EQ(css->pCSSMapDBMSDLL(&probe), 0) << td->Edata.Token1;
         vec = static_cast<CSS_DBMSFvec*>(probe.pCSSDBMSFuncs);
         ASSERT_NE(vec, nullptr);

@@ -1,0 +1,84 @@
+// The Oracle driver through catalog services' public operations, once per
+// release the driver serves; and the road through the host program.
+#include "orafix.h"
+
+namespace {
+
+class OraCssTest : public OraTest, public ::testing::WithParamInterface<int> {
+protected:
+    int Release() override { return GetParam(); }
+    std::string FixtureSql() override
+    {
+        return "UPDATE ora_table SET row_count = 12 WHERE obj_id = (SELECT obj_id FROM cat_object WHERE name = 'ORDERS');";
+    }
+    void FreeRtn(KQT_HRTN h)
+    {
+        if (h)
+            rdb->RDBFreeMem(h);
+    }
+};
+
+TEST_P(OraCssTest, TableHandleAttributesListAndBaseTables)
+{
+    RDB_TblDef def{};
+    ASSERT_EQ(css->pCSSGetTblHandle("ORA", "SHOP", "ORDERS", &def), 0) << td->Edata.Token1;
+    EXPECT_STREQ(def.pObjName, "ORDERS");
+    EXPECT_STREQ(def.pCIDName, "SHOP");
+    EXPECT_EQ(def.DBMSType, 'O');
+    s_CSSTblAttrReq req{};
+    req.GetRowCount = req.GetUpdatable = 1;
+    s_CSSTblAttr attr{};
+    ASSERT_EQ(css->pCSSTblAttr(&def, &req, &attr), 0) << td->Edata.Token1;
+    EXPECT_EQ(attr.RowCount, 12);
+    EXPECT_EQ(attr.Updatable, 1);
+    EXPECT_EQ(attr.RowCountAvail, 1);
+    s_CSS_BaseTbl* bases = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(css->pCSSBaseTbls(&def, &bases, &mem), 0) << td->Edata.Token1;
+    ASSERT_EQ(bases->NumTbls, 1);
+    EXPECT_STREQ(bases->Tbl[0].pTableName, "ORDERS");
+    FreeRtn(mem);
+    s_CSSTblList* list = nullptr;
+    mem = 0;
+    ASSERT_EQ(css->pCSSTblList("ORA", "SHOP", "%", 0x3, 1, &list, &mem), 0) << td->Edata.Token1;
+    std::vector<std::string> names;
+    for (const s_CSSTblList* e = list; e; e = e->pNext)
+        names.push_back(std::string(e->TblName) + ":" + e->TblType + ":" + std::to_string(e->TblRowCount));
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"BIGCUST:V:0", "CUSTOMER:T:0", "ORDERS:T:12"}));
+    FreeRtn(mem);
+}
+
+TEST_P(OraCssTest, NotInTheCatalogIsSevenThousandThreeForCallers)
+{
+    RDB_TblDef def{};
+    EXPECT_EQ(css->pCSSGetTblHandle("ORA", "SHOP", "NOPE", &def), CSSERR_TBL_NOT_FOUND);
+    EXPECT_EQ(css->pCSSGetTblHandle("ORA", "SHOP", std::string(31, 'N').c_str(), &def), CSSERR_TBL_NOT_FOUND);
+    s_CSSTblList* list = nullptr;
+    KQT_HRTN mem = 0;
+    EXPECT_NE(css->pCSSTblList("ORA", "NOBODY", "%", 0x3, 0, &list, &mem), 0);
+    EXPECT_EQ(list, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, OraCssTest, ::testing::Values(36),
+                         [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
+
+// The road: a SQLite schema mirrored as an Oracle catalog, an alias on it,
+// its tables listed through the real driver.
+TEST_F(OraTest, MirrorAliasAndTablesThroughTheHostProgram)
+{
+    const std::string home = home_ + "/cli";
+    const std::string out = home_ + "/cli-ora.sqlite";
+    CliRun r = RunVym(home, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home, "alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home, "catalog tables SHOP --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("VYM\tORDERS\tTABLE"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("VYM\tBIGCUST\tVIEW"), std::string::npos) << r.Output;
+    r = RunVym(home, "catalog source SHOP VYM.NOPE");
+    EXPECT_NE(r.Exit, 0) << r.Output;
+}
+
+}  // namespace
