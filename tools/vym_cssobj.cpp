@@ -352,11 +352,12 @@ int PrintSource(const SourceOpts& o)
     if (int16_t rc = Css()->pCSSGetObjText(alias.c_str(), cid.c_str(), name.c_str(), tcid.c_str(), tname.c_str(),
                                            type, &l1, &l2, &t1, &t2, &mem))
         return Failed("the source of " + o.Kind + " " + cid + "." + name + " cannot be read", rc);
+    // A text's size may count the zero that ends it.
     if (t1 && l1 > 0)
-        std::fwrite(t1, 1, static_cast<size_t>(l1), stdout);
+        std::fwrite(t1, 1, strnlen(t1, static_cast<size_t>(l1)), stdout);
     if (t2 && l2 > 0) {
         std::printf("\n");
-        std::fwrite(t2, 1, static_cast<size_t>(l2), stdout);
+        std::fwrite(t2, 1, strnlen(t2, static_cast<size_t>(l2)), stdout);
     }
     std::printf("\n");
     FreeRtn(mem);

@@ -281,6 +281,13 @@ INSERT INTO ora_sig VALUES
  'SELECT col_no, lob_obj, lob_idx, chunk, 10, 8, 128, 1, 2147483645, 0, 1, 1, 8192, 2, 255, 8, 128, 1, 2147483645, 0, 1, 1,
          8192, ''Y'', lob_flags, ''D'', ''Y'', ''D'', ''N'', ''N'', seg_name, seg_ts, idx_name, idx_ts, freepools
     FROM ora_lob WHERE obj_id = ?1 ORDER BY col_no'),
+('CSSCOLUMN.CSSGETCOLUMN', 3,
+ '(:RowsToGet,:ObjectNumIn,:ColLen,:ColNum,:DefValLen,:NumPrec,:NumScale,:NullMode,:DataType,:ColName);  END; ',
+ 'ObjectNumIn:I', 'ColLen:I,ColNum:I,DefValLen:I,NumPrec:S,NumScale:S,NullMode:C1,DataType:C9,ColName:V30',
+ 'SELECT length, col_no, COALESCE(length(default_text), 0), precision, scale,
+         CASE nullable WHEN 1 THEN ''Y'' ELSE ''N'' END,
+         substr(CASE type_name WHEN ''TIMESTAMP'' THEN ''TSTMP'' ELSE type_name END || ''         '', 1, 9), name
+    FROM cat_column WHERE obj_id = ?1 ORDER BY col_no'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');

@@ -122,8 +122,8 @@ TEST_F(OraBindTest, AFailedStorageRequestLeavesEveryMemberNull)
 TEST_F(OraBindTest, MembersOfLaterWorkAnswerSevenThousandFiveNamingThemselves)
 {
     CSS_ColRec col{};
-    EXPECT_EQ(vec->pCssGetColRec(conn, &col), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200GCol");
+    EXPECT_EQ(vec->pCssExpColRec(conn, &col), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200ECol");
     EXPECT_EQ(vec->pCssDdlTBLProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
     EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200DdlTBL");
     EXPECT_EQ(Count("open"), 0);

@@ -60,6 +60,21 @@ TEST_P(OraCssTest, NotInTheCatalogIsSevenThousandThreeForCallers)
     EXPECT_EQ(list, nullptr);
 }
 
+TEST_P(OraCssTest, AViewsSourceIsItsRebuiltText)
+{
+    int32_t l1 = 0, l2 = 0;
+    char* t1 = nullptr;
+    char* t2 = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(css->pCSSGetObjText("ORA", "SHOP", "BIGCUST", nullptr, nullptr, CSS_OTYPE_VIEW, &l1, &l2, &t1, &t2, &mem), 0)
+        << td->Edata.Token1;
+    // The size handed on counts the zero that ends the text.
+    EXPECT_EQ(std::string(t1, static_cast<size_t>(l1)),
+              std::string("create view SHOP.BIGCUST \n  (ID,\n   NAME)\n  as\n  SELECT ID, NAME FROM CUSTOMER WHERE ID > 10") +
+                  '\0');
+    FreeRtn(mem);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, OraCssTest, ::testing::Values(36),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
@@ -77,6 +92,9 @@ TEST_F(OraTest, MirrorAliasAndTablesThroughTheHostProgram)
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("VYM\tORDERS\tTABLE"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("VYM\tBIGCUST\tVIEW"), std::string::npos) << r.Output;
+    r = RunVym(home, "catalog source SHOP VYM.BIGCUST");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "create view VYM.BIGCUST \n  (ID,\n   NAME)\n  as\n  SELECT ID, NAME FROM CUSTOMER WHERE ID > 10\n");
     r = RunVym(home, "catalog source SHOP VYM.NOPE");
     EXPECT_NE(r.Exit, 0) << r.Output;
 }

@@ -342,3 +342,119 @@ TEST_F(OraViewTest, TheMirrorsViewText)
 }
 
 }  // namespace
+
+// ---- columns -----------------------------------------------------------------------------
+namespace {
+
+constexpr const char* kGetColumn = "VADU92Z0100_CSSCOLUMN.VUDO0100_CSSGETCOLUMN";
+
+class OraColTest : public OraTest {
+protected:
+    void SetUp() override
+    {
+        OraTest::SetUp();
+        ASSERT_EQ(mem->MemHeapOpen(&heap, 16, 150), 0);
+        cid.pCIDName = "SHOP";
+        tbl.pDBAlias = &dba;
+        tbl.pCID = &cid;
+        tbl.Type = 'T';
+        tbl.Insertable = tbl.Updatable = 1;
+    }
+    void TearDown() override
+    {
+        mem->MemHeapClose(heap);
+        OraTest::TearDown();
+    }
+    std::vector<CSS_ColEle*> Columns(const char* name, CSS_ColRec* r, int16_t expect = 0)
+    {
+        CSS_TblRec g = TblRec("SHOP", name);
+        EXPECT_EQ(vec->pCssGetTblRec(conn, &g), 0);
+        tbl.pTblName = name;
+        tbl.DBMSIntID = g.DBMSIntID;
+        vymprocs::Reset();
+        *r = CSS_ColRec{};
+        r->pTbl = &tbl;
+        r->hColHeap = heap;
+        EXPECT_EQ(vec->pCssGetColRec(conn, r), expect) << td->Edata.Token1;
+        std::vector<CSS_ColEle*> out;
+        for (CSS_ColEle* e = r->pCols; e; e = e->pNext)
+            out.push_back(e);
+        return out;
+    }
+    KQT_HHEAP heap = 0;
+    s_CSS_IntTbl tbl{};
+};
+
+TEST_F(OraColTest, TheMirrorsColumnsAreMappedOntoGenericTypes)
+{
+    CSS_ColRec r{};
+    std::vector<CSS_ColEle*> c = Columns("ORDERS", &r);
+    ASSERT_EQ(c.size(), 4u);
+    EXPECT_EQ(r.NumCols, 4);
+    EXPECT_STREQ(c[0]->ColName, "ONO");
+    EXPECT_EQ(c[0]->DataType, 31);
+    EXPECT_EQ(c[0]->Precision, 38);
+    EXPECT_EQ(c[0]->Len, 22);
+    EXPECT_EQ(c[0]->Signed, 1);
+    EXPECT_EQ(c[0]->Searchable, 1);
+    EXPECT_EQ(c[2]->DataType, 44);   // PLACED DATE
+    EXPECT_EQ(c[2]->Len, 7);
+    EXPECT_EQ(c[3]->Class, 9);       // BODY BLOB
+    EXPECT_EQ(c[3]->Len, 32);
+    EXPECT_EQ(c[3]->Searchable, 0);
+    EXPECT_EQ(r.LobColSeq, 1);
+    EXPECT_EQ(c[3]->ColNo, 4);
+    c = Columns("CUSTOMER", &r);
+    ASSERT_EQ(c.size(), 3u);
+    EXPECT_EQ(c[1]->DataType, RDB_DT_VARCHAR);   // NAME VARCHAR2(40) NOT NULL
+    EXPECT_EQ(c[1]->Len, 40);
+    EXPECT_EQ(c[1]->Nullable, 0);
+    EXPECT_EQ(c[1]->MustInsert, 1);
+    EXPECT_EQ(c[2]->Nullable, 1);
+    EXPECT_EQ(c[2]->MustInsert, 0);
+}
+
+TEST_F(OraColTest, TypeMappingRules)
+{
+    const struct {
+        const char* Type;
+        int64_t Len, Prec, Scale;
+        int DataType, WantLen, WantPrec;
+    } cases[] = {
+        {"NUMBER   ", 22, 0, 0, 30, 22, 40},     {"NUMBER   ", 22, 5, 2, 31, 6, 5},
+        {"FLOAT    ", 22, 10, 0, 30, 6, 4},      {"FLOAT    ", 22, 200, 0, 30, 22, 38},
+        {"TSTMP    ", 11, 0, 0, 52, 15, 0},      {"TSTMP    ", 11, 0, 6, 52, 11, 0},
+        {"LONG     ", 0, 0, 0, 70, 32, 0},       // a LOB class: 32 wins over 32767    {"XMLTYPE  ", 4000, 0, 0, 199, 4000, 0},
+        {"VARCHAR2 ", 99999, 0, 0, 3, 32767, 0},
+    };
+    for (const auto& k : cases) {
+        vymprocs::Reset();
+        vymprocs::Script("ORA", kGetColumn, {},
+                         {{k.Len, int64_t{1}, int64_t{0}, k.Prec, k.Scale, std::string("Y"), std::string(k.Type),
+                           std::string("C1")}});
+        CSS_ColRec r{};
+        r.pTbl = &tbl;
+        r.hColHeap = heap;
+        ASSERT_EQ(vec->pCssGetColRec(conn, &r), 0) << k.Type;
+        ASSERT_NE(r.pCols, nullptr);
+        EXPECT_EQ(r.pCols->DataType, k.DataType) << k.Type << k.Prec;
+        EXPECT_EQ(r.pCols->Len, k.WantLen) << k.Type << k.Prec;
+        if (k.WantPrec) {
+            EXPECT_EQ(r.pCols->Precision, k.WantPrec) << k.Type << k.Prec;
+        }
+        EXPECT_EQ(r.pCols->DBMSLen, k.Len);
+    }
+}
+
+TEST_F(OraColTest, NoColumnsIsNotFound)
+{
+    vymprocs::Script("ORA", kGetColumn, {}, {});
+    CSS_ColRec r{};
+    r.pTbl = &tbl;
+    r.hColHeap = heap;
+    tbl.pTblName = "EMPTY";
+    EXPECT_EQ(vec->pCssGetColRec(conn, &r), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(td->Edata.Token1, "SHOP.EMPTY");
+}
+
+}  // namespace

@@ -10,7 +10,7 @@
 //
 // Modules: csscr92d binding and the traits table, csscr92x the call engine
 // and the members of later work, csscr92t tables, table lists and view
-// texts, csscr92e table storage detail and the table's data definition.
+// texts, csscr92e table storage detail, csscr92c columns.
 #pragma once
 
 #include "cssint.h"
@@ -69,7 +69,7 @@ constexpr int16_t ORA_VSTG_POOL = 254;
 enum OraProcId : int {
     PrcGetObject, PrcTblList, PrcExpView, PrcGetView, PrcExpObject, PrcDdlObject, PrcGetSuppl, PrcPartBase,
     PrcPartKeys, PrcSubPartKeys, PrcPartSlot, PrcComPartSlot, PrcSubPartSlot, PrcPartLob, PrcComPartLob,
-    PrcSubPartLob, PrcPartDLob, PrcIotBase, PrcIotOver, PrcLobBase, PrcSubTemplate,
+    PrcSubPartLob, PrcPartDLob, PrcIotBase, PrcIotOver, PrcLobBase, PrcSubTemplate, PrcGetColumn,
     OraNumProcs,
 };
 
@@ -255,6 +255,20 @@ struct s_CSSInt_TblLOBOra {
     int32_t Freepools;
 };
 
+// The Oracle part of a column element and of a cached column's auxiliary record.
+struct s_Ora9i_ColRec {
+    int32_t ClsKeySeq;
+    const char* pNNConName;
+    int8_t OraPrec;
+    int8_t OraScale;
+};
+struct s_Ora9i_Col {
+    int32_t ClsKeySeq;
+    const char* pNNConName;
+};
+static_assert(sizeof(s_Ora9i_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Ora9i_Col) <= CSS_AUX_COL_AREA);
+inline s_Ora9i_ColRec* OraColAux(CSS_ColEle* e) { return reinterpret_cast<s_Ora9i_ColRec*>(e->DBMS.Area); }
+
 // ---- records of one call --------------------------------------------------------------
 // A record laid out by its column list, zero-filled.
 struct OraRec {
@@ -350,5 +364,7 @@ int16_t OraTLst(CSS_HCONN conn, CSS_TLCtlRec* rec);
 int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec);
 int16_t OraIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec* rec, int16_t phase);
 int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec);
+int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec);
+int16_t OraIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* rec, int16_t phase);
 // Fills the members of later work (7005 naming themselves) into `v`.
 void OraFillLater(CSS_DBMSFvec* v, bool bind);

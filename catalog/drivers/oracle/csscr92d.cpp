@@ -215,6 +215,9 @@ const OraProc kProcs92[OraNumProcs] = {
      3, OraObjEQC, OraTblLob},
     {"CSSTABLE", "CSSGETSUBTEMPLATELIST", "(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ", 3, OraObjEQC,
      OraStlRec},
+    {"CSSCOLUMN", "CSSGETCOLUMN",
+     "(:RowsToGet,:ObjectNumIn,:ColLen,:ColNum,:DefValLen,:NumPrec,:NumScale,:NullMode,:DataType,:ColName);  END; ", 3,
+     OraObjEQC, OraColRec},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -339,6 +342,8 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetVueText, OraVTxt, b);
     Put(v->pCssIntTBLProc, OraIntTBL, b);
     OraFillLater(v, b);
+    Put(v->pCssGetColRec, OraGCol, b);
+    Put(v->pCssIntCOLProc, OraIntCOL, b);
 }
 
 }  // namespace

@@ -267,11 +267,11 @@ void PutLater(int16_t (*&slot)(A...), bool bind)
 }
 
 #define ORA_LATER(n) constexpr char k##n[] = #n;
-ORA_LATER(GIdx) ORA_LATER(GPKd) ORA_LATER(GRel) ORA_LATER(GCon) ORA_LATER(GCol) ORA_LATER(ECol) ORA_LATER(PLst)
+ORA_LATER(GIdx) ORA_LATER(GPKd) ORA_LATER(GRel) ORA_LATER(GCon) ORA_LATER(ECol) ORA_LATER(PLst)
 ORA_LATER(RLst) ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(ILst) ORA_LATER(GSig)
 ORA_LATER(CNSp) ORA_LATER(ESrv) ORA_LATER(GSeq) ORA_LATER(QLst) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
 ORA_LATER(GSyn) ORA_LATER(YLst) ORA_LATER(GErr)
-ORA_LATER(IntCOL) ORA_LATER(IntIDX) ORA_LATER(IntPKD) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntREL)
+ORA_LATER(IntIDX) ORA_LATER(IntPKD) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntREL)
 ORA_LATER(IntSEQ) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
 ORA_LATER(IntUDT) ORA_LATER(IntRUL) ORA_LATER(IntDFT) ORA_LATER(IntTSP) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
 ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
@@ -291,7 +291,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_PUT(pCssGetPKDRec, GPKd, 'p');
     ORA_PUT(pCssGetRelSet, GRel, 'r');
     ORA_PUT(pCssGetConSet, GCon, 'r');
-    ORA_PUT(pCssGetColRec, GCol, 'c');
     ORA_PUT(pCssExpColRec, ECol, 'c');
     ORA_PUT(pCssGetPKDList, PLst, 'p');
     ORA_PUT(pCssGetRelList, RLst, 'r');
@@ -319,8 +318,7 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     v->pCssGetUdtList = nullptr;
     v->pCssGetRuleList = nullptr;
     v->pCssGetDfltList = nullptr;
-    // internalise members (IntTBL is csscr92t's)
-    ORA_PUT(pCssIntCOLProc, IntCOL, 'c');
+    // internalise members (IntTBL is csscr92t's, IntCOL csscr92c's)
     ORA_PUT(pCssIntIDXProc, IntIDX, 'i');
     ORA_PUT(pCssIntPKDProc, IntPKD, 'p');
     ORA_PUT(pCssIntCHKProc, IntCHK, 'k');
