@@ -3,7 +3,9 @@
 // failure leaves behind.
 #include "orafix.h"
 
+#include <map>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -236,6 +238,46 @@ TEST_F(OraExtTest, AViewsTextComesInItsOwnRecord)
     vymprocs::Script("ORA", kGetView, {}, {});
     EXPECT_EQ(vec->pCssExpTblRec(conn, &r), CSSERR_CACHENOTFND);
     EXPECT_EQ(text->LenViewText, 0);
+}
+
+// The call texts, byte for byte, of every procedure the members call.
+const std::map<std::string, std::string> kGolden = {
+    {"CSSEXPOBJECT", "CSSTABLE.VUDO0100_CSSEXPOBJECT(:RowsToGet,:ObjectNumIn,:RowCount,:ColCount,:InsTrigCnt,:UpdTrigCnt,:DelTrigCnt);  END; "},
+    {"CSSDDLOBJECT", "CSSTABLE.VUDO0100_CSSDDLOBJECT(:RowsToGet,:ObjectNumIn,:PctgFree,:PctUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:Parallel,:Instances,:CacheStat,:ClsObjId,:SpcObjId,:TblFlag,:ObjFlag,:ChkCount,:Spare1,:TableSpaceName, :ClsIotName); END; "},
+    {"CSSGETSUPPL", "CSSCHECK.VUDO0100_CSSGETSUPPL(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:DeferInit); END; "},
+    {"CSSDDLTBLPARTBASE", "CSSTABLE.VUDO0100_CSSDDLTBLPARTBASE(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PartType,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName,:Spare2);  END; "},
+    {"CSSDDLTBLPARTKEYS", "CSSTABLE.VUDO0100_CSSDDLTBLPARTKEYS(:RowsToGet,:ObjectNumIn,:KeyNum,:KeyPos);  END; "},
+    {"CSSDDLTBLSUBPARTKEYS", "CSSTABLE.VUDO0100_CSSDDLTBLSUBPARTKEYS(:RowsToGet,:ObjectNumIn,:KeyNum,:KeyPos);  END; "},
+    {"CSSDDLTBLPARTSLOT", "CSSTABLE.VUDO0100_CSSDDLTBLPARTSLOT(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:Comp,:PartName,:TSName,:HiBndVal);  END; "},
+    {"CSSDDLTBLCOMPARTSLOT", "CSSTABLE.VUDO0100_CSSDDLTBLCOMPARTSLOT(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:Comp,:PartName,:TSName,:HiBndVal,:SubPartCnt);  END; "},
+    {"CSSDDLTBLSUBPARTSLOT", "CSSTABLE.VUDO0100_CSSDDLTBLSUBPARTSLOT(:RowsToGet,:ObjectNumIn,:SubPartObjNum,:SubPartNum,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:PartName,:TSName,:HiBndLen,:HiBndVal);  END; "},
+    {"CSSPARTLOB", "CSSTABLE.VUDO0100_CSSPARTLOB(:RowsToGet,:ObjectNumIn,:SegObj,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:ColNum,:RowStg,:LobFlags,:SegBPool,:SegSysName,:SegTSName,:SegName);  END; "},
+    {"CSSPARTDLOB", "CSSTABLE.VUDO0100_CSSPARTDLOB(:RowsToGet,:ObjectNumIn,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:RowStg,:LobFlags,:SegBPool,:ColName,:SegTSName);  END; "},
+    {"CSSTBLLOBBASE", "CSSTABLE.VUDO0100_CSSTBLLOBBASE(:RowsToGet,:ObjectNumIn,:LobCol,:LobObj,:LobIdx,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:InitTran,:MaxTran,:IInitExt,:INextExt,:IMinExt,:IMaxExt,:IPctIncr,:ILists,:IGroups,:ITsBlkSize,:RowStg,:LobFlags,:SegBPool,:IdxLog,:IdxBPool,:SegSysName,:IdxSysName,:SegName,:SegTSName,:IdxName,:IdxTSName,:Freepools);  END; "},
+};
+
+TEST_F(OraExtTest, EveryCallTextIsTheGoldenOne)
+{
+    std::set<std::string> seen;
+    auto check = [&] {
+        for (const vymprocs::LogEntry& e : vymprocs::Log()) {
+            if (e.what != "open")
+                continue;
+            const std::string proc = e.proc.substr(e.proc.rfind("VUDO0100_") + 9);
+            auto g = kGolden.find(proc);
+            if (g == kGolden.end())
+                continue;
+            seen.insert(proc);
+            EXPECT_EQ(e.text, Block("KQTCAT", "VADU92Z0100_" + g->second)) << proc;
+        }
+    };
+    CSS_TblRec r = Request("ORDERS", kOrderCols);
+    ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0);
+    check();
+    r = Request("CUSTOMER", {"ID", "NAME", "NOTE"});
+    ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0);
+    check();
+    EXPECT_EQ(seen.size(), kGolden.size());
 }
 
 }  // namespace
