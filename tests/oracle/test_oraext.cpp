@@ -240,6 +240,23 @@ TEST_F(OraExtTest, AViewsTextComesInItsOwnRecord)
     EXPECT_EQ(text->LenViewText, 0);
 }
 
+TEST_F(OraExtTest, CountsBeyondTheTablesColumnsAreCappedAtThem)
+{
+    // A key or log group announcing more columns than the table has gets
+    // room for the table's columns only; the rows past it are skipped.
+    ASSERT_EQ(RunSql(fixture_, "UPDATE ora_part_base SET key_cnt = 2000000000; "
+                               "UPDATE ora_suppl SET col_id = 2000000000 WHERE defer_init = 'A';"), "");
+    CSS_TblRec r = Request("ORDERS", kOrderCols);
+    ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
+    const s_AuxOra92* a = OraAux(&r.TblAux);
+    ASSERT_NE(a->pPartBase, nullptr);
+    EXPECT_EQ(a->pPartBase->pPartKeys->NumCols, 4);
+    EXPECT_STREQ(a->pPartBase->pPartKeys->pColName[0], "ONO");
+    ASSERT_NE(a->pSupp, nullptr);
+    EXPECT_EQ(a->pSupp->ColRoom, 4);
+    EXPECT_EQ(a->pSupp->ColCnt, 2);   // CUST and PLACED; the row naming column 99 skipped
+}
+
 // The call texts, byte for byte, of every procedure the members call.
 const std::map<std::string, std::string> kGolden = {
     {"CSSEXPOBJECT", "CSSTABLE.VUDO0100_CSSEXPOBJECT(:RowsToGet,:ObjectNumIn,:RowCount,:ColCount,:InsTrigCnt,:UpdTrigCnt,:DelTrigCnt);  END; "},

@@ -14,7 +14,6 @@ namespace {
 // ---- the row tables of 9.2.0, in block order ------------------------------------------
 // I integer (22/2), J integer (22/3), S small integer (21/2), Cn characters
 // (1/96), Vn 16-bit length and characters (3/1).
-constexpr const char* kStg12 = "InitExt:I NextExt:I MinExt:I MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I";
 
 const OraListDef kLists92[OraNumLists] = {
     {"OraTblBDef", "ObjectType:C1 ObjectStatus:C1 RemoteType:C1 SynonymType:C1 CreatorNumId:I ObjectNumId:I "

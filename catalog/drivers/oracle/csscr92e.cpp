@@ -41,6 +41,12 @@ struct ETbl {
     OraRec In{OraObjEQC};
 };
 
+// The number of cached columns of a table.
+int32_t CachedCols(const s_CSS_IntTbl* t)
+{
+    return t && t->pCols ? std::max<int32_t>(t->pCols->NumCols, 0) : 0;
+}
+
 int16_t NoEntry(ETbl& e, int32_t line)
 {
     return OraNoStorage(e.C, line, "%s.%s", e.N.Cid, e.N.Tbl);
@@ -134,7 +140,8 @@ int16_t Supplemental(ETbl& e)
     int16_t rc = 0;
     while ((rc = cur.Fetch()) == 0) {
         if (r.Chr(SlDefer) == 'A') {
-            int32_t room = std::max<int32_t>(r.Int(SlColId), 0);
+            // A group names columns of the table: no more than it has.
+            int32_t room = std::clamp<int32_t>(r.Int(SlColId), 0, CachedCols(e.Tbl));
             size_t size = offsetof(s_CSSInt_OraSuppLog, pColName) + static_cast<size_t>(std::max(room, 1)) * sizeof(char*);
             group = static_cast<s_CSSInt_OraSuppLog*>(RecEntry(size));
             bool ok = group != nullptr;
@@ -244,7 +251,8 @@ int16_t Loop(ETbl& e, OraProcId p, OraList out, int32_t objNum, Use use)
 // A key list of `room` names filled by position; rows outside it are skipped.
 int16_t Keys(ETbl& e, OraProcId p, s_CSSInt_TblPBaseOra92* pb, int32_t room, s_CSSInt_TblPKeysOra92** out)
 {
-    room = std::max<int32_t>(room, 0);
+    // A key names columns of the table: no more than it has, whatever the catalog announces.
+    room = std::clamp<int32_t>(room, 0, CachedCols(e.Tbl));
     auto* k = static_cast<s_CSSInt_TblPKeysOra92*>(
         RecEntry(offsetof(s_CSSInt_TblPKeysOra92, pColName) + static_cast<size_t>(std::max(room, 1)) * sizeof(char*)));
     if (!k)
