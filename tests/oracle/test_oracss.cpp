@@ -9,7 +9,14 @@ protected:
     int Release() override { return GetParam(); }
     std::string FixtureSql() override
     {
-        return "UPDATE ora_table SET row_count = 12 WHERE obj_id = (SELECT obj_id FROM cat_object WHERE name = 'ORDERS');";
+        return "UPDATE ora_table SET row_count = 12, tblprop = 32 + 2048 + 262144 WHERE obj_id = "
+               "(SELECT obj_id FROM cat_object WHERE name = 'ORDERS');"
+               "INSERT INTO ora_part_base (obj_id) SELECT obj_id FROM cat_object WHERE name = 'ORDERS';"
+               "INSERT INTO ora_part_key (obj_id, key_pos, col_no) SELECT obj_id, 1, 1 FROM cat_object WHERE name = 'ORDERS';"
+               "INSERT INTO ora_part (part_obj, obj_id, part_no, name, hibound) SELECT 1001, obj_id, 1, 'P1', '10' "
+               "FROM cat_object WHERE name = 'ORDERS';"
+               "INSERT INTO ora_part_lob (owner_obj, kind, col_no) VALUES (1001, 'P', 4);"
+               "INSERT INTO ora_lob (obj_id, col_no, seg_name) SELECT obj_id, 4, 'SEG' FROM cat_object WHERE name = 'ORDERS';";
     }
     void FreeRtn(KQT_HRTN h)
     {
@@ -47,6 +54,27 @@ TEST_P(OraCssTest, TableHandleAttributesListAndBaseTables)
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"BIGCUST:V:0", "CUSTOMER:T:0", "ORDERS:T:12"}));
     FreeRtn(mem);
+}
+
+TEST_P(OraCssTest, TheDataDefinitionDataReadsTheStorageDetailOnce)
+{
+    // The attributes that data definition objects need: the whole storage
+    // detail, its table spaces linked (IntTBL phase 1), once per cached table.
+    RDB_TblDef def{};
+    ASSERT_EQ(css->pCSSGetTblHandle("ORA", "SHOP", "ORDERS", &def), 0) << td->Edata.Token1;
+    s_CSSTblAttrReq req{};
+    req.GetRowCount = 1;
+    req.GetCacheReqData = 'D';
+    s_CSSTblAttr attr{};
+    vymprocs::Reset();
+    ASSERT_EQ(css->pCSSTblAttr(&def, &req, &attr), 0) << td->Edata.Token1;
+    EXPECT_EQ(attr.RowCount, 12);
+    std::vector<std::string> opens = Opens();
+    EXPECT_NE(std::find(opens.begin(), opens.end(), "VADU92Z0100_CSSTABLE.VUDO0100_CSSDDLTBLPARTSLOT"), opens.end());
+    EXPECT_NE(std::find(opens.begin(), opens.end(), "VADU92Z0100_CSSTABLE.VUDO0100_CSSTBLLOBBASE"), opens.end());
+    vymprocs::Reset();
+    ASSERT_EQ(css->pCSSTblAttr(&def, &req, &attr), 0) << td->Edata.Token1;
+    EXPECT_EQ(Count("open"), 0);
 }
 
 TEST_P(OraCssTest, NotInTheCatalogIsSevenThousandThreeForCallers)
