@@ -458,3 +458,51 @@ TEST_F(OraColTest, NoColumnsIsNotFound)
 }
 
 }  // namespace
+
+namespace {
+
+// The call texts of the table, list, view and column members, byte for byte.
+TEST_F(OraTest, TableListViewAndColumnTextsAreTheGoldenOnes)
+{
+    KQT_HHEAP heap = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&heap, 16, 150), 0);
+    CSS_TLCtlRec l{};
+    l.pDBA = &dba;
+    l.hListHeap = heap;
+    l.EleType1 = 'T';
+    l.EleType2 = l.EleType3 = l.EleType4 = 'Z';
+    std::snprintf(l.CidName, sizeof l.CidName, "SHOP");
+    std::snprintf(l.TblName, sizeof l.TblName, "ORDERS");
+    ASSERT_EQ(vec->pCssGetTblList(conn, &l), 0);
+    EXPECT_EQ(LastText(), Block("KQTCAT", "VADU92Z0100_CSSTABLE.VUDO0100_CSSGETTBLLIST0(:RowsToGet,:ObjType1,:ObjType2,"
+                                          ":ObjType3,:CidPatternIn,:TblPatternIn,:CreatorName,:TableName,:TableType,"
+                                          ":RowCount);  END; "));
+    CSS_TblRec g = TblRec("SHOP", "BIGCUST");
+    ASSERT_EQ(vec->pCssGetTblRec(conn, &g), 0);
+    s_CSS_IntTbl v{};
+    v.pDBAlias = &dba;
+    v.pCID = &cid;
+    v.pTblName = "BIGCUST";
+    v.DBMSIntID = g.DBMSIntID;
+    s_CSS_ViewRec vr{};
+    vr.pTbl = &v;
+    vymprocs::Reset();
+    ASSERT_EQ(vec->pCssGetVueText(conn, &vr), 0);
+    Keep(vr.pViewText, vr.LenViewText);
+    std::vector<std::string> texts;
+    for (const vymprocs::LogEntry& e : vymprocs::Log())
+        if (e.what == "open")
+            texts.push_back(e.text);
+    EXPECT_EQ(texts, (std::vector<std::string>{
+                         Block("KQTCAT", "VADU92Z0100_CSSTABLE.VUDO0100_CSSEXPVIEW(:RowsToGet,:ObjectNumIn,:ViewLen,:ChkName);  END; "),
+                         Block("KQTCAT", "VADU92Z0100_CSSTABLE.VUDO0100_CSSGETVIEW(:RowsToGet,:ObjectNumIn,:ViewText);  END; ")}));
+    CSS_ColRec c{};
+    c.pTbl = &v;
+    c.hColHeap = heap;
+    ASSERT_EQ(vec->pCssGetColRec(conn, &c), 0);
+    EXPECT_EQ(LastText(), Block("KQTCAT", "VADU92Z0100_CSSCOLUMN.VUDO0100_CSSGETCOLUMN(:RowsToGet,:ObjectNumIn,:ColLen,"
+                                          ":ColNum,:DefValLen,:NumPrec,:NumScale,:NullMode,:DataType,:ColName);  END; "));
+    mem->MemHeapClose(heap);
+}
+
+}  // namespace
