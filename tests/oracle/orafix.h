@@ -123,6 +123,23 @@ protected:
         r.pBldObj = &obj;
         return r;
     }
+    // A table list request for the patterns and kinds ('T', 'V', 'A', 'S'
+    // wanted, 'Z' not), as CSSTblList makes it.
+    CSS_TLCtlRec ListRec(KQT_HHEAP heap, const char* cidPat, const char* tblPat, const char* kinds = "TVZZ")
+    {
+        CSS_TLCtlRec l{};
+        l.pDBA = &dba;
+        l.hListHeap = heap;
+        l.EleType1 = kinds[0];
+        l.EleType2 = kinds[1];
+        l.EleType3 = kinds[2];
+        l.EleType4 = kinds[3];
+        l.SetRowCnt = 1;
+        std::snprintf(l.CidName, sizeof l.CidName, "%s", cidPat);
+        std::snprintf(l.TblName, sizeof l.TblName, "%s", tblPat);
+        l.SelMode = static_cast<int16_t>((std::strpbrk(cidPat, "%_") ? 1 : 0) | (std::strpbrk(tblPat, "%_") ? 2 : 0));
+        return l;
+    }
     // Opens of the call log, in order: the procedures called.
     static std::vector<std::string> Opens()
     {

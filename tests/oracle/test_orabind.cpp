@@ -198,14 +198,7 @@ TEST_F(OraTest, StorageNotObtainedMovesTheCodeDown)
     // A list element refused: 7060 over the earlier code, -1.
     KQT_HHEAP heap = 0;
     ASSERT_EQ(mem->MemHeapOpen(&heap, 16, 150), 0);
-    CSS_TLCtlRec l{};
-    l.pDBA = &dba;
-    l.hListHeap = heap;
-    l.EleType1 = 'T';
-    l.EleType2 = l.EleType3 = l.EleType4 = 'Z';
-    std::snprintf(l.CidName, sizeof l.CidName, "SHOP");
-    std::snprintf(l.TblName, sizeof l.TblName, "%%");
-    l.SelMode = 2;
+    CSS_TLCtlRec l = ListRec(heap, "SHOP", "%", "TZZZ");
     td->Edata.ExtCode = 1234;
     KqtSetToken(td->Edata.Token1, "earlier");
     VymFaultSet("MemHeapAllocEntry", 1);

@@ -150,18 +150,7 @@ protected:
     }
     CSS_TLCtlRec List(const char* cidPat, const char* tblPat, const char* kinds = "TVZZ")
     {
-        CSS_TLCtlRec l{};
-        l.pDBA = &dba;
-        l.hListHeap = heap;
-        l.EleType1 = kinds[0];
-        l.EleType2 = kinds[1];
-        l.EleType3 = kinds[2];
-        l.EleType4 = kinds[3];
-        l.SetRowCnt = 1;
-        std::snprintf(l.CidName, sizeof l.CidName, "%s", cidPat);
-        std::snprintf(l.TblName, sizeof l.TblName, "%s", tblPat);
-        l.SelMode = static_cast<int16_t>((std::strpbrk(cidPat, "%_") ? 1 : 0) | (std::strpbrk(tblPat, "%_") ? 2 : 0));
-        return l;
+        return ListRec(heap, cidPat, tblPat, kinds);
     }
     static std::vector<std::string> Names(const CSS_TLCtlRec& l)
     {
@@ -466,13 +455,7 @@ TEST_F(OraTest, TableListViewAndColumnTextsAreTheGoldenOnes)
 {
     KQT_HHEAP heap = 0;
     ASSERT_EQ(mem->MemHeapOpen(&heap, 16, 150), 0);
-    CSS_TLCtlRec l{};
-    l.pDBA = &dba;
-    l.hListHeap = heap;
-    l.EleType1 = 'T';
-    l.EleType2 = l.EleType3 = l.EleType4 = 'Z';
-    std::snprintf(l.CidName, sizeof l.CidName, "SHOP");
-    std::snprintf(l.TblName, sizeof l.TblName, "ORDERS");
+    CSS_TLCtlRec l = ListRec(heap, "SHOP", "ORDERS", "TZZZ");
     ASSERT_EQ(vec->pCssGetTblList(conn, &l), 0);
     EXPECT_EQ(LastText(), Block("KQTCAT", "VADU92Z0100_CSSTABLE.VUDO0100_CSSGETTBLLIST0(:RowsToGet,:ObjType1,:ObjType2,"
                                           ":ObjType3,:CidPatternIn,:TblPatternIn,:CreatorName,:TableName,:TableType,"

@@ -351,6 +351,18 @@ int16_t OraRefuse(OraCall& c, int16_t code, int32_t line, const char* fmt, ...) 
 // The catalog services anchor, the vector of this release and its block.
 CSS_DescBlk* OraAnchor();
 const CSS_ORA_ColVec* OraColVec();
+// The alias, creator and name of a cached table, empty where it has none:
+// the texts of traces and error inserts.
+struct OraNames {
+    const char* Alias;
+    const char* Cid;
+    const char* Tbl;
+};
+inline OraNames OraNamesOf(const s_CSS_IntTbl* t)
+{
+    return {t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
+            t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : ""};
+}
 // A sunk copy of `s` (null when the sink refuses).
 const char* OraSink(std::string_view s);
 // The cached name of column number `colNo` (from 1) of `t`; null when the

@@ -182,9 +182,7 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
 {
     OraCall c('c', "GCol", "Get BaseCols Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
-    const char* alias = t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "";
-    const char* cid = t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "";
-    const char* name = t->pTblName ? t->pTblName : "";
+    const auto [alias, cid, name] = OraNamesOf(t);
     OraEntry(c, __LINE__, "%s.%s.%s", alias, cid, name);
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     if (t->RemoteObj || (t->pObj && t->pObj->VirtTable))

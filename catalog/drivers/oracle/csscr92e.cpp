@@ -23,13 +23,6 @@ enum {
 };
 enum { SlConName, SlConId, SlColId, SlDefer };
 
-// The names of the table an ETbl call serves, for texts.
-struct Names {
-    const char* Alias;
-    const char* Cid;
-    const char* Tbl;
-};
-
 // One ETbl call: the engine call, the request, the cached table, its Oracle
 // part in the request and the object number input.
 struct ETbl {
@@ -37,7 +30,7 @@ struct ETbl {
     CSS_TblRec* Rec;
     s_CSS_IntTbl* Tbl;
     s_AuxOra92* Aux;
-    Names N;
+    OraNames N;
     OraRec In{OraObjEQC};
 };
 
@@ -586,8 +579,7 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
     OraCall c('t', "ETbl", "Get ExtTable Failure", conn);
     s_CSS_IntObj* o = rec->pObj;
     s_CSS_IntTbl* t = o ? o->pTbl : nullptr;
-    Names n{o && o->pDBAlias && o->pDBAlias->pName ? o->pDBAlias->pName : "",
-            o && o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : ""};
+    const OraNames n = OraNamesOf(t);
     OraEntry(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
     if (!o || !t || o->VirtTable)
         return OraSuccess(c, __LINE__);

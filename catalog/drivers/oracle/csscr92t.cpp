@@ -201,9 +201,7 @@ int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec)
 {
     OraCall c('t', "VTxt", "Get ViewText Failure", conn);
     s_CSS_IntTbl* v = rec->pTbl;
-    const char* alias = v->pDBAlias && v->pDBAlias->pName ? v->pDBAlias->pName : "";
-    const char* cid = v->pCID && v->pCID->pCIDName ? v->pCID->pCIDName : "";
-    const char* name = v->pTblName ? v->pTblName : "";
+    const auto [alias, cid, name] = OraNamesOf(v);
     OraEntry(c, __LINE__, "%s.%s.%s", alias, cid, name);
     rec->LenViewText = 0;
     rec->pViewText = nullptr;
