@@ -257,6 +257,22 @@ TEST_F(OraExtTest, CountsBeyondTheTablesColumnsAreCappedAtThem)
     EXPECT_EQ(a->pSupp->ColCnt, 2);   // CUST and PLACED; the row naming column 99 skipped
 }
 
+TEST_F(OraExtTest, LinkingMarksAnIndexOrganisedTableOnlyOnceItsDetailIsIn)
+{
+    s_CSS_IntTbl t{};
+    t.pDBAlias = &dba;
+    t.pCID = &cid;
+    t.pTblName = "IOT1";
+    t.DBMSAuxData.DBMSType = 'O';
+    OraAux(&t.DBMSAuxData)->TblType = 'I';
+    EXPECT_EQ(vec->pCssIntTBLProc(&t, nullptr, 0), 0);   // just cached: nothing yet
+    EXPECT_EQ(t.Ora8IOT, 0);
+    EXPECT_EQ(vec->pCssIntTBLProc(&t, nullptr, 1), 0);
+    EXPECT_EQ(t.Ora8IOT, 1);
+    EXPECT_EQ(vec->pCssIntTBLProc(&t, nullptr, 2), 0);
+    EXPECT_EQ(Count("open"), 0);
+}
+
 // The call texts, byte for byte, of every procedure the members call.
 const std::map<std::string, std::string> kGolden = {
     {"CSSEXPOBJECT", "CSSTABLE.VUDO0100_CSSEXPOBJECT(:RowsToGet,:ObjectNumIn,:RowCount,:ColCount,:InsTrigCnt,:UpdTrigCnt,:DelTrigCnt);  END; "},
