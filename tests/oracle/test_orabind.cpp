@@ -190,6 +190,12 @@ TEST_F(OraTest, NotFoundIsNoErrorExitAndOtherFailuresAre)
     EXPECT_EQ(vec->pCssGetTblRec(conn, &r), KQT_FAILED);
     EXPECT_EQ(VymSysErrCount(), reports + 1);
     EXPECT_STREQ(VymLastSysErrTitle(), "Get BaseTable Failure");
+    // A report already under way: no second one.
+    td->Flags |= KQT_TDF_ERRACTIVE;
+    r = TblRec("SHOP", "ORDERS");
+    EXPECT_EQ(vec->pCssGetTblRec(conn, &r), KQT_FAILED);
+    EXPECT_EQ(VymSysErrCount(), reports + 1);
+    td->Flags &= ~KQT_TDF_ERRACTIVE;
     VymTrcCapture(0);
 }
 
