@@ -65,6 +65,17 @@ bool MapName(const char* name, std::string* base)
         *base = mapped;
         return true;
     }
+    // Libraries whose file names follow no rule: the configuration may
+    // still name others.
+    static const struct {
+        const char* Name;
+        const char* Base;
+    } kDefaults[] = {{"RXvCSSR4", "ru0rodi4"}};
+    for (const auto& d : kDefaults)
+        if (std::strcmp(name, d.Name) == 0) {
+            *base = d.Base;
+            return true;
+        }
     std::string b(name);
     for (char& c : b)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));

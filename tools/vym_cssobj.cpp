@@ -320,6 +320,50 @@ int PrintErrors(const ErrorsOpts& o)
     return kExitOk;
 }
 
+// The source text of a view, trigger or routine, as the driver rebuilds it.
+struct SourceOpts {
+    std::string Alias, Object, Kind = "view", Table;
+};
+
+int16_t SourceType(const std::string& kind)
+{
+    static const std::pair<const char*, int16_t> kinds[] = {
+        {"view", CSS_OTYPE_VIEW},           {"trigger", CSS_OTYPE_TRIGGER},     {"procedure", CSS_OTYPE_PROCEDURE},
+        {"function", CSS_OTYPE_FUNCTION},   {"package", CSS_OTYPE_PACKAGE}};
+    for (const auto& k : kinds)
+        if (kind == k.first)
+            return k.second;
+    return 0;
+}
+
+int PrintSource(const SourceOpts& o)
+{
+    std::string alias, cid, name, tcid, tname;
+    if (!Target(o.Alias, o.Object, &alias, &cid, &name))
+        return kExitFault;
+    SplitTable(o.Table, &tcid, &tname);
+    if (!NameFits(tcid) || !NameFits(tname))
+        return kExitFault;
+    const int16_t type = SourceType(o.Kind);
+    int32_t l1 = 0, l2 = 0;
+    char* t1 = nullptr;
+    char* t2 = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = Css()->pCSSGetObjText(alias.c_str(), cid.c_str(), name.c_str(), tcid.c_str(), tname.c_str(),
+                                           type, &l1, &l2, &t1, &t2, &mem))
+        return Failed("the source of " + o.Kind + " " + cid + "." + name + " cannot be read", rc);
+    // A text's size may count the zero that ends it.
+    if (t1 && l1 > 0)
+        std::fwrite(t1, 1, strnlen(t1, static_cast<size_t>(l1)), stdout);
+    if (t2 && l2 > 0) {
+        std::printf("\n");
+        std::fwrite(t2, 1, strnlen(t2, static_cast<size_t>(l2)), stdout);
+    }
+    std::printf("\n");
+    FreeRtn(mem);
+    return kExitOk;
+}
+
 constexpr const char* kTypeHelp =
     "object type: 1 table, 2 view, 3 sequence, 4 rule, 5 default, 6 user type, 12 trigger, 13 alias, "
     "14 synonym, 15 function, 16 procedure, 17 package";
@@ -364,6 +408,15 @@ void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_option("--type", check.Type, kTypeHelp)->required()->check(CLI::Range(0, 255));
     cmd->add_option("--qualifier", check.Qualifier, "the object it lives under: CREATOR.NAME");
     cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintNameCheck(check); }); });
+
+    static SourceOpts source;
+    cmd = catalog->add_subcommand("source", "Print the source of a view, trigger or routine");
+    cmd->add_option("ALIAS", source.Alias, "the DB alias")->required();
+    cmd->add_option("OBJECT", source.Object, "the object: CREATOR.NAME")->required();
+    cmd->add_option("--kind", source.Kind, "view (default), trigger, procedure, function or package")
+        ->check(CLI::IsMember({"view", "trigger", "procedure", "function", "package"}));
+    cmd->add_option("--table", source.Table, "a trigger's table: CREATOR.NAME");
+    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintSource(source); }); });
 
     static ErrorsOpts errors;
     cmd = catalog->add_subcommand("errors", "List the compile errors of a stored object (Oracle)");

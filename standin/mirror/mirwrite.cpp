@@ -241,12 +241,13 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
 
 }  // namespace
 
-std::string FamilyInstallSql(char family)
+const char* FamilySql(const Release& release)
 {
-    std::string sql = kMirrorCatalogSql;
-    if (family == 'G')
-        sql += kMirrorSqlServerSql;
-    return sql;
+    if (release.family == 'O' && release.dllVer == 36)
+        return kOra92Sql;
+    if (release.family == 'G')
+        return kMirrorSqlServerSql;
+    return "";
 }
 
 const std::vector<Release>& Releases()
@@ -352,7 +353,8 @@ bool WriteMirror(const Model& model, const Release& release, const std::string& 
     {
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
         vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator};
-        ok = ok && Exec(raw, "BEGIN", why) && vymprocs::InstallFixture(raw, info, FamilyInstallSql(release.family), why) &&
+        std::string install = std::string(kMirrorCatalogSql) + FamilySql(release);
+        ok = ok && Exec(raw, "BEGIN", why) && vymprocs::InstallFixture(raw, info, install, why) &&
              WriteTables(raw, model, release, creator, why) && Exec(raw, "COMMIT", why);
         if (!ok && why->empty())
             *why = sqlite3_errmsg(raw);

@@ -71,9 +71,9 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why);
 
-// What a mirror of `family` installs: the catalog's tables, then the
-// family's procedures over them (where the family has its set here).
-std::string FamilyInstallSql(char family);
+// The family's own catalog tables and catalog procedures over the mirror
+// for a release ("" where none are written yet).
+const char* FamilySql(const Release& release);
 
 // The family's type for a SQLite declared type in a release.
 struct FamilyType {

@@ -99,6 +99,8 @@ bool ParseOracle(const std::string& s, CallText* out, std::string* why)
         return false;
     }
     for (;;) {
+        // Blanks may stand between binds (the installed text holds them exactly).
+        at = SkipBlanks(s, at);
         if (!Expect(s, &at, ":")) {
             *why = "a bind does not start with \":\" at column " + std::to_string(at + 1);
             return false;

@@ -132,7 +132,8 @@ TEST_F(CssNobTest, ProductGatesRefuseWith7005AndTheirTextBeforeAnyDriverCall)
         int16_t rc = LocateByGate(c.Gate, name.c_str(), "KQTDEMO", "NOSUCH");
         Release();
         if (c.Admits) {
-            EXPECT_NE(rc, CSSERR_INFO_UNAVAIL);
+            // Past the gate: a driver may still lack the member (7005 naming it), never the gate's refusal.
+            EXPECT_FALSE(rc == CSSERR_INFO_UNAVAIL && std::string(Edata().Token1) == GateTag(c.Gate)) << Edata().Token1;
         } else {
             EXPECT_EQ(rc, CSSERR_INFO_UNAVAIL);
             EXPECT_EQ(Edata().ExtCode, CSSERR_INFO_UNAVAIL);

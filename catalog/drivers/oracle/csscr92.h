@@ -1,0 +1,382 @@
+// csscr92.h - what the modules of the Oracle catalog driver share.
+//
+// The driver reads an Oracle catalog only through the stored catalog
+// procedures of the alias's procedure owner, each called as an anonymous
+// block over dynamic SQL. One source serves every release of the family: a
+// release is one row of the traits table (csscr92d), which names its
+// DBMSDLLVer, entry point tag, package and procedure prefixes, column lists,
+// call texts and the switches of what it has. The library is built for one
+// release (ORA_DLLVER).
+//
+// Modules: csscr92d binding and the traits table, csscr92x the call engine
+// and the members of later work, csscr92t tables, table lists and view
+// texts, csscr92e table storage detail, csscr92c columns.
+#pragma once
+
+#include "cssint.h"
+#include "cssobj.h"
+#include "kqtfrm.h"
+
+#include <cstdarg>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#ifndef ORA_DLLVER
+#define ORA_DLLVER 36
+#endif
+
+inline DSQ_PubFunc* dsqgfloc() { return static_cast<DSQ_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSQ]); }
+
+// ---- column lists -----------------------------------------------------------------
+// The 80 lists of the column-vector block, in block order.
+enum OraList : int {
+    OraTblRec, OraTblExp, OraTblDdl, OraTblPbe, OraTblPck, OraTblPse, OraTblCPse, OraTblSPse, OraTblIot,
+    OraTblIoo, OraTblLob, OraParLob, OraParDLob, OraTblSlog, OraVueExp, OraVueTxt, OraTblSQC, OraObjEQC,
+    OraSpcRec, OraSpcSQC, OraColRec, OraColExp, OraColCls, OraColNnm, OraColEQC, OraChkRec, OraChkTxt,
+    OraIdxRec, OraIdxJCnt, OraIdxJCol, OraIdxJPrd, OraIdxDdl, OraIdxPbe, OraIdxPck, OraIdxPse, OraIdxCPse,
+    OraIdxSPse, OraPkdRec, OraRelRec, OraRelSQC, OraConRec, OraConSQC, OraPltRec, OraPltSQC, OraTltRec,
+    OraTltSQC, OraSeqSQC, OraSeqRec, OraQltRec, OraQltSQC, OraRltRec, OraRltSQC, OraCltRec, OraCltSQC,
+    OraSltRec, OraIltRec, OraSigRec, OraUnqRec, OraCnsSQC, OraCnsRec, OraDepSQC, OraDepRec, OraTriRec,
+    OraTriTxt, OraPrcSQC, OraPrcRec, OraFunSQC, OraFunRec, OraPkgSQC, OraPkgRec, OraPrcTxt, OraFltSQC,
+    OraFltRec, OraSynSQC, OraSynRec, OraYltSQC, OraYltRec, OraGEMSQC, OraGEMRec, OraStlRec,
+    OraNumLists,
+    OraNoList = -1,
+};
+static_assert(OraNumLists == 80);
+
+// A list's row table: its name and its columns in the compact form
+// "Name:T[len] ..." (T: I integer, J integer of Oracle type 3, S small
+// integer, C characters, V 16-bit length and characters; names without
+// their colon). Parsed once into s_RDB_ImportColDef rows.
+struct OraListDef {
+    const char* RowTable;
+    const char* Cols;
+};
+
+// The column-vector block: header, the list pointers, each list's record
+// length, then the lists. Lists are never written after binding.
+struct CSS_ORA_ColVec {
+    FRM_FootPrint Header;
+    RDB_ColList* List[OraNumLists];
+    int32_t RecLen[OraNumLists];
+    // the lists follow
+};
+constexpr uint16_t ORA_COLVEC_CBID = 4;
+constexpr int16_t ORA_VSTG_POOL = 254;
+
+// ---- catalog procedures -------------------------------------------------------------
+enum OraProcId : int {
+    PrcGetObject, PrcTblList, PrcExpView, PrcGetView, PrcExpObject, PrcDdlObject, PrcGetSuppl, PrcPartBase,
+    PrcPartKeys, PrcSubPartKeys, PrcPartSlot, PrcComPartSlot, PrcSubPartSlot, PrcPartLob, PrcComPartLob,
+    PrcSubPartLob, PrcPartDLob, PrcIotBase, PrcIotOver, PrcLobBase, PrcSubTemplate, PrcGetColumn,
+    OraNumProcs,
+};
+
+// One call: package and procedure (without prefixes), the text after the
+// procedure's name (bind list and end, blanks exact), the kind (4 one row,
+// 3 a row loop), the input and output lists. A null Tail: the release has
+// no such procedure.
+struct OraProc {
+    const char* Pkg;
+    const char* Name;
+    const char* Tail;
+    int16_t Kind;
+    OraList In;
+    OraList Out;
+};
+
+// ---- release traits ------------------------------------------------------------------
+struct OraRelease {
+    uint8_t DllVer;            // DBMSDLLVer
+    const char* Name;          // "9.2.0"
+    const char* Tag;           // entry point names: Tag + member ("CSSORAV09200GTbl")
+    const char* PkgPrefix;     // "VADU92Z0100_"
+    const char* ProcPrefix;    // "VUDO0100_"
+    const char* ModPrefix;     // source modules: ModPrefix + letter ("csscr92t")
+    int NumLists;              // lists this release binds (of the 80)
+    const OraListDef* Lists;   // OraNumLists rows; RowTable null: not bound
+    const OraProc* Procs;      // OraNumProcs rows
+    bool HasSuppl;             // supplemental log groups
+    bool HasTemplates;         // sub-partition templates in the table's DDL
+};
+// The release this library is built for.
+const OraRelease& OraRel();
+// The rows of the traits table (9.2.0 first).
+const std::vector<OraRelease>& OraReleases();
+
+// The block's size for a release, and a column-vector block built into
+// `blk` of that size (for the tests, the same builder as binding).
+size_t OraColVecSize(const OraRelease& r);
+void OraBuildColVec(const OraRelease& r, CSS_ORA_ColVec* blk, size_t size);
+// The s_RDB_ImportColDef rows of one list (parsed once, kept for the
+// process: the lists point at their names).
+const std::vector<s_RDB_ImportColDef>& OraListRows(const OraRelease& r, OraList l);
+
+// ---- the Oracle part of a cached table ------------------------------------------------
+struct s_CSSInt_OraSuppLog;
+struct s_CSSInt_TblPBaseOra92;
+struct s_CSSInt_TblIOTBOra;
+struct s_CSSInt_TblIOTOOra;
+struct s_CSSInt_TblLOBOra;
+
+struct s_AuxOra92 {
+    const char* pTBSpace;
+    const char* pCluster;
+    const char* pIOTName;
+    s_CSSIntTsp* pTblSpc;
+    void* pCls;
+    s_CSSInt_OraSuppLog* pSupp;
+    int32_t PkdOBid, KeyOBid;
+    int32_t PctFree, PctUsed, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Parallel, ParaInst, ClsObjId, SpcObjId;
+    int32_t TblProp, TblFlag, ObjFlag;
+    s_CSSInt_TblPBaseOra92* pPartBase;
+    s_CSSInt_TblIOTBOra* pIOTBase;
+    s_CSSInt_TblIOTOOra* pIOTOver;
+    s_CSSInt_TblLOBOra* pLOBDesc;
+    const char* pVueCName;
+    int16_t ChkCount;
+    char Cache, TblType, Logged, BufPool, LobSeg, PLobSeg, Compress;
+};
+static_assert(sizeof(s_AuxOra92) <= CSS_AUX_TBL_AREA);
+inline s_AuxOra92* OraAux(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxOra92*>(a->DBMS.Area); }
+
+// Storage detail records (hRECCache).
+struct s_CSSInt_OraSuppLog {
+    s_CSSInt_OraSuppLog* pNext;
+    s_CSS_IntTbl* pTbl;
+    const char* pName;
+    int32_t DBMSIntId;
+    int16_t ColCnt;
+    int16_t ColRoom;           // names the entry has room for
+    char Defer;
+    const char* pColName[1];
+};
+// The storage fields shared by the partition records.
+struct s_OraStorage {
+    int32_t PctFree, PctUsed, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+};
+struct s_CSSInt_TblPLobOra8i {
+    s_CSSInt_TblPLobOra8i* pNext;
+    const char* pColName;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    const char* pLOBSName;
+    int32_t SegObjId, Chunk, PctVers, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeGrp;
+    char RowStg, Cache, Logging, BufPool, SSysName;
+};
+struct s_CSSInt_TblPKeysOra92 {
+    s_CSSInt_TblPBaseOra92* pTblBase;
+    int32_t NumCols;
+    const char* pColName[1];
+};
+struct s_CSSInt_TblPSlotOra92;
+struct s_CSSInt_TblSubPSlotOra92 {
+    s_CSSInt_TblSubPSlotOra92* pNext;
+    s_CSSInt_TblPSlotOra92* pParSlot;
+    s_CSSInt_TblPLobOra8i* pSubPartLOB;
+    const char* pSubPartName;
+    int32_t SubPartObjId, SubPartId;
+    s_OraStorage Stg;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool, SysName;
+    int32_t HiBoundLen;
+    char HiBoundVal[1];
+};
+struct s_CSSInt_TblPSlotOra92 {
+    s_CSSInt_TblPSlotOra92* pNext;
+    s_CSSInt_TblPBaseOra92* pTblBase;
+    s_CSSInt_TblPLobOra8i* pPartLOB;
+    s_CSSInt_TblSubPSlotOra92* pSubPartSlot;
+    const char* pPartName;
+    int32_t PartObjId, PartId, HiBoundLen, NumSubParts;
+    s_OraStorage Stg;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool, SysName, Compress;
+    char HiBoundVal[1];
+};
+struct s_CSSInt_TblPBaseOra92 {
+    s_CSS_IntTbl* pTblBase;
+    s_CSSInt_TblPKeysOra92* pPartKeys;
+    s_CSSInt_TblPKeysOra92* pSubPartKeys;
+    s_CSSInt_TblPSlotOra92* pPartSlot;
+    s_CSSInt_TblPLobOra8i* pDefPartLOB;
+    int32_t SlotCnt, KeyCnt, SubPartKeyCnt, PartType, DefSubPartCnt;
+    s_OraStorage Stg;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool;
+    int32_t Compress, SubPartType;
+};
+struct s_CSSInt_TblIOTBOra {
+    s_CSS_IntTbl* pTblBase;
+    int32_t PctFree, PctThres, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeGrp;
+    const char* pInclCol;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool, Mapping;
+    int32_t Compress;
+};
+struct s_CSSInt_TblIOTOOra {
+    s_CSS_IntTbl* pTblBase;
+    s_OraStorage Stg;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool;
+};
+struct s_CSSInt_TblLOBOra {
+    s_CSSInt_TblLOBOra* pNext;
+    s_CSS_IntTbl* pTblBase;
+    const char* pColName;
+    s_CSSIntTsp* pSTblSpc;
+    const char* pSTSName;
+    const char* pLOBSName;
+    int32_t SegObjId, Chunk, PctVers, SInitExt, SNextExt;
+    int64_t QSInitExt, QSNextExt;
+    int32_t STsBlkSize, SMinExt, SMaxExt, SPctIncr, SFreeList, SFreeGrp;
+    char RowStg, Cache, SLogging, SBufPool;
+    s_CSSIntTsp* pITblSpc;
+    const char* pITSName;
+    const char* pLOBIName;
+    int32_t IdxObjId, InitTran, MaxTran, IInitExt, INextExt;
+    int64_t QIInitExt, QINextExt;
+    int32_t ITsBlkSize, IMinExt, IMaxExt, IPctIncr, IFreeList, IFreeGrp;
+    char ILogging, IBufPool, SSysName, ISysName, Retention;
+    int32_t Freepools;
+};
+
+// The Oracle part of a column element and of a cached column's auxiliary record.
+struct s_Ora9i_ColRec {
+    int32_t ClsKeySeq;
+    const char* pNNConName;
+    int8_t OraPrec;
+    int8_t OraScale;
+};
+struct s_Ora9i_Col {
+    int32_t ClsKeySeq;
+    const char* pNNConName;
+};
+static_assert(sizeof(s_Ora9i_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Ora9i_Col) <= CSS_AUX_COL_AREA);
+inline s_Ora9i_ColRec* OraColAux(CSS_ColEle* e) { return reinterpret_cast<s_Ora9i_ColRec*>(e->DBMS.Area); }
+
+// ---- records of one call --------------------------------------------------------------
+// A record laid out by its column list, zero-filled.
+struct OraRec {
+    const RDB_ColList* L = nullptr;
+    std::vector<char> B;
+    OraRec() = default;
+    explicit OraRec(OraList l);
+    void Clear() { std::fill(B.begin(), B.end(), 0); }
+    int32_t Len() const { return static_cast<int32_t>(B.size()); }
+    int32_t Int(int col) const;
+    int16_t Small(int col) const;
+    char Chr(int col) const;
+    // A VARCHAR2 field's text: its length field, kept within 0 and the column's Len.
+    std::string_view Var(int col) const;
+    void SetInt(int col, int32_t v);
+    // Copies at most the column's Len characters; false when `s` is longer.
+    bool SetVar(int col, std::string_view s);
+};
+
+// ---- one member call --------------------------------------------------------------------
+// The frame, the thread, the member's names and title, the connection and
+// the alias whose procedure owner the calls name.
+struct OraCall {
+    CssFrame Fr;
+    char Mod[16];
+    char Func[40];
+    KqtSite Site;
+    const char* Title;
+    s_RDBConnCB* Conn;
+    const char* Owner = nullptr;   // the alias's procedure owner
+    bool OwnerChecked = false;
+    int16_t NotFoundRc = CSSERR_CACHENOTFND;
+
+    OraCall(char module, const char* member, const char* title, s_RDBConnCB* conn);
+    ENV_ThrdDesc* Td() const { return Fr.Td(); }
+};
+void OraEntry(OraCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+
+// The call text of procedure `p` with the owner placed and, for a list
+// procedure, its last digit replaced by '0' + digit (digit < 0: as stored).
+// False when the owner is not 1 to 30 characters of [A-Za-z0-9_$#].
+bool OraCallText(const OraRelease& r, OraProcId p, const char* owner, int digit, std::string* out);
+// Checks the call's owner (once): 0, or -1 with 7011 "StoredProcQual" set.
+int16_t OraCheckOwner(OraCall& c);
+
+// A cursor of one call; closed by Close or when it goes out of scope.
+class OraCursor {
+public:
+    OraCursor(OraCall& c, OraProcId p) : c_(c), p_(p) {}
+    ~OraCursor() { Close(); }
+    OraCursor(const OraCursor&) = delete;
+    OraCursor& operator=(const OraCursor&) = delete;
+    // Opens the call with the input record (null: none) and the output record.
+    int16_t Open(const OraRec* in, OraRec* out, int digit = -1);
+    // 0 a row in the output record, 7501 no more rows, else the service's code.
+    int16_t Fetch();
+    void Close();
+
+private:
+    OraCall& c_;
+    OraProcId p_;
+    OraRec* out_ = nullptr;
+    uint32_t cur_ = 0;
+    bool open_ = false;
+};
+// A one-row call: open, one fetch, close. 0, 7501 or the service's code.
+int16_t OraOneRow(OraCall& c, OraProcId p, const OraRec* in, OraRec* out);
+
+// Exits. Each returns the member's result through the frame.
+int16_t OraSuccess(OraCall& c, int32_t line);
+// The failure exit of every member ("MyRet", "Error Exit", ErrSysErr for -1).
+int16_t OraFail(OraCall& c, int16_t rc, int32_t line);
+// Not found (7071): the text formatted into WorkBuff and Token1.
+int16_t OraNotFound(OraCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// Storage not obtained: 7060 pushed with `tag`, -1.
+int16_t OraNoStorage(OraCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// A refused value: `code` pushed with the text, -1.
+int16_t OraRefuse(OraCall& c, int16_t code, int32_t line, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+
+// The catalog services anchor, the vector of this release and its block.
+CSS_DescBlk* OraAnchor();
+const CSS_ORA_ColVec* OraColVec();
+// The alias, creator and name of a cached table, empty where it has none:
+// the texts of traces and error inserts.
+struct OraNames {
+    const char* Alias;
+    const char* Cid;
+    const char* Tbl;
+};
+inline OraNames OraNamesOf(const s_CSS_IntTbl* t)
+{
+    return {t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
+            t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : ""};
+}
+// A sunk copy of `s` (null when the sink refuses).
+const char* OraSink(std::string_view s);
+// The cached name of column number `colNo` (from 1) of `t`; null when the
+// number lies outside the cached array.
+const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo);
+
+// ---- members --------------------------------------------------------------------------
+void QHdynamn(int16_t mode);
+int16_t OraGTbl(CSS_HCONN conn, CSS_TblRec* rec);
+int16_t OraTLst(CSS_HCONN conn, CSS_TLCtlRec* rec);
+int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec);
+int16_t OraIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec* rec, int16_t phase);
+int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec);
+int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec);
+int16_t OraIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* rec, int16_t phase);
+// Fills the members of later work (7005 naming themselves) into `v`.
+void OraFillLater(CSS_DBMSFvec* v, bool bind);

@@ -1,0 +1,267 @@
+// csscr92c - columns of the Oracle catalog driver: GCol reads a table's
+// columns through the column procedure, or a remote or virtual table's
+// through a describe, and maps each Oracle type onto the environment's
+// generic type with the release's data type table; IntCOL carries the
+// Oracle part of the elements into the cached columns.
+#include "csscr92.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+enum { CoLen, CoNum, CoDefLen, CoPrec, CoScale, CoNull, CoType, CoName };
+
+constexpr int32_t kMaxLen = 32767;
+constexpr int kTypeNameLen = 9;   // the procedure's CHAR(9) type name
+
+// The data type table's row of an Oracle type name (9 characters, blank
+// padded) or code; the end row when none matches.
+const s_CSSInt_DBMS_DataType* TypeByName(const s_CSSInt_DBMS_DataType* t, std::string_view name)
+{
+    for (; t->DName[0]; ++t) {
+        std::string d(t->DName, strnlen(t->DName, sizeof t->DName));
+        d.resize(kTypeNameLen, ' ');
+        if (std::string_view(d).substr(0, kTypeNameLen) == name)
+            return t;
+    }
+    return t;
+}
+const s_CSSInt_DBMS_DataType* TypeByCode(const s_CSSInt_DBMS_DataType* t, int16_t code)
+{
+    for (; t->DName[0]; ++t)
+        if (t->ICode == code)
+            return t;
+    return t;
+}
+
+// The type mapping of both branches.
+void MapType(CSS_ColEle* e, CSS_ColRec* rec, const s_CSSInt_DBMS_DataType* row, int32_t len, int16_t prec,
+             int16_t scale)
+{
+    e->Class = row->DClass;
+    e->DataType = row->DCode;
+    e->DBMSIntType = row->ICode;
+    e->Signed = row->DClass == 6;
+    e->DBMSLen = len;
+    e->Len = std::clamp<int32_t>(len, 0, kMaxLen);
+    s_Ora9i_ColRec* ora = OraColAux(e);
+    ora->OraPrec = static_cast<int8_t>(prec & 0xff);
+    ora->OraScale = static_cast<int8_t>(scale & 0xff);
+    const int16_t code = row->ICode;
+    if (code == 180 || code == 181 || code == 231 || code == 182 || code == 183) {
+        e->Precision = prec;
+        e->Scale = scale;
+        if ((code == 180 || code == 231 || code == 183) && scale == 0)
+            e->Len += 4;
+    }
+    if (code == 2) {
+        if (prec >= 1 && prec <= 38) {
+            e->Len = std::min((prec + 2) / 2 + 3, 22);
+            e->Precision = prec;
+            e->Scale = scale > 127 ? 0 : scale;
+        } else {
+            e->DataType = 30;
+            e->Precision = 40;
+            e->Len = 22;
+        }
+    }
+    if (code == 4) {
+        if (prec >= 1 && prec <= 126) {
+            const int dp = static_cast<int>(std::ceil(prec * 0.30103));
+            e->Precision = static_cast<int16_t>(dp);
+            e->Len = std::min((dp + 2) / 2 + 3, 22);
+        } else {
+            e->DBMSIntType = 2;
+            e->DataType = 30;
+            e->Precision = 38;
+            e->Len = 22;
+        }
+    }
+    if (e->DataType == 44)
+        e->Len = 7;
+    if (code == 8 || code == 24)
+        e->Len = kMaxLen;
+    if (e->Class == 9) {
+        rec->LobColSeq = 1;
+        e->Len = 32;
+    }
+}
+
+CSS_ColEle* NewElement(CSS_ColRec* rec)
+{
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntry(rec->hColHeap, static_cast<int32_t>(CssColEleBytes(0)), &mem) != 0)
+        return nullptr;
+    return static_cast<CSS_ColEle*>(mem);
+}
+
+bool PlainName(const char* s)
+{
+    for (; *s; ++s) {
+        const auto ch = static_cast<unsigned char>(*s);
+        if (!(std::isalnum(ch) || ch == '_' || ch == '$' || ch == '#'))
+            return false;
+    }
+    return true;
+}
+
+// A name of the describe statement: delimited when its flag says so or
+// when it is no plain identifier, so that no name changes the statement.
+bool PutName(s_RDBConnCB* conn, const char* name, bool delim, std::string* out)
+{
+    if (!delim && *name && PlainName(name)) {
+        *out += name;
+        return true;
+    }
+    char area[2 * CSS_QUAL_LEN + 3];
+    if (rdbgfloc()->RDBBldDelimID(conn, name, area, sizeof area) != 0)
+        return false;
+    *out += area;
+    return true;
+}
+
+// The columns of a remote or virtual table from a describe of its select.
+int16_t Described(OraCall& c, CSS_ColRec* rec, const char* cid, const char* name)
+{
+    s_CSS_IntTbl* t = rec->pTbl;
+    const bool remote = t->RemoteObj;
+    std::string stmt = " select * from ";
+    bool ok = true;
+    if (remote) {
+        ok = PutName(c.Conn, cid, t->pCID->CIDDelimNeeded, &stmt);
+        stmt += ".";
+    }
+    ok = ok && PutName(c.Conn, name, t->DelimNeeded, &stmt);
+    if (remote) {
+        const char* link = t->pCID->pQualName ? t->pCID->pQualName : "";
+        stmt += "@";
+        ok = ok && PutName(c.Conn, link, t->pCID->QualDelimNeeded, &stmt);
+    }
+    if (!ok)
+        return OraRefuse(c, CSSERR_INVALID_PARM, __LINE__, "DescribeName %s.%s", cid, name);
+    s_DSQLDescribe* d = nullptr;
+    KQT_HRTN h = 0;
+    int16_t rc = dsqgfloc()->DSQLDescribe(c.Td(), c.Conn, stmt.c_str(), static_cast<int16_t>(stmt.size()), &d, &h);
+    if (rc == 7620)
+        return OraNotFound(c, __LINE__, "%s.%s", cid, name);
+    if (rc)
+        return OraFail(c, rc, __LINE__);
+    const s_CSSInt_DBMS_DataType* types = OraAnchor()->pDTablesDbms[OraRel().DllVer];
+    CSS_ColEle** tail = &rec->pCols;
+    const int32_t n = d ? d->NumCols : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const s_DSQLDescCol& dc = d->Col[i];
+        CSS_ColEle* e = NewElement(rec);
+        const size_t nameLen = strnlen(dc.Name, sizeof dc.Name);
+        if (!e || nameLen >= sizeof e->ColName) {
+            rdbgfloc()->RDBFreeMem(h);
+            if (!e)
+                return OraNoStorage(c, __LINE__, "ColEle %s.%s", cid, name);
+            return OraRefuse(c, CSSERR_INVALID_PARM, __LINE__, "ColName len=%zu %s.%s", nameLen, cid, name);
+        }
+        std::memcpy(e->ColName, dc.Name, nameLen);
+        MapType(e, rec, TypeByCode(types, dc.SQLType), dc.Len, dc.Precision, dc.Scale);
+        e->Nullable = dc.Nullable == 1;
+        e->UtypeText = 1;
+        e->Searchable = e->Orderable = e->Insertable = e->Updatable = 1;
+        e->ColNo = static_cast<int16_t>(i + 1);
+        *tail = e;
+        tail = &e->pNext;
+    }
+    rec->UpdatableAvail = rec->InsertableAvail = rec->MustInsertAvail = rec->UserTypeAvail = CSS_AVAIL_NO;
+    rec->LabelAvail = rec->AutoUpdateAvail = rec->SearchableAvail = rec->OrderableAvail = CSS_AVAIL_NO;
+    rec->NumCols = static_cast<int16_t>(n);
+    rdbgfloc()->RDBFreeMem(h);
+    return OraSuccess(c, __LINE__);
+}
+
+}  // namespace
+
+int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
+{
+    OraCall c('c', "GCol", "Get BaseCols Failure", conn);
+    s_CSS_IntTbl* t = rec->pTbl;
+    const auto [alias, cid, name] = OraNamesOf(t);
+    OraEntry(c, __LINE__, "%s.%s.%s", alias, cid, name);
+    c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
+    if (t->RemoteObj || (t->pObj && t->pObj->VirtTable))
+        return Described(c, rec, cid, name);
+    const s_CSSInt_DBMS_DataType* types = OraAnchor()->pDTablesDbms[OraRel().DllVer];
+    OraRec in(OraObjEQC), r(OraColRec);
+    in.SetInt(0, t->DBMSIntID);
+    OraCursor cur(c, PrcGetColumn);
+    if (int16_t rc = cur.Open(&in, &r))
+        return OraFail(c, rc, __LINE__);
+    CSS_ColEle** tail = &rec->pCols;
+    int n = 0;
+    int16_t rc = 0;
+    while ((rc = cur.Fetch()) == 0) {
+        CSS_ColEle* e = NewElement(rec);
+        if (!e) {
+            cur.Close();
+            return OraNoStorage(c, __LINE__, "ColEle %s.%s", cid, name);
+        }
+        const std::string_view type(r.B.data() + r.L->Col[CoType].Offset, kTypeNameLen);
+        MapType(e, rec, TypeByName(types, type), r.Int(CoLen), r.Small(CoPrec), r.Small(CoScale));
+        rec->UserTypeAvail = CSS_AVAIL_NO;
+        e->UtypeText = 1;
+        e->Nullable = r.Chr(CoNull) == 'Y';
+        e->AutoUpdate = 0;
+        rec->AutoUpdateAvail = CSS_AVAIL_YES;
+        rec->LabelAvail = CSS_AVAIL_UNKNOWN;
+        e->DefaultData = r.Int(CoDefLen) > 0;
+        e->DefaultType = e->DefaultData ? 'V' : ' ';
+        rec->DefaultTypeAvail = rec->DefaultDataAvail = CSS_AVAIL_YES;
+        e->MustInsert = t->Insertable && !e->Nullable && !e->DefaultData;
+        rec->MustInsertAvail = CSS_AVAIL_YES;
+        if (e->Class != 99 && e->Class != 9 && e->DBMSIntType != 8 && e->DBMSIntType != 24) {
+            e->Searchable = e->Orderable = 1;
+            rec->SearchableAvail = rec->OrderableAvail = CSS_AVAIL_YES;
+        }
+        if (t->Type == 'T') {
+            e->Insertable = t->Insertable;
+            e->Updatable = t->Updatable;
+            rec->InsertableAvail = rec->UpdatableAvail = CSS_AVAIL_YES;
+        } else {
+            e->Insertable = e->Updatable = 1;
+        }
+        e->ColNo = static_cast<int16_t>(r.Int(CoNum));
+        const std::string_view col = r.Var(CoName);
+        std::memcpy(e->ColName, col.data(), col.size());
+        *tail = e;
+        tail = &e->pNext;
+        ++n;
+    }
+    cur.Close();
+    if (rc != RDB_END_OF_DATA)
+        return OraFail(c, rc, __LINE__);
+    if (n == 0)
+        return OraNotFound(c, __LINE__, "%s.%s", cid, name);
+    rec->NumCols = static_cast<int16_t>(n);
+    return OraSuccess(c, __LINE__);
+}
+
+int16_t OraIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* rec, int16_t phase)
+{
+    OraCall c('c', "IntCOL", "Update Fields Failure", nullptr);
+    OraEntry(c, __LINE__, "%s.%s", tbl && tbl->pCID ? tbl->pCID->pCIDName : "", tbl ? tbl->pTblName : "");
+    if (!cols || !rec || (phase != 0 && phase != 1))
+        return OraSuccess(c, __LINE__);
+    CSS_ColEle* e = rec->pCols;
+    for (int i = 0; i < cols->NumCols && e; ++i, e = e->pNext) {
+        s_CSSIntCol& col = cols->Col[i];
+        const s_Ora9i_ColRec* ora = OraColAux(e);
+        if (phase == 0) {
+            col.OraPrec = ora->OraPrec;
+            col.OraScale = ora->OraScale;
+        } else if (col.pAuxData) {
+            auto* aux = reinterpret_cast<s_Ora9i_Col*>(col.pAuxData->DBMS.Area);
+            aux->ClsKeySeq = ora->ClsKeySeq;
+            aux->pNNConName = ora->pNNConName;
+            if (ora->ClsKeySeq > 0 && tbl)
+                ++tbl->PartKeyCnt;
+        }
+    }
+    return OraSuccess(c, __LINE__);
+}

@@ -1,0 +1,396 @@
+// csscr92d - binding of the Oracle catalog driver and the release traits
+// table: QHdynamn fills the 80 members of the driver vector that catalog
+// services placed in its anchor for the release, and builds the
+// column-vector block (one column list per input or output record of every
+// catalog procedure); unbinding clears them and gives the block back.
+#include "csscr92.h"
+
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+namespace {
+
+// ---- the row tables of 9.2.0, in block order ------------------------------------------
+// I integer (22/2), J integer (22/3), S small integer (21/2), Cn characters
+// (1/96), Vn 16-bit length and characters (3/1).
+
+const OraListDef kLists92[OraNumLists] = {
+    {"OraTblBDef", "ObjectType:C1 ObjectStatus:C1 RemoteType:C1 SynonymType:C1 CreatorNumId:I ObjectNumId:I "
+                   "TblProp:I RemoteCreator:V30 RemoteObject:V30 RemoteLink:V128"},
+    {"OraTblEDef", "RowCount:I ColCount:I InsTrigCnt:I UpdTrigCnt:I DelTrigCnt:I"},
+    {"OraTblDDef", "PctgFree:I PctUsed:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I PctIncr:I "
+                   "Lists:I Groups:I TsBlkSize:I Parallel:I Instances:I CacheStat:I ClsObjId:I SpcObjId:I "
+                   "TblFlag:I ObjFlag:I ChkCount:I Spare1:I TableSpaceName:V30 ClsIotName:V30"},
+    {"OraTblDpbe", "PartCnt:I PartKeyCnt:I PartType:I PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I "
+                   "NextExt:I MinExt:I MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I LogFlag:C1 BPool:C1 "
+                   "TSName:V30 Spare2:V11"},
+    {"OraTblDpck", "KeyNum:I KeyPos:I"},
+    {"OraTblDpse", "PartObjNum:I PartNum:I PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I NextExt:I "
+                   "MinExt:I MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I HiBndLen:I LogFlag:C1 BPool:C1 "
+                   "Comp:C1 PartName:V30 TSName:V30 HiBndVal:V1024"},
+    {"OraTblDcpse", "PartObjNum:I PartNum:I PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I NextExt:I "
+                    "MinExt:I MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I HiBndLen:I LogFlag:C1 BPool:C1 "
+                    "Comp:C1 PartName:V30 TSName:V30 HiBndVal:V1024 SubPartCnt:I"},
+    {"OraTblSPse", "SubPartObjNum:I SubPartNum:I PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I "
+                   "NextExt:I MinExt:I MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I LogFlag:C1 BPool:C1 "
+                   "PartName:V30 TSName:V30 HiBndLen:I HiBndVal:V1024"},
+    {"OraTblDiot", "PctgFree:I PctgThres:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I "
+                   "PctIncr:I Lists:I Groups:I TsBlkSize:I InclCol:I LogFlag:C1 BPool:C1 TSName:V30 CompCols:I"},
+    {"OraTblDioo", "PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I "
+                   "PctIncr:I Lists:I Groups:I TsBlkSize:I LogFlag:C1 BPool:C1 TSName:V30"},
+    {"OraTblDlob", "LobCol:I LobObj:I LobIdx:I LobChunk:I PctVers:I SInitExt:I SNextExt:I SMinExt:I SMaxExt:I "
+                   "SPctIncr:I SLists:I SGroups:I STsBlkSize:I InitTran:I MaxTran:I IInitExt:I INextExt:I "
+                   "IMinExt:I IMaxExt:I IPctIncr:I ILists:I IGroups:I ITsBlkSize:I RowStg:C1 LobFlags:I "
+                   "SegBPool:C1 IdxLog:C1 IdxBPool:C1 SegSysName:C1 IdxSysName:C1 SegName:V30 SegTSName:V30 "
+                   "IdxName:V30 IdxTSName:V30 Freepools:I"},
+    {"OraParLob", "SegObj:I LobChunk:I PctVers:I SInitExt:I SNextExt:I SMinExt:I SMaxExt:I SPctIncr:I SLists:I "
+                  "SGroups:I STsBlkSize:I ColNum:I RowStg:C1 LobFlags:I SegBPool:C1 SegSysName:C1 "
+                  "SegTSName:V30 SegName:V30"},
+    {"OraParDLob", "LobChunk:I PctVers:I SInitExt:I SNextExt:I SMinExt:I SMaxExt:I SPctIncr:I SLists:I SGroups:I "
+                   "STsBlkSize:I RowStg:C1 LobFlags:I SegBPool:C1 ColName:V30 SegTSName:V30"},
+    {"OraTblSlog", "ConName:V30 ConId:I ColId:I DeferInit:C1"},
+    {"OraVueEDef", "ViewLen:I ChkName:V30"},
+    {"OraVueBDef", "ViewText:V32767"},
+    {"OraTblSin", "CreatorNumIn:I CreatorNameIn:V30 ObjectNameIn:V30"},
+    {"OraTblEin", "ObjectNumIn:I"},
+    {"OraSpcBDef", "SpcObjId:I"},
+    {"OraSpcSin", "SpcNameIn:V30"},
+    {"OraColBDef", "ColLen:I ColNum:I DefValLen:I NumPrec:S NumScale:S NullMode:C1 DataType:C9 ColName:V30"},
+    {"OraColEDef", "ColNum:I DefValue1:V2000 DefValue2:V2000"},
+    {"OraColCDef", "ColNum:I SegCol:I"},
+    {"OraColNDef", "ColNum:I ConName:V30"},
+    {"OraColEin", "ObjectNumIn:I ClusterNumIn:I"},
+    {"OraChkBDef", "ConName:V30 ConId:I ColId:I Enabled:I TextLen:I Deferable:C1 DeferInit:C1 Validated:C1"},
+    {"OraChkBTxt", "CheckText:V32767"},
+    {"OraIdxBDef", "IdxCid:V30 IdxName:V30 KeyPos:I IdxObjId:I IdxProp:I ColProp:I ColDefLen:I ColName:V30 "
+                   "ColDef:V2000"},
+    {"OraIdxJCnt", "IdxObjId:I RecCnt:I Type:C1"},
+    {"OraIdxJDef", "IdxCid:V30 IdxName:V30 JtblCid:V30 JtblName:V30 IdxObjId:I KeyPos:I ColProp:I ColName:V30"},
+    {"OraIdxJPrd", "Tbl1Cid:V30 Tbl1Name:V30 Tbl1Col:V30 Tbl2Cid:V30 Tbl2Name:V30 Tbl2Col:V30 JoinOper:I "
+                   "Tbl1Inst:I Tbl2Inst:I"},
+    {"OraIdxDDef", "PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I PctIncr:I Lists:I "
+                   "Groups:I TsBlkSize:I ParaDegree:I ParaInst:I CompCols:I LogFlag:C1 PartFlag:C1 Type:C1 "
+                   "BPool:C1 RevFlag:C1 TSName:V30"},
+    {"OraIdxDpbe", "PartCnt:I PartKeyCnt:I PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I "
+                   "MaxExt:I PctIncr:I Lists:I TsBlkSize:I PartType:I SubPartType:I SubPartKeyCols:I "
+                   "DefSubPartCnt:I PartLoc:C1 PartAlign:C1 LogFlag:C1 BPool:C1 TSName:V30"},
+    {"OraIdxDpck", "KeyNum:I KeyPos:I"},
+    {"OraIdxDpse", "PartObjNum:I PartNum:I PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I "
+                   "MaxExt:I PctIncr:I Lists:I TsBlkSize:I HiBndLen:I LogFlag:C1 BPool:C1 PartComp:C1 "
+                   "PartName:V30 TSName:V30 HiBndVal:V1024"},
+    {"OraIdxCpse", "PartObjNum:I PartNum:I PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I "
+                   "MaxExt:I PctIncr:I Lists:I TsBlkSize:I HiBndLen:I LogFlag:C1 BPool:C1 PartComp:C1 "
+                   "PartName:V30 TSName:V30 HiBndVal:V1024 SubPartCnt:I"},
+    {"OraIdxSPse", "SubPartObjNum:I SubPartNum:I PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I "
+                   "MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I LogFlag:C1 BPool:C1 PartName:V30 TSName:V30"},
+    {"OraPkdBDef", "PkDName:V30 PkDObjId:I PkdIdxObjId:I ColName:V30 KeyPos:I Deferable:C1 DeferInit:C1 "
+                   "Validated:C1"},
+    {"OraRelBDef", "DepCidName:V30 DepTblName:V30 RelName:V30 ParCidName:V30 ParTblName:V30 DepCidId:I "
+                   "ParCidId:I DepConId:I ParConId:I EnableId:I Deferable:C1 DeferInit:C1 Validated:C1 "
+                   "DeleteRule:I"},
+    {"OraRelSin", "CreatorNumIn:I CreatorNameIn:V30"},
+    {"OraConBDef", "ConId:I ColId:I ColPos:I"},
+    {"OraConSin", "ParConId:I DepConId:I"},
+    {"OraPltBDef", "CreatorName:V30 TableName:V30"},
+    {"OraPltSin", "CidPatternIn:V30 TblPatternIn:V30"},
+    {"OraTltBDef", "CreatorName:V30 TableName:V30 TableType:C1 RowCount:I"},
+    {"OraTltSin", "ObjType1:I ObjType2:I ObjType3:I CidPatternIn:V30 TblPatternIn:V30"},
+    {"OraSeqSin", "CidName:V30 SeqName:V30"},
+    {"OraSeqBDef", "ObjNum:I CidNum:I Cache:J Incr:V30 MinValue:V30 MaxValue:V30 Cycle:C1 Ordering:C1 NoMin:C1 "
+                   "NoMax:C1 Owner:V30 Name:V30"},
+    {"OraQltBDef", "Increment:V30 MinValue:V30 MaxValue:V30 Cycle:C1 Ordering:C1 Cache:I CreatorName:V30 "
+                   "SequenceName:V30"},
+    {"OraQltSin", "CidPatternIn:V30 SeqPatternIn:V30"},
+    {"OraRltBDef", "DepCidName:V30 DepTblName:V30 RelName:V30 ParCidName:V30 ParTblName:V30"},
+    {"OraRltSin", "CidPatternIn:V30 TblPatternIn:V30 RelPatternIn:V30"},
+    {"OraCltBDef", "CreatorName:V30 CreatorNum:I"},
+    {"OraCltSin", "CidPatternIn:V30"},
+    {"OraSltBDef", "SpcName:V30"},
+    {"OraIltBDef", "IdxCid:V30 IdxTable:V30 IdxDef:V30 IdxName:V30 IdxProp:I ColProp:I ColName:V30 ColCnt:I "
+                   "KeyPos:I PKFlag:I"},
+    {"OraSigBDef", "SignToken:V64"},
+    {"OraUnqBDef", "ConName:V30 ConId:I Enabled:I ColName:V30 KeyPos:I Deferable:C1 DeferInit:C1 Validated:C1"},
+    {"OraCNS_Sin", "CreatorName:V30 ObjectName:V30 QualifierName:V30 QualifierCreator:V30 ObjType:I"},
+    {"OraCNS_Def", "FoundObjType:I ConflictCreator:V30 ConflictName:V30"},
+    {"OraDepSin", "CreatorNum:I CreatorName:V30"},
+    {"OraDepDef", "ReqCNum:I RefCNum:I ReqOType:I RefOType:I DepMode:I ReqCName:V30 ReqOName:V30 RefCName:V30 "
+                  "RefOName:V30"},
+    {"OraTriDef", "ObjectNum:I CidNum:I Enabled:C1 Ins:C1 Upd:C1 Del:C1 TrgTime:C1 TrgMode:C1 OwnerName:V30 "
+                  "TrgName:V30"},
+    {"OraTriTxt", "TrgText:V32767"},
+    {"OraPrcSin", "CidName:V30 PrcName:V30"},
+    {"OraPrcDef", "ObjectNum:I CidNum:I PrcSize:I Owner:V30 ProcName:V30"},
+    {"OraFunSin", "CidName:V30 FunName:V30"},
+    {"OraFunDef", "ObjectNum:I CidNum:I FunSize:I Owner:V30 FuncName:V30"},
+    {"OraPkgSin", "CidName:V30 PkgName:V30"},
+    {"OraPkgDef", "ObjectNum:I BodyNum:I CidNum:I PkgSize:I BdySize:I Owner:V30 PkgBName:V30"},
+    {"OraPrcTxt", "PrcText1:V2000 PrcText2:V2000"},
+    {"OraFltSin", "CidPattern:V30 PrcPattern:V30 TypVar1:I TypVar2:I TypVar3:I"},
+    {"OraFltDef", "CreatorName:V30 ProcedureName:V30 SubType:C1"},
+    {"OraSynSin", "CidName:V30 SynName:V30"},
+    {"OraSynDef", "ObjectNum:I CidNum:I RefNum:I RefType:J OPublic:C1 Owner:V30 SynmName:V30 RefOwner:V30 "
+                  "RefName:V30 RefLink:V128"},
+    {"OraYltSin", "CidPattern:V30 SynPattern:V30"},
+    {"OraYltDef", "OPublic:C1 ORemote:C1 CidName:V30 SynName:V30 RefOwner:V30 RefName:V30"},
+    {"OraGEM_Sin", "CreatorName:V30 ObjectName:V30 ObjType:I"},
+    {"OraGEM_Def", "LineNo:I Position:I SeqNo:I ErrMsg:V2000"},
+    {"OraStlRec", "TSName:V30 Name:V30 HiBndVal:V1024"},
+};
+
+// ---- the calls of 9.2.0 (the text after the procedure's name, blanks exact) ------------
+const OraProc kProcs92[OraNumProcs] = {
+    {"CSSTABLE", "CSSGETOBJECT",
+     "(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:ObjectNameIn,:ObjectType,:ObjectStatus,:RemoteType,:SynonymType,"
+     ":CreatorNumId,:ObjectNumId,:TblProp,:RemoteCreator,:RemoteObject,:RemoteLink);  END; ",
+     4, OraTblSQC, OraTblRec},
+    {"CSSTABLE", "CSSGETTBLLIST0",
+     "(:RowsToGet,:ObjType1,:ObjType2,:ObjType3,:CidPatternIn,:TblPatternIn,:CreatorName,:TableName,:TableType,"
+     ":RowCount);  END; ",
+     3, OraTltSQC, OraTltRec},
+    {"CSSTABLE", "CSSEXPVIEW", "(:RowsToGet,:ObjectNumIn,:ViewLen,:ChkName);  END; ", 4, OraObjEQC, OraVueExp},
+    {"CSSTABLE", "CSSGETVIEW", "(:RowsToGet,:ObjectNumIn,:ViewText);  END; ", 4, OraObjEQC, OraVueTxt},
+    {"CSSTABLE", "CSSEXPOBJECT",
+     "(:RowsToGet,:ObjectNumIn,:RowCount,:ColCount,:InsTrigCnt,:UpdTrigCnt,:DelTrigCnt);  END; ", 4, OraObjEQC,
+     OraTblExp},
+    {"CSSTABLE", "CSSDDLOBJECT",
+     "(:RowsToGet,:ObjectNumIn,:PctgFree,:PctUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,"
+     ":Lists,:Groups,:TsBlkSize,:Parallel,:Instances,:CacheStat,:ClsObjId,:SpcObjId,:TblFlag,:ObjFlag,:ChkCount,"
+     ":Spare1,:TableSpaceName, :ClsIotName); END; ",
+     4, OraObjEQC, OraTblDdl},
+    {"CSSCHECK", "CSSGETSUPPL", "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:DeferInit); END; ", 3, OraObjEQC,
+     OraTblSlog},
+    {"CSSTABLE", "CSSDDLTBLPARTBASE",
+     "(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PartType,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,"
+     ":NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName,:Spare2);  END; ",
+     4, OraObjEQC, OraTblPbe},
+    {"CSSTABLE", "CSSDDLTBLPARTKEYS", "(:RowsToGet,:ObjectNumIn,:KeyNum,:KeyPos);  END; ", 3, OraObjEQC, OraTblPck},
+    {"CSSTABLE", "CSSDDLTBLSUBPARTKEYS", "(:RowsToGet,:ObjectNumIn,:KeyNum,:KeyPos);  END; ", 3, OraObjEQC,
+     OraTblPck},
+    {"CSSTABLE", "CSSDDLTBLPARTSLOT",
+     "(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,"
+     ":MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:Comp,:PartName,:TSName,"
+     ":HiBndVal);  END; ",
+     3, OraObjEQC, OraTblPse},
+    {"CSSTABLE", "CSSDDLTBLCOMPARTSLOT",
+     "(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,"
+     ":MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:Comp,:PartName,:TSName,"
+     ":HiBndVal,:SubPartCnt);  END; ",
+     3, OraObjEQC, OraTblCPse},
+    {"CSSTABLE", "CSSDDLTBLSUBPARTSLOT",
+     "(:RowsToGet,:ObjectNumIn,:SubPartObjNum,:SubPartNum,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,"
+     ":NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:PartName,:TSName,:HiBndLen,"
+     ":HiBndVal);  END; ",
+     3, OraObjEQC, OraTblSPse},
+    {"CSSTABLE", "CSSPARTLOB",
+     "(:RowsToGet,:ObjectNumIn,:SegObj,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,"
+     ":SGroups,:STsBlkSize,:ColNum,:RowStg,:LobFlags,:SegBPool,:SegSysName,:SegTSName,:SegName);  END; ",
+     3, OraObjEQC, OraParLob},
+    {"CSSTABLE", "CSSCOMPARTLOB",
+     "(:RowsToGet,:ObjectNumIn,:SegObj,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,"
+     ":SGroups,:STsBlkSize,:ColNum,:RowStg,:LobFlags,:SegBPool,:SegSysName,:SegTSName,:SegName);  END; ",
+     3, OraObjEQC, OraParLob},
+    {"CSSTABLE", "CSSSUBPARTLOB",
+     "(:RowsToGet,:ObjectNumIn,:SegObj,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,"
+     ":SGroups,:STsBlkSize,:ColNum,:RowStg,:LobFlags,:SegBPool,:SegSysName,:SegTSName,:SegName);  END; ",
+     3, OraObjEQC, OraParLob},
+    {"CSSTABLE", "CSSPARTDLOB",
+     "(:RowsToGet,:ObjectNumIn,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,"
+     ":STsBlkSize,:RowStg,:LobFlags,:SegBPool,:ColName,:SegTSName);  END; ",
+     3, OraObjEQC, OraParDLob},
+    {"CSSTABLE", "CSSTBLIOTBASE",
+     "(:RowsToGet,:ObjectNumIn,:PctgFree,:PctGThres,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,"
+     ":Lists,:Groups,:TsBlkSize,:InclCol,:LogFlag,:BPool,:TSName,:CompCols);  END; ",
+     4, OraObjEQC, OraTblIot},
+    {"CSSTABLE", "CSSTBLIOTOVER",
+     "(:RowsToGet,:ObjectNumIn,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,"
+     ":Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName);  END; ",
+     4, OraObjEQC, OraTblIoo},
+    {"CSSTABLE", "CSSTBLLOBBASE",
+     "(:RowsToGet,:ObjectNumIn,:LobCol,:LobObj,:LobIdx,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,"
+     ":SPctIncr,:SLists,:SGroups,:STsBlkSize,:InitTran,:MaxTran,:IInitExt,:INextExt,:IMinExt,:IMaxExt,:IPctIncr,"
+     ":ILists,:IGroups,:ITsBlkSize,:RowStg,:LobFlags,:SegBPool,:IdxLog,:IdxBPool,:SegSysName,:IdxSysName,"
+     ":SegName,:SegTSName,:IdxName,:IdxTSName,:Freepools);  END; ",
+     3, OraObjEQC, OraTblLob},
+    {"CSSTABLE", "CSSGETSUBTEMPLATELIST", "(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ", 3, OraObjEQC,
+     OraStlRec},
+    {"CSSCOLUMN", "CSSGETCOLUMN",
+     "(:RowsToGet,:ObjectNumIn,:ColLen,:ColNum,:DefValLen,:NumPrec,:NumScale,:NullMode,:DataType,:ColName);  END; ", 3,
+     OraObjEQC, OraColRec},
+};
+
+const std::vector<OraRelease> kReleases = {
+    {36, "9.2.0", "CSSORAV09200", "VADU92Z0100_", "VUDO0100_", "csscr92", OraNumLists, kLists92, kProcs92, true,
+     true},
+};
+
+// ---- parsing the row tables ---------------------------------------------------------------
+struct Parsed {
+    std::vector<std::string> Names;   // stable: reserved before any row points at one
+    std::vector<s_RDB_ImportColDef> Rows;
+};
+
+void ParseList(const char* cols, Parsed* p)
+{
+    std::vector<std::string> tokens;
+    for (const char* s = cols; *s;) {
+        while (*s == ' ')
+            ++s;
+        const char* e = s;
+        while (*e && *e != ' ')
+            ++e;
+        if (e > s)
+            tokens.emplace_back(s, e);
+        s = e;
+    }
+    p->Names.reserve(tokens.size());
+    for (const std::string& t : tokens) {
+        size_t colon = t.find(':');
+        p->Names.push_back(":" + t.substr(0, colon));
+        char kind = t[colon + 1];
+        int32_t len = std::atoi(t.c_str() + colon + 2);
+        s_RDB_ImportColDef r{};
+        r.pName = p->Names.back().c_str();
+        switch (kind) {
+        case 'I': r.DataType = RDB_DT_INTEGER; r.DBMSIntType = 2; r.Len = 4; break;
+        case 'J': r.DataType = RDB_DT_INTEGER; r.DBMSIntType = 3; r.Len = 4; break;
+        case 'S': r.DataType = RDB_DT_SMALLINT; r.DBMSIntType = 2; r.Len = 2; break;
+        case 'C': r.DataType = RDB_DT_CHAR; r.DBMSIntType = 96; r.Len = len; break;
+        default: r.DataType = RDB_DT_VARCHAR; r.DBMSIntType = 1; r.Len = len; break;
+        }
+        p->Rows.push_back(r);
+    }
+}
+
+std::mutex g_parseMu;
+
+}  // namespace
+
+const std::vector<OraRelease>& OraReleases() { return kReleases; }
+
+const OraRelease& OraRel()
+{
+    for (const OraRelease& r : kReleases)
+        if (r.DllVer == ORA_DLLVER)
+            return r;
+    return kReleases.front();
+}
+
+const std::vector<s_RDB_ImportColDef>& OraListRows(const OraRelease& r, OraList l)
+{
+    // Parsed once per release and list; the names stay for the process.
+    static std::map<std::pair<int, int>, Parsed> parsed;
+    std::lock_guard<std::mutex> lk(g_parseMu);
+    Parsed& p = parsed[{r.DllVer, l}];
+    if (p.Rows.empty() && r.Lists[l].Cols)
+        ParseList(r.Lists[l].Cols, &p);
+    return p.Rows;
+}
+
+size_t OraColVecSize(const OraRelease& r)
+{
+    size_t size = sizeof(CSS_ORA_ColVec);
+    for (int l = 0; l < OraNumLists; ++l)
+        if (r.Lists[l].RowTable)
+            size += RdbColListSize(static_cast<int32_t>(OraListRows(r, static_cast<OraList>(l)).size()));
+    return size;
+}
+
+void OraBuildColVec(const OraRelease& r, CSS_ORA_ColVec* blk, size_t size)
+{
+    CssSetHeader(&blk->Header, static_cast<uint32_t>(size), "OracleColVec", ORA_COLVEC_CBID);
+    RDB_PubFunc* rdb = rdbgfloc();
+    char* at = reinterpret_cast<char*>(blk) + sizeof(CSS_ORA_ColVec);
+    for (int l = 0; l < OraNumLists; ++l) {
+        if (!r.Lists[l].RowTable)
+            continue;
+        const std::vector<s_RDB_ImportColDef>& rows = OraListRows(r, static_cast<OraList>(l));
+        blk->List[l] = reinterpret_cast<RDB_ColList*>(at);
+        at += RdbColListSize(static_cast<int32_t>(rows.size()));
+        rdb->RDBImportStaticColDef(static_cast<int32_t>(rows.size()), rows.data(), blk->List[l], &blk->RecLen[l]);
+    }
+}
+
+CSS_DescBlk* OraAnchor()
+{
+    void* anchor = nullptr;
+    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &anchor);
+    return static_cast<CSS_DescBlk*>(anchor);
+}
+
+const CSS_ORA_ColVec* OraColVec()
+{
+    CSS_DescBlk* a = OraAnchor();
+    CSS_DBMSFvec* v = a ? a->pDBMSVec[OraRel().DllVer] : nullptr;
+    return v ? static_cast<const CSS_ORA_ColVec*>(v->pDBMSImpColVec) : nullptr;
+}
+
+namespace {
+
+template <class F, class G>
+void Put(F& slot, G fn, bool bind)
+{
+    slot = bind ? fn : nullptr;
+}
+
+void FillMembers(CSS_DBMSFvec* v, bool b)
+{
+    Put(v->pCssGetTblRec, OraGTbl, b);
+    Put(v->pCssExpTblRec, OraETbl, b);
+    Put(v->pCssGetTblList, OraTLst, b);
+    Put(v->pCssGetVueText, OraVTxt, b);
+    Put(v->pCssIntTBLProc, OraIntTBL, b);
+    OraFillLater(v, b);
+    Put(v->pCssGetColRec, OraGCol, b);
+    Put(v->pCssIntCOLProc, OraIntCOL, b);
+}
+
+}  // namespace
+
+namespace {
+// The block this library obtained: given back at unbinding even when
+// catalog services has already given its vectors back (process end where
+// drivers are not unloaded by catalog services).
+void* g_block = nullptr;
+uint32_t g_blockSize = 0;
+
+void FreeBlock()
+{
+    if (g_block)
+        envgfloc()->EnvFreeVStg(g_block, g_blockSize, ORA_VSTG_POOL);
+    g_block = nullptr;
+    g_blockSize = 0;
+}
+}  // namespace
+
+void QHdynamn(int16_t mode)
+{
+    CssFrame fr;
+    CSS_DescBlk* anchor = OraAnchor();
+    const OraRelease& r = OraRel();
+    CSS_DBMSFvec* v = anchor ? anchor->pDBMSVec[r.DllVer] : nullptr;
+    if (mode == 2) {
+        if (v) {
+            FillMembers(v, false);
+            v->pDBMSImpColVec = nullptr;
+        }
+        FreeBlock();
+        return;
+    }
+    if (!v || mode != 1)
+        return;
+    FreeBlock();
+    FillMembers(v, true);
+    const auto size = static_cast<uint32_t>(OraColVecSize(r));
+    void* blk = nullptr;
+    if (envgfloc()->EnvGetVStg(&blk, size, ORA_VSTG_POOL, 0) != 0 || !blk) {
+        // Nothing kept: catalog services finds pCssGetTblRec null (7061).
+        FillMembers(v, false);
+        v->pDBMSImpColVec = nullptr;
+        return;
+    }
+    g_block = blk;
+    g_blockSize = size;
+    v->pDBMSImpColVec = blk;
+    OraBuildColVec(r, static_cast<CSS_ORA_ColVec*>(blk), size);
+}

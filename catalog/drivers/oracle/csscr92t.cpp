@@ -1,0 +1,318 @@
+// csscr92t - tables, table lists and view texts of the Oracle catalog
+// driver: GTbl (one object looked up and classified: table, view or
+// synonym, with the table's property bits), TLst (tables, views and
+// synonyms by creator and name patterns), VTxt (a view's create text
+// rebuilt from the cache and the catalog) and IntTBL (the table spaces of a
+// table's storage detail linked to the cache's entries).
+#include "csscr92.h"
+
+#include <cstdio>
+
+namespace {
+
+// Columns of the records (in list order).
+enum { GoType, GoStatus, GoRemoteType, GoSynType, GoCidNum, GoObjNum, GoTblProp, GoRCreator, GoRObject, GoRLink };
+enum { GiCidNum, GiCidName, GiObjName };
+enum { TlCreator, TlTable, TlType, TlRowCount };
+enum { TiType1, TiType2, TiType3, TiCid, TiTbl };
+enum { VeLen, VeChkName };
+
+constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
+
+void CopyName(char* out, std::string_view s)
+{
+    // Callers pass names within the field (30 of 65 characters).
+    std::memcpy(out, s.data(), s.size());
+    out[s.size()] = '\0';
+}
+
+// The table property bits as GTbl classifies them; later tests override.
+void Classify(s_AuxOra92* aux, int32_t prop)
+{
+    aux->TblProp = prop;
+    aux->TblType = aux->LobSeg = aux->PLobSeg = 'N';
+    if (prop & 0x20) {
+        aux->TblType = 'P';
+        if (prop & 0x800)
+            aux->PLobSeg = 'Y';
+    }
+    if (prop & 0x40)
+        aux->TblType = 'I';
+    if (prop & 0x80)
+        aux->TblType = 'O';
+    if (prop & 0x400)
+        aux->TblType = 'C';
+    if (prop & 0x40000)
+        aux->LobSeg = 'Y';
+}
+
+void AsTable(CSS_TblRec* rec, s_AuxOra92* aux, const OraRec& row, bool virt)
+{
+    CSS_ObjRec* o = rec->pBldObj;
+    o->Type = rec->Type = 'T';
+    rec->Status = 'V';
+    Classify(aux, row.Int(GoTblProp));
+    const bool owned = row.Int(GoCidNum) != 0;
+    rec->Updatable = rec->Insertable = rec->Deletable = owned;
+    if (!owned && virt)
+        rec->LabelAvail = rec->RowCountAvail = CSS_AVAIL_NO;
+    rec->UpdatableAvail = rec->InsertableAvail = rec->DeletableAvail = CSS_AVAIL_YES;
+    rec->LabelAvail = CSS_AVAIL_NO;
+    rec->BaseTblAvail = CSS_AVAIL_NO;
+    rec->TrigCntAvail = CSS_AVAIL_UNKNOWN;
+}
+
+void AsView(CSS_TblRec* rec, char status)
+{
+    rec->pBldObj->Type = rec->Type = 'V';
+    rec->Status = status == 'X' ? 'I' : 'V';
+    rec->Updatable = rec->Insertable = rec->Deletable = 0;
+    rec->UpdatableAvail = rec->InsertableAvail = rec->DeletableAvail = CSS_AVAIL_UNKNOWN;
+    rec->LabelAvail = rec->RowCountAvail = CSS_AVAIL_NO;
+}
+
+}  // namespace
+
+int16_t OraGTbl(CSS_HCONN conn, CSS_TblRec* rec)
+{
+    OraCall c('t', "GTbl", "Get BaseTable Failure", conn);
+    CSS_ObjRec* o = rec->pBldObj;
+    const char* alias = o->pDBA && o->pDBA->pName ? o->pDBA->pName : "";
+    const char* cid = o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : "";
+    const char* name = o->OName;
+    OraEntry(c, __LINE__, "%s.%s.%s", alias, cid, name);
+    rec->TblAux.DBMSType = DBMS_ORACLE;
+    rec->TblAux.DBMSRel = OraRel().DllVer;
+    s_AuxOra92* aux = OraAux(&rec->TblAux);
+    c.Owner = o->pDBA ? o->pDBA->pStoredProcQual : nullptr;
+    OraRec out(OraTblRec);
+    const bool virt = std::strcmp(cid, "SYS") == 0 && std::strncmp(name, "V$", 2) == 0;
+    char type = 'P';
+    if (virt) {
+        // The database's own views of its state: no catalog call.
+        o->VirtTable = 1;
+        CopyName(rec->CName, cid);
+        CopyName(rec->TName, name);
+    } else {
+        // The procedure takes 30 characters a name: a longer one names no object.
+        if (std::strlen(cid) > kOraNameMax || std::strlen(name) > kOraNameMax)
+            return OraNotFound(c, __LINE__, "Cid=%s,Tbl=%s", cid, name);
+        OraRec in(OraTblSQC);
+        in.SetInt(GiCidNum, o->pCID->DBMSIntID);
+        in.SetVar(GiCidName, cid);
+        in.SetVar(GiObjName, name);
+        int16_t rc = OraOneRow(c, PrcGetObject, &in, &out);
+        if (rc == RDB_END_OF_DATA)
+            return OraNotFound(c, __LINE__, "Cid=%s,Tbl=%s", cid, name);
+        if (rc)
+            return OraFail(c, rc, __LINE__);
+        CopyName(rec->CName, cid);
+        CopyName(rec->TName, name);
+        if (o->pCID->DBMSIntID == 0)
+            o->pCID->DBMSIntID = out.Int(GoCidNum);
+        o->DBMSIntID = rec->DBMSIntID = out.Int(GoObjNum);
+        type = out.Chr(GoType);
+        rec->Type = type;
+        rec->Status = out.Chr(GoStatus);
+    }
+    switch (type) {
+    case 'P':
+    case 'T':
+        AsTable(rec, aux, out, virt);
+        break;
+    case 'S': {
+        o->Type = 'S';
+        CopyName(rec->CName, out.Var(GoRCreator));
+        CopyName(rec->TName, out.Var(GoRObject));
+        o->PublicSyn = out.Chr(GoSynType) == 'P';
+        if (out.Chr(GoRemoteType) != 'Y') {
+            rec->UpdatableAvail = rec->InsertableAvail = rec->DeletableAvail = CSS_AVAIL_UNKNOWN;
+            rec->RowCountAvail = CSS_AVAIL_UNKNOWN;
+            rec->LabelAvail = CSS_AVAIL_NO;
+            break;
+        }
+        std::string_view link = out.Var(GoRLink);
+        if (link.size() >= sizeof rec->LName)
+            return OraRefuse(c, CSSERR_INVALID_PARM, __LINE__, "RemoteLink len=%zu Cid=%s,Tbl=%s", link.size(), cid,
+                             name);
+        rec->Type = 'T';
+        rec->RemoteObj = rec->Updatable = rec->Insertable = rec->Deletable = 1;
+        rec->UpdatableAvail = rec->InsertableAvail = rec->DeletableAvail = CSS_AVAIL_NO;
+        rec->LabelAvail = rec->RowCountAvail = CSS_AVAIL_NO;
+        CopyName(rec->LName, link);
+        break;
+    }
+    case 'V':
+        AsView(rec, rec->Status);
+        break;
+    default:
+        return OraNotFound(c, __LINE__, "Cid=%s,Tbl=%s", cid, name);
+    }
+    const s_RDBConnAttr* attr = conn ? conn->pAttr : nullptr;
+    rec->PosUpdDel = !(aux->TblType == 'I' || aux->TblType == 'O' || (attr && attr->PositionedUpd == 'N'));
+    return OraSuccess(c, __LINE__);
+}
+
+int16_t OraTLst(CSS_HCONN conn, CSS_TLCtlRec* rec)
+{
+    OraCall c('t', "TLst", "Get TblList Failure", conn);
+    OraEntry(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
+    c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
+    OraRec in(OraTltSQC), out(OraTltRec);
+    in.SetInt(TiType1, rec->EleType1 == 'T' ? 2 : 99);
+    in.SetInt(TiType2, rec->EleType2 == 'V' ? 4 : 99);
+    in.SetInt(TiType3, rec->EleType4 == 'S' ? 5 : 99);
+    std::string_view cidPat(rec->CidName, strnlen(rec->CidName, sizeof rec->CidName));
+    std::string_view tblPat(rec->TblName, strnlen(rec->TblName, sizeof rec->TblName));
+    in.SetVar(TiCid, cidPat.substr(0, kOraNameMax));
+    in.SetVar(TiTbl, tblPat.substr(0, kOraNameMax));
+    OraCursor cur(c, PrcTblList);
+    if (int16_t rc = cur.Open(&in, &out, rec->SelMode & 3))
+        return OraFail(c, rc, __LINE__);
+    int32_t n = 0;
+    s_CSSTblList* last = nullptr;
+    int16_t rc = 0;
+    while ((rc = cur.Fetch()) == 0) {
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntry(rec->hListHeap, sizeof(s_CSSTblList), &mem) != 0 || !mem) {
+            cur.Close();
+            return OraNoStorage(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
+        }
+        auto* e = static_cast<s_CSSTblList*>(mem);
+        CopyName(e->TblCreator, out.Var(TlCreator));
+        CopyName(e->TblName, out.Var(TlTable));
+        e->TblType = out.Chr(TlType);
+        if (rec->SetRowCnt)
+            e->TblRowCount = out.Int(TlRowCount);
+        (last ? last->pNext : rec->pTblList) = e;
+        last = e;
+        ++n;
+    }
+    cur.Close();
+    if (rc != RDB_END_OF_DATA)
+        return OraFail(c, rc, __LINE__);
+    if (n == 0)
+        return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
+    rec->NumRecs = n;
+    return OraSuccess(c, __LINE__);
+}
+
+int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec)
+{
+    OraCall c('t', "VTxt", "Get ViewText Failure", conn);
+    s_CSS_IntTbl* v = rec->pTbl;
+    const auto [alias, cid, name] = OraNamesOf(v);
+    OraEntry(c, __LINE__, "%s.%s.%s", alias, cid, name);
+    rec->LenViewText = 0;
+    rec->pViewText = nullptr;
+    c.Owner = v->pDBAlias ? v->pDBAlias->pStoredProcQual : nullptr;
+    s_AuxOra92* aux = OraAux(&v->DBMSAuxData);
+    OraRec in(OraObjEQC);
+    in.SetInt(0, v->DBMSIntID);
+    // What the cache knows of the view is read once; nothing is kept
+    // before the whole text is built.
+    int32_t rawLen = v->VueRawLen;
+    const char* cname = aux->pVueCName;
+    const bool known = v->VueTextLen >= 1;
+    if (!known) {
+        OraRec e(OraVueExp);
+        int16_t rc = OraOneRow(c, PrcExpView, &in, &e);
+        if (rc == RDB_END_OF_DATA)
+            return OraNotFound(c, __LINE__, "%s.%s.%s", alias, cid, name);
+        if (rc)
+            return OraFail(c, rc, __LINE__);
+        rawLen = std::max<int32_t>(e.Int(VeLen), 0);
+        std::string_view chk = e.Var(VeChkName);
+        if (!chk.empty() && chk[0] != '~') {
+            cname = OraSink(chk.substr(0, 5) == "SYS_C" ? std::string_view() : chk);
+            if (!cname)
+                return OraNoStorage(c, __LINE__, "ViewCName");
+        }
+    }
+    OraRec t(OraVueTxt);
+    int16_t rc = OraOneRow(c, PrcGetView, &in, &t);
+    if (rc == RDB_END_OF_DATA)
+        return OraNotFound(c, __LINE__, "%s.%s.%s", alias, cid, name);
+    if (rc)
+        return OraFail(c, rc, __LINE__);
+    // The query text as fetched, never more than the catalog announced.
+    std::string_view query = t.Var(0);
+    query = query.substr(0, static_cast<size_t>(rawLen));
+    std::string text = std::string("create view ") + cid + "." + name + " \n  (";
+    for (int i = 0; v->pCols && i < v->pCols->NumCols; ++i) {
+        if (i)
+            text += ",\n   ";
+        const char* col = v->pCols->Col[i].pColName;
+        text += col ? col : "";
+    }
+    text += ")\n  as\n  ";
+    text += query;
+    if (cname && *cname)
+        text += std::string(" constraint ") + cname;
+    const int32_t len = static_cast<int32_t>(text.size());
+    void* blk = memgfloc()->MemAlloc(static_cast<uint32_t>(len + 1), 0);
+    if (!blk)
+        return OraNoStorage(c, __LINE__, "ViewTextArea");
+    std::memcpy(blk, text.c_str(), text.size() + 1);
+    rec->LenViewText = len;
+    rec->pViewText = static_cast<char*>(blk);
+    if (!known) {
+        v->VueRawLen = rawLen;
+        aux->pVueCName = cname;
+    }
+    v->VueTextLen = len;
+    return OraSuccess(c, __LINE__);
+}
+
+namespace {
+
+void LocTsp(s_CSS_IntDBAlias* dba, const char* ts, s_CSSIntTsp** out)
+{
+    if (ts && *ts)
+        cssgfloc()->pCSSCacheLocTsp(dba, nullptr, ts, out);
+}
+
+void LocLobs(s_CSS_IntDBAlias* dba, s_CSSInt_TblPLobOra8i* l)
+{
+    for (; l; l = l->pNext)
+        LocTsp(dba, l->pTSName, &l->pTblSpc);
+}
+
+}  // namespace
+
+int16_t OraIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec*, int16_t phase)
+{
+    OraCall c('t', "IntTBL", "Update Fields Failure", nullptr);
+    OraEntry(c, __LINE__, "%s.%s", tbl && tbl->pCID ? tbl->pCID->pCIDName : "", tbl ? tbl->pTblName : "");
+    if (phase != 1 || !tbl || tbl->DBMSAuxData.DBMSType != DBMS_ORACLE)
+        return OraSuccess(c, __LINE__);
+    s_CSS_IntDBAlias* dba = tbl->pDBAlias;
+    s_AuxOra92* aux = OraAux(&tbl->DBMSAuxData);
+    LocTsp(dba, aux->pTBSpace, &aux->pTblSpc);
+    if (aux->TblType == 'P' && aux->pPartBase) {
+        s_CSSInt_TblPBaseOra92* pb = aux->pPartBase;
+        LocTsp(dba, pb->pTSName, &pb->pTblSpc);
+        LocLobs(dba, pb->pDefPartLOB);
+        for (s_CSSInt_TblPSlotOra92* p = pb->pPartSlot; p; p = p->pNext) {
+            LocTsp(dba, p->pTSName, &p->pTblSpc);
+            LocLobs(dba, p->pPartLOB);
+            for (s_CSSInt_TblSubPSlotOra92* s = p->pSubPartSlot; s; s = s->pNext) {
+                LocTsp(dba, s->pTSName, &s->pTblSpc);
+                LocLobs(dba, s->pSubPartLOB);
+            }
+        }
+    }
+    if (aux->TblType == 'I' || aux->TblType == 'O') {
+        tbl->Ora8IOT = 1;
+        if (aux->pIOTBase)
+            LocTsp(dba, aux->pIOTBase->pTSName, &aux->pIOTBase->pTblSpc);
+        if (aux->pIOTOver)
+            LocTsp(dba, aux->pIOTOver->pTSName, &aux->pIOTOver->pTblSpc);
+    }
+    if (aux->LobSeg == 'Y')
+        for (s_CSSInt_TblLOBOra* l = aux->pLOBDesc; l; l = l->pNext) {
+            LocTsp(dba, l->pSTSName, &l->pSTblSpc);
+            LocTsp(dba, l->pITSName, &l->pITblSpc);
+        }
+    return OraSuccess(c, __LINE__);
+}

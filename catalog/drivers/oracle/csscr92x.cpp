@@ -1,0 +1,367 @@
+// csscr92x - the call engine of the Oracle catalog driver, once for every
+// member: the text of a catalog call block (owner placed before the ".",
+// list digit), records laid out by their column lists, one-row calls and
+// row loops whose cursor is closed on every path, and the exits (traces,
+// error area, report). Also the members of later work, which answer 7005
+// naming themselves.
+#include "csscr92.h"
+
+#include <cctype>
+#include <cstdio>
+
+// ---- records ---------------------------------------------------------------------------
+OraRec::OraRec(OraList l)
+{
+    const CSS_ORA_ColVec* v = OraColVec();
+    if (!v || l < 0 || !v->List[l])
+        return;
+    L = v->List[l];
+    B.assign(static_cast<size_t>(v->RecLen[l]), 0);
+}
+
+int32_t OraRec::Int(int col) const
+{
+    int32_t v = 0;
+    std::memcpy(&v, B.data() + L->Col[col].Offset, sizeof v);
+    return v;
+}
+
+int16_t OraRec::Small(int col) const
+{
+    int16_t v = 0;
+    std::memcpy(&v, B.data() + L->Col[col].Offset, sizeof v);
+    return v;
+}
+
+char OraRec::Chr(int col) const { return B[static_cast<size_t>(L->Col[col].Offset)]; }
+
+std::string_view OraRec::Var(int col) const
+{
+    int16_t n = 0;
+    const char* at = B.data() + L->Col[col].Offset;
+    std::memcpy(&n, at, sizeof n);
+    int32_t len = std::clamp<int32_t>(n, 0, L->Col[col].ColDef.Len);
+    return std::string_view(at + 2, static_cast<size_t>(len));
+}
+
+void OraRec::SetInt(int col, int32_t v) { std::memcpy(B.data() + L->Col[col].Offset, &v, sizeof v); }
+
+bool OraRec::SetVar(int col, std::string_view s)
+{
+    if (s.size() > static_cast<size_t>(L->Col[col].ColDef.Len))
+        return false;
+    char* at = B.data() + L->Col[col].Offset;
+    int16_t n = static_cast<int16_t>(s.size());
+    std::memcpy(at, &n, sizeof n);
+    std::memcpy(at + 2, s.data(), s.size());
+    return true;
+}
+
+// ---- one member call ---------------------------------------------------------------------
+OraCall::OraCall(char module, const char* member, const char* title, s_RDBConnCB* conn)
+    : Site{KQT_COMP_CSS, Mod, Func}, Title(title), Conn(conn)
+{
+    std::snprintf(Mod, sizeof Mod, "%s%c", OraRel().ModPrefix, module);
+    std::snprintf(Func, sizeof Func, "%s%s", OraRel().Tag, member);
+}
+
+void OraEntry(OraCall& c, int32_t line, const char* fmt, ...)
+{
+    if (!KqtTrcEntryOn(&c.Fr.f))
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    KqtTrcV(&c.Fr.f, c.Site, "STDE", line, fmt, ap);
+    va_end(ap);
+}
+
+namespace {
+
+// An owner that may be spliced into a block: 1 to 30 characters of
+// letters, digits, '_', '$' and '#'.
+bool SafeOwner(const char* s)
+{
+    if (!s)
+        return false;
+    size_t n = std::strlen(s);
+    if (n < 1 || n > 30)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char ch = static_cast<unsigned char>(s[i]);
+        if (!(std::isalnum(ch) || ch == '_' || ch == '$' || ch == '#'))
+            return false;
+    }
+    return true;
+}
+
+void SetCodes(ENV_ThrdDesc* td, int16_t rc)
+{
+    td->Edata.ErrCompId = KQT_COMP_CSS;
+    td->Edata.RetCode = rc;
+}
+
+}  // namespace
+
+bool OraCallText(const OraRelease& r, OraProcId p, const char* owner, int digit, std::string* out)
+{
+    const OraProc& pr = r.Procs[p];
+    if (!SafeOwner(owner) || !pr.Tail)
+        return false;
+    std::string name = pr.Name;
+    if (digit >= 0 && !name.empty() && std::isdigit(static_cast<unsigned char>(name.back())))
+        name.back() = static_cast<char>('0' + digit);
+    // "BEGIN", the owner right-aligned in 31 blanks, then the call.
+    std::string o(owner);
+    *out = "BEGIN" + std::string(31 - o.size(), ' ') + o + "." + r.PkgPrefix + pr.Pkg + "." + r.ProcPrefix + name +
+           pr.Tail;
+    return true;
+}
+
+int16_t OraCheckOwner(OraCall& c)
+{
+    if (c.OwnerChecked)
+        return 0;
+    if (!SafeOwner(c.Owner)) {
+        KqtErrPush(&c.Td()->Edata, 1, CSSERR_INVALID_PARM, "StoredProcQual");
+        return KQT_FAILED;
+    }
+    c.OwnerChecked = true;
+    return 0;
+}
+
+// ---- cursors --------------------------------------------------------------------------
+int16_t OraCursor::Open(const OraRec* in, OraRec* out, int digit)
+{
+    Close();
+    if (int16_t rc = OraCheckOwner(c_))
+        return rc;
+    std::string text;
+    OraCallText(OraRel(), p_, c_.Owner, digit, &text);
+    out_ = out;
+    out->Clear();
+    int16_t rc = dsqgfloc()->DSQLOpenCursor(c_.Td(), c_.Conn, text.c_str(), static_cast<int16_t>(text.size()), 0, 1,
+                                            in ? in->L : nullptr, in ? in->B.data() : nullptr, in ? in->Len() : 0,
+                                            out->L, out->B.data(), out->Len(), &cur_, OraRel().Procs[p_].Kind, 67);
+    open_ = rc == 0;
+    return rc;
+}
+
+int16_t OraCursor::Fetch()
+{
+    out_->Clear();
+    return dsqgfloc()->DSQLFetch(c_.Td(), c_.Conn, cur_, out_->L, 67);
+}
+
+void OraCursor::Close()
+{
+    if (open_)
+        dsqgfloc()->DSQLCloseCursor(c_.Td(), c_.Conn, cur_);
+    open_ = false;
+}
+
+int16_t OraOneRow(OraCall& c, OraProcId p, const OraRec* in, OraRec* out)
+{
+    OraCursor cur(c, p);
+    if (int16_t rc = cur.Open(in, out))
+        return rc;
+    int16_t rc = cur.Fetch();
+    cur.Close();
+    return rc;
+}
+
+// ---- exits -------------------------------------------------------------------------------
+int16_t OraSuccess(OraCall& c, int32_t line) { return c.Fr.Success(c.Site, line); }
+
+int16_t OraFail(OraCall& c, int16_t rc, int32_t line)
+{
+    ENV_ThrdDesc* td = c.Td();
+    if (KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "MyRet=%hd", rc);
+    SetCodes(td, rc);
+    if (rc != c.NotFoundRc)
+        KqtTrcErr(&c.Fr.f, c.Site, "EXCP", line, "Error Exit");
+    if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
+        errgfloc()->ErrSysErr(c.Title, td->Edata.Token1);
+    return c.Fr.Result(rc);
+}
+
+int16_t OraNotFound(OraCall& c, int32_t line, const char* fmt, ...)
+{
+    ENV_ThrdDesc* td = c.Td();
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    va_end(ap);
+    td->Edata.ExtCode = CSSERR_CACHENOTFND;
+    KqtSetToken(td->Edata.Token1, td->WorkBuff);
+    return OraFail(c, CSSERR_CACHENOTFND, line);
+}
+
+namespace {
+int16_t PushFail(OraCall& c, int16_t code, int32_t line, const char* fmt, va_list ap)
+{
+    ENV_ThrdDesc* td = c.Td();
+    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    KqtErrPush(&td->Edata, 1, code, td->WorkBuff);
+    return OraFail(c, KQT_FAILED, line);
+}
+}  // namespace
+
+int16_t OraNoStorage(OraCall& c, int32_t line, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int16_t rc = PushFail(c, CSSERR_CTLBLKFAIL, line, fmt, ap);
+    va_end(ap);
+    return rc;
+}
+
+int16_t OraRefuse(OraCall& c, int16_t code, int32_t line, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int16_t rc = PushFail(c, code, line, fmt, ap);
+    va_end(ap);
+    return rc;
+}
+
+const char* OraSink(std::string_view s)
+{
+    std::string t(s);
+    const char* out = nullptr;
+    return memgfloc()->MemSinkString(t.c_str(), &out) == 0 ? out : nullptr;
+}
+
+const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo)
+{
+    if (!t || !t->pCols || colNo < 1 || colNo > t->pCols->NumCols)
+        return nullptr;
+    return t->pCols->Col[colNo - 1].pColName;
+}
+
+// ---- the members of later work -------------------------------------------------------------
+namespace {
+
+template <const char* Member, char Module>
+struct Later {
+    static int16_t Answer()
+    {
+        OraCall c(Module, Member, "", nullptr);
+        ENV_ThrdDesc* td = c.Td();
+        td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
+        KqtSetToken(td->Edata.Token1, c.Func);
+        return OraFail(c, CSSERR_INFO_UNAVAIL, __LINE__);
+    }
+};
+
+// A member's slot filled with its answer, whatever the slot's arguments.
+template <const char* Member, char Module, class... A>
+int16_t LaterFn(A...)
+{
+    return Later<Member, Module>::Answer();
+}
+template <const char* Member, char Module, class... A>
+void PutLater(int16_t (*&slot)(A...), bool bind)
+{
+    slot = bind ? &LaterFn<Member, Module, A...> : nullptr;
+}
+
+#define ORA_LATER(n) constexpr char k##n[] = #n;
+ORA_LATER(GIdx) ORA_LATER(GPKd) ORA_LATER(GRel) ORA_LATER(GCon) ORA_LATER(ECol) ORA_LATER(PLst)
+ORA_LATER(RLst) ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(ILst) ORA_LATER(GSig)
+ORA_LATER(CNSp) ORA_LATER(ESrv) ORA_LATER(GSeq) ORA_LATER(QLst) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
+ORA_LATER(GSyn) ORA_LATER(YLst) ORA_LATER(GErr)
+ORA_LATER(IntIDX) ORA_LATER(IntPKD) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntREL)
+ORA_LATER(IntSEQ) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
+ORA_LATER(IntUDT) ORA_LATER(IntRUL) ORA_LATER(IntDFT) ORA_LATER(IntTSP) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
+ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
+ORA_LATER(DdlTBL) ORA_LATER(DdlCOL) ORA_LATER(DdlIDX) ORA_LATER(DdlUNQ) ORA_LATER(DdlPKD) ORA_LATER(DdlCHK)
+ORA_LATER(DdlTRI) ORA_LATER(DdlREL) ORA_LATER(DdlSEQ) ORA_LATER(DdlPRC) ORA_LATER(DdlFUN) ORA_LATER(DdlPKG)
+ORA_LATER(DdlALS) ORA_LATER(DdlSYN) ORA_LATER(DdlUDT) ORA_LATER(DdlRUL) ORA_LATER(DdlDFT) ORA_LATER(DdlTSP)
+ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATER(DdlROL)
+#undef ORA_LATER
+
+}  // namespace
+
+#define ORA_PUT(slot, n, m) PutLater<k##n, m>(v->slot, b)
+
+void OraFillLater(CSS_DBMSFvec* v, bool b)
+{
+    ORA_PUT(pCssGetIdxRec, GIdx, 'i');
+    ORA_PUT(pCssGetPKDRec, GPKd, 'p');
+    ORA_PUT(pCssGetRelSet, GRel, 'r');
+    ORA_PUT(pCssGetConSet, GCon, 'r');
+    ORA_PUT(pCssExpColRec, ECol, 'c');
+    ORA_PUT(pCssGetPKDList, PLst, 'p');
+    ORA_PUT(pCssGetRelList, RLst, 'r');
+    ORA_PUT(pCssGetCidList, CLst, 's');
+    ORA_PUT(pCssGetChkData, GChk, 'k');
+    ORA_PUT(pCssGetSpcData, GSpc, 'm');
+    ORA_PUT(pCssGetSpcList, SLst, 'm');
+    ORA_PUT(pCssGetIdxList, ILst, 'i');
+    ORA_PUT(pCssGetDbmSign, GSig, 'm');
+    ORA_PUT(pCssChkNameSpc, CNSp, 'n');
+    ORA_PUT(pCssExeDbmsSrv, ESrv, 'x');
+    ORA_PUT(pCssGetSeqRec, GSeq, 'q');
+    ORA_PUT(pCssGetSeqList, QLst, 'q');
+    ORA_PUT(pCssGetTrgData, GTri, 'g');
+    ORA_PUT(pCssGetPrcData, GPrc, 'g');
+    ORA_PUT(pCssGetPrcList, FLst, 'g');
+    ORA_PUT(pCssGetSynData, GSyn, 'a');
+    ORA_PUT(pCssGetSynList, YLst, 'a');
+    ORA_PUT(pCssGetErrMsg, GErr, 'n');
+    // the 7 members the family has no use for stay null
+    v->pCssGetUdtData = nullptr;
+    v->pCssGetRulData = nullptr;
+    v->pCssGetDftData = nullptr;
+    v->pCssGetDbnList = nullptr;
+    v->pCssGetUdtList = nullptr;
+    v->pCssGetRuleList = nullptr;
+    v->pCssGetDfltList = nullptr;
+    // internalise members (IntTBL is csscr92t's, IntCOL csscr92c's)
+    ORA_PUT(pCssIntIDXProc, IntIDX, 'i');
+    ORA_PUT(pCssIntPKDProc, IntPKD, 'p');
+    ORA_PUT(pCssIntCHKProc, IntCHK, 'k');
+    ORA_PUT(pCssIntTRIProc, IntTRI, 'g');
+    ORA_PUT(pCssIntRELProc, IntREL, 'r');
+    ORA_PUT(pCssIntSEQProc, IntSEQ, 'q');
+    ORA_PUT(pCssIntPRCProc, IntPRC, 'g');
+    ORA_PUT(pCssIntFUNProc, IntFUN, 'g');
+    ORA_PUT(pCssIntPKGProc, IntPKG, 'g');
+    ORA_PUT(pCssIntALSProc, IntALS, 'a');
+    ORA_PUT(pCssIntSYNProc, IntSYN, 'a');
+    ORA_PUT(pCssIntUDTProc, IntUDT, 'u');
+    ORA_PUT(pCssIntRULProc, IntRUL, 'k');
+    ORA_PUT(pCssIntDFTProc, IntDFT, 'k');
+    ORA_PUT(pCssIntTSPProc, IntTSP, 'm');
+    ORA_PUT(pCssIntCLSProc, IntCLS, 'm');
+    ORA_PUT(pCssIntBUFProc, IntBUF, 'm');
+    ORA_PUT(pCssIntSTGProc, IntSTG, 'm');
+    ORA_PUT(pCssIntNODProc, IntNOD, 'm');
+    ORA_PUT(pCssIntROLProc, IntROL, 's');
+    // data definition members
+    ORA_PUT(pCssDdlTBLProc, DdlTBL, 't');
+    ORA_PUT(pCssDdlCOLProc, DdlCOL, 'c');
+    ORA_PUT(pCssDdlIDXProc, DdlIDX, 'i');
+    ORA_PUT(pCssDdlUNQProc, DdlUNQ, 'i');
+    ORA_PUT(pCssDdlPKDProc, DdlPKD, 'p');
+    ORA_PUT(pCssDdlCHKProc, DdlCHK, 'k');
+    ORA_PUT(pCssDdlTRIProc, DdlTRI, 'g');
+    ORA_PUT(pCssDdlRELProc, DdlREL, 'r');
+    ORA_PUT(pCssDdlSEQProc, DdlSEQ, 'q');
+    ORA_PUT(pCssDdlPRCProc, DdlPRC, 'g');
+    ORA_PUT(pCssDdlFUNProc, DdlFUN, 'g');
+    ORA_PUT(pCssDdlPKGProc, DdlPKG, 'g');
+    ORA_PUT(pCssDdlALSProc, DdlALS, 'a');
+    ORA_PUT(pCssDdlSYNProc, DdlSYN, 'a');
+    ORA_PUT(pCssDdlUDTProc, DdlUDT, 'u');
+    ORA_PUT(pCssDdlRULProc, DdlRUL, 'k');
+    ORA_PUT(pCssDdlDFTProc, DdlDFT, 'k');
+    ORA_PUT(pCssDdlTSPProc, DdlTSP, 'm');
+    ORA_PUT(pCssDdlCLSProc, DdlCLS, 'm');
+    ORA_PUT(pCssDdlBUFProc, DdlBUF, 'm');
+    ORA_PUT(pCssDdlSTGProc, DdlSTG, 'm');
+    ORA_PUT(pCssDdlNODProc, DdlNOD, 'm');
+    ORA_PUT(pCssDdlROLProc, DdlROL, 's');
+}
+#undef ORA_PUT

@@ -1,0 +1,260 @@
+// fuzz_orarows - the Oracle catalog driver's readers of procedure rows: the
+// first byte picks the member (GTbl, TLst, VTxt, ETbl, GCol), the second the
+// table's kind and LOB flags for ETbl, the rest is what the catalog answers:
+// per fetch one control byte (end of data, a database error, or a row) and
+// the row's raw record bytes, lengths and numbers as they come. The driver's
+// modules are compiled into the target with a dynamic SQL stand-in that
+// serves these bytes and a catalog services anchor of its own (the rest of
+// catalog services is not built). Every member must answer a code without
+// reading or writing past a record, an element or a cached entry.
+#include "csscr92.h"
+#include "dssvec.h"
+#include "vymhost.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string g_home;
+CSS_DescBlk g_anchor;
+CSS_DBMSFvec g_vec;
+DSQ_PubFunc g_dsq;
+s_CSS_IntDBAlias g_alias;
+s_CSS_IntCID g_cid;
+s_RDBConnCB g_conn;
+
+// What the catalog answers for the input being run.
+const uint8_t* g_data = nullptr;
+size_t g_size = 0, g_at = 0;
+void* g_out = nullptr;
+int32_t g_outLen = 0;
+
+int16_t Open(ENV_ThrdDesc*, s_RDBConnCB*, const char*, int16_t, uint8_t, uint8_t, const RDB_ColList*, const void*,
+             int32_t, const RDB_ColList*, void* outRec, int32_t outLen, uint32_t* cur, int16_t, uint8_t)
+{
+    g_out = outRec;
+    g_outLen = outLen;
+    *cur = 1;
+    return 0;
+}
+
+int16_t Fetch(ENV_ThrdDesc*, s_RDBConnCB*, uint32_t, const RDB_ColList*, uint8_t)
+{
+    if (g_at >= g_size)
+        return RDB_END_OF_DATA;
+    const uint8_t ctl = g_data[g_at++];
+    if (ctl % 8 == 0)
+        return RDB_END_OF_DATA;
+    if (ctl % 8 == 1)
+        return RDB_DBMS_ERROR;
+    const size_t n = std::min(static_cast<size_t>(g_outLen), g_size - g_at);
+    std::memset(g_out, 0, static_cast<size_t>(g_outLen));
+    std::memcpy(g_out, g_data + g_at, n);
+    g_at += n;
+    return 0;
+}
+
+int16_t Close(ENV_ThrdDesc*, s_RDBConnCB*, uint32_t) { return 0; }
+
+int16_t Describe(ENV_ThrdDesc*, s_RDBConnCB*, const char*, int16_t, s_DSQLDescribe**, KQT_HRTN*) { return 7620; }
+
+const s_CSSInt_DBMS_DataType kTypes[] = {
+    {"VARCHAR2 ", 3, 3, 1, 0, 0},  {"NUMBER   ", 6, 31, 2, 0, 0}, {"FLOAT    ", 6, 30, 4, 0, 0},
+    {"DATE     ", 7, 44, 12, 0, 0}, {"LONG     ", 9, 70, 8, 0, 0}, {"CLOB     ", 9, 70, 112, 0, 0},
+    {"TSTMP    ", 7, 52, 180, 0, 0}, {"", 99, 199, 0, 0, 0},
+};
+
+void Stop()
+{
+    VymEnvStop();
+    std::error_code ec;
+    std::filesystem::remove_all(g_home, ec);
+}
+
+struct FakeTable {
+    s_CSS_IntObj Obj{};
+    s_CSS_IntTbl Tbl{};
+    std::vector<char> Cols;
+};
+
+void MakeTable(FakeTable* t, char type)
+{
+    static const char* const names[] = {"A", "B", "C", "D"};
+    t->Cols.assign(CssColBlockBytes(4, false), 0);
+    auto* a = reinterpret_cast<s_CSS_IntColArray*>(t->Cols.data());
+    a->NumCols = 4;
+    for (int i = 0; i < 4; ++i)
+        a->Col[i].pColName = names[i];
+    t->Obj.pDBAlias = &g_alias;
+    t->Obj.pCID = &g_cid;
+    t->Obj.pTbl = &t->Tbl;
+    t->Obj.Type = type;
+    t->Tbl.pObj = &t->Obj;
+    t->Tbl.pDBAlias = &g_alias;
+    t->Tbl.pCID = &g_cid;
+    t->Tbl.pTblName = "T1";
+    t->Tbl.Type = type;
+    t->Tbl.DBMSIntID = 42;
+    t->Tbl.Insertable = t->Tbl.Updatable = 1;
+    t->Tbl.pCols = a;
+}
+
+// No more than the field holds, and terminated within it.
+void CheckName(const char* field, size_t size)
+{
+    if (strnlen(field, size) >= size)
+        abort();
+}
+
+void RunETbl(uint8_t kind)
+{
+    FakeTable t;
+    MakeTable(&t, (kind & 0x80) ? 'V' : 'T');
+    CSS_TblRec r{};
+    r.pObj = &t.Obj;
+    r.DBMSIntID = 42;
+    r.GetDBMSAux = 'Y';
+    r.UpdRqBlk.GetViewStatus = 1;
+    std::vector<char> text(sizeof(CSS_ViewText));
+    r.pViewText = reinterpret_cast<CSS_ViewText*>(text.data());
+    s_AuxOra92* a = OraAux(&r.TblAux);
+    static const char kinds[] = {'N', 'P', 'I', 'O', 'C'};
+    a->TblType = kinds[kind % 5];
+    a->PLobSeg = (kind & 0x10) ? 'Y' : 'N';
+    a->LobSeg = (kind & 0x20) ? 'Y' : 'N';
+    if (g_vec.pCssExpTblRec(&g_conn, &r) != 0)
+        return;
+    if (t.Tbl.Type == 'V' && (r.pViewText->LenViewText < 0 || r.pViewText->LenViewText > CSS_VIEWTEXT_MAX))
+        abort();
+    if (const s_CSSInt_TblPBaseOra92* pb = a->pPartBase)
+        for (const s_CSSInt_TblPSlotOra92* p = pb->pPartSlot; p; p = p->pNext)
+            if (p->HiBoundLen < 0 || p->HiBoundLen > 1024 || p->HiBoundVal[p->HiBoundLen] != '\0')
+                abort();
+    for (const s_CSSInt_OraSuppLog* g = a->pSupp; g; g = g->pNext)
+        if (g->ColCnt > g->ColRoom)
+            abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    setenv("TZ", "UTC", 1);
+    setenv("VYM_QUIET_SYSERR", "1", 0);
+    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
+    if (!mkdtemp(tmpl))
+        abort();
+    g_home = tmpl;
+    if (VymEnvStart(g_home.c_str()) != 0)
+        abort();
+    atexit(Stop);
+    // The driver reaches the environment through the binding globals; its
+    // dynamic SQL is the stand-in here.
+    for (int k = 0; k < KQT_NUM_COMPS; ++k)
+        EnvBind.pCompVec[k] = VymCompVector(static_cast<int16_t>(k));
+    g_dsq = *static_cast<DSQ_PubFunc*>(VymCompVector(KQT_COMP_DSQ));
+    g_dsq.DSQLOpenCursor = Open;
+    g_dsq.DSQLFetch = Fetch;
+    g_dsq.DSQLCloseCursor = Close;
+    g_dsq.DSQLDescribe = Describe;
+    EnvBind.pCompVec[KQT_COMP_DSQ] = &g_dsq;
+    g_anchor.pDBMSVec[ORA_DLLVER] = &g_vec;
+    g_anchor.pDTablesDbms[ORA_DLLVER] = kTypes;
+    if (memgfloc()->MemEHeapOpen(&g_anchor.hRECCache, 64, 254) != 0 ||
+        envgfloc()->EnvSetCompDB(0, KQT_COMP_CSS, &g_anchor) != 0)
+        abort();
+    QHdynamn(1);
+    if (!g_vec.pCssGetTblRec || !g_vec.pDBMSImpColVec)
+        abort();
+    g_alias.pName = "FUZZ";
+    g_alias.pStoredProcQual = "KQTCAT";
+    g_cid.pDBAlias = &g_alias;
+    g_cid.pCIDName = "C1";
+    g_conn.DBMSType = DBMS_ORACLE;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size < 2)
+        return 0;
+    g_data = data + 2;
+    g_size = size - 2;
+    g_at = 0;
+    MEM_PubFunc* mem = memgfloc();
+    KQT_HHEAP heap = 0;
+    if (mem->MemHeapOpen(&heap, 16, 150) != 0)
+        abort();
+    switch (data[0] % 5) {
+    case 0: {
+        CSS_ObjRec o{};
+        o.pDBA = &g_alias;
+        o.pCID = &g_cid;
+        std::snprintf(o.OName, sizeof o.OName, "T1");
+        CSS_TblRec r{};
+        r.pBldObj = &o;
+        if (g_vec.pCssGetTblRec(&g_conn, &r) == 0) {
+            CheckName(r.CName, sizeof r.CName);
+            CheckName(r.TName, sizeof r.TName);
+            CheckName(r.LName, sizeof r.LName);
+        }
+        break;
+    }
+    case 1: {
+        CSS_TLCtlRec l{};
+        l.pDBA = &g_alias;
+        l.hListHeap = heap;
+        l.EleType1 = 'T';
+        l.EleType2 = 'V';
+        l.EleType3 = l.EleType4 = 'Z';
+        l.SetRowCnt = 1;
+        std::snprintf(l.CidName, sizeof l.CidName, "%%");
+        std::snprintf(l.TblName, sizeof l.TblName, "%%");
+        l.SelMode = 3;
+        if (g_vec.pCssGetTblList(&g_conn, &l) == 0)
+            for (const s_CSSTblList* e = l.pTblList; e; e = e->pNext) {
+                CheckName(e->TblCreator, sizeof e->TblCreator);
+                CheckName(e->TblName, sizeof e->TblName);
+            }
+        break;
+    }
+    case 2: {
+        FakeTable t;
+        MakeTable(&t, 'V');
+        s_CSS_ViewRec v{};
+        v.pTbl = &t.Tbl;
+        if (g_vec.pCssGetVueText(&g_conn, &v) == 0) {
+            // Terminated at its length (a catalog text may hold zeros of its own).
+            if (!v.pViewText || v.LenViewText < 0 || v.pViewText[v.LenViewText] != '\0')
+                abort();
+            mem->MemFree(v.pViewText, static_cast<uint32_t>(v.LenViewText + 1), 0);
+        }
+        break;
+    }
+    case 3:
+        // The cached records of each run go with a fresh record heap.
+        mem->MemEHeapClose(g_anchor.hRECCache);
+        if (mem->MemEHeapOpen(&g_anchor.hRECCache, 64, 254) != 0)
+            abort();
+        RunETbl(data[1]);
+        break;
+    default: {
+        FakeTable t;
+        MakeTable(&t, 'T');
+        CSS_ColRec c{};
+        c.pTbl = &t.Tbl;
+        c.hColHeap = heap;
+        if (g_vec.pCssGetColRec(&g_conn, &c) == 0)
+            for (const CSS_ColEle* e = c.pCols; e; e = e->pNext)
+                CheckName(e->ColName, sizeof e->ColName);
+        break;
+    }
+    }
+    mem->MemHeapClose(heap);
+    return 0;
+}

@@ -1,0 +1,330 @@
+-- Oracle 9.2.0 over the mirror catalog: what the family's catalog holds
+-- beyond the common tables, and the catalog procedures of the Oracle
+-- driver, each with its exact call text, its parameters and result columns,
+-- and its body over these tables. Run after catalog.sql; `vym fixture
+-- mirror --dbms oracle --release 9.2.0` writes it, test scripts fill the
+-- partition, IOT, LOB and supplemental log tables.
+
+-- Every mirrored object's Oracle details: property bits (0x20 partitioned,
+-- 0x40 index-organised, 0x80 with overflow, 0x400 clustered, 0x800 LOBs per
+-- partition, 0x40000 LOB segments), status ('X' an invalid view), row count,
+-- the default storage, and a view's check constraint (null: none). A row
+-- is made for each object as it is written.
+CREATE TABLE ora_table (
+    obj_id      INTEGER PRIMARY KEY REFERENCES cat_object,
+    tblprop     INTEGER NOT NULL DEFAULT 0,
+    status      TEXT NOT NULL DEFAULT 'V',
+    row_count   INTEGER NOT NULL DEFAULT 0,
+    tablespace  TEXT NOT NULL DEFAULT 'USERS',
+    spc_obj     INTEGER NOT NULL DEFAULT 0,
+    pct_free    INTEGER NOT NULL DEFAULT 10,
+    pct_used    INTEGER NOT NULL DEFAULT 40,
+    ini_trans   INTEGER NOT NULL DEFAULT 1,
+    max_trans   INTEGER NOT NULL DEFAULT 255,
+    initial_ext INTEGER NOT NULL DEFAULT 8,
+    next_ext    INTEGER NOT NULL DEFAULT 128,
+    min_ext     INTEGER NOT NULL DEFAULT 1,
+    max_ext     INTEGER NOT NULL DEFAULT 2147483645,
+    pct_incr    INTEGER NOT NULL DEFAULT 0,
+    freelists   INTEGER NOT NULL DEFAULT 1,
+    freelist_groups INTEGER NOT NULL DEFAULT 1,
+    block_size  INTEGER NOT NULL DEFAULT 8192,
+    degree      INTEGER NOT NULL DEFAULT 1,
+    instances   INTEGER NOT NULL DEFAULT 1,
+    cache_stat  INTEGER NOT NULL DEFAULT 0,
+    tbl_flag    INTEGER NOT NULL DEFAULT 0,
+    obj_flag    INTEGER NOT NULL DEFAULT 0,
+    spare1      INTEGER NOT NULL DEFAULT 0,
+    cls_iot     TEXT NOT NULL DEFAULT '',
+    cls_obj     INTEGER NOT NULL DEFAULT 0,
+    check_name  TEXT
+);
+CREATE TRIGGER ora_table_row AFTER INSERT ON cat_object
+BEGIN
+    INSERT INTO ora_table (obj_id, tablespace) VALUES (NEW.obj_id, CASE NEW.type WHEN 'V' THEN '' ELSE 'USERS' END);
+END;
+
+-- Synonyms (a public one under the creator PUBLIC); remote 'Y' when it
+-- stands for an object behind a database link.
+CREATE TABLE ora_synonym (
+    obj_id    INTEGER PRIMARY KEY,
+    uid       INTEGER NOT NULL REFERENCES cat_user,
+    name      TEXT NOT NULL,
+    public    TEXT NOT NULL DEFAULT 'N',
+    remote    TEXT NOT NULL DEFAULT 'N',
+    ref_owner TEXT NOT NULL,
+    ref_name  TEXT NOT NULL,
+    ref_link  TEXT NOT NULL DEFAULT ''
+);
+
+-- Supplemental log groups: a group's first row has defer_init 'A' and its
+-- column count in col_id; its columns follow, in seq order.
+CREATE TABLE ora_suppl (
+    obj_id     INTEGER NOT NULL,
+    seq        INTEGER NOT NULL,
+    con_name   TEXT NOT NULL DEFAULT '',
+    con_id     INTEGER NOT NULL DEFAULT 0,
+    col_id     INTEGER NOT NULL,
+    defer_init TEXT NOT NULL,
+    PRIMARY KEY (obj_id, seq)
+);
+
+-- Partitioning: the base (part_type 1 range, 2 hash, 3 composite; spare2
+-- the four hexadecimal fields "%3x%4x%2x%2x"), the key columns (sub 1: of
+-- the sub-partitions), the partitions, the sub-partitions, their LOBs
+-- (kind 'P' of a partition, 'C' of a composite partition, 'S' of a
+-- sub-partition, 'D' the table's defaults) and the sub-partition templates.
+CREATE TABLE ora_part_base (
+    obj_id     INTEGER PRIMARY KEY,
+    part_type  INTEGER NOT NULL DEFAULT 1,
+    key_cnt    INTEGER NOT NULL DEFAULT 1,
+    tablespace TEXT NOT NULL DEFAULT 'USERS',
+    spare2     TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE ora_part_key (
+    obj_id  INTEGER NOT NULL,
+    sub     INTEGER NOT NULL DEFAULT 0,
+    key_pos INTEGER NOT NULL,
+    col_no  INTEGER NOT NULL,
+    PRIMARY KEY (obj_id, sub, key_pos)
+);
+CREATE TABLE ora_part (
+    part_obj    INTEGER PRIMARY KEY,
+    obj_id      INTEGER NOT NULL,
+    part_no     INTEGER NOT NULL,
+    name        TEXT NOT NULL,
+    tablespace  TEXT NOT NULL DEFAULT 'USERS',
+    hibound     TEXT NOT NULL DEFAULT '',
+    hibound_len INTEGER,
+    comp        TEXT NOT NULL DEFAULT 'N'
+);
+CREATE TABLE ora_subpart (
+    subpart_obj INTEGER PRIMARY KEY,
+    part_obj    INTEGER NOT NULL,
+    subpart_no  INTEGER NOT NULL,
+    name        TEXT NOT NULL,
+    tablespace  TEXT NOT NULL DEFAULT 'USERS',
+    hibound     TEXT NOT NULL DEFAULT '',
+    hibound_len INTEGER
+);
+CREATE TABLE ora_part_lob (
+    owner_obj  INTEGER NOT NULL,
+    kind       TEXT NOT NULL CHECK (kind IN ('P', 'C', 'S', 'D')),
+    col_no     INTEGER NOT NULL,
+    seg_obj    INTEGER NOT NULL DEFAULT 0,
+    seg_name   TEXT NOT NULL DEFAULT '',
+    seg_ts     TEXT NOT NULL DEFAULT 'USERS',
+    lob_flags  INTEGER NOT NULL DEFAULT 1,
+    chunk      INTEGER NOT NULL DEFAULT 8192,
+    PRIMARY KEY (owner_obj, kind, col_no)
+);
+CREATE TABLE ora_subtemplate (
+    obj_id     INTEGER NOT NULL,
+    seq        INTEGER NOT NULL,
+    name       TEXT NOT NULL,
+    tablespace TEXT NOT NULL DEFAULT '',
+    hibound    TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (obj_id, seq)
+);
+
+-- Index-organised tables (overflow_ts not null: with an overflow segment).
+CREATE TABLE ora_iot (
+    obj_id      INTEGER PRIMARY KEY,
+    pct_thres   INTEGER NOT NULL DEFAULT 50,
+    incl_col    INTEGER NOT NULL DEFAULT 0,
+    comp_cols   INTEGER NOT NULL DEFAULT 0,
+    tablespace  TEXT NOT NULL DEFAULT 'USERS',
+    overflow_ts TEXT
+);
+
+-- LOB segments of a table's LOB columns.
+CREATE TABLE ora_lob (
+    obj_id    INTEGER NOT NULL,
+    col_no    INTEGER NOT NULL,
+    lob_obj   INTEGER NOT NULL DEFAULT 0,
+    lob_idx   INTEGER NOT NULL DEFAULT 0,
+    seg_name  TEXT NOT NULL DEFAULT '',
+    seg_ts    TEXT NOT NULL DEFAULT 'USERS',
+    idx_name  TEXT NOT NULL DEFAULT '',
+    idx_ts    TEXT NOT NULL DEFAULT 'USERS',
+    lob_flags INTEGER NOT NULL DEFAULT 1,
+    chunk     INTEGER NOT NULL DEFAULT 8192,
+    freepools INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (obj_id, col_no)
+);
+
+-- ---- the procedures ---------------------------------------------------------------
+-- name (package.procedure; '#' the list digit), kind, the text after the
+-- procedure's name, the inputs and outputs ("Name:T,...": I integer, S
+-- small integer, Cn characters, Vn length and characters) and the body
+-- ({{EQ1}}, {{EQ2}}: '=' or 'LIKE' by the digit's bits 0 and 1).
+CREATE TEMP TABLE ora_sig (name TEXT, kind INTEGER, tail TEXT, ins TEXT, outs TEXT, body TEXT);
+
+INSERT INTO ora_sig VALUES
+('CSSTABLE.CSSGETOBJECT', 4,
+ '(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:ObjectNameIn,:ObjectType,:ObjectStatus,:RemoteType,:SynonymType,:CreatorNumId,:ObjectNumId,:TblProp,:RemoteCreator,:RemoteObject,:RemoteLink);  END; ',
+ 'CreatorNumIn:I,CreatorNameIn:V30,ObjectNameIn:V30',
+ 'ObjectType:C1,ObjectStatus:C1,RemoteType:C1,SynonymType:C1,CreatorNumId:I,ObjectNumId:I,TblProp:I,RemoteCreator:V30,RemoteObject:V30,RemoteLink:V128',
+ 'SELECT CASE o.type WHEN ''V'' THEN ''V'' ELSE ''T'' END, t.status, ''N'', ''N'', u.uid, o.obj_id, t.tblprop, '''', '''', ''''
+    FROM cat_object o JOIN cat_user u ON u.uid = o.uid JOIN ora_table t ON t.obj_id = o.obj_id
+   WHERE (?1 = 0 OR u.uid = ?1) AND u.name = ?2 AND o.name = ?3
+  UNION ALL
+  SELECT ''S'', ''V'', s.remote, CASE s.public WHEN ''Y'' THEN ''P'' ELSE ''N'' END, u.uid, s.obj_id, 0, s.ref_owner, s.ref_name, s.ref_link
+    FROM ora_synonym s JOIN cat_user u ON u.uid = s.uid
+   WHERE (?1 = 0 OR u.uid = ?1) AND u.name = ?2 AND s.name = ?3'),
+('CSSTABLE.CSSGETTBLLIST#', 3,
+ '(:RowsToGet,:ObjType1,:ObjType2,:ObjType3,:CidPatternIn,:TblPatternIn,:CreatorName,:TableName,:TableType,:RowCount);  END; ',
+ 'ObjType1:I,ObjType2:I,ObjType3:I,CidPatternIn:V30,TblPatternIn:V30',
+ 'CreatorName:V30,TableName:V30,TableType:C1,RowCount:I',
+ 'SELECT u.name, o.name, CASE o.type WHEN ''V'' THEN ''V'' ELSE ''T'' END, t.row_count
+    FROM cat_object o JOIN cat_user u ON u.uid = o.uid JOIN ora_table t ON t.obj_id = o.obj_id
+   WHERE ((o.type = ''T'' AND ?1 = 2) OR (o.type = ''V'' AND ?2 = 4)) AND u.name {{EQ1}} ?4 AND o.name {{EQ2}} ?5
+  UNION ALL
+  SELECT u.name, s.name, ''S'', 0 FROM ora_synonym s JOIN cat_user u ON u.uid = s.uid
+   WHERE ?3 = 5 AND u.name {{EQ1}} ?4 AND s.name {{EQ2}} ?5
+  ORDER BY 1, 2'),
+('CSSTABLE.CSSEXPVIEW', 4, '(:RowsToGet,:ObjectNumIn,:ViewLen,:ChkName);  END; ',
+ 'ObjectNumIn:I', 'ViewLen:I,ChkName:V30',
+ 'SELECT length(o.view_text), COALESCE(t.check_name, ''~'') FROM cat_object o JOIN ora_table t ON t.obj_id = o.obj_id
+   WHERE o.obj_id = ?1 AND o.type = ''V'''),
+('CSSTABLE.CSSGETVIEW', 4, '(:RowsToGet,:ObjectNumIn,:ViewText);  END; ',
+ 'ObjectNumIn:I', 'ViewText:V32767',
+ 'SELECT o.view_text FROM cat_object o WHERE o.obj_id = ?1 AND o.type = ''V'''),
+('CSSTABLE.CSSEXPOBJECT', 4, '(:RowsToGet,:ObjectNumIn,:RowCount,:ColCount,:InsTrigCnt,:UpdTrigCnt,:DelTrigCnt);  END; ',
+ 'ObjectNumIn:I', 'RowCount:I,ColCount:I,InsTrigCnt:I,UpdTrigCnt:I,DelTrigCnt:I',
+ 'SELECT t.row_count, (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id),
+         (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND upper(g.text) LIKE ''% INSERT %''),
+         (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND upper(g.text) LIKE ''% UPDATE %''),
+         (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND upper(g.text) LIKE ''% DELETE %'')
+    FROM cat_object o JOIN ora_table t ON t.obj_id = o.obj_id WHERE o.obj_id = ?1 AND o.type = ''T'''),
+('CSSTABLE.CSSDDLOBJECT', 4,
+ '(:RowsToGet,:ObjectNumIn,:PctgFree,:PctUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:Parallel,:Instances,:CacheStat,:ClsObjId,:SpcObjId,:TblFlag,:ObjFlag,:ChkCount,:Spare1,:TableSpaceName, :ClsIotName); END; ',
+ 'ObjectNumIn:I',
+ 'PctgFree:I,PctUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,Parallel:I,Instances:I,CacheStat:I,ClsObjId:I,SpcObjId:I,TblFlag:I,ObjFlag:I,ChkCount:I,Spare1:I,TableSpaceName:V30,ClsIotName:V30',
+ 'SELECT pct_free, pct_used, ini_trans, max_trans, initial_ext, next_ext, min_ext, max_ext, pct_incr, freelists,
+         freelist_groups, block_size, degree, instances, cache_stat, cls_obj, spc_obj, tbl_flag, obj_flag, 0, spare1,
+         tablespace, cls_iot
+    FROM ora_table WHERE obj_id = ?1'),
+('CSSCHECK.CSSGETSUPPL', 3, '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:DeferInit); END; ',
+ 'ObjectNumIn:I', 'ConName:V30,ConId:I,ColId:I,DeferInit:C1',
+ 'SELECT con_name, con_id, col_id, defer_init FROM ora_suppl WHERE obj_id = ?1 ORDER BY seq'),
+('CSSTABLE.CSSDDLTBLPARTBASE', 4,
+ '(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PartType,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName,:Spare2);  END; ',
+ 'ObjectNumIn:I',
+ 'PartCnt:I,PartKeyCnt:I,PartType:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,LogFlag:C1,BPool:C1,TSName:V30,Spare2:V11',
+ 'SELECT (SELECT count(*) FROM ora_part p WHERE p.obj_id = b.obj_id), key_cnt, part_type, 10, 40, 1, 255, 8, 128, 1,
+         2147483645, 0, 1, 1, 8192, ''Y'', ''D'', tablespace, spare2
+    FROM ora_part_base b WHERE obj_id = ?1'),
+('CSSTABLE.CSSDDLTBLPARTKEYS', 3, '(:RowsToGet,:ObjectNumIn,:KeyNum,:KeyPos);  END; ',
+ 'ObjectNumIn:I', 'KeyNum:I,KeyPos:I',
+ 'SELECT col_no, key_pos FROM ora_part_key WHERE obj_id = ?1 AND sub = 0 ORDER BY key_pos'),
+('CSSTABLE.CSSDDLTBLSUBPARTKEYS', 3, '(:RowsToGet,:ObjectNumIn,:KeyNum,:KeyPos);  END; ',
+ 'ObjectNumIn:I', 'KeyNum:I,KeyPos:I',
+ 'SELECT col_no, key_pos FROM ora_part_key WHERE obj_id = ?1 AND sub = 1 ORDER BY key_pos'),
+('CSSTABLE.CSSDDLTBLPARTSLOT', 3,
+ '(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:Comp,:PartName,:TSName,:HiBndVal);  END; ',
+ 'ObjectNumIn:I',
+ 'PartObjNum:I,PartNum:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,HiBndLen:I,LogFlag:C1,BPool:C1,Comp:C1,PartName:V30,TSName:V30,HiBndVal:V1024',
+ 'SELECT part_obj, part_no, 10, 40, 1, 255, 8, 128, 1, 2147483645, 0, 1, 1, 8192, COALESCE(hibound_len, length(hibound)),
+         ''Y'', ''D'', comp, name, tablespace, hibound
+    FROM ora_part WHERE obj_id = ?1 ORDER BY part_no'),
+('CSSTABLE.CSSDDLTBLCOMPARTSLOT', 3,
+ '(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:Comp,:PartName,:TSName,:HiBndVal,:SubPartCnt);  END; ',
+ 'ObjectNumIn:I',
+ 'PartObjNum:I,PartNum:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,HiBndLen:I,LogFlag:C1,BPool:C1,Comp:C1,PartName:V30,TSName:V30,HiBndVal:V1024,SubPartCnt:I',
+ 'SELECT part_obj, part_no, 10, 40, 1, 255, 8, 128, 1, 2147483645, 0, 1, 1, 8192, COALESCE(hibound_len, length(hibound)),
+         ''Y'', ''D'', comp, name, tablespace, hibound,
+         (SELECT count(*) FROM ora_subpart s WHERE s.part_obj = p.part_obj)
+    FROM ora_part p WHERE obj_id = ?1 ORDER BY part_no'),
+('CSSTABLE.CSSDDLTBLSUBPARTSLOT', 3,
+ '(:RowsToGet,:ObjectNumIn,:SubPartObjNum,:SubPartNum,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:PartName,:TSName,:HiBndLen,:HiBndVal);  END; ',
+ 'ObjectNumIn:I',
+ 'SubPartObjNum:I,SubPartNum:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,LogFlag:C1,BPool:C1,PartName:V30,TSName:V30,HiBndLen:I,HiBndVal:V1024',
+ 'SELECT subpart_obj, subpart_no, 10, 40, 1, 255, 8, 128, 1, 2147483645, 0, 1, 1, 8192, ''Y'', ''D'', name, tablespace,
+         COALESCE(hibound_len, length(hibound)), hibound
+    FROM ora_subpart WHERE part_obj = ?1 ORDER BY subpart_no'),
+('CSSTABLE.CSSPARTLOB', 3, '(:RowsToGet,:ObjectNumIn,:SegObj,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:ColNum,:RowStg,:LobFlags,:SegBPool,:SegSysName,:SegTSName,:SegName);  END; ',
+ 'ObjectNumIn:I',
+ 'SegObj:I,LobChunk:I,PctVers:I,SInitExt:I,SNextExt:I,SMinExt:I,SMaxExt:I,SPctIncr:I,SLists:I,SGroups:I,STsBlkSize:I,ColNum:I,RowStg:C1,LobFlags:I,SegBPool:C1,SegSysName:C1,SegTSName:V30,SegName:V30',
+ 'SELECT seg_obj, chunk, 10, 8, 128, 1, 2147483645, 0, 1, 1, 8192, col_no, ''Y'', lob_flags, ''D'', ''N'', seg_ts, seg_name
+    FROM ora_part_lob WHERE owner_obj = ?1 AND kind = ''P'' ORDER BY col_no'),
+('CSSTABLE.CSSCOMPARTLOB', 3, '(:RowsToGet,:ObjectNumIn,:SegObj,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:ColNum,:RowStg,:LobFlags,:SegBPool,:SegSysName,:SegTSName,:SegName);  END; ',
+ 'ObjectNumIn:I',
+ 'SegObj:I,LobChunk:I,PctVers:I,SInitExt:I,SNextExt:I,SMinExt:I,SMaxExt:I,SPctIncr:I,SLists:I,SGroups:I,STsBlkSize:I,ColNum:I,RowStg:C1,LobFlags:I,SegBPool:C1,SegSysName:C1,SegTSName:V30,SegName:V30',
+ 'SELECT seg_obj, chunk, 10, 8, 128, 1, 2147483645, 0, 1, 1, 8192, col_no, ''Y'', lob_flags, ''D'', ''N'', seg_ts, seg_name
+    FROM ora_part_lob WHERE owner_obj = ?1 AND kind = ''C'' ORDER BY col_no'),
+('CSSTABLE.CSSSUBPARTLOB', 3, '(:RowsToGet,:ObjectNumIn,:SegObj,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:ColNum,:RowStg,:LobFlags,:SegBPool,:SegSysName,:SegTSName,:SegName);  END; ',
+ 'ObjectNumIn:I',
+ 'SegObj:I,LobChunk:I,PctVers:I,SInitExt:I,SNextExt:I,SMinExt:I,SMaxExt:I,SPctIncr:I,SLists:I,SGroups:I,STsBlkSize:I,ColNum:I,RowStg:C1,LobFlags:I,SegBPool:C1,SegSysName:C1,SegTSName:V30,SegName:V30',
+ 'SELECT seg_obj, chunk, 10, 8, 128, 1, 2147483645, 0, 1, 1, 8192, col_no, ''Y'', lob_flags, ''D'', ''N'', seg_ts, seg_name
+    FROM ora_part_lob WHERE owner_obj = ?1 AND kind = ''S'' ORDER BY col_no'),
+('CSSTABLE.CSSPARTDLOB', 3, '(:RowsToGet,:ObjectNumIn,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:RowStg,:LobFlags,:SegBPool,:ColName,:SegTSName);  END; ',
+ 'ObjectNumIn:I',
+ 'LobChunk:I,PctVers:I,SInitExt:I,SNextExt:I,SMinExt:I,SMaxExt:I,SPctIncr:I,SLists:I,SGroups:I,STsBlkSize:I,RowStg:C1,LobFlags:I,SegBPool:C1,ColName:V30,SegTSName:V30',
+ 'SELECT chunk, 10, 8, 128, 1, 2147483645, 0, 1, 1, 8192, ''Y'', lob_flags, ''D'',
+         (SELECT c.name FROM cat_column c WHERE c.obj_id = l.owner_obj AND c.col_no = l.col_no), seg_ts
+    FROM ora_part_lob l WHERE owner_obj = ?1 AND kind = ''D'' ORDER BY col_no'),
+('CSSTABLE.CSSTBLIOTBASE', 4, '(:RowsToGet,:ObjectNumIn,:PctgFree,:PctGThres,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:InclCol,:LogFlag,:BPool,:TSName,:CompCols);  END; ',
+ 'ObjectNumIn:I',
+ 'PctgFree:I,PctgThres:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,InclCol:I,LogFlag:C1,BPool:C1,TSName:V30,CompCols:I',
+ 'SELECT 10, pct_thres, 1, 255, 8, 128, 1, 2147483645, 0, 1, 1, 8192, incl_col, ''Y'', ''D'', tablespace, comp_cols
+    FROM ora_iot WHERE obj_id = ?1'),
+('CSSTABLE.CSSTBLIOTOVER', 4, '(:RowsToGet,:ObjectNumIn,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName);  END; ',
+ 'ObjectNumIn:I',
+ 'PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,LogFlag:C1,BPool:C1,TSName:V30',
+ 'SELECT 10, 40, 1, 255, 8, 128, 1, 2147483645, 0, 1, 1, 8192, ''Y'', ''D'', overflow_ts
+    FROM ora_iot WHERE obj_id = ?1 AND overflow_ts IS NOT NULL'),
+('CSSTABLE.CSSTBLLOBBASE', 3,
+ '(:RowsToGet,:ObjectNumIn,:LobCol,:LobObj,:LobIdx,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:InitTran,:MaxTran,:IInitExt,:INextExt,:IMinExt,:IMaxExt,:IPctIncr,:ILists,:IGroups,:ITsBlkSize,:RowStg,:LobFlags,:SegBPool,:IdxLog,:IdxBPool,:SegSysName,:IdxSysName,:SegName,:SegTSName,:IdxName,:IdxTSName,:Freepools);  END; ',
+ 'ObjectNumIn:I',
+ 'LobCol:I,LobObj:I,LobIdx:I,LobChunk:I,PctVers:I,SInitExt:I,SNextExt:I,SMinExt:I,SMaxExt:I,SPctIncr:I,SLists:I,SGroups:I,STsBlkSize:I,InitTran:I,MaxTran:I,IInitExt:I,INextExt:I,IMinExt:I,IMaxExt:I,IPctIncr:I,ILists:I,IGroups:I,ITsBlkSize:I,RowStg:C1,LobFlags:I,SegBPool:C1,IdxLog:C1,IdxBPool:C1,SegSysName:C1,IdxSysName:C1,SegName:V30,SegTSName:V30,IdxName:V30,IdxTSName:V30,Freepools:I',
+ 'SELECT col_no, lob_obj, lob_idx, chunk, 10, 8, 128, 1, 2147483645, 0, 1, 1, 8192, 2, 255, 8, 128, 1, 2147483645, 0, 1, 1,
+         8192, ''Y'', lob_flags, ''D'', ''Y'', ''D'', ''N'', ''N'', seg_name, seg_ts, idx_name, idx_ts, freepools
+    FROM ora_lob WHERE obj_id = ?1 ORDER BY col_no'),
+('CSSCOLUMN.CSSGETCOLUMN', 3,
+ '(:RowsToGet,:ObjectNumIn,:ColLen,:ColNum,:DefValLen,:NumPrec,:NumScale,:NullMode,:DataType,:ColName);  END; ',
+ 'ObjectNumIn:I', 'ColLen:I,ColNum:I,DefValLen:I,NumPrec:S,NumScale:S,NullMode:C1,DataType:C9,ColName:V30',
+ 'SELECT length, col_no, COALESCE(length(default_text), 0), precision, scale,
+         CASE nullable WHEN 1 THEN ''Y'' ELSE ''N'' END,
+         substr(CASE type_name WHEN ''TIMESTAMP'' THEN ''TSTMP'' ELSE type_name END || ''         '', 1, 9), name
+    FROM cat_column WHERE obj_id = ?1 ORDER BY col_no'),
+('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
+ 'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
+ 'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');
+
+-- Each signature once per digit where its name has one.
+CREATE TEMP TABLE ora_proc AS
+WITH digit(n) AS (VALUES (0), (1), (2), (3))
+SELECT replace(s.name, '#', d.n) AS name, s.kind, s.tail, s.ins, s.outs,
+       replace(replace(s.body, '{{EQ1}}', CASE WHEN d.n & 1 THEN 'LIKE' ELSE '=' END),
+               '{{EQ2}}', CASE WHEN d.n & 2 THEN 'LIKE' ELSE '=' END) AS body
+  FROM ora_sig s JOIN digit d ON d.n = 0 OR instr(s.name, '#') > 0;
+
+INSERT INTO proc (family, release, name, kind, text, body)
+SELECT 'O', 36, 'VADU92Z0100_' || substr(name, 1, instr(name, '.')) || 'VUDO0100_' || substr(name, instr(name, '.') + 1),
+       kind,
+       'BEGIN{{OWNER:31}}.VADU92Z0100_' || substr(name, 1, instr(name, '.')) || 'VUDO0100_' ||
+           substr(name, instr(name, '.') + 1) || tail,
+       body
+  FROM ora_proc;
+
+-- The parameters and result columns, split from their lists; named as
+-- the driver binds them, with their colon.
+WITH RECURSIVE split(name, dir, seq, item, rest) AS (
+    SELECT name, 'I', 0, '', ins || ',' FROM ora_proc WHERE ins <> ''
+    UNION ALL
+    SELECT name, 'O', 0, '', outs || ',' FROM ora_proc
+    UNION ALL
+    SELECT name, dir, seq + 1, substr(rest, 1, instr(rest, ',') - 1), substr(rest, instr(rest, ',') + 1)
+      FROM split WHERE rest <> ''
+)
+INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
+SELECT 'O', 36, 'VADU92Z0100_' || substr(name, 1, instr(name, '.')) || 'VUDO0100_' || substr(name, instr(name, '.') + 1),
+       dir, seq, ':' || substr(item, 1, instr(item, ':') - 1),
+       CASE substr(item, instr(item, ':') + 1, 1) WHEN 'I' THEN 22 WHEN 'S' THEN 21 WHEN 'C' THEN 1 ELSE 3 END,
+       CASE substr(item, instr(item, ':') + 1, 1) WHEN 'I' THEN 4 WHEN 'S' THEN 2
+            ELSE CAST(substr(item, instr(item, ':') + 2) AS INTEGER) END
+  FROM split WHERE seq > 0;
+
+DROP TABLE ora_sig;
+DROP TABLE ora_proc;

@@ -1,0 +1,192 @@
+// orafix.h - the fixture of the Oracle driver tests: a small SQLite schema
+// mirrored as an Oracle 9.2.0 catalog (what a test adds to it run on the
+// fixture file), an alias ORA on it, catalog services started by the
+// environment and the driver mapped; records the driver's members take,
+// made up here the way catalog services fills them.
+#pragma once
+
+#include "clirun.h"
+#include "csscr92.h"
+#include "envfix.h"
+#include "vymmirror.h"
+#include "vymprocs.h"
+#include "vymtest.h"
+
+#include <sqlite3.h>
+
+#include <string>
+#include <vector>
+
+inline const char* kShopSchema = R"(
+CREATE TABLE CUSTOMER (ID INTEGER PRIMARY KEY, NAME VARCHAR(40) NOT NULL, NOTE CLOB);
+CREATE TABLE ORDERS (ONO INTEGER PRIMARY KEY, CUST INTEGER REFERENCES CUSTOMER(ID), PLACED DATE, BODY BLOB);
+CREATE VIEW BIGCUST AS SELECT ID, NAME FROM CUSTOMER WHERE ID > 10;
+)";
+
+// Runs SQL on a SQLite file; the error text, empty when it ran.
+inline std::string RunSql(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    char* msg = nullptr;
+    std::string why;
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg) != SQLITE_OK)
+        why = msg ? msg : "failed";
+    sqlite3_free(msg);
+    sqlite3_close(db);
+    return why;
+}
+
+// The text of an Oracle call block with `owner` placed.
+inline std::string Block(const std::string& owner, const std::string& call)
+{
+    return "BEGIN" + std::string(31 - owner.size(), ' ') + owner + "." + call;
+}
+
+constexpr const char* kGetObject = "VADU92Z0100_CSSTABLE.VUDO0100_CSSGETOBJECT";
+constexpr const char* kExpView = "VADU92Z0100_CSSTABLE.VUDO0100_CSSEXPVIEW";
+constexpr const char* kGetView = "VADU92Z0100_CSSTABLE.VUDO0100_CSSGETVIEW";
+constexpr const char* kGetSuppl = "VADU92Z0100_CSSCHECK.VUDO0100_CSSGETSUPPL";
+
+class OraTest : public EnvTest {
+protected:
+    // SQL run on the fixture after it is written (ora_* tables).
+    virtual std::string FixtureSql() { return ""; }
+    virtual std::string Owner() { return "KQTCAT"; }
+    // The release the fixture and the alias stand for (DBMSDLLVer).
+    virtual int Release() { return 36; }
+
+    void SetUp() override
+    {
+        EnvTest::SetUp();
+        vymprocs::Register();
+        env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
+        rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+        mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
+        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+        src_ = home_ + "/shop.sqlite";
+        fixture_ = home_ + "/shop-ora.sqlite";
+        ASSERT_EQ(RunSql(src_, kShopSchema), "");
+        vymmirror::Model model;
+        std::string why;
+        ASSERT_TRUE(vymmirror::ReadModel(src_, &model, &why)) << why;
+        const vymmirror::Release* rel = vymmirror::FindRelease('O', Release());
+        ASSERT_NE(rel, nullptr);
+        ASSERT_TRUE(vymmirror::WriteMirror(model, *rel, "SHOP", Owner(), fixture_, &why)) << why;
+        ASSERT_EQ(RunSql(fixture_, FixtureSql()), "");
+        DSS_DBAliasRec r{};
+        std::snprintf(r.Name, sizeof r.Name, "ORA");
+        std::snprintf(r.ConnectStr, sizeof r.ConnectStr, "Fixture=%s", fixture_.c_str());
+        std::snprintf(r.StoredProcQual, sizeof r.StoredProcQual, "%s", Owner().c_str());
+        r.DBMSType = DBMS_ORACLE;
+        r.DBAliasDBMSDLLVer = static_cast<uint16_t>(Release());
+        r.DBMSDecPoint = '.';
+        r.StrDelim = '\'';
+        r.PasswordRequired = 'N';
+        ASSERT_EQ(dss->DSSPutDBAlias(&r), 0);
+        ASSERT_EQ(VymCompStart(KQT_COMP_CSS, "RXvCSS00"), 0) << VymLastError();
+        css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+        td = env->EnvGetTLS();
+        ASSERT_EQ(css->pCSSInitAllDBAlias(), 0) << td->Edata.Token1;
+        s_RDBConnCB probe{};
+        probe.DBMSDLLVer = static_cast<uint8_t>(Release());
+        ASSERT_EQ(css->pCSSMapDBMSDLL(&probe), 0) << td->Edata.Token1;
+        vec = static_cast<CSS_DBMSFvec*>(probe.pCSSDBMSFuncs);
+        ASSERT_NE(vec, nullptr);
+        ASSERT_EQ(rdb->RDBGethConn("ORA", &conn), 0) << td->Edata.ErrMsg;
+        // Records the members read, as catalog services fills them.
+        dba.pName = "ORA";
+        dba.pStoredProcQual = owner_.assign(Owner()).c_str();
+        cid.pDBAlias = &dba;
+        cid.pCIDName = "SHOP";
+        vymprocs::Reset();
+    }
+    void TearDown() override
+    {
+        for (auto [p, n] : texts_)
+            mem->MemFree(p, n, 0);
+        vymprocs::Unregister();
+        vymprocs::Reset();
+        EnvTest::TearDown();
+    }
+
+    // A table request for `creator`.`name`, as catalog services makes it.
+    CSS_TblRec TblRec(const char* creator, const char* name)
+    {
+        obj = CSS_ObjRec{};
+        obj.pDBA = &dba;
+        cid.pCIDName = creator;
+        cid.DBMSIntID = 0;
+        obj.pCID = &cid;
+        std::snprintf(obj.OName, sizeof obj.OName, "%s", name);
+        CSS_TblRec r{};
+        r.pBldObj = &obj;
+        return r;
+    }
+    // A table list request for the patterns and kinds ('T', 'V', 'A', 'S'
+    // wanted, 'Z' not), as CSSTblList makes it.
+    CSS_TLCtlRec ListRec(KQT_HHEAP heap, const char* cidPat, const char* tblPat, const char* kinds = "TVZZ")
+    {
+        CSS_TLCtlRec l{};
+        l.pDBA = &dba;
+        l.hListHeap = heap;
+        l.EleType1 = kinds[0];
+        l.EleType2 = kinds[1];
+        l.EleType3 = kinds[2];
+        l.EleType4 = kinds[3];
+        l.SetRowCnt = 1;
+        std::snprintf(l.CidName, sizeof l.CidName, "%s", cidPat);
+        std::snprintf(l.TblName, sizeof l.TblName, "%s", tblPat);
+        l.SelMode = static_cast<int16_t>((std::strpbrk(cidPat, "%_") ? 1 : 0) | (std::strpbrk(tblPat, "%_") ? 2 : 0));
+        return l;
+    }
+    // Opens of the call log, in order: the procedures called.
+    static std::vector<std::string> Opens()
+    {
+        std::vector<std::string> out;
+        for (const vymprocs::LogEntry& e : vymprocs::Log())
+            if (e.what == "open")
+                out.push_back(e.proc);
+        return out;
+    }
+    static std::string LastText()
+    {
+        std::string t;
+        for (const vymprocs::LogEntry& e : vymprocs::Log())
+            if (e.what == "open")
+                t = e.text;
+        return t;
+    }
+    static int Count(const std::string& what)
+    {
+        int n = 0;
+        for (const vymprocs::LogEntry& e : vymprocs::Log())
+            n += e.what == what;
+        return n;
+    }
+    // Whether a captured trace record of `kind` names `func`.
+    static bool Traced(const char* kind, const char* func)
+    {
+        for (int i = 0; i < VymTrcCount(); ++i) {
+            VymTrcRec r{};
+            VymTrcGet(i, &r);
+            if (std::string(r.Kind) == kind && std::string(r.Func) == func)
+                return true;
+        }
+        return false;
+    }
+    void Keep(void* text, int32_t len) { texts_.push_back({text, static_cast<uint32_t>(len + 1)}); }
+
+    ENV_PubFunc* env = nullptr;
+    RDB_PubFunc* rdb = nullptr;
+    MEM_PubFunc* mem = nullptr;
+    CSS_PubFunc* css = nullptr;
+    ENV_ThrdDesc* td = nullptr;
+    CSS_DBMSFvec* vec = nullptr;
+    s_RDBConnCB* conn = nullptr;
+    s_CSS_IntDBAlias dba{};
+    s_CSS_IntCID cid{};
+    CSS_ObjRec obj{};
+    std::string src_, fixture_, owner_;
+    std::vector<std::pair<void*, uint32_t>> texts_;
+};
