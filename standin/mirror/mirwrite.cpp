@@ -1,7 +1,7 @@
 // mirwrite - the family writer: the neutral model as a family's catalog in a
 // new procedure fixture (our simplified system tables, the family's type
 // names per release), names too long for the release refused one by one.
-#include "vymmirror.h"
+#include "mirint.h"
 #include "mirsql.h"
 
 #include <cctype>
@@ -24,15 +24,12 @@ const std::vector<Release> kReleases = {
     {'S', "Sybase", "11.9.2", 14, 30, 30},      {'S', "Sybase", "12.5.0", 15, 30, 30},
     {'I', "Informix", "7.23", 20, 18, 8},       {'I', "Informix", "9.21", 21, 64, 32},
     {'G', "SQL Server", "6.5", 24, 30, 30},     {'G', "SQL Server", "7.0", 25, 128, 128},
-    {'G', "SQL Server", "2000", 26, 128, 128},
+    {'G', "SQL Server", "2000", 26, 128, 128},  {'C', "DB2 UDB", "5.00", 1, 18, 8},
+    {'C', "DB2 UDB", "5.20", 2, 18, 8},         {'C', "DB2 UDB", "6.10", 3, 30, 8},
+    {'C', "DB2 UDB", "7.10", 28, 30, 8},        {'C', "DB2 UDB", "7.20", 29, 30, 8},
+    {'2', "DB2 for MVS", "4.1", 4, 18, 8},      {'2', "DB2 for MVS", "5.1", 5, 18, 8},
+    {'2', "DB2 for MVS", "6.1", 6, 18, 8},
 };
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 char FamilyLetter(const std::string& family)
 {
@@ -45,27 +42,11 @@ char FamilyLetter(const std::string& family)
         return 'S';
     if (f == "I" || f == "INFORMIX")
         return 'I';
+    if (f == "C" || f == "DB2UDB")
+        return 'C';
+    if (f == "2" || f == "DB2MVS")
+        return '2';
     return 0;
-}
-
-// The numbers of a declared type's "(p)" or "(p,s)".
-void TypeNumbers(const std::string& decl, int* p, int* s)
-{
-    *p = *s = 0;
-    size_t open = decl.find('(');
-    if (open == std::string::npos)
-        return;
-    *p = std::atoi(decl.c_str() + open + 1);
-    size_t comma = decl.find(',', open);
-    if (comma != std::string::npos)
-        *s = std::atoi(decl.c_str() + comma + 1);
-    *p = *p < 0 ? 0 : *p;
-    *s = *s < 0 ? 0 : *s;
-}
-
-bool Has(const std::string& upper, const char* word)
-{
-    return upper.find(word) != std::string::npos;
 }
 
 // Longest VARCHAR of a release.
@@ -112,58 +93,6 @@ FamilyType DateTime(const Release& r, bool withTime)
     default: return {"datetime", 8, 0, 0};
     }
 }
-
-// A named thing of the model that must fit the release.
-void CheckName(const std::string& what, const std::string& name, size_t max, std::vector<std::string>* tooLong)
-{
-    if (name.size() > max)
-        tooLong->push_back(what + " \"" + name + "\" (" + std::to_string(name.size()) + ")");
-}
-
-bool Exec(sqlite3* db, const char* sql, std::string* why)
-{
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
-        return true;
-    *why = msg ? msg : sqlite3_errmsg(db);
-    sqlite3_free(msg);
-    return false;
-}
-
-// Inserts one row of bound values (texts and integers).
-struct Insert {
-    sqlite3_stmt* s = nullptr;
-    sqlite3* db;
-    int n = 0;
-    Insert(sqlite3* d, const char* sql) : db(d) { sqlite3_prepare_v2(d, sql, -1, &s, nullptr); }
-    ~Insert() { sqlite3_finalize(s); }
-    Insert& operator<<(const std::string& v)
-    {
-        sqlite3_bind_text(s, ++n, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Insert& operator<<(int64_t v)
-    {
-        sqlite3_bind_int64(s, ++n, v);
-        return *this;
-    }
-    Insert& Null()
-    {
-        sqlite3_bind_null(s, ++n);
-        return *this;
-    }
-    bool Run(std::string* why)
-    {
-        n = 0;
-        int rc = s ? sqlite3_step(s) : SQLITE_ERROR;
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        if (rc == SQLITE_DONE)
-            return true;
-        *why = sqlite3_errmsg(db);
-        return false;
-    }
-};
 
 int ColNo(const Table& t, const std::string& name)
 {
@@ -258,7 +187,7 @@ const Release* FindRelease(const std::string& family, const std::string& release
 {
     char f = FamilyLetter(family);
     if (!f) {
-        *why = "family \"" + family + "\" is none of oracle (O), sqlserver (G), sybase (S), informix (I)";
+        *why = "family \"" + family + "\" is none of oracle (O), sqlserver (G), sybase (S), informix (I), db2udb (C), db2mvs (2)";
         return nullptr;
     }
     std::string known;
@@ -301,8 +230,7 @@ FamilyType TypeFor(const Release& r, const std::string& declType)
     return Decimal(r, p, s);
 }
 
-bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
-                 const std::string& out, std::string* why)
+bool CheckModelNames(const Model& model, const Release& release, const std::string& creator, std::string* why)
 {
     std::vector<std::string> tooLong;
     CheckName("creator", creator, release.ownerMax, &tooLong);
@@ -326,6 +254,24 @@ bool WriteMirror(const Model& model, const Release& release, const std::string& 
         *why = "the creator is empty";
         return false;
     }
+    return true;
+}
+
+bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
+                 const std::string& out, std::string* why)
+{
+    if (release.family == 'C' || release.family == '2')
+        return WriteDb2(model, release, creator, owner, out, why);
+    if (!CheckModelNames(model, release, creator, why))
+        return false;
+    return BuildFixture(out, [&](sqlite3* db, std::string* w) {
+        vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator};
+        return vymprocs::InstallFixture(db, info, kMirrorCatalogSql, w) && WriteTables(db, model, release, creator, w);
+    }, why);
+}
+
+bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why)
+{
     if (access(out.c_str(), F_OK) == 0 || errno != ENOENT) {
         *why = out + " exists already: nothing written";
         return false;
@@ -343,9 +289,7 @@ bool WriteMirror(const Model& model, const Release& release, const std::string& 
     bool ok = sqlite3_open(tmp.c_str(), &raw) == SQLITE_OK;
     {
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-        vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator};
-        ok = ok && Exec(raw, "BEGIN", why) && vymprocs::InstallFixture(raw, info, kMirrorCatalogSql, why) &&
-             WriteTables(raw, model, release, creator, why) && Exec(raw, "COMMIT", why);
+        ok = ok && Exec(raw, "BEGIN", why) && fill(raw, why) && Exec(raw, "COMMIT", why);
         if (!ok && why->empty())
             *why = sqlite3_errmsg(raw);
     }

@@ -66,8 +66,10 @@ struct Model {
 bool ReadModel(const std::string& src, Model* out, std::string* why);
 
 // Writes `model` as the catalog of `release` into a new fixture `out`
-// (refused when it exists), creator `creator`, procedures owned by `owner`;
-// false with the reason, and then nothing is left at `out`.
+// (refused when it exists), creator `creator`, procedures owned by `owner`
+// (for the DB2 families: a DB2 fixture, its packages bound in the
+// collection `owner`); false with the reason, and then nothing is left at
+// `out`.
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why);
 

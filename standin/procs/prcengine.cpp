@@ -128,6 +128,28 @@ std::string FixturePath(const char* connectStr)
     return "";
 }
 
+}  // namespace
+
+bool AliasFixturePath(const std::string& alias, std::string* path, std::string* why)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    DSS_DBAliasRec rec{};
+    if (!dss || dss->DSSGetDBAlias(alias.c_str(), &rec) != 0) {
+        *why = "DB alias " + alias + " cannot be read from the directory";
+        return false;
+    }
+    *path = FixturePath(rec.ConnectStr);
+    explicit_bzero(rec.ConnectStr, sizeof rec.ConnectStr);
+    explicit_bzero(rec.CtlgAccessPswd, sizeof rec.CtlgAccessPswd);
+    if (path->empty()) {
+        *why = "DB alias " + alias + " names no fixture (Fixture=PATH)";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
 // The connection's state, its fixture loaded on first use.
 ConnState* StateOf(ENV_ThrdDesc* td, s_RDBConnCB* conn, const char* func, int16_t* rc)
 {
@@ -135,20 +157,11 @@ ConnState* StateOf(ENV_ThrdDesc* td, s_RDBConnCB* conn, const char* func, int16_
     if (st.fx)
         return &st;
     st.alias = conn->pDBAliasName ? conn->pDBAliasName : "";
-    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
-    DSS_DBAliasRec rec{};
-    if (!dss || dss->DSSGetDBAlias(st.alias.c_str(), &rec) != 0) {
-        *rc = Refuse(td, conn, &st, func, "", "DB alias " + st.alias + " cannot be read from the directory");
+    std::string path, why;
+    if (!AliasFixturePath(st.alias, &path, &why)) {
+        *rc = Refuse(td, conn, &st, func, "", why);
         return nullptr;
     }
-    std::string path = FixturePath(rec.ConnectStr);
-    explicit_bzero(rec.ConnectStr, sizeof rec.ConnectStr);
-    explicit_bzero(rec.CtlgAccessPswd, sizeof rec.CtlgAccessPswd);
-    if (path.empty()) {
-        *rc = Refuse(td, conn, &st, func, "", "DB alias " + st.alias + " names no fixture (Fixture=PATH)");
-        return nullptr;
-    }
-    std::string why;
     std::shared_ptr<Fixture> fx = LoadFixture(path, &why);
     if (fx && (fx->info.family != conn->DBMSType || fx->info.release != conn->DBMSDLLVer))
         why = "fixture " + path + " stands in for " + fx->info.family + " release " + std::to_string(fx->info.release) +
