@@ -3,6 +3,7 @@
 // names per release), names too long for the release refused one by one.
 #include "mirint.h"
 #include "mirsql.h"
+#include "vymdb2rt.h"
 
 #include <cctype>
 #include <cerrno>
@@ -200,6 +201,32 @@ const Release* FindRelease(const std::string& family, const std::string& release
     }
     *why = "release \"" + release + "\" is not one of " + std::string(1, f) + "'s: " + known;
     return nullptr;
+}
+
+bool ReadFixtureFor(char family, const std::string& path, FixtureFor* out, std::string* why)
+{
+    if (family == 'C' || family == '2') {
+        vymdb2rt::FixtureInfo info;
+        if (!vymdb2rt::ReadFixtureInfo(path, &info, why))
+            return false;
+        *out = {info.family, info.release, info.collection};
+        return true;
+    }
+    vymprocs::FixtureInfo info;
+    if (!vymprocs::ReadFixtureInfo(path, &info, why))
+        return false;
+    *out = {info.family, info.release, info.owner};
+    return true;
+}
+
+std::string OwnerProblem(char family, const std::string& owner)
+{
+    if (family == 'C' || family == '2')
+        return vymdb2rt::SafeCollection(owner)
+                   ? ""
+                   : "the collection \"" + owner + "\" is not 1 to 8 letters, digits, '_', '$', '#' or '@'";
+    return vymprocs::SafeOwner(owner) ? ""
+                                      : "the owner \"" + owner + "\" is not 1 to 30 letters, digits, '_', '$' or '#'";
 }
 
 FamilyType TypeFor(const Release& r, const std::string& declType)

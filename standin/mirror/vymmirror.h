@@ -73,6 +73,18 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why);
 
+// What a fixture of `family` stands in for: family, release and the owner of
+// its procedures (for the DB2 families: the collection its packages are
+// bound in). False with the reason, naming the file.
+struct FixtureFor {
+    char family = 0;
+    int release = 0;
+    std::string owner;
+};
+bool ReadFixtureFor(char family, const std::string& path, FixtureFor* out, std::string* why);
+// The family's rule for the owner (collection) an alias names; empty when it is sound.
+std::string OwnerProblem(char family, const std::string& owner);
+
 // The family's type for a SQLite declared type in a release.
 struct FamilyType {
     std::string name;

@@ -3,6 +3,7 @@
 // cursors, the SQLCODEs of the package check and the cursor protocol,
 // nulls, cut values, length-prefixed values), DB2's CHAR rules, calls unlike
 // their section, faults, the call log, commit, describe and two threads.
+#include "clirun.h"
 #include "db2prog.h"
 
 #include <thread>
@@ -429,6 +430,52 @@ TEST_F(Db2Test, TwoThreadsTwoConnections)
     t2.join();
     EXPECT_EQ(a, 50 * 3);
     EXPECT_EQ(b, 50 * 3);
+}
+
+}  // namespace
+
+namespace {
+
+// vym fixture mirror --dbms db2udb|db2mvs, and an alias on the mirror that
+// keeps the collection as its catalog procedure qualifier.
+TEST_F(Db2Test, MirrorAndAliasThroughTheHostProgram)
+{
+    std::string src = home_ + "/cli-src.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+    sqlite3_exec(db, kDb2Schema, nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    for (const char* dbms : {"db2udb --release 7.20", "db2mvs --release 6.1"}) {
+        std::string out = home_ + "/cli-" + std::string(dbms).substr(0, 6) + ".sqlite";
+        CliRun r = RunVym(home_, std::string("fixture mirror --dbms ") + dbms + " --creator ABC --proc-qual VYMCOLL '" +
+                                     src + "' '" + out + "'");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("packages bound in VYMCOLL"), std::string::npos) << r.Output;
+        r = RunVym(home_, std::string("alias add db2cli --dbms ") + dbms + " --fixture '" + out + "'");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        DSS_DBAliasRec rec{};
+        ASSERT_EQ(dss->DSSGetDBAlias("DB2CLI", &rec), 0);
+        EXPECT_STREQ(rec.StoredProcQual, "VYMCOLL");
+        // The creator is stored as CHAR(8).
+        ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
+        sqlite3_stmt* s = nullptr;
+        std::string q = std::string("SELECT count(*) FROM ") +
+                        (dbms[3] == 'u' ? "udb_tables WHERE tabschema" : "mvs_systables WHERE creator") +
+                        " = 'ABC' AND length(" + (dbms[3] == 'u' ? "tabschema" : "creator") + ") = 8";
+        ASSERT_EQ(sqlite3_prepare_v2(db, q.c_str(), -1, &s, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(s, 0), 3);
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+        r = RunVym(home_, std::string("alias add db2bad --dbms ") + dbms + " --fixture '" + out +
+                              "' --proc-qual TOOLONGNAME");
+        EXPECT_EQ(r.Exit, 1);
+        EXPECT_NE(r.Output.find("is not 1 to 8 letters"), std::string::npos) << r.Output;
+    }
+    CliRun r = RunVym(home_, "fixture mirror --dbms db2udb --release 7.20 --proc-qual TOOLONGNAME '" + src + "' '" +
+                                 home_ + "/x.sqlite'");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("is not 1 to 8 letters"), std::string::npos) << r.Output;
 }
 
 }  // namespace
