@@ -358,9 +358,9 @@ const char* FixtureSchemaSql()
     return kDb2FixtureSql;
 }
 
-const char* TestPackageSql()
+const char* PackagesSql()
 {
-    return kDb2TestPackageSql;
+    return kDb2PackagesSql;
 }
 
 bool ReadFixtureInfo(const std::string& path, FixtureInfo* out, std::string* why)

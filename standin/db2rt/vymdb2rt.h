@@ -79,9 +79,11 @@ bool ReadFixtureInfo(const std::string& path, FixtureInfo* out, std::string* why
 // the lists) and describe row. False with the reason.
 bool CheckFixture(sqlite3* db, const std::string& name, std::string* why);
 
-// The SQL of a fixture's own tables, and of the TEST package of both families.
+// The SQL of a fixture's own tables, and of the packages of both families
+// (packages/*.sql: the TEST package, and each driver's, with the catalog
+// tables it reads beyond the mirror's).
 const char* FixtureSchemaSql();
-const char* TestPackageSql();
+const char* PackagesSql();
 // Writes the fixture's tables and its record into `db`, then runs
 // `installSql` (catalog tables, section definitions); sections of the other
 // family are dropped again, and every package defined for the family is

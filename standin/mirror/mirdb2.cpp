@@ -313,7 +313,7 @@ bool WriteDb2(const Model& model, const Release& release, const std::string& cre
     info.creator = creator;
     info.version = VersionText(release);
     info.bigEndian = Mvs(release);
-    std::string sql = std::string(Mvs(release) ? kDb2MvsCatalogSql : kDb2UdbCatalogSql) + vymdb2rt::TestPackageSql();
+    std::string sql = std::string(Mvs(release) ? kDb2MvsCatalogSql : kDb2UdbCatalogSql) + vymdb2rt::PackagesSql();
     return BuildFixture(out, [&](sqlite3* db, std::string* w) {
         return vymdb2rt::InstallFixture(db, info, sql, w) &&
                (Mvs(release) ? WriteMvs(db, model, release, Char8(creator), w)
