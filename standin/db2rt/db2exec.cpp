@@ -6,6 +6,7 @@
 // writing past any sqllen, commit and rollback closing the cursors, the call
 // log, faults, and describe on DB2 for MVS connections.
 #include "db2int.h"
+#include "fixshare.h"
 
 #include "dsqengine.h"
 #include "kqterr.h"
@@ -93,23 +94,8 @@ std::string Field(const char* p, size_t n)
     return Rtrim(std::string(p, strnlen(p, n)));
 }
 
-std::string Shown(const Value& v)
-{
-    if (auto* n = std::get_if<int64_t>(&v))
-        return std::to_string(*n);
-    if (auto* d = std::get_if<double>(&v))
-        return std::to_string(*d);
-    if (auto* t = std::get_if<std::string>(&v))
-        return "'" + *t + "'";
-    return "null";
-}
-
-std::string KeyOf(const Value& v)
-{
-    if (auto* t = std::get_if<std::string>(&v))
-        return *t;
-    return Shown(v);
-}
+using vymfix::KeyOf;
+using vymfix::Shown;
 
 template <class T>
 T Load(const void* p)
@@ -366,14 +352,7 @@ bool ScriptedRows(const std::string& pkg, int section, const std::vector<Value>&
     auto it = g_scripts.find({pkg, section});
     if (it == g_scripts.end())
         return false;
-    std::vector<std::string> key;
-    for (const Value& v : inputs)
-        key.push_back(KeyOf(v));
-    for (const Scripted& s : it->second)
-        if (s.inputs.empty() || s.inputs == key) {
-            *rows = s.rows;
-            break;
-        }
+    vymfix::PickScripted(it->second, inputs, rows);
     return true;
 }
 

@@ -3,6 +3,7 @@
 // and SQL, describe rows) before the runtime uses it, and running a
 // section's SQL with its inputs bound.
 #include "db2int.h"
+#include "fixshare.h"
 #include "db2sql.h"
 
 #include <cctype>
@@ -19,29 +20,13 @@ constexpr size_t kMaxRows = 1000000;     // rows of one statement
 constexpr uint32_t kMaxLobLen = 1u << 24;
 constexpr size_t kMaxTextLen = 128;      // record values, names
 
-// A prepared statement that finalises itself.
-struct Stmt {
-    sqlite3_stmt* s = nullptr;
-    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-};
-
-std::string Text(sqlite3_stmt* s, int col)
-{
-    const unsigned char* t = sqlite3_column_text(s, col);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, col))) : "";
-}
+using vymfix::IsInt;
+using vymfix::Stmt;
+using vymfix::Text;
 
 bool IsText(sqlite3_stmt* s, int col, size_t max = kMaxTextLen)
 {
-    return sqlite3_column_type(s, col) == SQLITE_TEXT && static_cast<size_t>(sqlite3_column_bytes(s, col)) <= max;
-}
-
-bool IsInt(sqlite3_stmt* s, int col)
-{
-    return sqlite3_column_type(s, col) == SQLITE_INTEGER;
+    return vymfix::IsText(s, col) && static_cast<size_t>(sqlite3_column_bytes(s, col)) <= max;
 }
 
 bool Exec(sqlite3* db, const char* sql, const std::string& what, std::string* why)
@@ -265,40 +250,7 @@ bool ReadSections(Fixture& fx, std::string* why)
 
 bool ReadDescribes(Fixture& fx, std::string* why)
 {
-    Stmt q(fx.db, "SELECT stmt, seq, name, sql_type, len, precision, scale, nullable FROM describe ORDER BY stmt, seq");
-    if (!q.s) {
-        *why = fx.path + " has no describe table";
-        return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
-        std::string stmt = Text(q.s, 0);
-        std::vector<s_DSQLDescCol>& cols = fx.describes[stmt];
-        int64_t seq = sqlite3_column_int64(q.s, 1), type = sqlite3_column_int64(q.s, 3);
-        int64_t len = sqlite3_column_int64(q.s, 4), prec = sqlite3_column_int64(q.s, 5);
-        int64_t scale = sqlite3_column_int64(q.s, 6);
-        if (!IsText(q.s, 0, 32767) || !IsText(q.s, 2, sizeof(s_DSQLDescCol::Name) - 1) ||
-            seq != static_cast<int64_t>(cols.size()) + 1 || cols.size() >= kMaxHostVars || type < INT16_MIN ||
-            type > INT16_MAX || len < 0 || len > INT32_MAX || prec < 0 || prec > INT16_MAX || scale < 0 ||
-            scale > INT16_MAX) {
-            *why = fx.path + ": describe row " + std::to_string(seq) + " is out of order or out of range";
-            return false;
-        }
-        s_DSQLDescCol c{};
-        std::string name = Text(q.s, 2);
-        std::memcpy(c.Name, name.data(), name.size());
-        c.SQLType = static_cast<int16_t>(type);
-        c.Len = static_cast<int32_t>(len);
-        c.Precision = static_cast<int16_t>(prec);
-        c.Scale = static_cast<int16_t>(scale);
-        c.Nullable = sqlite3_column_int64(q.s, 7) != 0;
-        cols.push_back(c);
-    }
-    if (rc != SQLITE_DONE) {
-        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
-        return false;
-    }
-    return true;
+    return vymfix::ReadDescribeTable(fx.db, fx.path, &fx.describes, why);
 }
 
 // Everything of an open fixture, checked.

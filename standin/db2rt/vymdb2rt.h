@@ -7,6 +7,8 @@
 // describe answers. Tests script rows, inject faults and read the call log.
 #pragma once
 
+#include "vymprocs.h"
+
 #include <sqlite3.h>
 
 #include <cstdint>
@@ -23,8 +25,9 @@ void Unregister();
 // Forgets scripted rows, faults, call counts and the call log.
 void Reset();
 
-using Value = std::variant<std::monostate, int64_t, double, std::string>;
-using Row = std::vector<Value>;
+// A value of a row, as the procedure fixture engine's.
+using Value = vymprocs::Value;
+using Row = vymprocs::Row;
 
 // Scripted rows: what section `section` of package `package` answers for
 // these inputs (integers in decimal, texts as sent; none: for any). A

@@ -5,6 +5,7 @@
 // list's offsets, its rows taken from scripted rows or from the procedure's
 // body run on the fixture, and written through the fetch's list. One cursor
 // per connection; every call logged; faults injected on request.
+#include "fixshare.h"
 #include "prcint.h"
 
 #include "dsqengine.h"
@@ -315,24 +316,8 @@ bool Decode(const s_RDBColListEntry& e, const char* rec, int i, Value* out, std:
     }
 }
 
-std::string Shown(const Value& v)
-{
-    if (auto* n = std::get_if<int64_t>(&v))
-        return std::to_string(*n);
-    if (auto* d = std::get_if<double>(&v))
-        return std::to_string(*d);
-    if (auto* t = std::get_if<std::string>(&v))
-        return Quoted(*t);
-    return "null";
-}
-
-// The key form of an input for scripted rows: integers in decimal, texts as sent.
-std::string KeyOf(const Value& v)
-{
-    if (auto* t = std::get_if<std::string>(&v))
-        return *t;
-    return Shown(v);
-}
+using vymfix::KeyOf;
+using vymfix::Shown;
 
 std::string RowText(const Row& r)
 {
@@ -428,14 +413,7 @@ bool ScriptedRows(const std::string& alias, const std::string& proc, const std::
     auto it = g_scripts.find({alias, proc});
     if (it == g_scripts.end())
         return false;
-    std::vector<std::string> key;
-    for (const Value& v : inputs)
-        key.push_back(KeyOf(v));
-    for (const Scripted& s : it->second)
-        if (s.inputs.empty() || s.inputs == key) {
-            *rows = s.rows;
-            break;
-        }
+    vymfix::PickScripted(it->second, inputs, rows);
     return true;
 }
 
@@ -656,7 +634,7 @@ void ConnClosed(s_RDBConnCB* conn)
     g_conns.erase(it);
 }
 
-const DsqEngine g_engine{Open, Fetch, Close, Describe, Exec, Clear, EndTran, ConnClosed};
+const DsqEngine g_engine{Open, Fetch, Close, Describe, Exec, Clear, EndTran, ConnClosed, nullptr};
 const char kFamilies[] = "OGSI";
 
 }  // namespace
