@@ -373,6 +373,9 @@ TEST_F(Db2Test, DamagedFixturesAreRefusedByName)
         {"UPDATE db2_package SET contoken = 'SHORT'", "bad collection, name or consistency token"},
         {"UPDATE fixture SET value = 'O' WHERE key = 'family'", "is neither C (DB2 UDB) nor 2"},
         {"UPDATE db2_section SET call_type = 25 WHERE section = 1", "bad number, call type or SQL"},
+        {"UPDATE db2_section SET sql = 'DELETE FROM udb_tables WHERE tabschema = ? AND tabname = ? "
+         "RETURNING type, colcount, card' WHERE section = 1",
+         "section 1: its SQL writes"},
     };
     for (const Case& k : cases) {
         std::string path = MakeMirror('C', "damaged.sqlite");
