@@ -45,14 +45,9 @@ struct ConnState {
     std::string version;                                     // pDBMSVerStr points here
 };
 
-struct Scripted {
-    std::vector<std::string> inputs;   // empty: any
-    std::vector<Row> rows;
-};
-
 std::mutex g_mu;   // guards everything below; held for a whole call
 std::map<const s_RDBConnCB*, ConnState> g_conns;
-std::map<std::pair<std::string, int>, std::vector<Scripted>> g_scripts;   // (package, section)
+std::map<std::pair<std::string, int>, std::vector<ScriptSet>> g_scripts;   // (package, section)
 std::vector<std::pair<Fault, int>> g_faults;                             // and the calls it has seen
 std::vector<LogEntry> g_log;
 bool g_force4959 = false;
@@ -450,6 +445,10 @@ Outcome Rows(CallCtx& c, std::vector<Row>* rows)
 {
     if (ScriptedRows(c.pkg, c.section, c.inputs, rows))
         return {};
+    if (!c.def->scripted.empty()) {
+        vymfix::PickScripted(c.def->scripted, c.inputs, rows);
+        return {};
+    }
     std::string why;
     if (c.def->sql.empty())
         return Err(-804, "07002", "section " + std::to_string(c.section),

@@ -179,6 +179,76 @@ bool ReadHostVars(Fixture& fx, std::string* why)
     return true;
 }
 
+// The scripted rows of the fixture, each row's columns numbered from 1 and
+// no more than its section's outputs.
+bool ReadRows(Fixture& fx, std::string* why)
+{
+    Stmt q(fx.db, "SELECT package, section, inputs, seq, col, value FROM db2_row WHERE family = ?1 "
+                  "ORDER BY package, section, inputs, seq, col");
+    if (!q.s) {
+        *why = fx.path + " has no db2_row table";
+        return false;
+    }
+    std::string fam(1, fx.info.family);
+    sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
+    int rc;
+    int64_t lastSeq = 0;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        std::string pkg = Text(q.s, 0);
+        int64_t sec = sqlite3_column_int64(q.s, 1), seq = sqlite3_column_int64(q.s, 3), col = sqlite3_column_int64(q.s, 4);
+        std::string at = fx.path + ": scripted row " + std::to_string(seq) + " of package " + pkg.substr(0, 8) +
+                         " section " + std::to_string(sec);
+        auto p = fx.packages.find(pkg);
+        SectionDef* d = nullptr;
+        if (p != fx.packages.end())
+            if (auto s = p->second.sections.find(static_cast<int>(sec)); s != p->second.sections.end())
+                d = &s->second;
+        bool anyInputs = sqlite3_column_type(q.s, 2) == SQLITE_NULL;
+        if (!d || (!anyInputs && !IsText(q.s, 2, kMaxSqlLen)) || !IsInt(q.s, 3) || !IsInt(q.s, 4) || col < 1 ||
+            col > static_cast<int64_t>(d->out.size()) || seq < 1) {
+            *why = at + " belongs to no section, or its inputs, row or column are out of range";
+            return false;
+        }
+        std::vector<std::string> inputs;
+        if (!anyInputs) {
+            std::string key = Text(q.s, 2);
+            for (size_t from = 0;;) {
+                size_t cut = key.find('\x1f', from);
+                inputs.push_back(key.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
+                if (cut == std::string::npos)
+                    break;
+                from = cut + 1;
+            }
+        }
+        if (d->scripted.empty() || d->scripted.back().inputs != inputs || (anyInputs != d->scripted.back().inputs.empty())) {
+            d->scripted.push_back({inputs, {}});
+            lastSeq = 0;
+        }
+        std::vector<Row>& rows = d->scripted.back().rows;
+        if (seq != lastSeq) {
+            if (seq != lastSeq + 1 || rows.size() >= kMaxRows) {
+                *why = at + " is out of order (rows number from 1)";
+                return false;
+            }
+            rows.emplace_back(d->out.size());
+            lastSeq = seq;
+        }
+        Value v;
+        switch (sqlite3_column_type(q.s, 5)) {
+        case SQLITE_INTEGER: v = static_cast<int64_t>(sqlite3_column_int64(q.s, 5)); break;
+        case SQLITE_FLOAT: v = sqlite3_column_double(q.s, 5); break;
+        case SQLITE_NULL: break;
+        default: v = Text(q.s, 5); break;
+        }
+        rows.back()[static_cast<size_t>(col - 1)] = std::move(v);
+    }
+    if (rc != SQLITE_DONE) {
+        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
+        return false;
+    }
+    return true;
+}
+
 // A section's SQL against its lists: read-only, one positional '?' per
 // input, one column per output.
 bool CheckSql(Fixture& fx, const std::string& pkg, const SectionDef& d, std::string* why)
@@ -257,7 +327,7 @@ bool ReadDescribes(Fixture& fx, std::string* why)
 bool ReadAll(Fixture& fx, std::string* why)
 {
     if (!ReadInfo(fx.db, fx.path, &fx.info, why) || !ReadPackages(fx, why) || !ReadSections(fx, why) ||
-        !ReadHostVars(fx, why) || !ReadDescribes(fx, why))
+        !ReadHostVars(fx, why) || !ReadRows(fx, why) || !ReadDescribes(fx, why))
         return false;
     for (const auto& [pkg, p] : fx.packages)
         for (const auto& [sec, d] : p.sections)
@@ -432,13 +502,14 @@ bool InstallFixture(sqlite3* db, const FixtureInfo& info, const std::string& ins
     if (!Exec(db, installSql.c_str(), "the catalog and its packages", why))
         return false;
     // The other family's sections go; the family's packages are bound.
+    Stmt drop0(db, "DELETE FROM db2_row WHERE family <> ?1");
     Stmt drop1(db, "DELETE FROM db2_hostvar WHERE family <> ?1");
     Stmt drop2(db, "DELETE FROM db2_section WHERE family <> ?1");
     Stmt drop3(db, "DELETE FROM db2_pkgdef WHERE family <> ?1");
     Stmt bind(db, "INSERT OR REPLACE INTO db2_package (collection, package, contoken) "
                   "SELECT ?2, package, contoken FROM db2_pkgdef WHERE family = ?1");
     std::string fam(1, info.family);
-    for (sqlite3_stmt* s : {drop1.s, drop2.s, drop3.s, bind.s}) {
+    for (sqlite3_stmt* s : {drop0.s, drop1.s, drop2.s, drop3.s, bind.s}) {
         sqlite3_bind_text(s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
         if (s == bind.s)
             sqlite3_bind_text(s, 2, info.collection.c_str(), -1, SQLITE_TRANSIENT);

@@ -54,6 +54,20 @@ CREATE TABLE db2_hostvar (
     PRIMARY KEY (family, package, section, dir, seq)
 );
 
+-- Scripted rows of a section: what it answers for these inputs (the input
+-- values as sent, integers in decimal, joined by char(31); null: for any)
+-- instead of running its SQL. Row seq, column col (from 1), the value.
+CREATE TABLE db2_row (
+    family  TEXT NOT NULL,
+    package TEXT NOT NULL,
+    section INTEGER NOT NULL,
+    inputs  TEXT,
+    seq     INTEGER NOT NULL,
+    col     INTEGER NOT NULL,
+    value,
+    PRIMARY KEY (family, package, section, inputs, seq, col)
+);
+
 -- What DSQLDescribe answers for a statement text beyond the catalog's own
 -- tables (no row and no such table: 7620). sql_type: ODBC's type code.
 CREATE TABLE describe (

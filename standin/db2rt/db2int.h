@@ -19,11 +19,17 @@ struct HostVarDef {
     uint16_t sqltype = 0;
     uint32_t sqllen = 0;
 };
+// Rows a section answers for these inputs (none: for any).
+struct ScriptSet {
+    std::vector<std::string> inputs;
+    std::vector<Row> rows;
+};
 struct SectionDef {
     int section = 0;
     int callType = 0;      // 24 singleton, 26 cursor
     std::string sql;       // empty: scripted rows only
     std::vector<HostVarDef> in, out;
+    std::vector<ScriptSet> scripted;   // from the fixture
 };
 // A package as the fixture defines it for its family, by name.
 struct PackageDef {

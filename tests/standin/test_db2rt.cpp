@@ -311,6 +311,53 @@ TEST_F(Db2Test, RangesScriptsFaultsAndTheLog)
     EXPECT_EQ(single().sqlcode, 0);
 }
 
+// Rows scripted in the fixture stand in for a section's SQL: for the inputs
+// named, or for any.
+TEST_F(Db2Test, RowsScriptedInTheFixture)
+{
+    std::string path = MakeMirror('C');
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "INSERT INTO db2_row VALUES ('C', 'VYMTEST', 2, NULL, 1, 1, 'One'), ('C', 'VYMTEST', 2, NULL, 1, 2, 'T'),"
+                           " ('C', 'VYMTEST', 2, NULL, 2, 1, 'Two'), ('C', 'VYMTEST', 2, NULL, 2, 2, 'V'),"
+                           " ('C', 'VYMTEST', 1, 'ABC' || char(31) || 'T9', 1, 1, 'X'),"
+                           " ('C', 'VYMTEST', 1, 'ABC' || char(31) || 'T9', 1, 2, 3),"
+                           " ('C', 'VYMTEST', 1, 'ABC' || char(31) || 'T9', 1, 3, 99)",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    std::string why;
+    EXPECT_TRUE(vymdb2rt::CheckFixture(db, path, &why)) << why;
+    ASSERT_EQ(sqlite3_exec(db, "INSERT INTO db2_row VALUES ('C', 'VYMTEST', 2, NULL, 3, 3, 'too far')", nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    EXPECT_FALSE(vymdb2rt::CheckFixture(db, path, &why));
+    EXPECT_NE(why.find("scripted row 3 of package VYMTEST section 2"), std::string::npos) << why;
+    ASSERT_EQ(sqlite3_exec(db, "DELETE FROM db2_row WHERE seq = 3", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    AddAlias("SCR", 'C', 29, "Fixture=" + path);
+    s_RDBConnCB* c = nullptr;
+    ASSERT_EQ(rdb->RDBGethConn("SCR", &c), 0);
+    ASSERT_EQ(rdb->RDBSetDB2Conn(c), 0);
+    ASSERT_EQ(SetPackage("VYMCOLL").sqlcode, 0);
+    HostVar cname(SQLRT_CSTR, 9), tname(SQLRT_CSTR, 19), type(SQLRT_CHAR, 1), colcount(SQLRT_SMALLINT, 2),
+        card(SQLRT_INTEGER, 4);
+    cname.Set("ABC");
+    tname.Set("T9");
+    ASSERT_EQ(RunStmt(TestPid(), SQLRT_SELECT_INTO, 1, {&cname, &tname}, {&type, &colcount, &card}).sqlcode, 0);
+    EXPECT_EQ(type.buf[0], 'X');
+    EXPECT_EQ(colcount.Small(), 3);
+    EXPECT_EQ(card.Int(), 99);
+    tname.Set("Orders");   // a section with scripted rows answers only those
+    EXPECT_EQ(RunStmt(TestPid(), SQLRT_SELECT_INTO, 1, {&cname, &tname}, {&type, &colcount, &card}).sqlcode, 100);
+    ASSERT_EQ(RunStmt(TestPid(), SQLRT_OPEN, 2, {&cname}, {}).sqlcode, 0);
+    std::vector<std::string> got;
+    while (RunStmt(TestPid(), SQLRT_FETCH, 2, {}, {&tname, &type}).sqlcode == 0)
+        got.push_back(tname.Str() + ":" + type.buf[0]);
+    EXPECT_EQ(got, (std::vector<std::string>{"One:T", "Two:V"}));
+}
+
 // No DB2 connection on the thread: -1024; the server's attributes come from the fixture.
 TEST_F(Db2Test, ConnectionAndAttributes)
 {
