@@ -94,6 +94,7 @@ extern "C" {
 
 __attribute__((visibility("default"))) int sqlastrt(void* pid, void* rtinfo, struct sqlca* ca)
 {
+    t_started = false;   // a refused start leaves no statement behind
     if (!pid || !ca)
         return -1;
     ClearCa(ca);

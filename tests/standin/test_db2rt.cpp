@@ -304,6 +304,12 @@ TEST_F(Db2Test, RangesScriptsFaultsAndTheLog)
     }
     EXPECT_TRUE(sawInputs);
 
+    // A statement without a program id starts nothing: its sqlacall runs nothing.
+    sqlca other;
+    EXPECT_EQ(sqlastrt(nullptr, nullptr, &other), -1);
+    EXPECT_EQ(sqlacall(SQLRT_SELECT_INTO, 1, 0, 0, nullptr), -1);
+    EXPECT_EQ(sqlastop(nullptr), 0);
+
     // sqlaaloc answers 0 unless a test forces 4959; the program then skips sqlasetd.
     vymdb2rt::ForceListIsSet(true);
     EXPECT_EQ(single().sqlcode, -804);
