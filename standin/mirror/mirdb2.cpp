@@ -154,17 +154,11 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
         int pk = PkCount(t);
         int64_t pkIid = 0;
         table << cid << t.name << std::string(t.view ? "V" : "T") << int64_t(t.cols.size()) << int64_t(n + 1);
-        if (pk)
-            table << int64_t{pk};
-        else
-            table.Null();
+        table.OrNull(pk != 0, int64_t{pk});
         for (size_t i = 0; i < t.indexes.size() && !pkIid; ++i)
             if (t.indexes[i].origin == "pk")
                 pkIid = iid + static_cast<int64_t>(i) + 1;
-        if (pkIid)
-            table << pkIid;
-        else
-            table.Null();
+        table.OrNull(pkIid != 0, pkIid);
         if (!table.Run(why) || (t.view && !(view << cid << t.name << t.viewText).Run(why)))
             return false;
         for (size_t c = 0; c < t.cols.size(); ++c) {
@@ -172,14 +166,8 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
             Db2Type ty = TypeOf(r, k.declType);
             col << cid << t.name << k.name << int64_t(c) << ty.name << int64_t{ty.length} << int64_t{ty.scale}
                 << std::string(k.notNull ? "N" : "Y");
-            if (k.hasDefault)
-                col << k.defaultText;
-            else
-                col.Null();
-            if (k.pkPos)
-                col << int64_t{k.pkPos};
-            else
-                col.Null();
+            col.OrNull(k.hasDefault, k.defaultText);
+            col.OrNull(k.pkPos != 0, int64_t{k.pkPos});
             if (!col.Run(why))
                 return false;
         }
@@ -205,7 +193,7 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
             size_t parentNo = 0;
             const Table* parent = TableOf(m, f.parent, &parentNo);
             if (!parent) {
-                *why = "foreign key " + f.name + " of " + t.name + " names table \"" + f.parent + "\", which is not there";
+                *why = NoParent(t, f);
                 return false;
             }
             std::string upd(1, Upper(f.onUpdate) == "RESTRICT" ? 'R' : 'A');
@@ -256,10 +244,7 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
             Db2Type ty = TypeOf(r, k.declType);
             col << cid << t.name << k.name << int64_t(c + 1) << Char8(ty.name) << int64_t{ty.length}
                 << int64_t{ty.scale} << std::string(k.notNull ? "N" : "Y") << MvsDefault(k);
-            if (k.hasDefault)
-                col << k.defaultText;
-            else
-                col.Null();
+            col.OrNull(k.hasDefault, k.defaultText);
             if (!(col << int64_t{k.pkPos}).Run(why))
                 return false;
         }
@@ -278,7 +263,7 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
         for (const ForeignKey& f : t.fkeys) {
             size_t parentNo = 0;
             if (!TableOf(m, f.parent, &parentNo)) {
-                *why = "foreign key " + f.name + " of " + t.name + " names table \"" + f.parent + "\", which is not there";
+                *why = NoParent(t, f);
                 return false;
             }
             if (!(rel << cid << t.name << f.name << cid << f.parent << int64_t(f.cols.size())

@@ -81,6 +81,12 @@ struct Insert {
         sqlite3_bind_null(s, ++n);
         return *this;
     }
+    // The value when it is there, else null.
+    template <class T>
+    Insert& OrNull(bool present, const T& v)
+    {
+        return present ? (*this << v) : Null();
+    }
     bool Run(std::string* why)
     {
         n = 0;
@@ -93,6 +99,12 @@ struct Insert {
         return false;
     }
 };
+
+// The refusal of a foreign key whose parent table the model does not hold.
+inline std::string NoParent(const Table& t, const ForeignKey& f)
+{
+    return "foreign key " + f.name + " of " + t.name + " names table \"" + f.parent + "\", which is not there";
+}
 
 // Builds a fixture at `out` (refused when it exists) under a temporary name
 // next to it, `fill` writing its content inside one transaction; linked to

@@ -133,10 +133,7 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
             FamilyType ft = TypeFor(r, k.declType);
             col << id << static_cast<int64_t>(c + 1) << k.name << ft.name << int64_t{ft.length} << int64_t{ft.precision}
                 << int64_t{ft.scale} << int64_t{k.notNull ? 0 : 1};
-            if (k.hasDefault)
-                col << k.defaultText;
-            else
-                col.Null();
+            col.OrNull(k.hasDefault, k.defaultText);
             if (!(col << int64_t{k.pkPos}).Run(why))
                 return false;
         }
@@ -151,7 +148,7 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
         for (const ForeignKey& k : t.fkeys) {
             auto parent = ids.find(k.parent);
             if (parent == ids.end()) {
-                *why = "foreign key " + k.name + " of " + t.name + " names table \"" + k.parent + "\", which is not there";
+                *why = NoParent(t, k);
                 return false;
             }
             if (!(fk << ++fkId << id << k.name << parent->second << k.onDelete << k.onUpdate).Run(why))
