@@ -138,6 +138,8 @@ struct s_RDBConnAttr {
     char StrDelim;
     char IdDelim;                // the identifier quote
     uint8_t Resv;
+    const char* pDBMSVerStr;     // the server's version text ("07.02.0000"), or null
+    uint8_t DbmsIsBigEndian;     // 1: the server stores integers high byte first
 };
 
 // ODBC handles of an ODBC connection (pDBMSControlArea).
@@ -339,6 +341,9 @@ struct RDB_PubFunc {
     int16_t (*RDBGetExprSemantics)(s_RDBConnCB* conn, uint8_t* out16);
     // 'I' starts the thread's timings, 'T' traces and stops them.
     int16_t (*RDBTraceTimings)(char what);
+    // Makes `conn` the calling thread's DB2 connection: the one the DB2
+    // client runtime runs the thread's static statements on.
+    int16_t (*RDBSetDB2Conn)(s_RDBConnCB* conn);
 };
 
 struct DSQ_PubFunc {

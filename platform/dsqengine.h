@@ -17,7 +17,14 @@ struct DsqEngine {
     // closes (its state must go: the address may serve another one later).
     void (*endTran)(s_RDBConnCB* conn, bool commit);
     void (*connClosed)(s_RDBConnCB* conn);
+    // Optional: told of a new connection of its DBMSType, before any call,
+    // to fill what the connection's attributes say of the server.
+    void (*connOpened)(s_RDBConnCB* conn);
 };
 
 // Registers (or, with null, withdraws) the engine of a DBMSType.
 __attribute__((visibility("default"))) void DsqSetEngine(char dbmsType, const DsqEngine* engine);
+
+// The calling thread's DB2 connection (RDBSetDB2Conn), or null when it has
+// none or that connection has been freed since.
+__attribute__((visibility("default"))) s_RDBConnCB* RdbDB2Conn();

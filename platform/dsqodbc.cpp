@@ -452,6 +452,15 @@ void DsqEngineEndTran(s_RDBConnCB* conn, bool commit)
         e->endTran(conn, commit);
 }
 
+void DsqEngineConnOpened(s_RDBConnCB* conn)
+{
+    if (conn->pDBMSControlArea)
+        return;
+    const DsqEngine* e = EngineFor(conn->DBMSType);
+    if (e && e->connOpened)
+        e->connOpened(conn);
+}
+
 void DsqSetEngine(char dbmsType, const DsqEngine* engine)
 {
     std::lock_guard<std::mutex> lk(g_engineMu);

@@ -140,6 +140,7 @@ int16_t OpenConn(const ConnKey& key, s_RDBConnCB** out)
     cb.pSQLKeyWords = const_cast<void*>(RdbKeyWordTable());
     // Other products reach their database through the dynamic SQL engine
     // registered for their DBMSType; the connection itself holds no handle.
+    DsqEngineConnOpened(&cb);
     if (key.ctlg && (rc = MapCatalogDriver(&cb))) {
         CloseConn(c);
         return rc;
@@ -198,6 +199,17 @@ int16_t RDBRollbackConn(ENV_ThrdDesc*, s_RDBConnCB* conn)
         return ENVERR_BAD_HANDLE;
     DsqEngineEndTran(conn, false);
     return RdbOdbcEndTran(conn, false);
+}
+
+// The thread's DB2 connection; checked for life whenever it is asked for.
+thread_local s_RDBConnCB* t_db2Conn = nullptr;
+
+int16_t RDBSetDB2Conn(s_RDBConnCB* conn)
+{
+    if (conn && !RdbIsLiveConn(conn))
+        return ENVERR_BAD_HANDLE;
+    t_db2Conn = conn;
+    return 0;
 }
 
 int16_t RDBGetConnAttr(s_RDBConnCB* conn, s_RDBConnAttr* out)
@@ -520,6 +532,11 @@ RDB_PubFunc g_rdbVec;
 
 }  // namespace
 
+s_RDBConnCB* RdbDB2Conn()
+{
+    return RdbIsLiveConn(t_db2Conn) ? t_db2Conn : nullptr;
+}
+
 bool RdbIsLiveConn(const s_RDBConnCB* conn)
 {
     if (!conn)
@@ -560,5 +577,6 @@ void* RdbVector()
     v.RDBGetTok = RDBGetTok;
     v.RDBGetExprSemantics = RDBGetExprSemantics;
     v.RDBTraceTimings = RDBTraceTimings;
+    v.RDBSetDB2Conn = RDBSetDB2Conn;
     return &v;
 }

@@ -65,3 +65,5 @@ void DsqCloseConnCursors(s_RDBConnCB* conn);
 // dsqodbc: tells the engine of a connection without ODBC handles of a commit
 // or rollback.
 void DsqEngineEndTran(s_RDBConnCB* conn, bool commit);
+// Tells the engine of the connection's DBMSType of a new connection without ODBC handles.
+void DsqEngineConnOpened(s_RDBConnCB* conn);

@@ -292,8 +292,8 @@ int AddFixtureAlias(DSS_PubFunc* dss, const AliasOpts& o)
         return Fail("the fixture's path " + path + " holds a ';', which ends a connection string attribute");
     if (conn.size() >= sizeof r.ConnectStr)
         return Fail("\"" + conn + "\" is longer than " + std::to_string(sizeof r.ConnectStr - 1) + " bytes");
-    vymprocs::FixtureInfo info;
-    if (!vymprocs::ReadFixtureInfo(path, &info, &why))
+    vymmirror::FixtureFor info;
+    if (!vymmirror::ReadFixtureFor(rel->family, path, &info, &why))
         return Fail(why);
     if (info.family != rel->family || info.release != rel->dllVer) {
         const vymmirror::Release* has = vymmirror::FindRelease(info.family, info.release);
@@ -302,12 +302,16 @@ int AddFixtureAlias(DSS_PubFunc* dss, const AliasOpts& o)
                          : std::string(1, info.family) + " release " + std::to_string(info.release)) +
                     ", not for " + rel->familyName + " " + rel->name);
     }
+    bool db2 = rel->family == 'C' || rel->family == '2';
     std::string qual = o.ProcQual.empty() ? info.owner : o.ProcQual;
-    if (!vymprocs::SafeOwner(qual))
-        return Fail("--proc-qual \"" + qual + "\" is not 1 to 30 letters, digits, '_', '$' or '#'");
+    if (std::string bad = vymmirror::OwnerProblem(rel->family, qual); !bad.empty())
+        return Fail("--proc-qual: " + bad);
     if (qual != info.owner)
-        std::fprintf(stderr, "vym: warning: the fixture's procedures belong to %s, not to %s: its calls will be "
-                             "refused\n", info.owner.c_str(), qual.c_str());
+        std::fprintf(stderr, db2 ? "vym: warning: the fixture's packages are bound in %s, not in %s: its calls will "
+                                   "be refused\n"
+                                 : "vym: warning: the fixture's procedures belong to %s, not to %s: its calls will be "
+                                   "refused\n",
+                     info.owner.c_str(), qual.c_str());
     if (o.Description.size() >= sizeof r.Description)
         return Fail("the description is longer than " + std::to_string(sizeof r.Description - 1) + " characters");
     if (o.Qualifier.size() >= sizeof r.DBQualifier)
@@ -324,8 +328,8 @@ int AddFixtureAlias(DSS_PubFunc* dss, const AliasOpts& o)
     r.PasswordRequired = 'N';
     if (int16_t rc = dss->DSSPutDBAlias(&r))
         return Fail("alias " + Shown(name) + " not stored: " + Reason(rc));
-    std::printf("alias %s stored (%s %s, fixture %s, procedures of %s)\n", name.c_str(), rel->familyName, rel->name,
-                path.c_str(), qual.c_str());
+    std::printf("alias %s stored (%s %s, fixture %s, %s %s)\n", name.c_str(), rel->familyName, rel->name,
+                path.c_str(), db2 ? "packages bound in" : "procedures of", qual.c_str());
     return kExitOk;
 }
 
@@ -390,7 +394,7 @@ const VymCommands g_aliasCommands([](CLI::App& app, VymCliContext& ctx) {
     CLI::Option* odbc =
         add->add_option("--odbc", opts->Odbc, "ODBC connection string (give its password with a --password flag)");
     CLI::Option* fixture = add->add_option("--fixture", opts->Fixture, "Catalog fixture (vym fixture mirror)");
-    CLI::Option* family = add->add_option("--dbms", opts->Family, "With --fixture: oracle, sqlserver, sybase, informix");
+    CLI::Option* family = add->add_option("--dbms", opts->Family, "With --fixture: oracle, sqlserver, sybase, informix, db2udb, db2mvs");
     CLI::Option* release = add->add_option("--release", opts->Release, "With --fixture: the release (9.2.0, 2000, ...)");
     CLI::Option* qual = add->add_option("--proc-qual", opts->ProcQual,
                                         "With --fixture: owner of the catalog procedures (default the fixture's)");

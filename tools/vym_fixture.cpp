@@ -2,6 +2,7 @@
 // vym fixture mirror. The host program also serves their aliases through the
 // procedure fixture engine.
 #include "vymcli.h"
+#include "vymdb2rt.h"
 #include "vymmirror.h"
 
 #include <cstdio>
@@ -27,9 +28,8 @@ int Mirror(MirrorOpts o)
         o.Creator = o.CreatorGiven ? o.Creator : "dbo";
         o.ProcQual = o.ProcQualGiven ? o.ProcQual : "dbo";
     }
-    if (!vymprocs::SafeOwner(o.ProcQual)) {
-        std::fprintf(stderr, "vym: --proc-qual \"%s\" is not 1 to 30 letters, digits, '_', '$' or '#'\n",
-                     o.ProcQual.c_str());
+    if (std::string bad = vymmirror::OwnerProblem(r->family, o.ProcQual); !bad.empty()) {
+        std::fprintf(stderr, "vym: --proc-qual: %s\n", bad.c_str());
         return kExitFault;
     }
     vymmirror::Model model;
@@ -38,29 +38,33 @@ int Mirror(MirrorOpts o)
         std::fprintf(stderr, "vym: %s\n", why.c_str());
         return kExitFault;
     }
-    std::printf("%s: %s %s catalog of %zu tables and views of %s (creator %s, procedures of %s)\n", o.Out.c_str(),
-                r->familyName, r->name, model.tables.size(), o.Src.c_str(), o.Creator.c_str(), o.ProcQual.c_str());
+    bool db2 = r->family == 'C' || r->family == '2';
+    std::printf("%s: %s %s catalog of %zu tables and views of %s (creator %s, %s %s)\n", o.Out.c_str(),
+                r->familyName, r->name, model.tables.size(), o.Src.c_str(), o.Creator.c_str(),
+                db2 ? "packages bound in" : "procedures of", o.ProcQual.c_str());
     return kExitOk;
 }
 
-// Aliases of these families reach their fixtures through dynamic SQL.
-const bool g_engine = (vymprocs::Register(), true);
+// Aliases of these families reach their fixtures through dynamic SQL, and
+// the DB2 families through the DB2 client runtime stand-in.
+const bool g_engine = (vymprocs::Register(), vymdb2rt::Register(), true);
 
 const VymCommands g_fixtureCommands([](CLI::App& app, VymCliContext& ctx) {
     auto opts = std::make_shared<MirrorOpts>();
-    CLI::App* fixture = app.add_subcommand("fixture", "Catalog fixtures for Oracle, SQL Server, Sybase, Informix");
+    CLI::App* fixture = app.add_subcommand("fixture", "Catalog fixtures for Oracle, SQL Server, Sybase, Informix, DB2 UDB, DB2 for MVS");
     fixture->require_subcommand(1);
     CLI::App* mirror = fixture->add_subcommand("mirror", "Write a SQLite database's schema as a family's catalog");
-    mirror->add_option("--dbms", opts->Family, "Family: oracle (O), sqlserver (G), sybase (S), informix (I)")
+    mirror->add_option("--dbms", opts->Family, "Family: oracle (O), sqlserver (G), sybase (S), informix (I), db2udb (C), db2mvs (2)")
         ->required();
-    mirror->add_option("--release", opts->Release, "Release (9.2.0, 2000, 12.5.0, 9.21, ...) or its DBMSDLLVer")
+    mirror->add_option("--release", opts->Release, "Release (9.2.0, 2000, 12.5.0, 9.21, 7.20, 6.1, ...) or its DBMSDLLVer")
         ->required();
     mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)")->required();
     mirror->add_option("out", opts->Out, "The fixture to write (must not exist)")->required();
     CLI::Option* creator =
         mirror->add_option("--creator", opts->Creator, "Creator of the mirrored tables (default VYM; SQL Server dbo)");
-    CLI::Option* qual = mirror->add_option("--proc-qual", opts->ProcQual,
-                                           "Owner of the catalog procedures (default VYMCAT; SQL Server dbo)");
+    CLI::Option* qual = mirror->add_option(
+        "--proc-qual", opts->ProcQual,
+        "Owner of the catalog procedures, or the DB2 collection the packages are bound in (default VYMCAT; SQL Server dbo)");
     mirror->callback([&ctx, opts, creator, qual] {
         opts->CreatorGiven = creator->count() > 0;
         opts->ProcQualGiven = qual->count() > 0;

@@ -1,8 +1,9 @@
 // mirwrite - the family writer: the neutral model as a family's catalog in a
 // new procedure fixture (our simplified system tables, the family's type
 // names per release), names too long for the release refused one by one.
-#include "vymmirror.h"
+#include "mirint.h"
 #include "mirsql.h"
+#include "vymdb2rt.h"
 
 #include <cctype>
 #include <cerrno>
@@ -24,15 +25,12 @@ const std::vector<Release> kReleases = {
     {'S', "Sybase", "11.9.2", 14, 30, 30},      {'S', "Sybase", "12.5.0", 15, 30, 30},
     {'I', "Informix", "7.23", 20, 18, 8},       {'I', "Informix", "9.21", 21, 64, 32},
     {'G', "SQL Server", "6.5", 24, 30, 30},     {'G', "SQL Server", "7.0", 25, 128, 128},
-    {'G', "SQL Server", "2000", 26, 128, 128},
+    {'G', "SQL Server", "2000", 26, 128, 128},  {'C', "DB2 UDB", "5.00", 1, 18, 8},
+    {'C', "DB2 UDB", "5.20", 2, 18, 8},         {'C', "DB2 UDB", "6.10", 3, 30, 8},
+    {'C', "DB2 UDB", "7.10", 28, 30, 8},        {'C', "DB2 UDB", "7.20", 29, 30, 8},
+    {'2', "DB2 for MVS", "4.1", 4, 18, 8},      {'2', "DB2 for MVS", "5.1", 5, 18, 8},
+    {'2', "DB2 for MVS", "6.1", 6, 18, 8},
 };
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 char FamilyLetter(const std::string& family)
 {
@@ -45,27 +43,11 @@ char FamilyLetter(const std::string& family)
         return 'S';
     if (f == "I" || f == "INFORMIX")
         return 'I';
+    if (f == "C" || f == "DB2UDB")
+        return 'C';
+    if (f == "2" || f == "DB2MVS")
+        return '2';
     return 0;
-}
-
-// The numbers of a declared type's "(p)" or "(p,s)".
-void TypeNumbers(const std::string& decl, int* p, int* s)
-{
-    *p = *s = 0;
-    size_t open = decl.find('(');
-    if (open == std::string::npos)
-        return;
-    *p = std::atoi(decl.c_str() + open + 1);
-    size_t comma = decl.find(',', open);
-    if (comma != std::string::npos)
-        *s = std::atoi(decl.c_str() + comma + 1);
-    *p = *p < 0 ? 0 : *p;
-    *s = *s < 0 ? 0 : *s;
-}
-
-bool Has(const std::string& upper, const char* word)
-{
-    return upper.find(word) != std::string::npos;
 }
 
 // Longest VARCHAR of a release.
@@ -113,58 +95,6 @@ FamilyType DateTime(const Release& r, bool withTime)
     }
 }
 
-// A named thing of the model that must fit the release.
-void CheckName(const std::string& what, const std::string& name, size_t max, std::vector<std::string>* tooLong)
-{
-    if (name.size() > max)
-        tooLong->push_back(what + " \"" + name + "\" (" + std::to_string(name.size()) + ")");
-}
-
-bool Exec(sqlite3* db, const char* sql, std::string* why)
-{
-    char* msg = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
-        return true;
-    *why = msg ? msg : sqlite3_errmsg(db);
-    sqlite3_free(msg);
-    return false;
-}
-
-// Inserts one row of bound values (texts and integers).
-struct Insert {
-    sqlite3_stmt* s = nullptr;
-    sqlite3* db;
-    int n = 0;
-    Insert(sqlite3* d, const char* sql) : db(d) { sqlite3_prepare_v2(d, sql, -1, &s, nullptr); }
-    ~Insert() { sqlite3_finalize(s); }
-    Insert& operator<<(const std::string& v)
-    {
-        sqlite3_bind_text(s, ++n, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
-        return *this;
-    }
-    Insert& operator<<(int64_t v)
-    {
-        sqlite3_bind_int64(s, ++n, v);
-        return *this;
-    }
-    Insert& Null()
-    {
-        sqlite3_bind_null(s, ++n);
-        return *this;
-    }
-    bool Run(std::string* why)
-    {
-        n = 0;
-        int rc = s ? sqlite3_step(s) : SQLITE_ERROR;
-        sqlite3_reset(s);
-        sqlite3_clear_bindings(s);
-        if (rc == SQLITE_DONE)
-            return true;
-        *why = sqlite3_errmsg(db);
-        return false;
-    }
-};
-
 int ColNo(const Table& t, const std::string& name)
 {
     for (size_t i = 0; i < t.cols.size(); ++i)
@@ -203,10 +133,7 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
             FamilyType ft = TypeFor(r, k.declType);
             col << id << static_cast<int64_t>(c + 1) << k.name << ft.name << int64_t{ft.length} << int64_t{ft.precision}
                 << int64_t{ft.scale} << int64_t{k.notNull ? 0 : 1};
-            if (k.hasDefault)
-                col << k.defaultText;
-            else
-                col.Null();
+            col.OrNull(k.hasDefault, k.defaultText);
             if (!(col << int64_t{k.pkPos}).Run(why))
                 return false;
         }
@@ -221,7 +148,7 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
         for (const ForeignKey& k : t.fkeys) {
             auto parent = ids.find(k.parent);
             if (parent == ids.end()) {
-                *why = "foreign key " + k.name + " of " + t.name + " names table \"" + k.parent + "\", which is not there";
+                *why = NoParent(t, k);
                 return false;
             }
             if (!(fk << ++fkId << id << k.name << parent->second << k.onDelete << k.onUpdate).Run(why))
@@ -267,7 +194,7 @@ const Release* FindRelease(const std::string& family, const std::string& release
 {
     char f = FamilyLetter(family);
     if (!f) {
-        *why = "family \"" + family + "\" is none of oracle (O), sqlserver (G), sybase (S), informix (I)";
+        *why = "family \"" + family + "\" is none of oracle (O), sqlserver (G), sybase (S), informix (I), db2udb (C), db2mvs (2)";
         return nullptr;
     }
     std::string known;
@@ -280,6 +207,32 @@ const Release* FindRelease(const std::string& family, const std::string& release
     }
     *why = "release \"" + release + "\" is not one of " + std::string(1, f) + "'s: " + known;
     return nullptr;
+}
+
+bool ReadFixtureFor(char family, const std::string& path, FixtureFor* out, std::string* why)
+{
+    if (family == 'C' || family == '2') {
+        vymdb2rt::FixtureInfo info;
+        if (!vymdb2rt::ReadFixtureInfo(path, &info, why))
+            return false;
+        *out = {info.family, info.release, info.collection};
+        return true;
+    }
+    vymprocs::FixtureInfo info;
+    if (!vymprocs::ReadFixtureInfo(path, &info, why))
+        return false;
+    *out = {info.family, info.release, info.owner};
+    return true;
+}
+
+std::string OwnerProblem(char family, const std::string& owner)
+{
+    if (family == 'C' || family == '2')
+        return vymdb2rt::SafeCollection(owner)
+                   ? ""
+                   : "the collection \"" + owner + "\" is not 1 to 8 letters, digits, '_', '$', '#' or '@'";
+    return vymprocs::SafeOwner(owner) ? ""
+                                      : "the owner \"" + owner + "\" is not 1 to 30 letters, digits, '_', '$' or '#'";
 }
 
 FamilyType TypeFor(const Release& r, const std::string& declType)
@@ -310,8 +263,7 @@ FamilyType TypeFor(const Release& r, const std::string& declType)
     return Decimal(r, p, s);
 }
 
-bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
-                 const std::string& out, std::string* why)
+bool CheckModelNames(const Model& model, const Release& release, const std::string& creator, std::string* why)
 {
     std::vector<std::string> tooLong;
     CheckName("creator", creator, release.ownerMax, &tooLong);
@@ -335,6 +287,25 @@ bool WriteMirror(const Model& model, const Release& release, const std::string& 
         *why = "the creator is empty";
         return false;
     }
+    return true;
+}
+
+bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
+                 const std::string& out, std::string* why)
+{
+    if (release.family == 'C' || release.family == '2')
+        return WriteDb2(model, release, creator, owner, out, why);
+    if (!CheckModelNames(model, release, creator, why))
+        return false;
+    return BuildFixture(out, [&](sqlite3* db, std::string* w) {
+        vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator};
+        std::string install = std::string(kMirrorCatalogSql) + FamilySql(release);
+        return vymprocs::InstallFixture(db, info, install, w) && WriteTables(db, model, release, creator, w);
+    }, why);
+}
+
+bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why)
+{
     if (access(out.c_str(), F_OK) == 0 || errno != ENOENT) {
         *why = out + " exists already: nothing written";
         return false;
@@ -352,10 +323,7 @@ bool WriteMirror(const Model& model, const Release& release, const std::string& 
     bool ok = sqlite3_open(tmp.c_str(), &raw) == SQLITE_OK;
     {
         std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
-        vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator};
-        std::string install = std::string(kMirrorCatalogSql) + FamilySql(release);
-        ok = ok && Exec(raw, "BEGIN", why) && vymprocs::InstallFixture(raw, info, install, why) &&
-             WriteTables(raw, model, release, creator, why) && Exec(raw, "COMMIT", why);
+        ok = ok && Exec(raw, "BEGIN", why) && fill(raw, why) && Exec(raw, "COMMIT", why);
         if (!ok && why->empty())
             *why = sqlite3_errmsg(raw);
     }

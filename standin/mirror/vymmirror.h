@@ -66,14 +66,27 @@ struct Model {
 bool ReadModel(const std::string& src, Model* out, std::string* why);
 
 // Writes `model` as the catalog of `release` into a new fixture `out`
-// (refused when it exists), creator `creator`, procedures owned by `owner`;
-// false with the reason, and then nothing is left at `out`.
+// (refused when it exists), creator `creator`, procedures owned by `owner`
+// (for the DB2 families: a DB2 fixture, its packages bound in the
+// collection `owner`); false with the reason, and then nothing is left at
+// `out`.
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why);
 
 // The family's own catalog tables and catalog procedures over the mirror
 // for a release ("" where none are written yet).
 const char* FamilySql(const Release& release);
+// What a fixture of `family` stands in for: family, release and the owner of
+// its procedures (for the DB2 families: the collection its packages are
+// bound in). False with the reason, naming the file.
+struct FixtureFor {
+    char family = 0;
+    int release = 0;
+    std::string owner;
+};
+bool ReadFixtureFor(char family, const std::string& path, FixtureFor* out, std::string* why);
+// The family's rule for the owner (collection) an alias names; empty when it is sound.
+std::string OwnerProblem(char family, const std::string& owner);
 
 // The family's type for a SQLite declared type in a release.
 struct FamilyType {

@@ -5,6 +5,7 @@
 // list's offsets, its rows taken from scripted rows or from the procedure's
 // body run on the fixture, and written through the fetch's list. One cursor
 // per connection; every call logged; faults injected on request.
+#include "fixshare.h"
 #include "prcint.h"
 
 #include "dsqengine.h"
@@ -128,6 +129,28 @@ std::string FixturePath(const char* connectStr)
     return "";
 }
 
+}  // namespace
+
+bool AliasFixturePath(const std::string& alias, std::string* path, std::string* why)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    DSS_DBAliasRec rec{};
+    if (!dss || dss->DSSGetDBAlias(alias.c_str(), &rec) != 0) {
+        *why = "DB alias " + alias + " cannot be read from the directory";
+        return false;
+    }
+    *path = FixturePath(rec.ConnectStr);
+    explicit_bzero(rec.ConnectStr, sizeof rec.ConnectStr);
+    explicit_bzero(rec.CtlgAccessPswd, sizeof rec.CtlgAccessPswd);
+    if (path->empty()) {
+        *why = "DB alias " + alias + " names no fixture (Fixture=PATH)";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
 // The connection's state, its fixture loaded on first use.
 ConnState* StateOf(ENV_ThrdDesc* td, s_RDBConnCB* conn, const char* func, int16_t* rc)
 {
@@ -135,20 +158,11 @@ ConnState* StateOf(ENV_ThrdDesc* td, s_RDBConnCB* conn, const char* func, int16_
     if (st.fx)
         return &st;
     st.alias = conn->pDBAliasName ? conn->pDBAliasName : "";
-    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
-    DSS_DBAliasRec rec{};
-    if (!dss || dss->DSSGetDBAlias(st.alias.c_str(), &rec) != 0) {
-        *rc = Refuse(td, conn, &st, func, "", "DB alias " + st.alias + " cannot be read from the directory");
+    std::string path, why;
+    if (!AliasFixturePath(st.alias, &path, &why)) {
+        *rc = Refuse(td, conn, &st, func, "", why);
         return nullptr;
     }
-    std::string path = FixturePath(rec.ConnectStr);
-    explicit_bzero(rec.ConnectStr, sizeof rec.ConnectStr);
-    explicit_bzero(rec.CtlgAccessPswd, sizeof rec.CtlgAccessPswd);
-    if (path.empty()) {
-        *rc = Refuse(td, conn, &st, func, "", "DB alias " + st.alias + " names no fixture (Fixture=PATH)");
-        return nullptr;
-    }
-    std::string why;
     std::shared_ptr<Fixture> fx = LoadFixture(path, &why);
     if (fx && (fx->info.family != conn->DBMSType || fx->info.release != conn->DBMSDLLVer))
         why = "fixture " + path + " stands in for " + fx->info.family + " release " + std::to_string(fx->info.release) +
@@ -302,24 +316,8 @@ bool Decode(const s_RDBColListEntry& e, const char* rec, int i, Value* out, std:
     }
 }
 
-std::string Shown(const Value& v)
-{
-    if (auto* n = std::get_if<int64_t>(&v))
-        return std::to_string(*n);
-    if (auto* d = std::get_if<double>(&v))
-        return std::to_string(*d);
-    if (auto* t = std::get_if<std::string>(&v))
-        return Quoted(*t);
-    return "null";
-}
-
-// The key form of an input for scripted rows: integers in decimal, texts as sent.
-std::string KeyOf(const Value& v)
-{
-    if (auto* t = std::get_if<std::string>(&v))
-        return *t;
-    return Shown(v);
-}
+using vymfix::KeyOf;
+using vymfix::Shown;
 
 std::string RowText(const Row& r)
 {
@@ -415,14 +413,7 @@ bool ScriptedRows(const std::string& alias, const std::string& proc, const std::
     auto it = g_scripts.find({alias, proc});
     if (it == g_scripts.end())
         return false;
-    std::vector<std::string> key;
-    for (const Value& v : inputs)
-        key.push_back(KeyOf(v));
-    for (const Scripted& s : it->second)
-        if (s.inputs.empty() || s.inputs == key) {
-            *rows = s.rows;
-            break;
-        }
+    vymfix::PickScripted(it->second, inputs, rows);
     return true;
 }
 
@@ -643,7 +634,7 @@ void ConnClosed(s_RDBConnCB* conn)
     g_conns.erase(it);
 }
 
-const DsqEngine g_engine{Open, Fetch, Close, Describe, Exec, Clear, EndTran, ConnClosed};
+const DsqEngine g_engine{Open, Fetch, Close, Describe, Exec, Clear, EndTran, ConnClosed, nullptr};
 const char kFamilies[] = "OGSI";
 
 }  // namespace

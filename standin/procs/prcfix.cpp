@@ -1,6 +1,7 @@
 // prcfix - fixture files: installing one, opening one read-only and checking
 // every count, length and code it holds before the engine uses it, and
 // running a procedure's body on it.
+#include "fixshare.h"
 #include "prcint.h"
 #include "prcsql.h"
 #include "rdbfld.h"
@@ -19,30 +20,10 @@ constexpr size_t kMaxTextLen = 32767;    // a call text travels with a 16-bit le
 constexpr size_t kMaxBodyLen = 1 << 20;
 constexpr size_t kMaxRows = 1000000;     // rows of one call
 
-// A prepared statement that finalises itself.
-struct Stmt {
-    sqlite3_stmt* s = nullptr;
-    Stmt(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &s, nullptr); }
-    ~Stmt() { sqlite3_finalize(s); }
-    Stmt(const Stmt&) = delete;
-    Stmt& operator=(const Stmt&) = delete;
-};
-
-std::string Text(sqlite3_stmt* s, int col)
-{
-    const unsigned char* t = sqlite3_column_text(s, col);
-    return t ? std::string(reinterpret_cast<const char*>(t), static_cast<size_t>(sqlite3_column_bytes(s, col))) : "";
-}
-
-bool IsInt(sqlite3_stmt* s, int col)
-{
-    return sqlite3_column_type(s, col) == SQLITE_INTEGER;
-}
-
-bool IsText(sqlite3_stmt* s, int col)
-{
-    return sqlite3_column_type(s, col) == SQLITE_TEXT;
-}
+using vymfix::IsInt;
+using vymfix::IsText;
+using vymfix::Stmt;
+using vymfix::Text;
 
 // Every row of the `fixture` table: what the file stands in for.
 bool ReadInfo(sqlite3* db, const std::string& path, FixtureInfo* info, std::string* why)
@@ -175,43 +156,7 @@ bool ReadCols(Fixture& fx, std::string* why)
 
 bool ReadDescribes(Fixture& fx, std::string* why)
 {
-    Stmt q(fx.db, "SELECT stmt, seq, name, sql_type, len, precision, scale, nullable FROM describe "
-                  "ORDER BY stmt, seq");
-    if (!q.s) {
-        *why = fx.path + " has no describe table";
-        return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
-        std::string stmt = Text(q.s, 0), name = Text(q.s, 2);
-        std::vector<s_DSQLDescCol>& cols = fx.describes[stmt];
-        bool ok = IsText(q.s, 0) && stmt.size() <= kMaxTextLen && IsInt(q.s, 1) &&
-                  sqlite3_column_int64(q.s, 1) == static_cast<int64_t>(cols.size()) + 1 && cols.size() < kMaxCols &&
-                  IsText(q.s, 2) && !name.empty() && name.size() < sizeof(s_DSQLDescCol::Name);
-        for (int i = 3; i <= 7; ++i)
-            ok = ok && IsInt(q.s, i);
-        int64_t type = sqlite3_column_int64(q.s, 3), len = sqlite3_column_int64(q.s, 4);
-        int64_t prec = sqlite3_column_int64(q.s, 5), scale = sqlite3_column_int64(q.s, 6);
-        ok = ok && type >= INT16_MIN && type <= INT16_MAX && len >= 0 && len <= INT32_MAX && prec >= 0 &&
-             prec <= INT16_MAX && scale >= 0 && scale <= INT16_MAX;
-        if (!ok) {
-            *why = fx.path + ": a described column of \"" + stmt.substr(0, 40) + "\" is out of order or out of range";
-            return false;
-        }
-        s_DSQLDescCol c{};
-        std::memcpy(c.Name, name.data(), name.size());
-        c.SQLType = static_cast<int16_t>(type);
-        c.Len = static_cast<int32_t>(len);
-        c.Precision = static_cast<int16_t>(prec);
-        c.Scale = static_cast<int16_t>(scale);
-        c.Nullable = sqlite3_column_int64(q.s, 7) != 0;
-        cols.push_back(c);
-    }
-    if (rc != SQLITE_DONE) {
-        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
-        return false;
-    }
-    return true;
+    return vymfix::ReadDescribeTable(fx.db, fx.path, &fx.describes, why);
 }
 
 Value ColumnValue(sqlite3_stmt* s, int col)

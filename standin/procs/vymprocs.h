@@ -77,6 +77,10 @@ const char* TestSetSql();
 // with the reason.
 bool InstallFixture(sqlite3* db, const FixtureInfo& info, const std::string& installSql, std::string* why);
 
+// The fixture a DB alias names in its connection string ("Fixture=PATH");
+// false with the reason when the alias cannot be read or names none.
+bool AliasFixturePath(const std::string& alias, std::string* path, std::string* why);
+
 // An owner or qualifier that may be spliced into a statement text: 1 to 30
 // characters of letters, digits, '_', '$' and '#'.
 bool SafeOwner(const std::string& owner);

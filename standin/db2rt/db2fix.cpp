@@ -1,0 +1,524 @@
+// db2fix - DB2 catalog fixtures: installing one, opening one read-only and
+// checking everything it holds (record, packages, sections with their lists
+// and SQL, describe rows) before the runtime uses it, and running a
+// section's SQL with its inputs bound.
+#include "db2int.h"
+#include "fixshare.h"
+#include "db2sql.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace vymdb2rt {
+
+namespace {
+
+constexpr int kMaxHostVars = 255;        // entries of one list
+constexpr int kMaxSection = 32767;
+constexpr size_t kMaxSqlLen = 1 << 16;
+constexpr size_t kMaxRows = 1000000;     // rows of one statement
+constexpr uint32_t kMaxLobLen = 1u << 24;
+constexpr size_t kMaxTextLen = 128;      // record values, names
+
+using vymfix::IsInt;
+using vymfix::Stmt;
+using vymfix::Text;
+
+bool IsText(sqlite3_stmt* s, int col, size_t max = kMaxTextLen)
+{
+    return vymfix::IsText(s, col) && static_cast<size_t>(sqlite3_column_bytes(s, col)) <= max;
+}
+
+bool Exec(sqlite3* db, const char* sql, const std::string& what, std::string* why)
+{
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
+        return true;
+    *why = what + ": " + (msg ? msg : sqlite3_errmsg(db));
+    sqlite3_free(msg);
+    return false;
+}
+
+bool ReadInfo(sqlite3* db, const std::string& path, FixtureInfo* info, std::string* why)
+{
+    Stmt q(db, "SELECT key, value FROM fixture");
+    if (!q.s) {
+        *why = path + " is not a DB2 fixture (no fixture table)";
+        return false;
+    }
+    std::map<std::string, std::string> kv;
+    int rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW)
+        if (IsText(q.s, 0) && IsText(q.s, 1))
+            kv[Text(q.s, 0)] = Text(q.s, 1);
+    if (rc != SQLITE_DONE) {
+        *why = path + " cannot be read: " + sqlite3_errmsg(db);
+        return false;
+    }
+    if (kv["format"] != kFixtureFormat) {
+        *why = path + " is not a DB2 fixture (format \"" + kv["format"] + "\")";
+        return false;
+    }
+    const std::string& fam = kv["family"];
+    if (fam != "C" && fam != "2") {
+        *why = path + ": family \"" + fam + "\" is neither C (DB2 UDB) nor 2 (DB2 for MVS)";
+        return false;
+    }
+    const std::string& rel = kv["release"];
+    if (rel.empty() || rel.size() > 2 || rel.find_first_not_of("0123456789") != std::string::npos ||
+        std::stoi(rel) > 47) {
+        *why = path + ": release \"" + rel + "\" is no DBMSDLLVer";
+        return false;
+    }
+    if (!SafeCollection(kv["collection"])) {
+        *why = path + ": collection \"" + kv["collection"] + "\" is not 1 to 8 letters, digits, '_', '$', '#' or '@'";
+        return false;
+    }
+    const std::string& big = kv["big_endian"];
+    if (big != "0" && big != "1") {
+        *why = path + ": big_endian \"" + big + "\" is neither 0 nor 1";
+        return false;
+    }
+    info->family = fam[0];
+    info->release = std::stoi(rel);
+    info->collection = kv["collection"];
+    info->creator = kv["creator"];
+    info->version = kv["version"];
+    info->bigEndian = big == "1";
+    return true;
+}
+
+// A package name (1 to 8 characters, no blank inside) and a token (8 characters).
+bool ValidPackage(const std::string& pkg, const std::string& token)
+{
+    return !pkg.empty() && pkg.size() <= 8 && pkg.find(' ') == std::string::npos && token.size() == 8;
+}
+
+bool ReadPackages(Fixture& fx, std::string* why)
+{
+    std::string fam(1, fx.info.family);
+    {
+        Stmt q(fx.db, "SELECT package, contoken FROM db2_pkgdef WHERE family = ?1");
+        if (!q.s) {
+            *why = fx.path + " has no db2_pkgdef table";
+            return false;
+        }
+        sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
+        while (sqlite3_step(q.s) == SQLITE_ROW) {
+            std::string pkg = Text(q.s, 0), tok = Text(q.s, 1);
+            if (!IsText(q.s, 0) || !IsText(q.s, 1) || !ValidPackage(pkg, tok)) {
+                *why = fx.path + ": package \"" + pkg.substr(0, 8) + "\" has a bad name or consistency token";
+                return false;
+            }
+            fx.packages[pkg].contoken = tok;
+        }
+    }
+    Stmt q(fx.db, "SELECT collection, package, contoken FROM db2_package");
+    if (!q.s) {
+        *why = fx.path + " has no db2_package table";
+        return false;
+    }
+    int rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        std::string coll = Text(q.s, 0), pkg = Text(q.s, 1), tok = Text(q.s, 2);
+        if (!IsText(q.s, 0) || !IsText(q.s, 1) || !IsText(q.s, 2) || !SafeCollection(coll) || !ValidPackage(pkg, tok)) {
+            *why = fx.path + ": a bound package (" + coll.substr(0, 8) + "." + pkg.substr(0, 8) +
+                   ") has a bad collection, name or consistency token";
+            return false;
+        }
+        fx.bound[{coll, pkg}] = tok;
+    }
+    if (rc != SQLITE_DONE) {
+        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
+        return false;
+    }
+    return true;
+}
+
+bool ReadHostVars(Fixture& fx, std::string* why)
+{
+    Stmt q(fx.db, "SELECT package, section, dir, seq, name, sqltype, sqllen FROM db2_hostvar WHERE family = ?1 "
+                  "ORDER BY package, section, dir, seq");
+    if (!q.s) {
+        *why = fx.path + " has no db2_hostvar table";
+        return false;
+    }
+    std::string fam(1, fx.info.family);
+    sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        std::string pkg = Text(q.s, 0), dir = Text(q.s, 2);
+        int64_t sec = sqlite3_column_int64(q.s, 1), seq = sqlite3_column_int64(q.s, 3);
+        int64_t type = sqlite3_column_int64(q.s, 5), len = sqlite3_column_int64(q.s, 6);
+        std::string at = fx.path + ": package " + pkg.substr(0, 8) + " section " + std::to_string(sec) + " " +
+                         (dir == "I" ? "input " : "output ") + std::to_string(seq);
+        auto p = fx.packages.find(pkg);
+        auto s = p == fx.packages.end() ? decltype(p->second.sections)::iterator{} : p->second.sections.find(static_cast<int>(sec));
+        if (p == fx.packages.end() || s == p->second.sections.end()) {
+            *why = at + " belongs to no section";
+            return false;
+        }
+        std::vector<HostVarDef>& list = dir == "I" ? s->second.in : s->second.out;
+        bool ok = IsText(q.s, 0) && IsText(q.s, 4) && IsInt(q.s, 5) && IsInt(q.s, 6) && (dir == "I" || dir == "O") &&
+                  type > 0 && type < 65536 && len >= 0 && len <= UINT32_MAX &&
+                  ValidHostVar(static_cast<uint16_t>(type), static_cast<uint32_t>(len));
+        if (!ok) {
+            *why = at + " has a bad name, SQL type or length";
+            return false;
+        }
+        if (seq != static_cast<int64_t>(list.size()) + 1 || list.size() >= kMaxHostVars) {
+            *why = at + " is out of order (host variables number from 1, at most 255)";
+            return false;
+        }
+        list.push_back({Text(q.s, 4), static_cast<uint16_t>(type), static_cast<uint32_t>(len)});
+    }
+    if (rc != SQLITE_DONE) {
+        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
+        return false;
+    }
+    return true;
+}
+
+// The scripted rows of the fixture, each row's columns numbered from 1 and
+// no more than its section's outputs.
+bool ReadRows(Fixture& fx, std::string* why)
+{
+    Stmt q(fx.db, "SELECT package, section, inputs, seq, col, value FROM db2_row WHERE family = ?1 "
+                  "ORDER BY package, section, inputs, seq, col");
+    if (!q.s) {
+        *why = fx.path + " has no db2_row table";
+        return false;
+    }
+    std::string fam(1, fx.info.family);
+    sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
+    int rc;
+    int64_t lastSeq = 0;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        std::string pkg = Text(q.s, 0);
+        int64_t sec = sqlite3_column_int64(q.s, 1), seq = sqlite3_column_int64(q.s, 3), col = sqlite3_column_int64(q.s, 4);
+        std::string at = fx.path + ": scripted row " + std::to_string(seq) + " of package " + pkg.substr(0, 8) +
+                         " section " + std::to_string(sec);
+        auto p = fx.packages.find(pkg);
+        SectionDef* d = nullptr;
+        if (p != fx.packages.end())
+            if (auto s = p->second.sections.find(static_cast<int>(sec)); s != p->second.sections.end())
+                d = &s->second;
+        bool anyInputs = sqlite3_column_type(q.s, 2) == SQLITE_NULL;
+        if (!d || (!anyInputs && !IsText(q.s, 2, kMaxSqlLen)) || !IsInt(q.s, 3) || !IsInt(q.s, 4) || col < 1 ||
+            col > static_cast<int64_t>(d->out.size()) || seq < 1) {
+            *why = at + " belongs to no section, or its inputs, row or column are out of range";
+            return false;
+        }
+        std::vector<std::string> inputs;
+        if (!anyInputs) {
+            std::string key = Text(q.s, 2);
+            for (size_t from = 0;;) {
+                size_t cut = key.find('\x1f', from);
+                inputs.push_back(key.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
+                if (cut == std::string::npos)
+                    break;
+                from = cut + 1;
+            }
+        }
+        if (d->scripted.empty() || d->scripted.back().inputs != inputs || (anyInputs != d->scripted.back().inputs.empty())) {
+            d->scripted.push_back({inputs, {}});
+            lastSeq = 0;
+        }
+        std::vector<Row>& rows = d->scripted.back().rows;
+        if (seq != lastSeq) {
+            if (seq != lastSeq + 1 || rows.size() >= kMaxRows) {
+                *why = at + " is out of order (rows number from 1)";
+                return false;
+            }
+            rows.emplace_back(d->out.size());
+            lastSeq = seq;
+        }
+        Value v;
+        switch (sqlite3_column_type(q.s, 5)) {
+        case SQLITE_INTEGER: v = static_cast<int64_t>(sqlite3_column_int64(q.s, 5)); break;
+        case SQLITE_FLOAT: v = sqlite3_column_double(q.s, 5); break;
+        case SQLITE_NULL: break;
+        default: v = Text(q.s, 5); break;
+        }
+        rows.back()[static_cast<size_t>(col - 1)] = std::move(v);
+    }
+    if (rc != SQLITE_DONE) {
+        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
+        return false;
+    }
+    return true;
+}
+
+// A section's SQL against its lists: read-only, one positional '?' per
+// input, one column per output.
+bool CheckSql(Fixture& fx, const std::string& pkg, const SectionDef& d, std::string* why)
+{
+    std::string at = fx.path + ": package " + pkg + " section " + std::to_string(d.section);
+    if (d.out.empty()) {
+        *why = at + " delivers no output";
+        return false;
+    }
+    if (d.sql.empty())
+        return true;
+    Stmt q(fx.db, d.sql.c_str());
+    if (!q.s) {
+        *why = at + ": its SQL does not compile: " + sqlite3_errmsg(fx.db);
+        return false;
+    }
+    if (!sqlite3_stmt_readonly(q.s)) {
+        *why = at + ": its SQL writes";
+        return false;
+    }
+    int params = sqlite3_bind_parameter_count(q.s);
+    for (int i = 1; i <= params; ++i)
+        if (sqlite3_bind_parameter_name(q.s, i)) {
+            *why = at + ": its SQL names parameter " + sqlite3_bind_parameter_name(q.s, i) + " (only '?' is allowed)";
+            return false;
+        }
+    if (params != static_cast<int>(d.in.size()) || sqlite3_column_count(q.s) != static_cast<int>(d.out.size())) {
+        *why = at + ": its SQL has " + std::to_string(params) + " markers and " +
+               std::to_string(sqlite3_column_count(q.s)) + " columns, the section " + std::to_string(d.in.size()) +
+               " inputs and " + std::to_string(d.out.size()) + " outputs";
+        return false;
+    }
+    return true;
+}
+
+bool ReadSections(Fixture& fx, std::string* why)
+{
+    Stmt q(fx.db, "SELECT package, section, call_type, sql FROM db2_section WHERE family = ?1");
+    if (!q.s) {
+        *why = fx.path + " has no db2_section table";
+        return false;
+    }
+    std::string fam(1, fx.info.family);
+    sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
+    int rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        std::string pkg = Text(q.s, 0);
+        int64_t sec = sqlite3_column_int64(q.s, 1), type = sqlite3_column_int64(q.s, 2);
+        auto p = fx.packages.find(pkg);
+        bool ok = IsText(q.s, 0) && IsInt(q.s, 1) && IsInt(q.s, 2) && sec >= 1 && sec <= kMaxSection &&
+                  (type == SQLRT_SELECT_INTO || type == SQLRT_OPEN) &&
+                  (sqlite3_column_type(q.s, 3) == SQLITE_NULL || IsText(q.s, 3, kMaxSqlLen));
+        if (!ok || p == fx.packages.end()) {
+            *why = fx.path + ": section " + std::to_string(sec) + " of package \"" + pkg.substr(0, 8) +
+                   "\" has a bad number, call type or SQL, or no package";
+            return false;
+        }
+        SectionDef& d = p->second.sections[static_cast<int>(sec)];
+        d.section = static_cast<int>(sec);
+        d.callType = static_cast<int>(type);
+        d.sql = Text(q.s, 3);
+    }
+    if (rc != SQLITE_DONE) {
+        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
+        return false;
+    }
+    return true;
+}
+
+bool ReadDescribes(Fixture& fx, std::string* why)
+{
+    return vymfix::ReadDescribeTable(fx.db, fx.path, &fx.describes, why);
+}
+
+// Everything of an open fixture, checked.
+bool ReadAll(Fixture& fx, std::string* why)
+{
+    if (!ReadInfo(fx.db, fx.path, &fx.info, why) || !ReadPackages(fx, why) || !ReadSections(fx, why) ||
+        !ReadHostVars(fx, why) || !ReadRows(fx, why) || !ReadDescribes(fx, why))
+        return false;
+    for (const auto& [pkg, p] : fx.packages)
+        for (const auto& [sec, d] : p.sections)
+            if (!CheckSql(fx, pkg, d, why))
+                return false;
+    return true;
+}
+
+}  // namespace
+
+Fixture::~Fixture()
+{
+    sqlite3_close(db);
+}
+
+std::string Rtrim(std::string s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.pop_back();
+    return s;
+}
+
+bool ValidHostVar(uint16_t sqltype, uint32_t sqllen)
+{
+    switch (sqltype & ~1u) {
+    case SQLRT_INTEGER: return sqllen == 4;
+    case SQLRT_SMALLINT: return sqllen == 2;
+    case SQLRT_FLOAT: return sqllen == 4 || sqllen == 8;
+    case SQLRT_CHAR: return sqllen >= 1 && sqllen <= 254;
+    case SQLRT_CSTR:
+    case SQLRT_VARCHAR: return sqllen >= 1 && sqllen <= 32767;
+    case SQLRT_BLOB:
+    case SQLRT_CLOB: return sqllen >= 1 && sqllen <= kMaxLobLen;
+    default: return false;
+    }
+}
+
+bool SafeCollection(const std::string& name)
+{
+    if (name.empty() || name.size() > 8)
+        return false;
+    for (char c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c)) && c != '_' && c != '$' && c != '#' && c != '@')
+            return false;
+    return true;
+}
+
+const char* FixtureSchemaSql()
+{
+    return kDb2FixtureSql;
+}
+
+const char* PackagesSql()
+{
+    return kDb2PackagesSql;
+}
+
+bool ReadFixtureInfo(const std::string& path, FixtureInfo* out, std::string* why)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
+    if (!ok)
+        *why = path + " cannot be opened: " + (db ? sqlite3_errmsg(db) : "out of memory");
+    ok = ok && ReadInfo(db, path, out, why);
+    sqlite3_close(db);
+    return ok;
+}
+
+bool CheckFixture(sqlite3* db, const std::string& name, std::string* why)
+{
+    Fixture fx;
+    fx.path = name;
+    fx.db = db;
+    bool ok = ReadAll(fx, why);
+    fx.db = nullptr;   // the caller's
+    return ok;
+}
+
+std::shared_ptr<Fixture> LoadFixture(const std::string& path, std::string* why)
+{
+    auto fx = std::make_shared<Fixture>();
+    fx->path = path;
+    if (sqlite3_open_v2(path.c_str(), &fx->db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        *why = path + " cannot be opened: " + (fx->db ? sqlite3_errmsg(fx->db) : "out of memory");
+        return nullptr;
+    }
+    // LIKE compares with case, as DB2 does.
+    if (!Exec(fx->db, "PRAGMA case_sensitive_like = ON; PRAGMA query_only = ON", path, why) || !ReadAll(*fx, why))
+        return nullptr;
+    return fx;
+}
+
+bool RunSection(Fixture& fx, const SectionDef& def, const std::vector<Value>& inputs, std::vector<Row>* rows,
+                std::string* why)
+{
+    Stmt q(fx.db, def.sql.c_str());
+    if (!q.s) {
+        *why = "section " + std::to_string(def.section) + ": " + sqlite3_errmsg(fx.db);
+        return false;
+    }
+    for (size_t i = 0; i < inputs.size(); ++i) {
+        int at = static_cast<int>(i) + 1;
+        const Value& v = inputs[i];
+        if (auto* n = std::get_if<int64_t>(&v))
+            sqlite3_bind_int64(q.s, at, *n);
+        else if (auto* d = std::get_if<double>(&v))
+            sqlite3_bind_double(q.s, at, *d);
+        else if (auto* t = std::get_if<std::string>(&v))
+            sqlite3_bind_text(q.s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(q.s, at);
+    }
+    int rc;
+    int cols = sqlite3_column_count(q.s);
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+        if (rows->size() >= kMaxRows) {
+            *why = "section " + std::to_string(def.section) + " answers more than " + std::to_string(kMaxRows) + " rows";
+            return false;
+        }
+        Row r;
+        for (int c = 0; c < cols; ++c) {
+            switch (sqlite3_column_type(q.s, c)) {
+            case SQLITE_INTEGER: r.emplace_back(static_cast<int64_t>(sqlite3_column_int64(q.s, c))); break;
+            case SQLITE_FLOAT: r.emplace_back(sqlite3_column_double(q.s, c)); break;
+            case SQLITE_NULL: r.emplace_back(std::monostate{}); break;
+            case SQLITE_BLOB: {
+                const char* b = static_cast<const char*>(sqlite3_column_blob(q.s, c));
+                r.emplace_back(std::string(b ? b : "", static_cast<size_t>(sqlite3_column_bytes(q.s, c))));
+                break;
+            }
+            default: r.emplace_back(Text(q.s, c)); break;
+            }
+        }
+        rows->push_back(std::move(r));
+    }
+    if (rc != SQLITE_DONE) {
+        *why = "section " + std::to_string(def.section) + ": " + sqlite3_errmsg(fx.db);
+        return false;
+    }
+    return true;
+}
+
+bool InstallFixture(sqlite3* db, const FixtureInfo& info, const std::string& installSql, std::string* why)
+{
+    if (info.family != 'C' && info.family != '2') {
+        *why = std::string("family '") + info.family + "' is neither C (DB2 UDB) nor 2 (DB2 for MVS)";
+        return false;
+    }
+    if (!SafeCollection(info.collection)) {
+        *why = "collection \"" + info.collection + "\" is not 1 to 8 letters, digits, '_', '$', '#' or '@'";
+        return false;
+    }
+    if (!Exec(db, kDb2FixtureSql, "the fixture's tables", why))
+        return false;
+    Stmt put(db, "INSERT INTO fixture (key, value) VALUES (?1, ?2)");
+    const std::pair<const char*, std::string> rows[] = {{"format", kFixtureFormat},
+                                                         {"family", std::string(1, info.family)},
+                                                         {"release", std::to_string(info.release)},
+                                                         {"collection", info.collection},
+                                                         {"creator", info.creator},
+                                                         {"version", info.version},
+                                                         {"big_endian", info.bigEndian ? "1" : "0"}};
+    for (const auto& [k, v] : rows) {
+        sqlite3_bind_text(put.s, 1, k, -1, SQLITE_STATIC);
+        sqlite3_bind_text(put.s, 2, v.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(put.s) != SQLITE_DONE) {
+            *why = std::string("the fixture record: ") + sqlite3_errmsg(db);
+            return false;
+        }
+        sqlite3_reset(put.s);
+    }
+    if (!Exec(db, installSql.c_str(), "the catalog and its packages", why))
+        return false;
+    // The other family's sections go; the family's packages are bound.
+    Stmt drop0(db, "DELETE FROM db2_row WHERE family <> ?1");
+    Stmt drop1(db, "DELETE FROM db2_hostvar WHERE family <> ?1");
+    Stmt drop2(db, "DELETE FROM db2_section WHERE family <> ?1");
+    Stmt drop3(db, "DELETE FROM db2_pkgdef WHERE family <> ?1");
+    Stmt bind(db, "INSERT OR REPLACE INTO db2_package (collection, package, contoken) "
+                  "SELECT ?2, package, contoken FROM db2_pkgdef WHERE family = ?1");
+    std::string fam(1, info.family);
+    for (sqlite3_stmt* s : {drop0.s, drop1.s, drop2.s, drop3.s, bind.s}) {
+        sqlite3_bind_text(s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
+        if (s == bind.s)
+            sqlite3_bind_text(s, 2, info.collection.c_str(), -1, SQLITE_TRANSIENT);
+        if (sqlite3_step(s) != SQLITE_DONE) {
+            *why = std::string("binding the packages: ") + sqlite3_errmsg(db);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace vymdb2rt

@@ -1,0 +1,104 @@
+-- The DB2 UDB catalog in our own simplified form (after the SYSCAT views):
+-- schemas are CHAR(8), stored blank-padded as DB2 returns them, and compare
+-- without their trailing blanks (COLLATE RTRIM); LIKE compares with case on
+-- the padded value. Names and type names are VARCHAR. Written by
+-- `vym fixture mirror --dbms db2udb` after the fixture's own tables.
+
+CREATE TABLE udb_schemata (
+    schemaname TEXT NOT NULL COLLATE RTRIM PRIMARY KEY,
+    owner      TEXT NOT NULL COLLATE RTRIM
+);
+
+-- type 'T' table, 'V' view; tbspaceid and tableid make DBMSIntID.
+CREATE TABLE udb_tables (
+    tabschema  TEXT NOT NULL COLLATE RTRIM,
+    tabname    TEXT NOT NULL,
+    type       TEXT NOT NULL,
+    colcount   INTEGER NOT NULL,
+    tbspaceid  INTEGER NOT NULL,
+    tableid    INTEGER NOT NULL,
+    card       INTEGER NOT NULL,
+    keycolumns INTEGER,
+    keyindexid INTEGER,
+    tbspace    TEXT,
+    PRIMARY KEY (tabschema, tabname)
+);
+
+CREATE TABLE udb_views (
+    viewschema TEXT NOT NULL COLLATE RTRIM,
+    viewname   TEXT NOT NULL,
+    viewcheck  TEXT NOT NULL,
+    text       TEXT NOT NULL,
+    PRIMARY KEY (viewschema, viewname)
+);
+
+-- typename: the DB2 type name; keyseq: position in the primary key or null.
+CREATE TABLE udb_columns (
+    tabschema  TEXT NOT NULL COLLATE RTRIM,
+    tabname    TEXT NOT NULL,
+    colname    TEXT NOT NULL,
+    colno      INTEGER NOT NULL,
+    typeschema TEXT NOT NULL COLLATE RTRIM,
+    typename   TEXT NOT NULL,
+    length     INTEGER NOT NULL,
+    scale      INTEGER NOT NULL,
+    nulls      TEXT NOT NULL,
+    "default"  TEXT,
+    keyseq     INTEGER,
+    PRIMARY KEY (tabschema, tabname, colno)
+);
+
+-- uniquerule 'P' primary key, 'U' unique, 'D' duplicates allowed.
+CREATE TABLE udb_indexes (
+    indschema  TEXT NOT NULL COLLATE RTRIM,
+    indname    TEXT NOT NULL,
+    tabschema  TEXT NOT NULL COLLATE RTRIM,
+    tabname    TEXT NOT NULL,
+    uniquerule TEXT NOT NULL,
+    colcount   INTEGER NOT NULL,
+    iid        INTEGER NOT NULL,
+    PRIMARY KEY (indschema, indname)
+);
+
+-- colorder 'A' ascending, 'D' descending.
+CREATE TABLE udb_indexcoluse (
+    indschema TEXT NOT NULL COLLATE RTRIM,
+    indname   TEXT NOT NULL,
+    colname   TEXT NOT NULL,
+    colseq    INTEGER NOT NULL,
+    colorder  TEXT NOT NULL,
+    PRIMARY KEY (indschema, indname, colseq)
+);
+
+-- Primary keys ('P') and foreign keys ('F') of a table.
+CREATE TABLE udb_tabconst (
+    constname TEXT NOT NULL,
+    tabschema TEXT NOT NULL COLLATE RTRIM,
+    tabname   TEXT NOT NULL,
+    type      TEXT NOT NULL,
+    PRIMARY KEY (tabschema, tabname, constname)
+);
+
+-- deleterule and updaterule: 'C' cascade, 'N' set null, 'A' no action, 'R' restrict.
+CREATE TABLE udb_references (
+    constname    TEXT NOT NULL,
+    tabschema    TEXT NOT NULL COLLATE RTRIM,
+    tabname      TEXT NOT NULL,
+    refkeyname   TEXT NOT NULL,
+    reftabschema TEXT NOT NULL COLLATE RTRIM,
+    reftabname   TEXT NOT NULL,
+    colcount     INTEGER NOT NULL,
+    deleterule   TEXT NOT NULL,
+    updaterule   TEXT NOT NULL,
+    PRIMARY KEY (tabschema, tabname, constname)
+);
+
+-- Key columns of the constraints of udb_tabconst, in key order.
+CREATE TABLE udb_keycoluse (
+    constname TEXT NOT NULL,
+    tabschema TEXT NOT NULL COLLATE RTRIM,
+    tabname   TEXT NOT NULL,
+    colname   TEXT NOT NULL,
+    colseq    INTEGER NOT NULL,
+    PRIMARY KEY (tabschema, tabname, constname, colseq)
+);

@@ -1,0 +1,310 @@
+// mirdb2 - the DB2 writer: the neutral model as a DB2 UDB or DB2 for MVS
+// catalog (our simplified shapes of db2udb.sql and db2mvs.sql) in a new DB2
+// fixture, creators and type codes blank-padded to CHAR(8) as DB2 returns
+// them, and the family's packages bound in the collection.
+#include "mirint.h"
+#include "mirsql.h"
+#include "vymdb2rt.h"
+
+#include <cstdio>
+#include <map>
+
+namespace vymmirror {
+
+namespace {
+
+struct Db2Type {
+    std::string name;
+    int length = 0, scale = 0;
+};
+
+bool Mvs(const Release& r)
+{
+    return r.family == '2';
+}
+
+// CHAR(8) as DB2 stores it: blank-padded.
+std::string Char8(const std::string& s)
+{
+    return s.size() >= 8 ? s : s + std::string(8 - s.size(), ' ');
+}
+
+// The DB2 type of a SQLite declared type in a release.
+Db2Type TypeOf(const Release& r, const std::string& declType)
+{
+    std::string u = Upper(declType);
+    int p = 0, s = 0;
+    TypeNumbers(u, &p, &s);
+    bool lobs = !Mvs(r) || r.dllVer == 6;   // DB2 for MVS has LOBs from 6.1 on
+    Db2Type longText = lobs ? Db2Type{"CLOB", 1048576, 0} : Db2Type{Mvs(r) ? "LONGVAR" : "LONG VARCHAR", 32700, 0};
+    int varMax = Mvs(r) ? 32704 : 32672;
+    if (Has(u, "SMALLINT") || Has(u, "BOOL"))
+        return {"SMALLINT", 2, 0};
+    if (Has(u, "INT")) {
+        if (!Has(u, "BIG"))
+            return {"INTEGER", 4, 0};
+        return !Mvs(r) && r.dllVer != 1 && r.dllVer != 2 ? Db2Type{"BIGINT", 8, 0} : Db2Type{"DECIMAL", 19, 0};
+    }
+    if (Has(u, "CHAR") || Has(u, "CLOB") || Has(u, "TEXT")) {
+        bool fixed = Has(u, "CHAR") && !Has(u, "VAR") && !Has(u, "VARYING");
+        if (p <= 0 || p > varMax)
+            return longText;
+        return fixed && p <= 254 ? Db2Type{"CHAR", p, 0} : Db2Type{"VARCHAR", p, 0};
+    }
+    if (u.empty() || Has(u, "BLOB"))
+        return lobs ? Db2Type{"BLOB", 1048576, 0} : longText;
+    if (Has(u, "REAL") || Has(u, "FLOA") || Has(u, "DOUB"))
+        return {Mvs(r) ? "FLOAT" : "DOUBLE", 8, 0};
+    if (Has(u, "DATETIME") || Has(u, "TIMESTAMP"))
+        return {Mvs(r) ? "TIMESTMP" : "TIMESTAMP", 10, 0};
+    if (Has(u, "DATE"))
+        return {"DATE", 4, 0};
+    return {"DECIMAL", p > 0 && p <= 31 ? p : 15, s <= 31 ? s : 0};
+}
+
+// "7.20" -> "07.02.0000": the server's version text.
+std::string VersionText(const Release& r)
+{
+    std::string n = r.name;
+    size_t dot = n.find('.');
+    int major = std::atoi(n.c_str()), minor = dot == std::string::npos || dot + 1 >= n.size() ? 0 : n[dot + 1] - '0';
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%02d.%02d.0000", major % 100, minor % 10);
+    return buf;
+}
+
+char DeleteRule(const std::string& rule)
+{
+    std::string u = Upper(rule);
+    return u == "CASCADE" ? 'C' : u == "SET NULL" ? 'N' : u == "RESTRICT" ? 'R' : 'A';
+}
+
+char UniqueRule(const Index& x)
+{
+    return x.origin == "pk" ? 'P' : x.unique ? 'U' : 'D';
+}
+
+int PkCount(const Table& t)
+{
+    int n = 0;
+    for (const Column& c : t.cols)
+        n += c.pkPos > 0;
+    return n;
+}
+
+// The primary key's constraint name: its index's, else one made of the table's number.
+std::string PkName(const Table& t, size_t tableNo)
+{
+    for (const Index& x : t.indexes)
+        if (x.origin == "pk")
+            return x.name;
+    return "PK" + std::to_string(tableNo);
+}
+
+const Column* ColumnOf(const Table& t, const std::string& name, int* no)
+{
+    for (size_t i = 0; i < t.cols.size(); ++i)
+        if (t.cols[i].name == name) {
+            *no = static_cast<int>(i) + 1;
+            return &t.cols[i];
+        }
+    *no = 0;
+    return nullptr;
+}
+
+// Columns of the primary key in key order.
+std::vector<std::string> PkColumns(const Table& t)
+{
+    std::map<int, std::string> byPos;
+    for (const Column& c : t.cols)
+        if (c.pkPos > 0)
+            byPos[c.pkPos] = c.name;
+    std::vector<std::string> out;
+    for (const auto& [pos, name] : byPos)
+        out.push_back(name);
+    return out;
+}
+
+const Table* TableOf(const Model& m, const std::string& name, size_t* no)
+{
+    for (size_t i = 0; i < m.tables.size(); ++i)
+        if (m.tables[i].name == name) {
+            *no = i + 1;
+            return &m.tables[i];
+        }
+    return nullptr;
+}
+
+bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
+{
+    Insert schema(db, "INSERT INTO udb_schemata VALUES (?, ?)");
+    Insert table(db, "INSERT INTO udb_tables VALUES (?, ?, ?, ?, 2, ?, -1, ?, ?, 'USERSPACE1')");
+    Insert view(db, "INSERT INTO udb_views VALUES (?, ?, 'N', ?)");
+    Insert col(db, "INSERT INTO udb_columns VALUES (?, ?, ?, ?, 'SYSIBM  ', ?, ?, ?, ?, ?, ?)");
+    Insert idx(db, "INSERT INTO udb_indexes VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Insert icol(db, "INSERT INTO udb_indexcoluse VALUES (?, ?, ?, ?, ?)");
+    Insert cons(db, "INSERT INTO udb_tabconst VALUES (?, ?, ?, ?)");
+    Insert ref(db, "INSERT INTO udb_references VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Insert key(db, "INSERT INTO udb_keycoluse VALUES (?, ?, ?, ?, ?)");
+    if (!(schema << cid << cid).Run(why))
+        return false;
+    int64_t iid = 0;
+    for (size_t n = 0; n < m.tables.size(); ++n) {
+        const Table& t = m.tables[n];
+        int pk = PkCount(t);
+        int64_t pkIid = 0;
+        table << cid << t.name << std::string(t.view ? "V" : "T") << int64_t(t.cols.size()) << int64_t(n + 1);
+        table.OrNull(pk != 0, int64_t{pk});
+        for (size_t i = 0; i < t.indexes.size() && !pkIid; ++i)
+            if (t.indexes[i].origin == "pk")
+                pkIid = iid + static_cast<int64_t>(i) + 1;
+        table.OrNull(pkIid != 0, pkIid);
+        if (!table.Run(why) || (t.view && !(view << cid << t.name << t.viewText).Run(why)))
+            return false;
+        for (size_t c = 0; c < t.cols.size(); ++c) {
+            const Column& k = t.cols[c];
+            Db2Type ty = TypeOf(r, k.declType);
+            col << cid << t.name << k.name << int64_t(c) << ty.name << int64_t{ty.length} << int64_t{ty.scale}
+                << std::string(k.notNull ? "N" : "Y");
+            col.OrNull(k.hasDefault, k.defaultText);
+            col.OrNull(k.pkPos != 0, int64_t{k.pkPos});
+            if (!col.Run(why))
+                return false;
+        }
+        for (const Index& x : t.indexes) {
+            if (!(idx << cid << x.name << cid << t.name << std::string(1, UniqueRule(x)) << int64_t(x.cols.size())
+                      << ++iid).Run(why))
+                return false;
+            for (size_t c = 0; c < x.cols.size(); ++c)
+                if (!(icol << cid << x.name << x.cols[c].name << int64_t(c + 1)
+                           << std::string(x.cols[c].descending ? "D" : "A")).Run(why))
+                    return false;
+        }
+        std::vector<std::string> pkCols = PkColumns(t);
+        if (!pkCols.empty()) {
+            std::string name = PkName(t, n + 1);
+            if (!(cons << name << cid << t.name << std::string("P")).Run(why))
+                return false;
+            for (size_t c = 0; c < pkCols.size(); ++c)
+                if (!(key << name << cid << t.name << pkCols[c] << int64_t(c + 1)).Run(why))
+                    return false;
+        }
+        for (const ForeignKey& f : t.fkeys) {
+            size_t parentNo = 0;
+            const Table* parent = TableOf(m, f.parent, &parentNo);
+            if (!parent) {
+                *why = NoParent(t, f);
+                return false;
+            }
+            std::string upd(1, Upper(f.onUpdate) == "RESTRICT" ? 'R' : 'A');
+            if (!(cons << f.name << cid << t.name << std::string("F")).Run(why) ||
+                !(ref << f.name << cid << t.name << PkName(*parent, parentNo) << cid << f.parent
+                      << int64_t(f.cols.size()) << std::string(1, DeleteRule(f.onDelete)) << upd).Run(why))
+                return false;
+            for (size_t c = 0; c < f.cols.size(); ++c)
+                if (!(key << f.name << cid << t.name << f.cols[c].first << int64_t(c + 1)).Run(why))
+                    return false;
+        }
+    }
+    return true;
+}
+
+// DB2 for MVS's DEFAULT code of a column: 'N' none, '1' a string, '2' a number.
+std::string MvsDefault(const Column& c)
+{
+    if (!c.hasDefault)
+        return "N";
+    return !c.defaultText.empty() && c.defaultText[0] == '\'' ? "1" : "2";
+}
+
+bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
+{
+    constexpr size_t kViewPiece = 3800;
+    Insert schema(db, "INSERT INTO mvs_sysschemata VALUES (?)");
+    Insert table(db, "INSERT INTO mvs_systables VALUES (?, ?, ?, ?, 260, ?, -1, ?, 'VYMDB   ', 'VYMTS   ')");
+    Insert view(db, "INSERT INTO mvs_sysviews VALUES (?, ?, ?, ?)");
+    Insert col(db, "INSERT INTO mvs_syscolumns VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Insert idx(db, "INSERT INTO mvs_sysindexes VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Insert keys(db, "INSERT INTO mvs_syskeys VALUES (?, ?, ?, ?, ?, ?)");
+    Insert rel(db, "INSERT INTO mvs_sysrels VALUES (?, ?, ?, ?, ?, ?, ?, '2000-01-01-00.00.00.000000')");
+    Insert fk(db, "INSERT INTO mvs_sysforeignkeys VALUES (?, ?, ?, ?, ?, ?)");
+    if (!(schema << cid).Run(why))
+        return false;
+    int64_t obid = 0;
+    for (size_t n = 0; n < m.tables.size(); ++n) {
+        const Table& t = m.tables[n];
+        if (!(table << cid << t.name << std::string(t.view ? "V" : "T") << int64_t(t.cols.size()) << ++obid
+                    << int64_t{PkCount(t)}).Run(why))
+            return false;
+        for (size_t at = 0, seq = 1; t.view && at < t.viewText.size(); at += kViewPiece, ++seq)
+            if (!(view << cid << t.name << int64_t(seq) << t.viewText.substr(at, kViewPiece)).Run(why))
+                return false;
+        for (size_t c = 0; c < t.cols.size(); ++c) {
+            const Column& k = t.cols[c];
+            Db2Type ty = TypeOf(r, k.declType);
+            col << cid << t.name << k.name << int64_t(c + 1) << Char8(ty.name) << int64_t{ty.length}
+                << int64_t{ty.scale} << std::string(k.notNull ? "N" : "Y") << MvsDefault(k);
+            col.OrNull(k.hasDefault, k.defaultText);
+            if (!(col << int64_t{k.pkPos}).Run(why))
+                return false;
+        }
+        for (const Index& x : t.indexes) {
+            if (!(idx << cid << x.name << cid << t.name << std::string(1, UniqueRule(x)) << int64_t(x.cols.size())
+                      << ++obid).Run(why))
+                return false;
+            for (size_t c = 0; c < x.cols.size(); ++c) {
+                int no = 0;
+                ColumnOf(t, x.cols[c].name, &no);
+                if (!(keys << cid << x.name << x.cols[c].name << int64_t{no} << int64_t(c + 1)
+                           << std::string(x.cols[c].descending ? "D" : "A")).Run(why))
+                    return false;
+            }
+        }
+        for (const ForeignKey& f : t.fkeys) {
+            size_t parentNo = 0;
+            if (!TableOf(m, f.parent, &parentNo)) {
+                *why = NoParent(t, f);
+                return false;
+            }
+            if (!(rel << cid << t.name << f.name << cid << f.parent << int64_t(f.cols.size())
+                      << std::string(1, DeleteRule(f.onDelete))).Run(why))
+                return false;
+            for (size_t c = 0; c < f.cols.size(); ++c) {
+                int no = 0;
+                ColumnOf(t, f.cols[c].first, &no);
+                if (!(fk << cid << t.name << f.name << f.cols[c].first << int64_t{no} << int64_t(c + 1)).Run(why))
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool WriteDb2(const Model& model, const Release& release, const std::string& creator, const std::string& collection,
+              const std::string& out, std::string* why)
+{
+    if (!CheckModelNames(model, release, creator, why))
+        return false;
+    if (!vymdb2rt::SafeCollection(collection)) {
+        *why = "collection \"" + collection + "\" is not 1 to 8 letters, digits, '_', '$', '#' or '@'";
+        return false;
+    }
+    vymdb2rt::FixtureInfo info;
+    info.family = release.family;
+    info.release = release.dllVer;
+    info.collection = collection;
+    info.creator = creator;
+    info.version = VersionText(release);
+    info.bigEndian = Mvs(release);
+    std::string sql = std::string(Mvs(release) ? kDb2MvsCatalogSql : kDb2UdbCatalogSql) + vymdb2rt::PackagesSql();
+    return BuildFixture(out, [&](sqlite3* db, std::string* w) {
+        return vymdb2rt::InstallFixture(db, info, sql, w) &&
+               (Mvs(release) ? WriteMvs(db, model, release, Char8(creator), w)
+                             : WriteUdb(db, model, release, Char8(creator), w)) &&
+               vymdb2rt::CheckFixture(db, out, w);
+    }, why);
+}
+
+}  // namespace vymmirror

@@ -1,0 +1,122 @@
+// mirint.h - what the mirror catalog writers share: name checks, type text
+// helpers, row inserts and the atomic build of a fixture file.
+#pragma once
+
+#include "vymmirror.h"
+
+#include <sqlite3.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace vymmirror {
+
+inline std::string Upper(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// The numbers of a declared type's "(p)" or "(p,s)".
+inline void TypeNumbers(const std::string& decl, int* p, int* s)
+{
+    *p = *s = 0;
+    size_t open = decl.find('(');
+    if (open == std::string::npos)
+        return;
+    *p = std::atoi(decl.c_str() + open + 1);
+    size_t comma = decl.find(',', open);
+    if (comma != std::string::npos)
+        *s = std::atoi(decl.c_str() + comma + 1);
+    *p = *p < 0 ? 0 : *p;
+    *s = *s < 0 ? 0 : *s;
+}
+
+inline bool Has(const std::string& upper, const char* word)
+{
+    return upper.find(word) != std::string::npos;
+}
+
+
+// A named thing of the model that must fit the release.
+inline void CheckName(const std::string& what, const std::string& name, size_t max, std::vector<std::string>* tooLong)
+{
+    if (name.size() > max)
+        tooLong->push_back(what + " \"" + name + "\" (" + std::to_string(name.size()) + ")");
+}
+
+inline bool Exec(sqlite3* db, const char* sql, std::string* why)
+{
+    char* msg = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &msg) == SQLITE_OK)
+        return true;
+    *why = msg ? msg : sqlite3_errmsg(db);
+    sqlite3_free(msg);
+    return false;
+}
+
+// Inserts one row of bound values (texts and integers).
+struct Insert {
+    sqlite3_stmt* s = nullptr;
+    sqlite3* db;
+    int n = 0;
+    Insert(sqlite3* d, const char* sql) : db(d) { sqlite3_prepare_v2(d, sql, -1, &s, nullptr); }
+    ~Insert() { sqlite3_finalize(s); }
+    Insert& operator<<(const std::string& v)
+    {
+        sqlite3_bind_text(s, ++n, v.c_str(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    Insert& operator<<(int64_t v)
+    {
+        sqlite3_bind_int64(s, ++n, v);
+        return *this;
+    }
+    Insert& Null()
+    {
+        sqlite3_bind_null(s, ++n);
+        return *this;
+    }
+    // The value when it is there, else null.
+    template <class T>
+    Insert& OrNull(bool present, const T& v)
+    {
+        return present ? (*this << v) : Null();
+    }
+    bool Run(std::string* why)
+    {
+        n = 0;
+        int rc = s ? sqlite3_step(s) : SQLITE_ERROR;
+        sqlite3_reset(s);
+        sqlite3_clear_bindings(s);
+        if (rc == SQLITE_DONE)
+            return true;
+        *why = sqlite3_errmsg(db);
+        return false;
+    }
+};
+
+// The refusal of a foreign key whose parent table the model does not hold.
+inline std::string NoParent(const Table& t, const ForeignKey& f)
+{
+    return "foreign key " + f.name + " of " + t.name + " names table \"" + f.parent + "\", which is not there";
+}
+
+// Builds a fixture at `out` (refused when it exists) under a temporary name
+// next to it, `fill` writing its content inside one transaction; linked to
+// `out` only when whole, so a failure leaves nothing and an `out` made
+// meanwhile is kept. False with the reason (naming `out`).
+bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why);
+
+// Every name of the model fits the release; false naming each that does not.
+bool CheckModelNames(const Model& model, const Release& release, const std::string& creator, std::string* why);
+
+// DB2: the mirror of either family.
+bool WriteDb2(const Model& model, const Release& release, const std::string& creator, const std::string& collection,
+              const std::string& out, std::string* why);
+
+}  // namespace vymmirror
