@@ -686,7 +686,11 @@ bool IsFatal(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
 
 // Builds the constraint of every link of the table in one chain of its
 // creator; -1 and 7500 end the walk, other failures leave the link marked.
-int16_t WalkChain(s_CSS_Rel_Link* head, bool parChain, const s_CSS_IntTbl* t)
+// With `mayRefresh` (the DBMS chains, until the call has refreshed once), a
+// stale or missing DB2 for MVS copy clears the link's mark and refreshes
+// the creator's links; *again then asks for the walk to start over.
+int16_t WalkChain(s_CSS_Rel_Link* head, bool parChain, s_CSS_IntTbl* t, bool* mayRefresh = nullptr,
+                  bool* again = nullptr)
 {
     for (s_CSS_Rel_Link* l = head; l; l = parChain ? l->pParNext : l->pDepNext) {
         const char* name = parChain ? l->pParTblName : l->pDepTblName;
@@ -696,6 +700,14 @@ int16_t WalkChain(s_CSS_Rel_Link* head, bool parChain, const s_CSS_IntTbl* t)
         int16_t rc = CSSCacheBldCon(l);
         if (IsFatal(rc))
             return rc;
+        if (mayRefresh && *mayRefresh && CssMvsRefreshAsked(rc, t->pDBAlias)) {
+            *mayRefresh = false;
+            l->BldErr = 0;
+            if ((rc = CSSCacheRefCidRLink(t->pCID)))
+                return rc;
+            *again = true;
+            return 0;
+        }
     }
     return 0;
 }
@@ -839,8 +851,14 @@ int16_t CSSCacheBldConSet(const char* pDBAliasName, const char* pCIDName, const 
     }
     if (!t->RelsBld && haveLinks) {
         s_CSS_IntCID* c = t->pCID;
-        if ((rc = WalkChain(c->pParRelDBMS, true, t)) || (rc = WalkChain(c->pDepRelDBMS, false, t)) ||
-            (rc = WalkChain(c->pParRelKQT, true, t)) || (rc = WalkChain(c->pDepRelKQT, false, t)))
+        bool mayRefresh = true;
+        for (bool again = true; again;) {
+            again = false;
+            if ((rc = WalkChain(c->pParRelDBMS, true, t, &mayRefresh, &again)) ||
+                (!again && (rc = WalkChain(c->pDepRelDBMS, false, t, &mayRefresh, &again))))
+                return SetFailed(fr, rc, __LINE__);
+        }
+        if ((rc = WalkChain(c->pParRelKQT, true, t)) || (rc = WalkChain(c->pDepRelKQT, false, t)))
             return SetFailed(fr, rc, __LINE__);
     }
     rc = CSSCacheBldTblRLink(t);
@@ -1381,6 +1399,56 @@ int16_t CssDetachRelations(const std::vector<s_CSS_IntCID*>& cids, const std::ve
     for (s_CSS_IntTbl* t : tbls)
         DropTableConstraints(t);
     return 0;
+}
+
+void CssFreeDbmsLink(s_CSS_Rel_Link* l)
+{
+    DropConstraint(l);
+    UnlinkFrom(ParHead(l->Rptr.Lnk.pParCID, l), l, true);
+    UnlinkFrom(DepHead(l->Rptr.Lnk.pDepCID, l), l, false);
+    memgfloc()->MemEHeapFreeEntry(RecHeap(), sizeof *l, l);
+}
+
+int CssForgetDbmsLinks(const std::vector<s_CSS_IntCID*>& cids)
+{
+    // The creators that read their links again: these, and the other ends
+    // of their DBMS links (whose chains lose them).
+    std::vector<s_CSS_IntCID*> again;
+    auto add = [&](s_CSS_IntCID* c) {
+        if (c && std::find(again.begin(), again.end(), c) == again.end())
+            again.push_back(c);
+    };
+    for (s_CSS_IntCID* c : cids) {
+        add(c);
+        EachLink(c, [&](s_CSS_Rel_Link* l, bool) {
+            if (l->TypeDBM) {
+                add(l->Rptr.Lnk.pParCID);
+                add(l->Rptr.Lnk.pDepCID);
+            }
+        });
+    }
+    auto both = [&](const s_CSS_Rel_Link* l) {
+        return std::find(again.begin(), again.end(), l->Rptr.Lnk.pParCID) != again.end() &&
+               std::find(again.begin(), again.end(), l->Rptr.Lnk.pDepCID) != again.end();
+    };
+    // Each link once, though two creators' chains reach it. DBMS links go
+    // back to the records heap; directory links the new builds would make
+    // again are only unlinked (results may still name them).
+    std::vector<s_CSS_Rel_Link*> dbms, dir;
+    std::unordered_set<const s_CSS_Rel_Link*> seen;
+    for (s_CSS_IntCID* c : again)
+        EachLink(c, [&](s_CSS_Rel_Link* l, bool) {
+            if ((!l->TypeDBM && !l->TypeKQT) || !both(l) || !seen.insert(l).second)
+                return;
+            (l->TypeDBM ? dbms : dir).push_back(l);
+        });
+    for (s_CSS_Rel_Link* l : dir)
+        DropLink(l);
+    for (s_CSS_Rel_Link* l : dbms)
+        CssFreeDbmsLink(l);
+    for (s_CSS_IntCID* c : again)
+        ReadAgain(c);
+    return static_cast<int>(dbms.size());
 }
 
 // ---- the cross-check -------------------------------------------------------------------------
