@@ -6,6 +6,7 @@
 #include "cssmvs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -435,6 +436,63 @@ TEST_F(CssMvsTest, RefreshWithoutRelationshipsEndsWith7071AfterTheCopies)
     // Shadows without a link were deleted; the kept ones stay.
     EXPECT_EQ(Shadows(), kImported);
     ExpectNoLocks();
+}
+
+TEST_F(CssMvsTest, TheCountIsWhatTheDirectoryTook)
+{
+    VymFaultSet("IntCreKQTRel", 2);
+    int16_t count = 0;
+    ASSERT_EQ(Import("MVS", &count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(Shadows().size(), 3u);
+    EXPECT_EQ(CountTrace("EXCP", "Bad CREs DBA=MVS"), 1);
+}
+
+TEST_F(CssMvsTest, AnUnsinkableKeyTextFailsBeforeTheCopyIsReplaced)
+{
+    int16_t count = 0;
+    ASSERT_EQ(Import("MVS", &count), 0);
+    const FakeDrvMvsKey key[] = {{9, 1}};
+    const FakeDrvMvsRel rels[] = {
+        {"KQTDEMO", "CUSTOMER", "LAB", "DOCS", "FK_NINE", 1, "", "", "2026-02-02-02.02.02", 'R', key, 1}};
+    ctl->MvsRelSet(rels, 1);
+    VymFaultSet("MemSinkString", 1);
+    EXPECT_NE(Import("MVS", &count), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_TRUE(Edata().ExtCode == CSSERR_STRSINKFAIL || Edata().AuxCode == CSSERR_STRSINKFAIL);
+    EXPECT_EQ(Shadows(), kImported);
+    ExpectNoLocks();
+}
+
+// Threads that all find the copy stale refresh the creator once between
+// them and each gets the constraint; no link is used after it was freed.
+TEST_F(CssMvsTest, ThreadsRefreshingOneCreator)
+{
+    int16_t count = 0;
+    ASSERT_EQ(Import("MVS", &count), 0);
+    ctl->MvsStamp("FK_ORD_CUST", "2026-07-07-07.07.07.000000");
+    ctl->MvsStamp("FK_DOCS_A", "2026-08-08-08.08.08.000000");
+    std::atomic<int> ok{0};
+    Threads(4, [&](int i) {
+        s_CSS_FKData fk{};
+        fk.pDepDBAlias = "MVS";
+        fk.pDepCID = i % 2 ? "KQTDEMO" : "LAB";
+        fk.pDepTblName = i % 2 ? "ORDERS" : "DOCS";
+        fk.pRelName = i % 2 ? "FK_ORD_CUST" : "FK_DOCS_A";
+        KQT_HRTN mem = 0;
+        if (CSSTblFK(&fk, 1, &mem) == 0)
+            ++ok;
+        if (mem)
+            static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+    });
+    EXPECT_EQ(ok.load(), 4);
+    Copy c;
+    ASSERT_TRUE(Get("KQTDEMO", "ORDERS", "FK_ORD_CUST", &c));
+    EXPECT_EQ(c.Stamp, "2026-07-07-07.07.07");
+    ASSERT_TRUE(Get("LAB", "DOCS", "FK_DOCS_A", &c));
+    EXPECT_EQ(c.Stamp, "2026-08-08-08.08.08");
+    EXPECT_EQ(Shadows(), kImported);
+    EXPECT_EQ(CssCacheCheck(), 0);
 }
 
 }  // namespace
