@@ -1110,6 +1110,18 @@ int16_t SortShadows(Refresh& r)
     return 0;
 }
 
+// A driver member inside a consistent read between two commits; the first
+// failing step's code, the driver's included.
+template <class Call>
+int16_t DriverRead(Refresh& r, Call call)
+{
+    if (int16_t rc = CSSConsistStart(r.Conn, 2, 1))
+        return rc;
+    int16_t commit = rdbgfloc()->RDBCommitConn(r.Td, r.Conn);
+    int16_t drv = commit == 0 ? call(CssConnVec(r.Conn)) : int16_t{0};
+    return CssReadEnd(r.Conn, commit != 0 ? commit : drv);
+}
+
 // The creator's relationships from the driver: each one without a current
 // shadow gets its record with the parent key and an empty dependent key.
 int16_t ReadRelationships(Refresh& r)
@@ -1121,14 +1133,9 @@ int16_t ReadRelationships(Refresh& r)
         return rc;
     req.hMemHeap = r.ElemHeap;
     RefTrace(r, kRefReadLevel, __LINE__, "%s.%s", r.Dba->pName, r.Cid->pCIDName);
-    if (int16_t rc = CSSConsistStart(r.Conn, 2, 1))
-        return rc;
-    CSS_DBMSFvec* v = CssConnVec(r.Conn);
-    int16_t commit = rdbgfloc()->RDBCommitConn(r.Td, r.Conn);
-    int16_t drv = CSSERR_INFO_UNAVAIL;
-    if (commit == 0 && v->pCssGetRelSet)
-        drv = v->pCssGetRelSet(r.Conn, &req);
-    if (int16_t rc = CssReadEnd(r.Conn, commit != 0 ? commit : drv))
+    if (int16_t rc = DriverRead(r, [&](CSS_DBMSFvec* v) {
+            return v->pCssGetRelSet ? v->pCssGetRelSet(r.Conn, &req) : int16_t{CSSERR_INFO_UNAVAIL};
+        }))
         return rc;
     for (CSS_Cid_RelEnt* e = req.pRel; e; e = e->pNext) {
         const char *parCid = CssMvsField(e->ParCIDName), *depCid = CssMvsField(e->DepCIDName),
@@ -1203,14 +1210,9 @@ int16_t ReadKeyColumns(Refresh& r)
         return rc;
     req.hMemHeap = r.ElemHeap;
     RefTrace(r, kRefReadLevel, __LINE__, "Rebuild ConData for %s.%s", r.Dba->pName, r.Cid->pCIDName);
-    if (int16_t rc = CSSConsistStart(r.Conn, 2, 1))
-        return rc;
-    CSS_DBMSFvec* v = CssConnVec(r.Conn);
-    int16_t commit = rdbgfloc()->RDBCommitConn(r.Td, r.Conn);
-    int16_t drv = CSSERR_INFO_UNAVAIL;
-    if (commit == 0 && v->pCssGetConSet)
-        drv = v->pCssGetConSet(r.Conn, &req);
-    if (int16_t rc = CssReadEnd(r.Conn, commit != 0 ? commit : drv))
+    if (int16_t rc = DriverRead(r, [&](CSS_DBMSFvec* v) {
+            return v->pCssGetConSet ? v->pCssGetConSet(r.Conn, &req) : int16_t{CSSERR_INFO_UNAVAIL};
+        }))
         return rc;
     s_CSS_Rel_MVSRec* last = nullptr;
     for (CSS_Rel_ConMVS* e = req.pMCon; e; e = e->pNext) {

@@ -134,6 +134,24 @@ int16_t OpenHeap(CssOp* op, KQT_HHEAP* h)
     return 0;
 }
 
+// A driver member with its request inside a consistent read, its elements
+// from a heap opened for it in *heap; *tag names what failed.
+template <class Req>
+int16_t DriverRead(CssOp* op, s_RDBConnCB* conn, KQT_HHEAP* heap, Req& req,
+                   int16_t (*CSS_DBMSFvec::*member)(CSS_HCONN, Req*), const char* memberTag, const char** tag)
+{
+    *tag = "MemHeapOpen";
+    if (int16_t rc = memgfloc()->MemHeapOpen(heap, 1, 0)) {
+        *heap = 0;
+        KqtErrPush(&op->pTd->Edata, 1, CSSERR_CTLBLKFAIL, "MemHeapOpen");
+        return rc;
+    }
+    req.hMemHeap = *heap;
+    auto fn = CssConnVec(conn)->*member;
+    return CssOpConsistentCall(op, conn, memberTag, tag,
+                               [&] { return fn ? fn(conn, &req) : int16_t{CSSERR_INFO_UNAVAIL}; });
+}
+
 bool CatalogPair(const char* cid, const char* tbl, const char* rel)
 {
     return std::strcmp(cid, "SYSIBM") == 0 &&
@@ -219,15 +237,9 @@ int16_t ReadRelationships(CssOp* op, s_CSS_IntDBAlias* dba, s_RDBConnCB* conn, I
     CSS_Cid_RelSet req{};
     req.pDBA = dba;
     req.pCIDName = "%";
-    if (int16_t rc = OpenHeap(op, &im.RelHeap))
-        return rc;
-    req.hMemHeap = im.RelHeap;
     CssOpTrcDetail(op, __LINE__, "%s", dba->pName);
-    CSS_DBMSFvec* v = CssConnVec(conn);
     const char* tag = nullptr;
-    int16_t rc = CssOpConsistentCall(op, conn, "CSS_DBMSGET_RELDATA", &tag, [&] {
-        return v->pCssGetRelSet ? v->pCssGetRelSet(conn, &req) : int16_t{CSSERR_INFO_UNAVAIL};
-    });
+    int16_t rc = DriverRead(op, conn, &im.RelHeap, req, &CSS_DBMSFvec::pCssGetRelSet, "CSS_DBMSGET_RELDATA", &tag);
     if (rc == CSSERR_CACHENOTFND) {
         *none = true;
         return 0;
@@ -252,15 +264,9 @@ int16_t ReadKeyColumns(CssOp* op, s_CSS_IntDBAlias* dba, s_RDBConnCB* conn, Impo
     CSS_RelConSet req{};
     req.pDBA = dba;
     req.PType = 2;
-    if (int16_t rc = OpenHeap(op, &im.ConHeap))
-        return rc;
-    req.hMemHeap = im.ConHeap;
     CssOpTrcDetail(op, __LINE__, "ALL CONDATA %s", dba->pName);
-    CSS_DBMSFvec* v = CssConnVec(conn);
     const char* tag = nullptr;
-    int16_t rc = CssOpConsistentCall(op, conn, "CSS_DBMSGET_CONDATA", &tag, [&] {
-        return v->pCssGetConSet ? v->pCssGetConSet(conn, &req) : int16_t{CSSERR_INFO_UNAVAIL};
-    });
+    int16_t rc = DriverRead(op, conn, &im.ConHeap, req, &CSS_DBMSFvec::pCssGetConSet, "CSS_DBMSGET_CONDATA", &tag);
     if (rc != 0)
         return CssOpBubble(op, rc, tag, __LINE__);
     OpLevel(op, kDumpLevel, __LINE__, "DB2/MVS Con Records=%hd", req.NumRecs);
