@@ -495,4 +495,19 @@ TEST_F(CssMvsTest, ThreadsRefreshingOneCreator)
     EXPECT_EQ(CssCacheCheck(), 0);
 }
 
+TEST_F(CssMvsTest, AThrowingDriverLeavesNothingOpen)
+{
+    int16_t count = 0;
+    ASSERT_EQ(Import("MVS", &count), 0);
+    const VymLeaks before = Leaks();
+    for (int slot : {52, 56}) {
+        ctl->Throw(static_cast<int>(CssDrvSlot(slot)), 1);
+        EXPECT_EQ(Import("MVS", &count), KQT_FAILED) << slot;
+        EXPECT_EQ(count, 0);
+        ExpectNoLocks();
+        ExpectSameHoldings(before);
+        EXPECT_EQ(Shadows(), kImported);
+    }
+}
+
 }  // namespace
