@@ -1158,13 +1158,19 @@ int16_t ReadRelationships(Refresh& r)
             RefTrace(r, kRefTraceLevel, __LINE__, "New MVS Rel for %s.%s.%s not in Refresh list", depCid, depTbl, rel);
             if (!(rec = NewRecord(r, "AllocNewRefreshRec")))
                 continue;
-            s_RDBRelIntHdr& d = rec->Def;
+            // Sunk aside: the header is packed, its pointers unaligned.
+            const char *pc = nullptr, *dc = nullptr, *pt = nullptr, *dt = nullptr, *rn = nullptr;
             int16_t rc = 0;
-            if ((rc = Sunk(r, parCid, &d.pParCreatorID, "ParCIDName")) ||
-                (rc = Sunk(r, depCid, &d.pDepCreatorID, "DepCIDName")) ||
-                (rc = Sunk(r, parTbl, &d.pParTableName, "ParTblName")) ||
-                (rc = Sunk(r, depTbl, &d.pDepTableName, "DepTblName")) || (rc = Sunk(r, rel, &d.pRelName, "RelName")))
+            if ((rc = Sunk(r, parCid, &pc, "ParCIDName")) || (rc = Sunk(r, depCid, &dc, "DepCIDName")) ||
+                (rc = Sunk(r, parTbl, &pt, "ParTblName")) || (rc = Sunk(r, depTbl, &dt, "DepTblName")) ||
+                (rc = Sunk(r, rel, &rn, "RelName")))
                 return rc;
+            s_RDBRelIntHdr& d = rec->Def;
+            d.pParCreatorID = pc;
+            d.pDepCreatorID = dc;
+            d.pParTableName = pt;
+            d.pDepTableName = dt;
+            d.pRelName = rn;
             CssMvsInsert(&r.List, rec);
         }
         const int n = e->ColCount;
