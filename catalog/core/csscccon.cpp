@@ -1409,46 +1409,77 @@ void CssFreeDbmsLink(s_CSS_Rel_Link* l)
     memgfloc()->MemEHeapFreeEntry(RecHeap(), sizeof *l, l);
 }
 
-int CssForgetDbmsLinks(const std::vector<s_CSS_IntCID*>& cids)
+namespace {
+
+// What CssForgetDbmsLinks takes off, found before anything changes.
+struct Forget {
+    std::vector<s_CSS_IntCID*> Again;      // creators that read their links again
+    std::vector<s_CSS_Rel_Link*> Dbms, Dir;
+    std::vector<s_CSS_IntDBAlias*> Aliases;
+
+    bool In(const s_CSS_IntCID* c) const { return std::find(Again.begin(), Again.end(), c) != Again.end(); }
+    void Add(s_CSS_IntCID* c)
+    {
+        if (c && !In(c))
+            Again.push_back(c);
+    }
+};
+
+// The creators given and those at the other end of their DBMS links; then
+// every DBMS or directory link of theirs that a new build would make again:
+// its other creator reads its links again too, or has not read them yet.
+Forget PlanForget(const std::vector<s_CSS_IntCID*>& cids)
 {
-    // The creators that read their links again: these, and the other ends
-    // of their DBMS links (whose chains lose them).
-    std::vector<s_CSS_IntCID*> again;
-    auto add = [&](s_CSS_IntCID* c) {
-        if (c && std::find(again.begin(), again.end(), c) == again.end())
-            again.push_back(c);
-    };
+    Forget f;
     for (s_CSS_IntCID* c : cids) {
-        add(c);
+        f.Add(c);
         EachLink(c, [&](s_CSS_Rel_Link* l, bool) {
             if (l->TypeDBM) {
-                add(l->Rptr.Lnk.pParCID);
-                add(l->Rptr.Lnk.pDepCID);
+                f.Add(l->Rptr.Lnk.pParCID);
+                f.Add(l->Rptr.Lnk.pDepCID);
             }
         });
     }
-    auto both = [&](const s_CSS_Rel_Link* l) {
-        return std::find(again.begin(), again.end(), l->Rptr.Lnk.pParCID) != again.end() &&
-               std::find(again.begin(), again.end(), l->Rptr.Lnk.pDepCID) != again.end();
-    };
-    // Each link once, though two creators' chains reach it. DBMS links go
-    // back to the records heap; directory links the new builds would make
-    // again are only unlinked (results may still name them).
-    std::vector<s_CSS_Rel_Link*> dbms, dir;
     std::unordered_set<const s_CSS_Rel_Link*> seen;
-    for (s_CSS_IntCID* c : again)
-        EachLink(c, [&](s_CSS_Rel_Link* l, bool) {
-            if ((!l->TypeDBM && !l->TypeKQT) || !both(l) || !seen.insert(l).second)
+    for (s_CSS_IntCID* c : f.Again)
+        EachLink(c, [&](s_CSS_Rel_Link* l, bool parChain) {
+            const s_CSS_IntCID* other = parChain ? l->Rptr.Lnk.pDepCID : l->Rptr.Lnk.pParCID;
+            if ((!l->TypeDBM && !l->TypeKQT) || !other || (!f.In(other) && other->RelLinkBld) ||
+                !seen.insert(l).second)
                 return;
-            (l->TypeDBM ? dbms : dir).push_back(l);
+            (l->TypeDBM ? f.Dbms : f.Dir).push_back(l);
+            for (const s_CSS_IntCID* e : {l->Rptr.Lnk.pParCID, l->Rptr.Lnk.pDepCID})
+                if (std::find(f.Aliases.begin(), f.Aliases.end(), e->pDBAlias) == f.Aliases.end())
+                    f.Aliases.push_back(e->pDBAlias);
         });
-    for (s_CSS_Rel_Link* l : dir)
+    return f;
+}
+
+}  // namespace
+
+int CssForgetDbmsLinks(const std::vector<s_CSS_IntCID*>& cids)
+{
+    Forget f = PlanForget(cids);
+    if (f.Aliases.size() > 1) {
+        // A directory link into another alias: its chains too, for write;
+        // what was found is looked for again once they are held.
+        ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
+        const ERR_ExtErr before = td->Edata;
+        if (CssHoldCreatorChains(f.Aliases) != 0)
+            return -1;
+        td->Edata = before;
+        f = PlanForget(cids);
+    }
+    // Each link once, though two creators' chains reach it. DBMS links go
+    // back to the records heap; directory links are only unlinked (results
+    // may still name them).
+    for (s_CSS_Rel_Link* l : f.Dir)
         DropLink(l);
-    for (s_CSS_Rel_Link* l : dbms)
+    for (s_CSS_Rel_Link* l : f.Dbms)
         CssFreeDbmsLink(l);
-    for (s_CSS_IntCID* c : again)
+    for (s_CSS_IntCID* c : f.Again)
         ReadAgain(c);
-    return static_cast<int>(dbms.size());
+    return static_cast<int>(f.Dbms.size());
 }
 
 // ---- the cross-check -------------------------------------------------------------------------

@@ -343,9 +343,11 @@ int16_t CssDetachRelations(const std::vector<s_CSS_IntCID*>& cids, const std::ve
 void CssFreeDbmsLink(s_CSS_Rel_Link* pRLnk);
 // The DBMS links of the creators read again on next use: every DBMS link of
 // theirs is freed (once, though two chains reach it), the creators at its
-// other end read their links again too, and the directory links between any
-// two of those creators are unlinked, so that the new builds make each link
-// once. The result is the number of links freed. NB: the caller holds their
+// other end read their links again too, and their directory links that the
+// new builds would make again (the other creator reads its links again or
+// has not read them) are unlinked, so that each link is made once. The
+// result is the number of links freed, -1 when the creator chains of a
+// directory link's other alias cannot be had. NB: the caller holds their
 // alias's creator chain for write.
 int CssForgetDbmsLinks(const std::vector<s_CSS_IntCID*>& cids);
 // The cross-check of the cache: every creator, table, constraint and view a

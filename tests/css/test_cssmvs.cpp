@@ -510,4 +510,33 @@ TEST_F(CssMvsTest, AThrowingDriverLeavesNothingOpen)
     }
 }
 
+// A creator at the other end of a removed link reads its links again; a
+// link of its own to a creator that has not read its links is taken off
+// too, or the new build would make it a second time.
+TEST_F(CssMvsTest, RemovalNeverLeavesALinkToBeMadeTwice)
+{
+    const FakeDrvMvsKey key[] = {{1, 1}};
+    const FakeDrvMvsRel rels[] = {
+        {"LAB", "DOCS", "LAB", "NOKEY", "FK_IN_LAB", 1, "", "", "2026-02-02-02.02.02", 'R', key, 1},
+        {"KQTDEMO", "CUSTOMER", "LAB", "DOCS", "FK_DOCS_ZERO", 0, "", "", "2026-02-02-02.02.02", 'R', nullptr, 0},
+        {"KQTDEMO", "CUSTOMER", "SALES", "REGION", "FK_REG_ZERO", 0, "", "", "2026-02-02-02.02.02", 'R', nullptr, 0},
+    };
+    ctl->MvsRelSet(rels, 3);
+    int16_t count = 0;
+    ASSERT_EQ(Import("MVS", &count), 0);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(Links("KQTDEMO"), 0);
+    ASSERT_EQ(Links("LAB"), 0);
+    s_CSS_IntCID* kqt = Cid("KQTDEMO");
+    ASSERT_FALSE(Cid("SALES")->RelLinkBld);
+    ASSERT_EQ(CSSRemMVSRels("MVS", &count), 0);
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(kqt->RelLinkBld);
+    ASSERT_EQ(Links("KQTDEMO"), 0);
+    EXPECT_EQ(Names(kqt->pParRelDBMS, true), (Strs{"FK_DOCS_ZERO", "FK_REG_ZERO"}));
+    ASSERT_EQ(Links("SALES"), 0);
+    EXPECT_EQ(Names(kqt->pParRelDBMS, true), (Strs{"FK_DOCS_ZERO", "FK_REG_ZERO"}));
+    EXPECT_EQ(CssCacheCheck(), 0);
+}
+
 }  // namespace
