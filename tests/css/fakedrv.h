@@ -168,6 +168,15 @@ FakeDrvServer FakeObjServer(int slot, const FakeDrvCtl* ctl);
 // the internalise member of table spaces; null for the other members.
 FakeDrvServer FakeSpcServer(int slot);
 
+// A zeroed element of a driver's answer from the request's heap (fakedrvmvs);
+// null with the heap's code in *rc.
+void* FakeNewElement(KQT_HHEAP heap, uint32_t size, int16_t* rc);
+template <class T>
+T* NewElement(KQT_HHEAP heap, int16_t* rc)
+{
+    return static_cast<T*>(FakeNewElement(heap, sizeof(T), rc));
+}
+
 // The DB2 for MVS relationship members (fakedrvmvsr), their members of the
 // control block and their reset.
 FakeDrvServer FakeMvsRelServer(int slot);

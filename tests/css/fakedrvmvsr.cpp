@@ -70,17 +70,6 @@ std::vector<FakeDrvMvsRel> Rels(std::map<std::string, std::string>* stamps)
 
 bool Mvs(const s_CSS_IntDBAlias* dba) { return dba && dba->DBMSType == DBMS_DB2MVS; }
 
-template <class T>
-T* NewElement(KQT_HHEAP h, int16_t* rc)
-{
-    void* blk = nullptr;
-    *rc = memgfloc()->MemHeapAllocEntry(h, sizeof(T), &blk);
-    if (*rc != 0)
-        return nullptr;
-    std::memset(blk, 0, sizeof(T));
-    return static_cast<T*>(blk);
-}
-
 void Put(char* field, size_t n, const char* text) { std::snprintf(field, n, "%s", text ? text : ""); }
 
 bool OfCreator(const FakeDrvMvsRel& r, const char* cid)
