@@ -22,6 +22,7 @@ namespace {
 
 constexpr const char* kModule = "csscrel2";
 constexpr int kDumpLevel = 19;
+constexpr int kCreDumpLevel = 20;
 
 const char* Str(const char* s) { return s ? s : ""; }
 
@@ -37,6 +38,21 @@ void OpLevel(CssOp* op, int level, int32_t line, const char* fmt, ...)
     va_start(ap, fmt);
     KqtTrcV(&op->Frame, op->Site, kind, line, fmt, ap);
     va_end(ap);
+}
+
+// A record dumped at detail level `level`: its name (with its number from
+// 1, when n > 0), then its bytes.
+void Dump(CssOp* op, int level, int32_t line, const void* rec, size_t len, const char* name, int n = 0)
+{
+    if (!rec || !KqtTrcLevelOn(&op->Frame, level))
+        return;
+    if (n > 0)
+        OpLevel(op, level, line, "%s%hd", name, static_cast<short>(n));
+    else
+        OpLevel(op, level, line, "%s", name);
+    char kind[5];
+    KqtLevelKind(level, kind);
+    trcgfloc()->TrcPutHex(KQT_COMP_CSS, 0, kind, op->Site.Module, op->Site.Func, line, static_cast<int32_t>(len), rec);
 }
 
 // The alias as the directory and the cache name it: trailing blanks
@@ -249,10 +265,16 @@ int16_t ReadRelationships(CssOp* op, s_CSS_IntDBAlias* dba, s_RDBConnCB* conn, I
     if ((rc = OpenHeap(op, &im.WorkHeap)))
         return rc;
     OpLevel(op, kDumpLevel, __LINE__, "DB2/MVS RawRels=%hd", req.NumRels);
-    for (const CSS_Cid_RelEnt* e = req.pRel; e; e = e->pNext)
+    int n = 0;
+    for (const CSS_Cid_RelEnt* e = req.pRel; e; e = e->pNext) {
+        Dump(op, kDumpLevel, __LINE__, e, sizeof *e, "MVS RawRel", ++n);
         if ((rc = BuildRecord(op, dba, im, e)))
             return rc;
+    }
     OpLevel(op, kDumpLevel, __LINE__, "DB2/MVS BldRecs=%hd", im.List.Count);
+    n = 0;
+    for (const s_CSS_Rel_MVSRec* r = im.List.pFirst; r; r = r->pNext)
+        Dump(op, kDumpLevel, __LINE__, r, sizeof *r, "MVS Builder", ++n);
     memgfloc()->MemHeapClose(im.RelHeap);
     im.RelHeap = 0;
     return 0;
@@ -271,7 +293,9 @@ int16_t ReadKeyColumns(CssOp* op, s_CSS_IntDBAlias* dba, s_RDBConnCB* conn, Impo
         return CssOpBubble(op, rc, tag, __LINE__);
     OpLevel(op, kDumpLevel, __LINE__, "DB2/MVS Con Records=%hd", req.NumRecs);
     s_CSS_Rel_MVSRec* last = nullptr;
+    int n = 0;
     for (CSS_Rel_ConMVS* e = req.pMCon; e; e = e->pNext) {
+        Dump(op, kDumpLevel, __LINE__, e, sizeof *e, "MVS ConBld", ++n);
         const char *cid = CssMvsField(e->CIDName), *tbl = CssMvsField(e->TblName), *rel = CssMvsField(e->RelName);
         s_CSS_Rel_MVSRec* r = cid && tbl && rel ? CssMvsFind(&im.List, last, cid, tbl, rel) : nullptr;
         if (!r)
@@ -303,6 +327,11 @@ int16_t CreateCopy(CssOp* op, const Import& im)
         }
         KqtTrc(&op->Frame, op->Site, "EXCP", __LINE__, "Bad CREs DBA=%s CID=%s Tbl=%s Rel=%s rc=%hd",
                r->Def.pDepDBAliasName, r->DCidName, r->DTblName, r->RRelName, rc);
+        const s_RDBRelIntColList* par = r->Def.pParColList;
+        const s_RDBRelIntColList* dep = r->Def.pDepColList;
+        Dump(op, kCreDumpLevel, __LINE__, r, sizeof *r, "Curr Builder Record");
+        Dump(op, kCreDumpLevel, __LINE__, par, RdbRelColListSize(par->NumCols), "Curr ParCol Record");
+        Dump(op, kCreDumpLevel, __LINE__, dep, RdbRelColListSize(dep->NumCols), "Curr DepCol Record");
     }
     return created;
 }

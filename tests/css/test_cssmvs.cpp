@@ -539,4 +539,29 @@ TEST_F(CssMvsTest, RemovalNeverLeavesALinkToBeMadeTwice)
     EXPECT_EQ(CssCacheCheck(), 0);
 }
 
+// With detail levels 19 and 20 traced, the import dumps what it read and
+// the record the directory refused.
+class CssMvsTraceTest : public CssMvsTest {
+protected:
+    void WriteRegistry() override
+    {
+        WriteCssRegistry(home_, "RXvCSSD2 = rx0fkd00\n[FAKEDRIVER]\nDBMSDLLVer = 6\n[TRACE]\nComp7 = 0xC0000\n");
+    }
+};
+
+TEST_F(CssMvsTraceTest, DumpsAtLevels19And20)
+{
+    VymFaultSet("IntCreKQTRel", 1);
+    int16_t count = 0;
+    ASSERT_EQ(Import("MVS", &count), 0);
+    EXPECT_EQ(count, 3);
+    EXPECT_EQ(CountTrace("SL19", "DB2/MVS RawRels=9"), 1);
+    EXPECT_EQ(CountTrace("SL19", "MVS RawRel9"), 1);
+    EXPECT_EQ(CountTrace("SL19", "DB2/MVS BldRecs=6"), 1);
+    EXPECT_EQ(CountTrace("SL19", "MVS Builder6"), 1);
+    EXPECT_EQ(CountTrace("SL19", "MVS ConBld1"), 1);
+    EXPECT_EQ(CountTrace("SL20", "Curr Builder Record"), 1);
+    EXPECT_EQ(CountTrace("SL20", "Curr DepCol Record"), 1);
+}
+
 }  // namespace
