@@ -598,10 +598,44 @@ void AddFks(CLI::App* catalog, VymCliContext& ctx)
     c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintFks(fks); }); });
 }
 
+// mvsrels import|remove: the DB2 for MVS relationship copy of an alias in
+// the directory, built again from the catalog or removed; prints the count.
+int MvsRels(const std::string& aliasArg, bool import)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    const std::string alias = Upper(aliasArg);
+    if (!AliasKnown(css, alias))
+        return kExitFault;
+    int16_t count = 0;
+    int16_t rc = import ? css->pCSSBldMVSRels(alias.c_str(), &count) : css->pCSSRemMVSRels(alias.c_str(), &count);
+    if (rc != 0) {
+        std::fprintf(stderr, "vym: the relationships of %s cannot be %s: %s\n", alias.c_str(),
+                     import ? "imported" : "removed", CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    std::printf("%s: %d relationship%s %s\n", alias.c_str(), count, count == 1 ? "" : "s",
+                import ? "imported" : "removed");
+    return kExitOk;
+}
+
+void AddMvsRels(CLI::App* catalog, VymCliContext& ctx)
+{
+    CLI::App* m = catalog->add_subcommand("mvsrels", "Copy or remove a DB2 for MVS alias's relationships in the directory");
+    m->require_subcommand(1);
+    static std::string importAlias, removeAlias;
+    CLI::App* i = m->add_subcommand("import", "Replace the copy with the catalog's relationships and key columns");
+    i->add_option("ALIAS", importAlias, "the DB alias (DB2 for MVS)")->required();
+    i->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return MvsRels(importAlias, true); }); });
+    CLI::App* r = m->add_subcommand("remove", "Remove the copy; the links are read again on next use");
+    r->add_option("ALIAS", removeAlias, "the DB alias (DB2 for MVS)")->required();
+    r->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return MvsRels(removeAlias, false); }); });
+}
+
 }  // namespace
 
 void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx)
 {
+    AddMvsRels(catalog, ctx);
     AddRelDef(catalog, ctx);
     AddFks(catalog, ctx);
     AddRels(catalog, ctx);

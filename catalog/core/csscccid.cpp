@@ -6,8 +6,12 @@
 #include "cssint.h"
 #include "cssrel.h"
 #include "cssnobj.h"
+#include "cssmvs.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdarg>
+#include <string>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -910,4 +914,470 @@ int16_t CSSCacheBldCidRLink(const char* pDBAliasName, const char* pQualName, con
                               __LINE__);
     *ppCidEle = cid;
     return LinkSuccess(fr, kLnkSite, __LINE__);
+}
+
+// ---- the DB2 for MVS link refresh --------------------------------------------------------
+//
+// A DB2 for MVS driver answers a relationship's key columns from its copy in
+// the directory (a shadow of kind 'D' carrying the catalog's time stamp).
+// When the constraint build finds the shadow missing (7012) or of another
+// time stamp (7072), the creator's DBMS links and shadows are brought back
+// into step with the catalog: links whose shadows are current stay (with
+// their constraints); every other DBMS link of the creator goes, and so do
+// stale shadows and shadows without a link; the creator's relationships
+// are read again and every one without a current shadow gets a new shadow
+// and a new link. Links are freed only under the alias's creator chain held
+// for write, so no reader holds one.
+namespace {
+
+const KqtSite kRefSite{KQT_COMP_CSS, "csscccid", "CSSCacheRefCidRLink"};
+constexpr int kRefTraceLevel = 25;
+constexpr int kRefReadLevel = 16;
+const char* const kRefTitle = "CID RelLinks Failure";
+
+struct Refresh {
+    CssFrame& Fr;
+    ENV_ThrdDesc* Td;
+    s_CSS_IntCID* Cid;
+    s_CSS_IntDBAlias* Dba;
+    s_RDBConnCB* Conn = nullptr;
+    KQT_HHEAP Heap = 0;          // refresh records and their key lists
+    KQT_HHEAP ElemHeap = 0;      // the driver's elements
+    s_DSSRelNameList* Shadows = nullptr;
+    KQT_HRTN ShadowMem = 0;
+    CssMvsList List;
+    std::vector<std::array<std::string, 3>> Ignore;   // dependent creator, table, relationship
+    std::vector<s_CSS_Rel_Link*> Kept;
+
+    Refresh(CssFrame& fr, s_CSS_IntCID* cid) : Fr(fr), Td(fr.Td()), Cid(cid), Dba(cid->pDBAlias)
+    {
+        List.DescRel = false;
+    }
+    ~Refresh()
+    {
+        if (ShadowMem)
+            rdbgfloc()->RDBFreeMem(ShadowMem);
+        CloseElements();
+        if (Heap)
+            memgfloc()->MemHeapClose(Heap);
+    }
+    void CloseElements()
+    {
+        if (ElemHeap)
+            memgfloc()->MemHeapClose(ElemHeap);
+        ElemHeap = 0;
+    }
+    Refresh(const Refresh&) = delete;
+    Refresh& operator=(const Refresh&) = delete;
+};
+
+void RefTrace(Refresh& r, int level, int32_t line, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+void RefTrace(Refresh& r, int level, int32_t line, const char* fmt, ...)
+{
+    if (!KqtTrcLevelOn(&r.Fr.f, level))
+        return;
+    char kind[5];
+    KqtLevelKind(level, kind);
+    va_list ap;
+    va_start(ap, fmt);
+    KqtTrcV(&r.Fr.f, kRefSite, kind, line, fmt, ap);
+    va_end(ap);
+}
+
+int16_t OpenHeap(Refresh& r, KQT_HHEAP* h, const char* what)
+{
+    if (memgfloc()->MemHeapOpen(h, 1, 0) == 0)
+        return 0;
+    *h = 0;
+    KqtErrPush(&r.Td->Edata, 1, CSSERR_CTLBLKFAIL, what);
+    return CSSERR_CTLBLKFAIL;
+}
+
+// A sunk copy of a name; 7058 naming the field when the sink refuses it.
+int16_t Sunk(Refresh& r, const char* text, const char** out, const char* field)
+{
+    return SinkLinkName(r.Td, text, out, field);
+}
+
+bool OnChain(const s_CSS_Rel_Link* head, const s_CSS_Rel_Link* l, bool parChain)
+{
+    for (const s_CSS_Rel_Link* x = head; x; x = parChain ? x->pParNext : x->pDepNext)
+        if (x == l)
+            return true;
+    return false;
+}
+
+// The creator's cached DBMS link of a shadow: through its dependent chain
+// when it owns the dependent table, else through its parent chain; it must
+// stand on the other creator's chain too.
+s_CSS_Rel_Link* ShadowLink(Refresh& r, const char* depCid, const char* parTbl, const char* depTbl, const char* rel)
+{
+    const bool dep = depCid == r.Cid->pCIDName;
+    for (s_CSS_Rel_Link* l = dep ? r.Cid->pDepRelDBMS : r.Cid->pParRelDBMS; l; l = dep ? l->pDepNext : l->pParNext) {
+        if ((dep ? l->pDepTblName != depTbl : l->pParTblName != parTbl) || l->pRelName != rel)
+            continue;
+        const s_CSS_IntCID* other = dep ? l->Rptr.Lnk.pParCID : l->Rptr.Lnk.pDepCID;
+        if (other && OnChain(dep ? other->pParRelDBMS : other->pDepRelDBMS, l, !dep))
+            return l;
+    }
+    return nullptr;
+}
+
+bool StaysAsItIs(const Refresh& r, const s_CSS_Rel_Link* l, const char* stamp)
+{
+    const bool catalogLink = std::strcmp(r.Cid->pCIDName, "SYSIBM") == 0 && l->BldErr && l->InvPK && l->InvFK &&
+                             l->DrefInv;
+    return catalogLink || CssLinkCon(l) || l->Ivals.DBMS.pTimeStamp == stamp;
+}
+
+// A refresh record with the alias as both alias names; the names are sunk.
+s_CSS_Rel_MVSRec* NewRecord(Refresh& r, const char* what)
+{
+    void* blk = nullptr;
+    if (int16_t rc = memgfloc()->MemHeapAllocEntry(r.Heap, sizeof(s_CSS_Rel_MVSRec), &blk)) {
+        KqtTrc(&r.Fr.f, kRefSite, "EXCP", __LINE__, "%s failed rc=%hd", what, rc);
+        return nullptr;
+    }
+    std::memset(blk, 0, sizeof(s_CSS_Rel_MVSRec));
+    auto* rec = static_cast<s_CSS_Rel_MVSRec*>(blk);
+    rec->Def.Type = DSS_REL_MVS;
+    rec->Def.pDepDBAliasName = rec->Def.pParDBAliasName = r.Dba->pName;
+    return rec;
+}
+
+void DeleteShadow(Refresh& r, const s_DSSRelNameList* s)
+{
+    RefTrace(r, kRefTraceLevel, __LINE__, "Delete Shadow for %s.%s.%s.%s", r.Dba->pName, s->DepCreatorID,
+             s->DepTableName, s->RelName);
+    dssgfloc()->IntDelKQTRel(r.Dba->pName, s->DepCreatorID, s->DepTableName, s->RelName, DSS_REL_MVS, nullptr,
+                             nullptr);
+}
+
+// Every DBMS link of the creator that no current shadow keeps.
+void DropUnkept(Refresh& r)
+{
+    std::vector<s_CSS_Rel_Link*> gone;
+    auto collect = [&](s_CSS_Rel_Link* head, bool parChain) {
+        for (s_CSS_Rel_Link* l = head; l; l = parChain ? l->pParNext : l->pDepNext)
+            if (std::find(r.Kept.begin(), r.Kept.end(), l) == r.Kept.end() &&
+                std::find(gone.begin(), gone.end(), l) == gone.end())
+                gone.push_back(l);
+    };
+    collect(r.Cid->pParRelDBMS, true);
+    collect(r.Cid->pDepRelDBMS, false);
+    for (s_CSS_Rel_Link* l : gone)
+        CssFreeDbmsLink(l);
+}
+
+// Steps through the creator's shadows: kept, refreshed or deleted.
+int16_t SortShadows(Refresh& r)
+{
+    for (s_DSSRelNameList* s = r.Shadows; s; s = s->pNext) {
+        const char *parCid, *depCid, *parTbl, *depTbl, *rel, *stamp;
+        int16_t rc = 0;
+        if ((rc = Sunk(r, Field(s->ParCreatorID), &parCid, "ParCreatorID")) ||
+            (rc = Sunk(r, Field(s->DepCreatorID), &depCid, "DepCreatorID")) ||
+            (rc = Sunk(r, Field(s->ParTableName), &parTbl, "ParTableName")) ||
+            (rc = Sunk(r, Field(s->DepTableName), &depTbl, "DepTableName")) ||
+            (rc = Sunk(r, Field(s->RelName), &rel, "RelName")) ||
+            (rc = Sunk(r, Field(s->ModDateTime), &stamp, "ModDateTime")))
+            return rc;
+        s_CSS_Rel_Link* l = ShadowLink(r, depCid, parTbl, depTbl, rel);
+        if (l && StaysAsItIs(r, l, stamp)) {
+            const char* lDep = l->Rptr.Lnk.pDepCID->pCIDName;
+            RefTrace(r, kRefTraceLevel, __LINE__, "Add Ignore for %s.%s.%s.%s", r.Dba->pName, lDep, l->pDepTblName,
+                     l->pRelName);
+            r.Ignore.push_back({lDep, depTbl, rel});
+            r.Kept.push_back(l);
+            continue;
+        }
+        if (l) {
+            if (s_CSS_Rel_MVSRec* rec = NewRecord(r, "AllocRefreshRec")) {
+                RefTrace(r, kRefTraceLevel, __LINE__, "Add Refresh for %s.%s.%s.%s", r.Dba->pName,
+                         l->Rptr.Lnk.pDepCID->pCIDName, depTbl, rel);
+                rec->Def.pDepCreatorID = l->Rptr.Lnk.pDepCID->pCIDName;
+                rec->Def.pParCreatorID = l->Rptr.Lnk.pParCID->pCIDName;
+                rec->Def.pDepTableName = depTbl;
+                rec->Def.pParTableName = parTbl;
+                rec->Def.pRelName = rel;
+                CssMvsInsert(&r.List, rec);
+            } else {
+                continue;   // passed over: neither the link nor the shadow changes
+            }
+        }
+        DeleteShadow(r, s);
+    }
+    return 0;
+}
+
+// A driver member inside a consistent read between two commits; the first
+// failing step's code, the driver's included.
+template <class Call>
+int16_t DriverRead(Refresh& r, Call call)
+{
+    if (int16_t rc = CSSConsistStart(r.Conn, 2, 1))
+        return rc;
+    int16_t commit = rdbgfloc()->RDBCommitConn(r.Td, r.Conn);
+    int16_t drv = commit == 0 ? call(CssConnVec(r.Conn)) : int16_t{0};
+    return CssReadEnd(r.Conn, commit != 0 ? commit : drv);
+}
+
+// The creator's relationships from the driver: each one without a current
+// shadow gets its record with the parent key and an empty dependent key.
+int16_t ReadRelationships(Refresh& r)
+{
+    CSS_Cid_RelSet req{};
+    req.pDBA = r.Dba;
+    req.pCIDName = r.Cid->pCIDName;
+    if (int16_t rc = OpenHeap(r, &r.ElemHeap, "OpenRelLinkSetHeap"))
+        return rc;
+    req.hMemHeap = r.ElemHeap;
+    RefTrace(r, kRefReadLevel, __LINE__, "%s.%s", r.Dba->pName, r.Cid->pCIDName);
+    if (int16_t rc = DriverRead(r, [&](CSS_DBMSFvec* v) {
+            return v->pCssGetRelSet ? v->pCssGetRelSet(r.Conn, &req) : int16_t{CSSERR_INFO_UNAVAIL};
+        }))
+        return rc;
+    for (CSS_Cid_RelEnt* e = req.pRel; e; e = e->pNext) {
+        const char *parCid = CssMvsField(e->ParCIDName), *depCid = CssMvsField(e->DepCIDName),
+                   *parTbl = CssMvsField(e->ParTblName), *depTbl = CssMvsField(e->DepTblName),
+                   *rel = CssMvsField(e->RelName);
+        if (!parCid || !depCid || !parTbl || !depTbl || !rel) {
+            KqtTrc(&r.Fr.f, kRefSite, "EXCP", __LINE__, "Bad Names DBA=%s CID=%s", r.Dba->pName, r.Cid->pCIDName);
+            continue;
+        }
+        RefTrace(r, kRefTraceLevel, __LINE__, "MVS Rel for %s.%s.%s", depCid, depTbl, rel);
+        bool ignored = false;
+        for (const auto& k : r.Ignore)
+            ignored = ignored || (k[0] == depCid && k[1] == depTbl && k[2] == rel);
+        if (ignored) {
+            RefTrace(r, kRefTraceLevel, __LINE__, "Found MVS Rel for %s.%s.%s in Ignore List", depCid, depTbl, rel);
+            continue;
+        }
+        s_CSS_Rel_MVSRec* rec = CssMvsFind(&r.List, nullptr, depCid, depTbl, rel);
+        if (!rec) {
+            RefTrace(r, kRefTraceLevel, __LINE__, "New MVS Rel for %s.%s.%s not in Refresh list", depCid, depTbl, rel);
+            if (!(rec = NewRecord(r, "AllocNewRefreshRec")))
+                continue;
+            // Sunk aside: the header is packed, its pointers unaligned.
+            const char *pc = nullptr, *dc = nullptr, *pt = nullptr, *dt = nullptr, *rn = nullptr;
+            int16_t rc = 0;
+            if ((rc = Sunk(r, parCid, &pc, "ParCIDName")) || (rc = Sunk(r, depCid, &dc, "DepCIDName")) ||
+                (rc = Sunk(r, parTbl, &pt, "ParTblName")) || (rc = Sunk(r, depTbl, &dt, "DepTblName")) ||
+                (rc = Sunk(r, rel, &rn, "RelName")))
+                return rc;
+            s_RDBRelIntHdr& d = rec->Def;
+            d.pParCreatorID = pc;
+            d.pDepCreatorID = dc;
+            d.pParTableName = pt;
+            d.pDepTableName = dt;
+            d.pRelName = rn;
+            CssMvsInsert(&r.List, rec);
+        }
+        const int n = e->ColCount;
+        if (n < 1 || n > DSS_MAX_KEYCOLS)
+            continue;   // no key the directory can hold: no shadow, no link
+        s_RDBRelIntColList *par = nullptr, *dep = nullptr;
+        const char* why = "";
+        int16_t rc = CssMvsParentKey(r.Dba, r.Heap, e, &par, &why);
+        if (rc == CSSERR_CACHENOTFND || rc == CSSERR_INVALID_PK) {
+            if (rc == CSSERR_INVALID_PK)
+                KqtTrc(&r.Fr.f, kRefSite, "EXCP", __LINE__, "%s", why);
+            else if (why[0])
+                RefTrace(r, kRefTraceLevel, __LINE__, "%s", why);
+            continue;
+        }
+        if (rc != 0) {
+            KqtTrc(&r.Fr.f, kRefSite, "EXCP", __LINE__, "AllocRdbParColList failed rc=%hd", rc);
+            continue;
+        }
+        if ((rc = CssMvsColList(r.Heap, n, 0, &dep))) {
+            KqtTrc(&r.Fr.f, kRefSite, "EXCP", __LINE__, "AllocRdbDepColList failed rc=%hd", rc);
+            continue;
+        }
+        rec->NumCol = static_cast<int16_t>(n);
+        std::memcpy(rec->Def.ModDateTime, e->TimeStamp, 19);
+        rec->Def.ModDateTime[19] = '\0';
+        rec->Def.DeleteRule = static_cast<char>(e->DeleteRule);
+        rec->Def.pParColList = par;
+        rec->Def.pDepColList = dep;
+    }
+    r.CloseElements();
+    return 0;
+}
+
+// The key columns of every relationship of the creator, by number.
+int16_t ReadKeyColumns(Refresh& r)
+{
+    CSS_RelConSet req{};
+    req.pDBA = r.Dba;
+    req.pPCID = req.pDCID = r.Cid;
+    req.PType = 1;
+    if (int16_t rc = OpenHeap(r, &r.ElemHeap, "OpenRefreshHeap"))
+        return rc;
+    req.hMemHeap = r.ElemHeap;
+    RefTrace(r, kRefReadLevel, __LINE__, "Rebuild ConData for %s.%s", r.Dba->pName, r.Cid->pCIDName);
+    if (int16_t rc = DriverRead(r, [&](CSS_DBMSFvec* v) {
+            return v->pCssGetConSet ? v->pCssGetConSet(r.Conn, &req) : int16_t{CSSERR_INFO_UNAVAIL};
+        }))
+        return rc;
+    s_CSS_Rel_MVSRec* last = nullptr;
+    for (CSS_Rel_ConMVS* e = req.pMCon; e; e = e->pNext) {
+        const char *cid = CssMvsField(e->CIDName), *tbl = CssMvsField(e->TblName), *rel = CssMvsField(e->RelName);
+        if (!cid || !tbl || !rel)
+            continue;
+        RefTrace(r, kRefTraceLevel, __LINE__, "ConCol for %s.%s.%s  Seq=%d Idx=%d", cid, tbl, rel, e->ColSeq,
+                 e->ColIdx);
+        s_CSS_Rel_MVSRec* rec = CssMvsFind(&r.List, last, cid, tbl, rel);
+        if (!rec || !rec->Def.pDepColList)
+            continue;
+        last = rec;
+        int16_t rc = CssMvsDepKey(rec, e->ColSeq, e->ColIdx);
+        if (rc == CSSERR_INVALID_FK) {
+            const s_RDBRelIntHdr& d = rec->Def;
+            KqtTrc(&r.Fr.f, kRefSite, "EXCP", __LINE__, "Bad Keys DBA=%s CID=%s Tbl=%s Rel=%s EC=%hd",
+                   d.pDepDBAliasName, d.pDepCreatorID, d.pDepTableName, d.pRelName, rec->DefInErr);
+        } else if (rc != 0) {
+            return rc;
+        }
+    }
+    r.CloseElements();
+    return 0;
+}
+
+// A creator of the alias by its sunk name: this one, a cached one or a new one.
+int16_t RefCreator(Refresh& r, const char* name, s_CSS_IntCID** out)
+{
+    if (name == r.Cid->pCIDName) {
+        *out = r.Cid;
+        return 0;
+    }
+    int16_t rc = CSSCacheLocCid(r.Dba, "", name, out);
+    if (rc != CSSERR_CACHENOTFND)
+        return rc;
+    KqtErrClear(&r.Td->Edata);
+    s_CSS_CidRec c{};
+    c.pDBA = r.Dba;
+    std::snprintf(c.CName, sizeof c.CName, "%s", name);
+    c.CIDDelimNeeded = DelimNeeded(name, r.Conn);
+    return CSSCacheAddCid(&c, out);
+}
+
+// The tables of a creator walk their links again for their constraint sets.
+void TablesUnbuilt(s_CSS_IntCID* c)
+{
+    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+    for (s_CSS_IntObj* o = CssFirstObj(c); o; o = o->pNext)
+        if (o->pTbl && o->pTbl->pObj == o)
+            o->pTbl->RelsBld = 0;
+}
+
+// New shadows and links for the complete records.
+int16_t StoreShadows(Refresh& r)
+{
+    for (s_CSS_Rel_MVSRec* rec = r.List.pFirst; rec; rec = rec->pNext) {
+        s_RDBRelIntHdr& d = rec->Def;
+        if (rec->DefInErr) {
+            RefTrace(r, kRefTraceLevel, __LINE__, "DefErr=%d No Add for %s.%s.%s.%s ParTbl=%s.%s", rec->DefInErr,
+                     d.pDepDBAliasName, d.pDepCreatorID, d.pDepTableName, d.pRelName, d.pParCreatorID,
+                     d.pParTableName);
+            continue;
+        }
+        RefTrace(r, kRefTraceLevel, __LINE__, "Add Shadow for %s.%s.%s.%s ParTbl=%s.%s", d.pDepDBAliasName,
+                 d.pDepCreatorID, d.pDepTableName, d.pRelName, d.pParCreatorID, d.pParTableName);
+        if (!d.pParColList || !d.pDepColList) {
+            KqtTrc(&r.Fr.f, kRefSite, "EXCP", __LINE__, "Missing ColDef Def=%s.%s.%s.%s PCol=%p, DCol=%p",
+                   d.pDepDBAliasName, d.pDepCreatorID, d.pDepTableName, d.pRelName, static_cast<void*>(d.pParColList),
+                   static_cast<void*>(d.pDepColList));
+            continue;
+        }
+        if (!CssMvsComplete(rec)) {
+            KqtTrc(&r.Fr.f, kRefSite, "EXCP", __LINE__, "Missing Cols Def=%s.%s.%s.%s DColCount=%p",
+                   d.pDepDBAliasName, d.pDepCreatorID, d.pDepTableName, d.pRelName,
+                   reinterpret_cast<void*>(static_cast<intptr_t>(d.pDepColList->NumCols)));
+            continue;
+        }
+        if (int16_t rc = dssgfloc()->IntCreKQTRel(&d)) {
+            KqtTrc(&r.Fr.f, kRefSite, "EXCP", __LINE__, "Bad CREs DBA=%s CID=%s Tbl=%s Rel=%s rc=%hd",
+                   d.pDepDBAliasName, d.pDepCreatorID, d.pDepTableName, d.pRelName, rc);
+            continue;
+        }
+        s_CSS_IntCID *par = nullptr, *dep = nullptr;
+        if (RefCreator(r, d.pParCreatorID, &par) != 0 || RefCreator(r, d.pDepCreatorID, &dep) != 0) {
+            KqtErrClear(&r.Td->Edata);
+            continue;
+        }
+        const char* stamp = nullptr;
+        if (int16_t rc = Sunk(r, d.ModDateTime, &stamp, "TimeStamp"))
+            return rc;
+        s_CSS_Rel_Link* l = nullptr;
+        if (int16_t rc = AllocLink(r.Td, "CIDRelLink", &l))
+            return rc;
+        l->TypeDBM = 1;
+        l->Type = 'D';
+        l->DeleteRule = static_cast<uint8_t>(d.DeleteRule);
+        l->pRelName = d.pRelName;
+        l->pParTblName = d.pParTableName;
+        l->pDepTblName = d.pDepTableName;
+        l->Ivals.DBMS.pTimeStamp = stamp;
+        l->Rptr.Lnk.pParCID = par;
+        l->Rptr.Lnk.pDepCID = dep;
+        l->pParNext = par->pParRelDBMS;
+        par->pParRelDBMS = l;
+        l->pDepNext = dep->pDepRelDBMS;
+        dep->pDepRelDBMS = l;
+        TablesUnbuilt(par);
+        TablesUnbuilt(dep);
+    }
+    return 0;
+}
+
+int16_t RefreshLinks(Refresh& r)
+{
+    int16_t rc = 0;
+    if ((rc = CssCtlgConn(r.Dba, &r.Conn)) || (rc = OpenHeap(r, &r.Heap, "OpenRefreshHeap")) ||
+        (rc = CssHoldCreatorChains({r.Dba})))
+        return rc;
+    rc = dssgfloc()->IntIdxKQTRelByCID(r.Dba->pName, r.Cid->pCIDName, DSS_REL_MVS, &r.Shadows, &r.ShadowMem);
+    if (rc == DSS_NOT_FOUND) {
+        RefTrace(r, kRefTraceLevel, __LINE__, "No Shadows for %s.%s deleting Cache Entries", r.Dba->pName,
+                 r.Cid->pCIDName);
+        r.Shadows = nullptr;
+    } else if (rc != 0) {
+        return rc;
+    } else if ((rc = SortShadows(r))) {
+        return rc;
+    }
+    // Links without a current shadow go; the catalog's relationships make
+    // them again with new shadows.
+    DropUnkept(r);
+    r.Cid->RelLinkBld = 0;
+    TablesUnbuilt(r.Cid);
+    if (r.ShadowMem)
+        rdbgfloc()->RDBFreeMem(r.ShadowMem);
+    r.ShadowMem = 0;
+    r.Shadows = nullptr;
+    if ((rc = ReadRelationships(r)) || (rc = ReadKeyColumns(r)) || (rc = StoreShadows(r)))
+        return rc;
+    r.Cid->RelLinkBld = 1;
+    return 0;
+}
+
+}  // namespace
+
+int16_t CSSCacheRefCidRLink(s_CSS_IntCID* pCid)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td || !CssThreadBlock(td) || !pCid)
+        return fr.Result(KQT_FAILED);
+    if (KqtTrcEntryOn(&fr.f))
+        KqtTrc(&fr.f, kRefSite, "STDE", __LINE__, "%s.%s", pCid->pDBAlias->pName, pCid->pCIDName);
+    int16_t rc = 0;
+    {
+        Refresh r(fr, pCid);
+        rc = RefreshLinks(r);
+    }
+    if (rc != 0)
+        return LinkFailed(fr, kRefSite, rc, kRefTitle, __LINE__);
+    return LinkSuccess(fr, kRefSite, __LINE__);
 }

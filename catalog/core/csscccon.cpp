@@ -686,7 +686,11 @@ bool IsFatal(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
 
 // Builds the constraint of every link of the table in one chain of its
 // creator; -1 and 7500 end the walk, other failures leave the link marked.
-int16_t WalkChain(s_CSS_Rel_Link* head, bool parChain, const s_CSS_IntTbl* t)
+// With `mayRefresh` (the DBMS chains, until the call has refreshed once), a
+// stale or missing DB2 for MVS copy clears the link's mark and refreshes
+// the creator's links; *again then asks for the walk to start over.
+int16_t WalkChain(s_CSS_Rel_Link* head, bool parChain, s_CSS_IntTbl* t, bool* mayRefresh = nullptr,
+                  bool* again = nullptr)
 {
     for (s_CSS_Rel_Link* l = head; l; l = parChain ? l->pParNext : l->pDepNext) {
         const char* name = parChain ? l->pParTblName : l->pDepTblName;
@@ -696,6 +700,14 @@ int16_t WalkChain(s_CSS_Rel_Link* head, bool parChain, const s_CSS_IntTbl* t)
         int16_t rc = CSSCacheBldCon(l);
         if (IsFatal(rc))
             return rc;
+        if (mayRefresh && *mayRefresh && CssMvsRefreshAsked(rc, t->pDBAlias)) {
+            *mayRefresh = false;
+            l->BldErr = 0;
+            if ((rc = CSSCacheRefCidRLink(t->pCID)))
+                return rc;
+            *again = true;
+            return 0;
+        }
     }
     return 0;
 }
@@ -839,8 +851,14 @@ int16_t CSSCacheBldConSet(const char* pDBAliasName, const char* pCIDName, const 
     }
     if (!t->RelsBld && haveLinks) {
         s_CSS_IntCID* c = t->pCID;
-        if ((rc = WalkChain(c->pParRelDBMS, true, t)) || (rc = WalkChain(c->pDepRelDBMS, false, t)) ||
-            (rc = WalkChain(c->pParRelKQT, true, t)) || (rc = WalkChain(c->pDepRelKQT, false, t)))
+        bool mayRefresh = true;
+        for (bool again = true; again;) {
+            again = false;
+            if ((rc = WalkChain(c->pParRelDBMS, true, t, &mayRefresh, &again)) ||
+                (!again && (rc = WalkChain(c->pDepRelDBMS, false, t, &mayRefresh, &again))))
+                return SetFailed(fr, rc, __LINE__);
+        }
+        if ((rc = WalkChain(c->pParRelKQT, true, t)) || (rc = WalkChain(c->pDepRelKQT, false, t)))
             return SetFailed(fr, rc, __LINE__);
     }
     rc = CSSCacheBldTblRLink(t);
@@ -1381,6 +1399,87 @@ int16_t CssDetachRelations(const std::vector<s_CSS_IntCID*>& cids, const std::ve
     for (s_CSS_IntTbl* t : tbls)
         DropTableConstraints(t);
     return 0;
+}
+
+void CssFreeDbmsLink(s_CSS_Rel_Link* l)
+{
+    DropConstraint(l);
+    UnlinkFrom(ParHead(l->Rptr.Lnk.pParCID, l), l, true);
+    UnlinkFrom(DepHead(l->Rptr.Lnk.pDepCID, l), l, false);
+    memgfloc()->MemEHeapFreeEntry(RecHeap(), sizeof *l, l);
+}
+
+namespace {
+
+// What CssForgetDbmsLinks takes off, found before anything changes.
+struct Forget {
+    std::vector<s_CSS_IntCID*> Again;      // creators that read their links again
+    std::vector<s_CSS_Rel_Link*> Dbms, Dir;
+    std::vector<s_CSS_IntDBAlias*> Aliases;
+
+    bool In(const s_CSS_IntCID* c) const { return std::find(Again.begin(), Again.end(), c) != Again.end(); }
+    void Add(s_CSS_IntCID* c)
+    {
+        if (c && !In(c))
+            Again.push_back(c);
+    }
+};
+
+// The creators given and those at the other end of their DBMS links; then
+// every DBMS or directory link of theirs that a new build would make again:
+// its other creator reads its links again too, or has not read them yet.
+Forget PlanForget(const std::vector<s_CSS_IntCID*>& cids)
+{
+    Forget f;
+    for (s_CSS_IntCID* c : cids) {
+        f.Add(c);
+        EachLink(c, [&](s_CSS_Rel_Link* l, bool) {
+            if (l->TypeDBM) {
+                f.Add(l->Rptr.Lnk.pParCID);
+                f.Add(l->Rptr.Lnk.pDepCID);
+            }
+        });
+    }
+    std::unordered_set<const s_CSS_Rel_Link*> seen;
+    for (s_CSS_IntCID* c : f.Again)
+        EachLink(c, [&](s_CSS_Rel_Link* l, bool parChain) {
+            const s_CSS_IntCID* other = parChain ? l->Rptr.Lnk.pDepCID : l->Rptr.Lnk.pParCID;
+            if ((!l->TypeDBM && !l->TypeKQT) || !other || (!f.In(other) && other->RelLinkBld) ||
+                !seen.insert(l).second)
+                return;
+            (l->TypeDBM ? f.Dbms : f.Dir).push_back(l);
+            for (const s_CSS_IntCID* e : {l->Rptr.Lnk.pParCID, l->Rptr.Lnk.pDepCID})
+                if (std::find(f.Aliases.begin(), f.Aliases.end(), e->pDBAlias) == f.Aliases.end())
+                    f.Aliases.push_back(e->pDBAlias);
+        });
+    return f;
+}
+
+}  // namespace
+
+int CssForgetDbmsLinks(const std::vector<s_CSS_IntCID*>& cids)
+{
+    Forget f = PlanForget(cids);
+    if (f.Aliases.size() > 1) {
+        // A directory link into another alias: its chains too, for write;
+        // what was found is looked for again once they are held.
+        ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
+        const ERR_ExtErr before = td->Edata;
+        if (CssHoldCreatorChains(f.Aliases) != 0)
+            return -1;
+        td->Edata = before;
+        f = PlanForget(cids);
+    }
+    // Each link once, though two creators' chains reach it. DBMS links go
+    // back to the records heap; directory links are only unlinked (results
+    // may still name them).
+    for (s_CSS_Rel_Link* l : f.Dir)
+        DropLink(l);
+    for (s_CSS_Rel_Link* l : f.Dbms)
+        CssFreeDbmsLink(l);
+    for (s_CSS_IntCID* c : f.Again)
+        ReadAgain(c);
+    return static_cast<int>(f.Dbms.size());
 }
 
 // ---- the cross-check -------------------------------------------------------------------------

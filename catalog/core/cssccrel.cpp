@@ -379,23 +379,40 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
             return LocFailed(fr, rc, __LINE__);
     }
     const bool parSide = Mode == 0;
-    s_CSS_Rel_Link* l = Search(Type, parSide, cid, sunk[0], sunk[1], sunk[2]);
-    if (!l)
-        return notFound(__LINE__);
-    if ((Type == 'M' || Type == 'Z') && l->TypeGEN) {
-        s_CSS_Rel_Link* m = nullptr;
-        if (MakeModelLink(l, cid, cid, nullptr, nullptr, &m) != 0) {
-            Answer(td, CSSERR_CRELNKERR, true, "Name=%s.%s.%s.%s", alias, cidName, table, rel);
-            return LocFailed(fr, KQT_FAILED, __LINE__);
+    s_CSS_Rel_Link* l = nullptr;
+    // A DB2 for MVS creator whose copy in the directory is stale or missing
+    // is refreshed once per call, and the link looked for again.
+    for (bool refreshed = false;;) {
+        l = Search(Type, parSide, cid, sunk[0], sunk[1], sunk[2]);
+        if (!l)
+            return notFound(__LINE__);
+        if ((Type == 'M' || Type == 'Z') && l->TypeGEN) {
+            s_CSS_Rel_Link* m = nullptr;
+            if (MakeModelLink(l, cid, cid, nullptr, nullptr, &m) != 0) {
+                Answer(td, CSSERR_CRELNKERR, true, "Name=%s.%s.%s.%s", alias, cidName, table, rel);
+                return LocFailed(fr, KQT_FAILED, __LINE__);
+            }
+            l = m;
         }
-        l = m;
-    }
-    if (!l->BldErr && !CssLinkCon(l) && !l->TypeGEN) {
+        if (l->BldErr || CssLinkCon(l) || l->TypeGEN)
+            break;
         int16_t rc = CSSCacheBldCon(l);
-        if (rc != 0 && rc != CSSERR_INVALID_FK && rc != CSSERR_INVALID_PK && rc != CSSERR_INVALID_REL) {
+        if (rc == 0 || rc == CSSERR_INVALID_FK || rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_REL) {
+            KqtErrClear(&td->Edata);
+            break;
+        }
+        if (refreshed || !CssMvsRefreshAsked(rc, cid->pDBAlias)) {
             KqtErrShift(&td->Edata, 2);
             return notFound(__LINE__);
         }
+        // Unmarked first: a refresh that fails (a transient error) leaves
+        // the link to be tried again by the next call.
+        l->BldErr = 0;
+        if (CSSCacheRefCidRLink(cid) != 0) {
+            KqtErrShift(&td->Edata, 2);
+            return notFound(__LINE__);
+        }
+        refreshed = true;
         KqtErrClear(&td->Edata);
     }
     if (!l->TypeGEN) {

@@ -303,6 +303,16 @@ constexpr int CSS_MAX_XREF_COLS = 64;
 int16_t CSSCacheBldCidRLink(const char* pDBAliasName, const char* pQualName, const char* pCidName,
                             s_CSS_IntCID** ppCidEle);
 int16_t CSSCacheBldGenRLink(void);
+// A DB2 for MVS creator's DBMS links and its shadows in the directory
+// brought back into step with the catalog (after a 7072, or a 7012 on a DB2
+// for MVS alias).
+int16_t CSSCacheRefCidRLink(s_CSS_IntCID* pCid);
+// Whether a constraint build's code asks for that refresh: 7072, or 7012 on
+// a DB2 for MVS alias.
+inline bool CssMvsRefreshAsked(int16_t rc, const s_CSS_IntDBAlias* dba)
+{
+    return rc == CSSERR_BADTIMESTAMP || (rc == CSSERR_FK_NOT_FOUND && dba && dba->DBMSType == DBMS_DB2MVS);
+}
 // The creator chains of the given aliases for write. A thread that holds
 // other creator chains, or needs more than one, gives all of them up and
 // takes them again (for write) in the order of their handles, so threads
@@ -327,6 +337,19 @@ int16_t CSSCacheDelConSet(s_CSS_IntTbl* pTbl, char Type);
 // its links again when next asked. NB: the caller holds the DB alias chain
 // for write, so no operation reads the chains meanwhile.
 int16_t CssDetachRelations(const std::vector<s_CSS_IntCID*>& cids, const std::vector<s_CSS_IntTbl*>& tbls);
+// A DBMS link taken off both creators' chains (its constraint deleted
+// first) and given back to the records heap. NB: the caller holds the
+// creator chains of the link's aliases for write; no reader may hold it.
+void CssFreeDbmsLink(s_CSS_Rel_Link* pRLnk);
+// The DBMS links of the creators read again on next use: every DBMS link of
+// theirs is freed (once, though two chains reach it), the creators at its
+// other end read their links again too, and their directory links that the
+// new builds would make again (the other creator reads its links again or
+// has not read them) are unlinked, so that each link is made once. The
+// result is the number of links freed, -1 when the creator chains of a
+// directory link's other alias cannot be had. NB: the caller holds their
+// alias's creator chain for write.
+int CssForgetDbmsLinks(const std::vector<s_CSS_IntCID*>& cids);
 // The cross-check of the cache: every creator, table, constraint and view a
 // record reachable from the alias chain points at is reachable too (links
 // and constraints, view and base table lists, view columns, cross-references,
@@ -365,6 +388,10 @@ int16_t CSSRelKeys(const char* p1stDBAlias, const char* p1stCIDName, const char*
 int16_t CSSFKList(const char* pDBAlias, const char* pSelCIDName, const char* pSelTblName, const char* pSelRelName,
                   uint8_t FKType, s_CSSFKList** ppFKL, CSS_PHRTN phRDBMem);
 int16_t CSSMergeRels(uint8_t Detail, uint8_t RelType, s_CSSRelTblList* pRelTbls, CSS_PHRTN phRDBMem);
+
+// ---- csscrel2: the DB2 for MVS relationship copy in the directory -------------------------------
+int16_t CSSBldMVSRels(const char* pDBAlias, int16_t* pRelCount);
+int16_t CSSRemMVSRels(const char* pDBAlias, int16_t* pRelCount);
 
 // ---- csscrel1: relationships among table sets ----------------------------------------------
 int16_t CSSRelTbls(const char* pDBAlias, const char* pCIDName, const char* pTblName, s_CSSRelTblList* pRelTblList);

@@ -278,6 +278,8 @@ FakeDrvServer DefaultServer(int slot)
             return list;
         if (FakeDrvServer spc = FakeSpcServer(slot))
             return spc;
+        if (FakeDrvServer rel = FakeMvsRelServer(slot))
+            return rel;
         return FakeObjServer(slot, &g_ctl);
     }
 }
@@ -412,6 +414,7 @@ void Reset()
     std::memset(g_callCount, 0, sizeof g_callCount);
     g_numCalls = 0;
     FakeDepReset();
+    FakeMvsRelReset();
 }
 
 // Changes the script of a member under the lock.
@@ -501,6 +504,7 @@ void FillControl(uint8_t ver)
     g_ctl.pCatalog = kCatalog;
     g_ctl.NumTables = kNumTables;
     FakeDepFill(&g_ctl);
+    FakeMvsRelFill(&g_ctl);
 }
 
 }  // namespace

@@ -101,6 +101,30 @@ struct FakeDrvDep {
     int16_t Mode = 1;
 };
 
+// A DB2 for MVS relationship (fakedrvmvsr): parent, dependent, name, key
+// column count, the parent key's index (ParDb not empty: DepDb names it),
+// the catalog's time stamp and delete rule, and its key columns as the
+// catalog reports them (column number in the dependent table, position in
+// the key).
+struct FakeDrvMvsKey {
+    int16_t ColSeq;
+    int16_t ColIdx;
+};
+struct FakeDrvMvsRel {
+    const char* ParCid;
+    const char* ParTbl;
+    const char* DepCid;
+    const char* DepTbl;
+    const char* Name;
+    int16_t ColCount;
+    const char* ParDb;
+    const char* DepDb;
+    const char* TimeStamp;
+    char DeleteRule;
+    const FakeDrvMvsKey* Keys;
+    int16_t NumKeys;
+};
+
 typedef int16_t (*FakeDrvServer)(int slot, void* arg1, void* arg2, void* arg3, int16_t value);
 
 // The control block: a "FakeDriverCtl" block (CBId 4) on pDBMSImpColVec.
@@ -125,6 +149,11 @@ struct FakeDrvCtl {
     void (*DepSet)(const FakeDrvDep* deps, int n);
     void (*DepAnswer)(const char* creator, int16_t rc);
     int (*DepAsked)(const char* creator);
+    // DB2 for MVS relationships: the set answered (null: the compiled-in
+    // one; kept by the caller), and a relationship's time stamp changed in
+    // the catalog (rel null: every change forgotten).
+    void (*MvsRelSet)(const FakeDrvMvsRel* rels, int n);
+    void (*MvsStamp)(const char* rel, const char* stamp);
 };
 
 }  // extern "C"
@@ -138,6 +167,21 @@ FakeDrvServer FakeObjServer(int slot, const FakeDrvCtl* ctl);
 // The storage members (fakedrvmvs): containers, their lists, databases and
 // the internalise member of table spaces; null for the other members.
 FakeDrvServer FakeSpcServer(int slot);
+
+// A zeroed element of a driver's answer from the request's heap (fakedrvmvs);
+// null with the heap's code in *rc.
+void* FakeNewElement(KQT_HHEAP heap, uint32_t size, int16_t* rc);
+template <class T>
+T* NewElement(KQT_HHEAP heap, int16_t* rc)
+{
+    return static_cast<T*>(FakeNewElement(heap, sizeof(T), rc));
+}
+
+// The DB2 for MVS relationship members (fakedrvmvsr), their members of the
+// control block and their reset.
+FakeDrvServer FakeMvsRelServer(int slot);
+void FakeMvsRelFill(FakeDrvCtl* ctl);
+void FakeMvsRelReset();
 
 // The dependency service (fakedrvdep): its answer to a request, its
 // members of the control block, and its reset.

@@ -176,17 +176,6 @@ int16_t ServeIntTsp(void* rec, CSS_TspRec* r)
     return 0;
 }
 
-template <class T>
-T* NewElement(KQT_HHEAP h, int16_t* rc)
-{
-    void* blk = nullptr;
-    *rc = memgfloc()->MemHeapAllocEntry(h, sizeof(T), &blk);
-    if (*rc != 0)
-        return nullptr;
-    std::memset(blk, 0, sizeof(T));
-    return static_cast<T*>(blk);
-}
-
 // pCssGetSpcList: the table spaces of the database (DB2 for MVS) or of the
 // alias, in fixture order; 7071 when there are none.
 int16_t ServeSpcList(CSS_SLCtlRec* r)
@@ -228,6 +217,16 @@ int16_t ServeDbnList(CSS_DLCtlRec* r)
 }
 
 }  // namespace
+
+void* FakeNewElement(KQT_HHEAP heap, uint32_t size, int16_t* rc)
+{
+    void* blk = nullptr;
+    *rc = memgfloc()->MemHeapAllocEntry(heap, size, &blk);
+    if (*rc != 0)
+        return nullptr;
+    std::memset(blk, 0, size);
+    return blk;
+}
 
 FakeDrvServer FakeSpcServer(int slot)
 {

@@ -30,8 +30,6 @@ struct LaterEntry {
 
 // Every entry whose operation is not built yet, with the operation's name.
 const LaterEntry kLater[] = {
-    LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),
-    LATER(120, pCSSRemMVSRels, "CSSRemMVSRels"),
     LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
     LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
     LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),

@@ -198,4 +198,27 @@ TEST_F(CssRelGraphCliTest, BadArgumentsOfTheSetCommands)
     }
 }
 
+// `vym catalog mvsrels import|remove`: the DB2 for MVS copy of an alias's
+// relationships in the directory, and the keys read from it.
+class CssMvsRelCliTest : public CssCliBase {
+protected:
+    void SetUp() override
+    {
+        CssCliBase::SetUp();
+        PutAliases({AliasRec("MVS", DBMS_DB2MVS), AliasRec("ODBC", DBMS_ODBC)});
+    }
+};
+
+TEST_F(CssMvsRelCliTest, ImportReadAndRemove)
+{
+    Expect("catalog mvsrels import mvs", 0, "MVS: 4 relationships imported\n");
+    Expect("catalog mvsrels import MVS", 0, "MVS: 4 relationships imported\n");
+    // The keys come from the copy: the parent's primary key, the column by number.
+    ExpectHas("catalog rels MVS KQTDEMO.ORDERS --tsv", 0, "FK_ORD_CUST\tdependent\tMVS.KQTDEMO.CUSTOMER\tD\tC\tCUST_ID\tCUST_ID\n");
+    Expect("catalog mvsrels remove MVS", 0, "MVS: 4 relationships removed\n");
+    Expect("catalog mvsrels remove MVS", 0, "MVS: 0 relationships removed\n");
+    ExpectHas("catalog mvsrels import ODBC", 1, "(NotDB2MVS)");
+    ExpectHas("catalog mvsrels import NOSUCH", 1, "NOSUCH");
+}
+
 }  // namespace
