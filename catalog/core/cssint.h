@@ -864,6 +864,13 @@ int16_t CSSGetMVSTblSpc(const char* pDBAliasName, const char* pDBName, const cha
 int16_t CSSTSPList(const char* pDBAliasName, const char* pDBName, s_CSS_TspList** ppTSPList, CSS_PHRTN phRDBMem);
 int16_t CSSDBList(const char* pDBAliasName, s_CSS_DbList** ppDBList, CSS_PHRTN phRDBMem);
 
+// ---- csscddl0, csscddki: data definition objects ------------------------------------
+int16_t CSSGetDDLObject(s_CSSDDL_Definitions* pDDef);
+int16_t CSSChkDDLRel(s_CSSDDL_RelKey* pRelDDL, char** ppRelName, uint8_t* pSysName);
+int16_t CSSChkDDLIdx(s_CSSDDL_Index* pIdxDDL, char** ppIdxName);
+int16_t CSSICreDDLIdx(s_CSSDDL_Definitions* pDef, s_CSSDDL_Index** ppDIdx, s_CSSDDL_Table* pTab, s_CSS_IntTbl* pTbl,
+                      s_CSSIntIdx* pIdx);
+
 // ---- cssccvmn: view mapping ----------------------------------------------------------
 int16_t CSSCacheMapView(s_CSS_IntViewMap* pMap);
 

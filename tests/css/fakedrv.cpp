@@ -278,6 +278,8 @@ FakeDrvServer DefaultServer(int slot)
             return list;
         if (FakeDrvServer spc = FakeSpcServer(slot))
             return spc;
+        if (FakeDrvServer ddl = FakeDdlServer(slot))
+            return ddl;
         return FakeObjServer(slot, &g_ctl);
     }
 }

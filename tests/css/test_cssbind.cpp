@@ -32,10 +32,6 @@ struct LaterEntry {
 const LaterEntry kLater[] = {
     LATER(116, pCSSBldMVSRels, "CSSBldMVSRels"),
     LATER(120, pCSSRemMVSRels, "CSSRemMVSRels"),
-    LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
-    LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
-    LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),
-    LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
 };
 #undef LATER
 
