@@ -411,6 +411,34 @@ TEST_F(CssDdlTest, AbortFromTheProgressExitEmptiesTheLists)
     ExpectConsistent(r.D);
 }
 
+// A refresh or reset asked from the progress exit while the run holds
+// cache locks (or at all during the run) answers -1 and the run goes on.
+int16_t g_dropRc[2];
+void RefreshFromExit(void*, s_CSSDDL_ProgressReport* r)
+{
+    g_events.push_back(r->FuncCode);
+    if (r->FuncCode == 2 && g_events.size() == 2)
+        g_dropRc[0] = CSSCacheReFresh();
+    if (r->FuncCode == 11)
+        g_dropRc[1] = CSS_ProcessReset();
+}
+
+TEST_F(CssDdlTest, RefreshOrResetFromTheProgressExitAnswersMinusOne)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    r.D->View = r.D->Trigger = 1;
+    r.D->pNotifyExit = RefreshFromExit;
+    g_dropRc[0] = g_dropRc[1] = 0;
+    const int16_t instance = CssCurInstance(a);
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(g_dropRc[0], KQT_FAILED);
+    EXPECT_EQ(g_dropRc[1], KQT_FAILED);
+    EXPECT_EQ(CssCurInstance(a), instance);
+    ExpectConsistent(r.D);
+    // Outside a run both work again.
+    EXPECT_EQ(CSSCacheReFresh(), 0);
+}
+
 TEST_F(CssDdlTest, NamedObjectsAndAnUnacceptedType)
 {
     Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
