@@ -267,48 +267,41 @@ int16_t BoundObject(TblBuild& t, const BoundKind& kind, Rec* rec, bool udtCol, O
     return rc ? rc : CSSBldDDLTie(t.Def, o, t.Obj, chain, kind.Tie, 0);
 }
 
-int16_t RuleObjects(TblBuild& t)
+// Steps 9 and 10: the rule (or default) objects of the columns' bound
+// rules (defaults), taken without locating them: the type's when the type
+// binds one, else the column's own from the rule set.
+template <class Obj, class Rec>
+int16_t BoundObjects(TblBuild& t)
 {
-    if (!t.Def->Rule || (!t.Cols->SysRuleActv && !t.Cols->UdtRuleActv))
+    constexpr bool rule = std::is_same_v<Obj, s_CSSDDL_Rule>;
+    const s_CSS_IntColArray& a = *t.Cols;
+    const bool wanted = rule ? t.Def->Rule && (a.SysRuleActv || a.UdtRuleActv)
+                             : t.Def->Default && (a.SysDfltActv || a.UdtDfltActv);
+    if (!wanted)
         return 0;
-    const BoundKind kind{CSSDDL_L_RUL, "DDLRule", 7, true};
-    for (int i = 0; i < t.Cols->NumCols; ++i) {
-        s_CSSIntCol& k = t.Cols->Col[i];
-        if (!k.UdtRule && !k.SysRule)
+    const BoundKind kind = rule ? BoundKind{CSSDDL_L_RUL, "DDLRule", 7, true}
+                                : BoundKind{CSSDDL_L_DFT, "DDLDefault", 8, false};
+    for (int i = 0; i < a.NumCols; ++i) {
+        const s_CSSIntCol& k = a.Col[i];
+        const bool byType = rule ? k.UdtRule : k.UdtDflt;
+        if (!byType && !(rule ? k.SysRule : k.SysDflt))
             continue;
         s_Tmp_RCol& e = t.RSet->Col[i];
         s_CSSIntUdt* u = k.pAuxData ? k.pAuxData->pUdt : nullptr;
-        s_CSSIntRul* rule = k.UdtRule ? (u ? u->pRul : nullptr) : e.pRul;
-        if (!rule)
+        Rec* rec = nullptr;
+        Obj** place = nullptr;
+        if constexpr (rule) {
+            rec = byType ? (u ? u->pRul : nullptr) : e.pRul;
+            place = k.Udt ? e.ppDUdtRul : e.ppDColRul;
+        } else {
+            rec = byType ? (u ? u->pDft : nullptr) : e.pDft;
+            place = k.Udt ? e.ppDUdtDft : e.ppDColDft;
+        }
+        if (!rec)
             continue;
-        s_CSSDDL_Rule* o = nullptr;
-        if (int16_t rc = BoundObject(t, kind, rule, k.Udt, &o))
+        Obj* o = nullptr;
+        if (int16_t rc = BoundObject(t, kind, rec, k.Udt, &o))
             return rc;
-        s_CSSDDL_Rule** place = k.Udt ? e.ppDUdtRul : e.ppDColRul;
-        if (place)
-            *place = o;
-    }
-    return 0;
-}
-
-int16_t DefaultObjects(TblBuild& t)
-{
-    if (!t.Def->Default || (!t.Cols->SysDfltActv && !t.Cols->UdtDfltActv))
-        return 0;
-    const BoundKind kind{CSSDDL_L_DFT, "DDLDefault", 8, false};
-    for (int i = 0; i < t.Cols->NumCols; ++i) {
-        s_CSSIntCol& k = t.Cols->Col[i];
-        if (!k.UdtDflt && !k.SysDflt)
-            continue;
-        s_Tmp_RCol& e = t.RSet->Col[i];
-        s_CSSIntUdt* u = k.pAuxData ? k.pAuxData->pUdt : nullptr;
-        s_CSSIntDft* dft = k.UdtDflt ? (u ? u->pDft : nullptr) : e.pDft;
-        if (!dft)
-            continue;
-        s_CSSDDL_Default* o = nullptr;
-        if (int16_t rc = BoundObject(t, kind, dft, k.Udt, &o))
-            return rc;
-        s_CSSDDL_Default** place = k.Udt ? e.ppDUdtDft : e.ppDColDft;
         if (place)
             *place = o;
     }
@@ -375,9 +368,9 @@ int16_t Build(TblBuild& t, TmpRSet& tmp)
         return 0;
     if (int16_t rc = RuleChecks(t))
         return rc;
-    if (int16_t rc = RuleObjects(t))
+    if (int16_t rc = BoundObjects<s_CSSDDL_Rule, s_CSSIntRul>(t))
         return rc;
-    return DefaultObjects(t);
+    return BoundObjects<s_CSSDDL_Default, s_CSSIntDft>(t);
 }
 
 }  // namespace
