@@ -439,6 +439,56 @@ TEST_F(CssDdlTest, RefreshOrResetFromTheProgressExitAnswersMinusOne)
     EXPECT_EQ(CSSCacheReFresh(), 0);
 }
 
+TEST_F(CssDdlTest, TheFullSequenceOfEvents)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    r.D->Rel = r.D->View = 1;
+    r.Named({Obj("KQTDEMO", "CUST_CITY", CSSDDL_VIEW)});
+    r.D->pNotifyExit = Progress;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(g_events, (std::vector<int>{1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 99}));
+}
+
+// A failing relationship build ends the run like a table: 7500 for 7500,
+// else 7019, with its record.
+TEST_F(CssDdlTest, AFailingRelationshipBuildEndsTheRun)
+{
+    for (int16_t code : {int16_t{KQT_DBMS_ERROR}, int16_t{4242}}) {
+        Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+        r.D->Rel = 1;
+        ctl->Script(static_cast<int>(CssDrvSlot(292)), code, 1);
+        EXPECT_EQ(CSSGetDDLObject(r.D), code == KQT_DBMS_ERROR ? int16_t{KQT_DBMS_ERROR} : int16_t{CSSERR_DDLOBJECT_ERROR});
+        EXPECT_EQ(std::string(Edata().Token1), "Rels rc=" + std::to_string(code));
+        ExpectCleared(r.D);
+    }
+}
+
+// Tables of more than 32 DB aliases: every alias gets its view expansion.
+TEST_F(CssDdlTest, TheAliasListGrowsPast32)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 34; ++i)
+        names.push_back("FK" + std::to_string(i));
+    for (const std::string& n : names) {
+        DSS_DBAliasRec rec = AliasRec(n.c_str());
+        AddAlias(rec);
+        ASSERT_EQ(CSSCreateDBAlias(&rec), 0);
+    }
+    Request r(Tables(names.size(), {"KQTDEMO", "CUSTOMER"}));
+    for (size_t i = 0; i < names.size(); ++i)
+        r.D->TblSet[i].pDBAlias = names[i].c_str();
+    r.D->View = 1;
+    r.D->pNotifyExit = Progress;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), 7), 34);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), 11), 34);
+    // Each alias's CUSTOMER has its own view CUST_CITY.
+    int custCity = 0;
+    for (s_CSSDDL_View* v = r.D->p1stVue; v; v = v->pNext)
+        custCity += std::string(v->pName) == "CUST_CITY";
+    EXPECT_EQ(custCity, 34);
+}
+
 TEST_F(CssDdlTest, NamedObjectsAndAnUnacceptedType)
 {
     Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
@@ -823,23 +873,68 @@ TEST_F(CssDdlTblTest, OracleKeyWithoutIndexIsDisabledAndItsOrderingsStayZero)
     pk->pName = "PK_X";
     pk->Col[0].pColName = "A";
     pk->Col[1].pColName = "B";
+    // An index, but none that enforces the key.
+    std::vector<char> ixBlock(CssIdxBytes(1), 0);
+    auto* ix = reinterpret_cast<s_CSSIntIdx*>(ixBlock.data());
+    ix->NumCols = 1;
+    ix->pIndexName = "OTHER";
+    ix->Col[0].pColName = "A";
+    ix->Col[0].Ordering = 'D';
     tbl.pPK = pk;
     tbl.PKAvail = CSS_AVAIL_YES;
-    tbl.p1stIdx = nullptr;
-    tbl.IdxAvail = CSS_AVAIL_NO;
+    tbl.p1stIdx = ix;
+    tbl.IdxAvail = CSS_AVAIL_YES;
     tbl.DBMSAuxData.DBMSType = DBMS_ORACLE;
     ASSERT_EQ(Build(), 0);
-    s_CSSDDL_Table* t = tid.pTbl;
-    // An index load that has none answers for itself: the table's code is kept.
-    int16_t rc = CSSBldDDLPkd(&def, &tid);
+    ASSERT_EQ(CSSBldDDLPkd(&def, &tid), 0) << Edata().Token1;
     CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-    if (tid.TableRC == 0) {
-        EXPECT_EQ(rc, 0);
-        ASSERT_NE(t->pCREPkd, nullptr);
-        EXPECT_EQ(t->pCREPkd->Enabled, 'N');
-        EXPECT_EQ(t->pCREPkd->Col[0].Ordering, 0);
-        EXPECT_EQ(t->pCREPkd->Col[1].Ordering, 0);
-    }
+    EXPECT_EQ(tid.TableRC, 0);
+    s_CSSDDL_PriKey* k = tid.pTbl->pCREPkd;
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Enabled, 'N');
+    EXPECT_EQ(k->PKType, 'D');
+    EXPECT_EQ(k->Col[0].Ordering, 0);
+    EXPECT_EQ(k->Col[1].Ordering, 0);
+    // The same key of a DB2 table stays enabled.
+    tbl.DBMSAuxData.DBMSType = DBMS_DB2UDB;
+    ASSERT_EQ(Build(), 0);
+    ASSERT_EQ(CSSBldDDLPkd(&def, &tid), 0);
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    EXPECT_EQ(tid.pTbl->pCREPkd->Enabled, 'Y');
+}
+
+// A key longer than its index takes orderings only from the positions the index has.
+TEST_F(CssDdlTblTest, KeyOrderingsComeOnlyFromIndexPositionsThatExist)
+{
+    Columns(1);
+    std::vector<char> pkBlock(CssPKBytes(2), 0);
+    auto* pk = reinterpret_cast<s_CSSIntPK*>(pkBlock.data());
+    pk->Type = 'D';
+    pk->Enabled = 1;
+    pk->NumCols = 2;
+    pk->pName = "PK_X";
+    pk->Col[0].pColName = "A";
+    pk->Col[1].pColName = "B";
+    std::vector<char> ixBlock(CssIdxBytes(1), 0);
+    auto* ix = reinterpret_cast<s_CSSIntIdx*>(ixBlock.data());
+    ix->PrimaryKey = 1;
+    ix->NumCols = 1;
+    ix->pIndexName = "PK_X_IDX";
+    ix->Col[0].pColName = "A";
+    ix->Col[0].Ordering = 'D';
+    tbl.pPK = pk;
+    tbl.PKAvail = CSS_AVAIL_YES;
+    tbl.p1stIdx = ix;
+    tbl.IdxAvail = CSS_AVAIL_YES;
+    ASSERT_EQ(Build(), 0);
+    ASSERT_EQ(CSSBldDDLPkd(&def, &tid), 0) << Edata().Token1;
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    s_CSSDDL_PriKey* k = tid.pTbl->pCREPkd;
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Enabled, 'Y');
+    EXPECT_EQ(k->Col[0].Ordering, 'D');
+    EXPECT_EQ(k->Col[1].Ordering, 0);
+    EXPECT_EQ(pk->pReqIdx, ix);
 }
 
 TEST_F(CssDdlTblTest, IndexSkipRulesAndAnExpressionColumn)
