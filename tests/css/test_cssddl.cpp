@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -437,6 +438,42 @@ TEST_F(CssDdlTest, RefreshOrResetFromTheProgressExitAnswersMinusOne)
     ExpectConsistent(r.D);
     // Outside a run both work again.
     EXPECT_EQ(CSSCacheReFresh(), 0);
+}
+
+// A second request on the same thread, asked from the progress exit, is refused.
+int16_t g_nestedRc;
+void NestedFromExit(void*, s_CSSDDL_ProgressReport* r)
+{
+    if (r->FuncCode != 1)
+        return;
+    Request inner(Tables{{"KQTDEMO", "ORDERS"}});
+    g_nestedRc = CSSGetDDLObject(inner.D);
+}
+
+TEST_F(CssDdlTest, ASecondRequestOnTheThreadIsRefused)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
+    r.D->pNotifyExit = NestedFromExit;
+    g_nestedRc = 0;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(g_nestedRc, CSSERR_INVALID_PARM);
+    ExpectConsistent(r.D);
+}
+
+// Requests on several threads at once, each with its own block and heap.
+TEST_F(CssDdlTest, RequestsOnSeveralThreads)
+{
+    std::atomic<int> failures{0};
+    Threads(4, [&](int i) {
+        for (int n = 0; n < 3; ++n) {
+            Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+            r.D->Pkd = r.D->Index = r.D->Trigger = r.D->Rel = 1;
+            r.D->View = (i + n) % 2;
+            if (CSSGetDDLObject(r.D) != 0 || r.D->Cnt.CntTbl != 2 || r.D->Cnt.CntTri != 3)
+                ++failures;
+        }
+    });
+    EXPECT_EQ(failures.load(), 0);
 }
 
 TEST_F(CssDdlTest, TheFullSequenceOfEvents)
