@@ -748,6 +748,35 @@ protected:
         tid.pRef = &tbl;
         return CSSBldDDLTbl(&def, &tid);
     }
+    // A 'D' key on (A, B) and a one-column index on A, descending, that
+    // enforces the key or not.
+    void KeyAndIndex(bool enforces, s_CSSIntPK** ppk = nullptr, s_CSSIntIdx** pix = nullptr)
+    {
+        Columns(1);
+        pkBlock.assign(CssPKBytes(2), 0);
+        auto* pk = reinterpret_cast<s_CSSIntPK*>(pkBlock.data());
+        pk->Type = 'D';
+        pk->Enabled = 1;
+        pk->NumCols = 2;
+        pk->pName = "PK_X";
+        pk->Col[0].pColName = "A";
+        pk->Col[1].pColName = "B";
+        ixBlock.assign(CssIdxBytes(1), 0);
+        auto* ix = reinterpret_cast<s_CSSIntIdx*>(ixBlock.data());
+        ix->PrimaryKey = enforces;
+        ix->NumCols = 1;
+        ix->pIndexName = enforces ? "PK_X_IDX" : "OTHER";
+        ix->Col[0].pColName = "A";
+        ix->Col[0].Ordering = 'D';
+        tbl.pPK = pk;
+        tbl.PKAvail = CSS_AVAIL_YES;
+        tbl.p1stIdx = ix;
+        tbl.IdxAvail = CSS_AVAIL_YES;
+        if (ppk)
+            *ppk = pk;
+        if (pix)
+            *pix = ix;
+    }
     static s_CSSIntRul MakeRule(const char* name)
     {
         s_CSSIntRul r{};
@@ -763,6 +792,7 @@ protected:
     s_CSS_IntColArray* cols = nullptr;
     std::vector<s_CSS_IntAuxCol> aux;
     std::vector<std::string> names;
+    std::vector<char> pkBlock, ixBlock;
     s_CSSDDL_TblId tid{};
 };
 
@@ -901,26 +931,8 @@ TEST_F(CssDdlTblTest, FailuresFreeTheRuleSetAndSetTableRC)
 // ---- keys and indexes over hand-made records ---------------------------------------------------
 TEST_F(CssDdlTblTest, OracleKeyWithoutIndexIsDisabledAndItsOrderingsStayZero)
 {
-    Columns(1);
-    std::vector<char> pkBlock(CssPKBytes(2), 0);
-    auto* pk = reinterpret_cast<s_CSSIntPK*>(pkBlock.data());
-    pk->Type = 'D';
-    pk->Enabled = 1;
-    pk->NumCols = 2;
-    pk->pName = "PK_X";
-    pk->Col[0].pColName = "A";
-    pk->Col[1].pColName = "B";
     // An index, but none that enforces the key.
-    std::vector<char> ixBlock(CssIdxBytes(1), 0);
-    auto* ix = reinterpret_cast<s_CSSIntIdx*>(ixBlock.data());
-    ix->NumCols = 1;
-    ix->pIndexName = "OTHER";
-    ix->Col[0].pColName = "A";
-    ix->Col[0].Ordering = 'D';
-    tbl.pPK = pk;
-    tbl.PKAvail = CSS_AVAIL_YES;
-    tbl.p1stIdx = ix;
-    tbl.IdxAvail = CSS_AVAIL_YES;
+    KeyAndIndex(false);
     tbl.DBMSAuxData.DBMSType = DBMS_ORACLE;
     ASSERT_EQ(Build(), 0);
     ASSERT_EQ(CSSBldDDLPkd(&def, &tid), 0) << Edata().Token1;
@@ -943,26 +955,9 @@ TEST_F(CssDdlTblTest, OracleKeyWithoutIndexIsDisabledAndItsOrderingsStayZero)
 // A key longer than its index takes orderings only from the positions the index has.
 TEST_F(CssDdlTblTest, KeyOrderingsComeOnlyFromIndexPositionsThatExist)
 {
-    Columns(1);
-    std::vector<char> pkBlock(CssPKBytes(2), 0);
-    auto* pk = reinterpret_cast<s_CSSIntPK*>(pkBlock.data());
-    pk->Type = 'D';
-    pk->Enabled = 1;
-    pk->NumCols = 2;
-    pk->pName = "PK_X";
-    pk->Col[0].pColName = "A";
-    pk->Col[1].pColName = "B";
-    std::vector<char> ixBlock(CssIdxBytes(1), 0);
-    auto* ix = reinterpret_cast<s_CSSIntIdx*>(ixBlock.data());
-    ix->PrimaryKey = 1;
-    ix->NumCols = 1;
-    ix->pIndexName = "PK_X_IDX";
-    ix->Col[0].pColName = "A";
-    ix->Col[0].Ordering = 'D';
-    tbl.pPK = pk;
-    tbl.PKAvail = CSS_AVAIL_YES;
-    tbl.p1stIdx = ix;
-    tbl.IdxAvail = CSS_AVAIL_YES;
+    s_CSSIntPK* pk = nullptr;
+    s_CSSIntIdx* ix = nullptr;
+    KeyAndIndex(true, &pk, &ix);
     ASSERT_EQ(Build(), 0);
     ASSERT_EQ(CSSBldDDLPkd(&def, &tid), 0) << Edata().Token1;
     CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
