@@ -376,6 +376,7 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     AddCatalogObjectCommands(catalog, ctx);
     VymAddCatalogRelCommands(catalog, ctx);
     VymAddCatalogDeps(catalog, ctx);
+    VymAddCatalogDdl(catalog, ctx);
     AddCatalogViewCommand(catalog, ctx);
     VymAddCatalogSpaceCommands(catalog, ctx);
     VymAddCatalogCidCommands(catalog, ctx);

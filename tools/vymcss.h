@@ -150,6 +150,8 @@ bool VymTableKnown(const std::string& alias, const std::string& table);
 void VymAddCatalogRelCommands(CLI::App* catalog, VymCliContext& ctx);
 // The dependency command (vym_cssdep): deps.
 void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx);
+// The data definition command (vym_cssddl): ddl.
+void VymAddCatalogDdl(CLI::App* catalog, VymCliContext& ctx);
 // The storage commands (vym_cssspace): space, spaces, databases.
 void VymAddCatalogSpaceCommands(CLI::App* catalog, VymCliContext& ctx);
 // vym catalog creators and signature (vym_csscid).

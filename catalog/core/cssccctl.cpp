@@ -458,8 +458,30 @@ const HeapStep kRefreshHeaps[] = {
 
 }  // namespace
 
+bool CssRefuseDropUnderLocks(CssFrame& fr, const KqtSite& s, const char* title)
+{
+    ENV_ThrdDesc* td = fr.Td();
+    CSS_ThrdBlk* tb = td ? CssThreadBlock(td) : nullptr;
+    if (!tb)
+        return false;
+    bool held = tb->DDLGenActive;
+    for (int i = 0; !held && i < tb->CacheCnt && i < CSS_MAX_LOCKS; ++i)
+        held = tb->CacheFltr[i] != 0;
+    if (!held)
+        return false;
+    KqtErrPush(&td->Edata, 1, CSSERR_CTLBLKFAIL, "CacheLocksHeld");
+    CssFuncFail(&fr.f, s, KQT_FAILED, title, __LINE__);
+    return true;
+}
+
 int16_t CSSCacheReFresh(void)
 {
+    {
+        CssFrame fr;
+        const KqtSite site{KQT_COMP_CSS, "cssccctl", "CSSCacheReFresh"};
+        if (CssRefuseDropUnderLocks(fr, site, "Cache Refresh Failure"))
+            return fr.Result(KQT_FAILED);
+    }
     return CssOperation("cssccctl", "CSSCacheReFresh", [](CssOp* op) -> int16_t {
         CssOpTrcEntry(op, __LINE__, "Entered");
         CSS_DescBlk* a = op->pDb;

@@ -1,30 +1,11 @@
 // csscdynm - the entries of the catalog services vector: binding writes each
-// operation into its entry, unbinding clears them. An entry whose operation
-// is not built yet answers 7005 with the operation's name in Token1.
+// operation into its entry, unbinding clears them.
 #include "cssint.h"
 #include "cssrel.h"
 #include "cssnobj.h"
 #include "cssdepg.h"
 
-#include <type_traits>
-
 namespace {
-
-// The answer of a not-yet-built operation, in the entry's own signature.
-// Truth-valued entries answer "no" (0) with the 7005 in the error area.
-template <int Offset, class F>
-struct NotYet;
-template <int Offset, class R, class... A>
-struct NotYet<Offset, R (*)(A...)> {
-    static R Fn(A...)
-    {
-        int16_t rc = CssNotYet(Offset);
-        if constexpr (std::is_same_v<R, int>)
-            return 0;
-        else
-            return rc;
-    }
-};
 
 struct CssEntry {
     int Offset;                               // byte offset in the 32-bit layout
@@ -36,11 +17,6 @@ struct CssEntry {
     {off, #fn, [](CSS_PubFunc* v, bool fill) {                                   \
          static_assert(offsetof(CSS_PubFunc, member) == CssVecOffset(off));      \
          v->member = fill ? fn : nullptr;                                        \
-     }}
-#define CSS_LATER(off, member, name)                                             \
-    {off, name, [](CSS_PubFunc* v, bool fill) {                                  \
-         static_assert(offsetof(CSS_PubFunc, member) == CssVecOffset(off));      \
-         v->member = fill ? &NotYet<off, decltype(v->member)>::Fn : nullptr;     \
      }}
 
 const CssEntry kEntries[] = {
@@ -68,15 +44,15 @@ const CssEntry kEntries[] = {
     CSS_OP(116, pCSSBldMVSRels, CSSBldMVSRels),
     CSS_OP(120, pCSSRemMVSRels, CSSRemMVSRels),
     CSS_OP(124, pCSSCidList, CSSCidList),
-    CSS_LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
+    CSS_OP(128, pCSSGetDDLObject, CSSGetDDLObject),
     CSS_OP(132, pCSSLocateUdt, CSSLocateUdt),
     CSS_OP(136, pCSSChkTblSpc, CSSChkTblSpc),
     CSS_OP(140, pCSSTSPList, CSSTSPList),
     CSS_OP(144, pCSSDBList, CSSDBList),
     CSS_OP(148, pCSSIDXList, CSSIdxList),
     CSS_OP(152, pCSSChkNameSpc, CSSCheckNameSpace),
-    CSS_LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
-    CSS_LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),
+    CSS_OP(156, pCSSChkDDLRel, CSSChkDDLRel),
+    CSS_OP(160, pCSSChkDDLIdx, CSSChkDDLIdx),
     CSS_OP(164, pCSSDbmsService, CSSDBMSService),
     CSS_OP(168, pCSSGetSequence, CSSGetSequence),
     CSS_OP(172, pCSSSeqList, CSSSeqList),
@@ -119,7 +95,7 @@ const CssEntry kEntries[] = {
     CSS_OP(320, pCSSGetAlias, CSSGetAlias),
     CSS_OP(324, pCSSGetErrors, CSSGetErrors),
     CSS_OP(328, pCSSCacheAddIdx, CSSCacheAddIdx),
-    CSS_LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
+    CSS_OP(332, pCSSICreDDLIdx, CSSICreDDLIdx),
     CSS_OP(336, pCSSAcquireText, CSSAcquireText),
     CSS_OP(340, pCSSGetMVSTblSpc, CSSGetMVSTblSpc),
     CSS_OP(344, pCSSUdtList, CSSUdtList),
@@ -129,7 +105,6 @@ const CssEntry kEntries[] = {
 static_assert(sizeof kEntries / sizeof kEntries[0] == CSS_VEC_ENTRIES);
 
 #undef CSS_OP
-#undef CSS_LATER
 
 // The message table lives in this library: it is taken back before the
 // library can be unloaded (a failed start leaves it registered).
@@ -148,16 +123,6 @@ const char* CssOperationName(int offset)
         if (e.Offset == offset)
             return e.Name;
     return "";
-}
-
-int16_t CssNotYet(int offset)
-{
-    const char* name = CssOperationName(offset);
-    // It takes no lock, so it releases none: callbacks run under the locks
-    // of the operation that called the driver.
-    return CssOperation("csscdynm", name, [name](CssOp* op) {
-        KqtReturnError(&op->Frame, op->Site, CSSERR_INFO_UNAVAIL, "CSSERR_INFO_UNAVAIL", __LINE__, name);
-    });
 }
 
 void QHdynamn(int16_t mode)

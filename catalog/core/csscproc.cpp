@@ -510,6 +510,8 @@ int16_t CSS_ProcessReset(void)
     if (KqtTrcExitOn(frame))
         KqtTrc(frame, kResetSite, "STDX", __LINE__, "Enter");
     CSS_DescBlk* a = CssAnchor();
+    if (a && CssRefuseDropUnderLocks(fr, kResetSite, "Cache Reset Failure"))
+        return fr.Result(KQT_FAILED);
     if (a) {
         if (CssCacheInstanceFull(a))
             return fr.Result(CssCacheInstanceRefused(frame, kResetSite, "Cache Reset Failure", __LINE__));

@@ -638,6 +638,12 @@ bool CssCacheInstanceFull(const CSS_DescBlk* anchor);
 // The refusal: -1 with 7060 and "CacheInstance Exhausted", reported.
 int16_t CssCacheInstanceRefused(s_Env_Frame* f, const KqtSite& s, const char* title, int32_t line);
 
+// A refresh or reset asked on a thread inside a data definition request or
+// holding cache locks (a caller's progress exit) would drop the records the
+// request and those locks stand on, or wait for itself: it answers -1 with
+// 7060 "CacheLocksHeld" and changes nothing. True when it was refused.
+bool CssRefuseDropUnderLocks(CssFrame& fr, const KqtSite& s, const char* title);
+
 // ---- cssccctl: cache locks, consistent reads, driver names --------------------
 extern const char* const Ctl_DllName[CSS_NUM_DBMSVER];
 int16_t CSSBindChain(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode);
@@ -777,9 +783,6 @@ int16_t CssOpLocateAlias(CssOp* op, const char* name, const char* parm, s_CSS_In
 // ---- csscdynm: the vector ----------------------------------------------------------
 // Name of the operation bound at byte offset N of CSS_PubFunc ("" if none).
 const char* CssOperationName(int offset);
-// The answer of an entry whose operation is not built yet: 7005 with the
-// operation's name in Token1, in the common frame.
-int16_t CssNotYet(int offset);
 
 // ---- cssccdba: the DB alias cache ---------------------------------------------------
 int16_t CSSInitAllDBAlias(void);
@@ -863,6 +866,13 @@ int16_t CSSGetMVSTblSpc(const char* pDBAliasName, const char* pDBName, const cha
                         s_CSSDDL_Tablespace** ppDTbSpace, KQT_HHEAP* phMem);
 int16_t CSSTSPList(const char* pDBAliasName, const char* pDBName, s_CSS_TspList** ppTSPList, CSS_PHRTN phRDBMem);
 int16_t CSSDBList(const char* pDBAliasName, s_CSS_DbList** ppDBList, CSS_PHRTN phRDBMem);
+
+// ---- csscddl0, csscddki: data definition objects ------------------------------------
+int16_t CSSGetDDLObject(s_CSSDDL_Definitions* pDDef);
+int16_t CSSChkDDLRel(s_CSSDDL_RelKey* pRelDDL, char** ppRelName, uint8_t* pSysName);
+int16_t CSSChkDDLIdx(s_CSSDDL_Index* pIdxDDL, char** ppIdxName);
+int16_t CSSICreDDLIdx(s_CSSDDL_Definitions* pDef, s_CSSDDL_Index** ppDIdx, s_CSSDDL_Table* pTab, s_CSS_IntTbl* pTbl,
+                      s_CSSIntIdx* pIdx);
 
 // ---- cssccvmn: view mapping ----------------------------------------------------------
 int16_t CSSCacheMapView(s_CSS_IntViewMap* pMap);

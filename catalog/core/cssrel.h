@@ -7,6 +7,7 @@
 // csscrel0: the operations).
 #pragma once
 
+#include "cssddl.h"
 #include "cssint.h"
 
 #include <vector>
@@ -14,13 +15,8 @@
 extern "C" {
 
 // ---- records handed to callers -------------------------------------------------
-// One relationship's key column lists and predicates, copies in the caller's
-// return memory.
-struct RDB_RelData {
-    s_RDBRelIntColList* pParCols;
-    s_RDBRelIntColList* pDepCols;
-    s_RDBRelIntPredList* pPreds;
-};
+// RDB_RelData (cssddl.h): one relationship's key column lists and predicates,
+// copies in the caller's return memory.
 
 // CSSTblFK's record: the dependent side and the name in, the parent side out.
 struct s_CSS_FKData {

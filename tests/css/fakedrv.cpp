@@ -280,6 +280,8 @@ FakeDrvServer DefaultServer(int slot)
             return spc;
         if (FakeDrvServer rel = FakeMvsRelServer(slot))
             return rel;
+        if (FakeDrvServer ddl = FakeDdlServer(slot))
+            return ddl;
         return FakeObjServer(slot, &g_ctl);
     }
 }

@@ -8,6 +8,7 @@
 // driver hangs on the vector's pDBMSImpColVec (its "column-vector block").
 #pragma once
 
+#include "cssddl.h"
 #include "cssvec.h"
 
 extern "C" {
@@ -156,7 +157,31 @@ struct FakeDrvCtl {
     void (*MvsStamp)(const char* rel, const char* stamp);
 };
 
+// What the data definition members leave in an object's DbmsData: their
+// mark, the member's slot, and, in a column or user-type object, the places
+// where the table builder stores its rule and default objects.
+constexpr char FAKEDRV_DDL_MARK[4] = {'F', 'K', 'D', 'D'};
+struct FakeDdlArea {
+    char Mark[4];
+    int16_t Slot;
+    int16_t Value;
+    s_CSSDDL_Rule* pRul;
+    s_CSSDDL_Default* pDft;
+};
+// A column's auxiliary area as the fake driver keeps it: the rule and
+// default bound to the column (and the rule's number, to locate it by).
+struct FakeDrvColArea {
+    s_CSSIntRul* pRul;
+    s_CSSIntDft* pDft;
+    int32_t RulIntId;
+};
+
 }  // extern "C"
+
+// The data definition members (fakeddl): the object marked, the column
+// member also fills the table build's temporary rule set; null for the
+// other members.
+FakeDrvServer FakeDdlServer(int slot);
 
 // The servers of the named-object members (fakeobj.cpp): sequences,
 // synonyms and aliases, routines and their texts, triggers, view texts, user

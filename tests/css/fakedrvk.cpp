@@ -139,6 +139,9 @@ int16_t ServeExpCol(void* req)
             std::memcpy(e->DefValue, c.Default, dlen + 1);
         }
         Put(e->Label, sizeof e->Label, c.Label);
+        for (int k = 0; k < t->NumChk; ++k)
+            if (t->Chk[k].ColId == i + 1)
+                e->Check = 1;
         (last ? last->pNext : r->pCols) = e;
         last = e;
     }
@@ -354,6 +357,17 @@ int16_t Server(int, void*, void* req, void*, int16_t)
     return Serve(req);
 }
 
+// pCssIntTBLProc: a table with checks of its own says so.
+int16_t IntTbl(int, void* tbl, void*, void*, int16_t)
+{
+    auto* t = static_cast<s_CSS_IntTbl*>(tbl);
+    const FakeDrvTable* f = TableOf(t);
+    for (int k = 0; f && k < f->NumChk; ++k)
+        if (f->Chk[k].ColId == 0)
+            t->TChkActv = 1;
+    return 0;
+}
+
 }  // namespace
 
 FakeDrvServer FakeDrvKeyServer(int slot)
@@ -366,6 +380,7 @@ FakeDrvServer FakeDrvKeyServer(int slot)
     case static_cast<int>(CssDrvSlot(76)): return Server<ServePKList>;
     case static_cast<int>(CssDrvSlot(88)): return Server<ServeGetChk>;
     case static_cast<int>(CssDrvSlot(112)): return Server<ServeIdxList>;
+    case static_cast<int>(CssDrvSlot(176)): return IntTbl;
     default: return nullptr;
     }
 }

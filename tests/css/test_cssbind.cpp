@@ -1,6 +1,5 @@
 // Binding of rx0css00 and its vector: the 81 entries filled and cleared,
-// the entries whose operations come later answering 7005 with the
-// operation's name, and the thread checks of the operation frame.
+// and the thread checks of the operation frame.
 #include "cssfix.h"
 
 #include <dlfcn.h>
@@ -11,31 +10,6 @@
 namespace {
 
 typedef void (*BindFunc)(void***, void***, void*, uint32_t, int16_t);
-
-// Calls an entry with zero arguments of its own parameter types.
-template <class R, class... A>
-int CallZero(R (*fn)(A...))
-{
-    return static_cast<int>(fn(A{}...));
-}
-
-struct LaterEntry {
-    int Offset;
-    const char* Name;
-    int (*Call)(CSS_PubFunc* v);
-};
-
-#define LATER(off, member, name) \
-    { off, name, [](CSS_PubFunc* v) { return CallZero(v->member); } }
-
-// Every entry whose operation is not built yet, with the operation's name.
-const LaterEntry kLater[] = {
-    LATER(128, pCSSGetDDLObject, "CSSGetDDLObject"),
-    LATER(156, pCSSChkDDLRel, "CSSChkDDLRel"),
-    LATER(160, pCSSChkDDLIdx, "CSSChkDDLIdx"),
-    LATER(332, pCSSICreDDLIdx, "CSSICreDDLIdx"),
-};
-#undef LATER
 
 void** Slots(CSS_PubFunc* v)
 {
@@ -104,28 +78,6 @@ TEST_F(CssBindTest, UnbindingTakesBackTheMessageTableOfTheLibrary)
     // The table lives in the library, which may be unloaded next.
     EXPECT_FALSE(MessageTableRegistered());
     Bind(1);
-}
-
-TEST_F(CssTest, LaterOperationsAnswer7005WithTheirNames)
-{
-    constexpr int kNumLater = sizeof kLater / sizeof kLater[0];
-    VymTrcCapture(1);
-    for (const LaterEntry& e : kLater) {
-        SCOPED_TRACE(e.Name);
-        std::memset(&Edata(), 0x55, sizeof Edata());
-        int rc = e.Call(css);
-        // The truth-valued entry answers "no"; the area tells why.
-        bool truthValued = e.Offset == 244;
-        EXPECT_EQ(rc, truthValued ? 0 : CSSERR_INFO_UNAVAIL);
-        EXPECT_EQ(Edata().ExtCode, CSSERR_INFO_UNAVAIL);
-        EXPECT_STREQ(Edata().Token1, e.Name);
-        EXPECT_EQ(Edata().ErrCompId, KQT_COMP_CSS);
-        EXPECT_EQ(Edata().RetCode, CSSERR_INFO_UNAVAIL);
-        EXPECT_EQ(Edata().AuxCode, 0);   // the area was cleared first
-    }
-    EXPECT_EQ(CountTrace("EXCP", "Return Error at line="), kNumLater);
-    VymTrcCapture(0);
-    VymTrcClear();
 }
 
 TEST_F(CssTest, RelationalServicesMapEachNewCatalogConnectionThroughEntry196)

@@ -126,6 +126,15 @@ TEST_P(OdbcCli, CatalogTables)
                                            c + "\torder_totals\tVIEW"}));
 }
 
+// ODBC aliases give no data definition objects: 7019 with the table's record.
+TEST_P(OdbcCli, CatalogDdlAnswers7019WithTheTablesRecord)
+{
+    CliRun r = RunVym(home_, "catalog ddl ODB " + std::string(Cid()) + ".customers --with pkey,index");
+    EXPECT_NE(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "code 7019")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "(Tbl=ODB." + std::string(Cid()) + ".customers rc=7005)")) << r.Output;
+}
+
 // `vym catalog columns`, `keys` and `indexes` on an ODBC alias of either database.
 TEST_P(OdbcCli, CatalogColumnsKeysIndexes)
 {

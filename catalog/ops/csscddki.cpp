@@ -1,0 +1,375 @@
+// csscddki - the data definition objects that live on a table: its primary
+// key (CSSBldDDLPkd), its indexes and unique keys (CSSBldDDLIdx, and
+// CSSICreDDLIdx for one index, also entry 332 for the drivers' key
+// members), its triggers (CSSBldDDLTri) and the relationships among the
+// request's tables (CSSBldDDLRel).
+#include "cssddlb.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* kModule = "csscddki";
+
+const char* Str(const char* s) { return s ? s : ""; }
+
+// A cache load's answer that is an error of the request: -1 and 7500.
+bool Fatal(int16_t rc) { return rc == KQT_FAILED || rc == KQT_DBMS_ERROR; }
+
+CSS_DBMSFvec* VecOf(const s_CSSDDL_Table* t) { return t ? CssDdlVector(t->DBMSDLLVer) : nullptr; }
+
+void TraceEntry(CssDdlBld& b, const s_CSSDDL_TblId* pTid, int32_t line)
+{
+    if (b.EntryOn())
+        KqtTrc(&b.Fr.f, b.Site, "STDE", line, "%s.%s.%s", Str(pTid->pDBAlias), Str(pTid->pCID), Str(pTid->pName));
+}
+
+// The index that enforces a 'D' key: the key's own or the table's first
+// primary-key index.
+s_CSSIntIdx* KeyIndex(const s_CSSIntPK* pk, const s_CSS_IntTbl* tbl)
+{
+    if (pk->pReqIdx)
+        return pk->pReqIdx;
+    for (s_CSSIntIdx* x = CssTblIdx(tbl); x; x = x->pNext)
+        if (x->PrimaryKey)
+            return x;
+    return nullptr;
+}
+
+int16_t BuildPkd(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
+{
+    s_CSS_IntTbl* tbl = pTid->pRef;
+    CSS_ThrdBlk* tb = CssThreadBlock(b.Td);
+    if (tb)
+        tb->AltDataReq = 1;
+    int16_t rc = CSSGetTblPK(tbl);
+    if (tb)
+        tb->AltDataReq = 0;
+    s_CSSIntPK* pk = CssTblPK(tbl);
+    if (rc == 0 && !pk)
+        rc = CSSERR_PK_NOT_FOUND;
+    if (rc != 0) {
+        pTid->TableRC = rc;
+        if (Fatal(rc))
+            return rc;
+        pTid->TableRC = 0;
+        return 0;
+    }
+    if (pk->Type == 'D' && (rc = CSSGetTblIdx(tbl)) != 0) {
+        pTid->TableRC = rc;
+        if (rc == CSSERR_CACHENOTFND)
+            KqtErrPush(&b.Td->Edata, 1, CSSERR_CACHENOTFND, "ReqPkIndex");
+        return Fatal(rc) ? rc : 0;
+    }
+    const int n = pk->NumCols < 0 ? 0 : pk->NumCols;
+    auto* k = static_cast<s_CSSDDL_PriKey*>(
+        CssDdlAlloc(pDef, offsetof(s_CSSDDL_PriKey, Col) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSDDL_PriCol)));
+    if (!k)
+        return b.NoHeap("PriKeyDDLObj");
+    s_CSSDDL_Table* t = pTid->pTbl;
+    CssDdlAppend(pDef, CSSDDL_L_PKD, k);
+    t->pCREPkd = k;
+    k->pTbl = t;
+    k->PKType = static_cast<char>(pk->Type);
+    k->Enabled = pk->Enabled ? 'Y' : 'N';
+    k->Generic = pk->Generic == 1 ? 'Y' : 'N';
+    k->NameOpt = pk->SysName ? 'S' : 'E';
+    k->pName = pk->pName;
+    k->ColCount = static_cast<int16_t>(n);
+    for (int j = 0; j < n; ++j)
+        k->Col[j].pColName = pk->Col[j].pColName;
+    if (pk->Type != 'D')
+        return 0;
+    if (s_CSSIntIdx* x = KeyIndex(pk, tbl)) {
+        pk->pReqIdx = x;
+        pk->IdxAvail = 1;
+        // Only positions the index has give an ordering.
+        for (int j = 0; j < n && j < x->NumCols; ++j)
+            k->Col[j].Ordering = x->Col[j].Ordering;
+    } else if (t->DBMSType == DBMS_ORACLE) {
+        k->Enabled = 'N';
+    }
+    CSS_DBMSFvec* v = VecOf(t);
+    return v && v->pCssDdlPKDProc ? v->pCssDdlPKDProc(pk, k, 0) : 0;
+}
+
+bool PartialOfView(const s_CSSIntIdx* x, const s_CSS_IntTbl* tbl) { return x->PartialFlag && tbl->Type == 'V'; }
+
+bool SkipIndex(const s_CSSIntIdx* x, const s_CSS_IntTbl* tbl)
+{
+    return PartialOfView(x, tbl) || x->PrimaryKey || x->IOTManaged || x->LOBManaged || x->EmptyUnqRel || x->DriRel ||
+           x->UnqRel;
+}
+
+bool UniqueKeyIndex(const s_CSSIntIdx* x, const s_CSS_IntTbl* tbl)
+{
+    return !PartialOfView(x, tbl) && !x->PrimaryKey && !x->IOTManaged && !x->LOBManaged && !x->DriRel && x->UnqRel;
+}
+
+int16_t UniqueKey(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_Table* t, s_CSSIntIdx* x)
+{
+    const int n = x->NumCols < 0 ? 0 : x->NumCols;
+    auto* u = static_cast<s_CSSDDL_UnqKey*>(
+        CssDdlAlloc(pDef, offsetof(s_CSSDDL_UnqKey, Col) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSDDL_UnqCol)));
+    if (!u)
+        return b.NoHeap("TblDDLObj");
+    CssDdlAppend(pDef, CSSDDL_L_UNQ, u);
+    if (int16_t rc = CSSBldDDLTie(pDef, u, t, &t->pCREUnq, 16, 0))
+        return rc;
+    u->pTbl = t;
+    u->Enabled = x->EmptyUnqRel ? 'N' : 'Y';
+    u->NameOpt = x->SysName ? 'S' : 'E';
+    u->pName = x->pIndexName;
+    u->ColCount = static_cast<int16_t>(n);
+    for (int j = 0; j < n; ++j) {
+        u->Col[j].pColName = x->Col[j].pColName;
+        u->Col[j].Ordering = x->Col[j].Ordering;
+    }
+    CSS_DBMSFvec* v = VecOf(t);
+    return v && v->pCssDdlUNQProc ? v->pCssDdlUNQProc(x, u, 0) : 0;
+}
+
+int16_t BuildIdx(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
+{
+    s_CSS_IntTbl* tbl = pTid->pRef;
+    if (int16_t rc = CSSGetTblIdx(tbl)) {
+        pTid->TableRC = rc;
+        if (Fatal(rc))
+            return rc;
+        pTid->TableRC = 0;
+        return 0;
+    }
+    if (pDef->Index)
+        for (s_CSSIntIdx* x = CssTblIdx(tbl); x; x = x->pNext) {
+            if (SkipIndex(x, tbl))
+                continue;
+            s_CSSDDL_Index* out = nullptr;
+            if (int16_t rc = CSSICreDDLIdx(pDef, &out, pTid->pTbl, tbl, x))
+                return rc;
+        }
+    if (pDef->Unq)
+        for (s_CSSIntIdx* x = CssTblIdx(tbl); x; x = x->pNext)
+            if (UniqueKeyIndex(x, tbl))
+                if (int16_t rc = UniqueKey(b, pDef, pTid->pTbl, x))
+                    return rc;
+    return 0;
+}
+
+int16_t OneTrigger(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_Table* t, s_CSS_IntTri* k)
+{
+    auto* o = static_cast<s_CSSDDL_Trigger*>(CssDdlAlloc(pDef, sizeof(s_CSSDDL_Trigger)));
+    if (!o)
+        return b.NoHeap("TriDDLObj");
+    CssDdlAppend(pDef, CSSDDL_L_TRI, o);
+    o->pDBAlias = t->pDBAlias;
+    o->pCid = k->pOwner;
+    o->pName = k->pName;
+    o->pTbl = t;
+    o->Enabled = k->Enabled ? 'Y' : 'N';
+    o->Ins = k->Ins;
+    o->Upd = k->Upd;
+    o->Del = k->Del;
+    o->Timing = k->Timing;
+    o->Mode = k->Mode;
+    bool copyFailed = false;
+    if (CssDdlTakeText(pDef, k, CSS_OTYPE_TRIGGER, &o->pText, &o->TextLen, &copyFailed) != 0)
+        return b.NoHeap("TriDDLObj");
+    if (CssDdlRefList(pDef, t->pDBAlias, k->pOwner, k->pName, CSS_DEP_TRIGGER, &o->pRefName) != 0)
+        return b.NoHeap("TriDDLObj");
+    CSS_DBMSFvec* v = VecOf(t);
+    if (v && v->pCssDdlTRIProc)
+        if (int16_t rc = v->pCssDdlTRIProc(k, o, 0))
+            return rc;
+    if (int16_t rc = CSSBldDDLTie(pDef, o, t, &t->pCRETri, 14, 0))
+        return rc;
+    return CSSBldDDLTie(pDef, t, o, &o->pREQTbl, 129, 0);
+}
+
+int16_t BuildTri(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
+{
+    s_CSS_IntTbl* tbl = pTid->pRef;
+    const s_CSS_IntDBAlias* dba = tbl->pDBAlias;
+    if (dba->DBMSType == DBMS_DB2MVS && dba->DBAliasDBMSDLLVer != 6) {
+        pTid->TableRC = 0;
+        return 0;
+    }
+    if (int16_t rc = CSSGetTblTri(tbl)) {
+        pTid->TableRC = rc;
+        if (Fatal(rc))
+            return rc;
+        pTid->TableRC = 0;
+        KqtErrClear(&b.Td->Edata);
+        return 0;
+    }
+    for (s_CSS_IntTri* k = CssFirstTri(tbl); k; k = k->pNext)
+        if (int16_t rc = OneTrigger(b, pDef, pTid->pTbl, k))
+            return rc;
+    return 0;
+}
+
+char RelTypeOf(const s_CSS_Rel_Link* l) { return l->TypeDBM ? 'D' : l->TypeKQT ? 'P' : 'G'; }
+
+// One merged relationship whose tables are both in the request.
+int16_t OneRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_Table* par, const s_CSSRelListEnt* e)
+{
+    auto* depTid = static_cast<s_CSSDDL_TblId*>(e->DepUserHandle);
+    s_CSSDDL_Table* dep = depTid ? depTid->pTbl : nullptr;
+    if (!dep || !par)
+        return 0;
+    auto* r = static_cast<s_CSSDDL_RelKey*>(CssDdlAlloc(pDef, sizeof(s_CSSDDL_RelKey)));
+    if (!r)
+        return b.NoHeap("RelDDLObj");
+    CssDdlAppend(pDef, CSSDDL_L_REL, r);
+    if (int16_t rc = CSSBldDDLTie(pDef, r, dep, &dep->pCRERel, 11, 0))
+        return rc;
+    const s_CSS_Rel_Link* l = e->pCacheRef;
+    r->pParTbl = par;
+    r->pDepTbl = dep;
+    r->NameOpt = l && l->SysName ? 'S' : 'E';
+    r->Enabled = l && l->Enabled ? 'Y' : 'N';
+    r->RelType = l ? RelTypeOf(l) : e->Type;
+    r->GenParDBA = l && l->GenPDBA ? 'Y' : 'N';
+    r->GenDepDBA = l && l->GenDDBA ? 'Y' : 'N';
+    r->pName = e->pRelName;
+    r->RelDetail = e->Rel;
+    CSS_DBMSFvec* v = VecOf(dep);
+    return v && v->pCssDdlRELProc ? v->pCssDdlRELProc(e->pCacheRef, r, 0) : 0;
+}
+
+int16_t BuildRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSRelTblList* list, KQT_HRTN* hMem)
+{
+    int n = 0;
+    for (int i = 0; i < pDef->TblCount; ++i) {
+        s_CSSDDL_TblId& tid = pDef->TblSet[i];
+        if (!tid.pRef || tid.pRef->Type == 'V' || !tid.pTbl)
+            continue;
+        s_CSSRelTblEntry& e = list->Tbl[n++];
+        e.pDBAlias = tid.pTbl->pDBAlias;
+        e.pCID = tid.pTbl->pCid;
+        e.pTblName = tid.pTbl->pName;
+        e.UserHandle = &tid;
+        e.CacheSrvReq = 'D';
+    }
+    list->NumTbls = static_cast<int16_t>(n);
+    if (n < 1)
+        return 0;
+    CSS_PubFunc* css = cssgfloc();
+    if (int16_t rc = css->pCSSMergeRels(1, 3, list, hMem))
+        return rc;
+    for (int k = 0; k < n; ++k) {
+        const s_CSSRelTblEntry& e = list->Tbl[k];
+        const s_CSSRelListEnt* m = e.p1st;
+        for (int j = 0; m && j < e.NumRels; ++j, m = m->pNext)
+            if (m->CompleteFlag)
+                if (int16_t rc = OneRel(b, pDef, static_cast<s_CSSDDL_TblId*>(e.UserHandle)->pTbl, m))
+                    return rc;
+    }
+    return 0;
+}
+
+// The table builders share their frame: entry trace, body, TableRC on failure.
+template <class Body>
+int16_t TableStep(const char* func, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid, Body body)
+{
+    CssDdlBld b(kModule, func);
+    TraceEntry(b, pTid, __LINE__);
+    if (!pTid->pRef || !pTid->pTbl)
+        return b.Fail(CSSERR_INVALID_PARM, __LINE__);
+    if (int16_t rc = body(b, pDef, pTid)) {
+        pTid->TableRC = rc;
+        return b.Fail(rc, __LINE__);
+    }
+    return b.Ok(__LINE__);
+}
+
+}  // namespace
+
+int16_t CSSBldDDLPkd(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
+{
+    return TableStep("CSSBldDDLPkd", pDef, pTid, BuildPkd);
+}
+
+int16_t CSSBldDDLIdx(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
+{
+    return TableStep("CSSBldDDLIdx", pDef, pTid, BuildIdx);
+}
+
+int16_t CSSBldDDLTri(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
+{
+    return TableStep("CSSBldDDLTri", pDef, pTid, BuildTri);
+}
+
+int16_t CSSICreDDLIdx(s_CSSDDL_Definitions* pDef, s_CSSDDL_Index** ppDIdx, s_CSSDDL_Table* pTab, s_CSS_IntTbl* pTbl,
+                      s_CSSIntIdx* pIdx)
+{
+    CssDdlBld b(kModule, "CSSICreDDLIdx");
+    const char* title = "Create DDL Object failed";
+    if (ppDIdx)
+        *ppDIdx = nullptr;
+    if (!pDef || !ppDIdx || !pTab || !pTbl || !pIdx) {
+        if (b.Td)
+            KqtErrPush(&b.Td->Edata, 0, CSSERR_INVALID_PARM, !pDef ? "pDef" : !ppDIdx ? "ppDIdx" : "pIdx");
+        return b.Fail(CSSERR_INVALID_PARM, __LINE__, title);
+    }
+    if (b.EntryOn())
+        KqtTrc(&b.Fr.f, b.Site, "STDE", __LINE__, "%s.%s.%s.%s", Str(pTab->pDBAlias), Str(pTab->pCid), Str(pTab->pName),
+               Str(pIdx->pIndexName));
+    const int n = pIdx->NumCols < 0 ? 0 : pIdx->NumCols;
+    auto* o = static_cast<s_CSSDDL_Index*>(
+        CssDdlAlloc(pDef, offsetof(s_CSSDDL_Index, Col) + static_cast<size_t>(n < 1 ? 1 : n) * sizeof(s_CSSDDL_IdxCol)));
+    if (!o)
+        return b.Fail(b.NoHeap("DDLIdx"), __LINE__, title);
+    CssDdlAppend(pDef, CSSDDL_L_IDX, o);
+    if (int16_t rc = CSSBldDDLTie(pDef, o, pTab, &pTab->pCREIdx, 9, 0))
+        return b.Fail(rc, __LINE__, title);
+    o->pTbl = pTab;
+    o->DBMSType = pTab->DBMSType;
+    o->DBMSDLLVer = pTab->DBMSDLLVer;
+    o->NameOpt = pIdx->SysName ? 'S' : 'E';
+    o->Unique = pIdx->UniqueFlag ? 'Y' : 'N';
+    o->pUserId = pIdx->pCreatorID;
+    o->pName = pIdx->pIndexName;
+    o->ColCount = static_cast<int16_t>(n);
+    for (int j = 0; j < n; ++j) {
+        const s_CSSIntIdxCol& c = pIdx->Col[j];
+        o->Col[j].IsExpr = c.IsExpr;
+        o->Col[j].pColName = c.IsExpr == 1 ? c.pExprText : c.pColName;
+        o->Col[j].Ordering = c.Ordering;
+    }
+    CSS_DBMSFvec* v = VecOf(pTab);
+    s_CSSIntIdx* src = pTbl->Type == 'V' ? pIdx->pBaseIdx : pIdx;
+    if (v && v->pCssDdlIDXProc && src)
+        if (int16_t rc = v->pCssDdlIDXProc(src, o, 0))
+            return b.Fail(rc, __LINE__, title);
+    *ppDIdx = o;
+    return b.Ok(__LINE__);
+}
+
+int16_t CSSBldDDLRel(s_CSSDDL_Definitions* pDef)
+{
+    CssDdlBld b(kModule, "CSSBldDDLRel");
+    if (b.EntryOn())
+        KqtTrc(&b.Fr.f, b.Site, "STDE", __LINE__, "TblCount=%ld", static_cast<long>(pDef->TblCount));
+    const uint32_t size = static_cast<uint32_t>(CssRelTblListBytes(pDef->TblCount));
+    auto* list = static_cast<s_CSSRelTblList*>(memgfloc()->MemAlloc(size, 0));
+    if (!list) {
+        b.Td->Edata.ExtCode = CSSERR_CTLBLKFAIL;
+        KqtSetToken(b.Td->Edata.Token1, "MergeRelPlist");
+        return b.Fail(CSSERR_CTLBLKFAIL, __LINE__);
+    }
+    std::memset(list, 0, size);
+    KQT_HRTN hMem = 0;
+    int16_t rc = 0;
+    try {
+        rc = BuildRel(b, pDef, list, &hMem);
+    } catch (...) {
+        memgfloc()->MemFree(list, size, 0);
+        if (hMem)
+            rdbgfloc()->RDBFreeMem(hMem);
+        throw;
+    }
+    memgfloc()->MemFree(list, size, 0);
+    if (hMem)
+        rdbgfloc()->RDBFreeMem(hMem);
+    return rc ? b.Fail(rc, __LINE__) : b.Ok(__LINE__);
+}

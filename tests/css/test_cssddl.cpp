@@ -1,0 +1,1131 @@
+// Data definition objects: ties and their tables, the builders over the
+// fake catalog and over hand-made cached tables, CSSGetDDLObject's runs,
+// events, aborts and failures, and the similarity checks.
+#include "cssddlb.h"
+#include "relfix.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Tables = std::vector<std::pair<const char*, const char*>>;
+
+// A request block with room for its tables, freed (and its heap closed) at the end.
+struct Request {
+    s_CSSDDL_Definitions* D = nullptr;
+    std::vector<s_CSSDDL_ObjId> Objs;
+    s_CSSDDL_ObjList* List = nullptr;
+    explicit Request(const Tables& tables, const char* alias = "FAKE")
+    {
+        D = static_cast<s_CSSDDL_Definitions*>(std::calloc(1, CssDdlDefBytes(static_cast<int>(tables.size()))));
+        D->TblCount = static_cast<int32_t>(tables.size());
+        D->hExcHeap = 1;
+        for (size_t i = 0; i < tables.size(); ++i) {
+            D->TblSet[i].pDBAlias = alias;
+            D->TblSet[i].pCID = tables[i].first;
+            D->TblSet[i].pName = tables[i].second;
+        }
+    }
+    void Named(const std::vector<s_CSSDDL_ObjId>& objs)
+    {
+        std::free(List);
+        List = static_cast<s_CSSDDL_ObjList*>(std::calloc(1, CssDdlObjListBytes(static_cast<int>(objs.size()))));
+        List->Count = static_cast<int16_t>(objs.size());
+        for (size_t i = 0; i < objs.size(); ++i)
+            List->ObjId[i] = objs[i];
+        D->pExpObj = List;
+    }
+    ~Request()
+    {
+        if (D->hDefHeap)
+            memgfloc()->MemHeapClose(D->hDefHeap);
+        std::free(List);
+        std::free(D);
+    }
+};
+
+s_CSSDDL_ObjId Obj(const char* cid, const char* name, int16_t type, const char* alias = "FAKE")
+{
+    s_CSSDDL_ObjId o{};
+    o.pDBAlias = alias;
+    o.pCID = cid;
+    o.pName = name;
+    o.Type = type;
+    return o;
+}
+
+// Progress events of the runs, and an abort raised at one of them.
+std::vector<int> g_events;
+uint8_t g_abort;
+int g_abortAt;
+int g_abortNth;
+void Progress(void*, s_CSSDDL_ProgressReport* r)
+{
+    g_events.push_back(r->FuncCode);
+    if (r->FuncCode == g_abortAt && --g_abortNth == 0)
+        g_abort = 1;
+}
+
+template <class T>
+int Length(T* first)
+{
+    int n = 0;
+    for (T* p = first; p; p = p->pNext)
+        ++n;
+    return n;
+}
+
+std::vector<int32_t> TieIds(const s_CSSDDL_TieDesc* t)
+{
+    std::vector<int32_t> out;
+    for (; t; t = t->pNextTar)
+        out.push_back(t->TieId);
+    return out;
+}
+
+bool Marked(const u_CSSDDL_DbmsData& d)
+{
+    return std::memcmp(d.Area, FAKEDRV_DDL_MARK, sizeof FAKEDRV_DDL_MARK) == 0;
+}
+
+class CssDdlTest : public CssConTest {
+protected:
+    void SetUp() override
+    {
+        CssConTest::SetUp();
+        DSS_DBAliasRec ora = AliasRec("ORA", DBMS_ORACLE);
+        AddAlias(ora);
+        ASSERT_EQ(CSSCreateDBAlias(&ora), 0);
+        g_events.clear();
+        g_abort = 0;
+        g_abortAt = 0;
+        g_abortNth = 0;
+    }
+    void TearDown() override
+    {
+        VymFaultClearAll();
+        CssConTest::TearDown();
+    }
+    // Every list's count equals its length; empty lists have null end pointers.
+    static void ExpectConsistent(s_CSSDDL_Definitions* d)
+    {
+        for (int k = 0; k < CSSDDL_NUM_LISTS; ++k) {
+            int n = 0;
+            void* last = nullptr;
+            for (void* p = *CssDdlListHead(d, k); p; p = *static_cast<void**>(p)) {
+                ++n;
+                last = p;
+            }
+            EXPECT_EQ(n, *CssDdlListCount(d, k)) << "list " << k;
+            EXPECT_EQ(static_cast<void*>(*CssDdlListEnd(d, k)), last) << "list " << k;
+        }
+    }
+    // What a failed run leaves: no heap, no lists, no entries' objects, no
+    // run marked on the thread, no lock held.
+    void ExpectCleared(s_CSSDDL_Definitions* d)
+    {
+        EXPECT_EQ(d->hDefHeap, 0u);
+        for (int k = 0; k < CSSDDL_NUM_LISTS; ++k) {
+            EXPECT_EQ(*CssDdlListHead(d, k), nullptr);
+            EXPECT_EQ(*CssDdlListCount(d, k), 0);
+        }
+        for (int i = 0; i < d->TblCount; ++i) {
+            EXPECT_EQ(d->TblSet[i].pTbl, nullptr);
+            EXPECT_EQ(d->TblSet[i].pRef, nullptr);
+        }
+        EXPECT_EQ(tb->DDLGenActive, 0);
+        EXPECT_EQ(tb->pDDLDef, nullptr);
+        for (int i = 0; i < tb->CacheCnt; ++i)
+            EXPECT_EQ(tb->CacheFltr[i], 0u) << "lock " << i;
+    }
+};
+
+// ---- ties -------------------------------------------------------------------------------
+class CssDdlTieTest : public CssDdlTest {
+protected:
+    void SetUp() override
+    {
+        CssDdlTest::SetUp();
+        ASSERT_EQ(memgfloc()->MemHeapOpen(&def.hDefHeap, 4, 0), 0);
+    }
+    void TearDown() override
+    {
+        memgfloc()->MemHeapClose(def.hDefHeap);
+        CssDdlTest::TearDown();
+    }
+    s_CSSDDL_Definitions def{};
+    int a, b, c;
+};
+
+TEST_F(CssDdlTieTest, UniqueOptionAddsOneTiePerTargetAndChainsNewestFirst)
+{
+    s_CSSDDL_TieDesc* chain = nullptr;
+    EXPECT_EQ(CSSBldDDLTie(&def, &a, &b, &chain, 7, 1), 0);
+    EXPECT_EQ(CSSBldDDLTie(&def, &a, &b, &chain, 7, 1), 0);
+    EXPECT_EQ(TieIds(chain), (std::vector<int32_t>{7}));
+    EXPECT_EQ(CSSBldDDLTie(&def, &a, &b, &chain, 8, 0), 0);
+    EXPECT_EQ(CSSBldDDLTie(&def, &c, &b, &chain, 9, 0), 0);
+    EXPECT_EQ(TieIds(chain), (std::vector<int32_t>{9, 8, 7}));
+    EXPECT_EQ(chain->TarDef.pObj, &c);
+    EXPECT_EQ(chain->EleRef.pObj, &b);
+}
+
+TEST_F(CssDdlTieTest, ExhaustedHeapAnswers7080TieDDLObjAndLinksNothing)
+{
+    s_CSSDDL_TieDesc* chain = nullptr;
+    VymFaultSet("MemHeapAllocEntry", 1);
+    EXPECT_EQ(CSSBldDDLTie(&def, &a, &b, &chain, 7, 0), CSSERR_CREDDLERR);
+    EXPECT_EQ(chain, nullptr);
+    EXPECT_EQ(Edata().ExtCode, CSSERR_CREDDLERR);
+    EXPECT_STREQ(Edata().Token1, "TieDDLObj");
+}
+
+TEST(CssDdlDepTypes, LowestBitNamesTheObjectTypeAndUnknownBitsGiveZero)
+{
+    const std::pair<int32_t, int16_t> rows[] = {
+        {0, 1}, {1, 1}, {2, 2}, {4, 12}, {8, 3}, {16, 16}, {32, 15}, {64, 17}, {128, 14}, {256, 13}, {512, 15},
+        {6, 2}, {1024, 0}, {0x8000, 0}, {0x40000000, 0},
+    };
+    for (auto [type, code] : rows)
+        EXPECT_EQ(DepToDdlObj(type), code) << type;
+}
+
+// The dependency tie tables: the chain that gets the tie and its kind.
+TEST_F(CssDdlTieTest, DependencyTiesFollowTheTables)
+{
+    s_CSSDDL_Table tbl{};
+    s_CSSDDL_Trigger tri{};
+    s_CSSDDL_Synonym syn{};
+    s_CSSDDL_Alias als{};
+    s_CSSDDL_View vue{};
+    s_CSSDDL_Sequence seq{};
+    s_CSSDDL_Procedure prc{};
+    auto dob = [](void* o, int16_t type) {
+        s_CSSDep_Obj x{};
+        x.Type = type;
+        x.pCallRef = o;
+        return x;
+    };
+    s_CSSDep_Obj dTri = dob(&tri, CSS_DEP_TRIGGER), pTbl = dob(&tbl, CSS_DEP_TABLE);
+    // A trigger's own table (mode 98) gets no second tie.
+    EXPECT_EQ(CSSUpdDDLDep(&def, "FAKE", &dTri, &pTbl, 98), 0);
+    EXPECT_EQ(tri.pREQTbl, nullptr);
+    EXPECT_EQ(CSSUpdDDLDep(&def, "FAKE", &dTri, &pTbl, 1), 0);
+    EXPECT_EQ(CSSUpdDDLDep(&def, "FAKE", &dTri, &pTbl, 1), 0);   // unique per target
+    EXPECT_EQ(TieIds(tri.pREQTbl), (std::vector<int32_t>{129}));
+    // A synonym on a table: 113 on the synonym, 13 on the table.
+    s_CSSDep_Obj dSyn = dob(&syn, CSS_DEP_SYNONYM);
+    EXPECT_EQ(CSSUpdDDLDep(&def, "FAKE", &dSyn, &pTbl, 1), 0);
+    EXPECT_EQ(TieIds(syn.pREQObj), (std::vector<int32_t>{113}));
+    EXPECT_EQ(TieIds(tbl.pCRESyn), (std::vector<int32_t>{13}));
+    EXPECT_EQ(tbl.pCRESyn->TarDef.pObj, &syn);
+    // An alias on a view: 123 and 55.
+    s_CSSDep_Obj dAls = dob(&als, CSS_DEP_ALIAS), pVue = dob(&vue, CSS_DEP_VIEW);
+    EXPECT_EQ(CSSUpdDDLDep(&def, "FAKE", &dAls, &pVue, 1), 0);
+    EXPECT_EQ(TieIds(als.pREQObj), (std::vector<int32_t>{123}));
+    EXPECT_EQ(TieIds(vue.pCREAls), (std::vector<int32_t>{55}));
+    // A trigger drawing from a sequence and from a synonym: both kind 134.
+    s_CSSDep_Obj pSeq = dob(&seq, CSS_DEP_SEQUENCE), pSyn = dob(&syn, CSS_DEP_SYNONYM);
+    EXPECT_EQ(CSSUpdDDLDep(&def, "FAKE", &dTri, &pSeq, 1), 0);
+    EXPECT_EQ(CSSUpdDDLDep(&def, "FAKE", &dTri, &pSyn, 1), 0);
+    EXPECT_EQ(TieIds(tri.pREQSeq), (std::vector<int32_t>{134}));
+    EXPECT_EQ(TieIds(tri.pREQSyn), (std::vector<int32_t>{134}));
+    // Pairs the tables do not list add nothing: a view on a sequence, an
+    // alias on a procedure, a table on anything.
+    s_CSSDep_Obj dVue = dob(&vue, CSS_DEP_VIEW), pPrc = dob(&prc, CSS_DEP_PROCEDURE);
+    EXPECT_EQ(CSSUpdDDLDep(&def, "FAKE", &dVue, &pSeq, 1), 0);
+    EXPECT_EQ(CSSUpdDDLDep(&def, "FAKE", &dAls, &pPrc, 1), 0);
+    EXPECT_EQ(CSSUpdDDLDep(&def, "FAKE", &pTbl, &pVue, 1), 0);
+    EXPECT_EQ(seq.pCRESyn, nullptr);
+    EXPECT_EQ(prc.pCRESyn, nullptr);
+    EXPECT_EQ(TieIds(als.pREQObj), (std::vector<int32_t>{123}));
+    EXPECT_EQ(tbl.pREQUdt, nullptr);
+}
+
+// ---- CSSGetDDLObject over the fake catalog ----------------------------------------------------
+TEST_F(CssDdlTest, TwoTablesWithoutOptionsSendEvents1_2_2_99)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    r.D->pNotifyExit = Progress;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
+                                       << Edata().Token2 << " / " << Edata().AncCode << " " << Edata().Token3;
+    EXPECT_EQ(g_events, (std::vector<int>{1, 2, 2, 99}));
+    EXPECT_NE(r.D->hDefHeap, 0u);
+    EXPECT_EQ(r.D->Cnt.CntTbl, 2);
+    ExpectConsistent(r.D);
+    s_CSSDDL_Table* t = r.D->p1stTbl;
+    ASSERT_NE(t, nullptr);
+    EXPECT_STREQ(t->pName, "CUSTOMER");
+    EXPECT_EQ(t->Type, 'T');
+    EXPECT_EQ(t->ColCount, 3);
+    EXPECT_EQ(Length(t->pCols), 3);
+    EXPECT_STREQ(t->pCols->pName, "CUST_ID");
+    EXPECT_EQ(t->pCols->pTbl, t);
+    EXPECT_TRUE(Marked(t->DbmsData));
+    EXPECT_TRUE(Marked(t->pCols->DbmsData));
+    EXPECT_EQ(r.D->TblSet[0].pTbl, t);
+    EXPECT_EQ(r.D->TblSet[1].pTbl, t->pNext);
+    EXPECT_EQ(tb->DDLGenActive, 0);
+}
+
+TEST_F(CssDdlTest, KeysIndexesTriggersAndRelationshipsOfTwoTables)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    r.D->Pkd = r.D->Index = r.D->Unq = r.D->Trigger = r.D->Rel = 1;
+    r.D->pNotifyExit = Progress;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
+                                       << Edata().Token2 << " / " << Edata().AncCode << " " << Edata().Token3;
+    ExpectConsistent(r.D);
+    EXPECT_EQ(r.D->Cnt.CntPkd, 2);
+    s_CSSDDL_Table* cust = r.D->TblSet[0].pTbl;
+    s_CSSDDL_Table* ord = r.D->TblSet[1].pTbl;
+    ASSERT_NE(cust->pCREPkd, nullptr);
+    EXPECT_EQ(cust->pCREPkd->ColCount, 1);
+    EXPECT_STREQ(cust->pCREPkd->Col[0].pColName, "CUST_ID");
+    EXPECT_EQ(cust->pCREPkd->Col[0].Ordering, 'A');
+    EXPECT_TRUE(Marked(cust->pCREPkd->DbmsData));
+    // The primary-key indexes are no index objects.
+    for (s_CSSDDL_Index* x = r.D->p1stIdx; x; x = x->pNext)
+        EXPECT_STRNE(x->pName, "PK_CUSTOMER");
+    ASSERT_NE(cust->pCREIdx, nullptr);
+    s_CSSDDL_Index* ix = cust->pCREIdx->TarDef.pIdx;
+    EXPECT_STREQ(ix->pName, "IX_CITY");
+    EXPECT_EQ(ix->ColCount, 2);
+    EXPECT_EQ(ix->Col[1].Ordering, 'D');
+    EXPECT_EQ(cust->pCREIdx->TieId, 9);
+    // Three triggers on CUSTOMER, newest first on the table, each tied back.
+    EXPECT_EQ(r.D->Cnt.CntTri, 3);
+    EXPECT_EQ(TieIds(cust->pCRETri), (std::vector<int32_t>{14, 14, 14}));
+    for (s_CSSDDL_Trigger* t = r.D->p1stTri; t; t = t->pNext) {
+        EXPECT_EQ(TieIds(t->pREQTbl), (std::vector<int32_t>{129}));
+        EXPECT_EQ(t->pREQTbl->TarDef.pTbl, cust);
+        ASSERT_NE(t->pText, nullptr);
+        EXPECT_EQ(std::string(t->pText).rfind("CREATE TRIGGER", 0), 0u);
+        EXPECT_EQ(t->TextLen, static_cast<int32_t>(std::strlen(t->pText)));
+    }
+    EXPECT_EQ(cust->pCRETri->TarDef.pTri, r.D->p1stTri->pNext->pNext);
+    // ORDERS -> CUSTOMER, both in the request; the self reference of CUSTOMER too.
+    bool ordCust = false;
+    for (s_CSSDDL_RelKey* k = r.D->p1stRel; k; k = k->pNext)
+        if (std::string(k->pName) == "FK_ORD_CUST") {
+            ordCust = true;
+            EXPECT_EQ(k->pParTbl, cust);
+            EXPECT_EQ(k->pDepTbl, ord);
+            EXPECT_EQ(k->RelType, 'D');
+            EXPECT_TRUE(Marked(k->DbmsData));
+        }
+    EXPECT_TRUE(ordCust);
+    ASSERT_NE(ord->pCRERel, nullptr);
+    EXPECT_EQ(ord->pCRERel->TieId, 11);
+    EXPECT_EQ(g_events.front(), 1);
+    EXPECT_EQ(g_events.back(), 99);
+}
+
+TEST_F(CssDdlTest, ChecksOfTheTableAndItsColumns)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
+                                       << Edata().Token2 << " / " << Edata().AncCode << " " << Edata().Token3;
+    s_CSSDDL_Table* t = r.D->p1stTbl;
+    s_CSSDDL_Column* city = t->pCols->pNext->pNext;
+    EXPECT_EQ(TieIds(t->pCREChk), (std::vector<int32_t>{15}));
+    EXPECT_EQ(t->pCREChk->TarDef.pChk->Type, 'T');
+    EXPECT_EQ(TieIds(city->pCREChk), (std::vector<int32_t>{25, 25}));
+    EXPECT_EQ(city->pCREChk->TarDef.pChk->Type, 'C');
+    EXPECT_EQ(city->pCREChk->TarDef.pChk->pCol, city);
+    EXPECT_EQ(r.D->Cnt.CntChk, 3);
+}
+
+TEST_F(CssDdlTest, BaseTableDataStillBuildsColumnChecksButNoKeysOrTableChecks)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
+    r.D->BaseTblData = r.D->Pkd = r.D->Index = r.D->Trigger = 1;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
+                                       << Edata().Token2 << " / " << Edata().AncCode << " " << Edata().Token3;
+    EXPECT_EQ(r.D->Cnt.CntPkd + r.D->Cnt.CntIdx + r.D->Cnt.CntTri, 0);
+    EXPECT_EQ(r.D->p1stTbl->pCREChk, nullptr);
+    ExpectConsistent(r.D);
+}
+
+TEST_F(CssDdlTest, RuleOrDefaultAloneSetsUdtInTheCallersBlock)
+{
+    for (int which = 0; which < 2; ++which) {
+        Request r(Tables{{"KQTDEMO", "ORDERS"}});
+        (which ? r.D->Default : r.D->Rule) = 1;
+        ASSERT_EQ(CSSGetDDLObject(r.D), 0);
+        EXPECT_EQ(r.D->Udt, 1u);
+    }
+}
+
+TEST_F(CssDdlTest, ChecksBeforeAnythingOpenNoHeap)
+{
+    VymLeaks before = Leaks();
+    EXPECT_EQ(CSSGetDDLObject(nullptr), CSSERR_INVALID_PARM);
+    EXPECT_STREQ(Edata().Token1, "NoDDLDefBlock");
+    Request none(Tables{});
+    none.D->TblCount = 0;
+    EXPECT_EQ(CSSGetDDLObject(none.D), CSSERR_INVALID_PARM);
+    EXPECT_STREQ(Edata().Token1, "NoTableNames");
+    Request noHeap(Tables{{"KQTDEMO", "CUSTOMER"}});
+    noHeap.D->hExcHeap = 0;
+    EXPECT_EQ(CSSGetDDLObject(noHeap.D), CSSERR_INVALID_PARM);
+    EXPECT_STREQ(Edata().Token1, "NoExcHeapHdl");
+    EXPECT_EQ(noHeap.D->hDefHeap, 0u);
+    EXPECT_EQ(Leaks().Heaps, before.Heaps);
+}
+
+TEST_F(CssDdlTest, MissingTableEndsTheRunWithItsRecord)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "NOSUCH"}});
+    r.D->pNotifyExit = Progress;
+    EXPECT_EQ(CSSGetDDLObject(r.D), CSSERR_DDLOBJECT_ERROR);
+    EXPECT_EQ(Edata().ExtCode, CSSERR_DDLOBJECT_ERROR);
+    EXPECT_EQ(std::string(Edata().Token1).rfind("Tbl=FAKE.KQTDEMO.NOSUCH rc=", 0), 0u) << Edata().Token1;
+    EXPECT_NE(r.D->TblSet[1].TableRC, 0);
+    EXPECT_EQ(g_events, (std::vector<int>{1, 2}));
+    ExpectCleared(r.D);
+}
+
+TEST_F(CssDdlTest, AbortFromTheProgressExitEmptiesTheLists)
+{
+    VymLeaks before = Leaks();
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    r.D->pAbortSemaphore = &g_abort;
+    r.D->pNotifyExit = Progress;
+    r.D->Index = r.D->Trigger = 1;
+    g_abortAt = 2;
+    g_abortNth = 1;
+    EXPECT_EQ(CSSGetDDLObject(r.D), CSSERR_PRODUCT_ABORT);
+    EXPECT_EQ(g_events, (std::vector<int>{1, 2}));
+    ExpectCleared(r.D);
+    EXPECT_EQ(Leaks().Heaps, before.Heaps);
+    // The block serves a new call once the byte is clear again.
+    g_abort = 0;
+    g_abortAt = 0;
+    EXPECT_EQ(CSSGetDDLObject(r.D), 0);
+    ExpectConsistent(r.D);
+}
+
+// A refresh or reset asked from the progress exit while the run holds
+// cache locks (or at all during the run) answers -1 and the run goes on.
+int16_t g_dropRc[2];
+void RefreshFromExit(void*, s_CSSDDL_ProgressReport* r)
+{
+    g_events.push_back(r->FuncCode);
+    if (r->FuncCode == 2 && g_events.size() == 2)
+        g_dropRc[0] = CSSCacheReFresh();
+    if (r->FuncCode == 11)
+        g_dropRc[1] = CSS_ProcessReset();
+}
+
+TEST_F(CssDdlTest, RefreshOrResetFromTheProgressExitAnswersMinusOne)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    r.D->View = r.D->Trigger = 1;
+    r.D->pNotifyExit = RefreshFromExit;
+    g_dropRc[0] = g_dropRc[1] = 0;
+    const int16_t instance = CssCurInstance(a);
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(g_dropRc[0], KQT_FAILED);
+    EXPECT_EQ(g_dropRc[1], KQT_FAILED);
+    EXPECT_EQ(CssCurInstance(a), instance);
+    ExpectConsistent(r.D);
+    // Outside a run both work again.
+    EXPECT_EQ(CSSCacheReFresh(), 0);
+}
+
+// A second request on the same thread, asked from the progress exit, is refused.
+int16_t g_nestedRc;
+void NestedFromExit(void*, s_CSSDDL_ProgressReport* r)
+{
+    if (r->FuncCode != 1)
+        return;
+    Request inner(Tables{{"KQTDEMO", "ORDERS"}});
+    g_nestedRc = CSSGetDDLObject(inner.D);
+}
+
+TEST_F(CssDdlTest, ASecondRequestOnTheThreadIsRefused)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
+    r.D->pNotifyExit = NestedFromExit;
+    g_nestedRc = 0;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(g_nestedRc, CSSERR_INVALID_PARM);
+    ExpectConsistent(r.D);
+}
+
+// Requests on several threads at once, each with its own block and heap.
+TEST_F(CssDdlTest, RequestsOnSeveralThreads)
+{
+    std::atomic<int> failures{0};
+    Threads(4, [&](int i) {
+        for (int n = 0; n < 3; ++n) {
+            Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+            r.D->Pkd = r.D->Index = r.D->Trigger = r.D->Rel = 1;
+            r.D->View = (i + n) % 2;
+            if (CSSGetDDLObject(r.D) != 0 || r.D->Cnt.CntTbl != 2 || r.D->Cnt.CntTri != 3)
+                ++failures;
+        }
+    });
+    EXPECT_EQ(failures.load(), 0);
+}
+
+TEST_F(CssDdlTest, TheFullSequenceOfEvents)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    r.D->Rel = r.D->View = 1;
+    r.Named({Obj("KQTDEMO", "CUST_CITY", CSSDDL_VIEW)});
+    r.D->pNotifyExit = Progress;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(g_events, (std::vector<int>{1, 2, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 99}));
+}
+
+// A failing relationship build ends the run like a table: 7500 for 7500,
+// else 7019, with its record.
+TEST_F(CssDdlTest, AFailingRelationshipBuildEndsTheRun)
+{
+    for (int16_t code : {int16_t{KQT_DBMS_ERROR}, int16_t{4242}}) {
+        Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+        r.D->Rel = 1;
+        ctl->Script(static_cast<int>(CssDrvSlot(292)), code, 1);
+        EXPECT_EQ(CSSGetDDLObject(r.D), code == KQT_DBMS_ERROR ? int16_t{KQT_DBMS_ERROR} : int16_t{CSSERR_DDLOBJECT_ERROR});
+        EXPECT_EQ(std::string(Edata().Token1), "Rels rc=" + std::to_string(code));
+        ExpectCleared(r.D);
+    }
+}
+
+// Tables of more than 32 DB aliases: every alias gets its view expansion.
+TEST_F(CssDdlTest, TheAliasListGrowsPast32)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 34; ++i)
+        names.push_back("FK" + std::to_string(i));
+    for (const std::string& n : names) {
+        DSS_DBAliasRec rec = AliasRec(n.c_str());
+        AddAlias(rec);
+        ASSERT_EQ(CSSCreateDBAlias(&rec), 0);
+    }
+    Request r(Tables(names.size(), {"KQTDEMO", "CUSTOMER"}));
+    for (size_t i = 0; i < names.size(); ++i)
+        r.D->TblSet[i].pDBAlias = names[i].c_str();
+    r.D->View = 1;
+    r.D->pNotifyExit = Progress;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), 7), 34);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), 11), 34);
+    // Each alias's CUSTOMER has its own view CUST_CITY.
+    int custCity = 0;
+    for (s_CSSDDL_View* v = r.D->p1stVue; v; v = v->pNext)
+        custCity += std::string(v->pName) == "CUST_CITY";
+    EXPECT_EQ(custCity, 34);
+}
+
+TEST_F(CssDdlTest, NamedObjectsAndAnUnacceptedType)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
+    r.Named({Obj("KQTDEMO", "CUST_CITY", CSSDDL_VIEW), Obj("KQTDEMO", "CUST_CITY", CSSDDL_VIEW),
+             Obj("KQTDEMO", "ORDER_SEQ", CSSDDL_SEQUENCE), Obj("KQTDEMO", "CUST_ALS", CSSDDL_ALIAS),
+             Obj("KQTDEMO", "TAX", CSSDDL_FUNCTION), Obj("KQTDEMO", "ADD_ORDER", CSSDDL_PROCEDURE)});
+    r.D->pNotifyExit = Progress;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    ExpectConsistent(r.D);
+    // A view named twice is built twice, both named by the caller.
+    EXPECT_EQ(r.D->Cnt.CntVue, 2);
+    EXPECT_EQ(r.D->p1stVue->ExpObj, 'Y');
+    EXPECT_NE(r.D->p1stVue->pText, nullptr);
+    EXPECT_EQ(r.List->ObjId[0].OType.pVue, r.D->p1stVue);
+    EXPECT_EQ(r.List->ObjId[0].ObjRC, 0);
+    EXPECT_TRUE(Marked(r.D->p1stVue->DbmsData));
+    EXPECT_EQ(r.D->Cnt.CntSeq, 1);
+    EXPECT_EQ(r.D->Cnt.CntAls, 1);
+    // DB2 UDB: a function without its text, a procedure without its text.
+    ASSERT_EQ(r.D->Cnt.CntFun, 1);
+    EXPECT_EQ(r.D->p1stFun->pText, nullptr);
+    ASSERT_EQ(r.D->Cnt.CntPrc, 1);
+    EXPECT_EQ(r.D->p1stPrc->pText, nullptr);
+    EXPECT_EQ(std::count(g_events.begin(), g_events.end(), 6), 6);
+
+    Request bad(Tables{{"KQTDEMO", "CUSTOMER"}});
+    bad.Named({Obj("KQTDEMO", "CUST_INS", CSSDDL_TRIGGER)});
+    EXPECT_EQ(CSSGetDDLObject(bad.D), CSSERR_INVALID_PARM);
+    EXPECT_STREQ(Edata().Token1, "Obj=CUST_INS Type=12");
+    ExpectCleared(bad.D);
+}
+
+TEST_F(CssDdlTest, OraclePackagesWithAndWithoutBodyAndRoutineTexts)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}}, "ORA");
+    r.Named({Obj("KQTDEMO", "BILLING", CSSDDL_PACKAGE, "ORA"), Obj("KQTDEMO", "UTIL", CSSDDL_PACKAGE, "ORA"),
+             Obj("KQTDEMO", "TAX", CSSDDL_FUNCTION, "ORA"), Obj("KQTDEMO", "ADD_ORDER", CSSDDL_PROCEDURE, "ORA")});
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_EQ(r.D->Cnt.CntPkg, 2);
+    s_CSSDDL_Package* billing = r.D->p1stPkg;
+    EXPECT_EQ(billing->Complete, 'Y');
+    ASSERT_NE(billing->pBdyText, nullptr);
+    EXPECT_EQ(std::string(billing->pBdyText).rfind("PACKAGE BODY", 0), 0u);
+    EXPECT_EQ(billing->BdyTextLen, static_cast<int32_t>(std::strlen(billing->pBdyText)));
+    EXPECT_EQ(billing->pNext->Complete, 'N');
+    EXPECT_EQ(billing->pNext->pBdyText, nullptr);
+    EXPECT_NE(billing->pNext->pPkgText, nullptr);
+    EXPECT_TRUE(Marked(billing->DbmsData));
+    ASSERT_EQ(r.D->Cnt.CntFun, 1);
+    EXPECT_NE(r.D->p1stFun->pText, nullptr);
+    ASSERT_EQ(r.D->Cnt.CntPrc, 1);
+    EXPECT_NE(r.D->p1stPrc->pText, nullptr);
+    // A package whose locate answers 7005 (not Oracle) answers 7005.
+    Request db2(Tables{{"KQTDEMO", "CUSTOMER"}});
+    db2.Named({Obj("KQTDEMO", "BILLING", CSSDDL_PACKAGE)});
+    EXPECT_EQ(CSSGetDDLObject(db2.D), CSSERR_DDLOBJECT_ERROR);
+    EXPECT_EQ(db2.List->ObjId[0].ObjRC, CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(Edata().Token1, "Obj=FAKE.KQTDEMO.BILLING rc=7005");
+}
+
+TEST_F(CssDdlTest, ATableNamedAsAViewIs7019NotAView)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
+    r.Named({Obj("KQTDEMO", "ORDERS", CSSDDL_VIEW)});
+    EXPECT_EQ(CSSGetDDLObject(r.D), CSSERR_DDLOBJECT_ERROR);
+    EXPECT_EQ(r.List->ObjId[0].ObjRC, CSSERR_DDLOBJECT_ERROR);
+    EXPECT_STREQ(Edata().Token1, "Obj=FAKE.KQTDEMO.ORDERS rc=7019");
+    EXPECT_EQ(Edata().AuxCode, CSSERR_OBJ_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token2, "KQTDEMO.ORDERS is not a view");
+    ExpectCleared(r.D);
+}
+
+TEST_F(CssDdlTest, ViewExpansionAddsEachViewOnceAndKeepsNamedOnes)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    r.D->View = 1;
+    r.Named({Obj("KQTDEMO", "CUST_CITY", CSSDDL_VIEW)});
+    r.D->pNotifyExit = Progress;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
+                                       << Edata().Token2 << " / " << Edata().AncCode << " " << Edata().Token3;
+    ExpectConsistent(r.D);
+    int custCity = 0, orderCust = 0;
+    for (s_CSSDDL_View* v = r.D->p1stVue; v; v = v->pNext) {
+        custCity += std::string(v->pName) == "CUST_CITY";
+        orderCust += std::string(v->pName) == "ORDER_CUST";
+        if (std::string(v->pName) == "ORDER_CUST") {
+            EXPECT_EQ(v->ExpObj, 'N');
+        }
+    }
+    EXPECT_EQ(custCity, 1);    // named: the expansion does not add it again
+    EXPECT_EQ(orderCust, 1);   // reached from both tables, built once
+    for (int ev : {7, 8, 9, 10, 11, 12})
+        EXPECT_NE(std::find(g_events.begin(), g_events.end(), ev), g_events.end()) << ev;
+    // Linking ties the views to their tables (49 in pREQTbl).
+    for (s_CSSDDL_View* v = r.D->p1stVue; v; v = v->pNext)
+        if (std::string(v->pName) == "ORDER_CUST") {
+            EXPECT_EQ(TieIds(v->pREQTbl), (std::vector<int32_t>{49, 49}));
+        }
+}
+
+TEST_F(CssDdlTest, ARequiredPackageTheCatalogDoesNotHoldIsSkipped)
+{
+    const FakeDrvDep deps[] = {
+        {"KQTDEMO", "CUSTOMER", CSS_DEP_TABLE, "KQTDEMO", "CUST_INS", CSS_DEP_TRIGGER, 98},
+        {"KQTDEMO", "GHOST", CSS_DEP_PACKAGE, "KQTDEMO", "CUST_INS", CSS_DEP_TRIGGER},
+        {"KQTDEMO", "ORDER_SEQ", CSS_DEP_SEQUENCE, "KQTDEMO", "CUST_INS", CSS_DEP_TRIGGER},
+    };
+    ctl->DepSet(deps, 3);
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}}, "ORA");
+    r.D->Trigger = r.D->Package = r.D->Sequence = 1;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
+                                       << Edata().Token2 << " / " << Edata().AncCode << " " << Edata().Token3;
+    ExpectConsistent(r.D);
+    EXPECT_EQ(r.D->Cnt.CntPkg, 0);
+    ASSERT_EQ(r.D->Cnt.CntSeq, 1);
+    // The trigger is tied to the sequence (134), and to its table only by its builder.
+    for (s_CSSDDL_Trigger* t = r.D->p1stTri; t; t = t->pNext)
+        if (std::string(t->pName) == "CUST_INS") {
+            EXPECT_EQ(TieIds(t->pREQSeq), (std::vector<int32_t>{134}));
+            EXPECT_EQ(TieIds(t->pREQTbl), (std::vector<int32_t>{129}));
+            ASSERT_NE(t->pRefName, nullptr);
+            EXPECT_EQ(t->pRefName->Count, 3);
+        }
+    ctl->DepSet(nullptr, 0);
+}
+
+// A failure at each allocation of a full run leaves nothing behind.
+TEST_F(CssDdlTest, FailureAtEachAllocationLeavesNothing)
+{
+    for (const char* service : {"MemHeapAllocEntry", "MemHeapAllocEntryLong", "MemHeapAllocMultEntries", "MemAlloc",
+                                "MemHeapOpen"}) {
+        for (int nth = 1; nth < 400; ++nth) {
+            CSSCacheReFresh();   // every allocation of the loads is met again
+            Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+            r.D->Pkd = r.D->Index = r.D->Unq = r.D->Trigger = r.D->Rel = r.D->View = r.D->Sequence = 1;
+            r.Named({Obj("KQTDEMO", "BILLING", CSSDDL_PACKAGE)});
+            VymLeaks before = Leaks();
+            VymFaultSet(service, nth);
+            int16_t rc = CSSGetDDLObject(r.D);
+            VymFaultClearAll();
+            if (rc == 0) {
+                ExpectConsistent(r.D);
+                break;   // the fault was never reached
+            }
+            SCOPED_TRACE(std::string(service) + " #" + std::to_string(nth));
+            ExpectCleared(r.D);
+            EXPECT_EQ(Leaks().Heaps, before.Heaps);
+            if (HasFailure())
+                return;
+        }
+    }
+}
+
+TEST_F(CssDdlTest, ExceptionInADriverMemberFailsTheRunWithMinusOne)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
+    ctl->Throw(static_cast<int>(CssDrvSlot(268)), 1);
+    EXPECT_EQ(CSSGetDDLObject(r.D), KQT_FAILED);
+    ExpectCleared(r.D);
+    // The table's temporary rule set went back with the exception.
+    EXPECT_EQ(Table("KQTDEMO", "CUSTOMER")->pRSet, nullptr);
+}
+
+// ---- the table builder over hand-made cached tables ------------------------------------------------
+// A cached table of its own: columns with user types, rules and defaults
+// as the column cache would hold them.
+class CssDdlTblTest : public CssDdlTieTest {
+protected:
+    void SetUp() override
+    {
+        CssDdlTieTest::SetUp();
+        base = Table("KQTDEMO", "ORDERS");
+        ASSERT_NE(base, nullptr);
+        tbl = *base;
+        tbl.pRSet = nullptr;
+        tbl.TChkActv = 0;
+        tbl.ChkEleBld = 1;
+        def.Udt = def.Rule = def.Default = 1;
+        ClearLists();
+    }
+    void ClearLists()
+    {
+        for (int k = 0; k < CSSDDL_NUM_LISTS; ++k)
+            *CssDdlListEnd(&def, k) = CssDdlListHead(&def, k);
+    }
+    // n columns, all zero but their names.
+    void Columns(int n)
+    {
+        block.assign(CssColBlockBytes(n, false), 0);
+        cols = reinterpret_cast<s_CSS_IntColArray*>(block.data());
+        cols->NumCols = static_cast<int16_t>(n);
+        aux.assign(static_cast<size_t>(n), s_CSS_IntAuxCol{});
+        for (int i = 0; i < n; ++i) {
+            names.push_back("C" + std::to_string(i));
+            cols->Col[i].pColName = names.back().c_str();
+            cols->Col[i].pAuxData = &aux[static_cast<size_t>(i)];
+        }
+        tbl.pCols = cols;
+        tbl.CntCols = static_cast<int16_t>(n);
+    }
+    FakeDrvColArea& Area(int i) { return *reinterpret_cast<FakeDrvColArea*>(aux[static_cast<size_t>(i)].DBMS.Area); }
+    void TypeRule(int i, s_CSSIntUdt* u)
+    {
+        cols->Col[i].Udt = cols->Col[i].UdtRule = 1;
+        aux[static_cast<size_t>(i)].pUdt = u;
+        cols->UdtRuleActv = 1;
+    }
+    void OwnRule(int i, s_CSSIntRul* rule)
+    {
+        cols->Col[i].SysRule = 1;
+        Area(i).pRul = rule;
+        cols->SysRuleActv = 1;
+    }
+    int16_t Build()
+    {
+        tid = s_CSSDDL_TblId{};
+        tid.pDBAlias = "FAKE";
+        tid.pCID = "KQTDEMO";
+        tid.pName = "ORDERS";
+        tid.pRef = &tbl;
+        return CSSBldDDLTbl(&def, &tid);
+    }
+    // A 'D' key on (A, B) and a one-column index on A, descending, that
+    // enforces the key or not.
+    void KeyAndIndex(bool enforces, s_CSSIntPK** ppk = nullptr, s_CSSIntIdx** pix = nullptr)
+    {
+        Columns(1);
+        pkBlock.assign(CssPKBytes(2), 0);
+        auto* pk = reinterpret_cast<s_CSSIntPK*>(pkBlock.data());
+        pk->Type = 'D';
+        pk->Enabled = 1;
+        pk->NumCols = 2;
+        pk->pName = "PK_X";
+        pk->Col[0].pColName = "A";
+        pk->Col[1].pColName = "B";
+        ixBlock.assign(CssIdxBytes(1), 0);
+        auto* ix = reinterpret_cast<s_CSSIntIdx*>(ixBlock.data());
+        ix->PrimaryKey = enforces;
+        ix->NumCols = 1;
+        ix->pIndexName = enforces ? "PK_X_IDX" : "OTHER";
+        ix->Col[0].pColName = "A";
+        ix->Col[0].Ordering = 'D';
+        tbl.pPK = pk;
+        tbl.PKAvail = CSS_AVAIL_YES;
+        tbl.p1stIdx = ix;
+        tbl.IdxAvail = CSS_AVAIL_YES;
+        if (ppk)
+            *ppk = pk;
+        if (pix)
+            *pix = ix;
+    }
+    static s_CSSIntRul MakeRule(const char* name)
+    {
+        s_CSSIntRul r{};
+        r.pName = name;
+        r.LenText = 1;
+        r.Text[0] = 'x';
+        return r;
+    }
+
+    s_CSS_IntTbl* base = nullptr;
+    s_CSS_IntTbl tbl{};
+    std::vector<char> block;
+    s_CSS_IntColArray* cols = nullptr;
+    std::vector<s_CSS_IntAuxCol> aux;
+    std::vector<std::string> names;
+    std::vector<char> pkBlock, ixBlock;
+    s_CSSDDL_TblId tid{};
+};
+
+TEST_F(CssDdlTblTest, DateColumnsTakeTheGenericLengthExceptOnInformix)
+{
+    Columns(3);
+    const struct {
+        uint8_t Type;
+        int32_t Expect;
+    } rows[] = {{50, 10}, {52, 26}, {54, 26}};
+    for (int i = 0; i < 3; ++i) {
+        cols->Col[i].Class = 7;
+        cols->Col[i].DataType = rows[i].Type;
+        cols->Col[i].Len = 10;
+        cols->Col[i].DBMSLen = 26;
+    }
+    tbl.DBMSAuxData.DBMSType = DBMS_ORACLE;
+    ASSERT_EQ(Build(), 0);
+    s_CSSDDL_Column* c = tid.pTbl->pCols;
+    for (int i = 0; i < 3; ++i, c = c->pNext)
+        EXPECT_EQ(c->Length, rows[i].Expect) << i;
+    tbl.DBMSAuxData.DBMSType = DBMS_INFORMIX;
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(tid.pTbl->pCols->Length, 26);
+    EXPECT_EQ(tbl.pRSet, nullptr);
+}
+
+TEST_F(CssDdlTblTest, TwoColumnsOfOneTypeMakeOneTypeObjectAndOneTie)
+{
+    Columns(2);
+    s_CSSIntUdt money{};
+    money.pName = "MONEY";
+    for (int i = 0; i < 2; ++i) {
+        cols->Col[i].Udt = 1;
+        aux[static_cast<size_t>(i)].pUdt = &money;
+        aux[static_cast<size_t>(i)].pUserType = "MONEY";
+    }
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(def.Cnt.CntUdt, 1);
+    EXPECT_EQ(TieIds(tid.pTbl->pREQUdt), (std::vector<int32_t>{3}));
+    EXPECT_EQ(tid.pTbl->pCols->pDataType, def.p1stUdt);
+    EXPECT_EQ(tid.pTbl->pCols->pNext->pDataType, def.p1stUdt);
+    EXPECT_EQ(tid.pTbl->pCols->UdtType, 1);
+    // A second table reuses it without a tie of its own.
+    s_CSSDDL_Table* first = tid.pTbl;
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(def.Cnt.CntUdt, 1);
+    EXPECT_EQ(tid.pTbl->pREQUdt, nullptr);
+    EXPECT_EQ(tid.pTbl->pCols->pDataType, first->pCols->pDataType);
+}
+
+TEST_F(CssDdlTblTest, ARuleOfAColumnAndOfATypeIsOneObjectUsedByBoth)
+{
+    Columns(2);
+    s_CSSIntRul rule = MakeRule("ZIP_RULE");
+    s_CSSIntUdt zip{};
+    zip.pName = "ZIP";
+    zip.pRul = &rule;
+    OwnRule(0, &rule);
+    TypeRule(1, &zip);
+    ASSERT_EQ(Build(), 0);
+    ASSERT_EQ(def.Cnt.CntRul, 1);
+    EXPECT_EQ(def.p1stRul->Usage, 'B');
+    EXPECT_EQ(def.p1stRul->pText, rule.Text);
+    EXPECT_EQ(TieIds(tid.pTbl->pREQRul), (std::vector<int32_t>{7}));
+    // The checks made from the rules: 'R' for the column's own, 'U' for the type's.
+    s_CSSDDL_Column* c0 = tid.pTbl->pCols;
+    s_CSSDDL_Column* c1 = c0->pNext;
+    ASSERT_NE(c0->pCREChk, nullptr);
+    EXPECT_EQ(c0->pCREChk->TarDef.pChk->Type, 'R');
+    ASSERT_NE(c1->pCREChk, nullptr);
+    EXPECT_EQ(c1->pCREChk->TarDef.pChk->Type, 'U');
+    EXPECT_EQ(c1->pCREChk->TieId, 25);
+    // Stored where the driver said: the column's own in its object, the type's in the type object.
+    EXPECT_EQ(reinterpret_cast<FakeDdlArea*>(c0->DbmsData.Area)->pRul, def.p1stRul);
+    ASSERT_NE(c1->pDataType, nullptr);
+    EXPECT_EQ(reinterpret_cast<FakeDdlArea*>(c1->pDataType->DbmsData.Area)->pRul, def.p1stRul);
+    EXPECT_EQ(tbl.pRSet, nullptr);
+}
+
+TEST_F(CssDdlTblTest, RuleWithoutUdtOptionStillMakesTheTypesCheckAndRule)
+{
+    Columns(1);
+    s_CSSIntRul rule = MakeRule("R1");
+    s_CSSIntUdt t{};
+    t.pName = "T";
+    t.pRul = &rule;
+    TypeRule(0, &t);
+    def.Udt = 0;
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(def.Cnt.CntUdt, 0);
+    EXPECT_EQ(def.Cnt.CntRul, 1);
+    EXPECT_EQ(def.p1stRul->Usage, 'U');
+    EXPECT_EQ(tid.pTbl->pCols->pCREChk->TarDef.pChk->Type, 'U');
+}
+
+TEST_F(CssDdlTblTest, DefaultsOfColumnsAndTypes)
+{
+    Columns(2);
+    s_CSSIntDft zero{};
+    zero.pName = "ZERO_DFT";
+    zero.LenText = 1;
+    s_CSSIntUdt t{};
+    t.pName = "T";
+    t.pDft = &zero;
+    cols->Col[0].SysDflt = 1;
+    Area(0).pDft = &zero;
+    cols->Col[1].Udt = cols->Col[1].UdtDflt = 1;
+    aux[1].pUdt = &t;
+    cols->SysDfltActv = cols->UdtDfltActv = 1;
+    ASSERT_EQ(Build(), 0);
+    ASSERT_EQ(def.Cnt.CntDft, 1);
+    EXPECT_EQ(def.p1stDft->Usage, 'B');
+    EXPECT_EQ(TieIds(tid.pTbl->pREQDft), (std::vector<int32_t>{8}));
+}
+
+TEST_F(CssDdlTblTest, FailuresFreeTheRuleSetAndSetTableRC)
+{
+    Columns(2);
+    VymLeaks before = Leaks();
+    ctl->Script(static_cast<int>(CssDrvSlot(268)), 4242, 1);
+    EXPECT_EQ(Build(), 4242);
+    EXPECT_EQ(tid.TableRC, 4242);
+    EXPECT_EQ(tbl.pRSet, nullptr);
+    VymFaultSet("MemAlloc", 1);
+    EXPECT_EQ(Build(), CSSERR_CTLBLKFAIL);
+    EXPECT_STREQ(Edata().Token1, "CSSTmpRSet");
+    VymFaultClearAll();
+    VymFaultSet("MemHeapAllocMultEntries", 1);
+    EXPECT_EQ(Build(), CSSERR_CREDDLERR);
+    EXPECT_STREQ(Edata().Token1, "DDLColObjectSet");
+    VymFaultClearAll();
+    EXPECT_EQ(Leaks().Blocks, before.Blocks);
+}
+
+// ---- keys and indexes over hand-made records ---------------------------------------------------
+TEST_F(CssDdlTblTest, OracleKeyWithoutIndexIsDisabledAndItsOrderingsStayZero)
+{
+    // An index, but none that enforces the key.
+    KeyAndIndex(false);
+    tbl.DBMSAuxData.DBMSType = DBMS_ORACLE;
+    ASSERT_EQ(Build(), 0);
+    ASSERT_EQ(CSSBldDDLPkd(&def, &tid), 0) << Edata().Token1;
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    EXPECT_EQ(tid.TableRC, 0);
+    s_CSSDDL_PriKey* k = tid.pTbl->pCREPkd;
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Enabled, 'N');
+    EXPECT_EQ(k->PKType, 'D');
+    EXPECT_EQ(k->Col[0].Ordering, 0);
+    EXPECT_EQ(k->Col[1].Ordering, 0);
+    // The same key of a DB2 table stays enabled.
+    tbl.DBMSAuxData.DBMSType = DBMS_DB2UDB;
+    ASSERT_EQ(Build(), 0);
+    ASSERT_EQ(CSSBldDDLPkd(&def, &tid), 0);
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    EXPECT_EQ(tid.pTbl->pCREPkd->Enabled, 'Y');
+}
+
+// A key longer than its index takes orderings only from the positions the index has.
+TEST_F(CssDdlTblTest, KeyOrderingsComeOnlyFromIndexPositionsThatExist)
+{
+    s_CSSIntPK* pk = nullptr;
+    s_CSSIntIdx* ix = nullptr;
+    KeyAndIndex(true, &pk, &ix);
+    ASSERT_EQ(Build(), 0);
+    ASSERT_EQ(CSSBldDDLPkd(&def, &tid), 0) << Edata().Token1;
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    s_CSSDDL_PriKey* k = tid.pTbl->pCREPkd;
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->Enabled, 'Y');
+    EXPECT_EQ(k->Col[0].Ordering, 'D');
+    EXPECT_EQ(k->Col[1].Ordering, 0);
+    EXPECT_EQ(pk->pReqIdx, ix);
+}
+
+TEST_F(CssDdlTblTest, IndexSkipRulesAndAnExpressionColumn)
+{
+    Columns(1);
+    struct Flags {
+        const char* Name;
+        void (*Set)(s_CSSIntIdx*);
+        bool Built;
+        bool Unq;
+    };
+    const Flags rows[] = {
+        {"PLAIN", [](s_CSSIntIdx*) {}, true, false},
+        {"PK", [](s_CSSIntIdx* x) { x->PrimaryKey = 1; }, false, false},
+        {"IOT", [](s_CSSIntIdx* x) { x->IOTManaged = 1; }, false, false},
+        {"LOB", [](s_CSSIntIdx* x) { x->LOBManaged = 1; }, false, false},
+        {"DRI", [](s_CSSIntIdx* x) { x->DriRel = 1; }, false, false},
+        {"UNQREL", [](s_CSSIntIdx* x) { x->UnqRel = 1; }, false, true},
+        {"EMPTYUNQ", [](s_CSSIntIdx* x) { x->UnqRel = x->EmptyUnqRel = 1; }, false, true},
+        {"PARTIAL", [](s_CSSIntIdx* x) { x->PartialFlag = 1; }, true, false},
+    };
+    const int n = static_cast<int>(sizeof rows / sizeof rows[0]);
+    std::vector<std::vector<char>> blocks;
+    s_CSSIntIdx* chain = nullptr;
+    for (int i = n - 1; i >= 0; --i) {
+        blocks.emplace_back(CssIdxBytes(1), 0);
+        auto* x = reinterpret_cast<s_CSSIntIdx*>(blocks.back().data());
+        x->pIndexName = rows[i].Name;
+        x->NumCols = 1;
+        x->Col[0].pColName = "C0";
+        x->Col[0].Ordering = 'A';
+        if (i == 0) {
+            x->Col[0].IsExpr = 1;
+            x->Col[0].pExprText = "UPPER(C0)";
+        }
+        rows[i].Set(x);
+        x->pNext = chain;
+        chain = x;
+    }
+    tbl.p1stIdx = chain;
+    tbl.IdxAvail = CSS_AVAIL_YES;
+    ASSERT_EQ(Build(), 0);
+    def.Index = def.Unq = 1;
+    ASSERT_EQ(CSSBldDDLIdx(&def, &tid), 0);
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    std::vector<std::string> built, unq;
+    for (s_CSSDDL_Index* x = def.p1stIdx; x; x = x->pNext)
+        built.push_back(x->pName);
+    for (s_CSSDDL_UnqKey* u = def.p1stUnq; u; u = u->pNext)
+        unq.push_back(std::string(u->pName) + u->Enabled);
+    EXPECT_EQ(built, (std::vector<std::string>{"PLAIN", "PARTIAL"}));
+    EXPECT_EQ(unq, (std::vector<std::string>{"UNQRELY", "EMPTYUNQN"}));
+    EXPECT_STREQ(def.p1stIdx->Col[0].pColName, "UPPER(C0)");
+    EXPECT_EQ(def.p1stIdx->Col[0].IsExpr, 1);
+    EXPECT_EQ(TieIds(tid.pTbl->pCREUnq), (std::vector<int32_t>{16, 16}));
+    // A partial index of a view is not built.
+    tbl.Type = 'V';
+    def.Index = 1;
+    def.Unq = 0;
+    int before = def.Cnt.CntIdx;
+    ASSERT_EQ(CSSBldDDLIdx(&def, &tid), 0);
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    EXPECT_EQ(def.Cnt.CntIdx - before, 1);
+}
+
+// ---- the similarity checks -------------------------------------------------------------------
+class CssDdlChkTest : public CssDdlTest {
+protected:
+    void Run(Request& r)
+    {
+        r.D->Index = r.D->Rel = 1;
+        ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
+                                       << Edata().Token2 << " / " << Edata().AncCode << " " << Edata().Token3;
+    }
+    char buf[129] = {};
+    char* out = buf;
+};
+
+TEST_F(CssDdlChkTest, IndexFoundByColumnsAndOrderingOnly)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
+    Run(r);
+    s_CSSDDL_Index* ix = r.D->p1stIdx;
+    ASSERT_NE(ix, nullptr);
+    EXPECT_EQ(CSSChkDDLIdx(ix, &out), 0);
+    EXPECT_STREQ(buf, "IX_CITY");
+    ix->Col[1].Ordering = 'A';
+    buf[0] = 0;
+    VymTrcCapture(1);
+    EXPECT_EQ(CSSChkDDLIdx(ix, &out), CSSERR_OBJECT_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "No Similar Index");
+    EXPECT_EQ(CountTrace("EXCP", "Error Exit", "CSSChkDDLIdx"), 0);
+    EXPECT_EQ(buf[0], 0);
+    ix->Col[1].Ordering = 'D';
+    // An index the DBMS named is no candidate.
+    s_CSSIntIdx* cached = CssTblIdx(Table("KQTDEMO", "CUSTOMER"));
+    for (s_CSSIntIdx* x = cached; x; x = x->pNext)
+        x->SysName = 1;
+    EXPECT_EQ(CSSChkDDLIdx(ix, &out), CSSERR_OBJECT_NOT_FOUND);
+    for (s_CSSIntIdx* x = cached; x; x = x->pNext)
+        x->SysName = 0;
+    ix->ColCount = 0;
+    EXPECT_EQ(CSSChkDDLIdx(ix, &out), CSSERR_INVALID_PARM);
+    EXPECT_STREQ(Edata().Token1, "RelIdx bad ColCount");
+    for (int i = 0; i < tb->CacheCnt; ++i)
+        EXPECT_EQ(tb->CacheFltr[i], 0u);
+}
+
+TEST_F(CssDdlChkTest, RelationshipWithAndWithoutParentColumns)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    Run(r);
+    s_CSSDDL_RelKey* k = nullptr;
+    for (s_CSSDDL_RelKey* x = r.D->p1stRel; x; x = x->pNext)
+        if (std::string(x->pName) == "FK_ORD_CUST")
+            k = x;
+    ASSERT_NE(k, nullptr);
+    uint8_t sys = 9;
+    EXPECT_EQ(CSSChkDDLRel(k, &out, &sys), 0) << Edata().Token1;
+    EXPECT_STREQ(buf, "FK_ORD_CUST");
+    EXPECT_EQ(sys, 0);
+    // Other parent columns: not similar; without them: similar.
+    std::vector<char> par(RdbRelColListSize(1), 0);
+    auto* p = reinterpret_cast<s_RDBRelIntColList*>(par.data());
+    p->NumCols = 1;
+    p->Col[0].pColName = "NAME";
+    s_CSSDDL_RelKey other = *k;
+    other.RelDetail.pParCols = p;
+    EXPECT_EQ(CSSChkDDLRel(&other, &out, &sys), CSSERR_FK_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "No Similar Constraint");
+    other.RelDetail.pParCols = nullptr;
+    EXPECT_EQ(CSSChkDDLRel(&other, &out, &sys), 0);
+    other.RelDetail.pDepCols = nullptr;
+    EXPECT_EQ(CSSChkDDLRel(&other, &out, &sys), CSSERR_INVALID_PARM);
+    EXPECT_STREQ(Edata().Token1, "RelDDL DepCols NULL");
+}
+
+TEST_F(CssDdlChkTest, ANameLongerThanTheBufferIsCutAt128)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
+    Run(r);
+    s_CSSDDL_Index* ix = r.D->p1stIdx;
+    s_CSSIntIdx* cached = CssTblIdx(Table("KQTDEMO", "CUSTOMER"));
+    const std::string longName(300, 'N');
+    const char* keep = nullptr;
+    for (s_CSSIntIdx* x = cached; x; x = x->pNext)
+        if (std::string(x->pIndexName) == "IX_CITY") {
+            keep = x->pIndexName;
+            x->pIndexName = longName.c_str();
+        }
+    char guard[256];
+    std::memset(guard, 'G', sizeof guard);
+    char* p = guard;
+    EXPECT_EQ(CSSChkDDLIdx(ix, &p), 0);
+    EXPECT_EQ(std::strlen(guard), 128u);
+    EXPECT_EQ(guard[129], 'G');
+    for (s_CSSIntIdx* x = cached; x; x = x->pNext)
+        if (x->pIndexName == longName.c_str())
+            x->pIndexName = keep;
+}
+
+}  // namespace

@@ -1,0 +1,535 @@
+// vym_cssddl - `vym catalog ddl`: the data definition objects of a set of
+// tables of a DB alias and of what belongs with them (CSSGetDDLObject):
+// each list with its count, each object with its fields and its ties; with
+// --similar-in, whether another alias already holds a constraint or index
+// like each relationship and index (CSSChkDDLRel, CSSChkDDLIdx).
+#include "vymcli.h"
+#include "vymcss.h"
+#include "vymhost.h"
+
+#include "../catalog/core/cssint.h"
+#include "cssddl.h"
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct DdlOpts {
+    std::string Alias;
+    std::vector<std::string> Tables;
+    std::string With;
+    bool Explode = false;
+    bool BaseOnly = false;
+    std::vector<std::string> Objects;   // KIND:CREATOR.NAME
+    bool Progress = false;
+    std::string SimilarIn;
+};
+
+// The kinds --with asks for, and the option bit each sets.
+const struct {
+    const char* Name;
+    void (*Set)(s_CSSDDL_Definitions*);
+} kWith[] = {
+    {"pkey", [](s_CSSDDL_Definitions* d) { d->Pkd = 1; }},
+    {"index", [](s_CSSDDL_Definitions* d) { d->Index = 1; }},
+    {"unique", [](s_CSSDDL_Definitions* d) { d->Unq = 1; }},
+    {"triggers", [](s_CSSDDL_Definitions* d) { d->Trigger = 1; }},
+    {"rels", [](s_CSSDDL_Definitions* d) { d->Rel = 1; }},
+    {"views", [](s_CSSDDL_Definitions* d) { d->View = 1; }},
+    {"types", [](s_CSSDDL_Definitions* d) { d->Udt = 1; }},
+    {"rules", [](s_CSSDDL_Definitions* d) { d->Rule = 1; }},
+    {"defaults", [](s_CSSDDL_Definitions* d) { d->Default = 1; }},
+    {"sequences", [](s_CSSDDL_Definitions* d) { d->Sequence = 1; }},
+    {"synonyms", [](s_CSSDDL_Definitions* d) { d->Synonym = 1; }},
+    {"aliases", [](s_CSSDDL_Definitions* d) { d->Alias = 1; }},
+    {"functions", [](s_CSSDDL_Definitions* d) { d->Func = 1; }},
+    {"procedures", [](s_CSSDDL_Definitions* d) { d->Proc = 1; }},
+    {"packages", [](s_CSSDDL_Definitions* d) { d->Package = 1; }},
+};
+
+// The kinds of --object and their object type codes.
+const struct {
+    const char* Name;
+    int16_t Type;
+} kObjKinds[] = {
+    {"view", CSSDDL_VIEW},         {"sequence", CSSDDL_SEQUENCE}, {"rule", CSSDDL_RULE},
+    {"default", CSSDDL_DEFAULT},   {"type", CSSDDL_UDT},          {"alias", CSSDDL_ALIAS},
+    {"synonym", CSSDDL_SYNONYM},   {"function", CSSDDL_FUNCTION}, {"procedure", CSSDDL_PROCEDURE},
+    {"package", CSSDDL_PACKAGE},   {"trigger", CSSDDL_TRIGGER},
+};
+
+std::string S(const char* s) { return s ? s : "-"; }
+std::string C(char c) { return c ? std::string(1, c) : "-"; }
+std::string YN(unsigned b) { return b ? "Y" : "N"; }
+std::string Q3(const char* a, const char* b, const char* c) { return S(a) + "." + S(b) + "." + S(c); }
+
+// What a tie leads to, named by the chain it hangs on and its kind.
+std::string TargetOf(const s_CSSDDL_TieDesc* t, const char* chain);
+
+void PrintTies(const char* chain, const s_CSSDDL_TieDesc* t)
+{
+    for (; t; t = t->pNextTar)
+        std::printf("      tie %s %d -> %s\n", chain, t->TieId, TargetOf(t, chain).c_str());
+}
+
+std::string Text(const char* t, int32_t len)
+{
+    if (!t)
+        return "-";
+    std::string s(t, static_cast<size_t>(len < 0 ? 0 : len));
+    for (char& c : s)
+        if (c == '\n' || c == '\r' || c == '\t')
+            c = ' ';
+    return "\"" + s + "\"";
+}
+
+void PrintRefs(const s_CSSDDL_RefList* r)
+{
+    for (int i = 0; r && i < r->Count; ++i)
+        std::printf("      refers %s type=%d mode=%d\n", Q3(r->Ref[i].pDBAlias, r->Ref[i].pCID, r->Ref[i].pName).c_str(),
+                    r->Ref[i].Type, r->Ref[i].Mode);
+}
+
+std::string TableName(const s_CSSDDL_Table* t) { return t ? Q3(t->pDBAlias, t->pCid, t->pName) : "-"; }
+
+template <class T>
+std::string Named(const T* o)
+{
+    return o ? Q3(o->pDBAlias, o->pCid, o->pName) : "-";
+}
+
+std::string TargetOf(const s_CSSDDL_TieDesc* t, const char* chain)
+{
+    const u_CSSDDL_Obj& x = t->TarDef;
+    const std::string c = chain;
+    auto byId = [&]() -> std::string {
+        switch (t->TieId) {
+        case 113: case 122: case 129: case 49: case 65: case 81: case 97: return "table " + TableName(x.pTbl);
+        case 114: case 123: case 50: case 66: case 82: case 98: case 130: return "view " + Named(x.pVue);
+        case 119: case 70: case 87: case 103: return "sequence " + Named(x.pSeq);
+        case 116: case 68: case 84: case 100: case 132: return "procedure " + Named(x.pPrc);
+        case 115: case 51: case 67: case 83: case 99: case 131: return "function " + Named(x.pFun);
+        case 117: case 69: case 85: case 101: case 133: return "package " + Named(x.pPkg);
+        case 118: case 120: case 13: case 54: case 110: case 88: case 72: case 104: case 52: case 71: case 86:
+        case 102: return "synonym " + std::string(x.pSyn ? Q3(x.pSyn->pDBAlias, x.pSyn->pCid, x.pSyn->pName) : "-");
+        case 124: case 125: case 12: case 55: case 53: case 135: return "alias " + Named(x.pAls);
+        default: return "object";
+        }
+    };
+    if (c == "REQUdt") return "type " + Named(x.pUdt);
+    if (c == "REQRul") return "rule " + Named(x.pRul);
+    if (c == "REQDft") return "default " + Named(x.pDft);
+    if (c == "CREIdx") return "index " + S(x.pIdx->pName);
+    if (c == "CRERel") return "relationship " + S(x.pRel->pName);
+    if (c == "CRETri") return "trigger " + Named(x.pTri);
+    if (c == "CREChk") return "check " + S(x.pChk->pName);
+    if (c == "CREUnq") return "unique key " + S(x.pUnq->pName);
+    if (c == "REQSeq" && t->TieId == 134) return "sequence " + Named(x.pSeq);
+    return byId();
+}
+
+void PrintTables(const s_CSSDDL_Definitions* d)
+{
+    std::printf("tables: %d\n", d->Cnt.CntTbl);
+    for (const s_CSSDDL_Table* t = d->p1stTbl; t; t = t->pNext) {
+        std::printf("  table %s type=%s dbms=%s release=%d case=%s columns=%d\n", TableName(t).c_str(),
+                    C(t->Type).c_str(), C(t->DBMSType).c_str(), t->DBMSDLLVer, C(t->CatCase).c_str(), t->ColCount);
+        for (const s_CSSDDL_Column* c = t->pCols; c; c = c->pNext) {
+            std::printf("    column %s generic=%d native=%d length=%d precision=%d scale=%d nulls=%s signed=%s "
+                        "identity=%s default=%s",
+                        S(c->pName).c_str(), c->RDBType, c->DBMSType, c->Length, c->Precision, c->Scale,
+                        YN(c->Nulls).c_str(), YN(c->Signed).c_str(), YN(c->Ident).c_str(), C(c->DftMode).c_str());
+            if (c->DftLen > 0)
+                std::printf(" default-text=%s", Text(c->pDftText, c->DftLen).c_str());
+            if (c->UdtType)
+                std::printf(" type=%s", S(c->pUdtName).c_str());
+            std::printf("\n");
+            PrintTies("CREChk", c->pCREChk);
+        }
+        if (t->pCREPkd)
+            std::printf("      primary key %s\n", S(t->pCREPkd->pName).c_str());
+        PrintTies("REQUdt", t->pREQUdt);
+        PrintTies("REQRul", t->pREQRul);
+        PrintTies("REQDft", t->pREQDft);
+        PrintTies("CREIdx", t->pCREIdx);
+        PrintTies("CREAls", t->pCREAls);
+        PrintTies("CRESyn", t->pCRESyn);
+        PrintTies("CRETri", t->pCRETri);
+        PrintTies("CREChk", t->pCREChk);
+        PrintTies("CRERel", t->pCRERel);
+        PrintTies("CREUnq", t->pCREUnq);
+    }
+}
+
+void PrintKeys(const s_CSSDDL_Definitions* d)
+{
+    std::printf("checks: %d\n", d->Cnt.CntChk);
+    for (const s_CSSDDL_Check* c = d->p1stChk; c; c = c->pNext)
+        std::printf("  check %s on %s%s%s type=%s enabled=%s name=%s text=%s\n", S(c->pName).c_str(),
+                    TableName(c->pTbl).c_str(), c->pCol ? "." : "", c->pCol ? S(c->pCol->pName).c_str() : "",
+                    C(c->Type).c_str(), C(c->Enabled).c_str(), C(c->NameOpt).c_str(), Text(c->pText, c->TextLen).c_str());
+    std::printf("primary keys: %d\n", d->Cnt.CntPkd);
+    for (const s_CSSDDL_PriKey* k = d->p1stPkd; k; k = k->pNext) {
+        std::printf("  primary key %s on %s type=%s enabled=%s generic=%s name=%s columns=", S(k->pName).c_str(),
+                    TableName(k->pTbl).c_str(), C(k->PKType).c_str(), C(k->Enabled).c_str(), C(k->Generic).c_str(),
+                    C(k->NameOpt).c_str());
+        for (int i = 0; i < k->ColCount; ++i)
+            std::printf("%s%s %s", i ? "," : "", S(k->Col[i].pColName).c_str(), C(static_cast<char>(k->Col[i].Ordering)).c_str());
+        std::printf("\n");
+    }
+    std::printf("indexes: %d\n", d->Cnt.CntIdx);
+    for (const s_CSSDDL_Index* x = d->p1stIdx; x; x = x->pNext) {
+        std::printf("  index %s.%s on %s unique=%s name=%s columns=", S(x->pUserId).c_str(), S(x->pName).c_str(),
+                    TableName(x->pTbl).c_str(), C(x->Unique).c_str(), C(x->NameOpt).c_str());
+        for (int i = 0; i < x->ColCount; ++i)
+            std::printf("%s%s %s%s", i ? "," : "", S(x->Col[i].pColName).c_str(),
+                        C(static_cast<char>(x->Col[i].Ordering)).c_str(), x->Col[i].IsExpr ? " (expression)" : "");
+        std::printf("\n");
+    }
+    std::printf("unique keys: %d\n", d->Cnt.CntUnq);
+    for (const s_CSSDDL_UnqKey* u = d->p1stUnq; u; u = u->pNext) {
+        std::printf("  unique key %s on %s enabled=%s name=%s columns=", S(u->pName).c_str(),
+                    TableName(u->pTbl).c_str(), C(u->Enabled).c_str(), C(u->NameOpt).c_str());
+        for (int i = 0; i < u->ColCount; ++i)
+            std::printf("%s%s %s", i ? "," : "", S(u->Col[i].pColName).c_str(),
+                        C(static_cast<char>(u->Col[i].Ordering)).c_str());
+        std::printf("\n");
+    }
+    std::printf("triggers: %d\n", d->Cnt.CntTri);
+    for (const s_CSSDDL_Trigger* t = d->p1stTri; t; t = t->pNext) {
+        std::printf("  trigger %s on %s enabled=%s insert=%s update=%s delete=%s timing=%s mode=%s text=%s\n",
+                    Named(t).c_str(), TableName(t->pTbl).c_str(), C(t->Enabled).c_str(), C(t->Ins).c_str(),
+                    C(t->Upd).c_str(), C(t->Del).c_str(), C(t->Timing).c_str(), C(t->Mode).c_str(),
+                    Text(t->pText, t->TextLen).c_str());
+        PrintRefs(t->pRefName);
+        PrintTies("REQTbl", t->pREQTbl);
+        PrintTies("REQVue", t->pREQVue);
+        PrintTies("REQFun", t->pREQFun);
+        PrintTies("REQPrc", t->pREQPrc);
+        PrintTies("REQPkg", t->pREQPkg);
+        PrintTies("REQSeq", t->pREQSeq);
+        PrintTies("REQAls", t->pREQAls);
+        PrintTies("REQSyn", t->pREQSyn);
+    }
+    std::printf("relationships: %d\n", d->Cnt.CntRel);
+    for (const s_CSSDDL_RelKey* r = d->p1stRel; r; r = r->pNext) {
+        std::printf("  relationship %s parent=%s dependent=%s type=%s enabled=%s name=%s generic-aliases=%s%s",
+                    S(r->pName).c_str(), TableName(r->pParTbl).c_str(), TableName(r->pDepTbl).c_str(),
+                    C(r->RelType).c_str(), C(r->Enabled).c_str(), C(r->NameOpt).c_str(), C(r->GenParDBA).c_str(),
+                    C(r->GenDepDBA).c_str());
+        const s_RDBRelIntColList* dep = r->RelDetail.pDepCols;
+        const s_RDBRelIntColList* par = r->RelDetail.pParCols;
+        std::printf(" columns=");
+        for (int i = 0; dep && i < dep->NumCols; ++i)
+            std::printf("%s%s", i ? "," : "", S(dep->Col[i].pColName).c_str());
+        std::printf(" ->");
+        for (int i = 0; par && i < par->NumCols; ++i)
+            std::printf("%s%s", i ? "," : " ", S(par->Col[i].pColName).c_str());
+        std::printf("\n");
+    }
+}
+
+template <class T>
+void PrintRoutine(const char* what, const T* o)
+{
+    std::printf("  %s %s dbms=%s release=%d text=%s\n", what, Named(o).c_str(), C(o->DBMSType).c_str(),
+                o->DBMSDLLVer, Text(o->pText, o->TextLen).c_str());
+    PrintRefs(o->pRefName);
+    PrintTies("REQTbl", o->pREQTbl);
+    PrintTies("REQVue", o->pREQVue);
+    PrintTies("REQSyn", o->pREQSyn);
+    PrintTies("REQSeq", o->pREQSeq);
+    PrintTies("REQFun", o->pREQFun);
+    PrintTies("REQPrc", o->pREQPrc);
+    PrintTies("REQPkg", o->pREQPkg);
+    PrintTies("CRESyn", o->pCRESyn);
+}
+
+void PrintNamed(const s_CSSDDL_Definitions* d)
+{
+    std::printf("views: %d\n", d->Cnt.CntVue);
+    for (const s_CSSDDL_View* v = d->p1stVue; v; v = v->pNext) {
+        std::printf("  view %s named=%s text=%s\n", Named(v).c_str(), C(v->ExpObj).c_str(),
+                    Text(v->pText, v->TextLen).c_str());
+        PrintRefs(v->pRefName);
+        PrintTies("REQTbl", v->pREQTbl);
+        PrintTies("REQVue", v->pREQVue);
+        PrintTies("REQFun", v->pREQFun);
+        PrintTies("REQAls", v->pREQAls);
+        PrintTies("REQSyn", v->pREQSyn);
+        PrintTies("CRESyn", v->pCRESyn);
+        PrintTies("CREAls", v->pCREAls);
+    }
+    std::printf("types: %d\n", d->Cnt.CntUdt);
+    for (const s_CSSDDL_Datatype* u = d->p1stUdt; u; u = u->pNext)
+        std::printf("  type %s generic=%d native=%d length=%d precision=%d scale=%d nulls=%s\n", Named(u).c_str(),
+                    u->RDBType, u->PhysType, u->Length, u->Precision, u->Scale, YN(u->Nulls).c_str());
+    std::printf("rules: %d\n", d->Cnt.CntRul);
+    for (const s_CSSDDL_Rule* r = d->p1stRul; r; r = r->pNext)
+        std::printf("  rule %s usage=%s text=%s\n", Named(r).c_str(), C(r->Usage).c_str(), Text(r->pText, r->TextLen).c_str());
+    std::printf("defaults: %d\n", d->Cnt.CntDft);
+    for (const s_CSSDDL_Default* r = d->p1stDft; r; r = r->pNext)
+        std::printf("  default %s usage=%s text=%s\n", Named(r).c_str(), C(r->Usage).c_str(),
+                    Text(r->pText, r->TextLen).c_str());
+    std::printf("sequences: %d\n", d->Cnt.CntSeq);
+    for (const s_CSSDDL_Sequence* s = d->p1stSeq; s; s = s->pNext) {
+        std::printf("  sequence %s\n", Named(s).c_str());
+        PrintTies("CRESyn", s->pCRESyn);
+    }
+    std::printf("synonyms: %d\n", d->Cnt.CntSyn);
+    for (const s_CSSDDL_Synonym* s = d->p1stSyn; s; s = s->pNext) {
+        std::printf("  synonym %s\n", Named(s).c_str());
+        PrintTies("REQObj", s->pREQObj);
+        PrintTies("CRESyn", s->pCRESyn);
+    }
+    std::printf("aliases: %d\n", d->Cnt.CntAls);
+    for (const s_CSSDDL_Alias* s = d->p1stAls; s; s = s->pNext) {
+        std::printf("  alias %s\n", Named(s).c_str());
+        PrintTies("REQObj", s->pREQObj);
+        PrintTies("CREAls", s->pCREAls);
+    }
+    std::printf("functions: %d\n", d->Cnt.CntFun);
+    for (const s_CSSDDL_Function* f = d->p1stFun; f; f = f->pNext)
+        PrintRoutine("function", f);
+    std::printf("procedures: %d\n", d->Cnt.CntPrc);
+    for (const s_CSSDDL_Procedure* p = d->p1stPrc; p; p = p->pNext)
+        PrintRoutine("procedure", p);
+    std::printf("packages: %d\n", d->Cnt.CntPkg);
+    for (const s_CSSDDL_Package* p = d->p1stPkg; p; p = p->pNext) {
+        std::printf("  package %s complete=%s spec=%s body=%s\n", Named(p).c_str(), C(p->Complete).c_str(),
+                    Text(p->pPkgText, p->PkgTextLen).c_str(), Text(p->pBdyText, p->BdyTextLen).c_str());
+        PrintRefs(p->pRefName);
+        PrintTies("REQTbl", p->pREQTbl);
+        PrintTies("REQVue", p->pREQVue);
+        PrintTies("REQPkg", p->pREQPkg);
+        PrintTies("REQPrc", p->pREQPrc);
+        PrintTies("REQFun", p->pREQFun);
+        PrintTies("REQSeq", p->pREQSeq);
+        PrintTies("REQSyn", p->pREQSyn);
+        PrintTies("CRESyn", p->pCRESyn);
+    }
+}
+
+void Progress(void*, s_CSSDDL_ProgressReport* r)
+{
+    std::printf("event %d table %d/%d", r->FuncCode, r->CurTable, r->MaxTable);
+    if (r->pDBAlias)
+        std::printf(" %s", r->pDBAlias);
+    if (r->pCID || r->pTableName)
+        std::printf(".%s.%s", S(r->pCID).c_str(), S(r->pTableName).c_str());
+    std::printf("\n");
+}
+
+// A table object standing for the same table of another alias.
+s_CSSDDL_Table Elsewhere(const s_CSSDDL_Table* t, const char* alias)
+{
+    s_CSSDDL_Table o = *t;
+    o.pDBAlias = alias;
+    return o;
+}
+
+std::string Answer(int16_t rc, const char* name)
+{
+    if (rc == 0)
+        return std::string("similar: ") + name;
+    if (rc == CSSERR_FK_NOT_FOUND || rc == CSSERR_OBJECT_NOT_FOUND)
+        return "no similar one";
+    return "cannot tell: " + CatalogReason(rc);
+}
+
+void PrintSimilar(const s_CSSDDL_Definitions* d, const std::string& alias)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    std::printf("similar in %s:\n", alias.c_str());
+    for (const s_CSSDDL_RelKey* r = d->p1stRel; r; r = r->pNext) {
+        s_CSSDDL_Table par = Elsewhere(r->pParTbl, alias.c_str());
+        s_CSSDDL_Table dep = Elsewhere(r->pDepTbl, alias.c_str());
+        s_CSSDDL_RelKey k = *r;
+        k.pParTbl = &par;
+        k.pDepTbl = &dep;
+        char name[129] = {};
+        char* out = name;
+        uint8_t sys = 0;
+        const int16_t rc = css->pCSSChkDDLRel(&k, &out, &sys);
+        std::printf("  relationship %s: %s%s\n", S(r->pName).c_str(), Answer(rc, name).c_str(),
+                    rc == 0 && sys ? " (named by the DBMS)" : "");
+    }
+    for (const s_CSSDDL_Index* x = d->p1stIdx; x; x = x->pNext) {
+        s_CSSDDL_Table tbl = Elsewhere(x->pTbl, alias.c_str());
+        const size_t size = offsetof(s_CSSDDL_Index, Col) + static_cast<size_t>(x->ColCount < 1 ? 1 : x->ColCount) *
+                                                               sizeof(s_CSSDDL_IdxCol);
+        std::vector<unsigned char> copy(size);
+        std::memcpy(copy.data(), x, size);
+        auto* k = reinterpret_cast<s_CSSDDL_Index*>(copy.data());
+        k->pTbl = &tbl;
+        char name[129] = {};
+        char* out = name;
+        const int16_t rc = css->pCSSChkDDLIdx(k, &out);
+        std::printf("  index %s: %s\n", S(x->pName).c_str(), Answer(rc, name).c_str());
+    }
+}
+
+std::vector<std::string> Split(const std::string& list)
+{
+    std::vector<std::string> out;
+    std::stringstream ss(list);
+    std::string item;
+    while (std::getline(ss, item, ','))
+        if (!item.empty())
+            out.push_back(item);
+    return out;
+}
+
+bool SetWith(s_CSSDDL_Definitions* d, const std::string& with)
+{
+    for (const std::string& k : Split(with)) {
+        bool found = false;
+        for (const auto& w : kWith)
+            if (k == w.Name) {
+                w.Set(d);
+                found = true;
+            }
+        if (!found) {
+            std::fprintf(stderr, "vym: unknown kind %s for --with (pkey, index, unique, triggers, rels, views, types, "
+                                 "rules, defaults, sequences, synonyms, aliases, functions, procedures, packages)\n",
+                         k.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The names the request points at live here for the whole call.
+struct Names {
+    std::vector<std::string> Cid, Name;
+};
+
+bool ParseObjects(const DdlOpts& o, const std::string& alias, Names* names, std::vector<s_CSSDDL_ObjId>* out)
+{
+    names->Cid.reserve(o.Objects.size());
+    names->Name.reserve(o.Objects.size());
+    for (const std::string& text : o.Objects) {
+        const size_t colon = text.find(':');
+        const std::string kind = colon == std::string::npos ? "" : text.substr(0, colon);
+        int16_t type = 0;
+        for (const auto& k : kObjKinds)
+            if (kind == k.Name)
+                type = k.Type;
+        std::string cid, name;
+        SplitTable(colon == std::string::npos ? "" : text.substr(colon + 1), &cid, &name);
+        if (!type || cid.empty() || name.empty()) {
+            std::fprintf(stderr, "vym: name the object as KIND:CREATOR.NAME, KIND one of view, sequence, rule, "
+                                 "default, type, alias, synonym, function, procedure, package: %s\n",
+                         text.c_str());
+            return false;
+        }
+        if (!NameFits(cid) || !NameFits(name))
+            return false;
+        names->Cid.push_back(cid);
+        names->Name.push_back(name);
+        s_CSSDDL_ObjId e{};
+        e.pDBAlias = alias.c_str();
+        e.pCID = names->Cid.back().c_str();
+        e.pName = names->Name.back().c_str();
+        e.Type = type;
+        out->push_back(e);
+    }
+    return true;
+}
+
+int PrintDdl(const DdlOpts& o)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    auto* mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
+    const std::string alias = Upper(o.Alias);
+    const std::string other = Upper(o.SimilarIn);
+    Names tables, objNames;
+    tables.Cid.reserve(o.Tables.size());
+    tables.Name.reserve(o.Tables.size());
+    for (const std::string& t : o.Tables) {
+        std::string cid, name;
+        SplitTable(t, &cid, &name);
+        if (name.empty()) {
+            std::fprintf(stderr, "vym: name the table as CREATOR.NAME (.NAME: no creator): %s\n", t.c_str());
+            return kExitFault;
+        }
+        if (!NameFits(cid) || !NameFits(name))
+            return kExitFault;
+        tables.Cid.push_back(cid);
+        tables.Name.push_back(name);
+    }
+    const int n = static_cast<int>(o.Tables.size());
+    std::unique_ptr<unsigned char[]> block(new unsigned char[CssDdlDefBytes(n)]());
+    auto* d = reinterpret_cast<s_CSSDDL_Definitions*>(block.get());
+    std::vector<s_CSSDDL_ObjId> objs;
+    if (!SetWith(d, o.With) || !ParseObjects(o, alias, &objNames, &objs) || !AliasKnown(css, alias) ||
+        (!other.empty() && !AliasKnown(css, other)))
+        return kExitFault;
+    std::unique_ptr<unsigned char[]> list;
+    if (!objs.empty()) {
+        list.reset(new unsigned char[CssDdlObjListBytes(static_cast<int>(objs.size()))]());
+        d->pExpObj = reinterpret_cast<s_CSSDDL_ObjList*>(list.get());
+        d->pExpObj->Count = static_cast<int16_t>(objs.size());
+        std::copy(objs.begin(), objs.end(), d->pExpObj->ObjId);
+    }
+    d->BaseTblData = o.BaseOnly;
+    d->Explode = o.Explode;
+    d->TblCount = n;
+    for (int i = 0; i < n; ++i) {
+        d->TblSet[i].pDBAlias = alias.c_str();
+        d->TblSet[i].pCID = tables.Cid[static_cast<size_t>(i)].c_str();
+        d->TblSet[i].pName = tables.Name[static_cast<size_t>(i)].c_str();
+    }
+    if (o.Progress)
+        d->pNotifyExit = Progress;
+    KQT_HHEAP exc = 0;
+    if (mem->MemHeapOpen(&exc, 4, 0) != 0) {
+        std::fprintf(stderr, "vym: no work heap\n");
+        return kExitFault;
+    }
+    d->hExcHeap = exc;
+    const int16_t rc = css->pCSSGetDDLObject(d);
+    if (rc != 0) {
+        std::fprintf(stderr, "vym: the data definition objects of %s cannot be built: %s\n", alias.c_str(),
+                     CatalogReason(rc).c_str());
+        mem->MemHeapClose(exc);
+        return kExitFault;
+    }
+    PrintTables(d);
+    PrintKeys(d);
+    PrintNamed(d);
+    if (!other.empty())
+        PrintSimilar(d, other);
+    mem->MemHeapClose(d->hDefHeap);
+    mem->MemHeapClose(exc);
+    return kExitOk;
+}
+
+}  // namespace
+
+void VymAddCatalogDdl(CLI::App* catalog, VymCliContext& ctx)
+{
+    static DdlOpts o;
+    CLI::App* cmd = catalog->add_subcommand(
+        "ddl", "The data definition objects of tables and of what belongs with them, tied together");
+    cmd->add_option("ALIAS", o.Alias, "the DB alias")->required();
+    cmd->add_option("TABLES", o.Tables, "the tables: CREATOR.NAME (.NAME where the database has no creators)")
+        ->required();
+    cmd->add_option("--with", o.With,
+                    "kinds to add, comma-separated: pkey, index, unique, triggers, rels, views, types, rules, defaults, "
+                    "sequences, synonyms, aliases, functions, procedures, packages");
+    cmd->add_flag("--explode", o.Explode, "the objects named with --object are followed through dependencies too");
+    cmd->add_flag("--base-only", o.BaseOnly, "the tables and their columns only");
+    cmd->add_option("--object", o.Objects,
+                    "a named object to add: KIND:CREATOR.NAME, KIND one of view, sequence, rule, default, type, alias, "
+                    "synonym, function, procedure, package");
+    cmd->add_flag("--progress", o.Progress, "print the progress events");
+    cmd->add_option("--similar-in", o.SimilarIn,
+                    "for each relationship and index: whether this DB alias has a similar one on the same-named tables");
+    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintDdl(o); }); });
+}
