@@ -178,9 +178,12 @@ int RunApply(const ApplyOpts& o)
     if (!ReadFileTables(o.File, &ftables))
         return kExitFault;
     // The file's tables are shown under the target alias.
-    for (const FileTable& f : ftables)
+    for (const FileTable& f : ftables) {
         if (f.Alias != alias)
             VymConfigSet("XFMALIASES", f.Alias.c_str(), alias.c_str());
+        if (!o.Creator.empty() && !f.Creator.empty() && f.Creator != o.Creator)
+            VymConfigSet("XFMCREATORS", f.Creator.c_str(), o.Creator.c_str());
+    }
     APLParms p{};
     s_APLCA ca{};
     const std::string dd = DDNameOf(o.File);

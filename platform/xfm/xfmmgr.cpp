@@ -355,7 +355,9 @@ int16_t Load(File& f)
         // (registry.ini, section [XFMALIASES]: FILEALIAS = ALIAS).
         const char* shownAs = EnvConfigGet("XFMALIASES", t.Alias.c_str());
         r.pSDBAliasName = Sunk(shownAs && *shownAs ? shownAs : t.Alias);
-        r.pSCreatorID = Sunk(t.Creator);
+        // ... and its creators under another creator ([XFMCREATORS]).
+        const char* creatorAs = t.Creator.empty() ? nullptr : EnvConfigGet("XFMCREATORS", t.Creator.c_str());
+        r.pSCreatorID = Sunk(creatorAs && *creatorAs ? creatorAs : t.Creator);
         r.pSTableName = Sunk(t.Name);
         r.pSCol = ts->scols.empty() ? nullptr : &ts->scols[0];
         r.NumSCols = static_cast<int16_t>(t.Cols.size());

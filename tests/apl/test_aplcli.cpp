@@ -146,3 +146,90 @@ TEST_F(AplCmd, DeleteAllCommand)
 }
 
 }  // namespace
+
+namespace {
+
+// The same on PostgreSQL (VYM_PG): tables of one schema extracted and applied
+// into a second schema (--creator), compared with EXCEPT both ways.
+class AplCmdPg : public AplIntTest {
+protected:
+    void SetUp() override
+    {
+        AplIntTest::SetUp();
+        const char* s = std::getenv("VYM_PG");
+        if (!s || !*s)
+            GTEST_SKIP() << "VYM_PG is not set: no PostgreSQL server for this test";
+        AddAlias("PG", 'M', DBMSDLLVER_ODBC, s);
+        ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+        src_ = "aplsrc" + std::to_string(getpid());
+        tgt_ = "apltgt" + std::to_string(getpid());
+        Drop();
+        for (const std::string& sch : {src_, tgt_}) {
+            ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
+            ASSERT_EQ(Exec("CREATE TABLE " + sch +
+                           ".parent (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), amt DECIMAL(9,2), d DATE)"),
+                      0)
+                << Edata().ErrMsg;
+            ASSERT_EQ(Exec("CREATE TABLE " + sch + ".child (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES " +
+                           sch + ".parent (id), note VARCHAR(30))"),
+                      0)
+                << Edata().ErrMsg;
+        }
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    void TearDown() override
+    {
+        if (conn_)
+            Drop();
+        AplIntTest::TearDown();
+    }
+    void Drop()
+    {
+        for (const std::string& sch : {src_, tgt_})
+            Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
+        rdb->RDBCommitConn(td, conn_);
+    }
+    int16_t Exec(const std::string& sql)
+    {
+        int16_t h = 0;
+        return dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0, 0,
+                                 0, 0, 0, 0, 'C');
+    }
+    // 0 when both schemas' tables hold the same rows.
+    int16_t Same(const char* table)
+    {
+        std::string a = src_ + "." + table, b = tgt_ + "." + table;
+        int16_t rc = Exec("DO $$ BEGIN IF EXISTS (SELECT * FROM " + a + " EXCEPT SELECT * FROM " + b +
+                          ") OR EXISTS (SELECT * FROM " + b + " EXCEPT SELECT * FROM " + a +
+                          ") THEN RAISE EXCEPTION 'rows differ'; END IF; END $$");
+        rdb->RDBRollbackConn(td, conn_);
+        return rc;
+    }
+    s_RDBConnCB* conn_ = nullptr;
+    std::string src_, tgt_;
+};
+
+TEST_F(AplCmdPg, ExtractApplyCompareEqual)
+{
+    std::string sql;
+    for (int i = 1; i <= 30; ++i) {
+        ASSERT_EQ(Exec("INSERT INTO " + src_ + ".parent VALUES (" + std::to_string(i) + ", 'p" + std::to_string(i) +
+                       "', " + std::to_string(i) + ".5, DATE '2026-02-0" + std::to_string(1 + i % 9) + "')"),
+                  0);
+        ASSERT_EQ(Exec("INSERT INTO " + src_ + ".child VALUES (" + std::to_string(i) + ", " + std::to_string(i) +
+                       ", " + (i % 4 ? "'c'" : "NULL") + ")"),
+                  0);
+    }
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    rdb->RDBFreeConn(conn_);
+    conn_ = nullptr;
+    CliRun x = RunVym(home_, "extract pg " + src_ + ".parent " + src_ + ".child " + home_ + "/out.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --commit-every 7");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
+    EXPECT_EQ(Same("child"), 0) << Edata().ErrMsg;
+}
+
+}  // namespace
