@@ -215,16 +215,7 @@ int16_t EmptyEntry(s_Env_Frame* f, ENV_ThrdDesc* td, s_RDBProcOrderEntry& e, uin
 
 int16_t DeleteAll(ENV_ThrdDesc* td, s_AplCB* cb)
 {
-    s_Env_Frame frame;
-    envgfloc()->EnvKnlFrmPro(&frame, KQT_COMP_APL);
-    frame.FcA_ThrdBlk = td;
-    if (KqtTrcEntryOn(&frame))
-        KqtTrc(&frame, Site("DeleteAll"), "STDE", __LINE__, "%s", "");
-    int16_t rc = DeleteAllBody(&frame, td, cb);
-    if (!rc)
-        rc = KqtSuccess(&frame, Site("DeleteAll"), __LINE__);
-    envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
-    return rc;
+    return AplInFrame(td, Site("DeleteAll"), [&](s_Env_Frame* f) { return DeleteAllBody(f, td, cb); });
 }
 
 int16_t APLStandAloneDeleteAll(s_RDBProcOrder* order, uint8_t useTruncate, int16_t* failIdx)

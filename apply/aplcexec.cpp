@@ -663,21 +663,13 @@ int16_t ExecuteBody(Ctx& c)
 
 int16_t Execute(ENV_ThrdDesc* td, s_AplCB* cb)
 {
-    s_Env_Frame frame;
-    envgfloc()->EnvKnlFrmPro(&frame, KQT_COMP_APL);
-    frame.FcA_ThrdBlk = td;
-    if (KqtTrcEntryOn(&frame))
-        KqtTrc(&frame, Site("Execute"), "STDE", __LINE__, "%s", "");
-    Ctx c{&frame, td, cb};
-    int16_t rc;
-    try {
-        rc = ExecuteBody(c);
-    } catch (...) {
-        cb->XFMToBeAborted = 1;
-        rc = KqtUnexpected(&frame, Site("Execute"), KQT_FAILED, "Exception", __LINE__);
-    }
-    if (!rc)
-        rc = KqtSuccess(&frame, Site("Execute"), __LINE__);
-    envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
-    return rc;
+    return AplInFrame(td, Site("Execute"), [&](s_Env_Frame* f) {
+        Ctx c{f, td, cb};
+        try {
+            return ExecuteBody(c);
+        } catch (...) {
+            cb->XFMToBeAborted = 1;
+            return KqtUnexpected(f, Site("Execute"), KQT_FAILED, "Exception", __LINE__);
+        }
+    });
 }

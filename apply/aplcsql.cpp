@@ -279,30 +279,14 @@ int16_t BuildSQLBody(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* 
     return rc;
 }
 
-// Frame of an internal function of this module.
-template <class Body>
-int16_t InFrame(ENV_ThrdDesc* td, const char* func, Body body)
-{
-    s_Env_Frame frame;
-    envgfloc()->EnvKnlFrmPro(&frame, KQT_COMP_APL);
-    frame.FcA_ThrdBlk = td;
-    if (KqtTrcEntryOn(&frame))
-        KqtTrc(&frame, Site(func), "STDE", __LINE__, "%s", "");
-    int16_t rc = body(&frame);
-    if (!rc)
-        rc = KqtSuccess(&frame, Site(func), __LINE__);
-    envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
-    return rc;
-}
-
 }  // namespace
 
 int16_t BuildColLists(ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, int16_t numKeys)
 {
-    return InFrame(td, "BuildColLists", [&](s_Env_Frame* f) { return BuildColListsBody(f, cb, t, numKeys); });
+    return AplInFrame(td, Site("BuildColLists"), [&](s_Env_Frame* f) { return BuildColListsBody(f, cb, t, numKeys); });
 }
 
 int16_t BuildSQL(ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t)
 {
-    return InFrame(td, "BuildSQL", [&](s_Env_Frame* f) { return BuildSQLBody(f, td, cb, t); });
+    return AplInFrame(td, Site("BuildSQL"), [&](s_Env_Frame* f) { return BuildSQLBody(f, td, cb, t); });
 }

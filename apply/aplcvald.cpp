@@ -558,15 +558,5 @@ int16_t ValidationsBody(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb)
 
 int16_t Validations(ENV_ThrdDesc* td, s_AplCB* cb)
 {
-    s_Env_Frame frame;
-    envgfloc()->EnvKnlFrmPro(&frame, KQT_COMP_APL);
-    s_Env_Frame* f = &frame;
-    f->FcA_ThrdBlk = td;
-    if (KqtTrcEntryOn(f))
-        KqtTrc(f, Site(), "STDE", __LINE__, "%s", "");
-    int16_t rc = ValidationsBody(f, td, cb);
-    if (!rc)
-        rc = KqtSuccess(f, Site(), __LINE__);
-    envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
-    return rc;
+    return AplInFrame(td, Site(), [&](s_Env_Frame* f) { return ValidationsBody(f, td, cb); });
 }

@@ -215,6 +215,23 @@ void AplSetTok(char* tok, const char* text);
 // ErrSysErr(title, "") and a returned -1 with the tag "KQT_FAILED".
 int16_t AplSysFail(s_Env_Frame* f, const KqtSite& s, const char* title, int32_t line);
 
+// Runs `body(frame)` in a frame of this component for thread `td`: the entry
+// trace, then success recorded when the body answers 0.
+template <class Body>
+int16_t AplInFrame(ENV_ThrdDesc* td, const KqtSite& site, Body body)
+{
+    s_Env_Frame frame;
+    envgfloc()->EnvKnlFrmPro(&frame, KQT_COMP_APL);
+    frame.FcA_ThrdBlk = td;
+    if (KqtTrcEntryOn(&frame))
+        KqtTrc(&frame, site, "STDE", __LINE__, "%s", "");
+    int16_t rc = body(&frame);
+    if (!rc)
+        rc = KqtSuccess(&frame, site, __LINE__);
+    envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
+    return rc;
+}
+
 // ---- phases ----------------------------------------------------------------
 int16_t InitPhase1(ENV_ThrdDesc* td, APLParms* parms, s_AplCB** out, KQT_HHEAP heap);
 int16_t InitPhase2(ENV_ThrdDesc* td, s_AplCB* cb);

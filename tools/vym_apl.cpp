@@ -44,6 +44,25 @@ const char* CycleText(int16_t inACycle)
     return inACycle == 2 ? "self" : inACycle ? "cycle" : "-";
 }
 
+// The request's tables from CREATOR.NAME or NAME texts; false when a name is too long.
+bool InputTables(const ProcOrderOpts& o, const std::string& alias, std::deque<std::string>* names,
+                 std::deque<APLInputTbl>* tables)
+{
+    for (const std::string& spec : o.Tables) {
+        std::string creator, name;
+        SplitTable(spec, &creator, &name);
+        if (!NameFits(creator) || !NameFits(name))
+            return false;
+        APLInputTbl& t = tables->emplace_back();
+        t.pDBAliasName = alias.c_str();
+        t.pCreatorID = creator.empty() ? nullptr : names->emplace_back(creator).c_str();
+        t.pTableName = names->emplace_back(name).c_str();
+        if (tables->size() > 1)
+            (*tables)[tables->size() - 2].pNext = &t;
+    }
+    return true;
+}
+
 int PrintOrder(const ProcOrderOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
@@ -53,18 +72,8 @@ int PrintOrder(const ProcOrderOpts& o)
         return kExitFault;
     std::deque<std::string> names;
     std::deque<APLInputTbl> tables;
-    for (const std::string& spec : o.Tables) {
-        std::string creator, name;
-        SplitTable(spec, &creator, &name);
-        if (!NameFits(creator) || !NameFits(name))
-            return kExitFault;
-        APLInputTbl& t = tables.emplace_back();
-        t.pDBAliasName = alias.c_str();
-        t.pCreatorID = creator.empty() ? nullptr : names.emplace_back(creator).c_str();
-        t.pTableName = names.emplace_back(name).c_str();
-        if (tables.size() > 1)
-            tables[tables.size() - 2].pNext = &t;
-    }
+    if (!InputTables(o, alias, &names, &tables))
+        return kExitFault;
     APLParms p{};
     s_APLCA ca{};
     p.pTables = &tables.front();
@@ -292,18 +301,8 @@ int RunDeleteAll(const ProcOrderOpts& o, bool truncate)
         return kExitFault;
     std::deque<std::string> names;
     std::deque<APLInputTbl> tables;
-    for (const std::string& spec : o.Tables) {
-        std::string creator, name;
-        SplitTable(spec, &creator, &name);
-        if (!NameFits(creator) || !NameFits(name))
-            return kExitFault;
-        APLInputTbl& t = tables.emplace_back();
-        t.pDBAliasName = alias.c_str();
-        t.pCreatorID = creator.empty() ? nullptr : names.emplace_back(creator).c_str();
-        t.pTableName = names.emplace_back(name).c_str();
-        if (tables.size() > 1)
-            tables[tables.size() - 2].pNext = &t;
-    }
+    if (!InputTables(o, alias, &names, &tables))
+        return kExitFault;
     APLParms p{};
     s_APLCA ca{};
     p.pTables = &tables.front();

@@ -6,6 +6,7 @@
 #include "xfmvec.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -75,3 +76,20 @@ inline void WriteXf(const std::string& path, const std::vector<XfTable>& tables)
     ASSERT_TRUE(w.Finish()) << w.Error();
     std::ofstream(path, std::ios::binary) << sink.Bytes;
 }
+
+// The requests' DD names are files of the home: the working folder is the
+// home while a test runs, and the earlier one again after it.
+struct InHome {
+    char Cwd[4096] = {};
+    void Enter(const std::string& home)
+    {
+        ASSERT_EQ(getcwd(Cwd, sizeof Cwd), Cwd);
+        ASSERT_EQ(chdir(home.c_str()), 0);
+    }
+    void Leave()
+    {
+        if (Cwd[0]) {
+            EXPECT_EQ(chdir(Cwd), 0);
+        }
+    }
+};

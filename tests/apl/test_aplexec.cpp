@@ -25,17 +25,14 @@ protected:
     void SetUp() override
     {
         AplIntTest::SetUp();
-        ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
-        ASSERT_EQ(chdir(home_.c_str()), 0);
+        home.Enter(home_);
         ASSERT_EQ(rdb->RDBGethConn("DB", &conn_), 0);
         g_rowLogs.clear();
         g_rowAnswer = 0;
     }
     void TearDown() override
     {
-        if (cwd_[0]) {
-            EXPECT_EQ(chdir(cwd_), 0);
-        }
+        home.Leave();
         AplIntTest::TearDown();
     }
     void Exec(const std::string& sql)
@@ -86,7 +83,7 @@ protected:
         t.Rows = std::move(rows);
         return t;
     }
-    char cwd_[4096] = {};
+    InHome home;
     s_RDBConnCB* conn_ = nullptr;
 };
 

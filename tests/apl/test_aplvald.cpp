@@ -27,9 +27,7 @@ protected:
     void SetUp() override
     {
         AplIntTest::SetUp();
-        ASSERT_EQ(getcwd(cwd_, sizeof cwd_), cwd_);
-        // The DD names of the requests are files of the home.
-        ASSERT_EQ(chdir(home_.c_str()), 0);
+        home.Enter(home_);
         ASSERT_EQ(rdb->RDBGethConn("DB", &conn_), 0);
         Exec("CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
         ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
@@ -39,9 +37,7 @@ protected:
     }
     void TearDown() override
     {
-        if (cwd_[0]) {
-            EXPECT_EQ(chdir(cwd_), 0);
-        }
+        home.Leave();
         AplIntTest::TearDown();
     }
     int16_t Exec(const std::string& sql)
@@ -74,7 +70,7 @@ protected:
             out.push_back(l.LogCode);
         return out;
     }
-    char cwd_[4096] = {};
+    InHome home;
     s_RDBConnCB* conn_ = nullptr;
     Req req_;
 };
