@@ -278,3 +278,46 @@ TEST_F(AplExec, DeleteAllInARequest)
 }
 
 }  // namespace
+
+namespace {
+
+// Row outcomes by action and permission: a kind the table does not allow is
+// an error row with its own status, logged once; OnRemote allows every kind.
+TEST_F(AplExec, RowOutcomesByPermission)
+{
+    Exec("CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+    const struct {
+        uint8_t action;
+        int16_t status;   // when the kind is not allowed
+    } cases[] = {{XF_ACTION_INSERT, -8008}, {XF_ACTION_UPDATE, -8011}, {XF_ACTION_DELETE, -8009}};
+    for (const auto& c : cases)
+        for (uint8_t onRemote : {0, 1}) {
+            Exec("DELETE FROM items");
+            Exec("INSERT INTO items VALUES (1, 5)");
+            const int32_t id = c.action == XF_ACTION_INSERT ? 2 : 1;
+            WriteXf("ap.xf", {Table("items", {{c.action, {id, 9}}},
+                                    XF_DELTA_INSERTS | XF_DELTA_UPDATES | XF_DELTA_DELETES)});
+            Req r;
+            Request(r, {"items"});
+            APLInputTbl& t = r.Tbls.front();
+            t.AllowInserts = c.action != XF_ACTION_INSERT;
+            t.AllowUpdates = c.action != XF_ACTION_UPDATE;
+            t.AllowDeletes = c.action != XF_ACTION_DELETE;
+            r.P.OnRemote = onRemote;
+            r.P.pErrorLogExit = RowLog;
+            g_rowLogs.clear();
+            ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+            if (onRemote) {
+                EXPECT_EQ(r.P.NumErrRows, 0) << int(c.action);
+                EXPECT_TRUE(g_rowLogs.empty()) << int(c.action);
+                EXPECT_EQ(r.P.NumRowsIns + r.P.NumRowsUpd + r.P.NumRowsDel, 1) << int(c.action);
+            } else {
+                EXPECT_EQ(r.P.NumErrRows, 1) << int(c.action);
+                ASSERT_EQ(g_rowLogs.size(), 1u) << int(c.action);
+                EXPECT_EQ(g_rowLogs[0].second, c.status);
+                EXPECT_EQ(Rows("items"), "1:5") << "nothing changed";
+            }
+        }
+}
+
+}  // namespace
