@@ -27,18 +27,6 @@ struct Request {
 
 KqtSite Site(const char* func) { return AplSite(kModule, func); }
 
-// ---- phases that later work fills in ---------------------------------------
-// Each answers -1 with Token1 naming the phase until it is built.
-int16_t NotYet(s_Env_Frame* f, ENV_ThrdDesc* td, const char* phase, int32_t line)
-{
-    KqtErrPush(&td->Edata, 1, KQT_FAILED, phase);
-    KqtTrc(f, Site(phase), "EXCP", line, "%s is not built yet", phase);
-    return KQT_FAILED;
-}
-int16_t Validations(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB*) { return NotYet(f, td, "Validations", __LINE__); }
-int16_t DeleteAll(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB*) { return NotYet(f, td, "DeleteAll", __LINE__); }
-int16_t Execute(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB*) { return NotYet(f, td, "Execute", __LINE__); }
-
 // ---- phase timing ------------------------------------------------------------
 struct Timer {
     s_Env_Frame* f;
@@ -101,6 +89,7 @@ void CopyOptions(uint8_t func, const APLParms* p, s_AplCB* cb)
     cb->pAbortSemaphore = p->pAbortSemaphore;
     cb->pNotifyExit = p->pNotifyExit;
     cb->pProcessTableExit = p->pProcessTableExit;
+    cb->pProcessTableExitAnchor = p->pProcessTableExitAnchor;
     cb->pErrorLogExit = p->pErrorLogExit;
     cb->pAPExitProdAnchor = p->pAPExitProdAnchor;
     cb->pAPExit = p->pAPExit;
@@ -552,7 +541,7 @@ int16_t RunRequest(Request& r, uint32_t givenLen)
     cb->DMLParms.ZeroLenBehavior = r.parms->ZeroLenBehavior;
     {
         Timer t(f, r.td, "Validations");
-        int16_t rc = Validations(f, r.td, cb);
+        int16_t rc = Validations(r.td, cb);
         t.Stop();
         if (rc)
             return EndRequest(r, rc, "Validations");
@@ -571,14 +560,14 @@ int16_t RunRequest(Request& r, uint32_t givenLen)
         TraceStructs(f, r.td, cb);
     if (cb->PermitDeleteAll && AnyDeleteAll(cb)) {
         Timer t(f, r.td, "DeleteAll");
-        int16_t rc = DeleteAll(f, r.td, cb);
+        int16_t rc = DeleteAll(r.td, cb);
         t.Stop();
         if (rc)
             return EndRequest(r, rc, "DeleteAll");
     }
     if (AplAllocLobBuffers(f, cb))
         return EndRequest(r, KQT_FAILED, "EnvVstgGetRegion");
-    int16_t rc = Execute(f, r.td, cb);
+    int16_t rc = Execute(r.td, cb);
     if (rc == KQT_FAILED)
         return EndRequest(r, rc, "Execute");
     int16_t rr = RtnResults(f, cb, r.parms);
@@ -643,23 +632,6 @@ int16_t APLApply(uint8_t func, APLParms* parms, s_APLCA* ca)
         if (r.heap)
             memgfloc()->MemHeapClose(r.heap);
         rc = KqtGuardException(&frame, s, &rec, __LINE__);
-    }
-    envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
-    return rc;
-}
-
-int16_t APLStandAloneDeleteAll(s_RDBProcOrder*, uint8_t, int16_t* failIdx)
-{
-    s_Env_Frame frame;
-    envgfloc()->EnvKnlFrmPro(&frame, KQT_COMP_APL);
-    if (!frame.FcA_ThrdBlk)
-        frame.FcA_ThrdBlk = envgfloc()->EnvGetTLS();
-    if (failIdx)
-        *failIdx = 0;
-    int16_t rc = KQT_FAILED;
-    if (frame.FcA_ThrdBlk) {
-        NotYet(&frame, frame.FcA_ThrdBlk, "APLStandAloneDeleteAll", __LINE__);
-        rc = KqtUnexpected(&frame, Site("APLStandAloneDeleteAll"), KQT_FAILED, "APLStandAloneDeleteAll", __LINE__);
     }
     envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
     return rc;

@@ -185,6 +185,7 @@ struct s_AplCB {
     char ErrTok2[APL_TOKEN_LEN];
     char ErrTok3[APL_TOKEN_LEN];
     char ErrTok4[APL_TOKEN_LEN];
+    void* pProcessTableExitAnchor;
 };
 
 // ---- shared services -------------------------------------------------------
@@ -192,6 +193,7 @@ inline RDB_PubFunc* AplRdb() { return static_cast<RDB_PubFunc*>(EnvBind.pCompVec
 inline CSS_PubFunc* AplCss() { return static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]); }
 inline DML_PubFunc* AplDml() { return static_cast<DML_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DML]); }
 inline COL_PubFunc* AplCol() { return static_cast<COL_PubFunc*>(EnvBind.pCompVec[KQT_COMP_COL]); }
+inline DSQ_PubFunc* AplDsq() { return static_cast<DSQ_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSQ]); }
 inline XFM_PubFunc* AplXfm() { return static_cast<XFM_PubFunc*>(EnvBind.pCompVec[KQT_COMP_XFM]); }
 
 // The caller's abort byte, read atomically: the caller sets it from another thread.
@@ -213,6 +215,23 @@ void AplSetTok(char* tok, const char* text);
 // ErrSysErr(title, "") and a returned -1 with the tag "KQT_FAILED".
 int16_t AplSysFail(s_Env_Frame* f, const KqtSite& s, const char* title, int32_t line);
 
+// Runs `body(frame)` in a frame of this component for thread `td`: the entry
+// trace, then success recorded when the body answers 0.
+template <class Body>
+int16_t AplInFrame(ENV_ThrdDesc* td, const KqtSite& site, Body body)
+{
+    s_Env_Frame frame;
+    envgfloc()->EnvKnlFrmPro(&frame, KQT_COMP_APL);
+    frame.FcA_ThrdBlk = td;
+    if (KqtTrcEntryOn(&frame))
+        KqtTrc(&frame, site, "STDE", __LINE__, "%s", "");
+    int16_t rc = body(&frame);
+    if (!rc)
+        rc = KqtSuccess(&frame, site, __LINE__);
+    envgfloc()->EnvKnlFrmEpi(&frame, KQT_COMP_APL);
+    return rc;
+}
+
 // ---- phases ----------------------------------------------------------------
 int16_t InitPhase1(ENV_ThrdDesc* td, APLParms* parms, s_AplCB** out, KQT_HHEAP heap);
 int16_t InitPhase2(ENV_ThrdDesc* td, s_AplCB* cb);
@@ -230,6 +249,17 @@ int16_t AplEndRequest(s_Env_Frame* f, ENV_ThrdDesc* td, APLParms* parms, s_APLCA
 int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p);
 // The request's structures in the trace (detail level 30).
 void TraceStructs(s_Env_Frame* f, ENV_ThrdDesc* td, const s_AplCB* cb);
+// Validation: the files opened and paired with the tables, column lists and
+// statements built, exit libraries loaded; 0, 17005 or -1.
+int16_t Validations(ENV_ThrdDesc* td, s_AplCB* cb);
+// The table's column lists (numKeys key columns on the apply file) and its
+// statements; 0, 17005 (BuildSQL) or -1.
+int16_t BuildColLists(ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, int16_t numKeys);
+int16_t BuildSQL(ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t);
+// Execution: every step's rows applied; 0, 17000 (ErrCode says why) or -1.
+int16_t Execute(ENV_ThrdDesc* td, s_AplCB* cb);
+// The flagged tables emptied in delete order; 0, 17000 or -1.
+int16_t DeleteAll(ENV_ThrdDesc* td, s_AplCB* cb);
 int16_t BuildCompiledObject(ENV_ThrdDesc* td, APLParms* parms, s_AplCB* cb);
 // `givenLen` is the caller's length of pObjBlk, 0 when unknown.
 int16_t RestoreCompiledObject(ENV_ThrdDesc* td, APLParms* parms, s_AplCB** out, KQT_HHEAP heap, uint32_t givenLen);

@@ -16,8 +16,37 @@ constexpr int16_t APLERR_INVALID_VIEW = 16506;
 constexpr int16_t APLERR_DBALIAS_UNKNOWN = 16507;
 constexpr int16_t APLERR_TBL_NOT_FOUND = 16508;
 constexpr int16_t APLERR_JOINED_VIEW = 16509;
+constexpr int16_t APLERR_ERR_ROW_LIMIT_EXCEEDED = 16503;
+constexpr int16_t APLERR_AP_XFCOL_NOT_IN_INPUT = 16510;
+constexpr int16_t APLERR_CR_XFCOL_NOT_IN_INPUT = 16511;
+constexpr int16_t APLERR_APPLY_CR_PK_MISMATCH = 16512;
+constexpr int16_t APLERR_TBL_NOT_IN_PROC_ORDER = 16513;
+constexpr int16_t APLERR_SEL_AUTH = 16514;
+constexpr int16_t APLERR_INS_AUTH = 16515;
+constexpr int16_t APLERR_UPD_AUTH = 16516;
+constexpr int16_t APLERR_DEL_AUTH = 16517;
+constexpr int16_t APLERR_DELALL_AUTH = 16518;
+constexpr int16_t APLERR_NO_TBLS_FOUND = 16519;
 constexpr int16_t APLERR_DUP_TABLES = 16520;
+constexpr int16_t APLERR_DELALL_CONSTRAINT = 16521;
+constexpr int16_t APLERR_DELALL_DBERR = 16522;
 constexpr int16_t APLERR_CREXIT_MISSING = 16523;
+constexpr int16_t APLERR_CREXIT_LOADERR = 16524;
+constexpr int16_t APLERR_CREXIT_FUNC = 16525;
+constexpr int16_t APLERR_CREXIT_ABORT = 16526;
+constexpr int16_t APLERR_CREXIT_ABEND = 16527;
+constexpr int16_t APLERR_CREXIT_INVALID_RC = 16528;
+constexpr int16_t APLERR_COMT_UPD_PT_FAILED = 16529;
+constexpr int16_t APLERR_LOG_EXIT_ABORT = 16530;
+constexpr int16_t APLERR_APEXIT_ABORT = 16531;
+constexpr int16_t APLERR_APEXIT_ABEND = 16532;
+constexpr int16_t APLERR_APEXIT_INVALID_RC = 16533;
+// Extract file open results 11323, 11324 and 11350..11366 map to these.
+constexpr int16_t APLERR_INVALID_XF = 16600;
+constexpr int16_t APLERR_MEM_UNPACK_FAILED_ON_XFTABLES = 16617;
+constexpr int16_t APLERR_MEM_PACK_FAILED_ON_XFTABLES = 16618;
+// Table validation results 11500 + n map to 16700 + n.
+constexpr int16_t APLERR_VALIDATION_FIRST = 16700;
 
 constexpr int APL_TOKEN_LEN = 161;   // 160 characters and the terminator
 

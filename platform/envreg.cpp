@@ -135,6 +135,14 @@ const char* EnvConfigGet(const char* section, const char* name)
     return e == sec->second.entries.end() ? nullptr : e->second.value.c_str();
 }
 
+// A host's own setting for this run, over what registry.ini says; set
+// before the components that read it run.
+extern "C" VYM_API void VymConfigSet(const char* section, const char* name, const char* value)
+{
+    if (section && name && value)
+        OnIniValue(nullptr, section, name, value);
+}
+
 extern "C" VYM_API void VymConfigWalk(VymConfigVisit visit, void* ctx)
 {
     for (const auto& [key, sec] : g_config)

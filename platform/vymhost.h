@@ -40,5 +40,8 @@ void VymSetCompEopt(int16_t comp, uint32_t word);
 // Walks the configuration read from registry.ini.
 typedef void (*VymConfigVisit)(void* ctx, const char* section, const char* name, const char* value);
 void VymConfigWalk(VymConfigVisit visit, void* ctx);
+// Sets a configuration value for this run (not written to registry.ini),
+// for example [XFMALIASES] FILEALIAS = ALIAS for an apply into another alias.
+void VymConfigSet(const char* section, const char* name, const char* value);
 
 }  // extern "C"

@@ -325,6 +325,8 @@ static int CmdDemo(const std::string& home)
     if (rc == kExitOk)
         rc = DemoOrderEntry(root);
     if (rc == kExitOk)
+        rc = DemoApply(root);
+    if (rc == kExitOk)
         rc = VymDemoArchive(root);
     VymEnvStop();
     std::printf("environment stopped\n");

@@ -1,11 +1,18 @@
-// vym_apl - `vym process-order ALIAS TABLE...`: the referential process
-// order of tables as an apply request determines it (function 'P'), step by
-// step: the tables of one referential cycle share a step.
+// vym_apl - apply's commands: `vym process-order ALIAS TABLE...` (the
+// referential process order as an apply request determines it, function
+// 'P'; the tables of one referential cycle share a step), `vym apply` (an
+// extract file applied to the tables of a DB alias) and `vym delete-all`
+// (tables emptied over their process order, last first).
 #include "vymcss.h"
 
 #include "aplvec.h"
+#include "dalvec.h"
+#include "xfmvec.h"
 
 #include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 namespace {
 
@@ -37,6 +44,25 @@ const char* CycleText(int16_t inACycle)
     return inACycle == 2 ? "self" : inACycle ? "cycle" : "-";
 }
 
+// The request's tables from CREATOR.NAME or NAME texts; false when a name is too long.
+bool InputTables(const ProcOrderOpts& o, const std::string& alias, std::deque<std::string>* names,
+                 std::deque<APLInputTbl>* tables)
+{
+    for (const std::string& spec : o.Tables) {
+        std::string creator, name;
+        SplitTable(spec, &creator, &name);
+        if (!NameFits(creator) || !NameFits(name))
+            return false;
+        APLInputTbl& t = tables->emplace_back();
+        t.pDBAliasName = alias.c_str();
+        t.pCreatorID = creator.empty() ? nullptr : names->emplace_back(creator).c_str();
+        t.pTableName = names->emplace_back(name).c_str();
+        if (tables->size() > 1)
+            (*tables)[tables->size() - 2].pNext = &t;
+    }
+    return true;
+}
+
 int PrintOrder(const ProcOrderOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
@@ -46,18 +72,8 @@ int PrintOrder(const ProcOrderOpts& o)
         return kExitFault;
     std::deque<std::string> names;
     std::deque<APLInputTbl> tables;
-    for (const std::string& spec : o.Tables) {
-        std::string creator, name;
-        SplitTable(spec, &creator, &name);
-        if (!NameFits(creator) || !NameFits(name))
-            return kExitFault;
-        APLInputTbl& t = tables.emplace_back();
-        t.pDBAliasName = alias.c_str();
-        t.pCreatorID = creator.empty() ? nullptr : names.emplace_back(creator).c_str();
-        t.pTableName = names.emplace_back(name).c_str();
-        if (tables.size() > 1)
-            tables[tables.size() - 2].pNext = &t;
-    }
+    if (!InputTables(o, alias, &names, &tables))
+        return kExitFault;
     APLParms p{};
     s_APLCA ca{};
     p.pTables = &tables.front();
@@ -81,6 +97,257 @@ int PrintOrder(const ProcOrderOpts& o)
     return kExitOk;
 }
 
+// ---- vym apply ------------------------------------------------------------------
+struct ApplyOpts {
+    std::string File, Alias, Mode = "both", Creator, Conflicts, Rule, ExitLib, Compile, Compiled;
+    bool Deletes = false, Restart = false, DeleteAll = false, Truncate = false, ValidateOnly = false;
+    int32_t CommitEvery = 0, ErrorLimit = 0;
+};
+
+struct FileTable {
+    std::string Alias, Creator, Name;
+    std::vector<std::string> Cols;
+};
+
+// The tables of an extract file as the extract file manager shows them.
+bool ReadFileTables(const std::string& path, std::vector<FileTable>* out)
+{
+    auto* xfm = static_cast<XFM_PubFunc*>(VymCompVector(KQT_COMP_XFM));
+    sXFMParm parm{};
+    if (path.size() >= sizeof parm.ExtractDDN) {
+        std::fprintf(stderr, "vym: %s: the path is too long\n", path.c_str());
+        return false;
+    }
+    std::snprintf(parm.ExtractDDN, sizeof parm.ExtractDDN, "%s", path.c_str());
+    XFM_HANDLE h = 0;
+    sXFFile file{};
+    sXFTable* tables = nullptr;
+    if (int16_t rc = xfm->XFMOpen(&h, XFM_MODE_VALIDATE, 10, "", "", &parm, &file, &tables)) {
+        std::fprintf(stderr, "vym: %s cannot be read: %s\n", path.c_str(), CatalogReason(rc).c_str());
+        return false;
+    }
+    for (const sXFTable* t = tables; t; t = t->pNext) {
+        FileTable& f = out->emplace_back();
+        f.Alias = t->pSDBAliasName ? t->pSDBAliasName : "";
+        f.Creator = t->pSCreatorID ? t->pSCreatorID : "";
+        f.Name = t->pSTableName ? t->pSTableName : "";
+        for (const sXFCol* c = t->pSCol; c; c = c->pNext)
+            f.Cols.push_back(c->pName ? c->pName : "");
+    }
+    xfm->XFMClose(h);
+    return true;
+}
+
+// A DD name of file allocation for `path` (generated), or "" after the reason.
+std::string DDNameOf(const std::string& path)
+{
+    auto* dal = static_cast<DAL_PubFunc*>(VymCompVector(DAL_COMP));
+    std::error_code ec;
+    std::string file = std::filesystem::absolute(path, ec).string();
+    DalExistParm p{};
+    p.Flags = DAL_EXIST_ALLOCATE;
+    if (ec || file.size() >= sizeof p.FileName) {
+        std::fprintf(stderr, "vym: %s: the path cannot be used\n", path.c_str());
+        return "";
+    }
+    std::memcpy(p.FileName, file.c_str(), file.size() + 1);
+    DalAllocMsg msg{};
+    if (dal->pDalAllocExisting(&p, &msg) != 0) {
+        std::fprintf(stderr, "vym: %s cannot be allocated (reason %d)\n", path.c_str(), msg.Reason);
+        return "";
+    }
+    return p.AssignedDDName;
+}
+
+void CopyField(char* dst, size_t size, const std::string& src) { std::snprintf(dst, size, "%s", src.c_str()); }
+
+int ReportCounts(const APLParms& p)
+{
+    Table t{false, {40, 9, 9, 9, 9, 9, 11}};
+    t.Row({"TABLE", "INSERTED", "UPDATED", "DELETED", "NOTFOUND", "ERRORS", "UNPROCESSED"});
+    for (const s_APLOutputTable* o = p.p1stRtnTbl; o; o = o->pNext) {
+        std::string name = o->CreatorID[0] ? std::string(o->CreatorID) + "." + o->TableName : o->TableName;
+        t.Row({name, std::to_string(o->NumRowsIns), std::to_string(o->NumRowsUpd), std::to_string(o->NumRowsDel),
+               std::to_string(o->NumDelRowsNotFound), std::to_string(o->NumErrorRows + o->NumExitErr),
+               std::to_string(o->NumUnprocessed)});
+    }
+    // Success only when no row is left in error or unprocessed.
+    return p.NumErrRows == 0 && p.NumExitErr == 0 && p.NumUnprocessed == 0 ? kExitOk : kExitFault;
+}
+
+int RunApply(const ApplyOpts& o)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    auto* apl = static_cast<APL_PubFunc*>(VymCompVector(KQT_COMP_APL));
+    auto* mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
+    const std::string alias = Upper(o.Alias);
+    if (!AliasKnown(css, alias))
+        return kExitFault;
+    std::vector<FileTable> ftables;
+    if (!ReadFileTables(o.File, &ftables))
+        return kExitFault;
+    // The file's tables are shown under the target alias.
+    for (const FileTable& f : ftables) {
+        if (f.Alias != alias)
+            VymConfigSet("XFMALIASES", f.Alias.c_str(), alias.c_str());
+        if (!o.Creator.empty() && !f.Creator.empty() && f.Creator != o.Creator)
+            VymConfigSet("XFMCREATORS", f.Creator.c_str(), o.Creator.c_str());
+    }
+    APLParms p{};
+    s_APLCA ca{};
+    const std::string dd = DDNameOf(o.File);
+    if (dd.empty())
+        return kExitFault;
+    CopyField(p.ApplyDDName, sizeof p.ApplyDDName, dd);
+    if (!o.Conflicts.empty()) {
+        const std::string crdd = DDNameOf(o.Conflicts);
+        if (crdd.empty())
+            return kExitFault;
+        CopyField(p.ConflictResDDName, sizeof p.ConflictResDDName, crdd);
+        p.CheckForConflicts = 1;
+    }
+    p.OnRemote = o.Mode == "both";
+    p.RestartFlag = o.Restart;
+    p.PermitDeleteAll = o.DeleteAll;
+    p.UseTruncateTbl = o.Truncate;
+    p.CommitEveryN = o.CommitEvery;
+    p.ErrRowLimit = o.ErrorLimit;
+    std::deque<APLInputTbl> tables;
+    std::deque<APLInputCol> cols;
+    for (const FileTable& f : ftables) {
+        APLInputTbl& t = tables.emplace_back();
+        t.pDBAliasName = alias.c_str();
+        const std::string& creator = o.Creator.empty() ? f.Creator : o.Creator;
+        t.pCreatorID = creator.empty() ? nullptr : creator.c_str();
+        t.pTableName = f.Name.c_str();
+        t.AllowInserts = o.Mode != "update";
+        t.AllowUpdates = o.Mode != "insert";
+        t.AllowDeletes = o.Deletes;
+        if (p.CheckForConflicts) {
+            t.AllColsConflictable = 1;
+            t.ConflictsRule = static_cast<uint8_t>(o.Rule.empty() ? 'R' : o.Rule[0]);
+            CopyField(t.ConflictResExitDLLName, sizeof t.ConflictResExitDLLName, o.ExitLib);
+        }
+        APLInputCol** at = &t.pInputCols;
+        for (const std::string& c : f.Cols) {
+            APLInputCol& ic = cols.emplace_back();
+            ic.pColName = c.c_str();
+            ic.AllowUpdate = 1;
+            *at = &ic;
+            at = &ic.pNext;
+        }
+        if (tables.size() > 1)
+            tables[tables.size() - 2].pNext = &t;
+    }
+    if (tables.empty()) {
+        std::fprintf(stderr, "vym: %s holds no table\n", o.File.c_str());
+        return kExitFault;
+    }
+    p.pTables = &tables.front();
+    std::vector<uint8_t> obj;
+    uint8_t func = o.ValidateOnly ? 'V' : !o.Compile.empty() ? 'C' : !o.Compiled.empty() ? 'X' : 'A';
+    if (func == 'X') {
+        std::ifstream in(o.Compiled, std::ios::binary);
+        obj.assign(std::istreambuf_iterator<char>(in), {});
+        if (!in.good() && !in.eof()) {
+            std::fprintf(stderr, "vym: %s cannot be read\n", o.Compiled.c_str());
+            return kExitFault;
+        }
+        p.pObjBlk = obj.data();
+        p.ObjBlkLen = static_cast<int32_t>(obj.size());
+    }
+    if (mem->MemHeapOpen(&p.hRtnHeap, 16, 150) != 0)
+        return kExitFault;
+    int16_t rc = apl->pAplApply(func, &p, &ca);
+    int exitCode = kExitOk;
+    if (rc != 0) {
+        std::fprintf(stderr, "vym: apply of %s into %s failed: %s\n", o.File.c_str(), alias.c_str(),
+                     ApplyReason(rc, ca).c_str());
+        for (const char* tok : {ca.ErrTok3, ca.ErrTok4})
+            if (tok[0])
+                std::fprintf(stderr, "vym:   %s\n", tok);
+        auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
+        if (ENV_ThrdDesc* td = env->EnvGetTLS(); td && td->Edata.ErrMsg[0])
+            std::fprintf(stderr, "vym:   %s\n", td->Edata.ErrMsg);
+        exitCode = kExitFault;
+    } else if (func == 'C') {
+        std::ofstream out(o.Compile, std::ios::binary | std::ios::trunc);
+        out.write(static_cast<const char*>(p.pCompileObjBlk), p.ObjBlkLen);
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(p.hRDBMemObj);
+        if (!out.good()) {
+            std::fprintf(stderr, "vym: %s cannot be written\n", o.Compile.c_str());
+            exitCode = kExitFault;
+        } else {
+            std::printf("apply: compiled object %s, %ld bytes\n", o.Compile.c_str(), static_cast<long>(p.ObjBlkLen));
+        }
+    } else if (func == 'V') {
+        std::printf("apply: %s validates against %s\n", o.File.c_str(), alias.c_str());
+    }
+    if (rc == 0 && (func == 'A' || func == 'X'))
+        exitCode = ReportCounts(p);
+    else if (func == 'A' || func == 'X')
+        ReportCounts(p);
+    mem->MemHeapClose(p.hRtnHeap);
+    return exitCode;
+}
+
+// ---- vym delete-all ----------------------------------------------------------------
+int RunDeleteAll(const ProcOrderOpts& o, bool truncate)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    auto* apl = static_cast<APL_PubFunc*>(VymCompVector(KQT_COMP_APL));
+    const std::string alias = Upper(o.Alias);
+    if (!AliasKnown(css, alias))
+        return kExitFault;
+    std::deque<std::string> names;
+    std::deque<APLInputTbl> tables;
+    if (!InputTables(o, alias, &names, &tables))
+        return kExitFault;
+    APLParms p{};
+    s_APLCA ca{};
+    p.pTables = &tables.front();
+    p.BuildProcessOrder = 1;
+    int16_t rc = apl->pAplApply('P', &p, &ca);
+    if (rc != 0) {
+        std::fprintf(stderr, "vym: the process order of %s cannot be determined: %s\n", alias.c_str(),
+                     ApplyReason(rc, ca).c_str());
+        return kExitFault;
+    }
+    int16_t idx = 0;
+    rc = apl->pAplStandAloneDeleteAll(p.pProcessOrder, truncate ? 1 : 0, &idx);
+    int exitCode = kExitOk;
+    if (rc != 0) {
+        const s_RDBProcOrderEntry& e = p.pProcessOrder->Tbl[idx];
+        s_APLCA none{};
+        none.ErrMsgNum = rc;
+        std::fprintf(stderr, "vym: delete-all stopped at %s: %s\n", e.pTableName ? e.pTableName : "",
+                     rc > 0 ? ApplyReason(APL_ERROR, none).c_str() : CatalogReason(rc).c_str());
+        exitCode = kExitFault;
+    } else {
+        for (int16_t i = static_cast<int16_t>(p.pProcessOrder->NumTbls - 1); i >= 0; --i)
+            std::printf("emptied %s\n", p.pProcessOrder->Tbl[i].pTableName);
+    }
+    static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(p.hRDBMemProcOrder);
+    return exitCode;
+}
+
+// Environment, catalog services, file allocation and apply started around `run`.
+template <class Run>
+int WithApply(const std::string& home, bool dal, Run run)
+{
+    return WithCatalog(home, [&] {
+        if (VymCompStart(KQT_COMP_APL, "RXvAPL00") != 0 || (dal && VymCompStart(DAL_COMP, "RXvDAL00") != 0)) {
+            std::fprintf(stderr, "vym: %s\n", VymLastError());
+            return kExitFault;
+        }
+        return run();
+    });
+}
+
+ApplyOpts g_apply;
+ProcOrderOpts g_delAll;
+bool g_delAllTruncate = false;
+
 ProcOrderOpts g_order;
 
 const VymCommands g_aplCommands([](CLI::App& app, VymCliContext& ctx) {
@@ -89,14 +356,36 @@ const VymCommands g_aplCommands([](CLI::App& app, VymCliContext& ctx) {
     cmd->add_option("tables", g_order.Tables, "CREATOR.NAME or NAME")->required();
     cmd->add_flag("--directory-rels", g_order.DirectoryRels, "with the relationships defined in the directory");
     cmd->add_flag("--tsv", g_order.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] {
-        ctx.exitCode = WithCatalog(ctx.home, [] {
-            if (VymCompStart(KQT_COMP_APL, "RXvAPL00") != 0) {
-                std::fprintf(stderr, "vym: %s\n", VymLastError());
-                return kExitFault;
-            }
-            return PrintOrder(g_order);
-        });
+    cmd->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, false, [] { return PrintOrder(g_order); }); });
+
+    CLI::App* a = app.add_subcommand("apply", "An extract file applied to the tables of a DB alias");
+    a->add_option("file", g_apply.File, "extract file")->required();
+    a->add_option("alias", g_apply.Alias, "target DB alias")->required();
+    a->add_option("--mode", g_apply.Mode, "insert or update rows only, or both (a duplicate insert updates)")
+        ->check(CLI::IsMember({"insert", "update", "both"}));
+    a->add_flag("--deletes", g_apply.Deletes, "apply delete rows");
+    a->add_option("--creator", g_apply.Creator, "the target tables' creator");
+    a->add_option("--commit-every", g_apply.CommitEvery, "commit every N rows")->check(CLI::NonNegativeNumber);
+    a->add_option("--error-limit", g_apply.ErrorLimit, "stop after N error rows")->check(CLI::NonNegativeNumber);
+    a->add_flag("--restart", g_apply.Restart, "go on after the last commit of an earlier run");
+    CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll, "empty the tables the file flags");
+    a->add_flag("--truncate", g_apply.Truncate, "empty them with TRUNCATE where the product has it")->needs(da);
+    CLI::Option* cr = a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)");
+    a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
+        ->check(CLI::IsMember({"A", "X", "R"}))
+        ->needs(cr);
+    a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder)")->needs(cr);
+    CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "validate only");
+    CLI::Option* c = a->add_option("--compile", g_apply.Compile, "write the compiled apply object")->excludes(v);
+    a->add_option("--compiled", g_apply.Compiled, "run a compiled apply object")->excludes(v)->excludes(c);
+    a->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, true, [] { return RunApply(g_apply); }); });
+
+    CLI::App* d = app.add_subcommand("delete-all", "Tables emptied over their process order, last first");
+    d->add_option("alias", g_delAll.Alias, "DB alias")->required();
+    d->add_option("tables", g_delAll.Tables, "CREATOR.NAME or NAME")->required();
+    d->add_flag("--truncate", g_delAllTruncate, "TRUNCATE where the product has it");
+    d->callback([&ctx] {
+        ctx.exitCode = WithApply(ctx.home, false, [] { return RunDeleteAll(g_delAll, g_delAllTruncate); });
     });
 });
 

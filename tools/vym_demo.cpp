@@ -44,15 +44,17 @@ std::string Reason(int16_t rc)
     return out;
 }
 
-// Step 1: the alias ORDERS names orderentry.sqlite in the home.
-bool DefineAlias(const std::string& root)
+}  // namespace
+
+// An ODBC alias naming the SQLite file `file` of the home, kept when it names it already.
+bool DemoDefineAlias(const std::string& root, const char* kAlias, const char* kFile, const char* descr)
 {
     auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
     DSS_DBAliasRec rec{};
     std::snprintf(rec.Name, sizeof rec.Name, "%s", kAlias);
     rec.DBMSType = DBMS_ODBC;
     rec.DBAliasDBMSDLLVer = DBMSDLLVER_ODBC;
-    std::snprintf(rec.Description, sizeof rec.Description, "sample order-entry database of vym demo");
+    std::snprintf(rec.Description, sizeof rec.Description, "%s", descr);
     std::string conn;
     if (!OdbcSqliteConnStr(root + "/" + kFile, sizeof rec.ConnectStr - 1, &conn)) {
         std::fprintf(stderr, "vym: the home's path is too long for a connection string\n");
@@ -69,6 +71,14 @@ bool DefineAlias(const std::string& root)
         return false;
     }
     return true;
+}
+
+namespace {
+
+// Step 1: the alias ORDERS names orderentry.sqlite in the home.
+bool DefineAlias(const std::string& root)
+{
+    return DemoDefineAlias(root, kAlias, kFile, "sample order-entry database of vym demo");
 }
 
 // Step 2: the sample database, built from the script when the home has none.

@@ -39,6 +39,7 @@ struct Stmt {
     std::vector<Field> results;
     s_DMLStmtParms parms{};
     int16_t nullKey = 0;
+    bool keyed = false;          // an update or delete of the row of a key
     SQLHSTMT h = SQL_NULL_HSTMT;
     bool open = false;
     std::vector<SQLLEN> inds;
@@ -282,6 +283,7 @@ int16_t DMLUpdateCreate(DML_HANDLE h, DML_HSTMT* out, s_RDBConnCB* conn, const R
     if (parms && parms->ZeroLenBehavior > 2)
         return OwnError(conn, "DMLUpdateCreate", "ZeroLenBehavior must be 0, 1 or 2");
     s->parms = parms ? *parms : s_DMLStmtParms{};
+    s->keyed = true;
     std::vector<char> curList;
     if (cursorStmt) {
         if (!CursorKey(cursorStmt, conn, &curList, &keyLen, &keyBuf))
@@ -315,6 +317,7 @@ int16_t DMLDeleteCreate(DML_HANDLE h, DML_HSTMT* out, s_RDBConnCB* conn, const R
     s->text = "DELETE FROM ";
     bool ok = TableName(conn, tbl, &s->text);
     bool all = !cursorStmt && !keyList && !keyLen && !keyBuf;
+    s->keyed = !all;
     if (ok && !all)
         ok = KeyWhere(*s, keyList, keyLen, keyBuf, &why);
     return Finish(s, out, ok, "DMLDeleteCreate", why.empty() ? "no table name" : why);
@@ -504,9 +507,17 @@ int16_t Execute(DML_HSTMT st, Kind kind, const char* func)
         tb->Timings.StmtMicros +=
             std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start).count();
     }
+    // A change of the row of a key that met no row says so (7501), so that
+    // the caller never counts it as done; a delete of all rows of an empty
+    // table succeeded.
     if (r == SQL_NO_DATA)
-        return 0;   // a searched change that met no row
-    return Ok(r) ? 0 : DbError(*s, func);
+        return s->keyed ? RDB_END_OF_DATA : 0;
+    if (!Ok(r))
+        return DbError(*s, func);
+    SQLLEN n = -1;
+    if (s->keyed && Ok(SQLRowCount(s->h, &n)) && n == 0)
+        return RDB_END_OF_DATA;
+    return 0;
 }
 
 // Validation prepares the statement and has the database describe it, so

@@ -355,7 +355,9 @@ int16_t Load(File& f)
         // (registry.ini, section [XFMALIASES]: FILEALIAS = ALIAS).
         const char* shownAs = EnvConfigGet("XFMALIASES", t.Alias.c_str());
         r.pSDBAliasName = Sunk(shownAs && *shownAs ? shownAs : t.Alias);
-        r.pSCreatorID = Sunk(t.Creator);
+        // ... and its creators under another creator ([XFMCREATORS]).
+        const char* creatorAs = t.Creator.empty() ? nullptr : EnvConfigGet("XFMCREATORS", t.Creator.c_str());
+        r.pSCreatorID = Sunk(creatorAs && *creatorAs ? creatorAs : t.Creator);
         r.pSTableName = Sunk(t.Name);
         r.pSCol = ts->scols.empty() ? nullptr : &ts->scols[0];
         r.NumSCols = static_cast<int16_t>(t.Cols.size());
@@ -394,6 +396,14 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
     }
     // Through the OSIO engine when file allocation is started, else plainly.
     auto* dal = static_cast<DAL_PubFunc*>(VymCompVector(KQT_COMP_DAL));
+    // The OSIO engine takes a shared lock of its own on the file, which our
+    // exclusive one would refuse: once no one else holds the file, keep a
+    // shared lock. Another run's exclusive attempt still fails (11359); a
+    // validation-only open may then read alongside.
+    if (writes && dal && dal->pCreateInstanceOfOSIO && flock(f->lockFd, LOCK_SH | LOCK_NB) != 0) {
+        close(f->lockFd);
+        return Report(XFM_INUSE, errno, path + " is in use");
+    }
     bool opened = false;
     if (dal && dal->pCreateInstanceOfOSIO) {
         auto o = std::make_unique<OsioSource>(dal);

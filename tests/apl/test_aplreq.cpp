@@ -68,7 +68,7 @@ TEST_F(AplReq, RuleXWithoutAnExitName)
 }
 
 // What each function runs: 'P' stops after phase 1; the others reach
-// validation, which is not built yet and answers -1 naming itself.
+// validation, which finds no apply file here.
 TEST_F(AplReq, FunctionMatrix)
 {
     Fake("T1", {"ID", "V"}, {"ID"});
@@ -101,9 +101,9 @@ TEST_F(AplReq, FunctionMatrix)
             rdb->RDBFreeMem(r.P.hRDBMemProcOrder);
             continue;
         }
-        EXPECT_EQ(rc, KQT_FAILED) << func;
-        EXPECT_STREQ(td->Edata.Token1, "Validations") << func;
-        EXPECT_STREQ(td->pErrMsg, "Validations") << func;
+        EXPECT_EQ(rc, APL_ERROR) << func;
+        EXPECT_EQ(r.CA.ErrMsgNum, 16604) << func;
+        EXPECT_STREQ(r.CA.ErrTok1, "Apply File") << func;
         EXPECT_EQ(r.P.pCompileObjBlk, nullptr) << func;
         EXPECT_EQ(r.P.hRDBMemObj, 0u) << func;
         EXPECT_EQ(r.P.pProcessOrder, nullptr) << func;

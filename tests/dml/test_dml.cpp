@@ -117,6 +117,8 @@ TEST_P(DmlStmtTest, EachStatementRoundTripsItsValues)
     EXPECT_EQ(Read(sel, 1), 0);
     ASSERT_EQ(dml->DMLDeleteExecute(all), 0) << Edata().ErrMsg;
     EXPECT_EQ(Read(sel, 1), RDB_END_OF_DATA);
+    // Emptying an empty table succeeds.
+    EXPECT_EQ(dml->DMLDeleteExecute(all), 0) << Edata().ErrMsg;
     EXPECT_EQ(dml->DMLUpdateValidate(upd), 0) << Edata().ErrMsg;
     EXPECT_EQ(dml->DMLDeleteValidate(all), 0) << Edata().ErrMsg;
     EXPECT_EQ(dml->DMLSelectValidate(upd), ENVERR_BAD_HANDLE);

@@ -1,0 +1,675 @@
+// aplcexec - execution: the process steps in order, referential cycles in
+// postponing passes and a final pass, each table's rows applied under its
+// consistency filter and committed together with their statuses.
+#include "aplint.h"
+#include "aplexit.h"
+
+#include <cstdio>
+#include <cstring>
+#include <sys/time.h>
+
+namespace {
+
+const char* const kModule = "aplcexec";
+KqtSite Site(const char* func) { return AplSite(kModule, func); }
+
+// Internal results between table and row processing.
+constexpr int16_t APL_NO_ROWS_WERE_PROCESSED = 17001;
+constexpr int16_t APL_ROW_ERROR = 17002;
+constexpr int16_t APL_RI_ERROR = 17003;
+
+struct Ctx {
+    s_Env_Frame* f;
+    ENV_ThrdDesc* td;
+    s_AplCB* cb;
+};
+
+RDB_ThrdBlk* RdbTb(ENV_ThrdDesc* td) { return static_cast<RDB_ThrdBlk*>(td->pRdbTb); }
+int16_t NonFatal(ENV_ThrdDesc* td) { return RdbTb(td) ? RdbTb(td)->dberr.NonFatalCode : 0; }
+
+// A stop: ErrCode (and the table token for database errors) recorded, 17000.
+int16_t Stop(Ctx& c, int16_t code, const s_APLTable* t, int32_t line)
+{
+    if (code) {
+        c.cb->ErrCode = code;
+        if (t && code == APLERR_DBERR)
+            BldTblTok(t->pDBAlias, t->pCreatorID, t->pTableName, c.cb->ErrTok1);
+    }
+    KqtTrc(c.f, Site("ProcessTable"), "EXCP", line, "Return Error at line=%ld", static_cast<long>(line));
+    return APL_STOP;
+}
+
+bool AbortAsked(Ctx& c)
+{
+    if (!AplAbortAsked(c.cb->pAbortSemaphore))
+        return false;
+    c.cb->ErrCode = APL_CANCEL;
+    return true;
+}
+
+// ---- notify and log exits ---------------------------------------------------------------
+void Notify(s_AplCB* cb, const s_APLTable* t, int16_t code)
+{
+    if (!cb->pNotifyExit || !t || !t->pXFTable)
+        return;
+    s_APLProgress p{};
+    p.pProdAnchor = cb->pProdAnchor;
+    p.pDBAlias = t->pDBAlias;
+    p.pCreatorID = t->pCreatorID;
+    p.pTableName = t->pTableName;
+    p.ProgressCode = code;
+    const sXFTable* x = t->pXFTable;
+    p.TblTotToBeProcessed = x->NumRows;
+    p.TblNumRowsIns = x->NumInserted;
+    p.TblNumRowsUpd = x->NumUpdated;
+    p.TblNumRowsDel = x->NumDeleted;
+    p.TblNumDelNotFound = x->NumNotFound;
+    p.TblNumExitErr = x->NumExitErr;
+    p.TblNumRowsFailed = x->NumDBErr + x->NumDupPK + x->NumConvErr + x->NumMismatched;
+    for (const s_APLTable* o = cb->pTableList; o; o = o->pNext) {
+        const sXFTable* y = o->pXFTable;
+        if (!y)
+            continue;
+        p.TotToBeProcessed += y->NumRows;
+        p.TotProcessedSoFar += y->NumInserted + y->NumUpdated + y->NumDeleted + y->NumNotFound + y->NumExitErr;
+        p.TotRowsFailed += y->NumDBErr + y->NumDupPK + y->NumConvErr + y->NumMismatched;
+    }
+    cb->pNotifyExit(&p);
+}
+
+// The log exit with `l` (names and anchor filled here); 0, or 17000 with 16530.
+int16_t LogRow(Ctx& c, const s_APLTable* t, int16_t code, s_APLLogCB l, int16_t* answer = nullptr)
+{
+    if (!c.cb->pErrorLogExit)
+        return 0;
+    l.LogCode = code;
+    l.pProdAnchor = c.cb->pProdAnchor;
+    l.pDBAliasName = t->pDBAlias;
+    l.pCreatorID = t->pCreatorID;
+    l.pTableName = t->pTableName;
+    int16_t rc = c.cb->pErrorLogExit(&l);
+    if (answer)
+        *answer = rc;
+    if (rc == 0 || (answer && rc == APL_LOG_ROW_ACCEPTED && code == APL_LOG_ROW_FAILED))
+        return 0;
+    c.cb->LogExitRC = rc;
+    KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply APLERR_LOG_EXIT_ABORT");
+    return Stop(c, APLERR_LOG_EXIT_ABORT, t, __LINE__);
+}
+
+// ---- rows ---------------------------------------------------------------------------
+int16_t CopyKey(Ctx& c, s_APLTable* t, const void* row)
+{
+    if (!t->pPKCopyList)
+        return 0;
+    if (int16_t rc = AplCol()->ColCopyExec(t->pPKCopyList, row, t->pPKRecArea))
+        return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "COLCopyExec", __LINE__);
+    return 0;
+}
+
+// Reads the database row of the key into pFetchArea: 0 found, 17002 with
+// *status for none (or no right), 17000 on a database error, -1.
+int16_t FetchDbRow(Ctx& c, s_APLTable* t, int16_t notFound, int16_t* status, bool keepOpen = false)
+{
+    DML_PubFunc* dml = AplDml();
+    int16_t rc = dml->DMLSelectOpen(t->hDMLStmtSel);
+    if (rc == RDB_CLASSIFIED_ERROR && NonFatal(c.td) == 3) {
+        *status = 3;
+        return APL_ROW_ERROR;
+    }
+    if (rc == RDB_DBMS_ERROR || rc == RDB_CLASSIFIED_ERROR)
+        return Stop(c, APLERR_DBERR, t, __LINE__);
+    if (rc)
+        return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "DMLSelectOpen", __LINE__);
+    rc = dml->DMLSelectFetch(t->hDMLStmtSel);
+    int16_t result = 0;
+    if (rc == RDB_END_OF_DATA) {
+        *status = notFound;
+        result = APL_ROW_ERROR;
+    } else if (rc == RDB_CLASSIFIED_ERROR && NonFatal(c.td) == 3) {
+        *status = 3;
+        result = APL_ROW_ERROR;
+    } else if (rc == RDB_DBMS_ERROR || rc == RDB_CLASSIFIED_ERROR) {
+        result = Stop(c, APLERR_DBERR, t, __LINE__);
+    } else if (rc) {
+        result = KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "DMLSelectFetch", __LINE__);
+    }
+    if (result || !keepOpen) {
+        int16_t crc = dml->DMLSelectClose(t->hDMLStmtSel);
+        if (!result && crc)
+            return crc == RDB_DBMS_ERROR || crc == RDB_CLASSIFIED_ERROR
+                       ? Stop(c, APLERR_DBERR, t, __LINE__)
+                       : KqtUnexpected(c.f, Site("ProcessTableRows"), crc, "DMLSelectClose", __LINE__);
+    }
+    return result;
+}
+
+// The update that turns a duplicate insert into an update of the non-key
+// updatable columns; made on first use.
+int16_t UpdateDupRow(Ctx& c, s_APLTable* t, const void* row)
+{
+    s_AplCB* cb = c.cb;
+    if (!t->hDMLStmtUpdDupIns) {
+        int32_t n = 0;
+        for (int16_t i = 0; i < t->pColArray->NumCols; ++i)
+            if (!t->pColArray->Col[i].pApplyXFCol->KeySeq && t->pColArray->Col[i].pApplyXFCol->Updatable)
+                ++n;
+        if (n == 0)
+            return APL_ROW_ERROR;
+        void* m = nullptr;
+        if (int16_t rc = memgfloc()->MemHeapAllocEntryLong(cb->hHeap, static_cast<uint32_t>(RdbColListSize(n)), &m))
+            return KqtUnexpected(c.f, Site("UpdateDupRow"), rc, "HeapAllocEntry", __LINE__);
+        auto* l = static_cast<RDB_ColList*>(m);
+        l->NumCols = n;
+        int32_t k = 0;
+        for (int16_t i = 0; i < t->pColArray->NumCols; ++i) {
+            const sXFCol* ac = t->pColArray->Col[i].pApplyXFCol;
+            if (!ac->KeySeq && ac->Updatable)
+                l->Col[k++] = t->pAplXFColList->Col[i];
+        }
+        t->pUpdDupInsColList = l;
+        if (int16_t rc = AplDml()->DMLUpdateCreate(cb->hDML, &t->hDMLStmtUpdDupIns, t->hConn, &t->TblDef, l,
+                                                   &cb->DMLParms, t->FetchRowLen, cb->pFetchArea, 0,
+                                                   t->pPKColListwPKRecOffsets, t->PKLen, t->pPKRecArea))
+            return KqtUnexpected(c.f, Site("UpdateDupRow"), rc, "DMLUpdateBld", __LINE__);
+    }
+    if (t->pUpdDupInsColList->NumCols == 0)
+        return APL_ROW_ERROR;
+    if (int16_t rc = CopyKey(c, t, row))
+        return rc;
+    if (cb->pErrorLogExit) {
+        int16_t st = 0;
+        if (int16_t rc = FetchDbRow(c, t, 0, &st))
+            return rc;
+        std::memcpy(cb->pTempRow, cb->pFetchArea, static_cast<size_t>(t->FetchRowLen));
+    }
+    std::memcpy(cb->pFetchArea, row, static_cast<size_t>(t->FetchRowLen));
+    int16_t rc = AplDml()->DMLUpdateExecute(t->hDMLStmtUpdDupIns);
+    if (rc == RDB_DBMS_ERROR)
+        return Stop(c, APLERR_DBERR, t, __LINE__);
+    if (rc == RDB_CLASSIFIED_ERROR || rc == RDB_END_OF_DATA)
+        return APL_ROW_ERROR;
+    if (rc)
+        return KqtUnexpected(c.f, Site("UpdateDupRow"), rc, "DMLExecuteUpdate", __LINE__);
+    s_APLLogCB l{};
+    l.pXFTable = t->pXFTable;
+    l.pXFMDelta = cb->pDelta;
+    l.pRDBColList = t->pAplXFColList;
+    l.pXFMRow = const_cast<void*>(row);
+    l.pDBMSRow = cb->pTempRow;
+    return LogRow(c, t, APL_LOG_DUP_AS_UPDATE, l);
+}
+
+int16_t ApplyInsert(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
+{
+    s_AplCB* cb = c.cb;
+    if (!cb->OnRemote && !t->AllowInserts) {
+        *status = -8008;
+        return APL_ROW_ERROR;
+    }
+    std::memcpy(cb->pFetchArea, row, static_cast<size_t>(t->FetchRowLen));
+    if (int16_t rc = CopyKey(c, t, row))
+        return rc;
+    int16_t rc = AplDml()->DMLInsertExecute(t->hDMLStmtIns);
+    if (rc == 0)
+        return *status = 0;
+    if (rc == RDB_DBMS_ERROR)
+        return Stop(c, APLERR_DBERR, t, __LINE__);
+    if (rc != RDB_CLASSIFIED_ERROR)
+        return KqtUnexpected(c.f, Site("ApplyInsert"), rc, "DMLExecuteInsert", __LINE__);
+    const int16_t cls = NonFatal(c.td);
+    *status = cls;
+    const bool canUpdate = t->hDMLStmtUpd && cb->OnRemote;
+    if (canUpdate && (cls == 1 || (cls == 2 && t->TblDef.DBMSType == 'M'))) {
+        // An ODBC source may report a duplicate key as a referential error.
+        int16_t urc = UpdateDupRow(c, t, row);
+        if (urc == 0)
+            return *status = 0;
+        if (urc != APL_ROW_ERROR)
+            return urc;
+        if (cls == 2)
+            return APL_RI_ERROR;
+        *status = -8003;
+        return APL_ROW_ERROR;
+    }
+    if (cls == 1) {
+        *status = -8003;
+        return APL_ROW_ERROR;
+    }
+    return cls == 2 || cls == 5 ? APL_RI_ERROR : APL_ROW_ERROR;
+}
+
+// The change of a fetched row: 0, 17002 / 17003 with the status, 17000, -1.
+int16_t ExecChange(Ctx& c, s_APLTable* t, bool del, int16_t notFound, int16_t* status)
+{
+    DML_PubFunc* dml = AplDml();
+    int16_t rc = del ? dml->DMLDeleteExecute(t->hDMLStmtDel) : dml->DMLUpdateExecute(t->hDMLStmtUpd);
+    if (!t->SearchedUpdDel) {
+        int16_t crc = dml->DMLSelectClose(t->hDMLStmtSel);
+        if (crc && !rc)
+            return crc == RDB_DBMS_ERROR || crc == RDB_CLASSIFIED_ERROR ? Stop(c, APLERR_DBERR, t, __LINE__)
+                                                                        : KqtUnexpected(c.f, Site("ApplyRow"), crc,
+                                                                                        "DMLSelectClose", __LINE__);
+    }
+    if (rc == 0)
+        return *status = 0;
+    if (rc == RDB_END_OF_DATA) {
+        // The row went away between the read and the change: never counted as done.
+        *status = notFound;
+        return APL_ROW_ERROR;
+    }
+    if (rc == RDB_DBMS_ERROR)
+        return Stop(c, APLERR_DBERR, t, __LINE__);
+    if (rc != RDB_CLASSIFIED_ERROR)
+        return KqtUnexpected(c.f, Site("ApplyRow"), rc, del ? "DMLExecuteDelete" : "DMLExecuteUpdate", __LINE__);
+    const int16_t cls = NonFatal(c.td);
+    *status = cls;
+    if (del)
+        return cls == 2 || cls == 6 || cls == 7 ? APL_RI_ERROR : APL_ROW_ERROR;
+    return cls == 2 || cls == 5 ? APL_RI_ERROR : APL_ROW_ERROR;
+}
+
+int16_t ApplyDelete(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
+{
+    if (!c.cb->OnRemote && !t->AllowDeletes) {
+        *status = -8009;
+        return APL_ROW_ERROR;
+    }
+    if (c.cb->CheckForConflicts && t->pCRXFTable)
+        return KqtReturnError(c.f, Site("ApplyDelete"), KQT_FAILED, "Conflict checks of deletes", __LINE__,
+                              "Conflict checks of deletes are not built yet");
+    if (int16_t rc = CopyKey(c, t, row))
+        return rc;
+    if (int16_t rc = FetchDbRow(c, t, XFM_ST_NOT_FOUND, status, !t->SearchedUpdDel))
+        return rc;
+    c.cb->pLogExitDBMSRow = c.cb->pFetchArea;
+    return ExecChange(c, t, true, XFM_ST_NOT_FOUND, status);
+}
+
+// An update without conflict checks: the database row read, the columns the
+// extract row carries laid over it, the row written.
+int16_t ApplyUpdate(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
+{
+    s_AplCB* cb = c.cb;
+    if (!cb->OnRemote && !t->AllowUpdates) {
+        *status = -8011;
+        return APL_ROW_ERROR;
+    }
+    if (t->CheckForConflicts && t->pCRXFTable)
+        return KqtReturnError(c.f, Site("ApplyUpdate"), KQT_FAILED, "Conflict checks of updates", __LINE__,
+                              "Conflict checks of updates are not built yet");
+    if (!t->hDMLStmtUpd) {
+        // No column may change: the row is left as it is.
+        return *status = 0;
+    }
+    if (int16_t rc = CopyKey(c, t, row))
+        return rc;
+    if (int16_t rc = FetchDbRow(c, t, XFM_ST_NOT_FOUND_UPD, status, !t->SearchedUpdDel))
+        return rc;
+    std::memcpy(cb->pTempRow, cb->pFetchArea, static_cast<size_t>(t->FetchRowLen));
+    cb->pLogExitDBMSRow = cb->pTempRow;
+    const sXFDELTA* d = cb->pDelta;
+    for (int16_t i = 0; i < t->pColArray->NumCols; ++i) {
+        const s_APLColEntry& ce = t->pColArray->Col[i];
+        if (d->bSparseRow && !d->Col[i])
+            continue;
+        if (!ce.pCopyToDBMS)
+            continue;
+        if (int16_t rc = AplCol()->ColCopyExec(ce.pCopyToDBMS, row, cb->pFetchArea))
+            return KqtUnexpected(c.f, Site("ApplyUpdate"), rc, "COLCopyExec", __LINE__);
+    }
+    return ExecChange(c, t, false, XFM_ST_NOT_FOUND_UPD, status);
+}
+
+// Counts, commits every CommitEveryN rows, the error limit, progress.
+int16_t ProcessChecks(Ctx& c, s_APLTable* t)
+{
+    s_AplCB* cb = c.cb;
+    const sXFTable* x = t->pXFTable;
+    t->NumProcessedRows = x->NumUpdated + x->NumDeleted + x->NumInserted + x->NumExitErr + x->NumNotFound;
+    t->NumErrorRows = x->NumDBErr + x->NumDupPK + x->NumConvErr + x->NumMismatched;
+    if (cb->ErrCode)
+        return APL_STOP;
+    if (AbortAsked(c))
+        return APL_STOP;
+    if (cb->CommitEveryN && t->NumProcessedRows >= t->NumRowsProcessedAtLastCommit + cb->CommitEveryN) {
+        int16_t rc = AplXfm()->XFMCommit(cb->hXFMApply, t->hConn);
+        if (rc == 0) {
+            cb->ProcessIsRestartable = 1;
+            t->NumRowsProcessedAtLastCommit = t->NumProcessedRows;
+        } else if (rc == RDB_DBMS_ERROR || rc == XFM_COMMIT_DBERR || rc == XFM_PROCESS_TABLE_FAILED) {
+            cb->XFMToBeAborted = 1;
+            cb->pAbortTbl = t;
+            return Stop(c, rc == XFM_PROCESS_TABLE_FAILED ? APLERR_COMT_UPD_PT_FAILED : APLERR_DBERR, t, __LINE__);
+        } else {
+            return KqtUnexpected(c.f, Site("ProcessChecks"), rc, "XFMCommit", __LINE__);
+        }
+    }
+    if (cb->ErrRowLimit && cb->TotalErrors + t->NumErrorRows >= cb->ErrRowLimit) {
+        bool allDone = x->NumUnprocessed == 0 && x->NumPostponed_RII == 0 && x->NumPostponed_RIU == 0 &&
+                       x->NumPostponed_RID == 0 && x->NumPostponed_MMD == 0;
+        for (const s_APLTable* o = cb->pTableList; allDone && o; o = o->pNext)
+            if (o != t && o->pXFTable && o->pXFTable->State != 3)
+                allDone = false;
+        if (!allDone) {
+            KqtTrc(c.f, Site("ProcessChecks"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
+            return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
+        }
+    }
+    if (cb->pNotifyExit && t->NumProcessedRows + t->NumErrorRows >= t->NumRowsAtLastNotify + cb->NotifyLimit) {
+        Notify(cb, t, 'P');
+        t->NumRowsAtLastNotify = t->NumProcessedRows + t->NumErrorRows;
+    }
+    return 0;
+}
+
+bool RowOfStep(uint8_t action, char type)
+{
+    return type == 'D' ? action == XF_ACTION_DELETE : action != XF_ACTION_DELETE;
+}
+
+// One row read, applied and recorded; 1 when the table is at its end.
+int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, bool* postponed)
+{
+    s_AplCB* cb = c.cb;
+    s_APLTable* t = n->pAPLTable;
+    XFM_PubFunc* xfm = AplXfm();
+    *processed = *postponed = false;
+    int16_t rc = xfm->XFMActivateTable(cb->hXFMApply, t->pXFTable, 1,
+                                       n->ProcessType == 'D' ? XFM_STEP_DELETE : XFM_STEP_INS_UPD);
+    if (rc == XFM_ERROR_LIMIT) {
+        KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
+        return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
+    }
+    if (rc)
+        return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "XFMActivateTable", __LINE__);
+    if (cb->pAPExit)
+        return KqtReturnError(c.f, Site("ProcessTableRows"), KQT_FAILED, "Apply exit", __LINE__,
+                              "The apply exit is not built yet");
+    for (;;) {
+        void* row = nullptr;
+        int16_t prev = 0;
+        rc = xfm->XFMGetByScan(cb->hXFMApply, &row, nullptr, &prev, nullptr, nullptr, cb->pDelta, nullptr);
+        if (rc == XFM_END_OF_TABLE)
+            return 0;
+        if (rc == XFM_ERROR_LIMIT) {
+            KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
+            return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
+        }
+        if (rc == XFM_CONVERSION_ERROR) {
+            // The manager recorded -8016 for the row; the log exit hears of it.
+            s_APLLogCB l{};
+            l.pXFTable = t->pXFTable;
+            l.pRDBColList = t->pAplXFColList;
+            l.ColIndex = c.td->Edata.AuxCode;
+            l.XFMRowNumber = c.td->Edata.IntCode;
+            if (int16_t lrc = LogRow(c, t, APL_LOG_ROW_CONV, l))
+                return lrc;
+            if (int16_t prc = ProcessChecks(c, t))
+                return prc;
+            continue;
+        }
+        if (rc)
+            return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "XFMGetByScan", __LINE__);
+        cb->pLogExitDBMSRow = cb->pLogExitCRRow = nullptr;
+        const uint8_t action = cb->pDelta->Action;
+        if (action > XF_ACTION_UPDATE) {
+            KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Memory Corruption, at Line=%ld", (long)__LINE__);
+            c.td->Edata.ExtCode = -1;
+            AplSetTok(c.td->Edata.Token1, "Apply Action Code");
+            errgfloc()->ErrSysErr("Memory Corruption", "");
+            return KQT_FAILED;
+        }
+        if (!RowOfStep(action, n->ProcessType))
+            continue;
+        int16_t status = 0;
+        uint8_t act = 1;
+        if (action == XF_ACTION_INSERT)
+            rc = ApplyInsert(c, t, row, &status);
+        else if (action == XF_ACTION_DELETE) {
+            act = 3;
+            rc = ApplyDelete(c, t, row, &status);
+        } else {
+            act = 2;
+            rc = ApplyUpdate(c, t, row, &status);
+        }
+        if (rc == APL_RI_ERROR && postpone) {
+            *postponed = true;
+            if (prev != XFM_ST_POSTPONED)
+                if (int16_t src = xfm->XFMSetRowStatus(cb->hXFMApply, XFM_ST_POSTPONED, act))
+                    return KqtUnexpected(c.f, Site("ProcessTableRows"), src, "XFMSetRowStatus", __LINE__);
+        } else {
+            if (rc == APL_STOP || rc == KQT_FAILED)
+                return rc;
+            if (rc == 0)
+                *processed = true;
+            else if (rc != APL_ROW_ERROR && rc != APL_RI_ERROR)
+                return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "ProcessChks", __LINE__);
+            if (status != 0 && status != XFM_ST_NOT_FOUND && status != XFM_ST_CONV_ERR) {
+                s_APLLogCB l{};
+                l.pXFTable = t->pXFTable;
+                l.XFMStatus = status;
+                l.pXFMDelta = cb->pDelta;
+                l.pRDBColList = t->pAplXFColList;
+                l.pXFMRow = row;
+                l.pDBMSRow = cb->pLogExitDBMSRow;
+                l.pCRRow = cb->pLogExitCRRow;
+                l.pRDBColListCR = cb->pLogExitCRRow ? t->pCRXFColList : nullptr;
+                int16_t answer = 0;
+                if (int16_t lrc = LogRow(c, t, APL_LOG_ROW_FAILED, l, &answer))
+                    return lrc;
+                if (answer == APL_LOG_ROW_ACCEPTED) {
+                    status = 0;
+                    *processed = true;
+                }
+            }
+            if (int16_t src = xfm->XFMSetRowStatus(cb->hXFMApply, status, act))
+                return KqtUnexpected(c.f, Site("ProcessTableRows"), src, "XFMSetRowStatus", __LINE__);
+            if (int16_t prc = ProcessChecks(c, t))
+                return prc == APL_STOP ? APL_STOP : KqtUnexpected(c.f, Site("ProcessTableRows"), prc, "ProcessChks", __LINE__);
+        }
+        if (cb->ErrCode)
+            return APL_STOP;
+        if (AbortAsked(c))
+            return APL_STOP;
+    }
+}
+
+bool LastStep(const s_AplCB* cb, const s_APLNode* n)
+{
+    return (n->ProcessType == 'D' && !cb->ProcessDelsFirst) || (n->ProcessType == 'I' && cb->ProcessDelsFirst);
+}
+
+int16_t CloseTable(Ctx& c, s_APLNode* n)
+{
+    if (!LastStep(c.cb, n))
+        return 0;
+    if (int16_t rc = AplXfm()->XFMCloseTable(c.cb->hXFMApply, n->pAPLTable->pXFTable))
+        return KqtUnexpected(c.f, Site("ProcessTable"), rc, "XFMCloseTable", __LINE__);
+    return 0;
+}
+
+// The commit of the table's work with its statuses.
+int16_t Commit(Ctx& c, s_APLTable* t, bool keepDbErr)
+{
+    s_AplCB* cb = c.cb;
+    if (cb->XFMToBeAborted)
+        return 0;
+    RDB_ThrdBlk* tb = RdbTb(c.td);
+    s_DBMS_GenericErr saved{};
+    if (keepDbErr && tb)
+        saved = tb->dberr;
+    int16_t rc = AplXfm()->XFMCommit(cb->hXFMApply, t->hConn);
+    if (keepDbErr && tb)
+        tb->dberr = saved;
+    if (rc == 0) {
+        cb->ProcessIsRestartable = 1;
+        t->NumRowsProcessedAtLastCommit = t->NumProcessedRows;
+    }
+    return rc;
+}
+
+// The filter held for write while the rows are applied, released on every path.
+struct WriteHold {
+    KQT_HFILTER h = 0;
+    void Release()
+    {
+        if (h)
+            envgfloc()->EnvRWriteFilter(h);
+        h = 0;
+    }
+    ~WriteHold() { Release(); }
+};
+
+int16_t ProcessTable(Ctx& c, s_APLNode* n, bool postpone)
+{
+    s_AplCB* cb = c.cb;
+    s_APLTable* t = n->pAPLTable;
+    sXFTable* x = t->pXFTable;
+    cb->pAbortTbl = t;
+    if (KqtTrcLevelOn(c.f, 31))
+        KqtTrc(c.f, Site("ProcessTable"), "SL31", __LINE__, "%s for Table %s.%s",
+               n->ProcessType == 'D' ? "Delete" : "Insert/Update", t->pCreatorID, t->pTableName);
+    if (cb->pNotifyExit) {
+        if (!cb->FirstNotifySent) {
+            cb->FirstNotifySent = 1;
+            Notify(cb, t, 'P');
+        } else if (cb->pNotifyTable && cb->pNotifyTable != t) {
+            Notify(cb, cb->pNotifyTable, cb->pNotifyTable->NotifyType);
+        }
+    }
+    const bool none = n->ProcessType == 'D' ? !(x->DeltaFlags & XF_DELTA_DELETES)
+                                            : !(x->DeltaFlags & (XF_DELTA_INSERTS | XF_DELTA_UPDATES));
+    if (none) {
+        n->CompleteFlag = 1;
+        if (int16_t rc = CloseTable(c, n))
+            return rc;
+        Notify(cb, t, 'N');
+        KqtTrc(c.f, Site("ProcessTable"), "EXCP", __LINE__, "No rows to process for Table %s.%s", t->pCreatorID,
+               t->pTableName);
+        return APL_NO_ROWS_WERE_PROCESSED;
+    }
+    cb->TotalErrors -= t->NumErrorRows;
+    t->NumRowsProcessedAtLastCommit = t->NumProcessedRows;
+    WriteHold hold;
+    if (t->hConsistFilter) {
+        if (int16_t rc = envgfloc()->EnvAWriteFilter(t->hConsistFilter, 0, 0))
+            return KqtUnexpected(c.f, Site("ProcessTable"), rc, "ENV_ACQWRITE_FILTER", __LINE__);
+        hold.h = t->hConsistFilter;
+    }
+    int16_t rc = AplDsq()->DSQLClearStatements(c.td, t->hConn);
+    if (rc == RDB_DBMS_ERROR) {
+        cb->XFMToBeAborted = 1;
+        return Stop(c, APLERR_DBERR, t, __LINE__);
+    }
+    if (rc)
+        return KqtUnexpected(c.f, Site("ProcessTable"), rc, "DSQLClearStatements", __LINE__);
+    bool processed = false, postponed = false;
+    try {
+        rc = ProcessTableRows(c, n, postpone, &processed, &postponed);
+    } catch (...) {
+        cb->XFMToBeAborted = 1;
+        cb->pAbortTbl = t;
+        return KqtUnexpected(c.f, Site("ProcessTable"), KQT_FAILED, "Exception", __LINE__);
+    }
+    if (rc == APL_STOP) {
+        if (cb->ErrCode == APLERR_DBERR) {
+            cb->XFMToBeAborted = 1;
+            cb->pAbortTbl = t;
+        }
+        Commit(c, t, true);
+        return APL_STOP;
+    }
+    if (rc) {
+        Commit(c, t, false);
+        return KqtUnexpected(c.f, Site("ProcessTable"), rc, "ProcessTable", __LINE__);
+    }
+    cb->TotalErrors += t->NumErrorRows;
+    rc = Commit(c, t, false);
+    if (rc == XFM_PROCESS_TABLE_FAILED || rc == XFM_COMMIT_DBERR || rc == RDB_DBMS_ERROR) {
+        cb->pAbortTbl = t;
+        cb->XFMToBeAborted = 1;
+        return Stop(c, rc == XFM_PROCESS_TABLE_FAILED ? APLERR_COMT_UPD_PT_FAILED : APLERR_DBERR, t, __LINE__);
+    }
+    if (rc)
+        return KqtUnexpected(c.f, Site("ProcessTable"), rc, "XFMCommit", __LINE__);
+    hold.Release();   // after the commit
+    if (!postponed) {
+        n->CompleteFlag = 1;
+        if (int16_t crc = CloseTable(c, n))
+            return crc;
+    }
+    if (cb->pNotifyExit) {
+        cb->pNotifyTable = t;
+        t->NotifyType = x->State == 3 ? 'D' : 'M';
+    }
+    if (KqtTrcLevelOn(c.f, 31)) {
+        KqtTrc(c.f, Site("ProcessTable"), "SL31", __LINE__, "#Rows=%d, #UnProc=%d, #P_RII=%d, #P_RUI=%d, #P_RID=%d, #P_MMD=%d",
+               x->NumRows, x->NumUnprocessed, x->NumPostponed_RII, x->NumPostponed_RIU, x->NumPostponed_RID,
+               x->NumPostponed_MMD);
+        KqtTrc(c.f, Site("ProcessTable"), "SL31", __LINE__,
+               "#Ins=%d, #Upd=%d, #Del=%d, #NotF=%d, #DBEr=%d #Dup=%d, #CnvEr=%d, #XitEr=%d, #MisM=%d", x->NumInserted,
+               x->NumUpdated, x->NumDeleted, x->NumNotFound, x->NumDBErr, x->NumDupPK, x->NumConvErr, x->NumExitErr,
+               x->NumMismatched);
+    }
+    return processed ? 0 : APL_NO_ROWS_WERE_PROCESSED;
+}
+
+int16_t ProcessCycle(Ctx& c, s_APLNode* first)
+{
+    for (bool final = false;;) {
+        bool progress = false;
+        for (s_APLNode* n = first; n && n->StepNum == first->StepNum; n = n->pNext) {
+            if (n->CompleteFlag)
+                continue;
+            int16_t rc = ProcessTable(c, n, !final);
+            if (rc == 0)
+                progress = true;
+            else if (rc == APL_STOP)
+                return rc;
+            else if (rc != APL_NO_ROWS_WERE_PROCESSED)
+                return KqtUnexpected(c.f, Site("ProcessCycle"), rc, "ProcessTable", __LINE__);
+            if (c.cb->ErrCode || AbortAsked(c))
+                return APL_STOP;
+        }
+        if (final)
+            return 0;
+        if (!progress)
+            final = true;
+    }
+}
+
+int16_t ExecuteBody(Ctx& c)
+{
+    s_AplCB* cb = c.cb;
+    for (s_APLNode* n = cb->pProcessNodeList; n;) {
+        int16_t rc = n->CycleNode ? ProcessCycle(c, n) : ProcessTable(c, n, false);
+        if (rc == APL_STOP)
+            return rc;
+        if (rc && rc != APL_NO_ROWS_WERE_PROCESSED)
+            return KqtUnexpected(c.f, Site("Execute"), rc, "ProcessTbl/Cycle", __LINE__);
+        if (cb->ErrCode || AbortAsked(c))
+            return APL_STOP;
+        const int16_t step = n->StepNum;
+        while (n && n->StepNum == step)
+            n = n->pNext;
+    }
+    if (cb->pNotifyExit && cb->pNotifyTable)
+        Notify(cb, cb->pNotifyTable, 'D');
+    return 0;
+}
+
+}  // namespace
+
+int16_t Execute(ENV_ThrdDesc* td, s_AplCB* cb)
+{
+    return AplInFrame(td, Site("Execute"), [&](s_Env_Frame* f) {
+        Ctx c{f, td, cb};
+        try {
+            return ExecuteBody(c);
+        } catch (...) {
+            cb->XFMToBeAborted = 1;
+            return KqtUnexpected(f, Site("Execute"), KQT_FAILED, "Exception", __LINE__);
+        }
+    });
+}

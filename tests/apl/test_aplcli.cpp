@@ -1,0 +1,235 @@
+// `vym apply` and `vym delete-all` on SQLite: a database extracted and
+// applied into an empty copy of its tables compares equal row for row;
+// updates and deletes on top; a killed run restarted after its last commit.
+#include "aplfix.h"
+#include "clirun.h"
+
+#include <sqlite3.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+namespace {
+
+class AplCmd : public AplIntTest {
+protected:
+    void SetUp() override
+    {
+        AplIntTest::SetUp();
+        AddAlias("TGT", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + home_ + "/target.db");
+        const char* schema[] = {
+            "CREATE TABLE parent (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), amt DECIMAL(9,2), d DATE)",
+            "CREATE TABLE child (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES parent (id), note VARCHAR(30))"};
+        for (const char* db : {"lite.db", "target.db"})
+            for (const char* sql : schema)
+                Sql(db, sql);
+    }
+    void Sql(const std::string& db, const std::string& sql)
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/" + db).c_str(), &h), SQLITE_OK);
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(h);
+    }
+    // Every row of the table as text, in key order.
+    std::string Dump(const std::string& db, const std::string& table)
+    {
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open((home_ + "/" + db).c_str(), &h), SQLITE_OK);
+        sqlite3_busy_timeout(h, 5000);   // a running apply holds the database now and then
+        sqlite3_stmt* st = nullptr;
+        std::string sql = "SELECT * FROM " + table + " ORDER BY id", out;
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const unsigned char* v = sqlite3_column_text(st, i);
+                out += v ? reinterpret_cast<const char*>(v) : "NULL";
+                out += '|';
+            }
+            out += '\n';
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return out;
+    }
+    void Rows(int n)
+    {
+        std::string sql = "BEGIN;";
+        for (int i = 1; i <= n; ++i) {
+            sql += "INSERT INTO parent VALUES (" + std::to_string(i) + ", 'p" + std::to_string(i) + "', " +
+                   std::to_string(i) + ".25, '2026-01-0" + std::to_string(1 + i % 9) + "');";
+            sql += "INSERT INTO child VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ", " +
+                   (i % 3 ? "'c" + std::to_string(i) + "'" : std::string("NULL")) + ");";
+        }
+        Sql("lite.db", sql + "COMMIT;");
+    }
+};
+
+TEST_F(AplCmd, ExtractApplyCompareEqual)
+{
+    Rows(25);
+    CliRun x = RunVym(home_, "extract db parent child " + home_ + "/out.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf tgt --commit-every 7");
+    ASSERT_EQ(a.Exit, 0) << a.Output;
+    EXPECT_NE(a.Output.find("parent"), std::string::npos) << a.Output;
+    for (const char* t : {"parent", "child"})
+        EXPECT_EQ(Dump("target.db", t), Dump("lite.db", t)) << t;
+    // Applied again: every row a duplicate; as the remote side (both) they update.
+    CliRun again = RunVym(home_, "apply " + home_ + "/out.xf tgt --mode insert");
+    EXPECT_EQ(again.Exit, 1) << again.Output;
+    CliRun both = RunVym(home_, "apply " + home_ + "/out.xf tgt");
+    EXPECT_EQ(both.Exit, 0) << both.Output;
+
+    // Deletes on top.
+    Sql("lite.db", "DELETE FROM child WHERE id > 20");
+    CliRun del = RunVym(home_, "extract db child " + home_ + "/del.xf --action delete");
+    ASSERT_EQ(del.Exit, 0) << del.Output;
+    Sql("target.db", "DELETE FROM child");
+    Sql("target.db", "INSERT INTO child SELECT * FROM child");
+    CliRun ad = RunVym(home_, "apply " + home_ + "/del.xf tgt --deletes");
+    EXPECT_EQ(ad.Exit, 0) << ad.Output;
+    EXPECT_EQ(Dump("target.db", "child"), "");
+}
+
+TEST_F(AplCmd, ValidateOnlyAndBadFile)
+{
+    Rows(2);
+    ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/out.xf").Exit, 0);
+    CliRun v = RunVym(home_, "apply " + home_ + "/out.xf tgt --validate-only");
+    EXPECT_EQ(v.Exit, 0) << v.Output;
+    EXPECT_EQ(Dump("target.db", "parent"), "");
+    CliRun bad = RunVym(home_, "apply " + home_ + "/nosuch.xf tgt");
+    EXPECT_EQ(bad.Exit, 1) << bad.Output;
+}
+
+// Killed after a commit in the middle of a table, then restarted: the target
+// equals the source, nothing doubled or missing.
+TEST_F(AplCmd, KilledRunRestarts)
+{
+    Rows(400);
+    ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/out.xf").Exit, 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::string cmd = std::string(VYM_CLI_PATH);
+        std::string homeArg = home_, file = home_ + "/out.xf";
+        execl(cmd.c_str(), cmd.c_str(), "--home", homeArg.c_str(), "apply", file.c_str(), "tgt", "--commit-every", "1",
+              static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    // Wait until some rows are committed, then kill.
+    for (int i = 0; i < 400; ++i) {
+        usleep(5000);
+        std::string d = Dump("target.db", "parent");
+        if (std::count(d.begin(), d.end(), '\n') >= 20)
+            break;
+    }
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string partial = Dump("target.db", "parent");
+    CliRun r = RunVym(home_, "apply " + home_ + "/out.xf tgt --restart");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Dump("target.db", "parent") == Dump("lite.db", "parent"))
+        << "killed after " << std::count(partial.begin(), partial.end(), '\n') << " rows";
+}
+
+TEST_F(AplCmd, DeleteAllCommand)
+{
+    Rows(3);
+    CliRun r = RunVym(home_, "delete-all db parent child");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "emptied child\nemptied parent\n");
+    EXPECT_EQ(Dump("lite.db", "parent"), "");
+}
+
+}  // namespace
+
+namespace {
+
+// The same on PostgreSQL (VYM_PG): tables of one schema extracted and applied
+// into a second schema (--creator), compared with EXCEPT both ways.
+class AplCmdPg : public AplIntTest {
+protected:
+    void SetUp() override
+    {
+        AplIntTest::SetUp();
+        const char* s = std::getenv("VYM_PG");
+        if (!s || !*s)
+            GTEST_SKIP() << "VYM_PG is not set: no PostgreSQL server for this test";
+        AddAlias("PG", 'M', DBMSDLLVER_ODBC, s);
+        ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+        src_ = "aplsrc" + std::to_string(getpid());
+        tgt_ = "apltgt" + std::to_string(getpid());
+        Drop();
+        for (const std::string& sch : {src_, tgt_}) {
+            ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
+            ASSERT_EQ(Exec("CREATE TABLE " + sch +
+                           ".parent (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), amt DECIMAL(9,2), d DATE)"),
+                      0)
+                << Edata().ErrMsg;
+            ASSERT_EQ(Exec("CREATE TABLE " + sch + ".child (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES " +
+                           sch + ".parent (id), note VARCHAR(30))"),
+                      0)
+                << Edata().ErrMsg;
+        }
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    void TearDown() override
+    {
+        if (conn_)
+            Drop();
+        AplIntTest::TearDown();
+    }
+    void Drop()
+    {
+        for (const std::string& sch : {src_, tgt_})
+            Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
+        rdb->RDBCommitConn(td, conn_);
+    }
+    int16_t Exec(const std::string& sql)
+    {
+        int16_t h = 0;
+        return dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0, 0,
+                                 0, 0, 0, 0, 'C');
+    }
+    // 0 when both schemas' tables hold the same rows.
+    int16_t Same(const char* table)
+    {
+        std::string a = src_ + "." + table, b = tgt_ + "." + table;
+        int16_t rc = Exec("DO $$ BEGIN IF EXISTS (SELECT * FROM " + a + " EXCEPT SELECT * FROM " + b +
+                          ") OR EXISTS (SELECT * FROM " + b + " EXCEPT SELECT * FROM " + a +
+                          ") THEN RAISE EXCEPTION 'rows differ'; END IF; END $$");
+        rdb->RDBRollbackConn(td, conn_);
+        return rc;
+    }
+    s_RDBConnCB* conn_ = nullptr;
+    std::string src_, tgt_;
+};
+
+TEST_F(AplCmdPg, ExtractApplyCompareEqual)
+{
+    std::string sql;
+    for (int i = 1; i <= 30; ++i) {
+        ASSERT_EQ(Exec("INSERT INTO " + src_ + ".parent VALUES (" + std::to_string(i) + ", 'p" + std::to_string(i) +
+                       "', " + std::to_string(i) + ".5, DATE '2026-02-0" + std::to_string(1 + i % 9) + "')"),
+                  0);
+        ASSERT_EQ(Exec("INSERT INTO " + src_ + ".child VALUES (" + std::to_string(i) + ", " + std::to_string(i) +
+                       ", " + (i % 4 ? "'c'" : "NULL") + ")"),
+                  0);
+    }
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    rdb->RDBFreeConn(conn_);
+    conn_ = nullptr;
+    CliRun x = RunVym(home_, "extract pg " + src_ + ".parent " + src_ + ".child " + home_ + "/out.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --commit-every 7");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
+    EXPECT_EQ(Same("child"), 0) << Edata().ErrMsg;
+}
+
+}  // namespace

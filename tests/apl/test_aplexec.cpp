@@ -1,0 +1,323 @@
+// Execution on SQLite: inserts into empty tables, updates and deletes on
+// top, duplicates, rows that find no row, referential cycles through
+// postponing passes and their final errors, the log exit's row calls.
+#include "aplexit.h"
+#include "aplfix.h"
+#include "aplxf.h"
+
+#include <sqlite3.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<std::pair<int16_t, int16_t>> g_rowLogs;   // LogCode, XFMStatus
+int16_t g_rowAnswer = 0;
+
+int16_t RowLog(void* p)
+{
+    auto* l = static_cast<s_APLLogCB*>(p);
+    g_rowLogs.emplace_back(l->LogCode, l->XFMStatus);
+    return l->LogCode == APL_LOG_ROW_FAILED ? g_rowAnswer : 0;
+}
+
+class AplExec : public AplIntTest {
+protected:
+    void SetUp() override
+    {
+        AplIntTest::SetUp();
+        home.Enter(home_);
+        ASSERT_EQ(rdb->RDBGethConn("DB", &conn_), 0);
+        g_rowLogs.clear();
+        g_rowAnswer = 0;
+    }
+    void TearDown() override
+    {
+        home.Leave();
+        AplIntTest::TearDown();
+    }
+    void Exec(const std::string& sql)
+    {
+        int16_t h = 0;
+        ASSERT_EQ(dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0,
+                                    0, 0, 0, 0, 0, 'C'),
+                  0)
+            << sql << ": " << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    // The rows of `table` as "id:val" texts in id order, read outside the request.
+    std::string Rows(const std::string& table, const char* val = "qty")
+    {
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
+        std::string out, sql = "SELECT id, " + std::string(val) + " FROM " + table + " ORDER BY id";
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            if (!out.empty())
+                out += ' ';
+            out += std::to_string(sqlite3_column_int(st, 0)) + ":" +
+                   (sqlite3_column_type(st, 1) == SQLITE_NULL ? "-" : std::to_string(sqlite3_column_int(st, 1)));
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return out;
+    }
+    // A request for the tables (each with columns id and `val`) on "ap.xf".
+    Req& Request(Req& r, std::initializer_list<const char*> tables, const char* val = "qty")
+    {
+        for (const char* t : tables) {
+            if (!FindFake(t))
+                Fake(t, {"id", val}, {"id"});
+            r.Add("DB", nullptr, t, {"id", val});
+        }
+        std::snprintf(r.P.ApplyDDName, sizeof r.P.ApplyDDName, "ap.xf");
+        return r;
+    }
+    static XfTable Table(const char* name, std::vector<XfRow> rows, uint8_t flags = XF_DELTA_INSERTS,
+                         const char* val = "qty")
+    {
+        XfTable t;
+        t.Name = name;
+        t.DeltaFlags = flags;
+        t.Cols = {{"id", 1}, {val, 0, true}};
+        t.Rows = std::move(rows);
+        return t;
+    }
+    InHome home;
+    s_RDBConnCB* conn_ = nullptr;
+};
+
+TEST_F(AplExec, InsertsThenUpdatesAndDeletesOnTop)
+{
+    Exec("CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+    WriteXf("ap.xf", {Table("items", {{0, {1, 10}}, {0, {2, 20}}, {0, {3, 30}}})});
+    Req r;
+    Request(r, {"items"});
+    ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << r.CA.ErrTok1 << " " << td->pErrMsg;
+    EXPECT_EQ(r.P.NumRowsIns, 3);
+    EXPECT_EQ(r.P.NumErrRows, 0);
+    EXPECT_EQ(Rows("items"), "1:10 2:20 3:30");
+
+    WriteXf("ap.xf", {Table("items", {{XF_ACTION_UPDATE, {2, 22}}, {XF_ACTION_DELETE, {3, 0}},
+                                      {XF_ACTION_UPDATE, {9, 99}}, {XF_ACTION_DELETE, {8, 0}}},
+                            XF_DELTA_UPDATES | XF_DELTA_DELETES)});
+    Req u;
+    Request(u, {"items"});
+    ASSERT_EQ(Apply('A', u), 0) << u.CA.ErrMsgNum << " " << td->pErrMsg;
+    EXPECT_EQ(u.P.NumRowsUpd, 1);
+    EXPECT_EQ(u.P.NumRowsDel, 1);
+    // a missing row is not found, never counted as applied
+    EXPECT_EQ(u.P.NumDelRowsNotFound, 2);
+    EXPECT_EQ(Rows("items"), "1:10 2:22");
+}
+
+// A duplicate insert: an error row (-8003) unless the request is the
+// remote side's (OnRemote), which updates the row instead.
+TEST_F(AplExec, DuplicateInsert)
+{
+    Exec("CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+    Exec("INSERT INTO items VALUES (1, 5)");
+    WriteXf("ap.xf", {Table("items", {{0, {1, 10}}, {0, {2, 20}}})});
+    for (uint8_t onRemote : {0, 1}) {
+        Req r;
+        Request(r, {"items"});
+        r.P.OnRemote = onRemote;
+        r.P.pErrorLogExit = RowLog;
+        g_rowLogs.clear();
+        ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        if (!onRemote) {
+            EXPECT_EQ(r.P.NumRowsIns, 1);
+            EXPECT_EQ(r.P.NumErrRows, 1);
+            EXPECT_EQ(Rows("items"), "1:5 2:20");
+            ASSERT_EQ(g_rowLogs.size(), 1u);
+            EXPECT_EQ(g_rowLogs[0], (std::pair<int16_t, int16_t>{APL_LOG_ROW_FAILED, -8003}));
+            Exec("DELETE FROM items WHERE id = 2");
+        } else {
+            EXPECT_EQ(r.P.NumRowsIns, 2);
+            EXPECT_EQ(r.P.NumErrRows, 0);
+            EXPECT_EQ(Rows("items"), "1:10 2:20");
+            ASSERT_EQ(g_rowLogs.size(), 1u);
+            EXPECT_EQ(g_rowLogs[0].first, APL_LOG_DUP_AS_UPDATE);
+        }
+    }
+}
+
+// A log exit answering 16401 makes the failed row count as applied.
+TEST_F(AplExec, LogExitAcceptsAFailedRow)
+{
+    Exec("CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+    Exec("INSERT INTO items VALUES (1, 5)");
+    WriteXf("ap.xf", {Table("items", {{0, {1, 10}}})});
+    Req r;
+    Request(r, {"items"});
+    r.P.pErrorLogExit = RowLog;
+    g_rowAnswer = APL_LOG_ROW_ACCEPTED;
+    ASSERT_EQ(Apply('A', r), 0);
+    EXPECT_EQ(r.P.NumRowsIns, 1);
+    EXPECT_EQ(r.P.NumErrRows, 0);
+}
+
+// x and y refer to each other: x's rows need y's, which come later in the
+// same step; passes postpone and apply them until all are in.
+TEST_F(AplExec, CycleResolvedByPostponing)
+{
+    Exec("CREATE TABLE cx (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES cy (id))");
+    Exec("CREATE TABLE cy (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES cx (id))");
+    // cx rows need cy rows; cy(1) refers to cx(1) only after it exists: cy(1)
+    // has no parent (NULL), cy(2) refers to cx(1).
+    WriteXf("ap.xf", {Table("cx", {{0, {1, 1}}, {0, {2, 2}}}, XF_DELTA_INSERTS, "pid"),
+                      Table("cy", {{0, {1, kXfNull}}, {0, {2, 1}}}, XF_DELTA_INSERTS, "pid")});
+    Req r;
+    Request(r, {"cx", "cy"}, "pid");
+    cat.RealOrder = true;
+    r.P.pErrorLogExit = RowLog;
+    ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+    EXPECT_EQ(r.P.NumUnprocessed, 0);
+    EXPECT_EQ(r.P.NumRowsIns, 4);
+    EXPECT_EQ(r.P.NumErrRows, 0);
+    EXPECT_TRUE(g_rowLogs.empty()) << "postponed rows are never logged";
+    EXPECT_EQ(Rows("cx", "pid"), "1:1 2:2");
+    EXPECT_EQ(Rows("cy", "pid"), "1:- 2:1");
+}
+
+// Every row of a cycle fails: postponed in the first pass, errors in the final one.
+TEST_F(AplExec, CycleWhoseRowsAllFail)
+{
+    Exec("CREATE TABLE cx (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES cy (id))");
+    Exec("CREATE TABLE cy (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES cx (id))");
+    WriteXf("ap.xf", {Table("cx", {{0, {1, 91}}}, XF_DELTA_INSERTS, "pid"),
+                      Table("cy", {{0, {1, 92}}}, XF_DELTA_INSERTS, "pid")});
+    Req r;
+    Request(r, {"cx", "cy"}, "pid");
+    cat.RealOrder = true;
+    r.P.pErrorLogExit = RowLog;
+    ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+    EXPECT_EQ(r.P.NumRowsIns, 0);
+    EXPECT_EQ(r.P.NumErrRows, 2);
+    EXPECT_EQ(r.P.NumUnprocessed, 0);
+    EXPECT_EQ(g_rowLogs.size(), 2u);
+    EXPECT_EQ(Rows("cx", "pid"), "");
+}
+
+// CommitEveryN commits inside a table; the error limit stops the request.
+TEST_F(AplExec, ErrorLimitStops)
+{
+    Exec("CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+    Exec("INSERT INTO items VALUES (1, 5)");
+    Exec("INSERT INTO items VALUES (2, 5)");
+    WriteXf("ap.xf", {Table("items", {{0, {1, 10}}, {0, {2, 20}}, {0, {3, 30}}})});
+    Req r;
+    Request(r, {"items"});
+    r.P.ErrRowLimit = 2;
+    r.P.CommitEveryN = 1;
+    EXPECT_EQ(Apply('A', r), APL_ERROR);
+    EXPECT_EQ(r.CA.ErrMsgNum, APLERR_ERR_ROW_LIMIT_EXCEEDED);
+    EXPECT_EQ(Rows("items"), "1:5 2:5");
+}
+
+}  // namespace
+
+namespace {
+
+// The stand-alone delete-all empties a process order last table first, each
+// committed; a failure names its index and leaves the later tables emptied.
+TEST_F(AplExec, StandAloneDeleteAllFailsAtIndexOne)
+{
+    Exec("CREATE TABLE da (id INTEGER NOT NULL PRIMARY KEY)");
+    Exec("CREATE TABLE db (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES da (id))");
+    Exec("CREATE TABLE dc (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES db (id))");
+    Exec("CREATE TABLE dd (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES db (id))");
+    Exec("INSERT INTO da VALUES (1)");
+    Exec("INSERT INTO db VALUES (1, 1)");
+    Exec("INSERT INTO dc VALUES (1, 1)");
+    Exec("INSERT INTO dd VALUES (1, 1)");
+    for (const char* t : {"da", "db", "dc"})
+        Fake(t, {"id"}, {"id"});
+    std::vector<char> mem(offsetof(s_RDBProcOrder, Tbl) + 3 * sizeof(s_RDBProcOrderEntry));
+    auto* po = reinterpret_cast<s_RDBProcOrder*>(mem.data());
+    po->NumTbls = 3;
+    const char* names[] = {"da", "db", "dc"};
+    for (int i = 0; i < 3; ++i)
+        po->Tbl[i] = {"DB", "", names[i], static_cast<int16_t>(i + 1), 0};
+    int16_t idx = -1;
+    // dd, outside the order, still refers to db: db cannot be emptied
+    EXPECT_EQ(APLStandAloneDeleteAll(po, 0, &idx), APLERR_DELALL_CONSTRAINT);
+    EXPECT_EQ(idx, 1);
+    EXPECT_EQ(Rows("dc", "pid"), "");
+    EXPECT_EQ(Rows("db", "pid"), "1:1");
+    Exec("DELETE FROM dd");
+    EXPECT_EQ(APLStandAloneDeleteAll(po, 1, &idx), 0);
+    EXPECT_EQ(Rows("da", "id"), "");
+    po->NumTbls = 0;
+    EXPECT_EQ(APLStandAloneDeleteAll(po, 0, &idx), 0);
+}
+
+// A delete-all flagged on the file empties the table before its rows, only
+// when the request permits it.
+TEST_F(AplExec, DeleteAllInARequest)
+{
+    Exec("CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+    Exec("INSERT INTO items VALUES (7, 7)");
+    WriteXf("ap.xf", {Table("items", {{0, {1, 10}}}, XF_DELTA_INSERTS | XF_DELTA_DELETE_ALL)});
+    for (uint8_t permit : {0, 1}) {
+        Req r;
+        Request(r, {"items"});
+        r.P.PermitDeleteAll = permit;
+        r.P.pErrorLogExit = RowLog;
+        g_rowLogs.clear();
+        ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        if (!permit) {
+            EXPECT_EQ(Rows("items"), "1:10 7:7");
+            Exec("DELETE FROM items WHERE id = 1");
+        } else {
+            EXPECT_EQ(Rows("items"), "1:10");
+            ASSERT_EQ(g_rowLogs.size(), 1u);
+            EXPECT_EQ(g_rowLogs[0].first, APL_LOG_DELETE_ALL_DONE);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Row outcomes by action and permission: a kind the table does not allow is
+// an error row with its own status, logged once; OnRemote allows every kind.
+TEST_F(AplExec, RowOutcomesByPermission)
+{
+    Exec("CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+    const struct {
+        uint8_t action;
+        int16_t status;   // when the kind is not allowed
+    } cases[] = {{XF_ACTION_INSERT, -8008}, {XF_ACTION_UPDATE, -8011}, {XF_ACTION_DELETE, -8009}};
+    for (const auto& c : cases)
+        for (uint8_t onRemote : {0, 1}) {
+            Exec("DELETE FROM items");
+            Exec("INSERT INTO items VALUES (1, 5)");
+            const int32_t id = c.action == XF_ACTION_INSERT ? 2 : 1;
+            WriteXf("ap.xf", {Table("items", {{c.action, {id, 9}}},
+                                    XF_DELTA_INSERTS | XF_DELTA_UPDATES | XF_DELTA_DELETES)});
+            Req r;
+            Request(r, {"items"});
+            APLInputTbl& t = r.Tbls.front();
+            t.AllowInserts = c.action != XF_ACTION_INSERT;
+            t.AllowUpdates = c.action != XF_ACTION_UPDATE;
+            t.AllowDeletes = c.action != XF_ACTION_DELETE;
+            r.P.OnRemote = onRemote;
+            r.P.pErrorLogExit = RowLog;
+            g_rowLogs.clear();
+            ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+            if (onRemote) {
+                EXPECT_EQ(r.P.NumErrRows, 0) << int(c.action);
+                EXPECT_TRUE(g_rowLogs.empty()) << int(c.action);
+                EXPECT_EQ(r.P.NumRowsIns + r.P.NumRowsUpd + r.P.NumRowsDel, 1) << int(c.action);
+            } else {
+                EXPECT_EQ(r.P.NumErrRows, 1) << int(c.action);
+                ASSERT_EQ(g_rowLogs.size(), 1u) << int(c.action);
+                EXPECT_EQ(g_rowLogs[0].second, c.status);
+                EXPECT_EQ(Rows("items"), "1:5") << "nothing changed";
+            }
+        }
+}
+
+}  // namespace
