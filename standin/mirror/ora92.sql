@@ -153,6 +153,41 @@ CREATE TABLE ora_lob (
     PRIMARY KEY (obj_id, col_no)
 );
 
+-- NOT NULL constraint names (a NOT NULL column without a row here is
+-- named SYS_C and its table and column numbers) and cluster key columns
+-- (seg_col the position in the key), each returned in seq order.
+CREATE TABLE ora_notnull (
+    obj_id   INTEGER NOT NULL,
+    col_no   INTEGER NOT NULL,
+    con_name TEXT NOT NULL,
+    seq      INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (obj_id, col_no)
+);
+CREATE TABLE ora_cluster_key (
+    obj_id  INTEGER NOT NULL,
+    cls_obj INTEGER NOT NULL,
+    col_no  INTEGER NOT NULL,
+    seg_col INTEGER NOT NULL,
+    seq     INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (obj_id, col_no)
+);
+
+-- Sequences (test scripts fill them; cycle and ordering '1' or '0', no_min
+-- and no_max 'Y' when the limit is the default one).
+CREATE TABLE ora_sequence (
+    obj_id    INTEGER PRIMARY KEY,
+    uid       INTEGER NOT NULL REFERENCES cat_user,
+    name      TEXT NOT NULL,
+    incr      TEXT NOT NULL DEFAULT '1',
+    min_value TEXT NOT NULL DEFAULT '1',
+    max_value TEXT NOT NULL DEFAULT '999999999999999999999999999',
+    cycle     TEXT NOT NULL DEFAULT '0',
+    ordering  TEXT NOT NULL DEFAULT '0',
+    cache     INTEGER NOT NULL DEFAULT 20,
+    no_min    TEXT NOT NULL DEFAULT 'Y',
+    no_max    TEXT NOT NULL DEFAULT 'Y'
+);
+
 -- ---- the procedures ---------------------------------------------------------------
 -- name (package.procedure; '#' the list digit), kind, the text after the
 -- procedure's name, the inputs and outputs ("Name:T,...": I integer, S
@@ -288,6 +323,35 @@ INSERT INTO ora_sig VALUES
          CASE nullable WHEN 1 THEN ''Y'' ELSE ''N'' END,
          substr(CASE type_name WHEN ''TIMESTAMP'' THEN ''TSTMP'' ELSE type_name END || ''         '', 1, 9), name
     FROM cat_column WHERE obj_id = ?1 ORDER BY col_no'),
+('CSSCOLUMN.CSSEXPCOLUMN', 3, '(:RowsToGet,:ObjectNumIn,:ColNum,:DefValue1,:DefValue2);  END; ',
+ 'ObjectNumIn:I', 'ColNum:I,DefValue1:V2000,DefValue2:V2000',
+ 'SELECT col_no, COALESCE(substr(default_text, 1, 2000), ''''), COALESCE(substr(default_text, 2001, 2000), '''')
+    FROM cat_column WHERE obj_id = ?1 ORDER BY col_no'),
+('CSSCOLUMN.CSSNNMCOLUMN', 3, '(:RowsToGet,:ObjectNumIn,:ColNum,:ConName);  END; ',
+ 'ObjectNumIn:I', 'ColNum:I,ConName:V30',
+ 'SELECT col_no, name FROM (
+    SELECT col_no, con_name AS name, seq FROM ora_notnull WHERE obj_id = ?1
+    UNION ALL
+    SELECT c.col_no, printf(''SYS_C%05d%03d'', c.obj_id, c.col_no), c.col_no FROM cat_column c
+     WHERE c.obj_id = ?1 AND c.nullable = 0
+       AND NOT EXISTS (SELECT 1 FROM ora_notnull n WHERE n.obj_id = c.obj_id AND n.col_no = c.col_no))
+   ORDER BY seq, col_no'),
+('CSSCOLUMN.CSSCLSCOLUMN', 3, '(:RowsToGet,:ObjectNumIn,:ClusterNumIn,:ColNum,:SegCol);  END; ',
+ 'ObjectNumIn:I,ClusterNumIn:I', 'ColNum:I,SegCol:I',
+ 'SELECT col_no, seg_col FROM ora_cluster_key WHERE obj_id = ?1 AND cls_obj = ?2 ORDER BY seq, seg_col'),
+('CSSSEQUENCE.CSSGETSEQDATA', 4,
+ '(:RowsToGet,:CidName,:SeqName,:ObjNum,:CidNum,:Cache,:Incr,:MinValue,:MaxValue,:Cycle,:Ordering,:NoMin,:NoMax,:Owner,:Name);  END;',
+ 'CidName:V30,SeqName:V30',
+ 'ObjNum:I,CidNum:I,Cache:I,Incr:V30,MinValue:V30,MaxValue:V30,Cycle:C1,Ordering:C1,NoMin:C1,NoMax:C1,Owner:V30,Name:V30',
+ 'SELECT s.obj_id, s.uid, s.cache, s.incr, s.min_value, s.max_value, s.cycle, s.ordering, s.no_min, s.no_max, u.name, s.name
+    FROM ora_sequence s JOIN cat_user u ON u.uid = s.uid WHERE u.name = ?1 AND s.name = ?2'),
+('CSSSEQUENCE.CSSGETSEQLIST#', 3,
+ '(:RowsToGet,:CidPatternIn,:SeqPatternIn,:Increment,:MinValue,:MaxValue,:Cycle,:Ordering,:Cache,:CreatorName,:SequenceName);  END;',
+ 'CidPatternIn:V30,SeqPatternIn:V30',
+ 'Increment:V30,MinValue:V30,MaxValue:V30,Cycle:C1,Ordering:C1,Cache:I,CreatorName:V30,SequenceName:V30',
+ 'SELECT s.incr, s.min_value, s.max_value, s.cycle, s.ordering, s.cache, u.name, s.name
+    FROM ora_sequence s JOIN cat_user u ON u.uid = s.uid WHERE u.name {{EQ1}} ?1 AND s.name {{EQ2}} ?2
+   ORDER BY u.name, s.name'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');

@@ -69,7 +69,8 @@ constexpr int16_t ORA_VSTG_POOL = 254;
 enum OraProcId : int {
     PrcGetObject, PrcTblList, PrcExpView, PrcGetView, PrcExpObject, PrcDdlObject, PrcGetSuppl, PrcPartBase,
     PrcPartKeys, PrcSubPartKeys, PrcPartSlot, PrcComPartSlot, PrcSubPartSlot, PrcPartLob, PrcComPartLob,
-    PrcSubPartLob, PrcPartDLob, PrcIotBase, PrcIotOver, PrcLobBase, PrcSubTemplate, PrcGetColumn,
+    PrcSubPartLob, PrcPartDLob, PrcIotBase, PrcIotOver, PrcLobBase, PrcSubTemplate, PrcGetColumn, PrcExpColumn,
+    PrcNnmColumn, PrcClsColumn, PrcGetSeqData, PrcSeqList,
     OraNumProcs,
 };
 
@@ -378,5 +379,9 @@ int16_t OraIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec* rec, int16_t phase);
 int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec);
 int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec);
 int16_t OraIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* rec, int16_t phase);
+int16_t OraECol(CSS_HCONN conn, CSS_ColRec* rec);
+int16_t OraGSeq(CSS_HCONN conn, CSS_SeqRec* rec);
+int16_t OraQLst(CSS_HCONN conn, CSS_QLCtlRec* rec);
+int16_t OraIntSEQ(s_CSSIntSeq* seq, CSS_SeqRec* rec, int16_t phase);
 // Fills the members of later work (7005 naming themselves) into `v`.
 void OraFillLater(CSS_DBMSFvec* v, bool bind);

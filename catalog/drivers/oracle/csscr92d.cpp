@@ -217,6 +217,19 @@ const OraProc kProcs92[OraNumProcs] = {
     {"CSSCOLUMN", "CSSGETCOLUMN",
      "(:RowsToGet,:ObjectNumIn,:ColLen,:ColNum,:DefValLen,:NumPrec,:NumScale,:NullMode,:DataType,:ColName);  END; ", 3,
      OraObjEQC, OraColRec},
+    {"CSSCOLUMN", "CSSEXPCOLUMN", "(:RowsToGet,:ObjectNumIn,:ColNum,:DefValue1,:DefValue2);  END; ", 3, OraObjEQC,
+     OraColExp},
+    {"CSSCOLUMN", "CSSNNMCOLUMN", "(:RowsToGet,:ObjectNumIn,:ColNum,:ConName);  END; ", 3, OraObjEQC, OraColNnm},
+    {"CSSCOLUMN", "CSSCLSCOLUMN", "(:RowsToGet,:ObjectNumIn,:ClusterNumIn,:ColNum,:SegCol);  END; ", 3, OraColEQC,
+     OraColCls},
+    {"CSSSEQUENCE", "CSSGETSEQDATA",
+     "(:RowsToGet,:CidName,:SeqName,:ObjNum,:CidNum,:Cache,:Incr,:MinValue,:MaxValue,:Cycle,:Ordering,:NoMin,:NoMax,"
+     ":Owner,:Name);  END;",
+     4, OraSeqSQC, OraSeqRec},
+    {"CSSSEQUENCE", "CSSGETSEQLIST0",
+     "(:RowsToGet,:CidPatternIn,:SeqPatternIn,:Increment,:MinValue,:MaxValue,:Cycle,:Ordering,:Cache,:CreatorName,"
+     ":SequenceName);  END;",
+     3, OraQltSQC, OraQltRec},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -343,6 +356,10 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     OraFillLater(v, b);
     Put(v->pCssGetColRec, OraGCol, b);
     Put(v->pCssIntCOLProc, OraIntCOL, b);
+    Put(v->pCssExpColRec, OraECol, b);
+    Put(v->pCssGetSeqRec, OraGSeq, b);
+    Put(v->pCssGetSeqList, OraQLst, b);
+    Put(v->pCssIntSEQProc, OraIntSEQ, b);
 }
 
 }  // namespace

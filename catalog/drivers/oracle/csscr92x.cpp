@@ -192,9 +192,9 @@ int16_t OraNotFound(OraCall& c, int32_t line, const char* fmt, ...)
     va_start(ap, fmt);
     std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
     va_end(ap);
-    td->Edata.ExtCode = CSSERR_CACHENOTFND;
+    td->Edata.ExtCode = c.NotFoundRc;
     KqtSetToken(td->Edata.Token1, td->WorkBuff);
-    return OraFail(c, CSSERR_CACHENOTFND, line);
+    return OraFail(c, c.NotFoundRc, line);
 }
 
 namespace {
@@ -267,12 +267,12 @@ void PutLater(int16_t (*&slot)(A...), bool bind)
 }
 
 #define ORA_LATER(n) constexpr char k##n[] = #n;
-ORA_LATER(GIdx) ORA_LATER(GPKd) ORA_LATER(GRel) ORA_LATER(GCon) ORA_LATER(ECol) ORA_LATER(PLst)
+ORA_LATER(GIdx) ORA_LATER(GPKd) ORA_LATER(GRel) ORA_LATER(GCon) ORA_LATER(PLst)
 ORA_LATER(RLst) ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(ILst) ORA_LATER(GSig)
-ORA_LATER(CNSp) ORA_LATER(ESrv) ORA_LATER(GSeq) ORA_LATER(QLst) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
+ORA_LATER(CNSp) ORA_LATER(ESrv) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
 ORA_LATER(GSyn) ORA_LATER(YLst) ORA_LATER(GErr)
 ORA_LATER(IntIDX) ORA_LATER(IntPKD) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntREL)
-ORA_LATER(IntSEQ) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
+ ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
 ORA_LATER(IntUDT) ORA_LATER(IntRUL) ORA_LATER(IntDFT) ORA_LATER(IntTSP) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
 ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
 ORA_LATER(DdlTBL) ORA_LATER(DdlCOL) ORA_LATER(DdlIDX) ORA_LATER(DdlUNQ) ORA_LATER(DdlPKD) ORA_LATER(DdlCHK)
@@ -291,7 +291,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_PUT(pCssGetPKDRec, GPKd, 'p');
     ORA_PUT(pCssGetRelSet, GRel, 'r');
     ORA_PUT(pCssGetConSet, GCon, 'r');
-    ORA_PUT(pCssExpColRec, ECol, 'c');
     ORA_PUT(pCssGetPKDList, PLst, 'p');
     ORA_PUT(pCssGetRelList, RLst, 'r');
     ORA_PUT(pCssGetCidList, CLst, 's');
@@ -302,8 +301,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_PUT(pCssGetDbmSign, GSig, 'm');
     ORA_PUT(pCssChkNameSpc, CNSp, 'n');
     ORA_PUT(pCssExeDbmsSrv, ESrv, 'x');
-    ORA_PUT(pCssGetSeqRec, GSeq, 'q');
-    ORA_PUT(pCssGetSeqList, QLst, 'q');
     ORA_PUT(pCssGetTrgData, GTri, 'g');
     ORA_PUT(pCssGetPrcData, GPrc, 'g');
     ORA_PUT(pCssGetPrcList, FLst, 'g');
@@ -324,7 +321,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_PUT(pCssIntCHKProc, IntCHK, 'k');
     ORA_PUT(pCssIntTRIProc, IntTRI, 'g');
     ORA_PUT(pCssIntRELProc, IntREL, 'r');
-    ORA_PUT(pCssIntSEQProc, IntSEQ, 'q');
     ORA_PUT(pCssIntPRCProc, IntPRC, 'g');
     ORA_PUT(pCssIntFUNProc, IntFUN, 'g');
     ORA_PUT(pCssIntPKGProc, IntPKG, 'g');

@@ -1,0 +1,110 @@
+// csscr92q - sequences of the Oracle catalog driver: GSeq reads one
+// sequence, QLst the sequences matching two patterns through the list
+// procedure of the selection digit; IntSEQ and DdlSEQ carry what is cached.
+#include "csscr92.h"
+
+namespace {
+
+enum { SiCid, SiSeq };
+enum { SqObjNum, SqCidNum, SqCache, SqIncr, SqMin, SqMax, SqCycle, SqOrder, SqNoMin, SqNoMax, SqOwner, SqName };
+enum { QlIncr, QlMin, QlMax, QlCycle, QlOrder, QlCache, QlCid, QlSeq };
+constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
+
+void CopyText(char* out, size_t room, std::string_view s)
+{
+    const size_t n = std::min(s.size(), room - 1);
+    std::memcpy(out, s.data(), n);
+    out[n] = '\0';
+}
+
+std::string_view Field(const char* s, size_t room)
+{
+    return std::string_view(s, strnlen(s, room));
+}
+
+}  // namespace
+
+int16_t OraGSeq(CSS_HCONN conn, CSS_SeqRec* rec)
+{
+    OraCall c('q', "GSeq", "Get Sequence Failure", conn);
+    const std::string_view owner = Field(rec->Owner, sizeof rec->Owner);
+    const std::string_view name = Field(rec->Name, sizeof rec->Name);
+    OraEntry(c, __LINE__, "%s.%s.%s", rec->pDBA && rec->pDBA->pName ? rec->pDBA->pName : "", rec->Owner, rec->Name);
+    c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
+    // A longer name names no sequence; cut, it could name another one.
+    if (owner.size() > kOraNameMax || name.size() > kOraNameMax)
+        return OraNotFound(c, __LINE__, "%s.%s", rec->Owner, rec->Name);
+    OraRec in(OraSeqSQC), r(OraSeqRec);
+    in.SetVar(SiCid, owner);
+    in.SetVar(SiSeq, name);
+    const int16_t rc = OraOneRow(c, PrcGetSeqData, &in, &r);
+    if (rc == RDB_END_OF_DATA)
+        return OraNotFound(c, __LINE__, "%s.%s", rec->Owner, rec->Name);
+    if (rc)
+        return OraFail(c, rc, __LINE__);
+    rec->ObjNum = r.Int(SqObjNum);
+    rec->CidNum = r.Int(SqCidNum);
+    rec->Cache = r.Int(SqCache);
+    rec->Cycle = r.Chr(SqCycle);
+    rec->Order = r.Chr(SqOrder);
+    rec->NoMin = r.Chr(SqNoMin);
+    rec->NoMax = r.Chr(SqNoMax);
+    CopyText(rec->Incr, sizeof rec->Incr, r.Var(SqIncr));
+    CopyText(rec->MinValue, sizeof rec->MinValue, r.Var(SqMin));
+    CopyText(rec->MaxValue, sizeof rec->MaxValue, r.Var(SqMax));
+    CopyText(rec->Owner, sizeof rec->Owner, r.Var(SqOwner));
+    CopyText(rec->Name, sizeof rec->Name, r.Var(SqName));
+    return OraSuccess(c, __LINE__);
+}
+
+int16_t OraQLst(CSS_HCONN conn, CSS_QLCtlRec* rec)
+{
+    OraCall c('q', "QLst", "Get SeqList Failure", conn);
+    c.NotFoundRc = CSSERR_OBJ_NOT_FOUND;
+    OraEntry(c, __LINE__, "%s.%s", rec->CidName, rec->SeqName);
+    c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
+    OraRec in(OraQltSQC), r(OraQltRec);
+    in.SetVar(SiCid, Field(rec->CidName, sizeof rec->CidName).substr(0, kOraNameMax));
+    in.SetVar(SiSeq, Field(rec->SeqName, sizeof rec->SeqName).substr(0, kOraNameMax));
+    OraCursor cur(c, PrcSeqList);
+    if (int16_t rc = cur.Open(&in, &r, rec->SelMode & 3))
+        return OraFail(c, rc, __LINE__);
+    int32_t n = 0;
+    s_CSSSeqList** tail = &rec->pSeqList;
+    int16_t rc = 0;
+    while ((rc = cur.Fetch()) == 0) {
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntry(rec->hListHeap, sizeof(s_CSSSeqList), &mem) != 0 || !mem) {
+            cur.Close();
+            return OraNoStorage(c, __LINE__, "GetSeqEle %s.%s", rec->CidName, rec->SeqName);
+        }
+        auto* e = static_cast<s_CSSSeqList*>(mem);
+        std::memset(e, 0, sizeof *e);
+        CopyText(e->Increment, sizeof e->Increment, r.Var(QlIncr));
+        CopyText(e->MinValue, sizeof e->MinValue, r.Var(QlMin));
+        CopyText(e->MaxValue, sizeof e->MaxValue, r.Var(QlMax));
+        e->Cycle = r.Chr(QlCycle) == '0' ? 'N' : 'Y';
+        e->Order = r.Chr(QlOrder) == '0' ? 'N' : 'Y';
+        e->Cache = r.Int(QlCache);
+        CopyText(e->SeqCreator, sizeof e->SeqCreator, r.Var(QlCid));
+        CopyText(e->SeqName, sizeof e->SeqName, r.Var(QlSeq));
+        *tail = e;
+        tail = &e->pNext;
+        ++n;
+    }
+    cur.Close();
+    if (rc != RDB_END_OF_DATA)
+        return OraFail(c, rc, __LINE__);
+    if (n == 0)
+        return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->SeqName);
+    rec->NumRecs = n;
+    return OraSuccess(c, __LINE__);
+}
+
+int16_t OraIntSEQ(s_CSSIntSeq* seq, CSS_SeqRec*, int16_t)
+{
+    OraCall c('q', "IntSEQ", "Update Fields Failure", nullptr);
+    OraEntry(c, __LINE__, "%s.%s", seq && seq->pCid && seq->pCid->pCIDName ? seq->pCid->pCIDName : "",
+             seq && seq->pName ? seq->pName : "");
+    return OraSuccess(c, __LINE__);
+}
