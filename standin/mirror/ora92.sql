@@ -352,6 +352,19 @@ INSERT INTO ora_sig VALUES
  'SELECT s.incr, s.min_value, s.max_value, s.cycle, s.ordering, s.cache, u.name, s.name
     FROM ora_sequence s JOIN cat_user u ON u.uid = s.uid WHERE u.name {{EQ1}} ?1 AND s.name {{EQ2}} ?2
    ORDER BY u.name, s.name'),
+('CSSPKDEF.CSSGETPKDEF', 3,
+ '(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);  END; ',
+ 'ObjectNumIn:I', 'PkDName:V30,PkDObjId:I,PkdIdxObjId:I,ColName:V30,KeyPos:I,Deferable:C1,DeferInit:C1,Validated:C1',
+ 'SELECT printf(''SYS_C%06d'', c.obj_id), 100000 + c.obj_id,
+         COALESCE((SELECT min(i.idx_id) FROM cat_index i WHERE i.obj_id = c.obj_id AND i.origin = ''pk''), 0),
+         c.name, c.pk_pos, ''N'', ''N'', ''Y''
+    FROM cat_column c WHERE c.obj_id = ?1 AND c.pk_pos > 0 ORDER BY c.pk_pos'),
+('CSSPKDEF.CSSGETPKDLIST#', 3, '(:RowsToGet,:CidPatternIn,:TblPatternIn,:CreatorName,:TableName);  END; ',
+ 'CidPatternIn:V30,TblPatternIn:V30', 'CreatorName:V30,TableName:V30',
+ 'SELECT u.name, o.name FROM cat_object o JOIN cat_user u ON u.uid = o.uid
+   WHERE o.type = ''T'' AND u.name {{EQ1}} ?1 AND o.name {{EQ2}} ?2
+     AND EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)
+   ORDER BY u.name, o.name'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');

@@ -219,6 +219,10 @@ TEST_F(OraTest, MirrorAliasAndTablesThroughTheHostProgram)
     EXPECT_NE(r.Output.find("CUST "), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("PLACED "), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("LOB"), std::string::npos) << r.Output;
+    r = RunVym(home, "catalog keys SHOP VYM.ORDERS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("ONO"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("DBMS"), std::string::npos) << r.Output;
 }
 
 }  // namespace

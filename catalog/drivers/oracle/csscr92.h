@@ -70,7 +70,7 @@ enum OraProcId : int {
     PrcGetObject, PrcTblList, PrcExpView, PrcGetView, PrcExpObject, PrcDdlObject, PrcGetSuppl, PrcPartBase,
     PrcPartKeys, PrcSubPartKeys, PrcPartSlot, PrcComPartSlot, PrcSubPartSlot, PrcPartLob, PrcComPartLob,
     PrcSubPartLob, PrcPartDLob, PrcIotBase, PrcIotOver, PrcLobBase, PrcSubTemplate, PrcGetColumn, PrcExpColumn,
-    PrcNnmColumn, PrcClsColumn, PrcGetSeqData, PrcSeqList,
+    PrcNnmColumn, PrcClsColumn, PrcGetSeqData, PrcSeqList, PrcGetPkDef, PrcPkdList,
     OraNumProcs,
 };
 
@@ -364,6 +364,14 @@ inline OraNames OraNamesOf(const s_CSS_IntTbl* t)
     return {t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
             t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : ""};
 }
+// Copies a catalog text into a terminated field of `room` bytes, cut to
+// the field (the procedures' texts are within every field they fill).
+inline void OraCopy(char* out, size_t room, std::string_view s)
+{
+    const size_t n = std::min(s.size(), room - 1);
+    std::memcpy(out, s.data(), n);
+    out[n] = '\0';
+}
 // A sunk copy of `s` (null when the sink refuses).
 const char* OraSink(std::string_view s);
 // The cached name of column number `colNo` (from 1) of `t`; null when the
@@ -383,5 +391,8 @@ int16_t OraECol(CSS_HCONN conn, CSS_ColRec* rec);
 int16_t OraGSeq(CSS_HCONN conn, CSS_SeqRec* rec);
 int16_t OraQLst(CSS_HCONN conn, CSS_QLCtlRec* rec);
 int16_t OraIntSEQ(s_CSSIntSeq* seq, CSS_SeqRec* rec, int16_t phase);
+int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec);
+int16_t OraPLst(CSS_HCONN conn, CSS_PLCtlRec* rec);
+int16_t OraIntPKD(s_CSSIntPK* pk, void* rec, int16_t phase);
 // Fills the members of later work (7005 naming themselves) into `v`.
 void OraFillLater(CSS_DBMSFvec* v, bool bind);

@@ -230,6 +230,12 @@ const OraProc kProcs92[OraNumProcs] = {
      "(:RowsToGet,:CidPatternIn,:SeqPatternIn,:Increment,:MinValue,:MaxValue,:Cycle,:Ordering,:Cache,:CreatorName,"
      ":SequenceName);  END;",
      3, OraQltSQC, OraQltRec},
+    {"CSSPKDEF", "CSSGETPKDEF",
+     "(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);"
+     "  END; ",
+     3, OraObjEQC, OraPkdRec},
+    {"CSSPKDEF", "CSSGETPKDLIST0", "(:RowsToGet,:CidPatternIn,:TblPatternIn,:CreatorName,:TableName);  END; ", 3,
+     OraPltSQC, OraPltRec},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -360,6 +366,9 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetSeqRec, OraGSeq, b);
     Put(v->pCssGetSeqList, OraQLst, b);
     Put(v->pCssIntSEQProc, OraIntSEQ, b);
+    Put(v->pCssGetPKDRec, OraGPKd, b);
+    Put(v->pCssGetPKDList, OraPLst, b);
+    Put(v->pCssIntPKDProc, OraIntPKD, b);
 }
 
 }  // namespace

@@ -10,13 +10,6 @@ enum { SqObjNum, SqCidNum, SqCache, SqIncr, SqMin, SqMax, SqCycle, SqOrder, SqNo
 enum { QlIncr, QlMin, QlMax, QlCycle, QlOrder, QlCache, QlCid, QlSeq };
 constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
 
-void CopyText(char* out, size_t room, std::string_view s)
-{
-    const size_t n = std::min(s.size(), room - 1);
-    std::memcpy(out, s.data(), n);
-    out[n] = '\0';
-}
-
 std::string_view Field(const char* s, size_t room)
 {
     return std::string_view(s, strnlen(s, room));
@@ -49,11 +42,11 @@ int16_t OraGSeq(CSS_HCONN conn, CSS_SeqRec* rec)
     rec->Order = r.Chr(SqOrder);
     rec->NoMin = r.Chr(SqNoMin);
     rec->NoMax = r.Chr(SqNoMax);
-    CopyText(rec->Incr, sizeof rec->Incr, r.Var(SqIncr));
-    CopyText(rec->MinValue, sizeof rec->MinValue, r.Var(SqMin));
-    CopyText(rec->MaxValue, sizeof rec->MaxValue, r.Var(SqMax));
-    CopyText(rec->Owner, sizeof rec->Owner, r.Var(SqOwner));
-    CopyText(rec->Name, sizeof rec->Name, r.Var(SqName));
+    OraCopy(rec->Incr, sizeof rec->Incr, r.Var(SqIncr));
+    OraCopy(rec->MinValue, sizeof rec->MinValue, r.Var(SqMin));
+    OraCopy(rec->MaxValue, sizeof rec->MaxValue, r.Var(SqMax));
+    OraCopy(rec->Owner, sizeof rec->Owner, r.Var(SqOwner));
+    OraCopy(rec->Name, sizeof rec->Name, r.Var(SqName));
     return OraSuccess(c, __LINE__);
 }
 
@@ -80,14 +73,14 @@ int16_t OraQLst(CSS_HCONN conn, CSS_QLCtlRec* rec)
         }
         auto* e = static_cast<s_CSSSeqList*>(mem);
         std::memset(e, 0, sizeof *e);
-        CopyText(e->Increment, sizeof e->Increment, r.Var(QlIncr));
-        CopyText(e->MinValue, sizeof e->MinValue, r.Var(QlMin));
-        CopyText(e->MaxValue, sizeof e->MaxValue, r.Var(QlMax));
+        OraCopy(e->Increment, sizeof e->Increment, r.Var(QlIncr));
+        OraCopy(e->MinValue, sizeof e->MinValue, r.Var(QlMin));
+        OraCopy(e->MaxValue, sizeof e->MaxValue, r.Var(QlMax));
         e->Cycle = r.Chr(QlCycle) == '0' ? 'N' : 'Y';
         e->Order = r.Chr(QlOrder) == '0' ? 'N' : 'Y';
         e->Cache = r.Int(QlCache);
-        CopyText(e->SeqCreator, sizeof e->SeqCreator, r.Var(QlCid));
-        CopyText(e->SeqName, sizeof e->SeqName, r.Var(QlSeq));
+        OraCopy(e->SeqCreator, sizeof e->SeqCreator, r.Var(QlCid));
+        OraCopy(e->SeqName, sizeof e->SeqName, r.Var(QlSeq));
         *tail = e;
         tail = &e->pNext;
         ++n;

@@ -267,11 +267,11 @@ void PutLater(int16_t (*&slot)(A...), bool bind)
 }
 
 #define ORA_LATER(n) constexpr char k##n[] = #n;
-ORA_LATER(GIdx) ORA_LATER(GPKd) ORA_LATER(GRel) ORA_LATER(GCon) ORA_LATER(PLst)
+ORA_LATER(GIdx) ORA_LATER(GRel) ORA_LATER(GCon)
 ORA_LATER(RLst) ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(ILst) ORA_LATER(GSig)
 ORA_LATER(CNSp) ORA_LATER(ESrv) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
 ORA_LATER(GSyn) ORA_LATER(YLst) ORA_LATER(GErr)
-ORA_LATER(IntIDX) ORA_LATER(IntPKD) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntREL)
+ORA_LATER(IntIDX) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntREL)
  ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
 ORA_LATER(IntUDT) ORA_LATER(IntRUL) ORA_LATER(IntDFT) ORA_LATER(IntTSP) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
 ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
@@ -288,10 +288,8 @@ ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATE
 void OraFillLater(CSS_DBMSFvec* v, bool b)
 {
     ORA_PUT(pCssGetIdxRec, GIdx, 'i');
-    ORA_PUT(pCssGetPKDRec, GPKd, 'p');
     ORA_PUT(pCssGetRelSet, GRel, 'r');
     ORA_PUT(pCssGetConSet, GCon, 'r');
-    ORA_PUT(pCssGetPKDList, PLst, 'p');
     ORA_PUT(pCssGetRelList, RLst, 'r');
     ORA_PUT(pCssGetCidList, CLst, 's');
     ORA_PUT(pCssGetChkData, GChk, 'k');
@@ -317,7 +315,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     v->pCssGetDfltList = nullptr;
     // internalise members (IntTBL is csscr92t's, IntCOL csscr92c's)
     ORA_PUT(pCssIntIDXProc, IntIDX, 'i');
-    ORA_PUT(pCssIntPKDProc, IntPKD, 'p');
     ORA_PUT(pCssIntCHKProc, IntCHK, 'k');
     ORA_PUT(pCssIntTRIProc, IntTRI, 'g');
     ORA_PUT(pCssIntRELProc, IntREL, 'r');
