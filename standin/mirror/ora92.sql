@@ -192,7 +192,8 @@ CREATE TABLE ora_sequence (
 -- name (package.procedure; '#' the list digit), kind, the text after the
 -- procedure's name, the inputs and outputs ("Name:T,...": I integer, S
 -- small integer, Cn characters, Vn length and characters) and the body
--- ({{EQ1}}, {{EQ2}}: '=' or 'LIKE' by the digit's bits 0 and 1).
+-- ({{EQ1}}, {{EQ2}}, {{EQ3}}: '=' or 'LIKE' by the digit's bits 0, 1 and 2;
+-- digits 4 to 7 only where the body has a third).
 CREATE TEMP TABLE ora_sig (name TEXT, kind INTEGER, tail TEXT, ins TEXT, outs TEXT, body TEXT);
 
 INSERT INTO ora_sig VALUES
@@ -365,17 +366,41 @@ INSERT INTO ora_sig VALUES
    WHERE o.type = ''T'' AND u.name {{EQ1}} ?1 AND o.name {{EQ2}} ?2
      AND EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)
    ORDER BY u.name, o.name'),
+('CSSRELCON.CSSGETRELLINK', 3,
+ '(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName,:DepCidId,:ParCidId,:DepConId,:ParConId,:EnableId,:Deferable,:DeferInit,:Validated,:DeleteRule);  END; ',
+ 'CreatorNumIn:I,CreatorNameIn:V30',
+ 'DepCidName:V30,DepTblName:V30,RelName:V30,ParCidName:V30,ParTblName:V30,DepCidId:I,ParCidId:I,DepConId:I,ParConId:I,EnableId:I,Deferable:C1,DeferInit:C1,Validated:C1,DeleteRule:I',
+ 'SELECT du.name, d.name, f.name, pu.name, p.name, du.uid, pu.uid, 200000 + f.fk_id, 100000 + p.obj_id, 1,
+         ''N'', ''I'', ''Y'',
+         CASE f.delete_rule WHEN ''CASCADE'' THEN 1 WHEN ''SET NULL'' THEN 2 WHEN ''SET DEFAULT'' THEN 3 ELSE 0 END
+    FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
+    JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid
+   WHERE du.name = ?2 OR pu.name = ?2 ORDER BY f.fk_id'),
+('CSSRELCON.CSSGETCONDETAIL', 3, '(:RowsToGet,:ParConId,:DepConId,:ConId,:ColId,:ColPos);  END; ',
+ 'ParConId:I,DepConId:I', 'ConId:I,ColId:I,ColPos:I',
+ 'SELECT ?1, ref_col_no, seq FROM cat_fkey_col WHERE fk_id = ?2 - 200000
+  UNION ALL
+  SELECT ?2, col_no, seq FROM cat_fkey_col WHERE fk_id = ?2 - 200000'),
+('CSSRELCON.CSSGETRelLIST#', 3,
+ '(:RowsToGet,:CidPatternIn,:TblPatternIn,:RelPatternIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName);  END; ',
+ 'CidPatternIn:V30,TblPatternIn:V30,RelPatternIn:V30', 'DepCidName:V30,DepTblName:V30,RelName:V30,ParCidName:V30,ParTblName:V30',
+ 'SELECT du.name, d.name, f.name, pu.name, p.name
+    FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
+    JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid
+   WHERE du.name {{EQ1}} ?1 AND d.name {{EQ2}} ?2 AND f.name {{EQ3}} ?3 ORDER BY f.fk_id'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');
 
 -- Each signature once per digit where its name has one.
 CREATE TEMP TABLE ora_proc AS
-WITH digit(n) AS (VALUES (0), (1), (2), (3))
+WITH digit(n) AS (VALUES (0), (1), (2), (3), (4), (5), (6), (7))
 SELECT replace(s.name, '#', d.n) AS name, s.kind, s.tail, s.ins, s.outs,
-       replace(replace(s.body, '{{EQ1}}', CASE WHEN d.n & 1 THEN 'LIKE' ELSE '=' END),
-               '{{EQ2}}', CASE WHEN d.n & 2 THEN 'LIKE' ELSE '=' END) AS body
-  FROM ora_sig s JOIN digit d ON d.n = 0 OR instr(s.name, '#') > 0;
+       replace(replace(replace(s.body, '{{EQ1}}', CASE WHEN d.n & 1 THEN 'LIKE' ELSE '=' END),
+               '{{EQ2}}', CASE WHEN d.n & 2 THEN 'LIKE' ELSE '=' END),
+               '{{EQ3}}', CASE WHEN d.n & 4 THEN 'LIKE' ELSE '=' END) AS body
+  FROM ora_sig s JOIN digit d
+    ON d.n = 0 OR (instr(s.name, '#') > 0 AND (d.n < 4 OR instr(s.body, '{{EQ3}}') > 0));
 
 INSERT INTO proc (family, release, name, kind, text, body)
 SELECT 'O', 36, 'VADU92Z0100_' || substr(name, 1, instr(name, '.')) || 'VUDO0100_' || substr(name, instr(name, '.') + 1),

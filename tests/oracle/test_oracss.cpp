@@ -191,6 +191,18 @@ TEST_P(OraCssTest, SequenceListsThroughCatalogServices)
     FreeRtn(mem);
 }
 
+TEST_P(OraCssTest, ForeignKeysThroughCatalogServices)
+{
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN h = 0;
+    ASSERT_EQ(css->pCSSFKList("ORA", "SHOP", "%", "%", 1, &list, &h), 0) << td->Edata.Token1;
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->DepTblName, "ORDERS");
+    EXPECT_STREQ(list->ParTblName, "CUSTOMER");
+    EXPECT_EQ(list->pNext, nullptr);
+    FreeRtn(h);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, OraCssTest, ::testing::Values(36),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 

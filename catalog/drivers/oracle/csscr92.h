@@ -71,6 +71,7 @@ enum OraProcId : int {
     PrcPartKeys, PrcSubPartKeys, PrcPartSlot, PrcComPartSlot, PrcSubPartSlot, PrcPartLob, PrcComPartLob,
     PrcSubPartLob, PrcPartDLob, PrcIotBase, PrcIotOver, PrcLobBase, PrcSubTemplate, PrcGetColumn, PrcExpColumn,
     PrcNnmColumn, PrcClsColumn, PrcGetSeqData, PrcSeqList, PrcGetPkDef, PrcPkdList,
+    PrcRelLink, PrcConDetail, PrcRelList,
     OraNumProcs,
 };
 
@@ -284,6 +285,8 @@ struct OraRec {
     char Chr(int col) const;
     // A VARCHAR2 field's text: its length field, kept within 0 and the column's Len.
     std::string_view Var(int col) const;
+    // A VARCHAR2 field's length field as the row holds it.
+    int16_t VarLen(int col) const;
     void SetInt(int col, int32_t v);
     // Copies at most the column's Len characters; false when `s` is longer.
     bool SetVar(int col, std::string_view s);
@@ -394,5 +397,9 @@ int16_t OraIntSEQ(s_CSSIntSeq* seq, CSS_SeqRec* rec, int16_t phase);
 int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec);
 int16_t OraPLst(CSS_HCONN conn, CSS_PLCtlRec* rec);
 int16_t OraIntPKD(s_CSSIntPK* pk, void* rec, int16_t phase);
+int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set);
+int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set);
+int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec);
+int16_t OraIntREL(s_CSS_Rel_Link* link, CSS_Cid_RelEnt* ent, int16_t phase);
 // Fills the members of later work (7005 naming themselves) into `v`.
 void OraFillLater(CSS_DBMSFvec* v, bool bind);

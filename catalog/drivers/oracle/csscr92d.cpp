@@ -236,6 +236,16 @@ const OraProc kProcs92[OraNumProcs] = {
      3, OraObjEQC, OraPkdRec},
     {"CSSPKDEF", "CSSGETPKDLIST0", "(:RowsToGet,:CidPatternIn,:TblPatternIn,:CreatorName,:TableName);  END; ", 3,
      OraPltSQC, OraPltRec},
+    {"CSSRELCON", "CSSGETRELLINK",
+     "(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName,:DepCidId,"
+     ":ParCidId,:DepConId,:ParConId,:EnableId,:Deferable,:DeferInit,:Validated,:DeleteRule);  END; ",
+     3, OraRelSQC, OraRelRec},
+    {"CSSRELCON", "CSSGETCONDETAIL", "(:RowsToGet,:ParConId,:DepConId,:ConId,:ColId,:ColPos);  END; ", 3, OraConSQC,
+     OraConRec},
+    {"CSSRELCON", "CSSGETRelLIST0",
+     "(:RowsToGet,:CidPatternIn,:TblPatternIn,:RelPatternIn,:DepCidName,:DepTblName,:RelName,:ParCidName,"
+     ":ParTblName);  END; ",
+     3, OraRltSQC, OraRltRec},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -369,6 +379,10 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetPKDRec, OraGPKd, b);
     Put(v->pCssGetPKDList, OraPLst, b);
     Put(v->pCssIntPKDProc, OraIntPKD, b);
+    Put(v->pCssGetRelSet, OraGRel, b);
+    Put(v->pCssGetConSet, OraGCon, b);
+    Put(v->pCssGetRelList, OraRLst, b);
+    Put(v->pCssIntRELProc, OraIntREL, b);
 }
 
 }  // namespace

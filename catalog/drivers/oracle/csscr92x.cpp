@@ -35,12 +35,17 @@ int16_t OraRec::Small(int col) const
 
 char OraRec::Chr(int col) const { return B[static_cast<size_t>(L->Col[col].Offset)]; }
 
-std::string_view OraRec::Var(int col) const
+int16_t OraRec::VarLen(int col) const
 {
     int16_t n = 0;
+    std::memcpy(&n, B.data() + L->Col[col].Offset, sizeof n);
+    return n;
+}
+
+std::string_view OraRec::Var(int col) const
+{
     const char* at = B.data() + L->Col[col].Offset;
-    std::memcpy(&n, at, sizeof n);
-    int32_t len = std::clamp<int32_t>(n, 0, L->Col[col].ColDef.Len);
+    int32_t len = std::clamp<int32_t>(VarLen(col), 0, L->Col[col].ColDef.Len);
     return std::string_view(at + 2, static_cast<size_t>(len));
 }
 
@@ -267,12 +272,10 @@ void PutLater(int16_t (*&slot)(A...), bool bind)
 }
 
 #define ORA_LATER(n) constexpr char k##n[] = #n;
-ORA_LATER(GIdx) ORA_LATER(GRel) ORA_LATER(GCon)
-ORA_LATER(RLst) ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(ILst) ORA_LATER(GSig)
+ORA_LATER(GIdx) ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(ILst) ORA_LATER(GSig)
 ORA_LATER(CNSp) ORA_LATER(ESrv) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
 ORA_LATER(GSyn) ORA_LATER(YLst) ORA_LATER(GErr)
-ORA_LATER(IntIDX) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntREL)
- ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
+ORA_LATER(IntIDX) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
 ORA_LATER(IntUDT) ORA_LATER(IntRUL) ORA_LATER(IntDFT) ORA_LATER(IntTSP) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
 ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
 ORA_LATER(DdlTBL) ORA_LATER(DdlCOL) ORA_LATER(DdlIDX) ORA_LATER(DdlUNQ) ORA_LATER(DdlPKD) ORA_LATER(DdlCHK)
@@ -288,9 +291,6 @@ ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATE
 void OraFillLater(CSS_DBMSFvec* v, bool b)
 {
     ORA_PUT(pCssGetIdxRec, GIdx, 'i');
-    ORA_PUT(pCssGetRelSet, GRel, 'r');
-    ORA_PUT(pCssGetConSet, GCon, 'r');
-    ORA_PUT(pCssGetRelList, RLst, 'r');
     ORA_PUT(pCssGetCidList, CLst, 's');
     ORA_PUT(pCssGetChkData, GChk, 'k');
     ORA_PUT(pCssGetSpcData, GSpc, 'm');
@@ -317,7 +317,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_PUT(pCssIntIDXProc, IntIDX, 'i');
     ORA_PUT(pCssIntCHKProc, IntCHK, 'k');
     ORA_PUT(pCssIntTRIProc, IntTRI, 'g');
-    ORA_PUT(pCssIntRELProc, IntREL, 'r');
     ORA_PUT(pCssIntPRCProc, IntPRC, 'g');
     ORA_PUT(pCssIntFUNProc, IntFUN, 'g');
     ORA_PUT(pCssIntPKGProc, IntPKG, 'g');
