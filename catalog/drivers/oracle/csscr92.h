@@ -367,6 +367,31 @@ inline OraNames OraNamesOf(const s_CSS_IntTbl* t)
     return {t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
             t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : ""};
 }
+constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
+// A request's text field up to its terminator.
+inline std::string_view OraField(const char* s, size_t room) { return std::string_view(s, strnlen(s, room)); }
+// A list pattern as the procedures take it: its first 30 characters.
+inline std::string_view OraPattern(const char* s, size_t room) { return OraField(s, room).substr(0, kOraNameMax); }
+// A zero-filled entry of `size` bytes from `heap`; null when refused.
+void* OraAllocZero(KQT_HHEAP heap, size_t size);
+// Fetches every row of an open cursor, handing each to `take`, and closes
+// it. 0 at end of data, or the service's code of a failing fetch; when
+// `take` answers non-zero (its member's failure exit) that answer, with
+// *refused set.
+template <class Take>
+int16_t OraEachRow(OraCursor& cur, bool* refused, Take take)
+{
+    *refused = false;
+    int16_t rc = 0;
+    while ((rc = cur.Fetch()) == 0)
+        if (int16_t bad = take()) {
+            cur.Close();
+            *refused = true;
+            return bad;
+        }
+    cur.Close();
+    return rc == RDB_END_OF_DATA ? 0 : rc;
+}
 // Copies a catalog text into a terminated field of `room` bytes, cut to
 // the field (the procedures' texts are within every field they fill).
 inline void OraCopy(char* out, size_t room, std::string_view s)

@@ -7,12 +7,6 @@ namespace {
 
 enum { PkName, PkObjId, PkIdxObjId, PkColName, PkKeyPos, PkDefer, PkDeferInit, PkValidated };
 enum { PlCid, PlTbl };
-constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
-
-std::string_view Field(const char* s, size_t room)
-{
-    return std::string_view(s, strnlen(s, room));
-}
 
 // The key's attributes from its first row.
 void KeyHead(CSS_PKRec* rec, const OraRec& r)
@@ -68,31 +62,29 @@ int16_t OraPLst(CSS_HCONN conn, CSS_PLCtlRec* rec)
     OraEntry(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     OraRec in(OraPltSQC), r(OraPltRec);
-    in.SetVar(PlCid, Field(rec->CidName, sizeof rec->CidName).substr(0, kOraNameMax));
-    in.SetVar(PlTbl, Field(rec->TblName, sizeof rec->TblName).substr(0, kOraNameMax));
+    in.SetVar(PlCid, OraPattern(rec->CidName, sizeof rec->CidName));
+    in.SetVar(PlTbl, OraPattern(rec->TblName, sizeof rec->TblName));
     OraCursor cur(c, PrcPkdList);
     if (int16_t rc = cur.Open(&in, &r, rec->SelMode & 3))
         return OraFail(c, rc, __LINE__);
     int32_t count = 0;
     s_CSSPKList** tail = &rec->pPkList;
-    int16_t rc = 0;
-    while ((rc = cur.Fetch()) == 0) {
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntry(rec->hListHeap, sizeof(s_CSSPKList), &mem) != 0 || !mem) {
-            cur.Close();
+    bool refused = false;
+    const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
+        auto* e = static_cast<s_CSSPKList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSSPKList)));
+        if (!e)
             return OraNoStorage(c, __LINE__, "GetPkdEle Cid=%s,Tbl=%s", rec->CidName, rec->TblName);
-        }
-        auto* e = static_cast<s_CSSPKList*>(mem);
-        std::memset(e, 0, sizeof *e);
         OraCopy(e->CreatorID, sizeof e->CreatorID, r.Var(PlCid));
         OraCopy(e->TableName, sizeof e->TableName, r.Var(PlTbl));
         e->Type = 'D';
         *tail = e;
         tail = &e->pNext;
         ++count;
-    }
-    cur.Close();
-    if (rc != RDB_END_OF_DATA)
+        return 0;
+    });
+    if (refused)
+        return rc;
+    if (rc)
         return OraFail(c, rc, __LINE__);
     if (count == 0)
         return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);

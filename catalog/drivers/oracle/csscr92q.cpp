@@ -8,20 +8,14 @@ namespace {
 enum { SiCid, SiSeq };
 enum { SqObjNum, SqCidNum, SqCache, SqIncr, SqMin, SqMax, SqCycle, SqOrder, SqNoMin, SqNoMax, SqOwner, SqName };
 enum { QlIncr, QlMin, QlMax, QlCycle, QlOrder, QlCache, QlCid, QlSeq };
-constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
-
-std::string_view Field(const char* s, size_t room)
-{
-    return std::string_view(s, strnlen(s, room));
-}
 
 }  // namespace
 
 int16_t OraGSeq(CSS_HCONN conn, CSS_SeqRec* rec)
 {
     OraCall c('q', "GSeq", "Get Sequence Failure", conn);
-    const std::string_view owner = Field(rec->Owner, sizeof rec->Owner);
-    const std::string_view name = Field(rec->Name, sizeof rec->Name);
+    const std::string_view owner = OraField(rec->Owner, sizeof rec->Owner);
+    const std::string_view name = OraField(rec->Name, sizeof rec->Name);
     OraEntry(c, __LINE__, "%s.%s.%s", rec->pDBA && rec->pDBA->pName ? rec->pDBA->pName : "", rec->Owner, rec->Name);
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     // A longer name names no sequence; cut, it could name another one.
@@ -57,22 +51,18 @@ int16_t OraQLst(CSS_HCONN conn, CSS_QLCtlRec* rec)
     OraEntry(c, __LINE__, "%s.%s", rec->CidName, rec->SeqName);
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     OraRec in(OraQltSQC), r(OraQltRec);
-    in.SetVar(SiCid, Field(rec->CidName, sizeof rec->CidName).substr(0, kOraNameMax));
-    in.SetVar(SiSeq, Field(rec->SeqName, sizeof rec->SeqName).substr(0, kOraNameMax));
+    in.SetVar(SiCid, OraPattern(rec->CidName, sizeof rec->CidName));
+    in.SetVar(SiSeq, OraPattern(rec->SeqName, sizeof rec->SeqName));
     OraCursor cur(c, PrcSeqList);
     if (int16_t rc = cur.Open(&in, &r, rec->SelMode & 3))
         return OraFail(c, rc, __LINE__);
     int32_t n = 0;
     s_CSSSeqList** tail = &rec->pSeqList;
-    int16_t rc = 0;
-    while ((rc = cur.Fetch()) == 0) {
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntry(rec->hListHeap, sizeof(s_CSSSeqList), &mem) != 0 || !mem) {
-            cur.Close();
+    bool refused = false;
+    const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
+        auto* e = static_cast<s_CSSSeqList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSSSeqList)));
+        if (!e)
             return OraNoStorage(c, __LINE__, "GetSeqEle %s.%s", rec->CidName, rec->SeqName);
-        }
-        auto* e = static_cast<s_CSSSeqList*>(mem);
-        std::memset(e, 0, sizeof *e);
         OraCopy(e->Increment, sizeof e->Increment, r.Var(QlIncr));
         OraCopy(e->MinValue, sizeof e->MinValue, r.Var(QlMin));
         OraCopy(e->MaxValue, sizeof e->MaxValue, r.Var(QlMax));
@@ -84,9 +74,11 @@ int16_t OraQLst(CSS_HCONN conn, CSS_QLCtlRec* rec)
         *tail = e;
         tail = &e->pNext;
         ++n;
-    }
-    cur.Close();
-    if (rc != RDB_END_OF_DATA)
+        return 0;
+    });
+    if (refused)
+        return rc;
+    if (rc)
         return OraFail(c, rc, __LINE__);
     if (n == 0)
         return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->SeqName);

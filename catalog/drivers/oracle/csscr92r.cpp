@@ -14,12 +14,6 @@ enum { RiCidNum, RiCidName };
 enum { CnConId, CnColId, CnColPos };
 enum { RlCid, RlTbl, RlRel };
 enum { LtDepCid, LtDepTbl, LtRel, LtParCid, LtParTbl };
-constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
-
-std::string_view Field(const char* s, size_t room)
-{
-    return std::string_view(s, strnlen(s, room));
-}
 
 uint8_t DeleteRule(int32_t rule)
 {
@@ -68,15 +62,6 @@ void FillRelation(CSS_Cid_RelEnt* e, const OraRec& r)
     e->SysName = r.Var(RsRel).substr(0, 4) == "SYS_";
 }
 
-void* Alloc(KQT_HHEAP heap, size_t size)
-{
-    void* mem = nullptr;
-    if (memgfloc()->MemHeapAllocEntry(heap, static_cast<int32_t>(size), &mem) != 0 || !mem)
-        return nullptr;
-    std::memset(mem, 0, size);
-    return mem;
-}
-
 }  // namespace
 
 int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set)
@@ -104,7 +89,7 @@ int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set)
             rc = RDB_END_OF_DATA;
             break;
         }
-        auto* e = static_cast<CSS_Cid_RelEnt*>(Alloc(set->hMemHeap, sizeof(CSS_Cid_RelEnt)));
+        auto* e = static_cast<CSS_Cid_RelEnt*>(OraAllocZero(set->hMemHeap, sizeof(CSS_Cid_RelEnt)));
         if (!e) {
             cur.Close();
             return OraNoStorage(c, __LINE__, "GetRelEle Cid=%s", cidName);
@@ -141,13 +126,11 @@ int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set)
         return OraFail(c, rc, __LINE__);
     int rows = 0, parents = 0;
     CSS_Rel_ConEnt** tail = &set->pCon;
-    int16_t rc = 0;
-    while ((rc = cur.Fetch()) == 0) {
-        auto* e = static_cast<CSS_Rel_ConEnt*>(Alloc(set->hMemHeap, sizeof(CSS_Rel_ConEnt)));
-        if (!e) {
-            cur.Close();
+    bool refused = false;
+    const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
+        auto* e = static_cast<CSS_Rel_ConEnt*>(OraAllocZero(set->hMemHeap, sizeof(CSS_Rel_ConEnt)));
+        if (!e)
             return OraNoStorage(c, __LINE__, "%s.%s.%s", alias, pCid, pTbl);
-        }
         e->ColSeq = static_cast<int16_t>(r.Int(CnColId));
         e->ColIdx = static_cast<int16_t>(r.Int(CnColPos));
         e->Type = r.Int(CnConId) == set->ParConIntId ? 0 : 1;
@@ -155,9 +138,11 @@ int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set)
         *tail = e;
         tail = &e->pNext;
         ++rows;
-    }
-    cur.Close();
-    if (rc != RDB_END_OF_DATA)
+        return 0;
+    });
+    if (refused)
+        return rc;
+    if (rc)
         return OraFail(c, rc, __LINE__);
     if (rows == 0)
         return OraNotFound(c, __LINE__, "DBA=%s PCid=%s,PTbl=%s", alias, pCid, pTbl);
@@ -174,21 +159,19 @@ int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec)
     OraEntry(c, __LINE__, "%s.%s.%s.%s", alias, rec->CidName, rec->TblName, rec->RelName);
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     OraRec in(OraRltSQC), r(OraRltRec);
-    in.SetVar(RlCid, Field(rec->CidName, sizeof rec->CidName).substr(0, kOraNameMax));
-    in.SetVar(RlTbl, Field(rec->TblName, sizeof rec->TblName).substr(0, kOraNameMax));
-    in.SetVar(RlRel, Field(rec->RelName, sizeof rec->RelName).substr(0, kOraNameMax));
+    in.SetVar(RlCid, OraPattern(rec->CidName, sizeof rec->CidName));
+    in.SetVar(RlTbl, OraPattern(rec->TblName, sizeof rec->TblName));
+    in.SetVar(RlRel, OraPattern(rec->RelName, sizeof rec->RelName));
     OraCursor cur(c, PrcRelList);
     if (int16_t rc = cur.Open(&in, &r, rec->SelMode & 7))
         return OraFail(c, rc, __LINE__);
     int32_t count = 0;
     s_CSSFKList** tail = &rec->pFkList;
-    int16_t rc = 0;
-    while ((rc = cur.Fetch()) == 0) {
-        auto* e = static_cast<s_CSSFKList*>(Alloc(rec->hListHeap, sizeof(s_CSSFKList)));
-        if (!e) {
-            cur.Close();
+    bool refused = false;
+    const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
+        auto* e = static_cast<s_CSSFKList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSSFKList)));
+        if (!e)
             return OraNoStorage(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
-        }
         e->Type = 'D';
         OraCopy(e->DepDBAlias, sizeof e->DepDBAlias, alias);
         OraCopy(e->ParDBAlias, sizeof e->ParDBAlias, alias);
@@ -200,9 +183,11 @@ int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec)
         *tail = e;
         tail = &e->pNext;
         ++count;
-    }
-    cur.Close();
-    if (rc != RDB_END_OF_DATA)
+        return 0;
+    });
+    if (refused)
+        return rc;
+    if (rc)
         return OraFail(c, rc, __LINE__);
     if (count == 0)
         return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);

@@ -237,6 +237,15 @@ const char* OraSink(std::string_view s)
     return memgfloc()->MemSinkString(t.c_str(), &out) == 0 ? out : nullptr;
 }
 
+void* OraAllocZero(KQT_HHEAP heap, size_t size)
+{
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntry(heap, static_cast<int32_t>(size), &mem) != 0 || !mem)
+        return nullptr;
+    std::memset(mem, 0, size);
+    return mem;
+}
+
 const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo)
 {
     if (!t || !t->pCols || colNo < 1 || colNo > t->pCols->NumCols)
