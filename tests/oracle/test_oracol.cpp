@@ -11,23 +11,17 @@ constexpr const char* kExpColumn = "VADU92Z0100_CSSCOLUMN.VUDO0100_CSSEXPCOLUMN"
 constexpr const char* kNnmColumn = "VADU92Z0100_CSSCOLUMN.VUDO0100_CSSNNMCOLUMN";
 constexpr const char* kClsColumn = "VADU92Z0100_CSSCOLUMN.VUDO0100_CSSCLSCOLUMN";
 
-class OraColumnTest : public OraTest {
+class OraColumnTest : public OraHeapTest {
 protected:
     void SetUp() override
     {
-        OraTest::SetUp();
-        ASSERT_EQ(mem->MemHeapOpen(&heap, 16, 150), 0);
+        OraHeapTest::SetUp();
         tbl.pDBAlias = &dba;
         tbl.pCID = &cid;
         tbl.pTblName = "T";
         tbl.DBMSIntID = 77;
         tbl.Type = 'T';
         tbl.Insertable = tbl.Updatable = 1;
-    }
-    void TearDown() override
-    {
-        mem->MemHeapClose(heap);
-        OraTest::TearDown();
     }
     CSS_ColRec Rec()
     {
@@ -43,7 +37,6 @@ protected:
             out.push_back(e);
         return out;
     }
-    KQT_HHEAP heap = 0;
     s_CSS_IntTbl tbl{};
 };
 

@@ -211,10 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Releases, OraCssTest, ::testing::Values(36),
 TEST_F(OraTest, MirrorAliasAndTablesThroughTheHostProgram)
 {
     const std::string home = home_ + "/cli";
-    const std::string out = home_ + "/cli-ora.sqlite";
-    CliRun r = RunVym(home, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
-    ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home, "alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
+    CliRun r = MirrorThroughHost(home);
     ASSERT_EQ(r.Exit, 0) << r.Output;
     r = RunVym(home, "catalog tables SHOP --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;

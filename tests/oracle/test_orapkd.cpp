@@ -8,28 +8,21 @@ namespace {
 
 constexpr const char* kGetPkDef = "VADU92Z0100_CSSPKDEF.VUDO0100_CSSGETPKDEF";
 
-class OraPkdTest : public OraTest {
+class OraPkdTest : public OraHeapTest {
 protected:
     void SetUp() override
     {
-        OraTest::SetUp();
-        ASSERT_EQ(mem->MemHeapOpen(&heap, 16, 150), 0);
+        OraHeapTest::SetUp();
         tbl.pDBAlias = &dba;
         tbl.pCID = &cid;
         tbl.pTblName = "T";
         tbl.DBMSIntID = 77;
         tbl.Type = 'T';
     }
-    void TearDown() override
-    {
-        mem->MemHeapClose(heap);
-        OraTest::TearDown();
-    }
     static vymprocs::Row KeyRow(const std::string& name, int64_t obj, int64_t idx, const std::string& col, int64_t pos)
     {
         return {name, obj, idx, col, pos, std::string("D"), std::string("I"), std::string("Y")};
     }
-    KQT_HHEAP heap = 0;
     s_CSS_IntTbl tbl{};
 };
 

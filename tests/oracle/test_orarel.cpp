@@ -10,18 +10,8 @@ namespace {
 constexpr const char* kRelLink = "VADU92Z0100_CSSRELCON.VUDO0100_CSSGETRELLINK";
 constexpr const char* kConDetail = "VADU92Z0100_CSSRELCON.VUDO0100_CSSGETCONDETAIL";
 
-class OraRelTest : public OraTest {
+class OraRelTest : public OraHeapTest {
 protected:
-    void SetUp() override
-    {
-        OraTest::SetUp();
-        ASSERT_EQ(mem->MemHeapOpen(&heap, 16, 150), 0);
-    }
-    void TearDown() override
-    {
-        mem->MemHeapClose(heap);
-        OraTest::TearDown();
-    }
     // A row of the constraint procedure: dependent and parent creators,
     // their numbers, the constraint's name and delete rule.
     static vymprocs::Row Rel(const std::string& dep, const std::string& par, int64_t depId, int64_t parId,
@@ -39,7 +29,6 @@ protected:
         s.hMemHeap = heap;
         return s;
     }
-    KQT_HHEAP heap = 0;
 };
 
 TEST_F(OraRelTest, TheCreatorsNumberFromAParentRowAndAnEarlyEnd)
@@ -155,10 +144,7 @@ TEST_F(OraRelTest, ForeignKeyListsCallTheDigitOfTheirPatterns)
 TEST_F(OraRelTest, RelationshipsThroughTheHostProgram)
 {
     const std::string home = home_ + "/cli";
-    const std::string out = home_ + "/cli-ora.sqlite";
-    CliRun r = RunVym(home, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
-    ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home, "alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
+    CliRun r = MirrorThroughHost(home);
     ASSERT_EQ(r.Exit, 0) << r.Output;
     r = RunVym(home, "catalog rels SHOP VYM.ORDERS");
     ASSERT_EQ(r.Exit, 0) << r.Output;

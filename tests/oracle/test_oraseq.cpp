@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kGetSeq = "VADU92Z0100_CSSSEQUENCE.VUDO0100_CSSGETSEQDATA";
 constexpr const char* kSeqList0 = "VADU92Z0100_CSSSEQUENCE.VUDO0100_CSSGETSEQLIST0";
 
-class OraSeqTest : public OraTest {
+class OraSeqTest : public OraHeapTest {
 protected:
     std::string FixtureSql() override
     {
@@ -17,16 +17,6 @@ protected:
                "SELECT 9001, uid, 'ORDER_NO', '5', '1', '0', 50, 'N', '1000000' FROM cat_user WHERE name = 'SHOP';"
                "INSERT INTO ora_sequence (obj_id, uid, name, cycle) "
                "SELECT 9002, uid, 'OTHER_SEQ', 'Y' FROM cat_user WHERE name = 'SHOP';";
-    }
-    void SetUp() override
-    {
-        OraTest::SetUp();
-        ASSERT_EQ(mem->MemHeapOpen(&heap, 16, 150), 0);
-    }
-    void TearDown() override
-    {
-        mem->MemHeapClose(heap);
-        OraTest::TearDown();
     }
     CSS_SeqRec SeqRec(const std::string& owner, const std::string& name)
     {
@@ -46,7 +36,6 @@ protected:
         l.SelMode = static_cast<int16_t>((std::strpbrk(cidPat, "%_") ? 1 : 0) | (std::strpbrk(seqPat, "%_") ? 2 : 0));
         return l;
     }
-    KQT_HHEAP heap = 0;
 };
 
 TEST_F(OraSeqTest, OneSequenceAsTheCatalogHoldsIt)
