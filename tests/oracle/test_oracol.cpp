@@ -221,3 +221,53 @@ TEST_F(OraColumnMirrorTest, TheMirrorAnswersDefaultsAndNames)
 }
 
 }  // namespace
+
+namespace {
+
+// Remote and virtual tables: their columns come from a describe of a select
+// whose names are delimited unless plain, embedded quotes doubled.
+class OraDescribeTest : public OraColumnTest {
+protected:
+    std::string FixtureSql() override
+    {
+        return "INSERT INTO describe (stmt, seq, name, sql_type, len, precision, scale, nullable) VALUES "
+               "(' select * from SHOP.\"O\"\"DD\"@LNK', 1, 'ID', 2, 22, 10, 0, 0),"
+               "(' select * from SHOP.\"O\"\"DD\"@LNK', 2, 'NOTE', 112, 4000, 0, 0, 1),"
+               "(' select * from V$LOCK', 1, 'SID', 2, 22, 0, 0, 1);";
+    }
+};
+
+TEST_F(OraDescribeTest, ARemoteTableWithAQuoteInItsName)
+{
+    cid.pQualName = "LNK";
+    tbl.RemoteObj = 1;
+    tbl.pTblName = "O\"DD";
+    CSS_ColRec r = Rec();
+    ASSERT_EQ(vec->pCssGetColRec(conn, &r), 0) << td->Edata.Token1;
+    ASSERT_EQ(r.NumCols, 2);
+    EXPECT_STREQ(r.pCols->ColName, "ID");
+    EXPECT_EQ(r.pCols->DataType, 31);
+    EXPECT_EQ(r.pCols->Nullable, 0);
+    EXPECT_EQ(r.pCols->pNext->Class, 9);
+    EXPECT_EQ(r.LobColSeq, 1);
+    EXPECT_EQ(r.UpdatableAvail, CSS_AVAIL_NO);
+    EXPECT_EQ(Count("open"), 0);   // no procedure is called
+}
+
+TEST_F(OraDescribeTest, AVirtualTableByItsNameAloneAndAnUnknownOne)
+{
+    s_CSS_IntObj o{};
+    o.VirtTable = 1;
+    tbl.pObj = &o;
+    tbl.pTblName = "V$LOCK";
+    CSS_ColRec r = Rec();
+    ASSERT_EQ(vec->pCssGetColRec(conn, &r), 0) << td->Edata.Token1;
+    ASSERT_EQ(r.NumCols, 1);
+    EXPECT_EQ(r.pCols->DataType, 30);   // NUMBER without precision
+    tbl.pTblName = "V$NONE";
+    r = Rec();
+    EXPECT_EQ(vec->pCssGetColRec(conn, &r), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(td->Edata.Token1, "SHOP.V$NONE");
+}
+
+}  // namespace
