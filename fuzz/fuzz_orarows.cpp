@@ -1,5 +1,6 @@
 // fuzz_orarows - the Oracle catalog driver's readers of procedure rows: the
-// first byte picks the member (GTbl, TLst, VTxt, ETbl, GCol), the second the
+// first byte picks the member (GTbl, TLst, VTxt, ETbl, GCol, ECol, GSeq,
+// QLst, GPKd, GRel, GCon, RLst), the second the
 // table's kind and LOB flags for ETbl, the rest is what the catalog answers:
 // per fetch one control byte (end of data, a database error, or a row) and
 // the row's raw record bytes, lengths and numbers as they come. The driver's
@@ -8,6 +9,7 @@
 // catalog services is not built). Every member must answer a code without
 // reading or writing past a record, an element or a cached entry.
 #include "csscr92.h"
+#include "cssrel.h"
 #include "dssvec.h"
 #include "vymhost.h"
 
@@ -179,6 +181,91 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     return 0;
 }
 
+// The members of extended columns, sequences, keys and relationships; each
+// answer's texts must be terminated within their fields.
+void RunKeysAndSequences(int which, KQT_HHEAP heap)
+{
+    FakeTable t;
+    MakeTable(&t, 'T');
+    OraAux(&t.Tbl.DBMSAuxData)->ClsObjId = which == 5 ? 7 : 0;
+    switch (which) {
+    case 5: {
+        CSS_ColRec c{};
+        c.pTbl = &t.Tbl;
+        c.hColHeap = heap;
+        if (g_vec.pCssExpColRec(&g_conn, &c) == 0)
+            for (const CSS_ColEle* e = c.pCols; e; e = e->pNext)
+                if (e->DefaultSize < 0 || e->DefaultSize > 4000)
+                    abort();
+        break;
+    }
+    case 6: {
+        CSS_SeqRec s{};
+        s.pDBA = &g_alias;
+        std::snprintf(s.Owner, sizeof s.Owner, "C1");
+        std::snprintf(s.Name, sizeof s.Name, "S1");
+        if (g_vec.pCssGetSeqRec(&g_conn, &s) == 0) {
+            CheckName(s.Incr, sizeof s.Incr);
+            CheckName(s.Name, sizeof s.Name);
+        }
+        break;
+    }
+    case 7: {
+        CSS_QLCtlRec l{};
+        l.pDBA = &g_alias;
+        l.hListHeap = heap;
+        std::snprintf(l.CidName, sizeof l.CidName, "%%");
+        std::snprintf(l.SeqName, sizeof l.SeqName, "%%");
+        l.SelMode = 3;
+        if (g_vec.pCssGetSeqList(&g_conn, &l) == 0)
+            for (const s_CSSSeqList* e = l.pSeqList; e; e = e->pNext)
+                CheckName(e->SeqName, sizeof e->SeqName);
+        break;
+    }
+    case 8: {
+        CSS_PKRec k{};
+        k.pTbl = &t.Tbl;
+        if (g_vec.pCssGetPKDRec(&g_conn, &k) == 0) {
+            if (k.NumCols < 1 || k.NumCols > CSS_MAX_KEY_COLS)
+                abort();
+            for (int i = 0; i < k.NumCols; ++i)
+                CheckName(k.ColName[i], sizeof k.ColName[i]);
+        }
+        break;
+    }
+    case 9: {
+        CSS_Cid_RelSet s{};
+        s.pDBA = &g_alias;
+        s.pCIDName = "C1";
+        s.hMemHeap = heap;
+        if (g_vec.pCssGetRelSet(&g_conn, &s) == 0)
+            for (const CSS_Cid_RelEnt* e = s.pRel; e; e = e->pNext)
+                CheckName(e->RelName, sizeof e->RelName);
+        break;
+    }
+    case 10: {
+        CSS_RelConSet s{};
+        s.pDBA = &g_alias;
+        s.hMemHeap = heap;
+        s.ParConIntId = 1;
+        s.DepConIntId = 2;
+        g_vec.pCssGetConSet(&g_conn, &s);
+        break;
+    }
+    default: {
+        CSS_RLCtlRec l{};
+        l.pDBA = &g_alias;
+        l.hListHeap = heap;
+        std::snprintf(l.CidName, sizeof l.CidName, "%%");
+        l.SelMode = 1;
+        if (g_vec.pCssGetRelList(&g_conn, &l) == 0)
+            for (const s_CSSFKList* e = l.pFkList; e; e = e->pNext)
+                CheckName(e->ParTblName, sizeof e->ParTblName);
+        break;
+    }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
@@ -190,7 +277,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KQT_HHEAP heap = 0;
     if (mem->MemHeapOpen(&heap, 16, 150) != 0)
         abort();
-    switch (data[0] % 5) {
+    switch (data[0] % 12) {
     case 0: {
         CSS_ObjRec o{};
         o.pDBA = &g_alias;
@@ -242,6 +329,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (mem->MemEHeapOpen(&g_anchor.hRECCache, 64, 254) != 0)
             abort();
         RunETbl(data[1]);
+        break;
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        RunKeysAndSequences(data[0] % 12, heap);
         break;
     default: {
         FakeTable t;

@@ -62,11 +62,19 @@ bool RdbFieldShapeOf(const RDB_ColDef& c, RdbFieldShape* out)
     case RDB_DT_BIGINT:
     case RDB_DT_DOUBLE: *out = {8, 8}; return true;
     case RDB_DT_DECIMAL:
-    case RDB_DT_NUMERIC: *out = {DecimalChars(c) + 1, 1}; return true;
+    case RDB_DT_NUMERIC:
+    case RDB_DT_FLOATNUM:
+    case RDB_DT_NUMBER: *out = {DecimalChars(c) + 1, 1}; return true;
     case RDB_DT_DATE: *out = {11, 1}; return true;
     case RDB_DT_TIME: *out = {9, 1}; return true;
     case RDB_DT_TIMESTAMP:
     case RDB_DT_DATETIME: *out = {27, 1}; return true;
+    case RDB_DT_ORADATE: *out = {20, 1}; return true;
+    case RDB_DT_TSTMP:
+    case RDB_DT_TSTMP_LZ:
+    case RDB_DT_INTVL_DS: *out = {30, 1}; return true;
+    case RDB_DT_TSTMP_TZ: *out = {37, 1}; return true;
+    case RDB_DT_INTVL_YM: *out = {14, 1}; return true;
     case RDB_DT_CLOB:
     case RDB_DT_BLOB: *out = {sizeof(void*), alignof(void*)}; return true;
     default: return false;

@@ -153,11 +153,47 @@ CREATE TABLE ora_lob (
     PRIMARY KEY (obj_id, col_no)
 );
 
+-- NOT NULL constraint names (a NOT NULL column without a row here is
+-- named SYS_C and its table and column numbers) and cluster key columns
+-- (seg_col the position in the key), each returned in seq order.
+CREATE TABLE ora_notnull (
+    obj_id   INTEGER NOT NULL,
+    col_no   INTEGER NOT NULL,
+    con_name TEXT NOT NULL,
+    seq      INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (obj_id, col_no)
+);
+CREATE TABLE ora_cluster_key (
+    obj_id  INTEGER NOT NULL,
+    cls_obj INTEGER NOT NULL,
+    col_no  INTEGER NOT NULL,
+    seg_col INTEGER NOT NULL,
+    seq     INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (obj_id, col_no)
+);
+
+-- Sequences (test scripts fill them; cycle and ordering '1' or '0', no_min
+-- and no_max 'Y' when the limit is the default one).
+CREATE TABLE ora_sequence (
+    obj_id    INTEGER PRIMARY KEY,
+    uid       INTEGER NOT NULL REFERENCES cat_user,
+    name      TEXT NOT NULL,
+    incr      TEXT NOT NULL DEFAULT '1',
+    min_value TEXT NOT NULL DEFAULT '1',
+    max_value TEXT NOT NULL DEFAULT '999999999999999999999999999',
+    cycle     TEXT NOT NULL DEFAULT '0',
+    ordering  TEXT NOT NULL DEFAULT '0',
+    cache     INTEGER NOT NULL DEFAULT 20,
+    no_min    TEXT NOT NULL DEFAULT 'Y',
+    no_max    TEXT NOT NULL DEFAULT 'Y'
+);
+
 -- ---- the procedures ---------------------------------------------------------------
 -- name (package.procedure; '#' the list digit), kind, the text after the
 -- procedure's name, the inputs and outputs ("Name:T,...": I integer, S
 -- small integer, Cn characters, Vn length and characters) and the body
--- ({{EQ1}}, {{EQ2}}: '=' or 'LIKE' by the digit's bits 0 and 1).
+-- ({{EQ1}}, {{EQ2}}, {{EQ3}}: '=' or 'LIKE' by the digit's bits 0, 1 and 2;
+-- digits 4 to 7 only where the body has a third).
 CREATE TEMP TABLE ora_sig (name TEXT, kind INTEGER, tail TEXT, ins TEXT, outs TEXT, body TEXT);
 
 INSERT INTO ora_sig VALUES
@@ -288,17 +324,83 @@ INSERT INTO ora_sig VALUES
          CASE nullable WHEN 1 THEN ''Y'' ELSE ''N'' END,
          substr(CASE type_name WHEN ''TIMESTAMP'' THEN ''TSTMP'' ELSE type_name END || ''         '', 1, 9), name
     FROM cat_column WHERE obj_id = ?1 ORDER BY col_no'),
+('CSSCOLUMN.CSSEXPCOLUMN', 3, '(:RowsToGet,:ObjectNumIn,:ColNum,:DefValue1,:DefValue2);  END; ',
+ 'ObjectNumIn:I', 'ColNum:I,DefValue1:V2000,DefValue2:V2000',
+ 'SELECT col_no, COALESCE(substr(default_text, 1, 2000), ''''), COALESCE(substr(default_text, 2001, 2000), '''')
+    FROM cat_column WHERE obj_id = ?1 ORDER BY col_no'),
+('CSSCOLUMN.CSSNNMCOLUMN', 3, '(:RowsToGet,:ObjectNumIn,:ColNum,:ConName);  END; ',
+ 'ObjectNumIn:I', 'ColNum:I,ConName:V30',
+ 'SELECT col_no, name FROM (
+    SELECT col_no, con_name AS name, seq FROM ora_notnull WHERE obj_id = ?1
+    UNION ALL
+    SELECT c.col_no, printf(''SYS_C%05d%03d'', c.obj_id, c.col_no), c.col_no FROM cat_column c
+     WHERE c.obj_id = ?1 AND c.nullable = 0
+       AND NOT EXISTS (SELECT 1 FROM ora_notnull n WHERE n.obj_id = c.obj_id AND n.col_no = c.col_no))
+   ORDER BY seq, col_no'),
+('CSSCOLUMN.CSSCLSCOLUMN', 3, '(:RowsToGet,:ObjectNumIn,:ClusterNumIn,:ColNum,:SegCol);  END; ',
+ 'ObjectNumIn:I,ClusterNumIn:I', 'ColNum:I,SegCol:I',
+ 'SELECT col_no, seg_col FROM ora_cluster_key WHERE obj_id = ?1 AND cls_obj = ?2 ORDER BY seq, seg_col'),
+('CSSSEQUENCE.CSSGETSEQDATA', 4,
+ '(:RowsToGet,:CidName,:SeqName,:ObjNum,:CidNum,:Cache,:Incr,:MinValue,:MaxValue,:Cycle,:Ordering,:NoMin,:NoMax,:Owner,:Name);  END;',
+ 'CidName:V30,SeqName:V30',
+ 'ObjNum:I,CidNum:I,Cache:I,Incr:V30,MinValue:V30,MaxValue:V30,Cycle:C1,Ordering:C1,NoMin:C1,NoMax:C1,Owner:V30,Name:V30',
+ 'SELECT s.obj_id, s.uid, s.cache, s.incr, s.min_value, s.max_value, s.cycle, s.ordering, s.no_min, s.no_max, u.name, s.name
+    FROM ora_sequence s JOIN cat_user u ON u.uid = s.uid WHERE u.name = ?1 AND s.name = ?2'),
+('CSSSEQUENCE.CSSGETSEQLIST#', 3,
+ '(:RowsToGet,:CidPatternIn,:SeqPatternIn,:Increment,:MinValue,:MaxValue,:Cycle,:Ordering,:Cache,:CreatorName,:SequenceName);  END;',
+ 'CidPatternIn:V30,SeqPatternIn:V30',
+ 'Increment:V30,MinValue:V30,MaxValue:V30,Cycle:C1,Ordering:C1,Cache:I,CreatorName:V30,SequenceName:V30',
+ 'SELECT s.incr, s.min_value, s.max_value, s.cycle, s.ordering, s.cache, u.name, s.name
+    FROM ora_sequence s JOIN cat_user u ON u.uid = s.uid WHERE u.name {{EQ1}} ?1 AND s.name {{EQ2}} ?2
+   ORDER BY u.name, s.name'),
+('CSSPKDEF.CSSGETPKDEF', 3,
+ '(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);  END; ',
+ 'ObjectNumIn:I', 'PkDName:V30,PkDObjId:I,PkdIdxObjId:I,ColName:V30,KeyPos:I,Deferable:C1,DeferInit:C1,Validated:C1',
+ 'SELECT printf(''SYS_C%06d'', c.obj_id), 100000 + c.obj_id,
+         COALESCE((SELECT min(i.idx_id) FROM cat_index i WHERE i.obj_id = c.obj_id AND i.origin = ''pk''), 0),
+         c.name, c.pk_pos, ''N'', ''N'', ''Y''
+    FROM cat_column c WHERE c.obj_id = ?1 AND c.pk_pos > 0 ORDER BY c.pk_pos'),
+('CSSPKDEF.CSSGETPKDLIST#', 3, '(:RowsToGet,:CidPatternIn,:TblPatternIn,:CreatorName,:TableName);  END; ',
+ 'CidPatternIn:V30,TblPatternIn:V30', 'CreatorName:V30,TableName:V30',
+ 'SELECT u.name, o.name FROM cat_object o JOIN cat_user u ON u.uid = o.uid
+   WHERE o.type = ''T'' AND u.name {{EQ1}} ?1 AND o.name {{EQ2}} ?2
+     AND EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)
+   ORDER BY u.name, o.name'),
+('CSSRELCON.CSSGETRELLINK', 3,
+ '(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName,:DepCidId,:ParCidId,:DepConId,:ParConId,:EnableId,:Deferable,:DeferInit,:Validated,:DeleteRule);  END; ',
+ 'CreatorNumIn:I,CreatorNameIn:V30',
+ 'DepCidName:V30,DepTblName:V30,RelName:V30,ParCidName:V30,ParTblName:V30,DepCidId:I,ParCidId:I,DepConId:I,ParConId:I,EnableId:I,Deferable:C1,DeferInit:C1,Validated:C1,DeleteRule:I',
+ 'SELECT du.name, d.name, f.name, pu.name, p.name, du.uid, pu.uid, 200000 + f.fk_id, 100000 + p.obj_id, 1,
+         ''N'', ''I'', ''Y'',
+         CASE f.delete_rule WHEN ''CASCADE'' THEN 1 WHEN ''SET NULL'' THEN 2 WHEN ''SET DEFAULT'' THEN 3 ELSE 0 END
+    FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
+    JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid
+   WHERE du.name = ?2 OR pu.name = ?2 ORDER BY f.fk_id'),
+('CSSRELCON.CSSGETCONDETAIL', 3, '(:RowsToGet,:ParConId,:DepConId,:ConId,:ColId,:ColPos);  END; ',
+ 'ParConId:I,DepConId:I', 'ConId:I,ColId:I,ColPos:I',
+ 'SELECT ?1, ref_col_no, seq FROM cat_fkey_col WHERE fk_id = ?2 - 200000
+  UNION ALL
+  SELECT ?2, col_no, seq FROM cat_fkey_col WHERE fk_id = ?2 - 200000'),
+('CSSRELCON.CSSGETRelLIST#', 3,
+ '(:RowsToGet,:CidPatternIn,:TblPatternIn,:RelPatternIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName);  END; ',
+ 'CidPatternIn:V30,TblPatternIn:V30,RelPatternIn:V30', 'DepCidName:V30,DepTblName:V30,RelName:V30,ParCidName:V30,ParTblName:V30',
+ 'SELECT du.name, d.name, f.name, pu.name, p.name
+    FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
+    JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid
+   WHERE du.name {{EQ1}} ?1 AND d.name {{EQ2}} ?2 AND f.name {{EQ3}} ?3 ORDER BY f.fk_id'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');
 
 -- Each signature once per digit where its name has one.
 CREATE TEMP TABLE ora_proc AS
-WITH digit(n) AS (VALUES (0), (1), (2), (3))
+WITH digit(n) AS (VALUES (0), (1), (2), (3), (4), (5), (6), (7))
 SELECT replace(s.name, '#', d.n) AS name, s.kind, s.tail, s.ins, s.outs,
-       replace(replace(s.body, '{{EQ1}}', CASE WHEN d.n & 1 THEN 'LIKE' ELSE '=' END),
-               '{{EQ2}}', CASE WHEN d.n & 2 THEN 'LIKE' ELSE '=' END) AS body
-  FROM ora_sig s JOIN digit d ON d.n = 0 OR instr(s.name, '#') > 0;
+       replace(replace(replace(s.body, '{{EQ1}}', CASE WHEN d.n & 1 THEN 'LIKE' ELSE '=' END),
+               '{{EQ2}}', CASE WHEN d.n & 2 THEN 'LIKE' ELSE '=' END),
+               '{{EQ3}}', CASE WHEN d.n & 4 THEN 'LIKE' ELSE '=' END) AS body
+  FROM ora_sig s JOIN digit d
+    ON d.n = 0 OR (instr(s.name, '#') > 0 AND (d.n < 4 OR instr(s.body, '{{EQ3}}') > 0));
 
 INSERT INTO proc (family, release, name, kind, text, body)
 SELECT 'O', 36, 'VADU92Z0100_' || substr(name, 1, instr(name, '.')) || 'VUDO0100_' || substr(name, instr(name, '.') + 1),

@@ -649,6 +649,10 @@ void Unregister()
 {
     for (const char* f = kFamilies; *f; ++f)
         DsqSetEngine(*f, nullptr);
+    // The states are keyed by connection blocks, which a later run may get
+    // at the same addresses: a state kept would serve it the old fixture.
+    std::lock_guard<std::mutex> lk(g_mu);
+    g_conns.clear();
 }
 
 void Reset()

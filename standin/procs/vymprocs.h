@@ -14,7 +14,8 @@
 namespace vymprocs {
 
 // Registers the engine with dynamic SQL for 'O', 'G', 'S' and 'I';
-// Unregister withdraws it.
+// Unregister withdraws it and forgets the connections' states (their
+// fixtures load again on their next call).
 void Register();
 void Unregister();
 // Forgets scripted rows, faults, call counts and the call log.

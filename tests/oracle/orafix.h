@@ -175,6 +175,16 @@ protected:
         }
         return false;
     }
+    // The road through the host program: the fixture's source mirrored under
+    // `home` and an alias SHOP on it; the last run (Exit 0 when both ran).
+    CliRun MirrorThroughHost(const std::string& home)
+    {
+        const std::string out = home_ + "/cli-ora.sqlite";
+        CliRun r = RunVym(home, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
+        if (r.Exit != 0)
+            return r;
+        return RunVym(home, "alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
+    }
     void Keep(void* text, int32_t len) { texts_.push_back({text, static_cast<uint32_t>(len + 1)}); }
 
     ENV_PubFunc* env = nullptr;
@@ -189,4 +199,21 @@ protected:
     CSS_ObjRec obj{};
     std::string src_, fixture_, owner_;
     std::vector<std::pair<void*, uint32_t>> texts_;
+};
+
+// With a heap for the chains the members build.
+class OraHeapTest : public OraTest {
+protected:
+    void SetUp() override
+    {
+        OraTest::SetUp();
+        ASSERT_EQ(mem->MemHeapOpen(&heap, 16, 150), 0);
+    }
+    void TearDown() override
+    {
+        if (heap)
+            mem->MemHeapClose(heap);
+        OraTest::TearDown();
+    }
+    KQT_HHEAP heap = 0;
 };

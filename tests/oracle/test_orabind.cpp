@@ -121,9 +121,9 @@ TEST_F(OraBindTest, AFailedStorageRequestLeavesEveryMemberNull)
 
 TEST_F(OraBindTest, MembersOfLaterWorkAnswerSevenThousandFiveNamingThemselves)
 {
-    CSS_ColRec col{};
-    EXPECT_EQ(vec->pCssExpColRec(conn, &col), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200ECol");
+    CSS_CheckRec chk{};
+    EXPECT_EQ(vec->pCssGetChkData(conn, &chk), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200GChk");
     EXPECT_EQ(vec->pCssDdlTBLProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
     EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200DdlTBL");
     EXPECT_EQ(Count("open"), 0);

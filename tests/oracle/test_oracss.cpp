@@ -103,6 +103,106 @@ TEST_P(OraCssTest, AViewsSourceIsItsRebuiltText)
     FreeRtn(mem);
 }
 
+TEST_P(OraCssTest, ColumnsLaidOutAndTheirDefaultsThroughCatalogServices)
+{
+    ASSERT_EQ(RunSql(fixture_, "UPDATE cat_column SET default_text = '''n/a''   ' WHERE name = 'NAME';"), "");
+    RDB_TblDef def{};
+    ASSERT_EQ(css->pCSSGetTblHandle("ORA", "SHOP", "CUSTOMER", &def), 0) << td->Edata.Token1;
+    RDB_ColList* cols = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(css->pCSSTblCols(&def, &cols, &mem), 0) << td->Edata.Token1;
+    ASSERT_EQ(cols->NumCols, 3);
+    std::vector<std::string> names;
+    for (int i = 0; i < cols->NumCols; ++i)
+        names.push_back(cols->Col[i].ColDef.pColName);
+    EXPECT_NE(std::find(names.begin(), names.end(), "NAME"), names.end());
+    FreeRtn(mem);
+    s_CSSColAttrReq req{};
+    req.GetDefaultValue = req.GetDefaultData = 1;
+    s_CSSColAttr* attr = nullptr;
+    mem = 0;
+    ASSERT_EQ(css->pCSSColAttr(&def, &req, &attr, &mem), 0) << td->Edata.Token1;
+    ASSERT_EQ(attr->NumCols, 3);
+    int withDefault = 0;
+    for (int i = 0; i < attr->NumCols; ++i)
+        if (attr->Col[i].pDefaultValue && *attr->Col[i].pDefaultValue) {
+            ++withDefault;
+            EXPECT_STREQ(attr->Col[i].pDefaultValue, "'n/a'");
+            EXPECT_STREQ(attr->Col[i].pName, "NAME");
+        }
+    EXPECT_EQ(withDefault, 1);
+    FreeRtn(mem);
+    // read once: a second ask costs no call
+    vymprocs::Reset();
+    mem = 0;
+    ASSERT_EQ(css->pCSSColAttr(&def, &req, &attr, &mem), 0) << td->Edata.Token1;
+    EXPECT_EQ(Count("open"), 0);
+    FreeRtn(mem);
+}
+
+TEST_P(OraCssTest, AFaultReadingDefaultsCachesNothing)
+{
+    ASSERT_EQ(RunSql(fixture_, "UPDATE cat_column SET default_text = '0' WHERE name = 'ID';"), "");
+    RDB_TblDef def{};
+    ASSERT_EQ(css->pCSSGetTblHandle("ORA", "SHOP", "CUSTOMER", &def), 0) << td->Edata.Token1;
+    vymprocs::InjectFault({"VADU92Z0100_CSSCOLUMN.VUDO0100_CSSNNMCOLUMN", 1, vymprocs::At::Fetch, 1, 7500});
+    s_CSSColAttrReq req{};
+    req.GetDefaultValue = 1;
+    s_CSSColAttr* attr = nullptr;
+    KQT_HRTN mem = 0;
+    EXPECT_NE(css->pCSSColAttr(&def, &req, &attr, &mem), 0);
+    FreeRtn(mem);
+    // the next ask reads again and succeeds
+    vymprocs::Reset();
+    mem = 0;
+    ASSERT_EQ(css->pCSSColAttr(&def, &req, &attr, &mem), 0) << td->Edata.Token1;
+    EXPECT_GT(Count("open"), 0);
+    FreeRtn(mem);
+}
+
+TEST_P(OraCssTest, ASequenceThroughCatalogServices)
+{
+    ASSERT_EQ(RunSql(fixture_, "INSERT INTO ora_sequence (obj_id, uid, name, incr, cycle) SELECT 9001, uid, "
+                               "'ORDER_NO', '5', '1' FROM cat_user WHERE name = 'SHOP';"),
+              "");
+    s_CSS_SEQUENCE seq{};
+    ASSERT_EQ(css->pCSSGetSequence("ORA", "SHOP", "ORDER_NO", &seq), 0) << td->Edata.Token1;
+    EXPECT_STREQ(seq.pIncrement, "5");
+    EXPECT_STREQ(seq.pSeqName, "ORDER_NO");
+}
+
+TEST_P(OraCssTest, SequenceListsThroughCatalogServices)
+{
+    ASSERT_EQ(RunSql(fixture_, "INSERT INTO ora_sequence (obj_id, uid, name, incr, cycle) SELECT 9001, uid, "
+                               "'ORDER_NO', '5', '1' FROM cat_user WHERE name = 'SHOP';"),
+              "");
+    s_CSSSeqList* list = nullptr;
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(css->pCSSSeqList("ORA", "SHOP", "%", &list, &mem), 0) << td->Edata.Token1;
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->SeqName, "ORDER_NO");
+    EXPECT_EQ(list->Cycle, 'Y');
+    EXPECT_EQ(list->pNext, nullptr);
+    FreeRtn(mem);
+    list = nullptr;
+    mem = 0;
+    EXPECT_NE(css->pCSSSeqList("ORA", "SHOP", "NONE%", &list, &mem), 0);
+    EXPECT_EQ(list, nullptr);
+    FreeRtn(mem);
+}
+
+TEST_P(OraCssTest, ForeignKeysThroughCatalogServices)
+{
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN h = 0;
+    ASSERT_EQ(css->pCSSFKList("ORA", "SHOP", "%", "%", 1, &list, &h), 0) << td->Edata.Token1;
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->DepTblName, "ORDERS");
+    EXPECT_STREQ(list->ParTblName, "CUSTOMER");
+    EXPECT_EQ(list->pNext, nullptr);
+    FreeRtn(h);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, OraCssTest, ::testing::Values(36),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
@@ -111,10 +211,7 @@ INSTANTIATE_TEST_SUITE_P(Releases, OraCssTest, ::testing::Values(36),
 TEST_F(OraTest, MirrorAliasAndTablesThroughTheHostProgram)
 {
     const std::string home = home_ + "/cli";
-    const std::string out = home_ + "/cli-ora.sqlite";
-    CliRun r = RunVym(home, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
-    ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home, "alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
+    CliRun r = MirrorThroughHost(home);
     ASSERT_EQ(r.Exit, 0) << r.Output;
     r = RunVym(home, "catalog tables SHOP --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
@@ -125,6 +222,16 @@ TEST_F(OraTest, MirrorAliasAndTablesThroughTheHostProgram)
     EXPECT_EQ(r.Output, "create view VYM.BIGCUST \n  (ID,\n   NAME)\n  as\n  SELECT ID, NAME FROM CUSTOMER WHERE ID > 10\n");
     r = RunVym(home, "catalog source SHOP VYM.NOPE");
     EXPECT_NE(r.Exit, 0) << r.Output;
+    // the columns as the source's schema declares them, mapped onto Oracle types
+    r = RunVym(home, "catalog columns SHOP VYM.ORDERS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("CUST "), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("PLACED "), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("LOB"), std::string::npos) << r.Output;
+    r = RunVym(home, "catalog keys SHOP VYM.ORDERS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("ONO"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("DBMS"), std::string::npos) << r.Output;
 }
 
 }  // namespace

@@ -211,6 +211,39 @@ TEST_F(RdbTest, ColumnListsAreLaidOut)
     EXPECT_EQ(rdb->RDBCalcColList(list, &len), ENVERR_BAD_PARM);
 }
 
+TEST_F(RdbTest, OracleGenericTypesHaveARowForm)
+{
+    // The types an Oracle catalog maps its columns onto: each one a text
+    // field of its own size, so a row of them can be laid out.
+    struct Case {
+        uint8_t type;
+        int8_t precision;
+        int32_t size;
+    } const cases[] = {
+        {RDB_DT_FLOATNUM, 40, 43}, {RDB_DT_FLOATNUM, 0, 41}, {RDB_DT_NUMBER, 10, 13},
+        {RDB_DT_ORADATE, 0, 20},   {RDB_DT_TSTMP, 6, 30},    {RDB_DT_TSTMP_TZ, 6, 37},
+        {RDB_DT_TSTMP_LZ, 9, 30},  {RDB_DT_INTVL_YM, 2, 14}, {RDB_DT_INTVL_DS, 2, 30},
+    };
+    std::vector<char> buf(RdbColListSize(2));
+    auto* list = reinterpret_cast<RDB_ColList*>(buf.data());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.type));
+        list->NumCols = 2;
+        list->Col[0].ColDef = RDB_ColDef{};
+        list->Col[0].ColDef.DataType = c.type;
+        list->Col[0].ColDef.Precision = c.precision;
+        list->Col[0].ColDef.Len = 22;
+        list->Col[0].ColDef.Nullable = 1;
+        list->Col[1].ColDef = RDB_ColDef{};
+        list->Col[1].ColDef.DataType = RDB_DT_INTEGER;
+        list->Col[1].ColDef.Len = 4;
+        int32_t len = 0;
+        ASSERT_EQ(rdb->RDBCalcColList(list, &len), 0);
+        EXPECT_EQ(list->Col[0].Offset, 2);   // after its null indicator
+        EXPECT_EQ(list->Col[1].Offset, (2 + c.size + 3) / 4 * 4);
+    }
+}
+
 TEST_F(RdbTest, NameHelpersAndReturnMemory)
 {
     char text[] = "MixedCase_1";

@@ -69,7 +69,9 @@ constexpr int16_t ORA_VSTG_POOL = 254;
 enum OraProcId : int {
     PrcGetObject, PrcTblList, PrcExpView, PrcGetView, PrcExpObject, PrcDdlObject, PrcGetSuppl, PrcPartBase,
     PrcPartKeys, PrcSubPartKeys, PrcPartSlot, PrcComPartSlot, PrcSubPartSlot, PrcPartLob, PrcComPartLob,
-    PrcSubPartLob, PrcPartDLob, PrcIotBase, PrcIotOver, PrcLobBase, PrcSubTemplate, PrcGetColumn,
+    PrcSubPartLob, PrcPartDLob, PrcIotBase, PrcIotOver, PrcLobBase, PrcSubTemplate, PrcGetColumn, PrcExpColumn,
+    PrcNnmColumn, PrcClsColumn, PrcGetSeqData, PrcSeqList, PrcGetPkDef, PrcPkdList,
+    PrcRelLink, PrcConDetail, PrcRelList,
     OraNumProcs,
 };
 
@@ -283,6 +285,8 @@ struct OraRec {
     char Chr(int col) const;
     // A VARCHAR2 field's text: its length field, kept within 0 and the column's Len.
     std::string_view Var(int col) const;
+    // A VARCHAR2 field's length field as the row holds it.
+    int16_t VarLen(int col) const;
     void SetInt(int col, int32_t v);
     // Copies at most the column's Len characters; false when `s` is longer.
     bool SetVar(int col, std::string_view s);
@@ -363,6 +367,39 @@ inline OraNames OraNamesOf(const s_CSS_IntTbl* t)
     return {t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
             t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : ""};
 }
+constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
+// A request's text field up to its terminator.
+inline std::string_view OraField(const char* s, size_t room) { return std::string_view(s, strnlen(s, room)); }
+// A list pattern as the procedures take it: its first 30 characters.
+inline std::string_view OraPattern(const char* s, size_t room) { return OraField(s, room).substr(0, kOraNameMax); }
+// A zero-filled entry of `size` bytes from `heap`; null when refused.
+void* OraAllocZero(KQT_HHEAP heap, size_t size);
+// Fetches every row of an open cursor, handing each to `take`, and closes
+// it. 0 at end of data, or the service's code of a failing fetch; when
+// `take` answers non-zero (its member's failure exit) that answer, with
+// *refused set.
+template <class Take>
+int16_t OraEachRow(OraCursor& cur, bool* refused, Take take)
+{
+    *refused = false;
+    int16_t rc = 0;
+    while ((rc = cur.Fetch()) == 0)
+        if (int16_t bad = take()) {
+            cur.Close();
+            *refused = true;
+            return bad;
+        }
+    cur.Close();
+    return rc == RDB_END_OF_DATA ? 0 : rc;
+}
+// Copies a catalog text into a terminated field of `room` bytes, cut to
+// the field (the procedures' texts are within every field they fill).
+inline void OraCopy(char* out, size_t room, std::string_view s)
+{
+    const size_t n = std::min(s.size(), room - 1);
+    std::memcpy(out, s.data(), n);
+    out[n] = '\0';
+}
 // A sunk copy of `s` (null when the sink refuses).
 const char* OraSink(std::string_view s);
 // The cached name of column number `colNo` (from 1) of `t`; null when the
@@ -378,5 +415,16 @@ int16_t OraIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec* rec, int16_t phase);
 int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec);
 int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec);
 int16_t OraIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* rec, int16_t phase);
+int16_t OraECol(CSS_HCONN conn, CSS_ColRec* rec);
+int16_t OraGSeq(CSS_HCONN conn, CSS_SeqRec* rec);
+int16_t OraQLst(CSS_HCONN conn, CSS_QLCtlRec* rec);
+int16_t OraIntSEQ(s_CSSIntSeq* seq, CSS_SeqRec* rec, int16_t phase);
+int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec);
+int16_t OraPLst(CSS_HCONN conn, CSS_PLCtlRec* rec);
+int16_t OraIntPKD(s_CSSIntPK* pk, void* rec, int16_t phase);
+int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set);
+int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set);
+int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec);
+int16_t OraIntREL(s_CSS_Rel_Link* link, CSS_Cid_RelEnt* ent, int16_t phase);
 // Fills the members of later work (7005 naming themselves) into `v`.
 void OraFillLater(CSS_DBMSFvec* v, bool bind);

@@ -265,3 +265,136 @@ int16_t OraIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* rec, i
     }
     return OraSuccess(c, __LINE__);
 }
+
+namespace {
+
+enum { CeNum, CeDef1, CeDef2 };
+enum { CnNum, CnName };
+enum { CkNum, CkSeg };
+constexpr size_t kDefPiece = 2000;   // each piece of a default text
+constexpr int32_t kMaxDefault = 4000;
+
+std::string_view TrimRight(std::string_view s)
+{
+    while (!s.empty() && s.back() == ' ')
+        s.remove_suffix(1);
+    return s;
+}
+
+// One default row into a new element; 0, or the member's failure.
+int16_t DefaultElement(OraCall& c, CSS_ColRec* rec, const OraRec& r, const OraNames& n, CSS_ColEle** out)
+{
+    const std::string_view one = r.Var(CeDef1);
+    const std::string_view two = TrimRight(r.Var(CeDef2));
+    const bool split = !r.Var(CeDef2).empty();
+    const size_t room = split ? kDefPiece + two.size() : one.size();
+    const int16_t colNo = static_cast<int16_t>(r.Int(CeNum));
+    if (split && one.size() + two.size() > static_cast<size_t>(kMaxDefault))
+        return OraNoStorage(c, __LINE__, "Col %hd DEFAULT len=%ld exceeds 4000", colNo,
+                            static_cast<long>(one.size() + two.size()));
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(rec->hColHeap, static_cast<uint32_t>(CssColEleBytes(room)), &mem) != 0)
+        return OraNoStorage(c, __LINE__, "ColEle %s.%s", n.Cid, n.Tbl);
+    std::memset(mem, 0, CssColEleBytes(room));
+    auto* e = static_cast<CSS_ColEle*>(mem);
+    e->ColNo = colNo;
+    if (!one.empty()) {
+        if (split) {
+            std::memset(e->DefValue, ' ', kDefPiece);
+            std::memcpy(e->DefValue, one.data(), one.size());
+            std::memcpy(e->DefValue + kDefPiece, two.data(), two.size());
+            e->DefaultSize = static_cast<int32_t>(one.size() + two.size());
+        } else {
+            const std::string_view t = TrimRight(one);
+            std::memcpy(e->DefValue, t.data(), t.size());
+            e->DefaultSize = static_cast<int32_t>(t.size());
+        }
+        e->DefValText = 1;
+        e->DefaultData = 1;
+        e->DefaultType = 'X';
+        rec->DefaultValueAvail = CSS_AVAIL_YES;
+    }
+    *out = e;
+    return 0;
+}
+
+// The element of column `colNo`, searched forward from `*from`; null (and
+// `*from` kept) when none follows.
+CSS_ColEle* MatchForward(CSS_ColEle** from, int16_t colNo)
+{
+    for (CSS_ColEle* e = *from; e; e = e->pNext)
+        if (e->ColNo == colNo) {
+            *from = e;
+            return e;
+        }
+    return nullptr;
+}
+
+// The rows of a per-column call matched onto the chain; `apply` stores one.
+template <class Apply>
+int16_t MatchRows(OraCall& c, OraProcId p, const OraRec& in, OraList outList, CSS_ColRec* rec, Apply apply)
+{
+    OraRec r(outList);
+    OraCursor cur(c, p);
+    if (int16_t rc = cur.Open(&in, &r))
+        return rc;
+    CSS_ColEle* from = rec->pCols;
+    int16_t rc = 0;
+    while ((rc = cur.Fetch()) == 0)
+        if (CSS_ColEle* e = MatchForward(&from, static_cast<int16_t>(r.Int(0))))
+            apply(e, r);
+    cur.Close();
+    return rc == RDB_END_OF_DATA ? 0 : rc;
+}
+
+}  // namespace
+
+int16_t OraECol(CSS_HCONN conn, CSS_ColRec* rec)
+{
+    OraCall c('c', "ECol", "Get ExtCols Failure", conn);
+    s_CSS_IntTbl* t = rec->pTbl;
+    const OraNames n = OraNamesOf(t);
+    OraEntry(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
+    OraRec in(OraObjEQC), r(OraColExp);
+    in.SetInt(0, t->DBMSIntID);
+    int count = 0;
+    {
+        OraCursor cur(c, PrcExpColumn);
+        if (int16_t rc = cur.Open(&in, &r))
+            return OraFail(c, rc, __LINE__);
+        CSS_ColEle** tail = &rec->pCols;
+        int16_t rc = 0;
+        while ((rc = cur.Fetch()) == 0) {
+            CSS_ColEle* e = nullptr;
+            if (int16_t bad = DefaultElement(c, rec, r, n, &e))
+                return bad;
+            *tail = e;
+            tail = &e->pNext;
+            ++count;
+        }
+        cur.Close();
+        if (rc != RDB_END_OF_DATA)
+            return OraFail(c, rc, __LINE__);
+    }
+    if (count == 0)
+        return OraNotFound(c, __LINE__, "%s.%s", n.Cid, n.Tbl);
+    rec->NumCols = static_cast<int16_t>(count);
+    int16_t rc = MatchRows(c, PrcNnmColumn, in, OraColNnm, rec, [](CSS_ColEle* e, const OraRec& row) {
+        OraColAux(e)->pNNConName = OraSink(row.Var(CnName));
+    });
+    if (rc)
+        return OraFail(c, rc, __LINE__);
+    const int32_t cls = OraAux(&t->DBMSAuxData)->ClsObjId;
+    if (cls > 0) {
+        OraRec key(OraColEQC);
+        key.SetInt(0, t->DBMSIntID);
+        key.SetInt(1, cls);
+        rc = MatchRows(c, PrcClsColumn, key, OraColCls, rec, [](CSS_ColEle* e, const OraRec& row) {
+            OraColAux(e)->ClsKeySeq = row.Int(CkSeg);
+        });
+        if (rc)
+            return OraFail(c, rc, __LINE__);
+    }
+    return OraSuccess(c, __LINE__);
+}

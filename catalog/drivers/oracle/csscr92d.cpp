@@ -217,6 +217,35 @@ const OraProc kProcs92[OraNumProcs] = {
     {"CSSCOLUMN", "CSSGETCOLUMN",
      "(:RowsToGet,:ObjectNumIn,:ColLen,:ColNum,:DefValLen,:NumPrec,:NumScale,:NullMode,:DataType,:ColName);  END; ", 3,
      OraObjEQC, OraColRec},
+    {"CSSCOLUMN", "CSSEXPCOLUMN", "(:RowsToGet,:ObjectNumIn,:ColNum,:DefValue1,:DefValue2);  END; ", 3, OraObjEQC,
+     OraColExp},
+    {"CSSCOLUMN", "CSSNNMCOLUMN", "(:RowsToGet,:ObjectNumIn,:ColNum,:ConName);  END; ", 3, OraObjEQC, OraColNnm},
+    {"CSSCOLUMN", "CSSCLSCOLUMN", "(:RowsToGet,:ObjectNumIn,:ClusterNumIn,:ColNum,:SegCol);  END; ", 3, OraColEQC,
+     OraColCls},
+    {"CSSSEQUENCE", "CSSGETSEQDATA",
+     "(:RowsToGet,:CidName,:SeqName,:ObjNum,:CidNum,:Cache,:Incr,:MinValue,:MaxValue,:Cycle,:Ordering,:NoMin,:NoMax,"
+     ":Owner,:Name);  END;",
+     4, OraSeqSQC, OraSeqRec},
+    {"CSSSEQUENCE", "CSSGETSEQLIST0",
+     "(:RowsToGet,:CidPatternIn,:SeqPatternIn,:Increment,:MinValue,:MaxValue,:Cycle,:Ordering,:Cache,:CreatorName,"
+     ":SequenceName);  END;",
+     3, OraQltSQC, OraQltRec},
+    {"CSSPKDEF", "CSSGETPKDEF",
+     "(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);"
+     "  END; ",
+     3, OraObjEQC, OraPkdRec},
+    {"CSSPKDEF", "CSSGETPKDLIST0", "(:RowsToGet,:CidPatternIn,:TblPatternIn,:CreatorName,:TableName);  END; ", 3,
+     OraPltSQC, OraPltRec},
+    {"CSSRELCON", "CSSGETRELLINK",
+     "(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName,:DepCidId,"
+     ":ParCidId,:DepConId,:ParConId,:EnableId,:Deferable,:DeferInit,:Validated,:DeleteRule);  END; ",
+     3, OraRelSQC, OraRelRec},
+    {"CSSRELCON", "CSSGETCONDETAIL", "(:RowsToGet,:ParConId,:DepConId,:ConId,:ColId,:ColPos);  END; ", 3, OraConSQC,
+     OraConRec},
+    {"CSSRELCON", "CSSGETRelLIST0",
+     "(:RowsToGet,:CidPatternIn,:TblPatternIn,:RelPatternIn,:DepCidName,:DepTblName,:RelName,:ParCidName,"
+     ":ParTblName);  END; ",
+     3, OraRltSQC, OraRltRec},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -343,6 +372,17 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     OraFillLater(v, b);
     Put(v->pCssGetColRec, OraGCol, b);
     Put(v->pCssIntCOLProc, OraIntCOL, b);
+    Put(v->pCssExpColRec, OraECol, b);
+    Put(v->pCssGetSeqRec, OraGSeq, b);
+    Put(v->pCssGetSeqList, OraQLst, b);
+    Put(v->pCssIntSEQProc, OraIntSEQ, b);
+    Put(v->pCssGetPKDRec, OraGPKd, b);
+    Put(v->pCssGetPKDList, OraPLst, b);
+    Put(v->pCssIntPKDProc, OraIntPKD, b);
+    Put(v->pCssGetRelSet, OraGRel, b);
+    Put(v->pCssGetConSet, OraGCon, b);
+    Put(v->pCssGetRelList, OraRLst, b);
+    Put(v->pCssIntRELProc, OraIntREL, b);
 }
 
 }  // namespace

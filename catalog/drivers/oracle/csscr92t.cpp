@@ -17,7 +17,6 @@ enum { TlCreator, TlTable, TlType, TlRowCount };
 enum { TiType1, TiType2, TiType3, TiCid, TiTbl };
 enum { VeLen, VeChkName };
 
-constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
 
 void CopyName(char* out, std::string_view s)
 {

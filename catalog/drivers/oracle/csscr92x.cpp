@@ -35,12 +35,17 @@ int16_t OraRec::Small(int col) const
 
 char OraRec::Chr(int col) const { return B[static_cast<size_t>(L->Col[col].Offset)]; }
 
-std::string_view OraRec::Var(int col) const
+int16_t OraRec::VarLen(int col) const
 {
     int16_t n = 0;
+    std::memcpy(&n, B.data() + L->Col[col].Offset, sizeof n);
+    return n;
+}
+
+std::string_view OraRec::Var(int col) const
+{
     const char* at = B.data() + L->Col[col].Offset;
-    std::memcpy(&n, at, sizeof n);
-    int32_t len = std::clamp<int32_t>(n, 0, L->Col[col].ColDef.Len);
+    int32_t len = std::clamp<int32_t>(VarLen(col), 0, L->Col[col].ColDef.Len);
     return std::string_view(at + 2, static_cast<size_t>(len));
 }
 
@@ -192,9 +197,9 @@ int16_t OraNotFound(OraCall& c, int32_t line, const char* fmt, ...)
     va_start(ap, fmt);
     std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
     va_end(ap);
-    td->Edata.ExtCode = CSSERR_CACHENOTFND;
+    td->Edata.ExtCode = c.NotFoundRc;
     KqtSetToken(td->Edata.Token1, td->WorkBuff);
-    return OraFail(c, CSSERR_CACHENOTFND, line);
+    return OraFail(c, c.NotFoundRc, line);
 }
 
 namespace {
@@ -232,6 +237,15 @@ const char* OraSink(std::string_view s)
     return memgfloc()->MemSinkString(t.c_str(), &out) == 0 ? out : nullptr;
 }
 
+void* OraAllocZero(KQT_HHEAP heap, size_t size)
+{
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntry(heap, static_cast<int32_t>(size), &mem) != 0 || !mem)
+        return nullptr;
+    std::memset(mem, 0, size);
+    return mem;
+}
+
 const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo)
 {
     if (!t || !t->pCols || colNo < 1 || colNo > t->pCols->NumCols)
@@ -267,12 +281,10 @@ void PutLater(int16_t (*&slot)(A...), bool bind)
 }
 
 #define ORA_LATER(n) constexpr char k##n[] = #n;
-ORA_LATER(GIdx) ORA_LATER(GPKd) ORA_LATER(GRel) ORA_LATER(GCon) ORA_LATER(ECol) ORA_LATER(PLst)
-ORA_LATER(RLst) ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(ILst) ORA_LATER(GSig)
-ORA_LATER(CNSp) ORA_LATER(ESrv) ORA_LATER(GSeq) ORA_LATER(QLst) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
+ORA_LATER(GIdx) ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(ILst) ORA_LATER(GSig)
+ORA_LATER(CNSp) ORA_LATER(ESrv) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
 ORA_LATER(GSyn) ORA_LATER(YLst) ORA_LATER(GErr)
-ORA_LATER(IntIDX) ORA_LATER(IntPKD) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntREL)
-ORA_LATER(IntSEQ) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
+ORA_LATER(IntIDX) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
 ORA_LATER(IntUDT) ORA_LATER(IntRUL) ORA_LATER(IntDFT) ORA_LATER(IntTSP) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
 ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
 ORA_LATER(DdlTBL) ORA_LATER(DdlCOL) ORA_LATER(DdlIDX) ORA_LATER(DdlUNQ) ORA_LATER(DdlPKD) ORA_LATER(DdlCHK)
@@ -288,12 +300,6 @@ ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATE
 void OraFillLater(CSS_DBMSFvec* v, bool b)
 {
     ORA_PUT(pCssGetIdxRec, GIdx, 'i');
-    ORA_PUT(pCssGetPKDRec, GPKd, 'p');
-    ORA_PUT(pCssGetRelSet, GRel, 'r');
-    ORA_PUT(pCssGetConSet, GCon, 'r');
-    ORA_PUT(pCssExpColRec, ECol, 'c');
-    ORA_PUT(pCssGetPKDList, PLst, 'p');
-    ORA_PUT(pCssGetRelList, RLst, 'r');
     ORA_PUT(pCssGetCidList, CLst, 's');
     ORA_PUT(pCssGetChkData, GChk, 'k');
     ORA_PUT(pCssGetSpcData, GSpc, 'm');
@@ -302,8 +308,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_PUT(pCssGetDbmSign, GSig, 'm');
     ORA_PUT(pCssChkNameSpc, CNSp, 'n');
     ORA_PUT(pCssExeDbmsSrv, ESrv, 'x');
-    ORA_PUT(pCssGetSeqRec, GSeq, 'q');
-    ORA_PUT(pCssGetSeqList, QLst, 'q');
     ORA_PUT(pCssGetTrgData, GTri, 'g');
     ORA_PUT(pCssGetPrcData, GPrc, 'g');
     ORA_PUT(pCssGetPrcList, FLst, 'g');
@@ -320,11 +324,8 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     v->pCssGetDfltList = nullptr;
     // internalise members (IntTBL is csscr92t's, IntCOL csscr92c's)
     ORA_PUT(pCssIntIDXProc, IntIDX, 'i');
-    ORA_PUT(pCssIntPKDProc, IntPKD, 'p');
     ORA_PUT(pCssIntCHKProc, IntCHK, 'k');
     ORA_PUT(pCssIntTRIProc, IntTRI, 'g');
-    ORA_PUT(pCssIntRELProc, IntREL, 'r');
-    ORA_PUT(pCssIntSEQProc, IntSEQ, 'q');
     ORA_PUT(pCssIntPRCProc, IntPRC, 'g');
     ORA_PUT(pCssIntFUNProc, IntFUN, 'g');
     ORA_PUT(pCssIntPKGProc, IntPKG, 'g');

@@ -1,0 +1,100 @@
+// csscr92p - primary keys of the Oracle catalog driver: GPKd reads one
+// table's key and notes its constraint and index numbers on the table,
+// PLst lists the tables with a key by the selection digit.
+#include "csscr92.h"
+
+namespace {
+
+enum { PkName, PkObjId, PkIdxObjId, PkColName, PkKeyPos, PkDefer, PkDeferInit, PkValidated };
+enum { PlCid, PlTbl };
+
+// The key's attributes from its first row.
+void KeyHead(CSS_PKRec* rec, const OraRec& r)
+{
+    const std::string_view name = r.Var(PkName);
+    OraCopy(rec->Name, sizeof rec->Name, name);
+    rec->SysName = name.substr(0, 4) == "SYS_";
+    rec->Defer = static_cast<uint8_t>(r.Chr(PkDefer));
+    rec->DeferInit = static_cast<uint8_t>(r.Chr(PkDeferInit));
+    rec->Validated = r.Chr(PkValidated) == 'Y';
+    rec->Enabled = r.Int(PkObjId) > 0;
+    s_AuxOra92* aux = OraAux(&rec->pTbl->DBMSAuxData);
+    aux->PkdOBid = r.Int(PkObjId);
+    aux->KeyOBid = r.Int(PkIdxObjId);
+}
+
+}  // namespace
+
+int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec)
+{
+    OraCall c('p', "GPKd", "Get PKDEF Failure", conn);
+    s_CSS_IntTbl* t = rec->pTbl;
+    const OraNames n = OraNamesOf(t);
+    OraEntry(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
+    OraRec in(OraObjEQC), r(OraPkdRec);
+    in.SetInt(0, t->DBMSIntID);
+    OraCursor cur(c, PrcGetPkDef);
+    if (int16_t rc = cur.Open(&in, &r))
+        return OraFail(c, rc, __LINE__);
+    int rows = 0;
+    int16_t rc = 0;
+    while ((rc = cur.Fetch()) == 0) {
+        if (rows == 0)
+            KeyHead(rec, r);
+        // a key holds at most its 64 columns; rows past them are ignored
+        if (rows < CSS_MAX_KEY_COLS)
+            OraCopy(rec->ColName[rows], sizeof rec->ColName[rows], r.Var(PkColName));
+        ++rows;
+    }
+    cur.Close();
+    if (rc != RDB_END_OF_DATA)
+        return OraFail(c, rc, __LINE__);
+    if (rows == 0)
+        return OraNotFound(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    rec->NumCols = static_cast<int16_t>(std::min(rows, CSS_MAX_KEY_COLS));
+    return OraSuccess(c, __LINE__);
+}
+
+int16_t OraPLst(CSS_HCONN conn, CSS_PLCtlRec* rec)
+{
+    OraCall c('p', "PLst", "Get PkdList Failure", conn);
+    OraEntry(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
+    c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
+    OraRec in(OraPltSQC), r(OraPltRec);
+    in.SetVar(PlCid, OraPattern(rec->CidName, sizeof rec->CidName));
+    in.SetVar(PlTbl, OraPattern(rec->TblName, sizeof rec->TblName));
+    OraCursor cur(c, PrcPkdList);
+    if (int16_t rc = cur.Open(&in, &r, rec->SelMode & 3))
+        return OraFail(c, rc, __LINE__);
+    int32_t count = 0;
+    s_CSSPKList** tail = &rec->pPkList;
+    bool refused = false;
+    const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
+        auto* e = static_cast<s_CSSPKList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSSPKList)));
+        if (!e)
+            return OraNoStorage(c, __LINE__, "GetPkdEle Cid=%s,Tbl=%s", rec->CidName, rec->TblName);
+        OraCopy(e->CreatorID, sizeof e->CreatorID, r.Var(PlCid));
+        OraCopy(e->TableName, sizeof e->TableName, r.Var(PlTbl));
+        e->Type = 'D';
+        *tail = e;
+        tail = &e->pNext;
+        ++count;
+        return 0;
+    });
+    if (refused)
+        return rc;
+    if (rc)
+        return OraFail(c, rc, __LINE__);
+    if (count == 0)
+        return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
+    rec->NumRecs = count;
+    return OraSuccess(c, __LINE__);
+}
+
+int16_t OraIntPKD(s_CSSIntPK* pk, void*, int16_t)
+{
+    OraCall c('p', "IntPKD", "Update Fields Failure", nullptr);
+    OraEntry(c, __LINE__, "%s.%s", pk && pk->pCidName ? pk->pCidName : "", pk && pk->pName ? pk->pName : "");
+    return OraSuccess(c, __LINE__);
+}
