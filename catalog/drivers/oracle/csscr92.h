@@ -10,7 +10,8 @@
 //
 // Modules: csscr92d binding and the traits table, csscr92x the call engine
 // and the members of later work, csscr92t tables, table lists and view
-// texts, csscr92e table storage detail, csscr92c columns.
+// texts, csscr92e table storage detail, csscr92c columns, csscr92b the
+// table's data definition.
 #pragma once
 
 #include "cssint.h"
@@ -378,5 +379,6 @@ int16_t OraIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec* rec, int16_t phase);
 int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec);
 int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec);
 int16_t OraIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* rec, int16_t phase);
+int16_t OraDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode);
 // Fills the members of later work (7005 naming themselves) into `v`.
 void OraFillLater(CSS_DBMSFvec* v, bool bind);
