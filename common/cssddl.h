@@ -46,7 +46,7 @@ enum : int16_t {
 
 // The product part of an object: an area that the driver of the object's
 // release lays out as it needs.
-constexpr int CSSDDL_DBMS_AREA = 128;
+constexpr int CSSDDL_DBMS_AREA = 160;   // room for the largest, the Oracle 9 table part
 union u_CSSDDL_DbmsData {
     uint8_t Area[CSSDDL_DBMS_AREA];
     void* Align;

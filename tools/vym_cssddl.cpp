@@ -9,6 +9,7 @@
 
 #include "../catalog/core/cssint.h"
 #include "cssddl.h"
+#include "cssddlor.h"
 
 #include <cstdio>
 #include <cstring>
@@ -133,6 +134,67 @@ std::string TargetOf(const s_CSSDDL_TieDesc* t, const char* chain)
     return byId();
 }
 
+// The Oracle part of a table object (the 9i layout of releases 9.0.1 and
+// 9.2.0): storage, flags, supplemental log groups, the partition tree with
+// its templates, the index-organised base and overflow, the LOB columns.
+void PrintOracle(const s_CSSDDL_Table* t)
+{
+    if (t->DBMSType != 'O' || t->DBMSDLLVer < 11)
+        return;
+    const auto* o = reinterpret_cast<const s_Oracle9i_Tbl*>(t->DbmsData.Area);
+    std::printf("    oracle tablespace=%s kind=%s pctfree=%d pctused=%d initrans=%d maxtrans=%d initial=%lld "
+                "next=%lld cache=%s logging=%s pool=%s lobs=%s rowmove=%s monitor=%s rowdepend=%s compress=%s\n",
+                S(t->pTSpcName).c_str(), C(o->TblType).c_str(), o->PctFree, o->PctUsed, o->InitTran, o->MaxTran,
+                static_cast<long long>(o->InitExt), static_cast<long long>(o->NextExt), C(o->Cache).c_str(),
+                C(o->Logged).c_str(), C(o->BufPool).c_str(), C(o->LobSeg).c_str(), C(o->RowMove).c_str(),
+                C(o->Monitor).c_str(), C(o->RowDepend).c_str(), C(o->Compress).c_str());
+    for (const s_CSSDDL_OraSuppLog* g = o->pSupp; g; g = g->pNext) {
+        std::printf("      log group %s always=%s columns=", S(g->pName).c_str(), C(g->Always).c_str());
+        for (int i = 0; i < g->ColCnt; ++i)
+            std::printf("%s%s", i ? "," : "", S(g->pColName[i]).c_str());
+        std::printf("\n");
+    }
+    auto keys = [](const s_CSSDDL_TblPKeysOra8i* k) {
+        std::string out;
+        for (int i = 0; k && i < k->NumCols; ++i)
+            out += (i ? "," : "") + S(k->pColName[i]);
+        return out.empty() ? std::string("-") : out;
+    };
+    auto lobs = [](const char* what, const s_CSSDDL_TblPLobOra8i* l) {
+        for (; l; l = l->pNext)
+            std::printf("          %s %s segment=%s tablespace=%s\n", what, S(l->pColName).c_str(),
+                        S(l->pLOBSName).c_str(), S(l->pSTSName).c_str());
+    };
+    if (const s_CSSDDL_TblPBaseOra8i* b = o->pTblPart) {
+        std::printf("      partitioning %s keys=%s subpartitioning %s subkeys=%s partitions=%d tablespace=%s "
+                    "compress=%s templates=%d\n",
+                    C(b->PartType).c_str(), keys(b->pPartKeys).c_str(), C(b->SubPartType).c_str(),
+                    keys(b->pSubPartKeys).c_str(), b->SlotCnt, S(b->pTSName).c_str(), C(b->Compress).c_str(),
+                    b->NumTemplates);
+        lobs("default lob", b->pDefPartLOB);
+        for (const s_CSSDDL_TblPSlotOra8i* p = b->pPartSlot; p; p = p->pNext) {
+            std::printf("        partition %s bound=%s tablespace=%s\n", S(p->pPartName).c_str(),
+                        S(p->pHiBoundVal).c_str(), S(p->pTSName).c_str());
+            for (const s_CSSDDL_TblSubPSlotOra8i* q = p->pSubPartSlot; q; q = q->pNext) {
+                std::printf("          subpartition %s bound=%s tablespace=%s\n", S(q->pSubPartName).c_str(),
+                            S(q->pHiBoundVal).c_str(), S(q->pTSName).c_str());
+                lobs("  lob", q->pSubPartLOB);
+            }
+            lobs("lob", p->pPartLOB);
+        }
+        for (const s_CSSDDL_SubPTemplateOra* x = b->pSubTemplate; x; x = x->pNext)
+            std::printf("        template %s values=%s tablespace=%s\n", S(x->pName).c_str(),
+                        S(x->pHiBoundVal).c_str(), S(x->pTSName).c_str());
+    }
+    if (const s_CSSDDL_TblIOTBOra* i = o->pIOTBase)
+        std::printf("      organization index pctthreshold=%d including=%s tablespace=%s overflow=%s\n", i->PctThres,
+                    S(i->pInclCol).c_str(), S(i->pTSName).c_str(),
+                    o->pIOTOver ? S(o->pIOTOver->pTSName).c_str() : "-");
+    for (const s_CSSDDL_TblLOBOra* l = o->pLOBDesc; l; l = l->pNext)
+        std::printf("      lob %s segment=%s tablespace=%s index=%s chunk=%d\n", S(l->pColName).c_str(),
+                    S(l->pLOBSName).c_str(), S(l->pSTSName).c_str(), S(l->pLOBIName).c_str(), l->Chunk);
+}
+
 void PrintTables(const s_CSSDDL_Definitions* d)
 {
     std::printf("tables: %d\n", d->Cnt.CntTbl);
@@ -151,6 +213,7 @@ void PrintTables(const s_CSSDDL_Definitions* d)
             std::printf("\n");
             PrintTies("CREChk", c->pCREChk);
         }
+        PrintOracle(t);
         if (t->pCREPkd)
             std::printf("      primary key %s\n", S(t->pCREPkd->pName).c_str());
         PrintTies("REQUdt", t->pREQUdt);

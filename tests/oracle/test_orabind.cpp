@@ -124,8 +124,8 @@ TEST_F(OraBindTest, MembersOfLaterWorkAnswerSevenThousandFiveNamingThemselves)
     CSS_CheckRec chk{};
     EXPECT_EQ(vec->pCssGetChkData(conn, &chk), CSSERR_INFO_UNAVAIL);
     EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200GChk");
-    EXPECT_EQ(vec->pCssDdlTBLProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200DdlTBL");
+    EXPECT_EQ(vec->pCssDdlTRIProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200DdlTRI");
     EXPECT_EQ(Count("open"), 0);
 }
 

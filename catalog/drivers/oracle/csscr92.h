@@ -10,7 +10,8 @@
 //
 // Modules: csscr92d binding and the traits table, csscr92x the call engine
 // and the members of later work, csscr92t tables, table lists and view
-// texts, csscr92e table storage detail, csscr92c columns.
+// texts, csscr92e table storage detail, csscr92c columns, csscr92b the
+// table's data definition.
 #pragma once
 
 #include "cssint.h"
@@ -426,5 +427,6 @@ int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set);
 int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set);
 int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec);
 int16_t OraIntREL(s_CSS_Rel_Link* link, CSS_Cid_RelEnt* ent, int16_t phase);
+int16_t OraDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode);
 // Fills the members of later work (7005 naming themselves) into `v`.
 void OraFillLater(CSS_DBMSFvec* v, bool bind);

@@ -341,7 +341,7 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_PUT(pCssIntNODProc, IntNOD, 'm');
     ORA_PUT(pCssIntROLProc, IntROL, 's');
     // data definition members
-    ORA_PUT(pCssDdlTBLProc, DdlTBL, 't');
+    v->pCssDdlTBLProc = b ? &OraDdlTBL : nullptr;
     ORA_PUT(pCssDdlCOLProc, DdlCOL, 'c');
     ORA_PUT(pCssDdlIDXProc, DdlIDX, 'i');
     ORA_PUT(pCssDdlUNQProc, DdlUNQ, 'i');

@@ -1,0 +1,449 @@
+// csscr92b - the table's data definition of the Oracle catalog driver:
+// DdlTBL copies a cached table's Oracle storage detail (read by ETbl) into
+// the Oracle part of its data definition object and the parts hung on it,
+// allocated from the build's heap, and reads the one thing the cache does
+// not hold: the sub-partition templates of a list-sub-partitioned table.
+#include "cssddlor.h"
+#include "csscr92.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+enum { StTSName, StName, StHiBndVal };
+
+// One DdlTBL call: the engine call, the build's heap, the cached table, its
+// Oracle part, the object and the tag of a part that could not be had.
+struct Ddl {
+    OraCall& C;
+    KQT_HHEAP Heap;
+    s_CSS_IntTbl* Tbl;
+    const s_AuxOra92* Aux;
+    s_CSSDDL_Table* Obj;
+    s_Oracle9i_Tbl* Ora;
+    const char* FailTag = nullptr;
+};
+
+// A zero-filled part of `size` bytes from the build's heap; null with the
+// tag kept when refused.
+void* Part(Ddl& d, size_t size, const char* tag)
+{
+    void* out = nullptr;
+    if (size > INT32_MAX || memgfloc()->MemHeapAllocEntry(d.Heap, static_cast<int32_t>(size), &out) != 0 || !out) {
+        d.FailTag = tag;
+        return nullptr;
+    }
+    return out;
+}
+
+// The high bound text of a slot, terminated, in a part of its own; true
+// with nothing allocated when the slot has none.
+bool HiBound(Ddl& d, int32_t len, const char* text, const char* tag, const char** out)
+{
+    if (len <= 0)
+        return true;
+    auto* p = static_cast<char*>(Part(d, static_cast<size_t>(len) + 1, tag));
+    if (!p)
+        return false;
+    std::memcpy(p, text, static_cast<size_t>(len));
+    *out = p;
+    return true;
+}
+
+template <class D>
+void CopyStorage(D* d, const s_OraStorage& s)
+{
+    d->PctFree = s.PctFree;
+    d->PctUsed = s.PctUsed;
+    d->InitTran = s.InitTran;
+    d->MaxTran = s.MaxTran;
+    d->InitExt = s.QInitExt;
+    d->NextExt = s.QNextExt;
+    d->MinExt = s.MinExt;
+    d->MaxExt = s.MaxExt;
+    d->PctIncr = s.PctIncr;
+    d->FreeList = s.FreeList;
+    d->FreeGrp = s.FreeLGrp;
+}
+
+// Appends a copy of every LOB of `src` to the chain at `head`.
+bool CopyLobs(Ddl& d, const s_CSSInt_TblPLobOra8i* src, s_CSSDDL_TblPLobOra8i** head, const char* tag)
+{
+    s_CSSDDL_TblPLobOra8i** tail = head;
+    while (*tail)
+        tail = &(*tail)->pNext;
+    for (; src; src = src->pNext) {
+        auto* l = static_cast<s_CSSDDL_TblPLobOra8i*>(Part(d, sizeof(s_CSSDDL_TblPLobOra8i), tag));
+        if (!l)
+            return false;
+        l->pColName = src->pColName;
+        l->pSTSName = src->pTSName;
+        l->pLOBSName = src->pLOBSName;
+        l->Chunk = src->Chunk;
+        l->PctVers = src->PctVers;
+        l->SInitExt = src->QInitExt;
+        l->SNextExt = src->QNextExt;
+        l->TsBlkSize = src->TsBlkSize;
+        l->SMinExt = src->MinExt;
+        l->SMaxExt = src->MaxExt;
+        l->SPctIncr = src->PctIncr;
+        l->SFreeList = src->FreeList;
+        l->SFreeGrp = src->FreeGrp;
+        l->RowStg = src->RowStg;
+        l->Cache = src->Cache;
+        l->SLogging = src->Logging;
+        l->SBufPool = src->BufPool;
+        l->SSysName = src->SSysName;
+        *tail = l;
+        tail = &l->pNext;
+    }
+    return true;
+}
+
+// Each cached group in front of the chain: the object lists them in the
+// reverse of the cache's order.
+bool SupplementalGroups(Ddl& d)
+{
+    for (const s_CSSInt_OraSuppLog* g = d.Aux->pSupp; g; g = g->pNext) {
+        const int16_t n = std::clamp<int16_t>(g->ColCnt, 0, std::max<int16_t>(g->ColRoom, 0));
+        const size_t size = offsetof(s_CSSDDL_OraSuppLog, pColName) + static_cast<size_t>(std::max<int16_t>(n, 1)) *
+                                                                           sizeof(const char*);
+        auto* o = static_cast<s_CSSDDL_OraSuppLog*>(Part(d, size, "DDLOraSuppLog"));
+        if (!o)
+            return false;
+        o->pTbl = d.Obj;
+        o->pName = g->pName;
+        o->ColCnt = n;
+        o->Always = g->Defer;
+        std::copy_n(g->pColName, n, o->pColName);
+        o->pNext = d.Ora->pSupp;
+        d.Ora->pSupp = o;
+    }
+    return true;
+}
+
+// A key column list with room for `room` names (at least the cached count).
+bool KeyList(Ddl& d, s_CSSDDL_TblPBaseOra8i* base, const s_CSSInt_TblPKeysOra92* src, int32_t room, const char* tag,
+             s_CSSDDL_TblPKeysOra8i** out)
+{
+    if (!src)
+        return true;
+    const int32_t n = std::max<int32_t>(src->NumCols, 0);
+    room = std::max({room, n, 1});
+    const size_t size = offsetof(s_CSSDDL_TblPKeysOra8i, pColName) + static_cast<size_t>(room) * sizeof(const char*);
+    auto* k = static_cast<s_CSSDDL_TblPKeysOra8i*>(Part(d, size, tag));
+    if (!k)
+        return false;
+    k->pTblBase = base;
+    k->NumCols = n;
+    std::copy_n(src->pColName, n, k->pColName);
+    *out = k;
+    return true;
+}
+
+bool SubSlots(Ddl& d, s_CSSDDL_TblPSlotOra8i* slot, const s_CSSInt_TblSubPSlotOra92* src)
+{
+    s_CSSDDL_TblSubPSlotOra8i** tail = &slot->pSubPartSlot;
+    for (; src; src = src->pNext) {
+        auto* s = static_cast<s_CSSDDL_TblSubPSlotOra8i*>(
+            Part(d, sizeof(s_CSSDDL_TblSubPSlotOra8i), "DDLOra8iSubPartSlot"));
+        if (!s)
+            return false;
+        *tail = s;
+        tail = &s->pNext;
+        s->pParSlot = slot;
+        s->pSubPartName = src->pSubPartName;
+        s->SubPartId = src->SubPartId;
+        CopyStorage(s, src->Stg);
+        s->pTSName = src->pTSName;
+        s->Logging = src->Logging;
+        s->BufPool = src->BufPool;
+        s->SysName = src->SysName;
+        s->HiBoundLen = src->HiBoundLen;
+        if (!HiBound(d, src->HiBoundLen, src->HiBoundVal, "DDLOra8iSubPartSlot", &s->pHiBoundVal) ||
+            !CopyLobs(d, src->pSubPartLOB, &s->pSubPartLOB, "DDLOra8iSubLOB"))
+            return false;
+    }
+    return true;
+}
+
+bool Slots(Ddl& d, s_CSSDDL_TblPBaseOra8i* base, const s_CSSInt_TblPSlotOra92* src)
+{
+    s_CSSDDL_TblPSlotOra8i** tail = &base->pPartSlot;
+    for (; src; src = src->pNext) {
+        auto* s = static_cast<s_CSSDDL_TblPSlotOra8i*>(Part(d, sizeof(s_CSSDDL_TblPSlotOra8i), "DDLOra8iPartSlot"));
+        if (!s)
+            return false;
+        *tail = s;
+        tail = &s->pNext;
+        s->pTblBase = base;
+        s->PartId = src->PartId;
+        CopyStorage(s, src->Stg);
+        s->pPartName = src->pPartName;
+        s->pTSName = src->pTSName;
+        s->HiBoundLen = src->HiBoundLen;
+        s->Logging = src->Logging;
+        s->BufPool = src->BufPool;
+        s->SysName = src->SysName;
+        s->NumSubParts = src->NumSubParts;
+        s->Compress = src->Compress;
+        if (!HiBound(d, src->HiBoundLen, src->HiBoundVal, "DDLOra8iPartSlot", &s->pHiBoundVal) ||
+            !SubSlots(d, s, src->pSubPartSlot) || !CopyLobs(d, src->pPartLOB, &s->pPartLOB, "DDLOra8iLOB"))
+            return false;
+    }
+    return true;
+}
+
+char PartTypeCode(int32_t t) { return t == 1 ? 'R' : t == 2 ? 'H' : t == 3 ? 'C' : t == 4 ? 'L' : 'U'; }
+char SubPartTypeCode(int32_t t) { return t == 2 ? 'H' : t == 4 ? 'L' : 'U'; }
+char CompressCode(int32_t c) { return c == 1 ? 'Y' : c == 2 ? 'N' : 'U'; }
+
+bool PartitionBase(Ddl& d)
+{
+    const s_CSSInt_TblPBaseOra92* pb = d.Aux->pPartBase;
+    if (!pb)
+        return true;
+    auto* b = static_cast<s_CSSDDL_TblPBaseOra8i*>(Part(d, sizeof(s_CSSDDL_TblPBaseOra8i), "DDLOra8iPartBase"));
+    if (!b)
+        return false;
+    d.Ora->pTblPart = b;
+    b->pTblBase = d.Obj;
+    b->SlotCnt = pb->SlotCnt;
+    b->KeyCnt = pb->KeyCnt;
+    CopyStorage(b, pb->Stg);
+    b->pTSName = pb->pTSName;
+    b->Logging = pb->Logging;
+    b->BufPool = pb->BufPool;
+    b->PLobSeg = d.Aux->PLobSeg;
+    b->PartType = PartTypeCode(pb->PartType);
+    b->DefSubPartCnt = pb->DefSubPartCnt;
+    b->SubPartKeyCnt = pb->SubPartKeyCnt;
+    b->Compress = CompressCode(pb->Compress);
+    b->SubPartType = SubPartTypeCode(pb->SubPartType);
+    d.Ora->Compress = b->Compress;
+    return KeyList(d, b, pb->pPartKeys, pb->KeyCnt, "DDLOra8iPartKeys", &b->pPartKeys) &&
+           KeyList(d, b, pb->pSubPartKeys, pb->SubPartKeyCnt, "DDLOra8iSubPartKeys", &b->pSubPartKeys) &&
+           CopyLobs(d, pb->pDefPartLOB, &b->pDefPartLOB, "DDLOra8iDefLOB") && Slots(d, b, pb->pPartSlot);
+}
+
+bool IndexOrganised(Ddl& d)
+{
+    if (const s_CSSInt_TblIOTBOra* src = d.Aux->pIOTBase) {
+        auto* b = static_cast<s_CSSDDL_TblIOTBOra*>(Part(d, sizeof(s_CSSDDL_TblIOTBOra), "DDLOra8IOTBase"));
+        if (!b)
+            return false;
+        d.Ora->pIOTBase = b;
+        b->pTblBase = d.Obj;
+        b->PctFree = src->PctFree;
+        b->PctThres = src->PctThres;
+        b->InitTran = src->InitTran;
+        b->MaxTran = src->MaxTran;
+        b->InitExt = src->QInitExt;
+        b->NextExt = src->QNextExt;
+        b->MinExt = src->MinExt;
+        b->MaxExt = src->MaxExt;
+        b->PctIncr = src->PctIncr;
+        b->FreeList = src->FreeList;
+        b->FreeGrp = src->FreeGrp;
+        b->pInclCol = src->pInclCol;
+        b->pTSName = src->pTSName;
+        b->Logging = src->Logging;
+        b->BufPool = src->BufPool;
+        b->Mapping = src->Mapping;
+        b->Compress = src->Compress;
+    }
+    if (const s_CSSInt_TblIOTOOra* src = d.Aux->pIOTOver) {
+        auto* o = static_cast<s_CSSDDL_TblIOTOOra*>(Part(d, sizeof(s_CSSDDL_TblIOTOOra), "DDLOra8IOTOver"));
+        if (!o)
+            return false;
+        d.Ora->pIOTOver = o;
+        o->pTblBase = d.Obj;
+        CopyStorage(o, src->Stg);
+        o->pTSName = src->pTSName;
+        o->Logging = src->Logging;
+        o->BufPool = src->BufPool;
+    }
+    return true;
+}
+
+bool LobColumns(Ddl& d)
+{
+    s_CSSDDL_TblLOBOra** tail = &d.Ora->pLOBDesc;
+    for (const s_CSSInt_TblLOBOra* src = d.Aux->pLOBDesc; src; src = src->pNext) {
+        auto* l = static_cast<s_CSSDDL_TblLOBOra*>(Part(d, sizeof(s_CSSDDL_TblLOBOra), "DDLOra8iLOBDesc"));
+        if (!l)
+            return false;
+        *tail = l;
+        tail = &l->pNext;
+        l->pTblBase = d.Obj;
+        l->pColName = src->pColName;
+        l->pSTSName = src->pSTSName;
+        l->pLOBSName = src->pLOBSName;
+        l->Chunk = src->Chunk;
+        l->PctVers = src->PctVers;
+        l->SInitExt = src->QSInitExt;
+        l->SNextExt = src->QSNextExt;
+        l->SMinExt = src->SMinExt;
+        l->SMaxExt = src->SMaxExt;
+        l->SPctIncr = src->SPctIncr;
+        l->SFreeList = src->SFreeList;
+        l->SFreeGrp = src->SFreeGrp;
+        l->RowStg = src->RowStg;
+        l->Cache = src->Cache;
+        l->SLogging = src->SLogging;
+        l->SBufPool = src->SBufPool;
+        l->pITSName = src->pITSName;
+        l->pLOBIName = src->pLOBIName;
+        l->InitTran = src->InitTran;
+        l->MaxTran = src->MaxTran;
+        l->IInitExt = src->QIInitExt;
+        l->INextExt = src->QINextExt;
+        l->IMinExt = src->IMinExt;
+        l->IMaxExt = src->IMaxExt;
+        l->IPctIncr = src->IPctIncr;
+        l->IFreeList = src->IFreeList;
+        l->IFreeGrp = src->IFreeGrp;
+        l->ILogging = src->ILogging;
+        l->IBufPool = src->IBufPool;
+        l->SSysName = src->SSysName;
+        l->ISysName = src->ISysName;
+        l->Retention = src->Retention;
+        l->Freepools = src->Freepools;
+    }
+    return true;
+}
+
+// The table part: storage, flags and the compression code.
+void TablePart(Ddl& d)
+{
+    const s_AuxOra92* a = d.Aux;
+    s_Oracle9i_Tbl* o = d.Ora;
+    d.Obj->pTSpcName = a->pTBSpace;
+    o->pClsName = a->pCluster;
+    o->PctFree = a->PctFree;
+    o->PctUsed = a->PctUsed;
+    o->InitTran = a->InitTran;
+    o->MaxTran = a->MaxTran;
+    o->InitExt = a->QInitExt;
+    o->NextExt = a->QNextExt;
+    o->MinExt = a->MinExt;
+    o->MaxExt = a->MaxExt;
+    o->PctIncr = a->PctIncr;
+    o->FreeList = a->FreeList;
+    o->FreeLGrp = a->FreeLGrp;
+    o->Parallel = a->Parallel;
+    o->ParaInst = a->ParaInst;
+    o->Cache = a->Cache;
+    o->TblType = a->TblType;
+    o->Logged = a->Logged;
+    o->BufPool = a->BufPool;
+    o->LobSeg = a->LobSeg;
+    o->RowMove = (a->TblFlag & 0x20000) ? 'Y' : 'N';
+    o->Monitor = (a->TblFlag & 0x200000) ? 'Y' : 'N';
+    o->RowDepend = (a->TblFlag & 0x800000) ? 'Y' : 'N';
+    o->Compress = a->Compress == 'Y' ? 'Y' : 'U';
+}
+
+// The sub-partition templates: one part per row, its high bound right
+// after it. 0, or the service's code with the cursor closed; a part that
+// could not be had leaves FailTag set. NumTemplates always counts the
+// templates chained, so a read that stops half way leaves no count that
+// promises more than the chain holds.
+int16_t Templates(Ddl& d, s_CSSDDL_TblPBaseOra8i* b)
+{
+    OraRec in(OraObjEQC), row(OraStlRec);
+    in.SetInt(0, d.Tbl->DBMSIntID);
+    OraCursor cur(d.C, PrcSubTemplate);
+    int16_t rc = cur.Open(&in, &row);
+    s_CSSDDL_SubPTemplateOra** tail = &b->pSubTemplate;
+    while (rc == 0 && (rc = cur.Fetch()) == 0) {
+        const std::string_view hi = row.Var(StHiBndVal), ts = row.Var(StTSName), name(row.Var(StName));
+        auto* t = static_cast<s_CSSDDL_SubPTemplateOra*>(
+            Part(d, sizeof(s_CSSDDL_SubPTemplateOra) + hi.size() + 1, "DDLSubTemplate"));
+        const char* sunkName = t ? OraSink(name) : nullptr;
+        const char* sunkTs = t && !ts.empty() ? OraSink(ts) : nullptr;
+        if (!t || !sunkName || (!ts.empty() && !sunkTs)) {
+            d.FailTag = "DDLSubTemplate";
+            return 0;
+        }
+        char* text = reinterpret_cast<char*>(t + 1);
+        std::memcpy(text, hi.data(), hi.size());
+        t->pName = sunkName;
+        t->pTSName = sunkTs;
+        t->pHiBoundVal = text;
+        *tail = t;
+        tail = &t->pNext;
+        ++b->NumTemplates;
+    }
+    return rc == RDB_END_OF_DATA ? 0 : rc;
+}
+
+// Everything the cache holds, by the table's kind; false when a part
+// could not be had.
+bool CopyDetail(Ddl& d)
+{
+    const char kind = d.Ora->TblType;
+    return SupplementalGroups(d) && (kind != 'P' || PartitionBase(d)) &&
+           ((kind != 'I' && kind != 'O') || IndexOrganised(d)) && (d.Ora->LobSeg != 'Y' || LobColumns(d));
+}
+
+// The catalog connection of the build: the thread block's, else one got
+// for the table's alias and kept there. A failure leaves the block as it was.
+int16_t CatalogConnection(OraCall& c, s_CSS_IntTbl* tbl)
+{
+    ENV_ThrdDesc* td = c.Td();
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    if (!tb)
+        return KQT_FAILED;
+    s_RDBConnCB* conn = tb->hRDBConn;
+    if (conn && conn != reinterpret_cast<s_RDBConnCB*>(-1)) {
+        c.Conn = conn;
+        return 0;
+    }
+    conn = nullptr;
+    int16_t rc = rdbgfloc()->RDBGetCtlgConn(tbl ? tbl->pDBAlias : nullptr, &conn);
+    if (rc == RDB_DBMS_ERROR && td->pRdbTb) {
+        const auto* rtb = static_cast<const RDB_ThrdBlk*>(td->pRdbTb);
+        if (rtb->dberr.DBMSType == DBMS_RDB && rtb->db.rdb.Reason == RDB_NO_CTLG_CONN)
+            rc = CSSERR_TBL_NOT_FOUND;
+    }
+    if (rc == 0 && !conn)
+        rc = KQT_FAILED;
+    if (rc)
+        return rc;
+    tb->hRDBConn = conn;
+    c.Conn = conn;
+    return 0;
+}
+
+}  // namespace
+
+int16_t OraDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode)
+{
+    OraCall c('b', "DdlTBL", "Update Fields Failure", nullptr);
+    const OraNames n = OraNamesOf(tbl);
+    if (int16_t rc = CatalogConnection(c, tbl)) {
+        if (rc == CSSERR_TBL_NOT_FOUND)
+            KqtErrPush(&c.Td()->Edata, 1, rc, (std::string(n.Cid) + "." + n.Tbl).c_str());
+        return OraFail(c, rc, __LINE__);
+    }
+    OraEntry(c, __LINE__, "%s.%s", n.Cid, n.Tbl);
+    if (mode != 0)
+        return OraSuccess(c, __LINE__);
+    if (!tbl || !obj)
+        return OraRefuse(c, CSSERR_INVALID_PARM, __LINE__, "%s", tbl ? "DDLTable" : "IntTable");
+    c.Owner = tbl->pDBAlias ? tbl->pDBAlias->pStoredProcQual : nullptr;
+    auto* tb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
+    Ddl d{c, tb->hDDLHeap, tbl, OraAux(&tbl->DBMSAuxData), obj, CssDdlOra9i(obj)};
+    TablePart(d);
+    int16_t rc = 0;
+    s_CSSDDL_TblPBaseOra8i* b = nullptr;
+    if (CopyDetail(d) && (b = d.Ora->pTblPart) && b->SubPartType == 'L' && OraRel().HasTemplates)
+        rc = Templates(d, b);
+    if (d.FailTag) {
+        KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, d.FailTag);
+        return OraFail(c, CSSERR_CREDDLERR, __LINE__);
+    }
+    return rc ? OraFail(c, rc, __LINE__) : OraSuccess(c, __LINE__);
+}

@@ -1,0 +1,176 @@
+// cssddlor.h - the Oracle part of a table's data definition object: the
+// table part s_Oracle9i_Tbl (DbmsData.ORA9i of s_CSSDDL_Table) and the
+// parts the Oracle drivers hang on it from the build's heap (supplemental
+// log groups, the partition tree with its LOBs and sub-partition
+// templates, the index-organised base and overflow, the LOB columns).
+//
+// Every part begins with its chain or parent pointer and the common head
+// (CSSDDL_HEAD), which the data definition services use and the drivers
+// leave zero. Names are sunk texts; table space links are not written.
+#pragma once
+
+#include "cssddl.h"
+
+extern "C" {
+
+struct s_CSSDDL_Tableclscol {
+    int16_t ColCnt;
+    const char* pColName[1];     // ColCnt entries: the cluster key columns in key order
+};
+
+// The storage fields the parts share.
+#define CSSDDL_ORA_STORAGE                           \
+    int32_t PctFree, PctUsed, InitTran, MaxTran;     \
+    int64_t InitExt, NextExt;                        \
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeGrp
+
+struct s_CSSDDL_OraSuppLog {
+    s_CSSDDL_OraSuppLog* pNext;
+    CSSDDL_HEAD;
+    s_CSSDDL_Table* pTbl;
+    const char* pName;
+    int16_t ColCnt;
+    char Always;
+    const char* pColName[1];     // ColCnt entries
+};
+
+struct s_CSSDDL_TblPBaseOra8i;
+struct s_CSSDDL_TblPKeysOra8i {
+    s_CSSDDL_TblPBaseOra8i* pTblBase;
+    CSSDDL_HEAD;
+    int32_t NumCols;
+    const char* pColName[1];     // entry k-1: the key column at position k
+};
+struct s_CSSDDL_TblPLobOra8i {
+    s_CSSDDL_TblPLobOra8i* pNext;
+    CSSDDL_HEAD;
+    const char* pColName;
+    void* pSTblSpc;
+    const char* pSTSName;
+    const char* pLOBSName;
+    int32_t Chunk, PctVers;
+    int64_t SInitExt, SNextExt;
+    int32_t TsBlkSize, SMinExt, SMaxExt, SPctIncr, SFreeList, SFreeGrp;
+    char RowStg, Cache, SLogging, SBufPool, SSysName;
+};
+struct s_CSSDDL_TblPSlotOra8i;
+struct s_CSSDDL_TblSubPSlotOra8i {
+    s_CSSDDL_TblSubPSlotOra8i* pNext;
+    CSSDDL_HEAD;
+    s_CSSDDL_TblPSlotOra8i* pParSlot;
+    s_CSSDDL_TblPLobOra8i* pSubPartLOB;
+    const char* pSubPartName;
+    int32_t SubPartId;
+    CSSDDL_ORA_STORAGE;
+    void* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool, SysName;
+    int32_t HiBoundLen;
+    const char* pHiBoundVal;
+};
+struct s_CSSDDL_TblPSlotOra8i {
+    s_CSSDDL_TblPSlotOra8i* pNext;
+    CSSDDL_HEAD;
+    s_CSSDDL_TblPBaseOra8i* pTblBase;
+    int32_t PartId;
+    CSSDDL_ORA_STORAGE;
+    const char* pPartName;
+    void* pTblSpc;
+    const char* pTSName;
+    int32_t HiBoundLen;
+    char Logging, BufPool, SysName;
+    const char* pHiBoundVal;
+    s_CSSDDL_TblPLobOra8i* pPartLOB;
+    s_CSSDDL_TblSubPSlotOra8i* pSubPartSlot;
+    int32_t NumSubParts;
+    char Compress;
+};
+struct s_CSSDDL_SubPTemplateOra {
+    s_CSSDDL_SubPTemplateOra* pNext;
+    CSSDDL_HEAD;
+    const char* pName;
+    const char* pTSName;
+    const char* pHiBoundVal;     // the text stored right after the part
+};
+struct s_CSSDDL_TblPBaseOra8i {
+    s_CSSDDL_Table* pTblBase;
+    CSSDDL_HEAD;
+    s_CSSDDL_TblPKeysOra8i* pPartKeys;
+    s_CSSDDL_TblPSlotOra8i* pPartSlot;
+    int32_t SlotCnt, KeyCnt;
+    CSSDDL_ORA_STORAGE;
+    void* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool, PLobSeg;
+    char PartType;               // 'R' range, 'H' hash, 'C' composite, 'L' list, 'U'
+    int32_t DefSubPartCnt, SubPartKeyCnt;
+    s_CSSDDL_TblPKeysOra8i* pSubPartKeys;
+    s_CSSDDL_TblPLobOra8i* pDefPartLOB;
+    char Compress;               // 'Y', 'N', 'U'
+    char SubPartType;            // 'H' hash, 'L' list, 'U'
+    int32_t NumTemplates;
+    s_CSSDDL_SubPTemplateOra* pSubTemplate;
+};
+struct s_CSSDDL_TblIOTBOra {
+    s_CSSDDL_Table* pTblBase;
+    CSSDDL_HEAD;
+    int32_t PctFree, PctThres, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeGrp;
+    const char* pInclCol;
+    void* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool, Mapping;
+    int32_t Compress;            // prefix column count
+};
+struct s_CSSDDL_TblIOTOOra {
+    s_CSSDDL_Table* pTblBase;
+    CSSDDL_HEAD;
+    CSSDDL_ORA_STORAGE;
+    void* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool;
+};
+struct s_CSSDDL_TblLOBOra {
+    s_CSSDDL_TblLOBOra* pNext;
+    CSSDDL_HEAD;
+    s_CSSDDL_Table* pTblBase;
+    const char* pColName;
+    void* pSTblSpc;
+    const char* pSTSName;
+    const char* pLOBSName;
+    int32_t Chunk, PctVers;
+    int64_t SInitExt, SNextExt;
+    int32_t SMinExt, SMaxExt, SPctIncr, SFreeList, SFreeGrp;
+    char RowStg, Cache, SLogging, SBufPool;
+    void* pITblSpc;
+    const char* pITSName;
+    const char* pLOBIName;
+    int32_t InitTran, MaxTran;
+    int64_t IInitExt, INextExt;
+    int32_t IMinExt, IMaxExt, IPctIncr, IFreeList, IFreeGrp;
+    char ILogging, IBufPool, SSysName, ISysName, Retention;
+    int32_t Freepools;
+};
+
+// The Oracle 9 part of a table object (DbmsData.ORA9i).
+struct s_Oracle9i_Tbl {
+    void* pCluster;
+    s_CSSDDL_Tableclscol* pTblClsCol;
+    const char* pClsName;
+    int32_t PctFree, PctUsed, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Parallel, ParaInst;
+    char Cache, TblType, Logged, BufPool, LobSeg;
+    s_CSSDDL_TblPBaseOra8i* pTblPart;
+    s_CSSDDL_TblIOTBOra* pIOTBase;
+    s_CSSDDL_TblIOTOOra* pIOTOver;
+    s_CSSDDL_TblLOBOra* pLOBDesc;
+    char RowMove, Monitor, RowDepend;
+    s_CSSDDL_OraSuppLog* pSupp;
+    char Compress;
+};
+static_assert(sizeof(s_Oracle9i_Tbl) <= CSSDDL_DBMS_AREA);
+inline s_Oracle9i_Tbl* CssDdlOra9i(s_CSSDDL_Table* t) { return reinterpret_cast<s_Oracle9i_Tbl*>(t->DbmsData.Area); }
+
+}  // extern "C"
