@@ -41,12 +41,42 @@ INSERT INTO mss_proc VALUES
      ' OR (o.type = ''S'' AND ?3 = $S)) ORDER BY u.name, o.name'),
     ('CSSGETSEGMENT', '{call {{OWNER}}.#CSSGETSEGMENT(?)}', 'SELECT status, seg_id FROM mss_segment WHERE name = ?1'),
     ('CSSSEGLIST', '{call {{OWNER}}.#CSSSEGLIST}', 'SELECT name FROM mss_segment ORDER BY seg_id'),
-    ('CSSGETSIGNATURE', '{call {{OWNER}}.#CSSGETSIGNATURE}', 'SELECT proc_date, curr_db, case_flag FROM mss_database');
+    ('CSSGETSIGNATURE', '{call {{OWNER}}.#CSSGETSIGNATURE}', 'SELECT proc_date, curr_db, case_flag FROM mss_database'),
+    ('CSSGETOBJECT', '{call {{OWNER}}.#CSSGETOBJECT(?,?,?)}',
+     '@' || 'SELECT u.uid AS CreatorNumId, o.obj_id AS ObjectNumId, ' ||
+     ' (SELECT coalesce(max(col_no), 0) FROM cat_column c WHERE c.obj_id = o.obj_id) AS MaxColId,' ||
+     ' (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id) AS ColCount, 0 AS ObjectStatus,' ||
+     ' 0 AS IntStatus, CASE o.type WHEN ''T'' THEN ''U'' ELSE o.type END AS ObjectType, 0 AS ObjectCat,' ||
+     ' u.name AS TblUser, o.name AS TblName FROM cat_object o JOIN cat_user u ON u.uid = o.uid' ||
+     ' WHERE u.name = ?2 AND o.name = ?3'),
+    ('CSSCIDOBJECT', '{call {{OWNER}}.#CSSCIDOBJECT(?,?,?)}', ''),
+    ('CSSEXPOBJECT', '{call {{OWNER}}.#CSSEXPOBJECT(?)}',
+     '@' || 'SELECT 0 AS RowCount, 0 AS DelTrigId, 0 AS InsTrigId, 0 AS UpdTrigId, 0 AS OrigFillFact,' ||
+     ' g.seg_id AS FileGrpId, g.name AS FileGrpName, CASE WHEN g.status & 16 THEN ''Y'' END AS FileGrpDft,' ||
+     ' t.seg_id AS TextGrpId, t.name AS TextGrpName, CASE WHEN t.status & 16 THEN ''Y'' END AS TextGrpDft,' ||
+     ' 0 AS ObjectStatus, (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id) AS ColCount,' ||
+     ' 0 AS Category, g.status AS SegStatus, g.seg_id AS SegId, g.name AS SegName' ||
+     ' FROM cat_object o JOIN mss_segment g ON g.status <> 0' ||
+     ' LEFT JOIN mss_segment t ON t.status <> 0 AND EXISTS (SELECT 1 FROM cat_column c' ||
+     '  WHERE c.obj_id = o.obj_id AND (c.type_name LIKE ''%text'' OR c.type_name = ''image''))' ||
+     ' WHERE o.obj_id = ?1 AND o.type = ''T'''),
+    ('CSSGETVIEW', '{call {{OWNER}}.#CSSGETVIEW(?)}',
+     '@' || 'WITH RECURSIVE p(SeqId, rest, ViewText) AS (SELECT 0, CAST(view_text AS BLOB), NULL' ||
+     ' FROM cat_object WHERE obj_id = ?1 AND type = ''V'' UNION ALL SELECT SeqId + 1, substr(rest, 256),' ||
+     ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
+     ' SELECT SeqId, ViewText FROM p WHERE SeqId > 0 ORDER BY SeqId'),
+    ('CSSEXPVIEW', '{call {{OWNER}}.#CSSEXPVIEW(?)}',
+     '@' || 'SELECT length(CAST(view_text AS BLOB)) AS ViewLen FROM cat_object WHERE obj_id = ?1 AND type = ''V''');
+-- CSSCIDOBJECT: CSSGETOBJECT with the creator by its number.
+UPDATE mss_proc SET body = replace((SELECT body FROM mss_proc WHERE name = 'CSSGETOBJECT'), 'u.name = ?2', 'u.uid = ?1')
+ WHERE name = 'CSSCIDOBJECT';
 
--- Columns: I integer, S small integer, C CHAR(1), V VARCHAR of the release's
--- name width (N) or of the given length.
-CREATE TEMP TABLE mss_col (proc TEXT, dir TEXT, seq INTEGER, col TEXT, type TEXT, len INTEGER);
-INSERT INTO mss_col VALUES
+-- Columns: I integer, S small integer, T tiny integer, C CHAR, V VARCHAR of
+-- the release's name width (N) or of the given length; rels: the releases
+-- that have the column.
+CREATE TEMP TABLE mss_col (proc TEXT, dir TEXT, seq INTEGER, col TEXT, type TEXT, len INTEGER,
+                           rels TEXT DEFAULT '24 25 26');
+INSERT INTO mss_col (proc, dir, seq, col, type, len) VALUES
     ('CSSGETCIDLIST', 'I', 1, 'CidPattern', 'N', 0),
     ('CSSGETCIDLIST', 'O', 1, 'CidName', 'N', 0),
     ('CSSGETCIDLIST', 'O', 2, 'CidNum', 'S', 2),
@@ -66,17 +96,73 @@ INSERT INTO mss_col VALUES
     ('CSSGETSIGNATURE', 'O', 1, 'ProcDate', 'N', 0),
     ('CSSGETSIGNATURE', 'O', 2, 'CurrDB', 'N', 0),
     ('CSSGETSIGNATURE', 'O', 3, 'Case', 'C', 1);
+INSERT INTO mss_col (proc, dir, seq, col, type, len) VALUES
+    ('CSSGETOBJECT', 'I', 1, 'CidUid', 'S', 2),
+    ('CSSGETOBJECT', 'I', 2, 'CidName', 'N', 0),
+    ('CSSGETOBJECT', 'I', 3, 'ObjName', 'N', 0),
+    ('CSSEXPOBJECT', 'I', 1, 'ObjNum', 'I', 4),
+    ('CSSGETVIEW', 'I', 1, 'ObjNum', 'I', 4),
+    ('CSSEXPVIEW', 'I', 1, 'ObjNum', 'I', 4),
+    ('CSSEXPVIEW', 'O', 1, 'ViewLen', 'I', 4);
+INSERT INTO mss_col VALUES
+    ('CSSGETOBJECT', 'O', 1, 'CreatorNumId', 'S', 2, '25 26'),
+    ('CSSGETOBJECT', 'O', 2, 'ObjectNumId', 'I', 4, '25 26'),
+    ('CSSGETOBJECT', 'O', 3, 'MaxColId', 'S', 2, '25 26'),
+    ('CSSGETOBJECT', 'O', 4, 'ColCount', 'S', 2, '25 26'),
+    ('CSSGETOBJECT', 'O', 5, 'ObjectStatus', 'I', 4, '25 26'),
+    ('CSSGETOBJECT', 'O', 6, 'IntStatus', 'S', 2, '25 26'),
+    ('CSSGETOBJECT', 'O', 7, 'ObjectType', 'C', 2, '25 26'),
+    ('CSSGETOBJECT', 'O', 8, 'ObjectCat', 'I', 4, '25 26'),
+    ('CSSGETOBJECT', 'O', 9, 'TblUser', 'N', 0, '25 26'),
+    ('CSSGETOBJECT', 'O', 10, 'TblName', 'N', 0, '25 26'),
+    ('CSSGETOBJECT', 'O', 1, 'CreatorNumId', 'S', 2, '24'),
+    ('CSSGETOBJECT', 'O', 2, 'ObjectNumId', 'I', 4, '24'),
+    ('CSSGETOBJECT', 'O', 3, 'ObjectStatus', 'S', 2, '24'),
+    ('CSSGETOBJECT', 'O', 4, 'ObjectType', 'C', 2, '24'),
+    ('CSSGETOBJECT', 'O', 5, 'TblUser', 'N', 0, '24'),
+    ('CSSGETOBJECT', 'O', 6, 'TblName', 'N', 0, '24'),
+    ('CSSEXPOBJECT', 'O', 1, 'RowCount', 'I', 4, '25 26'),
+    ('CSSEXPOBJECT', 'O', 2, 'DelTrigId', 'I', 4, '25 26'),
+    ('CSSEXPOBJECT', 'O', 3, 'InsTrigId', 'I', 4, '25 26'),
+    ('CSSEXPOBJECT', 'O', 4, 'UpdTrigId', 'I', 4, '25 26'),
+    ('CSSEXPOBJECT', 'O', 5, 'OrigFillFact', 'T', 1, '25 26'),
+    ('CSSEXPOBJECT', 'O', 6, 'FileGrpId', 'S', 2, '25 26'),
+    ('CSSEXPOBJECT', 'O', 7, 'FileGrpName', 'N', 0, '25 26'),
+    ('CSSEXPOBJECT', 'O', 8, 'FileGrpDft', 'C', 1, '25 26'),
+    ('CSSEXPOBJECT', 'O', 9, 'TextGrpId', 'S', 2, '25 26'),
+    ('CSSEXPOBJECT', 'O', 10, 'TextGrpName', 'N', 0, '25 26'),
+    ('CSSEXPOBJECT', 'O', 11, 'TextGrpDft', 'C', 1, '25 26'),
+    ('CSSEXPOBJECT', 'O', 1, 'ObjectStatus', 'S', 2, '24'),
+    ('CSSEXPOBJECT', 'O', 2, 'ColCount', 'S', 2, '24'),
+    ('CSSEXPOBJECT', 'O', 3, 'RowCount', 'I', 4, '24'),
+    ('CSSEXPOBJECT', 'O', 4, 'DelTrigId', 'I', 4, '24'),
+    ('CSSEXPOBJECT', 'O', 5, 'InsTrigId', 'I', 4, '24'),
+    ('CSSEXPOBJECT', 'O', 6, 'UpdTrigId', 'I', 4, '24'),
+    ('CSSEXPOBJECT', 'O', 7, 'Category', 'I', 4, '24'),
+    ('CSSEXPOBJECT', 'O', 8, 'SegStatus', 'I', 4, '24'),
+    ('CSSEXPOBJECT', 'O', 9, 'SegId', 'S', 2, '24'),
+    ('CSSEXPOBJECT', 'O', 10, 'SegName', 'N', 0, '24'),
+    ('CSSGETVIEW', 'O', 1, 'SeqId', 'S', 2, '25 26'),
+    ('CSSGETVIEW', 'O', 2, 'ViewText', 'V', 255, '25 26'),
+    ('CSSGETVIEW', 'O', 1, 'ViewText', 'V', 255, '24');
+INSERT INTO mss_col SELECT 'CSSCIDOBJECT', dir, seq, col, type, len, rels FROM mss_col WHERE proc = 'CSSGETOBJECT';
 
+-- A body starting with '@' is a query that names its columns as the result
+-- columns: each release takes its own columns from it, in its order.
 INSERT INTO proc (family, release, name, kind, text, body)
 SELECT 'G', r.release, r.prefix || p.name, 3, replace(p.text, '#', r.prefix),
-       replace(replace(replace(p.body, '$T', r.t_code), '$V', r.v_code), '$S', r.s_code)
+       CASE WHEN substr(p.body, 1, 1) = '@' THEN
+           'SELECT ' || (SELECT group_concat(col, ', ') FROM (SELECT c.col FROM mss_col c WHERE c.proc = p.name
+               AND c.dir = 'O' AND instr(c.rels, r.release) > 0 ORDER BY c.seq)) ||
+           ' FROM (' || substr(p.body, 2) || ')'
+       ELSE replace(replace(replace(p.body, '$T', r.t_code), '$V', r.v_code), '$S', r.s_code) END
   FROM mss_release r CROSS JOIN mss_proc p;
 
 INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
 SELECT 'G', r.release, r.prefix || c.proc, c.dir, c.seq, c.col,
-       CASE c.type WHEN 'I' THEN 22 WHEN 'S' THEN 21 WHEN 'C' THEN 2 ELSE 4 END,
+       CASE c.type WHEN 'I' THEN 22 WHEN 'S' THEN 21 WHEN 'T' THEN 20 WHEN 'C' THEN 2 ELSE 4 END,
        CASE c.type WHEN 'N' THEN r.w ELSE c.len END
-  FROM mss_release r CROSS JOIN mss_col c;
+  FROM mss_release r CROSS JOIN mss_col c WHERE instr(c.rels, r.release) > 0;
 
 DROP TABLE mss_release;
 DROP TABLE mss_proc;

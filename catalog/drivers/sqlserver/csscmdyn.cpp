@@ -36,8 +36,8 @@ void Put(F& slot, G fn, bool bind)
 
 void Fill(CSS_DBMSFvec* v, bool b)
 {
-    PutLater<0>(v->pCssGetTblRec, b);
-    PutLater<1>(v->pCssExpTblRec, b);
+    Put(v->pCssGetTblRec, MssGTbl, b);
+    Put(v->pCssExpTblRec, MssETbl, b);
     PutLater<2>(v->pCssGetIdxRec, b);
     PutLater<3>(v->pCssGetPKDRec, b);
     PutLater<4>(v->pCssGetRelSet, b);
@@ -66,12 +66,12 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<19>(v->pCssGetPrcList, b);
     v->pCssGetSynData = nullptr;
     v->pCssGetSynList = nullptr;
-    PutLater<20>(v->pCssGetVueText, b);
+    Put(v->pCssGetVueText, MssVTxt, b);
     v->pCssGetErrMsg = nullptr;
     PutLater<21>(v->pCssGetUdtList, b);
     PutLater<22>(v->pCssGetRuleList, b);
     PutLater<23>(v->pCssGetDfltList, b);
-    PutLater<24>(v->pCssIntTBLProc, b);
+    Put(v->pCssIntTBLProc, MssIntTBL, b);
     PutLater<25>(v->pCssIntCOLProc, b);
     PutLater<26>(v->pCssIntIDXProc, b);
     PutLater<27>(v->pCssIntPKDProc, b);

@@ -63,6 +63,10 @@ struct MssTraits {
     const char* TLstExit;
     const char* TLstNoElement;     // "LstEle %s.%s"
     int16_t TLstTypes[3];          // ObjType1..3 before EleType1/2 narrow them
+    const char* GTblExit;          // "Exit Success"
+    const char* ETblEntry;         // "Entered Name=%s.%s.%s"
+    const char* ETblExit;          // "Exit Success"
+    const char* ETblNotFound;      // "Name=%s.%s.%s"
 };
 
 // The release of this library (csscm80, csscm70, csscm65).
@@ -74,6 +78,44 @@ const MssTraits* MssTraitsOf(uint8_t ver);
 // (32 + 4 x members + the areas of 4 + 28 x rows).
 uint32_t MssBlockSize(const MssTraits& r);
 uint32_t MssBlockSize32(const MssTraits& r);
+
+// ---- the driver's part of a cached table (s_CSS_IntAuxTbl.DBMS) ----------------
+struct s_CSSIntSeg;
+// 2000 (member Mss80) and 7.0 (Mss70, the same fields).
+struct s_AuxMss80 {
+    s_CSSIntSeg* pFileGrp;         // cached segment of the file group (IntTBL)
+    const char* pGrpName;          // sunk
+    int32_t GrpId;
+    s_CSSIntSeg* pTextGrp;         // cached segment of the text group (IntTBL)
+    const char* pTxtName;          // sunk; empty when TxtId is 0
+    int32_t TxtId;
+    int32_t KeyOBid;
+    int32_t TblStat;
+    int16_t* pColIdSub;            // MaxColId entries when ColCount differs from MaxColId
+    int16_t MaxColId;
+    int16_t TblSStat;
+    int16_t TblCat;
+    uint8_t FillFact;
+    char GrpStatus;
+    char TxtStatus;
+};
+using s_AuxMss70 = s_AuxMss80;
+// 6.5 (member Mss65): segments and trigger ids.
+struct s_AuxMss65 {
+    s_CSSIntSeg* pSegSpc;          // cached segment (IntTBL)
+    const char* pSegName;          // sunk
+    int32_t SegId;
+    int32_t SegStatus;
+    int32_t TblStat;
+    int32_t DTrigid;
+    int32_t ITrigid;
+    int32_t UTrigid;
+    int16_t TblCat;
+};
+static_assert(sizeof(s_AuxMss80) <= CSS_AUX_TBL_AREA && sizeof(s_AuxMss65) <= CSS_AUX_TBL_AREA);
+static_assert(alignof(s_AuxMss80) <= alignof(void*) && alignof(s_AuxMss65) <= alignof(void*));
+inline s_AuxMss80* MssAux80(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxMss80*>(a.DBMS.Area); }
+inline s_AuxMss65* MssAux65(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxMss65*>(a.DBMS.Area); }
 
 // ---- one procedure record ----------------------------------------------------------
 // A record laid out by its column list, on the stack; sized by the list.
@@ -206,6 +248,10 @@ CSS_DescBlk* MssAnchor();
 void QHdynamn(int16_t mode);
 int16_t MssCLst(CSS_HCONN, CSS_CLCtlRec*);
 int16_t MssTLst(CSS_HCONN, CSS_TLCtlRec*);
+int16_t MssGTbl(CSS_HCONN, CSS_TblRec*);
+int16_t MssETbl(CSS_HCONN, CSS_TblRec*);
+int16_t MssVTxt(CSS_HCONN, s_CSS_ViewRec*);
+int16_t MssIntTBL(s_CSS_IntTbl*, CSS_TblRec*, int16_t);
 int16_t MssGSpc(CSS_HCONN, CSS_TspRec*);
 int16_t MssSLst(CSS_HCONN, CSS_SLCtlRec*);
 int16_t MssGSig(CSS_HCONN, s_CSS_DBSigRec*);
