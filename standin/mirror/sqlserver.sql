@@ -67,6 +67,12 @@ INSERT INTO mss_proc VALUES
      ' SELECT SeqId, ViewText FROM p WHERE SeqId > 0 ORDER BY SeqId'),
     ('CSSEXPVIEW', '{call {{OWNER}}.#CSSEXPVIEW(?)}',
      '@' || 'SELECT length(CAST(view_text AS BLOB)) AS ViewLen FROM cat_object WHERE obj_id = ?1 AND type = ''V''');
+-- User types: a SQLite schema has none, so the mirror's lookups and list
+-- answer no row.
+INSERT INTO mss_proc VALUES
+    ('CSSGETDATATYPE', '{call {{OWNER}}.#CSSGETDATATYPE(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSFINDDATATYPE', '{call {{OWNER}}.#CSSFINDDATATYPE(?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETUDTLIST', '{{CALL:36}}.#CSSGETUDTLIST(?,?,?)}', 'SELECT 1 WHERE 0');
 -- CSSCIDOBJECT: CSSGETOBJECT with the creator by its number.
 UPDATE mss_proc SET body = replace((SELECT body FROM mss_proc WHERE name = 'CSSGETOBJECT'), 'u.name = ?2', 'u.uid = ?1')
  WHERE name = 'CSSCIDOBJECT';
@@ -145,12 +151,37 @@ INSERT INTO mss_col VALUES
     ('CSSGETVIEW', 'O', 1, 'SeqId', 'S', 2, '25 26'),
     ('CSSGETVIEW', 'O', 2, 'ViewText', 'V', 255, '25 26'),
     ('CSSGETVIEW', 'O', 1, 'ViewText', 'V', 255, '24');
+INSERT INTO mss_col VALUES
+    ('CSSGETDATATYPE', 'I', 1, 'UdtId', 'S', 2, '24 25 26'),
+    ('CSSFINDDATATYPE', 'I', 1, 'CidName', 'N', 0, '24 25 26'),
+    ('CSSFINDDATATYPE', 'I', 2, 'UdtName', 'N', 0, '24 25 26'),
+    ('CSSGETUDTLIST', 'I', 1, 'Owner', 'N', 0, '24 25 26'),
+    ('CSSGETUDTLIST', 'I', 2, 'Name', 'N', 0, '24 25 26'),
+    ('CSSGETUDTLIST', 'I', 3, 'SelMode', 'T', 1, '24 25 26'),
+    ('CSSGETUDTLIST', 'O', 1, 'Owner', 'N', 0, '24 25 26'),
+    ('CSSGETUDTLIST', 'O', 2, 'Name', 'N', 0, '24 25 26');
+-- The user type's columns (6.5: lengths as tiny integers); CSSGETDATATYPE
+-- has all but the last ("@udtid"), and 6.5 spells its creator "@Cidid".
+INSERT INTO mss_col
+SELECT p.proc, 'O', c.seq, CASE WHEN c.col = 'cidid' AND p.proc = 'CSSGETDATATYPE' AND r.rel = '24' THEN 'Cidid'
+                                ELSE c.col END,
+       CASE WHEN r.rel = '24' AND c.col IN ('Len', 'Prec') THEN 'T' ELSE c.type END,
+       CASE WHEN r.rel = '24' AND c.col IN ('Len', 'Prec') THEN 1 ELSE c.len END, r.rels
+  FROM (SELECT 'CSSFINDDATATYPE' AS proc UNION ALL SELECT 'CSSGETDATATYPE') p,
+       (SELECT '24' AS rel, '24' AS rels UNION ALL SELECT '25', '25 26') r,
+       (SELECT 1 AS seq, 'Name' AS col, 'N' AS type, 0 AS len UNION ALL SELECT 2, 'Type', 'T', 1 UNION ALL
+        SELECT 3, 'Len', 'S', 2 UNION ALL SELECT 4, 'Prec', 'S', 2 UNION ALL SELECT 5, 'Scale', 'T', 1 UNION ALL
+        SELECT 6, 'Allownulls', 'B', 1 UNION ALL SELECT 7, 'dftid', 'I', 4 UNION ALL SELECT 8, 'chkid', 'I', 4 UNION ALL
+        SELECT 9, 'cidid', 'I', 2 UNION ALL SELECT 10, 'CidName', 'N', 0 UNION ALL SELECT 11, 'udtid', 'I', 4) c
+ WHERE c.seq < 11 OR p.proc = 'CSSFINDDATATYPE';
 INSERT INTO mss_col SELECT 'CSSCIDOBJECT', dir, seq, col, type, len, rels FROM mss_col WHERE proc = 'CSSGETOBJECT';
 
+-- 7.0's CSSFINDDATATYPE keeps the prefix KQTM70V0100_.
 -- A body starting with '@' is a query that names its columns as the result
 -- columns: each release takes its own columns from it, in its order.
 INSERT INTO proc (family, release, name, kind, text, body)
-SELECT 'G', r.release, r.prefix || p.name, 3, replace(p.text, '#', r.prefix),
+SELECT 'G', r.release, (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END) || p.name, 3,
+       replace(p.text, '#', (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END)),
        CASE WHEN substr(p.body, 1, 1) = '@' THEN
            'SELECT ' || (SELECT group_concat(col, ', ') FROM (SELECT c.col FROM mss_col c WHERE c.proc = p.name
                AND c.dir = 'O' AND instr(c.rels, r.release) > 0 ORDER BY c.seq)) ||
@@ -159,8 +190,8 @@ SELECT 'G', r.release, r.prefix || p.name, 3, replace(p.text, '#', r.prefix),
   FROM mss_release r CROSS JOIN mss_proc p;
 
 INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
-SELECT 'G', r.release, r.prefix || c.proc, c.dir, c.seq, c.col,
-       CASE c.type WHEN 'I' THEN 22 WHEN 'S' THEN 21 WHEN 'T' THEN 20 WHEN 'C' THEN 2 ELSE 4 END,
+SELECT 'G', r.release, (CASE WHEN r.release = 25 AND c.proc = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END) || c.proc, c.dir, c.seq, c.col,
+       CASE c.type WHEN 'I' THEN 22 WHEN 'S' THEN 21 WHEN 'T' THEN 20 WHEN 'B' THEN 16 WHEN 'C' THEN 2 ELSE 4 END,
        CASE c.type WHEN 'N' THEN r.w ELSE c.len END
   FROM mss_release r CROSS JOIN mss_col c WHERE instr(c.rels, r.release) > 0;
 

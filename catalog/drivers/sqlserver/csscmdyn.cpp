@@ -44,7 +44,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<5>(v->pCssGetConSet, b);
     PutLater<6>(v->pCssGetColRec, b);
     PutLater<7>(v->pCssExpColRec, b);
-    PutLater<8>(v->pCssGetUdtData, b);
+    Put(v->pCssGetUdtData, MssGUdt, b);
     Put(v->pCssGetTblList, MssTLst, b);
     PutLater<9>(v->pCssGetPKDList, b);
     PutLater<10>(v->pCssGetRelList, b);
@@ -68,7 +68,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     v->pCssGetSynList = nullptr;
     Put(v->pCssGetVueText, MssVTxt, b);
     v->pCssGetErrMsg = nullptr;
-    PutLater<21>(v->pCssGetUdtList, b);
+    Put(v->pCssGetUdtList, MssULst, b);
     PutLater<22>(v->pCssGetRuleList, b);
     PutLater<23>(v->pCssGetDfltList, b);
     Put(v->pCssIntTBLProc, MssIntTBL, b);
@@ -81,7 +81,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<31>(v->pCssIntPRCProc, b);
     PutLater<32>(v->pCssIntFUNProc, b);
     PutLater<33>(v->pCssIntPKGProc, b);
-    PutLater<34>(v->pCssIntUDTProc, b);
+    Put(v->pCssIntUDTProc, MssIntUDT, b);
     PutLater<35>(v->pCssIntRULProc, b);
     PutLater<36>(v->pCssIntDFTProc, b);
     PutLater<37>(v->pCssDdlTBLProc, b);
@@ -95,7 +95,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<45>(v->pCssDdlPRCProc, b);
     PutLater<46>(v->pCssDdlFUNProc, b);
     PutLater<47>(v->pCssDdlPKGProc, b);
-    PutLater<48>(v->pCssDdlUDTProc, b);
+    Put(v->pCssDdlUDTProc, MssDdlUDT, b);
     PutLater<49>(v->pCssDdlRULProc, b);
     PutLater<50>(v->pCssDdlDFTProc, b);
     MssFillNoOps(v, b);
