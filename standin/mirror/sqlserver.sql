@@ -23,6 +23,21 @@ SELECT s.seg_id, s.name, s.status FROM fixture f, (
     SELECT 24, 1, 'default', 1 UNION ALL
     SELECT 24, 2, 'logsegment', 0) s
  WHERE f.key = 'release' AND CAST(f.value AS INTEGER) = s.rel;
+-- The release's type numbers of the mirror's type names: user type (the
+-- built-in types' own numbers) and system type.
+CREATE TABLE mss_type (name TEXT PRIMARY KEY, utype INTEGER NOT NULL, stype INTEGER NOT NULL);
+INSERT INTO mss_type
+SELECT t.name, CASE WHEN CAST(f.value AS INTEGER) = 24 THEN t.u65 ELSE t.u END,
+       CASE WHEN CAST(f.value AS INTEGER) = 24 THEN t.s65 ELSE t.u END
+  FROM fixture f, (
+    SELECT 'integer' AS name, 56 AS u, 7 AS u65, 56 AS s65 UNION ALL SELECT 'int', 56, 7, 56 UNION ALL
+    SELECT 'bigint', 127, 7, 56 UNION ALL SELECT 'smallint', 52, 6, 52 UNION ALL SELECT 'tinyint', 48, 5, 48 UNION ALL
+    SELECT 'char', 175, 1, 47 UNION ALL SELECT 'varchar', 167, 2, 39 UNION ALL SELECT 'text', 35, 19, 35 UNION ALL
+    SELECT 'image', 34, 20, 34 UNION ALL SELECT 'float', 62, 8, 62 UNION ALL SELECT 'real', 59, 23, 59 UNION ALL
+    SELECT 'bit', 104, 16, 50 UNION ALL SELECT 'datetime', 61, 12, 61 UNION ALL
+    SELECT 'smalldatetime', 58, 22, 58 UNION ALL SELECT 'decimal', 106, 24, 55 UNION ALL
+    SELECT 'numeric', 108, 10, 63 UNION ALL SELECT 'money', 60, 11, 60) t
+ WHERE f.key = 'release';
 CREATE TABLE mss_database (proc_date TEXT NOT NULL, curr_db TEXT NOT NULL, case_flag TEXT NOT NULL);
 -- The mirror compares names with case (LIKE included): 'T'.
 INSERT INTO mss_database VALUES ('Jan  1 2001 12:00AM', 'vymcat', 'T');
@@ -67,6 +82,16 @@ INSERT INTO mss_proc VALUES
      ' SELECT SeqId, ViewText FROM p WHERE SeqId > 0 ORDER BY SeqId'),
     ('CSSEXPVIEW', '{call {{OWNER}}.#CSSEXPVIEW(?)}',
      '@' || 'SELECT length(CAST(view_text AS BLOB)) AS ViewLen FROM cat_object WHERE obj_id = ?1 AND type = ''V''');
+-- Columns: nullable ones carry 0x08 in Status (6.5: ColStat); LOB columns
+-- have the length of their text pointer (16).
+INSERT INTO mss_proc VALUES
+    ('CSSGETCOLUMN', '{call {{OWNER}}.#CSSGETCOLUMN(??)}',
+     '@' || 'SELECT c.col_no AS colno, c.col_no AS ColNum, c.nullable * 8 AS Status, c.nullable * 8 AS ColStat,' ||
+     ' coalesce(t.utype, 0) AS UserType, coalesce(t.stype, 0) AS DataType,' ||
+     ' CASE WHEN t.stype IN (34, 35) THEN 16 ELSE c.length END AS ColLen, c.precision AS NumPrec,' ||
+     ' c.scale AS NumScale, 0 AS DefValProc, c.name AS ColName, NULL AS AutoVal, NULL AS ColCollation,' ||
+     ' NULL AS DbCollation FROM cat_column c LEFT JOIN mss_type t ON t.name = lower(c.type_name)' ||
+     ' WHERE c.obj_id = ?1 ORDER BY c.col_no');
 -- User types: a SQLite schema has none, so the mirror's lookups and list
 -- answer no row.
 INSERT INTO mss_proc VALUES
@@ -174,6 +199,31 @@ SELECT p.proc, 'O', c.seq, CASE WHEN c.col = 'cidid' AND p.proc = 'CSSGETDATATYP
         SELECT 6, 'Allownulls', 'B', 1 UNION ALL SELECT 7, 'dftid', 'I', 4 UNION ALL SELECT 8, 'chkid', 'I', 4 UNION ALL
         SELECT 9, 'cidid', 'I', 2 UNION ALL SELECT 10, 'CidName', 'N', 0 UNION ALL SELECT 11, 'udtid', 'I', 4) c
  WHERE c.seq < 11 OR p.proc = 'CSSFINDDATATYPE';
+INSERT INTO mss_col VALUES
+    ('CSSGETCOLUMN', 'I', 1, 'ObjNum', 'I', 4, '24 25 26'),
+    ('CSSGETCOLUMN', 'I', 2, 'DbName', 'N', 0, '26'),
+    ('CSSGETCOLUMN', 'O', 1, 'colno', 'S', 2, '25 26'),
+    ('CSSGETCOLUMN', 'O', 2, 'Status', 'T', 1, '25 26'),
+    ('CSSGETCOLUMN', 'O', 3, 'ColStat', 'S', 2, '25 26'),
+    ('CSSGETCOLUMN', 'O', 4, 'UserType', 'S', 2, '25 26'),
+    ('CSSGETCOLUMN', 'O', 5, 'DataType', 'X', 1, '25 26'),
+    ('CSSGETCOLUMN', 'O', 6, 'ColLen', 'S', 2, '25 26'),
+    ('CSSGETCOLUMN', 'O', 7, 'NumPrec', 'S', 2, '25 26'),
+    ('CSSGETCOLUMN', 'O', 8, 'NumScale', 'I', 4, '25 26'),
+    ('CSSGETCOLUMN', 'O', 9, 'DefValProc', 'I', 4, '25 26'),
+    ('CSSGETCOLUMN', 'O', 10, 'ColName', 'N', 0, '25 26'),
+    ('CSSGETCOLUMN', 'O', 11, 'AutoVal', 'Y', 80, '25 26'),
+    ('CSSGETCOLUMN', 'O', 12, 'ColCollation', 'N', 0, '26'),
+    ('CSSGETCOLUMN', 'O', 13, 'DbCollation', 'N', 0, '26'),
+    ('CSSGETCOLUMN', 'O', 1, 'ColNum', 'T', 1, '24'),
+    ('CSSGETCOLUMN', 'O', 2, 'ColStat', 'T', 1, '24'),
+    ('CSSGETCOLUMN', 'O', 3, 'UserType', 'S', 2, '24'),
+    ('CSSGETCOLUMN', 'O', 4, 'DataType', 'X', 1, '24'),
+    ('CSSGETCOLUMN', 'O', 5, 'ColLen', 'T', 1, '24'),
+    ('CSSGETCOLUMN', 'O', 6, 'NumPrec', 'T', 1, '24'),
+    ('CSSGETCOLUMN', 'O', 7, 'NumScale', 'T', 1, '24'),
+    ('CSSGETCOLUMN', 'O', 8, 'DefValProc', 'I', 4, '24'),
+    ('CSSGETCOLUMN', 'O', 9, 'ColName', 'N', 0, '24');
 INSERT INTO mss_col SELECT 'CSSCIDOBJECT', dir, seq, col, type, len, rels FROM mss_col WHERE proc = 'CSSGETOBJECT';
 
 -- 7.0's CSSFINDDATATYPE keeps the prefix KQTM70V0100_.
@@ -181,7 +231,7 @@ INSERT INTO mss_col SELECT 'CSSCIDOBJECT', dir, seq, col, type, len, rels FROM m
 -- columns: each release takes its own columns from it, in its order.
 INSERT INTO proc (family, release, name, kind, text, body)
 SELECT 'G', r.release, (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END) || p.name, 3,
-       replace(p.text, '#', (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END)),
+       replace(replace(p.text, '(??)', CASE WHEN r.release = 26 THEN '(?,?)' ELSE '(?)' END), '#', (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END)),
        CASE WHEN substr(p.body, 1, 1) = '@' THEN
            'SELECT ' || (SELECT group_concat(col, ', ') FROM (SELECT c.col FROM mss_col c WHERE c.proc = p.name
                AND c.dir = 'O' AND instr(c.rels, r.release) > 0 ORDER BY c.seq)) ||
@@ -191,7 +241,8 @@ SELECT 'G', r.release, (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' 
 
 INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
 SELECT 'G', r.release, (CASE WHEN r.release = 25 AND c.proc = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END) || c.proc, c.dir, c.seq, c.col,
-       CASE c.type WHEN 'I' THEN 22 WHEN 'S' THEN 21 WHEN 'T' THEN 20 WHEN 'B' THEN 16 WHEN 'C' THEN 2 ELSE 4 END,
+       CASE c.type WHEN 'I' THEN 22 WHEN 'S' THEN 21 WHEN 'T' THEN 20 WHEN 'X' THEN 20 WHEN 'B' THEN 16 WHEN 'Y' THEN 8
+                   WHEN 'C' THEN 2 ELSE 4 END,
        CASE c.type WHEN 'N' THEN r.w ELSE c.len END
   FROM mss_release r CROSS JOIN mss_col c WHERE instr(c.rels, r.release) > 0;
 

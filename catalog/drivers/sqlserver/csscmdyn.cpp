@@ -42,7 +42,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<3>(v->pCssGetPKDRec, b);
     PutLater<4>(v->pCssGetRelSet, b);
     PutLater<5>(v->pCssGetConSet, b);
-    PutLater<6>(v->pCssGetColRec, b);
+    Put(v->pCssGetColRec, MssGCol, b);
     PutLater<7>(v->pCssExpColRec, b);
     Put(v->pCssGetUdtData, MssGUdt, b);
     Put(v->pCssGetTblList, MssTLst, b);
@@ -72,7 +72,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<22>(v->pCssGetRuleList, b);
     PutLater<23>(v->pCssGetDfltList, b);
     Put(v->pCssIntTBLProc, MssIntTBL, b);
-    PutLater<25>(v->pCssIntCOLProc, b);
+    Put(v->pCssIntCOLProc, MssIntCOL, b);
     PutLater<26>(v->pCssIntIDXProc, b);
     PutLater<27>(v->pCssIntPKDProc, b);
     PutLater<28>(v->pCssIntCHKProc, b);

@@ -117,6 +117,43 @@ static_assert(alignof(s_AuxMss80) <= alignof(void*) && alignof(s_AuxMss65) <= al
 inline s_AuxMss80* MssAux80(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxMss80*>(a.DBMS.Area); }
 inline s_AuxMss65* MssAux65(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxMss65*>(a.DBMS.Area); }
 
+// ---- the driver's parts of a column element and of a cached column -------------
+// 2000 and 7.0 (7.0 without a collation); 6.5 uses the ids and objects only.
+struct s_Mss80_ColRec {
+    int16_t UdtTypeId;             // user type number of a user-defined type
+    int16_t ColStat;
+    int32_t RulIntId;
+    int32_t ChkIntId;
+    int32_t DftIntId;
+    const char* pSeedVal;          // sunk identity seed and increment texts
+    const char* pSeedInc;
+    s_CSSIntRul* pRule;
+    s_CSSIntDft* pSysDft;
+    uint8_t Status;
+    const char* pCollate;          // sunk; only when not the database's
+};
+using s_Mss70_ColRec = s_Mss80_ColRec;
+using s_Mss65_ColRec = s_Mss80_ColRec;
+struct s_Mss80_Col {
+    int32_t ChkIntId;
+    int32_t RulIntId;
+    int32_t DftIntId;
+    const char* pSeedVal;
+    const char* pSeedIncr;
+    int32_t LenVCol;               // computed column text, owned by the cache
+    s_CSSIntRul* pRule;
+    s_CSSIntDft* pSysDft;
+    char* pVCol;
+    int16_t ColStat;
+    uint8_t Status;
+    const char* pCollate;
+};
+using s_Mss70_Col = s_Mss80_Col;
+using s_Mss65_Col = s_Mss80_Col;
+static_assert(sizeof(s_Mss80_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Mss80_Col) <= CSS_AUX_COL_AREA);
+inline s_Mss80_ColRec* MssAux80Col(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Mss80_ColRec*>(a.Area); }
+inline s_Mss80_Col* MssAux80CCol(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Mss80_Col*>(a.Area); }
+
 // ---- one procedure record ----------------------------------------------------------
 // A record laid out by its column list, on the stack; sized by the list.
 constexpr int MSS_REC_MAX = 4096;
@@ -253,6 +290,8 @@ int16_t MssETbl(CSS_HCONN, CSS_TblRec*);
 int16_t MssVTxt(CSS_HCONN, s_CSS_ViewRec*);
 int16_t MssIntTBL(s_CSS_IntTbl*, CSS_TblRec*, int16_t);
 int16_t MssGUdt(CSS_HCONN, CSS_UdtRec*);
+int16_t MssGCol(CSS_HCONN, CSS_ColRec*);
+int16_t MssIntCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, CSS_ColRec*, int16_t);
 int16_t MssULst(CSS_HCONN, CSS_ULCtlRec*);
 int16_t MssIntUDT(s_CSSIntUdt*, CSS_UdtRec*, int16_t);
 int16_t MssDdlUDT(s_CSSIntUdt*, s_CSSDDL_Datatype*, int16_t);
