@@ -92,6 +92,18 @@ INSERT INTO mss_proc VALUES
      ' c.scale AS NumScale, 0 AS DefValProc, c.name AS ColName, NULL AS AutoVal, NULL AS ColCollation,' ||
      ' NULL AS DbCollation FROM cat_column c LEFT JOIN mss_type t ON t.name = lower(c.type_name)' ||
      ' WHERE c.obj_id = ?1 ORDER BY c.col_no');
+-- Extended column attributes: one row per column, inline defaults stored as
+-- the server keeps them, in parentheses, in pieces of at most 255 bytes.
+INSERT INTO mss_proc VALUES
+    ('CSSEXPCOLUMN', '{call {{OWNER}}.#CSSEXPCOLUMN(?)}',
+     '@' || 'WITH RECURSIVE p(colno, seqid, Sdftval, lendft, rest, DftText) AS (SELECT col_no, 0,' ||
+     ' CASE WHEN default_text IS NOT NULL THEN ''D'' END, coalesce(length(CAST(''('' || default_text || '')'' AS BLOB)), 0),' ||
+     ' substr(CAST(''('' || default_text || '')'' AS BLOB), 256),' ||
+     ' CAST(substr(CAST(''('' || default_text || '')'' AS BLOB), 1, 255) AS TEXT) FROM cat_column WHERE obj_id = ?1' ||
+     ' UNION ALL SELECT colno, seqid + 1, Sdftval, lendft, substr(rest, 256), CAST(substr(rest, 1, 255) AS TEXT)' ||
+     ' FROM p WHERE length(rest) > 0)' ||
+     ' SELECT colno, NULL AS ruleval, Sdftval, NULL AS chkset, 0 AS dftid, 0 AS chkid, lendft, seqid, DftText' ||
+     ' FROM p ORDER BY colno, seqid');
 -- User types: a SQLite schema has none, so the mirror's lookups and list
 -- answer no row.
 INSERT INTO mss_proc VALUES
@@ -224,6 +236,18 @@ INSERT INTO mss_col VALUES
     ('CSSGETCOLUMN', 'O', 7, 'NumScale', 'T', 1, '24'),
     ('CSSGETCOLUMN', 'O', 8, 'DefValProc', 'I', 4, '24'),
     ('CSSGETCOLUMN', 'O', 9, 'ColName', 'N', 0, '24');
+INSERT INTO mss_col VALUES
+    ('CSSEXPCOLUMN', 'I', 1, 'ObjNum', 'I', 4, '24 25 26'),
+    ('CSSEXPCOLUMN', 'O', 1, 'colno', 'S', 2, '25 26'),
+    ('CSSEXPCOLUMN', 'O', 1, 'colno', 'T', 1, '24'),
+    ('CSSEXPCOLUMN', 'O', 2, 'ruleval', 'C', 1, '24 25 26'),
+    ('CSSEXPCOLUMN', 'O', 3, 'Sdftval', 'C', 1, '24 25 26'),
+    ('CSSEXPCOLUMN', 'O', 4, 'chkset', 'C', 1, '24 25 26'),
+    ('CSSEXPCOLUMN', 'O', 5, 'dftid', 'I', 4, '24 25 26'),
+    ('CSSEXPCOLUMN', 'O', 6, 'chkid', 'I', 4, '24 25 26'),
+    ('CSSEXPCOLUMN', 'O', 7, 'lendft', 'I', 4, '24 25 26'),
+    ('CSSEXPCOLUMN', 'O', 8, 'seqid', 'I', 4, '24 25 26'),
+    ('CSSEXPCOLUMN', 'O', 9, 'DftText', 'V', 255, '24 25 26');
 INSERT INTO mss_col SELECT 'CSSCIDOBJECT', dir, seq, col, type, len, rels FROM mss_col WHERE proc = 'CSSGETOBJECT';
 
 -- 7.0's CSSFINDDATATYPE keeps the prefix KQTM70V0100_.

@@ -251,3 +251,110 @@ TEST_P(MssColFix, FailuresKeepNoCount)
 INSTANTIATE_TEST_SUITE_P(Releases, MssColFix, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace
+
+namespace {
+
+class MssEColFix : public MssColFix {
+protected:
+    // A cached column array of n columns for the table.
+    void Cache(int n)
+    {
+        block_.assign(CssColBlockBytes(n, false) + 16, 0);
+        cols_ = reinterpret_cast<s_CSS_IntColArray*>(block_.data());
+        cols_->NumCols = static_cast<int16_t>(n);
+        tbl.pCols = cols_;
+        tbl.CntCols = static_cast<int16_t>(n);
+        aux_.assign(static_cast<size_t>(n), s_CSS_IntAuxCol{});
+        for (int i = 0; i < n; ++i)
+            cols_->Col[i].pAuxData = &aux_[static_cast<size_t>(i)];
+    }
+    int16_t Ext(const std::vector<Row>& rows, CSS_ColRec* q, std::vector<CSS_ColEle*>* out)
+    {
+        vymprocs::Reset();
+        vymprocs::Script("MSS", Proc("CSSEXPCOLUMN"), {}, rows);
+        *q = CSS_ColRec{};
+        q->pTbl = &tbl;
+        q->hColHeap = Heap();
+        Fresh();
+        int16_t rc = Vec(conn)->pCssExpColRec(conn, q);
+        css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+        out->clear();
+        for (CSS_ColEle* e = q->pCols; e; e = e->pNext)
+            out->push_back(e);
+        return rc;
+    }
+    static Row ExtRow(int64_t no, const char* rule, const char* sdft, int64_t dftid, int64_t chkid, int64_t lenDft,
+                      int64_t seq, const std::string& text)
+    {
+        return Row{no, std::string(rule), std::string(sdft), std::string(""), dftid, chkid, lenDft, seq, text};
+    }
+    std::vector<char> block_;
+    s_CSS_IntColArray* cols_ = nullptr;
+    std::vector<s_CSS_IntAuxCol> aux_;
+};
+
+TEST_P(MssEColFix, DefaultsJoinedStrippedAndComputedTextKept)
+{
+    Cache(4);
+    std::string longText = "(" + std::string(300, 'x') + ")";
+    std::vector<Row> rows = {
+        ExtRow(1, "", "D", 0, 0, 3, 0, "(0)"),
+        ExtRow(2, "", "D", 0, 0, static_cast<int64_t>(longText.size()), 0, longText.substr(0, 255)),
+        ExtRow(2, "", "D", 0, 0, static_cast<int64_t>(longText.size()), 1, longText.substr(255)),
+        ExtRow(3, "", Is65() ? "" : "V", 0, 0, 7, 0, "([a]+1)"),
+        ExtRow(4, "B", "B", 77, 66, 0, 0, ""),
+    };
+    CSS_ColRec q;
+    std::vector<CSS_ColEle*> got;
+    ASSERT_EQ(Ext(rows, &q, &got), 0) << Edata().Token1;
+    ASSERT_EQ(got.size(), 4u);
+    EXPECT_EQ(q.NumCols, 4);
+    EXPECT_STREQ(got[0]->DefValue, " 0 ");
+    EXPECT_EQ(got[0]->DefaultType, 'X');
+    EXPECT_EQ(std::string(got[1]->DefValue), " " + std::string(300, 'x') + " ");
+    if (!Is65()) {
+        EXPECT_EQ(got[2]->Computed, 1);
+        EXPECT_STREQ(got[2]->DefValue, "([a]+1)");
+    }
+    EXPECT_EQ(got[3]->SysRule, 1);
+    EXPECT_EQ(got[3]->SysDflt, 1);
+    EXPECT_EQ(MssAux80Col(got[3]->DBMS)->RulIntId, 66);
+    EXPECT_EQ(MssAux80Col(got[3]->DBMS)->DftIntId, 77);
+    // The bound default was looked up after the close: no nested open.
+    EXPECT_EQ(Count("violation"), 0);
+    EXPECT_EQ(Count("close"), 1);
+
+    // Phase 1 keeps the computed text in the cache at its own size; phase 2 gives it back.
+    if (!Is65()) {
+        cols_->Col[2].Computed = 1;
+        ASSERT_EQ(Vec(conn)->pCssIntCOLProc(cols_, &tbl, &q, 1), 0);
+        const s_Mss80_Col* a = MssAux80CCol(aux_[2].DBMS);
+        ASSERT_NE(a->pVCol, nullptr);
+        EXPECT_STREQ(a->pVCol, "([a]+1)");
+        EXPECT_EQ(a->LenVCol, 7);
+        EXPECT_EQ(MssAux80CCol(aux_[3].DBMS)->DftIntId, 77);
+        ASSERT_EQ(Vec(conn)->pCssIntCOLProc(cols_, &tbl, nullptr, 2), 0);
+        EXPECT_EQ(a->pVCol, nullptr);
+    }
+}
+
+TEST_P(MssEColFix, RowsBeyondTheCachedColumnsAndBadLengthsFail)
+{
+    Cache(1);
+    CSS_ColRec q;
+    std::vector<CSS_ColEle*> got;
+    EXPECT_EQ(Ext({ExtRow(1, "", "D", 0, 0, 1, 0, "1"), ExtRow(2, "", "D", 0, 0, 1, 0, "2")}, &q, &got), KQT_FAILED);
+    EXPECT_STREQ(Edata().Token1, "CntCols");
+    EXPECT_EQ(Count("close"), 1);
+    EXPECT_EQ(Ext({ExtRow(1, "", "D", 0, 0, -4, 0, "1")}, &q, &got), KQT_FAILED);
+    EXPECT_STREQ(Edata().Token1, "LenDft");
+    // A text longer than announced is not written past its element.
+    EXPECT_EQ(Ext({ExtRow(1, "", "D", 0, 0, 2, 0, "(12345)")}, &q, &got), KQT_FAILED);
+    EXPECT_STREQ(Edata().Token1, "LenDft");
+    EXPECT_EQ(Ext({}, &q, &got), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(Edata().Token1, "dbo.t1");
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, MssEColFix, ::testing::ValuesIn(kMssReleases), MssParamName);
+
+}  // namespace

@@ -298,6 +298,217 @@ int16_t MssGCol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
     return MssSuccess(c, __LINE__);
 }
 
+namespace {
+
+// One pair of enclosing parentheses of an inline default becomes blanks:
+// "(0)" is cached as " 0 ". A computed column's text keeps them.
+void FinishDefault(CSS_ColEle* e)
+{
+    if (!e || e->DefaultSize == 0 || e->Computed)
+        return;
+    char* open = std::strchr(e->DefValue, '(');
+    if (!open)
+        return;
+    *open = ' ';
+    for (size_t i = std::strlen(e->DefValue); i-- > 1;)
+        if (e->DefValue[i] == ')') {
+            e->DefValue[i] = ' ';
+            break;
+        }
+}
+
+// The bound defaults, after the cursor is closed (a default not yet cached
+// is read through the driver's default member).
+void LocateDefaults(CSS_ColRec* q, s_CSS_IntColArray* cols, int cached)
+{
+    CSS_PubFunc* css = cssgfloc();
+    if (!css || !css->pCSSLocateSysDft)
+        return;
+    s_CSS_IntDBAlias* dba = q->pTbl->pDBAlias;
+    CSS_ColEle* e = q->pCols;
+    for (int n = 0; e && n < cached; ++n, e = e->pNext) {
+        s_Mss80_ColRec* d = MssAux80Col(e->DBMS);
+        s_CSSIntDft* dft = nullptr;
+        if (e->SysDflt) {
+            if (css->pCSSLocateSysDft(dba, nullptr, nullptr, d->DftIntId, &d->pSysDft) == 0)
+                dft = d->pSysDft;
+        } else if (cols->Col[n].Udt && cols->Col[n].UdtDflt && cols->Col[n].pAuxData &&
+                   cols->Col[n].pAuxData->pUdt) {
+            s_CSSIntUdt* u = cols->Col[n].pAuxData->pUdt;
+            if (!u->pDft && css->pCSSLocateSysDft(dba, nullptr, nullptr, u->DftIntId, &u->pDft) != 0)
+                u->pDft = nullptr;
+            dft = u->pDft;
+        }
+        if (dft) {
+            e->DefaultSize = dft->LenText;
+            e->DefaultRef = dft->Text;
+            e->DefaultData = 1;
+            e->DefaultType = 'X';
+        }
+    }
+}
+
+}  // namespace
+
+int16_t MssECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
+{
+    MssCall c('c', "ECol", "Get ExtCols Failure", hCtlgConn);
+    s_CSS_IntTbl* tbl = q->pTbl;
+    const char* alias = tbl && tbl->pDBAlias && tbl->pDBAlias->pName ? tbl->pDBAlias->pName : "";
+    const char* cid = tbl && tbl->pCID && tbl->pCID->pCIDName ? tbl->pCID->pCIDName : "";
+    const char* name = tbl && tbl->pTblName ? tbl->pTblName : "";
+    MssEntry(c, __LINE__, "Entered DBAlias=%s Cid=%s Obj=%s", alias, cid, name);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
+    if (!tbl)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pTbl");
+    s_CSS_IntColArray* cols = tbl->pCols;
+    int cached = cols ? cols->NumCols : 0;
+    MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_COLEXP));
+    in.SetInt(0, tbl->DBMSIntID);
+    if (int16_t rc = MssStatementFor(c, "CSSEXPCOLUMN", 1, tbl->pDBAlias, false))
+        return rc;
+    if (int16_t rc = MssOpen(c, &in, out))
+        return MssFailTail(c, rc, __LINE__, false);
+    CSS_ColEle* cur = nullptr;
+    CSS_ColEle** next = &q->pCols;
+    int32_t lenDft = 0, used = 0;
+    bool bound = false;
+    int rows = 0;
+    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
+        if (rc)
+            return MssFailTail(c, rc, __LINE__, false);
+        ++rows;
+        char rule = out.First(1), sdft = out.First(2), chk = out.First(3);
+        if (out.Int(7) == 0) {
+            FinishDefault(cur);
+            // Catalog services pairs the n-th element with the n-th cached column.
+            if (q->NumCols >= cached)
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CntCols");
+            lenDft = out.Int(6);
+            if (lenDft < 0 || lenDft > CSS_VIEWTEXT_MAX)
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "LenDft");
+            void* p = nullptr;
+            if (memgfloc()->MemHeapAllocEntryLong(q->hColHeap, static_cast<uint32_t>(CssColEleBytes(lenDft)), &p) ||
+                !p)
+                return MssNoElement(c, __LINE__, c.R.Mss65 ? "GetColEle Cid=%s,Tbl=%s" : "ColEle %s.%s", cid, name);
+            cur = static_cast<CSS_ColEle*>(p);
+            const s_CSSIntCol& cc = cols->Col[q->NumCols];
+            ++q->NumCols;
+            used = 0;
+            int no = out.Int(0);
+            if (c.R.Mss65 && tbl->DBMSIntID == 2 && no > 6)
+                no -= 2;
+            cur->ColNo = static_cast<int16_t>(no);
+            s_Mss80_ColRec* d = MssAux80Col(cur->DBMS);
+            if (sdft == 'D' || (!c.R.Mss65 && sdft == 'V'))
+                cur->DefaultSize = lenDft;
+            if (rule == 'B' && !cc.UdtRule) {
+                q->SysRuleActv = 1;
+                cur->SysRule = 1;
+                d->RulIntId = out.Int(5);
+            }
+            if (rule == 'C' || chk == 'Y') {
+                q->ChkActv = 1;
+                cur->Check = 1;
+                if (rule == 'C')
+                    d->ChkIntId = out.Int(5);
+            }
+            if (sdft == 'B' && !cc.UdtDflt) {
+                q->SysDfltActv = 1;
+                cur->SysDflt = 1;
+                d->DftIntId = out.Int(4);
+            }
+            bound = bound || sdft == 'B' || cc.UdtDflt;
+            if (!c.R.Mss65 && sdft == 'V')
+                cur->Computed = 1;
+            if (!c.R.Mss65 && sdft == 'D' && lenDft != 0) {
+                cur->DefaultData = 1;
+                cur->DefaultType = 'X';
+            }
+            *next = cur;
+            next = &cur->pNext;
+        }
+        if (!cur)
+            continue;   // a continuation before any first row cannot be placed
+        int32_t len = 0;
+        const char* piece = out.Text(8, &len);
+        if (sdft == 'D' || (!c.R.Mss65 && sdft == 'V')) {
+            if (len > lenDft - used)
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "LenDft");
+            std::memcpy(cur->DefValue + used, piece, static_cast<size_t>(len));
+            used += len;
+            if (c.R.Mss65 && sdft == 'D' && len > 0) {
+                cur->DefaultData = 1;
+                cur->DefaultType = 'X';
+            }
+        }
+    }
+    MssClose(c);
+    if (rows == 0)
+        return MssNotFound(c, __LINE__, "%s.%s", cid, name);
+    FinishDefault(cur);
+    if (bound)
+        LocateDefaults(q, cols, cached);
+    return MssSuccess(c, __LINE__);
+}
+
+namespace {
+
+// Phase 1: the bindings of the extended attributes, and a computed column's
+// text copied into the cache (freed in phase 2 with the size given here).
+int16_t InternaliseExt(MssCall& c, s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q)
+{
+    CSS_DescBlk* anchor = MssAnchor();
+    int limit = tbl ? std::min<int>(cols->NumCols, tbl->CntCols) : cols->NumCols;
+    CSS_ColEle* e = q->pCols;
+    for (int n = 0; n < limit && e; ++n, e = e->pNext) {
+        s_CSSIntCol& col = cols->Col[n];
+        if (!col.pAuxData)
+            continue;
+        const s_Mss80_ColRec* d = MssAux80Col(e->DBMS);
+        s_Mss80_Col* a = MssAux80CCol(col.pAuxData->DBMS);
+        a->RulIntId = d->RulIntId;
+        a->DftIntId = d->DftIntId;
+        a->ChkIntId = d->ChkIntId;
+        a->pRule = d->pRule;
+        a->pSysDft = d->pSysDft;
+        if (c.R.Mss65 || !col.Computed || !anchor)
+            continue;
+        if (a->pVCol)
+            memgfloc()->MemEHeapFreeEntry(anchor->hRECCache, static_cast<uint32_t>(a->LenVCol) + 1, a->pVCol);
+        a->pVCol = nullptr;
+        int32_t len = static_cast<int32_t>(strnlen(e->DefValue, static_cast<size_t>(std::max(e->DefaultSize, 0))));
+        void* p = nullptr;
+        if (int16_t rc = memgfloc()->MemEHeapAllocEntry(anchor->hRECCache, static_cast<uint32_t>(len) + 1, &p)) {
+            KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREOBJERR, "HeapAllocFailVCol");
+            return MssFailTail(c, rc, __LINE__, false);
+        }
+        std::memcpy(p, e->DefValue, static_cast<size_t>(len));
+        static_cast<char*>(p)[len] = '\0';
+        a->pVCol = static_cast<char*>(p);
+        a->LenVCol = len;
+    }
+    return 0;
+}
+
+void FreeComputed(s_CSS_IntColArray* cols)
+{
+    CSS_DescBlk* anchor = MssAnchor();
+    for (int n = 0; anchor && n < cols->NumCols; ++n) {
+        s_CSSIntCol& col = cols->Col[n];
+        if (!col.Computed || !col.pAuxData)
+            continue;
+        s_Mss80_Col* a = MssAux80CCol(col.pAuxData->DBMS);
+        if (a->pVCol)
+            memgfloc()->MemEHeapFreeEntry(anchor->hRECCache, static_cast<uint32_t>(a->LenVCol) + 1, a->pVCol);
+        a->pVCol = nullptr;
+        a->LenVCol = 0;
+    }
+}
+
+}  // namespace
+
 int16_t MssIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int16_t phase)
 {
     MssCall c('c', "IntCOL", "Update Fields Failure", nullptr);
@@ -321,5 +532,11 @@ int16_t MssIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int
             a->pCollate = d->pCollate;
         }
     }
+    if (phase == 1 && cols && q) {
+        if (int16_t rc = InternaliseExt(c, cols, tbl, q))
+            return rc;
+    }
+    if (phase == 2 && cols && !c.R.Mss65)
+        FreeComputed(cols);
     return MssSuccess(c, __LINE__, "Success");
 }

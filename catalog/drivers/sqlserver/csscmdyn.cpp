@@ -43,7 +43,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<4>(v->pCssGetRelSet, b);
     PutLater<5>(v->pCssGetConSet, b);
     Put(v->pCssGetColRec, MssGCol, b);
-    PutLater<7>(v->pCssExpColRec, b);
+    Put(v->pCssExpColRec, MssECol, b);
     Put(v->pCssGetUdtData, MssGUdt, b);
     Put(v->pCssGetTblList, MssTLst, b);
     PutLater<9>(v->pCssGetPKDList, b);

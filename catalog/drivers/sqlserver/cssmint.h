@@ -291,6 +291,7 @@ int16_t MssVTxt(CSS_HCONN, s_CSS_ViewRec*);
 int16_t MssIntTBL(s_CSS_IntTbl*, CSS_TblRec*, int16_t);
 int16_t MssGUdt(CSS_HCONN, CSS_UdtRec*);
 int16_t MssGCol(CSS_HCONN, CSS_ColRec*);
+int16_t MssECol(CSS_HCONN, CSS_ColRec*);
 int16_t MssIntCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, CSS_ColRec*, int16_t);
 int16_t MssULst(CSS_HCONN, CSS_ULCtlRec*);
 int16_t MssIntUDT(s_CSSIntUdt*, CSS_UdtRec*, int16_t);
