@@ -358,3 +358,79 @@ TEST_P(MssEColFix, RowsBeyondTheCachedColumnsAndBadLengthsFail)
 INSTANTIATE_TEST_SUITE_P(Releases, MssEColFix, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace
+
+namespace {
+
+// Through catalog services, on a schema with defaults: columns, their
+// attributes (the extended call), and two threads reading one alias's
+// tables and columns at once.
+class MssColCssTest : public MssTest {
+protected:
+    void SetUp() override
+    {
+        MssTest::SetUp();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "CREATE TABLE customers (id INTEGER NOT NULL, name VARCHAR(30) DEFAULT 'x',"
+                               " credit DECIMAL(18,2) DEFAULT 0, note TEXT);"
+                               "CREATE VIEW order_totals AS SELECT oid, count(*) AS n FROM lines GROUP BY oid;",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+        AddMss();
+    }
+};
+
+TEST_P(MssColCssTest, ColumnsAndTheirDefaults)
+{
+    RDB_TblDef def{};
+    ASSERT_EQ(css->pCSSGetTblHandle("MSS", "dbo", "customers", &def), 0) << Edata().Token1;
+    RDB_ColList* list = nullptr;
+    KQT_HRTN h = 0;
+    ASSERT_EQ(css->pCSSTblCols(&def, &list, &h), 0) << Edata().Token1;
+    ASSERT_EQ(list->NumCols, 4);
+    rdb->RDBFreeMem(h);
+    s_CSSColAttrReq req{};
+    req.GetDefaultValue = req.GetDefaultData = req.GetMustInsert = 1;
+    s_CSSColAttr* attr = nullptr;
+    h = 0;
+    ASSERT_EQ(css->pCSSColAttr(&def, &req, &attr, &h), 0) << Edata().Token1;
+    ASSERT_EQ(attr->NumCols, 4);
+    EXPECT_STREQ(attr->Col[1].pDefaultValue ? attr->Col[1].pDefaultValue : "(none)", " 'x' ");
+    EXPECT_STREQ(attr->Col[2].pDefaultValue ? attr->Col[2].pDefaultValue : "(none)", " 0 ");
+    EXPECT_EQ(attr->Col[0].MustInsert, 1);
+    rdb->RDBFreeMem(h);
+    RDB_TblDef view{};
+    ASSERT_EQ(css->pCSSGetTblHandle("MSS", "dbo", "order_totals", &view), 0) << Edata().Token1;
+    h = 0;
+    ASSERT_EQ(css->pCSSTblCols(&view, &list, &h), 0) << Edata().Token1;
+    EXPECT_EQ(list->NumCols, 2);
+    rdb->RDBFreeMem(h);
+}
+
+TEST_P(MssColCssTest, TwoThreadsReadTablesAndColumns)
+{
+    std::atomic<int> failures{0};
+    const char* tables[] = {"customers", "orders"};
+    RunThreads(
+        env, 2,
+        [&](int i) {
+            for (int k = 0; k < 10; ++k) {
+                RDB_TblDef def{};
+                RDB_ColList* list = nullptr;
+                KQT_HRTN h = 0;
+                if (css->pCSSGetTblHandle("MSS", "dbo", tables[i], &def) != 0 ||
+                    css->pCSSTblCols(&def, &list, &h) != 0)
+                    ++failures;
+                else
+                    rdb->RDBFreeMem(h);
+            }
+        },
+        [this] { css->pCssThreadAct(); }, [this] { css->pCssThreadTerm(); });
+    EXPECT_EQ(failures.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, MssColCssTest, ::testing::ValuesIn(kMssReleases), MssParamName);
+
+}  // namespace
