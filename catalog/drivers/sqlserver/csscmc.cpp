@@ -266,14 +266,10 @@ int16_t MssGCol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
 {
     MssCall c('c', "GCol", "Get BaseCols Failure", hCtlgConn);
     s_CSS_IntTbl* tbl = q->pTbl;
-    const char* alias = tbl && tbl->pDBAlias && tbl->pDBAlias->pName ? tbl->pDBAlias->pName : "";
-    const char* cid = tbl && tbl->pCID && tbl->pCID->pCIDName ? tbl->pCID->pCIDName : "";
-    const char* name = tbl && tbl->pTblName ? tbl->pTblName : "";
-    MssEntry(c, __LINE__, "Entered DBAlias=%s Cid=%s Obj=%s", alias, cid, name);
-    if (!c.Svc)
-        return MssNoBlock(c, __LINE__);
-    if (!tbl)
-        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pTbl");
+    MssNames nm = MssNamesOf(tbl);
+    const char *cid = nm.Cid, *name = nm.Name;
+    if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm, "Entered DBAlias=%s Cid=%s Obj=%s"))
+        return rc;
     bool withDb = c.R.Ver == 26;
     MssRec in(c.List(withDb ? MSS_COLSQC : MSS_TBLEQC)), out(c.List(MSS_COLREC));
     in.SetInt(0, tbl->DBMSIntID);
@@ -354,14 +350,10 @@ int16_t MssECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
 {
     MssCall c('c', "ECol", "Get ExtCols Failure", hCtlgConn);
     s_CSS_IntTbl* tbl = q->pTbl;
-    const char* alias = tbl && tbl->pDBAlias && tbl->pDBAlias->pName ? tbl->pDBAlias->pName : "";
-    const char* cid = tbl && tbl->pCID && tbl->pCID->pCIDName ? tbl->pCID->pCIDName : "";
-    const char* name = tbl && tbl->pTblName ? tbl->pTblName : "";
-    MssEntry(c, __LINE__, "Entered DBAlias=%s Cid=%s Obj=%s", alias, cid, name);
-    if (!c.Svc)
-        return MssNoBlock(c, __LINE__);
-    if (!tbl)
-        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pTbl");
+    MssNames nm = MssNamesOf(tbl);
+    const char *cid = nm.Cid, *name = nm.Name;
+    if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm, "Entered DBAlias=%s Cid=%s Obj=%s"))
+        return rc;
     s_CSS_IntColArray* cols = tbl->pCols;
     int cached = cols ? cols->NumCols : 0;
     MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_COLEXP));

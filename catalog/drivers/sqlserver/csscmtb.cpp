@@ -341,14 +341,10 @@ int16_t MssVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* q)
 {
     MssCall c('t', "VTxt", "Get VueText Failure", hCtlgConn);
     s_CSS_IntTbl* tbl = q->pTbl;
-    const char* alias = tbl ? AliasOf(tbl->pDBAlias) : "";
-    const char* cid = tbl ? CidOf(tbl->pCID) : "";
-    const char* name = tbl && tbl->pTblName ? tbl->pTblName : "";
-    MssEntry(c, __LINE__, "%s.%s.%s", alias, cid, name);
-    if (!c.Svc)
-        return MssNoBlock(c, __LINE__);
-    if (!tbl)
-        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pTbl");
+    MssNames nm = MssNamesOf(tbl);
+    const char *alias = nm.Alias, *cid = nm.Cid, *name = nm.Name;
+    if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm, "%s.%s.%s"))
+        return rc;
     MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_VUETXT));
     in.SetInt(0, tbl->DBMSIntID);
     int32_t cap = 0;

@@ -261,6 +261,17 @@ int16_t MssRowLoop(MssCall& c, MssRec* in, MssRec& out, KQT_HHEAP heap, E** firs
 // false when it does not fit (never cut).
 bool MssName(const MssRec& r, int col, char* out, size_t cap);
 
+// The alias, creator and name of a cached table, for traces and tokens.
+struct MssNames {
+    const char* Alias;
+    const char* Cid;
+    const char* Name;
+};
+MssNames MssNamesOf(const s_CSS_IntTbl* t);
+// The start of a member on a cached table: the entry trace "fmt" with the
+// three names, then 0, or the exit of a missing block or table.
+int16_t MssTblStart(MssCall& c, int32_t line, const s_CSS_IntTbl* t, const MssNames& n, const char* fmt);
+
 // ---- exits: each returns the member's result through the frame ------------------
 int16_t MssSuccess(MssCall& c, int32_t line, const char* text = "Exit Success");
 // 7071 with the text in WorkBuff and Token1.
