@@ -1,12 +1,14 @@
 // vym_cssview - `vym catalog view ALIAS CREATOR.NAME [--tsv]`: what catalog
 // services learn by mapping a view onto its base tables: whether rows can be
 // updated, inserted and deleted through it, its base tables, and the primary
-// key and indexes it takes over from them.
+// key and indexes it takes over from them. `vym catalog source ALIAS
+// CREATOR.NAME`: the text of a view as its catalog driver reads it.
 #include "vymcli.h"
 #include "vymcss.h"
 #include "vymhost.h"
 
 #include "../catalog/core/cssint.h"
+#include "cssobj.h"
 
 #include <cctype>
 #include <cstdio>
@@ -117,7 +119,35 @@ int PrintView(const ViewOpts& o)
     return kExitOk;
 }
 
-int CmdCatalogView(const std::string& home, const ViewOpts& o)
+// The view's text, as written in the catalog, followed by a line end.
+int PrintSource(const ViewOpts& o)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    std::string alias, creator, name;
+    RDB_TblDef h{};
+    if (!Handle(css, o, &alias, &h))
+        return kExitFault;
+    SplitTable(o.View, &creator, &name);
+    char* text = nullptr;
+    int32_t len = 0;
+    KQT_HRTN mem = 0;
+    int16_t rc = css->pCSSGetObjText(alias.c_str(), creator.c_str(), name.c_str(), nullptr, nullptr, CSS_OTYPE_VIEW,
+                                     &len, nullptr, &text, nullptr, &mem);
+    if (rc != 0) {
+        std::fprintf(stderr, "vym: the text of %s cannot be read: %s\n", o.View.c_str(), CatalogReason(rc).c_str());
+        return kExitFault;
+    }
+    // The length counts the text's terminator.
+    size_t n = text ? strnlen(text, static_cast<size_t>(len > 0 ? len : 0)) : 0;
+    std::fwrite(text, 1, n, stdout);
+    std::printf("\n");
+    if (mem)
+        rdb->RDBFreeMem(mem);
+    return kExitOk;
+}
+
+int CmdCatalogView(const std::string& home, const ViewOpts& o, int (*print)(const ViewOpts&))
 {
     if (!VymCliStartEnv(home))
         return kExitNoStart;
@@ -125,7 +155,7 @@ int CmdCatalogView(const std::string& home, const ViewOpts& o)
     if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
         std::fprintf(stderr, "vym: %s\n", VymLastError());
     else
-        rc = PrintView(o);
+        rc = print(o);
     VymEnvStop();
     return rc;
 }
@@ -141,5 +171,10 @@ void AddCatalogViewCommand(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_option("ALIAS", opts.Alias, "the DB alias")->required();
     cmd->add_option("VIEW", opts.View, "the view: CREATOR.NAME")->required();
     cmd->add_flag("--tsv", opts.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] { ctx.exitCode = CmdCatalogView(ctx.home, opts); });
+    cmd->callback([&ctx] { ctx.exitCode = CmdCatalogView(ctx.home, opts, PrintView); });
+    static ViewOpts source;
+    CLI::App* src = catalog->add_subcommand("source", "Show the text of a view as its catalog holds it");
+    src->add_option("ALIAS", source.Alias, "the DB alias")->required();
+    src->add_option("VIEW", source.View, "the view: CREATOR.NAME")->required();
+    src->callback([&ctx] { ctx.exitCode = CmdCatalogView(ctx.home, source, PrintSource); });
 }

@@ -51,6 +51,12 @@ TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
     r = RunVym(home_, "catalog columns MSS dbo.v1 --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\n1\tid\t"), std::string::npos) << r.Output;
+    // The view's text through the driver's view text member.
+    r = RunVym(home_, "catalog source MSS dbo.v1");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "SELECT id FROM orders\n");
+    r = RunVym(home_, "catalog source MSS dbo.orders");
+    EXPECT_EQ(r.Exit, 1);
 }
 
 // Procedures of the system owner "sp_": the alias takes the fixture's owner,
