@@ -1,12 +1,14 @@
 // vym_cssview - `vym catalog view ALIAS CREATOR.NAME [--tsv]`: what catalog
 // services learn by mapping a view onto its base tables: whether rows can be
 // updated, inserted and deleted through it, its base tables, and the primary
-// key and indexes it takes over from them.
+// key and indexes it takes over from them. `vym catalog source ALIAS
+// CREATOR.NAME`: the text of a view as its catalog driver reads it.
 #include "vymcli.h"
 #include "vymcss.h"
 #include "vymhost.h"
 
 #include "../catalog/core/cssint.h"
+#include "cssobj.h"
 
 #include <cctype>
 #include <cstdio>
@@ -117,7 +119,8 @@ int PrintView(const ViewOpts& o)
     return kExitOk;
 }
 
-int CmdCatalogView(const std::string& home, const ViewOpts& o)
+// The view's text, as written in the catalog, followed by a line end.
+int CmdCatalogView(const std::string& home, const ViewOpts& o, int (*print)(const ViewOpts&))
 {
     if (!VymCliStartEnv(home))
         return kExitNoStart;
@@ -125,7 +128,7 @@ int CmdCatalogView(const std::string& home, const ViewOpts& o)
     if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
         std::fprintf(stderr, "vym: %s\n", VymLastError());
     else
-        rc = PrintView(o);
+        rc = print(o);
     VymEnvStop();
     return rc;
 }
@@ -141,5 +144,5 @@ void AddCatalogViewCommand(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_option("ALIAS", opts.Alias, "the DB alias")->required();
     cmd->add_option("VIEW", opts.View, "the view: CREATOR.NAME")->required();
     cmd->add_flag("--tsv", opts.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] { ctx.exitCode = CmdCatalogView(ctx.home, opts); });
+    cmd->callback([&ctx] { ctx.exitCode = CmdCatalogView(ctx.home, opts, PrintView); });
 }

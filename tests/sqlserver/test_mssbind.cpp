@@ -95,10 +95,9 @@ TEST_P(MssBindTest, MembersOfLaterWorkAnswer7005NamingThemselves)
 {
     AddMss();
     s_RDBConnCB* conn = Conn();
-    CSS_TblRec t{};
-    EXPECT_EQ(Vec(conn)->pCssGetTblRec(conn, &t), CSSERR_INFO_UNAVAIL);
+    EXPECT_EQ(Vec(conn)->pCssGetIdxRec(conn, nullptr), CSSERR_INFO_UNAVAIL);
     EXPECT_EQ(Edata().ExtCode, CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("GTbl"));
+    EXPECT_EQ(std::string(Edata().Token1), Fn("GIdx"));
     EXPECT_EQ(Vec(conn)->pCssIntALSProc(nullptr, nullptr, 0), 0);   // no action, success
 }
 

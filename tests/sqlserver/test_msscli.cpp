@@ -43,10 +43,20 @@ TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
     r = RunVym(home_, "catalog spaces MSS --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(Is65() ? "logsegment\tA\tN" : "PRIMARY\tA\tN"), std::string::npos) << r.Output;
-    // What later work brings answers 7005 naming the member.
-    r = RunVym(home_, "catalog columns MSS dbo.orders");
+    // Columns through the driver's columns procedure.
+    r = RunVym(home_, "catalog columns MSS dbo.orders --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\n1\tid\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\n2\tname\tVARCHAR\t12\t40\t"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog columns MSS dbo.v1 --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\n1\tid\t"), std::string::npos) << r.Output;
+    // The view's text through the driver's view text member.
+    r = RunVym(home_, "catalog source MSS dbo.v1");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "SELECT id FROM orders\n");
+    r = RunVym(home_, "catalog source MSS dbo.orders");
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Output.find("code 7005"), std::string::npos) << r.Output;
 }
 
 // Procedures of the system owner "sp_": the alias takes the fixture's owner,

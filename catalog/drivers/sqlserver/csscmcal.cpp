@@ -257,6 +257,22 @@ void MssClose(MssCall& c)
     dsqgfloc()->DSQLCloseCursor(c.Td(), c.Conn, c.Cursor);
 }
 
+MssNames MssNamesOf(const s_CSS_IntTbl* t)
+{
+    return {t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
+            t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : ""};
+}
+
+int16_t MssTblStart(MssCall& c, int32_t line, const s_CSS_IntTbl* t, const MssNames& n, const char* fmt)
+{
+    MssEntry(c, line, fmt, n.Alias, n.Cid, n.Name);
+    if (!c.Svc)
+        return MssNoBlock(c, line);
+    if (!t)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, line, "pTbl");
+    return 0;
+}
+
 // ---- exits -----------------------------------------------------------------------
 int16_t MssSuccess(MssCall& c, int32_t line, const char* text)
 {

@@ -36,15 +36,15 @@ void Put(F& slot, G fn, bool bind)
 
 void Fill(CSS_DBMSFvec* v, bool b)
 {
-    PutLater<0>(v->pCssGetTblRec, b);
-    PutLater<1>(v->pCssExpTblRec, b);
+    Put(v->pCssGetTblRec, MssGTbl, b);
+    Put(v->pCssExpTblRec, MssETbl, b);
     PutLater<2>(v->pCssGetIdxRec, b);
     PutLater<3>(v->pCssGetPKDRec, b);
     PutLater<4>(v->pCssGetRelSet, b);
     PutLater<5>(v->pCssGetConSet, b);
-    PutLater<6>(v->pCssGetColRec, b);
-    PutLater<7>(v->pCssExpColRec, b);
-    PutLater<8>(v->pCssGetUdtData, b);
+    Put(v->pCssGetColRec, MssGCol, b);
+    Put(v->pCssExpColRec, MssECol, b);
+    Put(v->pCssGetUdtData, MssGUdt, b);
     Put(v->pCssGetTblList, MssTLst, b);
     PutLater<9>(v->pCssGetPKDList, b);
     PutLater<10>(v->pCssGetRelList, b);
@@ -66,13 +66,13 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<19>(v->pCssGetPrcList, b);
     v->pCssGetSynData = nullptr;
     v->pCssGetSynList = nullptr;
-    PutLater<20>(v->pCssGetVueText, b);
+    Put(v->pCssGetVueText, MssVTxt, b);
     v->pCssGetErrMsg = nullptr;
-    PutLater<21>(v->pCssGetUdtList, b);
+    Put(v->pCssGetUdtList, MssULst, b);
     PutLater<22>(v->pCssGetRuleList, b);
     PutLater<23>(v->pCssGetDfltList, b);
-    PutLater<24>(v->pCssIntTBLProc, b);
-    PutLater<25>(v->pCssIntCOLProc, b);
+    Put(v->pCssIntTBLProc, MssIntTBL, b);
+    Put(v->pCssIntCOLProc, MssIntCOL, b);
     PutLater<26>(v->pCssIntIDXProc, b);
     PutLater<27>(v->pCssIntPKDProc, b);
     PutLater<28>(v->pCssIntCHKProc, b);
@@ -81,7 +81,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<31>(v->pCssIntPRCProc, b);
     PutLater<32>(v->pCssIntFUNProc, b);
     PutLater<33>(v->pCssIntPKGProc, b);
-    PutLater<34>(v->pCssIntUDTProc, b);
+    Put(v->pCssIntUDTProc, MssIntUDT, b);
     PutLater<35>(v->pCssIntRULProc, b);
     PutLater<36>(v->pCssIntDFTProc, b);
     PutLater<37>(v->pCssDdlTBLProc, b);
@@ -95,7 +95,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<45>(v->pCssDdlPRCProc, b);
     PutLater<46>(v->pCssDdlFUNProc, b);
     PutLater<47>(v->pCssDdlPKGProc, b);
-    PutLater<48>(v->pCssDdlUDTProc, b);
+    Put(v->pCssDdlUDTProc, MssDdlUDT, b);
     PutLater<49>(v->pCssDdlRULProc, b);
     PutLater<50>(v->pCssDdlDFTProc, b);
     MssFillNoOps(v, b);

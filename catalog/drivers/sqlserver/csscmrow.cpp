@@ -240,13 +240,16 @@ const char* const kExcept70[][2] = {{"CSSFINDDATATYPE", "KQTM70V0100_"}, {nullpt
 
 const MssTraits kMss80 = {26, "CSSMSSV08000", "csscm80", "KQTM80V0100_", kNoExcept, 128, kBlock80,
                           static_cast<int16_t>(std::size(kBlock80)), false, "Entered Cid=%s", "Exit Success",
-                          "Entered Cid=%s Tbl=%s", "Exit Success", "LstEle %s.%s", {1, 1, 1}};
+                          "Entered Cid=%s Tbl=%s", "Exit Success", "LstEle %s.%s", {1, 1, 1},
+                          "Exit Success", "Entered Name=%s.%s.%s", "Exit Success", "Name=%s.%s.%s"};
 const MssTraits kMss70 = {25, "CSSMSSV07000", "csscm70", "KQTM70V0105_", kExcept70, 128, kBlock70,
                           static_cast<int16_t>(std::size(kBlock70)), false, "Entered Cid=%s", "Exit Success",
-                          "Entered Cid=%s Tbl=%s", "Exit Success", "LstEle %s.%s", {1, 1, 1}};
+                          "Entered Cid=%s Tbl=%s", "Exit Success", "LstEle %s.%s", {1, 1, 1},
+                          "Exit Success", "Entered Name=%s.%s.%s", "Exit Success", "Name=%s.%s.%s"};
 const MssTraits kMss65 = {24, "CSSMSSV06500", "csscm65", "KQTM65V0103_", kNoExcept, 30, kBlock65,
                           static_cast<int16_t>(std::size(kBlock65)), true, "Get CidList Entered Cid=%s",
-                          "Get CidList Exit", "%s.%s", "Get TblList Exit", "GetLstEle %s.%s", {1, 2, 3}};
+                          "Get CidList Exit", "%s.%s", "Get TblList Exit", "GetLstEle %s.%s", {1, 2, 3},
+                          "Success", "%s.%s.%s", "Get ExtTable Exit", "%s.%s.%s"};
 
 static_assert(std::size(kBlock80) == 59 && std::size(kBlock70) == 57 && std::size(kBlock65) == 58);
 

@@ -63,6 +63,10 @@ struct MssTraits {
     const char* TLstExit;
     const char* TLstNoElement;     // "LstEle %s.%s"
     int16_t TLstTypes[3];          // ObjType1..3 before EleType1/2 narrow them
+    const char* GTblExit;          // "Exit Success"
+    const char* ETblEntry;         // "Entered Name=%s.%s.%s"
+    const char* ETblExit;          // "Exit Success"
+    const char* ETblNotFound;      // "Name=%s.%s.%s"
 };
 
 // The release of this library (csscm80, csscm70, csscm65).
@@ -74,6 +78,81 @@ const MssTraits* MssTraitsOf(uint8_t ver);
 // (32 + 4 x members + the areas of 4 + 28 x rows).
 uint32_t MssBlockSize(const MssTraits& r);
 uint32_t MssBlockSize32(const MssTraits& r);
+
+// ---- the driver's part of a cached table (s_CSS_IntAuxTbl.DBMS) ----------------
+struct s_CSSIntSeg;
+// 2000 (member Mss80) and 7.0 (Mss70, the same fields).
+struct s_AuxMss80 {
+    s_CSSIntSeg* pFileGrp;         // cached segment of the file group (IntTBL)
+    const char* pGrpName;          // sunk
+    int32_t GrpId;
+    s_CSSIntSeg* pTextGrp;         // cached segment of the text group (IntTBL)
+    const char* pTxtName;          // sunk; empty when TxtId is 0
+    int32_t TxtId;
+    int32_t KeyOBid;
+    int32_t TblStat;
+    int16_t* pColIdSub;            // MaxColId entries when ColCount differs from MaxColId
+    int16_t MaxColId;
+    int16_t TblSStat;
+    int16_t TblCat;
+    uint8_t FillFact;
+    char GrpStatus;
+    char TxtStatus;
+};
+using s_AuxMss70 = s_AuxMss80;
+// 6.5 (member Mss65): segments and trigger ids.
+struct s_AuxMss65 {
+    s_CSSIntSeg* pSegSpc;          // cached segment (IntTBL)
+    const char* pSegName;          // sunk
+    int32_t SegId;
+    int32_t SegStatus;
+    int32_t TblStat;
+    int32_t DTrigid;
+    int32_t ITrigid;
+    int32_t UTrigid;
+    int16_t TblCat;
+};
+static_assert(sizeof(s_AuxMss80) <= CSS_AUX_TBL_AREA && sizeof(s_AuxMss65) <= CSS_AUX_TBL_AREA);
+static_assert(alignof(s_AuxMss80) <= alignof(void*) && alignof(s_AuxMss65) <= alignof(void*));
+inline s_AuxMss80* MssAux80(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxMss80*>(a.DBMS.Area); }
+inline s_AuxMss65* MssAux65(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxMss65*>(a.DBMS.Area); }
+
+// ---- the driver's parts of a column element and of a cached column -------------
+// 2000 and 7.0 (7.0 without a collation); 6.5 uses the ids and objects only.
+struct s_Mss80_ColRec {
+    int16_t UdtTypeId;             // user type number of a user-defined type
+    int16_t ColStat;
+    int32_t RulIntId;
+    int32_t ChkIntId;
+    int32_t DftIntId;
+    const char* pSeedVal;          // sunk identity seed and increment texts
+    const char* pSeedInc;
+    s_CSSIntRul* pRule;
+    s_CSSIntDft* pSysDft;
+    uint8_t Status;
+    const char* pCollate;          // sunk; only when not the database's
+};
+using s_Mss70_ColRec = s_Mss80_ColRec;
+using s_Mss65_ColRec = s_Mss80_ColRec;
+struct s_Mss80_Col {
+    int32_t ChkIntId;
+    int32_t RulIntId;
+    int32_t DftIntId;
+    const char* pSeedVal;
+    const char* pSeedIncr;
+    int32_t LenVCol;               // computed column text, owned by the cache
+    s_CSSIntRul* pRule;
+    s_CSSIntDft* pSysDft;
+    char* pVCol;
+    int16_t ColStat;
+    uint8_t Status;
+    const char* pCollate;
+};
+using s_Mss70_Col = s_Mss80_Col;
+using s_Mss65_Col = s_Mss80_Col;
+static_assert(sizeof(s_Mss80_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Mss80_Col) <= CSS_AUX_COL_AREA);
+inline s_Mss80_ColRec* MssAux80Col(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Mss80_ColRec*>(a.Area); }
+inline s_Mss80_Col* MssAux80CCol(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Mss80_Col*>(a.Area); }
 
 // ---- one procedure record ----------------------------------------------------------
 // A record laid out by its column list, on the stack; sized by the list.
@@ -182,6 +261,17 @@ int16_t MssRowLoop(MssCall& c, MssRec* in, MssRec& out, KQT_HHEAP heap, E** firs
 // false when it does not fit (never cut).
 bool MssName(const MssRec& r, int col, char* out, size_t cap);
 
+// The alias, creator and name of a cached table, for traces and tokens.
+struct MssNames {
+    const char* Alias;
+    const char* Cid;
+    const char* Name;
+};
+MssNames MssNamesOf(const s_CSS_IntTbl* t);
+// The start of a member on a cached table: the entry trace "fmt" with the
+// three names, then 0, or the exit of a missing block or table.
+int16_t MssTblStart(MssCall& c, int32_t line, const s_CSS_IntTbl* t, const MssNames& n, const char* fmt);
+
 // ---- exits: each returns the member's result through the frame ------------------
 int16_t MssSuccess(MssCall& c, int32_t line, const char* text = "Exit Success");
 // 7071 with the text in WorkBuff and Token1.
@@ -206,6 +296,17 @@ CSS_DescBlk* MssAnchor();
 void QHdynamn(int16_t mode);
 int16_t MssCLst(CSS_HCONN, CSS_CLCtlRec*);
 int16_t MssTLst(CSS_HCONN, CSS_TLCtlRec*);
+int16_t MssGTbl(CSS_HCONN, CSS_TblRec*);
+int16_t MssETbl(CSS_HCONN, CSS_TblRec*);
+int16_t MssVTxt(CSS_HCONN, s_CSS_ViewRec*);
+int16_t MssIntTBL(s_CSS_IntTbl*, CSS_TblRec*, int16_t);
+int16_t MssGUdt(CSS_HCONN, CSS_UdtRec*);
+int16_t MssGCol(CSS_HCONN, CSS_ColRec*);
+int16_t MssECol(CSS_HCONN, CSS_ColRec*);
+int16_t MssIntCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, CSS_ColRec*, int16_t);
+int16_t MssULst(CSS_HCONN, CSS_ULCtlRec*);
+int16_t MssIntUDT(s_CSSIntUdt*, CSS_UdtRec*, int16_t);
+int16_t MssDdlUDT(s_CSSIntUdt*, s_CSSDDL_Datatype*, int16_t);
 int16_t MssGSpc(CSS_HCONN, CSS_TspRec*);
 int16_t MssSLst(CSS_HCONN, CSS_SLCtlRec*);
 int16_t MssGSig(CSS_HCONN, s_CSS_DBSigRec*);

@@ -1,0 +1,534 @@
+// csscmc - columns of the SQL Server drivers (module csscm80c): the columns
+// of a cached table or view (GCol, CSSGETCOLUMN) with their types mapped
+// through catalog services' data type table of the release, identity seeds
+// and increments, collations and user types (CSSLocateUdt after the cursor
+// is closed), and the driver's part of the cached columns (IntCOL).
+#include "cssmint.h"
+
+#include <cinttypes>
+
+namespace {
+
+// The columns of CSSGETCOLUMN's result, by release (-1: not in the release).
+struct ColCols {
+    int No, Status, ColStat, UserType, DataType, Len, Prec, Scale, DefVal, Name, AutoVal, Collate, DbCollate;
+};
+constexpr ColCols kCol80 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+constexpr ColCols kCol70 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, -1};
+constexpr ColCols kCol65 = {0, 1, 1, 2, 3, 4, 5, 6, 7, 8, -1, -1, -1};
+
+const s_CSSInt_DBMS_DataType* TypeRow(int code, bool bySystemType)
+{
+    CSS_DescBlk* a = MssAnchor();
+    const s_CSSInt_DBMS_DataType* t = a ? a->pDTablesDbms[MssRel().Ver] : nullptr;
+    if (!t)
+        return nullptr;
+    while (t->DName[0] && (bySystemType ? t->TCode : t->UCode) != code)
+        ++t;
+    return t;
+}
+
+// A little-endian signed integer of `w` bytes (1: unsigned).
+int64_t LeInt(const uint8_t* p, int w)
+{
+    if (w == 1)
+        return p[0];
+    uint64_t v = 0;
+    for (int i = w - 1; i >= 0; --i)
+        v = (v << 8) | p[i];
+    int shift = 64 - 8 * w;
+    return static_cast<int64_t>(v << shift) >> shift;
+}
+
+// A decimal identity value: sign byte (1 positive) then a 16-byte magnitude,
+// least significant byte first. Its text, and whether it is exactly 1.
+std::string DecimalText(const uint8_t* v, bool* one)
+{
+    unsigned __int128 m = 0;
+    for (int i = 15; i >= 0; --i)
+        m = (m << 8) | v[1 + i];
+    *one = m == 1 && v[0] == 1;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
+        m /= 10;
+    } while (m != 0);
+    return (v[0] != 1 && digits != "0" ? "-" : "") + digits;
+}
+
+// Seed and increment texts of an identity column from AutoVal. Kept unless
+// both are 1: a seed of -5 with an increment of 1 describes another column
+// than the default one.
+bool IdentityTexts(const MssRec& out, int col, s_Mss80_ColRec* d)
+{
+    int32_t len = 0;
+    const auto* v = reinterpret_cast<const uint8_t*>(out.Text(col, &len));
+    int w = len == 4 ? 1 : len == 7 ? 2 : len == 13 ? 4 : len == 61 ? 20 : 0;
+    if (w == 0)
+        return true;
+    std::string inc, seed;
+    bool incOne, seedOne;
+    if (w == 20) {
+        inc = DecimalText(v + 23, &incOne);
+        seed = DecimalText(v + 43, &seedOne);
+    } else {
+        int64_t i = LeInt(v + w, w), s = LeInt(v + 2 * w, w);
+        incOne = i == 1;
+        seedOne = s == 1;
+        inc = std::to_string(i);
+        seed = std::to_string(s);
+    }
+    if (incOne && seedOne)
+        return true;
+    return memgfloc()->MemSinkString(inc.c_str(), &d->pSeedInc) == 0 &&
+           memgfloc()->MemSinkString(seed.c_str(), &d->pSeedVal) == 0;
+}
+
+// Type, length and flags of one column from its row.
+void MapType(CSS_ColEle* e, const MssRec& out, const ColCols& k, bool mss65, bool* udt)
+{
+    int userType = out.Int(k.UserType), dataType = out.Int(k.DataType), length = out.Int(k.Len);
+    const s_CSSInt_DBMS_DataType* t;
+    if (userType >= (mss65 ? 100 : 257)) {
+        e->UdtBuild = 1;
+        MssAux80Col(e->DBMS)->UdtTypeId = static_cast<int16_t>(userType);
+        *udt = true;
+        t = TypeRow(dataType, true);
+    } else {
+        t = TypeRow(userType, false);
+    }
+    if (t) {
+        e->Class = t->DClass;
+        e->DataType = t->DCode;
+        e->DBMSIntType = t->ICode;
+    }
+    if (dataType == 38 && (length == 1 || length == 2)) {
+        e->DataType = length == 2 ? 21 : 20;
+        e->DBMSIntType = length == 2 ? 5 : -6;
+    }
+    e->Signed = e->Class == 6 && e->DataType != 20;
+    e->Precision = static_cast<int16_t>(out.Int(k.Prec));
+    e->Scale = static_cast<int16_t>(out.Int(k.Scale));
+    e->DBMSLen = length;
+    int32_t len = length;
+    if (!mss65 && (e->DBMSIntType == 410 || e->DBMSIntType == 407 || e->DBMSIntType == 409))
+        len = length >> 1;
+    if (!mss65 && (e->DBMSIntType == 408 || e->DBMSIntType == 405 || e->DBMSIntType == 406))
+        len = 32767;
+    e->Len = std::min(len, 32767);
+    if (e->DataType == 25 && e->Len == 4) {
+        e->DataType = 24;
+        e->DBMSIntType = 7;
+    }
+    if (e->DataType == 32)
+        e->Len = e->Precision * 41520 / 100000 + 4;
+    if (e->DataType == 33) {
+        e->Len = 8;
+        e->Precision = 19;
+        e->Scale = 4;
+    }
+    if (e->DataType == 34) {
+        e->Len = 4;
+        e->Precision = 10;
+        e->Scale = 4;
+    }
+    if (e->DataType == 45)
+        e->Len = 8;
+    if (e->DataType == 46)
+        e->Len = 4;
+    if (e->DBMSIntType == 404) {
+        e->Len = 8;
+        e->AutoUpdate = 1;
+    }
+    if (mss65 && (e->DBMSIntType == 405 || e->DBMSIntType == 406))
+        e->Len = 32767;
+    if (e->Class == 9)
+        e->Len = 32;
+}
+
+// The attributes that follow from the column's flags and its table's.
+void SetAccess(CSS_ColEle* e, const s_CSS_IntTbl* tbl, bool mss65)
+{
+    bool computed = !mss65 && e->Computed;
+    if (tbl->Insertable && !e->Nullable && !computed && !e->DefaultData && !e->AutoUpdate)
+        e->MustInsert = 1;
+    bool lob = e->DBMSIntType == 405 || e->DBMSIntType == 406 || (!mss65 && e->DBMSIntType == 408);
+    if (!lob && (mss65 || (e->Class != 99 && e->Class != 9)))
+        e->Searchable = e->Orderable = 1;
+    if (tbl->Type == 'T') {
+        e->Insertable = tbl->Insertable && e->DBMSIntType != 404 && !computed;
+        e->Updatable = tbl->Updatable && !computed && !e->AutoUpdate;
+    } else {
+        e->Insertable = e->Updatable = 1;
+    }
+}
+
+// One row into element `e` (row index `row`). 0, or the exit's result.
+int16_t FillColumn(MssCall& c, CSS_ColRec* q, CSS_ColEle* e, const MssRec& out, int32_t row, bool* udt)
+{
+    const ColCols& k = c.R.Mss65 ? kCol65 : c.R.Ver == 25 ? kCol70 : kCol80;
+    s_CSS_IntTbl* tbl = q->pTbl;
+    s_Mss80_ColRec* d = MssAux80Col(e->DBMS);
+    MapType(e, out, k, c.R.Mss65, udt);
+    if (e->Class == 9)
+        q->LobColSeq = 1;
+    q->UserTypeAvail = CSS_AVAIL_UNKNOWN;
+    int status = out.Int(k.Status);
+    d->Status = static_cast<uint8_t>(status);
+    int colStat = c.R.Mss65 ? 0 : out.Int(k.ColStat);
+    d->ColStat = static_cast<int16_t>(colStat);
+    if (k.Collate >= 0) {
+        int32_t n = 0, dn = 0;
+        const char* coll = out.Text(k.Collate, &n);
+        const char* db = out.Text(k.DbCollate, &dn);
+        if (n > 0 && (n != dn || std::memcmp(coll, db, static_cast<size_t>(n)) != 0)) {
+            std::string s(coll, static_cast<size_t>(n));
+            if (memgfloc()->MemSinkString(s.c_str(), &d->pCollate) != 0)
+                return MssRefuse(c, CSSERR_STRSINKFAIL, __LINE__, "Collate");
+        }
+    }
+    e->Nullable = (status & 0x08) != 0;
+    if (status & 0x80) {
+        e->Identity = e->AutoUpdate = 1;
+        if (!c.R.Mss65) {
+            e->NoRepl = (colStat & 0x08) != 0;
+            if (!IdentityTexts(out, k.AutoVal, d))
+                return MssRefuse(c, CSSERR_STRSINKFAIL, __LINE__, "AutoVal");
+        }
+    }
+    q->IdentityAvail = q->AutoUpdateAvail = CSS_AVAIL_YES;
+    q->LabelAvail = CSS_AVAIL_UNKNOWN;
+    if (!c.R.Mss65) {
+        e->GuidCol = e->DBMSIntType == -11 && (colStat & 0x02);
+        e->Computed = (colStat & 0x04) != 0;
+    }
+    if (out.Int(k.DefVal) > 0) {
+        e->DefaultData = 1;
+        e->DefaultType = 'X';
+    } else {
+        e->DefaultType = ' ';
+    }
+    q->DefaultTypeAvail = q->DefaultDataAvail = CSS_AVAIL_YES;
+    SetAccess(e, tbl, c.R.Mss65);
+    q->MustInsertAvail = q->InsertableAvail = q->UpdatableAvail = CSS_AVAIL_YES;
+    if (e->Searchable)
+        q->SearchableAvail = q->OrderableAvail = CSS_AVAIL_YES;
+    int no = out.Int(k.No);
+    if (c.R.Mss65 && tbl->DBMSIntID == 2 && no > 6)
+        no -= 2;
+    e->ColNo = static_cast<int16_t>(no);
+    if (!c.R.Mss65) {
+        s_AuxMss80* a = MssAux80(tbl->DBMSAuxData);
+        // A number outside the map (the catalog changed since the table was read) leaves it alone.
+        if (a->pColIdSub && no >= 1 && no <= a->MaxColId)
+            a->pColIdSub[no - 1] = static_cast<int16_t>(row);
+    }
+    if (!MssName(out, k.Name, e->ColName, sizeof e->ColName))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColName");
+    return 0;
+}
+
+// The user types of the columns that have one, after the cursor is closed.
+void LocateUdts(CSS_ColRec* q)
+{
+    CSS_PubFunc* css = cssgfloc();
+    if (!css || !css->pCSSLocateUdt)
+        return;
+    for (CSS_ColEle* e = q->pCols; e; e = e->pNext) {
+        if (!e->UdtBuild)
+            continue;
+        s_CSSIntUdt* u = nullptr;
+        if (css->pCSSLocateUdt(q->pTbl->pDBAlias, nullptr, nullptr, MssAux80Col(e->DBMS)->UdtTypeId, &u) != 0 || !u)
+            continue;
+        e->pUdt = u;
+        q->UserTypeAvail = CSS_AVAIL_YES;
+        std::snprintf(e->SysType, sizeof e->SysType, "%s", u->pBaseName ? u->pBaseName : "");
+        std::snprintf(e->UserType, sizeof e->UserType, "%s.%s", u->pCid && u->pCid->pCIDName ? u->pCid->pCIDName : "",
+                      u->pName ? u->pName : "");
+        q->UdtActv = 1;
+        e->UtypeText = 1;
+        if (u->Rule) {
+            q->UdtRuleActv = 1;
+            e->UdtRule = 1;
+        }
+        if (u->Default) {
+            q->UdtDfltActv = 1;
+            e->UdtDflt = 1;
+            e->DefaultData = 1;
+            e->DefaultType = 'X';
+        }
+    }
+}
+
+}  // namespace
+
+int16_t MssGCol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
+{
+    MssCall c('c', "GCol", "Get BaseCols Failure", hCtlgConn);
+    s_CSS_IntTbl* tbl = q->pTbl;
+    MssNames nm = MssNamesOf(tbl);
+    const char *cid = nm.Cid, *name = nm.Name;
+    if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm, "Entered DBAlias=%s Cid=%s Obj=%s"))
+        return rc;
+    bool withDb = c.R.Ver == 26;
+    MssRec in(c.List(withDb ? MSS_COLSQC : MSS_TBLEQC)), out(c.List(MSS_COLREC));
+    in.SetInt(0, tbl->DBMSIntID);
+    if (withDb && !in.SetText(1, tbl->pDBAlias && tbl->pDBAlias->pDBQualifier ? tbl->pDBAlias->pDBQualifier : ""))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "DbName");
+    if (int16_t rc = MssStatementFor(c, "CSSGETCOLUMN", withDb ? 2 : 1, tbl->pDBAlias, false))
+        return rc;
+    bool udt = false;
+    int32_t count = 0;
+    const char* noEle = c.R.Mss65 ? "GetColEle Cid=%s,Tbl=%s" : "ColEle %s.%s";
+    int16_t rc = MssRowLoop(
+        c, &in, out, q->hColHeap, &q->pCols, &count,
+        [&](CSS_ColEle* e) { return FillColumn(c, q, e, out, count, &udt); },
+        [&] { return MssNoElement(c, __LINE__, noEle, cid, name); });
+    if (rc)
+        return rc;
+    if (count == 0)
+        return MssNotFound(c, __LINE__, c.R.Mss65 ? "Cid=%s,Tbl=%s" : "Ele %s.%s", cid, name);
+    q->NumCols = static_cast<int16_t>(count);
+    if (udt)
+        LocateUdts(q);
+    return MssSuccess(c, __LINE__);
+}
+
+namespace {
+
+// One pair of enclosing parentheses of an inline default becomes blanks:
+// "(0)" is cached as " 0 ". A computed column's text keeps them.
+void FinishDefault(CSS_ColEle* e)
+{
+    if (!e || e->DefaultSize == 0 || e->Computed)
+        return;
+    char* open = std::strchr(e->DefValue, '(');
+    if (!open)
+        return;
+    *open = ' ';
+    for (size_t i = std::strlen(e->DefValue); i-- > 1;)
+        if (e->DefValue[i] == ')') {
+            e->DefValue[i] = ' ';
+            break;
+        }
+}
+
+// The bound defaults, after the cursor is closed (a default not yet cached
+// is read through the driver's default member).
+void LocateDefaults(CSS_ColRec* q, s_CSS_IntColArray* cols, int cached)
+{
+    CSS_PubFunc* css = cssgfloc();
+    if (!css || !css->pCSSLocateSysDft)
+        return;
+    s_CSS_IntDBAlias* dba = q->pTbl->pDBAlias;
+    CSS_ColEle* e = q->pCols;
+    for (int n = 0; e && n < cached; ++n, e = e->pNext) {
+        s_Mss80_ColRec* d = MssAux80Col(e->DBMS);
+        s_CSSIntDft* dft = nullptr;
+        if (e->SysDflt) {
+            if (css->pCSSLocateSysDft(dba, nullptr, nullptr, d->DftIntId, &d->pSysDft) == 0)
+                dft = d->pSysDft;
+        } else if (cols->Col[n].Udt && cols->Col[n].UdtDflt && cols->Col[n].pAuxData &&
+                   cols->Col[n].pAuxData->pUdt) {
+            s_CSSIntUdt* u = cols->Col[n].pAuxData->pUdt;
+            if (!u->pDft && css->pCSSLocateSysDft(dba, nullptr, nullptr, u->DftIntId, &u->pDft) != 0)
+                u->pDft = nullptr;
+            dft = u->pDft;
+        }
+        if (dft) {
+            e->DefaultSize = dft->LenText;
+            e->DefaultRef = dft->Text;
+            e->DefaultData = 1;
+            e->DefaultType = 'X';
+        }
+    }
+}
+
+}  // namespace
+
+int16_t MssECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
+{
+    MssCall c('c', "ECol", "Get ExtCols Failure", hCtlgConn);
+    s_CSS_IntTbl* tbl = q->pTbl;
+    MssNames nm = MssNamesOf(tbl);
+    const char *cid = nm.Cid, *name = nm.Name;
+    if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm, "Entered DBAlias=%s Cid=%s Obj=%s"))
+        return rc;
+    s_CSS_IntColArray* cols = tbl->pCols;
+    int cached = cols ? cols->NumCols : 0;
+    MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_COLEXP));
+    in.SetInt(0, tbl->DBMSIntID);
+    if (int16_t rc = MssStatementFor(c, "CSSEXPCOLUMN", 1, tbl->pDBAlias, false))
+        return rc;
+    if (int16_t rc = MssOpen(c, &in, out))
+        return MssFailTail(c, rc, __LINE__, false);
+    CSS_ColEle* cur = nullptr;
+    CSS_ColEle** next = &q->pCols;
+    int32_t lenDft = 0, used = 0;
+    bool bound = false;
+    int rows = 0;
+    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
+        if (rc)
+            return MssFailTail(c, rc, __LINE__, false);
+        ++rows;
+        char rule = out.First(1), sdft = out.First(2), chk = out.First(3);
+        if (out.Int(7) == 0) {
+            FinishDefault(cur);
+            // Catalog services pairs the n-th element with the n-th cached column.
+            if (q->NumCols >= cached)
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CntCols");
+            lenDft = out.Int(6);
+            if (lenDft < 0 || lenDft > CSS_VIEWTEXT_MAX)
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "LenDft");
+            void* p = nullptr;
+            if (memgfloc()->MemHeapAllocEntryLong(q->hColHeap, static_cast<uint32_t>(CssColEleBytes(lenDft)), &p) ||
+                !p)
+                return MssNoElement(c, __LINE__, c.R.Mss65 ? "GetColEle Cid=%s,Tbl=%s" : "ColEle %s.%s", cid, name);
+            cur = static_cast<CSS_ColEle*>(p);
+            const s_CSSIntCol& cc = cols->Col[q->NumCols];
+            ++q->NumCols;
+            used = 0;
+            int no = out.Int(0);
+            if (c.R.Mss65 && tbl->DBMSIntID == 2 && no > 6)
+                no -= 2;
+            cur->ColNo = static_cast<int16_t>(no);
+            s_Mss80_ColRec* d = MssAux80Col(cur->DBMS);
+            if (sdft == 'D' || (!c.R.Mss65 && sdft == 'V'))
+                cur->DefaultSize = lenDft;
+            if (rule == 'B' && !cc.UdtRule) {
+                q->SysRuleActv = 1;
+                cur->SysRule = 1;
+                d->RulIntId = out.Int(5);
+            }
+            if (rule == 'C' || chk == 'Y') {
+                q->ChkActv = 1;
+                cur->Check = 1;
+                if (rule == 'C')
+                    d->ChkIntId = out.Int(5);
+            }
+            if (sdft == 'B' && !cc.UdtDflt) {
+                q->SysDfltActv = 1;
+                cur->SysDflt = 1;
+                d->DftIntId = out.Int(4);
+            }
+            bound = bound || sdft == 'B' || cc.UdtDflt;
+            if (!c.R.Mss65 && sdft == 'V')
+                cur->Computed = 1;
+            if (!c.R.Mss65 && sdft == 'D' && lenDft != 0) {
+                cur->DefaultData = 1;
+                cur->DefaultType = 'X';
+            }
+            *next = cur;
+            next = &cur->pNext;
+        }
+        if (!cur)
+            continue;   // a continuation before any first row cannot be placed
+        int32_t len = 0;
+        const char* piece = out.Text(8, &len);
+        if (sdft == 'D' || (!c.R.Mss65 && sdft == 'V')) {
+            if (len > lenDft - used)
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "LenDft");
+            std::memcpy(cur->DefValue + used, piece, static_cast<size_t>(len));
+            used += len;
+            if (c.R.Mss65 && sdft == 'D' && len > 0) {
+                cur->DefaultData = 1;
+                cur->DefaultType = 'X';
+            }
+        }
+    }
+    MssClose(c);
+    if (rows == 0)
+        return MssNotFound(c, __LINE__, "%s.%s", cid, name);
+    FinishDefault(cur);
+    if (bound)
+        LocateDefaults(q, cols, cached);
+    return MssSuccess(c, __LINE__);
+}
+
+namespace {
+
+// Phase 1: the bindings of the extended attributes, and a computed column's
+// text copied into the cache (freed in phase 2 with the size given here).
+int16_t InternaliseExt(MssCall& c, s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q)
+{
+    CSS_DescBlk* anchor = MssAnchor();
+    int limit = tbl ? std::min<int>(cols->NumCols, tbl->CntCols) : cols->NumCols;
+    CSS_ColEle* e = q->pCols;
+    for (int n = 0; n < limit && e; ++n, e = e->pNext) {
+        s_CSSIntCol& col = cols->Col[n];
+        if (!col.pAuxData)
+            continue;
+        const s_Mss80_ColRec* d = MssAux80Col(e->DBMS);
+        s_Mss80_Col* a = MssAux80CCol(col.pAuxData->DBMS);
+        a->RulIntId = d->RulIntId;
+        a->DftIntId = d->DftIntId;
+        a->ChkIntId = d->ChkIntId;
+        a->pRule = d->pRule;
+        a->pSysDft = d->pSysDft;
+        if (c.R.Mss65 || !col.Computed || !anchor)
+            continue;
+        if (a->pVCol)
+            memgfloc()->MemEHeapFreeEntry(anchor->hRECCache, static_cast<uint32_t>(a->LenVCol) + 1, a->pVCol);
+        a->pVCol = nullptr;
+        int32_t len = static_cast<int32_t>(strnlen(e->DefValue, static_cast<size_t>(std::max(e->DefaultSize, 0))));
+        void* p = nullptr;
+        if (int16_t rc = memgfloc()->MemEHeapAllocEntry(anchor->hRECCache, static_cast<uint32_t>(len) + 1, &p)) {
+            KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREOBJERR, "HeapAllocFailVCol");
+            return MssFailTail(c, rc, __LINE__, false);
+        }
+        std::memcpy(p, e->DefValue, static_cast<size_t>(len));
+        static_cast<char*>(p)[len] = '\0';
+        a->pVCol = static_cast<char*>(p);
+        a->LenVCol = len;
+    }
+    return 0;
+}
+
+void FreeComputed(s_CSS_IntColArray* cols)
+{
+    CSS_DescBlk* anchor = MssAnchor();
+    for (int n = 0; anchor && n < cols->NumCols; ++n) {
+        s_CSSIntCol& col = cols->Col[n];
+        if (!col.Computed || !col.pAuxData)
+            continue;
+        s_Mss80_Col* a = MssAux80CCol(col.pAuxData->DBMS);
+        if (a->pVCol)
+            memgfloc()->MemEHeapFreeEntry(anchor->hRECCache, static_cast<uint32_t>(a->LenVCol) + 1, a->pVCol);
+        a->pVCol = nullptr;
+        a->LenVCol = 0;
+    }
+}
+
+}  // namespace
+
+int16_t MssIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int16_t phase)
+{
+    MssCall c('c', "IntCOL", "Update Fields Failure", nullptr);
+    MssEntry(c, __LINE__, "%s.%s", tbl && tbl->pCID && tbl->pCID->pCIDName ? tbl->pCID->pCIDName : "",
+             tbl && tbl->pTblName ? tbl->pTblName : "");
+    // Phase 0: the identity texts, status and collation of a column load.
+    // The array, the chain and the table's count may disagree: stop at the shortest.
+    if (phase == 0 && cols && q && !c.R.Mss65) {
+        s_CSSIntCol* col = cols->Col;
+        const CSS_ColEle* e = q->pCols;
+        int limit = tbl ? std::min<int>(cols->NumCols, tbl->CntCols) : cols->NumCols;
+        for (int n = 0; n < limit && e; ++n, e = e->pNext) {
+            if (!col[n].pAuxData)
+                continue;
+            const s_Mss80_ColRec* d = MssAux80Col(const_cast<CSS_ColEle*>(e)->DBMS);
+            s_Mss80_Col* a = MssAux80CCol(col[n].pAuxData->DBMS);
+            a->pSeedVal = d->pSeedVal;
+            a->pSeedIncr = d->pSeedInc;
+            a->ColStat = d->ColStat;
+            a->Status = d->Status;
+            a->pCollate = d->pCollate;
+        }
+    }
+    if (phase == 1 && cols && q) {
+        if (int16_t rc = InternaliseExt(c, cols, tbl, q))
+            return rc;
+    }
+    if (phase == 2 && cols && !c.R.Mss65)
+        FreeComputed(cols);
+    return MssSuccess(c, __LINE__, "Success");
+}

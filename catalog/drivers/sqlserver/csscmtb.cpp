@@ -1,0 +1,429 @@
+// csscmtb - tables and views of the SQL Server drivers (module csscm80t): one
+// table or view located by creator and name (GTbl, CSSGETOBJECT, or
+// CSSCIDOBJECT once the creator's number is known), its extended attributes
+// and view text (ETbl, CSSEXPOBJECT and CSSGETVIEW), the text of a cached
+// view in a buffer of its own (VTxt, CSSEXPVIEW and CSSGETVIEW) and the
+// driver's part of a cached table (IntTBL: its file groups or segment).
+#include "cssmint.h"
+
+#include <climits>
+#include <string>
+
+namespace {
+
+// The columns of the procedures' results, by release.
+struct TblCols {
+    int CidNum, ObjNum, MaxColId, ColCount, Status, SysStat, Type, Cat, User, Name;
+};
+constexpr TblCols kGet80 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+constexpr TblCols kGet65 = {0, 1, -1, -1, 2, -1, 3, -1, 4, 5};
+
+const char* AliasOf(const s_CSS_IntDBAlias* dba) { return dba && dba->pName ? dba->pName : ""; }
+const char* CidOf(const s_CSS_IntCID* cid) { return cid && cid->pCIDName ? cid->pCIDName : ""; }
+
+// A text result sunk into *out: false when the sink refuses it.
+bool Sink(const MssRec& r, int col, const char** out)
+{
+    int32_t n = 0;
+    const char* t = r.Text(col, &n);
+    std::string s(t, static_cast<size_t>(n));
+    return memgfloc()->MemSinkString(s.c_str(), out) == 0;
+}
+
+// The kind, flags and states of a located object from its type letter.
+void SetKind(CSS_TblRec* q, char type, bool readOnly, const s_RDBConnCB* conn)
+{
+    CSS_ObjRec* o = q->pBldObj;
+    switch (type) {
+    case 'S':
+    case 'U':
+        o->Type = q->Type = 'T';
+        q->Status = 'V';
+        q->Updatable = q->Insertable = q->Deletable = type == 'U' && !readOnly;
+        q->UpdatableAvail = q->InsertableAvail = q->DeletableAvail = CSS_AVAIL_YES;
+        q->BaseTblAvail = CSS_AVAIL_NO;
+        break;
+    case 'V':
+        o->Type = q->Type = q->Status = 'V';
+        q->Updatable = q->Insertable = q->Deletable = 0;
+        q->UpdatableAvail = q->InsertableAvail = q->DeletableAvail = CSS_AVAIL_UNKNOWN;
+        q->RowCountAvail = CSS_AVAIL_NO;
+        break;
+    default:
+        break;
+    }
+    q->PosUpdDel = !(conn && conn->pAttr && conn->pAttr->PositionedUpd == 'N');
+}
+
+// 2000 and 7.0: the driver's part of the request; the column number map
+// when the numbers have gaps. False when the map cannot be had.
+bool SetAux80(MssCall& c, CSS_TblRec* q, const MssRec& out, const TblCols& k)
+{
+    q->TblAux.DBMSType = 'G';
+    q->TblAux.DBMSRel = c.R.Ver;
+    s_AuxMss80* a = MssAux80(q->TblAux);
+    a->TblStat = out.Int(k.Status);
+    a->TblSStat = static_cast<int16_t>(out.Int(k.SysStat));
+    a->TblCat = static_cast<int16_t>(out.Int(k.Cat));
+    a->MaxColId = static_cast<int16_t>(out.Int(k.MaxColId));
+    q->CntCols = static_cast<int16_t>(out.Int(k.ColCount));
+    if (q->CntCols == a->MaxColId)
+        return true;
+    CSS_DescBlk* anchor = MssAnchor();
+    void* map = nullptr;
+    if (a->MaxColId < 1 || !anchor ||
+        memgfloc()->MemEHeapAllocEntry(anchor->hRECCache, 2u * static_cast<uint32_t>(a->MaxColId), &map) != 0 ||
+        !map)
+        return false;
+    std::memset(map, 0, 2u * static_cast<uint32_t>(a->MaxColId));
+    a->pColIdSub = static_cast<int16_t*>(map);
+    return true;
+}
+
+// Appends a piece of view text of `len` bytes to text, which holds *used
+// bytes in `cap`: false when it would not fit.
+bool Append(char* text, int32_t cap, int32_t* used, const char* piece, int32_t len)
+{
+    if (*used < 0 || len > cap - *used)
+        return false;
+    std::memcpy(text + *used, piece, static_cast<size_t>(len));
+    *used += len;
+    return true;
+}
+
+// A view text row that is not a piece of 1 to 255 bytes (traced under SL16).
+bool BadPiece(MssCall& c, int32_t len, const char* alias, const char* cid, const char* name)
+{
+    if (len >= 1 && len <= 255)
+        return false;
+    if (!c.R.Mss65 && KqtTrcLevelOn(&c.Fr.f, 16))
+        KqtTrc(&c.Fr.f, c.Site, "SL16", __LINE__, "Bad Text Record Len %s.%s.%s SPLen=%hd", alias, cid, name,
+               static_cast<int16_t>(len));
+    return true;
+}
+
+// ETbl for a table: row count, trigger counts, file groups (6.5: segment).
+int16_t ExpTable(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, MssRec& in, const char* alias, const char* cid,
+                 const char* name)
+{
+    MssRec out(c.List(MSS_TBLEXP));
+    if (int16_t rc = MssStatementFor(c, "CSSEXPOBJECT", 1, tbl->pDBAlias, false))
+        return rc;
+    int16_t rc = MssOneRow(c, &in, out);
+    if (rc == RDB_END_OF_DATA)
+        return MssNotFound(c, __LINE__, c.R.ETblNotFound, alias, cid, name);
+    if (rc)
+        return MssFailTail(c, rc, __LINE__, false);
+    q->GetDBMSAux = 'Y';
+    q->TblAux.DBMSType = 'G';
+    q->TblAux.DBMSRel = c.R.Ver;
+    q->TrigCntAvail = CSS_AVAIL_YES;
+    q->RowCountAvail = CSS_AVAIL_YES;
+    q->UpdRqBlk.GetRowCount = 1;
+    if (c.R.Mss65) {
+        s_AuxMss65* a = MssAux65(q->TblAux);
+        a->TblStat = out.Int(0);
+        q->CntCols = static_cast<int16_t>(out.Int(1));
+        q->RowCount = out.Int(2);
+        a->DTrigid = out.Int(3);
+        a->ITrigid = out.Int(4);
+        a->UTrigid = out.Int(5);
+        q->DelTCnt = a->DTrigid != 0;
+        q->InsTCnt = a->ITrigid != 0;
+        q->UpdTCnt = a->UTrigid != 0;
+        a->TblCat = static_cast<int16_t>(out.Int(6));
+        a->SegStatus = out.Int(7);
+        a->SegId = out.Int(8);
+        tbl->TChkActv = 1;
+        if (!Sink(out, 9, &a->pSegName))
+            return MssRefuse(c, CSSERR_STRSINKFAIL, __LINE__, "SegName");
+        return MssSuccess(c, __LINE__, c.R.ETblExit);
+    }
+    s_AuxMss80* a = MssAux80(q->TblAux);
+    q->RowCount = out.Int(0);
+    q->DelTCnt = static_cast<int16_t>(out.Int(1));
+    q->InsTCnt = static_cast<int16_t>(out.Int(2));
+    q->UpdTCnt = static_cast<int16_t>(out.Int(3));
+    a->FillFact = static_cast<uint8_t>(out.Int(4));
+    a->GrpId = out.Int(5);
+    a->GrpStatus = out.First(7);
+    a->TxtId = out.Int(8);
+    a->TxtStatus = out.First(10);
+    tbl->TChkActv = (a->TblCat & 0x80) != 0;
+    if (!Sink(out, 6, &a->pGrpName))
+        return MssRefuse(c, CSSERR_STRSINKFAIL, __LINE__, "FileGrpName");
+    if (a->TxtId != 0 && !Sink(out, 9, &a->pTxtName))
+        return MssRefuse(c, CSSERR_STRSINKFAIL, __LINE__, "TextGrpName");
+    return MssSuccess(c, __LINE__, c.R.ETblExit);
+}
+
+// ETbl for a view: its text appended to the caller's buffer, which it must
+// not leave.
+int16_t ExpView(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, MssRec& in, const char* alias, const char* cid,
+                const char* name)
+{
+    MssRec out(c.List(MSS_VUETXT));
+    int textCol = c.R.Mss65 ? 0 : 1;
+    if (int16_t rc = MssStatementFor(c, "CSSGETVIEW", 1, tbl->pDBAlias, false))
+        return rc;
+    if (int16_t rc = MssOpen(c, &in, out))
+        return MssFailTail(c, rc, __LINE__, false);
+    int32_t rows = 0;
+    CSS_ViewText* vt = q->pViewText;
+    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
+        if (rc)
+            return MssFailTail(c, rc, __LINE__, false);
+        ++rows;
+        int32_t len = 0;
+        const char* piece = out.Text(textCol, &len);
+        if (BadPiece(c, len, alias, cid, name) || !vt)
+            continue;
+        if (!Append(vt->ViewText, CSS_VIEWTEXT_MAX, &vt->LenViewText, piece, len))
+            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TextOverflow");
+    }
+    MssClose(c);
+    if (rows == 0)
+        return MssNotFound(c, __LINE__, c.R.ETblNotFound, alias, cid, name);
+    return MssSuccess(c, __LINE__, c.R.ETblExit);
+}
+
+// The text buffer of VTxt: grows by 512 bytes when a piece would reach its end.
+struct ViewBuf {
+    char* Text = nullptr;
+    int32_t Cap = 0;
+    int32_t Used = 0;
+
+    bool Reserve(int32_t cap)
+    {
+        Text = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(cap), 0));
+        Cap = Text ? cap : 0;
+        return Text != nullptr;
+    }
+    bool Add(const char* piece, int32_t len)
+    {
+        if (Used + len >= Cap) {
+            if (Cap > INT32_MAX - 512)
+                return false;
+            auto* bigger = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(Cap) + 512, 0));
+            if (!bigger)
+                return false;
+            std::memcpy(bigger, Text, static_cast<size_t>(Used));
+            memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
+            Text = bigger;
+            Cap += 512;
+        }
+        std::memcpy(Text + Used, piece, static_cast<size_t>(len));
+        Used += len;
+        return true;
+    }
+    // Hands the text over in a block of exactly its length + 1, the size
+    // the caller frees it with.
+    bool Fit()
+    {
+        int32_t need = Used + 1;
+        if (need == Cap)
+            return true;
+        auto* exact = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(need), 0));
+        if (!exact)
+            return false;
+        std::memcpy(exact, Text, static_cast<size_t>(Used));
+        exact[Used] = '\0';
+        memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
+        Text = exact;
+        Cap = need;
+        return true;
+    }
+    void Release()
+    {
+        if (Text)
+            memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
+        Text = nullptr;
+        Cap = Used = 0;
+    }
+};
+
+// The capacity of a view's text: the cached one, else from CSSEXPVIEW
+// (ViewLen + 1, 2000 and 7.0 raised to a multiple of 8). 0 or the exit's result.
+int16_t ViewCapacity(MssCall& c, s_CSS_IntTbl* tbl, MssRec& in, int32_t* cap, const char* alias, const char* cid,
+                     const char* name)
+{
+    *cap = tbl->VueTextLen;
+    if (*cap >= 1)
+        return 0;
+    MssRec out(c.List(MSS_VUEEXP));
+    if (int16_t rc = MssStatementFor(c, "CSSEXPVIEW", 1, tbl->pDBAlias, false))
+        return rc;
+    int16_t rc = MssOneRow(c, &in, out);
+    if (rc == RDB_END_OF_DATA)
+        return MssNotFound(c, __LINE__, "%s.%s.%s", alias, cid, name);
+    if (rc)
+        return MssFailTail(c, rc, __LINE__, false);
+    int32_t len = out.Int(0);
+    if (len < 0 || len > INT32_MAX - 1024)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ViewLen");
+    *cap = c.R.Mss65 ? len + 1 : (len + 8) & ~7;
+    tbl->VueTextLen = *cap;
+    return 0;
+}
+
+}  // namespace
+
+int16_t MssGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
+{
+    MssCall c('t', "GTbl", "Get BaseTable Failure", hCtlgConn);
+    CSS_ObjRec* o = q->pBldObj;
+    s_CSS_IntCID* cid = o->pCID;
+    MssEntry(c, __LINE__, "%s.%s.%s", AliasOf(o->pDBA), CidOf(cid), o->OName);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
+    MssRec in(c.List(MSS_TBLSQC)), out(c.List(MSS_TBLREC));
+    auto cidNum = static_cast<int16_t>(cid ? cid->DBMSIntID : 0);
+    in.SetInt(0, cidNum);
+    // A name longer than the release's names cannot be found in it.
+    if (!in.SetText(1, CidOf(cid)) || !in.SetText(2, o->OName))
+        return MssNotFound(c, __LINE__, "%s.%s", CidOf(cid), o->OName);
+    if (int16_t rc = MssStatementFor(c, cidNum > 0 ? "CSSCIDOBJECT" : "CSSGETOBJECT", 3, o->pDBA, false))
+        return rc;
+    int16_t rc = MssOneRow(c, &in, out);
+    if (rc == RDB_END_OF_DATA)
+        return MssNotFound(c, __LINE__, "%s.%s", CidOf(cid), o->OName);
+    if (rc)
+        return MssFailTail(c, rc, __LINE__, false);
+    const TblCols& k = c.R.Mss65 ? kGet65 : kGet80;
+    char name[CSS_NAME_LEN];
+    if (!MssName(out, k.User, q->CName, sizeof q->CName))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CName");
+    if (!MssName(out, k.Name, name, sizeof name))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TName");
+    std::memcpy(q->TName, name, sizeof name);
+    std::memcpy(o->OName, name, sizeof name);
+    if (cid && cid->DBMSIntID == 0)
+        cid->DBMSIntID = static_cast<int16_t>(out.Int(k.CidNum));
+    o->DBMSIntID = q->DBMSIntID = out.Int(k.ObjNum);
+    q->LabelAvail = CSS_AVAIL_NO;
+    q->RowCountAvail = CSS_AVAIL_UNKNOWN;
+    q->TrigCntAvail = CSS_AVAIL_UNKNOWN;
+    bool readOnly;
+    if (c.R.Mss65) {
+        readOnly = (out.Int(k.Status) & 0x0100) != 0;
+    } else {
+        if (!SetAux80(c, q, out, k))
+            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pColIdSub");
+        readOnly = (out.Int(k.SysStat) & 0x8100) == 0x8100;
+    }
+    SetKind(q, out.First(k.Type), readOnly, hCtlgConn);
+    return MssSuccess(c, __LINE__, c.R.GTblExit);
+}
+
+int16_t MssETbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
+{
+    MssCall c('t', "ETbl", "Get ExtTable Failure", hCtlgConn);
+    s_CSS_IntObj* obj = q->pObj;
+    s_CSS_IntTbl* tbl = obj ? obj->pTbl : nullptr;
+    const char* alias = obj ? AliasOf(obj->pDBAlias) : "";
+    const char* cid = obj ? CidOf(obj->pCID) : "";
+    const char* name = obj && obj->pObjName ? obj->pObjName : "";
+    MssEntry(c, __LINE__, c.R.ETblEntry, alias, cid, name);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
+    if (!tbl)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pTbl");
+    MssRec in(c.List(MSS_TBLEQC));
+    in.SetInt(0, q->DBMSIntID);
+    if (tbl->Type == 'T')
+        return ExpTable(c, q, tbl, in, alias, cid, name);
+    if (tbl->Type == 'V' && q->UpdRqBlk.GetViewStatus)
+        return ExpView(c, q, tbl, in, alias, cid, name);
+    return MssSuccess(c, __LINE__, c.R.ETblExit);
+}
+
+int16_t MssVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* q)
+{
+    MssCall c('t', "VTxt", "Get VueText Failure", hCtlgConn);
+    s_CSS_IntTbl* tbl = q->pTbl;
+    MssNames nm = MssNamesOf(tbl);
+    const char *alias = nm.Alias, *cid = nm.Cid, *name = nm.Name;
+    if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm, "%s.%s.%s"))
+        return rc;
+    MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_VUETXT));
+    in.SetInt(0, tbl->DBMSIntID);
+    int32_t cap = 0;
+    if (int16_t rc = ViewCapacity(c, tbl, in, &cap, alias, cid, name))
+        return rc;
+    if (int16_t rc = MssStatementFor(c, "CSSGETVIEW", 1, tbl->pDBAlias, false))
+        return rc;
+    ViewBuf buf;
+    if (!buf.Reserve(cap))
+        return MssNoElement(c, __LINE__, "ViewTextArea");
+    auto fail = [&](int16_t rc) {
+        buf.Release();
+        q->LenViewText = 0;
+        q->pViewText = nullptr;
+        return rc;
+    };
+    if (int16_t rc = MssOpen(c, &in, out))
+        return fail(MssFailTail(c, rc, __LINE__, false));
+    int textCol = c.R.Mss65 ? 0 : 1;
+    int32_t rows = 0;
+    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
+        if (rc)
+            return fail(MssFailTail(c, rc, __LINE__, false));
+        ++rows;
+        int32_t len = 0;
+        const char* piece = out.Text(textCol, &len);
+        if (BadPiece(c, len, alias, cid, name))
+            continue;
+        if (!buf.Add(piece, len))
+            return fail(MssNoElement(c, __LINE__, "ViewTextArea"));
+    }
+    MssClose(c);
+    if (rows == 0)
+        return fail(MssNotFound(c, __LINE__, "%s.%s.%s", alias, cid, name));
+    buf.Text[buf.Used] = '\0';
+    if (!buf.Fit())
+        return fail(MssNoElement(c, __LINE__, "ViewTextArea"));
+    q->LenViewText = buf.Used + 1;
+    q->pViewText = buf.Text;
+    return MssSuccess(c, __LINE__, "Success");
+}
+
+namespace {
+
+// Locates a segment of the cached table's alias. The segment is optional: a
+// failed lookup leaves *seg empty and the error area as it was before.
+void LocateSeg(s_CSS_IntTbl* tbl, const char* name, s_CSSIntSeg** seg)
+{
+    *seg = nullptr;
+    CSS_PubFunc* css = cssgfloc();
+    if (!name || !css || !css->pCSSCacheLocSeg)
+        return;
+    ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
+    ERR_ExtErr keep{};
+    if (td)
+        keep = td->Edata;
+    if (css->pCSSCacheLocSeg(tbl->pDBAlias, name, seg) != 0) {
+        *seg = nullptr;
+        if (td)
+            td->Edata = keep;
+    }
+}
+
+}  // namespace
+
+int16_t MssIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec*, int16_t phase)
+{
+    MssCall c('t', "IntTBL", "", nullptr);
+    MssEntry(c, __LINE__, "%s.%s", tbl ? CidOf(tbl->pCID) : "", tbl && tbl->pTblName ? tbl->pTblName : "");
+    if (tbl && phase == 1) {
+        if (c.R.Mss65) {
+            s_AuxMss65* a = MssAux65(tbl->DBMSAuxData);
+            LocateSeg(tbl, a->pSegName, &a->pSegSpc);
+        } else {
+            s_AuxMss80* a = MssAux80(tbl->DBMSAuxData);
+            LocateSeg(tbl, a->pGrpName, &a->pFileGrp);
+            if (a->TxtId != 0)
+                LocateSeg(tbl, a->pTxtName, &a->pTextGrp);
+        }
+    }
+    return MssSuccess(c, __LINE__, "Success");
+}

@@ -1,0 +1,139 @@
+// User data types of the SQL Server drivers on the three releases: the
+// lookup by number (empty creator name) and by creator and name, the base
+// type from the release's data type table, and the list.
+#include "mssfix.h"
+
+namespace {
+
+using MssUdtTest = MssTest;
+using vymprocs::Row;
+
+// A result row of the lookups: by number without the last column.
+Row UdtRow(bool byName, const char* name, int64_t type, int64_t len, int64_t allowNulls, int64_t dft, int64_t chk)
+{
+    Row r{std::string(name), type, len, int64_t{10}, int64_t{2}, allowNulls, dft, chk, int64_t{1}, std::string("dbo")};
+    if (byName)
+        r.push_back(int64_t{0x10007});
+    return r;
+}
+
+TEST_P(MssUdtTest, LookupByNumberOrNameAndItsBaseType)
+{
+    AddMss();
+    s_RDBConnCB* conn = Conn();
+    s_CSS_IntCID anyone{};
+    s_CSS_IntCID dbo{};
+    dbo.pCIDName = "dbo";
+    struct Case {
+        bool byName;
+        int64_t type, len, allowNulls, dft, chk;
+        uint8_t cls, datatype;
+        const char* base;
+        bool isSigned;
+    } cases[] = {
+        {false, 56, 4, 1, 0, 5, 6, 22, "int", true},
+        {true, 48, 1, 0, 3, -1, 6, 20, "tinyint", false},
+        {false, 250, 4, 2, 0, 0, 99, 199, "", false},   // not in the table: the end row
+    };
+    for (const Case& k : cases) {
+        // 7.0's lookup by name keeps the older prefix.
+        std::string want = k.byName && Rel().Ver == 25 ? "KQTM70V0100_CSSFINDDATATYPE"
+                                                       : Proc(k.byName ? "CSSFINDDATATYPE" : "CSSGETDATATYPE");
+        vymprocs::Reset();
+        vymprocs::Script("MSS", want, {}, {UdtRow(k.byName, "ut1", k.type, k.len, k.allowNulls, k.dft, k.chk)});
+        CSS_UdtRec q{};
+        q.pDBA = Dba();
+        q.pCid = k.byName ? &dbo : &anyone;
+        q.DBMSTypeID = 7;
+        std::snprintf(q.Name, sizeof q.Name, "%s", k.byName ? "ut1" : "ignored");
+        Fresh();
+        ASSERT_EQ(Vec(conn)->pCssGetUdtData(conn, &q), 0) << Edata().Token1;
+        EXPECT_NE(LastText().find(want), std::string::npos) << LastText();
+        EXPECT_STREQ(q.Name, "ut1");
+        if (!k.byName) {
+            EXPECT_STREQ(q.CidName, "dbo");
+        }
+        EXPECT_EQ(q.DBMSTypeID, 7);
+        EXPECT_EQ(q.Class, k.cls) << k.type;
+        EXPECT_EQ(q.Datatype, k.datatype) << k.type;
+        EXPECT_STREQ(q.BaseName, k.base);
+        EXPECT_EQ(q.Signed, k.isSigned) << k.type;
+        EXPECT_EQ(q.NullValid, k.allowNulls == 1);
+        EXPECT_EQ(q.ReqRule, k.chk > 0);
+        EXPECT_EQ(q.ReqDflt, k.dft > 0);
+        EXPECT_EQ(q.DBMSRulID, k.chk);
+        EXPECT_EQ(q.Length, k.len);
+        EXPECT_EQ(q.DBMSCidID, 1);
+        EXPECT_EQ(Count("close"), 1);
+    }
+    // Not found: the number the caller gave.
+    vymprocs::Reset();
+    CSS_UdtRec q{};
+    q.pDBA = Dba();
+    q.pCid = &dbo;
+    q.DBMSTypeID = 12;
+    std::snprintf(q.Name, sizeof q.Name, "nothing");
+    EXPECT_EQ(Vec(conn)->pCssGetUdtData(conn, &q), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(Edata().Token1, "DBAlias=MSS Type=12");
+}
+
+TEST_P(MssUdtTest, SixFiveIntegerOfBaseType38ByItsLength)
+{
+    if (!Is65())
+        GTEST_SKIP() << "6.5 only";
+    AddMss();
+    s_RDBConnCB* conn = Conn();
+    s_CSS_IntCID anyone{};
+    struct Case {
+        int64_t len;
+        uint8_t datatype;
+        int16_t icode;
+        bool isSigned;
+    } cases[] = {{1, 20, -6, false}, {2, 21, 5, true}, {4, 22, 4, true}};
+    for (const Case& k : cases) {
+        vymprocs::Reset();
+        vymprocs::Script("MSS", Proc("CSSGETDATATYPE"), {}, {UdtRow(false, "i38", 38, k.len, 1, 0, 0)});
+        CSS_UdtRec q{};
+        q.pDBA = Dba();
+        q.pCid = &anyone;
+        q.DBMSTypeID = 101;
+        ASSERT_EQ(Vec(conn)->pCssGetUdtData(conn, &q), 0) << Edata().Token1;
+        EXPECT_EQ(q.Datatype, k.datatype) << k.len;
+        EXPECT_EQ(q.DBMSIntType, k.icode) << k.len;
+        EXPECT_EQ(q.Signed, k.isSigned) << k.len;
+    }
+}
+
+TEST_P(MssUdtTest, ListInRowOrderAndNotFound)
+{
+    AddMss();
+    s_RDBConnCB* conn = Conn();
+    vymprocs::Script("MSS", Proc("CSSGETUDTLIST"), {"dbo", "u%", "2"},
+                     {Row{std::string("dbo"), std::string("u2")}, Row{std::string("dbo"), std::string("u1")}});
+    CSS_ULCtlRec q{};
+    q.pDBA = Dba();
+    q.hListHeap = Heap();
+    q.SelMode = 2;
+    std::snprintf(q.CidName, sizeof q.CidName, "dbo");
+    std::snprintf(q.UdtName, sizeof q.UdtName, "u%%");
+    ASSERT_EQ(Vec(conn)->pCssGetUdtList(conn, &q), 0) << Edata().Token1;
+    ASSERT_EQ(q.NumRecs, 2);
+    EXPECT_STREQ(q.pUdtList->Name, "u2");
+    EXPECT_STREQ(q.pUdtList->pNext->Name, "u1");
+    EXPECT_EQ(q.pUdtList->pNext->pNext, nullptr);
+    EXPECT_EQ(LastText().substr(0, 27), std::string(27, ' '));
+    // The mirror holds no user types.
+    vymprocs::Reset();
+    CSS_ULCtlRec none{};
+    none.pDBA = Dba();
+    none.hListHeap = Heap();
+    std::snprintf(none.CidName, sizeof none.CidName, "%%");
+    std::snprintf(none.UdtName, sizeof none.UdtName, "%%");
+    EXPECT_EQ(Vec(conn)->pCssGetUdtList(conn, &none), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(Edata().Token1, "Cid=%,UDT=%");
+    EXPECT_EQ(none.pUdtList, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, MssUdtTest, ::testing::ValuesIn(kMssReleases), MssParamName);
+
+}  // namespace
