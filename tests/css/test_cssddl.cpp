@@ -1104,6 +1104,61 @@ TEST_F(CssDdlChkTest, RelationshipWithAndWithoutParentColumns)
     EXPECT_STREQ(Edata().Token1, "RelDDL DepCols NULL");
 }
 
+// Key columns are compared in order: the two-column relationship is
+// similar only with its columns in their own order, on both sides.
+TEST_F(CssDdlChkTest, TwoColumnKeysInAnotherOrderAreNotSimilar)
+{
+    AddTwoColumnRel();
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"SALES", "REGION"}});
+    Run(r);
+    s_CSSDDL_RelKey* k = nullptr;
+    for (s_CSSDDL_RelKey* x = r.D->p1stRel; x; x = x->pNext)
+        if (std::string(x->pName) == "FK_REG_CUST2")
+            k = x;
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->RelDetail.pDepCols->NumCols, 2);
+    auto list = [](std::vector<char>& mem, const Strs& cols) {
+        mem.assign(RdbRelColListSize(static_cast<int>(cols.size())), 0);
+        auto* l = reinterpret_cast<s_RDBRelIntColList*>(mem.data());
+        l->NumCols = static_cast<int16_t>(cols.size());
+        for (size_t i = 0; i < cols.size(); ++i)
+            l->Col[i].pColName = cols[i].c_str();
+        return l;
+    };
+    const Strs same{"CUST_ID", "NAME"}, swapped{"NAME", "CUST_ID"}, none{};
+    struct Case {
+        const Strs& Dep;
+        const Strs& Par;   // empty: no parent columns given
+        int16_t Rc;
+    } cases[] = {
+        {same, none, 0},
+        {same, same, 0},
+        {swapped, none, CSSERR_FK_NOT_FOUND},
+        {swapped, same, CSSERR_FK_NOT_FOUND},
+        {same, swapped, CSSERR_FK_NOT_FOUND},
+        {swapped, swapped, CSSERR_FK_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> dep, par;
+        s_CSSDDL_RelKey probe = *k;
+        probe.RelDetail.pDepCols = list(dep, c.Dep);
+        probe.RelDetail.pParCols = c.Par.empty() ? nullptr : list(par, c.Par);
+        buf[0] = 0;
+        uint8_t sys = 9;
+        const std::string what = c.Dep[0] + "," + c.Dep[1] + " / " + (c.Par.empty() ? "-" : c.Par[0] + "," + c.Par[1]);
+        EXPECT_EQ(CSSChkDDLRel(&probe, &out, &sys), c.Rc) << what;
+        if (c.Rc == 0) {
+            EXPECT_STREQ(buf, "FK_REG_CUST2") << what;
+            EXPECT_EQ(sys, 0) << what;
+        } else {
+            EXPECT_STREQ(Edata().Token1, "No Similar Constraint") << what;
+            EXPECT_EQ(buf[0], 0) << what;
+            EXPECT_EQ(sys, 9) << what;
+        }
+    }
+    EXPECT_EQ(tb->CacheCnt, 0);
+}
+
 TEST_F(CssDdlChkTest, ANameLongerThanTheBufferIsCutAt128)
 {
     Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
