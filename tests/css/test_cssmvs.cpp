@@ -581,60 +581,62 @@ struct Swapped {
 int16_t ThrowingSink(const char*, const char**) { throw std::runtime_error("sink failed"); }
 int16_t ThrowingCre(const s_RDBRelIntHdr*) { throw std::runtime_error("directory failed"); }
 
-TEST_F(CssMvsTraceTest, AThrowingDriverAtTheKeyColumnsDumpsEveryWorkRecord)
+class CssMvsThrowTest : public CssMvsTraceTest {
+protected:
+    // An import after a first one that worked, with `arm` making it throw:
+    // -1, a count of 0, no lock held and nothing left open.
+    template <class Arm>
+    void ThrowingImport(Arm arm)
+    {
+        int16_t count = 0;
+        ASSERT_EQ(Import("MVS", &count), 0);
+        const VymLeaks before = Leaks();
+        VymTrcClear();
+        EXPECT_EQ(arm([&] { return Import("MVS", &count); }), KQT_FAILED);
+        EXPECT_EQ(count, 0);
+        ExpectNoLocks();
+        ExpectSameHoldings(before);
+    }
+};
+
+TEST_F(CssMvsThrowTest, ADriverThrowingAtTheKeyColumnsDumpsEveryWorkRecord)
 {
-    int16_t count = 0;
-    ASSERT_EQ(Import("MVS", &count), 0);
-    const VymLeaks before = Leaks();
-    VymTrcClear();
-    ctl->Throw(static_cast<int>(CssDrvSlot(56)), 1);
-    EXPECT_EQ(Import("MVS", &count), KQT_FAILED);
-    EXPECT_EQ(count, 0);
+    ThrowingImport([&](auto run) {
+        ctl->Throw(static_cast<int>(CssDrvSlot(56)), 1);
+        return run();
+    });
     EXPECT_EQ(CountTrace("SL19", "Current Index=0"), 1);
     EXPECT_EQ(CountTrace("SL19", "MVS Builder6"), 2);   // once built, once by the handler
     EXPECT_EQ(CountTrace("SL19", "Curr Builder Record"), 0);
     EXPECT_EQ(CountTrace("SL19", "Curr MCon Record"), 0);
-    ExpectNoLocks();
-    ExpectSameHoldings(before);
     EXPECT_EQ(Shadows(), kImported);
 }
 
-TEST_F(CssMvsTraceTest, AThrowWhileAKeyColumnIsMatchedDumpsItAndItsRecord)
+TEST_F(CssMvsThrowTest, AThrowWhileAKeyColumnIsMatchedDumpsItAndItsRecord)
 {
-    int16_t count = 0;
-    ASSERT_EQ(Import("MVS", &count), 0);
-    const VymLeaks before = Leaks();
-    VymTrcClear();
-    {
+    ThrowingImport([](auto run) {
         Swapped<int16_t (*)(const char*, const char**)> sink(&memgfloc()->MemSinkString, ThrowingSink);
-        EXPECT_EQ(Import("MVS", &count), KQT_FAILED);
-    }
+        return run();
+    });
     EXPECT_EQ(CountTrace("SL19", "Current Index=1"), 1);
     EXPECT_EQ(CountTrace("SL19", "Curr Builder Record"), 1);
     EXPECT_EQ(CountTrace("SL19", "Curr MCon Record"), 1);
     EXPECT_EQ(CountTrace("SL19", "MVS Builder6"), 2);
-    ExpectNoLocks();
-    ExpectSameHoldings(before);
     EXPECT_EQ(Shadows(), kImported);
 }
 
-TEST_F(CssMvsTraceTest, AThrowingDirectoryDumpsTheRecordItWasGiven)
+// The previous copy is gone by then: the import replaces it only after
+// reading the catalog whole.
+TEST_F(CssMvsThrowTest, AThrowingDirectoryDumpsTheRecordItWasGiven)
 {
-    int16_t count = 0;
-    ASSERT_EQ(Import("MVS", &count), 0);
-    const VymLeaks before = Leaks();
-    VymTrcClear();
-    {
+    ThrowingImport([&](auto run) {
         Swapped<int16_t (*)(const s_RDBRelIntHdr*)> cre(&dss->IntCreKQTRel, ThrowingCre);
-        EXPECT_EQ(Import("MVS", &count), KQT_FAILED);
-    }
-    EXPECT_EQ(count, 0);
+        return run();
+    });
     EXPECT_EQ(CountTrace("SL19", "Current Index"), 0);
     EXPECT_EQ(CountTrace("SL20", "Curr Builder Record"), 1);
     EXPECT_EQ(CountTrace("SL20", "Curr ParCol Record"), 1);
     EXPECT_EQ(CountTrace("SL20", "Curr DepCol Record"), 1);
-    ExpectNoLocks();
-    ExpectSameHoldings(before);
     EXPECT_TRUE(Shadows().empty());
 }
 
