@@ -1041,6 +1041,13 @@ protected:
         ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
                                        << Edata().Token2 << " / " << Edata().AncCode << " " << Edata().Token3;
     }
+    static s_CSSDDL_RelKey* RelNamed(const s_CSSDDL_Definitions* d, const std::string& name)
+    {
+        for (s_CSSDDL_RelKey* x = d->p1stRel; x; x = x->pNext)
+            if (x->pName == name)
+                return x;
+        return nullptr;
+    }
     char buf[129] = {};
     char* out = buf;
 };
@@ -1079,10 +1086,7 @@ TEST_F(CssDdlChkTest, RelationshipWithAndWithoutParentColumns)
 {
     Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
     Run(r);
-    s_CSSDDL_RelKey* k = nullptr;
-    for (s_CSSDDL_RelKey* x = r.D->p1stRel; x; x = x->pNext)
-        if (std::string(x->pName) == "FK_ORD_CUST")
-            k = x;
+    s_CSSDDL_RelKey* k = RelNamed(r.D, "FK_ORD_CUST");
     ASSERT_NE(k, nullptr);
     uint8_t sys = 9;
     EXPECT_EQ(CSSChkDDLRel(k, &out, &sys), 0) << Edata().Token1;
@@ -1111,10 +1115,7 @@ TEST_F(CssDdlChkTest, TwoColumnKeysInAnotherOrderAreNotSimilar)
     AddTwoColumnRel();
     Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"SALES", "REGION"}});
     Run(r);
-    s_CSSDDL_RelKey* k = nullptr;
-    for (s_CSSDDL_RelKey* x = r.D->p1stRel; x; x = x->pNext)
-        if (std::string(x->pName) == "FK_REG_CUST2")
-            k = x;
+    s_CSSDDL_RelKey* k = RelNamed(r.D, "FK_REG_CUST2");
     ASSERT_NE(k, nullptr);
     ASSERT_EQ(k->RelDetail.pDepCols->NumCols, 2);
     auto list = [](std::vector<char>& mem, const Strs& cols) {
