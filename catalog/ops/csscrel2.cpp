@@ -126,12 +126,18 @@ int16_t RemoveCopy(CssOp* op, s_CSS_IntDBAlias* dba, int16_t* count, const char*
     return 0;
 }
 
-// What one import has open; closed on every exit.
+// What one import has open, closed on every exit, and where it stands,
+// for the dumps of its exception handler.
 struct Import {
+    enum Step { Reading, Keys, Directory };
     KQT_HHEAP RelHeap = 0;
     KQT_HHEAP WorkHeap = 0;
     KQT_HHEAP ConHeap = 0;
     CssMvsList List;
+    Step At = Reading;
+    int KeyIdx = 0;                          // the key column element, from 1
+    const CSS_Rel_ConMVS* CurCon = nullptr;
+    const s_CSS_Rel_MVSRec* CurRec = nullptr;
     ~Import()
     {
         for (KQT_HHEAP h : {RelHeap, WorkHeap, ConHeap})
@@ -286,6 +292,7 @@ int16_t ReadKeyColumns(CssOp* op, s_CSS_IntDBAlias* dba, s_RDBConnCB* conn, Impo
     CSS_RelConSet req{};
     req.pDBA = dba;
     req.PType = 2;
+    im.At = Import::Keys;
     CssOpTrcDetail(op, __LINE__, "ALL CONDATA %s", dba->pName);
     const char* tag = nullptr;
     int16_t rc = DriverRead(op, conn, &im.ConHeap, req, &CSS_DBMSFvec::pCssGetConSet, "CSS_DBMSGET_CONDATA", &tag);
@@ -293,14 +300,16 @@ int16_t ReadKeyColumns(CssOp* op, s_CSS_IntDBAlias* dba, s_RDBConnCB* conn, Impo
         return CssOpBubble(op, rc, tag, __LINE__);
     OpLevel(op, kDumpLevel, __LINE__, "DB2/MVS Con Records=%hd", req.NumRecs);
     s_CSS_Rel_MVSRec* last = nullptr;
-    int n = 0;
     for (CSS_Rel_ConMVS* e = req.pMCon; e; e = e->pNext) {
-        Dump(op, kDumpLevel, __LINE__, e, sizeof *e, "MVS ConBld", ++n);
+        im.KeyIdx++;
+        im.CurCon = e;
+        Dump(op, kDumpLevel, __LINE__, e, sizeof *e, "MVS ConBld", im.KeyIdx);
         const char *cid = CssMvsField(e->CIDName), *tbl = CssMvsField(e->TblName), *rel = CssMvsField(e->RelName);
         s_CSS_Rel_MVSRec* r = cid && tbl && rel ? CssMvsFind(&im.List, last, cid, tbl, rel) : nullptr;
         if (!r)
             continue;
         last = r;
+        im.CurRec = r;
         rc = CssMvsDepKey(r, e->ColSeq, e->ColIdx);
         if (rc == CSSERR_INVALID_FK)
             KqtTrc(&op->Frame, op->Site, "EXCP", __LINE__, "Bad Keys DBA=%s CID=%s Tbl=%s Rel=%s EC=%hd", dba->pName,
@@ -310,16 +319,50 @@ int16_t ReadKeyColumns(CssOp* op, s_CSS_IntDBAlias* dba, s_RDBConnCB* conn, Impo
     }
     memgfloc()->MemHeapClose(im.ConHeap);
     im.ConHeap = 0;
+    im.At = Import::Reading;
+    im.CurCon = nullptr;
+    im.CurRec = nullptr;
     return 0;
 }
 
+// A record on its way into the directory with its two key column lists.
+void DumpCreate(CssOp* op, int32_t line, const s_CSS_Rel_MVSRec* r)
+{
+    const s_RDBRelIntColList* par = r->Def.pParColList;
+    const s_RDBRelIntColList* dep = r->Def.pDepColList;
+    Dump(op, kCreDumpLevel, line, r, sizeof *r, "Curr Builder Record");
+    if (par)
+        Dump(op, kCreDumpLevel, line, par, RdbRelColListSize(par->NumCols), "Curr ParCol Record");
+    if (dep)
+        Dump(op, kCreDumpLevel, line, dep, RdbRelColListSize(dep->NumCols), "Curr DepCol Record");
+}
+
+// What the exception handler writes before the import is unwound: at the
+// key columns their position, the element and record in hand and every
+// record; at the directory the record in hand.
+void DumpOnException(CssOp* op, const Import& im)
+{
+    if (im.At == Import::Keys) {
+        OpLevel(op, kDumpLevel, __LINE__, "Current Index=%hd", static_cast<short>(im.KeyIdx));
+        Dump(op, kDumpLevel, __LINE__, im.CurRec, sizeof *im.CurRec, "Curr Builder Record");
+        Dump(op, kDumpLevel, __LINE__, im.CurCon, sizeof *im.CurCon, "Curr MCon Record");
+        int n = 0;
+        for (const s_CSS_Rel_MVSRec* r = im.List.pFirst; r; r = r->pNext)
+            Dump(op, kDumpLevel, __LINE__, r, sizeof *r, "MVS Builder", ++n);
+    } else if (im.At == Import::Directory && im.CurRec) {
+        DumpCreate(op, __LINE__, im.CurRec);
+    }
+}
+
 // The complete records into the directory; the number it took.
-int16_t CreateCopy(CssOp* op, const Import& im)
+int16_t CreateCopy(CssOp* op, Import& im)
 {
     int16_t created = 0;
+    im.At = Import::Directory;
     for (s_CSS_Rel_MVSRec* r = im.List.pFirst; r; r = r->pNext) {
         if (!CssMvsComplete(r))
             continue;
+        im.CurRec = r;
         int16_t rc = dssgfloc()->IntCreKQTRel(&r->Def);
         if (rc == 0) {
             ++created;
@@ -327,24 +370,16 @@ int16_t CreateCopy(CssOp* op, const Import& im)
         }
         KqtTrc(&op->Frame, op->Site, "EXCP", __LINE__, "Bad CREs DBA=%s CID=%s Tbl=%s Rel=%s rc=%hd",
                r->Def.pDepDBAliasName, r->DCidName, r->DTblName, r->RRelName, rc);
-        const s_RDBRelIntColList* par = r->Def.pParColList;
-        const s_RDBRelIntColList* dep = r->Def.pDepColList;
-        Dump(op, kCreDumpLevel, __LINE__, r, sizeof *r, "Curr Builder Record");
-        Dump(op, kCreDumpLevel, __LINE__, par, RdbRelColListSize(par->NumCols), "Curr ParCol Record");
-        Dump(op, kCreDumpLevel, __LINE__, dep, RdbRelColListSize(dep->NumCols), "Curr DepCol Record");
+        DumpCreate(op, __LINE__, r);
     }
+    im.At = Import::Reading;
+    im.CurRec = nullptr;
     return created;
 }
 
-int16_t Build(CssOp* op, const char* pDBAlias, int16_t* pRelCount)
+// Reads the catalog whole, then replaces the alias's copy with it.
+int16_t ReadAndCopy(CssOp* op, s_CSS_IntDBAlias* dba, s_RDBConnCB* conn, Import& im, int16_t* pRelCount)
 {
-    s_CSS_IntDBAlias* dba = nullptr;
-    if (int16_t rc = AliasOf(op, pDBAlias, pRelCount, &dba))
-        return rc;
-    s_RDBConnCB* conn = nullptr;
-    if (int16_t rc = CssCtlgConn(dba, &conn))
-        return CssOpBubble(op, rc, "RDBGetCtlgConn", __LINE__);
-    Import im;
     bool none = false;
     if (int16_t rc = ReadRelationships(op, dba, conn, im, &none))
         return rc;
@@ -359,6 +394,24 @@ int16_t Build(CssOp* op, const char* pDBAlias, int16_t* pRelCount)
     KqtErrClear(&op->pTd->Edata);
     *pRelCount = none ? 0 : CreateCopy(op, im);
     return CssOpSuccess(op, __LINE__);
+}
+
+int16_t Build(CssOp* op, const char* pDBAlias, int16_t* pRelCount)
+{
+    s_CSS_IntDBAlias* dba = nullptr;
+    if (int16_t rc = AliasOf(op, pDBAlias, pRelCount, &dba))
+        return rc;
+    s_RDBConnCB* conn = nullptr;
+    if (int16_t rc = CssCtlgConn(dba, &conn))
+        return CssOpBubble(op, rc, "RDBGetCtlgConn", __LINE__);
+    Import im;
+    try {
+        return ReadAndCopy(op, dba, conn, im, pRelCount);
+    } catch (...) {
+        // The frame's handler answers -1; the work records die with `im`.
+        DumpOnException(op, im);
+        throw;
+    }
 }
 
 }  // namespace

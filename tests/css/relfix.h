@@ -288,4 +288,11 @@ protected:
         return out;
     }
     int ConSetCalls() { return Calls(56); }
+    // A relationship of two key columns, for the tests that need one:
+    // SALES.REGION (CUST_ID, NAME) -> KQTDEMO.CUSTOMER (CUST_ID, NAME).
+    void AddTwoColumnRel()
+    {
+        RelCatalog().push_back({"KQTDEMO", "CUSTOMER", "SALES", "REGION", "FK_REG_CUST2"});
+        ConCatalog().push_back({"FK_REG_CUST2", 0, {{1, 1, 1}, {1, 2, 2}, {0, 1, 1}, {0, 2, 2}}, 2});
+    }
 };

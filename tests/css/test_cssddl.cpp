@@ -1041,6 +1041,13 @@ protected:
         ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
                                        << Edata().Token2 << " / " << Edata().AncCode << " " << Edata().Token3;
     }
+    static s_CSSDDL_RelKey* RelNamed(const s_CSSDDL_Definitions* d, const std::string& name)
+    {
+        for (s_CSSDDL_RelKey* x = d->p1stRel; x; x = x->pNext)
+            if (x->pName == name)
+                return x;
+        return nullptr;
+    }
     char buf[129] = {};
     char* out = buf;
 };
@@ -1079,10 +1086,7 @@ TEST_F(CssDdlChkTest, RelationshipWithAndWithoutParentColumns)
 {
     Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
     Run(r);
-    s_CSSDDL_RelKey* k = nullptr;
-    for (s_CSSDDL_RelKey* x = r.D->p1stRel; x; x = x->pNext)
-        if (std::string(x->pName) == "FK_ORD_CUST")
-            k = x;
+    s_CSSDDL_RelKey* k = RelNamed(r.D, "FK_ORD_CUST");
     ASSERT_NE(k, nullptr);
     uint8_t sys = 9;
     EXPECT_EQ(CSSChkDDLRel(k, &out, &sys), 0) << Edata().Token1;
@@ -1102,6 +1106,58 @@ TEST_F(CssDdlChkTest, RelationshipWithAndWithoutParentColumns)
     other.RelDetail.pDepCols = nullptr;
     EXPECT_EQ(CSSChkDDLRel(&other, &out, &sys), CSSERR_INVALID_PARM);
     EXPECT_STREQ(Edata().Token1, "RelDDL DepCols NULL");
+}
+
+// Key columns are compared in order: the two-column relationship is
+// similar only with its columns in their own order, on both sides.
+TEST_F(CssDdlChkTest, TwoColumnKeysInAnotherOrderAreNotSimilar)
+{
+    AddTwoColumnRel();
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"SALES", "REGION"}});
+    Run(r);
+    s_CSSDDL_RelKey* k = RelNamed(r.D, "FK_REG_CUST2");
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->RelDetail.pDepCols->NumCols, 2);
+    auto list = [](std::vector<char>& mem, const Strs& cols) {
+        mem.assign(RdbRelColListSize(static_cast<int>(cols.size())), 0);
+        auto* l = reinterpret_cast<s_RDBRelIntColList*>(mem.data());
+        l->NumCols = static_cast<int16_t>(cols.size());
+        for (size_t i = 0; i < cols.size(); ++i)
+            l->Col[i].pColName = cols[i].c_str();
+        return l;
+    };
+    const Strs same{"CUST_ID", "NAME"}, swapped{"NAME", "CUST_ID"}, none{};
+    struct Case {
+        const Strs& Dep;
+        const Strs& Par;   // empty: no parent columns given
+        int16_t Rc;
+    } cases[] = {
+        {same, none, 0},
+        {same, same, 0},
+        {swapped, none, CSSERR_FK_NOT_FOUND},
+        {swapped, same, CSSERR_FK_NOT_FOUND},
+        {same, swapped, CSSERR_FK_NOT_FOUND},
+        {swapped, swapped, CSSERR_FK_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        std::vector<char> dep, par;
+        s_CSSDDL_RelKey probe = *k;
+        probe.RelDetail.pDepCols = list(dep, c.Dep);
+        probe.RelDetail.pParCols = c.Par.empty() ? nullptr : list(par, c.Par);
+        buf[0] = 0;
+        uint8_t sys = 9;
+        const std::string what = c.Dep[0] + "," + c.Dep[1] + " / " + (c.Par.empty() ? "-" : c.Par[0] + "," + c.Par[1]);
+        EXPECT_EQ(CSSChkDDLRel(&probe, &out, &sys), c.Rc) << what;
+        if (c.Rc == 0) {
+            EXPECT_STREQ(buf, "FK_REG_CUST2") << what;
+            EXPECT_EQ(sys, 0) << what;
+        } else {
+            EXPECT_STREQ(Edata().Token1, "No Similar Constraint") << what;
+            EXPECT_EQ(buf[0], 0) << what;
+            EXPECT_EQ(sys, 9) << what;
+        }
+    }
+    EXPECT_EQ(tb->CacheCnt, 0);
 }
 
 TEST_F(CssDdlChkTest, ANameLongerThanTheBufferIsCutAt128)

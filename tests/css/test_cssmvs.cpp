@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -562,6 +563,81 @@ TEST_F(CssMvsTraceTest, DumpsAtLevels19And20)
     EXPECT_EQ(CountTrace("SL19", "MVS ConBld1"), 1);
     EXPECT_EQ(CountTrace("SL20", "Curr Builder Record"), 1);
     EXPECT_EQ(CountTrace("SL20", "Curr DepCol Record"), 1);
+}
+
+
+// The import's exception handler writes where the import stood before it
+// answers -1, and leaves nothing open: a driver that throws before the
+// first key column, a key column that throws while it is matched, and the
+// directory throwing while it takes a record.
+template <class Fn>
+struct Swapped {
+    Fn* At;
+    Fn Saved;
+    Swapped(Fn* at, Fn with) : At(at), Saved(*at) { *at = with; }
+    ~Swapped() { *At = Saved; }
+};
+
+int16_t ThrowingSink(const char*, const char**) { throw std::runtime_error("sink failed"); }
+int16_t ThrowingCre(const s_RDBRelIntHdr*) { throw std::runtime_error("directory failed"); }
+
+class CssMvsThrowTest : public CssMvsTraceTest {
+protected:
+    // An import after a first one that worked, with `arm` making it throw:
+    // -1, a count of 0, no lock held and nothing left open.
+    template <class Arm>
+    void ThrowingImport(Arm arm)
+    {
+        int16_t count = 0;
+        ASSERT_EQ(Import("MVS", &count), 0);
+        const VymLeaks before = Leaks();
+        VymTrcClear();
+        EXPECT_EQ(arm([&] { return Import("MVS", &count); }), KQT_FAILED);
+        EXPECT_EQ(count, 0);
+        ExpectNoLocks();
+        ExpectSameHoldings(before);
+    }
+};
+
+TEST_F(CssMvsThrowTest, ADriverThrowingAtTheKeyColumnsDumpsEveryWorkRecord)
+{
+    ThrowingImport([&](auto run) {
+        ctl->Throw(static_cast<int>(CssDrvSlot(56)), 1);
+        return run();
+    });
+    EXPECT_EQ(CountTrace("SL19", "Current Index=0"), 1);
+    EXPECT_EQ(CountTrace("SL19", "MVS Builder6"), 2);   // once built, once by the handler
+    EXPECT_EQ(CountTrace("SL19", "Curr Builder Record"), 0);
+    EXPECT_EQ(CountTrace("SL19", "Curr MCon Record"), 0);
+    EXPECT_EQ(Shadows(), kImported);
+}
+
+TEST_F(CssMvsThrowTest, AThrowWhileAKeyColumnIsMatchedDumpsItAndItsRecord)
+{
+    ThrowingImport([](auto run) {
+        Swapped<int16_t (*)(const char*, const char**)> sink(&memgfloc()->MemSinkString, ThrowingSink);
+        return run();
+    });
+    EXPECT_EQ(CountTrace("SL19", "Current Index=1"), 1);
+    EXPECT_EQ(CountTrace("SL19", "Curr Builder Record"), 1);
+    EXPECT_EQ(CountTrace("SL19", "Curr MCon Record"), 1);
+    EXPECT_EQ(CountTrace("SL19", "MVS Builder6"), 2);
+    EXPECT_EQ(Shadows(), kImported);
+}
+
+// The previous copy is gone by then: the import replaces it only after
+// reading the catalog whole.
+TEST_F(CssMvsThrowTest, AThrowingDirectoryDumpsTheRecordItWasGiven)
+{
+    ThrowingImport([&](auto run) {
+        Swapped<int16_t (*)(const s_RDBRelIntHdr*)> cre(&dss->IntCreKQTRel, ThrowingCre);
+        return run();
+    });
+    EXPECT_EQ(CountTrace("SL19", "Current Index"), 0);
+    EXPECT_EQ(CountTrace("SL20", "Curr Builder Record"), 1);
+    EXPECT_EQ(CountTrace("SL20", "Curr ParCol Record"), 1);
+    EXPECT_EQ(CountTrace("SL20", "Curr DepCol Record"), 1);
+    EXPECT_TRUE(Shadows().empty());
 }
 
 }  // namespace
