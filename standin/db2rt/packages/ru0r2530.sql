@@ -1,0 +1,37 @@
+-- RU0R2530: the package of the DB2 UDB 7.20 catalog driver (rx0css25), its
+-- sections over the mirror catalog. Section 0 is the package set, served by
+-- the runtime itself. 1 a table, view or alias; 2 its primary key's name;
+-- 19 to 22 the table list by exact or pattern creator and name.
+
+INSERT INTO db2_pkgdef VALUES ('C', 'RU0R2530', 'sQ72rU0a');
+
+-- The mirror keeps no aliases, partitioning maps, status, log or percent
+-- free: the columns DB2 would give are answered as a plain table's.
+INSERT INTO db2_section VALUES
+  ('C', 'RU0R2530', 1, 24, 'SELECT type, colcount, tbspaceid, tableid, card, NULL, NULL, keycolumns, keyindexid, ''N'', NULL, ''N'', ''N'', -1, CASE WHEN keyindexid IS NULL THEN 0 ELSE 1 END FROM udb_tables WHERE tabname = ? AND tabschema = ?'),
+  ('C', 'RU0R2530', 2, 24, 'SELECT constname FROM udb_tabconst WHERE tabschema = ? AND tabname = ? AND type = ''P'''),
+  ('C', 'RU0R2530', 19, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 20, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 21, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 22, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname');
+
+-- Host variables as the driver declares them.
+CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
+INSERT INTO t_hostvar VALUES
+  (1, 'I', 1, 'tname', 460, 129), (1, 'I', 2, 'cname', 460, 129),
+  (1, 'O', 1, 'type', 452, 1), (1, 'O', 2, 'colcount', 500, 2), (1, 'O', 3, 'fid', 500, 2),
+  (1, 'O', 4, 'tid', 500, 2), (1, 'O', 5, 'card', 496, 4), (1, 'O', 6, 'bname', 461, 129),
+  (1, 'O', 7, 'bschema', 461, 129), (1, 'O', 8, 'keycolumns', 501, 2), (1, 'O', 9, 'keyobid', 501, 2),
+  (1, 'O', 10, 't1', 452, 1), (1, 'O', 11, 'pmapid', 501, 2), (1, 'O', 12, 't2', 452, 1),
+  (1, 'O', 13, 't3', 452, 1), (1, 'O', 14, 'pctfree', 500, 2), (1, 'O', 15, 'keyunique', 500, 2),
+  (2, 'I', 1, 'cname', 460, 129), (2, 'I', 2, 'tname', 460, 129),
+  (2, 'O', 1, 'iname', 460, 19);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 19 AS section UNION ALL SELECT 20 UNION ALL SELECT 21 UNION ALL SELECT 22) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129 UNION ALL SELECT 'I', 3, 't1', 452, 1
+        UNION ALL SELECT 'I', 4, 't2', 452, 1 UNION ALL SELECT 'I', 5, 't3', 452, 1
+        UNION ALL SELECT 'O', 1, 'bschema', 460, 129 UNION ALL SELECT 'O', 2, 'bname', 460, 129
+        UNION ALL SELECT 'O', 3, 'card', 496, 4 UNION ALL SELECT 'O', 4, 'type', 452, 1) h;
+INSERT INTO db2_hostvar SELECT 'C', 'RU0R2530', section, dir, seq, name, sqltype, sqllen FROM t_hostvar;
+DROP TABLE t_hostvar;
