@@ -70,9 +70,10 @@ TEST_F(Db2Bind, UnbindingClearsAllEightyAndKeepsTheHeader)
 
 TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
 {
-    // Another prefix and package, and the index group gone.
+    // Another prefix and package, the index group gone.
     std::string forms = Db2Releases[0].Forms;
     forms[2] = forms[19] = DB2_NONE;
+    forms[0] = DB2_LATER;   // its table group not built
     const Db2Release row{DBMSDLLVER_DB2UDB_0720, "CSSDB22V0999", "RU0R9999", forms.c_str()};
     CSS_DBMSFvec v{};
     ::Db2Bind(&v, row, true);
@@ -94,10 +95,9 @@ TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
 
 TEST_F(Db2Bind, LibraryMemberNotBuiltAnswers7005NamingItself)
 {
-    CSS_TLCtlRec list{};
-    EXPECT_EQ(vec->pCssGetTblList(nullptr, &list), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720TLst");
-    EXPECT_EQ(list.NumRecs, 0);
+    CSS_ColRec rec{};
+    EXPECT_EQ(vec->pCssGetColRec(nullptr, &rec), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720GCol");
 }
 
 }  // namespace

@@ -44,8 +44,8 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 
 // The member forms of 7.20: rule and default data, database lists, error
 // messages, rule and default lists are not served (null); the get and list
-// members are still to come (7005); the 45 hooks do nothing.
-#define DB2_FORMS_0720 "LLLLLLLLLLLLLLNNLLNLLLLLLLLLLLLNLNN" \
+// members are served (O) or still to come (7005); the 45 hooks do nothing.
+#define DB2_FORMS_0720 "OLLLLLLLLOLLLLNNLLNLLLLLLLLLLLLNLNN" \
                        "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"
 
 const Db2Release Db2Releases[] = {
@@ -114,6 +114,11 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
 #define DB2_PUT(i, m, s) Put<i>(v->m, rel, bind);
     DB2_MEMBERS(DB2_PUT)
 #undef DB2_PUT
+    // The operations this build serves.
+    if (bind && rel.Forms[0] == DB2_OP)
+        v->pCssGetTblRec = &Db2GTbl;
+    if (bind && rel.Forms[9] == DB2_OP)
+        v->pCssGetTblList = &Db2TLst;
 }
 
 void QHdynamn(int16_t mode)

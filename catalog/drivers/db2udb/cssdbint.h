@@ -19,6 +19,7 @@ enum Db2Form : char {
     DB2_NONE = 'N',    // left null: catalog services answers 7005 itself
     DB2_HOOK = 'H',    // internalise or data definition member with nothing to do
     DB2_LATER = 'L',   // served by a later build of the driver: answers 7005
+    DB2_OP = 'O',      // a driver operation of this build
 };
 
 struct Db2Release {
@@ -40,3 +41,58 @@ const Db2Release& Db2Bound();
 void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind);
 
 void QHdynamn(int16_t mode);
+
+// ---- the embedded SQL function ---------------------------------------------
+// The DB2 part of a table's auxiliary data (TblAux.DBMS, the cached table's
+// DBMSAuxData).
+struct s_AuxD272 {
+    const char* pTBSpace;
+    const char* pIDX_TBSpace;
+    const char* pOBJ_TBSpace;
+    void* pTblSpc;
+    void* pIdxSpc;
+    void* pLobSpc;
+    const char* pPKeyName;
+    int16_t KeyCols;
+    int16_t KeyOBid;
+    int16_t KeyUnique;
+    int16_t PMapId;
+    int16_t ChkCount;
+    int16_t PctFree;
+    char DataCapture;
+    char PartMode;
+    char LogAttr;
+    char ViewChk;
+    char Append;
+};
+static_assert(sizeof(s_AuxD272) <= CSS_AUX_TBL_AREA);
+inline s_AuxD272* Db2Aux(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxD272*>(a->DBMS.Area); }
+
+// Request numbers of the embedded SQL function.
+enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_TLST = 9 };
+
+// Codes of the embedded SQL function besides 0.
+constexpr int16_t DB2_NOT_FOUND = 7071;     // CSSERR_CACHENOTFND
+constexpr int16_t DB2_NO_STORAGE = 7060;
+constexpr int16_t DB2_DBMS_ERROR = 7500;
+
+// Runs the statement group of request `typeCall` for the catalog connection
+// and fills the request record `pBRec`: 0, 7500, 7071, 7060 or 7005.
+int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall);
+
+// ---- driver operations (the frame around the embedded SQL function) --------
+struct Db2Op {
+    CssFrame Fr;
+    char Name[40];
+    KqtSite Site;
+    const char* Title;
+    Db2Op(const char* module, const char* suffix, const char* title);
+    ENV_ThrdDesc* Td() const { return Fr.Td(); }
+};
+void Db2Entry(Db2Op& op, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+int16_t Db2Success(Db2Op& op, int32_t line, const char* text = "Success");
+// The operation's error exit with `rc` (traces, error area, -1 reported).
+int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
+
+int16_t Db2GTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
+int16_t Db2TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);

@@ -1,0 +1,426 @@
+// cssc272e - the embedded SQL function of the DB2 UDB driver: the frame every
+// request runs in (package set to the alias's collection, the request's
+// statement group, package set back to "NULLID  "), the statement protocol
+// of the client runtime, the release's statement table, code page
+// translation and the error paths (7500, 7071, 7060).
+//
+// The host variables of one call live in one block taken from the heap for
+// that call: nothing static, and no 64 KB CLOB on the caller's stack.
+#include "cssdbint.h"
+#include "kqterr.h"
+#include "sqlrt.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const KqtSite kSite{KQT_COMP_CSS, "cssc272e", "CSSDB22V0720ESql"};
+
+// ---- host variables -----------------------------------------------------------
+struct Host {
+    char tname[129], cname[129], bname[129], bschema[129];
+    char iname[19];
+    char pkgname[8];   // no terminator
+    char type, t1, t2, t3;
+    int16_t colcount, fid, tid, keycolumns, keyobid, pmapid, pctfree, keyunique;
+    int32_t card;
+    int16_t bname_ind, bschema_ind, keycolumns_ind, keyobid_ind, pmapid_ind;
+};
+
+enum Hv : uint8_t {
+    HV_END, HV_TNAME, HV_CNAME, HV_BNAME, HV_BSCHEMA, HV_BNAME_I, HV_BSCHEMA_I, HV_INAME, HV_PKGNAME, HV_TYPE,
+    HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
+    HV_KEYUNIQUE, HV_CARD,
+};
+
+struct HvDef {
+    uint16_t type;
+    uint32_t len;
+    size_t data;
+    size_t ind;   // offset of the indicator; 0: none
+    const char* name;
+};
+
+#define HVO(m) offsetof(Host, m)
+const HvDef kHv[] = {
+    {0, 0, 0, 0, ""},
+    {SQLRT_CSTR, 129, HVO(tname), 0, "tname"},
+    {SQLRT_CSTR, 129, HVO(cname), 0, "cname"},
+    {SQLRT_CSTR, 129, HVO(bname), 0, "bname"},
+    {SQLRT_CSTR, 129, HVO(bschema), 0, "bschema"},
+    {SQLRT_CSTR + 1, 129, HVO(bname), HVO(bname_ind), "bname"},
+    {SQLRT_CSTR + 1, 129, HVO(bschema), HVO(bschema_ind), "bschema"},
+    {SQLRT_CSTR, 19, HVO(iname), 0, "iname"},
+    {SQLRT_CSTR, 8, HVO(pkgname), 0, "pkgname"},
+    {SQLRT_CHAR, 1, HVO(type), 0, "type"},
+    {SQLRT_CHAR, 1, HVO(t1), 0, "t1"},
+    {SQLRT_CHAR, 1, HVO(t2), 0, "t2"},
+    {SQLRT_CHAR, 1, HVO(t3), 0, "t3"},
+    {SQLRT_SMALLINT, 2, HVO(colcount), 0, "colcount"},
+    {SQLRT_SMALLINT, 2, HVO(fid), 0, "fid"},
+    {SQLRT_SMALLINT, 2, HVO(tid), 0, "tid"},
+    {SQLRT_SMALLINT + 1, 2, HVO(keycolumns), HVO(keycolumns_ind), "keycolumns"},
+    {SQLRT_SMALLINT + 1, 2, HVO(keyobid), HVO(keyobid_ind), "keyobid"},
+    {SQLRT_SMALLINT + 1, 2, HVO(pmapid), HVO(pmapid_ind), "pmapid"},
+    {SQLRT_SMALLINT, 2, HVO(pctfree), 0, "pctfree"},
+    {SQLRT_SMALLINT, 2, HVO(keyunique), 0, "keyunique"},
+    {SQLRT_INTEGER, 4, HVO(card), 0, "card"},
+};
+#undef HVO
+
+// ---- the statement table of 7.20 ------------------------------------------------
+enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_COUNT };
+
+struct Stmt {
+    uint16_t section;     // 0 with call type 0: the release has no such statement
+    uint16_t callType;
+    uint16_t stmtNo;      // the precompiler's statement number (sqlaaloc)
+    Hv in[6];
+    Hv out[16];
+};
+
+const Stmt kStmts0720[ST_COUNT] = {
+    {0, SQLRT_SET_PACKAGE, 1, {HV_PKGNAME}, {}},
+    {1, SQLRT_SELECT_INTO, 2, {HV_TNAME, HV_CNAME},
+     {HV_TYPE, HV_COLCOUNT, HV_FID, HV_TID, HV_CARD, HV_BNAME_I, HV_BSCHEMA_I, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_T1,
+      HV_PMAPID_I, HV_T2, HV_T3, HV_PCTFREE, HV_KEYUNIQUE}},
+    {2, SQLRT_SELECT_INTO, 3, {HV_CNAME, HV_TNAME}, {HV_INAME}},
+    {19, SQLRT_OPEN, 4, {HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3}, {}},
+    {19, SQLRT_FETCH, 5, {}, {HV_BSCHEMA, HV_BNAME, HV_CARD, HV_TYPE}},
+    {19, SQLRT_CLOSE, 6, {}, {}},
+};
+
+// The program identifier the precompiler recorded for RU0R2530.
+sqla_program_id ProgramId()
+{
+    sqla_program_id pid;
+    std::memcpy(pid.prcmp, "SQLC2C07", 8);
+    std::memcpy(pid.creator, "VYM     ", 8);
+    std::memcpy(pid.pkgname, "RU0R2530", 8);
+    std::memcpy(pid.contoken, "sQ72rU0a", 8);
+    std::memcpy(pid.tstamp, "20020614", 8);
+    return pid;
+}
+
+// ---- one call ----------------------------------------------------------------------
+struct Call {
+    CssFrame Fr;
+    s_RDBConnCB* Conn;
+    std::unique_ptr<Host> H{new Host{}};
+    sqlca Ca{};
+    const uint8_t* In = nullptr;    // inbound code page table
+    const uint8_t* Out = nullptr;   // outbound
+    ENV_ThrdDesc* Td() const { return Fr.Td(); }
+};
+
+uint8_t* At(Call& c, size_t off) { return reinterpret_cast<uint8_t*>(c.H.get()) + off; }
+
+// Runs one statement as the precompiler writes it; section overrides the
+// table's for the table list. Answers SQLCODE.
+int32_t Run(Call& c, StmtId id, uint16_t section = 0)
+{
+    const Stmt& s = kStmts0720[id];
+    sqla_program_id pid = ProgramId();
+    sqla_runtime_info rt;
+    std::memcpy(rt.id, "SQLARTIN", 8);
+    rt.wc_size = 2;
+    rt.wc_type = 0;
+    std::memcpy(rt.unused, "    ", 4);
+    sqla_setd_list in[6], out[16];
+    uint16_t nIn = 0, nOut = 0;
+    for (Hv h : s.in)
+        if (h != HV_END)
+            in[nIn++] = {kHv[h].type, kHv[h].len, At(c, kHv[h].data),
+                         kHv[h].ind ? reinterpret_cast<int16_t*>(At(c, kHv[h].ind)) : nullptr};
+    for (Hv h : s.out)
+        if (h != HV_END)
+            out[nOut++] = {kHv[h].type, kHv[h].len, At(c, kHv[h].data),
+                           kHv[h].ind ? reinterpret_cast<int16_t*>(At(c, kHv[h].ind)) : nullptr};
+    sqlastrt(&pid, &rt, &c.Ca);
+    if (nIn) {
+        sqlaaloc(SQLRT_INPUT_LIST, nIn, s.stmtNo, nullptr);
+        if (c.Ca.sqlcode != SQLRT_LIST_IS_SET)
+            sqlasetd(SQLRT_INPUT_LIST, 0, nIn, in, nullptr);
+    }
+    if (nOut) {
+        sqlaaloc(SQLRT_OUTPUT_LIST, nOut, s.stmtNo, nullptr);
+        if (c.Ca.sqlcode != SQLRT_LIST_IS_SET)
+            sqlasetd(SQLRT_OUTPUT_LIST, 0, nOut, out, nullptr);
+    }
+    sqlacall(s.callType, section ? section : s.section, nIn ? SQLRT_INPUT_LIST : 0, nOut ? SQLRT_OUTPUT_LIST : 0,
+             nullptr);
+    sqlastop(nullptr);
+    return c.Ca.sqlcode;
+}
+
+// The package set: the first 8 characters of the collection, blank-padded.
+int32_t SetPackage(Call& c, const char* collection)
+{
+    std::memset(c.H->pkgname, ' ', 8);
+    std::memcpy(c.H->pkgname, collection, strnlen(collection, 8));
+    return Run(c, ST_PKGSET);
+}
+
+// String form: translate up to n bytes, stopping after a byte that becomes 0.
+void XlateStr(const uint8_t* table, char* s, size_t n)
+{
+    if (!table)
+        return;
+    for (size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>(table[static_cast<uint8_t>(s[i])]);
+        if (!s[i])
+            break;
+    }
+}
+void XlateChar(const uint8_t* table, char* ch)
+{
+    if (table)
+        *ch = static_cast<char>(table[static_cast<uint8_t>(*ch)]);
+}
+
+// ---- exits ----------------------------------------------------------------------
+int16_t Leave(Call& c, int16_t rc, int32_t line)
+{
+    ENV_ThrdDesc* td = c.Td();
+    if (rc) {
+        if (KqtTrcExitOn(&c.Fr.f))
+            KqtTrc(&c.Fr.f, kSite, "STDX", line, "MyRet=%hd", rc);
+        td->Edata.ErrCompId = KQT_COMP_CSS;
+        td->Edata.RetCode = rc;
+        if (rc != DB2_NOT_FOUND)
+            KqtTrcErr(&c.Fr.f, kSite, "EXCP", line, "Error Exit");
+    }
+    SetPackage(c, "NULLID  ");   // its outcome does not change the result
+    td->VymDBMSActv = 0;
+    if (!rc && KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, kSite, "STDX", line, "Execute SQL Exit");
+    return c.Fr.Result(rc);
+}
+
+// The DB2 error report: the SQLCA into the relational thread block, 7500.
+int16_t DbmsError(Call& c, int32_t line)
+{
+    ENV_ThrdDesc* td = c.Td();
+    const int32_t code = c.Ca.sqlcode;
+    if (auto* rtb = static_cast<RDB_ThrdBlk*>(td->pRdbTb)) {
+        s_DBMS_GenericErr& e = rtb->dberr;
+        e.ErrPresent = 1;
+        e.DBMSType = c.Conn ? c.Conn->DBMSType : 'C';
+        e.hConn = c.Conn;
+        e.NonFatalCode = -1;
+        std::snprintf(e.FuncName, sizeof e.FuncName, "%s", "CSSDB22V0720ESql");
+        e.ErrStmtLen = 0;
+        e.ErrStmt[0] = '\0';
+        s_DB2CS_ErrInfo& d = rtb->db.DB2CS;
+        d.NumErrs = 2;
+        for (int i = 0; i < 2; ++i) {
+            std::memcpy(d.SQLState[i], c.Ca.sqlstate, 5);
+            d.SQLState[i][5] = '\0';
+            d.NativeError[i] = code;
+        }
+        d.SQLCASqlcode = code;
+        d.SQLCASqlerrml = c.Ca.sqlerrml;
+        std::memcpy(d.SQLCASqlerrmc, c.Ca.sqlerrmc, sizeof d.SQLCASqlerrmc);
+        if (sqlaintp_api(d.MsgText[0], sizeof d.MsgText[0], 0, "db2sql.mo", &c.Ca) < 0)
+            d.MsgText[0][0] = '\0';
+        if (sqlogstt(d.MsgText[1], sizeof d.MsgText[1], 0, d.SQLState[0]) < 0)
+            d.MsgText[1][0] = '\0';
+    }
+    std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "SQL Error=%ld", static_cast<long>(code));
+    td->Edata.ExtCode = DB2_DBMS_ERROR;
+    KqtSetToken(td->Edata.Token1, td->WorkBuff);
+    errgfloc()->ErrDbmsErr();
+    return Leave(c, DB2_DBMS_ERROR, line);
+}
+
+// Not in the catalog: "Cid=%s,Tbl=%s" with the names as sent.
+int16_t NotFound(Call& c, int32_t line)
+{
+    ENV_ThrdDesc* td = c.Td();
+    std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "Cid=%s,Tbl=%s", c.H->cname, c.H->tname);
+    td->Edata.ExtCode = DB2_NOT_FOUND;
+    KqtSetToken(td->Edata.Token1, td->WorkBuff);
+    return Leave(c, DB2_NOT_FOUND, line);
+}
+
+// Storage not obtained, or an output that does not fit where it goes: 7060
+// with the earlier code moved down; `fmt` names what.
+int16_t NoStorage(Call& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+int16_t NoStorage(Call& c, int32_t line, const char* fmt, ...)
+{
+    ENV_ThrdDesc* td = c.Td();
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    va_end(ap);
+    KqtErrPush(&td->Edata, 1, DB2_NO_STORAGE, td->WorkBuff);
+    return Leave(c, DB2_NO_STORAGE, line);
+}
+
+// A name into its host variable: false when it does not fit (never cut).
+bool PutName(char* hv, size_t size, const char* name)
+{
+    const size_t n = strnlen(name, size);
+    if (n >= size)
+        return false;
+    std::memcpy(hv, name, n);
+    hv[n] = '\0';
+    return true;
+}
+
+// A fetched text into a request field of `size` bytes: false when the
+// runtime cut it or it does not fit.
+bool TakeText(const Call& c, char* field, size_t size, const char* hv, size_t hvSize)
+{
+    const size_t n = strnlen(hv, hvSize);
+    if (c.Ca.sqlwarn[1] == 'W' || n >= size || n >= hvSize)
+        return false;
+    std::memcpy(field, hv, n);
+    field[n] = '\0';
+    return true;
+}
+
+const char* CidOf(const CSS_ObjRec* o) { return o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : ""; }
+
+// ---- request 0: one table, view or alias ----------------------------------------
+int16_t GetTable(Call& c, CSS_TblRec* t)
+{
+    Host& h = *c.H;
+    if (!PutName(h.tname, sizeof h.tname, t->pBldObj->OName) || !PutName(h.cname, sizeof h.cname, CidOf(t->pBldObj)))
+        return NotFound(c, __LINE__);   // no catalog name is that long
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    XlateStr(c.Out, h.tname, sizeof h.tname);
+    h.keycolumns = 0;
+    h.keyobid = 0;
+    h.pmapid = -1;
+    int32_t rc = Run(c, ST_GTBL_OBJ);
+    if (rc == 100)
+        return NotFound(c, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);
+    XlateStr(c.In, h.bname, sizeof h.bname);
+    XlateStr(c.In, h.bschema, sizeof h.bschema);
+    for (char* ch : {&h.type, &h.t1, &h.t2, &h.t3})
+        XlateChar(c.In, ch);
+    if (!TakeText(c, t->TName, sizeof t->TName, h.bname, sizeof h.bname))
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s TName", h.cname, h.tname);
+    if (!TakeText(c, t->CName, sizeof t->CName, h.bschema, sizeof h.bschema))
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s CName", h.cname, h.tname);
+    t->Type = h.type;
+    t->CntCols = h.colcount;
+    t->DBMSIntID = h.fid * 65536 + h.tid;
+    t->RowCount = h.card;
+    t->Status = h.t1;
+    s_AuxD272* aux = Db2Aux(&t->TblAux);
+    aux->KeyCols = h.keycolumns;
+    aux->KeyOBid = h.keyobid;
+    aux->PMapId = h.pmapid;
+    aux->PartMode = h.t2;
+    aux->LogAttr = h.t3;
+    aux->PctFree = h.pctfree;
+    aux->KeyUnique = h.keyunique;
+    auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
+    if (!ctb || !ctb->AltDataReq || h.keyobid <= 0)
+        return Leave(c, 0, __LINE__);
+    rc = Run(c, ST_GTBL_PKEY);
+    if (rc == 100)
+        return Leave(c, 0, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);
+    XlateStr(c.In, h.iname, sizeof h.iname);
+    if (!TakeText(c, t->TBSpace, sizeof t->TBSpace, h.iname, sizeof h.iname))
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s TBSpace", h.cname, h.tname);
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- request 9: the table list -------------------------------------------------------
+int16_t ListTables(Call& c, CSS_TLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutName(h.tname, sizeof h.tname, l->TblName) || !PutName(h.cname, sizeof h.cname, l->CidName))
+        return NotFound(c, __LINE__);
+    if (!std::strchr(h.cname, '%') && std::strlen(h.cname) < 8)
+        std::snprintf(h.cname, sizeof h.cname, "%-8s", l->CidName);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    XlateStr(c.Out, h.tname, sizeof h.tname);
+    h.t1 = l->EleType1;
+    h.t2 = l->EleType2;
+    h.t3 = l->EleType3;
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_TLST_OPEN].section + l->SelMode);
+    if (Run(c, ST_TLST_OPEN, section))
+        return DbmsError(c, __LINE__);
+    int32_t n = 0;
+    s_CSSTblList* last = nullptr;
+    for (;;) {
+        const int32_t rc = Run(c, ST_TLST_FETCH, section);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        XlateChar(c.In, &h.type);
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        if (c.Ca.sqlwarn[1] == 'W' || strnlen(h.bname, sizeof h.bname) >= CSS_NAME_LEN ||
+            strnlen(h.bschema, sizeof h.bschema) >= CSS_NAME_LEN) {
+            if (KqtTrcLevelOn(&c.Fr.f, 16))
+                KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
+            continue;
+        }
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSSTblList), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<s_CSSTblList*>(std::memset(mem, 0, sizeof(s_CSSTblList)));
+        std::memcpy(e->TblCreator, h.bschema, std::strlen(h.bschema) + 1);
+        std::memcpy(e->TblName, h.bname, std::strlen(h.bname) + 1);
+        e->TblType = h.type;
+        if (l->SetRowCnt == 1)
+            e->TblRowCount = h.card;
+        (last ? last->pNext : l->pTblList) = e;
+        last = e;
+        ++n;
+    }
+    l->NumRecs = n;
+    Run(c, ST_TLST_CLOSE, section);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+}  // namespace
+
+int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
+{
+    Call c;
+    c.Conn = static_cast<s_RDBConnCB*>(hCtlgConn);
+    ENV_ThrdDesc* td = c.Td();
+    if (c.Conn) {
+        c.In = c.Conn->pInputCPXlateTable;
+        c.Out = c.Conn->pOutputCPXlateTable;
+    }
+    if (KqtTrcEntryOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, kSite, "STDE", __LINE__, "Conn=%08X Type=%hd",
+               static_cast<unsigned>(reinterpret_cast<uintptr_t>(hCtlgConn)), typeCall);
+    if (auto* rdb = static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]))
+        rdb->RDBSetDB2Conn(c.Conn);
+    td->VymDBMSConn = c.Conn;
+    td->VymDBMSActv = KQT_COMP_CSS;
+    td->VymDBMSFunc = 20;
+    td->VymDBMSType = 2;
+    td->VymDBMSIndx = 0;
+    const char* qual = c.Conn && c.Conn->pDBAliasStoredProcQual ? c.Conn->pDBAliasStoredProcQual : "";
+    if (SetPackage(c, qual))
+        return DbmsError(c, __LINE__);
+    switch (typeCall) {
+    case DB2_RQ_GTBL: return GetTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
+    case DB2_RQ_TLST: return ListTables(c, reinterpret_cast<CSS_TLCtlRec*>(pBRec));
+    case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
+    default:
+        if (typeCall < 0 || typeCall > 36)
+            return Leave(c, 0, __LINE__);
+        std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "CSSDB22V0720ESql Type=%hd", typeCall);
+        td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
+        KqtSetToken(td->Edata.Token1, td->WorkBuff);
+        return Leave(c, CSSERR_INFO_UNAVAIL, __LINE__);
+    }
+}

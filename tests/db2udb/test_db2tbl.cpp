@@ -1,0 +1,186 @@
+// test_db2tbl - the DB2 UDB driver's embedded SQL frame and its table
+// operations over a mirror served by the DB2 runtime stand-in: the package
+// set around every request, the error paths, one table or view, the list.
+#include "cssdbint.h"
+#include "db2prog.h"
+#include "envcgref.h"
+#include "vymhost.h"
+
+#include <string>
+
+namespace {
+
+class Db2Tbl : public Db2Test {
+protected:
+    void SetUp() override
+    {
+        Db2Test::SetUp();
+        ENV_FWV_V00M00_GFunc(VymTableA(), nullptr, nullptr, 0, 1);
+        conn = Connect('C');
+        conn->pDBAliasStoredProcQual = "VYMCOLL";
+        cid.pCIDName = "ABC";
+        mem = memgfloc();
+        ASSERT_EQ(mem->MemHeapOpen(&heap, 4, 0), 0);
+    }
+    void TearDown() override
+    {
+        mem->MemHeapClose(heap);
+        ENV_FWV_V00M00_GFunc(nullptr, nullptr, nullptr, 0, 2);
+        Db2Test::TearDown();
+    }
+    int16_t GetTable(const std::string& name, CSS_TblRec* t)
+    {
+        obj = CSS_ObjRec{};
+        obj.pCID = &cid;
+        std::snprintf(obj.OName, sizeof obj.OName, "%s", name.c_str());
+        *t = CSS_TblRec{};
+        t->pBldObj = &obj;
+        return Db2GTbl(conn, t);
+    }
+    int16_t List(const char* cidName, const char* tbl, int16_t mode, CSS_TLCtlRec* l)
+    {
+        *l = CSS_TLCtlRec{};
+        l->hListHeap = heap;
+        l->SelMode = mode;
+        l->EleType1 = 'T';
+        l->EleType2 = 'V';
+        l->EleType3 = 'A';
+        l->SetRowCnt = 1;
+        std::snprintf(l->CidName, sizeof l->CidName, "%s", cidName);
+        std::snprintf(l->TblName, sizeof l->TblName, "%s", tbl);
+        return Db2TLst(conn, l);
+    }
+    // The package sets of the call log, in order.
+    static std::vector<std::string> PackageSets()
+    {
+        std::vector<std::string> out;
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+            if (e.section == 0 && e.callType == SQLRT_SET_PACKAGE) {
+                const size_t q = e.inputs.find('\'');   // pkgname='...'
+                out.push_back(q == std::string::npos ? e.inputs : e.inputs.substr(q + 1, 8));
+            }
+        return out;
+    }
+    static int Statements(int section)
+    {
+        int n = 0;
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+            n += e.section == section;
+        return n;
+    }
+    s_RDBConnCB* conn = nullptr;
+    s_CSS_IntCID cid{};
+    CSS_ObjRec obj{};
+    MEM_PubFunc* mem = nullptr;
+    KQT_HHEAP heap{};
+};
+
+TEST_F(Db2Tbl, TableAndViewFromTheCatalog)
+{
+    CSS_TblRec t;
+    ASSERT_EQ(GetTable("Orders", &t), 0) << Edata().Token1;
+    EXPECT_EQ(obj.Type, 'T');
+    EXPECT_STREQ(t.TName, "Orders");
+    EXPECT_STREQ(t.CName, "ABC");
+    EXPECT_EQ(t.Status, 'V');
+    EXPECT_TRUE(t.Updatable && t.Insertable && t.Deletable);
+    EXPECT_EQ(t.RowCountAvail, CSS_AVAIL_YES);
+    EXPECT_EQ(t.BaseTblAvail, CSS_AVAIL_NO);
+    EXPECT_EQ(t.TblAux.DBMSType, 'C');
+    EXPECT_EQ(t.TblAux.DBMSRel, 29);
+    EXPECT_EQ(Db2Aux(&t.TblAux)->PMapId, -1);   // NULL leaves the preset
+    EXPECT_EQ(obj.DBMSIntID, 0);
+
+    ASSERT_EQ(GetTable("BigOrders", &t), 0) << Edata().Token1;
+    EXPECT_EQ(obj.Type, 'V');
+    EXPECT_EQ(t.Status, 'V');
+    EXPECT_FALSE(t.Updatable || t.Insertable || t.Deletable);
+    EXPECT_EQ(t.UpdatableAvail, CSS_AVAIL_UNKNOWN);
+    EXPECT_EQ(t.RowCountAvail, CSS_AVAIL_NO);
+}
+
+TEST_F(Db2Tbl, PackageSetBeforeAndNullidAfterEveryRequest)
+{
+    struct Case {
+        const char* qual;
+        const char* sent;
+    } cases[] = {{"VYMCOLLXYZ", "VYMCOLLX"}, {"ABC", "ABC     "}, {"", "        "}};
+    for (const Case& k : cases) {
+        vymdb2rt::Reset();
+        conn->pDBAliasStoredProcQual = k.qual;
+        CSS_TblRec t;
+        GetTable("Orders", &t);
+        EXPECT_EQ(PackageSets(), (std::vector<std::string>{k.sent, "NULLID  "})) << k.qual;
+        EXPECT_EQ(env->EnvGetTLS()->VymDBMSActv, 0);
+    }
+}
+
+TEST_F(Db2Tbl, RequestsWithoutAGroupRunOnlyThePackageSets)
+{
+    for (int16_t rq : {5, 13, 14, 19, 37, -1}) {
+        vymdb2rt::Reset();
+        uint8_t rec[16] = {};
+        EXPECT_EQ(Db2ESql(conn, rec, rq), 0) << rq;
+        EXPECT_EQ(vymdb2rt::Log().size(), 2u) << rq;
+        EXPECT_EQ(PackageSets(), (std::vector<std::string>{"VYMCOLL ", "NULLID  "}));
+    }
+}
+
+TEST_F(Db2Tbl, FailingPackageSetRunsNoGroupStatement)
+{
+    vymdb2rt::InjectFault({"RU0R2530", 0, SQLRT_SET_PACKAGE, 1, -805, "51002"});
+    CSS_TblRec t;
+    EXPECT_EQ(GetTable("Orders", &t), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=-805");
+    EXPECT_EQ(Statements(1), 0);
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
+    auto* rtb = static_cast<RDB_ThrdBlk*>(env->EnvGetTLS()->pRdbTb);
+    ASSERT_NE(rtb, nullptr);
+    EXPECT_EQ(rtb->dberr.ErrPresent, 1);
+    EXPECT_STREQ(rtb->dberr.FuncName, "CSSDB22V0720ESql");
+    EXPECT_EQ(rtb->db.DB2CS.NumErrs, 2);
+    EXPECT_EQ(rtb->db.DB2CS.SQLCASqlcode, -805);
+    EXPECT_STREQ(rtb->db.DB2CS.SQLState[1], "51002");
+}
+
+TEST_F(Db2Tbl, MissingObjectAnswers7071)
+{
+    CSS_TblRec t;
+    EXPECT_EQ(GetTable("Nope", &t), DB2_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Nope");
+    EXPECT_EQ(Edata().RetCode, DB2_NOT_FOUND);
+}
+
+TEST_F(Db2Tbl, TableListInFetchOrderWithPaddedCreator)
+{
+    CSS_TLCtlRec l;
+    ASSERT_EQ(List("ABC", "%", 2, &l), 0) << Edata().Token1;
+    std::vector<std::string> got;
+    for (s_CSSTblList* e = l.pTblList; e; e = e->pNext)
+        got.push_back(std::string(e->TblCreator) + "." + e->TblName + ":" + e->TblType);
+    EXPECT_EQ(l.NumRecs, static_cast<int32_t>(got.size()));
+    EXPECT_EQ(got, (std::vector<std::string>{"ABC     .BigOrders:V", "ABC     .Lines:T", "ABC     .Orders:T"}));
+    bool padded = false;
+    for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+        padded |= e.section == 21 && e.inputs.find("ABC     ") != std::string::npos;
+    EXPECT_TRUE(padded);
+
+    EXPECT_EQ(List("XYZ", "%", 2, &l), DB2_NOT_FOUND);
+    EXPECT_EQ(l.NumRecs, 0);
+    EXPECT_STREQ(Edata().Token1, "Cid=XYZ     ,Tbl=%");
+}
+
+TEST_F(Db2Tbl, FailingFetchAnswers7500AndSelModeIsChecked)
+{
+    vymdb2rt::InjectFault({"RU0R2530", 19, SQLRT_FETCH, 1, -204, "42704"});
+    CSS_TLCtlRec l;
+    EXPECT_EQ(List("ABC", "Orders", 0, &l), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=-204");
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
+
+    vymdb2rt::Reset();
+    EXPECT_EQ(List("ABC", "Orders", 4, &l), CSSERR_INFO_UNAVAIL);
+    EXPECT_TRUE(vymdb2rt::Log().empty());
+}
+
+}  // namespace
