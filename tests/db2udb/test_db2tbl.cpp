@@ -143,6 +143,73 @@ TEST_F(Db2Tbl, FailingPackageSetRunsNoGroupStatement)
     EXPECT_STREQ(rtb->db.DB2CS.SQLState[1], "51002");
 }
 
+// Section 1 answering a scripted row for ABC.T: type, colcount, fid, tid,
+// card, bname, bschema, keycolumns, keyobid, t1, pmapid, t2, t3, pctfree,
+// keyunique.
+vymprocs::Row ObjRow(const std::string& type, vymdb2rt::Value bname, vymdb2rt::Value bschema, const std::string& status)
+{
+    using V = vymdb2rt::Value;
+    return {V{type}, V{int64_t{3}}, V{int64_t{2}}, V{int64_t{5}}, V{int64_t{40}}, bname, bschema, V{},
+            V{},     V{status},     V{},           V{std::string("N")}, V{std::string("N")}, V{int64_t{10}}, V{int64_t{0}}};
+}
+
+TEST_F(Db2Tbl, KindsOfObjectAsTheCatalogGivesThem)
+{
+    using V = vymdb2rt::Value;
+    struct Case {
+        const char* cid;
+        const char* name;
+        vymprocs::Row row;
+        char type, status;
+        int upd, ins, del, avail;
+    } cases[] = {
+        {"ABC", "AL", ObjRow("A", V{std::string("BASE")}, V{std::string("OWNER")}, "N"), 'A', 'N', 0, 0, 0, 0},
+        {"ABC", "V1", ObjRow("V", V{}, V{}, "X"), 'V', 'I', 0, 0, 0, CSS_AVAIL_UNKNOWN},
+        {"SYSSTAT", "V2", ObjRow("V", V{}, V{}, "N"), 'V', 'V', 1, 0, 0, CSS_AVAIL_YES},
+        {"SYSCAT", "V3", ObjRow("V", V{}, V{}, "N"), 'V', 'V', 0, 0, 0, CSS_AVAIL_YES},
+        {"SYSIBM", "SYSTABLES", ObjRow("T", V{}, V{}, "N"), 'T', 'V', 1, 0, 0, CSS_AVAIL_YES},
+        {"SYSIBM", "SYSVIEWS", ObjRow("T", V{}, V{}, "N"), 'T', 'V', 0, 0, 0, CSS_AVAIL_YES},
+        {"ABC", "T", ObjRow("T", V{}, V{}, "N"), 'T', 'V', 1, 1, 1, CSS_AVAIL_YES},
+    };
+    for (Case& k : cases) {
+        vymdb2rt::Script("RU0R2530", 1, {k.name, k.cid}, {k.row});
+        cid.pCIDName = k.cid;
+        CSS_TblRec t;
+        ASSERT_EQ(GetTable(k.name, &t), 0) << k.cid << "." << k.name << " " << Edata().Token1;
+        EXPECT_EQ(obj.Type, k.type) << k.name;
+        EXPECT_EQ(t.Status, k.status) << k.name;
+        EXPECT_EQ(int{t.Updatable}, k.upd) << k.name;
+        EXPECT_EQ(int{t.Insertable}, k.ins) << k.name;
+        EXPECT_EQ(int{t.Deletable}, k.del) << k.name;
+        EXPECT_EQ(int{t.UpdatableAvail}, k.avail) << k.name;
+        EXPECT_EQ(t.DBMSIntID, 2 * 65536 + 5) << k.name;
+        if (k.type == 'A') {
+            EXPECT_STREQ(t.TName, "BASE");
+            EXPECT_STREQ(t.CName, "OWNER");
+        }
+    }
+}
+
+TEST_F(Db2Tbl, OutputTooLongForItsFieldFailsTheRead)
+{
+    using V = vymdb2rt::Value;
+    vymdb2rt::Script("RU0R2530", 1, {"AL", "ABC"}, {ObjRow("A", V{std::string(70, 'B')}, V{std::string("OWNER")}, "N")});
+    CSS_TblRec t;
+    EXPECT_EQ(GetTable("AL", &t), -1);
+    EXPECT_EQ(Edata().ExtCode, DB2_NO_STORAGE);
+    EXPECT_STREQ(Edata().Token1, "TName");
+    EXPECT_EQ(t.TName[0], '\0');
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
+}
+
+TEST_F(Db2Tbl, WarningSqlcodeIsAnError)
+{
+    vymdb2rt::InjectFault({"RU0R2530", 1, SQLRT_SELECT_INTO, 1, 466, "0100C"});
+    CSS_TblRec t;
+    EXPECT_EQ(GetTable("Orders", &t), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=466");
+}
+
 TEST_F(Db2Tbl, MissingObjectAnswers7071)
 {
     CSS_TblRec t;

@@ -260,6 +260,14 @@ int16_t NoStorage(Call& c, int32_t line, const char* fmt, ...)
     return Leave(c, DB2_NO_STORAGE, line);
 }
 
+// An output the runtime cut or too long for its field: the read fails (-1)
+// with 7060 naming the field, rather than handing on a shortened name.
+int16_t TooLong(Call& c, int32_t line, const char* field)
+{
+    KqtErrPush(&c.Td()->Edata, 1, DB2_NO_STORAGE, field);
+    return Leave(c, KQT_FAILED, line);
+}
+
 // A name into its host variable: false when it does not fit (never cut).
 bool PutName(char* hv, size_t size, const char* name)
 {
@@ -306,9 +314,9 @@ int16_t GetTable(Call& c, CSS_TblRec* t)
     for (char* ch : {&h.type, &h.t1, &h.t2, &h.t3})
         XlateChar(c.In, ch);
     if (!TakeText(c, t->TName, sizeof t->TName, h.bname, sizeof h.bname))
-        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s TName", h.cname, h.tname);
+        return TooLong(c, __LINE__, "TName");
     if (!TakeText(c, t->CName, sizeof t->CName, h.bschema, sizeof h.bschema))
-        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s CName", h.cname, h.tname);
+        return TooLong(c, __LINE__, "CName");
     t->Type = h.type;
     t->CntCols = h.colcount;
     t->DBMSIntID = h.fid * 65536 + h.tid;
@@ -332,7 +340,7 @@ int16_t GetTable(Call& c, CSS_TblRec* t)
         return DbmsError(c, __LINE__);
     XlateStr(c.In, h.iname, sizeof h.iname);
     if (!TakeText(c, t->TBSpace, sizeof t->TBSpace, h.iname, sizeof h.iname))
-        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s TBSpace", h.cname, h.tname);
+        return TooLong(c, __LINE__, "TBSpace");
     return Leave(c, 0, __LINE__);
 }
 
