@@ -73,7 +73,7 @@ TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
     // Another prefix and package, the index group gone.
     std::string forms = Db2Releases[0].Forms;
     forms[2] = forms[19] = DB2_NONE;
-    forms[0] = DB2_LATER;   // its table group not built
+    forms[0] = forms[20] = DB2_LATER;   // its table and signature groups not built
     const Db2Release row{DBMSDLLVER_DB2UDB_0720, "CSSDB22V0999", "RU0R9999", forms.c_str()};
     CSS_DBMSFvec v{};
     ::Db2Bind(&v, row, true);

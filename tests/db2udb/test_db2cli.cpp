@@ -37,6 +37,16 @@ TEST_F(Db2Cli, TablesAndViewsThroughTheDriver)
         EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
 }
 
+TEST_F(Db2Cli, TableSpacesThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog spaces SAMPLE");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("USERSPACE1"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog space SAMPLE USERSPACE1");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("type: D"), std::string::npos) << r.Output;
+}
+
 TEST_F(Db2Cli, MemberNotBuiltYetIsNamed)
 {
     CliRun r = RunVym(home_, "catalog columns SAMPLE VYM.orders");

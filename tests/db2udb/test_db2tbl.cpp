@@ -2,6 +2,8 @@
 // operations over a mirror served by the DB2 runtime stand-in: the package
 // set around every request, the error paths, one table or view, the list.
 #include "cssdbint.h"
+#include "cssobj.h"
+#include "cssspc.h"
 #include "db2prog.h"
 #include "envcgref.h"
 #include "vymhost.h"
@@ -248,6 +250,66 @@ TEST_F(Db2Tbl, FailingFetchAnswers7500AndSelModeIsChecked)
     vymdb2rt::Reset();
     EXPECT_EQ(List("ABC", "Orders", 4, &l), CSSERR_INFO_UNAVAIL);
     EXPECT_TRUE(vymdb2rt::Log().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Db2Tbl, TableSpacesAndSignature)
+{
+    CSS_SLCtlRec l{};
+    l.hListHeap = heap;
+    ASSERT_EQ(Db2SLst(conn, &l), 0) << Edata().Token1;
+    ASSERT_EQ(l.NumRecs, 1);
+    EXPECT_STREQ(l.pSpcList->Name, "USERSPACE1");
+    EXPECT_EQ(l.pSpcList->Implicit, 'N');
+    EXPECT_EQ(l.pSpcList->pNext, nullptr);
+
+    CSS_TspRec r{};
+    std::snprintf(r.Name, sizeof r.Name, "USERSPACE1");
+    ASSERT_EQ(Db2GSpc(conn, &r), 0) << Edata().Token1;
+    EXPECT_GT(r.TspIntID, 0);
+    EXPECT_EQ(r.Type, 'D');
+    EXPECT_EQ(r.Implicit, 'N');
+    EXPECT_EQ(r.DefSeg, 'N');
+
+    CSS_TspRec none{};
+    std::snprintf(none.Name, sizeof none.Name, "NOSPACE");
+    EXPECT_EQ(Db2GSpc(conn, &none), DB2_NOT_FOUND);
+    EXPECT_EQ(none.TspIntID, 0);
+    EXPECT_EQ(none.Implicit, '\0');
+
+    s_CSS_DBSigRec sig{};
+    ASSERT_EQ(Db2GSig(conn, &sig), 0) << Edata().Token1;
+    EXPECT_STREQ(sig.DBSignature, "VYMDB2 07.02.0000");
+}
+
+TEST_F(Db2Tbl, SignatureCutOrOverlongFailsAndListSkipsLongSpaces)
+{
+    using V = vymdb2rt::Value;
+    vymdb2rt::Script("RU0R2530", 47, {}, {{V{std::string(30, 'S')}}});
+    s_CSS_DBSigRec sig{};
+    ASSERT_EQ(Db2GSig(conn, &sig), 0);
+    EXPECT_EQ(std::string(sig.DBSignature), std::string(30, 'S'));
+    vymdb2rt::Reset();
+    vymdb2rt::Script("RU0R2530", 47, {}, {{V{std::string(40, 'S')}}});   // the runtime cuts it at 30
+    s_CSS_DBSigRec cut{};
+    EXPECT_EQ(Db2GSig(conn, &cut), -1);
+    EXPECT_STREQ(Edata().Token1, "DBSignature");
+    EXPECT_EQ(cut.DBSignature[0], '\0');
+
+    vymdb2rt::Reset();
+    vymdb2rt::Script("RU0R2530", 41, {}, {{V{std::string("SPACE1")}, V{std::string("D")}},
+                                          {V{std::string(19, 'L')}, V{std::string("D")}},
+                                          {V{std::string("SPACE2")}, V{std::string("L")}}});
+    CSS_SLCtlRec l{};
+    l.hListHeap = heap;
+    ASSERT_EQ(Db2SLst(conn, &l), 0);
+    ASSERT_EQ(l.NumRecs, 2);
+    EXPECT_STREQ(l.pSpcList->Name, "SPACE1");
+    EXPECT_STREQ(l.pSpcList->pNext->Name, "SPACE2");
+    EXPECT_EQ(l.pSpcList->pNext->Type, 'L');
 }
 
 }  // namespace

@@ -9,6 +9,10 @@
 #include "cssdbint.h"
 #include "kqterr.h"
 #include "sqlrt.h"
+#include "cssobj.h"
+#include "cssspc.h"
+
+#include <algorithm>
 
 #include <cstdarg>
 #include <cstdio>
@@ -23,17 +27,18 @@ const KqtSite kSite{KQT_COMP_CSS, "cssc272e", "CSSDB22V0720ESql"};
 struct Host {
     char tname[129], cname[129], bname[129], bschema[129];
     char iname[19];
+    char colname[31];
     char pkgname[8];   // no terminator
     char type, t1, t2, t3;
     int16_t colcount, fid, tid, keycolumns, keyobid, pmapid, pctfree, keyunique;
-    int32_t card;
+    int32_t card, longlength;
     int16_t bname_ind, bschema_ind, keycolumns_ind, keyobid_ind, pmapid_ind;
 };
 
 enum Hv : uint8_t {
     HV_END, HV_TNAME, HV_CNAME, HV_BNAME, HV_BSCHEMA, HV_BNAME_I, HV_BSCHEMA_I, HV_INAME, HV_PKGNAME, HV_TYPE,
     HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
-    HV_KEYUNIQUE, HV_CARD,
+    HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME,
 };
 
 struct HvDef {
@@ -68,11 +73,14 @@ const HvDef kHv[] = {
     {SQLRT_SMALLINT, 2, HVO(pctfree), 0, "pctfree"},
     {SQLRT_SMALLINT, 2, HVO(keyunique), 0, "keyunique"},
     {SQLRT_INTEGER, 4, HVO(card), 0, "card"},
+    {SQLRT_INTEGER, 4, HVO(longlength), 0, "longlength"},
+    {SQLRT_CSTR, 31, HVO(colname), 0, "colname"},
 };
 #undef HVO
 
 // ---- the statement table of 7.20 ------------------------------------------------
-enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_COUNT };
+enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_GSPC, ST_SLST_OPEN,
+                      ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -91,6 +99,11 @@ const Stmt kStmts0720[ST_COUNT] = {
     {19, SQLRT_OPEN, 4, {HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3}, {}},
     {19, SQLRT_FETCH, 5, {}, {HV_BSCHEMA, HV_BNAME, HV_CARD, HV_TYPE}},
     {19, SQLRT_CLOSE, 6, {}, {}},
+    {40, SQLRT_SELECT_INTO, 7, {HV_BNAME}, {HV_LONGLENGTH, HV_T1}},
+    {41, SQLRT_OPEN, 8, {}, {}},
+    {41, SQLRT_FETCH, 9, {}, {HV_BNAME, HV_T1}},
+    {41, SQLRT_CLOSE, 10, {}, {}},
+    {47, SQLRT_SELECT_INTO, 11, {}, {HV_COLNAME}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -395,6 +408,74 @@ int16_t ListTables(Call& c, CSS_TLCtlRec* l)
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
+// ---- requests 17, 18, 21: table spaces and the signature ------------------------------
+int16_t GetSpace(Call& c, CSS_TspRec* r)
+{
+    Host& h = *c.H;
+    if (!PutName(h.bname, sizeof h.bname, r->Name))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.bname, sizeof h.bname);
+    const int32_t rc = Run(c, ST_GSPC);
+    if (rc == 100)
+        return NotFound(c, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);
+    r->TspIntID = h.longlength;
+    r->Implicit = 'N';
+    r->DefSeg = 'N';
+    XlateChar(c.In, &h.t1);
+    r->Type = h.t1;
+    return Leave(c, 0, __LINE__);
+}
+
+int16_t ListSpaces(Call& c, CSS_SLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (Run(c, ST_SLST_OPEN))
+        return DbmsError(c, __LINE__);
+    int32_t n = 0;
+    s_CSS_TspList* last = nullptr;
+    for (;;) {
+        const int32_t rc = Run(c, ST_SLST_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        XlateChar(c.In, &h.t1);
+        // Table space names hold 18 characters.
+        if (c.Ca.sqlwarn[1] == 'W' || strnlen(h.bname, sizeof h.bname) > 18) {
+            if (KqtTrcLevelOn(&c.Fr.f, 16))
+                KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.128s: name too long", h.bname);
+            continue;
+        }
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSS_TspList), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<s_CSS_TspList*>(std::memset(mem, 0, sizeof(s_CSS_TspList)));
+        std::memcpy(e->Name, h.bname, std::strlen(h.bname) + 1);
+        e->Implicit = 'N';
+        e->Type = h.t1;
+        (last ? last->pNext : l->pSpcList) = e;
+        last = e;
+        ++n;
+    }
+    Run(c, ST_SLST_CLOSE);
+    l->NumRecs = n;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
+{
+    Host& h = *c.H;
+    if (Run(c, ST_GSIG))
+        return DbmsError(c, __LINE__);
+    XlateStr(c.In, h.colname, sizeof h.colname);
+    if (!TakeText(c, r->DBSignature, std::min<size_t>(sizeof r->DBSignature, 31), h.colname, sizeof h.colname))
+        return TooLong(c, __LINE__, "DBSignature");
+    return Leave(c, 0, __LINE__);
+}
+
 }  // namespace
 
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -422,6 +503,9 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     switch (typeCall) {
     case DB2_RQ_GTBL: return GetTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
     case DB2_RQ_TLST: return ListTables(c, reinterpret_cast<CSS_TLCtlRec*>(pBRec));
+    case DB2_RQ_GSPC: return GetSpace(c, reinterpret_cast<CSS_TspRec*>(pBRec));
+    case DB2_RQ_SLST: return ListSpaces(c, reinterpret_cast<CSS_SLCtlRec*>(pBRec));
+    case DB2_RQ_GSIG: return GetSignature(c, reinterpret_cast<s_CSS_DBSigRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)
