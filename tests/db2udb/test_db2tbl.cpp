@@ -313,3 +313,30 @@ TEST_F(Db2Tbl, SignatureCutOrOverlongFailsAndListSkipsLongSpaces)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Db2Tbl, ViewTextIsACopyWithItsTerminator)
+{
+    s_CSS_IntTbl t{};
+    t.pCID = &cid;
+    t.pTblName = "BigOrders";
+    s_CSS_ViewRec v{};
+    v.pTbl = &t;
+    ASSERT_EQ(Db2VTxt(conn, &v), 0) << Edata().Token1;
+    ASSERT_NE(v.pViewText, nullptr);
+    const std::string text(v.pViewText);
+    EXPECT_EQ(v.LenViewText, static_cast<int32_t>(text.size() + 1));
+    EXPECT_NE(text.find("Id > 10"), std::string::npos) << text;
+    mem->MemFree(v.pViewText, static_cast<uint32_t>(v.LenViewText), 0);
+
+    // A view the catalog does not have: SQLCODE 100 is an error here.
+    t.pTblName = "Orders";
+    s_CSS_ViewRec none{};
+    none.pTbl = &t;
+    EXPECT_EQ(Db2VTxt(conn, &none), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=100");
+    EXPECT_EQ(none.pViewText, nullptr);
+}
+
+}  // namespace

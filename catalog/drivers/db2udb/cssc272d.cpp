@@ -45,7 +45,7 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 // The member forms of 7.20: rule and default data, database lists, error
 // messages, rule and default lists are not served (null); the get and list
 // members are served (O) or still to come (7005); the 45 hooks do nothing.
-#define DB2_FORMS_0720 "OLLLLLLLLOLLLLNNOONLOLLLLLLLLLLNLNN" \
+#define DB2_FORMS_0720 "OLLLLLLLLOLLLLNNOONLOLLLLLLLLLONLNN" \
                        "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"
 
 const Db2Release Db2Releases[] = {
@@ -125,6 +125,8 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssGetSpcList = &Db2SLst;
     if (bind && rel.Forms[20] == DB2_OP)
         v->pCssGetDbmSign = &Db2GSig;
+    if (bind && rel.Forms[30] == DB2_OP)
+        v->pCssGetVueText = &Db2VTxt;
 }
 
 void QHdynamn(int16_t mode)

@@ -32,13 +32,17 @@ struct Host {
     char type, t1, t2, t3;
     int16_t colcount, fid, tid, keycolumns, keyobid, pmapid, pctfree, keyunique;
     int32_t card, longlength;
+    struct {
+        uint32_t len;
+        char data[65536];
+    } textclob;
     int16_t bname_ind, bschema_ind, keycolumns_ind, keyobid_ind, pmapid_ind;
 };
 
 enum Hv : uint8_t {
     HV_END, HV_TNAME, HV_CNAME, HV_BNAME, HV_BSCHEMA, HV_BNAME_I, HV_BSCHEMA_I, HV_INAME, HV_PKGNAME, HV_TYPE,
     HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
-    HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME,
+    HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB,
 };
 
 struct HvDef {
@@ -75,12 +79,13 @@ const HvDef kHv[] = {
     {SQLRT_INTEGER, 4, HVO(card), 0, "card"},
     {SQLRT_INTEGER, 4, HVO(longlength), 0, "longlength"},
     {SQLRT_CSTR, 31, HVO(colname), 0, "colname"},
+    {SQLRT_CLOB, 65536, HVO(textclob), 0, "textclob"},
 };
 #undef HVO
 
 // ---- the statement table of 7.20 ------------------------------------------------
 enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_GSPC, ST_SLST_OPEN,
-                      ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_COUNT };
+                      ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_VTXT, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -104,6 +109,7 @@ const Stmt kStmts0720[ST_COUNT] = {
     {41, SQLRT_FETCH, 9, {}, {HV_BNAME, HV_T1}},
     {41, SQLRT_CLOSE, 10, {}, {}},
     {47, SQLRT_SELECT_INTO, 11, {}, {HV_COLNAME}},
+    {6, SQLRT_SELECT_INTO, 12, {HV_CNAME, HV_TNAME}, {HV_TEXTCLOB}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -408,6 +414,48 @@ int16_t ListTables(Call& c, CSS_TLCtlRec* l)
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
+// Fixed form over n bytes.
+void XlateFixed(const uint8_t* table, char* s, size_t n)
+{
+    for (size_t i = 0; table && i < n; ++i)
+        s[i] = static_cast<char>(table[static_cast<uint8_t>(s[i])]);
+}
+
+// The names of a cached table into cname and tname; false when they do not fit.
+bool PutTableNames(Call& c, const s_CSS_IntTbl* t)
+{
+    const char* cid = t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "";
+    const char* name = t && t->pTblName ? t->pTblName : "";
+    if (!PutName(c.H->cname, sizeof c.H->cname, cid) || !PutName(c.H->tname, sizeof c.H->tname, name))
+        return false;
+    XlateStr(c.Out, c.H->cname, sizeof c.H->cname);
+    XlateStr(c.Out, c.H->tname, sizeof c.H->tname);
+    return true;
+}
+
+// ---- request 31: a view's text -----------------------------------------------------
+int16_t ViewText(Call& c, s_CSS_ViewRec* v)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, v->pTbl))
+        return NotFound(c, __LINE__);
+    std::memset(h.textclob.data, 0, sizeof h.textclob.data);
+    if (Run(c, ST_VTXT))
+        return DbmsError(c, __LINE__);   // 100 included: the view is in the cache
+    if (c.Ca.sqlwarn[1] == 'W' || h.textclob.len > sizeof h.textclob.data)
+        return TooLong(c, __LINE__, "ViewText");
+    const uint32_t n = h.textclob.len;
+    XlateFixed(c.In, h.textclob.data, n);
+    auto* text = static_cast<char*>(memgfloc()->MemAlloc(n + 1, 0));
+    if (!text)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    std::memcpy(text, h.textclob.data, n);
+    text[n] = '\0';
+    v->LenViewText = static_cast<int32_t>(n + 1);
+    v->pViewText = text;
+    return Leave(c, 0, __LINE__);
+}
+
 // ---- requests 17, 18, 21: table spaces and the signature ------------------------------
 int16_t GetSpace(Call& c, CSS_TspRec* r)
 {
@@ -503,6 +551,7 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     switch (typeCall) {
     case DB2_RQ_GTBL: return GetTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
     case DB2_RQ_TLST: return ListTables(c, reinterpret_cast<CSS_TLCtlRec*>(pBRec));
+    case DB2_RQ_VTXT: return ViewText(c, reinterpret_cast<s_CSS_ViewRec*>(pBRec));
     case DB2_RQ_GSPC: return GetSpace(c, reinterpret_cast<CSS_TspRec*>(pBRec));
     case DB2_RQ_SLST: return ListSpaces(c, reinterpret_cast<CSS_SLCtlRec*>(pBRec));
     case DB2_RQ_GSIG: return GetSignature(c, reinterpret_cast<s_CSS_DBSigRec*>(pBRec));

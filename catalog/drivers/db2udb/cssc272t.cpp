@@ -2,6 +2,7 @@
 // alias (GTbl, request 0) and the table list (TLst, request 9), and the
 // frame every driver operation shares around the embedded SQL function.
 #include "cssdbint.h"
+#include "cssobj.h"
 #include "kqterr.h"
 
 #include <cstdarg>
@@ -142,6 +143,17 @@ int16_t Db2TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst)
         return Db2Fail(op, CSSERR_INFO_UNAVAIL, __LINE__);
     }
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pTblLst), DB2_RQ_TLST))
+        return Db2Fail(op, rc, __LINE__);
+    return Db2Success(op, __LINE__);
+}
+
+int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue)
+{
+    Db2Op op("cssc272t", "VTxt", "ViewText Failure");
+    const s_CSS_IntTbl* t = pVue->pTbl;
+    Db2Entry(op, __LINE__, "%s.%s.%s", t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
+             t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : "");
+    if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pVue), DB2_RQ_VTXT))
         return Db2Fail(op, rc, __LINE__);
     return Db2Success(op, __LINE__);
 }

@@ -1,7 +1,7 @@
 -- RU0R2530: the package of the DB2 UDB 7.20 catalog driver (rx0css25), its
 -- sections over the mirror catalog. Section 0 is the package set, served by
 -- the runtime itself. 1 a table, view or alias; 2 its primary key's name;
--- 19 to 22 the table list by exact or pattern creator and name; 40 a table
+-- 6 a view's text; 19 to 22 the table list by exact or pattern creator and name; 40 a table
 -- space by name, 41 all table spaces, 47 the database signature.
 
 INSERT INTO db2_pkgdef VALUES ('C', 'RU0R2530', 'sQ72rU0a');
@@ -14,6 +14,7 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 19, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 20, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 21, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 6, 24, 'SELECT text FROM udb_views WHERE viewschema = ? AND viewname = ?'),
   ('C', 'RU0R2530', 40, 24, 'SELECT min(tbspaceid), ''D'' FROM udb_tables WHERE tbspace = ? HAVING count(*) > 0'),
   ('C', 'RU0R2530', 41, 26, 'SELECT DISTINCT tbspace, ''D'' FROM udb_tables WHERE tbspace IS NOT NULL ORDER BY tbspace'),
   ('C', 'RU0R2530', 47, 24, 'SELECT ''VYMDB2 '' || value FROM fixture WHERE key = ''version'''),
@@ -30,6 +31,7 @@ INSERT INTO t_hostvar VALUES
   (1, 'O', 13, 't3', 452, 1), (1, 'O', 14, 'pctfree', 500, 2), (1, 'O', 15, 'keyunique', 500, 2),
   (2, 'I', 1, 'cname', 460, 129), (2, 'I', 2, 'tname', 460, 129),
   (2, 'O', 1, 'iname', 460, 19),
+  (6, 'I', 1, 'cname', 460, 129), (6, 'I', 2, 'tname', 460, 129), (6, 'O', 1, 'textclob', 408, 65536),
   (40, 'I', 1, 'bname', 460, 129), (40, 'O', 1, 'longlength', 496, 4), (40, 'O', 2, 't1', 452, 1),
   (41, 'O', 1, 'bname', 460, 129), (41, 'O', 2, 't1', 452, 1),
   (47, 'O', 1, 'colname', 460, 31);
