@@ -137,6 +137,17 @@ struct Call {
 
 uint8_t* At(Call& c, size_t off) { return reinterpret_cast<uint8_t*>(c.H.get()) + off; }
 
+// The list entries of a statement's host variables; their number.
+uint16_t Entries(Call& c, const Hv* list, size_t size, sqla_setd_list* out)
+{
+    uint16_t n = 0;
+    for (size_t i = 0; i < size && list[i] != HV_END; ++i) {
+        const HvDef& d = kHv[list[i]];
+        out[n++] = {d.type, d.len, At(c, d.data), d.ind ? reinterpret_cast<int16_t*>(At(c, d.ind)) : nullptr};
+    }
+    return n;
+}
+
 // Runs one statement as the precompiler writes it; section overrides the
 // table's for the table list. Answers SQLCODE.
 int32_t Run(Call& c, StmtId id, uint16_t section = 0)
@@ -149,15 +160,8 @@ int32_t Run(Call& c, StmtId id, uint16_t section = 0)
     rt.wc_type = 0;
     std::memcpy(rt.unused, "    ", 4);
     sqla_setd_list in[6], out[16];
-    uint16_t nIn = 0, nOut = 0;
-    for (Hv h : s.in)
-        if (h != HV_END)
-            in[nIn++] = {kHv[h].type, kHv[h].len, At(c, kHv[h].data),
-                         kHv[h].ind ? reinterpret_cast<int16_t*>(At(c, kHv[h].ind)) : nullptr};
-    for (Hv h : s.out)
-        if (h != HV_END)
-            out[nOut++] = {kHv[h].type, kHv[h].len, At(c, kHv[h].data),
-                           kHv[h].ind ? reinterpret_cast<int16_t*>(At(c, kHv[h].ind)) : nullptr};
+    const uint16_t nIn = Entries(c, s.in, 6, in);
+    const uint16_t nOut = Entries(c, s.out, 16, out);
     sqlastrt(&pid, &rt, &c.Ca);
     if (nIn) {
         sqlaaloc(SQLRT_INPUT_LIST, nIn, s.stmtNo, nullptr);
