@@ -340,3 +340,83 @@ TEST_F(Db2Tbl, ViewTextIsACopyWithItsTerminator)
 }
 
 }  // namespace
+
+namespace {
+
+class Db2Ext : public Db2Tbl {
+protected:
+    int16_t Extended(const char* name, char type, CSS_TblRec* r)
+    {
+        tbl = s_CSS_IntTbl{};
+        tbl.pCID = &cid;
+        tbl.pTblName = name;
+        tbl.Type = type;
+        o = s_CSS_IntObj{};
+        o.pCID = &cid;
+        o.pObjName = name;
+        o.pTbl = &tbl;
+        *r = CSS_TblRec{};
+        r->pObj = &o;
+        r->GetDBMSAux = 'Y';
+        r->InsTCnt = r->UpdTCnt = r->DelTCnt = 7;
+        return Db2ETbl(conn, r);
+    }
+    s_CSS_IntTbl tbl{};
+    s_CSS_IntObj o{};
+};
+
+TEST_F(Db2Ext, TableStorageAndTriggerCounts)
+{
+    using V = vymdb2rt::Value;
+    CSS_TblRec r;
+    ASSERT_EQ(Extended("Orders", 'T', &r), 0) << Edata().Token1;
+    EXPECT_STREQ(r.TBSpace, "USERSPACE1");
+    EXPECT_STREQ(Db2Aux(&r.TblAux)->pTBSpace, "USERSPACE1");
+    EXPECT_STREQ(Db2Aux(&r.TblAux)->pIDX_TBSpace, "");
+    EXPECT_EQ(r.TrigCntAvail, CSS_AVAIL_YES);
+    EXPECT_EQ(r.TblAux.DBMSRel, 29);
+    EXPECT_EQ(r.InsTCnt, 7);   // no triggers: the counts stay
+
+    const std::vector<std::string> in{"ABC", "Orders", "ABC", "Orders", "ABC", "Orders"};
+    vymdb2rt::Script("RU0R2530", 4, in, {{V{int64_t{40000}}, V{int64_t{0}}, V{int64_t{5}}}});
+    ASSERT_EQ(Extended("Orders", 'T', &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.InsTCnt, 32767);
+    EXPECT_EQ(r.UpdTCnt, 7);
+    EXPECT_EQ(r.DelTCnt, 5);
+}
+
+TEST_F(Db2Ext, FaultAtTriggerFetchThenTheNextCallReadsAnew)
+{
+    vymdb2rt::InjectFault({"RU0R2530", 4, SQLRT_FETCH, 1, -204, "42704"});
+    CSS_TblRec r;
+    EXPECT_EQ(Extended("Orders", 'T', &r), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=-204");
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
+    // The transaction handling of the caller closes what the failure left open.
+    rdb->RDBCommitConn(env->EnvGetTLS(), conn);
+    EXPECT_EQ(Extended("Orders", 'T', &r), 0) << Edata().Token1;
+    EXPECT_EQ(Extended("Nope", 'T', &r), DB2_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Nope");
+}
+
+TEST_F(Db2Ext, ViewCheckOptionAndText)
+{
+    CSS_TblRec r;
+    EXPECT_EQ(Extended("BigOrders", 'V', &r), 0);   // not asked for: nothing runs
+    CSS_ViewText text{};
+    tbl = s_CSS_IntTbl{};
+    r = CSS_TblRec{};
+    tbl.pCID = &cid;
+    tbl.pTblName = "BigOrders";
+    tbl.Type = 'V';
+    o.pTbl = &tbl;
+    r.pObj = &o;
+    r.UpdRqBlk.GetViewStatus = 1;
+    r.pViewText = &text;
+    ASSERT_EQ(Db2ETbl(conn, &r), 0) << Edata().Token1;
+    EXPECT_EQ(Db2Aux(&r.TblAux)->ViewChk, 'N');
+    const std::string got(text.ViewText, static_cast<size_t>(text.LenViewText));
+    EXPECT_NE(got.find("Id > 10"), std::string::npos) << got;
+}
+
+}  // namespace

@@ -45,7 +45,7 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 // The member forms of 7.20: rule and default data, database lists, error
 // messages, rule and default lists are not served (null); the get and list
 // members are served (O) or still to come (7005); the 45 hooks do nothing.
-#define DB2_FORMS_0720 "OLLLLLLLLOLLLLNNOONLOLLLLLLLLLONLNN" \
+#define DB2_FORMS_0720 "OOLLLLLLLOLLLLNNOONLOLLLLLLLLLONLNN" \
                        "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"
 
 const Db2Release Db2Releases[] = {
@@ -117,6 +117,8 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
     // The operations this build serves.
     if (bind && rel.Forms[0] == DB2_OP)
         v->pCssGetTblRec = &Db2GTbl;
+    if (bind && rel.Forms[1] == DB2_OP)
+        v->pCssExpTblRec = &Db2ETbl;
     if (bind && rel.Forms[9] == DB2_OP)
         v->pCssGetTblList = &Db2TLst;
     if (bind && rel.Forms[16] == DB2_OP)

@@ -28,10 +28,13 @@ struct Host {
     char tname[129], cname[129], bname[129], bschema[129];
     char iname[19];
     char colname[31];
+    char typename_[19];
     char pkgname[8];   // no terminator
     char type, t1, t2, t3;
     int16_t colcount, fid, tid, keycolumns, keyobid, pmapid, pctfree, keyunique;
-    int32_t card, longlength;
+    int16_t checkcount;
+    int32_t card, longlength, trigcntI, trigcntU, trigcntD;
+    int16_t tbspace_ind, itbspace_ind, ltbspace_ind;
     struct {
         uint32_t len;
         char data[65536];
@@ -42,7 +45,8 @@ struct Host {
 enum Hv : uint8_t {
     HV_END, HV_TNAME, HV_CNAME, HV_BNAME, HV_BSCHEMA, HV_BNAME_I, HV_BSCHEMA_I, HV_INAME, HV_PKGNAME, HV_TYPE,
     HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
-    HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB,
+    HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB, HV_BNAME_TS,
+    HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD,
 };
 
 struct HvDef {
@@ -80,12 +84,20 @@ const HvDef kHv[] = {
     {SQLRT_INTEGER, 4, HVO(longlength), 0, "longlength"},
     {SQLRT_CSTR, 31, HVO(colname), 0, "colname"},
     {SQLRT_CLOB, 65536, HVO(textclob), 0, "textclob"},
+    {SQLRT_CSTR + 1, 129, HVO(bname), HVO(tbspace_ind), "bname"},
+    {SQLRT_CSTR + 1, 19, HVO(iname), HVO(itbspace_ind), "iname"},
+    {SQLRT_CSTR + 1, 19, HVO(typename_), HVO(ltbspace_ind), "typename"},
+    {SQLRT_SMALLINT, 2, HVO(checkcount), 0, "checkcount"},
+    {SQLRT_INTEGER, 4, HVO(trigcntI), 0, "trigcntI"},
+    {SQLRT_INTEGER, 4, HVO(trigcntU), 0, "trigcntU"},
+    {SQLRT_INTEGER, 4, HVO(trigcntD), 0, "trigcntD"},
 };
 #undef HVO
 
 // ---- the statement table of 7.20 ------------------------------------------------
 enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_GSPC, ST_SLST_OPEN,
-                      ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_VTXT, ST_COUNT };
+                      ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_VTXT, ST_ETBL_TBL,
+                      ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -110,6 +122,12 @@ const Stmt kStmts0720[ST_COUNT] = {
     {41, SQLRT_CLOSE, 10, {}, {}},
     {47, SQLRT_SELECT_INTO, 11, {}, {HV_COLNAME}},
     {6, SQLRT_SELECT_INTO, 12, {HV_CNAME, HV_TNAME}, {HV_TEXTCLOB}},
+    {3, SQLRT_SELECT_INTO, 13, {HV_TNAME, HV_CNAME},
+     {HV_BNAME_TS, HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_T1, HV_T2}},
+    {4, SQLRT_OPEN, 14, {HV_CNAME, HV_TNAME, HV_CNAME, HV_TNAME, HV_CNAME, HV_TNAME}, {}},
+    {4, SQLRT_FETCH, 15, {}, {HV_TRIGI, HV_TRIGU, HV_TRIGD}},
+    {4, SQLRT_CLOSE, 16, {}, {}},
+    {5, SQLRT_SELECT_INTO, 17, {HV_CNAME, HV_TNAME}, {HV_T1, HV_TEXTCLOB}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -460,6 +478,78 @@ int16_t ViewText(Call& c, s_CSS_ViewRec* v)
     return Leave(c, 0, __LINE__);
 }
 
+// ---- request 1: a cached table's storage and trigger counts, a view's text ----------
+int16_t TableStorage(Call& c, CSS_TblRec* t)
+{
+    Host& h = *c.H;
+    if (Run(c, ST_ETBL_TBL) == 100)
+        return NotFound(c, __LINE__);
+    if (c.Ca.sqlcode)
+        return DbmsError(c, __LINE__);
+    for (char* ch : {&h.t1, &h.t2})
+        XlateChar(c.In, ch);
+    XlateStr(c.In, h.bname, sizeof h.bname);
+    XlateStr(c.In, h.iname, sizeof h.iname);
+    XlateStr(c.In, h.typename_, sizeof h.typename_);
+    if (!TakeText(c, t->TBSpace, sizeof t->TBSpace, h.bname, sizeof h.bname))
+        return TooLong(c, __LINE__, "TBSpace");
+    if (!TakeText(c, t->IDX_TBSpace, sizeof t->IDX_TBSpace, h.iname, sizeof h.iname))
+        return TooLong(c, __LINE__, "IDX_TBSpace");
+    if (!TakeText(c, t->OBJ_TBSpace, sizeof t->OBJ_TBSpace, h.typename_, sizeof h.typename_))
+        return TooLong(c, __LINE__, "OBJ_TBSpace");
+    s_AuxD272* aux = Db2Aux(&t->TblAux);
+    aux->ChkCount = h.checkcount;
+    aux->DataCapture = h.t1;
+    aux->Append = h.t2;
+    if (Run(c, ST_ETBL_TRG_OPEN))
+        return DbmsError(c, __LINE__);
+    for (int row = 0; row < 3; ++row) {
+        h.trigcntI = h.trigcntU = h.trigcntD = 0;
+        const int32_t rc = Run(c, ST_ETBL_TRG_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        const auto cap = [](int32_t n) { return static_cast<int16_t>(n > INT16_MAX ? INT16_MAX : n); };
+        if (h.trigcntI)
+            t->InsTCnt = cap(h.trigcntI);
+        if (h.trigcntU)
+            t->UpdTCnt = cap(h.trigcntU);
+        if (h.trigcntD)
+            t->DelTCnt = cap(h.trigcntD);
+    }
+    Run(c, ST_ETBL_TRG_CLOSE);
+    return Leave(c, 0, __LINE__);
+}
+
+int16_t ViewDetails(Call& c, CSS_TblRec* t)
+{
+    Host& h = *c.H;
+    if (!t->UpdRqBlk.GetViewStatus)
+        return Leave(c, 0, __LINE__);
+    std::memset(h.textclob.data, 0, sizeof h.textclob.data);
+    if (Run(c, ST_ETBL_VIEW))
+        return DbmsError(c, __LINE__);
+    XlateChar(c.In, &h.t1);
+    Db2Aux(&t->TblAux)->ViewChk = h.t1;
+    if (!t->pViewText)
+        return Leave(c, 0, __LINE__);
+    if (c.Ca.sqlwarn[1] == 'W' || h.textclob.len > sizeof t->pViewText->ViewText)
+        return TooLong(c, __LINE__, "ViewText");
+    XlateFixed(c.In, h.textclob.data, h.textclob.len);
+    std::memcpy(t->pViewText->ViewText, h.textclob.data, h.textclob.len);
+    t->pViewText->LenViewText = static_cast<int32_t>(h.textclob.len);
+    return Leave(c, 0, __LINE__);
+}
+
+int16_t ExtendedTable(Call& c, CSS_TblRec* t)
+{
+    const s_CSS_IntObj* o = t->pObj;
+    if (!o || !PutTableNames(c, o->pTbl))
+        return NotFound(c, __LINE__);
+    return o->pTbl->Type == 'T' ? TableStorage(c, t) : ViewDetails(c, t);
+}
+
 // ---- requests 17, 18, 21: table spaces and the signature ------------------------------
 int16_t GetSpace(Call& c, CSS_TspRec* r)
 {
@@ -554,6 +644,7 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
         return DbmsError(c, __LINE__);
     switch (typeCall) {
     case DB2_RQ_GTBL: return GetTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
+    case DB2_RQ_ETBL: return ExtendedTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
     case DB2_RQ_TLST: return ListTables(c, reinterpret_cast<CSS_TLCtlRec*>(pBRec));
     case DB2_RQ_VTXT: return ViewText(c, reinterpret_cast<s_CSS_ViewRec*>(pBRec));
     case DB2_RQ_GSPC: return GetSpace(c, reinterpret_cast<CSS_TspRec*>(pBRec));

@@ -3,6 +3,7 @@
 // frame every driver operation shares around the embedded SQL function.
 #include "cssdbint.h"
 #include "cssobj.h"
+#include "cssint.h"
 #include "kqterr.h"
 
 #include <cstdarg>
@@ -155,5 +156,46 @@ int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue)
              t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : "");
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pVue), DB2_RQ_VTXT))
         return Db2Fail(op, rc, __LINE__);
+    return Db2Success(op, __LINE__);
+}
+
+namespace {
+
+// Sinks `text` into *out; on failure -1 with 7058 naming the field, the
+// earlier code moved down.
+bool Sink(Db2Op& op, const char* text, const char** out, const char* field)
+{
+    if (memgfloc()->MemSinkString(text, out) == 0)
+        return true;
+    ERR_ExtErr& e = op.Td()->Edata;
+    e.AuxCode = e.ExtCode;
+    std::memcpy(e.Token2, e.Token1, sizeof e.Token2);
+    e.ExtCode = 7058;
+    KqtSetToken(e.Token1, field);
+    return false;
+}
+
+}  // namespace
+
+int16_t Db2ETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
+{
+    Db2Op op("cssc272t", "ETbl", "Get ExtTable Failure");
+    const s_CSS_IntObj* o = pBTbl->pObj;
+    Db2Entry(op, __LINE__, "%s.%s.%s", o && o->pDBAlias && o->pDBAlias->pName ? o->pDBAlias->pName : "",
+             o && o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : "", o && o->pObjName ? o->pObjName : "");
+    if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBTbl), DB2_RQ_ETBL))
+        return Db2Fail(op, rc, __LINE__);
+    pBTbl->TrigCntAvail = CSS_AVAIL_YES;
+    if (pBTbl->GetDBMSAux != 'Y')
+        return Db2Success(op, __LINE__);
+    pBTbl->TblAux.DBMSType = 'C';
+    pBTbl->TblAux.DBMSRel = Db2Bound().DllVer;
+    s_AuxD272* aux = Db2Aux(&pBTbl->TblAux);
+    if (aux->ChkCount > 0 && o && o->pTbl)
+        o->pTbl->TChkActv = 1;
+    if (!Sink(op, pBTbl->TBSpace, &aux->pTBSpace, "TBSpace") ||
+        !Sink(op, pBTbl->IDX_TBSpace, &aux->pIDX_TBSpace, "IDX_TBSpace") ||
+        !Sink(op, pBTbl->OBJ_TBSpace, &aux->pOBJ_TBSpace, "OBJ_TBSpace"))
+        return Db2Fail(op, KQT_FAILED, __LINE__);
     return Db2Success(op, __LINE__);
 }

@@ -69,7 +69,7 @@ static_assert(sizeof(s_AuxD272) <= CSS_AUX_TBL_AREA);
 inline s_AuxD272* Db2Aux(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxD272*>(a->DBMS.Area); }
 
 // Request numbers of the embedded SQL function.
-enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_TLST = 9, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21,
+enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_TLST = 9, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21,
                            DB2_RQ_VTXT = 31 };
 
 // Codes of the embedded SQL function besides 0.
@@ -97,6 +97,7 @@ int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
 
 int16_t Db2GTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
 int16_t Db2TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
+int16_t Db2ETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
 int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue);
 int16_t Db2GSpc(CSS_HCONN hCtlgConn, CSS_TspRec* pBSpc);
 int16_t Db2SLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* pSpcLst);
