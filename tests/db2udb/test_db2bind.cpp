@@ -101,3 +101,40 @@ TEST_F(Db2Bind, LibraryMemberNotBuiltAnswers7005NamingItself)
 }
 
 }  // namespace
+
+namespace {
+
+// Catalog services' table space lookup as the internalise member calls it.
+std::vector<std::string> g_located;
+s_CSSIntTsp g_space;
+int16_t FakeLocTsp(s_CSS_IntDBAlias*, const char* db, const char* name, s_CSSIntTsp** out)
+{
+    g_located.push_back(std::string(db ? db : "-") + ":" + name);
+    if (std::string(name) == "MISSING")
+        return CSSERR_CACHENOTFND;
+    *out = &g_space;
+    return 0;
+}
+
+TEST_F(Db2Bind, InternaliseLocatesOnlyTheTableSpacesNamed)
+{
+    CSS_PubFunc fake{};
+    fake.pCSSCacheLocTsp = &FakeLocTsp;
+    void* saved = EnvBind.pCompVec[KQT_COMP_CSS];
+    EnvBind.pCompVec[KQT_COMP_CSS] = &fake;
+    s_CSS_IntTbl t{};
+    s_AuxD272* aux = Db2Aux(&t.DBMSAuxData);
+    aux->pTBSpace = "USERSPACE1";
+    aux->pIDX_TBSpace = "";
+    aux->pOBJ_TBSpace = "MISSING";
+    EXPECT_EQ(vec->pCssIntTBLProc(&t, nullptr, 0), 0);   // add: nothing located
+    EXPECT_TRUE(g_located.empty());
+    EXPECT_EQ(Db2IntTBL(&t, nullptr, 1), 0);
+    EnvBind.pCompVec[KQT_COMP_CSS] = saved;
+    EXPECT_EQ(g_located, (std::vector<std::string>{"-:USERSPACE1", "-:MISSING"}));
+    EXPECT_EQ(aux->pTblSpc, &g_space);
+    EXPECT_EQ(aux->pIdxSpc, nullptr);
+    EXPECT_EQ(aux->pLobSpc, nullptr);
+}
+
+}  // namespace

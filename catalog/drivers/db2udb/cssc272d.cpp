@@ -44,9 +44,10 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 
 // The member forms of 7.20: rule and default data, database lists, error
 // messages, rule and default lists are not served (null); the get and list
-// members are served (O) or still to come (7005); the 45 hooks do nothing.
+// members are served (O) or still to come (7005); of the 45 hooks the
+// table's internalise member locates its table spaces, the others do nothing.
 #define DB2_FORMS_0720 "OOLLLLLLLOLLLLNNOONLOLLLLLLLLLONLNN" \
-                       "HHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"
+                       "OHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"
 
 const Db2Release Db2Releases[] = {
     {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720},
@@ -117,6 +118,8 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
     // The operations this build serves.
     if (bind && rel.Forms[0] == DB2_OP)
         v->pCssGetTblRec = &Db2GTbl;
+    if (bind && rel.Forms[35] == DB2_OP)
+        v->pCssIntTBLProc = &Db2IntTBL;
     if (bind && rel.Forms[1] == DB2_OP)
         v->pCssExpTblRec = &Db2ETbl;
     if (bind && rel.Forms[9] == DB2_OP)

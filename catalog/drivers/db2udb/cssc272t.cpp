@@ -199,3 +199,24 @@ int16_t Db2ETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
         return Db2Fail(op, KQT_FAILED, __LINE__);
     return Db2Success(op, __LINE__);
 }
+
+int16_t Db2IntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* /*pBTbl*/, int16_t phase)
+{
+    Db2Op op("cssc272t", "IntTBL", "Update Fields Failure");
+    Db2Entry(op, __LINE__, "%s.%s", pTbl && pTbl->pCID && pTbl->pCID->pCIDName ? pTbl->pCID->pCIDName : "",
+             pTbl && pTbl->pTblName ? pTbl->pTblName : "");
+    auto* css = static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]);
+    if (phase != 1 || !pTbl || !css)
+        return Db2Success(op, __LINE__);
+    // A table space that cannot be located leaves its pointer null.
+    s_AuxD272* aux = Db2Aux(&pTbl->DBMSAuxData);
+    const auto locate = [&](const char* name, void** out) {
+        s_CSSIntTsp* tsp = nullptr;
+        if (name && name[0] && css->pCSSCacheLocTsp(pTbl->pDBAlias, nullptr, name, &tsp) == 0)
+            *out = tsp;
+    };
+    locate(aux->pTBSpace, &aux->pTblSpc);
+    locate(aux->pIDX_TBSpace, &aux->pIdxSpc);
+    locate(aux->pOBJ_TBSpace, &aux->pLobSpc);
+    return Db2Success(op, __LINE__);
+}

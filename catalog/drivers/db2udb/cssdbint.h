@@ -98,6 +98,7 @@ int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
 int16_t Db2GTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
 int16_t Db2TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
 int16_t Db2ETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
+int16_t Db2IntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* pBTbl, int16_t phase);
 int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue);
 int16_t Db2GSpc(CSS_HCONN hCtlgConn, CSS_TspRec* pBSpc);
 int16_t Db2SLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* pSpcLst);
