@@ -26,6 +26,12 @@ void Db2Entry(Db2Op& op, int32_t line, const char* fmt, ...)
     va_end(ap);
 }
 
+void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_IntCID* cid, const char* name)
+{
+    Db2Entry(op, line, "%s.%s.%s", a && a->pName ? a->pName : "", cid && cid->pCIDName ? cid->pCIDName : "",
+             name ? name : "");
+}
+
 int16_t Db2Success(Db2Op& op, int32_t line, const char* text)
 {
     if (KqtTrcExitOn(&op.Fr.f))
@@ -152,8 +158,7 @@ int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue)
 {
     Db2Op op("cssc272t", "VTxt", "ViewText Failure");
     const s_CSS_IntTbl* t = pVue->pTbl;
-    Db2Entry(op, __LINE__, "%s.%s.%s", t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
-             t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : "");
+    Db2EntryOf(op, __LINE__, t ? t->pDBAlias : nullptr, t ? t->pCID : nullptr, t ? t->pTblName : nullptr);
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pVue), DB2_RQ_VTXT))
         return Db2Fail(op, rc, __LINE__);
     return Db2Success(op, __LINE__);
@@ -181,8 +186,7 @@ int16_t Db2ETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
 {
     Db2Op op("cssc272t", "ETbl", "Get ExtTable Failure");
     const s_CSS_IntObj* o = pBTbl->pObj;
-    Db2Entry(op, __LINE__, "%s.%s.%s", o && o->pDBAlias && o->pDBAlias->pName ? o->pDBAlias->pName : "",
-             o && o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : "", o && o->pObjName ? o->pObjName : "");
+    Db2EntryOf(op, __LINE__, o ? o->pDBAlias : nullptr, o ? o->pCID : nullptr, o ? o->pObjName : nullptr);
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBTbl), DB2_RQ_ETBL))
         return Db2Fail(op, rc, __LINE__);
     pBTbl->TrigCntAvail = CSS_AVAIL_YES;

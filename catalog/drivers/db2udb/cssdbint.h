@@ -91,6 +91,8 @@ struct Db2Op {
     ENV_ThrdDesc* Td() const { return Fr.Td(); }
 };
 void Db2Entry(Db2Op& op, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// The entry text of a cached object: "alias.creator.name".
+void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_IntCID* cid, const char* name);
 int16_t Db2Success(Db2Op& op, int32_t line, const char* text = "Success");
 // The operation's error exit with `rc` (traces, error area, -1 reported).
 int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
