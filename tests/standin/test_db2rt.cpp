@@ -415,19 +415,19 @@ TEST_F(Db2Test, DamagedFixturesAreRefusedByName)
         const char* sql;
         const char* why;
     } cases[] = {
-        {"UPDATE db2_section SET sql = 'SELECT 1, 2, 3 FROM udb_tables WHERE tabschema = ?' WHERE section = 1",
+        {"UPDATE db2_section SET sql = 'SELECT 1, 2, 3 FROM udb_tables WHERE tabschema = ?' WHERE package = 'VYMTEST' AND section = 1",
          "section 1: its SQL has 1 markers and 3 columns, the section 2 inputs and 3 outputs"},
-        {"UPDATE db2_section SET sql = 'SELECT tabname, type FROM nowhere WHERE a = ?' WHERE section = 2",
+        {"UPDATE db2_section SET sql = 'SELECT tabname, type FROM nowhere WHERE a = ?' WHERE package = 'VYMTEST' AND section = 2",
          "section 2: its SQL does not compile"},
-        {"UPDATE db2_section SET sql = 'SELECT tabname, type FROM udb_tables WHERE tabschema = :x' WHERE section = 2",
+        {"UPDATE db2_section SET sql = 'SELECT tabname, type FROM udb_tables WHERE tabschema = :x' WHERE package = 'VYMTEST' AND section = 2",
          "names parameter :x"},
-        {"UPDATE db2_hostvar SET sqllen = 3 WHERE section = 1 AND name = 'card'", "output 3 has a bad name, SQL type"},
-        {"UPDATE db2_hostvar SET seq = 5 WHERE section = 1 AND name = 'card'", "output 5 is out of order"},
+        {"UPDATE db2_hostvar SET sqllen = 3 WHERE package = 'VYMTEST' AND section = 1 AND name = 'card'", "output 3 has a bad name, SQL type"},
+        {"UPDATE db2_hostvar SET seq = 5 WHERE package = 'VYMTEST' AND section = 1 AND name = 'card'", "output 5 is out of order"},
         {"UPDATE db2_package SET contoken = 'SHORT'", "bad collection, name or consistency token"},
         {"UPDATE fixture SET value = 'O' WHERE key = 'family'", "is neither C (DB2 UDB) nor 2"},
-        {"UPDATE db2_section SET call_type = 25 WHERE section = 1", "bad number, call type or SQL"},
+        {"UPDATE db2_section SET call_type = 25 WHERE package = 'VYMTEST' AND section = 1", "bad number, call type or SQL"},
         {"UPDATE db2_section SET sql = 'DELETE FROM udb_tables WHERE tabschema = ? AND tabname = ? "
-         "RETURNING type, colcount, card' WHERE section = 1",
+         "RETURNING type, colcount, card' WHERE package = 'VYMTEST' AND section = 1",
          "section 1: its SQL writes"},
     };
     for (const Case& k : cases) {

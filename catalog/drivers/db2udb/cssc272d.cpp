@@ -1,0 +1,146 @@
+// cssc272d - binding of the DB2 UDB catalog driver: QHdynamn fills the
+// driver vector of the library's release from its traits row and clears it
+// again when unbound. Members a release serves in no form stay null; the
+// internalise and data definition members with nothing to do for DB2 are
+// hooks answering 0; members this build does not serve yet answer 7005
+// naming themselves, so catalog services reports them instead of guessing.
+#include "cssdbint.h"
+
+#include <cstdio>
+
+// The vector members in vector order, with their suffixes.
+#define DB2_MEMBERS(X)                                                                                       \
+    X(0, pCssGetTblRec, "GTbl") X(1, pCssExpTblRec, "ETbl") X(2, pCssGetIdxRec, "GIdx")                      \
+    X(3, pCssGetPKDRec, "GPKd") X(4, pCssGetRelSet, "GRel") X(5, pCssGetConSet, "GCon")                      \
+    X(6, pCssGetColRec, "GCol") X(7, pCssExpColRec, "ECol") X(8, pCssGetUdtData, "GUdt")                     \
+    X(9, pCssGetTblList, "TLst") X(10, pCssGetPKDList, "PLst") X(11, pCssGetRelList, "RLst")                 \
+    X(12, pCssGetCidList, "CLst") X(13, pCssGetChkData, "GChk") X(14, pCssGetRulData, "GRul")                \
+    X(15, pCssGetDftData, "GDft") X(16, pCssGetSpcData, "GSpc") X(17, pCssGetSpcList, "SLst")                \
+    X(18, pCssGetDbnList, "DLst") X(19, pCssGetIdxList, "ILst") X(20, pCssGetDbmSign, "GSig")                \
+    X(21, pCssChkNameSpc, "CNSp") X(22, pCssExeDbmsSrv, "ESrv") X(23, pCssGetSeqRec, "GSeq")                 \
+    X(24, pCssGetSeqList, "QLst") X(25, pCssGetTrgData, "GTri") X(26, pCssGetPrcData, "GPrc")                \
+    X(27, pCssGetPrcList, "FLst") X(28, pCssGetSynData, "GSyn") X(29, pCssGetSynList, "YLst")                \
+    X(30, pCssGetVueText, "VTxt") X(31, pCssGetErrMsg, "GErr") X(32, pCssGetUdtList, "ULst")                 \
+    X(33, pCssGetRuleList, "LLst") X(34, pCssGetDfltList, "ELst") X(35, pCssIntTBLProc, "IntTBL")            \
+    X(36, pCssIntCOLProc, "IntCOL") X(37, pCssIntIDXProc, "IntIDX") X(38, pCssIntPKDProc, "IntPKD")          \
+    X(39, pCssIntCHKProc, "IntCHK") X(40, pCssIntTRIProc, "IntTRI") X(41, pCssIntRELProc, "IntREL")          \
+    X(42, pCssIntSEQProc, "IntSEQ") X(43, pCssIntPRCProc, "IntPRC") X(44, pCssIntFUNProc, "IntFUN")          \
+    X(45, pCssIntPKGProc, "IntPKG") X(46, pCssIntALSProc, "IntALS") X(47, pCssIntSYNProc, "IntSYN")          \
+    X(48, pCssIntUDTProc, "IntUDT") X(49, pCssIntRULProc, "IntRUL") X(50, pCssIntDFTProc, "IntDFT")          \
+    X(51, pCssIntTSPProc, "IntTSP") X(52, pCssIntCLSProc, "IntCLS") X(53, pCssIntBUFProc, "IntBUF")          \
+    X(54, pCssIntSTGProc, "IntSTG") X(55, pCssIntNODProc, "IntNOD") X(56, pCssIntROLProc, "IntROL")          \
+    X(57, pCssDdlTBLProc, "DdlTBL") X(58, pCssDdlCOLProc, "DdlCOL") X(59, pCssDdlIDXProc, "DdlIDX")          \
+    X(60, pCssDdlUNQProc, "DdlUNQ") X(61, pCssDdlPKDProc, "DdlPKD") X(62, pCssDdlCHKProc, "DdlCHK")          \
+    X(63, pCssDdlTRIProc, "DdlTRI") X(64, pCssDdlRELProc, "DdlREL") X(65, pCssDdlSEQProc, "DdlSEQ")          \
+    X(66, pCssDdlPRCProc, "DdlPRC") X(67, pCssDdlFUNProc, "DdlFUN") X(68, pCssDdlPKGProc, "DdlPKG")          \
+    X(69, pCssDdlALSProc, "DdlALS") X(70, pCssDdlSYNProc, "DdlSYN") X(71, pCssDdlUDTProc, "DdlUDT")          \
+    X(72, pCssDdlRULProc, "DdlRUL") X(73, pCssDdlDFTProc, "DdlDFT") X(74, pCssDdlTSPProc, "DdlTSP")          \
+    X(75, pCssDdlCLSProc, "DdlCLS") X(76, pCssDdlBUFProc, "DdlBUF") X(77, pCssDdlSTGProc, "DdlSTG")          \
+    X(78, pCssDdlNODProc, "DdlNOD") X(79, pCssDdlROLProc, "DdlROL")
+
+#define DB2_SUFFIX(i, m, s) s,
+const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
+#undef DB2_SUFFIX
+
+// The member forms of 7.20: rule and default data, database lists, error
+// messages, rule and default lists are not served (null); the get and list
+// members are served (O) or still to come (7005); of the 45 hooks the
+// table's internalise member locates its table spaces, the others do nothing.
+#define DB2_FORMS_0720 "OOLLLLLLLOLLLLNNOONLOLLLLLLLLLONLNN" \
+                       "OHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"
+
+const Db2Release Db2Releases[] = {
+    {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720},
+};
+static_assert(sizeof DB2_FORMS_0720 - 1 == CSS_DRV_MEMBERS);
+
+namespace {
+
+const Db2Release* g_bound = &Db2Releases[0];
+
+// The function name of member i of the bound release, for traces and texts.
+void MemberName(size_t i, char* out, size_t size)
+{
+    std::snprintf(out, size, "%s%s", Db2Bound().Prefix, Db2Suffix[i]);
+}
+
+// A member this build does not serve yet: 7005 with its own name in Token1.
+template <size_t I, class... A>
+int16_t Later(A...)
+{
+    CssFrame fr;
+    char name[40];
+    MemberName(I, name, sizeof name);
+    const KqtSite site{KQT_COMP_CSS, "cssc272d", name};
+    ENV_ThrdDesc* td = fr.Td();
+    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
+    KqtSetToken(td->Edata.Token1, name);
+    td->Edata.ErrCompId = KQT_COMP_CSS;
+    td->Edata.RetCode = CSSERR_INFO_UNAVAIL;
+    if (KqtTrcExitOn(&fr.f))
+        KqtTrc(&fr.f, site, "STDX", __LINE__, "MyRet=%hd", CSSERR_INFO_UNAVAIL);
+    return fr.Result(CSSERR_INFO_UNAVAIL);
+}
+
+// An internalise or data definition member with nothing to do for DB2.
+template <size_t I, class... A>
+int16_t Hook(A...)
+{
+    CssFrame fr;
+    char name[40];
+    MemberName(I, name, sizeof name);
+    return fr.Success(KqtSite{KQT_COMP_CSS, "cssc272d", name}, __LINE__);
+}
+
+template <size_t I, class F>
+void Put(F& slot, const Db2Release& rel, bool bind)
+{
+    const char form = rel.Forms[I];
+    if (!bind || form == DB2_NONE)
+        slot = nullptr;
+    else if (form == DB2_HOOK)
+        slot = static_cast<F>(&Hook<I>);
+    else
+        slot = static_cast<F>(&Later<I>);
+}
+
+}  // namespace
+
+const Db2Release& Db2Bound() { return *g_bound; }
+
+void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
+{
+    if (bind)
+        g_bound = &rel;
+#define DB2_PUT(i, m, s) Put<i>(v->m, rel, bind);
+    DB2_MEMBERS(DB2_PUT)
+#undef DB2_PUT
+    // The operations this build serves.
+    if (bind && rel.Forms[0] == DB2_OP)
+        v->pCssGetTblRec = &Db2GTbl;
+    if (bind && rel.Forms[35] == DB2_OP)
+        v->pCssIntTBLProc = &Db2IntTBL;
+    if (bind && rel.Forms[1] == DB2_OP)
+        v->pCssExpTblRec = &Db2ETbl;
+    if (bind && rel.Forms[9] == DB2_OP)
+        v->pCssGetTblList = &Db2TLst;
+    if (bind && rel.Forms[16] == DB2_OP)
+        v->pCssGetSpcData = &Db2GSpc;
+    if (bind && rel.Forms[17] == DB2_OP)
+        v->pCssGetSpcList = &Db2SLst;
+    if (bind && rel.Forms[20] == DB2_OP)
+        v->pCssGetDbmSign = &Db2GSig;
+    if (bind && rel.Forms[30] == DB2_OP)
+        v->pCssGetVueText = &Db2VTxt;
+}
+
+void QHdynamn(int16_t mode)
+{
+    CssFrame fr;
+    void* anchor = nullptr;
+    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &anchor);
+    const Db2Release& own = Db2Releases[0];
+    CSS_DBMSFvec* v = anchor ? static_cast<CSS_DescBlk*>(anchor)->pDBMSVec[own.DllVer] : nullptr;
+    if (v)
+        Db2Bind(v, own, mode == 1);
+}

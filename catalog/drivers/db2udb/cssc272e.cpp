@@ -1,0 +1,662 @@
+// cssc272e - the embedded SQL function of the DB2 UDB driver: the frame every
+// request runs in (package set to the alias's collection, the request's
+// statement group, package set back to "NULLID  "), the statement protocol
+// of the client runtime, the release's statement table, code page
+// translation and the error paths (7500, 7071, 7060).
+//
+// The host variables of one call live in one block taken from the heap for
+// that call: nothing static, and no 64 KB CLOB on the caller's stack.
+#include "cssdbint.h"
+#include "kqterr.h"
+#include "sqlrt.h"
+#include "cssobj.h"
+#include "cssspc.h"
+
+#include <algorithm>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+const KqtSite kSite{KQT_COMP_CSS, "cssc272e", "CSSDB22V0720ESql"};
+
+// ---- host variables -----------------------------------------------------------
+struct Host {
+    char tname[129], cname[129], bname[129], bschema[129];
+    char iname[19];
+    char colname[31];
+    char typename_[19];
+    char pkgname[8];   // no terminator
+    char type, t1, t2, t3;
+    int16_t colcount, fid, tid, keycolumns, keyobid, pmapid, pctfree, keyunique;
+    int16_t checkcount;
+    int32_t card, longlength, trigcntI, trigcntU, trigcntD;
+    int16_t tbspace_ind, itbspace_ind, ltbspace_ind;
+    struct {
+        uint32_t len;
+        char data[65536];
+    } textclob;
+    int16_t bname_ind, bschema_ind, keycolumns_ind, keyobid_ind, pmapid_ind;
+};
+
+enum Hv : uint8_t {
+    HV_END, HV_TNAME, HV_CNAME, HV_BNAME, HV_BSCHEMA, HV_BNAME_I, HV_BSCHEMA_I, HV_INAME, HV_PKGNAME, HV_TYPE,
+    HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
+    HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB, HV_BNAME_TS,
+    HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD,
+};
+
+struct HvDef {
+    uint16_t type;
+    uint32_t len;
+    size_t data;
+    size_t ind;   // offset of the indicator; 0: none
+    const char* name;
+};
+
+#define HVO(m) offsetof(Host, m)
+const HvDef kHv[] = {
+    {0, 0, 0, 0, ""},
+    {SQLRT_CSTR, 129, HVO(tname), 0, "tname"},
+    {SQLRT_CSTR, 129, HVO(cname), 0, "cname"},
+    {SQLRT_CSTR, 129, HVO(bname), 0, "bname"},
+    {SQLRT_CSTR, 129, HVO(bschema), 0, "bschema"},
+    {SQLRT_CSTR + 1, 129, HVO(bname), HVO(bname_ind), "bname"},
+    {SQLRT_CSTR + 1, 129, HVO(bschema), HVO(bschema_ind), "bschema"},
+    {SQLRT_CSTR, 19, HVO(iname), 0, "iname"},
+    {SQLRT_CSTR, 8, HVO(pkgname), 0, "pkgname"},
+    {SQLRT_CHAR, 1, HVO(type), 0, "type"},
+    {SQLRT_CHAR, 1, HVO(t1), 0, "t1"},
+    {SQLRT_CHAR, 1, HVO(t2), 0, "t2"},
+    {SQLRT_CHAR, 1, HVO(t3), 0, "t3"},
+    {SQLRT_SMALLINT, 2, HVO(colcount), 0, "colcount"},
+    {SQLRT_SMALLINT, 2, HVO(fid), 0, "fid"},
+    {SQLRT_SMALLINT, 2, HVO(tid), 0, "tid"},
+    {SQLRT_SMALLINT + 1, 2, HVO(keycolumns), HVO(keycolumns_ind), "keycolumns"},
+    {SQLRT_SMALLINT + 1, 2, HVO(keyobid), HVO(keyobid_ind), "keyobid"},
+    {SQLRT_SMALLINT + 1, 2, HVO(pmapid), HVO(pmapid_ind), "pmapid"},
+    {SQLRT_SMALLINT, 2, HVO(pctfree), 0, "pctfree"},
+    {SQLRT_SMALLINT, 2, HVO(keyunique), 0, "keyunique"},
+    {SQLRT_INTEGER, 4, HVO(card), 0, "card"},
+    {SQLRT_INTEGER, 4, HVO(longlength), 0, "longlength"},
+    {SQLRT_CSTR, 31, HVO(colname), 0, "colname"},
+    {SQLRT_CLOB, 65536, HVO(textclob), 0, "textclob"},
+    {SQLRT_CSTR + 1, 129, HVO(bname), HVO(tbspace_ind), "bname"},
+    {SQLRT_CSTR + 1, 19, HVO(iname), HVO(itbspace_ind), "iname"},
+    {SQLRT_CSTR + 1, 19, HVO(typename_), HVO(ltbspace_ind), "typename"},
+    {SQLRT_SMALLINT, 2, HVO(checkcount), 0, "checkcount"},
+    {SQLRT_INTEGER, 4, HVO(trigcntI), 0, "trigcntI"},
+    {SQLRT_INTEGER, 4, HVO(trigcntU), 0, "trigcntU"},
+    {SQLRT_INTEGER, 4, HVO(trigcntD), 0, "trigcntD"},
+};
+#undef HVO
+
+// ---- the statement table of 7.20 ------------------------------------------------
+enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_GSPC, ST_SLST_OPEN,
+                      ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_VTXT, ST_ETBL_TBL,
+                      ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_COUNT };
+
+struct Stmt {
+    uint16_t section;     // 0 with call type 0: the release has no such statement
+    uint16_t callType;
+    uint16_t stmtNo;      // the precompiler's statement number (sqlaaloc)
+    Hv in[6];
+    Hv out[16];
+};
+
+const Stmt kStmts0720[ST_COUNT] = {
+    {0, SQLRT_SET_PACKAGE, 1, {HV_PKGNAME}, {}},
+    {1, SQLRT_SELECT_INTO, 2, {HV_TNAME, HV_CNAME},
+     {HV_TYPE, HV_COLCOUNT, HV_FID, HV_TID, HV_CARD, HV_BNAME_I, HV_BSCHEMA_I, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_T1,
+      HV_PMAPID_I, HV_T2, HV_T3, HV_PCTFREE, HV_KEYUNIQUE}},
+    {2, SQLRT_SELECT_INTO, 3, {HV_CNAME, HV_TNAME}, {HV_INAME}},
+    {19, SQLRT_OPEN, 4, {HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3}, {}},
+    {19, SQLRT_FETCH, 5, {}, {HV_BSCHEMA, HV_BNAME, HV_CARD, HV_TYPE}},
+    {19, SQLRT_CLOSE, 6, {}, {}},
+    {40, SQLRT_SELECT_INTO, 7, {HV_BNAME}, {HV_LONGLENGTH, HV_T1}},
+    {41, SQLRT_OPEN, 8, {}, {}},
+    {41, SQLRT_FETCH, 9, {}, {HV_BNAME, HV_T1}},
+    {41, SQLRT_CLOSE, 10, {}, {}},
+    {47, SQLRT_SELECT_INTO, 11, {}, {HV_COLNAME}},
+    {6, SQLRT_SELECT_INTO, 12, {HV_CNAME, HV_TNAME}, {HV_TEXTCLOB}},
+    {3, SQLRT_SELECT_INTO, 13, {HV_TNAME, HV_CNAME},
+     {HV_BNAME_TS, HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_T1, HV_T2}},
+    {4, SQLRT_OPEN, 14, {HV_CNAME, HV_TNAME, HV_CNAME, HV_TNAME, HV_CNAME, HV_TNAME}, {}},
+    {4, SQLRT_FETCH, 15, {}, {HV_TRIGI, HV_TRIGU, HV_TRIGD}},
+    {4, SQLRT_CLOSE, 16, {}, {}},
+    {5, SQLRT_SELECT_INTO, 17, {HV_CNAME, HV_TNAME}, {HV_T1, HV_TEXTCLOB}},
+};
+
+// The program identifier the precompiler recorded for RU0R2530.
+sqla_program_id ProgramId()
+{
+    sqla_program_id pid;
+    std::memcpy(pid.prcmp, "SQLC2C07", 8);
+    std::memcpy(pid.creator, "VYM     ", 8);
+    std::memcpy(pid.pkgname, "RU0R2530", 8);
+    std::memcpy(pid.contoken, "sQ72rU0a", 8);
+    std::memcpy(pid.tstamp, "20020614", 8);
+    return pid;
+}
+
+// ---- one call ----------------------------------------------------------------------
+struct Call {
+    CssFrame Fr;
+    s_RDBConnCB* Conn;
+    std::unique_ptr<Host> H{new Host{}};
+    sqlca Ca{};
+    const uint8_t* In = nullptr;    // inbound code page table
+    const uint8_t* Out = nullptr;   // outbound
+    ENV_ThrdDesc* Td() const { return Fr.Td(); }
+};
+
+uint8_t* At(Call& c, size_t off) { return reinterpret_cast<uint8_t*>(c.H.get()) + off; }
+
+// The list entries of a statement's host variables; their number.
+uint16_t Entries(Call& c, const Hv* list, size_t size, sqla_setd_list* out)
+{
+    uint16_t n = 0;
+    for (size_t i = 0; i < size && list[i] != HV_END; ++i) {
+        const HvDef& d = kHv[list[i]];
+        out[n++] = {d.type, d.len, At(c, d.data), d.ind ? reinterpret_cast<int16_t*>(At(c, d.ind)) : nullptr};
+    }
+    return n;
+}
+
+// Runs one statement as the precompiler writes it; section overrides the
+// table's for the table list. Answers SQLCODE.
+int32_t Run(Call& c, StmtId id, uint16_t section = 0)
+{
+    const Stmt& s = kStmts0720[id];
+    sqla_program_id pid = ProgramId();
+    sqla_runtime_info rt;
+    std::memcpy(rt.id, "SQLARTIN", 8);
+    rt.wc_size = 2;
+    rt.wc_type = 0;
+    std::memcpy(rt.unused, "    ", 4);
+    sqla_setd_list in[6], out[16];
+    const uint16_t nIn = Entries(c, s.in, 6, in);
+    const uint16_t nOut = Entries(c, s.out, 16, out);
+    sqlastrt(&pid, &rt, &c.Ca);
+    if (nIn) {
+        sqlaaloc(SQLRT_INPUT_LIST, nIn, s.stmtNo, nullptr);
+        if (c.Ca.sqlcode != SQLRT_LIST_IS_SET)
+            sqlasetd(SQLRT_INPUT_LIST, 0, nIn, in, nullptr);
+    }
+    if (nOut) {
+        sqlaaloc(SQLRT_OUTPUT_LIST, nOut, s.stmtNo, nullptr);
+        if (c.Ca.sqlcode != SQLRT_LIST_IS_SET)
+            sqlasetd(SQLRT_OUTPUT_LIST, 0, nOut, out, nullptr);
+    }
+    sqlacall(s.callType, section ? section : s.section, nIn ? SQLRT_INPUT_LIST : 0, nOut ? SQLRT_OUTPUT_LIST : 0,
+             nullptr);
+    sqlastop(nullptr);
+    return c.Ca.sqlcode;
+}
+
+// The package set: the first 8 characters of the collection, blank-padded.
+int32_t SetPackage(Call& c, const char* collection)
+{
+    std::memset(c.H->pkgname, ' ', 8);
+    std::memcpy(c.H->pkgname, collection, strnlen(collection, 8));
+    return Run(c, ST_PKGSET);
+}
+
+// String form: translate up to n bytes, stopping after a byte that becomes 0.
+void XlateStr(const uint8_t* table, char* s, size_t n)
+{
+    if (!table)
+        return;
+    for (size_t i = 0; i < n; ++i) {
+        s[i] = static_cast<char>(table[static_cast<uint8_t>(s[i])]);
+        if (!s[i])
+            break;
+    }
+}
+void XlateChar(const uint8_t* table, char* ch)
+{
+    if (table)
+        *ch = static_cast<char>(table[static_cast<uint8_t>(*ch)]);
+}
+
+// ---- exits ----------------------------------------------------------------------
+int16_t Leave(Call& c, int16_t rc, int32_t line)
+{
+    ENV_ThrdDesc* td = c.Td();
+    if (rc) {
+        if (KqtTrcExitOn(&c.Fr.f))
+            KqtTrc(&c.Fr.f, kSite, "STDX", line, "MyRet=%hd", rc);
+        td->Edata.ErrCompId = KQT_COMP_CSS;
+        td->Edata.RetCode = rc;
+        if (rc != DB2_NOT_FOUND)
+            KqtTrcErr(&c.Fr.f, kSite, "EXCP", line, "Error Exit");
+    }
+    SetPackage(c, "NULLID  ");   // its outcome does not change the result
+    td->VymDBMSActv = 0;
+    if (!rc && KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, kSite, "STDX", line, "Execute SQL Exit");
+    return c.Fr.Result(rc);
+}
+
+// The DB2 error report: the SQLCA into the relational thread block, 7500.
+int16_t DbmsError(Call& c, int32_t line)
+{
+    ENV_ThrdDesc* td = c.Td();
+    const int32_t code = c.Ca.sqlcode;
+    if (auto* rtb = static_cast<RDB_ThrdBlk*>(td->pRdbTb)) {
+        s_DBMS_GenericErr& e = rtb->dberr;
+        e.ErrPresent = 1;
+        e.DBMSType = c.Conn ? c.Conn->DBMSType : 'C';
+        e.hConn = c.Conn;
+        e.NonFatalCode = -1;
+        std::snprintf(e.FuncName, sizeof e.FuncName, "%s", "CSSDB22V0720ESql");
+        e.ErrStmtLen = 0;
+        e.ErrStmt[0] = '\0';
+        s_DB2CS_ErrInfo& d = rtb->db.DB2CS;
+        d.NumErrs = 2;
+        for (int i = 0; i < 2; ++i) {
+            std::memcpy(d.SQLState[i], c.Ca.sqlstate, 5);
+            d.SQLState[i][5] = '\0';
+            d.NativeError[i] = code;
+        }
+        d.SQLCASqlcode = code;
+        d.SQLCASqlerrml = c.Ca.sqlerrml;
+        std::memcpy(d.SQLCASqlerrmc, c.Ca.sqlerrmc, sizeof d.SQLCASqlerrmc);
+        if (sqlaintp_api(d.MsgText[0], sizeof d.MsgText[0], 0, "db2sql.mo", &c.Ca) < 0)
+            d.MsgText[0][0] = '\0';
+        if (sqlogstt(d.MsgText[1], sizeof d.MsgText[1], 0, d.SQLState[0]) < 0)
+            d.MsgText[1][0] = '\0';
+    }
+    std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "SQL Error=%ld", static_cast<long>(code));
+    td->Edata.ExtCode = DB2_DBMS_ERROR;
+    KqtSetToken(td->Edata.Token1, td->WorkBuff);
+    errgfloc()->ErrDbmsErr();
+    return Leave(c, DB2_DBMS_ERROR, line);
+}
+
+// Not in the catalog: "Cid=%s,Tbl=%s" with the names as sent.
+int16_t NotFound(Call& c, int32_t line)
+{
+    ENV_ThrdDesc* td = c.Td();
+    std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "Cid=%s,Tbl=%s", c.H->cname, c.H->tname);
+    td->Edata.ExtCode = DB2_NOT_FOUND;
+    KqtSetToken(td->Edata.Token1, td->WorkBuff);
+    return Leave(c, DB2_NOT_FOUND, line);
+}
+
+// Storage not obtained, or an output that does not fit where it goes: 7060
+// with the earlier code moved down; `fmt` names what.
+int16_t NoStorage(Call& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+int16_t NoStorage(Call& c, int32_t line, const char* fmt, ...)
+{
+    ENV_ThrdDesc* td = c.Td();
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    va_end(ap);
+    KqtErrPush(&td->Edata, 1, DB2_NO_STORAGE, td->WorkBuff);
+    return Leave(c, DB2_NO_STORAGE, line);
+}
+
+// An output the runtime cut or too long for its field: the read fails (-1)
+// with 7060 naming the field, rather than handing on a shortened name.
+int16_t TooLong(Call& c, int32_t line, const char* field)
+{
+    KqtErrPush(&c.Td()->Edata, 1, DB2_NO_STORAGE, field);
+    return Leave(c, KQT_FAILED, line);
+}
+
+// A name into its host variable: false when it does not fit (never cut).
+bool PutName(char* hv, size_t size, const char* name)
+{
+    const size_t n = strnlen(name, size);
+    if (n >= size)
+        return false;
+    std::memcpy(hv, name, n);
+    hv[n] = '\0';
+    return true;
+}
+
+// A fetched text into a request field of `size` bytes: false when the
+// runtime cut it or it does not fit.
+bool TakeText(const Call& c, char* field, size_t size, const char* hv, size_t hvSize)
+{
+    const size_t n = strnlen(hv, hvSize);
+    if (c.Ca.sqlwarn[1] == 'W' || n >= size || n >= hvSize)
+        return false;
+    std::memcpy(field, hv, n);
+    field[n] = '\0';
+    return true;
+}
+
+const char* CidOf(const CSS_ObjRec* o) { return o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : ""; }
+
+// ---- request 0: one table, view or alias ----------------------------------------
+int16_t GetTable(Call& c, CSS_TblRec* t)
+{
+    Host& h = *c.H;
+    if (!PutName(h.tname, sizeof h.tname, t->pBldObj->OName) || !PutName(h.cname, sizeof h.cname, CidOf(t->pBldObj)))
+        return NotFound(c, __LINE__);   // no catalog name is that long
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    XlateStr(c.Out, h.tname, sizeof h.tname);
+    h.keycolumns = 0;
+    h.keyobid = 0;
+    h.pmapid = -1;
+    int32_t rc = Run(c, ST_GTBL_OBJ);
+    if (rc == 100)
+        return NotFound(c, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);
+    XlateStr(c.In, h.bname, sizeof h.bname);
+    XlateStr(c.In, h.bschema, sizeof h.bschema);
+    for (char* ch : {&h.type, &h.t1, &h.t2, &h.t3})
+        XlateChar(c.In, ch);
+    if (!TakeText(c, t->TName, sizeof t->TName, h.bname, sizeof h.bname))
+        return TooLong(c, __LINE__, "TName");
+    if (!TakeText(c, t->CName, sizeof t->CName, h.bschema, sizeof h.bschema))
+        return TooLong(c, __LINE__, "CName");
+    t->Type = h.type;
+    t->CntCols = h.colcount;
+    t->DBMSIntID = h.fid * 65536 + h.tid;
+    t->RowCount = h.card;
+    t->Status = h.t1;
+    s_AuxD272* aux = Db2Aux(&t->TblAux);
+    aux->KeyCols = h.keycolumns;
+    aux->KeyOBid = h.keyobid;
+    aux->PMapId = h.pmapid;
+    aux->PartMode = h.t2;
+    aux->LogAttr = h.t3;
+    aux->PctFree = h.pctfree;
+    aux->KeyUnique = h.keyunique;
+    auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
+    if (!ctb || !ctb->AltDataReq || h.keyobid <= 0)
+        return Leave(c, 0, __LINE__);
+    rc = Run(c, ST_GTBL_PKEY);
+    if (rc == 100)
+        return Leave(c, 0, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);
+    XlateStr(c.In, h.iname, sizeof h.iname);
+    if (!TakeText(c, t->TBSpace, sizeof t->TBSpace, h.iname, sizeof h.iname))
+        return TooLong(c, __LINE__, "TBSpace");
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- request 9: the table list -------------------------------------------------------
+int16_t ListTables(Call& c, CSS_TLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutName(h.tname, sizeof h.tname, l->TblName) || !PutName(h.cname, sizeof h.cname, l->CidName))
+        return NotFound(c, __LINE__);
+    if (!std::strchr(h.cname, '%') && std::strlen(h.cname) < 8)
+        std::snprintf(h.cname, sizeof h.cname, "%-8s", l->CidName);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    XlateStr(c.Out, h.tname, sizeof h.tname);
+    h.t1 = l->EleType1;
+    h.t2 = l->EleType2;
+    h.t3 = l->EleType3;
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_TLST_OPEN].section + l->SelMode);
+    if (Run(c, ST_TLST_OPEN, section))
+        return DbmsError(c, __LINE__);
+    int32_t n = 0;
+    s_CSSTblList* last = nullptr;
+    for (;;) {
+        const int32_t rc = Run(c, ST_TLST_FETCH, section);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        XlateChar(c.In, &h.type);
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        if (c.Ca.sqlwarn[1] == 'W' || strnlen(h.bname, sizeof h.bname) >= CSS_NAME_LEN ||
+            strnlen(h.bschema, sizeof h.bschema) >= CSS_NAME_LEN) {
+            if (KqtTrcLevelOn(&c.Fr.f, 16))
+                KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
+            continue;
+        }
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSSTblList), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<s_CSSTblList*>(std::memset(mem, 0, sizeof(s_CSSTblList)));
+        std::memcpy(e->TblCreator, h.bschema, std::strlen(h.bschema) + 1);
+        std::memcpy(e->TblName, h.bname, std::strlen(h.bname) + 1);
+        e->TblType = h.type;
+        if (l->SetRowCnt == 1)
+            e->TblRowCount = h.card;
+        (last ? last->pNext : l->pTblList) = e;
+        last = e;
+        ++n;
+    }
+    l->NumRecs = n;
+    Run(c, ST_TLST_CLOSE, section);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// Fixed form over n bytes.
+void XlateFixed(const uint8_t* table, char* s, size_t n)
+{
+    for (size_t i = 0; table && i < n; ++i)
+        s[i] = static_cast<char>(table[static_cast<uint8_t>(s[i])]);
+}
+
+// The names of a cached table into cname and tname; false when they do not fit.
+bool PutTableNames(Call& c, const s_CSS_IntTbl* t)
+{
+    const char* cid = t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "";
+    const char* name = t && t->pTblName ? t->pTblName : "";
+    if (!PutName(c.H->cname, sizeof c.H->cname, cid) || !PutName(c.H->tname, sizeof c.H->tname, name))
+        return false;
+    XlateStr(c.Out, c.H->cname, sizeof c.H->cname);
+    XlateStr(c.Out, c.H->tname, sizeof c.H->tname);
+    return true;
+}
+
+// ---- request 31: a view's text -----------------------------------------------------
+int16_t ViewText(Call& c, s_CSS_ViewRec* v)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, v->pTbl))
+        return NotFound(c, __LINE__);
+    std::memset(h.textclob.data, 0, sizeof h.textclob.data);
+    if (Run(c, ST_VTXT))
+        return DbmsError(c, __LINE__);   // 100 included: the view is in the cache
+    if (c.Ca.sqlwarn[1] == 'W' || h.textclob.len > sizeof h.textclob.data)
+        return TooLong(c, __LINE__, "ViewText");
+    const uint32_t n = h.textclob.len;
+    XlateFixed(c.In, h.textclob.data, n);
+    auto* text = static_cast<char*>(memgfloc()->MemAlloc(n + 1, 0));
+    if (!text)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    std::memcpy(text, h.textclob.data, n);
+    text[n] = '\0';
+    v->LenViewText = static_cast<int32_t>(n + 1);
+    v->pViewText = text;
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- request 1: a cached table's storage and trigger counts, a view's text ----------
+int16_t TableStorage(Call& c, CSS_TblRec* t)
+{
+    Host& h = *c.H;
+    if (Run(c, ST_ETBL_TBL) == 100)
+        return NotFound(c, __LINE__);
+    if (c.Ca.sqlcode)
+        return DbmsError(c, __LINE__);
+    for (char* ch : {&h.t1, &h.t2})
+        XlateChar(c.In, ch);
+    XlateStr(c.In, h.bname, sizeof h.bname);
+    XlateStr(c.In, h.iname, sizeof h.iname);
+    XlateStr(c.In, h.typename_, sizeof h.typename_);
+    if (!TakeText(c, t->TBSpace, sizeof t->TBSpace, h.bname, sizeof h.bname))
+        return TooLong(c, __LINE__, "TBSpace");
+    if (!TakeText(c, t->IDX_TBSpace, sizeof t->IDX_TBSpace, h.iname, sizeof h.iname))
+        return TooLong(c, __LINE__, "IDX_TBSpace");
+    if (!TakeText(c, t->OBJ_TBSpace, sizeof t->OBJ_TBSpace, h.typename_, sizeof h.typename_))
+        return TooLong(c, __LINE__, "OBJ_TBSpace");
+    s_AuxD272* aux = Db2Aux(&t->TblAux);
+    aux->ChkCount = h.checkcount;
+    aux->DataCapture = h.t1;
+    aux->Append = h.t2;
+    if (Run(c, ST_ETBL_TRG_OPEN))
+        return DbmsError(c, __LINE__);
+    for (int row = 0; row < 3; ++row) {
+        h.trigcntI = h.trigcntU = h.trigcntD = 0;
+        const int32_t rc = Run(c, ST_ETBL_TRG_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        const auto cap = [](int32_t n) { return static_cast<int16_t>(n > INT16_MAX ? INT16_MAX : n); };
+        if (h.trigcntI)
+            t->InsTCnt = cap(h.trigcntI);
+        if (h.trigcntU)
+            t->UpdTCnt = cap(h.trigcntU);
+        if (h.trigcntD)
+            t->DelTCnt = cap(h.trigcntD);
+    }
+    Run(c, ST_ETBL_TRG_CLOSE);
+    return Leave(c, 0, __LINE__);
+}
+
+int16_t ViewDetails(Call& c, CSS_TblRec* t)
+{
+    Host& h = *c.H;
+    if (!t->UpdRqBlk.GetViewStatus)
+        return Leave(c, 0, __LINE__);
+    std::memset(h.textclob.data, 0, sizeof h.textclob.data);
+    if (Run(c, ST_ETBL_VIEW))
+        return DbmsError(c, __LINE__);
+    XlateChar(c.In, &h.t1);
+    Db2Aux(&t->TblAux)->ViewChk = h.t1;
+    if (!t->pViewText)
+        return Leave(c, 0, __LINE__);
+    if (c.Ca.sqlwarn[1] == 'W' || h.textclob.len > sizeof t->pViewText->ViewText)
+        return TooLong(c, __LINE__, "ViewText");
+    XlateFixed(c.In, h.textclob.data, h.textclob.len);
+    std::memcpy(t->pViewText->ViewText, h.textclob.data, h.textclob.len);
+    t->pViewText->LenViewText = static_cast<int32_t>(h.textclob.len);
+    return Leave(c, 0, __LINE__);
+}
+
+int16_t ExtendedTable(Call& c, CSS_TblRec* t)
+{
+    const s_CSS_IntObj* o = t->pObj;
+    if (!o || !PutTableNames(c, o->pTbl))
+        return NotFound(c, __LINE__);
+    return o->pTbl->Type == 'T' ? TableStorage(c, t) : ViewDetails(c, t);
+}
+
+// ---- requests 17, 18, 21: table spaces and the signature ------------------------------
+int16_t GetSpace(Call& c, CSS_TspRec* r)
+{
+    Host& h = *c.H;
+    if (!PutName(h.bname, sizeof h.bname, r->Name))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.bname, sizeof h.bname);
+    const int32_t rc = Run(c, ST_GSPC);
+    if (rc == 100)
+        return NotFound(c, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);
+    r->TspIntID = h.longlength;
+    r->Implicit = 'N';
+    r->DefSeg = 'N';
+    XlateChar(c.In, &h.t1);
+    r->Type = h.t1;
+    return Leave(c, 0, __LINE__);
+}
+
+int16_t ListSpaces(Call& c, CSS_SLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (Run(c, ST_SLST_OPEN))
+        return DbmsError(c, __LINE__);
+    int32_t n = 0;
+    s_CSS_TspList* last = nullptr;
+    for (;;) {
+        const int32_t rc = Run(c, ST_SLST_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        XlateChar(c.In, &h.t1);
+        // Table space names hold 18 characters.
+        if (c.Ca.sqlwarn[1] == 'W' || strnlen(h.bname, sizeof h.bname) > 18) {
+            if (KqtTrcLevelOn(&c.Fr.f, 16))
+                KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.128s: name too long", h.bname);
+            continue;
+        }
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSS_TspList), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<s_CSS_TspList*>(std::memset(mem, 0, sizeof(s_CSS_TspList)));
+        std::memcpy(e->Name, h.bname, std::strlen(h.bname) + 1);
+        e->Implicit = 'N';
+        e->Type = h.t1;
+        (last ? last->pNext : l->pSpcList) = e;
+        last = e;
+        ++n;
+    }
+    Run(c, ST_SLST_CLOSE);
+    l->NumRecs = n;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
+{
+    Host& h = *c.H;
+    if (Run(c, ST_GSIG))
+        return DbmsError(c, __LINE__);
+    XlateStr(c.In, h.colname, sizeof h.colname);
+    if (!TakeText(c, r->DBSignature, std::min<size_t>(sizeof r->DBSignature, 31), h.colname, sizeof h.colname))
+        return TooLong(c, __LINE__, "DBSignature");
+    return Leave(c, 0, __LINE__);
+}
+
+}  // namespace
+
+int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
+{
+    Call c;
+    c.Conn = static_cast<s_RDBConnCB*>(hCtlgConn);
+    ENV_ThrdDesc* td = c.Td();
+    if (c.Conn) {
+        c.In = c.Conn->pInputCPXlateTable;
+        c.Out = c.Conn->pOutputCPXlateTable;
+    }
+    if (KqtTrcEntryOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, kSite, "STDE", __LINE__, "Conn=%08X Type=%hd",
+               static_cast<unsigned>(reinterpret_cast<uintptr_t>(hCtlgConn)), typeCall);
+    if (auto* rdb = static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]))
+        rdb->RDBSetDB2Conn(c.Conn);
+    td->VymDBMSConn = c.Conn;
+    td->VymDBMSActv = KQT_COMP_CSS;
+    td->VymDBMSFunc = 20;
+    td->VymDBMSType = 2;
+    td->VymDBMSIndx = 0;
+    const char* qual = c.Conn && c.Conn->pDBAliasStoredProcQual ? c.Conn->pDBAliasStoredProcQual : "";
+    if (SetPackage(c, qual))
+        return DbmsError(c, __LINE__);
+    switch (typeCall) {
+    case DB2_RQ_GTBL: return GetTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
+    case DB2_RQ_ETBL: return ExtendedTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
+    case DB2_RQ_TLST: return ListTables(c, reinterpret_cast<CSS_TLCtlRec*>(pBRec));
+    case DB2_RQ_VTXT: return ViewText(c, reinterpret_cast<s_CSS_ViewRec*>(pBRec));
+    case DB2_RQ_GSPC: return GetSpace(c, reinterpret_cast<CSS_TspRec*>(pBRec));
+    case DB2_RQ_SLST: return ListSpaces(c, reinterpret_cast<CSS_SLCtlRec*>(pBRec));
+    case DB2_RQ_GSIG: return GetSignature(c, reinterpret_cast<s_CSS_DBSigRec*>(pBRec));
+    case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
+    default:
+        if (typeCall < 0 || typeCall > 36)
+            return Leave(c, 0, __LINE__);
+        std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "CSSDB22V0720ESql Type=%hd", typeCall);
+        td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
+        KqtSetToken(td->Edata.Token1, td->WorkBuff);
+        return Leave(c, CSSERR_INFO_UNAVAIL, __LINE__);
+    }
+}

@@ -1,0 +1,107 @@
+// cssdbint.h - what the modules of the DB2 UDB catalog driver share: the
+// release traits (one row per library of the family: its DBMSDLLVer, the
+// prefix of its function names, its package, and which members it serves
+// in which form) and the binding that fills the driver vector from a row.
+//
+// A library carries one row and binds it; a later release is a new row,
+// not a copy of the code.
+#pragma once
+
+#include "cssint.h"
+#include "kqtfrm.h"
+
+#include <cstddef>
+
+constexpr uint8_t DBMSDLLVER_DB2UDB_0720 = 29;
+
+// How a release serves one of the 80 vector members, in vector order.
+enum Db2Form : char {
+    DB2_NONE = 'N',    // left null: catalog services answers 7005 itself
+    DB2_HOOK = 'H',    // internalise or data definition member with nothing to do
+    DB2_LATER = 'L',   // served by a later build of the driver: answers 7005
+    DB2_OP = 'O',      // a driver operation of this build
+};
+
+struct Db2Release {
+    uint8_t DllVer;          // DBMSDLLVer, also TblAux.DBMSRel
+    const char* Prefix;      // function name prefix, "CSSDB22V0720"
+    const char* Package;     // the package of its static statements
+    const char* Forms;       // 80 Db2Form letters in vector order
+};
+
+// The member suffixes in vector order ("GTbl", ..., "IntTBL", ..., "DdlROL").
+extern const char* const Db2Suffix[CSS_DRV_MEMBERS];
+// The releases this source builds; the library's own is the first.
+extern const Db2Release Db2Releases[];
+// The release bound last (the library's own unless a test bound another).
+const Db2Release& Db2Bound();
+
+// Fills (bind) or clears (unbind) the 80 members of `v` from `rel`; the
+// header and pDBMSImpColVec are never touched.
+void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind);
+
+void QHdynamn(int16_t mode);
+
+// ---- the embedded SQL function ---------------------------------------------
+// The DB2 part of a table's auxiliary data (TblAux.DBMS, the cached table's
+// DBMSAuxData).
+struct s_AuxD272 {
+    const char* pTBSpace;
+    const char* pIDX_TBSpace;
+    const char* pOBJ_TBSpace;
+    void* pTblSpc;
+    void* pIdxSpc;
+    void* pLobSpc;
+    const char* pPKeyName;
+    int16_t KeyCols;
+    int16_t KeyOBid;
+    int16_t KeyUnique;
+    int16_t PMapId;
+    int16_t ChkCount;
+    int16_t PctFree;
+    char DataCapture;
+    char PartMode;
+    char LogAttr;
+    char ViewChk;
+    char Append;
+};
+static_assert(sizeof(s_AuxD272) <= CSS_AUX_TBL_AREA);
+inline s_AuxD272* Db2Aux(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxD272*>(a->DBMS.Area); }
+
+// Request numbers of the embedded SQL function.
+enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_TLST = 9, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21,
+                           DB2_RQ_VTXT = 31 };
+
+// Codes of the embedded SQL function besides 0.
+constexpr int16_t DB2_NOT_FOUND = 7071;     // CSSERR_CACHENOTFND
+constexpr int16_t DB2_NO_STORAGE = 7060;
+constexpr int16_t DB2_DBMS_ERROR = 7500;
+
+// Runs the statement group of request `typeCall` for the catalog connection
+// and fills the request record `pBRec`: 0, 7500, 7071, 7060 or 7005.
+int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall);
+
+// ---- driver operations (the frame around the embedded SQL function) --------
+struct Db2Op {
+    CssFrame Fr;
+    char Name[40];
+    KqtSite Site;
+    const char* Title;
+    Db2Op(const char* module, const char* suffix, const char* title);
+    ENV_ThrdDesc* Td() const { return Fr.Td(); }
+};
+void Db2Entry(Db2Op& op, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// The entry text of a cached object: "alias.creator.name".
+void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_IntCID* cid, const char* name);
+int16_t Db2Success(Db2Op& op, int32_t line, const char* text = "Success");
+// The operation's error exit with `rc` (traces, error area, -1 reported).
+int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
+
+int16_t Db2GTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
+int16_t Db2TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
+int16_t Db2ETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
+int16_t Db2IntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* pBTbl, int16_t phase);
+int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue);
+int16_t Db2GSpc(CSS_HCONN hCtlgConn, CSS_TspRec* pBSpc);
+int16_t Db2SLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* pSpcLst);
+int16_t Db2GSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* pBSig);

@@ -1,0 +1,58 @@
+-- RU0R2530: the package of the DB2 UDB 7.20 catalog driver (rx0css25), its
+-- sections over the mirror catalog. Section 0 is the package set, served by
+-- the runtime itself. 1 a table, view or alias; 2 its primary key's name;
+-- 3 a table's storage, 4 its trigger counts (the mirror keeps no triggers:
+-- no rows), 5 a view's check option and text; 6 a view's text; 19 to 22 the table list by exact or pattern creator and name; 40 a table
+-- space by name, 41 all table spaces, 47 the database signature.
+
+INSERT INTO db2_pkgdef VALUES ('C', 'RU0R2530', 'sQ72rU0a');
+
+-- The mirror keeps no aliases, partitioning maps, status, log or percent
+-- free: the columns DB2 would give are answered as a plain table's.
+INSERT INTO db2_section VALUES
+  ('C', 'RU0R2530', 1, 24, 'SELECT type, colcount, tbspaceid, tableid, card, NULL, NULL, keycolumns, keyindexid, ''N'', NULL, ''N'', ''N'', -1, CASE WHEN keyindexid IS NULL THEN 0 ELSE 1 END FROM udb_tables WHERE tabname = ? AND tabschema = ?'),
+  ('C', 'RU0R2530', 2, 24, 'SELECT constname FROM udb_tabconst WHERE tabschema = ? AND tabname = ? AND type = ''P'''),
+  ('C', 'RU0R2530', 19, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 20, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 21, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 3, 24, 'SELECT tbspace, NULL, NULL, 0, ''N'', ''N'' FROM udb_tables WHERE tabname = ? AND tabschema = ?'),
+  ('C', 'RU0R2530', 4, 26, 'SELECT 0, 0, 0 FROM udb_tables WHERE 0 AND tabschema = ? AND tabname = ? AND tabschema = ? AND tabname = ? AND tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 5, 24, 'SELECT viewcheck, text FROM udb_views WHERE viewschema = ? AND viewname = ?'),
+  ('C', 'RU0R2530', 6, 24, 'SELECT text FROM udb_views WHERE viewschema = ? AND viewname = ?'),
+  ('C', 'RU0R2530', 40, 24, 'SELECT min(tbspaceid), ''D'' FROM udb_tables WHERE tbspace = ? HAVING count(*) > 0'),
+  ('C', 'RU0R2530', 41, 26, 'SELECT DISTINCT tbspace, ''D'' FROM udb_tables WHERE tbspace IS NOT NULL ORDER BY tbspace'),
+  ('C', 'RU0R2530', 47, 24, 'SELECT ''VYMDB2 '' || value FROM fixture WHERE key = ''version'''),
+  ('C', 'RU0R2530', 22, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname');
+
+-- Host variables as the driver declares them.
+CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
+INSERT INTO t_hostvar VALUES
+  (1, 'I', 1, 'tname', 460, 129), (1, 'I', 2, 'cname', 460, 129),
+  (1, 'O', 1, 'type', 452, 1), (1, 'O', 2, 'colcount', 500, 2), (1, 'O', 3, 'fid', 500, 2),
+  (1, 'O', 4, 'tid', 500, 2), (1, 'O', 5, 'card', 496, 4), (1, 'O', 6, 'bname', 461, 129),
+  (1, 'O', 7, 'bschema', 461, 129), (1, 'O', 8, 'keycolumns', 501, 2), (1, 'O', 9, 'keyobid', 501, 2),
+  (1, 'O', 10, 't1', 452, 1), (1, 'O', 11, 'pmapid', 501, 2), (1, 'O', 12, 't2', 452, 1),
+  (1, 'O', 13, 't3', 452, 1), (1, 'O', 14, 'pctfree', 500, 2), (1, 'O', 15, 'keyunique', 500, 2),
+  (2, 'I', 1, 'cname', 460, 129), (2, 'I', 2, 'tname', 460, 129),
+  (2, 'O', 1, 'iname', 460, 19),
+  (3, 'I', 1, 'tname', 460, 129), (3, 'I', 2, 'cname', 460, 129),
+  (3, 'O', 1, 'bname', 461, 129), (3, 'O', 2, 'iname', 461, 19), (3, 'O', 3, 'typename', 461, 19),
+  (3, 'O', 4, 'checkcount', 500, 2), (3, 'O', 5, 't1', 452, 1), (3, 'O', 6, 't2', 452, 1),
+  (4, 'I', 1, 'cname', 460, 129), (4, 'I', 2, 'tname', 460, 129), (4, 'I', 3, 'cname', 460, 129),
+  (4, 'I', 4, 'tname', 460, 129), (4, 'I', 5, 'cname', 460, 129), (4, 'I', 6, 'tname', 460, 129),
+  (4, 'O', 1, 'trigcntI', 496, 4), (4, 'O', 2, 'trigcntU', 496, 4), (4, 'O', 3, 'trigcntD', 496, 4),
+  (5, 'I', 1, 'cname', 460, 129), (5, 'I', 2, 'tname', 460, 129), (5, 'O', 1, 't1', 452, 1),
+  (5, 'O', 2, 'textclob', 408, 65536),
+  (6, 'I', 1, 'cname', 460, 129), (6, 'I', 2, 'tname', 460, 129), (6, 'O', 1, 'textclob', 408, 65536),
+  (40, 'I', 1, 'bname', 460, 129), (40, 'O', 1, 'longlength', 496, 4), (40, 'O', 2, 't1', 452, 1),
+  (41, 'O', 1, 'bname', 460, 129), (41, 'O', 2, 't1', 452, 1),
+  (47, 'O', 1, 'colname', 460, 31);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 19 AS section UNION ALL SELECT 20 UNION ALL SELECT 21 UNION ALL SELECT 22) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129 UNION ALL SELECT 'I', 3, 't1', 452, 1
+        UNION ALL SELECT 'I', 4, 't2', 452, 1 UNION ALL SELECT 'I', 5, 't3', 452, 1
+        UNION ALL SELECT 'O', 1, 'bschema', 460, 129 UNION ALL SELECT 'O', 2, 'bname', 460, 129
+        UNION ALL SELECT 'O', 3, 'card', 496, 4 UNION ALL SELECT 'O', 4, 'type', 452, 1) h;
+INSERT INTO db2_hostvar SELECT 'C', 'RU0R2530', section, dir, seq, name, sqltype, sqllen FROM t_hostvar;
+DROP TABLE t_hostvar;

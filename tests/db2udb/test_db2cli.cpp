@@ -1,0 +1,58 @@
+// test_db2cli - the DB2 UDB driver through the host program: a mirror of the
+// order entry schema, an alias on it, and the catalog commands.
+#include "clirun.h"
+#include "db2prog.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class Db2Cli : public Db2Test {
+protected:
+    void SetUp() override
+    {
+        Db2Test::SetUp();
+        std::ifstream in(VYM_FIXTURE_DIR "/orderentry.sql");
+        std::stringstream sql;
+        sql << in.rdbuf();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/oe.sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        CliRun r = RunVym(home_, "fixture mirror --dbms db2udb --release 7.20 '" + home_ + "/oe.sqlite' '" + home_ +
+                                     "/oe-db2.sqlite'");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        r = RunVym(home_, "alias add SAMPLE --dbms db2udb --release 7.20 --fixture '" + home_ + "/oe-db2.sqlite'");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+    }
+};
+
+TEST_F(Db2Cli, TablesAndViewsThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog tables SAMPLE");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* line : {"customers                       TABLE", "order_totals                    VIEW",
+                             "orders                          TABLE"})
+        EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
+}
+
+TEST_F(Db2Cli, TableSpacesThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog spaces SAMPLE");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("USERSPACE1"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog space SAMPLE USERSPACE1");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("type: D"), std::string::npos) << r.Output;
+}
+
+TEST_F(Db2Cli, MemberNotBuiltYetIsNamed)
+{
+    CliRun r = RunVym(home_, "catalog columns SAMPLE VYM.orders");
+    EXPECT_NE(r.Exit, 0);
+    EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("CSSDB22V0720GCol"), std::string::npos) << r.Output;
+}
+
+}  // namespace

@@ -1,0 +1,422 @@
+// test_db2tbl - the DB2 UDB driver's embedded SQL frame and its table
+// operations over a mirror served by the DB2 runtime stand-in: the package
+// set around every request, the error paths, one table or view, the list.
+#include "cssdbint.h"
+#include "cssobj.h"
+#include "cssspc.h"
+#include "db2prog.h"
+#include "envcgref.h"
+#include "vymhost.h"
+
+#include <string>
+
+namespace {
+
+class Db2Tbl : public Db2Test {
+protected:
+    void SetUp() override
+    {
+        Db2Test::SetUp();
+        ENV_FWV_V00M00_GFunc(VymTableA(), nullptr, nullptr, 0, 1);
+        conn = Connect('C');
+        conn->pDBAliasStoredProcQual = "VYMCOLL";
+        cid.pCIDName = "ABC";
+        mem = memgfloc();
+        ASSERT_EQ(mem->MemHeapOpen(&heap, 4, 0), 0);
+    }
+    void TearDown() override
+    {
+        mem->MemHeapClose(heap);
+        ENV_FWV_V00M00_GFunc(nullptr, nullptr, nullptr, 0, 2);
+        Db2Test::TearDown();
+    }
+    int16_t GetTable(const std::string& name, CSS_TblRec* t)
+    {
+        obj = CSS_ObjRec{};
+        obj.pCID = &cid;
+        std::snprintf(obj.OName, sizeof obj.OName, "%s", name.c_str());
+        *t = CSS_TblRec{};
+        t->pBldObj = &obj;
+        return Db2GTbl(conn, t);
+    }
+    int16_t List(const char* cidName, const char* tbl, int16_t mode, CSS_TLCtlRec* l)
+    {
+        *l = CSS_TLCtlRec{};
+        l->hListHeap = heap;
+        l->SelMode = mode;
+        l->EleType1 = 'T';
+        l->EleType2 = 'V';
+        l->EleType3 = 'A';
+        l->SetRowCnt = 1;
+        std::snprintf(l->CidName, sizeof l->CidName, "%s", cidName);
+        std::snprintf(l->TblName, sizeof l->TblName, "%s", tbl);
+        return Db2TLst(conn, l);
+    }
+    // The package sets of the call log, in order.
+    static std::vector<std::string> PackageSets()
+    {
+        std::vector<std::string> out;
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+            if (e.section == 0 && e.callType == SQLRT_SET_PACKAGE) {
+                const size_t q = e.inputs.find('\'');   // pkgname='...'
+                out.push_back(q == std::string::npos ? e.inputs : e.inputs.substr(q + 1, 8));
+            }
+        return out;
+    }
+    static int Statements(int section)
+    {
+        int n = 0;
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+            n += e.section == section;
+        return n;
+    }
+    s_RDBConnCB* conn = nullptr;
+    s_CSS_IntCID cid{};
+    CSS_ObjRec obj{};
+    MEM_PubFunc* mem = nullptr;
+    KQT_HHEAP heap{};
+};
+
+TEST_F(Db2Tbl, TableAndViewFromTheCatalog)
+{
+    CSS_TblRec t;
+    ASSERT_EQ(GetTable("Orders", &t), 0) << Edata().Token1;
+    EXPECT_EQ(obj.Type, 'T');
+    EXPECT_STREQ(t.TName, "Orders");
+    EXPECT_STREQ(t.CName, "ABC");
+    EXPECT_EQ(t.Status, 'V');
+    EXPECT_TRUE(t.Updatable && t.Insertable && t.Deletable);
+    EXPECT_EQ(t.RowCountAvail, CSS_AVAIL_YES);
+    EXPECT_EQ(t.BaseTblAvail, CSS_AVAIL_NO);
+    EXPECT_EQ(t.TblAux.DBMSType, 'C');
+    EXPECT_EQ(t.TblAux.DBMSRel, 29);
+    EXPECT_EQ(Db2Aux(&t.TblAux)->PMapId, -1);   // NULL leaves the preset
+    EXPECT_EQ(obj.DBMSIntID, 0);
+
+    ASSERT_EQ(GetTable("BigOrders", &t), 0) << Edata().Token1;
+    EXPECT_EQ(obj.Type, 'V');
+    EXPECT_EQ(t.Status, 'V');
+    EXPECT_FALSE(t.Updatable || t.Insertable || t.Deletable);
+    EXPECT_EQ(t.UpdatableAvail, CSS_AVAIL_UNKNOWN);
+    EXPECT_EQ(t.RowCountAvail, CSS_AVAIL_NO);
+}
+
+TEST_F(Db2Tbl, PackageSetBeforeAndNullidAfterEveryRequest)
+{
+    struct Case {
+        const char* qual;
+        const char* sent;
+    } cases[] = {{"VYMCOLLXYZ", "VYMCOLLX"}, {"ABC", "ABC     "}, {"", "        "}};
+    for (const Case& k : cases) {
+        vymdb2rt::Reset();
+        conn->pDBAliasStoredProcQual = k.qual;
+        CSS_TblRec t;
+        GetTable("Orders", &t);
+        EXPECT_EQ(PackageSets(), (std::vector<std::string>{k.sent, "NULLID  "})) << k.qual;
+        EXPECT_EQ(env->EnvGetTLS()->VymDBMSActv, 0);
+    }
+}
+
+TEST_F(Db2Tbl, RequestsWithoutAGroupRunOnlyThePackageSets)
+{
+    for (int16_t rq : {5, 13, 14, 19, 37, -1}) {
+        vymdb2rt::Reset();
+        uint8_t rec[16] = {};
+        EXPECT_EQ(Db2ESql(conn, rec, rq), 0) << rq;
+        EXPECT_EQ(vymdb2rt::Log().size(), 2u) << rq;
+        EXPECT_EQ(PackageSets(), (std::vector<std::string>{"VYMCOLL ", "NULLID  "}));
+    }
+}
+
+TEST_F(Db2Tbl, FailingPackageSetRunsNoGroupStatement)
+{
+    vymdb2rt::InjectFault({"RU0R2530", 0, SQLRT_SET_PACKAGE, 1, -805, "51002"});
+    CSS_TblRec t;
+    EXPECT_EQ(GetTable("Orders", &t), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=-805");
+    EXPECT_EQ(Statements(1), 0);
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
+    auto* rtb = static_cast<RDB_ThrdBlk*>(env->EnvGetTLS()->pRdbTb);
+    ASSERT_NE(rtb, nullptr);
+    EXPECT_EQ(rtb->dberr.ErrPresent, 1);
+    EXPECT_STREQ(rtb->dberr.FuncName, "CSSDB22V0720ESql");
+    EXPECT_EQ(rtb->db.DB2CS.NumErrs, 2);
+    EXPECT_EQ(rtb->db.DB2CS.SQLCASqlcode, -805);
+    EXPECT_STREQ(rtb->db.DB2CS.SQLState[1], "51002");
+}
+
+// Section 1 answering a scripted row for ABC.T: type, colcount, fid, tid,
+// card, bname, bschema, keycolumns, keyobid, t1, pmapid, t2, t3, pctfree,
+// keyunique.
+vymprocs::Row ObjRow(const std::string& type, vymdb2rt::Value bname, vymdb2rt::Value bschema, const std::string& status)
+{
+    using V = vymdb2rt::Value;
+    return {V{type}, V{int64_t{3}}, V{int64_t{2}}, V{int64_t{5}}, V{int64_t{40}}, bname, bschema, V{},
+            V{},     V{status},     V{},           V{std::string("N")}, V{std::string("N")}, V{int64_t{10}}, V{int64_t{0}}};
+}
+
+TEST_F(Db2Tbl, KindsOfObjectAsTheCatalogGivesThem)
+{
+    using V = vymdb2rt::Value;
+    struct Case {
+        const char* cid;
+        const char* name;
+        vymprocs::Row row;
+        char type, status;
+        int upd, ins, del, avail;
+    } cases[] = {
+        {"ABC", "AL", ObjRow("A", V{std::string("BASE")}, V{std::string("OWNER")}, "N"), 'A', 'N', 0, 0, 0, 0},
+        {"ABC", "V1", ObjRow("V", V{}, V{}, "X"), 'V', 'I', 0, 0, 0, CSS_AVAIL_UNKNOWN},
+        {"SYSSTAT", "V2", ObjRow("V", V{}, V{}, "N"), 'V', 'V', 1, 0, 0, CSS_AVAIL_YES},
+        {"SYSCAT", "V3", ObjRow("V", V{}, V{}, "N"), 'V', 'V', 0, 0, 0, CSS_AVAIL_YES},
+        {"SYSIBM", "SYSTABLES", ObjRow("T", V{}, V{}, "N"), 'T', 'V', 1, 0, 0, CSS_AVAIL_YES},
+        {"SYSIBM", "SYSVIEWS", ObjRow("T", V{}, V{}, "N"), 'T', 'V', 0, 0, 0, CSS_AVAIL_YES},
+        {"ABC", "T", ObjRow("T", V{}, V{}, "N"), 'T', 'V', 1, 1, 1, CSS_AVAIL_YES},
+    };
+    for (Case& k : cases) {
+        vymdb2rt::Script("RU0R2530", 1, {k.name, k.cid}, {k.row});
+        cid.pCIDName = k.cid;
+        CSS_TblRec t;
+        ASSERT_EQ(GetTable(k.name, &t), 0) << k.cid << "." << k.name << " " << Edata().Token1;
+        EXPECT_EQ(obj.Type, k.type) << k.name;
+        EXPECT_EQ(t.Status, k.status) << k.name;
+        EXPECT_EQ(int{t.Updatable}, k.upd) << k.name;
+        EXPECT_EQ(int{t.Insertable}, k.ins) << k.name;
+        EXPECT_EQ(int{t.Deletable}, k.del) << k.name;
+        EXPECT_EQ(int{t.UpdatableAvail}, k.avail) << k.name;
+        EXPECT_EQ(t.DBMSIntID, 2 * 65536 + 5) << k.name;
+        if (k.type == 'A') {
+            EXPECT_STREQ(t.TName, "BASE");
+            EXPECT_STREQ(t.CName, "OWNER");
+        }
+    }
+}
+
+TEST_F(Db2Tbl, OutputTooLongForItsFieldFailsTheRead)
+{
+    using V = vymdb2rt::Value;
+    vymdb2rt::Script("RU0R2530", 1, {"AL", "ABC"}, {ObjRow("A", V{std::string(70, 'B')}, V{std::string("OWNER")}, "N")});
+    CSS_TblRec t;
+    EXPECT_EQ(GetTable("AL", &t), -1);
+    EXPECT_EQ(Edata().ExtCode, DB2_NO_STORAGE);
+    EXPECT_STREQ(Edata().Token1, "TName");
+    EXPECT_EQ(t.TName[0], '\0');
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
+}
+
+TEST_F(Db2Tbl, WarningSqlcodeIsAnError)
+{
+    vymdb2rt::InjectFault({"RU0R2530", 1, SQLRT_SELECT_INTO, 1, 466, "0100C"});
+    CSS_TblRec t;
+    EXPECT_EQ(GetTable("Orders", &t), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=466");
+}
+
+TEST_F(Db2Tbl, MissingObjectAnswers7071)
+{
+    CSS_TblRec t;
+    EXPECT_EQ(GetTable("Nope", &t), DB2_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Nope");
+    EXPECT_EQ(Edata().RetCode, DB2_NOT_FOUND);
+}
+
+TEST_F(Db2Tbl, TableListInFetchOrderWithPaddedCreator)
+{
+    CSS_TLCtlRec l;
+    ASSERT_EQ(List("ABC", "%", 2, &l), 0) << Edata().Token1;
+    std::vector<std::string> got;
+    for (s_CSSTblList* e = l.pTblList; e; e = e->pNext)
+        got.push_back(std::string(e->TblCreator) + "." + e->TblName + ":" + e->TblType);
+    EXPECT_EQ(l.NumRecs, static_cast<int32_t>(got.size()));
+    EXPECT_EQ(got, (std::vector<std::string>{"ABC     .BigOrders:V", "ABC     .Lines:T", "ABC     .Orders:T"}));
+    bool padded = false;
+    for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+        padded |= e.section == 21 && e.inputs.find("ABC     ") != std::string::npos;
+    EXPECT_TRUE(padded);
+
+    EXPECT_EQ(List("XYZ", "%", 2, &l), DB2_NOT_FOUND);
+    EXPECT_EQ(l.NumRecs, 0);
+    EXPECT_STREQ(Edata().Token1, "Cid=XYZ     ,Tbl=%");
+}
+
+TEST_F(Db2Tbl, FailingFetchAnswers7500AndSelModeIsChecked)
+{
+    vymdb2rt::InjectFault({"RU0R2530", 19, SQLRT_FETCH, 1, -204, "42704"});
+    CSS_TLCtlRec l;
+    EXPECT_EQ(List("ABC", "Orders", 0, &l), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=-204");
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
+
+    vymdb2rt::Reset();
+    EXPECT_EQ(List("ABC", "Orders", 4, &l), CSSERR_INFO_UNAVAIL);
+    EXPECT_TRUE(vymdb2rt::Log().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Db2Tbl, TableSpacesAndSignature)
+{
+    CSS_SLCtlRec l{};
+    l.hListHeap = heap;
+    ASSERT_EQ(Db2SLst(conn, &l), 0) << Edata().Token1;
+    ASSERT_EQ(l.NumRecs, 1);
+    EXPECT_STREQ(l.pSpcList->Name, "USERSPACE1");
+    EXPECT_EQ(l.pSpcList->Implicit, 'N');
+    EXPECT_EQ(l.pSpcList->pNext, nullptr);
+
+    CSS_TspRec r{};
+    std::snprintf(r.Name, sizeof r.Name, "USERSPACE1");
+    ASSERT_EQ(Db2GSpc(conn, &r), 0) << Edata().Token1;
+    EXPECT_GT(r.TspIntID, 0);
+    EXPECT_EQ(r.Type, 'D');
+    EXPECT_EQ(r.Implicit, 'N');
+    EXPECT_EQ(r.DefSeg, 'N');
+
+    CSS_TspRec none{};
+    std::snprintf(none.Name, sizeof none.Name, "NOSPACE");
+    EXPECT_EQ(Db2GSpc(conn, &none), DB2_NOT_FOUND);
+    EXPECT_EQ(none.TspIntID, 0);
+    EXPECT_EQ(none.Implicit, '\0');
+
+    s_CSS_DBSigRec sig{};
+    ASSERT_EQ(Db2GSig(conn, &sig), 0) << Edata().Token1;
+    EXPECT_STREQ(sig.DBSignature, "VYMDB2 07.02.0000");
+}
+
+TEST_F(Db2Tbl, SignatureCutOrOverlongFailsAndListSkipsLongSpaces)
+{
+    using V = vymdb2rt::Value;
+    vymdb2rt::Script("RU0R2530", 47, {}, {{V{std::string(30, 'S')}}});
+    s_CSS_DBSigRec sig{};
+    ASSERT_EQ(Db2GSig(conn, &sig), 0);
+    EXPECT_EQ(std::string(sig.DBSignature), std::string(30, 'S'));
+    vymdb2rt::Reset();
+    vymdb2rt::Script("RU0R2530", 47, {}, {{V{std::string(40, 'S')}}});   // the runtime cuts it at 30
+    s_CSS_DBSigRec cut{};
+    EXPECT_EQ(Db2GSig(conn, &cut), -1);
+    EXPECT_STREQ(Edata().Token1, "DBSignature");
+    EXPECT_EQ(cut.DBSignature[0], '\0');
+
+    vymdb2rt::Reset();
+    vymdb2rt::Script("RU0R2530", 41, {}, {{V{std::string("SPACE1")}, V{std::string("D")}},
+                                          {V{std::string(19, 'L')}, V{std::string("D")}},
+                                          {V{std::string("SPACE2")}, V{std::string("L")}}});
+    CSS_SLCtlRec l{};
+    l.hListHeap = heap;
+    ASSERT_EQ(Db2SLst(conn, &l), 0);
+    ASSERT_EQ(l.NumRecs, 2);
+    EXPECT_STREQ(l.pSpcList->Name, "SPACE1");
+    EXPECT_STREQ(l.pSpcList->pNext->Name, "SPACE2");
+    EXPECT_EQ(l.pSpcList->pNext->Type, 'L');
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Db2Tbl, ViewTextIsACopyWithItsTerminator)
+{
+    s_CSS_IntTbl t{};
+    t.pCID = &cid;
+    t.pTblName = "BigOrders";
+    s_CSS_ViewRec v{};
+    v.pTbl = &t;
+    ASSERT_EQ(Db2VTxt(conn, &v), 0) << Edata().Token1;
+    ASSERT_NE(v.pViewText, nullptr);
+    const std::string text(v.pViewText);
+    EXPECT_EQ(v.LenViewText, static_cast<int32_t>(text.size() + 1));
+    EXPECT_NE(text.find("Id > 10"), std::string::npos) << text;
+    mem->MemFree(v.pViewText, static_cast<uint32_t>(v.LenViewText), 0);
+
+    // A view the catalog does not have: SQLCODE 100 is an error here.
+    t.pTblName = "Orders";
+    s_CSS_ViewRec none{};
+    none.pTbl = &t;
+    EXPECT_EQ(Db2VTxt(conn, &none), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=100");
+    EXPECT_EQ(none.pViewText, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+class Db2Ext : public Db2Tbl {
+protected:
+    int16_t Extended(const char* name, char type, CSS_TblRec* r)
+    {
+        tbl = s_CSS_IntTbl{};
+        tbl.pCID = &cid;
+        tbl.pTblName = name;
+        tbl.Type = type;
+        o = s_CSS_IntObj{};
+        o.pCID = &cid;
+        o.pObjName = name;
+        o.pTbl = &tbl;
+        *r = CSS_TblRec{};
+        r->pObj = &o;
+        r->GetDBMSAux = 'Y';
+        r->InsTCnt = r->UpdTCnt = r->DelTCnt = 7;
+        return Db2ETbl(conn, r);
+    }
+    s_CSS_IntTbl tbl{};
+    s_CSS_IntObj o{};
+};
+
+TEST_F(Db2Ext, TableStorageAndTriggerCounts)
+{
+    using V = vymdb2rt::Value;
+    CSS_TblRec r;
+    ASSERT_EQ(Extended("Orders", 'T', &r), 0) << Edata().Token1;
+    EXPECT_STREQ(r.TBSpace, "USERSPACE1");
+    EXPECT_STREQ(Db2Aux(&r.TblAux)->pTBSpace, "USERSPACE1");
+    EXPECT_STREQ(Db2Aux(&r.TblAux)->pIDX_TBSpace, "");
+    EXPECT_EQ(r.TrigCntAvail, CSS_AVAIL_YES);
+    EXPECT_EQ(r.TblAux.DBMSRel, 29);
+    EXPECT_EQ(r.InsTCnt, 7);   // no triggers: the counts stay
+
+    const std::vector<std::string> in{"ABC", "Orders", "ABC", "Orders", "ABC", "Orders"};
+    vymdb2rt::Script("RU0R2530", 4, in, {{V{int64_t{40000}}, V{int64_t{0}}, V{int64_t{5}}}});
+    ASSERT_EQ(Extended("Orders", 'T', &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.InsTCnt, 32767);
+    EXPECT_EQ(r.UpdTCnt, 7);
+    EXPECT_EQ(r.DelTCnt, 5);
+}
+
+TEST_F(Db2Ext, FaultAtTriggerFetchThenTheNextCallReadsAnew)
+{
+    vymdb2rt::InjectFault({"RU0R2530", 4, SQLRT_FETCH, 1, -204, "42704"});
+    CSS_TblRec r;
+    EXPECT_EQ(Extended("Orders", 'T', &r), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=-204");
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
+    // The transaction handling of the caller closes what the failure left open.
+    rdb->RDBCommitConn(env->EnvGetTLS(), conn);
+    EXPECT_EQ(Extended("Orders", 'T', &r), 0) << Edata().Token1;
+    EXPECT_EQ(Extended("Nope", 'T', &r), DB2_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Nope");
+}
+
+TEST_F(Db2Ext, ViewCheckOptionAndText)
+{
+    CSS_TblRec r;
+    EXPECT_EQ(Extended("BigOrders", 'V', &r), 0);   // not asked for: nothing runs
+    CSS_ViewText text{};
+    tbl = s_CSS_IntTbl{};
+    r = CSS_TblRec{};
+    tbl.pCID = &cid;
+    tbl.pTblName = "BigOrders";
+    tbl.Type = 'V';
+    o.pTbl = &tbl;
+    r.pObj = &o;
+    r.UpdRqBlk.GetViewStatus = 1;
+    r.pViewText = &text;
+    ASSERT_EQ(Db2ETbl(conn, &r), 0) << Edata().Token1;
+    EXPECT_EQ(Db2Aux(&r.TblAux)->ViewChk, 'N');
+    const std::string got(text.ViewText, static_cast<size_t>(text.LenViewText));
+    EXPECT_NE(got.find("Id > 10"), std::string::npos) << got;
+}
+
+}  // namespace
