@@ -428,10 +428,11 @@ INSERT INTO ora_subtemplate (obj_id, seq, name, tablespace, hibound)
     r = RunVym(home, "alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     r = RunVym(home, "catalog ddl SHOP VYM.ORDERS");
-    // The build reads the columns' extended attributes first, which this
-    // driver does not answer yet (ECol, 7005).
+    // The build also asks members this driver does not answer yet (the
+    // indexes and the columns' data definition part answer 7005): until
+    // they come the table's build stops there.
     if (r.Exit != 0 && r.Output.find("rc=7005") != std::string::npos)
-        GTEST_SKIP() << "the Oracle columns' extended attributes are still to come: " << r.Output;
+        GTEST_SKIP() << "Oracle members the build needs are still to come: " << r.Output;
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("    oracle tablespace="), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("partitioning C keys=ONO subpartitioning L subkeys=CUST partitions=1"), std::string::npos)
