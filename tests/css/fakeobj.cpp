@@ -260,13 +260,19 @@ int16_t ServeTrg(void* req)
 
 const FakeDrvCtl* g_ctl;
 
-int16_t ServeVue(void* req)
+int16_t ServeVue(void* conn, void* req)
 {
     auto* r = static_cast<s_CSS_ViewRec*>(req);
     const FakeDrvTable* t = r->pTbl && g_ctl ? g_ctl->Find(r->pTbl->pCID->pCIDName, r->pTbl->pTblName) : nullptr;
     if (!t || !t->ViewText)
         return NotThere("", r->pTbl ? r->pTbl->pTblName : "");
     r->pViewText = Text(t->ViewText, &r->LenViewText);
+    // The Oracle drivers give the length without the zero that ends the
+    // block (catalog services counts it); the fake plays them on an Oracle
+    // alias.
+    auto* c = static_cast<s_RDBConnCB*>(conn);
+    if (r->pViewText && c && c->DBMSType == DBMS_ORACLE)
+        --r->LenViewText;
     return 0;
 }
 
@@ -429,7 +435,8 @@ FakeDrvServer FakeObjServer(int slot, const FakeDrvCtl* ctl)
         SERVE(136, ServeTrg(req));
         SERVE(140, ServePrc(req));
         SERVE(148, ServeSyn(req));
-        SERVE(156, ServeVue(req));
+    case static_cast<int>(CssDrvSlot(156)):
+        return [](int, void* conn, void* req, void*, int16_t) { return ServeVue(conn, req); };
     default:
         return nullptr;
     }
