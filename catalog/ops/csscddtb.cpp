@@ -4,7 +4,10 @@
 // columns use, each tied to the table or column.
 #include "cssddlb.h"
 
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <type_traits>
 
 namespace {
@@ -16,6 +19,51 @@ const char* Str(const char* s) { return s ? s : ""; }
 
 // The temporary rule and default set of one build: hung on the cached
 // table for the build and given back on every way out, exceptions included.
+// A cached table carries one temporary rule set (`pRSet`) at a time, which
+// the driver's column member fills: builds of the same table on several
+// threads take turns, the turn held until the set is off the table.
+class TableTurn {
+public:
+    explicit TableTurn(const s_CSS_IntTbl* tbl) : Tbl(tbl)
+    {
+        if (!Tbl)
+            return;
+        std::unique_lock<std::mutex> lk(Mu());
+        Cv().wait(lk, [this] { return Busy().count(Tbl) == 0; });
+        Busy().insert(Tbl);
+    }
+    ~TableTurn()
+    {
+        if (!Tbl)
+            return;
+        {
+            std::lock_guard<std::mutex> lk(Mu());
+            Busy().erase(Tbl);
+        }
+        Cv().notify_all();
+    }
+    TableTurn(const TableTurn&) = delete;
+    TableTurn& operator=(const TableTurn&) = delete;
+
+private:
+    static std::mutex& Mu()
+    {
+        static std::mutex mu;
+        return mu;
+    }
+    static std::condition_variable& Cv()
+    {
+        static std::condition_variable cv;
+        return cv;
+    }
+    static std::set<const s_CSS_IntTbl*>& Busy()
+    {
+        static std::set<const s_CSS_IntTbl*> busy;
+        return busy;
+    }
+    const s_CSS_IntTbl* Tbl;
+};
+
 struct TmpRSet {
     s_CSS_IntTbl* Tbl = nullptr;
     s_CSS_Tmp_RSet* Set = nullptr;
@@ -383,6 +431,7 @@ int16_t CSSBldDDLTbl(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
     TblBuild t{b, pDef, pTid, pTid->pRef};
     int16_t rc = 0;
     {
+        TableTurn turn(t.Tbl);
         TmpRSet tmp;
         rc = t.Tbl ? Build(t, tmp) : int16_t{CSSERR_INVALID_PARM};
     }
