@@ -11,6 +11,7 @@
 
 #include <strings.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -258,12 +259,14 @@ int16_t ServeTrg(void* req)
     return n ? 0 : NotThere("", r->pTbl ? r->pTbl->pTblName : "");
 }
 
-const FakeDrvCtl* g_ctl;
+// Set by every lookup of a server, read by the view text member on any thread.
+std::atomic<const FakeDrvCtl*> g_ctl{nullptr};
 
 int16_t ServeVue(void* conn, void* req)
 {
     auto* r = static_cast<s_CSS_ViewRec*>(req);
-    const FakeDrvTable* t = r->pTbl && g_ctl ? g_ctl->Find(r->pTbl->pCID->pCIDName, r->pTbl->pTblName) : nullptr;
+    const FakeDrvCtl* ctl = g_ctl.load();
+    const FakeDrvTable* t = r->pTbl && ctl ? ctl->Find(r->pTbl->pCID->pCIDName, r->pTbl->pTblName) : nullptr;
     if (!t || !t->ViewText)
         return NotThere("", r->pTbl ? r->pTbl->pTblName : "");
     r->pViewText = Text(t->ViewText, &r->LenViewText);
@@ -420,7 +423,7 @@ int16_t ServeSrv(void* req)
 // The servers of the named-object members (null for the others).
 FakeDrvServer FakeObjServer(int slot, const FakeDrvCtl* ctl)
 {
-    g_ctl = ctl;
+    g_ctl.store(ctl);
 #define SERVE(off, fn) \
     case static_cast<int>(CssDrvSlot(off)): return [](int, void*, void* req, void*, int16_t) { return fn; }
     switch (slot) {
