@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -172,6 +173,10 @@ int16_t OneTable(Run& r, s_CSSDDL_TblId& t)
 {
     ABORT_CHECK(r);
     t.pRef = nullptr;
+    // The turn is taken before the table is located, so a thread waiting
+    // for it holds none of the table's locks.
+    const std::string key = std::string(Str(t.pDBAlias)) + '\x1f' + Str(t.pCID) + '\x1f' + Str(t.pName);
+    CssDdlTableTurn turn(key);
     if (LoadTable(t) != 0)
         return TableFailure(r, t);
     ABORT_CHECK(r);

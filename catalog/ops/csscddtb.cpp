@@ -6,8 +6,9 @@
 
 #include <condition_variable>
 #include <cstring>
+#include <map>
 #include <mutex>
-#include <set>
+#include <thread>
 #include <type_traits>
 
 namespace {
@@ -19,51 +20,6 @@ const char* Str(const char* s) { return s ? s : ""; }
 
 // The temporary rule and default set of one build: hung on the cached
 // table for the build and given back on every way out, exceptions included.
-// A cached table carries one temporary rule set (`pRSet`) at a time, which
-// the driver's column member fills: builds of the same table on several
-// threads take turns, the turn held until the set is off the table.
-class TableTurn {
-public:
-    explicit TableTurn(const s_CSS_IntTbl* tbl) : Tbl(tbl)
-    {
-        if (!Tbl)
-            return;
-        std::unique_lock<std::mutex> lk(Mu());
-        Cv().wait(lk, [this] { return Busy().count(Tbl) == 0; });
-        Busy().insert(Tbl);
-    }
-    ~TableTurn()
-    {
-        if (!Tbl)
-            return;
-        {
-            std::lock_guard<std::mutex> lk(Mu());
-            Busy().erase(Tbl);
-        }
-        Cv().notify_all();
-    }
-    TableTurn(const TableTurn&) = delete;
-    TableTurn& operator=(const TableTurn&) = delete;
-
-private:
-    static std::mutex& Mu()
-    {
-        static std::mutex mu;
-        return mu;
-    }
-    static std::condition_variable& Cv()
-    {
-        static std::condition_variable cv;
-        return cv;
-    }
-    static std::set<const s_CSS_IntTbl*>& Busy()
-    {
-        static std::set<const s_CSS_IntTbl*> busy;
-        return busy;
-    }
-    const s_CSS_IntTbl* Tbl;
-};
-
 struct TmpRSet {
     s_CSS_IntTbl* Tbl = nullptr;
     s_CSS_Tmp_RSet* Set = nullptr;
@@ -423,6 +379,74 @@ int16_t Build(TblBuild& t, TmpRSet& tmp)
 
 }  // namespace
 
+namespace {
+
+struct TurnOwner {
+    std::thread::id Thread;
+    int Depth = 0;
+};
+
+std::mutex& TurnMutex()
+{
+    static std::mutex mu;
+    return mu;
+}
+
+std::condition_variable& TurnFreed()
+{
+    static std::condition_variable cv;
+    return cv;
+}
+
+std::map<std::string, TurnOwner>& Turns()
+{
+    static std::map<std::string, TurnOwner> turns;
+    return turns;
+}
+
+}  // namespace
+
+CssDdlTableTurn::CssDdlTableTurn(const void* tbl)
+{
+    if (tbl)
+        Key = "@" + std::to_string(reinterpret_cast<uintptr_t>(tbl));
+    Take();
+}
+
+CssDdlTableTurn::CssDdlTableTurn(const std::string& name) : Key(name)
+{
+    Take();
+}
+
+void CssDdlTableTurn::Take()
+{
+    if (Key.empty())
+        return;
+    const std::thread::id me = std::this_thread::get_id();
+    std::unique_lock<std::mutex> lk(TurnMutex());
+    TurnFreed().wait(lk, [&] {
+        auto it = Turns().find(Key);
+        return it == Turns().end() || it->second.Thread == me;
+    });
+    TurnOwner& o = Turns()[Key];
+    o.Thread = me;
+    ++o.Depth;
+}
+
+CssDdlTableTurn::~CssDdlTableTurn()
+{
+    if (Key.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lk(TurnMutex());
+        auto it = Turns().find(Key);
+        if (it == Turns().end() || --it->second.Depth > 0)
+            return;
+        Turns().erase(it);
+    }
+    TurnFreed().notify_all();
+}
+
 int16_t CSSBldDDLTbl(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
 {
     CssDdlBld b(kModule, "CSSBldDDLTbl");
@@ -431,7 +455,7 @@ int16_t CSSBldDDLTbl(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
     TblBuild t{b, pDef, pTid, pTid->pRef};
     int16_t rc = 0;
     {
-        TableTurn turn(t.Tbl);
+        CssDdlTableTurn turn(t.Tbl);
         TmpRSet tmp;
         rc = t.Tbl ? Build(t, tmp) : int16_t{CSSERR_INVALID_PARM};
     }

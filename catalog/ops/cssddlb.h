@@ -4,6 +4,8 @@
 // objects) and the frame every builder runs in.
 #pragma once
 
+#include <string>
+
 #include "cssddl.h"
 #include "cssdepg.h"
 #include "cssint.h"
@@ -62,6 +64,25 @@ int16_t CSSUpdDDLDep(s_CSSDDL_Definitions* pDef, const char* pDBAlias, s_CSSDep_
                      short Mode);
 
 // ---- builders ---------------------------------------------------------------------------
+// Builds of one cached table take turns across threads, from the table's
+// object to its key, indexes and triggers: the table carries the build's
+// temporary rule set (`pRSet`) and its key notes the index it found. A
+// thread that holds a table's turn takes it again without waiting.
+// A turn is keyed by the cached table, or by the table's alias, creator
+// and name before it is located.
+class CssDdlTableTurn {
+public:
+    explicit CssDdlTableTurn(const void* tbl);
+    explicit CssDdlTableTurn(const std::string& name);
+    ~CssDdlTableTurn();
+    CssDdlTableTurn(const CssDdlTableTurn&) = delete;
+    CssDdlTableTurn& operator=(const CssDdlTableTurn&) = delete;
+
+private:
+    void Take();
+    std::string Key;
+};
+
 int16_t CSSBldDDLTbl(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid);
 int16_t CSSBldDDLPkd(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid);
 int16_t CSSBldDDLIdx(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid);
