@@ -50,6 +50,14 @@ print_summary() {
         printf '%s\n' "${summary[@]}"
     fi
     printf '  %-12s %6d s\n' total $((SECONDS - run_start))
+    # The names of failed tests, last: a long log is often read from its end.
+    local dir
+    for dir in build-asan build-tsan; do
+        if [[ -s "$dir/Testing/Temporary/LastTestsFailed.log" ]]; then
+            echo "  failed tests in $dir:"
+            sed 's/^/    /' "$dir/Testing/Temporary/LastTestsFailed.log"
+        fi
+    done
 }
 
 # ---- throwaway PostgreSQL cluster -------------------------------------------
@@ -111,6 +119,7 @@ asan_build() {
 
 asan_tests() {
     cd build-asan
+    rm -f Testing/Temporary/LastTestsFailed.log
     ctest --output-on-failure -j "$ncpu"
 }
 
@@ -127,6 +136,7 @@ tsan_tests() {
         no_aslr=(setarch "$(uname -m)" -R)
     fi
     cd build-tsan
+    rm -f Testing/Temporary/LastTestsFailed.log
     "${no_aslr[@]}" ctest --output-on-failure -j "$ncpu" -L "env|css|dal|standin|sqlserver"
 }
 
