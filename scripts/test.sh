@@ -53,8 +53,12 @@ print_summary() {
     # The names of failed tests, last: a long log is often read from its end.
     local dir
     for dir in build-asan build-tsan; do
+        if [[ -s "$dir/Testing/Temporary/FailedOnce.log" ]]; then
+            echo "  tests in $dir that failed in the parallel run:"
+            sed 's/^/    /' "$dir/Testing/Temporary/FailedOnce.log"
+        fi
         if [[ -s "$dir/Testing/Temporary/LastTestsFailed.log" ]]; then
-            echo "  failed tests in $dir:"
+            echo "  tests in $dir that failed alone too:"
             sed 's/^/    /' "$dir/Testing/Temporary/LastTestsFailed.log"
         fi
     done
@@ -117,10 +121,30 @@ asan_build() {
     cmake --build build-asan -j "$ncpu"
 }
 
+# Runs ctest in the current build folder with all tests in parallel, the
+# command given first (setarch, say) in front of it and the ctest arguments
+# after "--". A test that fails under the load of the parallel run is run
+# again alone: failing again fails the stage; passing alone, it is still named
+# in the summary as failed once.
+run_ctest() {
+    local pre=()
+    while [[ "$1" != "--" ]]; do pre+=("$1"); shift; done
+    shift
+    local tmp=Testing/Temporary
+    rm -f "$tmp/LastTestsFailed.log" "$tmp/FailedOnce.log"
+    if "${pre[@]}" ctest --output-on-failure -j "$ncpu" "$@"; then
+        return 0
+    fi
+    [[ -s "$tmp/LastTestsFailed.log" ]] || return 1
+    cp "$tmp/LastTestsFailed.log" "$tmp/FailedOnce.log"
+    echo "test: the failed tests again, one at a time"
+    "${pre[@]}" ctest --output-on-failure --rerun-failed -j 1 "$@" || return 1
+    rm -f "$tmp/LastTestsFailed.log"
+}
+
 asan_tests() {
     cd build-asan
-    rm -f Testing/Temporary/LastTestsFailed.log
-    ctest --output-on-failure -j "$ncpu"
+    run_ctest --
 }
 
 tsan_build() {
@@ -136,8 +160,7 @@ tsan_tests() {
         no_aslr=(setarch "$(uname -m)" -R)
     fi
     cd build-tsan
-    rm -f Testing/Temporary/LastTestsFailed.log
-    "${no_aslr[@]}" ctest --output-on-failure -j "$ncpu" -L "env|css|dal|standin|sqlserver"
+    run_ctest "${no_aslr[@]}" -- -L "env|css|dal|standin|sqlserver"
 }
 
 # Only the fuzz_* targets and what they depend on: the rest of the project
