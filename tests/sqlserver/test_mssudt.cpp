@@ -134,6 +134,48 @@ TEST_P(MssUdtTest, ListInRowOrderAndNotFound)
     EXPECT_EQ(none.pUdtList, nullptr);
 }
 
+// A failing list traces "RC=%hd Diag=%s" as its error record; not found
+// writes none.
+TEST_P(MssUdtTest, ListFailureTracesItsDiagnosis)
+{
+    AddMss();
+    s_RDBConnCB* conn = Conn();
+    auto list = [&](CSS_ULCtlRec* q) {
+        *q = CSS_ULCtlRec{};
+        q->pDBA = Dba();
+        q->hListHeap = Heap();
+        q->SelMode = 2;
+        std::snprintf(q->CidName, sizeof q->CidName, "dbo");
+        std::snprintf(q->UdtName, sizeof q->UdtName, "u%%");
+        Fresh();
+        VymTrcClear();
+        return Vec(conn)->pCssGetUdtList(conn, q);
+    };
+    auto script = [&] {
+        vymprocs::Reset();
+        vymprocs::Script("MSS", Proc("CSSGETUDTLIST"), {"dbo", "u%", "2"},
+                         {Row{std::string("dbo"), std::string("u2")}, Row{std::string("dbo"), std::string("u1")}});
+    };
+    CSS_ULCtlRec q;
+    VymTrcCapture(1);
+    script();
+    VymFaultSet("MemHeapAllocEntry", 2);
+    EXPECT_EQ(list(&q), KQT_FAILED);
+    VymFaultClearAll();
+    EXPECT_EQ(Edata().ExtCode, CSSERR_CTLBLKFAIL);
+    EXPECT_STREQ(Edata().Token1, "GetLstEle Cid=dbo,UDT=u%");
+    EXPECT_EQ(Traced("EXCP", Fn("ULst"), "RC=-1 Diag=GetLstEle Cid=dbo,UDT=u%"), 1);
+    EXPECT_EQ(Traced("EXCP", Fn("ULst")), 0);
+    script();
+    vymprocs::InjectFault({Proc("CSSGETUDTLIST"), 1, vymprocs::At::Fetch, 1, 7500});
+    EXPECT_EQ(list(&q), 7500);
+    EXPECT_EQ(Traced("EXCP", Fn("ULst"), "RC=7500 Diag=" + std::string(Edata().Token1)), 1);
+    vymprocs::Reset();
+    EXPECT_EQ(list(&q), CSSERR_CACHENOTFND);
+    EXPECT_EQ(Traced("EXCP", Fn("ULst"), "RC=7071 Diag=Cid=dbo,UDT=u%"), 0);
+    EXPECT_EQ(Traced("EXCP", Fn("ULst")), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, MssUdtTest, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace

@@ -97,6 +97,7 @@ int16_t MssGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* q)
 int16_t MssULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* q)
 {
     MssCall c('u', "ULst", "Get UdtList Failure", hCtlgConn);
+    c.DiagTrace = true;
     MssEntry(c, __LINE__, "Entered Cid=%s UDT=%s", q->CidName, q->UdtName);
     if (!c.Svc)
         return MssNoBlock(c, __LINE__);
