@@ -104,12 +104,14 @@ INSERT INTO mss_proc VALUES
      ' FROM p WHERE length(rest) > 0)' ||
      ' SELECT colno, NULL AS ruleval, Sdftval, NULL AS chkset, 0 AS dftid, 0 AS chkid, lendft, seqid, DftText' ||
      ' FROM p ORDER BY colno, seqid');
--- User types: a SQLite schema has none, so the mirror's lookups and list
--- answer no row.
+-- User types, rules and defaults: a SQLite schema has none, so the
+-- mirror's lookups and lists answer no row.
 INSERT INTO mss_proc VALUES
     ('CSSGETDATATYPE', '{call {{OWNER}}.#CSSGETDATATYPE(?)}', 'SELECT 1 WHERE 0'),
     ('CSSFINDDATATYPE', '{call {{OWNER}}.#CSSFINDDATATYPE(?,?)}', 'SELECT 1 WHERE 0'),
-    ('CSSGETUDTLIST', '{{CALL:36}}.#CSSGETUDTLIST(?,?,?)}', 'SELECT 1 WHERE 0');
+    ('CSSGETUDTLIST', '{{CALL:36}}.#CSSGETUDTLIST(?,?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETRULELIST', '{{CALL:36}}.#CSSGETRULELIST(?,?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETDFLTLIST', '{{CALL:36}}.#CSSGETDFLTLIST(?,?,?)}', 'SELECT 1 WHERE 0');
 -- Indexes: the mirror's indexes, and for a table whose primary key has no
 -- index of its own (a SQLite rowid key) one named "PK__" and the table;
 -- unique constraints are 'R', other unique indexes 'U', the rest 'D' (the
@@ -270,6 +272,10 @@ INSERT INTO mss_col VALUES
     ('CSSGETUDTLIST', 'I', 3, 'SelMode', 'T', 1, '24 25 26'),
     ('CSSGETUDTLIST', 'O', 1, 'Owner', 'N', 0, '24 25 26'),
     ('CSSGETUDTLIST', 'O', 2, 'Name', 'N', 0, '24 25 26');
+INSERT INTO mss_col
+SELECT p.proc, c.dir, c.seq, c.col, c.type, c.len, '24 25 26'
+  FROM (SELECT 'CSSGETRULELIST' AS proc UNION ALL SELECT 'CSSGETDFLTLIST') p,
+       (SELECT dir, seq, col, type, len FROM mss_col WHERE proc = 'CSSGETUDTLIST') c;
 -- The user type's columns (6.5: lengths as tiny integers); CSSGETDATATYPE
 -- has all but the last ("@udtid"), and 6.5 spells its creator "@Cidid".
 INSERT INTO mss_col

@@ -176,6 +176,89 @@ TEST_P(MssUdtTest, ListFailureTracesItsDiagnosis)
     EXPECT_EQ(Traced("EXCP", Fn("ULst")), 0);
 }
 
+// The rule and default lists: elements in row order, 7071 and an element
+// refused with their own texts and the "RC=%hd Diag=%s" record.
+TEST_P(MssUdtTest, RuleAndDefaultLists)
+{
+    AddMss();
+    s_RDBConnCB* conn = Conn();
+    VymTrcCapture(1);
+    for (bool rules : {true, false}) {
+        const std::string proc = Proc(rules ? "CSSGETRULELIST" : "CSSGETDFLTLIST");
+        const std::string what = rules ? "Rule" : "Default";
+        const std::string fn = Fn(rules ? "LLst" : "ELst");
+        auto script = [&] {
+            vymprocs::Reset();
+            vymprocs::Script("MSS", proc, {"dbo", "r%", "2"},
+                             {Row{std::string("dbo"), std::string("r2")}, Row{std::string("dbo"), std::string("r1")}});
+        };
+        // Both lists take the same control record shape: the one they are given.
+        auto list = [&](int32_t* num, std::string* names) {
+            KQT_HHEAP heap = Heap();
+            Fresh();
+            VymTrcClear();
+            int16_t rc;
+            names->clear();
+            if (rules) {
+                CSS_LLCtlRec q{};
+                q.pDBA = Dba();
+                q.hListHeap = heap;
+                q.SelMode = 2;
+                std::snprintf(q.CidName, sizeof q.CidName, "dbo");
+                std::snprintf(q.RuleName, sizeof q.RuleName, "r%%");
+                rc = Vec(conn)->pCssGetRuleList(conn, &q);
+                *num = q.NumRecs;
+                for (const s_CSSRuleList* e = q.pRuleList; e; e = e->pNext)
+                    *names += std::string(e->CreatorID) + "." + e->Name + " ";
+            } else {
+                CSS_ELCtlRec q{};
+                q.pDBA = Dba();
+                q.hListHeap = heap;
+                q.SelMode = 2;
+                std::snprintf(q.CidName, sizeof q.CidName, "dbo");
+                std::snprintf(q.DfltName, sizeof q.DfltName, "r%%");
+                rc = Vec(conn)->pCssGetDfltList(conn, &q);
+                *num = q.NumRecs;
+                for (const s_CSSDfltList* e = q.pDfltList; e; e = e->pNext)
+                    *names += std::string(e->CreatorID) + "." + e->Name + " ";
+            }
+            return rc;
+        };
+        int32_t num = 0;
+        std::string names;
+        script();
+        ASSERT_EQ(list(&num, &names), 0) << Edata().Token1;
+        EXPECT_EQ(num, 2);
+        EXPECT_EQ(names, "dbo.r2 dbo.r1 ");
+        EXPECT_EQ(LastText().substr(0, 27), std::string(27, ' '));
+        EXPECT_EQ(Traced("STDE", fn, "Entered Cid=dbo " + what + "=r%"), 1);
+        script();
+        VymFaultSet("MemHeapAllocEntry", 2);
+        EXPECT_EQ(list(&num, &names), KQT_FAILED);
+        VymFaultClearAll();
+        EXPECT_EQ(num, 0);
+        EXPECT_EQ(std::string(Edata().Token1), "GetLstEle Cid=dbo," + what + "=r%");
+        EXPECT_EQ(Traced("EXCP", fn, "RC=-1 Diag=GetLstEle Cid=dbo," + what + "=r%"), 1);
+        vymprocs::Reset();
+        EXPECT_EQ(list(&num, &names), CSSERR_CACHENOTFND);
+        EXPECT_EQ(std::string(Edata().Token1), "Cid=dbo," + what + "=r%");
+        EXPECT_EQ(Traced("EXCP", fn), 0);
+    }
+    // The check's data definition part: its NoRepl (6.5: none).
+    std::vector<char> block(CssChkBytes(0), 0);
+    auto* chk = reinterpret_cast<s_CSSInt_Chk*>(block.data());
+    chk->NoRepl = 1;
+    s_CSSDDL_Check obj{};
+    ASSERT_EQ(Vec(conn)->pCssDdlCHKProc(chk, &obj, 0), 0);
+    EXPECT_EQ(obj.DbmsData.Area[0], Is65() ? 0 : 'Y');
+    chk->NoRepl = 0;
+    ASSERT_EQ(Vec(conn)->pCssDdlCHKProc(chk, &obj, 0), 0);
+    EXPECT_EQ(obj.DbmsData.Area[0], Is65() ? 0 : 'N');
+    EXPECT_EQ(Vec(conn)->pCssIntCHKProc(chk, nullptr, 0), 0);
+    EXPECT_EQ(Vec(conn)->pCssIntRULProc(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(Vec(conn)->pCssDdlDFTProc(nullptr, nullptr, 0), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, MssUdtTest, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace

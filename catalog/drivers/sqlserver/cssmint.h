@@ -349,6 +349,45 @@ int16_t MssNotYet(const char* suffix);
 // The catalog services anchor (null while catalog services is not started).
 CSS_DescBlk* MssAnchor();
 
+// A list of named objects by a creator and a name pattern (user types,
+// rules, defaults): `proc`'s statement handed over from column 0, the
+// patterns and SelMode's low byte as its inputs, one element of E per row
+// with CreatorID and Name; the failure record "RC=%hd Diag=%s". 0, 7071
+// with "Cid=%s,<what>=%s", or -1 with 7060 "GetLstEle Cid=%s,<what>=%s".
+template <class E>
+int16_t MssNameList(MssCall& c, const char* proc, MssList inList, MssList outList, const char* what,
+                    s_CSS_IntDBAlias* dba, KQT_HHEAP heap, E** first, int32_t* numRecs, const char* cid,
+                    const char* name, int16_t selMode)
+{
+    c.DiagTrace = true;
+    MssEntry(c, __LINE__, "Entered Cid=%s %s=%s", cid, what, name);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
+    MssRec in(c.List(inList)), out(c.List(outList));
+    if (!in.SetText(0, cid) || !in.SetText(1, name))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
+    in.SetInt(2, static_cast<uint8_t>(selMode));
+    if (int16_t rc = MssStatementFor(c, proc, 3, dba, true))
+        return rc;
+    int32_t count = 0;
+    int16_t rc = MssRowLoop(
+        c, &in, out, heap, first, &count,
+        [&](E* e) -> int16_t {
+            if (!MssName(out, 0, e->CreatorID, sizeof e->CreatorID))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CreatorID");
+            if (!MssName(out, 1, e->Name, sizeof e->Name))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Name");
+            return 0;
+        },
+        [&] { return MssNoElement(c, __LINE__, "GetLstEle Cid=%s,%s=%s", cid, what, name); });
+    if (rc)
+        return rc;
+    if (count == 0)
+        return MssNotFound(c, __LINE__, "Cid=%s,%s=%s", cid, what, name);
+    *numRecs = count;
+    return MssSuccess(c, __LINE__, "Exit");
+}
+
 // ---- members ----------------------------------------------------------------------
 void QHdynamn(int16_t mode);
 int16_t MssCLst(CSS_HCONN, CSS_CLCtlRec*);
@@ -382,6 +421,14 @@ int16_t MssGCon(CSS_HCONN, CSS_RelConSet*);
 int16_t MssRLst(CSS_HCONN, CSS_RLCtlRec*);
 int16_t MssIntREL(s_CSS_Rel_Link*, CSS_Cid_RelEnt*, int16_t);
 int16_t MssDdlREL(s_CSS_Rel_Link*, s_CSSDDL_RelKey*, int16_t);
+int16_t MssLLst(CSS_HCONN, CSS_LLCtlRec*);
+int16_t MssELst(CSS_HCONN, CSS_ELCtlRec*);
+int16_t MssIntCHK(s_CSSInt_Chk*, CSS_CheckSet*, int16_t);
+int16_t MssIntRUL(s_CSSIntRul*, s_CSS_RuleRec*, int16_t);
+int16_t MssIntDFT(s_CSSIntDft*, s_CSS_DfltRec*, int16_t);
+int16_t MssDdlCHK(s_CSSInt_Chk*, s_CSSDDL_Check*, int16_t);
+int16_t MssDdlRUL(s_CSSIntRul*, s_CSSDDL_Rule*, int16_t);
+int16_t MssDdlDFT(s_CSSIntDft*, s_CSSDDL_Default*, int16_t);
 int16_t MssGSpc(CSS_HCONN, CSS_TspRec*);
 int16_t MssSLst(CSS_HCONN, CSS_SLCtlRec*);
 int16_t MssGSig(CSS_HCONN, s_CSS_DBSigRec*);
