@@ -104,14 +104,22 @@ INSERT INTO mss_proc VALUES
      ' FROM p WHERE length(rest) > 0)' ||
      ' SELECT colno, NULL AS ruleval, Sdftval, NULL AS chkset, 0 AS dftid, 0 AS chkid, lendft, seqid, DftText' ||
      ' FROM p ORDER BY colno, seqid');
--- User types, rules and defaults: a SQLite schema has none, so the
--- mirror's lookups and lists answer no row.
+-- User types, rules, defaults and checks: the mirror keeps none, so its
+-- lookups, texts and lists answer no row.
 INSERT INTO mss_proc VALUES
     ('CSSGETDATATYPE', '{call {{OWNER}}.#CSSGETDATATYPE(?)}', 'SELECT 1 WHERE 0'),
     ('CSSFINDDATATYPE', '{call {{OWNER}}.#CSSFINDDATATYPE(?,?)}', 'SELECT 1 WHERE 0'),
     ('CSSGETUDTLIST', '{{CALL:36}}.#CSSGETUDTLIST(?,?,?)}', 'SELECT 1 WHERE 0'),
     ('CSSGETRULELIST', '{{CALL:36}}.#CSSGETRULELIST(?,?,?)}', 'SELECT 1 WHERE 0'),
-    ('CSSGETDFLTLIST', '{{CALL:36}}.#CSSGETDFLTLIST(?,?,?)}', 'SELECT 1 WHERE 0');
+    ('CSSGETDFLTLIST', '{{CALL:36}}.#CSSGETDFLTLIST(?,?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETRULE', '{call {{OWNER}}.#CSSGETRULE(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSFINDRULE', '{call {{OWNER}}.#CSSFINDRULE(?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSEXPRULE', '{call {{OWNER}}.#CSSEXPRULE(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETDFLT', '{call {{OWNER}}.#CSSGETDFLT(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSFINDDFLT', '{call {{OWNER}}.#CSSFINDDFLT(?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSEXPDFLT', '{call {{OWNER}}.#CSSEXPDFLT(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETCHECK', '{call {{OWNER}}.#CSSGETCHECK(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSEXPCHECK', '{call {{OWNER}}.#CSSEXPCHECK(?)}', 'SELECT 1 WHERE 0');
 -- Indexes: the mirror's indexes, and for a table whose primary key has no
 -- index of its own (a SQLite rowid key) one named "PK__" and the table;
 -- unique constraints are 'R', other unique indexes 'U', the rest 'D' (the
@@ -276,6 +284,31 @@ INSERT INTO mss_col
 SELECT p.proc, c.dir, c.seq, c.col, c.type, c.len, '24 25 26'
   FROM (SELECT 'CSSGETRULELIST' AS proc UNION ALL SELECT 'CSSGETDFLTLIST') p,
        (SELECT dir, seq, col, type, len FROM mss_col WHERE proc = 'CSSGETUDTLIST') c;
+INSERT INTO mss_col
+SELECT c.kind || p.proc, c.dir, c.seq, c.col, c.type, c.len, c.rels
+  FROM (SELECT 'RULE' AS proc UNION ALL SELECT 'DFLT') p,
+       (SELECT 'CSSGET' AS kind, 'I' AS dir, 1 AS seq, 'ObjNum' AS col, 'I' AS type, 4 AS len, '24 25 26' AS rels
+        UNION ALL SELECT 'CSSGET', 'O', 1, 'CidUid', 'S', 2, '24 25 26'
+        UNION ALL SELECT 'CSSGET', 'O', 2, 'ObjName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSGET', 'O', 3, 'CidName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'I', 1, 'CidName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'I', 2, 'ObjName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'O', 1, 'Objid', 'I', 4, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'O', 2, 'CidUid', 'S', 2, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'O', 3, 'ObjName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'O', 4, 'CidName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSEXP', 'I', 1, 'ObjNum', 'I', 4, '24 25 26'
+        UNION ALL SELECT 'CSSEXP', 'O', 1, 'seqid', 'S', 2, '25 26'
+        UNION ALL SELECT 'CSSEXP', 'O', 2, 'pkgtext', 'V', 255, '24 25 26') c;
+INSERT INTO mss_col VALUES
+    ('CSSGETCHECK', 'I', 1, 'ObjNum', 'I', 4, '24 25 26'),
+    ('CSSGETCHECK', 'O', 1, 'Chkid', 'I', 4, '24 25 26'),
+    ('CSSGETCHECK', 'O', 2, 'ColId', 'S', 2, '25 26'),
+    ('CSSGETCHECK', 'O', 2, 'ColId', 'T', 1, '24'),
+    ('CSSGETCHECK', 'O', 3, 'Replval', 'C', 1, '25 26'),
+    ('CSSGETCHECK', 'O', 4, 'Enabled', 'C', 1, '25 26'),
+    ('CSSGETCHECK', 'O', 5, 'Name', 'N', 0, '24 25 26');
+INSERT INTO mss_col SELECT 'CSSEXPCHECK', dir, seq, col, type, len, rels FROM mss_col WHERE proc = 'CSSEXPRULE';
 -- The user type's columns (6.5: lengths as tiny integers); CSSGETDATATYPE
 -- has all but the last ("@udtid"), and 6.5 spells its creator "@Cidid".
 INSERT INTO mss_col

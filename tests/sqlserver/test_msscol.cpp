@@ -328,9 +328,10 @@ TEST_P(MssEColFix, DefaultsJoinedStrippedAndComputedTextKept)
     EXPECT_EQ(got[3]->SysDflt, 1);
     EXPECT_EQ(MssAux80Col(got[3]->DBMS)->RulIntId, 66);
     EXPECT_EQ(MssAux80Col(got[3]->DBMS)->DftIntId, 77);
-    // The bound default was looked up after the close: no nested open.
+    // The bound default was looked up after the close: no nested open, and
+    // every cursor (the default's own too) closed.
     EXPECT_EQ(Count("violation"), 0);
-    EXPECT_EQ(Count("close"), 1);
+    EXPECT_EQ(Count("close"), Count("open"));
 
     // Phase 1 keeps the computed text in the cache at its own size; phase 2 gives it back.
     if (!Is65()) {

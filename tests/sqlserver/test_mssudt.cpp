@@ -259,6 +259,88 @@ TEST_P(MssUdtTest, RuleAndDefaultLists)
     EXPECT_EQ(Vec(conn)->pCssDdlDFTProc(nullptr, nullptr, 0), 0);
 }
 
+// Rules and defaults by number or by name, their texts in the record up to
+// 4095 bytes and in a doubling work area beyond, empty pieces, none found,
+// and the CREATE clause blanked by catalog services.
+TEST_P(MssUdtTest, RulesAndDefaultsWithTheirTexts)
+{
+    AddMss();
+    s_RDBConnCB* conn = Conn();
+    s_CSS_IntCID none{}, dbo{};
+    none.pCIDName = "";
+    dbo.pCIDName = "dbo";
+    auto pieces = [&](const std::string& text, bool withEmpty) {
+        std::vector<Row> rows;
+        int64_t seq = 0;
+        for (size_t at = 0; at < text.size(); at += 255) {
+            std::string piece = text.substr(at, 255);
+            if (Is65())
+                rows.push_back(Row{piece});
+            else
+                rows.push_back(Row{++seq, piece});
+            if (withEmpty)
+                rows.push_back(Is65() ? Row{std::string()} : Row{++seq, std::string()});
+        }
+        return rows;
+    };
+    for (bool rule : {true, false}) {
+        const char* get = rule ? "CSSGETRULE" : "CSSGETDFLT";
+        const char* find = rule ? "CSSFINDRULE" : "CSSFINDDFLT";
+        const char* exp = rule ? "CSSEXPRULE" : "CSSEXPDFLT";
+        struct Case {
+            size_t len;
+            int32_t wstg;
+            bool byName;
+        } cases[] = {{4095, 4096, false}, {4096, 8192, true}, {8192, 16384, false}, {40, 4096, true}};
+        for (const Case& k : cases) {
+            std::string head = rule ? "create rule dbo.r1 as " : "create default dbo.r1 as ";
+            std::string text = head + std::string(k.len - head.size(), 'x');
+            vymprocs::Reset();
+            vymprocs::Script("MSS", Proc(get), {}, {Row{int64_t{3}, std::string("r1"), std::string("dbo")}});
+            vymprocs::Script("MSS", Proc(find), {},
+                             {Row{int64_t{77}, int64_t{3}, std::string("r1"), std::string("dbo")}});
+            vymprocs::Script("MSS", Proc(exp), {}, pieces(text, !rule));
+            s_CSS_RuleRec q{};
+            q.pDBA = Dba();
+            q.pCid = k.byName ? &dbo : &none;
+            q.DBMSIntId = k.byName ? 0 : 77;
+            std::snprintf(q.Name, sizeof q.Name, "r1");
+            Fresh();
+            int16_t rc = rule ? Vec(conn)->pCssGetRulData(conn, &q)
+                              : Vec(conn)->pCssGetDftData(conn, reinterpret_cast<s_CSS_DfltRec*>(&q));
+            ASSERT_EQ(rc, 0) << k.len << " " << Edata().Token1;
+            EXPECT_EQ(q.DBMSIntId, 77);
+            EXPECT_EQ(q.CidIntId, 3);
+            EXPECT_STREQ(q.CidName, "dbo");
+            EXPECT_STREQ(q.Name, "r1");
+            EXPECT_EQ(q.TextLen, static_cast<int32_t>(k.len));
+            EXPECT_EQ(q.WStgLen, k.wstg) << k.len;
+            EXPECT_EQ(q.pText == q.Text, k.wstg == 4096) << k.len;
+            // The CREATE clause is blanked; the expression is what is left.
+            EXPECT_EQ(std::string(q.pText, head.size()), std::string(head.size(), ' ')) << k.len;
+            EXPECT_EQ(q.ExecLen, static_cast<int32_t>(k.len - head.size()));
+            EXPECT_EQ(q.pText[q.TextLen], '\0');
+            EXPECT_EQ(Count("open"), 2);
+            if (q.pText != q.Text)
+                mem->MemFree(q.pText, static_cast<uint32_t>(q.WStgLen), 0);
+        }
+        // Not found by number or by name.
+        for (bool byName : {false, true}) {
+            vymprocs::Reset();
+            s_CSS_RuleRec q{};
+            q.pDBA = Dba();
+            q.pCid = byName ? &dbo : &none;
+            q.DBMSIntId = 5;
+            std::snprintf(q.Name, sizeof q.Name, "nosuch");
+            Fresh();
+            int16_t rc = rule ? Vec(conn)->pCssGetRulData(conn, &q)
+                              : Vec(conn)->pCssGetDftData(conn, reinterpret_cast<s_CSS_DfltRec*>(&q));
+            EXPECT_EQ(rc, CSSERR_CACHENOTFND);
+            EXPECT_STREQ(Edata().Token1, rule ? "System Rule" : "System Default");
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, MssUdtTest, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace

@@ -49,9 +49,9 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetPKDList, MssPLst, b);
     Put(v->pCssGetRelList, MssRLst, b);
     Put(v->pCssGetCidList, MssCLst, b);
-    PutLater<11>(v->pCssGetChkData, b);
-    PutLater<12>(v->pCssGetRulData, b);
-    PutLater<13>(v->pCssGetDftData, b);
+    Put(v->pCssGetChkData, MssGChk, b);
+    Put(v->pCssGetRulData, MssGRul, b);
+    Put(v->pCssGetDftData, MssGDft, b);
     Put(v->pCssGetSpcData, MssGSpc, b);
     Put(v->pCssGetSpcList, MssSLst, b);
     v->pCssGetDbnList = nullptr;
