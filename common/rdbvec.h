@@ -415,6 +415,17 @@ struct s_COLCmprList {
     s_COLCmprEntry Col[1];
 };
 
+// A sign and magnitude decimal (ColSMToStr): `size` bytes of magnitude at
+// `digits`, least significant first, of which the lowest `ndigits` are significant.
+constexpr int16_t KQT_DSMVAL_CBID = 0x1010;
+struct KQT_DSMVAL {
+    int16_t CbId;                // KQT_DSMVAL_CBID
+    int16_t sign;                // 1 or -1
+    int16_t ndigits;
+    int16_t size;                // 16
+    const uint8_t* digits;
+};
+
 struct COL_PubFunc {
     FRM_FootPrint Header;
     int16_t (*COLProcessInit)(void);
@@ -441,6 +452,10 @@ struct COL_PubFunc {
     // A value of `len` bytes of C type `cType` (ind -1: NULL) into the row's field.
     int16_t (*COLExitPutCol)(ENV_ThrdDesc* td, char decPoint, char binPad, const RDB_ColDef* col, void* value,
                              int16_t cType, int32_t len, int16_t prec, int16_t scale, int32_t ind, const void* buf);
+    // A sign and magnitude decimal as decimal text ("-" and digits, no
+    // leading zeros) in `buf` of `bufLen` bytes with its terminator: 0,
+    // COL_BAD_VALUE for a block that is not one, COL_BUFFER_TOO_SHORT.
+    int16_t (*ColSMToStr)(const KQT_DSMVAL* val, char* buf, int32_t bufLen);
 };
 
 }  // extern "C"

@@ -16,3 +16,5 @@ int16_t COLExitGetCol(ENV_ThrdDesc* td, char decPoint, char binPad, const RDB_Co
                       int16_t cType, int32_t bufLen, int16_t prec, int16_t scale, int32_t* ind, void* buf);
 int16_t COLExitPutCol(ENV_ThrdDesc* td, char decPoint, char binPad, const RDB_ColDef* col, void* value,
                       int16_t cType, int32_t len, int16_t prec, int16_t scale, int32_t ind, const void* buf);
+// colnum
+int16_t ColSMToStr(const KQT_DSMVAL* val, char* buf, int32_t bufLen);

@@ -64,5 +64,6 @@ void* ColVector()
     g_colVec.COLExitColAttr = COLExitColAttr;
     g_colVec.COLExitGetCol = COLExitGetCol;
     g_colVec.COLExitPutCol = COLExitPutCol;
+    g_colVec.ColSMToStr = ColSMToStr;
     return &g_colVec;
 }

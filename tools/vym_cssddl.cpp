@@ -9,6 +9,7 @@
 
 #include "../catalog/core/cssint.h"
 #include "cssddl.h"
+#include "cssddlms.h"
 #include "cssddlor.h"
 
 #include <cstdio>
@@ -195,6 +196,41 @@ void PrintOracle(const s_CSSDDL_Table* t)
                     S(l->pLOBSName).c_str(), S(l->pSTSName).c_str(), S(l->pLOBIName).c_str(), l->Chunk);
 }
 
+// The SQL Server parts ('G', releases 24 to 26): a table's file groups (6.5:
+// segment) and fill factor; a column's identity, computed text and collation.
+bool IsMss(char dbmsType, int ver) { return dbmsType == 'G' && ver >= 24 && ver <= 26; }
+
+void PrintMssTable(const s_CSSDDL_Table* t)
+{
+    if (!IsMss(t->DBMSType, t->DBMSDLLVer))
+        return;
+    if (t->DBMSDLLVer == 24) {
+        const auto* m = reinterpret_cast<const s_Sqlserver65_Tbl*>(t->DbmsData.Area);
+        std::printf("    sqlserver segment=%s default=%s\n", S(m->pSegName).c_str(), C(m->DefSeg).c_str());
+        return;
+    }
+    const auto* m = reinterpret_cast<const s_Sqlserver80_Tbl*>(t->DbmsData.Area);
+    std::printf("    sqlserver filegroup=%s default=%s textgroup=%s default=%s fillfactor=%d\n", S(m->pGrpName).c_str(),
+                C(m->DefGrp).c_str(), S(m->pTxtName).c_str(), C(m->DefTxt).c_str(), m->FillFact);
+}
+
+void PrintMssColumn(const s_CSSDDL_Table* t, const s_CSSDDL_Column* c)
+{
+    if (!IsMss(t->DBMSType, t->DBMSDLLVer) || t->DBMSDLLVer == 24)
+        return;
+    const auto* m = reinterpret_cast<const s_Sqlserver80_Col*>(c->DbmsData.Area);
+    if (c->Ident)
+        std::printf(" seed=%s increment=%s", m->pSeedVal ? m->pSeedVal : "1", m->pSeedIncr ? m->pSeedIncr : "1");
+    if (m->VirtCol == 'Y')
+        std::printf(" computed=%s", Text(m->pVirtCol, m->LenVCol).c_str());
+    if (m->GuidCol == 'Y')
+        std::printf(" rowguid=Y");
+    if (m->NoRepl == 'Y')
+        std::printf(" not-for-replication=Y");
+    if (m->pCollate)
+        std::printf(" collate=%s", m->pCollate);
+}
+
 void PrintTables(const s_CSSDDL_Definitions* d)
 {
     std::printf("tables: %d\n", d->Cnt.CntTbl);
@@ -210,10 +246,12 @@ void PrintTables(const s_CSSDDL_Definitions* d)
                 std::printf(" default-text=%s", Text(c->pDftText, c->DftLen).c_str());
             if (c->UdtType)
                 std::printf(" type=%s", S(c->pUdtName).c_str());
+            PrintMssColumn(t, c);
             std::printf("\n");
             PrintTies("CREChk", c->pCREChk);
         }
         PrintOracle(t);
+        PrintMssTable(t);
         if (t->pCREPkd)
             std::printf("      primary key %s\n", S(t->pCREPkd->pName).c_str());
         PrintTies("REQUdt", t->pREQUdt);

@@ -104,17 +104,100 @@ INSERT INTO mss_proc VALUES
      ' FROM p WHERE length(rest) > 0)' ||
      ' SELECT colno, NULL AS ruleval, Sdftval, NULL AS chkset, 0 AS dftid, 0 AS chkid, lendft, seqid, DftText' ||
      ' FROM p ORDER BY colno, seqid');
--- User types: a SQLite schema has none, so the mirror's lookups and list
--- answer no row.
+-- User types, rules, defaults and checks: the mirror keeps none, so its
+-- lookups, texts and lists answer no row.
 INSERT INTO mss_proc VALUES
     ('CSSGETDATATYPE', '{call {{OWNER}}.#CSSGETDATATYPE(?)}', 'SELECT 1 WHERE 0'),
     ('CSSFINDDATATYPE', '{call {{OWNER}}.#CSSFINDDATATYPE(?,?)}', 'SELECT 1 WHERE 0'),
-    ('CSSGETUDTLIST', '{{CALL:36}}.#CSSGETUDTLIST(?,?,?)}', 'SELECT 1 WHERE 0');
+    ('CSSGETUDTLIST', '{{CALL:36}}.#CSSGETUDTLIST(?,?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETRULELIST', '{{CALL:36}}.#CSSGETRULELIST(?,?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETDFLTLIST', '{{CALL:36}}.#CSSGETDFLTLIST(?,?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETRULE', '{call {{OWNER}}.#CSSGETRULE(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSFINDRULE', '{call {{OWNER}}.#CSSFINDRULE(?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSEXPRULE', '{call {{OWNER}}.#CSSEXPRULE(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETDFLT', '{call {{OWNER}}.#CSSGETDFLT(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSFINDDFLT', '{call {{OWNER}}.#CSSFINDDFLT(?,?)}', 'SELECT 1 WHERE 0'),
+    ('CSSEXPDFLT', '{call {{OWNER}}.#CSSEXPDFLT(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSGETCHECK', '{call {{OWNER}}.#CSSGETCHECK(?)}', 'SELECT 1 WHERE 0'),
+    ('CSSEXPCHECK', '{call {{OWNER}}.#CSSEXPCHECK(?)}', 'SELECT 1 WHERE 0');
+-- Indexes: the mirror's indexes, and for a table whose primary key has no
+-- index of its own (a SQLite rowid key) one named "PK__" and the table;
+-- unique constraints are 'R', other unique indexes 'U', the rest 'D' (the
+-- list: the key's index 'P'). Every index lies in the default file group
+-- (6.5: segment). The 16 key columns with their sort flags ('D' descending).
+CREATE TEMP TABLE mss_text (name TEXT PRIMARY KEY, txt TEXT);
+INSERT INTO mss_text VALUES ('IDX',
+    'WITH ix(obj_id, idx_id, idxname, pk, unq) AS (SELECT i.obj_id, i.idx_id,' ||
+    ' CASE WHEN i.origin = ''pk'' THEN ''PK__'' || o.name ELSE i.name END, i.origin = ''pk'',' ||
+    ' CASE WHEN i.origin = ''u'' THEN ''R'' WHEN i.is_unique THEN ''U'' ELSE ''D'' END' ||
+    ' FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id UNION ALL' ||
+    ' SELECT o.obj_id, -o.obj_id, ''PK__'' || o.name, 1, ''U'' FROM cat_object o' ||
+    ' WHERE EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)' ||
+    ' AND NOT EXISTS (SELECT 1 FROM cat_index i WHERE i.obj_id = o.obj_id AND i.origin = ''pk'')),' ||
+    ' kc(idx_id, seq, name, dsc) AS (SELECT k.idx_id, k.seq, c.name, k.descending FROM cat_index_col k' ||
+    ' JOIN cat_index i ON i.idx_id = k.idx_id JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no' ||
+    ' UNION ALL SELECT -obj_id, pk_pos, name, 0 FROM cat_column WHERE pk_pos > 0)' ||
+    ' SELECT ix.*, (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id) AS keycnt, ' ||
+    (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
+     SELECT group_concat('(SELECT name FROM kc WHERE kc.idx_id = ix.idx_id AND kc.seq = ' || k || ') AS cname' || k ||
+                         ', (SELECT CASE WHEN dsc THEN ''D'' ELSE '' '' END FROM kc WHERE kc.idx_id = ix.idx_id' ||
+                         ' AND kc.seq = ' || k || ') AS cname' || k || 's', ', ') FROM n) ||
+    ' FROM ix');
+INSERT INTO mss_proc VALUES
+    ('CSSGETINDEX', '{call {{OWNER}}.#CSSGETINDEX(?)}',
+     '@' || 'SELECT x.*, g.name AS grpname, g.name AS segname, g.seg_id AS grpid, ''N'' AS dupval, ''N'' AS ignkey,' ||
+     ' ''N'' AS ignrow, CASE WHEN x.pk THEN ''Y'' ELSE ''N'' END AS pkdidx, x.unq AS unqidx, ''N'' AS clsidx,' ||
+     ' ''N'' AS padidx, ''Y'' AS grpdft, 0 AS fillfact, 0 AS rowpage FROM (' ||
+     (SELECT txt FROM mss_text WHERE name = 'IDX') || ') x JOIN mss_segment g ON g.status <> 0' ||
+     ' WHERE x.obj_id = ?1 ORDER BY x.idxname'),
+    ('CSSINDEXLIST', '{call {{OWNER}}.#CSSINDEXLIST(?,?)}',
+     '@' || 'SELECT u.name AS cidname, o.name AS tblname, x.*, CASE WHEN x.pk THEN ''P'' WHEN x.unq = ''D'' THEN ''D''' ||
+     ' ELSE ''U'' END AS unqidx FROM (' || (SELECT txt FROM mss_text WHERE name = 'IDX') || ') x' ||
+     ' JOIN cat_object o ON o.obj_id = x.obj_id JOIN cat_user u ON u.uid = o.uid ORDER BY u.name, o.name, x.idxname');
+-- Primary keys: the key columns in key order, named after the table
+-- ("PK__"), the supporting index's number (-1 for a rowid key without one).
+INSERT INTO mss_proc VALUES
+    ('CSSGETPKDEF', '{call {{OWNER}}.#CSSGETPKDEF(?)}',
+     '@' || 'SELECT c.name AS colname, c.pk_pos AS keyseq, coalesce((SELECT i.idx_id FROM cat_index i' ||
+     ' WHERE i.obj_id = o.obj_id AND i.origin = ''pk''), -1) AS pkidxid, ''PK__'' || o.name AS pkidxname' ||
+     ' FROM cat_column c JOIN cat_object o ON o.obj_id = c.obj_id WHERE c.obj_id = ?1 AND c.pk_pos > 0' ||
+     ' ORDER BY c.pk_pos'),
+    ('CSSGETPKLIST', '{call {{OWNER}}.#CSSGETPKLIST(?,?)}',
+     '@' || 'SELECT u.name AS CidName, o.name AS TblName FROM cat_object o JOIN cat_user u ON u.uid = o.uid' ||
+     ' WHERE u.name LIKE ?1 AND o.name LIKE ?2 AND EXISTS (SELECT 1 FROM cat_column c' ||
+     ' WHERE c.obj_id = o.obj_id AND c.pk_pos > 0) ORDER BY u.name, o.name');
+-- Relationships: every foreign key in which the creator owns either table
+-- (our reading of CSSGETRELLINK), enabled ('N': not disabled), cascades
+-- from the rules; the key columns by number, dependent (FKey) and parent
+-- (PKey) in key order; the list by three patterns.
+INSERT INTO mss_proc VALUES
+    ('CSSGETRELLINK', '{call {{OWNER}}.#CSSGETRELLINK(?,?)}',
+     '@' || 'SELECT du.name AS DepCidName, d.name AS DepTblName, f.name AS RelName, pu.name AS ParCidName,' ||
+     ' p.name AS ParTblName, du.uid AS DepUid, pu.uid AS ParUid, f.fk_id AS ConId, ''N'' AS Replval,' ||
+     ' ''N'' AS Enabled, CASE WHEN upper(f.delete_rule) = ''CASCADE'' THEN ''Y'' ELSE ''N'' END AS Delcas,' ||
+     ' CASE WHEN upper(f.update_rule) = ''CASCADE'' THEN ''Y'' ELSE ''N'' END AS Updcas' ||
+     ' FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid' ||
+     ' JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid' ||
+     ' WHERE du.name = ?2 OR pu.name = ?2 ORDER BY f.fk_id'),
+    ('CSSGETCONDETAIL', '{call {{OWNER}}.#CSSGETCONDETAIL(?)}',
+     '@' || 'SELECT (SELECT count(*) FROM cat_fkey_col k WHERE k.fk_id = f.fk_id) AS KeyCnt, ' ||
+     (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
+      SELECT group_concat('(SELECT col_no FROM cat_fkey_col k WHERE k.fk_id = f.fk_id AND k.seq = ' || k ||
+                          ') AS FKey' || substr('0' || k, -2) || ', (SELECT ref_col_no FROM cat_fkey_col k' ||
+                          ' WHERE k.fk_id = f.fk_id AND k.seq = ' || k || ') AS PKey' || substr('0' || k, -2), ', ')
+        FROM n) ||
+     ' FROM cat_fkey f WHERE f.fk_id = ?1'),
+    ('CSSGETRELLIST', '{{CALL:36}}.#CSSGETRELLIST(?,?,?)}',
+     '@' || 'SELECT du.name AS DepCidName, d.name AS DepTblName, f.name AS RelName, pu.name AS ParCidName,' ||
+     ' p.name AS ParTblName FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id' ||
+     ' JOIN cat_user du ON du.uid = d.uid JOIN cat_object p ON p.obj_id = f.ref_obj_id' ||
+     ' JOIN cat_user pu ON pu.uid = p.uid WHERE du.name LIKE ?1 AND d.name LIKE ?2 AND f.name LIKE ?3' ||
+     ' ORDER BY du.name, d.name, f.name');
 -- CSSCIDOBJECT: CSSGETOBJECT with the creator by its number.
 UPDATE mss_proc SET body = replace((SELECT body FROM mss_proc WHERE name = 'CSSGETOBJECT'), 'u.name = ?2', 'u.uid = ?1')
  WHERE name = 'CSSCIDOBJECT';
 
--- Columns: I integer, S small integer, T tiny integer, C CHAR, V VARCHAR of
+-- Columns, numbered in each release in the order of seq: I integer, S small integer, T tiny integer, C CHAR, V VARCHAR of
 -- the release's name width (N) or of the given length; rels: the releases
 -- that have the column.
 CREATE TEMP TABLE mss_col (proc TEXT, dir TEXT, seq INTEGER, col TEXT, type TEXT, len INTEGER,
@@ -197,6 +280,35 @@ INSERT INTO mss_col VALUES
     ('CSSGETUDTLIST', 'I', 3, 'SelMode', 'T', 1, '24 25 26'),
     ('CSSGETUDTLIST', 'O', 1, 'Owner', 'N', 0, '24 25 26'),
     ('CSSGETUDTLIST', 'O', 2, 'Name', 'N', 0, '24 25 26');
+INSERT INTO mss_col
+SELECT p.proc, c.dir, c.seq, c.col, c.type, c.len, '24 25 26'
+  FROM (SELECT 'CSSGETRULELIST' AS proc UNION ALL SELECT 'CSSGETDFLTLIST') p,
+       (SELECT dir, seq, col, type, len FROM mss_col WHERE proc = 'CSSGETUDTLIST') c;
+INSERT INTO mss_col
+SELECT c.kind || p.proc, c.dir, c.seq, c.col, c.type, c.len, c.rels
+  FROM (SELECT 'RULE' AS proc UNION ALL SELECT 'DFLT') p,
+       (SELECT 'CSSGET' AS kind, 'I' AS dir, 1 AS seq, 'ObjNum' AS col, 'I' AS type, 4 AS len, '24 25 26' AS rels
+        UNION ALL SELECT 'CSSGET', 'O', 1, 'CidUid', 'S', 2, '24 25 26'
+        UNION ALL SELECT 'CSSGET', 'O', 2, 'ObjName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSGET', 'O', 3, 'CidName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'I', 1, 'CidName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'I', 2, 'ObjName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'O', 1, 'Objid', 'I', 4, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'O', 2, 'CidUid', 'S', 2, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'O', 3, 'ObjName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSFIND', 'O', 4, 'CidName', 'N', 0, '24 25 26'
+        UNION ALL SELECT 'CSSEXP', 'I', 1, 'ObjNum', 'I', 4, '24 25 26'
+        UNION ALL SELECT 'CSSEXP', 'O', 1, 'seqid', 'S', 2, '25 26'
+        UNION ALL SELECT 'CSSEXP', 'O', 2, 'pkgtext', 'V', 255, '24 25 26') c;
+INSERT INTO mss_col VALUES
+    ('CSSGETCHECK', 'I', 1, 'ObjNum', 'I', 4, '24 25 26'),
+    ('CSSGETCHECK', 'O', 1, 'Chkid', 'I', 4, '24 25 26'),
+    ('CSSGETCHECK', 'O', 2, 'ColId', 'S', 2, '25 26'),
+    ('CSSGETCHECK', 'O', 2, 'ColId', 'T', 1, '24'),
+    ('CSSGETCHECK', 'O', 3, 'Replval', 'C', 1, '25 26'),
+    ('CSSGETCHECK', 'O', 4, 'Enabled', 'C', 1, '25 26'),
+    ('CSSGETCHECK', 'O', 5, 'Name', 'N', 0, '24 25 26');
+INSERT INTO mss_col SELECT 'CSSEXPCHECK', dir, seq, col, type, len, rels FROM mss_col WHERE proc = 'CSSEXPRULE';
 -- The user type's columns (6.5: lengths as tiny integers); CSSGETDATATYPE
 -- has all but the last ("@udtid"), and 6.5 spells its creator "@Cidid".
 INSERT INTO mss_col
@@ -248,6 +360,80 @@ INSERT INTO mss_col VALUES
     ('CSSEXPCOLUMN', 'O', 7, 'lendft', 'I', 4, '24 25 26'),
     ('CSSEXPCOLUMN', 'O', 8, 'seqid', 'I', 4, '24 25 26'),
     ('CSSEXPCOLUMN', 'O', 9, 'DftText', 'V', 255, '24 25 26');
+INSERT INTO mss_col VALUES
+    ('CSSGETINDEX', 'I', 1, 'ObjNum', 'I', 4, '24 25 26'),
+    ('CSSGETINDEX', 'O', 1, 'idxname', 'N', 0, '24 25 26'),
+    ('CSSGETINDEX', 'O', 2, 'grpname', 'N', 0, '25 26'),
+    ('CSSGETINDEX', 'O', 2, 'segname', 'N', 0, '24'),
+    ('CSSGETINDEX', 'O', 3, 'grpid', 'S', 2, '25 26'),
+    ('CSSGETINDEX', 'O', 4, 'dupval', 'C', 1, '24 25 26'),
+    ('CSSGETINDEX', 'O', 5, 'ignkey', 'C', 1, '24 25 26'),
+    ('CSSGETINDEX', 'O', 6, 'ignrow', 'C', 1, '24 25 26'),
+    ('CSSGETINDEX', 'O', 7, 'pkdidx', 'C', 1, '24 25 26'),
+    ('CSSGETINDEX', 'O', 8, 'unqidx', 'C', 1, '24 25 26'),
+    ('CSSGETINDEX', 'O', 9, 'clsidx', 'C', 1, '24 25 26'),
+    ('CSSGETINDEX', 'O', 10, 'padidx', 'C', 1, '25 26'),
+    ('CSSGETINDEX', 'O', 11, 'grpdft', 'C', 1, '25 26'),
+    ('CSSGETINDEX', 'O', 12, 'fillfact', 'T', 1, '25 26'),
+    ('CSSGETINDEX', 'O', 13, 'rowpage', 'S', 2, '24 25 26'),
+    ('CSSGETINDEX', 'O', 14, 'keycnt', 'S', 2, '24 25 26'),
+    ('CSSINDEXLIST', 'I', 1, 'ExclType', 'S', 2, '24 25 26'),
+    ('CSSINDEXLIST', 'I', 2, 'InclType', 'S', 2, '24 25 26'),
+    ('CSSINDEXLIST', 'O', 1, 'cidname', 'N', 0, '24 25 26'),
+    ('CSSINDEXLIST', 'O', 2, 'tblname', 'N', 0, '24 25 26'),
+    ('CSSINDEXLIST', 'O', 3, 'idxname', 'N', 0, '24 25 26'),
+    ('CSSINDEXLIST', 'O', 4, 'unqidx', 'C', 1, '24 25 26'),
+    ('CSSINDEXLIST', 'O', 5, 'keycnt', 'S', 2, '24 25 26');
+-- The key columns of both: a name each, and in 2000 its sort flag after it.
+INSERT INTO mss_col
+WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
+SELECT p.proc, 'O', 100 + 2 * n.k, 'cname' || n.k, 'N', 0, '24 25 26' FROM n,
+       (SELECT 'CSSGETINDEX' AS proc UNION ALL SELECT 'CSSINDEXLIST') p
+UNION ALL
+SELECT p.proc, 'O', 101 + 2 * n.k, 'cname' || n.k || 's', 'C', 1, '26' FROM n,
+       (SELECT 'CSSGETINDEX' AS proc UNION ALL SELECT 'CSSINDEXLIST') p;
+INSERT INTO mss_col VALUES
+    ('CSSGETPKDEF', 'I', 1, 'ObjNum', 'I', 4, '24 25 26'),
+    ('CSSGETPKDEF', 'O', 1, 'colname', 'N', 0, '24 25 26'),
+    ('CSSGETPKDEF', 'O', 2, 'keyseq', 'S', 2, '24 25 26'),
+    ('CSSGETPKDEF', 'O', 3, 'pkidxid', 'S', 2, '24 25 26'),
+    ('CSSGETPKDEF', 'O', 4, 'pkidxname', 'N', 0, '24 25 26'),
+    ('CSSGETPKLIST', 'I', 1, 'CidPattern', 'N', 0, '24 25 26'),
+    ('CSSGETPKLIST', 'I', 2, 'TblPattern', 'N', 0, '24 25 26'),
+    ('CSSGETPKLIST', 'O', 1, 'CidName', 'N', 0, '24 25 26'),
+    ('CSSGETPKLIST', 'O', 2, 'TblName', 'N', 0, '24 25 26');
+INSERT INTO mss_col VALUES
+    ('CSSGETRELLINK', 'I', 1, 'CidUid', 'S', 2, '24 25 26'),
+    ('CSSGETRELLINK', 'I', 2, 'CidName', 'N', 0, '24 25 26'),
+    ('CSSGETRELLINK', 'O', 1, 'DepCidName', 'N', 0, '24 25 26'),
+    ('CSSGETRELLINK', 'O', 2, 'DepTblName', 'N', 0, '24 25 26'),
+    ('CSSGETRELLINK', 'O', 3, 'RelName', 'N', 0, '24 25 26'),
+    ('CSSGETRELLINK', 'O', 4, 'ParCidName', 'N', 0, '24 25 26'),
+    ('CSSGETRELLINK', 'O', 5, 'ParTblName', 'N', 0, '24 25 26'),
+    ('CSSGETRELLINK', 'O', 6, 'DepUid', 'S', 2, '24 25 26'),
+    ('CSSGETRELLINK', 'O', 7, 'ParUid', 'S', 2, '24 25 26'),
+    ('CSSGETRELLINK', 'O', 8, 'ConId', 'I', 4, '24 25 26'),
+    ('CSSGETRELLINK', 'O', 9, 'Replval', 'C', 1, '25 26'),
+    ('CSSGETRELLINK', 'O', 10, 'Enabled', 'C', 1, '25 26'),
+    ('CSSGETRELLINK', 'O', 11, 'Delcas', 'C', 1, '26'),
+    ('CSSGETRELLINK', 'O', 12, 'Updcas', 'C', 1, '26'),
+    ('CSSGETCONDETAIL', 'I', 1, 'ObjNum', 'I', 4, '25 26'),
+    ('CSSGETCONDETAIL', 'I', 1, 'ConId', 'I', 4, '24'),
+    ('CSSGETCONDETAIL', 'O', 1, 'KeyCnt', 'S', 2, '24 25 26'),
+    ('CSSGETRELLIST', 'I', 1, 'CidPattern', 'N', 0, '24 25 26'),
+    ('CSSGETRELLIST', 'I', 2, 'TblPattern', 'N', 0, '24 25 26'),
+    ('CSSGETRELLIST', 'I', 3, 'RelPattern', 'N', 0, '24 25 26'),
+    ('CSSGETRELLIST', 'O', 1, 'DepCidName', 'N', 0, '24 25 26'),
+    ('CSSGETRELLIST', 'O', 2, 'DepTblName', 'N', 0, '24 25 26'),
+    ('CSSGETRELLIST', 'O', 3, 'RelName', 'N', 0, '24 25 26'),
+    ('CSSGETRELLIST', 'O', 4, 'ParCidName', 'N', 0, '24 25 26'),
+    ('CSSGETRELLIST', 'O', 5, 'ParTblName', 'N', 0, '24 25 26');
+-- The key column numbers: 16-bit, 6.5 one byte each.
+INSERT INTO mss_col
+WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
+SELECT 'CSSGETCONDETAIL', 'O', 1 + s.base + n.k, s.side || substr('0' || n.k, -2), r.type, r.len, r.rels
+  FROM n, (SELECT 'FKey' AS side, 0 AS base UNION ALL SELECT 'PKey', 16) s,
+       (SELECT 'S' AS type, 2 AS len, '25 26' AS rels UNION ALL SELECT 'T', 1, '24') r;
 INSERT INTO mss_col SELECT 'CSSCIDOBJECT', dir, seq, col, type, len, rels FROM mss_col WHERE proc = 'CSSGETOBJECT';
 
 -- 7.0's CSSFINDDATATYPE keeps the prefix KQTM70V0100_.
@@ -264,7 +450,9 @@ SELECT 'G', r.release, (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' 
   FROM mss_release r CROSS JOIN mss_proc p;
 
 INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
-SELECT 'G', r.release, (CASE WHEN r.release = 25 AND c.proc = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END) || c.proc, c.dir, c.seq, c.col,
+SELECT 'G', r.release, (CASE WHEN r.release = 25 AND c.proc = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END) || c.proc, c.dir,
+       (SELECT count(*) FROM mss_col n WHERE n.proc = c.proc AND n.dir = c.dir AND instr(n.rels, r.release) > 0
+           AND n.seq <= c.seq), c.col,
        CASE c.type WHEN 'I' THEN 22 WHEN 'S' THEN 21 WHEN 'T' THEN 20 WHEN 'X' THEN 20 WHEN 'B' THEN 16 WHEN 'Y' THEN 8
                    WHEN 'C' THEN 2 ELSE 4 END,
        CASE c.type WHEN 'N' THEN r.w ELSE c.len END
@@ -273,3 +461,4 @@ SELECT 'G', r.release, (CASE WHEN r.release = 25 AND c.proc = 'CSSFINDDATATYPE' 
 DROP TABLE mss_release;
 DROP TABLE mss_proc;
 DROP TABLE mss_col;
+DROP TABLE mss_text;

@@ -269,3 +269,43 @@ TEST_F(ColTest, ExpressionSemanticsAndTimings)
     EXPECT_TRUE(seen);
     EXPECT_EQ(rdb->RDBTraceTimings('X'), ENVERR_BAD_PARM);
 }
+
+// Sign and magnitude decimals as text: the magnitude's significant bytes
+// least significant first; a block that is not one, or a buffer too short
+// for the text and its terminator, is refused without writing past it.
+TEST_F(ColTest, SignMagnitudeDecimalsAsText)
+{
+    struct Case {
+        int16_t sign, ndigits;
+        std::vector<uint8_t> mag;
+        int32_t bufLen;
+        int16_t rc;
+        const char* text;
+    } cases[] = {
+        {1, 1, {1}, 40, 0, "1"},
+        {-1, 1, {5}, 40, 0, "-5"},
+        {1, 0, {}, 40, 0, "0"},
+        {-1, 0, {}, 40, 0, "0"},
+        {1, 2, {0x10, 0x27}, 40, 0, "10000"},
+        {1, 16, std::vector<uint8_t>(16, 0xff), 40, 0, "340282366920938463463374607431768211455"},
+        {-1, 16, std::vector<uint8_t>(16, 0xff), 40, COL_BUFFER_TOO_SHORT, ""},
+        {-1, 16, std::vector<uint8_t>(16, 0xff), 41, 0, "-340282366920938463463374607431768211455"},
+        {1, 2, {0x10, 0x27}, 5, COL_BUFFER_TOO_SHORT, ""},
+        {1, 2, {0x10, 0x27}, 6, 0, "10000"},
+        {1, 17, std::vector<uint8_t>(16, 1), 40, COL_BAD_VALUE, ""},
+        {0, 1, {1}, 40, COL_BAD_VALUE, ""},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> digits(16, 0);
+        std::copy(c.mag.begin(), c.mag.end(), digits.begin());
+        KQT_DSMVAL v{KQT_DSMVAL_CBID, c.sign, c.ndigits, 16, digits.data()};
+        std::string buf(64, '#');
+        EXPECT_EQ(col->ColSMToStr(&v, buf.data(), c.bufLen), c.rc) << c.text << " len " << c.bufLen;
+        if (c.rc == 0)
+            EXPECT_STREQ(buf.c_str(), c.text);
+        EXPECT_EQ(buf.substr(static_cast<size_t>(c.bufLen)), std::string(64 - static_cast<size_t>(c.bufLen), '#'));
+    }
+    KQT_DSMVAL wrongId{0x1011, 1, 1, 16, nullptr};
+    char out[8];
+    EXPECT_EQ(col->ColSMToStr(&wrongId, out, sizeof out), COL_BAD_VALUE);
+}

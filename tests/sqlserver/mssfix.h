@@ -138,13 +138,13 @@ protected:
         return n;
     }
     // Trace records of kind `kind` and text `text` written by the driver function `func`.
-    static int Traced(const char* kind, const std::string& func, const char* text = "Error Exit")
+    static int Traced(const char* kind, const std::string& func, const std::string& text = "Error Exit")
     {
         int n = 0;
         for (int i = 0; i < VymTrcCount(); ++i) {
             VymTrcRec r{};
             VymTrcGet(i, &r);
-            n += std::string(r.Kind) == kind && func == r.Func && std::string(r.Text) == text;
+            n += std::string(r.Kind) == kind && func == r.Func && text == r.Text;
         }
         return n;
     }

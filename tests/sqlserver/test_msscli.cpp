@@ -1,5 +1,6 @@
 // vym fixture mirror --dbms sqlserver, vym alias add on the mirror, and the
-// catalog commands tables, creators and signature through the host program.
+// catalog commands tables, creators, signature, keys, indexes, rels and ddl
+// through the host program.
 #include "clirun.h"
 #include "mssfix.h"
 
@@ -57,6 +58,36 @@ TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
     EXPECT_EQ(r.Output, "SELECT id FROM orders\n");
     r = RunVym(home_, "catalog source MSS dbo.orders");
     EXPECT_EQ(r.Exit, 1);
+}
+
+// Keys, indexes, relationships and data definition objects through the
+// host program: the key of orders, the unique index of lines with its
+// descending column (2000 only), the reference of lines to orders, and the
+// table's SQL Server part.
+TEST_P(MssCliTest, KeysIndexesRelsAndDdl)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE UNIQUE INDEX u1 ON lines (id, oid DESC);", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    MirrorAndAlias("MSS");
+    CliRun r = RunVym(home_, "catalog keys MSS dbo.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("id"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("PK__orders"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog indexes MSS dbo.lines");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(Rel().Ver == 26 ? "id ASC,oid DESC" : "id ASC,oid ASC"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog rels MSS dbo.lines");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("MSS.dbo.orders"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("oid -> id"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog ddl MSS dbo.lines --with pkey,index");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(Is65() ? "sqlserver segment=default default=Y" : "sqlserver filegroup=PRIMARY default=Y"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_NE(r.Output.find("index dbo.u1"), std::string::npos) << r.Output;
 }
 
 // Procedures of the system owner "sp_": the alias takes the fixture's owner,

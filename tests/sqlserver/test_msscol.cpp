@@ -39,13 +39,18 @@ std::string AutoVal(int w, int64_t inc, int64_t seed)
     }
     return v;
 }
-std::string DecimalAutoVal(bool incPositive, int inc, bool seedPositive, int seed)
+// Decimal identities: sign bytes 23 and 43, magnitudes from 24 and 44
+// (least significant byte first; `seedTop` fills the seed's top 8 bytes).
+std::string DecimalAutoVal(bool incPositive, uint64_t inc, bool seedPositive, uint64_t seed, uint64_t seedTop = 0)
 {
     std::string v(61, '\0');
     v[23] = incPositive ? 1 : 0;
-    v[24] = static_cast<char>(inc);
     v[43] = seedPositive ? 1 : 0;
-    v[44] = static_cast<char>(seed);
+    for (int i = 0; i < 8; ++i) {
+        v[24 + i] = static_cast<char>((inc >> (8 * i)) & 0xFF);
+        v[44 + i] = static_cast<char>((seed >> (8 * i)) & 0xFF);
+        v[52 + i] = static_cast<char>((seedTop >> (8 * i)) & 0xFF);
+    }
     return v;
 }
 
@@ -158,6 +163,9 @@ TEST_P(MssColFix, IdentitySeedsAndIncrements)
         {AutoVal(4, 1, 1), nullptr, nullptr},
         {DecimalAutoVal(true, 1, false, 7), "-7", "1"},
         {DecimalAutoVal(true, 1, true, 1), nullptr, nullptr},
+        {DecimalAutoVal(false, 2, true, 10000), "10000", "-2"},
+        // The widest decimal: written by the column services, 38 digits.
+        {DecimalAutoVal(true, 1, false, 0x098A223FFFFFFFFFull, 0x4B3B4CA85A86C47Aull), "-99999999999999999999999999999999999999", "1"},
     };
     std::vector<ColIn> in;
     int64_t no = 0;
@@ -320,9 +328,10 @@ TEST_P(MssEColFix, DefaultsJoinedStrippedAndComputedTextKept)
     EXPECT_EQ(got[3]->SysDflt, 1);
     EXPECT_EQ(MssAux80Col(got[3]->DBMS)->RulIntId, 66);
     EXPECT_EQ(MssAux80Col(got[3]->DBMS)->DftIntId, 77);
-    // The bound default was looked up after the close: no nested open.
+    // The bound default was looked up after the close: no nested open, and
+    // every cursor (the default's own too) closed.
     EXPECT_EQ(Count("violation"), 0);
-    EXPECT_EQ(Count("close"), 1);
+    EXPECT_EQ(Count("close"), Count("open"));
 
     // Phase 1 keeps the computed text in the cache at its own size; phase 2 gives it back.
     if (!Is65()) {
@@ -353,6 +362,89 @@ TEST_P(MssEColFix, RowsBeyondTheCachedColumnsAndBadLengthsFail)
     EXPECT_STREQ(Edata().Token1, "LenDft");
     EXPECT_EQ(Ext({}, &q, &got), CSSERR_CACHENOTFND);
     EXPECT_STREQ(Edata().Token1, "dbo.t1");
+}
+
+// The column options and bindings of a data definition: identities,
+// computed text, collation, the rule and default bindings in the table's
+// rule set; a chain shorter than the cached columns stops the walk.
+TEST_P(MssEColFix, DataDefinitionOptionsAndBindings)
+{
+    Cache(4);
+    s_CSSIntCol* c = cols_->Col;
+    s_Mss80_Col* a[4];
+    for (int i = 0; i < 4; ++i)
+        a[i] = MssAux80CCol(aux_[static_cast<size_t>(i)].DBMS);
+    c[0].Identity = c[0].IdentNoRepl = 1;
+    a[0]->pSeedVal = "-5";
+    a[0]->pSeedIncr = "1";
+    a[0]->pCollate = "Latin1_CS";
+    char vcol[] = "([a]+1)";
+    c[1].Computed = 1;
+    a[1]->pVCol = vcol;
+    a[1]->LenVCol = 7;
+    c[1].GuidCol = 1;
+    c[2].SysRule = c[2].SysDflt = 1;
+    a[2]->RulIntId = 66;
+    a[2]->pRule = reinterpret_cast<s_CSSIntRul*>(0x1000);
+    a[2]->pSysDft = reinterpret_cast<s_CSSIntDft*>(0x2000);
+    c[3].Udt = c[3].SysRule = 1;
+    std::vector<char> set(CssTmpRSetBytes(4), 0);
+    auto* rset = reinterpret_cast<s_CSS_Tmp_RSet*>(set.data());
+    tbl.pRSet = rset;
+    s_CSSDDL_Datatype type{};
+    s_CSSDDL_Column d[4]{};
+    for (int i = 0; i < 3; ++i)
+        d[i].pNext = &d[i + 1];
+    d[3].pDataType = &type;
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    s_CSSDDL_Definitions def{};
+    def.Udt = 1;
+    tb->pDDLDef = &def;
+    ASSERT_EQ(Vec(conn)->pCssDdlCOLProc(cols_, &tbl, d, 0), 0);
+    tb->pDDLDef = nullptr;
+    auto part = [&](int i) { return MssDdlPart<s_Sqlserver80_Col>(d[i].DbmsData); };
+    if (!Is65()) {
+        EXPECT_STREQ(part(0)->pSeedVal, "-5");
+        EXPECT_STREQ(part(0)->pSeedIncr, "1");
+        EXPECT_EQ(part(0)->NoRepl, 'Y');
+        EXPECT_EQ(part(0)->VirtCol, 'N');
+        EXPECT_EQ(part(0)->GuidCol, 'N');
+        EXPECT_STREQ(part(0)->pCollate ? part(0)->pCollate : "(none)", Rel().Ver == 26 ? "Latin1_CS" : "(none)");
+        EXPECT_EQ(part(1)->VirtCol, 'Y');
+        EXPECT_EQ(part(1)->GuidCol, 'Y');
+        EXPECT_EQ(part(1)->pVirtCol, vcol);
+        EXPECT_EQ(part(1)->LenVCol, 7);
+        EXPECT_EQ(part(1)->pSeedVal, nullptr);
+    } else {
+        EXPECT_EQ(part(0)->pSeedVal, nullptr);
+        EXPECT_EQ(part(1)->VirtCol, 0);
+    }
+    const s_Tmp_RCol& r = rset->Col[2];
+    EXPECT_EQ(r.pRul, a[2]->pRule);
+    EXPECT_EQ(r.ppRul, &a[2]->pRule);
+    EXPECT_EQ(r.RulIntId, 66);
+    EXPECT_EQ(r.ppDColRul, &part(2)->pRule);
+    EXPECT_EQ(r.pDft, a[2]->pSysDft);
+    EXPECT_EQ(r.ppDColDft, &part(2)->pSysDft);
+    auto* udt = MssDdlPart<s_Sqlserver80_Udt>(type.DbmsData);
+    EXPECT_EQ(rset->Col[3].ppDUdtRul, &udt->pREQRule);
+    EXPECT_EQ(rset->Col[3].ppDUdtDft, &udt->pREQDft);
+    EXPECT_EQ(rset->Col[3].ppDColRul, &part(3)->pRule);
+
+    // Three objects for four cached columns: the fourth entry stays empty.
+    std::fill(set.begin(), set.end(), 0);
+    d[2].pNext = nullptr;
+    ASSERT_EQ(Vec(conn)->pCssDdlCOLProc(cols_, &tbl, d, 0), 0);
+    EXPECT_EQ(rset->Col[3].ppDColRul, nullptr);
+    EXPECT_EQ(rset->Col[2].RulIntId, 66);
+    // Without user types asked for, no type bindings; a table count below the array's stops there too.
+    std::fill(set.begin(), set.end(), 0);
+    d[2].pNext = &d[3];
+    tbl.CntCols = 3;
+    ASSERT_EQ(Vec(conn)->pCssDdlCOLProc(cols_, &tbl, d, 0), 0);
+    EXPECT_EQ(rset->Col[3].ppDUdtRul, nullptr);
+    EXPECT_EQ(rset->Col[3].ppDColRul, nullptr);
+    tbl.pRSet = nullptr;
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, MssEColFix, ::testing::ValuesIn(kMssReleases), MssParamName);

@@ -420,6 +420,50 @@ TEST_P(MssTblFix, InternaliseLocatesSegmentsAndKeepsTheErrorArea)
     EXPECT_EQ(found, nullptr);
 }
 
+// The table's storage into its data definition object; a view (mode 99)
+// leaves the object as it was.
+TEST_P(MssTblFix, DataDefinitionCarriesFileGroupsOrTheSegment)
+{
+    SetUpAlias();
+    Tbl t(dba);
+    t.Name("orders", 'T', 42);
+    struct Case {
+        char status;
+        char def;
+    } cases[] = {{'\0', 'N'}, {'d', 'Y'}};
+    for (const Case& k : cases) {
+        s_CSSDDL_Table obj{};
+        if (Is65()) {
+            s_AuxMss65* a = MssAux65(t.tbl.DBMSAuxData);
+            a->pSegName = "seg1";
+            a->SegStatus = k.status;
+            ASSERT_EQ(Vec(conn)->pCssDdlTBLProc(&t.tbl, &obj, 0), 0);
+            const auto* d = MssDdlPart<s_Sqlserver65_Tbl>(obj.DbmsData);
+            EXPECT_STREQ(d->pSegName, "seg1");
+            EXPECT_EQ(d->DefSeg, k.def);
+        } else {
+            s_AuxMss80* a = MssAux80(t.tbl.DBMSAuxData);
+            a->pGrpName = "PRIMARY";
+            a->GrpStatus = k.status;
+            a->pTxtName = k.status ? "TEXTS" : nullptr;
+            a->TxtStatus = k.status ? 0 : 'd';
+            a->FillFact = 90;
+            ASSERT_EQ(Vec(conn)->pCssDdlTBLProc(&t.tbl, &obj, 0), 0);
+            const auto* d = MssDdlPart<s_Sqlserver80_Tbl>(obj.DbmsData);
+            EXPECT_STREQ(d->pGrpName, "PRIMARY");
+            EXPECT_EQ(d->DefGrp, k.def);
+            EXPECT_EQ(d->pTxtName, a->pTxtName);
+            EXPECT_EQ(d->DefTxt, k.def == 'Y' ? 'N' : 'Y');
+            EXPECT_EQ(d->FillFact, 90);
+            EXPECT_EQ(d->pREQGrp, nullptr);
+        }
+        s_CSSDDL_Table view{};
+        ASSERT_EQ(Vec(conn)->pCssDdlTBLProc(&t.tbl, &view, 99), 0);
+        EXPECT_EQ(view.DbmsData.Area[0], 0);
+        EXPECT_EQ(std::memcmp(view.DbmsData.Area, u_CSSDDL_DbmsData{}.Area, sizeof view.DbmsData.Area), 0);
+    }
+}
+
 // Through catalog services: handles, attributes, the view's text.
 TEST_P(MssTblFix, ThroughCatalogServices)
 {

@@ -18,9 +18,7 @@ const KqtSite kErrSite{KQT_COMP_CSS, "csscoerr", "CSSODBCV0210Err"};
 
 CSS_DescBlk* CsoAnchor()
 {
-    void* anchor = nullptr;
-    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &anchor);
-    return static_cast<CSS_DescBlk*>(anchor);
+    return CssDrvAnchor();
 }
 
 CsoCall::CsoCall(const char* module, const char* func, const char* title, s_RDBConnCB* conn)
@@ -33,11 +31,9 @@ bool CsoOk(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
 
 void CsoEntry(CsoCall& c, int32_t line, const char* fmt, ...)
 {
-    if (!KqtTrcEntryOn(&c.Fr.f))
-        return;
     va_list ap;
     va_start(ap, fmt);
-    KqtTrcV(&c.Fr.f, c.Site, "STDE", line, fmt, ap);
+    CssDrvEntryV(&c.Fr.f, c.Site, line, fmt, ap);
     va_end(ap);
 }
 
@@ -218,9 +214,9 @@ int16_t CsoNotFound(CsoCall& c, bool tail, int32_t line, const char* fmt, ...)
     ENV_ThrdDesc* td = c.Td();
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    CssDrvNotFoundV(td, fmt, ap);
     va_end(ap);
-    CsoSetError(c, CSSERR_CACHENOTFND, td->WorkBuff);
+    SetCodes(td, CSSERR_CACHENOTFND);
     if (tail)
         return CsoFailTail(c, CSSERR_CACHENOTFND, line);
     DropAll(c);
@@ -236,9 +232,7 @@ int16_t CsoUnsupported(CsoCall& c, const char* text)
 
 static int16_t PushAndFail(CsoCall& c, int16_t code, int16_t rc, int32_t line, const char* fmt, va_list ap)
 {
-    ENV_ThrdDesc* td = c.Td();
-    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
-    KqtErrPush(&td->Edata, 1, code, td->WorkBuff);
+    CssDrvPushV(c.Td(), code, fmt, ap);
     return CsoFailTail(c, rc, line);
 }
 
@@ -262,16 +256,8 @@ int16_t CsoRefuse(CsoCall& c, int16_t code, int32_t line, const char* fmt, ...)
 
 int16_t CsoFailTail(CsoCall& c, int16_t rc, int32_t line)
 {
-    ENV_ThrdDesc* td = c.Td();
-    if (c.TailTrace && KqtTrcExitOn(&c.Fr.f))
-        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "MyRet=%hd", rc);
-    SetCodes(td, rc);
-    DropAll(c);
-    if (rc != CSSERR_CACHENOTFND)
-        KqtTrcErr(&c.Fr.f, c.Site, "EXCP", line, "Error Exit");
-    if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
-        errgfloc()->ErrSysErr(c.Title, td->Edata.Token1);
-    return c.Fr.Result(rc);
+    return CssDrvFailTail(c.Fr, c.Site, c.Title, rc, line, c.TailTrace, rc != CSSERR_CACHENOTFND,
+                          [&] { DropAll(c); });
 }
 
 void CsoName(char* out, const char* text, SQLLEN len)

@@ -9,6 +9,7 @@
 // every statement lives within one member call.
 #pragma once
 
+#include "cssdrvx.h"
 #include "cssint.h"
 #include "kqtfrm.h"
 

@@ -40,48 +40,51 @@ int64_t LeInt(const uint8_t* p, int w)
     return static_cast<int64_t>(v << shift) >> shift;
 }
 
-// A decimal identity value: sign byte (1 positive) then a 16-byte magnitude,
-// least significant byte first. Its text, and whether it is exactly 1.
-std::string DecimalText(const uint8_t* v, bool* one)
+// A decimal identity value at `v`: sign byte (1 positive), then at v + 1
+// the 16-byte magnitude, least significant byte first; its significant
+// bytes counted from the top. Whether it is exactly 1.
+KQT_DSMVAL DecimalValue(const uint8_t* v, bool* one)
 {
-    unsigned __int128 m = 0;
-    for (int i = 15; i >= 0; --i)
-        m = (m << 8) | v[1 + i];
-    *one = m == 1 && v[0] == 1;
-    std::string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(m % 10)));
-        m /= 10;
-    } while (m != 0);
-    return (v[0] != 1 && digits != "0" ? "-" : "") + digits;
+    int16_t n = 16;
+    while (n > 0 && v[n] == 0)
+        --n;
+    *one = v[0] == 1 && n == 1 && v[1] == 1;
+    return KQT_DSMVAL{KQT_DSMVAL_CBID, static_cast<int16_t>(v[0] == 1 ? 1 : -1), n, 16, v + 1};
 }
 
 // Seed and increment texts of an identity column from AutoVal. Kept unless
 // both are 1: a seed of -5 with an increment of 1 describes another column
-// than the default one.
-bool IdentityTexts(const MssRec& out, int col, s_Mss80_ColRec* d)
+// than the default one. 0, or the code of the refusal ("AutoVal").
+int16_t IdentityTexts(const MssRec& out, int col, s_Mss80_ColRec* d)
 {
     int32_t len = 0;
     const auto* v = reinterpret_cast<const uint8_t*>(out.Text(col, &len));
     int w = len == 4 ? 1 : len == 7 ? 2 : len == 13 ? 4 : len == 61 ? 20 : 0;
     if (w == 0)
-        return true;
-    std::string inc, seed;
+        return 0;
+    char inc[40] = "", seed[40] = "";
     bool incOne, seedOne;
     if (w == 20) {
-        inc = DecimalText(v + 23, &incOne);
-        seed = DecimalText(v + 43, &seedOne);
+        // Decimals are written by the column services.
+        KQT_DSMVAL i = DecimalValue(v + 23, &incOne), s = DecimalValue(v + 43, &seedOne);
+        if (incOne && seedOne)
+            return 0;
+        COL_PubFunc* col = colgfloc();
+        if (!col || !col->ColSMToStr || col->ColSMToStr(&i, inc, sizeof inc) != 0 ||
+            col->ColSMToStr(&s, seed, sizeof seed) != 0)
+            return CSSERR_CTLBLKFAIL;
     } else {
         int64_t i = LeInt(v + w, w), s = LeInt(v + 2 * w, w);
         incOne = i == 1;
         seedOne = s == 1;
-        inc = std::to_string(i);
-        seed = std::to_string(s);
+        if (incOne && seedOne)
+            return 0;
+        std::snprintf(inc, sizeof inc, "%" PRId64, i);
+        std::snprintf(seed, sizeof seed, "%" PRId64, s);
     }
-    if (incOne && seedOne)
-        return true;
-    return memgfloc()->MemSinkString(inc.c_str(), &d->pSeedInc) == 0 &&
-           memgfloc()->MemSinkString(seed.c_str(), &d->pSeedVal) == 0;
+    if (memgfloc()->MemSinkString(inc, &d->pSeedInc) != 0 || memgfloc()->MemSinkString(seed, &d->pSeedVal) != 0)
+        return CSSERR_STRSINKFAIL;
+    return 0;
 }
 
 // Type, length and flags of one column from its row.
@@ -192,8 +195,8 @@ int16_t FillColumn(MssCall& c, CSS_ColRec* q, CSS_ColEle* e, const MssRec& out, 
         e->Identity = e->AutoUpdate = 1;
         if (!c.R.Mss65) {
             e->NoRepl = (colStat & 0x08) != 0;
-            if (!IdentityTexts(out, k.AutoVal, d))
-                return MssRefuse(c, CSSERR_STRSINKFAIL, __LINE__, "AutoVal");
+            if (int16_t code = IdentityTexts(out, k.AutoVal, d))
+                return MssRefuse(c, code, __LINE__, "AutoVal");
         }
     }
     q->IdentityAvail = q->AutoUpdateAvail = CSS_AVAIL_YES;
@@ -530,5 +533,69 @@ int16_t MssIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int
     }
     if (phase == 2 && cols && !c.R.Mss65)
         FreeComputed(cols);
+    return MssSuccess(c, __LINE__, "Success");
+}
+
+namespace {
+
+// The rule and default bindings of column n in the table's temporary rule
+// set, which the data definition services resolve after the columns.
+void RecordBindings(const s_CSSIntCol& col, s_Mss80_Col* a, s_CSSDDL_Column* d, s_Tmp_RCol& e, bool udtWanted)
+{
+    auto* part = MssDdlPart<s_Sqlserver80_Col>(d->DbmsData);
+    if (col.Udt && udtWanted && d->pDataType) {
+        auto* u = MssDdlPart<s_Sqlserver80_Udt>(d->pDataType->DbmsData);
+        e.ppDUdtRul = &u->pREQRule;
+        e.ppDUdtDft = &u->pREQDft;
+    }
+    if (col.SysRule && a) {
+        e.pRul = a->pRule;
+        e.ppRul = &a->pRule;
+        e.RulIntId = a->RulIntId;
+        e.ppDColRul = &part->pRule;
+    }
+    if (col.SysDflt && a) {
+        e.pDft = a->pSysDft;
+        e.ppDColDft = &part->pSysDft;
+    }
+}
+
+}  // namespace
+
+int16_t MssDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* first, int16_t)
+{
+    MssCall c('c', "DdlCOL", "", nullptr);
+    MssEntry(c, __LINE__, "%s.%s", tbl && tbl->pCID && tbl->pCID->pCIDName ? tbl->pCID->pCIDName : "",
+             tbl && tbl->pTblName ? tbl->pTblName : "");
+    if (!cols || !tbl)
+        return MssSuccess(c, __LINE__, "Success");
+    auto* tb = c.Td() ? static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb) : nullptr;
+    const bool udtWanted = tb && tb->pDDLDef && tb->pDDLDef->Udt;
+    auto* set = static_cast<s_CSS_Tmp_RSet*>(tbl->pRSet);
+    // The array, the object chain and the table's count may disagree: stop at the shortest.
+    int limit = std::min<int>(cols->NumCols, tbl->CntCols);
+    s_CSSDDL_Column* d = first;
+    for (int n = 0; n < limit && d; ++n, d = d->pNext) {
+        const s_CSSIntCol& col = cols->Col[n];
+        s_Mss80_Col* a = col.pAuxData ? MssAux80CCol(col.pAuxData->DBMS) : nullptr;
+        if (!c.R.Mss65 && a) {
+            auto* part = MssDdlPart<s_Sqlserver80_Col>(d->DbmsData);
+            if (c.R.Ver == 26)
+                part->pCollate = a->pCollate;
+            part->GuidCol = col.GuidCol ? 'Y' : 'N';
+            part->NoRepl = col.IdentNoRepl ? 'Y' : 'N';
+            part->VirtCol = col.Computed ? 'Y' : 'N';
+            if (col.Identity) {
+                part->pSeedVal = a->pSeedVal;
+                part->pSeedIncr = a->pSeedIncr;
+            }
+            if (col.Computed) {
+                part->pVirtCol = a->pVCol;
+                part->LenVCol = a->LenVCol;
+            }
+        }
+        if (set)
+            RecordBindings(col, a, d, set->Col[n], udtWanted);
+    }
     return MssSuccess(c, __LINE__, "Success");
 }

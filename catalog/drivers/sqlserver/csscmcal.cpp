@@ -53,9 +53,7 @@ bool SafeOwner(const char* owner)
 
 int16_t PushAndFail(MssCall& c, int16_t code, int16_t rc, int32_t line, const char* fmt, va_list ap)
 {
-    ENV_ThrdDesc* td = c.Td();
-    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
-    KqtErrPush(&td->Edata, 1, code, td->WorkBuff);
+    CssDrvPushV(c.Td(), code, fmt, ap);
     return MssFailTail(c, rc, line, false);
 }
 
@@ -63,9 +61,7 @@ int16_t PushAndFail(MssCall& c, int16_t code, int16_t rc, int32_t line, const ch
 
 CSS_DescBlk* MssAnchor()
 {
-    void* a = nullptr;
-    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &a);
-    return static_cast<CSS_DescBlk*>(a);
+    return CssDrvAnchor();
 }
 
 const char* MssFnName(const char* suffix)
@@ -187,11 +183,9 @@ MssCall::MssCall(char family, const char* suffix, const char* title, CSS_HCONN c
 
 void MssEntry(MssCall& c, int32_t line, const char* fmt, ...)
 {
-    if (!KqtTrcEntryOn(&c.Fr.f))
-        return;
     va_list ap;
     va_start(ap, fmt);
-    KqtTrcV(&c.Fr.f, c.Site, "STDE", line, fmt, ap);
+    CssDrvEntryV(&c.Fr.f, c.Site, line, fmt, ap);
     va_end(ap);
 }
 
@@ -284,13 +278,10 @@ int16_t MssSuccess(MssCall& c, int32_t line, const char* text)
 
 int16_t MssNotFound(MssCall& c, int32_t line, const char* fmt, ...)
 {
-    ENV_ThrdDesc* td = c.Td();
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    CssDrvNotFoundV(c.Td(), fmt, ap);
     va_end(ap);
-    td->Edata.ExtCode = CSSERR_CACHENOTFND;
-    KqtSetToken(td->Edata.Token1, td->WorkBuff);
     return MssFailTail(c, CSSERR_CACHENOTFND, line, false);
 }
 
@@ -314,17 +305,12 @@ int16_t MssRefuse(MssCall& c, int16_t code, int32_t line, const char* fmt, ...)
 
 int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll)
 {
-    ENV_ThrdDesc* td = c.Td();
-    if (KqtTrcExitOn(&c.Fr.f))
-        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "MyRet=%hd", rc);
-    MssClose(c);
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = rc;
-    if (traceAll || rc != CSSERR_CACHENOTFND)
-        KqtTrcErr(&c.Fr.f, c.Site, "EXCP", line, "Error Exit");
-    if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
-        errgfloc()->ErrSysErr(c.Title, td->Edata.Token1);
-    return c.Fr.Result(rc);
+    bool errorRecord = !c.DiagTrace && (traceAll || rc != CSSERR_CACHENOTFND);
+    return CssDrvFailTail(c.Fr, c.Site, c.Title, rc, line, true, errorRecord, [&] {
+        MssClose(c);
+        if (c.DiagTrace && rc != CSSERR_CACHENOTFND)
+            KqtTrc(&c.Fr.f, c.Site, "EXCP", line, "RC=%hd Diag=%s", rc, c.Td()->Edata.Token1);
+    });
 }
 
 int16_t MssNoBlock(MssCall& c, int32_t line)

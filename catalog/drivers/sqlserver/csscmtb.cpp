@@ -427,3 +427,27 @@ int16_t MssIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec*, int16_t phase)
     }
     return MssSuccess(c, __LINE__, "Success");
 }
+
+int16_t MssDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode)
+{
+    MssCall c('t', "DdlTBL", "", nullptr);
+    MssEntry(c, __LINE__, "%s.%s", tbl ? CidOf(tbl->pCID) : "", tbl && tbl->pTblName ? tbl->pTblName : "");
+    // Mode 99, a view, has no storage of its own.
+    if (tbl && obj && mode == 0) {
+        if (c.R.Mss65) {
+            const s_AuxMss65* a = MssAux65(tbl->DBMSAuxData);
+            auto* d = MssDdlPart<s_Sqlserver65_Tbl>(obj->DbmsData);
+            d->pSegName = a->pSegName;
+            d->DefSeg = a->SegStatus != 0 ? 'Y' : 'N';
+        } else {
+            const s_AuxMss80* a = MssAux80(tbl->DBMSAuxData);
+            auto* d = MssDdlPart<s_Sqlserver80_Tbl>(obj->DbmsData);
+            d->pGrpName = a->pGrpName;
+            d->DefGrp = a->GrpStatus != 0 ? 'Y' : 'N';
+            d->pTxtName = a->pTxtName;
+            d->DefTxt = a->TxtStatus != 0 ? 'Y' : 'N';
+            d->FillFact = a->FillFact;
+        }
+    }
+    return MssSuccess(c, __LINE__, "Success");
+}

@@ -97,32 +97,8 @@ int16_t MssGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* q)
 int16_t MssULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* q)
 {
     MssCall c('u', "ULst", "Get UdtList Failure", hCtlgConn);
-    MssEntry(c, __LINE__, "Entered Cid=%s UDT=%s", q->CidName, q->UdtName);
-    if (!c.Svc)
-        return MssNoBlock(c, __LINE__);
-    MssRec in(c.List(MSS_ULTSQC)), out(c.List(MSS_ULTREC));
-    if (!in.SetText(0, q->CidName) || !in.SetText(1, q->UdtName))
-        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
-    in.SetInt(2, static_cast<uint8_t>(q->SelMode));
-    if (int16_t rc = MssStatementFor(c, "CSSGETUDTLIST", 3, q->pDBA, true))
-        return rc;
-    int32_t count = 0;
-    int16_t rc = MssRowLoop(
-        c, &in, out, q->hListHeap, &q->pUdtList, &count,
-        [&](s_CSSUdtList* e) -> int16_t {
-            if (!MssName(out, 0, e->CreatorID, sizeof e->CreatorID))
-                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CreatorID");
-            if (!MssName(out, 1, e->Name, sizeof e->Name))
-                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Name");
-            return 0;
-        },
-        [&] { return MssNoElement(c, __LINE__, "GetLstEle Cid=%s,UDT=%s", q->CidName, q->UdtName); });
-    if (rc)
-        return rc;
-    if (count == 0)
-        return MssNotFound(c, __LINE__, "Cid=%s,UDT=%s", q->CidName, q->UdtName);
-    q->NumRecs = count;
-    return MssSuccess(c, __LINE__, "Exit");
+    return MssNameList(c, "CSSGETUDTLIST", MSS_ULTSQC, MSS_ULTREC, "UDT", q->pDBA, q->hListHeap, &q->pUdtList, &q->NumRecs, q->CidName,
+                       q->UdtName, q->SelMode);
 }
 
 namespace {

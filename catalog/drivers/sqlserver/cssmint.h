@@ -9,7 +9,10 @@
 // calls but the column-vector block built at binding.
 #pragma once
 
+#include "cssddlms.h"
+#include "cssdrvx.h"
 #include "cssint.h"
+#include "cssrel.h"
 #include "cssobj.h"
 #include "cssspc.h"
 #include "kqtfrm.h"
@@ -111,6 +114,7 @@ struct s_AuxMss65 {
     int32_t ITrigid;
     int32_t UTrigid;
     int16_t TblCat;
+    int32_t KeyOBid;               // the primary key's index (GPKd)
 };
 static_assert(sizeof(s_AuxMss80) <= CSS_AUX_TBL_AREA && sizeof(s_AuxMss65) <= CSS_AUX_TBL_AREA);
 static_assert(alignof(s_AuxMss80) <= alignof(void*) && alignof(s_AuxMss65) <= alignof(void*));
@@ -154,6 +158,55 @@ static_assert(sizeof(s_Mss80_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Mss80_Col) 
 inline s_Mss80_ColRec* MssAux80Col(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Mss80_ColRec*>(a.Area); }
 inline s_Mss80_Col* MssAux80CCol(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Mss80_Col*>(a.Area); }
 
+// ---- the driver's parts of an index (CSS_IdxDDL.DBMS, s_CSSIntIdx.DBMS) ---------
+// 2000 and 7.0 (s_Mss70_IdxRec, s_Mss70_Idx the same).
+struct s_Mss80_IdxRec {
+    char GrpName[CSS_NAME_LEN];
+    int16_t GrpId;
+    int16_t MaxRowPage;
+    uint8_t DupValid;
+    uint8_t IgnDupKey;
+    uint8_t IgnDupRow;
+    uint8_t PadIndex;
+    uint8_t GrpDflt;
+    uint8_t FillFactor;
+};
+struct s_Mss65_IdxRec {
+    char SegName[31];
+    int16_t MaxRowPage;
+    uint8_t DupValid;
+    uint8_t IgnDupKey;
+    uint8_t IgnDupRow;
+};
+struct s_Mss80_Idx {
+    const char* pGrpName;          // sunk
+    int16_t GroupId;
+    int16_t MaxRowPage;
+    uint8_t DupValid;
+    uint8_t IgnDupKey;
+    uint8_t IgnDupRow;
+    uint8_t PadIndex;
+    uint8_t FillFact;
+    uint8_t GrpIsDflt;
+};
+struct s_Mss65_Idx {
+    const char* pSegName;          // sunk
+    int16_t MaxRowPage;
+    uint8_t DupValid;
+    uint8_t IgnDupKey;
+    uint8_t IgnDupRow;
+};
+using s_Mss70_IdxRec = s_Mss80_IdxRec;
+using s_Mss70_Idx = s_Mss80_Idx;
+static_assert(sizeof(s_Mss80_IdxRec) <= CSS_AUX_IDX_AREA && sizeof(s_Mss65_IdxRec) <= CSS_AUX_IDX_AREA &&
+              sizeof(s_Mss80_Idx) <= CSS_AUX_IDX_AREA && sizeof(s_Mss65_Idx) <= CSS_AUX_IDX_AREA);
+template <class T>
+inline T* MssIdxPart(u_CSS_DbmsIdxArea& a)
+{
+    return reinterpret_cast<T*>(a.Area);
+}
+constexpr int MSS_IDX_KEYS = 16;   // key columns of an index row
+
 // ---- one procedure record ----------------------------------------------------------
 // A record laid out by its column list, on the stack; sized by the list.
 constexpr int MSS_REC_MAX = 4096;
@@ -191,6 +244,9 @@ struct MssCall {
     bool Open = false;
     char Stmt[192] = {};
     int16_t StmtLen = 0;
+    // The failure tail's error record: "Error Exit" (TrcPutThdErr), or with
+    // DiagTrace "RC=%hd Diag=%s" written as a trace text (the user type list).
+    bool DiagTrace = false;
 
     MssCall(char family, const char* suffix, const char* title, CSS_HCONN conn);
     ENV_ThrdDesc* Td() const { return Fr.Td(); }
@@ -231,9 +287,10 @@ int16_t MssOneRow(MssCall& c, MssRec* in, MssRec& out);
 // the record; at the end closes the cursor. 0 with the rows in *count, or
 // the member's result (its exit has run, the cursor is closed, the elements
 // chained so far stay). `noElement` runs the exit of a refused element.
+// `size`: the bytes of an element when it has more room than E.
 template <class E, class Fill, class NoElement>
 int16_t MssRowLoop(MssCall& c, MssRec* in, MssRec& out, KQT_HHEAP heap, E** first, int32_t* count, Fill fill,
-                   NoElement noElement)
+                   NoElement noElement, int32_t size = static_cast<int32_t>(sizeof(E)))
 {
     *count = 0;
     if (int16_t rc = MssOpen(c, in, out))
@@ -242,7 +299,7 @@ int16_t MssRowLoop(MssCall& c, MssRec* in, MssRec& out, KQT_HHEAP heap, E** firs
     for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA;) {
         if (rc)
             return MssFailTail(c, rc, __LINE__);
-        auto* e = static_cast<E*>(MssElement(heap, static_cast<int32_t>(sizeof(E))));
+        auto* e = static_cast<E*>(MssElement(heap, size));
         if (!e)
             return noElement();
         if (int16_t r = fill(e))
@@ -292,6 +349,45 @@ int16_t MssNotYet(const char* suffix);
 // The catalog services anchor (null while catalog services is not started).
 CSS_DescBlk* MssAnchor();
 
+// A list of named objects by a creator and a name pattern (user types,
+// rules, defaults): `proc`'s statement handed over from column 0, the
+// patterns and SelMode's low byte as its inputs, one element of E per row
+// with CreatorID and Name; the failure record "RC=%hd Diag=%s". 0, 7071
+// with "Cid=%s,<what>=%s", or -1 with 7060 "GetLstEle Cid=%s,<what>=%s".
+template <class E>
+int16_t MssNameList(MssCall& c, const char* proc, MssList inList, MssList outList, const char* what,
+                    s_CSS_IntDBAlias* dba, KQT_HHEAP heap, E** first, int32_t* numRecs, const char* cid,
+                    const char* name, int16_t selMode)
+{
+    c.DiagTrace = true;
+    MssEntry(c, __LINE__, "Entered Cid=%s %s=%s", cid, what, name);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
+    MssRec in(c.List(inList)), out(c.List(outList));
+    if (!in.SetText(0, cid) || !in.SetText(1, name))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
+    in.SetInt(2, static_cast<uint8_t>(selMode));
+    if (int16_t rc = MssStatementFor(c, proc, 3, dba, true))
+        return rc;
+    int32_t count = 0;
+    int16_t rc = MssRowLoop(
+        c, &in, out, heap, first, &count,
+        [&](E* e) -> int16_t {
+            if (!MssName(out, 0, e->CreatorID, sizeof e->CreatorID))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CreatorID");
+            if (!MssName(out, 1, e->Name, sizeof e->Name))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Name");
+            return 0;
+        },
+        [&] { return MssNoElement(c, __LINE__, "GetLstEle Cid=%s,%s=%s", cid, what, name); });
+    if (rc)
+        return rc;
+    if (count == 0)
+        return MssNotFound(c, __LINE__, "Cid=%s,%s=%s", cid, what, name);
+    *numRecs = count;
+    return MssSuccess(c, __LINE__, "Exit");
+}
+
 // ---- members ----------------------------------------------------------------------
 void QHdynamn(int16_t mode);
 int16_t MssCLst(CSS_HCONN, CSS_CLCtlRec*);
@@ -300,13 +396,42 @@ int16_t MssGTbl(CSS_HCONN, CSS_TblRec*);
 int16_t MssETbl(CSS_HCONN, CSS_TblRec*);
 int16_t MssVTxt(CSS_HCONN, s_CSS_ViewRec*);
 int16_t MssIntTBL(s_CSS_IntTbl*, CSS_TblRec*, int16_t);
+int16_t MssDdlTBL(s_CSS_IntTbl*, s_CSSDDL_Table*, int16_t);
 int16_t MssGUdt(CSS_HCONN, CSS_UdtRec*);
 int16_t MssGCol(CSS_HCONN, CSS_ColRec*);
 int16_t MssECol(CSS_HCONN, CSS_ColRec*);
 int16_t MssIntCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, CSS_ColRec*, int16_t);
+int16_t MssDdlCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, s_CSSDDL_Column*, int16_t);
 int16_t MssULst(CSS_HCONN, CSS_ULCtlRec*);
 int16_t MssIntUDT(s_CSSIntUdt*, CSS_UdtRec*, int16_t);
 int16_t MssDdlUDT(s_CSSIntUdt*, s_CSSDDL_Datatype*, int16_t);
+int16_t MssGIdx(CSS_HCONN, CSS_IdxRec*);
+int16_t MssILst(CSS_HCONN, CSS_ILCtlRec*);
+int16_t MssIntIDX(s_CSSIntIdx*, CSS_IdxDDL*, int16_t);
+int16_t MssDdlIDX(s_CSSIntIdx*, s_CSSDDL_Index*, int16_t);
+int16_t MssDdlUNQ(s_CSSIntIdx*, s_CSSDDL_UnqKey*, int16_t);
+// The storage part of a unique or primary key object from its index.
+void MssKeyStorage(const s_CSSIntIdx* x, u_CSSDDL_DbmsData& out, bool mss65);
+int16_t MssGPKd(CSS_HCONN, CSS_PKRec*);
+int16_t MssPLst(CSS_HCONN, CSS_PLCtlRec*);
+int16_t MssIntPKD(s_CSSIntPK*, void*, int16_t);
+int16_t MssDdlPKD(s_CSSIntPK*, s_CSSDDL_PriKey*, int16_t);
+int16_t MssGRel(CSS_HCONN, CSS_Cid_RelSet*);
+int16_t MssGCon(CSS_HCONN, CSS_RelConSet*);
+int16_t MssRLst(CSS_HCONN, CSS_RLCtlRec*);
+int16_t MssIntREL(s_CSS_Rel_Link*, CSS_Cid_RelEnt*, int16_t);
+int16_t MssDdlREL(s_CSS_Rel_Link*, s_CSSDDL_RelKey*, int16_t);
+int16_t MssGChk(CSS_HCONN, CSS_CheckRec*);
+int16_t MssGRul(CSS_HCONN, s_CSS_RuleRec*);
+int16_t MssGDft(CSS_HCONN, s_CSS_DfltRec*);
+int16_t MssLLst(CSS_HCONN, CSS_LLCtlRec*);
+int16_t MssELst(CSS_HCONN, CSS_ELCtlRec*);
+int16_t MssIntCHK(s_CSSInt_Chk*, CSS_CheckSet*, int16_t);
+int16_t MssIntRUL(s_CSSIntRul*, s_CSS_RuleRec*, int16_t);
+int16_t MssIntDFT(s_CSSIntDft*, s_CSS_DfltRec*, int16_t);
+int16_t MssDdlCHK(s_CSSInt_Chk*, s_CSSDDL_Check*, int16_t);
+int16_t MssDdlRUL(s_CSSIntRul*, s_CSSDDL_Rule*, int16_t);
+int16_t MssDdlDFT(s_CSSIntDft*, s_CSSDDL_Default*, int16_t);
 int16_t MssGSpc(CSS_HCONN, CSS_TspRec*);
 int16_t MssSLst(CSS_HCONN, CSS_SLCtlRec*);
 int16_t MssGSig(CSS_HCONN, s_CSS_DBSigRec*);

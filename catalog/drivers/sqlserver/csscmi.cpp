@@ -1,0 +1,332 @@
+// csscmi - indexes of the SQL Server drivers (module csscm80i): the indexes
+// of one cached table (GIdx, CSSGETINDEX) with their storage options, the
+// indexes of a database (ILst, CSSINDEXLIST, filtered by kind and by an
+// exclusion list), the driver's part of a cached index (IntIDX) and of the
+// index and unique key data definition objects (DdlIDX, DdlUNQ).
+#include "cssmint.h"
+
+namespace {
+
+// The key columns of an index row from column `base`: a name each, and in
+// 2000 a sort flag after each name (blank: ascending).
+struct KeyCols {
+    int Base;
+    bool Sorted;
+    int Name(int k) const { return Base + (Sorted ? 2 * k : k); }
+    int Order(int k) const { return Base + 2 * k + 1; }
+};
+
+// Copies `count` key columns of a row; false (naming the field in *what)
+// when a name does not fit.
+template <class Col>
+bool CopyKeys(const MssRec& out, const KeyCols& k, int count, Col* cols, const char** what)
+{
+    for (int i = 0; i < count; ++i) {
+        if (!MssName(out, k.Name(i), cols[i].ColName, sizeof cols[i].ColName)) {
+            *what = "ColName";
+            return false;
+        }
+        cols[i].Ordering = k.Sorted && out.First(k.Order(i)) != ' ' ? 'D' : 'A';
+    }
+    return true;
+}
+
+// A key count that fits the 16 columns of the row and of the index set:
+// -1/7060 "KeyCnt" otherwise, never a write past the records.
+bool KeyCountFits(int n)
+{
+    return n >= 0 && n <= MSS_IDX_KEYS;
+}
+
+// The storage options of one GIdx row into the index set's DDL part.
+bool FillIdxDdl(const MssRec& out, bool mss65, CSS_IdxDDL* ddl)
+{
+    if (mss65) {
+        auto* d = MssIdxPart<s_Mss65_IdxRec>(ddl->DBMS);
+        if (!MssName(out, 1, d->SegName, sizeof d->SegName))
+            return false;
+        d->DupValid = static_cast<uint8_t>(out.First(2));
+        d->IgnDupKey = static_cast<uint8_t>(out.First(3));
+        d->IgnDupRow = static_cast<uint8_t>(out.First(4));
+        d->MaxRowPage = static_cast<int16_t>(out.Int(8));
+        return true;
+    }
+    auto* d = MssIdxPart<s_Mss80_IdxRec>(ddl->DBMS);
+    if (!MssName(out, 1, d->GrpName, sizeof d->GrpName))
+        return false;
+    d->GrpId = static_cast<int16_t>(out.Int(2));
+    d->DupValid = static_cast<uint8_t>(out.First(3));
+    d->IgnDupKey = static_cast<uint8_t>(out.First(4));
+    d->IgnDupRow = static_cast<uint8_t>(out.First(5));
+    d->PadIndex = static_cast<uint8_t>(out.First(9));
+    d->GrpDflt = static_cast<uint8_t>(out.First(10));
+    d->FillFactor = static_cast<uint8_t>(out.Int(11));
+    d->MaxRowPage = static_cast<int16_t>(out.Int(12));
+    return true;
+}
+
+// A name the database gave a constraint's index: "PK__" or "UQ__", with case.
+bool SystemName(const char* name)
+{
+    return std::strncmp(name, "PK__", 4) == 0 || std::strncmp(name, "UQ__", 4) == 0;
+}
+
+}  // namespace
+
+int16_t MssGIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* q)
+{
+    MssCall c('i', "GIdx", "Get Index Failure", hCtlgConn);
+    s_CSS_IntTbl* tbl = q->pTbl;
+    MssNames nm = MssNamesOf(tbl);
+    if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm, "Entered DBAlias=%s Cid=%s Obj=%s"))
+        return rc;
+    const bool m65 = c.R.Mss65;
+    MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_IDXREC));
+    in.SetInt(0, tbl->DBMSIntID);
+    if (int16_t rc = MssStatementFor(c, "CSSGETINDEX", 1, tbl->pDBAlias, false))
+        return rc;
+    const KeyCols keys{m65 ? 10 : 14, c.R.Ver == 26};
+    const int flags = m65 ? 5 : 6;   // pkdidx, then unqidx and clsidx
+    const int keyCnt = m65 ? 9 : 13;
+    auto noElement = [&] {
+        return MssNoElement(c, __LINE__, m65 ? "GetIdxEle Cid=%s,Tbl=%s" : "IdxEle %s.%s", nm.Cid, nm.Name);
+    };
+    int32_t count = 0;
+    int16_t rc = MssRowLoop(
+        c, &in, out, q->hIdxHeap, &q->pIdx, &count,
+        [&](CSS_IdxSet* e) -> int16_t {
+            // On a failure NumIdx counts the elements chained so far.
+            q->NumIdx = static_cast<int16_t>(count);
+            int n = out.Int(keyCnt);
+            if (!KeyCountFits(n))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "KeyCnt");
+            auto* ddl = static_cast<CSS_IdxDDL*>(MssElement(q->hIdxHeap, sizeof(CSS_IdxDDL)));
+            if (!ddl)
+                return noElement();
+            e->pIdxDDL = ddl;
+            q->DDLData = 1;
+            std::snprintf(e->CreatorID, sizeof e->CreatorID, "%s", nm.Cid);
+            if (!MssName(out, 0, e->IndexName, sizeof e->IndexName))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "IndexName");
+            if (!FillIdxDdl(out, m65, ddl))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, m65 ? "SegName" : "GrpName");
+            char unq = out.First(flags + 1);
+            e->IdxPK = out.First(flags) == 'Y';
+            e->UniqueFlag = unq != 'D';
+            e->UnqRel = unq == 'R';
+            e->ClusterFlag = out.First(flags + 2) == 'Y';
+            e->BldIndex = 0;
+            e->SysName = SystemName(e->IndexName);
+            e->NumCols = static_cast<int16_t>(n);
+            const char* what = nullptr;
+            if (!CopyKeys(out, keys, n, e->Col, &what))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "%s", what);
+            return 0;
+        },
+        noElement, static_cast<int32_t>(CssIdxSetBytes(MSS_IDX_KEYS)));
+    if (rc)
+        return rc;
+    q->NumIdx = static_cast<int16_t>(count);
+    if (count == 0)
+        return m65 ? MssNotFound(c, __LINE__, "DBAlias=%s Cid=%s,Tbl=%s", nm.Alias, nm.Cid, nm.Name)
+                   : MssNotFound(c, __LINE__, "Name=%s.%s.%s", nm.Alias, nm.Cid, nm.Name);
+    return MssSuccess(c, __LINE__);
+}
+
+namespace {
+
+// Whether a list row of kind `unq` passes InclType: bit 0 primary key
+// indexes ('P'), bit 1 unique ones ('U'), bit 2 the others ('D'); rows of
+// another mark pass.
+bool Included(char unq, int16_t incl)
+{
+    switch (unq) {
+    case 'P': return incl & 1;
+    case 'U': return incl & 2;
+    case 'D': return incl & 4;
+    default: return true;
+    }
+}
+
+}  // namespace
+
+int16_t MssILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* q)
+{
+    MssCall c('i', "ILst", "Index List Failure", hCtlgConn);
+    const char* alias = q->pDBA && q->pDBA->pName ? q->pDBA->pName : "";
+    MssEntry(c, __LINE__, "DBAlias=%s", alias);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
+    const bool m65 = c.R.Mss65;
+    MssRec in(c.List(MSS_ILTSQC)), out(c.List(MSS_ILTREC));
+    in.SetInt(0, q->ExclType);
+    in.SetInt(1, q->InclType);
+    if (int16_t rc = MssStatementFor(c, "CSSINDEXLIST", 2, q->pDBA, false))
+        return rc;
+    if (int16_t rc = MssOpen(c, &in, out))
+        return MssFailTail(c, rc, __LINE__, false);
+    CSS_PubFunc* css = cssgfloc();
+    const bool exclude = (q->ExclType & 1) && q->pExclList && css && css->pCSSFindTblList;
+    const KeyCols keys{5, c.R.Ver == 26};
+    s_CSSDbmsIndexList** next = &q->pIdxList;
+    int rows = 0;
+    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
+        if (rc)
+            return MssFailTail(c, rc, __LINE__, false);
+        ++rows;
+        char cidName[CSS_NAME_LEN], tblName[CSS_NAME_LEN];
+        if (!MssName(out, 0, cidName, sizeof cidName))
+            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CreatorID");
+        if (!MssName(out, 1, tblName, sizeof tblName))
+            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TableName");
+        if (exclude && css->pCSSFindTblList(q->pExclList, alias, cidName, tblName))
+            continue;
+        char unq = out.First(3);
+        if (!Included(unq, q->InclType))
+            continue;
+        int n = out.Int(4);
+        if (!KeyCountFits(n))
+            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "KeyCnt");
+        void* p = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(q->hListHeap, static_cast<uint32_t>(CssDbmsIndexListBytes(n)), &p) ||
+            !p)
+            return MssNoElement(c, __LINE__, m65 ? "GetIdxEle DBA=%s" : "IdxEle DBA=%s", alias);
+        auto* e = static_cast<s_CSSDbmsIndexList*>(p);
+        std::snprintf(e->DBAliasName, sizeof e->DBAliasName, "%s", alias);
+        std::memcpy(e->CreatorID, cidName, sizeof cidName);
+        std::memcpy(e->TableName, tblName, sizeof tblName);
+        if (!MssName(out, 2, e->IndexName, sizeof e->IndexName))
+            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "IndexName");
+        e->PrimaryKey = unq == 'P';
+        e->Unique = unq == 'U';
+        e->NumCols = static_cast<int16_t>(n);
+        const char* what = nullptr;
+        if (!CopyKeys(out, keys, n, e->Col, &what))
+            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "%s", what);
+        e->pNext = nullptr;
+        *next = e;
+        next = &e->pNext;
+        ++q->NumRecs;
+    }
+    MssClose(c);
+    // Rows all filtered out are still rows: an empty list, not "none".
+    if (rows == 0)
+        return MssNotFound(c, __LINE__, "DBAlias=%s No Index records", alias);
+    return MssSuccess(c, __LINE__);
+}
+
+namespace {
+
+const char* IdxCid(const s_CSSIntIdx* x)
+{
+    return x && x->pTbl && x->pTbl->pCID && x->pTbl->pCID->pCIDName ? x->pTbl->pCID->pCIDName : "";
+}
+
+void IdxEntry(MssCall& c, const s_CSSIntIdx* x)
+{
+    MssEntry(c, __LINE__, "%s.%s.%s", IdxCid(x), x && x->pTbl && x->pTbl->pTblName ? x->pTbl->pTblName : "",
+             x && x->pIndexName ? x->pIndexName : "");
+}
+
+}  // namespace
+
+int16_t MssIntIDX(s_CSSIntIdx* x, CSS_IdxDDL* ddl, int16_t)
+{
+    MssCall c('i', "IntIDX", "Update Fields Failure", nullptr);
+    IdxEntry(c, x);
+    if (!x || !ddl)
+        return MssSuccess(c, __LINE__, "Success");
+    const char* name;
+    const char** sunk;
+    if (c.R.Mss65) {
+        const auto* d = MssIdxPart<s_Mss65_IdxRec>(ddl->DBMS);
+        auto* a = MssIdxPart<s_Mss65_Idx>(x->DBMS);
+        a->MaxRowPage = d->MaxRowPage;
+        a->DupValid = d->DupValid;
+        a->IgnDupKey = d->IgnDupKey;
+        a->IgnDupRow = d->IgnDupRow;
+        name = d->SegName;
+        sunk = &a->pSegName;
+    } else {
+        const auto* d = MssIdxPart<s_Mss80_IdxRec>(ddl->DBMS);
+        auto* a = MssIdxPart<s_Mss80_Idx>(x->DBMS);
+        a->GroupId = d->GrpId;
+        a->MaxRowPage = d->MaxRowPage;
+        a->DupValid = d->DupValid;
+        a->IgnDupKey = d->IgnDupKey;
+        a->IgnDupRow = d->IgnDupRow;
+        a->PadIndex = d->PadIndex;
+        a->GrpIsDflt = d->GrpDflt;
+        a->FillFact = d->FillFactor;
+        name = d->GrpName;
+        sunk = &a->pGrpName;
+    }
+    if (int16_t rc = memgfloc()->MemSinkString(name, sunk)) {
+        // The 7.0 text serves 2000 too.
+        KqtErrPush(&c.Td()->Edata, 1, CSSERR_STRSINKFAIL, c.R.Mss65 ? "Index MSS 6.5" : "Index MSS 7.0");
+        return MssFailTail(c, rc, __LINE__, false);
+    }
+    return MssSuccess(c, __LINE__, "Success");
+}
+
+int16_t MssDdlIDX(s_CSSIntIdx* x, s_CSSDDL_Index* obj, int16_t)
+{
+    MssCall c('i', "DdlIDX", "", nullptr);
+    IdxEntry(c, x);
+    if (!x || !obj)
+        return MssSuccess(c, __LINE__, "Success");
+    const char clustered = x->ClusterFlag ? 'Y' : 'N';
+    if (c.R.Mss65) {
+        const auto* a = MssIdxPart<s_Mss65_Idx>(x->DBMS);
+        auto* d = MssDdlPart<s_Sqlserver65_Idx>(obj->DbmsData);
+        d->Clustered = clustered;
+        d->DupValid = static_cast<char>(a->DupValid);
+        d->IgnDupKey = static_cast<char>(a->IgnDupKey);
+        d->IgnDupRow = static_cast<char>(a->IgnDupRow);
+        d->MaxRowPage = a->MaxRowPage;
+        d->pSegName = a->pSegName;
+    } else {
+        const auto* a = MssIdxPart<s_Mss80_Idx>(x->DBMS);
+        auto* d = MssDdlPart<s_Sqlserver80_Idx>(obj->DbmsData);
+        d->Clustered = clustered;
+        d->DupValid = static_cast<char>(a->DupValid);
+        d->IgnDupKey = static_cast<char>(a->IgnDupKey);
+        d->IgnDupRow = static_cast<char>(a->IgnDupRow);
+        d->MaxRowPage = a->MaxRowPage;
+        d->pGrpName = a->pGrpName;
+        d->GrpIsDflt = static_cast<char>(a->GrpIsDflt);
+        d->FillFactor = a->FillFact;
+        d->PadIndex = static_cast<char>(a->PadIndex);
+    }
+    return MssSuccess(c, __LINE__, "Success");
+}
+
+// The storage of a unique key or primary key from the index that supports it.
+void MssKeyStorage(const s_CSSIntIdx* x, u_CSSDDL_DbmsData& out, bool mss65)
+{
+    const char clustered = x->ClusterFlag ? 'Y' : 'N';
+    if (mss65) {
+        const auto* a = MssIdxPart<s_Mss65_Idx>(const_cast<s_CSSIntIdx*>(x)->DBMS);
+        auto* d = MssDdlPart<s_Sqlserver65_Unq>(out);
+        d->Clustered = clustered;
+        d->MaxRowPage = a->MaxRowPage;
+        d->pSegName = a->pSegName;
+        return;
+    }
+    const auto* a = MssIdxPart<s_Mss80_Idx>(const_cast<s_CSSIntIdx*>(x)->DBMS);
+    auto* d = MssDdlPart<s_Sqlserver80_Unq>(out);
+    d->pGrpName = a->pGrpName;
+    d->MaxRowPage = a->MaxRowPage;
+    d->Clustered = clustered;
+    d->FillFactor = a->FillFact;
+    d->GrpIsDflt = static_cast<char>(a->GrpIsDflt);
+}
+
+int16_t MssDdlUNQ(s_CSSIntIdx* x, s_CSSDDL_UnqKey* obj, int16_t)
+{
+    MssCall c('i', "DdlUNQ", "", nullptr);
+    IdxEntry(c, x);
+    if (x && obj)
+        MssKeyStorage(x, obj->DbmsData, c.R.Mss65);
+    return MssSuccess(c, __LINE__, "Success");
+}
