@@ -31,13 +31,6 @@
 #include <string>
 #include <thread>
 
-struct OSIO_MastThread {
-    std::thread Thread;
-    std::mutex Mu;
-    std::condition_variable Cv;
-    bool Ended = false;
-};
-
 namespace {
 
 const char* const kModule = "dalcomst";

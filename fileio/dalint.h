@@ -10,6 +10,10 @@
 #include "kqtblk.h"
 #include "rsmvec.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 // ---- the entry bracket (dalwmain) ------------------------------------------
 // Source module named in the exit processing of every Dal entry point.
 extern const char* const DAL_EXIT_MODULE;
@@ -282,6 +286,14 @@ uint32_t OSIO_SetupForMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB*
 uint32_t OSIO_StartMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, int32_t bLast, OSIO_FAB* pFAB,
                              KQT_HHEAP hHeapIn, OSIO_Manifest** ppManifestP, OSIO_Manifest** ppManifestS);
 uint32_t OSIO_WaitMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, uint32_t limit);
+// A mastering thread: it sets `Ended` (under `Mu`, notifying `Cv`) when
+// its close rules are done.
+struct OSIO_MastThread {
+    std::thread Thread;
+    std::mutex Mu;
+    std::condition_variable Cv;
+    bool Ended = false;
+};
 // Joins the mastering threads a wait gave up on (abort, time-out): nothing
 // they use is freed before.
 void OSIO_JoinMastering(OSIO_Object* pObj);
