@@ -37,6 +37,18 @@ struct FileArgs {
     int64_t SegmentSize = 0;
     int32_t PageFactor = 0;
     int64_t StopCompression = -1;
+    // mastering
+    std::string Target2;
+    std::string Volume;
+    std::string Volume2;
+    std::string MediaSet;
+    bool FixedVolume = false;
+    bool Verify = false;
+    bool CloseFullVolume = false;
+    bool CloseLastVolume = false;
+    uint32_t Tape = 0;
+    std::string StorageProfile;
+    bool Progress = false;
 };
 
 FileArgs g_args;
@@ -232,8 +244,74 @@ bool ValidBlockSize(int32_t blockSize, int32_t max, const char* why = "")
 
 // ---- commands --------------------------------------------------------------------------
 
+// A target's mastering settings from the options.
+void SetTarget(OSIO_TargetPB* t, const std::string& path, const std::string& volume)
+{
+    std::snprintf(t->PathName, sizeof t->PathName, "%s", path.c_str());
+    std::snprintf(t->VolumeName, sizeof t->VolumeName, "%s", volume.c_str());
+    std::snprintf(t->MediaSetName, sizeof t->MediaSetName, "%s", g_args.MediaSet.c_str());
+    t->bFixedVolume = g_args.FixedVolume;
+    t->bVerify = g_args.Verify;
+    t->bCloseFullVolume = g_args.CloseFullVolume;
+    t->bCloseLastVolume = g_args.CloseLastVolume;
+}
+
+void SetTargets(OSIO_OpenExNewPB* p, OSIO_TapeParms* tape)
+{
+    SetTarget(&p->Target[0], p->Target[0].PathName, g_args.Volume);
+    if (!g_args.Target2.empty()) {
+        p->bSecondTarget = 1;
+        SetTarget(&p->Target[1], Absolute(g_args.Target2), g_args.Volume2);
+    }
+    if (g_args.Tape) {
+        tape->Size = sizeof *tape;
+        tape->Product = g_args.Tape;
+        p->Target[0].bTapeBackup = 1;
+        p->Target[0].pTapeParms = tape;
+        p->Target[0].pStorageProfileName = g_args.StorageProfile.c_str();
+    }
+}
+
+void WipeTape(OSIO_TapeParms* tape)
+{
+    volatile unsigned char* b = reinterpret_cast<volatile unsigned char*>(tape);
+    for (size_t i = 0; i < sizeof *tape; ++i)
+        b[i] = 0;
+}
+
+// --progress: the engine's status calls, one line each.
+int16_t PrintStatus(void*, int32_t bSecondary, int32_t kind, int32_t phase, int32_t ok, int32_t segNum,
+                    const char* text)
+{
+    std::printf("status: target %d, kind %d, phase %d, %s, segment %d: %s\n", bSecondary + 1, kind, phase,
+                ok ? "ok" : "-", segNum, text ? text : "");
+    std::fflush(stdout);
+    return 0;
+}
+
+// The segment files of a target as its manifest names them.
+void PrintTargetFiles(int target, const OSIO_Manifest* m)
+{
+    for (const OSIO_ManifestEntry* e = m ? m->pME : nullptr; e; e = e->pNext) {
+        std::printf("  target %d segment %d: %s", target, e->SegmentNumber, e->pFileName ? e->pFileName : "");
+        if (e->pVolumeName && e->pVolumeName[0])
+            std::printf(" (volume %s)", e->pVolumeName);
+        if (e->pAltTapeId && e->pAltTapeId[0])
+            std::printf(" (tape %s)", e->pAltTapeId);
+        std::printf("\n");
+    }
+}
+
 int CmdWrite(const std::string& home)
 {
+    if ((g_args.Tape || !g_args.Target2.empty()) && !g_args.Segmented) {
+        std::fprintf(stderr, "vym: write: --target2 and --tape need --segmented\n");
+        return kExitFault;
+    }
+    if (g_args.Tape && g_args.StorageProfile.empty()) {
+        std::fprintf(stderr, "vym: write: --tape needs --storage-profile\n");
+        return kExitFault;
+    }
     bool fits = g_args.Segmented
                     ? ValidBlockSize(g_args.BlockSize, kMaxSegmentedBlockSize,
                                      ": the block size field of a segment header and trailer holds 7 digits")
@@ -270,6 +348,14 @@ int CmdWrite(const std::string& home)
     onpb.PageFactor = g_args.PageFactor;
     onpb.SegmentSize = onpb.NextSegmentSize = g_args.SegmentSize;
     std::snprintf(onpb.Target[0].PathName, sizeof onpb.Target[0].PathName, "%s", out.c_str());
+    OSIO_TapeParms tape{};
+    SetTargets(&onpb, &tape);
+    if (g_args.Progress) {
+        DalCallbackVecEx callbacks{};
+        callbacks.Size = sizeof callbacks;
+        callbacks.Basic.Slot[0] = reinterpret_cast<DalCallbackFn>(PrintStatus);
+        dal->pDalSetCallbacksEx(&callbacks);
+    }
     uint32_t hr = o ? o->pVtbl->OpenExNew(o, &onpb) : OSIO_RC_BAD_CALL;
     uint64_t blocks = 0, bytes = 0;
     if (hr != 0) {
@@ -319,15 +405,25 @@ int CmdWrite(const std::string& home)
         }
         std::string guid(OSIO_GUID_TEXT_LEN, '\0');
         o->pVtbl->GetGuid(o, guid.data());
-        uint32_t closeHr = o->pVtbl->Close(o, nullptr, 0);
+        auto* mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
+        KQT_HHEAP heap = 0;
+        bool listed = g_args.Segmented && mem && mem->MemHeapOpen(&heap, 4096, 0) == 0;
+        OSIO_Manifest *m0 = nullptr, *m1 = nullptr;
+        uint32_t closeHr = o->pVtbl->CloseEx(o, 0, listed ? heap : 0, &m0, &m1);
         if (closeHr != 0 && exitCode == kExitOk) {
             ShowFailure(dal, "close " + out, closeHr);
             exitCode = kExitFault;
         }
-        if (exitCode == kExitOk)
+        if (exitCode == kExitOk) {
             std::printf("%s: %llu blocks of %d bytes, %llu bytes, GUID %s\n", out.c_str(),
                         static_cast<unsigned long long>(blocks), o->BlockSize, static_cast<unsigned long long>(bytes),
                         guid.c_str());
+            PrintTargetFiles(1, m0);
+            PrintTargetFiles(2, m1);
+        }
+        if (listed)
+            mem->MemHeapClose(heap);
+        WipeTape(&tape);
     }
     if (o)
         o->pVtbl->Release(o);
@@ -686,6 +782,18 @@ VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
     write->add_option("--page-factor", g_args.PageFactor, "A page holds 2^N blocks, N 1 to 15 (default 2)");
     write->add_option("--stop-compression", g_args.StopCompression,
                       "Block number from which blocks are written uncompressed");
+    write->add_option("--target2", g_args.Target2, "Second target: a copy of every segment (segmented files)");
+    write->add_option("--volume", g_args.Volume, "Volume of the first target (removable disk, CD or jukebox)");
+    write->add_option("--volume2", g_args.Volume2, "Volume of the second target");
+    write->add_option("--media-set", g_args.MediaSet, "Media set of jukebox volumes");
+    write->add_flag("--fixed-volume", g_args.FixedVolume, "Use the named volume only (a missing one fails)");
+    write->add_flag("--verify", g_args.Verify, "Compare jukebox copies and verify CD masters");
+    write->add_flag("--close-full-volume", g_args.CloseFullVolume, "Flush and close a volume a segment does not fit");
+    write->add_flag("--close-last-volume", g_args.CloseLastVolume, "Close the volume of the last segment");
+    write->add_option("--tape", g_args.Tape, "Archive every segment to tape: product 1, 2 or 4")
+        ->check(CLI::IsMember({1, 2, 4}));
+    write->add_option("--storage-profile", g_args.StorageProfile, "Storage profile of the tape archive (12 characters)");
+    write->add_flag("--progress", g_args.Progress, "Print the engine's status calls");
     write->callback([&ctx] { ctx.exitCode = CmdWrite(ctx.home); });
     CLI::App* read = file->add_subcommand("read", "Copy a file FILE out into OUT (a segmented one in whole blocks)");
     read->add_option("FILE", g_args.File, "File to read")->required();
