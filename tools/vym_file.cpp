@@ -9,7 +9,9 @@
 #include "../fileio/dalosio.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -714,11 +716,129 @@ void PrintVerified(const std::string& file, uint32_t segments, const OSIO_GetFil
                     static_cast<unsigned long long>(plain));
 }
 
+// ---- a file whose writer died -------------------------------------------------------
+
+// Segment k of the file named `last` by the naming rule: OUT_k+1.ext, or,
+// when the write did not complete, the temporary name it was written
+// under (OUT_k+1.ext.XXXXXXXX.tmp); empty when there is neither.
+std::string SegmentByNamingRule(const std::string& last, int k)
+{
+    namespace fs = std::filesystem;
+    fs::path p(last);
+    std::string name = p.stem().string() + "_" + std::to_string(k + 1) + p.extension().string();
+    fs::path own = p.parent_path() / name;
+    std::error_code ec;
+    if (fs::is_regular_file(own, ec))
+        return own.string();
+    std::vector<std::string> temps;
+    for (const auto& e : fs::directory_iterator(p.parent_path(), ec)) {
+        std::string n = e.path().filename().string();
+        if (n.size() == name.size() + 13 && n.compare(0, name.size() + 1, name + ".") == 0 &&
+            n.compare(n.size() - 4, 4, ".tmp") == 0 &&
+            std::all_of(n.begin() + static_cast<long>(name.size()) + 1, n.end() - 4,
+                        [](unsigned char c) { return std::isxdigit(c); }))
+            temps.push_back(e.path().string());
+    }
+    std::sort(temps.begin(), temps.end());
+    return temps.empty() ? std::string() : temps.front();
+}
+
+// The segment hash: the CRC-32 register from 0 without the final inversion.
+uint32_t SegmentHash(const unsigned char* data, size_t size)
+{
+    return ~static_cast<uint32_t>(crc32(0xFFFFFFFFul, data, static_cast<uInt>(size)));
+}
+
+// The pages of a compressed segment: the page length array's hash and
+// every page inflated. Empty when they are sound, else what is wrong.
+std::string CheckPages(const std::string& path, const char* tail)
+{
+    if (FieldText(tail, kSegFields[11]) != "ZLib")
+        return "";
+    int64_t offset = std::atoll(FieldText(tail, kSegFields[13]).c_str());
+    int64_t entries = std::atoll(FieldText(tail, kSegFields[14]).c_str());
+    auto hash = static_cast<uint32_t>(std::atol(FieldText(tail, kSegFields[15]).c_str()));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return std::strerror(errno);
+    std::vector<unsigned char> pla(static_cast<size_t>(std::max<int64_t>(entries, 0)) * 4);
+    bool read = entries >= 0 && fseeko(f, offset, SEEK_SET) == 0 && std::fread(pla.data(), 1, pla.size(), f) == pla.size();
+    std::string why = !read ? "page length array outside the file"
+                      : SegmentHash(pla.data(), pla.size()) != hash ? "page length array hash differs"
+                                                                    : "";
+    fseeko(f, 1024, SEEK_SET);
+    for (int64_t i = 0; why.empty() && i < entries; ++i) {
+        uint32_t len = pla[i * 4] | pla[i * 4 + 1] << 8 | pla[i * 4 + 2] << 16 | static_cast<uint32_t>(pla[i * 4 + 3]) << 24;
+        std::vector<unsigned char> page(len), out(1 << 20);
+        z_stream z{};
+        bool ok = len > 0 && len <= (1u << 30) && std::fread(page.data(), 1, len, f) == len && inflateInit(&z) == Z_OK;
+        if (ok) {
+            z.next_in = page.data();
+            z.avail_in = len;
+            int rc = Z_OK;
+            while (rc == Z_OK) {
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(out.size());
+                rc = inflate(&z, Z_NO_FLUSH);
+            }
+            ok = rc == Z_STREAM_END;
+            inflateEnd(&z);
+        }
+        if (!ok)
+            why = "page " + std::to_string(i) + " does not inflate";
+    }
+    std::fclose(f);
+    return why;
+}
+
+// verify of a file whose last segment is not there: every segment the
+// naming rule finds is reported complete (trailer, hashes and pages
+// checked by the engine's segment validation and here) or unfinished; the
+// file is not complete, and nothing is deleted.
+int VerifyUnfinished(const std::string& home, const std::string& file)
+{
+    int exitCode = kExitOk;
+    DAL_PubFunc* dal = StartDal(home, &exitCode);
+    if (!dal)
+        return exitCode == kExitOk ? kExitFault : exitCode;
+    std::string guid;
+    int k = 0;
+    for (std::string seg; !(seg = SegmentByNamingRule(file, k)).empty(); ++k) {
+        char head[1024], tail[1024];
+        bool readable = ReadSegmentBlocks(seg, head, tail);
+        if (k == 0 && readable)
+            guid = FieldText(head, kSegFields[2]);
+        int16_t rc = readable ? dal->pValidateSegment(seg.c_str(), guid.c_str(), k, nullptr) : 9422;
+        std::string pages = rc == 0 ? CheckPages(seg, tail) : "";
+        if (rc == 0 && pages.empty()) {
+            std::printf("segment %d: %s: complete, %s blocks\n", k, seg.c_str(),
+                        FieldText(tail, kSegFields[8]).c_str());
+            continue;
+        }
+        OSIO_Error* e = nullptr;
+        dal->pDalGetLastOSIOError(&e);
+        std::string why = !pages.empty() ? pages : e && e->Message[0] ? Separated(e->Message) : "";
+        int code = !pages.empty() ? 9430 : e && e->rcSummary ? e->rcSummary : rc;
+        std::printf("segment %d: %s: unfinished (%d%s%s)\n", k, seg.c_str(), code, why.empty() ? "" : ": ",
+                    why.c_str());
+    }
+    if (k == 0)
+        std::fprintf(stderr, "vym: verify %s: no such file, and no segment of it\n", file.c_str());
+    else
+        std::printf("%s: the last segment is missing: the file was not completed (%d segment files found)\n",
+                    file.c_str(), k);
+    VymEnvStop();
+    return kExitFault;
+}
+
 // The header of every segment names the file, and every block reads: the
 // engine checks each trailer, page length array and manifest hash, and
 // inflates every page, on the way.
 int CmdVerify(const std::string& home)
 {
+    struct stat st;
+    if (stat(g_args.File.c_str(), &st) != 0 && errno == ENOENT)
+        return VerifyUnfinished(home, Absolute(g_args.File));
     Input in;
     int exitCode = kExitOk;
     if (!OpenInputFile(home, &in, &exitCode, true))
