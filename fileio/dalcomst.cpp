@@ -444,7 +444,8 @@ uint32_t RuleSetSourcePath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb
         OSIO_HandleError3(pObj, pThd, 9442, 9442, temp, "Validation of Filename Length", func);
         return OSIO_RC_RECORDED;
     }
-    int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    // The segment keeps this file's mode once it takes its name.
+    int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         OSIO_HandleError2(pObj, pThd, 9402, 9402, temp, "CreateFile", func);
         return OSIO_RC_RECORDED;

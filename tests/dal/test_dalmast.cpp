@@ -126,18 +126,6 @@ protected:
             names.push_back(e->pFileName);
         return names;
     }
-    static std::vector<std::string> FilesIn(const std::string& dir)
-    {
-        std::vector<std::string> names;
-        if (DIR* d = opendir(dir.c_str())) {
-            while (dirent* e = readdir(d))
-                if (e->d_name[0] != '.')
-                    names.push_back(e->d_name);
-            closedir(d);
-        }
-        std::sort(names.begin(), names.end());
-        return names;
-    }
     static int LogCount(const std::string& prefix)
     {
         int n = 0;
@@ -222,8 +210,23 @@ TEST_F(MastTest, ACdTargetStagesEverySegmentInATemporaryFile)
     mkdir(Path("tmp").c_str(), 0700);
     ASSERT_EQ(VymRsmAddFolder(Path("cd").c_str(), '5', "", -1), 0);
     SetCallbacks(false);
+    // The staging files, seen while their segments are mastered: made by
+    // this write alone (O_EXCL) and readable by its user only.
+    std::vector<unsigned> modes;
+    calls.OnStatus = [&](int32_t kind, int32_t phase, int32_t) {
+        if (kind != 8 || phase != 3)
+            return;
+        for (const std::string& n : FilesIn(Path("tmp"))) {
+            struct stat st;
+            if (n.rfind("KQT", 0) == 0 && stat(Path("tmp/" + n).c_str(), &st) == 0)
+                modes.push_back(st.st_mode & 0777);
+        }
+    };
     OSIO_OpenExNewPB p = TwoTargets(Path("cd/arc.xf"), "", s);
     ASSERT_EQ(Write(p, s), 0u) << Last().Message;
+    EXPECT_GE(modes.size(), 4u);   // the next segment's may be there already
+    for (unsigned m : modes)
+        EXPECT_EQ(m, 0600u);
     EXPECT_EQ(FilesIn(Path("cd")), (std::vector<std::string>{"arc.xf", "arc_1.xf", "arc_2.xf", "arc_3.xf"}));
     EXPECT_TRUE(FilesIn(Path("tmp")).empty());
     EXPECT_EQ(LogCount("MASTER_WRITE"), 4);
