@@ -927,8 +927,11 @@ uint32_t MasterProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb)
     return OSIO_Leave(c, r, __LINE__);
 }
 
+thread_local bool t_mastering = false;
+
 void MasterThreadMain(OSIO_MCB* pMcb)
 {
+    t_mastering = true;
     OSIO_MastThread* self = pMcb->hThread;
     OSIO_Object* pObj = pMcb->pObj;
     ENV_ThrdDesc* td = nullptr;
@@ -1153,6 +1156,11 @@ uint32_t OSIO_WaitMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMc
             return OSIO_Leave(c, OSIOERR_OSIO_ERR, __LINE__);
         }
     }
+}
+
+bool OSIO_OnMasteringThread()
+{
+    return t_mastering;
 }
 
 void OSIO_JoinMastering(OSIO_Object* pObj)

@@ -294,6 +294,8 @@ struct OSIO_MastThread {
     std::condition_variable Cv;
     bool Ended = false;
 };
+// Whether the calling thread is a mastering thread.
+bool OSIO_OnMasteringThread();
 // Joins the mastering threads a wait gave up on (abort, time-out): nothing
 // they use is freed before.
 void OSIO_JoinMastering(OSIO_Object* pObj);
