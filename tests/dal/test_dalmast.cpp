@@ -240,6 +240,32 @@ TEST_F(MastTest, ACdTargetStagesEverySegmentInATemporaryFile)
     EXPECT_EQ(calls.Count("0,8,3,1,"), 4);    // each segment completed
 }
 
+// Failures of removable storage management become the caller's error:
+// 24000 with the service's own text kept, 23799 with tertiary 250 (the
+// service was cancelled) an abort; the staging file goes either way.
+TEST_F(MastTest, RemovableStorageFailuresReachTheCaller)
+{
+    struct Case {
+        int16_t Code, Tertiary;
+        int32_t Summary, SubComp;
+    } cases[] = {{24000, 0, 24000, OSIOERR_SUBCOMP_RSM}, {23799, 250, 9465, OSIOERR_SUBCOMP_OSIO}};
+    ASSERT_EQ(dal->pDalSetTempDirName(Path("tmp").c_str()), 0);
+    mkdir(Path("tmp").c_str(), 0700);
+    for (const Case& k : cases) {
+        VymRsmReset();
+        ASSERT_EQ(VymRsmAddFolder(Path("cd").c_str(), '5', "", -1), 0);
+        ASSERT_EQ(VymRsmFail("MASTER_WRITE", k.Code, k.Tertiary, 2), 0);
+        SegSpec s{4096, 2, 16384, false, -1, 12};
+        OSIO_OpenExNewPB p = TwoTargets(Path("cd/arc.xf"), "", s);
+        EXPECT_NE(Write(p, s), 0u);
+        EXPECT_EQ(Last().rcSummary, k.Summary);
+        EXPECT_EQ(Last().rcSubComp, k.SubComp);
+        EXPECT_STREQ(Last().Message, "Simulated failure of MASTER_WRITE (call 2)");
+        EXPECT_TRUE(FilesIn(Path("tmp")).empty());
+        dal->pDalClearOSIOError();
+    }
+}
+
 // A jukebox volume with 32767 bytes free at the open of segment 0 is given
 // up for another; with 32768 it is used.
 TEST_F(MastTest, AJukeboxVolumeNeedsRoomForOneSegment)
