@@ -40,6 +40,29 @@ struct RSM_ErrorRec {
     const char* pText;
 };
 
+// CD record of RSM_CD_VOLUME: words 2, 3 and 4 are the free sectors, the
+// sectors of the CD and the sector size.
+struct RSM_CdRec {
+    int32_t Word[8];
+};
+
+// What RSM_ARCHIVE_TO_TAPE archives under `pSegFileName`; `pAltTapeId`
+// (68 characters) may receive the archive's own id of the segment.
+constexpr int RSM_ALT_TAPE_ID_MAX = 68;
+struct RSM_ArchiveReq {
+    int32_t SegmentNumber;
+    const char* pSegFileName;
+    const char* pGUIDText;
+    char* pAltTapeId;
+    const char* pSourcePath;    // the file that holds the segment now (a temporary name until the last one)
+};
+
+// Codes the engine relies on.
+constexpr int16_t RSM_VOLUME_MISSING = 23802;
+constexpr int16_t RSM_FAILED_KEPT = 24000;
+constexpr int16_t RSM_CANCELLED = 23799;
+constexpr int16_t RSM_CANCELLED_TERTIARY = 250;
+
 struct RSM_PubFunc {
     FRM_FootPrint Header;
     int16_t (*pRsmProcessInit)(void);
@@ -60,6 +83,33 @@ struct RSM_PubFunc {
     // The local form of a device specifier or network share of a file built
     // on another system, into a buffer of RSM_NAME_MAX bytes (empty: none).
     int16_t (*RSM_MAP_NAME)(const char* name, int32_t reserved, char* out);
+
+    // ---- mastering. Where the product takes a drive letter, these take the
+    // segment's file name: a folder of the service stands for a device.
+    // The free bytes and the size of the volume of `segFile` (`volume` names
+    // it on a jukebox); 23802: the volume does not exist.
+    int16_t (*RSM_GET_FREE_SPACE)(const char* segFile, const char* volume, int64_t* freeBytes, int64_t* size);
+    // A jukebox volume for the segment into `volumeOut` (33 characters).
+    int16_t (*RSM_JUKEBOX_VOLUME)(const char* segFile, const char* mediaSet, int32_t writeOption, int32_t segNum,
+                                  const char* volume, const char* previous, int32_t mode, void* pArg,
+                                  int32_t bSecondary, char* volumeOut);
+    int16_t (*RSM_FLUSH_FILE)(const char* segFile, const char* volume, int32_t writeOption, int32_t segNum,
+                              int32_t flag, int32_t limit, void* pArg, int32_t bSecondary);
+    int16_t (*RSM_CD_VOLUME)(const char* segFile, uint32_t requestLow, uint32_t requestHigh, int32_t reserved,
+                             int32_t bCloseFullVolume, int32_t segNum, const char* volume, char* volumeOut,
+                             RSM_CdRec* rec, void* pArg, int32_t bSecondary);
+    int16_t (*RSM_MASTER_OPEN)(const char* segFile, uint32_t sizeLow, uint32_t sizeHigh, int32_t bCloseFullVolume,
+                               int32_t segNum, const char* volume, char* volumeOut, void* pArg, int32_t bSecondary,
+                               const uint8_t* pAbortFlag, void** handle);
+    int16_t (*RSM_MASTER_ADD)(void* handle, const char* source, const char* segFile);
+    int16_t (*RSM_MASTER_WRITE)(void* handle, int32_t writeOption, int32_t flag, int32_t limit, int32_t closeVolume,
+                                int32_t masterOption, int32_t bVerify);
+    int16_t (*RSM_MASTER_CLOSE)(void* handle);
+    // `tapeParms` is the target's tape parameter record.
+    int16_t (*RSM_ARCHIVE_TO_TAPE)(const void* tapeParms, RSM_ArchiveReq* req, void* pArg, int32_t bSecondary);
+    // Called before (phase 1) and after (phase 2) the close rules of every
+    // segment; a test service may hold the mastering there.
+    int16_t (*RSM_MASTERING_POINT)(int32_t segNum, int32_t phase, void* pArg);
 };
 static_assert(offsetof(RSM_PubFunc, RSM_IS_ACTIVE) == sizeof(FRM_FootPrint) + 6 * sizeof(void*));
 

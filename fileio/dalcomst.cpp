@@ -1,34 +1,65 @@
 // dalcomst - mastering of output segments: the rule table indexed by the
 // device classes of the two targets, the rule machinery that runs a rule
 // set's open rules when a segment is set up and its close rules when it is
-// closed, and rule set A (one disk target, mastered synchronously on the
-// thread that closes the segment): the disk volume and the size limits,
-// the segment written in place, its completion (manifest entry, manifest
-// and trailer, the final name of the last segment). The other rule sets
-// (second targets, CD, jukebox and tape targets, temporary staging files,
-// mastering threads) are not available yet: they are refused with 9219.
+// closed, and the rules: disk, CD and jukebox volumes, the segment written
+// in place or in a staging file of its own, its completion (manifest entry,
+// manifest and trailer, the final names of the segments), copies to a
+// second disk or a jukebox, CD masters, jukebox flushes and compares, tape
+// archives. Rule set A without tape archiving runs on the thread that
+// closes the segment; every other set runs the close rules of segment n on
+// a mastering thread while segment n+1 is written.
+//
+// Disk targets (local, network, removable) receive their segments under
+// temporary names and the last segment renames them all, as rule set A
+// does: a rewrite leaves the old file whole until its end, on every disk
+// target.
 #include "dalint.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <thread>
 
 namespace {
 
 const char* const kModule = "dalcomst";
 constexpr int64_t kVolumeReserve = 32768;
+constexpr int64_t kJukeboxReserve = 102400;
+constexpr int64_t kCdSectorsReserved = 12250;
 
-uint32_t NotYet(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* text, const char* fileName)
-{
-    return OSIO_NotYetAvailable(pObj, pThd, text, fileName, "OSIO_SetupForMastering");
-}
+std::atomic<uint32_t> g_pollStepMs{15000};
+
+// The targets' volume names carry the current volume from one segment to
+// the next; the open rules of segment n+1 and the close rules of segment n
+// read and write them on two threads.
+std::mutex g_volumeMu;
 
 void Copy(char* dst, const char* src, size_t size)
 {
     std::snprintf(dst, size, "%s", src ? src : "");
+}
+
+void VolumeToTarget(OSIO_MCBTarget* t)
+{
+    std::lock_guard<std::mutex> lk(g_volumeMu);
+    Copy(t->pTarget->VolumeName, t->VolumeName, sizeof t->pTarget->VolumeName);
+}
+
+void VolumeFromTarget(OSIO_MCBTarget* t)
+{
+    std::lock_guard<std::mutex> lk(g_volumeMu);
+    Copy(t->VolumeName, t->pTarget->VolumeName, sizeof t->VolumeName);
 }
 
 bool IsDisk(char deviceType)
@@ -36,24 +67,104 @@ bool IsDisk(char deviceType)
     return deviceType == '1' || deviceType == '2' || deviceType == '3';
 }
 
-// The target as the MCB keeps it, and the name of this segment on it.
+bool IsJukebox(const OSIO_MCBTarget* t)
+{
+    return t->DeviceType == 'B';
+}
+
+uint32_t RsmResult(int16_t code)
+{
+    return 0xE0010000u | static_cast<uint16_t>(code);
+}
+
+// The removable storage call a rule needs; 9449 when the service does not
+// offer it (a CD or jukebox path comes from the service, so it should).
+template <class Fn>
+Fn RsmCall(OSIO_Object* pObj, ENV_ThrdDesc* pThd, Fn RSM_PubFunc::*entry, const char* name, const char* file)
+{
+    RSM_PubFunc* rsm = DalRsmActive();
+    Fn fn = rsm ? rsm->*entry : nullptr;
+    if (!fn) {
+        char text[128];
+        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Removable storage call %s not available", name);
+        OSIO_HandleError3(pObj, pThd, 9449, 9449, file, text, "OSIO_RunRules");
+    }
+    return fn;
+}
+
+template <class Fn>
+Fn Callback(int slot)
+{
+    DalDescBlk* d = DalAnchor();
+    return d ? reinterpret_cast<Fn>(DalLclCallback(d, slot)) : nullptr;
+}
+
+// Slots 1, 3 and 4: a new medium for a full removable disk.
+typedef int16_t (*MountNewFn)(void* pArg, int32_t bSecondary, const char* drive, int32_t deviceType, int32_t state,
+                              char* label);
+typedef int16_t (*NewMediumFn)(void* pArg, int32_t bSecondary, const char* drive, int32_t deviceType, int32_t state,
+                               int32_t segNum, char* label);
+typedef int16_t (*ChangeMediumFn)(void* pArg, int32_t bSecondary, const char* drive, int32_t deviceType,
+                                  int32_t state, char* label);
+constexpr int kSlotMountNew = 1;
+constexpr int kSlotNewMedium = 3;
+constexpr int kSlotChangeMedium = 4;
+
+void Status(OSIO_Object* pObj, int32_t bSecondary, int32_t kind, int32_t phase, int32_t ok, int32_t segNum,
+            const char* text)
+{
+    if (auto status = Callback<DalStatusCallback>(DAL_CB_STATUS))
+        status(pObj->pArg, bSecondary, kind, phase, ok, segNum, text);
+}
+
+bool Aborted(const OSIO_Object* pObj)
+{
+    return pObj->pAbortFlag && __atomic_load_n(pObj->pAbortFlag, __ATOMIC_RELAXED) != 0;
+}
+
+// The target as the MCB keeps it, and the name of this segment on it. A
+// jukebox path loses its volume here: the volume rule puts the chosen one in.
 uint32_t CopyParmsToMCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t,
-                        OSIO_TargetPB* pTarget, OSIO_MEList* pMEL)
+                        OSIO_TargetPB* pTarget, OSIO_MEList* pMEL, int32_t bSecondary)
 {
     t->pMEL = pMEL;
     t->pTarget = pTarget;
+    t->bSecondary = bSecondary;
     t->WriteOption = pTarget->WriteOption;
     t->bCloseFullVolume = pTarget->bCloseFullVolume;
     t->bCloseLastVolume = pTarget->bCloseLastVolume;
     t->bVerify = pTarget->bVerify;
     t->MasterOption = pTarget->MasterOption;
-    uint32_t r = OSIO_GetDeviceType(pObj, pThd, pTarget->PathName, 0, 0, 0, &t->DeviceType, &t->DeviceClass);
+    uint32_t r = OSIO_GetDeviceType(pObj, pThd, pTarget->PathName, 0, 0, bSecondary, &t->DeviceType, &t->DeviceClass);
     if (r != 0)
         return r;
-    Copy(t->VolumeName, pTarget->VolumeName, sizeof t->VolumeName);
+    const OSIO_TapeParms* tape = pTarget->pTapeParms;
+    int32_t dc = t->DeviceClass;
+    if (pTarget->bTapeBackup && tape && tape->Product && (dc == 1 || dc == 2 || dc == 5)) {
+        t->TapeBackupProduct = static_cast<int32_t>(tape->Product);
+        t->TapeParms = *tape;
+        Copy(t->StorageProfileName, pTarget->pStorageProfileName, sizeof t->StorageProfileName);
+    }
+    char path[OSIO_PATH_MAX];
+    Copy(path, pTarget->PathName, sizeof path);
+    if (IsJukebox(t)) {
+        char device[OSIO_PATH_MAX], volume[OSIO_PATH_MAX], dir[OSIO_PATH_MAX], file[OSIO_PATH_MAX];
+        if ((r = OSIO_SplitJukeboxPath(pObj, pThd, pTarget->PathName, device, volume, dir, file)) != 0 ||
+            (r = OSIO_ComposePath(pObj, pThd, path, device, dir, file)) != 0)
+            return r;
+        if (volume[0] && std::strcmp(volume, "?") != 0) {
+            std::lock_guard<std::mutex> lk(g_volumeMu);
+            Copy(pTarget->VolumeName, volume, sizeof pTarget->VolumeName);
+        }
+    }
+    VolumeFromTarget(t);
     Copy(t->MediaSetName, pTarget->MediaSetName, sizeof t->MediaSetName);
     t->bFixedVolume = pTarget->bFixedVolume;
-    Copy(t->PathName, pTarget->PathName, sizeof t->PathName);
+    if (std::strlen(path) >= sizeof t->PathName) {
+        OSIO_HandleError3(pObj, pThd, 9442, 9442, path, "Validation of Filename Length", "OSIO_SetupForMastering");
+        return OSIO_RC_RECORDED;
+    }
+    Copy(t->PathName, path, sizeof t->PathName);
     // The name is composed in a path buffer: one too long for the field is
     // refused, never cut.
     char segName[OSIO_PATH_MAX];
@@ -67,120 +178,253 @@ uint32_t CopyParmsToMCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, O
     return 0;
 }
 
+// ---- disk volumes -------------------------------------------------------------------------
+
+uint32_t RecordNoSpace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCBTarget* t, const char* label, int64_t needed,
+                       int64_t avail, const char* func)
+{
+    char text[128];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Space allocation on volume %s (needed %d - available %d)", label,
+                             static_cast<int>(needed), static_cast<int>(avail));
+    OSIO_HandleError3(pObj, pThd, 9445, 9445, t->SegFileName, text, func);
+    OSIO_ReportVolume(pObj, pThd, label);
+    return OSIO_RC_RECORDED;
+}
+
+// The room on the volume of the segment's file: a removable disk's as the
+// removable storage service reports it, when it does.
+uint32_t DiskRoom(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCBTarget* t, int64_t* avail, int64_t* total)
+{
+    RSM_PubFunc* rsm = DalRsmActive();
+    if (t->DeviceClass == 2 && rsm && rsm->RSM_GET_FREE_SPACE &&
+        rsm->RSM_GET_FREE_SPACE(t->SegFileName, t->VolumeName, avail, total) == 0)
+        return 0;
+    return OSIO_GetDiskFreeSpace(pObj, pThd, t->SegFileName, "OSIO_RuleDetermineDiskVolume", avail, total);
+}
+
+// A full removable disk: the caller's callbacks may provide a new medium.
+// 0 a new one is in, 1 none (the space is insufficient), else a failure.
+uint32_t AskForMedium(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t, bool noMedium,
+                      char* label, size_t labelSize)
+{
+    auto mountNew = Callback<MountNewFn>(kSlotMountNew);
+    auto newMedium = Callback<NewMediumFn>(kSlotNewMedium);
+    auto change = Callback<ChangeMediumFn>(kSlotChangeMedium);
+    if (!mountNew || !newMedium || !change)
+        return 1;
+    char fsName[34];
+    OSIO_GetVolumeInformation(pObj, pThd, t->SegFileName, label, static_cast<uint32_t>(labelSize), fsName,
+                              sizeof fsName);
+    int32_t state = noMedium ? 1 : 6;
+    if (!noMedium)
+        change(pObj->pArg, t->bSecondary, t->SegFileName, '3', 6, label);
+    if (newMedium(pObj->pArg, t->bSecondary, t->SegFileName, '3', state, pMcb->SegmentNumber, label) != 0)
+        return 1;
+    if (mountNew(pObj->pArg, t->bSecondary, t->SegFileName, '3', state, label) != 0) {
+        OSIO_HandleError3(pObj, pThd, 9446, 9446, t->SegFileName, "Mount New", "OSIO_RuleDetermineDiskVolume");
+        return 0xE00124E6u;
+    }
+    return 0;
+}
+
 // Room enough on the volume of the segment's file; in the open rules the
 // room also bounds the segment sizes.
 uint32_t RuleDetermineDiskVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
 {
+    const char* func = "OSIO_RuleDetermineDiskVolume";
     int64_t minimum = 32 * static_cast<int64_t>(pObj->BlockSize);
-    int16_t rc = OSIO_BuildDirectory(pObj, pThd, t->SegFileName, "OSIO_RuleDetermineDiskVolume");
-    if (rc != 0)
+    if (OSIO_BuildDirectory(pObj, pThd, t->SegFileName, func) != 0)
         return OSIO_RC_RECORDED;
-    int64_t avail = 0, total = 0;
-    uint32_t r = OSIO_GetDiskFreeSpace(pObj, pThd, t->SegFileName, "OSIO_RuleDetermineDiskVolume", &avail, &total);
-    if (r != 0)
-        return r;
     bool opening = pMcb->FileSize == 0;
-    bool enough = opening ? avail > minimum : pMcb->FileSize <= avail && avail > minimum;
-    if (!enough) {
-        char text[128];
-        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Space allocation on volume %s (needed %d - available %d)",
-                                 t->VolumeName, static_cast<int>(opening ? minimum : pMcb->FileSize),
-                                 static_cast<int>(avail));
-        OSIO_HandleError3(pObj, pThd, 9445, 9445, t->SegFileName, text, "OSIO_RuleDetermineDiskVolume");
-        OSIO_ReportVolume(pObj, pThd, t->VolumeName);
-        return OSIO_RC_RECORDED;
+    bool mounted = false;
+    char label[33] = "";
+    int64_t avail = 0, total = 0;
+    for (;;) {
+        uint32_t r = DiskRoom(pObj, pThd, t, &avail, &total);
+        if (r != 0)
+            return r;
+        bool noMedium = t->DeviceClass == 2 && avail == -1;
+        if (noMedium)
+            avail = 0;
+        bool enough = opening ? avail > minimum : pMcb->FileSize <= avail && avail > minimum;
+        if (enough)
+            break;
+        if (t->DeviceClass != 2 || (r = AskForMedium(pObj, pThd, pMcb, t, noMedium, label, sizeof label)) == 1)
+            return RecordNoSpace(pObj, pThd, t, label[0] ? label : t->VolumeName, opening ? minimum : pMcb->FileSize,
+                                 avail, func);
+        if (r != 0)
+            return r;
+        mounted = true;
     }
+    if (label[0] || mounted)
+        Copy(t->VolumeName, label, sizeof t->VolumeName);
     if (opening)
         OSIO_SetSegmentSizes(pObj, pThd, pMcb, t, avail, total);
+    if (t->DeviceClass == 2) {
+        OsioCall c;
+        OSIO_Enter(c, pThd, kModule, func);
+        if (KqtTrcLevelOn(&c.Frame, 17))
+            KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "For removable, volume = %s, freespace = %u, segment size = %u",
+                   t->VolumeName, static_cast<unsigned>(avail), static_cast<unsigned>(pMcb->SegmentSizeLimit));
+        OSIO_Leave(c, 0, __LINE__);
+    }
+    if (mounted)
+        return OSIO_SetVolumeLabel(pObj, pThd, t->SegFileName, label);
     return 0;
 }
 
-// Every segment was written under its temporary name, so that the file
-// the output replaces stays whole until its last segment is complete.
-// The names are checked first (a name that holds no regular file is
-// refused, nothing renamed); then the earlier segments take their names,
-// and the last one, which carries the manifest, takes the target's name
-// last. rename(2) replaces a regular file of that name in one step.
-uint32_t NameSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
+// ---- CD and jukebox volumes ---------------------------------------------------------------
+
+uint32_t RuleDetermineCDVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
 {
-    const char* func = "OSIO_RuleCompleteSegment";
-    uint32_t r;
-    for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext)
-        if (IsDisk(e->DeviceType) && (r = OSIO_RefuseSpecialFile(pObj, pThd, e->pFileName, func)) != 0)
-            return r;
-    if ((r = OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, func)) != 0)
-        return r;
-    for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e && e != t->pMEL->pLast; e = e->pNext) {
-        char temp[OSIO_PATH_MAX];
-        if (!IsDisk(e->DeviceType))
-            continue;
-        if ((r = OSIO_TempSegmentName(pObj, pThd, e->pFileName, temp, sizeof temp)) != 0 ||
-            (r = OSIO_RenameFile(pObj, pThd, temp, e->pFileName)) != 0)
-            return r;
-    }
-    if ((r = OSIO_RenameFile(pObj, pThd, pMcb->SourcePath, t->SegFileName)) != 0)
-        return r;
-    Copy(pMcb->SourcePath, t->SegFileName, sizeof pMcb->SourcePath);
-    return 0;
+    auto cdVolume = RsmCall(pObj, pThd, &RSM_PubFunc::RSM_CD_VOLUME, "RSM_CD_VOLUME", t->SegFileName);
+    if (!cdVolume)
+        return OSIO_RC_RECORDED;
+    char volume[33];
+    Copy(volume, t->VolumeName, sizeof volume);
+    uint64_t request = static_cast<uint64_t>(std::max<int64_t>(32768, pMcb->FileSize));
+    RSM_CdRec rec{};
+    int16_t rc = cdVolume(t->SegFileName, static_cast<uint32_t>(request), static_cast<uint32_t>(request >> 32), 0,
+                          t->bCloseFullVolume, pMcb->SegmentNumber, t->VolumeName, volume, &rec, pObj->pArg,
+                          t->bSecondary);
+    if (rc != 0)
+        return RsmResult(rc);
+    Copy(t->VolumeName, volume, sizeof t->VolumeName);
+    VolumeToTarget(t);
+    int64_t sector = rec.Word[4];
+    int64_t first = static_cast<int64_t>(rec.Word[2]) * sector;
+    int64_t later = sector * (static_cast<int64_t>(rec.Word[3]) - kCdSectorsReserved);
+    if (pMcb->FileSize == 0)
+        OSIO_SetSegmentSizes(pObj, pThd, pMcb, t, first, later);
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_RuleDetermineCDVolume");
+    if (KqtTrcLevelOn(&c.Frame, 17))
+        KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "For CD, volume = %s, free space = %u, max segment size = %u",
+               t->VolumeName, static_cast<unsigned>(first), static_cast<unsigned>(pMcb->SegmentSizeLimit));
+    return OSIO_Leave(c, 0, __LINE__);
 }
 
-// Whether the segment is being written under the temporary name of its
-// own segment name (rule set A).
-bool WrittenInPlace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb, const OSIO_MCBTarget* t)
+// The jukebox path with the volume put in; a file of that name on the
+// volume is replaced by the segment.
+uint32_t PathWithVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, const char* volume, char* out,
+                        size_t size)
 {
-    char temp[OSIO_PATH_MAX];
-    return OSIO_TempSegmentName(pObj, pThd, t->SegFileName, temp, sizeof temp) == 0 &&
-           std::strcmp(temp, pMcb->SourcePath) == 0;
-}
-
-// The last segment gets the target's name; its entry goes into the
-// manifest entry list and the segment is finished on the target.
-uint32_t RuleCompleteSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
-{
-    bool inPlace = false;
-    if (pMcb->bLast) {
-        inPlace = WrittenInPlace(pObj, pThd, pMcb, t);
-        Copy(t->SegFileName, t->PathName, sizeof t->SegFileName);
-    }
-    OSIO_ManifestEntry me{};
-    me.SegmentNumber = static_cast<int16_t>(pMcb->SegmentNumber);
-    me.DeviceType = t->DeviceType;
-    me.NumberOfBlocks = pMcb->FAB.PrimaryBlocks;
-    me.pFileName = t->SegFileName;
-    me.pVolumeName = t->VolumeName;
-    me.pServerShareName = const_cast<char*>("");
-    me.pAltTapeId = t->AltTapeId;
-    uint32_t r = OSIO_FinishOutputFileSegment(pObj, pThd, pMcb->bReopen, pMcb->bRewriteHeader, t->bSecondary,
-                                              &pMcb->FAB, pMcb->bLast, &me, t->pMEL, pMcb->hHeapIn,
-                                              t->TapeBackupProduct, t->StorageProfileName, t->ppManifest);
+    char full[OSIO_PATH_MAX];
+    uint32_t r = OSIO_InsertVolumeInJukeboxPath(pObj, pThd, full, path, volume);
     if (r != 0)
         return r;
-    if (pMcb->bLast && inPlace && (r = NameSegments(pObj, pThd, pMcb, t)) != 0)
-        return r;
-    if (!pMcb->bReopen) {
-        int32_t exists = 0, dir = 0;
-        OSIO_FileExists(pObj, pThd, pMcb->SourcePath, &exists, &dir, &pMcb->FileSize);
-        pMcb->bReopen = 1;
+    if (std::strlen(full) >= size) {
+        OSIO_HandleError3(pObj, pThd, 9442, 9442, full, "Validation of Filename Length",
+                          "OSIO_CreatePathWithVolumeForJukebox");
+        return OSIO_RC_RECORDED;
     }
+    Copy(out, full, size);
+    int32_t exists = 0, dir = 0;
+    int64_t fileSize = 0;
+    if (OSIO_FileExists(pObj, pThd, out, &exists, &dir, &fileSize) == 0 && exists && !dir)
+        OSIO_DeleteFile(pObj, pThd, out);
     return 0;
 }
 
-// After a failure the segment is closed and its file removed.
-uint32_t RulesFailed(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OsioCall& c)
+struct JukeboxState {
+    char Volume[33];
+    char Previous[33];
+    int64_t Free = 0;
+    int64_t Size = 0;
+};
+
+// One look at the named volume: 0 settled, 1 a new volume is needed, 2 the
+// volume fits but was not fixed, else a failure.
+uint32_t CheckJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t,
+                            JukeboxState& s, RSM_PubFunc* rsm)
 {
-    OSIO_FAB* fab = pMcb->pFAB ? pMcb->pFAB : &pMcb->FAB;
-    if (fab->hFile != OSIO_INVALID_HANDLE)
-        OSIO_CloseFile(pObj, pThd, fab, "OSIO_RunRules");
-    OSIO_DeleteFile(pObj, pThd, pMcb->SourcePath);
-    if (KqtTrcLevelOn(&c.Frame, 15))
-        KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "%s", "Exiting Run Rules after error, close and delete");
-    return OSIO_RC_RECORDED;
+    int16_t rc = rsm->RSM_GET_FREE_SPACE(t->SegFileName, s.Volume, &s.Free, &s.Size);
+    s.Size -= kJukeboxReserve;
+    if (rc == RSM_VOLUME_MISSING) {
+        if (t->bFixedVolume) {
+            OSIO_ReportVolume(pObj, pThd, s.Volume);
+            OSIO_HandleError3(pObj, pThd, RSM_VOLUME_MISSING, RSM_VOLUME_MISSING, t->SegFileName,
+                              "Jukebox volume does not exist", "OSIO_RuleDetermineJukeboxVolume");
+            return OSIO_RC_RECORDED;
+        }
+        return 1;
+    }
+    if (rc != 0)
+        return RsmResult(rc);
+    auto giveUp = [&] {
+        Copy(s.Previous, s.Volume, sizeof s.Previous);
+        s.Volume[0] = '\0';
+        t->bFixedVolume = 0;
+        return 1u;
+    };
+    if (pMcb->FileSize == 0) {
+        t->bFixedVolume = 1;
+        if (s.Free < 32768)
+            return giveUp();
+        OSIO_SetSegmentSizes(pObj, pThd, pMcb, t, s.Free, s.Size);
+        return 0;
+    }
+    if (pMcb->FileSize <= s.Free)
+        return t->bFixedVolume ? 0 : 2;
+    if (t->bCloseFullVolume) {
+        rc = rsm->RSM_FLUSH_FILE(t->SegFileName, s.Volume, t->WriteOption, pMcb->SegmentNumber, 1, 0x3FFFFFFF,
+                                 pObj->pArg, t->bSecondary);
+        if (rc != 0)
+            return RsmResult(rc);
+    }
+    return giveUp();
 }
 
-bool Aborted(const OSIO_Object* pObj)
+uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
 {
-    return pObj->pAbortFlag && __atomic_load_n(pObj->pAbortFlag, __ATOMIC_RELAXED) != 0;
+    const char* func = "OSIO_RuleDetermineJukeboxVolume";
+    if (!RsmCall(pObj, pThd, &RSM_PubFunc::RSM_GET_FREE_SPACE, "RSM_GET_FREE_SPACE", t->SegFileName) ||
+        !RsmCall(pObj, pThd, &RSM_PubFunc::RSM_JUKEBOX_VOLUME, "RSM_JUKEBOX_VOLUME", t->SegFileName) ||
+        !RsmCall(pObj, pThd, &RSM_PubFunc::RSM_FLUSH_FILE, "RSM_FLUSH_FILE", t->SegFileName))
+        return OSIO_RC_RECORDED;
+    RSM_PubFunc* rsm = DalRsmActive();
+    JukeboxState s;
+    Copy(s.Volume, t->VolumeName, sizeof s.Volume);
+    Copy(s.Previous, t->VolumeName, sizeof s.Previous);
+    for (;;) {
+        uint32_t look = 2;
+        if (s.Volume[0] && (look = CheckJukeboxVolume(pObj, pThd, pMcb, t, s, rsm)) == 0)
+            break;
+        if (look > 2)
+            return look;
+        int32_t mode = look == 2 ? 2 : s.Free == 0 ? 4 : 6;
+        char chosen[33] = "";
+        int16_t rc = rsm->RSM_JUKEBOX_VOLUME(t->SegFileName, t->MediaSetName, t->WriteOption, pMcb->SegmentNumber,
+                                             s.Volume, s.Previous, mode, pObj->pArg, t->bSecondary, chosen);
+        if (rc != 0)
+            return RsmResult(rc);
+        Copy(s.Volume, chosen, sizeof s.Volume);
+        Copy(t->VolumeName, chosen, sizeof t->VolumeName);
+        VolumeToTarget(t);
+        t->bFixedVolume = 1;
+    }
+    for (char* p = s.Volume; *p; ++p)
+        *p = static_cast<char>(std::toupper(static_cast<unsigned char>(*p)));
+    Copy(t->VolumeName, s.Volume, sizeof t->VolumeName);
+    {
+        OsioCall c;
+        OSIO_Enter(c, pThd, kModule, func);
+        if (KqtTrcLevelOn(&c.Frame, 17))
+            KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "For jukebox, volume = %s, freespace = %u, segment size = %u",
+                   s.Volume, static_cast<unsigned>(s.Free), static_cast<unsigned>(pMcb->SegmentSizeLimit));
+        OSIO_Leave(c, 0, __LINE__);
+    }
+    Copy(t->JukeboxPath, t->SegFileName, sizeof t->JukeboxPath);
+    uint32_t r = PathWithVolume(pObj, pThd, t->JukeboxPath, s.Volume, t->SegFileName, sizeof t->SegFileName);
+    if (r != 0)
+        return r;
+    if (OSIO_BuildDirectory(pObj, pThd, t->SegFileName, func) != 0)
+        return OSIO_RC_RECORDED;
+    VolumeToTarget(t);
+    return 0;
 }
+
+// ---- where the segment is written ----------------------------------------------------------
 
 // The segment is written in the folder where it ends up, under a
 // temporary name that this open creates (and so may delete): a file of
@@ -200,6 +444,7 @@ uint32_t RuleSetSourcePath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb
         OSIO_HandleError3(pObj, pThd, 9442, 9442, temp, "Validation of Filename Length", func);
         return OSIO_RC_RECORDED;
     }
+    // The segment keeps this file's mode once it takes its name.
     int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         OSIO_HandleError2(pObj, pThd, 9402, 9402, temp, "CreateFile", func);
@@ -210,13 +455,285 @@ uint32_t RuleSetSourcePath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb
     return 0;
 }
 
-// Tape archiving is refused when the segment is set up; a target without a
-// tape product has nothing to archive.
-uint32_t RuleArchiveToTape(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB*, OSIO_MCBTarget* t)
+// A staging file of the segment's own in the temporary directory, created
+// here (exclusively, readable by its owner only) with the prefix "KQT".
+uint32_t RuleCreateTempFilename(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget*)
+{
+    const char* func = "OSIO_RuleCreateFile";
+    char dir[DAL_FILENAME_MAX] = "";
+    if (DalDescBlk* d = DalAnchor())
+        DalLclTempDir(d, dir);
+    if (!dir[0]) {
+        const char* env = std::getenv("TMPDIR");
+        Copy(dir, env && *env ? env : "/tmp", sizeof dir);
+    }
+    size_t n = std::strlen(dir);
+    while (n > 1 && dir[n - 1] == '/')
+        dir[--n] = '\0';
+    char name[OSIO_PATH_MAX + 32];
+    int len = std::snprintf(name, sizeof name, "%s/KQTXXXXXX.tmp", dir);
+    if (len < 0 || static_cast<size_t>(len) >= sizeof pMcb->SourcePath) {
+        OSIO_HandleError2(pObj, pThd, 9440, 9440, dir, "GetTempPath", func);
+        return OSIO_RC_RECORDED;
+    }
+    int fd = mkostemps(name, 4, O_CLOEXEC);
+    if (fd < 0) {
+        OSIO_HandleError2(pObj, pThd, 9441, 9441, dir, "GetTempFileName", func);
+        return OSIO_RC_RECORDED;
+    }
+    close(fd);
+    Copy(pMcb->SourcePath, name, sizeof pMcb->SourcePath);
+    pMcb->bTempSource = 1;
+    return 0;
+}
+
+uint32_t RuleDeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget*)
+{
+    return OSIO_DeleteFile(pObj, pThd, pMcb->SourcePath);
+}
+
+// ---- completion and final names ------------------------------------------------------------
+
+// The segments of a disk target lie under temporary names until the last
+// one is complete. The names are checked first (a name that holds no
+// regular file is refused, nothing renamed); then the earlier segments take
+// their names, and the last one (`lastTemp`), which carries the manifest,
+// takes the target's name last. rename(2) replaces a regular file of that
+// name in one step.
+uint32_t NameSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCBTarget* t, const char* lastTemp)
+{
+    const char* func = "OSIO_RuleCompleteSegment";
+    uint32_t r;
+    for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext)
+        if (IsDisk(e->DeviceType) && (r = OSIO_RefuseSpecialFile(pObj, pThd, e->pFileName, func)) != 0)
+            return r;
+    if ((r = OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, func)) != 0)
+        return r;
+    for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e && e != t->pMEL->pLast; e = e->pNext) {
+        char temp[OSIO_PATH_MAX];
+        if (!IsDisk(e->DeviceType))
+            continue;
+        if ((r = OSIO_TempSegmentName(pObj, pThd, e->pFileName, temp, sizeof temp)) != 0 ||
+            (r = OSIO_RenameFile(pObj, pThd, temp, e->pFileName)) != 0)
+            return r;
+    }
+    return OSIO_RenameFile(pObj, pThd, lastTemp, t->SegFileName);
+}
+
+// Whether the segment is being written under the temporary name of its
+// own segment name on this target.
+bool WrittenInPlace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb, const OSIO_MCBTarget* t)
+{
+    char temp[OSIO_PATH_MAX];
+    return OSIO_TempSegmentName(pObj, pThd, t->SegFileName, temp, sizeof temp) == 0 &&
+           std::strcmp(temp, pMcb->SourcePath) == 0;
+}
+
+// Where the segment's bytes lie on a target now: a disk target's segments
+// keep their temporary names until the last one is complete.
+uint32_t FileOnTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb, const OSIO_MCBTarget* t,
+                      char* out, size_t size)
+{
+    if (IsDisk(t->DeviceType) && !pMcb->bLast)
+        return OSIO_TempSegmentName(pObj, pThd, t->SegFileName, out, size);
+    Copy(out, t->SegFileName, size);
+    return 0;
+}
+
+// The remote name of the device part of a path, as the removable storage
+// service splits it; empty when it does not.
+void ServerShare(const char* path, char* out, size_t size, int16_t* specLength)
+{
+    out[0] = '\0';
+    RSM_PubFunc* rsm = DalRsmActive();
+    char remote[RSM_NAME_MAX] = "";
+    int32_t length = 0;
+    if (rsm && rsm->RSM_SPLIT_PATH && rsm->RSM_SPLIT_PATH(path, &length, remote) == 0) {
+        Copy(out, remote, size);
+        *specLength = static_cast<int16_t>(length);
+    }
+}
+
+// The segment is finished for this target: its manifest entry goes into the
+// target's list, and the last segment carries the target's manifest and
+// gives the segments written in place their names.
+uint32_t RuleCompleteSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
+{
+    bool inPlace = false;
+    uint32_t r;
+    if (pMcb->bLast) {
+        inPlace = WrittenInPlace(pObj, pThd, pMcb, t);
+        if (IsJukebox(t)) {
+            Copy(t->JukeboxPath, t->PathName, sizeof t->JukeboxPath);
+            if ((r = PathWithVolume(pObj, pThd, t->JukeboxPath, t->VolumeName, t->SegFileName,
+                                    sizeof t->SegFileName)) != 0)
+                return r;
+        } else {
+            Copy(t->SegFileName, t->PathName, sizeof t->SegFileName);
+        }
+    }
+    char share[RSM_NAME_MAX];
+    OSIO_ManifestEntry me{};
+    me.SegmentNumber = static_cast<int16_t>(pMcb->SegmentNumber);
+    me.DeviceType = t->DeviceType;
+    me.NumberOfBlocks = pMcb->FAB.PrimaryBlocks;
+    me.pFileName = IsJukebox(t) ? t->JukeboxPath : t->SegFileName;
+    me.pVolumeName = t->VolumeName;
+    ServerShare(me.pFileName, share, sizeof share, &me.DeviceSpecifierLength);
+    me.pServerShareName = share;
+    me.pAltTapeId = t->AltTapeId;
+    r = OSIO_FinishOutputFileSegment(pObj, pThd, pMcb->bReopen, pMcb->bRewriteHeader, t->bSecondary, &pMcb->FAB,
+                                     pMcb->bLast, &me, t->pMEL, pMcb->hHeapIn, t->TapeBackupProduct,
+                                     t->StorageProfileName, t->ppManifest);
+    if (!IsDisk(t->DeviceType))
+        Status(pObj, t->bSecondary, 8, 3, r == 0, pMcb->SegmentNumber, t->VolumeName);
+    if (r != 0)
+        return r;
+    if (pMcb->bLast && inPlace) {
+        if ((r = NameSegments(pObj, pThd, t, pMcb->SourcePath)) != 0)
+            return r;
+        Copy(pMcb->SourcePath, t->SegFileName, sizeof pMcb->SourcePath);
+    }
+    if (!pMcb->bReopen) {
+        int32_t exists = 0, dir = 0;
+        OSIO_FileExists(pObj, pThd, pMcb->SourcePath, &exists, &dir, &pMcb->FileSize);
+        pMcb->bReopen = 1;
+    }
+    return 0;
+}
+
+// ---- copies, masters, flushes, archives -------------------------------------------------------
+
+uint32_t RuleCopyFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
+{
+    int32_t kind = IsJukebox(t) ? 6 : 7;
+    char text[600];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Status: Beginning copy of staged file %s to %s", pMcb->SourcePath,
+                             t->SegFileName);
+    Status(pObj, t->bSecondary, kind, 1, 0, pMcb->SegmentNumber, text);
+    // A disk target receives the segment under its temporary name; the
+    // last segment names them all.
+    char dest[OSIO_PATH_MAX];
+    uint32_t r = IsDisk(t->DeviceType) ? OSIO_TempSegmentName(pObj, pThd, t->SegFileName, dest, sizeof dest) : 0;
+    if (r == 0 && !IsDisk(t->DeviceType))
+        Copy(dest, t->SegFileName, sizeof dest);
+    if (r == 0 && IsDisk(t->DeviceType))
+        r = OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, "OSIO_RuleCopyFile");
+    if (r == 0)
+        r = OSIO_CopyFile(pObj, pThd, pMcb->SourcePath, dest, t->bSecondary, pMcb->SegmentNumber);
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Status: Copy of staged file to %s %s", t->SegFileName,
+                             r == 0 ? "succeeded" : "failed");
+    Status(pObj, t->bSecondary, kind, 2, r == 0, pMcb->SegmentNumber, text);
+    if (r == 0 && pMcb->bLast && IsDisk(t->DeviceType))
+        r = NameSegments(pObj, pThd, t, dest);
+    return r;
+}
+
+uint32_t CompareJukeboxFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
+{
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_CompareJukeboxFilesInMastering");
+    char text[600];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Status: Beginning compare of jukebox file %s to %s", pMcb->SourcePath,
+                             t->SegFileName);
+    Status(pObj, t->bSecondary, 6, 12, 0, pMcb->SegmentNumber, text);
+    if (KqtTrcLevelOn(&c.Frame, 15))
+        KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Jukebox file verification for %s beginning", t->SegFileName);
+    uint32_t r = OSIO_CompareFiles(pObj, pThd, pMcb->SourcePath, t->SegFileName, t->bSecondary, pMcb->SegmentNumber);
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Status: Compare of jukebox file %s %s", t->SegFileName,
+                             r == 0 ? "succeeded" : "failed");
+    Status(pObj, t->bSecondary, 6, 13, r == 0, pMcb->SegmentNumber, text);
+    if (KqtTrcLevelOn(&c.Frame, 15))
+        KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Jukebox file verification for %s complete", t->SegFileName);
+    return OSIO_Leave(c, r, __LINE__);
+}
+
+uint32_t RuleFlushFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
+{
+    auto flush = RsmCall(pObj, pThd, &RSM_PubFunc::RSM_FLUSH_FILE, "RSM_FLUSH_FILE", t->SegFileName);
+    if (!flush)
+        return OSIO_RC_RECORDED;
+    bool closeVolume = pMcb->bLast && t->bCloseLastVolume;
+    int16_t rc = flush(t->SegFileName, t->VolumeName, t->WriteOption, pMcb->SegmentNumber, closeVolume ? 1 : -1,
+                       closeVolume ? 0x3FFFFFFF : -1, pObj->pArg, t->bSecondary);
+    if (rc != 0)
+        return RsmResult(rc);
+    return t->bVerify ? CompareJukeboxFiles(pObj, pThd, pMcb, t) : 0;
+}
+
+uint32_t RuleMasterFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
+{
+    RSM_PubFunc* rsm = DalRsmActive();
+    if (!RsmCall(pObj, pThd, &RSM_PubFunc::RSM_MASTER_OPEN, "RSM_MASTER_OPEN", t->SegFileName) ||
+        !RsmCall(pObj, pThd, &RSM_PubFunc::RSM_MASTER_ADD, "RSM_MASTER_ADD", t->SegFileName) ||
+        !RsmCall(pObj, pThd, &RSM_PubFunc::RSM_MASTER_WRITE, "RSM_MASTER_WRITE", t->SegFileName) ||
+        !RsmCall(pObj, pThd, &RSM_PubFunc::RSM_MASTER_CLOSE, "RSM_MASTER_CLOSE", t->SegFileName))
+        return OSIO_RC_RECORDED;
+    int32_t closeVolume = 0;
+    if (pMcb->bLast) {
+        char other = pMcb->Target[1].DeviceType;
+        bool firstOfTwo = pMcb->bSecondTarget && t == &pMcb->Target[0];
+        closeVolume = firstOfTwo && other != '1' && other != '2' && other != 'B' && other != '3' ? 0 : 1;
+    }
+    bool closeLast = pMcb->bLast && t->bCloseLastVolume;
+    uint64_t size = static_cast<uint64_t>(pMcb->FileSize);
+    char volume[33];
+    Copy(volume, t->VolumeName, sizeof volume);
+    void* handle = nullptr;
+    int16_t rc = rsm->RSM_MASTER_OPEN(t->SegFileName, static_cast<uint32_t>(size), static_cast<uint32_t>(size >> 32),
+                                      t->bCloseFullVolume, pMcb->SegmentNumber, t->VolumeName, volume, pObj->pArg,
+                                      t->bSecondary, pObj->pAbortFlag, &handle);
+    if (rc != 0)
+        return RsmResult(rc);
+    Copy(t->VolumeName, volume, sizeof t->VolumeName);
+    VolumeToTarget(t);
+    RSM_ErrorRec kept{};
+    rc = rsm->RSM_MASTER_ADD(handle, pMcb->SourcePath, t->SegFileName);
+    if (rc == 0)
+        rc = rsm->RSM_MASTER_WRITE(handle, t->WriteOption, closeLast ? 1 : 0, closeLast ? 0x3FFFFFFF : 0, closeVolume,
+                                   t->MasterOption, t->bVerify);
+    if (rc != 0) {
+        RSM_ErrorRec* e = nullptr;
+        if (rsm->RSM_GET_LAST_ERROR && rsm->RSM_GET_LAST_ERROR(&e) == 0 && e)
+            kept = *e;
+    }
+    int16_t closed = rsm->RSM_MASTER_CLOSE(handle);
+    if (rc == 0)
+        return closed ? RsmResult(closed) : 0;
+    if (rsm->RSM_SET_ERROR)
+        rsm->RSM_SET_ERROR(&kept);
+    return RsmResult(rc);
+}
+
+uint32_t RuleArchiveToTape(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
 {
     if (t->TapeBackupProduct == 0)
         return 0;
-    return NotYet(pObj, pThd, "Tape archiving is not yet available", t->SegFileName);
+    auto archive = RsmCall(pObj, pThd, &RSM_PubFunc::RSM_ARCHIVE_TO_TAPE, "RSM_ARCHIVE_TO_TAPE", t->SegFileName);
+    if (!archive)
+        return OSIO_RC_RECORDED;
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_RuleArchiveToTape");
+    char source[OSIO_PATH_MAX];
+    uint32_t r = FileOnTarget(pObj, pThd, pMcb, t, source, sizeof source);
+    if (r != 0)
+        return OSIO_Leave(c, r, __LINE__);
+    if (KqtTrcLevelOn(&c.Frame, 15))
+        KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Backup system backup of %s started", t->SegFileName);
+    auto started = std::chrono::steady_clock::now();
+    RSM_ArchiveReq req{pMcb->SegmentNumber, t->SegFileName, pObj->GUIDText, t->AltTapeId, source};
+    int16_t rc = archive(&t->TapeParms, &req, pObj->pArg, t->bSecondary);
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (KqtTrcLevelOn(&c.Frame, 15))
+        KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Backup system backup of %s ended with %s - elapsed time = %.2f seconds",
+               t->SegFileName, rc == 0 ? "success" : "failure", seconds);
+    if (rc != 0)
+        return OSIO_Leave(c, RsmResult(rc), __LINE__);
+    t->AltTapeId[sizeof t->AltTapeId - 1] = '\0';
+    if (t->AltTapeId[0])
+        r = OSIO_UpdateSegmentAltTapeId(pObj, pThd, pMcb->bLast, t->AltTapeId, t->pMEL, pMcb->hHeapIn,
+                                        t->TapeBackupProduct, t->StorageProfileName, t->ppManifest);
+    return OSIO_Leave(c, r, __LINE__);
 }
 
 // ---- the rule machinery ----------------------------------------------------------------
@@ -241,32 +758,121 @@ struct OSIO_RuleSet {
 
 namespace {
 
-const Rule kOpenA[] = {{RuleDetermineDiskVolume, 1, 0}, {RuleSetSourcePath, 1, 0}};
-const Rule kCloseA[] = {{RuleCompleteSegment, 1, 0}, {RuleArchiveToTape, 1, 0}};
-const OSIO_RuleSet kSetA = {'A', kOpenA, 2, kCloseA, 2};
+// Short names of the rules and of their targets and conditions.
+constexpr RuleFn DiskVol = RuleDetermineDiskVolume, SetSrc = RuleSetSourcePath, TempFile = RuleCreateTempFilename,
+                 CdVol = RuleDetermineCDVolume, JbVol = RuleDetermineJukeboxVolume, Complete = RuleCompleteSegment,
+                 CopyF = RuleCopyFile, MasterF = RuleMasterFile, FlushF = RuleFlushFile, Tape = RuleArchiveToTape,
+                 Delete = RuleDeleteFile;
+constexpr int32_t T1 = 1, T2 = 2, Every = 0, First = 1, Later = 2;
+
+#define RULES(name, ...) const Rule name[] = {__VA_ARGS__};
+RULES(kOpenA, {DiskVol, T1, Every}, {SetSrc, T1, Every})
+RULES(kCloseA, {Complete, T1, Every}, {Tape, T1, Every})
+RULES(kOpenB, {DiskVol, T1, Every}, {SetSrc, T1, Every}, {DiskVol, T2, First})
+RULES(kCloseB, {DiskVol, T2, Later}, {Complete, T2, Every}, {CopyF, T2, Every}, {Tape, T2, Every},
+      {Complete, T1, Every}, {Tape, T1, Every})
+RULES(kOpenC, {DiskVol, T1, Every}, {SetSrc, T1, Every}, {CdVol, T2, First})
+RULES(kCloseC, {CdVol, T2, Later}, {Complete, T2, Every}, {MasterF, T2, Every}, {Complete, T1, Every},
+      {Tape, T1, Every})
+RULES(kOpenD, {DiskVol, T1, Every}, {SetSrc, T1, Every}, {JbVol, T2, First})
+RULES(kCloseD, {JbVol, T2, Later}, {Complete, T2, Every}, {CopyF, T2, Every}, {FlushF, T2, Every},
+      {Complete, T1, Every}, {Tape, T1, Every})
+RULES(kOpenE, {DiskVol, T2, Every}, {DiskVol, T1, First}, {SetSrc, T2, Every})
+RULES(kCloseE, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {Complete, T2, Every},
+      {Tape, T2, Every})
+RULES(kOpenF, {TempFile, 0, Every}, {DiskVol, T1, First}, {DiskVol, T2, First})
+RULES(kCloseF, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {DiskVol, T2, Later},
+      {Complete, T2, Every}, {CopyF, T2, Every}, {Delete, 0, Every})
+RULES(kOpenG, {TempFile, 0, Every}, {DiskVol, T1, First}, {CdVol, T2, First})
+RULES(kCloseG, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {CdVol, T2, Later},
+      {Complete, T2, Every}, {MasterF, T2, Every}, {Delete, 0, Every})
+RULES(kOpenH, {TempFile, 0, Every}, {DiskVol, T1, First}, {JbVol, T2, First})
+RULES(kCloseH, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {JbVol, T2, Later},
+      {Complete, T2, Every}, {CopyF, T2, Every}, {Delete, 0, Every})
+RULES(kOpenI, {TempFile, 0, Every}, {CdVol, T1, First})
+RULES(kCloseI, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {Delete, 0, Every})
+RULES(kOpenJ, {DiskVol, T2, Every}, {SetSrc, T2, Every}, {CdVol, T1, First})
+RULES(kCloseJ, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {Complete, T2, Every},
+      {Tape, T2, Every})
+RULES(kOpenK, {TempFile, 0, Every}, {CdVol, T1, First}, {DiskVol, T2, First})
+RULES(kCloseK, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {DiskVol, T2, Later},
+      {Complete, T2, Every}, {CopyF, T2, Every}, {Delete, 0, Every})
+RULES(kOpenL, {TempFile, 0, Every}, {CdVol, T1, First})
+RULES(kCloseL, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {CdVol, T2, Every},
+      {Complete, T2, Every}, {MasterF, T2, Every}, {Delete, 0, Every})
+RULES(kOpenM, {TempFile, 0, Every}, {CdVol, T1, First}, {JbVol, T2, First})
+RULES(kCloseM, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {JbVol, T2, Later},
+      {Complete, T2, Every}, {CopyF, T2, Every}, {FlushF, T2, Every}, {Delete, 0, Every})
+RULES(kOpenN, {TempFile, 0, Every}, {CdVol, T1, First}, {DiskVol, T2, First})
+RULES(kCloseN, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {DiskVol, T2, Later},
+      {Complete, T2, Every}, {CopyF, T2, Every}, {Tape, T2, Every}, {Delete, 0, Every})
+RULES(kOpenO, {TempFile, 0, Every}, {JbVol, T1, First})
+RULES(kCloseO, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
+      {Delete, 0, Every})
+RULES(kOpenP, {DiskVol, T2, Every}, {SetSrc, T2, Every}, {JbVol, T1, First})
+RULES(kCloseP, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
+      {Complete, T2, Every}, {Tape, T2, Every})
+RULES(kOpenQ, {TempFile, 0, Every}, {JbVol, T1, First}, {DiskVol, T2, First})
+RULES(kCloseQ, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {DiskVol, T2, Later},
+      {Complete, T2, Every}, {CopyF, T2, Every}, {Delete, 0, Every})
+RULES(kOpenR, {TempFile, 0, Every}, {JbVol, T1, First}, {CdVol, T2, First})
+RULES(kCloseR, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
+      {CdVol, T2, Later}, {Complete, T2, Every}, {MasterF, T2, Every}, {Delete, 0, Every})
+RULES(kOpenS, {TempFile, 0, Every}, {JbVol, T1, First})
+RULES(kCloseS, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
+      {JbVol, T2, Every}, {Complete, T2, Every}, {CopyF, T2, Every}, {FlushF, T2, Every}, {Delete, 0, Every})
+RULES(kOpenT, {TempFile, 0, Every}, {DiskVol, T1, First}, {CdVol, T2, First})
+RULES(kCloseT, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {Tape, T1, Every},
+      {CdVol, T2, Later}, {Complete, T2, Every}, {MasterF, T2, Every}, {Delete, 0, Every})
+#undef RULES
+
+#define SET(x) {#x[0], kOpen##x, std::size(kOpen##x), kClose##x, std::size(kClose##x)}
+const OSIO_RuleSet kSets[] = {SET(A), SET(B), SET(C), SET(D), SET(E), SET(F), SET(G), SET(H), SET(I), SET(J),
+                              SET(K), SET(L), SET(M), SET(N), SET(O), SET(P), SET(Q), SET(R), SET(S), SET(T)};
+#undef SET
 
 // The rule set of each pair of device classes: Target[0]'s class the row,
-// Target[1]'s the column (0 without a second target). Only set A is served.
+// Target[1]'s the column (0 without a second target); '-' none.
 const char kRuleTable[7][8] = {
     "-------", "ABBCDB-", "AEFGHE-", "IJKLMN-", "OPQRSP-", "ABBTDB-", "-------",
 };
 
-const char* const kSetNotYet[] = {
-    "Mastering rule set B is not yet available", "Mastering rule set C is not yet available",
-    "Mastering rule set D is not yet available", "Mastering rule set E is not yet available",
-    "Mastering rule set F is not yet available", "Mastering rule set G is not yet available",
-    "Mastering rule set H is not yet available", "Mastering rule set I is not yet available",
-    "Mastering rule set J is not yet available", "Mastering rule set K is not yet available",
-    "Mastering rule set L is not yet available", "Mastering rule set M is not yet available",
-    "Mastering rule set N is not yet available", "Mastering rule set O is not yet available",
-    "Mastering rule set P is not yet available", "Mastering rule set Q is not yet available",
-    "Mastering rule set R is not yet available", "Mastering rule set S is not yet available",
-    "Mastering rule set T is not yet available",
-};
+const OSIO_RuleSet* SetOf(int32_t row, int32_t column)
+{
+    char set = row >= 0 && row < 7 && column >= 0 && column < 7 ? kRuleTable[row][column] : '-';
+    return set == '-' ? nullptr : &kSets[set - 'A'];
+}
 
 bool Applies(const Rule& rule, int32_t segNum)
 {
     return rule.Condition == 0 || (rule.Condition == 1 && segNum == 0) || (rule.Condition == 2 && segNum != 0);
+}
+
+// After a failure the segment is closed and its file removed.
+uint32_t RulesFailed(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OsioCall& c)
+{
+    OSIO_FAB* fab = pMcb->pFAB ? pMcb->pFAB : &pMcb->FAB;
+    if (fab->hFile != OSIO_INVALID_HANDLE)
+        OSIO_CloseFile(pObj, pThd, fab, "OSIO_RunRules");
+    OSIO_DeleteFile(pObj, pThd, pMcb->SourcePath);
+    if (KqtTrcLevelOn(&c.Frame, 15))
+        KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "%s", "Exiting Run Rules after error, close and delete");
+    return OSIO_RC_RECORDED;
+}
+
+// A removable storage failure reaches the rules as its code; what the
+// service says of it becomes the thread's error, so that no failure goes
+// unrecorded.
+void TakeOverRsmError(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t r, const OSIO_MCBTarget* t)
+{
+    if ((r & 0xFFFF0000u) != 0xE0010000u || r == OSIO_RC_RECORDED)
+        return;
+    DalThrdBlk* tb = DalThreadBlock(pThd);
+    if (tb && tb->LastError.rcSummary != 0 && (r & 0xFFFFu) != static_cast<uint32_t>(RSM_FAILED_KEPT))
+        return;
+    const char* file = !t ? nullptr : IsJukebox(t) ? t->PathName : t->SegFileName;
+    const char* volume = !t ? nullptr : IsJukebox(t) ? "?" : t->VolumeName;
+    OSIO_TransferRsmError(pObj, pThd, "RSM Call in OSIO_RunRules", file, volume);
 }
 
 // Runs rules in order while they succeed; the abort byte is honoured
@@ -291,11 +897,89 @@ uint32_t RunRules(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, const R
         if (rules[i].pRule)
             r = rules[i].pRule(pObj, pThd, pMcb, t);
     }
+    if (r != 0)
+        TakeOverRsmError(pObj, pThd, r, t);
     if (r != 0 || OSIO_ErrorHasOccurred(pObj))
         return OSIO_Leave(c, RulesFailed(pObj, pThd, pMcb, c), __LINE__);
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Exiting Run Rules for %s", pMcb->SourcePath);
     return OSIO_Leave(c, 0, __LINE__);
+}
+
+// ---- the close rules and the mastering thread -----------------------------------------------
+
+uint32_t MasterProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb)
+{
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_MasterProcess");
+    const OSIO_MCBTarget* t = pMcb->Target;
+    bool status = !IsDisk(t[0].DeviceType) || (pMcb->bSecondTarget && !IsDisk(t[1].DeviceType));
+    if (status && pMcb->SegmentNumber == 0)
+        Status(pObj, 0, 8, 1, 0, 0, "Status : Beginning mastering process");
+    RSM_PubFunc* rsm = DalRsmActive();
+    if (rsm && rsm->RSM_MASTERING_POINT)
+        rsm->RSM_MASTERING_POINT(pMcb->SegmentNumber, 1, pObj->pArg);
+    uint32_t r = RunRules(pObj, pThd, pMcb, pMcb->pRuleSet->pCloseRules, pMcb->pRuleSet->NumCloseRules);
+    if (rsm && rsm->RSM_MASTERING_POINT)
+        rsm->RSM_MASTERING_POINT(pMcb->SegmentNumber, 2, pObj->pArg);
+    if (status && pMcb->bLast)
+        Status(pObj, 0, 8, 2, r == 0, pMcb->SegmentNumber, "Status : Ending mastering process");
+    return OSIO_Leave(c, r, __LINE__);
+}
+
+thread_local bool t_mastering = false;
+
+void MasterThreadMain(OSIO_MCB* pMcb)
+{
+    t_mastering = true;
+    OSIO_MastThread* self = pMcb->hThread;
+    OSIO_Object* pObj = pMcb->pObj;
+    ENV_ThrdDesc* td = nullptr;
+    envgfloc()->EnvInitThrd(&td, 0);
+    uint32_t hr = OSIO_RC_RECORDED;
+    int16_t rc = static_cast<int16_t>(OSIOERR_OSIO_ERR);
+    if (td) {
+        s_Env_Frame frame;
+        envgfloc()->EnvKnlFrmPro(&frame, DAL_COMP);
+        ERR_XcptRec rec{};
+        KqtGuardLink(&frame, &rec, "OSIO_MasterThread");
+        try {
+            hr = MasterProcess(pObj, td, pMcb);
+            rc = static_cast<int16_t>(hr & 0xFFFFu);
+        } catch (...) {
+            errgfloc()->ErrRetryMgr(nullptr, &rec);
+            hr = OSIO_RC_RECORDED;
+            rc = static_cast<int16_t>(OSIOERR_OSIO_ERR);
+            OSIO_HandleError2(pObj, td, 9451, 9451, nullptr, "Exception occurred", "OSIO_MasterThread");
+        }
+        KqtGuardUnlink(&frame, &rec);
+        if (rc != 0)
+            if (DalThrdBlk* tb = DalThreadBlock(td))
+                pMcb->Error = tb->LastError;
+        envgfloc()->EnvKnlFrmEpi(&frame, DAL_COMP);
+        envgfloc()->EnvTermThrd(td);
+    } else {
+        // Unknown to the environment the thread can record nothing.
+        std::snprintf(pMcb->Error.Message, sizeof pMcb->Error.Message, "%s", "EnvInitThrd (mastering)");
+        pMcb->Error.rcSummary = pMcb->Error.rc = 9408;
+        pMcb->Error.rcSubComp = OSIOERR_SUBCOMP_OSIO;
+    }
+    pMcb->hr = hr;
+    pMcb->rc = rc;
+    std::lock_guard<std::mutex> lk(self->Mu);
+    self->Ended = true;
+    self->Cv.notify_all();
+}
+
+// Joins an ended or running mastering thread of the MCB; its result stays
+// in the MCB.
+void Join(OSIO_MCB* pMcb)
+{
+    if (OSIO_MastThread* th = pMcb->hThread) {
+        th->Thread.join();
+        delete th;
+        pMcb->hThread = nullptr;
+    }
 }
 
 }  // namespace
@@ -347,6 +1031,10 @@ uint32_t OSIO_SetupForMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB*
 {
     OsioCall c;
     OSIO_Enter(c, pThd, kModule, "OSIO_SetupForMastering");
+    // An MCB whose thread a wait gave up on (abort, time-out) is reused only
+    // once that thread has ended.
+    Join(pMcb);
+    OSIO_ReleaseMCB(pMcb);
     std::memset(static_cast<void*>(pMcb), 0, sizeof *pMcb);
     pMcb->SegmentNumber = segNum;
     pMcb->pFAB = pFAB;
@@ -354,28 +1042,25 @@ uint32_t OSIO_SetupForMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB*
     pMcb->SegmentSizeLimit = segNum == 0 ? pObj->SegmentSize : pObj->NextSegmentSize;
     pMcb->bRewriteHeader = 1;
     OSIO_TargetPB* target = &pObj->ONPB.Target[0];
-    uint32_t r = CopyParmsToMCB(pObj, pThd, pMcb, &pMcb->Target[0], target, &pObj->MEListP);
+    uint32_t r = CopyParmsToMCB(pObj, pThd, pMcb, &pMcb->Target[0], target, &pObj->MEListP, 0);
     if (r == 0 && pObj->ONPB.bSecondTarget) {
-        pMcb->Target[1].bSecondary = 1;
         pMcb->bSecondTarget = 1;
-        r = CopyParmsToMCB(pObj, pThd, pMcb, &pMcb->Target[1], &pObj->ONPB.Target[1], &pObj->MEListS);
+        r = CopyParmsToMCB(pObj, pThd, pMcb, &pMcb->Target[1], &pObj->ONPB.Target[1], &pObj->MEListS, 1);
+    } else if (r == 0 && pMcb->Target[0].DeviceClass == 4) {
+        pMcb->bRewriteHeader = 0;
     }
     if (r != 0)
         return OSIO_Leave(c, r, __LINE__);
-    int32_t row = pMcb->Target[0].DeviceClass, column = pMcb->bSecondTarget ? pMcb->Target[1].DeviceClass : 0;
-    char set = row >= 0 && row < 7 && column >= 0 && column < 7 ? kRuleTable[row][column] : '-';
-    if (set == '-') {
+    const OSIO_RuleSet* set =
+        SetOf(pMcb->Target[0].DeviceClass, pMcb->bSecondTarget ? pMcb->Target[1].DeviceClass : 0);
+    if (!set) {
         OSIO_HandleError3(pObj, pThd, 9411, 9411, target->PathName, "Device validation for mastering",
                           "OSIO_SetupForMastering");
         return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);
     }
-    if (set != 'A')
-        return OSIO_Leave(c, NotYet(pObj, pThd, kSetNotYet[set - 'B'], target->PathName), __LINE__);
-    if (target->bTapeBackup && target->pTapeParms && target->pTapeParms->Product)
-        return OSIO_Leave(c, NotYet(pObj, pThd, "Tape archiving is not yet available", target->PathName), __LINE__);
-    pMcb->pRuleSet = &kSetA;
-    pMcb->bSynchronous = 1;
-    if ((r = RunRules(pObj, pThd, pMcb, kSetA.pOpenRules, kSetA.NumOpenRules)) != 0)
+    pMcb->pRuleSet = set;
+    pMcb->bSynchronous = set->Name == 'A' && pMcb->Target[0].TapeBackupProduct == 0;
+    if ((r = RunRules(pObj, pThd, pMcb, set->pOpenRules, set->NumOpenRules)) != 0)
         return OSIO_Leave(c, r, __LINE__);
     pFAB->SizeLimit = pMcb->SegmentSizeLimit;
     pFAB->SegmentNumber = static_cast<uint32_t>(segNum);
@@ -385,8 +1070,8 @@ uint32_t OSIO_SetupForMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB*
     return OSIO_Leave(c, 0, __LINE__);
 }
 
-// The open file moves into the MCB, which completes the segment on the
-// closing thread.
+// The open file moves into the MCB; the close rules run on this thread
+// (rule set A without tape) or on a mastering thread of their own.
 uint32_t OSIO_StartMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, int32_t bLast, OSIO_FAB* pFAB,
                              KQT_HHEAP hHeapIn, OSIO_Manifest** ppManifestP, OSIO_Manifest** ppManifestS)
 {
@@ -408,16 +1093,102 @@ uint32_t OSIO_StartMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
     // on the volume.
     r = OSIO_GetFilePointer(pObj, pThd, &pMcb->FAB, &pMcb->FileSize, "OSIO_StartMastering");
     if (r != 0)
-        r = RulesFailed(pObj, pThd, pMcb, c);   // never judge the volume's room on an unknown size
-    else
-        r = RunRules(pObj, pThd, pMcb, pMcb->pRuleSet->pCloseRules, pMcb->pRuleSet->NumCloseRules);
-    pMcb->hr = r;
-    pMcb->rc = static_cast<int16_t>(r & 0xFFFFu);
-    return OSIO_Leave(c, r, __LINE__);
+        return OSIO_Leave(c, RulesFailed(pObj, pThd, pMcb, c), __LINE__);   // never judge a volume on an unknown size
+    if (pMcb->bSynchronous) {
+        r = MasterProcess(pObj, pThd, pMcb);
+        pMcb->hr = r;
+        pMcb->rc = static_cast<int16_t>(r & 0xFFFFu);
+        return OSIO_Leave(c, r, __LINE__);
+    }
+    auto* th = new (std::nothrow) OSIO_MastThread;
+    if (th) {
+        pMcb->hThread = th;
+        try {
+            th->Thread = std::thread(MasterThreadMain, pMcb);
+        } catch (const std::system_error&) {
+            pMcb->hThread = nullptr;
+            delete th;
+            th = nullptr;
+        }
+    }
+    if (!th) {
+        OSIO_HandleError2(pObj, pThd, 9408, 9408, nullptr, "_beginthreadex (mastering)", "OSIO_StartMastering");
+        return OSIO_Leave(c, RulesFailed(pObj, pThd, pMcb, c), __LINE__);
+    }
+    return OSIO_Leave(c, 0, __LINE__);
 }
 
-// Synchronous mastering has ended when it was started.
-uint32_t OSIO_WaitMastering(OSIO_Object*, ENV_ThrdDesc*, OSIO_MCB*, uint32_t)
+// Waits for the close rules in steps (15 s unless a test sets another);
+// between steps the abort byte and the time limit are checked. A wait that
+// gives up leaves the thread running: the next use of the MCB and the
+// close join it.
+uint32_t OSIO_WaitMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, uint32_t limit)
 {
-    return 0;
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_WaitMastering");
+    OSIO_MastThread* th = pMcb->hThread;
+    if (pMcb->bSynchronous || !th)
+        return OSIO_Leave(c, 0, __LINE__);
+    uint64_t waited = 0;
+    for (;;) {
+        uint32_t step = g_pollStepMs.load(std::memory_order_relaxed);
+        bool ended;
+        {
+            std::unique_lock<std::mutex> lk(th->Mu);
+            ended = th->Cv.wait_for(lk, std::chrono::milliseconds(step), [&] { return th->Ended; });
+        }
+        if (ended) {
+            Join(pMcb);
+            if (pMcb->rc != 0) {
+                const OSIO_Error& e = pMcb->Error;
+                OSIO_SetError(pObj, pThd, e.rcSubComp, e.rcSummary, e.rc, e.rcDetail, e.FailingFunction, e.FileName,
+                              e.Message);
+            }
+            return OSIO_Leave(c, pMcb->hr, __LINE__);
+        }
+        if (Aborted(pObj)) {
+            OSIO_HandleError3(pObj, pThd, 9465, 9465, nullptr, "Abort flag set", "OSIO_WaitMastering");
+            return OSIO_Leave(c, OSIOERR_OSIO_ERR, __LINE__);
+        }
+        waited += step;
+        if (limit != 0xFFFFFFFFu && waited >= limit) {
+            OSIO_HandleError3(pObj, pThd, 9474, 9474, nullptr, "Mastering timeout expired", "OSIO_WaitMastering");
+            return OSIO_Leave(c, OSIOERR_OSIO_ERR, __LINE__);
+        }
+    }
+}
+
+bool OSIO_OnMasteringThread()
+{
+    return t_mastering;
+}
+
+void OSIO_JoinMastering(OSIO_Object* pObj)
+{
+    for (OSIO_MCB& m : pObj->Mcb)
+        Join(&m);
+}
+
+void OSIO_ReleaseMCB(OSIO_MCB* pMcb)
+{
+    for (OSIO_MCBTarget& t : pMcb->Target)
+        OSIO_Wipe(&t.TapeParms, sizeof t.TapeParms);
+}
+
+void OSIO_Wipe(void* p, size_t n)
+{
+    volatile unsigned char* b = static_cast<volatile unsigned char*>(p);
+    while (n--)
+        *b++ = 0;
+}
+
+void OSIO_SetMasteringPollStep(uint32_t ms)
+{
+    g_pollStepMs.store(ms ? ms : 15000, std::memory_order_relaxed);
+}
+
+int OSIO_RuleSetName(int32_t class0, int32_t class1)
+{
+    const OSIO_RuleSet* set = SetOf(class0, class1);
+    return set ? set->Name : 0;
 }

@@ -7,10 +7,13 @@
 // unsegmented extract file read from its header.
 #include "dalint.h"
 
+#include <pwd.h>
+#include <unistd.h>
 #include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -371,11 +374,129 @@ uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNew
     return Leave(c, r, __LINE__);
 }
 
+namespace {
+
+const char* const kTapeKey = "SOFTWARE\\Galvendor Quorvix\\VYMTest";
+
+// One value of the test key into `dst` (`width` bytes, a single character
+// when 1); an absent or empty value leaves it as it is.
+void RegistryOverride(const char* name, char* dst, uint32_t width)
+{
+    char value[260] = {};
+    uint32_t type = 0;
+    uint32_t length = sizeof value;
+    envgfloc()->EnvGetRegKey(KQT_REG_LOCAL_MACHINE, kTapeKey, name, &type, value, &length);
+    value[sizeof value - 1] = '\0';
+    if (!value[0])
+        return;
+    if (width == 1)
+        *dst = value[0];
+    else
+        envgfloc()->EnvASPSafeCopy(dst, value, width);
+}
+
+char Upper(char ch)
+{
+    return static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+}
+
+// The user the process runs as: the creator named in Centera attributes.
+const char* OsUser(char* buf, size_t size)
+{
+    passwd pw{}, *found = nullptr;
+    char work[1024];
+    if (getpwuid_r(geteuid(), &pw, work, sizeof work, &found) == 0 && found)
+        std::snprintf(buf, size, "%s", pw.pw_name);
+    else
+        std::snprintf(buf, size, "uid %u", static_cast<unsigned>(geteuid()));
+    return buf;
+}
+
+// The attributes stored with Centera archives made under the test override.
+uint32_t CenteraAttributes(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_CenteraAttr** out)
+{
+    static const char* const kPairs[][2] = {
+        {"Vendor", "Galvendor Quorvix"}, {"Product", "Tessaroc Data Suite"}, {"ProductVersion", "5.2.3003"},
+        {"Group", "Test"}, {"Request", "1234"}, {"Description", "This is a short description"},
+        {"Createdon", "2/14/2003"}, {"Createdby", nullptr},
+    };
+    constexpr size_t n = sizeof kPairs / sizeof kPairs[0];
+    void* block = nullptr;
+    uint32_t r = OSIO_HeapAlloc(pObj, pThd, static_cast<uint32_t>(n * sizeof(OSIO_CenteraAttr) + 64), &block,
+                                "OSIO_HandleTapeRegistryOverrides");
+    if (r != 0)
+        return r;
+    auto* attrs = static_cast<OSIO_CenteraAttr*>(block);
+    char* user = reinterpret_cast<char*>(attrs + n);
+    for (size_t i = 0; i < n; ++i) {
+        attrs[i].pName = kPairs[i][0];
+        attrs[i].pValue = kPairs[i][1] ? kPairs[i][1] : OsUser(user, 64);
+        attrs[i].pNext = i + 1 < n ? &attrs[i + 1] : nullptr;
+    }
+    *out = attrs;
+    return 0;
+}
+
+}  // namespace
+
+// The test key's tape settings replace those of Target[0] of the object's
+// copy of the open-new block. An override that applies is traced, without
+// its values (a product's password among them).
+uint32_t OSIO_HandleTapeRegistryOverrides(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_HandleTapeRegistryOverrides");
+    char product[32] = {};
+    RegistryOverride("TapeArchiveProduct", product, sizeof product);
+    char kind = Upper(product[0]);
+    OSIO_TargetPB& t = pObj->ONPB.Target[0];
+    if (kind != 'T' && kind != 'N' && !(kind == 'C' && !t.pTapeParms))
+        return Leave(c, 0, __LINE__);
+    void* block = nullptr;
+    uint32_t r = OSIO_HeapAlloc(pObj, pThd, sizeof(OSIO_TapeParms), &block, "OSIO_HandleTapeRegistryOverrides");
+    if (r != 0)
+        return Leave(c, r, __LINE__);
+    auto* tp = static_cast<OSIO_TapeParms*>(block);
+    t.pTapeParms = tp;
+    pObj->pTapeOverride = tp;
+    t.bTapeBackup = 1;
+    t.pStorageProfileName = "SP1";
+    if (kind == 'T') {
+        tp->Product = 1;
+        RegistryOverride("TapeTSMUserId", tp->u.Tsm.TSMUserId, sizeof tp->u.Tsm.TSMUserId);
+        RegistryOverride("TapeTSMPassword", tp->u.Tsm.TSMPassword, sizeof tp->u.Tsm.TSMPassword);
+        RegistryOverride("TapeTSMMgmtClass", tp->u.Tsm.TSMMgmtClass, sizeof tp->u.Tsm.TSMMgmtClass);
+        RegistryOverride("TapeTSMFilespacePrefix", tp->u.Tsm.TSMFilespacePrefix, sizeof tp->u.Tsm.TSMFilespacePrefix);
+        RegistryOverride("TapeTSMOptPath", tp->u.Tsm.TSMOptPath, sizeof tp->u.Tsm.TSMOptPath);
+        if (!tp->u.Tsm.TSMFilespacePrefix[0])
+            std::snprintf(tp->u.Tsm.TSMFilespacePrefix, sizeof tp->u.Tsm.TSMFilespacePrefix, "%s", "KQTQ7W");
+    } else if (kind == 'N') {
+        tp->Product = 2;
+        RegistryOverride("TapeNWSaveType", &tp->u.Nw.NWSaveType, 1);
+        RegistryOverride("TapeNWArchiveVerify", &tp->u.Nw.NWArchiveVerify, 1);
+        tp->u.Nw.NWSaveType = Upper(tp->u.Nw.NWSaveType);
+        tp->u.Nw.NWArchiveVerify = Upper(tp->u.Nw.NWArchiveVerify);
+        RegistryOverride("TapeNWServerName", tp->u.Nw.NWServerName, sizeof tp->u.Nw.NWServerName);
+        RegistryOverride("TapeNWPoolName", tp->u.Nw.NWPoolName, sizeof tp->u.Nw.NWPoolName);
+        RegistryOverride("TapeNWClonePoolName", tp->u.Nw.NWClonePoolName, sizeof tp->u.Nw.NWClonePoolName);
+        RegistryOverride("TapeNWGroupName", tp->u.Nw.NWGroupName, sizeof tp->u.Nw.NWGroupName);
+    } else {
+        tp->Product = 4;
+        RegistryOverride("TapeCenteraAddresses", tp->u.Centera.CenteraAddresses, sizeof tp->u.Centera.CenteraAddresses);
+        if ((r = CenteraAttributes(pObj, pThd, &tp->pCenteraAttributes)) != 0)
+            return Leave(c, r, __LINE__);
+    }
+    KqtTrc(&c.Frame, c.Site, "EXCP", __LINE__, "Tape archive settings of product %u taken from the test registry key",
+           static_cast<unsigned>(tp->Product));
+    return Leave(c, 0, __LINE__);
+}
+
 uint32_t OSIO_ProcessONPB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_OpenExNewPB* pONPB)
 {
     OsioCall c;
     Enter(c, pThd, "OSIO_ProcessONPB");
     pObj->ONPB = *pONPB;
+    OSIO_HandleTapeRegistryOverrides(pObj, pThd);
     // Tape archiving is a matter of mastering segments: the tape overrides
     // come with it.
     const OSIO_OpenExNewPB& p = pObj->ONPB;

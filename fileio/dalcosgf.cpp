@@ -239,6 +239,26 @@ uint32_t OSIO_FinishOutputFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int
     return OSIO_Leave(c, r, __LINE__);
 }
 
+uint32_t OSIO_UpdateSegmentAltTapeId(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bLast, const char* pAltTapeId,
+                                     OSIO_MEList* pMEL, KQT_HHEAP hHeapIn, int32_t tapeBackupProduct,
+                                     const char* pStorageProfileName, OSIO_Manifest** ppManifest)
+{
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_UpdateSegmentAltTapeId");
+    if (!pMEL->pLast)
+        return OSIO_Leave(c, OSIO_RC_BAD_CALL, __LINE__);
+    void* copy = nullptr;
+    size_t n = std::strlen(pAltTapeId);
+    uint32_t r = OSIO_HeapAlloc(pObj, pThd, static_cast<uint32_t>(n + 1), &copy, "OSIO_UpdateSegmentAltTapeId");
+    if (r != 0)
+        return OSIO_Leave(c, r, __LINE__);
+    std::memcpy(copy, pAltTapeId, n + 1);
+    pMEL->pLast->pAltTapeId = static_cast<char*>(copy);
+    if (bLast && ppManifest && hHeapIn)
+        r = OSIO_WriteManifest(pObj, pThd, nullptr, pMEL, hHeapIn, tapeBackupProduct, pStorageProfileName, ppManifest);
+    return OSIO_Leave(c, r, __LINE__);
+}
+
 uint32_t OSIO_CloseAppendedFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB)
 {
     OsioCall c;
@@ -250,14 +270,14 @@ uint32_t OSIO_CloseAppendedFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OS
 
 namespace {
 
-// The segment's own name for the temporary file `source` that one of the
-// object's two MCBs writes it under; null when neither does.
-const char* SegmentNameOf(OSIO_Object* pObj, const char* source)
+// The MCB of the object whose segment is written to `source`; null when
+// neither is.
+const OSIO_MCB* McbOf(OSIO_Object* pObj, const char* source)
 {
     const OSIO_MCB* mcbs[] = {pObj->pMcbWrite, pObj->pMcbMaster};
     for (const OSIO_MCB* m : mcbs)
         if (m && source == m->SourcePath)
-            return m->Target[0].SegFileName;
+            return m;
     return nullptr;
 }
 
@@ -278,12 +298,18 @@ uint32_t OSIO_DeleteOutputFileSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OS
         pObj->bMasteringPending = 0;
         r = OSIO_WaitMastering(pObj, pThd, pObj->pMcbMaster, 0xFFFFFFFFu);
     }
+    // A wait given up (abort) leaves its thread running: it ends before
+    // anything it writes is deleted.
+    OSIO_JoinMastering(pObj);
     if (pFAB && pFAB->ME.pFileName && pFAB->ME.pFileName[0]) {
         if (pFAB->hFile != OSIO_INVALID_HANDLE)
             OSIO_CloseFile(pObj, pThd, pFAB, "OSIO_DeleteOutputFileSegments");
         OSIO_ManifestEntry me = pFAB->ME;
-        if (const char* name = SegmentNameOf(pObj, pFAB->ME.pFileName))
-            me.pFileName = const_cast<char*>(name);
+        const OSIO_MCB* m = McbOf(pObj, pFAB->ME.pFileName);
+        if (m && m->bTempSource)
+            OSIO_DeleteFile(pObj, pThd, pFAB->ME.pFileName);   // a staging file of the segment's own
+        if (m)
+            me.pFileName = const_cast<char*>(m->Target[0].SegFileName);
         OSIO_GetDeviceType(pObj, pThd, me.pFileName, 1, 0, 0, &me.DeviceType, nullptr);
         me.NumberOfBlocks = pFAB->PrimaryBlocks;
         OSIO_AddManifestEntry(pObj, pThd, &pObj->MEListP, &me);

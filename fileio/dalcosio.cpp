@@ -402,9 +402,17 @@ void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
         if (KqtTrcLevelOn(&c.Frame, 19))
             OSIO_BlockTrace(pObj, pThd, 0xFFFFFFFFu);
         OSIO_TermThread(pObj, pThd);
+        OSIO_JoinMastering(pObj);
+        for (OSIO_MCB& m : pObj->Mcb)
+            OSIO_ReleaseMCB(&m);
         OSIO_FreeFABs(pObj, pThd, "OSIO_Terminate");
         OSIO_TermPMGOCB(pObj, pThd);
         OSIO_TermPMGICB(pObj, pThd);
+        if (pObj->pTapeOverride) {
+            OSIO_Wipe(pObj->pTapeOverride, sizeof(OSIO_TapeParms));
+            pObj->ONPB.Target[0].pTapeParms = nullptr;
+            pObj->pTapeOverride = nullptr;
+        }
         if (pObj->hHeap) {
             memgfloc()->MemHeapClose(pObj->hHeap);
             pObj->hHeap = 0;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -143,6 +144,13 @@ void ReadSwitches(OSIO_Object* pObj)
     pObj->bFastPost = Switch("DalFastPost");
     pObj->bBoostIOThread = Switch("DalBoostIOThread");
     pObj->bBoostMainThread = Switch("DalBoostMainThread");
+    // The step of mastering waits in milliseconds (tests shorten it).
+    char value[16] = {};
+    uint32_t type = 0;
+    uint32_t length = sizeof value;
+    envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, kSection, "DalMasteringPollMs", &type, value, &length);
+    value[sizeof value - 1] = '\0';
+    OSIO_SetMasteringPollStep(static_cast<uint32_t>(std::strtoul(value, nullptr, 10)));
 }
 
 int32_t Terminating(const OSIO_Object* pObj)

@@ -10,6 +10,10 @@
 #include "kqtblk.h"
 #include "rsmvec.h"
 
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 // ---- the entry bracket (dalwmain) ------------------------------------------
 // Source module named in the exit processing of every Dal entry point.
 extern const char* const DAL_EXIT_MODULE;
@@ -201,6 +205,8 @@ void OSIO_DeleteWEsAndQueue(OSIO_Object* pObj, ENV_ThrdDesc* pThd, iLL** ppList)
 // ---- opening and closing (dalcoopn) ------------------------------------------------
 uint32_t OSIO_OpenDcb(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pOption);
 uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNewPB* pONPB);
+// The tape settings of the test registry key over Target[0] of the copy.
+uint32_t OSIO_HandleTapeRegistryOverrides(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
 uint32_t OSIO_ProcessONPB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_OpenExNewPB* pONPB);
 uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExExistingPB* pOEPB,
                                 const char* pOption);
@@ -262,6 +268,11 @@ uint32_t OSIO_FinishOutputFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int
 uint32_t OSIO_CloseAppendedFileSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
 uint32_t OSIO_DeleteOutputFileSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, KQT_HHEAP hHeapIn,
                                        OSIO_Manifest** ppManifestP, OSIO_Manifest** ppManifestS);
+// A segment's alternate tape id into the last entry of `pMEL`; for the last
+// segment the caller's manifest is built again.
+uint32_t OSIO_UpdateSegmentAltTapeId(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bLast, const char* pAltTapeId,
+                                     OSIO_MEList* pMEL, KQT_HHEAP hHeapIn, int32_t tapeBackupProduct,
+                                     const char* pStorageProfileName, OSIO_Manifest** ppManifest);
 uint32_t OSIO_DeleteOutputFilesUsingManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MEList* pMEL,
                                              KQT_HHEAP hHeapIn, OSIO_Manifest** ppManifest);
 uint32_t OSIO_ReadSegmentedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t blkNo, void* pBuffer, uint32_t length);
@@ -275,6 +286,28 @@ uint32_t OSIO_SetupForMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB*
 uint32_t OSIO_StartMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, int32_t bLast, OSIO_FAB* pFAB,
                              KQT_HHEAP hHeapIn, OSIO_Manifest** ppManifestP, OSIO_Manifest** ppManifestS);
 uint32_t OSIO_WaitMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, uint32_t limit);
+// A mastering thread: it sets `Ended` (under `Mu`, notifying `Cv`) when
+// its close rules are done.
+struct OSIO_MastThread {
+    std::thread Thread;
+    std::mutex Mu;
+    std::condition_variable Cv;
+    bool Ended = false;
+};
+// Whether the calling thread is a mastering thread.
+bool OSIO_OnMasteringThread();
+// Joins the mastering threads a wait gave up on (abort, time-out): nothing
+// they use is freed before.
+void OSIO_JoinMastering(OSIO_Object* pObj);
+// Wipes what an MCB holds of the tape parameters (a product's password).
+void OSIO_ReleaseMCB(OSIO_MCB* pMcb);
+// Zeroes memory that held a secret, in a way the compiler keeps.
+void OSIO_Wipe(void* p, size_t n);
+// The step in which mastering waits look at the abort byte and the time
+// limit (0: the default, 15000 ms); for tests.
+void OSIO_SetMasteringPollStep(uint32_t ms);
+// The rule set ('A' to 'T') of two device classes, 0 for none.
+int OSIO_RuleSetName(int32_t class0, int32_t class1);
 void OSIO_SetSegmentSizes(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* pTarget,
                           int64_t roomFirst, int64_t roomLater);
 // Output segments are written under a temporary name beside their own:

@@ -307,6 +307,7 @@ struct OSIO_PMGICB {
 // ---------------------------------------------------------------------------
 // Mastering of a finished segment to its targets.
 struct OSIO_RuleSet;
+struct OSIO_MastThread;
 
 struct OSIO_MCBTarget {
     char DeviceType;
@@ -348,10 +349,11 @@ struct OSIO_MCB {
     int32_t bRewriteHeader;
     int32_t bSynchronous;
     OSIO_Object* pObj;
-    OSIO_Thread* hThread;
+    OSIO_MastThread* hThread;          // null when there is none
     int16_t rc;
     uint32_t hr;
     OSIO_Error Error;
+    int32_t bTempSource;                // SourcePath is a staging file of its own
 };
 
 // ---------------------------------------------------------------------------
@@ -482,6 +484,7 @@ struct OSIO_Object {
     int64_t WaitCount;
     uint32_t NextSeqBlock;              // the next block of a sequential segmented transfer (worker)
     char TempTag[12];                   // segmented output: the tag of its temporary names, from its first GUID
+    OSIO_TapeParms* pTapeOverride;      // the tape record the test registry key made (per-open heap), or null
 };
 
 // Callers rely on the positions of the caller-visible part; the open-object

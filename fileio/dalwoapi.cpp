@@ -447,7 +447,11 @@ uint32_t OSIO_OpenFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, co
             return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);
         }
     }
-    pObj->DcbOpenMode = way->Mode;
+    // A mastering thread reopens finished segments while the object writes
+    // the next one: the object's mode and last file stay the writer's.
+    bool mastering = OSIO_OnMasteringThread();
+    if (!mastering && pObj->DcbOpenMode != way->Mode)
+        pObj->DcbOpenMode = way->Mode;
     if (way->CheckDevice && (r = CheckUpdatable(pObj, pThd, pFAB, bSecondary)) != 0)
         return OSIO_Leave(c, r, __LINE__);
 
@@ -461,7 +465,8 @@ uint32_t OSIO_OpenFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, co
     if (KqtTrcLevelOn(&c.Frame, 17))
         KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Open of KQT file %s succeeded", FabName(pFAB));
     pFAB->bOpen = 1;
-    envgfloc()->EnvASPSafeCopy(pObj->LastFileName, FabName(pFAB), sizeof pObj->LastFileName);
+    if (!mastering)
+        envgfloc()->EnvASPSafeCopy(pObj->LastFileName, FabName(pFAB), sizeof pObj->LastFileName);
 
     struct stat st;
     if (fstat(pFAB->hFile, &st) != 0) {

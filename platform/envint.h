@@ -309,6 +309,9 @@ __attribute__((weak)) void* DssVector();   // DSS_PubFunc (dssdir)
 __attribute__((weak)) void* ColVector();   // COL_PubFunc (colvalid)
 __attribute__((weak)) void* DmlVector();   // DML_PubFunc (dml/dmlstmt)
 __attribute__((weak)) void* XfmVector();   // XFM_PubFunc (xfm/xfmmgr)
+// The removable storage simulator as registry.ini's [RSM] section describes it
+// (rsm/rsmsim); absent without one.
+__attribute__((weak)) void EnvRsmConfigure();
 // Return memory, for the services that hand results to their callers.
 int16_t RdbOpenRtnHeap(int16_t kind, KQT_HHEAP* heap, uint32_t* handle);
 int16_t RdbGetRtnCalloc(uint32_t size, void** out, uint32_t* handle);

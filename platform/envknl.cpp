@@ -739,6 +739,8 @@ extern "C" VYM_API int16_t VymEnvStart(const char* home)
         g_lastError = why;
         return rc;
     }
+    if (EnvRsmConfigure)
+        EnvRsmConfigure();
     return 0;
 }
 

@@ -9,7 +9,9 @@
 #include "../fileio/dalosio.h"
 
 #include <sys/stat.h>
+#include <zlib.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -37,6 +39,18 @@ struct FileArgs {
     int64_t SegmentSize = 0;
     int32_t PageFactor = 0;
     int64_t StopCompression = -1;
+    // mastering
+    std::string Target2;
+    std::string Volume;
+    std::string Volume2;
+    std::string MediaSet;
+    bool FixedVolume = false;
+    bool Verify = false;
+    bool CloseFullVolume = false;
+    bool CloseLastVolume = false;
+    uint32_t Tape = 0;
+    std::string StorageProfile;
+    bool Progress = false;
 };
 
 FileArgs g_args;
@@ -232,8 +246,74 @@ bool ValidBlockSize(int32_t blockSize, int32_t max, const char* why = "")
 
 // ---- commands --------------------------------------------------------------------------
 
+// A target's mastering settings from the options.
+void SetTarget(OSIO_TargetPB* t, const std::string& path, const std::string& volume)
+{
+    std::snprintf(t->PathName, sizeof t->PathName, "%s", path.c_str());
+    std::snprintf(t->VolumeName, sizeof t->VolumeName, "%s", volume.c_str());
+    std::snprintf(t->MediaSetName, sizeof t->MediaSetName, "%s", g_args.MediaSet.c_str());
+    t->bFixedVolume = g_args.FixedVolume;
+    t->bVerify = g_args.Verify;
+    t->bCloseFullVolume = g_args.CloseFullVolume;
+    t->bCloseLastVolume = g_args.CloseLastVolume;
+}
+
+void SetTargets(OSIO_OpenExNewPB* p, OSIO_TapeParms* tape)
+{
+    SetTarget(&p->Target[0], p->Target[0].PathName, g_args.Volume);
+    if (!g_args.Target2.empty()) {
+        p->bSecondTarget = 1;
+        SetTarget(&p->Target[1], Absolute(g_args.Target2), g_args.Volume2);
+    }
+    if (g_args.Tape) {
+        tape->Size = sizeof *tape;
+        tape->Product = g_args.Tape;
+        p->Target[0].bTapeBackup = 1;
+        p->Target[0].pTapeParms = tape;
+        p->Target[0].pStorageProfileName = g_args.StorageProfile.c_str();
+    }
+}
+
+void WipeTape(OSIO_TapeParms* tape)
+{
+    volatile unsigned char* b = reinterpret_cast<volatile unsigned char*>(tape);
+    for (size_t i = 0; i < sizeof *tape; ++i)
+        b[i] = 0;
+}
+
+// --progress: the engine's status calls, one line each.
+int16_t PrintStatus(void*, int32_t bSecondary, int32_t kind, int32_t phase, int32_t ok, int32_t segNum,
+                    const char* text)
+{
+    std::printf("status: target %d, kind %d, phase %d, %s, segment %d: %s\n", bSecondary + 1, kind, phase,
+                ok ? "ok" : "-", segNum, text ? text : "");
+    std::fflush(stdout);
+    return 0;
+}
+
+// The segment files of a target as its manifest names them.
+void PrintTargetFiles(int target, const OSIO_Manifest* m)
+{
+    for (const OSIO_ManifestEntry* e = m ? m->pME : nullptr; e; e = e->pNext) {
+        std::printf("  target %d segment %d: %s", target, e->SegmentNumber, e->pFileName ? e->pFileName : "");
+        if (e->pVolumeName && e->pVolumeName[0])
+            std::printf(" (volume %s)", e->pVolumeName);
+        if (e->pAltTapeId && e->pAltTapeId[0])
+            std::printf(" (tape %s)", e->pAltTapeId);
+        std::printf("\n");
+    }
+}
+
 int CmdWrite(const std::string& home)
 {
+    if ((g_args.Tape || !g_args.Target2.empty()) && !g_args.Segmented) {
+        std::fprintf(stderr, "vym: write: --target2 and --tape need --segmented\n");
+        return kExitFault;
+    }
+    if (g_args.Tape && g_args.StorageProfile.empty()) {
+        std::fprintf(stderr, "vym: write: --tape needs --storage-profile\n");
+        return kExitFault;
+    }
     bool fits = g_args.Segmented
                     ? ValidBlockSize(g_args.BlockSize, kMaxSegmentedBlockSize,
                                      ": the block size field of a segment header and trailer holds 7 digits")
@@ -270,6 +350,14 @@ int CmdWrite(const std::string& home)
     onpb.PageFactor = g_args.PageFactor;
     onpb.SegmentSize = onpb.NextSegmentSize = g_args.SegmentSize;
     std::snprintf(onpb.Target[0].PathName, sizeof onpb.Target[0].PathName, "%s", out.c_str());
+    OSIO_TapeParms tape{};
+    SetTargets(&onpb, &tape);
+    if (g_args.Progress) {
+        DalCallbackVecEx callbacks{};
+        callbacks.Size = sizeof callbacks;
+        callbacks.Basic.Slot[0] = reinterpret_cast<DalCallbackFn>(PrintStatus);
+        dal->pDalSetCallbacksEx(&callbacks);
+    }
     uint32_t hr = o ? o->pVtbl->OpenExNew(o, &onpb) : OSIO_RC_BAD_CALL;
     uint64_t blocks = 0, bytes = 0;
     if (hr != 0) {
@@ -319,15 +407,25 @@ int CmdWrite(const std::string& home)
         }
         std::string guid(OSIO_GUID_TEXT_LEN, '\0');
         o->pVtbl->GetGuid(o, guid.data());
-        uint32_t closeHr = o->pVtbl->Close(o, nullptr, 0);
+        auto* mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
+        KQT_HHEAP heap = 0;
+        bool listed = g_args.Segmented && mem && mem->MemHeapOpen(&heap, 4096, 0) == 0;
+        OSIO_Manifest *m0 = nullptr, *m1 = nullptr;
+        uint32_t closeHr = o->pVtbl->CloseEx(o, 0, listed ? heap : 0, &m0, &m1);
         if (closeHr != 0 && exitCode == kExitOk) {
             ShowFailure(dal, "close " + out, closeHr);
             exitCode = kExitFault;
         }
-        if (exitCode == kExitOk)
+        if (exitCode == kExitOk) {
             std::printf("%s: %llu blocks of %d bytes, %llu bytes, GUID %s\n", out.c_str(),
                         static_cast<unsigned long long>(blocks), o->BlockSize, static_cast<unsigned long long>(bytes),
                         guid.c_str());
+            PrintTargetFiles(1, m0);
+            PrintTargetFiles(2, m1);
+        }
+        if (listed)
+            mem->MemHeapClose(heap);
+        WipeTape(&tape);
     }
     if (o)
         o->pVtbl->Release(o);
@@ -618,11 +716,129 @@ void PrintVerified(const std::string& file, uint32_t segments, const OSIO_GetFil
                     static_cast<unsigned long long>(plain));
 }
 
+// ---- a file whose writer died -------------------------------------------------------
+
+// Segment k of the file named `last` by the naming rule: OUT_k+1.ext, or,
+// when the write did not complete, the temporary name it was written
+// under (OUT_k+1.ext.XXXXXXXX.tmp); empty when there is neither.
+std::string SegmentByNamingRule(const std::string& last, int k)
+{
+    namespace fs = std::filesystem;
+    fs::path p(last);
+    std::string name = p.stem().string() + "_" + std::to_string(k + 1) + p.extension().string();
+    fs::path own = p.parent_path() / name;
+    std::error_code ec;
+    if (fs::is_regular_file(own, ec))
+        return own.string();
+    std::vector<std::string> temps;
+    for (const auto& e : fs::directory_iterator(p.parent_path(), ec)) {
+        std::string n = e.path().filename().string();
+        if (n.size() == name.size() + 13 && n.compare(0, name.size() + 1, name + ".") == 0 &&
+            n.compare(n.size() - 4, 4, ".tmp") == 0 &&
+            std::all_of(n.begin() + static_cast<long>(name.size()) + 1, n.end() - 4,
+                        [](unsigned char c) { return std::isxdigit(c); }))
+            temps.push_back(e.path().string());
+    }
+    std::sort(temps.begin(), temps.end());
+    return temps.empty() ? std::string() : temps.front();
+}
+
+// The segment hash: the CRC-32 register from 0 without the final inversion.
+uint32_t SegmentHash(const unsigned char* data, size_t size)
+{
+    return ~static_cast<uint32_t>(crc32(0xFFFFFFFFul, data, static_cast<uInt>(size)));
+}
+
+// The pages of a compressed segment: the page length array's hash and
+// every page inflated. Empty when they are sound, else what is wrong.
+std::string CheckPages(const std::string& path, const char* tail)
+{
+    if (FieldText(tail, kSegFields[11]) != "ZLib")
+        return "";
+    int64_t offset = std::atoll(FieldText(tail, kSegFields[13]).c_str());
+    int64_t entries = std::atoll(FieldText(tail, kSegFields[14]).c_str());
+    auto hash = static_cast<uint32_t>(std::atol(FieldText(tail, kSegFields[15]).c_str()));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return std::strerror(errno);
+    std::vector<unsigned char> pla(static_cast<size_t>(std::max<int64_t>(entries, 0)) * 4);
+    bool read = entries >= 0 && fseeko(f, offset, SEEK_SET) == 0 && std::fread(pla.data(), 1, pla.size(), f) == pla.size();
+    std::string why = !read ? "page length array outside the file"
+                      : SegmentHash(pla.data(), pla.size()) != hash ? "page length array hash differs"
+                                                                    : "";
+    fseeko(f, 1024, SEEK_SET);
+    for (int64_t i = 0; why.empty() && i < entries; ++i) {
+        uint32_t len = pla[i * 4] | pla[i * 4 + 1] << 8 | pla[i * 4 + 2] << 16 | static_cast<uint32_t>(pla[i * 4 + 3]) << 24;
+        std::vector<unsigned char> page(len), out(1 << 20);
+        z_stream z{};
+        bool ok = len > 0 && len <= (1u << 30) && std::fread(page.data(), 1, len, f) == len && inflateInit(&z) == Z_OK;
+        if (ok) {
+            z.next_in = page.data();
+            z.avail_in = len;
+            int rc = Z_OK;
+            while (rc == Z_OK) {
+                z.next_out = out.data();
+                z.avail_out = static_cast<uInt>(out.size());
+                rc = inflate(&z, Z_NO_FLUSH);
+            }
+            ok = rc == Z_STREAM_END;
+            inflateEnd(&z);
+        }
+        if (!ok)
+            why = "page " + std::to_string(i) + " does not inflate";
+    }
+    std::fclose(f);
+    return why;
+}
+
+// verify of a file whose last segment is not there: every segment the
+// naming rule finds is reported complete (trailer, hashes and pages
+// checked by the engine's segment validation and here) or unfinished; the
+// file is not complete, and nothing is deleted.
+int VerifyUnfinished(const std::string& home, const std::string& file)
+{
+    int exitCode = kExitOk;
+    DAL_PubFunc* dal = StartDal(home, &exitCode);
+    if (!dal)
+        return exitCode == kExitOk ? kExitFault : exitCode;
+    std::string guid;
+    int k = 0;
+    for (std::string seg; !(seg = SegmentByNamingRule(file, k)).empty(); ++k) {
+        char head[1024], tail[1024];
+        bool readable = ReadSegmentBlocks(seg, head, tail);
+        if (k == 0 && readable)
+            guid = FieldText(head, kSegFields[2]);
+        int16_t rc = readable ? dal->pValidateSegment(seg.c_str(), guid.c_str(), k, nullptr) : 9422;
+        std::string pages = rc == 0 ? CheckPages(seg, tail) : "";
+        if (rc == 0 && pages.empty()) {
+            std::printf("segment %d: %s: complete, %s blocks\n", k, seg.c_str(),
+                        FieldText(tail, kSegFields[8]).c_str());
+            continue;
+        }
+        OSIO_Error* e = nullptr;
+        dal->pDalGetLastOSIOError(&e);
+        std::string why = !pages.empty() ? pages : e && e->Message[0] ? Separated(e->Message) : "";
+        int code = !pages.empty() ? 9430 : e && e->rcSummary ? e->rcSummary : rc;
+        std::printf("segment %d: %s: unfinished (%d%s%s)\n", k, seg.c_str(), code, why.empty() ? "" : ": ",
+                    why.c_str());
+    }
+    if (k == 0)
+        std::fprintf(stderr, "vym: verify %s: no such file, and no segment of it\n", file.c_str());
+    else
+        std::printf("%s: the last segment is missing: the file was not completed (%d segment files found)\n",
+                    file.c_str(), k);
+    VymEnvStop();
+    return kExitFault;
+}
+
 // The header of every segment names the file, and every block reads: the
 // engine checks each trailer, page length array and manifest hash, and
 // inflates every page, on the way.
 int CmdVerify(const std::string& home)
 {
+    struct stat st;
+    if (stat(g_args.File.c_str(), &st) != 0 && errno == ENOENT)
+        return VerifyUnfinished(home, Absolute(g_args.File));
     Input in;
     int exitCode = kExitOk;
     if (!OpenInputFile(home, &in, &exitCode, true))
@@ -686,6 +902,18 @@ VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
     write->add_option("--page-factor", g_args.PageFactor, "A page holds 2^N blocks, N 1 to 15 (default 2)");
     write->add_option("--stop-compression", g_args.StopCompression,
                       "Block number from which blocks are written uncompressed");
+    write->add_option("--target2", g_args.Target2, "Second target: a copy of every segment (segmented files)");
+    write->add_option("--volume", g_args.Volume, "Volume of the first target (removable disk, CD or jukebox)");
+    write->add_option("--volume2", g_args.Volume2, "Volume of the second target");
+    write->add_option("--media-set", g_args.MediaSet, "Media set of jukebox volumes");
+    write->add_flag("--fixed-volume", g_args.FixedVolume, "Use the named volume only (a missing one fails)");
+    write->add_flag("--verify", g_args.Verify, "Compare jukebox copies and verify CD masters");
+    write->add_flag("--close-full-volume", g_args.CloseFullVolume, "Flush and close a volume a segment does not fit");
+    write->add_flag("--close-last-volume", g_args.CloseLastVolume, "Close the volume of the last segment");
+    write->add_option("--tape", g_args.Tape, "Archive every segment to tape: product 1, 2 or 4")
+        ->check(CLI::IsMember({1, 2, 4}));
+    write->add_option("--storage-profile", g_args.StorageProfile, "Storage profile of the tape archive (12 characters)");
+    write->add_flag("--progress", g_args.Progress, "Print the engine's status calls");
     write->callback([&ctx] { ctx.exitCode = CmdWrite(ctx.home); });
     CLI::App* read = file->add_subcommand("read", "Copy a file FILE out into OUT (a segmented one in whole blocks)");
     read->add_option("FILE", g_args.File, "File to read")->required();

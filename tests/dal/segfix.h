@@ -95,10 +95,12 @@ protected:
         return 0;
     }
     // The files of the test's folder, sorted.
-    std::vector<std::string> Files() const
+    std::vector<std::string> Files() const { return FilesIn(dir_); }
+    // The files of a folder, sorted.
+    static std::vector<std::string> FilesIn(const std::string& dir)
     {
         std::vector<std::string> names;
-        if (DIR* d = opendir(dir_.c_str())) {
+        if (DIR* d = opendir(dir.c_str())) {
             while (dirent* e = readdir(d))
                 if (e->d_name[0] != '.')
                     names.push_back(e->d_name);

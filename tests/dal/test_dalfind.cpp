@@ -199,13 +199,13 @@ TEST_F(FindTest, AFirstSegmentBuiltElsewhereIsLookedForOnTheMappedShare)
     OSIO_FAB f = Fab("\\\\winsrv\\data\\sub\\seg.xf");
     ASSERT_EQ(OSIO_MushFileName(&obj, td, &f), 0u);
     EXPECT_EQ(std::string(f.ME.pFileName), Path("share/sub/seg.xf"));
-    EXPECT_EQ(rsm.MapCalls, 1);
+    EXPECT_EQ(rsm.Counters().MapCalls, 1);
     // Built here: the name stays as the manifest gave it.
     obj.bBuiltOnUNIX = 1;
     OSIO_FAB g = Fab("\\\\winsrv\\data\\sub\\seg.xf");
     ASSERT_EQ(OSIO_MushFileName(&obj, td, &g), 0u);
     EXPECT_STREQ(g.ME.pFileName, "\\\\winsrv\\data\\sub\\seg.xf");
-    EXPECT_EQ(rsm.MapCalls, 1);
+    EXPECT_EQ(rsm.Counters().MapCalls, 1);
     // A name that does not split is refused.
     OSIO_FAB h = Fab("\\\\winsrv");
     EXPECT_EQ(OSIO_MushFileName(&obj, td, &h), OSIO_RC_RECORDED);

@@ -228,7 +228,7 @@ TEST_F(PathTest, DeviceClassesAndTheirAcceptance)
             EXPECT_EQ(Last().rcSummary, op.accepted ? 0 : 9411);
         }
     }
-    EXPECT_EQ(rsm.LastArg, &rec);   // the opener's context goes with every question
+    EXPECT_EQ(rsm.Counters().LastArg, &rec);   // the opener's context goes with every question
     // A path the service does not answer for: the path form.
     char dt = 'x';
     EXPECT_EQ(OSIO_GetDeviceType(&obj, td, "/elsewhere/f", 0, 1, 0, &dt, nullptr), 0u);
@@ -253,7 +253,7 @@ TEST_F(PathTest, ACdWithAUdfFileSystemIsARemovableDisk)
     EXPECT_EQ(dt, '4');
     EXPECT_EQ(dc, 6);
     EXPECT_EQ(OSIO_GetDeviceType(&obj, td, Path("cdrom/f").c_str(), 1, 0, 0, &dt, &dc), 0u);
-    EXPECT_EQ(rsm.VolumeCalls, 4);
+    EXPECT_EQ(rsm.Counters().VolumeCalls, 4);
 }
 
 TEST_F(PathTest, FileExistsTellsFilesFromDirectories)

@@ -579,21 +579,6 @@ TEST_F(SegTest, TheAbortByteStopsTheOutputAtTheNextSegment)
     EXPECT_TRUE(Files().empty());
 }
 
-// Rule sets other than A (one disk target) are refused visibly at the
-// open, and nothing is left behind.
-TEST_F(SegTest, RuleSetsNotYetServedAreRefused)
-{
-    OSIO_Object* o = Obj();
-    OSIO_OpenExNewPB p = SegPB(Path("two.xf"), SegSpec{});
-    p.bSecondTarget = 1;
-    std::snprintf(p.Target[1].PathName, sizeof p.Target[1].PathName, "%s", Path("copy/two.xf").c_str());
-    EXPECT_EQ(o->pVtbl->OpenExNew(o, &p), OSIO_RC_RECORDED);
-    EXPECT_EQ(Last().rcSummary, DALERR_NOSUPPORT);
-    EXPECT_STREQ(Last().Message, "Mastering rule set B is not yet available");
-    o->pVtbl->Close(o, nullptr, 1);
-    EXPECT_TRUE(Files().empty());
-}
-
 // The reader traces the trailer's fields; the staged ones only for a
 // staged trailer, and whether the segment is taken as staged.
 TEST_F(SegTest, TrailerTracesOfAStagedSegment)

@@ -1,0 +1,609 @@
+// rsmsim - the removable storage simulator, component 22: folders acting as
+// removable disks, CDs (a master is a copy), read-only CD drives and
+// jukeboxes (the first level below the folder is the volume), an archive
+// folder for tape that returns an AltTapeId, free space per folder or
+// volume, injected failures, counters and a pause point before the close
+// rules of a segment. Configured from the [RSM] section of registry.ini at
+// the environment's start, or by a host through vymrsm.h.
+#include "../envint.h"
+#include "../vymhost.h"
+#include "../vymrsm.h"
+#include "rsmvec.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdarg>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int64_t kDefaultFree = int64_t{1} << 40;
+constexpr int64_t kCdSize = 700LL * 1024 * 1024;
+constexpr int32_t kSector = 2048;
+
+struct Folder {
+    std::string Path;
+    char DeviceType;
+    std::string FSName;
+    int64_t Free;       // -1: the real free space
+};
+
+struct Failure {
+    std::string Call;
+    int16_t Code;
+    int16_t Tertiary;
+    int32_t Nth;
+};
+
+struct Master {
+    std::vector<std::pair<std::string, std::string>> Files;   // source, destination
+};
+
+struct Sim {
+    std::mutex Mu;
+    bool Present = false;
+    std::vector<Folder> Folders;
+    std::map<std::string, int64_t> VolumeFree;          // "<jukebox>/<volume>"
+    std::vector<std::pair<std::string, std::string>> Names;
+    std::string TapeArchive;
+    std::vector<Failure> Failures;
+    std::map<std::string, int32_t> Calls;
+    int32_t PauseSegment = -1;
+    std::string PauseMarker;
+    VymRsmCounters Counters{};
+    int32_t Running = 0;
+    int32_t NextVolume = 1;
+    int32_t NextTapeId = 1;
+    std::vector<std::string> Log;
+    const Folder* LastClassified = nullptr;
+    RSM_ErrorRec LastError{};
+    char ErrorText[256] = "";
+};
+
+Sim g_sim;
+
+const Folder* Find(const char* path)
+{
+    std::string p = path ? path : "";
+    for (const Folder& f : g_sim.Folders)
+        if (p.compare(0, f.Path.size(), f.Path) == 0 && (p.size() == f.Path.size() || p[f.Path.size()] == '/'))
+            return &f;
+    return nullptr;
+}
+
+void Note(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+void Note(const char* fmt, ...)
+{
+    char line[600];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(line, sizeof line, fmt, ap);
+    va_end(ap);
+    g_sim.Log.emplace_back(line);
+}
+
+// The injected failure of this call of `call`, or 0; the last error then
+// tells of it.
+int16_t Injected(const char* call)
+{
+    int32_t n = ++g_sim.Calls[call];
+    for (const Failure& f : g_sim.Failures)
+        if (f.Call == call && (f.Nth == 0 || f.Nth == n)) {
+            std::snprintf(g_sim.ErrorText, sizeof g_sim.ErrorText, "Simulated failure of %s (call %d)", call, n);
+            g_sim.LastError = RSM_ErrorRec{f.Code, 0, f.Tertiary, 0, g_sim.ErrorText};
+            Note("%s failed %d", call, f.Code);
+            return f.Code;
+        }
+    return 0;
+}
+
+std::string VolumeKey(const Folder& f, const std::string& volume)
+{
+    return f.Path + "/" + volume;
+}
+
+// The volume named in a path below a jukebox folder: its first level.
+std::string VolumeOfPath(const Folder& f, const char* path)
+{
+    std::string rest = std::string(path).substr(std::min(std::strlen(path), f.Path.size() + 1));
+    return rest.substr(0, rest.find('/'));
+}
+
+bool CopyOver(const std::string& from, const std::string& to)
+{
+    std::error_code ec;
+    fs::create_directories(fs::path(to).parent_path(), ec);
+    return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+// ---- the service's entries -------------------------------------------------------------
+
+int16_t IsActive()
+{
+    return 0;
+}
+
+int16_t DeviceClass(const char* path, RSM_DeviceRec* rec, void* pArg, int32_t)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    ++g_sim.Counters.ClassCalls;
+    g_sim.Counters.LastArg = pArg;
+    const Folder* f = Find(path);
+    if (!f)
+        return 1;   // not this service's business: the path's form decides
+    g_sim.LastClassified = f;
+    rec->DeviceType = f->DeviceType;
+    return 0;
+}
+
+// The volume facts are asked by the first character of a path only: they
+// are those of the device classified last.
+int16_t VolumeInfo(char, RSM_VolumeRec* rec, void*, int32_t)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    ++g_sim.Counters.VolumeCalls;
+    if (!g_sim.LastClassified)
+        return 1;
+    std::snprintf(rec->FSName, sizeof rec->FSName, "%s", g_sim.LastClassified->FSName.c_str());
+    return 0;
+}
+
+// A jukebox folder is the device part of the paths below it.
+int16_t SplitPath(const char* path, int32_t* length, char* remote)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    const Folder* f = Find(path);
+    *length = f && f->DeviceType == 'B' ? static_cast<int32_t>(f->Path.size() + 1) : 0;
+    if (remote)
+        remote[0] = '\0';
+    return 0;
+}
+
+int16_t MapName(const char* name, int32_t, char* out)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    ++g_sim.Counters.MapCalls;
+    out[0] = '\0';
+    for (const auto& [foreign, local] : g_sim.Names)
+        if (foreign == name)
+            std::snprintf(out, RSM_NAME_MAX, "%s", local.c_str());
+    return 0;
+}
+
+int16_t GetLastError(RSM_ErrorRec** out)
+{
+    *out = &g_sim.LastError;
+    return 0;
+}
+
+int16_t ClearError()
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    g_sim.LastError = RSM_ErrorRec{};
+    return 0;
+}
+
+int16_t SetError(const RSM_ErrorRec* saved)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    if (saved) {
+        g_sim.LastError.Primary = saved->Primary;
+        g_sim.LastError.Secondary = saved->Secondary;
+        g_sim.LastError.Tertiary = saved->Tertiary;
+        g_sim.LastError.TertiaryHigh = saved->TertiaryHigh;
+    }
+    return 0;
+}
+
+int16_t FreeSpace(const char* segFile, const char* volume, int64_t* freeBytes, int64_t* size)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    ++g_sim.Counters.FreeSpaceCalls;
+    if (int16_t rc = Injected("GET_FREE_SPACE"))
+        return rc;
+    const Folder* f = Find(segFile);
+    if (!f)
+        return 1;
+    if (f->DeviceType == 'B') {
+        std::string vol = volume && *volume ? volume : VolumeOfPath(*f, segFile);
+        auto it = g_sim.VolumeFree.find(VolumeKey(*f, vol));
+        std::error_code ec;
+        if (vol.empty() || (it == g_sim.VolumeFree.end() && !fs::is_directory(VolumeKey(*f, vol), ec)))
+            return RSM_VOLUME_MISSING;
+        *freeBytes = it == g_sim.VolumeFree.end() ? kDefaultFree : it->second;
+    } else if (f->Free >= 0) {
+        *freeBytes = f->Free;
+    } else {
+        return 1;   // the disk's own free space
+    }
+    *size = std::max<int64_t>(*freeBytes, kCdSize);
+    return 0;
+}
+
+int16_t JukeboxVolume(const char* segFile, const char*, int32_t, int32_t segNum, const char* volume,
+                      const char* previous, int32_t mode, void* pArg, int32_t bSecondary, char* volumeOut)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    ++g_sim.Counters.JukeboxVolumeCalls;
+    g_sim.Counters.LastArg = pArg;
+    Note("JUKEBOX_VOLUME seg=%d mode=%d volume=%s previous=%s secondary=%d", segNum, mode, volume, previous,
+         bSecondary);
+    if (int16_t rc = Injected("JUKEBOX_VOLUME"))
+        return rc;
+    const Folder* f = Find(segFile);
+    if (!f || f->DeviceType != 'B')
+        return 1;
+    // Mode 2 keeps a named volume; otherwise another one with room.
+    if (mode == 2 && volume && *volume) {
+        std::snprintf(volumeOut, 33, "%s", volume);
+        return 0;
+    }
+    for (const auto& [key, free] : g_sim.VolumeFree) {
+        std::string prefix = f->Path + "/";
+        std::string name = key.substr(prefix.size());
+        if (key.compare(0, prefix.size(), prefix) == 0 && free >= 32768 && name != (previous ? previous : "") &&
+            name != (volume ? volume : "")) {
+            std::snprintf(volumeOut, 33, "%s", name.c_str());
+            return 0;
+        }
+    }
+    char name[33];
+    std::snprintf(name, sizeof name, "VOL%03d", g_sim.NextVolume++);
+    std::error_code ec;
+    fs::create_directories(VolumeKey(*f, name), ec);
+    std::snprintf(volumeOut, 33, "%s", name);
+    return 0;
+}
+
+int16_t FlushFile(const char* segFile, const char* volume, int32_t, int32_t segNum, int32_t flag, int32_t limit,
+                  void*, int32_t bSecondary)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    ++g_sim.Counters.FlushCalls;
+    Note("FLUSH_FILE seg=%d flag=%d limit=%d volume=%s file=%s secondary=%d", segNum, flag, limit, volume, segFile,
+         bSecondary);
+    return Injected("FLUSH_FILE");
+}
+
+int16_t CdVolume(const char* segFile, uint32_t reqLow, uint32_t reqHigh, int32_t, int32_t, int32_t segNum,
+                 const char* volume, char* volumeOut, RSM_CdRec* rec, void*, int32_t bSecondary)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    ++g_sim.Counters.CdVolumeCalls;
+    uint64_t request = (static_cast<uint64_t>(reqHigh) << 32) | reqLow;
+    Note("CD_VOLUME seg=%d request=%llu secondary=%d", segNum, static_cast<unsigned long long>(request), bSecondary);
+    if (int16_t rc = Injected("CD_VOLUME"))
+        return rc;
+    const Folder* f = Find(segFile);
+    if (!f)
+        return 1;
+    int64_t free = f->Free >= 0 ? f->Free : kCdSize;
+    std::snprintf(volumeOut, 33, "%s", volume && *volume ? volume : "CD001");
+    rec->Word[2] = static_cast<int32_t>(free / kSector);
+    rec->Word[3] = static_cast<int32_t>(kCdSize / kSector);
+    rec->Word[4] = kSector;
+    return 0;
+}
+
+int16_t MasterOpen(const char* segFile, uint32_t, uint32_t, int32_t, int32_t segNum, const char* volume,
+                   char* volumeOut, void*, int32_t bSecondary, const uint8_t*, void** handle)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    Note("MASTER_OPEN seg=%d file=%s secondary=%d", segNum, segFile, bSecondary);
+    if (int16_t rc = Injected("MASTER_OPEN"))
+        return rc;
+    std::snprintf(volumeOut, 33, "%s", volume && *volume ? volume : "CD001");
+    *handle = new Master;
+    return 0;
+}
+
+int16_t MasterAdd(void* handle, const char* source, const char* segFile)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    Note("MASTER_ADD source=%s file=%s", source, segFile);
+    if (int16_t rc = Injected("MASTER_ADD"))
+        return rc;
+    static_cast<Master*>(handle)->Files.emplace_back(source, segFile);
+    return 0;
+}
+
+int16_t MasterWrite(void* handle, int32_t, int32_t flag, int32_t, int32_t closeVolume, int32_t, int32_t bVerify)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    Note("MASTER_WRITE flag=%d close=%d verify=%d", flag, closeVolume, bVerify);
+    if (int16_t rc = Injected("MASTER_WRITE"))
+        return rc;
+    for (const auto& [from, to] : static_cast<Master*>(handle)->Files)
+        if (!CopyOver(from, to)) {
+            std::snprintf(g_sim.ErrorText, sizeof g_sim.ErrorText, "Master of %s failed", to.c_str());
+            g_sim.LastError = RSM_ErrorRec{RSM_FAILED_KEPT, 0, 0, 0, g_sim.ErrorText};
+            return RSM_FAILED_KEPT;
+        }
+    ++g_sim.Counters.Masters;
+    return 0;
+}
+
+int16_t MasterClose(void* handle)
+{
+    delete static_cast<Master*>(handle);
+    return 0;
+}
+
+// The segment is copied into the archive folder under the GUID and its
+// number; the AltTapeId names the copy.
+int16_t ArchiveToTape(const void*, RSM_ArchiveReq* req, void*, int32_t bSecondary)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    Note("ARCHIVE_TO_TAPE seg=%d file=%s secondary=%d", req->SegmentNumber, req->pSegFileName, bSecondary);
+    if (int16_t rc = Injected("ARCHIVE_TO_TAPE"))
+        return rc;
+    if (g_sim.TapeArchive.empty())
+        return 1;
+    char id[RSM_ALT_TAPE_ID_MAX];
+    std::snprintf(id, sizeof id, "VT%06d", g_sim.NextTapeId++);
+    std::string guid = req->pGUIDText ? req->pGUIDText : "";
+    guid.erase(std::remove_if(guid.begin(), guid.end(), [](char c) { return c == '{' || c == '}'; }), guid.end());
+    std::string to = g_sim.TapeArchive + "/" + id + "_" + guid + "_" + std::to_string(req->SegmentNumber);
+    if (!CopyOver(req->pSourcePath ? req->pSourcePath : req->pSegFileName, to)) {
+        std::snprintf(g_sim.ErrorText, sizeof g_sim.ErrorText, "Archive of %s failed", req->pSegFileName);
+        g_sim.LastError = RSM_ErrorRec{RSM_FAILED_KEPT, 0, 0, 0, g_sim.ErrorText};
+        return RSM_FAILED_KEPT;
+    }
+    std::snprintf(req->pAltTapeId, RSM_ALT_TAPE_ID_MAX, "%s", id);
+    ++g_sim.Counters.Archives;
+    return 0;
+}
+
+// Phase 1 before the close rules, 2 after them. At the pause point the
+// marker file is made and the mastering waits until it is gone.
+int16_t MasteringPoint(int32_t segNum, int32_t phase, void*)
+{
+    std::string marker;
+    {
+        std::lock_guard<std::mutex> lk(g_sim.Mu);
+        if (phase == 2) {
+            --g_sim.Running;
+            return 0;
+        }
+        ++g_sim.Counters.Masterings;
+        g_sim.Counters.MaxConcurrent = std::max(g_sim.Counters.MaxConcurrent, ++g_sim.Running);
+        if (segNum == g_sim.PauseSegment)
+            marker = g_sim.PauseMarker;
+    }
+    if (marker.empty())
+        return 0;
+    if (FILE* f = std::fopen(marker.c_str(), "w"))
+        std::fclose(f);
+    struct stat st;
+    while (stat(marker.c_str(), &st) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return 0;
+}
+
+// Fills the entries of component 22 in table A.
+void Install()
+{
+    g_sim.Present = true;
+    auto* v = static_cast<RSM_PubFunc*>(VymCompVector(KQT_COMP_RSM));
+    if (!v)
+        return;
+    v->RSM_IS_ACTIVE = IsActive;
+    v->RSM_GET_DEVICE_CLASS = DeviceClass;
+    v->RSM_GET_VOLUME_INFO = VolumeInfo;
+    v->RSM_SPLIT_PATH = SplitPath;
+    v->RSM_MAP_NAME = MapName;
+    v->RSM_GET_LAST_ERROR = GetLastError;
+    v->RSM_CLEAR_ERROR = ClearError;
+    v->RSM_SET_ERROR = SetError;
+    v->RSM_GET_FREE_SPACE = FreeSpace;
+    v->RSM_JUKEBOX_VOLUME = JukeboxVolume;
+    v->RSM_FLUSH_FILE = FlushFile;
+    v->RSM_CD_VOLUME = CdVolume;
+    v->RSM_MASTER_OPEN = MasterOpen;
+    v->RSM_MASTER_ADD = MasterAdd;
+    v->RSM_MASTER_WRITE = MasterWrite;
+    v->RSM_MASTER_CLOSE = MasterClose;
+    v->RSM_ARCHIVE_TO_TAPE = ArchiveToTape;
+    v->RSM_MASTERING_POINT = MasteringPoint;
+}
+
+char DeviceTypeOfKind(const std::string& kind)
+{
+    if (kind == "removable")
+        return '3';
+    if (kind == "cd")
+        return '5';
+    if (kind == "cdrom")
+        return '4';
+    if (kind == "jukebox")
+        return 'B';
+    return kind.size() == 1 ? kind[0] : '\0';
+}
+
+std::vector<std::string> Fields(const std::string& value)
+{
+    std::vector<std::string> out;
+    size_t from = 0;
+    for (;;) {
+        size_t comma = value.find(',', from);
+        std::string f = value.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        f.erase(0, f.find_first_not_of(' '));
+        f.erase(f.find_last_not_of(' ') + 1);
+        out.push_back(f);
+        if (comma == std::string::npos)
+            return out;
+        from = comma + 1;
+    }
+}
+
+int64_t Number(const std::vector<std::string>& f, size_t i, int64_t otherwise)
+{
+    return i < f.size() && !f[i].empty() ? std::strtoll(f[i].c_str(), nullptr, 10) : otherwise;
+}
+
+// One value of the [RSM] section: FolderN = KIND,PATH[,FREE[,FSNAME]];
+// VolumeN = JUKEBOX,VOLUME,FREE; TapeArchive = PATH; FailN =
+// CALL,CODE[,TERTIARY[,NTH]]; PauseSegment = N; PauseMarker = PATH.
+void Configure(void*, const char* section, const char* name, const char* value)
+{
+    if (strcasecmp(section, "RSM") != 0)
+        return;
+    std::string n = name;
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::vector<std::string> f = Fields(value);
+    if (n.rfind("folder", 0) == 0 && f.size() >= 2)
+        VymRsmAddFolder(f[1].c_str(), DeviceTypeOfKind(f[0]), f.size() > 3 ? f[3].c_str() : "",
+                        Number(f, 2, -1));
+    else if (n.rfind("volume", 0) == 0 && f.size() >= 3)
+        VymRsmSetFree(f[0].c_str(), f[1].c_str(), Number(f, 2, kDefaultFree));
+    else if (n == "tapearchive")
+        VymRsmSetTapeArchive(value);
+    else if (n.rfind("fail", 0) == 0 && f.size() >= 2)
+        VymRsmFail(f[0].c_str(), static_cast<int16_t>(Number(f, 1, 0)), static_cast<int16_t>(Number(f, 2, 0)),
+                   static_cast<int32_t>(Number(f, 3, 0)));
+    else if (n == "pausesegment")
+        g_sim.PauseSegment = static_cast<int32_t>(Number(f, 0, -1));
+    else if (n == "pausemarker")
+        g_sim.PauseMarker = value;
+}
+
+}  // namespace
+
+// At the environment's start: the simulator as registry.ini describes it.
+void EnvRsmConfigure()
+{
+    VymRsmReset();
+    VymConfigWalk(Configure, nullptr);
+}
+
+extern "C" VYM_API void VymRsmReset(void)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    g_sim.Present = false;
+    g_sim.Folders.clear();
+    g_sim.VolumeFree.clear();
+    g_sim.Names.clear();
+    g_sim.TapeArchive.clear();
+    g_sim.Failures.clear();
+    g_sim.Calls.clear();
+    g_sim.PauseSegment = -1;
+    g_sim.PauseMarker.clear();
+    g_sim.Counters = VymRsmCounters{};
+    g_sim.Running = 0;
+    g_sim.NextVolume = 1;
+    g_sim.NextTapeId = 1;
+    g_sim.Log.clear();
+    g_sim.LastClassified = nullptr;
+    g_sim.LastError = RSM_ErrorRec{};
+    if (auto* v = static_cast<RSM_PubFunc*>(VymCompVector(KQT_COMP_RSM))) {
+        FRM_FootPrint header = v->Header;
+        *v = RSM_PubFunc{};
+        v->Header = header;
+    }
+}
+
+extern "C" VYM_API int16_t VymRsmAddFolder(const char* path, char deviceType, const char* fsName, int64_t freeBytes)
+{
+    if (!path || !*path || !deviceType)
+        return ENVERR_BAD_PARM;
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    g_sim.Folders.push_back({p, deviceType, fsName ? fsName : "", freeBytes});
+    g_sim.LastClassified = nullptr;   // the vector may have moved
+    Install();
+    return 0;
+}
+
+extern "C" VYM_API int16_t VymRsmSetFree(const char* path, const char* volume, int64_t freeBytes)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    std::string p = path ? path : "";
+    while (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    for (Folder& f : g_sim.Folders)
+        if (f.Path == p) {
+            if (volume && *volume) {
+                g_sim.VolumeFree[VolumeKey(f, volume)] = freeBytes;
+                std::error_code ec;
+                fs::create_directories(VolumeKey(f, volume), ec);
+            } else {
+                f.Free = freeBytes;
+            }
+            return 0;
+        }
+    return ENVERR_BAD_PARM;
+}
+
+extern "C" VYM_API int16_t VymRsmSetTapeArchive(const char* path)
+{
+    if (!path || !*path)
+        return ENVERR_BAD_PARM;
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    g_sim.TapeArchive = path;
+    std::error_code ec;
+    fs::create_directories(path, ec);
+    Install();
+    return 0;
+}
+
+extern "C" VYM_API int16_t VymRsmMapName(const char* foreign, const char* local)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    g_sim.Names.emplace_back(foreign ? foreign : "", local ? local : "");
+    Install();
+    return 0;
+}
+
+extern "C" VYM_API int16_t VymRsmFail(const char* call, int16_t code, int16_t tertiary, int32_t nth)
+{
+    if (!call || !code)
+        return ENVERR_BAD_PARM;
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    g_sim.Failures.push_back({call, code, tertiary, nth});
+    return 0;
+}
+
+extern "C" VYM_API int16_t VymRsmPause(int32_t segment, const char* marker)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    g_sim.PauseSegment = segment;
+    g_sim.PauseMarker = marker ? marker : "";
+    return 0;
+}
+
+extern "C" VYM_API void VymRsmGetCounters(VymRsmCounters* out)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    *out = g_sim.Counters;
+}
+
+extern "C" VYM_API int32_t VymRsmLogCount(void)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    return static_cast<int32_t>(g_sim.Log.size());
+}
+
+extern "C" VYM_API int16_t VymRsmLogLine(int32_t index, char* out, uint32_t size)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    if (index < 0 || static_cast<size_t>(index) >= g_sim.Log.size() || !out || !size)
+        return ENVERR_BAD_PARM;
+    std::snprintf(out, size, "%s", g_sim.Log[static_cast<size_t>(index)].c_str());
+    return 0;
+}
