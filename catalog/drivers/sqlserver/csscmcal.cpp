@@ -148,7 +148,8 @@ int32_t MssRec::Int(int col) const
 
 char MssRec::First(int col) const
 {
-    if (List->Col[col].ColDef.DataType == RDB_DT_CHARZ)
+    uint8_t dt = List->Col[col].ColDef.DataType;
+    if (dt == RDB_DT_CHARZ || dt == RDB_DT_CHAR)
         return *At(col);
     int32_t n = 0;
     const char* t = Text(col, &n);
@@ -212,6 +213,23 @@ int16_t MssStatement(MssCall& c, const char* proc, int nIn, const char* owner, b
     size_t p = 30 - n + (sysProc ? 1 : 0);
     t.replace(p, 6, "{call ");
     t.replace(p + 6, n, owner);
+    size_t from = list ? 0 : p;
+    if (t.size() - from >= sizeof c.Stmt)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "StmtText");
+    std::memcpy(c.Stmt, t.data() + from, t.size() - from);
+    c.Stmt[t.size() - from] = '\0';
+    c.StmtLen = static_cast<int16_t>(t.size() - from);
+    return 0;
+}
+
+int16_t MssRpcStatement(MssCall& c, const char* name, const char* owner, bool sysProc, bool list)
+{
+    if (!SafeOwner(owner))
+        return MssRefuse(c, CSSERR_INVALID_PARM, __LINE__, "StoredProcQual");
+    std::string t = std::string(30, ' ') + "." + name;
+    size_t n = std::strlen(owner);
+    size_t p = 30 - n + (sysProc ? 1 : 0);
+    t.replace(p, n, owner);
     size_t from = list ? 0 : p;
     if (t.size() - from >= sizeof c.Stmt)
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "StmtText");
@@ -320,7 +338,9 @@ int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll)
     MssClose(c);
     td->Edata.ErrCompId = KQT_COMP_CSS;
     td->Edata.RetCode = rc;
-    if (traceAll || rc != CSSERR_CACHENOTFND)
+    if (c.Diag && rc != CSSERR_CACHENOTFND)
+        KqtTrc(&c.Fr.f, c.Site, "EXCP", line, "RC=%hd Diag=%s", rc, td->Edata.Token1);
+    else if (traceAll || rc != CSSERR_CACHENOTFND)
         KqtTrcErr(&c.Fr.f, c.Site, "EXCP", line, "Error Exit");
     if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
         errgfloc()->ErrSysErr(c.Title, td->Edata.Token1);

@@ -8,14 +8,26 @@
 
 namespace {
 
-// The base type of a user type: the row of the release's data type table
-// whose TCode is `type`, else the end row (empty DName).
+// 6.5: the integer of base type 38 by its length.
 void SetBaseType(CSS_UdtRec* q, int type, int len, bool mss65)
+{
+    if (!MssBaseType(q, type))
+        return;
+    if (mss65 && type == 38 && (len == 1 || len == 2)) {
+        q->Datatype = len == 2 ? 21 : 20;
+        q->DBMSIntType = len == 2 ? 5 : -6;
+    }
+    q->Signed = q->Class == 6 && q->Datatype != 20;
+}
+
+}  // namespace
+
+bool MssBaseType(CSS_UdtRec* q, int type)
 {
     CSS_DescBlk* a = MssAnchor();
     const s_CSSInt_DBMS_DataType* t = a ? a->pDTablesDbms[MssRel().Ver] : nullptr;
     if (!t)
-        return;
+        return false;
     while (t->DName[0] && t->TCode != type)
         ++t;
     q->Class = t->DClass;
@@ -26,15 +38,8 @@ void SetBaseType(CSS_UdtRec* q, int type, int len, bool mss65)
         ++n;
     std::memcpy(q->BaseName, t->DName, n);
     q->BaseName[n] = '\0';
-    // 6.5: the integer of base type 38 by its length.
-    if (mss65 && type == 38 && (len == 1 || len == 2)) {
-        q->Datatype = len == 2 ? 21 : 20;
-        q->DBMSIntType = len == 2 ? 5 : -6;
-    }
-    q->Signed = q->Class == 6 && q->Datatype != 20;
+    return true;
 }
-
-}  // namespace
 
 int16_t MssGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* q)
 {
@@ -106,6 +111,11 @@ int16_t MssULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* q)
     in.SetInt(2, static_cast<uint8_t>(q->SelMode));
     if (int16_t rc = MssStatementFor(c, "CSSGETUDTLIST", 3, q->pDBA, true))
         return rc;
+    return MssUdtRows(c, q, in, out);
+}
+
+int16_t MssUdtRows(MssCall& c, CSS_ULCtlRec* q, MssRec& in, MssRec& out)
+{
     int32_t count = 0;
     int16_t rc = MssRowLoop(
         c, &in, out, q->hListHeap, &q->pUdtList, &count,

@@ -67,6 +67,7 @@ struct MssTraits {
     const char* ETblEntry;         // "Entered Name=%s.%s.%s"
     const char* ETblExit;          // "Exit Success"
     const char* ETblNotFound;      // "Name=%s.%s.%s"
+    const char* TLstNotFound = nullptr;   // Token1 of an empty table list; null: "%s.%s"
 };
 
 // The release of this library (csscm80, csscm70, csscm65).
@@ -191,6 +192,7 @@ struct MssCall {
     bool Open = false;
     char Stmt[192] = {};
     int16_t StmtLen = 0;
+    bool Diag = false;            // error exits traced "RC=%hd Diag=%s" (Sybase lists)
 
     MssCall(char family, const char* suffix, const char* title, CSS_HCONN conn);
     ENV_ThrdDesc* Td() const { return Fr.Td(); }
@@ -207,6 +209,11 @@ void MssEntry(MssCall& c, int32_t line, const char* fmt, ...) __attribute__((for
 // 0, or -1 with 7011 "StoredProcQual" when the owner is not 1 to 30 of
 // [A-Za-z0-9_$#]. `list`: the text is handed over from column 0.
 int16_t MssStatement(MssCall& c, const char* proc, int nIn, const char* owner, bool sysProc, bool list);
+// The remote procedure call form (Sybase): 30 blanks, '.', `name` (prefix
+// included), the owner's L characters written from column 30 - L (+1 in the
+// system procedure form, its last character then over the '.'); no call
+// keyword, no markers. Refusals as MssStatement.
+int16_t MssRpcStatement(MssCall& c, const char* name, const char* owner, bool sysProc, bool list);
 // The statement for the alias's owner and flag.
 int16_t MssStatementFor(MssCall& c, const char* proc, int nIn, const s_CSS_IntDBAlias* dba, bool list);
 // Opens the cursor on the built statement (input may be null): 0 or the code.
@@ -289,8 +296,29 @@ int16_t MssNoBlock(MssCall& c, int32_t line);
 // A member of a later release of this driver: 7005 naming it.
 int16_t MssNotYet(const char* suffix);
 
+// The base type of user type `q` from the row of the release's data type
+// table whose TCode is `type` (else the end row): Class, Datatype,
+// DBMSIntType and BaseName; false when the release has no table.
+bool MssBaseType(CSS_UdtRec* q, int type);
+
 // The catalog services anchor (null while catalog services is not started).
 CSS_DescBlk* MssAnchor();
+
+// ---- the row loops and tails the Sybase drivers share -----------------------------
+// Each runs the built statement with `in` and `out` to the member's exit.
+// Creators (CLst): "CidName", "CidNum".
+int16_t MssCidRows(MssCall& c, CSS_CLCtlRec* q, MssRec& in, MssRec& out);
+// Tables (TLst): the object type inputs 0..2 by EleType1/2; rows "CidName",
+// "TblName", "TblType", "RowCnt".
+void MssTblTypes(const MssCall& c, const CSS_TLCtlRec* q, MssRec& in);
+int16_t MssTblRows(MssCall& c, CSS_TLCtlRec* q, MssRec& in, MssRec& out);
+// Segments (SLst): "SegName"; no input; success traced `exitText`.
+int16_t MssSegRows(MssCall& c, CSS_SLCtlRec* q, MssRec& out, const char* exitText);
+// User types (ULst): "Owner", "Name".
+int16_t MssUdtRows(MssCall& c, CSS_ULCtlRec* q, MssRec& in, MssRec& out);
+// The signature (GSig) from its row: the date text and the database name
+// into DBSignature (-1 with 7060 "DBSignature" when they do not fit), 0.
+int16_t MssSignature(MssCall& c, s_CSS_DBSigRec* q, const MssRec& out);
 
 // ---- members ----------------------------------------------------------------------
 void QHdynamn(int16_t mode);
