@@ -22,6 +22,20 @@ void SetBaseType(CSS_UdtRec* q, int type, int len, bool mss65)
 
 }  // namespace
 
+void MssUdtValues(CSS_UdtRec* q, const MssRec& out, int nulls)
+{
+    q->Length = out.Int(2);
+    q->Precision = static_cast<int16_t>(out.Int(3));
+    q->Scale = static_cast<int16_t>(out.Int(4));
+    if (out.Int(nulls) == 1)
+        q->NullValid = 1;
+    q->DBMSDftID = out.Int(nulls + 1);
+    q->ReqDflt = q->DBMSDftID > 0;
+    q->DBMSRulID = out.Int(nulls + 2);
+    q->ReqRule = q->DBMSRulID > 0;
+    q->DBMSCidID = static_cast<int16_t>(out.Int(nulls + 3));
+}
+
 bool MssBaseType(CSS_UdtRec* q, int type)
 {
     CSS_DescBlk* a = MssAnchor();
@@ -85,16 +99,7 @@ int16_t MssGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* q)
     } else {
         q->DBMSTypeID = static_cast<int16_t>(out.Int(10));
     }
-    q->DBMSRulID = out.Int(7);
-    q->ReqRule = q->DBMSRulID > 0;
-    q->DBMSDftID = out.Int(6);
-    q->ReqDflt = q->DBMSDftID > 0;
-    q->DBMSCidID = static_cast<int16_t>(out.Int(8));
-    q->Length = out.Int(2);
-    q->Precision = static_cast<int16_t>(out.Int(3));
-    q->Scale = static_cast<int16_t>(out.Int(4));
-    if (out.Int(5) == 1)
-        q->NullValid = 1;
+    MssUdtValues(q, out, 5);
     SetBaseType(q, out.Int(1), q->Length, c.R.Mss65);
     return MssSuccess(c, __LINE__, c.R.Mss65 ? "Get Datatype Exit" : "Exit Success");
 }

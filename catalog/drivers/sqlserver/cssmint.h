@@ -300,9 +300,74 @@ int16_t MssNotYet(const char* suffix);
 // table whose TCode is `type` (else the end row): Class, Datatype,
 // DBMSIntType and BaseName; false when the release has no table.
 bool MssBaseType(CSS_UdtRec* q, int type);
+// The values of a user type's result row: "Len", "Prec", "Scale" at 2 to 4,
+// "Allownulls" at `nulls`, then "dftid", "chkid" (the rule), "cidid".
+void MssUdtValues(CSS_UdtRec* q, const MssRec& out, int nulls);
 
 // The catalog services anchor (null while catalog services is not started).
 CSS_DescBlk* MssAnchor();
+
+// ---- binding (csscmdyn and the Sybase drivers' csscsdyn) ---------------------------
+// A member when binding, else null.
+template <class F, class G>
+void MssSet(F& slot, G fn, bool bind)
+{
+    slot = bind ? fn : nullptr;
+}
+// A member of later work: answers 7005 naming itself (Names[N]).
+template <const char* const* Names, int N, class... A>
+int16_t MssLater(A...)
+{
+    return MssNotYet(Names[N]);
+}
+template <const char* const* Names, int N, class R, class... A>
+void MssSetLater(R (*&slot)(A...), bool bind)
+{
+    MssSet(slot, &MssLater<Names, N, A...>, bind);
+}
+
+// Block bytes for the lists of `e` after `head` bytes of header and
+// pointers, on this platform; and as the 32-bit layout reckons them (32 + 4
+// x pointers + the areas of 4 + 28 x rows).
+template <class Entry>
+uint32_t MssBlockBytes(size_t head, const Entry* e, int n)
+{
+    for (int i = 0; i < n; ++i)
+        head += (RdbColListSize(e[i].Count) + 7) & ~size_t{7};
+    return static_cast<uint32_t>(head);
+}
+template <class Entry>
+uint32_t MssBlockBytes32(const Entry* e, int n)
+{
+    uint32_t bytes = 32 + 4 * static_cast<uint32_t>(n);
+    for (int i = 0; i < n; ++i)
+        bytes += 4 + 28 * static_cast<uint32_t>(e[i].Count);
+    return bytes;
+}
+// A column-vector block (header `name`, CBId 4) of `size` bytes from the
+// environment's variable storage, one list per entry built from its rows
+// into its slot of the pointers: null when the region is refused.
+FRM_FootPrint* MssNewBlockArea(const char* name, uint32_t size);
+template <class Block, class Entry>
+Block* MssNewBlock(const char* name, uint32_t size, const Entry* e, int n)
+{
+    auto* blk = reinterpret_cast<Block*>(MssNewBlockArea(name, size));
+    char* area = blk ? reinterpret_cast<char*>(blk + 1) : nullptr;
+    for (int i = 0; blk && i < n; ++i) {
+        auto* list = reinterpret_cast<RDB_ColList*>(area);
+        rdbgfloc()->RDBImportStaticColDef(e[i].Count, e[i].Rows, list, nullptr);
+        blk->p[e[i].List] = list;
+        area += (RdbColListSize(e[i].Count) + 7) & ~size_t{7};
+    }
+    return blk;
+}
+// QHdynamn's steps: binding (mode 1) writes the members (`fill`) and builds
+// the block (`build`; when it is refused the members are nulled again, so
+// that catalog services refuses the driver and a later mapping binds it
+// whole); unbinding (2) nulls them and gives the block back. `*held` keeps
+// the bound block, which catalog services may have dropped from its vector
+// before the environment unbinds the driver.
+void MssBind(int16_t mode, void (*fill)(CSS_DBMSFvec*, bool), FRM_FootPrint* (*build)(), FRM_FootPrint** held);
 
 // ---- the row loops and tails the Sybase drivers share -----------------------------
 // Each runs the built statement with `in` and `out` to the member's exit.

@@ -15,24 +15,17 @@ const char* const kLater[] = {"GTbl", "ETbl", "GIdx", "GPKd", "GRel", "GCon", "G
                               "DdlIDX", "DdlUNQ", "DdlPKD", "DdlCHK", "DdlTRI", "DdlREL", "DdlPRC", "DdlFUN",
                               "DdlPKG", "DdlRUL", "DdlDFT"};
 
-template <int N, class... A>
-int16_t NotYet(A...)
-{
-    return MssNotYet(kLater[N]);
-}
-
-// Member `slot`: `fn` when binding, else null.
-template <class F, class G>
-void Set(F& slot, G fn, bool bind)
-{
-    slot = bind ? fn : nullptr;
-}
-
-// Member `slot` of later work: NotYet<N> when binding, else null.
+// Member `slot` of later work: 7005 naming itself when binding, else null.
 template <int N, class R, class... A>
 void SetLater(R (*&slot)(A...), bool bind)
 {
-    Set(slot, &NotYet<N, A...>, bind);
+    MssSetLater<kLater, N>(slot, bind);
+}
+
+template <class F, class G>
+void Set(F& slot, G fn, bool bind)
+{
+    MssSet(slot, fn, bind);
 }
 
 void Members(CSS_DBMSFvec* v, bool b)
@@ -105,63 +98,20 @@ void Members(CSS_DBMSFvec* v, bool b)
 }
 static_assert(std::size(kLater) == 47);
 
-// The block while the driver is bound (catalog services may have freed its
-// vectors before the environment unbinds the driver).
-CSS_SYB_ColVec* g_block = nullptr;
-
-void Release(CSS_DBMSFvec* v)
-{
-    if (g_block)
-        envgfloc()->EnvFreeVStg(g_block, g_block->Header.CBLength, MSS_VSTG_POOL);
-    g_block = nullptr;
-    if (v)
-        v->pDBMSImpColVec = nullptr;
-}
+// The block while the driver is bound.
+FRM_FootPrint* g_block = nullptr;
 
 // The header, the pointers and one area per list of the release.
-void Build(CSS_DBMSFvec* v, const SybTraits& r)
+FRM_FootPrint* Build()
 {
-    Release(nullptr);
-    uint32_t size = SybBlockSize(r);
-    void* region = nullptr;
-    if (envgfloc()->EnvGetVStg(&region, size, MSS_VSTG_POOL, 0) != 0 || !region) {
-        // No member serves without its lists: catalog services then refuses
-        // the driver (pCssGetTblRec empty) and a later mapping binds it whole.
-        Members(v, false);
-        v->pDBMSImpColVec = nullptr;
-        return;
-    }
-    std::memset(region, 0, size);
-    auto* blk = static_cast<CSS_SYB_ColVec*>(region);
-    CssSetHeader(&blk->Header, size, "SyBaseColVec", KQT_CBID_COLVEC);
-    char* area = reinterpret_cast<char*>(blk + 1);
-    for (const SybBlockEntry* e = r.Block; e < r.Block + r.BlockCount; ++e) {
-        auto* list = reinterpret_cast<RDB_ColList*>(area);
-        rdbgfloc()->RDBImportStaticColDef(e->Count, e->Rows, list, nullptr);
-        blk->p[e->List] = list;
-        area += (RdbColListSize(e->Count) + 7) & ~size_t{7};
-    }
-    g_block = blk;
-    v->pDBMSImpColVec = blk;
+    const SybTraits& r = SybRel();
+    auto* blk = MssNewBlock<CSS_SYB_ColVec>("SyBaseColVec", SybBlockSize(r), r.Block, r.BlockCount);
+    return blk ? &blk->Header : nullptr;
 }
 
 }  // namespace
 
 void QHdynamn(int16_t mode)
 {
-    if (mode != 1 && mode != 2)
-        return;
-    const SybTraits& r = SybRel();
-    CSS_DescBlk* anchor = MssAnchor();
-    CSS_DBMSFvec* v = anchor ? anchor->pDBMSVec[r.Call.Ver] : nullptr;
-    if (mode == 1) {
-        if (v) {
-            Members(v, true);
-            Build(v, r);
-        }
-        return;
-    }
-    if (v)
-        Members(v, false);
-    Release(v);
+    MssBind(mode, Members, Build, &g_block);
 }

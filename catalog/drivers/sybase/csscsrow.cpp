@@ -5,6 +5,7 @@
 #include "cssyint.h"
 
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -128,7 +129,7 @@ const s_RDB_ImportColDef S11PrcDef[] = {IN("ObjNum"), SM("Uid"), IN("TextLen"), 
 // The SybUdtBGet rows are the first eleven of SybUdtBDef (without "@udtid").
 #define EGET(rows) {SYB_UDTGET, rows, static_cast<int16_t>(std::size(rows) - 1)}
 
-const SybBlockEntry kBlock125[] = {
+const std::vector<SybBlockEntry> kBlock125 = {
     E(SYB_TBLREC, SybTblBDef), E(SYB_TBLEXP, SybTblEDef), E(SYB_VUEEXP, SybVueEDef), E(SYB_VUETXT, SybVueBDef),
     E(SYB_TBLSQC, SybTblSin), E(SYB_TBLEQC, SybObjNum), E(SYB_VUESQC, SybObjNum), E(SYB_SEGREC, SybSegBDef),
     E(SYB_SEGSQC, SybSegSin), E(SYB_COLREC, SybColBDef), E(SYB_COLEXP, SybColEDef), E(SYB_COLSQC, SybObjNum),
@@ -146,45 +147,39 @@ const SybBlockEntry kBlock125[] = {
     E(SYB_FLTSQC, SybFltSin), E(SYB_FLTREC, SybFltDef), E(SYB_ULTSQC, SybSelSin), E(SYB_ULTREC, SybSelDef),
     E(SYB_LLTSQC, SybSelSin), E(SYB_LLTREC, SybSelDef), E(SYB_ELTSQC, SybSelSin), E(SYB_ELTREC, SybSelDef),
 };
-const SybBlockEntry kBlock119[] = {
-    E(SYB_TBLREC, SybTblBDef), E(SYB_TBLEXP, SybTblEDef), E(SYB_VUEEXP, SybVueEDef), E(SYB_VUETXT, SybVueBDef),
-    E(SYB_TBLSQC, SybTblSin), E(SYB_TBLEQC, SybObjNum), E(SYB_VUESQC, SybObjNum), E(SYB_SEGREC, SybSegBDef),
-    E(SYB_SEGSQC, SybSegSin), E(SYB_COLREC, S19ColBDef), E(SYB_COLEXP, SybColEDef), E(SYB_COLSQC, SybObjNum),
-    E(SYB_COLEQC, SybObjNum), E(SYB_UDTREC, S19UdtBDef), EGET(S19UdtBDef), E(SYB_UDTSQC, SybUdtSin),
-    E(SYB_UDTFND, SybUdtFnd), E(SYB_CHKREC, SybChkBDef), E(SYB_CHKTXT, SybChkBTxt), E(SYB_DFTFND, SybFndFDef),
-    E(SYB_DFTREC, SybGetBDef), E(SYB_DFTTXT, SybTxtBDef), E(SYB_DFTSQC, SybFndSin), E(SYB_RULFND, SybFndFDef),
-    E(SYB_RULREC, SybGetBDef), E(SYB_RULTXT, SybTxtBDef), E(SYB_RULSQC, SybFndSin), E(SYB_IDXREC, SybIdxBDef),
-    E(SYB_IDXSQC, SybObjNum), E(SYB_PKDREC, SybPkdBDef), E(SYB_PKDSQC, SybObjNum), E(SYB_RELREC, SybRelBDef),
-    E(SYB_RELSQC, SybRelSin), E(SYB_CONREC, SybConBDef), E(SYB_CONSQC, SybConSin), E(SYB_PLTREC, SybPltBDef),
-    E(SYB_PLTSQC, SybPltSin), E(SYB_TLTREC, SybTltBDef), E(SYB_TLTSQC, SybTltSin), E(SYB_RLTREC, SybRltBDef),
-    E(SYB_RLTSQC, SybRltSin), E(SYB_CLTREC, SybCltBDef), E(SYB_CLTSQC, SybCltSin), E(SYB_SLTREC, SybSltBDef),
-    E(SYB_ILTREC, SybIltBDef), E(SYB_ILTSQC, SybIltSin), E(SYB_SIGREC, SybSigBDef), E(SYB_CNSSQC, SybCNS_Sin),
-    E(SYB_CNSREC, SybCNS_Def), E(SYB_DEPSQC, SybDepSin), E(SYB_DEPREC, SybDepBDef), E(SYB_TRIREC, SybTriDef),
-    E(SYB_TRITXT, SybTxtBDef), E(SYB_PRCSQC, S19PrcSin), E(SYB_PRCREC, SybPrcDef), E(SYB_PRCTXT, SybTxtBDef),
-    E(SYB_FLTREC, S19FltDef), E(SYB_ULTSQC, SybSelSin), E(SYB_ULTREC, SybSelDef), E(SYB_LLTSQC, SybSelSin),
-    E(SYB_LLTREC, SybSelDef), E(SYB_ELTSQC, SybSelSin), E(SYB_ELTREC, SybSelDef),
-};
-const SybBlockEntry kBlock11[] = {
-    E(SYB_TBLREC, SybTblBDef), E(SYB_TBLEXP, S11TblEDef), E(SYB_VUEEXP, SybVueEDef), E(SYB_VUETXT, S11VueBDef),
-    E(SYB_TBLSQC, SybTblSin), E(SYB_TBLEQC, SybObjNum), E(SYB_VUESQC, SybObjNum), E(SYB_SEGREC, SybSegBDef),
-    E(SYB_SEGSQC, SybSegSin), E(SYB_COLREC, S19ColBDef), E(SYB_COLEXP, SybColEDef), E(SYB_COLSQC, SybObjNum),
-    E(SYB_COLEQC, SybObjNum), E(SYB_UDTREC, S19UdtBDef), EGET(S19UdtBDef), E(SYB_UDTSQC, SybUdtSin),
-    E(SYB_UDTFND, SybUdtFnd), E(SYB_CHKREC, S11ChkBDef), E(SYB_CHKTXT, S11TxtBDef), E(SYB_DFTFND, S11FndFDef),
-    E(SYB_DFTREC, S11GetBDef), E(SYB_DFTTXT, S11TxtBDef), E(SYB_DFTSQC, SybFndSin), E(SYB_RULFND, S11FndFDef),
-    E(SYB_RULREC, S11GetBDef), E(SYB_RULTXT, S11TxtBDef), E(SYB_RULSQC, SybFndSin), E(SYB_IDXREC, S11IdxBDef),
-    E(SYB_IDXSQC, SybObjNum), E(SYB_PKDREC, SybPkdBDef), E(SYB_PKDSQC, SybObjNum), E(SYB_RELREC, SybRelBDef),
-    E(SYB_RELSQC, SybRelSin), E(SYB_CONREC, SybConBDef), E(SYB_CONSQC, SybConSin), E(SYB_PLTREC, SybPltBDef),
-    E(SYB_PLTSQC, SybPltSin), E(SYB_TLTREC, SybTltBDef), E(SYB_TLTSQC, SybTltSin), E(SYB_RLTREC, SybRltBDef),
-    E(SYB_RLTSQC, SybRltSin), E(SYB_CLTREC, SybCltBDef), E(SYB_CLTSQC, SybCltSin), E(SYB_SLTREC, SybSltBDef),
-    E(SYB_ILTREC, S11IltBDef), E(SYB_ILTSQC, SybIltSin), E(SYB_SIGREC, SybSigBDef), E(SYB_CNSSQC, SybCNS_Sin),
-    E(SYB_CNSREC, SybCNS_Def), E(SYB_DEPSQC, SybDepSin), E(SYB_DEPREC, SybDepBDef), E(SYB_TRIREC, S11TriDef),
-    E(SYB_TRITXT, S11TxtBDef), E(SYB_PRCSQC, S19PrcSin), E(SYB_PRCREC, S11PrcDef), E(SYB_PRCTXT, S11TxtBDef),
-    E(SYB_FLTREC, S19FltDef), E(SYB_ULTSQC, SybSelSin), E(SYB_ULTREC, SybSelDef), E(SYB_LLTSQC, SybSelSin),
-    E(SYB_LLTREC, SybSelDef), E(SYB_ELTSQC, SybSelSin), E(SYB_ELTREC, SybSelDef),
-};
+// A later release's block: `from` without the list `drop`, with the lists
+// of `changes` built from other rows.
+std::vector<SybBlockEntry> Derive(const std::vector<SybBlockEntry>& from, int drop,
+                                  std::initializer_list<SybBlockEntry> changes)
+{
+    std::vector<SybBlockEntry> out;
+    for (SybBlockEntry e : from) {
+        if (e.List == drop)
+            continue;
+        for (const SybBlockEntry& c : changes)
+            if (c.List == e.List)
+                e = c;
+        out.push_back(e);
+    }
+    return out;
+}
+
+// 11.9.2: no procedure list input of its own, lengths as tiny integers.
+const std::vector<SybBlockEntry> kBlock119 =
+    Derive(kBlock125, SYB_FLTSQC,
+           {E(SYB_COLREC, S19ColBDef), E(SYB_UDTREC, S19UdtBDef), EGET(S19UdtBDef), E(SYB_PRCSQC, S19PrcSin),
+            E(SYB_FLTREC, S19FltDef)});
+// 11.3: fewer columns in the object, text, index and trigger lists.
+const std::vector<SybBlockEntry> kBlock11 =
+    Derive(kBlock119, -1,
+           {E(SYB_TBLEXP, S11TblEDef), E(SYB_VUETXT, S11VueBDef), E(SYB_CHKREC, S11ChkBDef),
+            E(SYB_CHKTXT, S11TxtBDef), E(SYB_DFTFND, S11FndFDef), E(SYB_DFTREC, S11GetBDef),
+            E(SYB_DFTTXT, S11TxtBDef), E(SYB_RULFND, S11FndFDef), E(SYB_RULREC, S11GetBDef),
+            E(SYB_RULTXT, S11TxtBDef), E(SYB_IDXREC, S11IdxBDef), E(SYB_ILTREC, S11IltBDef),
+            E(SYB_TRIREC, S11TriDef), E(SYB_TRITXT, S11TxtBDef), E(SYB_PRCREC, S11PrcDef),
+            E(SYB_PRCTXT, S11TxtBDef)});
 #undef E
 #undef EGET
-static_assert(std::size(kBlock125) == 64 && std::size(kBlock119) == 63 && std::size(kBlock11) == 63);
 
 const char* const kNoExcept[][2] = {{nullptr, nullptr}};
 
@@ -196,17 +191,17 @@ const char* const kNoExcept[][2] = {{nullptr, nullptr}};
      "DBAlias=%s Cid=%s,Tbl=%s", "Cid=%s,Tbl=%s"}
 
 const SybTraits kSyb125 = {SYB_CALL(15, "CSSSYBV12050", "csscs25", "KQTS125V0101_"), "12.5.0", "RXvCSSS3",
-                           kBlock125, static_cast<int16_t>(std::size(kBlock125)),
+                           kBlock125.data(), static_cast<int16_t>(kBlock125.size()),
                            {"CSSGETCNDETAIL", "CSSGTSIGNATURE", "CSSCHCKNAMESPC", "CSSGETPROCLST", "CSSFNDDATATYPE"},
                            false};
 const SybTraits kSyb119 = {SYB_CALL(14, "CSSSYBV11092", "csscs19", "KQTS119V0109_"), "11.9.2", "RXvCSSS2",
-                           kBlock119, static_cast<int16_t>(std::size(kBlock119)),
+                           kBlock119.data(), static_cast<int16_t>(kBlock119.size()),
                            {"CSSGETCNDETAIL", "CSSGTSIGNATURE", "CSSCHCKNAMESPC", "CSSGETPROCLST", "CSSFNDDATATYPE"},
                            false};
 SybTraits Make11()
 {
-    SybTraits t = {SYB_CALL(13, "CSSSYBV11000", "csscs11", "KQTS11V0107_"), "11.3", "RXvCSSS1", kBlock11,
-                   static_cast<int16_t>(std::size(kBlock11)),
+    SybTraits t = {SYB_CALL(13, "CSSSYBV11000", "csscs11", "KQTS11V0107_"), "11.3", "RXvCSSS1", kBlock11.data(),
+                   static_cast<int16_t>(kBlock11.size()),
                    {"CSSGETCONDETAIL", "CSSGETSIGNATURE", "CSSCHECKNAMESPC", "CSSGETPROCLST", "CSSFNDDATATYPE"},
                    true};
     t.Call.CLstEntry = "Get CidList Entered Cid=%s";
@@ -235,16 +230,10 @@ const SybTraits* SybTraitsOf(uint8_t ver)
 
 uint32_t SybBlockSize(const SybTraits& r)
 {
-    size_t n = sizeof(CSS_SYB_ColVec);
-    for (int i = 0; i < r.BlockCount; ++i)
-        n += (RdbColListSize(r.Block[i].Count) + 7) & ~size_t{7};
-    return static_cast<uint32_t>(n);
+    return MssBlockBytes(sizeof(CSS_SYB_ColVec), r.Block, r.BlockCount);
 }
 
 uint32_t SybBlockSize32(const SybTraits& r)
 {
-    uint32_t n = 32 + 4 * static_cast<uint32_t>(r.BlockCount);
-    for (int i = 0; i < r.BlockCount; ++i)
-        n += 4 + 28 * static_cast<uint32_t>(r.Block[i].Count);
-    return n;
+    return MssBlockBytes32(r.Block, r.BlockCount);
 }

@@ -9,7 +9,7 @@
 namespace {
 
 // The columns of the user type record (pSybUdtRec).
-enum { U_NAME, U_TYPE, U_LEN, U_PREC, U_SCALE, U_IDENT, U_NULLS, U_DFTID, U_CHKID, U_CIDID, U_CIDNAME, U_UDTID };
+enum { U_NAME, U_TYPE, U_IDENT = 5, U_NULLS, U_CIDNAME = 10, U_UDTID };
 
 // One row by number (the statement built): opened with the eleven columns
 // of pSybUdtGet on the whole user type record, fetched with the twelve of
@@ -79,16 +79,7 @@ int16_t SybGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* q)
     } else {
         q->DBMSTypeID = static_cast<int16_t>(out.Int(U_UDTID));
     }
-    q->DBMSRulID = out.Int(U_CHKID);
-    q->ReqRule = q->DBMSRulID > 0;
-    q->DBMSDftID = out.Int(U_DFTID);
-    q->ReqDflt = q->DBMSDftID > 0;
-    q->DBMSCidID = static_cast<int16_t>(out.Int(U_CIDID));
-    q->Length = out.Int(U_LEN);
-    q->Precision = static_cast<int16_t>(out.Int(U_PREC));
-    q->Scale = static_cast<int16_t>(out.Int(U_SCALE));
-    if (out.Int(U_NULLS) == 1)
-        q->NullValid = 1;
+    MssUdtValues(q, out, U_NULLS);
     if (out.Int(U_IDENT) != 0)
         q->IdentValid = 1;
     BaseType(q, out.Int(U_TYPE));
