@@ -302,28 +302,8 @@ TEST_P(SybCallTest, SignatureSetsTheConnectionOnlyWhenRead)
 TEST_P(SybCallTest, ThroughCatalogServices)
 {
     AddSyb();
-    s_CSSTblList* list = nullptr;
-    KQT_HRTN h = 0;
-    ASSERT_EQ(css->pCSSTblList("SYB", "%", "%", 0xF, 0, &list, &h), 0) << Edata().Token1;
-    std::string got;
-    for (const s_CSSTblList* e = list; e; e = e->pNext)
-        got += std::string(e->TblName) + " ";
-    EXPECT_EQ(got, "lines orders v1 ");
-    rdb->RDBFreeMem(h);
-
-    s_CSS_CidList* cids = nullptr;
-    h = 0;
-    ASSERT_EQ(css->pCSSCidList("SYB", "%", &cids, &h), 0) << Edata().Token1;
-    ASSERT_EQ(cids->NumCids, 1);
-    EXPECT_STREQ(cids->pCidName[0], "dbo");
-    rdb->RDBFreeMem(h);
-    h = 0;
-    EXPECT_EQ(css->pCSSCidList("SYB", "nobody", &cids, &h), CSSERR_CID_NOT_FOUND);
-
+    ExpectThroughCatalogServices("SYB", "Jan  1 2003 12:00AMvymcat");
     s_RDBConnCB* conn = Conn();
-    char sig[CSS_SIGNATURE_LEN] = {};
-    ASSERT_EQ(css->pCSSGetDBSignature(conn, sig), 0) << Edata().Token1;
-    EXPECT_STREQ(sig, "Jan  1 2003 12:00AMvymcat");
     EXPECT_EQ(conn->pAttr->CatalogIDCase, 'M');
 
     // The built-in type 13 ("intn", four bytes) by its number.
