@@ -51,6 +51,17 @@ bool SafeOwner(const char* owner)
     return true;
 }
 
+// The statement text from column `from` into the call.
+int16_t KeepStatement(MssCall& c, const std::string& t, size_t from)
+{
+    if (t.size() - from >= sizeof c.Stmt)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "StmtText");
+    std::memcpy(c.Stmt, t.data() + from, t.size() - from);
+    c.Stmt[t.size() - from] = '\0';
+    c.StmtLen = static_cast<int16_t>(t.size() - from);
+    return 0;
+}
+
 int16_t PushAndFail(MssCall& c, int16_t code, int16_t rc, int32_t line, const char* fmt, va_list ap)
 {
     ENV_ThrdDesc* td = c.Td();
@@ -244,13 +255,7 @@ int16_t MssStatement(MssCall& c, const char* proc, int nIn, const char* owner, b
     size_t p = 30 - n + (sysProc ? 1 : 0);
     t.replace(p, 6, "{call ");
     t.replace(p + 6, n, owner);
-    size_t from = list ? 0 : p;
-    if (t.size() - from >= sizeof c.Stmt)
-        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "StmtText");
-    std::memcpy(c.Stmt, t.data() + from, t.size() - from);
-    c.Stmt[t.size() - from] = '\0';
-    c.StmtLen = static_cast<int16_t>(t.size() - from);
-    return 0;
+    return KeepStatement(c, t, list ? 0 : p);
 }
 
 int16_t MssRpcStatement(MssCall& c, const char* name, const char* owner, bool sysProc, bool list)
@@ -261,13 +266,7 @@ int16_t MssRpcStatement(MssCall& c, const char* name, const char* owner, bool sy
     size_t n = std::strlen(owner);
     size_t p = 30 - n + (sysProc ? 1 : 0);
     t.replace(p, n, owner);
-    size_t from = list ? 0 : p;
-    if (t.size() - from >= sizeof c.Stmt)
-        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "StmtText");
-    std::memcpy(c.Stmt, t.data() + from, t.size() - from);
-    c.Stmt[t.size() - from] = '\0';
-    c.StmtLen = static_cast<int16_t>(t.size() - from);
-    return 0;
+    return KeepStatement(c, t, list ? 0 : p);
 }
 
 int16_t MssStatementFor(MssCall& c, const char* proc, int nIn, const s_CSS_IntDBAlias* dba, bool list)
