@@ -1,9 +1,10 @@
-// fuzz_mssrec - arbitrary bytes as a result record of a SQL Server catalog
-// procedure: the first byte picks the release, the second the column list of
-// its block, the rest is the record as dynamic SQL left it. Every text read
+// fuzz_mssrec - arbitrary bytes as a result record of a SQL Server or Sybase
+// catalog procedure: the first byte picks the release (SQL Server 2000, 7.0,
+// 6.5; Sybase 12.5.0, 11.9.2, 11.3), the second the column list of its
+// block, the rest is the record as dynamic SQL left it. Every text read
 // from it stays inside its field, and a name goes into a 65-byte catalog
 // field whole or not at all.
-#include "cssmint.h"
+#include "cssyint.h"
 #include "rdbfld.h"
 
 #include <cstdint>
@@ -21,17 +22,17 @@ void QHdynamn(int16_t) {}
 namespace {
 
 // A column list laid out from a row table as RDBImportStaticColDef lays it.
-std::vector<char> Layout(const MssBlockEntry& e)
+std::vector<char> Layout(const s_RDB_ImportColDef* rows, int16_t count)
 {
-    std::vector<char> mem(RdbColListSize(e.Count));
+    std::vector<char> mem(RdbColListSize(count));
     auto* list = reinterpret_cast<RDB_ColList*>(mem.data());
-    list->NumCols = e.Count;
-    for (int i = 0; i < e.Count; ++i) {
+    list->NumCols = count;
+    for (int i = 0; i < count; ++i) {
         s_RDBColListEntry& c = list->Col[i];
         c = s_RDBColListEntry{};
-        c.ColDef.pColName = e.Rows[i].pName;
-        c.ColDef.DataType = e.Rows[i].DataType;
-        c.ColDef.Len = e.Rows[i].Len;
+        c.ColDef.pColName = rows[i].pName;
+        c.ColDef.DataType = rows[i].DataType;
+        c.ColDef.Len = rows[i].Len;
     }
     int32_t len = 0, bad = 0;
     if (!RdbLayOut(list, false, &len, &bad))
@@ -45,9 +46,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
         return 0;
-    const MssTraits& r = *MssTraitsOf(static_cast<uint8_t>(24 + data[0] % 3));
-    const MssBlockEntry& e = r.Block[data[1] % r.BlockCount];
-    std::vector<char> mem = Layout(e);
+    std::vector<char> mem;
+    if (data[0] % 6 < 3) {
+        const MssTraits& r = *MssTraitsOf(static_cast<uint8_t>(24 + data[0] % 6));
+        const MssBlockEntry& e = r.Block[data[1] % r.BlockCount];
+        mem = Layout(e.Rows, e.Count);
+    } else {
+        const SybTraits& r = *SybTraitsOf(static_cast<uint8_t>(10 + data[0] % 6));
+        const SybBlockEntry& e = r.Block[data[1] % r.BlockCount];
+        mem = Layout(e.Rows, e.Count);
+    }
     MssRec rec(reinterpret_cast<const RDB_ColList*>(mem.data()));
     if (rec.Len <= 0 || rec.Len > MSS_REC_MAX)
         abort();
@@ -55,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::memcpy(rec.Buf, data + 2, n);
     for (int col = 0; col < rec.List->NumCols; ++col) {
         const RDB_ColDef& d = rec.List->Col[col].ColDef;
-        if (d.DataType == RDB_DT_VARCHARZ || d.DataType == RDB_DT_VARBINARY) {
+        if (d.DataType == RDB_DT_VARCHARZ || d.DataType == RDB_DT_VARCHAR || d.DataType == RDB_DT_VARBINARY) {
             int32_t len = -1;
             const char* t = rec.Text(col, &len);
             if (len < 0 || len > d.Len || t + len > rec.Buf + rec.Len)

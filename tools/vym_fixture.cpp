@@ -23,8 +23,8 @@ int Mirror(MirrorOpts o)
         std::fprintf(stderr, "vym: %s\n", why.c_str());
         return kExitFault;
     }
-    // SQL Server's tables and catalog procedures belong to dbo.
-    if (r->family == 'G') {
+    // SQL Server's and Sybase's tables and catalog procedures belong to dbo.
+    if (r->family == 'G' || r->family == 'S') {
         o.Creator = o.CreatorGiven ? o.Creator : "dbo";
         o.ProcQual = o.ProcQualGiven ? o.ProcQual : "dbo";
     }
@@ -61,10 +61,10 @@ const VymCommands g_fixtureCommands([](CLI::App& app, VymCliContext& ctx) {
     mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)")->required();
     mirror->add_option("out", opts->Out, "The fixture to write (must not exist)")->required();
     CLI::Option* creator =
-        mirror->add_option("--creator", opts->Creator, "Creator of the mirrored tables (default VYM; SQL Server dbo)");
+        mirror->add_option("--creator", opts->Creator, "Creator of the mirrored tables (default VYM; SQL Server and Sybase dbo)");
     CLI::Option* qual = mirror->add_option(
         "--proc-qual", opts->ProcQual,
-        "Owner of the catalog procedures, or the DB2 collection the packages are bound in (default VYMCAT; SQL Server dbo)");
+        "Owner of the catalog procedures, or the DB2 collection the packages are bound in (default VYMCAT; SQL Server and Sybase dbo)");
     mirror->callback([&ctx, opts, creator, qual] {
         opts->CreatorGiven = creator->count() > 0;
         opts->ProcQualGiven = qual->count() > 0;

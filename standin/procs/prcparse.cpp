@@ -247,6 +247,16 @@ std::string RenderText(const std::string& tmpl, const std::string& owner)
             } else {
                 out += std::string(owner.size() < 30 ? 30 - owner.size() : 0, ' ') + "{call " + owner;
             }
+        } else if (tmpl.compare(at, 12, "{{OWNER:30}}") == 0) {
+            // The Sybase list form: the owner right-aligned in 30 columns;
+            // the owner "sp_" one column further, in place of the '.'.
+            at += 12;
+            if (owner == "sp_" && at < tmpl.size() && tmpl[at] == '.') {
+                out += std::string(28, ' ') + "sp_";
+                ++at;
+            } else {
+                out += std::string(owner.size() < 30 ? 30 - owner.size() : 0, ' ') + owner;
+            }
         } else if (tmpl.compare(at, 12, "{{OWNER:31}}") == 0) {
             out += std::string(owner.size() < 31 ? 31 - owner.size() : 0, ' ') + owner;
             at += 12;

@@ -156,6 +156,62 @@ protected:
         return std::string(fn[26 - Rel().Ver]) + suffix;
     }
 
+    // Tables, creators (7017 when none matches) and the signature of
+    // `alias` through catalog services.
+    void ExpectThroughCatalogServices(const char* alias, const char* signature)
+    {
+        s_CSSTblList* list = nullptr;
+        KQT_HRTN h = 0;
+        ASSERT_EQ(css->pCSSTblList(alias, "%", "%", 0xF, 0, &list, &h), 0) << Edata().Token1;
+        std::string got;
+        for (const s_CSSTblList* e = list; e; e = e->pNext)
+            got += std::string(e->TblName) + " ";
+        EXPECT_EQ(got, "lines orders v1 ");
+        rdb->RDBFreeMem(h);
+        s_CSS_CidList* cids = nullptr;
+        h = 0;
+        ASSERT_EQ(css->pCSSCidList(alias, "%", &cids, &h), 0) << Edata().Token1;
+        ASSERT_EQ(cids->NumCids, 1);
+        EXPECT_STREQ(cids->pCidName[0], "dbo");
+        rdb->RDBFreeMem(h);
+        h = 0;
+        EXPECT_EQ(css->pCSSCidList(alias, "nobody", &cids, &h), CSSERR_CID_NOT_FOUND);
+        char sig[CSS_SIGNATURE_LEN] = {};
+        ASSERT_EQ(css->pCSSGetDBSignature(Conn(alias), sig), 0) << Edata().Token1;
+        EXPECT_STREQ(sig, signature);
+    }
+    // Unbinding the driver `lib` (bound on the connection `conn`) nulls its
+    // members and gives its block back.
+    void ExpectUnbindingFrees(const VymLeaks& before, s_RDBConnCB* conn)
+    {
+        CSS_DBMSFvec* v = Vec(conn);
+        ASSERT_NE(v, nullptr);
+        VymLeaks bound{}, after{};
+        VymLeakCounts(&bound);
+        EXPECT_GT(bound.VStgPages, before.VStgPages);
+        ASSERT_EQ(env->EnvUnloadSpgm(KQT_COMP_CSS, 0, Rel().Lib), 0);
+        VymLeakCounts(&after);
+        EXPECT_EQ(after.VStgPages, before.VStgPages);
+        EXPECT_EQ(v->pDBMSImpColVec, nullptr);
+        auto* const* slots = reinterpret_cast<void* const*>(&v->pCssGetTblRec);
+        for (size_t i = 0; i < CSS_DRV_MEMBERS; ++i)
+            EXPECT_EQ(slots[i], nullptr) << "slot " << i;
+    }
+    // A refused block leaves the release's vector out; a later mapping binds it whole.
+    void ExpectRefusedBlockRebinds()
+    {
+        s_RDBConnCB conn{};
+        conn.DBMSDLLVer = Rel().Ver;
+        VymFaultSet("EnvGetVStg", 1);
+        EXPECT_EQ(css->pCSSMapDBMSDLL(&conn), KQT_FAILED);
+        EXPECT_EQ(Edata().ExtCode, CSSERR_DBMSDLLFAIL);
+        EXPECT_EQ(Anchor()->pDBMSVec[Rel().Ver], nullptr);
+        VymFaultClearAll();
+        EXPECT_EQ(css->pCSSMapDBMSDLL(&conn), 0);
+        ASSERT_NE(Vec(&conn), nullptr);
+        EXPECT_NE(Vec(&conn)->pDBMSImpColVec, nullptr);
+    }
+
     RDB_PubFunc* rdb = nullptr;
     DSS_PubFunc* dss = nullptr;
     std::string src_;

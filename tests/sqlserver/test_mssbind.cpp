@@ -60,35 +60,16 @@ TEST_P(MssBindTest, SixMembersStayNullAndTheBlockHoldsTheReleaseLists)
 
 TEST_P(MssBindTest, UnbindingClearsTheMembersAndFreesTheBlock)
 {
-    VymLeaks before{}, bound{}, after{};
+    VymLeaks before{};
     VymLeakCounts(&before);
     AddMss();
-    CSS_DBMSFvec* v = Vec(Conn());
-    ASSERT_NE(v, nullptr);
-    VymLeakCounts(&bound);
-    EXPECT_GT(bound.VStgPages, before.VStgPages);
-    ASSERT_EQ(env->EnvUnloadSpgm(KQT_COMP_CSS, 0, Rel().Lib), 0);
-    VymLeakCounts(&after);
-    EXPECT_EQ(after.VStgPages, before.VStgPages);
-    EXPECT_EQ(v->pDBMSImpColVec, nullptr);
-    for (size_t i = 0; i < CSS_DRV_MEMBERS; ++i)
-        EXPECT_EQ(Slots(v)[i], nullptr) << "slot " << i;
+    ExpectUnbindingFrees(before, Conn());
 }
 
 TEST_P(MssBindTest, ARefusedBlockLeavesNoMemberSoTheDriverIsRefused)
 {
     AddMss();
-    s_RDBConnCB conn{};
-    conn.DBMSDLLVer = Rel().Ver;
-    VymFaultSet("EnvGetVStg", 1);
-    EXPECT_EQ(css->pCSSMapDBMSDLL(&conn), KQT_FAILED);
-    EXPECT_EQ(Edata().ExtCode, CSSERR_DBMSDLLFAIL);
-    EXPECT_EQ(Anchor()->pDBMSVec[Rel().Ver], nullptr);
-    VymFaultClearAll();
-    // A later mapping binds it whole.
-    EXPECT_EQ(css->pCSSMapDBMSDLL(&conn), 0);
-    ASSERT_NE(Vec(&conn), nullptr);
-    EXPECT_NE(Vec(&conn)->pDBMSImpColVec, nullptr);
+    ExpectRefusedBlockRebinds();
 }
 
 TEST_P(MssBindTest, MembersOfLaterWorkAnswer7005NamingThemselves)

@@ -339,27 +339,7 @@ TEST_P(MssCallTest, SignatureOwnerComesFromTheConnection)
 TEST_P(MssCallTest, ThroughCatalogServices)
 {
     AddMss();
-    s_CSSTblList* list = nullptr;
-    KQT_HRTN h = 0;
-    ASSERT_EQ(css->pCSSTblList("MSS", "%", "%", 0xF, 0, &list, &h), 0) << Edata().Token1;
-    std::string got;
-    for (const s_CSSTblList* e = list; e; e = e->pNext)
-        got += std::string(e->TblName) + " ";
-    EXPECT_EQ(got, "lines orders v1 ");
-    rdb->RDBFreeMem(h);
-
-    s_CSS_CidList* cids = nullptr;
-    h = 0;
-    ASSERT_EQ(css->pCSSCidList("MSS", "%", &cids, &h), 0) << Edata().Token1;
-    ASSERT_EQ(cids->NumCids, 1);
-    EXPECT_STREQ(cids->pCidName[0], "dbo");
-    rdb->RDBFreeMem(h);
-    h = 0;
-    EXPECT_EQ(css->pCSSCidList("MSS", "nobody", &cids, &h), CSSERR_CID_NOT_FOUND);
-
-    char sig[CSS_SIGNATURE_LEN] = {};
-    ASSERT_EQ(css->pCSSGetDBSignature(Conn(), sig), 0) << Edata().Token1;
-    EXPECT_STREQ(sig, "Jan  1 2001 12:00AMvymcat");
+    ExpectThroughCatalogServices("MSS", "Jan  1 2001 12:00AMvymcat");
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, MssCallTest, ::testing::ValuesIn(kMssReleases), MssParamName);

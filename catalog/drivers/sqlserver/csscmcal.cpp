@@ -51,6 +51,17 @@ bool SafeOwner(const char* owner)
     return true;
 }
 
+// The statement text from column `from` into the call.
+int16_t KeepStatement(MssCall& c, const std::string& t, size_t from)
+{
+    if (t.size() - from >= sizeof c.Stmt)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "StmtText");
+    std::memcpy(c.Stmt, t.data() + from, t.size() - from);
+    c.Stmt[t.size() - from] = '\0';
+    c.StmtLen = static_cast<int16_t>(t.size() - from);
+    return 0;
+}
+
 int16_t PushAndFail(MssCall& c, int16_t code, int16_t rc, int32_t line, const char* fmt, va_list ap)
 {
     CssDrvPushV(c.Td(), code, fmt, ap);
@@ -67,6 +78,37 @@ CSS_DescBlk* MssAnchor()
 const char* MssFnName(const char* suffix)
 {
     return Intern(std::string(MssRel().Fn) + suffix);
+}
+
+// ---- binding ----------------------------------------------------------------------
+FRM_FootPrint* MssNewBlockArea(const char* name, uint32_t size)
+{
+    void* region = nullptr;
+    if (envgfloc()->EnvGetVStg(&region, size, MSS_VSTG_POOL, 0) != 0 || !region)
+        return nullptr;
+    std::memset(region, 0, size);
+    auto* h = static_cast<FRM_FootPrint*>(region);
+    CssSetHeader(h, size, name, KQT_CBID_COLVEC);
+    return h;
+}
+
+void MssBind(int16_t mode, void (*fill)(CSS_DBMSFvec*, bool), FRM_FootPrint* (*build)(), FRM_FootPrint** held)
+{
+    if (mode != 1 && mode != 2)
+        return;
+    CSS_DescBlk* anchor = MssAnchor();
+    CSS_DBMSFvec* v = anchor ? anchor->pDBMSVec[MssRel().Ver] : nullptr;
+    if (mode == 1 && !v)
+        return;
+    if (v)
+        fill(v, mode == 1);
+    if (*held)
+        envgfloc()->EnvFreeVStg(*held, (*held)->CBLength, MSS_VSTG_POOL);
+    *held = mode == 1 ? build() : nullptr;
+    if (mode == 1 && !*held)
+        fill(v, false);
+    if (v)
+        v->pDBMSImpColVec = *held;
 }
 
 // ---- records ------------------------------------------------------------------------
@@ -144,7 +186,8 @@ int32_t MssRec::Int(int col) const
 
 char MssRec::First(int col) const
 {
-    if (List->Col[col].ColDef.DataType == RDB_DT_CHARZ)
+    uint8_t dt = List->Col[col].ColDef.DataType;
+    if (dt == RDB_DT_CHARZ || dt == RDB_DT_CHAR)
         return *At(col);
     int32_t n = 0;
     const char* t = Text(col, &n);
@@ -206,13 +249,18 @@ int16_t MssStatement(MssCall& c, const char* proc, int nIn, const char* owner, b
     size_t p = 30 - n + (sysProc ? 1 : 0);
     t.replace(p, 6, "{call ");
     t.replace(p + 6, n, owner);
-    size_t from = list ? 0 : p;
-    if (t.size() - from >= sizeof c.Stmt)
-        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "StmtText");
-    std::memcpy(c.Stmt, t.data() + from, t.size() - from);
-    c.Stmt[t.size() - from] = '\0';
-    c.StmtLen = static_cast<int16_t>(t.size() - from);
-    return 0;
+    return KeepStatement(c, t, list ? 0 : p);
+}
+
+int16_t MssRpcStatement(MssCall& c, const char* name, const char* owner, bool sysProc, bool list)
+{
+    if (!SafeOwner(owner))
+        return MssRefuse(c, CSSERR_INVALID_PARM, __LINE__, "StoredProcQual");
+    std::string t = std::string(30, ' ') + "." + name;
+    size_t n = std::strlen(owner);
+    size_t p = 30 - n + (sysProc ? 1 : 0);
+    t.replace(p, n, owner);
+    return KeepStatement(c, t, list ? 0 : p);
 }
 
 int16_t MssStatementFor(MssCall& c, const char* proc, int nIn, const s_CSS_IntDBAlias* dba, bool list)

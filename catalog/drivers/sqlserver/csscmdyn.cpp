@@ -15,23 +15,17 @@ const char* const kLater[] = {"GTbl", "ETbl", "GIdx", "GPKd", "GRel", "GCon", "G
                               "DdlTBL", "DdlCOL", "DdlIDX", "DdlUNQ", "DdlPKD", "DdlCHK", "DdlTRI", "DdlREL",
                               "DdlPRC", "DdlFUN", "DdlPKG", "DdlUDT", "DdlRUL", "DdlDFT"};
 
-template <int N, class... A>
-int16_t Later(A...)
-{
-    return MssNotYet(kLater[N]);
-}
-
-// Writes Later<N> (binding) or null into a member.
+// Writes the member of later work N (binding) or null into a member.
 template <int N, class R, class... A>
 void PutLater(R (*&slot)(A...), bool bind)
 {
-    slot = bind ? &Later<N, A...> : nullptr;
+    MssSetLater<kLater, N>(slot, bind);
 }
 
 template <class F, class G>
 void Put(F& slot, G fn, bool bind)
 {
-    slot = bind ? fn : nullptr;
+    MssSet(slot, fn, bind);
 }
 
 void Fill(CSS_DBMSFvec* v, bool b)
@@ -102,65 +96,20 @@ void Fill(CSS_DBMSFvec* v, bool b)
 }
 static_assert(std::size(kLater) == 51);
 
-// The driver's block while it is bound. Catalog services gives its vector
-// blocks back at its process end, before the environment unbinds the
-// drivers it loaded: the block is then found here, not through the vector.
-CSS_MSS_ColVec* g_block = nullptr;
-
-void FreeBlock(CSS_DBMSFvec* v)
-{
-    if (g_block)
-        envgfloc()->EnvFreeVStg(g_block, g_block->Header.CBLength, MSS_VSTG_POOL);
-    g_block = nullptr;
-    if (v)
-        v->pDBMSImpColVec = nullptr;
-}
+// The driver's block while it is bound.
+FRM_FootPrint* g_block = nullptr;
 
 // The block of the release: the header, the pointers, one area per list.
-void BuildBlock(CSS_DBMSFvec* v, const MssTraits& r)
+FRM_FootPrint* Build()
 {
-    FreeBlock(nullptr);
-    uint32_t size = MssBlockSize(r);
-    void* region = nullptr;
-    if (envgfloc()->EnvGetVStg(&region, size, MSS_VSTG_POOL, 0) != 0 || !region) {
-        // Every member needs the block: without it the driver serves
-        // nothing, and catalog services refuses it (pCssGetTblRec empty).
-        Fill(v, false);
-        v->pDBMSImpColVec = nullptr;
-        return;
-    }
-    std::memset(region, 0, size);
-    auto* blk = static_cast<CSS_MSS_ColVec*>(region);
-    CssSetHeader(&blk->Header, size, "SqlServerColVec", KQT_CBID_COLVEC);
-    char* area = reinterpret_cast<char*>(blk + 1);
-    for (int i = 0; i < r.BlockCount; ++i) {
-        const MssBlockEntry& e = r.Block[i];
-        auto* list = reinterpret_cast<RDB_ColList*>(area);
-        blk->p[e.List] = list;
-        rdbgfloc()->RDBImportStaticColDef(e.Count, e.Rows, list, nullptr);
-        area += (RdbColListSize(e.Count) + 7) & ~size_t{7};
-    }
-    g_block = blk;
-    v->pDBMSImpColVec = blk;
+    const MssTraits& r = MssRel();
+    auto* blk = MssNewBlock<CSS_MSS_ColVec>("SqlServerColVec", MssBlockSize(r), r.Block, r.BlockCount);
+    return blk ? &blk->Header : nullptr;
 }
 
 }  // namespace
 
 void QHdynamn(int16_t mode)
 {
-    if (mode != 1 && mode != 2)
-        return;
-    const MssTraits& r = MssRel();
-    CSS_DescBlk* anchor = MssAnchor();
-    CSS_DBMSFvec* v = anchor ? anchor->pDBMSVec[r.Ver] : nullptr;
-    if (mode == 2) {
-        if (v)
-            Fill(v, false);
-        FreeBlock(v);
-        return;
-    }
-    if (!v)
-        return;
-    Fill(v, true);
-    BuildBlock(v, r);
+    MssBind(mode, Fill, Build, &g_block);
 }

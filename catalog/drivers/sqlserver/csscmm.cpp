@@ -42,6 +42,11 @@ int16_t MssSLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* q)
     MssRec out(c.List(MSS_SLTREC));
     if (int16_t rc = MssStatementFor(c, "CSSSEGLIST", 0, q->pDBA, false))
         return rc;
+    return MssSegRows(c, q, out, "Exit Success");
+}
+
+int16_t MssSegRows(MssCall& c, CSS_SLCtlRec* q, MssRec& out, const char* exitText)
+{
     int32_t count = 0;
     int16_t rc = MssRowLoop(
         c, nullptr, out, q->hListHeap, &q->pSpcList, &count,
@@ -62,7 +67,7 @@ int16_t MssSLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* q)
         return MssFailTail(c, CSSERR_CACHENOTFND, __LINE__, false);
     }
     q->NumRecs = count;
-    return MssSuccess(c, __LINE__);
+    return MssSuccess(c, __LINE__, exitText);
 }
 
 int16_t MssGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* q)
@@ -83,6 +88,15 @@ int16_t MssGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* q)
     int16_t rc = MssOneRow(c, nullptr, out);
     if (rc)   // no row (7501) included: the signature has no not-found answer
         return MssFailTail(c, rc, __LINE__, true);
+    if ((rc = MssSignature(c, q, out)) != 0)
+        return rc;
+    if (hCtlgConn && hCtlgConn->pAttr)
+        hCtlgConn->pAttr->CompareCaseSensitive = out.First(2) == 'T' ? 1 : 0;
+    return MssSuccess(c, __LINE__);
+}
+
+int16_t MssSignature(MssCall& c, s_CSS_DBSigRec* q, const MssRec& out)
+{
     int32_t dateLen = 0, dbLen = 0;
     const char* date = out.Text(0, &dateLen);
     const char* db = out.Text(1, &dbLen);
@@ -91,7 +105,5 @@ int16_t MssGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* q)
     std::memcpy(q->DBSignature, date, static_cast<size_t>(dateLen));
     std::memcpy(q->DBSignature + dateLen, db, static_cast<size_t>(dbLen));
     q->DBSignature[dateLen + dbLen] = '\0';
-    if (hCtlgConn && hCtlgConn->pAttr)
-        hCtlgConn->pAttr->CompareCaseSensitive = out.First(2) == 'T' ? 1 : 0;
-    return MssSuccess(c, __LINE__);
+    return 0;
 }

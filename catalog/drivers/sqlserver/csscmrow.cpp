@@ -267,16 +267,10 @@ const MssTraits* MssTraitsOf(uint8_t ver)
 
 uint32_t MssBlockSize(const MssTraits& r)
 {
-    size_t n = sizeof(CSS_MSS_ColVec);
-    for (int i = 0; i < r.BlockCount; ++i)
-        n += (RdbColListSize(r.Block[i].Count) + 7) & ~size_t{7};
-    return static_cast<uint32_t>(n);
+    return MssBlockBytes(sizeof(CSS_MSS_ColVec), r.Block, r.BlockCount);
 }
 
 uint32_t MssBlockSize32(const MssTraits& r)
 {
-    uint32_t n = 32 + 4 * static_cast<uint32_t>(r.BlockCount);
-    for (int i = 0; i < r.BlockCount; ++i)
-        n += 4 + 28 * static_cast<uint32_t>(r.Block[i].Count);
-    return n;
+    return MssBlockBytes32(r.Block, r.BlockCount);
 }

@@ -14,6 +14,11 @@ int16_t MssCLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* q)
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
     if (int16_t rc = MssStatementFor(c, "CSSGETCIDLIST", 1, q->pDBA, true))
         return rc;
+    return MssCidRows(c, q, in, out);
+}
+
+int16_t MssCidRows(MssCall& c, CSS_CLCtlRec* q, MssRec& in, MssRec& out)
+{
     int32_t count = 0;
     int16_t rc = MssRowLoop(
         c, &in, out, q->hListHeap, &q->pCidRecs, &count,

@@ -11,6 +11,16 @@ int16_t MssTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* q)
     if (!c.Svc)
         return MssNoBlock(c, __LINE__);
     MssRec in(c.List(MSS_TLTSQC)), out(c.List(MSS_TLTREC));
+    MssTblTypes(c, q, in);
+    if (!in.SetText(3, q->CidName) || !in.SetText(4, q->TblName))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
+    if (int16_t rc = MssStatementFor(c, "CSSGETTBLLIST", 5, q->pDBA, true))
+        return rc;
+    return MssTblRows(c, q, in, out);
+}
+
+void MssTblTypes(const MssCall& c, const CSS_TLCtlRec* q, MssRec& in)
+{
     int16_t types[3] = {c.R.TLstTypes[0], c.R.TLstTypes[1], c.R.TLstTypes[2]};
     if (q->EleType1 != 'T')
         types[0] = types[2] = 32;
@@ -18,10 +28,10 @@ int16_t MssTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* q)
         types[1] = 32;
     for (int i = 0; i < 3; ++i)
         in.SetInt(i, types[i]);
-    if (!in.SetText(3, q->CidName) || !in.SetText(4, q->TblName))
-        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
-    if (int16_t rc = MssStatementFor(c, "CSSGETTBLLIST", 5, q->pDBA, true))
-        return rc;
+}
+
+int16_t MssTblRows(MssCall& c, CSS_TLCtlRec* q, MssRec& in, MssRec& out)
+{
     int32_t count = 0;
     int16_t rc = MssRowLoop(
         c, &in, out, q->hListHeap, &q->pTblList, &count,
@@ -39,7 +49,7 @@ int16_t MssTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* q)
     if (rc)
         return rc;
     if (count == 0)
-        return MssNotFound(c, __LINE__, "%s.%s", q->CidName, q->TblName);
+        return MssNotFound(c, __LINE__, c.R.TLstNotFound ? c.R.TLstNotFound : "%s.%s", q->CidName, q->TblName);
     q->NumRecs = count;
     return MssSuccess(c, __LINE__, c.R.TLstExit);
 }

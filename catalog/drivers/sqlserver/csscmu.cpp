@@ -8,14 +8,40 @@
 
 namespace {
 
-// The base type of a user type: the row of the release's data type table
-// whose TCode is `type`, else the end row (empty DName).
+// 6.5: the integer of base type 38 by its length.
 void SetBaseType(CSS_UdtRec* q, int type, int len, bool mss65)
+{
+    if (!MssBaseType(q, type))
+        return;
+    if (mss65 && type == 38 && (len == 1 || len == 2)) {
+        q->Datatype = len == 2 ? 21 : 20;
+        q->DBMSIntType = len == 2 ? 5 : -6;
+    }
+    q->Signed = q->Class == 6 && q->Datatype != 20;
+}
+
+}  // namespace
+
+void MssUdtValues(CSS_UdtRec* q, const MssRec& out, int nulls)
+{
+    q->Length = out.Int(2);
+    q->Precision = static_cast<int16_t>(out.Int(3));
+    q->Scale = static_cast<int16_t>(out.Int(4));
+    if (out.Int(nulls) == 1)
+        q->NullValid = 1;
+    q->DBMSDftID = out.Int(nulls + 1);
+    q->ReqDflt = q->DBMSDftID > 0;
+    q->DBMSRulID = out.Int(nulls + 2);
+    q->ReqRule = q->DBMSRulID > 0;
+    q->DBMSCidID = static_cast<int16_t>(out.Int(nulls + 3));
+}
+
+bool MssBaseType(CSS_UdtRec* q, int type)
 {
     CSS_DescBlk* a = MssAnchor();
     const s_CSSInt_DBMS_DataType* t = a ? a->pDTablesDbms[MssRel().Ver] : nullptr;
     if (!t)
-        return;
+        return false;
     while (t->DName[0] && t->TCode != type)
         ++t;
     q->Class = t->DClass;
@@ -26,15 +52,8 @@ void SetBaseType(CSS_UdtRec* q, int type, int len, bool mss65)
         ++n;
     std::memcpy(q->BaseName, t->DName, n);
     q->BaseName[n] = '\0';
-    // 6.5: the integer of base type 38 by its length.
-    if (mss65 && type == 38 && (len == 1 || len == 2)) {
-        q->Datatype = len == 2 ? 21 : 20;
-        q->DBMSIntType = len == 2 ? 5 : -6;
-    }
-    q->Signed = q->Class == 6 && q->Datatype != 20;
+    return true;
 }
-
-}  // namespace
 
 int16_t MssGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* q)
 {
@@ -80,16 +99,7 @@ int16_t MssGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* q)
     } else {
         q->DBMSTypeID = static_cast<int16_t>(out.Int(10));
     }
-    q->DBMSRulID = out.Int(7);
-    q->ReqRule = q->DBMSRulID > 0;
-    q->DBMSDftID = out.Int(6);
-    q->ReqDflt = q->DBMSDftID > 0;
-    q->DBMSCidID = static_cast<int16_t>(out.Int(8));
-    q->Length = out.Int(2);
-    q->Precision = static_cast<int16_t>(out.Int(3));
-    q->Scale = static_cast<int16_t>(out.Int(4));
-    if (out.Int(5) == 1)
-        q->NullValid = 1;
+    MssUdtValues(q, out, 5);
     SetBaseType(q, out.Int(1), q->Length, c.R.Mss65);
     return MssSuccess(c, __LINE__, c.R.Mss65 ? "Get Datatype Exit" : "Exit Success");
 }
@@ -99,6 +109,11 @@ int16_t MssULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* q)
     MssCall c('u', "ULst", "Get UdtList Failure", hCtlgConn);
     return MssNameList(c, "CSSGETUDTLIST", MSS_ULTSQC, MSS_ULTREC, "UDT", q->pDBA, q->hListHeap, &q->pUdtList, &q->NumRecs, q->CidName,
                        q->UdtName, q->SelMode);
+}
+
+int16_t MssUdtRows(MssCall& c, CSS_ULCtlRec* q, MssRec& in, MssRec& out)
+{
+    return MssNameRows(c, in, out, "UDT", q->hListHeap, &q->pUdtList, &q->NumRecs, q->CidName, q->UdtName);
 }
 
 namespace {

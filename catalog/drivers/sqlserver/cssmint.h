@@ -70,6 +70,7 @@ struct MssTraits {
     const char* ETblEntry;         // "Entered Name=%s.%s.%s"
     const char* ETblExit;          // "Exit Success"
     const char* ETblNotFound;      // "Name=%s.%s.%s"
+    const char* TLstNotFound = nullptr;   // Token1 of an empty table list; null: "%s.%s"
 };
 
 // The release of this library (csscm80, csscm70, csscm65).
@@ -263,6 +264,11 @@ void MssEntry(MssCall& c, int32_t line, const char* fmt, ...) __attribute__((for
 // 0, or -1 with 7011 "StoredProcQual" when the owner is not 1 to 30 of
 // [A-Za-z0-9_$#]. `list`: the text is handed over from column 0.
 int16_t MssStatement(MssCall& c, const char* proc, int nIn, const char* owner, bool sysProc, bool list);
+// The remote procedure call form (Sybase): 30 blanks, '.', `name` (prefix
+// included), the owner's L characters written from column 30 - L (+1 in the
+// system procedure form, its last character then over the '.'); no call
+// keyword, no markers. Refusals as MssStatement.
+int16_t MssRpcStatement(MssCall& c, const char* name, const char* owner, bool sysProc, bool list);
 // The statement for the alias's owner and flag.
 int16_t MssStatementFor(MssCall& c, const char* proc, int nIn, const s_CSS_IntDBAlias* dba, bool list);
 // Opens the cursor on the built statement (input may be null): 0 or the code.
@@ -346,29 +352,25 @@ int16_t MssNoBlock(MssCall& c, int32_t line);
 // A member of a later release of this driver: 7005 naming it.
 int16_t MssNotYet(const char* suffix);
 
+// The base type of user type `q` from the row of the release's data type
+// table whose TCode is `type` (else the end row): Class, Datatype,
+// DBMSIntType and BaseName; false when the release has no table.
+bool MssBaseType(CSS_UdtRec* q, int type);
+// The values of a user type's result row: "Len", "Prec", "Scale" at 2 to 4,
+// "Allownulls" at `nulls`, then "dftid", "chkid" (the rule), "cidid".
+void MssUdtValues(CSS_UdtRec* q, const MssRec& out, int nulls);
+
 // The catalog services anchor (null while catalog services is not started).
 CSS_DescBlk* MssAnchor();
 
-// A list of named objects by a creator and a name pattern (user types,
-// rules, defaults): `proc`'s statement handed over from column 0, the
-// patterns and SelMode's low byte as its inputs, one element of E per row
-// with CreatorID and Name; the failure record "RC=%hd Diag=%s". 0, 7071
-// with "Cid=%s,<what>=%s", or -1 with 7060 "GetLstEle Cid=%s,<what>=%s".
+// The rows of a list of named objects (user types, rules, defaults): the
+// built statement run with `in`, one element of E per row with CreatorID and
+// Name from `out`'s columns 0 and 1. 0, 7071 with "Cid=%s,<what>=%s", or -1
+// with 7060 "GetLstEle Cid=%s,<what>=%s".
 template <class E>
-int16_t MssNameList(MssCall& c, const char* proc, MssList inList, MssList outList, const char* what,
-                    s_CSS_IntDBAlias* dba, KQT_HHEAP heap, E** first, int32_t* numRecs, const char* cid,
-                    const char* name, int16_t selMode)
+int16_t MssNameRows(MssCall& c, MssRec& in, MssRec& out, const char* what, KQT_HHEAP heap, E** first,
+                    int32_t* numRecs, const char* cid, const char* name)
 {
-    c.DiagTrace = true;
-    MssEntry(c, __LINE__, "Entered Cid=%s %s=%s", cid, what, name);
-    if (!c.Svc)
-        return MssNoBlock(c, __LINE__);
-    MssRec in(c.List(inList)), out(c.List(outList));
-    if (!in.SetText(0, cid) || !in.SetText(1, name))
-        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
-    in.SetInt(2, static_cast<uint8_t>(selMode));
-    if (int16_t rc = MssStatementFor(c, proc, 3, dba, true))
-        return rc;
     int32_t count = 0;
     int16_t rc = MssRowLoop(
         c, &in, out, heap, first, &count,
@@ -387,6 +389,106 @@ int16_t MssNameList(MssCall& c, const char* proc, MssList inList, MssList outLis
     *numRecs = count;
     return MssSuccess(c, __LINE__, "Exit");
 }
+
+// A list of named objects by a creator and a name pattern: `proc`'s
+// statement handed over from column 0, the patterns and SelMode's low byte
+// as its inputs, the rows as MssNameRows reads them; the failure record
+// "RC=%hd Diag=%s".
+template <class E>
+int16_t MssNameList(MssCall& c, const char* proc, MssList inList, MssList outList, const char* what,
+                    s_CSS_IntDBAlias* dba, KQT_HHEAP heap, E** first, int32_t* numRecs, const char* cid,
+                    const char* name, int16_t selMode)
+{
+    c.DiagTrace = true;
+    MssEntry(c, __LINE__, "Entered Cid=%s %s=%s", cid, what, name);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
+    MssRec in(c.List(inList)), out(c.List(outList));
+    if (!in.SetText(0, cid) || !in.SetText(1, name))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
+    in.SetInt(2, static_cast<uint8_t>(selMode));
+    if (int16_t rc = MssStatementFor(c, proc, 3, dba, true))
+        return rc;
+    return MssNameRows(c, in, out, what, heap, first, numRecs, cid, name);
+}
+
+// ---- binding (csscmdyn and the Sybase drivers' csscsdyn) ---------------------------
+// A member when binding, else null.
+template <class F, class G>
+void MssSet(F& slot, G fn, bool bind)
+{
+    slot = bind ? fn : nullptr;
+}
+// A member of later work: answers 7005 naming itself (Names[N]).
+template <const char* const* Names, int N, class... A>
+int16_t MssLater(A...)
+{
+    return MssNotYet(Names[N]);
+}
+template <const char* const* Names, int N, class R, class... A>
+void MssSetLater(R (*&slot)(A...), bool bind)
+{
+    MssSet(slot, &MssLater<Names, N, A...>, bind);
+}
+
+// Block bytes for the lists of `e` after `head` bytes of header and
+// pointers, on this platform; and as the 32-bit layout reckons them (32 + 4
+// x pointers + the areas of 4 + 28 x rows).
+template <class Entry>
+uint32_t MssBlockBytes(size_t head, const Entry* e, int n)
+{
+    for (int i = 0; i < n; ++i)
+        head += (RdbColListSize(e[i].Count) + 7) & ~size_t{7};
+    return static_cast<uint32_t>(head);
+}
+template <class Entry>
+uint32_t MssBlockBytes32(const Entry* e, int n)
+{
+    uint32_t bytes = 32 + 4 * static_cast<uint32_t>(n);
+    for (int i = 0; i < n; ++i)
+        bytes += 4 + 28 * static_cast<uint32_t>(e[i].Count);
+    return bytes;
+}
+// A column-vector block (header `name`, CBId 4) of `size` bytes from the
+// environment's variable storage, one list per entry built from its rows
+// into its slot of the pointers: null when the region is refused.
+FRM_FootPrint* MssNewBlockArea(const char* name, uint32_t size);
+template <class Block, class Entry>
+Block* MssNewBlock(const char* name, uint32_t size, const Entry* e, int n)
+{
+    auto* blk = reinterpret_cast<Block*>(MssNewBlockArea(name, size));
+    char* area = blk ? reinterpret_cast<char*>(blk + 1) : nullptr;
+    for (int i = 0; blk && i < n; ++i) {
+        auto* list = reinterpret_cast<RDB_ColList*>(area);
+        rdbgfloc()->RDBImportStaticColDef(e[i].Count, e[i].Rows, list, nullptr);
+        blk->p[e[i].List] = list;
+        area += (RdbColListSize(e[i].Count) + 7) & ~size_t{7};
+    }
+    return blk;
+}
+// QHdynamn's steps: binding (mode 1) writes the members (`fill`) and builds
+// the block (`build`; when it is refused the members are nulled again, so
+// that catalog services refuses the driver and a later mapping binds it
+// whole); unbinding (2) nulls them and gives the block back. `*held` keeps
+// the bound block, which catalog services may have dropped from its vector
+// before the environment unbinds the driver.
+void MssBind(int16_t mode, void (*fill)(CSS_DBMSFvec*, bool), FRM_FootPrint* (*build)(), FRM_FootPrint** held);
+
+// ---- the row loops and tails the Sybase drivers share -----------------------------
+// Each runs the built statement with `in` and `out` to the member's exit.
+// Creators (CLst): "CidName", "CidNum".
+int16_t MssCidRows(MssCall& c, CSS_CLCtlRec* q, MssRec& in, MssRec& out);
+// Tables (TLst): the object type inputs 0..2 by EleType1/2; rows "CidName",
+// "TblName", "TblType", "RowCnt".
+void MssTblTypes(const MssCall& c, const CSS_TLCtlRec* q, MssRec& in);
+int16_t MssTblRows(MssCall& c, CSS_TLCtlRec* q, MssRec& in, MssRec& out);
+// Segments (SLst): "SegName"; no input; success traced `exitText`.
+int16_t MssSegRows(MssCall& c, CSS_SLCtlRec* q, MssRec& out, const char* exitText);
+// User types (ULst): "Owner", "Name".
+int16_t MssUdtRows(MssCall& c, CSS_ULCtlRec* q, MssRec& in, MssRec& out);
+// The signature (GSig) from its row: the date text and the database name
+// into DBSignature (-1 with 7060 "DBSignature" when they do not fit), 0.
+int16_t MssSignature(MssCall& c, s_CSS_DBSigRec* q, const MssRec& out);
 
 // ---- members ----------------------------------------------------------------------
 void QHdynamn(int16_t mode);

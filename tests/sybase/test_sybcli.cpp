@@ -1,0 +1,81 @@
+// vym fixture mirror --dbms sybase, vym alias add on the mirror, and the
+// catalog commands tables, creators, signature and spaces through the host
+// program, on the three releases.
+#include "clirun.h"
+#include "sybfix.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+using SybCliTest = SybTest;
+
+TEST_P(SybCliTest, MirrorAliasTablesCreatorsSignature)
+{
+    const std::string out = home_ + "/syb.sqlite";
+    const std::string rel = std::string(" --dbms sybase --release ") + Rel().Name;
+    CliRun r = RunVym(home_, "fixture mirror" + rel + " '" + src_ + "' '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("(creator dbo, procedures of dbo)"), std::string::npos) << r.Output;
+    r = RunVym(home_, "alias add SYB" + rel + " --fixture '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+
+    r = RunVym(home_, "catalog tables SYB --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\tlines\tTABLE\ndbo\torders\tTABLE\ndbo\tv1\tVIEW\n");
+    r = RunVym(home_, "catalog tables SYB dbo 'o%' --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\torders\tTABLE\n");
+    r = RunVym(home_, "catalog creators SYB --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
+    r = RunVym(home_, "catalog creators SYB nobody");
+    EXPECT_EQ(r.Exit, 1);
+    EXPECT_NE(r.Output.find("code 7017"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog signature SYB");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "Jan  1 2003 12:00AMvymcat\n");
+    r = RunVym(home_, "catalog spaces SYB --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("logsegment\tA\tN"), std::string::npos) << r.Output;
+}
+
+// A name longer than Sybase's 30 characters is refused by the mirror,
+// named, and nothing is left at OUT.
+TEST_P(SybCliTest, MirrorRefusesNamesOverThirty)
+{
+    const std::string src = home_ + "/long.sqlite";
+    const std::string longName(31, 't');
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, ("CREATE TABLE " + longName + " (id INTEGER);").c_str(), nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string out = home_ + "/long-out.sqlite";
+    CliRun r = RunVym(home_, std::string("fixture mirror --dbms sybase --release ") + Rel().Name + " '" + src +
+                                 "' '" + out + "'");
+    EXPECT_NE(r.Exit, 0);
+    EXPECT_NE(r.Output.find(longName), std::string::npos) << r.Output;
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+}
+
+// Procedures of the system owner "sp_": the list form with 28 blanks and the
+// owner in place of the '.'.
+TEST_P(SybCliTest, SystemProcedureOwner)
+{
+    const std::string out = home_ + "/spx.sqlite";
+    const std::string rel = std::string(" --dbms sybase --release ") + Rel().Name;
+    CliRun r = RunVym(home_, "fixture mirror" + rel + " --proc-qual sp_ '" + src_ + "' '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home_, "alias add SPX" + rel + " --fixture '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home_, "catalog creators SPX --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
+    r = RunVym(home_, "catalog signature SPX");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, SybCliTest, ::testing::ValuesIn(kSybReleases), MssParamName);
+
+}  // namespace
