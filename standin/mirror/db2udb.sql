@@ -9,7 +9,10 @@ CREATE TABLE udb_schemata (
     owner      TEXT NOT NULL COLLATE RTRIM
 );
 
--- type 'T' table, 'V' view; tbspaceid and tableid make DBMSIntID.
+-- type 'T' table, 'V' view, 'A' alias; tbspaceid and tableid make
+-- DBMSIntID; an alias names its target in base_tabschema and base_tabname
+-- (null for the others). SQLite has no aliases: a script adds them
+-- (tests/fixtures/db2udb/aliases.sql).
 CREATE TABLE udb_tables (
     tabschema  TEXT NOT NULL COLLATE RTRIM,
     tabname    TEXT NOT NULL,
@@ -21,7 +24,20 @@ CREATE TABLE udb_tables (
     keycolumns INTEGER,
     keyindexid INTEGER,
     tbspace    TEXT,
+    base_tabschema TEXT COLLATE RTRIM,
+    base_tabname   TEXT,
     PRIMARY KEY (tabschema, tabname)
+);
+
+-- trigevent 'I' insert, 'U' update, 'D' delete; text: the whole statement.
+CREATE TABLE udb_triggers (
+    trigschema TEXT NOT NULL COLLATE RTRIM,
+    trigname   TEXT NOT NULL,
+    tabschema  TEXT NOT NULL COLLATE RTRIM,
+    tabname    TEXT NOT NULL,
+    trigevent  TEXT NOT NULL,
+    text       TEXT NOT NULL,
+    PRIMARY KEY (trigschema, trigname)
 );
 
 CREATE TABLE udb_views (

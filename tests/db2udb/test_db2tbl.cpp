@@ -7,7 +7,11 @@
 #include "db2prog.h"
 #include "envcgref.h"
 #include "vymhost.h"
+#include "vymtest.h"
 
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -375,7 +379,12 @@ TEST_F(Db2Ext, TableStorageAndTriggerCounts)
     EXPECT_STREQ(Db2Aux(&r.TblAux)->pIDX_TBSpace, "");
     EXPECT_EQ(r.TrigCntAvail, CSS_AVAIL_YES);
     EXPECT_EQ(r.TblAux.DBMSRel, 29);
-    EXPECT_EQ(r.InsTCnt, 7);   // no triggers: the counts stay
+    EXPECT_EQ(r.InsTCnt, 1);   // one insert and one update trigger of the source
+    EXPECT_EQ(r.UpdTCnt, 1);
+    EXPECT_EQ(r.DelTCnt, 7);   // none: the count stays
+    ASSERT_EQ(Extended("Lines", 'T', &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.DelTCnt, 2);
+    EXPECT_EQ(r.InsTCnt, 7);
 
     const std::vector<std::string> in{"ABC", "Orders", "ABC", "Orders", "ABC", "Orders"};
     vymdb2rt::Script("RU0R2530", 4, in, {{V{int64_t{40000}}, V{int64_t{0}}, V{int64_t{5}}}});
@@ -417,6 +426,114 @@ TEST_F(Db2Ext, ViewCheckOptionAndText)
     EXPECT_EQ(Db2Aux(&r.TblAux)->ViewChk, 'N');
     const std::string got(text.ViewText, static_cast<size_t>(text.LenViewText));
     EXPECT_NE(got.find("Id > 10"), std::string::npos) << got;
+}
+
+}  // namespace
+
+namespace {
+
+// The aliases script applied to the connection's mirror.
+void AddAliases(const std::string& fixture)
+{
+    std::ifstream in(VYM_DB2UDB_FIXTURE_DIR "/aliases.sql");
+    std::stringstream sql;
+    sql << in.rdbuf();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(fixture.c_str(), &db), SQLITE_OK);
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(db);
+}
+
+TEST_F(Db2Tbl, AliasesGiveTheirTargetAndAreListed)
+{
+    AddAliases(home_ + "/DB2FX.sqlite");
+    struct Case {
+        const char* name;
+        const char* tname;
+        const char* cname;
+    } cases[] = {{"OrdAlias", "Orders", "ABC     "},
+                 {"BigAlias", "BigOrders", "ABC     "},
+                 {"AliasOfAlias", "OrdAlias", "ABC     "},
+                 {"Dangling", "Gone", "OTHER   "}};
+    for (const Case& k : cases) {
+        CSS_TblRec t;
+        ASSERT_EQ(GetTable(k.name, &t), 0) << k.name << " " << Edata().Token1;
+        EXPECT_EQ(obj.Type, 'A') << k.name;
+        EXPECT_STREQ(t.TName, k.tname);
+        EXPECT_STREQ(t.CName, k.cname);
+        EXPECT_EQ(t.TblAux.DBMSType, 0) << k.name;   // an alias carries no table data
+    }
+    CSS_TLCtlRec l;
+    ASSERT_EQ(List("ABC", "%Alias%", 2, &l), 0) << Edata().Token1;
+    std::vector<std::string> got;
+    for (s_CSSTblList* e = l.pTblList; e; e = e->pNext)
+        got.push_back(std::string(e->TblName) + ":" + e->TblType);
+    EXPECT_EQ(got, (std::vector<std::string>{"AliasOfAlias:A", "BigAlias:A", "OrdAlias:A"}));
+}
+
+// Section 2 runs only with alternate data asked for and a key index named;
+// keys the catalog leaves NULL keep their presets.
+TEST_F(Db2Tbl, PrimaryKeyNameOnlyWithAlternateDataAndAKeyIndex)
+{
+    CSS_ThrdBlk tb{};
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    void* was = td->pCssTb;
+    td->pCssTb = &tb;
+    struct Case {
+        const char* table;
+        bool alt;
+        int keyCols, keyObid, runs;
+    } cases[] = {{"Lines", true, 2, 1, 1}, {"Lines", false, 2, 1, 0}, {"Orders", true, 1, 0, 0}, {"BigOrders", true, 0, 0, 0}};
+    for (const Case& k : cases) {
+        vymdb2rt::Reset();
+        tb.AltDataReq = k.alt;
+        CSS_TblRec t;
+        ASSERT_EQ(GetTable(k.table, &t), 0) << k.table << " " << Edata().Token1;
+        const s_AuxD272* aux = Db2Aux(&t.TblAux);
+        EXPECT_EQ(aux->KeyCols, k.keyCols) << k.table;
+        EXPECT_EQ(aux->KeyOBid > 0, k.keyObid > 0) << k.table;
+        EXPECT_EQ(Statements(2), k.runs) << k.table << " " << k.alt;
+        if (k.runs)
+            EXPECT_NE(aux->pPKeyName, nullptr);
+        else
+            EXPECT_EQ(aux->pPKeyName, nullptr) << k.table;
+    }
+    td->pCssTb = was;
+}
+
+// A name longer than its host variable is not in the catalog: 7071 before any
+// statement of the group, never a shortened name sent.
+TEST_F(Db2Tbl, NameLongerThanItsHostVariableAnswers7071WithoutAStatement)
+{
+    CSS_TblRec t{};
+    obj = CSS_ObjRec{};
+    obj.pCID = &cid;
+    std::memset(obj.OName, 'N', sizeof obj.OName - 1);   // 64: fits
+    t.pBldObj = &obj;
+    EXPECT_EQ(Db2GTbl(conn, &t), DB2_NOT_FOUND);
+    EXPECT_EQ(Statements(1), 1);
+    vymdb2rt::Reset();
+    const std::string longCid(129, 'C');
+    cid.pCIDName = longCid.c_str();
+    EXPECT_EQ(Db2GTbl(conn, &t), DB2_NOT_FOUND);
+    EXPECT_EQ(Statements(1), 0);
+    EXPECT_EQ(PackageSets().size(), 2u);
+    cid.pCIDName = "ABC";
+}
+
+TEST_F(Db2Ext, FailingSinkFailsTheReadNamingTheField)
+{
+    CSS_TblRec r;
+    for (int nth = 1; nth <= 3; ++nth) {
+        VymFaultSet("MemSinkString", nth);
+        EXPECT_EQ(Extended("Orders", 'T', &r), -1) << nth;
+        EXPECT_EQ(Edata().ExtCode, 7058);
+        EXPECT_STREQ(Edata().Token1, nth == 1 ? "TBSpace" : nth == 2 ? "IDX_TBSpace" : "OBJ_TBSpace");
+        VymFaultClearAll();
+    }
+    EXPECT_EQ(Extended("Orders", 'T', &r), 0) << Edata().Token1;
 }
 
 }  // namespace

@@ -1,22 +1,22 @@
 -- RU0R2530: the package of the DB2 UDB 7.20 catalog driver (rx0css25), its
 -- sections over the mirror catalog. Section 0 is the package set, served by
 -- the runtime itself. 1 a table, view or alias; 2 its primary key's name;
--- 3 a table's storage, 4 its trigger counts (the mirror keeps no triggers:
--- no rows), 5 a view's check option and text; 6 a view's text; 19 to 22 the table list by exact or pattern creator and name; 40 a table
+-- 3 a table's storage, 4 its trigger counts (a row per event), 5 a view's check option and text; 6 a view's text; 19 to 22 the table list by exact or pattern creator and name; 40 a table
 -- space by name, 41 all table spaces, 47 the database signature.
 
 INSERT INTO db2_pkgdef VALUES ('C', 'RU0R2530', 'sQ72rU0a');
 
--- The mirror keeps no aliases, partitioning maps, status, log or percent
--- free: the columns DB2 would give are answered as a plain table's.
+-- The mirror keeps no partitioning maps, status, log or percent free: the
+-- columns DB2 would give are answered as a plain table's. An alias gives its
+-- target's name and creator.
 INSERT INTO db2_section VALUES
-  ('C', 'RU0R2530', 1, 24, 'SELECT type, colcount, tbspaceid, tableid, card, NULL, NULL, keycolumns, keyindexid, ''N'', NULL, ''N'', ''N'', -1, CASE WHEN keyindexid IS NULL THEN 0 ELSE 1 END FROM udb_tables WHERE tabname = ? AND tabschema = ?'),
+  ('C', 'RU0R2530', 1, 24, 'SELECT type, colcount, tbspaceid, tableid, card, base_tabname, base_tabschema, keycolumns, keyindexid, ''N'', NULL, ''N'', ''N'', -1, CASE WHEN keyindexid IS NULL THEN 0 ELSE 1 END FROM udb_tables WHERE tabname = ? AND tabschema = ?'),
   ('C', 'RU0R2530', 2, 24, 'SELECT constname FROM udb_tabconst WHERE tabschema = ? AND tabname = ? AND type = ''P'''),
   ('C', 'RU0R2530', 19, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 20, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 21, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 3, 24, 'SELECT tbspace, NULL, NULL, 0, ''N'', ''N'' FROM udb_tables WHERE tabname = ? AND tabschema = ?'),
-  ('C', 'RU0R2530', 4, 26, 'SELECT 0, 0, 0 FROM udb_tables WHERE 0 AND tabschema = ? AND tabname = ? AND tabschema = ? AND tabname = ? AND tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 4, 26, 'SELECT count(*), 0, 0 FROM udb_triggers WHERE tabschema = ? AND tabname = ? AND trigevent = ''I'' UNION ALL SELECT 0, count(*), 0 FROM udb_triggers WHERE tabschema = ? AND tabname = ? AND trigevent = ''U'' UNION ALL SELECT 0, 0, count(*) FROM udb_triggers WHERE tabschema = ? AND tabname = ? AND trigevent = ''D'''),
   ('C', 'RU0R2530', 5, 24, 'SELECT viewcheck, text FROM udb_views WHERE viewschema = ? AND viewname = ?'),
   ('C', 'RU0R2530', 6, 24, 'SELECT text FROM udb_views WHERE viewschema = ? AND viewname = ?'),
   ('C', 'RU0R2530', 40, 24, 'SELECT min(tbspaceid), ''D'' FROM udb_tables WHERE tbspace = ? HAVING count(*) > 0'),
