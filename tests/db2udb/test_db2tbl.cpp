@@ -537,3 +537,32 @@ TEST_F(Db2Ext, FailingSinkFailsTheReadNamingTheField)
 }
 
 }  // namespace
+
+namespace {
+
+// Names go out through the outbound table and come back through the inbound
+// one; one-character outputs too.
+TEST_F(Db2Tbl, CodePageTranslationBothWays)
+{
+    uint8_t out[256], in[256];
+    for (int i = 0; i < 256; ++i)
+        out[i] = in[i] = static_cast<uint8_t>(i);
+    out['x'] = 'A';   // the caller's "xBC" is the catalog's "ABC"
+    in['e'] = 'E';
+    in['V'] = 'W';
+    conn->pOutputCPXlateTable = out;
+    conn->pInputCPXlateTable = in;
+    CSS_TLCtlRec l;
+    ASSERT_EQ(List("xBC", "%", 2, &l), 0) << Edata().Token1;
+    std::vector<std::string> got;
+    for (s_CSSTblList* e = l.pTblList; e; e = e->pNext)
+        got.push_back(std::string(e->TblName) + ":" + e->TblType);
+    EXPECT_EQ(got, (std::vector<std::string>{"BigOrdErs:W", "LinEs:T", "OrdErs:T"}));
+    cid.pCIDName = "xBC";
+    CSS_TblRec t;
+    ASSERT_EQ(GetTable("Orders", &t), 0) << Edata().Token1;
+    EXPECT_EQ(obj.Type, 'T');
+    conn->pOutputCPXlateTable = conn->pInputCPXlateTable = nullptr;
+}
+
+}  // namespace
