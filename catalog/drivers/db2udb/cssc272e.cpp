@@ -40,13 +40,14 @@ struct Host {
         char data[65536];
     } textclob;
     int16_t bname_ind, bschema_ind, keycolumns_ind, keyobid_ind, pmapid_ind;
+    int16_t keyseq, keyseq_ind;
 };
 
 enum Hv : uint8_t {
     HV_END, HV_TNAME, HV_CNAME, HV_BNAME, HV_BSCHEMA, HV_BNAME_I, HV_BSCHEMA_I, HV_INAME, HV_PKGNAME, HV_TYPE,
     HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
     HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB, HV_BNAME_TS,
-    HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD,
+    HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD, HV_KEYSEQ_I,
 };
 
 struct HvDef {
@@ -91,13 +92,15 @@ const HvDef kHv[] = {
     {SQLRT_INTEGER, 4, HVO(trigcntI), 0, "trigcntI"},
     {SQLRT_INTEGER, 4, HVO(trigcntU), 0, "trigcntU"},
     {SQLRT_INTEGER, 4, HVO(trigcntD), 0, "trigcntD"},
+    {SQLRT_SMALLINT + 1, 2, HVO(keyseq), HVO(keyseq_ind), "keyseq"},
 };
 #undef HVO
 
 // ---- the statement table of 7.20 ------------------------------------------------
 enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_GSPC, ST_SLST_OPEN,
                       ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_VTXT, ST_ETBL_TBL,
-                      ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_COUNT };
+                      ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_GPKD_OPEN, ST_GPKD_FETCH,
+                      ST_GPKD_CLOSE, ST_GPKD_NAME, ST_PLST_OPEN, ST_PLST_FETCH, ST_PLST_CLOSE, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -128,6 +131,13 @@ const Stmt kStmts0720[ST_COUNT] = {
     {4, SQLRT_FETCH, 15, {}, {HV_TRIGI, HV_TRIGU, HV_TRIGD}},
     {4, SQLRT_CLOSE, 16, {}, {}},
     {5, SQLRT_SELECT_INTO, 17, {HV_CNAME, HV_TNAME}, {HV_T1, HV_TEXTCLOB}},
+    {13, SQLRT_OPEN, 18, {HV_CNAME, HV_TNAME}, {}},
+    {13, SQLRT_FETCH, 19, {}, {HV_COLNAME, HV_KEYSEQ_I}},
+    {13, SQLRT_CLOSE, 20, {}, {}},
+    {14, SQLRT_SELECT_INTO, 21, {HV_CNAME, HV_TNAME}, {HV_INAME}},
+    {23, SQLRT_OPEN, 22, {HV_CNAME, HV_TNAME}, {}},
+    {23, SQLRT_FETCH, 23, {}, {HV_BSCHEMA, HV_BNAME}},
+    {23, SQLRT_CLOSE, 24, {}, {}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -334,6 +344,33 @@ bool TakeText(const Call& c, char* field, size_t size, const char* hv, size_t hv
 
 const char* CidOf(const CSS_ObjRec* o) { return o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : ""; }
 
+// A list row's creator and name (bschema, bname) fit their 64-character
+// fields and were not cut by the runtime; else the row is left out, traced.
+bool ListNamesFit(Call& c, int32_t line)
+{
+    const Host& h = *c.H;
+    if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bname, sizeof h.bname) < CSS_NAME_LEN &&
+        strnlen(h.bschema, sizeof h.bschema) < CSS_NAME_LEN)
+        return true;
+    if (KqtTrcLevelOn(&c.Fr.f, 16))
+        KqtTrc(&c.Fr.f, kSite, "SL16", line, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
+    return false;
+}
+
+// A list's creator and name into cname and tname: a creator without '%'
+// shorter than 8 characters is blank-padded to 8. False when they do not fit.
+bool PutListNames(Call& c, const char* cid, const char* name)
+{
+    Host& h = *c.H;
+    if (!PutName(h.tname, sizeof h.tname, name) || !PutName(h.cname, sizeof h.cname, cid))
+        return false;
+    if (!std::strchr(h.cname, '%') && std::strlen(h.cname) < 8)
+        std::snprintf(h.cname, sizeof h.cname, "%-8s", cid);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    XlateStr(c.Out, h.tname, sizeof h.tname);
+    return true;
+}
+
 // ---- request 0: one table, view or alias ----------------------------------------
 int16_t GetTable(Call& c, CSS_TblRec* t)
 {
@@ -389,12 +426,8 @@ int16_t GetTable(Call& c, CSS_TblRec* t)
 int16_t ListTables(Call& c, CSS_TLCtlRec* l)
 {
     Host& h = *c.H;
-    if (!PutName(h.tname, sizeof h.tname, l->TblName) || !PutName(h.cname, sizeof h.cname, l->CidName))
+    if (!PutListNames(c, l->CidName, l->TblName))
         return NotFound(c, __LINE__);
-    if (!std::strchr(h.cname, '%') && std::strlen(h.cname) < 8)
-        std::snprintf(h.cname, sizeof h.cname, "%-8s", l->CidName);
-    XlateStr(c.Out, h.cname, sizeof h.cname);
-    XlateStr(c.Out, h.tname, sizeof h.tname);
     h.t1 = l->EleType1;
     h.t2 = l->EleType2;
     h.t3 = l->EleType3;
@@ -412,12 +445,8 @@ int16_t ListTables(Call& c, CSS_TLCtlRec* l)
         XlateChar(c.In, &h.type);
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
-        if (c.Ca.sqlwarn[1] == 'W' || strnlen(h.bname, sizeof h.bname) >= CSS_NAME_LEN ||
-            strnlen(h.bschema, sizeof h.bschema) >= CSS_NAME_LEN) {
-            if (KqtTrcLevelOn(&c.Fr.f, 16))
-                KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
+        if (!ListNamesFit(c, __LINE__))
             continue;
-        }
         void* mem = nullptr;
         if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSSTblList), &mem) || !mem)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
@@ -550,6 +579,87 @@ int16_t ExtendedTable(Call& c, CSS_TblRec* t)
     return o->pTbl->Type == 'T' ? TableStorage(c, t) : ViewDetails(c, t);
 }
 
+// ---- request 6: a table's primary key ---------------------------------------------------
+int16_t PrimaryKey(Call& c, CSS_PKRec* k)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, k->pTbl))
+        return NotFound(c, __LINE__);
+    if (Run(c, ST_GPKD_OPEN))
+        return DbmsError(c, __LINE__);
+    int16_t n = 0;
+    for (;;) {
+        h.keyseq_ind = 0;
+        const int32_t rc = Run(c, ST_GPKD_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        // ColName holds 64 names of 64 characters: a 65th row or a cut name fails the read.
+        if (n == CSS_MAX_KEY_COLS || c.Ca.sqlwarn[1] == 'W') {
+            Run(c, ST_GPKD_CLOSE);
+            return TooLong(c, __LINE__, "ColName");
+        }
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        std::memcpy(k->ColName[n], h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
+        ++n;
+    }
+    k->NumCols = n;
+    Run(c, ST_GPKD_CLOSE);
+    if (!n)
+        return NotFound(c, __LINE__);
+    auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
+    if (!ctb || !ctb->AltDataReq)
+        return Leave(c, 0, __LINE__);
+    const int32_t rc = Run(c, ST_GPKD_NAME);
+    if (rc == 100)
+        return Leave(c, 0, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);
+    XlateStr(c.In, h.iname, sizeof h.iname);
+    if (!TakeText(c, k->Name, sizeof k->Name, h.iname, sizeof h.iname))
+        return TooLong(c, __LINE__, "Name");
+    k->SysName = std::strncmp(k->Name, "SQL", 3) == 0;
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- request 10: the tables with a primary key ----------------------------------------
+int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutListNames(c, l->CidName, l->TblName))
+        return NotFound(c, __LINE__);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_PLST_OPEN].section + l->SelMode);
+    if (Run(c, ST_PLST_OPEN, section))
+        return DbmsError(c, __LINE__);
+    int32_t n = 0;
+    s_CSSPKList* last = nullptr;
+    for (;;) {
+        const int32_t rc = Run(c, ST_PLST_FETCH, section);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        if (!ListNamesFit(c, __LINE__))
+            continue;
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSSPKList), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<s_CSSPKList*>(std::memset(mem, 0, sizeof(s_CSSPKList)));
+        std::memcpy(e->CreatorID, h.bschema, std::strlen(h.bschema) + 1);
+        std::memcpy(e->TableName, h.bname, std::strlen(h.bname) + 1);
+        e->Type = 'D';
+        (last ? last->pNext : l->pPkList) = e;
+        last = e;
+        ++n;
+    }
+    l->NumRecs = n;
+    Run(c, ST_PLST_CLOSE, section);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
 // ---- requests 17, 18, 21: table spaces and the signature ------------------------------
 int16_t GetSpace(Call& c, CSS_TspRec* r)
 {
@@ -650,6 +760,8 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_GSPC: return GetSpace(c, reinterpret_cast<CSS_TspRec*>(pBRec));
     case DB2_RQ_SLST: return ListSpaces(c, reinterpret_cast<CSS_SLCtlRec*>(pBRec));
     case DB2_RQ_GSIG: return GetSignature(c, reinterpret_cast<s_CSS_DBSigRec*>(pBRec));
+    case DB2_RQ_GPKD: return PrimaryKey(c, reinterpret_cast<CSS_PKRec*>(pBRec));
+    case DB2_RQ_PLST: return ListPrimaryKeys(c, reinterpret_cast<CSS_PLCtlRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)

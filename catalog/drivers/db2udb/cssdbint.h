@@ -67,10 +67,11 @@ struct s_AuxD272 {
 };
 static_assert(sizeof(s_AuxD272) <= CSS_AUX_TBL_AREA);
 inline s_AuxD272* Db2Aux(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxD272*>(a->DBMS.Area); }
+inline const s_AuxD272* Db2Aux(const s_CSS_IntAuxTbl* a) { return reinterpret_cast<const s_AuxD272*>(a->DBMS.Area); }
 
 // Request numbers of the embedded SQL function.
-enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_TLST = 9, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21,
-                           DB2_RQ_VTXT = 31 };
+enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GPKD = 6, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10,
+                           DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31 };
 
 // Codes of the embedded SQL function besides 0.
 constexpr int16_t DB2_NOT_FOUND = 7071;     // CSSERR_CACHENOTFND
@@ -96,6 +97,10 @@ void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_
 int16_t Db2Success(Db2Op& op, int32_t line, const char* text = "Success");
 // The operation's error exit with `rc` (traces, error area, -1 reported).
 int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
+// A list's SelMode (0 to 3, as catalog services builds it): another value
+// would pick a section of another request, so it is refused (7005) before
+// any statement; false then, the error area set.
+bool Db2SelModeOk(Db2Op& op, int16_t selMode);
 
 int16_t Db2GTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
 int16_t Db2TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
@@ -105,3 +110,6 @@ int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue);
 int16_t Db2GSpc(CSS_HCONN hCtlgConn, CSS_TspRec* pBSpc);
 int16_t Db2SLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* pSpcLst);
 int16_t Db2GSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* pBSig);
+int16_t Db2GPKd(CSS_HCONN hCtlgConn, CSS_PKRec* pBPKd);
+int16_t Db2PLst(CSS_HCONN hCtlgConn, CSS_PLCtlRec* pPkdLst);
+int16_t Db2IntPKD(s_CSSIntPK* pPKD, void* pPKRec, int16_t phase);

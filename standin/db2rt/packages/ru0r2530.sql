@@ -1,8 +1,11 @@
 -- RU0R2530: the package of the DB2 UDB 7.20 catalog driver (rx0css25), its
 -- sections over the mirror catalog. Section 0 is the package set, served by
 -- the runtime itself. 1 a table, view or alias; 2 its primary key's name;
--- 3 a table's storage, 4 its trigger counts (a row per event), 5 a view's check option and text; 6 a view's text; 19 to 22 the table list by exact or pattern creator and name; 40 a table
--- space by name, 41 all table spaces, 47 the database signature.
+-- 3 a table's storage, 4 its trigger counts (a row per event), 5 a view's
+-- check option and text; 6 a view's text; 13 a table's primary key columns
+-- in key order, 14 the key's name; 19 to 22 the table list and 23 to 26 the
+-- tables with a primary key, by exact or pattern creator and name; 40 a
+-- table space by name, 41 all table spaces, 47 the database signature.
 
 INSERT INTO db2_pkgdef VALUES ('C', 'RU0R2530', 'sQ72rU0a');
 
@@ -22,7 +25,13 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 40, 24, 'SELECT min(tbspaceid), ''D'' FROM udb_tables WHERE tbspace = ? HAVING count(*) > 0'),
   ('C', 'RU0R2530', 41, 26, 'SELECT DISTINCT tbspace, ''D'' FROM udb_tables WHERE tbspace IS NOT NULL ORDER BY tbspace'),
   ('C', 'RU0R2530', 47, 24, 'SELECT ''VYMDB2 '' || value FROM fixture WHERE key = ''version'''),
-  ('C', 'RU0R2530', 22, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname');
+  ('C', 'RU0R2530', 22, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 13, 26, 'SELECT k.colname, k.colseq FROM udb_keycoluse k JOIN udb_tabconst c ON c.constname = k.constname AND c.tabschema = k.tabschema AND c.tabname = k.tabname WHERE c.tabschema = ? AND c.tabname = ? AND c.type = ''P'' ORDER BY k.colseq'),
+  ('C', 'RU0R2530', 14, 24, 'SELECT constname FROM udb_tabconst WHERE tabschema = ? AND tabname = ? AND type = ''P'''),
+  ('C', 'RU0R2530', 23, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema = ? AND tabname = ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 24, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema LIKE ? AND tabname = ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 25, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema = ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 26, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema LIKE ? AND tabname LIKE ? ORDER BY tabschema, tabname');
 
 -- Host variables as the driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
@@ -46,7 +55,15 @@ INSERT INTO t_hostvar VALUES
   (6, 'I', 1, 'cname', 460, 129), (6, 'I', 2, 'tname', 460, 129), (6, 'O', 1, 'textclob', 408, 65536),
   (40, 'I', 1, 'bname', 460, 129), (40, 'O', 1, 'longlength', 496, 4), (40, 'O', 2, 't1', 452, 1),
   (41, 'O', 1, 'bname', 460, 129), (41, 'O', 2, 't1', 452, 1),
-  (47, 'O', 1, 'colname', 460, 31);
+  (47, 'O', 1, 'colname', 460, 31),
+  (13, 'I', 1, 'cname', 460, 129), (13, 'I', 2, 'tname', 460, 129),
+  (13, 'O', 1, 'colname', 460, 31), (13, 'O', 2, 'keyseq', 501, 2),
+  (14, 'I', 1, 'cname', 460, 129), (14, 'I', 2, 'tname', 460, 129), (14, 'O', 1, 'iname', 460, 19);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 23 AS section UNION ALL SELECT 24 UNION ALL SELECT 25 UNION ALL SELECT 26) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129
+        UNION ALL SELECT 'O', 1, 'bschema', 460, 129 UNION ALL SELECT 'O', 2, 'bname', 460, 129) h;
 INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
   FROM (SELECT 19 AS section UNION ALL SELECT 20 UNION ALL SELECT 21 UNION ALL SELECT 22) s,
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
