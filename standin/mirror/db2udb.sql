@@ -118,3 +118,17 @@ CREATE TABLE udb_keycoluse (
     colseq    INTEGER NOT NULL,
     PRIMARY KEY (tabschema, tabname, constname, colseq)
 );
+
+-- Distinct types (metatype 'T'): schema and name, the source type's name as
+-- DB2 writes it, its length, scale and code page (0: bit data). SQLite has
+-- none: a script adds them (tests/fixtures/db2udb/types.sql).
+CREATE TABLE udb_datatypes (
+    typeschema TEXT NOT NULL COLLATE RTRIM,
+    typename   TEXT NOT NULL,
+    metatype   TEXT NOT NULL,
+    sourcename TEXT NOT NULL,
+    length     INTEGER NOT NULL,
+    scale      INTEGER NOT NULL,
+    codepage   INTEGER NOT NULL,
+    PRIMARY KEY (typeschema, typename)
+);

@@ -9,6 +9,8 @@
 #include "envcgref.h"
 #include "vymhost.h"
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +71,20 @@ protected:
         for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
             n += e.section == section;
         return n;
+    }
+    // A script of tests/fixtures/db2udb run on the connection's mirror.
+    void RunScript(const char* file)
+    {
+        std::ifstream in(std::string(VYM_DB2UDB_FIXTURE_DIR "/") + file);
+        std::stringstream sql;
+        sql << in.rdbuf();
+        ASSERT_FALSE(sql.str().empty()) << file;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/DB2FX.sqlite").c_str(), &db), SQLITE_OK);
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(db);
     }
     s_RDBConnCB* conn = nullptr;
     s_CSS_IntCID cid{};

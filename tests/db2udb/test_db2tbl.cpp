@@ -368,23 +368,9 @@ TEST_F(Db2Ext, ViewCheckOptionAndText)
 
 namespace {
 
-// The aliases script applied to the connection's mirror.
-void AddAliases(const std::string& fixture)
-{
-    std::ifstream in(VYM_DB2UDB_FIXTURE_DIR "/aliases.sql");
-    std::stringstream sql;
-    sql << in.rdbuf();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(fixture.c_str(), &db), SQLITE_OK);
-    char* msg = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
-    sqlite3_free(msg);
-    sqlite3_close(db);
-}
-
 TEST_F(Db2Tbl, AliasesGiveTheirTargetAndAreListed)
 {
-    AddAliases(home_ + "/DB2FX.sqlite");
+    RunScript("aliases.sql");
     struct Case {
         const char* name;
         const char* tname;

@@ -41,13 +41,15 @@ struct Host {
     } textclob;
     int16_t bname_ind, bschema_ind, keycolumns_ind, keyobid_ind, pmapid_ind;
     int16_t keyseq, keyseq_ind;
+    int16_t scale, codepage;
 };
 
 enum Hv : uint8_t {
     HV_END, HV_TNAME, HV_CNAME, HV_BNAME, HV_BSCHEMA, HV_BNAME_I, HV_BSCHEMA_I, HV_INAME, HV_PKGNAME, HV_TYPE,
     HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
     HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB, HV_BNAME_TS,
-    HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD, HV_KEYSEQ_I,
+    HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD, HV_KEYSEQ_I, HV_TYPENAME,
+    HV_SCALE, HV_CODEPAGE,
 };
 
 struct HvDef {
@@ -93,6 +95,9 @@ const HvDef kHv[] = {
     {SQLRT_INTEGER, 4, HVO(trigcntU), 0, "trigcntU"},
     {SQLRT_INTEGER, 4, HVO(trigcntD), 0, "trigcntD"},
     {SQLRT_SMALLINT + 1, 2, HVO(keyseq), HVO(keyseq_ind), "keyseq"},
+    {SQLRT_CSTR, 19, HVO(typename_), 0, "typename"},
+    {SQLRT_SMALLINT, 2, HVO(scale), 0, "scale"},
+    {SQLRT_SMALLINT, 2, HVO(codepage), 0, "codepage"},
 };
 #undef HVO
 
@@ -100,7 +105,8 @@ const HvDef kHv[] = {
 enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_GSPC, ST_SLST_OPEN,
                       ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_VTXT, ST_ETBL_TBL,
                       ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_GPKD_OPEN, ST_GPKD_FETCH,
-                      ST_GPKD_CLOSE, ST_GPKD_NAME, ST_PLST_OPEN, ST_PLST_FETCH, ST_PLST_CLOSE, ST_COUNT };
+                      ST_GPKD_CLOSE, ST_GPKD_NAME, ST_PLST_OPEN, ST_PLST_FETCH, ST_PLST_CLOSE, ST_GUDT, ST_ULST_OPEN,
+                      ST_ULST_FETCH, ST_ULST_CLOSE, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -138,6 +144,10 @@ const Stmt kStmts0720[ST_COUNT] = {
     {23, SQLRT_OPEN, 22, {HV_CNAME, HV_TNAME}, {}},
     {23, SQLRT_FETCH, 23, {}, {HV_BSCHEMA, HV_BNAME}},
     {23, SQLRT_CLOSE, 24, {}, {}},
+    {37, SQLRT_SELECT_INTO, 25, {HV_CNAME, HV_TNAME}, {HV_TYPENAME, HV_LONGLENGTH, HV_SCALE, HV_CODEPAGE}},
+    {95, SQLRT_OPEN, 26, {HV_CNAME, HV_TNAME}, {}},
+    {95, SQLRT_FETCH, 27, {}, {HV_BSCHEMA, HV_TYPENAME}},
+    {95, SQLRT_CLOSE, 28, {}, {}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -660,6 +670,67 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
+// ---- request 15: a distinct type's source type -------------------------------------------
+int16_t UserType(Call& c, CSS_UdtRec* u)
+{
+    Host& h = *c.H;
+    const char* cid = u->pCid && u->pCid->pCIDName ? u->pCid->pCIDName : "";
+    if (!PutName(h.cname, sizeof h.cname, cid) || !PutName(h.tname, sizeof h.tname, u->Name))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    XlateStr(c.Out, h.tname, sizeof h.tname);
+    if (Run(c, ST_GUDT))
+        return DbmsError(c, __LINE__);   // 100 included: the type was asked for by name
+    if (c.Ca.sqlwarn[1] == 'W')
+        return TooLong(c, __LINE__, "BaseName");
+    XlateStr(c.In, h.typename_, sizeof h.typename_);
+    u->Length = h.longlength;
+    u->Scale = h.scale;
+    u->CodePage = h.codepage;
+    std::memset(u->BaseName, ' ', 18);
+    std::memcpy(u->BaseName, h.typename_, strnlen(h.typename_, 18));
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- request 36: the distinct types matching two patterns -------------------------------
+int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutListNames(c, l->CidName, l->UdtName))
+        return NotFound(c, __LINE__);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_ULST_OPEN].section + l->SelMode);
+    if (Run(c, ST_ULST_OPEN, section))
+        return DbmsError(c, __LINE__);
+    int32_t n = 0;
+    s_CSSUdtList* last = nullptr;
+    for (;;) {
+        const int32_t rc = Run(c, ST_ULST_FETCH, section);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        XlateStr(c.In, h.typename_, sizeof h.typename_);
+        if (c.Ca.sqlwarn[1] == 'W' || strnlen(h.bschema, sizeof h.bschema) >= CSS_NAME_LEN) {
+            if (KqtTrcLevelOn(&c.Fr.f, 16))
+                KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.bschema, h.typename_);
+            continue;
+        }
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSSUdtList), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<s_CSSUdtList*>(std::memset(mem, 0, sizeof(s_CSSUdtList)));
+        std::memcpy(e->CreatorID, h.bschema, std::strlen(h.bschema) + 1);
+        std::memcpy(e->Name, h.typename_, std::strlen(h.typename_) + 1);
+        (last ? last->pNext : l->pUdtList) = e;
+        last = e;
+        ++n;
+    }
+    l->NumRecs = n;
+    Run(c, ST_ULST_CLOSE, section);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
 // ---- requests 17, 18, 21: table spaces and the signature ------------------------------
 int16_t GetSpace(Call& c, CSS_TspRec* r)
 {
@@ -762,6 +833,8 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_GSIG: return GetSignature(c, reinterpret_cast<s_CSS_DBSigRec*>(pBRec));
     case DB2_RQ_GPKD: return PrimaryKey(c, reinterpret_cast<CSS_PKRec*>(pBRec));
     case DB2_RQ_PLST: return ListPrimaryKeys(c, reinterpret_cast<CSS_PLCtlRec*>(pBRec));
+    case DB2_RQ_GUDT: return UserType(c, reinterpret_cast<CSS_UdtRec*>(pBRec));
+    case DB2_RQ_ULST: return ListUserTypes(c, reinterpret_cast<CSS_ULCtlRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)

@@ -71,7 +71,8 @@ inline const s_AuxD272* Db2Aux(const s_CSS_IntAuxTbl* a) { return reinterpret_ca
 
 // Request numbers of the embedded SQL function.
 enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GPKD = 6, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10,
-                           DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31 };
+                           DB2_RQ_GUDT = 15, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31,
+                           DB2_RQ_ULST = 36 };
 
 // Codes of the embedded SQL function besides 0.
 constexpr int16_t DB2_NOT_FOUND = 7071;     // CSSERR_CACHENOTFND
@@ -113,3 +114,14 @@ int16_t Db2GSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* pBSig);
 int16_t Db2GPKd(CSS_HCONN hCtlgConn, CSS_PKRec* pBPKd);
 int16_t Db2PLst(CSS_HCONN hCtlgConn, CSS_PLCtlRec* pPkdLst);
 int16_t Db2IntPKD(s_CSSIntPK* pPKD, void* pPKRec, int16_t phase);
+int16_t Db2GUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* pBUdt);
+int16_t Db2ULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* pUdtLst);
+int16_t Db2IntUDT(s_CSSIntUdt* pInt, CSS_UdtRec* pBld, int16_t phase);
+int16_t Db2DdlUDT(s_CSSIntUdt* pInt, s_CSSDDL_Datatype* pBld, int16_t mode);
+
+// The DB2 UDB 7.20 part of a user type's data definition object (DbmsData).
+struct s_Db2CS72_Udt {
+    char Compare;   // 'Y' or 'N'
+    char ForBit;    // the sub type: 'B' bit data
+    char Spare[2];
+};

@@ -4,8 +4,10 @@
 -- 3 a table's storage, 4 its trigger counts (a row per event), 5 a view's
 -- check option and text; 6 a view's text; 13 a table's primary key columns
 -- in key order, 14 the key's name; 19 to 22 the table list and 23 to 26 the
--- tables with a primary key, by exact or pattern creator and name; 40 a
--- table space by name, 41 all table spaces, 47 the database signature.
+-- tables with a primary key, by exact or pattern creator and name; 37 a
+-- distinct type's source type; 40 a table space by name, 41 all table
+-- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
+-- pattern schema and name.
 
 INSERT INTO db2_pkgdef VALUES ('C', 'RU0R2530', 'sQ72rU0a');
 
@@ -31,7 +33,12 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 23, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema = ? AND tabname = ? ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 24, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema LIKE ? AND tabname = ? ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 25, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema = ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
-  ('C', 'RU0R2530', 26, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema LIKE ? AND tabname LIKE ? ORDER BY tabschema, tabname');
+  ('C', 'RU0R2530', 26, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema LIKE ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 37, 24, 'SELECT sourcename, length, scale, codepage FROM udb_datatypes WHERE typeschema = ? AND typename = ? AND metatype = ''T'''),
+  ('C', 'RU0R2530', 95, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema = ? AND typename = ? ORDER BY typeschema, typename'),
+  ('C', 'RU0R2530', 96, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema LIKE ? AND typename = ? ORDER BY typeschema, typename'),
+  ('C', 'RU0R2530', 97, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema = ? AND typename LIKE ? ORDER BY typeschema, typename'),
+  ('C', 'RU0R2530', 98, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema LIKE ? AND typename LIKE ? ORDER BY typeschema, typename');
 
 -- Host variables as the driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
@@ -58,7 +65,14 @@ INSERT INTO t_hostvar VALUES
   (47, 'O', 1, 'colname', 460, 31),
   (13, 'I', 1, 'cname', 460, 129), (13, 'I', 2, 'tname', 460, 129),
   (13, 'O', 1, 'colname', 460, 31), (13, 'O', 2, 'keyseq', 501, 2),
-  (14, 'I', 1, 'cname', 460, 129), (14, 'I', 2, 'tname', 460, 129), (14, 'O', 1, 'iname', 460, 19);
+  (14, 'I', 1, 'cname', 460, 129), (14, 'I', 2, 'tname', 460, 129), (14, 'O', 1, 'iname', 460, 19),
+  (37, 'I', 1, 'cname', 460, 129), (37, 'I', 2, 'tname', 460, 129), (37, 'O', 1, 'typename', 460, 19),
+  (37, 'O', 2, 'longlength', 496, 4), (37, 'O', 3, 'scale', 500, 2), (37, 'O', 4, 'codepage', 500, 2);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 95 AS section UNION ALL SELECT 96 UNION ALL SELECT 97 UNION ALL SELECT 98) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129
+        UNION ALL SELECT 'O', 1, 'bschema', 460, 129 UNION ALL SELECT 'O', 2, 'typename', 460, 19) h;
 INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
   FROM (SELECT 23 AS section UNION ALL SELECT 24 UNION ALL SELECT 25 UNION ALL SELECT 26) s,
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
