@@ -30,6 +30,35 @@ bool IsText(sqlite3_stmt* s, int col, size_t max = kMaxTextLen)
     return vymfix::IsText(s, col) && static_cast<size_t>(sqlite3_column_bytes(s, col)) <= max;
 }
 
+// packed31(n): an integer as DB2 keeps a DECIMAL(31,0), 16 bytes of packed
+// digits with the sign in the last half byte (0xC plus, 0xD minus).
+void Packed31(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int64_t v = sqlite3_value_int64(argv[0]);
+    uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    uint8_t out[16] = {};
+    out[15] = v < 0 ? 0x0D : 0x0C;
+    for (int digit = 30; digit >= 0 && mag; --digit, mag /= 10) {
+        const uint8_t d = static_cast<uint8_t>(mag % 10);
+        out[digit / 2] |= digit % 2 ? d : static_cast<uint8_t>(d << 4);
+    }
+    sqlite3_result_blob(ctx, out, sizeof out, SQLITE_TRANSIENT);
+}
+
+// The functions a section's SQL may use beyond SQLite's own.
+bool AddFunctions(sqlite3* db, std::string* why)
+{
+    if (sqlite3_create_function(db, "packed31", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Packed31, nullptr,
+                                nullptr) == SQLITE_OK)
+        return true;
+    *why = std::string("packed31: ") + sqlite3_errmsg(db);
+    return false;
+}
+
 bool Exec(sqlite3* db, const char* sql, const std::string& what, std::string* why)
 {
     char* msg = nullptr;
@@ -349,7 +378,7 @@ bool CheckFixture(sqlite3* db, const std::string& name, std::string* why)
     Fixture fx;
     fx.path = name;
     fx.db = db;
-    bool ok = ReadAll(fx, why);
+    bool ok = AddFunctions(db, why) && ReadAll(fx, why);
     fx.db = nullptr;   // the caller's
     return ok;
 }
@@ -363,7 +392,8 @@ std::shared_ptr<Fixture> LoadFixture(const std::string& path, std::string* why)
         return nullptr;
     }
     // LIKE compares with case, as DB2 does.
-    if (!Exec(fx->db, "PRAGMA case_sensitive_like = ON; PRAGMA query_only = ON", path, why) || !ReadAll(*fx, why))
+    if (!Exec(fx->db, "PRAGMA case_sensitive_like = ON; PRAGMA query_only = ON", path, why) ||
+        !AddFunctions(fx->db, why) || !ReadAll(*fx, why))
         return nullptr;
     return fx;
 }

@@ -48,7 +48,11 @@ CREATE TABLE udb_views (
     PRIMARY KEY (viewschema, viewname)
 );
 
--- typename: the DB2 type name; keyseq: position in the primary key or null.
+-- typename: the DB2 type name (typeschema SYSIBM) or a distinct type's;
+-- keyseq: position in the primary key or null; codepage 0: bit data;
+-- identity 'Y' or 'N'; generated ' ', 'A' always or 'D' by default;
+-- partkeyseq: position in the partitioning key or null; logged and compact:
+-- a LOB's options; dl_features: a DATALINK's features text.
 CREATE TABLE udb_columns (
     tabschema  TEXT NOT NULL COLLATE RTRIM,
     tabname    TEXT NOT NULL,
@@ -61,7 +65,29 @@ CREATE TABLE udb_columns (
     nulls      TEXT NOT NULL,
     "default"  TEXT,
     keyseq     INTEGER,
+    codepage   INTEGER NOT NULL DEFAULT 1208,
+    identity   TEXT NOT NULL DEFAULT 'N',
+    generated  TEXT NOT NULL DEFAULT ' ',
+    partkeyseq INTEGER,
+    logged     TEXT NOT NULL DEFAULT ' ',
+    compact    TEXT NOT NULL DEFAULT ' ',
+    dl_features TEXT,
     PRIMARY KEY (tabschema, tabname, colno)
+);
+
+-- The identity attributes of a table's identity column (at most one).
+CREATE TABLE udb_colidentattributes (
+    tabschema  TEXT NOT NULL COLLATE RTRIM,
+    tabname    TEXT NOT NULL,
+    colname    TEXT NOT NULL,
+    start      INTEGER NOT NULL,
+    increment  INTEGER NOT NULL,
+    minvalue   INTEGER NOT NULL,
+    maxvalue   INTEGER NOT NULL,
+    cycle      TEXT NOT NULL,
+    cache      INTEGER NOT NULL,
+    "order"    TEXT NOT NULL,
+    PRIMARY KEY (tabschema, tabname)
 );
 
 -- uniquerule 'P' primary key, 'U' unique, 'D' duplicates allowed.

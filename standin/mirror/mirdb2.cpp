@@ -17,6 +17,7 @@ namespace {
 struct Db2Type {
     std::string name;
     int length = 0, scale = 0;
+    bool bits = false;   // FOR BIT DATA: code page 0
 };
 
 bool Mvs(const Release& r)
@@ -45,6 +46,11 @@ Db2Type TypeOf(const Release& r, const std::string& declType)
         if (!Has(u, "BIG"))
             return {"INTEGER", 4, 0};
         return !Mvs(r) && r.dllVer != 1 && r.dllVer != 2 ? Db2Type{"BIGINT", 8, 0} : Db2Type{"DECIMAL", 19, 0};
+    }
+    if (Has(u, "BINARY")) {   // BINARY(n), VARBINARY(n): character data FOR BIT DATA
+        Db2Type t = p <= 0 || p > varMax ? longText : Has(u, "VAR") || p > 254 ? Db2Type{"VARCHAR", p, 0} : Db2Type{"CHAR", p, 0};
+        t.bits = true;
+        return t;
     }
     if (Has(u, "CHAR") || Has(u, "CLOB") || Has(u, "TEXT")) {
         bool fixed = Has(u, "CHAR") && !Has(u, "VAR") && !Has(u, "VARYING");
@@ -167,7 +173,8 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
     Insert table(db, "INSERT INTO udb_tables VALUES (?, ?, ?, ?, 2, ?, -1, ?, ?, 'USERSPACE1', NULL, NULL)");
     Insert trig(db, "INSERT INTO udb_triggers VALUES (?, ?, ?, ?, ?, ?)");
     Insert view(db, "INSERT INTO udb_views VALUES (?, ?, 'N', ?)");
-    Insert col(db, "INSERT INTO udb_columns VALUES (?, ?, ?, ?, 'SYSIBM  ', ?, ?, ?, ?, ?, ?)");
+    Insert col(db, "INSERT INTO udb_columns VALUES (?, ?, ?, ?, 'SYSIBM  ', ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ' ', ' ', NULL)");
+    Insert ident(db, "INSERT INTO udb_colidentattributes VALUES (?, ?, ?, 1, 1, 1, 2147483647, 'N', 20, 'N')");
     Insert idx(db, "INSERT INTO udb_indexes VALUES (?, ?, ?, ?, ?, ?, ?)");
     Insert icol(db, "INSERT INTO udb_indexcoluse VALUES (?, ?, ?, ?, ?)");
     Insert cons(db, "INSERT INTO udb_tabconst VALUES (?, ?, ?, ?)");
@@ -195,7 +202,9 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
                 << std::string(k.notNull ? "N" : "Y");
             col.OrNull(k.hasDefault, k.defaultText);
             col.OrNull(k.pkPos != 0, int64_t{k.pkPos});
-            if (!col.Run(why))
+            col << int64_t{ty.bits ? 0 : 1208} << std::string(k.identity ? "Y" : "N")
+                << std::string(k.identity || k.generated ? "A" : " ");
+            if (!col.Run(why) || (k.identity && !(ident << cid << t.name << k.name).Run(why)))
                 return false;
         }
         for (const Index& x : t.indexes) {

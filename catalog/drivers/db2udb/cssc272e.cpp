@@ -42,6 +42,16 @@ struct Host {
     int16_t bname_ind, bschema_ind, keycolumns_ind, keyobid_ind, pmapid_ind;
     int16_t keyseq, keyseq_ind;
     int16_t scale, codepage;
+    char dattype[19];
+    int16_t colno;
+    int32_t defaultlen, seqincr, cache;
+    int16_t defaultlen_ind, defaultval_ind, partseq, partseq_ind, dlfeatures_ind;
+    struct {
+        uint32_t len;
+        uint8_t data[16];
+    } startvalblob, maxvalblob, minvalblob;
+    char defaultval[255];
+    char dlfeatures[10];
 };
 
 enum Hv : uint8_t {
@@ -49,7 +59,8 @@ enum Hv : uint8_t {
     HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
     HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB, HV_BNAME_TS,
     HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD, HV_KEYSEQ_I, HV_TYPENAME,
-    HV_SCALE, HV_CODEPAGE,
+    HV_SCALE, HV_CODEPAGE, HV_DATTYPE, HV_COLNO, HV_DEFAULTLEN_I, HV_SEQINCR, HV_CACHE, HV_STARTVAL, HV_MAXVAL,
+    HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I,
 };
 
 struct HvDef {
@@ -98,6 +109,17 @@ const HvDef kHv[] = {
     {SQLRT_CSTR, 19, HVO(typename_), 0, "typename"},
     {SQLRT_SMALLINT, 2, HVO(scale), 0, "scale"},
     {SQLRT_SMALLINT, 2, HVO(codepage), 0, "codepage"},
+    {SQLRT_CSTR, 19, HVO(dattype), 0, "dattype"},
+    {SQLRT_SMALLINT, 2, HVO(colno), 0, "colno"},
+    {SQLRT_INTEGER + 1, 4, HVO(defaultlen), HVO(defaultlen_ind), "defaultlen"},
+    {SQLRT_INTEGER, 4, HVO(seqincr), 0, "seqincr"},
+    {SQLRT_INTEGER, 4, HVO(cache), 0, "cache"},
+    {SQLRT_BLOB, 16, HVO(startvalblob), 0, "startvalblob"},
+    {SQLRT_BLOB, 16, HVO(maxvalblob), 0, "maxvalblob"},
+    {SQLRT_BLOB, 16, HVO(minvalblob), 0, "minvalblob"},
+    {SQLRT_CSTR + 1, 255, HVO(defaultval), HVO(defaultval_ind), "defaultval"},
+    {SQLRT_SMALLINT + 1, 2, HVO(partseq), HVO(partseq_ind), "partseq"},
+    {SQLRT_CSTR + 1, 10, HVO(dlfeatures), HVO(dlfeatures_ind), "dlfeatures"},
 };
 #undef HVO
 
@@ -106,7 +128,8 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_VTXT, ST_ETBL_TBL,
                       ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_GPKD_OPEN, ST_GPKD_FETCH,
                       ST_GPKD_CLOSE, ST_GPKD_NAME, ST_PLST_OPEN, ST_PLST_FETCH, ST_PLST_CLOSE, ST_GUDT, ST_ULST_OPEN,
-                      ST_ULST_FETCH, ST_ULST_CLOSE, ST_COUNT };
+                      ST_ULST_FETCH, ST_ULST_CLOSE, ST_GCOL_OPEN, ST_GCOL_FETCH, ST_GCOL_CLOSE, ST_GCOL_IDENT8,
+                      ST_GCOL_IDENT9, ST_ECOL_OPEN, ST_ECOL_FETCH, ST_ECOL_CLOSE, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -148,6 +171,18 @@ const Stmt kStmts0720[ST_COUNT] = {
     {95, SQLRT_OPEN, 26, {HV_CNAME, HV_TNAME}, {}},
     {95, SQLRT_FETCH, 27, {}, {HV_BSCHEMA, HV_TYPENAME}},
     {95, SQLRT_CLOSE, 28, {}, {}},
+    {7, SQLRT_OPEN, 29, {HV_CNAME, HV_TNAME}, {}},
+    {7, SQLRT_FETCH, 30, {},
+     {HV_COLNAME, HV_DATTYPE, HV_T1, HV_CODEPAGE, HV_LONGLENGTH, HV_SCALE, HV_COLNO, HV_KEYSEQ_I, HV_TYPENAME,
+      HV_BSCHEMA, HV_DEFAULTLEN_I, HV_T2, HV_T3}},
+    {7, SQLRT_CLOSE, 31, {}, {}},
+    {8, SQLRT_SELECT_INTO, 32, {HV_CNAME, HV_TNAME},
+     {HV_SEQINCR, HV_T1, HV_CACHE, HV_T2, HV_STARTVAL, HV_MAXVAL, HV_MINVAL}},
+    {9, SQLRT_SELECT_INTO, 33, {HV_CNAME, HV_TNAME},
+     {HV_SEQINCR, HV_T1, HV_CACHE, HV_T2, HV_STARTVAL, HV_MAXVAL, HV_MINVAL}},
+    {10, SQLRT_OPEN, 34, {HV_CNAME, HV_TNAME}, {}},
+    {10, SQLRT_FETCH, 35, {}, {HV_COLNO, HV_DEFAULTLEN_I, HV_DEFAULTVAL_I, HV_T1, HV_T2, HV_PARTSEQ_I, HV_DLFEATURES_I}},
+    {10, SQLRT_CLOSE, 36, {}, {}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -670,6 +705,213 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
+// ---- requests 2 and 3: the columns of a table ---------------------------------------------
+// A packed DECIMAL(31,0) as text: an optional '-' and its digits without
+// leading zeros; false when a nibble is no digit or the sign no sign.
+bool PackedText(const uint8_t* packed, char* out, size_t size)
+{
+    char digits[32];
+    size_t n = 0;
+    for (int i = 0; i < 31; ++i) {
+        const uint8_t nib = i % 2 ? packed[i / 2] & 0x0F : packed[i / 2] >> 4;
+        if (nib > 9)
+            return false;
+        if (n || nib)
+            digits[n++] = static_cast<char>('0' + nib);
+    }
+    const uint8_t sign = packed[15] & 0x0F;
+    if (sign < 0x0A)
+        return false;
+    if (!n)
+        digits[n++] = '0';
+    const bool minus = (sign == 0x0B || sign == 0x0D) && !(n == 1 && digits[0] == '0');
+    if (n + minus + 1 > size)
+        return false;
+    size_t at = 0;
+    if (minus)
+        out[at++] = '-';
+    std::memcpy(out + at, digits, n);
+    out[at + n] = '\0';
+    return true;
+}
+
+// The identity attributes of the table's identity column: section 8 for a
+// version 8 server, else 9. No row keeps the column without them.
+int16_t IdentityOf(Call& c, s_D272_ColRec* d, bool* failed)
+{
+    Host& h = *c.H;
+    s_RDBConnAttr attr{};
+    auto* rdb = static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]);
+    const bool v8 = rdb && c.Conn && rdb->RDBGetConnAttr(c.Conn, &attr) == 0 && attr.pDBMSVerStr &&
+                    std::strncmp(attr.pDBMSVerStr, "08.", 3) == 0;
+    *failed = true;
+    const int32_t rc = Run(c, v8 ? ST_GCOL_IDENT8 : ST_GCOL_IDENT9);
+    if (rc == 100) {
+        *failed = false;
+        return 0;
+    }
+    if (rc)
+        return DbmsError(c, __LINE__);
+    XlateChar(c.In, &h.t1);
+    XlateChar(c.In, &h.t2);
+    d->Cycle = h.t1;
+    d->Order = h.t2;
+    d->Cache = h.cache;
+    d->Increment = h.seqincr;
+    const auto text = [&](const auto& blob, char* field, const char* name) {
+        if (blob.len == 16 && PackedText(blob.data, field, 33))
+            return true;
+        KqtErrPush(&c.Td()->Edata, 1, DB2_NO_STORAGE, name);
+        return false;
+    };
+    if (!text(h.startvalblob, d->StartVal, "StartVal") || !text(h.maxvalblob, d->MaxVal, "MaxVal") ||
+        !text(h.minvalblob, d->MinVal, "MinVal"))
+        return Leave(c, KQT_FAILED, __LINE__);
+    *failed = false;
+    return 0;
+}
+
+// One fetched column row into its element; false with the failing field when
+// a name was cut or does not fit where it goes.
+const char* FillColumn(Call& c, CSS_ColEle* e)
+{
+    Host& h = *c.H;
+    if (c.Ca.sqlwarn[1] == 'W')
+        return "ColName";
+    std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
+    std::memset(e->SysType, ' ', 18);
+    std::memcpy(e->SysType, h.dattype, strnlen(h.dattype, 8));
+    e->NullMode = static_cast<uint8_t>(h.t1);
+    e->Len = h.longlength;
+    e->Scale = h.scale;
+    e->ColNo = h.colno;
+    e->CodePage = h.codepage;
+    e->KeySeq = h.keyseq;
+    e->DefaultSize = h.defaultlen;
+    e->Identity = h.t2 == 'Y';
+    if (!e->Identity)
+        e->Computed = h.t3 != ' ';
+    s_D272_ColRec* d = Db2Col(e);
+    d->Generated = h.t3;
+    if (std::strncmp(h.bschema, "SYS", 3) != 0 && h.bschema[0]) {
+        const size_t n = strnlen(h.bschema, sizeof h.bschema);
+        if (n >= sizeof d->UdtCid)
+            return "UdtCid";   // never cut: another schema's type of the same name
+        std::memcpy(d->UdtCid, h.bschema, n + 1);
+        std::memcpy(d->UdtName, h.typename_, strnlen(h.typename_, sizeof h.typename_ - 1) + 1);
+        char full[2 * CSS_NAME_LEN + 1];   // schema "." name, of which 64 characters are kept
+        std::snprintf(full, sizeof full, "%s.%s", d->UdtCid, d->UdtName);
+        std::memcpy(e->UserType, full, std::min(std::strlen(full), sizeof e->UserType - 1));
+        e->UdtBuild = 1;
+    }
+    return nullptr;
+}
+
+int16_t Columns(Call& c, CSS_ColRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    if (Run(c, ST_GCOL_OPEN))
+        return DbmsError(c, __LINE__);
+    CSS_ColEle** tail = &r->pCols;
+    int16_t n = 0;
+    for (;;) {
+        std::memset(h.typename_, 0, sizeof h.typename_);
+        std::memset(h.bschema, 0, sizeof h.bschema);
+        h.keyseq = h.keyseq_ind = 0;
+        h.defaultlen = h.defaultlen_ind = 0;
+        const int32_t rc = Run(c, ST_GCOL_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        for (char* ch : {&h.t1, &h.t2, &h.t3})
+            XlateChar(c.In, ch);
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        XlateStr(c.In, h.dattype, sizeof h.dattype);
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        XlateStr(c.In, h.typename_, sizeof h.typename_);
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, sizeof(CSS_ColEle), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<CSS_ColEle*>(std::memset(mem, 0, sizeof(CSS_ColEle)));
+        if (const char* field = FillColumn(c, e)) {
+            Run(c, ST_GCOL_CLOSE);
+            return TooLong(c, __LINE__, field);
+        }
+        if (e->Identity) {
+            e->AutoUpdate = 1;
+            bool failed = false;
+            const int16_t rc2 = IdentityOf(c, Db2Col(e), &failed);
+            if (failed)
+                return rc2;
+        }
+        *tail = e;
+        tail = &e->pNext;
+        ++n;
+    }
+    r->NumCols = n;
+    Run(c, ST_GCOL_CLOSE);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+int16_t ExtColumns(Call& c, CSS_ColRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    if (Run(c, ST_ECOL_OPEN))
+        return DbmsError(c, __LINE__);
+    CSS_ColEle** tail = &r->pCols;
+    int16_t n = 0;
+    for (;;) {
+        std::memset(h.dlfeatures, ' ', sizeof h.dlfeatures);
+        h.defaultval[0] = '\0';
+        h.defaultlen = h.defaultlen_ind = h.partseq = h.partseq_ind = h.dlfeatures_ind = h.defaultval_ind = 0;
+        const int32_t rc = Run(c, ST_ECOL_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        if (h.defaultval_ind > 0) {   // cut: the indicator holds its whole length
+            Run(c, ST_ECOL_CLOSE);
+            return TooLong(c, __LINE__, "DefValue");
+        }
+        // Room for what was fetched, whatever length the catalog claims.
+        const size_t fetched = strnlen(h.defaultval, sizeof h.defaultval);
+        const size_t room = std::max<size_t>(h.defaultlen > 0 ? static_cast<size_t>(h.defaultlen) : 0, fetched) + 4;
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, static_cast<uint32_t>(CssColEleBytes(room)), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<CSS_ColEle*>(std::memset(mem, 0, CssColEleBytes(room)));
+        e->ColNo = h.colno;
+        XlateChar(c.In, &h.t1);
+        XlateChar(c.In, &h.t2);
+        e->DefaultSize = h.defaultlen;
+        if (h.defaultlen > 0) {
+            XlateStr(c.In, h.defaultval, sizeof h.defaultval);
+            std::memcpy(e->DefValue, h.defaultval, fetched);
+            e->DefValue[fetched] = '\0';
+            e->DefaultData = 1;
+            e->DefaultType = 'X';
+        }
+        s_D272_ColRec* d = Db2Col(e);
+        d->Logged = h.t1;
+        d->Compact = h.t2;
+        d->PartKeySeq = h.partseq;
+        char* dl[] = {&d->DL_Type, &d->DL_Ctrl, &d->DL_Intg, &d->DL_Rper, &d->DL_Wper, &d->DL_Recv, &d->DL_Ulnk};
+        for (size_t i = 0; i < 7; ++i)
+            *dl[i] = h.dlfeatures[i] ? h.dlfeatures[i] : ' ';
+        *tail = e;
+        tail = &e->pNext;
+        ++n;
+    }
+    r->NumCols = n;
+    Run(c, ST_ECOL_CLOSE);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
 // ---- request 15: a distinct type's source type -------------------------------------------
 int16_t UserType(Call& c, CSS_UdtRec* u)
 {
@@ -834,6 +1076,8 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_GPKD: return PrimaryKey(c, reinterpret_cast<CSS_PKRec*>(pBRec));
     case DB2_RQ_PLST: return ListPrimaryKeys(c, reinterpret_cast<CSS_PLCtlRec*>(pBRec));
     case DB2_RQ_GUDT: return UserType(c, reinterpret_cast<CSS_UdtRec*>(pBRec));
+    case DB2_RQ_GCOL: return Columns(c, reinterpret_cast<CSS_ColRec*>(pBRec));
+    case DB2_RQ_ECOL: return ExtColumns(c, reinterpret_cast<CSS_ColRec*>(pBRec));
     case DB2_RQ_ULST: return ListUserTypes(c, reinterpret_cast<CSS_ULCtlRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:

@@ -3,7 +3,10 @@
 -- the runtime itself. 1 a table, view or alias; 2 its primary key's name;
 -- 3 a table's storage, 4 its trigger counts (a row per event), 5 a view's
 -- check option and text; 6 a view's text; 13 a table's primary key columns
--- in key order, 14 the key's name; 19 to 22 the table list and 23 to 26 the
+-- in key order, 14 the key's name; 7 the columns of a table (type codes of 8
+-- characters, as SYSCOLUMNS keeps them), 8 and 9 its
+-- identity column's attributes (packed by the stand-in's packed31), 10 their
+-- defaults, LOB options, partitioning key and DATALINK features; 19 to 22 the table list and 23 to 26 the
 -- tables with a primary key, by exact or pattern creator and name; 37 a
 -- distinct type's source type; 40 a table space by name, 41 all table
 -- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
@@ -34,6 +37,10 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 24, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema LIKE ? AND tabname = ? ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 25, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema = ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 26, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema LIKE ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 7, 26, 'SELECT c.colname, CASE COALESCE(d.sourcename, c.typename) WHEN ''TIMESTAMP'' THEN ''TIMESTMP'' WHEN ''LONG VARCHAR'' THEN ''LONGVAR'' WHEN ''VARGRAPHIC'' THEN ''VARGRAPH'' WHEN ''LONG VARGRAPHIC'' THEN ''LONGVARG'' ELSE COALESCE(d.sourcename, c.typename) END, c.nulls, COALESCE(d.codepage, c.codepage), COALESCE(d.length, c.length), COALESCE(d.scale, c.scale), c.colno, c.keyseq, c.typename, c.typeschema, length(c."default"), c.identity, c.generated FROM udb_columns c LEFT JOIN udb_datatypes d ON d.typeschema = c.typeschema AND d.typename = c.typename WHERE c.tabschema = ? AND c.tabname = ? ORDER BY c.colno'),
+  ('C', 'RU0R2530', 8, 24, 'SELECT increment, cycle, cache, "order", packed31(start), packed31(maxvalue), packed31(minvalue) FROM udb_colidentattributes WHERE tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 9, 24, 'SELECT increment, cycle, cache, "order", packed31(start), packed31(maxvalue), packed31(minvalue) FROM udb_colidentattributes WHERE tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 10, 26, 'SELECT colno, length("default"), "default", logged, compact, partkeyseq, dl_features FROM udb_columns WHERE tabschema = ? AND tabname = ? ORDER BY colno'),
   ('C', 'RU0R2530', 37, 24, 'SELECT sourcename, length, scale, codepage FROM udb_datatypes WHERE typeschema = ? AND typename = ? AND metatype = ''T'''),
   ('C', 'RU0R2530', 95, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema = ? AND typename = ? ORDER BY typeschema, typename'),
   ('C', 'RU0R2530', 96, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema LIKE ? AND typename = ? ORDER BY typeschema, typename'),
@@ -66,8 +73,26 @@ INSERT INTO t_hostvar VALUES
   (13, 'I', 1, 'cname', 460, 129), (13, 'I', 2, 'tname', 460, 129),
   (13, 'O', 1, 'colname', 460, 31), (13, 'O', 2, 'keyseq', 501, 2),
   (14, 'I', 1, 'cname', 460, 129), (14, 'I', 2, 'tname', 460, 129), (14, 'O', 1, 'iname', 460, 19),
+  (7, 'I', 1, 'cname', 460, 129), (7, 'I', 2, 'tname', 460, 129),
+  (7, 'O', 1, 'colname', 460, 31), (7, 'O', 2, 'dattype', 460, 19), (7, 'O', 3, 't1', 452, 1),
+  (7, 'O', 4, 'codepage', 500, 2), (7, 'O', 5, 'longlength', 496, 4), (7, 'O', 6, 'scale', 500, 2),
+  (7, 'O', 7, 'colno', 500, 2), (7, 'O', 8, 'keyseq', 501, 2), (7, 'O', 9, 'typename', 460, 19),
+  (7, 'O', 10, 'bschema', 460, 129), (7, 'O', 11, 'defaultlen', 497, 4), (7, 'O', 12, 't2', 452, 1),
+  (7, 'O', 13, 't3', 452, 1),
+  (10, 'I', 1, 'cname', 460, 129), (10, 'I', 2, 'tname', 460, 129),
+  (10, 'O', 1, 'colno', 500, 2), (10, 'O', 2, 'defaultlen', 497, 4), (10, 'O', 3, 'defaultval', 461, 255),
+  (10, 'O', 4, 't1', 452, 1), (10, 'O', 5, 't2', 452, 1), (10, 'O', 6, 'partseq', 501, 2),
+  (10, 'O', 7, 'dlfeatures', 461, 10),
   (37, 'I', 1, 'cname', 460, 129), (37, 'I', 2, 'tname', 460, 129), (37, 'O', 1, 'typename', 460, 19),
   (37, 'O', 2, 'longlength', 496, 4), (37, 'O', 3, 'scale', 500, 2), (37, 'O', 4, 'codepage', 500, 2);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 8 AS section UNION ALL SELECT 9) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129
+        UNION ALL SELECT 'O', 1, 'seqincr', 496, 4 UNION ALL SELECT 'O', 2, 't1', 452, 1
+        UNION ALL SELECT 'O', 3, 'cache', 496, 4 UNION ALL SELECT 'O', 4, 't2', 452, 1
+        UNION ALL SELECT 'O', 5, 'startvalblob', 404, 16 UNION ALL SELECT 'O', 6, 'maxvalblob', 404, 16
+        UNION ALL SELECT 'O', 7, 'minvalblob', 404, 16) h;
 INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
   FROM (SELECT 95 AS section UNION ALL SELECT 96 UNION ALL SELECT 97 UNION ALL SELECT 98) s,
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
