@@ -416,6 +416,40 @@ bool PutListNames(Call& c, const char* cid, const char* name)
     return true;
 }
 
+// A list: opens the cursor of `open` (FETCH and CLOSE follow it in the
+// statement table) on `section` (0: the table's), fetches to the end and
+// chains an element of E from `heap` for each row that `keep` accepts,
+// filled by `fill`, in fetch order; none is the 7071 path.
+template <class E, class Keep, class Fill>
+int16_t ListRows(Call& c, StmtId open, uint16_t section, KQT_HHEAP heap, E** head, int32_t* numRecs, Keep keep,
+                 Fill fill)
+{
+    if (Run(c, open, section))
+        return DbmsError(c, __LINE__);
+    int32_t n = 0;
+    E* last = nullptr;
+    for (;;) {
+        const int32_t rc = Run(c, static_cast<StmtId>(open + 1), section);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        if (!keep())
+            continue;
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(heap, sizeof(E), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", c.H->cname, c.H->tname);
+        auto* e = static_cast<E*>(std::memset(mem, 0, sizeof(E)));
+        fill(e);
+        (last ? last->pNext : *head) = e;
+        last = e;
+        ++n;
+    }
+    *numRecs = n;
+    Run(c, static_cast<StmtId>(open + 2), section);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
 // ---- request 0: one table, view or alias ----------------------------------------
 int16_t GetTable(Call& c, CSS_TblRec* t)
 {
@@ -477,37 +511,19 @@ int16_t ListTables(Call& c, CSS_TLCtlRec* l)
     h.t2 = l->EleType2;
     h.t3 = l->EleType3;
     const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_TLST_OPEN].section + l->SelMode);
-    if (Run(c, ST_TLST_OPEN, section))
-        return DbmsError(c, __LINE__);
-    int32_t n = 0;
-    s_CSSTblList* last = nullptr;
-    for (;;) {
-        const int32_t rc = Run(c, ST_TLST_FETCH, section);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const auto keep = [&] {
         XlateChar(c.In, &h.type);
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
-        if (!ListNamesFit(c, __LINE__))
-            continue;
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSSTblList), &mem) || !mem)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<s_CSSTblList*>(std::memset(mem, 0, sizeof(s_CSSTblList)));
+        return ListNamesFit(c, __LINE__);
+    };
+    return ListRows(c, ST_TLST_OPEN, section, l->hListHeap, &l->pTblList, &l->NumRecs, keep, [&](s_CSSTblList* e) {
         std::memcpy(e->TblCreator, h.bschema, std::strlen(h.bschema) + 1);
         std::memcpy(e->TblName, h.bname, std::strlen(h.bname) + 1);
         e->TblType = h.type;
         if (l->SetRowCnt == 1)
             e->TblRowCount = h.card;
-        (last ? last->pNext : l->pTblList) = e;
-        last = e;
-        ++n;
-    }
-    l->NumRecs = n;
-    Run(c, ST_TLST_CLOSE, section);
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    });
 }
 
 // Fixed form over n bytes.
@@ -675,34 +691,16 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
     if (!PutListNames(c, l->CidName, l->TblName))
         return NotFound(c, __LINE__);
     const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_PLST_OPEN].section + l->SelMode);
-    if (Run(c, ST_PLST_OPEN, section))
-        return DbmsError(c, __LINE__);
-    int32_t n = 0;
-    s_CSSPKList* last = nullptr;
-    for (;;) {
-        const int32_t rc = Run(c, ST_PLST_FETCH, section);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const auto keep = [&] {
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
-        if (!ListNamesFit(c, __LINE__))
-            continue;
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSSPKList), &mem) || !mem)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<s_CSSPKList*>(std::memset(mem, 0, sizeof(s_CSSPKList)));
+        return ListNamesFit(c, __LINE__);
+    };
+    return ListRows(c, ST_PLST_OPEN, section, l->hListHeap, &l->pPkList, &l->NumRecs, keep, [&](s_CSSPKList* e) {
         std::memcpy(e->CreatorID, h.bschema, std::strlen(h.bschema) + 1);
         std::memcpy(e->TableName, h.bname, std::strlen(h.bname) + 1);
         e->Type = 'D';
-        (last ? last->pNext : l->pPkList) = e;
-        last = e;
-        ++n;
-    }
-    l->NumRecs = n;
-    Run(c, ST_PLST_CLOSE, section);
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    });
 }
 
 // ---- requests 2 and 3: the columns of a table ---------------------------------------------
@@ -941,36 +939,19 @@ int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l)
     if (!PutListNames(c, l->CidName, l->UdtName))
         return NotFound(c, __LINE__);
     const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_ULST_OPEN].section + l->SelMode);
-    if (Run(c, ST_ULST_OPEN, section))
-        return DbmsError(c, __LINE__);
-    int32_t n = 0;
-    s_CSSUdtList* last = nullptr;
-    for (;;) {
-        const int32_t rc = Run(c, ST_ULST_FETCH, section);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const auto keep = [&] {
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         XlateStr(c.In, h.typename_, sizeof h.typename_);
-        if (c.Ca.sqlwarn[1] == 'W' || strnlen(h.bschema, sizeof h.bschema) >= CSS_NAME_LEN) {
-            if (KqtTrcLevelOn(&c.Fr.f, 16))
-                KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.bschema, h.typename_);
-            continue;
-        }
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSSUdtList), &mem) || !mem)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<s_CSSUdtList*>(std::memset(mem, 0, sizeof(s_CSSUdtList)));
+        if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bschema, sizeof h.bschema) < CSS_NAME_LEN)
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.bschema, h.typename_);
+        return false;
+    };
+    return ListRows(c, ST_ULST_OPEN, section, l->hListHeap, &l->pUdtList, &l->NumRecs, keep, [&](s_CSSUdtList* e) {
         std::memcpy(e->CreatorID, h.bschema, std::strlen(h.bschema) + 1);
         std::memcpy(e->Name, h.typename_, std::strlen(h.typename_) + 1);
-        (last ? last->pNext : l->pUdtList) = e;
-        last = e;
-        ++n;
-    }
-    l->NumRecs = n;
-    Run(c, ST_ULST_CLOSE, section);
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    });
 }
 
 // ---- requests 17, 18, 21: table spaces and the signature ------------------------------
@@ -996,38 +977,21 @@ int16_t GetSpace(Call& c, CSS_TspRec* r)
 int16_t ListSpaces(Call& c, CSS_SLCtlRec* l)
 {
     Host& h = *c.H;
-    if (Run(c, ST_SLST_OPEN))
-        return DbmsError(c, __LINE__);
-    int32_t n = 0;
-    s_CSS_TspList* last = nullptr;
-    for (;;) {
-        const int32_t rc = Run(c, ST_SLST_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const auto keep = [&] {
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateChar(c.In, &h.t1);
         // Table space names hold 18 characters.
-        if (c.Ca.sqlwarn[1] == 'W' || strnlen(h.bname, sizeof h.bname) > 18) {
-            if (KqtTrcLevelOn(&c.Fr.f, 16))
-                KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.128s: name too long", h.bname);
-            continue;
-        }
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSS_TspList), &mem) || !mem)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<s_CSS_TspList*>(std::memset(mem, 0, sizeof(s_CSS_TspList)));
+        if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bname, sizeof h.bname) <= 18)
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.128s: name too long", h.bname);
+        return false;
+    };
+    return ListRows(c, ST_SLST_OPEN, 0, l->hListHeap, &l->pSpcList, &l->NumRecs, keep, [&](s_CSS_TspList* e) {
         std::memcpy(e->Name, h.bname, std::strlen(h.bname) + 1);
         e->Implicit = 'N';
         e->Type = h.t1;
-        (last ? last->pNext : l->pSpcList) = e;
-        last = e;
-        ++n;
-    }
-    Run(c, ST_SLST_CLOSE);
-    l->NumRecs = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    });
 }
 
 int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
