@@ -9,10 +9,25 @@
 #include "envcgref.h"
 #include "vymhost.h"
 
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// A row of the DB2 data type table as catalog services holds it: the name
+// blank-padded to 18 characters.
+inline s_CSSInt_DBMS_DataType Db2TypeRow(const char* name, uint8_t cls, uint8_t code, int16_t icode, int16_t ucode = 0)
+{
+    s_CSSInt_DBMS_DataType r{};
+    std::memset(r.DName, ' ', 18);
+    std::memcpy(r.DName, name, std::strlen(name));
+    r.DClass = cls;
+    r.DCode = code;
+    r.ICode = icode;
+    r.UCode = ucode;
+    return r;
+}
 
 class Db2Tbl : public Db2Test {
 protected:

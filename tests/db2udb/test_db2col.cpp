@@ -15,17 +15,6 @@ namespace {
 
 using V = vymdb2rt::Value;
 
-s_CSSInt_DBMS_DataType TypeRow(const char* name, uint8_t cls, uint8_t code, int16_t icode)
-{
-    s_CSSInt_DBMS_DataType r{};
-    std::memset(r.DName, ' ', 18);
-    std::memcpy(r.DName, name, std::strlen(name));
-    r.DClass = cls;
-    r.DCode = code;
-    r.ICode = icode;
-    return r;
-}
-
 // Section 7's row: colname, dattype, nulls, codepage, length, scale, colno,
 // keyseq, typename, typeschema, defaultlen, identity, generated.
 vymprocs::Row ColRow(const std::string& name, const std::string& type, int64_t cp, int64_t len, int64_t scale,
@@ -55,10 +44,10 @@ protected:
     void SetUp() override
     {
         Db2Tbl::SetUp();
-        types = {TypeRow("INTEGER", 6, 22, 4),   TypeRow("DECIMAL", 6, 27, 3),      TypeRow("CHAR", 1, 1, 1),
-                 TypeRow("VARCHAR", 3, 3, 12),   TypeRow("LONGVAR", 3, 3, -1),      TypeRow("DATE", 7, 40, 9),
-                 TypeRow("TIME", 7, 42, 10),     TypeRow("TIMESTMP", 7, 43, 11),    TypeRow("BLOB", 9, 71, -98),
-                 TypeRow("CLOB", 9, 70, -99),    TypeRow("GRAPHIC", 99, 199, -95), TypeRow("DATALINK", 99, 199, -400),
+        types = {Db2TypeRow("INTEGER", 6, 22, 4),   Db2TypeRow("DECIMAL", 6, 27, 3),      Db2TypeRow("CHAR", 1, 1, 1),
+                 Db2TypeRow("VARCHAR", 3, 3, 12),   Db2TypeRow("LONGVAR", 3, 3, -1),      Db2TypeRow("DATE", 7, 40, 9),
+                 Db2TypeRow("TIME", 7, 42, 10),     Db2TypeRow("TIMESTMP", 7, 43, 11),    Db2TypeRow("BLOB", 9, 71, -98),
+                 Db2TypeRow("CLOB", 9, 70, -99),    Db2TypeRow("GRAPHIC", 99, 199, -95), Db2TypeRow("DATALINK", 99, 199, -400),
                  s_CSSInt_DBMS_DataType{}};
         types.back().DClass = 99;
         types.back().DCode = 199;

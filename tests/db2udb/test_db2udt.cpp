@@ -11,28 +11,14 @@
 
 namespace {
 
-// A row of the DB2 data type table as catalog services holds it: the name
-// blank-padded to 18 characters.
-s_CSSInt_DBMS_DataType Row(const char* name, uint8_t cls, uint8_t code, int16_t icode, int16_t ucode)
-{
-    s_CSSInt_DBMS_DataType r{};
-    std::memset(r.DName, ' ', 18);
-    std::memcpy(r.DName, name, std::strlen(name));
-    r.DClass = cls;
-    r.DCode = code;
-    r.ICode = icode;
-    r.UCode = ucode;
-    return r;
-}
-
 class Db2Udt : public Db2Tbl {
 protected:
     void SetUp() override
     {
         Db2Tbl::SetUp();
-        types = {Row("INTEGER", 6, 22, 4, 1),      Row("DECIMAL", 6, 27, 3, 1),  Row("CHAR", 1, 1, 1, 1),
-                 Row("VARCHAR", 3, 3, 12, 1),      Row("LONG VARCHAR", 3, 3, -1, 0), Row("CLOB", 9, 70, -99, 0),
-                 Row("GRAPHIC", 99, 199, -95, 1),  s_CSSInt_DBMS_DataType{}};
+        types = {Db2TypeRow("INTEGER", 6, 22, 4, 1),      Db2TypeRow("DECIMAL", 6, 27, 3, 1),  Db2TypeRow("CHAR", 1, 1, 1, 1),
+                 Db2TypeRow("VARCHAR", 3, 3, 12, 1),      Db2TypeRow("LONG VARCHAR", 3, 3, -1, 0), Db2TypeRow("CLOB", 9, 70, -99, 0),
+                 Db2TypeRow("GRAPHIC", 99, 199, -95, 1),  s_CSSInt_DBMS_DataType{}};
         types.back() = s_CSSInt_DBMS_DataType{};
         types.back().DClass = 99;
         types.back().DCode = 199;
