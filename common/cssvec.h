@@ -432,7 +432,7 @@ constexpr int CSS_IDXEXPR_LEN = 510;      // expression text of an index key col
 // record, an index's data definition record and a cached index: only the
 // driver that owns the release reads or writes them (each driver's structure
 // must fit its area).
-constexpr int CSS_AUX_COL_AREA = 128;
+constexpr int CSS_AUX_COL_AREA = 256;   // room for the largest, the DB2 UDB 7.20 column element
 constexpr int CSS_AUX_IDX_AREA = 256;
 union u_CSS_DbmsColArea {
     uint8_t Area[CSS_AUX_COL_AREA];

@@ -46,6 +46,7 @@ constexpr uint8_t RDB_DT_SMALLINT = 21;     // 16-bit signed
 constexpr uint8_t RDB_DT_INTEGER = 22;      // 32-bit signed
 constexpr uint8_t RDB_DT_REAL = 24;         // 32-bit float
 constexpr uint8_t RDB_DT_DOUBLE = 25;       // 64-bit float
+constexpr uint8_t RDB_DT_DECIMALF = 27;     // decimal with a fraction (the DB2 families): as DECIMAL
 constexpr uint8_t RDB_DT_DECIMAL = 28;      // decimal text, Precision + 2 characters and a terminator
 constexpr uint8_t RDB_DT_BIGINT = 29;       // 64-bit signed
 constexpr uint8_t RDB_DT_FLOATNUM = 30;     // decimal floating number (Oracle NUMBER, FLOAT): as DECIMAL

@@ -61,6 +61,7 @@ bool RdbFieldShapeOf(const RDB_ColDef& c, RdbFieldShape* out)
     case RDB_DT_REAL: *out = {4, 4}; return true;
     case RDB_DT_BIGINT:
     case RDB_DT_DOUBLE: *out = {8, 8}; return true;
+    case RDB_DT_DECIMALF:
     case RDB_DT_DECIMAL:
     case RDB_DT_NUMERIC:
     case RDB_DT_FLOATNUM:

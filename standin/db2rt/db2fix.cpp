@@ -20,6 +20,7 @@ constexpr size_t kMaxRows = 1000000;     // rows of one statement
 constexpr uint32_t kMaxLobLen = 1u << 24;
 constexpr size_t kMaxTextLen = 128;      // record values, names
 
+using vymfix::EachRow;
 using vymfix::IsInt;
 using vymfix::Stmt;
 using vymfix::Text;
@@ -27,6 +28,35 @@ using vymfix::Text;
 bool IsText(sqlite3_stmt* s, int col, size_t max = kMaxTextLen)
 {
     return vymfix::IsText(s, col) && static_cast<size_t>(sqlite3_column_bytes(s, col)) <= max;
+}
+
+// packed31(n): an integer as DB2 keeps a DECIMAL(31,0), 16 bytes of packed
+// digits with the sign in the last half byte (0xC plus, 0xD minus).
+void Packed31(sqlite3_context* ctx, int, sqlite3_value** argv)
+{
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const int64_t v = sqlite3_value_int64(argv[0]);
+    uint64_t mag = v < 0 ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+    uint8_t out[16] = {};
+    out[15] = v < 0 ? 0x0D : 0x0C;
+    for (int digit = 30; digit >= 0 && mag; --digit, mag /= 10) {
+        const uint8_t d = static_cast<uint8_t>(mag % 10);
+        out[digit / 2] |= digit % 2 ? d : static_cast<uint8_t>(d << 4);
+    }
+    sqlite3_result_blob(ctx, out, sizeof out, SQLITE_TRANSIENT);
+}
+
+// The functions a section's SQL may use beyond SQLite's own.
+bool AddFunctions(sqlite3* db, std::string* why)
+{
+    if (sqlite3_create_function(db, "packed31", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, Packed31, nullptr,
+                                nullptr) == SQLITE_OK)
+        return true;
+    *why = std::string("packed31: ") + sqlite3_errmsg(db);
+    return false;
 }
 
 bool Exec(sqlite3* db, const char* sql, const std::string& what, std::string* why)
@@ -41,20 +71,14 @@ bool Exec(sqlite3* db, const char* sql, const std::string& what, std::string* wh
 
 bool ReadInfo(sqlite3* db, const std::string& path, FixtureInfo* info, std::string* why)
 {
-    Stmt q(db, "SELECT key, value FROM fixture");
-    if (!q.s) {
-        *why = path + " is not a DB2 fixture (no fixture table)";
-        return false;
-    }
     std::map<std::string, std::string> kv;
-    int rc;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW)
-        if (IsText(q.s, 0) && IsText(q.s, 1))
-            kv[Text(q.s, 0)] = Text(q.s, 1);
-    if (rc != SQLITE_DONE) {
-        *why = path + " cannot be read: " + sqlite3_errmsg(db);
+    if (!EachRow(db, path, "SELECT key, value FROM fixture", path + " is not a DB2 fixture (no fixture table)", {}, why,
+                 [&](sqlite3_stmt* s) {
+                     if (IsText(s, 0) && IsText(s, 1))
+                         kv[Text(s, 0)] = Text(s, 1);
+                     return true;
+                 }))
         return false;
-    }
     if (kv["format"] != kFixtureFormat) {
         *why = path + " is not a DB2 fixture (format \"" + kv["format"] + "\")";
         return false;
@@ -96,60 +120,42 @@ bool ValidPackage(const std::string& pkg, const std::string& token)
 
 bool ReadPackages(Fixture& fx, std::string* why)
 {
-    std::string fam(1, fx.info.family);
-    {
-        Stmt q(fx.db, "SELECT package, contoken FROM db2_pkgdef WHERE family = ?1");
-        if (!q.s) {
-            *why = fx.path + " has no db2_pkgdef table";
-            return false;
-        }
-        sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(q.s) == SQLITE_ROW) {
-            std::string pkg = Text(q.s, 0), tok = Text(q.s, 1);
-            if (!IsText(q.s, 0) || !IsText(q.s, 1) || !ValidPackage(pkg, tok)) {
-                *why = fx.path + ": package \"" + pkg.substr(0, 8) + "\" has a bad name or consistency token";
-                return false;
-            }
-            fx.packages[pkg].contoken = tok;
-        }
-    }
-    Stmt q(fx.db, "SELECT collection, package, contoken FROM db2_package");
-    if (!q.s) {
-        *why = fx.path + " has no db2_package table";
-        return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
-        std::string coll = Text(q.s, 0), pkg = Text(q.s, 1), tok = Text(q.s, 2);
-        if (!IsText(q.s, 0) || !IsText(q.s, 1) || !IsText(q.s, 2) || !SafeCollection(coll) || !ValidPackage(pkg, tok)) {
-            *why = fx.path + ": a bound package (" + coll.substr(0, 8) + "." + pkg.substr(0, 8) +
-                   ") has a bad collection, name or consistency token";
-            return false;
-        }
-        fx.bound[{coll, pkg}] = tok;
-    }
-    if (rc != SQLITE_DONE) {
-        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
-        return false;
-    }
-    return true;
+    const std::vector<Value> fam{std::string(1, fx.info.family)};
+    return EachRow(fx.db, fx.path, "SELECT package, contoken FROM db2_pkgdef WHERE family = ?1",
+                   fx.path + " has no db2_pkgdef table", fam, why,
+                   [&](sqlite3_stmt* s) {
+                       std::string pkg = Text(s, 0), tok = Text(s, 1);
+                       if (!IsText(s, 0) || !IsText(s, 1) || !ValidPackage(pkg, tok)) {
+                           *why = fx.path + ": package \"" + pkg.substr(0, 8) + "\" has a bad name or consistency token";
+                           return false;
+                       }
+                       fx.packages[pkg].contoken = tok;
+                       return true;
+                   }) &&
+           EachRow(fx.db, fx.path, "SELECT collection, package, contoken FROM db2_package",
+                   fx.path + " has no db2_package table", {}, why, [&](sqlite3_stmt* s) {
+                       std::string coll = Text(s, 0), pkg = Text(s, 1), tok = Text(s, 2);
+                       if (!IsText(s, 0) || !IsText(s, 1) || !IsText(s, 2) || !SafeCollection(coll) ||
+                           !ValidPackage(pkg, tok)) {
+                           *why = fx.path + ": a bound package (" + coll.substr(0, 8) + "." + pkg.substr(0, 8) +
+                                  ") has a bad collection, name or consistency token";
+                           return false;
+                       }
+                       fx.bound[{coll, pkg}] = tok;
+                       return true;
+                   });
 }
 
 bool ReadHostVars(Fixture& fx, std::string* why)
 {
-    Stmt q(fx.db, "SELECT package, section, dir, seq, name, sqltype, sqllen FROM db2_hostvar WHERE family = ?1 "
-                  "ORDER BY package, section, dir, seq");
-    if (!q.s) {
-        *why = fx.path + " has no db2_hostvar table";
-        return false;
-    }
-    std::string fam(1, fx.info.family);
-    sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
-    int rc;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
-        std::string pkg = Text(q.s, 0), dir = Text(q.s, 2);
-        int64_t sec = sqlite3_column_int64(q.s, 1), seq = sqlite3_column_int64(q.s, 3);
-        int64_t type = sqlite3_column_int64(q.s, 5), len = sqlite3_column_int64(q.s, 6);
+    const std::vector<Value> params{std::string(1, fx.info.family)};
+    return EachRow(fx.db, fx.path,
+                   "SELECT package, section, dir, seq, name, sqltype, sqllen FROM db2_hostvar WHERE family = ?1 "
+                   "ORDER BY package, section, dir, seq",
+                   fx.path + " has no db2_hostvar table", params, why, [&](sqlite3_stmt* q) {
+        std::string pkg = Text(q, 0), dir = Text(q, 2);
+        int64_t sec = sqlite3_column_int64(q, 1), seq = sqlite3_column_int64(q, 3);
+        int64_t type = sqlite3_column_int64(q, 5), len = sqlite3_column_int64(q, 6);
         std::string at = fx.path + ": package " + pkg.substr(0, 8) + " section " + std::to_string(sec) + " " +
                          (dir == "I" ? "input " : "output ") + std::to_string(seq);
         auto p = fx.packages.find(pkg);
@@ -159,7 +165,7 @@ bool ReadHostVars(Fixture& fx, std::string* why)
             return false;
         }
         std::vector<HostVarDef>& list = dir == "I" ? s->second.in : s->second.out;
-        bool ok = IsText(q.s, 0) && IsText(q.s, 4) && IsInt(q.s, 5) && IsInt(q.s, 6) && (dir == "I" || dir == "O") &&
+        bool ok = IsText(q, 0) && IsText(q, 4) && IsInt(q, 5) && IsInt(q, 6) && (dir == "I" || dir == "O") &&
                   type > 0 && type < 65536 && len >= 0 && len <= UINT32_MAX &&
                   ValidHostVar(static_cast<uint16_t>(type), static_cast<uint32_t>(len));
         if (!ok) {
@@ -170,32 +176,23 @@ bool ReadHostVars(Fixture& fx, std::string* why)
             *why = at + " is out of order (host variables number from 1, at most 255)";
             return false;
         }
-        list.push_back({Text(q.s, 4), static_cast<uint16_t>(type), static_cast<uint32_t>(len)});
-    }
-    if (rc != SQLITE_DONE) {
-        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
-        return false;
-    }
-    return true;
+        list.push_back({Text(q, 4), static_cast<uint16_t>(type), static_cast<uint32_t>(len)});
+        return true;
+    });
 }
 
 // The scripted rows of the fixture, each row's columns numbered from 1 and
 // no more than its section's outputs.
 bool ReadRows(Fixture& fx, std::string* why)
 {
-    Stmt q(fx.db, "SELECT package, section, inputs, seq, col, value FROM db2_row WHERE family = ?1 "
-                  "ORDER BY package, section, inputs, seq, col");
-    if (!q.s) {
-        *why = fx.path + " has no db2_row table";
-        return false;
-    }
-    std::string fam(1, fx.info.family);
-    sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
-    int rc;
     int64_t lastSeq = 0;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
-        std::string pkg = Text(q.s, 0);
-        int64_t sec = sqlite3_column_int64(q.s, 1), seq = sqlite3_column_int64(q.s, 3), col = sqlite3_column_int64(q.s, 4);
+    const std::vector<Value> params{std::string(1, fx.info.family)};
+    return EachRow(fx.db, fx.path,
+                   "SELECT package, section, inputs, seq, col, value FROM db2_row WHERE family = ?1 "
+                   "ORDER BY package, section, inputs, seq, col",
+                   fx.path + " has no db2_row table", params, why, [&](sqlite3_stmt* q) {
+        std::string pkg = Text(q, 0);
+        int64_t sec = sqlite3_column_int64(q, 1), seq = sqlite3_column_int64(q, 3), col = sqlite3_column_int64(q, 4);
         std::string at = fx.path + ": scripted row " + std::to_string(seq) + " of package " + pkg.substr(0, 8) +
                          " section " + std::to_string(sec);
         auto p = fx.packages.find(pkg);
@@ -203,15 +200,15 @@ bool ReadRows(Fixture& fx, std::string* why)
         if (p != fx.packages.end())
             if (auto s = p->second.sections.find(static_cast<int>(sec)); s != p->second.sections.end())
                 d = &s->second;
-        bool anyInputs = sqlite3_column_type(q.s, 2) == SQLITE_NULL;
-        if (!d || (!anyInputs && !IsText(q.s, 2, kMaxSqlLen)) || !IsInt(q.s, 3) || !IsInt(q.s, 4) || col < 1 ||
+        bool anyInputs = sqlite3_column_type(q, 2) == SQLITE_NULL;
+        if (!d || (!anyInputs && !IsText(q, 2, kMaxSqlLen)) || !IsInt(q, 3) || !IsInt(q, 4) || col < 1 ||
             col > static_cast<int64_t>(d->out.size()) || seq < 1) {
             *why = at + " belongs to no section, or its inputs, row or column are out of range";
             return false;
         }
         std::vector<std::string> inputs;
         if (!anyInputs) {
-            std::string key = Text(q.s, 2);
+            std::string key = Text(q, 2);
             for (size_t from = 0;;) {
                 size_t cut = key.find('\x1f', from);
                 inputs.push_back(key.substr(from, cut == std::string::npos ? std::string::npos : cut - from));
@@ -233,20 +230,9 @@ bool ReadRows(Fixture& fx, std::string* why)
             rows.emplace_back(d->out.size());
             lastSeq = seq;
         }
-        Value v;
-        switch (sqlite3_column_type(q.s, 5)) {
-        case SQLITE_INTEGER: v = static_cast<int64_t>(sqlite3_column_int64(q.s, 5)); break;
-        case SQLITE_FLOAT: v = sqlite3_column_double(q.s, 5); break;
-        case SQLITE_NULL: break;
-        default: v = Text(q.s, 5); break;
-        }
-        rows.back()[static_cast<size_t>(col - 1)] = std::move(v);
-    }
-    if (rc != SQLITE_DONE) {
-        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
-        return false;
-    }
-    return true;
+        rows.back()[static_cast<size_t>(col - 1)] = vymfix::ColumnValue(q, 5);
+        return true;
+    });
 }
 
 // A section's SQL against its lists: read-only, one positional '?' per
@@ -286,21 +272,16 @@ bool CheckSql(Fixture& fx, const std::string& pkg, const SectionDef& d, std::str
 
 bool ReadSections(Fixture& fx, std::string* why)
 {
-    Stmt q(fx.db, "SELECT package, section, call_type, sql FROM db2_section WHERE family = ?1");
-    if (!q.s) {
-        *why = fx.path + " has no db2_section table";
-        return false;
-    }
-    std::string fam(1, fx.info.family);
-    sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
-    int rc;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
-        std::string pkg = Text(q.s, 0);
-        int64_t sec = sqlite3_column_int64(q.s, 1), type = sqlite3_column_int64(q.s, 2);
+    const std::vector<Value> params{std::string(1, fx.info.family)};
+    return EachRow(fx.db, fx.path,
+                   "SELECT package, section, call_type, sql FROM db2_section WHERE family = ?1",
+                   fx.path + " has no db2_section table", params, why, [&](sqlite3_stmt* q) {
+        std::string pkg = Text(q, 0);
+        int64_t sec = sqlite3_column_int64(q, 1), type = sqlite3_column_int64(q, 2);
         auto p = fx.packages.find(pkg);
-        bool ok = IsText(q.s, 0) && IsInt(q.s, 1) && IsInt(q.s, 2) && sec >= 1 && sec <= kMaxSection &&
+        bool ok = IsText(q, 0) && IsInt(q, 1) && IsInt(q, 2) && sec >= 1 && sec <= kMaxSection &&
                   (type == SQLRT_SELECT_INTO || type == SQLRT_OPEN) &&
-                  (sqlite3_column_type(q.s, 3) == SQLITE_NULL || IsText(q.s, 3, kMaxSqlLen));
+                  (sqlite3_column_type(q, 3) == SQLITE_NULL || IsText(q, 3, kMaxSqlLen));
         if (!ok || p == fx.packages.end()) {
             *why = fx.path + ": section " + std::to_string(sec) + " of package \"" + pkg.substr(0, 8) +
                    "\" has a bad number, call type or SQL, or no package";
@@ -309,13 +290,9 @@ bool ReadSections(Fixture& fx, std::string* why)
         SectionDef& d = p->second.sections[static_cast<int>(sec)];
         d.section = static_cast<int>(sec);
         d.callType = static_cast<int>(type);
-        d.sql = Text(q.s, 3);
-    }
-    if (rc != SQLITE_DONE) {
-        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
-        return false;
-    }
-    return true;
+        d.sql = Text(q, 3);
+        return true;
+    });
 }
 
 bool ReadDescribes(Fixture& fx, std::string* why)
@@ -401,7 +378,7 @@ bool CheckFixture(sqlite3* db, const std::string& name, std::string* why)
     Fixture fx;
     fx.path = name;
     fx.db = db;
-    bool ok = ReadAll(fx, why);
+    bool ok = AddFunctions(db, why) && ReadAll(fx, why);
     fx.db = nullptr;   // the caller's
     return ok;
 }
@@ -415,7 +392,8 @@ std::shared_ptr<Fixture> LoadFixture(const std::string& path, std::string* why)
         return nullptr;
     }
     // LIKE compares with case, as DB2 does.
-    if (!Exec(fx->db, "PRAGMA case_sensitive_like = ON; PRAGMA query_only = ON", path, why) || !ReadAll(*fx, why))
+    if (!Exec(fx->db, "PRAGMA case_sensitive_like = ON; PRAGMA query_only = ON", path, why) ||
+        !AddFunctions(fx->db, why) || !ReadAll(*fx, why))
         return nullptr;
     return fx;
 }
@@ -428,40 +406,11 @@ bool RunSection(Fixture& fx, const SectionDef& def, const std::vector<Value>& in
         *why = "section " + std::to_string(def.section) + ": " + sqlite3_errmsg(fx.db);
         return false;
     }
-    for (size_t i = 0; i < inputs.size(); ++i) {
-        int at = static_cast<int>(i) + 1;
-        const Value& v = inputs[i];
-        if (auto* n = std::get_if<int64_t>(&v))
-            sqlite3_bind_int64(q.s, at, *n);
-        else if (auto* d = std::get_if<double>(&v))
-            sqlite3_bind_double(q.s, at, *d);
-        else if (auto* t = std::get_if<std::string>(&v))
-            sqlite3_bind_text(q.s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
-        else
-            sqlite3_bind_null(q.s, at);
-    }
-    int rc;
-    int cols = sqlite3_column_count(q.s);
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
-        if (rows->size() >= kMaxRows) {
-            *why = "section " + std::to_string(def.section) + " answers more than " + std::to_string(kMaxRows) + " rows";
-            return false;
-        }
-        Row r;
-        for (int c = 0; c < cols; ++c) {
-            switch (sqlite3_column_type(q.s, c)) {
-            case SQLITE_INTEGER: r.emplace_back(static_cast<int64_t>(sqlite3_column_int64(q.s, c))); break;
-            case SQLITE_FLOAT: r.emplace_back(sqlite3_column_double(q.s, c)); break;
-            case SQLITE_NULL: r.emplace_back(std::monostate{}); break;
-            case SQLITE_BLOB: {
-                const char* b = static_cast<const char*>(sqlite3_column_blob(q.s, c));
-                r.emplace_back(std::string(b ? b : "", static_cast<size_t>(sqlite3_column_bytes(q.s, c))));
-                break;
-            }
-            default: r.emplace_back(Text(q.s, c)); break;
-            }
-        }
-        rows->push_back(std::move(r));
+    vymfix::BindValues(q.s, inputs);
+    const int rc = vymfix::CollectRows(q.s, kMaxRows, rows);
+    if (rc == SQLITE_TOOBIG) {
+        *why = "section " + std::to_string(def.section) + " answers more than " + std::to_string(kMaxRows) + " rows";
+        return false;
     }
     if (rc != SQLITE_DONE) {
         *why = "section " + std::to_string(def.section) + ": " + sqlite3_errmsg(fx.db);

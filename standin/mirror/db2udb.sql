@@ -9,7 +9,10 @@ CREATE TABLE udb_schemata (
     owner      TEXT NOT NULL COLLATE RTRIM
 );
 
--- type 'T' table, 'V' view; tbspaceid and tableid make DBMSIntID.
+-- type 'T' table, 'V' view, 'A' alias; tbspaceid and tableid make
+-- DBMSIntID; an alias names its target in base_tabschema and base_tabname
+-- (null for the others). SQLite has no aliases: a script adds them
+-- (tests/fixtures/db2udb/aliases.sql).
 CREATE TABLE udb_tables (
     tabschema  TEXT NOT NULL COLLATE RTRIM,
     tabname    TEXT NOT NULL,
@@ -21,7 +24,20 @@ CREATE TABLE udb_tables (
     keycolumns INTEGER,
     keyindexid INTEGER,
     tbspace    TEXT,
+    base_tabschema TEXT COLLATE RTRIM,
+    base_tabname   TEXT,
     PRIMARY KEY (tabschema, tabname)
+);
+
+-- trigevent 'I' insert, 'U' update, 'D' delete; text: the whole statement.
+CREATE TABLE udb_triggers (
+    trigschema TEXT NOT NULL COLLATE RTRIM,
+    trigname   TEXT NOT NULL,
+    tabschema  TEXT NOT NULL COLLATE RTRIM,
+    tabname    TEXT NOT NULL,
+    trigevent  TEXT NOT NULL,
+    text       TEXT NOT NULL,
+    PRIMARY KEY (trigschema, trigname)
 );
 
 CREATE TABLE udb_views (
@@ -32,7 +48,11 @@ CREATE TABLE udb_views (
     PRIMARY KEY (viewschema, viewname)
 );
 
--- typename: the DB2 type name; keyseq: position in the primary key or null.
+-- typename: the DB2 type name (typeschema SYSIBM) or a distinct type's;
+-- keyseq: position in the primary key or null; codepage 0: bit data;
+-- identity 'Y' or 'N'; generated ' ', 'A' always or 'D' by default;
+-- partkeyseq: position in the partitioning key or null; logged and compact:
+-- a LOB's options; dl_features: a DATALINK's features text.
 CREATE TABLE udb_columns (
     tabschema  TEXT NOT NULL COLLATE RTRIM,
     tabname    TEXT NOT NULL,
@@ -45,7 +65,29 @@ CREATE TABLE udb_columns (
     nulls      TEXT NOT NULL,
     "default"  TEXT,
     keyseq     INTEGER,
+    codepage   INTEGER NOT NULL DEFAULT 1208,
+    identity   TEXT NOT NULL DEFAULT 'N',
+    generated  TEXT NOT NULL DEFAULT ' ',
+    partkeyseq INTEGER,
+    logged     TEXT NOT NULL DEFAULT ' ',
+    compact    TEXT NOT NULL DEFAULT ' ',
+    dl_features TEXT,
     PRIMARY KEY (tabschema, tabname, colno)
+);
+
+-- The identity attributes of a table's identity column (at most one).
+CREATE TABLE udb_colidentattributes (
+    tabschema  TEXT NOT NULL COLLATE RTRIM,
+    tabname    TEXT NOT NULL,
+    colname    TEXT NOT NULL,
+    start      INTEGER NOT NULL,
+    increment  INTEGER NOT NULL,
+    minvalue   INTEGER NOT NULL,
+    maxvalue   INTEGER NOT NULL,
+    cycle      TEXT NOT NULL,
+    cache      INTEGER NOT NULL,
+    "order"    TEXT NOT NULL,
+    PRIMARY KEY (tabschema, tabname)
 );
 
 -- uniquerule 'P' primary key, 'U' unique, 'D' duplicates allowed.
@@ -101,4 +143,18 @@ CREATE TABLE udb_keycoluse (
     colname   TEXT NOT NULL,
     colseq    INTEGER NOT NULL,
     PRIMARY KEY (tabschema, tabname, constname, colseq)
+);
+
+-- Distinct types (metatype 'T'): schema and name, the source type's name as
+-- DB2 writes it, its length, scale and code page (0: bit data). SQLite has
+-- none: a script adds them (tests/fixtures/db2udb/types.sql).
+CREATE TABLE udb_datatypes (
+    typeschema TEXT NOT NULL COLLATE RTRIM,
+    typename   TEXT NOT NULL,
+    metatype   TEXT NOT NULL,
+    sourcename TEXT NOT NULL,
+    length     INTEGER NOT NULL,
+    scale      INTEGER NOT NULL,
+    codepage   INTEGER NOT NULL,
+    PRIMARY KEY (typeschema, typename)
 );

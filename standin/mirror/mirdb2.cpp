@@ -6,6 +6,7 @@
 #include "mirsql.h"
 #include "vymdb2rt.h"
 
+#include <cctype>
 #include <cstdio>
 #include <map>
 
@@ -16,6 +17,7 @@ namespace {
 struct Db2Type {
     std::string name;
     int length = 0, scale = 0;
+    bool bits = false;   // FOR BIT DATA: code page 0
 };
 
 bool Mvs(const Release& r)
@@ -44,6 +46,11 @@ Db2Type TypeOf(const Release& r, const std::string& declType)
         if (!Has(u, "BIG"))
             return {"INTEGER", 4, 0};
         return !Mvs(r) && r.dllVer != 1 && r.dllVer != 2 ? Db2Type{"BIGINT", 8, 0} : Db2Type{"DECIMAL", 19, 0};
+    }
+    if (Has(u, "BINARY")) {   // BINARY(n), VARBINARY(n): character data FOR BIT DATA
+        Db2Type t = p <= 0 || p > varMax ? longText : Has(u, "VAR") || p > 254 ? Db2Type{"VARCHAR", p, 0} : Db2Type{"CHAR", p, 0};
+        t.bits = true;
+        return t;
     }
     if (Has(u, "CHAR") || Has(u, "CLOB") || Has(u, "TEXT")) {
         bool fixed = Has(u, "CHAR") && !Has(u, "VAR") && !Has(u, "VARYING");
@@ -135,12 +142,39 @@ const Table* TableOf(const Model& m, const std::string& name, size_t* no)
     return nullptr;
 }
 
+// The event of a trigger from its CREATE TRIGGER text: 'I', 'U' or 'D', the
+// first of the three words after the trigger's name.
+char TriggerEvent(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string w;
+    for (char ch : Upper(text) + " ") {
+        if (std::isspace(static_cast<unsigned char>(ch))) {
+            if (!w.empty())
+                words.push_back(w);
+            w.clear();
+        } else {
+            w += ch;
+        }
+    }
+    size_t at = 0;
+    while (at < words.size() && words[at] != "TRIGGER")
+        ++at;
+    at += at + 3 < words.size() && words[at + 1] == "IF" ? 5 : 2;   // TRIGGER [IF NOT EXISTS] name
+    for (; at < words.size(); ++at)
+        if (words[at] == "INSERT" || words[at] == "UPDATE" || words[at] == "DELETE")
+            return words[at][0] == 'I' ? 'I' : words[at][0] == 'U' ? 'U' : 'D';
+    return 'I';
+}
+
 bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
 {
     Insert schema(db, "INSERT INTO udb_schemata VALUES (?, ?)");
-    Insert table(db, "INSERT INTO udb_tables VALUES (?, ?, ?, ?, 2, ?, -1, ?, ?, 'USERSPACE1')");
+    Insert table(db, "INSERT INTO udb_tables VALUES (?, ?, ?, ?, 2, ?, -1, ?, ?, 'USERSPACE1', NULL, NULL)");
+    Insert trig(db, "INSERT INTO udb_triggers VALUES (?, ?, ?, ?, ?, ?)");
     Insert view(db, "INSERT INTO udb_views VALUES (?, ?, 'N', ?)");
-    Insert col(db, "INSERT INTO udb_columns VALUES (?, ?, ?, ?, 'SYSIBM  ', ?, ?, ?, ?, ?, ?)");
+    Insert col(db, "INSERT INTO udb_columns VALUES (?, ?, ?, ?, 'SYSIBM  ', ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ' ', ' ', NULL)");
+    Insert ident(db, "INSERT INTO udb_colidentattributes VALUES (?, ?, ?, 1, 1, 1, 2147483647, 'N', 20, 'N')");
     Insert idx(db, "INSERT INTO udb_indexes VALUES (?, ?, ?, ?, ?, ?, ?)");
     Insert icol(db, "INSERT INTO udb_indexcoluse VALUES (?, ?, ?, ?, ?)");
     Insert cons(db, "INSERT INTO udb_tabconst VALUES (?, ?, ?, ?)");
@@ -168,7 +202,9 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
                 << std::string(k.notNull ? "N" : "Y");
             col.OrNull(k.hasDefault, k.defaultText);
             col.OrNull(k.pkPos != 0, int64_t{k.pkPos});
-            if (!col.Run(why))
+            col << int64_t{ty.bits ? 0 : 1208} << std::string(k.identity ? "Y" : "N")
+                << std::string(k.identity || k.generated ? "A" : " ");
+            if (!col.Run(why) || (k.identity && !(ident << cid << t.name << k.name).Run(why)))
                 return false;
         }
         for (const Index& x : t.indexes) {
@@ -180,6 +216,9 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
                            << std::string(x.cols[c].descending ? "D" : "A")).Run(why))
                     return false;
         }
+        for (const Trigger& g : t.triggers)
+            if (!(trig << cid << g.name << cid << t.name << std::string(1, TriggerEvent(g.text)) << g.text).Run(why))
+                return false;
         std::vector<std::string> pkCols = PkColumns(t);
         if (!pkCols.empty()) {
             std::string name = PkName(t, n + 1);

@@ -2,6 +2,7 @@
 // tables and views (with the view's query text), columns, primary keys,
 // foreign keys, indexes and triggers, all through the schema pragmas with
 // the names bound.
+#include "mirint.h"
 #include "vymmirror.h"
 
 #include <cctype>
@@ -66,15 +67,23 @@ std::string ViewQuery(const std::string& sql)
 
 bool ReadColumns(sqlite3* db, Table* t, std::string* why)
 {
-    StmtPtr q = Prepare(db, "SELECT name, type, \"notnull\", dflt_value, pk FROM pragma_table_info(?)", t->name);
+    bool autoIncrement = false;
+    if (StmtPtr m = Prepare(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", t->name);
+        m && sqlite3_step(m.get()) == SQLITE_ROW)
+        autoIncrement = Upper(Text(m.get(), 0)).find("AUTOINCREMENT") != std::string::npos;
+    // table_xinfo also lists generated columns (hidden 2 and 3); 1 is a virtual table's hidden one.
+    StmtPtr q = Prepare(db, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?) "
+                            "WHERE hidden <> 1", t->name);
     while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
         Column c;
+        c.generated = sqlite3_column_int(q.get(), 5) >= 2;
         c.name = Text(q.get(), 0);
         c.declType = Text(q.get(), 1);
         c.notNull = sqlite3_column_int(q.get(), 2) != 0;
         c.hasDefault = sqlite3_column_type(q.get(), 3) != SQLITE_NULL;
         c.defaultText = Text(q.get(), 3);
         c.pkPos = sqlite3_column_int(q.get(), 4);
+        c.identity = autoIncrement && c.pkPos == 1 && Upper(c.declType) == "INTEGER";
         t->cols.push_back(std::move(c));
     }
     if (t->cols.empty()) {

@@ -31,6 +31,8 @@ struct Column {
     std::string name, declType, defaultText;
     bool notNull = false, hasDefault = false;
     int pkPos = 0;
+    bool identity = false;    // the INTEGER PRIMARY KEY of a table with AUTOINCREMENT
+    bool generated = false;   // GENERATED ALWAYS AS (...), stored or virtual
 };
 struct IndexCol {
     std::string name;

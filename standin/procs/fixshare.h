@@ -42,6 +42,77 @@ inline bool IsText(sqlite3_stmt* s, int col)
     return sqlite3_column_type(s, col) == SQLITE_TEXT;
 }
 
+// Binds values to a statement's parameters in order (none: NULL).
+inline void BindValues(sqlite3_stmt* s, const std::vector<Value>& values)
+{
+    for (size_t i = 0; i < values.size(); ++i) {
+        const int at = static_cast<int>(i) + 1;
+        const Value& v = values[i];
+        if (auto* n = std::get_if<int64_t>(&v))
+            sqlite3_bind_int64(s, at, *n);
+        else if (auto* d = std::get_if<double>(&v))
+            sqlite3_bind_double(s, at, *d);
+        else if (auto* t = std::get_if<std::string>(&v))
+            sqlite3_bind_text(s, at, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
+        else
+            sqlite3_bind_null(s, at);
+    }
+}
+
+// A column of the current row: integers, floats and NULL as such, texts and
+// blobs as their bytes.
+inline Value ColumnValue(sqlite3_stmt* s, int col)
+{
+    switch (sqlite3_column_type(s, col)) {
+    case SQLITE_NULL: return std::monostate{};
+    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(s, col));
+    case SQLITE_FLOAT: return sqlite3_column_double(s, col);
+    default: return Text(s, col);
+    }
+}
+
+// Steps a prepared query to its end, each row into *rows. SQLITE_DONE, or
+// SQLITE_TOOBIG when it answers more than `max` rows, or the failing step's code.
+inline int CollectRows(sqlite3_stmt* s, size_t max, std::vector<Row>* rows)
+{
+    int rc;
+    const int cols = sqlite3_column_count(s);
+    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
+        if (rows->size() >= max)
+            return SQLITE_TOOBIG;
+        Row r;
+        for (int c = 0; c < cols; ++c)
+            r.push_back(ColumnValue(s, c));
+        rows->push_back(std::move(r));
+    }
+    return rc;
+}
+
+// Every row of a query over a fixture's own tables, its parameters bound,
+// handed to `take` (which answers false, *why set, to refuse the row). False
+// with the reason: `missing` when the query does not compile (its table is
+// not there), the refusal, or a read that fails.
+template <class Take>
+bool EachRow(sqlite3* db, const std::string& path, const char* sql, const std::string& missing,
+             const std::vector<Value>& params, std::string* why, Take take)
+{
+    Stmt q(db, sql);
+    if (!q.s) {
+        *why = missing;
+        return false;
+    }
+    BindValues(q.s, params);
+    int rc;
+    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW)
+        if (!take(q.s))
+            return false;
+    if (rc != SQLITE_DONE) {
+        *why = path + " cannot be read: " + sqlite3_errmsg(db);
+        return false;
+    }
+    return true;
+}
+
 // The `describe` table of a fixture: per statement text its columns in
 // order, each checked (order, name length, ranges). False with the reason.
 inline bool ReadDescribeTable(sqlite3* db, const std::string& path,
@@ -49,22 +120,18 @@ inline bool ReadDescribeTable(sqlite3* db, const std::string& path,
 {
     constexpr size_t kMaxStmtLen = 32767;
     constexpr size_t kMaxCols = 255;
-    Stmt q(db, "SELECT stmt, seq, name, sql_type, len, precision, scale, nullable FROM describe ORDER BY stmt, seq");
-    if (!q.s) {
-        *why = path + " has no describe table";
-        return false;
-    }
-    int rc;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
-        std::string stmt = Text(q.s, 0), name = Text(q.s, 2);
+    return EachRow(db, path, "SELECT stmt, seq, name, sql_type, len, precision, scale, nullable FROM describe "
+                             "ORDER BY stmt, seq",
+                   path + " has no describe table", {}, why, [&](sqlite3_stmt* s) {
+        std::string stmt = Text(s, 0), name = Text(s, 2);
         std::vector<s_DSQLDescCol>& cols = (*out)[stmt];
-        bool ok = IsText(q.s, 0) && stmt.size() <= kMaxStmtLen && IsInt(q.s, 1) &&
-                  sqlite3_column_int64(q.s, 1) == static_cast<int64_t>(cols.size()) + 1 && cols.size() < kMaxCols &&
-                  IsText(q.s, 2) && !name.empty() && name.size() < sizeof(s_DSQLDescCol::Name);
+        bool ok = IsText(s, 0) && stmt.size() <= kMaxStmtLen && IsInt(s, 1) &&
+                  sqlite3_column_int64(s, 1) == static_cast<int64_t>(cols.size()) + 1 && cols.size() < kMaxCols &&
+                  IsText(s, 2) && !name.empty() && name.size() < sizeof(s_DSQLDescCol::Name);
         for (int i = 3; i <= 7; ++i)
-            ok = ok && IsInt(q.s, i);
-        int64_t type = sqlite3_column_int64(q.s, 3), len = sqlite3_column_int64(q.s, 4);
-        int64_t prec = sqlite3_column_int64(q.s, 5), scale = sqlite3_column_int64(q.s, 6);
+            ok = ok && IsInt(s, i);
+        int64_t type = sqlite3_column_int64(s, 3), len = sqlite3_column_int64(s, 4);
+        int64_t prec = sqlite3_column_int64(s, 5), scale = sqlite3_column_int64(s, 6);
         ok = ok && type >= INT16_MIN && type <= INT16_MAX && len >= 0 && len <= INT32_MAX && prec >= 0 &&
              prec <= INT16_MAX && scale >= 0 && scale <= INT16_MAX;
         if (!ok) {
@@ -77,14 +144,10 @@ inline bool ReadDescribeTable(sqlite3* db, const std::string& path,
         c.Len = static_cast<int32_t>(len);
         c.Precision = static_cast<int16_t>(prec);
         c.Scale = static_cast<int16_t>(scale);
-        c.Nullable = sqlite3_column_int64(q.s, 7) != 0;
+        c.Nullable = sqlite3_column_int64(s, 7) != 0;
         cols.push_back(c);
-    }
-    if (rc != SQLITE_DONE) {
-        *why = path + " cannot be read: " + sqlite3_errmsg(db);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 // A value as the call log shows it: texts quoted.

@@ -20,6 +20,7 @@ constexpr size_t kMaxTextLen = 32767;    // a call text travels with a 16-bit le
 constexpr size_t kMaxBodyLen = 1 << 20;
 constexpr size_t kMaxRows = 1000000;     // rows of one call
 
+using vymfix::EachRow;
 using vymfix::IsInt;
 using vymfix::IsText;
 using vymfix::Stmt;
@@ -28,20 +29,14 @@ using vymfix::Text;
 // Every row of the `fixture` table: what the file stands in for.
 bool ReadInfo(sqlite3* db, const std::string& path, FixtureInfo* info, std::string* why)
 {
-    Stmt q(db, "SELECT key, value FROM fixture");
-    if (!q.s) {
-        *why = path + " is not a procedure fixture (no fixture table)";
-        return false;
-    }
     std::map<std::string, std::string> kv;
-    int rc;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW)
-        if (IsText(q.s, 0) && IsText(q.s, 1) && sqlite3_column_bytes(q.s, 1) <= kMaxNameLen)
-            kv[Text(q.s, 0)] = Text(q.s, 1);
-    if (rc != SQLITE_DONE) {
-        *why = path + " cannot be read: " + sqlite3_errmsg(db);
+    if (!EachRow(db, path, "SELECT key, value FROM fixture", path + " is not a procedure fixture (no fixture table)", {},
+                 why, [&](sqlite3_stmt* q) {
+                     if (IsText(q, 0) && IsText(q, 1) && sqlite3_column_bytes(q, 1) <= kMaxNameLen)
+                         kv[Text(q, 0)] = Text(q, 1);
+                     return true;
+                 }))
         return false;
-    }
     if (kv["format"] != kFixtureFormat) {
         *why = path + " is not a procedure fixture (format \"" + kv["format"] + "\")";
         return false;
@@ -70,74 +65,58 @@ bool ReadInfo(sqlite3* db, const std::string& path, FixtureInfo* info, std::stri
 
 bool ReadProcs(Fixture& fx, std::string* why)
 {
-    Stmt q(fx.db, "SELECT name, kind, text, body FROM proc WHERE family = ?1 AND release = ?2");
-    if (!q.s) {
-        *why = fx.path + " has no proc table";
-        return false;
-    }
-    std::string fam(1, fx.info.family);
-    sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(q.s, 2, fx.info.release);
-    int rc;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
+    const std::vector<Value> params{std::string(1, fx.info.family), int64_t{fx.info.release}};
+    return EachRow(fx.db, fx.path,
+                   "SELECT name, kind, text, body FROM proc WHERE family = ?1 AND release = ?2",
+                   fx.path + " has no proc table", params, why, [&](sqlite3_stmt* q) {
         ProcDef d;
-        d.name = Text(q.s, 0);
-        bool ok = IsText(q.s, 0) && !d.name.empty() && d.name.size() <= kMaxNameLen && IsInt(q.s, 1) &&
-                  IsText(q.s, 2) && sqlite3_column_bytes(q.s, 2) > 0 &&
-                  static_cast<size_t>(sqlite3_column_bytes(q.s, 2)) <= kMaxTextLen &&
-                  (sqlite3_column_type(q.s, 3) == SQLITE_NULL ||
-                   (IsText(q.s, 3) && static_cast<size_t>(sqlite3_column_bytes(q.s, 3)) <= kMaxBodyLen));
-        d.kind = sqlite3_column_int(q.s, 1);
+        d.name = Text(q, 0);
+        bool ok = IsText(q, 0) && !d.name.empty() && d.name.size() <= kMaxNameLen && IsInt(q, 1) &&
+                  IsText(q, 2) && sqlite3_column_bytes(q, 2) > 0 &&
+                  static_cast<size_t>(sqlite3_column_bytes(q, 2)) <= kMaxTextLen &&
+                  (sqlite3_column_type(q, 3) == SQLITE_NULL ||
+                   (IsText(q, 3) && static_cast<size_t>(sqlite3_column_bytes(q, 3)) <= kMaxBodyLen));
+        d.kind = sqlite3_column_int(q, 1);
         if (!ok || (d.kind != 0 && d.kind != 3 && d.kind != 4)) {
             *why = fx.path + ": procedure \"" + d.name.substr(0, kMaxNameLen) + "\" has a bad name, kind, text or body";
             return false;
         }
-        d.text = Text(q.s, 2);
-        d.body = Text(q.s, 3);
+        d.text = Text(q, 2);
+        d.body = Text(q, 3);
         fx.procs[d.name] = std::move(d);
-    }
-    if (rc != SQLITE_DONE) {
-        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool ReadCols(Fixture& fx, std::string* why)
 {
-    Stmt q(fx.db, "SELECT name, dir, seq, col, data_type, len FROM proc_col WHERE family = ?1 AND release = ?2 "
-                  "ORDER BY name, dir, seq");
-    if (!q.s) {
-        *why = fx.path + " has no proc_col table";
-        return false;
-    }
-    std::string fam(1, fx.info.family);
-    sqlite3_bind_text(q.s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
-    sqlite3_bind_int(q.s, 2, fx.info.release);
-    int rc;
-    while ((rc = sqlite3_step(q.s)) == SQLITE_ROW) {
-        std::string name = Text(q.s, 0), dir = Text(q.s, 1);
+    const std::vector<Value> params{std::string(1, fx.info.family), int64_t{fx.info.release}};
+    return EachRow(fx.db, fx.path,
+                   "SELECT name, dir, seq, col, data_type, len FROM proc_col WHERE family = ?1 AND release = ?2 "
+                   "ORDER BY name, dir, seq",
+                   fx.path + " has no proc_col table", params, why, [&](sqlite3_stmt* q) {
+        std::string name = Text(q, 0), dir = Text(q, 1);
         std::string where = fx.path + ": procedure \"" + name.substr(0, kMaxNameLen) + "\" column " +
-                            std::to_string(sqlite3_column_int64(q.s, 2));
+                            std::to_string(sqlite3_column_int64(q, 2));
         auto it = fx.procs.find(name);
         if (it == fx.procs.end()) {
             *why = where + " belongs to no procedure";
             return false;
         }
         std::vector<ColDef>& cols = dir == "I" ? it->second.in : it->second.out;
-        if ((dir != "I" && dir != "O") || !IsInt(q.s, 2) ||
-            sqlite3_column_int64(q.s, 2) != static_cast<int64_t>(cols.size()) + 1 || cols.size() >= kMaxCols) {
+        if ((dir != "I" && dir != "O") || !IsInt(q, 2) ||
+            sqlite3_column_int64(q, 2) != static_cast<int64_t>(cols.size()) + 1 || cols.size() >= kMaxCols) {
             *why = where + " is out of order (columns are numbered from 1, at most " + std::to_string(kMaxCols) + ")";
             return false;
         }
         ColDef c;
-        c.name = Text(q.s, 3);
-        int64_t type = sqlite3_column_int64(q.s, 4), len = sqlite3_column_int64(q.s, 5);
+        c.name = Text(q, 3);
+        int64_t type = sqlite3_column_int64(q, 4), len = sqlite3_column_int64(q, 5);
         RDB_ColDef probe{};
         probe.DataType = static_cast<uint8_t>(type);
         probe.Len = static_cast<int32_t>(len);
         RdbFieldShape shape;
-        if (!IsText(q.s, 3) || c.name.empty() || c.name.size() > kMaxNameLen || !IsInt(q.s, 4) || !IsInt(q.s, 5) ||
+        if (!IsText(q, 3) || c.name.empty() || c.name.size() > kMaxNameLen || !IsInt(q, 4) || !IsInt(q, 5) ||
             type < 1 || type > 255 || len < 1 || len > 32767 || !RdbFieldShapeOf(probe, &shape) ||
             RdbFieldKindOf(probe) == RFK_LOB) {
             *why = where + " has a bad name, data type or length";
@@ -146,27 +125,13 @@ bool ReadCols(Fixture& fx, std::string* why)
         c.dataType = probe.DataType;
         c.len = probe.Len;
         cols.push_back(std::move(c));
-    }
-    if (rc != SQLITE_DONE) {
-        *why = fx.path + " cannot be read: " + sqlite3_errmsg(fx.db);
-        return false;
-    }
-    return true;
+        return true;
+    });
 }
 
 bool ReadDescribes(Fixture& fx, std::string* why)
 {
     return vymfix::ReadDescribeTable(fx.db, fx.path, &fx.describes, why);
-}
-
-Value ColumnValue(sqlite3_stmt* s, int col)
-{
-    switch (sqlite3_column_type(s, col)) {
-    case SQLITE_NULL: return std::monostate{};
-    case SQLITE_INTEGER: return static_cast<int64_t>(sqlite3_column_int64(s, col));
-    case SQLITE_FLOAT: return sqlite3_column_double(s, col);
-    default: return Text(s, col);
-    }
 }
 
 bool Exec(sqlite3* db, const char* sql, const char* what, std::string* why)
@@ -231,25 +196,11 @@ bool RunBody(Fixture& fx, const ProcDef& def, const std::vector<Value>& inputs, 
         *why = "the body of " + def.name + " in " + fx.path + " writes, or binds more than its inputs";
         return false;
     }
-    for (int i = 0; i < sqlite3_bind_parameter_count(s); ++i) {
-        const Value& v = inputs[static_cast<size_t>(i)];
-        if (auto* n = std::get_if<int64_t>(&v))
-            sqlite3_bind_int64(s, i + 1, *n);
-        else if (auto* t = std::get_if<std::string>(&v))
-            sqlite3_bind_text(s, i + 1, t->data(), static_cast<int>(t->size()), SQLITE_TRANSIENT);
-        else if (auto* d = std::get_if<double>(&v))
-            sqlite3_bind_double(s, i + 1, *d);
-    }
-    int rc;
-    while ((rc = sqlite3_step(s)) == SQLITE_ROW) {
-        if (rows->size() == kMaxRows) {
-            *why = def.name + " in " + fx.path + " yields more than " + std::to_string(kMaxRows) + " rows";
-            return false;
-        }
-        Row r;
-        for (int c = 0; c < sqlite3_column_count(s); ++c)
-            r.push_back(ColumnValue(s, c));
-        rows->push_back(std::move(r));
+    vymfix::BindValues(s, std::vector<Value>(inputs.begin(), inputs.begin() + sqlite3_bind_parameter_count(s)));
+    const int rc = vymfix::CollectRows(s, kMaxRows, rows);
+    if (rc == SQLITE_TOOBIG) {
+        *why = def.name + " in " + fx.path + " yields more than " + std::to_string(kMaxRows) + " rows";
+        return false;
     }
     if (rc != SQLITE_DONE) {
         *why = "the body of " + def.name + " in " + fx.path + " failed: " + sqlite3_errmsg(fx.db);

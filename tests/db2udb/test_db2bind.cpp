@@ -95,9 +95,9 @@ TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
 
 TEST_F(Db2Bind, LibraryMemberNotBuiltAnswers7005NamingItself)
 {
-    CSS_ColRec rec{};
-    EXPECT_EQ(vec->pCssGetColRec(nullptr, &rec), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720GCol");
+    CSS_IdxRec rec{};
+    EXPECT_EQ(vec->pCssGetIdxRec(nullptr, &rec), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720GIdx");
 }
 
 }  // namespace

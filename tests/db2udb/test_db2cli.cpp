@@ -49,10 +49,24 @@ TEST_F(Db2Cli, TableSpacesThroughTheDriver)
 
 TEST_F(Db2Cli, MemberNotBuiltYetIsNamed)
 {
-    CliRun r = RunVym(home_, "catalog columns SAMPLE VYM.orders");
+    CliRun r = RunVym(home_, "catalog indexes SAMPLE VYM.orders");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
-    EXPECT_NE(r.Output.find("CSSDB22V0720GCol"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("CSSDB22V0720GIdx"), std::string::npos) << r.Output;
+}
+
+// What SQLite's pragmas say of orders: four columns, the key on order_id.
+TEST_F(Db2Cli, ColumnsAndKeysThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog columns SAMPLE VYM.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* line : {"1    order_id                        NUMERIC    4        4",
+                             "3    ordered                         DATETIME   11       16",
+                             "4    total                           NUMERIC    3        14          12         2      YES"})
+        EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog keys SAMPLE VYM.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("1       order_id"), std::string::npos) << r.Output;
 }
 
 }  // namespace

@@ -4,78 +4,18 @@
 #include "cssdbint.h"
 #include "cssobj.h"
 #include "cssspc.h"
+#include "db2drv.h"
 #include "db2prog.h"
 #include "envcgref.h"
 #include "vymhost.h"
+#include "vymtest.h"
 
+#include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace {
-
-class Db2Tbl : public Db2Test {
-protected:
-    void SetUp() override
-    {
-        Db2Test::SetUp();
-        ENV_FWV_V00M00_GFunc(VymTableA(), nullptr, nullptr, 0, 1);
-        conn = Connect('C');
-        conn->pDBAliasStoredProcQual = "VYMCOLL";
-        cid.pCIDName = "ABC";
-        mem = memgfloc();
-        ASSERT_EQ(mem->MemHeapOpen(&heap, 4, 0), 0);
-    }
-    void TearDown() override
-    {
-        mem->MemHeapClose(heap);
-        ENV_FWV_V00M00_GFunc(nullptr, nullptr, nullptr, 0, 2);
-        Db2Test::TearDown();
-    }
-    int16_t GetTable(const std::string& name, CSS_TblRec* t)
-    {
-        obj = CSS_ObjRec{};
-        obj.pCID = &cid;
-        std::snprintf(obj.OName, sizeof obj.OName, "%s", name.c_str());
-        *t = CSS_TblRec{};
-        t->pBldObj = &obj;
-        return Db2GTbl(conn, t);
-    }
-    int16_t List(const char* cidName, const char* tbl, int16_t mode, CSS_TLCtlRec* l)
-    {
-        *l = CSS_TLCtlRec{};
-        l->hListHeap = heap;
-        l->SelMode = mode;
-        l->EleType1 = 'T';
-        l->EleType2 = 'V';
-        l->EleType3 = 'A';
-        l->SetRowCnt = 1;
-        std::snprintf(l->CidName, sizeof l->CidName, "%s", cidName);
-        std::snprintf(l->TblName, sizeof l->TblName, "%s", tbl);
-        return Db2TLst(conn, l);
-    }
-    // The package sets of the call log, in order.
-    static std::vector<std::string> PackageSets()
-    {
-        std::vector<std::string> out;
-        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
-            if (e.section == 0 && e.callType == SQLRT_SET_PACKAGE) {
-                const size_t q = e.inputs.find('\'');   // pkgname='...'
-                out.push_back(q == std::string::npos ? e.inputs : e.inputs.substr(q + 1, 8));
-            }
-        return out;
-    }
-    static int Statements(int section)
-    {
-        int n = 0;
-        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
-            n += e.section == section;
-        return n;
-    }
-    s_RDBConnCB* conn = nullptr;
-    s_CSS_IntCID cid{};
-    CSS_ObjRec obj{};
-    MEM_PubFunc* mem = nullptr;
-    KQT_HHEAP heap{};
-};
 
 TEST_F(Db2Tbl, TableAndViewFromTheCatalog)
 {
@@ -375,7 +315,12 @@ TEST_F(Db2Ext, TableStorageAndTriggerCounts)
     EXPECT_STREQ(Db2Aux(&r.TblAux)->pIDX_TBSpace, "");
     EXPECT_EQ(r.TrigCntAvail, CSS_AVAIL_YES);
     EXPECT_EQ(r.TblAux.DBMSRel, 29);
-    EXPECT_EQ(r.InsTCnt, 7);   // no triggers: the counts stay
+    EXPECT_EQ(r.InsTCnt, 1);   // one insert and one update trigger of the source
+    EXPECT_EQ(r.UpdTCnt, 1);
+    EXPECT_EQ(r.DelTCnt, 7);   // none: the count stays
+    ASSERT_EQ(Extended("Lines", 'T', &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.DelTCnt, 2);
+    EXPECT_EQ(r.InsTCnt, 7);
 
     const std::vector<std::string> in{"ABC", "Orders", "ABC", "Orders", "ABC", "Orders"};
     vymdb2rt::Script("RU0R2530", 4, in, {{V{int64_t{40000}}, V{int64_t{0}}, V{int64_t{5}}}});
@@ -417,6 +362,129 @@ TEST_F(Db2Ext, ViewCheckOptionAndText)
     EXPECT_EQ(Db2Aux(&r.TblAux)->ViewChk, 'N');
     const std::string got(text.ViewText, static_cast<size_t>(text.LenViewText));
     EXPECT_NE(got.find("Id > 10"), std::string::npos) << got;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Db2Tbl, AliasesGiveTheirTargetAndAreListed)
+{
+    RunScript("aliases.sql");
+    struct Case {
+        const char* name;
+        const char* tname;
+        const char* cname;
+    } cases[] = {{"OrdAlias", "Orders", "ABC     "},
+                 {"BigAlias", "BigOrders", "ABC     "},
+                 {"AliasOfAlias", "OrdAlias", "ABC     "},
+                 {"Dangling", "Gone", "OTHER   "}};
+    for (const Case& k : cases) {
+        CSS_TblRec t;
+        ASSERT_EQ(GetTable(k.name, &t), 0) << k.name << " " << Edata().Token1;
+        EXPECT_EQ(obj.Type, 'A') << k.name;
+        EXPECT_STREQ(t.TName, k.tname);
+        EXPECT_STREQ(t.CName, k.cname);
+        EXPECT_EQ(t.TblAux.DBMSType, 0) << k.name;   // an alias carries no table data
+    }
+    CSS_TLCtlRec l;
+    ASSERT_EQ(List("ABC", "%Alias%", 2, &l), 0) << Edata().Token1;
+    std::vector<std::string> got;
+    for (s_CSSTblList* e = l.pTblList; e; e = e->pNext)
+        got.push_back(std::string(e->TblName) + ":" + e->TblType);
+    EXPECT_EQ(got, (std::vector<std::string>{"AliasOfAlias:A", "BigAlias:A", "OrdAlias:A"}));
+}
+
+// Section 2 runs only with alternate data asked for and a key index named;
+// keys the catalog leaves NULL keep their presets.
+TEST_F(Db2Tbl, PrimaryKeyNameOnlyWithAlternateDataAndAKeyIndex)
+{
+    CSS_ThrdBlk tb{};
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    void* was = td->pCssTb;
+    td->pCssTb = &tb;
+    struct Case {
+        const char* table;
+        bool alt;
+        int keyCols, keyObid, runs;
+    } cases[] = {{"Lines", true, 2, 1, 1}, {"Lines", false, 2, 1, 0}, {"Orders", true, 1, 0, 0}, {"BigOrders", true, 0, 0, 0}};
+    for (const Case& k : cases) {
+        vymdb2rt::Reset();
+        tb.AltDataReq = k.alt;
+        CSS_TblRec t;
+        ASSERT_EQ(GetTable(k.table, &t), 0) << k.table << " " << Edata().Token1;
+        const s_AuxD272* aux = Db2Aux(&t.TblAux);
+        EXPECT_EQ(aux->KeyCols, k.keyCols) << k.table;
+        EXPECT_EQ(aux->KeyOBid > 0, k.keyObid > 0) << k.table;
+        EXPECT_EQ(Statements(2), k.runs) << k.table << " " << k.alt;
+        if (k.runs)
+            EXPECT_NE(aux->pPKeyName, nullptr);
+        else
+            EXPECT_EQ(aux->pPKeyName, nullptr) << k.table;
+    }
+    td->pCssTb = was;
+}
+
+// A name longer than its host variable is not in the catalog: 7071 before any
+// statement of the group, never a shortened name sent.
+TEST_F(Db2Tbl, NameLongerThanItsHostVariableAnswers7071WithoutAStatement)
+{
+    CSS_TblRec t{};
+    obj = CSS_ObjRec{};
+    obj.pCID = &cid;
+    std::memset(obj.OName, 'N', sizeof obj.OName - 1);   // 64: fits
+    t.pBldObj = &obj;
+    EXPECT_EQ(Db2GTbl(conn, &t), DB2_NOT_FOUND);
+    EXPECT_EQ(Statements(1), 1);
+    vymdb2rt::Reset();
+    const std::string longCid(129, 'C');
+    cid.pCIDName = longCid.c_str();
+    EXPECT_EQ(Db2GTbl(conn, &t), DB2_NOT_FOUND);
+    EXPECT_EQ(Statements(1), 0);
+    EXPECT_EQ(PackageSets().size(), 2u);
+    cid.pCIDName = "ABC";
+}
+
+TEST_F(Db2Ext, FailingSinkFailsTheReadNamingTheField)
+{
+    CSS_TblRec r;
+    for (int nth = 1; nth <= 3; ++nth) {
+        VymFaultSet("MemSinkString", nth);
+        EXPECT_EQ(Extended("Orders", 'T', &r), -1) << nth;
+        EXPECT_EQ(Edata().ExtCode, 7058);
+        EXPECT_STREQ(Edata().Token1, nth == 1 ? "TBSpace" : nth == 2 ? "IDX_TBSpace" : "OBJ_TBSpace");
+        VymFaultClearAll();
+    }
+    EXPECT_EQ(Extended("Orders", 'T', &r), 0) << Edata().Token1;
+}
+
+}  // namespace
+
+namespace {
+
+// Names go out through the outbound table and come back through the inbound
+// one; one-character outputs too.
+TEST_F(Db2Tbl, CodePageTranslationBothWays)
+{
+    uint8_t out[256], in[256];
+    for (int i = 0; i < 256; ++i)
+        out[i] = in[i] = static_cast<uint8_t>(i);
+    out['x'] = 'A';   // the caller's "xBC" is the catalog's "ABC"
+    in['e'] = 'E';
+    in['V'] = 'W';
+    conn->pOutputCPXlateTable = out;
+    conn->pInputCPXlateTable = in;
+    CSS_TLCtlRec l;
+    ASSERT_EQ(List("xBC", "%", 2, &l), 0) << Edata().Token1;
+    std::vector<std::string> got;
+    for (s_CSSTblList* e = l.pTblList; e; e = e->pNext)
+        got.push_back(std::string(e->TblName) + ":" + e->TblType);
+    EXPECT_EQ(got, (std::vector<std::string>{"BigOrdErs:W", "LinEs:T", "OrdErs:T"}));
+    cid.pCIDName = "xBC";
+    CSS_TblRec t;
+    ASSERT_EQ(GetTable("Orders", &t), 0) << Edata().Token1;
+    EXPECT_EQ(obj.Type, 'T');
+    conn->pOutputCPXlateTable = conn->pInputCPXlateTable = nullptr;
 }
 
 }  // namespace

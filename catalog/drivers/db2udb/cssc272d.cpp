@@ -46,8 +46,8 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 // messages, rule and default lists are not served (null); the get and list
 // members are served (O) or still to come (7005); of the 45 hooks the
 // table's internalise member locates its table spaces, the others do nothing.
-#define DB2_FORMS_0720 "OOLLLLLLLOLLLLNNOONLOLLLLLLLLLONLNN" \
-                       "OHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHHH"
+#define DB2_FORMS_0720 "OOLOLLOOOOOLLLNNOONLOLLLLLLLLLONONN" \
+                       "OOHOHHHHHHHHHOHHHHHHHHHHHHHHHHHHHHHHOHHHHHHHH"
 
 const Db2Release Db2Releases[] = {
     {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720},
@@ -132,6 +132,26 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssGetDbmSign = &Db2GSig;
     if (bind && rel.Forms[30] == DB2_OP)
         v->pCssGetVueText = &Db2VTxt;
+    if (bind && rel.Forms[3] == DB2_OP)
+        v->pCssGetPKDRec = &Db2GPKd;
+    if (bind && rel.Forms[10] == DB2_OP)
+        v->pCssGetPKDList = &Db2PLst;
+    if (bind && rel.Forms[38] == DB2_OP)
+        v->pCssIntPKDProc = &Db2IntPKD;
+    if (bind && rel.Forms[6] == DB2_OP)
+        v->pCssGetColRec = &Db2GCol;
+    if (bind && rel.Forms[7] == DB2_OP)
+        v->pCssExpColRec = &Db2ECol;
+    if (bind && rel.Forms[36] == DB2_OP)
+        v->pCssIntCOLProc = &Db2IntCOL;
+    if (bind && rel.Forms[8] == DB2_OP)
+        v->pCssGetUdtData = &Db2GUdt;
+    if (bind && rel.Forms[32] == DB2_OP)
+        v->pCssGetUdtList = &Db2ULst;
+    if (bind && rel.Forms[48] == DB2_OP)
+        v->pCssIntUDTProc = &Db2IntUDT;
+    if (bind && rel.Forms[71] == DB2_OP)
+        v->pCssDdlUDTProc = &Db2DdlUDT;
 }
 
 void QHdynamn(int16_t mode)

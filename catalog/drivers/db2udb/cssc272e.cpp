@@ -40,13 +40,27 @@ struct Host {
         char data[65536];
     } textclob;
     int16_t bname_ind, bschema_ind, keycolumns_ind, keyobid_ind, pmapid_ind;
+    int16_t keyseq, keyseq_ind;
+    int16_t scale, codepage;
+    char dattype[19];
+    int16_t colno;
+    int32_t defaultlen, seqincr, cache;
+    int16_t defaultlen_ind, defaultval_ind, partseq, partseq_ind, dlfeatures_ind;
+    struct {
+        uint32_t len;
+        uint8_t data[16];
+    } startvalblob, maxvalblob, minvalblob;
+    char defaultval[255];
+    char dlfeatures[10];
 };
 
 enum Hv : uint8_t {
     HV_END, HV_TNAME, HV_CNAME, HV_BNAME, HV_BSCHEMA, HV_BNAME_I, HV_BSCHEMA_I, HV_INAME, HV_PKGNAME, HV_TYPE,
     HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
     HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB, HV_BNAME_TS,
-    HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD,
+    HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD, HV_KEYSEQ_I, HV_TYPENAME,
+    HV_SCALE, HV_CODEPAGE, HV_DATTYPE, HV_COLNO, HV_DEFAULTLEN_I, HV_SEQINCR, HV_CACHE, HV_STARTVAL, HV_MAXVAL,
+    HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I,
 };
 
 struct HvDef {
@@ -91,13 +105,31 @@ const HvDef kHv[] = {
     {SQLRT_INTEGER, 4, HVO(trigcntI), 0, "trigcntI"},
     {SQLRT_INTEGER, 4, HVO(trigcntU), 0, "trigcntU"},
     {SQLRT_INTEGER, 4, HVO(trigcntD), 0, "trigcntD"},
+    {SQLRT_SMALLINT + 1, 2, HVO(keyseq), HVO(keyseq_ind), "keyseq"},
+    {SQLRT_CSTR, 19, HVO(typename_), 0, "typename"},
+    {SQLRT_SMALLINT, 2, HVO(scale), 0, "scale"},
+    {SQLRT_SMALLINT, 2, HVO(codepage), 0, "codepage"},
+    {SQLRT_CSTR, 19, HVO(dattype), 0, "dattype"},
+    {SQLRT_SMALLINT, 2, HVO(colno), 0, "colno"},
+    {SQLRT_INTEGER + 1, 4, HVO(defaultlen), HVO(defaultlen_ind), "defaultlen"},
+    {SQLRT_INTEGER, 4, HVO(seqincr), 0, "seqincr"},
+    {SQLRT_INTEGER, 4, HVO(cache), 0, "cache"},
+    {SQLRT_BLOB, 16, HVO(startvalblob), 0, "startvalblob"},
+    {SQLRT_BLOB, 16, HVO(maxvalblob), 0, "maxvalblob"},
+    {SQLRT_BLOB, 16, HVO(minvalblob), 0, "minvalblob"},
+    {SQLRT_CSTR + 1, 255, HVO(defaultval), HVO(defaultval_ind), "defaultval"},
+    {SQLRT_SMALLINT + 1, 2, HVO(partseq), HVO(partseq_ind), "partseq"},
+    {SQLRT_CSTR + 1, 10, HVO(dlfeatures), HVO(dlfeatures_ind), "dlfeatures"},
 };
 #undef HVO
 
 // ---- the statement table of 7.20 ------------------------------------------------
 enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_GSPC, ST_SLST_OPEN,
                       ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_VTXT, ST_ETBL_TBL,
-                      ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_COUNT };
+                      ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_GPKD_OPEN, ST_GPKD_FETCH,
+                      ST_GPKD_CLOSE, ST_GPKD_NAME, ST_PLST_OPEN, ST_PLST_FETCH, ST_PLST_CLOSE, ST_GUDT, ST_ULST_OPEN,
+                      ST_ULST_FETCH, ST_ULST_CLOSE, ST_GCOL_OPEN, ST_GCOL_FETCH, ST_GCOL_CLOSE, ST_GCOL_IDENT8,
+                      ST_GCOL_IDENT9, ST_ECOL_OPEN, ST_ECOL_FETCH, ST_ECOL_CLOSE, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -128,6 +160,29 @@ const Stmt kStmts0720[ST_COUNT] = {
     {4, SQLRT_FETCH, 15, {}, {HV_TRIGI, HV_TRIGU, HV_TRIGD}},
     {4, SQLRT_CLOSE, 16, {}, {}},
     {5, SQLRT_SELECT_INTO, 17, {HV_CNAME, HV_TNAME}, {HV_T1, HV_TEXTCLOB}},
+    {13, SQLRT_OPEN, 18, {HV_CNAME, HV_TNAME}, {}},
+    {13, SQLRT_FETCH, 19, {}, {HV_COLNAME, HV_KEYSEQ_I}},
+    {13, SQLRT_CLOSE, 20, {}, {}},
+    {14, SQLRT_SELECT_INTO, 21, {HV_CNAME, HV_TNAME}, {HV_INAME}},
+    {23, SQLRT_OPEN, 22, {HV_CNAME, HV_TNAME}, {}},
+    {23, SQLRT_FETCH, 23, {}, {HV_BSCHEMA, HV_BNAME}},
+    {23, SQLRT_CLOSE, 24, {}, {}},
+    {37, SQLRT_SELECT_INTO, 25, {HV_CNAME, HV_TNAME}, {HV_TYPENAME, HV_LONGLENGTH, HV_SCALE, HV_CODEPAGE}},
+    {95, SQLRT_OPEN, 26, {HV_CNAME, HV_TNAME}, {}},
+    {95, SQLRT_FETCH, 27, {}, {HV_BSCHEMA, HV_TYPENAME}},
+    {95, SQLRT_CLOSE, 28, {}, {}},
+    {7, SQLRT_OPEN, 29, {HV_CNAME, HV_TNAME}, {}},
+    {7, SQLRT_FETCH, 30, {},
+     {HV_COLNAME, HV_DATTYPE, HV_T1, HV_CODEPAGE, HV_LONGLENGTH, HV_SCALE, HV_COLNO, HV_KEYSEQ_I, HV_TYPENAME,
+      HV_BSCHEMA, HV_DEFAULTLEN_I, HV_T2, HV_T3}},
+    {7, SQLRT_CLOSE, 31, {}, {}},
+    {8, SQLRT_SELECT_INTO, 32, {HV_CNAME, HV_TNAME},
+     {HV_SEQINCR, HV_T1, HV_CACHE, HV_T2, HV_STARTVAL, HV_MAXVAL, HV_MINVAL}},
+    {9, SQLRT_SELECT_INTO, 33, {HV_CNAME, HV_TNAME},
+     {HV_SEQINCR, HV_T1, HV_CACHE, HV_T2, HV_STARTVAL, HV_MAXVAL, HV_MINVAL}},
+    {10, SQLRT_OPEN, 34, {HV_CNAME, HV_TNAME}, {}},
+    {10, SQLRT_FETCH, 35, {}, {HV_COLNO, HV_DEFAULTLEN_I, HV_DEFAULTVAL_I, HV_T1, HV_T2, HV_PARTSEQ_I, HV_DLFEATURES_I}},
+    {10, SQLRT_CLOSE, 36, {}, {}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -334,6 +389,67 @@ bool TakeText(const Call& c, char* field, size_t size, const char* hv, size_t hv
 
 const char* CidOf(const CSS_ObjRec* o) { return o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : ""; }
 
+// A list row's creator and name (bschema, bname) fit their 64-character
+// fields and were not cut by the runtime; else the row is left out, traced.
+bool ListNamesFit(Call& c, int32_t line)
+{
+    const Host& h = *c.H;
+    if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bname, sizeof h.bname) < CSS_NAME_LEN &&
+        strnlen(h.bschema, sizeof h.bschema) < CSS_NAME_LEN)
+        return true;
+    if (KqtTrcLevelOn(&c.Fr.f, 16))
+        KqtTrc(&c.Fr.f, kSite, "SL16", line, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
+    return false;
+}
+
+// A list's creator and name into cname and tname: a creator without '%'
+// shorter than 8 characters is blank-padded to 8. False when they do not fit.
+bool PutListNames(Call& c, const char* cid, const char* name)
+{
+    Host& h = *c.H;
+    if (!PutName(h.tname, sizeof h.tname, name) || !PutName(h.cname, sizeof h.cname, cid))
+        return false;
+    if (!std::strchr(h.cname, '%') && std::strlen(h.cname) < 8)
+        std::snprintf(h.cname, sizeof h.cname, "%-8s", cid);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    XlateStr(c.Out, h.tname, sizeof h.tname);
+    return true;
+}
+
+// A list: opens the cursor of `open` (FETCH and CLOSE follow it in the
+// statement table) on `section` (0: the table's), fetches to the end and
+// chains an element of E from `heap` for each row that `keep` accepts,
+// filled by `fill`, in fetch order; none is the 7071 path.
+template <class E, class Keep, class Fill>
+int16_t ListRows(Call& c, StmtId open, uint16_t section, KQT_HHEAP heap, E** head, int32_t* numRecs, Keep keep,
+                 Fill fill)
+{
+    if (Run(c, open, section))
+        return DbmsError(c, __LINE__);
+    int32_t n = 0;
+    E* last = nullptr;
+    for (;;) {
+        const int32_t rc = Run(c, static_cast<StmtId>(open + 1), section);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        if (!keep())
+            continue;
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(heap, sizeof(E), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", c.H->cname, c.H->tname);
+        auto* e = static_cast<E*>(std::memset(mem, 0, sizeof(E)));
+        fill(e);
+        (last ? last->pNext : *head) = e;
+        last = e;
+        ++n;
+    }
+    *numRecs = n;
+    Run(c, static_cast<StmtId>(open + 2), section);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
 // ---- request 0: one table, view or alias ----------------------------------------
 int16_t GetTable(Call& c, CSS_TblRec* t)
 {
@@ -389,51 +505,25 @@ int16_t GetTable(Call& c, CSS_TblRec* t)
 int16_t ListTables(Call& c, CSS_TLCtlRec* l)
 {
     Host& h = *c.H;
-    if (!PutName(h.tname, sizeof h.tname, l->TblName) || !PutName(h.cname, sizeof h.cname, l->CidName))
+    if (!PutListNames(c, l->CidName, l->TblName))
         return NotFound(c, __LINE__);
-    if (!std::strchr(h.cname, '%') && std::strlen(h.cname) < 8)
-        std::snprintf(h.cname, sizeof h.cname, "%-8s", l->CidName);
-    XlateStr(c.Out, h.cname, sizeof h.cname);
-    XlateStr(c.Out, h.tname, sizeof h.tname);
     h.t1 = l->EleType1;
     h.t2 = l->EleType2;
     h.t3 = l->EleType3;
     const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_TLST_OPEN].section + l->SelMode);
-    if (Run(c, ST_TLST_OPEN, section))
-        return DbmsError(c, __LINE__);
-    int32_t n = 0;
-    s_CSSTblList* last = nullptr;
-    for (;;) {
-        const int32_t rc = Run(c, ST_TLST_FETCH, section);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const auto keep = [&] {
         XlateChar(c.In, &h.type);
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
-        if (c.Ca.sqlwarn[1] == 'W' || strnlen(h.bname, sizeof h.bname) >= CSS_NAME_LEN ||
-            strnlen(h.bschema, sizeof h.bschema) >= CSS_NAME_LEN) {
-            if (KqtTrcLevelOn(&c.Fr.f, 16))
-                KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
-            continue;
-        }
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSSTblList), &mem) || !mem)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<s_CSSTblList*>(std::memset(mem, 0, sizeof(s_CSSTblList)));
+        return ListNamesFit(c, __LINE__);
+    };
+    return ListRows(c, ST_TLST_OPEN, section, l->hListHeap, &l->pTblList, &l->NumRecs, keep, [&](s_CSSTblList* e) {
         std::memcpy(e->TblCreator, h.bschema, std::strlen(h.bschema) + 1);
         std::memcpy(e->TblName, h.bname, std::strlen(h.bname) + 1);
         e->TblType = h.type;
         if (l->SetRowCnt == 1)
             e->TblRowCount = h.card;
-        (last ? last->pNext : l->pTblList) = e;
-        last = e;
-        ++n;
-    }
-    l->NumRecs = n;
-    Run(c, ST_TLST_CLOSE, section);
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    });
 }
 
 // Fixed form over n bytes.
@@ -550,6 +640,320 @@ int16_t ExtendedTable(Call& c, CSS_TblRec* t)
     return o->pTbl->Type == 'T' ? TableStorage(c, t) : ViewDetails(c, t);
 }
 
+// ---- request 6: a table's primary key ---------------------------------------------------
+int16_t PrimaryKey(Call& c, CSS_PKRec* k)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, k->pTbl))
+        return NotFound(c, __LINE__);
+    if (Run(c, ST_GPKD_OPEN))
+        return DbmsError(c, __LINE__);
+    int16_t n = 0;
+    for (;;) {
+        h.keyseq_ind = 0;
+        const int32_t rc = Run(c, ST_GPKD_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        // ColName holds 64 names of 64 characters: a 65th row or a cut name fails the read.
+        if (n == CSS_MAX_KEY_COLS || c.Ca.sqlwarn[1] == 'W') {
+            Run(c, ST_GPKD_CLOSE);
+            return TooLong(c, __LINE__, "ColName");
+        }
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        std::memcpy(k->ColName[n], h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
+        ++n;
+    }
+    k->NumCols = n;
+    Run(c, ST_GPKD_CLOSE);
+    if (!n)
+        return NotFound(c, __LINE__);
+    auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
+    if (!ctb || !ctb->AltDataReq)
+        return Leave(c, 0, __LINE__);
+    const int32_t rc = Run(c, ST_GPKD_NAME);
+    if (rc == 100)
+        return Leave(c, 0, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);
+    XlateStr(c.In, h.iname, sizeof h.iname);
+    if (!TakeText(c, k->Name, sizeof k->Name, h.iname, sizeof h.iname))
+        return TooLong(c, __LINE__, "Name");
+    k->SysName = std::strncmp(k->Name, "SQL", 3) == 0;
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- request 10: the tables with a primary key ----------------------------------------
+int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutListNames(c, l->CidName, l->TblName))
+        return NotFound(c, __LINE__);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_PLST_OPEN].section + l->SelMode);
+    const auto keep = [&] {
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        return ListNamesFit(c, __LINE__);
+    };
+    return ListRows(c, ST_PLST_OPEN, section, l->hListHeap, &l->pPkList, &l->NumRecs, keep, [&](s_CSSPKList* e) {
+        std::memcpy(e->CreatorID, h.bschema, std::strlen(h.bschema) + 1);
+        std::memcpy(e->TableName, h.bname, std::strlen(h.bname) + 1);
+        e->Type = 'D';
+    });
+}
+
+// ---- requests 2 and 3: the columns of a table ---------------------------------------------
+// A packed DECIMAL(31,0) as text: an optional '-' and its digits without
+// leading zeros; false when a nibble is no digit or the sign no sign.
+bool PackedText(const uint8_t* packed, char* out, size_t size)
+{
+    char digits[32];
+    size_t n = 0;
+    for (int i = 0; i < 31; ++i) {
+        const uint8_t nib = i % 2 ? packed[i / 2] & 0x0F : packed[i / 2] >> 4;
+        if (nib > 9)
+            return false;
+        if (n || nib)
+            digits[n++] = static_cast<char>('0' + nib);
+    }
+    const uint8_t sign = packed[15] & 0x0F;
+    if (sign < 0x0A)
+        return false;
+    if (!n)
+        digits[n++] = '0';
+    const bool minus = (sign == 0x0B || sign == 0x0D) && !(n == 1 && digits[0] == '0');
+    if (n + minus + 1 > size)
+        return false;
+    size_t at = 0;
+    if (minus)
+        out[at++] = '-';
+    std::memcpy(out + at, digits, n);
+    out[at + n] = '\0';
+    return true;
+}
+
+// The identity attributes of the table's identity column: section 8 for a
+// version 8 server, else 9. No row keeps the column without them.
+int16_t IdentityOf(Call& c, s_D272_ColRec* d, bool* failed)
+{
+    Host& h = *c.H;
+    s_RDBConnAttr attr{};
+    auto* rdb = static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]);
+    const bool v8 = rdb && c.Conn && rdb->RDBGetConnAttr(c.Conn, &attr) == 0 && attr.pDBMSVerStr &&
+                    std::strncmp(attr.pDBMSVerStr, "08.", 3) == 0;
+    *failed = true;
+    const int32_t rc = Run(c, v8 ? ST_GCOL_IDENT8 : ST_GCOL_IDENT9);
+    if (rc == 100) {
+        *failed = false;
+        return 0;
+    }
+    if (rc)
+        return DbmsError(c, __LINE__);
+    XlateChar(c.In, &h.t1);
+    XlateChar(c.In, &h.t2);
+    d->Cycle = h.t1;
+    d->Order = h.t2;
+    d->Cache = h.cache;
+    d->Increment = h.seqincr;
+    const auto text = [&](const auto& blob, char* field, const char* name) {
+        if (blob.len == 16 && PackedText(blob.data, field, 33))
+            return true;
+        KqtErrPush(&c.Td()->Edata, 1, DB2_NO_STORAGE, name);
+        return false;
+    };
+    if (!text(h.startvalblob, d->StartVal, "StartVal") || !text(h.maxvalblob, d->MaxVal, "MaxVal") ||
+        !text(h.minvalblob, d->MinVal, "MinVal"))
+        return Leave(c, KQT_FAILED, __LINE__);
+    *failed = false;
+    return 0;
+}
+
+// One fetched column row into its element; false with the failing field when
+// a name was cut or does not fit where it goes.
+const char* FillColumn(Call& c, CSS_ColEle* e)
+{
+    Host& h = *c.H;
+    if (c.Ca.sqlwarn[1] == 'W')
+        return "ColName";
+    std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
+    std::memset(e->SysType, ' ', 18);
+    std::memcpy(e->SysType, h.dattype, strnlen(h.dattype, 8));
+    e->NullMode = static_cast<uint8_t>(h.t1);
+    e->Len = h.longlength;
+    e->Scale = h.scale;
+    e->ColNo = h.colno;
+    e->CodePage = h.codepage;
+    e->KeySeq = h.keyseq;
+    e->DefaultSize = h.defaultlen;
+    e->Identity = h.t2 == 'Y';
+    if (!e->Identity)
+        e->Computed = h.t3 != ' ';
+    s_D272_ColRec* d = Db2Col(e);
+    d->Generated = h.t3;
+    if (std::strncmp(h.bschema, "SYS", 3) != 0 && h.bschema[0]) {
+        const size_t n = strnlen(h.bschema, sizeof h.bschema);
+        if (n >= sizeof d->UdtCid)
+            return "UdtCid";   // never cut: another schema's type of the same name
+        std::memcpy(d->UdtCid, h.bschema, n + 1);
+        std::memcpy(d->UdtName, h.typename_, strnlen(h.typename_, sizeof h.typename_ - 1) + 1);
+        char full[2 * CSS_NAME_LEN + 1];   // schema "." name, of which 64 characters are kept
+        std::snprintf(full, sizeof full, "%s.%s", d->UdtCid, d->UdtName);
+        std::memcpy(e->UserType, full, std::min(std::strlen(full), sizeof e->UserType - 1));
+        e->UdtBuild = 1;
+    }
+    return nullptr;
+}
+
+int16_t Columns(Call& c, CSS_ColRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    if (Run(c, ST_GCOL_OPEN))
+        return DbmsError(c, __LINE__);
+    CSS_ColEle** tail = &r->pCols;
+    int16_t n = 0;
+    for (;;) {
+        std::memset(h.typename_, 0, sizeof h.typename_);
+        std::memset(h.bschema, 0, sizeof h.bschema);
+        h.keyseq = h.keyseq_ind = 0;
+        h.defaultlen = h.defaultlen_ind = 0;
+        const int32_t rc = Run(c, ST_GCOL_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        for (char* ch : {&h.t1, &h.t2, &h.t3})
+            XlateChar(c.In, ch);
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        XlateStr(c.In, h.dattype, sizeof h.dattype);
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        XlateStr(c.In, h.typename_, sizeof h.typename_);
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, sizeof(CSS_ColEle), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<CSS_ColEle*>(std::memset(mem, 0, sizeof(CSS_ColEle)));
+        if (const char* field = FillColumn(c, e)) {
+            Run(c, ST_GCOL_CLOSE);
+            return TooLong(c, __LINE__, field);
+        }
+        if (e->Identity) {
+            e->AutoUpdate = 1;
+            bool failed = false;
+            const int16_t rc2 = IdentityOf(c, Db2Col(e), &failed);
+            if (failed)
+                return rc2;
+        }
+        *tail = e;
+        tail = &e->pNext;
+        ++n;
+    }
+    r->NumCols = n;
+    Run(c, ST_GCOL_CLOSE);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+int16_t ExtColumns(Call& c, CSS_ColRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    if (Run(c, ST_ECOL_OPEN))
+        return DbmsError(c, __LINE__);
+    CSS_ColEle** tail = &r->pCols;
+    int16_t n = 0;
+    for (;;) {
+        std::memset(h.dlfeatures, ' ', sizeof h.dlfeatures);
+        h.defaultval[0] = '\0';
+        h.defaultlen = h.defaultlen_ind = h.partseq = h.partseq_ind = h.dlfeatures_ind = h.defaultval_ind = 0;
+        const int32_t rc = Run(c, ST_ECOL_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        if (h.defaultval_ind > 0) {   // cut: the indicator holds its whole length
+            Run(c, ST_ECOL_CLOSE);
+            return TooLong(c, __LINE__, "DefValue");
+        }
+        // Room for what was fetched, whatever length the catalog claims.
+        const size_t fetched = strnlen(h.defaultval, sizeof h.defaultval);
+        const size_t room = std::max<size_t>(h.defaultlen > 0 ? static_cast<size_t>(h.defaultlen) : 0, fetched) + 4;
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, static_cast<uint32_t>(CssColEleBytes(room)), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<CSS_ColEle*>(std::memset(mem, 0, CssColEleBytes(room)));
+        e->ColNo = h.colno;
+        XlateChar(c.In, &h.t1);
+        XlateChar(c.In, &h.t2);
+        e->DefaultSize = h.defaultlen;
+        if (h.defaultlen > 0) {
+            XlateStr(c.In, h.defaultval, sizeof h.defaultval);
+            std::memcpy(e->DefValue, h.defaultval, fetched);
+            e->DefValue[fetched] = '\0';
+            e->DefaultData = 1;
+            e->DefaultType = 'X';
+        }
+        s_D272_ColRec* d = Db2Col(e);
+        d->Logged = h.t1;
+        d->Compact = h.t2;
+        d->PartKeySeq = h.partseq;
+        char* dl[] = {&d->DL_Type, &d->DL_Ctrl, &d->DL_Intg, &d->DL_Rper, &d->DL_Wper, &d->DL_Recv, &d->DL_Ulnk};
+        for (size_t i = 0; i < 7; ++i)
+            *dl[i] = h.dlfeatures[i] ? h.dlfeatures[i] : ' ';
+        *tail = e;
+        tail = &e->pNext;
+        ++n;
+    }
+    r->NumCols = n;
+    Run(c, ST_ECOL_CLOSE);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// ---- request 15: a distinct type's source type -------------------------------------------
+int16_t UserType(Call& c, CSS_UdtRec* u)
+{
+    Host& h = *c.H;
+    const char* cid = u->pCid && u->pCid->pCIDName ? u->pCid->pCIDName : "";
+    if (!PutName(h.cname, sizeof h.cname, cid) || !PutName(h.tname, sizeof h.tname, u->Name))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    XlateStr(c.Out, h.tname, sizeof h.tname);
+    if (Run(c, ST_GUDT))
+        return DbmsError(c, __LINE__);   // 100 included: the type was asked for by name
+    if (c.Ca.sqlwarn[1] == 'W')
+        return TooLong(c, __LINE__, "BaseName");
+    XlateStr(c.In, h.typename_, sizeof h.typename_);
+    u->Length = h.longlength;
+    u->Scale = h.scale;
+    u->CodePage = h.codepage;
+    std::memset(u->BaseName, ' ', 18);
+    std::memcpy(u->BaseName, h.typename_, strnlen(h.typename_, 18));
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- request 36: the distinct types matching two patterns -------------------------------
+int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutListNames(c, l->CidName, l->UdtName))
+        return NotFound(c, __LINE__);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_ULST_OPEN].section + l->SelMode);
+    const auto keep = [&] {
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        XlateStr(c.In, h.typename_, sizeof h.typename_);
+        if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bschema, sizeof h.bschema) < CSS_NAME_LEN)
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.bschema, h.typename_);
+        return false;
+    };
+    return ListRows(c, ST_ULST_OPEN, section, l->hListHeap, &l->pUdtList, &l->NumRecs, keep, [&](s_CSSUdtList* e) {
+        std::memcpy(e->CreatorID, h.bschema, std::strlen(h.bschema) + 1);
+        std::memcpy(e->Name, h.typename_, std::strlen(h.typename_) + 1);
+    });
+}
+
 // ---- requests 17, 18, 21: table spaces and the signature ------------------------------
 int16_t GetSpace(Call& c, CSS_TspRec* r)
 {
@@ -573,38 +977,21 @@ int16_t GetSpace(Call& c, CSS_TspRec* r)
 int16_t ListSpaces(Call& c, CSS_SLCtlRec* l)
 {
     Host& h = *c.H;
-    if (Run(c, ST_SLST_OPEN))
-        return DbmsError(c, __LINE__);
-    int32_t n = 0;
-    s_CSS_TspList* last = nullptr;
-    for (;;) {
-        const int32_t rc = Run(c, ST_SLST_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const auto keep = [&] {
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateChar(c.In, &h.t1);
         // Table space names hold 18 characters.
-        if (c.Ca.sqlwarn[1] == 'W' || strnlen(h.bname, sizeof h.bname) > 18) {
-            if (KqtTrcLevelOn(&c.Fr.f, 16))
-                KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.128s: name too long", h.bname);
-            continue;
-        }
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, sizeof(s_CSS_TspList), &mem) || !mem)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<s_CSS_TspList*>(std::memset(mem, 0, sizeof(s_CSS_TspList)));
+        if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bname, sizeof h.bname) <= 18)
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.128s: name too long", h.bname);
+        return false;
+    };
+    return ListRows(c, ST_SLST_OPEN, 0, l->hListHeap, &l->pSpcList, &l->NumRecs, keep, [&](s_CSS_TspList* e) {
         std::memcpy(e->Name, h.bname, std::strlen(h.bname) + 1);
         e->Implicit = 'N';
         e->Type = h.t1;
-        (last ? last->pNext : l->pSpcList) = e;
-        last = e;
-        ++n;
-    }
-    Run(c, ST_SLST_CLOSE);
-    l->NumRecs = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    });
 }
 
 int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
@@ -650,6 +1037,12 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_GSPC: return GetSpace(c, reinterpret_cast<CSS_TspRec*>(pBRec));
     case DB2_RQ_SLST: return ListSpaces(c, reinterpret_cast<CSS_SLCtlRec*>(pBRec));
     case DB2_RQ_GSIG: return GetSignature(c, reinterpret_cast<s_CSS_DBSigRec*>(pBRec));
+    case DB2_RQ_GPKD: return PrimaryKey(c, reinterpret_cast<CSS_PKRec*>(pBRec));
+    case DB2_RQ_PLST: return ListPrimaryKeys(c, reinterpret_cast<CSS_PLCtlRec*>(pBRec));
+    case DB2_RQ_GUDT: return UserType(c, reinterpret_cast<CSS_UdtRec*>(pBRec));
+    case DB2_RQ_GCOL: return Columns(c, reinterpret_cast<CSS_ColRec*>(pBRec));
+    case DB2_RQ_ECOL: return ExtColumns(c, reinterpret_cast<CSS_ColRec*>(pBRec));
+    case DB2_RQ_ULST: return ListUserTypes(c, reinterpret_cast<CSS_ULCtlRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)

@@ -53,6 +53,15 @@ int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line)
     return op.Fr.Result(rc);
 }
 
+bool Db2SelModeOk(Db2Op& op, int16_t selMode)
+{
+    if (selMode >= 0 && selMode <= 3)
+        return true;
+    std::snprintf(op.Td()->WorkBuff, sizeof op.Td()->WorkBuff, "SelMode=%hd", selMode);
+    KqtErrPush(&op.Td()->Edata, 1, CSSERR_INFO_UNAVAIL, op.Td()->WorkBuff);
+    return false;
+}
+
 namespace {
 
 const char* AliasOf(const CSS_ObjRec* o) { return o->pDBA && o->pDBA->pName ? o->pDBA->pName : ""; }
@@ -143,12 +152,8 @@ int16_t Db2TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst)
 {
     Db2Op op("cssc272t", "TLst", "TblList Failure");
     Db2Entry(op, __LINE__, "%s.%s", pTblLst->CidName, pTblLst->TblName);
-    if (pTblLst->SelMode < 0 || pTblLst->SelMode > 3) {
-        // Catalog services builds 0 to 3; another value would pick a section of another request.
-        std::snprintf(op.Td()->WorkBuff, sizeof op.Td()->WorkBuff, "SelMode=%hd", pTblLst->SelMode);
-        KqtErrPush(&op.Td()->Edata, 1, CSSERR_INFO_UNAVAIL, op.Td()->WorkBuff);
+    if (!Db2SelModeOk(op, pTblLst->SelMode))
         return Db2Fail(op, CSSERR_INFO_UNAVAIL, __LINE__);
-    }
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pTblLst), DB2_RQ_TLST))
         return Db2Fail(op, rc, __LINE__);
     return Db2Success(op, __LINE__);

@@ -67,10 +67,46 @@ struct s_AuxD272 {
 };
 static_assert(sizeof(s_AuxD272) <= CSS_AUX_TBL_AREA);
 inline s_AuxD272* Db2Aux(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxD272*>(a->DBMS.Area); }
+inline const s_AuxD272* Db2Aux(const s_CSS_IntAuxTbl* a) { return reinterpret_cast<const s_AuxD272*>(a->DBMS.Area); }
+
+// The DB2 part of a column element (CSS_ColEle.DBMS): what the column read
+// (identity, distinct type, generation) and the extended read (LOB options,
+// partitioning key, DATALINK features) give.
+struct s_D272_ColRec {
+    int16_t PartKeySeq;
+    char Logged, Compact;
+    char DL_Type, DL_Ctrl, DL_Intg, DL_Rper, DL_Wper, DL_Recv, DL_Ulnk;
+    char UdtCid[CSS_NAME_LEN];
+    char UdtName[CSS_NAME_LEN];
+    char StartVal[33], MinVal[33], MaxVal[33];
+    int32_t Increment;
+    int32_t Cache;
+    char Cycle, Order, Generated;
+};
+static_assert(sizeof(s_D272_ColRec) <= CSS_AUX_COL_AREA);
+inline s_D272_ColRec* Db2Col(CSS_ColEle* e) { return reinterpret_cast<s_D272_ColRec*>(e->DBMS.Area); }
+
+// The DB2 part of a cached column's auxiliary record.
+struct s_D272_Col {
+    int16_t PartKeySeq;
+    char Logged, Compact;
+    char DL_Type, DL_Ctrl, DL_Intg, DL_Rper, DL_Wper, DL_Recv, DL_Ulnk;
+    char Cycle, Order, Generated;
+    int32_t Increment;
+    int32_t Cache;
+    const char* pStartVal;
+    const char* pMinVal;
+    const char* pMaxVal;
+    int32_t LenVCol;
+    const char* pVCol;   // the generation expression (the check internalise hook)
+};
+static_assert(sizeof(s_D272_Col) <= CSS_AUX_COL_AREA);
+inline s_D272_Col* Db2Col(s_CSS_IntAuxCol* a) { return reinterpret_cast<s_D272_Col*>(a->DBMS.Area); }
 
 // Request numbers of the embedded SQL function.
-enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_TLST = 9, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21,
-                           DB2_RQ_VTXT = 31 };
+enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GPKD = 6, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10,
+                           DB2_RQ_GUDT = 15, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31,
+                           DB2_RQ_ULST = 36 };
 
 // Codes of the embedded SQL function besides 0.
 constexpr int16_t DB2_NOT_FOUND = 7071;     // CSSERR_CACHENOTFND
@@ -96,6 +132,10 @@ void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_
 int16_t Db2Success(Db2Op& op, int32_t line, const char* text = "Success");
 // The operation's error exit with `rc` (traces, error area, -1 reported).
 int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
+// A list's SelMode (0 to 3, as catalog services builds it): another value
+// would pick a section of another request, so it is refused (7005) before
+// any statement; false then, the error area set.
+bool Db2SelModeOk(Db2Op& op, int16_t selMode);
 
 int16_t Db2GTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
 int16_t Db2TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
@@ -105,3 +145,20 @@ int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue);
 int16_t Db2GSpc(CSS_HCONN hCtlgConn, CSS_TspRec* pBSpc);
 int16_t Db2SLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* pSpcLst);
 int16_t Db2GSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* pBSig);
+int16_t Db2GPKd(CSS_HCONN hCtlgConn, CSS_PKRec* pBPKd);
+int16_t Db2PLst(CSS_HCONN hCtlgConn, CSS_PLCtlRec* pPkdLst);
+int16_t Db2IntPKD(s_CSSIntPK* pPKD, void* pPKRec, int16_t phase);
+int16_t Db2GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol);
+int16_t Db2ECol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol);
+int16_t Db2IntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld, int16_t mode);
+int16_t Db2GUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* pBUdt);
+int16_t Db2ULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* pUdtLst);
+int16_t Db2IntUDT(s_CSSIntUdt* pInt, CSS_UdtRec* pBld, int16_t phase);
+int16_t Db2DdlUDT(s_CSSIntUdt* pInt, s_CSSDDL_Datatype* pBld, int16_t mode);
+
+// The DB2 UDB 7.20 part of a user type's data definition object (DbmsData).
+struct s_Db2CS72_Udt {
+    char Compare;   // 'Y' or 'N'
+    char ForBit;    // the sub type: 'B' bit data
+    char Spare[2];
+};

@@ -1,28 +1,51 @@
 -- RU0R2530: the package of the DB2 UDB 7.20 catalog driver (rx0css25), its
 -- sections over the mirror catalog. Section 0 is the package set, served by
 -- the runtime itself. 1 a table, view or alias; 2 its primary key's name;
--- 3 a table's storage, 4 its trigger counts (the mirror keeps no triggers:
--- no rows), 5 a view's check option and text; 6 a view's text; 19 to 22 the table list by exact or pattern creator and name; 40 a table
--- space by name, 41 all table spaces, 47 the database signature.
+-- 3 a table's storage, 4 its trigger counts (a row per event), 5 a view's
+-- check option and text; 6 a view's text; 13 a table's primary key columns
+-- in key order, 14 the key's name; 7 the columns of a table (type codes of 8
+-- characters, as SYSCOLUMNS keeps them), 8 and 9 its
+-- identity column's attributes (packed by the stand-in's packed31), 10 their
+-- defaults, LOB options, partitioning key and DATALINK features; 19 to 22 the table list and 23 to 26 the
+-- tables with a primary key, by exact or pattern creator and name; 37 a
+-- distinct type's source type; 40 a table space by name, 41 all table
+-- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
+-- pattern schema and name.
 
 INSERT INTO db2_pkgdef VALUES ('C', 'RU0R2530', 'sQ72rU0a');
 
--- The mirror keeps no aliases, partitioning maps, status, log or percent
--- free: the columns DB2 would give are answered as a plain table's.
+-- The mirror keeps no partitioning maps, status, log or percent free: the
+-- columns DB2 would give are answered as a plain table's. An alias gives its
+-- target's name and creator.
 INSERT INTO db2_section VALUES
-  ('C', 'RU0R2530', 1, 24, 'SELECT type, colcount, tbspaceid, tableid, card, NULL, NULL, keycolumns, keyindexid, ''N'', NULL, ''N'', ''N'', -1, CASE WHEN keyindexid IS NULL THEN 0 ELSE 1 END FROM udb_tables WHERE tabname = ? AND tabschema = ?'),
+  ('C', 'RU0R2530', 1, 24, 'SELECT type, colcount, tbspaceid, tableid, card, base_tabname, base_tabschema, keycolumns, keyindexid, ''N'', NULL, ''N'', ''N'', -1, CASE WHEN keyindexid IS NULL THEN 0 ELSE 1 END FROM udb_tables WHERE tabname = ? AND tabschema = ?'),
   ('C', 'RU0R2530', 2, 24, 'SELECT constname FROM udb_tabconst WHERE tabschema = ? AND tabname = ? AND type = ''P'''),
   ('C', 'RU0R2530', 19, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 20, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 21, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 3, 24, 'SELECT tbspace, NULL, NULL, 0, ''N'', ''N'' FROM udb_tables WHERE tabname = ? AND tabschema = ?'),
-  ('C', 'RU0R2530', 4, 26, 'SELECT 0, 0, 0 FROM udb_tables WHERE 0 AND tabschema = ? AND tabname = ? AND tabschema = ? AND tabname = ? AND tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 4, 26, 'SELECT count(*), 0, 0 FROM udb_triggers WHERE tabschema = ? AND tabname = ? AND trigevent = ''I'' UNION ALL SELECT 0, count(*), 0 FROM udb_triggers WHERE tabschema = ? AND tabname = ? AND trigevent = ''U'' UNION ALL SELECT 0, 0, count(*) FROM udb_triggers WHERE tabschema = ? AND tabname = ? AND trigevent = ''D'''),
   ('C', 'RU0R2530', 5, 24, 'SELECT viewcheck, text FROM udb_views WHERE viewschema = ? AND viewname = ?'),
   ('C', 'RU0R2530', 6, 24, 'SELECT text FROM udb_views WHERE viewschema = ? AND viewname = ?'),
   ('C', 'RU0R2530', 40, 24, 'SELECT min(tbspaceid), ''D'' FROM udb_tables WHERE tbspace = ? HAVING count(*) > 0'),
   ('C', 'RU0R2530', 41, 26, 'SELECT DISTINCT tbspace, ''D'' FROM udb_tables WHERE tbspace IS NOT NULL ORDER BY tbspace'),
   ('C', 'RU0R2530', 47, 24, 'SELECT ''VYMDB2 '' || value FROM fixture WHERE key = ''version'''),
-  ('C', 'RU0R2530', 22, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname');
+  ('C', 'RU0R2530', 22, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 13, 26, 'SELECT k.colname, k.colseq FROM udb_keycoluse k JOIN udb_tabconst c ON c.constname = k.constname AND c.tabschema = k.tabschema AND c.tabname = k.tabname WHERE c.tabschema = ? AND c.tabname = ? AND c.type = ''P'' ORDER BY k.colseq'),
+  ('C', 'RU0R2530', 14, 24, 'SELECT constname FROM udb_tabconst WHERE tabschema = ? AND tabname = ? AND type = ''P'''),
+  ('C', 'RU0R2530', 23, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema = ? AND tabname = ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 24, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema LIKE ? AND tabname = ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 25, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema = ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 26, 26, 'SELECT tabschema, tabname FROM udb_tabconst WHERE type = ''P'' AND tabschema LIKE ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 7, 26, 'SELECT c.colname, CASE COALESCE(d.sourcename, c.typename) WHEN ''TIMESTAMP'' THEN ''TIMESTMP'' WHEN ''LONG VARCHAR'' THEN ''LONGVAR'' WHEN ''VARGRAPHIC'' THEN ''VARGRAPH'' WHEN ''LONG VARGRAPHIC'' THEN ''LONGVARG'' ELSE COALESCE(d.sourcename, c.typename) END, c.nulls, COALESCE(d.codepage, c.codepage), COALESCE(d.length, c.length), COALESCE(d.scale, c.scale), c.colno, c.keyseq, c.typename, c.typeschema, length(c."default"), c.identity, c.generated FROM udb_columns c LEFT JOIN udb_datatypes d ON d.typeschema = c.typeschema AND d.typename = c.typename WHERE c.tabschema = ? AND c.tabname = ? ORDER BY c.colno'),
+  ('C', 'RU0R2530', 8, 24, 'SELECT increment, cycle, cache, "order", packed31(start), packed31(maxvalue), packed31(minvalue) FROM udb_colidentattributes WHERE tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 9, 24, 'SELECT increment, cycle, cache, "order", packed31(start), packed31(maxvalue), packed31(minvalue) FROM udb_colidentattributes WHERE tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 10, 26, 'SELECT colno, length("default"), "default", logged, compact, partkeyseq, dl_features FROM udb_columns WHERE tabschema = ? AND tabname = ? ORDER BY colno'),
+  ('C', 'RU0R2530', 37, 24, 'SELECT sourcename, length, scale, codepage FROM udb_datatypes WHERE typeschema = ? AND typename = ? AND metatype = ''T'''),
+  ('C', 'RU0R2530', 95, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema = ? AND typename = ? ORDER BY typeschema, typename'),
+  ('C', 'RU0R2530', 96, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema LIKE ? AND typename = ? ORDER BY typeschema, typename'),
+  ('C', 'RU0R2530', 97, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema = ? AND typename LIKE ? ORDER BY typeschema, typename'),
+  ('C', 'RU0R2530', 98, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema LIKE ? AND typename LIKE ? ORDER BY typeschema, typename');
 
 -- Host variables as the driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
@@ -46,7 +69,40 @@ INSERT INTO t_hostvar VALUES
   (6, 'I', 1, 'cname', 460, 129), (6, 'I', 2, 'tname', 460, 129), (6, 'O', 1, 'textclob', 408, 65536),
   (40, 'I', 1, 'bname', 460, 129), (40, 'O', 1, 'longlength', 496, 4), (40, 'O', 2, 't1', 452, 1),
   (41, 'O', 1, 'bname', 460, 129), (41, 'O', 2, 't1', 452, 1),
-  (47, 'O', 1, 'colname', 460, 31);
+  (47, 'O', 1, 'colname', 460, 31),
+  (13, 'I', 1, 'cname', 460, 129), (13, 'I', 2, 'tname', 460, 129),
+  (13, 'O', 1, 'colname', 460, 31), (13, 'O', 2, 'keyseq', 501, 2),
+  (14, 'I', 1, 'cname', 460, 129), (14, 'I', 2, 'tname', 460, 129), (14, 'O', 1, 'iname', 460, 19),
+  (7, 'I', 1, 'cname', 460, 129), (7, 'I', 2, 'tname', 460, 129),
+  (7, 'O', 1, 'colname', 460, 31), (7, 'O', 2, 'dattype', 460, 19), (7, 'O', 3, 't1', 452, 1),
+  (7, 'O', 4, 'codepage', 500, 2), (7, 'O', 5, 'longlength', 496, 4), (7, 'O', 6, 'scale', 500, 2),
+  (7, 'O', 7, 'colno', 500, 2), (7, 'O', 8, 'keyseq', 501, 2), (7, 'O', 9, 'typename', 460, 19),
+  (7, 'O', 10, 'bschema', 460, 129), (7, 'O', 11, 'defaultlen', 497, 4), (7, 'O', 12, 't2', 452, 1),
+  (7, 'O', 13, 't3', 452, 1),
+  (10, 'I', 1, 'cname', 460, 129), (10, 'I', 2, 'tname', 460, 129),
+  (10, 'O', 1, 'colno', 500, 2), (10, 'O', 2, 'defaultlen', 497, 4), (10, 'O', 3, 'defaultval', 461, 255),
+  (10, 'O', 4, 't1', 452, 1), (10, 'O', 5, 't2', 452, 1), (10, 'O', 6, 'partseq', 501, 2),
+  (10, 'O', 7, 'dlfeatures', 461, 10),
+  (37, 'I', 1, 'cname', 460, 129), (37, 'I', 2, 'tname', 460, 129), (37, 'O', 1, 'typename', 460, 19),
+  (37, 'O', 2, 'longlength', 496, 4), (37, 'O', 3, 'scale', 500, 2), (37, 'O', 4, 'codepage', 500, 2);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 8 AS section UNION ALL SELECT 9) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129
+        UNION ALL SELECT 'O', 1, 'seqincr', 496, 4 UNION ALL SELECT 'O', 2, 't1', 452, 1
+        UNION ALL SELECT 'O', 3, 'cache', 496, 4 UNION ALL SELECT 'O', 4, 't2', 452, 1
+        UNION ALL SELECT 'O', 5, 'startvalblob', 404, 16 UNION ALL SELECT 'O', 6, 'maxvalblob', 404, 16
+        UNION ALL SELECT 'O', 7, 'minvalblob', 404, 16) h;
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 95 AS section UNION ALL SELECT 96 UNION ALL SELECT 97 UNION ALL SELECT 98) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129
+        UNION ALL SELECT 'O', 1, 'bschema', 460, 129 UNION ALL SELECT 'O', 2, 'typename', 460, 19) h;
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 23 AS section UNION ALL SELECT 24 UNION ALL SELECT 25 UNION ALL SELECT 26) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129
+        UNION ALL SELECT 'O', 1, 'bschema', 460, 129 UNION ALL SELECT 'O', 2, 'bname', 460, 129) h;
 INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
   FROM (SELECT 19 AS section UNION ALL SELECT 20 UNION ALL SELECT 21 UNION ALL SELECT 22) s,
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen

@@ -1,0 +1,215 @@
+// cssc272c - the column operations of the DB2 UDB driver: a table's columns
+// (GCol, request 2) with each DB2 type code turned into the generic type,
+// class and attribute flags through catalog services' DB2 data type table
+// and distinct types resolved through CSSLocateUdt; the extended attributes
+// (ECol, request 3); their DB2 part into the cached columns (IntCOL).
+#include "cssdbint.h"
+#include "cssobj.h"
+#include "kqterr.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const s_CSSInt_DBMS_DataType* TypeTable()
+{
+    void* anchor = nullptr;
+    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &anchor);
+    return anchor ? static_cast<CSS_DescBlk*>(anchor)->pDTablesDbms[Db2Bound().DllVer] : nullptr;
+}
+
+// A distinct type's length, precision, scale, code page and base type; false
+// with the code of a failing lookup that must fail the read (-1, 7500): a
+// type not in the catalog leaves the column as fetched.
+bool ResolveUdt(CSS_ColRec* r, CSS_ColEle* e, int16_t* rc)
+{
+    auto* css = static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]);
+    s_CSSIntUdt* udt = nullptr;
+    const s_D272_ColRec* d = Db2Col(e);
+    const int16_t got = css && css->pCSSLocateUdt && r->pTbl
+                            ? css->pCSSLocateUdt(r->pTbl->pDBAlias, d->UdtCid, d->UdtName, 0, &udt)
+                            : static_cast<int16_t>(CSSERR_INFO_UNAVAIL);
+    if (got == KQT_FAILED || got == DB2_DBMS_ERROR) {
+        *rc = got;
+        return false;
+    }
+    if (got || !udt)
+        return true;
+    e->Len = udt->Length;
+    e->Precision = udt->Precision;
+    e->DBMSLen = e->Precision / 2 + 1;
+    e->Scale = udt->Scale;
+    e->CodePage = udt->CodePage;
+    std::memset(e->SysType, ' ', 18);
+    if (udt->pBaseName)
+        std::snprintf(e->SysType, sizeof e->SysType, "%s", udt->pBaseName);
+    r->UdtActv = 1;
+    e->UtypeText = 1;
+    return true;
+}
+
+// Class, generic type and DB2 type of the element's 18-character type code,
+// and what follows from them.
+void MapType(CSS_ColRec* r, CSS_ColEle* e, const s_CSSInt_DBMS_DataType* row)
+{
+    e->Class = row->DClass;
+    e->DataType = row->DCode;
+    e->DBMSIntType = row->ICode;
+    if (e->Class == 6)
+        e->Signed = 1;
+    if (e->DBMSIntType == 3 && !e->UtypeText) {
+        if (e->Scale == 0)
+            e->DataType = 28;
+        e->Precision = static_cast<int16_t>(e->Len);
+        e->DBMSLen = e->Precision / 2 + 1;
+        e->Len += 2;
+    } else if (e->DBMSIntType != 3) {
+        e->DBMSLen = e->Len;
+        e->Len = std::min<int32_t>(e->Len, 32767);
+    }
+    if (e->DataType == 40 || e->DataType == 42)
+        e->Len = 6;
+    else if (e->DataType == 43)
+        e->Len = 16;
+    if (e->Class == 1 && e->CodePage == 0) {
+        e->Class = 2;
+        e->DataType = 7;
+        e->DBMSIntType = -2;
+    } else if (e->Class == 3 && e->CodePage == 0) {
+        e->Class = 4;
+        e->DataType = 8;
+        e->DBMSIntType = e->DBMSIntType == -1 ? -4 : -3;
+    }
+    if (e->Class == 9) {
+        r->LobColSeq = 1;
+        e->Len = 32;
+    }
+}
+
+// The attribute flags of a column of the request's table.
+void SetFlags(CSS_ColRec* r, CSS_ColEle* e)
+{
+    const s_CSS_IntTbl* t = r->pTbl;
+    if (t && t->Type == 'T') {
+        e->Insertable = t->Insertable;
+        e->Updatable = t->Updatable;
+        r->InsertableAvail = r->UpdatableAvail = 1;
+    } else {
+        e->Insertable = e->Updatable = 1;
+    }
+    e->Nullable = e->NullMode == 'Y';
+    if (e->Identity || e->Computed) {
+        e->AutoUpdate = 1;
+        e->Insertable = e->Updatable = Db2Col(e)->Generated != 'A';
+    }
+    r->AutoUpdateAvail = r->IdentityAvail = 1;
+    e->DefaultType = e->DefaultSize > 0 ? 'V' : ' ';
+    e->DefaultData = e->DefaultSize > 0;
+    r->DefaultTypeAvail = r->DefaultDataAvail = 1;
+    if (t && t->Insertable && !e->Nullable && !e->Computed && !e->AutoUpdate && e->DefaultSize == 0)
+        e->MustInsert = 1;
+    r->MustInsertAvail = 1;
+    r->LabelAvail = 0;
+    const bool lobOrNone = e->Class == 99 || e->Class == 9;
+    e->Searchable = !lobOrNone && e->DBMSIntType != -1 && e->DBMSIntType != -4;
+    e->Orderable = !lobOrNone && !(e->DataType == 3 && e->Len >= 256);
+    r->SearchableAvail = r->OrderableAvail = 1;
+}
+
+const s_CSS_IntTbl* TblOf(const CSS_ColRec* r) { return r->pTbl; }
+
+void EntryOf(Db2Op& op, int32_t line, const s_CSS_IntTbl* t)
+{
+    Db2EntryOf(op, line, t ? t->pDBAlias : nullptr, t ? t->pCID : nullptr, t ? t->pTblName : nullptr);
+}
+
+}  // namespace
+
+int16_t Db2GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
+{
+    Db2Op op("cssc272c", "GCol", "Get BaseCols Failure");
+    EntryOf(op, __LINE__, TblOf(pBCol));
+    if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBCol), DB2_RQ_GCOL))
+        return Db2Fail(op, rc, __LINE__);
+    const s_CSSInt_DBMS_DataType* table = TypeTable();
+    for (CSS_ColEle* e = pBCol->pCols; e; e = e->pNext) {
+        int16_t rc = 0;
+        if (e->UdtBuild && !ResolveUdt(pBCol, e, &rc)) {
+            pBCol->pCols = nullptr;   // nothing cached with a type left unresolved
+            pBCol->NumCols = 0;
+            return Db2Fail(op, rc, __LINE__);
+        }
+        pBCol->UserTypeAvail = 1;
+        const s_CSSInt_DBMS_DataType* row = table;
+        while (row && row->DName[0] && std::memcmp(row->DName, e->SysType, 18) != 0)
+            ++row;
+        static const s_CSSInt_DBMS_DataType kNone{{}, 99, 199, 0, 0, 0};
+        MapType(pBCol, e, row ? row : &kNone);
+        SetFlags(pBCol, e);
+    }
+    return Db2Success(op, __LINE__);
+}
+
+int16_t Db2ECol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
+{
+    Db2Op op("cssc272c", "ECol", "Get ExtCols Failure");
+    EntryOf(op, __LINE__, TblOf(pBCol));
+    if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBCol), DB2_RQ_ECOL))
+        return Db2Fail(op, rc, __LINE__);
+    return Db2Success(op, __LINE__);
+}
+
+namespace {
+
+// Sinks `text` into *out; false with -1 and 7058 naming the field.
+bool SinkOr7058(Db2Op& op, const char* text, const char** out, const char* field)
+{
+    if (memgfloc()->MemSinkString(text, out) == 0)
+        return true;
+    KqtErrPush(&op.Td()->Edata, 1, 7058, field);
+    return false;
+}
+
+}  // namespace
+
+int16_t Db2IntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld, int16_t mode)
+{
+    Db2Op op("cssc272c", "IntCOL", "Update Fields Failure");
+    Db2Entry(op, __LINE__, "%s.%s", pRef && pRef->pCID && pRef->pCID->pCIDName ? pRef->pCID->pCIDName : "",
+             pRef && pRef->pTblName ? pRef->pTblName : "");
+    if (!pInt || !pBld || (mode != 0 && mode != 1))
+        return Db2Success(op, __LINE__);
+    int16_t partKeys = 0;
+    CSS_ColEle* e = pBld->pCols;
+    for (int16_t i = 0; i < pInt->NumCols && e; ++i, e = e->pNext) {
+        s_CSS_IntAuxCol* aux = pInt->Col[i].pAuxData;
+        if (!aux)
+            continue;
+        s_D272_Col* to = Db2Col(aux);
+        const s_D272_ColRec* from = Db2Col(e);
+        if (mode == 0) {
+            to->Increment = from->Increment;
+            to->Cache = from->Cache;
+            to->Cycle = from->Cycle;
+            to->Order = from->Order;
+            to->Generated = from->Generated;
+            if (!SinkOr7058(op, from->StartVal, &to->pStartVal, "StartVal") ||
+                !SinkOr7058(op, from->MinVal, &to->pMinVal, "MinVal") ||
+                !SinkOr7058(op, from->MaxVal, &to->pMaxVal, "MaxVal"))
+                return Db2Fail(op, KQT_FAILED, __LINE__);
+            if (e->Computed)
+                pInt->ColChkActv = 1;
+            continue;
+        }
+        to->Logged = from->Logged;
+        to->Compact = from->Compact;
+        to->PartKeySeq = from->PartKeySeq;
+        partKeys += from->PartKeySeq > 0;
+        std::memcpy(&to->DL_Type, &from->DL_Type, 7);
+    }
+    // Counted anew on every extended read, never added to the last count.
+    if (mode == 1 && pRef)
+        pRef->PartKeyCnt = partKeys;
+    return Db2Success(op, __LINE__);
+}

@@ -1,0 +1,109 @@
+// db2drv.h - the fixture of the DB2 UDB driver tests: the driver bound, a
+// DB2 connection on a fresh mirror of the DB2 test schema (creator ABC,
+// collection VYMCOLL), a list heap and the call log read by section.
+#pragma once
+
+#include "cssdbint.h"
+#include "cssobj.h"
+#include "db2prog.h"
+#include "envcgref.h"
+#include "vymhost.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+// A row of the DB2 data type table as catalog services holds it: the name
+// blank-padded to 18 characters.
+inline s_CSSInt_DBMS_DataType Db2TypeRow(const char* name, uint8_t cls, uint8_t code, int16_t icode, int16_t ucode = 0)
+{
+    s_CSSInt_DBMS_DataType r{};
+    std::memset(r.DName, ' ', 18);
+    std::memcpy(r.DName, name, std::strlen(name));
+    r.DClass = cls;
+    r.DCode = code;
+    r.ICode = icode;
+    r.UCode = ucode;
+    return r;
+}
+
+class Db2Tbl : public Db2Test {
+protected:
+    void SetUp() override
+    {
+        Db2Test::SetUp();
+        ENV_FWV_V00M00_GFunc(VymTableA(), nullptr, nullptr, 0, 1);
+        conn = Connect('C');
+        conn->pDBAliasStoredProcQual = "VYMCOLL";
+        cid.pCIDName = "ABC";
+        mem = memgfloc();
+        ASSERT_EQ(mem->MemHeapOpen(&heap, 4, 0), 0);
+    }
+    void TearDown() override
+    {
+        mem->MemHeapClose(heap);
+        ENV_FWV_V00M00_GFunc(nullptr, nullptr, nullptr, 0, 2);
+        Db2Test::TearDown();
+    }
+    int16_t GetTable(const std::string& name, CSS_TblRec* t)
+    {
+        obj = CSS_ObjRec{};
+        obj.pCID = &cid;
+        std::snprintf(obj.OName, sizeof obj.OName, "%s", name.c_str());
+        *t = CSS_TblRec{};
+        t->pBldObj = &obj;
+        return Db2GTbl(conn, t);
+    }
+    int16_t List(const char* cidName, const char* tbl, int16_t mode, CSS_TLCtlRec* l)
+    {
+        *l = CSS_TLCtlRec{};
+        l->hListHeap = heap;
+        l->SelMode = mode;
+        l->EleType1 = 'T';
+        l->EleType2 = 'V';
+        l->EleType3 = 'A';
+        l->SetRowCnt = 1;
+        std::snprintf(l->CidName, sizeof l->CidName, "%s", cidName);
+        std::snprintf(l->TblName, sizeof l->TblName, "%s", tbl);
+        return Db2TLst(conn, l);
+    }
+    // The package sets of the call log, in order.
+    static std::vector<std::string> PackageSets()
+    {
+        std::vector<std::string> out;
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+            if (e.section == 0 && e.callType == SQLRT_SET_PACKAGE) {
+                const size_t q = e.inputs.find('\'');   // pkgname='...'
+                out.push_back(q == std::string::npos ? e.inputs : e.inputs.substr(q + 1, 8));
+            }
+        return out;
+    }
+    static int Statements(int section)
+    {
+        int n = 0;
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+            n += e.section == section;
+        return n;
+    }
+    // A script of tests/fixtures/db2udb run on the connection's mirror.
+    void RunScript(const char* file)
+    {
+        std::ifstream in(std::string(VYM_DB2UDB_FIXTURE_DIR "/") + file);
+        std::stringstream sql;
+        sql << in.rdbuf();
+        ASSERT_FALSE(sql.str().empty()) << file;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/DB2FX.sqlite").c_str(), &db), SQLITE_OK);
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(db);
+    }
+    s_RDBConnCB* conn = nullptr;
+    s_CSS_IntCID cid{};
+    CSS_ObjRec obj{};
+    MEM_PubFunc* mem = nullptr;
+    KQT_HHEAP heap{};
+};
