@@ -170,6 +170,51 @@ TEST_F(AplConf, ColumnNotUpdatableToldOnce)
     EXPECT_EQ(AB(), "1:11 2:12 | 1:20 2:20");
 }
 
+// A conflict file whose table lacks a column lays its rows out apart from the
+// apply file's: the before image is read at its own offsets.
+TEST_F(AplConf, BeforeImageWithFewerColumns)
+{
+    XfTable before = Items("items", {{XF_ACTION_UPDATE, {1, 20}}});
+    before.Cols = {{"id", 1}, {"b", 0, true}};
+    for (int dbB : {20, 25}) {
+        SCOPED_TRACE(dbB);
+        Reset("items", 10, dbB);
+        WriteXf("cr.xf", {before});
+        WriteXf("ap.xf", {Items("items", {Upd(1, 17, 30)})});
+        Req r;
+        Checking(r, {"items"}, 'R');
+        ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        // b unchanged centrally: applied; changed (25): a conflict, rejected
+        EXPECT_EQ(r.P.NumRowsUpd, dbB == 20 ? 1 : 0);
+        EXPECT_EQ(r.P.NumErrRows, dbB == 20 ? 0 : 1);
+        EXPECT_EQ(Rows("items", "a"), dbB == 20 ? "1:17 2:10" : "1:10 2:10");
+    }
+}
+
+// The segment reader of a value apply holds: a value of exactly the
+// buffer's size in one call, then the end; a smaller buffer in pieces.
+TEST(AplLobSeg, ReadsInSegments)
+{
+    const char data[] = "abcdef";
+    char buf[8] = {};
+    int32_t len = -1;
+    s_RDB_LOB_Handle h{data, 6, 0, nullptr};
+    EXPECT_EQ(APLGetLOBSeg(nullptr, &h, buf, &len, 6), 0);
+    EXPECT_EQ(std::string(buf, static_cast<size_t>(len)), "abcdef");
+    EXPECT_EQ(APLGetLOBSeg(nullptr, &h, buf, &len, 6), RDB_END_OF_DATA);
+    EXPECT_EQ(len, 0);
+    h.Pos = 0;
+    std::string got;
+    int16_t rc = 0;
+    while ((rc = APLGetLOBSeg(nullptr, &h, buf, &len, 4)) == 0)
+        got += std::string(buf, static_cast<size_t>(len)) + "|";
+    EXPECT_EQ(rc, RDB_END_OF_DATA);
+    EXPECT_EQ(got, "abcd|ef|");
+    s_RDB_LOB_Handle none{nullptr, 0, 0, nullptr};
+    EXPECT_EQ(APLGetLOBSeg(nullptr, &none, buf, &len, 4), RDB_END_OF_DATA);
+    EXPECT_EQ(APLGetLOBSeg(nullptr, nullptr, buf, &len, 4), KQT_FAILED);
+}
+
 // The exit's answers; what it sees through the get callback; its put; the
 // calls of another thread; stops with their messages.
 TEST_F(AplConf, ExitAnswers)
