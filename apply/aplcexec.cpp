@@ -107,6 +107,40 @@ int16_t LogRow(Ctx& c, const s_APLTable* t, int16_t code, s_APLLogCB l, int16_t*
     return Stop(c, APLERR_LOG_EXIT_ABORT, t, __LINE__);
 }
 
+// The log exit's record of a row: the extract row, its delta, the database
+// row and the before image when they were read.
+s_APLLogCB RowLogCB(const s_AplCB* cb, const s_APLTable* t, const void* row, void* dbRow, const void* before)
+{
+    s_APLLogCB l{};
+    l.pXFTable = t->pXFTable;
+    l.pXFMDelta = cb->pDelta;
+    l.pRDBColList = t->pAplXFColList;
+    l.pXFMRow = const_cast<void*>(row);
+    l.pDBMSRow = dbRow;
+    l.pCRRow = const_cast<void*>(before);
+    l.pRDBColListCR = before ? t->pCRXFColList : nullptr;
+    return l;
+}
+
+// The file's error row limit reached: 16503, 17000.
+int16_t ErrorLimit(Ctx& c, const s_APLTable* t)
+{
+    KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
+    return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
+}
+
+// A row of the apply file (or a before image) that failed conversion, told
+// to the log exit with the column and row the manager names.
+int16_t LogConversion(Ctx& c, const s_APLTable* t, bool beforeImage)
+{
+    s_APLLogCB l{};
+    l.pXFTable = t->pXFTable;
+    (beforeImage ? l.pRDBColListCR : l.pRDBColList) = beforeImage ? t->pCRXFColList : t->pAplXFColList;
+    l.ColIndex = c.td->Edata.AuxCode;
+    l.XFMRowNumber = c.td->Edata.IntCode;
+    return LogRow(c, t, beforeImage ? APL_LOG_CR_CONV : APL_LOG_ROW_CONV, l);
+}
+
 // ---- rows ---------------------------------------------------------------------------
 int16_t CopyKey(Ctx& c, s_APLTable* t, const void* row)
 {
@@ -201,13 +235,7 @@ int16_t UpdateDupRow(Ctx& c, s_APLTable* t, const void* row)
         return APL_ROW_ERROR;
     if (rc)
         return KqtUnexpected(c.f, Site("UpdateDupRow"), rc, "DMLExecuteUpdate", __LINE__);
-    s_APLLogCB l{};
-    l.pXFTable = t->pXFTable;
-    l.pXFMDelta = cb->pDelta;
-    l.pRDBColList = t->pAplXFColList;
-    l.pXFMRow = const_cast<void*>(row);
-    l.pDBMSRow = cb->pTempRow;
-    return LogRow(c, t, APL_LOG_DUP_AS_UPDATE, l);
+    return LogRow(c, t, APL_LOG_DUP_AS_UPDATE, RowLogCB(cb, t, row, cb->pTempRow, nullptr));
 }
 
 int16_t ApplyInsert(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
@@ -294,17 +322,10 @@ int16_t GetRowFromCRXF(Ctx& c, s_APLTable* t, const void* row, const void** befo
     }
     if (rc == XFM_END_OF_TABLE)
         return APL_NOT_FOUND;
-    if (rc == XFM_ERROR_LIMIT) {
-        KqtTrc(c.f, Site("GetRowFromCRXF"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
-        return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
-    }
+    if (rc == XFM_ERROR_LIMIT)
+        return ErrorLimit(c, t);
     if (rc == XFM_CONVERSION_ERROR) {
-        s_APLLogCB l{};
-        l.pXFTable = t->pXFTable;
-        l.pRDBColListCR = t->pCRXFColList;
-        l.ColIndex = c.td->Edata.AuxCode;
-        l.XFMRowNumber = c.td->Edata.IntCode;
-        if (int16_t lrc = LogRow(c, t, APL_LOG_CR_CONV, l))
+        if (int16_t lrc = LogConversion(c, t, true))
             return lrc;
         return APL_CONVERSION_ERROR;
     }
@@ -511,15 +532,7 @@ int16_t ApplyUpdate(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
     rc = ExecChange(c, t, false, XFM_ST_NOT_FOUND_UPD, status);
     if (rc || !r.ConflictFound)
         return rc;
-    s_APLLogCB l{};
-    l.pXFTable = t->pXFTable;
-    l.pXFMDelta = cb->pDelta;
-    l.pRDBColList = t->pAplXFColList;
-    l.pXFMRow = const_cast<void*>(row);
-    l.pDBMSRow = cb->pTempRow;
-    l.pCRRow = const_cast<void*>(before);
-    l.pRDBColListCR = before ? t->pCRXFColList : nullptr;
-    return LogRow(c, t, APL_LOG_CONFLICT_APPLIED, l);
+    return LogRow(c, t, APL_LOG_CONFLICT_APPLIED, RowLogCB(cb, t, row, cb->pTempRow, before));
 }
 
 // Counts, commits every CommitEveryN rows, the error limit, progress.
@@ -553,8 +566,7 @@ int16_t ProcessChecks(Ctx& c, s_APLTable* t)
             if (o != t && o->pXFTable && o->pXFTable->State != 3)
                 allDone = false;
         if (!allDone) {
-            KqtTrc(c.f, Site("ProcessChecks"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
-            return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
+            return ErrorLimit(c, t);
         }
     }
     if (cb->pNotifyExit && t->NumProcessedRows + t->NumErrorRows >= t->NumRowsAtLastNotify + cb->NotifyLimit) {
@@ -608,10 +620,8 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
     *processed = *postponed = false;
     int16_t rc = xfm->XFMActivateTable(cb->hXFMApply, t->pXFTable, 1,
                                        n->ProcessType == 'D' ? XFM_STEP_DELETE : XFM_STEP_INS_UPD);
-    if (rc == XFM_ERROR_LIMIT) {
-        KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
-        return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
-    }
+    if (rc == XFM_ERROR_LIMIT)
+        return ErrorLimit(c, t);
     if (rc)
         return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "XFMActivateTable", __LINE__);
     const bool lookups = n->ProcessType == 'D' ? cb->CheckForConflicts : t->CheckForConflicts;
@@ -624,18 +634,11 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
         rc = xfm->XFMGetByScan(cb->hXFMApply, &row, nullptr, &prev, nullptr, nullptr, cb->pDelta, nullptr);
         if (rc == XFM_END_OF_TABLE)
             return 0;
-        if (rc == XFM_ERROR_LIMIT) {
-            KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
-            return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
-        }
+        if (rc == XFM_ERROR_LIMIT)
+            return ErrorLimit(c, t);
         if (rc == XFM_CONVERSION_ERROR) {
             // The manager recorded -8016 for the row; the log exit hears of it.
-            s_APLLogCB l{};
-            l.pXFTable = t->pXFTable;
-            l.pRDBColList = t->pAplXFColList;
-            l.ColIndex = c.td->Edata.AuxCode;
-            l.XFMRowNumber = c.td->Edata.IntCode;
-            if (int16_t lrc = LogRow(c, t, APL_LOG_ROW_CONV, l))
+            if (int16_t lrc = LogConversion(c, t, false))
                 return lrc;
             if (int16_t prc = ProcessChecks(c, t))
                 return prc;
@@ -684,15 +687,8 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
             else if (rc != APL_ROW_ERROR && rc != APL_RI_ERROR)
                 return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "ProcessChks", __LINE__);
             if (!skipped && status != 0 && status != XFM_ST_NOT_FOUND && status != XFM_ST_CONV_ERR) {
-                s_APLLogCB l{};
-                l.pXFTable = t->pXFTable;
+                s_APLLogCB l = RowLogCB(cb, t, row, cb->pLogExitDBMSRow, cb->pLogExitCRRow);
                 l.XFMStatus = status;
-                l.pXFMDelta = cb->pDelta;
-                l.pRDBColList = t->pAplXFColList;
-                l.pXFMRow = row;
-                l.pDBMSRow = cb->pLogExitDBMSRow;
-                l.pCRRow = cb->pLogExitCRRow;
-                l.pRDBColListCR = cb->pLogExitCRRow ? t->pCRXFColList : nullptr;
                 int16_t answer = 0;
                 if (int16_t lrc = LogRow(c, t, APL_LOG_ROW_FAILED, l, &answer))
                     return lrc;

@@ -60,16 +60,57 @@ int16_t MakeHeadParts(s_Env_Frame* f, s_AplCB* cb, const s_APLTable* t, void** g
     return CopyText(f, xh, t->pTableName, &h->table);
 }
 
-struct ColAttr {
+// The column's attributes as an exit sees them, into a column entry of
+// either record.
+template <class Col>
+void FillCol(ENV_ThrdDesc* td, const RDB_ColList* l, int16_t i, Col* c)
+{
+    // The record is packed: the attributes come through aligned locals.
     int16_t type = 0, prec = 0, scale = 0, nullable = 0;
     int32_t len = 0;
-};
+    AplCol()->COLExitColAttr(td, &l->Col[i].ColDef, &type, &len, &prec, &scale, &nullable);
+    c->pColName = l->Col[i].ColDef.pColName;
+    c->hCol = static_cast<int16_t>(i + 1);
+    c->DataType = type;
+    c->Length = len;
+    c->Precision = prec;
+    c->Scale = scale;
+    c->Nullable = nullable ? 1 : 0;
+}
 
-ColAttr AttrOf(ENV_ThrdDesc* td, const RDB_ColDef& d)
+// A record's template (request heap) and working record (exit heap) of
+// `cols` columns, its head filled but for the callbacks; 0 or -1.
+template <class Parm, class Col>
+int16_t MakeParm(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, const s_APLTable* t, void** global, Parm** init,
+                 void** work, int32_t* len)
 {
-    ColAttr a;
-    AplCol()->COLExitColAttr(td, &d, &a.type, &a.len, &a.prec, &a.scale, &a.nullable);
-    return a;
+    const RDB_ColList* l = t->pAplXFColList;
+    const int16_t n = static_cast<int16_t>(l->NumCols);
+    const size_t size = offsetof(Parm, Col) + static_cast<size_t>(n) * sizeof(Col);
+    HeadParts h{};
+    void* m = nullptr;
+    if (int16_t rc = MakeHeadParts(f, cb, t, global, &h))
+        return rc;
+    if (int16_t rc = Alloc(f, cb->hHeap, size, &m))
+        return rc;
+    if (int16_t rc = Alloc(f, cb->hHeapExitAreas, size, work))
+        return rc;
+    Parm* p = static_cast<Parm*>(m);
+    std::memcpy(p->UserName, cb->UserName, sizeof p->UserName);
+    std::memcpy(p->SubscriptionName, cb->SubscriptionName, sizeof p->SubscriptionName);
+    std::memcpy(p->SyncSetName, cb->SyncSetName, sizeof p->SyncSetName);
+    p->pSPLog = cb->pSPLog;
+    p->pWorkAreaGbl = h.pWorkAreaGbl;
+    p->pWorkArea = h.pWorkArea;
+    p->pDBAliasName = h.alias;
+    p->pCreatorID = h.creator;
+    p->pTableName = h.table;
+    p->NumCols = n;
+    for (int16_t i = 0; i < n; ++i)
+        FillCol(td, l, i, &p->Col[i]);
+    *init = p;
+    *len = static_cast<int32_t>(size);
+    return 0;
 }
 
 // The conflict resolution exit's template and working record, on first use.
@@ -77,51 +118,21 @@ int16_t MakeCRParm(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t)
 {
     if (t->pInitCRExitParm)
         return 0;
-    const RDB_ColList* l = t->pAplXFColList;
-    const int16_t n = static_cast<int16_t>(l->NumCols);
-    const size_t len = KQT_CR_EXIT_HEAD + static_cast<size_t>(n) * sizeof(s_KQTCRExitCol);
-    HeadParts h{};
-    void* init = nullptr;
-    void* work = nullptr;
-    if (int16_t rc = MakeHeadParts(f, cb, t, &cb->pCRExitGlblWorkArea, &h))
+    s_KQT_CRExitParm* p = nullptr;
+    if (int16_t rc = MakeParm<s_KQT_CRExitParm, s_KQTCRExitCol>(f, td, cb, t, &cb->pCRExitGlblWorkArea, &p,
+                                                                &t->pCRExitParm, &t->CRExitParmLength))
         return rc;
-    if (int16_t rc = Alloc(f, cb->hHeap, len, &init))
-        return rc;
-    if (int16_t rc = Alloc(f, cb->hHeapExitAreas, len, &work))
-        return rc;
-    auto* p = static_cast<s_KQT_CRExitParm*>(init);
     p->pKQTGetColValue = KQTGetColValue;
     p->pKQTPutColValue = KQTPutColValue;
-    std::memcpy(p->UserName, cb->UserName, sizeof p->UserName);
-    std::memcpy(p->SubscriptionName, cb->SubscriptionName, sizeof p->SubscriptionName);
-    std::memcpy(p->SyncSetName, cb->SyncSetName, sizeof p->SyncSetName);
-    p->pSPLog = cb->pSPLog;
-    p->pWorkAreaGbl = h.pWorkAreaGbl;
-    p->pWorkArea = h.pWorkArea;
-    p->pDBAliasName = h.alias;
-    p->pCreatorID = h.creator;
-    p->pTableName = h.table;
     p->hDBMSRow = 1;
     p->hRemoteRow = 2;
     p->hPrevRow = 3;
-    p->NumCols = n;
-    for (int16_t i = 0; i < n; ++i) {
-        const s_APLColEntry& ce = t->pColArray->Col[i];
-        const ColAttr a = AttrOf(td, l->Col[i].ColDef);
-        s_KQTCRExitCol& c = p->Col[i];
-        c.pColName = l->Col[i].ColDef.pColName;
-        c.hCol = static_cast<int16_t>(i + 1);
-        c.DataType = a.type;
-        c.Length = a.len;
-        c.Precision = a.prec;
-        c.Scale = a.scale;
-        c.Nullable = a.nullable ? 1 : 0;
-        c.Updatable = (ce.Flags & APL_CE_ALLOWUPDATE) ? 1 : 0;
-        c.Conflictable = (ce.Flags & APL_CE_CONFLICTABLE) ? 1 : 0;
+    for (int16_t i = 0; i < p->NumCols; ++i) {
+        const uint16_t fl = t->pColArray->Col[i].Flags;
+        p->Col[i].Updatable = (fl & APL_CE_ALLOWUPDATE) ? 1 : 0;
+        p->Col[i].Conflictable = (fl & APL_CE_CONFLICTABLE) ? 1 : 0;
     }
-    t->CRExitParmLength = static_cast<int32_t>(len);
-    t->pInitCRExitParm = init;
-    t->pCRExitParm = work;
+    t->pInitCRExitParm = p;
     return 0;
 }
 
@@ -129,46 +140,15 @@ int16_t MakeAPParm(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t)
 {
     if (t->pInitAPExitParm)
         return 0;
-    const RDB_ColList* l = t->pAplXFColList;
-    const int16_t n = static_cast<int16_t>(l->NumCols);
-    const size_t len = KQT_AP_EXIT_HEAD + static_cast<size_t>(n) * sizeof(s_KQTAPExitCol);
-    HeadParts h{};
-    void* init = nullptr;
-    void* work = nullptr;
-    if (int16_t rc = MakeHeadParts(f, cb, t, &cb->pAPExitGlblWorkArea, &h))
+    s_KQT_APExitParm* p = nullptr;
+    if (int16_t rc = MakeParm<s_KQT_APExitParm, s_KQTAPExitCol>(f, td, cb, t, &cb->pAPExitGlblWorkArea, &p,
+                                                                &t->pAPExitParm, &t->APExitParmLength))
         return rc;
-    if (int16_t rc = Alloc(f, cb->hHeap, len, &init))
-        return rc;
-    if (int16_t rc = Alloc(f, cb->hHeapExitAreas, len, &work))
-        return rc;
-    auto* p = static_cast<s_KQT_APExitParm*>(init);
     p->pKQTGetColValue = APExitGetColValue;
-    p->pSPLog = cb->pSPLog;
-    std::memcpy(p->UserName, cb->UserName, sizeof p->UserName);
-    std::memcpy(p->SubscriptionName, cb->SubscriptionName, sizeof p->SubscriptionName);
-    std::memcpy(p->SyncSetName, cb->SyncSetName, sizeof p->SyncSetName);
-    p->pWorkAreaGbl = h.pWorkAreaGbl;
-    p->pWorkArea = h.pWorkArea;
-    p->pDBAliasName = h.alias;
-    p->pCreatorID = h.creator;
-    p->pTableName = h.table;
     p->hApplyRow = 1;
-    p->NumCols = n;
-    for (int16_t i = 0; i < n; ++i) {
-        const ColAttr a = AttrOf(td, l->Col[i].ColDef);
-        s_KQTAPExitCol& c = p->Col[i];
-        c.pColName = l->Col[i].ColDef.pColName;
-        c.hCol = static_cast<int16_t>(i + 1);
-        c.DataType = a.type;
-        c.Length = a.len;
-        c.Precision = a.prec;
-        c.Scale = a.scale;
-        c.Nullable = a.nullable ? 1 : 0;
-        c.KeySeq = t->pColArray->Col[i].pApplyXFCol->KeySeq;
-    }
-    t->APExitParmLength = static_cast<int32_t>(len);
-    t->pInitAPExitParm = init;
-    t->pAPExitParm = work;
+    for (int16_t i = 0; i < p->NumCols; ++i)
+        p->Col[i].KeySeq = t->pColArray->Col[i].pApplyXFCol->KeySeq;
+    t->pInitAPExitParm = p;
     return 0;
 }
 
