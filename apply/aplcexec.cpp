@@ -17,6 +17,16 @@ KqtSite Site(const char* func) { return AplSite(kModule, func); }
 constexpr int16_t APL_NO_ROWS_WERE_PROCESSED = 17001;
 constexpr int16_t APL_ROW_ERROR = 17002;
 constexpr int16_t APL_RI_ERROR = 17003;
+constexpr int16_t APL_NOT_FOUND = 17004;
+constexpr int16_t APL_CONVERSION_ERROR = 17006;
+
+// Statuses of rows that the conflict checks or the apply exit settle.
+constexpr int16_t APL_ST_DEL_NO_BEFORE = -8010;
+constexpr int16_t APL_ST_UPD_NOT_ALLOWED = -8011;
+constexpr int16_t APL_ST_UPD_NO_BEFORE = -8012;
+constexpr int16_t APL_ST_EXIT_SKIP_UPD = -8019;
+constexpr int16_t APL_ST_EXIT_SKIP_INS = -8020;
+constexpr int16_t APL_ST_EXIT_SKIP_DEL = -8021;
 
 struct Ctx {
     s_Env_Frame* f;
@@ -95,6 +105,40 @@ int16_t LogRow(Ctx& c, const s_APLTable* t, int16_t code, s_APLLogCB l, int16_t*
     c.cb->LogExitRC = rc;
     KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply APLERR_LOG_EXIT_ABORT");
     return Stop(c, APLERR_LOG_EXIT_ABORT, t, __LINE__);
+}
+
+// The log exit's record of a row: the extract row, its delta, the database
+// row and the before image when they were read.
+s_APLLogCB RowLogCB(const s_AplCB* cb, const s_APLTable* t, const void* row, void* dbRow, const void* before)
+{
+    s_APLLogCB l{};
+    l.pXFTable = t->pXFTable;
+    l.pXFMDelta = cb->pDelta;
+    l.pRDBColList = t->pAplXFColList;
+    l.pXFMRow = const_cast<void*>(row);
+    l.pDBMSRow = dbRow;
+    l.pCRRow = const_cast<void*>(before);
+    l.pRDBColListCR = before ? t->pCRXFColList : nullptr;
+    return l;
+}
+
+// The file's error row limit reached: 16503, 17000.
+int16_t ErrorLimit(Ctx& c, const s_APLTable* t)
+{
+    KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
+    return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
+}
+
+// A row of the apply file (or a before image) that failed conversion, told
+// to the log exit with the column and row the manager names.
+int16_t LogConversion(Ctx& c, const s_APLTable* t, bool beforeImage)
+{
+    s_APLLogCB l{};
+    l.pXFTable = t->pXFTable;
+    (beforeImage ? l.pRDBColListCR : l.pRDBColList) = beforeImage ? t->pCRXFColList : t->pAplXFColList;
+    l.ColIndex = c.td->Edata.AuxCode;
+    l.XFMRowNumber = c.td->Edata.IntCode;
+    return LogRow(c, t, beforeImage ? APL_LOG_CR_CONV : APL_LOG_ROW_CONV, l);
 }
 
 // ---- rows ---------------------------------------------------------------------------
@@ -191,13 +235,7 @@ int16_t UpdateDupRow(Ctx& c, s_APLTable* t, const void* row)
         return APL_ROW_ERROR;
     if (rc)
         return KqtUnexpected(c.f, Site("UpdateDupRow"), rc, "DMLExecuteUpdate", __LINE__);
-    s_APLLogCB l{};
-    l.pXFTable = t->pXFTable;
-    l.pXFMDelta = cb->pDelta;
-    l.pRDBColList = t->pAplXFColList;
-    l.pXFMRow = const_cast<void*>(row);
-    l.pDBMSRow = cb->pTempRow;
-    return LogRow(c, t, APL_LOG_DUP_AS_UPDATE, l);
+    return LogRow(c, t, APL_LOG_DUP_AS_UPDATE, RowLogCB(cb, t, row, cb->pTempRow, nullptr));
 }
 
 int16_t ApplyInsert(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
@@ -269,15 +307,50 @@ int16_t ExecChange(Ctx& c, s_APLTable* t, bool del, int16_t notFound, int16_t* s
     return cls == 2 || cls == 5 ? APL_RI_ERROR : APL_ROW_ERROR;
 }
 
+// The row's before image on the conflict file, by its key: 0 with *before,
+// 17004 none, 17006 a conversion error (told to the log exit), 17000, -1.
+int16_t GetRowFromCRXF(Ctx& c, s_APLTable* t, const void* row, const void** before)
+{
+    if (int16_t rc = CopyKey(c, t, row))
+        return rc;
+    void* img = nullptr;
+    int16_t rc = AplXfm()->XFMGetByKey(c.cb->hXFMCR, t->pPKRecArea, &img, nullptr, nullptr, nullptr, nullptr);
+    if (rc == 0) {
+        c.cb->pLogExitCRRow = img;
+        *before = img;
+        return 0;
+    }
+    if (rc == XFM_END_OF_TABLE)
+        return APL_NOT_FOUND;
+    if (rc == XFM_ERROR_LIMIT)
+        return ErrorLimit(c, t);
+    if (rc == XFM_CONVERSION_ERROR) {
+        if (int16_t lrc = LogConversion(c, t, true))
+            return lrc;
+        return APL_CONVERSION_ERROR;
+    }
+    return KqtUnexpected(c.f, Site("GetRowFromCRXF"), rc, "XFMGetByKey", __LINE__);
+}
+
 int16_t ApplyDelete(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
 {
     if (!c.cb->OnRemote && !t->AllowDeletes) {
         *status = -8009;
         return APL_ROW_ERROR;
     }
-    if (c.cb->CheckForConflicts && t->pCRXFTable)
-        return KqtReturnError(c.f, Site("ApplyDelete"), KQT_FAILED, "Conflict checks of deletes", __LINE__,
-                              "Conflict checks of deletes are not built yet");
+    // A table missing from the conflict file has no before image to look for.
+    if (c.cb->CheckForConflicts && t->pCRXFTable) {
+        const void* before = nullptr;
+        int16_t rc = GetRowFromCRXF(c, t, row, &before);
+        if (rc == APL_NOT_FOUND) {
+            *status = APL_ST_DEL_NO_BEFORE;
+            return APL_ROW_ERROR;
+        }
+        if (rc == APL_STOP || rc == KQT_FAILED)
+            return rc;
+        if (rc && rc != APL_CONVERSION_ERROR)
+            return KqtUnexpected(c.f, Site("ApplyDelete"), rc, "GetRowFromCRXF", __LINE__);
+    }
     if (int16_t rc = CopyKey(c, t, row))
         return rc;
     if (int16_t rc = FetchDbRow(c, t, XFM_ST_NOT_FOUND, status, !t->SearchedUpdDel))
@@ -286,21 +359,151 @@ int16_t ApplyDelete(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
     return ExecChange(c, t, true, XFM_ST_NOT_FOUND, status);
 }
 
-// An update without conflict checks: the database row read, the columns the
-// extract row carries laid over it, the row written.
+// The select left open for a positioned change, closed on a path that
+// changes nothing; 0, or 17000 / -1 when the close fails.
+int16_t CloseSelect(Ctx& c, s_APLTable* t)
+{
+    if (t->SearchedUpdDel)
+        return 0;
+    int16_t rc = AplDml()->DMLSelectClose(t->hDMLStmtSel);
+    if (rc == RDB_DBMS_ERROR || rc == RDB_CLASSIFIED_ERROR)
+        return Stop(c, APLERR_DBERR, t, __LINE__);
+    return rc ? KqtUnexpected(c.f, Site("ApplyUpdate"), rc, "DMLSelectClose", __LINE__) : 0;
+}
+
+// What the columns of one update row found.
+struct Findings {
+    bool DoUpdate = false;
+    bool ConflictFound = false;
+    bool ChangedOnRemote = false;   // a conflictable column changed by the row
+    bool ChangedOnCentral = false;  // a conflictable column the sparse row leaves, changed in the database
+};
+
+// 0 equal, 1 different; -1 when the compare is refused.
+int16_t Differs(Ctx& c, const void* cmp, const void* row1, const void* row2)
+{
+    int16_t rc = AplCol()->ColCmprExec(cmp, row1, row2);
+    if (rc < 0)
+        return KqtUnexpected(c.f, Site("ApplyUpdate"), rc, "COLCmprExec", __LINE__);
+    return rc ? 1 : 0;
+}
+
+// Each column of the row against the database row (pTempRow) and the before
+// image: the per-row flags, the changed columns laid over pFetchArea.
+int16_t CompareColumns(Ctx& c, s_APLTable* t, const void* row, const void* before, Findings* r)
+{
+    s_AplCB* cb = c.cb;
+    const bool chk = before != nullptr;
+    const sXFDELTA* d = cb->pDelta;
+    for (int16_t i = 0; i < t->pColArray->NumCols; ++i) {
+        s_APLColEntry& ce = t->pColArray->Col[i];
+        ce.Flags = static_cast<uint16_t>(ce.Flags & ~APL_CE_ROW_FLAGS);
+        const bool conflictable = ce.Flags & APL_CE_CONFLICTABLE;
+        if (chk && ce.pCRDBCmpr) {
+            int16_t dif = Differs(c, ce.pCRDBCmpr, cb->pTempRow, before);
+            if (dif < 0)
+                return dif;
+            if (dif)
+                ce.Flags |= APL_CE_UPDONCENTRAL;
+        }
+        const bool carried = !d->bSparseRow || d->Col[i];
+        if (!carried) {
+            if (t->ChkAllConflictableCols && chk && conflictable && (ce.Flags & APL_CE_UPDONCENTRAL))
+                r->ChangedOnCentral = true;
+            continue;
+        }
+        const bool key = ce.pApplyXFCol->KeySeq != 0;
+        if (!(ce.Flags & APL_CE_ALLOWUPDATE)) {
+            if (cb->pErrorLogExit && !key && !(ce.Flags & APL_CE_ERRLOGGED)) {
+                ce.Flags |= APL_CE_ERRLOGGED;
+                s_APLLogCB l{};
+                l.pColName = t->pAplXFColList->Col[i].ColDef.pColName;
+                if (int16_t rc = LogRow(c, t, APL_LOG_COL_NOT_UPDATABLE, l))
+                    return rc;
+            }
+            continue;
+        }
+        if (!key)
+            ce.Flags |= APL_CE_UPDONREMOTE;
+        if (chk && conflictable && ce.pApplyDBCmpr) {
+            int16_t dif = Differs(c, ce.pApplyDBCmpr, row, cb->pTempRow);
+            if (dif < 0)
+                return dif;
+            if (!dif)
+                continue;   // the database holds the value already: no change, no conflict
+            r->ChangedOnRemote = true;
+            if (ce.Flags & APL_CE_UPDONCENTRAL) {
+                ce.Flags |= APL_CE_INCONFLICT;
+                r->ConflictFound = true;
+            }
+        }
+        if (ce.pCopyToDBMS)
+            if (int16_t rc = AplCol()->ColCopyExec(ce.pCopyToDBMS, row, cb->pFetchArea))
+                return KqtUnexpected(c.f, Site("ApplyUpdate"), rc, "COLCopyExec", __LINE__);
+        r->DoUpdate = true;
+    }
+    return 0;
+}
+
+// A conflict settled by the table's rule: 0 with *apply, 17000 when the
+// exit asks to stop or fails.
+int16_t SettleConflict(Ctx& c, s_APLTable* t, int32_t funcCode, const void* row, const void* before, bool* apply)
+{
+    s_AplCB* cb = c.cb;
+    *apply = false;
+    if (t->ConflictsRule == 'A') {
+        *apply = true;
+        return 0;
+    }
+    if (t->ConflictsRule != 'X' || !t->pConflictResExit)
+        return 0;
+    int16_t answer = 0;
+    int16_t rc = AplCallCRExit(c.f, c.td, cb, t, funcCode, row, before, &answer);
+    if (rc == APLERR_CREXIT_ABEND)
+        return Stop(c, 0, t, __LINE__);
+    if (rc)
+        return rc;
+    if (answer == KQT_CR_APPLY || answer == KQT_CR_REJECT) {
+        *apply = answer == KQT_CR_APPLY;
+        return 0;
+    }
+    char tok[APL_TOKEN_LEN];
+    BldTblTok(t->pDBAlias, t->pCreatorID, t->pTableName, tok);
+    AplSetTok(cb->ErrTok1, tok);
+    AplSetTok(cb->ErrTok2, t->ConflictResExitDLLName);
+    if (answer == KQT_CR_ABORT) {
+        KqtTrc(c.f, Site("ApplyUpdate"), "EXCP", __LINE__, "Conflict Resolution Exit %s for Table %s indicates to Abort the Apply",
+               t->ConflictResExitDLLName, tok);
+        return Stop(c, APLERR_CREXIT_ABORT, t, __LINE__);
+    }
+    std::snprintf(cb->ErrTok3, sizeof cb->ErrTok3, "%hd", answer);
+    KqtTrc(c.f, Site("ApplyUpdate"), "EXCP", __LINE__,
+           "Conflict Resolution Exit %s for Table %s returned invalid return code: %s", t->ConflictResExitDLLName, tok,
+           cb->ErrTok3);
+    return Stop(c, APLERR_CREXIT_INVALID_RC, t, __LINE__);
+}
+
+// An update: the before image (when the table checks conflicts) and the
+// database row read, every carried column compared, a conflict settled by
+// the table's rule, the changed columns written.
 int16_t ApplyUpdate(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
 {
     s_AplCB* cb = c.cb;
     if (!cb->OnRemote && !t->AllowUpdates) {
-        *status = -8011;
+        *status = APL_ST_UPD_NOT_ALLOWED;
         return APL_ROW_ERROR;
     }
-    if (t->CheckForConflicts && t->pCRXFTable)
-        return KqtReturnError(c.f, Site("ApplyUpdate"), KQT_FAILED, "Conflict checks of updates", __LINE__,
-                              "Conflict checks of updates are not built yet");
-    if (!t->hDMLStmtUpd) {
-        // No column may change: the row is left as it is.
-        return *status = 0;
+    const void* before = nullptr;
+    if (t->CheckForConflicts && t->pCRXFTable) {
+        int16_t rc = GetRowFromCRXF(c, t, row, &before);
+        if (rc == APL_NOT_FOUND || rc == APL_CONVERSION_ERROR) {
+            *status = rc == APL_NOT_FOUND ? APL_ST_UPD_NO_BEFORE : XFM_ST_CONV_ERR;
+            return APL_ROW_ERROR;
+        }
+        if (rc == APL_STOP || rc == KQT_FAILED)
+            return rc;
+        if (rc)
+            return KqtUnexpected(c.f, Site("ApplyUpdate"), rc, "ProcessChks", __LINE__);
     }
     if (int16_t rc = CopyKey(c, t, row))
         return rc;
@@ -308,17 +511,28 @@ int16_t ApplyUpdate(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
         return rc;
     std::memcpy(cb->pTempRow, cb->pFetchArea, static_cast<size_t>(t->FetchRowLen));
     cb->pLogExitDBMSRow = cb->pTempRow;
-    const sXFDELTA* d = cb->pDelta;
-    for (int16_t i = 0; i < t->pColArray->NumCols; ++i) {
-        const s_APLColEntry& ce = t->pColArray->Col[i];
-        if (d->bSparseRow && !d->Col[i])
-            continue;
-        if (!ce.pCopyToDBMS)
-            continue;
-        if (int16_t rc = AplCol()->ColCopyExec(ce.pCopyToDBMS, row, cb->pFetchArea))
-            return KqtUnexpected(c.f, Site("ApplyUpdate"), rc, "COLCopyExec", __LINE__);
+    Findings r;
+    int16_t rc = CompareColumns(c, t, row, before, &r);
+    const int32_t funcCode = r.ConflictFound ? KQT_CR_CONFLICT_SAME_COL : KQT_CR_CONFLICT_OTHER_COLS;
+    if (t->ChkAllConflictableCols && r.ChangedOnRemote && r.ChangedOnCentral)
+        r.ConflictFound = true;
+    bool applied = false;
+    if (!rc && r.ConflictFound)
+        rc = SettleConflict(c, t, funcCode, row, before, &applied);
+    if (rc || (r.ConflictFound && !applied) || !r.DoUpdate || !t->hDMLStmtUpd) {
+        int16_t crc = CloseSelect(c, t);
+        if (rc || crc)
+            return rc ? rc : crc;
+        if (r.ConflictFound && !applied) {
+            *status = XFM_ST_MISMATCHED;
+            return APL_ROW_ERROR;
+        }
+        return *status = 0;
     }
-    return ExecChange(c, t, false, XFM_ST_NOT_FOUND_UPD, status);
+    rc = ExecChange(c, t, false, XFM_ST_NOT_FOUND_UPD, status);
+    if (rc || !r.ConflictFound)
+        return rc;
+    return LogRow(c, t, APL_LOG_CONFLICT_APPLIED, RowLogCB(cb, t, row, cb->pTempRow, before));
 }
 
 // Counts, commits every CommitEveryN rows, the error limit, progress.
@@ -352,8 +566,7 @@ int16_t ProcessChecks(Ctx& c, s_APLTable* t)
             if (o != t && o->pXFTable && o->pXFTable->State != 3)
                 allDone = false;
         if (!allDone) {
-            KqtTrc(c.f, Site("ProcessChecks"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
-            return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
+            return ErrorLimit(c, t);
         }
     }
     if (cb->pNotifyExit && t->NumProcessedRows + t->NumErrorRows >= t->NumRowsAtLastNotify + cb->NotifyLimit) {
@@ -361,6 +574,36 @@ int16_t ProcessChecks(Ctx& c, s_APLTable* t)
         t->NumRowsAtLastNotify = t->NumProcessedRows + t->NumErrorRows;
     }
     return 0;
+}
+
+// The apply exit's answer for the row: 0 with *skip, or 17000 / -1.
+int16_t AskApplyExit(Ctx& c, s_APLTable* t, const void* row, bool* skip)
+{
+    s_AplCB* cb = c.cb;
+    int16_t answer = 0;
+    int16_t rc = AplCallAPExit(c.f, c.td, cb, t, row, &answer);
+    if (rc == APLERR_APEXIT_ABEND)
+        return Stop(c, 0, t, __LINE__);
+    if (rc)
+        return rc;
+    *skip = answer == KQT_CR_REJECT;
+    if (answer == KQT_CR_APPLY || answer == KQT_CR_REJECT)
+        return 0;
+    if (answer == KQT_FAILED)
+        return KqtReturnError(c.f, Site("ProcessTableRows"), KQT_FAILED, "Apply User Exit", __LINE__,
+                              "The apply exit failed the request");
+    char tok[APL_TOKEN_LEN];
+    BldTblTok(t->pDBAlias, t->pCreatorID, t->pTableName, tok);
+    AplSetTok(cb->ErrTok1, tok);
+    if (answer == KQT_CR_ABORT) {
+        KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply Exit for Table %s indicates to Abort the Apply",
+               tok);
+        return Stop(c, APLERR_APEXIT_ABORT, t, __LINE__);
+    }
+    std::snprintf(cb->ErrTok2, sizeof cb->ErrTok2, "%hd", answer);
+    KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply Exit for Table %s returned invalid return code: %hd",
+           tok, answer);
+    return Stop(c, APLERR_APEXIT_INVALID_RC, t, __LINE__);
 }
 
 bool RowOfStep(uint8_t action, char type)
@@ -377,33 +620,25 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
     *processed = *postponed = false;
     int16_t rc = xfm->XFMActivateTable(cb->hXFMApply, t->pXFTable, 1,
                                        n->ProcessType == 'D' ? XFM_STEP_DELETE : XFM_STEP_INS_UPD);
-    if (rc == XFM_ERROR_LIMIT) {
-        KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
-        return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
-    }
+    if (rc == XFM_ERROR_LIMIT)
+        return ErrorLimit(c, t);
     if (rc)
         return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "XFMActivateTable", __LINE__);
-    if (cb->pAPExit)
-        return KqtReturnError(c.f, Site("ProcessTableRows"), KQT_FAILED, "Apply exit", __LINE__,
-                              "The apply exit is not built yet");
+    const bool lookups = n->ProcessType == 'D' ? cb->CheckForConflicts : t->CheckForConflicts;
+    if (lookups && t->pCRXFTable)
+        if (int16_t crc = xfm->XFMActivateTable(cb->hXFMCR, t->pCRXFTable, 2, 1))
+            return KqtUnexpected(c.f, Site("ProcessTableRows"), crc, "XFMActivateTable", __LINE__);
     for (;;) {
         void* row = nullptr;
         int16_t prev = 0;
         rc = xfm->XFMGetByScan(cb->hXFMApply, &row, nullptr, &prev, nullptr, nullptr, cb->pDelta, nullptr);
         if (rc == XFM_END_OF_TABLE)
             return 0;
-        if (rc == XFM_ERROR_LIMIT) {
-            KqtTrc(c.f, Site("ProcessTableRows"), "EXCP", __LINE__, "Apply ERR_ROW_LIMIT_EXCEEDED");
-            return Stop(c, APLERR_ERR_ROW_LIMIT_EXCEEDED, t, __LINE__);
-        }
+        if (rc == XFM_ERROR_LIMIT)
+            return ErrorLimit(c, t);
         if (rc == XFM_CONVERSION_ERROR) {
             // The manager recorded -8016 for the row; the log exit hears of it.
-            s_APLLogCB l{};
-            l.pXFTable = t->pXFTable;
-            l.pRDBColList = t->pAplXFColList;
-            l.ColIndex = c.td->Edata.AuxCode;
-            l.XFMRowNumber = c.td->Edata.IntCode;
-            if (int16_t lrc = LogRow(c, t, APL_LOG_ROW_CONV, l))
+            if (int16_t lrc = LogConversion(c, t, false))
                 return lrc;
             if (int16_t prc = ProcessChecks(c, t))
                 return prc;
@@ -423,14 +658,20 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
         if (!RowOfStep(action, n->ProcessType))
             continue;
         int16_t status = 0;
-        uint8_t act = 1;
-        if (action == XF_ACTION_INSERT)
+        const uint8_t act = action == XF_ACTION_INSERT ? 1 : action == XF_ACTION_DELETE ? 3 : 2;
+        bool skipped = false;
+        if (cb->pAPExit) {
+            if (int16_t xrc = AskApplyExit(c, t, row, &skipped))
+                return xrc;
+        }
+        if (skipped) {
+            status = act == 1 ? APL_ST_EXIT_SKIP_INS : act == 3 ? APL_ST_EXIT_SKIP_DEL : APL_ST_EXIT_SKIP_UPD;
+            rc = APL_ROW_ERROR;
+        } else if (act == 1) {
             rc = ApplyInsert(c, t, row, &status);
-        else if (action == XF_ACTION_DELETE) {
-            act = 3;
+        } else if (act == 3) {
             rc = ApplyDelete(c, t, row, &status);
         } else {
-            act = 2;
             rc = ApplyUpdate(c, t, row, &status);
         }
         if (rc == APL_RI_ERROR && postpone) {
@@ -445,16 +686,9 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
                 *processed = true;
             else if (rc != APL_ROW_ERROR && rc != APL_RI_ERROR)
                 return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "ProcessChks", __LINE__);
-            if (status != 0 && status != XFM_ST_NOT_FOUND && status != XFM_ST_CONV_ERR) {
-                s_APLLogCB l{};
-                l.pXFTable = t->pXFTable;
+            if (!skipped && status != 0 && status != XFM_ST_NOT_FOUND && status != XFM_ST_CONV_ERR) {
+                s_APLLogCB l = RowLogCB(cb, t, row, cb->pLogExitDBMSRow, cb->pLogExitCRRow);
                 l.XFMStatus = status;
-                l.pXFMDelta = cb->pDelta;
-                l.pRDBColList = t->pAplXFColList;
-                l.pXFMRow = row;
-                l.pDBMSRow = cb->pLogExitDBMSRow;
-                l.pCRRow = cb->pLogExitCRRow;
-                l.pRDBColListCR = cb->pLogExitCRRow ? t->pCRXFColList : nullptr;
                 int16_t answer = 0;
                 if (int16_t lrc = LogRow(c, t, APL_LOG_ROW_FAILED, l, &answer))
                     return lrc;

@@ -97,10 +97,11 @@ int16_t ColumnOps(s_Env_Frame* f, KQT_HHEAP heap, const s_APLTable* t, s_APLColE
     if (int16_t rc = Compile(f, copy))
         return rc;
     c->pCopyToDBMS = copy;
-    bool conflictable = c->Flags & 0x2;
-    const s_RDBColListEntry* cr = UserEntry(c->pCRXFCol);
-    if (cr && (conflictable || (t->CheckForConflicts && t->ConflictsRule == 'X')))
-        if (int16_t rc = Compare(f, heap, t, e, cr->Offset, &c->pCRDBCmpr))
+    bool conflictable = c->Flags & APL_CE_CONFLICTABLE;
+    // The before image is laid out as the conflict file's table: its value
+    // lies at that file's offset, the database row's at the apply row's.
+    if (c->pCRXFCol && (conflictable || (t->CheckForConflicts && t->ConflictsRule == 'X')))
+        if (int16_t rc = Compare(f, heap, t, e, c->pCRXFCol->Offset, &c->pCRDBCmpr))
             return rc;
     if (conflictable)
         if (int16_t rc = Compare(f, heap, t, e, e->Offset, &c->pApplyDBCmpr))

@@ -42,12 +42,12 @@ int16_t BuildColListsBody(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, int16_t nu
     int32_t numUpd = 0;
     for (int16_t i = 0; i < n; ++i) {
         s_APLColEntry& ce = ca->Col[i];
-        if (!(ce.Flags & APL_COL_ALLOWUPDATE))
+        if (!(ce.Flags & APL_CE_ALLOWUPDATE))
             continue;
         if (ce.pApplyXFCol->KeySeq == 0)
             ++numUpd;
         else
-            ce.Flags = static_cast<uint16_t>(ce.Flags & ~APL_COL_ALLOWUPDATE);
+            ce.Flags = static_cast<uint16_t>(ce.Flags & ~APL_CE_ALLOWUPDATE);
     }
     if (numUpd == 0)
         t->AllowUpdates = 0;
@@ -80,7 +80,7 @@ int16_t BuildColListsBody(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, int16_t nu
             SetEntry(&t->pPKColListwPKRecOffsets->Col[ac->KeySeq - 1], d, 0);
             ++nKeys;
         }
-        if (ce.Flags & APL_COL_ALLOWUPDATE)
+        if (ce.Flags & APL_CE_ALLOWUPDATE)
             SetEntry(&t->pUpdColList->Col[nUpd++], d, ac->Offset);
         if (IsLob(d)) {
             t->fHasLOBs = 1;
@@ -239,7 +239,7 @@ int16_t BuildSQLBody(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* 
     // Key columns of a user-defined type need a cast while the statements are made.
     for (int16_t i = 0; t->pColArray && i < t->pColArray->NumCols; ++i) {
         const s_APLColEntry& ce = t->pColArray->Col[i];
-        if ((ce.Flags & APL_COL_NEEDSUDTCAST) && ce.pApplyXFCol->KeySeq > 0 &&
+        if ((ce.Flags & APL_CE_NEEDSUDTCAST) && ce.pApplyXFCol->KeySeq > 0 &&
             ce.pApplyXFCol->KeySeq <= t->pPKColListwPKRecOffsets->NumCols)
             t->pPKColListwPKRecOffsets->Col[ce.pApplyXFCol->KeySeq - 1].Status = DML_STATUS_UDT_CAST;
     }

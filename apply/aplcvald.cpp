@@ -271,9 +271,9 @@ int16_t TakeColumns(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t)
         s_APLColEntry& ce = t->pColArray->Col[t->pColArray->NumCols++];
         ce = s_APLColEntry{};
         if (e->Status & APL_COL_ALLOWUPDATE)
-            ce.Flags |= APL_COL_ALLOWUPDATE;
+            ce.Flags |= APL_CE_ALLOWUPDATE;
         if (e->Status & APL_COL_NEEDSUDTCAST)
-            ce.Flags |= APL_COL_NEEDSUDTCAST;
+            ce.Flags |= APL_CE_NEEDSUDTCAST;
         FillDestCol(dnext, e, src);
         ce.pApplyXFCol = dnext;
         dnext = dnext->pNext;
@@ -296,7 +296,7 @@ int16_t TakeColumns(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t)
             }
         }
         if (e->Status & APL_COL_CONFLICTABLE)
-            ce.Flags |= APL_COL_CONFLICTABLE;
+            ce.Flags |= APL_CE_CONFLICTABLE;
     }
     CutChain(x);
     CutChain(crx);

@@ -19,6 +19,17 @@ constexpr int16_t APL_COL_ALLOWUPDATE = 0x2;
 constexpr int16_t APL_COL_CONFLICTABLE = 0x4;
 constexpr int16_t APL_COL_NEEDSUDTCAST = 0x8;
 
+// Flags of a column array entry (s_APLColEntry): settings, then the
+// findings of the current update row.
+constexpr uint16_t APL_CE_ALLOWUPDATE = 0x1;
+constexpr uint16_t APL_CE_CONFLICTABLE = 0x2;
+constexpr uint16_t APL_CE_NEEDSUDTCAST = 0x4;
+constexpr uint16_t APL_CE_UPDONREMOTE = 0x8;
+constexpr uint16_t APL_CE_UPDONCENTRAL = 0x10;
+constexpr uint16_t APL_CE_INCONFLICT = 0x20;
+constexpr uint16_t APL_CE_ERRLOGGED = 0x40;
+constexpr uint16_t APL_CE_ROW_FLAGS = APL_CE_UPDONREMOTE | APL_CE_UPDONCENTRAL | APL_CE_INCONFLICT;
+
 struct s_APLTmpLOBBuff {
     s_APLTmpLOBBuff* pNext;
     void* pBuffer;                 // variable storage, pool 52
@@ -188,6 +199,18 @@ struct s_AplCB {
     void* pProcessTableExitAnchor;
 };
 
+// The exit control block: on the calling thread's apply slot (pAplTb) for
+// the duration of one row call of an exit, so that the column callbacks
+// find the row. Kind 'C' the conflict resolution exit, 'A' the apply exit.
+struct s_APLExitCB {
+    char ID[8];                    // "APLXITCB", no terminator
+    char Kind;
+    s_AplCB* pAplCB;
+    s_APLTable* pAPLTable;
+    const void* pApplyRow;
+    const void* pCRXFRow;          // the before image, or null
+};
+
 // ---- shared services -------------------------------------------------------
 inline RDB_PubFunc* AplRdb() { return static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]); }
 inline CSS_PubFunc* AplCss() { return static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]); }
@@ -264,6 +287,19 @@ int16_t BuildCompiledObject(ENV_ThrdDesc* td, APLParms* parms, s_AplCB* cb);
 // `givenLen` is the caller's length of pObjBlk, 0 when unknown.
 int16_t RestoreCompiledObject(ENV_ThrdDesc* td, APLParms* parms, s_AplCB** out, KQT_HHEAP heap, uint32_t givenLen);
 
+// ---- exits (aplcexit) ------------------------------------------------------
+// A row call of the table's conflict resolution exit with `funcCode`; its
+// answer in *answer. 0; 16527 when the exit raised an exception; -1.
+int16_t AplCallCRExit(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, int32_t funcCode,
+                      const void* row, const void* before, int16_t* answer);
+// A row call of the apply exit for the extract row; 0; 16532 when the exit
+// raised an exception; -1.
+int16_t AplCallAPExit(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, const void* row,
+                      int16_t* answer);
+// The end calls: FuncCode 4 for every table whose exit was called, FuncCode 5
+// once per exit library and once for the apply exit; answers ignored.
+void AplEndExitCalls(ENV_ThrdDesc* td, s_AplCB* cb);
+
 // ---- entries ---------------------------------------------------------------
 extern "C" {
 int16_t APL_ProcessInit(void);
@@ -272,4 +308,13 @@ int16_t APL_ThreadAct(void);
 void APL_ThreadTerm(void);
 int16_t APLApply(uint8_t func, APLParms* parms, s_APLCA* ca);
 int16_t APLStandAloneDeleteAll(s_RDBProcOrder* order, uint8_t useTruncate, int16_t* failIdx);
+// The column callbacks of the exits (aplexit.h) and the segment reader of
+// the large-object handles apply passes to them.
+int16_t KQTGetColValue(int16_t hRow, int16_t hCol, int16_t cDataType, int16_t prec, int16_t scale, void* pBuffer,
+                       int32_t bufferLen, int32_t* pIndVar);
+int16_t APExitGetColValue(int16_t hRow, int16_t hCol, int16_t cDataType, int16_t prec, int16_t scale,
+                          void* pBuffer, int32_t bufferLen, int32_t* pIndVar);
+int16_t KQTPutColValue(int16_t hCol, int16_t cDataType, int16_t prec, int16_t scale, const void* pBuffer,
+                       int32_t length, int32_t indVar);
+int16_t APLGetLOBSeg(ENV_ThrdDesc* td, s_RDB_LOB_Handle* lob, void* buffer, int32_t* outLen, int32_t bufferLen);
 }

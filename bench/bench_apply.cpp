@@ -3,12 +3,9 @@
 // loop: a prepared INSERT with bound parameters and the same commit interval,
 // on the same rows. Prints the ratio time of the loop / time of `vym apply`
 // (target >= 0.8). PostgreSQL and searched updates are not measured yet.
-#include "dssvec.h"
-#include "vymhost.h"
+#include "benchodbc.h"
 
 #include <benchmark/benchmark.h>
-#include <sql.h>
-#include <sqlext.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,45 +23,8 @@ struct Globals {
     long rows = 1000000;
 } g;
 
-bool Ok(SQLRETURN r) { return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO; }
-
-struct Conn {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    bool Open(const std::string& s, bool autocommit)
-    {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        std::string cs = s;
-        if (!Ok(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, nullptr, 0, nullptr,
-                                 SQL_DRIVER_NOPROMPT)))
-            return false;
-        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT,
-                          reinterpret_cast<SQLPOINTER>(autocommit ? SQL_AUTOCOMMIT_ON : SQL_AUTOCOMMIT_OFF), 0);
-        return true;
-    }
-    bool Exec(const std::string& sql)
-    {
-        SQLHSTMT st = SQL_NULL_HSTMT;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-        std::string s = sql;
-        bool ok = Ok(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS));
-        if (!ok)
-            std::fprintf(stderr, "bench_apply: %s failed\n", sql.c_str());
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        return ok;
-    }
-    ~Conn()
-    {
-        if (dbc != SQL_NULL_HDBC) {
-            SQLDisconnect(dbc);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        }
-        if (env != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-};
+using bench::Conn;
+using bench::Ok;
 
 const char* const kCreate = "CREATE TABLE bench_rows (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(40) NOT NULL, "
                             "amount NUMERIC(12,2), note VARCHAR(100))";
@@ -90,34 +50,7 @@ bool EmptyTarget()
     return c.Open(g.tgt, true) && c.Exec(kCreate);
 }
 
-bool PutAlias(const char* name, const std::string& conn)
-{
-    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
-    DSS_DBAliasRec rec{};
-    std::snprintf(rec.Name, sizeof rec.Name, "%s", name);
-    rec.DBMSType = DBMS_ODBC;
-    rec.DBAliasDBMSDLLVer = DBMSDLLVER_ODBC;
-    std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "%s", conn.c_str());
-    return dss->DSSPutDBAlias(&rec) == 0;
-}
-
-bool RunVym(const std::vector<std::string>& args)
-{
-    std::vector<std::string> all = {"vym", "--home", g.home};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        execv(VYM_PROGRAM, argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
+bool RunVym(const std::vector<std::string>& args) { return bench::RunVym(g.home, args); }
 
 // The baseline: a prepared INSERT, parameters bound once, a commit every 10,000 rows.
 bool RunLoop()
@@ -207,7 +140,7 @@ int main(int argc, char** argv)
     int rc = 1;
     bool ok = VymEnvStart(g.home.c_str()) == 0;
     if (ok) {
-        ok = PutAlias("BENCHSRC", g.src) && PutAlias("BENCHTGT", g.tgt);
+        ok = bench::PutAlias("BENCHSRC", g.src) && bench::PutAlias("BENCHTGT", g.tgt);
         VymEnvStop();
     }
     ok = ok && Fill() && RunVym({"extract", "BENCHSRC", "bench_rows", g.file});

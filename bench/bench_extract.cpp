@@ -3,12 +3,9 @@
 // file), on SQLite and, when VYM_PG holds a connection string, PostgreSQL.
 // Prints the ratio time of the loop / time of `vym extract` (target >= 0.8).
 // `vym extract` runs as the program a user runs, in a home of its own.
-#include "dssvec.h"
-#include "vymhost.h"
+#include "benchodbc.h"
 
 #include <benchmark/benchmark.h>
-#include <sql.h>
-#include <sqlext.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -35,49 +32,8 @@ struct Globals {
     std::vector<Db> dbs;
 } g;
 
-bool Ok(SQLRETURN r)
-{
-    return r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO;
-}
-
-struct Conn {
-    SQLHENV env = SQL_NULL_HENV;
-    SQLHDBC dbc = SQL_NULL_HDBC;
-    bool Open(const std::string& s)
-    {
-        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
-        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
-        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
-        std::string cs = s;
-        return Ok(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, nullptr, 0, nullptr,
-                                   SQL_DRIVER_NOPROMPT));
-    }
-    bool Exec(const std::string& sql)
-    {
-        SQLHSTMT st = SQL_NULL_HSTMT;
-        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
-        std::string s = sql;
-        bool ok = Ok(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(s.data()), SQL_NTS));
-        if (!ok) {
-            SQLCHAR state[6] = {}, msg[512] = {};
-            SQLINTEGER native = 0;
-            SQLSMALLINT len = 0;
-            SQLGetDiagRec(SQL_HANDLE_STMT, st, 1, state, &native, msg, sizeof msg, &len);
-            std::fprintf(stderr, "bench_extract: %s: %s %s\n", sql.c_str(), state, msg);
-        }
-        SQLFreeHandle(SQL_HANDLE_STMT, st);
-        return ok;
-    }
-    ~Conn()
-    {
-        if (dbc != SQL_NULL_HDBC) {
-            SQLDisconnect(dbc);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-        }
-        if (env != SQL_NULL_HENV)
-            SQLFreeHandle(SQL_HANDLE_ENV, env);
-    }
-};
+using bench::Conn;
+using bench::Ok;
 
 // The table: a key, texts, a decimal, a date, a float and a text that is
 // NULL in every tenth row.
@@ -103,29 +59,12 @@ bool Fill(Db* db, bool pg)
     return c.Exec(create) && c.Exec(fill);
 }
 
-bool PutAlias(const Db& db)
-{
-    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
-    DSS_DBAliasRec rec{};
-    std::snprintf(rec.Name, sizeof rec.Name, "%s", db.alias.c_str());
-    rec.DBMSType = DBMS_ODBC;
-    rec.DBAliasDBMSDLLVer = DBMSDLLVER_ODBC;
-    std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "%s", db.connStr.c_str());
-    return dss->DSSPutDBAlias(&rec) == 0;
-}
+bool PutAlias(const Db& db) { return bench::PutAlias(db.alias, db.connStr); }
 
 // `vym extract ALIAS bench_rows OUT`, as a child process.
 bool RunVym(const Db& db, const std::string& out)
 {
-    pid_t pid = fork();
-    if (pid == 0) {
-        std::freopen("/dev/null", "w", stdout);
-        execl(VYM_PROGRAM, "vym", "--home", g.home.c_str(), "extract", db.alias.c_str(), db.table.c_str(),
-              out.c_str(), static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    int status = 0;
-    return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return bench::RunVym(g.home, {"extract", db.alias, db.table, out});
 }
 
 // The baseline: the same SELECT, every column bound, each row written to a

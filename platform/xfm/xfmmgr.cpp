@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <map>
@@ -281,16 +282,81 @@ int16_t Attach(File& f, TableState& ts)
     return 0;
 }
 
+// Rows per journal statement: one round trip for many statuses. 100 rows
+// bind 500 parameters, within every driver's limit.
+constexpr size_t kJournalBatch = 100;
+
+std::string JournalUpsert(size_t rows)
+{
+    std::string sql = std::string("INSERT INTO ") + kJournal + " (file_id, tbl, row_no, status, action) VALUES ";
+    for (size_t i = 0; i < rows; ++i)
+        sql += i ? ", (?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?)";
+    return sql + " ON CONFLICT (file_id, tbl, row_no) DO UPDATE SET status = excluded.status, action = excluded.action";
+}
+
+// One prepared upsert of a fixed number of rows, its parameters bound once
+// to `vals` (four per row after the file id).
+struct JournalBatch {
+    OdbcStmt st;
+    size_t rows = 0;
+    std::vector<int64_t> vals;
+    SQLLEN textLen = 0;
+    int16_t Prepare(s_RDBConnCB* conn, const std::string& fileId, size_t n)
+    {
+        SQLHDBC dbc = RdbOdbcHandle(conn);
+        if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h)))
+            return RdbOdbcError(conn, SQL_HANDLE_DBC, dbc, "XFMJournal", nullptr, 0);
+        const std::string sql = JournalUpsert(n);
+        if (!Ok(SQLPrepare(st.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)))
+            return RdbOdbcError(conn, SQL_HANDLE_STMT, st.h, "XFMJournal", sql.c_str(), sql.size());
+        rows = n;
+        vals.assign(n * 4, 0);
+        textLen = static_cast<SQLLEN>(fileId.size());
+        SQLUSMALLINT p = 1;
+        for (size_t i = 0; i < n; ++i) {
+            SQLBindParameter(st.h, p++, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 80, 0,
+                             const_cast<char*>(fileId.data()), textLen, &textLen);
+            for (size_t k = 0; k < 4; ++k)
+                SQLBindParameter(st.h, p++, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &vals[i * 4 + k], 0,
+                                 nullptr);
+        }
+        return 0;
+    }
+    int16_t Run(s_RDBConnCB* conn, const TableState& ts, const uint32_t* r)
+    {
+        for (size_t i = 0; i < rows; ++i) {
+            vals[i * 4] = ts.index;
+            vals[i * 4 + 1] = r[i];
+            vals[i * 4 + 2] = ts.status[r[i]];
+            vals[i * 4 + 3] = ts.statusAction[r[i]];
+        }
+        SQLRETURN rc = SQLExecute(st.h);
+        SQLFreeStmt(st.h, SQL_CLOSE);
+        if (rc == SQL_NO_DATA || Ok(rc))
+            return 0;
+        return RdbOdbcError(conn, SQL_HANDLE_STMT, st.h, "XFMJournal", nullptr, 0);
+    }
+};
+
+// The statuses changed since the last commit, each row once, in batches.
 int16_t WriteJournal(File& f, TableState& ts)
 {
-    OdbcStmt st;
-    std::string sql = std::string("INSERT INTO ") + kJournal +
-                      " (file_id, tbl, row_no, status, action) VALUES (?, ?, ?, ?, ?)"
-                      " ON CONFLICT (file_id, tbl, row_no) DO UPDATE SET status = excluded.status, action = excluded.action";
+    std::vector<uint32_t> rows;
     for (uint32_t r : ts.dirty)
         if (ts.status[r] != ts.committed[r] || ts.statusAction[r] != ts.committedAction[r])
-            if (Run(ts.journalConn, st, sql, {ts.index, r, ts.status[r], ts.statusAction[r]}, &f.fileId))
-                return XFM_PROCESS_TABLE_FAILED;
+            rows.push_back(r);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    JournalBatch full, rest;
+    for (size_t at = 0; at < rows.size();) {
+        const size_t n = std::min(kJournalBatch, rows.size() - at);
+        JournalBatch& b = n == kJournalBatch ? full : rest;
+        if (b.rows != n && b.Prepare(ts.journalConn, f.fileId, n))
+            return XFM_PROCESS_TABLE_FAILED;
+        if (b.Run(ts.journalConn, ts, &rows[at]))
+            return XFM_PROCESS_TABLE_FAILED;
+        at += n;
+    }
     return 0;
 }
 

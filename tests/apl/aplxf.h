@@ -25,6 +25,7 @@ struct XfCol {
 struct XfRow {
     uint8_t Action = XF_ACTION_INSERT;
     std::vector<int32_t> Values;   // one per column
+    std::vector<uint8_t> Present;  // a sparse row: 1 for each column it carries
 };
 
 struct XfTable {
@@ -69,7 +70,7 @@ inline void WriteXf(const std::string& path, const std::vector<XfTable>& tables)
                     std::memcpy(&img[at], &r.Values[i], 4);
                 }
             }
-            ASSERT_TRUE(w.AddRow(r.Action, nullptr, img.data(), {})) << w.Error();
+            ASSERT_TRUE(w.AddRow(r.Action, r.Present.empty() ? nullptr : r.Present.data(), img.data(), {})) << w.Error();
         }
         ASSERT_TRUE(w.EndTable());
     }

@@ -93,6 +93,28 @@ TEST_F(AplCmd, ExtractApplyCompareEqual)
     EXPECT_EQ(Dump("target.db", "child"), "");
 }
 
+// Updates checked against a conflict file extracted from the before copy:
+// the row the central site changed too is rejected (rule R) or applied (A).
+TEST_F(AplCmd, ConflictsAgainstABeforeCopy)
+{
+    Rows(3);
+    ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/before.xf").Exit, 0);
+    ASSERT_EQ(RunVym(home_, "apply " + home_ + "/before.xf tgt").Exit, 0);
+    Sql("target.db", "UPDATE parent SET name = 'central' WHERE id = 2");
+    Sql("lite.db", "UPDATE parent SET name = 'remote' WHERE id = 2");
+    Sql("lite.db", "UPDATE parent SET name = 'r3' WHERE id = 3");
+    CliRun x = RunVym(home_, "extract db parent " + home_ + "/upd.xf --action update");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    const std::string apply = "apply " + home_ + "/upd.xf tgt --mode update --conflicts " + home_ + "/before.xf";
+    CliRun rejected = RunVym(home_, apply + " --rule R");
+    EXPECT_EQ(rejected.Exit, 1) << rejected.Output;
+    EXPECT_NE(Dump("target.db", "parent").find("2|central|"), std::string::npos);
+    EXPECT_NE(Dump("target.db", "parent").find("3|r3|"), std::string::npos);
+    CliRun applied = RunVym(home_, apply + " --rule A");
+    EXPECT_EQ(applied.Exit, 0) << applied.Output;
+    EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
+}
+
 TEST_F(AplCmd, ValidateOnlyAndBadFile)
 {
     Rows(2);
@@ -205,6 +227,19 @@ protected:
         rdb->RDBRollbackConn(td, conn_);
         return rc;
     }
+    // 0 when `cond` holds in the database.
+    int16_t Holds(const std::string& cond)
+    {
+        int16_t rc = Exec("DO $$ BEGIN IF NOT (" + cond + ") THEN RAISE EXCEPTION 'does not hold'; END IF; END $$");
+        rdb->RDBRollbackConn(td, conn_);
+        return rc;
+    }
+    void Commit()
+    {
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+        rdb->RDBFreeConn(conn_);
+        conn_ = nullptr;
+    }
     s_RDBConnCB* conn_ = nullptr;
     std::string src_, tgt_;
 };
@@ -230,6 +265,38 @@ TEST_F(AplCmdPg, ExtractApplyCompareEqual)
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
     EXPECT_EQ(Same("child"), 0) << Edata().ErrMsg;
+}
+
+// Updates checked against a conflict file extracted from the before copy.
+TEST_F(AplCmdPg, ConflictsAgainstABeforeCopy)
+{
+    for (int i = 1; i <= 3; ++i)
+        ASSERT_EQ(Exec("INSERT INTO " + src_ + ".parent VALUES (" + std::to_string(i) + ", 'p', 1.5, NULL)"), 0);
+    Commit();
+    ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/before.xf").Exit, 0);
+    ASSERT_EQ(RunVym(home_, "apply " + home_ + "/before.xf pg --creator " + tgt_).Exit, 0);
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    ASSERT_EQ(Exec("UPDATE " + tgt_ + ".parent SET name = 'central' WHERE id = 2"), 0);
+    ASSERT_EQ(Exec("UPDATE " + src_ + ".parent SET name = 'remote' WHERE id = 2"), 0);
+    ASSERT_EQ(Exec("UPDATE " + src_ + ".parent SET name = 'r3' WHERE id = 3"), 0);
+    Commit();
+    CliRun x = RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/upd.xf --action update");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    const std::string apply = "apply " + home_ + "/upd.xf pg --creator " + tgt_ + " --mode update --conflicts " +
+                              home_ + "/before.xf";
+    CliRun rejected = RunVym(home_, apply + " --rule R");
+    EXPECT_EQ(rejected.Exit, 1) << rejected.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Holds("(SELECT name FROM " + tgt_ + ".parent WHERE id = 2) = 'central' AND (SELECT name FROM " + tgt_ +
+                    ".parent WHERE id = 3) = 'r3'"),
+              0)
+        << Edata().ErrMsg;
+    rdb->RDBFreeConn(conn_);
+    conn_ = nullptr;
+    CliRun applied = RunVym(home_, apply + " --rule A");
+    EXPECT_EQ(applied.Exit, 0) << applied.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
 }
 
 }  // namespace

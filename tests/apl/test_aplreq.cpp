@@ -360,6 +360,7 @@ TEST_F(AplReq, PhaseTwoCompilesCopiesAndCompares)
     apply0.pUser = &cols->Col[0];
     apply1.pUser = &cols->Col[1];
     cr1.pUser = &cols->Col[1];
+    cr1.Offset = cols->Col[1].Offset;   // the before image's own offset
     std::vector<char> arr(offsetof(s_APLColArray, Col) + 2 * sizeof(s_APLColEntry));
     auto* ca = reinterpret_cast<s_APLColArray*>(arr.data());
     ca->NumCols = 2;

@@ -362,6 +362,34 @@ TEST_F(XfmMgrTest, AbortKeepsTheRestartPoint)
     EXPECT_EQ(xfmv->XFMClose(h), 0);
 }
 
+// A commit of more statuses than one journal statement holds: a restart
+// sees every one of them, counted by kind, and goes on after the last.
+TEST_F(XfmMgrTest, LargeCommitJournalsEveryStatus)
+{
+    constexpr int kMany = 250, kCommitted = 230;
+    Write(MakeFile(kMany));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    int32_t id = 0;
+    int dups = 0;
+    for (int i = 0; i < kCommitted + 10; ++i) {
+        ASSERT_EQ(Next(&id), 0);
+        const bool dup = i % 7 == 0;
+        dups += dup && i < kCommitted;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, dup ? XFM_ST_DUP_INSERT : 0, 1), 0);
+        if (i + 1 == kCommitted) {
+            ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+        }
+    }
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    EXPECT_EQ(tables->NumInserted, kCommitted - dups);
+    EXPECT_EQ(tables->NumDupPK, dups);
+    EXPECT_EQ(tables->NumUnprocessed, kMany - kCommitted);
+    ASSERT_EQ(Next(&id), 0);
+    EXPECT_EQ(id, kCommitted + 1);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+}
+
 // The conflict resolution file: rows by key; an unknown key is the end.
 TEST_F(XfmMgrTest, RowsByKeyOnAConflictFile)
 {

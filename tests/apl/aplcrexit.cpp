@@ -1,0 +1,87 @@
+// aplcrexit - a conflict resolution exit for the tests, built against the
+// public header alone. Its answers are scripted by the environment variable
+// APLCR_SCRIPT, one comma-separated entry per row call:
+//   1, 2, 3 or any number   answered as it stands
+//   put                     column 2 set to 777 (and the key, column 1, tried), then 1
+//   thread                  a get made from another thread, then 2
+//   throw                   an exception out of the exit
+// Every call is reported through the request's pSPLog ("CREXIT", text).
+#include "aplexit.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int16_t kSlong = -16;   // SQL_C_SLONG
+
+std::string Value(s_KQT_CRExitParm* p, int16_t hRow, int16_t hCol)
+{
+    int32_t v = 0, ind = 0;
+    int16_t rc = p->pKQTGetColValue(hRow, hCol, kSlong, 0, 0, &v, 4, &ind);
+    if (rc)
+        return "rc" + std::to_string(rc);
+    return ind < 0 ? "-" : std::to_string(v);
+}
+
+// The script's entry for call number n (from 0).
+std::string Entry(int n)
+{
+    const char* s = std::getenv("APLCR_SCRIPT");
+    std::string all = s ? s : "1";
+    size_t at = 0;
+    for (int i = 0; i < n; ++i) {
+        size_t c = all.find(',', at);
+        if (c == std::string::npos)
+            return all.substr(at);   // the last entry repeats
+        at = c + 1;
+    }
+    return all.substr(at, all.find(',', at) - at);
+}
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) int16_t ZelvoraCRExit(s_KQT_CRExitParm* p)
+{
+    char text[256];
+    if (p->FuncCode == KQT_EXIT_TABLE_DONE || p->FuncCode == KQT_EXIT_REQUEST_DONE) {
+        std::snprintf(text, sizeof text, "fc=%d tbl=%s cols=%d", p->FuncCode, p->pTableName ? p->pTableName : "-",
+                      p->NumCols);
+        p->pSPLog("CREXIT", text);
+        return 0;
+    }
+    auto* calls = static_cast<int*>(p->pWorkAreaGbl);
+    const std::string what = Entry((*calls)++);
+    std::string flags;
+    for (int i = 0; i < p->NumCols; ++i)
+        flags += std::string(p->Col[i].UpdatedOnCentral ? "C" : "") + (p->Col[i].UpdatedOnRemote ? "R" : "") +
+                 (p->Col[i].InConflict ? "I" : "") + (i + 1 < p->NumCols ? "/" : "");
+    std::snprintf(text, sizeof text, "fc=%d tbl=%s db=%s remote=%s prev=%s flags=%s", p->FuncCode, p->pTableName,
+                  Value(p, 1, 2).c_str(), Value(p, 2, 2).c_str(), Value(p, 3, 2).c_str(), flags.c_str());
+    p->pSPLog("CREXIT", text);
+    if (what == "throw")
+        throw std::runtime_error("scripted");
+    if (what == "put") {
+        int32_t v = 777;
+        int16_t onKey = p->pKQTPutColValue(1, kSlong, 0, 0, &v, 4, 0);
+        int16_t onCol = p->pKQTPutColValue(2, kSlong, 0, 0, &v, 4, 0);
+        std::snprintf(text, sizeof text, "put key=%d col=%d", onKey, onCol);
+        p->pSPLog("CREXIT", text);
+        return KQT_CR_APPLY;
+    }
+    if (what == "thread") {
+        int16_t rc = -1;
+        std::thread([&] {
+            int32_t v = 0, ind = 0;
+            rc = p->pKQTGetColValue(1, 2, kSlong, 0, 0, &v, 4, &ind);
+        }).join();
+        std::snprintf(text, sizeof text, "thread rc=%d", rc);
+        p->pSPLog("CREXIT", text);
+        return KQT_CR_REJECT;
+    }
+    return static_cast<int16_t>(std::atoi(what.c_str()));
+}
