@@ -246,6 +246,45 @@ const OraProc kProcs92[OraNumProcs] = {
      "(:RowsToGet,:CidPatternIn,:TblPatternIn,:RelPatternIn,:DepCidName,:DepTblName,:RelName,:ParCidName,"
      ":ParTblName);  END; ",
      3, OraRltSQC, OraRltRec},
+    {"CSSINDEX", "CSSGETINDEX",
+     "(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:KeyPos,:IdxObjId,:IdxProp,:ColProp,:ColDefLen,:ColName,:ColDef);  END; ",
+     3, OraObjEQC, OraIdxRec},
+    {"CSSINDEX", "CSSGETUNQREL",
+     "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);  END; ", 3,
+     OraObjEQC, OraUnqRec},
+    {"CSSINDEX", "CSSGETBMJCNT", "(:RowsToGet,:ObjectNumIn,:IdxObjId,:RecCnt,:Type); END; ", 3, OraObjEQC, OraIdxJCnt},
+    {"CSSINDEX", "CSSGETBMJIDX",
+     "(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:JtblCid,:JtblName,:IdxObjId,:KeyPos,:ColProp,:ColName); END; ", 3,
+     OraObjEQC, OraIdxJCol},
+    {"CSSINDEX", "CSSGETBMJCOL",
+     "(:RowsToGet,:ObjectNumIn,:Tbl1Cid,:Tbl1Name,:Tbl1Col,:Tbl2Cid,:Tbl2Name,:Tbl2Col,:JoinOper,:Tbl1Inst,:Tbl2Inst);"
+     " END; ",
+     3, OraObjEQC, OraIdxJPrd},
+    {"CSSINDEX", "CSSINDEXLIST0",
+     "(:RowsToGet,:IdxCid,:IdxTable,:IdxDef,:IdxName,:IdxProp,:ColProp,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ", 3,
+     OraNoList, OraIltRec},
+    {"CSSINDEX", "CSSDDLINDEX",
+     "(:RowsToGet,:ObjectNumIn,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,"
+     ":TsBlkSize,:ParaDegree,:ParaInst,:CompCols,:LogFlag,:PartFlag,:Type,:BPool,:RevFlag,:TSName);  END; ",
+     4, OraObjEQC, OraIdxDdl},
+    {"CSSINDEX", "CSSDDLIDXPARTBASE",
+     "(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,"
+     ":PctIncr,:Lists,:TsBlkSize,:PartType,:SubPartType,:SubPartKeyCols,:DefSubPartCnt,:PartLoc,:PartAlign,:LogFlag,"
+     ":BPool,:TSName);  END; ",
+     4, OraObjEQC, OraIdxPbe},
+    {"CSSINDEX", "CSSDDLIDXPARTKEYS", "(:RowsToGet,:ObjectNumIn,:KeyNum,:KeyPos);  END; ", 3, OraObjEQC, OraIdxPck},
+    {"CSSINDEX", "CSSDDLIDXPARTSLOT",
+     "(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,"
+     ":PctIncr,:Lists,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartComp,:PartName,:TSName,:HiBndVal);  END; ",
+     3, OraObjEQC, OraIdxPse},
+    {"CSSINDEX", "CSSDDLIDXCOMPARTSLOT",
+     "(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,"
+     ":PctIncr,:Lists,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartComp,:PartName,:TSName,:HiBndVal,:SubPartCnt);  END; ",
+     3, OraObjEQC, OraIdxCPse},
+    {"CSSINDEX", "CSSDDLIDXSUBPARTSLOT",
+     "(:RowsToGet,:ObjectNumIn,:SubPartObjNum,:SubPartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,"
+     ":MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:PartName,:TSName);  END; ",
+     3, OraObjEQC, OraIdxSPse},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -383,6 +422,11 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetConSet, OraGCon, b);
     Put(v->pCssGetRelList, OraRLst, b);
     Put(v->pCssIntRELProc, OraIntREL, b);
+    Put(v->pCssGetIdxRec, OraGIdx, b);
+    Put(v->pCssGetIdxList, OraILst, b);
+    Put(v->pCssIntIDXProc, OraIntIDX, b);
+    Put(v->pCssDdlIDXProc, OraDdlIDX, b);
+    Put(v->pCssDdlUNQProc, OraDdlUNQ, b);
 }
 
 }  // namespace

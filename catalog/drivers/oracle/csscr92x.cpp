@@ -246,6 +246,21 @@ void* OraAllocZero(KQT_HHEAP heap, size_t size)
     return mem;
 }
 
+void OraLocTsp(s_CSS_IntDBAlias* dba, const char* ts, s_CSSIntTsp** out)
+{
+    if (ts && *ts)
+        cssgfloc()->pCSSCacheLocTsp(dba, nullptr, ts, out);
+}
+
+void* OraRecEntry(size_t size)
+{
+    CSS_DescBlk* a = OraAnchor();
+    void* out = nullptr;
+    if (!a || size > UINT32_MAX || memgfloc()->MemEHeapAllocEntry(a->hRECCache, static_cast<uint32_t>(size), &out) != 0)
+        return nullptr;
+    return out;
+}
+
 const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo)
 {
     if (!t || !t->pCols || colNo < 1 || colNo > t->pCols->NumCols)
@@ -281,13 +296,13 @@ void PutLater(int16_t (*&slot)(A...), bool bind)
 }
 
 #define ORA_LATER(n) constexpr char k##n[] = #n;
-ORA_LATER(GIdx) ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(ILst) ORA_LATER(GSig)
+ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(GSig)
 ORA_LATER(CNSp) ORA_LATER(ESrv) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
 ORA_LATER(GSyn) ORA_LATER(YLst) ORA_LATER(GErr)
-ORA_LATER(IntIDX) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
+ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
 ORA_LATER(IntUDT) ORA_LATER(IntRUL) ORA_LATER(IntDFT) ORA_LATER(IntTSP) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
 ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
-ORA_LATER(DdlCOL) ORA_LATER(DdlIDX) ORA_LATER(DdlUNQ) ORA_LATER(DdlPKD) ORA_LATER(DdlCHK)
+ORA_LATER(DdlCOL) ORA_LATER(DdlPKD) ORA_LATER(DdlCHK)
 ORA_LATER(DdlTRI) ORA_LATER(DdlREL) ORA_LATER(DdlSEQ) ORA_LATER(DdlPRC) ORA_LATER(DdlFUN) ORA_LATER(DdlPKG)
 ORA_LATER(DdlALS) ORA_LATER(DdlSYN) ORA_LATER(DdlUDT) ORA_LATER(DdlRUL) ORA_LATER(DdlDFT) ORA_LATER(DdlTSP)
 ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATER(DdlROL)
@@ -299,12 +314,10 @@ ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATE
 
 void OraFillLater(CSS_DBMSFvec* v, bool b)
 {
-    ORA_PUT(pCssGetIdxRec, GIdx, 'i');
     ORA_PUT(pCssGetCidList, CLst, 's');
     ORA_PUT(pCssGetChkData, GChk, 'k');
     ORA_PUT(pCssGetSpcData, GSpc, 'm');
     ORA_PUT(pCssGetSpcList, SLst, 'm');
-    ORA_PUT(pCssGetIdxList, ILst, 'i');
     ORA_PUT(pCssGetDbmSign, GSig, 'm');
     ORA_PUT(pCssChkNameSpc, CNSp, 'n');
     ORA_PUT(pCssExeDbmsSrv, ESrv, 'x');
@@ -323,7 +336,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     v->pCssGetRuleList = nullptr;
     v->pCssGetDfltList = nullptr;
     // internalise members (IntTBL is csscr92t's, IntCOL csscr92c's)
-    ORA_PUT(pCssIntIDXProc, IntIDX, 'i');
     ORA_PUT(pCssIntCHKProc, IntCHK, 'k');
     ORA_PUT(pCssIntTRIProc, IntTRI, 'g');
     ORA_PUT(pCssIntPRCProc, IntPRC, 'g');
@@ -343,8 +355,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     // data definition members
     v->pCssDdlTBLProc = b ? &OraDdlTBL : nullptr;
     ORA_PUT(pCssDdlCOLProc, DdlCOL, 'c');
-    ORA_PUT(pCssDdlIDXProc, DdlIDX, 'i');
-    ORA_PUT(pCssDdlUNQProc, DdlUNQ, 'i');
     ORA_PUT(pCssDdlPKDProc, DdlPKD, 'p');
     ORA_PUT(pCssDdlCHKProc, DdlCHK, 'k');
     ORA_PUT(pCssDdlTRIProc, DdlTRI, 'g');
