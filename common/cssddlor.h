@@ -289,4 +289,37 @@ struct s_Oracle9i_Unq {
 static_assert(sizeof(s_Oracle9i_Unq) <= CSSDDL_DBMS_AREA);
 inline s_Oracle9i_Unq* CssDdlOra9iUnq(s_CSSDDL_UnqKey* u) { return reinterpret_cast<s_Oracle9i_Unq*>(u->DbmsData.Area); }
 
+// ---- the Oracle parts of columns, keys, relationships and sequences ------------------
+struct s_Oracle9i_Col {
+    const char* pNNConName;      // the NOT NULL constraint's name, or null
+};
+// The primary key (DbmsData.ORA9i): its index's storage, extents in bytes.
+struct s_Oracle9i_Pkd {
+    const char* pTSName;
+    int32_t PctFree, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+    char Logging, BufPool, Deferrable, DeferInitial, Validated;
+};
+struct s_Oracle8_Chk {
+    char Deferrable, DeferInitial, Validated;
+};
+struct s_Oracle8_Rel {
+    char DeleteRule, Deferrable, DeferInitial, Validated;
+};
+struct s_Oracle8_Seq {
+    const char* pIncrVal;
+    const char* pMinVal;
+    const char* pMaxVal;
+    int32_t Cache;
+    char Cycle, Order, NoMin, NoMax;
+};
+static_assert(sizeof(s_Oracle9i_Pkd) <= CSSDDL_DBMS_AREA && sizeof(s_Oracle8_Seq) <= CSSDDL_DBMS_AREA);
 }  // extern "C"
+
+// The Oracle part T of a data definition object.
+template <class T, class O>
+T* CssDdlOraPart(O* o)
+{
+    return reinterpret_cast<T*>(o->DbmsData.Area);
+}

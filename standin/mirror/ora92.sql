@@ -272,6 +272,36 @@ CREATE TABLE ora_bmj_pred (
     PRIMARY KEY (idx_id, seq)
 );
 
+-- Check constraints (col_no 0: a table check; text null: the catalog
+-- gives none) and compile errors (obj_type the Oracle type number) from
+-- test scripts.
+CREATE TABLE ora_check (
+    con_id     INTEGER PRIMARY KEY,
+    obj_id     INTEGER NOT NULL,
+    name       TEXT NOT NULL,
+    col_no     INTEGER NOT NULL DEFAULT 0,
+    enabled    INTEGER NOT NULL DEFAULT 1,
+    text       TEXT,
+    defer_flag TEXT NOT NULL DEFAULT 'N',
+    defer_init TEXT NOT NULL DEFAULT 'I',
+    validated  TEXT NOT NULL DEFAULT 'Y'
+);
+CREATE TABLE ora_error (
+    owner    TEXT NOT NULL,
+    name     TEXT NOT NULL,
+    obj_type INTEGER NOT NULL,
+    line     INTEGER NOT NULL,
+    position INTEGER NOT NULL,
+    seq      INTEGER NOT NULL,
+    msg      TEXT NOT NULL
+);
+-- The table spaces: every one a table or an index names, and SYSTEM,
+-- numbered in name order.
+CREATE VIEW ora_tablespace AS
+SELECT name, row_number() OVER (ORDER BY name) AS ts_id FROM (
+    SELECT 'SYSTEM' AS name UNION SELECT tablespace FROM ora_table WHERE tablespace <> ''
+    UNION SELECT tablespace FROM ora_index);
+
 -- ---- the procedures ---------------------------------------------------------------
 -- name (package.procedure; '#' the list digit), kind, the text after the
 -- procedure's name, the inputs and outputs ("Name:T,...": I integer, S
@@ -566,6 +596,43 @@ INSERT INTO ora_sig VALUES
  'SubPartObjNum:I,SubPartNum:I,PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,LogFlag:C1,BPool:C1,PartName:V30,TSName:V30',
  'SELECT subpart_obj, subpart_no, 10, 2, 255, 8, 128, 1, 2147483645, 0, 1, 1, 8192, ''Y'', ''D'', name, tablespace
     FROM ora_idx_subpart WHERE part_obj = ?1 ORDER BY subpart_no'),
+('CSSCHECK.CSSGETCHECK', 3,
+ '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:Enabled,:TextLen,:Deferable,:DeferInit,:Validated);  END; ',
+ 'ObjectNumIn:I', 'ConName:V30,ConId:I,ColId:I,Enabled:I,TextLen:I,Deferable:C1,DeferInit:C1,Validated:C1',
+ 'SELECT name, con_id, col_no, enabled, COALESCE(length(text), 0), defer_flag, defer_init, validated
+    FROM ora_check WHERE obj_id = ?1 ORDER BY con_id'),
+('CSSCHECK.CSSEXPCHECK', 4, '(:RowsToGet,:ObjectNumIn,:CheckText);  END; ',
+ 'ObjectNumIn:I', 'CheckText:V32767',
+ 'SELECT text FROM ora_check WHERE con_id = ?1 AND text IS NOT NULL'),
+('CSSSPCMGT.CSSGETTBLSPC', 4, '(:RowsToGet,:SpcNameIn,:SpcObjId);  END; ',
+ 'SpcNameIn:V30', 'SpcObjId:I',
+ 'SELECT ts_id FROM ora_tablespace WHERE name = ?1'),
+('CSSSPCMGT.CSSGETSPCLIST', 3, '(:RowsToGet,:SpcName);  END; ', '', 'SpcName:V30',
+ 'SELECT name FROM ora_tablespace ORDER BY name'),
+('CSSSPCMGT.CSSGETSIGNATURE', 4, '(:RowsToGet,:SignToken);  END; ', '', 'SignToken:V64',
+ 'SELECT ''VYM MIRROR '' || COALESCE((SELECT min(name) FROM cat_user), '''')'),
+('CSSCHECKNAMESPACE.CSSCHECKNAMESPACE', 4,
+ '(:RowsToGet,:CreatorName,:ObjectName,:QualifierName,:QualifierCreator,:ObjType,:FoundObjType,:ConflictCreator,:ConflictName);  END; ',
+ 'CreatorName:V30,ObjectName:V30,QualifierName:V30,QualifierCreator:V30,ObjType:I',
+ 'FoundObjType:I,ConflictCreator:V30,ConflictName:V30',
+ 'SELECT type, owner, name FROM (
+    SELECT CASE o.type WHEN ''V'' THEN 4 ELSE 2 END AS type, u.name AS owner, o.name AS name, 1 AS k
+      FROM cat_object o JOIN cat_user u ON u.uid = o.uid WHERE u.name = ?1 AND o.name = ?2
+    UNION ALL
+    SELECT 1, u.name, o.name, 2 FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
+     WHERE u.name = ?1 AND i.name = ?2
+    UNION ALL
+    SELECT 6, u.name, s.name, 3 FROM ora_sequence s JOIN cat_user u ON u.uid = s.uid WHERE u.name = ?1 AND s.name = ?2
+    UNION ALL
+    SELECT 5, u.name, s.name, 4 FROM ora_synonym s JOIN cat_user u ON u.uid = s.uid WHERE u.name = ?1 AND s.name = ?2
+    UNION ALL
+    SELECT 12, u.name, o.name, 5 FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id
+      JOIN cat_user u ON u.uid = o.uid WHERE u.name = ?1 AND g.name = ?2)
+   ORDER BY k LIMIT 1'),
+('CSSCHECKNAMESPACE.CSSGETERRMSG', 3,
+ '(:RowsToGet,  :CreatorName,:ObjectName,:ObjType, :LineNo,:Position,:SeqNo,:ErrMsg); END; ',
+ 'CreatorName:V30,ObjectName:V30,ObjType:I', 'LineNo:I,Position:I,SeqNo:I,ErrMsg:V2000',
+ 'SELECT line, position, seq, msg FROM ora_error WHERE owner = ?1 AND name = ?2 AND obj_type = ?3 ORDER BY seq'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');

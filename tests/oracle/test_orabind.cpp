@@ -121,9 +121,9 @@ TEST_F(OraBindTest, AFailedStorageRequestLeavesEveryMemberNull)
 
 TEST_F(OraBindTest, MembersOfLaterWorkAnswerSevenThousandFiveNamingThemselves)
 {
-    CSS_CheckRec chk{};
-    EXPECT_EQ(vec->pCssGetChkData(conn, &chk), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200GChk");
+    CSS_CLCtlRec cl{};
+    EXPECT_EQ(vec->pCssGetCidList(conn, &cl), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200CLst");
     EXPECT_EQ(vec->pCssDdlTRIProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
     EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200DdlTRI");
     EXPECT_EQ(Count("open"), 0);

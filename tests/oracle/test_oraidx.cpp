@@ -2,6 +2,7 @@
 // bitmap join indexes, their storage and partitions, the index list, the
 // internalise and data definition members, and through catalog services.
 #include "cssddlor.h"
+#include "cssrel.h"
 #include "orafix.h"
 
 #include <string>
@@ -421,6 +422,87 @@ TEST_F(OraIdxTest, DataDefinitionOfAnIndexAndOfAUniqueKey)
     EXPECT_STREQ(ou->pTSName, "IDXTS");
     EXPECT_EQ(ou->Deferrable, 'D');
     EXPECT_EQ(ou->Validated, 'Y');
+    tb->hDDLHeap = saved;
+}
+
+TEST_F(OraIdxTest, DataDefinitionOfColumnsKeyRelationshipAndSequence)
+{
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    ASSERT_NE(tb, nullptr);
+    KQT_HHEAP saved = tb->hDDLHeap;
+    tb->hDDLHeap = heap;
+    // three cached columns: cluster key positions 2, 1 and one beyond the list
+    std::vector<char> blk(CssColBlockBytes(3, false));
+    auto* cols = reinterpret_cast<s_CSS_IntColArray*>(blk.data());
+    cols->NumCols = 3;
+    s_CSS_IntAuxCol aux[3]{};
+    const char* names[] = {"A", "B", "C"};
+    const int32_t seq[] = {2, 1, 3};
+    for (int i = 0; i < 3; ++i) {
+        cols->Col[i].pColName = names[i];
+        cols->Col[i].pAuxData = &aux[i];
+        reinterpret_cast<s_Ora9i_Col*>(aux[i].DBMS.Area)->ClsKeySeq = seq[i];
+    }
+    reinterpret_cast<s_Ora9i_Col*>(aux[0].DBMS.Area)->pNNConName = "NN_A";
+    cols->Col[1].OraPrec = 10;
+    cols->Col[1].OraScale = -2;
+    tbl.PartKeyCnt = 2;
+    s_CSSDDL_Table t{};
+    s_CSSDDL_Column d[3]{};
+    for (int i = 0; i < 3; ++i) {
+        d[i].pTbl = &t;
+        d[i].pNext = i < 2 ? &d[i + 1] : nullptr;
+    }
+    ASSERT_EQ(vec->pCssDdlCOLProc(cols, &tbl, d, 0), 0) << td->Edata.Token1;
+    EXPECT_STREQ(CssDdlOraPart<s_Oracle9i_Col>(&d[0])->pNNConName, "NN_A");
+    EXPECT_EQ(d[1].Precision, 10);
+    EXPECT_EQ(d[1].Scale, -2);
+    const s_CSSDDL_Tableclscol* cls = CssDdlOra9i(&t)->pTblClsCol;
+    ASSERT_NE(cls, nullptr);
+    ASSERT_EQ(cls->ColCnt, 2);
+    EXPECT_STREQ(cls->pColName[0], "B");
+    EXPECT_STREQ(cls->pColName[1], "A");
+    // a key without an index is not enabled; with one it carries its storage
+    s_CSSIntPK pk{};
+    pk.Validated = 1;
+    pk.Defer = 'N';
+    pk.DeferInit = 'I';
+    s_CSSDDL_PriKey k{};
+    k.Enabled = 'Y';
+    ASSERT_EQ(vec->pCssDdlPKDProc(&pk, &k, 0), 0);
+    EXPECT_EQ(k.Enabled, 'N');
+    EXPECT_EQ(CssDdlOraPart<s_Oracle9i_Pkd>(&k)->Validated, 'Y');
+    std::vector<char> ib(CssIdxBytes(1));
+    auto* x = reinterpret_cast<s_CSSIntIdx*>(ib.data());
+    OraIdx(x)->R.QInitExt = int64_t{3} << 32;
+    OraIdx(x)->R.pTSName = "KEYTS";
+    pk.pReqIdx = x;
+    k = s_CSSDDL_PriKey{};
+    k.Enabled = 'Y';
+    ASSERT_EQ(vec->pCssDdlPKDProc(&pk, &k, 0), 0);
+    EXPECT_EQ(k.Enabled, 'Y');
+    EXPECT_EQ(CssDdlOraPart<s_Oracle9i_Pkd>(&k)->InitExt, int64_t{3} << 32);
+    EXPECT_STREQ(CssDdlOraPart<s_Oracle9i_Pkd>(&k)->pTSName, "KEYTS");
+    s_CSS_Rel_Link link{};
+    link.DeleteRule = 'C';
+    link.Deferred = 1;
+    link.DeferInit = 'D';
+    s_CSSDDL_RelKey rel{};
+    ASSERT_EQ(vec->pCssDdlRELProc(&link, &rel, 0), 0);
+    const s_Oracle8_Rel* r = CssDdlOraPart<s_Oracle8_Rel>(&rel);
+    EXPECT_EQ(r->DeleteRule, 'C');
+    EXPECT_EQ(r->Deferrable, 'Y');
+    EXPECT_EQ(r->DeferInitial, 'D');
+    EXPECT_EQ(r->Validated, 'N');
+    s_CSSIntSeq sq{};
+    sq.pIncr = "5";
+    sq.Cache = 20;
+    sq.Cycle = 'Y';
+    s_CSSDDL_Sequence so{};
+    ASSERT_EQ(vec->pCssDdlSEQProc(&sq, &so, 0), 0);
+    EXPECT_STREQ(CssDdlOraPart<s_Oracle8_Seq>(&so)->pIncrVal, "5");
+    EXPECT_EQ(CssDdlOraPart<s_Oracle8_Seq>(&so)->Cache, 20);
+    EXPECT_EQ(CssDdlOraPart<s_Oracle8_Seq>(&so)->Cycle, 'Y');
     tb->hDDLHeap = saved;
 }
 

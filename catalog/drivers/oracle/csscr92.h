@@ -76,6 +76,7 @@ enum OraProcId : int {
     PrcRelLink, PrcConDetail, PrcRelList,
     PrcGetIndex, PrcGetUnqRel, PrcBmjCnt, PrcBmjIdx, PrcBmjCol, PrcIdxList, PrcDdlIndex, PrcIdxPartBase,
     PrcIdxPartKeys, PrcIdxPartSlot, PrcIdxComPartSlot, PrcIdxSubPartSlot,
+    PrcGetCheck, PrcExpCheck, PrcGetTblSpc, PrcSpcList, PrcSignature, PrcNameSpace, PrcErrMsg,
     OraNumProcs,
 };
 
@@ -517,6 +518,23 @@ int16_t OraILst(CSS_HCONN conn, CSS_ILCtlRec* rec);
 int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t phase);
 int16_t OraDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* obj, int16_t mode);
 int16_t OraDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* obj, int16_t mode);
+int16_t OraDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* first, int16_t mode);
+int16_t OraDdlPKD(s_CSSIntPK* pk, s_CSSDDL_PriKey* obj, int16_t mode);
+int16_t OraDdlREL(s_CSS_Rel_Link* link, s_CSSDDL_RelKey* obj, int16_t mode);
+int16_t OraDdlSEQ(s_CSSIntSeq* seq, s_CSSDDL_Sequence* obj, int16_t mode);
+int16_t OraGChk(CSS_HCONN conn, CSS_CheckRec* rec);
+int16_t OraDdlCHK(s_CSSInt_Chk* chk, s_CSSDDL_Check* obj, int16_t mode);
+int16_t OraIntCHK(s_CSSInt_Chk* chk, CSS_CheckSet* set, int16_t phase);
+int16_t OraIntRUL(s_CSSIntRul* r, s_CSS_RuleRec* rec, int16_t phase);
+int16_t OraDdlRUL(s_CSSIntRul* r, s_CSSDDL_Rule* obj, int16_t mode);
+int16_t OraIntDFT(s_CSSIntDft* d, s_CSS_DfltRec* rec, int16_t phase);
+int16_t OraDdlDFT(s_CSSIntDft* d, s_CSSDDL_Default* obj, int16_t mode);
+int16_t OraIntTSP(void* space, CSS_TspRec* rec, int16_t phase);
+int16_t OraGSpc(CSS_HCONN conn, CSS_TspRec* rec);
+int16_t OraSLst(CSS_HCONN conn, CSS_SLCtlRec* rec);
+int16_t OraGSig(CSS_HCONN conn, s_CSS_DBSigRec* rec);
+int16_t OraCNSp(CSS_HCONN conn, CSS_CNS_CtlRec* rec);
+int16_t OraGErr(CSS_HCONN conn, CSS_GEM_CtlRec* rec);
 // Step 5 of GIdx: the storage and partitions of every set (csscr92j).
 int16_t OraIdxStorage(OraCall& c, CSS_IdxRec* rec);
 // A zero-filled entry of the cache's record heap; null when refused.

@@ -285,6 +285,20 @@ const OraProc kProcs92[OraNumProcs] = {
      "(:RowsToGet,:ObjectNumIn,:SubPartObjNum,:SubPartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,"
      ":MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:PartName,:TSName);  END; ",
      3, OraObjEQC, OraIdxSPse},
+    {"CSSCHECK", "CSSGETCHECK",
+     "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:Enabled,:TextLen,:Deferable,:DeferInit,:Validated);  END; ", 3,
+     OraObjEQC, OraChkRec},
+    {"CSSCHECK", "CSSEXPCHECK", "(:RowsToGet,:ObjectNumIn,:CheckText);  END; ", 4, OraObjEQC, OraChkTxt},
+    {"CSSSPCMGT", "CSSGETTBLSPC", "(:RowsToGet,:SpcNameIn,:SpcObjId);  END; ", 4, OraSpcSQC, OraSpcRec},
+    {"CSSSPCMGT", "CSSGETSPCLIST", "(:RowsToGet,:SpcName);  END; ", 3, OraNoList, OraSltRec},
+    {"CSSSPCMGT", "CSSGETSIGNATURE", "(:RowsToGet,:SignToken);  END; ", 4, OraNoList, OraSigRec},
+    {"CSSCHECKNAMESPACE", "CSSCHECKNAMESPACE",
+     "(:RowsToGet,:CreatorName,:ObjectName,:QualifierName,:QualifierCreator,:ObjType,:FoundObjType,:ConflictCreator,"
+     ":ConflictName);  END; ",
+     4, OraCnsSQC, OraCnsRec},
+    {"CSSCHECKNAMESPACE", "CSSGETERRMSG",
+     "(:RowsToGet,  :CreatorName,:ObjectName,:ObjType, :LineNo,:Position,:SeqNo,:ErrMsg); END; ", 3, OraGEMSQC,
+     OraGEMRec},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -427,6 +441,23 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssIntIDXProc, OraIntIDX, b);
     Put(v->pCssDdlIDXProc, OraDdlIDX, b);
     Put(v->pCssDdlUNQProc, OraDdlUNQ, b);
+    Put(v->pCssDdlCOLProc, OraDdlCOL, b);
+    Put(v->pCssDdlPKDProc, OraDdlPKD, b);
+    Put(v->pCssDdlRELProc, OraDdlREL, b);
+    Put(v->pCssDdlSEQProc, OraDdlSEQ, b);
+    Put(v->pCssGetChkData, OraGChk, b);
+    Put(v->pCssDdlCHKProc, OraDdlCHK, b);
+    Put(v->pCssIntCHKProc, OraIntCHK, b);
+    Put(v->pCssIntRULProc, OraIntRUL, b);
+    Put(v->pCssDdlRULProc, OraDdlRUL, b);
+    Put(v->pCssIntDFTProc, OraIntDFT, b);
+    Put(v->pCssDdlDFTProc, OraDdlDFT, b);
+    Put(v->pCssIntTSPProc, OraIntTSP, b);
+    Put(v->pCssGetSpcData, OraGSpc, b);
+    Put(v->pCssGetSpcList, OraSLst, b);
+    Put(v->pCssGetDbmSign, OraGSig, b);
+    Put(v->pCssChkNameSpc, OraCNSp, b);
+    Put(v->pCssGetErrMsg, OraGErr, b);
 }
 
 }  // namespace

@@ -253,7 +253,8 @@ int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec)
     if (!blk)
         return OraNoStorage(c, __LINE__, "ViewTextArea");
     std::memcpy(blk, text.c_str(), text.size() + 1);
-    rec->LenViewText = len;
+    // The size of the block, its zero counted: what the caller frees.
+    rec->LenViewText = len + 1;
     rec->pViewText = static_cast<char*>(blk);
     if (!known) {
         v->VueRawLen = rawLen;
