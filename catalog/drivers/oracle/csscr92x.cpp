@@ -239,8 +239,10 @@ const char* OraSink(std::string_view s)
 
 void* OraAllocZero(KQT_HHEAP heap, size_t size)
 {
+    // Entries beyond a short entry's limit (a whole 32767-character text
+    // and its zero) come through the long form.
     void* mem = nullptr;
-    if (memgfloc()->MemHeapAllocEntry(heap, static_cast<int32_t>(size), &mem) != 0 || !mem)
+    if (size > UINT32_MAX || memgfloc()->MemHeapAllocEntryLong(heap, static_cast<uint32_t>(size), &mem) != 0 || !mem)
         return nullptr;
     std::memset(mem, 0, size);
     return mem;
