@@ -633,6 +633,22 @@ INSERT INTO ora_sig VALUES
  '(:RowsToGet,  :CreatorName,:ObjectName,:ObjType, :LineNo,:Position,:SeqNo,:ErrMsg); END; ',
  'CreatorName:V30,ObjectName:V30,ObjType:I', 'LineNo:I,Position:I,SeqNo:I,ErrMsg:V2000',
  'SELECT line, position, seq, msg FROM ora_error WHERE owner = ?1 AND name = ?2 AND obj_type = ?3 ORDER BY seq'),
+('CSSTRIGGER.CSSGETTRIGGER', 3,
+ '(:RowsToGet,:ObjectNumIn,:ObjectNum,:CidNum,:Enabled,:Ins,:Upd,:Del,:TrgTime,:TrgMode,:OwnerName,:TrgName);  END; ',
+ 'ObjectNumIn:I', 'ObjectNum:I,CidNum:I,Enabled:C1,Ins:C1,Upd:C1,Del:C1,TrgTime:C1,TrgMode:C1,OwnerName:V30,TrgName:V30',
+ 'SELECT g.trg_id, u.uid, ''Y'',
+         CASE WHEN instr(upper(g.text), '' INSERT '') > 0 THEN ''Y'' ELSE ''N'' END,
+         CASE WHEN instr(upper(g.text), '' UPDATE '') > 0 THEN ''Y'' ELSE ''N'' END,
+         CASE WHEN instr(upper(g.text), '' DELETE '') > 0 THEN ''Y'' ELSE ''N'' END,
+         CASE WHEN instr(upper(g.text), '' BEFORE '') > 0 THEN ''B'' WHEN instr(upper(g.text), '' INSTEAD '') > 0 THEN ''I''
+              ELSE ''A'' END,
+         CASE WHEN instr(upper(g.text), '' FOR EACH ROW'') > 0 THEN ''R'' ELSE ''S'' END, u.name, g.name
+    FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id JOIN cat_user u ON u.uid = o.uid
+   WHERE g.obj_id = ?1 ORDER BY g.trg_id'),
+('CSSTRIGGER.CSSGETTRGTEXT', 4, '(:RowsToGet,:ObjectNumIn,:TrgText);  END; ',
+ 'ObjectNumIn:I', 'TrgText:V32767',
+ 'SELECT CASE WHEN upper(substr(text, 1, 15)) = ''CREATE TRIGGER '' THEN substr(text, 16) ELSE text END
+    FROM cat_trigger WHERE trg_id = ?1'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');

@@ -124,8 +124,8 @@ TEST_F(OraBindTest, MembersOfLaterWorkAnswerSevenThousandFiveNamingThemselves)
     CSS_CLCtlRec cl{};
     EXPECT_EQ(vec->pCssGetCidList(conn, &cl), CSSERR_INFO_UNAVAIL);
     EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200CLst");
-    EXPECT_EQ(vec->pCssDdlTRIProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200DdlTRI");
+    EXPECT_EQ(vec->pCssDdlSYNProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200DdlSYN");
     EXPECT_EQ(Count("open"), 0);
 }
 

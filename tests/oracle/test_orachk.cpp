@@ -198,3 +198,73 @@ TEST_F(OraChkTest, CompileErrorsByKindAndLongNamesWithoutACall)
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kGetTrigger = "VADU92Z0100_CSSTRIGGER.VUDO0100_CSSGETTRIGGER";
+constexpr const char* kTrgText = "VADU92Z0100_CSSTRIGGER.VUDO0100_CSSGETTRGTEXT";
+
+TEST_F(OraChkTest, TriggersOfATableAndATextWithAZeroInside)
+{
+    auto row = [](int64_t id, const std::string& name) -> vymprocs::Row {
+        return {id, int64_t{5}, std::string("Y"), std::string("Y"), std::string("N"), std::string("N"),
+                std::string("B"), std::string("R"), std::string("SHOP"), name};
+    };
+    vymprocs::Script("ORA", kGetTrigger, {}, {row(61, "TRG_A"), row(62, "TRG_B"), row(63, "TRG_C")});
+    s_CSS_TrigRec r{};
+    r.pTbl = &tbl;
+    r.hTrgHeap = heap;
+    r.ReqType = 'B';
+    ASSERT_EQ(vec->pCssGetTrgData(conn, &r), 0) << td->Edata.Token1;
+    EXPECT_EQ(r.NumRec, 3);
+    EXPECT_EQ(r.pTrgSet->Enabled, 1);
+    EXPECT_EQ(r.pTrgSet->Timing, 'B');
+    EXPECT_STREQ(r.pTrgSet->pNext->Name, "TRG_B");
+    // a text of 100 characters with a zero inside
+    std::string text(100, 'a');
+    text[10] = '\0';
+    vymprocs::Script("ORA", kTrgText, {}, {{text}});
+    s_CSS_IntTri tri{};
+    tri.pOwner = "SHOP";
+    tri.pName = "TRG_A";
+    tri.DBMSIntId = 61;
+    r = s_CSS_TrigRec{};
+    r.pTbl = &tbl;
+    r.pTri = &tri;
+    r.ReqType = 'T';
+    ASSERT_EQ(vec->pCssGetTrgData(conn, &r), 0) << td->Edata.Token1;
+    Keep(r.pText, r.TextLen);
+    EXPECT_EQ(r.TextLen, 116);
+    EXPECT_EQ(tri.TextLen, 116);
+    text[10] = ' ';
+    EXPECT_EQ(std::string(r.pText), "create trigger " + text);
+    vymprocs::Reset();
+    vymprocs::Script("ORA", kGetTrigger, {}, {});
+    r = s_CSS_TrigRec{};
+    r.pTbl = &tbl;
+    r.hTrgHeap = heap;
+    r.ReqType = 'B';
+    EXPECT_EQ(vec->pCssGetTrgData(conn, &r), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(td->Edata.Token1, "ORA.SHOP,T");
+}
+
+TEST_F(OraChkTest, ATriggersSourceThroughTheHostProgram)
+{
+    const std::string home = home_ + "/cli";
+    const std::string src = home_ + "/trg.sqlite";
+    ASSERT_EQ(RunSql(src, R"(
+CREATE TABLE T (A INTEGER, B INTEGER);
+CREATE TRIGGER TRG AFTER INSERT ON T FOR EACH ROW BEGIN UPDATE T SET B = 1; END;
+)"),
+              "");
+    const std::string out = home_ + "/trg-ora.sqlite";
+    CliRun r = RunVym(home, "fixture mirror --dbms oracle --release 9.2.0 '" + src + "' '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home, "alias add TRG --dbms oracle --release 9.2.0 --fixture '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home, "catalog source TRG VYM.TRG --kind trigger --table VYM.T");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("create trigger TRG AFTER INSERT ON T FOR EACH ROW"), std::string::npos) << r.Output;
+}
+
+}  // namespace

@@ -77,6 +77,7 @@ enum OraProcId : int {
     PrcGetIndex, PrcGetUnqRel, PrcBmjCnt, PrcBmjIdx, PrcBmjCol, PrcIdxList, PrcDdlIndex, PrcIdxPartBase,
     PrcIdxPartKeys, PrcIdxPartSlot, PrcIdxComPartSlot, PrcIdxSubPartSlot,
     PrcGetCheck, PrcExpCheck, PrcGetTblSpc, PrcSpcList, PrcSignature, PrcNameSpace, PrcErrMsg,
+    PrcGetTrigger, PrcTrgText,
     OraNumProcs,
 };
 
@@ -535,6 +536,7 @@ int16_t OraSLst(CSS_HCONN conn, CSS_SLCtlRec* rec);
 int16_t OraGSig(CSS_HCONN conn, s_CSS_DBSigRec* rec);
 int16_t OraCNSp(CSS_HCONN conn, CSS_CNS_CtlRec* rec);
 int16_t OraGErr(CSS_HCONN conn, CSS_GEM_CtlRec* rec);
+int16_t OraGTri(CSS_HCONN conn, s_CSS_TrigRec* rec);
 // Step 5 of GIdx: the storage and partitions of every set (csscr92j).
 int16_t OraIdxStorage(OraCall& c, CSS_IdxRec* rec);
 // A zero-filled entry of the cache's record heap; null when refused.

@@ -116,7 +116,7 @@ const OraListDef kLists92[OraNumLists] = {
     {"OraDepSin", "CreatorNum:I CreatorName:V30"},
     {"OraDepDef", "ReqCNum:I RefCNum:I ReqOType:I RefOType:I DepMode:I ReqCName:V30 ReqOName:V30 RefCName:V30 "
                   "RefOName:V30"},
-    {"OraTriDef", "ObjectNum:I CidNum:I Enabled:C1 Ins:C1 Upd:C1 Del:C1 TrgTime:C1 TrgMode:C1 OwnerName:V30 "
+    {"OraTriDef", "ObjectNum:J CidNum:J Enabled:C1 Ins:C1 Upd:C1 Del:C1 TrgTime:C1 TrgMode:C1 OwnerName:V30 "
                   "TrgName:V30"},
     {"OraTriTxt", "TrgText:V32767"},
     {"OraPrcSin", "CidName:V30 PrcName:V30"},
@@ -299,6 +299,10 @@ const OraProc kProcs92[OraNumProcs] = {
     {"CSSCHECKNAMESPACE", "CSSGETERRMSG",
      "(:RowsToGet,  :CreatorName,:ObjectName,:ObjType, :LineNo,:Position,:SeqNo,:ErrMsg); END; ", 3, OraGEMSQC,
      OraGEMRec},
+    {"CSSTRIGGER", "CSSGETTRIGGER",
+     "(:RowsToGet,:ObjectNumIn,:ObjectNum,:CidNum,:Enabled,:Ins,:Upd,:Del,:TrgTime,:TrgMode,:OwnerName,:TrgName);  END; ",
+     3, OraObjEQC, OraTriRec},
+    {"CSSTRIGGER", "CSSGETTRGTEXT", "(:RowsToGet,:ObjectNumIn,:TrgText);  END; ", 4, OraObjEQC, OraTriTxt},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -458,6 +462,7 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetDbmSign, OraGSig, b);
     Put(v->pCssChkNameSpc, OraCNSp, b);
     Put(v->pCssGetErrMsg, OraGErr, b);
+    Put(v->pCssGetTrgData, OraGTri, b);
 }
 
 }  // namespace

@@ -313,7 +313,7 @@ void PutQuiet(int16_t (*&slot)(A...), bool bind)
 
 #define ORA_LATER(n) constexpr char k##n[] = #n;
 ORA_LATER(CLst) 
-ORA_LATER(ESrv) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
+ORA_LATER(ESrv) ORA_LATER(GPrc) ORA_LATER(FLst)
 ORA_LATER(GSyn) ORA_LATER(YLst) 
 ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
 ORA_LATER(IntUDT) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
@@ -333,7 +333,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
 {
     ORA_PUT(pCssGetCidList, CLst, 's');
     ORA_PUT(pCssExeDbmsSrv, ESrv, 'x');
-    ORA_PUT(pCssGetTrgData, GTri, 'g');
     ORA_PUT(pCssGetPrcData, GPrc, 'g');
     ORA_PUT(pCssGetPrcList, FLst, 'g');
     ORA_PUT(pCssGetSynData, GSyn, 'a');
@@ -347,12 +346,12 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     v->pCssGetRuleList = nullptr;
     v->pCssGetDfltList = nullptr;
     // internalise members (IntTBL is csscr92t's, IntCOL csscr92c's)
-    ORA_PUT(pCssIntTRIProc, IntTRI, 'g');
-    ORA_PUT(pCssIntPRCProc, IntPRC, 'g');
-    ORA_PUT(pCssIntFUNProc, IntFUN, 'g');
-    ORA_PUT(pCssIntPKGProc, IntPKG, 'g');
-    ORA_PUT(pCssIntALSProc, IntALS, 'a');
-    ORA_PUT(pCssIntSYNProc, IntSYN, 'a');
+    ORA_QUIET(pCssIntTRIProc, IntTRI, 'g');
+    ORA_QUIET(pCssIntPRCProc, IntPRC, 'g');
+    ORA_QUIET(pCssIntFUNProc, IntFUN, 'g');
+    ORA_QUIET(pCssIntPKGProc, IntPKG, 'g');
+    ORA_QUIET(pCssIntALSProc, IntALS, 'a');
+    ORA_QUIET(pCssIntSYNProc, IntSYN, 'a');
     ORA_PUT(pCssIntUDTProc, IntUDT, 'u');
     ORA_QUIET(pCssIntCLSProc, IntCLS, 'm');
     ORA_QUIET(pCssIntBUFProc, IntBUF, 'm');
@@ -361,11 +360,11 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_QUIET(pCssIntROLProc, IntROL, 's');
     // data definition members
     v->pCssDdlTBLProc = b ? &OraDdlTBL : nullptr;
-    ORA_PUT(pCssDdlTRIProc, DdlTRI, 'g');
-    ORA_PUT(pCssDdlPRCProc, DdlPRC, 'g');
-    ORA_PUT(pCssDdlFUNProc, DdlFUN, 'g');
-    ORA_PUT(pCssDdlPKGProc, DdlPKG, 'g');
-    ORA_PUT(pCssDdlALSProc, DdlALS, 'a');
+    ORA_QUIET(pCssDdlTRIProc, DdlTRI, 'g');
+    ORA_QUIET(pCssDdlPRCProc, DdlPRC, 'g');
+    ORA_QUIET(pCssDdlFUNProc, DdlFUN, 'g');
+    ORA_QUIET(pCssDdlPKGProc, DdlPKG, 'g');
+    ORA_QUIET(pCssDdlALSProc, DdlALS, 'a');
     ORA_PUT(pCssDdlSYNProc, DdlSYN, 'a');
     ORA_PUT(pCssDdlUDTProc, DdlUDT, 'u');
     ORA_QUIET(pCssDdlTSPProc, DdlTSP, 'm');
