@@ -304,6 +304,10 @@ struct s_Oracle9i_Pkd {
 struct s_Oracle8_Chk {
     char Deferrable, DeferInitial, Validated;
 };
+struct s_Oracle8_Syn {
+    const char* pDBLink;         // the database link, or null
+    char Public;
+};
 struct s_Oracle8_Rel {
     char DeleteRule, Deferrable, DeferInitial, Validated;
 };

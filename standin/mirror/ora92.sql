@@ -649,6 +649,24 @@ INSERT INTO ora_sig VALUES
  'ObjectNumIn:I', 'TrgText:V32767',
  'SELECT CASE WHEN upper(substr(text, 1, 15)) = ''CREATE TRIGGER '' THEN substr(text, 16) ELSE text END
     FROM cat_trigger WHERE trg_id = ?1'),
+('CSSSYNONYM.CSSGETSYNDATA', 4,
+ '(:RowsToGet,:CidName,:SynName,:ObjectNum,:CidNum,:RefNum,:RefType,:OPublic,:Owner,:SynmName,:RefOwner,:RefName,:RefLink);  END;',
+ 'CidName:V30,SynName:V30',
+ 'ObjectNum:I,CidNum:I,RefNum:I,RefType:I,OPublic:C1,Owner:V30,SynmName:V30,RefOwner:V30,RefName:V30,RefLink:V128',
+ 'SELECT s.obj_id, u.uid, COALESCE(o.obj_id, q.obj_id, 0),
+         CASE WHEN o.type = ''V'' THEN 4 WHEN o.type = ''T'' THEN 2 WHEN q.obj_id IS NOT NULL THEN 6 ELSE 0 END,
+         s.public, u.name, s.name, s.ref_owner, s.ref_name, CASE s.ref_link WHEN '''' THEN ''~'' ELSE s.ref_link END
+    FROM ora_synonym s JOIN cat_user u ON u.uid = s.uid
+    LEFT JOIN cat_user ru ON ru.name = s.ref_owner
+    LEFT JOIN cat_object o ON o.uid = ru.uid AND o.name = s.ref_name
+    LEFT JOIN ora_sequence q ON q.uid = ru.uid AND q.name = s.ref_name
+   WHERE u.name = ?1 AND s.name = ?2'),
+('CSSSYNONYM.CSSGETSYNLIST#', 3,
+ '(:RowsToGet,:CidPattern,:SynPattern,:OPublic,:ORemote,:CidName,:SynName,:RefOwner,:RefName);  END;',
+ 'CidPattern:V30,SynPattern:V30', 'OPublic:C1,ORemote:C1,CidName:V30,SynName:V30,RefOwner:V30,RefName:V30',
+ 'SELECT s.public, s.remote, u.name, s.name, s.ref_owner, s.ref_name
+    FROM ora_synonym s JOIN cat_user u ON u.uid = s.uid WHERE u.name {{EQ1}} ?1 AND s.name {{EQ2}} ?2
+   ORDER BY u.name, s.name'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');

@@ -124,8 +124,9 @@ TEST_F(OraBindTest, MembersOfLaterWorkAnswerSevenThousandFiveNamingThemselves)
     CSS_CLCtlRec cl{};
     EXPECT_EQ(vec->pCssGetCidList(conn, &cl), CSSERR_INFO_UNAVAIL);
     EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200CLst");
-    EXPECT_EQ(vec->pCssDdlSYNProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200DdlSYN");
+    s_CSS_FLCtlRec fl{};
+    EXPECT_EQ(vec->pCssGetPrcList(conn, &fl), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200FLst");
     EXPECT_EQ(Count("open"), 0);
 }
 

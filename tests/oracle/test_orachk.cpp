@@ -268,3 +268,83 @@ CREATE TRIGGER TRG AFTER INSERT ON T FOR EACH ROW BEGIN UPDATE T SET B = 1; END;
 }
 
 }  // namespace
+
+namespace {
+
+constexpr const char* kGetSyn = "VADU92Z0100_CSSSYNONYM.VUDO0100_CSSGETSYNDATA";
+
+class OraSynTest : public OraHeapTest {
+protected:
+    std::string FixtureSql() override
+    {
+        return R"(
+INSERT INTO ora_sequence (obj_id, uid, name) SELECT 700, uid, 'SEQ1' FROM cat_user WHERE name = 'SHOP';
+INSERT INTO ora_synonym (obj_id, uid, name, ref_owner, ref_name) SELECT 801, uid, 'S_CUST', 'SHOP', 'CUSTOMER' FROM cat_user WHERE name = 'SHOP';
+INSERT INTO ora_synonym (obj_id, uid, name, ref_owner, ref_name) SELECT 802, uid, 'S_SEQ', 'SHOP', 'SEQ1' FROM cat_user WHERE name = 'SHOP';
+INSERT INTO ora_synonym (obj_id, uid, name, ref_owner, ref_name) SELECT 803, uid, 'S_GONE', 'SHOP', 'GONE' FROM cat_user WHERE name = 'SHOP';
+INSERT INTO ora_synonym (obj_id, uid, name, remote, ref_owner, ref_name, ref_link) SELECT 804, uid, 'S_FAR', 'Y', 'HR', 'EMP', 'HQ.WORLD' FROM cat_user WHERE name = 'SHOP';
+)";
+    }
+    int16_t Get(const char* name, s_CSS_SynRec* r)
+    {
+        *r = s_CSS_SynRec{};
+        r->pDBA = &dba;
+        r->SubType = 'S';
+        // a longer name before: the one copied back must be terminated
+        std::memset(r->RefOwner, 'Z', sizeof r->RefOwner - 1);
+        std::snprintf(r->Owner, sizeof r->Owner, "SHOP");
+        std::snprintf(r->Name, sizeof r->Name, "%s", name);
+        return vec->pCssGetSynData(conn, r);
+    }
+};
+
+TEST_F(OraSynTest, KindsOfTheObjectLinksAndTerminatedNames)
+{
+    const struct {
+        const char* Name;
+        int16_t Type;
+        const char* Link;
+    } cases[] = {{"S_CUST", 1, ""}, {"S_SEQ", 3, ""}, {"S_GONE", 255, ""}, {"S_FAR", 255, "HQ.WORLD"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        s_CSS_SynRec r{};
+        ASSERT_EQ(Get(k.Name, &r), 0) << td->Edata.Token1;
+        EXPECT_EQ(r.RefType, k.Type);
+        EXPECT_STREQ(r.RefLName, k.Link);
+        EXPECT_STREQ(r.RefOwner, std::string(k.Name) == "S_FAR" ? "HR" : "SHOP");
+    }
+    s_CSS_SynRec r{};
+    EXPECT_EQ(Get("NOPE", &r), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(td->Edata.Token1, "SHOP.NOPE");
+    vymprocs::Script("ORA", kGetSyn, {},
+                     {{int64_t{9}, int64_t{1}, int64_t{2}, int64_t{11}, std::string("N"), std::string("SHOP"),
+                       std::string("S"), std::string("SHOP"), std::string("T"), std::string("~")}});
+    ASSERT_EQ(Get("S", &r), 0);
+    EXPECT_EQ(r.RefType, 127);
+    EXPECT_STREQ(r.RefLName, "");
+}
+
+TEST_F(OraSynTest, TheListByDigitAndWhenSynonymsAreNotAsked)
+{
+    s_CSS_YLCtlRec l{};
+    l.pDBA = &dba;
+    l.hListHeap = heap;
+    l.RecType = 1;
+    l.SelMode = 2;
+    std::snprintf(l.CidName, sizeof l.CidName, "SHOP");
+    std::snprintf(l.SynName, sizeof l.SynName, "S_%%");
+    ASSERT_EQ(vec->pCssGetSynList(conn, &l), 0) << td->Edata.Token1;
+    EXPECT_EQ(Opens(), std::vector<std::string>{"VADU92Z0100_CSSSYNONYM.VUDO0100_CSSGETSYNLIST2"});
+    EXPECT_EQ(l.NumRecs, 4);
+    EXPECT_STREQ(l.pSynList->Name, "S_CUST");
+    EXPECT_EQ(l.pSynList->SubType, 'S');
+    vymprocs::Reset();
+    l = s_CSS_YLCtlRec{};
+    l.pDBA = &dba;
+    l.hListHeap = heap;
+    l.RecType = 2;
+    EXPECT_EQ(vec->pCssGetSynList(conn, &l), CSSERR_OBJ_NOT_FOUND);
+    EXPECT_EQ(Count("open"), 0);
+}
+
+}  // namespace

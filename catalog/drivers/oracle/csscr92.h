@@ -77,7 +77,7 @@ enum OraProcId : int {
     PrcGetIndex, PrcGetUnqRel, PrcBmjCnt, PrcBmjIdx, PrcBmjCol, PrcIdxList, PrcDdlIndex, PrcIdxPartBase,
     PrcIdxPartKeys, PrcIdxPartSlot, PrcIdxComPartSlot, PrcIdxSubPartSlot,
     PrcGetCheck, PrcExpCheck, PrcGetTblSpc, PrcSpcList, PrcSignature, PrcNameSpace, PrcErrMsg,
-    PrcGetTrigger, PrcTrgText,
+    PrcGetTrigger, PrcTrgText, PrcGetSynData, PrcSynList,
     OraNumProcs,
 };
 
@@ -262,6 +262,24 @@ struct s_CSSInt_TblLOBOra {
     char ILogging, IBufPool, SSysName, ISysName, Retention;
     int32_t Freepools;
 };
+
+// Cached storage into a data definition part (CSSDDL_ORA_STORAGE), the
+// extents in bytes.
+template <class D>
+void OraDdlStorage(D* d, const s_OraStorage& s)
+{
+    d->PctFree = s.PctFree;
+    d->PctUsed = s.PctUsed;
+    d->InitTran = s.InitTran;
+    d->MaxTran = s.MaxTran;
+    d->InitExt = s.QInitExt;
+    d->NextExt = s.QNextExt;
+    d->MinExt = s.MinExt;
+    d->MaxExt = s.MaxExt;
+    d->PctIncr = s.PctIncr;
+    d->FreeList = s.FreeList;
+    d->FreeGrp = s.FreeLGrp;
+}
 
 // The Oracle part of a column element and of a cached column's auxiliary record.
 struct s_Ora9i_ColRec {
@@ -537,6 +555,9 @@ int16_t OraGSig(CSS_HCONN conn, s_CSS_DBSigRec* rec);
 int16_t OraCNSp(CSS_HCONN conn, CSS_CNS_CtlRec* rec);
 int16_t OraGErr(CSS_HCONN conn, CSS_GEM_CtlRec* rec);
 int16_t OraGTri(CSS_HCONN conn, s_CSS_TrigRec* rec);
+int16_t OraGSyn(CSS_HCONN conn, s_CSS_SynRec* rec);
+int16_t OraYLst(CSS_HCONN conn, s_CSS_YLCtlRec* rec);
+int16_t OraDdlSYN(s_CSSIntSyn* syn, s_CSSDDL_Synonym* obj, int16_t mode);
 // Step 5 of GIdx: the storage and partitions of every set (csscr92j).
 int16_t OraIdxStorage(OraCall& c, CSS_IdxRec* rec);
 // A zero-filled entry of the cache's record heap; null when refused.

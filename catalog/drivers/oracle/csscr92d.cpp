@@ -303,6 +303,13 @@ const OraProc kProcs92[OraNumProcs] = {
      "(:RowsToGet,:ObjectNumIn,:ObjectNum,:CidNum,:Enabled,:Ins,:Upd,:Del,:TrgTime,:TrgMode,:OwnerName,:TrgName);  END; ",
      3, OraObjEQC, OraTriRec},
     {"CSSTRIGGER", "CSSGETTRGTEXT", "(:RowsToGet,:ObjectNumIn,:TrgText);  END; ", 4, OraObjEQC, OraTriTxt},
+    {"CSSSYNONYM", "CSSGETSYNDATA",
+     "(:RowsToGet,:CidName,:SynName,:ObjectNum,:CidNum,:RefNum,:RefType,:OPublic,:Owner,:SynmName,:RefOwner,:RefName,"
+     ":RefLink);  END;",
+     4, OraSynSQC, OraSynRec},
+    {"CSSSYNONYM", "CSSGETSYNLIST0",
+     "(:RowsToGet,:CidPattern,:SynPattern,:OPublic,:ORemote,:CidName,:SynName,:RefOwner,:RefName);  END;", 3,
+     OraYltSQC, OraYltRec},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -463,6 +470,9 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssChkNameSpc, OraCNSp, b);
     Put(v->pCssGetErrMsg, OraGErr, b);
     Put(v->pCssGetTrgData, OraGTri, b);
+    Put(v->pCssGetSynData, OraGSyn, b);
+    Put(v->pCssGetSynList, OraYLst, b);
+    Put(v->pCssDdlSYNProc, OraDdlSYN, b);
 }
 
 }  // namespace

@@ -347,21 +347,6 @@ struct IdxDdl {
     }
 };
 
-template <class D>
-void CopyStg(D* d, const s_OraStorage& s)
-{
-    d->PctFree = s.PctFree;
-    d->InitTran = s.InitTran;
-    d->MaxTran = s.MaxTran;
-    d->InitExt = s.QInitExt;
-    d->NextExt = s.QNextExt;
-    d->MinExt = s.MinExt;
-    d->MaxExt = s.MaxExt;
-    d->PctIncr = s.PctIncr;
-    d->FreeList = s.FreeList;
-    d->FreeGrp = s.FreeLGrp;
-}
-
 char PartTypeLetter(int32_t t) { return t == 1 ? 'R' : t == 2 ? 'H' : t == 3 ? 'C' : 'U'; }
 
 void Joins(IdxDdl& d, const s_Ora9i_IdxRec& from, s_CSSDDL_Index* obj, s_Oracle9i_Idx* o)
@@ -399,7 +384,7 @@ void SubPartitions(IdxDdl& d, const s_CSSInt_IdxPSlotOra8i* from, s_CSSDDL_IdxPS
             return;
         q->pParSlot = to;
         q->SubPartId = s->SubPartId;
-        CopyStg(q, s->Stg);
+        OraDdlStorage(q, s->Stg);
         q->pSubPartName = s->pSubPartName;
         q->pTSName = s->pTSName;
         q->Logging = s->Logging;
@@ -419,7 +404,7 @@ void Partitions(IdxDdl& d, const s_CSSInt_IdxPBaseOra8i* b, s_Oracle9i_Idx* o, s
     base->pIdxBase = obj;
     base->SlotCnt = b->SlotCnt;
     base->KeyCnt = b->KeyCnt;
-    CopyStg(base, b->Stg);
+    OraDdlStorage(base, b->Stg);
     base->pTSName = b->pTSName;
     base->Mode = b->Mode;
     base->Align = b->Align;
@@ -439,7 +424,7 @@ void Partitions(IdxDdl& d, const s_CSSInt_IdxPBaseOra8i* b, s_Oracle9i_Idx* o, s
             return;
         q->pIdxBase = base;
         q->PartId = p->PartId;
-        CopyStg(q, p->Stg);
+        OraDdlStorage(q, p->Stg);
         q->pPartName = p->pPartName;
         q->pTSName = p->pTSName;
         q->HiBoundLen = p->HiBoundLen;

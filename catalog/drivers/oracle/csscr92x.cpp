@@ -314,13 +314,13 @@ void PutQuiet(int16_t (*&slot)(A...), bool bind)
 #define ORA_LATER(n) constexpr char k##n[] = #n;
 ORA_LATER(CLst) 
 ORA_LATER(ESrv) ORA_LATER(GPrc) ORA_LATER(FLst)
-ORA_LATER(GSyn) ORA_LATER(YLst) 
+
 ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
 ORA_LATER(IntUDT) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
 ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
 
 ORA_LATER(DdlTRI) ORA_LATER(DdlPRC) ORA_LATER(DdlFUN) ORA_LATER(DdlPKG)
-ORA_LATER(DdlALS) ORA_LATER(DdlSYN) ORA_LATER(DdlUDT) ORA_LATER(DdlTSP)
+ORA_LATER(DdlALS) ORA_LATER(DdlUDT) ORA_LATER(DdlTSP)
 ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATER(DdlROL)
 #undef ORA_LATER
 
@@ -335,8 +335,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_PUT(pCssExeDbmsSrv, ESrv, 'x');
     ORA_PUT(pCssGetPrcData, GPrc, 'g');
     ORA_PUT(pCssGetPrcList, FLst, 'g');
-    ORA_PUT(pCssGetSynData, GSyn, 'a');
-    ORA_PUT(pCssGetSynList, YLst, 'a');
     // the 7 members the family has no use for stay null
     v->pCssGetUdtData = nullptr;
     v->pCssGetRulData = nullptr;
@@ -365,7 +363,6 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_QUIET(pCssDdlFUNProc, DdlFUN, 'g');
     ORA_QUIET(pCssDdlPKGProc, DdlPKG, 'g');
     ORA_QUIET(pCssDdlALSProc, DdlALS, 'a');
-    ORA_PUT(pCssDdlSYNProc, DdlSYN, 'a');
     ORA_PUT(pCssDdlUDTProc, DdlUDT, 'u');
     ORA_QUIET(pCssDdlTSPProc, DdlTSP, 'm');
     ORA_QUIET(pCssDdlCLSProc, DdlCLS, 'm');
