@@ -667,6 +667,9 @@ INSERT INTO ora_sig VALUES
  'SELECT s.public, s.remote, u.name, s.name, s.ref_owner, s.ref_name
     FROM ora_synonym s JOIN cat_user u ON u.uid = s.uid WHERE u.name {{EQ1}} ?1 AND s.name {{EQ2}} ?2
    ORDER BY u.name, s.name'),
+('CSSCID.CSSGETCIDLIST#', 3, '(:RowsToGet,:CidPatternIn,:CreatorName,:CreatorNum);  END; ',
+ 'CidPatternIn:V30', 'CreatorName:V30,CreatorNum:I',
+ 'SELECT name, uid FROM cat_user WHERE name {{EQ1}} ?1 ORDER BY name'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');

@@ -121,9 +121,9 @@ TEST_F(OraBindTest, AFailedStorageRequestLeavesEveryMemberNull)
 
 TEST_F(OraBindTest, MembersOfLaterWorkAnswerSevenThousandFiveNamingThemselves)
 {
-    CSS_CLCtlRec cl{};
-    EXPECT_EQ(vec->pCssGetCidList(conn, &cl), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200CLst");
+    s_CSS_SrvRec dep{};
+    EXPECT_EQ(vec->pCssExeDbmsSrv(conn, &dep), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200ESrv");
     s_CSS_FLCtlRec fl{};
     EXPECT_EQ(vec->pCssGetPrcList(conn, &fl), CSSERR_INFO_UNAVAIL);
     EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200FLst");

@@ -348,3 +348,26 @@ TEST_F(OraSynTest, TheListByDigitAndWhenSynonymsAreNotAsked)
 }
 
 }  // namespace
+
+namespace {
+
+// Through catalog services: the creators of the mirror by pattern.
+TEST_F(OraTest, CreatorsByPatternThroughCatalogServices)
+{
+    s_CSS_CidList* list = nullptr;
+    KQT_HRTN h = 0;
+    ASSERT_EQ(css->pCSSCidList("ORA", "SH%", &list, &h), 0) << td->Edata.Token1;
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->NumCids, 1);
+    EXPECT_STREQ(list->pCidName[0], "SHOP");
+    EXPECT_EQ(Opens(), std::vector<std::string>{"VADU92Z0100_CSSCID.VUDO0100_CSSGETCIDLIST1"});
+    if (h)
+        rdb->RDBFreeMem(h);
+    list = nullptr;
+    h = 0;
+    EXPECT_NE(css->pCSSCidList("ORA", "NOBODY", &list, &h), 0);
+    if (h)
+        rdb->RDBFreeMem(h);
+}
+
+}  // namespace

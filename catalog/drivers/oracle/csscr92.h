@@ -77,7 +77,7 @@ enum OraProcId : int {
     PrcGetIndex, PrcGetUnqRel, PrcBmjCnt, PrcBmjIdx, PrcBmjCol, PrcIdxList, PrcDdlIndex, PrcIdxPartBase,
     PrcIdxPartKeys, PrcIdxPartSlot, PrcIdxComPartSlot, PrcIdxSubPartSlot,
     PrcGetCheck, PrcExpCheck, PrcGetTblSpc, PrcSpcList, PrcSignature, PrcNameSpace, PrcErrMsg,
-    PrcGetTrigger, PrcTrgText, PrcGetSynData, PrcSynList,
+    PrcGetTrigger, PrcTrgText, PrcGetSynData, PrcSynList, PrcCidList,
     OraNumProcs,
 };
 
@@ -558,6 +558,7 @@ int16_t OraGTri(CSS_HCONN conn, s_CSS_TrigRec* rec);
 int16_t OraGSyn(CSS_HCONN conn, s_CSS_SynRec* rec);
 int16_t OraYLst(CSS_HCONN conn, s_CSS_YLCtlRec* rec);
 int16_t OraDdlSYN(s_CSSIntSyn* syn, s_CSSDDL_Synonym* obj, int16_t mode);
+int16_t OraCLst(CSS_HCONN conn, CSS_CLCtlRec* rec);
 // Step 5 of GIdx: the storage and partitions of every set (csscr92j).
 int16_t OraIdxStorage(OraCall& c, CSS_IdxRec* rec);
 // A zero-filled entry of the cache's record heap; null when refused.

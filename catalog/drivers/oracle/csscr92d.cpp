@@ -310,6 +310,8 @@ const OraProc kProcs92[OraNumProcs] = {
     {"CSSSYNONYM", "CSSGETSYNLIST0",
      "(:RowsToGet,:CidPattern,:SynPattern,:OPublic,:ORemote,:CidName,:SynName,:RefOwner,:RefName);  END;", 3,
      OraYltSQC, OraYltRec},
+    {"CSSCID", "CSSGETCIDLIST0", "(:RowsToGet,:CidPatternIn,:CreatorName,:CreatorNum);  END; ", 3, OraCltSQC,
+     OraCltRec},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -473,6 +475,7 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetSynData, OraGSyn, b);
     Put(v->pCssGetSynList, OraYLst, b);
     Put(v->pCssDdlSYNProc, OraDdlSYN, b);
+    Put(v->pCssGetCidList, OraCLst, b);
 }
 
 }  // namespace

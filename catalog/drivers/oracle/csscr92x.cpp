@@ -312,7 +312,7 @@ void PutQuiet(int16_t (*&slot)(A...), bool bind)
 }
 
 #define ORA_LATER(n) constexpr char k##n[] = #n;
-ORA_LATER(CLst) 
+
 ORA_LATER(ESrv) ORA_LATER(GPrc) ORA_LATER(FLst)
 
 ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
@@ -331,7 +331,6 @@ ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATE
 
 void OraFillLater(CSS_DBMSFvec* v, bool b)
 {
-    ORA_PUT(pCssGetCidList, CLst, 's');
     ORA_PUT(pCssExeDbmsSrv, ESrv, 'x');
     ORA_PUT(pCssGetPrcData, GPrc, 'g');
     ORA_PUT(pCssGetPrcList, FLst, 'g');
