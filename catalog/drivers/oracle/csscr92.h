@@ -11,7 +11,11 @@
 // Modules: csscr92d binding and the traits table, csscr92x the call engine
 // and the members of later work, csscr92t tables, table lists and view
 // texts, csscr92e table storage detail, csscr92c columns, csscr92b the
-// table's data definition.
+// table's data definition, csscr92i indexes and the index list, csscr92j
+// index storage, csscr92k checks, csscr92m table spaces, signature, name
+// space and compile errors, csscr92g triggers, csscr92a synonyms,
+// csscr92s creators (csscr92q sequences, csscr92p keys, csscr92r
+// relationships).
 #pragma once
 
 #include "cssddlor.h"
