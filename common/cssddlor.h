@@ -2,7 +2,9 @@
 // table part s_Oracle9i_Tbl (DbmsData.ORA9i of s_CSSDDL_Table) and the
 // parts the Oracle drivers hang on it from the build's heap (supplemental
 // log groups, the partition tree with its LOBs and sub-partition
-// templates, the index-organised base and overflow, the LOB columns).
+// templates, the index-organised base and overflow, the LOB columns); the
+// index part s_Oracle9i_Idx with its partition tree and bitmap join lists,
+// and the unique key part s_Oracle9i_Unq.
 //
 // Every part begins with its chain or parent pointer and the common head
 // (CSSDDL_HEAD), which the data definition services use and the drivers
@@ -173,4 +175,155 @@ struct s_Oracle9i_Tbl {
 static_assert(sizeof(s_Oracle9i_Tbl) <= CSSDDL_DBMS_AREA);
 inline s_Oracle9i_Tbl* CssDdlOra9i(s_CSSDDL_Table* t) { return reinterpret_cast<s_Oracle9i_Tbl*>(t->DbmsData.Area); }
 
+// ---- the Oracle part of an index and of a unique key --------------------------------
+// A bitmap join index's join columns and join predicates. The entries are
+// the same in the cache and in the object (sunk names).
+struct s_ddlorajoin_col {
+    const char* pOwn;
+    const char* pTbl;
+    const char* pCol;
+    char Order;                  // 'A' or 'D'
+};
+struct s_ddlorajoin_pred {
+    int32_t T1Inst, T2Inst, Oper;
+    const char* pT1Own;
+    const char* pT1Tbl;
+    const char* pT1Col;
+    const char* pT2Own;
+    const char* pT2Tbl;
+    const char* pT2Col;
+};
+struct s_CSSDDL_OraJoinCols {
+    s_CSSDDL_Index* pIdxBase;
+    CSSDDL_HEAD;
+    int32_t NumCols;
+    s_ddlorajoin_col Col[1];     // NumCols entries
+};
+struct s_CSSDDL_OraJoinPred {
+    s_CSSDDL_Index* pIdxBase;
+    CSSDDL_HEAD;
+    int32_t NumPred;
+    s_ddlorajoin_pred Pred[1];   // NumPred entries
+};
+
+struct s_CSSDDL_IdxPBaseOra8i;
+struct s_CSSDDL_IdxPKeysOra8i {
+    s_CSSDDL_IdxPBaseOra8i* pIdxBase;
+    CSSDDL_HEAD;
+    int32_t NumCols;
+    const char* pColName[1];     // entry k-1: the key column at position k
+};
+struct s_CSSDDL_IdxPSlotOra8i;
+struct s_CSSDDL_IdxSubPSlotOra8i {
+    s_CSSDDL_IdxSubPSlotOra8i* pNext;
+    CSSDDL_HEAD;
+    s_CSSDDL_IdxPSlotOra8i* pParSlot;
+    int32_t SubPartId;
+    CSSDDL_ORA_STORAGE;
+    const char* pSubPartName;
+    void* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool, SysName;
+};
+struct s_CSSDDL_IdxPSlotOra8i {
+    s_CSSDDL_IdxPSlotOra8i* pNext;
+    CSSDDL_HEAD;
+    s_CSSDDL_IdxPBaseOra8i* pIdxBase;
+    int32_t PartId;
+    CSSDDL_ORA_STORAGE;
+    const char* pPartName;
+    void* pTblSpc;
+    const char* pTSName;
+    int32_t HiBoundLen;
+    char Logging, BufPool, SysName, Compress;
+    const char* pHiBoundVal;
+    s_CSSDDL_IdxSubPSlotOra8i* pSubPartSlot;
+    int32_t NumSubParts;
+};
+struct s_CSSDDL_IdxPBaseOra8i {
+    s_CSSDDL_Index* pIdxBase;
+    CSSDDL_HEAD;
+    s_CSSDDL_IdxPKeysOra8i* pPartKeys;
+    s_CSSDDL_IdxPKeysOra8i* pSubPartKeys;
+    s_CSSDDL_IdxPSlotOra8i* pPartSlot;
+    int32_t SlotCnt, KeyCnt, SubPartKeyCnt, DefSubPartCnt;
+    CSSDDL_ORA_STORAGE;
+    void* pTblSpc;
+    const char* pTSName;
+    char Mode;                   // 'G' global, else local
+    char Align, Logging, BufPool;
+    char Type;                   // 'R' range, 'H' hash, 'C' composite, 'U'
+};
+
+// The Oracle 9 part of an index object (DbmsData.ORA9i); extents in bytes.
+struct s_Oracle9i_Idx {
+    int32_t PctFree, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+    void* pTblSpc;
+    const char* pTSName;
+    const char* pClsName;
+    void* pCls;
+    char Type, Logging, Partition, BufPool, RevFlag;
+    int32_t Degree, ParaInst;
+    s_CSSDDL_IdxPBaseOra8i* pPartBase;
+    char Validated;
+    int32_t Compress;
+    char Functional;
+    s_CSSDDL_OraJoinCols* pJoinCols;
+    s_CSSDDL_OraJoinPred* pJoinPred;
+};
+static_assert(sizeof(s_Oracle9i_Idx) <= CSSDDL_DBMS_AREA);
+inline s_Oracle9i_Idx* CssDdlOra9iIdx(s_CSSDDL_Index* x) { return reinterpret_cast<s_Oracle9i_Idx*>(x->DbmsData.Area); }
+
+// The Oracle 9 part of a unique key object (DbmsData.ORA9i).
+struct s_Oracle9i_Unq {
+    const char* pTSName;
+    int32_t PctFree, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+    char Logging, BufPool, Deferrable, DeferInitial, Validated, Unique;
+    const char* pIdxCid;
+    const char* pIdxName;
+};
+static_assert(sizeof(s_Oracle9i_Unq) <= CSSDDL_DBMS_AREA);
+inline s_Oracle9i_Unq* CssDdlOra9iUnq(s_CSSDDL_UnqKey* u) { return reinterpret_cast<s_Oracle9i_Unq*>(u->DbmsData.Area); }
+
+// ---- the Oracle parts of columns, keys, relationships and sequences ------------------
+struct s_Oracle9i_Col {
+    const char* pNNConName;      // the NOT NULL constraint's name, or null
+};
+// The primary key (DbmsData.ORA9i): its index's storage, extents in bytes.
+struct s_Oracle9i_Pkd {
+    const char* pTSName;
+    int32_t PctFree, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+    char Logging, BufPool, Deferrable, DeferInitial, Validated;
+};
+struct s_Oracle8_Chk {
+    char Deferrable, DeferInitial, Validated;
+};
+struct s_Oracle8_Syn {
+    const char* pDBLink;         // the database link, or null
+    char Public;
+};
+struct s_Oracle8_Rel {
+    char DeleteRule, Deferrable, DeferInitial, Validated;
+};
+struct s_Oracle8_Seq {
+    const char* pIncrVal;
+    const char* pMinVal;
+    const char* pMaxVal;
+    int32_t Cache;
+    char Cycle, Order, NoMin, NoMax;
+};
+static_assert(sizeof(s_Oracle9i_Pkd) <= CSSDDL_DBMS_AREA && sizeof(s_Oracle8_Seq) <= CSSDDL_DBMS_AREA);
 }  // extern "C"
+
+// The Oracle part T of a data definition object.
+template <class T, class O>
+T* CssDdlOraPart(O* o)
+{
+    return reinterpret_cast<T*>(o->DbmsData.Area);
+}

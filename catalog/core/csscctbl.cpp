@@ -710,8 +710,12 @@ int16_t CSSGetTblAttr(s_CSS_IntTbl* pTbl, const s_CSSTblAttrReq* pTblARq)
         return fr.Result(0);
     if (BindTable(tb, pTbl) != 0)
         return AttrFailed(fr, tb, KQT_FAILED, __LINE__);
+    // The data definition detail names the table's columns (partition keys,
+    // LOB columns): they are cached before the driver reads it.
+    int16_t rc = p.Type == 'T' && p.Rec.GetDBMSAux == 'Y' ? CSSGetTblCols(pTbl) : 0;
     s_RDBConnCB* conn = nullptr;
-    int16_t rc = CssCtlgConn(pTbl->pDBAlias, &conn);
+    if (rc == 0)
+        rc = CssCtlgConn(pTbl->pDBAlias, &conn);
     if (rc == 0 && p.Type == 'T') {
         CSS_DBMSFvec* v = CssConnVec(conn);
         if (!v->pCssExpTblRec) {

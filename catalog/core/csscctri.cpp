@@ -453,14 +453,8 @@ bool Prepare(const s_Env_Frame* f, void* obj, int16_t type, TextReq& q)
 int16_t CallMember(ENV_ThrdDesc* td, s_RDBConnCB* conn, int16_t type, TextReq& q)
 {
     CSS_DBMSFvec* v = CssConnVec(conn);
-    if (type == CSS_OTYPE_VIEW && v->pCssGetVueText) {
-        int16_t rc = v->pCssGetVueText(conn, &q.View);
-        // An Oracle driver gives a view text's length without the zero that
-        // ends its block; the size handed on (and freed) counts it.
-        if (rc == 0 && q.View.pViewText && conn->DBMSType == DBMS_ORACLE)
-            ++q.View.LenViewText;
-        return rc;
-    }
+    if (type == CSS_OTYPE_VIEW && v->pCssGetVueText)
+        return v->pCssGetVueText(conn, &q.View);
     if (type == CSS_OTYPE_TRIGGER && v->pCssGetTrgData)
         return v->pCssGetTrgData(conn, &q.Trig);
     if (type != CSS_OTYPE_VIEW && type != CSS_OTYPE_TRIGGER && v->pCssGetPrcData)

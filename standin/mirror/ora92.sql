@@ -188,6 +188,120 @@ CREATE TABLE ora_sequence (
     no_max    TEXT NOT NULL DEFAULT 'Y'
 );
 
+-- Index storage beyond the defaults (a row only where a test wants other
+-- values: part_flag 'Y' partitioned, type 'N' normal, 'I'/'O' of an
+-- index-organised table, 'L' of a LOB), index partitioning (locality 'G'
+-- global or 'L' local; sub_part_type not 0: composite), the partition keys
+-- (col_no in the table), partitions and sub-partitions; unique
+-- constraints without an index ('disabled' rows of their own); bitmap join
+-- indexes with their columns and predicates. Test scripts fill them.
+CREATE TABLE ora_index (
+    idx_id      INTEGER PRIMARY KEY,
+    tablespace  TEXT NOT NULL DEFAULT 'USERS',
+    initial_ext INTEGER NOT NULL DEFAULT 8,
+    next_ext    INTEGER NOT NULL DEFAULT 128,
+    block_size  INTEGER NOT NULL DEFAULT 8192,
+    comp_cols   INTEGER NOT NULL DEFAULT 0,
+    part_flag   TEXT NOT NULL DEFAULT 'N',
+    type        TEXT NOT NULL DEFAULT 'N',
+    rev_flag    TEXT NOT NULL DEFAULT 'N'
+);
+CREATE TABLE ora_idx_part_base (
+    idx_id        INTEGER PRIMARY KEY,
+    part_type     INTEGER NOT NULL DEFAULT 1,
+    sub_part_type INTEGER NOT NULL DEFAULT 0,
+    key_cnt       INTEGER NOT NULL DEFAULT 1,
+    sub_key_cnt   INTEGER NOT NULL DEFAULT 0,
+    def_sub_cnt   INTEGER NOT NULL DEFAULT 0,
+    locality      TEXT NOT NULL DEFAULT 'L',
+    align         TEXT NOT NULL DEFAULT 'P',
+    tablespace    TEXT NOT NULL DEFAULT 'USERS'
+);
+CREATE TABLE ora_idx_part_key (
+    idx_id  INTEGER NOT NULL,
+    key_pos INTEGER NOT NULL,
+    col_no  INTEGER NOT NULL,
+    PRIMARY KEY (idx_id, key_pos)
+);
+CREATE TABLE ora_idx_part (
+    part_obj    INTEGER PRIMARY KEY,
+    idx_id      INTEGER NOT NULL,
+    part_no     INTEGER NOT NULL,
+    name        TEXT NOT NULL,
+    tablespace  TEXT NOT NULL DEFAULT 'USERS',
+    hibound     TEXT NOT NULL DEFAULT '',
+    hibound_len INTEGER,
+    comp        TEXT NOT NULL DEFAULT 'N'
+);
+CREATE TABLE ora_idx_subpart (
+    subpart_obj INTEGER PRIMARY KEY,
+    part_obj    INTEGER NOT NULL,
+    subpart_no  INTEGER NOT NULL,
+    name        TEXT NOT NULL,
+    tablespace  TEXT NOT NULL DEFAULT 'USERS'
+);
+CREATE TABLE ora_unique_noidx (
+    con_id   INTEGER NOT NULL,
+    obj_id   INTEGER NOT NULL,
+    name     TEXT NOT NULL,
+    seq      INTEGER NOT NULL,
+    col_no   INTEGER NOT NULL,
+    PRIMARY KEY (con_id, seq)
+);
+CREATE TABLE ora_bmj_index (
+    idx_id INTEGER PRIMARY KEY,
+    obj_id INTEGER NOT NULL,
+    owner  TEXT NOT NULL,
+    name   TEXT NOT NULL
+);
+CREATE TABLE ora_bmj_col (
+    idx_id     INTEGER NOT NULL,
+    seq        INTEGER NOT NULL,
+    tbl_owner  TEXT NOT NULL,
+    tbl_name   TEXT NOT NULL,
+    col_name   TEXT NOT NULL,
+    descending INTEGER NOT NULL DEFAULT 0,
+    PRIMARY KEY (idx_id, seq)
+);
+CREATE TABLE ora_bmj_pred (
+    idx_id  INTEGER NOT NULL,
+    seq     INTEGER NOT NULL,
+    t1_owner TEXT NOT NULL, t1_name TEXT NOT NULL, t1_col TEXT NOT NULL,
+    t2_owner TEXT NOT NULL, t2_name TEXT NOT NULL, t2_col TEXT NOT NULL,
+    oper    INTEGER NOT NULL DEFAULT 2,
+    PRIMARY KEY (idx_id, seq)
+);
+
+-- Check constraints (col_no 0: a table check; text null: the catalog
+-- gives none) and compile errors (obj_type the Oracle type number) from
+-- test scripts.
+CREATE TABLE ora_check (
+    con_id     INTEGER PRIMARY KEY,
+    obj_id     INTEGER NOT NULL,
+    name       TEXT NOT NULL,
+    col_no     INTEGER NOT NULL DEFAULT 0,
+    enabled    INTEGER NOT NULL DEFAULT 1,
+    text       TEXT,
+    defer_flag TEXT NOT NULL DEFAULT 'N',
+    defer_init TEXT NOT NULL DEFAULT 'I',
+    validated  TEXT NOT NULL DEFAULT 'Y'
+);
+CREATE TABLE ora_error (
+    owner    TEXT NOT NULL,
+    name     TEXT NOT NULL,
+    obj_type INTEGER NOT NULL,
+    line     INTEGER NOT NULL,
+    position INTEGER NOT NULL,
+    seq      INTEGER NOT NULL,
+    msg      TEXT NOT NULL
+);
+-- The table spaces: every one a table or an index names, and SYSTEM,
+-- numbered in name order.
+CREATE VIEW ora_tablespace AS
+SELECT name, row_number() OVER (ORDER BY name) AS ts_id FROM (
+    SELECT 'SYSTEM' AS name UNION SELECT tablespace FROM ora_table WHERE tablespace <> ''
+    UNION SELECT tablespace FROM ora_index);
+
 -- ---- the procedures ---------------------------------------------------------------
 -- name (package.procedure; '#' the list digit), kind, the text after the
 -- procedure's name, the inputs and outputs ("Name:T,...": I integer, S
@@ -388,6 +502,174 @@ INSERT INTO ora_sig VALUES
     FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
     JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid
    WHERE du.name {{EQ1}} ?1 AND d.name {{EQ2}} ?2 AND f.name {{EQ3}} ?3 ORDER BY f.fk_id'),
+('CSSINDEX.CSSGETINDEX', 3,
+ '(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:KeyPos,:IdxObjId,:IdxProp,:ColProp,:ColDefLen,:ColName,:ColDef);  END; ',
+ 'ObjectNumIn:I',
+ 'IdxCid:V30,IdxName:V30,KeyPos:I,IdxObjId:I,IdxProp:I,ColProp:I,ColDefLen:I,ColName:V30,ColDef:V2000',
+ 'SELECT u.name, i.name, k.seq, i.idx_id,
+         i.is_unique + CASE WHEN EXISTS (SELECT 1 FROM cat_index_col d WHERE d.idx_id = i.idx_id AND d.descending = 1)
+                            THEN 16 ELSE 0 END,
+         CASE k.descending WHEN 1 THEN 131072 + 65832 ELSE 0 END,
+         CASE k.descending WHEN 1 THEN length(c.name) + 2 ELSE 0 END,
+         CASE k.descending WHEN 1 THEN printf(''SYS_NC%05d$'', 100 + k.seq) ELSE c.name END,
+         CASE k.descending WHEN 1 THEN ''"'' || c.name || ''"'' ELSE '''' END
+    FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
+    JOIN cat_index_col k ON k.idx_id = i.idx_id JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no
+   WHERE i.obj_id = ?1 ORDER BY i.idx_id, k.seq'),
+('CSSINDEX.CSSGETUNQREL', 3,
+ '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);  END; ',
+ 'ObjectNumIn:I', 'ConName:V30,ConId:I,Enabled:I,ColName:V30,KeyPos:I,Deferable:C1,DeferInit:C1,Validated:C1',
+ 'SELECT name, con_id, enabled, col, pos, ''N'', ''I'', valid FROM (
+    SELECT i.name, 300000 + i.idx_id AS con_id, i.idx_id AS enabled, c.name AS col, k.seq AS pos, ''Y'' AS valid,
+           i.idx_id AS ord
+      FROM cat_index i JOIN cat_index_col k ON k.idx_id = i.idx_id
+      JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no
+     WHERE i.obj_id = ?1 AND i.origin = ''u''
+    UNION ALL
+    SELECT n.name, n.con_id, 0, c.name, n.seq, ''N'', 1000000 + n.con_id
+      FROM ora_unique_noidx n JOIN cat_column c ON c.obj_id = n.obj_id AND c.col_no = n.col_no
+     WHERE n.obj_id = ?1)
+   ORDER BY ord, pos'),
+('CSSINDEX.CSSGETBMJCNT', 3, '(:RowsToGet,:ObjectNumIn,:IdxObjId,:RecCnt,:Type); END; ',
+ 'ObjectNumIn:I', 'IdxObjId:I,RecCnt:I,Type:C1',
+ 'SELECT idx_id, cnt, type FROM (
+    SELECT b.idx_id, (SELECT count(*) FROM ora_bmj_col c WHERE c.idx_id = b.idx_id) AS cnt, ''C'' AS type, 0 AS k
+      FROM ora_bmj_index b WHERE b.obj_id = ?1
+    UNION ALL
+    SELECT b.idx_id, (SELECT count(*) FROM ora_bmj_pred p WHERE p.idx_id = b.idx_id), ''P'', 1
+      FROM ora_bmj_index b WHERE b.obj_id = ?1)
+   ORDER BY idx_id, k'),
+('CSSINDEX.CSSGETBMJIDX', 3, '(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:JtblCid,:JtblName,:IdxObjId,:KeyPos,:ColProp,:ColName); END; ',
+ 'ObjectNumIn:I', 'IdxCid:V30,IdxName:V30,JtblCid:V30,JtblName:V30,IdxObjId:I,KeyPos:I,ColProp:I,ColName:V30',
+ 'SELECT b.owner, b.name, c.tbl_owner, c.tbl_name, b.idx_id, c.seq, CASE c.descending WHEN 1 THEN 131072 ELSE 0 END, c.col_name
+    FROM ora_bmj_index b JOIN ora_bmj_col c ON c.idx_id = b.idx_id WHERE b.idx_id = ?1 ORDER BY c.seq'),
+('CSSINDEX.CSSGETBMJCOL', 3, '(:RowsToGet,:ObjectNumIn,:Tbl1Cid,:Tbl1Name,:Tbl1Col,:Tbl2Cid,:Tbl2Name,:Tbl2Col,:JoinOper,:Tbl1Inst,:Tbl2Inst); END; ',
+ 'ObjectNumIn:I', 'Tbl1Cid:V30,Tbl1Name:V30,Tbl1Col:V30,Tbl2Cid:V30,Tbl2Name:V30,Tbl2Col:V30,JoinOper:I,Tbl1Inst:I,Tbl2Inst:I',
+ 'SELECT t1_owner, t1_name, t1_col, t2_owner, t2_name, t2_col, oper, 1, 1 FROM ora_bmj_pred WHERE idx_id = ?1 ORDER BY seq'),
+('CSSINDEX.CSSINDEXLIST#', 3,
+ '(:RowsToGet,:IdxCid,:IdxTable,:IdxDef,:IdxName,:IdxProp,:ColProp,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ',
+ '', 'IdxCid:V30,IdxTable:V30,IdxDef:V30,IdxName:V30,IdxProp:I,ColProp:I,ColName:V30,ColCnt:I,KeyPos:I,PKFlag:I',
+ 'SELECT u.name, o.name, u.name, i.name, i.is_unique, k.descending, c.name,
+         (SELECT count(*) FROM cat_index_col x WHERE x.idx_id = i.idx_id), k.seq,
+         CASE i.origin WHEN ''pk'' THEN 2 WHEN ''u'' THEN 1 ELSE 0 END
+    FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
+    JOIN cat_index_col k ON k.idx_id = i.idx_id JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no
+   ORDER BY u.name, o.name, i.name, k.seq'),
+('CSSINDEX.CSSDDLINDEX', 4,
+ '(:RowsToGet,:ObjectNumIn,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:ParaDegree,:ParaInst,:CompCols,:LogFlag,:PartFlag,:Type,:BPool,:RevFlag,:TSName);  END; ',
+ 'ObjectNumIn:I',
+ 'PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,ParaDegree:I,ParaInst:I,CompCols:I,LogFlag:C1,PartFlag:C1,Type:C1,BPool:C1,RevFlag:C1,TSName:V30',
+ 'SELECT 10, 2, 255, COALESCE(x.initial_ext, 8), COALESCE(x.next_ext, 128), 1, 2147483645, 0, 1, 1,
+         COALESCE(x.block_size, 8192), 1, 1, COALESCE(x.comp_cols, 0), ''Y'', COALESCE(x.part_flag, ''N''),
+         COALESCE(x.type, ''N''), ''D'', COALESCE(x.rev_flag, ''N''), COALESCE(x.tablespace, ''USERS'')
+    FROM (SELECT ?1 AS id) q LEFT JOIN ora_index x ON x.idx_id = q.id
+   WHERE EXISTS (SELECT 1 FROM cat_index i WHERE i.idx_id = q.id) OR EXISTS (SELECT 1 FROM ora_index i WHERE i.idx_id = q.id)
+      OR EXISTS (SELECT 1 FROM ora_bmj_index b WHERE b.idx_id = q.id)'),
+('CSSINDEX.CSSDDLIDXPARTBASE', 4,
+ '(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:TsBlkSize,:PartType,:SubPartType,:SubPartKeyCols,:DefSubPartCnt,:PartLoc,:PartAlign,:LogFlag,:BPool,:TSName);  END; ',
+ 'ObjectNumIn:I',
+ 'PartCnt:I,PartKeyCnt:I,PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,TsBlkSize:I,PartType:I,SubPartType:I,SubPartKeyCols:I,DefSubPartCnt:I,PartLoc:C1,PartAlign:C1,LogFlag:C1,BPool:C1,TSName:V30',
+ 'SELECT (SELECT count(*) FROM ora_idx_part p WHERE p.idx_id = b.idx_id), key_cnt, 10, 2, 255, 8, 128, 1, 2147483645, 0, 1,
+         8192, part_type, sub_part_type, sub_key_cnt, def_sub_cnt, locality, align, ''Y'', ''D'', tablespace
+    FROM ora_idx_part_base b WHERE idx_id = ?1'),
+('CSSINDEX.CSSDDLIDXPARTKEYS', 3, '(:RowsToGet,:ObjectNumIn,:KeyNum,:KeyPos);  END; ',
+ 'ObjectNumIn:I', 'KeyNum:I,KeyPos:I',
+ 'SELECT col_no, key_pos FROM ora_idx_part_key WHERE idx_id = ?1 ORDER BY key_pos'),
+('CSSINDEX.CSSDDLIDXPARTSLOT', 3,
+ '(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartComp,:PartName,:TSName,:HiBndVal);  END; ',
+ 'ObjectNumIn:I',
+ 'PartObjNum:I,PartNum:I,PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,TsBlkSize:I,HiBndLen:I,LogFlag:C1,BPool:C1,PartComp:C1,PartName:V30,TSName:V30,HiBndVal:V1024',
+ 'SELECT part_obj, part_no, 10, 2, 255, 8, 128, 1, 2147483645, 0, 1, 8192, COALESCE(hibound_len, length(hibound)),
+         ''Y'', ''D'', comp, name, tablespace, hibound
+    FROM ora_idx_part WHERE idx_id = ?1 ORDER BY part_no'),
+('CSSINDEX.CSSDDLIDXCOMPARTSLOT', 3,
+ '(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartComp,:PartName,:TSName,:HiBndVal,:SubPartCnt);  END; ',
+ 'ObjectNumIn:I',
+ 'PartObjNum:I,PartNum:I,PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,TsBlkSize:I,HiBndLen:I,LogFlag:C1,BPool:C1,PartComp:C1,PartName:V30,TSName:V30,HiBndVal:V1024,SubPartCnt:I',
+ 'SELECT part_obj, part_no, 10, 2, 255, 8, 128, 1, 2147483645, 0, 1, 8192, COALESCE(hibound_len, length(hibound)),
+         ''Y'', ''D'', comp, name, tablespace, hibound,
+         (SELECT count(*) FROM ora_idx_subpart s WHERE s.part_obj = p.part_obj)
+    FROM ora_idx_part p WHERE idx_id = ?1 ORDER BY part_no'),
+('CSSINDEX.CSSDDLIDXSUBPARTSLOT', 3,
+ '(:RowsToGet,:ObjectNumIn,:SubPartObjNum,:SubPartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:PartName,:TSName);  END; ',
+ 'ObjectNumIn:I',
+ 'SubPartObjNum:I,SubPartNum:I,PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,LogFlag:C1,BPool:C1,PartName:V30,TSName:V30',
+ 'SELECT subpart_obj, subpart_no, 10, 2, 255, 8, 128, 1, 2147483645, 0, 1, 1, 8192, ''Y'', ''D'', name, tablespace
+    FROM ora_idx_subpart WHERE part_obj = ?1 ORDER BY subpart_no'),
+('CSSCHECK.CSSGETCHECK', 3,
+ '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:Enabled,:TextLen,:Deferable,:DeferInit,:Validated);  END; ',
+ 'ObjectNumIn:I', 'ConName:V30,ConId:I,ColId:I,Enabled:I,TextLen:I,Deferable:C1,DeferInit:C1,Validated:C1',
+ 'SELECT name, con_id, col_no, enabled, COALESCE(length(text), 0), defer_flag, defer_init, validated
+    FROM ora_check WHERE obj_id = ?1 ORDER BY con_id'),
+('CSSCHECK.CSSEXPCHECK', 4, '(:RowsToGet,:ObjectNumIn,:CheckText);  END; ',
+ 'ObjectNumIn:I', 'CheckText:V32767',
+ 'SELECT text FROM ora_check WHERE con_id = ?1 AND text IS NOT NULL'),
+('CSSSPCMGT.CSSGETTBLSPC', 4, '(:RowsToGet,:SpcNameIn,:SpcObjId);  END; ',
+ 'SpcNameIn:V30', 'SpcObjId:I',
+ 'SELECT ts_id FROM ora_tablespace WHERE name = ?1'),
+('CSSSPCMGT.CSSGETSPCLIST', 3, '(:RowsToGet,:SpcName);  END; ', '', 'SpcName:V30',
+ 'SELECT name FROM ora_tablespace ORDER BY name'),
+('CSSSPCMGT.CSSGETSIGNATURE', 4, '(:RowsToGet,:SignToken);  END; ', '', 'SignToken:V64',
+ 'SELECT ''VYM MIRROR '' || COALESCE((SELECT min(name) FROM cat_user), '''')'),
+('CSSCHECKNAMESPACE.CSSCHECKNAMESPACE', 4,
+ '(:RowsToGet,:CreatorName,:ObjectName,:QualifierName,:QualifierCreator,:ObjType,:FoundObjType,:ConflictCreator,:ConflictName);  END; ',
+ 'CreatorName:V30,ObjectName:V30,QualifierName:V30,QualifierCreator:V30,ObjType:I',
+ 'FoundObjType:I,ConflictCreator:V30,ConflictName:V30',
+ 'SELECT type, owner, name FROM (
+    SELECT CASE o.type WHEN ''V'' THEN 4 ELSE 2 END AS type, u.name AS owner, o.name AS name, 1 AS k
+      FROM cat_object o JOIN cat_user u ON u.uid = o.uid WHERE u.name = ?1 AND o.name = ?2
+    UNION ALL
+    SELECT 1, u.name, o.name, 2 FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
+     WHERE u.name = ?1 AND i.name = ?2
+    UNION ALL
+    SELECT 6, u.name, s.name, 3 FROM ora_sequence s JOIN cat_user u ON u.uid = s.uid WHERE u.name = ?1 AND s.name = ?2
+    UNION ALL
+    SELECT 5, u.name, s.name, 4 FROM ora_synonym s JOIN cat_user u ON u.uid = s.uid WHERE u.name = ?1 AND s.name = ?2
+    UNION ALL
+    SELECT 12, u.name, o.name, 5 FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id
+      JOIN cat_user u ON u.uid = o.uid WHERE u.name = ?1 AND g.name = ?2)
+   ORDER BY k LIMIT 1'),
+('CSSCHECKNAMESPACE.CSSGETERRMSG', 3,
+ '(:RowsToGet,  :CreatorName,:ObjectName,:ObjType, :LineNo,:Position,:SeqNo,:ErrMsg); END; ',
+ 'CreatorName:V30,ObjectName:V30,ObjType:I', 'LineNo:I,Position:I,SeqNo:I,ErrMsg:V2000',
+ 'SELECT line, position, seq, msg FROM ora_error WHERE owner = ?1 AND name = ?2 AND obj_type = ?3 ORDER BY seq'),
+('CSSTRIGGER.CSSGETTRIGGER', 3,
+ '(:RowsToGet,:ObjectNumIn,:ObjectNum,:CidNum,:Enabled,:Ins,:Upd,:Del,:TrgTime,:TrgMode,:OwnerName,:TrgName);  END; ',
+ 'ObjectNumIn:I', 'ObjectNum:I,CidNum:I,Enabled:C1,Ins:C1,Upd:C1,Del:C1,TrgTime:C1,TrgMode:C1,OwnerName:V30,TrgName:V30',
+ 'SELECT g.trg_id, u.uid, ''Y'',
+         CASE WHEN instr(upper(g.text), '' INSERT '') > 0 THEN ''Y'' ELSE ''N'' END,
+         CASE WHEN instr(upper(g.text), '' UPDATE '') > 0 THEN ''Y'' ELSE ''N'' END,
+         CASE WHEN instr(upper(g.text), '' DELETE '') > 0 THEN ''Y'' ELSE ''N'' END,
+         CASE WHEN instr(upper(g.text), '' BEFORE '') > 0 THEN ''B'' WHEN instr(upper(g.text), '' INSTEAD '') > 0 THEN ''I''
+              ELSE ''A'' END,
+         CASE WHEN instr(upper(g.text), '' FOR EACH ROW'') > 0 THEN ''R'' ELSE ''S'' END, u.name, g.name
+    FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id JOIN cat_user u ON u.uid = o.uid
+   WHERE g.obj_id = ?1 ORDER BY g.trg_id'),
+('CSSTRIGGER.CSSGETTRGTEXT', 4, '(:RowsToGet,:ObjectNumIn,:TrgText);  END; ',
+ 'ObjectNumIn:I', 'TrgText:V32767',
+ 'SELECT CASE WHEN upper(substr(text, 1, 15)) = ''CREATE TRIGGER '' THEN substr(text, 16) ELSE text END
+    FROM cat_trigger WHERE trg_id = ?1'),
+('CSSSYNONYM.CSSGETSYNDATA', 4,
+ '(:RowsToGet,:CidName,:SynName,:ObjectNum,:CidNum,:RefNum,:RefType,:OPublic,:Owner,:SynmName,:RefOwner,:RefName,:RefLink);  END;',
+ 'CidName:V30,SynName:V30',
+ 'ObjectNum:I,CidNum:I,RefNum:I,RefType:I,OPublic:C1,Owner:V30,SynmName:V30,RefOwner:V30,RefName:V30,RefLink:V128',
+ 'SELECT s.obj_id, u.uid, COALESCE(o.obj_id, q.obj_id, 0),
+         CASE WHEN o.type = ''V'' THEN 4 WHEN o.type = ''T'' THEN 2 WHEN q.obj_id IS NOT NULL THEN 6 ELSE 0 END,
+         s.public, u.name, s.name, s.ref_owner, s.ref_name, CASE s.ref_link WHEN '''' THEN ''~'' ELSE s.ref_link END
+    FROM ora_synonym s JOIN cat_user u ON u.uid = s.uid
+    LEFT JOIN cat_user ru ON ru.name = s.ref_owner
+    LEFT JOIN cat_object o ON o.uid = ru.uid AND o.name = s.ref_name
+    LEFT JOIN ora_sequence q ON q.uid = ru.uid AND q.name = s.ref_name
+   WHERE u.name = ?1 AND s.name = ?2'),
+('CSSSYNONYM.CSSGETSYNLIST#', 3,
+ '(:RowsToGet,:CidPattern,:SynPattern,:OPublic,:ORemote,:CidName,:SynName,:RefOwner,:RefName);  END;',
+ 'CidPattern:V30,SynPattern:V30', 'OPublic:C1,ORemote:C1,CidName:V30,SynName:V30,RefOwner:V30,RefName:V30',
+ 'SELECT s.public, s.remote, u.name, s.name, s.ref_owner, s.ref_name
+    FROM ora_synonym s JOIN cat_user u ON u.uid = s.uid WHERE u.name {{EQ1}} ?1 AND s.name {{EQ2}} ?2
+   ORDER BY u.name, s.name'),
+('CSSCID.CSSGETCIDLIST#', 3, '(:RowsToGet,:CidPatternIn,:CreatorName,:CreatorNum);  END; ',
+ 'CidPatternIn:V30', 'CreatorName:V30,CreatorNum:I',
+ 'SELECT name, uid FROM cat_user WHERE name {{EQ1}} ?1 ORDER BY name'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');

@@ -262,7 +262,7 @@ int16_t ServeTrg(void* req)
 // Set by every lookup of a server, read by the view text member on any thread.
 std::atomic<const FakeDrvCtl*> g_ctl{nullptr};
 
-int16_t ServeVue(void* conn, void* req)
+int16_t ServeVue(void* req)
 {
     auto* r = static_cast<s_CSS_ViewRec*>(req);
     const FakeDrvCtl* ctl = g_ctl.load();
@@ -270,12 +270,6 @@ int16_t ServeVue(void* conn, void* req)
     if (!t || !t->ViewText)
         return NotThere("", r->pTbl ? r->pTbl->pTblName : "");
     r->pViewText = Text(t->ViewText, &r->LenViewText);
-    // The Oracle drivers give the length without the zero that ends the
-    // block (catalog services counts it); the fake plays them on an Oracle
-    // alias.
-    auto* c = static_cast<s_RDBConnCB*>(conn);
-    if (r->pViewText && c && c->DBMSType == DBMS_ORACLE)
-        --r->LenViewText;
     return 0;
 }
 
@@ -438,8 +432,7 @@ FakeDrvServer FakeObjServer(int slot, const FakeDrvCtl* ctl)
         SERVE(136, ServeTrg(req));
         SERVE(140, ServePrc(req));
         SERVE(148, ServeSyn(req));
-    case static_cast<int>(CssDrvSlot(156)):
-        return [](int, void* conn, void* req, void*, int16_t) { return ServeVue(conn, req); };
+        SERVE(156, ServeVue(req));
     default:
         return nullptr;
     }

@@ -185,7 +185,8 @@ protected:
             return r;
         return RunVym(home, "alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
     }
-    void Keep(void* text, int32_t len) { texts_.push_back({text, static_cast<uint32_t>(len + 1)}); }
+    // A text block the test frees at its end, with its size as the driver gave it.
+    void Keep(void* text, int32_t size) { texts_.push_back({text, static_cast<uint32_t>(size)}); }
 
     ENV_PubFunc* env = nullptr;
     RDB_PubFunc* rdb = nullptr;

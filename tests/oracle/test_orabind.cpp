@@ -121,11 +121,12 @@ TEST_F(OraBindTest, AFailedStorageRequestLeavesEveryMemberNull)
 
 TEST_F(OraBindTest, MembersOfLaterWorkAnswerSevenThousandFiveNamingThemselves)
 {
-    CSS_CheckRec chk{};
-    EXPECT_EQ(vec->pCssGetChkData(conn, &chk), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200GChk");
-    EXPECT_EQ(vec->pCssDdlTRIProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200DdlTRI");
+    s_CSS_SrvRec dep{};
+    EXPECT_EQ(vec->pCssExeDbmsSrv(conn, &dep), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200ESrv");
+    s_CSS_FLCtlRec fl{};
+    EXPECT_EQ(vec->pCssGetPrcList(conn, &fl), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200FLst");
     EXPECT_EQ(Count("open"), 0);
 }
 

@@ -421,6 +421,7 @@ INSERT INTO ora_part_base (obj_id, part_type, key_cnt, spare2) SELECT obj_id, 1,
 INSERT INTO ora_part_key (obj_id, sub, key_pos, col_no) SELECT obj_id, 0, 1, 1 FROM cat_object WHERE name = 'ORDERS';
 INSERT INTO ora_part_key (obj_id, sub, key_pos, col_no) SELECT obj_id, 1, 1, 2 FROM cat_object WHERE name = 'ORDERS';
 INSERT INTO ora_part (part_obj, obj_id, part_no, name, hibound) SELECT 1101, obj_id, 1, 'P1', '10' FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO ora_subpart (subpart_obj, part_obj, subpart_no, name, hibound) VALUES (1201, 1101, 1, 'P1_EAST', '''NY''');
 INSERT INTO ora_subtemplate (obj_id, seq, name, tablespace, hibound)
  SELECT obj_id, 1, 'EAST', 'TS_E', '''NY''' FROM cat_object WHERE name = 'ORDERS';
 )"),
@@ -428,17 +429,13 @@ INSERT INTO ora_subtemplate (obj_id, seq, name, tablespace, hibound)
     r = RunVym(home, "alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     r = RunVym(home, "catalog ddl SHOP VYM.ORDERS");
-    // The build also asks members this driver does not answer yet (the
-    // indexes and the columns' data definition part answer 7005): until
-    // they come the table's build stops there.
-    if (r.Exit != 0 && r.Output.find("rc=7005") != std::string::npos)
-        GTEST_SKIP() << "Oracle members the build needs are still to come: " << r.Output;
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("    oracle tablespace="), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("partitioning C keys=ONO subpartitioning L subkeys=CUST partitions=1"), std::string::npos)
         << r.Output;
     EXPECT_NE(r.Output.find("compress=N templates=1"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("partition P1 bound=10"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("subpartition P1_EAST bound='NY'"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("template EAST values='NY' tablespace=TS_E"), std::string::npos) << r.Output;
 }
 

@@ -239,8 +239,10 @@ protected:
         if (!r.pViewText)
             return "";
         Keep(r.pViewText, r.LenViewText);
-        EXPECT_EQ(std::strlen(r.pViewText), static_cast<size_t>(r.LenViewText));
-        return std::string(r.pViewText, static_cast<size_t>(r.LenViewText));
+        size = r.LenViewText;
+        // the block's size, its zero counted
+        EXPECT_EQ(std::strlen(r.pViewText) + 1, static_cast<size_t>(r.LenViewText));
+        return std::string(r.pViewText);
     }
     void ScriptView(int64_t len, const std::string& chk, const std::string& query)
     {
@@ -249,6 +251,7 @@ protected:
     }
     std::vector<char> cols;
     s_CSS_IntTbl view{};
+    int32_t size = 0;   // the last text's size as the driver gave it
 };
 
 const std::string kQuery20 = "select a, b from t x";   // 20 characters
@@ -261,6 +264,7 @@ TEST_F(OraViewTest, TheFiftySixCharacterExample)
     std::string t = Text();
     EXPECT_EQ(t.size(), 56u);
     EXPECT_EQ(t, kText56);
+    EXPECT_EQ(size, 57);   // the block: the text and its zero
     EXPECT_EQ(view.VueTextLen, 56);
     EXPECT_EQ(view.VueRawLen, 20);
 }

@@ -11,9 +11,14 @@
 // Modules: csscr92d binding and the traits table, csscr92x the call engine
 // and the members of later work, csscr92t tables, table lists and view
 // texts, csscr92e table storage detail, csscr92c columns, csscr92b the
-// table's data definition.
+// table's data definition, csscr92i indexes and the index list, csscr92j
+// index storage, csscr92k checks, csscr92m table spaces, signature, name
+// space and compile errors, csscr92g triggers, csscr92a synonyms,
+// csscr92s creators (csscr92q sequences, csscr92p keys, csscr92r
+// relationships).
 #pragma once
 
+#include "cssddlor.h"
 #include "cssint.h"
 #include "cssobj.h"
 #include "kqtfrm.h"
@@ -73,6 +78,10 @@ enum OraProcId : int {
     PrcSubPartLob, PrcPartDLob, PrcIotBase, PrcIotOver, PrcLobBase, PrcSubTemplate, PrcGetColumn, PrcExpColumn,
     PrcNnmColumn, PrcClsColumn, PrcGetSeqData, PrcSeqList, PrcGetPkDef, PrcPkdList,
     PrcRelLink, PrcConDetail, PrcRelList,
+    PrcGetIndex, PrcGetUnqRel, PrcBmjCnt, PrcBmjIdx, PrcBmjCol, PrcIdxList, PrcDdlIndex, PrcIdxPartBase,
+    PrcIdxPartKeys, PrcIdxPartSlot, PrcIdxComPartSlot, PrcIdxSubPartSlot,
+    PrcGetCheck, PrcExpCheck, PrcGetTblSpc, PrcSpcList, PrcSignature, PrcNameSpace, PrcErrMsg,
+    PrcGetTrigger, PrcTrgText, PrcGetSynData, PrcSynList, PrcCidList,
     OraNumProcs,
 };
 
@@ -258,6 +267,24 @@ struct s_CSSInt_TblLOBOra {
     int32_t Freepools;
 };
 
+// Cached storage into a data definition part (CSSDDL_ORA_STORAGE), the
+// extents in bytes.
+template <class D>
+void OraDdlStorage(D* d, const s_OraStorage& s)
+{
+    d->PctFree = s.PctFree;
+    d->PctUsed = s.PctUsed;
+    d->InitTran = s.InitTran;
+    d->MaxTran = s.MaxTran;
+    d->InitExt = s.QInitExt;
+    d->NextExt = s.QNextExt;
+    d->MinExt = s.MinExt;
+    d->MaxExt = s.MaxExt;
+    d->PctIncr = s.PctIncr;
+    d->FreeList = s.FreeList;
+    d->FreeGrp = s.FreeLGrp;
+}
+
 // The Oracle part of a column element and of a cached column's auxiliary record.
 struct s_Ora9i_ColRec {
     int32_t ClsKeySeq;
@@ -271,6 +298,87 @@ struct s_Ora9i_Col {
 };
 static_assert(sizeof(s_Ora9i_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Ora9i_Col) <= CSS_AUX_COL_AREA);
 inline s_Ora9i_ColRec* OraColAux(CSS_ColEle* e) { return reinterpret_cast<s_Ora9i_ColRec*>(e->DBMS.Area); }
+
+// ---- the Oracle part of an index -------------------------------------------------------
+// A bitmap join index's lists in the cache (hRECCache), taken over by the
+// cached index at internalising.
+struct s_CSSInt_OraJoinCols {
+    s_CSSIntIdx* pOwnIdx;
+    int32_t ColCnt;
+    s_ddlorajoin_col Col[1];
+};
+struct s_CSSInt_OraJoinPred {
+    s_CSSIntIdx* pOwnIdx;
+    int32_t PredCnt;
+    s_ddlorajoin_pred Pred[1];
+};
+// Index partitioning (hRECCache).
+struct s_CSSInt_IdxPBaseOra8i;
+struct s_CSSInt_IdxPKeysOra8i {
+    s_CSSInt_IdxPBaseOra8i* pIdxBase;
+    int32_t NumCols;
+    const char* pColName[1];
+};
+struct s_CSSInt_IdxPSlotOra8i;
+struct s_CSSInt_IdxSubPSlotOra8i {
+    s_CSSInt_IdxSubPSlotOra8i* pNext;
+    s_CSSInt_IdxPSlotOra8i* pParSlot;
+    const char* pSubPartName;
+    int32_t SubPartObjId, SubPartId;
+    s_OraStorage Stg;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool, SysName;
+};
+struct s_CSSInt_IdxPSlotOra8i {
+    s_CSSInt_IdxPSlotOra8i* pNext;
+    s_CSSInt_IdxPBaseOra8i* pIdxBase;
+    s_CSSInt_IdxSubPSlotOra8i* pSubPartSlot;
+    const char* pPartName;
+    int32_t PartObjId, PartId, HiBoundLen, NumSubParts;
+    s_OraStorage Stg;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool, SysName, Compress;
+    char HiBoundVal[1];        // HiBoundLen characters and a terminator
+};
+struct s_CSSInt_IdxPBaseOra8i {
+    s_CSSIntIdx* pIdxBase;
+    s_CSSInt_IdxPKeysOra8i* pPartKeys;
+    s_CSSInt_IdxPKeysOra8i* pSubPartKeys;
+    s_CSSInt_IdxPSlotOra8i* pPartSlot;
+    int32_t SlotCnt, KeyCnt, SubPartKeyCnt, PartType, DefSubPartCnt;
+    s_OraStorage Stg;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    char Mode, Align, Logging, BufPool;
+};
+// The Oracle part of an index set's data definition record (CSS_IdxDDL.DBMS)
+// and of a cached index (s_CSSIntIdx.DBMS).
+struct s_Ora9i_IdxRec {
+    s_CSSInt_OraJoinCols* pJoinCol;
+    s_CSSInt_OraJoinPred* pJoinPred;
+    s_CSSInt_IdxPBaseOra8i* pPartBase;
+    int32_t PctFree, InitTran, MaxTran, InitExt, NextExt, TsBlkSize;
+    int64_t QInitExt, QNextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Degree, ParaInst, Compress;
+    const char* pTSName;
+    const char* pClsName;
+    const char* pConName;
+    char Logging, Partition, Type, BufPool, RevFlag;
+};
+struct s_Ora9i_Idx {
+    s_Ora9i_IdxRec R;
+    s_CSSIntTsp* pTblSpc;
+    void* pCls;
+    void* pSpare;
+    char Defer, DeferInit, Validated;
+};
+static_assert(sizeof(s_Ora9i_IdxRec) <= CSS_AUX_IDX_AREA && sizeof(s_Ora9i_Idx) <= CSS_AUX_IDX_AREA);
+inline s_Ora9i_IdxRec* OraIdxPart(CSS_IdxDDL* d) { return reinterpret_cast<s_Ora9i_IdxRec*>(d->DBMS.Area); }
+inline s_Ora9i_Idx* OraIdx(s_CSSIntIdx* x) { return reinterpret_cast<s_Ora9i_Idx*>(x->DBMS.Area); }
+// 64-bit extent sizes in bytes from blocks.
+inline int64_t OraBytes(int32_t blocks, int32_t blkSize) { return static_cast<int64_t>(blocks) * blkSize; }
 
 // ---- records of one call --------------------------------------------------------------
 // A record laid out by its column list, zero-filled.
@@ -428,5 +536,39 @@ int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set);
 int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec);
 int16_t OraIntREL(s_CSS_Rel_Link* link, CSS_Cid_RelEnt* ent, int16_t phase);
 int16_t OraDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode);
+int16_t OraGIdx(CSS_HCONN conn, CSS_IdxRec* rec);
+int16_t OraILst(CSS_HCONN conn, CSS_ILCtlRec* rec);
+int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t phase);
+int16_t OraDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* obj, int16_t mode);
+int16_t OraDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* obj, int16_t mode);
+int16_t OraDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* first, int16_t mode);
+int16_t OraDdlPKD(s_CSSIntPK* pk, s_CSSDDL_PriKey* obj, int16_t mode);
+int16_t OraDdlREL(s_CSS_Rel_Link* link, s_CSSDDL_RelKey* obj, int16_t mode);
+int16_t OraDdlSEQ(s_CSSIntSeq* seq, s_CSSDDL_Sequence* obj, int16_t mode);
+int16_t OraGChk(CSS_HCONN conn, CSS_CheckRec* rec);
+int16_t OraDdlCHK(s_CSSInt_Chk* chk, s_CSSDDL_Check* obj, int16_t mode);
+int16_t OraIntCHK(s_CSSInt_Chk* chk, CSS_CheckSet* set, int16_t phase);
+int16_t OraIntRUL(s_CSSIntRul* r, s_CSS_RuleRec* rec, int16_t phase);
+int16_t OraDdlRUL(s_CSSIntRul* r, s_CSSDDL_Rule* obj, int16_t mode);
+int16_t OraIntDFT(s_CSSIntDft* d, s_CSS_DfltRec* rec, int16_t phase);
+int16_t OraDdlDFT(s_CSSIntDft* d, s_CSSDDL_Default* obj, int16_t mode);
+int16_t OraIntTSP(void* space, CSS_TspRec* rec, int16_t phase);
+int16_t OraGSpc(CSS_HCONN conn, CSS_TspRec* rec);
+int16_t OraSLst(CSS_HCONN conn, CSS_SLCtlRec* rec);
+int16_t OraGSig(CSS_HCONN conn, s_CSS_DBSigRec* rec);
+int16_t OraCNSp(CSS_HCONN conn, CSS_CNS_CtlRec* rec);
+int16_t OraGErr(CSS_HCONN conn, CSS_GEM_CtlRec* rec);
+int16_t OraGTri(CSS_HCONN conn, s_CSS_TrigRec* rec);
+int16_t OraGSyn(CSS_HCONN conn, s_CSS_SynRec* rec);
+int16_t OraYLst(CSS_HCONN conn, s_CSS_YLCtlRec* rec);
+int16_t OraDdlSYN(s_CSSIntSyn* syn, s_CSSDDL_Synonym* obj, int16_t mode);
+int16_t OraCLst(CSS_HCONN conn, CSS_CLCtlRec* rec);
+// Step 5 of GIdx: the storage and partitions of every set (csscr92j).
+int16_t OraIdxStorage(OraCall& c, CSS_IdxRec* rec);
+// A zero-filled entry of the cache's record heap; null when refused.
+void* OraRecEntry(size_t size);
+// Binds the cached table space named `ts` (when named) into *out; what the
+// cache answers is not examined, an unbound space stays null.
+void OraLocTsp(s_CSS_IntDBAlias* dba, const char* ts, s_CSSIntTsp** out);
 // Fills the members of later work (7005 naming themselves) into `v`.
 void OraFillLater(CSS_DBMSFvec* v, bool bind);

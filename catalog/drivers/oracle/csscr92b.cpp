@@ -51,22 +51,6 @@ bool HiBound(Ddl& d, int32_t len, const char* text, const char* tag, const char*
     return true;
 }
 
-template <class D>
-void CopyStorage(D* d, const s_OraStorage& s)
-{
-    d->PctFree = s.PctFree;
-    d->PctUsed = s.PctUsed;
-    d->InitTran = s.InitTran;
-    d->MaxTran = s.MaxTran;
-    d->InitExt = s.QInitExt;
-    d->NextExt = s.QNextExt;
-    d->MinExt = s.MinExt;
-    d->MaxExt = s.MaxExt;
-    d->PctIncr = s.PctIncr;
-    d->FreeList = s.FreeList;
-    d->FreeGrp = s.FreeLGrp;
-}
-
 // Appends a copy of every LOB of `src` to the chain at `head`.
 bool CopyLobs(Ddl& d, const s_CSSInt_TblPLobOra8i* src, s_CSSDDL_TblPLobOra8i** head, const char* tag)
 {
@@ -155,7 +139,7 @@ bool SubSlots(Ddl& d, s_CSSDDL_TblPSlotOra8i* slot, const s_CSSInt_TblSubPSlotOr
         s->pParSlot = slot;
         s->pSubPartName = src->pSubPartName;
         s->SubPartId = src->SubPartId;
-        CopyStorage(s, src->Stg);
+        OraDdlStorage(s, src->Stg);
         s->pTSName = src->pTSName;
         s->Logging = src->Logging;
         s->BufPool = src->BufPool;
@@ -179,7 +163,7 @@ bool Slots(Ddl& d, s_CSSDDL_TblPBaseOra8i* base, const s_CSSInt_TblPSlotOra92* s
         tail = &s->pNext;
         s->pTblBase = base;
         s->PartId = src->PartId;
-        CopyStorage(s, src->Stg);
+        OraDdlStorage(s, src->Stg);
         s->pPartName = src->pPartName;
         s->pTSName = src->pTSName;
         s->HiBoundLen = src->HiBoundLen;
@@ -211,7 +195,7 @@ bool PartitionBase(Ddl& d)
     b->pTblBase = d.Obj;
     b->SlotCnt = pb->SlotCnt;
     b->KeyCnt = pb->KeyCnt;
-    CopyStorage(b, pb->Stg);
+    OraDdlStorage(b, pb->Stg);
     b->pTSName = pb->pTSName;
     b->Logging = pb->Logging;
     b->BufPool = pb->BufPool;
@@ -259,7 +243,7 @@ bool IndexOrganised(Ddl& d)
             return false;
         d.Ora->pIOTOver = o;
         o->pTblBase = d.Obj;
-        CopyStorage(o, src->Stg);
+        OraDdlStorage(o, src->Stg);
         o->pTSName = src->pTSName;
         o->Logging = src->Logging;
         o->BufPool = src->BufPool;

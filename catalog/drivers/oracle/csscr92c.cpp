@@ -398,3 +398,37 @@ int16_t OraECol(CSS_HCONN conn, CSS_ColRec* rec)
     }
     return OraSuccess(c, __LINE__);
 }
+
+int16_t OraDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* first, int16_t)
+{
+    OraCall c('c', "DdlCOL", "Update Fields Failure", nullptr);
+    const OraNames n = OraNamesOf(tbl);
+    OraEntry(c, __LINE__, "%s.%s", n.Cid, n.Tbl);
+    if (!cols || !tbl || !first)
+        return OraSuccess(c, __LINE__);
+    s_CSSDDL_Tableclscol* cls = nullptr;
+    if (tbl->PartKeyCnt > 0) {
+        const size_t size = offsetof(s_CSSDDL_Tableclscol, pColName) + static_cast<size_t>(tbl->PartKeyCnt) * sizeof(char*);
+        auto* tb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
+        cls = static_cast<s_CSSDDL_Tableclscol*>(tb ? OraAllocZero(tb->hDDLHeap, size) : nullptr);
+        if (!cls) {
+            KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, "DDLTblClsCols");
+            return OraFail(c, CSSERR_CREDDLERR, __LINE__);
+        }
+        cls->ColCnt = tbl->PartKeyCnt;
+        if (first->pTbl)
+            CssDdlOra9i(first->pTbl)->pTblClsCol = cls;
+    }
+    s_CSSDDL_Column* d = first;
+    for (int i = 0; i < cols->NumCols && d; ++i, d = d->pNext) {
+        const s_CSSIntCol& col = cols->Col[i];
+        d->Precision = col.OraPrec;
+        d->Scale = col.OraScale;
+        const auto* aux = col.pAuxData ? reinterpret_cast<const s_Ora9i_Col*>(col.pAuxData->DBMS.Area) : nullptr;
+        CssDdlOraPart<s_Oracle9i_Col>(d)->pNNConName = aux ? aux->pNNConName : nullptr;
+        // a cluster key position beyond the list is ignored
+        if (cls && aux && aux->ClsKeySeq >= 1 && aux->ClsKeySeq <= cls->ColCnt)
+            cls->pColName[aux->ClsKeySeq - 1] = col.pColName;
+    }
+    return OraSuccess(c, __LINE__);
+}

@@ -116,7 +116,7 @@ const OraListDef kLists92[OraNumLists] = {
     {"OraDepSin", "CreatorNum:I CreatorName:V30"},
     {"OraDepDef", "ReqCNum:I RefCNum:I ReqOType:I RefOType:I DepMode:I ReqCName:V30 ReqOName:V30 RefCName:V30 "
                   "RefOName:V30"},
-    {"OraTriDef", "ObjectNum:I CidNum:I Enabled:C1 Ins:C1 Upd:C1 Del:C1 TrgTime:C1 TrgMode:C1 OwnerName:V30 "
+    {"OraTriDef", "ObjectNum:J CidNum:J Enabled:C1 Ins:C1 Upd:C1 Del:C1 TrgTime:C1 TrgMode:C1 OwnerName:V30 "
                   "TrgName:V30"},
     {"OraTriTxt", "TrgText:V32767"},
     {"OraPrcSin", "CidName:V30 PrcName:V30"},
@@ -246,6 +246,72 @@ const OraProc kProcs92[OraNumProcs] = {
      "(:RowsToGet,:CidPatternIn,:TblPatternIn,:RelPatternIn,:DepCidName,:DepTblName,:RelName,:ParCidName,"
      ":ParTblName);  END; ",
      3, OraRltSQC, OraRltRec},
+    {"CSSINDEX", "CSSGETINDEX",
+     "(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:KeyPos,:IdxObjId,:IdxProp,:ColProp,:ColDefLen,:ColName,:ColDef);  END; ",
+     3, OraObjEQC, OraIdxRec},
+    {"CSSINDEX", "CSSGETUNQREL",
+     "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);  END; ", 3,
+     OraObjEQC, OraUnqRec},
+    {"CSSINDEX", "CSSGETBMJCNT", "(:RowsToGet,:ObjectNumIn,:IdxObjId,:RecCnt,:Type); END; ", 3, OraObjEQC, OraIdxJCnt},
+    {"CSSINDEX", "CSSGETBMJIDX",
+     "(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:JtblCid,:JtblName,:IdxObjId,:KeyPos,:ColProp,:ColName); END; ", 3,
+     OraObjEQC, OraIdxJCol},
+    {"CSSINDEX", "CSSGETBMJCOL",
+     "(:RowsToGet,:ObjectNumIn,:Tbl1Cid,:Tbl1Name,:Tbl1Col,:Tbl2Cid,:Tbl2Name,:Tbl2Col,:JoinOper,:Tbl1Inst,:Tbl2Inst);"
+     " END; ",
+     3, OraObjEQC, OraIdxJPrd},
+    {"CSSINDEX", "CSSINDEXLIST0",
+     "(:RowsToGet,:IdxCid,:IdxTable,:IdxDef,:IdxName,:IdxProp,:ColProp,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ", 3,
+     OraNoList, OraIltRec},
+    {"CSSINDEX", "CSSDDLINDEX",
+     "(:RowsToGet,:ObjectNumIn,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,"
+     ":TsBlkSize,:ParaDegree,:ParaInst,:CompCols,:LogFlag,:PartFlag,:Type,:BPool,:RevFlag,:TSName);  END; ",
+     4, OraObjEQC, OraIdxDdl},
+    {"CSSINDEX", "CSSDDLIDXPARTBASE",
+     "(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,"
+     ":PctIncr,:Lists,:TsBlkSize,:PartType,:SubPartType,:SubPartKeyCols,:DefSubPartCnt,:PartLoc,:PartAlign,:LogFlag,"
+     ":BPool,:TSName);  END; ",
+     4, OraObjEQC, OraIdxPbe},
+    {"CSSINDEX", "CSSDDLIDXPARTKEYS", "(:RowsToGet,:ObjectNumIn,:KeyNum,:KeyPos);  END; ", 3, OraObjEQC, OraIdxPck},
+    {"CSSINDEX", "CSSDDLIDXPARTSLOT",
+     "(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,"
+     ":PctIncr,:Lists,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartComp,:PartName,:TSName,:HiBndVal);  END; ",
+     3, OraObjEQC, OraIdxPse},
+    {"CSSINDEX", "CSSDDLIDXCOMPARTSLOT",
+     "(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,"
+     ":PctIncr,:Lists,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartComp,:PartName,:TSName,:HiBndVal,:SubPartCnt);  END; ",
+     3, OraObjEQC, OraIdxCPse},
+    {"CSSINDEX", "CSSDDLIDXSUBPARTSLOT",
+     "(:RowsToGet,:ObjectNumIn,:SubPartObjNum,:SubPartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,"
+     ":MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:PartName,:TSName);  END; ",
+     3, OraObjEQC, OraIdxSPse},
+    {"CSSCHECK", "CSSGETCHECK",
+     "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:Enabled,:TextLen,:Deferable,:DeferInit,:Validated);  END; ", 3,
+     OraObjEQC, OraChkRec},
+    {"CSSCHECK", "CSSEXPCHECK", "(:RowsToGet,:ObjectNumIn,:CheckText);  END; ", 4, OraObjEQC, OraChkTxt},
+    {"CSSSPCMGT", "CSSGETTBLSPC", "(:RowsToGet,:SpcNameIn,:SpcObjId);  END; ", 4, OraSpcSQC, OraSpcRec},
+    {"CSSSPCMGT", "CSSGETSPCLIST", "(:RowsToGet,:SpcName);  END; ", 3, OraNoList, OraSltRec},
+    {"CSSSPCMGT", "CSSGETSIGNATURE", "(:RowsToGet,:SignToken);  END; ", 4, OraNoList, OraSigRec},
+    {"CSSCHECKNAMESPACE", "CSSCHECKNAMESPACE",
+     "(:RowsToGet,:CreatorName,:ObjectName,:QualifierName,:QualifierCreator,:ObjType,:FoundObjType,:ConflictCreator,"
+     ":ConflictName);  END; ",
+     4, OraCnsSQC, OraCnsRec},
+    {"CSSCHECKNAMESPACE", "CSSGETERRMSG",
+     "(:RowsToGet,  :CreatorName,:ObjectName,:ObjType, :LineNo,:Position,:SeqNo,:ErrMsg); END; ", 3, OraGEMSQC,
+     OraGEMRec},
+    {"CSSTRIGGER", "CSSGETTRIGGER",
+     "(:RowsToGet,:ObjectNumIn,:ObjectNum,:CidNum,:Enabled,:Ins,:Upd,:Del,:TrgTime,:TrgMode,:OwnerName,:TrgName);  END; ",
+     3, OraObjEQC, OraTriRec},
+    {"CSSTRIGGER", "CSSGETTRGTEXT", "(:RowsToGet,:ObjectNumIn,:TrgText);  END; ", 4, OraObjEQC, OraTriTxt},
+    {"CSSSYNONYM", "CSSGETSYNDATA",
+     "(:RowsToGet,:CidName,:SynName,:ObjectNum,:CidNum,:RefNum,:RefType,:OPublic,:Owner,:SynmName,:RefOwner,:RefName,"
+     ":RefLink);  END;",
+     4, OraSynSQC, OraSynRec},
+    {"CSSSYNONYM", "CSSGETSYNLIST0",
+     "(:RowsToGet,:CidPattern,:SynPattern,:OPublic,:ORemote,:CidName,:SynName,:RefOwner,:RefName);  END;", 3,
+     OraYltSQC, OraYltRec},
+    {"CSSCID", "CSSGETCIDLIST0", "(:RowsToGet,:CidPatternIn,:CreatorName,:CreatorNum);  END; ", 3, OraCltSQC,
+     OraCltRec},
 };
 
 const std::vector<OraRelease> kReleases = {
@@ -383,6 +449,33 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetConSet, OraGCon, b);
     Put(v->pCssGetRelList, OraRLst, b);
     Put(v->pCssIntRELProc, OraIntREL, b);
+    Put(v->pCssGetIdxRec, OraGIdx, b);
+    Put(v->pCssGetIdxList, OraILst, b);
+    Put(v->pCssIntIDXProc, OraIntIDX, b);
+    Put(v->pCssDdlIDXProc, OraDdlIDX, b);
+    Put(v->pCssDdlUNQProc, OraDdlUNQ, b);
+    Put(v->pCssDdlCOLProc, OraDdlCOL, b);
+    Put(v->pCssDdlPKDProc, OraDdlPKD, b);
+    Put(v->pCssDdlRELProc, OraDdlREL, b);
+    Put(v->pCssDdlSEQProc, OraDdlSEQ, b);
+    Put(v->pCssGetChkData, OraGChk, b);
+    Put(v->pCssDdlCHKProc, OraDdlCHK, b);
+    Put(v->pCssIntCHKProc, OraIntCHK, b);
+    Put(v->pCssIntRULProc, OraIntRUL, b);
+    Put(v->pCssDdlRULProc, OraDdlRUL, b);
+    Put(v->pCssIntDFTProc, OraIntDFT, b);
+    Put(v->pCssDdlDFTProc, OraDdlDFT, b);
+    Put(v->pCssIntTSPProc, OraIntTSP, b);
+    Put(v->pCssGetSpcData, OraGSpc, b);
+    Put(v->pCssGetSpcList, OraSLst, b);
+    Put(v->pCssGetDbmSign, OraGSig, b);
+    Put(v->pCssChkNameSpc, OraCNSp, b);
+    Put(v->pCssGetErrMsg, OraGErr, b);
+    Put(v->pCssGetTrgData, OraGTri, b);
+    Put(v->pCssGetSynData, OraGSyn, b);
+    Put(v->pCssGetSynList, OraYLst, b);
+    Put(v->pCssDdlSYNProc, OraDdlSYN, b);
+    Put(v->pCssGetCidList, OraCLst, b);
 }
 
 }  // namespace

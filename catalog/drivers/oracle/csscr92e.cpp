@@ -45,16 +45,6 @@ int16_t NoEntry(ETbl& e, int32_t line)
     return OraNoStorage(e.C, line, "%s.%s", e.N.Cid, e.N.Tbl);
 }
 
-// A zero-filled entry of the cache's record heap; null when refused.
-void* RecEntry(size_t size)
-{
-    CSS_DescBlk* a = OraAnchor();
-    void* out = nullptr;
-    if (!a || memgfloc()->MemEHeapAllocEntry(a->hRECCache, static_cast<uint32_t>(size), &out) != 0)
-        return nullptr;
-    return out;
-}
-
 // A sunk name, or null for an empty one; `ok` false when the sink refuses.
 const char* SinkOpt(std::string_view s, bool* ok)
 {
@@ -136,7 +126,7 @@ int16_t Supplemental(ETbl& e)
             // A group names columns of the table: no more than it has.
             int32_t room = std::clamp<int32_t>(r.Int(SlColId), 0, CachedCols(e.Tbl));
             size_t size = offsetof(s_CSSInt_OraSuppLog, pColName) + static_cast<size_t>(std::max(room, 1)) * sizeof(char*);
-            group = static_cast<s_CSSInt_OraSuppLog*>(RecEntry(size));
+            group = static_cast<s_CSSInt_OraSuppLog*>(OraRecEntry(size));
             bool ok = group != nullptr;
             if (ok) {
                 group->pTbl = e.Tbl;
@@ -247,7 +237,7 @@ int16_t Keys(ETbl& e, OraProcId p, s_CSSInt_TblPBaseOra92* pb, int32_t room, s_C
     // A key names columns of the table: no more than it has, whatever the catalog announces.
     room = std::clamp<int32_t>(room, 0, CachedCols(e.Tbl));
     auto* k = static_cast<s_CSSInt_TblPKeysOra92*>(
-        RecEntry(offsetof(s_CSSInt_TblPKeysOra92, pColName) + static_cast<size_t>(std::max(room, 1)) * sizeof(char*)));
+        OraRecEntry(offsetof(s_CSSInt_TblPKeysOra92, pColName) + static_cast<size_t>(std::max(room, 1)) * sizeof(char*)));
     if (!k)
         return NoEntry(e, __LINE__);
     k->pTblBase = pb;
@@ -265,7 +255,7 @@ int16_t Keys(ETbl& e, OraProcId p, s_CSSInt_TblPBaseOra92* pb, int32_t room, s_C
 // A partition LOB entry from a LOB row, appended to `*tail`.
 int16_t PartLob(ETbl& e, const OraRec& r, bool deflt, s_CSSInt_TblPLobOra8i*** tail)
 {
-    auto* l = static_cast<s_CSSInt_TblPLobOra8i*>(RecEntry(sizeof(s_CSSInt_TblPLobOra8i)));
+    auto* l = static_cast<s_CSSInt_TblPLobOra8i*>(OraRecEntry(sizeof(s_CSSInt_TblPLobOra8i)));
     if (!l)
         return NoEntry(e, __LINE__);
     bool ok = true;
@@ -331,7 +321,7 @@ int16_t Partitions(ETbl& e)
         return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
-    auto* pb = static_cast<s_CSSInt_TblPBaseOra92*>(RecEntry(sizeof(s_CSSInt_TblPBaseOra92)));
+    auto* pb = static_cast<s_CSSInt_TblPBaseOra92*>(OraRecEntry(sizeof(s_CSSInt_TblPBaseOra92)));
     if (!pb)
         return NoEntry(e, __LINE__);
     e.Aux->pPartBase = pb;
@@ -364,7 +354,7 @@ int16_t Partitions(ETbl& e)
               [&](const OraRec& p) -> int16_t {
                   std::string_view hi = HiBound(p, PsHiLen, PsHiVal);
                   auto* s = static_cast<s_CSSInt_TblPSlotOra92*>(
-                      RecEntry(offsetof(s_CSSInt_TblPSlotOra92, HiBoundVal) + hi.size() + 1));
+                      OraRecEntry(offsetof(s_CSSInt_TblPSlotOra92, HiBoundVal) + hi.size() + 1));
                   if (!s)
                       return NoEntry(e, __LINE__);
                   bool good = true;
@@ -399,7 +389,7 @@ int16_t Partitions(ETbl& e)
             rc = Loop(e, PrcSubPartSlot, OraTblSPse, p->PartObjId, [&](const OraRec& q) -> int16_t {
                 std::string_view hi = HiBound(q, SsHiLen, SsHiVal);
                 auto* s = static_cast<s_CSSInt_TblSubPSlotOra92*>(
-                    RecEntry(offsetof(s_CSSInt_TblSubPSlotOra92, HiBoundVal) + hi.size() + 1));
+                    OraRecEntry(offsetof(s_CSSInt_TblSubPSlotOra92, HiBoundVal) + hi.size() + 1));
                 if (!s)
                     return NoEntry(e, __LINE__);
                 bool good = true;
@@ -454,7 +444,7 @@ int16_t Iot(ETbl& e)
         return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
-    auto* b = static_cast<s_CSSInt_TblIOTBOra*>(RecEntry(sizeof(s_CSSInt_TblIOTBOra)));
+    auto* b = static_cast<s_CSSInt_TblIOTBOra*>(OraRecEntry(sizeof(s_CSSInt_TblIOTBOra)));
     if (!b)
         return NoEntry(e, __LINE__);
     e.Aux->pIOTBase = b;
@@ -493,7 +483,7 @@ int16_t Iot(ETbl& e)
         return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
-    auto* o = static_cast<s_CSSInt_TblIOTOOra*>(RecEntry(sizeof(s_CSSInt_TblIOTOOra)));
+    auto* o = static_cast<s_CSSInt_TblIOTOOra*>(OraRecEntry(sizeof(s_CSSInt_TblIOTOOra)));
     if (!o)
         return NoEntry(e, __LINE__);
     e.Aux->pIOTOver = o;
@@ -516,7 +506,7 @@ int16_t LobSegments(ETbl& e)
 {
     s_CSSInt_TblLOBOra** tail = &e.Aux->pLOBDesc;
     return Loop(e, PrcLobBase, OraTblLob, e.Rec->DBMSIntID, [&](const OraRec& r) -> int16_t {
-        auto* l = static_cast<s_CSSInt_TblLOBOra*>(RecEntry(sizeof(s_CSSInt_TblLOBOra)));
+        auto* l = static_cast<s_CSSInt_TblLOBOra*>(OraRecEntry(sizeof(s_CSSInt_TblLOBOra)));
         if (!l)
             return NoEntry(e, __LINE__);
         bool ok = true;

@@ -98,3 +98,35 @@ int16_t OraIntPKD(s_CSSIntPK* pk, void*, int16_t)
     OraEntry(c, __LINE__, "%s.%s", pk && pk->pCidName ? pk->pCidName : "", pk && pk->pName ? pk->pName : "");
     return OraSuccess(c, __LINE__);
 }
+
+int16_t OraDdlPKD(s_CSSIntPK* pk, s_CSSDDL_PriKey* obj, int16_t)
+{
+    OraCall c('p', "DdlPKD", "Update Fields Failure", nullptr);
+    OraEntry(c, __LINE__, "%s.%s", pk && pk->pCidName ? pk->pCidName : "", pk && pk->pName ? pk->pName : "");
+    if (!pk || !obj)
+        return OraSuccess(c, __LINE__);
+    auto* o = CssDdlOraPart<s_Oracle9i_Pkd>(obj);
+    if (pk->pReqIdx) {
+        // the storage of the index that enforces the key
+        const s_Ora9i_IdxRec& x = OraIdx(pk->pReqIdx)->R;
+        o->pTSName = x.pTSName;
+        o->PctFree = x.PctFree;
+        o->InitTran = x.InitTran;
+        o->MaxTran = x.MaxTran;
+        o->InitExt = x.QInitExt;
+        o->NextExt = x.QNextExt;
+        o->MinExt = x.MinExt;
+        o->MaxExt = x.MaxExt;
+        o->PctIncr = x.PctIncr;
+        o->FreeList = x.FreeList;
+        o->FreeLGrp = x.FreeLGrp;
+        o->Logging = x.Logging;
+        o->BufPool = x.BufPool;
+    } else {
+        obj->Enabled = 'N';
+    }
+    o->Deferrable = static_cast<char>(pk->Defer);
+    o->DeferInitial = static_cast<char>(pk->DeferInit);
+    o->Validated = pk->Validated ? 'Y' : 'N';
+    return OraSuccess(c, __LINE__);
+}

@@ -93,3 +93,22 @@ int16_t OraIntSEQ(s_CSSIntSeq* seq, CSS_SeqRec*, int16_t)
              seq && seq->pName ? seq->pName : "");
     return OraSuccess(c, __LINE__);
 }
+
+int16_t OraDdlSEQ(s_CSSIntSeq* seq, s_CSSDDL_Sequence* obj, int16_t)
+{
+    OraCall c('q', "DdlSEQ", "Update Fields Failure", nullptr);
+    OraEntry(c, __LINE__, "%s.%s", seq && seq->pCid && seq->pCid->pCIDName ? seq->pCid->pCIDName : "",
+             seq && seq->pName ? seq->pName : "");
+    if (!seq || !obj)
+        return OraSuccess(c, __LINE__);
+    auto* o = CssDdlOraPart<s_Oracle8_Seq>(obj);
+    o->pIncrVal = seq->pIncr;
+    o->pMinVal = seq->pMinValue;
+    o->pMaxVal = seq->pMaxValue;
+    o->Cache = seq->Cache;
+    o->Cycle = seq->Cycle;
+    o->Order = seq->Order;
+    o->NoMin = seq->NoMin;
+    o->NoMax = seq->NoMax;
+    return OraSuccess(c, __LINE__);
+}

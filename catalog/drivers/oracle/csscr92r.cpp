@@ -201,3 +201,17 @@ int16_t OraIntREL(s_CSS_Rel_Link*, CSS_Cid_RelEnt* ent, int16_t)
     OraEntry(c, __LINE__, "%s.%s", ent ? ent->DepCIDName : "", ent ? ent->RelName : "");
     return OraSuccess(c, __LINE__);
 }
+
+int16_t OraDdlREL(s_CSS_Rel_Link* link, s_CSSDDL_RelKey* obj, int16_t)
+{
+    OraCall c('r', "DdlREL", "Update Fields Failure", nullptr);
+    OraEntry(c, __LINE__, "%s", obj && obj->pName ? obj->pName : "");
+    if (!link || !obj)
+        return OraSuccess(c, __LINE__);
+    auto* o = CssDdlOraPart<s_Oracle8_Rel>(obj);
+    o->DeleteRule = static_cast<char>(link->DeleteRule);
+    o->Deferrable = link->Deferred ? 'Y' : 'N';
+    o->DeferInitial = static_cast<char>(link->DeferInit);
+    o->Validated = link->Validated ? 'Y' : 'N';
+    return OraSuccess(c, __LINE__);
+}

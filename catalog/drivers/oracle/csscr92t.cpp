@@ -253,7 +253,8 @@ int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec)
     if (!blk)
         return OraNoStorage(c, __LINE__, "ViewTextArea");
     std::memcpy(blk, text.c_str(), text.size() + 1);
-    rec->LenViewText = len;
+    // The size of the block, its zero counted: what the caller frees.
+    rec->LenViewText = len + 1;
     rec->pViewText = static_cast<char*>(blk);
     if (!known) {
         v->VueRawLen = rawLen;
@@ -265,16 +266,10 @@ int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec)
 
 namespace {
 
-void LocTsp(s_CSS_IntDBAlias* dba, const char* ts, s_CSSIntTsp** out)
-{
-    if (ts && *ts)
-        cssgfloc()->pCSSCacheLocTsp(dba, nullptr, ts, out);
-}
-
 void LocLobs(s_CSS_IntDBAlias* dba, s_CSSInt_TblPLobOra8i* l)
 {
     for (; l; l = l->pNext)
-        LocTsp(dba, l->pTSName, &l->pTblSpc);
+        OraLocTsp(dba, l->pTSName, &l->pTblSpc);
 }
 
 }  // namespace
@@ -287,16 +282,16 @@ int16_t OraIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec*, int16_t phase)
         return OraSuccess(c, __LINE__);
     s_CSS_IntDBAlias* dba = tbl->pDBAlias;
     s_AuxOra92* aux = OraAux(&tbl->DBMSAuxData);
-    LocTsp(dba, aux->pTBSpace, &aux->pTblSpc);
+    OraLocTsp(dba, aux->pTBSpace, &aux->pTblSpc);
     if (aux->TblType == 'P' && aux->pPartBase) {
         s_CSSInt_TblPBaseOra92* pb = aux->pPartBase;
-        LocTsp(dba, pb->pTSName, &pb->pTblSpc);
+        OraLocTsp(dba, pb->pTSName, &pb->pTblSpc);
         LocLobs(dba, pb->pDefPartLOB);
         for (s_CSSInt_TblPSlotOra92* p = pb->pPartSlot; p; p = p->pNext) {
-            LocTsp(dba, p->pTSName, &p->pTblSpc);
+            OraLocTsp(dba, p->pTSName, &p->pTblSpc);
             LocLobs(dba, p->pPartLOB);
             for (s_CSSInt_TblSubPSlotOra92* s = p->pSubPartSlot; s; s = s->pNext) {
-                LocTsp(dba, s->pTSName, &s->pTblSpc);
+                OraLocTsp(dba, s->pTSName, &s->pTblSpc);
                 LocLobs(dba, s->pSubPartLOB);
             }
         }
@@ -304,14 +299,14 @@ int16_t OraIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec*, int16_t phase)
     if (aux->TblType == 'I' || aux->TblType == 'O') {
         tbl->Ora8IOT = 1;
         if (aux->pIOTBase)
-            LocTsp(dba, aux->pIOTBase->pTSName, &aux->pIOTBase->pTblSpc);
+            OraLocTsp(dba, aux->pIOTBase->pTSName, &aux->pIOTBase->pTblSpc);
         if (aux->pIOTOver)
-            LocTsp(dba, aux->pIOTOver->pTSName, &aux->pIOTOver->pTblSpc);
+            OraLocTsp(dba, aux->pIOTOver->pTSName, &aux->pIOTOver->pTblSpc);
     }
     if (aux->LobSeg == 'Y')
         for (s_CSSInt_TblLOBOra* l = aux->pLOBDesc; l; l = l->pNext) {
-            LocTsp(dba, l->pSTSName, &l->pSTblSpc);
-            LocTsp(dba, l->pITSName, &l->pITblSpc);
+            OraLocTsp(dba, l->pSTSName, &l->pSTblSpc);
+            OraLocTsp(dba, l->pITSName, &l->pITblSpc);
         }
     return OraSuccess(c, __LINE__);
 }

@@ -239,11 +239,28 @@ const char* OraSink(std::string_view s)
 
 void* OraAllocZero(KQT_HHEAP heap, size_t size)
 {
+    // Entries beyond a short entry's limit (a whole 32767-character text
+    // and its zero) come through the long form.
     void* mem = nullptr;
-    if (memgfloc()->MemHeapAllocEntry(heap, static_cast<int32_t>(size), &mem) != 0 || !mem)
+    if (size > UINT32_MAX || memgfloc()->MemHeapAllocEntryLong(heap, static_cast<uint32_t>(size), &mem) != 0 || !mem)
         return nullptr;
     std::memset(mem, 0, size);
     return mem;
+}
+
+void OraLocTsp(s_CSS_IntDBAlias* dba, const char* ts, s_CSSIntTsp** out)
+{
+    if (ts && *ts)
+        cssgfloc()->pCSSCacheLocTsp(dba, nullptr, ts, out);
+}
+
+void* OraRecEntry(size_t size)
+{
+    CSS_DescBlk* a = OraAnchor();
+    void* out = nullptr;
+    if (!a || size > UINT32_MAX || memgfloc()->MemEHeapAllocEntry(a->hRECCache, static_cast<uint32_t>(size), &out) != 0)
+        return nullptr;
+    return out;
 }
 
 const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo)
@@ -280,40 +297,43 @@ void PutLater(int16_t (*&slot)(A...), bool bind)
     slot = bind ? &LaterFn<Member, Module, A...> : nullptr;
 }
 
+// A member with nothing to do for this family: it traces and answers 0.
+template <const char* Member, char Module, class... A>
+int16_t QuietFn(A...)
+{
+    OraCall c(Module, Member, "", nullptr);
+    OraEntry(c, __LINE__, "%s", "");
+    return OraSuccess(c, __LINE__);
+}
+template <const char* Member, char Module, class... A>
+void PutQuiet(int16_t (*&slot)(A...), bool bind)
+{
+    slot = bind ? &QuietFn<Member, Module, A...> : nullptr;
+}
+
 #define ORA_LATER(n) constexpr char k##n[] = #n;
-ORA_LATER(GIdx) ORA_LATER(CLst) ORA_LATER(GChk) ORA_LATER(GSpc) ORA_LATER(SLst) ORA_LATER(ILst) ORA_LATER(GSig)
-ORA_LATER(CNSp) ORA_LATER(ESrv) ORA_LATER(GTri) ORA_LATER(GPrc) ORA_LATER(FLst)
-ORA_LATER(GSyn) ORA_LATER(YLst) ORA_LATER(GErr)
-ORA_LATER(IntIDX) ORA_LATER(IntCHK) ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
-ORA_LATER(IntUDT) ORA_LATER(IntRUL) ORA_LATER(IntDFT) ORA_LATER(IntTSP) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
+
+ORA_LATER(ESrv) ORA_LATER(GPrc) ORA_LATER(FLst)
+
+ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
+ORA_LATER(IntUDT) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
 ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
-ORA_LATER(DdlCOL) ORA_LATER(DdlIDX) ORA_LATER(DdlUNQ) ORA_LATER(DdlPKD) ORA_LATER(DdlCHK)
-ORA_LATER(DdlTRI) ORA_LATER(DdlREL) ORA_LATER(DdlSEQ) ORA_LATER(DdlPRC) ORA_LATER(DdlFUN) ORA_LATER(DdlPKG)
-ORA_LATER(DdlALS) ORA_LATER(DdlSYN) ORA_LATER(DdlUDT) ORA_LATER(DdlRUL) ORA_LATER(DdlDFT) ORA_LATER(DdlTSP)
+
+ORA_LATER(DdlTRI) ORA_LATER(DdlPRC) ORA_LATER(DdlFUN) ORA_LATER(DdlPKG)
+ORA_LATER(DdlALS) ORA_LATER(DdlUDT) ORA_LATER(DdlTSP)
 ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATER(DdlROL)
 #undef ORA_LATER
 
 }  // namespace
 
 #define ORA_PUT(slot, n, m) PutLater<k##n, m>(v->slot, b)
+#define ORA_QUIET(slot, n, m) PutQuiet<k##n, m>(v->slot, b)
 
 void OraFillLater(CSS_DBMSFvec* v, bool b)
 {
-    ORA_PUT(pCssGetIdxRec, GIdx, 'i');
-    ORA_PUT(pCssGetCidList, CLst, 's');
-    ORA_PUT(pCssGetChkData, GChk, 'k');
-    ORA_PUT(pCssGetSpcData, GSpc, 'm');
-    ORA_PUT(pCssGetSpcList, SLst, 'm');
-    ORA_PUT(pCssGetIdxList, ILst, 'i');
-    ORA_PUT(pCssGetDbmSign, GSig, 'm');
-    ORA_PUT(pCssChkNameSpc, CNSp, 'n');
     ORA_PUT(pCssExeDbmsSrv, ESrv, 'x');
-    ORA_PUT(pCssGetTrgData, GTri, 'g');
     ORA_PUT(pCssGetPrcData, GPrc, 'g');
     ORA_PUT(pCssGetPrcList, FLst, 'g');
-    ORA_PUT(pCssGetSynData, GSyn, 'a');
-    ORA_PUT(pCssGetSynList, YLst, 'a');
-    ORA_PUT(pCssGetErrMsg, GErr, 'n');
     // the 7 members the family has no use for stay null
     v->pCssGetUdtData = nullptr;
     v->pCssGetRulData = nullptr;
@@ -323,46 +343,32 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     v->pCssGetRuleList = nullptr;
     v->pCssGetDfltList = nullptr;
     // internalise members (IntTBL is csscr92t's, IntCOL csscr92c's)
-    ORA_PUT(pCssIntIDXProc, IntIDX, 'i');
-    ORA_PUT(pCssIntCHKProc, IntCHK, 'k');
-    ORA_PUT(pCssIntTRIProc, IntTRI, 'g');
-    ORA_PUT(pCssIntPRCProc, IntPRC, 'g');
-    ORA_PUT(pCssIntFUNProc, IntFUN, 'g');
-    ORA_PUT(pCssIntPKGProc, IntPKG, 'g');
-    ORA_PUT(pCssIntALSProc, IntALS, 'a');
-    ORA_PUT(pCssIntSYNProc, IntSYN, 'a');
+    ORA_QUIET(pCssIntTRIProc, IntTRI, 'g');
+    ORA_QUIET(pCssIntPRCProc, IntPRC, 'g');
+    ORA_QUIET(pCssIntFUNProc, IntFUN, 'g');
+    ORA_QUIET(pCssIntPKGProc, IntPKG, 'g');
+    ORA_QUIET(pCssIntALSProc, IntALS, 'a');
+    ORA_QUIET(pCssIntSYNProc, IntSYN, 'a');
     ORA_PUT(pCssIntUDTProc, IntUDT, 'u');
-    ORA_PUT(pCssIntRULProc, IntRUL, 'k');
-    ORA_PUT(pCssIntDFTProc, IntDFT, 'k');
-    ORA_PUT(pCssIntTSPProc, IntTSP, 'm');
-    ORA_PUT(pCssIntCLSProc, IntCLS, 'm');
-    ORA_PUT(pCssIntBUFProc, IntBUF, 'm');
-    ORA_PUT(pCssIntSTGProc, IntSTG, 'm');
-    ORA_PUT(pCssIntNODProc, IntNOD, 'm');
-    ORA_PUT(pCssIntROLProc, IntROL, 's');
+    ORA_QUIET(pCssIntCLSProc, IntCLS, 'm');
+    ORA_QUIET(pCssIntBUFProc, IntBUF, 'm');
+    ORA_QUIET(pCssIntSTGProc, IntSTG, 'm');
+    ORA_QUIET(pCssIntNODProc, IntNOD, 'm');
+    ORA_QUIET(pCssIntROLProc, IntROL, 's');
     // data definition members
     v->pCssDdlTBLProc = b ? &OraDdlTBL : nullptr;
-    ORA_PUT(pCssDdlCOLProc, DdlCOL, 'c');
-    ORA_PUT(pCssDdlIDXProc, DdlIDX, 'i');
-    ORA_PUT(pCssDdlUNQProc, DdlUNQ, 'i');
-    ORA_PUT(pCssDdlPKDProc, DdlPKD, 'p');
-    ORA_PUT(pCssDdlCHKProc, DdlCHK, 'k');
-    ORA_PUT(pCssDdlTRIProc, DdlTRI, 'g');
-    ORA_PUT(pCssDdlRELProc, DdlREL, 'r');
-    ORA_PUT(pCssDdlSEQProc, DdlSEQ, 'q');
-    ORA_PUT(pCssDdlPRCProc, DdlPRC, 'g');
-    ORA_PUT(pCssDdlFUNProc, DdlFUN, 'g');
-    ORA_PUT(pCssDdlPKGProc, DdlPKG, 'g');
-    ORA_PUT(pCssDdlALSProc, DdlALS, 'a');
-    ORA_PUT(pCssDdlSYNProc, DdlSYN, 'a');
+    ORA_QUIET(pCssDdlTRIProc, DdlTRI, 'g');
+    ORA_QUIET(pCssDdlPRCProc, DdlPRC, 'g');
+    ORA_QUIET(pCssDdlFUNProc, DdlFUN, 'g');
+    ORA_QUIET(pCssDdlPKGProc, DdlPKG, 'g');
+    ORA_QUIET(pCssDdlALSProc, DdlALS, 'a');
     ORA_PUT(pCssDdlUDTProc, DdlUDT, 'u');
-    ORA_PUT(pCssDdlRULProc, DdlRUL, 'k');
-    ORA_PUT(pCssDdlDFTProc, DdlDFT, 'k');
-    ORA_PUT(pCssDdlTSPProc, DdlTSP, 'm');
-    ORA_PUT(pCssDdlCLSProc, DdlCLS, 'm');
-    ORA_PUT(pCssDdlBUFProc, DdlBUF, 'm');
-    ORA_PUT(pCssDdlSTGProc, DdlSTG, 'm');
-    ORA_PUT(pCssDdlNODProc, DdlNOD, 'm');
-    ORA_PUT(pCssDdlROLProc, DdlROL, 's');
+    ORA_QUIET(pCssDdlTSPProc, DdlTSP, 'm');
+    ORA_QUIET(pCssDdlCLSProc, DdlCLS, 'm');
+    ORA_QUIET(pCssDdlBUFProc, DdlBUF, 'm');
+    ORA_QUIET(pCssDdlSTGProc, DdlSTG, 'm');
+    ORA_QUIET(pCssDdlNODProc, DdlNOD, 'm');
+    ORA_QUIET(pCssDdlROLProc, DdlROL, 's');
 }
 #undef ORA_PUT
+#undef ORA_QUIET
