@@ -174,6 +174,8 @@ const char* FamilySql(const Release& release)
         return kOra92Sql;
     if (release.family == 'G')
         return kMirrorSqlServerSql;
+    if (release.family == 'I')
+        return kMirrorInformixSql;
     return "";
 }
 
