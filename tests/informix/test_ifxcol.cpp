@@ -39,6 +39,7 @@ TEST_P(IfxColTest, TypeCodesAndEncodedLengthsDecode)
         {"DATETIME HOUR TO MINUTE", 10, 4 * 256 + 104, 51, 11, 6 * 256 + 8, 104, 0, 10, true, true},
         {"INTERVAL DAY(3) TO SECOND", 14, 2378, 61, 13, 3 * 65536 + 4 * 256 + 10, 74, 3, 14, true, true},
         {"INTERVAL YEAR(4) TO MONTH", 14, 6 * 256 + 2, 60, 12, 4 * 65536 + 2, 2, 4, 14, true, true},
+        {"INTERVAL with more end digits than digits", 14, 1 * 256 + 0x24, 60, 10, 2 * 256 + 4, 36, 0, 14, true, true},
         {"INTEGER NOT NULL", 258, 4, 22, 4, 4, 0, 0, 2, false, true},
         {"NCHAR(10)", 15, 10, 2, 10, 10, 0, 0, 0, true, true},
         {"NVARCHAR(20)", 16, 20, 4, 20, 20, 0, 0, 13, true, true},
@@ -79,7 +80,7 @@ TEST_P(IfxColTest, TypeCodesAndEncodedLengthsDecode)
         EXPECT_EQ(e->DefaultType, ' ');
         EXPECT_TRUE(e->Insertable && e->Updatable) << k.what;
     }
-    EXPECT_TRUE(els[8]->MustInsert);   // not null, no default
+    EXPECT_TRUE(els[9]->MustInsert);   // not null, no default
     EXPECT_FALSE(els[0]->MustInsert);
 }
 

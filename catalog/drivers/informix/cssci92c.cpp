@@ -277,6 +277,9 @@ int CommonCount(const s_CSS_IntColArray* cols, const s_CSS_IntTbl* tbl)
 void IfxDecodeLength(CSS_ColEle* e, int code, int encoded)
 {
     const int L = encoded & 0xffff, hi = (L >> 8) & 0xff, q = L & 0xff, s = q / 16, en = q % 16;
+    // A qualifier whose end comes before its start, or more digits in its
+    // end fields than in the whole, is damaged: counted as none.
+    const int span = std::max(en - s, 0);
     switch (code) {
     case IFX_DECIMAL:
     case IFX_MONEY:
@@ -296,13 +299,13 @@ void IfxDecodeLength(CSS_ColEle* e, int code, int encoded)
     case IFX_DATETIME:
         e->Precision = static_cast<int16_t>(q);
         e->DBMSLen = s * 256 + en;
-        e->Len = std::min(((en - s) + (s == 0 ? 4 : 2) + 2) / 2, 16) + 8;
+        e->Len = std::min((span + (s == 0 ? 4 : 2) + 2) / 2, 16) + 8;
         break;
     case IFX_INTERVAL:
         e->Precision = static_cast<int16_t>(q);
-        e->Scale = static_cast<int16_t>(hi - (en - s));
+        e->Scale = static_cast<int16_t>(std::max(hi - span, 0));
         e->DBMSLen = e->Scale * 65536 + s * 256 + en;
-        e->Len = std::min(((en - s) + e->Scale + 2) / 2, 16) + 8;
+        e->Len = std::min((span + e->Scale + 2) / 2, 16) + 8;
         e->DataType = q < 64 ? 60 : 61;
         break;
     default:
