@@ -43,6 +43,40 @@ TEST_P(IfxCliTest, MirrorAliasTablesColumnsAndSource)
     EXPECT_NE(r.Exit, 0);
 }
 
+// Synonyms (tests fill the mirror's ifx_synonym): a public one resolves to
+// its table, a remote one's columns are described; and the data definition
+// objects of a table.
+TEST_P(IfxCliTest, SynonymsRemoteDescribesAndDataDefinition)
+{
+    MirrorAndAlias("STORES", " --creator informix");
+    const std::string stmt = " select * from \"db@srv\":\"other\".\"customer\"";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/STORES.sqlite").c_str(), &db), SQLITE_OK);
+    std::string sql = "INSERT INTO ifx_synonym VALUES (500, 'informix', 'cust', 'S', '', 'informix', 'customer'),"
+                      " (501, 'informix', 'rcust', 'P', 'db@srv', 'other', 'customer');"
+                      "INSERT INTO describe VALUES ('" + stmt + "', 1, 'id', 258, 4, 0, 0, 0),"
+                      " ('" + stmt + "', 2, 'nm', 13, 20, 0, 0, 1);";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    CliRun r = RunVym(home_, "catalog tables STORES informix '%cust%' --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ninformix\tcust\tSYNONYM\ninformix\tcustomer\tTABLE\n"
+                        "informix\trcust\tSYNONYM\n");
+    r = RunVym(home_, "catalog columns STORES informix.cust --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\n2\tname\tVARCHAR\t13\t40\t"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog columns STORES informix.rcust --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "NO\tNAME\tTYPE\tNATIVE\tLENGTH\tPRECISION\tSCALE\tNULLABLE\tKEYSEQ\n"
+                        "1\tid\tNUMERIC\t2\t4\t0\t0\tNO\t\n2\tnm\tVARCHAR\t13\t20\t0\t0\tYES\t\n");
+    r = RunVym(home_, "catalog ddl STORES informix.customer");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("table STORES.informix.customer type=T dbms=I release=" + std::to_string(Rel().Ver)),
+              std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("column name generic=4 native=13 length=40"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("default-text=\"nobody\""), std::string::npos) << r.Output;
+}
+
 TEST_P(IfxCliTest, Release723RefusesLongNames)
 {
     if (Rel().Ver != 20)
