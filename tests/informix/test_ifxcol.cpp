@@ -6,6 +6,8 @@
 // both releases.
 #include "ifxfix.h"
 
+#include <atomic>
+
 namespace {
 
 using IfxColTest = IfxTest;
@@ -366,5 +368,61 @@ TEST_P(IfxColTest, TheMirrorEncodesTypesDefaultsAndConstraints)
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, IfxColTest, ::testing::ValuesIn(kIfxReleases), IfxParamName);
+
+}  // namespace
+
+namespace {
+
+using IfxColCssTest = IfxTest;
+
+// Through catalog services: a table's columns and their defaults (GCol,
+// then ECol and IntCOL for the attributes), and two threads reading one
+// alias's tables and columns at once.
+TEST_P(IfxColCssTest, ColumnsAndTheirDefaults)
+{
+    AddIfx();
+    RDB_TblDef def{};
+    ASSERT_EQ(css->pCSSGetTblHandle("IFX", "informix", "customer", &def), 0) << Edata().Token1;
+    RDB_ColList* list = nullptr;
+    KQT_HRTN h = 0;
+    ASSERT_EQ(css->pCSSTblCols(&def, &list, &h), 0) << Edata().Token1;
+    ASSERT_EQ(list->NumCols, 6);
+    rdb->RDBFreeMem(h);
+    s_CSSColAttrReq req{};
+    req.GetDefaultValue = req.GetDefaultData = req.GetDefaultType = req.GetMustInsert = 1;
+    s_CSSColAttr* attr = nullptr;
+    h = 0;
+    ASSERT_EQ(css->pCSSColAttr(&def, &req, &attr, &h), 0) << Edata().Token1;
+    ASSERT_EQ(attr->NumCols, 6);
+    EXPECT_STREQ(attr->Col[1].pDefaultValue ? attr->Col[1].pDefaultValue : "(none)", "nobody");
+    EXPECT_STREQ(attr->Col[3].pDefaultValue ? attr->Col[3].pDefaultValue : "(none)", "12.5");
+    EXPECT_EQ(attr->Col[1].MustInsert, 0);
+    rdb->RDBFreeMem(h);
+}
+
+TEST_P(IfxColCssTest, TwoThreadsReadTablesAndColumns)
+{
+    AddIfx();
+    std::atomic<int> failures{0};
+    const char* tables[] = {"customer", "orders"};
+    RunThreads(
+        env, 2,
+        [&](int i) {
+            for (int k = 0; k < 10; ++k) {
+                RDB_TblDef def{};
+                RDB_ColList* list = nullptr;
+                KQT_HRTN h = 0;
+                if (css->pCSSGetTblHandle("IFX", "informix", tables[i], &def) != 0 ||
+                    css->pCSSTblCols(&def, &list, &h) != 0)
+                    ++failures;
+                else
+                    rdb->RDBFreeMem(h);
+            }
+        },
+        [this] { css->pCssThreadAct(); }, [this] { css->pCssThreadTerm(); });
+    EXPECT_EQ(failures.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, IfxColCssTest, ::testing::ValuesIn(kIfxReleases), IfxParamName);
 
 }  // namespace
