@@ -211,7 +211,7 @@ TEST_P(IfxColTest, DefaultsBlobSpacesAndNotNullConstraints)
         {"literal char", 0, 5, "L", "abc", 'V', "abc", "n105_17", true},
         {"long literal", 0, 3, "L", "abc   ", 'V', "abc", "mine", false},
         {"empty literal", 13, 10, "L", "", 'V', " ", "-", false},
-        {"money", 8, 8, "L", "5 $12.50  ", 'V', "12.50", "-", false},
+        {"money", 8, 8, "L", "x $12.50  ", 'V', "12.50", "-", false},
         {"number", 2, 4, "L", "42", 'V', "42", "-", false},
         {"null", 2, 4, "N", "", 'N', "", "-", false},
         {"server", 0, 20, "S", "", 'D', "", "-", false},
