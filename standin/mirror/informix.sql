@@ -94,7 +94,28 @@ INSERT INTO ifx_proc VALUES
      '   replace(substr(c.default_text, 2, length(c.default_text) - 2), '''''''''''', '''''''')' ||
      '  ELSE length(c.default_text) || '' '' || c.default_text END' ||
      ' FROM ifx_column c JOIN cat_object o ON o.obj_id = c.obj_id JOIN cat_user u ON u.uid = o.uid' ||
-     ' WHERE c.obj_id = ?1 - 99 ORDER BY c.col_no');
+     ' WHERE c.obj_id = ?1 - 99 ORDER BY c.col_no'),
+    -- The primary key from the columns' key positions: constraint number
+    -- 1000 + the object number, named u<table>_<constraint> as Informix
+    -- names an unnamed key, its index named with a leading blank; 16 key
+    -- slots, 0 past the last key column.
+    ('CSSGPKD', '(?)',
+     'SELECT 1000 + o.obj_id, (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0), ' ||
+     (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
+      SELECT group_concat(printf('coalesce((SELECT c.col_no FROM cat_column c WHERE c.obj_id = o.obj_id' ||
+                                 ' AND c.pk_pos = %d), 0)', i), ', ') FROM k) ||
+     ', ''U'', ''-'', ''E'', printf(''%-*s'', $O, u.name),' ||
+     ' printf(''%-*s'', $N, ''u'' || (o.obj_id + 99) || ''_'' || (1000 + o.obj_id)),' ||
+     ' printf(''%-*s'', $O, u.name), printf(''%-*s'', $N, '' '' || (o.obj_id + 99) || ''_'' || (1000 + o.obj_id))' ||
+     ' FROM cat_object o JOIN cat_user u ON u.uid = o.uid WHERE o.obj_id = ?1 - 99 AND o.type = ''T''' ||
+     ' AND EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)'),
+    -- The tables with a primary key; mode bits as CSSLTBL's.
+    ('CSSLPKD', '(?,?,?)',
+     'SELECT printf(''%-*s'', $O, u.name), printf(''%-*s'', $N, o.name) FROM cat_object o' ||
+     ' JOIN cat_user u ON u.uid = o.uid WHERE o.type = ''T''' ||
+     ' AND EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)' ||
+     ' AND (CASE WHEN ?1 & 1 THEN u.name LIKE ?2 ELSE u.name = ?2 END)' ||
+     ' AND (CASE WHEN ?1 & 2 THEN o.name LIKE ?3 ELSE o.name = ?3 END) ORDER BY u.name, o.name');
 
 -- Columns: I integer, S smallint, C CHAR(1), O owner, N name, L location,
 -- V a VARCHAR of the given length in every release.
@@ -131,7 +152,23 @@ INSERT INTO ifx_col VALUES
     ('CSSECOL', 'O', 3, 'Blb_Typ', 'C', 1), ('CSSECOL', 'O', 4, 'Dft_Typ', 'C', 1),
     ('CSSECOL', 'O', 5, 'Obj_Sta', 'C', 1), ('CSSECOL', 'O', 6, 'Blb_Nam', 'N', 0),
     ('CSSECOL', 'O', 7, 'Nnc_Uid', 'O', 0), ('CSSECOL', 'O', 8, 'Nnc_Nam', 'N', 0),
-    ('CSSECOL', 'O', 9, 'Dft_Txt', 'V', 256);
+    ('CSSECOL', 'O', 9, 'Dft_Txt', 'V', 256),
+    ('CSSGPKD', 'I', 1, 'Src_Tid', 'I', 4), ('CSSGPKD', 'O', 1, 'Pkd_Cid', 'I', 4),
+    ('CSSGPKD', 'O', 2, 'Key_Cnt', 'S', 2), ('CSSGPKD', 'O', 3, 'Pkd_C01', 'S', 2),
+    ('CSSGPKD', 'O', 4, 'Pkd_C02', 'S', 2), ('CSSGPKD', 'O', 5, 'Pkd_C03', 'S', 2),
+    ('CSSGPKD', 'O', 6, 'Pkd_C04', 'S', 2), ('CSSGPKD', 'O', 7, 'Pkd_C05', 'S', 2),
+    ('CSSGPKD', 'O', 8, 'Pkd_C06', 'S', 2), ('CSSGPKD', 'O', 9, 'Pkd_C07', 'S', 2),
+    ('CSSGPKD', 'O', 10, 'Pkd_C08', 'S', 2), ('CSSGPKD', 'O', 11, 'Pkd_C09', 'S', 2),
+    ('CSSGPKD', 'O', 12, 'Pkd_C10', 'S', 2), ('CSSGPKD', 'O', 13, 'Pkd_C11', 'S', 2),
+    ('CSSGPKD', 'O', 14, 'Pkd_C12', 'S', 2), ('CSSGPKD', 'O', 15, 'Pkd_C13', 'S', 2),
+    ('CSSGPKD', 'O', 16, 'Pkd_C14', 'S', 2), ('CSSGPKD', 'O', 17, 'Pkd_C15', 'S', 2),
+    ('CSSGPKD', 'O', 18, 'Pkd_C16', 'S', 2), ('CSSGPKD', 'O', 19, 'Pki_Typ', 'C', 1),
+    ('CSSGPKD', 'O', 20, 'Pki_Cls', 'C', 1), ('CSSGPKD', 'O', 21, 'Obj_Sta', 'C', 1),
+    ('CSSGPKD', 'O', 22, 'Pkd_Uid', 'O', 0), ('CSSGPKD', 'O', 23, 'Pkd_Nam', 'N', 0),
+    ('CSSGPKD', 'O', 24, 'Pki_Uid', 'O', 0), ('CSSGPKD', 'O', 25, 'Pki_Nam', 'N', 0),
+    ('CSSLPKD', 'I', 1, 'Lst_Mode', 'S', 2), ('CSSLPKD', 'I', 2, 'Uid_Pat', 'O', 0),
+    ('CSSLPKD', 'I', 3, 'Tbl_Pat', 'N', 0), ('CSSLPKD', 'O', 1, 'Src_Uid', 'O', 0),
+    ('CSSLPKD', 'O', 2, 'Src_Tbl', 'N', 0);
 
 INSERT INTO proc (family, release, name, kind, text, body)
 SELECT 'I', r.release, r.prefix || p.name, 3, 'EXECUTE PROCEDURE{{IFX:OWNER}}.' || r.prefix || p.name || p.markers,

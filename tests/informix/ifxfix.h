@@ -191,6 +191,28 @@ protected:
     std::vector<std::unique_ptr<Cached>> tbls_;
 };
 
+// A text blank-padded to a column's width, as the catalog returns it.
+inline std::string Pad(const std::string& s, int w)
+{
+    return s + std::string(s.size() < static_cast<size_t>(w) ? w - s.size() : 0, ' ');
+}
+
+// The cached columns of a table, for ECol, IntCOL, DdlCOL and the key members.
+struct CachedCols {
+    std::vector<char> area;
+    std::vector<s_CSS_IntAuxCol> aux;
+    s_CSS_IntColArray* Make(int n)
+    {
+        area.assign(sizeof(s_CSS_IntColArray) + sizeof(s_CSSIntCol) * static_cast<size_t>(n), 0);
+        aux.assign(static_cast<size_t>(n), s_CSS_IntAuxCol{});
+        auto* a = reinterpret_cast<s_CSS_IntColArray*>(area.data());
+        a->NumCols = static_cast<int16_t>(n);
+        for (int i = 0; i < n; ++i)
+            a->Col[i].pAuxData = &aux[static_cast<size_t>(i)];
+        return a;
+    }
+};
+
 inline void PrintTo(const IfxRelease& r, std::ostream* os)
 {
     *os << r.Name;

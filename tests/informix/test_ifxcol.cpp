@@ -174,22 +174,6 @@ TEST_P(IfxColTest, ARemoteTableIsDescribedWithEveryNameDelimited)
     EXPECT_STREQ(Edata().Token1, "GetColEle Cid=informix,Tbl=cu\"st");
 }
 
-// The cached columns of a table, for ECol, IntCOL and DdlCOL.
-struct CachedCols {
-    std::vector<char> area;
-    std::vector<s_CSS_IntAuxCol> aux;
-    s_CSS_IntColArray* Make(int n)
-    {
-        area.assign(sizeof(s_CSS_IntColArray) + sizeof(s_CSSIntCol) * static_cast<size_t>(n), 0);
-        aux.assign(static_cast<size_t>(n), s_CSS_IntAuxCol{});
-        auto* a = reinterpret_cast<s_CSS_IntColArray*>(area.data());
-        a->NumCols = static_cast<int16_t>(n);
-        for (int i = 0; i < n; ++i)
-            a->Col[i].pAuxData = &aux[static_cast<size_t>(i)];
-        return a;
-    }
-};
-
 TEST_P(IfxColTest, DefaultsBlobSpacesAndNotNullConstraints)
 {
     AddIfx();

@@ -11,11 +11,6 @@ using IfxTblTest = IfxTest;
 using vymprocs::At;
 using vymprocs::Row;
 
-std::string Pad(const std::string& s, int w)
-{
-    return s + std::string(s.size() < static_cast<size_t>(w) ? w - s.size() : 0, ' ');
-}
-
 TEST_P(IfxTblTest, KindsOfALocatedObject)
 {
     AddIfx();

@@ -36,14 +36,14 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetTblRec, IfxGTbl, b);
     Put(v->pCssExpTblRec, IfxETbl, b);
     PutLater<0>(v->pCssGetIdxRec, b);
-    PutLater<1>(v->pCssGetPKDRec, b);
+    Put(v->pCssGetPKDRec, IfxGPKd, b);
     PutLater<2>(v->pCssGetRelSet, b);
     PutLater<3>(v->pCssGetConSet, b);
     Put(v->pCssGetColRec, IfxGCol, b);
     Put(v->pCssExpColRec, IfxECol, b);
     v->pCssGetUdtData = nullptr;
     Put(v->pCssGetTblList, IfxTLst, b);
-    PutLater<4>(v->pCssGetPKDList, b);
+    Put(v->pCssGetPKDList, IfxPLst, b);
     PutLater<5>(v->pCssGetRelList, b);
     PutLater<6>(v->pCssGetCidList, b);
     PutLater<7>(v->pCssGetChkData, b);
@@ -76,7 +76,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssDdlCOLProc, IfxDdlCOL, b);
     PutLater<21>(v->pCssDdlIDXProc, b);
     PutLater<22>(v->pCssDdlUNQProc, b);
-    PutLater<23>(v->pCssDdlPKDProc, b);
+    Put(v->pCssDdlPKDProc, IfxDdlPKD, b);
     PutLater<24>(v->pCssDdlRELProc, b);
     PutLater<25>(v->pCssDdlCHKProc, b);
     PutLater<26>(v->pCssDdlSYNProc, b);

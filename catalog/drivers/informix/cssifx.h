@@ -143,6 +143,31 @@ struct IfxColExp {
     IfxVar<IFX_DFT_TEXT> Deftext;
 };
 
+// CSSGPKD's result and CSSLPKD's parameters and rows.
+constexpr int IFX_MAX_KEYS = 16;
+template <int O, int N>
+struct IfxPkdRec {
+    int32_t PkConId;
+    int16_t KeyCnt;
+    int16_t Keys[IFX_MAX_KEYS];  // column numbers, negative when descending
+    IfxChr IdxTyp, IdxCls, ObjSta;
+    IfxVar<O> PKOwner;
+    IfxVar<N> PKName;
+    IfxVar<O> IdxOwner;
+    IfxVar<N> IdxName;
+};
+template <int O, int N>
+struct IfxPltSQC {
+    int16_t Mode;
+    IfxVar<O> UidPat;
+    IfxVar<N> TblPat;
+};
+template <int O, int N>
+struct IfxPltRec {
+    IfxVar<O> Owner;
+    IfxVar<N> Table;
+};
+
 // The records of a release.
 template <int O, int N, int L>
 struct IfxRecs {
@@ -153,6 +178,9 @@ struct IfxRecs {
     using TltRec = IfxTltRec<O, N>;
     using ColRec = IfxColRec<N>;
     using ColExp = IfxColExp<O, N>;
+    using PkdRec = IfxPkdRec<O, N>;
+    using PltSQC = IfxPltSQC<O, N>;
+    using PltRec = IfxPltRec<O, N>;
 };
 using Ifx921 = IfxRecs<32, 64, 64>;
 using Ifx723 = IfxRecs<8, 18, 37>;
@@ -164,6 +192,9 @@ static_assert(sizeof(Ifx921::TltSQC) == 114 && sizeof(Ifx723::TltSQC) == 44);
 static_assert(sizeof(Ifx921::TltRec) == 112 && sizeof(Ifx723::TltRec) == 40);
 static_assert(sizeof(Ifx921::ColRec) == 76 && sizeof(Ifx723::ColRec) == 30);
 static_assert(sizeof(Ifx921::ColExp) == 444 && sizeof(Ifx723::ColExp) == 328);
+static_assert(sizeof(Ifx921::PkdRec) == 252 && sizeof(Ifx723::PkdRec) == 112);
+static_assert(sizeof(Ifx921::PltSQC) == 106 && sizeof(Ifx723::PltSQC) == 36);
+static_assert(sizeof(Ifx921::PltRec) == 104 && sizeof(Ifx723::PltRec) == 34);
 
 // A text result without its trailing blanks (from the column's width `w`),
 // copied into `out` of `cap` bytes: false when it does not fit (never cut).
@@ -257,6 +288,13 @@ struct s_Informix723_Col {
 static_assert(sizeof(s_Informix723_Tbl) <= CSSDDL_DBMS_AREA && sizeof(s_Informix723_Col) <= CSSDDL_DBMS_AREA);
 inline s_Informix723_Tbl* IfxDdlTbl(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix723_Tbl*>(a.Area); }
 inline s_Informix723_Col* IfxDdlCol(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix723_Col*>(a.Area); }
+// A primary key's part (s_CSSDDL_PriKey DbmsData).
+struct s_Informix72_Pkd {
+    const char* pOwner;
+    char ObjState;
+};
+static_assert(sizeof(s_Informix72_Pkd) <= CSSDDL_DBMS_AREA);
+inline s_Informix72_Pkd* IfxDdlPkd(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix72_Pkd*>(a.Area); }
 
 // ---- one member call ------------------------------------------------------------------
 struct IfxCall {
@@ -380,6 +418,9 @@ int16_t IfxGCol(CSS_HCONN, CSS_ColRec*);
 int16_t IfxECol(CSS_HCONN, CSS_ColRec*);
 int16_t IfxIntCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, CSS_ColRec*, int16_t);
 int16_t IfxDdlCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, s_CSSDDL_Column*, int16_t);
+int16_t IfxGPKd(CSS_HCONN, CSS_PKRec*);
+int16_t IfxPLst(CSS_HCONN, CSS_PLCtlRec*);
+int16_t IfxDdlPKD(s_CSSIntPK*, s_CSSDDL_PriKey*, int16_t);
 // The members that only trace (binding fills or clears them).
 void IfxFillTraceOnly(CSS_DBMSFvec* v, bool bind);
 
