@@ -2,7 +2,8 @@
 // procedure, read as the drivers read it: the first byte picks the release,
 // the second the record, the rest is the record as dynamic SQL left it.
 // Every text taken from it stays inside its field and its column's width and
-// fits the 65-byte catalog field it goes to; a column row's type code and
+// fits the 65-byte catalog field it goes to (tables, synonyms, columns,
+// primary keys and their list); a column row's type code and
 // encoded length decode to lengths a record can hold.
 #include "cssifx.h"
 
@@ -42,7 +43,7 @@ T Take(const uint8_t* data, size_t size)
 template <class K>
 void Read(int kind, const uint8_t* data, size_t size, const IfxTraits& r)
 {
-    switch (kind % 5) {
+    switch (kind % 7) {
     case 0: {
         auto o = Take<typename K::ObjRec>(data, size);
         Text(o.Owner, r.Owner);
@@ -74,6 +75,20 @@ void Read(int kind, const uint8_t* data, size_t size, const IfxTraits& r)
         Text(x.Blob, r.Name);
         Text(x.Owner, r.Owner);
         Text(x.Nnc, r.Name);
+        break;
+    }
+    case 4: {
+        auto k = Take<typename K::PkdRec>(data, size);
+        Text(k.PKOwner, r.Owner);
+        Text(k.PKName, r.Name);
+        Text(k.IdxOwner, r.Owner);
+        Text(k.IdxName, r.Name);
+        break;
+    }
+    case 5: {
+        auto p = Take<typename K::PltRec>(data, size);
+        Text(p.Owner, r.Owner);
+        Text(p.Table, r.Name);
         break;
     }
     default: {

@@ -263,8 +263,6 @@ int16_t ExtColumns(IfxCall& c, CSS_ColRec* q, const IfxNames& n)
     return IfxSuccess(c, __LINE__);
 }
 
-bool Is921() { return IfxRel().Ver == 21; }
-
 // The columns that the cached array, the element chain (or the data
 // definition columns) and the table's count all have.
 int CommonCount(const s_CSS_IntColArray* cols, const s_CSS_IntTbl* tbl)
@@ -325,7 +323,7 @@ int16_t IfxGCol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
         return rc;
     if (q->pTbl->RemoteObj)
         return DescribedColumns(c, q, n);
-    return Is921() ? ProcColumns<Ifx921>(c, q, n) : ProcColumns<Ifx723>(c, q, n);
+    return IfxIs921() ? ProcColumns<Ifx921>(c, q, n) : ProcColumns<Ifx723>(c, q, n);
 }
 
 int16_t IfxECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
@@ -334,7 +332,7 @@ int16_t IfxECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
     IfxNames n = IfxNamesOf(q->pTbl);
     if (int16_t rc = IfxTblStart(c, __LINE__, q->pTbl, n))
         return rc;
-    return Is921() ? ExtColumns<Ifx921>(c, q, n) : ExtColumns<Ifx723>(c, q, n);
+    return IfxIs921() ? ExtColumns<Ifx921>(c, q, n) : ExtColumns<Ifx723>(c, q, n);
 }
 
 int16_t IfxIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int16_t phase)

@@ -9,8 +9,6 @@
 
 namespace {
 
-bool Is921() { return IfxRel().Ver == 21; }
-
 // The name of the cached column that key entry `key` names (its sign, the
 // ordering, dropped), or null when it names no cached column.
 const char* KeyColumn(const s_CSS_IntTbl* tbl, int16_t key)
@@ -86,12 +84,7 @@ int16_t PLst(IfxCall& c, CSS_PLCtlRec* q)
         next = &e->pNext;
         return 0;
     });
-    if (rc)
-        return rc;
-    if (rows == 0)
-        return IfxNotFound(c, __LINE__, "%s.%s", q->CidName, q->TblName);
-    q->NumRecs = rows;
-    return IfxSuccess(c, __LINE__);
+    return IfxListEnd(c, __LINE__, rc, rows, q->CidName, q->TblName, &q->NumRecs);
 }
 
 }  // namespace
@@ -102,7 +95,7 @@ int16_t IfxGPKd(CSS_HCONN hCtlgConn, CSS_PKRec* q)
     IfxNames n = IfxNamesOf(q ? q->pTbl : nullptr);
     if (int16_t rc = IfxTblStart(c, __LINE__, q ? q->pTbl : nullptr, n))
         return rc;
-    return Is921() ? GPKd<Ifx921>(c, q, n) : GPKd<Ifx723>(c, q, n);
+    return IfxIs921() ? GPKd<Ifx921>(c, q, n) : GPKd<Ifx723>(c, q, n);
 }
 
 int16_t IfxPLst(CSS_HCONN hCtlgConn, CSS_PLCtlRec* q)
@@ -111,7 +104,7 @@ int16_t IfxPLst(CSS_HCONN hCtlgConn, CSS_PLCtlRec* q)
     IfxEntry(c, __LINE__, "%s.%s", q->CidName, q->TblName);
     if (!c.Svc)
         return IfxNoBlock(c, __LINE__);
-    return Is921() ? PLst<Ifx921>(c, q) : PLst<Ifx723>(c, q);
+    return IfxIs921() ? PLst<Ifx921>(c, q) : PLst<Ifx723>(c, q);
 }
 
 int16_t IfxDdlPKD(s_CSSIntPK* pk, s_CSSDDL_PriKey* d, int16_t)

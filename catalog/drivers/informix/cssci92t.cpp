@@ -204,12 +204,7 @@ int16_t TLst(IfxCall& c, CSS_TLCtlRec* q)
         next = &e->pNext;
         return 0;
     });
-    if (rc)
-        return rc;
-    if (rows == 0)
-        return IfxNotFound(c, __LINE__, "%s.%s", q->CidName, q->TblName);
-    q->NumRecs = rows;
-    return IfxSuccess(c, __LINE__);
+    return IfxListEnd(c, __LINE__, rc, rows, q->CidName, q->TblName, &q->NumRecs);
 }
 
 // The area of VTxt: sized as the cache says, grown when a view replaced
@@ -274,8 +269,6 @@ int16_t ViewSize(IfxCall& c, s_CSS_IntTbl* tbl, const IfxObjEQC& in, const IfxNa
     return 0;
 }
 
-bool Is921() { return IfxRel().Ver == 21; }
-
 }  // namespace
 
 int16_t IfxGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
@@ -287,7 +280,7 @@ int16_t IfxGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
         return IfxNoBlock(c, __LINE__);
     if (!o)
         return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pBldObj");
-    return Is921() ? GTbl<Ifx921>(c, q) : GTbl<Ifx723>(c, q);
+    return IfxIs921() ? GTbl<Ifx921>(c, q) : GTbl<Ifx723>(c, q);
 }
 
 int16_t IfxETbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
@@ -301,7 +294,7 @@ int16_t IfxETbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
         return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pTbl");
     IfxObjEQC in{q->DBMSIntID};
     if (n.Tbl->Type == 'T')
-        return Is921() ? ExpTable<Ifx921>(c, q, n, in) : ExpTable<Ifx723>(c, q, n, in);
+        return IfxIs921() ? ExpTable<Ifx921>(c, q, n, in) : ExpTable<Ifx723>(c, q, n, in);
     if (n.Tbl->Type == 'V' && q->UpdRqBlk.GetViewStatus)
         return ExpView(c, q, n, in);
     return IfxSuccess(c, __LINE__);
@@ -313,7 +306,7 @@ int16_t IfxTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* q)
     IfxEntry(c, __LINE__, "%s.%s", q->CidName, q->TblName);
     if (!c.Svc)
         return IfxNoBlock(c, __LINE__);
-    return Is921() ? TLst<Ifx921>(c, q) : TLst<Ifx723>(c, q);
+    return IfxIs921() ? TLst<Ifx921>(c, q) : TLst<Ifx723>(c, q);
 }
 
 int16_t IfxVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* q)

@@ -389,6 +389,21 @@ int16_t IfxRowLoop(IfxCall& c, IfxList inList, const In& in, IfxList outList, Ou
     return 0;
 }
 
+// The end of a list member after its row loop gave `rc`: 7071 with the two
+// patterns ("%s.%s") when no row came, else the count in *num and success.
+inline int16_t IfxListEnd(IfxCall& c, int32_t line, int16_t rc, int32_t rows, const char* cid, const char* tbl,
+                          int32_t* num)
+{
+    if (rc)
+        return rc;
+    if (rows == 0)
+        return IfxNotFound(c, line, "%s.%s", cid, tbl);
+    *num = rows;
+    return IfxSuccess(c, line);
+}
+// Whether this library is the 9.21 release (else 7.23).
+inline bool IfxIs921() { return IfxRel().Ver == 21; }
+
 // The alias, creator and name of a cached table.
 struct IfxNames {
     const char* Alias;
