@@ -1,6 +1,7 @@
 // The road through the host program: vym fixture mirror --dbms informix,
-// vym alias add on it, then the tables, a table's columns and a view's
-// source through the Informix drivers; 7.23's refusal of long names.
+// vym alias add on it, then the tables, a table's columns and primary key
+// and a view's source through the Informix drivers; 7.23's refusal of long
+// names.
 #include "clirun.h"
 #include "ifxfix.h"
 
@@ -41,6 +42,10 @@ TEST_P(IfxCliTest, MirrorAliasTablesColumnsAndSource)
     EXPECT_NE(r.Output.find(kIfxViewText), std::string::npos) << r.Output;
     r = RunVym(home_, "catalog columns STORES informix.nothing");
     EXPECT_NE(r.Exit, 0);
+    r = RunVym(home_, "catalog keys STORES informix.customer --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("id"), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("name"), std::string::npos) << r.Output;
 }
 
 // Synonyms (tests fill the mirror's ifx_synonym): a public one resolves to
