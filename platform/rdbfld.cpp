@@ -10,6 +10,12 @@ uint32_t RoundUp(uint32_t v, uint32_t a)
     return (v + a - 1) / a * a;
 }
 
+// The Informix data type table's own generic codes (decimal, money and
+// floating decimal; date, datetime; year-month and day-time intervals):
+// their values travel as text like the other decimals, dates and intervals.
+constexpr uint8_t kIfxDecimal = 35, kIfxMoney = 36, kIfxFloatDec = 37, kIfxDate = 50, kIfxDateTime = 51,
+                  kIfxIntvlYM = 60, kIfxIntvlDS = 61;
+
 // Characters of a decimal text: digits, sign and point.
 uint32_t DecimalChars(const RDB_ColDef& c)
 {
@@ -65,17 +71,24 @@ bool RdbFieldShapeOf(const RDB_ColDef& c, RdbFieldShape* out)
     case RDB_DT_DECIMAL:
     case RDB_DT_NUMERIC:
     case RDB_DT_FLOATNUM:
-    case RDB_DT_NUMBER: *out = {DecimalChars(c) + 1, 1}; return true;
-    case RDB_DT_DATE: *out = {11, 1}; return true;
+    case RDB_DT_NUMBER:
+    case kIfxDecimal:
+    case kIfxMoney:
+    case kIfxFloatDec: *out = {DecimalChars(c) + 1, 1}; return true;
+    case RDB_DT_DATE:
+    case kIfxDate: *out = {11, 1}; return true;
     case RDB_DT_TIME: *out = {9, 1}; return true;
     case RDB_DT_TIMESTAMP:
-    case RDB_DT_DATETIME: *out = {27, 1}; return true;
+    case RDB_DT_DATETIME:
+    case kIfxDateTime: *out = {27, 1}; return true;
     case RDB_DT_ORADATE: *out = {20, 1}; return true;
     case RDB_DT_TSTMP:
     case RDB_DT_TSTMP_LZ:
-    case RDB_DT_INTVL_DS: *out = {30, 1}; return true;
+    case RDB_DT_INTVL_DS:
+    case kIfxIntvlDS: *out = {30, 1}; return true;
     case RDB_DT_TSTMP_TZ: *out = {37, 1}; return true;
-    case RDB_DT_INTVL_YM: *out = {14, 1}; return true;
+    case RDB_DT_INTVL_YM:
+    case kIfxIntvlYM: *out = {14, 1}; return true;
     case RDB_DT_CLOB:
     case RDB_DT_BLOB: *out = {sizeof(void*), alignof(void*)}; return true;
     default: return false;

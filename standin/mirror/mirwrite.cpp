@@ -176,6 +176,8 @@ const char* FamilySql(const Release& release)
         return kMirrorSqlServerSql;
     if (release.family == 'S')
         return kMirrorSybaseSql;
+    if (release.family == 'I')
+        return kMirrorInformixSql;
     return "";
 }
 

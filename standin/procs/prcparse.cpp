@@ -154,12 +154,14 @@ bool ParseSybase(const std::string& s, CallText* out, std::string* why)
     return SplitOwner(full, true, out, why);
 }
 
-// EXECUTE PROCEDURE "owner".NAME(?,...)
+// EXECUTE PROCEDURE "owner".NAME(?,...); the owner's quote may follow the
+// keyword directly (the driver ends owners in column 27).
 bool ParseInformix(const std::string& s, CallText* out, std::string* why)
 {
     size_t at = SkipBlanks(s, 0);
-    if (!Expect(s, &at, "EXECUTE PROCEDURE "))
+    if (!Expect(s, &at, "EXECUTE PROCEDURE") || (at < s.size() && s[at] != ' ' && s[at] != '"'))
         return true;
+    at = SkipBlanks(s, at);
     out->call = true;
     if (!Expect(s, &at, "\"")) {
         *why = "the owner is not in double quotes";
@@ -257,6 +259,10 @@ std::string RenderText(const std::string& tmpl, const std::string& owner)
             } else {
                 out += std::string(owner.size() < 30 ? 30 - owner.size() : 0, ' ') + owner;
             }
+        } else if (tmpl.compare(at, 13, "{{IFX:OWNER}}") == 0) {
+            // Informix: the owner in double quotes ending in column 27.
+            out += std::string(owner.size() < 9 ? 9 - owner.size() : 0, ' ') + "\"" + owner + "\"";
+            at += 13;
         } else if (tmpl.compare(at, 12, "{{OWNER:31}}") == 0) {
             out += std::string(owner.size() < 31 ? 31 - owner.size() : 0, ' ') + owner;
             at += 12;

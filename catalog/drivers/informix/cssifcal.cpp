@@ -1,0 +1,232 @@
+// cssifcal - the catalog procedure call every member of the Informix drivers
+// makes: the call frame and its context, the statement with the owner in
+// double quotes before the procedure reference, the cursor (opened, fetched,
+// closed once on every path) and the exits with the members' titles.
+#include "cssifx.h"
+
+#include <cctype>
+#include <mutex>
+#include <set>
+#include <string>
+
+namespace {
+
+DSQ_PubFunc* dsqgfloc() { return static_cast<DSQ_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSQ]); }
+
+// Names built once while the library is loaded ("CSSIFXV0921" + suffix,
+// "cssci92" + letter); a set's elements stay where they are.
+const char* Intern(const std::string& s)
+{
+    static std::mutex mu;
+    static std::set<std::string> names;
+    std::lock_guard<std::mutex> lk(mu);
+    return names.insert(s).first->c_str();
+}
+
+// The owner spliced into a statement: 1 to 30 of [A-Za-z0-9_$#], so that it
+// can neither leave its double quotes nor the statement's room.
+bool SafeOwner(const char* owner)
+{
+    size_t n = owner ? std::strlen(owner) : 0;
+    if (n < 1 || n > 30)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char ch = static_cast<unsigned char>(owner[i]);
+        if (!std::isalnum(ch) && ch != '_' && ch != '$' && ch != '#')
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+CSS_DescBlk* IfxAnchor()
+{
+    void* a = nullptr;
+    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &a);
+    return static_cast<CSS_DescBlk*>(a);
+}
+
+const char* IfxFnName(const char* suffix)
+{
+    return Intern(std::string(IfxRel().Fn) + suffix);
+}
+
+IfxCall::IfxCall(char family, const char* suffix, const char* title, CSS_HCONN conn)
+    : Site{KQT_COMP_CSS, Intern(std::string(IfxRel().Mod) + family), IfxFnName(suffix)},
+      Title(title),
+      Conn(conn),
+      R(IfxRel()),
+      Svc(nullptr)
+{
+    CSS_DescBlk* a = IfxAnchor();
+    CSS_DBMSFvec* v = a ? a->pDBMSVec[R.Ver] : nullptr;
+    Svc = v ? static_cast<CSS_IFX_ColVec*>(v->pDBMSImpColVec) : nullptr;
+}
+
+void IfxEntry(IfxCall& c, int32_t line, const char* fmt, ...)
+{
+    if (!KqtTrcEntryOn(&c.Fr.f))
+        return;
+    va_list ap;
+    va_start(ap, fmt);
+    KqtTrcV(&c.Fr.f, c.Site, "STDE", line, fmt, ap);
+    va_end(ap);
+}
+
+int16_t IfxStatement(IfxCall& c, const char* proc, int nIn, const char* owner)
+{
+    if (!SafeOwner(owner))
+        return IfxRefuse(c, CSSERR_INVALID_PARM, __LINE__, "StoredProcQual");
+    // The owner ends in column 27, before the template's quote; owners of 9
+    // characters and more follow the keyword directly.
+    size_t n = std::strlen(owner);
+    std::string t = "EXECUTE PROCEDURE" + std::string(n < 9 ? 9 - n : 0, ' ') + "\"" + owner + "\"." + c.R.Prefix +
+                    proc + "(";
+    for (int i = 0; i < nIn; ++i)
+        t += i == 0 ? "?" : ",?";
+    t += ")";
+    if (t.size() >= sizeof c.Stmt)
+        return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "StmtText");
+    std::memcpy(c.Stmt, t.c_str(), t.size() + 1);
+    c.StmtLen = static_cast<int16_t>(t.size());
+    return 0;
+}
+
+int16_t IfxStatementFor(IfxCall& c, const char* proc, int nIn, const s_CSS_IntDBAlias* dba)
+{
+    return IfxStatement(c, proc, nIn, dba ? dba->pStoredProcQual : nullptr);
+}
+
+int16_t IfxOpen(IfxCall& c, IfxList inList, const void* in, int32_t inLen, IfxList outList, void* out,
+                int32_t outLen)
+{
+    int16_t rc = dsqgfloc()->DSQLOpenCursor(c.Td(), c.Conn, c.Stmt, c.StmtLen, 0, 1, c.List(inList), in, inLen,
+                                            c.List(outList), out, outLen, &c.Cursor, 3, 'C');
+    c.Open = rc == 0;
+    return rc;
+}
+
+int16_t IfxFetch(IfxCall& c, IfxList outList)
+{
+    return dsqgfloc()->DSQLFetch(c.Td(), c.Conn, c.Cursor, c.List(outList), 'C');
+}
+
+void IfxClose(IfxCall& c)
+{
+    if (!c.Open)
+        return;
+    c.Open = false;
+    dsqgfloc()->DSQLCloseCursor(c.Td(), c.Conn, c.Cursor);
+}
+
+IfxNames IfxNamesOf(const s_CSS_IntTbl* t)
+{
+    return {t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
+            t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : ""};
+}
+
+int16_t IfxTblStart(IfxCall& c, int32_t line, const s_CSS_IntTbl* t, const IfxNames& n)
+{
+    IfxEntry(c, line, "%s.%s.%s", n.Alias, n.Cid, n.Name);
+    if (!c.Svc)
+        return IfxNoBlock(c, line);
+    if (!t)
+        return IfxRefuse(c, CSSERR_CTLBLKFAIL, line, "pTbl");
+    return 0;
+}
+
+int16_t IfxSink(IfxCall& c, int32_t line, const char* text, const char** out, const char* what)
+{
+    if (memgfloc()->MemSinkString(text, out) == 0)
+        return 0;
+    return IfxRefuse(c, CSSERR_STRSINKFAIL, line, "%s", what);
+}
+
+void IfxLocateDbs(s_CSS_IntDBAlias* dba, const char* name, s_CSSIntDbs** dbs)
+{
+    *dbs = nullptr;
+    CSS_PubFunc* css = cssgfloc();
+    if (!name || !*name || !css || !css->pCSSCacheLocDsp)
+        return;
+    ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
+    ERR_ExtErr keep{};
+    if (td)
+        keep = td->Edata;
+    if (css->pCSSCacheLocDsp(dba, name, dbs) != 0) {
+        *dbs = nullptr;
+        if (td)
+            td->Edata = keep;
+    }
+}
+
+// ---- exits ---------------------------------------------------------------------------
+int16_t IfxSuccess(IfxCall& c, int32_t line)
+{
+    IfxClose(c);
+    if (KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "%s", "Success");
+    return c.Fr.Result(0);
+}
+
+int16_t IfxNotFoundText(IfxCall& c, int32_t line, const char* text)
+{
+    ENV_ThrdDesc* td = c.Td();
+    td->Edata.ExtCode = CSSERR_CACHENOTFND;
+    KqtSetToken(td->Edata.Token1, text);
+    return IfxFailTail(c, CSSERR_CACHENOTFND, line);
+}
+
+int16_t IfxNotFound(IfxCall& c, int32_t line, const char* fmt, ...)
+{
+    char text[sizeof c.Td()->WorkBuff];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    return IfxNotFoundText(c, line, text);
+}
+
+int16_t IfxRefuse(IfxCall& c, int16_t code, int32_t line, const char* fmt, ...)
+{
+    ENV_ThrdDesc* td = c.Td();
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    va_end(ap);
+    KqtErrPush(&td->Edata, 1, code, td->WorkBuff);
+    return IfxFailTail(c, KQT_FAILED, line);
+}
+
+int16_t IfxFailTail(IfxCall& c, int16_t rc, int32_t line)
+{
+    ENV_ThrdDesc* td = c.Td();
+    if (KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "MyRet=%hd", rc);
+    IfxClose(c);
+    td->Edata.ErrCompId = KQT_COMP_CSS;
+    td->Edata.RetCode = rc;
+    if (rc != CSSERR_CACHENOTFND)
+        KqtTrcErr(&c.Fr.f, c.Site, "EXCP", line, "Error Exit");
+    if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
+        errgfloc()->ErrSysErr(c.Title, td->Edata.Token1);
+    return c.Fr.Result(rc);
+}
+
+int16_t IfxNoBlock(IfxCall& c, int32_t line)
+{
+    return IfxRefuse(c, CSSERR_CTLBLKFAIL, line, "InformixColVec");
+}
+
+int16_t IfxNotYet(const char* suffix)
+{
+    CssFrame fr;
+    ENV_ThrdDesc* td = fr.Td();
+    if (!td)
+        return fr.Result(CSSERR_INFO_UNAVAIL);
+    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
+    KqtSetToken(td->Edata.Token1, IfxFnName(suffix));
+    td->Edata.ErrCompId = KQT_COMP_CSS;
+    td->Edata.RetCode = CSSERR_INFO_UNAVAIL;
+    return fr.Result(CSSERR_INFO_UNAVAIL);
+}

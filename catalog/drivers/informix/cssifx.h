@@ -1,0 +1,444 @@
+// cssifx.h - what the modules of the Informix catalog drivers share: the
+// release traits (IDS 9.21 and ODS 7.23 differ in their name widths, their
+// procedure prefix and their DBMSDLLVer), the column-vector block
+// ("InformixColVec", 46 lists), the procedure records laid out by the
+// widths of a release, one member call (statement, cursor, trimming, exits)
+// and the driver's parts of catalog services' records.
+//
+// One source serves the two libraries rx0cssi1 (9.21, DBMSDLLVer 21) and
+// rx0cssi0 (7.23, 20); each adds a unit naming its release (IfxRel). The
+// drivers keep no state between calls but the block built at binding.
+#pragma once
+
+#include "cssddl.h"
+#include "cssint.h"
+#include "cssobj.h"
+#include "kqtfrm.h"
+
+#include <cstdarg>
+#include <cstring>
+
+// ---- release traits -----------------------------------------------------------------
+struct IfxTraits {
+    uint8_t Ver;                 // DBMSDLLVer, also the DBMSRel of a table's part
+    const char* Fn;              // function prefix "CSSIFXV0921"
+    const char* Mod;             // module prefix "cssci92"
+    const char* Prefix;          // procedure prefix "KQTI92V101_"
+    int Owner;                   // owner and creator columns: 32 / 8
+    int Name;                    // name columns: 64 / 18
+    int Loc;                     // synonym location columns: 64 / 37
+    int Desc;                    // buffer of a delimited name in the describe text: 67 / 48
+};
+// The release of this library (cssci92, cssci72).
+const IfxTraits& IfxRel();
+// The traits of a release (21, 20), null for another.
+const IfxTraits* IfxTraitsOf(uint8_t ver);
+
+// ---- the column-vector block ------------------------------------------------------
+// The lists in the block's order.
+enum IfxList : int {
+    IFX_TBLREC, IFX_TBLEXP, IFX_VUEEXP, IFX_VUETXT, IFX_TBLSQC, IFX_TBLEQC, IFX_FDSREC, IFX_DSPSQC,
+    IFX_COLREC, IFX_COLEXP, IFX_CHKREC, IFX_CHKTXT, IFX_CHKSQC, IFX_IDXREC, IFX_UNQREC, IFX_PKDREC,
+    IFX_RELREC, IFX_RELSQC, IFX_CONREC, IFX_CONSQC, IFX_PLTREC, IFX_PLTSQC, IFX_TLTREC, IFX_TLTSQC,
+    IFX_RLTREC, IFX_RLTSQC, IFX_CLTREC, IFX_CLTSQC, IFX_DLTREC, IFX_ILTREC, IFX_ILTSQC, IFX_SIGREC,
+    IFX_SIGSQC, IFX_CNSSQC, IFX_CNSREC, IFX_VIOREC, IFX_DEPSQC, IFX_DEPREC, IFX_TRIREC, IFX_TRITXT,
+    IFX_PRCREC, IFX_PRCTXT, IFX_SYNREC, IFX_FLTSQC, IFX_FLTREC, IFX_YLTREC,
+    IFX_LIST_COUNT
+};
+static_assert(IFX_LIST_COUNT == 46);
+
+// The rows of one list.
+struct IfxRows {
+    const s_RDB_ImportColDef* Rows;
+    int16_t Count;
+};
+// The row tables of a release, in the block's order.
+const IfxRows* IfxRowTables(uint8_t ver);
+
+struct CSS_IFX_ColVec {
+    FRM_FootPrint Header;        // "InformixColVec", CBId 4
+    RDB_ColList* p[IFX_LIST_COUNT];
+};
+constexpr int16_t IFX_VSTG_POOL = 254;
+// Bytes of the block (header, pointers, one area per list).
+uint32_t IfxBlockSize(uint8_t ver);
+
+// ---- procedure records --------------------------------------------------------------
+// A VARCHAR(n) field: a 16-bit length, the text and a terminating zero.
+template <int N>
+struct IfxVar {
+    int16_t Len;
+    char Text[N + 1];
+};
+// A CHAR(1) field: the character and a terminating zero.
+struct IfxChr {
+    char C;
+    char Z;
+};
+
+// CSSGOBJ's parameters and result; O owner width, N name width, L location width.
+template <int O, int N>
+struct IfxObjSQC {
+    IfxVar<O> Owner;
+    IfxVar<N> Obj;
+};
+template <int O, int N, int L>
+struct IfxObjRec {
+    int32_t TspNumId, ObjNumId, RowCount, FExt, NExt;
+    int16_t ColCount;
+    IfxChr Type, Lock;
+    IfxVar<O> Owner;
+    IfxVar<N> TblName;
+    IfxVar<L> SynLoc;
+    IfxVar<O> SynOwner;
+    IfxVar<N> SynName;
+};
+// The parameter of every procedure that takes one object number.
+struct IfxObjEQC {
+    int32_t ObjNumIn;
+};
+template <int N>
+struct IfxObjExp {
+    int32_t TblChks, InsTrig, UpdTrig, DelTrig;
+    IfxVar<N> DBSpName;
+};
+// View text pieces keep 64 characters in both releases.
+constexpr int IFX_VUE_PIECE = 64;
+struct IfxVueTxt {
+    int16_t SeqId, TrueLen;
+    IfxVar<IFX_VUE_PIECE> ViewText;
+};
+struct IfxVueRec {
+    int32_t ViewLen;
+};
+template <int O, int N>
+struct IfxTltSQC {
+    int16_t Mode;
+    IfxChr ObjType1, ObjType2, ObjType3, ObjType4;
+    IfxVar<O> CidPattern;
+    IfxVar<N> TblPattern;
+};
+template <int O, int N>
+struct IfxTltRec {
+    int32_t RowCount;
+    IfxChr TblType;
+    IfxVar<O> Owner;
+    IfxVar<N> TblName;
+};
+template <int N>
+struct IfxColRec {
+    int16_t ColNum, ColType, ColLen;
+    IfxChr DftType;
+    IfxVar<N> ColName;
+};
+constexpr int IFX_DFT_TEXT = 256;
+template <int O, int N>
+struct IfxColExp {
+    int32_t NncId;
+    int16_t ColNumber;
+    IfxChr BlobType, DftType, ObjSta;
+    IfxVar<N> Blob;
+    IfxVar<O> Owner;
+    IfxVar<N> Nnc;
+    IfxVar<IFX_DFT_TEXT> Deftext;
+};
+
+// CSSGPKD's result and CSSLPKD's parameters and rows.
+constexpr int IFX_MAX_KEYS = 16;
+template <int O, int N>
+struct IfxPkdRec {
+    int32_t PkConId;
+    int16_t KeyCnt;
+    int16_t Keys[IFX_MAX_KEYS];  // column numbers, negative when descending
+    IfxChr IdxTyp, IdxCls, ObjSta;
+    IfxVar<O> PKOwner;
+    IfxVar<N> PKName;
+    IfxVar<O> IdxOwner;
+    IfxVar<N> IdxName;
+};
+template <int O, int N>
+struct IfxPltSQC {
+    int16_t Mode;
+    IfxVar<O> UidPat;
+    IfxVar<N> TblPat;
+};
+template <int O, int N>
+struct IfxPltRec {
+    IfxVar<O> Owner;
+    IfxVar<N> Table;
+};
+
+// The records of a release.
+template <int O, int N, int L>
+struct IfxRecs {
+    using ObjSQC = IfxObjSQC<O, N>;
+    using ObjRec = IfxObjRec<O, N, L>;
+    using ObjExp = IfxObjExp<N>;
+    using TltSQC = IfxTltSQC<O, N>;
+    using TltRec = IfxTltRec<O, N>;
+    using ColRec = IfxColRec<N>;
+    using ColExp = IfxColExp<O, N>;
+    using PkdRec = IfxPkdRec<O, N>;
+    using PltSQC = IfxPltSQC<O, N>;
+    using PltRec = IfxPltRec<O, N>;
+};
+using Ifx921 = IfxRecs<32, 64, 64>;
+using Ifx723 = IfxRecs<8, 18, 37>;
+static_assert(sizeof(Ifx921::ObjSQC) == 104 && sizeof(Ifx723::ObjSQC) == 34);
+static_assert(sizeof(Ifx921::ObjRec) == 304 && sizeof(Ifx723::ObjRec) == 136);
+static_assert(sizeof(Ifx921::ObjExp) == 84 && sizeof(Ifx723::ObjExp) == 40);
+static_assert(sizeof(IfxVueTxt) == 72 && sizeof(IfxVueRec) == 4 && sizeof(IfxObjEQC) == 4);
+static_assert(sizeof(Ifx921::TltSQC) == 114 && sizeof(Ifx723::TltSQC) == 44);
+static_assert(sizeof(Ifx921::TltRec) == 112 && sizeof(Ifx723::TltRec) == 40);
+static_assert(sizeof(Ifx921::ColRec) == 76 && sizeof(Ifx723::ColRec) == 30);
+static_assert(sizeof(Ifx921::ColExp) == 444 && sizeof(Ifx723::ColExp) == 328);
+static_assert(sizeof(Ifx921::PkdRec) == 252 && sizeof(Ifx723::PkdRec) == 112);
+static_assert(sizeof(Ifx921::PltSQC) == 106 && sizeof(Ifx723::PltSQC) == 36);
+static_assert(sizeof(Ifx921::PltRec) == 104 && sizeof(Ifx723::PltRec) == 34);
+
+// A text result without its trailing blanks (from the column's width `w`),
+// copied into `out` of `cap` bytes: false when it does not fit (never cut).
+template <int N>
+bool IfxTrim(const IfxVar<N>& v, int w, char* out, size_t cap)
+{
+    int n = v.Len < 0 ? 0 : v.Len > N ? N : v.Len;
+    if (n > w)
+        n = w;
+    while (n > 0 && v.Text[n - 1] == ' ')
+        --n;
+    if (static_cast<size_t>(n) >= cap)
+        return false;
+    std::memcpy(out, v.Text, static_cast<size_t>(n));
+    out[n] = '\0';
+    return true;
+}
+// A text parameter: false (nothing written) when it is longer than the field.
+template <int N>
+bool IfxSet(IfxVar<N>& v, const char* s)
+{
+    size_t n = s ? std::strlen(s) : 0;
+    if (n > static_cast<size_t>(N))
+        return false;
+    v.Len = static_cast<int16_t>(n);
+    std::memcpy(v.Text, s ? s : "", n);
+    v.Text[n] = '\0';
+    return true;
+}
+// A pattern parameter, cut to the field.
+template <int N>
+void IfxSetCut(IfxVar<N>& v, const char* s)
+{
+    size_t n = s ? strnlen(s, N) : 0;
+    v.Len = static_cast<int16_t>(n);
+    std::memcpy(v.Text, s ? s : "", n);
+    v.Text[n] = '\0';
+}
+
+// ---- the driver's parts of catalog services' records ---------------------------------
+struct s_CSSIntDbs;
+// A cached table's part (s_CSS_IntAuxTbl.DBMS, member Ifx72).
+struct s_AuxIfx72 {
+    int32_t PartNum;
+    int32_t FExt;
+    int32_t NExt;
+    s_CSSIntDbs* pDBSpace;       // linked by IntTBL
+    const char* pDBSName;        // sunk
+    char LockLevel;
+};
+static_assert(sizeof(s_AuxIfx72) <= CSS_AUX_TBL_AREA);
+inline s_AuxIfx72* IfxAuxTbl(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxIfx72*>(a.DBMS.Area); }
+// A column element's part (CSS_ColEle.DBMS).
+struct s_Ifx72_ColRec {
+    s_CSSIntDbs* pBlobSpc;
+    const char* pBlobName;       // sunk
+    const char* pNncCid;         // sunk
+    const char* pNncName;        // sunk
+    char NncState;
+    char BlobType;
+};
+// A cached column's part (s_CSS_IntAuxCol.DBMS).
+struct s_Ifx72_Col {
+    s_CSSIntDbs* pBlobSpc;
+    const char* pBlobName;
+    const char* pNncCid;
+    const char* pNncName;
+    char NncSysName;             // 'S' named by the database, 'E' explicit
+    char NncState;
+    char BlobType;
+};
+static_assert(sizeof(s_Ifx72_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Ifx72_Col) <= CSS_AUX_COL_AREA);
+inline s_Ifx72_ColRec* IfxAuxEle(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Ifx72_ColRec*>(a.Area); }
+inline s_Ifx72_Col* IfxAuxCol(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Ifx72_Col*>(a.Area); }
+// Data definition parts (s_CSSDDL_Table and s_CSSDDL_Column DbmsData, member IFX72).
+struct s_Informix723_Tbl {
+    int32_t FExt;
+    int32_t NExt;
+    s_CSSDDL_TieDesc* pREQDbs;
+    const char* pDBSName;
+    char LockLevel;
+};
+struct s_Informix723_Col {
+    s_CSSDDL_TieDesc* pREQDbs;
+    const char* pDBSName;
+    const char* pNncOwner;
+    const char* pNncName;
+    char NncSysName;
+    char ObjState;
+};
+static_assert(sizeof(s_Informix723_Tbl) <= CSSDDL_DBMS_AREA && sizeof(s_Informix723_Col) <= CSSDDL_DBMS_AREA);
+inline s_Informix723_Tbl* IfxDdlTbl(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix723_Tbl*>(a.Area); }
+inline s_Informix723_Col* IfxDdlCol(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix723_Col*>(a.Area); }
+// A primary key's part (s_CSSDDL_PriKey DbmsData).
+struct s_Informix72_Pkd {
+    const char* pOwner;
+    char ObjState;
+};
+static_assert(sizeof(s_Informix72_Pkd) <= CSSDDL_DBMS_AREA);
+inline s_Informix72_Pkd* IfxDdlPkd(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix72_Pkd*>(a.Area); }
+
+// ---- one member call ------------------------------------------------------------------
+struct IfxCall {
+    CssFrame Fr;
+    KqtSite Site;
+    const char* Title;           // of ErrSysErr
+    s_RDBConnCB* Conn;
+    const IfxTraits& R;
+    CSS_IFX_ColVec* Svc;
+    uint32_t Cursor = 0;
+    bool Open = false;
+    char Stmt[128] = {};
+    int16_t StmtLen = 0;
+
+    IfxCall(char family, const char* suffix, const char* title, CSS_HCONN conn);
+    ENV_ThrdDesc* Td() const { return Fr.Td(); }
+    const RDB_ColList* List(IfxList l) const { return Svc ? Svc->p[l] : nullptr; }
+};
+
+// The interned name of a member of this release ("CSSIFXV0921" + suffix).
+const char* IfxFnName(const char* suffix);
+// Entry trace ("STDE") when entry tracing is on.
+void IfxEntry(IfxCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// The catalog services anchor (null while catalog services is not started).
+CSS_DescBlk* IfxAnchor();
+
+// The statement "EXECUTE PROCEDURE", the owner in double quotes ending in
+// column 27 (no blank before it once it has 9 characters or more), '.', the
+// prefix, `proc` and its `nIn` markers: 0, or -1 with 7011 "StoredProcQual"
+// (no call) when the owner is not 1 to 30 of [A-Za-z0-9_$#].
+int16_t IfxStatement(IfxCall& c, const char* proc, int nIn, const char* owner);
+// The statement for the owner of the alias's procedures.
+int16_t IfxStatementFor(IfxCall& c, const char* proc, int nIn, const s_CSS_IntDBAlias* dba);
+// Opens the cursor on the built statement: 0 or the code.
+int16_t IfxOpen(IfxCall& c, IfxList inList, const void* in, int32_t inLen, IfxList outList, void* out,
+                int32_t outLen);
+// The next row: 0, 7501 at the end, or the code.
+int16_t IfxFetch(IfxCall& c, IfxList outList);
+// Closes the cursor if it is open (once).
+void IfxClose(IfxCall& c);
+
+// ---- exits: each returns the member's result through the frame ------------------------
+int16_t IfxSuccess(IfxCall& c, int32_t line);
+// 7071 with the text in Token1 (no "EXCP").
+int16_t IfxNotFound(IfxCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+int16_t IfxNotFoundText(IfxCall& c, int32_t line, const char* text);
+// The member's own failure: `code` pushed with the text (the earlier code
+// and Token1 moved down a level), result -1.
+int16_t IfxRefuse(IfxCall& c, int16_t code, int32_t line, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
+// The failure tail: "MyRet", the cursor closed, ErrCompId and RetCode,
+// "Error Exit" and "EXCP" unless 7071, ErrSysErr with the title for -1.
+int16_t IfxFailTail(IfxCall& c, int16_t rc, int32_t line);
+// No block for the release: -1 with 7060 "InformixColVec".
+int16_t IfxNoBlock(IfxCall& c, int32_t line);
+// A member of later work of this driver: 7005 naming it.
+int16_t IfxNotYet(const char* suffix);
+
+// The single-row form: opens, fetches once, closes whatever the fetch gave:
+// 0 (the row in `out`), or the exit's result (7071 with the not-found text
+// when there is no row).
+template <class In, class Out>
+int16_t IfxOneRow(IfxCall& c, IfxList inList, const In& in, IfxList outList, Out& out, int32_t line,
+                  const char* notFound)
+{
+    int16_t rc = IfxOpen(c, inList, &in, sizeof in, outList, &out, sizeof out);
+    if (rc == 0)
+        rc = IfxFetch(c, outList);
+    IfxClose(c);
+    if (rc == RDB_END_OF_DATA)
+        return IfxNotFoundText(c, line, notFound);
+    return rc ? IfxFailTail(c, rc, line) : 0;
+}
+
+// The row loop: opens, hands each row to `row` (0 to go on, or the exit's
+// result), clears the record before the next fetch, closes at the end. 0
+// with the rows counted in *rows, or the exit's result (the cursor closed).
+template <class In, class Out, class Row>
+int16_t IfxRowLoop(IfxCall& c, IfxList inList, const In& in, IfxList outList, Out& out, int32_t* rows, Row row)
+{
+    *rows = 0;
+    if (int16_t rc = IfxOpen(c, inList, &in, sizeof in, outList, &out, sizeof out))
+        return IfxFailTail(c, rc, __LINE__);
+    for (int16_t rc; (rc = IfxFetch(c, outList)) != RDB_END_OF_DATA;) {
+        if (rc)
+            return IfxFailTail(c, rc, __LINE__);
+        ++*rows;
+        if (int16_t r = row())
+            return r;
+        out = Out{};
+    }
+    IfxClose(c);
+    return 0;
+}
+
+// The end of a list member after its row loop gave `rc`: 7071 with the two
+// patterns ("%s.%s") when no row came, else the count in *num and success.
+inline int16_t IfxListEnd(IfxCall& c, int32_t line, int16_t rc, int32_t rows, const char* cid, const char* tbl,
+                          int32_t* num)
+{
+    if (rc)
+        return rc;
+    if (rows == 0)
+        return IfxNotFound(c, line, "%s.%s", cid, tbl);
+    *num = rows;
+    return IfxSuccess(c, line);
+}
+// Whether this library is the 9.21 release (else 7.23).
+inline bool IfxIs921() { return IfxRel().Ver == 21; }
+
+// The alias, creator and name of a cached table.
+struct IfxNames {
+    const char* Alias;
+    const char* Cid;
+    const char* Name;
+};
+IfxNames IfxNamesOf(const s_CSS_IntTbl* t);
+// The start of a member on a cached table: the entry trace with the three
+// names, then 0, or the exit of a missing block or table.
+int16_t IfxTblStart(IfxCall& c, int32_t line, const s_CSS_IntTbl* t, const IfxNames& n);
+// A text sunk into *out: 0, or -1 with 7058 naming `what`.
+int16_t IfxSink(IfxCall& c, int32_t line, const char* text, const char** out, const char* what);
+
+// Links a dbspace or blob space of the alias (CSSCacheLocDsp). Optional: a
+// failed lookup leaves *dbs null and the error area as it was.
+void IfxLocateDbs(s_CSS_IntDBAlias* dba, const char* name, s_CSSIntDbs** dbs);
+
+// ---- members --------------------------------------------------------------------------
+void QHdynamn(int16_t mode);
+int16_t IfxGTbl(CSS_HCONN, CSS_TblRec*);
+int16_t IfxETbl(CSS_HCONN, CSS_TblRec*);
+int16_t IfxTLst(CSS_HCONN, CSS_TLCtlRec*);
+int16_t IfxVTxt(CSS_HCONN, s_CSS_ViewRec*);
+int16_t IfxIntTBL(s_CSS_IntTbl*, CSS_TblRec*, int16_t);
+int16_t IfxDdlTBL(s_CSS_IntTbl*, s_CSSDDL_Table*, int16_t);
+int16_t IfxGCol(CSS_HCONN, CSS_ColRec*);
+int16_t IfxECol(CSS_HCONN, CSS_ColRec*);
+int16_t IfxIntCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, CSS_ColRec*, int16_t);
+int16_t IfxDdlCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, s_CSSDDL_Column*, int16_t);
+int16_t IfxGPKd(CSS_HCONN, CSS_PKRec*);
+int16_t IfxPLst(CSS_HCONN, CSS_PLCtlRec*);
+int16_t IfxDdlPKD(s_CSSIntPK*, s_CSSDDL_PriKey*, int16_t);
+// The members that only trace (binding fills or clears them).
+void IfxFillTraceOnly(CSS_DBMSFvec* v, bool bind);
+
+// Length, precision and scale of a column from its Informix type and
+// encoded length (the element's DataType, Class and DBMSIntType are set).
+void IfxDecodeLength(CSS_ColEle* e, int code, int encoded);

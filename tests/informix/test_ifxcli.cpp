@@ -1,0 +1,106 @@
+// The road through the host program: vym fixture mirror --dbms informix,
+// vym alias add on it, then the tables, a table's columns and primary key
+// and a view's source through the Informix drivers; 7.23's refusal of long
+// names.
+#include "clirun.h"
+#include "ifxfix.h"
+
+namespace {
+
+class IfxCliTest : public IfxTest {
+protected:
+    std::string MirrorAndAlias(const std::string& alias, const std::string& options = "")
+    {
+        const std::string out = home_ + "/" + alias + ".sqlite";
+        const std::string rel = std::string(" --dbms informix --release ") + Rel().Name;
+        CliRun r = RunVym(home_, "fixture mirror" + rel + options + " '" + src_ + "' '" + out + "'");
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        CliRun a = RunVym(home_, "alias add " + alias + rel + " --fixture '" + out + "'");
+        EXPECT_EQ(a.Exit, 0) << a.Output;
+        return r.Output;
+    }
+};
+
+TEST_P(IfxCliTest, MirrorAliasTablesColumnsAndSource)
+{
+    std::string said = MirrorAndAlias("STORES", " --creator informix");
+    EXPECT_NE(said.find("Informix " + std::string(Rel().Name)), std::string::npos) << said;
+
+    CliRun r = RunVym(home_, "catalog tables STORES --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output,
+              "CREATOR\tNAME\tTYPE\ninformix\tbig_orders\tVIEW\ninformix\tcustomer\tTABLE\ninformix\torders\tTABLE\n");
+    r = RunVym(home_, "catalog tables STORES informix 'c%' --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ninformix\tcustomer\tTABLE\n");
+    r = RunVym(home_, "catalog columns STORES informix.customer --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\n2\tname\tVARCHAR\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\n4\trating\t"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog source STORES informix.big_orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(kIfxViewText), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog columns STORES informix.nothing");
+    EXPECT_NE(r.Exit, 0);
+    r = RunVym(home_, "catalog keys STORES informix.customer --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("id"), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("name"), std::string::npos) << r.Output;
+}
+
+// Synonyms (tests fill the mirror's ifx_synonym): a public one resolves to
+// its table, a remote one's columns are described; and the data definition
+// objects of a table.
+TEST_P(IfxCliTest, SynonymsRemoteDescribesAndDataDefinition)
+{
+    MirrorAndAlias("STORES", " --creator informix");
+    const std::string stmt = " select * from \"db@srv\":\"other\".\"customer\"";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/STORES.sqlite").c_str(), &db), SQLITE_OK);
+    std::string sql = "INSERT INTO ifx_synonym VALUES (500, 'informix', 'cust', 'S', '', 'informix', 'customer'),"
+                      " (501, 'informix', 'rcust', 'P', 'db@srv', 'other', 'customer');"
+                      "INSERT INTO describe VALUES ('" + stmt + "', 1, 'id', 258, 4, 0, 0, 0),"
+                      " ('" + stmt + "', 2, 'nm', 13, 20, 0, 0, 1);";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    CliRun r = RunVym(home_, "catalog tables STORES informix '%cust%' --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ninformix\tcust\tSYNONYM\ninformix\tcustomer\tTABLE\n"
+                        "informix\trcust\tSYNONYM\n");
+    r = RunVym(home_, "catalog columns STORES informix.cust --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\n2\tname\tVARCHAR\t13\t40\t"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog columns STORES informix.rcust --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "NO\tNAME\tTYPE\tNATIVE\tLENGTH\tPRECISION\tSCALE\tNULLABLE\tKEYSEQ\n"
+                        "1\tid\tNUMERIC\t2\t4\t0\t0\tNO\t\n2\tnm\tVARCHAR\t13\t20\t0\t0\tYES\t\n");
+    r = RunVym(home_, "catalog ddl STORES informix.customer");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("table STORES.informix.customer type=T dbms=I release=" + std::to_string(Rel().Ver)),
+              std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("column name generic=4 native=13 length=40"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("default-text=\"nobody\""), std::string::npos) << r.Output;
+}
+
+TEST_P(IfxCliTest, Release723RefusesLongNames)
+{
+    if (Rel().Ver != 20)
+        GTEST_SKIP() << "9.21 takes names of 64 characters";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE a_table_name_of_19_ch (x INTEGER);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string out = home_ + "/long.sqlite";
+    CliRun r = RunVym(home_, "fixture mirror --dbms informix --release 7.23 '" + src_ + "' '" + out + "'");
+    EXPECT_NE(r.Exit, 0);
+    EXPECT_NE(r.Output.find("a_table_name_of_19_ch"), std::string::npos) << r.Output;
+    r = RunVym(home_, "fixture mirror --dbms informix --release 7.23 --creator longowner '" + src_ + "' '" + out +
+                          "2'");
+    EXPECT_NE(r.Exit, 0);
+    EXPECT_NE(r.Output.find("longowner"), std::string::npos) << r.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, IfxCliTest, ::testing::ValuesIn(kIfxReleases), IfxParamName);
+
+}  // namespace
