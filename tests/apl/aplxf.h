@@ -11,6 +11,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 // A value written as NULL.
@@ -26,6 +27,12 @@ struct XfRow {
     uint8_t Action = XF_ACTION_INSERT;
     std::vector<int32_t> Values;   // one per column
     std::vector<uint8_t> Present;  // a sparse row: 1 for each column it carries
+
+    XfRow() = default;
+    XfRow(uint8_t action, std::vector<int32_t> values, std::vector<uint8_t> present = {})
+        : Action(action), Values(std::move(values)), Present(std::move(present))
+    {
+    }
 };
 
 struct XfTable {

@@ -249,16 +249,19 @@ TEST_F(AplConf, ExitAnswers)
             EXPECT_STREQ(r.CA.ErrTok1, "DB..items");
             EXPECT_STREQ(r.CA.ErrTok2, "crx");
         }
-        if (c.msg == APLERR_CREXIT_INVALID_RC)
+        if (c.msg == APLERR_CREXIT_INVALID_RC) {
             EXPECT_STREQ(r.CA.ErrTok3, "9");
+        }
         EXPECT_EQ(Rows("items", "a"), c.afterA);
         EXPECT_EQ(td->pAplTb, nullptr) << "the apply slot is cleared after every exit call";
         ASSERT_GE(g_spLog.size(), 1u);
         EXPECT_EQ(g_spLog[0], "CREXIT: fc=1 tbl=items db=15 remote=17 prev=10 flags=/CRI/R");
-        if (std::string(c.script) == "put")
+        if (std::string(c.script) == "put") {
             EXPECT_EQ(g_spLog[1], "CREXIT: put key=14 col=0");
-        if (std::string(c.script) == "thread")
+        }
+        if (std::string(c.script) == "thread") {
             EXPECT_EQ(g_spLog[1], "CREXIT: thread rc=10");
+        }
     }
     // after the exit returned, a call answers 10
     int32_t v = 0, ind = 0;

@@ -301,8 +301,9 @@ TEST_F(ColTest, SignMagnitudeDecimalsAsText)
         KQT_DSMVAL v{KQT_DSMVAL_CBID, c.sign, c.ndigits, 16, digits.data()};
         std::string buf(64, '#');
         EXPECT_EQ(col->ColSMToStr(&v, buf.data(), c.bufLen), c.rc) << c.text << " len " << c.bufLen;
-        if (c.rc == 0)
+        if (c.rc == 0) {
             EXPECT_STREQ(buf.c_str(), c.text);
+        }
         EXPECT_EQ(buf.substr(static_cast<size_t>(c.bufLen)), std::string(64 - static_cast<size_t>(c.bufLen), '#'));
     }
     KQT_DSMVAL wrongId{0x1011, 1, 1, 16, nullptr};
