@@ -3,6 +3,7 @@
 // double quotes before the procedure reference, the cursor (opened, fetched,
 // closed once on every path) and the exits with the members' titles.
 #include "cssifx.h"
+#include "cssdrvx.h"
 
 #include <cctype>
 #include <mutex>
@@ -42,9 +43,7 @@ bool SafeOwner(const char* owner)
 
 CSS_DescBlk* IfxAnchor()
 {
-    void* a = nullptr;
-    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &a);
-    return static_cast<CSS_DescBlk*>(a);
+    return CssDrvAnchor();
 }
 
 const char* IfxFnName(const char* suffix)
@@ -66,11 +65,9 @@ IfxCall::IfxCall(char family, const char* suffix, const char* title, CSS_HCONN c
 
 void IfxEntry(IfxCall& c, int32_t line, const char* fmt, ...)
 {
-    if (!KqtTrcEntryOn(&c.Fr.f))
-        return;
     va_list ap;
     va_start(ap, fmt);
-    KqtTrcV(&c.Fr.f, c.Site, "STDE", line, fmt, ap);
+    CssDrvEntryV(&c.Fr.f, c.Site, line, fmt, ap);
     va_end(ap);
 }
 
@@ -189,28 +186,16 @@ int16_t IfxNotFound(IfxCall& c, int32_t line, const char* fmt, ...)
 
 int16_t IfxRefuse(IfxCall& c, int16_t code, int32_t line, const char* fmt, ...)
 {
-    ENV_ThrdDesc* td = c.Td();
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    CssDrvPushV(c.Td(), code, fmt, ap);
     va_end(ap);
-    KqtErrPush(&td->Edata, 1, code, td->WorkBuff);
     return IfxFailTail(c, KQT_FAILED, line);
 }
 
 int16_t IfxFailTail(IfxCall& c, int16_t rc, int32_t line)
 {
-    ENV_ThrdDesc* td = c.Td();
-    if (KqtTrcExitOn(&c.Fr.f))
-        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "MyRet=%hd", rc);
-    IfxClose(c);
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = rc;
-    if (rc != CSSERR_CACHENOTFND)
-        KqtTrcErr(&c.Fr.f, c.Site, "EXCP", line, "Error Exit");
-    if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
-        errgfloc()->ErrSysErr(c.Title, td->Edata.Token1);
-    return c.Fr.Result(rc);
+    return CssDrvFailTail(c.Fr, c.Site, c.Title, rc, line, true, rc != CSSERR_CACHENOTFND, [&] { IfxClose(c); });
 }
 
 int16_t IfxNoBlock(IfxCall& c, int32_t line)
