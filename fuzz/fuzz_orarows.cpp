@@ -316,10 +316,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         s_CSS_ViewRec v{};
         v.pTbl = &t.Tbl;
         if (g_vec.pCssGetVueText(&g_conn, &v) == 0) {
-            // Terminated at its length (a catalog text may hold zeros of its own).
-            if (!v.pViewText || v.LenViewText < 0 || v.pViewText[v.LenViewText] != '\0')
+            // The size of the block, its zero counted (a catalog text may
+            // hold zeros of its own); the caller frees that size.
+            if (!v.pViewText || v.LenViewText < 1 || v.pViewText[v.LenViewText - 1] != '\0')
                 abort();
-            mem->MemFree(v.pViewText, static_cast<uint32_t>(v.LenViewText + 1), 0);
+            mem->MemFree(v.pViewText, static_cast<uint32_t>(v.LenViewText), 0);
         }
         break;
     }
