@@ -275,6 +275,9 @@ int16_t TableStep(const char* func, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* 
     TraceEntry(b, pTid, __LINE__);
     if (!pTid->pRef || !pTid->pTbl)
         return b.Fail(CSSERR_INVALID_PARM, __LINE__);
+    // The key builder notes its index on the cached key: builders of one
+    // cached table take turns, also when called one by one.
+    CssDdlTableTurn turn(pTid->pRef);
     if (int16_t rc = body(b, pDef, pTid)) {
         pTid->TableRC = rc;
         return b.Fail(rc, __LINE__);

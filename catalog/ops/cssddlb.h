@@ -68,8 +68,10 @@ int16_t CSSUpdDDLDep(s_CSSDDL_Definitions* pDef, const char* pDBAlias, s_CSSDep_
 // object to its key, indexes and triggers: the table carries the build's
 // temporary rule set (`pRSet`) and its key notes the index it found. A
 // thread that holds a table's turn takes it again without waiting.
-// A turn is keyed by the cached table, or by the table's alias, creator
-// and name before it is located.
+// Every builder of a table takes the turn keyed by the cached table; a
+// whole request first takes one keyed by the table's alias, creator and
+// name, before it locates the table, so that a thread waiting for its turn
+// holds none of the table's locks.
 class CssDdlTableTurn {
 public:
     explicit CssDdlTableTurn(const void* tbl);

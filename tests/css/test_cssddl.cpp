@@ -952,6 +952,38 @@ TEST_F(CssDdlTblTest, OracleKeyWithoutIndexIsDisabledAndItsOrderingsStayZero)
     EXPECT_EQ(tid.pTbl->pCREPkd->Enabled, 'Y');
 }
 
+// Builders called directly on one cached table, from several threads, each
+// with its own definitions: the key builder notes the enforcing index on the
+// cached key, so the builders of one table take turns.
+TEST_F(CssDdlTblTest, DirectBuildersOfOneTableTakeTurnsAcrossThreads)
+{
+    KeyAndIndex(true);
+    std::atomic<int> failures{0};
+    Threads(4, [&](int) {
+        for (int n = 0; n < 20; ++n) {
+            s_CSSDDL_Definitions d{};
+            if (memgfloc()->MemHeapOpen(&d.hDefHeap, 4, 0) != 0) {
+                ++failures;
+                return;
+            }
+            for (int k = 0; k < CSSDDL_NUM_LISTS; ++k)
+                *CssDdlListEnd(&d, k) = CssDdlListHead(&d, k);
+            d.Index = d.Unq = 1;
+            s_CSSDDL_TblId t{};
+            t.pDBAlias = "FAKE";
+            t.pCID = "KQTDEMO";
+            t.pName = "ORDERS";
+            t.pRef = &tbl;
+            if (CSSBldDDLTbl(&d, &t) != 0 || CSSBldDDLPkd(&d, &t) != 0 || CSSBldDDLIdx(&d, &t) != 0 ||
+                !t.pTbl || !t.pTbl->pCREPkd || t.pTbl->pCREPkd->Col[0].Ordering != 'D')
+                ++failures;
+            CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+            memgfloc()->MemHeapClose(d.hDefHeap);
+        }
+    });
+    EXPECT_EQ(failures.load(), 0);
+}
+
 // A key longer than its index takes orderings only from the positions the index has.
 TEST_F(CssDdlTblTest, KeyOrderingsComeOnlyFromIndexPositionsThatExist)
 {
