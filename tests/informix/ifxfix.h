@@ -60,6 +60,16 @@ protected:
         vymprocs::Reset();
         CssTest::TearDown();
     }
+    // Adds tables to the source schema before a mirror is written of it.
+    void AddSource(const std::string& sql)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+        char* err = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+        sqlite3_free(err);
+        sqlite3_close(db);
+    }
     const IfxRelease& Rel() const { return GetParam(); }
     std::string Proc(const char* name) const { return std::string(Rel().Prefix) + name; }
     std::string Fn(const char* suffix) const { return std::string(Rel().Fn) + suffix; }

@@ -316,3 +316,114 @@ INSTANTIATE_TEST_SUITE_P(Releases, RelListTest, ::testing::ValuesIn(kIfxReleases
 INSTANTIATE_TEST_SUITE_P(Releases, IfxRelTest, ::testing::ValuesIn(kIfxReleases), IfxParamName);
 
 }  // namespace
+
+namespace {
+
+// An order-entry mirror: shipment lines keyed on two columns, referring to
+// themselves, with a unique column, an index with a descending key column,
+// a column check and a named table check.
+const char* const kShipLine =
+    "CREATE TABLE shipline (ord INTEGER NOT NULL, no INTEGER NOT NULL, item VARCHAR(20) UNIQUE,"
+    " qty INTEGER CHECK (qty > 0), parent_no INTEGER, PRIMARY KEY (ord, no),"
+    " FOREIGN KEY (ord, parent_no) REFERENCES shipline (ord, no) ON DELETE CASCADE,"
+    " CONSTRAINT ck_line CHECK (no < 1000 AND qty < 100));"
+    "CREATE INDEX ix_ship_desc ON shipline (qty DESC, item);";
+
+using IfxMirrorTest = IfxTest;
+
+TEST_P(IfxMirrorTest, OrderEntryKeysIndexesReferencesAndChecks)
+{
+    AddSource(kShipLine);
+    AddIfx();
+    s_RDBConnCB* conn = Conn();
+    CachedCols cols;
+    s_CSS_IntTbl* ship = FakeTbl(103);
+    ship->pTblName = "shipline";
+    ship->pCols = cols.Make(5);
+    const char* names[] = {"ord", "no", "item", "qty", "parent_no"};
+    for (int i = 0; i < 5; ++i)
+        ship->pCols->Col[i].pColName = names[i];
+
+    CSS_IdxRec idx{};
+    idx.pTbl = ship;
+    idx.hIdxHeap = Heap();
+    ASSERT_EQ(Vec(conn)->pCssGetIdxRec(conn, &idx), 0) << Edata().Token1;
+    ASSERT_EQ(idx.NumIdx, 3);
+    const CSS_IdxSet* pk = idx.pIdx;
+    EXPECT_STREQ(pk->IndexName, " 103_1004");
+    EXPECT_TRUE(pk->IdxPK && pk->SysName && pk->UniqueFlag && pk->DriRel);
+    ASSERT_EQ(pk->NumCols, 2);
+    EXPECT_STREQ(pk->Col[1].ColName, "no");
+    const CSS_IdxSet* desc = pk->pNext;
+    EXPECT_STREQ(desc->IndexName, "ix_ship_desc");
+    EXPECT_FALSE(desc->UniqueFlag || desc->SysName);
+    ASSERT_EQ(desc->NumCols, 2);
+    EXPECT_STREQ(desc->Col[0].ColName, "qty");
+    EXPECT_EQ(desc->Col[0].Ordering, 'D');
+    EXPECT_EQ(desc->Col[1].Ordering, 'A');
+    const CSS_IdxSet* unq = desc->pNext;
+    EXPECT_TRUE(unq->UnqRel && unq->UniqueFlag);
+    const s_Ifx72_IdxRec* ux = IfxIdxRecPart(unq->pIdxDDL->DBMS);
+    EXPECT_STREQ(ux->UnqName, "u103_2002");
+    EXPECT_EQ(ux->UnqSName, 1);
+
+    CSS_ILCtlRec il{};
+    il.pDBA = Dba();
+    il.hListHeap = Heap();
+    il.ExclType = 4;   // no generated names
+    il.InclType = 7;
+    ASSERT_EQ(Vec(conn)->pCssGetIdxList(conn, &il), 0) << Edata().Token1;
+    ASSERT_EQ(il.NumRecs, 1);
+    EXPECT_STREQ(il.pIdxList->IndexName, "ix_ship_desc");
+    EXPECT_STREQ(il.pIdxList->TableName, "shipline");
+    EXPECT_EQ(il.pIdxList->Col[0].Ordering, 'D');
+
+    CSS_Cid_RelSet rs{};
+    rs.pDBA = Dba();
+    rs.pCIDName = "informix";
+    rs.hMemHeap = Heap();
+    ASSERT_EQ(Vec(conn)->pCssGetRelSet(conn, &rs), 0) << Edata().Token1;
+    ASSERT_EQ(rs.NumRels, 2);
+    const CSS_Cid_RelEnt* toCustomer = rs.pRel;
+    const CSS_Cid_RelEnt* self = rs.pRel->pNext;
+    EXPECT_STREQ(toCustomer->RelName, "r102_3001");
+    EXPECT_FALSE(toCustomer->SysName) << "named after the dependent table, compared by the parent's";
+    EXPECT_STREQ(self->RelName, "r103_3002");
+    EXPECT_TRUE(self->SysName);
+    EXPECT_EQ(self->DeleteRule, 'C');
+    EXPECT_STREQ(self->ParDbName, " 103_1004");
+
+    s_CSS_Rel_Link link{};
+    link.Ivals.DBMS.pParDBName = self->ParDbName;
+    link.Ivals.DBMS.pDepDBName = self->DepDbName;
+    link.Ivals.DBMS.ParTblIntId = self->ParTblIntId;
+    link.Ivals.DBMS.DepTblIntId = self->DepTblIntId;
+    CSS_RelConSet cs{};
+    cs.pDBA = Dba();
+    cs.pPTBL = cs.pDTBL = ship;
+    cs.pRLnk = &link;
+    cs.hMemHeap = Heap();
+    ASSERT_EQ(Vec(conn)->pCssGetConSet(conn, &cs), 0) << Edata().Token1;
+    std::vector<std::tuple<int, int, int>> got;
+    for (const CSS_Rel_ConEnt* e = cs.pCon; e; e = e->pNext)
+        got.emplace_back(e->Type, e->ColIdx, e->ColSeq);
+    EXPECT_EQ(got, (std::vector<std::tuple<int, int, int>>{{0, 1, 1}, {0, 2, 2}, {1, 1, 1}, {1, 2, 5}}));
+    EXPECT_EQ(cs.NumCols, 2);
+
+    CSS_CheckRec ck{};
+    ck.pTbl = ship;
+    ck.hChkHeap = Heap();
+    ASSERT_EQ(Vec(conn)->pCssGetChkData(conn, &ck), 0) << Edata().Token1;
+    ASSERT_EQ(ck.NumChk, 2);
+    EXPECT_STREQ(ck.pChk->Name, "c103_4001");
+    EXPECT_TRUE(ck.pChk->SysName && ck.pChk->Column);
+    EXPECT_EQ(ck.pChk->ColId, 4);
+    EXPECT_STREQ(ck.pChk->pText, "qty > 0 ");
+    EXPECT_STREQ(ck.pChk->pNext->Name, "ck_line");
+    EXPECT_EQ(ck.pChk->pNext->ColId, 0);
+    EXPECT_STREQ(ck.pChk->pNext->pText, "no < 1000 AND qty < 100 ");
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, IfxMirrorTest, ::testing::ValuesIn(kIfxReleases), IfxParamName);
+
+}  // namespace
