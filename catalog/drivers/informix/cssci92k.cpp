@@ -77,10 +77,9 @@ int16_t ReadText(IfxCall& c, CSS_CheckRec* q, CSS_CheckSet* e, const IfxNames& n
     stack[0] = '\0';
     int32_t rows = 0;
     int16_t rc = IfxRowLoop(c, IFX_CHKSQC, in, IFX_CHKTXT, out, &rows, [&]() -> int16_t {
-        int returned = out.Text.Len < 0 ? 0 : out.Text.Len > IFX_CHK_PIECE ? IFX_CHK_PIECE : out.Text.Len;
-        int piece = out.TrueLen;
-        if (piece < 0 || piece > returned)
-            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TrueLen=%d %s", piece, e->Name);
+        int piece = IfxPieceLen(out);
+        if (piece < 0)
+            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TrueLen=%d %s", out.TrueLen, e->Name);
         if (len + piece + 1 > cap) {
             int32_t bytes = (cap + 1) * 2;
             auto* area = static_cast<char*>(IfxElement(q->hChkHeap, static_cast<size_t>(bytes), true));

@@ -278,6 +278,13 @@ struct IfxChkTxt {
 struct IfxChkSQC {
     int32_t ChkId;
 };
+// The characters a text piece holds: its TrueLen, or -1 when that lies
+// outside what the piece returned (at most 32).
+inline int IfxPieceLen(const IfxChkTxt& p)
+{
+    int returned = p.Text.Len < 0 ? 0 : p.Text.Len > IFX_CHK_PIECE ? IFX_CHK_PIECE : p.Text.Len;
+    return p.TrueLen < 0 || p.TrueLen > returned ? -1 : p.TrueLen;
+}
 
 // The records of a release.
 template <int O, int N, int L>
