@@ -68,6 +68,19 @@ int16_t CssDrvFailTail(CssFrame& fr, const KqtSite& s, const char* title, int16_
     return fr.Result(rc);
 }
 
+// Whether an index list row of kind `kind` is wanted by InclType `incl`:
+// bit 1 primary key indexes ('P'), bit 2 unique ones ('U'), bit 4 the
+// others ('D'); rows of another mark pass.
+inline bool CssDrvIndexWanted(char kind, int16_t incl)
+{
+    switch (kind) {
+    case 'P': return incl & 1;
+    case 'U': return incl & 2;
+    case 'D': return incl & 4;
+    default: return true;
+    }
+}
+
 // ---- binding: the members of the driver vector and the column-vector block -----
 // A member when binding, else null.
 template <class F, class G>

@@ -4,6 +4,7 @@
 // by kind (ILst, CSSLIDX), the driver's part of a cached index (IntIDX) and
 // of the index and unique key data definition objects (DdlIDX, DdlUNQ).
 #include "cssifx.h"
+#include "cssdrvx.h"
 
 #include <cstdio>
 
@@ -117,18 +118,6 @@ int16_t GIdx(IfxCall& c, CSS_IdxRec* q, const IfxNames& n)
     return IfxSuccess(c, __LINE__, "Exit Success");
 }
 
-// Whether a list row of kind `unq` is wanted: bit 1 primary key indexes
-// ('P'), bit 2 unique ones ('U'), bit 4 the others ('D').
-bool Included(char unq, int16_t incl)
-{
-    switch (unq) {
-    case 'P': return incl & 1;
-    case 'U': return incl & 2;
-    case 'D': return incl & 4;
-    default: return true;
-    }
-}
-
 template <class K>
 int16_t ILst(IfxCall& c, CSS_ILCtlRec* q, const char* alias)
 {
@@ -152,7 +141,7 @@ int16_t ILst(IfxCall& c, CSS_ILCtlRec* q, const char* alias)
         IfxTrim(out.TName, c.R.Name, table, sizeof table);
         if (exclude && css->pCSSFindTblList(q->pExclList, alias, owner, table))
             return 0;
-        if (!Included(out.UnqIdx.C, q->InclType))
+        if (!CssDrvIndexWanted(out.UnqIdx.C, q->InclType))
             return 0;
         char index[CSS_NAME_LEN];
         IfxTrim(out.INameLen, out.IName, c.R.Name, index, sizeof index);

@@ -23,19 +23,22 @@ int16_t Trace(char family, const char* suffix, const char* cid, const char* name
 using Nop = CssDrvTraceOnly<Trace>;
 
 int16_t IntPKD(s_CSSIntPK* r, void*, int16_t) { return Trace('p', "IntPKD", r ? r->pCidName : "", r ? r->pName : ""); }
+// Members whose entry names three things.
+int16_t Trace3(char family, const char* suffix, const char* a, const char* b, const char* c3)
+{
+    IfxCall c(family, suffix, "Update Fields Failure", nullptr);
+    IfxEntry(c, __LINE__, "%s.%s.%s", Text(a), Text(b), Text(c3));
+    return IfxSuccess(c, __LINE__);
+}
 int16_t IntREL(s_CSS_Rel_Link* l, CSS_Cid_RelEnt*, int16_t)
 {
-    IfxCall c('r', "IntREL", "Update Fields Failure", nullptr);
-    IfxEntry(c, __LINE__, "%s.%s.%s", l ? Text(l->pRelOwner) : "", l ? Text(l->pDepTblName) : "",
-             l ? Text(l->pRelName) : "");
-    return IfxSuccess(c, __LINE__);
+    return l ? Trace3('r', "IntREL", l->pRelOwner, l->pDepTblName, l->pRelName) : Trace3('r', "IntREL", "", "", "");
 }
 int16_t IntCHK(s_CSSInt_Chk* r, CSS_CheckSet*, int16_t)
 {
-    IfxCall c('k', "IntCHK", "Update Fields Failure", nullptr);
-    IfxEntry(c, __LINE__, "%s.%s.%s", r && r->pTbl ? Text(r->pTbl->pTblName) : "", r ? Text(r->pCidName) : "",
-             r ? Text(r->pName) : "");
-    return IfxSuccess(c, __LINE__);
+    if (!r)
+        return Trace3('k', "IntCHK", "", "", "");
+    return Trace3('k', "IntCHK", r->pTbl ? r->pTbl->pTblName : "", r->pCidName, r->pName);
 }
 int16_t IntTRI(s_CSS_IntTri* r, s_CSS_TrigSet*, int16_t) { return Trace('g', "IntTRI", "", r ? r->pName : ""); }
 int16_t DdlTSP(void*, void*, int16_t) { return Trace('m', "DdlTSP", "", ""); }
