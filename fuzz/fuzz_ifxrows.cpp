@@ -3,10 +3,13 @@
 // the second the record, the rest is the record as dynamic SQL left it.
 // Every text taken from it stays inside its field and its column's width and
 // fits the 65-byte catalog field it goes to (tables, synonyms, columns,
-// primary keys and their list); a column row's type code and
-// encoded length decode to lengths a record can hold.
+// primary keys and their list, indexes, unique constraints and the index
+// list, relationships and their list, checks); a column row's type code and
+// encoded length decode to lengths a record can hold; key entries name a
+// cached column or none; a check text piece gives at most 32 characters.
 #include "cssifx.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
@@ -32,6 +35,39 @@ void Text(const IfxVar<N>& v, int w)
         abort();
 }
 
+// A VARCHAR written out in its record.
+template <size_t S>
+void Text(int16_t len, const char (&text)[S], int w)
+{
+    char out[CSS_NAME_LEN];
+    if (!IfxTrim(len, text, w, out, sizeof out))
+        return;
+    size_t n = strnlen(out, sizeof out);
+    if (n >= sizeof out || n > static_cast<size_t>(w) || n >= S)
+        abort();
+}
+
+// Key entries of an index row against a table of three cached columns.
+void Keys(int16_t count, const int16_t* keys)
+{
+    static const char* const names[] = {"a", "b", "c"};
+    alignas(s_CSS_IntColArray) char area[sizeof(s_CSS_IntColArray) + 3 * sizeof(s_CSSIntCol)] = {};
+    auto* cols = reinterpret_cast<s_CSS_IntColArray*>(area);
+    cols->NumCols = 3;
+    for (int i = 0; i < 3; ++i)
+        cols->Col[i].pColName = names[i];
+    s_CSS_IntTbl tbl{};
+    tbl.pCols = cols;
+    if (count < 0 || count > IFX_MAX_KEYS)
+        return;
+    for (int j = 0; j < count; ++j) {
+        const char* name = IfxKeyColumn(&tbl, keys[j]);
+        int no = std::abs(static_cast<int>(keys[j]));
+        if ((name != nullptr) != (no >= 1 && no <= 3))
+            abort();
+    }
+}
+
 template <class T>
 T Take(const uint8_t* data, size_t size)
 {
@@ -43,7 +79,7 @@ T Take(const uint8_t* data, size_t size)
 template <class K>
 void Read(int kind, const uint8_t* data, size_t size, const IfxTraits& r)
 {
-    switch (kind % 7) {
+    switch (kind % 14) {
     case 0: {
         auto o = Take<typename K::ObjRec>(data, size);
         Text(o.Owner, r.Owner);
@@ -89,6 +125,64 @@ void Read(int kind, const uint8_t* data, size_t size, const IfxTraits& r)
         auto p = Take<typename K::PltRec>(data, size);
         Text(p.Owner, r.Owner);
         Text(p.Table, r.Name);
+        break;
+    }
+    case 7: {
+        auto x = Take<typename K::IdxRec>(data, size);
+        Text(x.Owner, r.Owner);
+        Text(x.NameLen, x.Name, r.Name);
+        Keys(x.KeyCnt, x.Keys);
+        break;
+    }
+    case 8: {
+        auto u = Take<typename K::UnqRec>(data, size);
+        Text(u.Owner, r.Owner);
+        Text(u.Name, r.Name);
+        Text(u.IdxName, r.Name);
+        break;
+    }
+    case 9: {
+        auto l = Take<typename K::IltRec>(data, size);
+        Text(l.TOwner, r.Owner);
+        Text(l.TName, r.Name);
+        Text(l.IOwner, r.Owner);
+        Text(l.INameLen, l.IName, r.Name);
+        for (const auto& k : l.Keys)
+            Text(k.CNameLen, k.CName, r.Name);
+        break;
+    }
+    case 10: {
+        auto g = Take<typename K::RelRec>(data, size);
+        Text(g.RelOwner, r.Owner);
+        Text(g.RelNameLen, g.RelName, r.Name);
+        Text(g.DepIndex, r.Name);
+        Text(g.ParIndex, r.Name);
+        Text(g.DepOwner, r.Owner);
+        Text(g.DepTable, r.Name);
+        Text(g.ParOwner, r.Owner);
+        Text(g.ParTable, r.Name);
+        break;
+    }
+    case 11: {
+        auto g = Take<typename K::RltRec>(data, size);
+        Text(g.DepOwner, r.Owner);
+        Text(g.DepTblName, r.Name);
+        Text(g.RelName, r.Name);
+        Text(g.ParOwner, r.Owner);
+        Text(g.ParTblName, r.Name);
+        break;
+    }
+    case 12: {
+        auto k = Take<typename K::ChkRec>(data, size);
+        Text(k.Owner, r.Owner);
+        Text(k.Name, r.Name);
+        break;
+    }
+    case 13: {
+        auto p = Take<IfxChkTxt>(data, size);
+        int n = IfxPieceLen(p);
+        if (n > IFX_CHK_PIECE || n > std::max<int>(0, p.Text.Len))
+            abort();
         break;
     }
     default: {

@@ -1,5 +1,6 @@
 // cssdrvx.h - what every catalog driver does the same way at its members'
-// edges: finding catalog services' anchor, the entry trace, the texts of a
+// edges: binding (the vector's members, the column-vector block),
+// finding catalog services' anchor, the entry trace, the texts of a
 // "not found" or a pushed failure (formatted in the thread's work buffer,
 // cut to 63 characters in Token1) and the failure tail: "MyRet", the
 // member's own clean-up (cursors, statements), ErrCompId and RetCode, the
@@ -14,6 +15,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 // The catalog services anchor (null while catalog services is not started).
 inline CSS_DescBlk* CssDrvAnchor()
@@ -65,3 +67,140 @@ int16_t CssDrvFailTail(CssFrame& fr, const KqtSite& s, const char* title, int16_
         errgfloc()->ErrSysErr(title, td->Edata.Token1);
     return fr.Result(rc);
 }
+
+// Whether an index list row of kind `kind` is wanted by InclType `incl`:
+// bit 1 primary key indexes ('P'), bit 2 unique ones ('U'), bit 4 the
+// others ('D'); rows of another mark pass.
+inline bool CssDrvIndexWanted(char kind, int16_t incl)
+{
+    switch (kind) {
+    case 'P': return incl & 1;
+    case 'U': return incl & 2;
+    case 'D': return incl & 4;
+    default: return true;
+    }
+}
+
+// ---- binding: the members of the driver vector and the column-vector block -----
+// A member when binding, else null.
+template <class F, class G>
+void CssDrvSet(F& slot, G fn, bool bind)
+{
+    slot = bind ? fn : nullptr;
+}
+// A member of later work: answers through `NotYet` (7005) naming itself,
+// Names[N].
+template <int16_t (*NotYet)(const char*), const char* const* Names, int N, class... A>
+int16_t CssDrvLater(A...)
+{
+    return NotYet(Names[N]);
+}
+template <int16_t (*NotYet)(const char*), const char* const* Names, int N, class R, class... A>
+void CssDrvSetLater(R (*&slot)(A...), bool bind)
+{
+    CssDrvSet(slot, &CssDrvLater<NotYet, Names, N, A...>, bind);
+}
+
+// A zeroed column-vector block area (header `name`, CBId 4) of `size` bytes
+// from the environment's variable storage `pool`: null when refused.
+inline FRM_FootPrint* CssDrvNewBlockArea(const char* name, uint32_t size, int16_t pool)
+{
+    void* region = nullptr;
+    if (envgfloc()->EnvGetVStg(&region, size, pool, 0) != 0 || !region)
+        return nullptr;
+    std::memset(region, 0, size);
+    auto* h = static_cast<FRM_FootPrint*>(region);
+    CssSetHeader(h, size, name, KQT_CBID_COLVEC);
+    return h;
+}
+// The block with one list per entry built from its rows into its slot of
+// the pointers: the entry's `List`, or its position when entries have none.
+template <class Block, class Entry>
+Block* CssDrvNewBlock(const char* name, uint32_t size, int16_t pool, const Entry* e, int n)
+{
+    auto* blk = reinterpret_cast<Block*>(CssDrvNewBlockArea(name, size, pool));
+    char* area = blk ? reinterpret_cast<char*>(blk + 1) : nullptr;
+    for (int i = 0; blk && i < n; ++i) {
+        auto* list = reinterpret_cast<RDB_ColList*>(area);
+        rdbgfloc()->RDBImportStaticColDef(e[i].Count, e[i].Rows, list, nullptr);
+        if constexpr (requires { e[i].List; })
+            blk->p[e[i].List] = list;
+        else
+            blk->p[i] = list;
+        area += (RdbColListSize(e[i].Count) + 7) & ~size_t{7};
+    }
+    return blk;
+}
+// QHdynamn's steps for the driver of DBMSDLLVer `ver`: binding (mode 1)
+// writes the members (`fill`) and builds the block (`build`; when it is
+// refused the members are nulled again, so that catalog services refuses
+// the driver and a later mapping binds it whole); unbinding (2) nulls them
+// and gives the block back to `pool`. `*held` keeps the bound block, which
+// catalog services may have dropped from its vector before the environment
+// unbinds the driver.
+inline void CssDrvBind(int16_t mode, uint8_t ver, void (*fill)(CSS_DBMSFvec*, bool), FRM_FootPrint* (*build)(),
+                       FRM_FootPrint** held, int16_t pool)
+{
+    if (mode != 1 && mode != 2)
+        return;
+    CSS_DescBlk* anchor = CssDrvAnchor();
+    CSS_DBMSFvec* v = anchor ? anchor->pDBMSVec[ver] : nullptr;
+    if (mode == 1 && !v)
+        return;
+    if (v)
+        fill(v, mode == 1);
+    if (*held)
+        envgfloc()->EnvFreeVStg(*held, (*held)->CBLength, pool);
+    *held = mode == 1 ? build() : nullptr;
+    if (mode == 1 && !*held)
+        fill(v, false);
+    if (v)
+        v->pDBMSImpColVec = *held;
+}
+
+// ---- members that only trace -------------------------------------------------
+// The internalise and data definition members a driver has nothing to do
+// for, over its trace of one member: `Trace` builds its call record for the
+// family letter and the member's suffix, traces the entry "%s.%s" (creator
+// and name) and the success exit, and answers 0. A driver binds those it
+// has (CssDrvSet); records that name their creator and name give them.
+template <int16_t (*Trace)(char family, const char* suffix, const char* cid, const char* name)>
+struct CssDrvTraceOnly {
+    template <class T>
+    static int16_t Named(char family, const char* suffix, const T* r)
+    {
+        const char* cid = r && r->pCid && r->pCid->pCIDName ? r->pCid->pCIDName : "";
+        return Trace(family, suffix, cid, r && r->pName ? r->pName : "");
+    }
+    // Aliases and synonyms (a), sequences (q), routines (g), rules and
+    // defaults (k), user types (u).
+    static int16_t IntALS(s_CSSIntAls* r, s_CSS_SynRec*, int16_t) { return Named('a', "IntALS", r); }
+    static int16_t DdlALS(s_CSSIntAls* r, s_CSSDDL_Alias*, int16_t) { return Named('a', "DdlALS", r); }
+    static int16_t IntSYN(s_CSSIntSyn* r, s_CSS_SynRec*, int16_t) { return Named('a', "IntSYN", r); }
+    static int16_t DdlSYN(s_CSSIntSyn* r, s_CSSDDL_Synonym*, int16_t) { return Named('a', "DdlSYN", r); }
+    static int16_t IntSEQ(s_CSSIntSeq* r, CSS_SeqRec*, int16_t) { return Named('q', "IntSEQ", r); }
+    static int16_t DdlSEQ(s_CSSIntSeq* r, s_CSSDDL_Sequence*, int16_t) { return Named('q', "DdlSEQ", r); }
+    static int16_t IntPRC(s_CSSIntPrc* r, s_CSS_ProcRec*, int16_t) { return Named('g', "IntPRC", r); }
+    static int16_t DdlPRC(s_CSSIntPrc* r, s_CSSDDL_Procedure*, int16_t) { return Named('g', "DdlPRC", r); }
+    static int16_t IntFUN(s_CSSIntFun* r, s_CSS_ProcRec*, int16_t) { return Named('g', "IntFUN", r); }
+    static int16_t DdlFUN(s_CSSIntFun* r, s_CSSDDL_Function*, int16_t) { return Named('g', "DdlFUN", r); }
+    static int16_t IntPKG(s_CSSIntPkg* r, s_CSS_ProcRec*, int16_t) { return Named('g', "IntPKG", r); }
+    static int16_t DdlPKG(s_CSSIntPkg* r, s_CSSDDL_Package*, int16_t) { return Named('g', "DdlPKG", r); }
+    static int16_t IntRUL(s_CSSIntRul* r, s_CSS_RuleRec*, int16_t) { return Named('k', "IntRUL", r); }
+    static int16_t DdlRUL(s_CSSIntRul* r, s_CSSDDL_Rule*, int16_t) { return Named('k', "DdlRUL", r); }
+    static int16_t IntDFT(s_CSSIntDft* r, s_CSS_DfltRec*, int16_t) { return Named('k', "IntDFT", r); }
+    static int16_t DdlDFT(s_CSSIntDft* r, s_CSSDDL_Default*, int16_t) { return Named('k', "DdlDFT", r); }
+    static int16_t IntUDT(s_CSSIntUdt* r, CSS_UdtRec*, int16_t) { return Named('u', "IntUDT", r); }
+    static int16_t DdlUDT(s_CSSIntUdt* r, s_CSSDDL_Datatype*, int16_t) { return Named('u', "DdlUDT", r); }
+    // The storage members (m) whose records catalog services does not keep:
+    // N indexes IntCLS, DdlCLS, IntNOD, DdlNOD, IntSTG, DdlSTG, IntROL,
+    // DdlROL, IntBUF, DdlBUF.
+    template <int N>
+    static int16_t Storage(void*, void*, int16_t)
+    {
+        static const char* const names[] = {"IntCLS", "DdlCLS", "IntNOD", "DdlNOD", "IntSTG",
+                                            "DdlSTG", "IntROL", "DdlROL", "IntBUF", "DdlBUF"};
+        static_assert(N >= 0 && N < 10);
+        return Trace('m', names[N], "", "");
+    }
+};

@@ -35,6 +35,52 @@ SELECT c.obj_id, c.col_no, c.name, c.nullable, c.default_text,
        lower(c.type_name) IN ('char', 'varchar', 'text') AS is_char
   FROM cat_column c;
 
+-- Indexes as Informix keeps them: the primary key's (idx_id 0, from the
+-- columns' key positions, constraint 1000 + the object number) and the
+-- others (constraint 2000 + the index number). A constraint's index has a
+-- generated name with a leading blank; a unique constraint's carries unq 'Y'
+-- and is named u<table>_<constraint>. dri: a reference rests on the index.
+CREATE VIEW ifx_index AS
+SELECT o.obj_id, 0 AS idx_id, ' ' || (o.obj_id + 99) || '_' || (1000 + o.obj_id) AS name, 'U' AS typ, 'Y' AS pkr,
+       'N' AS unq, CASE WHEN EXISTS (SELECT 1 FROM cat_fkey f WHERE f.ref_obj_id = o.obj_id) THEN 'Y' ELSE 'N' END AS dri,
+       1000 + o.obj_id AS con
+  FROM cat_object o
+ WHERE o.type = 'T' AND EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)
+UNION ALL
+SELECT x.obj_id, x.idx_id,
+       CASE WHEN x.origin = 'c' THEN x.name ELSE ' ' || (x.obj_id + 99) || '_' || (2000 + x.idx_id) END,
+       CASE WHEN x.is_unique THEN 'U' ELSE 'D' END, 'N', CASE WHEN x.origin = 'u' THEN 'Y' ELSE 'N' END, 'N',
+       2000 + x.idx_id
+  FROM cat_index x WHERE x.origin <> 'pk';
+-- Their key columns in order: the column number, negative when descending.
+CREATE VIEW ifx_index_key AS
+SELECT c.obj_id, 0 AS idx_id, c.pk_pos AS seq, c.col_no AS k, c.name FROM cat_column c WHERE c.pk_pos > 0
+UNION ALL
+SELECT x.obj_id, x.idx_id, k.seq, CASE WHEN k.descending THEN -k.col_no ELSE k.col_no END, c.name
+  FROM cat_index x JOIN cat_index_col k ON k.idx_id = x.idx_id
+  JOIN cat_column c ON c.obj_id = x.obj_id AND c.col_no = k.col_no
+ WHERE x.origin <> 'pk';
+-- References: constraint 3000 + the key number, named r<table>_<constraint>
+-- after the dependent table, on a generated index; the parent's key is its
+-- primary key; rules 'C' cascade, 'N' set null, 'D' set default, else 'R'.
+CREATE VIEW ifx_reference AS
+SELECT f.fk_id, 3000 + f.fk_id AS rid, f.obj_id + 99 AS dep_tid, f.ref_obj_id + 99 AS par_tid,
+       'r' || (f.obj_id + 99) || '_' || (3000 + f.fk_id) AS name,
+       ' ' || (f.obj_id + 99) || '_' || (3000 + f.fk_id) AS dep_idx,
+       ' ' || (f.ref_obj_id + 99) || '_' || (1000 + f.ref_obj_id) AS par_idx, 1000 + f.ref_obj_id AS par_rid,
+       CASE upper(f.update_rule) WHEN 'CASCADE' THEN 'C' WHEN 'SET NULL' THEN 'N' WHEN 'SET DEFAULT' THEN 'D' ELSE 'R' END
+           AS upd,
+       CASE upper(f.delete_rule) WHEN 'CASCADE' THEN 'C' WHEN 'SET NULL' THEN 'N' WHEN 'SET DEFAULT' THEN 'D' ELSE 'R' END
+           AS del,
+       du.name AS dep_owner, d.name AS dep_name, pu.name AS par_owner, p.name AS par_name
+  FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
+  JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid;
+-- Check constraints (col_no 0: a table check), numbered 4000 + chk_id; an
+-- unnamed one is named c<table>_<constraint>. Written from the source's
+-- CHECK clauses; tests may add more.
+CREATE TABLE ifx_check (chk_id INTEGER PRIMARY KEY, obj_id INTEGER NOT NULL, name TEXT, col_no INTEGER NOT NULL,
+                        text TEXT NOT NULL);
+
 CREATE TEMP TABLE ifx_release (release INTEGER, prefix TEXT, o INTEGER, n INTEGER, l INTEGER);
 INSERT INTO ifx_release VALUES (21, 'KQTI92V101_', 32, 64, 64), (20, 'KQTI72V103_', 8, 18, 37);
 
@@ -115,7 +161,69 @@ INSERT INTO ifx_proc VALUES
      ' JOIN cat_user u ON u.uid = o.uid WHERE o.type = ''T''' ||
      ' AND EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)' ||
      ' AND (CASE WHEN ?1 & 1 THEN u.name LIKE ?2 ELSE u.name = ?2 END)' ||
-     ' AND (CASE WHEN ?1 & 2 THEN o.name LIKE ?3 ELSE o.name = ?3 END) ORDER BY u.name, o.name');
+     ' AND (CASE WHEN ?1 & 2 THEN o.name LIKE ?3 ELSE o.name = ?3 END) ORDER BY u.name, o.name'),
+    -- A table's indexes: 16 key slots, 0 past the last key column.
+    ('CSSGIDX', '(?)',
+     'SELECT printf(''%-*s'', $O, u.name), printf(''%-*s'', $N, i.name), i.typ, ''N'', i.pkr, i.unq, i.dri, ''E'',' ||
+     ' (SELECT count(*) FROM ifx_index_key k WHERE k.obj_id = i.obj_id AND k.idx_id = i.idx_id), ' ||
+     (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
+      SELECT group_concat(printf('coalesce((SELECT k.k FROM ifx_index_key k WHERE k.obj_id = i.obj_id' ||
+                                 ' AND k.idx_id = i.idx_id AND k.seq = %d), 0)', i), ', ') FROM k) ||
+     ' FROM ifx_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid' ||
+     ' WHERE i.obj_id = ?1 - 99 ORDER BY i.idx_id'),
+    ('CSSGUNQ', '(?)',
+     'SELECT i.con, ''E'', printf(''%-*s'', $O, u.name), printf(''%-*s'', $N, ''u'' || (i.obj_id + 99) || ''_'' || i.con),' ||
+     ' printf(''%-*s'', $N, i.name) FROM ifx_index i JOIN cat_object o ON o.obj_id = i.obj_id' ||
+     ' JOIN cat_user u ON u.uid = o.uid WHERE i.obj_id = ?1 - 99 AND i.unq = ''Y'' ORDER BY i.idx_id'),
+    -- The database's indexes; Exc_Typ 2 leaves out the catalog's tables
+    -- (numbers below 100), 4 the generated index names. The driver keeps the
+    -- kinds Inc_Typ asks for.
+    ('CSSLIDX', '(?,?)',
+     'SELECT printf(''%-*s'', $O, u.name), printf(''%-*s'', $N, o.name), printf(''%-*s'', $O, u.name),' ||
+     ' printf(''%-*s'', $N, i.name), CASE WHEN i.pkr = ''Y'' THEN ''P'' ELSE i.typ END,' ||
+     ' (SELECT count(*) FROM ifx_index_key k WHERE k.obj_id = i.obj_id AND k.idx_id = i.idx_id), ' ||
+     (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
+      SELECT group_concat(printf('printf(''%%-*s'', $N, coalesce((SELECT k.name FROM ifx_index_key k' ||
+                                 ' WHERE k.obj_id = i.obj_id AND k.idx_id = i.idx_id AND k.seq = %d), '''')),' ||
+                                 ' coalesce((SELECT CASE WHEN k.k < 0 THEN ''D'' ELSE ''A'' END' ||
+                                 ' FROM ifx_index_key k WHERE k.obj_id = i.obj_id AND k.idx_id = i.idx_id' ||
+                                 ' AND k.seq = %d), '' '')', i, i), ', ') FROM k) ||
+     ' FROM ifx_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid' ||
+     ' WHERE NOT (?1 & 2 AND o.obj_id + 99 < 100) AND NOT (?1 & 4 AND substr(i.name, 1, 1) = '' '')' ||
+     ' ORDER BY u.name, o.name, i.idx_id'),
+    -- The relationships in which the creator owns either table.
+    ('CSSGREL', '(?)',
+     'SELECT r.rid, printf(''%-*s'', $O, r.dep_owner), printf(''%-*s'', $N, r.name), ''P'',' ||
+     ' printf(''%-*s'', $N, r.dep_idx), printf(''%-*s'', $N, r.par_idx), r.par_rid, r.upd, r.del, ''E'',' ||
+     ' printf(''%-*s'', $O, r.dep_owner), printf(''%-*s'', $N, r.dep_name), r.dep_tid,' ||
+     ' printf(''%-*s'', $O, r.par_owner), printf(''%-*s'', $N, r.par_name), r.par_tid' ||
+     ' FROM ifx_reference r WHERE r.dep_owner = ?1 OR r.par_owner = ?1 ORDER BY r.rid'),
+    -- A relationship's key columns: the dependent's, then the parent's.
+    ('CSSGCON', '(?,?,?,?)',
+     'SELECT ' ||
+     (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
+      SELECT group_concat(printf('coalesce((SELECT c.col_no FROM cat_fkey_col c WHERE c.fk_id = r.fk_id' ||
+                                 ' AND c.seq = %d), 0)', i), ', ') FROM k) || ', ' ||
+     (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
+      SELECT group_concat(printf('coalesce((SELECT c.ref_col_no FROM cat_fkey_col c WHERE c.fk_id = r.fk_id' ||
+                                 ' AND c.seq = %d), 0)', i), ', ') FROM k) ||
+     ' FROM ifx_reference r WHERE r.dep_tid = ?1 AND r.par_tid = ?2 AND r.dep_idx = ?3'),
+    -- Relationships by creator, table and name patterns.
+    ('CSSLREL', '(?,?,?,?)',
+     'SELECT printf(''%-*s'', $O, r.dep_owner), printf(''%-*s'', $N, r.dep_name), printf(''%-*s'', $N, r.name),' ||
+     ' printf(''%-*s'', $O, r.par_owner), printf(''%-*s'', $N, r.par_name) FROM ifx_reference r' ||
+     ' WHERE r.dep_owner LIKE ?2 AND r.dep_name LIKE ?3 AND r.name LIKE ?4 ORDER BY r.dep_owner, r.dep_name, r.name'),
+    -- A table's checks, one row each (a table check names no column).
+    ('CSSGCHK', '(?)',
+     'SELECT 4000 + k.chk_id, k.col_no, ''E'', printf(''%-*s'', $O, u.name),' ||
+     ' printf(''%-*s'', $N, coalesce(k.name, ''c'' || (k.obj_id + 99) || ''_'' || (4000 + k.chk_id)))' ||
+     ' FROM ifx_check k JOIN cat_object o ON o.obj_id = k.obj_id JOIN cat_user u ON u.uid = o.uid' ||
+     ' WHERE k.obj_id = ?1 - 99 ORDER BY k.chk_id'),
+    -- A check's text in pieces of 32 characters; each piece's own length.
+    ('CSSECHK', '(?)',
+     'WITH RECURSIVE p(seq, rest, piece) AS (SELECT 0, text, NULL FROM ifx_check WHERE chk_id = ?1 - 4000' ||
+     ' UNION ALL SELECT seq + 1, substr(rest, 33), substr(rest, 1, 32) FROM p WHERE length(rest) > 0)' ||
+     ' SELECT seq, length(piece), piece FROM p WHERE seq > 0 ORDER BY seq');
 
 -- Columns: I integer, S smallint, C CHAR(1), O owner, N name, L location,
 -- V a VARCHAR of the given length in every release.
@@ -168,7 +276,50 @@ INSERT INTO ifx_col VALUES
     ('CSSGPKD', 'O', 24, 'Pki_Uid', 'O', 0), ('CSSGPKD', 'O', 25, 'Pki_Nam', 'N', 0),
     ('CSSLPKD', 'I', 1, 'Lst_Mode', 'S', 2), ('CSSLPKD', 'I', 2, 'Uid_Pat', 'O', 0),
     ('CSSLPKD', 'I', 3, 'Tbl_Pat', 'N', 0), ('CSSLPKD', 'O', 1, 'Src_Uid', 'O', 0),
-    ('CSSLPKD', 'O', 2, 'Src_Tbl', 'N', 0);
+    ('CSSLPKD', 'O', 2, 'Src_Tbl', 'N', 0),
+    ('CSSGIDX', 'I', 1, 'Src_Tid', 'I', 4), ('CSSGIDX', 'O', 1, 'Idx_Uid', 'O', 0),
+    ('CSSGIDX', 'O', 2, 'Idx_Nam', 'N', 0), ('CSSGIDX', 'O', 3, 'Idx_Typ', 'C', 1),
+    ('CSSGIDX', 'O', 4, 'Idx_Cls', 'C', 1), ('CSSGIDX', 'O', 5, 'Idx_Pkr', 'C', 1),
+    ('CSSGIDX', 'O', 6, 'Idx_Unq', 'C', 1), ('CSSGIDX', 'O', 7, 'Idx_Dri', 'C', 1),
+    ('CSSGIDX', 'O', 8, 'Obj_Sta', 'C', 1), ('CSSGIDX', 'O', 9, 'Key_Cnt', 'S', 2),
+    ('CSSGUNQ', 'I', 1, 'Src_Tid', 'I', 4), ('CSSGUNQ', 'O', 1, 'Unq_Cid', 'I', 4),
+    ('CSSGUNQ', 'O', 2, 'Obj_Sta', 'C', 1), ('CSSGUNQ', 'O', 3, 'Unq_Uid', 'O', 0),
+    ('CSSGUNQ', 'O', 4, 'Unq_Nam', 'N', 0), ('CSSGUNQ', 'O', 5, 'Unq_Idx', 'N', 0),
+    ('CSSLIDX', 'I', 1, 'Exc_Typ', 'S', 2), ('CSSLIDX', 'I', 2, 'Inc_Typ', 'S', 2),
+    ('CSSLIDX', 'O', 1, 'Tbl_Uid', 'O', 0), ('CSSLIDX', 'O', 2, 'Tbl_Nam', 'N', 0),
+    ('CSSLIDX', 'O', 3, 'Idx_Uid', 'O', 0), ('CSSLIDX', 'O', 4, 'Idx_Nam', 'N', 0),
+    ('CSSLIDX', 'O', 5, 'Idx_Typ', 'C', 1), ('CSSLIDX', 'O', 6, 'Key_Cnt', 'S', 2),
+    ('CSSGREL', 'I', 1, 'Src_Uid', 'O', 0), ('CSSGREL', 'O', 1, 'Dep_Rid', 'I', 4),
+    ('CSSGREL', 'O', 2, 'Rel_Uid', 'O', 0), ('CSSGREL', 'O', 3, 'Rel_Nam', 'N', 0),
+    ('CSSGREL', 'O', 4, 'Par_Typ', 'C', 1), ('CSSGREL', 'O', 5, 'Dep_Idx', 'N', 0),
+    ('CSSGREL', 'O', 6, 'Par_Idx', 'N', 0), ('CSSGREL', 'O', 7, 'Par_Rid', 'I', 4),
+    ('CSSGREL', 'O', 8, 'Upd_Rul', 'C', 1), ('CSSGREL', 'O', 9, 'Del_Rul', 'C', 1),
+    ('CSSGREL', 'O', 10, 'Obj_Sta', 'C', 1), ('CSSGREL', 'O', 11, 'Dep_Uid', 'O', 0),
+    ('CSSGREL', 'O', 12, 'Dep_Nam', 'N', 0), ('CSSGREL', 'O', 13, 'Dep_Tid', 'I', 4),
+    ('CSSGREL', 'O', 14, 'Par_Uid', 'O', 0), ('CSSGREL', 'O', 15, 'Par_Nam', 'N', 0),
+    ('CSSGREL', 'O', 16, 'Par_Tid', 'I', 4),
+    ('CSSGCON', 'I', 1, 'Dep_Tid', 'I', 4), ('CSSGCON', 'I', 2, 'Par_Tid', 'I', 4),
+    ('CSSGCON', 'I', 3, 'Dep_Idx', 'N', 0), ('CSSGCON', 'I', 4, 'Par_Idx', 'N', 0),
+    ('CSSLREL', 'I', 1, 'Scn_Mod', 'S', 2), ('CSSLREL', 'I', 2, 'Uid_Pat', 'O', 0),
+    ('CSSLREL', 'I', 3, 'Tbl_Pat', 'N', 0), ('CSSLREL', 'I', 4, 'Rel_Pat', 'N', 0),
+    ('CSSLREL', 'O', 1, 'Dep_Uid', 'O', 0), ('CSSLREL', 'O', 2, 'Dep_Nam', 'N', 0),
+    ('CSSLREL', 'O', 3, 'Rel_Nam', 'N', 0), ('CSSLREL', 'O', 4, 'Par_Uid', 'O', 0),
+    ('CSSLREL', 'O', 5, 'Par_Nam', 'N', 0),
+    ('CSSGCHK', 'I', 1, 'Src_Tid', 'I', 4), ('CSSGCHK', 'O', 1, 'Chk_Num', 'I', 4),
+    ('CSSGCHK', 'O', 2, 'Chk_Col', 'S', 2), ('CSSGCHK', 'O', 3, 'Obj_Sta', 'C', 1),
+    ('CSSGCHK', 'O', 4, 'Chk_Uid', 'O', 0), ('CSSGCHK', 'O', 5, 'Chk_Nam', 'N', 0),
+    ('CSSECHK', 'I', 1, 'Src_Cid', 'I', 4), ('CSSECHK', 'O', 1, 'Chk_Seq', 'S', 2),
+    ('CSSECHK', 'O', 2, 'Chk_TxtL', 'S', 2), ('CSSECHK', 'O', 3, 'Chk_Txt', 'V', 32);
+-- The numbered slots: 16 key columns of an index (after Key_Cnt), 16 named
+-- key columns with their ordering of the index list, the dependent's and the
+-- parent's 16 key columns of a relationship.
+INSERT INTO ifx_col
+WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
+SELECT 'CSSGIDX', 'O', 9 + i, 'Idx_C' || substr('0' || i, -2), 'S', 2 FROM k
+UNION ALL SELECT 'CSSLIDX', 'O', 5 + 2 * i, 'Idx_N' || substr('0' || i, -2), 'N', 0 FROM k
+UNION ALL SELECT 'CSSLIDX', 'O', 6 + 2 * i, 'Idx_O' || substr('0' || i, -2), 'C', 1 FROM k
+UNION ALL SELECT 'CSSGCON', 'O', i, 'Dep_C' || substr('0' || i, -2), 'S', 2 FROM k
+UNION ALL SELECT 'CSSGCON', 'O', 16 + i, 'Par_C' || substr('0' || i, -2), 'S', 2 FROM k;
 
 INSERT INTO proc (family, release, name, kind, text, body)
 SELECT 'I', r.release, r.prefix || p.name, 3, 'EXECUTE PROCEDURE{{IFX:OWNER}}.' || r.prefix || p.name || p.markers,

@@ -65,6 +65,127 @@ std::string ViewQuery(const std::string& sql)
     return sql;
 }
 
+// The CHECK clauses of a CREATE TABLE text: the body's parts split at
+// commas outside parentheses and quotes; a part that begins with CHECK (or
+// CONSTRAINT name CHECK) is a table check, one that defines a column may
+// carry checks of that column.
+struct SqlScan {
+    const std::string& s;
+    size_t i = 0;
+    // Skips a quoted name or literal starting at i; false when none starts.
+    bool SkipQuoted()
+    {
+        char open = s[i], close = open == '[' ? ']' : open;
+        if (open != '\'' && open != '"' && open != '`' && open != '[')
+            return false;
+        for (++i; i < s.size(); ++i)
+            if (s[i] == close) {
+                if (close != ']' && i + 1 < s.size() && s[i + 1] == close) {
+                    ++i;
+                    continue;
+                }
+                ++i;
+                return true;
+            }
+        return true;
+    }
+    void SkipSpace()
+    {
+        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
+            ++i;
+    }
+    // The next word or quoted name (quotes removed), empty at a symbol.
+    std::string Word()
+    {
+        SkipSpace();
+        size_t from = i;
+        if (i < s.size() && SkipQuoted())
+            return s.substr(from + 1, i - from - 2);
+        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_'))
+            ++i;
+        return s.substr(from, i - from);
+    }
+    // From an opening parenthesis at i: the text inside, i past the closing one.
+    std::string Group()
+    {
+        size_t from = ++i;
+        for (int depth = 1; i < s.size() && depth > 0;) {
+            if (SkipQuoted())
+                continue;
+            depth += s[i] == '(' ? 1 : s[i] == ')' ? -1 : 0;
+            ++i;
+        }
+        return s.substr(from, i - from - 1);
+    }
+};
+
+std::string Trim(const std::string& s)
+{
+    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
+    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+}
+
+std::vector<std::string> BodyParts(const std::string& sql)
+{
+    std::vector<std::string> parts;
+    size_t open = sql.find('(');
+    if (open == std::string::npos)
+        return parts;
+    SqlScan sc{sql, open};
+    std::string body = sc.Group();
+    SqlScan b{body};
+    size_t from = 0;
+    for (int depth = 0; b.i < body.size();) {
+        if (b.SkipQuoted())
+            continue;
+        char c = body[b.i++];
+        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+        if (c == ',' && depth == 0) {
+            parts.push_back(body.substr(from, b.i - 1 - from));
+            from = b.i;
+        }
+    }
+    parts.push_back(body.substr(from));
+    return parts;
+}
+
+void ReadChecks(const std::string& sql, Table* t)
+{
+    for (const std::string& part : BodyParts(sql)) {
+        SqlScan sc{part};
+        std::string first = sc.Word();
+        std::string up = Upper(first);
+        bool tableLevel = up == "CHECK" || up == "CONSTRAINT" || up == "PRIMARY" || up == "UNIQUE" ||
+                          up == "FOREIGN";
+        std::string column = tableLevel ? "" : first;
+        sc.i = tableLevel ? 0 : sc.i;
+        std::string name;
+        while (sc.i < part.size()) {
+            sc.SkipSpace();
+            if (sc.i < part.size() && part[sc.i] == '(') {
+                sc.Group();
+                continue;
+            }
+            size_t at = sc.i;
+            std::string w = Upper(sc.Word());
+            if (w.empty()) {
+                sc.i = at + 1;
+                continue;
+            }
+            if (w == "CONSTRAINT") {
+                name = sc.Word();
+                continue;
+            }
+            if (w == "CHECK") {
+                sc.SkipSpace();
+                if (sc.i < part.size() && part[sc.i] == '(')
+                    t->checks.push_back({name, column, Trim(sc.Group())});
+            }
+            name.clear();
+        }
+    }
+}
+
 bool ReadColumns(sqlite3* db, Table* t, std::string* why)
 {
     bool autoIncrement = false;
@@ -186,6 +307,7 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
         if (!t.view) {
             ReadIndexes(raw, &t, &autoNo);
             ReadForeignKeys(raw, &t, &fkNo);
+            ReadChecks(Text(q.get(), 3), &t);
         }
         out->tables.push_back(std::move(t));
     }

@@ -51,6 +51,11 @@ struct ForeignKey {
 struct Trigger {
     std::string name, text;
 };
+// A CHECK clause of the table's text: its constraint name (empty when
+// unnamed), the column it follows (empty for a table check), its condition.
+struct Check {
+    std::string name, column, text;
+};
 struct Table {
     std::string name;
     bool view = false;
@@ -59,6 +64,7 @@ struct Table {
     std::vector<Index> indexes;
     std::vector<ForeignKey> fkeys;
     std::vector<Trigger> triggers;
+    std::vector<Check> checks;
 };
 struct Model {
     std::vector<Table> tables;

@@ -69,6 +69,19 @@ TEST_P(IfxBindTest, SeventyMembersAreSetTenStayNullAndTheBlockHoldsFortySixLists
         {IFX_TLTREC, v21 ? sizeof(Ifx921::TltRec) : sizeof(Ifx723::TltRec)},
         {IFX_COLREC, v21 ? sizeof(Ifx921::ColRec) : sizeof(Ifx723::ColRec)},
         {IFX_COLEXP, v21 ? sizeof(Ifx921::ColExp) : sizeof(Ifx723::ColExp)},
+        {IFX_IDXREC, v21 ? sizeof(Ifx921::IdxRec) : sizeof(Ifx723::IdxRec)},
+        {IFX_UNQREC, v21 ? sizeof(Ifx921::UnqRec) : sizeof(Ifx723::UnqRec)},
+        {IFX_ILTSQC, sizeof(IfxIltSQC)},
+        {IFX_ILTREC, v21 ? sizeof(Ifx921::IltRec) : sizeof(Ifx723::IltRec)},
+        {IFX_RELSQC, v21 ? sizeof(Ifx921::RelSQC) : sizeof(Ifx723::RelSQC)},
+        {IFX_RELREC, v21 ? sizeof(Ifx921::RelRec) : sizeof(Ifx723::RelRec)},
+        {IFX_CONSQC, v21 ? sizeof(Ifx921::ConSQC) : sizeof(Ifx723::ConSQC)},
+        {IFX_CONREC, sizeof(IfxConRec)},
+        {IFX_RLTSQC, v21 ? sizeof(Ifx921::RltSQC) : sizeof(Ifx723::RltSQC)},
+        {IFX_RLTREC, v21 ? sizeof(Ifx921::RltRec) : sizeof(Ifx723::RltRec)},
+        {IFX_CHKREC, v21 ? sizeof(Ifx921::ChkRec) : sizeof(Ifx723::ChkRec)},
+        {IFX_CHKTXT, sizeof(IfxChkTxt)},
+        {IFX_CHKSQC, sizeof(IfxChkSQC)},
     };
     for (const Case& k : cases)
         EXPECT_EQ(static_cast<size_t>(RecLen(rdb, blk->p[k.list])), k.size) << k.list;
@@ -80,6 +93,27 @@ TEST_P(IfxBindTest, SeventyMembersAreSetTenStayNullAndTheBlockHoldsFortySixLists
     EXPECT_EQ(RecLen(rdb, blk->p[IFX_SIGREC]), 68);
     EXPECT_EQ(RecLen(rdb, blk->p[IFX_TRITXT]), 266);
     EXPECT_EQ(RecLen(rdb, blk->p[IFX_SYNREC]), v21 ? 288 : 120);
+    // Single-byte fields right after a VARCHAR lie where the binder puts
+    // them: after its terminating zero, at an odd offset.
+    struct Field {
+        IfxList list;
+        int col;
+        size_t at921, at723;
+    } fields[] = {
+        {IFX_IDXREC, 2, offsetof(Ifx921::IdxRec, UnqIdx), offsetof(Ifx723::IdxRec, UnqIdx)},
+        {IFX_IDXREC, 8, offsetof(Ifx921::IdxRec, KeyCnt), offsetof(Ifx723::IdxRec, KeyCnt)},
+        {IFX_IDXREC, 24, offsetof(Ifx921::IdxRec, Keys[15]), offsetof(Ifx723::IdxRec, Keys[15])},
+        {IFX_ILTREC, 4, offsetof(Ifx921::IltRec, UnqIdx), offsetof(Ifx723::IltRec, UnqIdx)},
+        {IFX_ILTREC, 7, offsetof(Ifx921::IltRec, Keys[0].Order), offsetof(Ifx723::IltRec, Keys[0].Order)},
+        {IFX_ILTREC, 36, offsetof(Ifx921::IltRec, Keys[15].CNameLen), offsetof(Ifx723::IltRec, Keys[15].CNameLen)},
+        {IFX_RELREC, 3, offsetof(Ifx921::RelRec, ParType), offsetof(Ifx723::RelRec, ParType)},
+        {IFX_RELREC, 6, offsetof(Ifx921::RelRec, ParRid), offsetof(Ifx723::RelRec, ParRid)},
+        {IFX_RELREC, 15, offsetof(Ifx921::RelRec, ParTid), offsetof(Ifx723::RelRec, ParTid)},
+        {IFX_CHKREC, 4, offsetof(Ifx921::ChkRec, Name), offsetof(Ifx723::ChkRec, Name)},
+    };
+    for (const Field& f : fields)
+        EXPECT_EQ(static_cast<size_t>(blk->p[f.list]->Col[f.col].Offset), v21 ? f.at921 : f.at723)
+            << f.list << " " << f.col;
     // The owner's column of CSSGOBJ's result starts after the 26 bytes of numbers and letters.
     EXPECT_EQ(blk->p[IFX_TBLREC]->Col[8].Offset, 26);
     EXPECT_EQ(offsetof(Ifx921::ObjRec, Owner), 26u);
@@ -127,8 +161,8 @@ TEST_P(IfxBindTest, MembersOfLaterWorkAnswer7005NamingThemselves)
     AddIfx();
     s_RDBConnCB* conn = Conn();
     CSS_DBMSFvec* v = Vec(conn);
-    EXPECT_EQ(v->pCssGetIdxRec(conn, nullptr), CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("GIdx"));
+    EXPECT_EQ(v->pCssGetSpcData(conn, nullptr), CSSERR_INFO_UNAVAIL);
+    EXPECT_EQ(std::string(Edata().Token1), Fn("GSpc"));
     EXPECT_EQ(v->pCssGetSynData(conn, nullptr), CSSERR_INFO_UNAVAIL);
     EXPECT_EQ(std::string(Edata().Token1), Fn("GSyn"));
     EXPECT_EQ(v->pCssDdlTRIProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);

@@ -82,6 +82,40 @@ TEST_P(IfxCliTest, SynonymsRemoteDescribesAndDataDefinition)
     EXPECT_NE(r.Output.find("default-text=\"nobody\""), std::string::npos) << r.Output;
 }
 
+// An order-entry table's key, indexes, relationships and their data
+// definition objects through the catalog commands.
+TEST_P(IfxCliTest, KeysIndexesRelsAndTheirDataDefinition)
+{
+    AddSource("CREATE TABLE shipline (ord INTEGER NOT NULL, no INTEGER NOT NULL, item VARCHAR(20) UNIQUE,"
+              " qty INTEGER CHECK (qty > 0), parent_no INTEGER, PRIMARY KEY (ord, no),"
+              " FOREIGN KEY (ord, parent_no) REFERENCES shipline (ord, no) ON DELETE CASCADE);"
+              "CREATE INDEX ix_ship_desc ON shipline (qty DESC, item);");
+    MirrorAndAlias("STORES", " --creator informix");
+    struct Case {
+        const char* cmd;
+        std::string out;
+    } cases[] = {
+        {"keys", "KEYSEQ\tCOLUMN\tKEYNAME\tSOURCE\n1\tord\tu103_1004\tDBMS\n2\tno\tu103_1004\tDBMS\n"},
+        {"indexes", "NAME\tUNIQUE\tCOLUMNS\n 103_1004\tYES\tord ASC,no ASC\nix_ship_desc\tNO\tqty DESC,item ASC\n"
+                    " 103_2002\tYES\titem ASC\n"},
+        {"rels", "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
+                 "r103_3002\tself\tSTORES.informix.shipline\tD\tC\tord,parent_no\tord,no\n"},
+    };
+    for (const Case& k : cases) {
+        CliRun r = RunVym(home_, std::string("catalog ") + k.cmd + " STORES informix.shipline --tsv");
+        ASSERT_EQ(r.Exit, 0) << k.cmd << r.Output;
+        EXPECT_EQ(r.Output, k.out) << k.cmd;
+    }
+    CliRun r = RunVym(home_, "catalog ddl STORES informix.shipline --with pkey,index,unique,rels");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* line : {"primary key u103_1004 on STORES.informix.shipline type=D enabled=Y generic=N name=S",
+                             "index informix.ix_ship_desc on STORES.informix.shipline unique=N name=E columns=qty D,item A",
+                             "unique key u103_2002 on STORES.informix.shipline enabled=Y name=S columns=item A",
+                             "relationship r103_3002 parent=STORES.informix.shipline dependent=STORES.informix.shipline"
+                             " type=D enabled=Y name=S"})
+        EXPECT_NE(r.Output.find(line), std::string::npos) << line << "\n" << r.Output;
+}
+
 TEST_P(IfxCliTest, Release723RefusesLongNames)
 {
     if (Rel().Ver != 20)

@@ -182,3 +182,47 @@ TEST_F(MirrorTest, AnExistingOutOrABadSrcWritesNothing)
 }
 
 }  // namespace
+
+namespace {
+
+// The CHECK clauses of a table's text: column and table checks, named or
+// not, conditions with parentheses, quotes and commas of their own; the
+// word CHECK inside a literal or a quoted name is no clause.
+TEST(MirrorChecks, ClausesOfTheTableText)
+{
+    char tmpl[] = "/tmp/vymmirror-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    std::string dir = tmpl, src = dir + "/src.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+    const char* sql =
+        "CREATE TABLE t (a INTEGER CHECK (a > 0), \"b c\" TEXT DEFAULT 'CHECK (x)' CONSTRAINT ck_b CHECK (\"b c\" IN"
+        " ('x,y', ')')), d DECIMAL(9,2) NOT NULL, \"check\" INTEGER, CHECK ((a + d) < 10),"
+        " CONSTRAINT ck_t CHECK (a <> d), UNIQUE (a, d));";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    vymmirror::Model m;
+    std::string why;
+    ASSERT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
+    std::filesystem::remove_all(dir);
+    ASSERT_EQ(m.tables.size(), 1u);
+    struct Want {
+        const char* name;
+        const char* column;
+        const char* text;
+    } want[] = {
+        {"", "a", "a > 0"},
+        {"ck_b", "b c", "\"b c\" IN ('x,y', ')')"},
+        {"", "", "(a + d) < 10"},
+        {"ck_t", "", "a <> d"},
+    };
+    const std::vector<vymmirror::Check>& got = m.tables[0].checks;
+    ASSERT_EQ(got.size(), std::size(want));
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].name, want[i].name) << i;
+        EXPECT_EQ(got[i].column, want[i].column) << i;
+        EXPECT_EQ(got[i].text, want[i].text) << i;
+    }
+}
+
+}  // namespace

@@ -16,24 +16,11 @@ inline const MssRelease kSybReleases[] = {
 class SybTest : public MssTest {
 protected:
     // A Sybase mirror of the schema for this release, procedures of `owner`; its path.
-    std::string SybMirror(const std::string& owner = "dbo")
-    {
-        std::string out = home_ + "/syb" + std::to_string(++serial_) + ".sqlite";
-        vymmirror::Model model;
-        std::string why;
-        EXPECT_TRUE(vymmirror::ReadModel(src_, &model, &why)) << why;
-        const vymmirror::Release* r = vymmirror::FindRelease('S', Rel().Ver);
-        EXPECT_TRUE(r && vymmirror::WriteMirror(model, *r, "dbo", owner, out, &why)) << why;
-        return out;
-    }
+    std::string SybMirror(const std::string& owner = "dbo") { return MirrorOf('S', Rel().Ver, "syb", "dbo", owner); }
     // The alias `name` on a new mirror whose procedures `owner` owns.
     void AddSyb(const std::string& owner = "dbo", const char* name = "SYB")
     {
-        DSS_DBAliasRec rec = AliasRec(name, DBMS_SYBASE, Rel().Ver);
-        std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Fixture=%s", SybMirror(owner).c_str());
-        std::snprintf(rec.StoredProcQual, sizeof rec.StoredProcQual, "%s", owner.c_str());
-        ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
-        ASSERT_EQ(css->pCSSInitAllDBAlias(), 0);
+        AddAliasOn(name, DBMS_SYBASE, Rel().Ver, SybMirror(owner), owner);
     }
     s_CSS_IntDBAlias* Dba(const char* name = "SYB") { return MssTest::Dba(name); }
     s_RDBConnCB* Conn(const char* name = "SYB") { return MssTest::Conn(name); }

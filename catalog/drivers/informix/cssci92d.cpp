@@ -6,53 +6,43 @@
 // brings answer 7005 naming themselves, so that catalog services keeps the
 // driver for what it serves already.
 #include "cssifx.h"
+#include "cssdrvx.h"
 
 namespace {
 
+// The members of later work by their place here (some have come since).
 const char* const kLater[] = {"GIdx", "GPKd", "GRel", "GCon", "PLst", "RLst", "CLst", "GChk", "GSpc", "SLst",
                               "ILst", "GSig", "CNSp", "ESrv", "GTri", "GPrc", "FLst", "GSyn", "YLst", "IntIDX",
                               "IntTSP", "DdlIDX", "DdlUNQ", "DdlPKD", "DdlREL", "DdlCHK", "DdlSYN", "DdlTRI"};
 
-template <int N, class... A>
-int16_t Later(A...)
+template <int N, class Slot>
+void PutLater(Slot& slot, bool bind)
 {
-    return IfxNotYet(kLater[N]);
-}
-
-template <int N, class R, class... A>
-void PutLater(R (*&slot)(A...), bool bind)
-{
-    slot = bind ? &Later<N, A...> : nullptr;
-}
-
-template <class F, class G>
-void Put(F& slot, G fn, bool bind)
-{
-    slot = bind ? fn : nullptr;
+    CssDrvSetLater<IfxNotYet, kLater, N>(slot, bind);
 }
 
 void Fill(CSS_DBMSFvec* v, bool b)
 {
-    Put(v->pCssGetTblRec, IfxGTbl, b);
-    Put(v->pCssExpTblRec, IfxETbl, b);
-    PutLater<0>(v->pCssGetIdxRec, b);
-    Put(v->pCssGetPKDRec, IfxGPKd, b);
-    PutLater<2>(v->pCssGetRelSet, b);
-    PutLater<3>(v->pCssGetConSet, b);
-    Put(v->pCssGetColRec, IfxGCol, b);
-    Put(v->pCssExpColRec, IfxECol, b);
+    CssDrvSet(v->pCssGetTblRec, IfxGTbl, b);
+    CssDrvSet(v->pCssExpTblRec, IfxETbl, b);
+    CssDrvSet(v->pCssGetIdxRec, IfxGIdx, b);
+    CssDrvSet(v->pCssGetPKDRec, IfxGPKd, b);
+    CssDrvSet(v->pCssGetRelSet, IfxGRel, b);
+    CssDrvSet(v->pCssGetConSet, IfxGCon, b);
+    CssDrvSet(v->pCssGetColRec, IfxGCol, b);
+    CssDrvSet(v->pCssExpColRec, IfxECol, b);
     v->pCssGetUdtData = nullptr;
-    Put(v->pCssGetTblList, IfxTLst, b);
-    Put(v->pCssGetPKDList, IfxPLst, b);
-    PutLater<5>(v->pCssGetRelList, b);
+    CssDrvSet(v->pCssGetTblList, IfxTLst, b);
+    CssDrvSet(v->pCssGetPKDList, IfxPLst, b);
+    CssDrvSet(v->pCssGetRelList, IfxRLst, b);
     PutLater<6>(v->pCssGetCidList, b);
-    PutLater<7>(v->pCssGetChkData, b);
+    CssDrvSet(v->pCssGetChkData, IfxGChk, b);
     v->pCssGetRulData = nullptr;
     v->pCssGetDftData = nullptr;
     PutLater<8>(v->pCssGetSpcData, b);
     PutLater<9>(v->pCssGetSpcList, b);
     v->pCssGetDbnList = nullptr;
-    PutLater<10>(v->pCssGetIdxList, b);
+    CssDrvSet(v->pCssGetIdxList, IfxILst, b);
     PutLater<11>(v->pCssGetDbmSign, b);
     PutLater<12>(v->pCssChkNameSpc, b);
     PutLater<13>(v->pCssExeDbmsSrv, b);
@@ -63,86 +53,42 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<16>(v->pCssGetPrcList, b);
     PutLater<17>(v->pCssGetSynData, b);
     PutLater<18>(v->pCssGetSynList, b);
-    Put(v->pCssGetVueText, IfxVTxt, b);
+    CssDrvSet(v->pCssGetVueText, IfxVTxt, b);
     v->pCssGetErrMsg = nullptr;
     v->pCssGetUdtList = nullptr;
     v->pCssGetRuleList = nullptr;
     v->pCssGetDfltList = nullptr;
-    Put(v->pCssIntTBLProc, IfxIntTBL, b);
-    Put(v->pCssIntCOLProc, IfxIntCOL, b);
-    PutLater<19>(v->pCssIntIDXProc, b);
+    CssDrvSet(v->pCssIntTBLProc, IfxIntTBL, b);
+    CssDrvSet(v->pCssIntCOLProc, IfxIntCOL, b);
+    CssDrvSet(v->pCssIntIDXProc, IfxIntIDX, b);
     PutLater<20>(v->pCssIntTSPProc, b);
-    Put(v->pCssDdlTBLProc, IfxDdlTBL, b);
-    Put(v->pCssDdlCOLProc, IfxDdlCOL, b);
-    PutLater<21>(v->pCssDdlIDXProc, b);
-    PutLater<22>(v->pCssDdlUNQProc, b);
-    Put(v->pCssDdlPKDProc, IfxDdlPKD, b);
-    PutLater<24>(v->pCssDdlRELProc, b);
-    PutLater<25>(v->pCssDdlCHKProc, b);
+    CssDrvSet(v->pCssDdlTBLProc, IfxDdlTBL, b);
+    CssDrvSet(v->pCssDdlCOLProc, IfxDdlCOL, b);
+    CssDrvSet(v->pCssDdlIDXProc, IfxDdlIDX, b);
+    CssDrvSet(v->pCssDdlUNQProc, IfxDdlUNQ, b);
+    CssDrvSet(v->pCssDdlPKDProc, IfxDdlPKD, b);
+    CssDrvSet(v->pCssDdlRELProc, IfxDdlREL, b);
+    CssDrvSet(v->pCssDdlCHKProc, IfxDdlCHK, b);
     PutLater<26>(v->pCssDdlSYNProc, b);
     PutLater<27>(v->pCssDdlTRIProc, b);
     IfxFillTraceOnly(v, b);
 }
 static_assert(std::size(kLater) == 28);
 
-// The driver's block while it is bound. Catalog services gives its vector
-// blocks back at its process end, before the environment unbinds the
-// drivers it loaded: the block is then found here, not through the vector.
-CSS_IFX_ColVec* g_block = nullptr;
+// The driver's block while it is bound (see CssDrvBind).
+FRM_FootPrint* g_block = nullptr;
 
-void FreeBlock(CSS_DBMSFvec* v)
+FRM_FootPrint* Build()
 {
-    if (g_block)
-        envgfloc()->EnvFreeVStg(g_block, g_block->Header.CBLength, IFX_VSTG_POOL);
-    g_block = nullptr;
-    if (v)
-        v->pDBMSImpColVec = nullptr;
-}
-
-void BuildBlock(CSS_DBMSFvec* v, const IfxTraits& r)
-{
-    FreeBlock(nullptr);
-    uint32_t size = IfxBlockSize(r.Ver);
-    void* region = nullptr;
-    if (envgfloc()->EnvGetVStg(&region, size, IFX_VSTG_POOL, 0) != 0 || !region) {
-        // Every member needs the block: without it the driver serves
-        // nothing, and catalog services refuses it (7061).
-        Fill(v, false);
-        v->pDBMSImpColVec = nullptr;
-        return;
-    }
-    std::memset(region, 0, size);
-    auto* blk = static_cast<CSS_IFX_ColVec*>(region);
-    CssSetHeader(&blk->Header, size, "InformixColVec", KQT_CBID_COLVEC);
-    char* area = reinterpret_cast<char*>(blk + 1);
-    const IfxRows* rows = IfxRowTables(r.Ver);
-    for (int i = 0; i < IFX_LIST_COUNT; ++i) {
-        auto* list = reinterpret_cast<RDB_ColList*>(area);
-        blk->p[i] = list;
-        rdbgfloc()->RDBImportStaticColDef(rows[i].Count, rows[i].Rows, list, nullptr);
-        area += (RdbColListSize(rows[i].Count) + 7) & ~size_t{7};
-    }
-    g_block = blk;
-    v->pDBMSImpColVec = blk;
+    uint8_t ver = IfxRel().Ver;
+    auto* blk = CssDrvNewBlock<CSS_IFX_ColVec>("InformixColVec", IfxBlockSize(ver), IFX_VSTG_POOL,
+                                               IfxRowTables(ver), IFX_LIST_COUNT);
+    return blk ? &blk->Header : nullptr;
 }
 
 }  // namespace
 
 void QHdynamn(int16_t mode)
 {
-    if (mode != 1 && mode != 2)
-        return;
-    const IfxTraits& r = IfxRel();
-    CSS_DescBlk* anchor = IfxAnchor();
-    CSS_DBMSFvec* v = anchor ? anchor->pDBMSVec[r.Ver] : nullptr;
-    if (mode == 2) {
-        if (v)
-            Fill(v, false);
-        FreeBlock(v);
-        return;
-    }
-    if (!v)
-        return;
-    Fill(v, true);
-    BuildBlock(v, r);
+    CssDrvBind(mode, IfxRel().Ver, Fill, Build, &g_block, IFX_VSTG_POOL);
 }

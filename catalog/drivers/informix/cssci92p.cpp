@@ -5,20 +5,8 @@
 #include "cssifx.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
-
-// The name of the cached column that key entry `key` names (its sign, the
-// ordering, dropped), or null when it names no cached column.
-const char* KeyColumn(const s_CSS_IntTbl* tbl, int16_t key)
-{
-    const s_CSS_IntColArray* cols = tbl->pCols;
-    int no = std::abs(static_cast<int>(key));
-    if (!cols || no < 1 || no > cols->NumCols)
-        return nullptr;
-    return cols->Col[no - 1].pColName;
-}
 
 template <class K>
 int16_t GPKd(IfxCall& c, CSS_PKRec* q, const IfxNames& n)
@@ -41,7 +29,7 @@ int16_t GPKd(IfxCall& c, CSS_PKRec* q, const IfxNames& n)
     if (out.KeyCnt < 0 || out.KeyCnt > IFX_MAX_KEYS)
         return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "KeyCnt=%d %s", out.KeyCnt, q->Name);
     for (int i = 0; i < out.KeyCnt; ++i) {
-        const char* col = KeyColumn(tbl, out.Keys[i]);
+        const char* col = IfxKeyColumn(tbl, out.Keys[i]);
         if (!col)
             return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Key=%d %s", out.Keys[i], q->Name);
         std::snprintf(q->ColName[i], sizeof q->ColName[i], "%s", col);

@@ -6,6 +6,7 @@
 #include "cssdrvx.h"
 
 #include <cctype>
+#include <cstdlib>
 #include <mutex>
 #include <set>
 #include <string>
@@ -140,6 +141,28 @@ int16_t IfxSink(IfxCall& c, int32_t line, const char* text, const char** out, co
     return IfxRefuse(c, CSSERR_STRSINKFAIL, line, "%s", what);
 }
 
+const char* IfxKeyColumn(const s_CSS_IntTbl* tbl, int16_t key)
+{
+    const s_CSS_IntColArray* cols = tbl ? tbl->pCols : nullptr;
+    int no = std::abs(static_cast<int>(key));
+    if (!cols || no < 1 || no > cols->NumCols)
+        return nullptr;
+    return cols->Col[no - 1].pColName;
+}
+
+void* IfxElement(KQT_HHEAP heap, size_t size, bool isLong)
+{
+    void* p = nullptr;
+    MEM_PubFunc* mem = memgfloc();
+    int16_t rc = size > INT32_MAX ? int16_t{KQT_FAILED}
+                 : isLong         ? mem->MemHeapAllocEntryLong(heap, static_cast<uint32_t>(size), &p)
+                                  : mem->MemHeapAllocEntry(heap, static_cast<int32_t>(size), &p);
+    if (rc != 0 || !p)
+        return nullptr;
+    std::memset(p, 0, size);
+    return p;
+}
+
 void IfxLocateDbs(s_CSS_IntDBAlias* dba, const char* name, s_CSSIntDbs** dbs)
 {
     *dbs = nullptr;
@@ -158,11 +181,11 @@ void IfxLocateDbs(s_CSS_IntDBAlias* dba, const char* name, s_CSSIntDbs** dbs)
 }
 
 // ---- exits ---------------------------------------------------------------------------
-int16_t IfxSuccess(IfxCall& c, int32_t line)
+int16_t IfxSuccess(IfxCall& c, int32_t line, const char* text)
 {
     IfxClose(c);
     if (KqtTrcExitOn(&c.Fr.f))
-        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "%s", "Success");
+        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "%s", text);
     return c.Fr.Result(0);
 }
 

@@ -13,6 +13,7 @@
 #include "cssddl.h"
 #include "cssint.h"
 #include "cssobj.h"
+#include "cssrel.h"
 #include "kqtfrm.h"
 
 #include <cstdarg>
@@ -168,6 +169,123 @@ struct IfxPltRec {
     IfxVar<N> Table;
 };
 
+// CSSGIDX's and CSSGUNQ's results, CSSLIDX's parameters and rows.
+// A VARCHAR(n) followed by single-byte fields: written out in its record,
+// since the binder lays the next field right after its terminating zero
+// where a nested IfxVar would be padded to an even size.
+#define IFX_VAR_FIELD(name, n) \
+    int16_t name##Len;         \
+    char name[(n) + 1]
+
+template <int O, int N>
+struct IfxIdxRec {
+    IfxVar<O> Owner;
+    IFX_VAR_FIELD(Name, N);      // a leading blank: a name Informix generated
+    IfxChr UnqIdx, ClsIdx, PkdIdx, UnqRel, DriRel, ObjSta;
+    int16_t KeyCnt;
+    int16_t Keys[IFX_MAX_KEYS];  // column numbers, negative when descending
+};
+template <int O, int N>
+struct IfxUnqRec {
+    int32_t UnqConId;
+    IfxChr ObjSta;
+    IfxVar<O> Owner;
+    IfxVar<N> Name;
+    IfxVar<N> IdxName;
+};
+struct IfxIltSQC {
+    int16_t ExclType, InclType;
+};
+template <int N>
+struct IfxIdxCName {
+    IFX_VAR_FIELD(CName, N);
+    IfxChr Order;
+};
+template <int O, int N>
+struct IfxIltRec {
+    IfxVar<O> TOwner;
+    IfxVar<N> TName;
+    IfxVar<O> IOwner;
+    IFX_VAR_FIELD(IName, N);
+    IfxChr UnqIdx;               // 'P' primary key, 'U' unique, 'D' duplicates
+    int16_t KeyCnt;
+    IfxIdxCName<N> Keys[IFX_MAX_KEYS];
+};
+
+// CSSGREL, CSSGCON and CSSLREL.
+template <int O>
+struct IfxRelSQC {
+    IfxVar<O> Owner;
+};
+template <int O, int N>
+struct IfxRelRec {
+    int32_t DepRid;
+    IfxVar<O> RelOwner;
+    IFX_VAR_FIELD(RelName, N);
+    IfxChr ParType;
+    IfxVar<N> DepIndex;
+    IfxVar<N> ParIndex;
+    int32_t ParRid;
+    IfxChr UpdRule, DelRule, ObjStat;
+    IfxVar<O> DepOwner;
+    IfxVar<N> DepTable;
+    int32_t DepTid;
+    IfxVar<O> ParOwner;
+    IfxVar<N> ParTable;
+    int32_t ParTid;
+};
+template <int N>
+struct IfxConSQC {
+    int32_t DepTid, ParTid;
+    IfxVar<N> DepIndex;
+    IfxVar<N> ParIndex;
+};
+struct IfxConRec {
+    int16_t FKey[IFX_MAX_KEYS];  // the dependent's key columns; 0 or less ends the key
+    int16_t RKey[IFX_MAX_KEYS];  // the parent's
+};
+template <int O, int N>
+struct IfxRltSQC {
+    int16_t Mode;
+    IfxVar<O> UidPat;
+    IfxVar<N> TblPat;
+    IfxVar<N> RelPat;
+};
+template <int O, int N>
+struct IfxRltRec {
+    IfxVar<O> DepOwner;
+    IfxVar<N> DepTblName;
+    IfxVar<N> RelName;
+    IfxVar<O> ParOwner;
+    IfxVar<N> ParTblName;
+};
+
+// CSSGCHK's rows (one per constraint and column) and CSSECHK's text pieces,
+// which keep 32 characters in both releases.
+template <int O, int N>
+struct IfxChkRec {
+    int32_t ChkId;
+    int16_t ColId;               // 0 or less: none
+    IfxChr ObjSta;
+    IfxVar<O> Owner;
+    IfxVar<N> Name;
+};
+constexpr int IFX_CHK_PIECE = 32;
+struct IfxChkTxt {
+    int16_t SeqId, TrueLen;
+    IfxVar<IFX_CHK_PIECE> Text;
+};
+struct IfxChkSQC {
+    int32_t ChkId;
+};
+// The characters a text piece holds: its TrueLen, or -1 when that lies
+// outside what the piece returned (at most 32).
+inline int IfxPieceLen(const IfxChkTxt& p)
+{
+    int returned = p.Text.Len < 0 ? 0 : p.Text.Len > IFX_CHK_PIECE ? IFX_CHK_PIECE : p.Text.Len;
+    return p.TrueLen < 0 || p.TrueLen > returned ? -1 : p.TrueLen;
+}
+
 // The records of a release.
 template <int O, int N, int L>
 struct IfxRecs {
@@ -181,6 +299,15 @@ struct IfxRecs {
     using PkdRec = IfxPkdRec<O, N>;
     using PltSQC = IfxPltSQC<O, N>;
     using PltRec = IfxPltRec<O, N>;
+    using IdxRec = IfxIdxRec<O, N>;
+    using UnqRec = IfxUnqRec<O, N>;
+    using IltRec = IfxIltRec<O, N>;
+    using RelSQC = IfxRelSQC<O>;
+    using RelRec = IfxRelRec<O, N>;
+    using ConSQC = IfxConSQC<N>;
+    using RltSQC = IfxRltSQC<O, N>;
+    using RltRec = IfxRltRec<O, N>;
+    using ChkRec = IfxChkRec<O, N>;
 };
 using Ifx921 = IfxRecs<32, 64, 64>;
 using Ifx723 = IfxRecs<8, 18, 37>;
@@ -195,22 +322,43 @@ static_assert(sizeof(Ifx921::ColExp) == 444 && sizeof(Ifx723::ColExp) == 328);
 static_assert(sizeof(Ifx921::PkdRec) == 252 && sizeof(Ifx723::PkdRec) == 112);
 static_assert(sizeof(Ifx921::PltSQC) == 106 && sizeof(Ifx723::PltSQC) == 36);
 static_assert(sizeof(Ifx921::PltRec) == 104 && sizeof(Ifx723::PltRec) == 34);
+static_assert(sizeof(Ifx921::IdxRec) == 150 && sizeof(Ifx723::IdxRec) == 80);
+static_assert(sizeof(Ifx921::UnqRec) == 180 && sizeof(Ifx723::UnqRec) == 64);
+static_assert(sizeof(Ifx921::IltRec) == 1332 && sizeof(Ifx723::IltRec) == 456 && sizeof(IfxIltSQC) == 4);
+static_assert(sizeof(Ifx921::RelSQC) == 36 && sizeof(Ifx723::RelSQC) == 12);
+static_assert(sizeof(Ifx921::RelRec) == 476 && sizeof(Ifx723::RelRec) == 172);
+static_assert(sizeof(Ifx921::ConSQC) == 144 && sizeof(Ifx723::ConSQC) == 52 && sizeof(IfxConRec) == 64);
+static_assert(sizeof(Ifx921::RltSQC) == 174 && sizeof(Ifx723::RltSQC) == 58);
+static_assert(sizeof(Ifx921::RltRec) == 276 && sizeof(Ifx723::RltRec) == 90);
+static_assert(sizeof(Ifx921::ChkRec) == 112 && sizeof(Ifx723::ChkRec) == 44);
+static_assert(sizeof(IfxChkTxt) == 40 && sizeof(IfxChkSQC) == 4);
 
-// A text result without its trailing blanks (from the column's width `w`),
-// copied into `out` of `cap` bytes: false when it does not fit (never cut).
+// A text result of length `len` in `text` (a field of `n` characters)
+// without its trailing blanks (from the column's width `w`), copied into
+// `out` of `cap` bytes: false when it does not fit (never cut).
+inline bool IfxTrimText(int16_t len, const char* text, int n, int w, char* out, size_t cap)
+{
+    int k = len < 0 ? 0 : len > n ? n : len;
+    if (k > w)
+        k = w;
+    while (k > 0 && text[k - 1] == ' ')
+        --k;
+    if (static_cast<size_t>(k) >= cap)
+        return false;
+    std::memcpy(out, text, static_cast<size_t>(k));
+    out[k] = '\0';
+    return true;
+}
 template <int N>
 bool IfxTrim(const IfxVar<N>& v, int w, char* out, size_t cap)
 {
-    int n = v.Len < 0 ? 0 : v.Len > N ? N : v.Len;
-    if (n > w)
-        n = w;
-    while (n > 0 && v.Text[n - 1] == ' ')
-        --n;
-    if (static_cast<size_t>(n) >= cap)
-        return false;
-    std::memcpy(out, v.Text, static_cast<size_t>(n));
-    out[n] = '\0';
-    return true;
+    return IfxTrimText(v.Len, v.Text, N, w, out, cap);
+}
+// The same of a field written out with IFX_VAR_FIELD.
+template <size_t S>
+bool IfxTrim(int16_t len, const char (&text)[S], int w, char* out, size_t cap)
+{
+    return IfxTrimText(len, text, static_cast<int>(S) - 1, w, out, cap);
 }
 // A text parameter: false (nothing written) when it is longer than the field.
 template <int N>
@@ -296,6 +444,51 @@ struct s_Informix72_Pkd {
 static_assert(sizeof(s_Informix72_Pkd) <= CSSDDL_DBMS_AREA);
 inline s_Informix72_Pkd* IfxDdlPkd(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix72_Pkd*>(a.Area); }
 
+// An index's parts: the index set's DBMS record (CSS_IdxDDL.DBMS), whose
+// unique constraint owner and name keep 8 and 18 characters in both
+// releases; the cached index's (s_CSSIntIdx.DBMS); the data definition
+// index and unique key objects'.
+constexpr int IFX72_UNQ_OWNER = 8;
+constexpr int IFX72_UNQ_NAME = 18;
+struct s_Ifx72_IdxRec {
+    char UnqRel, DriRel, ObjState;
+    char UnqOwner[IFX72_UNQ_OWNER + 1];
+    char UnqName[IFX72_UNQ_NAME + 1];
+    char UnqState;
+    char UnqSName;               // 1: the name Informix generates
+};
+struct s_Ifx72_Idx {
+    const char* pUnqOwner;       // sunk
+    const char* pUnqName;        // sunk
+    char UnqRel, DriRel, UnqSName, ObjState, UnqState;
+};
+struct s_Informix72_Idx {
+    char Clustered;              // 'Y' or 'N'
+    char ObjState;
+};
+struct s_Informix72_Unq {
+    const char* pOwner;
+    char ObjState;
+};
+static_assert(sizeof(s_Ifx72_IdxRec) <= CSS_AUX_IDX_AREA && sizeof(s_Ifx72_Idx) <= CSS_AUX_IDX_AREA);
+static_assert(sizeof(s_Informix72_Idx) <= CSSDDL_DBMS_AREA && sizeof(s_Informix72_Unq) <= CSSDDL_DBMS_AREA);
+inline s_Ifx72_IdxRec* IfxIdxRecPart(u_CSS_DbmsIdxArea& a) { return reinterpret_cast<s_Ifx72_IdxRec*>(a.Area); }
+inline s_Ifx72_Idx* IfxIdxPart(u_CSS_DbmsIdxArea& a) { return reinterpret_cast<s_Ifx72_Idx*>(a.Area); }
+inline s_Informix72_Idx* IfxDdlIdx(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix72_Idx*>(a.Area); }
+inline s_Informix72_Unq* IfxDdlUnq(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix72_Unq*>(a.Area); }
+// A relationship's and a check's data definition parts.
+struct s_Informix72_Rel {
+    const char* pOwner;
+    char ObjState, DeleteRule, UpdateRule;
+};
+struct s_Informix72_Chk {
+    const char* pOwner;
+    char ObjState;
+};
+static_assert(sizeof(s_Informix72_Rel) <= CSSDDL_DBMS_AREA && sizeof(s_Informix72_Chk) <= CSSDDL_DBMS_AREA);
+inline s_Informix72_Rel* IfxDdlRel(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix72_Rel*>(a.Area); }
+inline s_Informix72_Chk* IfxDdlChk(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix72_Chk*>(a.Area); }
+
 // ---- one member call ------------------------------------------------------------------
 struct IfxCall {
     CssFrame Fr;
@@ -337,7 +530,8 @@ int16_t IfxFetch(IfxCall& c, IfxList outList);
 void IfxClose(IfxCall& c);
 
 // ---- exits: each returns the member's result through the frame ------------------------
-int16_t IfxSuccess(IfxCall& c, int32_t line);
+// Success, traced with `text` on exit.
+int16_t IfxSuccess(IfxCall& c, int32_t line, const char* text = "Success");
 // 7071 with the text in Token1 (no "EXCP").
 int16_t IfxNotFound(IfxCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 int16_t IfxNotFoundText(IfxCall& c, int32_t line, const char* text);
@@ -436,6 +630,23 @@ int16_t IfxDdlCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, s_CSSDDL_Column*, int16_t);
 int16_t IfxGPKd(CSS_HCONN, CSS_PKRec*);
 int16_t IfxPLst(CSS_HCONN, CSS_PLCtlRec*);
 int16_t IfxDdlPKD(s_CSSIntPK*, s_CSSDDL_PriKey*, int16_t);
+int16_t IfxGIdx(CSS_HCONN, CSS_IdxRec*);
+int16_t IfxILst(CSS_HCONN, CSS_ILCtlRec*);
+int16_t IfxIntIDX(s_CSSIntIdx*, CSS_IdxDDL*, int16_t);
+int16_t IfxDdlIDX(s_CSSIntIdx*, s_CSSDDL_Index*, int16_t);
+int16_t IfxDdlUNQ(s_CSSIntIdx*, s_CSSDDL_UnqKey*, int16_t);
+int16_t IfxGRel(CSS_HCONN, CSS_Cid_RelSet*);
+int16_t IfxGCon(CSS_HCONN, CSS_RelConSet*);
+int16_t IfxRLst(CSS_HCONN, CSS_RLCtlRec*);
+int16_t IfxDdlREL(s_CSS_Rel_Link*, s_CSSDDL_RelKey*, int16_t);
+int16_t IfxGChk(CSS_HCONN, CSS_CheckRec*);
+int16_t IfxDdlCHK(s_CSSInt_Chk*, s_CSSDDL_Check*, int16_t);
+// The name of the cached column that key entry `key` names (its sign, the
+// ordering, dropped), or null when it names no cached column.
+const char* IfxKeyColumn(const s_CSS_IntTbl* tbl, int16_t key);
+// A heap element of `size` bytes, zeroed (MemHeapAllocEntry, or
+// MemHeapAllocEntryLong when `isLong`): null when it cannot be had.
+void* IfxElement(KQT_HHEAP heap, size_t size, bool isLong = false);
 // The members that only trace (binding fills or clears them).
 void IfxFillTraceOnly(CSS_DBMSFvec* v, bool bind);
 

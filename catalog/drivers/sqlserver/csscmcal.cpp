@@ -81,34 +81,9 @@ const char* MssFnName(const char* suffix)
 }
 
 // ---- binding ----------------------------------------------------------------------
-FRM_FootPrint* MssNewBlockArea(const char* name, uint32_t size)
-{
-    void* region = nullptr;
-    if (envgfloc()->EnvGetVStg(&region, size, MSS_VSTG_POOL, 0) != 0 || !region)
-        return nullptr;
-    std::memset(region, 0, size);
-    auto* h = static_cast<FRM_FootPrint*>(region);
-    CssSetHeader(h, size, name, KQT_CBID_COLVEC);
-    return h;
-}
-
 void MssBind(int16_t mode, void (*fill)(CSS_DBMSFvec*, bool), FRM_FootPrint* (*build)(), FRM_FootPrint** held)
 {
-    if (mode != 1 && mode != 2)
-        return;
-    CSS_DescBlk* anchor = MssAnchor();
-    CSS_DBMSFvec* v = anchor ? anchor->pDBMSVec[MssRel().Ver] : nullptr;
-    if (mode == 1 && !v)
-        return;
-    if (v)
-        fill(v, mode == 1);
-    if (*held)
-        envgfloc()->EnvFreeVStg(*held, (*held)->CBLength, MSS_VSTG_POOL);
-    *held = mode == 1 ? build() : nullptr;
-    if (mode == 1 && !*held)
-        fill(v, false);
-    if (v)
-        v->pDBMSImpColVec = *held;
+    CssDrvBind(mode, MssRel().Ver, fill, build, held, MSS_VSTG_POOL);
 }
 
 // ---- records ------------------------------------------------------------------------

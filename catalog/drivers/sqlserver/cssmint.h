@@ -412,23 +412,16 @@ int16_t MssNameList(MssCall& c, const char* proc, MssList inList, MssList outLis
     return MssNameRows(c, in, out, what, heap, first, numRecs, cid, name);
 }
 
-// ---- binding (csscmdyn and the Sybase drivers' csscsdyn) ---------------------------
-// A member when binding, else null.
+// ---- binding (csscmdyn and the Sybase drivers' csscsdyn): cssdrvx.h's ---------
 template <class F, class G>
 void MssSet(F& slot, G fn, bool bind)
 {
-    slot = bind ? fn : nullptr;
-}
-// A member of later work: answers 7005 naming itself (Names[N]).
-template <const char* const* Names, int N, class... A>
-int16_t MssLater(A...)
-{
-    return MssNotYet(Names[N]);
+    CssDrvSet(slot, fn, bind);
 }
 template <const char* const* Names, int N, class R, class... A>
 void MssSetLater(R (*&slot)(A...), bool bind)
 {
-    MssSet(slot, &MssLater<Names, N, A...>, bind);
+    CssDrvSetLater<MssNotYet, Names, N>(slot, bind);
 }
 
 // Block bytes for the lists of `e` after `head` bytes of header and
@@ -449,29 +442,14 @@ uint32_t MssBlockBytes32(const Entry* e, int n)
         bytes += 4 + 28 * static_cast<uint32_t>(e[i].Count);
     return bytes;
 }
-// A column-vector block (header `name`, CBId 4) of `size` bytes from the
-// environment's variable storage, one list per entry built from its rows
-// into its slot of the pointers: null when the region is refused.
-FRM_FootPrint* MssNewBlockArea(const char* name, uint32_t size);
+// A column-vector block (header `name`) from the environment's variable
+// storage, one list per entry: null when the region is refused.
 template <class Block, class Entry>
 Block* MssNewBlock(const char* name, uint32_t size, const Entry* e, int n)
 {
-    auto* blk = reinterpret_cast<Block*>(MssNewBlockArea(name, size));
-    char* area = blk ? reinterpret_cast<char*>(blk + 1) : nullptr;
-    for (int i = 0; blk && i < n; ++i) {
-        auto* list = reinterpret_cast<RDB_ColList*>(area);
-        rdbgfloc()->RDBImportStaticColDef(e[i].Count, e[i].Rows, list, nullptr);
-        blk->p[e[i].List] = list;
-        area += (RdbColListSize(e[i].Count) + 7) & ~size_t{7};
-    }
-    return blk;
+    return CssDrvNewBlock<Block>(name, size, MSS_VSTG_POOL, e, n);
 }
-// QHdynamn's steps: binding (mode 1) writes the members (`fill`) and builds
-// the block (`build`; when it is refused the members are nulled again, so
-// that catalog services refuses the driver and a later mapping binds it
-// whole); unbinding (2) nulls them and gives the block back. `*held` keeps
-// the bound block, which catalog services may have dropped from its vector
-// before the environment unbinds the driver.
+// QHdynamn's steps (CssDrvBind) for this library's release.
 void MssBind(int16_t mode, void (*fill)(CSS_DBMSFvec*, bool), FRM_FootPrint* (*build)(), FRM_FootPrint** held);
 
 // ---- the row loops and tails the Sybase drivers share -----------------------------

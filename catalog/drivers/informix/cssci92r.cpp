@@ -1,0 +1,221 @@
+// cssci92r - relationships of the Informix drivers (module cssci92r, 7.23
+// cssci72r): the referential constraints of a creator's tables (GRel,
+// CSSGREL), the key columns of one of them (GCon, CSSGCON), the
+// relationships matching creator, table and name patterns (RLst, CSSLREL)
+// and a relationship's part of its data definition object (DdlREL).
+#include "cssifx.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+const char* Text(const char* s) { return s ? s : ""; }
+const char* CidOf(const s_CSS_IntCID* c) { return c ? Text(c->pCIDName) : ""; }
+const char* TblOf(const s_CSS_IntTbl* t) { return t ? Text(t->pTblName) : ""; }
+
+// One CSSGREL row into a relationship entry.
+template <class Rec>
+void FillRel(const IfxCall& c, const Rec& out, CSS_Cid_RelEnt* e)
+{
+    e->ParTblIntId = out.ParTid;
+    e->DepTblIntId = out.DepTid;
+    e->ParConIntId = out.DepRid;     // the relationship's own constraint
+    e->DepConIntId = out.ParRid;     // the parent's key constraint
+    e->DeleteRule = static_cast<uint8_t>(out.DelRule.C);
+    e->UpdateRule = static_cast<uint8_t>(out.UpdRule.C);
+    e->ObjState = static_cast<uint8_t>(out.ObjStat.C);
+    e->ParConType = static_cast<uint8_t>(out.ParType.C);
+    e->Enabled = out.ObjStat.C != 'D';
+    IfxTrim(out.ParOwner, c.R.Owner, e->ParCIDName, sizeof e->ParCIDName);
+    IfxTrim(out.DepOwner, c.R.Owner, e->DepCIDName, sizeof e->DepCIDName);
+    IfxTrim(out.RelOwner, c.R.Owner, e->RelCIDName, sizeof e->RelCIDName);
+    IfxTrim(out.RelNameLen, out.RelName, c.R.Name, e->RelName, sizeof e->RelName);
+    IfxTrim(out.ParTable, c.R.Name, e->ParTblName, sizeof e->ParTblName);
+    IfxTrim(out.DepTable, c.R.Name, e->DepTblName, sizeof e->DepTblName);
+    // The two database name fields carry the parent's and the dependent's
+    // index names, which GCon hands back.
+    IfxTrim(out.ParIndex, c.R.Name, e->ParDbName, sizeof e->ParDbName);
+    IfxTrim(out.DepIndex, c.R.Name, e->DepDbName, sizeof e->DepDbName);
+    // The name Informix gives an unnamed relationship, formed with the
+    // parent's table number as the catalog procedure forms it.
+    char sys[32];
+    std::snprintf(sys, sizeof sys, "r%d_%d", out.ParTid, out.DepRid);
+    e->SysName = std::strcmp(e->RelName, sys) == 0;
+}
+
+template <class K>
+int16_t GRel(IfxCall& c, CSS_Cid_RelSet* q, const char* alias, const char* cid)
+{
+    typename K::RelSQC in{};
+    // A creator longer than the field names none of the release's: a cut
+    // one could name another.
+    if (!IfxSet(in.Owner, cid))
+        return IfxNotFound(c, __LINE__, "DBAlias=%s Cid=%s", alias, cid);
+    if (int16_t rc = IfxStatementFor(c, "CSSGREL", 1, q->pDBA))
+        return rc;
+    typename K::RelRec out{};
+    CSS_Cid_RelEnt** next = &q->pRel;
+    while (*next)
+        next = &(*next)->pNext;
+    int32_t rows = 0;
+    int16_t rc = IfxRowLoop(c, IFX_RELSQC, in, IFX_RELREC, out, &rows, [&]() -> int16_t {
+        auto* e = static_cast<CSS_Cid_RelEnt*>(IfxElement(q->hMemHeap, sizeof(CSS_Cid_RelEnt)));
+        if (!e)
+            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "GetRelEle Cid=%s", cid);
+        FillRel(c, out, e);
+        *next = e;
+        next = &e->pNext;
+        return 0;
+    });
+    if (rc)
+        return rc;
+    if (rows == 0)
+        return IfxNotFound(c, __LINE__, "DBAlias=%s Cid=%s", alias, cid);
+    q->NumRels = static_cast<int16_t>(rows);
+    return IfxSuccess(c, __LINE__);
+}
+
+// The key columns of one side (`keys`, ended by a number of 0 or less) as
+// column entries of `type`: the count, or -1 when one cannot be had.
+int AppendKey(CSS_RelConSet* q, CSS_Rel_ConEnt**& next, const int16_t* keys, uint8_t type)
+{
+    int j = 0;
+    for (; j < IFX_MAX_KEYS && keys[j] > 0; ++j) {
+        auto* e = static_cast<CSS_Rel_ConEnt*>(IfxElement(q->hMemHeap, sizeof(CSS_Rel_ConEnt)));
+        if (!e)
+            return -1;
+        e->ColSeq = keys[j];
+        e->ColIdx = static_cast<int16_t>(j + 1);
+        e->Type = type;
+        ++q->NumRecs;
+        *next = e;
+        next = &e->pNext;
+    }
+    return j;
+}
+
+template <class K>
+int16_t GCon(IfxCall& c, CSS_RelConSet* q, const char* notFound, const char* alias)
+{
+    const s_Int_Val_Dbms& v = q->pRLnk->Ivals.DBMS;
+    typename K::ConSQC in{};
+    in.DepTid = v.DepTblIntId;
+    in.ParTid = v.ParTblIntId;
+    if (!IfxSet(in.DepIndex, v.pDepDBName) || !IfxSet(in.ParIndex, v.pParDBName))
+        return IfxNotFoundText(c, __LINE__, notFound);
+    if (int16_t rc = IfxStatementFor(c, "CSSGCON", 4, q->pDBA))
+        return rc;
+    IfxConRec out{};
+    if (int16_t rc = IfxOneRow(c, IFX_CONSQC, in, IFX_CONREC, out, __LINE__, notFound))
+        return rc;
+    q->CType = 0;
+    CSS_Rel_ConEnt** next = &q->pCon;
+    while (*next)
+        next = &(*next)->pNext;
+    int par = AppendKey(q, next, out.RKey, 0);
+    int dep = par < 0 ? -1 : AppendKey(q, next, out.FKey, 1);
+    if (dep < 0)
+        return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ConEle DBA=%s PCid=%s,PTbl=%s", alias, CidOf(q->pPCID),
+                         TblOf(q->pPTBL));
+    q->NumCols = static_cast<int16_t>(std::max(par, dep));
+    if (q->NumRecs < 1)
+        return IfxNotFoundText(c, __LINE__, notFound);
+    return IfxSuccess(c, __LINE__);
+}
+
+template <class K>
+int16_t RLst(IfxCall& c, CSS_RLCtlRec* q, const char* alias)
+{
+    // The elements' alias fields hold 12 characters: a longer name would be
+    // cut into another alias's.
+    if (std::strlen(alias) >= CSS_ALIAS_LEN)
+        return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "DBAliasName");
+    typename K::RltSQC in{};
+    in.Mode = q->SelMode;
+    IfxSetCut(in.UidPat, q->CidName);
+    IfxSetCut(in.TblPat, q->TblName);
+    IfxSetCut(in.RelPat, q->RelName);
+    if (int16_t rc = IfxStatementFor(c, "CSSLREL", 4, q->pDBA))
+        return rc;
+    typename K::RltRec out{};
+    s_CSSFKList** next = &q->pFkList;
+    while (*next)
+        next = &(*next)->pNext;
+    int32_t rows = 0;
+    int16_t rc = IfxRowLoop(c, IFX_RLTSQC, in, IFX_RLTREC, out, &rows, [&]() -> int16_t {
+        auto* e = static_cast<s_CSSFKList*>(IfxElement(q->hListHeap, sizeof(s_CSSFKList)));
+        if (!e)
+            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "GetRelEle Cid=%s,Tbl=%s", q->CidName, q->TblName);
+        e->Type = 'D';
+        IfxTrim(out.DepOwner, c.R.Owner, e->DepCID, sizeof e->DepCID);
+        IfxTrim(out.ParOwner, c.R.Owner, e->ParCID, sizeof e->ParCID);
+        IfxTrim(out.DepTblName, c.R.Name, e->DepTblName, sizeof e->DepTblName);
+        IfxTrim(out.ParTblName, c.R.Name, e->ParTblName, sizeof e->ParTblName);
+        IfxTrim(out.RelName, c.R.Name, e->RelName, sizeof e->RelName);
+        std::memcpy(e->DepDBAlias, alias, std::strlen(alias) + 1);
+        std::memcpy(e->ParDBAlias, alias, std::strlen(alias) + 1);
+        *next = e;
+        next = &e->pNext;
+        return 0;
+    });
+    if (rc)
+        return rc;
+    if (rows == 0)
+        return IfxNotFound(c, __LINE__, "Cid=%s,Tbl=%s", q->CidName, q->TblName);
+    q->NumRecs = rows;
+    return IfxSuccess(c, __LINE__);
+}
+
+}  // namespace
+
+int16_t IfxGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* q)
+{
+    IfxCall c('r', "GRel", "RelLink Failure", hCtlgConn);
+    const char* alias = q->pDBA ? Text(q->pDBA->pName) : "";
+    const char* cid = Text(q->pCIDName);
+    IfxEntry(c, __LINE__, "%s.%s", alias, cid);
+    if (!c.Svc)
+        return IfxNoBlock(c, __LINE__);
+    return IfxIs921() ? GRel<Ifx921>(c, q, alias, cid) : GRel<Ifx723>(c, q, alias, cid);
+}
+
+int16_t IfxGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* q)
+{
+    IfxCall c('r', "GCon", "Constraint Failure", hCtlgConn);
+    const char* alias = q->pDBA ? Text(q->pDBA->pName) : "";
+    IfxEntry(c, __LINE__, "%s.%s.%s %s.%s", alias, CidOf(q->pPCID), TblOf(q->pPTBL), CidOf(q->pDCID),
+             TblOf(q->pDTBL));
+    if (!c.Svc)
+        return IfxNoBlock(c, __LINE__);
+    if (!q->pRLnk)
+        return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pRLnk");
+    char notFound[CSS_ALIAS_LEN + 2 * CSS_NAME_LEN + 16];
+    std::snprintf(notFound, sizeof notFound, "DBA=%s Par=%s.%s", alias, CidOf(q->pPCID), TblOf(q->pPTBL));
+    return IfxIs921() ? GCon<Ifx921>(c, q, notFound, alias) : GCon<Ifx723>(c, q, notFound, alias);
+}
+
+int16_t IfxRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* q)
+{
+    IfxCall c('r', "RLst", "RelList Failure", hCtlgConn);
+    const char* alias = q->pDBA ? Text(q->pDBA->pName) : "";
+    IfxEntry(c, __LINE__, "%s.%s.%s.%s", alias, q->CidName, q->TblName, q->RelName);
+    if (!c.Svc)
+        return IfxNoBlock(c, __LINE__);
+    return IfxIs921() ? RLst<Ifx921>(c, q, alias) : RLst<Ifx723>(c, q, alias);
+}
+
+int16_t IfxDdlREL(s_CSS_Rel_Link* l, s_CSSDDL_RelKey* d, int16_t)
+{
+    IfxCall c('r', "DdlREL", "DDL REL Failure", nullptr);
+    IfxEntry(c, __LINE__, "%s.%s.%s", l ? Text(l->pRelOwner) : "", l ? Text(l->pDepTblName) : "",
+             l ? Text(l->pRelName) : "");
+    if (l && d) {
+        s_Informix72_Rel* x = IfxDdlRel(d->DbmsData);
+        x->pOwner = l->pRelOwner;
+        x->ObjState = static_cast<char>(l->ObjState);
+        x->DeleteRule = static_cast<char>(l->DeleteRule);
+        x->UpdateRule = static_cast<char>(l->UpdateRule);
+    }
+    return IfxSuccess(c, __LINE__);
+}
