@@ -133,16 +133,18 @@ bool Db2ListNamesFit(Db2Call& c, int32_t line, const char* cid, size_t cidSize, 
 bool Db2PutListNames(Db2Call& c, const char* cid, const char* name, bool exactCreator);
 
 // Walks the cursor of `open` (its FETCH and CLOSE follow it in the table) on
-// `section` (0: the table's): `row()` runs for each fetched row and answers
-// DB2F_GO_ON, DB2F_STOP, or the code the call already left with; the CLOSE
-// runs at the end (its result is not examined). Answers DB2F_GO_ON after the
-// last row, or the code of the exit taken.
-template <class Row>
-int16_t Db2Walk(Db2Call& c, uint16_t open, uint16_t section, Row row)
+// `section` (0: the table's): `before()` readies the outputs before each
+// FETCH; `row()` runs for each fetched row and answers DB2F_GO_ON, DB2F_STOP,
+// or the code the call already left with. The CLOSE runs at the end (its
+// result is not examined). Answers DB2F_GO_ON after the last row, or the
+// code of the exit taken.
+template <class Before, class Row>
+int16_t Db2Walk(Db2Call& c, uint16_t open, uint16_t section, Before before, Row row)
 {
     if (Db2Run(c, open, section))
         return Db2DbmsError(c, __LINE__);
     for (;;) {
+        before();
         const int32_t rc = Db2Run(c, static_cast<uint16_t>(open + 1), section);
         if (rc == 100)
             break;
@@ -156,6 +158,11 @@ int16_t Db2Walk(Db2Call& c, uint16_t open, uint16_t section, Row row)
     }
     Db2Run(c, static_cast<uint16_t>(open + 2), section);
     return DB2F_GO_ON;
+}
+template <class Row>
+int16_t Db2Walk(Db2Call& c, uint16_t open, uint16_t section, Row row)
+{
+    return Db2Walk(c, open, section, [] {}, row);
 }
 
 // A zeroed element of E from `heap`, or null (the storage exit is the caller's).

@@ -348,15 +348,9 @@ int16_t TableStorage(Call& c, CSS_TblRec* t)
     aux->ChkCount = h.checkcount;
     aux->DataCapture = h.t1;
     aux->Append = h.t2;
-    if (Run(c, ST_ETBL_TRG_OPEN))
-        return DbmsError(c, __LINE__);
-    for (int row = 0; row < 3; ++row) {
-        h.trigcntI = h.trigcntU = h.trigcntD = 0;
-        const int32_t rc = Run(c, ST_ETBL_TRG_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    int rows = 0;
+    const auto before = [&] { h.trigcntI = h.trigcntU = h.trigcntD = 0; };
+    const int16_t walk = Db2Walk(c, ST_ETBL_TRG_OPEN, 0, before, [&]() -> int16_t {
         const auto cap = [](int32_t n) { return static_cast<int16_t>(n > INT16_MAX ? INT16_MAX : n); };
         if (h.trigcntI)
             t->InsTCnt = cap(h.trigcntI);
@@ -364,8 +358,10 @@ int16_t TableStorage(Call& c, CSS_TblRec* t)
             t->UpdTCnt = cap(h.trigcntU);
         if (h.trigcntD)
             t->DelTCnt = cap(h.trigcntD);
-    }
-    Run(c, ST_ETBL_TRG_CLOSE);
+        return ++rows < 3 ? DB2F_GO_ON : DB2F_STOP;   // a row per event
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     return Leave(c, 0, __LINE__);
 }
 
@@ -403,16 +399,8 @@ int16_t PrimaryKey(Call& c, CSS_PKRec* k)
     Host& h = *c.H;
     if (!PutTableNames(c, k->pTbl))
         return NotFound(c, __LINE__);
-    if (Run(c, ST_GPKD_OPEN))
-        return DbmsError(c, __LINE__);
     int16_t n = 0;
-    for (;;) {
-        h.keyseq_ind = 0;
-        const int32_t rc = Run(c, ST_GPKD_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const int16_t walk = Db2Walk(c, ST_GPKD_OPEN, 0, [&] { h.keyseq_ind = 0; }, [&]() -> int16_t {
         // ColName holds 64 names of 64 characters: a 65th row or a cut name fails the read.
         if (n == CSS_MAX_KEY_COLS || c.Ca.sqlwarn[1] == 'W') {
             Run(c, ST_GPKD_CLOSE);
@@ -421,9 +409,11 @@ int16_t PrimaryKey(Call& c, CSS_PKRec* k)
         XlateStr(c.In, h.colname, sizeof h.colname);
         std::memcpy(k->ColName[n], h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
         ++n;
-    }
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     k->NumCols = n;
-    Run(c, ST_GPKD_CLOSE);
     if (!n)
         return NotFound(c, __LINE__);
     auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
@@ -567,20 +557,15 @@ int16_t Columns(Call& c, CSS_ColRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    if (Run(c, ST_GCOL_OPEN))
-        return DbmsError(c, __LINE__);
     CSS_ColEle** tail = &r->pCols;
     int16_t n = 0;
-    for (;;) {
+    const auto before = [&] {
         std::memset(h.typename_, 0, sizeof h.typename_);
         std::memset(h.bschema, 0, sizeof h.bschema);
         h.keyseq = h.keyseq_ind = 0;
         h.defaultlen = h.defaultlen_ind = 0;
-        const int32_t rc = Run(c, ST_GCOL_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    };
+    const int16_t walk = Db2Walk(c, ST_GCOL_OPEN, 0, before, [&]() -> int16_t {
         for (char* ch : {&h.t1, &h.t2, &h.t3})
             XlateChar(c.In, ch);
         XlateStr(c.In, h.colname, sizeof h.colname);
@@ -605,9 +590,11 @@ int16_t Columns(Call& c, CSS_ColRec* r)
         *tail = e;
         tail = &e->pNext;
         ++n;
-    }
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     r->NumCols = n;
-    Run(c, ST_GCOL_CLOSE);
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
@@ -616,19 +603,14 @@ int16_t ExtColumns(Call& c, CSS_ColRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    if (Run(c, ST_ECOL_OPEN))
-        return DbmsError(c, __LINE__);
     CSS_ColEle** tail = &r->pCols;
     int16_t n = 0;
-    for (;;) {
+    const auto before = [&] {
         std::memset(h.dlfeatures, ' ', sizeof h.dlfeatures);
         h.defaultval[0] = '\0';
         h.defaultlen = h.defaultlen_ind = h.partseq = h.partseq_ind = h.dlfeatures_ind = h.defaultval_ind = 0;
-        const int32_t rc = Run(c, ST_ECOL_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    };
+    const int16_t walk = Db2Walk(c, ST_ECOL_OPEN, 0, before, [&]() -> int16_t {
         if (h.defaultval_ind > 0) {   // cut: the indicator holds its whole length
             Run(c, ST_ECOL_CLOSE);
             return TooLong(c, __LINE__, "DefValue");
@@ -661,9 +643,11 @@ int16_t ExtColumns(Call& c, CSS_ColRec* r)
         *tail = e;
         tail = &e->pNext;
         ++n;
-    }
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     r->NumCols = n;
-    Run(c, ST_ECOL_CLOSE);
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
