@@ -256,11 +256,22 @@ std::string MvsDefault(const Column& c)
     return !c.defaultText.empty() && c.defaultText[0] == '\'' ? "1" : "2";
 }
 
+// The catalog drivers' package of the release as bound in `collection`,
+// labelled with the server's version: the database signature.
+bool WriteMvsPackage(sqlite3* db, const Release& r, const std::string& collection, std::string* why)
+{
+    const char* pkg = r.dllVer == 4 ? "RX0CD090" : r.dllVer == 5 ? "RX0CD129" : "RX0CD229";
+    Insert row(db, "INSERT INTO mvs_syspackage SELECT ?, p.package, p.contoken, 'VYMMVS ' || ? FROM db2_package p "
+                   "WHERE p.collection = ?1 AND p.package = ?");
+    return (row << collection << VersionText(r) << pkg).Run(why);
+}
+
 bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
 {
     constexpr size_t kViewPiece = 3800;
     Insert schema(db, "INSERT INTO mvs_sysschemata VALUES (?)");
-    Insert table(db, "INSERT INTO mvs_systables VALUES (?, ?, ?, ?, 260, ?, -1, ?, 'VYMDB   ', 'VYMTS   ')");
+    Insert table(db, "INSERT INTO mvs_systables (creator, name, type, colcount, dbid, obid, card, keycolumns, dbname, "
+                     "tsname) VALUES (?, ?, ?, ?, 260, ?, -1, ?, 'VYMDB   ', 'VYMTS   ')");
     Insert view(db, "INSERT INTO mvs_sysviews VALUES (?, ?, ?, ?)");
     Insert col(db, "INSERT INTO mvs_syscolumns VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Insert idx(db, "INSERT INTO mvs_sysindexes VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -340,7 +351,8 @@ bool WriteDb2(const Model& model, const Release& release, const std::string& cre
     std::string sql = std::string(Mvs(release) ? kDb2MvsCatalogSql : kDb2UdbCatalogSql) + vymdb2rt::PackagesSql();
     return BuildFixture(out, [&](sqlite3* db, std::string* w) {
         return vymdb2rt::InstallFixture(db, info, sql, w) &&
-               (Mvs(release) ? WriteMvs(db, model, release, Char8(creator), w)
+               (Mvs(release) ? WriteMvs(db, model, release, Char8(creator), w) &&
+                                   WriteMvsPackage(db, release, collection, w)
                              : WriteUdb(db, model, release, Char8(creator), w)) &&
                vymdb2rt::CheckFixture(db, out, w);
     }, why);
