@@ -132,6 +132,15 @@ void Db2TrimBlanks(char* s, size_t size, Db2Trim rule)
     s[n] = '\0';
 }
 
+void Db2TakeIn(const uint8_t* in, char* s, size_t size, Db2Trim rule)
+{
+    if (!size)
+        return;
+    s[size - 1] = '\0';
+    Db2XlateStr(in, s, size);
+    Db2TrimBlanks(s, size, rule);
+}
+
 int16_t Db2Leave(Db2Call& c, int16_t rc, int32_t line)
 {
     ENV_ThrdDesc* td = c.Td();

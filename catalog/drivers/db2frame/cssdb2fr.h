@@ -137,6 +137,10 @@ void Db2XlateFixed(const uint8_t* table, char* s, size_t n);
 // string is first ended within its field.
 void Db2TrimBlanks(char* s, size_t size, Db2Trim rule);
 
+// A fetched string of `size` bytes: ended within its field, translated
+// through the inbound table (null: none), then cut by `rule`.
+void Db2TakeIn(const uint8_t* in, char* s, size_t size, Db2Trim rule);
+
 // The exit with `rc` (0: success): traces, error area, the closing package
 // set, the thread marker.
 int16_t Db2Leave(Db2Call& c, int16_t rc, int32_t line);

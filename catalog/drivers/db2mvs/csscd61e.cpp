@@ -124,15 +124,13 @@ struct Call : Db2Call {
 // A fetched name translated (TIb) and cut by its rule.
 void TakeIn(const Call& c, char* s, size_t size, Db2Trim rule)
 {
-    s[size - 1] = '\0';
-    Db2XlateStr(c.In, s, size);
-    Db2TrimBlanks(s, size, rule);
+    Db2TakeIn(c.In, s, size, rule);
 }
 
+}  // namespace
+
 // ---- request 9: the table list ----------------------------------------------------
-// A synonym into the sorted list: from the link the last one was placed at,
-// past every element below or equal to it (creator, then name, as bytes).
-void MergeSynonym(s_CSSTblList** head, s_CSSTblList*** at, s_CSSTblList* e)
+void MvsMergeSynonym(s_CSSTblList** head, s_CSSTblList*** at, s_CSSTblList* e)
 {
     s_CSSTblList** link = *at ? *at : head;
     const auto below = [&](const s_CSSTblList* x) {
@@ -145,6 +143,8 @@ void MergeSynonym(s_CSSTblList** head, s_CSSTblList*** at, s_CSSTblList* e)
     *link = e;
     *at = link;
 }
+
+namespace {
 
 int16_t ListTables(Call& c, CSS_TLCtlRec* l)
 {
@@ -192,7 +192,7 @@ int16_t ListTables(Call& c, CSS_TLCtlRec* l)
             e->TblType = 'S';
             e->TblRowCount = -1;
             if (merge) {
-                MergeSynonym(&l->pTblList, &at, e);
+                MvsMergeSynonym(&l->pTblList, &at, e);
             } else {
                 (last ? last->pNext : l->pTblList) = e;
                 last = e;

@@ -88,6 +88,11 @@ enum MvsRequest : int16_t { MVS_RQ_TLST = 9, MVS_RQ_CLST = 12, MVS_RQ_GSIG = 21 
 // fills the request record `pBRec`: 0, 7500, 7071, 7060 or 7005.
 int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall);
 
+// A synonym into the sorted table list: from the link the last one was
+// placed at (`*at`, null: the head), past every element below or equal to it
+// (creator, then name, as unsigned bytes); `*at` then holds the link to it.
+void MvsMergeSynonym(s_CSSTblList** head, s_CSSTblList*** at, s_CSSTblList* e);
+
 int16_t MvsTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
 int16_t MvsCLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst);
 int16_t MvsGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* pBSig);
