@@ -42,16 +42,7 @@ protected:
     CSS_DBMSFvec* vec = nullptr;
 };
 
-void* const* Slots(const CSS_DBMSFvec* v) { return reinterpret_cast<void* const*>(&v->pCssGetTblRec); }
-
-std::vector<int> NullSlots(const CSS_DBMSFvec* v)
-{
-    std::vector<int> out;
-    for (int i = 0; i < CSS_DRV_MEMBERS; ++i)
-        if (!Slots(v)[i])
-            out.push_back(i);
-    return out;
-}
+constexpr auto NullSlots = DrvNullSlots;
 
 const std::vector<int> kNull61{14, 15, 23, 24, 31, 33, 34};   // rules, defaults, sequences, messages, lists
 

@@ -15,13 +15,7 @@ protected:
     void SetUp() override
     {
         Db2Test::SetUp();
-        std::ifstream in(VYM_FIXTURE_DIR "/orderentry.sql");
-        std::stringstream sql;
-        sql << in.rdbuf();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((home_ + "/oe.sqlite").c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        OrderEntry(VYM_FIXTURE_DIR "/orderentry.sql");
         CliRun r = RunVym(home_, "fixture mirror --dbms db2mvs --release 6.1 --creator SALES '" + home_ +
                                      "/oe.sqlite' '" + home_ + "/oe-mvs.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;

@@ -197,3 +197,27 @@ TEST_F(MvsTest, SignatureIsTheCollectionsLabelBlanksGiveNoneNoRowIsADb2Error)
 }
 
 }  // namespace
+
+namespace {
+
+// Counts beyond a 16-bit counter: the list holds every row and says so.
+TEST_F(MvsTest, ListCountsAreThirtyTwoBit)
+{
+    std::vector<vymdb2rt::Row> rows;
+    for (int i = 0; i < 33000; ++i) {
+        char name[19];
+        std::snprintf(name, sizeof name, "T%05d", i);
+        rows.push_back(vymdb2rt::Row{std::string("ABC     "), std::string(name), int64_t{i}, std::string("T")});
+    }
+    Fresh();
+    vymdb2rt::Script("RX0CD229", 22, {}, rows);
+    CSS_TLCtlRec l = TblList("%", "%", 3, "TVA-");
+    ASSERT_EQ(MvsTLst(conn, &l), 0);
+    EXPECT_EQ(l.NumRecs, 33000);
+    int32_t n = 0;
+    for (const s_CSSTblList* e = l.pTblList; e; e = e->pNext)
+        ++n;
+    EXPECT_EQ(n, 33000);
+}
+
+}  // namespace
