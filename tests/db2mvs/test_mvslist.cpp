@@ -200,6 +200,28 @@ TEST_F(MvsTest, SignatureIsTheCollectionsLabelBlanksGiveNoneNoRowIsADb2Error)
 
 namespace {
 
+// What the fixture's error script makes the catalog answer: no package row
+// for the signature, a DB2 error.
+TEST_F(MvsTest, FixtureScriptedFailuresAreDb2Errors)
+{
+    RunScript("errors.sql");
+    Fresh();
+    s_CSS_DBSigRec sig{};
+    EXPECT_EQ(MvsGSig(conn, &sig), 7500);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=100");
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
+}
+
+// A refused name is traced at level 16 with the reason.
+TEST_F(MvsTest, RefusedNamesAreTracedWithTheReason)
+{
+    VymSetTraceMask(KQT_COMP_CSS, 0x3 | (1u << 15));
+    Fresh();
+    CSS_TLCtlRec l = TblList("ABCDEFGHI", "T1", 0);
+    EXPECT_EQ(MvsTLst(conn, &l), 7071);
+    EXPECT_EQ(Traced("SL16", "CSSDB2V0610TLst", "Refused ABCDEFGHI.T1: creator over 8 characters"), 1);
+}
+
 // Counts beyond a 16-bit counter: the list holds every row and says so.
 TEST_F(MvsTest, ListCountsAreThirtyTwoBit)
 {
