@@ -33,11 +33,14 @@ int Mirror(MirrorOpts o)
         return kExitFault;
     }
     vymmirror::Model model;
+    std::vector<std::string> renamed;
     if (!vymmirror::ReadModel(o.Src, &model, &why) ||
-        !vymmirror::WriteMirror(model, *r, o.Creator, o.ProcQual, o.Out, &why)) {
+        !vymmirror::WriteMirror(model, *r, o.Creator, o.ProcQual, o.Out, &why, &renamed)) {
         std::fprintf(stderr, "vym: %s\n", why.c_str());
         return kExitFault;
     }
+    for (const std::string& line : renamed)
+        std::printf("%s\n", line.c_str());
     bool db2 = r->family == 'C' || r->family == '2';
     std::printf("%s: %s %s catalog of %zu tables and views of %s (creator %s, %s %s)\n", o.Out.c_str(),
                 r->familyName, r->name, model.tables.size(), o.Src.c_str(), o.Creator.c_str(),

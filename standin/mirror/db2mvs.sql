@@ -8,7 +8,9 @@ CREATE TABLE mvs_sysschemata (
     schemaname TEXT NOT NULL COLLATE RTRIM PRIMARY KEY
 );
 
--- type 'T' table, 'V' view; dbid and obid make DBMSIntID.
+-- type 'T' table, 'V' view, 'A' alias (of tbcreator.tbname, at location
+-- when remote; SQLite has none: scripts add them); dbid and obid make
+-- DBMSIntID.
 CREATE TABLE mvs_systables (
     creator    TEXT NOT NULL COLLATE RTRIM,
     name       TEXT NOT NULL,
@@ -20,7 +22,29 @@ CREATE TABLE mvs_systables (
     keycolumns INTEGER NOT NULL,
     dbname     TEXT NOT NULL COLLATE RTRIM,
     tsname     TEXT NOT NULL COLLATE RTRIM,
+    tbcreator  TEXT NOT NULL DEFAULT '' COLLATE RTRIM,
+    tbname     TEXT NOT NULL DEFAULT '',
+    location   TEXT NOT NULL DEFAULT '',
     PRIMARY KEY (creator, name)
+);
+
+-- A synonym creator.name of the table or view tbcreator.tbname (SQLite has
+-- none: scripts add them).
+CREATE TABLE mvs_syssynonyms (
+    creator   TEXT NOT NULL COLLATE RTRIM,
+    name      TEXT NOT NULL,
+    tbcreator TEXT NOT NULL COLLATE RTRIM,
+    tbname    TEXT NOT NULL,
+    PRIMARY KEY (creator, name)
+);
+
+-- The catalog drivers' package as bound in a collection: one row per
+-- collection, its label (at most 30 characters) the database signature.
+CREATE TABLE mvs_syspackage (
+    collid   TEXT NOT NULL COLLATE RTRIM PRIMARY KEY,
+    name     TEXT NOT NULL,
+    contoken TEXT NOT NULL,
+    label    TEXT NOT NULL CHECK (length(label) <= 30)
 );
 
 -- A view's text in pieces, seqno from 1.

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <set>
 
 namespace vymmirror {
 
@@ -256,11 +257,22 @@ std::string MvsDefault(const Column& c)
     return !c.defaultText.empty() && c.defaultText[0] == '\'' ? "1" : "2";
 }
 
+// The catalog drivers' package of the release as bound in `collection`,
+// labelled with the server's version: the database signature.
+bool WriteMvsPackage(sqlite3* db, const Release& r, const std::string& collection, std::string* why)
+{
+    const char* pkg = r.dllVer == 4 ? "RX0CD090" : r.dllVer == 5 ? "RX0CD129" : "RX0CD229";
+    Insert row(db, "INSERT INTO mvs_syspackage SELECT ?, p.package, p.contoken, 'VYMMVS ' || ? FROM db2_package p "
+                   "WHERE p.collection = ?1 AND p.package = ?");
+    return (row << collection << VersionText(r) << pkg).Run(why);
+}
+
 bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
 {
     constexpr size_t kViewPiece = 3800;
     Insert schema(db, "INSERT INTO mvs_sysschemata VALUES (?)");
-    Insert table(db, "INSERT INTO mvs_systables VALUES (?, ?, ?, ?, 260, ?, -1, ?, 'VYMDB   ', 'VYMTS   ')");
+    Insert table(db, "INSERT INTO mvs_systables (creator, name, type, colcount, dbid, obid, card, keycolumns, dbname, "
+                     "tsname) VALUES (?, ?, ?, ?, 260, ?, -1, ?, 'VYMDB   ', 'VYMTS   ')");
     Insert view(db, "INSERT INTO mvs_sysviews VALUES (?, ?, ?, ?)");
     Insert col(db, "INSERT INTO mvs_syscolumns VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Insert idx(db, "INSERT INTO mvs_sysindexes VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -319,11 +331,66 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
     return true;
 }
 
+// A generated name: `prefix` and the first number that no name of the kind
+// has, so it is the same for the same schema.
+std::string Generated(const std::string& prefix, std::set<std::string>* taken)
+{
+    for (int n = 1;; ++n) {
+        std::string name = prefix + std::to_string(n);
+        if (taken->insert(name).second)
+            return name;
+    }
+}
+
+// DB2 for MVS holds index names of 18 characters, relationship and trigger
+// names of 8: a longer one is replaced by a generated name (IXn, Rn, TRn),
+// each replacement reported. A relationship's name is its own table's.
+Model MvsNames(const Model& m, std::vector<std::string>* renamed)
+{
+    Model out = m;
+    std::set<std::string> indexes, triggers;
+    for (const Table& t : m.tables) {
+        for (const Index& x : t.indexes)
+            indexes.insert(x.name);
+        for (const Trigger& g : t.triggers)
+            triggers.insert(g.name);
+    }
+    const auto note = [&](const char* kind, const Table& t, const std::string& from, const std::string& to) {
+        if (renamed)
+            renamed->push_back(std::string(kind) + " " + from + " of " + t.name + " is named " + to);
+    };
+    for (Table& t : out.tables) {
+        std::set<std::string> rels;
+        for (const ForeignKey& f : t.fkeys)
+            rels.insert(f.name);
+        for (Index& x : t.indexes)
+            if (x.name.size() > 18) {
+                const std::string to = Generated("IX", &indexes);
+                note("index", t, x.name, to);
+                x.name = to;
+            }
+        for (ForeignKey& f : t.fkeys)
+            if (f.name.size() > 8) {
+                const std::string to = Generated("R", &rels);
+                note("relationship", t, f.name, to);
+                f.name = to;
+            }
+        for (Trigger& g : t.triggers)
+            if (g.name.size() > 8) {
+                const std::string to = Generated("TR", &triggers);
+                note("trigger", t, g.name, to);
+                g.name = to;
+            }
+    }
+    return out;
+}
+
 }  // namespace
 
-bool WriteDb2(const Model& model, const Release& release, const std::string& creator, const std::string& collection,
-              const std::string& out, std::string* why)
+bool WriteDb2(const Model& given, const Release& release, const std::string& creator, const std::string& collection,
+              const std::string& out, std::string* why, std::vector<std::string>* renamed)
 {
+    const Model model = Mvs(release) ? MvsNames(given, renamed) : given;
     if (!CheckModelNames(model, release, creator, why))
         return false;
     if (!vymdb2rt::SafeCollection(collection)) {
@@ -340,7 +407,8 @@ bool WriteDb2(const Model& model, const Release& release, const std::string& cre
     std::string sql = std::string(Mvs(release) ? kDb2MvsCatalogSql : kDb2UdbCatalogSql) + vymdb2rt::PackagesSql();
     return BuildFixture(out, [&](sqlite3* db, std::string* w) {
         return vymdb2rt::InstallFixture(db, info, sql, w) &&
-               (Mvs(release) ? WriteMvs(db, model, release, Char8(creator), w)
+               (Mvs(release) ? WriteMvs(db, model, release, Char8(creator), w) &&
+                                   WriteMvsPackage(db, release, collection, w)
                              : WriteUdb(db, model, release, Char8(creator), w)) &&
                vymdb2rt::CheckFixture(db, out, w);
     }, why);

@@ -116,7 +116,9 @@ bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std
 bool CheckModelNames(const Model& model, const Release& release, const std::string& creator, std::string* why);
 
 // DB2: the mirror of either family.
+// `renamed`: see WriteMirror (DB2 for MVS's shorter index, relationship and
+// trigger names).
 bool WriteDb2(const Model& model, const Release& release, const std::string& creator, const std::string& collection,
-              const std::string& out, std::string* why);
+              const std::string& out, std::string* why, std::vector<std::string>* renamed);
 
 }  // namespace vymmirror

@@ -310,10 +310,10 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
 }
 
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
-                 const std::string& out, std::string* why)
+                 const std::string& out, std::string* why, std::vector<std::string>* renamed)
 {
     if (release.family == 'C' || release.family == '2')
-        return WriteDb2(model, release, creator, owner, out, why);
+        return WriteDb2(model, release, creator, owner, out, why, renamed);
     if (!CheckModelNames(model, release, creator, why))
         return false;
     return BuildFixture(out, [&](sqlite3* db, std::string* w) {

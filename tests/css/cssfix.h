@@ -42,6 +42,17 @@ inline CSS_DBMSFvec* MapDriver(int16_t (*map)(s_RDBConnCB*), uint8_t ver = kFake
     return map(&conn) == 0 ? static_cast<CSS_DBMSFvec*>(conn.pCSSDBMSFuncs) : nullptr;
 }
 
+// The numbers of a driver vector's null members.
+inline std::vector<int> DrvNullSlots(const CSS_DBMSFvec* v)
+{
+    std::vector<int> out;
+    const auto* slots = reinterpret_cast<void* const*>(&v->pCssGetTblRec);
+    for (int i = 0; i < CSS_DRV_MEMBERS; ++i)
+        if (!slots[i])
+            out.push_back(i);
+    return out;
+}
+
 // A DB alias record of the directory.
 inline DSS_DBAliasRec AliasRec(const char* name, char dbmsType = DBMS_DB2UDB, uint16_t ver = kFakeDrvVer)
 {

@@ -10,6 +10,8 @@
 #include "vymmirror.h"
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -182,6 +184,44 @@ protected:
         EXPECT_EQ(rdb->RDBGethConn(alias, &c), 0) << Edata().ErrMsg;
         EXPECT_EQ(rdb->RDBSetDB2Conn(c), 0);
         return c;
+    }
+    // The package sets of the call log, in order.
+    static std::vector<std::string> PackageSets()
+    {
+        std::vector<std::string> out;
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+            if (e.section == 0 && e.callType == SQLRT_SET_PACKAGE) {
+                const size_t q = e.inputs.find('\'');   // pkgname='...'
+                out.push_back(q == std::string::npos ? e.inputs : e.inputs.substr(q + 1, 8));
+            }
+        return out;
+    }
+    // The SQL script at `path` run on the mirror of the alias DB2FX.
+    void RunSqlFile(const std::string& path)
+    {
+        std::ifstream in(path);
+        std::stringstream sql;
+        sql << in.rdbuf();
+        ASSERT_FALSE(sql.str().empty()) << path;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/DB2FX.sqlite").c_str(), &db), SQLITE_OK);
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(db);
+    }
+    // The order entry schema of `script` as a SQLite database; its path.
+    std::string OrderEntry(const std::string& script)
+    {
+        std::ifstream in(script);
+        std::stringstream sql;
+        sql << in.rdbuf();
+        std::string path = home_ + "/oe.sqlite";
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << script;
+        sqlite3_close(db);
+        return path;
     }
     static int Count(const std::string& detail)
     {

@@ -5,38 +5,9 @@
 // hooks answering 0; members this build does not serve yet answer 7005
 // naming themselves, so catalog services reports them instead of guessing.
 #include "cssdbint.h"
+#include "cssdb2fr.h"
 
 #include <cstdio>
-
-// The vector members in vector order, with their suffixes.
-#define DB2_MEMBERS(X)                                                                                       \
-    X(0, pCssGetTblRec, "GTbl") X(1, pCssExpTblRec, "ETbl") X(2, pCssGetIdxRec, "GIdx")                      \
-    X(3, pCssGetPKDRec, "GPKd") X(4, pCssGetRelSet, "GRel") X(5, pCssGetConSet, "GCon")                      \
-    X(6, pCssGetColRec, "GCol") X(7, pCssExpColRec, "ECol") X(8, pCssGetUdtData, "GUdt")                     \
-    X(9, pCssGetTblList, "TLst") X(10, pCssGetPKDList, "PLst") X(11, pCssGetRelList, "RLst")                 \
-    X(12, pCssGetCidList, "CLst") X(13, pCssGetChkData, "GChk") X(14, pCssGetRulData, "GRul")                \
-    X(15, pCssGetDftData, "GDft") X(16, pCssGetSpcData, "GSpc") X(17, pCssGetSpcList, "SLst")                \
-    X(18, pCssGetDbnList, "DLst") X(19, pCssGetIdxList, "ILst") X(20, pCssGetDbmSign, "GSig")                \
-    X(21, pCssChkNameSpc, "CNSp") X(22, pCssExeDbmsSrv, "ESrv") X(23, pCssGetSeqRec, "GSeq")                 \
-    X(24, pCssGetSeqList, "QLst") X(25, pCssGetTrgData, "GTri") X(26, pCssGetPrcData, "GPrc")                \
-    X(27, pCssGetPrcList, "FLst") X(28, pCssGetSynData, "GSyn") X(29, pCssGetSynList, "YLst")                \
-    X(30, pCssGetVueText, "VTxt") X(31, pCssGetErrMsg, "GErr") X(32, pCssGetUdtList, "ULst")                 \
-    X(33, pCssGetRuleList, "LLst") X(34, pCssGetDfltList, "ELst") X(35, pCssIntTBLProc, "IntTBL")            \
-    X(36, pCssIntCOLProc, "IntCOL") X(37, pCssIntIDXProc, "IntIDX") X(38, pCssIntPKDProc, "IntPKD")          \
-    X(39, pCssIntCHKProc, "IntCHK") X(40, pCssIntTRIProc, "IntTRI") X(41, pCssIntRELProc, "IntREL")          \
-    X(42, pCssIntSEQProc, "IntSEQ") X(43, pCssIntPRCProc, "IntPRC") X(44, pCssIntFUNProc, "IntFUN")          \
-    X(45, pCssIntPKGProc, "IntPKG") X(46, pCssIntALSProc, "IntALS") X(47, pCssIntSYNProc, "IntSYN")          \
-    X(48, pCssIntUDTProc, "IntUDT") X(49, pCssIntRULProc, "IntRUL") X(50, pCssIntDFTProc, "IntDFT")          \
-    X(51, pCssIntTSPProc, "IntTSP") X(52, pCssIntCLSProc, "IntCLS") X(53, pCssIntBUFProc, "IntBUF")          \
-    X(54, pCssIntSTGProc, "IntSTG") X(55, pCssIntNODProc, "IntNOD") X(56, pCssIntROLProc, "IntROL")          \
-    X(57, pCssDdlTBLProc, "DdlTBL") X(58, pCssDdlCOLProc, "DdlCOL") X(59, pCssDdlIDXProc, "DdlIDX")          \
-    X(60, pCssDdlUNQProc, "DdlUNQ") X(61, pCssDdlPKDProc, "DdlPKD") X(62, pCssDdlCHKProc, "DdlCHK")          \
-    X(63, pCssDdlTRIProc, "DdlTRI") X(64, pCssDdlRELProc, "DdlREL") X(65, pCssDdlSEQProc, "DdlSEQ")          \
-    X(66, pCssDdlPRCProc, "DdlPRC") X(67, pCssDdlFUNProc, "DdlFUN") X(68, pCssDdlPKGProc, "DdlPKG")          \
-    X(69, pCssDdlALSProc, "DdlALS") X(70, pCssDdlSYNProc, "DdlSYN") X(71, pCssDdlUDTProc, "DdlUDT")          \
-    X(72, pCssDdlRULProc, "DdlRUL") X(73, pCssDdlDFTProc, "DdlDFT") X(74, pCssDdlTSPProc, "DdlTSP")          \
-    X(75, pCssDdlCLSProc, "DdlCLS") X(76, pCssDdlBUFProc, "DdlBUF") X(77, pCssDdlSTGProc, "DdlSTG")          \
-    X(78, pCssDdlNODProc, "DdlNOD") X(79, pCssDdlROLProc, "DdlROL")
 
 #define DB2_SUFFIX(i, m, s) s,
 const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};

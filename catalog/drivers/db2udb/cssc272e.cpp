@@ -1,14 +1,13 @@
-// cssc272e - the embedded SQL function of the DB2 UDB driver: the frame every
-// request runs in (package set to the alias's collection, the request's
-// statement group, package set back to "NULLID  "), the statement protocol
-// of the client runtime, the release's statement table, code page
-// translation and the error paths (7500, 7071, 7060).
+// cssc272e - the embedded SQL function of the DB2 UDB driver: its host
+// variables, the release's statement table and its requests, run in the
+// frame both DB2 families share (cssdb2fr: package set to the alias's
+// collection and back to "NULLID  ", the statement protocol, code page
+// translation and the error paths 7500, 7071, 7060).
 //
 // The host variables of one call live in one block taken from the heap for
 // that call: nothing static, and no 64 KB CLOB on the caller's stack.
 #include "cssdbint.h"
-#include "kqterr.h"
-#include "sqlrt.h"
+#include "cssdb2fr.h"
 #include "cssobj.h"
 #include "cssspc.h"
 
@@ -21,7 +20,7 @@
 
 namespace {
 
-const KqtSite kSite{KQT_COMP_CSS, "cssc272e", "CSSDB22V0720ESql"};
+constexpr KqtSite kSite{KQT_COMP_CSS, "cssc272e", "CSSDB22V0720ESql"};
 
 // ---- host variables -----------------------------------------------------------
 struct Host {
@@ -63,16 +62,8 @@ enum Hv : uint8_t {
     HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I,
 };
 
-struct HvDef {
-    uint16_t type;
-    uint32_t len;
-    size_t data;
-    size_t ind;   // offset of the indicator; 0: none
-    const char* name;
-};
-
 #define HVO(m) offsetof(Host, m)
-const HvDef kHv[] = {
+const Db2HvDef kHv[] = {
     {0, 0, 0, 0, ""},
     {SQLRT_CSTR, 129, HVO(tname), 0, "tname"},
     {SQLRT_CSTR, 129, HVO(cname), 0, "cname"},
@@ -131,15 +122,7 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_ULST_FETCH, ST_ULST_CLOSE, ST_GCOL_OPEN, ST_GCOL_FETCH, ST_GCOL_CLOSE, ST_GCOL_IDENT8,
                       ST_GCOL_IDENT9, ST_ECOL_OPEN, ST_ECOL_FETCH, ST_ECOL_CLOSE, ST_COUNT };
 
-struct Stmt {
-    uint16_t section;     // 0 with call type 0: the release has no such statement
-    uint16_t callType;
-    uint16_t stmtNo;      // the precompiler's statement number (sqlaaloc)
-    Hv in[6];
-    Hv out[16];
-};
-
-const Stmt kStmts0720[ST_COUNT] = {
+const Db2Stmt kStmts0720[ST_COUNT] = {
     {0, SQLRT_SET_PACKAGE, 1, {HV_PKGNAME}, {}},
     {1, SQLRT_SELECT_INTO, 2, {HV_TNAME, HV_CNAME},
      {HV_TYPE, HV_COLCOUNT, HV_FID, HV_TID, HV_CARD, HV_BNAME_I, HV_BSCHEMA_I, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_T1,
@@ -184,270 +167,51 @@ const Stmt kStmts0720[ST_COUNT] = {
     {10, SQLRT_FETCH, 35, {}, {HV_COLNO, HV_DEFAULTLEN_I, HV_DEFAULTVAL_I, HV_T1, HV_T2, HV_PARTSEQ_I, HV_DLFEATURES_I}},
     {10, SQLRT_CLOSE, 36, {}, {}},
 };
-
-// The program identifier the precompiler recorded for RU0R2530.
-sqla_program_id ProgramId()
-{
-    sqla_program_id pid;
-    std::memcpy(pid.prcmp, "SQLC2C07", 8);
-    std::memcpy(pid.creator, "VYM     ", 8);
-    std::memcpy(pid.pkgname, "RU0R2530", 8);
-    std::memcpy(pid.contoken, "sQ72rU0a", 8);
-    std::memcpy(pid.tstamp, "20020614", 8);
-    return pid;
-}
+// The traits of the family in the shared frame, with the program identifier
+// the precompiler recorded for RU0R2530.
+const Db2Family kFamily0720{kSite, "Execute SQL Exit", "Getstg Cid=%s,Tbl=%s", 'C',
+                            {"SQLC2C07", "VYM     ", "RU0R2530", "sQ72rU0a", "20020614"},
+                            kHv, kStmts0720, HV_PKGNAME, HV_CNAME, HV_TNAME, ST_PKGSET, ST_PKGSET, false, false};
 
 // ---- one call ----------------------------------------------------------------------
-struct Call {
-    CssFrame Fr;
-    s_RDBConnCB* Conn;
+struct Call : Db2Call {
     std::unique_ptr<Host> H{new Host{}};
-    sqlca Ca{};
-    const uint8_t* In = nullptr;    // inbound code page table
-    const uint8_t* Out = nullptr;   // outbound
-    ENV_ThrdDesc* Td() const { return Fr.Td(); }
+    Call() : Db2Call(kFamily0720) { Blk = reinterpret_cast<uint8_t*>(H.get()); }
 };
 
-uint8_t* At(Call& c, size_t off) { return reinterpret_cast<uint8_t*>(c.H.get()) + off; }
-
-// The list entries of a statement's host variables; their number.
-uint16_t Entries(Call& c, const Hv* list, size_t size, sqla_setd_list* out)
-{
-    uint16_t n = 0;
-    for (size_t i = 0; i < size && list[i] != HV_END; ++i) {
-        const HvDef& d = kHv[list[i]];
-        out[n++] = {d.type, d.len, At(c, d.data), d.ind ? reinterpret_cast<int16_t*>(At(c, d.ind)) : nullptr};
-    }
-    return n;
-}
-
-// Runs one statement as the precompiler writes it; section overrides the
-// table's for the table list. Answers SQLCODE.
-int32_t Run(Call& c, StmtId id, uint16_t section = 0)
-{
-    const Stmt& s = kStmts0720[id];
-    sqla_program_id pid = ProgramId();
-    sqla_runtime_info rt;
-    std::memcpy(rt.id, "SQLARTIN", 8);
-    rt.wc_size = 2;
-    rt.wc_type = 0;
-    std::memcpy(rt.unused, "    ", 4);
-    sqla_setd_list in[6], out[16];
-    const uint16_t nIn = Entries(c, s.in, 6, in);
-    const uint16_t nOut = Entries(c, s.out, 16, out);
-    sqlastrt(&pid, &rt, &c.Ca);
-    if (nIn) {
-        sqlaaloc(SQLRT_INPUT_LIST, nIn, s.stmtNo, nullptr);
-        if (c.Ca.sqlcode != SQLRT_LIST_IS_SET)
-            sqlasetd(SQLRT_INPUT_LIST, 0, nIn, in, nullptr);
-    }
-    if (nOut) {
-        sqlaaloc(SQLRT_OUTPUT_LIST, nOut, s.stmtNo, nullptr);
-        if (c.Ca.sqlcode != SQLRT_LIST_IS_SET)
-            sqlasetd(SQLRT_OUTPUT_LIST, 0, nOut, out, nullptr);
-    }
-    sqlacall(s.callType, section ? section : s.section, nIn ? SQLRT_INPUT_LIST : 0, nOut ? SQLRT_OUTPUT_LIST : 0,
-             nullptr);
-    sqlastop(nullptr);
-    return c.Ca.sqlcode;
-}
-
-// The package set: the first 8 characters of the collection, blank-padded.
-int32_t SetPackage(Call& c, const char* collection)
-{
-    std::memset(c.H->pkgname, ' ', 8);
-    std::memcpy(c.H->pkgname, collection, strnlen(collection, 8));
-    return Run(c, ST_PKGSET);
-}
-
-// String form: translate up to n bytes, stopping after a byte that becomes 0.
-void XlateStr(const uint8_t* table, char* s, size_t n)
-{
-    if (!table)
-        return;
-    for (size_t i = 0; i < n; ++i) {
-        s[i] = static_cast<char>(table[static_cast<uint8_t>(s[i])]);
-        if (!s[i])
-            break;
-    }
-}
-void XlateChar(const uint8_t* table, char* ch)
-{
-    if (table)
-        *ch = static_cast<char>(table[static_cast<uint8_t>(*ch)]);
-}
-
-// ---- exits ----------------------------------------------------------------------
-int16_t Leave(Call& c, int16_t rc, int32_t line)
-{
-    ENV_ThrdDesc* td = c.Td();
-    if (rc) {
-        if (KqtTrcExitOn(&c.Fr.f))
-            KqtTrc(&c.Fr.f, kSite, "STDX", line, "MyRet=%hd", rc);
-        td->Edata.ErrCompId = KQT_COMP_CSS;
-        td->Edata.RetCode = rc;
-        if (rc != DB2_NOT_FOUND)
-            KqtTrcErr(&c.Fr.f, kSite, "EXCP", line, "Error Exit");
-    }
-    SetPackage(c, "NULLID  ");   // its outcome does not change the result
-    td->VymDBMSActv = 0;
-    if (!rc && KqtTrcExitOn(&c.Fr.f))
-        KqtTrc(&c.Fr.f, kSite, "STDX", line, "Execute SQL Exit");
-    return c.Fr.Result(rc);
-}
-
-// The DB2 error report: the SQLCA into the relational thread block, 7500.
-int16_t DbmsError(Call& c, int32_t line)
-{
-    ENV_ThrdDesc* td = c.Td();
-    const int32_t code = c.Ca.sqlcode;
-    if (auto* rtb = static_cast<RDB_ThrdBlk*>(td->pRdbTb)) {
-        s_DBMS_GenericErr& e = rtb->dberr;
-        e.ErrPresent = 1;
-        e.DBMSType = c.Conn ? c.Conn->DBMSType : 'C';
-        e.hConn = c.Conn;
-        e.NonFatalCode = -1;
-        std::snprintf(e.FuncName, sizeof e.FuncName, "%s", "CSSDB22V0720ESql");
-        e.ErrStmtLen = 0;
-        e.ErrStmt[0] = '\0';
-        s_DB2CS_ErrInfo& d = rtb->db.DB2CS;
-        d.NumErrs = 2;
-        for (int i = 0; i < 2; ++i) {
-            std::memcpy(d.SQLState[i], c.Ca.sqlstate, 5);
-            d.SQLState[i][5] = '\0';
-            d.NativeError[i] = code;
-        }
-        d.SQLCASqlcode = code;
-        d.SQLCASqlerrml = c.Ca.sqlerrml;
-        std::memcpy(d.SQLCASqlerrmc, c.Ca.sqlerrmc, sizeof d.SQLCASqlerrmc);
-        if (sqlaintp_api(d.MsgText[0], sizeof d.MsgText[0], 0, "db2sql.mo", &c.Ca) < 0)
-            d.MsgText[0][0] = '\0';
-        if (sqlogstt(d.MsgText[1], sizeof d.MsgText[1], 0, d.SQLState[0]) < 0)
-            d.MsgText[1][0] = '\0';
-    }
-    std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "SQL Error=%ld", static_cast<long>(code));
-    td->Edata.ExtCode = DB2_DBMS_ERROR;
-    KqtSetToken(td->Edata.Token1, td->WorkBuff);
-    errgfloc()->ErrDbmsErr();
-    return Leave(c, DB2_DBMS_ERROR, line);
-}
-
-// Not in the catalog: "Cid=%s,Tbl=%s" with the names as sent.
-int16_t NotFound(Call& c, int32_t line)
-{
-    ENV_ThrdDesc* td = c.Td();
-    std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "Cid=%s,Tbl=%s", c.H->cname, c.H->tname);
-    td->Edata.ExtCode = DB2_NOT_FOUND;
-    KqtSetToken(td->Edata.Token1, td->WorkBuff);
-    return Leave(c, DB2_NOT_FOUND, line);
-}
-
-// Storage not obtained, or an output that does not fit where it goes: 7060
-// with the earlier code moved down; `fmt` names what.
-int16_t NoStorage(Call& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-int16_t NoStorage(Call& c, int32_t line, const char* fmt, ...)
-{
-    ENV_ThrdDesc* td = c.Td();
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
-    va_end(ap);
-    KqtErrPush(&td->Edata, 1, DB2_NO_STORAGE, td->WorkBuff);
-    return Leave(c, DB2_NO_STORAGE, line);
-}
-
-// An output the runtime cut or too long for its field: the read fails (-1)
-// with 7060 naming the field, rather than handing on a shortened name.
-int16_t TooLong(Call& c, int32_t line, const char* field)
-{
-    KqtErrPush(&c.Td()->Edata, 1, DB2_NO_STORAGE, field);
-    return Leave(c, KQT_FAILED, line);
-}
-
-// A name into its host variable: false when it does not fit (never cut).
-bool PutName(char* hv, size_t size, const char* name)
-{
-    const size_t n = strnlen(name, size);
-    if (n >= size)
-        return false;
-    std::memcpy(hv, name, n);
-    hv[n] = '\0';
-    return true;
-}
-
-// A fetched text into a request field of `size` bytes: false when the
-// runtime cut it or it does not fit.
-bool TakeText(const Call& c, char* field, size_t size, const char* hv, size_t hvSize)
-{
-    const size_t n = strnlen(hv, hvSize);
-    if (c.Ca.sqlwarn[1] == 'W' || n >= size || n >= hvSize)
-        return false;
-    std::memcpy(field, hv, n);
-    field[n] = '\0';
-    return true;
-}
+// The shared frame under the names the requests use.
+int32_t Run(Call& c, StmtId id, uint16_t section = 0) { return Db2Run(c, id, section); }
+constexpr auto XlateStr = Db2XlateStr;
+constexpr auto XlateChar = Db2XlateChar;
+constexpr auto XlateFixed = Db2XlateFixed;
+constexpr auto Leave = Db2Leave;
+constexpr auto DbmsError = Db2DbmsError;
+constexpr auto NotFound = Db2NotFound;
+constexpr auto NoStorage = Db2NoStorage;
+constexpr auto TooLong = Db2TooLong;
+constexpr auto PutName = Db2PutName;
+constexpr auto TakeText = Db2TakeText;
 
 const char* CidOf(const CSS_ObjRec* o) { return o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : ""; }
 
-// A list row's creator and name (bschema, bname) fit their 64-character
-// fields and were not cut by the runtime; else the row is left out, traced.
+// A list row's creator and name (bschema, bname): see Db2ListNamesFit.
 bool ListNamesFit(Call& c, int32_t line)
 {
-    const Host& h = *c.H;
-    if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bname, sizeof h.bname) < CSS_NAME_LEN &&
-        strnlen(h.bschema, sizeof h.bschema) < CSS_NAME_LEN)
-        return true;
-    if (KqtTrcLevelOn(&c.Fr.f, 16))
-        KqtTrc(&c.Fr.f, kSite, "SL16", line, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
-    return false;
+    return Db2ListNamesFit(c, line, c.H->bschema, sizeof c.H->bschema, c.H->bname, sizeof c.H->bname);
 }
 
-// A list's creator and name into cname and tname: a creator without '%'
-// shorter than 8 characters is blank-padded to 8. False when they do not fit.
+// A list's creator and name into cname and tname: a creator without '%' is
+// taken as exact and blank-padded to 8.
 bool PutListNames(Call& c, const char* cid, const char* name)
 {
-    Host& h = *c.H;
-    if (!PutName(h.tname, sizeof h.tname, name) || !PutName(h.cname, sizeof h.cname, cid))
-        return false;
-    if (!std::strchr(h.cname, '%') && std::strlen(h.cname) < 8)
-        std::snprintf(h.cname, sizeof h.cname, "%-8s", cid);
-    XlateStr(c.Out, h.cname, sizeof h.cname);
-    XlateStr(c.Out, h.tname, sizeof h.tname);
-    return true;
+    return Db2PutListNames(c, cid, name, !std::strchr(cid, '%'));
 }
 
-// A list: opens the cursor of `open` (FETCH and CLOSE follow it in the
-// statement table) on `section` (0: the table's), fetches to the end and
-// chains an element of E from `heap` for each row that `keep` accepts,
-// filled by `fill`, in fetch order; none is the 7071 path.
 template <class E, class Keep, class Fill>
 int16_t ListRows(Call& c, StmtId open, uint16_t section, KQT_HHEAP heap, E** head, int32_t* numRecs, Keep keep,
                  Fill fill)
 {
-    if (Run(c, open, section))
-        return DbmsError(c, __LINE__);
-    int32_t n = 0;
-    E* last = nullptr;
-    for (;;) {
-        const int32_t rc = Run(c, static_cast<StmtId>(open + 1), section);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
-        if (!keep())
-            continue;
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(heap, sizeof(E), &mem) || !mem)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", c.H->cname, c.H->tname);
-        auto* e = static_cast<E*>(std::memset(mem, 0, sizeof(E)));
-        fill(e);
-        (last ? last->pNext : *head) = e;
-        last = e;
-        ++n;
-    }
-    *numRecs = n;
-    Run(c, static_cast<StmtId>(open + 2), section);
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    return Db2ListRows(c, open, section, heap, head, numRecs, keep, fill);
 }
 
 // ---- request 0: one table, view or alias ----------------------------------------
@@ -526,13 +290,6 @@ int16_t ListTables(Call& c, CSS_TLCtlRec* l)
     });
 }
 
-// Fixed form over n bytes.
-void XlateFixed(const uint8_t* table, char* s, size_t n)
-{
-    for (size_t i = 0; table && i < n; ++i)
-        s[i] = static_cast<char>(table[static_cast<uint8_t>(s[i])]);
-}
-
 // The names of a cached table into cname and tname; false when they do not fit.
 bool PutTableNames(Call& c, const s_CSS_IntTbl* t)
 {
@@ -591,15 +348,9 @@ int16_t TableStorage(Call& c, CSS_TblRec* t)
     aux->ChkCount = h.checkcount;
     aux->DataCapture = h.t1;
     aux->Append = h.t2;
-    if (Run(c, ST_ETBL_TRG_OPEN))
-        return DbmsError(c, __LINE__);
-    for (int row = 0; row < 3; ++row) {
-        h.trigcntI = h.trigcntU = h.trigcntD = 0;
-        const int32_t rc = Run(c, ST_ETBL_TRG_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    int rows = 0;
+    const auto before = [&] { h.trigcntI = h.trigcntU = h.trigcntD = 0; };
+    const int16_t walk = Db2Walk(c, ST_ETBL_TRG_OPEN, 0, before, [&]() -> int16_t {
         const auto cap = [](int32_t n) { return static_cast<int16_t>(n > INT16_MAX ? INT16_MAX : n); };
         if (h.trigcntI)
             t->InsTCnt = cap(h.trigcntI);
@@ -607,8 +358,10 @@ int16_t TableStorage(Call& c, CSS_TblRec* t)
             t->UpdTCnt = cap(h.trigcntU);
         if (h.trigcntD)
             t->DelTCnt = cap(h.trigcntD);
-    }
-    Run(c, ST_ETBL_TRG_CLOSE);
+        return ++rows < 3 ? DB2F_GO_ON : DB2F_STOP;   // a row per event
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     return Leave(c, 0, __LINE__);
 }
 
@@ -646,16 +399,8 @@ int16_t PrimaryKey(Call& c, CSS_PKRec* k)
     Host& h = *c.H;
     if (!PutTableNames(c, k->pTbl))
         return NotFound(c, __LINE__);
-    if (Run(c, ST_GPKD_OPEN))
-        return DbmsError(c, __LINE__);
     int16_t n = 0;
-    for (;;) {
-        h.keyseq_ind = 0;
-        const int32_t rc = Run(c, ST_GPKD_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const int16_t walk = Db2Walk(c, ST_GPKD_OPEN, 0, [&] { h.keyseq_ind = 0; }, [&]() -> int16_t {
         // ColName holds 64 names of 64 characters: a 65th row or a cut name fails the read.
         if (n == CSS_MAX_KEY_COLS || c.Ca.sqlwarn[1] == 'W') {
             Run(c, ST_GPKD_CLOSE);
@@ -664,9 +409,11 @@ int16_t PrimaryKey(Call& c, CSS_PKRec* k)
         XlateStr(c.In, h.colname, sizeof h.colname);
         std::memcpy(k->ColName[n], h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
         ++n;
-    }
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     k->NumCols = n;
-    Run(c, ST_GPKD_CLOSE);
     if (!n)
         return NotFound(c, __LINE__);
     auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
@@ -810,20 +557,15 @@ int16_t Columns(Call& c, CSS_ColRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    if (Run(c, ST_GCOL_OPEN))
-        return DbmsError(c, __LINE__);
     CSS_ColEle** tail = &r->pCols;
     int16_t n = 0;
-    for (;;) {
+    const auto before = [&] {
         std::memset(h.typename_, 0, sizeof h.typename_);
         std::memset(h.bschema, 0, sizeof h.bschema);
         h.keyseq = h.keyseq_ind = 0;
         h.defaultlen = h.defaultlen_ind = 0;
-        const int32_t rc = Run(c, ST_GCOL_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    };
+    const int16_t walk = Db2Walk(c, ST_GCOL_OPEN, 0, before, [&]() -> int16_t {
         for (char* ch : {&h.t1, &h.t2, &h.t3})
             XlateChar(c.In, ch);
         XlateStr(c.In, h.colname, sizeof h.colname);
@@ -848,9 +590,11 @@ int16_t Columns(Call& c, CSS_ColRec* r)
         *tail = e;
         tail = &e->pNext;
         ++n;
-    }
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     r->NumCols = n;
-    Run(c, ST_GCOL_CLOSE);
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
@@ -859,19 +603,14 @@ int16_t ExtColumns(Call& c, CSS_ColRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    if (Run(c, ST_ECOL_OPEN))
-        return DbmsError(c, __LINE__);
     CSS_ColEle** tail = &r->pCols;
     int16_t n = 0;
-    for (;;) {
+    const auto before = [&] {
         std::memset(h.dlfeatures, ' ', sizeof h.dlfeatures);
         h.defaultval[0] = '\0';
         h.defaultlen = h.defaultlen_ind = h.partseq = h.partseq_ind = h.dlfeatures_ind = h.defaultval_ind = 0;
-        const int32_t rc = Run(c, ST_ECOL_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    };
+    const int16_t walk = Db2Walk(c, ST_ECOL_OPEN, 0, before, [&]() -> int16_t {
         if (h.defaultval_ind > 0) {   // cut: the indicator holds its whole length
             Run(c, ST_ECOL_CLOSE);
             return TooLong(c, __LINE__, "DefValue");
@@ -904,9 +643,11 @@ int16_t ExtColumns(Call& c, CSS_ColRec* r)
         *tail = e;
         tail = &e->pNext;
         ++n;
-    }
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     r->NumCols = n;
-    Run(c, ST_ECOL_CLOSE);
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
@@ -1010,25 +751,9 @@ int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
 {
     Call c;
-    c.Conn = static_cast<s_RDBConnCB*>(hCtlgConn);
     ENV_ThrdDesc* td = c.Td();
-    if (c.Conn) {
-        c.In = c.Conn->pInputCPXlateTable;
-        c.Out = c.Conn->pOutputCPXlateTable;
-    }
-    if (KqtTrcEntryOn(&c.Fr.f))
-        KqtTrc(&c.Fr.f, kSite, "STDE", __LINE__, "Conn=%08X Type=%hd",
-               static_cast<unsigned>(reinterpret_cast<uintptr_t>(hCtlgConn)), typeCall);
-    if (auto* rdb = static_cast<RDB_PubFunc*>(EnvBind.pCompVec[KQT_COMP_RDB]))
-        rdb->RDBSetDB2Conn(c.Conn);
-    td->VymDBMSConn = c.Conn;
-    td->VymDBMSActv = KQT_COMP_CSS;
-    td->VymDBMSFunc = 20;
-    td->VymDBMSType = 2;
-    td->VymDBMSIndx = 0;
-    const char* qual = c.Conn && c.Conn->pDBAliasStoredProcQual ? c.Conn->pDBAliasStoredProcQual : "";
-    if (SetPackage(c, qual))
-        return DbmsError(c, __LINE__);
+    if (int16_t rc = 0; !Db2Begin(c, hCtlgConn, typeCall, &rc))
+        return rc;
     switch (typeCall) {
     case DB2_RQ_GTBL: return GetTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
     case DB2_RQ_ETBL: return ExtendedTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));

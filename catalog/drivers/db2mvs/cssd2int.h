@@ -1,0 +1,100 @@
+// cssd2int.h - what the modules of the DB2 for MVS catalog driver share: the
+// release traits (one row per library of the family: DBMSDLLVer, the prefix
+// of its function names and modules, its package and program id, the form
+// of each vector member and its section map), the binding, the member frame
+// and the embedded SQL function.
+//
+// A library carries its row and binds it; a later release is a row, not a
+// copy of the code.
+#pragma once
+
+#include "cssdb2fr.h"
+#include "cssdrvx.h"
+#include "cssint.h"
+#include "kqtfrm.h"
+
+#include <cstddef>
+
+constexpr uint8_t DBMSDLLVER_DB2MVS_0610 = 6;
+constexpr uint8_t MVS_SECTIONS = 88;      // 6.1's sections 0 to 87
+constexpr uint8_t MVS_NO_SECTION = 0xFF;  // a 6.1 section the release has not
+
+// How a release serves one of the 80 vector members, in vector order.
+enum MvsForm : char {
+    MVS_NONE = 'N',    // left null: catalog services answers 7005 itself
+    MVS_TRACE = 'T',   // trace-only: entry and exit traces, result 0
+    MVS_LATER = 'L',   // served by a later build of the driver: answers 7005
+    MVS_OP = 'O',      // a driver operation of this build
+};
+
+struct MvsRelease {
+    uint8_t DllVer;               // DBMSDLLVer
+    const char* Name;             // "6.1"
+    const char* Prefix;           // function name prefix, "CSSDB2V0610"
+    const char* ModPrefix;        // module prefix, "csscd61"
+    const char* ProgramId[5];     // precompiler data, creator, package, token, more data
+    const char* Forms;            // 80 MvsForm letters in vector order
+    const uint8_t* Sections;      // the release's section of each 6.1 section
+    bool SetdOnlyOnZero;          // sqlasetd only when sqlaaloc left 0
+};
+
+// The member suffixes ("GTbl", ..., "DdlROL"), their module letters ('t':
+// csscd61t; ' ' for a member no release fills) and failure titles, in
+// vector order.
+extern const char* const MvsSuffix[CSS_DRV_MEMBERS];
+extern const char MvsModule[CSS_DRV_MEMBERS + 1];
+extern const char* const MvsTitle[CSS_DRV_MEMBERS];
+// The releases this source builds; the library's own is the first.
+extern const MvsRelease MvsReleases[];
+// The release bound last (the library's own unless a test bound another).
+const MvsRelease& MvsBound();
+
+// Fills (bind) or clears (unbind) the 80 members of `v` from `rel`; the
+// header and pDBMSImpColVec are never touched.
+void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind);
+void QHdynamn(int16_t mode);
+
+// Vector member numbers the operations use.
+enum MvsMember : uint8_t { MVS_M_TLST = 9, MVS_M_CLST = 12, MVS_M_GSIG = 20 };
+
+// ---- the member frame ------------------------------------------------------
+struct MvsOp {
+    CssFrame Fr;
+    char Name[40];      // the release's function name
+    char Module[12];    // its module
+    KqtSite Site;
+    const char* Title;
+    explicit MvsOp(size_t member);
+    ENV_ThrdDesc* Td() const { return Fr.Td(); }
+};
+void MvsEntry(MvsOp& op, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// The member's exit with `rc`: "Success", or "MyRet=%hd", the error area's
+// ErrCompId and RetCode, "Error Exit" (for 7071 only when `excpAlways`) and
+// ErrSysErr with the title for -1 when no error is active.
+int16_t MvsExit(MvsOp& op, int16_t rc, int32_t line, bool excpAlways = false);
+// 7071 found by the member before any statement: "Cid=%s,Tbl=%s" of the
+// names as the caller gave them, the reason traced at level 16.
+int16_t MvsRefuse(MvsOp& op, int32_t line, const char* cid, const char* name, const char* why);
+
+// Why a list's creator (at most 8 characters), name (at most 18; null: none)
+// or SelMode (0 to `maxMode`) is refused before any statement; null when sound.
+const char* MvsNamesRefused(const char* cid, const char* name, int16_t selMode, int16_t maxMode);
+
+// ---- the embedded SQL function -------------------------------------------
+// Request numbers.
+enum MvsRequest : int16_t { MVS_RQ_TLST = 9, MVS_RQ_CLST = 12, MVS_RQ_GSIG = 21 };
+
+// Runs the statements of request `typeCall` for the catalog connection and
+// fills the request record `pBRec`: 0, 7500, 7071, 7060 or 7005.
+int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall);
+
+// A synonym into the sorted table list: from the link the last one was
+// placed at (`*at`, null: the head), past every element below or equal to it
+// (creator, then name, as unsigned bytes); `*at` then holds the link to it.
+void MvsMergeSynonym(s_CSSTblList** head, s_CSSTblList*** at, s_CSSTblList* e);
+
+int16_t MvsTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
+int16_t MvsCLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst);
+int16_t MvsGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* pBSig);
+// The trace-only members into `v` (bind) or out of it.
+void MvsFillTraceOnly(CSS_DBMSFvec* v, bool bind);

@@ -1,0 +1,50 @@
+// test_mvscli - the DB2 for MVS driver through the host program: a mirror of
+// the order entry schema, an alias on it, and the catalog commands that the
+// driver serves so far (tables, creators, signature); a member not built yet
+// names itself.
+#include "clirun.h"
+#include "db2prog.h"
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+class MvsCli : public Db2Test {
+protected:
+    void SetUp() override
+    {
+        Db2Test::SetUp();
+        OrderEntry(VYM_FIXTURE_DIR "/orderentry.sql");
+        CliRun r = RunVym(home_, "fixture mirror --dbms db2mvs --release 6.1 --creator SALES '" + home_ +
+                                     "/oe.sqlite' '" + home_ + "/oe-mvs.sqlite'");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        r = RunVym(home_, "alias add MVS --dbms db2mvs --release 6.1 --fixture '" + home_ + "/oe-mvs.sqlite'");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+    }
+};
+
+TEST_F(MvsCli, TablesCreatorsAndSignatureThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog tables MVS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* line : {"SALES                           customers                       TABLE",
+                             "SALES                           order_totals                    VIEW"})
+        EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog creators MVS 'SA%'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("SALES"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog signature MVS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("VYMMVS 06.01.0000"), std::string::npos) << r.Output;
+}
+
+TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
+{
+    CliRun r = RunVym(home_, "catalog columns MVS SALES.orders");
+    EXPECT_NE(r.Exit, 0);
+    EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("CSSDB2V0610"), std::string::npos) << r.Output;
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// test_mvsmirror - a DB2 for MVS mirror of any SQLite schema: names DB2 for
+// MVS cannot hold (creators over 8, tables, views and columns over 18) are
+// refused, every one named; long index, relationship and trigger names get
+// stable generated names, reported; the collection's package row holds the
+// signature.
+#include "mvsdrv.h"
+
+namespace {
+
+class MvsMirror : public MvsTest {
+protected:
+    // Mirrors `schema` as DB2 for MVS 6.1 of `creator` into a new file.
+    bool Mirror(const char* schema, const std::string& creator, std::string* why, std::vector<std::string>* renamed,
+                const std::string& name = "m.sqlite")
+    {
+        std::string src = home_ + "/src-" + name;
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(db);
+        vymmirror::Model m;
+        EXPECT_TRUE(vymmirror::ReadModel(src, &m, why)) << *why;
+        out = home_ + "/" + name;
+        return vymmirror::WriteMirror(m, *vymmirror::FindRelease('2', 6), creator, "VYMCOLL", out, why, renamed);
+    }
+    std::vector<std::string> Column(const char* sql)
+    {
+        std::vector<std::string> rows;
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(out.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            rows.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return rows;
+    }
+    std::string out;
+};
+
+TEST_F(MvsMirror, NamesTooLongAreRefusedEveryOneNamedAndNothingIsWritten)
+{
+    std::string why;
+    std::vector<std::string> renamed;
+    EXPECT_FALSE(Mirror("CREATE TABLE NINETEEN_CHARACTERS (a INTEGER, COLUMN_OF_NINETEEN_X INTEGER);"
+                        "CREATE TABLE ok (EIGHTEEN_CHARS_COL INTEGER);"
+                        "CREATE VIEW VIEW_OF_NINETEEN_CHS AS SELECT * FROM ok;",
+                        "CREATOR9X", &why, &renamed));
+    for (const char* name : {"creator \"CREATOR9X\"", "table \"NINETEEN_CHARACTERS\"",
+                             "column \"NINETEEN_CHARACTERS.COLUMN_OF_NINETEEN_X\"", "view \"VIEW_OF_NINETEEN_CHS\""})
+        EXPECT_NE(why.find(name), std::string::npos) << name << " in " << why;
+    EXPECT_EQ(why.find("EIGHTEEN_CHARS_COL"), std::string::npos) << why;
+    EXPECT_NE(access(out.c_str(), F_OK), 0);
+}
+
+TEST_F(MvsMirror, LongIndexRelationshipAndTriggerNamesGetStableGeneratedNames)
+{
+    const char* schema =
+        "CREATE TABLE p (id INTEGER PRIMARY KEY, code TEXT UNIQUE);"
+        "CREATE TABLE c (id INTEGER, pid INTEGER REFERENCES p (id));"
+        "CREATE INDEX an_index_name_of_24_chars ON c (pid);"
+        "CREATE INDEX IX1 ON c (id);"
+        "CREATE INDEX short_enough_index ON p (code);"
+        "CREATE TRIGGER trigger_long AFTER INSERT ON c BEGIN SELECT 1; END;"
+        "CREATE TRIGGER trig8chr AFTER DELETE ON c BEGIN SELECT 1; END;";
+    std::string why;
+    std::vector<std::string> renamed;
+    ASSERT_TRUE(Mirror(schema, "ABC", &why, &renamed)) << why;
+    EXPECT_EQ(renamed, (std::vector<std::string>{"index an_index_name_of_24_chars of c is named IX2",
+                                                 "trigger trigger_long of c is named TR1"}));
+    EXPECT_EQ(Column("SELECT name FROM mvs_sysindexes WHERE tbname = 'c' ORDER BY name"),
+              (std::vector<std::string>{"IX1", "IX2"}));
+    EXPECT_EQ(Column("SELECT DISTINCT ixname FROM mvs_syskeys WHERE ixname LIKE 'IX%' ORDER BY 1"),
+              (std::vector<std::string>{"IX1", "IX2"}));
+    // The automatic index of the UNIQUE constraint and the unnamed foreign key.
+    EXPECT_EQ(Column("SELECT name FROM mvs_sysindexes WHERE tbname = 'p' AND name LIKE 'SYS_C%'").size(), 1u);
+    EXPECT_EQ(Column("SELECT relname FROM mvs_sysrels"), (std::vector<std::string>{"FK1"}));
+    // The same schema again: the same names.
+    std::vector<std::string> again;
+    ASSERT_TRUE(Mirror(schema, "ABC", &why, &again, "m2.sqlite")) << why;
+    EXPECT_EQ(again, renamed);
+    // The signature row of the collection.
+    EXPECT_EQ(Column("SELECT collid || '/' || name || '/' || label FROM mvs_syspackage"),
+              (std::vector<std::string>{"VYMCOLL/RX0CD229/VYMMVS 06.01.0000"}));
+}
+
+}  // namespace
