@@ -46,8 +46,8 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 // messages, rule and default lists are not served (null); the get and list
 // members are served (O) or still to come (7005); of the 45 hooks the
 // table's internalise member locates its table spaces, the others do nothing.
-#define DB2_FORMS_0720 "OOLOLLOOOOOLLLNNOONLOLLLLLLLLLONONN" \
-                       "OOHOHHHHHHHHHOHHHHHHHHHHHHHHHHHHHHHHOHHHHHHHH"
+#define DB2_FORMS_0720 "OOOOLLOOOOOLLLNNOONOOLLLLLLLLLONONN" \
+                       "OOOOHHHHHHHHHOHHHHHHHHHHOOHHHHHHHHHHOHHHHHHHH"
 
 const Db2Release Db2Releases[] = {
     {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720},
@@ -152,6 +152,16 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssIntUDTProc = &Db2IntUDT;
     if (bind && rel.Forms[71] == DB2_OP)
         v->pCssDdlUDTProc = &Db2DdlUDT;
+    if (bind && rel.Forms[2] == DB2_OP)
+        v->pCssGetIdxRec = &Db2GIdx;
+    if (bind && rel.Forms[19] == DB2_OP)
+        v->pCssGetIdxList = &Db2ILst;
+    if (bind && rel.Forms[37] == DB2_OP)
+        v->pCssIntIDXProc = &Db2IntIDX;
+    if (bind && rel.Forms[59] == DB2_OP)
+        v->pCssDdlIDXProc = &Db2DdlIDX;
+    if (bind && rel.Forms[60] == DB2_OP)
+        v->pCssDdlUNQProc = &Db2DdlUNQ;
 }
 
 void QHdynamn(int16_t mode)

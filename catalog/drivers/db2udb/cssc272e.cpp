@@ -52,6 +52,10 @@ struct Host {
     } startvalblob, maxvalblob, minvalblob;
     char defaultval[255];
     char dlfeatures[10];
+    char icname[129], ikcname[129];
+    char ikname[19];
+    char t4, t5;
+    int16_t userdef, sysreq, minpctused;
 };
 
 enum Hv : uint8_t {
@@ -60,7 +64,8 @@ enum Hv : uint8_t {
     HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB, HV_BNAME_TS,
     HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD, HV_KEYSEQ_I, HV_TYPENAME,
     HV_SCALE, HV_CODEPAGE, HV_DATTYPE, HV_COLNO, HV_DEFAULTLEN_I, HV_SEQINCR, HV_CACHE, HV_STARTVAL, HV_MAXVAL,
-    HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I,
+    HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I, HV_ICNAME, HV_IKCNAME, HV_IKNAME, HV_T4, HV_T5,
+    HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_KEYCOLUMNS, HV_MINPCTUSED, HV_KEYSEQ,
 };
 
 struct HvDef {
@@ -120,6 +125,17 @@ const HvDef kHv[] = {
     {SQLRT_CSTR + 1, 255, HVO(defaultval), HVO(defaultval_ind), "defaultval"},
     {SQLRT_SMALLINT + 1, 2, HVO(partseq), HVO(partseq_ind), "partseq"},
     {SQLRT_CSTR + 1, 10, HVO(dlfeatures), HVO(dlfeatures_ind), "dlfeatures"},
+    {SQLRT_CSTR, 129, HVO(icname), 0, "icname"},
+    {SQLRT_CSTR, 129, HVO(ikcname), 0, "ikcname"},
+    {SQLRT_CSTR, 19, HVO(ikname), 0, "ikname"},
+    {SQLRT_CHAR, 1, HVO(t4), 0, "t4"},
+    {SQLRT_CHAR, 1, HVO(t5), 0, "t5"},
+    {SQLRT_SMALLINT, 2, HVO(keyobid), 0, "keyobid"},
+    {SQLRT_SMALLINT, 2, HVO(userdef), 0, "userdef"},
+    {SQLRT_SMALLINT, 2, HVO(sysreq), 0, "sysreq"},
+    {SQLRT_SMALLINT, 2, HVO(keycolumns), 0, "keycolumns"},
+    {SQLRT_SMALLINT, 2, HVO(minpctused), 0, "minpctused"},
+    {SQLRT_SMALLINT, 2, HVO(keyseq), 0, "keyseq"},
 };
 #undef HVO
 
@@ -129,7 +145,9 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_GPKD_OPEN, ST_GPKD_FETCH,
                       ST_GPKD_CLOSE, ST_GPKD_NAME, ST_PLST_OPEN, ST_PLST_FETCH, ST_PLST_CLOSE, ST_GUDT, ST_ULST_OPEN,
                       ST_ULST_FETCH, ST_ULST_CLOSE, ST_GCOL_OPEN, ST_GCOL_FETCH, ST_GCOL_CLOSE, ST_GCOL_IDENT8,
-                      ST_GCOL_IDENT9, ST_ECOL_OPEN, ST_ECOL_FETCH, ST_ECOL_CLOSE, ST_COUNT };
+                      ST_GCOL_IDENT9, ST_ECOL_OPEN, ST_ECOL_FETCH, ST_ECOL_CLOSE, ST_GIDX_OPEN, ST_GIDX_FETCH,
+                      ST_GIDX_CLOSE, ST_GIDX_KEY_OPEN, ST_GIDX_KEY_FETCH, ST_GIDX_KEY_CLOSE, ST_ILST_OPEN, ST_ILST_FETCH,
+                      ST_ILST_CLOSE, ST_ILST_KEY_OPEN, ST_ILST_KEY_FETCH, ST_ILST_KEY_CLOSE, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -183,6 +201,20 @@ const Stmt kStmts0720[ST_COUNT] = {
     {10, SQLRT_OPEN, 34, {HV_CNAME, HV_TNAME}, {}},
     {10, SQLRT_FETCH, 35, {}, {HV_COLNO, HV_DEFAULTLEN_I, HV_DEFAULTVAL_I, HV_T1, HV_T2, HV_PARTSEQ_I, HV_DLFEATURES_I}},
     {10, SQLRT_CLOSE, 36, {}, {}},
+    {11, SQLRT_OPEN, 37, {HV_CNAME, HV_TNAME}, {}},
+    {11, SQLRT_FETCH, 38, {},
+     {HV_ICNAME, HV_INAME, HV_T1, HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_PCTFREE, HV_T2, HV_KEYCOLUMNS, HV_KEYUNIQUE,
+      HV_MINPCTUSED, HV_T3}},
+    {11, SQLRT_CLOSE, 39, {}, {}},
+    {12, SQLRT_OPEN, 40, {HV_IKCNAME, HV_IKNAME}, {}},
+    {12, SQLRT_FETCH, 41, {}, {HV_COLNAME, HV_KEYSEQ, HV_T4}},
+    {12, SQLRT_CLOSE, 42, {}, {}},
+    {42, SQLRT_OPEN, 43, {HV_T1, HV_T2, HV_T3}, {}},   // 43 to 45 by the exclusion variant
+    {42, SQLRT_FETCH, 44, {}, {HV_ICNAME, HV_BNAME, HV_INAME, HV_BSCHEMA, HV_COLCOUNT, HV_T4}},
+    {42, SQLRT_CLOSE, 45, {}, {}},
+    {46, SQLRT_OPEN, 46, {HV_IKCNAME, HV_IKNAME}, {}},
+    {46, SQLRT_FETCH, 47, {}, {HV_COLNAME, HV_KEYSEQ, HV_T5}},
+    {46, SQLRT_CLOSE, 48, {}, {}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -1005,6 +1037,231 @@ int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
     return Leave(c, 0, __LINE__);
 }
 
+// ---- requests 4 and 20: indexes and their key columns ---------------------------------
+// Key column rows stored per index of a table (CSS_IdxSet's room).
+constexpr int16_t kIdxKeyRoom = 16;
+
+// The key columns of the index named by ikcname and ikname (the cursor of
+// `open`, its FETCH and CLOSE following it in the table) in the order the
+// catalog gives them: the first `room` go to put(j), the others are read and
+// dropped. `*stored` counts those put; `*cut` tells that one of them was cut
+// by the runtime. 0, else the result of the DB2 error report.
+template <class Put>
+int16_t KeyColumns(Call& c, StmtId open, char* order, int16_t room, int16_t* stored, bool* cut, Put put)
+{
+    Host& h = *c.H;
+    *stored = 0;
+    *cut = false;
+    if (Run(c, open))
+        return DbmsError(c, __LINE__);
+    for (int16_t j = 0;; ++j) {
+        const int32_t rc = Run(c, static_cast<StmtId>(open + 1));
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        if (j >= room)
+            continue;
+        XlateChar(c.In, order);
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        *cut = *cut || c.Ca.sqlwarn[1] == 'W';
+        put(j, h.colname, *order);
+        *stored = static_cast<int16_t>(j + 1);
+    }
+    Run(c, static_cast<StmtId>(open + 2));
+    return 0;
+}
+
+// The index row just fetched keys its column cursor by the names exactly as
+// the catalog returned them, before any translation.
+void KeepIndexKey(Host& h)
+{
+    std::memcpy(h.ikcname, h.icname, sizeof h.ikcname);
+    std::memcpy(h.ikname, h.iname, sizeof h.ikname);
+}
+
+int16_t Clamp(int16_t v, int16_t hi) { return std::max<int16_t>(0, std::min(v, hi)); }
+
+// One index of the table into a new set with its data definition part.
+int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
+{
+    Host& h = *c.H;
+    const size_t bytes = CssIdxSetBytes(kIdxKeyRoom);
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(r->hIdxHeap, static_cast<uint32_t>(bytes), &mem) || !mem)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    auto* e = static_cast<CSS_IdxSet*>(std::memset(mem, 0, bytes));
+    e->SysName = std::strncmp(h.iname, "SQL", 3) == 0;
+    std::memcpy(e->IndexName, h.iname, std::strlen(h.iname) + 1);
+    std::memcpy(e->CreatorID, h.icname, std::strlen(h.icname) + 1);
+    if (h.t1 == 'U') {
+        e->UniqueFlag = 1;
+        e->UnqRel = h.userdef == 0 && h.sysreq == 1;
+    } else if (h.t1 == 'P') {
+        e->IdxPK = 1;
+    }
+    e->IdxOBid = h.keyobid;
+    e->ClusterFlag = h.t2 == 'C';
+    int16_t stored = 0;
+    bool cut = false;
+    const auto put = [e](int16_t j, const char* name, char order) {
+        std::memcpy(e->Col[j].ColName, name, std::strlen(name) + 1);
+        e->Col[j].Ordering = static_cast<uint8_t>(order);
+    };
+    if (int16_t rc = KeyColumns(c, ST_GIDX_KEY_OPEN, &h.t4, kIdxKeyRoom, &stored, &cut, put))
+        return rc;
+    if (cut)
+        return TooLong(c, __LINE__, "ColName");
+    // Catalog services reads NumCols entries: never more than were stored.
+    e->NumCols = Clamp(h.keycolumns, stored);
+    e->KeyCols = Clamp(h.keyunique == -1 ? h.keycolumns : h.keyunique, stored);
+    mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(r->hIdxHeap, sizeof(CSS_IdxDDL), &mem) || !mem)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    auto* d = static_cast<CSS_IdxDDL*>(std::memset(mem, 0, sizeof(CSS_IdxDDL)));
+    s_D272_IdxRec* part = Db2Idx(d->DBMS);
+    part->PctFree = h.pctfree;
+    part->MinPctUsed = h.minpctused;
+    part->RevScan = h.t3;
+    e->pIdxDDL = d;
+    *out = e;
+    return 0;
+}
+
+int16_t Indexes(Call& c, CSS_IdxRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    if (Run(c, ST_GIDX_OPEN))
+        return DbmsError(c, __LINE__);
+    CSS_IdxSet* last = nullptr;
+    int16_t n = 0;
+    for (;;) {
+        const int32_t rc = Run(c, ST_GIDX_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        const bool cut = c.Ca.sqlwarn[1] == 'W';
+        KeepIndexKey(h);
+        for (char* ch : {&h.t1, &h.t2, &h.t3})
+            XlateChar(c.In, ch);
+        XlateStr(c.In, h.iname, sizeof h.iname);
+        XlateStr(c.In, h.icname, sizeof h.icname);
+        if (cut || strnlen(h.icname, sizeof h.icname) >= CSS_NAME_LEN) {
+            Run(c, ST_GIDX_CLOSE);
+            return TooLong(c, __LINE__, strnlen(h.icname, sizeof h.icname) >= CSS_NAME_LEN ? "CreatorID" : "IndexName");
+        }
+        CSS_IdxSet* e = nullptr;
+        if (int16_t rc2 = IndexSet(c, r, &e))
+            return rc2;
+        (last ? last->pNext : r->pIdx) = e;
+        last = e;
+        ++n;
+    }
+    r->NumIdx = n;
+    r->DDLData = 1;
+    Run(c, ST_GIDX_CLOSE);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// A list row whose names do not fit their fields is left out, traced.
+bool IndexRowFits(Call& c, bool cut)
+{
+    const Host& h = *c.H;
+    if (!cut && strnlen(h.icname, sizeof h.icname) < CSS_NAME_LEN && strnlen(h.bname, sizeof h.bname) < CSS_NAME_LEN &&
+        strnlen(h.bschema, sizeof h.bschema) < CSS_NAME_LEN)
+        return true;
+    if (KqtTrcLevelOn(&c.Fr.f, 16))
+        KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.iname);
+    return false;
+}
+
+// One listed index with room for max(colcount, 1) key columns; null when a
+// key column name was cut (the row is left out). 0 or the exit's result.
+int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndexList** out)
+{
+    Host& h = *c.H;
+    const int16_t room = std::max<int16_t>(h.colcount, 1);
+    const size_t bytes = CssDbmsIndexListBytes(room);
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, static_cast<uint32_t>(bytes), &mem) || !mem)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    auto* e = static_cast<s_CSSDbmsIndexList*>(std::memset(mem, 0, bytes));
+    std::snprintf(e->DBAliasName, sizeof e->DBAliasName, "%s", alias);
+    std::memcpy(e->CreatorID, h.icname, std::strlen(h.icname) + 1);
+    std::memcpy(e->TableName, h.bname, std::strlen(h.bname) + 1);
+    std::memcpy(e->DefinerID, h.bschema, std::strlen(h.bschema) + 1);
+    std::memcpy(e->IndexName, h.iname, std::strlen(h.iname) + 1);
+    e->Unique = h.t4 == 'U';
+    e->PrimaryKey = h.t4 == 'P';
+    int16_t stored = 0;
+    bool cut = false;
+    const auto put = [e](int16_t j, const char* name, char order) {
+        std::memcpy(e->Col[j].ColName, name, std::strlen(name) + 1);
+        e->Col[j].Ordering = static_cast<uint8_t>(order);
+    };
+    if (int16_t rc = KeyColumns(c, ST_ILST_KEY_OPEN, &h.t5, room, &stored, &cut, put))
+        return rc;
+    e->NumCols = Clamp(h.colcount, room);
+    *out = cut ? nullptr : e;
+    if (cut && KqtTrcLevelOn(&c.Fr.f, 16))
+        KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: key column name too long", h.icname, h.iname);
+    return 0;
+}
+
+int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
+{
+    Host& h = *c.H;
+    h.t1 = l->InclType & 1 ? 'P' : ' ';
+    h.t2 = l->InclType & 2 ? 'U' : ' ';
+    h.t3 = l->InclType & 4 ? 'D' : ' ';
+    for (char* ch : {&h.t1, &h.t2, &h.t3})
+        XlateChar(c.Out, ch);
+    // ExclType 2 and 4 choose the variant whose statement leaves out the
+    // catalog's own indexes and the system-named ones; 1 the caller's tables.
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_ILST_OPEN].section + (l->ExclType & 2 ? 1 : 0) +
+                                                   (l->ExclType & 4 ? 2 : 0));
+    CSS_PubFunc* css = cssgfloc();
+    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
+    const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName
+                        : l->pDBA && l->pDBA->pName ? l->pDBA->pName : "";
+    if (Run(c, ST_ILST_OPEN, section))
+        return DbmsError(c, __LINE__);
+    s_CSSDbmsIndexList* last = nullptr;
+    int32_t fetched = 0;
+    for (;;) {
+        const int32_t rc = Run(c, ST_ILST_FETCH, section);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        ++fetched;
+        const bool cut = c.Ca.sqlwarn[1] == 'W';
+        KeepIndexKey(h);
+        XlateChar(c.In, &h.t4);
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        XlateStr(c.In, h.iname, sizeof h.iname);
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        XlateStr(c.In, h.icname, sizeof h.icname);
+        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
+            continue;
+        if (!IndexRowFits(c, cut))
+            continue;
+        s_CSSDbmsIndexList* e = nullptr;
+        if (int16_t rc2 = IndexListRow(c, l, alias, &e))
+            return rc2;
+        if (!e)
+            continue;
+        (last ? last->pNext : l->pIdxList) = e;
+        last = e;
+        ++l->NumRecs;
+    }
+    Run(c, ST_ILST_CLOSE, section);
+    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
 }  // namespace
 
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -1043,6 +1300,8 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_GCOL: return Columns(c, reinterpret_cast<CSS_ColRec*>(pBRec));
     case DB2_RQ_ECOL: return ExtColumns(c, reinterpret_cast<CSS_ColRec*>(pBRec));
     case DB2_RQ_ULST: return ListUserTypes(c, reinterpret_cast<CSS_ULCtlRec*>(pBRec));
+    case DB2_RQ_GIDX: return Indexes(c, reinterpret_cast<CSS_IdxRec*>(pBRec));
+    case DB2_RQ_ILST: return ListIndexes(c, reinterpret_cast<CSS_ILCtlRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)

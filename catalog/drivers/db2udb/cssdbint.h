@@ -103,9 +103,21 @@ struct s_D272_Col {
 static_assert(sizeof(s_D272_Col) <= CSS_AUX_COL_AREA);
 inline s_D272_Col* Db2Col(s_CSS_IntAuxCol* a) { return reinterpret_cast<s_D272_Col*>(a->DBMS.Area); }
 
+// The DB2 part of an index set's data definition record (CSS_IdxDDL.DBMS)
+// and of the cached index (s_CSSIntIdx.DBMS): the storage values as the
+// catalog gives them.
+struct s_D272_IdxRec {
+    int16_t PctFree;
+    int16_t MinPctUsed;
+    char RevScan;
+};
+using s_D272_Idx = s_D272_IdxRec;
+static_assert(sizeof(s_D272_IdxRec) <= sizeof(u_CSS_DbmsIdxArea));
+inline s_D272_IdxRec* Db2Idx(u_CSS_DbmsIdxArea& a) { return reinterpret_cast<s_D272_IdxRec*>(a.Area); }
+
 // Request numbers of the embedded SQL function.
-enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GPKD = 6, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10,
-                           DB2_RQ_GUDT = 15, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31,
+enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GIDX = 4, DB2_RQ_GPKD = 6, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10,
+                           DB2_RQ_GUDT = 15, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31,
                            DB2_RQ_ULST = 36 };
 
 // Codes of the embedded SQL function besides 0.
@@ -155,6 +167,21 @@ int16_t Db2GUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* pBUdt);
 int16_t Db2ULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* pUdtLst);
 int16_t Db2IntUDT(s_CSSIntUdt* pInt, CSS_UdtRec* pBld, int16_t phase);
 int16_t Db2DdlUDT(s_CSSIntUdt* pInt, s_CSSDDL_Datatype* pBld, int16_t mode);
+
+int16_t Db2GIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* pBIdx);
+int16_t Db2ILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* pIdxLst);
+int16_t Db2IntIDX(s_CSSIntIdx* pInt, CSS_IdxDDL* pBld, int16_t mode);
+int16_t Db2DdlIDX(s_CSSIntIdx* pInt, s_CSSDDL_Index* pBld, int16_t mode);
+int16_t Db2DdlUNQ(s_CSSIntIdx* pInt, s_CSSDDL_UnqKey* pBld, int16_t mode);
+
+// The DB2 UDB 7.20 part of an index's data definition object (DbmsData).
+struct s_Db2CS72_Idx {
+    int16_t KeyCount;
+    int16_t PctFree;
+    int16_t MinPctUsed;
+    char Clustered;   // 'Y' or 'N'
+    char RevScan;
+};
 
 // The DB2 UDB 7.20 part of a user type's data definition object (DbmsData).
 struct s_Db2CS72_Udt {
