@@ -44,10 +44,11 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 
 // The member forms of 7.20: rule and default data, database lists, error
 // messages, rule and default lists are not served (null); the get and list
-// members are served (O) or still to come (7005); of the 45 hooks the
-// table's internalise member locates its table spaces, the others do nothing.
+// members are served (O) or still to come (7005); of the 45 internalise and
+// data definition members those of tables, columns, indexes, keys and user
+// types are operations, the others do nothing.
 #define DB2_FORMS_0720 "OOOOLLOOOOOLLLNNOONOOLLLLLLLLLONONN" \
-                       "OOOOHHHHHHHHHOHHHHHHHHHHOOHHHHHHHHHHOHHHHHHHH"
+                       "OOOOHHHHHHHHHOHHHHHHHHOOOOHHHHHHHHHHOHHHHHHHH"
 
 const Db2Release Db2Releases[] = {
     {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720},
@@ -152,6 +153,10 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssIntUDTProc = &Db2IntUDT;
     if (bind && rel.Forms[71] == DB2_OP)
         v->pCssDdlUDTProc = &Db2DdlUDT;
+    if (bind && rel.Forms[57] == DB2_OP)
+        v->pCssDdlTBLProc = &Db2DdlTBL;
+    if (bind && rel.Forms[58] == DB2_OP)
+        v->pCssDdlCOLProc = &Db2DdlCOL;
     if (bind && rel.Forms[2] == DB2_OP)
         v->pCssGetIdxRec = &Db2GIdx;
     if (bind && rel.Forms[19] == DB2_OP)

@@ -229,3 +229,24 @@ int16_t Db2IntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* /*pBTbl*/, int16_t phase)
     locate(aux->pOBJ_TBSpace, &aux->pLobSpc);
     return Db2Success(op, __LINE__);
 }
+
+int16_t Db2DdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t mode)
+{
+    Db2Op op("cssc272t", "DdlTBL", "Update Fields Failure");
+    Db2Entry(op, __LINE__, "%s.%s", pTbl && pTbl->pCID && pTbl->pCID->pCIDName ? pTbl->pCID->pCIDName : "",
+             pTbl && pTbl->pTblName ? pTbl->pTblName : "");
+    if (mode != 0 || !pTbl || !pBld)
+        return Db2Success(op, __LINE__);   // a view's object has no DB2 part
+    // The sunk texts of the cache are shared, not copied.
+    const s_AuxD272* aux = Db2Aux(&pTbl->DBMSAuxData);
+    s_Db2CS72_Tbl* d = Db2DdlTbl(pBld);
+    pBld->pTSpcName = aux->pTBSpace;
+    d->pISpcName = aux->pIDX_TBSpace;
+    d->pLSpcName = aux->pOBJ_TBSpace;
+    d->DataCap = aux->DataCapture;
+    d->PartMode = aux->PartMode;
+    d->LogAttr = aux->LogAttr;
+    d->Append = aux->Append;
+    d->PctFree = aux->PctFree;
+    return Db2Success(op, __LINE__);
+}

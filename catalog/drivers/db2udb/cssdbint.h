@@ -7,6 +7,7 @@
 // not a copy of the code.
 #pragma once
 
+#include "cssddlor.h"
 #include "cssint.h"
 #include "kqtfrm.h"
 
@@ -168,11 +169,49 @@ int16_t Db2ULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* pUdtLst);
 int16_t Db2IntUDT(s_CSSIntUdt* pInt, CSS_UdtRec* pBld, int16_t phase);
 int16_t Db2DdlUDT(s_CSSIntUdt* pInt, s_CSSDDL_Datatype* pBld, int16_t mode);
 
+int16_t Db2DdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* pBld, int16_t mode);
+int16_t Db2DdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t mode);
 int16_t Db2GIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* pBIdx);
 int16_t Db2ILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* pIdxLst);
 int16_t Db2IntIDX(s_CSSIntIdx* pInt, CSS_IdxDDL* pBld, int16_t mode);
 int16_t Db2DdlIDX(s_CSSIntIdx* pInt, s_CSSDDL_Index* pBld, int16_t mode);
 int16_t Db2DdlUNQ(s_CSSIntIdx* pInt, s_CSSDDL_UnqKey* pBld, int16_t mode);
+
+// The DB2 UDB 7.20 parts of the data definition objects of a table
+// (DbmsData DB272) and of a column, with an identity column's record.
+struct s_CSSDDL_DB2IdentityCol {
+    CSSDDL_HEAD;
+    const char* pStartVal;   // sunk texts of the cache, shared
+    const char* pMinVal;
+    const char* pMaxVal;
+    int32_t Increment;
+    int32_t Cache;
+    char Cycle;
+    char Order;
+};
+struct s_Db2CS72_Tbl {
+    s_CSSDDL_Tablespace* pIdxTblSpc;
+    s_CSSDDL_Tablespace* pLobTblSpc;
+    const char* pISpcName;   // sunk texts of the cache, shared
+    const char* pLSpcName;
+    char DataCap;
+    s_CSSDDL_Tableclscol* pPartKeyCol;   // the partitioning key (the column member)
+    char PartMode;
+    char LogAttr;
+    char Append;
+    int16_t PctFree;
+};
+struct s_Db2CS72_Col {
+    char Logged, Compact;
+    char DL_Type, DL_Ctrl, DL_Intg, DL_Rper, DL_Wper, DL_Recv, DL_Ulnk;
+    char Generated;
+    s_CSSDDL_DB2IdentityCol* pIdentity;
+    const char* pVirtCol;
+    int32_t LenVCol;
+};
+static_assert(sizeof(s_Db2CS72_Tbl) <= CSSDDL_DBMS_AREA && sizeof(s_Db2CS72_Col) <= CSSDDL_DBMS_AREA);
+inline s_Db2CS72_Tbl* Db2DdlTbl(s_CSSDDL_Table* t) { return reinterpret_cast<s_Db2CS72_Tbl*>(t->DbmsData.Area); }
+inline s_Db2CS72_Col* Db2DdlCol(s_CSSDDL_Column* c) { return reinterpret_cast<s_Db2CS72_Col*>(c->DbmsData.Area); }
 
 // The DB2 UDB 7.20 part of an index's data definition object (DbmsData).
 struct s_Db2CS72_Idx {
