@@ -161,6 +161,30 @@ TEST_F(Db2Cols, IdentityGeneratedAndDefaultFlags)
     EXPECT_STREQ(Db2Col(got[0])->StartVal, "");
 }
 
+// An identity value that is no packed decimal (a forged half byte, a
+// short value) fails the read with column services' code: nothing cached.
+TEST_F(Db2Cols, IdentityValueNotPackedFailsWithColumnServicesCode)
+{
+    vymprocs::Row bad = IdentRow();
+    std::string forged(16, '\0');
+    forged[15] = static_cast<char>(0xAC);   // a digit half byte of 10
+    struct Case {
+        V value;
+        int16_t rc;
+    } cases[] = {{V{forged}, COL_BAD_VALUE}, {V{std::string(8, '\0')}, COL_BAD_VALUE}};
+    for (const Case& k : cases) {
+        vymdb2rt::Reset();
+        bad[5] = k.value;   // the maximum value
+        vymdb2rt::Script("RU0R2530", 9, {}, {bad});
+        vymdb2rt::Script("RU0R2530", 7, {}, {ColRow("ID", "INTEGER", 0, 4, 0, "Y", "A")});
+        CSS_ColRec r;
+        EXPECT_EQ(Cols("T", &r), k.rc);
+        EXPECT_EQ(r.NumCols, 0);
+        EXPECT_EQ(Edata().RetCode, k.rc);
+        rdb->RDBCommitConn(env->EnvGetTLS(), conn);   // closes the cursor the failure left open
+    }
+}
+
 TEST_F(Db2Cols, DistinctTypeNamesAndViewColumns)
 {
     CSS_ColRec r;

@@ -56,6 +56,7 @@ struct Host {
     char ikname[19];
     char t4, t5;
     int16_t userdef, sysreq, minpctused;
+    char szValue[2 + 36 + 1];   // 16-bit length, the decimal text and its terminator
 };
 
 enum Hv : uint8_t {
@@ -736,33 +737,28 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
 }
 
 // ---- requests 2 and 3: the columns of a table ---------------------------------------------
-// A packed DECIMAL(31,0) as text: an optional '-' and its digits without
-// leading zeros; false when a nibble is no digit or the sign no sign.
-bool PackedText(const uint8_t* packed, char* out, size_t size)
+// The decimal text conversion: a packed DECIMAL(31,0) of 16 bytes into
+// `field` by column services, through szValue; 0 or column services' code.
+int16_t DecimalText(Call& c, const uint8_t* packed, uint32_t len, char* field, size_t size)
 {
-    char digits[32];
-    size_t n = 0;
-    for (int i = 0; i < 31; ++i) {
-        const uint8_t nib = i % 2 ? packed[i / 2] & 0x0F : packed[i / 2] >> 4;
-        if (nib > 9)
-            return false;
-        if (n || nib)
-            digits[n++] = static_cast<char>('0' + nib);
-    }
-    const uint8_t sign = packed[15] & 0x0F;
-    if (sign < 0x0A)
-        return false;
-    if (!n)
-        digits[n++] = '0';
-    const bool minus = (sign == 0x0B || sign == 0x0D) && !(n == 1 && digits[0] == '0');
-    if (n + minus + 1 > size)
-        return false;
-    size_t at = 0;
-    if (minus)
-        out[at++] = '-';
-    std::memcpy(out + at, digits, n);
-    out[at + n] = '\0';
-    return true;
+    s_COLMoveDef def{};
+    def.Src = {nullptr, RDB_DT_PACKED, 6, 3, 16, 0, 31};
+    def.Dst = {nullptr, RDB_DT_VARCHARZ, 3, 12, 36};
+    def.NumCharConvMode = 1;
+    auto* col = static_cast<COL_PubFunc*>(EnvBind.pCompVec[KQT_COMP_COL]);
+    if (!col || !col->ColMoveCompExec)
+        return COL_CANNOT_COPY;
+    if (len != 16)
+        return COL_BAD_VALUE;   // no DECIMAL(31,0)
+    static_assert(sizeof c.H->szValue >= 2 + 36 + 1, "the destination's room");
+    if (int16_t rc = col->ColMoveCompExec(&def, packed, c.H->szValue))
+        return rc;
+    const char* text = c.H->szValue + 2;
+    const size_t n = strnlen(text, sizeof c.H->szValue - 2);
+    if (n >= size)
+        return COL_BUFFER_TOO_SHORT;
+    std::memcpy(field, text, n + 1);
+    return 0;
 }
 
 // The identity attributes of the table's identity column: section 8 for a
@@ -788,15 +784,13 @@ int16_t IdentityOf(Call& c, s_D272_ColRec* d, bool* failed)
     d->Order = h.t2;
     d->Cache = h.cache;
     d->Increment = h.seqincr;
-    const auto text = [&](const auto& blob, char* field, const char* name) {
-        if (blob.len == 16 && PackedText(blob.data, field, 33))
-            return true;
-        KqtErrPush(&c.Td()->Edata, 1, DB2_NO_STORAGE, name);
-        return false;
-    };
-    if (!text(h.startvalblob, d->StartVal, "StartVal") || !text(h.maxvalblob, d->MaxVal, "MaxVal") ||
-        !text(h.minvalblob, d->MinVal, "MinVal"))
-        return Leave(c, KQT_FAILED, __LINE__);
+    int16_t rc2 = DecimalText(c, h.startvalblob.data, h.startvalblob.len, d->StartVal, sizeof d->StartVal);
+    if (!rc2)
+        rc2 = DecimalText(c, h.maxvalblob.data, h.maxvalblob.len, d->MaxVal, sizeof d->MaxVal);
+    if (!rc2)
+        rc2 = DecimalText(c, h.minvalblob.data, h.minvalblob.len, d->MinVal, sizeof d->MinVal);
+    if (rc2)
+        return Leave(c, rc2, __LINE__);
     *failed = false;
     return 0;
 }
