@@ -11,6 +11,7 @@
 #include "sqlrt.h"
 #include "cssobj.h"
 #include "cssspc.h"
+#include "cssrel.h"
 
 #include <algorithm>
 
@@ -57,6 +58,8 @@ struct Host {
     char t4, t5;
     int16_t userdef, sysreq, minpctused;
     char szValue[2 + 36 + 1];   // 16-bit length, the decimal text and its terminator
+    char coltype[129], depcname[129], deptname[129], parcname[129], partname[129];
+    char relname[19], refname[19];
 };
 
 enum Hv : uint8_t {
@@ -66,7 +69,8 @@ enum Hv : uint8_t {
     HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD, HV_KEYSEQ_I, HV_TYPENAME,
     HV_SCALE, HV_CODEPAGE, HV_DATTYPE, HV_COLNO, HV_DEFAULTLEN_I, HV_SEQINCR, HV_CACHE, HV_STARTVAL, HV_MAXVAL,
     HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I, HV_ICNAME, HV_IKCNAME, HV_IKNAME, HV_T4, HV_T5,
-    HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_KEYCOLUMNS, HV_MINPCTUSED, HV_KEYSEQ,
+    HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_KEYCOLUMNS, HV_MINPCTUSED, HV_KEYSEQ, HV_COLTYPE, HV_DEPCNAME,
+    HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME,
 };
 
 struct HvDef {
@@ -137,6 +141,13 @@ const HvDef kHv[] = {
     {SQLRT_SMALLINT, 2, HVO(keycolumns), 0, "keycolumns"},
     {SQLRT_SMALLINT, 2, HVO(minpctused), 0, "minpctused"},
     {SQLRT_SMALLINT, 2, HVO(keyseq), 0, "keyseq"},
+    {SQLRT_CSTR, 129, HVO(coltype), 0, "coltype"},
+    {SQLRT_CSTR, 129, HVO(depcname), 0, "depcname"},
+    {SQLRT_CSTR, 129, HVO(deptname), 0, "deptname"},
+    {SQLRT_CSTR, 129, HVO(parcname), 0, "parcname"},
+    {SQLRT_CSTR, 129, HVO(partname), 0, "partname"},
+    {SQLRT_CSTR, 19, HVO(relname), 0, "relname"},
+    {SQLRT_CSTR, 19, HVO(refname), 0, "refname"},
 };
 #undef HVO
 
@@ -148,7 +159,10 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_ULST_FETCH, ST_ULST_CLOSE, ST_GCOL_OPEN, ST_GCOL_FETCH, ST_GCOL_CLOSE, ST_GCOL_IDENT8,
                       ST_GCOL_IDENT9, ST_ECOL_OPEN, ST_ECOL_FETCH, ST_ECOL_CLOSE, ST_GIDX_OPEN, ST_GIDX_FETCH,
                       ST_GIDX_CLOSE, ST_GIDX_KEY_OPEN, ST_GIDX_KEY_FETCH, ST_GIDX_KEY_CLOSE, ST_ILST_OPEN, ST_ILST_FETCH,
-                      ST_ILST_CLOSE, ST_ILST_KEY_OPEN, ST_ILST_KEY_FETCH, ST_ILST_KEY_CLOSE, ST_COUNT };
+                      ST_ILST_CLOSE, ST_ILST_KEY_OPEN, ST_ILST_KEY_FETCH, ST_ILST_KEY_CLOSE, ST_GREL_OPEN,
+                      ST_GREL_FETCH, ST_GREL_CLOSE, ST_GCON_COUNT, ST_GCON_DEP_OPEN, ST_GCON_DEP_FETCH, ST_GCON_DEP_CLOSE,
+                      ST_GCON_PAR_OPEN, ST_GCON_PAR_FETCH, ST_GCON_PAR_CLOSE, ST_RLST_OPEN, ST_RLST_FETCH, ST_RLST_CLOSE,
+                      ST_CLST_OPEN, ST_CLST_FETCH, ST_CLST_CLOSE, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -216,6 +230,23 @@ const Stmt kStmts0720[ST_COUNT] = {
     {46, SQLRT_OPEN, 46, {HV_IKCNAME, HV_IKNAME}, {}},
     {46, SQLRT_FETCH, 47, {}, {HV_COLNAME, HV_KEYSEQ, HV_T5}},
     {46, SQLRT_CLOSE, 48, {}, {}},
+    {15, SQLRT_OPEN, 49, {HV_CNAME, HV_CNAME}, {}},
+    {15, SQLRT_FETCH, 50, {}, {HV_DEPCNAME, HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME, HV_T1, HV_T2}},
+    {15, SQLRT_CLOSE, 51, {}, {}},
+    {16, SQLRT_SELECT_INTO, 52, {HV_DEPCNAME, HV_DEPTNAME, HV_RELNAME, HV_PARCNAME, HV_PARTNAME, HV_REFNAME},
+     {HV_COLCOUNT}},
+    {17, SQLRT_OPEN, 53, {HV_DEPCNAME, HV_DEPTNAME, HV_RELNAME}, {}},
+    {17, SQLRT_FETCH, 54, {}, {HV_COLNAME, HV_KEYSEQ}},
+    {17, SQLRT_CLOSE, 55, {}, {}},
+    {18, SQLRT_OPEN, 56, {HV_PARCNAME, HV_PARTNAME, HV_REFNAME}, {}},
+    {18, SQLRT_FETCH, 57, {}, {HV_COLNAME, HV_KEYSEQ}},
+    {18, SQLRT_CLOSE, 58, {}, {}},
+    {27, SQLRT_OPEN, 59, {HV_CNAME, HV_TNAME, HV_BNAME}, {}},   // 27 to 34 by SelMode
+    {27, SQLRT_FETCH, 60, {}, {HV_ICNAME, HV_INAME, HV_COLTYPE, HV_COLNAME, HV_TYPENAME}},
+    {27, SQLRT_CLOSE, 61, {}, {}},
+    {35, SQLRT_OPEN, 62, {HV_CNAME}, {}},   // 36 for a pattern
+    {35, SQLRT_FETCH, 63, {}, {HV_BSCHEMA}},
+    {35, SQLRT_CLOSE, 64, {}, {}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -1256,6 +1287,190 @@ int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
     return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
+// ---- requests 7, 8, 11 and 12: relationships and creators ----------------------------
+// A fetched name into a 64-character field; false when the runtime cut it
+// or it does not fit (never cut here).
+bool NameFits(const char* hv, size_t hvSize)
+{
+    return strnlen(hv, hvSize) < CSS_NAME_LEN;
+}
+
+int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
+{
+    Host& h = *c.H;
+    if (!PutName(h.cname, sizeof h.cname, r->pCIDName ? r->pCIDName : ""))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    Run(c, ST_GREL_OPEN);   // a failed OPEN shows as the first FETCH's error
+    CSS_Cid_RelEnt* last = nullptr;
+    int16_t n = 0;
+    for (;;) {
+        const int32_t rc = Run(c, ST_GREL_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        for (char* hv : {h.depcname, h.deptname, h.parcname, h.partname})
+            XlateStr(c.In, hv, 129);
+        XlateStr(c.In, h.relname, sizeof h.relname);
+        XlateStr(c.In, h.refname, sizeof h.refname);
+        XlateChar(c.In, &h.t1);
+        XlateChar(c.In, &h.t2);
+        // A name the fields cannot hold would link the wrong tables.
+        if (c.Ca.sqlwarn[1] == 'W' || !NameFits(h.depcname, 129) || !NameFits(h.deptname, 129) ||
+            !NameFits(h.parcname, 129) || !NameFits(h.partname, 129)) {
+            Run(c, ST_GREL_CLOSE);
+            return TooLong(c, __LINE__, "RelName");
+        }
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(r->hMemHeap, sizeof(CSS_Cid_RelEnt), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<CSS_Cid_RelEnt*>(std::memset(mem, 0, sizeof(CSS_Cid_RelEnt)));
+        e->DeleteRule = static_cast<uint8_t>(h.t1);
+        e->UpdateRule = static_cast<uint8_t>(h.t2);
+        e->Enabled = 1;
+        e->SysName = std::strncmp(h.relname, "SQL", 3) == 0;
+        std::memcpy(e->ParCIDName, h.parcname, std::strlen(h.parcname) + 1);
+        std::memcpy(e->DepCIDName, h.depcname, std::strlen(h.depcname) + 1);
+        std::memcpy(e->RelName, h.relname, std::strlen(h.relname) + 1);
+        std::memcpy(e->ParTblName, h.partname, std::strlen(h.partname) + 1);
+        std::memcpy(e->DepTblName, h.deptname, std::strlen(h.deptname) + 1);
+        std::memcpy(e->ParDbName, h.refname, std::strlen(h.refname) + 1);
+        (last ? last->pNext : r->pRel) = e;
+        last = e;
+        ++n;
+    }
+    r->NumRels = n;
+    Run(c, ST_GREL_CLOSE);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// One side's key columns (sections 17 or 18): at most `room` elements of
+// `type`, ColIdx within 1..room; 0 or the exit's result.
+int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t room, CSS_Rel_ConEnt** last)
+{
+    Host& h = *c.H;
+    Run(c, open);   // a failed OPEN shows as the first FETCH's error
+    for (int16_t j = 0;; ++j) {
+        const int32_t rc = Run(c, static_cast<StmtId>(open + 1));
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        if (j >= room || h.keyseq < 1 || h.keyseq > room)
+            continue;   // no key position of this relationship
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(r->hMemHeap, sizeof(CSS_Rel_ConEnt), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        auto* e = static_cast<CSS_Rel_ConEnt*>(std::memset(mem, 0, sizeof(CSS_Rel_ConEnt)));
+        e->Type = type;
+        e->ColSeq = e->ColIdx = h.keyseq;
+        std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
+        (*last ? (*last)->pNext : r->pCon) = e;
+        *last = e;
+    }
+    Run(c, static_cast<StmtId>(open + 2));
+    return 0;
+}
+
+int16_t KeyPairs(Call& c, CSS_RelConSet* r)
+{
+    Host& h = *c.H;
+    const auto name = [](const s_CSS_IntCID* cid) { return cid && cid->pCIDName ? cid->pCIDName : ""; };
+    const auto table = [](const s_CSS_IntTbl* t) { return t && t->pTblName ? t->pTblName : ""; };
+    const char* refname = r->pRLnk ? r->pRLnk->Ivals.DBMS.pParDBName : nullptr;
+    // The reports name the dependent table.
+    const bool fit = PutName(h.cname, sizeof h.cname, name(r->pDCID)) && PutName(h.tname, sizeof h.tname, table(r->pDTBL));
+    // A name no host variable holds, or a link without its parent key's
+    // name, cannot be asked for.
+    if (!fit || !refname || !refname[0] || !PutName(h.depcname, 129, name(r->pDCID)) ||
+        !PutName(h.deptname, 129, table(r->pDTBL)) || !PutName(h.parcname, 129, name(r->pPCID)) ||
+        !PutName(h.partname, 129, table(r->pPTBL)) || !PutName(h.relname, sizeof h.relname, r->pRelName ? r->pRelName : "") ||
+        !PutName(h.refname, sizeof h.refname, refname))
+        return NotFound(c, __LINE__);
+    for (char* hv : {h.depcname, h.deptname, h.parcname, h.partname})
+        XlateStr(c.Out, hv, 129);
+    XlateStr(c.Out, h.relname, sizeof h.relname);
+    XlateStr(c.Out, h.refname, sizeof h.refname);
+    const int32_t rc = Run(c, ST_GCON_COUNT);
+    if (rc == 100)
+        return NotFound(c, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);   // a database error is no missing relationship
+    const int16_t n = std::max<int16_t>(h.colcount, 0);
+    r->NumCols = n;
+    r->NumRecs = static_cast<int16_t>(2 * n);
+    CSS_Rel_ConEnt* last = nullptr;
+    if (int16_t rc2 = KeySide(c, r, ST_GCON_DEP_OPEN, 1, n, &last))
+        return rc2;
+    if (int16_t rc2 = KeySide(c, r, ST_GCON_PAR_OPEN, 0, n, &last))
+        return rc2;
+    return Leave(c, 0, __LINE__);
+}
+
+// Trailing blanks of coltype removed (the frame's rule for this variable).
+void TrimColtype(Host& h)
+{
+    size_t n = strnlen(h.coltype, 128);
+    while (n && h.coltype[n - 1] == ' ')
+        --n;
+    h.coltype[n] = '\0';
+}
+
+int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutListNames(c, l->CidName, l->TblName) || !PutName(h.bname, sizeof h.bname, l->RelName))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.bname, sizeof h.bname);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_RLST_OPEN].section + l->SelMode);
+    const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
+    const auto keep = [&] {
+        XlateStr(c.In, h.icname, sizeof h.icname);
+        XlateStr(c.In, h.iname, sizeof h.iname);
+        XlateStr(c.In, h.coltype, sizeof h.coltype);
+        TrimColtype(h);
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        XlateStr(c.In, h.typename_, sizeof h.typename_);
+        if (c.Ca.sqlwarn[1] != 'W' && NameFits(h.icname, sizeof h.icname) && NameFits(h.coltype, sizeof h.coltype))
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.typename_);
+        return false;
+    };
+    return ListRows(c, ST_RLST_OPEN, section, l->hListHeap, &l->pFkList, &l->NumRecs, keep, [&](s_CSSFKList* e) {
+        std::snprintf(e->DepDBAlias, sizeof e->DepDBAlias, "%s", alias);
+        std::snprintf(e->ParDBAlias, sizeof e->ParDBAlias, "%s", alias);
+        std::memcpy(e->DepCID, h.icname, std::strlen(h.icname) + 1);
+        std::memcpy(e->DepTblName, h.iname, std::strlen(h.iname) + 1);
+        std::memcpy(e->ParCID, h.coltype, std::strlen(h.coltype) + 1);
+        std::memcpy(e->ParTblName, h.colname, std::strlen(h.colname) + 1);
+        std::memcpy(e->RelName, h.typename_, std::strlen(h.typename_) + 1);
+        e->Type = 'D';
+    });
+}
+
+int16_t ListCreators(Call& c, CSS_CLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutListNames(c, l->CidName, ""))
+        return NotFound(c, __LINE__);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_CLST_OPEN].section + (l->SelMode ? 1 : 0));
+    const auto keep = [&] {
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        if (c.Ca.sqlwarn[1] != 'W' && NameFits(h.bschema, sizeof h.bschema))
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s: name too long", h.bschema);
+        return false;
+    };
+    return ListRows(c, ST_CLST_OPEN, section, l->hListHeap, &l->pCidRecs, &l->NumRecs, keep, [&](s_CSS_CidRec* e) {
+        e->pDBA = l->pDBA;
+        std::memcpy(e->CName, h.bschema, std::strlen(h.bschema) + 1);
+    });
+}
+
 }  // namespace
 
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -1296,6 +1511,10 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_ULST: return ListUserTypes(c, reinterpret_cast<CSS_ULCtlRec*>(pBRec));
     case DB2_RQ_GIDX: return Indexes(c, reinterpret_cast<CSS_IdxRec*>(pBRec));
     case DB2_RQ_ILST: return ListIndexes(c, reinterpret_cast<CSS_ILCtlRec*>(pBRec));
+    case DB2_RQ_GREL: return Relationships(c, reinterpret_cast<CSS_Cid_RelSet*>(pBRec));
+    case DB2_RQ_GCON: return KeyPairs(c, reinterpret_cast<CSS_RelConSet*>(pBRec));
+    case DB2_RQ_RLST: return ListRelationships(c, reinterpret_cast<CSS_RLCtlRec*>(pBRec));
+    case DB2_RQ_CLST: return ListCreators(c, reinterpret_cast<CSS_CLCtlRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)

@@ -117,7 +117,7 @@ static_assert(sizeof(s_D272_IdxRec) <= sizeof(u_CSS_DbmsIdxArea));
 inline s_D272_IdxRec* Db2Idx(u_CSS_DbmsIdxArea& a) { return reinterpret_cast<s_D272_IdxRec*>(a.Area); }
 
 // Request numbers of the embedded SQL function.
-enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GIDX = 4, DB2_RQ_GPKD = 6, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10,
+enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GIDX = 4, DB2_RQ_GPKD = 6, DB2_RQ_GREL = 7, DB2_RQ_GCON = 8, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10, DB2_RQ_RLST = 11, DB2_RQ_CLST = 12,
                            DB2_RQ_GUDT = 15, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31,
                            DB2_RQ_ULST = 36 };
 
@@ -171,6 +171,19 @@ int16_t Db2DdlUDT(s_CSSIntUdt* pInt, s_CSSDDL_Datatype* pBld, int16_t mode);
 
 int16_t Db2DdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* pBld, int16_t mode);
 int16_t Db2DdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t mode);
+int16_t Db2GRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* pRel);
+int16_t Db2GCon(CSS_HCONN hCtlgConn, CSS_RelConSet* pCon);
+int16_t Db2RLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* pRelLst);
+int16_t Db2CLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst);
+int16_t Db2DdlREL(s_CSS_Rel_Link* pLnk, s_CSSDDL_RelKey* pBld, int16_t mode);
+
+// The DB2 UDB 7.20 part of a relationship's data definition object (DbmsData).
+struct s_Db2CS72_Rel {
+    char DeleteRule;
+    char UpdateRule;
+    char Spare[2];
+};
+
 int16_t Db2GIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* pBIdx);
 int16_t Db2ILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* pIdxLst);
 int16_t Db2IntIDX(s_CSSIntIdx* pInt, CSS_IdxDDL* pBld, int16_t mode);

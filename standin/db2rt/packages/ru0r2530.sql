@@ -12,7 +12,12 @@
 -- ones last); 42 to 45 the indexes of the database of the unique rules sent,
 -- 43 without the catalog's own (schemas SYSIBM, SYSCAT, SYSSTAT, SYSFUN), 44
 -- without those named "SQL...", 45 without either, and 46 an index's key
--- columns for them; 37 a
+-- columns for them; 15 the relationships in which a creator's table is the
+-- parent or the dependent (the single "%" matches every creator), 16 a
+-- relationship's key column count, 17 its foreign key columns and 18 its
+-- parent key's, each with its position in the key; 27 to 34 the foreign
+-- keys by exact or pattern creator, table and relationship name; 35 and 36
+-- the creators by exact or pattern name; 37 a
 -- distinct type's source type; 40 a table space by name, 41 all table
 -- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
 -- pattern schema and name.
@@ -57,7 +62,21 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 43, 26, 'SELECT i.indschema, i.tabname, i.indname, COALESCE(s.owner, i.indschema), i.colcount, i.uniquerule FROM udb_indexes i LEFT JOIN udb_schemata s ON s.schemaname = i.indschema WHERE i.uniquerule IN (?, ?, ?) AND i.indschema NOT IN (''SYSIBM'', ''SYSCAT'', ''SYSSTAT'', ''SYSFUN'') ORDER BY i.indschema, i.tabname, i.indname'),
   ('C', 'RU0R2530', 44, 26, 'SELECT i.indschema, i.tabname, i.indname, COALESCE(s.owner, i.indschema), i.colcount, i.uniquerule FROM udb_indexes i LEFT JOIN udb_schemata s ON s.schemaname = i.indschema WHERE i.uniquerule IN (?, ?, ?) AND substr(i.indname, 1, 3) <> ''SQL'' ORDER BY i.indschema, i.tabname, i.indname'),
   ('C', 'RU0R2530', 45, 26, 'SELECT i.indschema, i.tabname, i.indname, COALESCE(s.owner, i.indschema), i.colcount, i.uniquerule FROM udb_indexes i LEFT JOIN udb_schemata s ON s.schemaname = i.indschema WHERE i.uniquerule IN (?, ?, ?) AND i.indschema NOT IN (''SYSIBM'', ''SYSCAT'', ''SYSSTAT'', ''SYSFUN'') AND substr(i.indname, 1, 3) <> ''SQL'' ORDER BY i.indschema, i.tabname, i.indname'),
-  ('C', 'RU0R2530', 46, 26, 'SELECT colname, colseq, colorder FROM udb_indexcoluse WHERE indschema = ? AND indname = ? ORDER BY colseq');
+  ('C', 'RU0R2530', 46, 26, 'SELECT colname, colseq, colorder FROM udb_indexcoluse WHERE indschema = ? AND indname = ? ORDER BY colseq'),
+  ('C', 'RU0R2530', 15, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname, refkeyname, deleterule, updaterule FROM udb_references WHERE ? COLLATE RTRIM IN (''%'', tabschema) OR ? COLLATE RTRIM IN (''%'', reftabschema) ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 16, 24, 'SELECT colcount FROM udb_references WHERE tabschema = ? AND tabname = ? AND constname = ? AND reftabschema = ? AND reftabname = ? AND refkeyname = ?'),
+  ('C', 'RU0R2530', 17, 26, 'SELECT colname, colseq FROM udb_keycoluse WHERE tabschema = ? AND tabname = ? AND constname = ? ORDER BY colseq'),
+  ('C', 'RU0R2530', 18, 26, 'SELECT colname, colseq FROM udb_keycoluse WHERE tabschema = ? AND tabname = ? AND constname = ? ORDER BY colseq'),
+  ('C', 'RU0R2530', 27, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema = ? AND tabname = ? AND constname = ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 28, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema LIKE ? AND tabname = ? AND constname = ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 29, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema = ? AND tabname LIKE ? AND constname = ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 30, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema LIKE ? AND tabname LIKE ? AND constname = ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 31, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema = ? AND tabname = ? AND constname LIKE ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 32, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema LIKE ? AND tabname = ? AND constname LIKE ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 33, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema = ? AND tabname LIKE ? AND constname LIKE ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 34, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema LIKE ? AND tabname LIKE ? AND constname LIKE ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 35, 26, 'SELECT schemaname FROM udb_schemata WHERE schemaname = ? ORDER BY schemaname'),
+  ('C', 'RU0R2530', 36, 26, 'SELECT schemaname FROM udb_schemata WHERE schemaname LIKE ? ORDER BY schemaname');
 
 -- Host variables as the driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
@@ -139,5 +158,27 @@ INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqlle
         UNION ALL SELECT 'O', 1, 'icname', 460, 129 UNION ALL SELECT 'O', 2, 'bname', 460, 129
         UNION ALL SELECT 'O', 3, 'iname', 460, 19 UNION ALL SELECT 'O', 4, 'bschema', 460, 129
         UNION ALL SELECT 'O', 5, 'colcount', 500, 2 UNION ALL SELECT 'O', 6, 't4', 452, 1) h;
+INSERT INTO t_hostvar VALUES
+  (15, 'I', 1, 'cname', 460, 129), (15, 'I', 2, 'cname', 460, 129),
+  (15, 'O', 1, 'depcname', 460, 129), (15, 'O', 2, 'deptname', 460, 129), (15, 'O', 3, 'parcname', 460, 129),
+  (15, 'O', 4, 'partname', 460, 129), (15, 'O', 5, 'relname', 460, 19), (15, 'O', 6, 'refname', 460, 19),
+  (15, 'O', 7, 't1', 452, 1), (15, 'O', 8, 't2', 452, 1),
+  (16, 'I', 1, 'depcname', 460, 129), (16, 'I', 2, 'deptname', 460, 129), (16, 'I', 3, 'relname', 460, 19),
+  (16, 'I', 4, 'parcname', 460, 129), (16, 'I', 5, 'partname', 460, 129), (16, 'I', 6, 'refname', 460, 19),
+  (16, 'O', 1, 'colcount', 500, 2),
+  (17, 'I', 1, 'depcname', 460, 129), (17, 'I', 2, 'deptname', 460, 129), (17, 'I', 3, 'relname', 460, 19),
+  (17, 'O', 1, 'colname', 460, 31), (17, 'O', 2, 'keyseq', 500, 2),
+  (18, 'I', 1, 'parcname', 460, 129), (18, 'I', 2, 'partname', 460, 129), (18, 'I', 3, 'refname', 460, 19),
+  (18, 'O', 1, 'colname', 460, 31), (18, 'O', 2, 'keyseq', 500, 2),
+  (35, 'I', 1, 'cname', 460, 129), (35, 'O', 1, 'bschema', 460, 129),
+  (36, 'I', 1, 'cname', 460, 129), (36, 'O', 1, 'bschema', 460, 129);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 27 AS section UNION ALL SELECT 28 UNION ALL SELECT 29 UNION ALL SELECT 30 UNION ALL SELECT 31
+        UNION ALL SELECT 32 UNION ALL SELECT 33 UNION ALL SELECT 34) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129 UNION ALL SELECT 'I', 3, 'bname', 460, 129
+        UNION ALL SELECT 'O', 1, 'icname', 460, 129 UNION ALL SELECT 'O', 2, 'iname', 460, 19
+        UNION ALL SELECT 'O', 3, 'coltype', 460, 129 UNION ALL SELECT 'O', 4, 'colname', 460, 31
+        UNION ALL SELECT 'O', 5, 'typename', 460, 19) h;
 INSERT INTO db2_hostvar SELECT 'C', 'RU0R2530', section, dir, seq, name, sqltype, sqllen FROM t_hostvar;
 DROP TABLE t_hostvar;
