@@ -81,4 +81,21 @@ TEST_F(Db2Cli, IndexesThroughTheDriver)
     EXPECT_NE(r.Output.find("\ncustomers_name\tYES\tname ASC,city ASC\n"), std::string::npos) << r.Output;
 }
 
+// What SQLite's foreign key pragmas say of orders: its customer, and its lines.
+TEST_F(Db2Cli, RelationshipsAndCreatorsThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog rels SAMPLE VYM.orders --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\tdependent\tSAMPLE.VYM.customers\tD\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\tcust_id\tcust_id\n"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\tparent\tSAMPLE.VYM.order_lines\tD\t"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog fks SAMPLE VYM order_lines % --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(".order_lines\tSAMPLE.VYM.orders\tD\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(".order_lines\tSAMPLE.VYM.items\tD\t"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog creators SAMPLE 'V%'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("VYM"), std::string::npos) << r.Output;
+}
+
 }  // namespace

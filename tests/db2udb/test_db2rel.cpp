@@ -78,7 +78,8 @@ TEST_F(Db2Rel, ACreatorsRelationshipsFromEitherEnd)
                       static_cast<char>(e->DeleteRule) + static_cast<char>(e->UpdateRule));
         EXPECT_EQ(e->Enabled, 1);
         EXPECT_EQ(e->SysName, 0);
-        EXPECT_STREQ(e->DepCIDName, "ABC     ");
+        EXPECT_STREQ(e->DepCIDName, "ABC");   // without the catalog's padding
+        EXPECT_STREQ(e->ParCIDName, "ABC");
         EXPECT_NE(e->ParDbName[0], '\0');   // the parent key's name, for the key columns
     }
     EXPECT_EQ(got, (std::vector<std::string>{"Lines:FK1->Orders CA", "Orders:FK2->Orders NA"}));

@@ -1288,6 +1288,15 @@ int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
 }
 
 // ---- requests 7, 8, 11 and 12: relationships and creators ----------------------------
+// Trailing blanks removed from a fetched name of at most n - 1 characters.
+void TrimBlanks(char* s, size_t n)
+{
+    size_t len = strnlen(s, n - 1);
+    while (len && s[len - 1] == ' ')
+        --len;
+    s[len] = '\0';
+}
+
 // A fetched name into a 64-character field; false when the runtime cut it
 // or it does not fit (never cut here).
 bool NameFits(const char* hv, size_t hvSize)
@@ -1316,6 +1325,10 @@ int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
         XlateStr(c.In, h.refname, sizeof h.refname);
         XlateChar(c.In, &h.t1);
         XlateChar(c.In, &h.t2);
+        // The catalog pads creators to 8: catalog services finds the tables of
+        // both ends under the creator as it was asked for, not as padded.
+        TrimBlanks(h.depcname, sizeof h.depcname);
+        TrimBlanks(h.parcname, sizeof h.parcname);
         // A name the fields cannot hold would link the wrong tables.
         if (c.Ca.sqlwarn[1] == 'W' || !NameFits(h.depcname, 129) || !NameFits(h.deptname, 129) ||
             !NameFits(h.parcname, 129) || !NameFits(h.partname, 129)) {
@@ -1409,14 +1422,6 @@ int16_t KeyPairs(Call& c, CSS_RelConSet* r)
     return Leave(c, 0, __LINE__);
 }
 
-// Trailing blanks of coltype removed (the frame's rule for this variable).
-void TrimColtype(Host& h)
-{
-    size_t n = strnlen(h.coltype, 128);
-    while (n && h.coltype[n - 1] == ' ')
-        --n;
-    h.coltype[n] = '\0';
-}
 
 int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
 {
@@ -1430,7 +1435,7 @@ int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
         XlateStr(c.In, h.icname, sizeof h.icname);
         XlateStr(c.In, h.iname, sizeof h.iname);
         XlateStr(c.In, h.coltype, sizeof h.coltype);
-        TrimColtype(h);
+        TrimBlanks(h.coltype, sizeof h.coltype);
         XlateStr(c.In, h.colname, sizeof h.colname);
         XlateStr(c.In, h.typename_, sizeof h.typename_);
         if (c.Ca.sqlwarn[1] != 'W' && NameFits(h.icname, sizeof h.icname) && NameFits(h.coltype, sizeof h.coltype))
