@@ -170,3 +170,22 @@ CREATE TABLE udb_datatypes (
     codepage   INTEGER NOT NULL,
     PRIMARY KEY (typeschema, typename)
 );
+
+-- Check constraints (SQLite keeps their texts only inside CREATE TABLE: a
+-- script adds them) and the columns each one uses: usage 'R' a column it
+-- refers to, 'T' the generated column whose expression it is.
+CREATE TABLE udb_checks (
+    constname TEXT NOT NULL,
+    tabschema TEXT NOT NULL COLLATE RTRIM,
+    tabname   TEXT NOT NULL,
+    text      TEXT NOT NULL,
+    PRIMARY KEY (tabschema, tabname, constname)
+);
+CREATE TABLE udb_colchecks (
+    constname TEXT NOT NULL,
+    tabschema TEXT NOT NULL COLLATE RTRIM,
+    tabname   TEXT NOT NULL,
+    colname   TEXT NOT NULL,
+    usage     TEXT NOT NULL DEFAULT 'R',
+    PRIMARY KEY (tabschema, tabname, constname, colname)
+);

@@ -162,7 +162,8 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_ILST_CLOSE, ST_ILST_KEY_OPEN, ST_ILST_KEY_FETCH, ST_ILST_KEY_CLOSE, ST_GREL_OPEN,
                       ST_GREL_FETCH, ST_GREL_CLOSE, ST_GCON_COUNT, ST_GCON_DEP_OPEN, ST_GCON_DEP_FETCH, ST_GCON_DEP_CLOSE,
                       ST_GCON_PAR_OPEN, ST_GCON_PAR_FETCH, ST_GCON_PAR_CLOSE, ST_RLST_OPEN, ST_RLST_FETCH, ST_RLST_CLOSE,
-                      ST_CLST_OPEN, ST_CLST_FETCH, ST_CLST_CLOSE, ST_COUNT };
+                      ST_CLST_OPEN, ST_CLST_FETCH, ST_CLST_CLOSE, ST_GCHK_OPEN, ST_GCHK_FETCH, ST_GCHK_CLOSE,
+                      ST_GCHK_TEXT, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -247,6 +248,10 @@ const Stmt kStmts0720[ST_COUNT] = {
     {35, SQLRT_OPEN, 62, {HV_CNAME}, {}},   // 36 for a pattern
     {35, SQLRT_FETCH, 63, {}, {HV_BSCHEMA}},
     {35, SQLRT_CLOSE, 64, {}, {}},
+    {38, SQLRT_OPEN, 65, {HV_CNAME, HV_TNAME}, {}},
+    {38, SQLRT_FETCH, 66, {}, {HV_BNAME, HV_COLNAME, HV_T1}},
+    {38, SQLRT_CLOSE, 67, {}, {}},
+    {39, SQLRT_SELECT_INTO, 68, {HV_CNAME, HV_TNAME, HV_BNAME}, {HV_TEXTCLOB}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -1476,6 +1481,85 @@ int16_t ListCreators(Call& c, CSS_CLCtlRec* l)
     });
 }
 
+// ---- request 16: the check constraints of a table --------------------------------------
+// A constraint's text into its own block of hChkHeap, terminated after its
+// last byte (a text that fills the whole CLOB keeps its terminator too).
+int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e)
+{
+    Host& h = *c.H;
+    h.textclob.len = 0;
+    if (Run(c, ST_GCHK_TEXT))
+        return DbmsError(c, __LINE__);   // 100 included: the constraint was just fetched
+    if (c.Ca.sqlwarn[1] == 'W' || h.textclob.len > sizeof h.textclob.data)
+        return TooLong(c, __LINE__, "ChkText");
+    const uint32_t n = h.textclob.len;
+    XlateFixed(c.In, h.textclob.data, n);
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(r->hChkHeap, n + 1, &mem) || !mem)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    auto* text = static_cast<char*>(mem);
+    std::memcpy(text, h.textclob.data, n);
+    text[n] = '\0';
+    e->TextLen = static_cast<int32_t>(n);
+    e->pText = text;
+    return 0;
+}
+
+int16_t Checks(Call& c, CSS_CheckRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    if (Run(c, ST_GCHK_OPEN))
+        return DbmsError(c, __LINE__);
+    char current[sizeof h.bname] = {};
+    CSS_CheckSet* e = nullptr;
+    CSS_CheckSet* last = nullptr;
+    const auto complete = [&] {
+        if (!e)
+            return;
+        (last ? last->pNext : r->pChk) = e;
+        last = e;
+        if (e->ColId == 1)
+            e->Column = 1;
+    };
+    for (;;) {
+        const int32_t rc = Run(c, ST_GCHK_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        if (e && std::strcmp(h.bname, current) == 0) {   // a further column of the constraint
+            ++e->ColId;
+            continue;
+        }
+        std::memcpy(current, h.bname, sizeof current);
+        ++r->NumChk;
+        complete();
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntryLong(r->hChkHeap, sizeof(CSS_CheckSet), &mem) || !mem)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        e = static_cast<CSS_CheckSet*>(std::memset(mem, 0, sizeof(CSS_CheckSet)));
+        if (int16_t rc2 = CheckText(c, r, e))
+            return rc2;
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        std::memcpy(e->Name, h.bname, std::min(std::strlen(h.bname), sizeof e->Name - 1));
+        std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1));
+        ++e->ColId;
+        e->Enabled = 1;
+        e->SysName = std::strncmp(h.bname, "SQL", 3) == 0;
+        XlateChar(c.In, &h.t1);
+        if (h.t1 == 'T') {   // the expression of a generated column
+            e->VirtExp = 1;
+            e->Column = 1;
+        }
+    }
+    Run(c, ST_GCHK_CLOSE);
+    complete();
+    return Leave(c, 0, __LINE__);
+}
+
 }  // namespace
 
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -1520,6 +1604,7 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_GCON: return KeyPairs(c, reinterpret_cast<CSS_RelConSet*>(pBRec));
     case DB2_RQ_RLST: return ListRelationships(c, reinterpret_cast<CSS_RLCtlRec*>(pBRec));
     case DB2_RQ_CLST: return ListCreators(c, reinterpret_cast<CSS_CLCtlRec*>(pBRec));
+    case DB2_RQ_GCHK: return Checks(c, reinterpret_cast<CSS_CheckRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)

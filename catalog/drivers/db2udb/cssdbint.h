@@ -118,7 +118,7 @@ inline s_D272_IdxRec* Db2Idx(u_CSS_DbmsIdxArea& a) { return reinterpret_cast<s_D
 
 // Request numbers of the embedded SQL function.
 enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GIDX = 4, DB2_RQ_GPKD = 6, DB2_RQ_GREL = 7, DB2_RQ_GCON = 8, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10, DB2_RQ_RLST = 11, DB2_RQ_CLST = 12,
-                           DB2_RQ_GUDT = 15, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31,
+                           DB2_RQ_GUDT = 15, DB2_RQ_GCHK = 16, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31,
                            DB2_RQ_ULST = 36 };
 
 // Codes of the embedded SQL function besides 0.
@@ -184,6 +184,8 @@ struct s_Db2CS72_Rel {
     char Spare[2];
 };
 
+int16_t Db2GChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk);
+int16_t Db2IntCHK(s_CSSInt_Chk* pInt, CSS_CheckSet* pBld, int16_t phase);
 int16_t Db2GIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* pBIdx);
 int16_t Db2ILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* pIdxLst);
 int16_t Db2IntIDX(s_CSSIntIdx* pInt, CSS_IdxDDL* pBld, int16_t mode);

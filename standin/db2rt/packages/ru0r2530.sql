@@ -17,7 +17,9 @@
 -- relationship's key column count, 17 its foreign key columns and 18 its
 -- parent key's, each with its position in the key; 27 to 34 the foreign
 -- keys by exact or pattern creator, table and relationship name; 35 and 36
--- the creators by exact or pattern name; 37 a
+-- the creators by exact or pattern name; 38 the check constraints of a
+-- table, a row per column, a generated column's own row first, and 39 a
+-- check's text; 37 a
 -- distinct type's source type; 40 a table space by name, 41 all table
 -- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
 -- pattern schema and name.
@@ -76,7 +78,9 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 33, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema = ? AND tabname LIKE ? AND constname LIKE ? ORDER BY tabschema, tabname, constname'),
   ('C', 'RU0R2530', 34, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema LIKE ? AND tabname LIKE ? AND constname LIKE ? ORDER BY tabschema, tabname, constname'),
   ('C', 'RU0R2530', 35, 26, 'SELECT schemaname FROM udb_schemata WHERE schemaname = ? ORDER BY schemaname'),
-  ('C', 'RU0R2530', 36, 26, 'SELECT schemaname FROM udb_schemata WHERE schemaname LIKE ? ORDER BY schemaname');
+  ('C', 'RU0R2530', 36, 26, 'SELECT schemaname FROM udb_schemata WHERE schemaname LIKE ? ORDER BY schemaname'),
+  ('C', 'RU0R2530', 38, 26, 'SELECT constname, colname, usage FROM udb_colchecks WHERE tabschema = ? AND tabname = ? ORDER BY constname, CASE usage WHEN ''T'' THEN 0 ELSE 1 END, colname'),
+  ('C', 'RU0R2530', 39, 24, 'SELECT text FROM udb_checks WHERE tabschema = ? AND tabname = ? AND constname = ?');
 
 -- Host variables as the driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
@@ -171,7 +175,11 @@ INSERT INTO t_hostvar VALUES
   (18, 'I', 1, 'parcname', 460, 129), (18, 'I', 2, 'partname', 460, 129), (18, 'I', 3, 'refname', 460, 19),
   (18, 'O', 1, 'colname', 460, 31), (18, 'O', 2, 'keyseq', 500, 2),
   (35, 'I', 1, 'cname', 460, 129), (35, 'O', 1, 'bschema', 460, 129),
-  (36, 'I', 1, 'cname', 460, 129), (36, 'O', 1, 'bschema', 460, 129);
+  (36, 'I', 1, 'cname', 460, 129), (36, 'O', 1, 'bschema', 460, 129),
+  (38, 'I', 1, 'cname', 460, 129), (38, 'I', 2, 'tname', 460, 129),
+  (38, 'O', 1, 'bname', 460, 129), (38, 'O', 2, 'colname', 460, 31), (38, 'O', 3, 't1', 452, 1),
+  (39, 'I', 1, 'cname', 460, 129), (39, 'I', 2, 'tname', 460, 129), (39, 'I', 3, 'bname', 460, 129),
+  (39, 'O', 1, 'textclob', 408, 65536);
 INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
   FROM (SELECT 27 AS section UNION ALL SELECT 28 UNION ALL SELECT 29 UNION ALL SELECT 30 UNION ALL SELECT 31
         UNION ALL SELECT 32 UNION ALL SELECT 33 UNION ALL SELECT 34) s,
