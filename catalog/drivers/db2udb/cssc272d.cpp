@@ -47,7 +47,7 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 // members are served (O) or still to come (7005); of the 45 internalise and
 // data definition members those of tables, columns, indexes, keys and user
 // types are operations, the others do nothing.
-#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOLLLLLLLLLONONN" \
+#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOLLLLLLLOOONONN" \
                        "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOHHHHHHOHHHHHHHH"
 
 const Db2Release Db2Releases[] = {
@@ -159,6 +159,10 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssDdlCOLProc = &Db2DdlCOL;
     if (bind && rel.Forms[2] == DB2_OP)
         v->pCssGetIdxRec = &Db2GIdx;
+    if (bind && rel.Forms[28] == DB2_OP)
+        v->pCssGetSynData = &Db2GSyn;
+    if (bind && rel.Forms[29] == DB2_OP)
+        v->pCssGetSynList = &Db2YLst;
     if (bind && rel.Forms[13] == DB2_OP)
         v->pCssGetChkData = &Db2GChk;
     if (bind && rel.Forms[39] == DB2_OP)

@@ -163,7 +163,7 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_GREL_FETCH, ST_GREL_CLOSE, ST_GCON_COUNT, ST_GCON_DEP_OPEN, ST_GCON_DEP_FETCH, ST_GCON_DEP_CLOSE,
                       ST_GCON_PAR_OPEN, ST_GCON_PAR_FETCH, ST_GCON_PAR_CLOSE, ST_RLST_OPEN, ST_RLST_FETCH, ST_RLST_CLOSE,
                       ST_CLST_OPEN, ST_CLST_FETCH, ST_CLST_CLOSE, ST_GCHK_OPEN, ST_GCHK_FETCH, ST_GCHK_CLOSE,
-                      ST_GCHK_TEXT, ST_COUNT };
+                      ST_GCHK_TEXT, ST_GSYN, ST_GSYN_TYPE, ST_YLST_OPEN, ST_YLST_FETCH, ST_YLST_CLOSE, ST_COUNT };
 
 struct Stmt {
     uint16_t section;     // 0 with call type 0: the release has no such statement
@@ -252,6 +252,11 @@ const Stmt kStmts0720[ST_COUNT] = {
     {38, SQLRT_FETCH, 66, {}, {HV_BNAME, HV_COLNAME, HV_T1}},
     {38, SQLRT_CLOSE, 67, {}, {}},
     {39, SQLRT_SELECT_INTO, 68, {HV_CNAME, HV_TNAME, HV_BNAME}, {HV_TEXTCLOB}},
+    {77, SQLRT_SELECT_INTO, 69, {HV_CNAME, HV_TNAME}, {HV_BSCHEMA, HV_BNAME, HV_ICNAME, HV_INAME}},
+    {78, SQLRT_SELECT_INTO, 70, {HV_CNAME, HV_TNAME}, {HV_T1}},
+    {79, SQLRT_OPEN, 71, {HV_CNAME, HV_TNAME}, {}},   // 80 to 82 by SelMode
+    {79, SQLRT_FETCH, 72, {}, {HV_BSCHEMA, HV_BNAME, HV_ICNAME, HV_INAME}},
+    {79, SQLRT_CLOSE, 73, {}, {}},
 };
 
 // The program identifier the precompiler recorded for RU0R2530.
@@ -1560,6 +1565,81 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
     return Leave(c, 0, __LINE__);
 }
 
+// ---- requests 29 and 30: aliases ------------------------------------------------------
+// An alias's four names fit the 64-character fields (the target's name
+// holds 18 at most) and were not cut.
+bool AliasNamesFit(const Call& c)
+{
+    const Host& h = *c.H;
+    return c.Ca.sqlwarn[1] != 'W' && NameFits(h.bschema, sizeof h.bschema) && NameFits(h.bname, sizeof h.bname) &&
+           NameFits(h.icname, sizeof h.icname);
+}
+
+int16_t AliasOf(Call& c, s_CSS_SynRec* r)
+{
+    Host& h = *c.H;
+    if (!PutName(h.cname, sizeof h.cname, r->Owner) || !PutName(h.tname, sizeof h.tname, r->Name))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    XlateStr(c.Out, h.tname, sizeof h.tname);
+    const int32_t rc = Run(c, ST_GSYN);
+    if (rc == 100)
+        return NotFound(c, __LINE__);   // never an alias with an empty target
+    if (rc)
+        return DbmsError(c, __LINE__);
+    if (!AliasNamesFit(c))
+        return TooLong(c, __LINE__, "RefName");
+    // The target's kind is asked for with its names as the catalog gave them.
+    std::memcpy(h.cname, h.icname, sizeof h.cname);
+    std::memcpy(h.tname, h.iname, sizeof h.iname);
+    for (char* hv : {h.bschema, h.bname, h.icname})
+        XlateStr(c.In, hv, 129);
+    XlateStr(c.In, h.iname, sizeof h.iname);
+    std::memcpy(r->Owner, h.bschema, std::strlen(h.bschema) + 1);
+    std::memcpy(r->Name, h.bname, std::strlen(h.bname) + 1);
+    std::memcpy(r->RefOwner, h.icname, std::strlen(h.icname) + 1);
+    std::memcpy(r->RefName, h.iname, std::strlen(h.iname) + 1);
+    r->RefLName[0] = '\0';
+    r->Public = 'N';
+    h.t1 = 'X';
+    Run(c, ST_GSYN_TYPE);   // a target that is gone keeps 'X'
+    XlateChar(c.In, &h.t1);
+    r->RefType = h.t1 == 'A' ? 14 : h.t1 == 'T' ? 1 : h.t1 == 'V' ? 2 : 127;
+    return Leave(c, 0, __LINE__);
+}
+
+int16_t ListAliases(Call& c, s_CSS_YLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!(l->RecType & 2)) {   // synonyms only: DB2 has none
+        std::snprintf(h.cname, sizeof h.cname, "%.64s", l->CidName);
+        std::snprintf(h.tname, sizeof h.tname, "%.64s", l->SynName);
+        return NotFound(c, __LINE__);
+    }
+    if (!PutListNames(c, l->CidName, l->SynName))
+        return NotFound(c, __LINE__);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_YLST_OPEN].section + l->SelMode);
+    const auto keep = [&] {
+        for (char* hv : {h.bschema, h.bname, h.icname})
+            XlateStr(c.In, hv, 129);
+        XlateStr(c.In, h.iname, sizeof h.iname);
+        if (AliasNamesFit(c))
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
+        return false;
+    };
+    return ListRows(c, ST_YLST_OPEN, section, l->hListHeap, &l->pSynList, &l->NumRecs, keep, [&](s_CSSSynList* e) {
+        std::memcpy(e->CreatorID, h.bschema, std::strlen(h.bschema) + 1);
+        std::memcpy(e->Name, h.bname, std::strlen(h.bname) + 1);
+        std::memcpy(e->RefCreatorID, h.icname, std::strlen(h.icname) + 1);
+        std::memcpy(e->RefName, h.iname, std::strlen(h.iname) + 1);
+        e->SubType = 'A';
+        e->Public = 'N';
+        e->Remote = 'N';
+    });
+}
+
 }  // namespace
 
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -1605,6 +1685,8 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_RLST: return ListRelationships(c, reinterpret_cast<CSS_RLCtlRec*>(pBRec));
     case DB2_RQ_CLST: return ListCreators(c, reinterpret_cast<CSS_CLCtlRec*>(pBRec));
     case DB2_RQ_GCHK: return Checks(c, reinterpret_cast<CSS_CheckRec*>(pBRec));
+    case DB2_RQ_GSYN: return AliasOf(c, reinterpret_cast<s_CSS_SynRec*>(pBRec));
+    case DB2_RQ_YLST: return ListAliases(c, reinterpret_cast<s_CSS_YLCtlRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)

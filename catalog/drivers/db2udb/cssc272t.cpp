@@ -39,19 +39,28 @@ int16_t Db2Success(Db2Op& op, int32_t line, const char* text)
     return op.Fr.Result(0);
 }
 
-int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line)
+namespace {
+
+int16_t FailExit(Db2Op& op, int16_t rc, int32_t line, bool setArea)
 {
     ENV_ThrdDesc* td = op.Td();
     if (KqtTrcExitOn(&op.Fr.f))
         KqtTrc(&op.Fr.f, op.Site, "STDX", line, "MyRet=%hd", rc);
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = rc;
+    if (setArea) {
+        td->Edata.ErrCompId = KQT_COMP_CSS;
+        td->Edata.RetCode = rc;
+    }
     if (rc != DB2_NOT_FOUND)
         KqtTrcErr(&op.Fr.f, op.Site, "EXCP", line, "Error Exit");
     if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
         errgfloc()->ErrSysErr(op.Title, td->Edata.Token1);
     return op.Fr.Result(rc);
 }
+
+}  // namespace
+
+int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line) { return FailExit(op, rc, line, true); }
+int16_t Db2FailKeep(Db2Op& op, int16_t rc, int32_t line) { return FailExit(op, rc, line, false); }
 
 bool Db2SelModeOk(Db2Op& op, int16_t selMode)
 {

@@ -118,7 +118,7 @@ inline s_D272_IdxRec* Db2Idx(u_CSS_DbmsIdxArea& a) { return reinterpret_cast<s_D
 
 // Request numbers of the embedded SQL function.
 enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GIDX = 4, DB2_RQ_GPKD = 6, DB2_RQ_GREL = 7, DB2_RQ_GCON = 8, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10, DB2_RQ_RLST = 11, DB2_RQ_CLST = 12,
-                           DB2_RQ_GUDT = 15, DB2_RQ_GCHK = 16, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31,
+                           DB2_RQ_GUDT = 15, DB2_RQ_GCHK = 16, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_GSYN = 29, DB2_RQ_YLST = 30, DB2_RQ_VTXT = 31,
                            DB2_RQ_ULST = 36 };
 
 // Codes of the embedded SQL function besides 0.
@@ -145,6 +145,9 @@ void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_
 int16_t Db2Success(Db2Op& op, int32_t line, const char* text = "Success");
 // The operation's error exit with `rc` (traces, error area, -1 reported).
 int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
+// The same exit leaving ErrCompId and RetCode as they are (the alias
+// operations: codes of the embedded SQL function arrive with both set).
+int16_t Db2FailKeep(Db2Op& op, int16_t rc, int32_t line);
 // A list's SelMode (0 to 3, as catalog services builds it): another value
 // would pick a section of another request, so it is refused (7005) before
 // any statement; false then, the error area set.
@@ -185,6 +188,8 @@ struct s_Db2CS72_Rel {
 };
 
 int16_t Db2GChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk);
+int16_t Db2GSyn(CSS_HCONN hCtlgConn, s_CSS_SynRec* pBSyn);
+int16_t Db2YLst(CSS_HCONN hCtlgConn, s_CSS_YLCtlRec* pSynLst);
 int16_t Db2IntCHK(s_CSSInt_Chk* pInt, CSS_CheckSet* pBld, int16_t phase);
 int16_t Db2GIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* pBIdx);
 int16_t Db2ILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* pIdxLst);

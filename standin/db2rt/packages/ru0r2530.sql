@@ -19,7 +19,8 @@
 -- keys by exact or pattern creator, table and relationship name; 35 and 36
 -- the creators by exact or pattern name; 38 the check constraints of a
 -- table, a row per column, a generated column's own row first, and 39 a
--- check's text; 37 a
+-- check's text; 77 an alias with its target, 78 the target's type, 79 to
+-- 82 the aliases by exact or pattern creator and name; 37 a
 -- distinct type's source type; 40 a table space by name, 41 all table
 -- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
 -- pattern schema and name.
@@ -80,7 +81,13 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 35, 26, 'SELECT schemaname FROM udb_schemata WHERE schemaname = ? ORDER BY schemaname'),
   ('C', 'RU0R2530', 36, 26, 'SELECT schemaname FROM udb_schemata WHERE schemaname LIKE ? ORDER BY schemaname'),
   ('C', 'RU0R2530', 38, 26, 'SELECT constname, colname, usage FROM udb_colchecks WHERE tabschema = ? AND tabname = ? ORDER BY constname, CASE usage WHEN ''T'' THEN 0 ELSE 1 END, colname'),
-  ('C', 'RU0R2530', 39, 24, 'SELECT text FROM udb_checks WHERE tabschema = ? AND tabname = ? AND constname = ?');
+  ('C', 'RU0R2530', 39, 24, 'SELECT text FROM udb_checks WHERE tabschema = ? AND tabname = ? AND constname = ?'),
+  ('C', 'RU0R2530', 77, 24, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE tabschema = ? AND tabname = ? AND type = ''A'''),
+  ('C', 'RU0R2530', 78, 24, 'SELECT type FROM udb_tables WHERE tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 79, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema = ? AND tabname = ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 80, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema LIKE ? AND tabname = ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 81, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema = ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 82, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema LIKE ? AND tabname LIKE ? ORDER BY tabschema, tabname');
 
 -- Host variables as the driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
@@ -179,7 +186,17 @@ INSERT INTO t_hostvar VALUES
   (38, 'I', 1, 'cname', 460, 129), (38, 'I', 2, 'tname', 460, 129),
   (38, 'O', 1, 'bname', 460, 129), (38, 'O', 2, 'colname', 460, 31), (38, 'O', 3, 't1', 452, 1),
   (39, 'I', 1, 'cname', 460, 129), (39, 'I', 2, 'tname', 460, 129), (39, 'I', 3, 'bname', 460, 129),
-  (39, 'O', 1, 'textclob', 408, 65536);
+  (39, 'O', 1, 'textclob', 408, 65536),
+  (77, 'I', 1, 'cname', 460, 129), (77, 'I', 2, 'tname', 460, 129),
+  (77, 'O', 1, 'bschema', 460, 129), (77, 'O', 2, 'bname', 460, 129), (77, 'O', 3, 'icname', 460, 129),
+  (77, 'O', 4, 'iname', 460, 19),
+  (78, 'I', 1, 'cname', 460, 129), (78, 'I', 2, 'tname', 460, 129), (78, 'O', 1, 't1', 452, 1);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 79 AS section UNION ALL SELECT 80 UNION ALL SELECT 81 UNION ALL SELECT 82) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129
+        UNION ALL SELECT 'O', 1, 'bschema', 460, 129 UNION ALL SELECT 'O', 2, 'bname', 460, 129
+        UNION ALL SELECT 'O', 3, 'icname', 460, 129 UNION ALL SELECT 'O', 4, 'iname', 460, 19) h;
 INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
   FROM (SELECT 27 AS section UNION ALL SELECT 28 UNION ALL SELECT 29 UNION ALL SELECT 30 UNION ALL SELECT 31
         UNION ALL SELECT 32 UNION ALL SELECT 33 UNION ALL SELECT 34) s,
