@@ -342,8 +342,14 @@ TEST_F(ColTest, PackedDecimalMovedIntoText)
         for (size_t i = 0; c.hex[i]; i += 2)
             packed.push_back(static_cast<uint8_t>(std::stoi(std::string(c.hex + i, 2), nullptr, 16)));
         s_COLMoveDef def{};
-        def.Src = {nullptr, RDB_DT_PACKED, 6, 3, static_cast<int32_t>(packed.size()), c.scale, c.prec};
-        def.Dst = {nullptr, RDB_DT_VARCHARZ, 3, 12, c.dstLen};
+        def.Src.DataType = RDB_DT_PACKED;
+        def.Src.Class = 6;
+        def.Src.Len = static_cast<int32_t>(packed.size());
+        def.Src.Scale = c.scale;
+        def.Src.Precision = c.prec;
+        def.Dst.DataType = RDB_DT_VARCHARZ;
+        def.Dst.Class = 3;
+        def.Dst.Len = c.dstLen;
         def.NumCharConvMode = 1;
         std::vector<char> out(2 + c.dstLen + 1 + 8, '#');
         EXPECT_EQ(col->ColMoveCompExec(&def, packed.data(), out.data()), c.rc);

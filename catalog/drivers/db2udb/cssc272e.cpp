@@ -783,8 +783,15 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
 int16_t DecimalText(Call& c, const uint8_t* packed, uint32_t len, char* field, size_t size)
 {
     s_COLMoveDef def{};
-    def.Src = {nullptr, RDB_DT_PACKED, 6, 3, 16, 0, 31};
-    def.Dst = {nullptr, RDB_DT_VARCHARZ, 3, 12, 36};
+    def.Src.DataType = RDB_DT_PACKED;
+    def.Src.Class = 6;
+    def.Src.DBMSIntType = 3;
+    def.Src.Len = 16;
+    def.Src.Precision = 31;
+    def.Dst.DataType = RDB_DT_VARCHARZ;
+    def.Dst.Class = 3;
+    def.Dst.DBMSIntType = 12;
+    def.Dst.Len = 36;
     def.NumCharConvMode = 1;
     auto* col = static_cast<COL_PubFunc*>(EnvBind.pCompVec[KQT_COMP_COL]);
     if (!col || !col->ColMoveCompExec)
@@ -1073,6 +1080,15 @@ int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
 }
 
 // ---- requests 4 and 20: indexes and their key columns ---------------------------------
+// A zeroed entry of `size` bytes from `heap`; null when none can be had.
+void* HeapEntry(KQT_HHEAP heap, size_t size)
+{
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(heap, static_cast<uint32_t>(size), &mem) || !mem)
+        return nullptr;
+    return std::memset(mem, 0, size);
+}
+
 // Key column rows stored per index of a table (CSS_IdxSet's room).
 constexpr int16_t kIdxKeyRoom = 16;
 
@@ -1122,10 +1138,9 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
 {
     Host& h = *c.H;
     const size_t bytes = CssIdxSetBytes(kIdxKeyRoom);
-    void* mem = nullptr;
-    if (memgfloc()->MemHeapAllocEntryLong(r->hIdxHeap, static_cast<uint32_t>(bytes), &mem) || !mem)
+    auto* e = static_cast<CSS_IdxSet*>(HeapEntry(r->hIdxHeap, bytes));
+    if (!e)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-    auto* e = static_cast<CSS_IdxSet*>(std::memset(mem, 0, bytes));
     e->SysName = std::strncmp(h.iname, "SQL", 3) == 0;
     std::memcpy(e->IndexName, h.iname, std::strlen(h.iname) + 1);
     std::memcpy(e->CreatorID, h.icname, std::strlen(h.icname) + 1);
@@ -1150,10 +1165,9 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
     // Catalog services reads NumCols entries: never more than were stored.
     e->NumCols = Clamp(h.keycolumns, stored);
     e->KeyCols = Clamp(h.keyunique == -1 ? h.keycolumns : h.keyunique, stored);
-    mem = nullptr;
-    if (memgfloc()->MemHeapAllocEntryLong(r->hIdxHeap, sizeof(CSS_IdxDDL), &mem) || !mem)
+    auto* d = static_cast<CSS_IdxDDL*>(HeapEntry(r->hIdxHeap, sizeof(CSS_IdxDDL)));
+    if (!d)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-    auto* d = static_cast<CSS_IdxDDL*>(std::memset(mem, 0, sizeof(CSS_IdxDDL)));
     s_D272_IdxRec* part = Db2Idx(d->DBMS);
     part->PctFree = h.pctfree;
     part->MinPctUsed = h.minpctused;
@@ -1220,10 +1234,9 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
     Host& h = *c.H;
     const int16_t room = std::max<int16_t>(h.colcount, 1);
     const size_t bytes = CssDbmsIndexListBytes(room);
-    void* mem = nullptr;
-    if (memgfloc()->MemHeapAllocEntryLong(l->hListHeap, static_cast<uint32_t>(bytes), &mem) || !mem)
+    auto* e = static_cast<s_CSSDbmsIndexList*>(HeapEntry(l->hListHeap, bytes));
+    if (!e)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-    auto* e = static_cast<s_CSSDbmsIndexList*>(std::memset(mem, 0, bytes));
     std::snprintf(e->DBAliasName, sizeof e->DBAliasName, "%s", alias);
     std::memcpy(e->CreatorID, h.icname, std::strlen(h.icname) + 1);
     std::memcpy(e->TableName, h.bname, std::strlen(h.bname) + 1);
@@ -1345,10 +1358,9 @@ int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
             Run(c, ST_GREL_CLOSE);
             return TooLong(c, __LINE__, "RelName");
         }
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(r->hMemHeap, sizeof(CSS_Cid_RelEnt), &mem) || !mem)
+        auto* e = static_cast<CSS_Cid_RelEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Cid_RelEnt)));
+        if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<CSS_Cid_RelEnt*>(std::memset(mem, 0, sizeof(CSS_Cid_RelEnt)));
         e->DeleteRule = static_cast<uint8_t>(h.t1);
         e->UpdateRule = static_cast<uint8_t>(h.t2);
         e->Enabled = 1;
@@ -1383,10 +1395,9 @@ int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t ro
         if (j >= room || h.keyseq < 1 || h.keyseq > room)
             continue;   // no key position of this relationship
         XlateStr(c.In, h.colname, sizeof h.colname);
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(r->hMemHeap, sizeof(CSS_Rel_ConEnt), &mem) || !mem)
+        auto* e = static_cast<CSS_Rel_ConEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Rel_ConEnt)));
+        if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<CSS_Rel_ConEnt*>(std::memset(mem, 0, sizeof(CSS_Rel_ConEnt)));
         e->Type = type;
         e->ColSeq = e->ColIdx = h.keyseq;
         std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
@@ -1499,10 +1510,9 @@ int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e)
         return TooLong(c, __LINE__, "ChkText");
     const uint32_t n = h.textclob.len;
     XlateFixed(c.In, h.textclob.data, n);
-    void* mem = nullptr;
-    if (memgfloc()->MemHeapAllocEntryLong(r->hChkHeap, n + 1, &mem) || !mem)
+    auto* text = static_cast<char*>(HeapEntry(r->hChkHeap, n + 1));
+    if (!text)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-    auto* text = static_cast<char*>(mem);
     std::memcpy(text, h.textclob.data, n);
     text[n] = '\0';
     e->TextLen = static_cast<int32_t>(n);
@@ -1541,10 +1551,9 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
         std::memcpy(current, h.bname, sizeof current);
         ++r->NumChk;
         complete();
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(r->hChkHeap, sizeof(CSS_CheckSet), &mem) || !mem)
+        e = static_cast<CSS_CheckSet*>(HeapEntry(r->hChkHeap, sizeof(CSS_CheckSet)));
+        if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        e = static_cast<CSS_CheckSet*>(std::memset(mem, 0, sizeof(CSS_CheckSet)));
         if (int16_t rc2 = CheckText(c, r, e))
             return rc2;
         XlateStr(c.In, h.bname, sizeof h.bname);
