@@ -110,7 +110,7 @@ TEST_F(Db2Rel, KeyColumnsDependentFirstByKeyPosition)
     ASSERT_NE(r.pCon, nullptr);
     ASSERT_NE(r.pCon->pNext, nullptr);
     EXPECT_EQ(r.pCon->Type, 1);
-    EXPECT_STREQ(r.pCon->ColName, "OrderId");   // not the first column of the table
+    EXPECT_STREQ(r.pCon->ColName, "OrderId");
     EXPECT_EQ(r.pCon->ColIdx, 1);
     EXPECT_EQ(r.pCon->pNext->Type, 0);
     EXPECT_STREQ(r.pCon->pNext->ColName, "Id");
