@@ -72,8 +72,9 @@ TEST_F(Db2Chk, ConstraintsGroupedAndTheirColumnsResolved)
         ASSERT_NE(e, nullptr);
         EXPECT_STREQ(e->Name, w.name);
         EXPECT_EQ(int{e->Column}, w.column);
-        if (w.column)
+        if (w.column) {
             EXPECT_EQ(e->ColId, w.colId);
+        }
         EXPECT_EQ(int{e->VirtExp}, w.virt);
         EXPECT_EQ(int{e->SysName}, w.sys);
         EXPECT_EQ(int{e->Enabled}, 1);

@@ -152,10 +152,12 @@ TEST_F(Db2Rel, TwoColumnKeyAndItsFaults)
         EXPECT_EQ(Keys(c.rel, c.refname, &r), c.rc);
         EXPECT_EQ(Statements(17), 0);   // no cursor opened
         EXPECT_EQ(r.CType, 0);
-        if (c.rc == DB2_NOT_FOUND)
+        if (c.rc == DB2_NOT_FOUND) {
             EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Lines");   // the dependent table
-        if (!c.fault)
+        }
+        if (!c.fault) {
             EXPECT_EQ(Statements(16), 0);
+        }
     }
 }
 
