@@ -46,6 +46,7 @@ constexpr uint8_t RDB_DT_SMALLINT = 21;     // 16-bit signed
 constexpr uint8_t RDB_DT_INTEGER = 22;      // 32-bit signed
 constexpr uint8_t RDB_DT_REAL = 24;         // 32-bit float
 constexpr uint8_t RDB_DT_DOUBLE = 25;       // 64-bit float
+constexpr uint8_t RDB_DT_PACKED = 26;       // packed decimal: Len bytes, two digits a byte, the sign last
 constexpr uint8_t RDB_DT_DECIMALF = 27;     // decimal with a fraction (the DB2 families): as DECIMAL
 constexpr uint8_t RDB_DT_DECIMAL = 28;      // decimal text, Precision + 2 characters and a terminator
 constexpr uint8_t RDB_DT_BIGINT = 29;       // 64-bit signed
@@ -427,6 +428,16 @@ struct KQT_DSMVAL {
     const uint8_t* digits;
 };
 
+// A move of one value from the form of `Src` into the form of `Dst`
+// (ColMoveCompExec). NumCharConvMode 1: a number becomes its decimal text.
+struct s_COLMoveDef {
+    RDB_ColDef Src;
+    RDB_ColDef Dst;
+    uint8_t NumCharConvMode;
+    uint8_t Resv[7];
+    const uint8_t* pCPXlateTable;   // null: no code page translation
+};
+
 struct COL_PubFunc {
     FRM_FootPrint Header;
     int16_t (*COLProcessInit)(void);
@@ -457,6 +468,12 @@ struct COL_PubFunc {
     // leading zeros) in `buf` of `bufLen` bytes with its terminator: 0,
     // COL_BAD_VALUE for a block that is not one, COL_BUFFER_TOO_SHORT.
     int16_t (*ColSMToStr)(const KQT_DSMVAL* val, char* buf, int32_t bufLen);
+    // One value moved as the definition says; the moves served: a packed
+    // decimal into decimal text (a VARCHARZ destination: 16-bit length,
+    // the text and its terminator within Len + 3 bytes). 0, COL_CANNOT_COPY
+    // for another move, COL_BAD_VALUE for a value that is no packed decimal,
+    // COL_BUFFER_TOO_SHORT when the text does not fit.
+    int16_t (*ColMoveCompExec)(const s_COLMoveDef* def, const void* src, void* dst);
 };
 
 }  // extern "C"

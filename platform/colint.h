@@ -18,3 +18,4 @@ int16_t COLExitPutCol(ENV_ThrdDesc* td, char decPoint, char binPad, const RDB_Co
                       int16_t cType, int32_t len, int16_t prec, int16_t scale, int32_t ind, const void* buf);
 // colnum
 int16_t ColSMToStr(const KQT_DSMVAL* val, char* buf, int32_t bufLen);
+int16_t ColMoveCompExec(const s_COLMoveDef* def, const void* src, void* dst);

@@ -65,5 +65,6 @@ void* ColVector()
     g_colVec.COLExitGetCol = COLExitGetCol;
     g_colVec.COLExitPutCol = COLExitPutCol;
     g_colVec.ColSMToStr = ColSMToStr;
+    g_colVec.ColMoveCompExec = ColMoveCompExec;
     return &g_colVec;
 }

@@ -90,7 +90,12 @@ CREATE TABLE udb_colidentattributes (
     PRIMARY KEY (tabschema, tabname)
 );
 
--- uniquerule 'P' primary key, 'U' unique, 'D' duplicates allowed.
+-- uniquerule 'P' primary key, 'U' unique, 'D' duplicates allowed;
+-- colcount counts the included columns too, uniquecolcount only the key's
+-- (null: all of them); indextype 'CLUS' clustering, 'REG' other;
+-- userdefined 0 and system_required 1 for an index a constraint made;
+-- pctfree, minpctused and reverse_scans as DB2 keeps them. SQLite has no
+-- included columns, clustering or reverse scans: a script sets them.
 CREATE TABLE udb_indexes (
     indschema  TEXT NOT NULL COLLATE RTRIM,
     indname    TEXT NOT NULL,
@@ -99,10 +104,17 @@ CREATE TABLE udb_indexes (
     uniquerule TEXT NOT NULL,
     colcount   INTEGER NOT NULL,
     iid        INTEGER NOT NULL,
+    uniquecolcount  INTEGER,
+    indextype       TEXT NOT NULL DEFAULT 'REG',
+    userdefined     INTEGER NOT NULL DEFAULT 1,
+    system_required INTEGER NOT NULL DEFAULT 0,
+    pctfree         INTEGER NOT NULL DEFAULT 10,
+    minpctused      INTEGER NOT NULL DEFAULT 0,
+    reverse_scans   TEXT NOT NULL DEFAULT 'N',
     PRIMARY KEY (indschema, indname)
 );
 
--- colorder 'A' ascending, 'D' descending.
+-- colorder 'A' ascending, 'D' descending, 'I' an included column.
 CREATE TABLE udb_indexcoluse (
     indschema TEXT NOT NULL COLLATE RTRIM,
     indname   TEXT NOT NULL,
@@ -157,4 +169,23 @@ CREATE TABLE udb_datatypes (
     scale      INTEGER NOT NULL,
     codepage   INTEGER NOT NULL,
     PRIMARY KEY (typeschema, typename)
+);
+
+-- Check constraints (SQLite keeps their texts only inside CREATE TABLE: a
+-- script adds them) and the columns each one uses: usage 'R' a column it
+-- refers to, 'T' the generated column whose expression it is.
+CREATE TABLE udb_checks (
+    constname TEXT NOT NULL,
+    tabschema TEXT NOT NULL COLLATE RTRIM,
+    tabname   TEXT NOT NULL,
+    text      TEXT NOT NULL,
+    PRIMARY KEY (tabschema, tabname, constname)
+);
+CREATE TABLE udb_colchecks (
+    constname TEXT NOT NULL,
+    tabschema TEXT NOT NULL COLLATE RTRIM,
+    tabname   TEXT NOT NULL,
+    colname   TEXT NOT NULL,
+    usage     TEXT NOT NULL DEFAULT 'R',
+    PRIMARY KEY (tabschema, tabname, constname, colname)
 );

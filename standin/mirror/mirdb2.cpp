@@ -176,7 +176,8 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
     Insert view(db, "INSERT INTO udb_views VALUES (?, ?, 'N', ?)");
     Insert col(db, "INSERT INTO udb_columns VALUES (?, ?, ?, ?, 'SYSIBM  ', ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ' ', ' ', NULL)");
     Insert ident(db, "INSERT INTO udb_colidentattributes VALUES (?, ?, ?, 1, 1, 1, 2147483647, 'N', 20, 'N')");
-    Insert idx(db, "INSERT INTO udb_indexes VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Insert idx(db, "INSERT INTO udb_indexes (indschema, indname, tabschema, tabname, uniquerule, colcount, iid, "
+                   "userdefined, system_required) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Insert icol(db, "INSERT INTO udb_indexcoluse VALUES (?, ?, ?, ?, ?)");
     Insert cons(db, "INSERT INTO udb_tabconst VALUES (?, ?, ?, ?)");
     Insert ref(db, "INSERT INTO udb_references VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -209,8 +210,9 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
                 return false;
         }
         for (const Index& x : t.indexes) {
+            const bool byConstraint = x.origin != "c";   // a key's or UNIQUE's own index
             if (!(idx << cid << x.name << cid << t.name << std::string(1, UniqueRule(x)) << int64_t(x.cols.size())
-                      << ++iid).Run(why))
+                      << ++iid << int64_t{!byConstraint} << int64_t{byConstraint}).Run(why))
                 return false;
             for (size_t c = 0; c < x.cols.size(); ++c)
                 if (!(icol << cid << x.name << x.cols[c].name << int64_t(c + 1)

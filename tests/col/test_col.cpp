@@ -310,3 +310,63 @@ TEST_F(ColTest, SignMagnitudeDecimalsAsText)
     char out[8];
     EXPECT_EQ(col->ColSMToStr(&wrongId, out, sizeof out), COL_BAD_VALUE);
 }
+
+// A packed decimal (hex half bytes, the sign last) moved into decimal text:
+// the DB2 identity values of DECIMAL(31,0), a scale, the signs DB2 writes,
+// forged half bytes, and a destination too short to hold the text.
+TEST_F(ColTest, PackedDecimalMovedIntoText)
+{
+    struct Case {
+        const char* hex;
+        int8_t prec, scale;
+        int32_t dstLen;
+        int16_t rc;
+        const char* text;
+    } cases[] = {
+        {"0000000000000000000000000000123C", 31, 0, 36, 0, "123"},
+        {"0000000000000000000000000000005D", 31, 0, 36, 0, "-5"},
+        {"0000000000000000000000000000000D", 31, 0, 36, 0, "0"},
+        {"0000000000000000000000000000000F", 31, 0, 36, 0, "0"},
+        {"9999999999999999999999999999999B", 31, 0, 36, 0, "-9999999999999999999999999999999"},
+        {"9999999999999999999999999999999B", 31, 0, 31, COL_BUFFER_TOO_SHORT, ""},
+        {"9999999999999999999999999999999B", 31, 0, 32, 0, "-9999999999999999999999999999999"},
+        {"12345C", 5, 2, 36, 0, "123.45"},
+        {"00005D", 5, 2, 36, 0, "-0.05"},
+        {"0000000000000000000000000000A23C", 31, 0, 36, COL_BAD_VALUE, ""},   // no digit
+        {"00000000000000000000000000001234", 31, 0, 36, COL_BAD_VALUE, ""},   // no sign
+        {"10000C", 3, 0, 36, COL_BAD_VALUE, ""},                               // beyond the precision
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hex);
+        std::vector<uint8_t> packed;
+        for (size_t i = 0; c.hex[i]; i += 2)
+            packed.push_back(static_cast<uint8_t>(std::stoi(std::string(c.hex + i, 2), nullptr, 16)));
+        s_COLMoveDef def{};
+        def.Src.DataType = RDB_DT_PACKED;
+        def.Src.Class = 6;
+        def.Src.Len = static_cast<int32_t>(packed.size());
+        def.Src.Scale = c.scale;
+        def.Src.Precision = c.prec;
+        def.Dst.DataType = RDB_DT_VARCHARZ;
+        def.Dst.Class = 3;
+        def.Dst.Len = c.dstLen;
+        def.NumCharConvMode = 1;
+        std::vector<char> out(2 + c.dstLen + 1 + 8, '#');
+        EXPECT_EQ(col->ColMoveCompExec(&def, packed.data(), out.data()), c.rc);
+        EXPECT_EQ(out[2 + c.dstLen + 1], '#');   // nothing past the destination
+        if (c.rc == 0) {
+            int16_t len = 0;
+            std::memcpy(&len, out.data(), 2);
+            EXPECT_EQ(len, static_cast<int16_t>(std::strlen(c.text)));
+            EXPECT_STREQ(out.data() + 2, c.text);
+        }
+    }
+    s_COLMoveDef other{};
+    other.Src.DataType = RDB_DT_INTEGER;
+    other.Dst.DataType = RDB_DT_VARCHARZ;
+    other.Dst.Len = 36;
+    other.NumCharConvMode = 1;
+    int32_t v = 5;
+    char out[40];
+    EXPECT_EQ(col->ColMoveCompExec(&other, &v, out), COL_CANNOT_COPY);
+}

@@ -95,9 +95,9 @@ TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
 
 TEST_F(Db2Bind, LibraryMemberNotBuiltAnswers7005NamingItself)
 {
-    CSS_IdxRec rec{};
-    EXPECT_EQ(vec->pCssGetIdxRec(nullptr, &rec), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720GIdx");
+    alignas(8) unsigned char rec[512]{};   // never read: the member is not built
+    EXPECT_EQ(vec->pCssGetSeqRec(nullptr, reinterpret_cast<CSS_SeqRec*>(rec)), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720GSeq");
 }
 
 }  // namespace

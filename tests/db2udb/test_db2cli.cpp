@@ -49,10 +49,10 @@ TEST_F(Db2Cli, TableSpacesThroughTheDriver)
 
 TEST_F(Db2Cli, MemberNotBuiltYetIsNamed)
 {
-    CliRun r = RunVym(home_, "catalog indexes SAMPLE VYM.orders");
+    CliRun r = RunVym(home_, "catalog triggers SAMPLE VYM.orders");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
-    EXPECT_NE(r.Output.find("CSSDB22V0720GIdx"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("CSSDB22V0720GTri"), std::string::npos) << r.Output;
 }
 
 // What SQLite's pragmas say of orders: four columns, the key on order_id.
@@ -67,6 +67,35 @@ TEST_F(Db2Cli, ColumnsAndKeysThroughTheDriver)
     r = RunVym(home_, "catalog keys SAMPLE VYM.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("1       order_id"), std::string::npos) << r.Output;
+}
+
+// What SQLite's pragmas say of the indexes of orders and customers.
+TEST_F(Db2Cli, IndexesThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog indexes SAMPLE VYM.orders --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\norders_cust\tNO\tcust_id ASC\n"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\norders_recent\tNO\tordered DESC,order_id ASC\n"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog indexes SAMPLE VYM.customers --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\ncustomers_name\tYES\tname ASC,city ASC\n"), std::string::npos) << r.Output;
+}
+
+// What SQLite's foreign key pragmas say of orders: its customer, and its lines.
+TEST_F(Db2Cli, RelationshipsAndCreatorsThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog rels SAMPLE VYM.orders --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\tdependent\tSAMPLE.VYM.customers\tD\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\tcust_id\tcust_id\n"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\tparent\tSAMPLE.VYM.order_lines\tD\t"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog fks SAMPLE VYM order_lines % --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(".order_lines\tSAMPLE.VYM.orders\tD\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(".order_lines\tSAMPLE.VYM.items\tD\t"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog creators SAMPLE 'V%'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("VYM"), std::string::npos) << r.Output;
 }
 
 }  // namespace

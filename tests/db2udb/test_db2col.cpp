@@ -161,6 +161,30 @@ TEST_F(Db2Cols, IdentityGeneratedAndDefaultFlags)
     EXPECT_STREQ(Db2Col(got[0])->StartVal, "");
 }
 
+// An identity value that is no packed decimal (a forged half byte, a
+// short value) fails the read with column services' code: nothing cached.
+TEST_F(Db2Cols, IdentityValueNotPackedFailsWithColumnServicesCode)
+{
+    vymprocs::Row bad = IdentRow();
+    std::string forged(16, '\0');
+    forged[15] = static_cast<char>(0xAC);   // a digit half byte of 10
+    struct Case {
+        V value;
+        int16_t rc;
+    } cases[] = {{V{forged}, COL_BAD_VALUE}, {V{std::string(8, '\0')}, COL_BAD_VALUE}};
+    for (const Case& k : cases) {
+        vymdb2rt::Reset();
+        bad[5] = k.value;   // the maximum value
+        vymdb2rt::Script("RU0R2530", 9, {}, {bad});
+        vymdb2rt::Script("RU0R2530", 7, {}, {ColRow("ID", "INTEGER", 0, 4, 0, "Y", "A")});
+        CSS_ColRec r;
+        EXPECT_EQ(Cols("T", &r), k.rc);
+        EXPECT_EQ(r.NumCols, 0);
+        EXPECT_EQ(Edata().RetCode, k.rc);
+        rdb->RDBCommitConn(env->EnvGetTLS(), conn);   // closes the cursor the failure left open
+    }
+}
+
 TEST_F(Db2Cols, DistinctTypeNamesAndViewColumns)
 {
     CSS_ColRec r;
@@ -304,6 +328,139 @@ TEST_F(Db2Cols, MirrorGivesIdentityGeneratedAndBitData)
     EXPECT_EQ(e[4]->Len, 40);
     ASSERT_EQ(Cols("Seqs", &r, true), 0) << Edata().Token1;
     EXPECT_STREQ(r.pCols->pNext->DefValue, "0");
+}
+
+}  // namespace
+
+namespace {
+
+// The data definition members over cached columns built by hand: the
+// partitioning key list in key order, the identity record, positions
+// outside the list ignored, and a failing part at each of its two places.
+class Db2Ddl : public Db2Tbl {
+protected:
+    void SetUp() override
+    {
+        Db2Tbl::SetUp();
+        td = env->EnvGetTLS();
+        was = td->pCssTb;
+        tb.hDDLHeap = heap;
+        td->pCssTb = &tb;
+        arr = std::make_unique<uint8_t[]>(sizeof(s_CSS_IntColArray) + 2 * sizeof(s_CSSIntCol));
+        a = new (arr.get()) s_CSS_IntColArray{};
+        a->NumCols = 3;
+        const char* names[] = {"A", "B", "C"};
+        const int16_t seqs[] = {2, 1, 5};   // 5 lies outside a list of two
+        for (int i = 0; i < 3; ++i) {
+            a->Col[i].pColName = names[i];
+            a->Col[i].pAuxData = &aux[i];
+            s_D272_Col* d = Db2Col(&aux[i]);
+            d->PartKeySeq = seqs[i];
+            d->Logged = 'N';
+            d->Compact = 'Y';
+            std::memcpy(&d->DL_Type, "URLFAIL", 7);
+            d->Generated = i == 1 ? 'A' : ' ';
+            d->pVCol = i == 2 ? "A + 1" : nullptr;
+            d->LenVCol = i == 2 ? 5 : 0;
+            d->Increment = 3;
+            d->Cache = 20;
+            d->Cycle = 'N';
+            d->Order = 'Y';
+            d->pStartVal = "1";
+            d->pMinVal = "1";
+            d->pMaxVal = "99";
+            cols[i].pTbl = &obj;
+            cols[i].pNext = i < 2 ? &cols[i + 1] : nullptr;
+        }
+        cols[1].Ident = 1;
+        tbl.pCID = &cid;
+        tbl.pTblName = "T";
+        tbl.PartKeyCnt = 2;
+    }
+    void TearDown() override
+    {
+        VymFaultClearAll();
+        td->pCssTb = was;
+        Db2Tbl::TearDown();
+    }
+    CSS_ThrdBlk tb{};
+    ENV_ThrdDesc* td = nullptr;
+    void* was = nullptr;
+    std::unique_ptr<uint8_t[]> arr;
+    s_CSS_IntColArray* a = nullptr;
+    s_CSS_IntAuxCol aux[3]{};
+    s_CSSDDL_Column cols[3]{};
+    s_CSSDDL_Table obj{};
+    s_CSS_IntTbl tbl{};
+};
+
+TEST_F(Db2Ddl, ColumnsTakeTheirPartsAndTheKeyListItsNames)
+{
+    ASSERT_EQ(Db2DdlCOL(a, &tbl, cols, 0), 0) << Edata().Token1;
+    const s_CSSDDL_Tableclscol* keys = Db2DdlTbl(&obj)->pPartKeyCol;
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->ColCnt, 2);
+    EXPECT_STREQ(keys->pColName[0], "B");
+    EXPECT_STREQ(keys->pColName[1], "A");
+    for (int i = 0; i < 3; ++i) {
+        const s_Db2CS72_Col* d = Db2DdlCol(&cols[i]);
+        EXPECT_EQ(d->Compact, 'Y');
+        EXPECT_EQ(std::string(&d->DL_Type, 7), "URLFAIL");
+        EXPECT_EQ(d->pIdentity != nullptr, i == 1) << i;
+    }
+    EXPECT_EQ(Db2DdlCol(&cols[1])->Generated, 'A');
+    EXPECT_STREQ(Db2DdlCol(&cols[2])->pVirtCol, "A + 1");
+    EXPECT_EQ(Db2DdlCol(&cols[2])->LenVCol, 5);
+    const s_CSSDDL_DB2IdentityCol* id = Db2DdlCol(&cols[1])->pIdentity;
+    EXPECT_EQ(id->Increment, 3);
+    EXPECT_EQ(id->Cache, 20);
+    EXPECT_STREQ(id->pMaxVal, "99");
+    EXPECT_EQ(id->Order, 'Y');
+
+    tbl.PartKeyCnt = 0;   // no key: no list
+    obj = s_CSSDDL_Table{};
+    ASSERT_EQ(Db2DdlCOL(a, &tbl, cols, 0), 0);
+    EXPECT_EQ(Db2DdlTbl(&obj)->pPartKeyCol, nullptr);
+}
+
+TEST_F(Db2Ddl, AFailingPartIs7080NamingItWithTheEarlierCodeMovedDown)
+{
+    struct Case {
+        int nth;
+        const char* what;
+    } cases[] = {{1, "DDLTblClsCols"}, {2, "DB2IdentityCol"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        td->Edata.ExtCode = 1234;
+        KqtSetToken(td->Edata.Token1, "EARLIER");
+        VymFaultSet("MemHeapAllocEntry", c.nth);
+        EXPECT_EQ(Db2DdlCOL(a, &tbl, cols, 0), CSSERR_CREDDLERR);
+        VymFaultClearAll();
+        EXPECT_EQ(Edata().ExtCode, CSSERR_CREDDLERR);
+        EXPECT_STREQ(Edata().Token1, c.what);
+        EXPECT_EQ(Edata().AuxCode, 1234);
+        EXPECT_STREQ(Edata().Token2, "EARLIER");
+        EXPECT_EQ(Edata().RetCode, CSSERR_CREDDLERR);
+    }
+    // The column before the identity column kept what it got.
+    EXPECT_EQ(Db2DdlCol(&cols[0])->Compact, 'Y');
+}
+
+TEST_F(Db2Ddl, TableObjectSharesTheCachedSpaceNames)
+{
+    s_AuxD272* aux = Db2Aux(&tbl.DBMSAuxData);
+    aux->pTBSpace = "USERSPACE1";
+    aux->pIDX_TBSpace = "IDXSPACE";
+    aux->DataCapture = 'Y';
+    aux->Append = 'N';
+    aux->PctFree = 15;
+    EXPECT_EQ(Db2DdlTBL(&tbl, &obj, 99), 0);   // a view's object: nothing
+    EXPECT_EQ(obj.pTSpcName, nullptr);
+    EXPECT_EQ(Db2DdlTBL(&tbl, &obj, 0), 0);
+    EXPECT_EQ(obj.pTSpcName, aux->pTBSpace);
+    EXPECT_EQ(Db2DdlTbl(&obj)->pISpcName, aux->pIDX_TBSpace);
+    EXPECT_EQ(Db2DdlTbl(&obj)->DataCap, 'Y');
+    EXPECT_EQ(Db2DdlTbl(&obj)->PctFree, 15);
 }
 
 }  // namespace

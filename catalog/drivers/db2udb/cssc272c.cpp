@@ -213,3 +213,82 @@ int16_t Db2IntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
         pRef->PartKeyCnt = partKeys;
     return Db2Success(op, __LINE__);
 }
+
+namespace {
+
+// A zeroed part of `size` bytes from the data definition heap; null with
+// 7080 and `what` in the error area (the earlier code moved down).
+void* DdlPart(Db2Op& op, size_t size, const char* what)
+{
+    auto* tb = static_cast<CSS_ThrdBlk*>(op.Td()->pCssTb);
+    void* mem = nullptr;
+    if (tb && memgfloc()->MemHeapAllocEntry(tb->hDDLHeap, static_cast<int32_t>(size), &mem) == 0 && mem)
+        return std::memset(mem, 0, size);
+    KqtErrPush(&op.Td()->Edata, 1, CSSERR_CREDDLERR, what);
+    return nullptr;
+}
+
+// The table object's partitioning key list with room for the table's count
+// of key columns; null when it has none or on failure (`*failed`).
+s_CSSDDL_Tableclscol* PartKeyList(Db2Op& op, const s_CSS_IntTbl* t, s_CSSDDL_Column* first, bool* failed)
+{
+    *failed = false;
+    if (t->PartKeyCnt <= 0)
+        return nullptr;
+    const size_t size = offsetof(s_CSSDDL_Tableclscol, pColName) + static_cast<size_t>(t->PartKeyCnt) * sizeof(char*);
+    auto* list = static_cast<s_CSSDDL_Tableclscol*>(DdlPart(op, size, "DDLTblClsCols"));
+    if (!list) {
+        *failed = true;
+        return nullptr;
+    }
+    list->ColCnt = t->PartKeyCnt;
+    if (first->pTbl)
+        Db2DdlTbl(first->pTbl)->pPartKeyCol = list;
+    return list;
+}
+
+}  // namespace
+
+int16_t Db2DdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* pBld, int16_t /*mode*/)
+{
+    Db2Op op("cssc272c", "DdlCOL", "Update Fields Failure");
+    Db2Entry(op, __LINE__, "%s.%s", pRef && pRef->pCID && pRef->pCID->pCIDName ? pRef->pCID->pCIDName : "",
+             pRef && pRef->pTblName ? pRef->pTblName : "");
+    if (!pInt || !pRef || !pBld)
+        return Db2Success(op, __LINE__);
+    bool failed = false;
+    s_CSSDDL_Tableclscol* keys = PartKeyList(op, pRef, pBld, &failed);
+    if (failed)
+        return Db2Fail(op, CSSERR_CREDDLERR, __LINE__);
+    s_CSSDDL_Column* d = pBld;
+    for (int16_t i = 0; i < pInt->NumCols && d; ++i, d = d->pNext) {
+        const s_CSSIntCol& col = pInt->Col[i];
+        if (!col.pAuxData)
+            continue;
+        const s_D272_Col* from = Db2Col(col.pAuxData);
+        s_Db2CS72_Col* to = Db2DdlCol(d);
+        to->Logged = from->Logged;
+        to->Compact = from->Compact;
+        std::memcpy(&to->DL_Type, &from->DL_Type, 7);
+        to->Generated = from->Generated;
+        to->LenVCol = from->LenVCol;
+        to->pVirtCol = from->pVCol;
+        if (d->Ident) {
+            auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(DdlPart(op, sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
+            if (!id)
+                return Db2Fail(op, CSSERR_CREDDLERR, __LINE__);
+            id->Increment = from->Increment;
+            id->pStartVal = from->pStartVal;
+            id->pMinVal = from->pMinVal;
+            id->pMaxVal = from->pMaxVal;
+            id->Cache = from->Cache;
+            id->Cycle = from->Cycle;
+            id->Order = from->Order;
+            to->pIdentity = id;
+        }
+        // A position outside the list (a count from an older read) is ignored.
+        if (keys && from->PartKeySeq >= 1 && from->PartKeySeq <= keys->ColCnt)
+            keys->pColName[from->PartKeySeq - 1] = col.pColName;
+    }
+    return Db2Success(op, __LINE__);
+}

@@ -15,10 +15,11 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 
 // The member forms of 7.20: rule and default data, database lists, error
 // messages, rule and default lists are not served (null); the get and list
-// members are served (O) or still to come (7005); of the 45 hooks the
-// table's internalise member locates its table spaces, the others do nothing.
-#define DB2_FORMS_0720 "OOLOLLOOOOOLLLNNOONLOLLLLLLLLLONONN" \
-                       "OOHOHHHHHHHHHOHHHHHHHHHHHHHHHHHHHHHHOHHHHHHHH"
+// members are served (O) or still to come (7005); of the 45 internalise and
+// data definition members those of tables, columns, indexes, keys and user
+// types are operations, the others do nothing.
+#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOLLLLLLLOOONONN" \
+                       "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOHHHHHHOHHHHHHHH"
 
 const Db2Release Db2Releases[] = {
     {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720},
@@ -123,6 +124,38 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssIntUDTProc = &Db2IntUDT;
     if (bind && rel.Forms[71] == DB2_OP)
         v->pCssDdlUDTProc = &Db2DdlUDT;
+    if (bind && rel.Forms[57] == DB2_OP)
+        v->pCssDdlTBLProc = &Db2DdlTBL;
+    if (bind && rel.Forms[58] == DB2_OP)
+        v->pCssDdlCOLProc = &Db2DdlCOL;
+    if (bind && rel.Forms[2] == DB2_OP)
+        v->pCssGetIdxRec = &Db2GIdx;
+    if (bind && rel.Forms[28] == DB2_OP)
+        v->pCssGetSynData = &Db2GSyn;
+    if (bind && rel.Forms[29] == DB2_OP)
+        v->pCssGetSynList = &Db2YLst;
+    if (bind && rel.Forms[13] == DB2_OP)
+        v->pCssGetChkData = &Db2GChk;
+    if (bind && rel.Forms[39] == DB2_OP)
+        v->pCssIntCHKProc = &Db2IntCHK;
+    if (bind && rel.Forms[4] == DB2_OP)
+        v->pCssGetRelSet = &Db2GRel;
+    if (bind && rel.Forms[5] == DB2_OP)
+        v->pCssGetConSet = &Db2GCon;
+    if (bind && rel.Forms[11] == DB2_OP)
+        v->pCssGetRelList = &Db2RLst;
+    if (bind && rel.Forms[12] == DB2_OP)
+        v->pCssGetCidList = &Db2CLst;
+    if (bind && rel.Forms[64] == DB2_OP)
+        v->pCssDdlRELProc = &Db2DdlREL;
+    if (bind && rel.Forms[19] == DB2_OP)
+        v->pCssGetIdxList = &Db2ILst;
+    if (bind && rel.Forms[37] == DB2_OP)
+        v->pCssIntIDXProc = &Db2IntIDX;
+    if (bind && rel.Forms[59] == DB2_OP)
+        v->pCssDdlIDXProc = &Db2DdlIDX;
+    if (bind && rel.Forms[60] == DB2_OP)
+        v->pCssDdlUNQProc = &Db2DdlUNQ;
 }
 
 void QHdynamn(int16_t mode)

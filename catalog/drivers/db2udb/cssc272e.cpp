@@ -10,6 +10,7 @@
 #include "cssdb2fr.h"
 #include "cssobj.h"
 #include "cssspc.h"
+#include "cssrel.h"
 
 #include <algorithm>
 
@@ -51,6 +52,13 @@ struct Host {
     } startvalblob, maxvalblob, minvalblob;
     char defaultval[255];
     char dlfeatures[10];
+    char icname[129], ikcname[129];
+    char ikname[19];
+    char t4, t5;
+    int16_t userdef, sysreq, minpctused;
+    char szValue[2 + 36 + 1];   // 16-bit length, the decimal text and its terminator
+    char coltype[129], depcname[129], deptname[129], parcname[129], partname[129];
+    char relname[19], refname[19];
 };
 
 enum Hv : uint8_t {
@@ -59,7 +67,9 @@ enum Hv : uint8_t {
     HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB, HV_BNAME_TS,
     HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD, HV_KEYSEQ_I, HV_TYPENAME,
     HV_SCALE, HV_CODEPAGE, HV_DATTYPE, HV_COLNO, HV_DEFAULTLEN_I, HV_SEQINCR, HV_CACHE, HV_STARTVAL, HV_MAXVAL,
-    HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I,
+    HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I, HV_ICNAME, HV_IKCNAME, HV_IKNAME, HV_T4, HV_T5,
+    HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_KEYCOLUMNS, HV_MINPCTUSED, HV_KEYSEQ, HV_COLTYPE, HV_DEPCNAME,
+    HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME,
 };
 
 #define HVO(m) offsetof(Host, m)
@@ -111,6 +121,24 @@ const Db2HvDef kHv[] = {
     {SQLRT_CSTR + 1, 255, HVO(defaultval), HVO(defaultval_ind), "defaultval"},
     {SQLRT_SMALLINT + 1, 2, HVO(partseq), HVO(partseq_ind), "partseq"},
     {SQLRT_CSTR + 1, 10, HVO(dlfeatures), HVO(dlfeatures_ind), "dlfeatures"},
+    {SQLRT_CSTR, 129, HVO(icname), 0, "icname"},
+    {SQLRT_CSTR, 129, HVO(ikcname), 0, "ikcname"},
+    {SQLRT_CSTR, 19, HVO(ikname), 0, "ikname"},
+    {SQLRT_CHAR, 1, HVO(t4), 0, "t4"},
+    {SQLRT_CHAR, 1, HVO(t5), 0, "t5"},
+    {SQLRT_SMALLINT, 2, HVO(keyobid), 0, "keyobid"},
+    {SQLRT_SMALLINT, 2, HVO(userdef), 0, "userdef"},
+    {SQLRT_SMALLINT, 2, HVO(sysreq), 0, "sysreq"},
+    {SQLRT_SMALLINT, 2, HVO(keycolumns), 0, "keycolumns"},
+    {SQLRT_SMALLINT, 2, HVO(minpctused), 0, "minpctused"},
+    {SQLRT_SMALLINT, 2, HVO(keyseq), 0, "keyseq"},
+    {SQLRT_CSTR, 129, HVO(coltype), 0, "coltype"},
+    {SQLRT_CSTR, 129, HVO(depcname), 0, "depcname"},
+    {SQLRT_CSTR, 129, HVO(deptname), 0, "deptname"},
+    {SQLRT_CSTR, 129, HVO(parcname), 0, "parcname"},
+    {SQLRT_CSTR, 129, HVO(partname), 0, "partname"},
+    {SQLRT_CSTR, 19, HVO(relname), 0, "relname"},
+    {SQLRT_CSTR, 19, HVO(refname), 0, "refname"},
 };
 #undef HVO
 
@@ -120,7 +148,13 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_GPKD_OPEN, ST_GPKD_FETCH,
                       ST_GPKD_CLOSE, ST_GPKD_NAME, ST_PLST_OPEN, ST_PLST_FETCH, ST_PLST_CLOSE, ST_GUDT, ST_ULST_OPEN,
                       ST_ULST_FETCH, ST_ULST_CLOSE, ST_GCOL_OPEN, ST_GCOL_FETCH, ST_GCOL_CLOSE, ST_GCOL_IDENT8,
-                      ST_GCOL_IDENT9, ST_ECOL_OPEN, ST_ECOL_FETCH, ST_ECOL_CLOSE, ST_COUNT };
+                      ST_GCOL_IDENT9, ST_ECOL_OPEN, ST_ECOL_FETCH, ST_ECOL_CLOSE, ST_GIDX_OPEN, ST_GIDX_FETCH,
+                      ST_GIDX_CLOSE, ST_GIDX_KEY_OPEN, ST_GIDX_KEY_FETCH, ST_GIDX_KEY_CLOSE, ST_ILST_OPEN, ST_ILST_FETCH,
+                      ST_ILST_CLOSE, ST_ILST_KEY_OPEN, ST_ILST_KEY_FETCH, ST_ILST_KEY_CLOSE, ST_GREL_OPEN,
+                      ST_GREL_FETCH, ST_GREL_CLOSE, ST_GCON_COUNT, ST_GCON_DEP_OPEN, ST_GCON_DEP_FETCH, ST_GCON_DEP_CLOSE,
+                      ST_GCON_PAR_OPEN, ST_GCON_PAR_FETCH, ST_GCON_PAR_CLOSE, ST_RLST_OPEN, ST_RLST_FETCH, ST_RLST_CLOSE,
+                      ST_CLST_OPEN, ST_CLST_FETCH, ST_CLST_CLOSE, ST_GCHK_OPEN, ST_GCHK_FETCH, ST_GCHK_CLOSE,
+                      ST_GCHK_TEXT, ST_GSYN, ST_GSYN_TYPE, ST_YLST_OPEN, ST_YLST_FETCH, ST_YLST_CLOSE, ST_COUNT };
 
 const Db2Stmt kStmts0720[ST_COUNT] = {
     {0, SQLRT_SET_PACKAGE, 1, {HV_PKGNAME}, {}},
@@ -166,6 +200,46 @@ const Db2Stmt kStmts0720[ST_COUNT] = {
     {10, SQLRT_OPEN, 34, {HV_CNAME, HV_TNAME}, {}},
     {10, SQLRT_FETCH, 35, {}, {HV_COLNO, HV_DEFAULTLEN_I, HV_DEFAULTVAL_I, HV_T1, HV_T2, HV_PARTSEQ_I, HV_DLFEATURES_I}},
     {10, SQLRT_CLOSE, 36, {}, {}},
+    {11, SQLRT_OPEN, 37, {HV_CNAME, HV_TNAME}, {}},
+    {11, SQLRT_FETCH, 38, {},
+     {HV_ICNAME, HV_INAME, HV_T1, HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_PCTFREE, HV_T2, HV_KEYCOLUMNS, HV_KEYUNIQUE,
+      HV_MINPCTUSED, HV_T3}},
+    {11, SQLRT_CLOSE, 39, {}, {}},
+    {12, SQLRT_OPEN, 40, {HV_IKCNAME, HV_IKNAME}, {}},
+    {12, SQLRT_FETCH, 41, {}, {HV_COLNAME, HV_KEYSEQ, HV_T4}},
+    {12, SQLRT_CLOSE, 42, {}, {}},
+    {42, SQLRT_OPEN, 43, {HV_T1, HV_T2, HV_T3}, {}},   // 43 to 45 by the exclusion variant
+    {42, SQLRT_FETCH, 44, {}, {HV_ICNAME, HV_BNAME, HV_INAME, HV_BSCHEMA, HV_COLCOUNT, HV_T4}},
+    {42, SQLRT_CLOSE, 45, {}, {}},
+    {46, SQLRT_OPEN, 46, {HV_IKCNAME, HV_IKNAME}, {}},
+    {46, SQLRT_FETCH, 47, {}, {HV_COLNAME, HV_KEYSEQ, HV_T5}},
+    {46, SQLRT_CLOSE, 48, {}, {}},
+    {15, SQLRT_OPEN, 49, {HV_CNAME, HV_CNAME}, {}},
+    {15, SQLRT_FETCH, 50, {}, {HV_DEPCNAME, HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME, HV_T1, HV_T2}},
+    {15, SQLRT_CLOSE, 51, {}, {}},
+    {16, SQLRT_SELECT_INTO, 52, {HV_DEPCNAME, HV_DEPTNAME, HV_RELNAME, HV_PARCNAME, HV_PARTNAME, HV_REFNAME},
+     {HV_COLCOUNT}},
+    {17, SQLRT_OPEN, 53, {HV_DEPCNAME, HV_DEPTNAME, HV_RELNAME}, {}},
+    {17, SQLRT_FETCH, 54, {}, {HV_COLNAME, HV_KEYSEQ}},
+    {17, SQLRT_CLOSE, 55, {}, {}},
+    {18, SQLRT_OPEN, 56, {HV_PARCNAME, HV_PARTNAME, HV_REFNAME}, {}},
+    {18, SQLRT_FETCH, 57, {}, {HV_COLNAME, HV_KEYSEQ}},
+    {18, SQLRT_CLOSE, 58, {}, {}},
+    {27, SQLRT_OPEN, 59, {HV_CNAME, HV_TNAME, HV_BNAME}, {}},   // 27 to 34 by SelMode
+    {27, SQLRT_FETCH, 60, {}, {HV_ICNAME, HV_INAME, HV_COLTYPE, HV_COLNAME, HV_TYPENAME}},
+    {27, SQLRT_CLOSE, 61, {}, {}},
+    {35, SQLRT_OPEN, 62, {HV_CNAME}, {}},   // 36 for a pattern
+    {35, SQLRT_FETCH, 63, {}, {HV_BSCHEMA}},
+    {35, SQLRT_CLOSE, 64, {}, {}},
+    {38, SQLRT_OPEN, 65, {HV_CNAME, HV_TNAME}, {}},
+    {38, SQLRT_FETCH, 66, {}, {HV_BNAME, HV_COLNAME, HV_T1}},
+    {38, SQLRT_CLOSE, 67, {}, {}},
+    {39, SQLRT_SELECT_INTO, 68, {HV_CNAME, HV_TNAME, HV_BNAME}, {HV_TEXTCLOB}},
+    {77, SQLRT_SELECT_INTO, 69, {HV_CNAME, HV_TNAME}, {HV_BSCHEMA, HV_BNAME, HV_ICNAME, HV_INAME}},
+    {78, SQLRT_SELECT_INTO, 70, {HV_CNAME, HV_TNAME}, {HV_T1}},
+    {79, SQLRT_OPEN, 71, {HV_CNAME, HV_TNAME}, {}},   // 80 to 82 by SelMode
+    {79, SQLRT_FETCH, 72, {}, {HV_BSCHEMA, HV_BNAME, HV_ICNAME, HV_INAME}},
+    {79, SQLRT_CLOSE, 73, {}, {}},
 };
 // The traits of the family in the shared frame, with the program identifier
 // the precompiler recorded for RU0R2530.
@@ -451,33 +525,35 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
 }
 
 // ---- requests 2 and 3: the columns of a table ---------------------------------------------
-// A packed DECIMAL(31,0) as text: an optional '-' and its digits without
-// leading zeros; false when a nibble is no digit or the sign no sign.
-bool PackedText(const uint8_t* packed, char* out, size_t size)
+// The decimal text conversion: a packed DECIMAL(31,0) of 16 bytes into
+// `field` by column services, through szValue; 0 or column services' code.
+int16_t DecimalText(Call& c, const uint8_t* packed, uint32_t len, char* field, size_t size)
 {
-    char digits[32];
-    size_t n = 0;
-    for (int i = 0; i < 31; ++i) {
-        const uint8_t nib = i % 2 ? packed[i / 2] & 0x0F : packed[i / 2] >> 4;
-        if (nib > 9)
-            return false;
-        if (n || nib)
-            digits[n++] = static_cast<char>('0' + nib);
-    }
-    const uint8_t sign = packed[15] & 0x0F;
-    if (sign < 0x0A)
-        return false;
-    if (!n)
-        digits[n++] = '0';
-    const bool minus = (sign == 0x0B || sign == 0x0D) && !(n == 1 && digits[0] == '0');
-    if (n + minus + 1 > size)
-        return false;
-    size_t at = 0;
-    if (minus)
-        out[at++] = '-';
-    std::memcpy(out + at, digits, n);
-    out[at + n] = '\0';
-    return true;
+    s_COLMoveDef def{};
+    def.Src.DataType = RDB_DT_PACKED;
+    def.Src.Class = 6;
+    def.Src.DBMSIntType = 3;
+    def.Src.Len = 16;
+    def.Src.Precision = 31;
+    def.Dst.DataType = RDB_DT_VARCHARZ;
+    def.Dst.Class = 3;
+    def.Dst.DBMSIntType = 12;
+    def.Dst.Len = 36;
+    def.NumCharConvMode = 1;
+    auto* col = static_cast<COL_PubFunc*>(EnvBind.pCompVec[KQT_COMP_COL]);
+    if (!col || !col->ColMoveCompExec)
+        return COL_CANNOT_COPY;
+    if (len != 16)
+        return COL_BAD_VALUE;   // no DECIMAL(31,0)
+    static_assert(sizeof c.H->szValue >= 2 + 36 + 1, "the destination's room");
+    if (int16_t rc = col->ColMoveCompExec(&def, packed, c.H->szValue))
+        return rc;
+    const char* text = c.H->szValue + 2;
+    const size_t n = strnlen(text, sizeof c.H->szValue - 2);
+    if (n >= size)
+        return COL_BUFFER_TOO_SHORT;
+    std::memcpy(field, text, n + 1);
+    return 0;
 }
 
 // The identity attributes of the table's identity column: section 8 for a
@@ -503,15 +579,13 @@ int16_t IdentityOf(Call& c, s_D272_ColRec* d, bool* failed)
     d->Order = h.t2;
     d->Cache = h.cache;
     d->Increment = h.seqincr;
-    const auto text = [&](const auto& blob, char* field, const char* name) {
-        if (blob.len == 16 && PackedText(blob.data, field, 33))
-            return true;
-        KqtErrPush(&c.Td()->Edata, 1, DB2_NO_STORAGE, name);
-        return false;
-    };
-    if (!text(h.startvalblob, d->StartVal, "StartVal") || !text(h.maxvalblob, d->MaxVal, "MaxVal") ||
-        !text(h.minvalblob, d->MinVal, "MinVal"))
-        return Leave(c, KQT_FAILED, __LINE__);
+    int16_t rc2 = DecimalText(c, h.startvalblob.data, h.startvalblob.len, d->StartVal, sizeof d->StartVal);
+    if (!rc2)
+        rc2 = DecimalText(c, h.maxvalblob.data, h.maxvalblob.len, d->MaxVal, sizeof d->MaxVal);
+    if (!rc2)
+        rc2 = DecimalText(c, h.minvalblob.data, h.minvalblob.len, d->MinVal, sizeof d->MinVal);
+    if (rc2)
+        return Leave(c, rc2, __LINE__);
     *failed = false;
     return 0;
 }
@@ -746,6 +820,576 @@ int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
     return Leave(c, 0, __LINE__);
 }
 
+// ---- requests 4 and 20: indexes and their key columns ---------------------------------
+// A zeroed entry of `size` bytes from `heap`; null when none can be had.
+void* HeapEntry(KQT_HHEAP heap, size_t size)
+{
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(heap, static_cast<uint32_t>(size), &mem) || !mem)
+        return nullptr;
+    return std::memset(mem, 0, size);
+}
+
+// Key column rows stored per index of a table (CSS_IdxSet's room).
+constexpr int16_t kIdxKeyRoom = 16;
+
+// The key columns of the index named by ikcname and ikname (the cursor of
+// `open`, its FETCH and CLOSE following it in the table) in the order the
+// catalog gives them: the first `room` go to put(j), the others are read and
+// dropped. `*stored` counts those put; `*cut` tells that one of them was cut
+// by the runtime. 0, else the result of the DB2 error report.
+template <class Put>
+int16_t KeyColumns(Call& c, StmtId open, char* order, int16_t room, int16_t* stored, bool* cut, Put put)
+{
+    Host& h = *c.H;
+    *stored = 0;
+    *cut = false;
+    if (Run(c, open))
+        return DbmsError(c, __LINE__);
+    for (int16_t j = 0;; ++j) {
+        const int32_t rc = Run(c, static_cast<StmtId>(open + 1));
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        if (j >= room)
+            continue;
+        XlateChar(c.In, order);
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        *cut = *cut || c.Ca.sqlwarn[1] == 'W';
+        put(j, h.colname, *order);
+        *stored = static_cast<int16_t>(j + 1);
+    }
+    Run(c, static_cast<StmtId>(open + 2));
+    return 0;
+}
+
+// The index row just fetched keys its column cursor by the names exactly as
+// the catalog returned them, before any translation.
+void KeepIndexKey(Host& h)
+{
+    std::memcpy(h.ikcname, h.icname, sizeof h.ikcname);
+    std::memcpy(h.ikname, h.iname, sizeof h.ikname);
+}
+
+int16_t Clamp(int16_t v, int16_t hi) { return std::max<int16_t>(0, std::min(v, hi)); }
+
+// One index of the table into a new set with its data definition part.
+int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
+{
+    Host& h = *c.H;
+    const size_t bytes = CssIdxSetBytes(kIdxKeyRoom);
+    auto* e = static_cast<CSS_IdxSet*>(HeapEntry(r->hIdxHeap, bytes));
+    if (!e)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    e->SysName = std::strncmp(h.iname, "SQL", 3) == 0;
+    std::memcpy(e->IndexName, h.iname, std::strlen(h.iname) + 1);
+    std::memcpy(e->CreatorID, h.icname, std::strlen(h.icname) + 1);
+    if (h.t1 == 'U') {
+        e->UniqueFlag = 1;
+        e->UnqRel = h.userdef == 0 && h.sysreq == 1;
+    } else if (h.t1 == 'P') {
+        e->IdxPK = 1;
+    }
+    e->IdxOBid = h.keyobid;
+    e->ClusterFlag = h.t2 == 'C';
+    int16_t stored = 0;
+    bool cut = false;
+    const auto put = [e](int16_t j, const char* name, char order) {
+        std::memcpy(e->Col[j].ColName, name, std::strlen(name) + 1);
+        e->Col[j].Ordering = static_cast<uint8_t>(order);
+    };
+    if (int16_t rc = KeyColumns(c, ST_GIDX_KEY_OPEN, &h.t4, kIdxKeyRoom, &stored, &cut, put))
+        return rc;
+    if (cut)
+        return TooLong(c, __LINE__, "ColName");
+    // Catalog services reads NumCols entries: never more than were stored.
+    e->NumCols = Clamp(h.keycolumns, stored);
+    e->KeyCols = Clamp(h.keyunique == -1 ? h.keycolumns : h.keyunique, stored);
+    auto* d = static_cast<CSS_IdxDDL*>(HeapEntry(r->hIdxHeap, sizeof(CSS_IdxDDL)));
+    if (!d)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    s_D272_IdxRec* part = Db2Idx(d->DBMS);
+    part->PctFree = h.pctfree;
+    part->MinPctUsed = h.minpctused;
+    part->RevScan = h.t3;
+    e->pIdxDDL = d;
+    *out = e;
+    return 0;
+}
+
+int16_t Indexes(Call& c, CSS_IdxRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    if (Run(c, ST_GIDX_OPEN))
+        return DbmsError(c, __LINE__);
+    CSS_IdxSet* last = nullptr;
+    int16_t n = 0;
+    for (;;) {
+        const int32_t rc = Run(c, ST_GIDX_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        const bool cut = c.Ca.sqlwarn[1] == 'W';
+        KeepIndexKey(h);
+        for (char* ch : {&h.t1, &h.t2, &h.t3})
+            XlateChar(c.In, ch);
+        XlateStr(c.In, h.iname, sizeof h.iname);
+        XlateStr(c.In, h.icname, sizeof h.icname);
+        if (cut || strnlen(h.icname, sizeof h.icname) >= CSS_NAME_LEN) {
+            Run(c, ST_GIDX_CLOSE);
+            return TooLong(c, __LINE__, strnlen(h.icname, sizeof h.icname) >= CSS_NAME_LEN ? "CreatorID" : "IndexName");
+        }
+        CSS_IdxSet* e = nullptr;
+        if (int16_t rc2 = IndexSet(c, r, &e))
+            return rc2;
+        (last ? last->pNext : r->pIdx) = e;
+        last = e;
+        ++n;
+    }
+    r->NumIdx = n;
+    r->DDLData = 1;
+    Run(c, ST_GIDX_CLOSE);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// A list row whose names do not fit their fields is left out, traced.
+bool IndexRowFits(Call& c, bool cut)
+{
+    const Host& h = *c.H;
+    if (!cut && strnlen(h.icname, sizeof h.icname) < CSS_NAME_LEN && strnlen(h.bname, sizeof h.bname) < CSS_NAME_LEN &&
+        strnlen(h.bschema, sizeof h.bschema) < CSS_NAME_LEN)
+        return true;
+    if (KqtTrcLevelOn(&c.Fr.f, 16))
+        KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.iname);
+    return false;
+}
+
+// One listed index with room for max(colcount, 1) key columns; null when a
+// key column name was cut (the row is left out). 0 or the exit's result.
+int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndexList** out)
+{
+    Host& h = *c.H;
+    const int16_t room = std::max<int16_t>(h.colcount, 1);
+    const size_t bytes = CssDbmsIndexListBytes(room);
+    auto* e = static_cast<s_CSSDbmsIndexList*>(HeapEntry(l->hListHeap, bytes));
+    if (!e)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    std::snprintf(e->DBAliasName, sizeof e->DBAliasName, "%s", alias);
+    std::memcpy(e->CreatorID, h.icname, std::strlen(h.icname) + 1);
+    std::memcpy(e->TableName, h.bname, std::strlen(h.bname) + 1);
+    std::memcpy(e->DefinerID, h.bschema, std::strlen(h.bschema) + 1);
+    std::memcpy(e->IndexName, h.iname, std::strlen(h.iname) + 1);
+    e->Unique = h.t4 == 'U';
+    e->PrimaryKey = h.t4 == 'P';
+    int16_t stored = 0;
+    bool cut = false;
+    const auto put = [e](int16_t j, const char* name, char order) {
+        std::memcpy(e->Col[j].ColName, name, std::strlen(name) + 1);
+        e->Col[j].Ordering = static_cast<uint8_t>(order);
+    };
+    if (int16_t rc = KeyColumns(c, ST_ILST_KEY_OPEN, &h.t5, room, &stored, &cut, put))
+        return rc;
+    e->NumCols = Clamp(h.colcount, room);
+    *out = cut ? nullptr : e;
+    if (cut && KqtTrcLevelOn(&c.Fr.f, 16))
+        KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: key column name too long", h.icname, h.iname);
+    return 0;
+}
+
+int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
+{
+    Host& h = *c.H;
+    h.t1 = l->InclType & 1 ? 'P' : ' ';
+    h.t2 = l->InclType & 2 ? 'U' : ' ';
+    h.t3 = l->InclType & 4 ? 'D' : ' ';
+    for (char* ch : {&h.t1, &h.t2, &h.t3})
+        XlateChar(c.Out, ch);
+    // ExclType 2 and 4 choose the variant whose statement leaves out the
+    // catalog's own indexes and the system-named ones; 1 the caller's tables.
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_ILST_OPEN].section + (l->ExclType & 2 ? 1 : 0) +
+                                                   (l->ExclType & 4 ? 2 : 0));
+    CSS_PubFunc* css = cssgfloc();
+    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
+    const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName
+                        : l->pDBA && l->pDBA->pName ? l->pDBA->pName : "";
+    if (Run(c, ST_ILST_OPEN, section))
+        return DbmsError(c, __LINE__);
+    s_CSSDbmsIndexList* last = nullptr;
+    int32_t fetched = 0;
+    for (;;) {
+        const int32_t rc = Run(c, ST_ILST_FETCH, section);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        ++fetched;
+        const bool cut = c.Ca.sqlwarn[1] == 'W';
+        KeepIndexKey(h);
+        XlateChar(c.In, &h.t4);
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        XlateStr(c.In, h.iname, sizeof h.iname);
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        XlateStr(c.In, h.icname, sizeof h.icname);
+        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
+            continue;
+        if (!IndexRowFits(c, cut))
+            continue;
+        s_CSSDbmsIndexList* e = nullptr;
+        if (int16_t rc2 = IndexListRow(c, l, alias, &e))
+            return rc2;
+        if (!e)
+            continue;
+        (last ? last->pNext : l->pIdxList) = e;
+        last = e;
+        ++l->NumRecs;
+    }
+    Run(c, ST_ILST_CLOSE, section);
+    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// ---- requests 7, 8, 11 and 12: relationships and creators ----------------------------
+// Trailing blanks removed from a fetched name of at most n - 1 characters.
+void TrimBlanks(char* s, size_t n)
+{
+    size_t len = strnlen(s, n - 1);
+    while (len && s[len - 1] == ' ')
+        --len;
+    s[len] = '\0';
+}
+
+// A fetched name into a 64-character field; false when the runtime cut it
+// or it does not fit (never cut here).
+bool NameFits(const char* hv, size_t hvSize)
+{
+    return strnlen(hv, hvSize) < CSS_NAME_LEN;
+}
+
+int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
+{
+    Host& h = *c.H;
+    if (!PutName(h.cname, sizeof h.cname, r->pCIDName ? r->pCIDName : ""))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    Run(c, ST_GREL_OPEN);   // a failed OPEN shows as the first FETCH's error
+    CSS_Cid_RelEnt* last = nullptr;
+    int16_t n = 0;
+    for (;;) {
+        const int32_t rc = Run(c, ST_GREL_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        for (char* hv : {h.depcname, h.deptname, h.parcname, h.partname})
+            XlateStr(c.In, hv, 129);
+        XlateStr(c.In, h.relname, sizeof h.relname);
+        XlateStr(c.In, h.refname, sizeof h.refname);
+        XlateChar(c.In, &h.t1);
+        XlateChar(c.In, &h.t2);
+        // The catalog pads creators to 8: catalog services finds the tables of
+        // both ends under the creator as it was asked for, not as padded.
+        TrimBlanks(h.depcname, sizeof h.depcname);
+        TrimBlanks(h.parcname, sizeof h.parcname);
+        // A name the fields cannot hold would link the wrong tables.
+        if (c.Ca.sqlwarn[1] == 'W' || !NameFits(h.depcname, 129) || !NameFits(h.deptname, 129) ||
+            !NameFits(h.parcname, 129) || !NameFits(h.partname, 129)) {
+            Run(c, ST_GREL_CLOSE);
+            return TooLong(c, __LINE__, "RelName");
+        }
+        auto* e = static_cast<CSS_Cid_RelEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Cid_RelEnt)));
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        e->DeleteRule = static_cast<uint8_t>(h.t1);
+        e->UpdateRule = static_cast<uint8_t>(h.t2);
+        e->Enabled = 1;
+        e->SysName = std::strncmp(h.relname, "SQL", 3) == 0;
+        std::memcpy(e->ParCIDName, h.parcname, std::strlen(h.parcname) + 1);
+        std::memcpy(e->DepCIDName, h.depcname, std::strlen(h.depcname) + 1);
+        std::memcpy(e->RelName, h.relname, std::strlen(h.relname) + 1);
+        std::memcpy(e->ParTblName, h.partname, std::strlen(h.partname) + 1);
+        std::memcpy(e->DepTblName, h.deptname, std::strlen(h.deptname) + 1);
+        std::memcpy(e->ParDbName, h.refname, std::strlen(h.refname) + 1);
+        (last ? last->pNext : r->pRel) = e;
+        last = e;
+        ++n;
+    }
+    r->NumRels = n;
+    Run(c, ST_GREL_CLOSE);
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// One side's key columns (sections 17 or 18): at most `room` elements of
+// `type`, ColIdx within 1..room; 0 or the exit's result.
+int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t room, CSS_Rel_ConEnt** last)
+{
+    Host& h = *c.H;
+    Run(c, open);   // a failed OPEN shows as the first FETCH's error
+    for (int16_t j = 0;; ++j) {
+        const int32_t rc = Run(c, static_cast<StmtId>(open + 1));
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        if (j >= room || h.keyseq < 1 || h.keyseq > room)
+            continue;   // no key position of this relationship
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        auto* e = static_cast<CSS_Rel_ConEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Rel_ConEnt)));
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        e->Type = type;
+        e->ColSeq = e->ColIdx = h.keyseq;
+        std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
+        (*last ? (*last)->pNext : r->pCon) = e;
+        *last = e;
+    }
+    Run(c, static_cast<StmtId>(open + 2));
+    return 0;
+}
+
+int16_t KeyPairs(Call& c, CSS_RelConSet* r)
+{
+    Host& h = *c.H;
+    const auto name = [](const s_CSS_IntCID* cid) { return cid && cid->pCIDName ? cid->pCIDName : ""; };
+    const auto table = [](const s_CSS_IntTbl* t) { return t && t->pTblName ? t->pTblName : ""; };
+    const char* refname = r->pRLnk ? r->pRLnk->Ivals.DBMS.pParDBName : nullptr;
+    // The reports name the dependent table.
+    const bool fit = PutName(h.cname, sizeof h.cname, name(r->pDCID)) && PutName(h.tname, sizeof h.tname, table(r->pDTBL));
+    // A name no host variable holds, or a link without its parent key's
+    // name, cannot be asked for.
+    if (!fit || !refname || !refname[0] || !PutName(h.depcname, 129, name(r->pDCID)) ||
+        !PutName(h.deptname, 129, table(r->pDTBL)) || !PutName(h.parcname, 129, name(r->pPCID)) ||
+        !PutName(h.partname, 129, table(r->pPTBL)) || !PutName(h.relname, sizeof h.relname, r->pRelName ? r->pRelName : "") ||
+        !PutName(h.refname, sizeof h.refname, refname))
+        return NotFound(c, __LINE__);
+    for (char* hv : {h.depcname, h.deptname, h.parcname, h.partname})
+        XlateStr(c.Out, hv, 129);
+    XlateStr(c.Out, h.relname, sizeof h.relname);
+    XlateStr(c.Out, h.refname, sizeof h.refname);
+    const int32_t rc = Run(c, ST_GCON_COUNT);
+    if (rc == 100)
+        return NotFound(c, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);   // a database error is no missing relationship
+    const int16_t n = std::max<int16_t>(h.colcount, 0);
+    r->NumCols = n;
+    r->NumRecs = static_cast<int16_t>(2 * n);
+    CSS_Rel_ConEnt* last = nullptr;
+    if (int16_t rc2 = KeySide(c, r, ST_GCON_DEP_OPEN, 1, n, &last))
+        return rc2;
+    if (int16_t rc2 = KeySide(c, r, ST_GCON_PAR_OPEN, 0, n, &last))
+        return rc2;
+    return Leave(c, 0, __LINE__);
+}
+
+
+int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutListNames(c, l->CidName, l->TblName) || !PutName(h.bname, sizeof h.bname, l->RelName))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.bname, sizeof h.bname);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_RLST_OPEN].section + l->SelMode);
+    const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
+    const auto keep = [&] {
+        XlateStr(c.In, h.icname, sizeof h.icname);
+        XlateStr(c.In, h.iname, sizeof h.iname);
+        XlateStr(c.In, h.coltype, sizeof h.coltype);
+        TrimBlanks(h.coltype, sizeof h.coltype);
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        XlateStr(c.In, h.typename_, sizeof h.typename_);
+        if (c.Ca.sqlwarn[1] != 'W' && NameFits(h.icname, sizeof h.icname) && NameFits(h.coltype, sizeof h.coltype))
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.typename_);
+        return false;
+    };
+    return ListRows(c, ST_RLST_OPEN, section, l->hListHeap, &l->pFkList, &l->NumRecs, keep, [&](s_CSSFKList* e) {
+        std::snprintf(e->DepDBAlias, sizeof e->DepDBAlias, "%s", alias);
+        std::snprintf(e->ParDBAlias, sizeof e->ParDBAlias, "%s", alias);
+        std::memcpy(e->DepCID, h.icname, std::strlen(h.icname) + 1);
+        std::memcpy(e->DepTblName, h.iname, std::strlen(h.iname) + 1);
+        std::memcpy(e->ParCID, h.coltype, std::strlen(h.coltype) + 1);
+        std::memcpy(e->ParTblName, h.colname, std::strlen(h.colname) + 1);
+        std::memcpy(e->RelName, h.typename_, std::strlen(h.typename_) + 1);
+        e->Type = 'D';
+    });
+}
+
+int16_t ListCreators(Call& c, CSS_CLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutListNames(c, l->CidName, ""))
+        return NotFound(c, __LINE__);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_CLST_OPEN].section + (l->SelMode ? 1 : 0));
+    const auto keep = [&] {
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        if (c.Ca.sqlwarn[1] != 'W' && NameFits(h.bschema, sizeof h.bschema))
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s: name too long", h.bschema);
+        return false;
+    };
+    return ListRows(c, ST_CLST_OPEN, section, l->hListHeap, &l->pCidRecs, &l->NumRecs, keep, [&](s_CSS_CidRec* e) {
+        e->pDBA = l->pDBA;
+        std::memcpy(e->CName, h.bschema, std::strlen(h.bschema) + 1);
+    });
+}
+
+// ---- request 16: the check constraints of a table --------------------------------------
+// A constraint's text into its own block of hChkHeap, terminated after its
+// last byte (a text that fills the whole CLOB keeps its terminator too).
+int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e)
+{
+    Host& h = *c.H;
+    h.textclob.len = 0;
+    if (Run(c, ST_GCHK_TEXT))
+        return DbmsError(c, __LINE__);   // 100 included: the constraint was just fetched
+    if (c.Ca.sqlwarn[1] == 'W' || h.textclob.len > sizeof h.textclob.data)
+        return TooLong(c, __LINE__, "ChkText");
+    const uint32_t n = h.textclob.len;
+    XlateFixed(c.In, h.textclob.data, n);
+    auto* text = static_cast<char*>(HeapEntry(r->hChkHeap, n + 1));
+    if (!text)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    std::memcpy(text, h.textclob.data, n);
+    text[n] = '\0';
+    e->TextLen = static_cast<int32_t>(n);
+    e->pText = text;
+    return 0;
+}
+
+int16_t Checks(Call& c, CSS_CheckRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    if (Run(c, ST_GCHK_OPEN))
+        return DbmsError(c, __LINE__);
+    char current[sizeof h.bname] = {};
+    CSS_CheckSet* e = nullptr;
+    CSS_CheckSet* last = nullptr;
+    const auto complete = [&] {
+        if (!e)
+            return;
+        (last ? last->pNext : r->pChk) = e;
+        last = e;
+        if (e->ColId == 1)
+            e->Column = 1;
+    };
+    for (;;) {
+        const int32_t rc = Run(c, ST_GCHK_FETCH);
+        if (rc == 100)
+            break;
+        if (rc)
+            return DbmsError(c, __LINE__);
+        if (e && std::strcmp(h.bname, current) == 0) {   // a further column of the constraint
+            ++e->ColId;
+            continue;
+        }
+        std::memcpy(current, h.bname, sizeof current);
+        ++r->NumChk;
+        complete();
+        e = static_cast<CSS_CheckSet*>(HeapEntry(r->hChkHeap, sizeof(CSS_CheckSet)));
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        if (int16_t rc2 = CheckText(c, r, e))
+            return rc2;
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        XlateStr(c.In, h.colname, sizeof h.colname);
+        std::memcpy(e->Name, h.bname, std::min(std::strlen(h.bname), sizeof e->Name - 1));
+        std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1));
+        ++e->ColId;
+        e->Enabled = 1;
+        e->SysName = std::strncmp(h.bname, "SQL", 3) == 0;
+        XlateChar(c.In, &h.t1);
+        if (h.t1 == 'T') {   // the expression of a generated column
+            e->VirtExp = 1;
+            e->Column = 1;
+        }
+    }
+    Run(c, ST_GCHK_CLOSE);
+    complete();
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- requests 29 and 30: aliases ------------------------------------------------------
+// An alias's four names fit the 64-character fields (the target's name
+// holds 18 at most) and were not cut.
+bool AliasNamesFit(const Call& c)
+{
+    const Host& h = *c.H;
+    return c.Ca.sqlwarn[1] != 'W' && NameFits(h.bschema, sizeof h.bschema) && NameFits(h.bname, sizeof h.bname) &&
+           NameFits(h.icname, sizeof h.icname);
+}
+
+int16_t AliasOf(Call& c, s_CSS_SynRec* r)
+{
+    Host& h = *c.H;
+    if (!PutName(h.cname, sizeof h.cname, r->Owner) || !PutName(h.tname, sizeof h.tname, r->Name))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    XlateStr(c.Out, h.tname, sizeof h.tname);
+    const int32_t rc = Run(c, ST_GSYN);
+    if (rc == 100)
+        return NotFound(c, __LINE__);   // never an alias with an empty target
+    if (rc)
+        return DbmsError(c, __LINE__);
+    if (!AliasNamesFit(c))
+        return TooLong(c, __LINE__, "RefName");
+    // The target's kind is asked for with its names as the catalog gave them.
+    std::memcpy(h.cname, h.icname, sizeof h.cname);
+    std::memcpy(h.tname, h.iname, sizeof h.iname);
+    for (char* hv : {h.bschema, h.bname, h.icname})
+        XlateStr(c.In, hv, 129);
+    XlateStr(c.In, h.iname, sizeof h.iname);
+    std::memcpy(r->Owner, h.bschema, std::strlen(h.bschema) + 1);
+    std::memcpy(r->Name, h.bname, std::strlen(h.bname) + 1);
+    std::memcpy(r->RefOwner, h.icname, std::strlen(h.icname) + 1);
+    std::memcpy(r->RefName, h.iname, std::strlen(h.iname) + 1);
+    r->RefLName[0] = '\0';
+    r->Public = 'N';
+    h.t1 = 'X';
+    Run(c, ST_GSYN_TYPE);   // a target that is gone keeps 'X'
+    XlateChar(c.In, &h.t1);
+    r->RefType = h.t1 == 'A' ? 14 : h.t1 == 'T' ? 1 : h.t1 == 'V' ? 2 : 127;
+    return Leave(c, 0, __LINE__);
+}
+
+int16_t ListAliases(Call& c, s_CSS_YLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!(l->RecType & 2)) {   // synonyms only: DB2 has none
+        std::snprintf(h.cname, sizeof h.cname, "%.64s", l->CidName);
+        std::snprintf(h.tname, sizeof h.tname, "%.64s", l->SynName);
+        return NotFound(c, __LINE__);
+    }
+    if (!PutListNames(c, l->CidName, l->SynName))
+        return NotFound(c, __LINE__);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_YLST_OPEN].section + l->SelMode);
+    const auto keep = [&] {
+        for (char* hv : {h.bschema, h.bname, h.icname})
+            XlateStr(c.In, hv, 129);
+        XlateStr(c.In, h.iname, sizeof h.iname);
+        if (AliasNamesFit(c))
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
+        return false;
+    };
+    return ListRows(c, ST_YLST_OPEN, section, l->hListHeap, &l->pSynList, &l->NumRecs, keep, [&](s_CSSSynList* e) {
+        std::memcpy(e->CreatorID, h.bschema, std::strlen(h.bschema) + 1);
+        std::memcpy(e->Name, h.bname, std::strlen(h.bname) + 1);
+        std::memcpy(e->RefCreatorID, h.icname, std::strlen(h.icname) + 1);
+        std::memcpy(e->RefName, h.iname, std::strlen(h.iname) + 1);
+        e->SubType = 'A';
+        e->Public = 'N';
+        e->Remote = 'N';
+    });
+}
+
 }  // namespace
 
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -768,6 +1412,15 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_GCOL: return Columns(c, reinterpret_cast<CSS_ColRec*>(pBRec));
     case DB2_RQ_ECOL: return ExtColumns(c, reinterpret_cast<CSS_ColRec*>(pBRec));
     case DB2_RQ_ULST: return ListUserTypes(c, reinterpret_cast<CSS_ULCtlRec*>(pBRec));
+    case DB2_RQ_GIDX: return Indexes(c, reinterpret_cast<CSS_IdxRec*>(pBRec));
+    case DB2_RQ_ILST: return ListIndexes(c, reinterpret_cast<CSS_ILCtlRec*>(pBRec));
+    case DB2_RQ_GREL: return Relationships(c, reinterpret_cast<CSS_Cid_RelSet*>(pBRec));
+    case DB2_RQ_GCON: return KeyPairs(c, reinterpret_cast<CSS_RelConSet*>(pBRec));
+    case DB2_RQ_RLST: return ListRelationships(c, reinterpret_cast<CSS_RLCtlRec*>(pBRec));
+    case DB2_RQ_CLST: return ListCreators(c, reinterpret_cast<CSS_CLCtlRec*>(pBRec));
+    case DB2_RQ_GCHK: return Checks(c, reinterpret_cast<CSS_CheckRec*>(pBRec));
+    case DB2_RQ_GSYN: return AliasOf(c, reinterpret_cast<s_CSS_SynRec*>(pBRec));
+    case DB2_RQ_YLST: return ListAliases(c, reinterpret_cast<s_CSS_YLCtlRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)

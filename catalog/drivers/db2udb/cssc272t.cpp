@@ -39,19 +39,28 @@ int16_t Db2Success(Db2Op& op, int32_t line, const char* text)
     return op.Fr.Result(0);
 }
 
-int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line)
+namespace {
+
+int16_t FailExit(Db2Op& op, int16_t rc, int32_t line, bool setArea)
 {
     ENV_ThrdDesc* td = op.Td();
     if (KqtTrcExitOn(&op.Fr.f))
         KqtTrc(&op.Fr.f, op.Site, "STDX", line, "MyRet=%hd", rc);
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = rc;
+    if (setArea) {
+        td->Edata.ErrCompId = KQT_COMP_CSS;
+        td->Edata.RetCode = rc;
+    }
     if (rc != DB2_NOT_FOUND)
         KqtTrcErr(&op.Fr.f, op.Site, "EXCP", line, "Error Exit");
     if (rc == KQT_FAILED && !(td->Flags & KQT_TDF_ERRACTIVE))
         errgfloc()->ErrSysErr(op.Title, td->Edata.Token1);
     return op.Fr.Result(rc);
 }
+
+}  // namespace
+
+int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line) { return FailExit(op, rc, line, true); }
+int16_t Db2FailKeep(Db2Op& op, int16_t rc, int32_t line) { return FailExit(op, rc, line, false); }
 
 bool Db2SelModeOk(Db2Op& op, int16_t selMode)
 {
@@ -227,5 +236,26 @@ int16_t Db2IntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* /*pBTbl*/, int16_t phase)
     locate(aux->pTBSpace, &aux->pTblSpc);
     locate(aux->pIDX_TBSpace, &aux->pIdxSpc);
     locate(aux->pOBJ_TBSpace, &aux->pLobSpc);
+    return Db2Success(op, __LINE__);
+}
+
+int16_t Db2DdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t mode)
+{
+    Db2Op op("cssc272t", "DdlTBL", "Update Fields Failure");
+    Db2Entry(op, __LINE__, "%s.%s", pTbl && pTbl->pCID && pTbl->pCID->pCIDName ? pTbl->pCID->pCIDName : "",
+             pTbl && pTbl->pTblName ? pTbl->pTblName : "");
+    if (mode != 0 || !pTbl || !pBld)
+        return Db2Success(op, __LINE__);   // a view's object has no DB2 part
+    // The sunk texts of the cache are shared, not copied.
+    const s_AuxD272* aux = Db2Aux(&pTbl->DBMSAuxData);
+    s_Db2CS72_Tbl* d = Db2DdlTbl(pBld);
+    pBld->pTSpcName = aux->pTBSpace;
+    d->pISpcName = aux->pIDX_TBSpace;
+    d->pLSpcName = aux->pOBJ_TBSpace;
+    d->DataCap = aux->DataCapture;
+    d->PartMode = aux->PartMode;
+    d->LogAttr = aux->LogAttr;
+    d->Append = aux->Append;
+    d->PctFree = aux->PctFree;
     return Db2Success(op, __LINE__);
 }

@@ -7,6 +7,7 @@
 // not a copy of the code.
 #pragma once
 
+#include "cssddlor.h"
 #include "cssint.h"
 #include "kqtfrm.h"
 
@@ -103,9 +104,21 @@ struct s_D272_Col {
 static_assert(sizeof(s_D272_Col) <= CSS_AUX_COL_AREA);
 inline s_D272_Col* Db2Col(s_CSS_IntAuxCol* a) { return reinterpret_cast<s_D272_Col*>(a->DBMS.Area); }
 
+// The DB2 part of an index set's data definition record (CSS_IdxDDL.DBMS)
+// and of the cached index (s_CSSIntIdx.DBMS): the storage values as the
+// catalog gives them.
+struct s_D272_IdxRec {
+    int16_t PctFree;
+    int16_t MinPctUsed;
+    char RevScan;
+};
+using s_D272_Idx = s_D272_IdxRec;
+static_assert(sizeof(s_D272_IdxRec) <= sizeof(u_CSS_DbmsIdxArea));
+inline s_D272_IdxRec* Db2Idx(u_CSS_DbmsIdxArea& a) { return reinterpret_cast<s_D272_IdxRec*>(a.Area); }
+
 // Request numbers of the embedded SQL function.
-enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GPKD = 6, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10,
-                           DB2_RQ_GUDT = 15, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_GSIG = 21, DB2_RQ_VTXT = 31,
+enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GIDX = 4, DB2_RQ_GPKD = 6, DB2_RQ_GREL = 7, DB2_RQ_GCON = 8, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10, DB2_RQ_RLST = 11, DB2_RQ_CLST = 12,
+                           DB2_RQ_GUDT = 15, DB2_RQ_GCHK = 16, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_GSYN = 29, DB2_RQ_YLST = 30, DB2_RQ_VTXT = 31,
                            DB2_RQ_ULST = 36 };
 
 // Codes of the embedded SQL function besides 0.
@@ -132,6 +145,9 @@ void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_
 int16_t Db2Success(Db2Op& op, int32_t line, const char* text = "Success");
 // The operation's error exit with `rc` (traces, error area, -1 reported).
 int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
+// The same exit leaving ErrCompId and RetCode as they are (the alias
+// operations: codes of the embedded SQL function arrive with both set).
+int16_t Db2FailKeep(Db2Op& op, int16_t rc, int32_t line);
 // A list's SelMode (0 to 3, as catalog services builds it): another value
 // would pick a section of another request, so it is refused (7005) before
 // any statement; false then, the error area set.
@@ -155,6 +171,76 @@ int16_t Db2GUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* pBUdt);
 int16_t Db2ULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* pUdtLst);
 int16_t Db2IntUDT(s_CSSIntUdt* pInt, CSS_UdtRec* pBld, int16_t phase);
 int16_t Db2DdlUDT(s_CSSIntUdt* pInt, s_CSSDDL_Datatype* pBld, int16_t mode);
+
+int16_t Db2DdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* pBld, int16_t mode);
+int16_t Db2DdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t mode);
+int16_t Db2GRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* pRel);
+int16_t Db2GCon(CSS_HCONN hCtlgConn, CSS_RelConSet* pCon);
+int16_t Db2RLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* pRelLst);
+int16_t Db2CLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst);
+int16_t Db2DdlREL(s_CSS_Rel_Link* pLnk, s_CSSDDL_RelKey* pBld, int16_t mode);
+
+// The DB2 UDB 7.20 part of a relationship's data definition object (DbmsData).
+struct s_Db2CS72_Rel {
+    char DeleteRule;
+    char UpdateRule;
+    char Spare[2];
+};
+
+int16_t Db2GChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk);
+int16_t Db2GSyn(CSS_HCONN hCtlgConn, s_CSS_SynRec* pBSyn);
+int16_t Db2YLst(CSS_HCONN hCtlgConn, s_CSS_YLCtlRec* pSynLst);
+int16_t Db2IntCHK(s_CSSInt_Chk* pInt, CSS_CheckSet* pBld, int16_t phase);
+int16_t Db2GIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* pBIdx);
+int16_t Db2ILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* pIdxLst);
+int16_t Db2IntIDX(s_CSSIntIdx* pInt, CSS_IdxDDL* pBld, int16_t mode);
+int16_t Db2DdlIDX(s_CSSIntIdx* pInt, s_CSSDDL_Index* pBld, int16_t mode);
+int16_t Db2DdlUNQ(s_CSSIntIdx* pInt, s_CSSDDL_UnqKey* pBld, int16_t mode);
+
+// The DB2 UDB 7.20 parts of the data definition objects of a table
+// (DbmsData DB272) and of a column, with an identity column's record.
+struct s_CSSDDL_DB2IdentityCol {
+    CSSDDL_HEAD;
+    const char* pStartVal;   // sunk texts of the cache, shared
+    const char* pMinVal;
+    const char* pMaxVal;
+    int32_t Increment;
+    int32_t Cache;
+    char Cycle;
+    char Order;
+};
+struct s_Db2CS72_Tbl {
+    s_CSSDDL_Tablespace* pIdxTblSpc;
+    s_CSSDDL_Tablespace* pLobTblSpc;
+    const char* pISpcName;   // sunk texts of the cache, shared
+    const char* pLSpcName;
+    char DataCap;
+    s_CSSDDL_Tableclscol* pPartKeyCol;   // the partitioning key (the column member)
+    char PartMode;
+    char LogAttr;
+    char Append;
+    int16_t PctFree;
+};
+struct s_Db2CS72_Col {
+    char Logged, Compact;
+    char DL_Type, DL_Ctrl, DL_Intg, DL_Rper, DL_Wper, DL_Recv, DL_Ulnk;
+    char Generated;
+    s_CSSDDL_DB2IdentityCol* pIdentity;
+    const char* pVirtCol;
+    int32_t LenVCol;
+};
+static_assert(sizeof(s_Db2CS72_Tbl) <= CSSDDL_DBMS_AREA && sizeof(s_Db2CS72_Col) <= CSSDDL_DBMS_AREA);
+inline s_Db2CS72_Tbl* Db2DdlTbl(s_CSSDDL_Table* t) { return reinterpret_cast<s_Db2CS72_Tbl*>(t->DbmsData.Area); }
+inline s_Db2CS72_Col* Db2DdlCol(s_CSSDDL_Column* c) { return reinterpret_cast<s_Db2CS72_Col*>(c->DbmsData.Area); }
+
+// The DB2 UDB 7.20 part of an index's data definition object (DbmsData).
+struct s_Db2CS72_Idx {
+    int16_t KeyCount;
+    int16_t PctFree;
+    int16_t MinPctUsed;
+    char Clustered;   // 'Y' or 'N'
+    char RevScan;
+};
 
 // The DB2 UDB 7.20 part of a user type's data definition object (DbmsData).
 struct s_Db2CS72_Udt {

@@ -7,7 +7,20 @@
 -- characters, as SYSCOLUMNS keeps them), 8 and 9 its
 -- identity column's attributes (packed by the stand-in's packed31), 10 their
 -- defaults, LOB options, partitioning key and DATALINK features; 19 to 22 the table list and 23 to 26 the
--- tables with a primary key, by exact or pattern creator and name; 37 a
+-- tables with a primary key, by exact or pattern creator and name; 11 the
+-- indexes of a table and 12 an index's key columns in key order (included
+-- ones last); 42 to 45 the indexes of the database of the unique rules sent,
+-- 43 without the catalog's own (schemas SYSIBM, SYSCAT, SYSSTAT, SYSFUN), 44
+-- without those named "SQL...", 45 without either, and 46 an index's key
+-- columns for them; 15 the relationships in which a creator's table is the
+-- parent or the dependent (the single "%" matches every creator), 16 a
+-- relationship's key column count, 17 its foreign key columns and 18 its
+-- parent key's, each with its position in the key; 27 to 34 the foreign
+-- keys by exact or pattern creator, table and relationship name; 35 and 36
+-- the creators by exact or pattern name; 38 the check constraints of a
+-- table, a row per column, a generated column's own row first, and 39 a
+-- check's text; 77 an alias with its target, 78 the target's type, 79 to
+-- 82 the aliases by exact or pattern creator and name; 37 a
 -- distinct type's source type; 40 a table space by name, 41 all table
 -- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
 -- pattern schema and name.
@@ -45,7 +58,36 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 95, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema = ? AND typename = ? ORDER BY typeschema, typename'),
   ('C', 'RU0R2530', 96, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema LIKE ? AND typename = ? ORDER BY typeschema, typename'),
   ('C', 'RU0R2530', 97, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema = ? AND typename LIKE ? ORDER BY typeschema, typename'),
-  ('C', 'RU0R2530', 98, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema LIKE ? AND typename LIKE ? ORDER BY typeschema, typename');
+  ('C', 'RU0R2530', 98, 26, 'SELECT typeschema, typename FROM udb_datatypes WHERE metatype = ''T'' AND typeschema LIKE ? AND typename LIKE ? ORDER BY typeschema, typename'),
+  ('C', 'RU0R2530', 11, 26, 'SELECT indschema, indname, uniquerule, iid, userdefined, system_required, pctfree, CASE indextype WHEN ''CLUS'' THEN ''C'' ELSE ''R'' END, colcount, CASE uniquerule WHEN ''D'' THEN -1 ELSE COALESCE(uniquecolcount, colcount) END, minpctused, reverse_scans FROM udb_indexes WHERE tabschema = ? AND tabname = ? ORDER BY indschema, indname'),
+  ('C', 'RU0R2530', 12, 26, 'SELECT colname, colseq, colorder FROM udb_indexcoluse WHERE indschema = ? AND indname = ? ORDER BY colseq'),
+  ('C', 'RU0R2530', 42, 26, 'SELECT i.indschema, i.tabname, i.indname, COALESCE(s.owner, i.indschema), i.colcount, i.uniquerule FROM udb_indexes i LEFT JOIN udb_schemata s ON s.schemaname = i.indschema WHERE i.uniquerule IN (?, ?, ?) ORDER BY i.indschema, i.tabname, i.indname'),
+  ('C', 'RU0R2530', 43, 26, 'SELECT i.indschema, i.tabname, i.indname, COALESCE(s.owner, i.indschema), i.colcount, i.uniquerule FROM udb_indexes i LEFT JOIN udb_schemata s ON s.schemaname = i.indschema WHERE i.uniquerule IN (?, ?, ?) AND i.indschema NOT IN (''SYSIBM'', ''SYSCAT'', ''SYSSTAT'', ''SYSFUN'') ORDER BY i.indschema, i.tabname, i.indname'),
+  ('C', 'RU0R2530', 44, 26, 'SELECT i.indschema, i.tabname, i.indname, COALESCE(s.owner, i.indschema), i.colcount, i.uniquerule FROM udb_indexes i LEFT JOIN udb_schemata s ON s.schemaname = i.indschema WHERE i.uniquerule IN (?, ?, ?) AND substr(i.indname, 1, 3) <> ''SQL'' ORDER BY i.indschema, i.tabname, i.indname'),
+  ('C', 'RU0R2530', 45, 26, 'SELECT i.indschema, i.tabname, i.indname, COALESCE(s.owner, i.indschema), i.colcount, i.uniquerule FROM udb_indexes i LEFT JOIN udb_schemata s ON s.schemaname = i.indschema WHERE i.uniquerule IN (?, ?, ?) AND i.indschema NOT IN (''SYSIBM'', ''SYSCAT'', ''SYSSTAT'', ''SYSFUN'') AND substr(i.indname, 1, 3) <> ''SQL'' ORDER BY i.indschema, i.tabname, i.indname'),
+  ('C', 'RU0R2530', 46, 26, 'SELECT colname, colseq, colorder FROM udb_indexcoluse WHERE indschema = ? AND indname = ? ORDER BY colseq'),
+  ('C', 'RU0R2530', 15, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname, refkeyname, deleterule, updaterule FROM udb_references WHERE ? COLLATE RTRIM IN (''%'', tabschema) OR ? COLLATE RTRIM IN (''%'', reftabschema) ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 16, 24, 'SELECT colcount FROM udb_references WHERE tabschema = ? AND tabname = ? AND constname = ? AND reftabschema = ? AND reftabname = ? AND refkeyname = ?'),
+  ('C', 'RU0R2530', 17, 26, 'SELECT colname, colseq FROM udb_keycoluse WHERE tabschema = ? AND tabname = ? AND constname = ? ORDER BY colseq'),
+  ('C', 'RU0R2530', 18, 26, 'SELECT colname, colseq FROM udb_keycoluse WHERE tabschema = ? AND tabname = ? AND constname = ? ORDER BY colseq'),
+  ('C', 'RU0R2530', 27, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema = ? AND tabname = ? AND constname = ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 28, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema LIKE ? AND tabname = ? AND constname = ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 29, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema = ? AND tabname LIKE ? AND constname = ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 30, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema LIKE ? AND tabname LIKE ? AND constname = ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 31, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema = ? AND tabname = ? AND constname LIKE ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 32, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema LIKE ? AND tabname = ? AND constname LIKE ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 33, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema = ? AND tabname LIKE ? AND constname LIKE ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 34, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname FROM udb_references WHERE tabschema LIKE ? AND tabname LIKE ? AND constname LIKE ? ORDER BY tabschema, tabname, constname'),
+  ('C', 'RU0R2530', 35, 26, 'SELECT schemaname FROM udb_schemata WHERE schemaname = ? ORDER BY schemaname'),
+  ('C', 'RU0R2530', 36, 26, 'SELECT schemaname FROM udb_schemata WHERE schemaname LIKE ? ORDER BY schemaname'),
+  ('C', 'RU0R2530', 38, 26, 'SELECT constname, colname, usage FROM udb_colchecks WHERE tabschema = ? AND tabname = ? ORDER BY constname, CASE usage WHEN ''T'' THEN 0 ELSE 1 END, colname'),
+  ('C', 'RU0R2530', 39, 24, 'SELECT text FROM udb_checks WHERE tabschema = ? AND tabname = ? AND constname = ?'),
+  ('C', 'RU0R2530', 77, 24, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE tabschema = ? AND tabname = ? AND type = ''A'''),
+  ('C', 'RU0R2530', 78, 24, 'SELECT type FROM udb_tables WHERE tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 79, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema = ? AND tabname = ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 80, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema LIKE ? AND tabname = ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 81, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema = ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 82, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema LIKE ? AND tabname LIKE ? ORDER BY tabschema, tabname');
 
 -- Host variables as the driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
@@ -110,5 +152,58 @@ INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqlle
         UNION ALL SELECT 'I', 4, 't2', 452, 1 UNION ALL SELECT 'I', 5, 't3', 452, 1
         UNION ALL SELECT 'O', 1, 'bschema', 460, 129 UNION ALL SELECT 'O', 2, 'bname', 460, 129
         UNION ALL SELECT 'O', 3, 'card', 496, 4 UNION ALL SELECT 'O', 4, 'type', 452, 1) h;
+INSERT INTO t_hostvar VALUES
+  (11, 'I', 1, 'cname', 460, 129), (11, 'I', 2, 'tname', 460, 129),
+  (11, 'O', 1, 'icname', 460, 129), (11, 'O', 2, 'iname', 460, 19), (11, 'O', 3, 't1', 452, 1),
+  (11, 'O', 4, 'keyobid', 500, 2), (11, 'O', 5, 'userdef', 500, 2), (11, 'O', 6, 'sysreq', 500, 2),
+  (11, 'O', 7, 'pctfree', 500, 2), (11, 'O', 8, 't2', 452, 1), (11, 'O', 9, 'keycolumns', 500, 2),
+  (11, 'O', 10, 'keyunique', 500, 2), (11, 'O', 11, 'minpctused', 500, 2), (11, 'O', 12, 't3', 452, 1),
+  (12, 'I', 1, 'ikcname', 460, 129), (12, 'I', 2, 'ikname', 460, 19),
+  (12, 'O', 1, 'colname', 460, 31), (12, 'O', 2, 'keyseq', 500, 2), (12, 'O', 3, 't4', 452, 1),
+  (46, 'I', 1, 'ikcname', 460, 129), (46, 'I', 2, 'ikname', 460, 19),
+  (46, 'O', 1, 'colname', 460, 31), (46, 'O', 2, 'keyseq', 500, 2), (46, 'O', 3, 't5', 452, 1);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 42 AS section UNION ALL SELECT 43 UNION ALL SELECT 44 UNION ALL SELECT 45) s,
+       (SELECT 'I' AS dir, 1 AS seq, 't1' AS name, 452 AS sqltype, 1 AS sqllen
+        UNION ALL SELECT 'I', 2, 't2', 452, 1 UNION ALL SELECT 'I', 3, 't3', 452, 1
+        UNION ALL SELECT 'O', 1, 'icname', 460, 129 UNION ALL SELECT 'O', 2, 'bname', 460, 129
+        UNION ALL SELECT 'O', 3, 'iname', 460, 19 UNION ALL SELECT 'O', 4, 'bschema', 460, 129
+        UNION ALL SELECT 'O', 5, 'colcount', 500, 2 UNION ALL SELECT 'O', 6, 't4', 452, 1) h;
+INSERT INTO t_hostvar VALUES
+  (15, 'I', 1, 'cname', 460, 129), (15, 'I', 2, 'cname', 460, 129),
+  (15, 'O', 1, 'depcname', 460, 129), (15, 'O', 2, 'deptname', 460, 129), (15, 'O', 3, 'parcname', 460, 129),
+  (15, 'O', 4, 'partname', 460, 129), (15, 'O', 5, 'relname', 460, 19), (15, 'O', 6, 'refname', 460, 19),
+  (15, 'O', 7, 't1', 452, 1), (15, 'O', 8, 't2', 452, 1),
+  (16, 'I', 1, 'depcname', 460, 129), (16, 'I', 2, 'deptname', 460, 129), (16, 'I', 3, 'relname', 460, 19),
+  (16, 'I', 4, 'parcname', 460, 129), (16, 'I', 5, 'partname', 460, 129), (16, 'I', 6, 'refname', 460, 19),
+  (16, 'O', 1, 'colcount', 500, 2),
+  (17, 'I', 1, 'depcname', 460, 129), (17, 'I', 2, 'deptname', 460, 129), (17, 'I', 3, 'relname', 460, 19),
+  (17, 'O', 1, 'colname', 460, 31), (17, 'O', 2, 'keyseq', 500, 2),
+  (18, 'I', 1, 'parcname', 460, 129), (18, 'I', 2, 'partname', 460, 129), (18, 'I', 3, 'refname', 460, 19),
+  (18, 'O', 1, 'colname', 460, 31), (18, 'O', 2, 'keyseq', 500, 2),
+  (35, 'I', 1, 'cname', 460, 129), (35, 'O', 1, 'bschema', 460, 129),
+  (36, 'I', 1, 'cname', 460, 129), (36, 'O', 1, 'bschema', 460, 129),
+  (38, 'I', 1, 'cname', 460, 129), (38, 'I', 2, 'tname', 460, 129),
+  (38, 'O', 1, 'bname', 460, 129), (38, 'O', 2, 'colname', 460, 31), (38, 'O', 3, 't1', 452, 1),
+  (39, 'I', 1, 'cname', 460, 129), (39, 'I', 2, 'tname', 460, 129), (39, 'I', 3, 'bname', 460, 129),
+  (39, 'O', 1, 'textclob', 408, 65536),
+  (77, 'I', 1, 'cname', 460, 129), (77, 'I', 2, 'tname', 460, 129),
+  (77, 'O', 1, 'bschema', 460, 129), (77, 'O', 2, 'bname', 460, 129), (77, 'O', 3, 'icname', 460, 129),
+  (77, 'O', 4, 'iname', 460, 19),
+  (78, 'I', 1, 'cname', 460, 129), (78, 'I', 2, 'tname', 460, 129), (78, 'O', 1, 't1', 452, 1);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 79 AS section UNION ALL SELECT 80 UNION ALL SELECT 81 UNION ALL SELECT 82) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129
+        UNION ALL SELECT 'O', 1, 'bschema', 460, 129 UNION ALL SELECT 'O', 2, 'bname', 460, 129
+        UNION ALL SELECT 'O', 3, 'icname', 460, 129 UNION ALL SELECT 'O', 4, 'iname', 460, 19) h;
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 27 AS section UNION ALL SELECT 28 UNION ALL SELECT 29 UNION ALL SELECT 30 UNION ALL SELECT 31
+        UNION ALL SELECT 32 UNION ALL SELECT 33 UNION ALL SELECT 34) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129 UNION ALL SELECT 'I', 3, 'bname', 460, 129
+        UNION ALL SELECT 'O', 1, 'icname', 460, 129 UNION ALL SELECT 'O', 2, 'iname', 460, 19
+        UNION ALL SELECT 'O', 3, 'coltype', 460, 129 UNION ALL SELECT 'O', 4, 'colname', 460, 31
+        UNION ALL SELECT 'O', 5, 'typename', 460, 19) h;
 INSERT INTO db2_hostvar SELECT 'C', 'RU0R2530', section, dir, seq, name, sqltype, sqllen FROM t_hostvar;
 DROP TABLE t_hostvar;

@@ -1,0 +1,54 @@
+// cssc272k - the check constraints of the DB2 UDB driver: a table's checks
+// with their texts (GChk, request 16), a single-column check resolved to
+// its cached column, and the expression of a generated column hung on that
+// column (IntCHK).
+#include "cssdbint.h"
+
+#include <algorithm>
+
+int16_t Db2GChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk)
+{
+    Db2Op op("cssc272k", "GChk", "Get Checks Failure");
+    s_CSS_IntTbl* t = pBChk->pTbl;
+    Db2EntryOf(op, __LINE__, t ? t->pDBAlias : nullptr, t ? t->pCID : nullptr, t && t->pTblName ? t->pTblName : "");
+    if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBChk), DB2_RQ_GCHK))
+        return Db2Fail(op, rc, __LINE__);
+    // A single-column check belongs to the cached column of its name (equal
+    // names share one sunk copy); an unknown column leaves it the table's.
+    const s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
+    const int16_t n = cols ? std::min<int16_t>(t->CntCols, cols->NumCols) : 0;
+    for (CSS_CheckSet* e = pBChk->pChk; e; e = e->pNext) {
+        if (!e->Column)
+            continue;
+        const char* sunk = nullptr;
+        int16_t at = -1;
+        if (memgfloc()->MemSinkVerify(e->ColName, &sunk, 0) == 0)
+            for (int16_t i = 0; i < n && at < 0; ++i)
+                if (cols->Col[i].pColName == sunk)
+                    at = i;
+        if (at < 0)
+            e->Column = 0;
+        else
+            e->ColId = static_cast<int16_t>(at + 1);
+    }
+    return Db2Success(op, __LINE__);
+}
+
+int16_t Db2IntCHK(s_CSSInt_Chk* pInt, CSS_CheckSet* pBld, int16_t /*phase*/)
+{
+    Db2Op op("cssc272k", "IntCHK", "Update Fields Failure");
+    const s_CSS_IntTbl* t = pInt ? pInt->pTbl : nullptr;
+    Db2Entry(op, __LINE__, "%s.%s.%s", t && t->pTblName ? t->pTblName : "", pInt && pInt->pCidName ? pInt->pCidName : "",
+             pInt && pInt->pName ? pInt->pName : "");
+    s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
+    if (!pInt || !pBld || !cols || !pInt->Column || !pInt->VirtExp)
+        return Db2Success(op, __LINE__);
+    // The text stays in the cached check: the column points at it.
+    const int16_t at = static_cast<int16_t>(pBld->ColId - 1);
+    if (at >= 0 && at < cols->NumCols && cols->Col[at].pAuxData) {
+        s_D272_Col* d = Db2Col(cols->Col[at].pAuxData);
+        d->LenVCol = pInt->TextLen;
+        d->pVCol = pInt->Text;
+    }
+    return Db2Success(op, __LINE__);
+}

@@ -1,0 +1,133 @@
+// test_db2chk - the DB2 UDB driver's check constraints over scripted rows:
+// constraints grouped from their column rows, a single column resolved to
+// its cached position, a generated column's expression hung on its column,
+// a text that fills the whole CLOB, and the count after a fault.
+#include "db2drv.h"
+#include "vymtest.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using V = vymdb2rt::Value;
+
+vymprocs::Row ChkRow(const char* name, const char* col, const char* role = "R")
+{
+    return {V{std::string(name)}, V{std::string(col)}, V{std::string(role)}};
+}
+
+class Db2Chk : public Db2Tbl {
+protected:
+    void SetUp() override
+    {
+        Db2Tbl::SetUp();
+        arr = std::make_unique<uint8_t[]>(sizeof(s_CSS_IntColArray) + 3 * sizeof(s_CSSIntCol));
+        cols = new (arr.get()) s_CSS_IntColArray{};
+        cols->NumCols = 4;
+        const char* names[] = {"A", "B", "C", "D"};
+        for (int i = 0; i < 4; ++i) {
+            ASSERT_EQ(mem->MemSinkString(names[i], &cols->Col[i].pColName), 0);
+            cols->Col[i].pAuxData = &aux[i];
+        }
+        tbl.pCID = &cid;
+        tbl.pTblName = "T";
+        tbl.CntCols = 4;
+        tbl.pCols = cols;
+    }
+    int16_t Checks(CSS_CheckRec* r)
+    {
+        *r = CSS_CheckRec{};
+        r->pTbl = &tbl;
+        r->hChkHeap = heap;
+        return Db2GChk(conn, r);
+    }
+    std::unique_ptr<uint8_t[]> arr;
+    s_CSS_IntColArray* cols = nullptr;
+    s_CSS_IntAuxCol aux[4]{};
+    s_CSS_IntTbl tbl{};
+};
+
+TEST_F(Db2Chk, ConstraintsGroupedAndTheirColumnsResolved)
+{
+    vymdb2rt::Script("RU0R2530", 38, {},
+                     {ChkRow("CK3", "A"), ChkRow("CK3", "B"), ChkRow("CK3", "C"), ChkRow("CK4", "D"),
+                      ChkRow("CKX", "NOPE"), ChkRow("GEN", "D", "T"), ChkRow("GEN", "A"), ChkRow("SQL0101", "B"),
+                      ChkRow("SQ_1", "B"), ChkRow("XSQL", "B")});
+    vymdb2rt::Script("RU0R2530", 39, {}, {{V{std::string("A > 0")}}});
+    struct Want {
+        const char* name;
+        int column, colId, virt, sys;
+    } want[] = {{"CK3", 0, 3, 0, 0},     {"CK4", 1, 4, 0, 0},  {"CKX", 0, 1, 0, 0},  {"GEN", 1, 4, 1, 0},
+                {"SQL0101", 1, 2, 0, 1}, {"SQ_1", 1, 2, 0, 0}, {"XSQL", 1, 2, 0, 0}};
+    CSS_CheckRec r;
+    ASSERT_EQ(Checks(&r), 0) << Edata().Token1;
+    EXPECT_EQ(r.NumChk, 7);
+    EXPECT_EQ(Statements(39), 7);   // one text statement per constraint
+    const CSS_CheckSet* e = r.pChk;
+    for (const Want& w : want) {
+        SCOPED_TRACE(w.name);
+        ASSERT_NE(e, nullptr);
+        EXPECT_STREQ(e->Name, w.name);
+        EXPECT_EQ(int{e->Column}, w.column);
+        if (w.column) {
+            EXPECT_EQ(e->ColId, w.colId);
+        }
+        EXPECT_EQ(int{e->VirtExp}, w.virt);
+        EXPECT_EQ(int{e->SysName}, w.sys);
+        EXPECT_EQ(int{e->Enabled}, 1);
+        EXPECT_STREQ(e->pText, "A > 0");
+        EXPECT_EQ(e->TextLen, 5);
+        e = e->pNext;
+    }
+    EXPECT_EQ(e, nullptr);
+
+    // The generated column's expression: the column points at the cached check's text.
+    const CSS_CheckSet* gen = r.pChk->pNext->pNext->pNext;
+    std::vector<char> block(CssChkBytes(gen->TextLen), 0);
+    auto* x = reinterpret_cast<s_CSSInt_Chk*>(block.data());
+    x->pTbl = &tbl;
+    x->pName = "GEN";
+    x->Column = x->VirtExp = 1;
+    x->TextLen = gen->TextLen;
+    std::memcpy(x->Text, gen->pText, static_cast<size_t>(gen->TextLen) + 1);
+    EXPECT_EQ(Db2IntCHK(x, const_cast<CSS_CheckSet*>(gen), 0), 0);
+    EXPECT_EQ(Db2Col(&aux[3])->pVCol, x->Text);
+    EXPECT_EQ(Db2Col(&aux[3])->LenVCol, 5);
+    x->VirtExp = 0;   // a column check: nothing hung
+    Db2Col(&aux[3])->pVCol = nullptr;
+    EXPECT_EQ(Db2IntCHK(x, const_cast<CSS_CheckSet*>(gen), 0), 0);
+    EXPECT_EQ(Db2Col(&aux[3])->pVCol, nullptr);
+}
+
+TEST_F(Db2Chk, NoCheckAFullClobAndTheCountAfterAFault)
+{
+    CSS_CheckRec r;
+    ASSERT_EQ(Checks(&r), 0) << Edata().Token1;   // the mirror has none
+    EXPECT_EQ(r.NumChk, 0);
+    EXPECT_EQ(r.pChk, nullptr);
+
+    vymdb2rt::Script("RU0R2530", 38, {}, {ChkRow("BIG", "A")});
+    vymdb2rt::Script("RU0R2530", 39, {}, {{V{std::string(65536, 'x')}}});
+    ASSERT_EQ(Checks(&r), 0) << Edata().Token1;
+    ASSERT_EQ(r.NumChk, 1);
+    EXPECT_EQ(r.pChk->TextLen, 65536);
+    EXPECT_EQ(r.pChk->pText[65536], '\0');
+
+    vymdb2rt::Reset();
+    vymdb2rt::Script("RU0R2530", 38, {}, {ChkRow("C1", "A"), ChkRow("C2", "B"), ChkRow("C3", "C")});
+    vymdb2rt::Script("RU0R2530", 39, {}, {{V{std::string("A > 0")}}});
+    vymdb2rt::InjectFault({"RU0R2530", 38, SQLRT_FETCH, 3, -911, "40001"});
+    EXPECT_EQ(Checks(&r), DB2_DBMS_ERROR);
+    EXPECT_EQ(r.NumChk, 2);   // the constraints begun before the fault
+    rdb->RDBCommitConn(env->EnvGetTLS(), conn);
+    vymdb2rt::Reset();
+    vymdb2rt::Script("RU0R2530", 38, {}, {ChkRow("C1", "A")});
+    vymdb2rt::Script("RU0R2530", 39, {"nobody", "none", "none"}, {{V{std::string("x")}}});   // no text
+    EXPECT_EQ(Checks(&r), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=100");
+}
+
+}  // namespace
