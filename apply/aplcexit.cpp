@@ -239,26 +239,39 @@ int16_t GetCol(char kind, int16_t hRow, int16_t hCol, int16_t cType, int16_t pre
     }
 }
 
-int16_t CallGuarded(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, int16_t abend, const char* what,
-                    int16_t (*call)(s_AplCB*, s_APLTable*), int16_t* answer)
+// An exit call under an exception guard: an exception is traced "EXCP"
+// with the table's token (into `tok`) and answers `abend`; whether that fails
+// the request is the caller's to say.
+int16_t Guarded(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, int16_t abend, const char* what,
+                int16_t (*call)(s_AplCB*, s_APLTable*), int16_t* answer, char* tok)
 {
     try {
         *answer = call(cb, t);
         return 0;
     } catch (...) {
-        char tok[APL_TOKEN_LEN];
         BldTblTok(t->pDBAlias, t->pCreatorID, t->pTableName, tok);
-        cb->ErrCode = abend;
-        AplSetTok(cb->ErrTok1, tok);
-        if (abend == APLERR_CREXIT_ABEND) {
-            AplSetTok(cb->ErrTok2, t->ConflictResExitDLLName);
+        if (abend == APLERR_CREXIT_ABEND)
             KqtTrc(f, Site("CallExit"), "EXCP", __LINE__, "Abend Calling Conflict Resolution Exit %s for Table %s",
                    t->ConflictResExitDLLName, tok);
-        } else {
+        else
             KqtTrc(f, Site("CallExit"), "EXCP", __LINE__, "Abend Calling %s for Table %s", what, tok);
-        }
         return abend;
     }
+}
+
+// A row call: an abend fails the request with the table and library named.
+int16_t CallGuarded(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, int16_t abend, const char* what,
+                    int16_t (*call)(s_AplCB*, s_APLTable*), int16_t* answer)
+{
+    char tok[APL_TOKEN_LEN];
+    const int16_t rc = Guarded(f, cb, t, abend, what, call, answer, tok);
+    if (rc) {
+        cb->ErrCode = abend;
+        AplSetTok(cb->ErrTok1, tok);
+        if (abend == APLERR_CREXIT_ABEND)
+            AplSetTok(cb->ErrTok2, t->ConflictResExitDLLName);
+    }
+    return rc;
 }
 
 int16_t CallCR(s_AplCB*, s_APLTable* t)
@@ -271,9 +284,9 @@ int16_t CallAP(s_AplCB* cb, s_APLTable* t)
     return cb->pAPExit(cb->pAPExitProdAnchor, t->pAPExitParm);
 }
 
-// An end call (4 or 5) on the table's working record; answers and
-// exceptions are ignored.
-void EndCall(s_AplCB* cb, s_APLTable* t, bool cr, int32_t code)
+// An end call (4 or 5) on the table's working record. The request's result
+// is settled by now: the answer is not used, and an abend is traced only.
+void EndCall(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, bool cr, int32_t code)
 {
     void* rec = cr ? t->pCRExitParm : t->pAPExitParm;
     const void* init = cr ? t->pInitCRExitParm : t->pInitAPExitParm;
@@ -297,13 +310,12 @@ void EndCall(s_AplCB* cb, s_APLTable* t, bool cr, int32_t code)
         if (code == KQT_EXIT_REQUEST_DONE)
             p->pWorkArea = nullptr, p->pDBAliasName = p->pCreatorID = p->pTableName = nullptr;
     }
-    try {
-        if (cr)
-            CallCR(cb, t);
-        else
-            CallAP(cb, t);
-    } catch (...) {
-    }
+    char tok[APL_TOKEN_LEN];
+    int16_t answer = 0;
+    if (cr)
+        Guarded(f, cb, t, APLERR_CREXIT_ABEND, "Conflict Resolution Exit", CallCR, &answer, tok);
+    else
+        Guarded(f, cb, t, APLERR_APEXIT_ABEND, "AP Exit", CallAP, &answer, tok);
 }
 
 }  // namespace
@@ -347,15 +359,14 @@ int16_t AplCallAPExit(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable*
     return rc;
 }
 
-void AplEndExitCalls(ENV_ThrdDesc* td, s_AplCB* cb)
+void AplEndExitCalls(s_Env_Frame* f, s_AplCB* cb)
 {
-    (void)td;
     s_APLTable* apFirst = nullptr;
     for (s_APLTable* t = cb->pTableList; t; t = t->pNext) {
         if (t->CRExitCalledFlag && t->pConflictResExit)
-            EndCall(cb, t, true, KQT_EXIT_TABLE_DONE);
+            EndCall(f, cb, t, true, KQT_EXIT_TABLE_DONE);
         if (t->APExitCalledFlag && cb->pAPExit) {
-            EndCall(cb, t, false, KQT_EXIT_TABLE_DONE);
+            EndCall(f, cb, t, false, KQT_EXIT_TABLE_DONE);
             if (!apFirst)
                 apFirst = t;
         }
@@ -368,10 +379,10 @@ void AplEndExitCalls(ENV_ThrdDesc* td, s_AplCB* cb)
         for (s_APLTable* o = cb->pTableList; o != t && !seen; o = o->pNext)
             seen = o->CRExitCalledFlag && o->pConflictResExit == t->pConflictResExit;
         if (!seen)
-            EndCall(cb, t, true, KQT_EXIT_REQUEST_DONE);
+            EndCall(f, cb, t, true, KQT_EXIT_REQUEST_DONE);
     }
     if (apFirst)
-        EndCall(cb, apFirst, false, KQT_EXIT_REQUEST_DONE);
+        EndCall(f, cb, apFirst, false, KQT_EXIT_REQUEST_DONE);
     for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
         t->CRExitCalledFlag = t->APExitCalledFlag = 0;
 }

@@ -297,8 +297,9 @@ int16_t AplCallCRExit(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable*
 int16_t AplCallAPExit(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, const void* row,
                       int16_t* answer);
 // The end calls: FuncCode 4 for every table whose exit was called, FuncCode 5
-// once per exit library and once for the apply exit; answers ignored.
-void AplEndExitCalls(ENV_ThrdDesc* td, s_AplCB* cb);
+// once per exit library and once for the apply exit; answers ignored, an
+// abend traced without changing the result.
+void AplEndExitCalls(s_Env_Frame* f, s_AplCB* cb);
 
 // ---- entries ---------------------------------------------------------------
 extern "C" {

@@ -5,6 +5,8 @@
 //   put                     column 2 set to 777 (and the key, column 1, tried), then 1
 //   thread                  a get made from another thread, then 2
 //   throw                   an exception out of the exit
+// APLCR_END_THROW names the end calls (function codes 4 and 5, e.g. "45")
+// that end in an exception after being reported.
 // Every call is reported through the request's pSPLog ("CREXIT", text).
 #include "aplexit.h"
 
@@ -52,6 +54,9 @@ extern "C" __attribute__((visibility("default"))) int16_t ZelvoraCRExit(s_KQT_CR
         std::snprintf(text, sizeof text, "fc=%d tbl=%s cols=%d", p->FuncCode, p->pTableName ? p->pTableName : "-",
                       p->NumCols);
         p->pSPLog("CREXIT", text);
+        const char* t = std::getenv("APLCR_END_THROW");
+        if (t && std::strchr(t, '0' + p->FuncCode))
+            throw std::runtime_error("scripted end");
         return 0;
     }
     auto* calls = static_cast<int*>(p->pWorkAreaGbl);

@@ -24,6 +24,7 @@ protected:
     void TearDown() override
     {
         unsetenv("APLCR_SCRIPT");
+        unsetenv("APLCR_END_THROW");
         AplExec::TearDown();
     }
     // The scripted exit as "crx" in the exit folder of the home.
@@ -313,16 +314,70 @@ TEST_F(AplConf, EndCallsOncePerTableAndLibrary)
     EXPECT_EQ(g_spLog.back(), "CREXIT: fc=5 tbl=- cols=0");
 }
 
+// The traced texts of kind "EXCP" captured while `run` runs.
+template <class Fn>
+std::vector<std::string> ExcpTraces(Fn run)
+{
+    VymTrcClear();
+    VymTrcCapture(1);
+    run();
+    VymTrcCapture(0);
+    std::vector<std::string> out;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec rec{};
+        VymTrcGet(i, &rec);
+        if (std::string(rec.Kind) == "EXCP")
+            out.push_back(rec.Text);
+    }
+    return out;
+}
+
+// An exit that throws at its end calls: each abend is traced, the rest of
+// the end calls are still made, and the request's result stands.
+TEST_F(AplConf, EndCallAbendIsTracedNotReturned)
+{
+    InstallExit();
+    const std::string abend = "Abend Calling Conflict Resolution Exit crx for Table DB..items";
+    struct Case {
+        const char* throwAt;
+        long traced;
+    };
+    for (const Case& c : {Case{"4", 1}, Case{"5", 1}, Case{"45", 2}}) {
+        SCOPED_TRACE(c.throwAt);
+        Reset("items", 15, 20);
+        WriteXf("cr.xf", {Items("items", {Upd(1, 10, 20)})});
+        WriteXf("ap.xf", {Items("items", {Upd(1, 17, 20)})});
+        setenv("APLCR_SCRIPT", "1", 1);
+        setenv("APLCR_END_THROW", c.throwAt, 1);
+        g_spLog.clear();
+        Req r;
+        Checking(r, {"items"}, 'X', false, "crx");
+        int16_t rc = -2;
+        auto traces = ExcpTraces([&] { rc = Apply('A', r); });
+        EXPECT_EQ(rc, 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        EXPECT_EQ(r.CA.ErrMsgNum, 0);
+        EXPECT_EQ(r.P.NumRowsUpd, 1);
+        EXPECT_EQ(Rows("items", "a"), "1:17 2:10");
+        EXPECT_EQ(std::count(traces.begin(), traces.end(), abend), c.traced);
+        EXPECT_EQ(std::count(g_spLog.begin(), g_spLog.end(), "CREXIT: fc=4 tbl=items cols=0"), 1);
+        EXPECT_EQ(g_spLog.back(), "CREXIT: fc=5 tbl=- cols=0");
+        EXPECT_EQ(td->pAplTb, nullptr);
+    }
+}
+
 // ---- the apply exit -----------------------------------------------------------------
 
 std::vector<std::string> g_apScript;
 std::vector<std::string> g_apSeen;
+bool g_apEndThrow = false;
 
 int16_t ApExit(void*, void* parm)
 {
     auto* p = static_cast<s_KQT_APExitParm*>(parm);
     if (p->FuncCode >= KQT_EXIT_TABLE_DONE) {
         g_apSeen.push_back("fc=" + std::to_string(p->FuncCode));
+        if (g_apEndThrow)
+            throw std::runtime_error("scripted end");
         return 0;
     }
     int32_t v = 0, ind = 0;
@@ -381,6 +436,34 @@ TEST_F(AplConf, ApplyExitAnswers)
         for (auto l : g_rowLogs)
             EXPECT_NE(l.first, APL_LOG_ROW_FAILED) << "a skipped row is not logged";
     }
+}
+
+// The apply exit throwing at both end calls: both made and traced, the
+// rows applied and the result 0.
+TEST_F(AplConf, ApplyExitEndCallAbendIsTracedNotReturned)
+{
+    Exec("DELETE FROM items");
+    WriteXf("ap.xf", {Items("items", {{0, {1, 11, 0}}, {0, {2, 12, 0}}}, XF_DELTA_INSERTS)});
+    g_apScript = {"1"};
+    g_apSeen.clear();
+    g_apEndThrow = true;
+    Req r;
+    Fake("items", {"id", "a", "b"}, {"id"});
+    r.Add("DB", nullptr, "items", {"id", "a", "b"});
+    std::snprintf(r.P.ApplyDDName, sizeof r.P.ApplyDDName, "ap.xf");
+    r.P.pAPExit = ApExit;
+    int16_t rc = -2;
+    auto traces = ExcpTraces([&] { rc = Apply('A', r); });
+    g_apEndThrow = false;
+    EXPECT_EQ(rc, 0) << td->pErrMsg;
+    EXPECT_EQ(r.CA.ErrMsgNum, 0);
+    EXPECT_EQ(r.P.NumRowsIns, 2);
+    EXPECT_EQ(Rows("items", "a"), "1:11 2:12");
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), "Abend Calling AP Exit for Table DB..items"), 2);
+    ASSERT_GE(g_apSeen.size(), 2u);
+    EXPECT_EQ(g_apSeen[g_apSeen.size() - 2], "fc=4");
+    EXPECT_EQ(g_apSeen.back(), "fc=5");
+    EXPECT_EQ(td->pAplTb, nullptr);
 }
 
 }  // namespace
