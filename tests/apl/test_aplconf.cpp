@@ -45,12 +45,12 @@ protected:
     }
     // A request checking conflicts of `tables` against "cr.xf" with `rule`.
     Req& Checking(Req& r, std::initializer_list<const char*> tables, char rule, bool chkAll = false,
-                  const char* exitLib = "")
+                  const char* exitLib = "", const char* third = "b")
     {
         for (const char* t : tables) {
             if (!FindFake(t))
-                Fake(t, {"id", "a", "b"}, {"id"});
-            APLInputTbl& in = r.Add("DB", nullptr, t, {"id", "a", "b"});
+                Fake(t, {"id", "a", third}, {"id"});
+            APLInputTbl& in = r.Add("DB", nullptr, t, {"id", "a", third});
             in.AllColsConflictable = 1;
             in.ConflictsRule = static_cast<uint8_t>(rule);
             in.ChkAllConflictableCols = chkAll;
@@ -193,13 +193,15 @@ TEST_F(AplConf, BeforeImageWithFewerColumns)
 }
 
 // The segment reader of a value apply holds: a value of exactly the
-// buffer's size in one call, then the end; a smaller buffer in pieces.
-TEST(AplLobSeg, ReadsInSegments)
+// buffer's size in one call, then the end; a smaller buffer in pieces; a
+// handle apply does not own is refused.
+TEST_F(AplConf, SegmentReaderOfHeldValues)
 {
     const char data[] = "abcdef";
     char buf[8] = {};
     int32_t len = -1;
-    s_RDB_LOB_Handle h{data, 6, 0, nullptr};
+    s_RDB_LOB_Handle h{};
+    AplOwnLob(&h, data, 6);
     EXPECT_EQ(APLGetLOBSeg(nullptr, &h, buf, &len, 6), 0);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(len)), "abcdef");
     EXPECT_EQ(APLGetLOBSeg(nullptr, &h, buf, &len, 6), RDB_END_OF_DATA);
@@ -211,8 +213,12 @@ TEST(AplLobSeg, ReadsInSegments)
         got += std::string(buf, static_cast<size_t>(len)) + "|";
     EXPECT_EQ(rc, RDB_END_OF_DATA);
     EXPECT_EQ(got, "abcd|ef|");
-    s_RDB_LOB_Handle none{nullptr, 0, 0, nullptr};
-    EXPECT_EQ(APLGetLOBSeg(nullptr, &none, buf, &len, 4), RDB_END_OF_DATA);
+    s_RDB_LOB_Handle empty{};
+    AplOwnLob(&empty, nullptr, 0);
+    EXPECT_EQ(APLGetLOBSeg(nullptr, &empty, buf, &len, 4), RDB_END_OF_DATA);
+    s_RDB_LOB_Handle foreign{data, 6, 0, nullptr};
+    EXPECT_EQ(APLGetLOBSeg(nullptr, &foreign, buf, &len, 4), KQT_FAILED);
+    EXPECT_EQ(foreign.Pos, 0);
     EXPECT_EQ(APLGetLOBSeg(nullptr, nullptr, buf, &len, 4), KQT_FAILED);
 }
 
@@ -362,6 +368,95 @@ TEST_F(AplConf, EndCallAbendIsTracedNotReturned)
         EXPECT_EQ(std::count(g_spLog.begin(), g_spLog.end(), "CREXIT: fc=4 tbl=items cols=0"), 1);
         EXPECT_EQ(g_spLog.back(), "CREXIT: fc=5 tbl=- cols=0");
         EXPECT_EQ(td->pAplTb, nullptr);
+    }
+}
+
+// ---- large objects ---------------------------------------------------------------
+
+// n bytes that differ from their neighbours; a value whose last byte is
+// changed by `flip`.
+std::string Pattern(size_t n, uint8_t flip = 0)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+    if (n && flip)
+        s.back() = static_cast<char>(s.back() ^ flip);
+    return s;
+}
+
+// "length:hash" (FNV-1a), as the sample exit reports a value.
+std::string Fnv(const std::string& s)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char ch : s)
+        h = (h ^ ch) * 16777619u;
+    return std::to_string(s.size()) + ":" + std::to_string(h);
+}
+
+// Values of 0 bytes, exactly one LOB region, one byte more and several
+// regions, compared with the database and read by the exit in pieces that
+// cross the segment and region edges: the database value held by apply,
+// the remote's and the before image's. The database changed the value
+// (`central`); the remote holds the database's value or another.
+TEST_F(AplConf, LargeObjectsComparedAndReadInSegments)
+{
+    InstallExit();
+    Exec("CREATE TABLE docs (id INTEGER NOT NULL PRIMARY KEY, a INTEGER, blobdoc BLOB)");
+    struct Case {
+        size_t n;
+        bool central, remoteSame;
+    };
+    const Case cases[] = {
+        {0, false, true},           {262144, true, false}, {262145, true, true},
+        {262145, false, false},     {3 * 1048576 + 7, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + (c.central ? " central" : "") + (c.remoteSame ? " same" : ""));
+        const std::string before = Pattern(c.n), db = Pattern(c.n, c.central ? 0x01 : 0);
+        const std::string remote = c.remoteSame ? db : Pattern(c.n, 0x80);
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_exec(h, "DELETE FROM docs", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT INTO docs VALUES (1, 15, ?)", -1, &st, nullptr), SQLITE_OK);
+        if (db.empty())
+            sqlite3_bind_zeroblob(st, 1, 0);
+        else
+            sqlite3_bind_blob(st, 1, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        auto docs = [](std::vector<XfRow> rows) {
+            XfTable t;
+            t.Name = "docs";
+            t.DeltaFlags = XF_DELTA_UPDATES;
+            t.Cols = {{"id", 1}, {"a", 0, true}, {"blobdoc", 0, true, RDB_DT_BLOB}};
+            t.Rows = std::move(rows);
+            return t;
+        };
+        XfRow b = Upd(1, 10, 0), u = Upd(1, 17, 0);
+        b.Lobs = {before};
+        u.Lobs = {remote};
+        WriteXf("cr.xf", {docs({b})});
+        WriteXf("ap.xf", {docs({u})});
+        setenv("APLCR_SCRIPT", "lob", 1);
+        g_spLog.clear();
+        Req r;
+        Checking(r, {"docs"}, 'X', false, "crx", "blobdoc");
+        ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        const std::string docFlags =
+            std::string(c.central ? "C" : "") + "R" + (c.central && !c.remoteSame ? "I" : "");
+        ASSERT_GE(g_spLog.size(), 2u);
+        EXPECT_EQ(g_spLog[0], "CREXIT: fc=1 tbl=docs db=15 remote=17 prev=10 flags=/CRI/" + docFlags);
+        EXPECT_EQ(g_spLog[1], "CREXIT: lob 1=" + Fnv(db) + " 2=" + Fnv(remote) + " 3=" + Fnv(before));
+        // the row as the update left it
+        ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT a, blobdoc FROM docs WHERE id = 1", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 17);
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, 1));
+        EXPECT_EQ(Fnv(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, 1)))), Fnv(remote));
+        sqlite3_finalize(st);
+        sqlite3_close(h);
     }
 }
 
