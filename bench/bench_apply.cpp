@@ -3,8 +3,8 @@
 // commit interval: inserts into an empty table against a prepared INSERT
 // with bound parameters, and updates of every row against a prepared
 // SELECT of the row by its key followed by a prepared searched UPDATE. On
-// SQLite, and on PostgreSQL too when VYM_PG holds a connection string (in a
-// database of its own, dropped at the end). Prints the ratios time of the
+// SQLite, and on PostgreSQL too when VYM_PG holds a connection string (from
+// and into databases of its own, dropped at the end). Prints the ratios time of the
 // loop / time of `vym apply` (target >= 0.8 for inserts).
 #include "benchodbc.h"
 
@@ -25,34 +25,46 @@ namespace {
 using bench::Conn;
 using bench::Ok;
 
-// A database the rows are applied to.
+// A database the rows are applied to, and the database of the same
+// product they are extracted from.
 struct Target {
-    std::string label, alias, conn;
+    std::string label, alias, conn, srcAlias, src, insFile, updFile;
     bool pg;
 };
 
 struct Globals {
-    std::string dir, home, src, insFile, updFile;
+    std::string dir, home;
     long rows = 1000000;
     std::vector<Target> targets;
 } g;
 
 const char* const kPgDatabase = "vym_bench_apply";
+const char* const kPgSource = "vym_bench_apply_src";
 
 const char* const kCreate = "CREATE TABLE bench_rows (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(40) NOT NULL, "
                             "amount NUMERIC(12,2), note VARCHAR(100))";
 
 std::string Rows() { return std::to_string(g.rows); }
 
-bool Fill()
+// The source rows; the loops write the same values (RowValues).
+bool Fill(const Target& t)
 {
     Conn c;
-    if (!c.Open(g.src, true))
+    if (!c.Open(t.src, true))
         return false;
+    const std::string values = "SELECT i, 'customer ' || i, (i % 100000) / 100.0, "
+                               "CASE WHEN i % 10 = 0 THEN NULL ELSE 'note for row ' || i END";
     return c.Exec("DROP TABLE IF EXISTS bench_rows") && c.Exec(kCreate) &&
-           c.Exec("WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + Rows() +
-                  ") INSERT INTO bench_rows SELECT i, 'customer ' || i, (i % 100000) / 100.0, "
-                  "CASE WHEN i % 10 = 0 THEN NULL ELSE 'note for row ' || i END FROM s");
+           c.Exec(t.pg ? "INSERT INTO bench_rows " + values + " FROM generate_series(1, " + Rows() + ") i"
+                       : "WITH RECURSIVE s(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM s WHERE i < " + Rows() +
+                             ") INSERT INTO bench_rows " + values + " FROM s");
+}
+
+// Both extract files of the target's source.
+bool Extract(const Target& t)
+{
+    return Fill(t) && bench::RunVym(g.home, {"extract", t.srcAlias, "bench_rows", t.insFile}) &&
+           bench::RunVym(g.home, {"extract", t.srcAlias, "bench_rows", t.updFile, "--action", "update"});
 }
 
 // The target's table, empty or (for the updates) holding every row with
@@ -174,7 +186,7 @@ void BM_Apply(benchmark::State& state, const Target* t, bool update, bool vym)
         state.ResumeTiming();
         bool ok = ready;
         if (ok && vym)
-            ok = bench::RunVym(g.home, {"apply", update ? g.updFile : g.insFile, t->alias, "--mode",
+            ok = bench::RunVym(g.home, {"apply", update ? t->updFile : t->insFile, t->alias, "--mode",
                                         update ? "update" : "insert", "--commit-every", "10000"});
         else if (ok)
             ok = update ? UpdateLoop(*t) : InsertLoop(*t);
@@ -234,14 +246,19 @@ std::string WithDatabase(const std::string& cs, const std::string& db)
     return out + "Database=" + db;
 }
 
-// A PostgreSQL database of the benchmark's own on the server of VYM_PG.
-bool PgDatabase(const char* pg, bool create)
+// The PostgreSQL databases of the benchmark's own on the server of VYM_PG.
+bool PgDatabases(const char* pg, bool create)
 {
     Conn c;
     if (!c.Open(pg, true))
         return false;
-    bool ok = c.Exec(std::string("DROP DATABASE IF EXISTS ") + kPgDatabase);
-    return create ? ok && c.Exec(std::string("CREATE DATABASE ") + kPgDatabase) : ok;
+    bool ok = true;
+    for (const char* db : {kPgDatabase, kPgSource}) {
+        ok = c.Exec(std::string("DROP DATABASE IF EXISTS ") + db) && ok;
+        if (create)
+            ok = ok && c.Exec(std::string("CREATE DATABASE ") + db);
+    }
+    return ok;
 }
 
 }  // namespace
@@ -256,28 +273,27 @@ int main(int argc, char** argv)
         return 1;
     g.dir = tmpl;
     g.home = g.dir + "/home";
-    g.src = "Driver=SQLite3;Database=" + g.dir + "/source.sqlite";
-    g.insFile = g.dir + "/rows.xf";
-    g.updFile = g.dir + "/updates.xf";
-    g.targets.push_back({"SQLite", "BENCHTGT", "Driver=SQLite3;Database=" + g.dir + "/target.sqlite", false});
+    g.targets.push_back({"SQLite", "BENCHTGT", "Driver=SQLite3;Database=" + g.dir + "/target.sqlite", "BENCHSRC",
+                         "Driver=SQLite3;Database=" + g.dir + "/source.sqlite", g.dir + "/rows.xf",
+                         g.dir + "/updates.xf", false});
     const char* pg = std::getenv("VYM_PG");
     if (pg && *pg) {
-        if (PgDatabase(pg, true))
-            g.targets.push_back({"PostgreSQL", "BENCHPG", WithDatabase(pg, kPgDatabase), true});
+        if (PgDatabases(pg, true))
+            g.targets.push_back({"PostgreSQL", "BENCHPG", WithDatabase(pg, kPgDatabase), "BENCHPGSRC",
+                                 WithDatabase(pg, kPgSource), g.dir + "/pg-rows.xf", g.dir + "/pg-updates.xf", true});
         else
-            std::fprintf(stderr, "bench_apply: no database of its own on VYM_PG's server; PostgreSQL not run\n");
+            std::fprintf(stderr, "bench_apply: no databases of its own on VYM_PG's server; PostgreSQL not run\n");
     }
     std::filesystem::create_directories(g.home);
     int rc = 1;
     bool ok = VymEnvStart(g.home.c_str()) == 0;
     if (ok) {
-        ok = bench::PutAlias("BENCHSRC", g.src);
         for (const Target& t : g.targets)
-            ok = ok && bench::PutAlias(t.alias, t.conn);
+            ok = ok && bench::PutAlias(t.alias, t.conn) && bench::PutAlias(t.srcAlias, t.src);
         VymEnvStop();
     }
-    ok = ok && Fill() && bench::RunVym(g.home, {"extract", "BENCHSRC", "bench_rows", g.insFile}) &&
-         bench::RunVym(g.home, {"extract", "BENCHSRC", "bench_rows", g.updFile, "--action", "update"});
+    for (const Target& t : g.targets)
+        ok = ok && Extract(t);
     if (!ok) {
         std::fprintf(stderr, "bench_apply: the rows cannot be prepared\n");
     } else {
@@ -296,7 +312,7 @@ int main(int argc, char** argv)
         rc = 0;
     }
     if (pg && *pg && g.targets.size() > 1)
-        PgDatabase(pg, false);
+        PgDatabases(pg, false);
     std::error_code ec;
     std::filesystem::remove_all(g.dir, ec);
     return rc;
