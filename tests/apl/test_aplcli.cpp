@@ -13,6 +13,17 @@
 
 namespace {
 
+// Runs SQL in the SQLite database at `path`.
+void LiteSql(const std::string& path, const std::string& sql)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(h);
+}
+
 class AplCmd : public AplIntTest {
 protected:
     void SetUp() override
@@ -26,15 +37,7 @@ protected:
             for (const char* sql : schema)
                 Sql(db, sql);
     }
-    void Sql(const std::string& db, const std::string& sql)
-    {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open((home_ + "/" + db).c_str(), &h), SQLITE_OK);
-        char* msg = nullptr;
-        EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
-        sqlite3_free(msg);
-        sqlite3_close(h);
-    }
+    void Sql(const std::string& db, const std::string& sql) { LiteSql(home_ + "/" + db, sql); }
     // Every row of the table as text, in key order.
     std::string Dump(const std::string& db, const std::string& table)
     {
@@ -321,14 +324,13 @@ protected:
         Commit();
         Lite("CREATE TABLE ledger (id INTEGER NOT NULL PRIMARY KEY, amount NUMERIC(12,2), d DATE, doc TEXT)");
     }
-    void Lite(const std::string& sql)
+    void Lite(const std::string& sql) { LiteSql(home_ + "/lite.db", sql); }
+    // The source table extracted and applied into the target schema.
+    CliRun ExtractApply()
     {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
-        char* msg = nullptr;
-        EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
-        sqlite3_free(msg);
-        sqlite3_close(h);
+        CliRun x = RunVym(home_, "extract db ledger " + home_ + "/out.xf");
+        EXPECT_EQ(x.Exit, 0) << x.Output;
+        return RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_);
     }
     // The target's rows as "id:amount:date:doc" in key order.
     std::string TargetIs(const std::string& rows)
@@ -355,8 +357,8 @@ TEST_F(AplCmdLiteToPg, DecimalsDatesAndLobsArriveAsTheyWere)
          "INSERT INTO ledger VALUES (9, 1.005, NULL, 'up');"
          "INSERT INTO ledger VALUES (10, -2.675, NULL, 'down');"
          "INSERT INTO ledger VALUES (11, -0.001, NULL, 'nought');");
-    CliRun x = RunVym(home_, "extract db ledger " + home_ + "/out.xf");
-    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = ExtractApply();
+    EXPECT_EQ(a.Exit, 0) << a.Output;
     // SQLite keeps NUMERIC values as floating ones and its driver describes
     // the column so: the file carries a double, converted when applied.
     std::ifstream in(home_ + "/out.xf", std::ios::binary);
@@ -365,8 +367,6 @@ TEST_F(AplCmdLiteToPg, DecimalsDatesAndLobsArriveAsTheyWere)
     xfm::Reader r(&src);
     ASSERT_EQ(r.Open(), XFR_OK) << r.Where();
     EXPECT_EQ(r.Tables()[0].Cols[1].Type, RDB_DT_DOUBLE);
-    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_);
-    EXPECT_EQ(a.Exit, 0) << a.Output;
     EXPECT_EQ(TargetIs("1:1234567890.12:2026-03-01:first,2:-0.01:1999-12-31:,3:0.00:NULL:NULL,4:0.05:2026-01-01:" +
                        big + ",5:-9999999999.99:2000-02-29:last,6:100.00:2026-12-31:whole,7:0.30:2026-06-15:sum,"
                              "8:NULL:2026-06-16:none,9:1.01:NULL:up,10:-2.68:NULL:down,11:0.00:NULL:nought"),
@@ -382,9 +382,7 @@ TEST_F(AplCmdLiteToPg, ValuesTheTargetCannotHoldAreRefused)
          "INSERT INTO ledger VALUES (3, 9999999999.995, NULL, NULL);"
          "INSERT INTO ledger VALUES (4, 9e999, NULL, NULL);"
          "INSERT INTO ledger VALUES (5, -99999999999, NULL, NULL);");
-    CliRun x = RunVym(home_, "extract db ledger " + home_ + "/out.xf");
-    ASSERT_EQ(x.Exit, 0) << x.Output;
-    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_);
+    CliRun a = ExtractApply();
     EXPECT_EQ(a.Exit, 1) << a.Output;
     EXPECT_EQ(TargetIs("2:2.50:NULL:NULL"), "") << a.Output;
     // The table's line: 1 inserted, 4 in error.
