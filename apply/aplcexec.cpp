@@ -509,10 +509,15 @@ int16_t ApplyUpdate(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
         return rc;
     if (int16_t rc = FetchDbRow(c, t, XFM_ST_NOT_FOUND_UPD, status, !t->SearchedUpdDel))
         return rc;
+    if (int16_t rc = AplHoldLobs(c.f, cb, t)) {
+        CloseSelect(c, t);
+        return rc;
+    }
     std::memcpy(cb->pTempRow, cb->pFetchArea, static_cast<size_t>(t->FetchRowLen));
     cb->pLogExitDBMSRow = cb->pTempRow;
     Findings r;
     int16_t rc = CompareColumns(c, t, row, before, &r);
+    AplRewindLobs(t, cb->pTempRow);
     const int32_t funcCode = r.ConflictFound ? KQT_CR_CONFLICT_SAME_COL : KQT_CR_CONFLICT_OTHER_COLS;
     if (t->ChkAllConflictableCols && r.ChangedOnRemote && r.ChangedOnCentral)
         r.ConflictFound = true;

@@ -1,7 +1,7 @@
 // aplcexit - the row exits: the parameter records of the conflict resolution
 // exit and the apply exit, their row calls under an exception guard with the
 // exit control block on the thread's apply slot, the end calls of the
-// request, the column callbacks and the segment reader of large objects.
+// request and the column callbacks.
 #include "aplint.h"
 #include "aplexit.h"
 
@@ -231,6 +231,9 @@ int16_t GetCol(char kind, int16_t hRow, int16_t hCol, int16_t cType, int16_t pre
         const uint8_t* at = ValueOf(x, hRow, static_cast<int16_t>(hCol - 1), &rc);
         if (!at)
             return rc;
+        const RDB_ColDef& def = t->pAplXFColList->Col[hCol - 1].ColDef;
+        if (def.DataType == RDB_DT_CLOB || def.DataType == RDB_DT_BLOB)
+            return AplGetLobPiece(td, def, at, cType, buf, bufLen, ind);
         rc = AplCol()->COLExitGetCol(td, t->DecPoint, t->BinPadChar, &t->pAplXFColList->Col[hCol - 1].ColDef, at,
                                      cType, bufLen, prec, scale, ind, buf);
         return rc == KQT_FAILED ? KQT_CB_CONVERSION : rc;
@@ -239,26 +242,39 @@ int16_t GetCol(char kind, int16_t hRow, int16_t hCol, int16_t cType, int16_t pre
     }
 }
 
-int16_t CallGuarded(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, int16_t abend, const char* what,
-                    int16_t (*call)(s_AplCB*, s_APLTable*), int16_t* answer)
+// An exit call under an exception guard: an exception is traced "EXCP"
+// with the table's token (into `tok`) and answers `abend`; whether that fails
+// the request is the caller's to say.
+int16_t Guarded(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, int16_t abend, const char* what,
+                int16_t (*call)(s_AplCB*, s_APLTable*), int16_t* answer, char* tok)
 {
     try {
         *answer = call(cb, t);
         return 0;
     } catch (...) {
-        char tok[APL_TOKEN_LEN];
         BldTblTok(t->pDBAlias, t->pCreatorID, t->pTableName, tok);
-        cb->ErrCode = abend;
-        AplSetTok(cb->ErrTok1, tok);
-        if (abend == APLERR_CREXIT_ABEND) {
-            AplSetTok(cb->ErrTok2, t->ConflictResExitDLLName);
+        if (abend == APLERR_CREXIT_ABEND)
             KqtTrc(f, Site("CallExit"), "EXCP", __LINE__, "Abend Calling Conflict Resolution Exit %s for Table %s",
                    t->ConflictResExitDLLName, tok);
-        } else {
+        else
             KqtTrc(f, Site("CallExit"), "EXCP", __LINE__, "Abend Calling %s for Table %s", what, tok);
-        }
         return abend;
     }
+}
+
+// A row call: an abend fails the request with the table and library named.
+int16_t CallGuarded(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, int16_t abend, const char* what,
+                    int16_t (*call)(s_AplCB*, s_APLTable*), int16_t* answer)
+{
+    char tok[APL_TOKEN_LEN];
+    const int16_t rc = Guarded(f, cb, t, abend, what, call, answer, tok);
+    if (rc) {
+        cb->ErrCode = abend;
+        AplSetTok(cb->ErrTok1, tok);
+        if (abend == APLERR_CREXIT_ABEND)
+            AplSetTok(cb->ErrTok2, t->ConflictResExitDLLName);
+    }
+    return rc;
 }
 
 int16_t CallCR(s_AplCB*, s_APLTable* t)
@@ -271,9 +287,9 @@ int16_t CallAP(s_AplCB* cb, s_APLTable* t)
     return cb->pAPExit(cb->pAPExitProdAnchor, t->pAPExitParm);
 }
 
-// An end call (4 or 5) on the table's working record; answers and
-// exceptions are ignored.
-void EndCall(s_AplCB* cb, s_APLTable* t, bool cr, int32_t code)
+// An end call (4 or 5) on the table's working record. The request's result
+// is settled by now: the answer is not used, and an abend is traced only.
+void EndCall(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, bool cr, int32_t code)
 {
     void* rec = cr ? t->pCRExitParm : t->pAPExitParm;
     const void* init = cr ? t->pInitCRExitParm : t->pInitAPExitParm;
@@ -297,13 +313,12 @@ void EndCall(s_AplCB* cb, s_APLTable* t, bool cr, int32_t code)
         if (code == KQT_EXIT_REQUEST_DONE)
             p->pWorkArea = nullptr, p->pDBAliasName = p->pCreatorID = p->pTableName = nullptr;
     }
-    try {
-        if (cr)
-            CallCR(cb, t);
-        else
-            CallAP(cb, t);
-    } catch (...) {
-    }
+    char tok[APL_TOKEN_LEN];
+    int16_t answer = 0;
+    if (cr)
+        Guarded(f, cb, t, APLERR_CREXIT_ABEND, "Conflict Resolution Exit", CallCR, &answer, tok);
+    else
+        Guarded(f, cb, t, APLERR_APEXIT_ABEND, "AP Exit", CallAP, &answer, tok);
 }
 
 }  // namespace
@@ -322,9 +337,17 @@ int16_t AplCallCRExit(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable*
         p->Col[i].UpdatedOnRemote = (fl & APL_CE_UPDONREMOTE) ? 1 : 0;
         p->Col[i].InConflict = (fl & APL_CE_INCONFLICT) ? 1 : 0;
     }
-    OnSlot slot(td, 'C', cb, t, row, before);
-    t->CRExitCalledFlag = 1;
-    return CallGuarded(f, cb, t, APLERR_CREXIT_ABEND, "Conflict Resolution Exit", CallCR, answer);
+    int16_t rc = 0;
+    {
+        OnSlot slot(td, 'C', cb, t, row, before);
+        t->CRExitCalledFlag = 1;
+        rc = CallGuarded(f, cb, t, APLERR_CREXIT_ABEND, "Conflict Resolution Exit", CallCR, answer);
+    }
+    // What the exit read of the large objects is read again from the start.
+    AplRewindLobs(t, cb->pTempRow);
+    AplRewindLobs(t, row);
+    AplRewindLobs(t, before, true);
+    return rc;
 }
 
 int16_t AplCallAPExit(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, const void* row,
@@ -338,24 +361,27 @@ int16_t AplCallAPExit(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable*
     p->FuncCode = action == XF_ACTION_INSERT ? 1 : action == XF_ACTION_DELETE ? 3 : 2;
     for (int16_t i = 0; i < p->NumCols; ++i)
         p->Col[i].Available = Carried(cb->pDelta, i) ? 1 : 0;
-    OnSlot slot(td, 'A', cb, t, row, nullptr);
-    t->APExitCalledFlag = 1;
-    int16_t rc = CallGuarded(f, cb, t, APLERR_APEXIT_ABEND, "AP Exit", CallAP, answer);
+    int16_t rc = 0;
+    {
+        OnSlot slot(td, 'A', cb, t, row, nullptr);
+        t->APExitCalledFlag = 1;
+        rc = CallGuarded(f, cb, t, APLERR_APEXIT_ABEND, "AP Exit", CallAP, answer);
+    }
+    AplRewindLobs(t, row);
     if (rc == 0 && (*answer == KQT_FAILED || *answer == RDB_DBMS_ERROR || KqtTrcLevelOn(f, 16)))
         KqtTrc(f, Site("CallAPExit"), "EXCP", __LINE__, "Bubble RC from %s at Line=%ld", "Apply User Exit",
                static_cast<long>(__LINE__));
     return rc;
 }
 
-void AplEndExitCalls(ENV_ThrdDesc* td, s_AplCB* cb)
+void AplEndExitCalls(s_Env_Frame* f, s_AplCB* cb)
 {
-    (void)td;
     s_APLTable* apFirst = nullptr;
     for (s_APLTable* t = cb->pTableList; t; t = t->pNext) {
         if (t->CRExitCalledFlag && t->pConflictResExit)
-            EndCall(cb, t, true, KQT_EXIT_TABLE_DONE);
+            EndCall(f, cb, t, true, KQT_EXIT_TABLE_DONE);
         if (t->APExitCalledFlag && cb->pAPExit) {
-            EndCall(cb, t, false, KQT_EXIT_TABLE_DONE);
+            EndCall(f, cb, t, false, KQT_EXIT_TABLE_DONE);
             if (!apFirst)
                 apFirst = t;
         }
@@ -368,10 +394,10 @@ void AplEndExitCalls(ENV_ThrdDesc* td, s_AplCB* cb)
         for (s_APLTable* o = cb->pTableList; o != t && !seen; o = o->pNext)
             seen = o->CRExitCalledFlag && o->pConflictResExit == t->pConflictResExit;
         if (!seen)
-            EndCall(cb, t, true, KQT_EXIT_REQUEST_DONE);
+            EndCall(f, cb, t, true, KQT_EXIT_REQUEST_DONE);
     }
     if (apFirst)
-        EndCall(cb, apFirst, false, KQT_EXIT_REQUEST_DONE);
+        EndCall(f, cb, apFirst, false, KQT_EXIT_REQUEST_DONE);
     for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
         t->CRExitCalledFlag = t->APExitCalledFlag = 0;
 }
@@ -411,22 +437,6 @@ int16_t KQTPutColValue(int16_t hCol, int16_t cDataType, int16_t prec, int16_t sc
     } catch (...) {
         return KQT_CB_CONVERSION;
     }
-}
-
-// The segment reader of a large-object value held in memory: the next
-// bytes from the handle's read position; 7501 with length 0 once it is read.
-int16_t APLGetLOBSeg(ENV_ThrdDesc*, s_RDB_LOB_Handle* lob, void* buffer, int32_t* outLen, int32_t bufferLen)
-{
-    if (!lob || !outLen || (!buffer && bufferLen > 0) || bufferLen < 0)
-        return KQT_FAILED;
-    *outLen = 0;
-    if (!lob->pData || lob->Pos < 0 || lob->Pos >= lob->Len)
-        return RDB_END_OF_DATA;
-    const int64_t n = std::min<int64_t>(bufferLen, lob->Len - lob->Pos);
-    std::memcpy(buffer, static_cast<const uint8_t*>(lob->pData) + lob->Pos, static_cast<size_t>(n));
-    lob->Pos += n;
-    *outLen = static_cast<int32_t>(n);
-    return 0;
 }
 
 }  // extern "C"

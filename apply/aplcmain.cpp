@@ -365,7 +365,7 @@ void CloseFiles(Request& r, int16_t R, int16_t* fail, const char** failTag)
         note(AplXfm()->XFMClose(cb->hXFMCR), "XFM_Close");
         cb->hXFMCR = 0;
     }
-    AplEndExitCalls(r.td, cb);
+    AplEndExitCalls(r.f, cb);
     for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
         if (t->DLLToken) {
             envgfloc()->EnvUnloadExtDLL(t->DLLToken);

@@ -23,8 +23,6 @@ int16_t AllocList(s_Env_Frame* f, s_AplCB* cb, int32_t n, RDB_ColList** out)
 
 const s_RDBColListEntry* DbEntry(const sXFCol* c) { return static_cast<const s_RDBColListEntry*>(c->pUser); }
 
-bool IsLob(const RDB_ColDef& d) { return d.Class == 9 || d.ColIsLOB || d.DataType == RDB_DT_CLOB || d.DataType == RDB_DT_BLOB; }
-
 void SetEntry(s_RDBColListEntry* e, const RDB_ColDef& d, int32_t offset)
 {
     e->ColDef = d;
@@ -82,7 +80,7 @@ int16_t BuildColListsBody(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, int16_t nu
         }
         if (ce.Flags & APL_CE_ALLOWUPDATE)
             SetEntry(&t->pUpdColList->Col[nUpd++], d, ac->Offset);
-        if (IsLob(d)) {
+        if (AplIsLob(d)) {
             t->fHasLOBs = 1;
             if (++nLob > cb->MaxLobCount)
                 cb->MaxLobCount = nLob;

@@ -136,10 +136,13 @@ int16_t OpenFile(s_Env_Frame* f, s_AplCB* cb, bool cr, uint32_t* h, sXFFile* fil
 sXFTable* FindFileTable(sXFTable* list, const s_APLTable* t)
 {
     const bool anyCreator = !t->pCreatorID || !t->pCreatorID[0];
+    // A table extracted from a database without creators (SQLite) names none:
+    // it goes to the table of its name under the creator the caller gives.
     for (bool nocase : {false, true})
         for (sXFTable* x = list; x; x = x->pNext)
             if (NameCmp(x->pSDBAliasName, t->pDBAlias, false) == 0 &&
-                (anyCreator || NameCmp(x->pSCreatorID, t->pCreatorID, nocase) == 0) &&
+                (anyCreator || !x->pSCreatorID || !x->pSCreatorID[0] ||
+                 NameCmp(x->pSCreatorID, t->pCreatorID, nocase) == 0) &&
                 NameCmp(x->pSTableName, t->pTableName, nocase) == 0)
                 return x;
     return nullptr;

@@ -34,6 +34,7 @@ struct s_APLTmpLOBBuff {
     s_APLTmpLOBBuff* pNext;
     void* pBuffer;                 // variable storage, pool 52
     int32_t BufferLen;
+    s_RDB_LOB_Handle Handle;       // apply's own handle of the value held
 };
 constexpr uint32_t APL_LOB_BUFF_LEN = 262144;
 constexpr int16_t APL_LOB_POOL = 52;
@@ -297,8 +298,31 @@ int16_t AplCallCRExit(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable*
 int16_t AplCallAPExit(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, const void* row,
                       int16_t* answer);
 // The end calls: FuncCode 4 for every table whose exit was called, FuncCode 5
-// once per exit library and once for the apply exit; answers ignored.
-void AplEndExitCalls(ENV_ThrdDesc* td, s_AplCB* cb);
+// once per exit library and once for the apply exit; answers ignored, an
+// abend traced without changing the result.
+void AplEndExitCalls(s_Env_Frame* f, s_AplCB* cb);
+
+// aplclob: the database row's large objects held by apply.
+// A column of a large object (one region of the LOB chain each).
+inline bool AplIsLob(const RDB_ColDef& d)
+{
+    return d.Class == 9 || d.ColIsLOB || d.DataType == RDB_DT_CLOB || d.DataType == RDB_DT_BLOB;
+}
+// Each large object of the row fetched into pFetchArea read segment by
+// segment into the next LOB region (grown in steps of 256 KB), its field
+// pointed at apply's own handle; 0 or -1.
+int16_t AplHoldLobs(s_Env_Frame* f, s_AplCB* cb, const s_APLTable* t);
+// `h` made apply's own handle of `len` bytes at `data`, read from the start.
+void AplOwnLob(s_RDB_LOB_Handle* h, const void* data, int64_t len);
+// Every large object of a row (at the apply file's offsets, or at the
+// conflict file's when `before`) read again from its first byte.
+void AplRewindLobs(const s_APLTable* t, const void* row, bool before = false);
+// The next bytes of a large object into a get callback's buffer from its
+// read position (a NUL after them for SQL_C_CHAR): 0 with *ind the length,
+// 7501 with 0 once it is read, 0 with -1 for NULL; COL_BAD_CTYPE for
+// another C type.
+int16_t AplGetLobPiece(ENV_ThrdDesc* td, const RDB_ColDef& c, const void* at, int16_t cType, void* buf,
+                       int32_t bufLen, int32_t* ind);
 
 // ---- entries ---------------------------------------------------------------
 extern "C" {

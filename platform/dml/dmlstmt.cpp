@@ -1,12 +1,14 @@
 // dmlstmt - the DML services (component 18): select, insert, update and
 // delete statements generated for a table, prepared over its ODBC
-// connection and bound at each run from the buffers given when they were
+// connection, their parameters bound once to buffers of their own into
+// which each run copies the values from the buffers given when they were
 // created. Every name is delimited as the connection needs, every value is
 // a parameter. Positioned changes run searched by the cursor's key.
 #include "dmlint.h"
 
 #include "../rdbfld.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -30,6 +32,13 @@ struct Field {
     int32_t bufLen;
 };
 
+// A parameter's own buffer, bound to the statement once; each run copies
+// the value in, and only a value that outgrows it binds it anew.
+struct Slot {
+    std::string buf;
+    size_t cap = 0;   // 0: not bound to the current statement handle
+};
+
 struct Stmt {
     DML_HANDLE owner = 0;
     Kind kind = K_SELECT;
@@ -43,7 +52,8 @@ struct Stmt {
     SQLHSTMT h = SQL_NULL_HSTMT;
     bool open = false;
     std::vector<SQLLEN> inds;
-    std::vector<std::string> values;                        // converted inputs, alive until the run ends
+    std::vector<Slot> slots;                                // one per parameter
+    std::string value;                                      // the value being copied in
     std::vector<std::unique_ptr<s_RDB_LOB_Handle>> lobs;    // fetched LOBs
     std::vector<std::string> lobData;
 };
@@ -434,38 +444,71 @@ bool IsText(const RDB_ColDef& c)
     return (k == RFK_VAR_TEXT || k == RFK_TEXTZ) && c.DataType <= RDB_DT_VARCHARZ;
 }
 
+// The room a parameter is bound with: its whole field, a large object's
+// value, and never 0 bytes, so that an empty value has an address.
+size_t SlotSize(const RDB_ColDef& c, size_t need)
+{
+    RdbFieldShape shape;
+    RdbFieldShapeOf(c, &shape);
+    size_t base = shape.size;
+    switch (RdbFieldKindOf(c)) {
+    case RFK_LOB: base = 0; break;
+    case RFK_FIXED_TEXT:
+    case RFK_FIXED_BIN:
+    case RFK_VAR_TEXT:
+    case RFK_VAR_BIN: base = c.Len > 0 ? static_cast<size_t>(c.Len) : 0; break;
+    default: break;
+    }
+    return std::max({base, need, size_t{1}});
+}
+
+int16_t BindSlot(Stmt& s, size_t i, size_t cap, const char* func)
+{
+    const RDB_ColDef& c = s.params[i].e.ColDef;
+    Slot& sl = s.slots[i];
+    sl.buf.assign(cap, '\0');
+    sl.cap = 0;
+    RdbFieldKind k = RdbFieldKindOf(c);
+    SQLSMALLINT ct = CTypeOf(k, c.DataType);
+    SQLSMALLINT st = SqlTypeOf(c, k);
+    SQLULEN colSize = st == SQL_DECIMAL ? (c.Precision > 0 ? c.Precision : 38) : st == SQL_TIMESTAMP ? 26 : cap;
+    SQLSMALLINT scale = st == SQL_TIMESTAMP ? 6 : c.Scale;
+    if (!Ok(SQLBindParameter(s.h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, ct, st, colSize, scale,
+                             sl.buf.data(), static_cast<SQLLEN>(cap), &s.inds[i])))
+        return DbError(s, func);
+    sl.cap = cap;
+    return 0;
+}
+
+// Each parameter's value copied into its own buffer, with its length.
 int16_t BindParams(Stmt& s, const char* func)
 {
-    size_t n = s.params.size();
-    s.inds.assign(n, 0);
-    s.values.assign(n, std::string());
+    const size_t n = s.params.size();
+    if (s.slots.size() != n) {
+        s.slots.assign(n, Slot{});
+        s.inds.assign(n, 0);
+    }
     std::string why;
     for (size_t i = 0; i < n; ++i) {
         const Field& f = s.params[i];
+        std::string& v = s.value;
+        v.clear();
         bool null = false;
-        if (!InputValue(f, &s.values[i], &null, &why))
+        if (!InputValue(f, &v, &null, &why))
             return OwnError(s.conn, func, why);
-        std::string& v = s.values[i];
         if (!null && v.empty() && IsText(f.e.ColDef) && s.kind != K_SELECT && s.kind != K_DELETE) {
             if (s.parms.ZeroLenBehavior == 1 && f.e.ColDef.Nullable)
                 null = true;
             else if (s.parms.ZeroLenBehavior == 2)
                 v = " ";
         }
-        RdbFieldKind k = RdbFieldKindOf(f.e.ColDef);
-        SQLSMALLINT ct = CTypeOf(k, f.e.ColDef.DataType);
-        SQLSMALLINT st = SqlTypeOf(f.e.ColDef, k);
+        Slot& sl = s.slots[i];
+        if (sl.cap == 0 || v.size() > sl.cap)
+            if (int16_t rc = BindSlot(s, i, SlotSize(f.e.ColDef, v.size()), func))
+                return rc;
+        if (!null && !v.empty())
+            std::memcpy(sl.buf.data(), v.data(), v.size());
         s.inds[i] = null ? SQL_NULL_DATA : static_cast<SQLLEN>(v.size());
-        SQLULEN colSize = st == SQL_DECIMAL ? (f.e.ColDef.Precision > 0 ? f.e.ColDef.Precision : 38)
-                                            : v.size() > 0 ? v.size() : 1;
-        if (st == SQL_TIMESTAMP)
-            colSize = 26;
-        SQLSMALLINT scale = st == SQL_TIMESTAMP ? 6 : f.e.ColDef.Scale;
-        if (v.empty())
-            v.push_back('\0');   // a valid address for an empty value
-        if (!Ok(SQLBindParameter(s.h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, ct, st, colSize, scale,
-                                 v.data(), static_cast<SQLLEN>(v.size()), &s.inds[i])))
-            return DbError(s, func);
     }
     return 0;
 }
@@ -477,6 +520,8 @@ int16_t Prepare(Stmt& s, const char* func)
     if (s.h != SQL_NULL_HSTMT)
         return 0;
     SQLHDBC dbc = RdbOdbcHandle(s.conn);
+    for (Slot& sl : s.slots)
+        sl.cap = 0;   // a new handle has no bindings
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &s.h))) {
         s.h = SQL_NULL_HSTMT;
         return RdbOdbcError(s.conn, SQL_HANDLE_DBC, dbc, func, s.text.c_str(), s.text.size());

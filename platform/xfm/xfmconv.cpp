@@ -7,7 +7,9 @@
 #include "../rdbfld.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -53,7 +55,7 @@ bool Convertible(Family s, Family d, uint8_t st, uint8_t dt)
         return d != F_DATE || st == dt || (st >= RDB_DT_TIMESTAMP && dt >= RDB_DT_TIMESTAMP);
     switch (d) {
     case F_REAL: return s == F_INT || s == F_DEC;
-    case F_DEC: return s == F_INT;
+    case F_DEC: return s == F_INT || s == F_REAL;
     case F_INT: return s == F_DEC;
     default: return false;
     }
@@ -131,6 +133,65 @@ bool DecToInt(const std::string& s, int64_t* out)
     return true;
 }
 
+// Adds one at the last digit of a digit string; true when it carries out.
+bool BumpDigits(std::string* d)
+{
+    for (size_t i = d->size(); i-- > 0;) {
+        if ((*d)[i] != '9') {
+            ++(*d)[i];
+            return false;
+        }
+        (*d)[i] = '0';
+    }
+    return true;
+}
+
+// A floating value as the decimal text of a column of precision `prec` and
+// scale `scale`; false when it does not fit. The value is taken at the 15
+// significant digits a double holds faithfully (0.1 + 0.2 is 0.3, 1.005 is
+// 1.005 and not the binary 1.00499...), rounded half away from zero at the
+// scale as the database rounds a decimal it is given; one more integer digit
+// than the precision allows refuses the value rather than cut it. Precision
+// 0: no limit known, the digits are kept as they are.
+bool RealToDec(double d, int prec, int scale, std::string* out)
+{
+    if (!std::isfinite(d))
+        return false;
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.14e", d);   // [-]d.dddddddddddddde[+-]x
+    const char* p = buf;
+    const bool neg = *p == '-';
+    if (neg)
+        ++p;
+    std::string digits(1, *p);
+    digits.append(p + 2, 14);
+    const int exp = std::atoi(std::strchr(p, 'e') + 1);
+    // The point stands after digit exp + 1.
+    std::string ip = "0", fp;
+    if (exp >= 0) {
+        digits.resize(std::max<size_t>(digits.size(), static_cast<size_t>(exp) + 1), '0');
+        ip = digits.substr(0, static_cast<size_t>(exp) + 1);
+        fp = digits.substr(static_cast<size_t>(exp) + 1);
+    } else {
+        fp = std::string(static_cast<size_t>(-exp - 1), '0') + digits;
+    }
+    if (prec > 0) {
+        const size_t sc = static_cast<size_t>(std::clamp(scale, 0, prec));
+        const bool up = fp.size() > sc && fp[sc] >= '5';
+        fp.resize(sc, '0');
+        if (up && BumpDigits(&fp) && BumpDigits(&ip))
+            ip.insert(0, 1, '1');
+    } else {
+        fp.erase(fp.find_last_not_of('0') + 1);
+    }
+    ip.erase(0, std::min(ip.find_first_not_of('0'), ip.size() - 1));
+    if (prec > 0 && ip != "0" && ip.size() > static_cast<size_t>(prec - std::clamp(scale, 0, prec)))
+        return false;
+    const bool zero = ip == "0" && fp.find_first_not_of('0') == std::string::npos;
+    *out = (neg && !zero ? "-" : "") + ip + (fp.empty() ? "" : "." + fp);
+    return true;
+}
+
 bool PutInt(uint8_t* p, RdbFieldKind k, int64_t v)
 {
     switch (k) {
@@ -195,7 +256,12 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         }
         return true;
     }
-    case F_DEC: return PutBytes(p, k, c, shape.size, sf == F_INT ? std::to_string(v.i) : v.s);
+    case F_DEC: {
+        std::string t = sf == F_INT ? std::to_string(v.i) : v.s;
+        if (sf == F_REAL && !RealToDec(v.d, c.Precision, c.Scale, &t))
+            return false;
+        return PutBytes(p, k, c, shape.size, t);
+    }
     case F_LOB: {
         lobs->push_back(v.s);
         handles->push_back({lobs->back().data(), static_cast<int64_t>(lobs->back().size()), 0, nullptr});

@@ -5,6 +5,11 @@
 //   put                     column 2 set to 777 (and the key, column 1, tried), then 1
 //   thread                  a get made from another thread, then 2
 //   throw                   an exception out of the exit
+//   lob                     column 3, a large object, read in pieces of 100000
+//                           bytes from rows 1, 2 and 3 and reported as
+//                           "length:hash" (FNV-1a), then 1
+// APLCR_END_THROW names the end calls (function codes 4 and 5, e.g. "45")
+// that end in an exception after being reported.
 // Every call is reported through the request's pSPLog ("CREXIT", text).
 #include "aplexit.h"
 
@@ -18,6 +23,8 @@
 namespace {
 
 constexpr int16_t kSlong = -16;   // SQL_C_SLONG
+constexpr int16_t kBinary = -2;   // SQL_C_BINARY
+constexpr int16_t kEndOfData = 7501;
 
 std::string Value(s_KQT_CRExitParm* p, int16_t hRow, int16_t hCol)
 {
@@ -26,6 +33,29 @@ std::string Value(s_KQT_CRExitParm* p, int16_t hRow, int16_t hCol)
     if (rc)
         return "rc" + std::to_string(rc);
     return ind < 0 ? "-" : std::to_string(v);
+}
+
+// Column 3 of row hRow read piece by piece to its end: "length:hash",
+// "null", or the failing result.
+std::string LobValue(s_KQT_CRExitParm* p, int16_t hRow)
+{
+    static char buf[100000];
+    uint32_t hash = 2166136261u;
+    long total = 0;
+    for (;;) {
+        int32_t ind = 0;
+        int16_t rc = p->pKQTGetColValue(hRow, 3, kBinary, 0, 0, buf, sizeof buf, &ind);
+        if (rc == kEndOfData)
+            break;
+        if (rc)
+            return "rc" + std::to_string(rc);
+        if (ind < 0)
+            return "null";
+        for (int32_t i = 0; i < ind; ++i)
+            hash = (hash ^ static_cast<uint8_t>(buf[i])) * 16777619u;
+        total += ind;
+    }
+    return std::to_string(total) + ":" + std::to_string(hash);
 }
 
 // The script's entry for call number n (from 0).
@@ -52,6 +82,9 @@ extern "C" __attribute__((visibility("default"))) int16_t ZelvoraCRExit(s_KQT_CR
         std::snprintf(text, sizeof text, "fc=%d tbl=%s cols=%d", p->FuncCode, p->pTableName ? p->pTableName : "-",
                       p->NumCols);
         p->pSPLog("CREXIT", text);
+        const char* t = std::getenv("APLCR_END_THROW");
+        if (t && std::strchr(t, '0' + p->FuncCode))
+            throw std::runtime_error("scripted end");
         return 0;
     }
     auto* calls = static_cast<int*>(p->pWorkAreaGbl);
@@ -65,6 +98,12 @@ extern "C" __attribute__((visibility("default"))) int16_t ZelvoraCRExit(s_KQT_CR
     p->pSPLog("CREXIT", text);
     if (what == "throw")
         throw std::runtime_error("scripted");
+    if (what == "lob") {
+        std::snprintf(text, sizeof text, "lob 1=%s 2=%s 3=%s", LobValue(p, 1).c_str(), LobValue(p, 2).c_str(),
+                      LobValue(p, 3).c_str());
+        p->pSPLog("CREXIT", text);
+        return KQT_CR_APPLY;
+    }
     if (what == "put") {
         int32_t v = 777;
         int16_t onKey = p->pKQTPutColValue(1, kSlong, 0, 0, &v, 4, 0);

@@ -95,7 +95,11 @@ inline int16_t FakeTblCols(RDB_TblDef* d, RDB_ColList** out, KQT_HRTN* mem)
     for (int32_t i = 0; i < n; ++i) {
         RDB_ColDef& c = l->Col[i].ColDef;
         c.pColName = t->Cols[i].c_str();
-        c.DataType = RDB_DT_INTEGER;
+        // a column named "blob..." holds a large object
+        const bool blob = t->Cols[i].rfind("blob", 0) == 0;
+        c.DataType = blob ? RDB_DT_BLOB : RDB_DT_INTEGER;
+        c.Class = blob ? 9 : 0;
+        c.ColIsLOB = blob;
         c.Len = 4;
         c.Nullable = i > 0;
         l->Col[i].Offset = 8 * i;

@@ -1,5 +1,6 @@
 // aplxf.h - extract files for apply's tests: tables of integer columns
-// written with the extract file writer, in the fixture's home.
+// (and BLOB columns) written with the extract file writer, in the fixture's
+// home.
 #pragma once
 
 #include "xfmfile.h"
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -21,12 +23,14 @@ struct XfCol {
     std::string Name;
     int16_t KeySeq = 0;
     bool Nullable = false;
+    uint8_t Type = RDB_DT_INTEGER;   // or RDB_DT_BLOB, whose values are the row's Lobs
 };
 
 struct XfRow {
     uint8_t Action = XF_ACTION_INSERT;
     std::vector<int32_t> Values;   // one per column
     std::vector<uint8_t> Present;  // a sparse row: 1 for each column it carries
+    std::vector<std::string> Lobs; // the BLOB columns' values in column order
 
     XfRow() = default;
     XfRow(uint8_t action, std::vector<int32_t> values, std::vector<uint8_t> present = {})
@@ -57,8 +61,8 @@ inline void WriteXf(const std::string& path, const std::vector<XfTable>& tables)
         for (const XfCol& c : in.Cols) {
             xfm::Column col;
             col.Name = c.Name;
-            col.Type = RDB_DT_INTEGER;
-            col.Len = 4;
+            col.Type = c.Type;
+            col.Len = c.Type == RDB_DT_INTEGER ? 4 : 0;
             col.KeySeq = c.KeySeq;
             col.Nullable = c.Nullable;
             t.Cols.push_back(col);
@@ -73,11 +77,13 @@ inline void WriteXf(const std::string& path, const std::vector<XfTable>& tables)
                 if (r.Values[i] == kXfNull && t.Cols[i].Nullable) {
                     int16_t ind = -1;
                     std::memcpy(&img[at - 2], &ind, 2);
-                } else {
+                } else if (t.Cols[i].Type == RDB_DT_INTEGER) {
                     std::memcpy(&img[at], &r.Values[i], 4);
                 }
             }
-            ASSERT_TRUE(w.AddRow(r.Action, r.Present.empty() ? nullptr : r.Present.data(), img.data(), {})) << w.Error();
+            std::vector<std::string_view> lobs(r.Lobs.begin(), r.Lobs.end());
+            ASSERT_TRUE(w.AddRow(r.Action, r.Present.empty() ? nullptr : r.Present.data(), img.data(), lobs))
+                << w.Error();
         }
         ASSERT_TRUE(w.EndTable());
     }

@@ -3,12 +3,26 @@
 // updates and deletes on top; a killed run restarted after its last commit.
 #include "aplfix.h"
 #include "clirun.h"
+#include "xfmfile.h"
 
+#include <fstream>
+#include <sstream>
 #include <sqlite3.h>
 #include <signal.h>
 #include <sys/wait.h>
 
 namespace {
+
+// Runs SQL in the SQLite database at `path`.
+void LiteSql(const std::string& path, const std::string& sql)
+{
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
+    char* msg = nullptr;
+    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
+    sqlite3_free(msg);
+    sqlite3_close(h);
+}
 
 class AplCmd : public AplIntTest {
 protected:
@@ -23,15 +37,7 @@ protected:
             for (const char* sql : schema)
                 Sql(db, sql);
     }
-    void Sql(const std::string& db, const std::string& sql)
-    {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open((home_ + "/" + db).c_str(), &h), SQLITE_OK);
-        char* msg = nullptr;
-        EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
-        sqlite3_free(msg);
-        sqlite3_close(h);
-    }
+    void Sql(const std::string& db, const std::string& sql) { LiteSql(home_ + "/" + db, sql); }
     // Every row of the table as text, in key order.
     std::string Dump(const std::string& db, const std::string& table)
     {
@@ -297,6 +303,95 @@ TEST_F(AplCmdPg, ConflictsAgainstABeforeCopy)
     EXPECT_EQ(applied.Exit, 0) << applied.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
+}
+
+// Across databases: a SQLite source, whose NUMERIC(12,2) column holds its
+// values as floating ones, applied to PostgreSQL NUMERIC(12,2): every
+// decimal, date and LOB arrives as it was, a third decimal rounded as the
+// database rounds it; a value beyond the target's precision leaves its row in
+// error instead of arriving cut.
+class AplCmdLiteToPg : public AplCmdPg {
+protected:
+    void SetUp() override
+    {
+        AplCmdPg::SetUp();
+        if (IsSkipped() || HasFatalFailure())
+            return;
+        ASSERT_EQ(Exec("CREATE TABLE " + tgt_ + ".ledger (id INTEGER NOT NULL PRIMARY KEY, amount NUMERIC(12,2), "
+                       "d DATE, doc TEXT)"),
+                  0)
+            << Edata().ErrMsg;
+        Commit();
+        Lite("CREATE TABLE ledger (id INTEGER NOT NULL PRIMARY KEY, amount NUMERIC(12,2), d DATE, doc TEXT)");
+    }
+    void Lite(const std::string& sql) { LiteSql(home_ + "/lite.db", sql); }
+    // The source table extracted and applied into the target schema.
+    CliRun ExtractApply()
+    {
+        CliRun x = RunVym(home_, "extract db ledger " + home_ + "/out.xf");
+        EXPECT_EQ(x.Exit, 0) << x.Output;
+        return RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_);
+    }
+    // The target's rows as "id:amount:date:doc" in key order.
+    std::string TargetIs(const std::string& rows)
+    {
+        EXPECT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+        int16_t rc = Holds("(SELECT coalesce(string_agg(id || ':' || coalesce(amount::text, 'NULL') || ':' || "
+                           "coalesce(d::text, 'NULL') || ':' || coalesce(doc, 'NULL'), ',' ORDER BY id), '') FROM " +
+                           tgt_ + ".ledger) = '" + rows + "'");
+        return rc == 0 ? "" : Edata().ErrMsg;
+    }
+};
+
+TEST_F(AplCmdLiteToPg, DecimalsDatesAndLobsArriveAsTheyWere)
+{
+    const std::string big(5000, 'x');
+    Lite("INSERT INTO ledger VALUES (1, 1234567890.12, '2026-03-01', 'first');"
+         "INSERT INTO ledger VALUES (2, -0.01, '1999-12-31', '');"
+         "INSERT INTO ledger VALUES (3, 0, NULL, NULL);"
+         "INSERT INTO ledger VALUES (4, 0.05, '2026-01-01', '" + big + "');"
+         "INSERT INTO ledger VALUES (5, -9999999999.99, '2000-02-29', 'last');"
+         "INSERT INTO ledger VALUES (6, 100, '2026-12-31', 'whole');"
+         "INSERT INTO ledger VALUES (7, 0.1 + 0.2, '2026-06-15', 'sum');"
+         "INSERT INTO ledger VALUES (8, NULL, '2026-06-16', 'none');"
+         "INSERT INTO ledger VALUES (9, 1.005, NULL, 'up');"
+         "INSERT INTO ledger VALUES (10, -2.675, NULL, 'down');"
+         "INSERT INTO ledger VALUES (11, -0.001, NULL, 'nought');");
+    CliRun a = ExtractApply();
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    // SQLite keeps NUMERIC values as floating ones and its driver describes
+    // the column so: the file carries a double, converted when applied.
+    std::ifstream in(home_ + "/out.xf", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    xfm::MemorySource src(bytes);
+    xfm::Reader r(&src);
+    ASSERT_EQ(r.Open(), XFR_OK) << r.Where();
+    EXPECT_EQ(r.Tables()[0].Cols[1].Type, RDB_DT_DOUBLE);
+    EXPECT_EQ(TargetIs("1:1234567890.12:2026-03-01:first,2:-0.01:1999-12-31:,3:0.00:NULL:NULL,4:0.05:2026-01-01:" +
+                       big + ",5:-9999999999.99:2000-02-29:last,6:100.00:2026-12-31:whole,7:0.30:2026-06-15:sum,"
+                             "8:NULL:2026-06-16:none,9:1.01:NULL:up,10:-2.68:NULL:down,11:0.00:NULL:nought"),
+              "");
+}
+
+// One integer digit too many (also by rounding up), a value no decimal holds:
+// each row is refused; the rows beside them arrive.
+TEST_F(AplCmdLiteToPg, ValuesTheTargetCannotHoldAreRefused)
+{
+    Lite("INSERT INTO ledger VALUES (1, 12345678901.5, NULL, NULL);"
+         "INSERT INTO ledger VALUES (2, 2.5, NULL, NULL);"
+         "INSERT INTO ledger VALUES (3, 9999999999.995, NULL, NULL);"
+         "INSERT INTO ledger VALUES (4, 9e999, NULL, NULL);"
+         "INSERT INTO ledger VALUES (5, -99999999999, NULL, NULL);");
+    CliRun a = ExtractApply();
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_EQ(TargetIs("2:2.50:NULL:NULL"), "") << a.Output;
+    // The table's line: 1 inserted, 4 in error.
+    std::istringstream counts(a.Output.substr(std::min(a.Output.find(tgt_ + ".ledger"), a.Output.size())));
+    std::string name;
+    int ins = -1, upd = -1, del = -1, notFound = -1, errors = -1;
+    counts >> name >> ins >> upd >> del >> notFound >> errors;
+    EXPECT_EQ(ins, 1) << a.Output;
+    EXPECT_EQ(errors, 4) << a.Output;
 }
 
 }  // namespace

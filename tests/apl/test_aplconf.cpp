@@ -24,6 +24,7 @@ protected:
     void TearDown() override
     {
         unsetenv("APLCR_SCRIPT");
+        unsetenv("APLCR_END_THROW");
         AplExec::TearDown();
     }
     // The scripted exit as "crx" in the exit folder of the home.
@@ -44,12 +45,12 @@ protected:
     }
     // A request checking conflicts of `tables` against "cr.xf" with `rule`.
     Req& Checking(Req& r, std::initializer_list<const char*> tables, char rule, bool chkAll = false,
-                  const char* exitLib = "")
+                  const char* exitLib = "", const char* third = "b")
     {
         for (const char* t : tables) {
             if (!FindFake(t))
-                Fake(t, {"id", "a", "b"}, {"id"});
-            APLInputTbl& in = r.Add("DB", nullptr, t, {"id", "a", "b"});
+                Fake(t, {"id", "a", third}, {"id"});
+            APLInputTbl& in = r.Add("DB", nullptr, t, {"id", "a", third});
             in.AllColsConflictable = 1;
             in.ConflictsRule = static_cast<uint8_t>(rule);
             in.ChkAllConflictableCols = chkAll;
@@ -192,13 +193,15 @@ TEST_F(AplConf, BeforeImageWithFewerColumns)
 }
 
 // The segment reader of a value apply holds: a value of exactly the
-// buffer's size in one call, then the end; a smaller buffer in pieces.
-TEST(AplLobSeg, ReadsInSegments)
+// buffer's size in one call, then the end; a smaller buffer in pieces; a
+// handle apply does not own is refused.
+TEST_F(AplConf, SegmentReaderOfHeldValues)
 {
     const char data[] = "abcdef";
     char buf[8] = {};
     int32_t len = -1;
-    s_RDB_LOB_Handle h{data, 6, 0, nullptr};
+    s_RDB_LOB_Handle h{};
+    AplOwnLob(&h, data, 6);
     EXPECT_EQ(APLGetLOBSeg(nullptr, &h, buf, &len, 6), 0);
     EXPECT_EQ(std::string(buf, static_cast<size_t>(len)), "abcdef");
     EXPECT_EQ(APLGetLOBSeg(nullptr, &h, buf, &len, 6), RDB_END_OF_DATA);
@@ -210,8 +213,12 @@ TEST(AplLobSeg, ReadsInSegments)
         got += std::string(buf, static_cast<size_t>(len)) + "|";
     EXPECT_EQ(rc, RDB_END_OF_DATA);
     EXPECT_EQ(got, "abcd|ef|");
-    s_RDB_LOB_Handle none{nullptr, 0, 0, nullptr};
-    EXPECT_EQ(APLGetLOBSeg(nullptr, &none, buf, &len, 4), RDB_END_OF_DATA);
+    s_RDB_LOB_Handle empty{};
+    AplOwnLob(&empty, nullptr, 0);
+    EXPECT_EQ(APLGetLOBSeg(nullptr, &empty, buf, &len, 4), RDB_END_OF_DATA);
+    s_RDB_LOB_Handle foreign{data, 6, 0, nullptr};
+    EXPECT_EQ(APLGetLOBSeg(nullptr, &foreign, buf, &len, 4), KQT_FAILED);
+    EXPECT_EQ(foreign.Pos, 0);
     EXPECT_EQ(APLGetLOBSeg(nullptr, nullptr, buf, &len, 4), KQT_FAILED);
 }
 
@@ -313,16 +320,159 @@ TEST_F(AplConf, EndCallsOncePerTableAndLibrary)
     EXPECT_EQ(g_spLog.back(), "CREXIT: fc=5 tbl=- cols=0");
 }
 
+// The traced texts of kind "EXCP" captured while `run` runs.
+template <class Fn>
+std::vector<std::string> ExcpTraces(Fn run)
+{
+    VymTrcClear();
+    VymTrcCapture(1);
+    run();
+    VymTrcCapture(0);
+    std::vector<std::string> out;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec rec{};
+        VymTrcGet(i, &rec);
+        if (std::string(rec.Kind) == "EXCP")
+            out.push_back(rec.Text);
+    }
+    return out;
+}
+
+// An exit that throws at its end calls: each abend is traced, the rest of
+// the end calls are still made, and the request's result stands.
+TEST_F(AplConf, EndCallAbendIsTracedNotReturned)
+{
+    InstallExit();
+    const std::string abend = "Abend Calling Conflict Resolution Exit crx for Table DB..items";
+    struct Case {
+        const char* throwAt;
+        long traced;
+    };
+    for (const Case& c : {Case{"4", 1}, Case{"5", 1}, Case{"45", 2}}) {
+        SCOPED_TRACE(c.throwAt);
+        Reset("items", 15, 20);
+        WriteXf("cr.xf", {Items("items", {Upd(1, 10, 20)})});
+        WriteXf("ap.xf", {Items("items", {Upd(1, 17, 20)})});
+        setenv("APLCR_SCRIPT", "1", 1);
+        setenv("APLCR_END_THROW", c.throwAt, 1);
+        g_spLog.clear();
+        Req r;
+        Checking(r, {"items"}, 'X', false, "crx");
+        int16_t rc = -2;
+        auto traces = ExcpTraces([&] { rc = Apply('A', r); });
+        EXPECT_EQ(rc, 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        EXPECT_EQ(r.CA.ErrMsgNum, 0);
+        EXPECT_EQ(r.P.NumRowsUpd, 1);
+        EXPECT_EQ(Rows("items", "a"), "1:17 2:10");
+        EXPECT_EQ(std::count(traces.begin(), traces.end(), abend), c.traced);
+        EXPECT_EQ(std::count(g_spLog.begin(), g_spLog.end(), "CREXIT: fc=4 tbl=items cols=0"), 1);
+        EXPECT_EQ(g_spLog.back(), "CREXIT: fc=5 tbl=- cols=0");
+        EXPECT_EQ(td->pAplTb, nullptr);
+    }
+}
+
+// ---- large objects ---------------------------------------------------------------
+
+// n bytes that differ from their neighbours; a value whose last byte is
+// changed by `flip`.
+std::string Pattern(size_t n, uint8_t flip = 0)
+{
+    std::string s(n, '\0');
+    for (size_t i = 0; i < n; ++i)
+        s[i] = static_cast<char>((i * 131 + i / 251) & 0xff);
+    if (n && flip)
+        s.back() = static_cast<char>(s.back() ^ flip);
+    return s;
+}
+
+// "length:hash" (FNV-1a), as the sample exit reports a value.
+std::string Fnv(const std::string& s)
+{
+    uint32_t h = 2166136261u;
+    for (unsigned char ch : s)
+        h = (h ^ ch) * 16777619u;
+    return std::to_string(s.size()) + ":" + std::to_string(h);
+}
+
+// Values of 0 bytes, exactly one LOB region, one byte more and several
+// regions, compared with the database and read by the exit in pieces that
+// cross the segment and region edges: the database value held by apply,
+// the remote's and the before image's. The database changed the value
+// (`central`); the remote holds the database's value or another.
+TEST_F(AplConf, LargeObjectsComparedAndReadInSegments)
+{
+    InstallExit();
+    Exec("CREATE TABLE docs (id INTEGER NOT NULL PRIMARY KEY, a INTEGER, blobdoc BLOB)");
+    struct Case {
+        size_t n;
+        bool central, remoteSame;
+    };
+    const Case cases[] = {
+        {0, false, true},           {262144, true, false}, {262145, true, true},
+        {262145, false, false},     {3 * 1048576 + 7, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.n) + (c.central ? " central" : "") + (c.remoteSame ? " same" : ""));
+        const std::string before = Pattern(c.n), db = Pattern(c.n, c.central ? 0x01 : 0);
+        const std::string remote = c.remoteSame ? db : Pattern(c.n, 0x80);
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        ASSERT_EQ(sqlite3_exec(h, "DELETE FROM docs", nullptr, nullptr, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_prepare_v2(h, "INSERT INTO docs VALUES (1, 15, ?)", -1, &st, nullptr), SQLITE_OK);
+        if (db.empty())
+            sqlite3_bind_zeroblob(st, 1, 0);
+        else
+            sqlite3_bind_blob(st, 1, db.data(), static_cast<int>(db.size()), SQLITE_TRANSIENT);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        auto docs = [](std::vector<XfRow> rows) {
+            XfTable t;
+            t.Name = "docs";
+            t.DeltaFlags = XF_DELTA_UPDATES;
+            t.Cols = {{"id", 1}, {"a", 0, true}, {"blobdoc", 0, true, RDB_DT_BLOB}};
+            t.Rows = std::move(rows);
+            return t;
+        };
+        XfRow b = Upd(1, 10, 0), u = Upd(1, 17, 0);
+        b.Lobs = {before};
+        u.Lobs = {remote};
+        WriteXf("cr.xf", {docs({b})});
+        WriteXf("ap.xf", {docs({u})});
+        setenv("APLCR_SCRIPT", "lob", 1);
+        g_spLog.clear();
+        Req r;
+        Checking(r, {"docs"}, 'X', false, "crx", "blobdoc");
+        ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        const std::string docFlags =
+            std::string(c.central ? "C" : "") + "R" + (c.central && !c.remoteSame ? "I" : "");
+        ASSERT_GE(g_spLog.size(), 2u);
+        EXPECT_EQ(g_spLog[0], "CREXIT: fc=1 tbl=docs db=15 remote=17 prev=10 flags=/CRI/" + docFlags);
+        EXPECT_EQ(g_spLog[1], "CREXIT: lob 1=" + Fnv(db) + " 2=" + Fnv(remote) + " 3=" + Fnv(before));
+        // the row as the update left it
+        ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT a, blobdoc FROM docs WHERE id = 1", -1, &st, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int(st, 0), 17);
+        const auto* p = static_cast<const char*>(sqlite3_column_blob(st, 1));
+        EXPECT_EQ(Fnv(std::string(p ? p : "", static_cast<size_t>(sqlite3_column_bytes(st, 1)))), Fnv(remote));
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+    }
+}
+
 // ---- the apply exit -----------------------------------------------------------------
 
 std::vector<std::string> g_apScript;
 std::vector<std::string> g_apSeen;
+bool g_apEndThrow = false;
 
 int16_t ApExit(void*, void* parm)
 {
     auto* p = static_cast<s_KQT_APExitParm*>(parm);
     if (p->FuncCode >= KQT_EXIT_TABLE_DONE) {
         g_apSeen.push_back("fc=" + std::to_string(p->FuncCode));
+        if (g_apEndThrow)
+            throw std::runtime_error("scripted end");
         return 0;
     }
     int32_t v = 0, ind = 0;
@@ -381,6 +531,34 @@ TEST_F(AplConf, ApplyExitAnswers)
         for (auto l : g_rowLogs)
             EXPECT_NE(l.first, APL_LOG_ROW_FAILED) << "a skipped row is not logged";
     }
+}
+
+// The apply exit throwing at both end calls: both made and traced, the
+// rows applied and the result 0.
+TEST_F(AplConf, ApplyExitEndCallAbendIsTracedNotReturned)
+{
+    Exec("DELETE FROM items");
+    WriteXf("ap.xf", {Items("items", {{0, {1, 11, 0}}, {0, {2, 12, 0}}}, XF_DELTA_INSERTS)});
+    g_apScript = {"1"};
+    g_apSeen.clear();
+    g_apEndThrow = true;
+    Req r;
+    Fake("items", {"id", "a", "b"}, {"id"});
+    r.Add("DB", nullptr, "items", {"id", "a", "b"});
+    std::snprintf(r.P.ApplyDDName, sizeof r.P.ApplyDDName, "ap.xf");
+    r.P.pAPExit = ApExit;
+    int16_t rc = -2;
+    auto traces = ExcpTraces([&] { rc = Apply('A', r); });
+    g_apEndThrow = false;
+    EXPECT_EQ(rc, 0) << td->pErrMsg;
+    EXPECT_EQ(r.CA.ErrMsgNum, 0);
+    EXPECT_EQ(r.P.NumRowsIns, 2);
+    EXPECT_EQ(Rows("items", "a"), "1:11 2:12");
+    EXPECT_EQ(std::count(traces.begin(), traces.end(), "Abend Calling AP Exit for Table DB..items"), 2);
+    ASSERT_GE(g_apSeen.size(), 2u);
+    EXPECT_EQ(g_apSeen[g_apSeen.size() - 2], "fc=4");
+    EXPECT_EQ(g_apSeen.back(), "fc=5");
+    EXPECT_EQ(td->pAplTb, nullptr);
 }
 
 }  // namespace

@@ -124,6 +124,47 @@ TEST_P(DmlStmtTest, EachStatementRoundTripsItsValues)
     EXPECT_EQ(dml->DMLSelectValidate(upd), ENVERR_BAD_HANDLE);
 }
 
+// One statement run again and again with values that shrink, grow past
+// what its parameters were first bound for, turn NULL and back: each row
+// holds its own values and nothing of the row before.
+TEST_P(DmlStmtTest, RunsOfOneStatementKeepNothingOfTheRowBefore)
+{
+    struct Case {
+        const char* note;   // null: NULL
+        std::string doc;
+        bool docNull;
+    };
+    const Case cases[] = {
+        {"0123456789", std::string(70000, 'a') + "b", false},
+        {"", "abc", false},
+        {nullptr, "", true},
+        {"x", std::string(200000, 'c') + "d", false},
+        {"ab", "z", false},
+    };
+    DML_HSTMT ins = Insert(), sel = Select();
+    int32_t id = 0;
+    for (const Case& c : cases) {
+        s_RDB_LOB_Handle lob{c.doc.data(), static_cast<int64_t>(c.doc.size()), 0, nullptr};
+        ++id;
+        Fill(id, c.note, id % 2 ? "1.5" : nullptr, nullptr, c.docNull ? nullptr : &lob);
+        ASSERT_EQ(dml->DMLInsertExecute(ins), 0) << id << ": " << Edata().ErrMsg;
+    }
+    id = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(++id);
+        ASSERT_EQ(Read(sel, id), 0) << Edata().ErrMsg;
+        EXPECT_EQ(row.IsNull(1), c.note == nullptr);
+        if (c.note) {
+            EXPECT_EQ(row.Var(1), c.note);
+        }
+        EXPECT_EQ(row.IsNull(2), id % 2 == 0);
+        EXPECT_EQ(row.IsNull(4), c.docNull);
+        if (!c.docNull) {
+            EXPECT_EQ(row.Lob(4), c.doc);
+        }
+    }
+}
+
 // Every name is delimited; no value is spliced into the text.
 TEST_P(DmlStmtTest, TextsDelimitNamesAndBindValues)
 {
