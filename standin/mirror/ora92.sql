@@ -295,6 +295,30 @@ CREATE TABLE ora_error (
     seq      INTEGER NOT NULL,
     msg      TEXT NOT NULL
 );
+-- Stored routines (type 7 procedure, 8 function, 9 package, 11 package
+-- body, the body under its package's name) with their source text as the
+-- catalog keeps it, without "create ", and dependencies among objects
+-- (req_* the object required, ref_* the object that refers to it, as
+-- catalog services' graph takes them; Oracle type numbers; dep_mode the
+-- catalog's mode), returned in seq order, the side of the creator asked
+-- for marked by 256 on the first row. Test scripts fill them.
+CREATE TABLE ora_source (
+    obj_id INTEGER PRIMARY KEY,
+    uid    INTEGER NOT NULL REFERENCES cat_user,
+    name   TEXT NOT NULL,
+    type   INTEGER NOT NULL CHECK (type IN (7, 8, 9, 11)),
+    text   TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE ora_depend (
+    seq       INTEGER PRIMARY KEY,
+    req_owner TEXT NOT NULL,
+    req_name  TEXT NOT NULL,
+    req_type  INTEGER NOT NULL,
+    ref_owner TEXT NOT NULL,
+    ref_name  TEXT NOT NULL,
+    ref_type  INTEGER NOT NULL,
+    dep_mode  INTEGER NOT NULL DEFAULT 0
+);
 -- The table spaces: every one a table or an index names, and SYSTEM,
 -- numbered in name order.
 CREATE VIEW ora_tablespace AS
@@ -670,6 +694,54 @@ INSERT INTO ora_sig VALUES
 ('CSSCID.CSSGETCIDLIST#', 3, '(:RowsToGet,:CidPatternIn,:CreatorName,:CreatorNum);  END; ',
  'CidPatternIn:V30', 'CreatorName:V30,CreatorNum:I',
  'SELECT name, uid FROM cat_user WHERE name {{EQ1}} ?1 ORDER BY name'),
+('CSSTRIGGER.CSSGETPRCDATA', 4, '(:RowsToGet,:CidName,:PrcName,:ObjectNum,:CidNum,:PrcSize,:Owner,:ProcName);  END;',
+ 'CidName:V30,PrcName:V30', 'ObjectNum:I,CidNum:I,PrcSize:I,Owner:V30,ProcName:V30',
+ 'SELECT s.obj_id, u.uid, length(s.text), u.name, s.name FROM ora_source s JOIN cat_user u ON u.uid = s.uid
+   WHERE s.type = 7 AND u.name = ?1 AND s.name = ?2'),
+('CSSTRIGGER.CSSGETFUNDATA', 4, '(:RowsToGet,:CidName,:FunName,:ObjectNum,:CidNum,:FunSize,:Owner,:FuncName);  END;',
+ 'CidName:V30,FunName:V30', 'ObjectNum:I,CidNum:I,FunSize:I,Owner:V30,FuncName:V30',
+ 'SELECT s.obj_id, u.uid, length(s.text), u.name, s.name FROM ora_source s JOIN cat_user u ON u.uid = s.uid
+   WHERE s.type = 8 AND u.name = ?1 AND s.name = ?2'),
+('CSSTRIGGER.CSSGETPKGDATA', 4,
+ '(:RowsToGet,:CidName,:PkgName,:ObjectNum,:BodyNum,:CidNum,:PkgSize,:BdySize,:Owner,:PkgBName);  END;',
+ 'CidName:V30,PkgName:V30', 'ObjectNum:I,BodyNum:I,CidNum:I,PkgSize:I,BdySize:I,Owner:V30,PkgBName:V30',
+ 'SELECT s.obj_id, COALESCE(b.obj_id, -1), u.uid, length(s.text), COALESCE(length(b.text), 0), u.name, s.name
+    FROM ora_source s JOIN cat_user u ON u.uid = s.uid
+    LEFT JOIN ora_source b ON b.uid = s.uid AND b.name = s.name AND b.type = 11
+   WHERE s.type = 9 AND u.name = ?1 AND s.name = ?2'),
+('CSSTRIGGER.CSSGETPRCTEXT', 3, '(:RowsToGet,:ObjectNumIn,:PrcText1,:PrcText2); END;',
+ 'ObjectNumIn:I', 'PrcText1:V2000,PrcText2:V2000',
+ 'WITH RECURSIVE piece(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM piece, ora_source s
+                               WHERE s.obj_id = ?1 AND (n + 1) * 4000 < length(s.text))
+  SELECT substr(s.text, n * 4000 + 1, 2000), substr(s.text, n * 4000 + 2001, 2000)
+    FROM piece JOIN ora_source s ON s.obj_id = ?1 ORDER BY n'),
+('CSSTRIGGER.CSSGETPRCLIST#', 3,
+ '(:RowsToGet,:CidPattern,:PrcPattern,:TypVar1,:TypVar2,:TypVar3,:CreatorName,:ProcedureName,:SubType);  END;',
+ 'CidPattern:V30,PrcPattern:V30,TypVar1:I,TypVar2:I,TypVar3:I', 'CreatorName:V30,ProcedureName:V30,SubType:C1',
+ 'SELECT u.name, s.name, CASE s.type WHEN 7 THEN ''P'' WHEN 8 THEN ''F'' ELSE ''O'' END
+    FROM ora_source s JOIN cat_user u ON u.uid = s.uid
+   WHERE s.type IN (?3, ?4, ?5) AND u.name {{EQ1}} ?1 AND s.name {{EQ2}} ?2 ORDER BY u.name, s.name'),
+('CSSEXECUTE.CSSGETDEPENDS', 3,
+ '(:RowsToGet,:CreatorNum,:CreatorName,:ReqCNum,:RefCNum,:ReqOType,:RefOType,:DepMode,:ReqCName,:ReqOName,:RefCName,:RefOName);  END; ',
+ 'CreatorNum:I,CreatorName:V30',
+ 'ReqCNum:I,RefCNum:I,ReqOType:I,RefOType:I,DepMode:I,ReqCName:V30,ReqOName:V30,RefCName:V30,RefOName:V30',
+ 'SELECT COALESCE(qu.uid, 0), COALESCE(fu.uid, 0),
+         d.req_type + CASE WHEN d.rn = 1 AND d.req_owner = ?2 THEN 256 ELSE 0 END,
+         d.ref_type + CASE WHEN d.rn = 1 AND d.req_owner <> ?2 THEN 256 ELSE 0 END,
+         d.dep_mode, d.req_owner, d.req_name, d.ref_owner, d.ref_name
+    FROM (SELECT *, row_number() OVER (ORDER BY seq) AS rn FROM ora_depend WHERE req_owner = ?2 OR ref_owner = ?2) d
+    LEFT JOIN cat_user qu ON qu.name = d.req_owner LEFT JOIN cat_user fu ON fu.name = d.ref_owner
+   ORDER BY d.rn'),
+('CSSEXECUTE.CSSGETSYNS', 3,
+ '(:RowsToGet,:CreatorNum,:CreatorName,:ReqCNum,:RefCNum,:ReqOType,:RefOType,:DepMode,:ReqCName,:ReqOName,:RefCName,:RefOName);  END; ',
+ 'CreatorNum:I,CreatorName:V30',
+ 'ReqCNum:I,RefCNum:I,ReqOType:I,RefOType:I,DepMode:I,ReqCName:V30,ReqOName:V30,RefCName:V30,RefOName:V30',
+ 'SELECT s.uid, COALESCE(ru.uid, 0), 5 + CASE WHEN s.rn = 1 THEN 256 ELSE 0 END, 0, 0, u.name, s.name,
+         s.ref_owner, s.ref_name
+    FROM (SELECT *, row_number() OVER (ORDER BY name) AS rn FROM ora_synonym
+           WHERE uid = (SELECT uid FROM cat_user WHERE name = ?2)) s
+    JOIN cat_user u ON u.uid = s.uid LEFT JOIN cat_user ru ON ru.name = s.ref_owner
+   ORDER BY s.rn'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');

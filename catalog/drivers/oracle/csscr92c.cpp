@@ -202,7 +202,7 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
             cur.Close();
             return OraNoStorage(c, __LINE__, "ColEle %s.%s", cid, name);
         }
-        const std::string_view type(r.B.data() + r.L->Col[CoType].Offset, kTypeNameLen);
+        const std::string_view type(r.B.data() + r.L->Col[r.At(CoType)].Offset, kTypeNameLen);
         MapType(e, rec, TypeByName(types, type), r.Int(CoLen), r.Small(CoPrec), r.Small(CoScale));
         rec->UserTypeAvail = CSS_AVAIL_NO;
         e->UtypeText = 1;

@@ -419,11 +419,5 @@ int16_t OraILst(CSS_HCONN conn, CSS_ILCtlRec* rec)
         col.IsExpr = desc;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (rows == 0)
-        return OraNotFound(c, __LINE__, "DBAlias=%s No Indexes", alias);
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, rows, nullptr, "DBAlias=%s No Indexes", alias);
 }

@@ -92,14 +92,7 @@ int16_t OraSLst(CSS_HCONN conn, CSS_SLCtlRec* rec)
         ++count;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (count == 0)
-        return OraNotFound(c, __LINE__, "TableSpaces");
-    rec->NumRecs = count;
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, count, &rec->NumRecs, "%s", "TableSpaces");
 }
 
 int16_t OraGSig(CSS_HCONN conn, s_CSS_DBSigRec* rec)

@@ -82,14 +82,7 @@ int16_t OraPLst(CSS_HCONN conn, CSS_PLCtlRec* rec)
         ++count;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (count == 0)
-        return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
-    rec->NumRecs = count;
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, count, &rec->NumRecs, "%s.%s", rec->CidName, rec->TblName);
 }
 
 int16_t OraIntPKD(s_CSSIntPK* pk, void*, int16_t)

@@ -185,14 +185,7 @@ int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec)
         ++count;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (count == 0)
-        return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
-    rec->NumRecs = count;
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, count, &rec->NumRecs, "%s.%s", rec->CidName, rec->TblName);
 }
 
 int16_t OraIntREL(s_CSS_Rel_Link*, CSS_Cid_RelEnt* ent, int16_t)
