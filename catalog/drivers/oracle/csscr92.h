@@ -120,6 +120,7 @@ struct OraRelease {
     bool ListParts;            // list partitioning in data definition objects ('L')
     bool SinkChecked;          // a table space or cluster name that cannot be sunk fails ETbl (7058)
     int32_t LobMask;           // LobFlags masked before the caching table (0: as they come)
+    bool IotMapping;           // an index-organised base keeps its mapping flag
 };
 // The release this library is built for.
 const OraRelease& OraRel();

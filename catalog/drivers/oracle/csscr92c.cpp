@@ -49,7 +49,8 @@ void MapType(CSS_ColEle* e, CSS_ColRec* rec, const s_CSSInt_DBMS_DataType* row, 
     ora->OraPrec = static_cast<int8_t>(prec & 0xff);
     ora->OraScale = static_cast<int8_t>(scale & 0xff);
     const int16_t code = row->ICode;
-    if (code == 180 || code == 181 || code == 231 || code == 182 || code == 183) {
+    // Datetime and interval columns (from 9.0.1): their own precision and scale.
+    if (OraRel().Has9Types && (code == 180 || code == 181 || code == 231 || code == 182 || code == 183)) {
         e->Precision = prec;
         e->Scale = scale;
         if ((code == 180 || code == 231 || code == 183) && scale == 0)
@@ -284,7 +285,8 @@ std::string_view TrimRight(std::string_view s)
 // One default row into a new element; 0, or the member's failure.
 int16_t DefaultElement(OraCall& c, CSS_ColRec* rec, const OraRec& r, const OraNames& n, CSS_ColEle** out)
 {
-    const std::string_view one = r.Var(CeDef1);
+    // Releases before 9 give a default in one piece of at most 2000.
+    const std::string_view one = OraRel().TwoPieceDefault ? r.Var(CeDef1) : r.VarOf(":DefValue");
     const std::string_view two = TrimRight(r.Var(CeDef2));
     const bool split = !r.Var(CeDef2).empty();
     const size_t room = split ? kDefPiece + two.size() : one.size();

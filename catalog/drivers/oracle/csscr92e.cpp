@@ -89,7 +89,8 @@ int16_t Storage(ETbl& e)
     a->TblFlag = r.Int(DdTblFlag);
     a->ObjFlag = r.Int(DdObjFlag);
     a->ChkCount = static_cast<int16_t>(r.Int(DdChkCount));
-    a->Compress = (r.Int(DdSpare1) & 0x800) ? 'Y' : 'N';
+    if (OraRel().Has92Parts)
+        a->Compress = (r.Int(DdSpare1) & 0x800) ? 'Y' : 'N';
     a->QInitExt = int64_t{a->InitExt} * a->TsBlkSize;
     a->QNextExt = int64_t{a->NextExt} * a->TsBlkSize;
     bool ok = true;
@@ -107,6 +108,10 @@ int16_t Storage(ETbl& e)
     a->Cache = (a->TblFlag & 0x8) ? 'Y' : 'N';
     a->Logged = (a->TblFlag & 0x20) ? 'N' : 'Y';
     a->BufPool = BufPool(r.Int(DdCacheStat));
+    // 8.1.5 names the name that could not be kept.
+    if (!ok && OraRel().SinkChecked)
+        return OraRefuse(e.C, CSSERR_STRSINKFAIL, __LINE__, "%s",
+                         !r.Var(DdTSName).empty() && !a->pTBSpace ? "TBSpace" : "Cluster");
     return ok ? 0 : NoEntry(e, __LINE__);
 }
 
@@ -201,7 +206,7 @@ void StorageOf(const OraRec& r, int pctFree, s_OraStorage* s, bool noUsed = fals
 // Cache and logging of a LOB from its flags.
 void LobFlags(int32_t flags, char* cache, char* logging)
 {
-    switch (flags & 0x1b) {
+    switch (OraRel().LobMask ? flags & OraRel().LobMask : flags) {
     case 1: *cache = 'N'; *logging = 'Y'; break;
     case 2: *cache = 'N'; *logging = 'N'; break;
     case 8: *cache = 'R'; *logging = 'Y'; break;
@@ -327,7 +332,11 @@ int16_t Partitions(ETbl& e)
     e.Aux->pPartBase = pb;
     pb->pTblBase = e.Tbl;
     std::string spare(r.Var(PbSpare2));
-    if (!spare.empty()) {
+    if (!OraRel().Has92Parts) {
+        // Columns of their own; the sub-partition type only makes the base composite.
+        pb->DefSubPartCnt = r.IntOf(":DefSubPartCnt");
+        pb->SubPartKeyCnt = r.IntOf(":SubPartKeyCols");
+    } else if (!spare.empty()) {
         unsigned comp = 0, defSub = 0, subKeys = 0, subType = 0;
         std::sscanf(spare.c_str(), "%3x%4x%2x%2x", &comp, &defSub, &subKeys, &subType);
         pb->Compress = static_cast<int32_t>(comp);
@@ -335,7 +344,8 @@ int16_t Partitions(ETbl& e)
         pb->SubPartKeyCnt = static_cast<int32_t>(subKeys);
         pb->SubPartType = static_cast<int32_t>(subType);
     }
-    pb->PartType = pb->SubPartType ? 3 : r.Int(PbType);
+    const bool sub = OraRel().Has92Parts ? pb->SubPartType != 0 : r.IntOf(":SubPartType") != 0;
+    pb->PartType = sub ? 3 : r.Int(PbType);
     pb->SlotCnt = r.Int(PbCnt);
     pb->KeyCnt = r.Int(PbKeyCnt);
     StorageOf(r, PbPctFree, &pb->Stg);
@@ -468,7 +478,8 @@ int16_t Iot(ETbl& e)
     b->Logging = r.Chr(IoLog);
     b->BufPool = r.Chr(IoBPool);
     b->Compress = r.Int(IoCompCols);
-    b->Mapping = (e.Aux->TblFlag & 0x1) ? 'Y' : 'N';
+    if (OraRel().IotMapping)
+        b->Mapping = (e.Aux->TblFlag & 0x1) ? 'Y' : 'N';
     if (r.Int(IoInclCol) > 0)
         b->pInclCol = OraColName(e.Tbl, r.Int(IoInclCol));
     bool ok = true;
@@ -541,7 +552,8 @@ int16_t LobSegments(ETbl& e)
         l->RowStg = r.Chr(LbRowStg);
         const int32_t flags = r.Int(LbFlags);
         LobFlags(flags, &l->Cache, &l->SLogging);
-        l->Retention = (flags & 0x40) ? 'Y' : 'N';
+        if (OraRel().Has92Parts)
+            l->Retention = (flags & 0x40) ? 'Y' : 'N';
         l->SBufPool = r.Chr(LbSegBPool);
         l->ILogging = r.Chr(LbIdxLog);
         l->IBufPool = r.Chr(LbIdxBPool);

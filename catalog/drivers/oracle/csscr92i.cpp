@@ -194,7 +194,7 @@ struct GIdx {
         e->Validated = r.Chr(UqValidated) == 'Y';
         // Names compared whole: a constraint whose name only begins the
         // index's is still another name.
-        if (con == OraField(e->IndexName, sizeof e->IndexName))
+        if (con == OraField(e->IndexName, sizeof e->IndexName) || !OraRel().Explicit)
             return 0;
         CSS_IdxDDL* d = DdlRecord(e, Rec->hIdxHeap);
         if (!d)
@@ -289,6 +289,8 @@ struct GIdx {
 
     int16_t Joins()
     {
+        if (!OraRel().HasBmj)
+            return 0;
         bool refused = false, any = false;
         if (int16_t rc = JoinCounts(&refused, &any))
             return Ended(rc, refused, __LINE__);

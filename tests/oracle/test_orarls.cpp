@@ -1,0 +1,224 @@
+// The releases of the Oracle driver, one table of releases: each library's
+// binding (its lists and their columns), the entry points it names, the
+// road through the host program, and what an earlier release does
+// otherwise (partition bases, defaults in one piece, LOB caching, table
+// data definition without a catalog call).
+#include "cssddlor.h"
+#include "orafix.h"
+
+#include <string>
+
+namespace {
+
+struct RelCase {
+    int DllVer;
+    int Lists;                 // lists bound
+    int DdlCols, PbeCols, SPseCols, LobCols, IotCols, ColExpCols;
+    std::vector<OraList> Absent;
+};
+
+const RelCase kCases[] = {
+    {36, 80, 23, 19, 20, 35, 17, 3, {}},
+    {11, 79, 22, 21, 18, 34, 17, 3, {OraStlRec}},
+    {10, 75, 22, 21, 18, 34, 16, 2, {OraStlRec, OraTblSlog, OraIdxJCnt, OraIdxJCol, OraIdxJPrd}},
+};
+
+const RelCase& CaseOf(int v)
+{
+    for (const RelCase& c : kCases)
+        if (c.DllVer == v)
+            return c;
+    return kCases[0];
+}
+
+class OraRlsTest : public OraHeapTest, public ::testing::WithParamInterface<int> {
+protected:
+    int Release() override { return GetParam(); }
+    const CSS_ORA_ColVec* Block() { return static_cast<const CSS_ORA_ColVec*>(vec->pDBMSImpColVec); }
+};
+
+TEST_P(OraRlsTest, TheBlockHoldsTheReleasesListsWithTheirColumns)
+{
+    const RelCase& k = CaseOf(Release());
+    const CSS_ORA_ColVec* b = Block();
+    ASSERT_NE(b, nullptr);
+    int bound = 0;
+    size_t size = sizeof(CSS_ORA_ColVec);
+    for (int l = 0; l < OraNumLists; ++l)
+        if (b->List[l]) {
+            ++bound;
+            size += RdbColListSize(b->List[l]->NumCols);
+        }
+    EXPECT_EQ(bound, k.Lists);
+    EXPECT_EQ(b->Header.CBLength, size);
+    for (OraList l : k.Absent)
+        EXPECT_EQ(b->List[l], nullptr) << l;
+    const struct {
+        OraList L;
+        int Cols;
+    } cols[] = {{OraTblDdl, k.DdlCols}, {OraTblPbe, k.PbeCols},  {OraTblSPse, k.SPseCols},
+                {OraTblLob, k.LobCols}, {OraTblIot, k.IotCols}, {OraColExp, k.ColExpCols}};
+    for (const auto& c : cols) {
+        ASSERT_NE(b->List[c.L], nullptr) << c.L;
+        EXPECT_EQ(b->List[c.L]->NumCols, c.Cols) << c.L;
+    }
+}
+
+TEST_P(OraRlsTest, AnErrorExitNamesTheReleasesEntryPointAndCallsItsPackages)
+{
+    VymTrcCapture(1);
+    vymprocs::InjectFault({Prc("CSSTABLE.VUDO0100_CSSGETOBJECT"), 0, vymprocs::At::Open, 1, 7500});
+    CSS_TblRec r = TblRec("SHOP", "ORDERS");
+    EXPECT_EQ(vec->pCssGetTblRec(conn, &r), RDB_DBMS_ERROR);
+    EXPECT_TRUE(Traced("EXCP", (std::string(Rel().Tag) + "GTbl").c_str()));
+    VymTrcCapture(0);
+    EXPECT_EQ(Opens(), std::vector<std::string>{Prc("CSSTABLE.VUDO0100_CSSGETOBJECT")});
+}
+
+// The road of the earlier releases: mirror, alias and the catalog commands.
+TEST_P(OraRlsTest, TheRoadThroughTheHostProgram)
+{
+    const std::string home = home_ + "/cli";
+    CliRun r = MirrorThroughHost(home);
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("Oracle " + ReleaseName()), std::string::npos) << r.Output;
+    // an index on the customer column
+    ASSERT_EQ(RunSql(home_ + "/cli-ora.sqlite", R"(
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin) SELECT 901, obj_id, 'ORD_CUST', 0, 'c' FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO cat_index_col VALUES (901, 1, 2, 0);
+)"),
+              "");
+    const struct {
+        const char* Args;
+        const char* Want;
+    } steps[] = {
+        {"catalog tables SHOP --tsv", "VYM\tORDERS\tTABLE"},
+        {"catalog columns SHOP VYM.ORDERS", "PLACED "},
+        {"catalog keys SHOP VYM.ORDERS", "ONO"},
+        {"catalog indexes SHOP VYM.ORDERS", "ORD_CUST"},
+        {"catalog rels SHOP VYM.ORDERS", "CUSTOMER"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Args);
+        r = RunVym(home, s.Args);
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find(s.Want), std::string::npos) << r.Output;
+    }
+}
+
+// A table's data definition: only 9.2.0 gets a catalog connection (for its
+// templates); the others build from the cache on a thread without one.
+TEST_P(OraRlsTest, TableDataDefinitionWithoutAConnection)
+{
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    ASSERT_NE(tb, nullptr);
+    KQT_HHEAP ddl = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&ddl, 4096, 0), 0);
+    const KQT_HHEAP savedHeap = tb->hDDLHeap;
+    s_RDBConnCB* const savedConn = tb->hRDBConn;
+    tb->hDDLHeap = ddl;
+    s_CSS_IntTbl t{};
+    t.pDBAlias = &dba;
+    t.pCID = &cid;
+    t.pTblName = "ORDERS";
+    t.Type = 'T';
+    t.DBMSAuxData.DBMSType = DBMS_ORACLE;
+    t.DBMSAuxData.DBMSRel = static_cast<uint8_t>(Release());
+    for (s_RDBConnCB* none : {static_cast<s_RDBConnCB*>(nullptr), reinterpret_cast<s_RDBConnCB*>(-1)}) {
+        tb->hRDBConn = none;
+        s_CSSDDL_Table obj{};
+        const int16_t rc = vec->pCssDdlTBLProc(&t, &obj, 0);
+        if (Release() == 36) {
+            // 9.2.0 gets the alias's catalog connection and keeps it
+            EXPECT_EQ(rc, 0) << td->Edata.Token1;
+            EXPECT_NE(tb->hRDBConn, none);
+        } else {
+            EXPECT_EQ(rc, 0) << td->Edata.Token1;
+            EXPECT_EQ(tb->hRDBConn, none);
+        }
+    }
+    EXPECT_EQ(Count("open"), 0);
+    tb->hDDLHeap = savedHeap;
+    tb->hRDBConn = savedConn;
+    mem->MemHeapClose(ddl);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, OraRlsTest, ::testing::Values(36, 11, 10),
+                         [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
+
+// ---- what the earlier releases read otherwise ----------------------------------------------
+
+template <int V>
+class OraRelTest : public OraHeapTest {
+protected:
+    int Release() override { return V; }
+};
+using Ora815Test = OraRelTest<10>;
+
+// ORDERS partitioned with a sub-partition type of its own (9.0.1's
+// columns), CUSTOMER partitioned without; LOB segments of flags 0x41.
+class Ora901Test : public OraRelTest<11> {
+protected:
+    std::string FixtureSql() override
+    {
+        return R"(
+UPDATE ora_table SET tblprop = 32 + 262144 WHERE obj_id IN (SELECT obj_id FROM cat_object WHERE name IN ('ORDERS', 'CUSTOMER'));
+INSERT INTO ora_part_base (obj_id, part_type, sub_part_type, sub_key_cnt, def_sub_cnt)
+ SELECT obj_id, 1, 2, 1, 4 FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO ora_part_base (obj_id, part_type, sub_key_cnt, def_sub_cnt)
+ SELECT obj_id, 1, 1, 4 FROM cat_object WHERE name = 'CUSTOMER';
+INSERT INTO ora_lob (obj_id, col_no, lob_obj, lob_idx, seg_name, idx_name, lob_flags)
+ SELECT obj_id, 4, 3001, 3002, 'SYS_LOB01', 'SYS_IL01', 65 FROM cat_object WHERE name = 'ORDERS';
+)";
+    }
+};
+
+TEST_F(Ora901Test, ACompositeBaseFromItsOwnColumns)
+{
+    const struct {
+        const char* Name;
+        std::vector<const char*> Cols;
+        int32_t PartType;
+    } cases[] = {{"ORDERS", {"ONO", "CUST", "PLACED", "BODY"}, 3}, {"CUSTOMER", {"ID", "NAME", "NOTE"}, 1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        CSS_TblRec r = ExtRequest(k.Name, k.Cols);
+        ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
+        EXPECT_EQ(r.TblAux.DBMSRel, 11);
+        const s_AuxOra92* a = OraAux(&r.TblAux);
+        ASSERT_NE(a->pPartBase, nullptr);
+        EXPECT_EQ(a->pPartBase->PartType, k.PartType);
+        EXPECT_EQ(a->pPartBase->SubPartKeyCnt, 1);
+        EXPECT_EQ(a->pPartBase->DefSubPartCnt, 4);
+        EXPECT_EQ(a->pPartBase->SubPartType, 0);
+        EXPECT_EQ(a->pPartBase->Compress, 0);
+        // no template call in this release
+        for (const std::string& p : Opens())
+            EXPECT_EQ(p.find("SUBTEMPLATE"), std::string::npos);
+    }
+}
+
+TEST_F(Ora815Test, DefaultsInOnePieceTrimmed)
+{
+    vymprocs::Script("ORA", Prc("CSSCOLUMN.VUDO0100_CSSEXPCOLUMN"), {},
+                     {{int64_t{1}, std::string("abcde   ")}, {int64_t{2}, std::string("    ")},
+                      {int64_t{3}, std::string(2000, 'x')}});
+    CSS_TblRec g = TblRec("SHOP", "ORDERS");
+    ASSERT_EQ(vec->pCssGetTblRec(conn, &g), 0) << td->Edata.Token1;
+    s_CSS_IntTbl t{};
+    t.pDBAlias = &dba;
+    t.pCID = &cid;
+    t.pTblName = "ORDERS";
+    t.DBMSIntID = g.DBMSIntID;
+    CSS_ColRec c{};
+    c.pTbl = &t;
+    c.hColHeap = heap;
+    ASSERT_EQ(vec->pCssExpColRec(conn, &c), 0) << td->Edata.Token1;
+    const int32_t want[] = {5, 0, 2000};
+    int i = 0;
+    for (const CSS_ColEle* e = c.pCols; e && i < 3; e = e->pNext, ++i)
+        EXPECT_EQ(e->DefaultSize, want[i]) << i;
+    EXPECT_EQ(i, 3);
+}
+
+}  // namespace
