@@ -153,7 +153,59 @@ class OraRelTest : public OraHeapTest {
 protected:
     int Release() override { return V; }
 };
-using Ora815Test = OraRelTest<10>;
+
+// ORDERS list partitioned with a LOB segment of flags 0x41.
+class Ora815Test : public OraRelTest<10> {
+protected:
+    std::string FixtureSql() override
+    {
+        return R"(
+UPDATE ora_table SET tblprop = 32 + 262144 WHERE obj_id = (SELECT obj_id FROM cat_object WHERE name = 'ORDERS');
+INSERT INTO ora_part_base (obj_id, part_type) SELECT obj_id, 4 FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO ora_lob (obj_id, col_no, lob_obj, lob_idx, seg_name, idx_name, lob_flags)
+ SELECT obj_id, 4, 3001, 3002, 'SYS_LOB01', 'SYS_IL01', 65 FROM cat_object WHERE name = 'ORDERS';
+)";
+    }
+    const std::vector<const char*> kOrders = {"ONO", "CUST", "PLACED", "BODY"};
+};
+
+TEST_F(Ora815Test, LobFlagsAsTheyComeAndAListPartitionUnknownToTheDefinition)
+{
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
+    const s_AuxOra92* a = OraAux(&r.TblAux);
+    ASSERT_NE(a->pLOBDesc, nullptr);
+    // 0x41 is none of 1, 2, 8, 16: cached and logged (9.2.0 masks it to 1)
+    EXPECT_EQ(a->pLOBDesc->Cache, 'Y');
+    EXPECT_EQ(a->pLOBDesc->SLogging, 'Y');
+    ASSERT_NE(a->pPartBase, nullptr);
+    EXPECT_EQ(a->pPartBase->PartType, 4);
+    // the table's data definition: a list partitioning this release cannot name
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    KQT_HHEAP ddl = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&ddl, 4096, 0), 0);
+    const KQT_HHEAP saved = tb->hDDLHeap;
+    tb->hDDLHeap = ddl;
+    tbl.DBMSAuxData = r.TblAux;
+    s_CSSDDL_Table obj{};
+    EXPECT_EQ(vec->pCssDdlTBLProc(&tbl, &obj, 0), 0) << td->Edata.Token1;
+    ASSERT_NE(CssDdlOra9i(&obj)->pTblPart, nullptr);
+    EXPECT_EQ(CssDdlOra9i(&obj)->pTblPart->PartType, 'U');
+    EXPECT_EQ(CssDdlOra9i(&obj)->Compress, 0);
+    tb->hDDLHeap = saved;
+    mem->MemHeapClose(ddl);
+}
+
+TEST_F(Ora815Test, ATableSpaceNameThatCannotBeKeptIsSevenThousandFiftyEight)
+{
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    VymFaultSet("MemSinkString", 1);
+    EXPECT_EQ(vec->pCssExpTblRec(conn, &r), KQT_FAILED);
+    VymFaultClearAll();
+    EXPECT_EQ(td->Edata.ExtCode, CSSERR_STRSINKFAIL);
+    EXPECT_STREQ(td->Edata.Token1, "TBSpace");
+    EXPECT_EQ(Count("open"), Count("close"));
+}
 
 // ORDERS partitioned with a sub-partition type of its own (9.0.1's
 // columns), CUSTOMER partitioned without; LOB segments of flags 0x41.
@@ -192,6 +244,11 @@ TEST_F(Ora901Test, ACompositeBaseFromItsOwnColumns)
         EXPECT_EQ(a->pPartBase->DefSubPartCnt, 4);
         EXPECT_EQ(a->pPartBase->SubPartType, 0);
         EXPECT_EQ(a->pPartBase->Compress, 0);
+        if (a->pLOBDesc) {
+            // 0x41 masked to 1 as in 9.2.0: not cached, logged
+            EXPECT_EQ(a->pLOBDesc->Cache, 'N');
+            EXPECT_EQ(a->pLOBDesc->SLogging, 'Y');
+        }
         // no template call in this release
         for (const std::string& p : Opens())
             EXPECT_EQ(p.find("SUBTEMPLATE"), std::string::npos);
