@@ -143,6 +143,54 @@ TEST_P(OraRlsTest, TableDataDefinitionWithoutAConnection)
     mem->MemHeapClose(ddl);
 }
 
+// The members with nothing to do trace the names they were given, under
+// the release's entry point and module names; GPrc's exit has its own text.
+TEST_P(OraRlsTest, MembersThatOnlyTraceNameWhatTheyWereGiven)
+{
+    s_CSS_IntTbl t{};
+    t.pCID = &cid;
+    t.pTblName = "ORDERS";
+    s_CSS_IntTri tri{};
+    tri.pTbl = &t;
+    s_CSSIntPrc prc{};
+    prc.pCid = &cid;
+    prc.pName = "P1";
+    s_CSSIntSyn syn{};
+    syn.pCid = &cid;
+    syn.pName = "S1";
+    VymSetTraceMask(KQT_COMP_CSS, 3);
+    VymTrcCapture(1);
+    VymTrcClear();
+    EXPECT_EQ(vec->pCssIntTRIProc(&tri, nullptr, 0), 0);
+    EXPECT_EQ(vec->pCssDdlPRCProc(&prc, nullptr, 0), 0);
+    EXPECT_EQ(vec->pCssIntSYNProc(&syn, nullptr, 0), 0);
+    EXPECT_EQ(vec->pCssIntNODProc(nullptr, nullptr, 0), 0);
+    s_CSS_ProcRec r{};
+    r.pDBA = &dba;
+    r.ReqType = 'X';
+    EXPECT_EQ(vec->pCssGetPrcData(conn, &r), 0);
+    std::vector<std::string> got;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec rec{};
+        VymTrcGet(i, &rec);
+        got.push_back(std::string(rec.Kind) + " " + rec.Module + " " + rec.Func + " " + rec.Text);
+    }
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    const std::string mod = std::string(Rel().Tag) == "CSSORAV09200" ? "csscr92"
+                            : Release() == 11                        ? "csscr9i"
+                                                                     : "csscr8i";
+    const std::string tag = Rel().Tag;
+    const std::vector<std::string> want = {
+        "STDE " + mod + "g " + tag + "IntTRI SHOP.ORDERS", "STDX " + mod + "g " + tag + "IntTRI Success",
+        "STDE " + mod + "g " + tag + "DdlPRC SHOP.P1",     "STDX " + mod + "g " + tag + "DdlPRC Success",
+        "STDE " + mod + "a " + tag + "IntSYN SHOP.S1",     "STDX " + mod + "a " + tag + "IntSYN Success",
+        "STDE " + mod + "m " + tag + "IntNOD ",            "STDX " + mod + "m " + tag + "IntNOD Success",
+        "STDE " + mod + "g " + tag + "GPrc ORA..",         "STDX " + mod + "g " + tag + "GPrc Get Procedure Exit",
+    };
+    EXPECT_EQ(got, want);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, OraRlsTest, ::testing::Values(36, 11, 10),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 

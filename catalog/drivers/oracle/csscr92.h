@@ -295,6 +295,19 @@ void OraDdlStorage(D* d, const s_OraStorage& s)
     d->FreeGrp = s.FreeLGrp;
 }
 
+// The fields a partition or sub-partition slot of a data definition part
+// takes from its cached slot alike (tables and indexes): storage, table
+// space, logging, buffer pool and whether the database named it.
+template <class D, class S>
+void OraDdlSlot(D* d, const S* s)
+{
+    OraDdlStorage(d, s->Stg);
+    d->pTSName = s->pTSName;
+    d->Logging = s->Logging;
+    d->BufPool = s->BufPool;
+    d->SysName = s->SysName;
+}
+
 // The Oracle part of a column element and of a cached column's auxiliary record.
 struct s_Ora9i_ColRec {
     int32_t ClsKeySeq;
@@ -516,6 +529,17 @@ inline OraNames OraNamesOf(const s_CSS_IntTbl* t)
 {
     return {t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
             t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : ""};
+}
+// The creator's and the object's name of a cached object; empty where it has none.
+template <class T>
+const char* OraCidOf(const T* o)
+{
+    return o && o->pCid && o->pCid->pCIDName ? o->pCid->pCIDName : "";
+}
+template <class T>
+const char* OraNameOf(const T* o)
+{
+    return o && o->pName ? o->pName : "";
 }
 constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
 // A request's text field up to its terminator.

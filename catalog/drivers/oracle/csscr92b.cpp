@@ -139,11 +139,7 @@ bool SubSlots(Ddl& d, s_CSSDDL_TblPSlotOra8i* slot, const s_CSSInt_TblSubPSlotOr
         s->pParSlot = slot;
         s->pSubPartName = src->pSubPartName;
         s->SubPartId = src->SubPartId;
-        OraDdlStorage(s, src->Stg);
-        s->pTSName = src->pTSName;
-        s->Logging = src->Logging;
-        s->BufPool = src->BufPool;
-        s->SysName = src->SysName;
+        OraDdlSlot(s, src);
         s->HiBoundLen = src->HiBoundLen;
         if (!HiBound(d, src->HiBoundLen, src->HiBoundVal, "DDLOra8iSubPartSlot", &s->pHiBoundVal) ||
             !CopyLobs(d, src->pSubPartLOB, &s->pSubPartLOB, "DDLOra8iSubLOB"))
@@ -163,13 +159,9 @@ bool Slots(Ddl& d, s_CSSDDL_TblPBaseOra8i* base, const s_CSSInt_TblPSlotOra92* s
         tail = &s->pNext;
         s->pTblBase = base;
         s->PartId = src->PartId;
-        OraDdlStorage(s, src->Stg);
+        OraDdlSlot(s, src);
         s->pPartName = src->pPartName;
-        s->pTSName = src->pTSName;
         s->HiBoundLen = src->HiBoundLen;
-        s->Logging = src->Logging;
-        s->BufPool = src->BufPool;
-        s->SysName = src->SysName;
         s->NumSubParts = src->NumSubParts;
         s->Compress = src->Compress;
         if (!HiBound(d, src->HiBoundLen, src->HiBoundVal, "DDLOra8iPartSlot", &s->pHiBoundVal) ||

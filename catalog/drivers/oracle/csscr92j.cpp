@@ -384,12 +384,8 @@ void SubPartitions(IdxDdl& d, const s_CSSInt_IdxPSlotOra8i* from, s_CSSDDL_IdxPS
             return;
         q->pParSlot = to;
         q->SubPartId = s->SubPartId;
-        OraDdlStorage(q, s->Stg);
+        OraDdlSlot(q, s);
         q->pSubPartName = s->pSubPartName;
-        q->pTSName = s->pTSName;
-        q->Logging = s->Logging;
-        q->BufPool = s->BufPool;
-        q->SysName = s->SysName;
         *tail = q;
         tail = &q->pNext;
     }
@@ -424,13 +420,9 @@ void Partitions(IdxDdl& d, const s_CSSInt_IdxPBaseOra8i* b, s_Oracle9i_Idx* o, s
             return;
         q->pIdxBase = base;
         q->PartId = p->PartId;
-        OraDdlStorage(q, p->Stg);
+        OraDdlSlot(q, p);
         q->pPartName = p->pPartName;
-        q->pTSName = p->pTSName;
         q->HiBoundLen = p->HiBoundLen;
-        q->Logging = p->Logging;
-        q->BufPool = p->BufPool;
-        q->SysName = p->SysName;
         q->NumSubParts = p->NumSubParts;
         q->Compress = p->Compress;
         if (p->HiBoundLen > 0) {

@@ -323,12 +323,26 @@ const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo)
 // ---- members with nothing to do -------------------------------------------------------------
 namespace {
 
-// A member with nothing to do for this family: it traces and answers 0.
-template <const char* Member, char Module, class... A>
-int16_t QuietFn(A...)
+// A member with nothing to do for this family: it traces the names of
+// what it was given (a trigger's table's creator and name; a creator and a
+// name; a name) and answers 0.
+template <class T>
+void QuietEntry(OraCall& c, T* o)
+{
+    if constexpr (requires { o->pTbl->pTblName; }) {
+        const OraNames n = OraNamesOf(o ? o->pTbl : nullptr);
+        OraEntry(c, __LINE__, "%s.%s", n.Cid, n.Tbl);
+    } else if constexpr (requires { o->pCid->pCIDName; }) {
+        OraEntry(c, __LINE__, "%s.%s", OraCidOf(o), OraNameOf(o));
+    } else {
+        OraEntry(c, __LINE__, "%s", "");
+    }
+}
+template <const char* Member, char Module, class First, class... A>
+int16_t QuietFn(First o, A...)
 {
     OraCall c(Module, Member, "", nullptr);
-    OraEntry(c, __LINE__, "%s", "");
+    QuietEntry(c, o);
     return OraSuccess(c, __LINE__);
 }
 template <const char* Member, char Module, class... A>
@@ -337,16 +351,16 @@ void PutQuiet(int16_t (*&slot)(A...), bool bind)
     slot = bind ? &QuietFn<Member, Module, A...> : nullptr;
 }
 
-#define ORA_LATER(n) constexpr char k##n[] = #n;
+#define ORA_QUIET_NAME(n) constexpr char k##n[] = #n;
 
-ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
-ORA_LATER(IntUDT) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
-ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
+ORA_QUIET_NAME(IntTRI) ORA_QUIET_NAME(IntPRC) ORA_QUIET_NAME(IntFUN) ORA_QUIET_NAME(IntPKG) ORA_QUIET_NAME(IntALS) ORA_QUIET_NAME(IntSYN)
+ORA_QUIET_NAME(IntUDT) ORA_QUIET_NAME(IntCLS) ORA_QUIET_NAME(IntBUF)
+ORA_QUIET_NAME(IntSTG) ORA_QUIET_NAME(IntNOD) ORA_QUIET_NAME(IntROL)
 
-ORA_LATER(DdlTRI) ORA_LATER(DdlPRC) ORA_LATER(DdlFUN) ORA_LATER(DdlPKG)
-ORA_LATER(DdlALS) ORA_LATER(DdlUDT) ORA_LATER(DdlTSP)
-ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATER(DdlROL)
-#undef ORA_LATER
+ORA_QUIET_NAME(DdlTRI) ORA_QUIET_NAME(DdlPRC) ORA_QUIET_NAME(DdlFUN) ORA_QUIET_NAME(DdlPKG)
+ORA_QUIET_NAME(DdlALS) ORA_QUIET_NAME(DdlUDT) ORA_QUIET_NAME(DdlTSP)
+ORA_QUIET_NAME(DdlCLS) ORA_QUIET_NAME(DdlBUF) ORA_QUIET_NAME(DdlSTG) ORA_QUIET_NAME(DdlNOD) ORA_QUIET_NAME(DdlROL)
+#undef ORA_QUIET_NAME
 
 }  // namespace
 
