@@ -191,6 +191,57 @@ TEST_P(OraRlsTest, MembersThatOnlyTraceNameWhatTheyWereGiven)
     EXPECT_EQ(got, want);
 }
 
+// 8.1.5 closes the name space cursor after judging its row and reads a
+// failing close as the result (of the compile errors too); it answers none
+// found with 7021 through its normal exit. The others close as they go.
+TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
+{
+    const bool checked = Release() == 10;
+    const std::string ns = Prc("CSSCHECKNAMESPACE.VUDO0100_CSSCHECKNAMESPACE");
+    const std::string gem = Prc("CSSCHECKNAMESPACE.VUDO0100_CSSGETERRMSG");
+    const struct {
+        const char* What;
+        const char* Name;
+        bool CloseFails;
+        int16_t Rc;          // 9.2.0 and 9.0.1
+        int16_t Rc815;
+        bool ErrorArea815;   // 8.1.5 sets the error area
+    } cases[] = {
+        {"found", "ORDERS", false, 0, 0, false},
+        {"found, the close failing", "ORDERS", true, 0, RDB_DBMS_ERROR, true},
+        {"none", "NOPE", false, CSSERR_OBJ_NOT_FOUND, CSSERR_OBJ_NOT_FOUND, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.What);
+        vymprocs::Reset();
+        if (k.CloseFails)
+            vymprocs::InjectFault({ns, 1, vymprocs::At::Close, 1, 7500});
+        td->Edata.ExtCode = 0;
+        CSS_CNS_CtlRec r{};
+        r.pDBA = &dba;
+        r.pCreatorID = "SHOP";
+        r.pObjectName = k.Name;
+        r.pObjectQualifier = r.pQualifierCreator = "";
+        EXPECT_EQ(vec->pCssChkNameSpc(conn, &r), checked ? k.Rc815 : k.Rc);
+        if (checked && !k.ErrorArea815)
+            EXPECT_EQ(td->Edata.ExtCode, 0);
+        EXPECT_EQ(Count("open"), Count("close"));
+    }
+    vymprocs::Reset();
+    vymprocs::Script("ORA", gem, {}, {{int64_t{3}, int64_t{5}, int64_t{1}, std::string("PLS-00103")}});
+    vymprocs::InjectFault({gem, 1, vymprocs::At::Close, 1, 7500});
+    s_CSSErrorMsgParam a{};
+    a.pCreatorID = "SHOP";
+    a.pObjName = "P1";
+    a.ObjType = 16;
+    CSS_GEM_CtlRec g{};
+    g.pDBA = &dba;
+    g.pArg = &a;
+    EXPECT_EQ(vec->pCssGetErrMsg(conn, &g), checked ? RDB_DBMS_ERROR : 0);
+    if (a.hRDBMem)
+        rdb->RDBFreeMem(a.hRDBMem);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, OraRlsTest, ::testing::Values(36, 11, 10),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 

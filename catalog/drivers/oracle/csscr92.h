@@ -121,6 +121,7 @@ struct OraRelease {
     bool SinkChecked;          // a table space or cluster name that cannot be sunk fails ETbl (7058)
     int32_t LobMask;           // LobFlags masked before the caching table (0: as they come)
     bool IotMapping;           // an index-organised base keeps its mapping flag
+    bool CloseChecked;         // CNSp and GErr: a failing close is the result; none found 7021 quietly
 };
 // The release this library is built for.
 const OraRelease& OraRel();
@@ -481,6 +482,8 @@ public:
     // 0 a row in the output record, 7501 no more rows, else the service's code.
     int16_t Fetch();
     void Close();
+    // What the last close of an open cursor answered.
+    int16_t CloseRc() const { return closeRc_; }
 
 private:
     OraCall& c_;
@@ -488,6 +491,7 @@ private:
     OraRec* out_ = nullptr;
     uint32_t cur_ = 0;
     bool open_ = false;
+    int16_t closeRc_ = 0;
 };
 // A one-row call: open, one fetch, close. 0, 7501 or the service's code.
 int16_t OraOneRow(OraCall& c, OraProcId p, const OraRec* in, OraRec* out);

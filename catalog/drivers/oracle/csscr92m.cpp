@@ -112,9 +112,14 @@ int16_t OraGSig(CSS_HCONN conn, s_CSS_DBSigRec* rec)
 int16_t OraCNSp(CSS_HCONN conn, CSS_CNS_CtlRec* rec)
 {
     OraCall c('n', "CNSp", "CheckSpaceName Failure", conn);
-    OraEntry(c, __LINE__, "Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d", Text(rec->pCreatorID).data(),
-             Text(rec->pObjectName).data(), Text(rec->pObjectQualifier).data(), Text(rec->pQualifierCreator).data(),
-             rec->ucObjectType);
+    // 8.1.5 closes after judging the row: a failing close is the result, and
+    // none found is 7021 through the normal exit.
+    const bool closeChecked = OraRel().CloseChecked;
+    OraEntry(c, __LINE__,
+             closeChecked ? "CheckNameSpace Entered Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d"
+                          : "Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d",
+             Text(rec->pCreatorID).data(), Text(rec->pObjectName).data(), Text(rec->pObjectQualifier).data(),
+             Text(rec->pQualifierCreator).data(), rec->ucObjectType);
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     c.NotFoundRc = CSSERR_OBJ_NOT_FOUND;
     OraRec in(OraCnsSQC), r(OraCnsRec);
@@ -122,26 +127,39 @@ int16_t OraCNSp(CSS_HCONN conn, CSS_CNS_CtlRec* rec)
     for (int i = 0; i < 4; ++i)
         in.SetVar(CnsCid + i, Text(names[i]).substr(0, kOraNameMax));
     in.SetInt(CnsType, rec->ucObjectType);
-    const int16_t rc = OraOneRow(c, PrcNameSpace, &in, &r);
+    OraCursor cur(c, PrcNameSpace);
+    int16_t rc = cur.Open(&in, &r);
+    if (rc)
+        return OraFail(c, rc, __LINE__);
+    rc = cur.Fetch();
+    if (rc == 0) {
+        const int32_t v = r.Int(CnsFound);
+        rec->ucObjectTypeFound = static_cast<uint8_t>(v & 0xFF);
+        rec->ucFlags = static_cast<uint8_t>((v >> 8) & 0xFF);
+        rec->ucRefEntity = 0;
+        if (rec->ucObjectTypeFound >= 7 && rec->ucObjectTypeFound <= 12) {
+            rec->ucRefEntity = 1;
+            if (rec->pConflictCreator)
+                OraCopy(rec->pConflictCreator, CSS_NAME_LEN, r.Var(CnsConflictCid));
+            if (rec->pConflictObjectName)
+                OraCopy(rec->pConflictObjectName, CSS_NAME_LEN, r.Var(CnsConflictName));
+        }
+        if (rec->ucObjectTypeFound == 12)
+            rec->ucFlags = TriggerFlags(v);
+    }
+    cur.Close();
+    if (closeChecked && (rc == 0 || rc == RDB_END_OF_DATA) && cur.CloseRc())
+        return OraFail(c, cur.CloseRc(), __LINE__);
+    if (rc == RDB_END_OF_DATA && closeChecked) {
+        OraSuccessText(c, __LINE__, "CheckSpaceName Exit");
+        return c.Fr.Result(CSSERR_OBJ_NOT_FOUND);
+    }
     if (rc == RDB_END_OF_DATA)
         return OraFail(c, CSSERR_OBJ_NOT_FOUND, __LINE__);
     if (rc)
         return OraFail(c, rc, __LINE__);
-    const int32_t v = r.Int(CnsFound);
-    rec->ucObjectTypeFound = static_cast<uint8_t>(v & 0xFF);
-    rec->ucFlags = static_cast<uint8_t>((v >> 8) & 0xFF);
-    rec->ucRefEntity = 0;
-    if (rec->ucObjectTypeFound >= 7 && rec->ucObjectTypeFound <= 12) {
-        rec->ucRefEntity = 1;
-        if (rec->pConflictCreator)
-            OraCopy(rec->pConflictCreator, CSS_NAME_LEN, r.Var(CnsConflictCid));
-        if (rec->pConflictObjectName)
-            OraCopy(rec->pConflictObjectName, CSS_NAME_LEN, r.Var(CnsConflictName));
-    }
-    if (rec->ucObjectTypeFound == 12)
-        rec->ucFlags = TriggerFlags(v);
     // Type 0 is an answer too: the normal exit, with 7023.
-    OraSuccess(c, __LINE__);
+    OraSuccessText(c, __LINE__, closeChecked ? "CheckSpaceName Exit" : "Success");
     return rec->ucObjectTypeFound == 0 ? c.Fr.Result(CSSERR_TYPE_CONFLICT) : 0;
 }
 
@@ -149,7 +167,9 @@ int16_t OraGErr(CSS_HCONN conn, CSS_GEM_CtlRec* rec)
 {
     OraCall c('n', "GErr", "GetErrorMessages Failure", conn);
     s_CSSErrorMsgParam* a = rec->pArg;
-    OraEntry(c, __LINE__, "Cid=%s Obj=%s Type=%d", a ? Text(a->pCreatorID).data() : "",
+    const bool closeChecked = OraRel().CloseChecked;
+    OraEntry(c, __LINE__, closeChecked ? "GetErrors Entered Cid=%s Obj=%s Type=%d" : "Cid=%s Obj=%s Type=%d",
+             a ? Text(a->pCreatorID).data() : "",
              a ? Text(a->pObjName).data() : "", a ? a->ObjType : 0);
     if (!a)
         return c.Fr.Result(RDB_END_OF_DATA);
@@ -193,5 +213,10 @@ int16_t OraGErr(CSS_HCONN conn, CSS_GEM_CtlRec* rec)
     });
     if (refused)
         return rc;
-    return rc ? OraFail(c, rc, __LINE__) : OraSuccess(c, __LINE__);
+    if (rc)
+        return OraFail(c, rc, __LINE__);
+    // 8.1.5: a failing close at the end is the result.
+    if (closeChecked && cur.CloseRc())
+        return OraFail(c, cur.CloseRc(), __LINE__);
+    return OraSuccessText(c, __LINE__, closeChecked ? "GetErrorMessages Exit" : "Success");
 }

@@ -167,7 +167,7 @@ int16_t OraCursor::Fetch()
 void OraCursor::Close()
 {
     if (open_)
-        dsqgfloc()->DSQLCloseCursor(c_.Td(), c_.Conn, cur_);
+        closeRc_ = dsqgfloc()->DSQLCloseCursor(c_.Td(), c_.Conn, cur_);
     open_ = false;
 }
 
