@@ -112,8 +112,9 @@ TEST_F(OraPrcTest, RefusalsBeforeAnyCall)
         EXPECT_EQ(vec->pCssGetPrcData(conn, &r), k.Rc);
         EXPECT_EQ(Count("open"), 0);
         EXPECT_EQ(r.pTextP, nullptr);
-        if (k.Token)
+        if (k.Token) {
             EXPECT_STREQ(td->Edata.Token1, k.Token);
+        }
         EXPECT_EQ(td->Edata.ExtCode, k.Ext);
     }
 }
@@ -185,8 +186,9 @@ TEST_F(OraPrcTest, TheListByKindBitsAndDigit)
         ASSERT_EQ(vec->pCssGetPrcList(conn, &l), k.Rc) << td->Edata.Token1;
         EXPECT_EQ(Opens(), std::vector<std::string>{k.Proc});
         for (const vymprocs::LogEntry& e : vymprocs::Log())
-            if (e.what == "open")
+            if (e.what == "open") {
                 EXPECT_NE(e.detail.find(k.Binds), std::string::npos) << e.detail;
+            }
         std::string kinds;
         for (const s_CSSProcList* e = l.pPrcList; e; e = e->pNext)
             kinds += e->SubType;

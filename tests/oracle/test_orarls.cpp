@@ -223,8 +223,9 @@ TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
         r.pObjectName = k.Name;
         r.pObjectQualifier = r.pQualifierCreator = "";
         EXPECT_EQ(vec->pCssChkNameSpc(conn, &r), checked ? k.Rc815 : k.Rc);
-        if (checked && !k.ErrorArea815)
+        if (checked && !k.ErrorArea815) {
             EXPECT_EQ(td->Edata.ExtCode, 0);
+        }
         EXPECT_EQ(Count("open"), Count("close"));
     }
     vymprocs::Reset();
@@ -240,6 +241,44 @@ TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
     EXPECT_EQ(vec->pCssGetErrMsg(conn, &g), checked ? RDB_DBMS_ERROR : 0);
     if (a.hRDBMem)
         rdb->RDBFreeMem(a.hRDBMem);
+}
+
+// 8.1.5 writes texts of its own into the error area and the traces.
+TEST_P(OraRlsTest, NotFoundTextsOfTheRelease)
+{
+    const bool own = Release() == 10;
+    CSS_TLCtlRec l = ListRec(heap, "SHOP", "NOPE");
+    vec->pCssGetTblList(conn, &l);
+    EXPECT_STREQ(td->Edata.Token1, own ? "Cid=SHOP,Tbl=NOPE" : "SHOP.NOPE");
+    CSS_TspRec t{};
+    t.pDBA = &dba;
+    std::snprintf(t.Name, sizeof t.Name, "NOPE");
+    EXPECT_EQ(vec->pCssGetSpcData(conn, &t), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(td->Edata.Token1, own ? "DBAlias=ORA Spc=NOPE" : "ORA.NOPE");
+    CSS_CLCtlRec c{};
+    c.pDBA = &dba;
+    c.hListHeap = heap;
+    std::snprintf(c.CidName, sizeof c.CidName, "NOBODY");
+    EXPECT_EQ(vec->pCssGetCidList(conn, &c), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(td->Edata.Token1, own ? "Cid=NOBODY" : "NOBODY");
+    // the table's entry and exit traces
+    VymSetTraceMask(KQT_COMP_CSS, 3);
+    VymTrcCapture(1);
+    VymTrcClear();
+    CSS_TblRec r = TblRec("SHOP", "ORDERS");
+    EXPECT_EQ(vec->pCssGetTblRec(conn, &r), 0);
+    std::vector<std::string> got;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec rec{};
+        VymTrcGet(i, &rec);
+        got.push_back(rec.Text);
+    }
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    const std::vector<std::string> want =
+        own ? std::vector<std::string>{"Get BaseTable Entered DBAlias=ORA Cid=SHOP Obj=ORDERS", "Get BaseTable Exit"}
+            : std::vector<std::string>{"ORA.SHOP.ORDERS", "Success"};
+    EXPECT_EQ(got, want);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, OraRlsTest, ::testing::Values(36, 11, 10),

@@ -122,9 +122,12 @@ struct OraRelease {
     int32_t LobMask;           // LobFlags masked before the caching table (0: as they come)
     bool IotMapping;           // an index-organised base keeps its mapping flag
     bool CloseChecked;         // CNSp and GErr: a failing close is the result; none found 7021 quietly
+    bool Texts8i;              // 8.1.5's own trace and insert texts
 };
 // The release this library is built for.
 const OraRelease& OraRel();
+// Whether its members write 8.1.5's own trace and insert texts.
+inline bool Ora8iTexts() { return OraRel().Texts8i; }
 // The rows of the traits table (9.2.0 first).
 const std::vector<OraRelease>& OraReleases();
 
@@ -457,6 +460,7 @@ struct OraCall {
     const char* Owner = nullptr;   // the alias's procedure owner
     bool OwnerChecked = false;
     int16_t NotFoundRc = CSSERR_CACHENOTFND;
+    const char* ExitText = "Success";   // the success exit's trace text
 
     OraCall(char module, const char* member, const char* title, s_RDBConnCB* conn);
     ENV_ThrdDesc* Td() const { return Fr.Td(); }

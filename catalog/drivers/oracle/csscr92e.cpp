@@ -42,7 +42,7 @@ int32_t CachedCols(const s_CSS_IntTbl* t)
 
 int16_t NoEntry(ETbl& e, int32_t line)
 {
-    return OraNoStorage(e.C, line, "%s.%s", e.N.Cid, e.N.Tbl);
+    return OraNoStorage(e.C, line, Ora8iTexts() ? "GetPartEle Cid=%s,Tbl=%s" : "%s.%s", e.N.Cid, e.N.Tbl);
 }
 
 // A sunk name, or null for an empty one; `ok` false when the sink refuses.
@@ -66,7 +66,7 @@ int16_t Storage(ETbl& e)
     OraRec r(OraTblDdl);
     int16_t rc = OraOneRow(e.C, PrcDdlObject, &e.In, &r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     s_AuxOra92* a = e.Aux;
@@ -323,7 +323,7 @@ int16_t Partitions(ETbl& e)
     OraRec r(OraTblPbe);
     int16_t rc = OraOneRow(e.C, PrcPartBase, &e.In, &r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     auto* pb = static_cast<s_CSSInt_TblPBaseOra92*>(OraRecEntry(sizeof(s_CSSInt_TblPBaseOra92)));
@@ -451,7 +451,7 @@ int16_t Iot(ETbl& e)
     OraRec r(OraTblIot);
     int16_t rc = OraOneRow(e.C, PrcIotBase, &e.In, &r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     auto* b = static_cast<s_CSSInt_TblIOTBOra*>(OraRecEntry(sizeof(s_CSSInt_TblIOTBOra)));
@@ -491,7 +491,7 @@ int16_t Iot(ETbl& e)
     OraRec v(OraTblIoo);
     rc = OraOneRow(e.C, PrcIotOver, &e.In, &v);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     auto* o = static_cast<s_CSSInt_TblIOTOOra*>(OraRecEntry(sizeof(s_CSSInt_TblIOTOOra)));
@@ -582,7 +582,10 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
     s_CSS_IntObj* o = rec->pObj;
     s_CSS_IntTbl* t = o ? o->pTbl : nullptr;
     const OraNames n = OraNamesOf(t);
-    OraEntry(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get ExtTable Entered DBAlias=%s Cid=%s Obj=%s" : "%s.%s.%s", n.Alias, n.Cid,
+             n.Tbl);
+    if (Ora8iTexts())
+        c.ExitText = "Get ExtTable Exit";
     if (!o || !t || o->VirtTable)
         return OraSuccess(c, __LINE__);
     c.Owner = o->pDBAlias ? o->pDBAlias->pStoredProcQual : nullptr;
@@ -596,7 +599,7 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
         rec->pViewText->LenViewText = 0;
         int16_t rc = OraOneRow(c, PrcGetView, &e.In, &txt);
         if (rc == RDB_END_OF_DATA)
-            return OraNotFound(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+            return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
         if (rc)
             return OraFail(c, rc, __LINE__);
         std::string_view s = txt.Var(0);
@@ -610,7 +613,7 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
     OraRec x(OraTblExp);
     int16_t rc = OraOneRow(c, PrcExpObject, &e.In, &x);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+        return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
     if (rc)
         return OraFail(c, rc, __LINE__);
     rec->RowCount = x.Int(ExRowCount);

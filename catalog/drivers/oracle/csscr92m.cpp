@@ -47,17 +47,19 @@ int16_t OraGSpc(CSS_HCONN conn, CSS_TspRec* rec)
 {
     OraCall c('m', "GSPC", "Get TSpace Failure", conn);
     const char* alias = rec->pDBA && rec->pDBA->pName ? rec->pDBA->pName : "";
-    OraEntry(c, __LINE__, "%s.%s", alias, rec->Name);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Entered DBAlias=%s Spc=%s" : "%s.%s", alias, rec->Name);
+    if (Ora8iTexts())
+        c.ExitText = "Exit Success";
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     const std::string_view name = OraField(rec->Name, sizeof rec->Name);
     // A longer name names no table space: a cut one could find another.
     if (name.size() > kOraNameMax)
-        return OraNotFound(c, __LINE__, "%s.%s", alias, rec->Name);
+        return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Spc=%s" : "%s.%s", alias, rec->Name);
     OraRec in(OraSpcSQC), r(OraSpcRec);
     in.SetVar(0, name);
     const int16_t rc = OraOneRow(c, PrcGetTblSpc, &in, &r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(c, __LINE__, "%s.%s", alias, rec->Name);
+        return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Spc=%s" : "%s.%s", alias, rec->Name);
     if (rc)
         return OraFail(c, rc, __LINE__);
     rec->Type = 'A';
@@ -71,7 +73,9 @@ int16_t OraSLst(CSS_HCONN conn, CSS_SLCtlRec* rec)
 {
     OraCall c('m', "SLst", "Get SpcList Failure", conn);
     const char* alias = rec->pDBA && rec->pDBA->pName ? rec->pDBA->pName : "";
-    OraEntry(c, __LINE__, "%s", alias);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "DBA=%s" : "%s", alias);
+    if (Ora8iTexts())
+        c.ExitText = "Exit Success";
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     OraRec r(OraSltRec);
     OraCursor cur(c, PrcSpcList);
@@ -83,7 +87,7 @@ int16_t OraSLst(CSS_HCONN conn, CSS_SLCtlRec* rec)
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
         auto* e = static_cast<s_CSS_TspList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSS_TspList)));
         if (!e)
-            return OraNoStorage(c, __LINE__, "%s", alias);
+            return OraNoStorage(c, __LINE__, Ora8iTexts() ? "GetSpcLst DBA=%s" : "%s", alias);
         OraCopy(e->Name, sizeof e->Name, r.Var(0));
         e->Type = 'A';
         e->Implicit = 'N';
@@ -98,7 +102,10 @@ int16_t OraSLst(CSS_HCONN conn, CSS_SLCtlRec* rec)
 int16_t OraGSig(CSS_HCONN conn, s_CSS_DBSigRec* rec)
 {
     OraCall c('m', "GSig", "Get Signature Failure", conn);
-    OraEntry(c, __LINE__, "Conn=%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(conn)));
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Entered Conn=%08X" : "Conn=%08X",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(conn)));
+    if (Ora8iTexts())
+        c.ExitText = "Exit success";
     // The connection's procedure owner, checked as every other owner.
     c.Owner = conn ? conn->pDBAliasStoredProcQual : nullptr;
     OraRec r(OraSigRec);

@@ -51,7 +51,7 @@ int16_t ReadDeps(OraCall& c, OraProcId p, const OraRec& in, s_SrvAcqDep& d, s_CS
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
         auto* e = static_cast<s_CSS_DepEnt*>(OraAllocZero(d.hMemHeap, sizeof(s_CSS_DepEnt)));
         if (!e)
-            return OraNoStorage(c, __LINE__, "%s", "Ora9iDepEnt");
+            return OraNoStorage(c, __LINE__, "%s", Ora8iTexts() ? "Ora8iDepEnt" : "Ora9iDepEnt");
         int32_t reqType = r.Int(DpReqOType), refType = r.Int(DpRefOType);
         OraCopy(e->ReqCIDName, sizeof e->ReqCIDName, r.Var(DpReqCName));
         OraCopy(e->ReqName, sizeof e->ReqName, r.Var(DpReqOName));
@@ -112,7 +112,9 @@ int16_t OraESrv(CSS_HCONN conn, s_CSS_SrvRec* rec)
 int16_t OraCLst(CSS_HCONN conn, CSS_CLCtlRec* rec)
 {
     OraCall c('s', "CLst", "Get CidList Failure", conn);
-    OraEntry(c, __LINE__, "%s", rec->CidName);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get CidList Entered Cid=%s" : "%s", rec->CidName);
+    if (Ora8iTexts())
+        c.ExitText = "Get CidList Exit";
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     OraRec in(OraCltSQC), r(OraCltRec);
     in.SetVar(0, OraPattern(rec->CidName, sizeof rec->CidName));
@@ -125,7 +127,7 @@ int16_t OraCLst(CSS_HCONN conn, CSS_CLCtlRec* rec)
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
         auto* e = static_cast<s_CSS_CidRec*>(OraAllocZero(rec->hListHeap, sizeof(s_CSS_CidRec)));
         if (!e)
-            return OraNoStorage(c, __LINE__, "%s", rec->CidName);
+            return OraNoStorage(c, __LINE__, Ora8iTexts() ? "GetCidEle Cid=%s" : "%s", rec->CidName);
         OraCopy(e->CName, sizeof e->CName, r.Var(ClName));
         e->DBMSIntID = r.Int(ClNum);
         e->pDBA = rec->pDBA;
@@ -134,5 +136,5 @@ int16_t OraCLst(CSS_HCONN conn, CSS_CLCtlRec* rec)
         ++count;
         return 0;
     });
-    return OraListEnd(c, __LINE__, rc, refused, count, &rec->NumRecs, "%s", rec->CidName);
+    return OraListEnd(c, __LINE__, rc, refused, count, &rec->NumRecs, Ora8iTexts() ? "Cid=%s" : "%s", rec->CidName);
 }

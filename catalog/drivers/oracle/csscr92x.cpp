@@ -182,7 +182,7 @@ int16_t OraOneRow(OraCall& c, OraProcId p, const OraRec* in, OraRec* out)
 }
 
 // ---- exits -------------------------------------------------------------------------------
-int16_t OraSuccess(OraCall& c, int32_t line) { return c.Fr.Success(c.Site, line); }
+int16_t OraSuccess(OraCall& c, int32_t line) { return OraSuccessText(c, line, c.ExitText); }
 
 int16_t OraFail(OraCall& c, int16_t rc, int32_t line)
 {
