@@ -281,6 +281,49 @@ TEST_P(OraRlsTest, NotFoundTextsOfTheRelease)
     EXPECT_EQ(got, want);
 }
 
+// The index members: 8.1.5 knows no join index (a set so marked keeps its
+// key columns) and keeps no constraint named apart from its index; its
+// index part that cannot be had is "Ora8iPart".
+TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
+{
+    const bool v815 = Release() == 10;
+    s_CSS_IntTbl t{};
+    t.pCID = &cid;
+    t.pTblName = "T";
+    std::vector<char> blk(CssIdxBytes(2));
+    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+    x->pTbl = &t;
+    x->pCreatorID = "SHOP";
+    x->pIndexName = "IX_J";
+    x->Join = 1;
+    x->NumCols = x->KeyCols = 2;
+    CSS_IdxDDL d{};
+    OraIdxPart(&d)->pConName = "UQ_NAMED";
+    ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0);
+    EXPECT_EQ(x->NumCols, v815 ? 2 : 0);
+    x->Join = 0;
+    x->Explicit = 1;
+    x->UniqueFlag = 1;
+    s_CSSDDL_UnqKey u{};
+    u.pName = "IX_J";
+    ASSERT_EQ(vec->pCssDdlUNQProc(x, &u, 0), 0);
+    EXPECT_STREQ(u.pName, v815 ? "IX_J" : "UQ_NAMED");
+    EXPECT_EQ(CssDdlOra9iUnq(&u)->pIdxName, v815 ? nullptr : x->pIndexName);
+    // a partition base that cannot be had
+    s_CSSInt_IdxPBaseOra8i base{};
+    OraIdx(x)->R.Partition = 'Y';
+    OraIdx(x)->R.pPartBase = &base;
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    const KQT_HHEAP saved = tb->hDDLHeap;
+    tb->hDDLHeap = heap;
+    s_CSSDDL_Index obj{};
+    VymFaultSet("MemHeapAllocEntry", 1);
+    EXPECT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), CSSERR_CREDDLERR);
+    VymFaultClearAll();
+    EXPECT_STREQ(td->Edata.Token1, v815 ? "Ora8iPart" : "Ora9iPart");
+    tb->hDDLHeap = saved;
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, OraRlsTest, ::testing::Values(36, 11, 10),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
