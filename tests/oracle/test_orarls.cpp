@@ -324,6 +324,60 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
     tb->hDDLHeap = saved;
 }
 
+// Through catalog services, each release: creators, the signature, the
+// routines and a package's two texts.
+class OraRlsCssTest : public OraRlsTest {
+protected:
+    std::string FixtureSql() override
+    {
+        return R"(
+INSERT INTO ora_source (obj_id, uid, name, type, text) SELECT 903, uid, 'PK', 9, 'package PK is end;' FROM cat_user WHERE name = 'SHOP';
+INSERT INTO ora_source (obj_id, uid, name, type, text) SELECT 904, uid, 'PK', 11, 'package body PK is end;' FROM cat_user WHERE name = 'SHOP';
+INSERT INTO ora_source (obj_id, uid, name, type, text) SELECT 905, uid, 'P1', 7, 'procedure P1 is begin null; end;' FROM cat_user WHERE name = 'SHOP';
+)";
+    }
+};
+
+TEST_P(OraRlsCssTest, CreatorsSignatureRoutinesAndTexts)
+{
+    s_CSS_CidList* cids = nullptr;
+    KQT_HRTN h = 0;
+    ASSERT_EQ(css->pCSSCidList("ORA", "SH%", &cids, &h), 0) << td->Edata.Token1;
+    ASSERT_NE(cids, nullptr);
+    EXPECT_STREQ(cids->pCidName[0], "SHOP");
+    if (h)
+        rdb->RDBFreeMem(h);
+    // the signature over the alias's connection, mapped to its driver as a caller's is
+    char sig[CSS_SIGNATURE_LEN + 1] = {};
+    ASSERT_EQ(css->pCSSMapDBMSDLL(conn), 0) << td->Edata.Token1;
+    ASSERT_EQ(css->pCSSGetDBSignature(conn, sig), 0) << td->Edata.Token1;
+    EXPECT_EQ(std::string(sig).rfind("VYM MIRROR", 0), 0u) << sig;
+    s_CSSProcList* procs = nullptr;
+    h = 0;
+    ASSERT_EQ(css->pCSSProcList("ORA", "SHOP", "%", 7, &procs, &h), 0) << td->Edata.Token1;
+    std::string kinds;
+    for (const s_CSSProcList* e = procs; e; e = e->pNext)
+        kinds += std::string(e->ProcName) + e->SubType + " ";
+    EXPECT_EQ(kinds, "P1P PKO ");
+    if (h)
+        rdb->RDBFreeMem(h);
+    int32_t l1 = 0, l2 = 0;
+    char *t1 = nullptr, *t2 = nullptr;
+    h = 0;
+    ASSERT_EQ(css->pCSSGetObjText("ORA", "SHOP", "PK", "", "", CSS_OTYPE_PACKAGE, &l1, &l2, &t1, &t2, &h), 0)
+        << td->Edata.Token1;
+    ASSERT_NE(t1, nullptr);
+    ASSERT_NE(t2, nullptr);
+    EXPECT_STREQ(t1, "create package PK is end;");
+    EXPECT_STREQ(t2, "create package body PK is end;");
+    EXPECT_EQ(Opens().back(), Prc("CSSTRIGGER.VUDO0100_CSSGETPRCTEXT"));
+    if (h)
+        rdb->RDBFreeMem(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, OraRlsCssTest, ::testing::Values(36, 11, 10),
+                         [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
+
 INSTANTIATE_TEST_SUITE_P(Releases, OraRlsTest, ::testing::Values(36, 11, 10),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
