@@ -1,6 +1,7 @@
 // fuzz_orarows - the Oracle catalog driver's readers of procedure rows: the
 // first byte picks the member (GTbl, TLst, VTxt, ETbl, GCol, ECol, GSeq,
-// QLst, GPKd, GRel, GCon, RLst), the second the
+// QLst, GPKd, GRel, GCon, RLst, GIdx, ILst, GChk, GTri, GSyn, GPrc, FLst,
+// ESrv), the second the
 // table's kind and LOB flags for ETbl, the rest is what the catalog answers:
 // per fetch one control byte (end of data, a database error, or a row) and
 // the row's raw record bytes, lengths and numbers as they come. The driver's
@@ -9,6 +10,7 @@
 // catalog services is not built). Every member must answer a code without
 // reading or writing past a record, an element or a cached entry.
 #include "csscr92.h"
+#include "cssdep.h"
 #include "cssrel.h"
 #include "dssvec.h"
 #include "vymhost.h"
@@ -266,6 +268,133 @@ void RunKeysAndSequences(int which, KQT_HHEAP heap)
     }
 }
 
+// Indexes, checks, triggers, synonyms, routines and dependencies: names
+// terminated within their fields, counts within what was allocated, texts
+// ending where their sizes say; every text block handed over is freed with
+// its size.
+void RunObjects(int which, uint8_t how, KQT_HHEAP heap)
+{
+    MEM_PubFunc* mem = memgfloc();
+    FakeTable t;
+    MakeTable(&t, 'T');
+    switch (which) {
+    case 12: {
+        CSS_IdxRec r{};
+        r.pTbl = &t.Tbl;
+        r.hIdxHeap = heap;
+        r.ReqDDLData = how & 1;
+        if (g_vec.pCssGetIdxRec(&g_conn, &r) == 0)
+            for (const CSS_IdxSet* e = r.pIdx; e; e = e->pNext)
+                CheckName(e->IndexName, sizeof e->IndexName);
+        break;
+    }
+    case 13: {
+        CSS_ILCtlRec l{};
+        l.pDBA = &g_alias;
+        l.hListHeap = heap;
+        l.ExclType = how % 8;
+        l.InclType = how >> 4;
+        if (g_vec.pCssGetIdxList(&g_conn, &l) == 0)
+            for (const s_CSSDbmsIndexList* e = l.pIdxList; e; e = e->pNext) {
+                CheckName(e->IndexName, sizeof e->IndexName);
+                if (e->NumCols < 0 || e->NumCols > CSS_MAX_KEY_COLS)
+                    abort();
+            }
+        break;
+    }
+    case 14: {
+        CSS_CheckRec r{};
+        r.pTbl = &t.Tbl;
+        r.hChkHeap = heap;
+        if (g_vec.pCssGetChkData(&g_conn, &r) == 0)
+            for (const CSS_CheckSet* e = r.pChk; e; e = e->pNext)
+                if (e->TextLen < 0 || (e->TextLen > 0 && !e->pText))
+                    abort();
+        break;
+    }
+    case 15: {
+        s_CSS_IntTri tri{};
+        tri.pOwner = "C1";
+        tri.pName = "TRG";
+        tri.DBMSIntId = 7;
+        s_CSS_TrigRec r{};
+        r.pTbl = &t.Tbl;
+        r.hTrgHeap = heap;
+        r.pTri = &tri;
+        r.ReqType = (how & 1) ? 'T' : 'B';
+        if (g_vec.pCssGetTrgData(&g_conn, &r) == 0 && r.ReqType == 'T') {
+            if (!r.pText || r.TextLen < 16 || r.pText[r.TextLen - 1] != '\0')
+                abort();
+            mem->MemFree(r.pText, static_cast<uint32_t>(r.TextLen), 0);
+        }
+        break;
+    }
+    case 16: {
+        s_CSS_SynRec r{};
+        r.pDBA = &g_alias;
+        r.SubType = 'S';
+        std::snprintf(r.Owner, sizeof r.Owner, "C1");
+        std::snprintf(r.Name, sizeof r.Name, "S1");
+        if (g_vec.pCssGetSynData(&g_conn, &r) == 0) {
+            CheckName(r.Owner, sizeof r.Owner);
+            CheckName(r.RefName, sizeof r.RefName);
+            CheckName(r.RefLName, sizeof r.RefLName);
+        }
+        break;
+    }
+    case 17: {
+        s_CSS_ProcRec r{};
+        r.pDBA = &g_alias;
+        r.ReqType = (how & 1) ? 'T' : 'B';
+        r.SubType = "PFOX"[(how >> 1) % 4];
+        std::snprintf(r.Owner, sizeof r.Owner, "C1");
+        std::snprintf(r.Name, sizeof r.Name, "P1");
+        r.DBMSIntId = 9;
+        r.ORAIntBdy = (how & 8) ? -1 : 10;
+        r.TextPLen = how >> 2;
+        r.TextBLen = how;
+        if (g_vec.pCssGetPrcData(&g_conn, &r) == 0 && r.ReqType == 'B')
+            CheckName(r.Name, sizeof r.Name);
+        // a text is handed over whole, or (the body failing) the specification alone
+        for (auto [text, len] : {std::pair{r.pTextP, r.TextPLen}, std::pair{r.pTextB, r.TextBLen}})
+            if (text) {
+                if (strnlen(text, static_cast<size_t>(len)) >= static_cast<size_t>(len))
+                    abort();
+                mem->MemFree(text, static_cast<uint32_t>(len), 0);
+            }
+        break;
+    }
+    case 18: {
+        s_CSS_FLCtlRec l{};
+        l.pDBA = &g_alias;
+        l.hListHeap = heap;
+        l.SubType = 7;
+        l.SelMode = 3;
+        std::snprintf(l.CidName, sizeof l.CidName, "%%");
+        std::snprintf(l.PrcName, sizeof l.PrcName, "%%");
+        if (g_vec.pCssGetPrcList(&g_conn, &l) == 0)
+            for (const s_CSSProcList* e = l.pPrcList; e; e = e->pNext)
+                CheckName(e->ProcName, sizeof e->ProcName);
+        break;
+    }
+    default: {
+        s_CSS_SrvRec s{};
+        s.SrvId = CSS_SRV_DEPENDENCIES;
+        s.pSrvDBA = &g_alias;
+        s.SrvReq.SrvAcqDep.pDepOwner = "C1";
+        s.SrvReq.SrvAcqDep.hMemHeap = heap;
+        if (g_vec.pCssExeDbmsSrv(&g_conn, &s) == 0) {
+            int n = 0;
+            for (const s_CSS_DepEnt* e = s.SrvReq.SrvAcqDep.p1stRec; e; e = e->pNext, ++n)
+                CheckName(e->RefName, sizeof e->RefName);
+            if (n != s.SrvReq.SrvAcqDep.RecCnt)
+                abort();
+        }
+        break;
+    }
+    }
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < 2)
@@ -277,7 +406,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     KQT_HHEAP heap = 0;
     if (mem->MemHeapOpen(&heap, 16, 150) != 0)
         abort();
-    switch (data[0] % 12) {
+    switch (data[0] % 20) {
     case 0: {
         CSS_ObjRec o{};
         o.pDBA = &g_alias;
@@ -338,7 +467,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 9:
     case 10:
     case 11:
-        RunKeysAndSequences(data[0] % 12, heap);
+        RunKeysAndSequences(data[0] % 20, heap);
+        break;
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 16:
+    case 17:
+    case 18:
+    case 19:
+        // index storage records go with a fresh record heap too
+        mem->MemEHeapClose(g_anchor.hRECCache);
+        if (mem->MemEHeapOpen(&g_anchor.hRECCache, 64, 254) != 0)
+            abort();
+        RunObjects(data[0] % 20, data[1], heap);
         break;
     default: {
         FakeTable t;

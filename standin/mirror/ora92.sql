@@ -79,7 +79,11 @@ CREATE TABLE ora_part_base (
     part_type  INTEGER NOT NULL DEFAULT 1,
     key_cnt    INTEGER NOT NULL DEFAULT 1,
     tablespace TEXT NOT NULL DEFAULT 'USERS',
-    spare2     TEXT NOT NULL DEFAULT ''
+    spare2     TEXT NOT NULL DEFAULT '',
+    -- what 9.0.1 and 8.1.5 return in columns of their own
+    sub_part_type INTEGER NOT NULL DEFAULT 0,
+    sub_key_cnt   INTEGER NOT NULL DEFAULT 0,
+    def_sub_cnt   INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE ora_part_key (
     obj_id  INTEGER NOT NULL,
@@ -294,6 +298,30 @@ CREATE TABLE ora_error (
     position INTEGER NOT NULL,
     seq      INTEGER NOT NULL,
     msg      TEXT NOT NULL
+);
+-- Stored routines (type 7 procedure, 8 function, 9 package, 11 package
+-- body, the body under its package's name) with their source text as the
+-- catalog keeps it, without "create ", and dependencies among objects
+-- (req_* the object required, ref_* the object that refers to it, as
+-- catalog services' graph takes them; Oracle type numbers; dep_mode the
+-- catalog's mode), returned in seq order, the side of the creator asked
+-- for marked by 256 on the first row. Test scripts fill them.
+CREATE TABLE ora_source (
+    obj_id INTEGER PRIMARY KEY,
+    uid    INTEGER NOT NULL REFERENCES cat_user,
+    name   TEXT NOT NULL,
+    type   INTEGER NOT NULL CHECK (type IN (7, 8, 9, 11)),
+    text   TEXT NOT NULL DEFAULT ''
+);
+CREATE TABLE ora_depend (
+    seq       INTEGER PRIMARY KEY,
+    req_owner TEXT NOT NULL,
+    req_name  TEXT NOT NULL,
+    req_type  INTEGER NOT NULL,
+    ref_owner TEXT NOT NULL,
+    ref_name  TEXT NOT NULL,
+    ref_type  INTEGER NOT NULL,
+    dep_mode  INTEGER NOT NULL DEFAULT 0
 );
 -- The table spaces: every one a table or an index names, and SYSTEM,
 -- numbered in name order.
@@ -670,45 +698,171 @@ INSERT INTO ora_sig VALUES
 ('CSSCID.CSSGETCIDLIST#', 3, '(:RowsToGet,:CidPatternIn,:CreatorName,:CreatorNum);  END; ',
  'CidPatternIn:V30', 'CreatorName:V30,CreatorNum:I',
  'SELECT name, uid FROM cat_user WHERE name {{EQ1}} ?1 ORDER BY name'),
+('CSSTRIGGER.CSSGETPRCDATA', 4, '(:RowsToGet,:CidName,:PrcName,:ObjectNum,:CidNum,:PrcSize,:Owner,:ProcName);  END;',
+ 'CidName:V30,PrcName:V30', 'ObjectNum:I,CidNum:I,PrcSize:I,Owner:V30,ProcName:V30',
+ 'SELECT s.obj_id, u.uid, length(s.text), u.name, s.name FROM ora_source s JOIN cat_user u ON u.uid = s.uid
+   WHERE s.type = 7 AND u.name = ?1 AND s.name = ?2'),
+('CSSTRIGGER.CSSGETFUNDATA', 4, '(:RowsToGet,:CidName,:FunName,:ObjectNum,:CidNum,:FunSize,:Owner,:FuncName);  END;',
+ 'CidName:V30,FunName:V30', 'ObjectNum:I,CidNum:I,FunSize:I,Owner:V30,FuncName:V30',
+ 'SELECT s.obj_id, u.uid, length(s.text), u.name, s.name FROM ora_source s JOIN cat_user u ON u.uid = s.uid
+   WHERE s.type = 8 AND u.name = ?1 AND s.name = ?2'),
+('CSSTRIGGER.CSSGETPKGDATA', 4,
+ '(:RowsToGet,:CidName,:PkgName,:ObjectNum,:BodyNum,:CidNum,:PkgSize,:BdySize,:Owner,:PkgBName);  END;',
+ 'CidName:V30,PkgName:V30', 'ObjectNum:I,BodyNum:I,CidNum:I,PkgSize:I,BdySize:I,Owner:V30,PkgBName:V30',
+ 'SELECT s.obj_id, COALESCE(b.obj_id, -1), u.uid, length(s.text), COALESCE(length(b.text), 0), u.name, s.name
+    FROM ora_source s JOIN cat_user u ON u.uid = s.uid
+    LEFT JOIN ora_source b ON b.uid = s.uid AND b.name = s.name AND b.type = 11
+   WHERE s.type = 9 AND u.name = ?1 AND s.name = ?2'),
+('CSSTRIGGER.CSSGETPRCTEXT', 3, '(:RowsToGet,:ObjectNumIn,:PrcText1,:PrcText2); END;',
+ 'ObjectNumIn:I', 'PrcText1:V2000,PrcText2:V2000',
+ 'WITH RECURSIVE piece(n) AS (SELECT 0 UNION ALL SELECT n + 1 FROM piece, ora_source s
+                               WHERE s.obj_id = ?1 AND (n + 1) * 4000 < length(s.text))
+  SELECT substr(s.text, n * 4000 + 1, 2000), substr(s.text, n * 4000 + 2001, 2000)
+    FROM piece JOIN ora_source s ON s.obj_id = ?1 ORDER BY n'),
+('CSSTRIGGER.CSSGETPRCLIST#', 3,
+ '(:RowsToGet,:CidPattern,:PrcPattern,:TypVar1,:TypVar2,:TypVar3,:CreatorName,:ProcedureName,:SubType);  END;',
+ 'CidPattern:V30,PrcPattern:V30,TypVar1:I,TypVar2:I,TypVar3:I', 'CreatorName:V30,ProcedureName:V30,SubType:C1',
+ 'SELECT u.name, s.name, CASE s.type WHEN 7 THEN ''P'' WHEN 8 THEN ''F'' ELSE ''O'' END
+    FROM ora_source s JOIN cat_user u ON u.uid = s.uid
+   WHERE s.type IN (?3, ?4, ?5) AND u.name {{EQ1}} ?1 AND s.name {{EQ2}} ?2 ORDER BY u.name, s.name'),
+('CSSEXECUTE.CSSGETDEPENDS', 3,
+ '(:RowsToGet,:CreatorNum,:CreatorName,:ReqCNum,:RefCNum,:ReqOType,:RefOType,:DepMode,:ReqCName,:ReqOName,:RefCName,:RefOName);  END; ',
+ 'CreatorNum:I,CreatorName:V30',
+ 'ReqCNum:I,RefCNum:I,ReqOType:I,RefOType:I,DepMode:I,ReqCName:V30,ReqOName:V30,RefCName:V30,RefOName:V30',
+ 'SELECT COALESCE(qu.uid, 0), COALESCE(fu.uid, 0),
+         d.req_type + CASE WHEN d.rn = 1 AND d.req_owner = ?2 THEN 256 ELSE 0 END,
+         d.ref_type + CASE WHEN d.rn = 1 AND d.req_owner <> ?2 THEN 256 ELSE 0 END,
+         d.dep_mode, d.req_owner, d.req_name, d.ref_owner, d.ref_name
+    FROM (SELECT *, row_number() OVER (ORDER BY seq) AS rn FROM ora_depend WHERE req_owner = ?2 OR ref_owner = ?2) d
+    LEFT JOIN cat_user qu ON qu.name = d.req_owner LEFT JOIN cat_user fu ON fu.name = d.ref_owner
+   ORDER BY d.rn'),
+('CSSEXECUTE.CSSGETSYNS', 3,
+ '(:RowsToGet,:CreatorNum,:CreatorName,:ReqCNum,:RefCNum,:ReqOType,:RefOType,:DepMode,:ReqCName,:ReqOName,:RefCName,:RefOName);  END; ',
+ 'CreatorNum:I,CreatorName:V30',
+ 'ReqCNum:I,RefCNum:I,ReqOType:I,RefOType:I,DepMode:I,ReqCName:V30,ReqOName:V30,RefCName:V30,RefOName:V30',
+ 'SELECT s.uid, COALESCE(ru.uid, 0), 5 + CASE WHEN s.rn = 1 THEN 256 ELSE 0 END, 0, 0, u.name, s.name,
+         s.ref_owner, s.ref_name
+    FROM (SELECT *, row_number() OVER (ORDER BY name) AS rn FROM ora_synonym
+           WHERE uid = (SELECT uid FROM cat_user WHERE name = ?2)) s
+    JOIN cat_user u ON u.uid = s.uid LEFT JOIN cat_user ru ON ru.name = s.ref_owner
+   ORDER BY s.rn'),
 ('CSSTABLE.CSSGETSUBTEMPLATELIST', 3, '(:RowsToGet,:ObjectNumIn,:TSName,:Name,:HiBndVal);  END; ',
  'ObjectNumIn:I', 'TSName:V30,Name:V30,HiBndVal:V1024',
  'SELECT tablespace, name, hibound FROM ora_subtemplate WHERE obj_id = ?1 ORDER BY seq');
 
+-- The releases the procedures are installed for, with their package
+-- prefixes, and the procedures a release has in a form of its own: its
+-- text after the name (null: the release has no such procedure), its
+-- result columns (null: those of 9.2.0) and what it selects from the 9.2.0
+-- row, whose columns are named as 9.2.0 returns them (null: the release's
+-- result columns by name).
+CREATE TEMP TABLE ora_rel (release INTEGER, prefix TEXT);
+INSERT INTO ora_rel VALUES (36, 'VADU92Z0100_'), (11, 'KQTO9IV0103_'), (10, 'VUDA8RU0103_');
+CREATE TEMP TABLE ora_var (release INTEGER, name TEXT, tail TEXT, outs TEXT, sel TEXT);
+INSERT INTO ora_var
+WITH r(release) AS (VALUES (11), (10))
+SELECT r.release, v.* FROM r, (VALUES
+ ('CSSTABLE.CSSDDLTBLPARTBASE',
+  '(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PartType,:SubPartType,:SubPartKeyCols,:DefSubPartCnt,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName);  END; ',
+  'PartCnt:I,PartKeyCnt:I,PartType:I,SubPartType:I,SubPartKeyCols:I,DefSubPartCnt:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,LogFlag:C1,BPool:C1,TSName:V30',
+  '"PartCnt", "PartKeyCnt", "PartType", x.sub_part_type, x.sub_key_cnt, x.def_sub_cnt, "PctgFree", "PctgUsed", "InitTran", "MaxTran", "InitExt", "NextExt", "MinExt", "MaxExt", "PctIncr", "Lists", "Groups", "TsBlkSize", "LogFlag", "BPool", "TSName" FROM b, ora_part_base x WHERE x.obj_id = ?1'),
+ ('CSSTABLE.CSSDDLTBLPARTSLOT',
+  '(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartName,:TSName,:HiBndVal);  END; ',
+  'PartObjNum:I,PartNum:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,HiBndLen:I,LogFlag:C1,BPool:C1,PartName:V30,TSName:V30,HiBndVal:V1024',
+  NULL),
+ ('CSSTABLE.CSSDDLTBLCOMPARTSLOT',
+  '(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartName,:TSName,:HiBndVal,:SubPartCnt);  END; ',
+  'PartObjNum:I,PartNum:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,HiBndLen:I,LogFlag:C1,BPool:C1,PartName:V30,TSName:V30,HiBndVal:V1024,SubPartCnt:I',
+  NULL),
+ ('CSSTABLE.CSSDDLTBLSUBPARTSLOT',
+  '(:RowsToGet,:ObjectNumIn,:SubPartObjNum,:SubPartNum,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:PartName,:TSName);  END; ',
+  'SubPartObjNum:I,SubPartNum:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,LogFlag:C1,BPool:C1,PartName:V30,TSName:V30',
+  NULL),
+ ('CSSTABLE.CSSTBLLOBBASE',
+  '(:RowsToGet,:ObjectNumIn,:LobCol,:LobObj,:LobIdx,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:InitTran,:MaxTran,:IInitExt,:INextExt,:IMinExt,:IMaxExt,:IPctIncr,:ILists,:IGroups,:ITsBlkSize,:RowStg,:LobFlags,:SegBPool,:IdxLog,:IdxBPool,:SegSysName,:IdxSysName,:SegName,:SegTSName,:IdxName,:IdxTSName);  END; ',
+  'LobCol:I,LobObj:I,LobIdx:I,LobChunk:I,PctVers:I,SInitExt:I,SNextExt:I,SMinExt:I,SMaxExt:I,SPctIncr:I,SLists:I,SGroups:I,STsBlkSize:I,InitTran:I,MaxTran:I,IInitExt:I,INextExt:I,IMinExt:I,IMaxExt:I,IPctIncr:I,ILists:I,IGroups:I,ITsBlkSize:I,RowStg:C1,LobFlags:I,SegBPool:C1,IdxLog:C1,IdxBPool:C1,SegSysName:C1,IdxSysName:C1,SegName:V30,SegTSName:V30,IdxName:V30,IdxTSName:V30',
+  NULL),
+ ('CSSTABLE.CSSGETSUBTEMPLATELIST', NULL, NULL, NULL)) AS v
+UNION ALL
+SELECT r.release, 'CSSTABLE.CSSDDLOBJECT',
+  '(:RowsToGet,:ObjectNumIn,:PctgFree,:PctUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:Parallel,:Instances,:CacheStat,:ClsObjId,:SpcObjId,:TblFlag,:ObjFlag,:ChkCount,:TableSpaceName, :ClsIotName)' ||
+      CASE r.release WHEN 11 THEN '; END; ' ELSE ';  END; ' END,
+  'PctgFree:I,PctUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,Parallel:I,Instances:I,CacheStat:I,ClsObjId:I,SpcObjId:I,TblFlag:I,ObjFlag:I,ChkCount:I,TableSpaceName:V30,ClsIotName:V30',
+  NULL FROM r
+UNION ALL
+SELECT 10, v.* FROM (VALUES
+ ('CSSCHECK.CSSGETSUPPL', NULL, NULL, NULL),
+ ('CSSINDEX.CSSGETBMJCNT', NULL, NULL, NULL),
+ ('CSSINDEX.CSSGETBMJIDX', NULL, NULL, NULL),
+ ('CSSINDEX.CSSGETBMJCOL', NULL, NULL, NULL),
+ ('CSSTABLE.CSSTBLIOTBASE',
+  '(:RowsToGet,:ObjectNumIn,:PctgFree,:PctGThres,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:InclCol,:LogFlag,:BPool,:TSName);  END; ',
+  'PctgFree:I,PctgThres:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,InclCol:I,LogFlag:C1,BPool:C1,TSName:V30',
+  NULL),
+ ('CSSCOLUMN.CSSEXPCOLUMN', '(:RowsToGet,:ObjectNumIn,:ColNum,:DefValue);  END; ', 'ColNum:I,DefValue:V2000',
+  '"ColNum", "DefValue1" FROM b'),
+ ('CSSINDEX.CSSINDEXLIST#',
+  '(:RowsToGet,:IdxCid,:IdxTable,:IdxDef, :IdxName,:IdxProp,:ColProp,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ',
+  NULL, NULL)) AS v;
+
 -- Each signature once per digit where its name has one.
 CREATE TEMP TABLE ora_proc AS
 WITH digit(n) AS (VALUES (0), (1), (2), (3), (4), (5), (6), (7))
-SELECT replace(s.name, '#', d.n) AS name, s.kind, s.tail, s.ins, s.outs,
+SELECT s.name AS sig, replace(s.name, '#', d.n) AS name, s.kind, s.tail, s.ins, s.outs,
        replace(replace(replace(s.body, '{{EQ1}}', CASE WHEN d.n & 1 THEN 'LIKE' ELSE '=' END),
                '{{EQ2}}', CASE WHEN d.n & 2 THEN 'LIKE' ELSE '=' END),
                '{{EQ3}}', CASE WHEN d.n & 4 THEN 'LIKE' ELSE '=' END) AS body
   FROM ora_sig s JOIN digit d
     ON d.n = 0 OR (instr(s.name, '#') > 0 AND (d.n < 4 OR instr(s.body, '{{EQ3}}') > 0));
 
+-- A result list's column names, quoted, in order ("A:I,B:V30" -> "A", "B").
+CREATE TEMP TABLE ora_names AS
+WITH RECURSIVE split(list, seq, item, rest) AS (
+    SELECT outs, 0, '', outs || ',' FROM (SELECT outs FROM ora_sig UNION SELECT outs FROM ora_var WHERE outs IS NOT NULL)
+    UNION ALL
+    SELECT list, seq + 1, substr(rest, 1, instr(rest, ',') - 1), substr(rest, instr(rest, ',') + 1) FROM split WHERE rest <> ''
+)
+SELECT list, group_concat('"' || substr(item, 1, instr(item, ':') - 1) || '"', ', ') AS q
+  FROM (SELECT * FROM split WHERE seq > 0 ORDER BY list, seq) GROUP BY list;
+
+-- Each release's procedures: 9.2.0's, or the release's own form, whose
+-- body selects from the 9.2.0 row.
+CREATE TEMP TABLE ora_rproc AS
+SELECT r.release,
+       r.prefix || substr(p.name, 1, instr(p.name, '.')) || 'VUDO0100_' || substr(p.name, instr(p.name, '.') + 1) AS name,
+       p.kind,
+       'BEGIN{{OWNER:31}}.' || r.prefix || substr(p.name, 1, instr(p.name, '.')) || 'VUDO0100_' ||
+           substr(p.name, instr(p.name, '.') + 1) || COALESCE(v.tail, p.tail) AS text,
+       p.ins, COALESCE(v.outs, p.outs) AS outs,
+       CASE WHEN v.outs IS NULL THEN p.body
+            ELSE 'WITH b(' || (SELECT q FROM ora_names WHERE list = p.outs) || ') AS (' || p.body || ') SELECT ' ||
+                 COALESCE(v.sel, (SELECT q FROM ora_names WHERE list = v.outs) || ' FROM b') END AS body
+  FROM ora_rel r CROSS JOIN ora_proc p LEFT JOIN ora_var v ON v.release = r.release AND v.name = p.sig
+ WHERE v.release IS NULL OR v.tail IS NOT NULL;
+
 INSERT INTO proc (family, release, name, kind, text, body)
-SELECT 'O', 36, 'VADU92Z0100_' || substr(name, 1, instr(name, '.')) || 'VUDO0100_' || substr(name, instr(name, '.') + 1),
-       kind,
-       'BEGIN{{OWNER:31}}.VADU92Z0100_' || substr(name, 1, instr(name, '.')) || 'VUDO0100_' ||
-           substr(name, instr(name, '.') + 1) || tail,
-       body
-  FROM ora_proc;
+SELECT 'O', release, name, kind, text, body FROM ora_rproc;
 
 -- The parameters and result columns, split from their lists; named as
 -- the driver binds them, with their colon.
-WITH RECURSIVE split(name, dir, seq, item, rest) AS (
-    SELECT name, 'I', 0, '', ins || ',' FROM ora_proc WHERE ins <> ''
+WITH RECURSIVE split(release, name, dir, seq, item, rest) AS (
+    SELECT release, name, 'I', 0, '', ins || ',' FROM ora_rproc WHERE ins <> ''
     UNION ALL
-    SELECT name, 'O', 0, '', outs || ',' FROM ora_proc
+    SELECT release, name, 'O', 0, '', outs || ',' FROM ora_rproc
     UNION ALL
-    SELECT name, dir, seq + 1, substr(rest, 1, instr(rest, ',') - 1), substr(rest, instr(rest, ',') + 1)
+    SELECT release, name, dir, seq + 1, substr(rest, 1, instr(rest, ',') - 1), substr(rest, instr(rest, ',') + 1)
       FROM split WHERE rest <> ''
 )
 INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
-SELECT 'O', 36, 'VADU92Z0100_' || substr(name, 1, instr(name, '.')) || 'VUDO0100_' || substr(name, instr(name, '.') + 1),
-       dir, seq, ':' || substr(item, 1, instr(item, ':') - 1),
+SELECT 'O', release, name, dir, seq, ':' || substr(item, 1, instr(item, ':') - 1),
        CASE substr(item, instr(item, ':') + 1, 1) WHEN 'I' THEN 22 WHEN 'S' THEN 21 WHEN 'C' THEN 1 ELSE 3 END,
        CASE substr(item, instr(item, ':') + 1, 1) WHEN 'I' THEN 4 WHEN 'S' THEN 2
             ELSE CAST(substr(item, instr(item, ':') + 2) AS INTEGER) END
   FROM split WHERE seq > 0;
 
+DROP TABLE ora_rel;
+DROP TABLE ora_var;
+DROP TABLE ora_names;
+DROP TABLE ora_rproc;
 DROP TABLE ora_sig;
 DROP TABLE ora_proc;

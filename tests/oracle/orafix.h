@@ -180,10 +180,65 @@ protected:
     CliRun MirrorThroughHost(const std::string& home)
     {
         const std::string out = home_ + "/cli-ora.sqlite";
-        CliRun r = RunVym(home, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
+        const std::string rel = ReleaseName();
+        CliRun r = RunVym(home, "fixture mirror --dbms oracle --release " + rel + " '" + src_ + "' '" + out + "'");
         if (r.Exit != 0)
             return r;
-        return RunVym(home, "alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
+        return RunVym(home, "alias add SHOP --dbms oracle --release " + rel + " --fixture '" + out + "'");
+    }
+    // A catalog procedure as this release names it: its package prefix and
+    // "PKG.VUDO0100_NAME".
+    std::string Prc(const std::string& call) { return Rel().Prefix + call; }
+    // The release's name ("9.2.0") for the host program's options.
+    std::string ReleaseName() { return Rel().Name; }
+    struct RelText {
+        int DllVer;
+        const char* Name;
+        const char* Prefix;
+        const char* Tag;
+    };
+    RelText Rel()
+    {
+        static const RelText kRels[] = {{36, "9.2.0", "VADU92Z0100_", "CSSORAV09200"},
+                                        {11, "9.0.1", "KQTO9IV0103_", "CSSORAV09010"},
+                                        {10, "8.1.5", "VUDA8RU0103_", "CSSORAV08150"}};
+        for (const RelText& r : kRels)
+            if (r.DllVer == Release())
+                return r;
+        return kRels[0];
+    }
+    // The cached table of `name` (its columns as the mirror has them) and a
+    // request for its detail, classified by GTbl as catalog services does.
+    CSS_TblRec ExtRequest(const char* name, const std::vector<const char*>& columns, char aux = 'Y')
+    {
+        CSS_TblRec g = TblRec("SHOP", name);
+        EXPECT_EQ(vec->pCssGetTblRec(conn, &g), 0) << td->Edata.Token1;
+        cols.assign(CssColBlockBytes(static_cast<int>(columns.size()), false), 0);
+        auto* a = reinterpret_cast<s_CSS_IntColArray*>(cols.data());
+        a->NumCols = static_cast<int16_t>(columns.size());
+        for (size_t i = 0; i < columns.size(); ++i)
+            a->Col[i].pColName = columns[i];
+        cid.pCIDName = "SHOP";
+        tbl = s_CSS_IntTbl{};
+        tbl.pDBAlias = &dba;
+        tbl.pCID = &cid;
+        tbl.pTblName = name;
+        tbl.Type = 'T';
+        tbl.DBMSIntID = g.DBMSIntID;
+        tbl.pCols = a;
+        tbl.DBMSAuxData = g.TblAux;
+        iobj = s_CSS_IntObj{};
+        iobj.pDBAlias = &dba;
+        iobj.pCID = &cid;
+        iobj.pTbl = &tbl;
+        iobj.Type = 'T';
+        CSS_TblRec r{};
+        r.pObj = &iobj;
+        r.DBMSIntID = g.DBMSIntID;
+        r.GetDBMSAux = aux;
+        r.TblAux = g.TblAux;
+        vymprocs::Reset();
+        return r;
     }
     // A text block the test frees at its end, with its size as the driver gave it.
     void Keep(void* text, int32_t size) { texts_.push_back({text, static_cast<uint32_t>(size)}); }
@@ -199,6 +254,10 @@ protected:
     s_CSS_IntCID cid{};
     CSS_ObjRec obj{};
     std::string src_, fixture_, owner_;
+    // The cached table and object of an ExtRequest, with its column block.
+    std::vector<char> cols;
+    s_CSS_IntTbl tbl{};
+    s_CSS_IntObj iobj{};
     std::vector<std::pair<void*, uint32_t>> texts_;
 };
 

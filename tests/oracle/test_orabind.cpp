@@ -119,14 +119,14 @@ TEST_F(OraBindTest, AFailedStorageRequestLeavesEveryMemberNull)
     EXPECT_EQ(SetMembers(), 73);
 }
 
-TEST_F(OraBindTest, MembersOfLaterWorkAnswerSevenThousandFiveNamingThemselves)
+TEST_F(OraBindTest, MembersWithNothingToDoTraceAndAnswerZero)
 {
-    s_CSS_SrvRec dep{};
-    EXPECT_EQ(vec->pCssExeDbmsSrv(conn, &dep), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200ESrv");
-    s_CSS_FLCtlRec fl{};
-    EXPECT_EQ(vec->pCssGetPrcList(conn, &fl), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(td->Edata.Token1, "CSSORAV09200FLst");
+    // a service other than the dependencies: nothing asked, nothing done
+    s_CSS_SrvRec srv{};
+    srv.SrvId = 1;
+    EXPECT_EQ(vec->pCssExeDbmsSrv(conn, &srv), 0);
+    EXPECT_EQ(vec->pCssIntUDTProc(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(vec->pCssDdlUDTProc(nullptr, nullptr, 0), 0);
     EXPECT_EQ(Count("open"), 0);
 }
 

@@ -70,8 +70,8 @@ TEST_P(OraCssTest, TheDataDefinitionDataReadsTheStorageDetailOnce)
     ASSERT_EQ(css->pCSSTblAttr(&def, &req, &attr), 0) << td->Edata.Token1;
     EXPECT_EQ(attr.RowCount, 12);
     std::vector<std::string> opens = Opens();
-    EXPECT_NE(std::find(opens.begin(), opens.end(), "VADU92Z0100_CSSTABLE.VUDO0100_CSSDDLTBLPARTSLOT"), opens.end());
-    EXPECT_NE(std::find(opens.begin(), opens.end(), "VADU92Z0100_CSSTABLE.VUDO0100_CSSTBLLOBBASE"), opens.end());
+    EXPECT_NE(std::find(opens.begin(), opens.end(), Prc("CSSTABLE.VUDO0100_CSSDDLTBLPARTSLOT")), opens.end());
+    EXPECT_NE(std::find(opens.begin(), opens.end(), Prc("CSSTABLE.VUDO0100_CSSTBLLOBBASE")), opens.end());
     vymprocs::Reset();
     ASSERT_EQ(css->pCSSTblAttr(&def, &req, &attr), 0) << td->Edata.Token1;
     EXPECT_EQ(Count("open"), 0);
@@ -145,7 +145,7 @@ TEST_P(OraCssTest, AFaultReadingDefaultsCachesNothing)
     ASSERT_EQ(RunSql(fixture_, "UPDATE cat_column SET default_text = '0' WHERE name = 'ID';"), "");
     RDB_TblDef def{};
     ASSERT_EQ(css->pCSSGetTblHandle("ORA", "SHOP", "CUSTOMER", &def), 0) << td->Edata.Token1;
-    vymprocs::InjectFault({"VADU92Z0100_CSSCOLUMN.VUDO0100_CSSNNMCOLUMN", 1, vymprocs::At::Fetch, 1, 7500});
+    vymprocs::InjectFault({Prc("CSSCOLUMN.VUDO0100_CSSNNMCOLUMN"), 1, vymprocs::At::Fetch, 1, 7500});
     s_CSSColAttrReq req{};
     req.GetDefaultValue = 1;
     s_CSSColAttr* attr = nullptr;
@@ -203,7 +203,7 @@ TEST_P(OraCssTest, ForeignKeysThroughCatalogServices)
     FreeRtn(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, OraCssTest, ::testing::Values(36),
+INSTANTIATE_TEST_SUITE_P(Releases, OraCssTest, ::testing::Values(36, 11, 10),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
 // The road: a SQLite schema mirrored as an Oracle catalog, an alias on it,

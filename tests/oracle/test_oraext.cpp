@@ -44,39 +44,6 @@ INSERT INTO ora_part (part_obj, obj_id, part_no, name, hibound) SELECT 1101, obj
 INSERT INTO ora_subpart (subpart_obj, part_obj, subpart_no, name) VALUES (1201, 1101, 1, 'SYS_SUBP1'), (1202, 1101, 2, 'S2');
 )";
     }
-    // The cached table of `name` (its columns as the mirror has them) and a
-    // request for its detail, classified by GTbl as catalog services does.
-    CSS_TblRec Request(const char* name, const std::vector<const char*>& columns, char aux = 'Y')
-    {
-        CSS_TblRec g = TblRec("SHOP", name);
-        EXPECT_EQ(vec->pCssGetTblRec(conn, &g), 0) << td->Edata.Token1;
-        cols.assign(CssColBlockBytes(static_cast<int>(columns.size()), false), 0);
-        auto* a = reinterpret_cast<s_CSS_IntColArray*>(cols.data());
-        a->NumCols = static_cast<int16_t>(columns.size());
-        for (size_t i = 0; i < columns.size(); ++i)
-            a->Col[i].pColName = columns[i];
-        cid.pCIDName = "SHOP";
-        tbl = s_CSS_IntTbl{};
-        tbl.pDBAlias = &dba;
-        tbl.pCID = &cid;
-        tbl.pTblName = name;
-        tbl.Type = 'T';
-        tbl.DBMSIntID = g.DBMSIntID;
-        tbl.pCols = a;
-        tbl.DBMSAuxData = g.TblAux;
-        iobj = s_CSS_IntObj{};
-        iobj.pDBAlias = &dba;
-        iobj.pCID = &cid;
-        iobj.pTbl = &tbl;
-        iobj.Type = 'T';
-        CSS_TblRec r{};
-        r.pObj = &iobj;
-        r.DBMSIntID = g.DBMSIntID;
-        r.GetDBMSAux = aux;
-        r.TblAux = g.TblAux;
-        vymprocs::Reset();
-        return r;
-    }
     static std::vector<std::string> Short(const std::vector<std::string>& procs)
     {
         std::vector<std::string> out;
@@ -84,16 +51,13 @@ INSERT INTO ora_subpart (subpart_obj, part_obj, subpart_no, name) VALUES (1201, 
             out.push_back(p.substr(p.rfind("VUDO0100_") + 9));
         return out;
     }
-    std::vector<char> cols;
-    s_CSS_IntTbl tbl{};
-    s_CSS_IntObj iobj{};
 };
 
 const std::vector<const char*> kOrderCols = {"ONO", "CUST", "PLACED", "BODY"};
 
 TEST_F(OraExtTest, WithoutTheOraclePartOneCallGivesTheCounts)
 {
-    CSS_TblRec r = Request("ORDERS", kOrderCols, 'N');
+    CSS_TblRec r = ExtRequest("ORDERS", kOrderCols, 'N');
     ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1 << " " << td->Edata.ErrMsg;
     EXPECT_EQ(Short(Opens()), (std::vector<std::string>{"CSSEXPOBJECT"}));
     EXPECT_EQ(r.RowCount, 12);
@@ -105,7 +69,7 @@ TEST_F(OraExtTest, WithoutTheOraclePartOneCallGivesTheCounts)
 
 TEST_F(OraExtTest, APartitionedTableWithPartitionLobsIsReadInItsOrder)
 {
-    CSS_TblRec r = Request("ORDERS", kOrderCols);
+    CSS_TblRec r = ExtRequest("ORDERS", kOrderCols);
     ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1 << " " << td->Edata.ErrMsg;
     EXPECT_EQ(Short(Opens()),
               (std::vector<std::string>{"CSSEXPOBJECT", "CSSDDLOBJECT", "CSSGETSUPPL", "CSSDDLTBLPARTBASE",
@@ -173,7 +137,7 @@ TEST_F(OraExtTest, APartitionedTableWithPartitionLobsIsReadInItsOrder)
 
 TEST_F(OraExtTest, SpareTwoMakesACompositeTableWithSubPartitions)
 {
-    CSS_TblRec r = Request("CUSTOMER", {"ID", "NAME", "NOTE"});
+    CSS_TblRec r = ExtRequest("CUSTOMER", {"ID", "NAME", "NOTE"});
     ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1 << " " << td->Edata.ErrMsg;
     EXPECT_EQ(Short(Opens()),
               (std::vector<std::string>{"CSSEXPOBJECT", "CSSDDLOBJECT", "CSSGETSUPPL", "CSSDDLTBLPARTBASE",
@@ -201,7 +165,7 @@ TEST_F(OraExtTest, SpareTwoMakesACompositeTableWithSubPartitions)
 
 TEST_F(OraExtTest, AFetchFaultMidLoopClosesTheCursorAndCachesNothing)
 {
-    CSS_TblRec r = Request("ORDERS", kOrderCols);
+    CSS_TblRec r = ExtRequest("ORDERS", kOrderCols);
     const s_CSS_IntAuxTbl before = tbl.DBMSAuxData;
     r.TblAux = before;
     tbl.TChkActv = 0;
@@ -246,7 +210,7 @@ TEST_F(OraExtTest, CountsBeyondTheTablesColumnsAreCappedAtThem)
     // room for the table's columns only; the rows past it are skipped.
     ASSERT_EQ(RunSql(fixture_, "UPDATE ora_part_base SET key_cnt = 2000000000; "
                                "UPDATE ora_suppl SET col_id = 2000000000 WHERE defer_init = 'A';"), "");
-    CSS_TblRec r = Request("ORDERS", kOrderCols);
+    CSS_TblRec r = ExtRequest("ORDERS", kOrderCols);
     ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
     const s_AuxOra92* a = OraAux(&r.TblAux);
     ASSERT_NE(a->pPartBase, nullptr);
@@ -304,10 +268,10 @@ TEST_F(OraExtTest, EveryCallTextIsTheGoldenOne)
             EXPECT_EQ(e.text, Block("KQTCAT", "VADU92Z0100_" + g->second)) << proc;
         }
     };
-    CSS_TblRec r = Request("ORDERS", kOrderCols);
+    CSS_TblRec r = ExtRequest("ORDERS", kOrderCols);
     ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0);
     check();
-    r = Request("CUSTOMER", {"ID", "NAME", "NOTE"});
+    r = ExtRequest("CUSTOMER", {"ID", "NAME", "NOTE"});
     ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0);
     check();
     EXPECT_EQ(seen.size(), kGolden.size());

@@ -588,7 +588,7 @@ TEST_P(OraIdxCssTest, TheKeysIndexWhenTheKeyIsReadFirst)
 
 TEST_P(OraIdxCssTest, AFetchFaultCachesNothingAndTheListOfTheDatabase)
 {
-    vymprocs::InjectFault({kGetIndex, 1, vymprocs::At::Fetch, 1, 7500});
+    vymprocs::InjectFault({Prc("CSSINDEX.VUDO0100_CSSGETINDEX"), 1, vymprocs::At::Fetch, 1, 7500});
     int16_t rc = 0;
     Indexes(false, &rc);
     EXPECT_NE(rc, 0);
@@ -610,7 +610,7 @@ TEST_P(OraIdxCssTest, AFetchFaultCachesNothingAndTheListOfTheDatabase)
         rdb->RDBFreeMem(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, OraIdxCssTest, ::testing::Values(36),
+INSTANTIATE_TEST_SUITE_P(Releases, OraIdxCssTest, ::testing::Values(36, 11, 10),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
 }  // namespace

@@ -13,8 +13,8 @@
 // texts, csscr92e table storage detail, csscr92c columns, csscr92b the
 // table's data definition, csscr92i indexes and the index list, csscr92j
 // index storage, csscr92k checks, csscr92m table spaces, signature, name
-// space and compile errors, csscr92g triggers, csscr92a synonyms,
-// csscr92s creators (csscr92q sequences, csscr92p keys, csscr92r
+// space and compile errors, csscr92g triggers and routines, csscr92a
+// synonyms, csscr92s creators and dependencies (csscr92q sequences, csscr92p keys, csscr92r
 // relationships).
 #pragma once
 
@@ -82,6 +82,7 @@ enum OraProcId : int {
     PrcIdxPartKeys, PrcIdxPartSlot, PrcIdxComPartSlot, PrcIdxSubPartSlot,
     PrcGetCheck, PrcExpCheck, PrcGetTblSpc, PrcSpcList, PrcSignature, PrcNameSpace, PrcErrMsg,
     PrcGetTrigger, PrcTrgText, PrcGetSynData, PrcSynList, PrcCidList,
+    PrcGetPrcData, PrcGetFunData, PrcGetPkgData, PrcPrcText, PrcPrcList, PrcGetDepends, PrcGetSyns,
     OraNumProcs,
 };
 
@@ -110,10 +111,23 @@ struct OraRelease {
     const OraListDef* Lists;   // OraNumLists rows; RowTable null: not bound
     const OraProc* Procs;      // OraNumProcs rows
     bool HasSuppl;             // supplemental log groups
-    bool HasTemplates;         // sub-partition templates in the table's DDL
+    bool HasTemplates;         // sub-partition templates in the table's DDL (read through a connection)
+    bool Has92Parts;           // 9.2.0 partition forms: compression, sub-partition bounds, Spare2
+    bool HasBmj;               // bitmap join indexes
+    bool Has9Types;            // datetime and interval columns (their length rule)
+    bool TwoPieceDefault;      // defaults in two pieces of 2000
+    bool Explicit;             // a unique constraint named apart from its index keeps its name
+    bool ListParts;            // list partitioning in data definition objects ('L')
+    bool SinkChecked;          // a table space or cluster name that cannot be sunk fails ETbl (7058)
+    int32_t LobMask;           // LobFlags masked before the caching table (0: as they come)
+    bool IotMapping;           // an index-organised base keeps its mapping flag
+    bool CloseChecked;         // CNSp and GErr: a failing close is the result; none found 7021 quietly
+    bool Texts8i;              // 8.1.5's own trace and insert texts
 };
 // The release this library is built for.
 const OraRelease& OraRel();
+// Whether its members write 8.1.5's own trace and insert texts.
+inline bool Ora8iTexts() { return OraRel().Texts8i; }
 // The rows of the traits table (9.2.0 first).
 const std::vector<OraRelease>& OraReleases();
 
@@ -285,6 +299,19 @@ void OraDdlStorage(D* d, const s_OraStorage& s)
     d->FreeGrp = s.FreeLGrp;
 }
 
+// The fields a partition or sub-partition slot of a data definition part
+// takes from its cached slot alike (tables and indexes): storage, table
+// space, logging, buffer pool and whether the database named it.
+template <class D, class S>
+void OraDdlSlot(D* d, const S* s)
+{
+    OraDdlStorage(d, s->Stg);
+    d->pTSName = s->pTSName;
+    d->Logging = s->Logging;
+    d->BufPool = s->BufPool;
+    d->SysName = s->SysName;
+}
+
 // The Oracle part of a column element and of a cached column's auxiliary record.
 struct s_Ora9i_ColRec {
     int32_t ClsKeySeq;
@@ -380,13 +407,32 @@ inline s_Ora9i_Idx* OraIdx(s_CSSIntIdx* x) { return reinterpret_cast<s_Ora9i_Idx
 // 64-bit extent sizes in bytes from blocks.
 inline int64_t OraBytes(int32_t blocks, int32_t blkSize) { return static_cast<int64_t>(blocks) * blkSize; }
 
+// Where each column of a 9.2.0 row table stands in release `r`'s row table
+// of the same list (matched by name), -1 where the release has no such
+// column. The members name columns by their 9.2.0 positions; a column the
+// release lacks reads as zero or empty and is never written.
+const std::vector<int>& OraColMap(const OraRelease& r, OraList l);
+// The position of the column `name` (with its colon) in release `r`'s row
+// table of list `l`; -1 when it has none.
+int OraColAt(const OraRelease& r, OraList l, const char* name);
+
 // ---- records of one call --------------------------------------------------------------
-// A record laid out by its column list, zero-filled.
+// A record laid out by its column list, zero-filled; columns addressed by
+// their 9.2.0 positions (OraColMap), or by name with Named.
 struct OraRec {
     const RDB_ColList* L = nullptr;
+    const std::vector<int>* M = nullptr;
+    OraList Id = OraNoList;
     std::vector<char> B;
     OraRec() = default;
     explicit OraRec(OraList l);
+    // The release's position of 9.2.0 column `col`; -1 when it has none.
+    int At(int col) const { return M && col >= 0 && col < static_cast<int>(M->size()) ? (*M)[col] : -1; }
+    bool Has(int col) const { return At(col) >= 0; }
+    // The integer and the text of the release's column `name` (the columns
+    // 9.2.0 has not); 0 or empty when the release has none either.
+    int32_t IntOf(const char* name) const;
+    std::string_view VarOf(const char* name) const;
     void Clear() { std::fill(B.begin(), B.end(), 0); }
     int32_t Len() const { return static_cast<int32_t>(B.size()); }
     int32_t Int(int col) const;
@@ -414,6 +460,7 @@ struct OraCall {
     const char* Owner = nullptr;   // the alias's procedure owner
     bool OwnerChecked = false;
     int16_t NotFoundRc = CSSERR_CACHENOTFND;
+    const char* ExitText = "Success";   // the success exit's trace text
 
     OraCall(char module, const char* member, const char* title, s_RDBConnCB* conn);
     ENV_ThrdDesc* Td() const { return Fr.Td(); }
@@ -439,6 +486,8 @@ public:
     // 0 a row in the output record, 7501 no more rows, else the service's code.
     int16_t Fetch();
     void Close();
+    // What the last close of an open cursor answered.
+    int16_t CloseRc() const { return closeRc_; }
 
 private:
     OraCall& c_;
@@ -446,6 +495,7 @@ private:
     OraRec* out_ = nullptr;
     uint32_t cur_ = 0;
     bool open_ = false;
+    int16_t closeRc_ = 0;
 };
 // A one-row call: open, one fetch, close. 0, 7501 or the service's code.
 int16_t OraOneRow(OraCall& c, OraProcId p, const OraRec* in, OraRec* out);
@@ -456,6 +506,18 @@ int16_t OraSuccess(OraCall& c, int32_t line);
 int16_t OraFail(OraCall& c, int16_t rc, int32_t line);
 // Not found (7071): the text formatted into WorkBuff and Token1.
 int16_t OraNotFound(OraCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// `ext` and the formatted text set as ExtCode and Token1 (nothing moved to
+// AuxCode), then the failure exit with `rc`.
+int16_t OraFailExt(OraCall& c, int16_t ext, int16_t rc, int32_t line, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
+// The success exit with its own trace text in place of "Success".
+int16_t OraSuccessText(OraCall& c, int32_t line, const char* text);
+// The end of a list member after its row loop (OraEachRow's `rc` and
+// `refused`): the refused row's answer, a failing fetch's exit, the
+// not-found exit with the formatted text when no row came, or the count in
+// *num (when given) and success.
+int16_t OraListEnd(OraCall& c, int32_t line, int16_t rc, bool refused, int32_t rows, int32_t* num, const char* fmt,
+                   ...) __attribute__((format(printf, 7, 8)));
 // Storage not obtained: 7060 pushed with `tag`, -1.
 int16_t OraNoStorage(OraCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // A refused value: `code` pushed with the text, -1.
@@ -475,6 +537,17 @@ inline OraNames OraNamesOf(const s_CSS_IntTbl* t)
 {
     return {t && t->pDBAlias && t->pDBAlias->pName ? t->pDBAlias->pName : "",
             t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "", t && t->pTblName ? t->pTblName : ""};
+}
+// The creator's and the object's name of a cached object; empty where it has none.
+template <class T>
+const char* OraCidOf(const T* o)
+{
+    return o && o->pCid && o->pCid->pCIDName ? o->pCid->pCIDName : "";
+}
+template <class T>
+const char* OraNameOf(const T* o)
+{
+    return o && o->pName ? o->pName : "";
 }
 constexpr size_t kOraNameMax = 30;   // names the catalog procedures take
 // A request's text field up to its terminator.
@@ -563,6 +636,9 @@ int16_t OraGSyn(CSS_HCONN conn, s_CSS_SynRec* rec);
 int16_t OraYLst(CSS_HCONN conn, s_CSS_YLCtlRec* rec);
 int16_t OraDdlSYN(s_CSSIntSyn* syn, s_CSSDDL_Synonym* obj, int16_t mode);
 int16_t OraCLst(CSS_HCONN conn, CSS_CLCtlRec* rec);
+int16_t OraGPrc(CSS_HCONN conn, s_CSS_ProcRec* rec);
+int16_t OraFLst(CSS_HCONN conn, s_CSS_FLCtlRec* rec);
+int16_t OraESrv(CSS_HCONN conn, s_CSS_SrvRec* rec);
 // Step 5 of GIdx: the storage and partitions of every set (csscr92j).
 int16_t OraIdxStorage(OraCall& c, CSS_IdxRec* rec);
 // A zero-filled entry of the cache's record heap; null when refused.
@@ -570,5 +646,6 @@ void* OraRecEntry(size_t size);
 // Binds the cached table space named `ts` (when named) into *out; what the
 // cache answers is not examined, an unbound space stays null.
 void OraLocTsp(s_CSS_IntDBAlias* dba, const char* ts, s_CSSIntTsp** out);
-// Fills the members of later work (7005 naming themselves) into `v`.
-void OraFillLater(CSS_DBMSFvec* v, bool bind);
+// Fills the members that only trace and answer 0, the data definition
+// member of tables and the 7 nulls into `v`.
+void OraFillQuiet(CSS_DBMSFvec* v, bool bind);

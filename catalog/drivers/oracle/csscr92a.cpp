@@ -93,14 +93,7 @@ int16_t OraYLst(CSS_HCONN conn, s_CSS_YLCtlRec* rec)
         ++count;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (count == 0)
-        return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->SynName);
-    rec->NumRecs = count;
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, count, &rec->NumRecs, "%s.%s", rec->CidName, rec->SynName);
 }
 
 int16_t OraDdlSYN(s_CSSIntSyn* syn, s_CSSDDL_Synonym* obj, int16_t)

@@ -139,11 +139,7 @@ bool SubSlots(Ddl& d, s_CSSDDL_TblPSlotOra8i* slot, const s_CSSInt_TblSubPSlotOr
         s->pParSlot = slot;
         s->pSubPartName = src->pSubPartName;
         s->SubPartId = src->SubPartId;
-        OraDdlStorage(s, src->Stg);
-        s->pTSName = src->pTSName;
-        s->Logging = src->Logging;
-        s->BufPool = src->BufPool;
-        s->SysName = src->SysName;
+        OraDdlSlot(s, src);
         s->HiBoundLen = src->HiBoundLen;
         if (!HiBound(d, src->HiBoundLen, src->HiBoundVal, "DDLOra8iSubPartSlot", &s->pHiBoundVal) ||
             !CopyLobs(d, src->pSubPartLOB, &s->pSubPartLOB, "DDLOra8iSubLOB"))
@@ -163,13 +159,9 @@ bool Slots(Ddl& d, s_CSSDDL_TblPBaseOra8i* base, const s_CSSInt_TblPSlotOra92* s
         tail = &s->pNext;
         s->pTblBase = base;
         s->PartId = src->PartId;
-        OraDdlStorage(s, src->Stg);
+        OraDdlSlot(s, src);
         s->pPartName = src->pPartName;
-        s->pTSName = src->pTSName;
         s->HiBoundLen = src->HiBoundLen;
-        s->Logging = src->Logging;
-        s->BufPool = src->BufPool;
-        s->SysName = src->SysName;
         s->NumSubParts = src->NumSubParts;
         s->Compress = src->Compress;
         if (!HiBound(d, src->HiBoundLen, src->HiBoundVal, "DDLOra8iPartSlot", &s->pHiBoundVal) ||
@@ -200,12 +192,14 @@ bool PartitionBase(Ddl& d)
     b->Logging = pb->Logging;
     b->BufPool = pb->BufPool;
     b->PLobSeg = d.Aux->PLobSeg;
-    b->PartType = PartTypeCode(pb->PartType);
+    b->PartType = pb->PartType == 4 && !OraRel().ListParts ? 'U' : PartTypeCode(pb->PartType);
     b->DefSubPartCnt = pb->DefSubPartCnt;
     b->SubPartKeyCnt = pb->SubPartKeyCnt;
-    b->Compress = CompressCode(pb->Compress);
-    b->SubPartType = SubPartTypeCode(pb->SubPartType);
-    d.Ora->Compress = b->Compress;
+    if (OraRel().Has92Parts) {
+        b->Compress = CompressCode(pb->Compress);
+        b->SubPartType = SubPartTypeCode(pb->SubPartType);
+        d.Ora->Compress = b->Compress;
+    }
     return KeyList(d, b, pb->pPartKeys, pb->KeyCnt, "DDLOra8iPartKeys", &b->pPartKeys) &&
            KeyList(d, b, pb->pSubPartKeys, pb->SubPartKeyCnt, "DDLOra8iSubPartKeys", &b->pSubPartKeys) &&
            CopyLobs(d, pb->pDefPartLOB, &b->pDefPartLOB, "DDLOra8iDefLOB") && Slots(d, b, pb->pPartSlot);
@@ -234,8 +228,10 @@ bool IndexOrganised(Ddl& d)
         b->pTSName = src->pTSName;
         b->Logging = src->Logging;
         b->BufPool = src->BufPool;
-        b->Mapping = src->Mapping;
-        b->Compress = src->Compress;
+        if (OraRel().IotMapping) {
+            b->Mapping = src->Mapping;
+            b->Compress = src->Compress;
+        }
     }
     if (const s_CSSInt_TblIOTOOra* src = d.Aux->pIOTOver) {
         auto* o = static_cast<s_CSSDDL_TblIOTOOra*>(Part(d, sizeof(s_CSSDDL_TblIOTOOra), "DDLOra8IOTOver"));
@@ -292,8 +288,10 @@ bool LobColumns(Ddl& d)
         l->IBufPool = src->IBufPool;
         l->SSysName = src->SSysName;
         l->ISysName = src->ISysName;
-        l->Retention = src->Retention;
-        l->Freepools = src->Freepools;
+        if (OraRel().Has92Parts) {
+            l->Retention = src->Retention;
+            l->Freepools = src->Freepools;
+        }
     }
     return true;
 }
@@ -325,8 +323,11 @@ void TablePart(Ddl& d)
     o->LobSeg = a->LobSeg;
     o->RowMove = (a->TblFlag & 0x20000) ? 'Y' : 'N';
     o->Monitor = (a->TblFlag & 0x200000) ? 'Y' : 'N';
-    o->RowDepend = (a->TblFlag & 0x800000) ? 'Y' : 'N';
-    o->Compress = a->Compress == 'Y' ? 'Y' : 'U';
+    // 8.1.5's table part has no row dependencies; 9.2.0 alone compresses.
+    if (OraRel().Has9Types)
+        o->RowDepend = (a->TblFlag & 0x800000) ? 'Y' : 'N';
+    if (OraRel().Has92Parts)
+        o->Compress = a->Compress == 'Y' ? 'Y' : 'U';
 }
 
 // The sub-partition templates: one part per row, its high bound right
@@ -407,7 +408,9 @@ int16_t OraDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode)
 {
     OraCall c('b', "DdlTBL", "Update Fields Failure", nullptr);
     const OraNames n = OraNamesOf(tbl);
-    if (int16_t rc = CatalogConnection(c, tbl)) {
+    // Only a release with sub-partition templates makes a catalog call; the
+    // others build from the cache alone and leave the thread's connection be.
+    if (int16_t rc = OraRel().HasTemplates ? CatalogConnection(c, tbl) : 0) {
         if (rc == CSSERR_TBL_NOT_FOUND)
             KqtErrPush(&c.Td()->Edata, 1, rc, (std::string(n.Cid) + "." + n.Tbl).c_str());
         return OraFail(c, rc, __LINE__);

@@ -49,7 +49,8 @@ void MapType(CSS_ColEle* e, CSS_ColRec* rec, const s_CSSInt_DBMS_DataType* row, 
     ora->OraPrec = static_cast<int8_t>(prec & 0xff);
     ora->OraScale = static_cast<int8_t>(scale & 0xff);
     const int16_t code = row->ICode;
-    if (code == 180 || code == 181 || code == 231 || code == 182 || code == 183) {
+    // Datetime and interval columns (from 9.0.1): their own precision and scale.
+    if (OraRel().Has9Types && (code == 180 || code == 181 || code == 231 || code == 182 || code == 183)) {
         e->Precision = prec;
         e->Scale = scale;
         if ((code == 180 || code == 231 || code == 183) && scale == 0)
@@ -183,7 +184,9 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
     OraCall c('c', "GCol", "Get BaseCols Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
     const auto [alias, cid, name] = OraNamesOf(t);
-    OraEntry(c, __LINE__, "%s.%s.%s", alias, cid, name);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Entered Name=%s.%s.%s" : "%s.%s.%s", alias, cid, name);
+    if (Ora8iTexts())
+        c.ExitText = "Exit Success";
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     if (t->RemoteObj || (t->pObj && t->pObj->VirtTable))
         return Described(c, rec, cid, name);
@@ -202,7 +205,7 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
             cur.Close();
             return OraNoStorage(c, __LINE__, "ColEle %s.%s", cid, name);
         }
-        const std::string_view type(r.B.data() + r.L->Col[CoType].Offset, kTypeNameLen);
+        const std::string_view type(r.B.data() + r.L->Col[r.At(CoType)].Offset, kTypeNameLen);
         MapType(e, rec, TypeByName(types, type), r.Int(CoLen), r.Small(CoPrec), r.Small(CoScale));
         rec->UserTypeAvail = CSS_AVAIL_NO;
         e->UtypeText = 1;
@@ -284,7 +287,8 @@ std::string_view TrimRight(std::string_view s)
 // One default row into a new element; 0, or the member's failure.
 int16_t DefaultElement(OraCall& c, CSS_ColRec* rec, const OraRec& r, const OraNames& n, CSS_ColEle** out)
 {
-    const std::string_view one = r.Var(CeDef1);
+    // Releases before 9 give a default in one piece of at most 2000.
+    const std::string_view one = OraRel().TwoPieceDefault ? r.Var(CeDef1) : r.VarOf(":DefValue");
     const std::string_view two = TrimRight(r.Var(CeDef2));
     const bool split = !r.Var(CeDef2).empty();
     const size_t room = split ? kDefPiece + two.size() : one.size();
@@ -354,7 +358,7 @@ int16_t OraECol(CSS_HCONN conn, CSS_ColRec* rec)
     OraCall c('c', "ECol", "Get ExtCols Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
     const OraNames n = OraNamesOf(t);
-    OraEntry(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Entered Name=%s.%s.%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     OraRec in(OraObjEQC), r(OraColExp);
     in.SetInt(0, t->DBMSIntID);

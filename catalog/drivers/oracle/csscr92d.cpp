@@ -5,6 +5,8 @@
 // catalog procedure); unbinding clears them and gives the block back.
 #include "csscr92.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -120,13 +122,13 @@ const OraListDef kLists92[OraNumLists] = {
                   "TrgName:V30"},
     {"OraTriTxt", "TrgText:V32767"},
     {"OraPrcSin", "CidName:V30 PrcName:V30"},
-    {"OraPrcDef", "ObjectNum:I CidNum:I PrcSize:I Owner:V30 ProcName:V30"},
+    {"OraPrcDef", "ObjectNum:J CidNum:J PrcSize:J Owner:V30 ProcName:V30"},
     {"OraFunSin", "CidName:V30 FunName:V30"},
-    {"OraFunDef", "ObjectNum:I CidNum:I FunSize:I Owner:V30 FuncName:V30"},
+    {"OraFunDef", "ObjectNum:J CidNum:J FunSize:J Owner:V30 FuncName:V30"},
     {"OraPkgSin", "CidName:V30 PkgName:V30"},
-    {"OraPkgDef", "ObjectNum:I BodyNum:I CidNum:I PkgSize:I BdySize:I Owner:V30 PkgBName:V30"},
+    {"OraPkgDef", "ObjectNum:J BodyNum:J CidNum:J PkgSize:J BdySize:J Owner:V30 PkgBName:V30"},
     {"OraPrcTxt", "PrcText1:V2000 PrcText2:V2000"},
-    {"OraFltSin", "CidPattern:V30 PrcPattern:V30 TypVar1:I TypVar2:I TypVar3:I"},
+    {"OraFltSin", "CidPattern:V30 PrcPattern:V30 TypVar1:J TypVar2:J TypVar3:J"},
     {"OraFltDef", "CreatorName:V30 ProcedureName:V30 SubType:C1"},
     {"OraSynSin", "CidName:V30 SynName:V30"},
     {"OraSynDef", "ObjectNum:I CidNum:I RefNum:I RefType:J OPublic:C1 Owner:V30 SynmName:V30 RefOwner:V30 "
@@ -312,11 +314,151 @@ const OraProc kProcs92[OraNumProcs] = {
      OraYltSQC, OraYltRec},
     {"CSSCID", "CSSGETCIDLIST0", "(:RowsToGet,:CidPatternIn,:CreatorName,:CreatorNum);  END; ", 3, OraCltSQC,
      OraCltRec},
+    {"CSSTRIGGER", "CSSGETPRCDATA", "(:RowsToGet,:CidName,:PrcName,:ObjectNum,:CidNum,:PrcSize,:Owner,:ProcName);  END;",
+     4, OraPrcSQC, OraPrcRec},
+    {"CSSTRIGGER", "CSSGETFUNDATA", "(:RowsToGet,:CidName,:FunName,:ObjectNum,:CidNum,:FunSize,:Owner,:FuncName);  END;",
+     4, OraFunSQC, OraFunRec},
+    {"CSSTRIGGER", "CSSGETPKGDATA",
+     "(:RowsToGet,:CidName,:PkgName,:ObjectNum,:BodyNum,:CidNum,:PkgSize,:BdySize,:Owner,:PkgBName);  END;", 4,
+     OraPkgSQC, OraPkgRec},
+    {"CSSTRIGGER", "CSSGETPRCTEXT", "(:RowsToGet,:ObjectNumIn,:PrcText1,:PrcText2); END;", 3, OraObjEQC, OraPrcTxt},
+    {"CSSTRIGGER", "CSSGETPRCLIST0",
+     "(:RowsToGet,:CidPattern,:PrcPattern,:TypVar1,:TypVar2,:TypVar3,:CreatorName,:ProcedureName,:SubType);  END;", 3,
+     OraFltSQC, OraFltRec},
+    {"CSSEXECUTE", "CSSGETDEPENDS",
+     "(:RowsToGet,:CreatorNum,:CreatorName,:ReqCNum,:RefCNum,:ReqOType,:RefOType,:DepMode,:ReqCName,:ReqOName,"
+     ":RefCName,:RefOName);  END; ",
+     3, OraDepSQC, OraDepRec},
+    {"CSSEXECUTE", "CSSGETSYNS",
+     "(:RowsToGet,:CreatorNum,:CreatorName,:ReqCNum,:RefCNum,:ReqOType,:RefOType,:DepMode,:ReqCName,:ReqOName,"
+     ":RefCName,:RefOName);  END; ",
+     3, OraDepSQC, OraDepRec},
 };
 
+// ---- the earlier releases: 9.2.0's lists and calls with their changes -----------------
+using ListTable = std::array<OraListDef, OraNumLists>;
+using ProcTable = std::array<OraProc, OraNumProcs>;
+
+struct ListChange {
+    OraList L;
+    OraListDef Def;   // RowTable null: not bound
+};
+struct ProcChange {
+    OraProcId P;
+    const char* Tail;   // null: not called
+};
+
+ListTable Lists(std::initializer_list<ListChange> changes)
+{
+    ListTable t;
+    std::copy(std::begin(kLists92), std::end(kLists92), t.begin());
+    for (const ListChange& c : changes)
+        t[c.L] = c.Def;
+    return t;
+}
+
+ProcTable Procs(std::initializer_list<ProcChange> changes)
+{
+    ProcTable t;
+    std::copy(std::begin(kProcs92), std::end(kProcs92), t.begin());
+    for (const ProcChange& c : changes)
+        t[c.P].Tail = c.Tail;
+    return t;
+}
+
+// The table lists of the 8i forms (9.0.1 and 8.1.5).
+constexpr ListChange kTblDdl8i = {
+    OraTblDdl, {"OraTblDDef", "PctgFree:I PctUsed:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I "
+                              "PctIncr:I Lists:I Groups:I TsBlkSize:I Parallel:I Instances:I CacheStat:I ClsObjId:I "
+                              "SpcObjId:I TblFlag:I ObjFlag:I ChkCount:I TableSpaceName:V30 ClsIotName:V30"}};
+constexpr ListChange kTblPbe8i = {
+    OraTblPbe, {"OraTblDpbe", "PartCnt:I PartKeyCnt:I PartType:I SubPartType:I SubPartKeyCols:I DefSubPartCnt:I "
+                              "PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I "
+                              "PctIncr:I Lists:I Groups:I TsBlkSize:I LogFlag:C1 BPool:C1 TSName:V30"}};
+constexpr ListChange kTblPse8i = {
+    OraTblPse, {"OraTblDpse", "PartObjNum:I PartNum:I PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I NextExt:I "
+                              "MinExt:I MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I HiBndLen:I LogFlag:C1 "
+                              "BPool:C1 PartName:V30 TSName:V30 HiBndVal:V1024"}};
+constexpr ListChange kTblCPse8i = {
+    OraTblCPse, {"OraTblDcpse", "PartObjNum:I PartNum:I PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I "
+                                "NextExt:I MinExt:I MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I HiBndLen:I "
+                                "LogFlag:C1 BPool:C1 PartName:V30 TSName:V30 HiBndVal:V1024 SubPartCnt:I"}};
+constexpr ListChange kTblSPse8i = {
+    OraTblSPse, {"OraTblSPse", "SubPartObjNum:I SubPartNum:I PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I "
+                               "NextExt:I MinExt:I MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I LogFlag:C1 "
+                               "BPool:C1 PartName:V30 TSName:V30"}};
+constexpr ListChange kTblLob8i = {
+    OraTblLob, {"OraTblDlob", "LobCol:I LobObj:I LobIdx:I LobChunk:I PctVers:I SInitExt:I SNextExt:I SMinExt:I "
+                              "SMaxExt:I SPctIncr:I SLists:I SGroups:I STsBlkSize:I InitTran:I MaxTran:I IInitExt:I "
+                              "INextExt:I IMinExt:I IMaxExt:I IPctIncr:I ILists:I IGroups:I ITsBlkSize:I RowStg:C1 "
+                              "LobFlags:I SegBPool:C1 IdxLog:C1 IdxBPool:C1 SegSysName:C1 IdxSysName:C1 SegName:V30 "
+                              "SegTSName:V30 IdxName:V30 IdxTSName:V30"}};
+constexpr ListChange kNoTemplates = {OraStlRec, {nullptr, nullptr}};
+
+const ListTable kLists901 = Lists({kTblDdl8i, kTblPbe8i, kTblPse8i, kTblCPse8i, kTblSPse8i, kTblLob8i, kNoTemplates});
+const ListTable kLists815 = Lists(
+    {kTblDdl8i, kTblPbe8i, kTblPse8i, kTblCPse8i, kTblSPse8i, kTblLob8i, kNoTemplates,
+     {OraTblSlog, {nullptr, nullptr}},
+     {OraIdxJCnt, {nullptr, nullptr}},
+     {OraIdxJCol, {nullptr, nullptr}},
+     {OraIdxJPrd, {nullptr, nullptr}},
+     {OraTblIot, {"OraTblDiot", "PctgFree:I PctgThres:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I "
+                                "PctIncr:I Lists:I Groups:I TsBlkSize:I InclCol:I LogFlag:C1 BPool:C1 TSName:V30"}},
+     {OraColExp, {"OraColEDef", "ColNum:I DefValue:V2000"}}});
+
+// The table calls of the 8i forms.
+constexpr const char* kPartBase8i =
+    "(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PartType,:SubPartType,:SubPartKeyCols,:DefSubPartCnt,:PctgFree,"
+    ":PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,"
+    ":BPool,:TSName);  END; ";
+constexpr const char* kPartSlot8i =
+    "(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,"
+    ":MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartName,:TSName,:HiBndVal);  END; ";
+constexpr const char* kComPartSlot8i =
+    "(:RowsToGet,:ObjectNumIn,:PartObjNum,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,"
+    ":MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartName,:TSName,:HiBndVal,:SubPartCnt);"
+    "  END; ";
+constexpr const char* kSubPartSlot8i =
+    "(:RowsToGet,:ObjectNumIn,:SubPartObjNum,:SubPartNum,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,"
+    ":MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:PartName,:TSName);  END; ";
+constexpr const char* kLobBase8i =
+    "(:RowsToGet,:ObjectNumIn,:LobCol,:LobObj,:LobIdx,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,"
+    ":SPctIncr,:SLists,:SGroups,:STsBlkSize,:InitTran,:MaxTran,:IInitExt,:INextExt,:IMinExt,:IMaxExt,:IPctIncr,"
+    ":ILists,:IGroups,:ITsBlkSize,:RowStg,:LobFlags,:SegBPool,:IdxLog,:IdxBPool,:SegSysName,:IdxSysName,:SegName,"
+    ":SegTSName,:IdxName,:IdxTSName);  END; ";
+constexpr const char* kDdlObject8i =
+    "(:RowsToGet,:ObjectNumIn,:PctgFree,:PctUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,"
+    ":Lists,:Groups,:TsBlkSize,:Parallel,:Instances,:CacheStat,:ClsObjId,:SpcObjId,:TblFlag,:ObjFlag,:ChkCount,"
+    ":TableSpaceName, :ClsIotName";
+
+const std::string kDdlObject901 = std::string(kDdlObject8i) + "); END; ";
+const std::string kDdlObject815 = std::string(kDdlObject8i) + ");  END; ";
+
+const ProcTable kProcs901 =
+    Procs({{PrcDdlObject, kDdlObject901.c_str()}, {PrcPartBase, kPartBase8i}, {PrcPartSlot, kPartSlot8i},
+           {PrcComPartSlot, kComPartSlot8i}, {PrcSubPartSlot, kSubPartSlot8i}, {PrcLobBase, kLobBase8i},
+           {PrcSubTemplate, nullptr}});
+const ProcTable kProcs815 = Procs(
+    {{PrcDdlObject, kDdlObject815.c_str()}, {PrcPartBase, kPartBase8i}, {PrcPartSlot, kPartSlot8i},
+     {PrcComPartSlot, kComPartSlot8i}, {PrcSubPartSlot, kSubPartSlot8i}, {PrcLobBase, kLobBase8i},
+     {PrcSubTemplate, nullptr}, {PrcGetSuppl, nullptr}, {PrcBmjCnt, nullptr}, {PrcBmjIdx, nullptr},
+     {PrcBmjCol, nullptr},
+     {PrcIotBase, "(:RowsToGet,:ObjectNumIn,:PctgFree,:PctGThres,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,"
+                  ":MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:InclCol,:LogFlag,:BPool,:TSName);  END; "},
+     {PrcExpColumn, "(:RowsToGet,:ObjectNumIn,:ColNum,:DefValue);  END; "},
+     {PrcIdxList, "(:RowsToGet,:IdxCid,:IdxTable,:IdxDef, :IdxName,:IdxProp,:ColProp,:ColName,:ColCnt,:KeyPos,"
+                  ":PKFlag);  END; "}});
+
+// The traits table: 9.2.0 first.
 const std::vector<OraRelease> kReleases = {
-    {36, "9.2.0", "CSSORAV09200", "VADU92Z0100_", "VUDO0100_", "csscr92", OraNumLists, kLists92, kProcs92, true,
-     true},
+    {36, "9.2.0", "CSSORAV09200", "VADU92Z0100_", "VUDO0100_", "csscr92", 80, kLists92, kProcs92,
+     /*HasSuppl*/ true, /*HasTemplates*/ true, /*Has92Parts*/ true, /*HasBmj*/ true, /*Has9Types*/ true,
+     /*TwoPieceDefault*/ true, /*Explicit*/ true, /*ListParts*/ true, /*SinkChecked*/ false, /*LobMask*/ 0x1b,
+     /*IotMapping*/ true, /*CloseChecked*/ false, /*Texts8i*/ false},
+    {11, "9.0.1", "CSSORAV09010", "KQTO9IV0103_", "VUDO0100_", "csscr9i", 79, kLists901.data(), kProcs901.data(),
+     true, false, false, true, true, true, true, true, false, 0x1b, true, false, false},
+    {10, "8.1.5", "CSSORAV08150", "VUDA8RU0103_", "VUDO0100_", "csscr8i", 75, kLists815.data(), kProcs815.data(),
+     false, false, false, false, false, false, false, false, true, 0, false, true, true},
 };
 
 // ---- parsing the row tables ---------------------------------------------------------------
@@ -382,6 +524,30 @@ const std::vector<s_RDB_ImportColDef>& OraListRows(const OraRelease& r, OraList 
     return p.Rows;
 }
 
+int OraColAt(const OraRelease& r, OraList l, const char* name)
+{
+    if (l < 0 || !r.Lists[l].RowTable)
+        return -1;
+    const std::vector<s_RDB_ImportColDef>& rows = OraListRows(r, l);
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (std::strcmp(rows[i].pName, name) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+const std::vector<int>& OraColMap(const OraRelease& r, OraList l)
+{
+    static std::map<std::pair<int, int>, std::vector<int>> maps;
+    static std::mutex mu;
+    const std::vector<s_RDB_ImportColDef>& base = OraListRows(kReleases.front(), l);
+    std::lock_guard<std::mutex> lk(mu);
+    std::vector<int>& m = maps[{r.DllVer, l}];
+    if (m.empty())
+        for (const s_RDB_ImportColDef& c : base)
+            m.push_back(OraColAt(r, l, c.pName));
+    return m;
+}
+
 size_t OraColVecSize(const OraRelease& r)
 {
     size_t size = sizeof(CSS_ORA_ColVec);
@@ -435,7 +601,7 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetTblList, OraTLst, b);
     Put(v->pCssGetVueText, OraVTxt, b);
     Put(v->pCssIntTBLProc, OraIntTBL, b);
-    OraFillLater(v, b);
+    OraFillQuiet(v, b);
     Put(v->pCssGetColRec, OraGCol, b);
     Put(v->pCssIntCOLProc, OraIntCOL, b);
     Put(v->pCssExpColRec, OraECol, b);
@@ -476,6 +642,9 @@ void FillMembers(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetSynList, OraYLst, b);
     Put(v->pCssDdlSYNProc, OraDdlSYN, b);
     Put(v->pCssGetCidList, OraCLst, b);
+    Put(v->pCssGetPrcData, OraGPrc, b);
+    Put(v->pCssGetPrcList, OraFLst, b);
+    Put(v->pCssExeDbmsSrv, OraESrv, b);
 }
 
 }  // namespace

@@ -42,7 +42,7 @@ int32_t CachedCols(const s_CSS_IntTbl* t)
 
 int16_t NoEntry(ETbl& e, int32_t line)
 {
-    return OraNoStorage(e.C, line, "%s.%s", e.N.Cid, e.N.Tbl);
+    return OraNoStorage(e.C, line, Ora8iTexts() ? "GetPartEle Cid=%s,Tbl=%s" : "%s.%s", e.N.Cid, e.N.Tbl);
 }
 
 // A sunk name, or null for an empty one; `ok` false when the sink refuses.
@@ -66,7 +66,7 @@ int16_t Storage(ETbl& e)
     OraRec r(OraTblDdl);
     int16_t rc = OraOneRow(e.C, PrcDdlObject, &e.In, &r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     s_AuxOra92* a = e.Aux;
@@ -89,7 +89,8 @@ int16_t Storage(ETbl& e)
     a->TblFlag = r.Int(DdTblFlag);
     a->ObjFlag = r.Int(DdObjFlag);
     a->ChkCount = static_cast<int16_t>(r.Int(DdChkCount));
-    a->Compress = (r.Int(DdSpare1) & 0x800) ? 'Y' : 'N';
+    if (OraRel().Has92Parts)
+        a->Compress = (r.Int(DdSpare1) & 0x800) ? 'Y' : 'N';
     a->QInitExt = int64_t{a->InitExt} * a->TsBlkSize;
     a->QNextExt = int64_t{a->NextExt} * a->TsBlkSize;
     bool ok = true;
@@ -107,6 +108,10 @@ int16_t Storage(ETbl& e)
     a->Cache = (a->TblFlag & 0x8) ? 'Y' : 'N';
     a->Logged = (a->TblFlag & 0x20) ? 'N' : 'Y';
     a->BufPool = BufPool(r.Int(DdCacheStat));
+    // 8.1.5 names the name that could not be kept.
+    if (!ok && OraRel().SinkChecked)
+        return OraRefuse(e.C, CSSERR_STRSINKFAIL, __LINE__, "%s",
+                         !r.Var(DdTSName).empty() && !a->pTBSpace ? "TBSpace" : "Cluster");
     return ok ? 0 : NoEntry(e, __LINE__);
 }
 
@@ -201,7 +206,7 @@ void StorageOf(const OraRec& r, int pctFree, s_OraStorage* s, bool noUsed = fals
 // Cache and logging of a LOB from its flags.
 void LobFlags(int32_t flags, char* cache, char* logging)
 {
-    switch (flags & 0x1b) {
+    switch (OraRel().LobMask ? flags & OraRel().LobMask : flags) {
     case 1: *cache = 'N'; *logging = 'Y'; break;
     case 2: *cache = 'N'; *logging = 'N'; break;
     case 8: *cache = 'R'; *logging = 'Y'; break;
@@ -318,7 +323,7 @@ int16_t Partitions(ETbl& e)
     OraRec r(OraTblPbe);
     int16_t rc = OraOneRow(e.C, PrcPartBase, &e.In, &r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     auto* pb = static_cast<s_CSSInt_TblPBaseOra92*>(OraRecEntry(sizeof(s_CSSInt_TblPBaseOra92)));
@@ -327,7 +332,11 @@ int16_t Partitions(ETbl& e)
     e.Aux->pPartBase = pb;
     pb->pTblBase = e.Tbl;
     std::string spare(r.Var(PbSpare2));
-    if (!spare.empty()) {
+    if (!OraRel().Has92Parts) {
+        // Columns of their own; the sub-partition type only makes the base composite.
+        pb->DefSubPartCnt = r.IntOf(":DefSubPartCnt");
+        pb->SubPartKeyCnt = r.IntOf(":SubPartKeyCols");
+    } else if (!spare.empty()) {
         unsigned comp = 0, defSub = 0, subKeys = 0, subType = 0;
         std::sscanf(spare.c_str(), "%3x%4x%2x%2x", &comp, &defSub, &subKeys, &subType);
         pb->Compress = static_cast<int32_t>(comp);
@@ -335,7 +344,8 @@ int16_t Partitions(ETbl& e)
         pb->SubPartKeyCnt = static_cast<int32_t>(subKeys);
         pb->SubPartType = static_cast<int32_t>(subType);
     }
-    pb->PartType = pb->SubPartType ? 3 : r.Int(PbType);
+    const bool sub = OraRel().Has92Parts ? pb->SubPartType != 0 : r.IntOf(":SubPartType") != 0;
+    pb->PartType = sub ? 3 : r.Int(PbType);
     pb->SlotCnt = r.Int(PbCnt);
     pb->KeyCnt = r.Int(PbKeyCnt);
     StorageOf(r, PbPctFree, &pb->Stg);
@@ -441,7 +451,7 @@ int16_t Iot(ETbl& e)
     OraRec r(OraTblIot);
     int16_t rc = OraOneRow(e.C, PrcIotBase, &e.In, &r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     auto* b = static_cast<s_CSSInt_TblIOTBOra*>(OraRecEntry(sizeof(s_CSSInt_TblIOTBOra)));
@@ -468,7 +478,8 @@ int16_t Iot(ETbl& e)
     b->Logging = r.Chr(IoLog);
     b->BufPool = r.Chr(IoBPool);
     b->Compress = r.Int(IoCompCols);
-    b->Mapping = (e.Aux->TblFlag & 0x1) ? 'Y' : 'N';
+    if (OraRel().IotMapping)
+        b->Mapping = (e.Aux->TblFlag & 0x1) ? 'Y' : 'N';
     if (r.Int(IoInclCol) > 0)
         b->pInclCol = OraColName(e.Tbl, r.Int(IoInclCol));
     bool ok = true;
@@ -480,7 +491,7 @@ int16_t Iot(ETbl& e)
     OraRec v(OraTblIoo);
     rc = OraOneRow(e.C, PrcIotOver, &e.In, &v);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     auto* o = static_cast<s_CSSInt_TblIOTOOra*>(OraRecEntry(sizeof(s_CSSInt_TblIOTOOra)));
@@ -541,7 +552,8 @@ int16_t LobSegments(ETbl& e)
         l->RowStg = r.Chr(LbRowStg);
         const int32_t flags = r.Int(LbFlags);
         LobFlags(flags, &l->Cache, &l->SLogging);
-        l->Retention = (flags & 0x40) ? 'Y' : 'N';
+        if (OraRel().Has92Parts)
+            l->Retention = (flags & 0x40) ? 'Y' : 'N';
         l->SBufPool = r.Chr(LbSegBPool);
         l->ILogging = r.Chr(LbIdxLog);
         l->IBufPool = r.Chr(LbIdxBPool);
@@ -570,7 +582,10 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
     s_CSS_IntObj* o = rec->pObj;
     s_CSS_IntTbl* t = o ? o->pTbl : nullptr;
     const OraNames n = OraNamesOf(t);
-    OraEntry(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get ExtTable Entered DBAlias=%s Cid=%s Obj=%s" : "%s.%s.%s", n.Alias, n.Cid,
+             n.Tbl);
+    if (Ora8iTexts())
+        c.ExitText = "Get ExtTable Exit";
     if (!o || !t || o->VirtTable)
         return OraSuccess(c, __LINE__);
     c.Owner = o->pDBAlias ? o->pDBAlias->pStoredProcQual : nullptr;
@@ -584,7 +599,7 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
         rec->pViewText->LenViewText = 0;
         int16_t rc = OraOneRow(c, PrcGetView, &e.In, &txt);
         if (rc == RDB_END_OF_DATA)
-            return OraNotFound(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+            return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
         if (rc)
             return OraFail(c, rc, __LINE__);
         std::string_view s = txt.Var(0);
@@ -598,7 +613,7 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
     OraRec x(OraTblExp);
     int16_t rc = OraOneRow(c, PrcExpObject, &e.In, &x);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+        return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
     if (rc)
         return OraFail(c, rc, __LINE__);
     rec->RowCount = x.Int(ExRowCount);

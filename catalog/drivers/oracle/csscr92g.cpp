@@ -1,6 +1,9 @@
-// csscr92g - triggers of the Oracle catalog driver: GTri reads the triggers
-// of a table ('B') or the text of one trigger ('T'), which it hands on as
-// "create trigger " and the catalog's text.
+// csscr92g - triggers and routines of the Oracle catalog driver: GTri reads
+// the triggers of a table ('B') or the text of one trigger ('T'), which it
+// hands on as "create trigger " and the catalog's text; GPrc reads the
+// definition of one procedure, function or package ('B') or its texts
+// ('T', "create " and the catalog's pieces); FLst lists routines by two
+// patterns.
 #include "csscr92.h"
 
 namespace {
@@ -41,13 +44,7 @@ int16_t Triggers(OraCall& c, s_CSS_TrigRec* rec)
         tail = &e->pNext;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (rec->NumRec == 0)
-        return OraNotFound(c, __LINE__, "%s.%s,%s", n.Alias, n.Cid, n.Tbl);
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, rec->NumRec, nullptr, "%s.%s,%s", n.Alias, n.Cid, n.Tbl);
 }
 
 int16_t Text(OraCall& c, s_CSS_TrigRec* rec)
@@ -92,4 +89,178 @@ int16_t OraGTri(CSS_HCONN conn, s_CSS_TrigRec* rec)
         return Text(c, rec);
     OraEntry(c, __LINE__, "%s", "");
     return OraSuccess(c, __LINE__);
+}
+
+// ---- routines -------------------------------------------------------------------------
+namespace {
+
+enum { PrObj, PrCid, PrSize, PrOwner, PrName };
+enum { PkObj, PkBody, PkCid, PkSize, PkBdySize, PkOwner, PkName };
+enum { PtText1, PtText2 };
+enum { FlCid, FlName, FlType1, FlType2, FlType3 };
+enum { FoCid, FoName, FoSubType };
+
+constexpr std::string_view kCreateRoutine = "create ";
+
+const char* AliasName(const s_CSS_IntDBAlias* a) { return a && a->pName ? a->pName : ""; }
+
+int16_t Definition(OraCall& c, s_CSS_ProcRec* rec)
+{
+    OraProcId p = PrcGetPrcData;
+    OraList in = OraPrcSQC, out = OraPrcRec;
+    switch (rec->SubType) {
+    case 'P': break;
+    case 'F': p = PrcGetFunData, in = OraFunSQC, out = OraFunRec; break;
+    case 'O': p = PrcGetPkgData, in = OraPkgSQC, out = OraPkgRec; break;
+    default:
+        // What another kind would mean is not known: refused, never guessed.
+        return OraRefuse(c, CSSERR_INVALID_PARM, __LINE__, "SubType=%d", rec->SubType);
+    }
+    const std::string_view owner = OraField(rec->Owner, sizeof rec->Owner);
+    const std::string_view name = OraField(rec->Name, sizeof rec->Name);
+    // A longer name names no routine: a cut one could find another.
+    if (owner.size() > kOraNameMax || name.size() > kOraNameMax)
+        return OraNotFound(c, __LINE__, "%s.%s", rec->Owner, rec->Name);
+    OraRec q(in), r(out);
+    q.SetVar(0, owner);
+    q.SetVar(1, name);
+    const int16_t rc = OraOneRow(c, p, &q, &r);
+    if (rc == RDB_END_OF_DATA)
+        return OraNotFound(c, __LINE__, "%s.%s", rec->Owner, rec->Name);
+    if (rc)
+        return OraFail(c, rc, __LINE__);
+    if (rec->SubType == 'O') {
+        rec->CidIntId = r.Int(PkCid);
+        rec->DBMSIntId = r.Int(PkObj);
+        rec->ORAIntBdy = r.Int(PkBody);
+        rec->TextPLen = r.Int(PkSize);
+        const int32_t body = r.Int(PkBdySize);
+        rec->TextBLen = rec->ORAIntBdy != -1 && body != 0 ? body + 8 : 0;
+        OraCopy(rec->Owner, sizeof rec->Owner, r.Var(PkOwner));
+        OraCopy(rec->Name, sizeof rec->Name, r.Var(PkName));
+    } else {
+        rec->CidIntId = r.Int(PrCid);
+        rec->DBMSIntId = r.Int(PrObj);
+        rec->TextPLen = r.Int(PrSize);
+        OraCopy(rec->Owner, sizeof rec->Owner, r.Var(PrOwner));
+        OraCopy(rec->Name, sizeof rec->Name, r.Var(PrName));
+    }
+    if (rec->DBMSIntId == 0)
+        return OraNotFound(c, __LINE__, "%s.%s", rec->Owner, rec->Name);
+    rec->TextPLen += 8;
+    return OraSuccessText(c, __LINE__, "Get Procedure Exit");
+}
+
+// One text of a routine: "create " and the catalog's pieces of object
+// `objNum` into a block of `size` bytes, which becomes *out. The pieces may
+// fill at most size - 8 characters: a longer text fails rather than being
+// cut, and the block is given back on every failure.
+int16_t TextPass(OraCall& c, const s_CSS_ProcRec* rec, int32_t objNum, int32_t size, char** out)
+{
+    if (size < 9)
+        return OraFailExt(c, CSSERR_CTLBLKFAIL, KQT_FAILED, __LINE__, "%s.%s Len=%ld", rec->Owner, rec->Name,
+                          static_cast<long>(size));
+    auto* blk = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(size), 0));
+    if (!blk)
+        return OraNoStorage(c, __LINE__, "PrcText %s.%s", rec->Owner, rec->Name);
+    auto drop = [&](int16_t rc) {
+        memgfloc()->MemFree(blk, static_cast<uint32_t>(size), 0);
+        return rc;
+    };
+    std::memcpy(blk, kCreateRoutine.data(), kCreateRoutine.size());
+    int32_t at = static_cast<int32_t>(kCreateRoutine.size());
+    int32_t room = size - at;
+    OraRec in(OraObjEQC), r(OraPrcTxt);
+    in.SetInt(0, objNum);
+    OraCursor cur(c, PrcPrcText);
+    if (int16_t rc = cur.Open(&in, &r))
+        return drop(OraFail(c, rc, __LINE__));
+    int32_t rows = 0;
+    bool refused = false;
+    const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
+        for (int col : {PtText1, PtText2}) {
+            const std::string_view piece = r.Var(col);
+            if (col == PtText2 && piece.empty())
+                break;
+            room -= static_cast<int32_t>(piece.size());
+            if (room < 1)
+                return OraFailExt(c, CSSERR_CTLBLKFAIL, KQT_FAILED, __LINE__, "%s.%s Over=%ld QLen=%ld", rec->Owner,
+                                  rec->Name, static_cast<long>(size), static_cast<long>(piece.size()));
+            std::memcpy(blk + at, piece.data(), piece.size());
+            at += static_cast<int32_t>(piece.size());
+        }
+        ++rows;
+        return 0;
+    });
+    if (refused)
+        return drop(rc);
+    if (rc)
+        return drop(OraFail(c, rc, __LINE__));
+    if (rows == 0)
+        return drop(OraNotFound(c, __LINE__, "%s.%s", rec->Owner, rec->Name));
+    blk[at] = '\0';
+    *out = blk;
+    return 0;
+}
+
+int16_t Texts(OraCall& c, s_CSS_ProcRec* rec)
+{
+    if (int16_t rc = TextPass(c, rec, rec->DBMSIntId, rec->TextPLen, &rec->pTextP))
+        return rc;
+    // A package's body when it has one; the specification stays with the
+    // request should the body fail.
+    if (rec->SubType == 'O' && rec->ORAIntBdy != -1 && rec->TextBLen != 0)
+        if (int16_t rc = TextPass(c, rec, rec->ORAIntBdy, rec->TextBLen, &rec->pTextB))
+            return rc;
+    return OraSuccessText(c, __LINE__, "Get Procedure Exit");
+}
+
+}  // namespace
+
+int16_t OraGPrc(CSS_HCONN conn, s_CSS_ProcRec* rec)
+{
+    OraCall c('g', "GPrc", "Get Procedure Failure", conn);
+    OraEntry(c, __LINE__, "%s.%s.%s", AliasName(rec->pDBA), rec->Owner, rec->Name);
+    c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
+    if (rec->ReqType == 'B')
+        return Definition(c, rec);
+    if (rec->ReqType == 'T')
+        return Texts(c, rec);
+    return OraSuccessText(c, __LINE__, "Get Procedure Exit");
+}
+
+int16_t OraFLst(CSS_HCONN conn, s_CSS_FLCtlRec* rec)
+{
+    OraCall c('g', "FLst", "Get ProcList Failure", conn);
+    OraEntry(c, __LINE__, "%s.%s", rec->CidName, rec->PrcName);
+    c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
+    c.NotFoundRc = CSSERR_OBJ_NOT_FOUND;
+    OraRec in(OraFltSQC), r(OraFltRec);
+    in.SetVar(FlCid, OraPattern(rec->CidName, sizeof rec->CidName));
+    in.SetVar(FlName, OraPattern(rec->PrcName, sizeof rec->PrcName));
+    // Oracle's type numbers of procedure, function and package; 99 matches none.
+    in.SetInt(FlType1, rec->SubType & 1 ? 7 : 99);
+    in.SetInt(FlType2, rec->SubType & 2 ? 8 : 99);
+    in.SetInt(FlType3, rec->SubType & 4 ? 9 : 99);
+    OraCursor cur(c, PrcPrcList);
+    if (int16_t rc = cur.Open(&in, &r, rec->SelMode & 3))
+        return OraFail(c, rc, __LINE__);
+    s_CSSProcList** tail = &rec->pPrcList;
+    int32_t count = 0;
+    bool refused = false;
+    const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
+        auto* e = static_cast<s_CSSProcList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSSProcList)));
+        if (!e) {
+            const std::string cid(r.Var(FoCid)), name(r.Var(FoName));
+            return OraNoStorage(c, __LINE__, "GetPrcEle %s.%s", cid.c_str(), name.c_str());
+        }
+        OraCopy(e->CreatorID, sizeof e->CreatorID, r.Var(FoCid));
+        OraCopy(e->ProcName, sizeof e->ProcName, r.Var(FoName));
+        e->SubType = r.Chr(FoSubType);
+        *tail = e;
+        tail = &e->pNext;
+        ++count;
+        return 0;
+    });
+    return OraListEnd(c, __LINE__, rc, refused, count, &rec->NumRecs, "%s.%s", rec->CidName, rec->PrcName);
 }

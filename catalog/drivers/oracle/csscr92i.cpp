@@ -194,7 +194,7 @@ struct GIdx {
         e->Validated = r.Chr(UqValidated) == 'Y';
         // Names compared whole: a constraint whose name only begins the
         // index's is still another name.
-        if (con == OraField(e->IndexName, sizeof e->IndexName))
+        if (con == OraField(e->IndexName, sizeof e->IndexName) || !OraRel().Explicit)
             return 0;
         CSS_IdxDDL* d = DdlRecord(e, Rec->hIdxHeap);
         if (!d)
@@ -289,6 +289,8 @@ struct GIdx {
 
     int16_t Joins()
     {
+        if (!OraRel().HasBmj)
+            return 0;
         bool refused = false, any = false;
         if (int16_t rc = JoinCounts(&refused, &any))
             return Ended(rc, refused, __LINE__);
@@ -313,7 +315,10 @@ int16_t OraGIdx(CSS_HCONN conn, CSS_IdxRec* rec)
     OraCall c('i', "GIdx", "Get Index Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
     const OraNames n = OraNamesOf(t);
-    OraEntry(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get Index Entered DBAlias=%s Cid=%s Obj=%s" : "%s.%s.%s", n.Alias, n.Cid,
+             n.Tbl);
+    if (Ora8iTexts())
+        c.ExitText = "Get Index Exit";
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     GIdx g{c, rec, t, n, Sets(rec)};
     int32_t keyIdx = 0;
@@ -369,7 +374,7 @@ int16_t OraILst(CSS_HCONN conn, CSS_ILCtlRec* rec)
 {
     OraCall c('i', "ILst", "DBMS IndexList Failure", conn);
     const char* alias = rec->pDBA && rec->pDBA->pName ? rec->pDBA->pName : "";
-    OraEntry(c, __LINE__, "%s", alias);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Index List DBAlias=%s" : "%s", alias);
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     const int digit = ((rec->ExclType & 4) ? 1 : 0) + ((rec->ExclType & 2) ? 2 : 0);
     const bool exclude = (rec->ExclType & 1) && rec->pExclList;
@@ -419,11 +424,5 @@ int16_t OraILst(CSS_HCONN conn, CSS_ILCtlRec* rec)
         col.IsExpr = desc;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (rows == 0)
-        return OraNotFound(c, __LINE__, "DBAlias=%s No Indexes", alias);
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, rows, nullptr, "DBAlias=%s No Indexes", alias);
 }

@@ -285,7 +285,8 @@ int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
         return OraSuccess(c, __LINE__);
     const s_Ora9i_IdxRec* from = OraIdxPart(rec);
     s_Ora9i_Idx* to = OraIdx(idx);
-    if (idx->Join) {
+    // 8.1.5 knows no join indexes: a set so marked keeps its key columns.
+    if (idx->Join && OraRel().HasBmj) {
         idx->NumCols = idx->KeyCols = 0;
         if (from->pJoinCol)
             from->pJoinCol->pOwnIdx = idx;
@@ -384,12 +385,8 @@ void SubPartitions(IdxDdl& d, const s_CSSInt_IdxPSlotOra8i* from, s_CSSDDL_IdxPS
             return;
         q->pParSlot = to;
         q->SubPartId = s->SubPartId;
-        OraDdlStorage(q, s->Stg);
+        OraDdlSlot(q, s);
         q->pSubPartName = s->pSubPartName;
-        q->pTSName = s->pTSName;
-        q->Logging = s->Logging;
-        q->BufPool = s->BufPool;
-        q->SysName = s->SysName;
         *tail = q;
         tail = &q->pNext;
     }
@@ -424,13 +421,9 @@ void Partitions(IdxDdl& d, const s_CSSInt_IdxPBaseOra8i* b, s_Oracle9i_Idx* o, s
             return;
         q->pIdxBase = base;
         q->PartId = p->PartId;
-        OraDdlStorage(q, p->Stg);
+        OraDdlSlot(q, p);
         q->pPartName = p->pPartName;
-        q->pTSName = p->pTSName;
         q->HiBoundLen = p->HiBoundLen;
-        q->Logging = p->Logging;
-        q->BufPool = p->BufPool;
-        q->SysName = p->SysName;
         q->NumSubParts = p->NumSubParts;
         q->Compress = p->Compress;
         if (p->HiBoundLen > 0) {
@@ -488,12 +481,12 @@ int16_t OraDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* obj, int16_t)
     o->RevFlag = from->R.RevFlag;
     o->Validated = from->Validated;
     IdxDdl d{DdlHeap(c)};
-    if (idx->Join)
+    if (idx->Join && OraRel().HasBmj)
         Joins(d, from->R, obj, o);
     if (d.Ok && o->Partition == 'Y' && from->R.pPartBase)
         Partitions(d, from->R.pPartBase, o, obj);
     if (!d.Ok) {
-        KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, "Ora9iPart");
+        KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, Ora8iTexts() ? "Ora8iPart" : "Ora9iPart");
         return OraFail(c, CSSERR_CREDDLERR, __LINE__);
     }
     return OraSuccess(c, __LINE__);
@@ -507,7 +500,8 @@ int16_t OraDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* obj, int16_t)
         return OraSuccess(c, __LINE__);
     const s_Ora9i_Idx* from = OraIdx(idx);
     s_Oracle9i_Unq* o = CssDdlOra9iUnq(obj);
-    if (idx->Explicit) {
+    // 8.1.5 keeps no constraint named apart from its index.
+    if (idx->Explicit && OraRel().Explicit) {
         if (from->R.pConName)
             obj->pName = from->R.pConName;
         o->Unique = idx->UniqueFlag ? 'Y' : 'N';

@@ -18,7 +18,8 @@ int16_t OraGChk(CSS_HCONN conn, CSS_CheckRec* rec)
     OraCall c('k', "GChk", "Get Checks Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
     const OraNames n = OraNamesOf(t);
-    OraEntry(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get Check Entered DBAlias=%s Cid=%s Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid,
+             n.Tbl);
     c.Owner = t && t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     OraRec in(OraObjEQC), r(OraChkRec);
     in.SetInt(0, t ? t->DBMSIntID : 0);
@@ -103,28 +104,17 @@ int16_t Quiet(char module, const char* member, const char* a, const char* b)
     return OraSuccess(c, __LINE__);
 }
 
-template <class T>
-const char* CidOf(const T* o)
-{
-    return o && o->pCid && o->pCid->pCIDName ? o->pCid->pCIDName : "";
-}
-template <class T>
-const char* NameOf(const T* o)
-{
-    return o && o->pName ? o->pName : "";
-}
-
 }  // namespace
 
 int16_t OraIntCHK(s_CSSInt_Chk* chk, CSS_CheckSet*, int16_t)
 {
     OraCall c('k', "IntCHK", "", nullptr);
     OraEntry(c, __LINE__, "%s.%s.%s", chk && chk->pTbl && chk->pTbl->pTblName ? chk->pTbl->pTblName : "",
-             chk && chk->pCidName ? chk->pCidName : "", NameOf(chk));
+             chk && chk->pCidName ? chk->pCidName : "", OraNameOf(chk));
     return OraSuccess(c, __LINE__);
 }
-int16_t OraIntRUL(s_CSSIntRul* r, s_CSS_RuleRec*, int16_t) { return Quiet('k', "IntRUL", CidOf(r), NameOf(r)); }
-int16_t OraDdlRUL(s_CSSIntRul* r, s_CSSDDL_Rule*, int16_t) { return Quiet('k', "DdlRUL", CidOf(r), NameOf(r)); }
-int16_t OraIntDFT(s_CSSIntDft* d, s_CSS_DfltRec*, int16_t) { return Quiet('k', "IntDFT", CidOf(d), NameOf(d)); }
-int16_t OraDdlDFT(s_CSSIntDft* d, s_CSSDDL_Default*, int16_t) { return Quiet('k', "DdlDFT", CidOf(d), NameOf(d)); }
+int16_t OraIntRUL(s_CSSIntRul* r, s_CSS_RuleRec*, int16_t) { return Quiet('k', "IntRUL", OraCidOf(r), OraNameOf(r)); }
+int16_t OraDdlRUL(s_CSSIntRul* r, s_CSSDDL_Rule*, int16_t) { return Quiet('k', "DdlRUL", OraCidOf(r), OraNameOf(r)); }
+int16_t OraIntDFT(s_CSSIntDft* d, s_CSS_DfltRec*, int16_t) { return Quiet('k', "IntDFT", OraCidOf(d), OraNameOf(d)); }
+int16_t OraDdlDFT(s_CSSIntDft* d, s_CSSDDL_Default*, int16_t) { return Quiet('k', "DdlDFT", OraCidOf(d), OraNameOf(d)); }
 int16_t OraIntTSP(void*, CSS_TspRec* r, int16_t) { return Quiet('m', "IntTSP", r ? r->Cid : "", r ? r->Name : ""); }

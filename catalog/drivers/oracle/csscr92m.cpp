@@ -47,17 +47,19 @@ int16_t OraGSpc(CSS_HCONN conn, CSS_TspRec* rec)
 {
     OraCall c('m', "GSPC", "Get TSpace Failure", conn);
     const char* alias = rec->pDBA && rec->pDBA->pName ? rec->pDBA->pName : "";
-    OraEntry(c, __LINE__, "%s.%s", alias, rec->Name);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Entered DBAlias=%s Spc=%s" : "%s.%s", alias, rec->Name);
+    if (Ora8iTexts())
+        c.ExitText = "Exit Success";
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     const std::string_view name = OraField(rec->Name, sizeof rec->Name);
     // A longer name names no table space: a cut one could find another.
     if (name.size() > kOraNameMax)
-        return OraNotFound(c, __LINE__, "%s.%s", alias, rec->Name);
+        return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Spc=%s" : "%s.%s", alias, rec->Name);
     OraRec in(OraSpcSQC), r(OraSpcRec);
     in.SetVar(0, name);
     const int16_t rc = OraOneRow(c, PrcGetTblSpc, &in, &r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(c, __LINE__, "%s.%s", alias, rec->Name);
+        return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Spc=%s" : "%s.%s", alias, rec->Name);
     if (rc)
         return OraFail(c, rc, __LINE__);
     rec->Type = 'A';
@@ -71,7 +73,9 @@ int16_t OraSLst(CSS_HCONN conn, CSS_SLCtlRec* rec)
 {
     OraCall c('m', "SLst", "Get SpcList Failure", conn);
     const char* alias = rec->pDBA && rec->pDBA->pName ? rec->pDBA->pName : "";
-    OraEntry(c, __LINE__, "%s", alias);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "DBA=%s" : "%s", alias);
+    if (Ora8iTexts())
+        c.ExitText = "Exit Success";
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     OraRec r(OraSltRec);
     OraCursor cur(c, PrcSpcList);
@@ -83,7 +87,7 @@ int16_t OraSLst(CSS_HCONN conn, CSS_SLCtlRec* rec)
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
         auto* e = static_cast<s_CSS_TspList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSS_TspList)));
         if (!e)
-            return OraNoStorage(c, __LINE__, "%s", alias);
+            return OraNoStorage(c, __LINE__, Ora8iTexts() ? "GetSpcLst DBA=%s" : "%s", alias);
         OraCopy(e->Name, sizeof e->Name, r.Var(0));
         e->Type = 'A';
         e->Implicit = 'N';
@@ -92,20 +96,16 @@ int16_t OraSLst(CSS_HCONN conn, CSS_SLCtlRec* rec)
         ++count;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (count == 0)
-        return OraNotFound(c, __LINE__, "TableSpaces");
-    rec->NumRecs = count;
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, count, &rec->NumRecs, "%s", "TableSpaces");
 }
 
 int16_t OraGSig(CSS_HCONN conn, s_CSS_DBSigRec* rec)
 {
     OraCall c('m', "GSig", "Get Signature Failure", conn);
-    OraEntry(c, __LINE__, "Conn=%08X", static_cast<unsigned>(reinterpret_cast<uintptr_t>(conn)));
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Entered Conn=%08X" : "Conn=%08X",
+             static_cast<unsigned>(reinterpret_cast<uintptr_t>(conn)));
+    if (Ora8iTexts())
+        c.ExitText = "Exit success";
     // The connection's procedure owner, checked as every other owner.
     c.Owner = conn ? conn->pDBAliasStoredProcQual : nullptr;
     OraRec r(OraSigRec);
@@ -119,9 +119,14 @@ int16_t OraGSig(CSS_HCONN conn, s_CSS_DBSigRec* rec)
 int16_t OraCNSp(CSS_HCONN conn, CSS_CNS_CtlRec* rec)
 {
     OraCall c('n', "CNSp", "CheckSpaceName Failure", conn);
-    OraEntry(c, __LINE__, "Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d", Text(rec->pCreatorID).data(),
-             Text(rec->pObjectName).data(), Text(rec->pObjectQualifier).data(), Text(rec->pQualifierCreator).data(),
-             rec->ucObjectType);
+    // 8.1.5 closes after judging the row: a failing close is the result, and
+    // none found is 7021 through the normal exit.
+    const bool closeChecked = OraRel().CloseChecked;
+    OraEntry(c, __LINE__,
+             closeChecked ? "CheckNameSpace Entered Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d"
+                          : "Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d",
+             Text(rec->pCreatorID).data(), Text(rec->pObjectName).data(), Text(rec->pObjectQualifier).data(),
+             Text(rec->pQualifierCreator).data(), rec->ucObjectType);
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     c.NotFoundRc = CSSERR_OBJ_NOT_FOUND;
     OraRec in(OraCnsSQC), r(OraCnsRec);
@@ -129,26 +134,39 @@ int16_t OraCNSp(CSS_HCONN conn, CSS_CNS_CtlRec* rec)
     for (int i = 0; i < 4; ++i)
         in.SetVar(CnsCid + i, Text(names[i]).substr(0, kOraNameMax));
     in.SetInt(CnsType, rec->ucObjectType);
-    const int16_t rc = OraOneRow(c, PrcNameSpace, &in, &r);
+    OraCursor cur(c, PrcNameSpace);
+    int16_t rc = cur.Open(&in, &r);
+    if (rc)
+        return OraFail(c, rc, __LINE__);
+    rc = cur.Fetch();
+    if (rc == 0) {
+        const int32_t v = r.Int(CnsFound);
+        rec->ucObjectTypeFound = static_cast<uint8_t>(v & 0xFF);
+        rec->ucFlags = static_cast<uint8_t>((v >> 8) & 0xFF);
+        rec->ucRefEntity = 0;
+        if (rec->ucObjectTypeFound >= 7 && rec->ucObjectTypeFound <= 12) {
+            rec->ucRefEntity = 1;
+            if (rec->pConflictCreator)
+                OraCopy(rec->pConflictCreator, CSS_NAME_LEN, r.Var(CnsConflictCid));
+            if (rec->pConflictObjectName)
+                OraCopy(rec->pConflictObjectName, CSS_NAME_LEN, r.Var(CnsConflictName));
+        }
+        if (rec->ucObjectTypeFound == 12)
+            rec->ucFlags = TriggerFlags(v);
+    }
+    cur.Close();
+    if (closeChecked && (rc == 0 || rc == RDB_END_OF_DATA) && cur.CloseRc())
+        return OraFail(c, cur.CloseRc(), __LINE__);
+    if (rc == RDB_END_OF_DATA && closeChecked) {
+        OraSuccessText(c, __LINE__, "CheckSpaceName Exit");
+        return c.Fr.Result(CSSERR_OBJ_NOT_FOUND);
+    }
     if (rc == RDB_END_OF_DATA)
         return OraFail(c, CSSERR_OBJ_NOT_FOUND, __LINE__);
     if (rc)
         return OraFail(c, rc, __LINE__);
-    const int32_t v = r.Int(CnsFound);
-    rec->ucObjectTypeFound = static_cast<uint8_t>(v & 0xFF);
-    rec->ucFlags = static_cast<uint8_t>((v >> 8) & 0xFF);
-    rec->ucRefEntity = 0;
-    if (rec->ucObjectTypeFound >= 7 && rec->ucObjectTypeFound <= 12) {
-        rec->ucRefEntity = 1;
-        if (rec->pConflictCreator)
-            OraCopy(rec->pConflictCreator, CSS_NAME_LEN, r.Var(CnsConflictCid));
-        if (rec->pConflictObjectName)
-            OraCopy(rec->pConflictObjectName, CSS_NAME_LEN, r.Var(CnsConflictName));
-    }
-    if (rec->ucObjectTypeFound == 12)
-        rec->ucFlags = TriggerFlags(v);
     // Type 0 is an answer too: the normal exit, with 7023.
-    OraSuccess(c, __LINE__);
+    OraSuccessText(c, __LINE__, closeChecked ? "CheckSpaceName Exit" : "Success");
     return rec->ucObjectTypeFound == 0 ? c.Fr.Result(CSSERR_TYPE_CONFLICT) : 0;
 }
 
@@ -156,7 +174,9 @@ int16_t OraGErr(CSS_HCONN conn, CSS_GEM_CtlRec* rec)
 {
     OraCall c('n', "GErr", "GetErrorMessages Failure", conn);
     s_CSSErrorMsgParam* a = rec->pArg;
-    OraEntry(c, __LINE__, "Cid=%s Obj=%s Type=%d", a ? Text(a->pCreatorID).data() : "",
+    const bool closeChecked = OraRel().CloseChecked;
+    OraEntry(c, __LINE__, closeChecked ? "GetErrors Entered Cid=%s Obj=%s Type=%d" : "Cid=%s Obj=%s Type=%d",
+             a ? Text(a->pCreatorID).data() : "",
              a ? Text(a->pObjName).data() : "", a ? a->ObjType : 0);
     if (!a)
         return c.Fr.Result(RDB_END_OF_DATA);
@@ -200,5 +220,10 @@ int16_t OraGErr(CSS_HCONN conn, CSS_GEM_CtlRec* rec)
     });
     if (refused)
         return rc;
-    return rc ? OraFail(c, rc, __LINE__) : OraSuccess(c, __LINE__);
+    if (rc)
+        return OraFail(c, rc, __LINE__);
+    // 8.1.5: a failing close at the end is the result.
+    if (closeChecked && cur.CloseRc())
+        return OraFail(c, cur.CloseRc(), __LINE__);
+    return OraSuccessText(c, __LINE__, closeChecked ? "GetErrorMessages Exit" : "Success");
 }

@@ -30,7 +30,10 @@ int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec)
     OraCall c('p', "GPKd", "Get PKDEF Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
     const OraNames n = OraNamesOf(t);
-    OraEntry(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get PKDEF Entered DBAlias=%s Cid=%s Obj=%s" : "%s.%s.%s", n.Alias, n.Cid,
+             n.Tbl);
+    if (Ora8iTexts())
+        c.ExitText = "Get PKDEF Exit";
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     OraRec in(OraObjEQC), r(OraPkdRec);
     in.SetInt(0, t->DBMSIntID);
@@ -51,7 +54,7 @@ int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec)
     if (rc != RDB_END_OF_DATA)
         return OraFail(c, rc, __LINE__);
     if (rows == 0)
-        return OraNotFound(c, __LINE__, "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+        return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
     rec->NumCols = static_cast<int16_t>(std::min(rows, CSS_MAX_KEY_COLS));
     return OraSuccess(c, __LINE__);
 }
@@ -59,7 +62,7 @@ int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec)
 int16_t OraPLst(CSS_HCONN conn, CSS_PLCtlRec* rec)
 {
     OraCall c('p', "PLst", "Get PkdList Failure", conn);
-    OraEntry(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get PkdList Entered Cid=%s Tbl=%s" : "%s.%s", rec->CidName, rec->TblName);
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     OraRec in(OraPltSQC), r(OraPltRec);
     in.SetVar(PlCid, OraPattern(rec->CidName, sizeof rec->CidName));
@@ -82,14 +85,8 @@ int16_t OraPLst(CSS_HCONN conn, CSS_PLCtlRec* rec)
         ++count;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (count == 0)
-        return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
-    rec->NumRecs = count;
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, count, &rec->NumRecs, Ora8iTexts() ? "Cid=%s,Tbl=%s" : "%s.%s",
+                      rec->CidName, rec->TblName);
 }
 
 int16_t OraIntPKD(s_CSSIntPK* pk, void*, int16_t)

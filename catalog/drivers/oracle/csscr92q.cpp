@@ -76,14 +76,7 @@ int16_t OraQLst(CSS_HCONN conn, CSS_QLCtlRec* rec)
         ++n;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (n == 0)
-        return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->SeqName);
-    rec->NumRecs = n;
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, n, &rec->NumRecs, "%s.%s", rec->CidName, rec->SeqName);
 }
 
 int16_t OraIntSEQ(s_CSSIntSeq* seq, CSS_SeqRec*, int16_t)

@@ -69,7 +69,7 @@ int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set)
     OraCall c('r', "GRel", "Get RelLink Failure", conn);
     const char* alias = set->pDBA && set->pDBA->pName ? set->pDBA->pName : "";
     const char* cidName = set->pCIDName ? set->pCIDName : "";
-    OraEntry(c, __LINE__, "%s.%s", alias, cidName);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get RelLink Entered DBAlias=%s Cid=%s" : "%s.%s", alias, cidName);
     c.Owner = set->pDBA ? set->pDBA->pStoredProcQual : nullptr;
     const std::string_view cid(cidName);
     if (cid.size() > kOraNameMax)
@@ -116,7 +116,11 @@ int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set)
     const char* pTbl = set->pPTBL && set->pPTBL->pTblName ? set->pPTBL->pTblName : "";
     const char* dCid = set->pDCID && set->pDCID->pCIDName ? set->pDCID->pCIDName : "";
     const char* dTbl = set->pDTBL && set->pDTBL->pTblName ? set->pDTBL->pTblName : "";
-    OraEntry(c, __LINE__, "%s.%s.%s %s.%s", alias, pCid, pTbl, dCid, dTbl);
+    OraEntry(c, __LINE__,
+             Ora8iTexts() ? "Get Constraint Entered DBAlias=%s PCid=%s PTbl=%s DCid=%s DTbl=%s" : "%s.%s.%s %s.%s",
+             alias, pCid, pTbl, dCid, dTbl);
+    if (Ora8iTexts())
+        c.ExitText = "GET Constraint Exit";
     c.Owner = set->pDBA ? set->pDBA->pStoredProcQual : nullptr;
     OraRec in(OraConSQC), r(OraConRec);
     in.SetInt(0, set->ParConIntId);
@@ -130,7 +134,8 @@ int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set)
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
         auto* e = static_cast<CSS_Rel_ConEnt*>(OraAllocZero(set->hMemHeap, sizeof(CSS_Rel_ConEnt)));
         if (!e)
-            return OraNoStorage(c, __LINE__, "%s.%s.%s", alias, pCid, pTbl);
+            return OraNoStorage(c, __LINE__, Ora8iTexts() ? "ConEle DBA=%s PCid=%s,PTbl=%s" : "%s.%s.%s", alias, pCid,
+                                pTbl);
         e->ColSeq = static_cast<int16_t>(r.Int(CnColId));
         e->ColIdx = static_cast<int16_t>(r.Int(CnColPos));
         e->Type = r.Int(CnConId) == set->ParConIntId ? 0 : 1;
@@ -156,7 +161,10 @@ int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec)
 {
     OraCall c('r', "RLst", "Get RelList Failure", conn);
     const char* alias = rec->pDBA && rec->pDBA->pName ? rec->pDBA->pName : "";
-    OraEntry(c, __LINE__, "%s.%s.%s.%s", alias, rec->CidName, rec->TblName, rec->RelName);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get RelList Entered DBA=%s Cid=%s Tbl=%s Rel=%s" : "%s.%s.%s.%s", alias,
+             rec->CidName, rec->TblName, rec->RelName);
+    if (Ora8iTexts())
+        c.ExitText = "Get RelList Exit";
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     OraRec in(OraRltSQC), r(OraRltRec);
     in.SetVar(RlCid, OraPattern(rec->CidName, sizeof rec->CidName));
@@ -171,7 +179,8 @@ int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec)
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
         auto* e = static_cast<s_CSSFKList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSSFKList)));
         if (!e)
-            return OraNoStorage(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
+            return OraNoStorage(c, __LINE__, Ora8iTexts() ? "GetRelEle Cid=%s,Tbl=%s" : "%s.%s", rec->CidName,
+                                rec->TblName);
         e->Type = 'D';
         OraCopy(e->DepDBAlias, sizeof e->DepDBAlias, alias);
         OraCopy(e->ParDBAlias, sizeof e->ParDBAlias, alias);
@@ -185,14 +194,8 @@ int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec)
         ++count;
         return 0;
     });
-    if (refused)
-        return rc;
-    if (rc)
-        return OraFail(c, rc, __LINE__);
-    if (count == 0)
-        return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
-    rec->NumRecs = count;
-    return OraSuccess(c, __LINE__);
+    return OraListEnd(c, __LINE__, rc, refused, count, &rec->NumRecs, Ora8iTexts() ? "Cid=%s,Tbl=%s" : "%s.%s",
+                      rec->CidName, rec->TblName);
 }
 
 int16_t OraIntREL(s_CSS_Rel_Link*, CSS_Cid_RelEnt* ent, int16_t)

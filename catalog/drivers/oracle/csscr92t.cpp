@@ -79,7 +79,9 @@ int16_t OraGTbl(CSS_HCONN conn, CSS_TblRec* rec)
     const char* alias = o->pDBA && o->pDBA->pName ? o->pDBA->pName : "";
     const char* cid = o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : "";
     const char* name = o->OName;
-    OraEntry(c, __LINE__, "%s.%s.%s", alias, cid, name);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get BaseTable Entered DBAlias=%s Cid=%s Obj=%s" : "%s.%s.%s", alias, cid, name);
+    if (Ora8iTexts())
+        c.ExitText = "Get BaseTable Exit";
     rec->TblAux.DBMSType = DBMS_ORACLE;
     rec->TblAux.DBMSRel = OraRel().DllVer;
     s_AuxOra92* aux = OraAux(&rec->TblAux);
@@ -155,7 +157,9 @@ int16_t OraGTbl(CSS_HCONN conn, CSS_TblRec* rec)
 int16_t OraTLst(CSS_HCONN conn, CSS_TLCtlRec* rec)
 {
     OraCall c('t', "TLst", "Get TblList Failure", conn);
-    OraEntry(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
+    OraEntry(c, __LINE__, Ora8iTexts() ? "Get TblList Entered Cid=%s Tbl=%s" : "%s.%s", rec->CidName, rec->TblName);
+    if (Ora8iTexts())
+        c.ExitText = "Get TblList Exit";
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     OraRec in(OraTltSQC), out(OraTltRec);
     in.SetInt(TiType1, rec->EleType1 == 'T' ? 2 : 99);
@@ -175,7 +179,8 @@ int16_t OraTLst(CSS_HCONN conn, CSS_TLCtlRec* rec)
         void* mem = nullptr;
         if (memgfloc()->MemHeapAllocEntry(rec->hListHeap, sizeof(s_CSSTblList), &mem) != 0 || !mem) {
             cur.Close();
-            return OraNoStorage(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
+            return OraNoStorage(c, __LINE__, Ora8iTexts() ? "GetTblEle Cid=%s,Tbl=%s" : "%s.%s", rec->CidName,
+                                rec->TblName);
         }
         auto* e = static_cast<s_CSSTblList*>(mem);
         CopyName(e->TblCreator, out.Var(TlCreator));
@@ -191,7 +196,7 @@ int16_t OraTLst(CSS_HCONN conn, CSS_TLCtlRec* rec)
     if (rc != RDB_END_OF_DATA)
         return OraFail(c, rc, __LINE__);
     if (n == 0)
-        return OraNotFound(c, __LINE__, "%s.%s", rec->CidName, rec->TblName);
+        return OraNotFound(c, __LINE__, Ora8iTexts() ? "Cid=%s,Tbl=%s" : "%s.%s", rec->CidName, rec->TblName);
     rec->NumRecs = n;
     return OraSuccess(c, __LINE__);
 }

@@ -2,8 +2,8 @@
 // member: the text of a catalog call block (owner placed before the ".",
 // list digit), records laid out by their column lists, one-row calls and
 // row loops whose cursor is closed on every path, and the exits (traces,
-// error area, report). Also the members of later work, which answer 7005
-// naming themselves.
+// error area, report). Also the members with nothing to do for this
+// family, which trace and answer 0.
 #include "csscr92.h"
 
 #include <cctype>
@@ -16,46 +16,53 @@ OraRec::OraRec(OraList l)
     if (!v || l < 0 || !v->List[l])
         return;
     L = v->List[l];
+    M = &OraColMap(OraRel(), l);
+    Id = l;
     B.assign(static_cast<size_t>(v->RecLen[l]), 0);
 }
 
-int32_t OraRec::Int(int col) const
+namespace {
+// Field access by the release's position (p < 0: a column it lacks).
+template <class T>
+T Get(const OraRec& r, int p)
 {
-    int32_t v = 0;
-    std::memcpy(&v, B.data() + L->Col[col].Offset, sizeof v);
+    T v{};
+    if (p >= 0)
+        std::memcpy(&v, r.B.data() + r.L->Col[p].Offset, sizeof v);
     return v;
 }
-
-int16_t OraRec::Small(int col) const
+std::string_view VarAt(const OraRec& r, int p)
 {
-    int16_t v = 0;
-    std::memcpy(&v, B.data() + L->Col[col].Offset, sizeof v);
-    return v;
-}
-
-char OraRec::Chr(int col) const { return B[static_cast<size_t>(L->Col[col].Offset)]; }
-
-int16_t OraRec::VarLen(int col) const
-{
-    int16_t n = 0;
-    std::memcpy(&n, B.data() + L->Col[col].Offset, sizeof n);
-    return n;
-}
-
-std::string_view OraRec::Var(int col) const
-{
-    const char* at = B.data() + L->Col[col].Offset;
-    int32_t len = std::clamp<int32_t>(VarLen(col), 0, L->Col[col].ColDef.Len);
+    if (p < 0)
+        return {};
+    const char* at = r.B.data() + r.L->Col[p].Offset;
+    const int32_t len = std::clamp<int32_t>(Get<int16_t>(r, p), 0, r.L->Col[p].ColDef.Len);
     return std::string_view(at + 2, static_cast<size_t>(len));
 }
+}  // namespace
 
-void OraRec::SetInt(int col, int32_t v) { std::memcpy(B.data() + L->Col[col].Offset, &v, sizeof v); }
+int32_t OraRec::Int(int col) const { return Get<int32_t>(*this, At(col)); }
+int16_t OraRec::Small(int col) const { return Get<int16_t>(*this, At(col)); }
+char OraRec::Chr(int col) const { return Get<char>(*this, At(col)); }
+int16_t OraRec::VarLen(int col) const { return Get<int16_t>(*this, At(col)); }
+std::string_view OraRec::Var(int col) const { return VarAt(*this, At(col)); }
+int32_t OraRec::IntOf(const char* name) const { return L ? Get<int32_t>(*this, OraColAt(OraRel(), Id, name)) : 0; }
+std::string_view OraRec::VarOf(const char* name) const { return L ? VarAt(*this, OraColAt(OraRel(), Id, name)) : ""; }
+
+void OraRec::SetInt(int col, int32_t v)
+{
+    if (const int p = At(col); p >= 0)
+        std::memcpy(B.data() + L->Col[p].Offset, &v, sizeof v);
+}
 
 bool OraRec::SetVar(int col, std::string_view s)
 {
-    if (s.size() > static_cast<size_t>(L->Col[col].ColDef.Len))
+    const int p = At(col);
+    if (p < 0)
+        return true;
+    if (s.size() > static_cast<size_t>(L->Col[p].ColDef.Len))
         return false;
-    char* at = B.data() + L->Col[col].Offset;
+    char* at = B.data() + L->Col[p].Offset;
     int16_t n = static_cast<int16_t>(s.size());
     std::memcpy(at, &n, sizeof n);
     std::memcpy(at + 2, s.data(), s.size());
@@ -160,7 +167,7 @@ int16_t OraCursor::Fetch()
 void OraCursor::Close()
 {
     if (open_)
-        dsqgfloc()->DSQLCloseCursor(c_.Td(), c_.Conn, cur_);
+        closeRc_ = dsqgfloc()->DSQLCloseCursor(c_.Td(), c_.Conn, cur_);
     open_ = false;
 }
 
@@ -175,7 +182,7 @@ int16_t OraOneRow(OraCall& c, OraProcId p, const OraRec* in, OraRec* out)
 }
 
 // ---- exits -------------------------------------------------------------------------------
-int16_t OraSuccess(OraCall& c, int32_t line) { return c.Fr.Success(c.Site, line); }
+int16_t OraSuccess(OraCall& c, int32_t line) { return OraSuccessText(c, line, c.ExitText); }
 
 int16_t OraFail(OraCall& c, int16_t rc, int32_t line)
 {
@@ -190,16 +197,59 @@ int16_t OraFail(OraCall& c, int16_t rc, int32_t line)
     return c.Fr.Result(rc);
 }
 
-int16_t OraNotFound(OraCall& c, int32_t line, const char* fmt, ...)
+namespace {
+int16_t FailExtV(OraCall& c, int16_t ext, int16_t rc, int32_t line, const char* fmt, va_list ap)
 {
     ENV_ThrdDesc* td = c.Td();
+    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    td->Edata.ExtCode = ext;
+    KqtSetToken(td->Edata.Token1, td->WorkBuff);
+    return OraFail(c, rc, line);
+}
+}  // namespace
+
+int16_t OraFailExt(OraCall& c, int16_t ext, int16_t rc, int32_t line, const char* fmt, ...)
+{
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(td->WorkBuff, sizeof td->WorkBuff, fmt, ap);
+    const int16_t out = FailExtV(c, ext, rc, line, fmt, ap);
     va_end(ap);
-    td->Edata.ExtCode = c.NotFoundRc;
-    KqtSetToken(td->Edata.Token1, td->WorkBuff);
-    return OraFail(c, c.NotFoundRc, line);
+    return out;
+}
+
+int16_t OraNotFound(OraCall& c, int32_t line, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const int16_t out = FailExtV(c, c.NotFoundRc, c.NotFoundRc, line, fmt, ap);
+    va_end(ap);
+    return out;
+}
+
+int16_t OraListEnd(OraCall& c, int32_t line, int16_t rc, bool refused, int32_t rows, int32_t* num, const char* fmt,
+                   ...)
+{
+    if (refused)
+        return rc;
+    if (rc)
+        return OraFail(c, rc, line);
+    if (rows == 0) {
+        va_list ap;
+        va_start(ap, fmt);
+        const int16_t out = FailExtV(c, c.NotFoundRc, c.NotFoundRc, line, fmt, ap);
+        va_end(ap);
+        return out;
+    }
+    if (num)
+        *num = rows;
+    return OraSuccess(c, line);
+}
+
+int16_t OraSuccessText(OraCall& c, int32_t line, const char* text)
+{
+    if (KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "%s", text);
+    return c.Fr.Result(0);
 }
 
 namespace {
@@ -270,39 +320,29 @@ const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo)
     return t->pCols->Col[colNo - 1].pColName;
 }
 
-// ---- the members of later work -------------------------------------------------------------
+// ---- members with nothing to do -------------------------------------------------------------
 namespace {
 
-template <const char* Member, char Module>
-struct Later {
-    static int16_t Answer()
-    {
-        OraCall c(Module, Member, "", nullptr);
-        ENV_ThrdDesc* td = c.Td();
-        td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-        KqtSetToken(td->Edata.Token1, c.Func);
-        return OraFail(c, CSSERR_INFO_UNAVAIL, __LINE__);
+// A member with nothing to do for this family: it traces the names of
+// what it was given (a trigger's table's creator and name; a creator and a
+// name; a name) and answers 0.
+template <class T>
+void QuietEntry(OraCall& c, T* o)
+{
+    if constexpr (requires { o->pTbl->pTblName; }) {
+        const OraNames n = OraNamesOf(o ? o->pTbl : nullptr);
+        OraEntry(c, __LINE__, "%s.%s", n.Cid, n.Tbl);
+    } else if constexpr (requires { o->pCid->pCIDName; }) {
+        OraEntry(c, __LINE__, "%s.%s", OraCidOf(o), OraNameOf(o));
+    } else {
+        OraEntry(c, __LINE__, "%s", "");
     }
-};
-
-// A member's slot filled with its answer, whatever the slot's arguments.
-template <const char* Member, char Module, class... A>
-int16_t LaterFn(A...)
-{
-    return Later<Member, Module>::Answer();
 }
-template <const char* Member, char Module, class... A>
-void PutLater(int16_t (*&slot)(A...), bool bind)
-{
-    slot = bind ? &LaterFn<Member, Module, A...> : nullptr;
-}
-
-// A member with nothing to do for this family: it traces and answers 0.
-template <const char* Member, char Module, class... A>
-int16_t QuietFn(A...)
+template <const char* Member, char Module, class First, class... A>
+int16_t QuietFn(First o, A...)
 {
     OraCall c(Module, Member, "", nullptr);
-    OraEntry(c, __LINE__, "%s", "");
+    QuietEntry(c, o);
     return OraSuccess(c, __LINE__);
 }
 template <const char* Member, char Module, class... A>
@@ -311,29 +351,23 @@ void PutQuiet(int16_t (*&slot)(A...), bool bind)
     slot = bind ? &QuietFn<Member, Module, A...> : nullptr;
 }
 
-#define ORA_LATER(n) constexpr char k##n[] = #n;
+#define ORA_QUIET_NAME(n) constexpr char k##n[] = #n;
 
-ORA_LATER(ESrv) ORA_LATER(GPrc) ORA_LATER(FLst)
+ORA_QUIET_NAME(IntTRI) ORA_QUIET_NAME(IntPRC) ORA_QUIET_NAME(IntFUN) ORA_QUIET_NAME(IntPKG) ORA_QUIET_NAME(IntALS) ORA_QUIET_NAME(IntSYN)
+ORA_QUIET_NAME(IntUDT) ORA_QUIET_NAME(IntCLS) ORA_QUIET_NAME(IntBUF)
+ORA_QUIET_NAME(IntSTG) ORA_QUIET_NAME(IntNOD) ORA_QUIET_NAME(IntROL)
 
-ORA_LATER(IntTRI) ORA_LATER(IntPRC) ORA_LATER(IntFUN) ORA_LATER(IntPKG) ORA_LATER(IntALS) ORA_LATER(IntSYN)
-ORA_LATER(IntUDT) ORA_LATER(IntCLS) ORA_LATER(IntBUF)
-ORA_LATER(IntSTG) ORA_LATER(IntNOD) ORA_LATER(IntROL)
-
-ORA_LATER(DdlTRI) ORA_LATER(DdlPRC) ORA_LATER(DdlFUN) ORA_LATER(DdlPKG)
-ORA_LATER(DdlALS) ORA_LATER(DdlUDT) ORA_LATER(DdlTSP)
-ORA_LATER(DdlCLS) ORA_LATER(DdlBUF) ORA_LATER(DdlSTG) ORA_LATER(DdlNOD) ORA_LATER(DdlROL)
-#undef ORA_LATER
+ORA_QUIET_NAME(DdlTRI) ORA_QUIET_NAME(DdlPRC) ORA_QUIET_NAME(DdlFUN) ORA_QUIET_NAME(DdlPKG)
+ORA_QUIET_NAME(DdlALS) ORA_QUIET_NAME(DdlUDT) ORA_QUIET_NAME(DdlTSP)
+ORA_QUIET_NAME(DdlCLS) ORA_QUIET_NAME(DdlBUF) ORA_QUIET_NAME(DdlSTG) ORA_QUIET_NAME(DdlNOD) ORA_QUIET_NAME(DdlROL)
+#undef ORA_QUIET_NAME
 
 }  // namespace
 
-#define ORA_PUT(slot, n, m) PutLater<k##n, m>(v->slot, b)
 #define ORA_QUIET(slot, n, m) PutQuiet<k##n, m>(v->slot, b)
 
-void OraFillLater(CSS_DBMSFvec* v, bool b)
+void OraFillQuiet(CSS_DBMSFvec* v, bool b)
 {
-    ORA_PUT(pCssExeDbmsSrv, ESrv, 'x');
-    ORA_PUT(pCssGetPrcData, GPrc, 'g');
-    ORA_PUT(pCssGetPrcList, FLst, 'g');
     // the 7 members the family has no use for stay null
     v->pCssGetUdtData = nullptr;
     v->pCssGetRulData = nullptr;
@@ -349,7 +383,7 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_QUIET(pCssIntPKGProc, IntPKG, 'g');
     ORA_QUIET(pCssIntALSProc, IntALS, 'a');
     ORA_QUIET(pCssIntSYNProc, IntSYN, 'a');
-    ORA_PUT(pCssIntUDTProc, IntUDT, 'u');
+    ORA_QUIET(pCssIntUDTProc, IntUDT, 'u');
     ORA_QUIET(pCssIntCLSProc, IntCLS, 'm');
     ORA_QUIET(pCssIntBUFProc, IntBUF, 'm');
     ORA_QUIET(pCssIntSTGProc, IntSTG, 'm');
@@ -362,7 +396,7 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_QUIET(pCssDdlFUNProc, DdlFUN, 'g');
     ORA_QUIET(pCssDdlPKGProc, DdlPKG, 'g');
     ORA_QUIET(pCssDdlALSProc, DdlALS, 'a');
-    ORA_PUT(pCssDdlUDTProc, DdlUDT, 'u');
+    ORA_QUIET(pCssDdlUDTProc, DdlUDT, 'u');
     ORA_QUIET(pCssDdlTSPProc, DdlTSP, 'm');
     ORA_QUIET(pCssDdlCLSProc, DdlCLS, 'm');
     ORA_QUIET(pCssDdlBUFProc, DdlBUF, 'm');
@@ -370,5 +404,4 @@ void OraFillLater(CSS_DBMSFvec* v, bool b)
     ORA_QUIET(pCssDdlNODProc, DdlNOD, 'm');
     ORA_QUIET(pCssDdlROLProc, DdlROL, 's');
 }
-#undef ORA_PUT
 #undef ORA_QUIET

@@ -1,0 +1,516 @@
+// The releases of the Oracle driver, one table of releases: each library's
+// binding (its lists and their columns), the entry points it names, the
+// road through the host program, and what an earlier release does
+// otherwise (partition bases, defaults in one piece, LOB caching, table
+// data definition without a catalog call).
+#include "cssddlor.h"
+#include "orafix.h"
+
+#include <string>
+
+namespace {
+
+struct RelCase {
+    int DllVer;
+    int Lists;                 // lists bound
+    int DdlCols, PbeCols, SPseCols, LobCols, IotCols, ColExpCols;
+    std::vector<OraList> Absent;
+};
+
+const RelCase kCases[] = {
+    {36, 80, 23, 19, 20, 35, 17, 3, {}},
+    {11, 79, 22, 21, 18, 34, 17, 3, {OraStlRec}},
+    {10, 75, 22, 21, 18, 34, 16, 2, {OraStlRec, OraTblSlog, OraIdxJCnt, OraIdxJCol, OraIdxJPrd}},
+};
+
+const RelCase& CaseOf(int v)
+{
+    for (const RelCase& c : kCases)
+        if (c.DllVer == v)
+            return c;
+    return kCases[0];
+}
+
+class OraRlsTest : public OraHeapTest, public ::testing::WithParamInterface<int> {
+protected:
+    int Release() override { return GetParam(); }
+    const CSS_ORA_ColVec* Block() { return static_cast<const CSS_ORA_ColVec*>(vec->pDBMSImpColVec); }
+};
+
+TEST_P(OraRlsTest, TheBlockHoldsTheReleasesListsWithTheirColumns)
+{
+    const RelCase& k = CaseOf(Release());
+    const CSS_ORA_ColVec* b = Block();
+    ASSERT_NE(b, nullptr);
+    int bound = 0;
+    size_t size = sizeof(CSS_ORA_ColVec);
+    for (int l = 0; l < OraNumLists; ++l)
+        if (b->List[l]) {
+            ++bound;
+            size += RdbColListSize(b->List[l]->NumCols);
+        }
+    EXPECT_EQ(bound, k.Lists);
+    EXPECT_EQ(b->Header.CBLength, size);
+    for (OraList l : k.Absent)
+        EXPECT_EQ(b->List[l], nullptr) << l;
+    const struct {
+        OraList L;
+        int Cols;
+    } cols[] = {{OraTblDdl, k.DdlCols}, {OraTblPbe, k.PbeCols},  {OraTblSPse, k.SPseCols},
+                {OraTblLob, k.LobCols}, {OraTblIot, k.IotCols}, {OraColExp, k.ColExpCols}};
+    for (const auto& c : cols) {
+        ASSERT_NE(b->List[c.L], nullptr) << c.L;
+        EXPECT_EQ(b->List[c.L]->NumCols, c.Cols) << c.L;
+    }
+}
+
+TEST_P(OraRlsTest, AnErrorExitNamesTheReleasesEntryPointAndCallsItsPackages)
+{
+    VymTrcCapture(1);
+    vymprocs::InjectFault({Prc("CSSTABLE.VUDO0100_CSSGETOBJECT"), 0, vymprocs::At::Open, 1, 7500});
+    CSS_TblRec r = TblRec("SHOP", "ORDERS");
+    EXPECT_EQ(vec->pCssGetTblRec(conn, &r), RDB_DBMS_ERROR);
+    EXPECT_TRUE(Traced("EXCP", (std::string(Rel().Tag) + "GTbl").c_str()));
+    VymTrcCapture(0);
+    EXPECT_EQ(Opens(), std::vector<std::string>{Prc("CSSTABLE.VUDO0100_CSSGETOBJECT")});
+}
+
+// The road of the earlier releases: mirror, alias and the catalog commands.
+TEST_P(OraRlsTest, TheRoadThroughTheHostProgram)
+{
+    const std::string home = home_ + "/cli";
+    CliRun r = MirrorThroughHost(home);
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("Oracle " + ReleaseName()), std::string::npos) << r.Output;
+    // an index on the customer column
+    ASSERT_EQ(RunSql(home_ + "/cli-ora.sqlite", R"(
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin) SELECT 901, obj_id, 'ORD_CUST', 0, 'c' FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO cat_index_col VALUES (901, 1, 2, 0);
+)"),
+              "");
+    const struct {
+        const char* Args;
+        const char* Want;
+    } steps[] = {
+        {"catalog tables SHOP --tsv", "VYM\tORDERS\tTABLE"},
+        {"catalog columns SHOP VYM.ORDERS", "PLACED "},
+        {"catalog keys SHOP VYM.ORDERS", "ONO"},
+        {"catalog indexes SHOP VYM.ORDERS", "ORD_CUST"},
+        {"catalog rels SHOP VYM.ORDERS", "CUSTOMER"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.Args);
+        r = RunVym(home, s.Args);
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find(s.Want), std::string::npos) << r.Output;
+    }
+}
+
+// A table's data definition: only 9.2.0 gets a catalog connection (for its
+// templates); the others build from the cache on a thread without one.
+TEST_P(OraRlsTest, TableDataDefinitionWithoutAConnection)
+{
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    ASSERT_NE(tb, nullptr);
+    KQT_HHEAP ddl = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&ddl, 4096, 0), 0);
+    const KQT_HHEAP savedHeap = tb->hDDLHeap;
+    s_RDBConnCB* const savedConn = tb->hRDBConn;
+    tb->hDDLHeap = ddl;
+    s_CSS_IntTbl t{};
+    t.pDBAlias = &dba;
+    t.pCID = &cid;
+    t.pTblName = "ORDERS";
+    t.Type = 'T';
+    t.DBMSAuxData.DBMSType = DBMS_ORACLE;
+    t.DBMSAuxData.DBMSRel = static_cast<uint8_t>(Release());
+    for (s_RDBConnCB* none : {static_cast<s_RDBConnCB*>(nullptr), reinterpret_cast<s_RDBConnCB*>(-1)}) {
+        tb->hRDBConn = none;
+        s_CSSDDL_Table obj{};
+        const int16_t rc = vec->pCssDdlTBLProc(&t, &obj, 0);
+        if (Release() == 36) {
+            // 9.2.0 gets the alias's catalog connection and keeps it
+            EXPECT_EQ(rc, 0) << td->Edata.Token1;
+            EXPECT_NE(tb->hRDBConn, none);
+        } else {
+            EXPECT_EQ(rc, 0) << td->Edata.Token1;
+            EXPECT_EQ(tb->hRDBConn, none);
+        }
+    }
+    EXPECT_EQ(Count("open"), 0);
+    tb->hDDLHeap = savedHeap;
+    tb->hRDBConn = savedConn;
+    mem->MemHeapClose(ddl);
+}
+
+// The members with nothing to do trace the names they were given, under
+// the release's entry point and module names; GPrc's exit has its own text.
+TEST_P(OraRlsTest, MembersThatOnlyTraceNameWhatTheyWereGiven)
+{
+    s_CSS_IntTbl t{};
+    t.pCID = &cid;
+    t.pTblName = "ORDERS";
+    s_CSS_IntTri tri{};
+    tri.pTbl = &t;
+    s_CSSIntPrc prc{};
+    prc.pCid = &cid;
+    prc.pName = "P1";
+    s_CSSIntSyn syn{};
+    syn.pCid = &cid;
+    syn.pName = "S1";
+    VymSetTraceMask(KQT_COMP_CSS, 3);
+    VymTrcCapture(1);
+    VymTrcClear();
+    EXPECT_EQ(vec->pCssIntTRIProc(&tri, nullptr, 0), 0);
+    EXPECT_EQ(vec->pCssDdlPRCProc(&prc, nullptr, 0), 0);
+    EXPECT_EQ(vec->pCssIntSYNProc(&syn, nullptr, 0), 0);
+    EXPECT_EQ(vec->pCssIntNODProc(nullptr, nullptr, 0), 0);
+    s_CSS_ProcRec r{};
+    r.pDBA = &dba;
+    r.ReqType = 'X';
+    EXPECT_EQ(vec->pCssGetPrcData(conn, &r), 0);
+    std::vector<std::string> got;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec rec{};
+        VymTrcGet(i, &rec);
+        got.push_back(std::string(rec.Kind) + " " + rec.Module + " " + rec.Func + " " + rec.Text);
+    }
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    const std::string mod = std::string(Rel().Tag) == "CSSORAV09200" ? "csscr92"
+                            : Release() == 11                        ? "csscr9i"
+                                                                     : "csscr8i";
+    const std::string tag = Rel().Tag;
+    const std::vector<std::string> want = {
+        "STDE " + mod + "g " + tag + "IntTRI SHOP.ORDERS", "STDX " + mod + "g " + tag + "IntTRI Success",
+        "STDE " + mod + "g " + tag + "DdlPRC SHOP.P1",     "STDX " + mod + "g " + tag + "DdlPRC Success",
+        "STDE " + mod + "a " + tag + "IntSYN SHOP.S1",     "STDX " + mod + "a " + tag + "IntSYN Success",
+        "STDE " + mod + "m " + tag + "IntNOD ",            "STDX " + mod + "m " + tag + "IntNOD Success",
+        "STDE " + mod + "g " + tag + "GPrc ORA..",         "STDX " + mod + "g " + tag + "GPrc Get Procedure Exit",
+    };
+    EXPECT_EQ(got, want);
+}
+
+// 8.1.5 closes the name space cursor after judging its row and reads a
+// failing close as the result (of the compile errors too); it answers none
+// found with 7021 through its normal exit. The others close as they go.
+TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
+{
+    const bool checked = Release() == 10;
+    const std::string ns = Prc("CSSCHECKNAMESPACE.VUDO0100_CSSCHECKNAMESPACE");
+    const std::string gem = Prc("CSSCHECKNAMESPACE.VUDO0100_CSSGETERRMSG");
+    const struct {
+        const char* What;
+        const char* Name;
+        bool CloseFails;
+        int16_t Rc;          // 9.2.0 and 9.0.1
+        int16_t Rc815;
+        bool ErrorArea815;   // 8.1.5 sets the error area
+    } cases[] = {
+        {"found", "ORDERS", false, 0, 0, false},
+        {"found, the close failing", "ORDERS", true, 0, RDB_DBMS_ERROR, true},
+        {"none", "NOPE", false, CSSERR_OBJ_NOT_FOUND, CSSERR_OBJ_NOT_FOUND, false},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.What);
+        vymprocs::Reset();
+        if (k.CloseFails)
+            vymprocs::InjectFault({ns, 1, vymprocs::At::Close, 1, 7500});
+        td->Edata.ExtCode = 0;
+        CSS_CNS_CtlRec r{};
+        r.pDBA = &dba;
+        r.pCreatorID = "SHOP";
+        r.pObjectName = k.Name;
+        r.pObjectQualifier = r.pQualifierCreator = "";
+        EXPECT_EQ(vec->pCssChkNameSpc(conn, &r), checked ? k.Rc815 : k.Rc);
+        if (checked && !k.ErrorArea815) {
+            EXPECT_EQ(td->Edata.ExtCode, 0);
+        }
+        EXPECT_EQ(Count("open"), Count("close"));
+    }
+    vymprocs::Reset();
+    vymprocs::Script("ORA", gem, {}, {{int64_t{3}, int64_t{5}, int64_t{1}, std::string("PLS-00103")}});
+    vymprocs::InjectFault({gem, 1, vymprocs::At::Close, 1, 7500});
+    s_CSSErrorMsgParam a{};
+    a.pCreatorID = "SHOP";
+    a.pObjName = "P1";
+    a.ObjType = 16;
+    CSS_GEM_CtlRec g{};
+    g.pDBA = &dba;
+    g.pArg = &a;
+    EXPECT_EQ(vec->pCssGetErrMsg(conn, &g), checked ? RDB_DBMS_ERROR : 0);
+    if (a.hRDBMem)
+        rdb->RDBFreeMem(a.hRDBMem);
+}
+
+// 8.1.5 writes texts of its own into the error area and the traces.
+TEST_P(OraRlsTest, NotFoundTextsOfTheRelease)
+{
+    const bool own = Release() == 10;
+    CSS_TLCtlRec l = ListRec(heap, "SHOP", "NOPE");
+    vec->pCssGetTblList(conn, &l);
+    EXPECT_STREQ(td->Edata.Token1, own ? "Cid=SHOP,Tbl=NOPE" : "SHOP.NOPE");
+    CSS_TspRec t{};
+    t.pDBA = &dba;
+    std::snprintf(t.Name, sizeof t.Name, "NOPE");
+    EXPECT_EQ(vec->pCssGetSpcData(conn, &t), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(td->Edata.Token1, own ? "DBAlias=ORA Spc=NOPE" : "ORA.NOPE");
+    CSS_CLCtlRec c{};
+    c.pDBA = &dba;
+    c.hListHeap = heap;
+    std::snprintf(c.CidName, sizeof c.CidName, "NOBODY");
+    EXPECT_EQ(vec->pCssGetCidList(conn, &c), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(td->Edata.Token1, own ? "Cid=NOBODY" : "NOBODY");
+    // the table's entry and exit traces
+    VymSetTraceMask(KQT_COMP_CSS, 3);
+    VymTrcCapture(1);
+    VymTrcClear();
+    CSS_TblRec r = TblRec("SHOP", "ORDERS");
+    EXPECT_EQ(vec->pCssGetTblRec(conn, &r), 0);
+    std::vector<std::string> got;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec rec{};
+        VymTrcGet(i, &rec);
+        got.push_back(rec.Text);
+    }
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    const std::vector<std::string> want =
+        own ? std::vector<std::string>{"Get BaseTable Entered DBAlias=ORA Cid=SHOP Obj=ORDERS", "Get BaseTable Exit"}
+            : std::vector<std::string>{"ORA.SHOP.ORDERS", "Success"};
+    EXPECT_EQ(got, want);
+}
+
+// The index members: 8.1.5 knows no join index (a set so marked keeps its
+// key columns) and keeps no constraint named apart from its index; its
+// index part that cannot be had is "Ora8iPart".
+TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
+{
+    const bool v815 = Release() == 10;
+    s_CSS_IntTbl t{};
+    t.pCID = &cid;
+    t.pTblName = "T";
+    std::vector<char> blk(CssIdxBytes(2));
+    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+    x->pTbl = &t;
+    x->pCreatorID = "SHOP";
+    x->pIndexName = "IX_J";
+    x->Join = 1;
+    x->NumCols = x->KeyCols = 2;
+    CSS_IdxDDL d{};
+    OraIdxPart(&d)->pConName = "UQ_NAMED";
+    ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0);
+    EXPECT_EQ(x->NumCols, v815 ? 2 : 0);
+    x->Join = 0;
+    x->Explicit = 1;
+    x->UniqueFlag = 1;
+    s_CSSDDL_UnqKey u{};
+    u.pName = "IX_J";
+    ASSERT_EQ(vec->pCssDdlUNQProc(x, &u, 0), 0);
+    EXPECT_STREQ(u.pName, v815 ? "IX_J" : "UQ_NAMED");
+    EXPECT_EQ(CssDdlOra9iUnq(&u)->pIdxName, v815 ? nullptr : x->pIndexName);
+    // a partition base that cannot be had
+    s_CSSInt_IdxPBaseOra8i base{};
+    OraIdx(x)->R.Partition = 'Y';
+    OraIdx(x)->R.pPartBase = &base;
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    const KQT_HHEAP saved = tb->hDDLHeap;
+    tb->hDDLHeap = heap;
+    s_CSSDDL_Index obj{};
+    VymFaultSet("MemHeapAllocEntry", 1);
+    EXPECT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), CSSERR_CREDDLERR);
+    VymFaultClearAll();
+    EXPECT_STREQ(td->Edata.Token1, v815 ? "Ora8iPart" : "Ora9iPart");
+    tb->hDDLHeap = saved;
+}
+
+// Through catalog services, each release: creators, the signature, the
+// routines and a package's two texts.
+class OraRlsCssTest : public OraRlsTest {
+protected:
+    std::string FixtureSql() override
+    {
+        return R"(
+INSERT INTO ora_source (obj_id, uid, name, type, text) SELECT 903, uid, 'PK', 9, 'package PK is end;' FROM cat_user WHERE name = 'SHOP';
+INSERT INTO ora_source (obj_id, uid, name, type, text) SELECT 904, uid, 'PK', 11, 'package body PK is end;' FROM cat_user WHERE name = 'SHOP';
+INSERT INTO ora_source (obj_id, uid, name, type, text) SELECT 905, uid, 'P1', 7, 'procedure P1 is begin null; end;' FROM cat_user WHERE name = 'SHOP';
+)";
+    }
+};
+
+TEST_P(OraRlsCssTest, CreatorsSignatureRoutinesAndTexts)
+{
+    s_CSS_CidList* cids = nullptr;
+    KQT_HRTN h = 0;
+    ASSERT_EQ(css->pCSSCidList("ORA", "SH%", &cids, &h), 0) << td->Edata.Token1;
+    ASSERT_NE(cids, nullptr);
+    EXPECT_STREQ(cids->pCidName[0], "SHOP");
+    if (h)
+        rdb->RDBFreeMem(h);
+    // the signature over the alias's connection, mapped to its driver as a caller's is
+    char sig[CSS_SIGNATURE_LEN + 1] = {};
+    ASSERT_EQ(css->pCSSMapDBMSDLL(conn), 0) << td->Edata.Token1;
+    ASSERT_EQ(css->pCSSGetDBSignature(conn, sig), 0) << td->Edata.Token1;
+    EXPECT_EQ(std::string(sig).rfind("VYM MIRROR", 0), 0u) << sig;
+    s_CSSProcList* procs = nullptr;
+    h = 0;
+    ASSERT_EQ(css->pCSSProcList("ORA", "SHOP", "%", 7, &procs, &h), 0) << td->Edata.Token1;
+    std::string kinds;
+    for (const s_CSSProcList* e = procs; e; e = e->pNext)
+        kinds += std::string(e->ProcName) + e->SubType + " ";
+    EXPECT_EQ(kinds, "P1P PKO ");
+    if (h)
+        rdb->RDBFreeMem(h);
+    int32_t l1 = 0, l2 = 0;
+    char *t1 = nullptr, *t2 = nullptr;
+    h = 0;
+    ASSERT_EQ(css->pCSSGetObjText("ORA", "SHOP", "PK", "", "", CSS_OTYPE_PACKAGE, &l1, &l2, &t1, &t2, &h), 0)
+        << td->Edata.Token1;
+    ASSERT_NE(t1, nullptr);
+    ASSERT_NE(t2, nullptr);
+    EXPECT_STREQ(t1, "create package PK is end;");
+    EXPECT_STREQ(t2, "create package body PK is end;");
+    EXPECT_EQ(Opens().back(), Prc("CSSTRIGGER.VUDO0100_CSSGETPRCTEXT"));
+    if (h)
+        rdb->RDBFreeMem(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, OraRlsCssTest, ::testing::Values(36, 11, 10),
+                         [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
+
+INSTANTIATE_TEST_SUITE_P(Releases, OraRlsTest, ::testing::Values(36, 11, 10),
+                         [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
+
+// ---- what the earlier releases read otherwise ----------------------------------------------
+
+template <int V>
+class OraRelTest : public OraHeapTest {
+protected:
+    int Release() override { return V; }
+};
+
+// ORDERS list partitioned with a LOB segment of flags 0x41.
+class Ora815Test : public OraRelTest<10> {
+protected:
+    std::string FixtureSql() override
+    {
+        return R"(
+UPDATE ora_table SET tblprop = 32 + 262144 WHERE obj_id = (SELECT obj_id FROM cat_object WHERE name = 'ORDERS');
+INSERT INTO ora_part_base (obj_id, part_type) SELECT obj_id, 4 FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO ora_lob (obj_id, col_no, lob_obj, lob_idx, seg_name, idx_name, lob_flags)
+ SELECT obj_id, 4, 3001, 3002, 'SYS_LOB01', 'SYS_IL01', 65 FROM cat_object WHERE name = 'ORDERS';
+)";
+    }
+    const std::vector<const char*> kOrders = {"ONO", "CUST", "PLACED", "BODY"};
+};
+
+TEST_F(Ora815Test, LobFlagsAsTheyComeAndAListPartitionUnknownToTheDefinition)
+{
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
+    const s_AuxOra92* a = OraAux(&r.TblAux);
+    ASSERT_NE(a->pLOBDesc, nullptr);
+    // 0x41 is none of 1, 2, 8, 16: cached and logged (9.2.0 masks it to 1)
+    EXPECT_EQ(a->pLOBDesc->Cache, 'Y');
+    EXPECT_EQ(a->pLOBDesc->SLogging, 'Y');
+    ASSERT_NE(a->pPartBase, nullptr);
+    EXPECT_EQ(a->pPartBase->PartType, 4);
+    // the table's data definition: a list partitioning this release cannot name
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    KQT_HHEAP ddl = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&ddl, 4096, 0), 0);
+    const KQT_HHEAP saved = tb->hDDLHeap;
+    tb->hDDLHeap = ddl;
+    tbl.DBMSAuxData = r.TblAux;
+    s_CSSDDL_Table obj{};
+    EXPECT_EQ(vec->pCssDdlTBLProc(&tbl, &obj, 0), 0) << td->Edata.Token1;
+    ASSERT_NE(CssDdlOra9i(&obj)->pTblPart, nullptr);
+    EXPECT_EQ(CssDdlOra9i(&obj)->pTblPart->PartType, 'U');
+    EXPECT_EQ(CssDdlOra9i(&obj)->Compress, 0);
+    tb->hDDLHeap = saved;
+    mem->MemHeapClose(ddl);
+}
+
+TEST_F(Ora815Test, ATableSpaceNameThatCannotBeKeptIsSevenThousandFiftyEight)
+{
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    VymFaultSet("MemSinkString", 1);
+    EXPECT_EQ(vec->pCssExpTblRec(conn, &r), KQT_FAILED);
+    VymFaultClearAll();
+    EXPECT_EQ(td->Edata.ExtCode, CSSERR_STRSINKFAIL);
+    EXPECT_STREQ(td->Edata.Token1, "TBSpace");
+    EXPECT_EQ(Count("open"), Count("close"));
+}
+
+// ORDERS partitioned with a sub-partition type of its own (9.0.1's
+// columns), CUSTOMER partitioned without; LOB segments of flags 0x41.
+class Ora901Test : public OraRelTest<11> {
+protected:
+    std::string FixtureSql() override
+    {
+        return R"(
+UPDATE ora_table SET tblprop = 32 + 262144 WHERE obj_id IN (SELECT obj_id FROM cat_object WHERE name IN ('ORDERS', 'CUSTOMER'));
+INSERT INTO ora_part_base (obj_id, part_type, sub_part_type, sub_key_cnt, def_sub_cnt)
+ SELECT obj_id, 1, 2, 1, 4 FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO ora_part_base (obj_id, part_type, sub_key_cnt, def_sub_cnt)
+ SELECT obj_id, 1, 1, 4 FROM cat_object WHERE name = 'CUSTOMER';
+INSERT INTO ora_lob (obj_id, col_no, lob_obj, lob_idx, seg_name, idx_name, lob_flags)
+ SELECT obj_id, 4, 3001, 3002, 'SYS_LOB01', 'SYS_IL01', 65 FROM cat_object WHERE name = 'ORDERS';
+)";
+    }
+};
+
+TEST_F(Ora901Test, ACompositeBaseFromItsOwnColumns)
+{
+    const struct {
+        const char* Name;
+        std::vector<const char*> Cols;
+        int32_t PartType;
+    } cases[] = {{"ORDERS", {"ONO", "CUST", "PLACED", "BODY"}, 3}, {"CUSTOMER", {"ID", "NAME", "NOTE"}, 1}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Name);
+        CSS_TblRec r = ExtRequest(k.Name, k.Cols);
+        ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
+        EXPECT_EQ(r.TblAux.DBMSRel, 11);
+        const s_AuxOra92* a = OraAux(&r.TblAux);
+        ASSERT_NE(a->pPartBase, nullptr);
+        EXPECT_EQ(a->pPartBase->PartType, k.PartType);
+        EXPECT_EQ(a->pPartBase->SubPartKeyCnt, 1);
+        EXPECT_EQ(a->pPartBase->DefSubPartCnt, 4);
+        EXPECT_EQ(a->pPartBase->SubPartType, 0);
+        EXPECT_EQ(a->pPartBase->Compress, 0);
+        if (a->pLOBDesc) {
+            // 0x41 masked to 1 as in 9.2.0: not cached, logged
+            EXPECT_EQ(a->pLOBDesc->Cache, 'N');
+            EXPECT_EQ(a->pLOBDesc->SLogging, 'Y');
+        }
+        // no template call in this release
+        for (const std::string& p : Opens())
+            EXPECT_EQ(p.find("SUBTEMPLATE"), std::string::npos);
+    }
+}
+
+TEST_F(Ora815Test, DefaultsInOnePieceTrimmed)
+{
+    vymprocs::Script("ORA", Prc("CSSCOLUMN.VUDO0100_CSSEXPCOLUMN"), {},
+                     {{int64_t{1}, std::string("abcde   ")}, {int64_t{2}, std::string("    ")},
+                      {int64_t{3}, std::string(2000, 'x')}});
+    CSS_TblRec g = TblRec("SHOP", "ORDERS");
+    ASSERT_EQ(vec->pCssGetTblRec(conn, &g), 0) << td->Edata.Token1;
+    s_CSS_IntTbl t{};
+    t.pDBAlias = &dba;
+    t.pCID = &cid;
+    t.pTblName = "ORDERS";
+    t.DBMSIntID = g.DBMSIntID;
+    CSS_ColRec c{};
+    c.pTbl = &t;
+    c.hColHeap = heap;
+    ASSERT_EQ(vec->pCssExpColRec(conn, &c), 0) << td->Edata.Token1;
+    const int32_t want[] = {5, 0, 2000};
+    int i = 0;
+    for (const CSS_ColEle* e = c.pCols; e && i < 3; e = e->pNext, ++i)
+        EXPECT_EQ(e->DefaultSize, want[i]) << i;
+    EXPECT_EQ(i, 3);
+}
+
+}  // namespace
