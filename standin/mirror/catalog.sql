@@ -77,3 +77,15 @@ CREATE TABLE cat_trigger (
     name   TEXT NOT NULL,
     text   TEXT NOT NULL
 );
+
+-- Check constraints: on the table (col_no 0) or on one column; the
+-- condition as written, in its parentheses; sys_name 1 for a name the
+-- mirror gave.
+CREATE TABLE cat_check (
+    chk_id   INTEGER PRIMARY KEY,
+    obj_id   INTEGER NOT NULL REFERENCES cat_object,
+    col_no   INTEGER NOT NULL,
+    name     TEXT NOT NULL,
+    sys_name INTEGER NOT NULL,
+    text     TEXT NOT NULL
+);

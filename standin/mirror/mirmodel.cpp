@@ -2,10 +2,12 @@
 // tables and views (with the view's query text), columns, primary keys,
 // foreign keys, indexes and triggers, all through the schema pragmas with
 // the names bound.
+#include "mirchk.h"
 #include "mirint.h"
 #include "vymmirror.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -65,12 +67,18 @@ std::string ViewQuery(const std::string& sql)
     return sql;
 }
 
-bool ReadColumns(sqlite3* db, Table* t, std::string* why)
+// The position of the column `name` (SQLite compares names without case); -1 when none.
+int ColumnIndex(const Table& t, const std::string& name)
 {
-    bool autoIncrement = false;
-    if (StmtPtr m = Prepare(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", t->name);
-        m && sqlite3_step(m.get()) == SQLITE_ROW)
-        autoIncrement = Upper(Text(m.get(), 0)).find("AUTOINCREMENT") != std::string::npos;
+    for (size_t i = 0; i < t.cols.size(); ++i)
+        if (sqlite3_stricmp(t.cols[i].name.c_str(), name.c_str()) == 0)
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool ReadColumns(sqlite3* db, const std::string& sql, Table* t, std::string* why)
+{
+    const bool autoIncrement = !t->view && Upper(sql).find("AUTOINCREMENT") != std::string::npos;
     // table_xinfo also lists generated columns (hidden 2 and 3); 1 is a virtual table's hidden one.
     StmtPtr q = Prepare(db, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?) "
                             "WHERE hidden <> 1", t->name);
@@ -131,6 +139,35 @@ void ReadForeignKeys(sqlite3* db, Table* t, int* fkNo)
     }
 }
 
+// The CHECK constraints of a table, from its CREATE TABLE text; an unnamed
+// one gets a name of at most 28 characters, unique in the model.
+bool ReadChecks(const std::string& sql, Table* t, int* chkNo, std::string* why)
+{
+    std::vector<CheckClause> found;
+    if (!ParseChecks(sql, &found, why)) {
+        *why = "the CHECK constraints of " + t->name + " cannot be read: " + *why;
+        return false;
+    }
+    for (CheckClause& k : found) {
+        Check c{k.name, k.column, k.text, k.name.empty()};
+        if (!c.column.empty()) {
+            int at = ColumnIndex(*t, c.column);
+            if (at < 0) {
+                *why = "the CHECK constraints of " + t->name + " cannot be read: no column \"" + c.column + "\"";
+                return false;
+            }
+            c.column = t->cols[static_cast<size_t>(at)].name;
+        }
+        if (c.sysName) {
+            char no[16];
+            std::snprintf(no, sizeof no, "%X", ++*chkNo);
+            c.name = "CK__" + t->name.substr(0, 9) + "__" + (c.column.empty() ? "" : c.column.substr(0, 9) + "__") + no;
+        }
+        t->checks.push_back(std::move(c));
+    }
+    return true;
+}
+
 // A reference to the parent's primary key names no columns: they are the key's.
 void ResolveParentKeys(Model* m)
 {
@@ -167,7 +204,7 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
     check.reset();
     StmtPtr q = Prepare(raw, "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE type IN ('table', 'view', "
                              "'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'trigger', name");
-    int autoNo = 0, fkNo = 0;
+    int autoNo = 0, fkNo = 0, chkNo = 0;
     while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
         std::string type = Text(q.get(), 0);
         if (type == "trigger") {
@@ -181,7 +218,12 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
         t.view = type == "view";
         if (t.view)
             t.viewText = ViewQuery(Text(q.get(), 3));
-        if (!ReadColumns(raw, &t, why))
+        const std::string sql = Text(q.get(), 3);
+        if (!ReadColumns(raw, sql, &t, why))
+            return false;
+        // A virtual table's text is its module's arguments.
+        const bool virt = Upper(sql.substr(0, 22)).find("VIRTUAL") != std::string::npos;
+        if (!t.view && !virt && !ReadChecks(sql, &t, &chkNo, why))
             return false;
         if (!t.view) {
             ReadIndexes(raw, &t, &autoNo);

@@ -113,12 +113,13 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
     Insert fk(db, "INSERT INTO cat_fkey VALUES (?, ?, ?, ?, ?, ?)");
     Insert fcol(db, "INSERT INTO cat_fkey_col VALUES (?, ?, ?, ?)");
     Insert trg(db, "INSERT INTO cat_trigger VALUES (?, ?, ?, ?)");
+    Insert chk(db, "INSERT INTO cat_check VALUES (?, ?, ?, ?, ?, ?)");
     if (!(user << int64_t{1} << creator).Run(why))
         return false;
     std::map<std::string, int64_t> ids;
     for (size_t i = 0; i < m.tables.size(); ++i)
         ids[m.tables[i].name] = static_cast<int64_t>(i) + 1;
-    int64_t idxId = 0, fkId = 0, trgId = 0;
+    int64_t idxId = 0, fkId = 0, trgId = 0, chkId = 0;
     for (const Table& t : m.tables) {
         int64_t id = ids[t.name];
         obj << id << t.name << std::string(t.view ? "V" : "T");
@@ -161,6 +162,9 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
         }
         for (const Trigger& g : t.triggers)
             if (!(trg << ++trgId << id << g.name << g.text).Run(why))
+                return false;
+        for (const Check& k : t.checks)
+            if (!(chk << ++chkId << id << int64_t{ColNo(t, k.column)} << k.name << int64_t{k.sysName} << k.text).Run(why))
                 return false;
     }
     return true;
@@ -279,6 +283,11 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
             CheckName("index", x.name, release.nameMax, &tooLong);
         for (const Trigger& g : t.triggers)
             CheckName("trigger", g.name, release.nameMax, &tooLong);
+        // Checks are served by the SQL Server procedures only; the names
+        // the model gives them fit 30 characters.
+        for (const Check& k : t.checks)
+            if (release.family == 'G' && !k.sysName)
+                CheckName("check", k.name, release.nameMax, &tooLong);
     }
     if (!tooLong.empty()) {
         *why = "names longer than " + std::string(release.familyName) + " " + release.name + " allows (" +

@@ -61,7 +61,8 @@ INSERT INTO mss_proc VALUES
      '@' || 'SELECT u.uid AS CreatorNumId, o.obj_id AS ObjectNumId, ' ||
      ' (SELECT coalesce(max(col_no), 0) FROM cat_column c WHERE c.obj_id = o.obj_id) AS MaxColId,' ||
      ' (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id) AS ColCount, 0 AS ObjectStatus,' ||
-     ' 0 AS IntStatus, CASE o.type WHEN ''T'' THEN ''U'' ELSE o.type END AS ObjectType, 0 AS ObjectCat,' ||
+     ' 0 AS IntStatus, CASE o.type WHEN ''T'' THEN ''U'' ELSE o.type END AS ObjectType,' ||
+     ' CASE WHEN EXISTS (SELECT 1 FROM cat_check k WHERE k.obj_id = o.obj_id) THEN 128 ELSE 0 END AS ObjectCat,' ||
      ' u.name AS TblUser, o.name AS TblName FROM cat_object o JOIN cat_user u ON u.uid = o.uid' ||
      ' WHERE u.name = ?2 AND o.name = ?3'),
     ('CSSCIDOBJECT', '{call {{OWNER}}.#CSSCIDOBJECT(?,?,?)}', ''),
@@ -70,7 +71,8 @@ INSERT INTO mss_proc VALUES
      ' g.seg_id AS FileGrpId, g.name AS FileGrpName, CASE WHEN g.status & 16 THEN ''Y'' END AS FileGrpDft,' ||
      ' t.seg_id AS TextGrpId, t.name AS TextGrpName, CASE WHEN t.status & 16 THEN ''Y'' END AS TextGrpDft,' ||
      ' 0 AS ObjectStatus, (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id) AS ColCount,' ||
-     ' 0 AS Category, g.status AS SegStatus, g.seg_id AS SegId, g.name AS SegName' ||
+     ' CASE WHEN EXISTS (SELECT 1 FROM cat_check k WHERE k.obj_id = o.obj_id) THEN 128 ELSE 0 END AS Category,' ||
+     ' g.status AS SegStatus, g.seg_id AS SegId, g.name AS SegName' ||
      ' FROM cat_object o JOIN mss_segment g ON g.status <> 0' ||
      ' LEFT JOIN mss_segment t ON t.status <> 0 AND EXISTS (SELECT 1 FROM cat_column c' ||
      '  WHERE c.obj_id = o.obj_id AND (c.type_name LIKE ''%text'' OR c.type_name = ''image''))' ||
@@ -93,7 +95,8 @@ INSERT INTO mss_proc VALUES
      ' NULL AS DbCollation FROM cat_column c LEFT JOIN mss_type t ON t.name = lower(c.type_name)' ||
      ' WHERE c.obj_id = ?1 ORDER BY c.col_no');
 -- Extended column attributes: one row per column, inline defaults stored as
--- the server keeps them, in parentheses, in pieces of at most 255 bytes.
+-- the server keeps them, in parentheses, in pieces of at most 255 bytes; a
+-- column with checks of its own: 'C' with the first one's number, and 'Y'.
 INSERT INTO mss_proc VALUES
     ('CSSEXPCOLUMN', '{call {{OWNER}}.#CSSEXPCOLUMN(?)}',
      '@' || 'WITH RECURSIVE p(colno, seqid, Sdftval, lendft, rest, DftText) AS (SELECT col_no, 0,' ||
@@ -102,10 +105,13 @@ INSERT INTO mss_proc VALUES
      ' CAST(substr(CAST(''('' || default_text || '')'' AS BLOB), 1, 255) AS TEXT) FROM cat_column WHERE obj_id = ?1' ||
      ' UNION ALL SELECT colno, seqid + 1, Sdftval, lendft, substr(rest, 256), CAST(substr(rest, 1, 255) AS TEXT)' ||
      ' FROM p WHERE length(rest) > 0)' ||
-     ' SELECT colno, NULL AS ruleval, Sdftval, NULL AS chkset, 0 AS dftid, 0 AS chkid, lendft, seqid, DftText' ||
-     ' FROM p ORDER BY colno, seqid');
--- User types, rules, defaults and checks: the mirror keeps none, so its
--- lookups, texts and lists answer no row.
+     ' SELECT colno, CASE WHEN k.chkid IS NOT NULL THEN ''C'' END AS ruleval, Sdftval,' ||
+     ' CASE WHEN k.chkid IS NOT NULL THEN ''Y'' END AS chkset, 0 AS dftid, coalesce(k.chkid, 0) AS chkid, lendft, seqid,' ||
+     ' DftText FROM p LEFT JOIN (SELECT col_no, min(chk_id) AS chkid FROM cat_check WHERE obj_id = ?1 GROUP BY col_no) k' ||
+     ' ON k.col_no = p.colno ORDER BY colno, seqid');
+-- User types, rules and defaults: the mirror keeps none (SQLite has no
+-- such objects; inline defaults are the columns'), so their lookups, texts
+-- and lists answer no row.
 INSERT INTO mss_proc VALUES
     ('CSSGETDATATYPE', '{call {{OWNER}}.#CSSGETDATATYPE(?)}', 'SELECT 1 WHERE 0'),
     ('CSSFINDDATATYPE', '{call {{OWNER}}.#CSSFINDDATATYPE(?,?)}', 'SELECT 1 WHERE 0'),
@@ -117,9 +123,20 @@ INSERT INTO mss_proc VALUES
     ('CSSEXPRULE', '{call {{OWNER}}.#CSSEXPRULE(?)}', 'SELECT 1 WHERE 0'),
     ('CSSGETDFLT', '{call {{OWNER}}.#CSSGETDFLT(?)}', 'SELECT 1 WHERE 0'),
     ('CSSFINDDFLT', '{call {{OWNER}}.#CSSFINDDFLT(?,?)}', 'SELECT 1 WHERE 0'),
-    ('CSSEXPDFLT', '{call {{OWNER}}.#CSSEXPDFLT(?)}', 'SELECT 1 WHERE 0'),
-    ('CSSGETCHECK', '{call {{OWNER}}.#CSSGETCHECK(?)}', 'SELECT 1 WHERE 0'),
-    ('CSSEXPCHECK', '{call {{OWNER}}.#CSSEXPCHECK(?)}', 'SELECT 1 WHERE 0');
+    ('CSSEXPDFLT', '{call {{OWNER}}.#CSSEXPDFLT(?)}', 'SELECT 1 WHERE 0');
+-- Checks: the table's CHECK constraints from the source's CREATE TABLE text
+-- (column 0 the table's own), enabled ('N': not disabled), replicated; a
+-- check's text (the condition in its parentheses) in pieces of at most 255
+-- bytes.
+INSERT INTO mss_proc VALUES
+    ('CSSGETCHECK', '{call {{OWNER}}.#CSSGETCHECK(?)}',
+     '@' || 'SELECT chk_id AS Chkid, col_no AS ColId, ''N'' AS Replval, ''N'' AS Enabled, name AS Name' ||
+     ' FROM cat_check WHERE obj_id = ?1 ORDER BY chk_id'),
+    ('CSSEXPCHECK', '{call {{OWNER}}.#CSSEXPCHECK(?)}',
+     '@' || 'WITH RECURSIVE p(seqid, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL' ||
+     ' FROM cat_check WHERE chk_id = ?1 UNION ALL SELECT seqid + 1, substr(rest, 256),' ||
+     ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
+     ' SELECT seqid, pkgtext FROM p WHERE seqid > 0 ORDER BY seqid');
 -- Indexes: the mirror's indexes, and for a table whose primary key has no
 -- index of its own (a SQLite rowid key) one named "PK__" and the table;
 -- unique constraints are 'R', other unique indexes 'U', the rest 'D' (the

@@ -51,6 +51,13 @@ struct ForeignKey {
 struct Trigger {
     std::string name, text;
 };
+// A CHECK constraint: on a column ("" for the table's own), the condition as
+// written in its parentheses; an unnamed one is named after the table and
+// column ("CK__", as SQL Server names them), sysName set.
+struct Check {
+    std::string name, column, text;
+    bool sysName = false;
+};
 struct Table {
     std::string name;
     bool view = false;
@@ -59,6 +66,7 @@ struct Table {
     std::vector<Index> indexes;
     std::vector<ForeignKey> fkeys;
     std::vector<Trigger> triggers;
+    std::vector<Check> checks;
 };
 struct Model {
     std::vector<Table> tables;
