@@ -70,12 +70,15 @@ CREATE TABLE cat_fkey_col (
     PRIMARY KEY (fk_id, seq)
 );
 
--- Triggers with their text.
+-- Triggers with their text, their event ('I', 'U', 'D') and whether they
+-- run instead of it.
 CREATE TABLE cat_trigger (
-    trg_id INTEGER PRIMARY KEY,
-    obj_id INTEGER NOT NULL REFERENCES cat_object,
-    name   TEXT NOT NULL,
-    text   TEXT NOT NULL
+    trg_id     INTEGER PRIMARY KEY,
+    obj_id     INTEGER NOT NULL REFERENCES cat_object,
+    name       TEXT NOT NULL,
+    text       TEXT NOT NULL,
+    event      TEXT NOT NULL DEFAULT 'I',
+    instead_of INTEGER NOT NULL DEFAULT 0
 );
 
 -- Check constraints: on the table (col_no 0) or on one column; the

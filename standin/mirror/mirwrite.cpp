@@ -5,6 +5,7 @@
 #include "mirsql.h"
 #include "vymdb2rt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -112,7 +113,7 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
     Insert icol(db, "INSERT INTO cat_index_col VALUES (?, ?, ?, ?)");
     Insert fk(db, "INSERT INTO cat_fkey VALUES (?, ?, ?, ?, ?, ?)");
     Insert fcol(db, "INSERT INTO cat_fkey_col VALUES (?, ?, ?, ?)");
-    Insert trg(db, "INSERT INTO cat_trigger VALUES (?, ?, ?, ?)");
+    Insert trg(db, "INSERT INTO cat_trigger (trg_id, obj_id, name, text, event, instead_of) VALUES (?, ?, ?, ?, ?, ?)");
     Insert chk(db, "INSERT INTO cat_check VALUES (?, ?, ?, ?, ?, ?)");
     if (!(user << int64_t{1} << creator).Run(why))
         return false;
@@ -161,7 +162,8 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
                     return false;
         }
         for (const Trigger& g : t.triggers)
-            if (!(trg << ++trgId << id << g.name << g.text).Run(why))
+            if (!(trg << ++trgId << id << g.name << g.text << std::string(1, TriggerEvent(g.text))
+                      << int64_t{TriggerInsteadOf(g.text)}).Run(why))
                 return false;
         for (const Check& k : t.checks)
             if (!(chk << ++chkId << id << int64_t{ColNo(t, k.column)} << k.name << int64_t{k.sysName} << k.text).Run(why))
@@ -315,6 +317,46 @@ bool WriteMirror(const Model& model, const Release& release, const std::string& 
         std::string install = std::string(kMirrorCatalogSql) + FamilySql(release);
         return vymprocs::InstallFixture(db, info, install, w) && WriteTables(db, model, release, creator, w);
     }, why);
+}
+
+namespace {
+
+// The words of a CREATE TRIGGER text from the one after the trigger's name.
+std::vector<std::string> TriggerWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string w;
+    for (char ch : Upper(text) + " ") {
+        if (std::isspace(static_cast<unsigned char>(ch))) {
+            if (!w.empty())
+                words.push_back(w);
+            w.clear();
+        } else {
+            w += ch;
+        }
+    }
+    size_t at = 0;
+    while (at < words.size() && words[at] != "TRIGGER")
+        ++at;
+    at += at + 3 < words.size() && words[at + 1] == "IF" ? 5 : 2;   // TRIGGER [IF NOT EXISTS] name
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(std::min(at, words.size())));
+    return words;
+}
+
+}  // namespace
+
+char TriggerEvent(const std::string& text)
+{
+    for (const std::string& w : TriggerWords(text))
+        if (w == "INSERT" || w == "UPDATE" || w == "DELETE")
+            return w[0];
+    return 'I';
+}
+
+bool TriggerInsteadOf(const std::string& text)
+{
+    std::vector<std::string> w = TriggerWords(text);
+    return w.size() > 1 && w[0] == "INSTEAD" && w[1] == "OF";
 }
 
 bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why)

@@ -210,6 +210,28 @@ INSERT INTO mss_proc VALUES
      ' JOIN cat_user du ON du.uid = d.uid JOIN cat_object p ON p.obj_id = f.ref_obj_id' ||
      ' JOIN cat_user pu ON pu.uid = p.uid WHERE du.name LIKE ?1 AND d.name LIKE ?2 AND f.name LIKE ?3' ||
      ' ORDER BY du.name, d.name, f.name');
+-- Triggers (6.5: CSSGETTRIGGER, CSSGETTRIGTEXT): the source's triggers with
+-- their event as the status bits 0x400 insert, 0x200 update, 0x100 delete
+-- (6.5: the trigger's own number in InsId, UpdId or DelId), enabled, INSTEAD
+-- OF from the text; the whole CREATE TRIGGER text in pieces of at most 255
+-- bytes.
+INSERT INTO mss_text VALUES ('TRG',
+    'SELECT g.trg_id AS Id, u.uid AS Uid, CASE g.event WHEN ''I'' THEN 1024 WHEN ''U'' THEN 512 ELSE 256 END AS Status,' ||
+    ' 0 AS Disabled, g.instead_of AS InsteadOf, length(CAST(g.text AS BLOB)) AS TextLen,' ||
+    ' CASE WHEN g.event = ''I'' THEN g.trg_id ELSE 0 END AS InsId, CASE WHEN g.event = ''U'' THEN g.trg_id ELSE 0 END AS UpdId,' ||
+    ' CASE WHEN g.event = ''D'' THEN g.trg_id ELSE 0 END AS DelId, u.name AS Owner, g.name AS Name' ||
+    ' FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id JOIN cat_user u ON u.uid = o.uid' ||
+    ' WHERE g.obj_id = ?1 ORDER BY g.trg_id'),
+    ('TRGTEXT',
+    'WITH RECURSIVE p(SeqId, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL' ||
+    ' FROM cat_trigger WHERE trg_id = ?1 UNION ALL SELECT SeqId + 1, substr(rest, 256),' ||
+    ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
+    ' SELECT SeqId, pkgtext FROM p WHERE SeqId > 0 ORDER BY SeqId');
+INSERT INTO mss_proc VALUES
+    ('CSSTRIGGER', '{call {{OWNER}}.#CSSTRIGGER(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRG')),
+    ('CSSGETTRIGGER', '{call {{OWNER}}.#CSSGETTRIGGER(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRG')),
+    ('CSSTRIGTEXT', '{call {{OWNER}}.#CSSTRIGTEXT(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRGTEXT')),
+    ('CSSGETTRIGTEXT', '{call {{OWNER}}.#CSSGETTRIGTEXT(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRGTEXT'));
 -- CSSCIDOBJECT: CSSGETOBJECT with the creator by its number.
 UPDATE mss_proc SET body = replace((SELECT body FROM mss_proc WHERE name = 'CSSGETOBJECT'), 'u.name = ?2', 'u.uid = ?1')
  WHERE name = 'CSSCIDOBJECT';
@@ -453,6 +475,31 @@ SELECT 'CSSGETCONDETAIL', 'O', 1 + s.base + n.k, s.side || substr('0' || n.k, -2
        (SELECT 'S' AS type, 2 AS len, '25 26' AS rels UNION ALL SELECT 'T', 1, '24') r;
 INSERT INTO mss_col SELECT 'CSSCIDOBJECT', dir, seq, col, type, len, rels FROM mss_col WHERE proc = 'CSSGETOBJECT';
 
+-- The triggers' columns (6.5: its own procedures).
+INSERT INTO mss_col VALUES
+    ('CSSTRIGGER', 'I', 1, 'ObjNum', 'I', 4, '25 26'),
+    ('CSSTRIGGER', 'O', 1, 'Id', 'I', 4, '25 26'),
+    ('CSSTRIGGER', 'O', 2, 'Uid', 'S', 2, '25 26'),
+    ('CSSTRIGGER', 'O', 3, 'Status', 'I', 4, '25 26'),
+    ('CSSTRIGGER', 'O', 4, 'Disabled', 'I', 4, '25 26'),
+    ('CSSTRIGGER', 'O', 5, 'InsteadOf', 'I', 4, '26'),
+    ('CSSTRIGGER', 'O', 6, 'TextLen', 'I', 4, '25 26'),
+    ('CSSTRIGGER', 'O', 7, 'Owner', 'N', 0, '25 26'),
+    ('CSSTRIGGER', 'O', 8, 'Name', 'N', 0, '25 26'),
+    ('CSSGETTRIGGER', 'I', 1, 'ObjNum', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 1, 'Id', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 2, 'Uid', 'S', 2, '24'),
+    ('CSSGETTRIGGER', 'O', 3, 'TextLen', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 4, 'InsId', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 5, 'UpdId', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 6, 'DelId', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 7, 'Owner', 'N', 0, '24'),
+    ('CSSGETTRIGGER', 'O', 8, 'Name', 'N', 0, '24'),
+    ('CSSTRIGTEXT', 'I', 1, 'ObjNum', 'I', 4, '25 26'),
+    ('CSSTRIGTEXT', 'O', 1, 'SeqId', 'S', 2, '25 26'),
+    ('CSSTRIGTEXT', 'O', 2, 'pkgtext', 'V', 255, '25 26'),
+    ('CSSGETTRIGTEXT', 'I', 1, 'ObjNum', 'I', 4, '24'),
+    ('CSSGETTRIGTEXT', 'O', 1, 'pkgtext', 'V', 255, '24');
 -- 7.0's CSSFINDDATATYPE keeps the prefix KQTM70V0100_.
 -- A body starting with '@' is a query that names its columns as the result
 -- columns: each release takes its own columns from it, in its order.
@@ -464,7 +511,10 @@ SELECT 'G', r.release, (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' 
                AND c.dir = 'O' AND instr(c.rels, r.release) > 0 ORDER BY c.seq)) ||
            ' FROM (' || substr(p.body, 2) || ')'
        ELSE replace(replace(replace(p.body, '$T', r.t_code), '$V', r.v_code), '$S', r.s_code) END
-  FROM mss_release r CROSS JOIN mss_proc p;
+  FROM mss_release r CROSS JOIN mss_proc p
+ -- a query's procedure only in the releases that name its columns
+ WHERE substr(p.body, 1, 1) <> '@' OR EXISTS (SELECT 1 FROM mss_col c WHERE c.proc = p.name AND c.dir = 'O'
+                                                AND instr(c.rels, r.release) > 0);
 
 INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
 SELECT 'G', r.release, (CASE WHEN r.release = 25 AND c.proc = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END) || c.proc, c.dir,

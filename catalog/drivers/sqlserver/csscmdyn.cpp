@@ -55,7 +55,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     PutLater<16>(v->pCssExeDbmsSrv, b);
     v->pCssGetSeqRec = nullptr;
     v->pCssGetSeqList = nullptr;
-    PutLater<17>(v->pCssGetTrgData, b);
+    Put(v->pCssGetTrgData, MssGTri, b);
     PutLater<18>(v->pCssGetPrcData, b);
     PutLater<19>(v->pCssGetPrcList, b);
     v->pCssGetSynData = nullptr;
@@ -70,7 +70,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssIntIDXProc, MssIntIDX, b);
     Put(v->pCssIntPKDProc, MssIntPKD, b);
     Put(v->pCssIntCHKProc, MssIntCHK, b);
-    PutLater<29>(v->pCssIntTRIProc, b);
+    Put(v->pCssIntTRIProc, MssIntTRI, b);
     Put(v->pCssIntRELProc, MssIntREL, b);
     PutLater<31>(v->pCssIntPRCProc, b);
     PutLater<32>(v->pCssIntFUNProc, b);
@@ -84,7 +84,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssDdlUNQProc, MssDdlUNQ, b);
     Put(v->pCssDdlPKDProc, MssDdlPKD, b);
     Put(v->pCssDdlCHKProc, MssDdlCHK, b);
-    PutLater<43>(v->pCssDdlTRIProc, b);
+    Put(v->pCssDdlTRIProc, MssDdlTRI, b);
     Put(v->pCssDdlRELProc, MssDdlREL, b);
     PutLater<45>(v->pCssDdlPRCProc, b);
     PutLater<46>(v->pCssDdlFUNProc, b);
