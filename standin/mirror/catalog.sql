@@ -92,3 +92,13 @@ CREATE TABLE cat_check (
     sys_name INTEGER NOT NULL,
     text     TEXT NOT NULL
 );
+
+-- Procedures ('P') and functions ('F') with their text: SQLite has none,
+-- so scripts add them.
+CREATE TABLE cat_routine (
+    rtn_id INTEGER PRIMARY KEY,
+    uid    INTEGER NOT NULL REFERENCES cat_user,
+    name   TEXT NOT NULL,
+    kind   TEXT NOT NULL CHECK (kind IN ('P', 'F')),
+    text   TEXT NOT NULL
+);

@@ -232,6 +232,32 @@ INSERT INTO mss_proc VALUES
     ('CSSGETTRIGGER', '{call {{OWNER}}.#CSSGETTRIGGER(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRG')),
     ('CSSTRIGTEXT', '{call {{OWNER}}.#CSSTRIGTEXT(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRGTEXT')),
     ('CSSGETTRIGTEXT', '{call {{OWNER}}.#CSSGETTRIGTEXT(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRGTEXT'));
+-- Procedures and functions (2000; 7.0 and 6.5 procedures only) of
+-- cat_routine, which scripts fill: one by owner and name, its text in
+-- pieces of at most 255 bytes, the list by owner and name patterns (2000
+-- asks for a kind with 1 in ObjType1 and ObjType2 and sends the patterns
+-- third and fourth; $OWN, $NAM and $KIND are the release's).
+INSERT INTO mss_text VALUES ('RTN',
+    'SELECT r.rtn_id AS ObjNum, u.uid AS Uid, length(CAST(r.text AS BLOB)) AS TextLen, u.name AS CidName,' ||
+    ' r.name AS ObjName FROM cat_routine r JOIN cat_user u ON u.uid = r.uid WHERE u.name = ?1 AND r.name = ?2'),
+    ('RTNTEXT',
+    'WITH RECURSIVE p(SeqId, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL' ||
+    ' FROM cat_routine WHERE rtn_id = ?1 AND kind = ''$K'' UNION ALL SELECT SeqId + 1, substr(rest, 256),' ||
+    ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
+    ' SELECT SeqId, pkgtext FROM p WHERE SeqId > 0 ORDER BY SeqId');
+INSERT INTO mss_proc VALUES
+    ('CSSGETPROC', '{{CALL:36}}.#CSSGETPROC(?,?)}',
+     '@' || (SELECT txt FROM mss_text WHERE name = 'RTN') || ' AND r.kind = ''P'''),
+    ('CSSGETFUNC', '{{CALL:36}}.#CSSGETFUNC(?,?)}',
+     '@' || (SELECT txt FROM mss_text WHERE name = 'RTN') || ' AND r.kind = ''F'''),
+    ('CSSGETPROCTEXT', '{{CALL:36}}.#CSSGETPROCTEXT(?)}',
+     '@' || replace((SELECT txt FROM mss_text WHERE name = 'RTNTEXT'), '$K', 'P')),
+    ('CSSGETFUNCTEXT', '{{CALL:36}}.#CSSGETFUNCTEXT(?)}',
+     '@' || replace((SELECT txt FROM mss_text WHERE name = 'RTNTEXT'), '$K', 'F')),
+    ('CSSGETPROCLIST', '{{CALL:36}}.#CSSGETPROCLIST(???)}',
+     '@' || 'SELECT CASE r.kind WHEN ''P'' THEN 1 ELSE 2 END AS Type, r.name AS ObjName, u.name AS CidName' ||
+     ' FROM cat_routine r JOIN cat_user u ON u.uid = r.uid WHERE u.name LIKE $OWN AND r.name LIKE $NAM AND $KIND' ||
+     ' ORDER BY u.name, r.name');
 -- CSSCIDOBJECT: CSSGETOBJECT with the creator by its number.
 UPDATE mss_proc SET body = replace((SELECT body FROM mss_proc WHERE name = 'CSSGETOBJECT'), 'u.name = ?2', 'u.uid = ?1')
  WHERE name = 'CSSCIDOBJECT';
@@ -500,16 +526,45 @@ INSERT INTO mss_col VALUES
     ('CSSTRIGTEXT', 'O', 2, 'pkgtext', 'V', 255, '25 26'),
     ('CSSGETTRIGTEXT', 'I', 1, 'ObjNum', 'I', 4, '24'),
     ('CSSGETTRIGTEXT', 'O', 1, 'pkgtext', 'V', 255, '24');
+-- The routines' columns.
+INSERT INTO mss_col VALUES
+    ('CSSGETPROC', 'I', 1, 'Owner', 'N', 0, '24 25 26'),
+    ('CSSGETPROC', 'I', 2, 'Name', 'N', 0, '24 25 26'),
+    ('CSSGETPROC', 'O', 1, 'ObjNum', 'I', 4, '24 25 26'),
+    ('CSSGETPROC', 'O', 2, 'Uid', 'S', 2, '24 25 26'),
+    ('CSSGETPROC', 'O', 3, 'TextLen', 'I', 4, '24 25 26'),
+    ('CSSGETPROC', 'O', 4, 'CidName', 'N', 0, '24 25 26'),
+    ('CSSGETPROC', 'O', 5, 'ObjName', 'N', 0, '24 25 26'),
+    ('CSSGETPROCTEXT', 'I', 1, 'ObjNum', 'I', 4, '24 25 26'),
+    ('CSSGETPROCTEXT', 'O', 1, 'SeqId', 'S', 2, '25 26'),
+    ('CSSGETPROCTEXT', 'O', 2, 'pkgtext', 'V', 255, '24 25 26'),
+    ('CSSGETPROCLIST', 'I', 1, 'ObjType1', 'S', 2, '26'),
+    ('CSSGETPROCLIST', 'I', 2, 'ObjType2', 'S', 2, '26'),
+    ('CSSGETPROCLIST', 'I', 3, 'Owner', 'N', 0, '24 25 26'),
+    ('CSSGETPROCLIST', 'I', 4, 'Name', 'N', 0, '24 25 26'),
+    ('CSSGETPROCLIST', 'O', 1, 'Type', 'S', 2, '26'),
+    ('CSSGETPROCLIST', 'O', 2, 'ObjName', 'N', 0, '24 25 26'),
+    ('CSSGETPROCLIST', 'O', 3, 'CidName', 'N', 0, '24 25 26');
+INSERT INTO mss_col SELECT 'CSSGETFUNC', dir, seq, col, type, len, '26' FROM mss_col WHERE proc = 'CSSGETPROC';
+INSERT INTO mss_col SELECT 'CSSGETFUNCTEXT', dir, seq, col, type, len, '26' FROM mss_col WHERE proc = 'CSSGETPROCTEXT';
 -- 7.0's CSSFINDDATATYPE keeps the prefix KQTM70V0100_.
 -- A body starting with '@' is a query that names its columns as the result
 -- columns: each release takes its own columns from it, in its order.
 INSERT INTO proc (family, release, name, kind, text, body)
 SELECT 'G', r.release, (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END) || p.name, 3,
-       replace(replace(p.text, '(??)', CASE WHEN r.release = 26 THEN '(?,?)' ELSE '(?)' END), '#', (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END)),
+       replace(replace(replace(CASE WHEN p.name = 'CSSGETPROCTEXT' AND r.release <> 26
+                                    THEN '{call {{OWNER}}.#CSSGETPROCTEXT(?)}' ELSE p.text END,
+                               '(???)', CASE WHEN r.release = 26 THEN '(?,?,?,?)' ELSE '(?,?)' END),
+                       '(??)', CASE WHEN r.release = 26 THEN '(?,?)' ELSE '(?)' END),
+               '#', (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END)),
        CASE WHEN substr(p.body, 1, 1) = '@' THEN
            'SELECT ' || (SELECT group_concat(col, ', ') FROM (SELECT c.col FROM mss_col c WHERE c.proc = p.name
                AND c.dir = 'O' AND instr(c.rels, r.release) > 0 ORDER BY c.seq)) ||
-           ' FROM (' || substr(p.body, 2) || ')'
+           ' FROM (' || replace(replace(replace(substr(p.body, 2),
+               '$OWN', CASE WHEN r.release = 26 THEN '?3' ELSE '?1' END),
+               '$NAM', CASE WHEN r.release = 26 THEN '?4' ELSE '?2' END),
+               '$KIND', CASE WHEN r.release = 26 THEN '((r.kind = ''P'' AND ?1 = 1) OR (r.kind = ''F'' AND ?2 = 1))'
+                             ELSE 'r.kind = ''P''' END) || ')'
        ELSE replace(replace(replace(p.body, '$T', r.t_code), '$V', r.v_code), '$S', r.s_code) END
   FROM mss_release r CROSS JOIN mss_proc p
  -- a query's procedure only in the releases that name its columns

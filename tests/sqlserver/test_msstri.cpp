@@ -3,9 +3,12 @@
 // at the first fetch passed on, names that do not fit), a trigger's text
 // (a buffer of its cached size that grows by 512 bytes, rows that are
 // skipped, a failure giving the buffer back), and a mirror's triggers
-// through vym catalog triggers and source.
+// through vym catalog triggers and source; procedures and functions with
+// their texts and the routine list over a mirror a script adds them to.
 #include "clirun.h"
 #include "mssfix.h"
+
+#include <algorithm>
 
 namespace {
 
@@ -246,5 +249,147 @@ TEST_P(MssTriCliTest, TriggersOfAMirror)
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, MssTriCliTest, ::testing::ValuesIn(kMssReleases), MssParamName);
+
+}  // namespace
+
+namespace {
+
+// Procedures and functions of a mirror to which a hand-written script adds
+// routines (SQLite has none): one by owner and name, its text of more than
+// one piece, the list by patterns and kinds, names that do not fit.
+class MssPrcTest : public MssTest {
+protected:
+    void SetUp() override
+    {
+        MssTest::SetUp();
+        const std::string path = Mirror();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        const std::string sql = "INSERT INTO cat_routine (rtn_id, uid, name, kind, text) VALUES"
+                                " (501, 1, 'p_long', 'P', 'CREATE PROCEDURE p_long AS SELECT ''" + body_ + "''')," +
+                                " (502, 1, 'p_short', 'P', 'CREATE PROCEDURE p_short AS RETURN 0')," +
+                                " (503, 1, 'f_one', 'F', 'CREATE FUNCTION f_one() RETURNS int AS BEGIN RETURN 1 END')";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        DSS_DBAliasRec rec = AliasRec("MSS", DBMS_MSSQL, Rel().Ver);
+        std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Fixture=%s", path.c_str());
+        std::snprintf(rec.StoredProcQual, sizeof rec.StoredProcQual, "dbo");
+        ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+        ASSERT_EQ(css->pCSSInitAllDBAlias(), 0);
+        conn = Conn();
+        dba = Dba();
+    }
+    int16_t Get(char req, char sub, const char* name, s_CSS_ProcRec* q)
+    {
+        q->pDBA = dba;
+        q->ReqType = req;
+        q->SubType = sub;
+        std::snprintf(q->Owner, sizeof q->Owner, "dbo");
+        std::snprintf(q->Name, sizeof q->Name, "%s", name);
+        Fresh();
+        return Vec(conn)->pCssGetPrcData(conn, q);
+    }
+    int16_t List(int16_t kinds, const char* pattern, std::string* got)
+    {
+        s_CSS_FLCtlRec q{};
+        q.pDBA = dba;
+        q.hListHeap = Heap();
+        q.SubType = kinds;
+        std::snprintf(q.CidName, sizeof q.CidName, "dbo");
+        std::snprintf(q.PrcName, sizeof q.PrcName, "%s", pattern);
+        Fresh();
+        int16_t rc = Vec(conn)->pCssGetPrcList(conn, &q);
+        got->clear();
+        for (const s_CSSProcList* e = rc ? nullptr : q.pPrcList; e; e = e->pNext)
+            *got += std::string(e->CreatorID) + "." + e->ProcName + ":" + e->SubType + " ";
+        if (rc == 0)
+            EXPECT_EQ(q.NumRecs, static_cast<int32_t>(std::count(got->begin(), got->end(), ' ')));
+        return rc;
+    }
+    const std::string body_ = std::string(290, 'b');
+    s_RDBConnCB* conn = nullptr;
+    s_CSS_IntDBAlias* dba = nullptr;
+};
+
+TEST_P(MssPrcTest, ProcedureAndItsTextOfSeveralPieces)
+{
+    const std::string text = "CREATE PROCEDURE p_long AS SELECT '" + body_ + "'";
+    s_CSS_ProcRec q{};
+    ASSERT_EQ(Get('B', 'P', "p_long", &q), 0) << Edata().Token1;
+    EXPECT_EQ(q.DBMSIntId, 501);
+    EXPECT_EQ(q.CidIntId, 1);
+    const int32_t len = static_cast<int32_t>(text.size());
+    EXPECT_EQ(q.TextPLen, Is65() ? len + 1 : (len + 8) & ~7);
+    EXPECT_STREQ(q.Owner, "dbo");
+    EXPECT_STREQ(q.Name, "p_long");
+    q.ReqType = 'T';
+    Fresh();
+    ASSERT_EQ(Vec(conn)->pCssGetPrcData(conn, &q), 0) << Edata().Token1;
+    ASSERT_NE(q.pTextP, nullptr);
+    EXPECT_EQ(std::string(q.pTextP), text);
+    EXPECT_GT(q.TextPLen, len);
+    mem->MemFree(q.pTextP, static_cast<uint32_t>(q.TextPLen), 0);
+
+    s_CSS_ProcRec none{};
+    EXPECT_EQ(Get('B', 'P', "nothing", &none), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(Edata().Token1, "dbo.nothing");
+}
+
+TEST_P(MssPrcTest, FunctionsOnlyIn2000AndOtherKindsWithoutACall)
+{
+    s_CSS_ProcRec q{};
+    vymprocs::Reset();
+    if (Rel().Ver == 26) {
+        ASSERT_EQ(Get('B', 'F', "f_one", &q), 0) << Edata().Token1;
+        EXPECT_EQ(q.DBMSIntId, 503);
+        q.ReqType = 'T';
+        Fresh();
+        ASSERT_EQ(Vec(conn)->pCssGetPrcData(conn, &q), 0) << Edata().Token1;
+        EXPECT_STREQ(q.pTextP, "CREATE FUNCTION f_one() RETURNS int AS BEGIN RETURN 1 END");
+        mem->MemFree(q.pTextP, static_cast<uint32_t>(q.TextPLen), 0);
+    } else {
+        EXPECT_EQ(Get('B', 'F', "f_one", &q), CSSERR_CACHENOTFND);
+        EXPECT_STREQ(Edata().Token1, "dbo.f_one");
+        EXPECT_EQ(Count("open"), 0);
+    }
+    vymprocs::Reset();
+    s_CSS_ProcRec other{};
+    EXPECT_EQ(Get('B', 'X', "p_long", &other), CSSERR_CACHENOTFND);
+    EXPECT_EQ(Get('Q', 'P', "p_long", &other), 0);   // another request does nothing
+    EXPECT_EQ(Count("open"), 0);
+}
+
+TEST_P(MssPrcTest, RoutineListByKindsAndPatterns)
+{
+    std::string got;
+    vymprocs::Reset();
+    EXPECT_EQ(List(0, "%", &got), CSSERR_OBJ_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "dbo.%");
+    EXPECT_EQ(Count("open"), 0);
+    ASSERT_EQ(List(1, "%", &got), 0) << Edata().Token1;
+    EXPECT_EQ(got, "dbo.p_long:P dbo.p_short:P ");
+    if (Rel().Ver == 26) {
+        ASSERT_EQ(List(3, "%", &got), 0) << Edata().Token1;
+        EXPECT_EQ(got, "dbo.f_one:F dbo.p_long:P dbo.p_short:P ");
+        ASSERT_EQ(List(2, "%", &got), 0) << Edata().Token1;
+        EXPECT_EQ(got, "dbo.f_one:F ");
+    } else {
+        EXPECT_EQ(List(2, "%", &got), CSSERR_OBJ_NOT_FOUND);   // functions are not served
+    }
+    EXPECT_EQ(List(1, "x%", &got), CSSERR_OBJ_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "dbo.x%");
+    if (Is65())
+        return;
+    // A name the element cannot hold is refused, never cut.
+    vymprocs::Reset();
+    const std::string longName(65, 'p');
+    vymprocs::Script("MSS", Proc("CSSGETPROCLIST"), {},
+                     {Rel().Ver == 26 ? Row{int64_t{1}, longName, std::string("dbo")} : Row{longName, std::string("dbo")}});
+    EXPECT_EQ(List(1, "%", &got), KQT_FAILED);
+    EXPECT_EQ(Edata().ExtCode, CSSERR_CTLBLKFAIL);
+    EXPECT_STREQ(Edata().Token1, "ProcName");
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, MssPrcTest, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace

@@ -56,8 +56,8 @@ void Fill(CSS_DBMSFvec* v, bool b)
     v->pCssGetSeqRec = nullptr;
     v->pCssGetSeqList = nullptr;
     Put(v->pCssGetTrgData, MssGTri, b);
-    PutLater<18>(v->pCssGetPrcData, b);
-    PutLater<19>(v->pCssGetPrcList, b);
+    Put(v->pCssGetPrcData, MssGPrc, b);
+    Put(v->pCssGetPrcList, MssFLst, b);
     v->pCssGetSynData = nullptr;
     v->pCssGetSynList = nullptr;
     Put(v->pCssGetVueText, MssVTxt, b);
@@ -72,9 +72,9 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssIntCHKProc, MssIntCHK, b);
     Put(v->pCssIntTRIProc, MssIntTRI, b);
     Put(v->pCssIntRELProc, MssIntREL, b);
-    PutLater<31>(v->pCssIntPRCProc, b);
-    PutLater<32>(v->pCssIntFUNProc, b);
-    PutLater<33>(v->pCssIntPKGProc, b);
+    Put(v->pCssIntPRCProc, MssIntPRC, b);
+    Put(v->pCssIntFUNProc, MssIntFUN, b);
+    Put(v->pCssIntPKGProc, MssIntPKG, b);
     Put(v->pCssIntUDTProc, MssIntUDT, b);
     Put(v->pCssIntRULProc, MssIntRUL, b);
     Put(v->pCssIntDFTProc, MssIntDFT, b);
@@ -86,9 +86,9 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssDdlCHKProc, MssDdlCHK, b);
     Put(v->pCssDdlTRIProc, MssDdlTRI, b);
     Put(v->pCssDdlRELProc, MssDdlREL, b);
-    PutLater<45>(v->pCssDdlPRCProc, b);
-    PutLater<46>(v->pCssDdlFUNProc, b);
-    PutLater<47>(v->pCssDdlPKGProc, b);
+    Put(v->pCssDdlPRCProc, MssDdlPRC, b);
+    Put(v->pCssDdlFUNProc, MssDdlFUN, b);
+    Put(v->pCssDdlPKGProc, MssDdlPKG, b);
     Put(v->pCssDdlUDTProc, MssDdlUDT, b);
     Put(v->pCssDdlRULProc, MssDdlRUL, b);
     Put(v->pCssDdlDFTProc, MssDdlDFT, b);

@@ -1,10 +1,14 @@
-// csscmg - triggers of the SQL Server drivers (module csscm80g): a table's
-// trigger set (GTri 'B': CSSTRIGGER, 6.5 CSSGETTRIGGER) and one trigger's
-// text (GTri 'T': CSSTRIGTEXT, 6.5 CSSGETTRIGTEXT) in a buffer that grows in
-// 512-byte steps, handed over with its size; the internalise member, which
-// has nothing to move, and the data definition member (the Append letter).
+// csscmg - triggers and routines of the SQL Server drivers (module
+// csscm80g): a table's trigger set (GTri 'B': CSSTRIGGER, 6.5
+// CSSGETTRIGGER) and one trigger's text (GTri 'T': CSSTRIGTEXT, 6.5
+// CSSGETTRIGTEXT) in a buffer that grows in 512-byte steps, handed over with
+// its size; one procedure or function (GPrc 'B': CSSGETPROC, CSSGETFUNC) and
+// its text ('T': CSSGETPROCTEXT, CSSGETFUNCTEXT) the same way; the routine
+// list (FLst, CSSGETPROCLIST); the internalise members, which have nothing
+// to move, and the data definition members (the trigger's Append letter).
 #include "cssmint.h"
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 
@@ -197,6 +201,63 @@ int16_t TriggerText(MssCall& c, s_CSS_TrigRec* q)
     return MssSuccess(c, __LINE__, "Success");
 }
 
+// 7021 with "%s.%s": no routine listed (not an error record).
+int16_t NoRoutines(MssCall& c, int32_t line, const char* cid, const char* name)
+{
+    ENV_ThrdDesc* td = c.Td();
+    std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "%s.%s", cid, name);
+    td->Edata.ExtCode = CSSERR_OBJ_NOT_FOUND;
+    KqtSetToken(td->Edata.Token1, td->WorkBuff);
+    return CssDrvFailTail(c.Fr, c.Site, c.Title, CSSERR_OBJ_NOT_FOUND, line, true, false, [&] { MssClose(c); });
+}
+
+// GPrc 'B': the routine's numbers, text size and names as the database spells them.
+int16_t RoutineBasics(MssCall& c, s_CSS_ProcRec* q, bool function)
+{
+    MssRec in(c.List(MSS_PRCSQC)), out(c.List(MSS_PRCREC));
+    // A name longer than the release's names cannot be found in it.
+    if (!in.SetText(0, q->Owner) || !in.SetText(1, q->Name))
+        return MssNotFound(c, __LINE__, "%s.%s", q->Owner, q->Name);
+    if (int16_t rc = MssStatementFor(c, function ? "CSSGETFUNC" : "CSSGETPROC", 2, q->pDBA, true))
+        return rc;
+    int16_t rc = MssOneRow(c, &in, out);
+    if (rc == RDB_END_OF_DATA)
+        return MssNotFound(c, __LINE__, "%s.%s", q->Owner, q->Name);
+    if (rc)
+        return MssFailTail(c, rc, __LINE__);
+    q->DBMSIntId = out.Int(0);
+    q->CidIntId = out.Int(1);
+    q->TextPLen = TextSize(c, out.Int(2));
+    // Terminated copies; a name the element cannot hold is refused.
+    if (!MssName(out, 3, q->Owner, sizeof q->Owner))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Owner");
+    if (!MssName(out, 4, q->Name, sizeof q->Name))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Name");
+    return MssSuccess(c, __LINE__, "Success");
+}
+
+// GPrc 'T': the routine's text, starting with TextPLen bytes.
+int16_t RoutineText(MssCall& c, s_CSS_ProcRec* q, bool function)
+{
+    q->pTextP = nullptr;
+    // 2000 hands the whole statement over, 7.0 and 6.5 from the "{call ".
+    if (int16_t rc = MssStatementFor(c, function ? "CSSGETFUNCTEXT" : "CSSGETPROCTEXT", 1, q->pDBA, c.R.Ver == 26))
+        return rc;
+    TextBuf b;
+    TextKind k{[&] { return MssNoElement(c, __LINE__, "PrcText %s.%s", q->Owner, q->Name); },
+               [&] { return MssNotFound(c, __LINE__, "%s.%s", q->Owner, q->Name); },
+               [&](int32_t len) {
+                   if (KqtTrcLevelOn(&c.Fr.f, 16))
+                       KqtTrc(&c.Fr.f, c.Site, "SL16", __LINE__, "Bad Text Record Len %s.%s SPLen=%hd", q->Owner,
+                              q->Name, static_cast<int16_t>(len));
+               }};
+    if (int16_t rc = ReadText(c, q->DBMSIntId, q->TextPLen, b, k))
+        return rc;
+    q->pTextP = b.P;
+    q->TextPLen = b.Max;
+    return MssSuccess(c, __LINE__, "Success");
+}
+
 }  // namespace
 
 int16_t MssGTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* q)
@@ -228,4 +289,111 @@ int16_t MssDdlTRI(s_CSS_IntTri* t, s_CSSDDL_Trigger* obj, int16_t)
     if (t && obj && !c.R.Mss65)
         obj->DbmsData.Area[0] = static_cast<uint8_t>(t->Append ? 'Y' : 'N');
     return MssSuccess(c, __LINE__, "Success");
+}
+
+int16_t MssGPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* q)
+{
+    MssCall c('g', "GPrc", "Get Procedure Failure", hCtlgConn);
+    if (!q)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pBPrc");
+    const char* alias = q->pDBA && q->pDBA->pName ? q->pDBA->pName : "";
+    MssEntry(c, __LINE__, "%s.%s.%s", alias, q->Owner, q->Name);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
+    if (q->ReqType != 'B' && q->ReqType != 'T')
+        return MssSuccess(c, __LINE__, "Success");
+    // 7.0 and 6.5 have procedures only; 2000 procedures and functions.
+    const bool function = q->SubType == 'F';
+    if ((c.R.Ver != 26 || !function) && q->SubType != 'P')
+        return MssNotFound(c, __LINE__, "%s.%s", q->Owner, q->Name);
+    return q->ReqType == 'B' ? RoutineBasics(c, q, function) : RoutineText(c, q, function);
+}
+
+int16_t MssFLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* q)
+{
+    MssCall c('g', "FLst", "Get ProcList Failure", hCtlgConn);
+    if (!q)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pProcLst");
+    MssEntry(c, __LINE__, "%s.=%s", q->CidName, q->PrcName);
+    if (!c.Svc)
+        return MssNoBlock(c, __LINE__);
+    const bool has2000 = c.R.Ver == 26;
+    const bool procs = q->SubType & 1, funcs = has2000 && (q->SubType & 2);
+    if (!procs && !funcs)
+        return NoRoutines(c, __LINE__, q->CidName, q->PrcName);
+    // 2000: the two kinds asked for with 1 (32 leaves one out), then the
+    // patterns; 7.0 and 6.5: the patterns alone.
+    MssRec in(c.List(has2000 ? MSS_FLTSQC : MSS_PRCSQC)), out(c.List(MSS_FLTREC));
+    const int pat = has2000 ? 2 : 0;
+    if (has2000) {
+        in.SetInt(0, procs ? 1 : 32);
+        in.SetInt(1, funcs ? 1 : 32);
+    }
+    if (!in.SetText(pat, q->CidName) || !in.SetText(pat + 1, q->PrcName))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
+    if (int16_t rc = MssStatementFor(c, "CSSGETPROCLIST", has2000 ? 4 : 2, q->pDBA, true))
+        return rc;
+    const int name = has2000 ? 1 : 0;
+    int32_t count = 0;
+    int16_t rc = MssRowLoop(
+        c, &in, out, q->hListHeap, &q->pPrcList, &count,
+        [&](s_CSSProcList* e) -> int16_t {
+            if (!MssName(out, name, e->ProcName, sizeof e->ProcName))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ProcName");
+            if (!MssName(out, name + 1, e->CreatorID, sizeof e->CreatorID))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CreatorID");
+            e->SubType = has2000 && out.Int(0) != 1 ? 'F' : 'P';
+            return 0;
+        },
+        [&] { return MssNoElement(c, __LINE__, "GetPrcEle %s.%s", q->CidName, q->PrcName); });
+    if (rc)
+        return rc;
+    if (count == 0)
+        return NoRoutines(c, __LINE__, q->CidName, q->PrcName);
+    q->NumRecs = count;
+    return MssSuccess(c, __LINE__, "Success");
+}
+
+namespace {
+
+// The routine members that only trace: "%s.%s" with the creator and the name.
+template <class R>
+int16_t RoutineTraced(const char* suffix, const R* r)
+{
+    MssCall c('g', suffix, "", nullptr);
+    MssEntry(c, __LINE__, "%s.%s", r && r->pCid && r->pCid->pCIDName ? r->pCid->pCIDName : "",
+             r && r->pName ? r->pName : "");
+    return MssSuccess(c, __LINE__, "Success");
+}
+
+}  // namespace
+
+int16_t MssIntPRC(s_CSSIntPrc* r, s_CSS_ProcRec*, int16_t)
+{
+    return RoutineTraced("IntPRC", r);
+}
+
+int16_t MssIntFUN(s_CSSIntFun* r, s_CSS_ProcRec*, int16_t)
+{
+    return RoutineTraced("IntFUN", r);
+}
+
+int16_t MssIntPKG(s_CSSIntPkg* r, s_CSS_ProcRec*, int16_t)
+{
+    return RoutineTraced("IntPKG", r);
+}
+
+int16_t MssDdlPRC(s_CSSIntPrc* r, s_CSSDDL_Procedure*, int16_t)
+{
+    return RoutineTraced("DdlPRC", r);
+}
+
+int16_t MssDdlFUN(s_CSSIntFun* r, s_CSSDDL_Function*, int16_t)
+{
+    return RoutineTraced("DdlFUN", r);
+}
+
+int16_t MssDdlPKG(s_CSSIntPkg* r, s_CSSDDL_Package*, int16_t)
+{
+    return RoutineTraced("DdlPKG", r);
 }
