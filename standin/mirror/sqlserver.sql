@@ -123,7 +123,9 @@ INSERT INTO mss_proc VALUES
     ('CSSEXPRULE', '{call {{OWNER}}.#CSSEXPRULE(?)}', 'SELECT 1 WHERE 0'),
     ('CSSGETDFLT', '{call {{OWNER}}.#CSSGETDFLT(?)}', 'SELECT 1 WHERE 0'),
     ('CSSFINDDFLT', '{call {{OWNER}}.#CSSFINDDFLT(?,?)}', 'SELECT 1 WHERE 0'),
-    ('CSSEXPDFLT', '{call {{OWNER}}.#CSSEXPDFLT(?)}', 'SELECT 1 WHERE 0');
+    ('CSSEXPDFLT', '{call {{OWNER}}.#CSSEXPDFLT(?)}', 'SELECT 1 WHERE 0'),
+    -- The name space check answers from scripted rows only.
+    ('CSSCHECKHAMESPACE', '{{CALL:36}}.#CSSCHECKHAMESPACE(?,?,?,?,?)}', 'SELECT 1 WHERE 0');
 -- Checks: the table's CHECK constraints from the source's CREATE TABLE text
 -- (column 0 the table's own), enabled ('N': not disabled), replicated; a
 -- check's text (the condition in its parentheses) in pieces of at most 255
@@ -547,6 +549,16 @@ INSERT INTO mss_col VALUES
     ('CSSGETPROCLIST', 'O', 3, 'CidName', 'N', 0, '24 25 26');
 INSERT INTO mss_col SELECT 'CSSGETFUNC', dir, seq, col, type, len, '26' FROM mss_col WHERE proc = 'CSSGETPROC';
 INSERT INTO mss_col SELECT 'CSSGETFUNCTEXT', dir, seq, col, type, len, '26' FROM mss_col WHERE proc = 'CSSGETPROCTEXT';
+-- The name space check's columns.
+INSERT INTO mss_col VALUES
+    ('CSSCHECKHAMESPACE', 'I', 1, 'CreatorName', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'I', 2, 'ObjectName', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'I', 3, 'QualifierName', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'I', 4, 'QualifierCreator', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'I', 5, 'ObjType', 'I', 4, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'O', 1, 'FoundObjType', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'O', 2, 'ConflictName', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'O', 3, 'ConflictCreator', 'N', 0, '24 25 26');
 -- 7.0's CSSFINDDATATYPE keeps the prefix KQTM70V0100_.
 -- A body starting with '@' is a query that names its columns as the result
 -- columns: each release takes its own columns from it, in its order.

@@ -76,9 +76,9 @@ TEST_P(MssBindTest, MembersOfLaterWorkAnswer7005NamingThemselves)
 {
     AddMss();
     s_RDBConnCB* conn = Conn();
-    EXPECT_EQ(Vec(conn)->pCssChkNameSpc(conn, nullptr), CSSERR_INFO_UNAVAIL);
+    EXPECT_EQ(Vec(conn)->pCssExeDbmsSrv(conn, nullptr), CSSERR_INFO_UNAVAIL);
     EXPECT_EQ(Edata().ExtCode, CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("CNSp"));
+    EXPECT_EQ(std::string(Edata().Token1), Fn("ESrv"));
     EXPECT_EQ(Vec(conn)->pCssIntALSProc(nullptr, nullptr, 0), 0);   // no action, success
 }
 

@@ -235,14 +235,27 @@ TEST_P(MssChkCssTest, ChecksOfATableThroughTheDataDefinitionBuild)
     EXPECT_TRUE(got.empty());
 }
 
-// Two threads build the same table at once, table after table: the checks
-// are read and filed once, and each thread sees all of them.
+// Two threads build the same table at once, table after table, its columns
+// cached before (so neither thread waits for the other to load them): the
+// checks are read and filed once, and each thread sees all of them.
 TEST_P(MssChkCssTest, TwoThreadsReadTheChecksOfOneTable)
 {
     std::atomic<int> wrong{0};
     std::atomic<int> arrived{0};
     for (int t = 1; t < kTables; ++t) {
         const std::string table = "stock" + std::to_string(t);
+        RDB_TblDef def{};
+        RDB_ColList* list = nullptr;
+        KQT_HRTN h = 0;
+        ASSERT_EQ(css->pCSSGetTblHandle("MSS", "dbo", table.c_str(), &def), 0) << Edata().Token1;
+        ASSERT_EQ(css->pCSSTblCols(&def, &list, &h), 0) << Edata().Token1;
+        rdb->RDBFreeMem(h);
+        s_CSSColAttrReq req{};
+        req.GetDefaultValue = req.GetDefaultData = 1;
+        s_CSSColAttr* attr = nullptr;
+        h = 0;
+        ASSERT_EQ(css->pCSSColAttr(&def, &req, &attr, &h), 0) << Edata().Token1;
+        rdb->RDBFreeMem(h);
         arrived = 0;
         RunThreads(
             env, 2,

@@ -51,7 +51,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     v->pCssGetDbnList = nullptr;
     Put(v->pCssGetIdxList, MssILst, b);
     Put(v->pCssGetDbmSign, MssGSig, b);
-    PutLater<15>(v->pCssChkNameSpc, b);
+    Put(v->pCssChkNameSpc, MssCNSp, b);
     PutLater<16>(v->pCssExeDbmsSrv, b);
     v->pCssGetSeqRec = nullptr;
     v->pCssGetSeqList = nullptr;

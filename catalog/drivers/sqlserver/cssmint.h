@@ -275,8 +275,8 @@ int16_t MssStatementFor(MssCall& c, const char* proc, int nIn, const s_CSS_IntDB
 int16_t MssOpen(MssCall& c, MssRec* in, MssRec& out);
 // Fetches the next row into `out`: 0, 7501 at the end, or the code.
 int16_t MssFetch(MssCall& c, MssRec& out);
-// Closes the cursor if it is open (once).
-void MssClose(MssCall& c);
+// Closes the cursor if it is open (once): the close's code, 0 when none was open.
+int16_t MssClose(MssCall& c);
 // An element of `size` bytes from the request's heap (null when refused).
 void* MssElement(KQT_HHEAP heap, int32_t size);
 
@@ -538,6 +538,7 @@ int16_t MssGTri(CSS_HCONN, s_CSS_TrigRec*);
 int16_t MssIntTRI(s_CSS_IntTri*, s_CSS_TrigSet*, int16_t);
 int16_t MssDdlTRI(s_CSS_IntTri*, s_CSSDDL_Trigger*, int16_t);
 int16_t MssGPrc(CSS_HCONN, s_CSS_ProcRec*);
+int16_t MssCNSp(CSS_HCONN, CSS_CNS_CtlRec*);
 int16_t MssFLst(CSS_HCONN, s_CSS_FLCtlRec*);
 int16_t MssIntPRC(s_CSSIntPrc*, s_CSS_ProcRec*, int16_t);
 int16_t MssIntFUN(s_CSSIntFun*, s_CSS_ProcRec*, int16_t);
