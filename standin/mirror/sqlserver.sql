@@ -125,7 +125,9 @@ INSERT INTO mss_proc VALUES
     ('CSSFINDDFLT', '{call {{OWNER}}.#CSSFINDDFLT(?,?)}', 'SELECT 1 WHERE 0'),
     ('CSSEXPDFLT', '{call {{OWNER}}.#CSSEXPDFLT(?)}', 'SELECT 1 WHERE 0'),
     -- The name space check answers from scripted rows only.
-    ('CSSCHECKHAMESPACE', '{{CALL:36}}.#CSSCHECKHAMESPACE(?,?,?,?,?)}', 'SELECT 1 WHERE 0');
+    ('CSSCHECKHAMESPACE', '{{CALL:36}}.#CSSCHECKHAMESPACE(?,?,?,?,?)}', 'SELECT 1 WHERE 0'),
+    -- Dependencies likewise.
+    ('CSSGETDEPENDS', '{call {{OWNER}}.#CSSGETDEPENDS(?,?)}', 'SELECT 1 WHERE 0');
 -- Checks: the table's CHECK constraints from the source's CREATE TABLE text
 -- (column 0 the table's own), enabled ('N': not disabled), replicated; a
 -- check's text (the condition in its parentheses) in pieces of at most 255
@@ -559,6 +561,19 @@ INSERT INTO mss_col VALUES
     ('CSSCHECKHAMESPACE', 'O', 1, 'FoundObjType', 'N', 0, '24 25 26'),
     ('CSSCHECKHAMESPACE', 'O', 2, 'ConflictName', 'N', 0, '24 25 26'),
     ('CSSCHECKHAMESPACE', 'O', 3, 'ConflictCreator', 'N', 0, '24 25 26');
+-- The dependencies' columns.
+INSERT INTO mss_col VALUES
+    ('CSSGETDEPENDS', 'I', 1, 'CidUid', 'S', 2, '24 25 26'),
+    ('CSSGETDEPENDS', 'I', 2, 'CidName', 'N', 0, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 1, 'ReqUid', 'S', 2, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 2, 'ReqCName', 'N', 0, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 3, 'ReqOName', 'N', 0, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 4, 'ReqType', 'S', 2, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 5, 'RefUid', 'S', 2, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 6, 'RefCName', 'N', 0, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 7, 'RefOName', 'N', 0, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 8, 'RefType', 'S', 2, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 9, 'DepType', 'C', 1, '24 25 26');
 -- 7.0's CSSFINDDATATYPE keeps the prefix KQTM70V0100_.
 -- A body starting with '@' is a query that names its columns as the result
 -- columns: each release takes its own columns from it, in its order.

@@ -246,6 +246,9 @@ TEST_P(MssTriCliTest, TriggersOfAMirror)
     EXPECT_EQ(r.Output, "CREATE TRIGGER trg_new AFTER INSERT ON orders BEGIN SELECT '" + body + "'; END\n");
     r = RunVym(home_, "catalog source MSS dbo.nothing --kind trigger --table dbo.orders");
     EXPECT_NE(r.Exit, 0) << r.Output;
+    r = RunVym(home_, "catalog ddl MSS dbo.orders --with triggers");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("trg_gone"), std::string::npos) << r.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, MssTriCliTest, ::testing::ValuesIn(kMssReleases), MssParamName);

@@ -2,25 +2,9 @@
 // of the driver vector that catalog services placed in its anchor for this
 // release (six stay null) and builds the column-vector block from the
 // release's row tables; unbinding clears the members and gives the block back.
-// Members that later work of this driver brings answer 7005 naming themselves,
-// so that catalog services keeps the driver for what it serves already.
 #include "cssmint.h"
 
 namespace {
-
-const char* const kLater[] = {"GTbl", "ETbl", "GIdx", "GPKd", "GRel", "GCon", "GCol", "ECol", "GUdt", "PLst",
-                              "RLst", "GChk", "GRul", "GDft", "ILst", "CNSp", "ESrv", "GTri", "GPrc", "FLst",
-                              "VTxt", "ULst", "LLst", "ELst", "IntTBL", "IntCOL", "IntIDX", "IntPKD", "IntCHK",
-                              "IntTRI", "IntREL", "IntPRC", "IntFUN", "IntPKG", "IntUDT", "IntRUL", "IntDFT",
-                              "DdlTBL", "DdlCOL", "DdlIDX", "DdlUNQ", "DdlPKD", "DdlCHK", "DdlTRI", "DdlREL",
-                              "DdlPRC", "DdlFUN", "DdlPKG", "DdlUDT", "DdlRUL", "DdlDFT"};
-
-// Writes the member of later work N (binding) or null into a member.
-template <int N, class R, class... A>
-void PutLater(R (*&slot)(A...), bool bind)
-{
-    MssSetLater<kLater, N>(slot, bind);
-}
 
 template <class F, class G>
 void Put(F& slot, G fn, bool bind)
@@ -52,7 +36,7 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssGetIdxList, MssILst, b);
     Put(v->pCssGetDbmSign, MssGSig, b);
     Put(v->pCssChkNameSpc, MssCNSp, b);
-    PutLater<16>(v->pCssExeDbmsSrv, b);
+    Put(v->pCssExeDbmsSrv, MssESrv, b);
     v->pCssGetSeqRec = nullptr;
     v->pCssGetSeqList = nullptr;
     Put(v->pCssGetTrgData, MssGTri, b);
@@ -94,7 +78,6 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssDdlDFTProc, MssDdlDFT, b);
     MssFillNoOps(v, b);
 }
-static_assert(std::size(kLater) == 51);
 
 // The driver's block while it is bound.
 FRM_FootPrint* g_block = nullptr;

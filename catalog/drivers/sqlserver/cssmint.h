@@ -539,6 +539,7 @@ int16_t MssIntTRI(s_CSS_IntTri*, s_CSS_TrigSet*, int16_t);
 int16_t MssDdlTRI(s_CSS_IntTri*, s_CSSDDL_Trigger*, int16_t);
 int16_t MssGPrc(CSS_HCONN, s_CSS_ProcRec*);
 int16_t MssCNSp(CSS_HCONN, CSS_CNS_CtlRec*);
+int16_t MssESrv(CSS_HCONN, s_CSS_SrvRec*);
 int16_t MssFLst(CSS_HCONN, s_CSS_FLCtlRec*);
 int16_t MssIntPRC(s_CSSIntPrc*, s_CSS_ProcRec*, int16_t);
 int16_t MssIntFUN(s_CSSIntFun*, s_CSS_ProcRec*, int16_t);
