@@ -183,10 +183,11 @@ TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
             const std::string mssIdx = Run("catalog indexes MSS dbo." + name + " --tsv");
             EXPECT_EQ(ascending(Pick(mssIdx, {"UNIQUE", "COLUMNS"}, true)),
                       ascending(Pick(Run("catalog indexes SRC main." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)));
-            if (name == "orders" || name == "stores")
+            if (name == "orders" || name == "stores") {
                 EXPECT_EQ(mssIdx.find(name == "orders" ? "placed DESC,id ASC" : "size DESC") != std::string::npos,
                           Rel().Ver == 26)
                     << mssIdx;
+            }
             // Relationships in which the table depends: parent and dependent columns.
             std::vector<std::string> rels;
             for (const auto& row : Tsv(Run("catalog rels MSS dbo." + name + " --tsv"))) {

@@ -305,8 +305,9 @@ protected:
         got->clear();
         for (const s_CSSProcList* e = rc ? nullptr : q.pPrcList; e; e = e->pNext)
             *got += std::string(e->CreatorID) + "." + e->ProcName + ":" + e->SubType + " ";
-        if (rc == 0)
+        if (rc == 0) {
             EXPECT_EQ(q.NumRecs, static_cast<int32_t>(std::count(got->begin(), got->end(), ' ')));
+        }
         return rc;
     }
     const std::string body_ = std::string(290, 'b');

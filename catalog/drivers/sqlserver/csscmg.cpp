@@ -354,46 +354,32 @@ int16_t MssFLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* q)
     return MssSuccess(c, __LINE__, "Success");
 }
 
-namespace {
-
-// The routine members that only trace: "%s.%s" with the creator and the name.
-template <class R>
-int16_t RoutineTraced(const char* suffix, const R* r)
-{
-    MssCall c('g', suffix, "", nullptr);
-    MssEntry(c, __LINE__, "%s.%s", r && r->pCid && r->pCid->pCIDName ? r->pCid->pCIDName : "",
-             r && r->pName ? r->pName : "");
-    return MssSuccess(c, __LINE__, "Success");
-}
-
-}  // namespace
-
 int16_t MssIntPRC(s_CSSIntPrc* r, s_CSS_ProcRec*, int16_t)
 {
-    return RoutineTraced("IntPRC", r);
+    return MssTraced('g', "IntPRC", r);
 }
 
 int16_t MssIntFUN(s_CSSIntFun* r, s_CSS_ProcRec*, int16_t)
 {
-    return RoutineTraced("IntFUN", r);
+    return MssTraced('g', "IntFUN", r);
 }
 
 int16_t MssIntPKG(s_CSSIntPkg* r, s_CSS_ProcRec*, int16_t)
 {
-    return RoutineTraced("IntPKG", r);
+    return MssTraced('g', "IntPKG", r);
 }
 
 int16_t MssDdlPRC(s_CSSIntPrc* r, s_CSSDDL_Procedure*, int16_t)
 {
-    return RoutineTraced("DdlPRC", r);
+    return MssTraced('g', "DdlPRC", r);
 }
 
 int16_t MssDdlFUN(s_CSSIntFun* r, s_CSSDDL_Function*, int16_t)
 {
-    return RoutineTraced("DdlFUN", r);
+    return MssTraced('g', "DdlFUN", r);
 }
 
 int16_t MssDdlPKG(s_CSSIntPkg* r, s_CSSDDL_Package*, int16_t)
 {
-    return RoutineTraced("DdlPKG", r);
+    return MssTraced('g', "DdlPKG", r);
 }

@@ -298,16 +298,6 @@ int16_t MssELst(CSS_HCONN hCtlgConn, CSS_ELCtlRec* q)
 
 namespace {
 
-// The members that only trace: "%s.%s" with the creator and the name.
-template <class R>
-int16_t Traced(const char* suffix, const R* r)
-{
-    MssCall c('k', suffix, "", nullptr);
-    MssEntry(c, __LINE__, "%s.%s", r && r->pCid && r->pCid->pCIDName ? r->pCid->pCIDName : "",
-             r && r->pName ? r->pName : "");
-    return MssSuccess(c, __LINE__, "Success");
-}
-
 void CheckEntry(MssCall& c, const s_CSSInt_Chk* k)
 {
     const s_CSS_IntTbl* t = k ? k->pTbl : nullptr;
@@ -336,20 +326,20 @@ int16_t MssDdlCHK(s_CSSInt_Chk* k, s_CSSDDL_Check* obj, int16_t)
 
 int16_t MssIntRUL(s_CSSIntRul* r, s_CSS_RuleRec*, int16_t)
 {
-    return Traced("IntRUL", r);
+    return MssTraced('k', "IntRUL", r);
 }
 
 int16_t MssIntDFT(s_CSSIntDft* d, s_CSS_DfltRec*, int16_t)
 {
-    return Traced("IntDFT", d);
+    return MssTraced('k', "IntDFT", d);
 }
 
 int16_t MssDdlRUL(s_CSSIntRul* r, s_CSSDDL_Rule*, int16_t)
 {
-    return Traced("DdlRUL", r);
+    return MssTraced('k', "DdlRUL", r);
 }
 
 int16_t MssDdlDFT(s_CSSIntDft* d, s_CSSDDL_Default*, int16_t)
 {
-    return Traced("DdlDFT", d);
+    return MssTraced('k', "DdlDFT", d);
 }

@@ -360,6 +360,17 @@ bool MssBaseType(CSS_UdtRec* q, int type);
 // "Allownulls" at `nulls`, then "dftid", "chkid" (the rule), "cidid".
 void MssUdtValues(CSS_UdtRec* q, const MssRec& out, int nulls);
 
+// A member without action on a cached object of module `family`: its entry
+// traced with "%s.%s" (the object's creator and name), then success.
+template <class R>
+int16_t MssTraced(char family, const char* suffix, const R* r)
+{
+    MssCall c(family, suffix, "", nullptr);
+    MssEntry(c, __LINE__, "%s.%s", r && r->pCid && r->pCid->pCIDName ? r->pCid->pCIDName : "",
+             r && r->pName ? r->pName : "");
+    return MssSuccess(c, __LINE__, "Success");
+}
+
 // The catalog services anchor (null while catalog services is not started).
 CSS_DescBlk* MssAnchor();
 
