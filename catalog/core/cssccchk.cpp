@@ -4,6 +4,7 @@
 #include "cssint.h"
 
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -65,9 +66,9 @@ int16_t CheckColumn(ENV_ThrdDesc* td, const s_CSS_IntColArray* a, const CSS_Chec
     return CSSERR_CRECONERR;
 }
 
+// Files one check; the caller holds CssRecordMutex exclusively.
 void File(s_CSS_IntTbl* t, s_CSS_IntColArray* a, s_CSSInt_Chk* c)
 {
-    std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
     if (c->Column) {
         s_CSSIntCol& col = a->Col[c->ColId - 1];
         a->ColChkActv = 1;
@@ -147,21 +148,31 @@ int16_t CSSCacheAddChk(s_CSS_IntTbl* pTbl)
         if ((rc = CheckColumn(td, a, e)) != 0)
             return fail(rc, __LINE__);
     }
-    {
-        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
-        pTbl->ChkEleBld = 1;
-    }
+    // Every check is built before any is filed, and the table is marked
+    // as having them in the same step as they are filed: a reader that sees
+    // the mark finds them all, and a failure leaves none behind.
     CSS_DBMSFvec* iv = CssMappedVector(CssAnchor(), static_cast<uint8_t>(pTbl->pDBAlias->DBAliasDBMSDLLVer));
+    std::vector<s_CSSInt_Chk*> built;
     e = rec.pChk;
     for (int n = 0; n < rec.NumChk && e; ++n, e = e->pNext) {
         s_CSSInt_Chk* c = nullptr;
-        if ((rc = BuildCheck(td, pTbl, e, &c)) != 0)
+        if ((rc = BuildCheck(td, pTbl, e, &c)) != 0) {
+            for (s_CSSInt_Chk* b : built)
+                memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, CssChkBytes(b->TextLen), b);
             return fail(rc, __LINE__);
+        }
         if (iv && iv->pCssIntCHKProc)
             iv->pCssIntCHKProc(c, e, 0);
-        File(pTbl, a, c);
-        TraceFiled(fr, pTbl, a, c);
+        built.push_back(c);
     }
+    {
+        std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
+        for (s_CSSInt_Chk* c : built)
+            File(pTbl, a, c);
+        pTbl->ChkEleBld = 1;
+    }
+    for (const s_CSSInt_Chk* c : built)
+        TraceFiled(fr, pTbl, a, c);
     return fr.Success(kAddSite, __LINE__);
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <shared_mutex>
 #include <thread>
 #include <type_traits>
 
@@ -76,9 +77,17 @@ int16_t CachedCheck(TblBuild& t, s_CSSInt_Chk* k, s_CSSDDL_Column* col)
 // Step 5: the table's own checks.
 int16_t TableChecks(TblBuild& t)
 {
-    if (!t.Tbl->TChkActv && !t.Cols->ColChkActv)
+    bool wanted = false, built = false;
+    {
+        // Another thread may be filing this table's checks: the flags are
+        // read under the lock it files them under.
+        std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
+        wanted = t.Tbl->TChkActv || t.Cols->ColChkActv;
+        built = t.Tbl->ChkEleBld;
+    }
+    if (!wanted)
         return 0;
-    if (!t.Tbl->ChkEleBld) {
+    if (!built) {
         int16_t rc = CSSCacheAddChk(t.Tbl);
         if (rc == CSSERR_CACHENOTFND) {
             KqtErrClear(&t.B.Td->Edata);

@@ -70,10 +70,35 @@ CREATE TABLE cat_fkey_col (
     PRIMARY KEY (fk_id, seq)
 );
 
--- Triggers with their text.
+-- Triggers with their text, their event ('I', 'U', 'D') and whether they
+-- run instead of it.
 CREATE TABLE cat_trigger (
-    trg_id INTEGER PRIMARY KEY,
-    obj_id INTEGER NOT NULL REFERENCES cat_object,
+    trg_id     INTEGER PRIMARY KEY,
+    obj_id     INTEGER NOT NULL REFERENCES cat_object,
+    name       TEXT NOT NULL,
+    text       TEXT NOT NULL,
+    event      TEXT NOT NULL DEFAULT 'I',
+    instead_of INTEGER NOT NULL DEFAULT 0
+);
+
+-- Check constraints: on the table (col_no 0) or on one column; the
+-- condition as written, in its parentheses; sys_name 1 for a name the
+-- mirror gave.
+CREATE TABLE cat_check (
+    chk_id   INTEGER PRIMARY KEY,
+    obj_id   INTEGER NOT NULL REFERENCES cat_object,
+    col_no   INTEGER NOT NULL,
+    name     TEXT NOT NULL,
+    sys_name INTEGER NOT NULL,
+    text     TEXT NOT NULL
+);
+
+-- Procedures ('P') and functions ('F') with their text: SQLite has none,
+-- so scripts add them.
+CREATE TABLE cat_routine (
+    rtn_id INTEGER PRIMARY KEY,
+    uid    INTEGER NOT NULL REFERENCES cat_user,
     name   TEXT NOT NULL,
+    kind   TEXT NOT NULL CHECK (kind IN ('P', 'F')),
     text   TEXT NOT NULL
 );

@@ -143,31 +143,6 @@ const Table* TableOf(const Model& m, const std::string& name, size_t* no)
     return nullptr;
 }
 
-// The event of a trigger from its CREATE TRIGGER text: 'I', 'U' or 'D', the
-// first of the three words after the trigger's name.
-char TriggerEvent(const std::string& text)
-{
-    std::vector<std::string> words;
-    std::string w;
-    for (char ch : Upper(text) + " ") {
-        if (std::isspace(static_cast<unsigned char>(ch))) {
-            if (!w.empty())
-                words.push_back(w);
-            w.clear();
-        } else {
-            w += ch;
-        }
-    }
-    size_t at = 0;
-    while (at < words.size() && words[at] != "TRIGGER")
-        ++at;
-    at += at + 3 < words.size() && words[at + 1] == "IF" ? 5 : 2;   // TRIGGER [IF NOT EXISTS] name
-    for (; at < words.size(); ++at)
-        if (words[at] == "INSERT" || words[at] == "UPDATE" || words[at] == "DELETE")
-            return words[at][0] == 'I' ? 'I' : words[at][0] == 'U' ? 'U' : 'D';
-    return 'I';
-}
-
 bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
 {
     Insert schema(db, "INSERT INTO udb_schemata VALUES (?, ?)");

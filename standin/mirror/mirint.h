@@ -106,6 +106,12 @@ inline std::string NoParent(const Table& t, const ForeignKey& f)
     return "foreign key " + f.name + " of " + t.name + " names table \"" + f.parent + "\", which is not there";
 }
 
+// The event of a trigger from its CREATE TRIGGER text: 'I', 'U' or 'D', the
+// first of the three words after the trigger's name; and whether it runs
+// INSTEAD OF its event.
+char TriggerEvent(const std::string& text);
+bool TriggerInsteadOf(const std::string& text);
+
 // Builds a fixture at `out` (refused when it exists) under a temporary name
 // next to it, `fill` writing its content inside one transaction; linked to
 // `out` only when whole, so a failure leaves nothing and an `out` made

@@ -2,10 +2,12 @@
 // tables and views (with the view's query text), columns, primary keys,
 // foreign keys, indexes and triggers, all through the schema pragmas with
 // the names bound.
+#include "mirchk.h"
 #include "mirint.h"
 #include "vymmirror.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -65,133 +67,18 @@ std::string ViewQuery(const std::string& sql)
     return sql;
 }
 
-// The CHECK clauses of a CREATE TABLE text: the body's parts split at
-// commas outside parentheses and quotes; a part that begins with CHECK (or
-// CONSTRAINT name CHECK) is a table check, one that defines a column may
-// carry checks of that column.
-struct SqlScan {
-    const std::string& s;
-    size_t i = 0;
-    // Skips a quoted name or literal starting at i; false when none starts.
-    bool SkipQuoted()
-    {
-        char open = s[i], close = open == '[' ? ']' : open;
-        if (open != '\'' && open != '"' && open != '`' && open != '[')
-            return false;
-        for (++i; i < s.size(); ++i)
-            if (s[i] == close) {
-                if (close != ']' && i + 1 < s.size() && s[i + 1] == close) {
-                    ++i;
-                    continue;
-                }
-                ++i;
-                return true;
-            }
-        return true;
-    }
-    void SkipSpace()
-    {
-        while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i])))
-            ++i;
-    }
-    // The next word or quoted name (quotes removed), empty at a symbol.
-    std::string Word()
-    {
-        SkipSpace();
-        size_t from = i;
-        if (i < s.size() && SkipQuoted())
-            return s.substr(from + 1, i - from - 2);
-        while (i < s.size() && (std::isalnum(static_cast<unsigned char>(s[i])) || s[i] == '_'))
-            ++i;
-        return s.substr(from, i - from);
-    }
-    // From an opening parenthesis at i: the text inside, i past the closing one.
-    std::string Group()
-    {
-        size_t from = ++i;
-        for (int depth = 1; i < s.size() && depth > 0;) {
-            if (SkipQuoted())
-                continue;
-            depth += s[i] == '(' ? 1 : s[i] == ')' ? -1 : 0;
-            ++i;
-        }
-        return s.substr(from, i - from - 1);
-    }
-};
-
-std::string Trim(const std::string& s)
+// The position of the column `name` (SQLite compares names without case); -1 when none.
+int ColumnIndex(const Table& t, const std::string& name)
 {
-    size_t a = s.find_first_not_of(" \t\r\n"), b = s.find_last_not_of(" \t\r\n");
-    return a == std::string::npos ? "" : s.substr(a, b - a + 1);
+    for (size_t i = 0; i < t.cols.size(); ++i)
+        if (sqlite3_stricmp(t.cols[i].name.c_str(), name.c_str()) == 0)
+            return static_cast<int>(i);
+    return -1;
 }
 
-std::vector<std::string> BodyParts(const std::string& sql)
+bool ReadColumns(sqlite3* db, const std::string& sql, Table* t, std::string* why)
 {
-    std::vector<std::string> parts;
-    size_t open = sql.find('(');
-    if (open == std::string::npos)
-        return parts;
-    SqlScan sc{sql, open};
-    std::string body = sc.Group();
-    SqlScan b{body};
-    size_t from = 0;
-    for (int depth = 0; b.i < body.size();) {
-        if (b.SkipQuoted())
-            continue;
-        char c = body[b.i++];
-        depth += c == '(' ? 1 : c == ')' ? -1 : 0;
-        if (c == ',' && depth == 0) {
-            parts.push_back(body.substr(from, b.i - 1 - from));
-            from = b.i;
-        }
-    }
-    parts.push_back(body.substr(from));
-    return parts;
-}
-
-void ReadChecks(const std::string& sql, Table* t)
-{
-    for (const std::string& part : BodyParts(sql)) {
-        SqlScan sc{part};
-        std::string first = sc.Word();
-        std::string up = Upper(first);
-        bool tableLevel = up == "CHECK" || up == "CONSTRAINT" || up == "PRIMARY" || up == "UNIQUE" ||
-                          up == "FOREIGN";
-        std::string column = tableLevel ? "" : first;
-        sc.i = tableLevel ? 0 : sc.i;
-        std::string name;
-        while (sc.i < part.size()) {
-            sc.SkipSpace();
-            if (sc.i < part.size() && part[sc.i] == '(') {
-                sc.Group();
-                continue;
-            }
-            size_t at = sc.i;
-            std::string w = Upper(sc.Word());
-            if (w.empty()) {
-                sc.i = at + 1;
-                continue;
-            }
-            if (w == "CONSTRAINT") {
-                name = sc.Word();
-                continue;
-            }
-            if (w == "CHECK") {
-                sc.SkipSpace();
-                if (sc.i < part.size() && part[sc.i] == '(')
-                    t->checks.push_back({name, column, Trim(sc.Group())});
-            }
-            name.clear();
-        }
-    }
-}
-
-bool ReadColumns(sqlite3* db, Table* t, std::string* why)
-{
-    bool autoIncrement = false;
-    if (StmtPtr m = Prepare(db, "SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?", t->name);
-        m && sqlite3_step(m.get()) == SQLITE_ROW)
-        autoIncrement = Upper(Text(m.get(), 0)).find("AUTOINCREMENT") != std::string::npos;
+    const bool autoIncrement = !t->view && Upper(sql).find("AUTOINCREMENT") != std::string::npos;
     // table_xinfo also lists generated columns (hidden 2 and 3); 1 is a virtual table's hidden one.
     StmtPtr q = Prepare(db, "SELECT name, type, \"notnull\", dflt_value, pk, hidden FROM pragma_table_xinfo(?) "
                             "WHERE hidden <> 1", t->name);
@@ -252,6 +139,35 @@ void ReadForeignKeys(sqlite3* db, Table* t, int* fkNo)
     }
 }
 
+// The CHECK constraints of a table, from its CREATE TABLE text; an unnamed
+// one gets a name of at most 28 characters, unique in the model.
+bool ReadChecks(const std::string& sql, Table* t, int* chkNo, std::string* why)
+{
+    std::vector<CheckClause> found;
+    if (!ParseChecks(sql, &found, why)) {
+        *why = "the CHECK constraints of " + t->name + " cannot be read: " + *why;
+        return false;
+    }
+    for (CheckClause& k : found) {
+        Check c{k.name, k.column, k.text, k.name.empty()};
+        if (!c.column.empty()) {
+            int at = ColumnIndex(*t, c.column);
+            if (at < 0) {
+                *why = "the CHECK constraints of " + t->name + " cannot be read: no column \"" + c.column + "\"";
+                return false;
+            }
+            c.column = t->cols[static_cast<size_t>(at)].name;
+        }
+        if (c.sysName) {
+            char no[16];
+            std::snprintf(no, sizeof no, "%X", ++*chkNo);
+            c.name = "CK__" + t->name.substr(0, 9) + "__" + (c.column.empty() ? "" : c.column.substr(0, 9) + "__") + no;
+        }
+        t->checks.push_back(std::move(c));
+    }
+    return true;
+}
+
 // A reference to the parent's primary key names no columns: they are the key's.
 void ResolveParentKeys(Model* m)
 {
@@ -288,7 +204,7 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
     check.reset();
     StmtPtr q = Prepare(raw, "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE type IN ('table', 'view', "
                              "'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'trigger', name");
-    int autoNo = 0, fkNo = 0;
+    int autoNo = 0, fkNo = 0, chkNo = 0;
     while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
         std::string type = Text(q.get(), 0);
         if (type == "trigger") {
@@ -302,12 +218,16 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
         t.view = type == "view";
         if (t.view)
             t.viewText = ViewQuery(Text(q.get(), 3));
-        if (!ReadColumns(raw, &t, why))
+        const std::string sql = Text(q.get(), 3);
+        if (!ReadColumns(raw, sql, &t, why))
+            return false;
+        // A virtual table's text is its module's arguments.
+        const bool virt = Upper(sql.substr(0, 22)).find("VIRTUAL") != std::string::npos;
+        if (!t.view && !virt && !ReadChecks(sql, &t, &chkNo, why))
             return false;
         if (!t.view) {
             ReadIndexes(raw, &t, &autoNo);
             ReadForeignKeys(raw, &t, &fkNo);
-            ReadChecks(Text(q.get(), 3), &t);
         }
         out->tables.push_back(std::move(t));
     }

@@ -5,6 +5,7 @@
 #include "mirsql.h"
 #include "vymdb2rt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -103,6 +104,23 @@ int ColNo(const Table& t, const std::string& name)
     return 0;
 }
 
+// A check's condition without the parentheses it is written in.
+std::string Condition(const std::string& text)
+{
+    size_t a = text.find_first_not_of(" \t\r\n"), b = text.find_last_not_of(" \t\r\n");
+    if (a == std::string::npos)
+        return "";
+    if (text[a] == '(' && text[b] == ')' && b > a) {
+        ++a;
+        --b;
+    }
+    while (a <= b && std::isspace(static_cast<unsigned char>(text[a])))
+        ++a;
+    while (b > a && std::isspace(static_cast<unsigned char>(text[b])))
+        --b;
+    return text.substr(a, b - a + 1);
+}
+
 bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::string& creator, std::string* why)
 {
     Insert user(db, "INSERT INTO cat_user (uid, name) VALUES (?, ?)");
@@ -112,16 +130,18 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
     Insert icol(db, "INSERT INTO cat_index_col VALUES (?, ?, ?, ?)");
     Insert fk(db, "INSERT INTO cat_fkey VALUES (?, ?, ?, ?, ?, ?)");
     Insert fcol(db, "INSERT INTO cat_fkey_col VALUES (?, ?, ?, ?)");
-    Insert trg(db, "INSERT INTO cat_trigger VALUES (?, ?, ?, ?)");
-    // Informix keeps the CHECK clauses' conditions (its catalog's own table).
-    const bool checks = r.family == 'I';
-    Insert chk(db, checks ? "INSERT INTO ifx_check VALUES (?, ?, ?, ?, ?)" : "SELECT 1");
+    Insert trg(db, "INSERT INTO cat_trigger (trg_id, obj_id, name, text, event, instead_of) VALUES (?, ?, ?, ?, ?, ?)");
+    Insert chk(db, "INSERT INTO cat_check VALUES (?, ?, ?, ?, ?, ?)");
+    // Informix keeps the CHECK clauses' conditions in its catalog's own
+    // table, an unnamed one without a name.
+    const bool ifxChecks = r.family == 'I';
+    Insert ifxChk(db, ifxChecks ? "INSERT INTO ifx_check VALUES (?, ?, ?, ?, ?)" : "SELECT 1");
     if (!(user << int64_t{1} << creator).Run(why))
         return false;
     std::map<std::string, int64_t> ids;
     for (size_t i = 0; i < m.tables.size(); ++i)
         ids[m.tables[i].name] = static_cast<int64_t>(i) + 1;
-    int64_t idxId = 0, fkId = 0, trgId = 0, chkId = 0;
+    int64_t idxId = 0, fkId = 0, trgId = 0, chkId = 0, ifxChkId = 0;
     for (const Table& t : m.tables) {
         int64_t id = ids[t.name];
         obj << id << t.name << std::string(t.view ? "V" : "T");
@@ -163,14 +183,18 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
                     return false;
         }
         for (const Trigger& g : t.triggers)
-            if (!(trg << ++trgId << id << g.name << g.text).Run(why))
+            if (!(trg << ++trgId << id << g.name << g.text << std::string(1, TriggerEvent(g.text))
+                      << int64_t{TriggerInsteadOf(g.text)}).Run(why))
+                return false;
+        for (const Check& k : t.checks)
+            if (!(chk << ++chkId << id << int64_t{ColNo(t, k.column)} << k.name << int64_t{k.sysName} << k.text).Run(why))
                 return false;
         for (const Check& k : t.checks) {
-            if (!checks)
+            if (!ifxChecks)
                 break;
-            chk << ++chkId << id;
-            chk.OrNull(!k.name.empty(), k.name);
-            if (!(chk << int64_t{k.column.empty() ? 0 : ColNo(t, k.column)} << k.text).Run(why))
+            ifxChk << ++ifxChkId << id;
+            ifxChk.OrNull(!k.sysName, k.name);
+            if (!(ifxChk << int64_t{k.column.empty() ? 0 : ColNo(t, k.column)} << Condition(k.text)).Run(why))
                 return false;
         }
     }
@@ -290,9 +314,10 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
             CheckName("index", x.name, release.nameMax, &tooLong);
         for (const Trigger& g : t.triggers)
             CheckName("trigger", g.name, release.nameMax, &tooLong);
-        // Only Informix's mirror keeps the checks.
+        // The SQL Server and Informix procedures serve the checks; the
+        // names the model gives unnamed ones fit 30 characters.
         for (const Check& k : t.checks)
-            if (release.family == 'I')
+            if ((release.family == 'G' || release.family == 'I') && !k.sysName)
                 CheckName("check", k.name, release.nameMax, &tooLong);
     }
     if (!tooLong.empty()) {
@@ -321,6 +346,46 @@ bool WriteMirror(const Model& model, const Release& release, const std::string& 
         std::string install = std::string(kMirrorCatalogSql) + FamilySql(release);
         return vymprocs::InstallFixture(db, info, install, w) && WriteTables(db, model, release, creator, w);
     }, why);
+}
+
+namespace {
+
+// The words of a CREATE TRIGGER text from the one after the trigger's name.
+std::vector<std::string> TriggerWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    std::string w;
+    for (char ch : Upper(text) + " ") {
+        if (std::isspace(static_cast<unsigned char>(ch))) {
+            if (!w.empty())
+                words.push_back(w);
+            w.clear();
+        } else {
+            w += ch;
+        }
+    }
+    size_t at = 0;
+    while (at < words.size() && words[at] != "TRIGGER")
+        ++at;
+    at += at + 3 < words.size() && words[at + 1] == "IF" ? 5 : 2;   // TRIGGER [IF NOT EXISTS] name
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(std::min(at, words.size())));
+    return words;
+}
+
+}  // namespace
+
+char TriggerEvent(const std::string& text)
+{
+    for (const std::string& w : TriggerWords(text))
+        if (w == "INSERT" || w == "UPDATE" || w == "DELETE")
+            return w[0];
+    return 'I';
+}
+
+bool TriggerInsteadOf(const std::string& text)
+{
+    std::vector<std::string> w = TriggerWords(text);
+    return w.size() > 1 && w[0] == "INSTEAD" && w[1] == "OF";
 }
 
 bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why)

@@ -61,7 +61,8 @@ INSERT INTO mss_proc VALUES
      '@' || 'SELECT u.uid AS CreatorNumId, o.obj_id AS ObjectNumId, ' ||
      ' (SELECT coalesce(max(col_no), 0) FROM cat_column c WHERE c.obj_id = o.obj_id) AS MaxColId,' ||
      ' (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id) AS ColCount, 0 AS ObjectStatus,' ||
-     ' 0 AS IntStatus, CASE o.type WHEN ''T'' THEN ''U'' ELSE o.type END AS ObjectType, 0 AS ObjectCat,' ||
+     ' 0 AS IntStatus, CASE o.type WHEN ''T'' THEN ''U'' ELSE o.type END AS ObjectType,' ||
+     ' CASE WHEN EXISTS (SELECT 1 FROM cat_check k WHERE k.obj_id = o.obj_id) THEN 128 ELSE 0 END AS ObjectCat,' ||
      ' u.name AS TblUser, o.name AS TblName FROM cat_object o JOIN cat_user u ON u.uid = o.uid' ||
      ' WHERE u.name = ?2 AND o.name = ?3'),
     ('CSSCIDOBJECT', '{call {{OWNER}}.#CSSCIDOBJECT(?,?,?)}', ''),
@@ -70,7 +71,8 @@ INSERT INTO mss_proc VALUES
      ' g.seg_id AS FileGrpId, g.name AS FileGrpName, CASE WHEN g.status & 16 THEN ''Y'' END AS FileGrpDft,' ||
      ' t.seg_id AS TextGrpId, t.name AS TextGrpName, CASE WHEN t.status & 16 THEN ''Y'' END AS TextGrpDft,' ||
      ' 0 AS ObjectStatus, (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id) AS ColCount,' ||
-     ' 0 AS Category, g.status AS SegStatus, g.seg_id AS SegId, g.name AS SegName' ||
+     ' CASE WHEN EXISTS (SELECT 1 FROM cat_check k WHERE k.obj_id = o.obj_id) THEN 128 ELSE 0 END AS Category,' ||
+     ' g.status AS SegStatus, g.seg_id AS SegId, g.name AS SegName' ||
      ' FROM cat_object o JOIN mss_segment g ON g.status <> 0' ||
      ' LEFT JOIN mss_segment t ON t.status <> 0 AND EXISTS (SELECT 1 FROM cat_column c' ||
      '  WHERE c.obj_id = o.obj_id AND (c.type_name LIKE ''%text'' OR c.type_name = ''image''))' ||
@@ -93,7 +95,8 @@ INSERT INTO mss_proc VALUES
      ' NULL AS DbCollation FROM cat_column c LEFT JOIN mss_type t ON t.name = lower(c.type_name)' ||
      ' WHERE c.obj_id = ?1 ORDER BY c.col_no');
 -- Extended column attributes: one row per column, inline defaults stored as
--- the server keeps them, in parentheses, in pieces of at most 255 bytes.
+-- the server keeps them, in parentheses, in pieces of at most 255 bytes; a
+-- column with checks of its own: 'C' with the first one's number, and 'Y'.
 INSERT INTO mss_proc VALUES
     ('CSSEXPCOLUMN', '{call {{OWNER}}.#CSSEXPCOLUMN(?)}',
      '@' || 'WITH RECURSIVE p(colno, seqid, Sdftval, lendft, rest, DftText) AS (SELECT col_no, 0,' ||
@@ -102,10 +105,13 @@ INSERT INTO mss_proc VALUES
      ' CAST(substr(CAST(''('' || default_text || '')'' AS BLOB), 1, 255) AS TEXT) FROM cat_column WHERE obj_id = ?1' ||
      ' UNION ALL SELECT colno, seqid + 1, Sdftval, lendft, substr(rest, 256), CAST(substr(rest, 1, 255) AS TEXT)' ||
      ' FROM p WHERE length(rest) > 0)' ||
-     ' SELECT colno, NULL AS ruleval, Sdftval, NULL AS chkset, 0 AS dftid, 0 AS chkid, lendft, seqid, DftText' ||
-     ' FROM p ORDER BY colno, seqid');
--- User types, rules, defaults and checks: the mirror keeps none, so its
--- lookups, texts and lists answer no row.
+     ' SELECT colno, CASE WHEN k.chkid IS NOT NULL THEN ''C'' END AS ruleval, Sdftval,' ||
+     ' CASE WHEN k.chkid IS NOT NULL THEN ''Y'' END AS chkset, 0 AS dftid, coalesce(k.chkid, 0) AS chkid, lendft, seqid,' ||
+     ' DftText FROM p LEFT JOIN (SELECT col_no, min(chk_id) AS chkid FROM cat_check WHERE obj_id = ?1 GROUP BY col_no) k' ||
+     ' ON k.col_no = p.colno ORDER BY colno, seqid');
+-- User types, rules and defaults: the mirror keeps none (SQLite has no
+-- such objects; inline defaults are the columns'), so their lookups, texts
+-- and lists answer no row.
 INSERT INTO mss_proc VALUES
     ('CSSGETDATATYPE', '{call {{OWNER}}.#CSSGETDATATYPE(?)}', 'SELECT 1 WHERE 0'),
     ('CSSFINDDATATYPE', '{call {{OWNER}}.#CSSFINDDATATYPE(?,?)}', 'SELECT 1 WHERE 0'),
@@ -118,8 +124,23 @@ INSERT INTO mss_proc VALUES
     ('CSSGETDFLT', '{call {{OWNER}}.#CSSGETDFLT(?)}', 'SELECT 1 WHERE 0'),
     ('CSSFINDDFLT', '{call {{OWNER}}.#CSSFINDDFLT(?,?)}', 'SELECT 1 WHERE 0'),
     ('CSSEXPDFLT', '{call {{OWNER}}.#CSSEXPDFLT(?)}', 'SELECT 1 WHERE 0'),
-    ('CSSGETCHECK', '{call {{OWNER}}.#CSSGETCHECK(?)}', 'SELECT 1 WHERE 0'),
-    ('CSSEXPCHECK', '{call {{OWNER}}.#CSSEXPCHECK(?)}', 'SELECT 1 WHERE 0');
+    -- The name space check answers from scripted rows only.
+    ('CSSCHECKHAMESPACE', '{{CALL:36}}.#CSSCHECKHAMESPACE(?,?,?,?,?)}', 'SELECT 1 WHERE 0'),
+    -- Dependencies likewise.
+    ('CSSGETDEPENDS', '{call {{OWNER}}.#CSSGETDEPENDS(?,?)}', 'SELECT 1 WHERE 0');
+-- Checks: the table's CHECK constraints from the source's CREATE TABLE text
+-- (column 0 the table's own), enabled ('N': not disabled), replicated; a
+-- check's text (the condition in its parentheses) in pieces of at most 255
+-- bytes.
+INSERT INTO mss_proc VALUES
+    ('CSSGETCHECK', '{call {{OWNER}}.#CSSGETCHECK(?)}',
+     '@' || 'SELECT chk_id AS Chkid, col_no AS ColId, ''N'' AS Replval, ''N'' AS Enabled, name AS Name' ||
+     ' FROM cat_check WHERE obj_id = ?1 ORDER BY chk_id'),
+    ('CSSEXPCHECK', '{call {{OWNER}}.#CSSEXPCHECK(?)}',
+     '@' || 'WITH RECURSIVE p(seqid, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL' ||
+     ' FROM cat_check WHERE chk_id = ?1 UNION ALL SELECT seqid + 1, substr(rest, 256),' ||
+     ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
+     ' SELECT seqid, pkgtext FROM p WHERE seqid > 0 ORDER BY seqid');
 -- Indexes: the mirror's indexes, and for a table whose primary key has no
 -- index of its own (a SQLite rowid key) one named "PK__" and the table;
 -- unique constraints are 'R', other unique indexes 'U', the rest 'D' (the
@@ -193,6 +214,54 @@ INSERT INTO mss_proc VALUES
      ' JOIN cat_user du ON du.uid = d.uid JOIN cat_object p ON p.obj_id = f.ref_obj_id' ||
      ' JOIN cat_user pu ON pu.uid = p.uid WHERE du.name LIKE ?1 AND d.name LIKE ?2 AND f.name LIKE ?3' ||
      ' ORDER BY du.name, d.name, f.name');
+-- Triggers (6.5: CSSGETTRIGGER, CSSGETTRIGTEXT): the source's triggers with
+-- their event as the status bits 0x400 insert, 0x200 update, 0x100 delete
+-- (6.5: the trigger's own number in InsId, UpdId or DelId), enabled, INSTEAD
+-- OF from the text; the whole CREATE TRIGGER text in pieces of at most 255
+-- bytes.
+INSERT INTO mss_text VALUES ('TRG',
+    'SELECT g.trg_id AS Id, u.uid AS Uid, CASE g.event WHEN ''I'' THEN 1024 WHEN ''U'' THEN 512 ELSE 256 END AS Status,' ||
+    ' 0 AS Disabled, g.instead_of AS InsteadOf, length(CAST(g.text AS BLOB)) AS TextLen,' ||
+    ' CASE WHEN g.event = ''I'' THEN g.trg_id ELSE 0 END AS InsId, CASE WHEN g.event = ''U'' THEN g.trg_id ELSE 0 END AS UpdId,' ||
+    ' CASE WHEN g.event = ''D'' THEN g.trg_id ELSE 0 END AS DelId, u.name AS Owner, g.name AS Name' ||
+    ' FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id JOIN cat_user u ON u.uid = o.uid' ||
+    ' WHERE g.obj_id = ?1 ORDER BY g.trg_id'),
+    ('TRGTEXT',
+    'WITH RECURSIVE p(SeqId, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL' ||
+    ' FROM cat_trigger WHERE trg_id = ?1 UNION ALL SELECT SeqId + 1, substr(rest, 256),' ||
+    ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
+    ' SELECT SeqId, pkgtext FROM p WHERE SeqId > 0 ORDER BY SeqId');
+INSERT INTO mss_proc VALUES
+    ('CSSTRIGGER', '{call {{OWNER}}.#CSSTRIGGER(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRG')),
+    ('CSSGETTRIGGER', '{call {{OWNER}}.#CSSGETTRIGGER(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRG')),
+    ('CSSTRIGTEXT', '{call {{OWNER}}.#CSSTRIGTEXT(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRGTEXT')),
+    ('CSSGETTRIGTEXT', '{call {{OWNER}}.#CSSGETTRIGTEXT(?)}', '@' || (SELECT txt FROM mss_text WHERE name = 'TRGTEXT'));
+-- Procedures and functions (2000; 7.0 and 6.5 procedures only) of
+-- cat_routine, which scripts fill: one by owner and name, its text in
+-- pieces of at most 255 bytes, the list by owner and name patterns (2000
+-- asks for a kind with 1 in ObjType1 and ObjType2 and sends the patterns
+-- third and fourth; $OWN, $NAM and $KIND are the release's).
+INSERT INTO mss_text VALUES ('RTN',
+    'SELECT r.rtn_id AS ObjNum, u.uid AS Uid, length(CAST(r.text AS BLOB)) AS TextLen, u.name AS CidName,' ||
+    ' r.name AS ObjName FROM cat_routine r JOIN cat_user u ON u.uid = r.uid WHERE u.name = ?1 AND r.name = ?2'),
+    ('RTNTEXT',
+    'WITH RECURSIVE p(SeqId, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL' ||
+    ' FROM cat_routine WHERE rtn_id = ?1 AND kind = ''$K'' UNION ALL SELECT SeqId + 1, substr(rest, 256),' ||
+    ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
+    ' SELECT SeqId, pkgtext FROM p WHERE SeqId > 0 ORDER BY SeqId');
+INSERT INTO mss_proc VALUES
+    ('CSSGETPROC', '{{CALL:36}}.#CSSGETPROC(?,?)}',
+     '@' || (SELECT txt FROM mss_text WHERE name = 'RTN') || ' AND r.kind = ''P'''),
+    ('CSSGETFUNC', '{{CALL:36}}.#CSSGETFUNC(?,?)}',
+     '@' || (SELECT txt FROM mss_text WHERE name = 'RTN') || ' AND r.kind = ''F'''),
+    ('CSSGETPROCTEXT', '{{CALL:36}}.#CSSGETPROCTEXT(?)}',
+     '@' || replace((SELECT txt FROM mss_text WHERE name = 'RTNTEXT'), '$K', 'P')),
+    ('CSSGETFUNCTEXT', '{{CALL:36}}.#CSSGETFUNCTEXT(?)}',
+     '@' || replace((SELECT txt FROM mss_text WHERE name = 'RTNTEXT'), '$K', 'F')),
+    ('CSSGETPROCLIST', '{{CALL:36}}.#CSSGETPROCLIST(???)}',
+     '@' || 'SELECT CASE r.kind WHEN ''P'' THEN 1 ELSE 2 END AS Type, r.name AS ObjName, u.name AS CidName' ||
+     ' FROM cat_routine r JOIN cat_user u ON u.uid = r.uid WHERE u.name LIKE $OWN AND r.name LIKE $NAM AND $KIND' ||
+     ' ORDER BY u.name, r.name');
 -- CSSCIDOBJECT: CSSGETOBJECT with the creator by its number.
 UPDATE mss_proc SET body = replace((SELECT body FROM mss_proc WHERE name = 'CSSGETOBJECT'), 'u.name = ?2', 'u.uid = ?1')
  WHERE name = 'CSSCIDOBJECT';
@@ -436,18 +505,98 @@ SELECT 'CSSGETCONDETAIL', 'O', 1 + s.base + n.k, s.side || substr('0' || n.k, -2
        (SELECT 'S' AS type, 2 AS len, '25 26' AS rels UNION ALL SELECT 'T', 1, '24') r;
 INSERT INTO mss_col SELECT 'CSSCIDOBJECT', dir, seq, col, type, len, rels FROM mss_col WHERE proc = 'CSSGETOBJECT';
 
+-- The triggers' columns (6.5: its own procedures).
+INSERT INTO mss_col VALUES
+    ('CSSTRIGGER', 'I', 1, 'ObjNum', 'I', 4, '25 26'),
+    ('CSSTRIGGER', 'O', 1, 'Id', 'I', 4, '25 26'),
+    ('CSSTRIGGER', 'O', 2, 'Uid', 'S', 2, '25 26'),
+    ('CSSTRIGGER', 'O', 3, 'Status', 'I', 4, '25 26'),
+    ('CSSTRIGGER', 'O', 4, 'Disabled', 'I', 4, '25 26'),
+    ('CSSTRIGGER', 'O', 5, 'InsteadOf', 'I', 4, '26'),
+    ('CSSTRIGGER', 'O', 6, 'TextLen', 'I', 4, '25 26'),
+    ('CSSTRIGGER', 'O', 7, 'Owner', 'N', 0, '25 26'),
+    ('CSSTRIGGER', 'O', 8, 'Name', 'N', 0, '25 26'),
+    ('CSSGETTRIGGER', 'I', 1, 'ObjNum', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 1, 'Id', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 2, 'Uid', 'S', 2, '24'),
+    ('CSSGETTRIGGER', 'O', 3, 'TextLen', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 4, 'InsId', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 5, 'UpdId', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 6, 'DelId', 'I', 4, '24'),
+    ('CSSGETTRIGGER', 'O', 7, 'Owner', 'N', 0, '24'),
+    ('CSSGETTRIGGER', 'O', 8, 'Name', 'N', 0, '24'),
+    ('CSSTRIGTEXT', 'I', 1, 'ObjNum', 'I', 4, '25 26'),
+    ('CSSTRIGTEXT', 'O', 1, 'SeqId', 'S', 2, '25 26'),
+    ('CSSTRIGTEXT', 'O', 2, 'pkgtext', 'V', 255, '25 26'),
+    ('CSSGETTRIGTEXT', 'I', 1, 'ObjNum', 'I', 4, '24'),
+    ('CSSGETTRIGTEXT', 'O', 1, 'pkgtext', 'V', 255, '24');
+-- The routines' columns.
+INSERT INTO mss_col VALUES
+    ('CSSGETPROC', 'I', 1, 'Owner', 'N', 0, '24 25 26'),
+    ('CSSGETPROC', 'I', 2, 'Name', 'N', 0, '24 25 26'),
+    ('CSSGETPROC', 'O', 1, 'ObjNum', 'I', 4, '24 25 26'),
+    ('CSSGETPROC', 'O', 2, 'Uid', 'S', 2, '24 25 26'),
+    ('CSSGETPROC', 'O', 3, 'TextLen', 'I', 4, '24 25 26'),
+    ('CSSGETPROC', 'O', 4, 'CidName', 'N', 0, '24 25 26'),
+    ('CSSGETPROC', 'O', 5, 'ObjName', 'N', 0, '24 25 26'),
+    ('CSSGETPROCTEXT', 'I', 1, 'ObjNum', 'I', 4, '24 25 26'),
+    ('CSSGETPROCTEXT', 'O', 1, 'SeqId', 'S', 2, '25 26'),
+    ('CSSGETPROCTEXT', 'O', 2, 'pkgtext', 'V', 255, '24 25 26'),
+    ('CSSGETPROCLIST', 'I', 1, 'ObjType1', 'S', 2, '26'),
+    ('CSSGETPROCLIST', 'I', 2, 'ObjType2', 'S', 2, '26'),
+    ('CSSGETPROCLIST', 'I', 3, 'Owner', 'N', 0, '24 25 26'),
+    ('CSSGETPROCLIST', 'I', 4, 'Name', 'N', 0, '24 25 26'),
+    ('CSSGETPROCLIST', 'O', 1, 'Type', 'S', 2, '26'),
+    ('CSSGETPROCLIST', 'O', 2, 'ObjName', 'N', 0, '24 25 26'),
+    ('CSSGETPROCLIST', 'O', 3, 'CidName', 'N', 0, '24 25 26');
+INSERT INTO mss_col SELECT 'CSSGETFUNC', dir, seq, col, type, len, '26' FROM mss_col WHERE proc = 'CSSGETPROC';
+INSERT INTO mss_col SELECT 'CSSGETFUNCTEXT', dir, seq, col, type, len, '26' FROM mss_col WHERE proc = 'CSSGETPROCTEXT';
+-- The name space check's columns.
+INSERT INTO mss_col VALUES
+    ('CSSCHECKHAMESPACE', 'I', 1, 'CreatorName', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'I', 2, 'ObjectName', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'I', 3, 'QualifierName', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'I', 4, 'QualifierCreator', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'I', 5, 'ObjType', 'I', 4, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'O', 1, 'FoundObjType', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'O', 2, 'ConflictName', 'N', 0, '24 25 26'),
+    ('CSSCHECKHAMESPACE', 'O', 3, 'ConflictCreator', 'N', 0, '24 25 26');
+-- The dependencies' columns.
+INSERT INTO mss_col VALUES
+    ('CSSGETDEPENDS', 'I', 1, 'CidUid', 'S', 2, '24 25 26'),
+    ('CSSGETDEPENDS', 'I', 2, 'CidName', 'N', 0, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 1, 'ReqUid', 'S', 2, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 2, 'ReqCName', 'N', 0, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 3, 'ReqOName', 'N', 0, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 4, 'ReqType', 'S', 2, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 5, 'RefUid', 'S', 2, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 6, 'RefCName', 'N', 0, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 7, 'RefOName', 'N', 0, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 8, 'RefType', 'S', 2, '24 25 26'),
+    ('CSSGETDEPENDS', 'O', 9, 'DepType', 'C', 1, '24 25 26');
 -- 7.0's CSSFINDDATATYPE keeps the prefix KQTM70V0100_.
 -- A body starting with '@' is a query that names its columns as the result
 -- columns: each release takes its own columns from it, in its order.
 INSERT INTO proc (family, release, name, kind, text, body)
 SELECT 'G', r.release, (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END) || p.name, 3,
-       replace(replace(p.text, '(??)', CASE WHEN r.release = 26 THEN '(?,?)' ELSE '(?)' END), '#', (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END)),
+       replace(replace(replace(CASE WHEN p.name = 'CSSGETPROCTEXT' AND r.release <> 26
+                                    THEN '{call {{OWNER}}.#CSSGETPROCTEXT(?)}' ELSE p.text END,
+                               '(???)', CASE WHEN r.release = 26 THEN '(?,?,?,?)' ELSE '(?,?)' END),
+                       '(??)', CASE WHEN r.release = 26 THEN '(?,?)' ELSE '(?)' END),
+               '#', (CASE WHEN r.release = 25 AND p.name = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END)),
        CASE WHEN substr(p.body, 1, 1) = '@' THEN
            'SELECT ' || (SELECT group_concat(col, ', ') FROM (SELECT c.col FROM mss_col c WHERE c.proc = p.name
                AND c.dir = 'O' AND instr(c.rels, r.release) > 0 ORDER BY c.seq)) ||
-           ' FROM (' || substr(p.body, 2) || ')'
+           ' FROM (' || replace(replace(replace(substr(p.body, 2),
+               '$OWN', CASE WHEN r.release = 26 THEN '?3' ELSE '?1' END),
+               '$NAM', CASE WHEN r.release = 26 THEN '?4' ELSE '?2' END),
+               '$KIND', CASE WHEN r.release = 26 THEN '((r.kind = ''P'' AND ?1 = 1) OR (r.kind = ''F'' AND ?2 = 1))'
+                             ELSE 'r.kind = ''P''' END) || ')'
        ELSE replace(replace(replace(p.body, '$T', r.t_code), '$V', r.v_code), '$S', r.s_code) END
-  FROM mss_release r CROSS JOIN mss_proc p;
+  FROM mss_release r CROSS JOIN mss_proc p
+ -- a query's procedure only in the releases that name its columns
+ WHERE substr(p.body, 1, 1) <> '@' OR EXISTS (SELECT 1 FROM mss_col c WHERE c.proc = p.name AND c.dir = 'O'
+                                                AND instr(c.rels, r.release) > 0);
 
 INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
 SELECT 'G', r.release, (CASE WHEN r.release = 25 AND c.proc = 'CSSFINDDATATYPE' THEN 'KQTM70V0100_' ELSE r.prefix END) || c.proc, c.dir,

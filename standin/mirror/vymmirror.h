@@ -51,10 +51,12 @@ struct ForeignKey {
 struct Trigger {
     std::string name, text;
 };
-// A CHECK clause of the table's text: its constraint name (empty when
-// unnamed), the column it follows (empty for a table check), its condition.
+// A CHECK constraint: on a column ("" for the table's own), the condition as
+// written in its parentheses; an unnamed one is named after the table and
+// column ("CK__", as SQL Server names them), sysName set.
 struct Check {
     std::string name, column, text;
+    bool sysName = false;
 };
 struct Table {
     std::string name;
@@ -78,10 +80,8 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 // (for the DB2 families: a DB2 fixture, its packages bound in the
 // collection `owner`); false with the reason, and then nothing is left at
 // `out`.
-// `renamed` (may be null) receives a line for each name the family cannot
-// hold and the writer replaced by a generated one.
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
-                 const std::string& out, std::string* why, std::vector<std::string>* renamed = nullptr);
+                 const std::string& out, std::string* why);
 
 // The family's own catalog tables and catalog procedures over the mirror
 // for a release ("" where none are written yet).

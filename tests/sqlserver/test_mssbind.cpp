@@ -72,13 +72,18 @@ TEST_P(MssBindTest, ARefusedBlockLeavesNoMemberSoTheDriverIsRefused)
     ExpectRefusedBlockRebinds();
 }
 
-TEST_P(MssBindTest, MembersOfLaterWorkAnswer7005NamingThemselves)
+// Every member is the release's own: none answers 7005 any more.
+TEST_P(MssBindTest, EveryMemberIsTheReleasesOwn)
 {
     AddMss();
     s_RDBConnCB* conn = Conn();
-    EXPECT_EQ(Vec(conn)->pCssGetTrgData(conn, nullptr), CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(Edata().ExtCode, CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("GTri"));
+    s_CSS_TrigRec trig{};
+    trig.ReqType = 'X';   // no request: nothing done
+    EXPECT_EQ(Vec(conn)->pCssGetTrgData(conn, &trig), 0);
+    s_CSS_SrvRec srv{};
+    srv.SrvId = 1;        // a service of other drivers: nothing done
+    EXPECT_EQ(Vec(conn)->pCssExeDbmsSrv(conn, &srv), 0);
+    EXPECT_EQ(Count("open"), 0);
     EXPECT_EQ(Vec(conn)->pCssIntALSProc(nullptr, nullptr, 0), 0);   // no action, success
 }
 

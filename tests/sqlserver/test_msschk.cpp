@@ -1,8 +1,14 @@
 // Checks of the SQL Server drivers on the three releases: column checks
 // placed through a table's number map (the first check id kept, MaxColId 0
 // leaving table checks), texts of 8191, 8192 and 16384 bytes with a commit
-// before each, numbers outside the table refused, none found.
+// before each, numbers outside the table refused, none found; and the
+// mirror's checks (from the source's CREATE TABLE texts) through catalog
+// services' data definition build, on one thread and on two at once.
 #include "mssfix.h"
+
+#include "cssddl.h"
+
+#include <atomic>
 
 namespace {
 
@@ -152,5 +158,120 @@ TEST_P(MssChkTest, TableWithoutMapNumbersAndNone)
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, MssChkTest, ::testing::ValuesIn(kMssReleases), MssParamName);
+
+}  // namespace
+
+namespace {
+
+// The CHECK constraints of a mirror through catalog services: the data
+// definition build of a table caches them (CSSCacheAddChk over the driver's
+// GChk) and hands them over, column checks under their columns.
+class MssChkCssTest : public MssTest {
+protected:
+    static constexpr int kTables = 6;
+    void SetUp() override
+    {
+        MssTest::SetUp();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+        for (int i = 0; i < kTables; ++i) {
+            std::string sql = "CREATE TABLE stock" + std::to_string(i) +
+                              " (id INTEGER PRIMARY KEY, qty INT CHECK (qty >= 0), note TEXT DEFAULT 'CHECK (x)',"
+                              " price DECIMAL(9,2) CONSTRAINT price_ok" + std::to_string(i) +
+                              " CHECK (price > 0 AND price < 1e6), CHECK (qty < 1000 OR price < 10))";
+            ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+        }
+        sqlite3_close(db);
+        AddMss();
+    }
+    // The checks of the data definition object of dbo.`table`, one line
+    // each: "column|name|type|enabled|name option|text".
+    int16_t Checks(const char* table, std::vector<std::string>* out)
+    {
+        auto* d = static_cast<s_CSSDDL_Definitions*>(std::calloc(1, CssDdlDefBytes(1)));
+        d->TblCount = 1;
+        d->hExcHeap = 1;
+        d->TblSet[0].pDBAlias = "MSS";
+        d->TblSet[0].pCID = "dbo";
+        d->TblSet[0].pName = table;
+        int16_t rc = css->pCSSGetDDLObject(d);
+        out->clear();
+        for (const s_CSSDDL_Check* c = rc ? nullptr : d->p1stChk; c; c = c->pNext)
+            out->push_back(std::string(c->pCol ? c->pCol->pName : "") + "|" + c->pName + "|" + c->Type + "|" +
+                           c->Enabled + "|" + c->NameOpt + "|" + std::string(c->pText, static_cast<size_t>(c->TextLen)));
+        std::sort(out->begin(), out->end());
+        if (d->hDefHeap)
+            mem->MemHeapClose(d->hDefHeap);
+        std::free(d);
+        return rc;
+    }
+    std::vector<std::string> Expected(int i) const
+    {
+        // Unnamed checks are numbered across the schema, in hexadecimal.
+        const std::string n = std::to_string(i);
+        char col[8], tbl[8];
+        std::snprintf(col, sizeof col, "%X", 2 * i + 1);
+        std::snprintf(tbl, sizeof tbl, "%X", 2 * i + 2);
+        std::vector<std::string> want{"|CK__stock" + n + "__" + tbl + "|T|Y|S|(qty < 1000 OR price < 10)",
+                                      "price|price_ok" + n + "|C|Y|E|(price > 0 AND price < 1e6)",
+                                      "qty|CK__stock" + n + "__qty__" + col + "|C|Y|S|(qty >= 0)"};
+        std::sort(want.begin(), want.end());
+        return want;
+    }
+};
+
+TEST_P(MssChkCssTest, ChecksOfATableThroughTheDataDefinitionBuild)
+{
+    std::vector<std::string> got;
+    ASSERT_EQ(Checks("stock0", &got), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(got, Expected(0));
+    // Read once: a second build takes them from the cache.
+    vymprocs::Reset();
+    ASSERT_EQ(Checks("stock0", &got), 0) << Edata().Token1;
+    EXPECT_EQ(got, Expected(0));
+    EXPECT_EQ(Count("open"), 0);
+    // A table without checks has none, and no failure.
+    ASSERT_EQ(Checks("orders", &got), 0) << Edata().Token1;
+    EXPECT_TRUE(got.empty());
+}
+
+// Two threads build the same table at once, table after table, its columns
+// cached before (so neither thread waits for the other to load them): the
+// checks are read and filed once, and each thread sees all of them.
+TEST_P(MssChkCssTest, TwoThreadsReadTheChecksOfOneTable)
+{
+    std::atomic<int> wrong{0};
+    std::atomic<int> arrived{0};
+    for (int t = 1; t < kTables; ++t) {
+        const std::string table = "stock" + std::to_string(t);
+        RDB_TblDef def{};
+        RDB_ColList* list = nullptr;
+        KQT_HRTN h = 0;
+        ASSERT_EQ(css->pCSSGetTblHandle("MSS", "dbo", table.c_str(), &def), 0) << Edata().Token1;
+        ASSERT_EQ(css->pCSSTblCols(&def, &list, &h), 0) << Edata().Token1;
+        rdb->RDBFreeMem(h);
+        s_CSSColAttrReq req{};
+        req.GetDefaultValue = req.GetDefaultData = 1;
+        s_CSSColAttr* attr = nullptr;
+        h = 0;
+        ASSERT_EQ(css->pCSSColAttr(&def, &req, &attr, &h), 0) << Edata().Token1;
+        rdb->RDBFreeMem(h);
+        arrived = 0;
+        RunThreads(
+            env, 2,
+            [&](int) {
+                ++arrived;
+                while (arrived.load() < 2)
+                    std::this_thread::yield();
+                std::vector<std::string> got;
+                if (Checks(table.c_str(), &got) != 0 || got != Expected(t))
+                    ++wrong;
+            },
+            [this] { css->pCssThreadAct(); }, [this] { css->pCssThreadTerm(); });
+    }
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, MssChkCssTest, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace

@@ -62,13 +62,17 @@ TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
 
 // Keys, indexes, relationships and data definition objects through the
 // host program: the key of orders, the unique index of lines with its
-// descending column (2000 only), the reference of lines to orders, and the
-// table's SQL Server part.
+// descending column (2000 only), the reference of lines to orders, the
+// table's SQL Server part, and the checks of items.
 TEST_P(MssCliTest, KeysIndexesRelsAndDdl)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE UNIQUE INDEX u1 ON lines (id, oid DESC);", nullptr, nullptr, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE UNIQUE INDEX u1 ON lines (id, oid DESC);"
+                           "CREATE TABLE items (sku TEXT CHECK (length(sku) = 8), CHECK (sku <> 'none'));",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
     sqlite3_close(db);
     MirrorAndAlias("MSS");
     CliRun r = RunVym(home_, "catalog keys MSS dbo.orders");
@@ -88,6 +92,12 @@ TEST_P(MssCliTest, KeysIndexesRelsAndDdl)
               std::string::npos)
         << r.Output;
     EXPECT_NE(r.Output.find("index dbo.u1"), std::string::npos) << r.Output;
+    // The checks of the source's CREATE TABLE text.
+    r = RunVym(home_, "catalog ddl MSS dbo.items");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("checks: 2"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("items.sku type=C enabled=Y name=S text=\"(length(sku) = 8)\""), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("type=T enabled=Y name=S text=\"(sku <> 'none')\""), std::string::npos) << r.Output;
 }
 
 // Procedures of the system owner "sp_": the alias takes the fixture's owner,

@@ -159,6 +159,42 @@ TEST_F(MirrorTest, NamesTooLongAreEachNamedAndNothingIsWritten)
     EXPECT_TRUE(Mirror("sqlserver", "2000", &why)) << why;   // names of up to 128
 }
 
+// CHECK constraints from the tables' texts: on a column or the table,
+// named as written or after the table and column ("CK__", cut to fit 30
+// characters); a name of the source too long for the release refused.
+TEST_F(MirrorTest, ChecksFromTheTableTexts)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE Inventory_Positions (Qty INT CHECK (Qty >= 0), "
+                           "\"Unit Price\" DECIMAL(9,2) CONSTRAINT price_ok CHECK (\"Unit Price\" > 0), "
+                           "Note TEXT DEFAULT 'CHECK (x)', CHECK (Qty < 1000 OR Note IS NOT NULL))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    std::string why;
+    ASSERT_TRUE(Mirror("sqlserver", "6.5", &why)) << why;
+    ASSERT_EQ(sqlite3_open(out_.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(Rows(db, "SELECT k.chk_id, k.col_no, k.name, k.sys_name, k.text FROM cat_check k JOIN cat_object o "
+                       "ON o.obj_id = k.obj_id WHERE o.name = 'Inventory_Positions' ORDER BY k.chk_id"),
+              (std::vector<std::string>{"1|1|CK__Inventory__Qty__1|1|(Qty >= 0)",
+                                        "2|2|price_ok|0|(\"Unit Price\" > 0)",
+                                        "3|0|CK__Inventory__2|1|(Qty < 1000 OR Note IS NOT NULL)"}));
+    sqlite3_close(db);
+
+    std::filesystem::remove(out_);
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE t2 (a INT CONSTRAINT a_is_never_negative_nor_too_large CHECK (a >= 0))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    EXPECT_FALSE(Mirror("sqlserver", "6.5", &why));
+    EXPECT_NE(why.find("check \"a_is_never_negative_nor_too_large\" (33)"), std::string::npos) << why;
+    why.clear();
+    EXPECT_TRUE(Mirror("oracle", "9.2.0", &why)) << why;   // not served there: not refused
+}
+
 TEST_F(MirrorTest, AnExistingOutOrABadSrcWritesNothing)
 {
     std::ofstream(out_) << "precious";

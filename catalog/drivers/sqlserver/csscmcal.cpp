@@ -266,12 +266,12 @@ int16_t MssOneRow(MssCall& c, MssRec* in, MssRec& out)
     return rc;
 }
 
-void MssClose(MssCall& c)
+int16_t MssClose(MssCall& c)
 {
     if (!c.Open)
-        return;
+        return 0;
     c.Open = false;
-    dsqgfloc()->DSQLCloseCursor(c.Td(), c.Conn, c.Cursor);
+    return dsqgfloc()->DSQLCloseCursor(c.Td(), c.Conn, c.Cursor);
 }
 
 MssNames MssNamesOf(const s_CSS_IntTbl* t)

@@ -2,25 +2,9 @@
 // of the driver vector that catalog services placed in its anchor for this
 // release (six stay null) and builds the column-vector block from the
 // release's row tables; unbinding clears the members and gives the block back.
-// Members that later work of this driver brings answer 7005 naming themselves,
-// so that catalog services keeps the driver for what it serves already.
 #include "cssmint.h"
 
 namespace {
-
-const char* const kLater[] = {"GTbl", "ETbl", "GIdx", "GPKd", "GRel", "GCon", "GCol", "ECol", "GUdt", "PLst",
-                              "RLst", "GChk", "GRul", "GDft", "ILst", "CNSp", "ESrv", "GTri", "GPrc", "FLst",
-                              "VTxt", "ULst", "LLst", "ELst", "IntTBL", "IntCOL", "IntIDX", "IntPKD", "IntCHK",
-                              "IntTRI", "IntREL", "IntPRC", "IntFUN", "IntPKG", "IntUDT", "IntRUL", "IntDFT",
-                              "DdlTBL", "DdlCOL", "DdlIDX", "DdlUNQ", "DdlPKD", "DdlCHK", "DdlTRI", "DdlREL",
-                              "DdlPRC", "DdlFUN", "DdlPKG", "DdlUDT", "DdlRUL", "DdlDFT"};
-
-// Writes the member of later work N (binding) or null into a member.
-template <int N, class R, class... A>
-void PutLater(R (*&slot)(A...), bool bind)
-{
-    MssSetLater<kLater, N>(slot, bind);
-}
 
 template <class F, class G>
 void Put(F& slot, G fn, bool bind)
@@ -51,13 +35,13 @@ void Fill(CSS_DBMSFvec* v, bool b)
     v->pCssGetDbnList = nullptr;
     Put(v->pCssGetIdxList, MssILst, b);
     Put(v->pCssGetDbmSign, MssGSig, b);
-    PutLater<15>(v->pCssChkNameSpc, b);
-    PutLater<16>(v->pCssExeDbmsSrv, b);
+    Put(v->pCssChkNameSpc, MssCNSp, b);
+    Put(v->pCssExeDbmsSrv, MssESrv, b);
     v->pCssGetSeqRec = nullptr;
     v->pCssGetSeqList = nullptr;
-    PutLater<17>(v->pCssGetTrgData, b);
-    PutLater<18>(v->pCssGetPrcData, b);
-    PutLater<19>(v->pCssGetPrcList, b);
+    Put(v->pCssGetTrgData, MssGTri, b);
+    Put(v->pCssGetPrcData, MssGPrc, b);
+    Put(v->pCssGetPrcList, MssFLst, b);
     v->pCssGetSynData = nullptr;
     v->pCssGetSynList = nullptr;
     Put(v->pCssGetVueText, MssVTxt, b);
@@ -70,11 +54,11 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssIntIDXProc, MssIntIDX, b);
     Put(v->pCssIntPKDProc, MssIntPKD, b);
     Put(v->pCssIntCHKProc, MssIntCHK, b);
-    PutLater<29>(v->pCssIntTRIProc, b);
+    Put(v->pCssIntTRIProc, MssIntTRI, b);
     Put(v->pCssIntRELProc, MssIntREL, b);
-    PutLater<31>(v->pCssIntPRCProc, b);
-    PutLater<32>(v->pCssIntFUNProc, b);
-    PutLater<33>(v->pCssIntPKGProc, b);
+    Put(v->pCssIntPRCProc, MssIntPRC, b);
+    Put(v->pCssIntFUNProc, MssIntFUN, b);
+    Put(v->pCssIntPKGProc, MssIntPKG, b);
     Put(v->pCssIntUDTProc, MssIntUDT, b);
     Put(v->pCssIntRULProc, MssIntRUL, b);
     Put(v->pCssIntDFTProc, MssIntDFT, b);
@@ -84,17 +68,16 @@ void Fill(CSS_DBMSFvec* v, bool b)
     Put(v->pCssDdlUNQProc, MssDdlUNQ, b);
     Put(v->pCssDdlPKDProc, MssDdlPKD, b);
     Put(v->pCssDdlCHKProc, MssDdlCHK, b);
-    PutLater<43>(v->pCssDdlTRIProc, b);
+    Put(v->pCssDdlTRIProc, MssDdlTRI, b);
     Put(v->pCssDdlRELProc, MssDdlREL, b);
-    PutLater<45>(v->pCssDdlPRCProc, b);
-    PutLater<46>(v->pCssDdlFUNProc, b);
-    PutLater<47>(v->pCssDdlPKGProc, b);
+    Put(v->pCssDdlPRCProc, MssDdlPRC, b);
+    Put(v->pCssDdlFUNProc, MssDdlFUN, b);
+    Put(v->pCssDdlPKGProc, MssDdlPKG, b);
     Put(v->pCssDdlUDTProc, MssDdlUDT, b);
     Put(v->pCssDdlRULProc, MssDdlRUL, b);
     Put(v->pCssDdlDFTProc, MssDdlDFT, b);
     MssFillNoOps(v, b);
 }
-static_assert(std::size(kLater) == 51);
 
 // The driver's block while it is bound.
 FRM_FootPrint* g_block = nullptr;

@@ -137,7 +137,10 @@ namespace {
 // The column a check belongs to (2000 and 7.0): its position through the
 // table's number map, the column marked and its first check kept. A number
 // outside the map or the cached columns is refused before either is indexed.
-// 0, or the member's result.
+// The cached columns are published: other threads read them while the
+// creator's load mutex, which the caller holds, keeps other writers out. The
+// column load has marked a column with checks already (its "chkset"), so
+// only a mark still missing is written. 0, or the member's result.
 int16_t MarkColumnCheck(MssCall& c, s_CSS_IntTbl* tbl, CSS_CheckSet* e, int colId, int32_t chkId)
 {
     s_AuxMss80* a = MssAux80(tbl->DBMSAuxData);
@@ -151,9 +154,11 @@ int16_t MarkColumnCheck(MssCall& c, s_CSS_IntTbl* tbl, CSS_CheckSet* e, int colI
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColId");
     e->ColId = static_cast<int16_t>(pos);
     e->Column = 1;
-    cols->ColChkActv = 1;
+    if (!cols->ColChkActv)
+        cols->ColChkActv = 1;
     s_CSSIntCol& col = cols->Col[pos - 1];
-    col.ColCheck = 1;
+    if (!col.ColCheck)
+        col.ColCheck = 1;
     if (col.pAuxData) {
         s_Mss80_Col* x = MssAux80CCol(col.pAuxData->DBMS);
         if (x->ChkIntId == 0)
@@ -293,16 +298,6 @@ int16_t MssELst(CSS_HCONN hCtlgConn, CSS_ELCtlRec* q)
 
 namespace {
 
-// The members that only trace: "%s.%s" with the creator and the name.
-template <class R>
-int16_t Traced(const char* suffix, const R* r)
-{
-    MssCall c('k', suffix, "", nullptr);
-    MssEntry(c, __LINE__, "%s.%s", r && r->pCid && r->pCid->pCIDName ? r->pCid->pCIDName : "",
-             r && r->pName ? r->pName : "");
-    return MssSuccess(c, __LINE__, "Success");
-}
-
 void CheckEntry(MssCall& c, const s_CSSInt_Chk* k)
 {
     const s_CSS_IntTbl* t = k ? k->pTbl : nullptr;
@@ -331,20 +326,20 @@ int16_t MssDdlCHK(s_CSSInt_Chk* k, s_CSSDDL_Check* obj, int16_t)
 
 int16_t MssIntRUL(s_CSSIntRul* r, s_CSS_RuleRec*, int16_t)
 {
-    return Traced("IntRUL", r);
+    return MssTraced('k', "IntRUL", r);
 }
 
 int16_t MssIntDFT(s_CSSIntDft* d, s_CSS_DfltRec*, int16_t)
 {
-    return Traced("IntDFT", d);
+    return MssTraced('k', "IntDFT", d);
 }
 
 int16_t MssDdlRUL(s_CSSIntRul* r, s_CSSDDL_Rule*, int16_t)
 {
-    return Traced("DdlRUL", r);
+    return MssTraced('k', "DdlRUL", r);
 }
 
 int16_t MssDdlDFT(s_CSSIntDft* d, s_CSSDDL_Default*, int16_t)
 {
-    return Traced("DdlDFT", d);
+    return MssTraced('k', "DdlDFT", d);
 }

@@ -116,24 +116,12 @@ int16_t MssUdtRows(MssCall& c, CSS_ULCtlRec* q, MssRec& in, MssRec& out)
     return MssNameRows(c, in, out, "UDT", q->hListHeap, &q->pUdtList, &q->NumRecs, q->CidName, q->UdtName);
 }
 
-namespace {
-
-int16_t UdtNoAction(const char* suffix, const s_CSSIntUdt* u)
-{
-    MssCall c('u', suffix, "", nullptr);
-    MssEntry(c, __LINE__, "%s.%s", u && u->pCid && u->pCid->pCIDName ? u->pCid->pCIDName : "",
-             u && u->pName ? u->pName : "");
-    return MssSuccess(c, __LINE__, "Success");
-}
-
-}  // namespace
-
 int16_t MssIntUDT(s_CSSIntUdt* u, CSS_UdtRec*, int16_t)
 {
-    return UdtNoAction("IntUDT", u);
+    return MssTraced('u', "IntUDT", u);
 }
 
 int16_t MssDdlUDT(s_CSSIntUdt* u, s_CSSDDL_Datatype*, int16_t)
 {
-    return UdtNoAction("DdlUDT", u);
+    return MssTraced('u', "DdlUDT", u);
 }

@@ -275,8 +275,8 @@ int16_t MssStatementFor(MssCall& c, const char* proc, int nIn, const s_CSS_IntDB
 int16_t MssOpen(MssCall& c, MssRec* in, MssRec& out);
 // Fetches the next row into `out`: 0, 7501 at the end, or the code.
 int16_t MssFetch(MssCall& c, MssRec& out);
-// Closes the cursor if it is open (once).
-void MssClose(MssCall& c);
+// Closes the cursor if it is open (once): the close's code, 0 when none was open.
+int16_t MssClose(MssCall& c);
 // An element of `size` bytes from the request's heap (null when refused).
 void* MssElement(KQT_HHEAP heap, int32_t size);
 
@@ -359,6 +359,17 @@ bool MssBaseType(CSS_UdtRec* q, int type);
 // The values of a user type's result row: "Len", "Prec", "Scale" at 2 to 4,
 // "Allownulls" at `nulls`, then "dftid", "chkid" (the rule), "cidid".
 void MssUdtValues(CSS_UdtRec* q, const MssRec& out, int nulls);
+
+// A member without action on a cached object of module `family`: its entry
+// traced with "%s.%s" (the object's creator and name), then success.
+template <class R>
+int16_t MssTraced(char family, const char* suffix, const R* r)
+{
+    MssCall c(family, suffix, "", nullptr);
+    MssEntry(c, __LINE__, "%s.%s", r && r->pCid && r->pCid->pCIDName ? r->pCid->pCIDName : "",
+             r && r->pName ? r->pName : "");
+    return MssSuccess(c, __LINE__, "Success");
+}
 
 // The catalog services anchor (null while catalog services is not started).
 CSS_DescBlk* MssAnchor();
@@ -512,6 +523,19 @@ int16_t MssIntDFT(s_CSSIntDft*, s_CSS_DfltRec*, int16_t);
 int16_t MssDdlCHK(s_CSSInt_Chk*, s_CSSDDL_Check*, int16_t);
 int16_t MssDdlRUL(s_CSSIntRul*, s_CSSDDL_Rule*, int16_t);
 int16_t MssDdlDFT(s_CSSIntDft*, s_CSSDDL_Default*, int16_t);
+int16_t MssGTri(CSS_HCONN, s_CSS_TrigRec*);
+int16_t MssIntTRI(s_CSS_IntTri*, s_CSS_TrigSet*, int16_t);
+int16_t MssDdlTRI(s_CSS_IntTri*, s_CSSDDL_Trigger*, int16_t);
+int16_t MssGPrc(CSS_HCONN, s_CSS_ProcRec*);
+int16_t MssCNSp(CSS_HCONN, CSS_CNS_CtlRec*);
+int16_t MssESrv(CSS_HCONN, s_CSS_SrvRec*);
+int16_t MssFLst(CSS_HCONN, s_CSS_FLCtlRec*);
+int16_t MssIntPRC(s_CSSIntPrc*, s_CSS_ProcRec*, int16_t);
+int16_t MssIntFUN(s_CSSIntFun*, s_CSS_ProcRec*, int16_t);
+int16_t MssIntPKG(s_CSSIntPkg*, s_CSS_ProcRec*, int16_t);
+int16_t MssDdlPRC(s_CSSIntPrc*, s_CSSDDL_Procedure*, int16_t);
+int16_t MssDdlFUN(s_CSSIntFun*, s_CSSDDL_Function*, int16_t);
+int16_t MssDdlPKG(s_CSSIntPkg*, s_CSSDDL_Package*, int16_t);
 int16_t MssGSpc(CSS_HCONN, CSS_TspRec*);
 int16_t MssSLst(CSS_HCONN, CSS_SLCtlRec*);
 int16_t MssGSig(CSS_HCONN, s_CSS_DBSigRec*);

@@ -1,0 +1,210 @@
+// mirchk - the CHECK constraints of a SQLite CREATE TABLE statement: the
+// text split into tokens (quotes, bracketed names and comments kept whole),
+// the table's element list split on its top-level commas, and in each
+// element the CHECK clauses outside any nested parentheses, with the
+// CONSTRAINT name written just before them.
+#include "mirchk.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace vymmirror {
+
+namespace {
+
+struct Token {
+    enum Kind { Word, Quoted, Open, Close, Comma, Other } kind;
+    size_t at, end;   // [at, end) in the statement
+};
+
+bool WordChar(unsigned char c)
+{
+    return std::isalnum(c) || c == '_' || c == '$' || c >= 0x80;
+}
+
+// The end of a quoted token starting at `at` (its closing quote included,
+// a doubled quote inside it kept); npos when it is not closed.
+size_t QuoteEnd(const std::string& s, size_t at)
+{
+    const char close = s[at] == '[' ? ']' : s[at];
+    for (size_t i = at + 1; i < s.size(); ++i) {
+        if (s[i] != close)
+            continue;
+        if (close != ']' && i + 1 < s.size() && s[i + 1] == close) {
+            ++i;
+            continue;
+        }
+        return i + 1;
+    }
+    return std::string::npos;
+}
+
+bool Tokens(const std::string& s, std::vector<Token>* out, std::string* why)
+{
+    for (size_t i = 0; i < s.size();) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (std::isspace(c)) {
+            ++i;
+        } else if (c == '-' && i + 1 < s.size() && s[i + 1] == '-') {
+            size_t nl = s.find('\n', i);
+            i = nl == std::string::npos ? s.size() : nl + 1;
+        } else if (c == '/' && i + 1 < s.size() && s[i + 1] == '*') {
+            size_t end = s.find("*/", i + 2);
+            if (end == std::string::npos) {
+                *why = "a comment is not closed";
+                return false;
+            }
+            i = end + 2;
+        } else if (c == '\'' || c == '"' || c == '`' || c == '[') {
+            size_t end = QuoteEnd(s, i);
+            if (end == std::string::npos) {
+                *why = std::string("a quote ") + static_cast<char>(c) + " is not closed";
+                return false;
+            }
+            out->push_back({Token::Quoted, i, end});
+            i = end;
+        } else if (WordChar(c)) {
+            size_t end = i;
+            while (end < s.size() && WordChar(static_cast<unsigned char>(s[end])))
+                ++end;
+            out->push_back({Token::Word, i, end});
+            i = end;
+        } else {
+            Token::Kind k = c == '(' ? Token::Open : c == ')' ? Token::Close : c == ',' ? Token::Comma : Token::Other;
+            out->push_back({k, i, i + 1});
+            ++i;
+        }
+    }
+    return true;
+}
+
+bool IsWord(const std::string& s, const Token& t, const char* word)
+{
+    const size_t n = std::strlen(word);
+    if (t.kind != Token::Word || t.end - t.at != n)
+        return false;
+    for (size_t i = 0; i < n; ++i)
+        if (std::toupper(static_cast<unsigned char>(s[t.at + i])) != word[i])
+            return false;
+    return true;
+}
+
+// A name as SQLite reads it: quotes taken off, doubled quotes made single.
+std::string Unquote(const std::string& s, const Token& t)
+{
+    std::string text = s.substr(t.at, t.end - t.at);
+    if (t.kind != Token::Quoted || text.size() < 2)
+        return text;
+    const char close = text.back();
+    std::string name;
+    for (size_t i = 1; i + 1 < text.size(); ++i) {
+        name += text[i];
+        if (close != ']' && text[i] == close)
+            ++i;
+    }
+    return name;
+}
+
+// The index of the token closing the parenthesis at `open`; npos when none does.
+size_t Matching(const std::vector<Token>& t, size_t open, size_t end)
+{
+    int depth = 0;
+    for (size_t i = open; i < end; ++i) {
+        depth += t[i].kind == Token::Open ? 1 : t[i].kind == Token::Close ? -1 : 0;
+        if (depth == 0)
+            return i;
+    }
+    return std::string::npos;
+}
+
+// The CHECK clauses of one element of the table's list, tokens [from, to).
+bool ElementChecks(const std::string& s, const std::vector<Token>& t, size_t from, size_t to,
+                   std::vector<CheckClause>* out, std::string* why)
+{
+    if (from >= to)
+        return true;
+    static const char* const kTableConstraint[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"};
+    std::string column;
+    bool tableConstraint = false;
+    for (const char* w : kTableConstraint)
+        tableConstraint = tableConstraint || IsWord(s, t[from], w);
+    if (!tableConstraint)
+        column = Unquote(s, t[from++]);
+    std::string pending;   // the name of a CONSTRAINT, for the clause that follows it
+    for (size_t i = from; i < to; ++i) {
+        if (t[i].kind == Token::Open) {
+            // Nested: a default, a type's size, a key's columns.
+            if ((i = Matching(t, i, to)) == std::string::npos) {
+                *why = "parentheses that do not match";
+                return false;
+            }
+            continue;
+        }
+        if (IsWord(s, t[i], "CONSTRAINT")) {
+            if (i + 1 >= to || (t[i + 1].kind != Token::Word && t[i + 1].kind != Token::Quoted)) {
+                *why = "a CONSTRAINT without its name";
+                return false;
+            }
+            pending = Unquote(s, t[++i]);
+            continue;
+        }
+        if (!IsWord(s, t[i], "CHECK")) {
+            pending.clear();
+            continue;
+        }
+        size_t close = i + 1 < to && t[i + 1].kind == Token::Open ? Matching(t, i + 1, to) : std::string::npos;
+        if (close == std::string::npos) {
+            *why = "a CHECK without its condition in parentheses";
+            return false;
+        }
+        out->push_back({pending, column, s.substr(t[i + 1].at, t[close].end - t[i + 1].at)});
+        pending.clear();
+        i = close;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ParseChecks(const std::string& sql, std::vector<CheckClause>* out, std::string* why)
+{
+    std::vector<Token> t;
+    if (!Tokens(sql, &t, why))
+        return false;
+    size_t open = 0;
+    while (open < t.size() && t[open].kind != Token::Open)
+        ++open;
+    if (open == t.size()) {
+        *why = "no list of columns in parentheses";
+        return false;
+    }
+    // Every parenthesis of the statement must match, the list's own last.
+    int depth = 0;
+    size_t close = std::string::npos;
+    for (size_t i = open; i < t.size(); ++i) {
+        depth += t[i].kind == Token::Open ? 1 : t[i].kind == Token::Close ? -1 : 0;
+        if (depth < 0)
+            break;
+        if (depth == 0 && close == std::string::npos)
+            close = i;
+    }
+    if (depth != 0 || close == std::string::npos) {
+        *why = "parentheses that do not match";
+        return false;
+    }
+    size_t from = open + 1;
+    for (size_t i = from; i <= close; ++i) {
+        if (t[i].kind == Token::Open && i < close) {
+            i = Matching(t, i, close);   // found: every parenthesis matches
+            continue;
+        }
+        if (t[i].kind == Token::Comma || i == close) {
+            if (!ElementChecks(sql, t, from, i, out, why))
+                return false;
+            from = i + 1;
+        }
+    }
+    return true;
+}
+
+}  // namespace vymmirror

@@ -1,0 +1,87 @@
+// The CHECK constraints read from CREATE TABLE texts: named and unnamed,
+// column and table constraints, the word CHECK and parentheses inside
+// quotes, comments and nested expressions left alone, and every text that
+// cannot be read refused with its reason.
+#include "mirchk.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vymmirror::CheckClause;
+using vymmirror::ParseChecks;
+
+struct ChkCase {
+    const char* sql;
+    // "name|column|text" per check, ';' between checks.
+    const char* want;
+};
+
+std::string Flat(const std::vector<CheckClause>& got)
+{
+    std::string s;
+    for (const CheckClause& k : got)
+        s += (s.empty() ? "" : ";") + k.name + "|" + k.column + "|" + k.text;
+    return s;
+}
+
+TEST(MirrorChecks, ReadFromCreateTableTexts)
+{
+    const ChkCase cases[] = {
+        {"CREATE TABLE t (a INTEGER)", ""},
+        {"CREATE TABLE t (a INTEGER CHECK (a > 0))", "|a|(a > 0)"},
+        {"CREATE TABLE t (a INT CONSTRAINT apos CHECK(a>0), b TEXT)", "apos|a|(a>0)"},
+        // Two on one column, the name only for the clause right after it.
+        {"CREATE TABLE t (a INT CONSTRAINT c1 NOT NULL CHECK (a < 9) CONSTRAINT c2 CHECK (a > 1))",
+         "|a|(a < 9);c2|a|(a > 1)"},
+        // Table constraints, named and not, after the columns.
+        {"CREATE TABLE t (a INT, b INT, CHECK (a < b), CONSTRAINT \"b ok\" CHECK (b IN (1, 2)))",
+         "||(a < b);b ok||(b IN (1, 2))"},
+        {"create table t (a int, constraint k check (a <> 'x'))", "k||(a <> 'x')"},
+        // The word and parentheses inside quotes, and nested expressions.
+        {"CREATE TABLE t (a TEXT DEFAULT 'CHECK (', b TEXT CHECK (b <> ')' AND length(b) > (1)))",
+         "|b|(b <> ')' AND length(b) > (1))"},
+        {"CREATE TABLE t (a TEXT CHECK (a NOT LIKE '%''%'))", "|a|(a NOT LIKE '%''%')"},
+        {"CREATE TABLE \"odd(name\" (\"a\"\"b\" INT CHECK (\"a\"\"b\" > 0))", "|a\"b|(\"a\"\"b\" > 0)"},
+        {"CREATE TABLE [t] ([my col] INT CHECK ([my col] > 0), `c` INT CHECK (`c` < 0))",
+         "|my col|([my col] > 0);|c|(`c` < 0)"},
+        // Comments, a DEFAULT in parentheses, a key with its own columns.
+        {"CREATE TABLE t (a INT -- CHECK (a > 0)\n, /* CHECK (x) */ b INT DEFAULT (abs(-1)), PRIMARY KEY (a, b))",
+         ""},
+        {"CREATE TABLE t (a DECIMAL(10, 2) CHECK (a >= 0.5), b INT REFERENCES p (id) CHECK (b))",
+         "|a|(a >= 0.5);|b|(b)"},
+        {"CREATE TABLE t (a INT CHECK (a > 0)) WITHOUT ROWID", "|a|(a > 0)"},
+        {"CREATE TABLE t (checked INT, b INT CHECK (checked > b))", "|b|(checked > b)"},
+    };
+    for (const ChkCase& c : cases) {
+        std::vector<CheckClause> got;
+        std::string why;
+        ASSERT_TRUE(ParseChecks(c.sql, &got, &why)) << c.sql << ": " << why;
+        EXPECT_EQ(Flat(got), c.want) << c.sql;
+    }
+}
+
+TEST(MirrorChecks, TextsThatCannotBeReadAreRefused)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"CREATE TABLE t (a TEXT CHECK (a <> 'x))", "quote ' is not closed"},
+        {"CREATE TABLE t (\"a INT)", "quote \" is not closed"},
+        {"CREATE TABLE t ([a INT)", "quote [ is not closed"},
+        {"CREATE TABLE t (a INT CHECK (a > 0)", "parentheses"},
+        {"CREATE TABLE t (a INT CHECK a > 0))", "parentheses"},
+        {"CREATE TABLE t (a INT CHECK a > 0)", "CHECK without its condition"},
+        {"CREATE TABLE t (a INT CHECK)", "CHECK without its condition"},
+        {"CREATE TABLE t (a INT, CONSTRAINT)", "CONSTRAINT without its name"},
+        {"CREATE TABLE t (a INT /* CHECK", "comment is not closed"},
+        {"CREATE TABLE t", "no list of columns"},
+        {"", "no list of columns"},
+    };
+    for (const auto& c : cases) {
+        std::vector<CheckClause> got;
+        std::string why;
+        EXPECT_FALSE(ParseChecks(c.first, &got, &why)) << c.first;
+        EXPECT_NE(why.find(c.second), std::string::npos) << c.first << ": " << why;
+    }
+}
+
+}  // namespace
