@@ -414,6 +414,8 @@ void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
             pObj->pTapeOverride = nullptr;
         }
         if (pObj->hHeap) {
+            if (pObj->pCentera)
+                OSIO_Wipe(pObj->pCentera, sizeof(OSIO_TapeParms));
             memgfloc()->MemHeapClose(pObj->hHeap);
             pObj->hHeap = 0;
             pObj->pCentera = nullptr;
@@ -439,6 +441,27 @@ int16_t ValidateSegment(const char* pFileName, const char* pGUID, int32_t segNum
             if (pGUID)
                 envgfloc()->EnvASPSafeCopy(o->GUIDText, pGUID, sizeof o->GUIDText);
             r = OSIO_ValidateFile(o, c.pThd, pFileName, pGUID, segNum, nullptr);
+        }
+        o->pVtbl->Release(o);
+    }
+    int16_t rc = static_cast<int16_t>(r & 0xFFFFu);
+    LeaveValue(c, static_cast<uint16_t>(rc), __LINE__);
+    return rc;
+}
+
+int16_t DeleteArchivedTapeFiles(uint32_t archiveId, void* pArg)
+{
+    MethodCall c;
+    Enter(c, "DeleteArchivedTapeFiles");
+    DAL_PubFunc* dal = dalgfloc();
+    dal->pDalClearOSIOError();
+    OSIO_Object* o = dal->pCreateInstanceOfOSIO(2, nullptr);
+    uint32_t r = OSIO_RC_BAD_CALL;
+    if (o) {
+        r = OSIO_Initialize(o, c.pThd);
+        if (r == 0) {
+            o->pArg = pArg;
+            r = OSIO_DeleteArchivedTapeFiles(o, c.pThd, archiveId);
         }
         o->pVtbl->Release(o);
     }

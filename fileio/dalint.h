@@ -180,6 +180,8 @@ void OSIO_Shutdown(void);
 OSIO_Object* CreateInstanceOfOSIO(int32_t accessMethod, OSIO_ExitListEntry* pExitList);
 OSIO_Object* CreateInstanceOfBSAM(void);
 int16_t ValidateSegment(const char* pFileName, const char* pGUID, int32_t segNum, void* pArg);
+// Deletes the archive copies of an archived file, on an object of its own.
+int16_t DeleteArchivedTapeFiles(uint32_t archiveId, void* pArg);
 // Per-open set-up (heap, worker) and tear-down.
 uint32_t OSIO_Initialize(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
 void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
@@ -334,6 +336,18 @@ uint32_t OSIO_WriteManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFA
 uint32_t OSIO_ReadManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, KQT_HHEAP hHeapIn,
                            OSIO_Manifest** ppManifest);
 uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_Manifest* pManifest, OSIO_FAB* pFAB);
+
+// ---- archived files (dalcotap) ----------------------------------------------------------
+// The manifest of archive `archiveId` from the archive file directory, in the
+// object's heap; with `hHeapIn` and `ppManifest` also a copy for the caller.
+uint32_t OSIO_CreateManifestFromArchiveId(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t archiveId,
+                                          OSIO_Manifest** out, KQT_HHEAP hHeapIn, OSIO_Manifest** ppManifest);
+// Restores the missing segments of an archived file before its open; the
+// manifest's file names then name the restored files.
+uint32_t OSIO_RetrieveArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Manifest* pManifest,
+                                        uint32_t archiveId);
+// Deletes the archive copies of every segment of archive `archiveId`.
+uint32_t OSIO_DeleteArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t archiveId);
 
 // ---- the frame of an OSIO function (dalcoerr) -----------------------------------
 // Every OSIO function pushes a frame for the thread it is given, traces its
