@@ -6,8 +6,20 @@
 #include "dalosio.h"
 #include "dssvec.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <vector>
+
+// The size of a segment: the manifest's, else the file's (a manifest handed
+// to a caller does not carry sizes).
+inline int64_t DalSegmentSize(const OSIO_ManifestEntry* e)
+{
+    struct stat st {};
+    if (e->SegmentFileSize > 0 || !e->pFileName || stat(e->pFileName, &st) != 0)
+        return e->SegmentFileSize;
+    return st.st_size;
+}
 
 // The file record (the last segment) and the records of the segments before
 // it. False when the manifest lists no segment or a name does not fit.
@@ -34,7 +46,7 @@ inline bool DalArchiveRecords(const OSIO_Manifest* m, DSS_ArchiveFileRec* file, 
             s.DeviceSpecifierLength = e->DeviceSpecifierLength;
             s.ArchiveMediaFormat = e->DeviceType;
             s.NumBlksInSeg = static_cast<int32_t>(e->NumberOfBlocks);
-            s.SegmentSize = e->SegmentFileSize;
+            s.SegmentSize = DalSegmentSize(e);
             ok = put(s.SegmentFileName, sizeof s.SegmentFileName, e->pFileName) &&
                  put(s.VolName, sizeof s.VolName, e->pVolumeName) &&
                  put(s.ServerShareName, sizeof s.ServerShareName, e->pServerShareName) &&
@@ -45,7 +57,7 @@ inline bool DalArchiveRecords(const OSIO_Manifest* m, DSS_ArchiveFileRec* file, 
         file->DeviceSpecifierLength = e->DeviceSpecifierLength;
         file->ArchiveMediaFormat = e->DeviceType;
         file->NumBlksInSeg = static_cast<int32_t>(e->NumberOfBlocks);
-        file->FileSize = e->SegmentFileSize;
+        file->FileSize = DalSegmentSize(e);
         ok = put(file->ArchiveFileName, sizeof file->ArchiveFileName, e->pFileName) &&
              put(file->ArchiveFileVolName, sizeof file->ArchiveFileVolName, e->pVolumeName) &&
              put(file->ServerShareName, sizeof file->ServerShareName, e->pServerShareName) &&

@@ -563,6 +563,9 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
             return Leave(c, r, __LINE__);
         if ((r = OSIO_ImportManifest(pObj, pThd, manifest, nullptr)) != 0)
             return Leave(c, r, __LINE__);
+        // Staged segments carry the file's GUID from their first header on.
+        if (!pObj->GUIDText[0])
+            envgfloc()->EnvASPSafeCopy(pObj->GUIDText, manifest->GUID, sizeof pObj->GUIDText);
         open = &pObj->pFABs[pObj->FabCount - 1];
         envgfloc()->EnvASPSafeCopy(p.PathName, open->ME.pFileName, sizeof p.PathName);
     } else if ((r = OSIO_FabricateLastInputFAB(pObj, pThd, p.PathName, &local)) != 0) {

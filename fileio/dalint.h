@@ -349,6 +349,29 @@ uint32_t OSIO_RetrieveArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, O
 // Deletes the archive copies of every segment of archive `archiveId`.
 uint32_t OSIO_DeleteArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t archiveId);
 
+// ---- staged files (dalcostg) -----------------------------------------------------------
+constexpr uint32_t OSIO_DEFAULT_CHUNK_SIZE = 4194304;
+uint32_t OSIO_OpenStagedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext);
+uint32_t OSIO_ImportStagingData(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t tableOffset,
+                                uint32_t hash, uint32_t chunkSize, uint32_t numChunks);
+uint32_t OSIO_CloseStagedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext);
+uint32_t OSIO_SetStagedFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t offset,
+                                   uint32_t method, const char* pContext);
+uint32_t OSIO_GetStagedFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t* pPosition,
+                                   const char* pContext);
+uint32_t OSIO_ReadStagedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, void* pBuffer, uint32_t length,
+                             const char* pContext);
+uint32_t OSIO_WriteStagedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const void* pData,
+                              uint32_t length, const char* pContext);
+uint32_t OSIO_StageFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t chunkStart, uint32_t index);
+// The trailer of a staged cache file at the current position of `pCacheFAB`:
+// the segment's identity and the chunk table's place.
+uint32_t OSIO_WriteStagedTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pCacheFAB, int32_t bLast,
+                                 uint32_t numChunks, uint32_t chunkSize, int64_t tableOffset, uint32_t tableHash);
+// The statistics of a staged file as the close traces them: "0" for a
+// ratio whose divisor is 0.
+void OSIO_StagedStatistics(const OSIO_StagedFile* sf, int64_t fileSize, char lines[4][160]);
+
 // ---- the frame of an OSIO function (dalcoerr) -----------------------------------
 // Every OSIO function pushes a frame for the thread it is given, traces its
 // entry and exit, and leaves its 16-bit result in the thread's RetCode.

@@ -77,6 +77,22 @@ struct OSIO_FAB {
     void* pStaging;
 };
 
+// The staging block of a staged segment (a Centera archive read chunk by
+// chunk into a local cache file under the segment's name), in the per-open
+// heap together with its chunk table.
+struct OSIO_StagedFile {
+    OSIO_FAB FAB;               // the cache file: the segment's FAB, not staged
+    OSIO_FAB* pSegmentFAB;
+    uint32_t ChunkSize;
+    uint32_t CacheHits;         // chunk reads served from the cache
+    uint32_t CacheMisses;       // chunk reads that staged their chunk first
+    uint32_t NumChunks;
+    uint32_t NumStagedChunks;   // by this open
+    int64_t AppendOffset;       // where the next chunk goes: the table's offset
+    double StagingSeconds;
+    int64_t* pChunkTable;       // cache offset of each chunk, -1 not staged
+};
+
 // ---------------------------------------------------------------------------
 // The manifest of a segmented file: its segments in segment order.
 struct OSIO_Manifest {
