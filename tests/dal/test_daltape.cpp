@@ -24,6 +24,8 @@ struct TapeCalls {
     int ParmsCalls = 0;
     int16_t ParmsAnswer = 0;
     std::string RestorePath;
+    int32_t Staged = 0;             // Centera: stage instead of restoring
+    int32_t ChunkSize = 0;
     std::string Profile, FirstFile;
     uint32_t ArchiveId = 0;
     std::vector<std::string> Restored;
@@ -38,6 +40,8 @@ struct TapeCalls {
         t->Profile = profile;
         t->FirstFile = first;
         std::snprintf(tp->RestorePath, sizeof tp->RestorePath, "%s", t->RestorePath.c_str());
+        tp->bCenteraStaged = t->Staged;
+        tp->CenteraChunkSize = t->ChunkSize;
         return t->ParmsAnswer;
     }
     static int16_t Status(void* pArg, int32_t, int32_t kind, int32_t phase, int32_t, int32_t, const char* text)
@@ -349,6 +353,30 @@ TEST_F(TapeTest, FailedDeletionNamesTheFailingEntry)
     EXPECT_STREQ(Last().FailingFunction, "RSM_DELETE_TAPE_ARCHIVE failed");
     EXPECT_EQ(std::string(Last().FileName), Seg(2));
     EXPECT_EQ(RsmSim::Counters().Deletions, 3) << "stops at the failure";
+}
+
+// Centera with staging: the segments are read chunk by chunk into caches
+// under their names, nothing is restored whole; a second read finds the
+// caches whole and stages nothing.
+TEST_F(TapeTest, StagedReadOfACenteraArchiveEqualsTheInput)
+{
+    uint32_t id = Archive(four, 4);
+    for (int n = 0; n < 4; ++n)
+        ASSERT_EQ(unlink(Seg(n).c_str()), 0);
+    calls.Staged = 1;
+    calls.ChunkSize = 5000;
+    std::string data;
+    ASSERT_EQ(ReadById(id, four, &data), 0u) << Last().Message;
+    EXPECT_TRUE(data == SegData(four));
+    EXPECT_EQ(RsmSim::Counters().Retrievals, 0);
+    int32_t stagings = RsmSim::Counters().Stagings;
+    EXPECT_GT(stagings, 4);
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(FieldAt(Trailer(Seg(n)), 535, 2), "T") << n;
+    data.clear();
+    ASSERT_EQ(ReadById(id, four, &data), 0u) << Last().Message;
+    EXPECT_TRUE(data == SegData(four));
+    EXPECT_EQ(RsmSim::Counters().Stagings, stagings);
 }
 
 TEST_F(TapeTest, NetworkerDeletionDoesNothing)
