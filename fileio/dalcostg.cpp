@@ -254,22 +254,6 @@ uint32_t OSIO_CloseStagedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* p
     return OSIO_Leave(c, OSIO_CloseFile(pObj, pThd, &sf->FAB, pContext), __LINE__);
 }
 
-void OSIO_StagedStatistics(const OSIO_StagedFile* sf, int64_t fileSize, char lines[4][160])
-{
-    auto ratio = [](double a, double b) { return b == 0 ? 0.0 : a / b; };
-    double reads = static_cast<double>(sf->CacheHits) + sf->CacheMisses;
-    std::snprintf(lines[0], 160, "Total file bytes = %u, staged bytes = %u, staged percent = %.2f",
-                  static_cast<uint32_t>(fileSize), static_cast<uint32_t>(sf->AppendOffset),
-                  ratio(static_cast<double>(sf->AppendOffset), static_cast<double>(fileSize)) * 100);
-    std::snprintf(lines[1], 160, "Chunk size = %u bytes, Total Chunks = %u, Staged Chunks = %u, Staged Chunk Percent = %.2f",
-                  sf->ChunkSize, sf->NumChunks, sf->NumStagedChunks, ratio(sf->NumStagedChunks, sf->NumChunks) * 100);
-    std::snprintf(lines[2], 160, "Total reads = %u, cache hits = %u, cache misses = %u, hit percentage = %.2f",
-                  sf->CacheHits + sf->CacheMisses, sf->CacheHits, sf->CacheMisses, ratio(sf->CacheHits, reads) * 100);
-    std::snprintf(lines[3], 160, "Total Staging Seconds = %.2f, Bytes / Second = %.0f, Seconds / Chunk = %.2f",
-                  sf->StagingSeconds, ratio(static_cast<double>(sf->AppendOffset), sf->StagingSeconds),
-                  ratio(sf->StagingSeconds, sf->NumStagedChunks));
-}
-
 uint32_t OSIO_SetStagedFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t offset,
                                    uint32_t method, const char* pContext)
 {

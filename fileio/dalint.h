@@ -368,9 +368,6 @@ uint32_t OSIO_StageFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, i
 // the segment's identity and the chunk table's place.
 uint32_t OSIO_WriteStagedTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pCacheFAB, int32_t bLast,
                                  uint32_t numChunks, uint32_t chunkSize, int64_t tableOffset, uint32_t tableHash);
-// The statistics of a staged file as the close traces them: "0" for a
-// ratio whose divisor is 0.
-void OSIO_StagedStatistics(const OSIO_StagedFile* sf, int64_t fileSize, char lines[4][160]);
 
 // ---- the frame of an OSIO function (dalcoerr) -----------------------------------
 // Every OSIO function pushes a frame for the thread it is given, traces its

@@ -57,6 +57,8 @@ struct FileArgs {
     uint32_t ArchiveId = 0;
     bool ByArchive = false;
     std::string RestorePath;
+    bool Staged = false;
+    int32_t ChunkSize = 0;
 };
 
 FileArgs g_args;
@@ -304,7 +306,25 @@ int16_t PrintStatus(void*, int32_t bSecondary, int32_t kind, int32_t phase, int3
 int16_t FillTapeParms(void*, uint32_t, const char*, const char*, OSIO_TapeParms* tp)
 {
     std::snprintf(tp->RestorePath, sizeof tp->RestorePath, "%s", g_args.RestorePath.c_str());
+    tp->bCenteraStaged = g_args.Staged;
+    tp->CenteraChunkSize = g_args.ChunkSize;
     return 0;
+}
+
+// --staged: what the staging of each segment read cost.
+void PrintStagingStatistics(const OSIO_Object* o)
+{
+    for (uint32_t i = 0; i < o->FabCount; ++i) {
+        const OSIO_FAB& f = o->pFABs[i];
+        auto* sf = static_cast<const OSIO_StagedFile*>(f.pStaging);
+        if (!f.bStaged || !sf)
+            continue;
+        char lines[4][160];
+        OSIO_StagedStatistics(sf, f.FileSize, lines);
+        std::printf("staged segment %u: %s\n", i, f.ME.pFileName ? f.ME.pFileName : "");
+        for (const char* line : lines)
+            std::printf("  %s\n", line);
+    }
 }
 
 // Status kind 10, phase 5: a segment restored from tape.
@@ -629,6 +649,8 @@ int CmdRead(const std::string& home)
         std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
         exitCode = kExitFault;
     }
+    if (g_args.Staged)
+        PrintStagingStatistics(o);
     if (exitCode == kExitOk)
         std::printf("%s: %lld bytes in blocks of %lld bytes (%s)\n", g_args.Out.c_str(),
                     static_cast<long long>(total), static_cast<long long>(blockSize), in.Origin);
@@ -1021,12 +1043,21 @@ VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
     read->add_option("--archive-id", g_args.ArchiveId, "Read the archived file of this id (segments restored)")
         ->each([](const std::string&) { g_args.ByArchive = true; });
     read->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored");
+    read->add_flag("--staged", g_args.Staged,
+                   "Centera archives: stage the segments chunk by chunk into caches (statistics printed)");
+    read->add_option("--chunk-size", g_args.ChunkSize, "Bytes per staged chunk (default 4194304)")
+        ->check(CLI::Range(0, INT32_MAX));
     read->callback([&ctx] {
         if (g_args.ByArchive && g_args.Out.empty())
             std::swap(g_args.Out, g_args.File);
         if (g_args.Out.empty() || (!g_args.ByArchive && g_args.File.empty()) ||
             (g_args.ByArchive && !g_args.File.empty())) {
             std::fprintf(stderr, "vym: read: FILE OUT, or --archive-id N OUT\n");
+            ctx.exitCode = kExitFault;
+            return;
+        }
+        if (g_args.Staged && !g_args.ByArchive) {
+            std::fprintf(stderr, "vym: read: --staged needs --archive-id\n");
             ctx.exitCode = kExitFault;
             return;
         }

@@ -40,4 +40,20 @@ grep -q "tape product:    1" info.out || fail "info shows no tape product"
 [ "$(ls tape | wc -l)" -eq 0 ] || fail "archive copies left"
 "$vym" --home home file read --archive-id "$id" back3.data >read3.out 2>&1 && fail "read of a deleted archive"
 grep -q "9463" read3.out || { cat read3.out; fail "read of a deleted archive gives no 9463"; }
-echo "tape roundtrip: $segs segments restored in place and into a folder, archive deleted"
+# Centera with staging: the read stages every segment chunk by chunk and
+# prints what it cost; a second read finds the caches whole.
+"$vym" --home home file write in.data c/arc.xf --segmented --segment-size 65536 --block-size 4096 \
+    --tape 4 --storage-profile SP4 --register >write4.out 2>&1 || { cat write4.out; fail "write to Centera"; }
+id4=$(sed -n 's/^archive id: //p' write4.out)
+rm c/*
+"$vym" --home home file read --archive-id "$id4" staged.data --staged --chunk-size 10000 >staged.out 2>&1 ||
+    { cat staged.out; fail "staged read"; }
+head -c 300000 staged.data | cmp -s - in.data || fail "staged read differs from the input"
+grep -q "^staged segment 0: " staged.out || fail "no staging statistics"
+grep -q "Chunk size = 10000 bytes" staged.out || fail "chunk size not used"
+[ "$(grep -c '^restored: ' staged.out)" -eq 0 ] || fail "a staged read restored segments whole"
+"$vym" --home home file read --archive-id "$id4" staged2.data --staged --chunk-size 10000 >staged2.out 2>&1 ||
+    { cat staged2.out; fail "second staged read"; }
+cmp -s staged.data staged2.data || fail "the staged reads differ"
+grep -q "Staged Chunks = [1-9]" staged2.out && fail "the second staged read staged again"
+echo "tape roundtrip: $segs segments restored in place and into a folder, archive deleted, staged read"
