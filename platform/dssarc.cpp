@@ -79,20 +79,30 @@ int16_t CheckFile(const char* op, const DSS_ArchiveFileRec* f, const DSS_Archive
     return 0;
 }
 
+// Integer columns of a row, each within its range.
+struct IntCol {
+    int col;
+    int64_t lo, hi;
+    const char* what;
+};
+template <size_t N>
+int16_t ReadInts(DssStmt* st, const IntCol (&cols)[N], int64_t (&v)[N], const char* op)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (int16_t rc = DssGetInt(st, cols[i].col, cols[i].lo, cols[i].hi, &v[i], op, cols[i].what))
+            return rc;
+    return 0;
+}
+
 int16_t FillFile(DssStmt* st, DSS_ArchiveFileRec* f, const char* op)
 {
+    static const IntCol ints[] = {{0, 1, UINT32_MAX, "archive id"},  {1, 1, 999, "segment count"},
+                                  {2, 0, 1, "built on UNIX"},        {5, 0, INT32_MAX, "tape product"},
+                                  {8, 0, INT32_MAX, "device length"}, {9, 0, 255, "media format"},
+                                  {10, 0, INT32_MAX, "block count"}, {15, 0, INT64_MAX, "file size"}};
     int64_t v[8] = {};
-    const struct {
-        int col;
-        int64_t lo, hi;
-        const char* what;
-    } ints[] = {{0, 1, UINT32_MAX, "archive id"},  {1, 1, 999, "segment count"},
-                {2, 0, 1, "built on UNIX"},        {5, 0, INT32_MAX, "tape product"},
-                {8, 0, INT32_MAX, "device length"}, {9, 0, 255, "media format"},
-                {10, 0, INT32_MAX, "block count"}, {15, 0, INT64_MAX, "file size"}};
-    for (size_t i = 0; i < 8; ++i)
-        if (int16_t rc = DssGetInt(st, ints[i].col, ints[i].lo, ints[i].hi, &v[i], op, ints[i].what))
-            return rc;
+    if (int16_t rc = ReadInts(st, ints, v, op))
+        return rc;
     f->ArchiveId = static_cast<uint32_t>(v[0]);
     f->NumSegs = static_cast<int32_t>(v[1]);
     f->BuiltOnUnix = static_cast<int32_t>(v[2]);
@@ -112,16 +122,12 @@ int16_t FillFile(DssStmt* st, DSS_ArchiveFileRec* f, const char* op)
 
 int16_t FillSeg(DssStmt* st, DSS_ArchiveSegRec* s, const char* op)
 {
+    static const IntCol ints[] = {{0, 0, 998, "segment number"},  {1, 0, INT32_MAX, "device length"},
+                                  {2, 0, 255, "media format"},    {3, 0, INT32_MAX, "block count"},
+                                  {8, 0, INT64_MAX, "segment size"}};
     int64_t v[5] = {};
-    const struct {
-        int col;
-        int64_t lo, hi;
-        const char* what;
-    } ints[] = {{0, 0, 998, "segment number"},  {1, 0, INT32_MAX, "device length"}, {2, 0, 255, "media format"},
-                {3, 0, INT32_MAX, "block count"}, {8, 0, INT64_MAX, "segment size"}};
-    for (size_t i = 0; i < 5; ++i)
-        if (int16_t rc = DssGetInt(st, ints[i].col, ints[i].lo, ints[i].hi, &v[i], op, ints[i].what))
-            return rc;
+    if (int16_t rc = ReadInts(st, ints, v, op))
+        return rc;
     s->SegmentNumber = static_cast<int32_t>(v[0]);
     s->DeviceSpecifierLength = static_cast<int32_t>(v[1]);
     s->ArchiveMediaFormat = static_cast<char>(v[2]);
