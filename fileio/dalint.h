@@ -160,10 +160,6 @@ uint32_t OSIO_ReportVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* vo
 uint32_t OSIO_BlockTrace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t blockNo);
 uint32_t OSIO_SetAuxCode(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int16_t rc);
 void OSIO_StartSystemError(const char* message, int32_t code);
-// A part of the engine this library does not hold yet: recorded as 9219
-// with `text` naming it; returns 0xE0012710.
-uint32_t OSIO_NotYetAvailable(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* text, const char* fileName,
-                              const char* context);
 // Writes a text and a line feed where a debugger attached to the process sees it.
 void OSIO_DebugOutput(const char* text);
 // The low 16 bits of an OSIO result into the thread's RetCode, and the

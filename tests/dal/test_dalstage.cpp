@@ -273,6 +273,19 @@ TEST_F(StageTest, ForgedCachesAreRefused)
     }
 }
 
+// Statistics of a cache nothing was read or staged through: every ratio
+// whose divisor is 0 is 0, never a division by zero.
+TEST_F(StageTest, StatisticsWithNothingStagedPrintZeros)
+{
+    OSIO_StagedFile sf{};
+    char lines[4][160];
+    OSIO_StagedStatistics(&sf, 0, lines);
+    EXPECT_STREQ(lines[0], "Total file bytes = 0, staged bytes = 0, staged percent = 0.00");
+    EXPECT_STREQ(lines[1], "Chunk size = 0 bytes, Total Chunks = 0, Staged Chunks = 0, Staged Chunk Percent = 0.00");
+    EXPECT_STREQ(lines[2], "Total reads = 0, cache hits = 0, cache misses = 0, hit percentage = 0.00");
+    EXPECT_STREQ(lines[3], "Total Staging Seconds = 0.00, Bytes / Second = 0, Seconds / Chunk = 0.00");
+}
+
 // The cache of a segment of 10000 bytes in chunks of 4096 after chunks 2
 // and 0 were read, byte for byte. VYM_UPDATE_GOLDEN=1 writes it anew.
 TEST_F(StageTest, CacheBytesArePinnedByAGoldenFile)
