@@ -439,6 +439,12 @@ uint32_t CenteraAttributes(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_CenteraAt
 
 }  // namespace
 
+uint32_t OSIO_HandleRegistryOverride(const char* name, char* dst, uint32_t width)
+{
+    RegistryOverride(name, dst, width);
+    return 0;
+}
+
 // The test key's tape settings replace those of Target[0] of the object's
 // copy of the open-new block. An override that applies is traced, without
 // its values (a product's password among them).

@@ -359,6 +359,17 @@ uint32_t CenteraRecord(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_TapeParms* tp
         tp->bCenteraStaged = 0;
         pObj->pCentera->bCenteraStaged = 0;
     }
+    // The test registry key may switch staging on (step 8).
+    if (!tp->bCenteraStaged && pObj->OEPB.Reserved1[0] == 0) {
+        char staged[8] = {};
+        OSIO_HandleRegistryOverride("TapeCenteraStaged", staged, sizeof staged);
+        if (staged[0] == 'y' || staged[0] == 'Y') {
+            char size[32] = {};
+            OSIO_HandleRegistryOverride("TapeCenteraChunkSize", size, sizeof size);
+            pObj->pCentera->bCenteraStaged = 1;
+            pObj->pCentera->CenteraChunkSize = std::atoi(size);
+        }
+    }
     return 0;
 }
 

@@ -203,6 +203,9 @@ void OSIO_DeleteWEsAndQueue(OSIO_Object* pObj, ENV_ThrdDesc* pThd, iLL** ppList)
 // ---- opening and closing (dalcoopn) ------------------------------------------------
 uint32_t OSIO_OpenDcb(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pOption);
 uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNewPB* pONPB);
+// One value of the test registry key into `dst` (`width` bytes, a single
+// character when 1); an absent or empty value leaves it as it is. 0.
+uint32_t OSIO_HandleRegistryOverride(const char* name, char* dst, uint32_t width);
 // The tape settings of the test registry key over Target[0] of the copy.
 uint32_t OSIO_HandleTapeRegistryOverrides(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
 uint32_t OSIO_ProcessONPB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_OpenExNewPB* pONPB);

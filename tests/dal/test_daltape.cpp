@@ -379,6 +379,27 @@ TEST_F(TapeTest, StagedReadOfACenteraArchiveEqualsTheInput)
     EXPECT_EQ(RsmSim::Counters().Stagings, stagings);
 }
 
+// The test registry key switches staging on where the tape parameters
+// leave it off; its chunk size is taken too.
+TEST_F(TapeTest, TestKeySwitchesStagingOn)
+{
+    const char* key = "HKLM\\SOFTWARE\\Galvendor Quorvix\\VYMTest";
+    uint32_t id = Archive(four, 4);
+    for (int n = 0; n < 4; ++n)
+        ASSERT_EQ(unlink(Seg(n).c_str()), 0);
+    VymConfigSet(key, "TapeCenteraStaged", "yes");
+    VymConfigSet(key, "TapeCenteraChunkSize", "3000");
+    std::string data;
+    uint32_t hr = ReadById(id, four, &data);
+    VymConfigSet(key, "TapeCenteraStaged", "");
+    VymConfigSet(key, "TapeCenteraChunkSize", "");
+    ASSERT_EQ(hr, 0u) << Last().Message;
+    EXPECT_TRUE(data == SegData(four));
+    EXPECT_EQ(RsmSim::Counters().Retrievals, 0);
+    EXPECT_GT(RsmSim::Counters().Stagings, 0);
+    EXPECT_EQ(FieldAt(Trailer(Seg(0)), 545, 12), "3000");
+}
+
 TEST_F(TapeTest, NetworkerDeletionDoesNothing)
 {
     uint32_t id = Archive(four, 2);
