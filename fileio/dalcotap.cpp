@@ -249,6 +249,19 @@ bool HeaderNamesSegment(const char* name, const char* guid, int32_t segNum)
            std::atoi(number) == segNum;
 }
 
+// Whether `name` is a staged cache: its trailer says so.
+bool IsStagedCache(const char* name)
+{
+    char tail[OSIO_SEGMENT_BLOCK] = {};
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    off_t size = lseek(fd, 0, SEEK_END);
+    ssize_t got = size >= static_cast<off_t>(sizeof tail) ? pread(fd, tail, sizeof tail, size - sizeof tail) : 0;
+    close(fd);
+    return got == static_cast<ssize_t>(sizeof tail) && tail[535] == 'T';
+}
+
 // A file in the place of segment `segNum` that is not that segment: an
 // unfinished restore of it is deleted; anything else stays where it is and
 // the retrieval fails, naming it.
@@ -305,9 +318,17 @@ struct Wanted {
 uint32_t ListMissing(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Manifest* m, const std::string& folder,
                      Wanted* w)
 {
+    // A staged cache counts as in place only while staging is on: a read
+    // that insists on whole segments retrieves them over it.
+    bool staging = pObj->pCentera && pObj->pCentera->Product == kCentera && pObj->pCentera->bCenteraStaged;
+    auto probe = [&](const char* name, int32_t i) {
+        Found f = Probe(pObj, pThd, name, m->GUID, i);
+        return f == Found::Valid && m->TapeBackupProduct == kCentera && !staging && IsStagedCache(name) ? Found::Invalid
+                                                                                                         : f;
+    };
     int32_t i = 0;
     for (OSIO_ManifestEntry* e = m->pME; e; e = e->pNext, ++i) {
-        Found f = Probe(pObj, pThd, e->pFileName, m->GUID, i);
+        Found f = probe(e->pFileName, i);
         if (f == Found::Valid)
             continue;
         if (f == Found::Invalid && folder.empty())
@@ -316,14 +337,14 @@ uint32_t ListMissing(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Manifest* m, co
         if (!folder.empty()) {
             if (uint32_t r = RestoredName(pObj, pThd, folder, e))
                 return r;
-            f = Probe(pObj, pThd, e->pFileName, m->GUID, i);
+            f = probe(e->pFileName, i);
             if (f == Found::Valid)
                 continue;
             if (f == Found::Invalid)
                 if (uint32_t r = ClearWay(pObj, pThd, e->pFileName, m->GUID, i))
                     return r;
         }
-        if (pObj->pCentera && pObj->pCentera->Product == kCentera && pObj->pCentera->bCenteraStaged)
+        if (staging)
             continue;
         w->List.push_back({i, e->pFileName, m->GUID, e->pAltTapeId ? e->pAltTapeId : ""});
     }

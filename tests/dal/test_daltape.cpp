@@ -135,10 +135,11 @@ protected:
         return id;
     }
     // Opens archive `id` and reads all its blocks into `out`.
-    uint32_t ReadById(uint32_t id, const SegSpec& s, std::string* out)
+    uint32_t ReadById(uint32_t id, const SegSpec& s, std::string* out, int32_t wholeOnly = 0)
     {
         OSIO_Object* o = Obj();
         OSIO_OpenExExistingPB e{};
+        e.Reserved1[0] = wholeOnly;
         e.bUseArchiveId = 1;
         e.ArchiveId = id;
         e.pArg = &calls;
@@ -377,6 +378,29 @@ TEST_F(TapeTest, StagedReadOfACenteraArchiveEqualsTheInput)
     ASSERT_EQ(ReadById(id, four, &data), 0u) << Last().Message;
     EXPECT_TRUE(data == SegData(four));
     EXPECT_EQ(RsmSim::Counters().Stagings, stagings);
+}
+
+// An open that insists on whole segments (word 0 of Reserved1) retrieves
+// them over the caches an earlier staged read left.
+TEST_F(TapeTest, WholeSegmentsReplaceStagedCaches)
+{
+    uint32_t id = Archive(four, 4);
+    std::vector<std::string> whole;
+    for (int n = 0; n < 4; ++n) {
+        whole.push_back(ReadAll(Seg(n)));
+        ASSERT_EQ(unlink(Seg(n).c_str()), 0);
+    }
+    calls.Staged = 1;
+    calls.ChunkSize = 3000;
+    std::string data;
+    ASSERT_EQ(ReadById(id, four, &data), 0u) << Last().Message;
+    ASSERT_EQ(FieldAt(Trailer(Seg(0)), 535, 2), "T");
+    data.clear();
+    ASSERT_EQ(ReadById(id, four, &data, 1), 0u) << Last().Message;
+    EXPECT_TRUE(data == SegData(four));
+    EXPECT_EQ(RsmSim::Counters().Retrieved, 4);
+    for (int n = 0; n < 4; ++n)
+        EXPECT_TRUE(ReadAll(Seg(n)) == whole[static_cast<size_t>(n)]) << n;
 }
 
 // The test registry key switches staging on where the tape parameters
