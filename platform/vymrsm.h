@@ -55,7 +55,7 @@ struct VymRsmCounters {
     int32_t Retrieved;          // segments restored
     int32_t Deletions;          // RSM_DELETE_TAPE_ARCHIVE calls
     int32_t Stagings;           // RSM_STAGE_PARTIAL calls
-    int32_t Pieces;             // callback calls of the stagings
+    int32_t Portions;           // callback calls of the stagings
     int32_t Masterings;         // close rules begun
     int32_t MaxConcurrent;      // the most close rules of all objects running at once
     void* LastArg;              // the context value of the last call that carries one

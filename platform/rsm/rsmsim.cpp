@@ -405,7 +405,7 @@ int16_t DeleteTapeArchive(const void*, const RSM_TapeEntry* e)
     return 0;
 }
 
-// The bytes of a chunk go out in pieces of varying size, as a product
+// The bytes of a chunk go out in portions of varying size, as a product
 // delivers them.
 int16_t StagePartial(const void*, const RSM_TapeEntry* e, void* context, RSM_PartialReadFn fn, void* pArg,
                      uint32_t startLow, uint32_t startHigh, uint32_t chunkSize)
@@ -430,19 +430,19 @@ int16_t StagePartial(const void*, const RSM_TapeEntry* e, void* context, RSM_Par
         if (g_sim.ShortNth == 0 || g_sim.ShortNth == n)
             data.resize(data.size() > static_cast<size_t>(g_sim.ShortBytes) ? data.size() - g_sim.ShortBytes : 0);
     }
-    static const uint32_t kPieces[] = {1, 4093, 65536, 517, 1u << 20};
+    static const uint32_t kPortions[] = {1, 4093, 65536, 517, 1u << 20};
     size_t at = 0;
     for (size_t i = 0; at < data.size(); ++i) {
-        uint32_t piece = static_cast<uint32_t>(std::min<size_t>(kPieces[i % 5], data.size() - at));
+        uint32_t portion = static_cast<uint32_t>(std::min<size_t>(kPortions[i % 5], data.size() - at));
         {
             std::lock_guard<std::mutex> lk(g_sim.Mu);
-            ++g_sim.Counters.Pieces;
+            ++g_sim.Counters.Portions;
         }
-        if (fn(context, data.data() + at, piece) != 0) {
+        if (fn(context, data.data() + at, portion) != 0) {
             std::lock_guard<std::mutex> lk(g_sim.Mu);
             return Kept(RSM_FAILED_KEPT, "Delivery of %s refused by the receiver", e->pFileName);
         }
-        at += piece;
+        at += portion;
     }
     return 0;
 }

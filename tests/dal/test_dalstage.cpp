@@ -126,7 +126,7 @@ TEST_F(StageTest, ReadAcrossAChunkBoundaryStagesBothThenHits)
     EXPECT_EQ(sf->CacheMisses, 2u);
     EXPECT_EQ(sf->CacheHits, 0u);
     EXPECT_EQ(RsmSim::Counters().Stagings, 2);
-    EXPECT_GT(RsmSim::Counters().Pieces, 2) << "delivered in pieces";
+    EXPECT_GT(RsmSim::Counters().Portions, 2) << "delivered in portions";
     EXPECT_NE(sf->pChunkTable[0], -1);
     EXPECT_NE(sf->pChunkTable[1], -1);
     EXPECT_EQ(sf->pChunkTable[2], -1);
