@@ -219,6 +219,50 @@ inline uint32_t RdbRelExprSize(int len)
     return static_cast<uint32_t>(offsetof(s_RDBRelIntExpr, Text) + (len < 0 ? 0 : len));
 }
 
+// ---- archive file directory ------------------------------------------------
+constexpr int DSS_GUID_LEN = 40;          // "{8-4-4-4-12}" and its zero
+constexpr int DSS_ARCTIME_LEN = 26;       // ctime text of the archive: 24
+constexpr int DSS_MACHINE_LEN = 65;
+constexpr int DSS_PROFILE_LEN = 65;       // storage profile name
+constexpr int DSS_PATH_LEN = 260;         // file and share names
+constexpr int DSS_VOLUME_LEN = 33;
+constexpr int DSS_ALTTAPE_LEN = 68;       // the tape product's own id of a segment
+
+// One archived file as the directory holds it: the file and its last segment.
+struct DSS_ArchiveFileRec {
+    DSS_ArchiveFileRec* pNext;            // chain of DSSListArchives
+    uint32_t ArchiveId;
+    int32_t NumSegs;
+    int32_t BuiltOnUnix;
+    char GUID[DSS_GUID_LEN];
+    char DateTimeOfArchive[DSS_ARCTIME_LEN];
+    int32_t TapeBackupProductId;          // 0 none, 1, 2 or 4
+    char MachineName[DSS_MACHINE_LEN];
+    char StorageProfileName[DSS_PROFILE_LEN];
+    int32_t DeviceSpecifierLength;
+    char ArchiveMediaFormat;              // device type character of the last segment
+    int32_t NumBlksInSeg;
+    char ArchiveFileName[DSS_PATH_LEN];
+    char ArchiveFileVolName[DSS_VOLUME_LEN];
+    char ServerShareName[DSS_PATH_LEN];
+    char AltTapeID[DSS_ALTTAPE_LEN];
+    int64_t FileSize;                     // bytes of the last segment
+};
+
+// One segment before the last.
+struct DSS_ArchiveSegRec {
+    DSS_ArchiveSegRec* pNext;
+    int32_t SegmentNumber;
+    int32_t DeviceSpecifierLength;
+    char ArchiveMediaFormat;
+    int32_t NumBlksInSeg;
+    char SegmentFileName[DSS_PATH_LEN];
+    char VolName[DSS_VOLUME_LEN];
+    char ServerShareName[DSS_PATH_LEN];
+    char AltTapeID[DSS_ALTTAPE_LEN];
+    int64_t SegmentSize;
+};
+
 // ---- the vector ------------------------------------------------------------
 // Lists come back as chains in return memory: the caller releases each once
 // with RDBFreeMem on the handle. A list operation that finds nothing answers
@@ -273,12 +317,25 @@ struct DSS_PubFunc {
     // Define (create or replace) and remove a primary key.
     int16_t (*DSSPutPK)(const s_DSS_PKData* pk);
     int16_t (*DSSDelPK)(const char* alias, const char* creator, const char* table);
-    // The archive file directory (DSSGetArchiveFile, DSSGetArchiveSegments)
-    // that file allocation reads is added after these entries with its records.
+
+    // ---- the archive file directory: files archived by file allocation (a
+    // file's last segment in the file record, the segments before it in
+    // segment records). 6001 when the archive id is not stored.
+    int16_t (*DSSGetArchiveFile)(uint32_t archiveId, DSS_ArchiveFileRec* out);
+    // The segment records of an archive (`kind` 'A': all of them), sorted by
+    // segment number; 6001 when there is none.
+    int16_t (*DSSGetArchiveSegments)(uint32_t archiveId, char kind, DSS_ArchiveSegRec** out, KQT_HRTN* handle);
+    // Maintenance for hosts. Stores a file record (its ArchiveId is assigned
+    // and returned) with `count` segment records in one transaction; every
+    // archive, sorted by id; deletes one archive (6001 when absent).
+    int16_t (*DSSPutArchive)(const DSS_ArchiveFileRec* file, const DSS_ArchiveSegRec* segs, int32_t count,
+                             uint32_t* archiveId);
+    int16_t (*DSSListArchives)(DSS_ArchiveFileRec** out, KQT_HRTN* handle);
+    int16_t (*DSSDelArchive)(uint32_t archiveId);
 };
 static_assert(offsetof(DSS_PubFunc, DSSProcessInit) == offsetof(KQT_CompVec, pProcessInit) &&
               offsetof(DSS_PubFunc, DSSThreadTerm) == offsetof(KQT_CompVec, pThreadTerm) &&
               offsetof(DSS_PubFunc, GetAllDBAlias) == sizeof(KQT_CompVec));
-static_assert((sizeof(DSS_PubFunc) - sizeof(FRM_FootPrint)) / sizeof(void*) == 4 + 14);
+static_assert((sizeof(DSS_PubFunc) - sizeof(FRM_FootPrint)) / sizeof(void*) == 4 + 14 + 5);
 
 }  // extern "C"

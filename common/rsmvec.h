@@ -57,11 +57,27 @@ struct RSM_ArchiveReq {
     const char* pSourcePath;    // the file that holds the segment now (a temporary name until the last one)
 };
 
+// One segment of RSM_RETRIEVE_TAPE_ARCHIVE, RSM_DELETE_TAPE_ARCHIVE and
+// RSM_STAGE_PARTIAL: its index in the manifest (the segment number for a
+// deletion or a staging), the file it is restored to (its archived name, or
+// the name in the restore folder), the file's GUID text and the product's
+// own id of the segment.
+struct RSM_TapeEntry {
+    int32_t Index;
+    const char* pFileName;
+    const char* pGUIDText;
+    const char* pAltTapeId;
+};
+// Receives the bytes of a staged chunk, in order, in one or more calls; a
+// nonzero answer ends the delivery.
+typedef uint32_t (*RSM_PartialReadFn)(void* context, const void* data, uint32_t length);
+
 // Codes the engine relies on.
 constexpr int16_t RSM_VOLUME_MISSING = 23802;
 constexpr int16_t RSM_FAILED_KEPT = 24000;
 constexpr int16_t RSM_CANCELLED = 23799;
 constexpr int16_t RSM_CANCELLED_TERTIARY = 250;
+constexpr int16_t RSM_NOTHING_TO_DELETE = 24005;
 
 struct RSM_PubFunc {
     FRM_FootPrint Header;
@@ -110,6 +126,18 @@ struct RSM_PubFunc {
     // Called before (phase 1) and after (phase 2) the close rules of every
     // segment; a test service may hold the mastering there.
     int16_t (*RSM_MASTERING_POINT)(int32_t segNum, int32_t phase, void* pArg);
+
+    // ---- archives. Restores the listed segments; on failure
+    // `failingIndex` names the entry that failed (24000: details kept).
+    int16_t (*RSM_RETRIEVE_TAPE_ARCHIVE)(const void* tapeParms, int32_t count, const RSM_TapeEntry* list, void* pArg,
+                                         int32_t* failingIndex);
+    // Removes one segment's archive copy; 24005 when there is none.
+    int16_t (*RSM_DELETE_TAPE_ARCHIVE)(const void* tapeParms, const RSM_TapeEntry* entry);
+    // Delivers `chunkSize` bytes of the archived segment from the offset
+    // (two 32-bit halves) through `fn`, fewer at the segment's end.
+    int16_t (*RSM_STAGE_PARTIAL)(const void* tapeParms, const RSM_TapeEntry* entry, void* context,
+                                 RSM_PartialReadFn fn, void* pArg, uint32_t startLow, uint32_t startHigh,
+                                 uint32_t chunkSize);
 };
 static_assert(offsetof(RSM_PubFunc, RSM_IS_ACTIVE) == sizeof(FRM_FootPrint) + 6 * sizeof(void*));
 

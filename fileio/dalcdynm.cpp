@@ -1,20 +1,10 @@
 // dalcdynm - binds file allocation to its vector; the public conversions of
-// manifests; the entries whose engine is not in this library yet answer
-// with a visible failure.
+// manifests.
 #include "dalint.h"
 
 #include <cstring>
 
 namespace {
-
-// Entries of the OSIO engine that this library does not provide yet: the
-// call fails with DALERR_NOSUPPORT, naming the entry.
-int16_t NotYetAvailable(const char* func, const char* text)
-{
-    return DalEntry(func, DAL_NO_GATE, [&](DalCall& c) {
-        DalOutcome(c, KQT_ASP_UNAVAILABLE, DALERR_NOSUPPORT, __LINE__, text);
-    });
-}
 
 // The manifest from its portable string, allocated in the caller's heap.
 int16_t OSIO_PortStrToManifest(KQT_HHEAP hHeap, const char* pString, uint32_t length, OSIO_Manifest** out)
@@ -58,11 +48,6 @@ int16_t OSIO_ManifestToPortStr(KQT_HHEAP hHeap, OSIO_Manifest* pManifest, s_MemP
             *length = total;
         DalOutcome(c, KQT_ASP_SUCCESS, 0, __LINE__);
     });
-}
-
-int16_t DeleteArchivedTapeFiles(uint32_t, void*)
-{
-    return NotYetAvailable("DeleteArchivedTapeFiles", "DeleteArchivedTapeFiles is not yet available");
 }
 
 // The entries in vector order.

@@ -388,15 +388,6 @@ void OSIO_StartSystemError(const char* message, int32_t code)
     errgfloc()->ErrSysErr(Or(message), text);
 }
 
-uint32_t OSIO_NotYetAvailable(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* text, const char* fileName,
-                              const char* context)
-{
-    ErrCall c;
-    Enter(c, pThd, "OSIO_NotYetAvailable");
-    OSIO_ErrorMessage(pObj, pThd, DALERR_NOSUPPORT, DALERR_NOSUPPORT, context, fileName, text, 1);
-    return Leave(c, OSIO_RC_RECORDED, __LINE__);
-}
-
 // ---- entry points ----------------------------------------------------------------
 
 int16_t DalGetLastOSIOError(OSIO_Error** out)

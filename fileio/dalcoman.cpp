@@ -312,10 +312,16 @@ uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_M
         f->PrimaryBlocks = f->TotalBlocks = e->NumberOfBlocks;
         f->LastBlock = first + e->NumberOfBlocks - 1;
         f->SegmentNumber = i;
-        if (f->ME.SegmentFileSize == 0) {
-            int32_t exists = 0, dir = 0;
-            OSIO_FileExists(pObj, pThd, f->ME.pFileName, &exists, &dir, &f->ME.SegmentFileSize);
-        }
+        int32_t exists = 0, dir = 0;
+        int64_t size = 0;
+        OSIO_FileExists(pObj, pThd, f->ME.pFileName, &exists, &dir, &size);
+        if (f->ME.SegmentFileSize == 0)
+            f->ME.SegmentFileSize = size;
+        // Staged Centera reads: a segment that is not here is staged into a
+        // cache of its name; one that is (whole, or a cache an earlier read
+        // left) is opened, and its trailer tells which.
+        if (!exists && pObj->pCentera && pObj->pCentera->Product == 4 && pObj->pCentera->bCenteraStaged)
+            f->bStaged = 1;
         first += e->NumberOfBlocks;
     }
     OSIO_FAB* last = &pObj->pFABs[count - 1];

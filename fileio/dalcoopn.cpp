@@ -439,6 +439,12 @@ uint32_t CenteraAttributes(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_CenteraAt
 
 }  // namespace
 
+uint32_t OSIO_HandleRegistryOverride(const char* name, char* dst, uint32_t width)
+{
+    RegistryOverride(name, dst, width);
+    return 0;
+}
+
 // The test key's tape settings replace those of Target[0] of the object's
 // copy of the open-new block. An override that applies is traced, without
 // its values (a product's password among them).
@@ -549,20 +555,23 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
     const char* option = pOption ? pOption : "";
     pObj->NextSeqBlock = 0;
     pObj->MEListP = pObj->MEListS = OSIO_MEList{};
-    if (p.bUseArchiveId)
-        return Leave(c, OSIO_NotYetAvailable(pObj, pThd, "Opening by archive id is not yet available", p.PathName,
-                                             "Open existing file"),
-                     __LINE__);
+    OSIO_Manifest* manifest = p.bUseManifest ? p.pManifest : nullptr;
+    if (p.bUseArchiveId &&
+        (r = OSIO_CreateManifestFromArchiveId(pObj, pThd, p.ArchiveId, &manifest, p.hHeap, p.ppManifest)) != 0)
+        return Leave(c, r, __LINE__);
+    bool byManifest = p.bUseManifest || p.bUseArchiveId;
     OSIO_FAB* open = &local;
-    if (p.bUseManifest) {
-        if (!p.pManifest || !p.pManifest->pME)
+    if (byManifest) {
+        if (!manifest || !manifest->pME)
             return Leave(c, OSIO_RC_BAD_CALL, __LINE__);
-        if (p.pManifest->TapeBackupProduct != 0)
-            return Leave(c, OSIO_NotYetAvailable(pObj, pThd, "Retrieval of archived tape files is not yet available",
-                                                 p.pManifest->pME->pFileName, "Open existing file"),
-                         __LINE__);
-        if ((r = OSIO_ImportManifest(pObj, pThd, p.pManifest, nullptr)) != 0)
+        if (manifest->TapeBackupProduct != 0 &&
+            (r = OSIO_RetrieveArchivedTapeFiles(pObj, pThd, manifest, p.ArchiveId)) != 0)
             return Leave(c, r, __LINE__);
+        if ((r = OSIO_ImportManifest(pObj, pThd, manifest, nullptr)) != 0)
+            return Leave(c, r, __LINE__);
+        // Staged segments carry the file's GUID from their first header on.
+        if (!pObj->GUIDText[0])
+            envgfloc()->EnvASPSafeCopy(pObj->GUIDText, manifest->GUID, sizeof pObj->GUIDText);
         open = &pObj->pFABs[pObj->FabCount - 1];
         envgfloc()->EnvASPSafeCopy(p.PathName, open->ME.pFileName, sizeof p.PathName);
     } else if ((r = OSIO_FabricateLastInputFAB(pObj, pThd, p.PathName, &local)) != 0) {
@@ -576,7 +585,7 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
     pObj->bAppend = pObj->DcbOpenMode == 2;
     pObj->bUpdate = pObj->DcbOpenMode == 3;
     r = OSIO_ReadSegmentTrailer(pObj, pThd, open, -1, 0, nullptr);
-    if (r == OSIO_RC_NO_TRAILER && p.bUseManifest) {
+    if (r == OSIO_RC_NO_TRAILER && byManifest) {
         // A manifest names segments: a last one without a trailer is damaged.
         OSIO_HandleError3(pObj, pThd, 9422, 9422, open->ME.pFileName, "Segment trailer id verification",
                           "OSIO_ReadSegmentTrailer");
@@ -605,7 +614,7 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
         }
     } else if (r == 0) {
         pObj->bSegmented = 1;
-        if (!p.bUseManifest) {
+        if (!byManifest) {
             r = OSIO_ReadManifest(pObj, pThd, &local, p.hHeap, p.ppManifest);
             if (r == 0) {
                 local.hFile = OSIO_INVALID_HANDLE;   // the last FAB owns the file now

@@ -323,6 +323,69 @@ uint32_t OSIO_WriteSegmentHeaderTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, O
                       __LINE__);
 }
 
+uint32_t OSIO_WriteStagedTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pCacheFAB, int32_t bLast,
+                                 uint32_t numChunks, uint32_t chunkSize, int64_t tableOffset, uint32_t tableHash)
+{
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_WriteStagedTrailer");
+    char raw[OSIO_SEGMENT_BLOCK] = {};
+    Block b{raw};
+    char stamp[25] = {};
+    std::memcpy(stamp, pObj->TimeStamp, 24);
+    PutText(b, kId, kSegmentId, "identification");
+    PutText(b, kVer, kVersion, "version");
+    PutText(b, kGuid, pObj->GUIDText, "GUID");
+    PutText(b, kTime, stamp, "time stamp");
+    PutText(b, kKind, "T", "kind");
+    PutText(b, kLast, bLast ? "T" : "F", "last segment");
+    PutNum(b, kSegNo, pCacheFAB->ME.SegmentNumber, "segment number");
+    PutText(b, kFileName, pCacheFAB->ME.pFileName ? pCacheFAB->ME.pFileName : "", "file name");
+    PutText(b, kStaged, "T", "staged");
+    PutNum(b, kChunks, numChunks, "chunk count");
+    PutNum(b, kChunkSize, chunkSize, "chunk size");
+    PutNum(b, kChunkOffset, tableOffset, "chunk table offset");
+    PutHash(b, kChunkHash, tableHash, "chunk table hash");
+    PutHash(b, kHash, OSIO_Hash(pObj, pThd, raw, OSIO_SEGMENT_BLOCK, 0), "trailer hash");
+    if (b.Overflow) {
+        char text[64];
+        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segment %s field validation", b.Overflow);
+        return OSIO_Leave(c, Record(pObj, pThd, 9422, pCacheFAB, text, "OSIO_WriteStagedTrailer"), __LINE__);
+    }
+    return OSIO_Leave(c, OSIO_WriteFile(pObj, pThd, pCacheFAB, raw, OSIO_SEGMENT_BLOCK, "OSIO_WriteStagedTrailer"),
+                      __LINE__);
+}
+
+namespace {
+
+// The trailer of a staged cache file: the segment it stands for and a
+// sound hash; its other fields are the archived segment's own trailer,
+// read through the cache.
+uint32_t CheckStagedTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum, char* block,
+                            const char* func)
+{
+    if (Num(block, kVer) / 100 > 1)
+        return Record(pObj, pThd, 9421, pFAB, "Version verification (staged file)", func);
+    int32_t number = static_cast<int32_t>(Num(block, kSegNo));
+    if (!(number == segNum || (segNum == -1 && IsFlag(block, kLast, 'T'))))
+        return Record(pObj, pThd, 9448, pFAB, "Read of trailer (staged file of another segment)", func);
+    if (pObj->GUIDText[0] == '\0') {
+        std::memcpy(pObj->GUIDText, block + kGuid.Off, sizeof pObj->GUIDText);
+        pObj->GUIDText[sizeof pObj->GUIDText - 1] = '\0';
+    } else if (Text(block, kGuid) != std::string_view(pObj->GUIDText)) {
+        return Record(pObj, pThd, 9435, pFAB, "Trailer GUID verification (staged file)", func);
+    }
+    char copy[OSIO_SEGMENT_BLOCK];
+    std::memcpy(copy, block, sizeof copy);
+    std::memset(copy + kHash.Off, 0, kHash.Width);
+    if (OSIO_Hash(pObj, pThd, copy, OSIO_SEGMENT_BLOCK, 0) != HashField(block, kHash))
+        return Record(pObj, pThd, 9423, pFAB, "Trailer hash code verification", func);
+    return 0;
+}
+
+}  // namespace
+
+// Whether a staged cache is taken over (bSkipStaging clear) is for the
+// reader of the trailer to decide.
 uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum, char* block,
                                     int32_t bSkipStaging, int32_t* pbStaged)
 {
@@ -336,11 +399,10 @@ uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
     int32_t staged = IsFlag(block, kStaged, 'T');
     if (pbStaged)
         *pbStaged = staged;
-    // The staging layer is not in this library: the transfers of a staged
-    // segment fail visibly (9219).
-    if (staged && !bSkipStaging)
-        pFAB->bStaged = 1;
-    TraceFields(c, block, false, pFAB->bStaged != 0);
+    TraceFields(c, block, false, pFAB->bStaged != 0 || (staged && !bSkipStaging));
+    // A staged cache: checked here, taken over by the reader of the trailer.
+    if (staged)
+        return OSIO_Leave(c, CheckStagedTrailer(pObj, pThd, pFAB, segNum, block, func), __LINE__);
     if (Num(block, kVer) / 100 > 1) {
         char text[64];
         envgfloc()->EnvASPFmtBuf(text, sizeof text, "Version verification (current = %s - file = %s)", kVersion,
@@ -464,7 +526,22 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
         if ((r = ReadBlockAt(pObj, pThd, pFAB, pFAB->FileSize - OSIO_SEGMENT_BLOCK, block)) != 0)
             return OSIO_Leave(c, r, __LINE__);
     }
-    r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, block, bSkipStaging, pbStaged);
+    int32_t staged = 0;
+    r = OSIO_ProcessSegmentTrailer(pObj, pThd, pFAB, segNum, block, bSkipStaging, &staged);
+    if (pbStaged)
+        *pbStaged = staged;
+    if (r == 0 && staged) {
+        // A staged cache: its chunk table taken over, the segment's own
+        // trailer is then read through it.
+        if (bSkipStaging)
+            return OSIO_Leave(c, 0, __LINE__);
+        r = OSIO_ImportStagingData(pObj, pThd, pFAB, Num(block, kChunkOffset), HashField(block, kChunkHash),
+                                   static_cast<uint32_t>(Num(block, kChunkSize)),
+                                   static_cast<uint32_t>(Num(block, kChunks)));
+        if (r == 0)
+            r = OSIO_ReadSegmentTrailer(pObj, pThd, pFAB, segNum, 1, nullptr);
+        return OSIO_Leave(c, r, __LINE__);
+    }
     if (r == 0)
         r = CheckPlacement(pObj, pThd, pFAB, block, pFAB->FileSize - OSIO_SEGMENT_BLOCK, true, func);
     if (r != OSIO_RC_NO_TRAILER)

@@ -414,6 +414,8 @@ void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
             pObj->pTapeOverride = nullptr;
         }
         if (pObj->hHeap) {
+            if (pObj->pCentera)
+                OSIO_Wipe(pObj->pCentera, sizeof(OSIO_TapeParms));
             memgfloc()->MemHeapClose(pObj->hHeap);
             pObj->hHeap = 0;
             pObj->pCentera = nullptr;
@@ -424,10 +426,16 @@ void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     envgfloc()->EnvKnlFrmEpi(&c.Frame, DAL_COMP);
 }
 
-int16_t ValidateSegment(const char* pFileName, const char* pGUID, int32_t segNum, void* pArg)
+namespace {
+
+// The two vector entries that work on an object of their own: a direct
+// access object set up for `pArg`, `work` done on it, the object released;
+// the result's low 16 bits.
+template <class Work>
+int16_t OnTemporaryObject(const char* func, void* pArg, Work work)
 {
     MethodCall c;
-    Enter(c, "ValidateSegment");
+    Enter(c, func);
     DAL_PubFunc* dal = dalgfloc();
     dal->pDalClearOSIOError();
     OSIO_Object* o = dal->pCreateInstanceOfOSIO(2, nullptr);
@@ -436,15 +444,31 @@ int16_t ValidateSegment(const char* pFileName, const char* pGUID, int32_t segNum
         r = OSIO_Initialize(o, c.pThd);
         if (r == 0) {
             o->pArg = pArg;
-            if (pGUID)
-                envgfloc()->EnvASPSafeCopy(o->GUIDText, pGUID, sizeof o->GUIDText);
-            r = OSIO_ValidateFile(o, c.pThd, pFileName, pGUID, segNum, nullptr);
+            r = work(o, c.pThd);
         }
         o->pVtbl->Release(o);
     }
     int16_t rc = static_cast<int16_t>(r & 0xFFFFu);
     LeaveValue(c, static_cast<uint16_t>(rc), __LINE__);
     return rc;
+}
+
+}  // namespace
+
+int16_t ValidateSegment(const char* pFileName, const char* pGUID, int32_t segNum, void* pArg)
+{
+    return OnTemporaryObject("ValidateSegment", pArg, [&](OSIO_Object* o, ENV_ThrdDesc* pThd) {
+        if (pGUID)
+            envgfloc()->EnvASPSafeCopy(o->GUIDText, pGUID, sizeof o->GUIDText);
+        return OSIO_ValidateFile(o, pThd, pFileName, pGUID, segNum, nullptr);
+    });
+}
+
+int16_t DeleteArchivedTapeFiles(uint32_t archiveId, void* pArg)
+{
+    return OnTemporaryObject("DeleteArchivedTapeFiles", pArg, [&](OSIO_Object* o, ENV_ThrdDesc* pThd) {
+        return OSIO_DeleteArchivedTapeFiles(o, pThd, archiveId);
+    });
 }
 
 // ---- engine start-up and shutdown ------------------------------------------------------

@@ -160,10 +160,6 @@ uint32_t OSIO_ReportVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* vo
 uint32_t OSIO_BlockTrace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t blockNo);
 uint32_t OSIO_SetAuxCode(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int16_t rc);
 void OSIO_StartSystemError(const char* message, int32_t code);
-// A part of the engine this library does not hold yet: recorded as 9219
-// with `text` naming it; returns 0xE0012710.
-uint32_t OSIO_NotYetAvailable(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* text, const char* fileName,
-                              const char* context);
 // Writes a text and a line feed where a debugger attached to the process sees it.
 void OSIO_DebugOutput(const char* text);
 // The low 16 bits of an OSIO result into the thread's RetCode, and the
@@ -180,6 +176,8 @@ void OSIO_Shutdown(void);
 OSIO_Object* CreateInstanceOfOSIO(int32_t accessMethod, OSIO_ExitListEntry* pExitList);
 OSIO_Object* CreateInstanceOfBSAM(void);
 int16_t ValidateSegment(const char* pFileName, const char* pGUID, int32_t segNum, void* pArg);
+// Deletes the archive copies of an archived file, on an object of its own.
+int16_t DeleteArchivedTapeFiles(uint32_t archiveId, void* pArg);
 // Per-open set-up (heap, worker) and tear-down.
 uint32_t OSIO_Initialize(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
 void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
@@ -205,6 +203,9 @@ void OSIO_DeleteWEsAndQueue(OSIO_Object* pObj, ENV_ThrdDesc* pThd, iLL** ppList)
 // ---- opening and closing (dalcoopn) ------------------------------------------------
 uint32_t OSIO_OpenDcb(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pOption);
 uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNewPB* pONPB);
+// One value of the test registry key into `dst` (`width` bytes, a single
+// character when 1); an absent or empty value leaves it as it is. 0.
+uint32_t OSIO_HandleRegistryOverride(const char* name, char* dst, uint32_t width);
 // The tape settings of the test registry key over Target[0] of the copy.
 uint32_t OSIO_HandleTapeRegistryOverrides(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
 uint32_t OSIO_ProcessONPB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_OpenExNewPB* pONPB);
@@ -334,6 +335,38 @@ uint32_t OSIO_WriteManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFA
 uint32_t OSIO_ReadManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, KQT_HHEAP hHeapIn,
                            OSIO_Manifest** ppManifest);
 uint32_t OSIO_ImportManifest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_Manifest* pManifest, OSIO_FAB* pFAB);
+
+// ---- archived files (dalcotap) ----------------------------------------------------------
+// The manifest of archive `archiveId` from the archive file directory, in the
+// object's heap; with `hHeapIn` and `ppManifest` also a copy for the caller.
+uint32_t OSIO_CreateManifestFromArchiveId(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t archiveId,
+                                          OSIO_Manifest** out, KQT_HHEAP hHeapIn, OSIO_Manifest** ppManifest);
+// Restores the missing segments of an archived file before its open; the
+// manifest's file names then name the restored files.
+uint32_t OSIO_RetrieveArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Manifest* pManifest,
+                                        uint32_t archiveId);
+// Deletes the archive copies of every segment of archive `archiveId`.
+uint32_t OSIO_DeleteArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t archiveId);
+
+// ---- staged files (dalcostg) -----------------------------------------------------------
+constexpr uint32_t OSIO_DEFAULT_CHUNK_SIZE = 4194304;
+uint32_t OSIO_OpenStagedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext);
+uint32_t OSIO_ImportStagingData(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t tableOffset,
+                                uint32_t hash, uint32_t chunkSize, uint32_t numChunks);
+uint32_t OSIO_CloseStagedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext);
+uint32_t OSIO_SetStagedFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t offset,
+                                   uint32_t method, const char* pContext);
+uint32_t OSIO_GetStagedFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t* pPosition,
+                                   const char* pContext);
+uint32_t OSIO_ReadStagedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, void* pBuffer, uint32_t length,
+                             const char* pContext);
+uint32_t OSIO_WriteStagedFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const void* pData,
+                              uint32_t length, const char* pContext);
+uint32_t OSIO_StageFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int64_t chunkStart, uint32_t index);
+// The trailer of a staged cache file at the current position of `pCacheFAB`:
+// the segment's identity and the chunk table's place.
+uint32_t OSIO_WriteStagedTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pCacheFAB, int32_t bLast,
+                                 uint32_t numChunks, uint32_t chunkSize, int64_t tableOffset, uint32_t tableHash);
 
 // ---- the frame of an OSIO function (dalcoerr) -----------------------------------
 // Every OSIO function pushes a frame for the thread it is given, traces its

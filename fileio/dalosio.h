@@ -9,6 +9,8 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+
 extern "C" {
 
 // ---------------------------------------------------------------------------
@@ -76,6 +78,41 @@ struct OSIO_FAB {
     int64_t Position;           // last explicit positioning; the next transfer's place when mapped
     void* pStaging;
 };
+
+// The staging block of a staged segment (a Centera archive read chunk by
+// chunk into a local cache file under the segment's name), in the per-open
+// heap together with its chunk table.
+struct OSIO_StagedFile {
+    OSIO_FAB FAB;               // the cache file: the segment's FAB, not staged
+    OSIO_FAB* pSegmentFAB;
+    uint32_t ChunkSize;
+    uint32_t CacheHits;         // chunk reads served from the cache
+    uint32_t CacheMisses;       // chunk reads that staged their chunk first
+    uint32_t NumChunks;
+    uint32_t NumStagedChunks;   // by this open
+    int64_t AppendOffset;       // where the next chunk goes: the table's offset
+    double StagingSeconds;
+    int64_t* pChunkTable;       // cache offset of each chunk, -1 not staged
+};
+
+// The statistics of a staged segment as its close traces them (and hosts
+// show them); a ratio whose divisor is 0 is 0.
+inline void OSIO_StagedStatistics(const OSIO_StagedFile* sf, int64_t fileSize, char lines[4][160])
+{
+    auto ratio = [](double a, double b) { return b == 0 ? 0.0 : a / b; };
+    double reads = static_cast<double>(sf->CacheHits) + sf->CacheMisses;
+    std::snprintf(lines[0], 160, "Total file bytes = %u, staged bytes = %u, staged percent = %.2f",
+                  static_cast<uint32_t>(fileSize), static_cast<uint32_t>(sf->AppendOffset),
+                  ratio(static_cast<double>(sf->AppendOffset), static_cast<double>(fileSize)) * 100);
+    std::snprintf(lines[1], 160,
+                  "Chunk size = %u bytes, Total Chunks = %u, Staged Chunks = %u, Staged Chunk Percent = %.2f",
+                  sf->ChunkSize, sf->NumChunks, sf->NumStagedChunks, ratio(sf->NumStagedChunks, sf->NumChunks) * 100);
+    std::snprintf(lines[2], 160, "Total reads = %u, cache hits = %u, cache misses = %u, hit percentage = %.2f",
+                  sf->CacheHits + sf->CacheMisses, sf->CacheHits, sf->CacheMisses, ratio(sf->CacheHits, reads) * 100);
+    std::snprintf(lines[3], 160, "Total Staging Seconds = %.2f, Bytes / Second = %.0f, Seconds / Chunk = %.2f",
+                  sf->StagingSeconds, ratio(static_cast<double>(sf->AppendOffset), sf->StagingSeconds),
+                  ratio(sf->StagingSeconds, sf->NumStagedChunks));
+}
 
 // ---------------------------------------------------------------------------
 // The manifest of a segmented file: its segments in segment order.

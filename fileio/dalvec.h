@@ -110,6 +110,13 @@ constexpr int DAL_CB_PATH_MAX = 260;   // the path buffer handed to the respecif
 // Slot 0: a status message (its answer is not examined).
 typedef int16_t (*DalStatusCallback)(void* pArg, int32_t bSecondary, int32_t kind, int32_t code, int32_t value,
                                      int32_t segNum, const char* text);
+// Slot 6: fill the tape parameters of an archive for its retrieval or the
+// deletion of its copies (handed over zeroed but for Size and Product).
+// 0: filled, 9473: the restore path is invalid, others: a failure.
+constexpr int DAL_CB_TAPE_PARMS = 6;
+struct OSIO_TapeParms;
+typedef int16_t (*DalTapeParmsCallback)(void* pArg, uint32_t archiveId, const char* storageProfile,
+                                        const char* firstFile, OSIO_TapeParms* parms);
 // Slot 2: mount the volume of a missing file. 0: mounted, 2: not handled.
 typedef int16_t (*DalMountCallback)(void* pArg, int32_t bSecondary, const char* fileName, int32_t n51, int32_t n8,
                                     const char* volumeName, int32_t segNum);

@@ -170,14 +170,6 @@ bool DeviceGone(int err)
     return err == ENODEV || err == ENXIO;
 }
 
-// Staged files are served by the staging layer, which this library does
-// not hold: their transfers fail visibly.
-uint32_t StagedUnavailable(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext)
-{
-    OSIO_HandleError3(pObj, pThd, DALERR_NOSUPPORT, DALERR_NOSUPPORT, FabName(pFAB), "Staged file access", pContext);
-    return OSIO_RC_RECORDED;
-}
-
 // The longest mount point that holds `path` gives the file system type; a
 // file that does not exist yet lies where its folder lies.
 bool FileSystemOf(const char* path, std::string* type)
@@ -425,8 +417,13 @@ uint32_t OSIO_OpenFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, co
     pFAB->hFile = OSIO_INVALID_HANDLE;
     if (KqtTrcLevelOn(&c.Frame, 17))
         KqtTrc(&c.Frame, c.Site, "SL17", __LINE__, "Opening KQT file %s for %s", FabName(pFAB), option);
-    if (pFAB->bStaged && pObj->pCentera)
-        return OSIO_Leave(c, StagedUnavailable(pObj, pThd, pFAB, pContext), __LINE__);
+    // A staged segment is read through its cache file.
+    if (pFAB->bStaged && pObj->pCentera) {
+        uint32_t r = OSIO_OpenStagedFile(pObj, pThd, pFAB, pContext);
+        if (r == 0)
+            pFAB->bOpen = 1;
+        return OSIO_Leave(c, r, __LINE__);
+    }
     // The object keeps the name of the last file opened in a path field.
     if (strnlen(FabName(pFAB), OSIO_PATH_MAX) >= OSIO_PATH_MAX)
         return OSIO_Leave(c, RefuseName(pObj, pThd, FabName(pFAB), "Validation of Filename Length", pContext),
@@ -495,6 +492,8 @@ uint32_t OSIO_CloseFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, c
         return OSIO_Leave(c, OSIO_RC_BAD_CALL, __LINE__);
     if (pFAB->bMapped)
         OSIO_UnmapFile(pObj, pThd, pFAB, "OSIO_CloseFile");
+    if (pFAB->bStaged)
+        OSIO_CloseStagedFile(pObj, pThd, pFAB, "OSIO_CloseFile");
     if (pFAB->hFile != OSIO_INVALID_HANDLE) {
         if (pObj->DcbOpenMode != 1) {
             uint32_t r = OSIO_FlushFileBuffers(pObj, pThd, pFAB, "OSIO_CloseFile");
@@ -549,7 +548,7 @@ uint32_t OSIO_ReadFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, vo
         return OSIO_Leave(c, r, __LINE__);
     }
     if (pFAB->bStaged)
-        return OSIO_Leave(c, StagedUnavailable(pObj, pThd, pFAB, pContext), __LINE__);
+        return OSIO_Leave(c, OSIO_ReadStagedFile(pObj, pThd, pFAB, pBuffer, length, pContext), __LINE__);
     if (KqtTrcLevelOn(&c.Frame, 19))
         KqtTrc(&c.Frame, c.Site, "SL19", __LINE__, "Reading %d bytes from %s", static_cast<int>(length),
                FabName(pFAB));
@@ -587,7 +586,7 @@ uint32_t OSIO_WriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, c
     if (pFAB->bMapped) {
         r = OSIO_WriteMappedFile(pObj, pThd, pFAB, pBuffer, length, pContext);
     } else if (pFAB->bStaged) {
-        r = StagedUnavailable(pObj, pThd, pFAB, pContext);
+        r = OSIO_WriteStagedFile(pObj, pThd, pFAB, pBuffer, length, pContext);
     } else {
         if (KqtTrcLevelOn(&c.Frame, 19))
             KqtTrc(&c.Frame, c.Site, "SL19", __LINE__, "Writing %d bytes to %s", static_cast<int>(length),
@@ -618,7 +617,7 @@ uint32_t OSIO_SetFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pF
     if (pFAB->bMapped)
         return OSIO_Leave(c, OSIO_SetMappedFilePointer(pObj, pThd, pFAB, position, method, pContext), __LINE__);
     if (pFAB->bStaged)
-        return OSIO_Leave(c, StagedUnavailable(pObj, pThd, pFAB, pContext), __LINE__);
+        return OSIO_Leave(c, OSIO_SetStagedFilePointer(pObj, pThd, pFAB, position, method, pContext), __LINE__);
     if (KqtTrcLevelOn(&c.Frame, 19))
         KqtTrc(&c.Frame, c.Site, "SL19", __LINE__, "Setting file pointer to %" PRId64 " for %s", position,
                FabName(pFAB));
@@ -649,7 +648,7 @@ uint32_t OSIO_GetFilePointer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pF
     if (pFAB->bMapped)
         return OSIO_Leave(c, OSIO_GetMappedFilePointer(pObj, pThd, pFAB, pPosition, pContext), __LINE__);
     if (pFAB->bStaged)
-        return OSIO_Leave(c, StagedUnavailable(pObj, pThd, pFAB, pContext), __LINE__);
+        return OSIO_Leave(c, OSIO_GetStagedFilePointer(pObj, pThd, pFAB, pPosition, pContext), __LINE__);
     int64_t position = 0;
     if (pFAB->hFile != OSIO_INVALID_HANDLE) {
         off_t p = lseek(pFAB->hFile, 0, SEEK_CUR);

@@ -14,6 +14,7 @@
 // manifests name: one process at a time.
 #include "dalvec.h"
 #include "dalosio.h"
+#include "segfuzz.h"
 #include "vymhost.h"
 
 #include <sys/stat.h>
@@ -33,37 +34,12 @@ const char* const kDir = "/tmp/vymfuzz-osioseg";
 DAL_PubFunc* g_dal = nullptr;
 MEM_PubFunc* g_mem = nullptr;
 std::string g_home;
-uint32_t g_crc[256];
 
 void Stop()
 {
     VymEnvStop();
     std::filesystem::remove_all(g_home);
     std::filesystem::remove_all(kDir);
-}
-
-// The segment hash: the CRC-32 register from 0, no final inversion.
-uint32_t Hash(const char* p, size_t n)
-{
-    uint32_t h = 0;
-    for (size_t i = 0; i < n; ++i)
-        h = (h >> 8) ^ g_crc[(h ^ static_cast<uint8_t>(p[i])) & 0xFFu];
-    return h;
-}
-
-int64_t Field(const std::string& seg, size_t trailer, size_t off, size_t width)
-{
-    char text[32] = {};
-    std::memcpy(text, seg.data() + trailer + off, std::min(width, sizeof text - 1));
-    return std::strtoll(text, nullptr, 10);
-}
-
-void PutHash(std::string& seg, size_t trailer, size_t off, size_t width, uint32_t hash)
-{
-    char text[16] = {};
-    std::snprintf(text, sizeof text, "%d", static_cast<int32_t>(hash));
-    std::memset(&seg[trailer + off], 0, width);
-    std::memcpy(&seg[trailer + off], text, std::min(std::strlen(text), width - 1));
 }
 
 // The hashes of the page length array, the manifest and the trailer made
@@ -74,14 +50,14 @@ void FixHashes(std::string& seg)
         return;
     const size_t t = seg.size() - 1024;
     auto covered = [&](int64_t off, int64_t len) { return off >= 0 && len >= 0 && off + len <= int64_t(t); };
-    int64_t pla = Field(seg, t, 163, 12), count = Field(seg, t, 175, 10);
+    int64_t pla = FuzzField(seg, t + 163, 12), count = FuzzField(seg, t + 175, 10);
     if (count > 0 && count < (1 << 24) && covered(pla, 4 * count))
-        PutHash(seg, t, 185, 14, Hash(seg.data() + pla, size_t(4 * count)));
-    int64_t man = Field(seg, t, 199, 12), len = Field(seg, t, 211, 10);
+        FuzzPutHash(seg, t + 185, 14, FuzzHash(seg.data() + pla, size_t(4 * count)));
+    int64_t man = FuzzField(seg, t + 199, 12), len = FuzzField(seg, t + 211, 10);
     if (len > 0 && covered(man, len))
-        PutHash(seg, t, 221, 14, Hash(seg.data() + man, size_t(len)));
+        FuzzPutHash(seg, t + 221, 14, FuzzHash(seg.data() + man, size_t(len)));
     std::memset(&seg[t + 235], 0, 14);
-    PutHash(seg, t, 235, 14, Hash(seg.data() + t, 1024));
+    FuzzPutHash(seg, t + 235, 14, FuzzHash(seg.data() + t, 1024));
 }
 
 void Spill(const std::string& path, const std::string& bytes)
@@ -144,12 +120,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     setenv("TZ", "UTC", 1);
     setenv("VYM_QUIET_SYSERR", "1", 0);
     setenv("VYM_LIBDIR", VYM_FUZZ_LIBDIR, 0);
-    for (uint32_t n = 0; n < 256; ++n) {
-        uint32_t c = n;
-        for (int k = 0; k < 8; ++k)
-            c = (c & 1u) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        g_crc[n] = c;
-    }
     char tmpl[] = "/tmp/vymfuzz-XXXXXX";
     if (!mkdtemp(tmpl))
         abort();

@@ -13,6 +13,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 // Operations of the other modules, gathered into the vector.
@@ -33,12 +34,18 @@ int16_t DssIntGetKQTRel(const char* alias, const char* creator, const char* tabl
                         s_RDBRelIntHdr* out, KQT_HHEAP heap);
 int16_t DssIntIdxKQTRelByCID(const char* alias, const char* creator, char kind, s_DSSRelNameList** out,
                              KQT_HRTN* handle);
+int16_t DssGetArchiveFile(uint32_t archiveId, DSS_ArchiveFileRec* out);
+int16_t DssGetArchiveSegments(uint32_t archiveId, char kind, DSS_ArchiveSegRec** out, KQT_HRTN* handle);
+int16_t DssPutArchive(const DSS_ArchiveFileRec* file, const DSS_ArchiveSegRec* segs, int32_t count,
+                      uint32_t* archiveId);
+int16_t DssListArchives(DSS_ArchiveFileRec** out, KQT_HRTN* handle);
+int16_t DssDelArchive(uint32_t archiveId);
 
 namespace {
 
 const char* const kModule = "dssdir";
 const char* const kFileName = "directory.db";
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 
 // Version 1. Single-character fields are stored as their byte values; texts
 // compare byte by byte (BINARY), which is strcmp order.
@@ -76,7 +83,37 @@ const char* const kSchemaV1 =
     " deptable TEXT NOT NULL, relname TEXT NOT NULL, seq INTEGER NOT NULL,"
     " parexpr BLOB NOT NULL, depexpr BLOB NOT NULL,"
     " PRIMARY KEY (kind, depalias, depcreator, deptable, relname, seq));";
-const char* const kTables[] = {"dss_alias", "dss_pk", "dss_pkcol", "dss_rel", "dss_relcol", "dss_relpred"};
+// Version 2 adds the archive file directory: one row per archived file (its
+// last segment in the same row) and one per segment before the last.
+const char* const kSchemaV2 =
+    "CREATE TABLE dss_archive ("
+    " archiveid INTEGER PRIMARY KEY AUTOINCREMENT, numsegs INTEGER NOT NULL,"
+    " builtonunix INTEGER NOT NULL, guid TEXT NOT NULL, archivetime TEXT NOT NULL,"
+    " product INTEGER NOT NULL, machinename TEXT NOT NULL, storageprofile TEXT NOT NULL,"
+    " devspeclen INTEGER NOT NULL, mediaformat INTEGER NOT NULL, numblks INTEGER NOT NULL,"
+    " filename TEXT NOT NULL, volname TEXT NOT NULL, servershare TEXT NOT NULL,"
+    " alttapeid TEXT NOT NULL, filesize INTEGER NOT NULL);"
+    "CREATE TABLE dss_archseg ("
+    " archiveid INTEGER NOT NULL REFERENCES dss_archive (archiveid), segnum INTEGER NOT NULL,"
+    " devspeclen INTEGER NOT NULL, mediaformat INTEGER NOT NULL, numblks INTEGER NOT NULL,"
+    " filename TEXT NOT NULL, volname TEXT NOT NULL, servershare TEXT NOT NULL,"
+    " alttapeid TEXT NOT NULL, segsize INTEGER NOT NULL, PRIMARY KEY (archiveid, segnum));";
+const char* const kTables[] = {"dss_alias",  "dss_pk",      "dss_pkcol",   "dss_rel",
+                               "dss_relcol", "dss_relpred", "dss_archive", "dss_archseg"};
+constexpr size_t kTablesV1 = 6;   // the first six
+
+// Runs the schema steps `sql` and sets the version, all in one transaction.
+int16_t OpenFail(sqlite3* db, int32_t ext, const char* token, const std::string& reason);
+int16_t MigrateSchema(sqlite3* db, const std::string& path, const std::string& sql, const char* what)
+{
+    std::string all = "BEGIN IMMEDIATE;" + sql + "PRAGMA user_version = " + std::to_string(kSchemaVersion) +
+                      ";COMMIT;";
+    if (sqlite3_exec(db, all.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+        return 0;
+    std::string why = sqlite3_errmsg(db);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return OpenFail(db, DSSERR_UNUSABLE, what, std::string(what) + " in " + path + ": " + why);
+}
 
 std::mutex g_mu;            // one operation at a time on the one connection
 sqlite3* g_db = nullptr;
@@ -207,10 +244,12 @@ int16_t CheckFile(const std::string& path)
     return OpenFail(nullptr, DSSERR_UNUSABLE, (std::string(kFileName) + " " + why).c_str(), path + ": " + why);
 }
 
-// Every table of the schema is there.
-bool SchemaComplete(sqlite3* db)
+// Every table of the schema of `version` is there.
+bool SchemaComplete(sqlite3* db, int version = kSchemaVersion)
 {
-    for (const char* table : kTables) {
+    size_t count = version == 1 ? kTablesV1 : std::size(kTables);
+    for (size_t i = 0; i < count; ++i) {
+        const char* table = kTables[i];
         sqlite3_stmt* st = nullptr;
         bool found = sqlite3_prepare_v2(db, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1,
                                         &st, nullptr) == SQLITE_OK &&
@@ -239,17 +278,9 @@ int16_t PrepareSchema(sqlite3* db, const std::string& path)
     if (version == 0 && objects != 0)
         return OpenFail(db, DSSERR_UNUSABLE, "directory.db is not a directory",
                         path + " holds a database that is not a directory (no schema version)");
-    if (version == 0) {
-        std::string sql = std::string("BEGIN IMMEDIATE;") + kSchemaV1 + "PRAGMA user_version = " +
-                          std::to_string(kSchemaVersion) + ";COMMIT;";
-        if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK) {
-            std::string why = sqlite3_errmsg(db);
-            sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
-            return OpenFail(db, DSSERR_UNUSABLE, "directory.db schema not created",
-                            "cannot create the directory schema in " + path + ": " + why);
-        }
-        return 0;
-    }
+    if (version == 0)
+        return MigrateSchema(db, path, std::string(kSchemaV1) + kSchemaV2, "directory.db schema not created");
+    int16_t rc = 0;
     std::string check;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
@@ -260,6 +291,11 @@ int16_t PrepareSchema(sqlite3* db, const std::string& path)
     sqlite3_finalize(st);
     if (check != "ok")
         return OpenFail(db, DSSERR_UNUSABLE, "directory.db damaged", path + " is damaged: " + check);
+    // A whole version 1 file gains the archive tables in place; what it
+    // holds stays. A damaged one is left as it is.
+    if (version == 1 && SchemaComplete(db, 1) &&
+        (rc = MigrateSchema(db, path, kSchemaV2, "directory.db not upgraded")))
+        return rc;
     if (!SchemaComplete(db))
         return OpenFail(db, DSSERR_UNUSABLE, "directory.db damaged",
                         path + " is damaged: tables of the directory are missing");
@@ -601,6 +637,11 @@ static DSS_PubFunc* BuildVector()
     v.DSSDelDBAlias = DssDelDBAlias;
     v.DSSPutPK = DssPutPK;
     v.DSSDelPK = DssDelPK;
+    v.DSSGetArchiveFile = DssGetArchiveFile;
+    v.DSSGetArchiveSegments = DssGetArchiveSegments;
+    v.DSSPutArchive = DssPutArchive;
+    v.DSSListArchives = DssListArchives;
+    v.DSSDelArchive = DssDelArchive;
     return &v;
 }
 

@@ -26,10 +26,17 @@ int16_t VymRsmSetTapeArchive(const char* path);
 // The local form of a device specifier or share of another system.
 int16_t VymRsmMapName(const char* foreign, const char* local);
 // Call `call` ("GET_FREE_SPACE", "JUKEBOX_VOLUME", "FLUSH_FILE", "CD_VOLUME",
-// "MASTER_OPEN", "MASTER_ADD", "MASTER_WRITE", "ARCHIVE_TO_TAPE") fails with
+// "MASTER_OPEN", "MASTER_ADD", "MASTER_WRITE", "ARCHIVE_TO_TAPE",
+// "RETRIEVE_TAPE_ARCHIVE", "DELETE_TAPE_ARCHIVE", "STAGE_PARTIAL") fails with
 // `code` at its `nth` call (from 1; 0 every call); its last error carries
 // `code` (and `tertiary`) with a text naming the call.
 int16_t VymRsmFail(const char* call, int16_t code, int16_t tertiary, int32_t nth);
+// A retrieval fails with `code` at entry `entry` of its list (from 0): the
+// entries before it are restored, the failing index names it.
+int16_t VymRsmFailEntry(int16_t code, int32_t entry);
+// The `nth` staging call (from 1; 0 every call) delivers `missing` bytes
+// fewer than it should and answers 0.
+int16_t VymRsmStageShort(int32_t nth, int32_t missing);
 // Before the close rules of segment `segment` the mastering creates
 // `marker` and waits until the file is gone.
 int16_t VymRsmPause(int32_t segment, const char* marker);
@@ -44,6 +51,11 @@ struct VymRsmCounters {
     int32_t CdVolumeCalls;
     int32_t Masters;            // masters written
     int32_t Archives;           // segments archived
+    int32_t Retrievals;         // RSM_RETRIEVE_TAPE_ARCHIVE calls
+    int32_t Retrieved;          // segments restored
+    int32_t Deletions;          // RSM_DELETE_TAPE_ARCHIVE calls
+    int32_t Stagings;           // RSM_STAGE_PARTIAL calls
+    int32_t Portions;           // callback calls of the stagings
     int32_t Masterings;         // close rules begun
     int32_t MaxConcurrent;      // the most close rules of all objects running at once
     void* LastArg;              // the context value of the last call that carries one

@@ -6,6 +6,7 @@
 #include "vymcli.h"
 #include "vymhost.h"
 
+#include "../fileio/dalarch.h"
 #include "../fileio/dalosio.h"
 
 #include <sys/stat.h>
@@ -51,6 +52,13 @@ struct FileArgs {
     uint32_t Tape = 0;
     std::string StorageProfile;
     bool Progress = false;
+    bool Register = false;
+    // archived files
+    uint32_t ArchiveId = 0;
+    bool ByArchive = false;
+    std::string RestorePath;
+    bool Staged = false;
+    int32_t ChunkSize = 0;
 };
 
 FileArgs g_args;
@@ -213,6 +221,8 @@ OSIO_Object* OpenInput(DAL_PubFunc* dal, const std::string& path, int32_t blockS
         o->DcbBlockSize = static_cast<int16_t>(preset);
         OSIO_OpenExExistingPB oepb{};
         std::snprintf(oepb.PathName, sizeof oepb.PathName, "%s", path.c_str());
+        oepb.bUseArchiveId = g_args.ByArchive;
+        oepb.ArchiveId = g_args.ArchiveId;
         oepb.hHeap = heap;
         oepb.ppManifest = ppManifest;
         uint32_t hr = o->pVtbl->OpenExExisting(o, &oepb, "input");
@@ -291,6 +301,76 @@ int16_t PrintStatus(void*, int32_t bSecondary, int32_t kind, int32_t phase, int3
     return 0;
 }
 
+// Slot 6: the tape parameters of an archive read or deleted; the restore
+// folder of --restore-path.
+int16_t FillTapeParms(void*, uint32_t, const char*, const char*, OSIO_TapeParms* tp)
+{
+    std::snprintf(tp->RestorePath, sizeof tp->RestorePath, "%s", g_args.RestorePath.c_str());
+    tp->bCenteraStaged = g_args.Staged;
+    tp->CenteraChunkSize = g_args.ChunkSize;
+    return 0;
+}
+
+// --staged: what the staging of each segment read cost.
+void PrintStagingStatistics(const OSIO_Object* o)
+{
+    for (uint32_t i = 0; i < o->FabCount; ++i) {
+        const OSIO_FAB& f = o->pFABs[i];
+        auto* sf = static_cast<const OSIO_StagedFile*>(f.pStaging);
+        if (!f.bStaged || !sf)
+            continue;
+        char lines[4][160];
+        OSIO_StagedStatistics(sf, f.FileSize, lines);
+        std::printf("staged segment %u: %s\n", i, f.ME.pFileName ? f.ME.pFileName : "");
+        for (const char* line : lines)
+            std::printf("  %s\n", line);
+    }
+}
+
+// Status kind 10, phase 5: a segment restored from tape.
+int16_t PrintRestored(void*, int32_t, int32_t kind, int32_t phase, int32_t, int32_t, const char* text)
+{
+    if (kind == 10 && phase == 5)
+        std::printf("restored: %s\n", text ? text : "");
+    return 0;
+}
+
+void SetArchiveCallbacks(DAL_PubFunc* dal)
+{
+    DalCallbackVecEx callbacks{};
+    callbacks.Size = sizeof callbacks;
+    callbacks.Basic.Slot[DAL_CB_STATUS] = reinterpret_cast<DalCallbackFn>(PrintRestored);
+    callbacks.More[DAL_CB_TAPE_PARMS - DAL_BASIC_CALLBACKS] = reinterpret_cast<DalCallbackFn>(FillTapeParms);
+    dal->pDalSetCallbacksEx(&callbacks);
+}
+
+// Why the last directory call failed, from the thread's error area.
+void ShowDirectoryError()
+{
+    auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
+    ENV_ThrdDesc* td = env ? env->EnvGetTLS() : nullptr;
+    if (td && td->Edata.ErrMsg[0])
+        std::fprintf(stderr, "  %s\n", td->Edata.ErrMsg);
+}
+
+// --register: the archive file directory's records of the file just
+// written, so that it opens again by its archive id.
+bool RegisterArchive(const OSIO_Manifest* m)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    DSS_ArchiveFileRec file{};
+    std::vector<DSS_ArchiveSegRec> segs;
+    uint32_t id = 0;
+    if (!dss || !DalArchiveRecords(m, &file, &segs) ||
+        dss->DSSPutArchive(&file, segs.data(), static_cast<int32_t>(segs.size()), &id) != 0) {
+        std::fprintf(stderr, "vym: write: the archive could not be registered\n");
+        ShowDirectoryError();
+        return false;
+    }
+    std::printf("archive id: %u\n", id);
+    return true;
+}
+
 // The segment files of a target as its manifest names them.
 void PrintTargetFiles(int target, const OSIO_Manifest* m)
 {
@@ -312,6 +392,10 @@ int CmdWrite(const std::string& home)
     }
     if (g_args.Tape && g_args.StorageProfile.empty()) {
         std::fprintf(stderr, "vym: write: --tape needs --storage-profile\n");
+        return kExitFault;
+    }
+    if (g_args.Register && !g_args.Tape) {
+        std::fprintf(stderr, "vym: write: --register needs --tape\n");
         return kExitFault;
     }
     bool fits = g_args.Segmented
@@ -422,6 +506,8 @@ int CmdWrite(const std::string& home)
                         guid.c_str());
             PrintTargetFiles(1, m0);
             PrintTargetFiles(2, m1);
+            if (g_args.Register && !RegisterArchive(m0))
+                exitCode = kExitFault;
         }
         if (listed)
             mem->MemHeapClose(heap);
@@ -459,11 +545,13 @@ void CloseInput(Input& in)
 bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manifest = false)
 {
     *exitCode = kExitFault;
-    in->File = Absolute(g_args.File);
-    if (!ValidBlockSize(g_args.BlockSize, INT16_MAX) || !FitsPath(in->File))
+    in->File = g_args.ByArchive ? "archive " + std::to_string(g_args.ArchiveId) : Absolute(g_args.File);
+    if (!ValidBlockSize(g_args.BlockSize, INT16_MAX) || (!g_args.ByArchive && !FitsPath(in->File)))
         return false;
     if (!(in->Dal = StartDal(home, exitCode)))
         return false;
+    if (g_args.ByArchive)
+        SetArchiveCallbacks(in->Dal);
     in->Mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
     if (manifest && in->Mem->MemHeapOpen(&in->Heap, 4096, 0) != 0)
         in->Heap = 0;
@@ -475,6 +563,9 @@ bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manif
         VymEnvStop();
         return false;
     }
+    // An archive opens at its last segment, found or restored.
+    if (g_args.ByArchive)
+        in->File = in->Obj->OEPB.PathName;
     *exitCode = kExitOk;
     return true;
 }
@@ -558,6 +649,8 @@ int CmdRead(const std::string& home)
         std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
         exitCode = kExitFault;
     }
+    if (g_args.Staged)
+        PrintStagingStatistics(o);
     if (exitCode == kExitOk)
         std::printf("%s: %lld bytes in blocks of %lld bytes (%s)\n", g_args.Out.c_str(),
                     static_cast<long long>(total), static_cast<long long>(blockSize), in.Origin);
@@ -888,6 +981,31 @@ int CmdVerify(const std::string& home)
     return exitCode;
 }
 
+int CmdDeleteArchive(const std::string& home)
+{
+    int exitCode = kExitOk;
+    DAL_PubFunc* dal = StartDal(home, &exitCode);
+    if (!dal)
+        return exitCode == kExitOk ? kExitFault : exitCode;
+    SetArchiveCallbacks(dal);
+    std::string what = "delete-archive " + std::to_string(g_args.ArchiveId);
+    int16_t rc = dal->pDeleteArchivedTapeFiles(g_args.ArchiveId, nullptr);
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    if (rc != 0) {
+        ShowFailure(dal, what, static_cast<uint16_t>(rc));
+        exitCode = kExitFault;
+    } else if (!dss || dss->DSSDelArchive(g_args.ArchiveId) != 0) {
+        // The copies are gone: the directory's record must not outlive them.
+        std::fprintf(stderr, "vym: %s: the copies are deleted, the directory record is not\n", what.c_str());
+        ShowDirectoryError();
+        exitCode = kExitFault;
+    } else {
+        std::printf("archive %u: archive copies and directory record deleted\n", g_args.ArchiveId);
+    }
+    VymEnvStop();
+    return exitCode;
+}
+
 VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
     CLI::App* file = app.add_subcommand("file", "Files through the OSIO engine of dynamic file allocation");
     file->require_subcommand(1);
@@ -914,18 +1032,55 @@ VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
         ->check(CLI::IsMember({1, 2, 4}));
     write->add_option("--storage-profile", g_args.StorageProfile, "Storage profile of the tape archive (12 characters)");
     write->add_flag("--progress", g_args.Progress, "Print the engine's status calls");
+    write->add_flag("--register", g_args.Register,
+                    "Record the file in the archive file directory and print its archive id (with --tape)");
     write->callback([&ctx] { ctx.exitCode = CmdWrite(ctx.home); });
     CLI::App* read = file->add_subcommand("read", "Copy a file FILE out into OUT (a segmented one in whole blocks)");
-    read->add_option("FILE", g_args.File, "File to read")->required();
-    read->add_option("OUT", g_args.Out, "File to write")->required();
+    read->add_option("FILE", g_args.File, "File to read (with --archive-id: only OUT)")->required();
+    read->add_option("OUT", g_args.Out, "File to write");
     read->add_option("--block-size", g_args.BlockSize,
                      "Block size in bytes (default: the extract file header's, else 8192)");
-    read->callback([&ctx] { ctx.exitCode = CmdRead(ctx.home); });
+    read->add_option("--archive-id", g_args.ArchiveId, "Read the archived file of this id (segments restored)")
+        ->each([](const std::string&) { g_args.ByArchive = true; });
+    read->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored");
+    read->add_flag("--staged", g_args.Staged,
+                   "Centera archives: stage the segments chunk by chunk into caches (statistics printed)");
+    read->add_option("--chunk-size", g_args.ChunkSize, "Bytes per staged chunk (default 4194304)")
+        ->check(CLI::Range(0, INT32_MAX));
+    read->callback([&ctx] {
+        if (g_args.ByArchive && g_args.Out.empty())
+            std::swap(g_args.Out, g_args.File);
+        if (g_args.Out.empty() || (!g_args.ByArchive && g_args.File.empty()) ||
+            (g_args.ByArchive && !g_args.File.empty())) {
+            std::fprintf(stderr, "vym: read: FILE OUT, or --archive-id N OUT\n");
+            ctx.exitCode = kExitFault;
+            return;
+        }
+        if (g_args.Staged && !g_args.ByArchive) {
+            std::fprintf(stderr, "vym: read: --staged needs --archive-id\n");
+            ctx.exitCode = kExitFault;
+            return;
+        }
+        ctx.exitCode = CmdRead(ctx.home);
+    });
     CLI::App* info = file->add_subcommand("info", "Describe a file as the OSIO engine opens it");
-    info->add_option("FILE", g_args.File, "File to describe")->required();
+    info->add_option("FILE", g_args.File, "File to describe");
+    info->add_option("--archive-id", g_args.ArchiveId, "Describe the archived file of this id (segments restored)")
+        ->each([](const std::string&) { g_args.ByArchive = true; });
+    info->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored");
     info->add_option("--block-size", g_args.BlockSize,
                      "Block size in bytes (default: the extract file header's, else 8192)");
-    info->callback([&ctx] { ctx.exitCode = CmdInfo(ctx.home); });
+    info->callback([&ctx] {
+        if (g_args.ByArchive == !g_args.File.empty()) {
+            std::fprintf(stderr, "vym: info: FILE, or --archive-id N\n");
+            ctx.exitCode = kExitFault;
+            return;
+        }
+        ctx.exitCode = CmdInfo(ctx.home);
+    });
+    CLI::App* del = file->add_subcommand("delete-archive", "Delete the archive copies of an archived file");
+    del->add_option("ID", g_args.ArchiveId, "Archive id")->required();
+    del->callback([&ctx] { ctx.exitCode = CmdDeleteArchive(ctx.home); });
     CLI::App* verify = file->add_subcommand("verify", "Check every hash of a segmented file and inflate every page");
     verify->add_option("FILE", g_args.File, "Last segment of the file (its own name)")->required();
     verify->callback([&ctx] { ctx.exitCode = CmdVerify(ctx.home); });

@@ -68,6 +68,10 @@ struct Sim {
     int32_t Running = 0;
     int32_t NextVolume = 1;
     int32_t NextTapeId = 1;
+    int16_t FailEntryCode = 0;      // a retrieval fails at this entry
+    int32_t FailEntry = -1;
+    int32_t ShortNth = -1;          // this staging call (0: every one) delivers less
+    int32_t ShortBytes = 0;
     std::vector<std::string> Log;
     const Folder* LastClassified = nullptr;
     RSM_ErrorRec LastError{};
@@ -343,6 +347,106 @@ int16_t MasterClose(void* handle)
     return 0;
 }
 
+// Where the archive copy of a segment lies: its AltTapeId, the GUID
+// without braces and the segment number.
+std::string ArchiveCopy(const char* altTapeId, const char* guidText, int32_t segNum)
+{
+    std::string guid = guidText ? guidText : "";
+    guid.erase(std::remove_if(guid.begin(), guid.end(), [](char c) { return c == '{' || c == '}'; }), guid.end());
+    return g_sim.TapeArchive + "/" + (altTapeId ? altTapeId : "") + "_" + guid + "_" + std::to_string(segNum);
+}
+
+// A failure whose details the service keeps (24000, or the code given).
+int16_t Kept(int16_t code, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
+int16_t Kept(int16_t code, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(g_sim.ErrorText, sizeof g_sim.ErrorText, fmt, ap);
+    va_end(ap);
+    g_sim.LastError = RSM_ErrorRec{code, 0, 0, 0, g_sim.ErrorText};
+    return code;
+}
+
+int16_t RetrieveTapeArchive(const void*, int32_t count, const RSM_TapeEntry* list, void* pArg, int32_t* failing)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    ++g_sim.Counters.Retrievals;
+    g_sim.Counters.LastArg = pArg;
+    Note("RETRIEVE_TAPE_ARCHIVE entries=%d", count);
+    *failing = 0;
+    if (int16_t rc = Injected("RETRIEVE_TAPE_ARCHIVE"))
+        return rc;
+    for (int32_t i = 0; i < count; ++i) {
+        *failing = i;
+        const RSM_TapeEntry& e = list[i];
+        Note("RETRIEVE seg=%d file=%s tape=%s", e.Index, e.pFileName, e.pAltTapeId);
+        if (i == g_sim.FailEntry)
+            return Kept(g_sim.FailEntryCode, "Simulated failure of RETRIEVE_TAPE_ARCHIVE at entry %d", i);
+        std::string from = ArchiveCopy(e.pAltTapeId, e.pGUIDText, e.Index);
+        if (g_sim.TapeArchive.empty() || !CopyOver(from, e.pFileName))
+            return Kept(RSM_FAILED_KEPT, "No archive copy of %s (%s) could be restored", e.pFileName, from.c_str());
+        ++g_sim.Counters.Retrieved;
+    }
+    *failing = count;
+    return 0;
+}
+
+int16_t DeleteTapeArchive(const void*, const RSM_TapeEntry* e)
+{
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    ++g_sim.Counters.Deletions;
+    Note("DELETE_TAPE_ARCHIVE seg=%d file=%s tape=%s", e->Index, e->pFileName, e->pAltTapeId);
+    if (int16_t rc = Injected("DELETE_TAPE_ARCHIVE"))
+        return rc;
+    std::error_code ec;
+    if (g_sim.TapeArchive.empty() || !fs::remove(ArchiveCopy(e->pAltTapeId, e->pGUIDText, e->Index), ec))
+        return Kept(RSM_NOTHING_TO_DELETE, "Nothing archived for %s", e->pFileName);
+    return 0;
+}
+
+// The bytes of a chunk go out in portions of varying size, as a product
+// delivers them.
+int16_t StagePartial(const void*, const RSM_TapeEntry* e, void* context, RSM_PartialReadFn fn, void* pArg,
+                     uint32_t startLow, uint32_t startHigh, uint32_t chunkSize)
+{
+    std::vector<char> data;
+    {
+        std::lock_guard<std::mutex> lk(g_sim.Mu);
+        int32_t n = ++g_sim.Counters.Stagings;
+        g_sim.Counters.LastArg = pArg;
+        uint64_t start = (static_cast<uint64_t>(startHigh) << 32) | startLow;
+        Note("STAGE_PARTIAL seg=%d start=%llu size=%u", e->Index, static_cast<unsigned long long>(start), chunkSize);
+        if (int16_t rc = Injected("STAGE_PARTIAL"))
+            return rc;
+        std::string from = ArchiveCopy(e->pAltTapeId, e->pGUIDText, e->Index);
+        FILE* f = g_sim.TapeArchive.empty() ? nullptr : std::fopen(from.c_str(), "rb");
+        if (!f)
+            return Kept(RSM_FAILED_KEPT, "No archive copy of %s (%s)", e->pFileName, from.c_str());
+        data.resize(chunkSize);
+        size_t got = fseeko(f, static_cast<off_t>(start), SEEK_SET) == 0 ? std::fread(data.data(), 1, chunkSize, f) : 0;
+        std::fclose(f);
+        data.resize(got);
+        if (g_sim.ShortNth == 0 || g_sim.ShortNth == n)
+            data.resize(data.size() > static_cast<size_t>(g_sim.ShortBytes) ? data.size() - g_sim.ShortBytes : 0);
+    }
+    static const uint32_t kPortions[] = {1, 4093, 65536, 517, 1u << 20};
+    size_t at = 0;
+    for (size_t i = 0; at < data.size(); ++i) {
+        uint32_t portion = static_cast<uint32_t>(std::min<size_t>(kPortions[i % 5], data.size() - at));
+        {
+            std::lock_guard<std::mutex> lk(g_sim.Mu);
+            ++g_sim.Counters.Portions;
+        }
+        if (fn(context, data.data() + at, portion) != 0) {
+            std::lock_guard<std::mutex> lk(g_sim.Mu);
+            return Kept(RSM_FAILED_KEPT, "Delivery of %s refused by the receiver", e->pFileName);
+        }
+        at += portion;
+    }
+    return 0;
+}
+
 // The segment is copied into the archive folder under the GUID and its
 // number; the AltTapeId names the copy.
 int16_t ArchiveToTape(const void*, RSM_ArchiveReq* req, void*, int32_t bSecondary)
@@ -355,9 +459,7 @@ int16_t ArchiveToTape(const void*, RSM_ArchiveReq* req, void*, int32_t bSecondar
         return 1;
     char id[RSM_ALT_TAPE_ID_MAX];
     std::snprintf(id, sizeof id, "VT%06d", g_sim.NextTapeId++);
-    std::string guid = req->pGUIDText ? req->pGUIDText : "";
-    guid.erase(std::remove_if(guid.begin(), guid.end(), [](char c) { return c == '{' || c == '}'; }), guid.end());
-    std::string to = g_sim.TapeArchive + "/" + id + "_" + guid + "_" + std::to_string(req->SegmentNumber);
+    std::string to = ArchiveCopy(id, req->pGUIDText, req->SegmentNumber);
     if (!CopyOver(req->pSourcePath ? req->pSourcePath : req->pSegFileName, to)) {
         std::snprintf(g_sim.ErrorText, sizeof g_sim.ErrorText, "Archive of %s failed", req->pSegFileName);
         g_sim.LastError = RSM_ErrorRec{RSM_FAILED_KEPT, 0, 0, 0, g_sim.ErrorText};
@@ -419,6 +521,9 @@ void Install()
     v->RSM_MASTER_CLOSE = MasterClose;
     v->RSM_ARCHIVE_TO_TAPE = ArchiveToTape;
     v->RSM_MASTERING_POINT = MasteringPoint;
+    v->RSM_RETRIEVE_TAPE_ARCHIVE = RetrieveTapeArchive;
+    v->RSM_DELETE_TAPE_ARCHIVE = DeleteTapeArchive;
+    v->RSM_STAGE_PARTIAL = StagePartial;
 }
 
 char DeviceTypeOfKind(const std::string& kind)
@@ -475,6 +580,10 @@ void Configure(void*, const char* section, const char* name, const char* value)
     else if (n.rfind("fail", 0) == 0 && f.size() >= 2)
         VymRsmFail(f[0].c_str(), static_cast<int16_t>(Number(f, 1, 0)), static_cast<int16_t>(Number(f, 2, 0)),
                    static_cast<int32_t>(Number(f, 3, 0)));
+    else if (n == "failentry" && f.size() >= 2)
+        VymRsmFailEntry(static_cast<int16_t>(Number(f, 0, 0)), static_cast<int32_t>(Number(f, 1, -1)));
+    else if (n == "stageshort" && f.size() >= 2)
+        VymRsmStageShort(static_cast<int32_t>(Number(f, 0, -1)), static_cast<int32_t>(Number(f, 1, 0)));
     else if (n == "pausesegment")
         g_sim.PauseSegment = static_cast<int32_t>(Number(f, 0, -1));
     else if (n == "pausemarker")
@@ -506,6 +615,10 @@ extern "C" VYM_API void VymRsmReset(void)
     g_sim.Running = 0;
     g_sim.NextVolume = 1;
     g_sim.NextTapeId = 1;
+    g_sim.FailEntryCode = 0;
+    g_sim.FailEntry = -1;
+    g_sim.ShortNth = -1;
+    g_sim.ShortBytes = 0;
     g_sim.Log.clear();
     g_sim.LastClassified = nullptr;
     g_sim.LastError = RSM_ErrorRec{};
@@ -576,6 +689,26 @@ extern "C" VYM_API int16_t VymRsmFail(const char* call, int16_t code, int16_t te
         return ENVERR_BAD_PARM;
     std::lock_guard<std::mutex> lk(g_sim.Mu);
     g_sim.Failures.push_back({call, code, tertiary, nth});
+    return 0;
+}
+
+extern "C" VYM_API int16_t VymRsmFailEntry(int16_t code, int32_t entry)
+{
+    if (!code || entry < 0)
+        return ENVERR_BAD_PARM;
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    g_sim.FailEntryCode = code;
+    g_sim.FailEntry = entry;
+    return 0;
+}
+
+extern "C" VYM_API int16_t VymRsmStageShort(int32_t nth, int32_t missing)
+{
+    if (nth < 0 || missing <= 0)
+        return ENVERR_BAD_PARM;
+    std::lock_guard<std::mutex> lk(g_sim.Mu);
+    g_sim.ShortNth = nth;
+    g_sim.ShortBytes = missing;
     return 0;
 }
 

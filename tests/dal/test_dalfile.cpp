@@ -328,12 +328,12 @@ TEST_F(FileTest, RecoverableReadOpensOnItsFirstPassAndFailsAfterFive)
     EXPECT_EQ(CountTraces("EXCP", "Beginning read recovery"), 0);
 }
 
-TEST_F(FileTest, StagedFilesAreRefusedVisibly)
+TEST_F(FileTest, StagedFilesWithoutACacheAreRefusedVisibly)
 {
     OSIO_FAB f = Fab(MakeFile("st.dat", "s"));
     f.bStaged = 1;
     std::string data;
     EXPECT_EQ(Read(f, &data, 1), OSIO_RC_RECORDED);
-    EXPECT_EQ(Last().rcSummary, DALERR_NOSUPPORT);
-    EXPECT_STREQ(Last().FailingFunction, "Staged file access");
+    EXPECT_EQ(Last().rcSummary, 9476);
+    EXPECT_STREQ(Last().FailingFunction, "Staged file not open");
 }

@@ -400,8 +400,8 @@ TEST_F(OsioObjTest, DamagedSegmentBlocksAreRefusedNeverReadAsPlain)
     e.ppManifest = &m;
     EXPECT_EQ(o->pVtbl->OpenExExisting(o, &e, "input"), OSIO_RC_RECORDED);
     EXPECT_EQ(m, nullptr);
-    EXPECT_EQ(Last().rcSummary, DALERR_NOSUPPORT);
-    EXPECT_STREQ(Last().Message, "Opening by archive id is not yet available");
+    EXPECT_EQ(Last().rcSummary, 9463) << "no archive 0 in the directory";
+    EXPECT_FALSE(o->bOpen);
     o->pVtbl->Release(o);
 }
 

@@ -145,7 +145,7 @@ TEST_F(DalSpineTest, MessageTableIsRegisteredWithExactTexts)
     RestartProcess();
 }
 
-TEST_F(DalSpineTest, EntriesOfMainframeSystemsAndOfTheEngineFailVisibly)
+TEST_F(DalSpineTest, EntriesOfMainframeSystemsFailVisibly)
 {
     DalAllocMsg msg{};
     struct Case {
@@ -157,8 +157,6 @@ TEST_F(DalSpineTest, EntriesOfMainframeSystemsAndOfTheEngineFailVisibly)
         {[&] { return dal->pDalCatList(nullptr, &msg); }, -1, "DACatList called in non-MVS environment"},
         {[&] { return dal->pDalSetJFCB(nullptr); }, -1, "DASetJFCB called in non-MVS environment"},
         {[&] { return dal->pDalSetDCB("X", nullptr, nullptr, 0); }, -1, "DASetDCB called in non-MVS environment"},
-        {[&] { return dal->pDeleteArchivedTapeFiles(1, nullptr); }, DALERR_NOSUPPORT,
-         "DeleteArchivedTapeFiles is not yet available"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(c.call(), c.rc) << c.text;
