@@ -80,8 +80,10 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 // (for the DB2 families: a DB2 fixture, its packages bound in the
 // collection `owner`); false with the reason, and then nothing is left at
 // `out`.
+// `renamed` (may be null) receives a line for each name the family cannot
+// hold and the writer replaced by a generated one.
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
-                 const std::string& out, std::string* why);
+                 const std::string& out, std::string* why, std::vector<std::string>* renamed = nullptr);
 
 // The family's own catalog tables and catalog procedures over the mirror
 // for a release ("" where none are written yet).

@@ -68,11 +68,11 @@ std::vector<std::string> Pick(const std::string& out, const std::vector<std::str
     return got;
 }
 
-struct Schema {
+struct SourceSchema {
     const char* name;
     const char* sql;
 };
-const Schema kSchemas[] = {
+const SourceSchema kSchemas[] = {
     {"orderentry",
      "CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL,"
      " referrer INTEGER REFERENCES customers(id), email VARCHAR(60));"
@@ -96,7 +96,7 @@ const Schema kSchemas[] = {
 class MssEndToEnd : public MssTest {
 protected:
     // The schema written, its mirror and both aliases added.
-    void Build(const Schema& s)
+    void Build(const SourceSchema& s)
     {
         const std::string src = home_ + "/" + s.name + ".sqlite";
         sqlite3* db = nullptr;
@@ -142,7 +142,7 @@ protected:
 
 TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
 {
-    for (const Schema& s : kSchemas) {
+    for (const SourceSchema& s : kSchemas) {
         SCOPED_TRACE(s.name);
         RunVym(home_, "alias remove MSS");
         RunVym(home_, "alias remove SRC");

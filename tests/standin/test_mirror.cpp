@@ -242,20 +242,23 @@ TEST(MirrorChecks, ClausesOfTheTableText)
     ASSERT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
     std::filesystem::remove_all(dir);
     ASSERT_EQ(m.tables.size(), 1u);
+    // An unnamed check is named as SQL Server names one, and marked so.
     struct Want {
         const char* name;
+        bool sysName;
         const char* column;
         const char* text;
     } want[] = {
-        {"", "a", "a > 0"},
-        {"ck_b", "b c", "\"b c\" IN ('x,y', ')')"},
-        {"", "", "(a + d) < 10"},
-        {"ck_t", "", "a <> d"},
+        {"CK__t__a__1", true, "a", "(a > 0)"},
+        {"ck_b", false, "b c", "(\"b c\" IN ('x,y', ')'))"},
+        {"CK__t__2", true, "", "((a + d) < 10)"},
+        {"ck_t", false, "", "(a <> d)"},
     };
     const std::vector<vymmirror::Check>& got = m.tables[0].checks;
     ASSERT_EQ(got.size(), std::size(want));
     for (size_t i = 0; i < got.size(); ++i) {
         EXPECT_EQ(got[i].name, want[i].name) << i;
+        EXPECT_EQ(got[i].sysName, want[i].sysName) << i;
         EXPECT_EQ(got[i].column, want[i].column) << i;
         EXPECT_EQ(got[i].text, want[i].text) << i;
     }
