@@ -207,7 +207,7 @@ int16_t Texts(OraCall& c, s_CSS_ProcRec* rec)
 {
     if (int16_t rc = TextPass(c, rec, rec->DBMSIntId, rec->TextPLen, &rec->pTextP))
         return rc;
-    // A package's body when it has one; the specification stays with the
+    // A package's body when it has one; the package header stays with the
     // request should the body fail.
     if (rec->SubType == 'O' && rec->ORAIntBdy != -1 && rec->TextBLen != 0)
         if (int16_t rc = TextPass(c, rec, rec->ORAIntBdy, rec->TextBLen, &rec->pTextB))
