@@ -6,6 +6,7 @@
 #include "cssddlor.h"
 #include "orafix.h"
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -193,10 +194,24 @@ TEST_P(OraRlsTest, MembersThatOnlyTraceNameWhatTheyWereGiven)
 
 // 8.1.5 closes the name space cursor after judging its row and reads a
 // failing close as the result (of the compile errors too); it answers none
-// found with 7021 through its normal exit. The others close as they go.
+// found with 7021 through its normal exit, and its failure exit writes no
+// "MyRet" trace. The others close as they go.
 TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
 {
     const bool checked = Release() == 10;
+    const std::string cnsp = std::string(Rel().Tag) + "CNSp";
+    // The exit traces of the name space check: "STDX <text>" and "EXCP <text>"
+    // (the error area's record that follows "Error Exit" left out).
+    auto exits = [&cnsp]() {
+        std::vector<std::string> got;
+        for (int i = 0; i < VymTrcCount(); ++i) {
+            VymTrcRec rec{};
+            VymTrcGet(i, &rec);
+            if (rec.Func == cnsp && std::string(rec.Kind) != "STDE" && std::strncmp(rec.Text, "ErrCompId=", 10))
+                got.push_back(std::string(rec.Kind) + " " + rec.Text);
+        }
+        return got;
+    };
     const std::string ns = Prc("CSSCHECKNAMESPACE.VUDO0100_CSSCHECKNAMESPACE");
     const std::string gem = Prc("CSSCHECKNAMESPACE.VUDO0100_CSSGETERRMSG");
     const struct {
@@ -206,11 +221,16 @@ TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
         int16_t Rc;          // 9.2.0 and 9.0.1
         int16_t Rc815;
         bool ErrorArea815;   // 8.1.5 sets the error area
+        std::vector<std::string> Exits, Exits815;
     } cases[] = {
-        {"found", "ORDERS", false, 0, 0, false},
-        {"found, the close failing", "ORDERS", true, 0, RDB_DBMS_ERROR, true},
-        {"none", "NOPE", false, CSSERR_OBJ_NOT_FOUND, CSSERR_OBJ_NOT_FOUND, false},
+        {"found", "ORDERS", false, 0, 0, false, {"STDX Success"}, {"STDX CheckSpaceName Exit"}},
+        {"found, the close failing", "ORDERS", true, 0, RDB_DBMS_ERROR, true,
+         {"STDX Success"}, {"EXCP Error Exit"}},
+        {"none", "NOPE", false, CSSERR_OBJ_NOT_FOUND, CSSERR_OBJ_NOT_FOUND, false,
+         {"STDX MyRet=7021"}, {"STDX CheckSpaceName Exit"}},
     };
+    VymSetTraceMask(KQT_COMP_CSS, 3);
+    VymTrcCapture(1);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.What);
         vymprocs::Reset();
@@ -222,12 +242,16 @@ TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
         r.pCreatorID = "SHOP";
         r.pObjectName = k.Name;
         r.pObjectQualifier = r.pQualifierCreator = "";
+        VymTrcClear();
         EXPECT_EQ(vec->pCssChkNameSpc(conn, &r), checked ? k.Rc815 : k.Rc);
         if (checked && !k.ErrorArea815) {
             EXPECT_EQ(td->Edata.ExtCode, 0);
         }
+        EXPECT_EQ(exits(), checked ? k.Exits815 : k.Exits);
         EXPECT_EQ(Count("open"), Count("close"));
     }
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
     vymprocs::Reset();
     vymprocs::Script("ORA", gem, {}, {{int64_t{3}, int64_t{5}, int64_t{1}, std::string("PLS-00103")}});
     vymprocs::InjectFault({gem, 1, vymprocs::At::Close, 1, 7500});

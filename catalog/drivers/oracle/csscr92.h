@@ -461,6 +461,7 @@ struct OraCall {
     bool OwnerChecked = false;
     int16_t NotFoundRc = CSSERR_CACHENOTFND;
     const char* ExitText = "Success";   // the success exit's trace text
+    bool MyRet = true;                  // the failure exit traces "MyRet=%hd"
 
     OraCall(char module, const char* member, const char* title, s_RDBConnCB* conn);
     ENV_ThrdDesc* Td() const { return Fr.Td(); }

@@ -187,7 +187,7 @@ int16_t OraSuccess(OraCall& c, int32_t line) { return OraSuccessText(c, line, c.
 int16_t OraFail(OraCall& c, int16_t rc, int32_t line)
 {
     ENV_ThrdDesc* td = c.Td();
-    if (KqtTrcExitOn(&c.Fr.f))
+    if (c.MyRet && KqtTrcExitOn(&c.Fr.f))
         KqtTrc(&c.Fr.f, c.Site, "STDX", line, "MyRet=%hd", rc);
     SetCodes(td, rc);
     if (rc != c.NotFoundRc)
