@@ -6,6 +6,7 @@
 #include "cssddlor.h"
 #include "orafix.h"
 
+#include <cstddef>
 #include <cstring>
 #include <string>
 
@@ -322,7 +323,8 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
     x->Join = 1;
     x->NumCols = x->KeyCols = 2;
     CSS_IdxDDL d{};
-    OraIdxPart(&d)->pConName = "UQ_NAMED";
+    if (!v815)
+        OraIdxPart(&d)->pConName = "UQ_NAMED";
     ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0);
     EXPECT_EQ(x->NumCols, v815 ? 2 : 0);
     x->Join = 0;
@@ -335,8 +337,13 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
     EXPECT_EQ(CssDdlOra9iUnq(&u)->pIdxName, v815 ? nullptr : x->pIndexName);
     // a partition base that cannot be had
     s_CSSInt_IdxPBaseOra8i base{};
-    OraIdx(x)->R.Partition = 'Y';
-    OraIdx(x)->R.pPartBase = &base;
+    if (v815) {
+        reinterpret_cast<s_Ora8i_Idx*>(x->DBMS.Area)->Partition = 'Y';
+        reinterpret_cast<s_Ora8i_Idx*>(x->DBMS.Area)->pPartBase = &base;
+    } else {
+        OraIdx(x)->R.Partition = 'Y';
+        OraIdx(x)->R.pPartBase = &base;
+    }
     auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
     const KQT_HHEAP saved = tb->hDDLHeap;
     tb->hDDLHeap = heap;
@@ -538,3 +545,103 @@ TEST_F(Ora815Test, DefaultsInOnePieceTrimmed)
 }
 
 }  // namespace
+
+namespace {
+// 8.1.5's index parts: the 9.2.0 fields in its own order, without the join
+// columns and predicates, the constraint name and the spare pointer.
+#define AT(T, F, N) static_assert(offsetof(T, F) == (N), #T "." #F)
+AT(s_Ora8i_IdxRec, pPartBase, 0); AT(s_Ora8i_IdxRec, PctFree, 8); AT(s_Ora8i_IdxRec, TsBlkSize, 28);
+AT(s_Ora8i_IdxRec, QInitExt, 32); AT(s_Ora8i_IdxRec, QNextExt, 40); AT(s_Ora8i_IdxRec, MinExt, 48);
+AT(s_Ora8i_IdxRec, Compress, 76); AT(s_Ora8i_IdxRec, pTSName, 80); AT(s_Ora8i_IdxRec, pClsName, 88);
+AT(s_Ora8i_IdxRec, Logging, 96); AT(s_Ora8i_IdxRec, RevFlag, 100);
+static_assert(sizeof(s_Ora8i_IdxRec) == 104);
+AT(s_Ora8i_Idx, pPartBase, 0); AT(s_Ora8i_Idx, NextExt, 24); AT(s_Ora8i_Idx, QInitExt, 32);
+AT(s_Ora8i_Idx, QNextExt, 40); AT(s_Ora8i_Idx, TsBlkSize, 48); AT(s_Ora8i_Idx, Compress, 80);
+AT(s_Ora8i_Idx, pTblSpc, 88); AT(s_Ora8i_Idx, pTSName, 96); AT(s_Ora8i_Idx, pClsName, 104);
+AT(s_Ora8i_Idx, pCls, 112); AT(s_Ora8i_Idx, Logging, 120); AT(s_Ora8i_Idx, Validated, 127);
+static_assert(sizeof(s_Ora8i_Idx) == 128);
+AT(s_Ora9i_IdxRec, pPartBase, 16); AT(s_Ora9i_IdxRec, QInitExt, 48); AT(s_Ora9i_IdxRec, pConName, 112);
+AT(s_Ora9i_Idx, pTblSpc, 128); AT(s_Ora9i_Idx, Defer, 152);
+#undef AT
+
+// A record's storage values, the same in either layout.
+template <class R>
+void FillIdxRec(R* r)
+{
+    r->PctFree = 11;
+    r->InitTran = 3;
+    r->MaxTran = 200;
+    r->TsBlkSize = 8192;
+    r->QInitExt = int64_t{1} << 33;
+    r->QNextExt = 40960;
+    r->MaxExt = 99;
+    r->Degree = 4;
+    r->pTSName = "IDXTS";
+    r->Logging = 'N';
+    r->Partition = 'N';
+    r->BufPool = 'K';
+    r->RevFlag = 'Y';
+}
+template <class R, class C>
+void ExpectCached(const R& r, const C& c)
+{
+    EXPECT_EQ(r.PctFree, 11);
+    EXPECT_EQ(r.MaxTran, 200);
+    EXPECT_EQ(r.TsBlkSize, 8192);
+    EXPECT_EQ(r.QInitExt, int64_t{1} << 33);
+    EXPECT_EQ(r.QNextExt, 40960);
+    EXPECT_EQ(r.MaxExt, 99);
+    EXPECT_EQ(r.Degree, 4);
+    EXPECT_STREQ(r.pTSName, "IDXTS");
+    EXPECT_EQ(r.Logging, 'N');
+    EXPECT_EQ(r.BufPool, 'K');
+    EXPECT_EQ(r.RevFlag, 'Y');
+    EXPECT_EQ(c.Defer, 'Y');
+    EXPECT_EQ(c.DeferInit, 'N');
+    EXPECT_EQ(c.Validated, 'Y');
+}
+}  // namespace
+
+// Each release's index record and cached index in its own layout: what the
+// read leaves, what the internalise member keeps and what the data
+// definition members of indexes and primary keys take from it.
+TEST_P(OraRlsTest, TheIndexPartsInTheReleasesOwnLayout)
+{
+    const bool v815 = Release() == 10;
+    s_CSS_IntTbl t{};
+    t.pCID = &cid;
+    t.pTblName = "T";
+    std::vector<char> blk(CssIdxBytes(1));
+    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+    x->pTbl = &t;
+    x->pCreatorID = "SHOP";
+    x->pIndexName = "IX";
+    CSS_IdxSet set{};
+    set.Defer = 'Y';
+    set.DeferInit = 'N';
+    set.Validated = 1;
+    CSS_IdxDDL d{};
+    d.pIdxBld = &set;
+    if (v815)
+        FillIdxRec(reinterpret_cast<s_Ora8i_IdxRec*>(d.DBMS.Area));
+    else
+        FillIdxRec(OraIdxPart(&d));
+    ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0);
+    if (v815) {
+        const auto* c = reinterpret_cast<const s_Ora8i_Idx*>(x->DBMS.Area);
+        ExpectCached(*c, *c);
+    } else {
+        ExpectCached(OraIdx(x)->R, *OraIdx(x));
+    }
+    s_CSSDDL_Index obj{};
+    ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0);
+    const s_Oracle9i_Idx* o = CssDdlOra9iIdx(&obj);
+    EXPECT_EQ(o->PctFree, 11);
+    EXPECT_EQ(o->MaxTran, 200);
+    EXPECT_EQ(o->InitExt, int64_t{1} << 33);
+    EXPECT_EQ(o->NextExt, 40960);
+    EXPECT_EQ(o->Degree, 4);
+    EXPECT_STREQ(o->pTSName, "IDXTS");
+    EXPECT_EQ(o->BufPool, 'K');
+    EXPECT_EQ(o->RevFlag, 'Y');
+}
