@@ -454,10 +454,15 @@ TEST_F(Ora815Test, LobFlagsAsTheyComeAndAListPartitionUnknownToTheDefinition)
     tb->hDDLHeap = ddl;
     tbl.DBMSAuxData = r.TblAux;
     s_CSSDDL_Table obj{};
+    // 8.1.5 writes its own part only: what lies past it stays as it was
+    const size_t own = sizeof(s_Oracle8i_Tbl);
+    std::memset(obj.DbmsData.Area + own, 0x5A, sizeof obj.DbmsData.Area - own);
     EXPECT_EQ(vec->pCssDdlTBLProc(&tbl, &obj, 0), 0) << td->Edata.Token1;
-    ASSERT_NE(CssDdlOra9i(&obj)->pTblPart, nullptr);
-    EXPECT_EQ(CssDdlOra9i(&obj)->pTblPart->PartType, 'U');
-    EXPECT_EQ(CssDdlOra9i(&obj)->Compress, 0);
+    const s_Oracle8i_Tbl* o = CssDdlOra8i(&obj);
+    ASSERT_NE(o->pTblPart, nullptr);
+    EXPECT_EQ(o->pTblPart->PartType, 'U');
+    for (size_t i = own; i < sizeof obj.DbmsData.Area; ++i)
+        ASSERT_EQ(obj.DbmsData.Area[i], 0x5A) << "byte " << i;
     tb->hDDLHeap = saved;
     mem->MemHeapClose(ddl);
 }
@@ -562,6 +567,9 @@ AT(s_Ora8i_Idx, pCls, 112); AT(s_Ora8i_Idx, Logging, 120); AT(s_Ora8i_Idx, Valid
 static_assert(sizeof(s_Ora8i_Idx) == 128);
 AT(s_Ora9i_IdxRec, pPartBase, 16); AT(s_Ora9i_IdxRec, QInitExt, 48); AT(s_Ora9i_IdxRec, pConName, 112);
 AT(s_Ora9i_Idx, pTblSpc, 128); AT(s_Ora9i_Idx, Defer, 152);
+AT(s_Oracle8i_Tbl, pTblClsCol, 8); AT(s_Oracle8i_Tbl, InitExt, 40); AT(s_Oracle8i_Tbl, Cache, 84);
+AT(s_Oracle8i_Tbl, pTblPart, 96); AT(s_Oracle8i_Tbl, pLOBDesc, 120); AT(s_Oracle8i_Tbl, Monitor, 129);
+static_assert(sizeof(s_Oracle8i_Tbl) == 136);
 #undef AT
 
 // A record's storage values, the same in either layout.
