@@ -37,6 +37,18 @@ class OraRlsTest : public OraHeapTest, public ::testing::WithParamInterface<int>
 protected:
     int Release() override { return GetParam(); }
     const CSS_ORA_ColVec* Block() { return static_cast<const CSS_ORA_ColVec*>(vec->pDBMSImpColVec); }
+    // A cached index SHOP.`name` of `cols` key columns on the table `t`, in `blk`.
+    s_CSSIntIdx* CachedIndex(std::vector<char>& blk, s_CSS_IntTbl& t, const char* name, int cols)
+    {
+        t.pCID = &cid;
+        t.pTblName = "T";
+        blk.assign(CssIdxBytes(cols), 0);
+        auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+        x->pTbl = &t;
+        x->pCreatorID = "SHOP";
+        x->pIndexName = name;
+        return x;
+    }
 };
 
 TEST_P(OraRlsTest, TheBlockHoldsTheReleasesListsWithTheirColumns)
@@ -313,13 +325,8 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
 {
     const bool v815 = Release() == 10;
     s_CSS_IntTbl t{};
-    t.pCID = &cid;
-    t.pTblName = "T";
-    std::vector<char> blk(CssIdxBytes(2));
-    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
-    x->pTbl = &t;
-    x->pCreatorID = "SHOP";
-    x->pIndexName = "IX_J";
+    std::vector<char> blk;
+    s_CSSIntIdx* x = CachedIndex(blk, t, "IX_J", 2);
     x->Join = 1;
     x->NumCols = x->KeyCols = 2;
     CSS_IdxDDL d{};
@@ -617,13 +624,8 @@ TEST_P(OraRlsTest, TheIndexPartsInTheReleasesOwnLayout)
 {
     const bool v815 = Release() == 10;
     s_CSS_IntTbl t{};
-    t.pCID = &cid;
-    t.pTblName = "T";
-    std::vector<char> blk(CssIdxBytes(1));
-    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
-    x->pTbl = &t;
-    x->pCreatorID = "SHOP";
-    x->pIndexName = "IX";
+    std::vector<char> blk;
+    s_CSSIntIdx* x = CachedIndex(blk, t, "IX", 1);
     CSS_IdxSet set{};
     set.Defer = 'Y';
     set.DeferInit = 'N';
@@ -652,4 +654,17 @@ TEST_P(OraRlsTest, TheIndexPartsInTheReleasesOwnLayout)
     EXPECT_STREQ(o->pTSName, "IDXTS");
     EXPECT_EQ(o->BufPool, 'K');
     EXPECT_EQ(o->RevFlag, 'Y');
+    // a primary key enforced by the index takes its storage from it
+    s_CSSIntPK pk{};
+    pk.pReqIdx = x;
+    s_CSSDDL_PriKey k{};
+    ASSERT_EQ(vec->pCssDdlPKDProc(&pk, &k, 0), 0);
+    const auto* p = CssDdlOraPart<s_Oracle9i_Pkd>(&k);
+    EXPECT_EQ(p->PctFree, 11);
+    EXPECT_EQ(p->InitExt, int64_t{1} << 33);
+    EXPECT_EQ(p->NextExt, 40960);
+    EXPECT_EQ(p->MaxExt, 99);
+    EXPECT_STREQ(p->pTSName, "IDXTS");
+    EXPECT_EQ(p->Logging, 'N');
+    EXPECT_EQ(p->BufPool, 'K');
 }
