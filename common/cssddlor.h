@@ -13,6 +13,8 @@
 
 #include "cssddl.h"
 
+#include <cstddef>
+
 extern "C" {
 
 struct s_CSSDDL_Tableclscol {
@@ -174,6 +176,26 @@ struct s_Oracle9i_Tbl {
 };
 static_assert(sizeof(s_Oracle9i_Tbl) <= CSSDDL_DBMS_AREA);
 inline s_Oracle9i_Tbl* CssDdlOra9i(s_CSSDDL_Table* t) { return reinterpret_cast<s_Oracle9i_Tbl*>(t->DbmsData.Area); }
+// The Oracle 8.1.5 part of a table object (DbmsData.ORA8i): the 9 part's
+// fields up to Monitor, without row dependencies, log groups or compression.
+struct s_Oracle8i_Tbl {
+    void* pCluster;
+    s_CSSDDL_Tableclscol* pTblClsCol;
+    const char* pClsName;
+    int32_t PctFree, PctUsed, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Parallel, ParaInst;
+    char Cache, TblType, Logged, BufPool, LobSeg;
+    s_CSSDDL_TblPBaseOra8i* pTblPart;
+    s_CSSDDL_TblIOTBOra* pIOTBase;
+    s_CSSDDL_TblIOTOOra* pIOTOver;
+    s_CSSDDL_TblLOBOra* pLOBDesc;
+    char RowMove, Monitor;
+};
+// The two parts agree field for field up to Monitor.
+static_assert(offsetof(s_Oracle8i_Tbl, Monitor) == offsetof(s_Oracle9i_Tbl, Monitor) &&
+              offsetof(s_Oracle8i_Tbl, pTblPart) == offsetof(s_Oracle9i_Tbl, pTblPart));
+inline s_Oracle8i_Tbl* CssDdlOra8i(s_CSSDDL_Table* t) { return reinterpret_cast<s_Oracle8i_Tbl*>(t->DbmsData.Area); }
 
 // ---- the Oracle part of an index and of a unique key --------------------------------
 // A bitmap join index's join columns and join predicates. The entries are

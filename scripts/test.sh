@@ -144,6 +144,12 @@ run_ctest() {
 
 asan_tests() {
     cd build-asan
+    # Component libraries with thread-local data are loaded and unloaded at
+    # run time. LeakSanitizer's walk of such dynamic thread-local blocks read
+    # a stale range at exit and crashed its tracer ("Tracer caught signal 11")
+    # after the test had passed; without the interception the blocks are
+    # plain heap memory reached from the thread, and are still checked.
+    export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}intercept_tls_get_addr=0"
     run_ctest --
 }
 

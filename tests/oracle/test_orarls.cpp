@@ -6,6 +6,8 @@
 #include "cssddlor.h"
 #include "orafix.h"
 
+#include <cstddef>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -35,6 +37,18 @@ class OraRlsTest : public OraHeapTest, public ::testing::WithParamInterface<int>
 protected:
     int Release() override { return GetParam(); }
     const CSS_ORA_ColVec* Block() { return static_cast<const CSS_ORA_ColVec*>(vec->pDBMSImpColVec); }
+    // A cached index SHOP.`name` of `cols` key columns on the table `t`, in `blk`.
+    s_CSSIntIdx* CachedIndex(std::vector<char>& blk, s_CSS_IntTbl& t, const char* name, int cols)
+    {
+        t.pCID = &cid;
+        t.pTblName = "T";
+        blk.assign(CssIdxBytes(cols), 0);
+        auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+        x->pTbl = &t;
+        x->pCreatorID = "SHOP";
+        x->pIndexName = name;
+        return x;
+    }
 };
 
 TEST_P(OraRlsTest, TheBlockHoldsTheReleasesListsWithTheirColumns)
@@ -193,10 +207,24 @@ TEST_P(OraRlsTest, MembersThatOnlyTraceNameWhatTheyWereGiven)
 
 // 8.1.5 closes the name space cursor after judging its row and reads a
 // failing close as the result (of the compile errors too); it answers none
-// found with 7021 through its normal exit. The others close as they go.
+// found with 7021 through its normal exit, and its failure exit writes no
+// "MyRet" trace. The others close as they go.
 TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
 {
     const bool checked = Release() == 10;
+    const std::string cnsp = std::string(Rel().Tag) + "CNSp";
+    // The exit traces of the name space check: "STDX <text>" and "EXCP <text>"
+    // (the error area's record that follows "Error Exit" left out).
+    auto exits = [&cnsp]() {
+        std::vector<std::string> got;
+        for (int i = 0; i < VymTrcCount(); ++i) {
+            VymTrcRec rec{};
+            VymTrcGet(i, &rec);
+            if (rec.Func == cnsp && std::string(rec.Kind) != "STDE" && std::strncmp(rec.Text, "ErrCompId=", 10))
+                got.push_back(std::string(rec.Kind) + " " + rec.Text);
+        }
+        return got;
+    };
     const std::string ns = Prc("CSSCHECKNAMESPACE.VUDO0100_CSSCHECKNAMESPACE");
     const std::string gem = Prc("CSSCHECKNAMESPACE.VUDO0100_CSSGETERRMSG");
     const struct {
@@ -206,11 +234,16 @@ TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
         int16_t Rc;          // 9.2.0 and 9.0.1
         int16_t Rc815;
         bool ErrorArea815;   // 8.1.5 sets the error area
+        std::vector<std::string> Exits, Exits815;
     } cases[] = {
-        {"found", "ORDERS", false, 0, 0, false},
-        {"found, the close failing", "ORDERS", true, 0, RDB_DBMS_ERROR, true},
-        {"none", "NOPE", false, CSSERR_OBJ_NOT_FOUND, CSSERR_OBJ_NOT_FOUND, false},
+        {"found", "ORDERS", false, 0, 0, false, {"STDX Success"}, {"STDX CheckSpaceName Exit"}},
+        {"found, the close failing", "ORDERS", true, 0, RDB_DBMS_ERROR, true,
+         {"STDX Success"}, {"EXCP Error Exit"}},
+        {"none", "NOPE", false, CSSERR_OBJ_NOT_FOUND, CSSERR_OBJ_NOT_FOUND, false,
+         {"STDX MyRet=7021"}, {"STDX CheckSpaceName Exit"}},
     };
+    VymSetTraceMask(KQT_COMP_CSS, 3);
+    VymTrcCapture(1);
     for (const auto& k : cases) {
         SCOPED_TRACE(k.What);
         vymprocs::Reset();
@@ -222,12 +255,16 @@ TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
         r.pCreatorID = "SHOP";
         r.pObjectName = k.Name;
         r.pObjectQualifier = r.pQualifierCreator = "";
+        VymTrcClear();
         EXPECT_EQ(vec->pCssChkNameSpc(conn, &r), checked ? k.Rc815 : k.Rc);
         if (checked && !k.ErrorArea815) {
             EXPECT_EQ(td->Edata.ExtCode, 0);
         }
+        EXPECT_EQ(exits(), checked ? k.Exits815 : k.Exits);
         EXPECT_EQ(Count("open"), Count("close"));
     }
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
     vymprocs::Reset();
     vymprocs::Script("ORA", gem, {}, {{int64_t{3}, int64_t{5}, int64_t{1}, std::string("PLS-00103")}});
     vymprocs::InjectFault({gem, 1, vymprocs::At::Close, 1, 7500});
@@ -288,17 +325,13 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
 {
     const bool v815 = Release() == 10;
     s_CSS_IntTbl t{};
-    t.pCID = &cid;
-    t.pTblName = "T";
-    std::vector<char> blk(CssIdxBytes(2));
-    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
-    x->pTbl = &t;
-    x->pCreatorID = "SHOP";
-    x->pIndexName = "IX_J";
+    std::vector<char> blk;
+    s_CSSIntIdx* x = CachedIndex(blk, t, "IX_J", 2);
     x->Join = 1;
     x->NumCols = x->KeyCols = 2;
     CSS_IdxDDL d{};
-    OraIdxPart(&d)->pConName = "UQ_NAMED";
+    if (!v815)
+        OraIdxPart(&d)->pConName = "UQ_NAMED";
     ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0);
     EXPECT_EQ(x->NumCols, v815 ? 2 : 0);
     x->Join = 0;
@@ -311,8 +344,13 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
     EXPECT_EQ(CssDdlOra9iUnq(&u)->pIdxName, v815 ? nullptr : x->pIndexName);
     // a partition base that cannot be had
     s_CSSInt_IdxPBaseOra8i base{};
-    OraIdx(x)->R.Partition = 'Y';
-    OraIdx(x)->R.pPartBase = &base;
+    if (v815) {
+        reinterpret_cast<s_Ora8i_Idx*>(x->DBMS.Area)->Partition = 'Y';
+        reinterpret_cast<s_Ora8i_Idx*>(x->DBMS.Area)->pPartBase = &base;
+    } else {
+        OraIdx(x)->R.Partition = 'Y';
+        OraIdx(x)->R.pPartBase = &base;
+    }
     auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
     const KQT_HHEAP saved = tb->hDDLHeap;
     tb->hDDLHeap = heap;
@@ -423,10 +461,15 @@ TEST_F(Ora815Test, LobFlagsAsTheyComeAndAListPartitionUnknownToTheDefinition)
     tb->hDDLHeap = ddl;
     tbl.DBMSAuxData = r.TblAux;
     s_CSSDDL_Table obj{};
+    // 8.1.5 writes its own part only: what lies past it stays as it was
+    const size_t own = sizeof(s_Oracle8i_Tbl);
+    std::memset(obj.DbmsData.Area + own, 0x5A, sizeof obj.DbmsData.Area - own);
     EXPECT_EQ(vec->pCssDdlTBLProc(&tbl, &obj, 0), 0) << td->Edata.Token1;
-    ASSERT_NE(CssDdlOra9i(&obj)->pTblPart, nullptr);
-    EXPECT_EQ(CssDdlOra9i(&obj)->pTblPart->PartType, 'U');
-    EXPECT_EQ(CssDdlOra9i(&obj)->Compress, 0);
+    const s_Oracle8i_Tbl* o = CssDdlOra8i(&obj);
+    ASSERT_NE(o->pTblPart, nullptr);
+    EXPECT_EQ(o->pTblPart->PartType, 'U');
+    for (size_t i = own; i < sizeof obj.DbmsData.Area; ++i)
+        ASSERT_EQ(obj.DbmsData.Area[i], 0x5A) << "byte " << i;
     tb->hDDLHeap = saved;
     mem->MemHeapClose(ddl);
 }
@@ -514,3 +557,114 @@ TEST_F(Ora815Test, DefaultsInOnePieceTrimmed)
 }
 
 }  // namespace
+
+namespace {
+// 8.1.5's index parts: the 9.2.0 fields in its own order, without the join
+// columns and predicates, the constraint name and the spare pointer.
+#define AT(T, F, N) static_assert(offsetof(T, F) == (N), #T "." #F)
+AT(s_Ora8i_IdxRec, pPartBase, 0); AT(s_Ora8i_IdxRec, PctFree, 8); AT(s_Ora8i_IdxRec, TsBlkSize, 28);
+AT(s_Ora8i_IdxRec, QInitExt, 32); AT(s_Ora8i_IdxRec, QNextExt, 40); AT(s_Ora8i_IdxRec, MinExt, 48);
+AT(s_Ora8i_IdxRec, Compress, 76); AT(s_Ora8i_IdxRec, pTSName, 80); AT(s_Ora8i_IdxRec, pClsName, 88);
+AT(s_Ora8i_IdxRec, Logging, 96); AT(s_Ora8i_IdxRec, RevFlag, 100);
+static_assert(sizeof(s_Ora8i_IdxRec) == 104);
+AT(s_Ora8i_Idx, pPartBase, 0); AT(s_Ora8i_Idx, NextExt, 24); AT(s_Ora8i_Idx, QInitExt, 32);
+AT(s_Ora8i_Idx, QNextExt, 40); AT(s_Ora8i_Idx, TsBlkSize, 48); AT(s_Ora8i_Idx, Compress, 80);
+AT(s_Ora8i_Idx, pTblSpc, 88); AT(s_Ora8i_Idx, pTSName, 96); AT(s_Ora8i_Idx, pClsName, 104);
+AT(s_Ora8i_Idx, pCls, 112); AT(s_Ora8i_Idx, Logging, 120); AT(s_Ora8i_Idx, Validated, 127);
+static_assert(sizeof(s_Ora8i_Idx) == 128);
+AT(s_Ora9i_IdxRec, pPartBase, 16); AT(s_Ora9i_IdxRec, QInitExt, 48); AT(s_Ora9i_IdxRec, pConName, 112);
+AT(s_Ora9i_Idx, pTblSpc, 128); AT(s_Ora9i_Idx, Defer, 152);
+AT(s_Oracle8i_Tbl, pTblClsCol, 8); AT(s_Oracle8i_Tbl, InitExt, 40); AT(s_Oracle8i_Tbl, Cache, 84);
+AT(s_Oracle8i_Tbl, pTblPart, 96); AT(s_Oracle8i_Tbl, pLOBDesc, 120); AT(s_Oracle8i_Tbl, Monitor, 129);
+static_assert(sizeof(s_Oracle8i_Tbl) == 136);
+#undef AT
+
+// A record's storage values, the same in either layout.
+template <class R>
+void FillIdxRec(R* r)
+{
+    r->PctFree = 11;
+    r->InitTran = 3;
+    r->MaxTran = 200;
+    r->TsBlkSize = 8192;
+    r->QInitExt = int64_t{1} << 33;
+    r->QNextExt = 40960;
+    r->MaxExt = 99;
+    r->Degree = 4;
+    r->pTSName = "IDXTS";
+    r->Logging = 'N';
+    r->Partition = 'N';
+    r->BufPool = 'K';
+    r->RevFlag = 'Y';
+}
+template <class R, class C>
+void ExpectCached(const R& r, const C& c)
+{
+    EXPECT_EQ(r.PctFree, 11);
+    EXPECT_EQ(r.MaxTran, 200);
+    EXPECT_EQ(r.TsBlkSize, 8192);
+    EXPECT_EQ(r.QInitExt, int64_t{1} << 33);
+    EXPECT_EQ(r.QNextExt, 40960);
+    EXPECT_EQ(r.MaxExt, 99);
+    EXPECT_EQ(r.Degree, 4);
+    EXPECT_STREQ(r.pTSName, "IDXTS");
+    EXPECT_EQ(r.Logging, 'N');
+    EXPECT_EQ(r.BufPool, 'K');
+    EXPECT_EQ(r.RevFlag, 'Y');
+    EXPECT_EQ(c.Defer, 'Y');
+    EXPECT_EQ(c.DeferInit, 'N');
+    EXPECT_EQ(c.Validated, 'Y');
+}
+}  // namespace
+
+// Each release's index record and cached index in its own layout: what the
+// read leaves, what the internalise member keeps and what the data
+// definition members of indexes and primary keys take from it.
+TEST_P(OraRlsTest, TheIndexPartsInTheReleasesOwnLayout)
+{
+    const bool v815 = Release() == 10;
+    s_CSS_IntTbl t{};
+    std::vector<char> blk;
+    s_CSSIntIdx* x = CachedIndex(blk, t, "IX", 1);
+    CSS_IdxSet set{};
+    set.Defer = 'Y';
+    set.DeferInit = 'N';
+    set.Validated = 1;
+    CSS_IdxDDL d{};
+    d.pIdxBld = &set;
+    if (v815)
+        FillIdxRec(reinterpret_cast<s_Ora8i_IdxRec*>(d.DBMS.Area));
+    else
+        FillIdxRec(OraIdxPart(&d));
+    ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0);
+    if (v815) {
+        const auto* c = reinterpret_cast<const s_Ora8i_Idx*>(x->DBMS.Area);
+        ExpectCached(*c, *c);
+    } else {
+        ExpectCached(OraIdx(x)->R, *OraIdx(x));
+    }
+    s_CSSDDL_Index obj{};
+    ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0);
+    const s_Oracle9i_Idx* o = CssDdlOra9iIdx(&obj);
+    EXPECT_EQ(o->PctFree, 11);
+    EXPECT_EQ(o->MaxTran, 200);
+    EXPECT_EQ(o->InitExt, int64_t{1} << 33);
+    EXPECT_EQ(o->NextExt, 40960);
+    EXPECT_EQ(o->Degree, 4);
+    EXPECT_STREQ(o->pTSName, "IDXTS");
+    EXPECT_EQ(o->BufPool, 'K');
+    EXPECT_EQ(o->RevFlag, 'Y');
+    // a primary key enforced by the index takes its storage from it
+    s_CSSIntPK pk{};
+    pk.pReqIdx = x;
+    s_CSSDDL_PriKey k{};
+    ASSERT_EQ(vec->pCssDdlPKDProc(&pk, &k, 0), 0);
+    const auto* p = CssDdlOraPart<s_Oracle9i_Pkd>(&k);
+    EXPECT_EQ(p->PctFree, 11);
+    EXPECT_EQ(p->InitExt, int64_t{1} << 33);
+    EXPECT_EQ(p->NextExt, 40960);
+    EXPECT_EQ(p->MaxExt, 99);
+    EXPECT_STREQ(p->pTSName, "IDXTS");
+    EXPECT_EQ(p->Logging, 'N');
+    EXPECT_EQ(p->BufPool, 'K');
+}

@@ -123,6 +123,7 @@ struct OraRelease {
     bool IotMapping;           // an index-organised base keeps its mapping flag
     bool CloseChecked;         // CNSp and GErr: a failing close is the result; none found 7021 quietly
     bool Texts8i;              // 8.1.5's own trace and insert texts
+    bool Layout8i;             // 8.1.5's own index and table part layouts
 };
 // The release this library is built for.
 const OraRelease& OraRel();
@@ -402,6 +403,37 @@ struct s_Ora9i_Idx {
     char Defer, DeferInit, Validated;
 };
 static_assert(sizeof(s_Ora9i_IdxRec) <= CSS_AUX_IDX_AREA && sizeof(s_Ora9i_Idx) <= CSS_AUX_IDX_AREA);
+// 8.1.5's own layouts: the 9.2.0 fields in its order, without the join
+// columns and predicates, the constraint name and the spare pointer.
+struct s_Ora8i_IdxRec {
+    s_CSSInt_IdxPBaseOra8i* pPartBase;
+    int32_t PctFree, InitTran, MaxTran, InitExt, NextExt, TsBlkSize;
+    int64_t QInitExt, QNextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Degree, ParaInst, Compress;
+    const char* pTSName;
+    const char* pClsName;
+    char Logging, Partition, Type, BufPool, RevFlag;
+};
+struct s_Ora8i_Idx {
+    s_CSSInt_IdxPBaseOra8i* pPartBase;
+    int32_t PctFree, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Degree, ParaInst, Compress;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    const char* pClsName;
+    void* pCls;
+    char Logging, Partition, Type, BufPool, RevFlag, Defer, DeferInit, Validated;
+};
+static_assert(sizeof(s_Ora8i_IdxRec) <= CSS_AUX_IDX_AREA && sizeof(s_Ora8i_Idx) <= CSS_AUX_IDX_AREA);
+// The members work on the 9.2.0 forms; these read and write the Oracle part
+// in the layout of the release the library is built for.
+s_Ora9i_IdxRec OraIdxRecGet(const CSS_IdxDDL* d);
+void OraIdxRecPut(CSS_IdxDDL* d, const s_Ora9i_IdxRec& w);
+s_Ora9i_Idx OraIdxGet(const s_CSSIntIdx* x);
+void OraIdxPut(s_CSSIntIdx* x, const s_Ora9i_Idx& w);
+// The 9.2.0 layouts in place (9.2.0 and 9.0.1 only: the join columns and
+// the constraint name, which 8.1.5 has not).
 inline s_Ora9i_IdxRec* OraIdxPart(CSS_IdxDDL* d) { return reinterpret_cast<s_Ora9i_IdxRec*>(d->DBMS.Area); }
 inline s_Ora9i_Idx* OraIdx(s_CSSIntIdx* x) { return reinterpret_cast<s_Ora9i_Idx*>(x->DBMS.Area); }
 // 64-bit extent sizes in bytes from blocks.
@@ -461,6 +493,7 @@ struct OraCall {
     bool OwnerChecked = false;
     int16_t NotFoundRc = CSSERR_CACHENOTFND;
     const char* ExitText = "Success";   // the success exit's trace text
+    bool MyRet = true;                  // the failure exit traces "MyRet=%hd"
 
     OraCall(char module, const char* member, const char* title, s_RDBConnCB* conn);
     ENV_ThrdDesc* Td() const { return Fr.Td(); }

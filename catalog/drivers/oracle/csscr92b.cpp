@@ -422,7 +422,23 @@ int16_t OraDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode)
         return OraRefuse(c, CSSERR_INVALID_PARM, __LINE__, "%s", tbl ? "DDLTable" : "IntTable");
     c.Owner = tbl->pDBAlias ? tbl->pDBAlias->pStoredProcQual : nullptr;
     auto* tb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
-    Ddl d{c, tb->hDDLHeap, tbl, OraAux(&tbl->DBMSAuxData), obj, CssDdlOra9i(obj)};
+    // 8.1.5's part is the 9 part cut after Monitor: built in a copy and only
+    // its own fields written, keeping what the object already holds.
+    s_Oracle9i_Tbl w{};
+    const bool own8i = OraRel().Layout8i;
+    if (own8i)
+        std::memcpy(&w, obj->DbmsData.Area, sizeof(s_Oracle8i_Tbl));
+    Ddl d{c, tb->hDDLHeap, tbl, OraAux(&tbl->DBMSAuxData), obj, own8i ? &w : CssDdlOra9i(obj)};
+    struct Put8i {
+        bool On;
+        s_CSSDDL_Table* Obj;
+        const s_Oracle9i_Tbl& W;
+        ~Put8i()
+        {
+            if (On)
+                std::memcpy(Obj->DbmsData.Area, &W, sizeof(s_Oracle8i_Tbl));
+        }
+    } put{own8i, obj, w};
     TablePart(d);
     int16_t rc = 0;
     s_CSSDDL_TblPBaseOra8i* b = nullptr;

@@ -454,11 +454,11 @@ const std::vector<OraRelease> kReleases = {
     {36, "9.2.0", "CSSORAV09200", "VADU92Z0100_", "VUDO0100_", "csscr92", 80, kLists92, kProcs92,
      /*HasSuppl*/ true, /*HasTemplates*/ true, /*Has92Parts*/ true, /*HasBmj*/ true, /*Has9Types*/ true,
      /*TwoPieceDefault*/ true, /*Explicit*/ true, /*ListParts*/ true, /*SinkChecked*/ false, /*LobMask*/ 0x1b,
-     /*IotMapping*/ true, /*CloseChecked*/ false, /*Texts8i*/ false},
+     /*IotMapping*/ true, /*CloseChecked*/ false, /*Texts8i*/ false, /*Layout8i*/ false},
     {11, "9.0.1", "CSSORAV09010", "KQTO9IV0103_", "VUDO0100_", "csscr9i", 79, kLists901.data(), kProcs901.data(),
-     true, false, false, true, true, true, true, true, false, 0x1b, true, false, false},
+     true, false, false, true, true, true, true, true, false, 0x1b, true, false, false, false},
     {10, "8.1.5", "CSSORAV08150", "VUDA8RU0103_", "VUDO0100_", "csscr8i", 75, kLists815.data(), kProcs815.data(),
-     false, false, false, false, false, false, false, false, true, 0, false, true, true},
+     false, false, false, false, false, false, false, false, true, 0, false, true, true, true},
 };
 
 // ---- parsing the row tables ---------------------------------------------------------------

@@ -229,7 +229,8 @@ struct Stg {
         if (!d)
             return NoStorage(__LINE__);
         Rec->DDLData = 1;
-        s_Ora9i_IdxRec* o = OraIdxPart(d);
+        s_Ora9i_IdxRec w = OraIdxRecGet(d);
+        s_Ora9i_IdxRec* o = &w;
         o->PctFree = r.Int(DdPctFree);
         o->InitTran = r.Int(DdInitTran);
         o->MaxTran = r.Int(DdMaxTran);
@@ -251,13 +252,17 @@ struct Stg {
         o->Type = r.Chr(DdType);
         o->BufPool = r.Chr(DdBPool);
         o->RevFlag = r.Chr(DdRevFlag);
-        if (!SinkOpt(r.Var(DdTSName), &o->pTSName))
+        if (!SinkOpt(r.Var(DdTSName), &o->pTSName)) {
+            OraIdxRecPut(d, w);
             return NoStorage(__LINE__);
+        }
         e->IOTManaged = o->Type == 'I' || o->Type == 'O';
         e->LOBManaged = o->Type == 'L';
         if (e->Join)
             o->Type = 'J';
-        return o->Partition == 'Y' ? PartBase(e, o) : 0;
+        const int16_t rc = o->Partition == 'Y' ? PartBase(e, o) : 0;
+        OraIdxRecPut(d, w);
+        return rc;
     }
 };
 
@@ -283,8 +288,10 @@ int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
     OraEntry(c, __LINE__, "%s.%s.%s", n.Cid, n.Tbl, idx && idx->pIndexName ? idx->pIndexName : "");
     if (!idx || !rec)
         return OraSuccess(c, __LINE__);
-    const s_Ora9i_IdxRec* from = OraIdxPart(rec);
-    s_Ora9i_Idx* to = OraIdx(idx);
+    const s_Ora9i_IdxRec rw = OraIdxRecGet(rec);
+    const s_Ora9i_IdxRec* from = &rw;
+    s_Ora9i_Idx w = OraIdxGet(idx);
+    s_Ora9i_Idx* to = &w;
     // 8.1.5 knows no join indexes: a set so marked keeps its key columns.
     if (idx->Join && OraRel().HasBmj) {
         idx->NumCols = idx->KeyCols = 0;
@@ -301,6 +308,7 @@ int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
     }
     s_CSS_IntDBAlias* dba = idx->pTbl ? idx->pTbl->pDBAlias : nullptr;
     OraLocTsp(dba, to->R.pTSName, &to->pTblSpc);
+    OraIdxPut(idx, w);
     s_CSSInt_IdxPBaseOra8i* b = to->R.Partition == 'Y' ? to->R.pPartBase : nullptr;
     if (!b)
         return OraSuccess(c, __LINE__);
@@ -456,7 +464,8 @@ int16_t OraDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* obj, int16_t)
     EntryNames(c, idx);
     if (!idx || !obj)
         return OraSuccess(c, __LINE__);
-    const s_Ora9i_Idx* from = OraIdx(idx);
+    const s_Ora9i_Idx w = OraIdxGet(idx);
+    const s_Ora9i_Idx* from = &w;
     s_Oracle9i_Idx* o = CssDdlOra9iIdx(obj);
     o->Functional = idx->Functional ? 'Y' : 'N';
     o->PctFree = from->R.PctFree;
@@ -498,7 +507,8 @@ int16_t OraDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* obj, int16_t)
     EntryNames(c, idx);
     if (!idx || !obj)
         return OraSuccess(c, __LINE__);
-    const s_Ora9i_Idx* from = OraIdx(idx);
+    const s_Ora9i_Idx w = OraIdxGet(idx);
+    const s_Ora9i_Idx* from = &w;
     s_Oracle9i_Unq* o = CssDdlOra9iUnq(obj);
     // 8.1.5 keeps no constraint named apart from its index.
     if (idx->Explicit && OraRel().Explicit) {

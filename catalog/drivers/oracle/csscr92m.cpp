@@ -120,8 +120,10 @@ int16_t OraCNSp(CSS_HCONN conn, CSS_CNS_CtlRec* rec)
 {
     OraCall c('n', "CNSp", "CheckSpaceName Failure", conn);
     // 8.1.5 closes after judging the row: a failing close is the result, and
-    // none found is 7021 through the normal exit.
+    // none found is 7021 through the normal exit; its failure exit writes no
+    // "MyRet" trace.
     const bool closeChecked = OraRel().CloseChecked;
+    c.MyRet = !closeChecked;
     OraEntry(c, __LINE__,
              closeChecked ? "CheckNameSpace Entered Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d"
                           : "Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d",

@@ -105,7 +105,8 @@ int16_t OraDdlPKD(s_CSSIntPK* pk, s_CSSDDL_PriKey* obj, int16_t)
     auto* o = CssDdlOraPart<s_Oracle9i_Pkd>(obj);
     if (pk->pReqIdx) {
         // the storage of the index that enforces the key
-        const s_Ora9i_IdxRec& x = OraIdx(pk->pReqIdx)->R;
+        const s_Ora9i_Idx w = OraIdxGet(pk->pReqIdx);
+        const s_Ora9i_IdxRec& x = w.R;
         o->pTSName = x.pTSName;
         o->PctFree = x.PctFree;
         o->InitTran = x.InitTran;

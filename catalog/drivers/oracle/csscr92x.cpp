@@ -8,6 +8,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 // ---- records ---------------------------------------------------------------------------
 OraRec::OraRec(OraList l)
@@ -187,7 +188,7 @@ int16_t OraSuccess(OraCall& c, int32_t line) { return OraSuccessText(c, line, c.
 int16_t OraFail(OraCall& c, int16_t rc, int32_t line)
 {
     ENV_ThrdDesc* td = c.Td();
-    if (KqtTrcExitOn(&c.Fr.f))
+    if (c.MyRet && KqtTrcExitOn(&c.Fr.f))
         KqtTrc(&c.Fr.f, c.Site, "STDX", line, "MyRet=%hd", rc);
     SetCodes(td, rc);
     if (rc != c.NotFoundRc)
@@ -405,3 +406,96 @@ void OraFillQuiet(CSS_DBMSFvec* v, bool b)
     ORA_QUIET(pCssDdlROLProc, DdlROL, 's');
 }
 #undef ORA_QUIET
+
+// ---- the Oracle part of an index in the release's layout -------------------------------
+namespace {
+// The fields the 9.2.0 record and 8.1.5's share, either way.
+template <class From, class To>
+void CopyIdxFields(const From& f, To& t)
+{
+    t.pPartBase = f.pPartBase;
+    t.PctFree = f.PctFree;
+    t.InitTran = f.InitTran;
+    t.MaxTran = f.MaxTran;
+    t.InitExt = f.InitExt;
+    t.NextExt = f.NextExt;
+    t.TsBlkSize = f.TsBlkSize;
+    t.QInitExt = f.QInitExt;
+    t.QNextExt = f.QNextExt;
+    t.MinExt = f.MinExt;
+    t.MaxExt = f.MaxExt;
+    t.PctIncr = f.PctIncr;
+    t.FreeList = f.FreeList;
+    t.FreeLGrp = f.FreeLGrp;
+    t.Degree = f.Degree;
+    t.ParaInst = f.ParaInst;
+    t.Compress = f.Compress;
+    t.pTSName = f.pTSName;
+    t.pClsName = f.pClsName;
+    t.Logging = f.Logging;
+    t.Partition = f.Partition;
+    t.Type = f.Type;
+    t.BufPool = f.BufPool;
+    t.RevFlag = f.RevFlag;
+}
+// The cached index's fields past the record's.
+template <class From, class To>
+void CopyIdxCache(const From& f, To& t)
+{
+    t.pTblSpc = f.pTblSpc;
+    t.pCls = f.pCls;
+    t.Defer = f.Defer;
+    t.DeferInit = f.DeferInit;
+    t.Validated = f.Validated;
+}
+}  // namespace
+
+s_Ora9i_IdxRec OraIdxRecGet(const CSS_IdxDDL* d)
+{
+    s_Ora9i_IdxRec w{};
+    if (!OraRel().Layout8i) {
+        std::memcpy(&w, d->DBMS.Area, sizeof w);
+        return w;
+    }
+    s_Ora8i_IdxRec r;
+    std::memcpy(&r, d->DBMS.Area, sizeof r);
+    CopyIdxFields(r, w);
+    return w;
+}
+
+void OraIdxRecPut(CSS_IdxDDL* d, const s_Ora9i_IdxRec& w)
+{
+    if (!OraRel().Layout8i) {
+        std::memcpy(d->DBMS.Area, &w, sizeof w);
+        return;
+    }
+    s_Ora8i_IdxRec r{};
+    CopyIdxFields(w, r);
+    std::memcpy(d->DBMS.Area, &r, sizeof r);
+}
+
+s_Ora9i_Idx OraIdxGet(const s_CSSIntIdx* x)
+{
+    s_Ora9i_Idx w{};
+    if (!OraRel().Layout8i) {
+        std::memcpy(&w, x->DBMS.Area, sizeof w);
+        return w;
+    }
+    s_Ora8i_Idx r;
+    std::memcpy(&r, x->DBMS.Area, sizeof r);
+    CopyIdxFields(r, w.R);
+    CopyIdxCache(r, w);
+    return w;
+}
+
+void OraIdxPut(s_CSSIntIdx* x, const s_Ora9i_Idx& w)
+{
+    if (!OraRel().Layout8i) {
+        std::memcpy(x->DBMS.Area, &w, sizeof w);
+        return;
+    }
+    s_Ora8i_Idx r{};
+    CopyIdxFields(w.R, r);
+    CopyIdxCache(w, r);
+    std::memcpy(x->DBMS.Area, &r, sizeof r);
+}
