@@ -355,7 +355,7 @@ void RunObjects(int which, uint8_t how, KQT_HHEAP heap)
         r.TextBLen = how;
         if (g_vec.pCssGetPrcData(&g_conn, &r) == 0 && r.ReqType == 'B')
             CheckName(r.Name, sizeof r.Name);
-        // a text is handed over whole, or (the body failing) the specification alone
+        // a text is handed over whole, or (the body failing) the package header alone
         for (auto [text, len] : {std::pair{r.pTextP, r.TextPLen}, std::pair{r.pTextB, r.TextBLen}})
             if (text) {
                 if (strnlen(text, static_cast<size_t>(len)) >= static_cast<size_t>(len))
