@@ -147,6 +147,18 @@ TEST_F(OraPrcTest, NotFoundObjectZeroAndATextLongerThanItsSize)
     EXPECT_EQ(r.pTextP, nullptr);
 }
 
+// A size from the catalog with no room for "create " and the terminator
+// is a damaged row, refused before any text is read.
+TEST_F(OraPrcTest, ATextSizeWithoutRoomIsRefused)
+{
+    vymprocs::Script("ORA", kPrcData, {},
+                     {{int64_t{7}, int64_t{5}, int64_t{INT32_MAX}, std::string("SHOP"), std::string("PBIG")}});
+    s_CSS_ProcRec r = Req('B', 'P', "PBIG");
+    EXPECT_EQ(vec->pCssGetPrcData(conn, &r), KQT_FAILED);
+    EXPECT_EQ(td->Edata.ExtCode, CSSERR_CTLBLKFAIL);
+    EXPECT_EQ(std::string(td->Edata.Token1), "SHOP.PBIG Len=" + std::to_string(INT32_MAX));
+}
+
 TEST_F(OraPrcTest, TheBodyFailingKeepsTheSpecification)
 {
     vymprocs::InjectFault({kPrcText, 2, vymprocs::At::Fetch, 1, 7500});

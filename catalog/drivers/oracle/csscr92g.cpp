@@ -104,6 +104,10 @@ constexpr std::string_view kCreateRoutine = "create ";
 
 const char* AliasName(const s_CSS_IntDBAlias* a) { return a && a->pName ? a->pName : ""; }
 
+// A text size from the catalog leaves room for "create " and the
+// terminator within 32 bits; any other is a damaged row.
+bool TextSizeFits(int32_t n) { return n >= 0 && n <= INT32_MAX - 8; }
+
 int16_t Definition(OraCall& c, s_CSS_ProcRec* rec)
 {
     OraProcId p = PrcGetPrcData;
@@ -135,6 +139,9 @@ int16_t Definition(OraCall& c, s_CSS_ProcRec* rec)
         rec->ORAIntBdy = r.Int(PkBody);
         rec->TextPLen = r.Int(PkSize);
         const int32_t body = r.Int(PkBdySize);
+        if (rec->ORAIntBdy != -1 && body != 0 && !TextSizeFits(body))
+            return OraFailExt(c, CSSERR_CTLBLKFAIL, KQT_FAILED, __LINE__, "%s.%s Len=%ld", rec->Owner, rec->Name,
+                              static_cast<long>(body));
         rec->TextBLen = rec->ORAIntBdy != -1 && body != 0 ? body + 8 : 0;
         OraCopy(rec->Owner, sizeof rec->Owner, r.Var(PkOwner));
         OraCopy(rec->Name, sizeof rec->Name, r.Var(PkName));
@@ -147,6 +154,9 @@ int16_t Definition(OraCall& c, s_CSS_ProcRec* rec)
     }
     if (rec->DBMSIntId == 0)
         return OraNotFound(c, __LINE__, "%s.%s", rec->Owner, rec->Name);
+    if (!TextSizeFits(rec->TextPLen))
+        return OraFailExt(c, CSSERR_CTLBLKFAIL, KQT_FAILED, __LINE__, "%s.%s Len=%ld", rec->Owner, rec->Name,
+                          static_cast<long>(rec->TextPLen));
     rec->TextPLen += 8;
     return OraSuccessText(c, __LINE__, "Get Procedure Exit");
 }
