@@ -612,7 +612,8 @@ int16_t OraEachRow(OraCursor& cur, bool* refused, Take take)
 inline void OraCopy(char* out, size_t room, std::string_view s)
 {
     const size_t n = std::min(s.size(), room - 1);
-    std::memcpy(out, s.data(), n);
+    if (n)   // an empty view may have no data at all
+        std::memcpy(out, s.data(), n);
     out[n] = '\0';
 }
 // A sunk copy of `s` (null when the sink refuses).
