@@ -65,7 +65,7 @@ int16_t ReadDeps(OraCall& c, OraProcId p, const OraRec& in, s_SrvAcqDep& d, s_CS
             } else {
                 d.DBMSIntID = r.Int(DpRefCNum);
                 d.pDepOwner = e->RefCIDName;
-                refType -= 256;
+                refType = static_cast<int32_t>(static_cast<int64_t>(refType) - 256);   // no overflow on a damaged row
             }
             first = false;
         }
