@@ -9,6 +9,7 @@
 // no list may hold more entries than its key, and a relationship that may
 // go to the directory must have every key column named.
 #include "cssmvs.h"
+#include "fuzzenv.h"
 #include "vymhost.h"
 
 #include <cstdio>
@@ -79,14 +80,7 @@ int16_t CSSGetTblIdx(s_CSS_IntTbl*) { return 0; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    setenv("VYM_QUIET_SYSERR", "1", 0);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
-    if (VymEnvStart(g_home.c_str()) != 0)
-        abort();
+    g_home = FuzzEnvStart();
     atexit(Stop);
     for (int k = 0; k < KQT_NUM_COMPS; ++k)
         EnvBind.pCompVec[k] = VymCompVector(static_cast<int16_t>(k));

@@ -9,6 +9,7 @@
 // blanks in place of TABs and carriage returns.
 #include "cssview.h"
 #include "dssvec.h"
+#include "fuzzenv.h"
 #include "vymhost.h"
 
 #include <cstdio>
@@ -102,14 +103,7 @@ int16_t CSSGetTblAttr(s_CSS_IntTbl*, const s_CSSTblAttrReq*) { return 0; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    setenv("VYM_QUIET_SYSERR", "1", 0);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
-    if (VymEnvStart(g_home.c_str()) != 0)
-        abort();
+    g_home = FuzzEnvStart();
     atexit(Stop);
     // The view modules reach the environment through the binding globals.
     for (int k = 0; k < KQT_NUM_COMPS; ++k)

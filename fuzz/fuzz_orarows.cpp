@@ -13,6 +13,7 @@
 #include "cssdep.h"
 #include "cssrel.h"
 #include "dssvec.h"
+#include "fuzzenv.h"
 #include "vymhost.h"
 
 #include <cstdio>
@@ -148,14 +149,7 @@ void RunETbl(uint8_t kind)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    setenv("VYM_QUIET_SYSERR", "1", 0);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
-    if (VymEnvStart(g_home.c_str()) != 0)
-        abort();
+    g_home = FuzzEnvStart();
     atexit(Stop);
     // The driver reaches the environment through the binding globals; its
     // dynamic SQL is the stand-in here.

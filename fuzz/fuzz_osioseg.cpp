@@ -14,6 +14,7 @@
 // manifests name: one process at a time.
 #include "dalvec.h"
 #include "dalosio.h"
+#include "fuzzenv.h"
 #include "segfuzz.h"
 #include "vymhost.h"
 
@@ -117,15 +118,10 @@ void ConvertManifest(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    setenv("VYM_QUIET_SYSERR", "1", 0);
     setenv("VYM_LIBDIR", VYM_FUZZ_LIBDIR, 0);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
+    g_home = FuzzEnvStart();
     mkdir(kDir, 0700);
-    if (VymEnvStart(g_home.c_str()) != 0 || VymCompStart(DAL_COMP, "RXvDAL00") != 0)
+    if (VymCompStart(DAL_COMP, "RXvDAL00") != 0)
         abort();
     g_dal = static_cast<DAL_PubFunc*>(VymCompVector(DAL_COMP));
     g_mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));

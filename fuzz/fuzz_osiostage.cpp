@@ -14,6 +14,7 @@
 // flags byte 0) as a seed. Files live in /tmp/vymfuzz-osiostage.
 #include "dalvec.h"
 #include "dalosio.h"
+#include "fuzzenv.h"
 #include "segfuzz.h"
 #include "vymhost.h"
 #include "vymrsm.h"
@@ -142,17 +143,12 @@ void Archive()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    setenv("VYM_QUIET_SYSERR", "1", 0);
     setenv("VYM_LIBDIR", VYM_FUZZ_LIBDIR, 0);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
+    g_home = FuzzEnvStart();
     std::filesystem::remove_all(kDir);
     mkdir(kDir, 0700);
     g_cache = std::string(kDir) + "/f.xf";
-    if (VymEnvStart(g_home.c_str()) != 0 || VymCompStart(DAL_COMP, "RXvDAL00") != 0)
+    if (VymCompStart(DAL_COMP, "RXvDAL00") != 0)
         abort();
     g_dal = static_cast<DAL_PubFunc*>(VymCompVector(DAL_COMP));
     g_mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));

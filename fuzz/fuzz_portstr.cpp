@@ -1,6 +1,7 @@
 // fuzz_portstr - arbitrary bytes for the portable string reader. Whatever it
 // accepts must write back, and read and write again to the same bytes.
 #include "portstr_defs.h"
+#include "fuzzenv.h"
 #include "vymhost.h"
 
 #include <cstdint>
@@ -44,14 +45,7 @@ std::string Write(int16_t id, const void* data, KQT_HHEAP heap)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    setenv("VYM_QUIET_SYSERR", "1", 0);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
-    if (VymEnvStart(g_home.c_str()) != 0)
-        abort();
+    g_home = FuzzEnvStart();
     g_mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
     atexit(Stop);
     return 0;

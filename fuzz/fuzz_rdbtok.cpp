@@ -3,6 +3,7 @@
 // inside the text, move the position forward and have a length that fits.
 #include "dssvec.h"
 #include "rdbvec.h"
+#include "fuzzenv.h"
 #include "vymhost.h"
 
 #include <cstdint>
@@ -29,14 +30,7 @@ void Stop()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    setenv("VYM_QUIET_SYSERR", "1", 0);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
-    if (VymEnvStart(g_home.c_str()) != 0)
-        abort();
+    g_home = FuzzEnvStart();
     atexit(Stop);
     g_rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
     auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
