@@ -238,6 +238,50 @@ int16_t Run(s_RDBConnCB* conn, OdbcStmt& st, const std::string& sql, std::initia
     return RdbOdbcError(conn, SQL_HANDLE_STMT, st.h, "XFMJournal", sql.c_str(), sql.size());
 }
 
+// True when the first diagnostic of `h` has one of `states`.
+bool StateIs(SQLHSTMT h, std::initializer_list<const char*> states)
+{
+    SQLCHAR state[6] = {};
+    SQLINTEGER native = 0;
+    SQLSMALLINT len = 0;
+    if (!Ok(SQLGetDiagRec(SQL_HANDLE_STMT, h, 1, state, &native, nullptr, 0, &len)))
+        return false;
+    for (const char* s : states)
+        if (std::strcmp(reinterpret_cast<const char*>(state), s) == 0)
+            return true;
+    return false;
+}
+
+// Makes the journal table when it is missing. Two first runs into one
+// PostgreSQL database may make it at the same moment: the later CREATE waits
+// for the earlier's transaction and then fails on the catalog's unique index
+// (23505), or finds the table (42P07). Either means the table is there. The
+// DDL runs under a savepoint so that its failure does not doom the caller's
+// transaction.
+int16_t MakeJournal(s_RDBConnCB* conn)
+{
+    const std::string ddl = std::string("CREATE TABLE IF NOT EXISTS ") + kJournal +
+                            " (file_id VARCHAR(80) NOT NULL, tbl INTEGER NOT NULL, row_no INTEGER NOT NULL,"
+                            " status INTEGER NOT NULL, action INTEGER NOT NULL, PRIMARY KEY (file_id, tbl, row_no))";
+    OdbcStmt st;
+    if (RdbProductOf(conn) != RdbProduct::PostgreSQL)
+        return Run(conn, st, ddl, {}, nullptr);
+    if (int16_t rc = Run(conn, st, "SAVEPOINT vym_xfm_journal", {}, nullptr))
+        return rc;
+    SQLFreeStmt(st.h, SQL_CLOSE);
+    SQLRETURN r = SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(ddl.c_str())), SQL_NTS);
+    int16_t rc = 0;
+    if (!Ok(r) && r != SQL_NO_DATA && !StateIs(st.h, {"23505", "42P07"}))
+        rc = RdbOdbcError(conn, SQL_HANDLE_STMT, st.h, "XFMJournal", ddl.c_str(), ddl.size());
+    OdbcStmt end;
+    if (!Ok(r) && r != SQL_NO_DATA) {
+        if (int16_t back = Run(conn, end, "ROLLBACK TO SAVEPOINT vym_xfm_journal", {}, nullptr))
+            return rc ? rc : back;
+    }
+    int16_t released = Run(conn, end, "RELEASE SAVEPOINT vym_xfm_journal", {}, nullptr);
+    return rc ? rc : released;
+}
+
 // The journal on the table's target connection: made when missing, emptied
 // for this file on a first run, read back on a restart. Runs inside the
 // caller's transaction: nothing is committed here.
@@ -253,10 +297,7 @@ int16_t Attach(File& f, TableState& ts)
     if (!RdbOdbcHandle(conn))
         return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal needs an ODBC connection");
     OdbcStmt st;
-    std::string ddl = std::string("CREATE TABLE IF NOT EXISTS ") + kJournal +
-                      " (file_id VARCHAR(80) NOT NULL, tbl INTEGER NOT NULL, row_no INTEGER NOT NULL,"
-                      " status INTEGER NOT NULL, action INTEGER NOT NULL, PRIMARY KEY (file_id, tbl, row_no))";
-    if (Run(conn, st, ddl, {}, nullptr))
+    if (MakeJournal(conn))
         return XFM_PROCESS_TABLE_FAILED;
     if (f.mode == XFM_MODE_FIRST) {
         if (Run(conn, st, std::string("DELETE FROM ") + kJournal + " WHERE file_id = ? AND tbl = ?", {ts.index},

@@ -9,11 +9,16 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sql.h>
+#include <sqlext.h>
 #include <sys/wait.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace {
 
@@ -536,4 +541,98 @@ TEST_F(XfmMgrTest, JournalOnPostgreSQL)
     EXPECT_EQ(xfmv->XFMClose(h), 0);
     Exec("DROP TABLE " + items);
     rdb->RDBCommitConn(env->EnvGetTLS(), conn);
+}
+
+namespace {
+
+// A plain ODBC connection without autocommit, for a second run's work.
+struct RawConn {
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    bool Open(const std::string& connStr)
+    {
+        SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+        SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+        SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+        SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(const_cast<char*>(connStr.c_str())),
+                                       SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        if (!SQL_SUCCEEDED(r))
+            return false;
+        SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
+        return true;
+    }
+    bool Exec(const std::string& sql)
+    {
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS);
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
+    }
+    bool End(bool commit) { return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK)); }
+    ~RawConn()
+    {
+        if (dbc != SQL_NULL_HDBC) {
+            SQLEndTran(SQL_HANDLE_DBC, dbc, SQL_ROLLBACK);
+            SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        }
+        if (env != SQL_NULL_HENV)
+            SQLFreeHandle(SQL_HANDLE_ENV, env);
+    }
+};
+
+}  // namespace
+
+// Two first runs into one PostgreSQL database make the journal at the same
+// moment: another run's creation is still uncommitted while this one
+// attaches. This run waits for it, finds the table made, and goes on inside
+// its own transaction; both runs commit.
+TEST_F(XfmMgrTest, JournalMadeByTwoRunsAtOnceOnPostgreSQL)
+{
+    const char* pg = std::getenv("VYM_PG");
+    if (!pg || !*pg)
+        GTEST_SKIP() << "VYM_PG is not set: no PostgreSQL server for this test";
+    const std::string schema = "xfm_race" + std::to_string(getpid());
+    RawConn other;
+    ASSERT_TRUE(other.Open(pg));
+    ASSERT_TRUE(other.Exec("DROP SCHEMA IF EXISTS " + schema + " CASCADE"));
+    ASSERT_TRUE(other.Exec("CREATE SCHEMA " + schema));
+    ASSERT_TRUE(other.Exec("CREATE TABLE " + schema + ".items (id INTEGER PRIMARY KEY, name VARCHAR(10))"));
+    ASSERT_TRUE(other.End(true));
+    AddAlias("PGT", 'M', DBMSDLLVER_ODBC, pg);
+    ASSERT_EQ(rdb->RDBGethConn("PGT", &conn), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec("SET search_path TO " + schema), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    // The other run's journal, made and not yet committed.
+    ASSERT_TRUE(other.Exec("SET search_path TO " + schema));
+    ASSERT_TRUE(other.Exec("CREATE TABLE IF NOT EXISTS vym_xfm_status (file_id VARCHAR(80) NOT NULL,"
+                           " tbl INTEGER NOT NULL, row_no INTEGER NOT NULL, status INTEGER NOT NULL,"
+                           " action INTEGER NOT NULL, PRIMARY KEY (file_id, tbl, row_no))"));
+    ASSERT_TRUE(other.Exec("INSERT INTO vym_xfm_status VALUES ('other', 0, 0, 0, 1)"));
+    // This run's work before it attaches stays in its transaction.
+    ASSERT_EQ(Exec("INSERT INTO items (id, name) VALUES (100, 'before')"), 0) << Edata().ErrMsg;
+    std::atomic<bool> committed{false};
+    std::thread commitLater([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        committed = other.End(true);
+    });
+    Write(MakeFile(3, -1, "PGT"));
+    int16_t rc = Open(XFM_MODE_FIRST);
+    commitLater.join();
+    ASSERT_TRUE(committed);
+    ASSERT_EQ(rc, 0) << Edata().ErrMsg;
+    int32_t id = 0;
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_EQ(Next(&id), 0);
+        ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    }
+    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 4);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_status"), 4);   // the other run's row and ours
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    ASSERT_TRUE(other.Exec("DROP SCHEMA " + schema + " CASCADE"));
+    ASSERT_TRUE(other.End(true));
 }
