@@ -757,10 +757,10 @@ INSERT INTO ora_sig VALUES
 -- row, whose columns are named as 9.2.0 returns them (null: the release's
 -- result columns by name).
 CREATE TEMP TABLE ora_rel (release INTEGER, prefix TEXT);
-INSERT INTO ora_rel VALUES (36, 'VADU92Z0100_'), (11, 'KQTO9IV0103_'), (10, 'VUDA8RU0103_');
+INSERT INTO ora_rel VALUES (36, 'VADU92Z0100_'), (11, 'KQTO9IV0103_'), (10, 'VUDA8RU0103_'), (9, 'VERA08V0110_');
 CREATE TEMP TABLE ora_var (release INTEGER, name TEXT, tail TEXT, outs TEXT, sel TEXT);
 INSERT INTO ora_var
-WITH r(release) AS (VALUES (11), (10))
+WITH r(release) AS (VALUES (11), (10)), d(release) AS (VALUES (11), (10), (9)), e(release) AS (VALUES (10), (9))
 SELECT r.release, v.* FROM r, (VALUES
  ('CSSTABLE.CSSDDLTBLPARTBASE',
   '(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PartType,:SubPartType,:SubPartKeyCols,:DefSubPartCnt,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName);  END; ',
@@ -784,13 +784,14 @@ SELECT r.release, v.* FROM r, (VALUES
   NULL),
  ('CSSTABLE.CSSGETSUBTEMPLATELIST', NULL, NULL, NULL)) AS v
 UNION ALL
-SELECT r.release, 'CSSTABLE.CSSDDLOBJECT',
+SELECT d.release, 'CSSTABLE.CSSDDLOBJECT',
   '(:RowsToGet,:ObjectNumIn,:PctgFree,:PctUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:Parallel,:Instances,:CacheStat,:ClsObjId,:SpcObjId,:TblFlag,:ObjFlag,:ChkCount,:TableSpaceName, :ClsIotName)' ||
-      CASE r.release WHEN 11 THEN '; END; ' ELSE ';  END; ' END,
+      CASE d.release WHEN 11 THEN '; END; ' ELSE ';  END; ' END,
   'PctgFree:I,PctUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,Parallel:I,Instances:I,CacheStat:I,ClsObjId:I,SpcObjId:I,TblFlag:I,ObjFlag:I,ChkCount:I,TableSpaceName:V30,ClsIotName:V30',
-  NULL FROM r
+  NULL FROM d
 UNION ALL
-SELECT 10, v.* FROM (VALUES
+-- 8.1.5 and 8.0.3 alike.
+SELECT e.release, v.* FROM e, (VALUES
  ('CSSCHECK.CSSGETSUPPL', NULL, NULL, NULL),
  ('CSSINDEX.CSSGETBMJCNT', NULL, NULL, NULL),
  ('CSSINDEX.CSSGETBMJIDX', NULL, NULL, NULL),
@@ -800,10 +801,77 @@ SELECT 10, v.* FROM (VALUES
   'PctgFree:I,PctgThres:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,InclCol:I,LogFlag:C1,BPool:C1,TSName:V30',
   NULL),
  ('CSSCOLUMN.CSSEXPCOLUMN', '(:RowsToGet,:ObjectNumIn,:ColNum,:DefValue);  END; ', 'ColNum:I,DefValue:V2000',
-  '"ColNum", "DefValue1" FROM b'),
- ('CSSINDEX.CSSINDEXLIST#',
+  '"ColNum", "DefValue1" FROM b')) AS v
+UNION ALL
+SELECT 10, 'CSSINDEX.CSSINDEXLIST#',
   '(:RowsToGet,:IdxCid,:IdxTable,:IdxDef, :IdxName,:IdxProp,:ColProp,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ',
-  NULL, NULL)) AS v;
+  NULL, NULL
+UNION ALL
+-- 8.0.3: no composite partitions, partition LOBs, supplemental logs,
+-- bitmap join indexes or validated states; letters for uniqueness, the
+-- delete rule, LOB caching and logging and index partitioning.
+SELECT 9, v.* FROM (VALUES
+ ('CSSTABLE.CSSDDLTBLCOMPARTSLOT', NULL, NULL, NULL),
+ ('CSSTABLE.CSSDDLTBLSUBPARTKEYS', NULL, NULL, NULL),
+ ('CSSTABLE.CSSDDLTBLSUBPARTSLOT', NULL, NULL, NULL),
+ ('CSSTABLE.CSSPARTLOB', NULL, NULL, NULL),
+ ('CSSTABLE.CSSCOMPARTLOB', NULL, NULL, NULL),
+ ('CSSTABLE.CSSSUBPARTLOB', NULL, NULL, NULL),
+ ('CSSTABLE.CSSPARTDLOB', NULL, NULL, NULL),
+ ('CSSTABLE.CSSGETSUBTEMPLATELIST', NULL, NULL, NULL),
+ ('CSSINDEX.CSSDDLIDXCOMPARTSLOT', NULL, NULL, NULL),
+ ('CSSINDEX.CSSDDLIDXSUBPARTSLOT', NULL, NULL, NULL),
+ ('CSSTABLE.CSSDDLTBLPARTBASE',
+  '(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName);  END; ',
+  'PartCnt:I,PartKeyCnt:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,LogFlag:C1,BPool:C1,TSName:V30',
+  NULL),
+ ('CSSTABLE.CSSDDLTBLPARTSLOT',
+  '(:RowsToGet,:ObjectNumIn,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartName,:TSName,:HiBndVal);  END; ',
+  'PartNum:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,HiBndLen:I,LogFlag:C1,BPool:C1,PartName:V30,TSName:V30,HiBndVal:V1024',
+  NULL),
+ ('CSSTABLE.CSSTBLLOBBASE',
+  '(:RowsToGet,:ObjectNumIn,:LobCol,:LobObj,:LobIdx,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,:SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:InitTran,:MaxTran,:IInitExt,:INextExt,:IMinExt,:IMaxExt,:IPctIncr,:ILists,:IGroups,:ITsBlkSize,:RowStg,:SegCache,:SegLog,:SegBPool,:IdxLog,:IdxBPool,:SegSysName,:IdxSysName,:SegName,:SegTSName,:IdxName,:IdxTSName);  END; ',
+  'LobCol:I,LobObj:I,LobIdx:I,LobChunk:I,PctVers:I,SInitExt:I,SNextExt:I,SMinExt:I,SMaxExt:I,SPctIncr:I,SLists:I,SGroups:I,STsBlkSize:I,InitTran:I,MaxTran:I,IInitExt:I,INextExt:I,IMinExt:I,IMaxExt:I,IPctIncr:I,ILists:I,IGroups:I,ITsBlkSize:I,RowStg:C1,SegCache:C1,SegLog:C1,SegBPool:C1,IdxLog:C1,IdxBPool:C1,SegSysName:C1,IdxSysName:C1,SegName:V30,SegTSName:V30,IdxName:V30,IdxTSName:V30',
+  '"LobCol", "LobObj", "LobIdx", "LobChunk", "PctVers", "SInitExt", "SNextExt", "SMinExt", "SMaxExt", "SPctIncr", "SLists", "SGroups", "STsBlkSize", "InitTran", "MaxTran", "IInitExt", "INextExt", "IMinExt", "IMaxExt", "IPctIncr", "ILists", "IGroups", "ITsBlkSize", "RowStg",
+   CASE "LobFlags" & 27 WHEN 1 THEN ''N'' WHEN 2 THEN ''N'' WHEN 8 THEN ''R'' WHEN 16 THEN ''R'' ELSE ''Y'' END,
+   CASE "LobFlags" & 27 WHEN 2 THEN ''N'' WHEN 16 THEN ''N'' ELSE ''Y'' END,
+   "SegBPool", "IdxLog", "IdxBPool", "SegSysName", "IdxSysName", "SegName", "SegTSName", "IdxName", "IdxTSName" FROM b'),
+ ('CSSINDEX.CSSGETINDEX',
+  '(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:IdxObjId,:UnqIdx,:ColName,:KeyPos);  END; ',
+  'IdxCid:V30,IdxName:V30,IdxObjId:I,UnqIdx:C1,ColName:V30,KeyPos:I',
+  '"IdxCid", "IdxName", "IdxObjId", CASE WHEN "IdxProp" & 1 THEN ''U'' ELSE ''D'' END,
+   CASE WHEN "ColDef" <> '''' THEN substr("ColDef", 2, length("ColDef") - 2) ELSE "ColName" END, "KeyPos" FROM b'),
+ ('CSSINDEX.CSSGETUNQREL',
+  '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos,:Deferable,:DeferInit);  END; ',
+  'ConName:V30,ConId:I,Enabled:I,ColName:V30,KeyPos:I,Deferable:C1,DeferInit:C1', NULL),
+ ('CSSINDEX.CSSDDLINDEX',
+  '(:RowsToGet,:ObjectNumIn,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:ParaDegree,:ParaInst,:LogFlag,:PartFlag,:Type,:BPool,:RevFlag,:TSName);  END; ',
+  'PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,ParaDegree:I,ParaInst:I,LogFlag:C1,PartFlag:C1,Type:C1,BPool:C1,RevFlag:C1,TSName:V30',
+  NULL),
+ ('CSSINDEX.CSSDDLIDXPARTBASE',
+  '(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:TsBlkSize,:PartType,:PartLoc,:PartAlign,:LogFlag,:BPool,:TSName);  END; ',
+  'PartCnt:I,PartKeyCnt:I,PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,TsBlkSize:I,PartType:C1,PartLoc:C1,PartAlign:C1,LogFlag:C1,BPool:C1,TSName:V30',
+  '"PartCnt", "PartKeyCnt", "PctgFree", "InitTran", "MaxTran", "InitExt", "NextExt", "MinExt", "MaxExt", "PctIncr", "Lists", "TsBlkSize",
+   CASE "PartType" WHEN 1 THEN ''R'' WHEN 2 THEN ''H'' ELSE ''U'' END, "PartLoc", "PartAlign", "LogFlag", "BPool", "TSName" FROM b'),
+ ('CSSINDEX.CSSDDLIDXPARTSLOT',
+  '(:RowsToGet,:ObjectNumIn,:PartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartName,:TSName,:HiBndVal);  END; ',
+  'PartNum:I,PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,TsBlkSize:I,HiBndLen:I,LogFlag:C1,BPool:C1,PartName:V30,TSName:V30,HiBndVal:V1024',
+  NULL),
+ ('CSSINDEX.CSSINDEXLIST#',
+  '(:RowsToGet,:IdxCid,:IdxTable,:IdxDef, :IdxName,:UnqIdx,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ',
+  'IdxCid:V30,IdxTable:V30,IdxDef:V30,IdxName:V30,UnqIdx:C1,ColName:V30,ColCnt:I,KeyPos:I,PKFlag:I',
+  '"IdxCid", "IdxTable", "IdxDef", "IdxName", CASE WHEN "IdxProp" & 1 THEN ''U'' ELSE ''D'' END, "ColName", "ColCnt", "KeyPos", "PKFlag" FROM b'),
+ ('CSSPKDEF.CSSGETPKDEF',
+  '(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos,:Deferable,:DeferInit);  END; ',
+  'PkDName:V30,PkDObjId:I,PkdIdxObjId:I,ColName:V30,KeyPos:I,Deferable:C1,DeferInit:C1', NULL),
+ ('CSSRELCON.CSSGETRELLINK',
+  '(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName,:DepCidId,:ParCidId,:DepConId,:ParConId,:EnableId,:Deferable,:DeferInit,:DeleteRule);  END; ',
+  'DepCidName:V30,DepTblName:V30,RelName:V30,ParCidName:V30,ParTblName:V30,DepCidId:I,ParCidId:I,DepConId:I,ParConId:I,EnableId:I,Deferable:C1,DeferInit:C1,DeleteRule:C1',
+  '"DepCidName", "DepTblName", "RelName", "ParCidName", "ParTblName", "DepCidId", "ParCidId", "DepConId", "ParConId", "EnableId", "Deferable", "DeferInit",
+   CASE "DeleteRule" WHEN 1 THEN ''C'' WHEN 2 THEN ''N'' ELSE ''R'' END FROM b'),
+ ('CSSCHECK.CSSGETCHECK',
+  '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:Enabled,:TextLen,:Deferable,:DeferInit);  END; ',
+  'ConName:V30,ConId:I,ColId:I,Enabled:I,TextLen:I,Deferable:C1,DeferInit:C1', NULL)) AS v;
 
 -- Each signature once per digit where its name has one.
 CREATE TEMP TABLE ora_proc AS

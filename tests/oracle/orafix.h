@@ -201,7 +201,8 @@ protected:
     {
         static const RelText kRels[] = {{36, "9.2.0", "VADU92Z0100_", "CSSORAV09200"},
                                         {11, "9.0.1", "KQTO9IV0103_", "CSSORAV09010"},
-                                        {10, "8.1.5", "VUDA8RU0103_", "CSSORAV08150"}};
+                                        {10, "8.1.5", "VUDA8RU0103_", "CSSORAV08150"},
+                                        {9, "8.0.3", "VERA08V0110_", "CSSORAV08030"}};
         for (const RelText& r : kRels)
             if (r.DllVer == Release())
                 return r;
@@ -264,6 +265,23 @@ protected:
 // With a heap for the chains the members build.
 class OraHeapTest : public OraTest {
 protected:
+    // The extended columns of SHOP.`name` as ECol reads them into the heap.
+    int16_t ExtColumns(const char* name, CSS_ColRec* c)
+    {
+        CSS_TblRec g = TblRec("SHOP", name);
+        if (int16_t rc = vec->pCssGetTblRec(conn, &g))
+            return rc;
+        colTbl = s_CSS_IntTbl{};
+        colTbl.pDBAlias = &dba;
+        colTbl.pCID = &cid;
+        colTbl.pTblName = name;
+        colTbl.DBMSIntID = g.DBMSIntID;
+        *c = CSS_ColRec{};
+        c->pTbl = &colTbl;
+        c->hColHeap = heap;
+        return vec->pCssExpColRec(conn, c);
+    }
+    s_CSS_IntTbl colTbl{};
     void SetUp() override
     {
         OraTest::SetUp();

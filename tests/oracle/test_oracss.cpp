@@ -203,7 +203,7 @@ TEST_P(OraCssTest, ForeignKeysThroughCatalogServices)
     FreeRtn(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, OraCssTest, ::testing::Values(36, 11, 10),
+INSTANTIATE_TEST_SUITE_P(Releases, OraCssTest, ::testing::Values(36, 11, 10, 9),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
 // The road: a SQLite schema mirrored as an Oracle catalog, an alias on it,

@@ -556,7 +556,7 @@ INSERT INTO cat_index_col VALUES (903, 2, 1, 0);
             if (name == "IX_NAME_DESC") {
                 ASSERT_EQ(e->NumCols, 2);
                 EXPECT_STREQ(e->Col[0].pColName, "NAME");
-                EXPECT_EQ(e->Col[0].Ordering, 'D');
+                EXPECT_EQ(e->Col[0].Ordering, Release() == 9 ? 'A' : 'D');   // 8.0.3: keys ascending only
             }
         }
         EXPECT_EQ(pk, 1);
@@ -605,12 +605,12 @@ TEST_P(OraIdxCssTest, AFetchFaultCachesNothingAndTheListOfTheDatabase)
         // the index of a key constraint, primary or unique
         EXPECT_EQ(e->PrimaryKey, std::string(e->IndexName) != "IX_NAME_DESC") << e->IndexName;
     }
-    EXPECT_EQ(n, 3);
+    EXPECT_EQ(n, Release() == 9 ? 2 : 3);   // 8.0.3 lists the non-unique index only for bit 4
     if (h)
         rdb->RDBFreeMem(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, OraIdxCssTest, ::testing::Values(36, 11, 10),
+INSTANTIATE_TEST_SUITE_P(Releases, OraIdxCssTest, ::testing::Values(36, 11, 10, 9),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
 }  // namespace

@@ -143,7 +143,7 @@ TEST_P(OraPkdCssTest, TheKeyAndTheListThroughCatalogServices)
         rdb->RDBFreeMem(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, OraPkdCssTest, ::testing::Values(36, 11, 10),
+INSTANTIATE_TEST_SUITE_P(Releases, OraPkdCssTest, ::testing::Values(36, 11, 10, 9),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "cssdep.h"
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -228,6 +229,26 @@ protected:
         return vec->pCssExeDbmsSrv(conn, s);
     }
 };
+
+// A damaged first row whose referenced type is the least integer: the
+// creator's mark is taken off without overflowing (wrapping as a 32-bit
+// value does) and the row is kept with what is left of the type.
+TEST_F(OraDepTest, ADamagedTypeAtTheLeastIntegerLosesItsMarkWithoutOverflow)
+{
+    vymprocs::Script("ORA", kDepends, {},
+                     {Dep(2, int64_t{INT32_MIN}, 0, "T", "U"), Dep(2, int64_t{INT32_MIN}, 0, "T2", "U2")});
+    vymprocs::Script("ORA", kSyns, {}, {});
+    s_CSS_SrvRec s{};
+    ASSERT_EQ(Ask(&s), 0) << td->Edata.Token1;
+    const s_SrvAcqDep& d = s.SrvReq.SrvAcqDep;
+    ASSERT_EQ(d.RecCnt, 2);
+    EXPECT_EQ(d.DBMSIntID, 6);   // the referenced side anchors
+    // INT32_MIN - 256 wraps to 0x7FFFFF00, whose low 16 bits are -256
+    EXPECT_EQ(d.p1stRec->RefType, -256);
+    EXPECT_EQ(d.p1stRec->ReqType, 1);
+    // only the first row carries the mark
+    EXPECT_EQ(d.p1stRec->pNext->RefType, 0);
+}
 
 TEST_F(OraDepTest, TheAnchorRuleTypesAndModes)
 {

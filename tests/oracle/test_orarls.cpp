@@ -15,14 +15,18 @@ namespace {
 struct RelCase {
     int DllVer;
     int Lists;                 // lists bound
-    int DdlCols, PbeCols, SPseCols, LobCols, IotCols, ColExpCols;
+    int Rows;                  // their rows
+    int DdlCols, PbeCols, SPseCols, LobCols, IotCols, ColExpCols;   // 0: the list is absent
     std::vector<OraList> Absent;
 };
 
 const RelCase kCases[] = {
-    {36, 80, 23, 19, 20, 35, 17, 3, {}},
-    {11, 79, 22, 21, 18, 34, 17, 3, {OraStlRec}},
-    {10, 75, 22, 21, 18, 34, 16, 2, {OraStlRec, OraTblSlog, OraIdxJCnt, OraIdxJCol, OraIdxJPrd}},
+    {36, 80, 579, 23, 19, 20, 35, 17, 3, {}},
+    {11, 79, 572, 22, 21, 18, 34, 17, 3, {OraStlRec}},
+    {10, 75, 546, 22, 21, 18, 34, 16, 2, {OraStlRec, OraTblSlog, OraIdxJCnt, OraIdxJCol, OraIdxJPrd}},
+    {9, 69, 419, 22, 17, 0, 35, 16, 2,
+     {OraTblCPse, OraTblSPse, OraParLob, OraParDLob, OraTblSlog, OraIdxJCnt, OraIdxJCol, OraIdxJPrd, OraIdxCPse,
+      OraIdxSPse, OraStlRec}},
 };
 
 const RelCase& CaseOf(int v)
@@ -56,14 +60,20 @@ TEST_P(OraRlsTest, TheBlockHoldsTheReleasesListsWithTheirColumns)
     const RelCase& k = CaseOf(Release());
     const CSS_ORA_ColVec* b = Block();
     ASSERT_NE(b, nullptr);
-    int bound = 0;
+    int bound = 0, rows = 0;
     size_t size = sizeof(CSS_ORA_ColVec);
     for (int l = 0; l < OraNumLists; ++l)
         if (b->List[l]) {
             ++bound;
+            rows += b->List[l]->NumCols;
             size += RdbColListSize(b->List[l]->NumCols);
+            // each list in its own area, inside the block
+            if (l > 0 && b->List[l - 1])
+                EXPECT_EQ(reinterpret_cast<const char*>(b->List[l]),
+                          reinterpret_cast<const char*>(b->List[l - 1]) + RdbColListSize(b->List[l - 1]->NumCols));
         }
     EXPECT_EQ(bound, k.Lists);
+    EXPECT_EQ(rows, k.Rows);
     EXPECT_EQ(b->Header.CBLength, size);
     for (OraList l : k.Absent)
         EXPECT_EQ(b->List[l], nullptr) << l;
@@ -73,6 +83,8 @@ TEST_P(OraRlsTest, TheBlockHoldsTheReleasesListsWithTheirColumns)
     } cols[] = {{OraTblDdl, k.DdlCols}, {OraTblPbe, k.PbeCols},  {OraTblSPse, k.SPseCols},
                 {OraTblLob, k.LobCols}, {OraTblIot, k.IotCols}, {OraColExp, k.ColExpCols}};
     for (const auto& c : cols) {
+        if (c.Cols == 0)
+            continue;
         ASSERT_NE(b->List[c.L], nullptr) << c.L;
         EXPECT_EQ(b->List[c.L]->NumCols, c.Cols) << c.L;
     }
@@ -191,9 +203,7 @@ TEST_P(OraRlsTest, MembersThatOnlyTraceNameWhatTheyWereGiven)
     }
     VymTrcCapture(0);
     VymSetTraceMask(KQT_COMP_CSS, 0);
-    const std::string mod = std::string(Rel().Tag) == "CSSORAV09200" ? "csscr92"
-                            : Release() == 11                        ? "csscr9i"
-                                                                     : "csscr8i";
+    const std::string mod = Release() == 36 ? "csscr92" : Release() == 11 ? "csscr9i" : Release() == 10 ? "csscr8i" : "csscr08";
     const std::string tag = Rel().Tag;
     const std::vector<std::string> want = {
         "STDE " + mod + "g " + tag + "IntTRI SHOP.ORDERS", "STDX " + mod + "g " + tag + "IntTRI Success",
@@ -211,7 +221,7 @@ TEST_P(OraRlsTest, MembersThatOnlyTraceNameWhatTheyWereGiven)
 // "MyRet" trace. The others close as they go.
 TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
 {
-    const bool checked = Release() == 10;
+    const bool checked = Release() <= 10;   // 8.0.3 as 8.1.5
     const std::string cnsp = std::string(Rel().Tag) + "CNSp";
     // The exit traces of the name space check: "STDX <text>" and "EXCP <text>"
     // (the error area's record that follows "Error Exit" left out).
@@ -283,7 +293,7 @@ TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
 // 8.1.5 writes texts of its own into the error area and the traces.
 TEST_P(OraRlsTest, NotFoundTextsOfTheRelease)
 {
-    const bool own = Release() == 10;
+    const bool own = Release() <= 10;
     CSS_TLCtlRec l = ListRec(heap, "SHOP", "NOPE");
     vec->pCssGetTblList(conn, &l);
     EXPECT_STREQ(td->Edata.Token1, own ? "Cid=SHOP,Tbl=NOPE" : "SHOP.NOPE");
@@ -324,6 +334,7 @@ TEST_P(OraRlsTest, NotFoundTextsOfTheRelease)
 TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
 {
     const bool v815 = Release() == 10;
+    const bool plain = Release() <= 10;   // 8.0.3 has neither either
     s_CSS_IntTbl t{};
     std::vector<char> blk;
     s_CSSIntIdx* x = CachedIndex(blk, t, "IX_J", 2);
@@ -333,15 +344,15 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
     if (!v815)
         OraIdxPart(&d)->pConName = "UQ_NAMED";
     ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0);
-    EXPECT_EQ(x->NumCols, v815 ? 2 : 0);
+    EXPECT_EQ(x->NumCols, plain ? 2 : 0);
     x->Join = 0;
     x->Explicit = 1;
     x->UniqueFlag = 1;
     s_CSSDDL_UnqKey u{};
     u.pName = "IX_J";
     ASSERT_EQ(vec->pCssDdlUNQProc(x, &u, 0), 0);
-    EXPECT_STREQ(u.pName, v815 ? "IX_J" : "UQ_NAMED");
-    EXPECT_EQ(CssDdlOra9iUnq(&u)->pIdxName, v815 ? nullptr : x->pIndexName);
+    EXPECT_STREQ(u.pName, plain ? "IX_J" : "UQ_NAMED");
+    EXPECT_EQ(CssDdlOra9iUnq(&u)->pIdxName, plain ? nullptr : x->pIndexName);
     // a partition base that cannot be had
     s_CSSInt_IdxPBaseOra8i base{};
     if (v815) {
@@ -358,7 +369,7 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
     VymFaultSet("MemHeapAllocEntry", 1);
     EXPECT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), CSSERR_CREDDLERR);
     VymFaultClearAll();
-    EXPECT_STREQ(td->Edata.Token1, v815 ? "Ora8iPart" : "Ora9iPart");
+    EXPECT_STREQ(td->Edata.Token1, Release() == 9 ? "OraIdxPart" : v815 ? "Ora8iPart" : "Ora9iPart");
     tb->hDDLHeap = saved;
 }
 
@@ -413,10 +424,10 @@ TEST_P(OraRlsCssTest, CreatorsSignatureRoutinesAndTexts)
         rdb->RDBFreeMem(h);
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, OraRlsCssTest, ::testing::Values(36, 11, 10),
+INSTANTIATE_TEST_SUITE_P(Releases, OraRlsCssTest, ::testing::Values(36, 11, 10, 9),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
-INSTANTIATE_TEST_SUITE_P(Releases, OraRlsTest, ::testing::Values(36, 11, 10),
+INSTANTIATE_TEST_SUITE_P(Releases, OraRlsTest, ::testing::Values(36, 11, 10, 9),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
 // ---- what the earlier releases read otherwise ----------------------------------------------
@@ -538,17 +549,8 @@ TEST_F(Ora815Test, DefaultsInOnePieceTrimmed)
     vymprocs::Script("ORA", Prc("CSSCOLUMN.VUDO0100_CSSEXPCOLUMN"), {},
                      {{int64_t{1}, std::string("abcde   ")}, {int64_t{2}, std::string("    ")},
                       {int64_t{3}, std::string(2000, 'x')}});
-    CSS_TblRec g = TblRec("SHOP", "ORDERS");
-    ASSERT_EQ(vec->pCssGetTblRec(conn, &g), 0) << td->Edata.Token1;
-    s_CSS_IntTbl t{};
-    t.pDBAlias = &dba;
-    t.pCID = &cid;
-    t.pTblName = "ORDERS";
-    t.DBMSIntID = g.DBMSIntID;
     CSS_ColRec c{};
-    c.pTbl = &t;
-    c.hColHeap = heap;
-    ASSERT_EQ(vec->pCssExpColRec(conn, &c), 0) << td->Edata.Token1;
+    ASSERT_EQ(ExtColumns("ORDERS", &c), 0) << td->Edata.Token1;
     const int32_t want[] = {5, 0, 2000};
     int i = 0;
     for (const CSS_ColEle* e = c.pCols; e && i < 3; e = e->pNext, ++i)
@@ -598,7 +600,7 @@ void FillIdxRec(R* r)
     r->RevFlag = 'Y';
 }
 template <class R, class C>
-void ExpectCached(const R& r, const C& c)
+void ExpectCached(const R& r, const C& c, char validated = 'Y')
 {
     EXPECT_EQ(r.PctFree, 11);
     EXPECT_EQ(r.MaxTran, 200);
@@ -613,7 +615,7 @@ void ExpectCached(const R& r, const C& c)
     EXPECT_EQ(r.RevFlag, 'Y');
     EXPECT_EQ(c.Defer, 'Y');
     EXPECT_EQ(c.DeferInit, 'N');
-    EXPECT_EQ(c.Validated, 'Y');
+    EXPECT_EQ(c.Validated, validated);
 }
 }  // namespace
 
@@ -641,7 +643,7 @@ TEST_P(OraRlsTest, TheIndexPartsInTheReleasesOwnLayout)
         const auto* c = reinterpret_cast<const s_Ora8i_Idx*>(x->DBMS.Area);
         ExpectCached(*c, *c);
     } else {
-        ExpectCached(OraIdx(x)->R, *OraIdx(x));
+        ExpectCached(OraIdx(x)->R, *OraIdx(x), Release() == 9 ? '\0' : 'Y');   // 8.0.3: no validated state
     }
     s_CSSDDL_Index obj{};
     ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0);

@@ -124,9 +124,21 @@ struct OraRelease {
     bool CloseChecked;         // CNSp and GErr: a failing close is the result; none found 7021 quietly
     bool Texts8i;              // 8.1.5's own trace and insert texts
     bool Layout8i;             // 8.1.5's own index and table part layouts
+    bool PartLobs;             // LOBs per partition (table property 0x800)
+    bool Letters8;             // 8.0.3's letters: index uniqueness (:UnqIdx, keys ascending only), the
+                               // delete rule, LOB cache and logging, index partitioning type
+    bool RowOptions;           // a table's row movement and monitoring options
+    bool CopyIdxParts;         // IntIDX copies an index's partition records into the cache (7067)
+    const char* IdxPartTag;    // DdlIDX's label of a part it cannot have (7080)
+    const char* DepEntTag;     // ESrv's label of a dependency entry it cannot have (7060)
 };
 // The release this library is built for.
 const OraRelease& OraRel();
+#ifdef ORA_ANY_RELEASE
+// A build that serves every release (the input fuzzing) picks the one its
+// next binding and members use.
+void OraUseRelease(uint8_t dllVer);
+#endif
 // Whether its members write 8.1.5's own trace and insert texts.
 inline bool Ora8iTexts() { return OraRel().Texts8i; }
 // The rows of the traits table (9.2.0 first).
@@ -465,6 +477,7 @@ struct OraRec {
     // 9.2.0 has not); 0 or empty when the release has none either.
     int32_t IntOf(const char* name) const;
     std::string_view VarOf(const char* name) const;
+    char ChrOf(const char* name) const;
     void Clear() { std::fill(B.begin(), B.end(), 0); }
     int32_t Len() const { return static_cast<int32_t>(B.size()); }
     int32_t Int(int col) const;

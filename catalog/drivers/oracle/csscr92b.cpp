@@ -25,6 +25,9 @@ struct Ddl {
     const char* FailTag = nullptr;
 };
 
+// A part's label: "DDLOra8i..." or 8.0.3's own "DDLOra8...".
+const char* Label(const char* l8i, const char* l8) { return OraRel().Letters8 ? l8 : l8i; }
+
 // A zero-filled part of `size` bytes from the build's heap; null with the
 // tag kept when refused.
 void* Part(Ddl& d, size_t size, const char* tag)
@@ -152,7 +155,7 @@ bool Slots(Ddl& d, s_CSSDDL_TblPBaseOra8i* base, const s_CSSInt_TblPSlotOra92* s
 {
     s_CSSDDL_TblPSlotOra8i** tail = &base->pPartSlot;
     for (; src; src = src->pNext) {
-        auto* s = static_cast<s_CSSDDL_TblPSlotOra8i*>(Part(d, sizeof(s_CSSDDL_TblPSlotOra8i), "DDLOra8iPartSlot"));
+        auto* s = static_cast<s_CSSDDL_TblPSlotOra8i*>(Part(d, sizeof(s_CSSDDL_TblPSlotOra8i), Label("DDLOra8iPartSlot", "DDLOra8PartSlot")));
         if (!s)
             return false;
         *tail = s;
@@ -164,7 +167,7 @@ bool Slots(Ddl& d, s_CSSDDL_TblPBaseOra8i* base, const s_CSSInt_TblPSlotOra92* s
         s->HiBoundLen = src->HiBoundLen;
         s->NumSubParts = src->NumSubParts;
         s->Compress = src->Compress;
-        if (!HiBound(d, src->HiBoundLen, src->HiBoundVal, "DDLOra8iPartSlot", &s->pHiBoundVal) ||
+        if (!HiBound(d, src->HiBoundLen, src->HiBoundVal, Label("DDLOra8iPartSlot", "DDLOra8PartSlot"), &s->pHiBoundVal) ||
             !SubSlots(d, s, src->pSubPartSlot) || !CopyLobs(d, src->pPartLOB, &s->pPartLOB, "DDLOra8iLOB"))
             return false;
     }
@@ -180,7 +183,7 @@ bool PartitionBase(Ddl& d)
     const s_CSSInt_TblPBaseOra92* pb = d.Aux->pPartBase;
     if (!pb)
         return true;
-    auto* b = static_cast<s_CSSDDL_TblPBaseOra8i*>(Part(d, sizeof(s_CSSDDL_TblPBaseOra8i), "DDLOra8iPartBase"));
+    auto* b = static_cast<s_CSSDDL_TblPBaseOra8i*>(Part(d, sizeof(s_CSSDDL_TblPBaseOra8i), Label("DDLOra8iPartBase", "DDLOra8PartBase")));
     if (!b)
         return false;
     d.Ora->pTblPart = b;
@@ -200,7 +203,7 @@ bool PartitionBase(Ddl& d)
         b->SubPartType = SubPartTypeCode(pb->SubPartType);
         d.Ora->Compress = b->Compress;
     }
-    return KeyList(d, b, pb->pPartKeys, pb->KeyCnt, "DDLOra8iPartKeys", &b->pPartKeys) &&
+    return KeyList(d, b, pb->pPartKeys, pb->KeyCnt, Label("DDLOra8iPartKeys", "DDLOra8PartKeys"), &b->pPartKeys) &&
            KeyList(d, b, pb->pSubPartKeys, pb->SubPartKeyCnt, "DDLOra8iSubPartKeys", &b->pSubPartKeys) &&
            CopyLobs(d, pb->pDefPartLOB, &b->pDefPartLOB, "DDLOra8iDefLOB") && Slots(d, b, pb->pPartSlot);
 }
@@ -251,7 +254,7 @@ bool LobColumns(Ddl& d)
 {
     s_CSSDDL_TblLOBOra** tail = &d.Ora->pLOBDesc;
     for (const s_CSSInt_TblLOBOra* src = d.Aux->pLOBDesc; src; src = src->pNext) {
-        auto* l = static_cast<s_CSSDDL_TblLOBOra*>(Part(d, sizeof(s_CSSDDL_TblLOBOra), "DDLOra8iLOBDesc"));
+        auto* l = static_cast<s_CSSDDL_TblLOBOra*>(Part(d, sizeof(s_CSSDDL_TblLOBOra), Label("DDLOra8iLOBDesc", "DDLOra8LOBDesc")));
         if (!l)
             return false;
         *tail = l;
@@ -321,8 +324,10 @@ void TablePart(Ddl& d)
     o->Logged = a->Logged;
     o->BufPool = a->BufPool;
     o->LobSeg = a->LobSeg;
-    o->RowMove = (a->TblFlag & 0x20000) ? 'Y' : 'N';
-    o->Monitor = (a->TblFlag & 0x200000) ? 'Y' : 'N';
+    if (OraRel().RowOptions) {
+        o->RowMove = (a->TblFlag & 0x20000) ? 'Y' : 'N';
+        o->Monitor = (a->TblFlag & 0x200000) ? 'Y' : 'N';
+    }
     // 8.1.5's table part has no row dependencies; 9.2.0 alone compresses.
     if (OraRel().Has9Types)
         o->RowDepend = (a->TblFlag & 0x800000) ? 'Y' : 'N';

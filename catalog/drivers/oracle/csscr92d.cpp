@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <map>
 #include <mutex>
@@ -431,6 +432,15 @@ constexpr const char* kDdlObject8i =
     ":Lists,:Groups,:TsBlkSize,:Parallel,:Instances,:CacheStat,:ClsObjId,:SpcObjId,:TblFlag,:ObjFlag,:ChkCount,"
     ":TableSpaceName, :ClsIotName";
 
+// The index-organised base and the one-piece defaults of 8.1.5 and 8.0.3,
+// and 8.0.3's index list (its blank before :IdxName as 8.1.5's).
+constexpr const char* kIotBase8i =
+    "(:RowsToGet,:ObjectNumIn,:PctgFree,:PctGThres,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,"
+    ":Lists,:Groups,:TsBlkSize,:InclCol,:LogFlag,:BPool,:TSName);  END; ";
+constexpr const char* kExpColumn8 = "(:RowsToGet,:ObjectNumIn,:ColNum,:DefValue);  END; ";
+constexpr const char* kIdxList8 =
+    "(:RowsToGet,:IdxCid,:IdxTable,:IdxDef, :IdxName,:UnqIdx,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ";
+
 const std::string kDdlObject901 = std::string(kDdlObject8i) + "); END; ";
 const std::string kDdlObject815 = std::string(kDdlObject8i) + ");  END; ";
 
@@ -443,22 +453,105 @@ const ProcTable kProcs815 = Procs(
      {PrcComPartSlot, kComPartSlot8i}, {PrcSubPartSlot, kSubPartSlot8i}, {PrcLobBase, kLobBase8i},
      {PrcSubTemplate, nullptr}, {PrcGetSuppl, nullptr}, {PrcBmjCnt, nullptr}, {PrcBmjIdx, nullptr},
      {PrcBmjCol, nullptr},
-     {PrcIotBase, "(:RowsToGet,:ObjectNumIn,:PctgFree,:PctGThres,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,"
-                  ":MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:InclCol,:LogFlag,:BPool,:TSName);  END; "},
-     {PrcExpColumn, "(:RowsToGet,:ObjectNumIn,:ColNum,:DefValue);  END; "},
+     {PrcIotBase, kIotBase8i}, {PrcExpColumn, kExpColumn8},
      {PrcIdxList, "(:RowsToGet,:IdxCid,:IdxTable,:IdxDef, :IdxName,:IdxProp,:ColProp,:ColName,:ColCnt,:KeyPos,"
                   ":PKFlag);  END; "}});
+
+// ---- 8.0.3: no composite partitions, partition LOBs, supplemental logs,
+// compression, bitmap join indexes, descending or expression keys or
+// validated states; letters where 9.2.0 has numbers.
+constexpr OraListDef kNone = {nullptr, nullptr};
+const ListTable kLists803 = Lists({
+    kTblDdl8i, kNoTemplates,
+    {OraTblCPse, kNone}, {OraTblSPse, kNone}, {OraParLob, kNone}, {OraParDLob, kNone}, {OraTblSlog, kNone},
+    {OraIdxJCnt, kNone}, {OraIdxJCol, kNone}, {OraIdxJPrd, kNone}, {OraIdxCPse, kNone}, {OraIdxSPse, kNone},
+    {OraTblPbe, {"OraTblDpbe", "PartCnt:I PartKeyCnt:I PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I NextExt:I "
+                               "MinExt:I MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I LogFlag:C1 BPool:C1 TSName:V30"}},
+    {OraTblPse, {"OraTblDpse", "PartNum:I PctgFree:I PctgUsed:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I "
+                               "MaxExt:I PctIncr:I Lists:I Groups:I TsBlkSize:I HiBndLen:I LogFlag:C1 BPool:C1 "
+                               "PartName:V30 TSName:V30 HiBndVal:V1024"}},
+    {OraTblIot, {"OraTblDiot", "PctgFree:I PctgThres:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I "
+                               "PctIncr:I Lists:I Groups:I TsBlkSize:I InclCol:I LogFlag:C1 BPool:C1 TSName:V30"}},
+    {OraTblLob, {"OraTblDlob", "LobCol:I LobObj:I LobIdx:I LobChunk:I PctVers:I SInitExt:I SNextExt:I SMinExt:I "
+                               "SMaxExt:I SPctIncr:I SLists:I SGroups:I STsBlkSize:I InitTran:I MaxTran:I IInitExt:I "
+                               "INextExt:I IMinExt:I IMaxExt:I IPctIncr:I ILists:I IGroups:I ITsBlkSize:I RowStg:C1 "
+                               "SegCache:C1 SegLog:C1 SegBPool:C1 IdxLog:C1 IdxBPool:C1 SegSysName:C1 IdxSysName:C1 "
+                               "SegName:V30 SegTSName:V30 IdxName:V30 IdxTSName:V30"}},
+    {OraColExp, {"OraColEDef", "ColNum:I DefValue:V2000"}},
+    {OraIdxRec, {"OraIdxBDef", "IdxCid:V30 IdxName:V30 IdxObjId:I UnqIdx:C1 ColName:V30 KeyPos:I"}},
+    {OraUnqRec, {"OraUnqBDef", "ConName:V30 ConId:I Enabled:I ColName:V30 KeyPos:I Deferable:C1 DeferInit:C1"}},
+    {OraIdxDdl, {"OraIdxDDef", "PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I PctIncr:I "
+                               "Lists:I Groups:I TsBlkSize:I ParaDegree:I ParaInst:I LogFlag:C1 PartFlag:C1 Type:C1 "
+                               "BPool:C1 RevFlag:C1 TSName:V30"}},
+    {OraIdxPbe, {"OraIdxDpbe", "PartCnt:I PartKeyCnt:I PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I "
+                               "MaxExt:I PctIncr:I Lists:I TsBlkSize:I PartType:C1 PartLoc:C1 PartAlign:C1 LogFlag:C1 "
+                               "BPool:C1 TSName:V30"}},
+    {OraIdxPse, {"OraIdxDpse", "PartNum:I PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I "
+                               "PctIncr:I Lists:I TsBlkSize:I HiBndLen:I LogFlag:C1 BPool:C1 PartName:V30 TSName:V30 "
+                               "HiBndVal:V1024"}},
+    {OraIltRec, {"OraIltBDef", "IdxCid:V30 IdxTable:V30 IdxDef:V30 IdxName:V30 UnqIdx:C1 ColName:V30 ColCnt:I "
+                               "KeyPos:I PKFlag:I"}},
+    {OraPkdRec, {"OraPkdBDef", "PkDName:V30 PkDObjId:I PkdIdxObjId:I ColName:V30 KeyPos:I Deferable:C1 DeferInit:C1"}},
+    {OraRelRec, {"OraRelBDef", "DepCidName:V30 DepTblName:V30 RelName:V30 ParCidName:V30 ParTblName:V30 DepCidId:I "
+                               "ParCidId:I DepConId:I ParConId:I EnableId:I Deferable:C1 DeferInit:C1 DeleteRule:C1"}},
+    {OraChkRec, {"OraChkBDef", "ConName:V30 ConId:I ColId:I Enabled:I TextLen:I Deferable:C1 DeferInit:C1"}},
+});
+
+const ProcTable kProcs803 = Procs(
+    {{PrcDdlObject, kDdlObject815.c_str()},
+     {PrcPartBase, "(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,"
+                   ":NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName);  END; "},
+     {PrcPartSlot, "(:RowsToGet,:ObjectNumIn,:PartNum,:PctgFree,:PctGUsed,:InitTran,:MaxTran,:InitExt,:NextExt,"
+                   ":MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartName,:TSName,"
+                   ":HiBndVal);  END; "},
+     {PrcIotBase, kIotBase8i},
+     {PrcLobBase, "(:RowsToGet,:ObjectNumIn,:LobCol,:LobObj,:LobIdx,:LobChunk,:PctVers,:SInitExt,:SNextExt,:SMinExt,"
+                  ":SMaxExt,:SPctIncr,:SLists,:SGroups,:STsBlkSize,:InitTran,:MaxTran,:IInitExt,:INextExt,:IMinExt,"
+                  ":IMaxExt,:IPctIncr,:ILists,:IGroups,:ITsBlkSize,:RowStg,:SegCache,:SegLog,:SegBPool,:IdxLog,"
+                  ":IdxBPool,:SegSysName,:IdxSysName,:SegName,:SegTSName,:IdxName,:IdxTSName);  END; "},
+     {PrcComPartSlot, nullptr}, {PrcSubPartKeys, nullptr}, {PrcSubPartSlot, nullptr}, {PrcPartLob, nullptr},
+     {PrcComPartLob, nullptr}, {PrcSubPartLob, nullptr}, {PrcPartDLob, nullptr}, {PrcSubTemplate, nullptr},
+     {PrcGetSuppl, nullptr}, {PrcBmjCnt, nullptr}, {PrcBmjIdx, nullptr}, {PrcBmjCol, nullptr},
+     {PrcIdxComPartSlot, nullptr}, {PrcIdxSubPartSlot, nullptr},
+     {PrcExpColumn, kExpColumn8},
+     {PrcGetIndex, "(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:IdxObjId,:UnqIdx,:ColName,:KeyPos);  END; "},
+     {PrcGetUnqRel,
+      "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos,:Deferable,:DeferInit);  END; "},
+     {PrcDdlIndex, "(:RowsToGet,:ObjectNumIn,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,"
+                   ":PctIncr,:Lists,:Groups,:TsBlkSize,:ParaDegree,:ParaInst,:LogFlag,:PartFlag,:Type,:BPool,"
+                   ":RevFlag,:TSName);  END; "},
+     {PrcIdxPartBase, "(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PctgFree,:InitTran,:MaxTran,:InitExt,"
+                      ":NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:TsBlkSize,:PartType,:PartLoc,:PartAlign,:LogFlag,"
+                      ":BPool,:TSName);  END; "},
+     {PrcIdxPartSlot, "(:RowsToGet,:ObjectNumIn,:PartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,"
+                      ":MaxExt,:PctIncr,:Lists,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartName,:TSName,:HiBndVal);"
+                      "  END; "},
+     {PrcIdxList, kIdxList8},
+     {PrcGetPkDef, "(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos,:Deferable,"
+                   ":DeferInit);  END; "},
+     {PrcRelLink, "(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:DepCidName,:DepTblName,:RelName,:ParCidName,"
+                  ":ParTblName,:DepCidId,:ParCidId,:DepConId,:ParConId,:EnableId,:Deferable,:DeferInit,"
+                  ":DeleteRule);  END; "},
+     {PrcGetCheck,
+      "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:Enabled,:TextLen,:Deferable,:DeferInit);  END; "}});
 
 // The traits table: 9.2.0 first.
 const std::vector<OraRelease> kReleases = {
     {36, "9.2.0", "CSSORAV09200", "VADU92Z0100_", "VUDO0100_", "csscr92", 80, kLists92, kProcs92,
      /*HasSuppl*/ true, /*HasTemplates*/ true, /*Has92Parts*/ true, /*HasBmj*/ true, /*Has9Types*/ true,
      /*TwoPieceDefault*/ true, /*Explicit*/ true, /*ListParts*/ true, /*SinkChecked*/ false, /*LobMask*/ 0x1b,
-     /*IotMapping*/ true, /*CloseChecked*/ false, /*Texts8i*/ false, /*Layout8i*/ false},
+     /*IotMapping*/ true, /*CloseChecked*/ false, /*Texts8i*/ false, /*Layout8i*/ false, /*PartLobs*/ true,
+     /*Letters8*/ false, /*RowOptions*/ true, /*CopyIdxParts*/ false, /*IdxPartTag*/ "Ora9iPart",
+     /*DepEntTag*/ "Ora9iDepEnt"},
     {11, "9.0.1", "CSSORAV09010", "KQTO9IV0103_", "VUDO0100_", "csscr9i", 79, kLists901.data(), kProcs901.data(),
-     true, false, false, true, true, true, true, true, false, 0x1b, true, false, false, false},
+     true, false, false, true, true, true, true, true, false, 0x1b, true, false, false, false, true, false, true, false,
+     "Ora9iPart", "Ora9iDepEnt"},
     {10, "8.1.5", "CSSORAV08150", "VUDA8RU0103_", "VUDO0100_", "csscr8i", 75, kLists815.data(), kProcs815.data(),
-     false, false, false, false, false, false, false, false, true, 0, false, true, true, true},
+     false, false, false, false, false, false, false, false, true, 0, false, true, true, true, true, false, true, false,
+     "Ora8iPart", "Ora8iDepEnt"},
+    {9, "8.0.3", "CSSORAV08030", "VERA08V0110_", "VUDO0100_", "csscr08", 69, kLists803.data(), kProcs803.data(),
+     false, false, false, false, false, false, false, false, true, 0, false, true, true, false, false, true, false, true,
+     "OraIdxPart", "Ora8DepEnt"},
 };
 
 // ---- parsing the row tables ---------------------------------------------------------------
@@ -505,10 +598,22 @@ std::mutex g_parseMu;
 
 const std::vector<OraRelease>& OraReleases() { return kReleases; }
 
+#ifdef ORA_ANY_RELEASE
+namespace {
+std::atomic<uint8_t> g_release{ORA_DLLVER};
+}
+void OraUseRelease(uint8_t dllVer) { g_release = dllVer; }
+#endif
+
 const OraRelease& OraRel()
 {
+#ifdef ORA_ANY_RELEASE
+    const uint8_t want = g_release;
+#else
+    const uint8_t want = ORA_DLLVER;
+#endif
     for (const OraRelease& r : kReleases)
-        if (r.DllVer == ORA_DLLVER)
+        if (r.DllVer == want)
             return r;
     return kReleases.front();
 }
@@ -543,8 +648,13 @@ const std::vector<int>& OraColMap(const OraRelease& r, OraList l)
     std::lock_guard<std::mutex> lk(mu);
     std::vector<int>& m = maps[{r.DllVer, l}];
     if (m.empty())
-        for (const s_RDB_ImportColDef& c : base)
-            m.push_back(OraColAt(r, l, c.pName));
+        for (const s_RDB_ImportColDef& c : base) {
+            // A column of another kind (8.0.3's letters for 9.2.0's numbers) is
+            // not the same column: it is read by name.
+            const int at = OraColAt(r, l, c.pName);
+            const bool same = at >= 0 && OraListRows(r, l)[static_cast<size_t>(at)].DataType == c.DataType;
+            m.push_back(same ? at : -1);
+        }
     return m;
 }
 

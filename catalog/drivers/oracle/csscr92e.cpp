@@ -552,6 +552,11 @@ int16_t LobSegments(ETbl& e)
         l->RowStg = r.Chr(LbRowStg);
         const int32_t flags = r.Int(LbFlags);
         LobFlags(flags, &l->Cache, &l->SLogging);
+        if (OraRel().Letters8) {
+            // 8.0.3 returns the letters themselves.
+            l->Cache = r.ChrOf(":SegCache");
+            l->SLogging = r.ChrOf(":SegLog");
+        }
         if (OraRel().Has92Parts)
             l->Retention = (flags & 0x40) ? 'Y' : 'N';
         l->SBufPool = r.Chr(LbSegBPool);

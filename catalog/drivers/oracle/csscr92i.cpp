@@ -58,6 +58,15 @@ struct Sets {
 
 bool SysNamed(std::string_view name) { return name.substr(0, 4) == "SYS_"; }
 
+// Whether a row of the index call or the index list is of a unique index:
+// 8.0.3 says so by a letter ('D' not unique), the later releases by the
+// index property bit 1. (The two lists share the property's position.)
+bool Unique(const OraRec& r)
+{
+    static_assert(static_cast<int>(IxProp) == 4 && static_cast<int>(IlProp) == 4);
+    return OraRel().Letters8 ? r.ChrOf(":UnqIdx") != 'D' : (r.Int(IxProp) & 1) != 0;
+}
+
 CSS_IdxDDL* DdlRecord(CSS_IdxSet* e, KQT_HHEAP heap)
 {
     if (!e->pIdxDDL) {
@@ -144,7 +153,7 @@ struct GIdx {
                 OraCopy(e->IndexName, sizeof e->IndexName, name);
                 e->SysName = SysNamed(name);
                 e->IdxPK = keyIdx != 0 && e->IdxOBid == keyIdx;
-                e->UniqueFlag = (r.Int(IxProp) & 1) != 0;
+                e->UniqueFlag = Unique(r);
                 e->Functional = (r.Int(IxProp) & 16) != 0;
             }
             if (s_CSSIdxCol* col = S.NextCol())
@@ -361,11 +370,14 @@ bool Skipped(const CSS_ILCtlRec* rec, const OraRec& r, bool exclude)
         if (cssgfloc()->pCSSFindTblList(rec->pExclList, rec->pDBA->pName, cid.c_str(), tbl.c_str()))
             return true;
     }
-    // Bit 0 wants the primary key indexes, bit 1 the other unique ones.
+    // Bit 0 wants the primary key indexes, bit 1 the other unique ones; 8.0.3
+    // lists the others only for bit 2.
     const bool primary = r.Int(IlPKFlag) == 2;
     if (!(rec->InclType & 1) && primary)
         return true;
-    return !(rec->InclType & 2) && !primary && (r.Int(IlProp) & 1);
+    if (OraRel().Letters8 && !primary && !(rec->InclType & 4) && r.ChrOf(":UnqIdx") == 'D')
+        return true;
+    return !(rec->InclType & 2) && !primary && Unique(r);
 }
 
 }  // namespace
@@ -407,7 +419,7 @@ int16_t OraILst(CSS_HCONN conn, CSS_ILCtlRec* rec)
             OraCopy(e->DefinerID, sizeof e->DefinerID, r.Var(IlDef));
             OraCopy(e->IndexName, sizeof e->IndexName, r.Var(IlName));
             e->PrimaryKey = r.Int(IlPKFlag) != 0;
-            e->Unique = !e->PrimaryKey && (r.Int(IlProp) & 1);
+            e->Unique = !e->PrimaryKey && Unique(r);
             e->Functional = (r.Int(IlProp) & 16) != 0;
             *b.Tail = e;
             b.Tail = &e->pNext;

@@ -189,7 +189,10 @@ struct Stg {
         o->pPartBase = b;
         b->SlotCnt = r.Int(PbPartCnt);
         b->Stg = Storage(r, kBaseCols);
-        b->PartType = r.Int(PbSubPartType) != 0 ? 3 : r.Int(PbPartType);
+        // 8.0.3 names the partitioning by the catalog's letter, kept as it comes.
+        b->PartType = OraRel().Letters8 ? static_cast<unsigned char>(r.ChrOf(":PartType"))
+                      : r.Int(PbSubPartType) != 0 ? 3
+                                                  : r.Int(PbPartType);
         b->DefSubPartCnt = r.Int(PbDefSubCnt);
         b->Mode = r.Chr(PbPartLoc);
         b->Align = r.Chr(PbPartAlign);
@@ -281,6 +284,51 @@ int16_t OraIdxStorage(OraCall& c, CSS_IdxRec* rec)
 
 // ---- internalising ------------------------------------------------------------------------
 
+namespace {
+
+// A copy of `size` bytes of a record in the cache's record heap; null when
+// refused.
+template <class T>
+T* CacheCopy(const T* from, size_t size)
+{
+    auto* to = static_cast<T*>(OraRecEntry(size));
+    if (to)
+        std::memcpy(to, from, size);
+    return to;
+}
+
+// A copy of an index's partition base, its key list and its partitions
+// (each with its bound), taken from the cache's record heap; null when an
+// entry cannot be had (the copies made so far stay in the cache).
+s_CSSInt_IdxPBaseOra8i* CopyPartitions(const s_CSSInt_IdxPBaseOra8i* from)
+{
+    s_CSSInt_IdxPBaseOra8i* b = CacheCopy(from, sizeof *from);
+    if (!b)
+        return nullptr;
+    b->pPartKeys = nullptr;
+    b->pPartSlot = nullptr;
+    if (const s_CSSInt_IdxPKeysOra8i* k = from->pPartKeys) {
+        const size_t n = static_cast<size_t>(std::max(k->NumCols, 0));
+        if (!(b->pPartKeys = CacheCopy(k, offsetof(s_CSSInt_IdxPKeysOra8i, pColName) + std::max<size_t>(n, 1) * sizeof(char*))))
+            return nullptr;
+        b->pPartKeys->pIdxBase = b;
+    }
+    s_CSSInt_IdxPSlotOra8i** tail = &b->pPartSlot;
+    for (const s_CSSInt_IdxPSlotOra8i* p = from->pPartSlot; p; p = p->pNext) {
+        const size_t bound = static_cast<size_t>(std::max(p->HiBoundLen, 0));
+        s_CSSInt_IdxPSlotOra8i* s = CacheCopy(p, offsetof(s_CSSInt_IdxPSlotOra8i, HiBoundVal) + bound + 1);
+        if (!s)
+            return nullptr;
+        s->pNext = nullptr;
+        s->pIdxBase = b;
+        *tail = s;
+        tail = &s->pNext;
+    }
+    return b;
+}
+
+}  // namespace
+
 int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
 {
     OraCall c('j', "IntIDX", "Update Fields Failure", nullptr);
@@ -304,7 +352,8 @@ int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
     if (const CSS_IdxSet* e = rec->pIdxBld) {
         to->Defer = static_cast<char>(e->Defer);
         to->DeferInit = static_cast<char>(e->DeferInit);
-        to->Validated = e->Validated ? 'Y' : 'N';
+        if (!OraRel().Letters8)   // 8.0.3 has no validated state
+            to->Validated = e->Validated ? 'Y' : 'N';
     }
     s_CSS_IntDBAlias* dba = idx->pTbl ? idx->pTbl->pDBAlias : nullptr;
     OraLocTsp(dba, to->R.pTSName, &to->pTblSpc);
@@ -312,6 +361,16 @@ int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
     s_CSSInt_IdxPBaseOra8i* b = to->R.Partition == 'Y' ? to->R.pPartBase : nullptr;
     if (!b)
         return OraSuccess(c, __LINE__);
+    if (OraRel().CopyIdxParts) {
+        // 8.0.3 keeps copies of the read's partition records in the cache.
+        b = CopyPartitions(b);
+        if (!b) {
+            KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREIDXERR, "HeapAllocFail");
+            return OraFail(c, KQT_FAILED, __LINE__);
+        }
+        to->R.pPartBase = b;
+        OraIdxPut(idx, w);
+    }
     b->pIdxBase = idx;
     OraLocTsp(dba, b->pTSName, &b->pTblSpc);
     for (s_CSSInt_IdxPSlotOra8i* p = b->pPartSlot; p; p = p->pNext) {
@@ -417,7 +476,7 @@ void Partitions(IdxDdl& d, const s_CSSInt_IdxPBaseOra8i* b, s_Oracle9i_Idx* o, s
     base->BufPool = b->BufPool;
     base->SubPartKeyCnt = b->SubPartKeyCnt;
     base->DefSubPartCnt = b->DefSubPartCnt;
-    base->Type = PartTypeLetter(b->PartType);
+    base->Type = OraRel().Letters8 ? static_cast<char>(b->PartType) : PartTypeLetter(b->PartType);
     if (b->Mode == 'G' && b->pPartKeys)
         base->pPartKeys = d.Keys(b->pPartKeys, base);
     if (b->SubPartKeyCnt > 0 && b->pSubPartKeys)
@@ -495,7 +554,7 @@ int16_t OraDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* obj, int16_t)
     if (d.Ok && o->Partition == 'Y' && from->R.pPartBase)
         Partitions(d, from->R.pPartBase, o, obj);
     if (!d.Ok) {
-        KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, Ora8iTexts() ? "Ora8iPart" : "Ora9iPart");
+        KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, OraRel().IdxPartTag);
         return OraFail(c, CSSERR_CREDDLERR, __LINE__);
     }
     return OraSuccess(c, __LINE__);

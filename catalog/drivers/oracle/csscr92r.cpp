@@ -53,7 +53,8 @@ void FillRelation(CSS_Cid_RelEnt* e, const OraRec& r)
     e->DepCIDIntId = r.Int(RsDepCidId);
     e->ParConIntId = r.Int(RsParConId);
     e->DepConIntId = r.Int(RsDepConId);
-    e->DeleteRule = DeleteRule(r.Int(RsDeleteRule));
+    // 8.0.3 returns the rule's letter, kept as it comes.
+    e->DeleteRule = OraRel().Letters8 ? static_cast<uint8_t>(r.ChrOf(":DeleteRule")) : DeleteRule(r.Int(RsDeleteRule));
     OraCopy(e->DepCIDName, sizeof e->DepCIDName, r.Var(RsDepCid));
     OraCopy(e->DepTblName, sizeof e->DepTblName, r.Var(RsDepTbl));
     OraCopy(e->RelName, sizeof e->RelName, r.Var(RsRel));

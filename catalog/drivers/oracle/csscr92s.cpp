@@ -51,7 +51,7 @@ int16_t ReadDeps(OraCall& c, OraProcId p, const OraRec& in, s_SrvAcqDep& d, s_CS
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
         auto* e = static_cast<s_CSS_DepEnt*>(OraAllocZero(d.hMemHeap, sizeof(s_CSS_DepEnt)));
         if (!e)
-            return OraNoStorage(c, __LINE__, "%s", Ora8iTexts() ? "Ora8iDepEnt" : "Ora9iDepEnt");
+            return OraNoStorage(c, __LINE__, "%s", OraRel().DepEntTag);
         int32_t reqType = r.Int(DpReqOType), refType = r.Int(DpRefOType);
         OraCopy(e->ReqCIDName, sizeof e->ReqCIDName, r.Var(DpReqCName));
         OraCopy(e->ReqName, sizeof e->ReqName, r.Var(DpReqOName));

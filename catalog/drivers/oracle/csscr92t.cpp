@@ -32,7 +32,7 @@ void Classify(s_AuxOra92* aux, int32_t prop)
     aux->TblType = aux->LobSeg = aux->PLobSeg = 'N';
     if (prop & 0x20) {
         aux->TblType = 'P';
-        if (prop & 0x800)
+        if ((prop & 0x800) && OraRel().PartLobs)
             aux->PLobSeg = 'Y';
     }
     if (prop & 0x40)

@@ -28,7 +28,7 @@ template <class T>
 T Get(const OraRec& r, int p)
 {
     T v{};
-    if (p >= 0)
+    if (p >= 0 && r.L->Col[p].Offset + sizeof v <= r.B.size())
         std::memcpy(&v, r.B.data() + r.L->Col[p].Offset, sizeof v);
     return v;
 }
@@ -49,6 +49,7 @@ int16_t OraRec::VarLen(int col) const { return Get<int16_t>(*this, At(col)); }
 std::string_view OraRec::Var(int col) const { return VarAt(*this, At(col)); }
 int32_t OraRec::IntOf(const char* name) const { return L ? Get<int32_t>(*this, OraColAt(OraRel(), Id, name)) : 0; }
 std::string_view OraRec::VarOf(const char* name) const { return L ? VarAt(*this, OraColAt(OraRel(), Id, name)) : ""; }
+char OraRec::ChrOf(const char* name) const { return L ? Get<char>(*this, OraColAt(OraRel(), Id, name)) : 0; }
 
 void OraRec::SetInt(int col, int32_t v)
 {

@@ -1,0 +1,362 @@
+// Oracle 8.0.3: what its driver reads otherwise than 9.2.0 (no partition
+// LOBs, letters for uniqueness, delete rules and LOB caching, a default in
+// one piece, partition records copied into the cache, its own labels).
+#include "cssdep.h"
+#include "cssddlor.h"
+#include "cssrel.h"
+#include "orafix.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// ORDERS range-partitioned with LOB segments (and the bit of LOBs per
+// partition the release does not know), extents beyond 32 bits, a "SYS_P"
+// partition with a bound and another without; indexes unique and not.
+class Ora803Test : public OraHeapTest {
+protected:
+    int Release() override { return 9; }
+    std::string FixtureSql() override
+    {
+        return R"(
+UPDATE ora_table SET tblprop = 32 + 2048 + 262144, initial_ext = 1048576
+ WHERE obj_id = (SELECT obj_id FROM cat_object WHERE name = 'ORDERS');
+INSERT INTO ora_part_base (obj_id, part_type) SELECT obj_id, 1 FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO ora_part_key (obj_id, key_pos, col_no) SELECT obj_id, 1, 1 FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO ora_part (part_obj, obj_id, part_no, name, hibound) SELECT 7001, obj_id, 1, 'SYS_P21', '100' FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO ora_part (part_obj, obj_id, part_no, name, hibound) SELECT 7002, obj_id, 2, 'SYS_X1', '' FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO ora_lob (obj_id, col_no, lob_obj, lob_idx, seg_name, idx_name, lob_flags)
+ SELECT obj_id, 4, 3001, 3002, 'SYS_LOB01', 'SYS_IL01', 1 FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin) SELECT 901, obj_id, 'ORD_CUST', 0, 'c' FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO cat_index_col VALUES (901, 1, 2, 1);
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin) SELECT 902, obj_id, 'ORD_PLACED', 1, 'c' FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO cat_index_col VALUES (902, 1, 3, 0);
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin) SELECT 903, obj_id, 'PK_ORDERS', 1, 'pk' FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO cat_index_col VALUES (903, 1, 1, 0);
+)";
+    }
+    const std::vector<const char*> kOrders = {"ONO", "CUST", "PLACED", "BODY"};
+};
+
+TEST_F(Ora803Test, TablePropertiesWithoutPartitionLobs)
+{
+    const struct {
+        int32_t Prop;
+        char Type, PLob, Lob;
+    } cases[] = {
+        {0x20, 'P', 'N', 'N'},         {0x20 | 0x800, 'P', 'N', 'N'}, {0x20 | 0x40, 'I', 'N', 'N'},
+        {0x40 | 0x80, 'O', 'N', 'N'},  {0x400, 'C', 'N', 'N'},        {0x40000, 'N', 'N', 'Y'},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Prop);
+        ASSERT_EQ(RunSql(fixture_, "UPDATE ora_table SET tblprop = " + std::to_string(k.Prop) +
+                                       " WHERE obj_id = (SELECT obj_id FROM cat_object WHERE name = 'CUSTOMER');"),
+                  "");
+        CSS_TblRec r = TblRec("SHOP", "CUSTOMER");
+        ASSERT_EQ(vec->pCssGetTblRec(conn, &r), 0) << td->Edata.Token1;
+        EXPECT_EQ(r.TblAux.DBMSRel, 9);
+        const s_AuxOra92* a = OraAux(&r.TblAux);
+        EXPECT_EQ(a->TblProp, k.Prop);
+        EXPECT_EQ(a->TblType, k.Type);
+        EXPECT_EQ(a->PLobSeg, k.PLob);
+        EXPECT_EQ(a->LobSeg, k.Lob);
+    }
+}
+
+TEST_F(Ora803Test, PartitionsLobsAndExtentsOfTheTable)
+{
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
+    EXPECT_EQ(r.TblAux.DBMSRel, 9);
+    const s_AuxOra92* a = OraAux(&r.TblAux);
+    EXPECT_EQ(a->QInitExt, int64_t{1048576} * 8192);
+    ASSERT_NE(a->pPartBase, nullptr);
+    const s_CSSInt_TblPBaseOra92* pb = a->pPartBase;
+    EXPECT_EQ(pb->PartType, 0);   // the release reads no partitioning type
+    ASSERT_NE(pb->pPartKeys, nullptr);
+    EXPECT_STREQ(pb->pPartKeys->pColName[0], "ONO");
+    const s_CSSInt_TblPSlotOra92* p = pb->pPartSlot;
+    ASSERT_NE(p, nullptr);
+    EXPECT_STREQ(p->pPartName, "SYS_P21");
+    EXPECT_EQ(p->SysName, 'Y');
+    EXPECT_EQ(p->HiBoundLen, 3);
+    EXPECT_STREQ(p->HiBoundVal, "100");
+    ASSERT_NE(p = p->pNext, nullptr);
+    EXPECT_EQ(p->SysName, 'N');
+    EXPECT_EQ(p->HiBoundLen, 0);
+    EXPECT_STREQ(p->HiBoundVal, "");
+    EXPECT_EQ(p->pNext, nullptr);
+    // the LOB's letters as the catalog returns them
+    ASSERT_NE(a->pLOBDesc, nullptr);
+    EXPECT_EQ(a->pLOBDesc->Cache, 'N');
+    EXPECT_EQ(a->pLOBDesc->SLogging, 'Y');
+    // none of the calls the release does not have
+    for (const std::string& c : Opens())
+        for (const char* none : {"SUBPART", "COMPART", "PARTLOB", "PARTDLOB", "SUPPL", "TEMPLATE"})
+            EXPECT_EQ(c.find(none), std::string::npos) << c;
+}
+
+TEST_F(Ora803Test, AMissingStorageRowIsNotFoundWithTheOraclePartUntouched)
+{
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    vymprocs::Script("ORA", Prc("CSSTABLE.VUDO0100_CSSDDLOBJECT"), {}, {});
+    const s_CSS_IntAuxTbl before = r.TblAux;
+    EXPECT_EQ(vec->pCssExpTblRec(conn, &r), CSSERR_CACHENOTFND);
+    EXPECT_STREQ(td->Edata.Token1, "DBAlias=ORA Cid=SHOP,Tbl=ORDERS");
+    EXPECT_EQ(std::memcmp(&before, &r.TblAux, sizeof before), 0);
+}
+
+TEST_F(Ora803Test, ANameThatCannotBeKeptIsSevenThousandFiftyEight)
+{
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    VymFaultSet("MemSinkString", 1);
+    EXPECT_EQ(vec->pCssExpTblRec(conn, &r), KQT_FAILED);
+    VymFaultClearAll();
+    EXPECT_EQ(td->Edata.ExtCode, CSSERR_STRSINKFAIL);
+    EXPECT_STREQ(td->Edata.Token1, "TBSpace");
+    EXPECT_EQ(Count("open"), Count("close"));
+}
+
+// The table's data definition: the release's part labels, no row options;
+// a part that cannot be had leaves those before it chained.
+TEST_F(Ora803Test, TableDataDefinitionPartsAndTheirLabels)
+{
+    ASSERT_EQ(RunSql(fixture_, "UPDATE ora_table SET tbl_flag = 2228224 WHERE obj_id = (SELECT obj_id FROM "
+                               "cat_object WHERE name = 'ORDERS');"),
+              "");
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
+    tbl.DBMSAuxData = r.TblAux;
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    const KQT_HHEAP saved = tb->hDDLHeap;
+    tb->hDDLHeap = heap;
+    const struct {
+        int Fault;             // the allocation that fails (0: none)
+        const char* Label;
+    } cases[] = {{0, ""}, {1, "DDLOra8PartBase"}, {2, "DDLOra8PartKeys"}, {3, "DDLOra8PartSlot"}, {6, "DDLOra8LOBDesc"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Label);
+        s_CSSDDL_Table obj{};
+        if (k.Fault)
+            VymFaultSet("MemHeapAllocEntry", k.Fault);
+        const int16_t rc = vec->pCssDdlTBLProc(&tbl, &obj, 0);
+        VymFaultClearAll();
+        const s_Oracle9i_Tbl* o = CssDdlOra9i(&obj);
+        if (!k.Fault) {
+            ASSERT_EQ(rc, 0) << td->Edata.Token1;
+            EXPECT_EQ(o->RowMove, 0);
+            EXPECT_EQ(o->Monitor, 0);
+            ASSERT_NE(o->pTblPart, nullptr);
+            EXPECT_EQ(o->pTblPart->pPartSlot->pNext->pHiBoundVal, nullptr);   // no bound, no buffer
+            continue;
+        }
+        EXPECT_EQ(rc, CSSERR_CREDDLERR);
+        EXPECT_STREQ(td->Edata.Token1, k.Label);
+        if (k.Fault > 1) {
+            EXPECT_NE(o->pTblPart, nullptr);   // the base stays chained
+        }
+    }
+    tb->hDDLHeap = saved;
+}
+
+TEST_F(Ora803Test, ADefaultInOnePieceLosesItsTrailingBlanks)
+{
+    vymprocs::Script("ORA", Prc("CSSCOLUMN.VUDO0100_CSSEXPCOLUMN"), {},
+                     {{int64_t{1}, std::string("NULL   ")}, {int64_t{2}, std::string("'a b'  ")}});
+    CSS_ColRec c{};
+    ASSERT_EQ(ExtColumns("ORDERS", &c), 0) << td->Edata.Token1;
+    const char* want[] = {"NULL", "'a b'"};
+    int i = 0;
+    for (const CSS_ColEle* e = c.pCols; e && i < 2; e = e->pNext, ++i) {
+        ASSERT_EQ(e->DefaultSize, static_cast<int32_t>(std::strlen(want[i]))) << i;
+        EXPECT_EQ(std::string(e->DefValue, static_cast<size_t>(e->DefaultSize)), want[i]);
+    }
+    EXPECT_EQ(i, 2);
+}
+
+// Uniqueness from the catalog's letter, keys ascending whatever the
+// catalog holds, and the key's index flagged.
+TEST_F(Ora803Test, IndexesByTheirLetters)
+{
+    CSS_TblRec g = ExtRequest("ORDERS", kOrders);
+    CSS_IdxRec r{};
+    r.pTbl = &tbl;
+    r.hIdxHeap = heap;
+    ASSERT_EQ(vec->pCssGetIdxRec(conn, &r), 0) << td->Edata.Token1;
+    std::string got;
+    for (const CSS_IdxSet* e = r.pIdx; e; e = e->pNext) {
+        got += std::string(e->IndexName) + (e->UniqueFlag ? " U" : " D") + (e->IdxPK ? " PK" : "") + " ";
+        for (int i = 0; i < e->NumCols; ++i) {
+            EXPECT_EQ(e->Col[i].Ordering, 'A');
+            EXPECT_EQ(e->Col[i].IsExpr, 0);
+        }
+        EXPECT_EQ(e->Functional, 0);
+        EXPECT_EQ(e->Validated, 0);
+    }
+    EXPECT_NE(got.find("ORD_CUST D "), std::string::npos) << got;
+    EXPECT_NE(got.find("ORD_PLACED U "), std::string::npos) << got;
+    EXPECT_NE(got.find("PK_ORDERS U PK "), std::string::npos) << got;
+    for (const CSS_IdxSet* e = r.pIdx; e; e = e->pNext)
+        if (std::string(e->IndexName) == "ORD_CUST") {
+            EXPECT_STREQ(e->Col[0].ColName, "CUST");   // the catalog's descending column read by its name
+        }
+    (void)g;
+}
+
+// An index of more key rows than an 8.0 index may have: the 32 a set has
+// room for are kept, the rest ignored.
+TEST_F(Ora803Test, AnIndexSetHoldsThirtyTwoKeyColumns)
+{
+    std::vector<std::vector<vymprocs::Value>> rows;
+    for (int pos = 1; pos <= 40; ++pos)
+        rows.push_back({std::string("SHOP"), std::string("IX_WIDE"), int64_t{950}, std::string("U"),
+                        "C" + std::to_string(pos), int64_t{pos}});
+    CSS_TblRec g = ExtRequest("ORDERS", kOrders);
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETINDEX"), {}, rows);
+    CSS_IdxRec r{};
+    r.pTbl = &tbl;
+    r.hIdxHeap = heap;
+    ASSERT_EQ(vec->pCssGetIdxRec(conn, &r), 0) << td->Edata.Token1;
+    ASSERT_NE(r.pIdx, nullptr);
+    EXPECT_EQ(r.pIdx->NumCols, 32);
+    EXPECT_STREQ(r.pIdx->Col[16].ColName, "C17");
+    EXPECT_STREQ(r.pIdx->Col[31].ColName, "C32");
+    (void)g;
+}
+
+TEST_F(Ora803Test, TheIndexListFiltersByLetters)
+{
+    const struct {
+        int16_t Incl;
+        std::vector<std::string> Names;
+    } cases[] = {
+        {3, {"ORD_PLACED", "PK_ORDERS"}},
+        {7, {"ORD_CUST", "ORD_PLACED", "PK_ORDERS"}},
+        {4, {"ORD_CUST"}},
+        {1, {"PK_ORDERS"}},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Incl);
+        CSS_ILCtlRec l{};
+        l.pDBA = &dba;
+        l.hListHeap = heap;
+        l.InclType = k.Incl;
+        ASSERT_EQ(vec->pCssGetIdxList(conn, &l), 0) << td->Edata.Token1;
+        std::vector<std::string> got;
+        for (const s_CSSDbmsIndexList* e = l.pIdxList; e; e = e->pNext) {
+            if (std::string(e->TableName) != "ORDERS")
+                continue;
+            const std::string name = e->IndexName;
+            got.push_back(name);
+            EXPECT_EQ(e->Unique, name == "ORD_PLACED") << name;
+            EXPECT_EQ(e->Functional, 0);
+            for (int i = 0; i < e->NumCols; ++i)
+                EXPECT_EQ(e->Col[i].Ordering, 'A');
+        }
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, k.Names);
+    }
+}
+
+TEST_F(Ora803Test, DeleteRulesAsTheirLetters)
+{
+    for (const char* rule : {"C", "N", "R", "X"}) {
+        SCOPED_TRACE(rule);
+        vymprocs::Reset();
+        vymprocs::Script("ORA", Prc("CSSRELCON.VUDO0100_CSSGETRELLINK"), {},
+                         {{std::string("SHOP"), std::string("ORDERS"), std::string("FK1"), std::string("SHOP"),
+                           std::string("CUSTOMER"), int64_t{5}, int64_t{5}, int64_t{11}, int64_t{12}, int64_t{1},
+                           std::string("N"), std::string("I"), std::string(rule)}});
+        CSS_Cid_RelSet s{};
+        s.pDBA = &dba;
+        s.pCIDName = "SHOP";
+        s.hMemHeap = heap;
+        ASSERT_EQ(vec->pCssGetRelSet(conn, &s), 0) << td->Edata.Token1;
+        ASSERT_NE(s.pRel, nullptr);
+        EXPECT_EQ(s.pRel->DeleteRule, rule[0]);
+        EXPECT_EQ(s.pRel->Validated, 0);
+    }
+}
+
+// IntIDX keeps copies of the read's partition records in the cache; one
+// that cannot be had is 7067 "HeapAllocFail".
+TEST_F(Ora803Test, IndexPartitionsCopiedIntoTheCache)
+{
+    s_CSSInt_IdxPBaseOra8i base{};
+    base.SlotCnt = 1;
+    base.KeyCnt = 1;
+    base.Mode = 'G';
+    base.PartType = 'R';
+    auto keys = std::vector<char>(sizeof(s_CSSInt_IdxPKeysOra8i));
+    auto* k = reinterpret_cast<s_CSSInt_IdxPKeysOra8i*>(keys.data());
+    k->NumCols = 1;
+    k->pColName[0] = "ONO";
+    base.pPartKeys = k;
+    std::vector<char> slot(offsetof(s_CSSInt_IdxPSlotOra8i, HiBoundVal) + 4);
+    auto* p = reinterpret_cast<s_CSSInt_IdxPSlotOra8i*>(slot.data());
+    p->HiBoundLen = 3;
+    std::memcpy(p->HiBoundVal, "MAX", 4);
+    p->pPartName = "SYS_P7";
+    base.pPartSlot = p;
+    s_CSS_IntTbl t{};
+    t.pCID = &cid;
+    t.pTblName = "ORDERS";
+    t.pDBAlias = &dba;
+    std::vector<char> blk(CssIdxBytes(1), 0);
+    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+    x->pTbl = &t;
+    x->pIndexName = "IX_P";
+    CSS_IdxDDL d{};
+    OraIdxPart(&d)->Partition = 'Y';
+    OraIdxPart(&d)->pPartBase = &base;
+    for (int fault : {1, 2, 3}) {
+        SCOPED_TRACE(fault);
+        VymFaultSet("MemEHeapAllocEntry", fault);
+        EXPECT_EQ(vec->pCssIntIDXProc(x, &d, 0), KQT_FAILED);
+        VymFaultClearAll();
+        EXPECT_EQ(td->Edata.ExtCode, CSSERR_CREIDXERR);
+        EXPECT_STREQ(td->Edata.Token1, "HeapAllocFail");
+    }
+    ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0) << td->Edata.Token1;
+    const s_CSSInt_IdxPBaseOra8i* c = OraIdx(x)->R.pPartBase;
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(c, &base);
+    EXPECT_EQ(c->pIdxBase, x);
+    EXPECT_EQ(c->PartType, 'R');
+    ASSERT_NE(c->pPartKeys, nullptr);
+    EXPECT_NE(c->pPartKeys, k);
+    EXPECT_STREQ(c->pPartKeys->pColName[0], "ONO");
+    ASSERT_NE(c->pPartSlot, nullptr);
+    EXPECT_NE(c->pPartSlot, p);
+    EXPECT_EQ(c->pPartSlot->pIdxBase, c);
+    EXPECT_STREQ(c->pPartSlot->HiBoundVal, "MAX");
+    // the data definition copies the partitioning letter as it came
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    const KQT_HHEAP saved = tb->hDDLHeap;
+    tb->hDDLHeap = heap;
+    s_CSSDDL_Index obj{};
+    ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0) << td->Edata.Token1;
+    ASSERT_NE(CssDdlOra9iIdx(&obj)->pPartBase, nullptr);
+    EXPECT_EQ(CssDdlOra9iIdx(&obj)->pPartBase->Type, 'R');
+    tb->hDDLHeap = saved;
+}
+
+TEST_F(Ora803Test, ADependencyEntryThatCannotBeHadIsNamedForTheRelease)
+{
+    ASSERT_EQ(RunSql(fixture_, "INSERT INTO ora_depend (seq, req_owner, req_name, req_type, ref_owner, ref_name, "
+                               "ref_type, dep_mode) VALUES (1, 'SHOP', 'V1', 4, 'SHOP', 'ORDERS', 2, 0);"),
+              "");
+    s_CSS_SrvRec s{};
+    s.SrvId = CSS_SRV_DEPENDENCIES;
+    s.pSrvDBA = &dba;
+    s.SrvReq.SrvAcqDep.pDepOwner = "SHOP";
+    s.SrvReq.SrvAcqDep.hMemHeap = heap;
+    VymFaultSet("MemHeapAllocEntryLong", 1);
+    EXPECT_EQ(vec->pCssExeDbmsSrv(conn, &s), KQT_FAILED);
+    VymFaultClearAll();
+    EXPECT_STREQ(td->Edata.Token1, "Ora8DepEnt");
+}
+
+}  // namespace
