@@ -44,6 +44,7 @@ constexpr uint8_t RDB_DT_BIT = 16;          // 1 byte
 constexpr uint8_t RDB_DT_TINYINT = 20;      // 1 byte
 constexpr uint8_t RDB_DT_SMALLINT = 21;     // 16-bit signed
 constexpr uint8_t RDB_DT_INTEGER = 22;      // 32-bit signed
+constexpr uint8_t RDB_DT_INT64 = 23;       // 64-bit signed: BIGINT of the DB2 and SQL Server type tables
 constexpr uint8_t RDB_DT_REAL = 24;         // 32-bit float
 constexpr uint8_t RDB_DT_DOUBLE = 25;       // 64-bit float
 constexpr uint8_t RDB_DT_PACKED = 26;       // packed decimal: Len bytes, two digits a byte, the sign last

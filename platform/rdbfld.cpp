@@ -37,6 +37,7 @@ RdbFieldKind RdbFieldKindOf(const RDB_ColDef& c)
     case RDB_DT_TINYINT: return RFK_INT8;
     case RDB_DT_SMALLINT: return RFK_INT16;
     case RDB_DT_INTEGER: return c.Len == 2 ? RFK_INT16 : RFK_INT32;
+    case RDB_DT_INT64:
     case RDB_DT_BIGINT: return RFK_INT64;
     case RDB_DT_REAL: return RFK_FLOAT;
     case RDB_DT_DOUBLE: return RFK_DOUBLE;
@@ -65,6 +66,7 @@ bool RdbFieldShapeOf(const RDB_ColDef& c, RdbFieldShape* out)
         *out = c.Len == 2 ? RdbFieldShape{2, 2} : RdbFieldShape{4, 4};
         return true;
     case RDB_DT_REAL: *out = {4, 4}; return true;
+    case RDB_DT_INT64:
     case RDB_DT_BIGINT:
     case RDB_DT_DOUBLE: *out = {8, 8}; return true;
     case RDB_DT_DECIMALF:

@@ -181,7 +181,7 @@ const char* TypeName(uint8_t t)
     case RDB_DT_REAL: return "REAL";
     case RDB_DT_DOUBLE: return "DOUBLE";
     case RDB_DT_DECIMAL: case RDB_DT_NUMERIC: return "DECIMAL";
-    case RDB_DT_BIGINT: return "BIGINT";
+    case RDB_DT_INT64: case RDB_DT_BIGINT: return "BIGINT";
     case RDB_DT_DATE: return "DATE";
     case RDB_DT_TIME: return "TIME";
     case RDB_DT_TIMESTAMP: case RDB_DT_DATETIME: return "TIMESTAMP";

@@ -33,6 +33,7 @@ Family FamilyOf(uint8_t t)
     case RDB_DT_TINYINT:
     case RDB_DT_SMALLINT:
     case RDB_DT_INTEGER:
+    case RDB_DT_INT64:
     case RDB_DT_BIGINT: return F_INT;
     case RDB_DT_REAL:
     case RDB_DT_DOUBLE: return F_REAL;

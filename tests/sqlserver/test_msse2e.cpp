@@ -2,7 +2,9 @@
 // order-entry schema and of a second schema with more shapes, `vym alias
 // add`, and `vym catalog tables|columns|keys|indexes --tsv` compared with the
 // same commands on an ODBC alias of the source: the same tables and views,
-// columns in order with their nullability and key positions, key columns in
+// columns in order with their nullability and key positions, their types
+// through the release's mapping (a BIGINT is 2000's bigint and the older
+// releases' decimal(19,0)), key columns in
 // order, indexes with their uniqueness and key columns (2000 with the
 // descending order SQLite declares, which the source's ODBC driver does not
 // report; 7.0 and 6.5 keep none); relationships compared with SQLite's own
@@ -68,6 +70,51 @@ std::vector<std::string> Pick(const std::string& out, const std::vector<std::str
     return got;
 }
 
+using Row = std::map<std::string, std::string>;
+
+// A source column's type as the mirror of release `ver` must give it, from
+// what the ODBC alias reports (SQLite's ODBC driver reports CHAR as VARCHAR,
+// a BLOB as BINARY and every REAL, FLOAT and NUMERIC as a double).
+std::string Mapped(uint8_t ver, const Row& src)
+{
+    const std::string& cls = src.at("TYPE");
+    const int native = std::stoi(src.at("NATIVE"));
+    if (cls == "CHAR" || cls == "VARCHAR")
+        return "TEXT " + src.at("LENGTH");   // char or varchar of the same length
+    if (cls == "BINARY")
+        return "LOB";   // image
+    if (cls == "NUMERIC" && native == 4)
+        return "NUMERIC int";
+    if (cls == "NUMERIC" && native == -5)
+        return ver == 26 ? "NUMERIC bigint" : "NUMERIC decimal(19,0)";
+    return cls;   // NUMERIC (float or decimal), DATETIME, BIT, LOB
+}
+
+// The mirror's column type in the terms of Mapped.
+std::string Given(const Row& mss)
+{
+    const std::string& cls = mss.at("TYPE");
+    const int native = std::stoi(mss.at("NATIVE"));
+    if (cls == "CHAR" || cls == "VARCHAR")
+        return "TEXT " + mss.at("LENGTH");
+    if (cls == "NUMERIC" && native == 4)
+        return "NUMERIC int";
+    if (cls == "NUMERIC" && native == -5)
+        return "NUMERIC bigint";
+    if (cls == "NUMERIC" && native == 3 && mss.at("PRECISION") == "19" && mss.at("SCALE") == "0")
+        return "NUMERIC decimal(19,0)";
+    return cls;
+}
+
+// Each column's name and type: the source's through the release's mapping.
+std::vector<std::string> Types(const std::string& out, uint8_t sourceOf)
+{
+    std::vector<std::string> got;
+    for (const Row& row : Tsv(out))
+        got.push_back(row.at("NAME") + " " + (sourceOf ? Mapped(sourceOf, row) : Given(row)));
+    return got;
+}
+
 struct SourceSchema {
     const char* name;
     const char* sql;
@@ -88,7 +135,7 @@ const SourceSchema kSchemas[] = {
      " PRIMARY KEY (country, code), UNIQUE (label));"
      "CREATE TABLE stores (id INTEGER PRIMARY KEY AUTOINCREMENT, country CHAR(2), code CHAR(3),"
      " opened DATETIME, size REAL CHECK (size > 0), FOREIGN KEY (country, code) REFERENCES regions (country, code));"
-     "CREATE TABLE notes (n NUMERIC(9,2), body BLOB);"
+     "CREATE TABLE notes (n NUMERIC(9,2), seen BIGINT, done BOOLEAN, body BLOB);"
      "CREATE INDEX stores_size ON stores (size DESC);"
      "CREATE VIEW store_regions AS SELECT s.id, r.label FROM stores s JOIN regions r ON r.code = s.code;"},
 };
@@ -163,8 +210,12 @@ TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
             std::vector<std::string> fields{"NO", "NAME", "NULLABLE"};
             if (!view)
                 fields.push_back("KEYSEQ");
-            EXPECT_EQ(Pick(Run("catalog columns MSS dbo." + name + " --tsv"), fields, false),
-                      Pick(Run("catalog columns SRC main." + name + " --tsv"), fields, false));
+            const std::string mssCols = Run("catalog columns MSS dbo." + name + " --tsv");
+            const std::string srcCols = Run("catalog columns SRC main." + name + " --tsv");
+            ASSERT_FALSE(mssCols.empty());
+            EXPECT_EQ(Pick(mssCols, fields, false), Pick(srcCols, fields, false));
+            // Their types through the release's mapping.
+            EXPECT_EQ(Types(mssCols, 0), Types(srcCols, Rel().Ver));
             if (view)
                 continue;
             // Key columns in key order.

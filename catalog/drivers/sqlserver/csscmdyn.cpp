@@ -6,76 +6,70 @@
 
 namespace {
 
-template <class F, class G>
-void Put(F& slot, G fn, bool bind)
-{
-    MssSet(slot, fn, bind);
-}
-
 void Fill(CSS_DBMSFvec* v, bool b)
 {
-    Put(v->pCssGetTblRec, MssGTbl, b);
-    Put(v->pCssExpTblRec, MssETbl, b);
-    Put(v->pCssGetIdxRec, MssGIdx, b);
-    Put(v->pCssGetPKDRec, MssGPKd, b);
-    Put(v->pCssGetRelSet, MssGRel, b);
-    Put(v->pCssGetConSet, MssGCon, b);
-    Put(v->pCssGetColRec, MssGCol, b);
-    Put(v->pCssExpColRec, MssECol, b);
-    Put(v->pCssGetUdtData, MssGUdt, b);
-    Put(v->pCssGetTblList, MssTLst, b);
-    Put(v->pCssGetPKDList, MssPLst, b);
-    Put(v->pCssGetRelList, MssRLst, b);
-    Put(v->pCssGetCidList, MssCLst, b);
-    Put(v->pCssGetChkData, MssGChk, b);
-    Put(v->pCssGetRulData, MssGRul, b);
-    Put(v->pCssGetDftData, MssGDft, b);
-    Put(v->pCssGetSpcData, MssGSpc, b);
-    Put(v->pCssGetSpcList, MssSLst, b);
+    CssDrvSet(v->pCssGetTblRec, MssGTbl, b);
+    CssDrvSet(v->pCssExpTblRec, MssETbl, b);
+    CssDrvSet(v->pCssGetIdxRec, MssGIdx, b);
+    CssDrvSet(v->pCssGetPKDRec, MssGPKd, b);
+    CssDrvSet(v->pCssGetRelSet, MssGRel, b);
+    CssDrvSet(v->pCssGetConSet, MssGCon, b);
+    CssDrvSet(v->pCssGetColRec, MssGCol, b);
+    CssDrvSet(v->pCssExpColRec, MssECol, b);
+    CssDrvSet(v->pCssGetUdtData, MssGUdt, b);
+    CssDrvSet(v->pCssGetTblList, MssTLst, b);
+    CssDrvSet(v->pCssGetPKDList, MssPLst, b);
+    CssDrvSet(v->pCssGetRelList, MssRLst, b);
+    CssDrvSet(v->pCssGetCidList, MssCLst, b);
+    CssDrvSet(v->pCssGetChkData, MssGChk, b);
+    CssDrvSet(v->pCssGetRulData, MssGRul, b);
+    CssDrvSet(v->pCssGetDftData, MssGDft, b);
+    CssDrvSet(v->pCssGetSpcData, MssGSpc, b);
+    CssDrvSet(v->pCssGetSpcList, MssSLst, b);
     v->pCssGetDbnList = nullptr;
-    Put(v->pCssGetIdxList, MssILst, b);
-    Put(v->pCssGetDbmSign, MssGSig, b);
-    Put(v->pCssChkNameSpc, MssCNSp, b);
-    Put(v->pCssExeDbmsSrv, MssESrv, b);
+    CssDrvSet(v->pCssGetIdxList, MssILst, b);
+    CssDrvSet(v->pCssGetDbmSign, MssGSig, b);
+    CssDrvSet(v->pCssChkNameSpc, MssCNSp, b);
+    CssDrvSet(v->pCssExeDbmsSrv, MssESrv, b);
     v->pCssGetSeqRec = nullptr;
     v->pCssGetSeqList = nullptr;
-    Put(v->pCssGetTrgData, MssGTri, b);
-    Put(v->pCssGetPrcData, MssGPrc, b);
-    Put(v->pCssGetPrcList, MssFLst, b);
+    CssDrvSet(v->pCssGetTrgData, MssGTri, b);
+    CssDrvSet(v->pCssGetPrcData, MssGPrc, b);
+    CssDrvSet(v->pCssGetPrcList, MssFLst, b);
     v->pCssGetSynData = nullptr;
     v->pCssGetSynList = nullptr;
-    Put(v->pCssGetVueText, MssVTxt, b);
+    CssDrvSet(v->pCssGetVueText, MssVTxt, b);
     v->pCssGetErrMsg = nullptr;
-    Put(v->pCssGetUdtList, MssULst, b);
-    Put(v->pCssGetRuleList, MssLLst, b);
-    Put(v->pCssGetDfltList, MssELst, b);
-    Put(v->pCssIntTBLProc, MssIntTBL, b);
-    Put(v->pCssIntCOLProc, MssIntCOL, b);
-    Put(v->pCssIntIDXProc, MssIntIDX, b);
-    Put(v->pCssIntPKDProc, MssIntPKD, b);
-    Put(v->pCssIntCHKProc, MssIntCHK, b);
-    Put(v->pCssIntTRIProc, MssIntTRI, b);
-    Put(v->pCssIntRELProc, MssIntREL, b);
-    Put(v->pCssIntPRCProc, MssIntPRC, b);
-    Put(v->pCssIntFUNProc, MssIntFUN, b);
-    Put(v->pCssIntPKGProc, MssIntPKG, b);
-    Put(v->pCssIntUDTProc, MssIntUDT, b);
-    Put(v->pCssIntRULProc, MssIntRUL, b);
-    Put(v->pCssIntDFTProc, MssIntDFT, b);
-    Put(v->pCssDdlTBLProc, MssDdlTBL, b);
-    Put(v->pCssDdlCOLProc, MssDdlCOL, b);
-    Put(v->pCssDdlIDXProc, MssDdlIDX, b);
-    Put(v->pCssDdlUNQProc, MssDdlUNQ, b);
-    Put(v->pCssDdlPKDProc, MssDdlPKD, b);
-    Put(v->pCssDdlCHKProc, MssDdlCHK, b);
-    Put(v->pCssDdlTRIProc, MssDdlTRI, b);
-    Put(v->pCssDdlRELProc, MssDdlREL, b);
-    Put(v->pCssDdlPRCProc, MssDdlPRC, b);
-    Put(v->pCssDdlFUNProc, MssDdlFUN, b);
-    Put(v->pCssDdlPKGProc, MssDdlPKG, b);
-    Put(v->pCssDdlUDTProc, MssDdlUDT, b);
-    Put(v->pCssDdlRULProc, MssDdlRUL, b);
-    Put(v->pCssDdlDFTProc, MssDdlDFT, b);
+    CssDrvSet(v->pCssGetUdtList, MssULst, b);
+    CssDrvSet(v->pCssGetRuleList, MssLLst, b);
+    CssDrvSet(v->pCssGetDfltList, MssELst, b);
+    CssDrvSet(v->pCssIntTBLProc, MssIntTBL, b);
+    CssDrvSet(v->pCssIntCOLProc, MssIntCOL, b);
+    CssDrvSet(v->pCssIntIDXProc, MssIntIDX, b);
+    CssDrvSet(v->pCssIntPKDProc, MssIntPKD, b);
+    CssDrvSet(v->pCssIntCHKProc, MssIntCHK, b);
+    CssDrvSet(v->pCssIntTRIProc, MssIntTRI, b);
+    CssDrvSet(v->pCssIntRELProc, MssIntREL, b);
+    CssDrvSet(v->pCssIntPRCProc, MssNop::IntPRC, b);
+    CssDrvSet(v->pCssIntFUNProc, MssNop::IntFUN, b);
+    CssDrvSet(v->pCssIntPKGProc, MssNop::IntPKG, b);
+    CssDrvSet(v->pCssIntUDTProc, MssNop::IntUDT, b);
+    CssDrvSet(v->pCssIntRULProc, MssNop::IntRUL, b);
+    CssDrvSet(v->pCssIntDFTProc, MssNop::IntDFT, b);
+    CssDrvSet(v->pCssDdlTBLProc, MssDdlTBL, b);
+    CssDrvSet(v->pCssDdlCOLProc, MssDdlCOL, b);
+    CssDrvSet(v->pCssDdlIDXProc, MssDdlIDX, b);
+    CssDrvSet(v->pCssDdlUNQProc, MssDdlUNQ, b);
+    CssDrvSet(v->pCssDdlPKDProc, MssDdlPKD, b);
+    CssDrvSet(v->pCssDdlCHKProc, MssDdlCHK, b);
+    CssDrvSet(v->pCssDdlTRIProc, MssDdlTRI, b);
+    CssDrvSet(v->pCssDdlRELProc, MssDdlREL, b);
+    CssDrvSet(v->pCssDdlPRCProc, MssNop::DdlPRC, b);
+    CssDrvSet(v->pCssDdlFUNProc, MssNop::DdlFUN, b);
+    CssDrvSet(v->pCssDdlPKGProc, MssNop::DdlPKG, b);
+    CssDrvSet(v->pCssDdlUDTProc, MssNop::DdlUDT, b);
+    CssDrvSet(v->pCssDdlRULProc, MssNop::DdlRUL, b);
+    CssDrvSet(v->pCssDdlDFTProc, MssNop::DdlDFT, b);
     MssFillNoOps(v, b);
 }
 

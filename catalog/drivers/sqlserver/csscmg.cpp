@@ -79,29 +79,22 @@ int16_t ReadText(MssCall& c, int32_t id, int32_t first, TextBuf& b, const TextKi
         b.Free();
         return rc;
     };
-    if (int16_t rc = MssOpen(c, &in, out))
-        return fail(MssFailTail(c, rc, __LINE__));
-    const int piece = c.R.Mss65 ? 0 : 1;
     int rows = 0;
-    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
-        if (rc)
-            return fail(MssFailTail(c, rc, __LINE__));
+    const int16_t rc = MssTextRows(c, in, out, [&](const char* text, int32_t len) -> int16_t {
         ++rows;
-        int32_t len = 0;
-        const char* text = out.Text(piece, &len);
         if (len < 1 || len > 255) {
             if (!c.R.Mss65)
                 k.Bad(len);
-            continue;
+            return 0;
         }
-        if (!b.Room(len)) {
-            MssClose(c);
-            return fail(k.NoArea());
-        }
+        if (!b.Room(len))
+            return k.NoArea();
         std::memcpy(b.P + b.Cur, text, static_cast<size_t>(len));
         b.Cur += len;
-    }
-    MssClose(c);
+        return 0;
+    });
+    if (rc)
+        return fail(rc);
     if (rows == 0)
         return fail(k.None());
     b.P[b.Cur] = '\0';
@@ -352,34 +345,4 @@ int16_t MssFLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* q)
         return NoRoutines(c, __LINE__, q->CidName, q->PrcName);
     q->NumRecs = count;
     return MssSuccess(c, __LINE__, "Success");
-}
-
-int16_t MssIntPRC(s_CSSIntPrc* r, s_CSS_ProcRec*, int16_t)
-{
-    return MssTraced('g', "IntPRC", r);
-}
-
-int16_t MssIntFUN(s_CSSIntFun* r, s_CSS_ProcRec*, int16_t)
-{
-    return MssTraced('g', "IntFUN", r);
-}
-
-int16_t MssIntPKG(s_CSSIntPkg* r, s_CSS_ProcRec*, int16_t)
-{
-    return MssTraced('g', "IntPKG", r);
-}
-
-int16_t MssDdlPRC(s_CSSIntPrc* r, s_CSSDDL_Procedure*, int16_t)
-{
-    return MssTraced('g', "DdlPRC", r);
-}
-
-int16_t MssDdlFUN(s_CSSIntFun* r, s_CSSDDL_Function*, int16_t)
-{
-    return MssTraced('g', "DdlFUN", r);
-}
-
-int16_t MssDdlPKG(s_CSSIntPkg* r, s_CSSDDL_Package*, int16_t)
-{
-    return MssTraced('g', "DdlPKG", r);
 }

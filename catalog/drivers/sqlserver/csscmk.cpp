@@ -42,16 +42,9 @@ int16_t ReadText(MssCall& c, const RuleKind& k, R* q)
     q->WStgLen = static_cast<int32_t>(sizeof q->Text);
     q->TextLen = 0;
     int32_t cap = q->WStgLen - 1;
-    if (int16_t rc = MssOpen(c, &in, out))
-        return MssFailTail(c, rc, __LINE__, false);
-    const int piece = c.R.Mss65 ? 0 : 1;
-    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
-        if (rc)
-            return MssFailTail(c, rc, __LINE__, false);
-        int32_t len = 0;
-        const char* text = out.Text(piece, &len);
+    return MssTextRows(c, in, out, [&](const char* text, int32_t len) -> int16_t {
         if (len < 1 && k.SkipEmpty && !c.R.Mss65)
-            continue;
+            return 0;
         if (q->TextLen + len > cap) {
             int32_t size = (cap + 1) * 2;
             auto* area = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(size), 0));
@@ -68,9 +61,8 @@ int16_t ReadText(MssCall& c, const RuleKind& k, R* q)
         std::memcpy(q->pText + q->TextLen, text, static_cast<size_t>(len));
         q->TextLen += len;
         q->pText[q->TextLen] = '\0';
-    }
-    MssClose(c);
-    return 0;
+        return 0;
+    });
 }
 
 // GRul and GDft: the object by number (an empty creator name) or by name,
@@ -181,14 +173,7 @@ int16_t CheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, const s_CSS_IntD
     char local[8192];
     char* text = local;
     int32_t cap = static_cast<int32_t>(sizeof local) - 1, used = 0;
-    if (int16_t rc = MssOpen(c, &in, out))
-        return MssFailTail(c, rc, __LINE__, false);
-    const int piece = c.R.Mss65 ? 0 : 1;
-    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
-        if (rc)
-            return MssFailTail(c, rc, __LINE__, false);
-        int32_t len = 0;
-        const char* p = out.Text(piece, &len);
+    const int16_t rc = MssTextRows(c, in, out, [&](const char* p, int32_t len) -> int16_t {
         if (used + len > cap) {
             uint32_t size = static_cast<uint32_t>(cap + 1) * 2;
             void* area = nullptr;
@@ -200,8 +185,10 @@ int16_t CheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, const s_CSS_IntD
         }
         std::memcpy(text + used, p, static_cast<size_t>(len));
         used += len;
-    }
-    MssClose(c);
+        return 0;
+    });
+    if (rc)
+        return rc;
     if (text == local) {
         void* area = nullptr;
         if (memgfloc()->MemHeapAllocEntryLong(q->hChkHeap, static_cast<uint32_t>(used) + 1, &area) || !area)
@@ -322,24 +309,4 @@ int16_t MssDdlCHK(s_CSSInt_Chk* k, s_CSSDDL_Check* obj, int16_t)
     if (k && obj && !c.R.Mss65)
         obj->DbmsData.Area[0] = static_cast<uint8_t>(k->NoRepl ? 'Y' : 'N');
     return MssSuccess(c, __LINE__, "Success");
-}
-
-int16_t MssIntRUL(s_CSSIntRul* r, s_CSS_RuleRec*, int16_t)
-{
-    return MssTraced('k', "IntRUL", r);
-}
-
-int16_t MssIntDFT(s_CSSIntDft* d, s_CSS_DfltRec*, int16_t)
-{
-    return MssTraced('k', "IntDFT", d);
-}
-
-int16_t MssDdlRUL(s_CSSIntRul* r, s_CSSDDL_Rule*, int16_t)
-{
-    return MssTraced('k', "DdlRUL", r);
-}
-
-int16_t MssDdlDFT(s_CSSIntDft* d, s_CSSDDL_Default*, int16_t)
-{
-    return MssTraced('k', "DdlDFT", d);
 }

@@ -115,13 +115,3 @@ int16_t MssUdtRows(MssCall& c, CSS_ULCtlRec* q, MssRec& in, MssRec& out)
 {
     return MssNameRows(c, in, out, "UDT", q->hListHeap, &q->pUdtList, &q->NumRecs, q->CidName, q->UdtName);
 }
-
-int16_t MssIntUDT(s_CSSIntUdt* u, CSS_UdtRec*, int16_t)
-{
-    return MssTraced('u', "IntUDT", u);
-}
-
-int16_t MssDdlUDT(s_CSSIntUdt* u, s_CSSDDL_Datatype*, int16_t)
-{
-    return MssTraced('u', "DdlUDT", u);
-}

@@ -320,6 +320,28 @@ int16_t MssRowLoop(MssCall& c, MssRec* in, MssRec& out, KQT_HHEAP heap, E** firs
     return 0;
 }
 
+// The rows of a text statement: the cursor opened with `in`, each row's
+// piece of text (6.5 column 0, else 1) handed to take(text, len), which
+// answers 0 to go on or the member's result once it has run its exit; the
+// cursor closed at the end. 0, or the member's result (the cursor closed).
+template <class Take>
+int16_t MssTextRows(MssCall& c, MssRec& in, MssRec& out, Take take)
+{
+    if (int16_t rc = MssOpen(c, &in, out))
+        return MssFailTail(c, rc, __LINE__);
+    const int piece = c.R.Mss65 ? 0 : 1;
+    for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
+        if (rc)
+            return MssFailTail(c, rc, __LINE__);
+        int32_t len = 0;
+        const char* text = out.Text(piece, &len);
+        if (int16_t r = take(text, len))
+            return r;
+    }
+    MssClose(c);
+    return 0;
+}
+
 // Copies text result `col` into a catalog field of `cap` bytes, terminated;
 // false when it does not fit (never cut).
 bool MssName(const MssRec& r, int col, char* out, size_t cap);
@@ -361,15 +383,11 @@ bool MssBaseType(CSS_UdtRec* q, int type);
 void MssUdtValues(CSS_UdtRec* q, const MssRec& out, int nulls);
 
 // A member without action on a cached object of module `family`: its entry
-// traced with "%s.%s" (the object's creator and name), then success.
-template <class R>
-int16_t MssTraced(char family, const char* suffix, const R* r)
-{
-    MssCall c(family, suffix, "", nullptr);
-    MssEntry(c, __LINE__, "%s.%s", r && r->pCid && r->pCid->pCIDName ? r->pCid->pCIDName : "",
-             r && r->pName ? r->pName : "");
-    return MssSuccess(c, __LINE__, "Success");
-}
+// traced with "%s.%s" (the object's creator and name), then success. The
+// members of that form (routines, rules and defaults, user types, aliases,
+// synonyms, sequences, storage) are MssNop's.
+int16_t MssTrace(char family, const char* suffix, const char* cid, const char* name);
+using MssNop = CssDrvTraceOnly<MssTrace>;
 
 // The catalog services anchor (null while catalog services is not started).
 CSS_DescBlk* MssAnchor();
@@ -494,8 +512,6 @@ int16_t MssECol(CSS_HCONN, CSS_ColRec*);
 int16_t MssIntCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, CSS_ColRec*, int16_t);
 int16_t MssDdlCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, s_CSSDDL_Column*, int16_t);
 int16_t MssULst(CSS_HCONN, CSS_ULCtlRec*);
-int16_t MssIntUDT(s_CSSIntUdt*, CSS_UdtRec*, int16_t);
-int16_t MssDdlUDT(s_CSSIntUdt*, s_CSSDDL_Datatype*, int16_t);
 int16_t MssGIdx(CSS_HCONN, CSS_IdxRec*);
 int16_t MssILst(CSS_HCONN, CSS_ILCtlRec*);
 int16_t MssIntIDX(s_CSSIntIdx*, CSS_IdxDDL*, int16_t);
@@ -518,11 +534,7 @@ int16_t MssGDft(CSS_HCONN, s_CSS_DfltRec*);
 int16_t MssLLst(CSS_HCONN, CSS_LLCtlRec*);
 int16_t MssELst(CSS_HCONN, CSS_ELCtlRec*);
 int16_t MssIntCHK(s_CSSInt_Chk*, CSS_CheckSet*, int16_t);
-int16_t MssIntRUL(s_CSSIntRul*, s_CSS_RuleRec*, int16_t);
-int16_t MssIntDFT(s_CSSIntDft*, s_CSS_DfltRec*, int16_t);
 int16_t MssDdlCHK(s_CSSInt_Chk*, s_CSSDDL_Check*, int16_t);
-int16_t MssDdlRUL(s_CSSIntRul*, s_CSSDDL_Rule*, int16_t);
-int16_t MssDdlDFT(s_CSSIntDft*, s_CSSDDL_Default*, int16_t);
 int16_t MssGTri(CSS_HCONN, s_CSS_TrigRec*);
 int16_t MssIntTRI(s_CSS_IntTri*, s_CSS_TrigSet*, int16_t);
 int16_t MssDdlTRI(s_CSS_IntTri*, s_CSSDDL_Trigger*, int16_t);
@@ -530,12 +542,6 @@ int16_t MssGPrc(CSS_HCONN, s_CSS_ProcRec*);
 int16_t MssCNSp(CSS_HCONN, CSS_CNS_CtlRec*);
 int16_t MssESrv(CSS_HCONN, s_CSS_SrvRec*);
 int16_t MssFLst(CSS_HCONN, s_CSS_FLCtlRec*);
-int16_t MssIntPRC(s_CSSIntPrc*, s_CSS_ProcRec*, int16_t);
-int16_t MssIntFUN(s_CSSIntFun*, s_CSS_ProcRec*, int16_t);
-int16_t MssIntPKG(s_CSSIntPkg*, s_CSS_ProcRec*, int16_t);
-int16_t MssDdlPRC(s_CSSIntPrc*, s_CSSDDL_Procedure*, int16_t);
-int16_t MssDdlFUN(s_CSSIntFun*, s_CSSDDL_Function*, int16_t);
-int16_t MssDdlPKG(s_CSSIntPkg*, s_CSSDDL_Package*, int16_t);
 int16_t MssGSpc(CSS_HCONN, CSS_TspRec*);
 int16_t MssSLst(CSS_HCONN, CSS_SLCtlRec*);
 int16_t MssGSig(CSS_HCONN, s_CSS_DBSigRec*);

@@ -75,7 +75,7 @@ void Members(CSS_DBMSFvec* v, bool b)
     SetLater<29>(v->pCssIntPRCProc, b);
     SetLater<30>(v->pCssIntFUNProc, b);
     SetLater<31>(v->pCssIntPKGProc, b);
-    Set(v->pCssIntUDTProc, MssIntUDT, b);
+    Set(v->pCssIntUDTProc, MssNop::IntUDT, b);
     SetLater<32>(v->pCssIntRULProc, b);
     SetLater<33>(v->pCssIntDFTProc, b);
     SetLater<34>(v->pCssDdlTBLProc, b);
@@ -89,7 +89,7 @@ void Members(CSS_DBMSFvec* v, bool b)
     SetLater<42>(v->pCssDdlPRCProc, b);
     SetLater<43>(v->pCssDdlFUNProc, b);
     SetLater<44>(v->pCssDdlPKGProc, b);
-    Set(v->pCssDdlUDTProc, MssDdlUDT, b);
+    Set(v->pCssDdlUDTProc, MssNop::DdlUDT, b);
     SetLater<45>(v->pCssDdlRULProc, b);
     SetLater<46>(v->pCssDdlDFTProc, b);
     // Aliases, synonyms, sequences and the storage objects but segments:
