@@ -131,3 +131,48 @@ TEST_F(Db2Chk, NoCheckAFullClobAndTheCountAfterAFault)
 }
 
 }  // namespace
+
+namespace {
+
+// A mirror of a table with a column check and a named table check: each
+// check with the columns it uses, the unnamed one named by the system.
+TEST_F(Db2Chk, MirrorWritesChecksWithTheirColumns)
+{
+    const std::string src = home_ + "/chk.sqlite", out = home_ + "/CHK.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE T (A INTEGER CHECK (A > 0), B INTEGER, C TEXT, D INTEGER,"
+                           " CONSTRAINT Pair CHECK (B < \"D\" AND [C] <> 'A'))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    vymmirror::Model m;
+    std::string why;
+    ASSERT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
+    ASSERT_TRUE(vymmirror::WriteMirror(m, *vymmirror::FindRelease('C', 29), "ABC", "VYMCOLL", out, &why)) << why;
+    AddAlias("DB2CHK", 'C', 29, "Fixture=" + out);
+    s_RDBConnCB* c2 = nullptr;
+    ASSERT_EQ(rdb->RDBGethConn("DB2CHK", &c2), 0);
+    ASSERT_EQ(rdb->RDBSetDB2Conn(c2), 0);
+    c2->pDBAliasStoredProcQual = "VYMCOLL";
+    conn = c2;
+    CSS_CheckRec r;
+    ASSERT_EQ(Checks(&r), 0) << Edata().Token1;
+    ASSERT_EQ(r.NumChk, 2);
+    const CSS_CheckSet* pair = r.pChk;   // in name order
+    EXPECT_STREQ(pair->Name, "Pair");
+    EXPECT_EQ(pair->ColId, 3);   // B, C and D: the 'A' in quotes is no column
+    EXPECT_EQ(int{pair->Column}, 0);
+    EXPECT_EQ(int{pair->SysName}, 0);
+    EXPECT_NE(std::string(pair->pText).find("B < \"D\""), std::string::npos) << pair->pText;
+    const CSS_CheckSet* a = pair->pNext;
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->Name, "SQL000000000000001");
+    EXPECT_EQ(int{a->SysName}, 1);
+    EXPECT_EQ(int{a->Column}, 1);
+    EXPECT_EQ(a->ColId, 1);
+    EXPECT_NE(std::string(a->pText).find("A > 0"), std::string::npos) << a->pText;
+}
+
+}  // namespace
