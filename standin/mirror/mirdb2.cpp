@@ -210,24 +210,32 @@ Model UdbNames(const Model& m)
         for (Check& k : t.checks)
             if (k.sysName)
                 k.name = next();
+        // DB2 keeps a generated column's expression as a check of its own.
+        for (const Column& c : t.cols)
+            if (c.generated && !c.generation.empty())
+                t.checks.push_back({next(), c.name, c.generation, true, true});
     }
     return out;
 }
 
 // A table's checks and the columns each one uses: a column's check its
-// column, a table check the columns its text names.
+// column, a table check the columns its text names, a generated column's
+// expression its column ('T') and the columns the expression names.
 bool WriteUdbChecks(sqlite3* db, const Table& t, const std::string& cid, std::string* why)
 {
     Insert chk(db, "INSERT INTO udb_checks VALUES (?, ?, ?, ?)");
-    Insert use(db, "INSERT OR IGNORE INTO udb_colchecks VALUES (?, ?, ?, ?, 'R')");
+    Insert use(db, "INSERT OR IGNORE INTO udb_colchecks VALUES (?, ?, ?, ?, ?)");
     for (const Check& k : t.checks) {
         if (!(chk << k.name << cid << t.name << k.text).Run(why))
             return false;
+        if (k.expression && !(use << k.name << cid << t.name << k.column << std::string("T")).Run(why))
+            return false;
         const std::set<std::string> names = NamesIn(k.text);
-        for (const Column& c : t.cols)
-            if ((k.column.empty() ? Uses(names, c.name) : c.name == k.column) &&
-                !(use << k.name << cid << t.name << c.name).Run(why))
+        for (const Column& c : t.cols) {
+            const bool uses = k.column.empty() || k.expression ? Uses(names, c.name) : c.name == k.column;
+            if (uses && !(use << k.name << cid << t.name << c.name << std::string("R")).Run(why))
                 return false;
+        }
     }
     return true;
 }

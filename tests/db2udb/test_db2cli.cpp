@@ -91,3 +91,19 @@ TEST_F(Db2Cli, RelationshipsAndCreatorsThroughTheDriver)
 }
 
 }  // namespace
+
+namespace {
+
+// The view on orders and order_lines, through the dependency service.
+TEST_F(Db2Cli, DependenciesThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog deps SAMPLE VYM.orders --referrers --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("order_totals"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog deps SAMPLE VYM.order_totals:view --requires --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\tview\t\tVYM\torder_lines\ttable\t11\n"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\tview\t\tVYM\torders\ttable\t11\n"), std::string::npos) << r.Output;
+}
+
+}  // namespace
