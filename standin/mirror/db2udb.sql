@@ -189,3 +189,43 @@ CREATE TABLE udb_colchecks (
     usage     TEXT NOT NULL DEFAULT 'R',
     PRIMARY KEY (tabschema, tabname, constname, colname)
 );
+
+-- What an object depends on (after SYSCAT.TABDEP): the dependent object
+-- (tabschema, tabname, its kind dtype: 'V' view) and the object it needs
+-- (bschema, bname, its kind btype: 'T' table, 'V' view, 'A' alias). The
+-- mirror writes a view's dependencies on the tables and views its text
+-- names; scripts add others.
+CREATE TABLE udb_tabdep (
+    tabschema TEXT NOT NULL COLLATE RTRIM,
+    tabname   TEXT NOT NULL,
+    dtype     TEXT,
+    bschema   TEXT NOT NULL COLLATE RTRIM,
+    bname     TEXT NOT NULL,
+    btype     TEXT,
+    PRIMARY KEY (tabschema, tabname, bschema, bname)
+);
+
+-- Sequences (SQLite has none: scripts add them): seqid the internal number;
+-- datatypeid the built-in type's identifier (16 DECIMAL, 20 BIGINT, 24
+-- INTEGER, 28 SMALLINT), sourcetypeid a distinct type's (null for a
+-- built-in type) and typeschema and typename the type's names; the values
+-- as integers or as the 16 bytes of a DECIMAL(31,0) (a blob is served as
+-- it stands); cycle and "order" 'Y' or 'N'.
+CREATE TABLE udb_sequences (
+    seqschema    TEXT NOT NULL COLLATE RTRIM,
+    seqname      TEXT NOT NULL,
+    seqid        INTEGER NOT NULL,
+    datatypeid   INTEGER NOT NULL,
+    sourcetypeid INTEGER,
+    typeschema   TEXT NOT NULL DEFAULT 'SYSIBM  ',
+    typename     TEXT NOT NULL,
+    start        NOT NULL,
+    increment    INTEGER NOT NULL,
+    minvalue     NOT NULL,
+    maxvalue     NOT NULL,
+    cycle        TEXT NOT NULL DEFAULT 'N',
+    cache        INTEGER NOT NULL DEFAULT 20,
+    "order"      TEXT NOT NULL DEFAULT 'N',
+    precision    INTEGER NOT NULL,
+    PRIMARY KEY (seqschema, seqname)
+);

@@ -117,9 +117,10 @@ size_t Matching(const std::vector<Token>& t, size_t open, size_t end)
     return std::string::npos;
 }
 
-// The CHECK clauses of one element of the table's list, tokens [from, to).
-bool ElementChecks(const std::string& s, const std::vector<Token>& t, size_t from, size_t to,
-                   std::vector<CheckClause>* out, std::string* why)
+// The clauses of `keyword` (CHECK, or AS: a column's generation) of one
+// element of the table's list, tokens [from, to).
+bool ElementClauses(const std::string& s, const std::vector<Token>& t, size_t from, size_t to, const char* keyword,
+                    std::vector<CheckClause>* out, std::string* why)
 {
     if (from >= to)
         return true;
@@ -130,6 +131,8 @@ bool ElementChecks(const std::string& s, const std::vector<Token>& t, size_t fro
         tableConstraint = tableConstraint || IsWord(s, t[from], w);
     if (!tableConstraint)
         column = Unquote(s, t[from++]);
+    else if (std::strcmp(keyword, "AS") == 0)
+        return true;   // only a column is generated
     std::string pending;   // the name of a CONSTRAINT, for the clause that follows it
     for (size_t i = from; i < to; ++i) {
         if (t[i].kind == Token::Open) {
@@ -148,13 +151,14 @@ bool ElementChecks(const std::string& s, const std::vector<Token>& t, size_t fro
             pending = Unquote(s, t[++i]);
             continue;
         }
-        if (!IsWord(s, t[i], "CHECK")) {
+        if (!IsWord(s, t[i], keyword)) {
             pending.clear();
             continue;
         }
         size_t close = i + 1 < to && t[i + 1].kind == Token::Open ? Matching(t, i + 1, to) : std::string::npos;
         if (close == std::string::npos) {
-            *why = "a CHECK without its condition in parentheses";
+            *why = std::string("a ") + keyword + " without its " + (*keyword == 'C' ? "condition" : "expression") +
+                   " in parentheses";
             return false;
         }
         out->push_back({pending, column, s.substr(t[i + 1].at, t[close].end - t[i + 1].at)});
@@ -164,9 +168,8 @@ bool ElementChecks(const std::string& s, const std::vector<Token>& t, size_t fro
     return true;
 }
 
-}  // namespace
-
-bool ParseChecks(const std::string& sql, std::vector<CheckClause>* out, std::string* why)
+// The clauses of `keyword` of every element of the table's list.
+bool ParseClauses(const std::string& sql, const char* keyword, std::vector<CheckClause>* out, std::string* why)
 {
     std::vector<Token> t;
     if (!Tokens(sql, &t, why))
@@ -199,12 +202,24 @@ bool ParseChecks(const std::string& sql, std::vector<CheckClause>* out, std::str
             continue;
         }
         if (t[i].kind == Token::Comma || i == close) {
-            if (!ElementChecks(sql, t, from, i, out, why))
+            if (!ElementClauses(sql, t, from, i, keyword, out, why))
                 return false;
             from = i + 1;
         }
     }
     return true;
+}
+
+}  // namespace
+
+bool ParseChecks(const std::string& sql, std::vector<CheckClause>* out, std::string* why)
+{
+    return ParseClauses(sql, "CHECK", out, why);
+}
+
+bool ParseGenerated(const std::string& sql, std::vector<CheckClause>* out, std::string* why)
+{
+    return ParseClauses(sql, "AS", out, why);
 }
 
 }  // namespace vymmirror

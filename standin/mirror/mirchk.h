@@ -19,4 +19,9 @@ struct CheckClause {
 // parentheses that do not match, a CHECK without its condition).
 bool ParseChecks(const std::string& sql, std::vector<CheckClause>* out, std::string* why);
 
+// The generation expressions of the columns of `sql` (GENERATED ALWAYS AS
+// (...) or AS (...)): no name, the column and the expression as written, in
+// its parentheses. False with the reason as ParseChecks.
+bool ParseGenerated(const std::string& sql, std::vector<CheckClause>* out, std::string* why);
+
 }  // namespace vymmirror

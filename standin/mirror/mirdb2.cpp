@@ -143,6 +143,115 @@ const Table* TableOf(const Model& m, const std::string& name, size_t* no)
     return nullptr;
 }
 
+// The names a text uses, folded to lower case: words outside string
+// literals, a quoted or bracketed name without its quotes.
+std::set<std::string> NamesIn(const std::string& text)
+{
+    std::set<std::string> out;
+    const auto lower = [](std::string w) {
+        for (char& ch : w)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+        return w;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const char ch = text[i];
+        if (ch == '\'') {   // a literal, its doubled quotes included
+            for (++i; i < text.size(); ++i) {
+                if (text[i] != '\'')
+                    continue;
+                if (i + 1 < text.size() && text[i + 1] == '\'') {
+                    ++i;   // a doubled quote
+                    continue;
+                }
+                break;
+            }
+            ++i;
+        } else if (ch == '"' || ch == '`' || ch == '[') {
+            const char close = ch == '[' ? ']' : ch;
+            const size_t end = text.find(close, i + 1);
+            out.insert(lower(text.substr(i + 1, (end == std::string::npos ? text.size() : end) - i - 1)));
+            i = end == std::string::npos ? text.size() : end + 1;
+        } else if (std::isalpha(static_cast<unsigned char>(ch)) || ch == '_') {
+            size_t end = i;
+            while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+                ++end;
+            out.insert(lower(text.substr(i, end - i)));
+            i = end;
+        } else {
+            ++i;
+        }
+    }
+    return out;
+}
+
+bool Uses(const std::set<std::string>& names, const std::string& name)
+{
+    std::string l = name;
+    for (char& ch : l)
+        ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return names.count(l) != 0;
+}
+
+// DB2 UDB names the constraints it names itself "SQL" and 15 digits: the
+// model's own names of unnamed foreign keys and checks become such names,
+// numbered in model order, so they are the same for the same schema.
+Model UdbNames(const Model& m)
+{
+    Model out = m;
+    long n = 0;
+    const auto next = [&n] {
+        char buf[19];
+        std::snprintf(buf, sizeof buf, "SQL%015ld", ++n);
+        return std::string(buf);
+    };
+    for (Table& t : out.tables) {
+        for (ForeignKey& f : t.fkeys)
+            f.name = next();   // SQLite keeps no foreign key names
+        for (Check& k : t.checks)
+            if (k.sysName)
+                k.name = next();
+        // DB2 keeps a generated column's expression as a check of its own.
+        for (const Column& c : t.cols)
+            if (c.generated && !c.generation.empty())
+                t.checks.push_back({next(), c.name, c.generation, true, true});
+    }
+    return out;
+}
+
+// A table's checks and the columns each one uses: a column's check its
+// column, a table check the columns its text names, a generated column's
+// expression its column ('T') and the columns the expression names.
+bool WriteUdbChecks(sqlite3* db, const Table& t, const std::string& cid, std::string* why)
+{
+    Insert chk(db, "INSERT INTO udb_checks VALUES (?, ?, ?, ?)");
+    Insert use(db, "INSERT OR IGNORE INTO udb_colchecks VALUES (?, ?, ?, ?, ?)");
+    for (const Check& k : t.checks) {
+        if (!(chk << k.name << cid << t.name << k.text).Run(why))
+            return false;
+        if (k.expression && !(use << k.name << cid << t.name << k.column << std::string("T")).Run(why))
+            return false;
+        const std::set<std::string> names = NamesIn(k.text);
+        for (const Column& c : t.cols) {
+            const bool uses = k.column.empty() || k.expression ? Uses(names, c.name) : c.name == k.column;
+            if (uses && !(use << k.name << cid << t.name << c.name << std::string("R")).Run(why))
+                return false;
+        }
+    }
+    return true;
+}
+
+// A view's dependencies on the tables and views its text names.
+bool WriteUdbViewDeps(sqlite3* db, const Model& m, const Table& v, const std::string& cid, std::string* why)
+{
+    Insert dep(db, "INSERT INTO udb_tabdep VALUES (?, ?, 'V', ?, ?, ?)");
+    const std::set<std::string> names = NamesIn(v.viewText);
+    for (const Table& t : m.tables)
+        if (&t != &v && Uses(names, t.name) &&
+            !(dep << cid << v.name << cid << t.name << std::string(t.view ? "V" : "T")).Run(why))
+            return false;
+    return true;
+}
+
 bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
 {
     Insert schema(db, "INSERT INTO udb_schemata VALUES (?, ?)");
@@ -170,7 +279,8 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
             if (t.indexes[i].origin == "pk")
                 pkIid = iid + static_cast<int64_t>(i) + 1;
         table.OrNull(pkIid != 0, pkIid);
-        if (!table.Run(why) || (t.view && !(view << cid << t.name << t.viewText).Run(why)))
+        if (!table.Run(why) || (t.view && !(view << cid << t.name << t.viewText).Run(why)) ||
+            (t.view && !WriteUdbViewDeps(db, m, t, cid, why)) || !WriteUdbChecks(db, t, cid, why))
             return false;
         for (size_t c = 0; c < t.cols.size(); ++c) {
             const Column& k = t.cols[c];
@@ -367,7 +477,7 @@ Model MvsNames(const Model& m, std::vector<std::string>* renamed)
 bool WriteDb2(const Model& given, const Release& release, const std::string& creator, const std::string& collection,
               const std::string& out, std::string* why, std::vector<std::string>* renamed)
 {
-    const Model model = Mvs(release) ? MvsNames(given, renamed) : given;
+    const Model model = Mvs(release) ? MvsNames(given, renamed) : UdbNames(given);
     if (!CheckModelNames(model, release, creator, why))
         return false;
     if (!vymdb2rt::SafeCollection(collection)) {

@@ -165,6 +165,13 @@ bool ReadChecks(const std::string& sql, Table* t, int* chkNo, std::string* why)
         }
         t->checks.push_back(std::move(c));
     }
+    found.clear();
+    ParseGenerated(sql, &found, why);   // the same text: read above
+    for (const CheckClause& k : found) {
+        const int at = ColumnIndex(*t, k.column);
+        if (at >= 0 && t->cols[static_cast<size_t>(at)].generated)
+            t->cols[static_cast<size_t>(at)].generation = k.text;
+    }
     return true;
 }
 

@@ -33,6 +33,7 @@ struct Column {
     int pkPos = 0;
     bool identity = false;    // the INTEGER PRIMARY KEY of a table with AUTOINCREMENT
     bool generated = false;   // GENERATED ALWAYS AS (...), stored or virtual
+    std::string generation;   // its expression as written, in its parentheses
 };
 struct IndexCol {
     std::string name;
@@ -57,6 +58,7 @@ struct Trigger {
 struct Check {
     std::string name, column, text;
     bool sysName = false;
+    bool expression = false;   // a generated column's expression, where a family keeps it as a check
 };
 struct Table {
     std::string name;

@@ -10,8 +10,6 @@
 #include "vymhost.h"
 
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -69,17 +67,6 @@ protected:
         std::snprintf(l->TblName, sizeof l->TblName, "%s", tbl);
         return Db2TLst(conn, l);
     }
-    // The package sets of the call log, in order.
-    static std::vector<std::string> PackageSets()
-    {
-        std::vector<std::string> out;
-        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
-            if (e.section == 0 && e.callType == SQLRT_SET_PACKAGE) {
-                const size_t q = e.inputs.find('\'');   // pkgname='...'
-                out.push_back(q == std::string::npos ? e.inputs : e.inputs.substr(q + 1, 8));
-            }
-        return out;
-    }
     static int Statements(int section)
     {
         int n = 0;
@@ -88,19 +75,7 @@ protected:
         return n;
     }
     // A script of tests/fixtures/db2udb run on the connection's mirror.
-    void RunScript(const char* file)
-    {
-        std::ifstream in(std::string(VYM_DB2UDB_FIXTURE_DIR "/") + file);
-        std::stringstream sql;
-        sql << in.rdbuf();
-        ASSERT_FALSE(sql.str().empty()) << file;
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((home_ + "/DB2FX.sqlite").c_str(), &db), SQLITE_OK);
-        char* msg = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
-        sqlite3_free(msg);
-        sqlite3_close(db);
-    }
+    void RunScript(const char* file) { RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR "/") + file); }
     s_RDBConnCB* conn = nullptr;
     s_CSS_IntCID cid{};
     CSS_ObjRec obj{};

@@ -96,8 +96,8 @@ TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
 TEST_F(Db2Bind, LibraryMemberNotBuiltAnswers7005NamingItself)
 {
     alignas(8) unsigned char rec[512]{};   // never read: the member is not built
-    EXPECT_EQ(vec->pCssGetSeqRec(nullptr, reinterpret_cast<CSS_SeqRec*>(rec)), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720GSeq");
+    EXPECT_EQ(vec->pCssGetTrgData(nullptr, reinterpret_cast<s_CSS_TrigRec*>(rec)), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720GTri");
 }
 
 }  // namespace

@@ -131,3 +131,59 @@ TEST_F(Db2Chk, NoCheckAFullClobAndTheCountAfterAFault)
 }
 
 }  // namespace
+
+namespace {
+
+// A mirror of a table with a column check, a named table check and a
+// generated column: each check with the columns it uses, the unnamed one
+// and the generated column's expression named by the system, the
+// expression's own column first.
+TEST_F(Db2Chk, MirrorWritesChecksWithTheirColumns)
+{
+    const std::string src = home_ + "/chk.sqlite", out = home_ + "/CHK.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE T (A INTEGER CHECK (A > 0), B INTEGER, C TEXT,"
+                           " D INTEGER GENERATED ALWAYS AS (B + 1),"
+                           " CONSTRAINT Pair CHECK (B < \"D\" AND [C] <> 'A'))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    vymmirror::Model m;
+    std::string why;
+    ASSERT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
+    ASSERT_TRUE(vymmirror::WriteMirror(m, *vymmirror::FindRelease('C', 29), "ABC", "VYMCOLL", out, &why)) << why;
+    AddAlias("DB2CHK", 'C', 29, "Fixture=" + out);
+    s_RDBConnCB* c2 = nullptr;
+    ASSERT_EQ(rdb->RDBGethConn("DB2CHK", &c2), 0);
+    ASSERT_EQ(rdb->RDBSetDB2Conn(c2), 0);
+    c2->pDBAliasStoredProcQual = "VYMCOLL";
+    conn = c2;
+    CSS_CheckRec r;
+    ASSERT_EQ(Checks(&r), 0) << Edata().Token1;
+    ASSERT_EQ(r.NumChk, 3);
+    const CSS_CheckSet* pair = r.pChk;   // in name order
+    EXPECT_STREQ(pair->Name, "Pair");
+    EXPECT_EQ(pair->ColId, 3);   // B, C and D: the 'A' in quotes is no column
+    EXPECT_EQ(int{pair->Column}, 0);
+    EXPECT_EQ(int{pair->SysName}, 0);
+    EXPECT_NE(std::string(pair->pText).find("B < \"D\""), std::string::npos) << pair->pText;
+    const CSS_CheckSet* a = pair->pNext;
+    ASSERT_NE(a, nullptr);
+    EXPECT_STREQ(a->Name, "SQL000000000000001");
+    EXPECT_EQ(int{a->SysName}, 1);
+    EXPECT_EQ(int{a->Column}, 1);
+    EXPECT_EQ(a->ColId, 1);
+    EXPECT_NE(std::string(a->pText).find("A > 0"), std::string::npos) << a->pText;
+    const CSS_CheckSet* gen = a->pNext;
+    ASSERT_NE(gen, nullptr);
+    EXPECT_STREQ(gen->Name, "SQL000000000000002");
+    EXPECT_EQ(int{gen->VirtExp}, 1);
+    EXPECT_EQ(int{gen->Column}, 1);
+    EXPECT_STREQ(gen->ColName, "D");
+    EXPECT_EQ(gen->ColId, 4);
+    EXPECT_STREQ(gen->pText, "(B + 1)");
+}
+
+}  // namespace

@@ -3,8 +3,6 @@
 #include "clirun.h"
 #include "db2prog.h"
 
-#include <fstream>
-#include <sstream>
 
 namespace {
 
@@ -13,13 +11,7 @@ protected:
     void SetUp() override
     {
         Db2Test::SetUp();
-        std::ifstream in(VYM_FIXTURE_DIR "/orderentry.sql");
-        std::stringstream sql;
-        sql << in.rdbuf();
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open((home_ + "/oe.sqlite").c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-        sqlite3_close(db);
+        OrderEntry(VYM_FIXTURE_DIR "/orderentry.sql");
         CliRun r = RunVym(home_, "fixture mirror --dbms db2udb --release 7.20 '" + home_ + "/oe.sqlite' '" + home_ +
                                      "/oe-db2.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
@@ -96,6 +88,22 @@ TEST_F(Db2Cli, RelationshipsAndCreatorsThroughTheDriver)
     r = RunVym(home_, "catalog creators SAMPLE 'V%'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("VYM"), std::string::npos) << r.Output;
+}
+
+}  // namespace
+
+namespace {
+
+// The view on orders and order_lines, through the dependency service.
+TEST_F(Db2Cli, DependenciesThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog deps SAMPLE VYM.orders --referrers --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("order_totals"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog deps SAMPLE VYM.order_totals:view --requires --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\tview\t\tVYM\torder_lines\ttable\t11\n"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\tview\t\tVYM\torders\ttable\t11\n"), std::string::npos) << r.Output;
 }
 
 }  // namespace

@@ -65,8 +65,9 @@ protected:
     s_CSS_IntDBAlias dbaRec{};
 };
 
-// The mirror's foreign keys: Lines.OrderId to Orders (FK1, cascade) and
-// Orders.Parent to Orders (FK2, set null); the creator owns both ends.
+// The mirror's foreign keys, unnamed in SQLite and so named by the system:
+// Lines.OrderId to Orders (cascade) and Orders.Parent to Orders (set null);
+// the creator owns both ends.
 TEST_F(Db2Rel, ACreatorsRelationshipsFromEitherEnd)
 {
     CSS_Cid_RelSet r;
@@ -77,12 +78,13 @@ TEST_F(Db2Rel, ACreatorsRelationshipsFromEitherEnd)
         got.push_back(std::string(e->DepTblName) + ":" + e->RelName + "->" + e->ParTblName + " " +
                       static_cast<char>(e->DeleteRule) + static_cast<char>(e->UpdateRule));
         EXPECT_EQ(e->Enabled, 1);
-        EXPECT_EQ(e->SysName, 0);
+        EXPECT_EQ(e->SysName, 1);
         EXPECT_STREQ(e->DepCIDName, "ABC");   // without the catalog's padding
         EXPECT_STREQ(e->ParCIDName, "ABC");
         EXPECT_NE(e->ParDbName[0], '\0');   // the parent key's name, for the key columns
     }
-    EXPECT_EQ(got, (std::vector<std::string>{"Lines:FK1->Orders CA", "Orders:FK2->Orders NA"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"Lines:SQL000000000000001->Orders CA",
+                                             "Orders:SQL000000000000002->Orders NA"}));
     ASSERT_EQ(Rels("%", &r), 0);   // every creator
     EXPECT_EQ(r.NumRels, 2);
     EXPECT_EQ(Rels("AB%", &r), DB2_NOT_FOUND);   // no pattern otherwise
@@ -103,7 +105,7 @@ TEST_F(Db2Rel, KeyColumnsDependentFirstByKeyPosition)
     ASSERT_EQ(Rels("ABC", &rs), 0);
     const std::string refname = rs.pRel->ParDbName;   // Lines -> Orders
     CSS_RelConSet r;
-    ASSERT_EQ(Keys("FK1", refname.c_str(), &r), 0) << Edata().Token1;
+    ASSERT_EQ(Keys("SQL000000000000001", refname.c_str(), &r), 0) << Edata().Token1;
     EXPECT_EQ(r.CType, 1);
     EXPECT_EQ(r.NumCols, 1);
     EXPECT_EQ(r.NumRecs, 2);
@@ -170,11 +172,11 @@ TEST_F(Db2Rel, ForeignKeyListBySection)
         int section;
         const char* names;
     } cases[] = {
-        {"ABC", "Lines", "FK1", 27, "ABC     .Lines:FK1->ABC.Orders "},
-        {"A%", "Lines", "FK1", 28, "ABC     .Lines:FK1->ABC.Orders "},
-        {"ABC", "%", "FK%", 33, "ABC     .Lines:FK1->ABC.Orders ABC     .Orders:FK2->ABC.Orders "},
-        {"ABC", "Orders", "F_2", 31, "ABC     .Orders:FK2->ABC.Orders "},
-        {"%", "%", "%", 34, "ABC     .Lines:FK1->ABC.Orders ABC     .Orders:FK2->ABC.Orders "},
+        {"ABC", "Lines", "SQL000000000000001", 27, "ABC     .Lines:SQL000000000000001->ABC.Orders "},
+        {"A%", "Lines", "SQL000000000000001", 28, "ABC     .Lines:SQL000000000000001->ABC.Orders "},
+        {"ABC", "%", "SQL%", 33, "ABC     .Lines:SQL000000000000001->ABC.Orders ABC     .Orders:SQL000000000000002->ABC.Orders "},
+        {"ABC", "Orders", "S_L%2", 31, "ABC     .Orders:SQL000000000000002->ABC.Orders "},
+        {"%", "%", "%", 34, "ABC     .Lines:SQL000000000000001->ABC.Orders ABC     .Orders:SQL000000000000002->ABC.Orders "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);

@@ -203,10 +203,15 @@ protected:
         std::stringstream sql;
         sql << in.rdbuf();
         ASSERT_FALSE(sql.str().empty()) << path;
+        RunSql(sql.str());
+    }
+    // Statements run on the mirror of the alias DB2FX.
+    void RunSql(const std::string& sql)
+    {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((home_ + "/DB2FX.sqlite").c_str(), &db), SQLITE_OK);
         char* msg = nullptr;
-        EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
         sqlite3_free(msg);
         sqlite3_close(db);
     }

@@ -61,12 +61,14 @@ struct Db2HvDef {
 
 // One statement of a package: section (0 with call type 0: the release has
 // no such statement), call type, statement id (sqlaaloc), the host variables
-// in and out by their number in the family's table (0 ends a list).
+// in and out by their number in the family's table (0 ends a list; an input
+// list holds up to nine, as the dependency cursor that names its creator
+// nine times).
 struct Db2Stmt {
     uint16_t section;
     uint16_t callType;
     uint16_t stmtNo;
-    uint8_t in[8];
+    uint8_t in[10];
     uint8_t out[40];
 };
 
@@ -172,11 +174,11 @@ bool Db2PutListNames(Db2Call& c, const char* cid, const char* name, bool exactCr
 // or the code the call already left with. The CLOSE runs at the end (its
 // result is not examined). Answers DB2F_GO_ON after the last row, or the
 // code of the exit taken.
+// Db2Fetch is the same walk on a cursor already opened, for the requests
+// whose OPEN is not examined (a failed OPEN shows as the first FETCH's error).
 template <class Before, class Row>
-int16_t Db2Walk(Db2Call& c, uint16_t open, uint16_t section, Before before, Row row)
+int16_t Db2Fetch(Db2Call& c, uint16_t open, uint16_t section, Before before, Row row)
 {
-    if (Db2Run(c, open, section))
-        return Db2DbmsError(c, __LINE__);
     for (;;) {
         before();
         const int32_t rc = Db2Run(c, static_cast<uint16_t>(open + 1), section);
@@ -193,10 +195,22 @@ int16_t Db2Walk(Db2Call& c, uint16_t open, uint16_t section, Before before, Row 
     Db2Run(c, static_cast<uint16_t>(open + 2), section);
     return DB2F_GO_ON;
 }
+template <class Before, class Row>
+int16_t Db2Walk(Db2Call& c, uint16_t open, uint16_t section, Before before, Row row)
+{
+    if (Db2Run(c, open, section))
+        return Db2DbmsError(c, __LINE__);
+    return Db2Fetch(c, open, section, before, row);
+}
 template <class Row>
 int16_t Db2Walk(Db2Call& c, uint16_t open, uint16_t section, Row row)
 {
     return Db2Walk(c, open, section, [] {}, row);
+}
+template <class Row>
+int16_t Db2Fetch(Db2Call& c, uint16_t open, uint16_t section, Row row)
+{
+    return Db2Fetch(c, open, section, [] {}, row);
 }
 
 // A zeroed element of E from `heap`, or null (the storage exit is the caller's).

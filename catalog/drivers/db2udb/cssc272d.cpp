@@ -18,8 +18,8 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 // members are served (O) or still to come (7005); of the 45 internalise and
 // data definition members those of tables, columns, indexes, keys and user
 // types are operations, the others do nothing.
-#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOLLLLLLLOOONONN" \
-                       "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOHHHHHHOHHHHHHHH"
+#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOLOOOLLLOOONONN" \
+                       "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOOHHHHHOHHHHHHHH"
 
 const Db2Release Db2Releases[] = {
     {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720},
@@ -148,6 +148,14 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssGetCidList = &Db2CLst;
     if (bind && rel.Forms[64] == DB2_OP)
         v->pCssDdlRELProc = &Db2DdlREL;
+    if (bind && rel.Forms[22] == DB2_OP)
+        v->pCssExeDbmsSrv = &Db2ESrv;
+    if (bind && rel.Forms[23] == DB2_OP)
+        v->pCssGetSeqRec = &Db2GSeq;
+    if (bind && rel.Forms[24] == DB2_OP)
+        v->pCssGetSeqList = &Db2QLst;
+    if (bind && rel.Forms[65] == DB2_OP)
+        v->pCssDdlSEQProc = &Db2DdlSEQ;
     if (bind && rel.Forms[19] == DB2_OP)
         v->pCssGetIdxList = &Db2ILst;
     if (bind && rel.Forms[37] == DB2_OP)

@@ -8,6 +8,7 @@
 // that call: nothing static, and no 64 KB CLOB on the caller's stack.
 #include "cssdbint.h"
 #include "cssdb2fr.h"
+#include "cssdep.h"
 #include "cssobj.h"
 #include "cssspc.h"
 #include "cssrel.h"
@@ -59,6 +60,12 @@ struct Host {
     char szValue[2 + 36 + 1];   // 16-bit length, the decimal text and its terminator
     char coltype[129], depcname[129], deptname[129], parcname[129], partname[129];
     char relname[19], refname[19];
+    char tbcreator[129], tbname[129];
+    int32_t dtypeid;
+    struct {
+        uint32_t len;
+        uint8_t data[1];
+    } precisionblob;
 };
 
 enum Hv : uint8_t {
@@ -69,7 +76,8 @@ enum Hv : uint8_t {
     HV_SCALE, HV_CODEPAGE, HV_DATTYPE, HV_COLNO, HV_DEFAULTLEN_I, HV_SEQINCR, HV_CACHE, HV_STARTVAL, HV_MAXVAL,
     HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I, HV_ICNAME, HV_IKCNAME, HV_IKNAME, HV_T4, HV_T5,
     HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_KEYCOLUMNS, HV_MINPCTUSED, HV_KEYSEQ, HV_COLTYPE, HV_DEPCNAME,
-    HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME,
+    HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME, HV_T1_I, HV_TBCREATOR, HV_TBNAME, HV_DTYPEID,
+    HV_PRECISION,
 };
 
 #define HVO(m) offsetof(Host, m)
@@ -139,6 +147,11 @@ const Db2HvDef kHv[] = {
     {SQLRT_CSTR, 129, HVO(partname), 0, "partname"},
     {SQLRT_CSTR, 19, HVO(relname), 0, "relname"},
     {SQLRT_CSTR, 19, HVO(refname), 0, "refname"},
+    {SQLRT_CHAR + 1, 1, HVO(t1), HVO(bname_ind), "t1"},
+    {SQLRT_CSTR, 129, HVO(tbcreator), 0, "tbcreator"},
+    {SQLRT_CSTR, 129, HVO(tbname), 0, "tbname"},
+    {SQLRT_INTEGER, 4, HVO(dtypeid), 0, "dtypeid"},
+    {SQLRT_BLOB, 1, HVO(precisionblob), 0, "precisionblob"},
 };
 #undef HVO
 
@@ -154,7 +167,9 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_GREL_FETCH, ST_GREL_CLOSE, ST_GCON_COUNT, ST_GCON_DEP_OPEN, ST_GCON_DEP_FETCH, ST_GCON_DEP_CLOSE,
                       ST_GCON_PAR_OPEN, ST_GCON_PAR_FETCH, ST_GCON_PAR_CLOSE, ST_RLST_OPEN, ST_RLST_FETCH, ST_RLST_CLOSE,
                       ST_CLST_OPEN, ST_CLST_FETCH, ST_CLST_CLOSE, ST_GCHK_OPEN, ST_GCHK_FETCH, ST_GCHK_CLOSE,
-                      ST_GCHK_TEXT, ST_GSYN, ST_GSYN_TYPE, ST_YLST_OPEN, ST_YLST_FETCH, ST_YLST_CLOSE, ST_COUNT };
+                      ST_GCHK_TEXT, ST_GSYN, ST_GSYN_TYPE, ST_YLST_OPEN, ST_YLST_FETCH, ST_YLST_CLOSE,
+                      ST_ESRV_OPEN, ST_ESRV_FETCH, ST_ESRV_CLOSE, ST_GSEQ, ST_QLST_OPEN, ST_QLST_FETCH, ST_QLST_CLOSE,
+                      ST_COUNT };
 
 const Db2Stmt kStmts0720[ST_COUNT] = {
     {0, SQLRT_SET_PACKAGE, 1, {HV_PKGNAME}, {}},
@@ -240,6 +255,17 @@ const Db2Stmt kStmts0720[ST_COUNT] = {
     {79, SQLRT_OPEN, 71, {HV_CNAME, HV_TNAME}, {}},   // 80 to 82 by SelMode
     {79, SQLRT_FETCH, 72, {}, {HV_BSCHEMA, HV_BNAME, HV_ICNAME, HV_INAME}},
     {79, SQLRT_CLOSE, 73, {}, {}},
+    {61, SQLRT_OPEN, 74, {HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME}, {}},
+    {61, SQLRT_FETCH, 75, {}, {HV_BSCHEMA, HV_BNAME, HV_T1_I, HV_TBCREATOR, HV_TBNAME, HV_T2}},
+    {61, SQLRT_CLOSE, 76, {}, {}},
+    {90, SQLRT_SELECT_INTO, 77, {HV_CNAME, HV_TNAME},
+     {HV_CARD, HV_PMAPID_I, HV_T1, HV_CACHE, HV_T2, HV_DATTYPE, HV_BSCHEMA, HV_SEQINCR, HV_DTYPEID, HV_PRECISION,
+      HV_STARTVAL, HV_MAXVAL, HV_MINVAL}},
+    {91, SQLRT_OPEN, 78, {HV_CNAME, HV_TNAME}, {}},   // 92 to 94 by SelMode
+    {91, SQLRT_FETCH, 79, {},
+     {HV_TBNAME, HV_TBCREATOR, HV_PMAPID_I, HV_T1, HV_CACHE, HV_T2, HV_DATTYPE, HV_BSCHEMA, HV_SEQINCR, HV_PRECISION,
+      HV_STARTVAL, HV_MAXVAL, HV_MINVAL}},
+    {91, SQLRT_CLOSE, 80, {}, {}},
 };
 // The traits of the family in the shared frame, with the program identifier
 // the precompiler recorded for RU0R2530.
@@ -281,6 +307,17 @@ bool PutListNames(Call& c, const char* cid, const char* name)
     return Db2PutListNames(c, cid, name, !std::strchr(cid, '%'));
 }
 
+// A creator and a name into cname and tname, translated; false when either
+// does not fit its host variable (no catalog name is that long).
+bool PutNames(Call& c, const char* cid, const char* name)
+{
+    if (!PutName(c.H->cname, sizeof c.H->cname, cid) || !PutName(c.H->tname, sizeof c.H->tname, name))
+        return false;
+    XlateStr(c.Out, c.H->cname, sizeof c.H->cname);
+    XlateStr(c.Out, c.H->tname, sizeof c.H->tname);
+    return true;
+}
+
 template <class E, class Keep, class Fill>
 int16_t ListRows(Call& c, StmtId open, uint16_t section, KQT_HHEAP heap, E** head, int32_t* numRecs, Keep keep,
                  Fill fill)
@@ -292,10 +329,8 @@ int16_t ListRows(Call& c, StmtId open, uint16_t section, KQT_HHEAP heap, E** hea
 int16_t GetTable(Call& c, CSS_TblRec* t)
 {
     Host& h = *c.H;
-    if (!PutName(h.tname, sizeof h.tname, t->pBldObj->OName) || !PutName(h.cname, sizeof h.cname, CidOf(t->pBldObj)))
-        return NotFound(c, __LINE__);   // no catalog name is that long
-    XlateStr(c.Out, h.cname, sizeof h.cname);
-    XlateStr(c.Out, h.tname, sizeof h.tname);
+    if (!PutNames(c, CidOf(t->pBldObj), t->pBldObj->OName))
+        return NotFound(c, __LINE__);
     h.keycolumns = 0;
     h.keyobid = 0;
     h.pmapid = -1;
@@ -369,11 +404,7 @@ bool PutTableNames(Call& c, const s_CSS_IntTbl* t)
 {
     const char* cid = t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "";
     const char* name = t && t->pTblName ? t->pTblName : "";
-    if (!PutName(c.H->cname, sizeof c.H->cname, cid) || !PutName(c.H->tname, sizeof c.H->tname, name))
-        return false;
-    XlateStr(c.Out, c.H->cname, sizeof c.H->cname);
-    XlateStr(c.Out, c.H->tname, sizeof c.H->tname);
-    return true;
+    return PutNames(c, cid, name);
 }
 
 // ---- request 31: a view's text -----------------------------------------------------
@@ -730,10 +761,8 @@ int16_t UserType(Call& c, CSS_UdtRec* u)
 {
     Host& h = *c.H;
     const char* cid = u->pCid && u->pCid->pCIDName ? u->pCid->pCIDName : "";
-    if (!PutName(h.cname, sizeof h.cname, cid) || !PutName(h.tname, sizeof h.tname, u->Name))
+    if (!PutNames(c, cid, u->Name))
         return NotFound(c, __LINE__);
-    XlateStr(c.Out, h.cname, sizeof h.cname);
-    XlateStr(c.Out, h.tname, sizeof h.tname);
     if (Run(c, ST_GUDT))
         return DbmsError(c, __LINE__);   // 100 included: the type was asked for by name
     if (c.Ca.sqlwarn[1] == 'W')
@@ -844,24 +873,18 @@ int16_t KeyColumns(Call& c, StmtId open, char* order, int16_t room, int16_t* sto
     Host& h = *c.H;
     *stored = 0;
     *cut = false;
-    if (Run(c, open))
-        return DbmsError(c, __LINE__);
-    for (int16_t j = 0;; ++j) {
-        const int32_t rc = Run(c, static_cast<StmtId>(open + 1));
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    int16_t j = 0;
+    const int16_t walk = Db2Walk(c, open, 0, [&]() -> int16_t {
         if (j >= room)
-            continue;
+            return DB2F_GO_ON;
         XlateChar(c.In, order);
         XlateStr(c.In, h.colname, sizeof h.colname);
         *cut = *cut || c.Ca.sqlwarn[1] == 'W';
         put(j, h.colname, *order);
-        *stored = static_cast<int16_t>(j + 1);
-    }
-    Run(c, static_cast<StmtId>(open + 2));
-    return 0;
+        *stored = ++j;
+        return DB2F_GO_ON;
+    });
+    return walk == DB2F_GO_ON ? 0 : walk;
 }
 
 // The index row just fetched keys its column cursor by the names exactly as
@@ -923,16 +946,9 @@ int16_t Indexes(Call& c, CSS_IdxRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    if (Run(c, ST_GIDX_OPEN))
-        return DbmsError(c, __LINE__);
     CSS_IdxSet* last = nullptr;
     int16_t n = 0;
-    for (;;) {
-        const int32_t rc = Run(c, ST_GIDX_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const int16_t walk = Db2Walk(c, ST_GIDX_OPEN, 0, [&]() -> int16_t {
         const bool cut = c.Ca.sqlwarn[1] == 'W';
         KeepIndexKey(h);
         for (char* ch : {&h.t1, &h.t2, &h.t3})
@@ -949,10 +965,12 @@ int16_t Indexes(Call& c, CSS_IdxRec* r)
         (last ? last->pNext : r->pIdx) = e;
         last = e;
         ++n;
-    }
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     r->NumIdx = n;
     r->DDLData = 1;
-    Run(c, ST_GIDX_CLOSE);
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
@@ -1016,16 +1034,9 @@ int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
     const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
     const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName
                         : l->pDBA && l->pDBA->pName ? l->pDBA->pName : "";
-    if (Run(c, ST_ILST_OPEN, section))
-        return DbmsError(c, __LINE__);
     s_CSSDbmsIndexList* last = nullptr;
     int32_t fetched = 0;
-    for (;;) {
-        const int32_t rc = Run(c, ST_ILST_FETCH, section);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const int16_t walk = Db2Walk(c, ST_ILST_OPEN, section, [&]() -> int16_t {
         ++fetched;
         const bool cut = c.Ca.sqlwarn[1] == 'W';
         KeepIndexKey(h);
@@ -1035,19 +1046,21 @@ int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         XlateStr(c.In, h.icname, sizeof h.icname);
         if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
-            continue;
+            return DB2F_GO_ON;
         if (!IndexRowFits(c, cut))
-            continue;
+            return DB2F_GO_ON;
         s_CSSDbmsIndexList* e = nullptr;
         if (int16_t rc2 = IndexListRow(c, l, alias, &e))
             return rc2;
         if (!e)
-            continue;
+            return DB2F_GO_ON;
         (last ? last->pNext : l->pIdxList) = e;
         last = e;
         ++l->NumRecs;
-    }
-    Run(c, ST_ILST_CLOSE, section);
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
@@ -1077,12 +1090,7 @@ int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
     Run(c, ST_GREL_OPEN);   // a failed OPEN shows as the first FETCH's error
     CSS_Cid_RelEnt* last = nullptr;
     int16_t n = 0;
-    for (;;) {
-        const int32_t rc = Run(c, ST_GREL_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const int16_t walk = Db2Fetch(c, ST_GREL_OPEN, 0, [&]() -> int16_t {
         for (char* hv : {h.depcname, h.deptname, h.parcname, h.partname})
             XlateStr(c.In, hv, 129);
         XlateStr(c.In, h.relname, sizeof h.relname);
@@ -1115,9 +1123,11 @@ int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
         (last ? last->pNext : r->pRel) = e;
         last = e;
         ++n;
-    }
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     r->NumRels = n;
-    Run(c, ST_GREL_CLOSE);
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
@@ -1127,14 +1137,10 @@ int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t ro
 {
     Host& h = *c.H;
     Run(c, open);   // a failed OPEN shows as the first FETCH's error
-    for (int16_t j = 0;; ++j) {
-        const int32_t rc = Run(c, static_cast<StmtId>(open + 1));
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
-        if (j >= room || h.keyseq < 1 || h.keyseq > room)
-            continue;   // no key position of this relationship
+    int16_t j = 0;
+    const int16_t walk = Db2Fetch(c, open, 0, [&]() -> int16_t {
+        if (j++ >= room || h.keyseq < 1 || h.keyseq > room)
+            return DB2F_GO_ON;   // no key position of this relationship
         XlateStr(c.In, h.colname, sizeof h.colname);
         auto* e = static_cast<CSS_Rel_ConEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Rel_ConEnt)));
         if (!e)
@@ -1144,9 +1150,9 @@ int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t ro
         std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
         (*last ? (*last)->pNext : r->pCon) = e;
         *last = e;
-    }
-    Run(c, static_cast<StmtId>(open + 2));
-    return 0;
+        return DB2F_GO_ON;
+    });
+    return walk == DB2F_GO_ON ? 0 : walk;
 }
 
 int16_t KeyPairs(Call& c, CSS_RelConSet* r)
@@ -1266,8 +1272,6 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    if (Run(c, ST_GCHK_OPEN))
-        return DbmsError(c, __LINE__);
     char current[sizeof h.bname] = {};
     CSS_CheckSet* e = nullptr;
     CSS_CheckSet* last = nullptr;
@@ -1279,15 +1283,10 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
         if (e->ColId == 1)
             e->Column = 1;
     };
-    for (;;) {
-        const int32_t rc = Run(c, ST_GCHK_FETCH);
-        if (rc == 100)
-            break;
-        if (rc)
-            return DbmsError(c, __LINE__);
+    const int16_t walk = Db2Walk(c, ST_GCHK_OPEN, 0, [&]() -> int16_t {
         if (e && std::strcmp(h.bname, current) == 0) {   // a further column of the constraint
             ++e->ColId;
-            continue;
+            return DB2F_GO_ON;
         }
         std::memcpy(current, h.bname, sizeof current);
         ++r->NumChk;
@@ -1309,8 +1308,10 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
             e->VirtExp = 1;
             e->Column = 1;
         }
-    }
-    Run(c, ST_GCHK_CLOSE);
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
     complete();
     return Leave(c, 0, __LINE__);
 }
@@ -1328,10 +1329,8 @@ bool AliasNamesFit(const Call& c)
 int16_t AliasOf(Call& c, s_CSS_SynRec* r)
 {
     Host& h = *c.H;
-    if (!PutName(h.cname, sizeof h.cname, r->Owner) || !PutName(h.tname, sizeof h.tname, r->Name))
+    if (!PutNames(c, r->Owner, r->Name))
         return NotFound(c, __LINE__);
-    XlateStr(c.Out, h.cname, sizeof h.cname);
-    XlateStr(c.Out, h.tname, sizeof h.tname);
     const int32_t rc = Run(c, ST_GSYN);
     if (rc == 100)
         return NotFound(c, __LINE__);   // never an alias with an empty target
@@ -1390,6 +1389,203 @@ int16_t ListAliases(Call& c, s_CSS_YLCtlRec* l)
     });
 }
 
+// ---- request 23: the dependencies of a creator's objects ------------------------------
+// Catalog services' node type of the object required (t1) and of the object
+// that refers to it (t2); 0 for a letter the statement does not give there.
+int16_t RequiredType(char t1)
+{
+    switch (t1) {
+    case 'A': return CSS_DEP_ALIAS;
+    case 'F': return CSS_DEP_FUNCINST;
+    case 'N': return CSS_DEP_FUNCTION;
+    case 'P': return CSS_DEP_PROCEDURE;
+    case 'T': return CSS_DEP_TABLE;
+    case 'V': return CSS_DEP_VIEW;
+    default: return 0;
+    }
+}
+
+int16_t ReferringType(char t2)
+{
+    switch (t2) {
+    case 'A': return CSS_DEP_ALIAS;
+    case 'F': return CSS_DEP_FUNCINST;
+    case 'K':
+    case 'R': return CSS_DEP_TRIGGER;
+    case 'P': return CSS_DEP_PROCEDURE;
+    case 'V': return CSS_DEP_VIEW;
+    default: return 0;
+    }
+}
+
+int16_t DependencyMode(char t1, char t2)
+{
+    switch (t1) {
+    case 'A': return 13;
+    case 'F':
+    case 'N':
+    case 'P': return 14;
+    case 'V': return 11;
+    case 'T': return t2 == 'A' || t2 == 'P' || t2 == 'R' ? 98 : t2 == 'K' ? 13 : t2 == 'V' ? 11 : 99;
+    default: return 99;
+    }
+}
+
+int16_t Dependencies(Call& c, s_SrvAcqDep* r)
+{
+    Host& h = *c.H;
+    h.tname[0] = '\0';   // the reports name no table
+    if (!PutName(h.cname, sizeof h.cname, r->pDepOwner ? r->pDepOwner : ""))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.cname, sizeof h.cname);
+    Run(c, ST_ESRV_OPEN);   // a failed OPEN shows as the first FETCH's error
+    s_CSS_DepEnt* last = nullptr;
+    const int16_t walk = Db2Fetch(c, ST_ESRV_OPEN, 0, [&] { h.bname_ind = 0; }, [&]() -> int16_t {
+        if (h.bname_ind < 0)
+            return DB2F_GO_ON;   // no letter: a row to be ignored
+        for (char* hv : {h.bschema, h.bname, h.tbname, h.tbcreator})
+            XlateStr(c.In, hv, 129);
+        XlateChar(c.In, &h.t1);
+        XlateChar(c.In, &h.t2);
+        if (h.t1 == 'Z')
+            return DB2F_GO_ON;
+        // Creators as catalog services caches them, without the catalog's
+        // padding, so that the owner's own entries name the owner.
+        TrimBlanks(h.bschema, sizeof h.bschema);
+        TrimBlanks(h.tbcreator, sizeof h.tbcreator);
+        auto* e = Db2NewElement<s_CSS_DepEnt>(r->hMemHeap);
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        ++r->RecCnt;
+        e->ReqType = RequiredType(h.t1);
+        e->RefType = ReferringType(h.t2);
+        e->DepMode = DependencyMode(h.t1, h.t2);
+        static_assert(sizeof e->ReqName == sizeof h.bname && sizeof e->RefName == sizeof h.tbname);
+        std::memcpy(e->ReqCIDName, h.bschema, sizeof e->ReqCIDName);
+        std::memcpy(e->ReqName, h.bname, sizeof e->ReqName);
+        std::memcpy(e->RefCIDName, h.tbcreator, sizeof e->RefCIDName);
+        std::memcpy(e->RefName, h.tbname, sizeof e->RefName);
+        for (char* f : {e->ReqCIDName, e->ReqName, e->RefCIDName, e->RefName})
+            f[CSS_DEP_NAME_LEN - 1] = '\0';
+        (last ? last->pNext : r->p1stRec) = e;
+        last = e;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    return r->RecCnt ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// ---- requests 34 and 35: sequences ---------------------------------------------------------
+using PackedValue = decltype(Host::startvalblob);
+
+// A sequence value as text: the three leading of its 31 digits cleared, so
+// that at most 28 remain and the text fits a 30-character field (a longer
+// value keeps its last 28, traced); 0 or column services' code.
+int16_t SequenceValue(Call& c, PackedValue& v, char* field, size_t size)
+{
+    if (v.len == sizeof v.data && (v.data[0] || (v.data[1] & 0xF0))) {
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Sequence value kept to its last 28 digits");
+        v.data[0] = 0;
+        v.data[1] &= 0x0F;
+    }
+    return DecimalText(c, v.data, v.len, field, size);
+}
+
+// The start, maximum and minimum values in this order; 0 or the failing code.
+int16_t SequenceValues(Call& c, char* start, char* max, char* min)
+{
+    Host& h = *c.H;
+    int16_t rc = SequenceValue(c, h.startvalblob, start, CSS_NUMTEXT_LEN);
+    if (!rc)
+        rc = SequenceValue(c, h.maxvalblob, max, CSS_NUMTEXT_LEN);
+    if (!rc)
+        rc = SequenceValue(c, h.minvalblob, min, CSS_NUMTEXT_LEN);
+    return rc;
+}
+
+// The precision byte, read as a signed number, at most 28.
+int16_t SequencePrecision(const Host& h)
+{
+    const auto p = static_cast<int8_t>(h.precisionblob.data[0]);
+    return p >= 28 ? 28 : p;
+}
+
+// The outputs every sequence row has, after their inbound translation.
+void TranslateSequenceRow(Call& c)
+{
+    Host& h = *c.H;
+    XlateChar(c.In, &h.t1);
+    XlateChar(c.In, &h.t2);
+    XlateStr(c.In, h.dattype, sizeof h.dattype);
+    XlateStr(c.In, h.bschema, sizeof h.bschema);
+}
+
+int16_t Sequence(Call& c, CSS_SeqRec* r)
+{
+    Host& h = *c.H;
+    if (!PutNames(c, r->Owner, r->Name))
+        return NotFound(c, __LINE__);
+    h.pmapid_ind = 0;
+    if (Run(c, ST_GSEQ))
+        return DbmsError(c, __LINE__);   // 100 included: the sequence was asked for by name
+    TranslateSequenceRow(c);
+    r->Udt = h.pmapid_ind < 0 ? 'N' : 'Y';
+    r->CidNum = h.pmapid_ind < 0 ? h.dtypeid : h.pmapid;
+    std::snprintf(r->DType, sizeof r->DType, "%s", h.dattype);
+    std::snprintf(r->DTypeCid, sizeof r->DTypeCid, "%.63s", h.bschema);
+    r->Cycle = h.t1;
+    r->Order = h.t2;
+    r->Cache = h.cache;
+    r->ObjNum = h.card;
+    std::snprintf(r->Incr, sizeof r->Incr, "%d", h.seqincr);
+    r->Precision = SequencePrecision(h);
+    if (int16_t rc = SequenceValues(c, r->StartValue, r->MaxValue, r->MinValue))
+        return Leave(c, rc, __LINE__);
+    return Leave(c, 0, __LINE__);
+}
+
+int16_t ListSequences(Call& c, CSS_QLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutListNames(c, l->CidName, l->SeqName))
+        return NotFound(c, __LINE__);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_QLST_OPEN].section + l->SelMode);
+    s_CSSSeqList* last = nullptr;
+    int32_t n = 0;
+    const int16_t walk = Db2Walk(c, ST_QLST_OPEN, section, [&]() -> int16_t {
+        TranslateSequenceRow(c);
+        XlateStr(c.In, h.tbname, sizeof h.tbname);
+        XlateStr(c.In, h.tbcreator, sizeof h.tbcreator);
+        if (!Db2ListNamesFit(c, __LINE__, h.tbcreator, sizeof h.tbcreator, h.tbname, sizeof h.tbname))
+            return DB2F_GO_ON;
+        auto* e = Db2NewElement<s_CSSSeqList>(l->hListHeap);
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        std::memcpy(e->SeqCreator, h.tbcreator, std::strlen(h.tbcreator) + 1);
+        std::memcpy(e->SeqName, h.tbname, std::strlen(h.tbname) + 1);
+        e->Udt = h.pmapid_ind < 0 ? 'N' : 'Y';
+        std::snprintf(e->DType, sizeof e->DType, "%s", h.dattype);
+        std::snprintf(e->DTypeCid, sizeof e->DTypeCid, "%.63s", h.bschema);
+        e->Cycle = h.t1;
+        e->Order = h.t2;
+        e->Cache = h.cache;
+        std::snprintf(e->Increment, sizeof e->Increment, "%d", h.seqincr);
+        e->Precision = SequencePrecision(h);
+        if (int16_t rc = SequenceValues(c, e->StartValue, e->MaxValue, e->MinValue))
+            return Leave(c, rc, __LINE__);
+        (last ? last->pNext : l->pSeqList) = e;
+        last = e;
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    l->NumRecs = n;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
 }  // namespace
 
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -1421,6 +1617,9 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_GCHK: return Checks(c, reinterpret_cast<CSS_CheckRec*>(pBRec));
     case DB2_RQ_GSYN: return AliasOf(c, reinterpret_cast<s_CSS_SynRec*>(pBRec));
     case DB2_RQ_YLST: return ListAliases(c, reinterpret_cast<s_CSS_YLCtlRec*>(pBRec));
+    case DB2_RQ_ESRV: return Dependencies(c, reinterpret_cast<s_SrvAcqDep*>(pBRec));
+    case DB2_RQ_GSEQ: return Sequence(c, reinterpret_cast<CSS_SeqRec*>(pBRec));
+    case DB2_RQ_QLST: return ListSequences(c, reinterpret_cast<CSS_QLCtlRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)

@@ -178,20 +178,25 @@ int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue)
     return Db2Success(op, __LINE__);
 }
 
-namespace {
-
-// Sinks `text` into *out; on failure -1 with 7058 naming the field, the
-// earlier code moved down.
-bool Sink(Db2Op& op, const char* text, const char** out, const char* field)
+int16_t Db2Sink(Db2Op& op, const char* text, const char** out, const char* field)
 {
-    if (memgfloc()->MemSinkString(text, out) == 0)
-        return true;
+    const int16_t rc = memgfloc()->MemSinkString(text, out);
+    if (rc == 0)
+        return 0;
     ERR_ExtErr& e = op.Td()->Edata;
     e.AuxCode = e.ExtCode;
     std::memcpy(e.Token2, e.Token1, sizeof e.Token2);
     e.ExtCode = 7058;
     KqtSetToken(e.Token1, field);
-    return false;
+    return rc;
+}
+
+namespace {
+
+// Sinks `text` into *out; on failure -1 with 7058 naming the field.
+bool Sink(Db2Op& op, const char* text, const char** out, const char* field)
+{
+    return Db2Sink(op, text, out, field) == 0;
 }
 
 }  // namespace

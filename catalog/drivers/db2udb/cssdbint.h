@@ -118,8 +118,8 @@ inline s_D272_IdxRec* Db2Idx(u_CSS_DbmsIdxArea& a) { return reinterpret_cast<s_D
 
 // Request numbers of the embedded SQL function.
 enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GIDX = 4, DB2_RQ_GPKD = 6, DB2_RQ_GREL = 7, DB2_RQ_GCON = 8, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10, DB2_RQ_RLST = 11, DB2_RQ_CLST = 12,
-                           DB2_RQ_GUDT = 15, DB2_RQ_GCHK = 16, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_GSYN = 29, DB2_RQ_YLST = 30, DB2_RQ_VTXT = 31,
-                           DB2_RQ_ULST = 36 };
+                           DB2_RQ_GUDT = 15, DB2_RQ_GCHK = 16, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_ESRV = 23, DB2_RQ_GSYN = 29, DB2_RQ_YLST = 30, DB2_RQ_VTXT = 31,
+                           DB2_RQ_GSEQ = 34, DB2_RQ_QLST = 35, DB2_RQ_ULST = 36 };
 
 // Codes of the embedded SQL function besides 0.
 constexpr int16_t DB2_NOT_FOUND = 7071;     // CSSERR_CACHENOTFND
@@ -148,6 +148,9 @@ int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
 // The same exit leaving ErrCompId and RetCode as they are (the alias
 // operations: codes of the embedded SQL function arrive with both set).
 int16_t Db2FailKeep(Db2Op& op, int16_t rc, int32_t line);
+// Sinks `text` into *out: 0, or the sink's code with 7058 naming `field`
+// in the error area, the earlier code moved down.
+int16_t Db2Sink(Db2Op& op, const char* text, const char** out, const char* field);
 // A list's SelMode (0 to 3, as catalog services builds it): another value
 // would pick a section of another request, so it is refused (7005) before
 // any statement; false then, the error area set.
@@ -185,6 +188,25 @@ struct s_Db2CS72_Rel {
     char DeleteRule;
     char UpdateRule;
     char Spare[2];
+};
+
+int16_t Db2ESrv(CSS_HCONN hCtlgConn, s_CSS_SrvRec* pSrv);
+int16_t Db2GSeq(CSS_HCONN hCtlgConn, CSS_SeqRec* pBSeq);
+int16_t Db2QLst(CSS_HCONN hCtlgConn, CSS_QLCtlRec* pSeqLst);
+int16_t Db2DdlSEQ(s_CSSIntSeq* pInt, s_CSSDDL_Sequence* pBld, int16_t mode);
+
+// The DB2 UDB 7.20 part of a sequence's data definition object (DbmsData):
+// the cached sequence's sunk texts, shared.
+struct s_Db2CS72_Seq {
+    const char* pIncrVal;
+    const char* pMinVal;
+    const char* pMaxVal;
+    const char* pStartVal;
+    const char* pDType;
+    const char* pDTypeCid;
+    int32_t Cache;
+    int16_t Precision;
+    char Cycle, Order, NoMin, NoMax, Udt;
 };
 
 int16_t Db2GChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk);

@@ -20,7 +20,11 @@
 -- the creators by exact or pattern name; 38 the check constraints of a
 -- table, a row per column, a generated column's own row first, and 39 a
 -- check's text; 77 an alias with its target, 78 the target's type, 79 to
--- 82 the aliases by exact or pattern creator and name; 37 a
+-- 82 the aliases by exact or pattern creator and name; 61 the dependencies
+-- of a creator's objects, the object needed first (views on what their
+-- text names, aliases on their targets, triggers on their tables: each once
+-- when the creator is on either side); 90 a sequence and 91 to 94 the
+-- sequences by exact or pattern schema and name; 37 a
 -- distinct type's source type; 40 a table space by name, 41 all table
 -- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
 -- pattern schema and name.
@@ -82,6 +86,12 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 36, 26, 'SELECT schemaname FROM udb_schemata WHERE schemaname LIKE ? ORDER BY schemaname'),
   ('C', 'RU0R2530', 38, 26, 'SELECT constname, colname, usage FROM udb_colchecks WHERE tabschema = ? AND tabname = ? ORDER BY constname, CASE usage WHEN ''T'' THEN 0 ELSE 1 END, colname'),
   ('C', 'RU0R2530', 39, 24, 'SELECT text FROM udb_checks WHERE tabschema = ? AND tabname = ? AND constname = ?'),
+  ('C', 'RU0R2530', 61, 26, 'SELECT bschema, bname, btype, tabschema, tabname, dtype FROM udb_tabdep WHERE bschema = ? UNION ALL SELECT bschema, bname, btype, tabschema, tabname, dtype FROM udb_tabdep WHERE tabschema = ? AND bschema <> ? UNION ALL SELECT a.base_tabschema, a.base_tabname, b.type, a.tabschema, a.tabname, ''A'' FROM udb_tables a LEFT JOIN udb_tables b ON b.tabschema = a.base_tabschema AND b.tabname = a.base_tabname WHERE a.type = ''A'' AND a.base_tabschema = ? UNION ALL SELECT a.base_tabschema, a.base_tabname, b.type, a.tabschema, a.tabname, ''A'' FROM udb_tables a LEFT JOIN udb_tables b ON b.tabschema = a.base_tabschema AND b.tabname = a.base_tabname WHERE a.type = ''A'' AND a.tabschema = ? AND a.base_tabschema <> ? UNION ALL SELECT tabschema, tabname, ''T'', trigschema, trigname, ''R'' FROM udb_triggers WHERE tabschema = ? UNION ALL SELECT tabschema, tabname, ''T'', trigschema, trigname, ''R'' FROM udb_triggers WHERE trigschema = ? AND tabschema <> ?'),
+  ('C', 'RU0R2530', 90, 24, 'SELECT seqid, sourcetypeid, cycle, cache, "order", typename, typeschema, increment, datatypeid, CAST(char(precision) AS BLOB), CASE typeof(start) WHEN ''blob'' THEN start ELSE packed31(start) END, CASE typeof(maxvalue) WHEN ''blob'' THEN maxvalue ELSE packed31(maxvalue) END, CASE typeof(minvalue) WHEN ''blob'' THEN minvalue ELSE packed31(minvalue) END FROM udb_sequences WHERE seqschema = ? AND seqname = ?'),
+  ('C', 'RU0R2530', 91, 26, 'SELECT seqname, seqschema, sourcetypeid, cycle, cache, "order", typename, typeschema, increment, CAST(char(precision) AS BLOB), CASE typeof(start) WHEN ''blob'' THEN start ELSE packed31(start) END, CASE typeof(maxvalue) WHEN ''blob'' THEN maxvalue ELSE packed31(maxvalue) END, CASE typeof(minvalue) WHEN ''blob'' THEN minvalue ELSE packed31(minvalue) END FROM udb_sequences WHERE seqschema = ? AND seqname = ? ORDER BY seqschema, seqname'),
+  ('C', 'RU0R2530', 92, 26, 'SELECT seqname, seqschema, sourcetypeid, cycle, cache, "order", typename, typeschema, increment, CAST(char(precision) AS BLOB), CASE typeof(start) WHEN ''blob'' THEN start ELSE packed31(start) END, CASE typeof(maxvalue) WHEN ''blob'' THEN maxvalue ELSE packed31(maxvalue) END, CASE typeof(minvalue) WHEN ''blob'' THEN minvalue ELSE packed31(minvalue) END FROM udb_sequences WHERE seqschema LIKE ? AND seqname = ? ORDER BY seqschema, seqname'),
+  ('C', 'RU0R2530', 93, 26, 'SELECT seqname, seqschema, sourcetypeid, cycle, cache, "order", typename, typeschema, increment, CAST(char(precision) AS BLOB), CASE typeof(start) WHEN ''blob'' THEN start ELSE packed31(start) END, CASE typeof(maxvalue) WHEN ''blob'' THEN maxvalue ELSE packed31(maxvalue) END, CASE typeof(minvalue) WHEN ''blob'' THEN minvalue ELSE packed31(minvalue) END FROM udb_sequences WHERE seqschema = ? AND seqname LIKE ? ORDER BY seqschema, seqname'),
+  ('C', 'RU0R2530', 94, 26, 'SELECT seqname, seqschema, sourcetypeid, cycle, cache, "order", typename, typeschema, increment, CAST(char(precision) AS BLOB), CASE typeof(start) WHEN ''blob'' THEN start ELSE packed31(start) END, CASE typeof(maxvalue) WHEN ''blob'' THEN maxvalue ELSE packed31(maxvalue) END, CASE typeof(minvalue) WHEN ''blob'' THEN minvalue ELSE packed31(minvalue) END FROM udb_sequences WHERE seqschema LIKE ? AND seqname LIKE ? ORDER BY seqschema, seqname'),
   ('C', 'RU0R2530', 77, 24, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE tabschema = ? AND tabname = ? AND type = ''A'''),
   ('C', 'RU0R2530', 78, 24, 'SELECT type FROM udb_tables WHERE tabschema = ? AND tabname = ?'),
   ('C', 'RU0R2530', 79, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema = ? AND tabname = ? ORDER BY tabschema, tabname'),
@@ -205,5 +215,28 @@ INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqlle
         UNION ALL SELECT 'O', 1, 'icname', 460, 129 UNION ALL SELECT 'O', 2, 'iname', 460, 19
         UNION ALL SELECT 'O', 3, 'coltype', 460, 129 UNION ALL SELECT 'O', 4, 'colname', 460, 31
         UNION ALL SELECT 'O', 5, 'typename', 460, 19) h;
+INSERT INTO t_hostvar VALUES
+  (61, 'I', 1, 'cname', 460, 129), (61, 'I', 2, 'cname', 460, 129), (61, 'I', 3, 'cname', 460, 129),
+  (61, 'I', 4, 'cname', 460, 129), (61, 'I', 5, 'cname', 460, 129), (61, 'I', 6, 'cname', 460, 129),
+  (61, 'I', 7, 'cname', 460, 129), (61, 'I', 8, 'cname', 460, 129), (61, 'I', 9, 'cname', 460, 129),
+  (61, 'O', 1, 'bschema', 460, 129), (61, 'O', 2, 'bname', 460, 129), (61, 'O', 3, 't1', 453, 1),
+  (61, 'O', 4, 'tbcreator', 460, 129), (61, 'O', 5, 'tbname', 460, 129), (61, 'O', 6, 't2', 452, 1),
+  (90, 'I', 1, 'cname', 460, 129), (90, 'I', 2, 'tname', 460, 129),
+  (90, 'O', 1, 'card', 496, 4), (90, 'O', 2, 'pmapid', 501, 2), (90, 'O', 3, 't1', 452, 1),
+  (90, 'O', 4, 'cache', 496, 4), (90, 'O', 5, 't2', 452, 1), (90, 'O', 6, 'dattype', 460, 19),
+  (90, 'O', 7, 'bschema', 460, 129), (90, 'O', 8, 'seqincr', 496, 4), (90, 'O', 9, 'dtypeid', 496, 4),
+  (90, 'O', 10, 'precisionblob', 404, 1), (90, 'O', 11, 'startvalblob', 404, 16),
+  (90, 'O', 12, 'maxvalblob', 404, 16), (90, 'O', 13, 'minvalblob', 404, 16);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 91 AS section UNION ALL SELECT 92 UNION ALL SELECT 93 UNION ALL SELECT 94) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129
+        UNION ALL SELECT 'O', 1, 'tbname', 460, 129 UNION ALL SELECT 'O', 2, 'tbcreator', 460, 129
+        UNION ALL SELECT 'O', 3, 'pmapid', 501, 2 UNION ALL SELECT 'O', 4, 't1', 452, 1
+        UNION ALL SELECT 'O', 5, 'cache', 496, 4 UNION ALL SELECT 'O', 6, 't2', 452, 1
+        UNION ALL SELECT 'O', 7, 'dattype', 460, 19 UNION ALL SELECT 'O', 8, 'bschema', 460, 129
+        UNION ALL SELECT 'O', 9, 'seqincr', 496, 4 UNION ALL SELECT 'O', 10, 'precisionblob', 404, 1
+        UNION ALL SELECT 'O', 11, 'startvalblob', 404, 16 UNION ALL SELECT 'O', 12, 'maxvalblob', 404, 16
+        UNION ALL SELECT 'O', 13, 'minvalblob', 404, 16) h;
 INSERT INTO db2_hostvar SELECT 'C', 'RU0R2530', section, dir, seq, name, sqltype, sqllen FROM t_hostvar;
 DROP TABLE t_hostvar;
