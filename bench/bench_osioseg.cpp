@@ -1,20 +1,24 @@
 // bench_osioseg - compressed segmented files through the OSIO object: a
-// file of mixed text and binary data written compressed and segmented and
-// read back, against the same machine's `gzip -6` and `gzip -dc` on the
-// same data, and against a plain zlib loop over the same pages (the
-// engine's own overhead). Ratios are time of the baseline / time of the
-// engine (>= 1.0: the engine is as fast or faster); the overhead is the
-// engine's time over the zlib loop's, minus one.
+// file of mixed data (half text-like, half random) written compressed and
+// segmented and read back with the engine's page pool of N threads, against
+// the same machine's `pigz -6 -p N` and `pigz -dc` (when installed: see
+// scripts/setup.sh), `gzip -6` and `gzip -dc` on the same data, and against
+// a plain zlib loop over the same pages on one core (the engine's own
+// overhead). Ratios are time of the baseline / time of the engine (>= 1.0:
+// the engine is as fast or faster); the overhead per core is the CPU time
+// the engine's process spent over the zlib loop's, minus one.
 //
 // Then the peak memory of a compressed write and read of a larger file
 // (1 GiB, generated on the fly) as /usr/bin/time -v reports it.
 //
-// VYM_BENCH_SEG_MB sets the data size in MiB (default 256),
-// VYM_BENCH_SEG_MEM_MB the size of the memory run (default 1024; 0 skips it).
+// VYM_BENCH_SEG_MB sets the data size in MiB (default 1024),
+// VYM_BENCH_SEG_MEM_MB the size of the memory run (default 1024; 0 skips it),
+// VYM_BENCH_SEG_THREADS the pool size N (default: the processors).
 #include "dalosio.h"
 #include "vymhost.h"
 
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -27,6 +31,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -42,15 +47,15 @@ constexpr size_t kPage = size_t{kBlockSize} << kPageFactor;
 
 DAL_PubFunc* g_dal = nullptr;
 
-// Block i of the data: runs of words (compressible) with every fourth block
-// noise. The same block number always gives the same bytes.
+// Block i of the data: runs of words (compressible) in even blocks, noise
+// in odd ones. The same block number always gives the same bytes.
 void MakeBlock(uint64_t i, char* b)
 {
     static const char* const kWords[] = {"segment ", "trailer ", "manifest ", "page ", "block ", "archive ",
                                          "extract ", "row ",     "column ",   "table ", "key ",   "index "};
     uint64_t x = i * 0x9E3779B97F4A7C15ull + 1;
     auto next = [&x] { x ^= x << 13, x ^= x >> 7, x ^= x << 17; return x; };
-    if (i % 4 == 3) {
+    if (i % 2 == 1) {
         for (int k = 0; k < kBlockSize; k += 8) {
             uint64_t v = next();
             std::memcpy(b + k, &v, 8);
@@ -70,6 +75,15 @@ void MakeBlock(uint64_t i, char* b)
 double Seconds(std::chrono::steady_clock::time_point from)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+// CPU seconds of every thread of the process so far.
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 // Up to kOutstanding requests in flight, checked in order. `fill` supplies
@@ -199,6 +213,8 @@ int Child(const std::string& mode, const std::string& dir, uint64_t mb)
 {
     if (!StartEngine(dir + "/home-" + mode))
         return 1;
+    if (const char* v = std::getenv("VYM_BENCH_SEG_THREADS"))
+        VymConfigSet("SPECIALPROCESSING", "DalPageThreads", v);
     uint64_t blocks = (mb << 20) / kBlockSize;
     std::string file = dir + "/big.xf";
     bool ok = mode == "write" ? EngineWrite(file, blocks, [](uint64_t n, char* b) { MakeBlock(n, b); return true; })
@@ -224,7 +240,10 @@ int main(int argc, char** argv)
 {
     if (argc == 5 && std::strcmp(argv[1], "--child") == 0)
         return Child(argv[2], argv[3], std::strtoull(argv[4], nullptr, 10));
-    uint64_t mb = 256, memMb = 1024;
+    uint64_t mb = 1024, memMb = 1024;
+    unsigned threads = std::max(1u, std::thread::hardware_concurrency());
+    if (const char* v = std::getenv("VYM_BENCH_SEG_THREADS"); v && std::atoi(v) > 0)
+        threads = static_cast<unsigned>(std::atoi(v));
     if (const char* v = std::getenv("VYM_BENCH_SEG_MB"); v && std::atoll(v) > 0)
         mb = static_cast<uint64_t>(std::atoll(v));
     if (const char* v = std::getenv("VYM_BENCH_SEG_MEM_MB"))
@@ -245,20 +264,32 @@ int main(int argc, char** argv)
     }
     if (!StartEngine(dir + "/home"))
         return 1;
+    const std::string n = std::to_string(threads);
+    VymConfigSet("SPECIALPROCESSING", "DalPageThreads", n.c_str());
+    setenv("VYM_BENCH_SEG_THREADS", n.c_str(), 1);   // for the memory runs
+    bool pigz = Shell("command -v pigz > /dev/null") == 0;
     std::printf("data: %llu MiB of text and binary blocks in %s; blocks of %d bytes, pages of %d blocks, segments of "
-                "%lld MiB\n",
+                "%lld MiB; page pool of %u threads\n",
                 static_cast<unsigned long long>(mb), dir.c_str(), kBlockSize, 1 << kPageFactor,
-                static_cast<long long>(kSegmentSize >> 20));
+                static_cast<long long>(kSegmentSize >> 20), threads);
+    if (!pigz)
+        std::printf("pigz is not installed (scripts/setup.sh installs it): its baselines are left out\n");
     Shell("sync");
 
     // Each measurement is the best of kRuns: other work on the machine only
     // ever adds time.
     double engineWrite = 1e9, engineRead = 1e9, gzipWrite = 1e9, gzipRead = 1e9, zlibWrite = 1e9, zlibRead = 1e9;
+    double pigzWrite = 1e9, pigzRead = 1e9;
+    double cpuEngineWrite = 1e9, cpuEngineRead = 1e9, cpuZlibWrite = 1e9, cpuZlibRead = 1e9;
     bool ok = true;
-    auto best = [&ok](double* slot, auto step) {
+    // The best time of a step, and the least CPU time it took in this process.
+    auto best = [&ok](double* slot, auto step, double* cpu = nullptr) {
+        double c = CpuSeconds();
         auto t = std::chrono::steady_clock::now();
         ok = step() && ok;
         *slot = std::min(*slot, Seconds(t));
+        if (cpu)
+            *cpu = std::min(*cpu, CpuSeconds() - c);
     };
     for (int run = 0; run < kRuns; ++run) {
         best(&engineWrite, [&] {
@@ -269,13 +300,18 @@ int main(int argc, char** argv)
             if (in)
                 std::fclose(in);
             return done;
-        });
-        best(&engineRead, [&] { return EngineRead(dir + "/arc.xf", blocks); });
+        }, &cpuEngineWrite);
+        best(&engineRead, [&] { return EngineRead(dir + "/arc.xf", blocks); }, &cpuEngineRead);
+        if (pigz) {
+            best(&pigzWrite,
+                 [&] { return Shell("pigz -6 -p " + n + " -c '" + data + "' > '" + dir + "/data.pz'") == 0; });
+            best(&pigzRead, [&] { return Shell("pigz -dc '" + dir + "/data.pz' > /dev/null") == 0; });
+        }
         best(&gzipWrite, [&] { return Shell("gzip -6 -c '" + data + "' > '" + dir + "/data.gz'") == 0; });
         best(&gzipRead, [&] { return Shell("gzip -dc '" + dir + "/data.gz' > /dev/null") == 0; });
         std::vector<uLong> lengths;
-        best(&zlibWrite, [&] { return ZlibWrite(data, dir + "/pages.z", &lengths); });
-        best(&zlibRead, [&] { return ZlibRead(dir + "/pages.z", lengths); });
+        best(&zlibWrite, [&] { return ZlibWrite(data, dir + "/pages.z", &lengths); }, &cpuZlibWrite);
+        best(&zlibRead, [&] { return ZlibRead(dir + "/pages.z", lengths); }, &cpuZlibRead);
     }
 
     uint64_t archived = 0;
@@ -283,16 +319,24 @@ int main(int argc, char** argv)
         if (e.path().filename().string().rfind("arc", 0) == 0)
             archived += e.file_size();
     uint64_t gz = std::filesystem::file_size(dir + "/data.gz");
-    std::printf("\n%-26s %10s %10s %10s\n", "seconds (best of 3)", "engine", "gzip -6", "zlib loop");
-    std::printf("%-26s %10.3f %10.3f %10.3f\n", "write (compress)", engineWrite, gzipWrite, zlibWrite);
-    std::printf("%-26s %10.3f %10.3f %10.3f\n", "read (inflate)", engineRead, gzipRead, zlibRead);
-    std::printf("%-26s %10.1f%% %9.1f%%\n", "compressed size", 100.0 * archived / (mb << 20), 100.0 * gz / (mb << 20));
-    std::printf("\nRatios (time of the baseline / time of the engine; targets >= 1.0):\n");
+    std::printf("\n%-26s %10s %10s %10s %10s\n", "seconds (best of 3)", "engine", "pigz", "gzip -6", "zlib loop");
+    std::printf("%-26s %10.3f %10.3f %10.3f %10.3f\n", "write (compress)", engineWrite, pigz ? pigzWrite : 0.0,
+                gzipWrite, zlibWrite);
+    std::printf("%-26s %10.3f %10.3f %10.3f %10.3f\n", "read (inflate)", engineRead, pigz ? pigzRead : 0.0, gzipRead,
+                zlibRead);
+    std::printf("%-26s %10.1f%% %21.1f%%\n", "compressed size", 100.0 * archived / (mb << 20),
+                100.0 * gz / (mb << 20));
+    std::printf("\nRatios (time of the baseline / time of the engine):\n");
+    if (pigz) {
+        std::printf("  write vs pigz -6 -p %-5u %8.3f   (target >= 0.8)\n", threads, pigzWrite / engineWrite);
+        std::printf("  read  vs pigz -dc         %8.3f   (target >= 1.0)\n", pigzRead / engineRead);
+    }
     std::printf("  write vs gzip -6          %8.3f\n", gzipWrite / engineWrite);
     std::printf("  read  vs gzip -dc         %8.3f\n", gzipRead / engineRead);
-    std::printf("Engine overhead over the plain zlib loop on the same pages (target <= 10%%):\n");
-    std::printf("  write                     %7.1f%%\n", 100.0 * (engineWrite / zlibWrite - 1));
-    std::printf("  read                      %7.1f%%\n", 100.0 * (engineRead / zlibRead - 1));
+    std::printf("Engine overhead over the plain zlib loop on the same pages, CPU time of all its threads\n"
+                "(target <= 10%% per core used):\n");
+    std::printf("  write                     %7.1f%%\n", 100.0 * (cpuEngineWrite / cpuZlibWrite - 1));
+    std::printf("  read                      %7.1f%%\n", 100.0 * (cpuEngineRead / cpuZlibRead - 1));
     VymEnvStop();
     if (memMb > 0) {
         std::printf("\nPeak memory of a %llu MiB compressed file (/usr/bin/time -v, target < 64 MiB):\n",

@@ -5,6 +5,8 @@
 // page cache that serves reads of compressed blocks.
 #include "dalint.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -19,6 +21,47 @@ struct OSIO_PCE {
     uint32_t PageIndex;
     uint8_t* pPage;
     uint32_t Length;        // bytes the page inflated to
+};
+
+// Full pages deflated on the page pool: a ring of slots, each a page being
+// collected or in flight and its compressed copy. Pages are handed out at
+// Tail and written at Head, in the order they were collected; at most
+// Slots pages are held, whatever the size of the file.
+struct OSIO_PageSlot {
+    uint8_t* pPage;
+    uint8_t* pOut;
+    OSIO_PageJob Job;
+    int32_t bCheckSize;     // a full page: may start the next segment
+};
+
+struct OSIO_PageWindow {
+    OSIO_PagePool* pPool;
+    uint32_t Slots;
+    OSIO_PageSlot* pSlot;
+    uint64_t Head;
+    uint64_t Tail;
+    int32_t bWriting;       // a page is being written (a segment may close meanwhile)
+};
+
+// Pages of a sequential read inflated ahead on the page pool: page p of
+// the segment being read sits in slot p % Slots while it is read and
+// inflated. Only the I/O worker reads the file; a page the read-ahead
+// could not read is loaded when it is asked for, so that its error is
+// recorded by the request that reads it, as without read-ahead.
+struct OSIO_AheadSlot {
+    uint8_t* pIn;           // the compressed page
+    uint8_t* pOut;          // the page inflated (swapped into the page cache)
+    OSIO_PageJob Job;
+    uint32_t PageIndex;
+    int32_t bBusy;          // submitted and not yet taken
+};
+
+struct OSIO_ReadAhead {
+    OSIO_PagePool* pPool;
+    uint32_t Slots;
+    OSIO_AheadSlot* pSlot;
+    const OSIO_FAB* pFAB;   // the segment the slots belong to
+    uint32_t Next;          // the next page to read ahead
 };
 
 namespace {
@@ -64,6 +107,99 @@ void Free(void* p, uint32_t size)
 
 // ---- output ------------------------------------------------------------------------
 
+namespace {
+
+// Pages held on the pool per thread: one being deflated, one waiting.
+constexpr uint32_t kSlotsPerThread = 2;
+
+void FreeWindow(OSIO_PMGOCB& o)
+{
+    OSIO_PageWindow* w = o.pWindow;
+    if (!w)
+        return;
+    OSIO_PagePoolStop(w->pPool);
+    for (uint32_t k = 0; w->pSlot && k < w->Slots; ++k) {
+        Free(w->pSlot[k].pPage, o.PageSize);
+        Free(w->pSlot[k].pOut, o.CompressedBufferSize);
+    }
+    Free(w->pSlot, w->Slots * static_cast<uint32_t>(sizeof(OSIO_PageSlot)));
+    Free(w, sizeof(OSIO_PageWindow));
+    o.pWindow = nullptr;
+}
+
+// The pool and its slots; false when memory or threads lack (the pages are
+// then deflated in line, as with one thread).
+bool StartWindow(OSIO_PMGOCB& o, int32_t threads)
+{
+    auto* w = static_cast<OSIO_PageWindow*>(Alloc(sizeof(OSIO_PageWindow)));
+    if (!w)
+        return false;
+    std::memset(w, 0, sizeof *w);
+    o.pWindow = w;
+    w->Slots = static_cast<uint32_t>(threads) * kSlotsPerThread;
+    w->pSlot = static_cast<OSIO_PageSlot*>(Alloc(w->Slots * static_cast<uint32_t>(sizeof(OSIO_PageSlot))));
+    if (!w->pSlot) {
+        w->Slots = 0;
+        FreeWindow(o);
+        return false;
+    }
+    std::memset(w->pSlot, 0, w->Slots * sizeof(OSIO_PageSlot));
+    for (uint32_t k = 0; k < w->Slots; ++k) {
+        OSIO_PageSlot& slot = w->pSlot[k];
+        slot.pPage = static_cast<uint8_t*>(Alloc(o.PageSize));
+        slot.pOut = static_cast<uint8_t*>(Alloc(o.CompressedBufferSize));
+        if (!slot.pPage || !slot.pOut) {
+            FreeWindow(o);
+            return false;
+        }
+    }
+    if (!(w->pPool = OSIO_PagePoolStart(threads))) {
+        FreeWindow(o);
+        return false;
+    }
+    return true;
+}
+
+// The page being collected: the slot at Tail, free once Head has passed it.
+void CollectInto(OSIO_PMGOCB& o, uint8_t* page)
+{
+    o.pPage = page;
+    o.pPageEnd = page ? page + o.PageSize : nullptr;
+    o.pWritePos = page;
+}
+
+// The deflate buffers of the I/O worker itself.
+uint32_t StartInLine(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint64_t page)
+{
+    OSIO_PMGOCB& o = pObj->Pmgocb;
+    char text[96];
+    if (!(o.pPage = static_cast<uint8_t*>(Alloc(o.PageSize)))) {
+        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Memory Allocation for %lld bytes for Uncompressed Page Buffer",
+                                 static_cast<long long>(page));
+        return Record(pObj, pThd, 9424, nullptr, text, "OSIO_InitPMGOCB");
+    }
+    if (!(o.pCompressed = static_cast<uint8_t*>(Alloc(o.CompressedBufferSize)))) {
+        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Memory Allocation for %d bytes for Compressed Page Buffer",
+                                 static_cast<int>(o.CompressedBufferSize));
+        return Record(pObj, pThd, 9424, nullptr, text, "OSIO_InitPMGOCB");
+    }
+    CollectInto(o, o.pPage);
+    return 0;
+}
+
+// The page buffers: the window's slots, or the worker's own two.
+void FreeBuffers(OSIO_PMGOCB& o)
+{
+    if (o.pWindow)
+        FreeWindow(o);
+    else
+        Free(o.pPage, o.PageSize);
+    Free(o.pCompressed, o.CompressedBufferSize);
+    o.pPage = o.pCompressed = nullptr;
+}
+
+}  // namespace
+
 uint32_t OSIO_InitPMGOCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
 {
     OsioCall c;
@@ -74,27 +210,18 @@ uint32_t OSIO_InitPMGOCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     o.PageSize = page > kLargestPage ? 0 : static_cast<uint32_t>(page);
     o.CompressedBufferSize = CompressedBufferSize(o.PageSize);
     o.BlockSize = static_cast<uint32_t>(pObj->BlockSize);
-    char text[96];
-    if (!(o.pPage = static_cast<uint8_t*>(Alloc(o.PageSize)))) {
-        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Memory Allocation for %lld bytes for Uncompressed Page Buffer",
-                                 static_cast<long long>(page));
+    uint32_t r = 0;
+    if (o.PageSize && pObj->PageThreads > 1 && StartWindow(o, pObj->PageThreads))
+        CollectInto(o, o.pWindow->pSlot[0].pPage);
+    else
+        r = StartInLine(pObj, pThd, page);
+    int zrc = r == 0 ? deflateInit(&o.Stream, Z_DEFAULT_COMPRESSION) : Z_OK;
+    if (r != 0 || zrc != Z_OK) {
+        FreeBuffers(o);
         o = OSIO_PMGOCB{};
-        return OSIO_Leave(c, Record(pObj, pThd, 9424, nullptr, text, "OSIO_InitPMGOCB"), __LINE__);
-    }
-    if (!(o.pCompressed = static_cast<uint8_t*>(Alloc(o.CompressedBufferSize)))) {
-        Free(o.pPage, o.PageSize);
-        envgfloc()->EnvASPFmtBuf(text, sizeof text, "Memory Allocation for %d bytes for Compressed Page Buffer",
-                                 static_cast<int>(o.CompressedBufferSize));
-        o = OSIO_PMGOCB{};
-        return OSIO_Leave(c, Record(pObj, pThd, 9424, nullptr, text, "OSIO_InitPMGOCB"), __LINE__);
-    }
-    o.pPageEnd = o.pPage + o.PageSize;
-    o.pWritePos = o.pPage;
-    int zrc = deflateInit(&o.Stream, Z_DEFAULT_COMPRESSION);
-    if (zrc != Z_OK) {
-        Free(o.pPage, o.PageSize);
-        Free(o.pCompressed, o.CompressedBufferSize);
-        o = OSIO_PMGOCB{};
+        if (r != 0)
+            return OSIO_Leave(c, r, __LINE__);
+        char text[96];
         envgfloc()->EnvASPFmtBuf(text, sizeof text, "zLib deflate initialization(code = %d) ", zrc);
         return OSIO_Leave(c, Record(pObj, pThd, 9427, nullptr, text, "OSIO_InitPMGOCB"), __LINE__);
     }
@@ -119,8 +246,7 @@ uint32_t OSIO_TermPMGOCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     if (!o.bInitialized)
         return 0;
     deflateEnd(&o.Stream);
-    Free(o.pPage, o.PageSize);
-    Free(o.pCompressed, o.CompressedBufferSize);
+    FreeBuffers(o);
     OSIO_FreePageArray(pObj, pThd);
     o = OSIO_PMGOCB{};
     return 0;
@@ -143,38 +269,103 @@ uint32_t OSIO_InsertPageArrayEntry(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32
     return 0;
 }
 
+namespace {
+
+// A page deflated (`zrc`, `length` bytes at `out`, from `blocks` blocks)
+// goes into the segment: a full one that does not fit any more starts the
+// next segment first. The page length array and the segment's counts
+// follow the pages in the order they are written.
+uint32_t WritePage(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int zrc, const uint8_t* out,
+                   uint32_t length, uint32_t blocks, bool checkSize)
+{
+    if (zrc != Z_STREAM_END) {
+        char text[64];
+        envgfloc()->EnvASPFmtBuf(text, sizeof text, "zLib deflate(code = %d) ", zrc);
+        return Record(pObj, pThd, 9429, pFAB->ME.pFileName, text, "OSIO_FlushPage");
+    }
+    uint32_t r;
+    if (checkSize && pFAB->BytesWritten + static_cast<int64_t>(length) > pFAB->SizeLimit &&
+        (r = OSIO_OpenOutputFileSegment(pObj, pThd, pFAB)) != 0)
+        return r;
+    pFAB->PrimaryBlocks += blocks;
+    if ((r = OSIO_WriteFile(pObj, pThd, pFAB, out, length, "OSIO_FlushPage")) != 0)
+        return r;
+    if ((r = OSIO_InsertPageArrayEntry(pObj, pThd, length)) != 0)
+        return r;
+    pFAB->SizeLimit -= 4;
+    return 0;
+}
+
+// Whether the next page compressed fails by a test's request.
+int32_t FailThisPage(OSIO_Object* pObj)
+{
+    return pObj->FailPage != 0 && ++pObj->Pmgocb.PagesFlushed == pObj->FailPage;
+}
+
+// Waits for the oldest page in flight and writes it.
+uint32_t WriteOldest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB)
+{
+    OSIO_PMGOCB& o = pObj->Pmgocb;
+    OSIO_PageWindow* w = o.pWindow;
+    OSIO_PageSlot& slot = w->pSlot[w->Head % w->Slots];
+    OSIO_PagePoolWait(w->pPool, &slot.Job);
+    ++w->Head;
+    w->bWriting = 1;
+    uint32_t r = WritePage(pObj, pThd, pFAB, slot.Job.Zrc, slot.pOut, slot.Job.OutLength,
+                           slot.Job.InLength / o.BlockSize, slot.bCheckSize != 0);
+    w->bWriting = 0;
+    return r;
+}
+
+// The page collected goes to the pool; pages are written while the window
+// is full (or, closing the segment, until none is left). A segment closed
+// by a page being written finds nothing to flush: the pages after it go on
+// into the next segment.
+uint32_t FlushToPool(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, uint32_t n, int32_t bClosingSegment)
+{
+    OSIO_PMGOCB& o = pObj->Pmgocb;
+    OSIO_PageWindow* w = o.pWindow;
+    if (w->bWriting)
+        return 0;
+    if (!o.pPage)
+        return OSIOERR_OSIO_ERR;
+    if (n != 0) {
+        OSIO_PageSlot& slot = w->pSlot[w->Tail % w->Slots];
+        slot.Job = OSIO_PageJob{slot.pPage, n, slot.pOut, o.CompressedBufferSize, 0, Z_OK, 1, FailThisPage(pObj), 0};
+        slot.bCheckSize = !bClosingSegment;
+        OSIO_PagePoolSubmit(w->pPool, &slot.Job);
+        ++w->Tail;
+    }
+    uint32_t r = 0;
+    while (r == 0 && w->Head != w->Tail && (bClosingSegment || w->Tail - w->Head >= w->Slots))
+        r = WriteOldest(pObj, pThd, pFAB);
+    // After a failure the slot may still be in flight: nothing more is
+    // collected (every later request fails on the recorded error).
+    CollectInto(o, r == 0 ? w->pSlot[w->Tail % w->Slots].pPage : nullptr);
+    return r;
+}
+
+}  // namespace
+
 uint32_t OSIO_FlushPage(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t bClosingSegment)
 {
     OsioCall c;
     OSIO_Enter(c, pThd, kModule, "OSIO_FlushPage");
     OSIO_PMGOCB& o = pObj->Pmgocb;
     uint32_t n = static_cast<uint32_t>(o.pWritePos - o.pPage);
-    if (!o.bInitialized || n == 0)
+    if (!o.bInitialized)
+        return OSIO_Leave(c, 0, __LINE__);
+    if (o.pWindow)
+        return OSIO_Leave(c, FlushToPool(pObj, pThd, pFAB, n, bClosingSegment), __LINE__);
+    if (n == 0)
         return OSIO_Leave(c, 0, __LINE__);
     o.pWritePos = o.pPage;
-    o.Stream.next_in = o.pPage;
-    o.Stream.avail_in = n;
-    o.Stream.next_out = o.pCompressed;
-    o.Stream.avail_out = o.CompressedBufferSize;
-    int zrc = deflate(&o.Stream, Z_FINISH);
-    uint32_t length = static_cast<uint32_t>(o.Stream.total_out);
-    deflateReset(&o.Stream);
-    if (zrc != Z_STREAM_END) {
-        char text[64];
-        envgfloc()->EnvASPFmtBuf(text, sizeof text, "zLib deflate(code = %d) ", zrc);
-        return OSIO_Leave(c, Record(pObj, pThd, 9429, pFAB->ME.pFileName, text, "OSIO_FlushPage"), __LINE__);
-    }
-    uint32_t r;
-    if (!bClosingSegment && pFAB->BytesWritten + static_cast<int64_t>(length) > pFAB->SizeLimit &&
-        (r = OSIO_OpenOutputFileSegment(pObj, pThd, pFAB)) != 0)
-        return OSIO_Leave(c, r, __LINE__);
-    pFAB->PrimaryBlocks += n / o.BlockSize;
-    if ((r = OSIO_WriteFile(pObj, pThd, pFAB, o.pCompressed, length, "OSIO_FlushPage")) != 0)
-        return OSIO_Leave(c, r, __LINE__);
-    if ((r = OSIO_InsertPageArrayEntry(pObj, pThd, length)) != 0)
-        return OSIO_Leave(c, r, __LINE__);
-    pFAB->SizeLimit -= 4;
-    return OSIO_Leave(c, 0, __LINE__);
+    uint32_t length = 0;
+    int zrc = FailThisPage(pObj) ? Z_STREAM_ERROR
+                                 : OSIO_DeflatePage(&o.Stream, o.pPage, n, o.pCompressed, o.CompressedBufferSize,
+                                                    &length);
+    return OSIO_Leave(c, WritePage(pObj, pThd, pFAB, zrc, o.pCompressed, length, n / o.BlockSize, !bClosingSegment),
+                      __LINE__);
 }
 
 // One block for the page being collected; a short block is padded with
@@ -186,6 +377,8 @@ uint32_t OSIO_WritePagedBlock(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* p
     uint32_t r;
     if (!o.bInitialized && (r = OSIO_InitPMGOCB(pObj, pThd)) != 0)
         return r;
+    if (!o.pPage)
+        return OSIOERR_OSIO_ERR;
     if (o.pWritePos >= o.pPageEnd && (r = OSIO_FlushPage(pObj, pThd, pFAB, 0)) != 0)
         return r;
     uint32_t n = std::min(length, o.BlockSize);
@@ -250,6 +443,55 @@ uint32_t OSIO_StopSegmentCompression(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
 
 // ---- input ---------------------------------------------------------------------------
 
+namespace {
+
+void FreeAhead(OSIO_PMGICB& i)
+{
+    OSIO_ReadAhead* a = i.pAhead;
+    if (!a)
+        return;
+    OSIO_PagePoolStop(a->pPool);
+    for (uint32_t k = 0; a->pSlot && k < a->Slots; ++k) {
+        Free(a->pSlot[k].pIn, i.CompressedBufferSize);
+        Free(a->pSlot[k].pOut, i.PageSize);
+    }
+    Free(a->pSlot, a->Slots * static_cast<uint32_t>(sizeof(OSIO_AheadSlot)));
+    Free(a, sizeof(OSIO_ReadAhead));
+    i.pAhead = nullptr;
+}
+
+// Read-ahead for a sequential reader with pool threads; without memory or
+// threads the pages are inflated when asked for, as for a direct reader.
+void StartAhead(OSIO_PMGICB& i, int32_t threads)
+{
+    auto* a = static_cast<OSIO_ReadAhead*>(Alloc(sizeof(OSIO_ReadAhead)));
+    if (!a)
+        return;
+    std::memset(a, 0, sizeof *a);
+    i.pAhead = a;
+    a->Slots = static_cast<uint32_t>(threads) * kSlotsPerThread;
+    a->pSlot = static_cast<OSIO_AheadSlot*>(Alloc(a->Slots * static_cast<uint32_t>(sizeof(OSIO_AheadSlot))));
+    if (!a->pSlot) {
+        a->Slots = 0;
+        FreeAhead(i);
+        return;
+    }
+    std::memset(a->pSlot, 0, a->Slots * sizeof(OSIO_AheadSlot));
+    for (uint32_t k = 0; k < a->Slots; ++k) {
+        OSIO_AheadSlot& slot = a->pSlot[k];
+        slot.pIn = static_cast<uint8_t*>(Alloc(i.CompressedBufferSize));
+        slot.pOut = static_cast<uint8_t*>(Alloc(i.PageSize));
+        if (!slot.pIn || !slot.pOut) {
+            FreeAhead(i);
+            return;
+        }
+    }
+    if (!(a->pPool = OSIO_PagePoolStart(threads)))
+        FreeAhead(i);
+}
+
+}  // namespace
+
 uint32_t OSIO_InitPMGICB(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
 {
     OsioCall c;
@@ -279,6 +521,8 @@ uint32_t OSIO_InitPMGICB(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
         envgfloc()->EnvASPFmtBuf(text, sizeof text, "zLib inflate initialization(code = %d) ", zrc);
         return OSIO_Leave(c, Record(pObj, pThd, 9428, nullptr, text, "OSIO_InitPMGICB"), __LINE__);
     }
+    if (i.PageSize && pObj->AccessMethod == 1 && pObj->PageThreads > 1)
+        StartAhead(i, pObj->PageThreads);
     i.bInitialized = 1;
     return OSIO_Leave(c, 0, __LINE__);
 }
@@ -288,6 +532,7 @@ uint32_t OSIO_TermPMGICB(OSIO_Object* pObj, ENV_ThrdDesc*)
     OSIO_PMGICB& i = pObj->Pmgicb;
     if (!i.bInitialized)
         return 0;
+    FreeAhead(i);
     inflateEnd(&i.Stream);
     Free(i.pCompressed, i.CompressedBufferSize);
     i = OSIO_PMGICB{};
@@ -444,6 +689,17 @@ uint32_t OSIO_AllocPCE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_PCE** ppPCE)
 
 namespace {
 
+// The outcome of inflating page `index`: a stream that did not end is a
+// damaged page.
+uint32_t Inflated(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int zrc)
+{
+    if (zrc == Z_STREAM_END)
+        return 0;
+    char text[96];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "zLib inflate(code = %d) ", zrc);
+    return Record(pObj, pThd, 9430, pFAB->ME.pFileName, text, "OSIO_ReadPagedBlock");
+}
+
 // Reads and inflates page `index` into `pce`; the page must be as long as
 // the blocks it is said to hold.
 uint32_t LoadPage(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, uint32_t index, OSIO_PCE* pce)
@@ -463,18 +719,75 @@ uint32_t LoadPage(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, uint32_
         r = OSIO_ReadFile(pObj, pThd, pFAB, i.pCompressed, length, func);
     if (r != 0)
         return r;
-    i.Stream.next_in = i.pCompressed;
-    i.Stream.avail_in = length;
-    i.Stream.next_out = pce->pPage;
-    i.Stream.avail_out = i.PageSize;
-    int zrc = inflate(&i.Stream, Z_FINISH);
-    pce->Length = static_cast<uint32_t>(i.Stream.total_out);
-    inflateReset(&i.Stream);
-    if (zrc != Z_STREAM_END) {
-        envgfloc()->EnvASPFmtBuf(text, sizeof text, "zLib inflate(code = %d) ", zrc);
-        return Record(pObj, pThd, 9430, pFAB->ME.pFileName, text, func);
+    int zrc = OSIO_InflatePage(&i.Stream, i.pCompressed, length, pce->pPage, i.PageSize, &pce->Length);
+    return Inflated(pObj, pThd, pFAB, zrc);
+}
+
+// Forgets the pages read ahead, once the pool is done with them.
+void ResetAhead(OSIO_ReadAhead* a, const OSIO_FAB* pFAB, uint32_t next)
+{
+    for (uint32_t k = 0; k < a->Slots; ++k) {
+        if (a->pSlot[k].bBusy)
+            OSIO_PagePoolWait(a->pPool, &a->pSlot[k].Job);
+        a->pSlot[k].bBusy = 0;
     }
-    return 0;
+    a->pFAB = pFAB;
+    a->Next = next;
+}
+
+// Reads the compressed pages after `page` that the slots have room for and
+// hands them to the pool. A page that cannot be read here (too long, a
+// short or failed read, a staged or mapped segment) ends the read-ahead
+// until it has been loaded when asked for.
+void ReadAhead(OSIO_Object* pObj, OSIO_FAB* pFAB, uint32_t page)
+{
+    OSIO_PMGICB& i = pObj->Pmgicb;
+    OSIO_PMFICB& m = pFAB->Pmficb;
+    OSIO_ReadAhead* a = i.pAhead;
+    if (pFAB->bStaged || pFAB->bMapped || pFAB->hFile == OSIO_INVALID_HANDLE)
+        return;
+    uint64_t end = std::min<uint64_t>(m.PageCount, uint64_t{page} + 1 + a->Slots);
+    while (a->Next < end) {
+        OSIO_AheadSlot& slot = a->pSlot[a->Next % a->Slots];
+        if (slot.bBusy) {
+            // An older page never taken (the cache served it): dropped.
+            OSIO_PagePoolWait(a->pPool, &slot.Job);
+            slot.bBusy = 0;
+        }
+        uint32_t length = m.pPla[a->Next];
+        if (length > i.CompressedBufferSize ||
+            pread(pFAB->hFile, slot.pIn, length, m.pPoa[a->Next]) != static_cast<ssize_t>(length))
+            return;
+        __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
+        slot.Job = OSIO_PageJob{slot.pIn, length, slot.pOut, i.PageSize, 0, Z_OK, 0, 0, 0};
+        slot.PageIndex = a->Next;
+        slot.bBusy = 1;
+        OSIO_PagePoolSubmit(a->pPool, &slot.Job);
+        ++a->Next;
+    }
+}
+
+// Page `index` for a sequential reader: taken from the read-ahead when it
+// is there (its inflated buffer swapped into `pce`), else loaded; then the
+// pages after it are read ahead.
+uint32_t LoadAhead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, uint32_t index, OSIO_PCE* pce)
+{
+    OSIO_ReadAhead* a = pObj->Pmgicb.pAhead;
+    OSIO_AheadSlot& slot = a->pSlot[index % a->Slots];
+    uint32_t r;
+    if (a->pFAB == pFAB && slot.bBusy && slot.PageIndex == index) {
+        OSIO_PagePoolWait(a->pPool, &slot.Job);
+        slot.bBusy = 0;
+        std::swap(pce->pPage, slot.pOut);
+        pce->Length = slot.Job.OutLength;
+        r = Inflated(pObj, pThd, pFAB, slot.Job.Zrc);
+    } else {
+        ResetAhead(a, pFAB, index + 1);
+        r = LoadPage(pObj, pThd, pFAB, index, pce);
+    }
+    if (r == 0)
+        ReadAhead(pObj, pFAB, index);
+    return r;
 }
 
 }  // namespace
@@ -518,7 +831,8 @@ uint32_t OSIO_ReadPagedBlock(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pF
         }
         m.pPageCache->lpVtbl->InsertFront(m.pPageCache, pce);
         pce->PageIndex = page;
-        if ((r = LoadPage(pObj, pThd, pFAB, page, pce)) != 0) {
+        r = i.pAhead ? LoadAhead(pObj, pThd, pFAB, page, pce) : LoadPage(pObj, pThd, pFAB, page, pce);
+        if (r != 0) {
             pce->PageIndex = UINT32_MAX;   // holds no page now
             m.pLastPCE = nullptr;
             return OSIO_Leave(c, r, __LINE__);

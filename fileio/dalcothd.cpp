@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -37,6 +38,7 @@ constexpr std::chrono::seconds kStartLimit{30};                // a worker that 
 constexpr int kBusySpins = 100;
 constexpr int kYieldSpins = 200;
 const char* const kSection = "SPECIALPROCESSING";
+constexpr uint32_t kMaxPageThreads = 64;
 
 // Schedules refused after an error in the whole process; only the first
 // msgMax of them pause and trace.
@@ -139,18 +141,36 @@ int32_t Switch(const char* name)
     return value[0] == 'Y' || value[0] == 'y';
 }
 
+// A number in the environment's SPECIALPROCESSING section; 0 when absent.
+uint32_t Number(const char* name)
+{
+    char value[16] = {};
+    uint32_t type = 0;
+    uint32_t length = sizeof value;
+    envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, kSection, name, &type, value, &length);
+    value[sizeof value - 1] = '\0';
+    return static_cast<uint32_t>(std::strtoul(value, nullptr, 10));
+}
+
+// The threads that deflate and inflate pages: "DalPageThreads", else one
+// per processor; 1 works in line on the I/O worker.
+int32_t PageThreads()
+{
+    uint32_t n = Number("DalPageThreads");
+    if (n == 0)
+        n = std::thread::hardware_concurrency();
+    return static_cast<int32_t>(std::clamp<uint32_t>(n, 1, kMaxPageThreads));
+}
+
 void ReadSwitches(OSIO_Object* pObj)
 {
     pObj->bFastPost = Switch("DalFastPost");
     pObj->bBoostIOThread = Switch("DalBoostIOThread");
     pObj->bBoostMainThread = Switch("DalBoostMainThread");
     // The step of mastering waits in milliseconds (tests shorten it).
-    char value[16] = {};
-    uint32_t type = 0;
-    uint32_t length = sizeof value;
-    envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, kSection, "DalMasteringPollMs", &type, value, &length);
-    value[sizeof value - 1] = '\0';
-    OSIO_SetMasteringPollStep(static_cast<uint32_t>(std::strtoul(value, nullptr, 10)));
+    OSIO_SetMasteringPollStep(Number("DalMasteringPollMs"));
+    pObj->PageThreads = PageThreads();
+    pObj->FailPage = Number("DalTestFailPage");
 }
 
 int32_t Terminating(const OSIO_Object* pObj)

@@ -256,6 +256,34 @@ void OSIO_DeletePCE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_PCE* pPCE);
 void OSIO_DeletePCEs(OSIO_Object* pObj, ENV_ThrdDesc* pThd, iLL** ppList);
 uint32_t OSIO_StopSegmentCompression(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
 
+// ---- the page pool (dalcopool) ---------------------------------------------------------
+// One page to deflate or inflate: the worker fills it, a pool thread sets
+// Zrc, OutLength and then bDone (under the pool's lock).
+struct OSIO_PageJob {
+    const uint8_t* pIn;
+    uint32_t InLength;
+    uint8_t* pOut;
+    uint32_t OutSize;
+    uint32_t OutLength;
+    int32_t Zrc;
+    int32_t bDeflate;
+    int32_t bFail;          // a test's injected failure of this page
+    int32_t bDone;
+};
+struct OSIO_PagePool;
+// The threads asked for (at least one started), or null.
+OSIO_PagePool* OSIO_PagePoolStart(int32_t threads);
+int32_t OSIO_PagePoolSize(const OSIO_PagePool* pPool);
+void OSIO_PagePoolSubmit(OSIO_PagePool* pPool, OSIO_PageJob* pJob);
+void OSIO_PagePoolWait(OSIO_PagePool* pPool, OSIO_PageJob* pJob);
+// Joins the threads (a job being worked on is finished, queued ones dropped).
+void OSIO_PagePoolStop(OSIO_PagePool* pPool);
+// One page as one complete zlib stream, and back; the stream is reset after.
+int OSIO_DeflatePage(z_stream* pStream, const uint8_t* pIn, uint32_t inLength, uint8_t* pOut, uint32_t outSize,
+                     uint32_t* pOutLength);
+int OSIO_InflatePage(z_stream* pStream, const uint8_t* pIn, uint32_t inLength, uint8_t* pOut, uint32_t outSize,
+                     uint32_t* pOutLength);
+
 // ---- segmented files (dalcosgf) -----------------------------------------------------------
 uint32_t OSIO_CreateSegmentFileName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pBaseName, int32_t segNum,
                                     char* pSegName);

@@ -327,6 +327,8 @@ struct OSIO_PMGOCB {
     z_stream Stream;
     OSIO_PLANode* pFirstNode;
     OSIO_PLANode* pLastNode;
+    struct OSIO_PageWindow* pWindow;    // pages in flight on the page pool, or null: deflated in line
+    uint32_t PagesFlushed;              // pages handed to compression since the open
 };
 
 struct OSIO_PMGICB {
@@ -339,6 +341,7 @@ struct OSIO_PMGICB {
     uint8_t* pCompressed;
     uint32_t BlockSize;
     z_stream Stream;
+    struct OSIO_ReadAhead* pAhead;      // pages inflated ahead of a sequential read, or null
 };
 
 // ---------------------------------------------------------------------------
@@ -522,6 +525,8 @@ struct OSIO_Object {
     uint32_t NextSeqBlock;              // the next block of a sequential segmented transfer (worker)
     char TempTag[12];                   // segmented output: the tag of its temporary names, from its first GUID
     OSIO_TapeParms* pTapeOverride;      // the tape record the test registry key made (per-open heap), or null
+    int32_t PageThreads;                // threads that deflate and inflate pages ("DalPageThreads"; 1: none)
+    uint32_t FailPage;                  // a test's injected failure: the compression of this page (from 1)
 };
 
 // Callers rely on the positions of the caller-visible part; the open-object

@@ -10,6 +10,8 @@ packages=(
     # the fuzz targets: clang (14 on Debian 12) and its libFuzzer runtime,
     # which clang only recommends
     clang libclang-rt-14-dev
+    # the benchmarks' baselines (gzip and dd come with the system)
+    pigz
 )
 
 if [[ "${VYM_SKIP_APT:-0}" == 1 ]]; then

@@ -10,11 +10,13 @@
 #include "../fileio/dalosio.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -62,6 +64,49 @@ struct FileArgs {
 };
 
 FileArgs g_args;
+
+// --progress on a terminal: bytes moved, MiB/s and the time left (when the
+// total is known), one line of standard error redrawn at most every
+// quarter of a second; nothing when standard error is no terminal.
+class Meter {
+public:
+    explicit Meter(int64_t total) : on_(g_args.Progress && isatty(STDERR_FILENO)), total_(total) {}
+    void Update(int64_t done)
+    {
+        if (!on_)
+            return;
+        auto now = Clock::now();
+        if (now - shown_ >= std::chrono::milliseconds(250)) {
+            shown_ = now;
+            Show(done, now);
+        }
+    }
+    void Finish(int64_t done)
+    {
+        if (!on_)
+            return;
+        Show(done, Clock::now());
+        std::fputc('\n', stderr);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void Show(int64_t done, Clock::time_point now) const
+    {
+        double secs = std::chrono::duration<double>(now - start_).count();
+        double rate = secs > 0 ? static_cast<double>(done) / secs : 0;
+        char eta[32] = "";
+        if (total_ > 0 && rate > 0 && done <= total_)
+            std::snprintf(eta, sizeof eta, ", ETA %.0f s", static_cast<double>(total_ - done) / rate);
+        std::fprintf(stderr, "\r%lld bytes, %.1f MiB/s%s   ", static_cast<long long>(done), rate / (1024.0 * 1024.0),
+                     eta);
+        std::fflush(stderr);
+    }
+    bool on_;
+    int64_t total_;
+    Clock::time_point start_ = Clock::now();
+    Clock::time_point shown_ = start_;
+};
 
 DAL_PubFunc* StartDal(const std::string& home, int* exitCode)
 {
@@ -449,8 +494,10 @@ int CmdWrite(const std::string& home)
         exitCode = kExitFault;
     } else {
         Ring ring(static_cast<size_t>(o->BlockSize));
+        Meter meter(S_ISREG(inStat.st_mode) ? static_cast<int64_t>(inStat.st_size) : -1);
         bool more = true;
         while (hr == 0 && (more || !ring.Empty())) {
+            meter.Update(static_cast<int64_t>(bytes));
             if (ring.Full() || (!more && !ring.Empty())) {
                 hr = o->pVtbl->Check(o, &ring.Decbs[ring.Oldest()]);
                 ++ring.Checked;
@@ -477,6 +524,8 @@ int CmdWrite(const std::string& home)
             ++blocks;
             bytes += got;
         }
+        if (hr == 0)
+            meter.Finish(static_cast<int64_t>(bytes));
         if (hr != 0)
             CollectWorkerError(o, &ring);
         if (std::ferror(in)) {
@@ -617,8 +666,11 @@ int CmdRead(const std::string& home)
     int64_t remaining = info.bSegmented ? static_cast<int64_t>(info.NumBlocks) * blockSize : st.st_size;
     const int64_t total = remaining;
     Ring ring(static_cast<size_t>(blockSize));
+    Meter meter(total);
+    int64_t written = 0;
     uint32_t hr = 0;
     while (hr == 0 && exitCode == kExitOk && (remaining > 0 || !ring.Empty())) {
+        meter.Update(written);
         if (ring.Full() || (remaining == 0 && !ring.Empty())) {
             size_t slot = ring.Oldest();
             ++ring.Checked;
@@ -629,6 +681,7 @@ int CmdRead(const std::string& home)
                 std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
                 exitCode = kExitFault;
             }
+            written += static_cast<int64_t>(n);
             continue;
         }
         size_t slot = ring.Next();
@@ -640,6 +693,8 @@ int CmdRead(const std::string& home)
         ++ring.Issued;
         remaining -= length;
     }
+    if (hr == 0 && exitCode == kExitOk)
+        meter.Finish(written);
     if (hr != 0) {
         CollectWorkerError(o, &ring);
         ShowFailure(in.Dal, "read " + in.File, hr);
@@ -1031,7 +1086,8 @@ VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
     write->add_option("--tape", g_args.Tape, "Archive every segment to tape: product 1, 2 or 4")
         ->check(CLI::IsMember({1, 2, 4}));
     write->add_option("--storage-profile", g_args.StorageProfile, "Storage profile of the tape archive (12 characters)");
-    write->add_flag("--progress", g_args.Progress, "Print the engine's status calls");
+    write->add_flag("--progress", g_args.Progress,
+                    "Print the engine's status calls and, on a terminal, bytes, MiB/s and the time left");
     write->add_flag("--register", g_args.Register,
                     "Record the file in the archive file directory and print its archive id (with --tape)");
     write->callback([&ctx] { ctx.exitCode = CmdWrite(ctx.home); });
@@ -1042,6 +1098,7 @@ VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
                      "Block size in bytes (default: the extract file header's, else 8192)");
     read->add_option("--archive-id", g_args.ArchiveId, "Read the archived file of this id (segments restored)")
         ->each([](const std::string&) { g_args.ByArchive = true; });
+    read->add_flag("--progress", g_args.Progress, "On a terminal, print bytes, MiB/s and the time left");
     read->add_option("--restore-path", g_args.RestorePath, "Folder into which missing segments are restored");
     read->add_flag("--staged", g_args.Staged,
                    "Centera archives: stage the segments chunk by chunk into caches (statistics printed)");

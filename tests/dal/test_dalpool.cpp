@@ -1,0 +1,329 @@
+// Pages deflated on the page pool: whatever the number of its threads, the
+// segment files are the same bytes, and a failure while pages are in flight
+// is the same first error with the same clean-up as in line.
+#include "segfix.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+#include <optional>
+#include <regex>
+
+namespace {
+
+const char* const kPoolSizes[] = {"1", "2", "8"};
+
+class PoolTest : public SegTest {
+protected:
+    void TearDown() override
+    {
+        VymConfigSet("SPECIALPROCESSING", "DalPageThreads", "");
+        VymConfigSet("SPECIALPROCESSING", "DalTestFailPage", "");
+        SegTest::TearDown();
+    }
+    static void Threads(const char* n) { VymConfigSet("SPECIALPROCESSING", "DalPageThreads", n); }
+
+    // Writes `s` with `depth` requests outstanding into folder `sub`; the
+    // first failing result (of a check, else of the close).
+    uint32_t WriteDeep(const std::string& sub, const SegSpec& s, size_t depth, OSIO_ExitListEntry* exits = nullptr)
+    {
+        mkdir(Path(sub).c_str(), 0700);
+        OSIO_Object* o = Obj(1, exits);
+        OSIO_OpenExNewPB p = SegPB(Path(sub + "/out.xf"), s);
+        uint32_t hr = o->pVtbl->OpenExNew(o, &p);
+        if (hr == 0) {
+            std::snprintf(o->GUIDText, sizeof o->GUIDText, "%s", "{01234567-89AB-CDEF-0123-456789ABCDEF}");
+            std::snprintf(o->TimeStamp, sizeof o->TimeStamp, "%s", "Sat Dec 12 12:00:00 2026");
+        }
+        std::vector<std::string> bufs(depth);
+        std::vector<DECB> decbs(depth);
+        uint32_t issued = 0, checked = 0;
+        while (hr == 0 && checked < s.Blocks) {
+            if (issued < s.Blocks && issued - checked < depth) {
+                if (static_cast<int32_t>(issued) == s.StopAt) {
+                    // The stop waits for the writes before it, as a caller must.
+                    while (hr == 0 && checked < issued)
+                        hr = o->pVtbl->Check(o, &decbs[checked++ % depth]);
+                    if (hr == 0)
+                        hr = o->pVtbl->StopCompression(o);
+                    if (hr != 0)
+                        break;
+                }
+                size_t k = issued % depth;
+                bufs[k] = SegBlock(issued, static_cast<size_t>(s.BlockSize));
+                hr = o->pVtbl->Write(o, &decbs[k], bufs[k].data(), s.BlockSize);
+                ++issued;
+            } else {
+                hr = o->pVtbl->Check(o, &decbs[checked++ % depth]);
+            }
+        }
+        // Requests still outstanding after a failure are checked too.
+        while (checked < issued)
+            o->pVtbl->Check(o, &decbs[checked++ % depth]);
+        uint32_t closed = o->pVtbl->Close(o, nullptr, 1);
+        return hr ? hr : closed;
+    }
+    // Blocks first .. first+count-1 of SegBlock with `depth` requests outstanding.
+    static uint32_t WriteSegBlocks(OSIO_Object* o, uint32_t first, uint32_t count, int32_t size, size_t depth)
+    {
+        std::vector<std::string> bufs(depth);
+        std::vector<DECB> decbs(depth);
+        uint32_t issued = 0, checked = 0, hr = 0;
+        while (hr == 0 && checked < count) {
+            if (issued < count && issued - checked < depth) {
+                size_t k = issued % depth;
+                bufs[k] = SegBlock(first + issued, static_cast<size_t>(size));
+                hr = o->pVtbl->Write(o, &decbs[k], bufs[k].data(), size);
+                ++issued;
+            } else {
+                hr = o->pVtbl->Check(o, &decbs[checked++ % depth]);
+            }
+        }
+        while (checked < issued)
+            o->pVtbl->Check(o, &decbs[checked++ % depth]);
+        return hr;
+    }
+    // The files of folder `sub` and their bytes.
+    std::map<std::string, std::string> Contents(const std::string& sub)
+    {
+        std::map<std::string, std::string> all;
+        for (const std::string& f : FilesIn(Path(sub)))
+            all[f] = ReadAll(Path(sub + "/" + f));
+        return all;
+    }
+};
+
+struct FirstError {
+    int32_t Summary, Rc;
+    std::string Message, File;
+    bool operator==(const FirstError&) const = default;
+};
+
+// Each write has its own folder and temporary names: those are left out.
+std::string Normal(std::string text, const std::string& dir)
+{
+    for (size_t at; !dir.empty() && (at = text.find(dir)) != std::string::npos;)
+        text.replace(at, dir.size(), "DIR");
+    return std::regex_replace(text, std::regex("\\.[0-9A-F]{8}\\.tmp"), ".TAG.tmp");
+}
+
+FirstError Of(const OSIO_Error& e, const std::string& dir = "")
+{
+    return {e.rcSummary, e.rc, Normal(e.Message, dir), Normal(e.FileName, dir)};
+}
+
+}  // namespace
+
+// Every setting written with 1, 2 and 8 threads: the same files, byte for
+// byte, and they read back as written.
+TEST_F(PoolTest, SegmentsAreTheSameBytesWhateverThePoolSize)
+{
+    setenv("VYM_MACHINE_NAME", "poolhost", 1);
+    struct Case {
+        const char* Name;
+        SegSpec Spec;
+        size_t Depth;
+    };
+    const Case cases[] = {
+        {"pages of 4, small segments", {4096, 2, 16384, true, -1, 23}, 1},
+        {"pages of 4, deep queue", {4096, 2, 16384, true, -1, 97}, 16},
+        {"short last page", {512, 3, 20000, true, -1, 61}, 8},
+        {"page factor 3", {1024, 3, 9000, true, -1, 40}, 4},
+        {"page factor 1", {2048, 1, 16384, true, -1, 40}, 8},
+        {"page factor 4, one segment", {1000, 4, 0, true, -1, 200}, 32},
+        {"stopped at 5", {4096, 2, 16384, true, 5, 19}, 4},
+        {"stopped at 0", {4096, 2, 16384, true, 0, 9}, 4},
+        {"stopped on a page boundary", {512, 2, 30000, true, 8, 50}, 8},
+        {"stopped after many pages", {512, 1, 12000, true, 150, 170}, 16},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::map<std::string, std::string> want;
+        for (const char* n : kPoolSizes) {
+            SCOPED_TRACE(std::string("threads ") + n);
+            Threads(n);
+            // The headers name each segment by its path: one folder for all.
+            std::string sub = "p";
+            ASSERT_EQ(WriteDeep(sub, k.Spec, k.Depth), 0u) << Last().Message;
+            std::map<std::string, std::string> got = Contents(sub);
+            ASSERT_FALSE(got.empty());
+            if (want.empty())
+                want = got;
+            EXPECT_TRUE(got == want);
+            OSIO_Object* o = Obj();
+            ASSERT_EQ(OpenExisting(o, Path(sub + "/out.xf")), 0u) << Last().Message;
+            std::string back;
+            EXPECT_EQ(ReadBlocks(o, k.Spec.Blocks, static_cast<size_t>(k.Spec.BlockSize), 8, &back), 0u)
+                << Last().Message;
+            EXPECT_TRUE(back == SegData(k.Spec));
+            EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+            std::filesystem::remove_all(Path(sub));
+        }
+    }
+    unsetenv("VYM_MACHINE_NAME");
+}
+
+// The golden files come out of every pool size.
+TEST_F(PoolTest, TheGoldenFilesComeOutOfEveryPoolSize)
+{
+    const std::string golden = VYM_DAL_GOLDEN_DIR;
+    char cwd[4096];
+    ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+    for (const char* n : kPoolSizes) {
+        SCOPED_TRACE(std::string("threads ") + n);
+        Threads(n);
+        std::string sub = Path(std::string("g") + n);
+        ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+        ASSERT_EQ(chdir(sub.c_str()), 0);
+        setenv("VYM_MACHINE_NAME", "goldhost", 1);
+        uint32_t hr = WriteSeg("gold.xf", SegSpec{1024, 1, 16384, true, 34, 40}, true);
+        unsetenv("VYM_MACHINE_NAME");
+        ASSERT_EQ(chdir(cwd), 0);
+        ASSERT_EQ(hr, 0u) << Last().Message;
+        ASSERT_EQ(FilesIn(sub), (std::vector<std::string>{"gold.xf", "gold_1.xf"}));
+        for (const std::string& f : FilesIn(sub))
+            EXPECT_TRUE(ReadAll(sub + "/" + f) == ReadAll(golden + "/" + f)) << f;
+    }
+}
+
+// A page whose compression fails, with pages before and after it in
+// flight: the same first error for every pool size, nothing left behind.
+TEST_F(PoolTest, AFailingPageCompressionIsTheSameFirstErrorForEveryPoolSize)
+{
+    struct Case {
+        const char* Name;
+        const char* Page;
+        SegSpec Spec;
+        size_t Depth;
+    };
+    const Case cases[] = {
+        {"third page, small segments", "3", {4096, 2, 16384, true, -1, 60}, 8},
+        {"first page", "1", {1024, 1, 0, true, -1, 40}, 16},
+        {"the last, short page at the close", "11", {1024, 2, 0, true, -1, 42}, 16},
+        {"a page after many", "40", {512, 1, 8000, true, -1, 100}, 32},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Name);
+        std::optional<FirstError> want;
+        for (const char* n : kPoolSizes) {
+            SCOPED_TRACE(std::string("threads ") + n);
+            Threads(n);
+            VymConfigSet("SPECIALPROCESSING", "DalTestFailPage", k.Page);
+            std::string sub = std::string("f") + n;
+            EXPECT_NE(WriteDeep(sub, k.Spec, k.Depth), 0u);
+            FirstError got = Of(Last(), Path(sub));
+            EXPECT_EQ(got.Summary, 9429);
+            EXPECT_EQ(got.Message.rfind("zLib deflate(code = -2)  failed in OSIO_FlushPage for file DIR/out", 0), 0u)
+                << got.Message;
+            if (!want)
+                want = got;
+            EXPECT_TRUE(got == *want) << got.Message << " in " << got.File;
+            EXPECT_TRUE(FilesIn(Path(sub)).empty());
+            dal->pDalClearOSIOError();
+        }
+    }
+}
+
+// The device fills up in the middle of a page while others are in flight:
+// 9445 for every pool size, the abend exit called, nothing left behind.
+TEST_F(PoolTest, ADiskFullMidPageIsTheSameFirstErrorForEveryPoolSize)
+{
+    OSIO_ExitListEntry exits[1] = {{0x11 | OSIO_EXIT_LAST, reinterpret_cast<void*>(&AbendRecorder::Exit)}};
+    SegSpec s{4096, 2, 0, true, -1, 200};   // about 270 KB of pages
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    std::optional<FirstError> want;
+    for (const char* n : kPoolSizes) {
+        SCOPED_TRACE(std::string("threads ") + n);
+        Threads(n);
+        AbendRecorder::Calls().clear();
+        rlimit small = old;
+        small.rlim_cur = 100000;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        uint32_t hr = WriteDeep(std::string("d") + n, s, 16, exits);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
+        EXPECT_NE(hr, 0u);
+        FirstError got = Of(Last(), Path(std::string("d") + n));
+        EXPECT_EQ(got.Summary, 9445);
+        if (!want)
+            want = got;
+        EXPECT_TRUE(got == *want) << got.Message << " in " << got.File;
+        EXPECT_FALSE(AbendRecorder::Calls().empty());
+        EXPECT_TRUE(FilesIn(Path(std::string("d") + n)).empty());
+        dal->pDalClearOSIOError();
+    }
+    std::signal(SIGXFSZ, SIG_DFL);
+}
+
+// The abort byte set while pages are in flight: the output stops at the
+// next segment with 9465 and leaves nothing, whatever the pool size.
+TEST_F(PoolTest, TheAbortByteStopsACompressedOutputWhateverThePoolSize)
+{
+    for (const char* n : kPoolSizes) {
+        SCOPED_TRACE(std::string("threads ") + n);
+        Threads(n);
+        std::string sub = Path(std::string("a") + n);
+        ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
+        uint8_t abort = 0;
+        OSIO_Object* o = Obj();
+        OSIO_OpenExNewPB p = SegPB(sub + "/ab.xf", SegSpec{1024, 1, 8192, true, -1, 0});
+        p.pAbortFlag = &abort;
+        ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
+        ASSERT_EQ(WriteSegBlocks(o, 0, 40, 1024, 8), 0u);   // a few segments full
+        abort = 1;
+        uint32_t hr = 0;
+        for (uint32_t i = 40; hr == 0 && i < 400; i += 8)
+            hr = WriteSegBlocks(o, i, 8, 1024, 8);
+        EXPECT_EQ(hr, OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rcSummary, 9465);
+        EXPECT_STREQ(Last().Message, "Abort flag set failed in OSIO_RunRules");
+        o->pVtbl->Close(o, nullptr, 1);
+        EXPECT_TRUE(FilesIn(sub).empty());
+        dal->pDalClearOSIOError();
+    }
+}
+
+// A sequential reader inflates pages ahead on the pool: a damaged page is
+// reported by the request that reads it, with the same first error, and
+// the blocks before it arrive whole, whatever the pool size.
+TEST_F(PoolTest, ADamagedPageReadAheadFailsAtItsOwnBlock)
+{
+    SegSpec s{1024, 1, 0, true, -1, 80};
+    Threads("1");
+    ASSERT_EQ(WriteDeep("r", s, 8), 0u) << Last().Message;
+    // Page 17 starts after the header and the pages before it, each one
+    // zlib stream of two blocks at the default level.
+    int64_t offset = 1024;
+    std::string data = SegData(s);
+    for (int k = 0; k < 17; ++k) {
+        uLongf n = compressBound(2048);
+        std::string z(n, '\0');
+        ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &n,
+                            reinterpret_cast<const Bytef*>(data.data() + 2048 * k), 2048, Z_DEFAULT_COMPRESSION),
+                  Z_OK);
+        offset += static_cast<int64_t>(n);
+    }
+    Patch(Path("r/out.xf"), offset + 2, std::string(8, '\x7f'));
+    std::optional<FirstError> want;
+    for (const char* n : kPoolSizes) {
+        SCOPED_TRACE(std::string("threads ") + n);
+        Threads(n);
+        OSIO_Object* o = Obj();
+        ASSERT_EQ(OpenExisting(o, Path("r/out.xf")), 0u) << Last().Message;
+        std::string back;
+        // One request at a time: a request made after the worker failed is
+        // refused at once, so a deeper queue stops at a block that varies.
+        EXPECT_EQ(ReadBlocks(o, s.Blocks, 1024, 1, &back), OSIO_RC_RECORDED) << Last().Message;
+        ASSERT_EQ(back.size(), 35u * 1024) << Last().Message;   // blocks 0 to 33, then the failing one
+        EXPECT_TRUE(back.compare(0, 34 * 1024, data, 0, 34 * 1024) == 0);
+        FirstError got = Of(Last());
+        EXPECT_EQ(got.Summary, 9430);
+        if (!want)
+            want = got;
+        EXPECT_TRUE(got == *want) << got.Message;
+        o->pVtbl->Close(o, nullptr, 1);
+        dal->pDalClearOSIOError();
+    }
+}
