@@ -141,6 +141,25 @@ struct s_Db2MVS41_Tbl {
     char Audit;
     char DataCap;
 };
+// The DB2 for MVS part of a data definition distinct type (DbmsData); 5.1
+// and 4.1 keep only Spare, at its 6.1 place.
+struct s_Db2MVS61_Udt {
+    char Compare;            // 'Y' or 'N'
+    char ForBit;             // the subtype code
+    char Ccsid;
+    char Spare;
+};
+struct s_Db2MVS51_Udt {
+    char Resv[3];
+    char Spare;
+};
+typedef s_Db2MVS51_Udt s_Db2MVS41_Udt;
+union u_Db2MVS_Udt {
+    s_Db2MVS61_Udt MVS61;
+    s_Db2MVS51_Udt MVS51;
+    s_Db2MVS41_Udt MVS41;
+};
+
 union u_Db2MVS_Tbl {
     s_Db2MVS61_Tbl MVS61;
     s_Db2MVS51_Tbl MVS51;
@@ -152,6 +171,7 @@ union u_Db2MVS_Tbl {
 inline s_Db261_ColRec* MvsColRec(CSS_ColEle* e) { return reinterpret_cast<s_Db261_ColRec*>(e->DBMS.Area); }
 inline s_Db261_Col* MvsAuxCol(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Db261_Col*>(a.Area); }
 inline u_AuxMvsTbl* MvsAuxTbl(s_CSS_IntAuxTbl* a) { return reinterpret_cast<u_AuxMvsTbl*>(a->DBMS.Area); }
+inline u_Db2MVS_Udt* MvsDdlUdt(s_CSSDDL_Datatype* t) { return reinterpret_cast<u_Db2MVS_Udt*>(t->DbmsData.Area); }
 inline u_Db2MVS_Tbl* MvsDdlTbl(s_CSSDDL_Table* t) { return reinterpret_cast<u_Db2MVS_Tbl*>(t->DbmsData.Area); }
 
 // The three releases' members share one layout, field for field.
@@ -180,6 +200,9 @@ CSS_MVS_DDL(DataCap);
 #undef CSS_MVS_DDL
 static_assert(offsetof(s_AuxDB261, Ccsid) == offsetof(s_AuxDB251, Ccsid));
 static_assert(offsetof(s_Db2MVS61_Tbl, Ccsid) == offsetof(s_Db2MVS51_Tbl, Ccsid));
+static_assert(offsetof(u_Db2MVS_Udt, MVS61.Spare) == offsetof(u_Db2MVS_Udt, MVS51.Spare) &&
+              offsetof(u_Db2MVS_Udt, MVS61.Spare) == offsetof(u_Db2MVS_Udt, MVS41.Spare));
+static_assert(sizeof(u_Db2MVS_Udt) <= CSSDDL_DBMS_AREA);
 static_assert(sizeof(u_AuxMvsTbl) <= CSS_AUX_TBL_AREA);
 static_assert(sizeof(s_Db261_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Db261_Col) <= CSS_AUX_COL_AREA);
 static_assert(sizeof(u_Db2MVS_Tbl) <= CSSDDL_DBMS_AREA);

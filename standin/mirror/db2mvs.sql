@@ -142,13 +142,15 @@ CREATE TABLE mvs_sysauxrels (
     PRIMARY KEY (tbcreator, tbname, colname, partition)
 );
 
--- A distinct type: its source type as a SYSCOLUMNS type code (scripts add them).
+-- A distinct type: its source type as a SYSCOLUMNS type code, subtype 'B'
+-- for bit data (SQLite has none: scripts add them).
 CREATE TABLE mvs_sysdatatypes (
     schema       TEXT NOT NULL COLLATE RTRIM,
     name         TEXT NOT NULL,
     sourcetype   TEXT NOT NULL COLLATE RTRIM,
     length       INTEGER NOT NULL,
     scale        INTEGER NOT NULL,
+    subtype      TEXT NOT NULL DEFAULT ' ',
     encoding_scheme TEXT NOT NULL DEFAULT 'E',
     PRIMARY KEY (schema, name)
 );

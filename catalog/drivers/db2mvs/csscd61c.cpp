@@ -40,6 +40,11 @@ const s_CSSInt_DBMS_DataType* FindType(const s_CSSInt_DBMS_DataType* table, Matc
     return row;
 }
 
+const s_CSSInt_DBMS_DataType* ByName(const s_CSSInt_DBMS_DataType* table, const char* name)
+{
+    return FindType(table, [&](const s_CSSInt_DBMS_DataType& row) { return std::strncmp(row.DName, name, 8) == 0; });
+}
+
 void TakeRow(CSS_ColEle* e, const s_CSSInt_DBMS_DataType* row)
 {
     e->Class = row->DClass;
@@ -92,9 +97,7 @@ int16_t TypeAndLength(CSS_ColRec* r, CSS_ColEle* e, const s_CSSInt_DBMS_DataType
         }
         r->UserTypeAvail = CSS_AVAIL_YES;
     }
-    TakeRow(e, FindType(table, [&](const s_CSSInt_DBMS_DataType& row) {
-                return std::strncmp(row.DName, e->SysType, 8) == 0;
-            }));
+    TakeRow(e, ByName(table, e->SysType));
     e->DBMSLen = e->Len;
     e->Len = std::min<int32_t>(e->Len, 32767);
     if (e->DBMSIntType == 3) {
@@ -265,6 +268,11 @@ const char* NamesRefused(const s_CSS_IntTbl* t)
 }
 
 }  // namespace
+
+const s_CSSInt_DBMS_DataType* MvsTypeRow(const char* name)
+{
+    return ByName(TypeTable(), name);
+}
 
 int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 {

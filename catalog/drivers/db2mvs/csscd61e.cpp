@@ -122,6 +122,8 @@ enum StmtId : uint8_t {
     ST_GTBL1, ST_GTBL2, ST_ETBL3, ST_TRIG4, ST_TRIG4_F, ST_TRIG4_C, ST_VIEW5, ST_VIEW5_F, ST_VIEW5_C,
     ST_VLEN6, ST_VIEW7, ST_VIEW7_F, ST_VIEW7_C,
     ST_COL8, ST_COL8_F, ST_COL8_C, ST_IDENT9, ST_LOB10, ST_LOB10_F, ST_LOB10_C, ST_ECOL11, ST_ECOL11_F, ST_ECOL11_C,
+    ST_GUDT72, ST_ULST83, ST_ULST83_F, ST_ULST83_C, ST_ULST84, ST_ULST84_F, ST_ULST84_C, ST_ULST85, ST_ULST85_F,
+    ST_ULST85_C, ST_ULST86, ST_ULST86_F, ST_ULST86_C,
     ST_TLST19, ST_TLST19_F, ST_TLST19_C, ST_TLST20, ST_TLST20_F, ST_TLST20_C,
     ST_TLST21, ST_TLST21_F, ST_TLST21_C, ST_TLST22, ST_TLST22_F, ST_TLST22_C,
     ST_SYN23, ST_SYN23_F, ST_SYN23_C, ST_SYN24, ST_SYN24_F, ST_SYN24_C,
@@ -177,6 +179,8 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
     {11, SQLRT_OPEN, 22, {HV_CNAME, HV_TNAME}, {}},
     {11, SQLRT_FETCH, 23, {}, {HV_COLNO, HV_TLABEL, HV_DEFTYPE, HV_FOREIGNKEY, HV_TEXTLEN, HV_CHKTEXT}},
     {11, SQLRT_CLOSE, 0, {}, {}},
+    {72, SQLRT_SELECT_INTO, 141, {HV_CNAME, HV_TNAME}, {HV_COLNAME, HV_TEXTLEN, HV_SCALE, HV_T1, HV_T2}},
+    MVS_SYN(83, 163), MVS_SYN(84, 165), MVS_SYN(85, 167), MVS_SYN(86, 169),
     MVS_TLST(19, 38), MVS_TLST(20, 40), MVS_TLST(21, 42), MVS_TLST(22, 44),
     MVS_SYN(23, 46), MVS_SYN(24, 48), MVS_SYN(25, 50), MVS_SYN(26, 52),
     MVS_CLST(39, 78), MVS_CLST(40, 80),
@@ -609,6 +613,48 @@ int16_t ExtendedColumns(Call& c, CSS_ColRec* r)
     return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
 }
 
+// ---- request 15: one distinct type ------------------------------------------------------
+int16_t GetType(Call& c, CSS_UdtRec* r)
+{
+    Host& h = *c.H;
+    if (!PutObjectNames(c, r->pCid ? r->pCid->pCIDName : "", r->Name))
+        return Db2NotFound(c, __LINE__);
+    const int32_t rc = Db2Run(c, ST_GUDT72);
+    if (rc == 100)
+        return Db2NotFound(c, __LINE__);   // not in the catalog: no DB2 error
+    if (rc)
+        return Db2DbmsError(c, __LINE__);
+    TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_NONE);
+    TakeChar(c, &h.t1);
+    TakeChar(c, &h.t2);
+    r->Length = h.textlen;
+    r->Scale = h.scale;
+    std::memset(r->BaseName, ' ', 8);
+    std::memcpy(r->BaseName, h.colname, std::min<size_t>(std::strlen(h.colname), 8));
+    r->BaseName[8] = 0;
+    r->SubType = static_cast<uint8_t>(h.t1);
+    r->Ccsid = static_cast<uint8_t>(h.t2);
+    return Db2Leave(c, 0, __LINE__);
+}
+
+// ---- request 36: the distinct type list -----------------------------------------------
+int16_t ListTypes(Call& c, CSS_ULCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!Db2PutListNames(c, l->CidName, l->UdtName, !std::strchr(l->CidName, '%')))
+        return Db2NotFound(c, __LINE__);
+    const auto keep = [&] {
+        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        return true;
+    };
+    const uint16_t open = static_cast<uint16_t>(ST_ULST83 + 3 * l->SelMode);
+    return Db2ListRows(c, open, 0, l->hListHeap, &l->pUdtList, &l->NumRecs, keep, [&](s_CSSUdtList* e) {
+        std::memcpy(e->CreatorID, h.tbcreator, std::strlen(h.tbcreator) + 1);
+        std::memcpy(e->Name, h.tbname, std::strlen(h.tbname) + 1);
+    });
+}
+
 }  // namespace
 
 // ---- number texts ----------------------------------------------------------------------
@@ -748,12 +794,14 @@ int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case MVS_RQ_ETBL: return ExtendedTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
     case MVS_RQ_GCOL: return GetColumns(c, reinterpret_cast<CSS_ColRec*>(pBRec));
     case MVS_RQ_ECOL: return ExtendedColumns(c, reinterpret_cast<CSS_ColRec*>(pBRec));
+    case MVS_RQ_GUDT: return GetType(c, reinterpret_cast<CSS_UdtRec*>(pBRec));
+    case MVS_RQ_ULST: return ListTypes(c, reinterpret_cast<CSS_ULCtlRec*>(pBRec));
     case MVS_RQ_VTXT: return ViewText(c, reinterpret_cast<s_CSS_ViewRec*>(pBRec));
     case MVS_RQ_TLST: return ListTables(c, reinterpret_cast<CSS_TLCtlRec*>(pBRec));
     case MVS_RQ_CLST: return ListCreators(c, reinterpret_cast<CSS_CLCtlRec*>(pBRec));
     case MVS_RQ_GSIG: return Signature(c, reinterpret_cast<s_CSS_DBSigRec*>(pBRec));
     default:
-        if (typeCall < 0 || typeCall > 36 || (typeCall >= 32 && typeCall <= 35))
+        if (typeCall < 0 || typeCall > MVS_RQ_ULST || (typeCall >= 32 && typeCall <= 35))
             return Db2Leave(c, 0, __LINE__);
         // A request of a later build: 7005 naming the function and request.
         ENV_ThrdDesc* td = c.Td();

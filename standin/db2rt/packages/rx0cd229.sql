@@ -8,7 +8,8 @@
 -- row each); 5 and 7 a view's text in pieces, 6 its whole length (no row
 -- for an object without text); 8 a table's columns, 9 its identity
 -- column's attributes, 10 a LOB column's auxiliary objects, 11 the
--- columns' labels, bit-data codes and default texts.
+-- columns' labels, bit-data codes and default texts; 72 one distinct type,
+-- 83 to 86 the distinct types by exact or pattern schema and name.
 -- 19 to 22 the tables, views and aliases by exact or pattern creator and
 -- name, 23 to 26 the synonyms likewise; 39 and 40 the creators of the
 -- catalog's tables, exact or pattern; 52 the signature: the label of the
@@ -34,6 +35,11 @@ INSERT INTO t_mvs_section VALUES
   (9, NULL, 24, 'SELECT increment, start, minvalue, maxvalue, cycle, cache, ordering FROM mvs_sysseqidentity WHERE tbcreator = ? AND tbname = ?'),
   (10, NULL, 26, 'SELECT auxdbname, auxtsname, partition, auxtbowner, auxtbname, ixcreator, ixname FROM mvs_sysauxrels WHERE tbcreator = ? AND tbname = ? AND colname = ? ORDER BY partition'),
   (11, 8, 26, 'SELECT colno, label, "default", foreignkey, length(CAST(coalesce(defaultvalue, '''') AS BLOB)), coalesce(defaultvalue, '''') FROM mvs_syscolumns WHERE tbcreator = ? AND tbname = ? ORDER BY colno'),
+  (72, NULL, 24, 'SELECT sourcetype, length, scale, subtype, encoding_scheme FROM mvs_sysdatatypes WHERE schema = ? AND name = ?'),
+  (83, NULL, 26, 'SELECT schema, name FROM mvs_sysdatatypes WHERE schema = ? AND name = ? ORDER BY schema, name'),
+  (84, NULL, 26, 'SELECT schema, name FROM mvs_sysdatatypes WHERE schema LIKE ? AND name = ? ORDER BY schema, name'),
+  (85, NULL, 26, 'SELECT schema, name FROM mvs_sysdatatypes WHERE schema = ? AND name LIKE ? ORDER BY schema, name'),
+  (86, NULL, 26, 'SELECT schema, name FROM mvs_sysdatatypes WHERE schema LIKE ? AND name LIKE ? ORDER BY schema, name'),
   (19, 16, 26, 'SELECT creator, name, card, type FROM mvs_systables WHERE creator = ? AND name = ? AND type IN (?, ?, ?) ORDER BY creator, name'),
   (20, 17, 26, 'SELECT creator, name, card, type FROM mvs_systables WHERE creator LIKE ? AND name = ? AND type IN (?, ?, ?) ORDER BY creator, name'),
   (21, 18, 26, 'SELECT creator, name, card, type FROM mvs_systables WHERE creator = ? AND name LIKE ? AND type IN (?, ?, ?) ORDER BY creator, name'),
@@ -59,7 +65,7 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
         SELECT 'O', 3, 'card', 496, 4 UNION ALL SELECT 'O', 4, 'type', 452, 1) h;
 INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
   SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
-  FROM json_each('[23, 24, 25, 26]') s,
+  FROM json_each('[23, 24, 25, 26, 83, 84, 85, 86]') s,
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
         SELECT 'I', 2, 'tname', 460, 19 UNION ALL
         SELECT 'O', 1, 'tbcreator', 460, 9 UNION ALL SELECT 'O', 2, 'tbname', 460, 19) h;
@@ -94,6 +100,9 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
   (11, 'I', 1, 'cname', 460, 9), (11, 'I', 2, 'tname', 460, 19),
   (11, 'O', 1, 'colno', 500, 2), (11, 'O', 2, 'tlabel', 460, 31), (11, 'O', 3, 'deftype', 452, 1),
   (11, 'O', 4, 'foreignkey', 452, 1), (11, 'O', 5, 'textlen', 496, 4), (11, 'O', 6, 'chktext', 460, 3801),
+  (72, 'I', 1, 'cname', 460, 9), (72, 'I', 2, 'tname', 460, 19),
+  (72, 'O', 1, 'colname', 460, 19), (72, 'O', 2, 'textlen', 496, 4), (72, 'O', 3, 'scale', 500, 2),
+  (72, 'O', 4, 't1', 452, 1), (72, 'O', 5, 't2', 452, 1),
   (6, 'I', 1, 'cname', 460, 9), (6, 'I', 2, 'tname', 460, 19), (6, 'O', 1, 'card', 496, 4),
   (39, 'I', 1, 'cname', 460, 9), (39, 'O', 1, 'tbcreator', 460, 9),
   (40, 'I', 1, 'cname', 460, 9), (40, 'O', 1, 'tbcreator', 460, 9),
