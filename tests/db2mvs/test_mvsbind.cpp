@@ -94,7 +94,7 @@ TEST_F(MvsBind, MembersNotBuiltAnswer7005NamingThemselvesInTheirModule)
         const char* module;
         int16_t (*call)(CSS_DBMSFvec*);
     } cases[] = {
-        {"CSSDB2V0610GTbl", "csscd61t", [](CSS_DBMSFvec* v) { CSS_TblRec r{}; return v->pCssGetTblRec(nullptr, &r); }},
+        {"CSSDB2V0610GPKd", "csscd61p", [](CSS_DBMSFvec* v) { CSS_PKRec r{}; return v->pCssGetPKDRec(nullptr, &r); }},
         {"CSSDB2V0610GIdx", "csscd61i", [](CSS_DBMSFvec* v) { CSS_IdxRec r{}; return v->pCssGetIdxRec(nullptr, &r); }},
         {"CSSDB2V0610ILst", "csscd61i", [](CSS_DBMSFvec* v) { CSS_ILCtlRec r{}; return v->pCssGetIdxList(nullptr, &r); }},
         {"CSSDB2V0610CNSp", "csscd61n", [](CSS_DBMSFvec* v) { CSS_CNS_CtlRec r{}; return v->pCssChkNameSpc(nullptr, &r); }},

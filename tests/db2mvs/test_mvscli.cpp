@@ -1,7 +1,7 @@
 // test_mvscli - the DB2 for MVS driver through the host program: a mirror of
 // the order entry schema, an alias on it, and the catalog commands that the
-// driver serves so far (tables, creators, signature); a member not built yet
-// names itself.
+// driver serves so far (tables, creators, signature, columns); a member not
+// built yet names itself.
 #include "clirun.h"
 #include "db2prog.h"
 
@@ -39,9 +39,21 @@ TEST_F(MvsCli, TablesCreatorsAndSignatureThroughTheDriver)
     EXPECT_NE(r.Output.find("VYMMVS 06.01.0000"), std::string::npos) << r.Output;
 }
 
+TEST_F(MvsCli, ColumnsAsTheCatalogMapsSqlitesTypes)
+{
+    CliRun r = RunVym(home_, "catalog columns MVS SALES.orders --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("order_id\tNUMERIC\t4\t4"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("total\tNUMERIC\t3\t14\t12\t2\tYES"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog columns MVS SALES.items --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("weight\tNUMERIC\t3\t21\t19\t0"), std::string::npos) << r.Output;   // BIGINT
+    EXPECT_NE(r.Output.find("notes\tLOB\t-99\t32"), std::string::npos) << r.Output;    // TEXT: a CLOB
+}
+
 TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
 {
-    CliRun r = RunVym(home_, "catalog columns MVS SALES.orders");
+    CliRun r = RunVym(home_, "catalog indexes MVS SALES.orders");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("CSSDB2V0610"), std::string::npos) << r.Output;

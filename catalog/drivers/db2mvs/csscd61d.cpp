@@ -40,11 +40,11 @@ const char* const MvsTitle[CSS_DRV_MEMBERS] = {
 
 // The member forms of 6.1: rule and default data, sequences, error messages,
 // rule and default lists are null; 30 internalise and data definition
-// members are trace-only; the table and creator lists and the signature are
-// built, the rest answers 7005 until its build.
-#define MVS_FORMS_0610 "LLLLLLLLLOLLOLNNLLLLOLLNNLLLLLLNLNN" \
-                       "LLLTTTTTTTTTTLTTLTTTTT" \
-                       "LLLLLTTLTLLTLTLTTTTTTTT"
+// members are trace-only; the table members, the table and creator lists
+// and the signature are built, the rest answers 7005 until its build.
+#define MVS_FORMS_0610 "OOLLLLOOOOLLOLNNLLLLOLLNNLLLLLONONN" \
+                       "OOLTTTTTTTTTTOTTLTTTTT" \
+                       "OLLLLTTLTLLTLTOTTTTTTTT"
 
 // 6.1's sections are its own.
 constexpr uint8_t kSections0610[MVS_SECTIONS] = {
@@ -95,6 +95,22 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
     MvsFillTraceOnly(v, bind);
     if (!bind)
         return;
+    const auto op = [&](auto& slot, auto fn, size_t member) {
+        if (rel.Forms[member] == MVS_OP)
+            slot = fn;
+    };
+    op(v->pCssGetTblRec, &MvsGTbl, MVS_M_GTBL);
+    op(v->pCssExpTblRec, &MvsETbl, MVS_M_ETBL);
+    op(v->pCssGetVueText, &MvsVTxt, MVS_M_VTXT);
+    op(v->pCssIntTBLProc, &MvsIntTBL, MVS_M_INTTBL);
+    op(v->pCssGetColRec, &MvsGCol, MVS_M_GCOL);
+    op(v->pCssExpColRec, &MvsECol, MVS_M_ECOL);
+    op(v->pCssIntCOLProc, &MvsIntCOL, MVS_M_INTCOL);
+    op(v->pCssGetUdtData, &MvsGUdt, MVS_M_GUDT);
+    op(v->pCssGetUdtList, &MvsULst, MVS_M_ULST);
+    op(v->pCssIntUDTProc, &MvsIntUDT, MVS_M_INTUDT);
+    op(v->pCssDdlUDTProc, &MvsDdlUDT, MVS_M_DDLUDT);
+    op(v->pCssDdlTBLProc, &MvsDdlTBL, MVS_M_DDLTBL);
     if (rel.Forms[MVS_M_TLST] == MVS_OP)
         v->pCssGetTblList = &MvsTLst;
     if (rel.Forms[MVS_M_CLST] == MVS_OP)

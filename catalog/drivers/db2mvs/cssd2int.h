@@ -55,7 +55,15 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind);
 void QHdynamn(int16_t mode);
 
 // Vector member numbers the operations use.
-enum MvsMember : uint8_t { MVS_M_TLST = 9, MVS_M_CLST = 12, MVS_M_GSIG = 20 };
+enum MvsMember : uint8_t { MVS_M_GTBL = 0, MVS_M_ETBL = 1, MVS_M_GCOL = 6, MVS_M_ECOL = 7, MVS_M_GUDT = 8, MVS_M_TLST = 9, MVS_M_CLST = 12, MVS_M_GSIG = 20,
+                           MVS_M_VTXT = 30, MVS_M_ULST = 32, MVS_M_INTTBL = 35, MVS_M_INTCOL = 36,
+                           MVS_M_INTUDT = 48, MVS_M_DDLTBL = 57, MVS_M_DDLUDT = 71 };
+
+// A piece of a view's text as the catalog keeps it (SYSVIEWS), and the
+// longest names the catalog holds.
+constexpr size_t MVS_TEXT_PIECE = 3800;
+constexpr size_t MVS_CID_MAX = 8;
+constexpr size_t MVS_NAME_MAX = 18;
 
 // ---- the member frame ------------------------------------------------------
 struct MvsOp {
@@ -82,17 +90,37 @@ const char* MvsNamesRefused(const char* cid, const char* name, int16_t selMode, 
 
 // ---- the embedded SQL function -------------------------------------------
 // Request numbers.
-enum MvsRequest : int16_t { MVS_RQ_TLST = 9, MVS_RQ_CLST = 12, MVS_RQ_GSIG = 21 };
+enum MvsRequest : int16_t { MVS_RQ_GTBL = 0, MVS_RQ_ETBL = 1, MVS_RQ_GCOL = 2, MVS_RQ_ECOL = 3, MVS_RQ_GUDT = 15, MVS_RQ_TLST = 9, MVS_RQ_CLST = 12, MVS_RQ_GSIG = 21,
+                            MVS_RQ_VTXT = 31, MVS_RQ_ULST = 36 };
 
 // Runs the statements of request `typeCall` for the catalog connection and
 // fills the request record `pBRec`: 0, 7500, 7071, 7060 or 7005.
 int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall);
+
+// A number text normalised into `dst` of `size` bytes: a leading '-' kept,
+// then the leading '0's and blanks dropped; nothing left gives "0".
+void MvsCvt(const char* src, char* dst, size_t size);
 
 // A synonym into the sorted table list: from the link the last one was
 // placed at (`*at`, null: the head), past every element below or equal to it
 // (creator, then name, as unsigned bytes); `*at` then holds the link to it.
 void MvsMergeSynonym(s_CSSTblList** head, s_CSSTblList*** at, s_CSSTblList* e);
 
+int16_t MvsGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
+int16_t MvsETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
+int16_t MvsVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue);
+int16_t MvsIntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* pBTbl, int16_t phase);
+int16_t MvsDdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t value);
+int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol);
+int16_t MvsECol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol);
+int16_t MvsIntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld, int16_t mode);
+int16_t MvsGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* pBUdt);
+int16_t MvsULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* pUdtLst);
+int16_t MvsIntUDT(s_CSSIntUdt* pInt, CSS_UdtRec* pBld, int16_t mode);
+int16_t MvsDdlUDT(s_CSSIntUdt* pInt, s_CSSDDL_Datatype* pBld, int16_t mode);
+// The first row of the release's type table whose name is `name` in its
+// first 8 characters, or the end row.
+const s_CSSInt_DBMS_DataType* MvsTypeRow(const char* name);
 int16_t MvsTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
 int16_t MvsCLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst);
 int16_t MvsGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* pBSig);

@@ -3,6 +3,13 @@
 -- are derived from it: each section row carries its number in those
 -- releases (null: they have none) and each host variable the releases that
 -- cut it. Section 0 is the package set, served by the runtime itself.
+-- 1 and 2 one table, view or alias, else one synonym; 3 a table's extended
+-- attributes, 4 its trigger counts by event (insert, update, delete: one
+-- row each); 5 and 7 a view's text in pieces, 6 its whole length (no row
+-- for an object without text); 8 a table's columns, 9 its identity
+-- column's attributes, 10 a LOB column's auxiliary objects, 11 the
+-- columns' labels, bit-data codes and default texts; 72 one distinct type,
+-- 83 to 86 the distinct types by exact or pattern schema and name.
 -- 19 to 22 the tables, views and aliases by exact or pattern creator and
 -- name, 23 to 26 the synonyms likewise; 39 and 40 the creators of the
 -- catalog's tables, exact or pattern; 52 the signature: the label of the
@@ -17,6 +24,22 @@ INSERT INTO t_mvs_package VALUES ('RX0CD229', '6'), ('RX0CD129', '5'), ('RX0CD09
 -- s61: the 6.1 section; s51: its number in 5.1 and 4.1.
 CREATE TEMP TABLE t_mvs_section (s61, s51, call_type, sql);
 INSERT INTO t_mvs_section VALUES
+  (1, 1, 24, 'SELECT type, colcount, dbid, obid, card, location, tbname, tbcreator, status FROM mvs_systables WHERE name = ? AND creator = ?'),
+  (2, 2, 24, 'SELECT tbname, tbcreator FROM mvs_syssynonyms WHERE name = ? AND creator = ?'),
+  (3, 3, 24, 'SELECT keycolumns, keyobid, dbname, tsname, restrictdrop, auditing, datacapture, label, checks, edproc, valproc, encoding_scheme FROM mvs_systables WHERE name = ? AND creator = ?'),
+  (4, NULL, 26, 'SELECT count(*), 0, 0 FROM mvs_systriggers WHERE tbowner = ? AND tbname = ? AND trigevent = ''I'' UNION ALL SELECT 0, count(*), 0 FROM mvs_systriggers WHERE tbowner = ? AND tbname = ? AND trigevent = ''U'' UNION ALL SELECT 0, 0, count(*) FROM mvs_systriggers WHERE tbowner = ? AND tbname = ? AND trigevent = ''D'''),
+  (5, 4, 26, 'SELECT seqno, length(CAST(text AS BLOB)), text FROM mvs_sysviews WHERE creator = ? AND name = ? ORDER BY seqno'),
+  (6, 5, 24, 'SELECT sum(length(CAST(text AS BLOB))) FROM mvs_sysviews WHERE creator = ? AND name = ? GROUP BY creator, name'),
+  (7, 6, 26, 'SELECT seqno, length(CAST(text AS BLOB)), text FROM mvs_sysviews WHERE creator = ? AND name = ? ORDER BY seqno'),
+  (8, 7, 26, 'SELECT name, colno, coltype, length, scale, nulls, updates, "default", keyseq, foreignkey, fldproc, typeschema, typename, length2 FROM mvs_syscolumns WHERE tbcreator = ? AND tbname = ? ORDER BY colno'),
+  (9, NULL, 24, 'SELECT increment, start, minvalue, maxvalue, cycle, cache, ordering FROM mvs_sysseqidentity WHERE tbcreator = ? AND tbname = ?'),
+  (10, NULL, 26, 'SELECT auxdbname, auxtsname, partition, auxtbowner, auxtbname, ixcreator, ixname FROM mvs_sysauxrels WHERE tbcreator = ? AND tbname = ? AND colname = ? ORDER BY partition'),
+  (11, 8, 26, 'SELECT colno, label, "default", foreignkey, length(CAST(coalesce(defaultvalue, '''') AS BLOB)), coalesce(defaultvalue, '''') FROM mvs_syscolumns WHERE tbcreator = ? AND tbname = ? ORDER BY colno'),
+  (72, NULL, 24, 'SELECT sourcetype, length, scale, subtype, encoding_scheme FROM mvs_sysdatatypes WHERE schema = ? AND name = ?'),
+  (83, NULL, 26, 'SELECT schema, name FROM mvs_sysdatatypes WHERE schema = ? AND name = ? ORDER BY schema, name'),
+  (84, NULL, 26, 'SELECT schema, name FROM mvs_sysdatatypes WHERE schema LIKE ? AND name = ? ORDER BY schema, name'),
+  (85, NULL, 26, 'SELECT schema, name FROM mvs_sysdatatypes WHERE schema = ? AND name LIKE ? ORDER BY schema, name'),
+  (86, NULL, 26, 'SELECT schema, name FROM mvs_sysdatatypes WHERE schema LIKE ? AND name LIKE ? ORDER BY schema, name'),
   (19, 16, 26, 'SELECT creator, name, card, type FROM mvs_systables WHERE creator = ? AND name = ? AND type IN (?, ?, ?) ORDER BY creator, name'),
   (20, 17, 26, 'SELECT creator, name, card, type FROM mvs_systables WHERE creator LIKE ? AND name = ? AND type IN (?, ?, ?) ORDER BY creator, name'),
   (21, 18, 26, 'SELECT creator, name, card, type FROM mvs_systables WHERE creator = ? AND name LIKE ? AND type IN (?, ?, ?) ORDER BY creator, name'),
@@ -42,14 +65,56 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
         SELECT 'O', 3, 'card', 496, 4 UNION ALL SELECT 'O', 4, 'type', 452, 1) h;
 INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
   SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
-  FROM json_each('[23, 24, 25, 26]') s,
+  FROM json_each('[23, 24, 25, 26, 83, 84, 85, 86]') s,
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
         SELECT 'I', 2, 'tname', 460, 19 UNION ALL
         SELECT 'O', 1, 'tbcreator', 460, 9 UNION ALL SELECT 'O', 2, 'tbname', 460, 19) h;
 INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
+  (1, 'I', 1, 'tname', 460, 19), (1, 'I', 2, 'cname', 460, 9),
+  (1, 'O', 1, 'type', 452, 1), (1, 'O', 2, 'colcount', 500, 2), (1, 'O', 3, 'dbid', 500, 2),
+  (1, 'O', 4, 'obid', 500, 2), (1, 'O', 5, 'card', 496, 4), (1, 'O', 6, 'tlabel', 460, 31),
+  (1, 'O', 7, 'tbname', 460, 19), (1, 'O', 8, 'tbcreator', 460, 9), (1, 'O', 9, 'status', 452, 1),
+  (2, 'I', 1, 'tname', 460, 19), (2, 'I', 2, 'cname', 460, 9),
+  (2, 'O', 1, 'tbname', 460, 19), (2, 'O', 2, 'tbcreator', 460, 9),
+  (3, 'I', 1, 'tname', 460, 19), (3, 'I', 2, 'cname', 460, 9),
+  (3, 'O', 1, 'keycolumns', 500, 2), (3, 'O', 2, 'keyobid', 500, 2), (3, 'O', 3, 'dbname', 460, 9),
+  (3, 'O', 4, 'tbspace', 460, 19), (3, 'O', 5, 't1', 452, 1), (3, 'O', 6, 't2', 452, 1), (3, 'O', 7, 't3', 452, 1),
+  (3, 'O', 8, 'tlabel', 460, 31), (3, 'O', 9, 'chkcount', 500, 2), (3, 'O', 10, 'edproc', 460, 9),
+  (3, 'O', 11, 'valproc', 460, 9), (3, 'O', 12, 'ccsid', 452, 1),
+  (4, 'I', 1, 'cname', 460, 9), (4, 'I', 2, 'tname', 460, 19), (4, 'I', 3, 'cname', 460, 9),
+  (4, 'I', 4, 'tname', 460, 19), (4, 'I', 5, 'cname', 460, 9), (4, 'I', 6, 'tname', 460, 19),
+  (4, 'O', 1, 'trigcntI', 496, 4), (4, 'O', 2, 'trigcntU', 496, 4), (4, 'O', 3, 'trigcntD', 496, 4),
+  (8, 'I', 1, 'cname', 460, 9), (8, 'I', 2, 'tname', 460, 19),
+  (8, 'O', 1, 'colname', 460, 19), (8, 'O', 2, 'colno', 500, 2), (8, 'O', 3, 'dattype', 460, 9),
+  (8, 'O', 4, 'length', 500, 2), (8, 'O', 5, 'scale', 500, 2), (8, 'O', 6, 'nulls', 452, 1),
+  (8, 'O', 7, 'updvalid', 452, 1), (8, 'O', 8, 'deftype', 452, 1), (8, 'O', 9, 'keyseq', 500, 2),
+  (8, 'O', 10, 'foreignkey', 452, 1), (8, 'O', 11, 't1', 452, 1), (8, 'O', 12, 'tbcreator', 460, 9),
+  (8, 'O', 13, 'tbname', 460, 19), (8, 'O', 14, 'textlen', 496, 4),
+  (9, 'I', 1, 'cname', 460, 9), (9, 'I', 2, 'tname', 460, 19),
+  (9, 'O', 1, 'increment', 496, 4), (9, 'O', 2, 'startval', 448, 33), (9, 'O', 3, 'minval', 448, 33),
+  (9, 'O', 4, 'maxval', 448, 33), (9, 'O', 5, 't1', 452, 1), (9, 'O', 6, 'cache', 496, 4), (9, 'O', 7, 't2', 452, 1),
+  (10, 'I', 1, 'cname', 460, 9), (10, 'I', 2, 'tname', 460, 19), (10, 'I', 3, 'colname', 460, 19),
+  (10, 'O', 1, 'dbname', 460, 9), (10, 'O', 2, 'tbspace', 460, 19), (10, 'O', 3, 'dbid', 500, 2),
+  (10, 'O', 4, 'tbcreator', 460, 9), (10, 'O', 5, 'tbname', 460, 19), (10, 'O', 6, 'icname', 460, 9),
+  (10, 'O', 7, 'iname', 460, 19),
+  (11, 'I', 1, 'cname', 460, 9), (11, 'I', 2, 'tname', 460, 19),
+  (11, 'O', 1, 'colno', 500, 2), (11, 'O', 2, 'tlabel', 460, 31), (11, 'O', 3, 'deftype', 452, 1),
+  (11, 'O', 4, 'foreignkey', 452, 1), (11, 'O', 5, 'textlen', 496, 4), (11, 'O', 6, 'chktext', 460, 3801),
+  (72, 'I', 1, 'cname', 460, 9), (72, 'I', 2, 'tname', 460, 19),
+  (72, 'O', 1, 'colname', 460, 19), (72, 'O', 2, 'textlen', 496, 4), (72, 'O', 3, 'scale', 500, 2),
+  (72, 'O', 4, 't1', 452, 1), (72, 'O', 5, 't2', 452, 1),
+  (6, 'I', 1, 'cname', 460, 9), (6, 'I', 2, 'tname', 460, 19), (6, 'O', 1, 'card', 496, 4),
   (39, 'I', 1, 'cname', 460, 9), (39, 'O', 1, 'tbcreator', 460, 9),
   (40, 'I', 1, 'cname', 460, 9), (40, 'O', 1, 'tbcreator', 460, 9),
   (52, 'I', 1, 'cname', 460, 9), (52, 'O', 1, 'tlabel', 460, 31);
+
+-- The view text cursors.
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[5, 7]') s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
+        SELECT 'I', 2, 'tname', 460, 19 UNION ALL SELECT 'O', 1, 'seqno', 500, 2 UNION ALL
+        SELECT 'O', 2, 'textlen', 496, 4 UNION ALL SELECT 'O', 3, 'chktext', 460, 3801) h;
 
 INSERT INTO db2_section
   SELECT '2', p.package, CASE p.rel WHEN '6' THEN s.s61 ELSE s.s51 END, s.call_type, s.sql

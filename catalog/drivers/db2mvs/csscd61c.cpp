@@ -1,0 +1,340 @@
+// csscd61c - the column members of the DB2 for MVS driver: GCol, a table's
+// columns from the catalog (request 2) or, for a table at another location,
+// as the database describes a query on it, each DB2 type mapped onto the
+// generic types through catalog services' DB2 for MVS type table and
+// distinct types resolved through CSSLocateUdt; ECol, labels, bit-data codes
+// and default texts (request 3); IntCOL, the release part of the columns
+// into the cache.
+#include "cssd2int.h"
+#include "cssd2mv.h"
+#include "cssdrvx.h"
+#include "cssobj.h"
+#include "dssvec.h"
+#include "envcgref.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+const char* Str(const char* s) { return s ? s : ""; }
+
+const s_CSSInt_DBMS_DataType* TypeTable()
+{
+    const CSS_DescBlk* anchor = CssDrvAnchor();
+    return anchor ? anchor->pDTablesDbms[MvsBound().DllVer] : nullptr;
+}
+
+// The first row matching `match`, or the end row (empty name).
+template <class Match>
+const s_CSSInt_DBMS_DataType* FindType(const s_CSSInt_DBMS_DataType* table, Match match)
+{
+    static const s_CSSInt_DBMS_DataType kEnd{"", 99, 199, 0, 0, 0};
+    if (!table)
+        return &kEnd;
+    const s_CSSInt_DBMS_DataType* row = table;
+    while (row->DName[0] && !match(*row))
+        ++row;
+    return row;
+}
+
+const s_CSSInt_DBMS_DataType* ByName(const s_CSSInt_DBMS_DataType* table, const char* name)
+{
+    return FindType(table, [&](const s_CSSInt_DBMS_DataType& row) { return std::strncmp(row.DName, name, 8) == 0; });
+}
+
+void TakeRow(CSS_ColEle* e, const s_CSSInt_DBMS_DataType* row)
+{
+    e->Class = row->DClass;
+    e->DataType = row->DCode;
+    e->DBMSIntType = row->ICode;
+    if (e->Class == 6)
+        e->Signed = 1;
+}
+
+// Rules (b), (c) and (f): single precision, date and time lengths, LOBs.
+void CommonLengths(CSS_ColEle* e)
+{
+    if (e->DataType == 25 && e->Len == 4) {
+        e->DataType = 24;
+        e->DBMSIntType = 7;
+    }
+    if (e->DataType == 40 || e->DataType == 42)
+        e->Len = 6;
+    else if (e->DataType == 43)
+        e->Len = 16;
+    if (e->Class == 9)
+        e->Len = 32;
+}
+
+// Step 8: the distinct type, the row of the type table, the lengths. A type
+// CSSLocateUdt cannot find (7071) keeps the fetched name; any other failure
+// fails the read with its code.
+int16_t TypeAndLength(CSS_ColRec* r, CSS_ColEle* e, const s_CSSInt_DBMS_DataType* table)
+{
+    if (e->UdtBuild) {
+        auto* css = static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]);
+        const s_Db261_ColRec* d = MvsColRec(e);
+        const int16_t rc = css && css->pCSSLocateUdt
+                               ? css->pCSSLocateUdt(r->pTbl->pDBAlias, d->UdtCid, d->UdtName, 0, &e->pUdt)
+                               : static_cast<int16_t>(CSSERR_CACHENOTFND);
+        if (rc == 0 && e->pUdt) {
+            const s_CSSIntUdt* u = e->pUdt;
+            e->Len = u->Length;
+            e->Scale = u->Scale;
+            e->CodePage = u->CodePage;
+            std::memset(e->SysType, ' ', 8);
+            const char* base = Str(u->pBaseName);
+            std::memcpy(e->SysType, base, std::min<size_t>(std::strlen(base), 8));
+            r->UdtActv = 1;
+            e->UtypeText = 1;
+        } else if (rc != CSSERR_CACHENOTFND) {
+            return rc ? rc : static_cast<int16_t>(KQT_FAILED);
+        } else {
+            e->pUdt = nullptr;
+        }
+        r->UserTypeAvail = CSS_AVAIL_YES;
+    }
+    TakeRow(e, ByName(table, e->SysType));
+    e->DBMSLen = e->Len;
+    e->Len = std::min<int32_t>(e->Len, 32767);
+    if (e->DBMSIntType == 3) {
+        if (e->Scale == 0)
+            e->DataType = 28;
+        e->Precision = static_cast<int16_t>(e->Len);
+        e->Len += 2;
+        e->DBMSLen = e->DBMSLen / 2 + 1;
+    }
+    if (e->DBMSIntType == 12 && e->Len > 255)
+        e->DBMSIntType = -1;
+    CommonLengths(e);
+    if (MvsColRec(e)->ForBit == 'B') {
+        if (e->Class == 1) {
+            e->Class = 2;
+            e->DataType = 7;
+            e->DBMSIntType = -2;
+        } else if (e->Class == 3) {
+            e->Class = 4;
+            e->DataType = 8;
+            e->DBMSIntType = e->DBMSIntType == -1 ? -4 : -3;
+        }
+    }
+    if (e->Class == 9)
+        e->Len = 32;
+    return 0;
+}
+
+// Steps 9 to 12: insert and update, the default type, MustInsert, searching
+// and ordering.
+void Attributes(CSS_ColRec* r, CSS_ColEle* e)
+{
+    const s_CSS_IntTbl* t = r->pTbl;
+    if (t->Type == 'T') {
+        e->Insertable = t->Insertable;
+        e->Updatable = t->Updatable && e->DefValue[0] == 'Y';
+        if ((e->Identity || e->Computed) && MvsColRec(e)->Generated == 'A')
+            e->Insertable = e->Updatable = 0;
+        r->InsertableAvail = r->UpdatableAvail = CSS_AVAIL_YES;
+    } else {
+        e->Insertable = e->Updatable = 1;
+    }
+    r->AutoUpdateAvail = r->IdentityAvail = CSS_AVAIL_YES;
+    if (e->NullMode == 'Y')
+        e->Nullable = 1;
+    r->LabelAvail = CSS_AVAIL_UNKNOWN;
+    const char code = static_cast<char>(e->DefaultType);
+    if (code >= '1' && code <= '5') {
+        e->DefaultType = 'V';
+        e->DefaultData = 1;
+    } else if (code == 'Y') {
+        e->DefaultType = e->Nullable ? 'N' : 'S';
+        e->DefaultData = !e->Nullable;
+    } else {
+        static const char kCodes[][3] = {{'A', 'K', 0}, {'B', 'S', 1}, {'D', 'L', 0}, {'I', 'I', 0},
+                                         {'J', 'J', 0}, {'N', ' ', 0}, {'S', 'Q', 1}, {'U', 'U', 1}};
+        for (const auto& k : kCodes)
+            if (k[0] == code) {
+                e->DefaultType = static_cast<uint8_t>(k[1]);
+                e->DefaultData = k[2];
+            }
+    }
+    r->DefaultTypeAvail = r->DefaultDataAvail = CSS_AVAIL_YES;
+    e->MustInsert = t->Insertable && !e->Nullable && !e->Computed && !e->AutoUpdate && !e->DefaultData;
+    r->MustInsertAvail = CSS_AVAIL_YES;
+    const bool noType = e->Class == 99 || e->Class == 9;
+    e->Searchable = !noType && e->DBMSIntType != -1 && e->DBMSIntType != -4;
+    e->Orderable = !noType && !(e->DataType == 3 && e->Len >= 256);
+    r->SearchableAvail = r->OrderableAvail = CSS_AVAIL_YES;
+}
+
+// One name of the describe text, delimited when its flag asks; false when
+// it does not fit the 32-byte buffer.
+bool AppendName(s_RDBConnCB* conn, std::string* text, const char* name, bool delimit)
+{
+    const std::string n = Str(name);
+    const size_t need = delimit ? n.size() + 2 + static_cast<size_t>(std::count(n.begin(), n.end(), '"')) : n.size();
+    if (need > 31)
+        return false;
+    char buf[32] = {};
+    if (delimit)
+        rdbgfloc()->RDBBldDelimID(conn, n.c_str(), buf, sizeof buf);
+    else
+        std::memcpy(buf, n.c_str(), n.size());
+    buf[sizeof buf - 1] = 0;
+    *text += buf;
+    return true;
+}
+
+// A table at another location: its columns as the database describes
+// " select * from Q.C.T". The describe result is given back on every exit.
+int16_t Described(MvsOp& op, CSS_HCONN conn, CSS_ColRec* r, const s_CSSInt_DBMS_DataType* table)
+{
+    const s_CSS_IntTbl* t = r->pTbl;
+    const s_CSS_IntCID* cid = t->pCID;
+    const char* cname = cid ? Str(cid->pCIDName) : "";
+    std::string text = " select * from ";
+    if (!AppendName(conn, &text, cid ? cid->pQualName : "", cid && cid->QualDelimNeeded) || !(text += ".", true) ||
+        !AppendName(conn, &text, cname, cid && cid->CIDDelimNeeded) || !(text += ".", true) ||
+        !AppendName(conn, &text, t->pTblName, t->DelimNeeded) || text.size() + 1 > 96)
+        return MvsRefuse(op, __LINE__, cname, Str(t->pTblName), "describe text over 96 bytes");
+    auto* dsq = static_cast<DSQ_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSQ]);
+    s_DSQLDescribe* desc = nullptr;
+    KQT_HRTN mem{};
+    const int16_t rc = dsq ? dsq->DSQLDescribe(op.Td(), conn, text.c_str(), static_cast<int16_t>(text.size()), &desc, &mem)
+                           : static_cast<int16_t>(CSSERR_INFO_UNAVAIL);
+    if (rc == RDB_NO_SUCH_OBJECT) {
+        ENV_ThrdDesc* td = op.Td();
+        std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "%s,.%s", cname, Str(t->pTblName));
+        td->Edata.ExtCode = CSSERR_CACHENOTFND;
+        KqtSetToken(td->Edata.Token1, td->WorkBuff);
+        return CSSERR_CACHENOTFND;
+    }
+    if (rc)
+        return rc;
+    struct Free {
+        KQT_HRTN h;
+        ~Free() { rdbgfloc()->RDBFreeMem(h); }
+    } keep{mem};
+    CSS_ColEle** next = &r->pCols;
+    const int32_t n = desc ? desc->NumCols : 0;
+    for (int32_t i = 0; i < n; ++i) {
+        const s_DSQLDescCol& d = desc->Col[i];
+        auto* e = Db2NewElement<CSS_ColEle>(r->hColHeap);
+        if (!e) {
+            ENV_ThrdDesc* td = op.Td();
+            std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "%s.%s", cname, Str(t->pTblName));
+            KqtErrPush(&td->Edata, 1, DB2F_NO_STORAGE, td->WorkBuff);
+            return KQT_FAILED;
+        }
+        std::snprintf(e->ColName, sizeof e->ColName, "%.64s", d.Name);
+        const int16_t type = static_cast<int16_t>(d.SQLType);
+        TakeRow(e, FindType(table, [&](const s_CSSInt_DBMS_DataType& row) { return row.ICode == type; }));
+        e->DBMSLen = d.Precision;
+        e->Len = std::min<int32_t>(d.Precision, 32767);
+        if (e->DBMSIntType == 3) {
+            e->Precision = d.Precision;
+            e->Scale = d.Scale;
+            if (e->Scale == 0)
+                e->DataType = 28;
+            e->Len = d.Precision + 2;
+            e->DBMSLen = d.Precision / 2 + 1;
+        }
+        CommonLengths(e);
+        e->Nullable = d.Nullable == 1;
+        e->ColNo = static_cast<int16_t>(i + 1);
+        *next = e;
+        next = &e->pNext;
+    }
+    r->UserTypeAvail = r->LabelAvail = r->AutoUpdateAvail = r->SearchableAvail = r->OrderableAvail =
+        r->MustInsertAvail = r->InsertableAvail = r->UpdatableAvail = CSS_AVAIL_NO;
+    r->NumCols = static_cast<int16_t>(n);
+    return 0;
+}
+
+void EntryOf(MvsOp& op, const s_CSS_IntTbl* t, int32_t line)
+{
+    MvsEntry(op, line, "%s.%s.%s", t && t->pDBAlias ? Str(t->pDBAlias->pName) : "",
+             t && t->pCID ? Str(t->pCID->pCIDName) : "", t ? Str(t->pTblName) : "");
+}
+
+// A creator or name no DB2 for MVS catalog holds: why, or null.
+const char* NamesRefused(const s_CSS_IntTbl* t)
+{
+    if (!t)
+        return "no table";
+    return MvsNamesRefused(t->pCID ? Str(t->pCID->pCIDName) : "", Str(t->pTblName), 0, 0);
+}
+
+}  // namespace
+
+const s_CSSInt_DBMS_DataType* MvsTypeRow(const char* name)
+{
+    return ByName(TypeTable(), name);
+}
+
+int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
+{
+    MvsOp op(MVS_M_GCOL);
+    const s_CSS_IntTbl* t = pBCol->pTbl;
+    EntryOf(op, t, __LINE__);
+    if (const char* why = NamesRefused(t))
+        return MvsRefuse(op, __LINE__, t && t->pCID ? Str(t->pCID->pCIDName) : "", t ? Str(t->pTblName) : "", why);
+    const s_CSSInt_DBMS_DataType* table = TypeTable();
+    if (t->RemoteObj)
+        return MvsExit(op, Described(op, hCtlgConn, pBCol, table), __LINE__);
+    if (const int16_t rc = MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBCol), MVS_RQ_GCOL))
+        return MvsExit(op, rc, __LINE__);
+    for (CSS_ColEle* e = pBCol->pCols; e; e = e->pNext) {
+        if (const int16_t rc = TypeAndLength(pBCol, e, table)) {
+            pBCol->pCols = nullptr;   // no column cached with its type unresolved
+            pBCol->NumCols = 0;
+            return MvsExit(op, rc, __LINE__);
+        }
+        Attributes(pBCol, e);
+    }
+    return MvsExit(op, 0, __LINE__);
+}
+
+int16_t MvsECol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
+{
+    MvsOp op(MVS_M_ECOL);
+    const s_CSS_IntTbl* t = pBCol->pTbl;
+    EntryOf(op, t, __LINE__);
+    if (const char* why = NamesRefused(t))
+        return MvsRefuse(op, __LINE__, t && t->pCID ? Str(t->pCID->pCIDName) : "", t ? Str(t->pTblName) : "", why);
+    return MvsExit(op, MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBCol), MVS_RQ_ECOL), __LINE__);
+}
+
+int16_t MvsIntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld, int16_t mode)
+{
+    MvsOp op(MVS_M_INTCOL);
+    MvsEntry(op, __LINE__, "%s.%s", pRef && pRef->pCID ? Str(pRef->pCID->pCIDName) : "",
+             pRef ? Str(pRef->pTblName) : "");
+    if (!pInt || !pBld || (mode != 0 && mode != 1))
+        return MvsExit(op, 0, __LINE__);
+    CSS_ColEle* e = pBld->pCols;
+    for (int16_t i = 0; i < pInt->NumCols && e; ++i, e = e->pNext) {
+        s_CSS_IntAuxCol* aux = pInt->Col[i].pAuxData;
+        if (!aux)
+            continue;
+        s_Db261_Col& c = *MvsAuxCol(aux->DBMS);
+        const s_Db261_ColRec& d = *MvsColRec(e);
+        if (mode == 1) {
+            c.ForBit = d.ForBit;
+            continue;
+        }
+        // A text not kept leaves its pointer null; the column stays cached.
+        memgfloc()->MemSinkString(d.StartVal, &c.pStartVal);
+        memgfloc()->MemSinkString(d.MinVal, &c.pMinVal);
+        memgfloc()->MemSinkString(d.MaxVal, &c.pMaxVal);
+        c.Increment = d.Increment;
+        c.Cache = d.Cache;
+        c.Cycle = d.Cycle;
+        c.Order = d.Order;
+        c.Generated = d.Generated;
+        c.pLobParts = d.pLobParts;
+    }
+    return MvsExit(op, 0, __LINE__);
+}
