@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include <strings.h>
 
@@ -203,7 +204,7 @@ bool PutInt(uint8_t* p, RdbFieldKind k, int64_t v)
     }
 }
 
-bool PutBytes(uint8_t* p, RdbFieldKind k, const RDB_ColDef& c, uint32_t size, const std::string& s)
+bool PutBytes(uint8_t* p, RdbFieldKind k, const RDB_ColDef& c, uint32_t size, std::string_view s)
 {
     switch (k) {
     case RFK_FIXED_TEXT:
@@ -214,9 +215,10 @@ bool PutBytes(uint8_t* p, RdbFieldKind k, const RDB_ColDef& c, uint32_t size, co
         std::memcpy(p, s.data(), s.size());
         return true;
     case RFK_TEXTZ:
-        if (s.size() + 1 > size || s.find('\0') != std::string::npos)
+        if (s.size() + 1 > size || s.find('\0') != std::string_view::npos)
             return false;
-        std::memcpy(p, s.c_str(), s.size() + 1);
+        std::memcpy(p, s.data(), s.size());
+        p[s.size()] = 0;
         return true;
     case RFK_VAR_TEXT:
     case RFK_VAR_BIN: {
@@ -258,7 +260,9 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         return true;
     }
     case F_DEC: {
-        std::string t = sf == F_INT ? std::to_string(v.i) : v.s;
+        if (sf == F_DEC)
+            return PutBytes(p, k, c, shape.size, v.s);
+        std::string t = sf == F_INT ? std::to_string(v.i) : std::string();
         if (sf == F_REAL && !RealToDec(v.d, c.Precision, c.Scale, &t))
             return false;
         return PutBytes(p, k, c, shape.size, t);
@@ -271,10 +275,10 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         return true;
     }
     default: {
-        std::string s = v.s;
+        std::string_view s = v.s;
         // A fixed text's padding is not part of its value.
         if (RdbFieldKindOf(src) == RFK_FIXED_TEXT && k != RFK_FIXED_TEXT)
-            s.erase(s.find_last_not_of(' ') + 1);
+            s = s.substr(0, s.find_last_not_of(' ') + 1);
         return PutBytes(p, k, c, shape.size, s);
     }
     }
@@ -351,8 +355,10 @@ bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vect
     lobs->clear();
     handles->clear();
     handles->reserve(tc.cols.size());
-    // Source values in column order (LOB bytes follow in that order).
-    std::vector<Value> vals(src.Cols.size());
+    // Source values in column order (LOB bytes follow in that order), in
+    // buffers kept from row to row.
+    thread_local std::vector<Value> vals;
+    vals.resize(src.Cols.size());
     size_t lob = 0;
     for (size_t s = 0; s < src.Cols.size(); ++s) {
         const Column& c = src.Cols[s];

@@ -774,9 +774,10 @@ int16_t Reader::ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row)
     if (t < 0 || static_cast<size_t>(t) >= tables_.size())
         return Fail(XFR_BAD_COUNT, "no such table");
     const Table& tb = tables_[t];
-    std::string name = "table " + std::to_string(t + 1) + " row " + std::to_string(ordinal + 1);
+    // Named only when something is wrong: rows are read by the million.
+    auto name = [&] { return "table " + std::to_string(t + 1) + " row " + std::to_string(ordinal + 1); };
     if (*at >= tb.Rows.Len || tb.Rows.Len - *at < kRecHead)
-        return Fail(XFR_BAD_OFFSET, name + " offset");
+        return Fail(XFR_BAD_OFFSET, name() + " offset");
     uint64_t base = static_cast<uint64_t>(tb.Rows.Block) * bs_ + *at;
     uint8_t head[kRecHead];
     int16_t r = ReadBytes(base, head, sizeof head);
@@ -788,11 +789,11 @@ int16_t Reader::ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row)
     row->Sparse = head[5] & kFlagSparse;
     uint64_t fixed = kRecHead + (row->Sparse ? ncols : 0) + static_cast<uint32_t>(tb.RowLen);
     if (len < fixed || len > tb.Rows.Len - *at)
-        return Fail(XFR_BAD_LENGTH, name + " length");
+        return Fail(XFR_BAD_LENGTH, name() + " length");
     if (row->Action > XF_ACTION_UPDATE || (head[5] & ~kFlagSparse) != 0)
-        return Fail(XFR_BAD_VALUE, name + " action or flags");
+        return Fail(XFR_BAD_VALUE, name() + " action or flags");
     if (Get16(head + 6) != ncols)
-        return Fail(XFR_BAD_COUNT, name + " column count");
+        return Fail(XFR_BAD_COUNT, name() + " column count");
     row->Present.assign(ncols, 1);
     uint64_t off = base + kRecHead;
     if (row->Sparse) {
@@ -801,7 +802,7 @@ int16_t Reader::ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row)
         off += ncols;
         for (uint8_t p : row->Present)
             if (p > 1)
-                return Fail(XFR_BAD_VALUE, name + " presence");
+                return Fail(XFR_BAD_VALUE, name() + " presence");
     }
     row->Image.resize(tb.RowLen);
     if ((r = ReadBytes(off, row->Image.data(), tb.RowLen)) != XFR_OK)
@@ -814,9 +815,9 @@ int16_t Reader::ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row)
         if (!row->Present[i])
             continue;
         int16_t ind = Indicator(row->Image.data(), c);
-        std::string col = name + " column " + std::to_string(i + 1);
+        auto col = [&] { return name() + " column " + std::to_string(i + 1); };
         if (ind != 0 && ind != -1)
-            return Fail(XFR_BAD_VALUE, col + " null indicator");
+            return Fail(XFR_BAD_VALUE, col() + " null indicator");
         if (ind < 0)
             continue;
         RdbFieldShape s{};
@@ -825,7 +826,7 @@ int16_t Reader::ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row)
         if (IsLob(c.Type)) {
             uint64_t n = Get64(f);
             if (n > lobLeft)
-                return Fail(XFR_BAD_LENGTH, col + " LOB length");
+                return Fail(XFR_BAD_LENGTH, col() + " LOB length");
             std::string v(n, '\0');
             if ((r = ReadBytes(off, v.data(), n)) != XFR_OK)
                 return r;
@@ -837,11 +838,11 @@ int16_t Reader::ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row)
             d.DataType = c.Type;
             RdbFieldKind k = RdbFieldKindOf(d);
             if ((k == RFK_VAR_TEXT || k == RFK_VAR_BIN) && Get16(f) > static_cast<uint32_t>(c.Len))
-                return Fail(XFR_BAD_LENGTH, col + " value length");
+                return Fail(XFR_BAD_LENGTH, col() + " value length");
         }
     }
     if (lobLeft != 0)
-        return Fail(XFR_BAD_LENGTH, name + " length");
+        return Fail(XFR_BAD_LENGTH, name() + " length");
     row->Ordinal = ordinal;
     row->At = *at;
     *at += len;

@@ -2,7 +2,10 @@
 // file, delivers its rows converted to the caller's layout, keeps each row's
 // status and the table's counters, and journals the statuses in a process
 // table of the target database, written in the same transaction as the
-// caller's work, so that a restart resumes after the last commit.
+// caller's work, so that a restart resumes after the last commit. The
+// journal holds runs of rows: consecutive rows whose status changed to the
+// same value in one commit are one record, and later commits' records
+// override earlier ones.
 #include "../rdbint.h"
 #include "xfmconv.h"
 #include "xfmosio.h"
@@ -24,7 +27,7 @@ namespace xfm {
 namespace {
 
 constexpr int16_t kNone = INT16_MIN;   // no status yet
-constexpr const char* kJournal = "vym_xfm_status";
+constexpr const char* kJournal = "vym_xfm_runs";
 
 bool Ok(SQLRETURN r)
 {
@@ -76,6 +79,7 @@ struct TableState {
     std::vector<int16_t> status, committed;
     std::vector<uint8_t> statusAction, committedAction;
     std::vector<uint32_t> dirty;       // rows whose status changed since the last commit
+    int64_t seq = 0;                   // the number of the next commit's journal records
     TableConv conv;
     bool validated = false;
     s_RDBConnCB* journalConn = nullptr;
@@ -261,8 +265,9 @@ bool StateIs(SQLHSTMT h, std::initializer_list<const char*> states)
 int16_t MakeJournal(s_RDBConnCB* conn)
 {
     const std::string ddl = std::string("CREATE TABLE IF NOT EXISTS ") + kJournal +
-                            " (file_id VARCHAR(80) NOT NULL, tbl INTEGER NOT NULL, row_no INTEGER NOT NULL,"
-                            " status INTEGER NOT NULL, action INTEGER NOT NULL, PRIMARY KEY (file_id, tbl, row_no))";
+                            " (file_id VARCHAR(80) NOT NULL, tbl INTEGER NOT NULL, seq INTEGER NOT NULL,"
+                            " row_no INTEGER NOT NULL, row_end INTEGER NOT NULL, status INTEGER NOT NULL,"
+                            " action INTEGER NOT NULL, PRIMARY KEY (file_id, tbl, seq, row_no))";
     OdbcStmt st;
     if (RdbProductOf(conn) != RdbProduct::PostgreSQL)
         return Run(conn, st, ddl, {}, nullptr);
@@ -304,18 +309,25 @@ int16_t Attach(File& f, TableState& ts)
                 &f.fileId))
             return XFM_PROCESS_TABLE_FAILED;
     } else {
-        if (Run(conn, st, std::string("SELECT row_no, status, action FROM ") + kJournal +
-                              " WHERE file_id = ? AND tbl = ?", {ts.index}, &f.fileId))
+        // Runs in commit order: a later run overrides what an earlier one said.
+        if (Run(conn, st, std::string("SELECT seq, row_no, row_end, status, action FROM ") + kJournal +
+                              " WHERE file_id = ? AND tbl = ? ORDER BY seq, row_no", {ts.index}, &f.fileId))
             return XFM_PROCESS_TABLE_FAILED;
         while (Ok(SQLFetch(st.h))) {
-            SQLBIGINT r = 0, s = 0, a = 0;
-            SQLGetData(st.h, 1, SQL_C_SBIGINT, &r, 0, nullptr);
-            SQLGetData(st.h, 2, SQL_C_SBIGINT, &s, 0, nullptr);
-            SQLGetData(st.h, 3, SQL_C_SBIGINT, &a, 0, nullptr);
-            if (r < 0 || static_cast<uint64_t>(r) >= ts.status.size() || s < INT16_MIN + 1 || s > INT16_MAX || a < 0 || a > 3)
+            SQLBIGINT q = 0, r = 0, e = 0, s = 0, a = 0;
+            SQLGetData(st.h, 1, SQL_C_SBIGINT, &q, 0, nullptr);
+            SQLGetData(st.h, 2, SQL_C_SBIGINT, &r, 0, nullptr);
+            SQLGetData(st.h, 3, SQL_C_SBIGINT, &e, 0, nullptr);
+            SQLGetData(st.h, 4, SQL_C_SBIGINT, &s, 0, nullptr);
+            SQLGetData(st.h, 5, SQL_C_SBIGINT, &a, 0, nullptr);
+            if (q < 0 || r < 0 || e < r || static_cast<uint64_t>(e) >= ts.status.size() || s < INT16_MIN + 1 ||
+                s > INT16_MAX || a < 0 || a > 3)
                 return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal holds a row the file does not have");
-            ts.status[r] = ts.committed[r] = static_cast<int16_t>(s);
-            ts.statusAction[r] = ts.committedAction[r] = static_cast<uint8_t>(a);
+            for (SQLBIGINT n = r; n <= e; ++n) {
+                ts.status[n] = ts.committed[n] = static_cast<int16_t>(s);
+                ts.statusAction[n] = ts.committedAction[n] = static_cast<uint8_t>(a);
+            }
+            ts.seq = std::max<int64_t>(ts.seq, q + 1);
         }
         Recount(ts);
     }
@@ -323,20 +335,29 @@ int16_t Attach(File& f, TableState& ts)
     return 0;
 }
 
-// Rows per journal statement: one round trip for many statuses. 100 rows
-// bind 500 parameters, within every driver's limit.
+// Records per journal statement: one round trip for many runs. 100 records
+// bind 700 parameters, within every driver's limit.
 constexpr size_t kJournalBatch = 100;
+constexpr size_t kRunFields = 6;   // tbl, seq, row_no, row_end, status, action
 
-std::string JournalUpsert(size_t rows)
+// Rows row_no to row_end (inclusive) whose status became `status` for `action`.
+struct JournalRun {
+    uint32_t first, last;
+    int16_t status;
+    uint8_t action;
+};
+
+std::string JournalInsert(size_t rows)
 {
-    std::string sql = std::string("INSERT INTO ") + kJournal + " (file_id, tbl, row_no, status, action) VALUES ";
+    std::string sql = std::string("INSERT INTO ") + kJournal +
+                      " (file_id, tbl, seq, row_no, row_end, status, action) VALUES ";
     for (size_t i = 0; i < rows; ++i)
-        sql += i ? ", (?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?)";
-    return sql + " ON CONFLICT (file_id, tbl, row_no) DO UPDATE SET status = excluded.status, action = excluded.action";
+        sql += i ? ", (?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?)";
+    return sql;
 }
 
-// One prepared upsert of a fixed number of rows, its parameters bound once
-// to `vals` (four per row after the file id).
+// One prepared insert of a fixed number of records, its parameters bound
+// once to `vals` (kRunFields per record after the file id).
 struct JournalBatch {
     OdbcStmt st;
     size_t rows = 0;
@@ -347,29 +368,32 @@ struct JournalBatch {
         SQLHDBC dbc = RdbOdbcHandle(conn);
         if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h)))
             return RdbOdbcError(conn, SQL_HANDLE_DBC, dbc, "XFMJournal", nullptr, 0);
-        const std::string sql = JournalUpsert(n);
+        const std::string sql = JournalInsert(n);
         if (!Ok(SQLPrepare(st.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)))
             return RdbOdbcError(conn, SQL_HANDLE_STMT, st.h, "XFMJournal", sql.c_str(), sql.size());
         rows = n;
-        vals.assign(n * 4, 0);
+        vals.assign(n * kRunFields, 0);
         textLen = static_cast<SQLLEN>(fileId.size());
         SQLUSMALLINT p = 1;
         for (size_t i = 0; i < n; ++i) {
             SQLBindParameter(st.h, p++, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 80, 0,
                              const_cast<char*>(fileId.data()), textLen, &textLen);
-            for (size_t k = 0; k < 4; ++k)
-                SQLBindParameter(st.h, p++, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &vals[i * 4 + k], 0,
-                                 nullptr);
+            for (size_t k = 0; k < kRunFields; ++k)
+                SQLBindParameter(st.h, p++, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
+                                 &vals[i * kRunFields + k], 0, nullptr);
         }
         return 0;
     }
-    int16_t Run(s_RDBConnCB* conn, const TableState& ts, const uint32_t* r)
+    int16_t Run(s_RDBConnCB* conn, const TableState& ts, const JournalRun* r)
     {
         for (size_t i = 0; i < rows; ++i) {
-            vals[i * 4] = ts.index;
-            vals[i * 4 + 1] = r[i];
-            vals[i * 4 + 2] = ts.status[r[i]];
-            vals[i * 4 + 3] = ts.statusAction[r[i]];
+            int64_t* v = &vals[i * kRunFields];
+            v[0] = ts.index;
+            v[1] = ts.seq;
+            v[2] = r[i].first;
+            v[3] = r[i].last;
+            v[4] = r[i].status;
+            v[5] = r[i].action;
         }
         SQLRETURN rc = SQLExecute(st.h);
         SQLFreeStmt(st.h, SQL_CLOSE);
@@ -379,8 +403,9 @@ struct JournalBatch {
     }
 };
 
-// The statuses changed since the last commit, each row once, in batches.
-int16_t WriteJournal(File& f, TableState& ts)
+// The statuses changed since the last commit as runs of consecutive rows
+// with one status and action.
+std::vector<JournalRun> ChangedRuns(TableState& ts)
 {
     std::vector<uint32_t> rows;
     for (uint32_t r : ts.dirty)
@@ -388,16 +413,33 @@ int16_t WriteJournal(File& f, TableState& ts)
             rows.push_back(r);
     std::sort(rows.begin(), rows.end());
     rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    std::vector<JournalRun> runs;
+    for (uint32_t r : rows) {
+        JournalRun* b = runs.empty() ? nullptr : &runs.back();
+        if (b && b->last + 1 == r && b->status == ts.status[r] && b->action == ts.statusAction[r])
+            b->last = r;
+        else
+            runs.push_back({r, r, ts.status[r], ts.statusAction[r]});
+    }
+    return runs;
+}
+
+// This commit's runs, in batches, under the table's next commit number.
+int16_t WriteJournal(File& f, TableState& ts)
+{
+    const std::vector<JournalRun> runs = ChangedRuns(ts);
     JournalBatch full, rest;
-    for (size_t at = 0; at < rows.size();) {
-        const size_t n = std::min(kJournalBatch, rows.size() - at);
+    for (size_t at = 0; at < runs.size();) {
+        const size_t n = std::min(kJournalBatch, runs.size() - at);
         JournalBatch& b = n == kJournalBatch ? full : rest;
         if (b.rows != n && b.Prepare(ts.journalConn, f.fileId, n))
             return XFM_PROCESS_TABLE_FAILED;
-        if (b.Run(ts.journalConn, ts, &rows[at]))
+        if (b.Run(ts.journalConn, ts, &runs[at]))
             return XFM_PROCESS_TABLE_FAILED;
         at += n;
     }
+    if (!runs.empty())
+        ++ts.seq;   // numbers left unused by a failed commit are harmless gaps
     return 0;
 }
 
@@ -432,6 +474,8 @@ int16_t Load(File& f)
         auto ts = std::make_unique<TableState>();
         ts->index = static_cast<int>(i);
         uint64_t at = 0;
+        ts->at.reserve(t.NumRows);
+        ts->action.reserve(t.NumRows);
         for (uint32_t r = 0; r < t.NumRows; ++r) {
             ts->at.push_back(at);
             if (int16_t why = f.rd->ReadRow(static_cast<int>(i), &at, r, &ts->row))

@@ -3,6 +3,10 @@
 
 #include "../../fileio/dalosio.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 
 namespace xfm {
@@ -91,6 +95,8 @@ void OsioSink::Abandon()
 
 OsioSource::~OsioSource()
 {
+    if (fd_ >= 0)
+        close(fd_);
     if (o_) {
         o_->pVtbl->Close(o_, nullptr, 0);
         o_->pVtbl->Release(o_);
@@ -124,13 +130,36 @@ bool OsioSource::Open(const std::string& path)
         return Fail("file information", hr);
     bs_ = info.BlockSize > 0 ? static_cast<uint32_t>(info.BlockSize) : 0;
     count_ = info.NumBlocks;
+    // A plain file's block n is its bytes at n * the block size: read them
+    // in this thread rather than hand each block to the engine's worker and
+    // wait for it. The engine keeps the file open (and its lock) meanwhile.
+    if (!info.bSegmented && bs_ > 0)
+        OpenPlain(path);
     return true;
+}
+
+void OsioSource::OpenPlain(const std::string& path)
+{
+    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat st{};
+    if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) &&
+        static_cast<uint64_t>(st.st_size) / bs_ >= count_)
+        return;
+    if (fd_ >= 0)
+        close(fd_);
+    fd_ = -1;   // read through the engine
 }
 
 bool OsioSource::Get(uint32_t n, uint8_t* block, uint32_t size)
 {
     if (!o_ || size != bs_ || n >= count_)
         return false;
+    if (fd_ >= 0) {
+        if (pread(fd_, block, size, static_cast<off_t>(n) * bs_) == static_cast<ssize_t>(size))
+            return true;
+        err_ = "read of block " + std::to_string(n) + " failed";
+        return false;
+    }
     uint32_t hr = Transfer(o_, false, block, size, n);
     return hr == 0 || Fail("read", hr);
 }

@@ -35,7 +35,8 @@ private:
 };
 
 // Reads blocks of an existing file by number (direct access); the block size
-// comes from the file's header.
+// comes from the file's header. A plain (unsegmented) file is read directly
+// once the engine has opened it.
 class OsioSource : public BlockSource {
 public:
     explicit OsioSource(DAL_PubFunc* dal) : dal_(dal) {}
@@ -49,8 +50,10 @@ public:
 
 private:
     bool Fail(const char* what, uint32_t hr);
+    void OpenPlain(const std::string& path);
     DAL_PubFunc* dal_;
     OSIO_Object* o_ = nullptr;
+    int fd_ = -1;   // a plain file's own descriptor
     uint32_t bs_ = 0;
     uint32_t count_ = 0;
     std::string err_;

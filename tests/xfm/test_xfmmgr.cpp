@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <thread>
 
 namespace {
@@ -308,7 +309,7 @@ TEST_F(XfmMgrTest, ValidationModeServesBothFunctionsAndWritesNothing)
     EXPECT_EQ(xfmv->XFMCommit(first, conn), 0) << Edata().ErrMsg;
     EXPECT_EQ(xfmv->XFMClose(first), 0);
     EXPECT_EQ(xfmv->XFMClose(second), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'vym_xfm_status'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'vym_xfm_runs'"), 0);
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
     ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
@@ -333,7 +334,7 @@ TEST_F(XfmMgrTest, FailedCommitRollsStatusesBack)
     ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
     EXPECT_EQ(tables->NumInserted, 3);
     // The journal's table goes away inside the unit of work: its write fails.
-    ASSERT_EQ(Exec("DROP TABLE vym_xfm_status"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec("DROP TABLE vym_xfm_runs"), 0) << Edata().ErrMsg;
     EXPECT_EQ(xfmv->XFMCommit(h, conn), XFM_PROCESS_TABLE_FAILED);
     EXPECT_EQ(tables->NumInserted, 2);
     EXPECT_EQ(tables->NumUnprocessed, 2);
@@ -392,6 +393,56 @@ TEST_F(XfmMgrTest, LargeCommitJournalsEveryStatus)
     EXPECT_EQ(tables->NumUnprocessed, kMany - kCommitted);
     ASSERT_EQ(Next(&id), 0);
     EXPECT_EQ(id, kCommitted + 1);
+    EXPECT_EQ(xfmv->XFMClose(h), 0);
+}
+
+// The journal keeps runs of rows: a later commit that changes rows inside
+// an earlier run overrides them, and a restart reads back exactly the last
+// committed status of every row, whatever the order of the commits.
+TEST_F(XfmMgrTest, LaterCommitsOverrideEarlierRuns)
+{
+    Write(MakeFile(kRows));
+    ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+    int32_t id = 0;
+    // Commit 1: rows 1-6 postponed (one run), rows 7-8 inserted.
+    for (int i = 0; i < 8; ++i) {
+        ASSERT_EQ(Next(&id), 0);
+        ASSERT_EQ(xfmv->XFMSetRowStatus(h, i < 6 ? XFM_ST_POSTPONED : 0, 1), 0);
+    }
+    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    // Commit 2, the next pass: rows 2 and 4 in the middle of the run
+    // applied, row 3 a duplicate, the rest still postponed.
+    ASSERT_EQ(xfmv->XFMActivateTable(h, tables, 1, XFM_STEP_INS_UPD), 0);
+    std::map<int32_t, int16_t> pass2 = {{2, 0}, {3, XFM_ST_DUP_INSERT}, {4, 0}};
+    while (Next(&id) == 0)
+        if (pass2.count(id)) {
+            ASSERT_EQ(xfmv->XFMSetRowStatus(h, pass2[id], 1), 0);
+        }
+    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    // Commit 3: row 1 at last; row 6 set but never committed.
+    ASSERT_EQ(xfmv->XFMActivateTable(h, tables, 1, XFM_STEP_INS_UPD), 0);
+    ASSERT_EQ(Next(&id), 0);
+    ASSERT_EQ(id, 1);
+    ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Next(&id), 0);
+    ASSERT_EQ(id, 5);
+    ASSERT_EQ(Next(&id), 0);
+    ASSERT_EQ(id, 6);
+    ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+    ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+    ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+    EXPECT_EQ(tables->NumInserted, 5);        // rows 1, 2, 4, 7, 8
+    EXPECT_EQ(tables->NumDupPK, 1);           // row 3
+    EXPECT_EQ(tables->NumPostponed_RII, 2);   // rows 5, 6
+    EXPECT_EQ(tables->NumUnprocessed, 2);     // rows 9, 10
+    std::vector<std::pair<int32_t, int16_t>> got;
+    int16_t prev = 0;
+    while (Next(&id, nullptr, &prev) == 0)
+        got.push_back({id, prev});
+    std::vector<std::pair<int32_t, int16_t>> want = {
+        {5, XFM_ST_POSTPONED}, {6, XFM_ST_POSTPONED}, {9, 0}, {10, 0}};
+    EXPECT_EQ(got, want);
     EXPECT_EQ(xfmv->XFMClose(h), 0);
 }
 
@@ -504,7 +555,7 @@ TEST_F(XfmAliasTest, TablesShownUnderTheConfiguredAlias)
     ASSERT_EQ(Apply(id), 0);
     ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
     ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_status WHERE status = 0"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_runs WHERE status = 0"), 1);
     EXPECT_EQ(xfmv->XFMClose(h), 0);
 }
 
@@ -606,10 +657,11 @@ TEST_F(XfmMgrTest, JournalMadeByTwoRunsAtOnceOnPostgreSQL)
     ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
     // The other run's journal, made and not yet committed.
     ASSERT_TRUE(other.Exec("SET search_path TO " + schema));
-    ASSERT_TRUE(other.Exec("CREATE TABLE IF NOT EXISTS vym_xfm_status (file_id VARCHAR(80) NOT NULL,"
-                           " tbl INTEGER NOT NULL, row_no INTEGER NOT NULL, status INTEGER NOT NULL,"
-                           " action INTEGER NOT NULL, PRIMARY KEY (file_id, tbl, row_no))"));
-    ASSERT_TRUE(other.Exec("INSERT INTO vym_xfm_status VALUES ('other', 0, 0, 0, 1)"));
+    ASSERT_TRUE(other.Exec("CREATE TABLE IF NOT EXISTS vym_xfm_runs (file_id VARCHAR(80) NOT NULL,"
+                           " tbl INTEGER NOT NULL, seq INTEGER NOT NULL, row_no INTEGER NOT NULL,"
+                           " row_end INTEGER NOT NULL, status INTEGER NOT NULL, action INTEGER NOT NULL,"
+                           " PRIMARY KEY (file_id, tbl, seq, row_no))"));
+    ASSERT_TRUE(other.Exec("INSERT INTO vym_xfm_runs VALUES ('other', 0, 0, 0, 0, 0, 1)"));
     // This run's work before it attaches stays in its transaction.
     ASSERT_EQ(Exec("INSERT INTO items (id, name) VALUES (100, 'before')"), 0) << Edata().ErrMsg;
     std::atomic<bool> committed{false};
@@ -631,7 +683,7 @@ TEST_F(XfmMgrTest, JournalMadeByTwoRunsAtOnceOnPostgreSQL)
     ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
     EXPECT_EQ(xfmv->XFMClose(h), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 4);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_status"), 4);   // the other run's row and ours
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_runs"), 2);   // the other run's record and our run of 3 rows
     ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
     ASSERT_TRUE(other.Exec("DROP SCHEMA " + schema + " CASCADE"));
     ASSERT_TRUE(other.End(true));
