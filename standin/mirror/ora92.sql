@@ -869,6 +869,12 @@ SELECT 8, v.* FROM (VALUES
  ('CSSCHECK.CSSGETCHECK',
   '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:Enabled,:TextLen);  END; ',
   'ConName:V30,ConId:I,ColId:I,Enabled:I,TextLen:I', NULL),
+ ('CSSEXECUTE.CSSGETDEPENDS',
+  '(:RowsToGet,:CreatorNum,:CreatorName,:ReqCNum,:RefCNum,:ReqOType,:RefOType,:DepMode,:ReqCName,:ReqOName,:RefCName,:RefOName);  END; ',
+  'ReqCNum:I,RefCNum:I,ReqOType:I,RefOType:I,DepMode:I,ReqCName:V30,ReqOName:V30,RefCName:V30,RefOName:V30',
+  '"ReqCNum", "RefCNum", "ReqOType", "RefOType",
+   CASE WHEN "DepMode" BETWEEN 0 AND 13 THEN 1 << "DepMode" ELSE "DepMode" END,
+   "ReqCName", "ReqOName", "RefCName", "RefOName" FROM b'),
  ('CSSTRIGGER.CSSGETPRCTEXT', '(:RowsToGet,:ObjectNumIn,:PrcText); END;', 'PrcText:V2000',
   't FROM (SELECT 2 * (row_number() OVER ()) AS k, "PrcText1" AS t FROM b
            UNION ALL SELECT 2 * (row_number() OVER ()) + 1, "PrcText2" FROM b) WHERE t <> '''' ORDER BY k')) AS v
