@@ -1,13 +1,14 @@
 // fuzz_orarows - the Oracle catalog driver's readers of procedure rows: the
 // first byte picks the member (GTbl, TLst, VTxt, ETbl, GCol, ECol, GSeq,
 // QLst, GPKd, GRel, GCon, RLst, GIdx, ILst, GChk, GTri, GSyn, GPrc, FLst,
-// ESrv), the second the
+// ESrv: its value modulo 20) and the release (9.2.0, 9.0.1, 8.1.5, 8.0.3:
+// its twentieths modulo 4), the second the
 // table's kind and LOB flags for ETbl, the rest is what the catalog answers:
 // per fetch one control byte (end of data, a database error, or a row) and
 // the row's raw record bytes, lengths and numbers as they come. The driver's
 // modules are compiled into the target with a dynamic SQL stand-in that
-// serves these bytes and a catalog services anchor of its own (the rest of
-// catalog services is not built). Every member must answer a code without
+// serves these bytes, a catalog services anchor of its own and its table
+// space lookup (the rest of catalog services is not built). Every member must answer a code without
 // reading or writing past a record, an element or a cached entry.
 #include "csscr92.h"
 #include "cssdep.h"
@@ -16,6 +17,7 @@
 #include "fuzzenv.h"
 #include "vymhost.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +31,7 @@ std::string g_home;
 CSS_DescBlk g_anchor;
 CSS_DBMSFvec g_vec;
 DSQ_PubFunc g_dsq;
+CSS_PubFunc g_css;   // catalog services as the driver calls back into it
 s_CSS_IntDBAlias g_alias;
 s_CSS_IntCID g_cid;
 s_RDBConnCB g_conn;
@@ -65,6 +68,9 @@ int16_t Fetch(ENV_ThrdDesc*, s_RDBConnCB*, uint32_t, const RDB_ColList*, uint8_t
 }
 
 int16_t Close(ENV_ThrdDesc*, s_RDBConnCB*, uint32_t) { return 0; }
+
+// No table space is cached here.
+int16_t LocTsp(s_CSS_IntDBAlias*, const char*, const char*, s_CSSIntTsp**) { return CSSERR_CACHENOTFND; }
 
 int16_t Describe(ENV_ThrdDesc*, s_RDBConnCB*, const char*, int16_t, s_DSQLDescribe**, KQT_HRTN*) { return 7620; }
 
@@ -116,6 +122,51 @@ void CheckName(const char* field, size_t size)
         abort();
 }
 
+// The name `field` of every element of a chain.
+template <class E, size_t N>
+void CheckNames(const E* e, char (E::*field)[N])
+{
+    for (; e; e = e->pNext)
+        CheckName(e->*field, N);
+}
+
+// A list request of the fuzzed alias: every creator, its list heap, the
+// selection mode.
+template <class L>
+L ListRec(KQT_HHEAP heap, int16_t selMode)
+{
+    L l{};
+    l.pDBA = &g_alias;
+    l.hListHeap = heap;
+    std::snprintf(l.CidName, sizeof l.CidName, "%%");
+    l.SelMode = selMode;
+    return l;
+}
+
+// The cached records of each run go with a fresh record heap.
+void FreshRecordHeap()
+{
+    MEM_PubFunc* mem = memgfloc();
+    mem->MemEHeapClose(g_anchor.hRECCache);
+    if (mem->MemEHeapOpen(&g_anchor.hRECCache, 64, 254) != 0)
+        abort();
+}
+
+// The release an input runs (the first byte's twentieths): each binds its
+// own column lists.
+void UseRelease(uint8_t dllVer)
+{
+    static uint8_t bound = 0;
+    if (bound == dllVer)
+        return;
+    QHdynamn(2);
+    OraUseRelease(dllVer);
+    QHdynamn(1);
+    if (!g_vec.pCssGetTblRec || !g_vec.pDBMSImpColVec)
+        abort();
+    bound = dllVer;
+}
+
 void RunETbl(uint8_t kind)
 {
     FakeTable t;
@@ -161,13 +212,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     g_dsq.DSQLCloseCursor = Close;
     g_dsq.DSQLDescribe = Describe;
     EnvBind.pCompVec[KQT_COMP_DSQ] = &g_dsq;
-    g_anchor.pDBMSVec[ORA_DLLVER] = &g_vec;
-    g_anchor.pDTablesDbms[ORA_DLLVER] = kTypes;
+    g_css.pCSSCacheLocTsp = LocTsp;
+    EnvBind.pCompVec[KQT_COMP_CSS] = &g_css;
+    for (uint8_t v : {36, 11, 10, 9}) {
+        g_anchor.pDBMSVec[v] = &g_vec;
+        g_anchor.pDTablesDbms[v] = kTypes;
+    }
     if (memgfloc()->MemEHeapOpen(&g_anchor.hRECCache, 64, 254) != 0 ||
         envgfloc()->EnvSetCompDB(0, KQT_COMP_CSS, &g_anchor) != 0)
-        abort();
-    QHdynamn(1);
-    if (!g_vec.pCssGetTblRec || !g_vec.pDBMSImpColVec)
         abort();
     g_alias.pName = "FUZZ";
     g_alias.pStoredProcQual = "KQTCAT";
@@ -207,15 +259,10 @@ void RunKeysAndSequences(int which, KQT_HHEAP heap)
         break;
     }
     case 7: {
-        CSS_QLCtlRec l{};
-        l.pDBA = &g_alias;
-        l.hListHeap = heap;
-        std::snprintf(l.CidName, sizeof l.CidName, "%%");
+        auto l = ListRec<CSS_QLCtlRec>(heap, 3);
         std::snprintf(l.SeqName, sizeof l.SeqName, "%%");
-        l.SelMode = 3;
         if (g_vec.pCssGetSeqList(&g_conn, &l) == 0)
-            for (const s_CSSSeqList* e = l.pSeqList; e; e = e->pNext)
-                CheckName(e->SeqName, sizeof e->SeqName);
+            CheckNames(l.pSeqList, &s_CSSSeqList::SeqName);
         break;
     }
     case 8: {
@@ -235,8 +282,7 @@ void RunKeysAndSequences(int which, KQT_HHEAP heap)
         s.pCIDName = "C1";
         s.hMemHeap = heap;
         if (g_vec.pCssGetRelSet(&g_conn, &s) == 0)
-            for (const CSS_Cid_RelEnt* e = s.pRel; e; e = e->pNext)
-                CheckName(e->RelName, sizeof e->RelName);
+            CheckNames(s.pRel, &CSS_Cid_RelEnt::RelName);
         break;
     }
     case 10: {
@@ -249,17 +295,31 @@ void RunKeysAndSequences(int which, KQT_HHEAP heap)
         break;
     }
     default: {
-        CSS_RLCtlRec l{};
-        l.pDBA = &g_alias;
-        l.hListHeap = heap;
-        std::snprintf(l.CidName, sizeof l.CidName, "%%");
-        l.SelMode = 1;
+        auto l = ListRec<CSS_RLCtlRec>(heap, 1);
         if (g_vec.pCssGetRelList(&g_conn, &l) == 0)
-            for (const s_CSSFKList* e = l.pFkList; e; e = e->pNext)
-                CheckName(e->ParTblName, sizeof e->ParTblName);
+            CheckNames(l.pFkList, &s_CSSFKList::ParTblName);
         break;
     }
     }
+}
+
+// An index set read with its storage taken into a cached index as catalog
+// services does; the partitions it keeps end their bounds where they say.
+void CacheIndex(s_CSS_IntTbl* t, CSS_IdxSet* e)
+{
+    std::vector<char> blk(CssIdxBytes(std::max<int>(e->NumCols, 1)), 0);
+    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+    x->pTbl = t;
+    x->pIndexName = e->IndexName;
+    x->NumCols = e->NumCols;
+    e->pIdxDDL->pIdxBld = e;
+    if (g_vec.pCssIntIDXProc(x, e->pIdxDDL, 0) != 0)
+        return;
+    const s_Ora9i_Idx c = OraIdxGet(x);
+    if (const s_CSSInt_IdxPBaseOra8i* b = c.R.Partition == 'Y' ? c.R.pPartBase : nullptr)
+        for (const s_CSSInt_IdxPSlotOra8i* p = b->pPartSlot; p; p = p->pNext)
+            if (p->HiBoundLen < 0 || p->HiBoundLen > 1024 || p->HiBoundVal[p->HiBoundLen] != '\0')
+                abort();
 }
 
 // Indexes, checks, triggers, synonyms, routines and dependencies: names
@@ -278,8 +338,13 @@ void RunObjects(int which, uint8_t how, KQT_HHEAP heap)
         r.hIdxHeap = heap;
         r.ReqDDLData = how & 1;
         if (g_vec.pCssGetIdxRec(&g_conn, &r) == 0)
-            for (const CSS_IdxSet* e = r.pIdx; e; e = e->pNext)
+            for (CSS_IdxSet* e = r.pIdx; e; e = e->pNext) {
                 CheckName(e->IndexName, sizeof e->IndexName);
+                if (e->NumCols < 0 || e->NumCols > CSS_MAX_KEY_COLS)
+                    abort();
+                if (e->pIdxDDL)
+                    CacheIndex(&t.Tbl, e);
+            }
         break;
     }
     case 13: {
@@ -359,16 +424,11 @@ void RunObjects(int which, uint8_t how, KQT_HHEAP heap)
         break;
     }
     case 18: {
-        s_CSS_FLCtlRec l{};
-        l.pDBA = &g_alias;
-        l.hListHeap = heap;
+        auto l = ListRec<s_CSS_FLCtlRec>(heap, 3);
         l.SubType = 7;
-        l.SelMode = 3;
-        std::snprintf(l.CidName, sizeof l.CidName, "%%");
         std::snprintf(l.PrcName, sizeof l.PrcName, "%%");
         if (g_vec.pCssGetPrcList(&g_conn, &l) == 0)
-            for (const s_CSSProcList* e = l.pPrcList; e; e = e->pNext)
-                CheckName(e->ProcName, sizeof e->ProcName);
+            CheckNames(l.pPrcList, &s_CSSProcList::ProcName);
         break;
     }
     default: {
@@ -396,6 +456,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_data = data + 2;
     g_size = size - 2;
     g_at = 0;
+    static const uint8_t kReleases[] = {36, 11, 10, 9};
+    UseRelease(kReleases[data[0] / 20 % 4]);
     MEM_PubFunc* mem = memgfloc();
     KQT_HHEAP heap = 0;
     if (mem->MemHeapOpen(&heap, 16, 150) != 0)
@@ -416,21 +478,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 1: {
-        CSS_TLCtlRec l{};
-        l.pDBA = &g_alias;
-        l.hListHeap = heap;
+        auto l = ListRec<CSS_TLCtlRec>(heap, 3);
         l.EleType1 = 'T';
         l.EleType2 = 'V';
         l.EleType3 = l.EleType4 = 'Z';
         l.SetRowCnt = 1;
-        std::snprintf(l.CidName, sizeof l.CidName, "%%");
         std::snprintf(l.TblName, sizeof l.TblName, "%%");
-        l.SelMode = 3;
-        if (g_vec.pCssGetTblList(&g_conn, &l) == 0)
-            for (const s_CSSTblList* e = l.pTblList; e; e = e->pNext) {
-                CheckName(e->TblCreator, sizeof e->TblCreator);
-                CheckName(e->TblName, sizeof e->TblName);
-            }
+        if (g_vec.pCssGetTblList(&g_conn, &l) == 0) {
+            CheckNames(l.pTblList, &s_CSSTblList::TblCreator);
+            CheckNames(l.pTblList, &s_CSSTblList::TblName);
+        }
         break;
     }
     case 2: {
@@ -448,10 +505,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     }
     case 3:
-        // The cached records of each run go with a fresh record heap.
-        mem->MemEHeapClose(g_anchor.hRECCache);
-        if (mem->MemEHeapOpen(&g_anchor.hRECCache, 64, 254) != 0)
-            abort();
+        FreshRecordHeap();
         RunETbl(data[1]);
         break;
     case 5:
@@ -471,10 +525,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 17:
     case 18:
     case 19:
-        // index storage records go with a fresh record heap too
-        mem->MemEHeapClose(g_anchor.hRECCache);
-        if (mem->MemEHeapOpen(&g_anchor.hRECCache, 64, 254) != 0)
-            abort();
+        FreshRecordHeap();   // index storage records too
         RunObjects(data[0] % 20, data[1], heap);
         break;
     default: {
@@ -484,8 +535,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         c.pTbl = &t.Tbl;
         c.hColHeap = heap;
         if (g_vec.pCssGetColRec(&g_conn, &c) == 0)
-            for (const CSS_ColEle* e = c.pCols; e; e = e->pNext)
-                CheckName(e->ColName, sizeof e->ColName);
+            CheckNames(c.pCols, &CSS_ColEle::ColName);
         break;
     }
     }

@@ -70,7 +70,7 @@ bool MapName(const char* name, std::string* base)
     static const struct {
         const char* Name;
         const char* Base;
-    } kDefaults[] = {{"RXvCSSR4", "ru0rodi4"}};
+    } kDefaults[] = {{"RXvCSSR4", "ru0rodi4"}, {"RXvCSSR0", "di0vaze0"}};
     for (const auto& d : kDefaults)
         if (std::strcmp(name, d.Name) == 0) {
             *base = d.Base;

@@ -205,7 +205,8 @@ bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::strin
 
 const char* FamilySql(const Release& release)
 {
-    if (release.family == 'O' && (release.dllVer == 36 || release.dllVer == 11 || release.dllVer == 10 || release.dllVer == 9))
+    if (release.family == 'O' && (release.dllVer == 36 || release.dllVer == 11 || release.dllVer == 10 || release.dllVer == 9 ||
+                                 release.dllVer == 8))
         return kOra92Sql;
     if (release.family == 'G')
         return kMirrorSqlServerSql;

@@ -757,10 +757,10 @@ INSERT INTO ora_sig VALUES
 -- row, whose columns are named as 9.2.0 returns them (null: the release's
 -- result columns by name).
 CREATE TEMP TABLE ora_rel (release INTEGER, prefix TEXT);
-INSERT INTO ora_rel VALUES (36, 'VADU92Z0100_'), (11, 'KQTO9IV0103_'), (10, 'VUDA8RU0103_'), (9, 'VERA08V0110_');
+INSERT INTO ora_rel VALUES (36, 'VADU92Z0100_'), (11, 'KQTO9IV0103_'), (10, 'VUDA8RU0103_'), (9, 'VERA08V0110_'), (8, 'ZEZO07Z0109_');
 CREATE TEMP TABLE ora_var (release INTEGER, name TEXT, tail TEXT, outs TEXT, sel TEXT);
 INSERT INTO ora_var
-WITH r(release) AS (VALUES (11), (10)), d(release) AS (VALUES (11), (10), (9)), e(release) AS (VALUES (10), (9))
+WITH r(release) AS (VALUES (11), (10)), d(release) AS (VALUES (11), (10), (9)), e(release) AS (VALUES (10), (9), (8)), f(release) AS (VALUES (10), (9)), g(release) AS (VALUES (9), (8))
 SELECT r.release, v.* FROM r, (VALUES
  ('CSSTABLE.CSSDDLTBLPARTBASE',
   '(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PartType,:SubPartType,:SubPartKeyCols,:DefSubPartCnt,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName);  END; ',
@@ -790,18 +790,94 @@ SELECT d.release, 'CSSTABLE.CSSDDLOBJECT',
   'PctgFree:I,PctUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,Parallel:I,Instances:I,CacheStat:I,ClsObjId:I,SpcObjId:I,TblFlag:I,ObjFlag:I,ChkCount:I,TableSpaceName:V30,ClsIotName:V30',
   NULL FROM d
 UNION ALL
--- 8.1.5 and 8.0.3 alike.
+-- 8.1.5, 8.0.3 and 7.3 alike.
 SELECT e.release, v.* FROM e, (VALUES
  ('CSSCHECK.CSSGETSUPPL', NULL, NULL, NULL),
  ('CSSINDEX.CSSGETBMJCNT', NULL, NULL, NULL),
  ('CSSINDEX.CSSGETBMJIDX', NULL, NULL, NULL),
  ('CSSINDEX.CSSGETBMJCOL', NULL, NULL, NULL),
- ('CSSTABLE.CSSTBLIOTBASE',
-  '(:RowsToGet,:ObjectNumIn,:PctgFree,:PctGThres,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:InclCol,:LogFlag,:BPool,:TSName);  END; ',
-  'PctgFree:I,PctgThres:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,InclCol:I,LogFlag:C1,BPool:C1,TSName:V30',
-  NULL),
  ('CSSCOLUMN.CSSEXPCOLUMN', '(:RowsToGet,:ObjectNumIn,:ColNum,:DefValue);  END; ', 'ColNum:I,DefValue:V2000',
   '"ColNum", "DefValue1" FROM b')) AS v
+UNION ALL
+SELECT f.release, 'CSSTABLE.CSSTBLIOTBASE',
+  '(:RowsToGet,:ObjectNumIn,:PctgFree,:PctGThres,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:InclCol,:LogFlag,:BPool,:TSName);  END; ',
+  'PctgFree:I,PctgThres:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,InclCol:I,LogFlag:C1,BPool:C1,TSName:V30',
+  NULL FROM f
+UNION ALL
+-- 8.0.3 and 7.3: uniqueness by letter, keys ascending.
+SELECT g.release, 'CSSINDEX.CSSGETINDEX',
+  '(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:IdxObjId,:UnqIdx,:ColName,:KeyPos);  END; ',
+  'IdxCid:V30,IdxName:V30,IdxObjId:I,UnqIdx:C1,ColName:V30,KeyPos:I',
+  '"IdxCid", "IdxName", "IdxObjId", CASE WHEN "IdxProp" & 1 THEN ''U'' ELSE ''D'' END,
+   CASE WHEN "ColDef" <> '''' THEN substr("ColDef", 2, length("ColDef") - 2) ELSE "ColName" END, "KeyPos" FROM b' FROM g
+UNION ALL
+SELECT g.release, 'CSSINDEX.CSSINDEXLIST#',
+  CASE g.release WHEN 9 THEN '(:RowsToGet,:IdxCid,:IdxTable,:IdxDef, :IdxName,:UnqIdx,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; '
+                 ELSE '(:RowsToGet,:IdxCid,:IdxTable,:IdxDef,:IdxName,:UnqIdx,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ' END,
+  'IdxCid:V30,IdxTable:V30,IdxDef:V30,IdxName:V30,UnqIdx:C1,ColName:V30,ColCnt:I,KeyPos:I,PKFlag:I',
+  '"IdxCid", "IdxTable", "IdxDef", "IdxName", CASE WHEN "IdxProp" & 1 THEN ''U'' ELSE ''D'' END, "ColName", "ColCnt", "KeyPos", "PKFlag" FROM b' FROM g
+UNION ALL
+-- 7.3: no partitions, index-organised tables, LOB segments or deferrable
+-- states; a routine's text in one piece a row.
+SELECT 8, v.* FROM (VALUES
+ ('CSSTABLE.CSSDDLTBLPARTBASE', NULL, NULL, NULL),
+ ('CSSTABLE.CSSDDLTBLPARTKEYS', NULL, NULL, NULL),
+ ('CSSTABLE.CSSDDLTBLPARTSLOT', NULL, NULL, NULL),
+ ('CSSTABLE.CSSDDLTBLCOMPARTSLOT', NULL, NULL, NULL),
+ ('CSSTABLE.CSSDDLTBLSUBPARTKEYS', NULL, NULL, NULL),
+ ('CSSTABLE.CSSDDLTBLSUBPARTSLOT', NULL, NULL, NULL),
+ ('CSSTABLE.CSSPARTLOB', NULL, NULL, NULL),
+ ('CSSTABLE.CSSCOMPARTLOB', NULL, NULL, NULL),
+ ('CSSTABLE.CSSSUBPARTLOB', NULL, NULL, NULL),
+ ('CSSTABLE.CSSPARTDLOB', NULL, NULL, NULL),
+ ('CSSTABLE.CSSTBLIOTBASE', NULL, NULL, NULL),
+ ('CSSTABLE.CSSTBLIOTOVER', NULL, NULL, NULL),
+ ('CSSTABLE.CSSTBLLOBBASE', NULL, NULL, NULL),
+ ('CSSTABLE.CSSGETSUBTEMPLATELIST', NULL, NULL, NULL),
+ ('CSSINDEX.CSSDDLIDXPARTBASE', NULL, NULL, NULL),
+ ('CSSINDEX.CSSDDLIDXPARTKEYS', NULL, NULL, NULL),
+ ('CSSINDEX.CSSDDLIDXPARTSLOT', NULL, NULL, NULL),
+ ('CSSINDEX.CSSDDLIDXCOMPARTSLOT', NULL, NULL, NULL),
+ ('CSSINDEX.CSSDDLIDXSUBPARTSLOT', NULL, NULL, NULL),
+ ('CSSCOLUMN.CSSGETCOLUMN',
+  '(:RowsToGet,:ObjectNumIn,:ColLen,:ColNum,:DefValLen,:NumPrec,:NumScale,:NullMode,:DataType,:ColName);  END; ',
+  'ColLen:I,ColNum:I,DefValLen:I,NumPrec:S,NumScale:S,NullMode:C1,DataType:C8,ColName:V30',
+  '"ColLen", "ColNum", "DefValLen", "NumPrec", "NumScale", "NullMode", substr("DataType", 1, 8), "ColName" FROM b'),
+ ('CSSTABLE.CSSGETOBJECT',
+  '(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:ObjectNameIn,:ObjectType,:ObjectStatus,:RemoteType,:SynonymType,:CreatorNumId,:ObjectNumId,:RemoteCreator,:RemoteObject,:RemoteLink);  END; ',
+  'ObjectType:C1,ObjectStatus:C1,RemoteType:C1,SynonymType:C1,CreatorNumId:I,ObjectNumId:I,RemoteCreator:V30,RemoteObject:V30,RemoteLink:V128',
+  NULL),
+ ('CSSTABLE.CSSDDLOBJECT',
+  '(:RowsToGet,:ObjectNumIn,:PctgFree,:PctUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:Parallel,:Instances,:Cache,:ClsObjId,:SpcObjId,:ChkCount, :TableSpaceName, :ClusterName);  END; ',
+  'PctgFree:I,PctUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,Parallel:I,Instances:I,Cache:I,ClsObjId:I,SpcObjId:I,ChkCount:I,TableSpaceName:V30,ClusterName:V30',
+  '"PctgFree", "PctUsed", "InitTran", "MaxTran", "InitExt", "NextExt", "MinExt", "MaxExt", "PctIncr", "Lists", "Groups", "TsBlkSize", "Parallel", "Instances", "CacheStat", "ClsObjId", "SpcObjId", "ChkCount", "TableSpaceName", "ClsIotName" FROM b'),
+ ('CSSINDEX.CSSGETUNQREL',
+  '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos);  END; ',
+  'ConName:V30,ConId:I,Enabled:I,ColName:V30,KeyPos:I', NULL),
+ ('CSSINDEX.CSSDDLINDEX',
+  '(:RowsToGet,:ObjectNumIn,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:TSName);  END; ',
+  'PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,TSName:V30',
+  NULL),
+ ('CSSPKDEF.CSSGETPKDEF',
+  '(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos);  END; ',
+  'PkDName:V30,PkDObjId:I,PkdIdxObjId:I,ColName:V30,KeyPos:I', NULL),
+ ('CSSRELCON.CSSGETRELLINK',
+  '(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName,:DepCidId,:ParCidId,:DepConId,:ParConId,:EnableId, :DeleteRule);  END; ',
+  'DepCidName:V30,DepTblName:V30,RelName:V30,ParCidName:V30,ParTblName:V30,DepCidId:I,ParCidId:I,DepConId:I,ParConId:I,EnableId:I,DeleteRule:C1',
+  '"DepCidName", "DepTblName", "RelName", "ParCidName", "ParTblName", "DepCidId", "ParCidId", "DepConId", "ParConId", "EnableId",
+   CASE "DeleteRule" WHEN 1 THEN ''C'' WHEN 2 THEN ''N'' ELSE ''R'' END FROM b'),
+ ('CSSCHECK.CSSGETCHECK',
+  '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:Enabled,:TextLen);  END; ',
+  'ConName:V30,ConId:I,ColId:I,Enabled:I,TextLen:I', NULL),
+ ('CSSEXECUTE.CSSGETDEPENDS',
+  '(:RowsToGet,:CreatorNum,:CreatorName,:ReqCNum,:RefCNum,:ReqOType,:RefOType,:DepMode,:ReqCName,:ReqOName,:RefCName,:RefOName);  END; ',
+  'ReqCNum:I,RefCNum:I,ReqOType:I,RefOType:I,DepMode:I,ReqCName:V30,ReqOName:V30,RefCName:V30,RefOName:V30',
+  '"ReqCNum", "RefCNum", "ReqOType", "RefOType",
+   CASE WHEN "DepMode" BETWEEN 0 AND 13 THEN 1 << "DepMode" ELSE "DepMode" END,
+   "ReqCName", "ReqOName", "RefCName", "RefOName" FROM b'),
+ ('CSSTRIGGER.CSSGETPRCTEXT', '(:RowsToGet,:ObjectNumIn,:PrcText); END;', 'PrcText:V2000',
+  't FROM (SELECT 2 * (row_number() OVER ()) AS k, "PrcText1" AS t FROM b
+           UNION ALL SELECT 2 * (row_number() OVER ()) + 1, "PrcText2" FROM b) WHERE t <> '''' ORDER BY k')) AS v
 UNION ALL
 SELECT 10, 'CSSINDEX.CSSINDEXLIST#',
   '(:RowsToGet,:IdxCid,:IdxTable,:IdxDef, :IdxName,:IdxProp,:ColProp,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ',
@@ -836,11 +912,6 @@ SELECT 9, v.* FROM (VALUES
    CASE "LobFlags" & 27 WHEN 1 THEN ''N'' WHEN 2 THEN ''N'' WHEN 8 THEN ''R'' WHEN 16 THEN ''R'' ELSE ''Y'' END,
    CASE "LobFlags" & 27 WHEN 2 THEN ''N'' WHEN 16 THEN ''N'' ELSE ''Y'' END,
    "SegBPool", "IdxLog", "IdxBPool", "SegSysName", "IdxSysName", "SegName", "SegTSName", "IdxName", "IdxTSName" FROM b'),
- ('CSSINDEX.CSSGETINDEX',
-  '(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:IdxObjId,:UnqIdx,:ColName,:KeyPos);  END; ',
-  'IdxCid:V30,IdxName:V30,IdxObjId:I,UnqIdx:C1,ColName:V30,KeyPos:I',
-  '"IdxCid", "IdxName", "IdxObjId", CASE WHEN "IdxProp" & 1 THEN ''U'' ELSE ''D'' END,
-   CASE WHEN "ColDef" <> '''' THEN substr("ColDef", 2, length("ColDef") - 2) ELSE "ColName" END, "KeyPos" FROM b'),
  ('CSSINDEX.CSSGETUNQREL',
   '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos,:Deferable,:DeferInit);  END; ',
   'ConName:V30,ConId:I,Enabled:I,ColName:V30,KeyPos:I,Deferable:C1,DeferInit:C1', NULL),
@@ -857,10 +928,6 @@ SELECT 9, v.* FROM (VALUES
   '(:RowsToGet,:ObjectNumIn,:PartNum,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:TsBlkSize,:HiBndLen,:LogFlag,:BPool,:PartName,:TSName,:HiBndVal);  END; ',
   'PartNum:I,PctgFree:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,TsBlkSize:I,HiBndLen:I,LogFlag:C1,BPool:C1,PartName:V30,TSName:V30,HiBndVal:V1024',
   NULL),
- ('CSSINDEX.CSSINDEXLIST#',
-  '(:RowsToGet,:IdxCid,:IdxTable,:IdxDef, :IdxName,:UnqIdx,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ',
-  'IdxCid:V30,IdxTable:V30,IdxDef:V30,IdxName:V30,UnqIdx:C1,ColName:V30,ColCnt:I,KeyPos:I,PKFlag:I',
-  '"IdxCid", "IdxTable", "IdxDef", "IdxName", CASE WHEN "IdxProp" & 1 THEN ''U'' ELSE ''D'' END, "ColName", "ColCnt", "KeyPos", "PKFlag" FROM b'),
  ('CSSPKDEF.CSSGETPKDEF',
   '(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos,:Deferable,:DeferInit);  END; ',
   'PkDName:V30,PkDObjId:I,PkdIdxObjId:I,ColName:V30,KeyPos:I,Deferable:C1,DeferInit:C1', NULL),

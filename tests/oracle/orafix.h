@@ -202,7 +202,8 @@ protected:
         static const RelText kRels[] = {{36, "9.2.0", "VADU92Z0100_", "CSSORAV09200"},
                                         {11, "9.0.1", "KQTO9IV0103_", "CSSORAV09010"},
                                         {10, "8.1.5", "VUDA8RU0103_", "CSSORAV08150"},
-                                        {9, "8.0.3", "VERA08V0110_", "CSSORAV08030"}};
+                                        {9, "8.0.3", "VERA08V0110_", "CSSORAV08030"},
+                                        {8, "7.3", "ZEZO07Z0109_", "CSSORAV07322"}};
         for (const RelText& r : kRels)
             if (r.DllVer == Release())
                 return r;

@@ -27,6 +27,10 @@ const RelCase kCases[] = {
     {9, 69, 419, 22, 17, 0, 35, 16, 2,
      {OraTblCPse, OraTblSPse, OraParLob, OraParDLob, OraTblSlog, OraIdxJCnt, OraIdxJCol, OraIdxJPrd, OraIdxCPse,
       OraIdxSPse, OraStlRec}},
+    {8, 60, 259, 20, 0, 0, 0, 0, 2,
+     {OraTblPbe, OraTblPck, OraTblPse, OraTblCPse, OraTblSPse, OraTblIot, OraTblIoo, OraTblLob, OraParLob, OraParDLob,
+      OraTblSlog, OraIdxJCnt, OraIdxJCol, OraIdxJPrd, OraIdxPbe, OraIdxPck, OraIdxPse, OraIdxCPse, OraIdxSPse,
+      OraStlRec}},
 };
 
 const RelCase& CaseOf(int v)
@@ -55,7 +59,10 @@ protected:
     }
 };
 
-TEST_P(OraRlsTest, TheBlockHoldsTheReleasesListsWithTheirColumns)
+// The binding and the road of every release built, 7.3 too.
+class OraEveryRlsTest : public OraRlsTest {};
+
+TEST_P(OraEveryRlsTest, TheBlockHoldsTheReleasesListsWithTheirColumns)
 {
     const RelCase& k = CaseOf(Release());
     const CSS_ORA_ColVec* b = Block();
@@ -68,9 +75,10 @@ TEST_P(OraRlsTest, TheBlockHoldsTheReleasesListsWithTheirColumns)
             rows += b->List[l]->NumCols;
             size += RdbColListSize(b->List[l]->NumCols);
             // each list in its own area, inside the block
-            if (l > 0 && b->List[l - 1])
+            if (l > 0 && b->List[l - 1]) {
                 EXPECT_EQ(reinterpret_cast<const char*>(b->List[l]),
                           reinterpret_cast<const char*>(b->List[l - 1]) + RdbColListSize(b->List[l - 1]->NumCols));
+            }
         }
     EXPECT_EQ(bound, k.Lists);
     EXPECT_EQ(rows, k.Rows);
@@ -102,7 +110,7 @@ TEST_P(OraRlsTest, AnErrorExitNamesTheReleasesEntryPointAndCallsItsPackages)
 }
 
 // The road of the earlier releases: mirror, alias and the catalog commands.
-TEST_P(OraRlsTest, TheRoadThroughTheHostProgram)
+TEST_P(OraEveryRlsTest, TheRoadThroughTheHostProgram)
 {
     const std::string home = home_ + "/cli";
     CliRun r = MirrorThroughHost(home);
@@ -425,6 +433,9 @@ TEST_P(OraRlsCssTest, CreatorsSignatureRoutinesAndTexts)
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, OraRlsCssTest, ::testing::Values(36, 11, 10, 9),
+                         [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
+
+INSTANTIATE_TEST_SUITE_P(Releases, OraEveryRlsTest, ::testing::Values(36, 11, 10, 9, 8),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
 INSTANTIATE_TEST_SUITE_P(Releases, OraRlsTest, ::testing::Values(36, 11, 10, 9),

@@ -131,6 +131,9 @@ struct OraRelease {
     bool CopyIdxParts;         // IntIDX copies an index's partition records into the cache (7067)
     const char* IdxPartTag;    // DdlIDX's label of a part it cannot have (7080)
     const char* DepEntTag;     // ESrv's label of a dependency entry it cannot have (7060)
+    bool AuxByETbl;            // 7.3: GTbl writes no table part (ETbl does), a remote synonym's trigger counts
+                               // are not to be had
+    bool PowerModes;           // 7.3: dependency modes as powers of two (and 520)
 };
 // The release this library is built for.
 const OraRelease& OraRel();

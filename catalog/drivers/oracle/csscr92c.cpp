@@ -5,6 +5,8 @@
 // Oracle part of the elements into the cached columns.
 #include "csscr92.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 
@@ -15,14 +17,15 @@ enum { CoLen, CoNum, CoDefLen, CoPrec, CoScale, CoNull, CoType, CoName };
 constexpr int32_t kMaxLen = 32767;
 constexpr int kTypeNameLen = 9;   // the procedure's CHAR(9) type name
 
-// The data type table's row of an Oracle type name (9 characters, blank
-// padded) or code; the end row when none matches.
+// The data type table's row of an Oracle type name (blank padded to the
+// release's column: 9 characters, 7.3's 8) or code; the end row when none
+// matches.
 const s_CSSInt_DBMS_DataType* TypeByName(const s_CSSInt_DBMS_DataType* t, std::string_view name)
 {
-    for (; t->DName[0]; ++t) {
+    for (; t->DName[0] && !name.empty(); ++t) {
         std::string d(t->DName, strnlen(t->DName, sizeof t->DName));
-        d.resize(kTypeNameLen, ' ');
-        if (std::string_view(d).substr(0, kTypeNameLen) == name)
+        d.resize(std::max(name.size(), d.size()), ' ');
+        if (std::string_view(d).substr(0, name.size()) == name)
             return t;
     }
     return t;
@@ -205,7 +208,11 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
             cur.Close();
             return OraNoStorage(c, __LINE__, "ColEle %s.%s", cid, name);
         }
-        const std::string_view type(r.B.data() + r.L->Col[r.At(CoType)].Offset, kTypeNameLen);
+        // The type name as long as the release's column holds it.
+        const int at = r.At(CoType);
+        const std::string_view type = at < 0 ? std::string_view()
+                                             : std::string_view(r.B.data() + r.L->Col[at].Offset,
+                                                                static_cast<size_t>(std::clamp<int32_t>(r.L->Col[at].ColDef.Len, 0, kTypeNameLen)));
         MapType(e, rec, TypeByName(types, type), r.Int(CoLen), r.Small(CoPrec), r.Small(CoScale));
         rec->UserTypeAvail = CSS_AVAIL_NO;
         e->UtypeText = 1;

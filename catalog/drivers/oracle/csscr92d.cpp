@@ -461,6 +461,14 @@ const ProcTable kProcs815 = Procs(
 // compression, bitmap join indexes, descending or expression keys or
 // validated states; letters where 9.2.0 has numbers.
 constexpr OraListDef kNone = {nullptr, nullptr};
+// The rows 8.0.3 and 7.3 share.
+constexpr ListChange kIdxRec8 = {OraIdxRec, {"OraIdxBDef", "IdxCid:V30 IdxName:V30 IdxObjId:I UnqIdx:C1 ColName:V30 KeyPos:I"}};
+constexpr ListChange kIltRec8 = {
+    OraIltRec, {"OraIltBDef", "IdxCid:V30 IdxTable:V30 IdxDef:V30 IdxName:V30 UnqIdx:C1 ColName:V30 ColCnt:I KeyPos:I "
+                              "PKFlag:I"}};
+constexpr ListChange kColExp8 = {OraColExp, {"OraColEDef", "ColNum:I DefValue:V2000"}};
+constexpr const char* kGetIndex8 =
+    "(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:IdxObjId,:UnqIdx,:ColName,:KeyPos);  END; ";
 const ListTable kLists803 = Lists({
     kTblDdl8i, kNoTemplates,
     {OraTblCPse, kNone}, {OraTblSPse, kNone}, {OraParLob, kNone}, {OraParDLob, kNone}, {OraTblSlog, kNone},
@@ -477,8 +485,7 @@ const ListTable kLists803 = Lists({
                                "INextExt:I IMinExt:I IMaxExt:I IPctIncr:I ILists:I IGroups:I ITsBlkSize:I RowStg:C1 "
                                "SegCache:C1 SegLog:C1 SegBPool:C1 IdxLog:C1 IdxBPool:C1 SegSysName:C1 IdxSysName:C1 "
                                "SegName:V30 SegTSName:V30 IdxName:V30 IdxTSName:V30"}},
-    {OraColExp, {"OraColEDef", "ColNum:I DefValue:V2000"}},
-    {OraIdxRec, {"OraIdxBDef", "IdxCid:V30 IdxName:V30 IdxObjId:I UnqIdx:C1 ColName:V30 KeyPos:I"}},
+    kColExp8, kIdxRec8,
     {OraUnqRec, {"OraUnqBDef", "ConName:V30 ConId:I Enabled:I ColName:V30 KeyPos:I Deferable:C1 DeferInit:C1"}},
     {OraIdxDdl, {"OraIdxDDef", "PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I PctIncr:I "
                                "Lists:I Groups:I TsBlkSize:I ParaDegree:I ParaInst:I LogFlag:C1 PartFlag:C1 Type:C1 "
@@ -489,8 +496,7 @@ const ListTable kLists803 = Lists({
     {OraIdxPse, {"OraIdxDpse", "PartNum:I PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I "
                                "PctIncr:I Lists:I TsBlkSize:I HiBndLen:I LogFlag:C1 BPool:C1 PartName:V30 TSName:V30 "
                                "HiBndVal:V1024"}},
-    {OraIltRec, {"OraIltBDef", "IdxCid:V30 IdxTable:V30 IdxDef:V30 IdxName:V30 UnqIdx:C1 ColName:V30 ColCnt:I "
-                               "KeyPos:I PKFlag:I"}},
+    kIltRec8,
     {OraPkdRec, {"OraPkdBDef", "PkDName:V30 PkDObjId:I PkdIdxObjId:I ColName:V30 KeyPos:I Deferable:C1 DeferInit:C1"}},
     {OraRelRec, {"OraRelBDef", "DepCidName:V30 DepTblName:V30 RelName:V30 ParCidName:V30 ParTblName:V30 DepCidId:I "
                                "ParCidId:I DepConId:I ParConId:I EnableId:I Deferable:C1 DeferInit:C1 DeleteRule:C1"}},
@@ -514,7 +520,7 @@ const ProcTable kProcs803 = Procs(
      {PrcGetSuppl, nullptr}, {PrcBmjCnt, nullptr}, {PrcBmjIdx, nullptr}, {PrcBmjCol, nullptr},
      {PrcIdxComPartSlot, nullptr}, {PrcIdxSubPartSlot, nullptr},
      {PrcExpColumn, kExpColumn8},
-     {PrcGetIndex, "(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:IdxObjId,:UnqIdx,:ColName,:KeyPos);  END; "},
+     {PrcGetIndex, kGetIndex8},
      {PrcGetUnqRel,
       "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos,:Deferable,:DeferInit);  END; "},
      {PrcDdlIndex, "(:RowsToGet,:ObjectNumIn,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,"
@@ -535,6 +541,55 @@ const ProcTable kProcs803 = Procs(
      {PrcGetCheck,
       "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:Enabled,:TextLen,:Deferable,:DeferInit);  END; "}});
 
+// ---- 7.3: no partitions, index-organised tables, LOB segments,
+// supplemental logs, bitmap join indexes, deferrable or validated states;
+// a routine's text in one piece a row.
+const ListTable kLists73 = Lists({
+    kNoTemplates, kColExp8, kIdxRec8, kIltRec8,
+    {OraTblPbe, kNone}, {OraTblPck, kNone}, {OraTblPse, kNone}, {OraTblCPse, kNone}, {OraTblSPse, kNone},
+    {OraTblIot, kNone}, {OraTblIoo, kNone}, {OraTblLob, kNone}, {OraParLob, kNone}, {OraParDLob, kNone},
+    {OraTblSlog, kNone}, {OraIdxJCnt, kNone}, {OraIdxJCol, kNone}, {OraIdxJPrd, kNone}, {OraIdxPbe, kNone},
+    {OraIdxPck, kNone}, {OraIdxPse, kNone}, {OraIdxCPse, kNone}, {OraIdxSPse, kNone},
+    {OraTblRec, {"OraTblBDef", "ObjectType:C1 ObjectStatus:C1 RemoteType:C1 SynonymType:C1 CreatorNumId:I "
+                               "ObjectNumId:I RemoteCreator:V30 RemoteObject:V30 RemoteLink:V128"}},
+    {OraTblDdl, {"OraTblDDef", "PctgFree:I PctUsed:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I "
+                               "PctIncr:I Lists:I Groups:I TsBlkSize:I Parallel:I Instances:I Cache:I ClsObjId:I "
+                               "SpcObjId:I ChkCount:I TableSpaceName:V30 ClusterName:V30"}},
+    {OraColRec, {"OraColBDef", "ColLen:I ColNum:I DefValLen:I NumPrec:S NumScale:S NullMode:C1 DataType:C8 ColName:V30"}},
+    {OraChkRec, {"OraChkBDef", "ConName:V30 ConId:I ColId:I Enabled:I TextLen:I"}},
+    {OraIdxDdl, {"OraIdxDDef", "PctgFree:I InitTran:I MaxTran:I InitExt:I NextExt:I MinExt:I MaxExt:I PctIncr:I "
+                               "Lists:I Groups:I TsBlkSize:I TSName:V30"}},
+    {OraPkdRec, {"OraPkdBDef", "PkDName:V30 PkDObjId:I PkdIdxObjId:I ColName:V30 KeyPos:I"}},
+    {OraRelRec, {"OraRelBDef", "DepCidName:V30 DepTblName:V30 RelName:V30 ParCidName:V30 ParTblName:V30 DepCidId:I "
+                               "ParCidId:I DepConId:I ParConId:I EnableId:I DeleteRule:C1"}},
+    {OraUnqRec, {"OraUnqBDef", "ConName:V30 ConId:I Enabled:I ColName:V30 KeyPos:I"}},
+    {OraPrcTxt, {"OraPrcTxt", "PrcText:V2000"}},
+});
+
+const ProcTable kProcs73 = Procs(
+    {{PrcGetObject, "(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:ObjectNameIn,:ObjectType,:ObjectStatus,:RemoteType,"
+                    ":SynonymType,:CreatorNumId,:ObjectNumId,:RemoteCreator,:RemoteObject,:RemoteLink);  END; "},
+     {PrcDdlObject, "(:RowsToGet,:ObjectNumIn,:PctgFree,:PctUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,"
+                    ":MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:Parallel,:Instances,:Cache,:ClsObjId,:SpcObjId,"
+                    ":ChkCount, :TableSpaceName, :ClusterName);  END; "},
+     {PrcExpColumn, kExpColumn8},
+     {PrcGetIndex, kGetIndex8},
+     {PrcGetUnqRel, "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos);  END; "},
+     {PrcDdlIndex, "(:RowsToGet,:ObjectNumIn,:PctgFree,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,"
+                   ":PctIncr,:Lists,:Groups,:TsBlkSize,:TSName);  END; "},
+     {PrcIdxList, "(:RowsToGet,:IdxCid,:IdxTable,:IdxDef,:IdxName,:UnqIdx,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; "},
+     {PrcGetPkDef, "(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos);  END; "},
+     {PrcRelLink, "(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:DepCidName,:DepTblName,:RelName,:ParCidName,"
+                  ":ParTblName,:DepCidId,:ParCidId,:DepConId,:ParConId,:EnableId, :DeleteRule);  END; "},
+     {PrcGetCheck, "(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:Enabled,:TextLen);  END; "},
+     {PrcPrcText, "(:RowsToGet,:ObjectNumIn,:PrcText); END;"},
+     {PrcPartBase, nullptr}, {PrcPartKeys, nullptr}, {PrcPartSlot, nullptr}, {PrcComPartSlot, nullptr},
+     {PrcSubPartKeys, nullptr}, {PrcSubPartSlot, nullptr}, {PrcPartLob, nullptr}, {PrcComPartLob, nullptr},
+     {PrcSubPartLob, nullptr}, {PrcPartDLob, nullptr}, {PrcIotBase, nullptr}, {PrcIotOver, nullptr},
+     {PrcLobBase, nullptr}, {PrcSubTemplate, nullptr}, {PrcGetSuppl, nullptr}, {PrcIdxPartBase, nullptr},
+     {PrcIdxPartKeys, nullptr}, {PrcIdxPartSlot, nullptr}, {PrcIdxComPartSlot, nullptr},
+     {PrcIdxSubPartSlot, nullptr}, {PrcBmjCnt, nullptr}, {PrcBmjIdx, nullptr}, {PrcBmjCol, nullptr}});
+
 // The traits table: 9.2.0 first.
 const std::vector<OraRelease> kReleases = {
     {36, "9.2.0", "CSSORAV09200", "VADU92Z0100_", "VUDO0100_", "csscr92", 80, kLists92, kProcs92,
@@ -542,16 +597,19 @@ const std::vector<OraRelease> kReleases = {
      /*TwoPieceDefault*/ true, /*Explicit*/ true, /*ListParts*/ true, /*SinkChecked*/ false, /*LobMask*/ 0x1b,
      /*IotMapping*/ true, /*CloseChecked*/ false, /*Texts8i*/ false, /*Layout8i*/ false, /*PartLobs*/ true,
      /*Letters8*/ false, /*RowOptions*/ true, /*CopyIdxParts*/ false, /*IdxPartTag*/ "Ora9iPart",
-     /*DepEntTag*/ "Ora9iDepEnt"},
+     /*DepEntTag*/ "Ora9iDepEnt", /*AuxByETbl*/ false, /*PowerModes*/ false},
     {11, "9.0.1", "CSSORAV09010", "KQTO9IV0103_", "VUDO0100_", "csscr9i", 79, kLists901.data(), kProcs901.data(),
      true, false, false, true, true, true, true, true, false, 0x1b, true, false, false, false, true, false, true, false,
-     "Ora9iPart", "Ora9iDepEnt"},
+     "Ora9iPart", "Ora9iDepEnt", false, false},
     {10, "8.1.5", "CSSORAV08150", "VUDA8RU0103_", "VUDO0100_", "csscr8i", 75, kLists815.data(), kProcs815.data(),
      false, false, false, false, false, false, false, false, true, 0, false, true, true, true, true, false, true, false,
-     "Ora8iPart", "Ora8iDepEnt"},
+     "Ora8iPart", "Ora8iDepEnt", false, false},
     {9, "8.0.3", "CSSORAV08030", "VERA08V0110_", "VUDO0100_", "csscr08", 69, kLists803.data(), kProcs803.data(),
      false, false, false, false, false, false, false, false, true, 0, false, true, true, false, false, true, false, true,
-     "OraIdxPart", "Ora8DepEnt"},
+     "OraIdxPart", "Ora8DepEnt", false, false},
+    {8, "7.3", "CSSORAV07322", "ZEZO07Z0109_", "VUDO0100_", "csscr07", 60, kLists73.data(), kProcs73.data(),
+     false, false, false, false, false, false, false, false, true, 0, false, true, false, false, false, true, false,
+     false, "OraIdxPart", "Ora7DepEnt", true, true},
 };
 
 // ---- parsing the row tables ---------------------------------------------------------------

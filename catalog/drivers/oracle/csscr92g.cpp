@@ -189,7 +189,8 @@ int16_t TextPass(OraCall& c, const s_CSS_ProcRec* rec, int32_t objNum, int32_t s
     bool refused = false;
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
         for (int col : {PtText1, PtText2}) {
-            const std::string_view piece = r.Var(col);
+            // 7.3 sends its text in one piece a row (":PrcText").
+            const std::string_view piece = r.Has(col) ? r.Var(col) : col == PtText1 ? r.VarOf(":PrcText") : "";
             if (col == PtText2 && piece.empty())
                 break;
             room -= static_cast<int32_t>(piece.size());

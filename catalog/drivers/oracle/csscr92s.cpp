@@ -28,6 +28,16 @@ int16_t DepType(int32_t t)
 
 int16_t DepMode(int32_t m)
 {
+    if (OraRel().PowerModes) {
+        // 7.3: 1, 2, 4 and 8 are 1 to 4, 520 is 5, 16 to 8192 are 6 to 15.
+        if (m == 520)
+            return 5;
+        if (m > 0 && m <= 8192 && (m & (m - 1)) == 0) {
+            const int16_t bit = static_cast<int16_t>(__builtin_ctz(static_cast<unsigned>(m)));
+            return static_cast<int16_t>(bit < 4 ? bit + 1 : bit + 2);
+        }
+        return m == 99 ? 98 : 99;   // no row value gives 16 to 18
+    }
     if (m >= 0 && m <= 3)
         return static_cast<int16_t>(m + 1);
     if (m >= 4 && m <= 13)

@@ -80,11 +80,14 @@ int16_t OraGTbl(CSS_HCONN conn, CSS_TblRec* rec)
     const char* cid = o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : "";
     const char* name = o->OName;
     OraEntry(c, __LINE__, Ora8iTexts() ? "Get BaseTable Entered DBAlias=%s Cid=%s Obj=%s" : "%s.%s.%s", alias, cid, name);
-    if (Ora8iTexts())
+    if (Ora8iTexts() || OraRel().AuxByETbl)
         c.ExitText = "Get BaseTable Exit";
-    rec->TblAux.DBMSType = DBMS_ORACLE;
-    rec->TblAux.DBMSRel = OraRel().DllVer;
-    s_AuxOra92* aux = OraAux(&rec->TblAux);
+    // 7.3's table part is written by ETbl alone: here a copy is classified.
+    s_CSS_IntAuxTbl scratch{};
+    s_CSS_IntAuxTbl* const part = OraRel().AuxByETbl ? &scratch : &rec->TblAux;
+    part->DBMSType = DBMS_ORACLE;
+    part->DBMSRel = OraRel().DllVer;
+    s_AuxOra92* aux = OraAux(part);
     c.Owner = o->pDBA ? o->pDBA->pStoredProcQual : nullptr;
     OraRec out(OraTblRec);
     const bool virt = std::strcmp(cid, "SYS") == 0 && std::strncmp(name, "V$", 2) == 0;
@@ -140,6 +143,8 @@ int16_t OraGTbl(CSS_HCONN conn, CSS_TblRec* rec)
         rec->RemoteObj = rec->Updatable = rec->Insertable = rec->Deletable = 1;
         rec->UpdatableAvail = rec->InsertableAvail = rec->DeletableAvail = CSS_AVAIL_NO;
         rec->LabelAvail = rec->RowCountAvail = CSS_AVAIL_NO;
+        if (OraRel().AuxByETbl)
+            rec->TrigCntAvail = CSS_AVAIL_NO;
         CopyName(rec->LName, link);
         break;
     }
