@@ -64,26 +64,6 @@ protected:
         uint32_t closed = o->pVtbl->Close(o, nullptr, 1);
         return hr ? hr : closed;
     }
-    // Blocks first .. first+count-1 of SegBlock with `depth` requests outstanding.
-    static uint32_t WriteSegBlocks(OSIO_Object* o, uint32_t first, uint32_t count, int32_t size, size_t depth)
-    {
-        std::vector<std::string> bufs(depth);
-        std::vector<DECB> decbs(depth);
-        uint32_t issued = 0, checked = 0, hr = 0;
-        while (hr == 0 && checked < count) {
-            if (issued < count && issued - checked < depth) {
-                size_t k = issued % depth;
-                bufs[k] = SegBlock(first + issued, static_cast<size_t>(size));
-                hr = o->pVtbl->Write(o, &decbs[k], bufs[k].data(), size);
-                ++issued;
-            } else {
-                hr = o->pVtbl->Check(o, &decbs[checked++ % depth]);
-            }
-        }
-        while (checked < issued)
-            o->pVtbl->Check(o, &decbs[checked++ % depth]);
-        return hr;
-    }
     // The files of folder `sub` and their bytes.
     std::map<std::string, std::string> Contents(const std::string& sub)
     {
@@ -271,11 +251,11 @@ TEST_F(PoolTest, TheAbortByteStopsACompressedOutputWhateverThePoolSize)
         OSIO_OpenExNewPB p = SegPB(sub + "/ab.xf", SegSpec{1024, 1, 8192, true, -1, 0});
         p.pAbortFlag = &abort;
         ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
-        ASSERT_EQ(WriteSegBlocks(o, 0, 40, 1024, 8), 0u);   // a few segments full
+        ASSERT_EQ(WriteBlocks(o, 0, 40, 1024, 8, SegBlock), 0u);   // a few segments full
         abort = 1;
         uint32_t hr = 0;
         for (uint32_t i = 40; hr == 0 && i < 400; i += 8)
-            hr = WriteSegBlocks(o, i, 8, 1024, 8);
+            hr = WriteBlocks(o, i, 8, 1024, 8, SegBlock);
         EXPECT_EQ(hr, OSIO_RC_RECORDED);
         EXPECT_EQ(Last().rcSummary, 9465);
         EXPECT_STREQ(Last().Message, "Abort flag set failed in OSIO_RunRules");
