@@ -23,17 +23,21 @@ struct OSIO_PCE {
     uint32_t Length;        // bytes the page inflated to
 };
 
-// Full pages deflated on the page pool: a ring of slots, each a page being
-// collected or in flight and its compressed copy. Pages are handed out at
-// Tail and written at Head, in the order they were collected; at most
-// Slots pages are held, whatever the size of the file.
+// A page on the page pool: as blocks and as its zlib stream, and the job
+// that turns one into the other.
 struct OSIO_PageSlot {
     uint8_t* pPage;
-    uint8_t* pOut;
+    uint8_t* pPacked;
     OSIO_PageJob Job;
-    int32_t bCheckSize;     // a full page: may start the next segment
+    uint32_t PageIndex;     // read-ahead: the page the slot holds
+    int32_t bBusy;          // read-ahead: submitted and not yet taken
+    int32_t bCheckSize;     // output: a full page, which may start the next segment
 };
 
+// Full pages deflated on the page pool: a ring of slots, each a page being
+// collected or in flight. Pages are handed out at Tail and written at Head,
+// in the order they were collected; at most Slots pages are held, whatever
+// the size of the file.
 struct OSIO_PageWindow {
     OSIO_PagePool* pPool;
     uint32_t Slots;
@@ -48,18 +52,10 @@ struct OSIO_PageWindow {
 // inflated. Only the I/O worker reads the file; a page the read-ahead
 // could not read is loaded when it is asked for, so that its error is
 // recorded by the request that reads it, as without read-ahead.
-struct OSIO_AheadSlot {
-    uint8_t* pIn;           // the compressed page
-    uint8_t* pOut;          // the page inflated (swapped into the page cache)
-    OSIO_PageJob Job;
-    uint32_t PageIndex;
-    int32_t bBusy;          // submitted and not yet taken
-};
-
 struct OSIO_ReadAhead {
     OSIO_PagePool* pPool;
     uint32_t Slots;
-    OSIO_AheadSlot* pSlot;
+    OSIO_PageSlot* pSlot;
     const OSIO_FAB* pFAB;   // the segment the slots belong to
     uint32_t Next;          // the next page to read ahead
 };
@@ -112,19 +108,50 @@ namespace {
 // Pages held on the pool per thread: one being deflated, one waiting.
 constexpr uint32_t kSlotsPerThread = 2;
 
+void FreeSlots(OSIO_PagePool** ppPool, uint32_t* pSlots, OSIO_PageSlot** ppSlot, uint32_t page, uint32_t packed)
+{
+    OSIO_PagePoolStop(*ppPool);
+    *ppPool = nullptr;
+    for (uint32_t k = 0; *ppSlot && k < *pSlots; ++k) {
+        Free((*ppSlot)[k].pPage, page);
+        Free((*ppSlot)[k].pPacked, packed);
+    }
+    Free(*ppSlot, *pSlots * static_cast<uint32_t>(sizeof(OSIO_PageSlot)));
+    *ppSlot = nullptr;
+    *pSlots = 0;
+}
+
+// The slots of a window or a read-ahead and their pool; false, with
+// nothing left, when memory or threads lack.
+bool StartSlots(OSIO_PagePool** ppPool, uint32_t* pSlots, OSIO_PageSlot** ppSlot, int32_t threads, uint32_t page,
+                uint32_t packed)
+{
+    uint32_t n = static_cast<uint32_t>(threads) * kSlotsPerThread;
+    auto* slot = static_cast<OSIO_PageSlot*>(Alloc(n * static_cast<uint32_t>(sizeof(OSIO_PageSlot))));
+    if (!slot)
+        return false;
+    std::memset(slot, 0, n * sizeof(OSIO_PageSlot));
+    *ppSlot = slot;
+    *pSlots = n;
+    bool ok = true;
+    for (uint32_t k = 0; ok && k < n; ++k) {
+        slot[k].pPage = static_cast<uint8_t*>(Alloc(page));
+        slot[k].pPacked = static_cast<uint8_t*>(Alloc(packed));
+        ok = slot[k].pPage && slot[k].pPacked;
+    }
+    if (ok && (*ppPool = OSIO_PagePoolStart(threads)) != nullptr)
+        return true;
+    FreeSlots(ppPool, pSlots, ppSlot, page, packed);
+    return false;
+}
+
 void FreeWindow(OSIO_PMGOCB& o)
 {
-    OSIO_PageWindow* w = o.pWindow;
-    if (!w)
-        return;
-    OSIO_PagePoolStop(w->pPool);
-    for (uint32_t k = 0; w->pSlot && k < w->Slots; ++k) {
-        Free(w->pSlot[k].pPage, o.PageSize);
-        Free(w->pSlot[k].pOut, o.CompressedBufferSize);
+    if (OSIO_PageWindow* w = o.pWindow) {
+        FreeSlots(&w->pPool, &w->Slots, &w->pSlot, o.PageSize, o.CompressedBufferSize);
+        Free(w, sizeof(OSIO_PageWindow));
+        o.pWindow = nullptr;
     }
-    Free(w->pSlot, w->Slots * static_cast<uint32_t>(sizeof(OSIO_PageSlot)));
-    Free(w, sizeof(OSIO_PageWindow));
-    o.pWindow = nullptr;
 }
 
 // The pool and its slots; false when memory or threads lack (the pages are
@@ -135,29 +162,12 @@ bool StartWindow(OSIO_PMGOCB& o, int32_t threads)
     if (!w)
         return false;
     std::memset(w, 0, sizeof *w);
-    o.pWindow = w;
-    w->Slots = static_cast<uint32_t>(threads) * kSlotsPerThread;
-    w->pSlot = static_cast<OSIO_PageSlot*>(Alloc(w->Slots * static_cast<uint32_t>(sizeof(OSIO_PageSlot))));
-    if (!w->pSlot) {
-        w->Slots = 0;
-        FreeWindow(o);
-        return false;
+    if (StartSlots(&w->pPool, &w->Slots, &w->pSlot, threads, o.PageSize, o.CompressedBufferSize)) {
+        o.pWindow = w;
+        return true;
     }
-    std::memset(w->pSlot, 0, w->Slots * sizeof(OSIO_PageSlot));
-    for (uint32_t k = 0; k < w->Slots; ++k) {
-        OSIO_PageSlot& slot = w->pSlot[k];
-        slot.pPage = static_cast<uint8_t*>(Alloc(o.PageSize));
-        slot.pOut = static_cast<uint8_t*>(Alloc(o.CompressedBufferSize));
-        if (!slot.pPage || !slot.pOut) {
-            FreeWindow(o);
-            return false;
-        }
-    }
-    if (!(w->pPool = OSIO_PagePoolStart(threads))) {
-        FreeWindow(o);
-        return false;
-    }
-    return true;
+    Free(w, sizeof(OSIO_PageWindow));
+    return false;
 }
 
 // The page being collected: the slot at Tail, free once Head has passed it.
@@ -311,7 +321,7 @@ uint32_t WriteOldest(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB)
     OSIO_PagePoolWait(w->pPool, &slot.Job);
     ++w->Head;
     w->bWriting = 1;
-    uint32_t r = WritePage(pObj, pThd, pFAB, slot.Job.Zrc, slot.pOut, slot.Job.OutLength,
+    uint32_t r = WritePage(pObj, pThd, pFAB, slot.Job.Zrc, slot.pPacked, slot.Job.OutLength,
                            slot.Job.InLength / o.BlockSize, slot.bCheckSize != 0);
     w->bWriting = 0;
     return r;
@@ -331,7 +341,7 @@ uint32_t FlushToPool(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, uint
         return OSIOERR_OSIO_ERR;
     if (n != 0) {
         OSIO_PageSlot& slot = w->pSlot[w->Tail % w->Slots];
-        slot.Job = OSIO_PageJob{slot.pPage, n, slot.pOut, o.CompressedBufferSize, 0, Z_OK, 1, FailThisPage(pObj), 0};
+        slot.Job = OSIO_PageJob{slot.pPage, n, slot.pPacked, o.CompressedBufferSize, 0, Z_OK, 1, FailThisPage(pObj), 0};
         slot.bCheckSize = !bClosingSegment;
         OSIO_PagePoolSubmit(w->pPool, &slot.Job);
         ++w->Tail;
@@ -447,17 +457,11 @@ namespace {
 
 void FreeAhead(OSIO_PMGICB& i)
 {
-    OSIO_ReadAhead* a = i.pAhead;
-    if (!a)
-        return;
-    OSIO_PagePoolStop(a->pPool);
-    for (uint32_t k = 0; a->pSlot && k < a->Slots; ++k) {
-        Free(a->pSlot[k].pIn, i.CompressedBufferSize);
-        Free(a->pSlot[k].pOut, i.PageSize);
+    if (OSIO_ReadAhead* a = i.pAhead) {
+        FreeSlots(&a->pPool, &a->Slots, &a->pSlot, i.PageSize, i.CompressedBufferSize);
+        Free(a, sizeof(OSIO_ReadAhead));
+        i.pAhead = nullptr;
     }
-    Free(a->pSlot, a->Slots * static_cast<uint32_t>(sizeof(OSIO_AheadSlot)));
-    Free(a, sizeof(OSIO_ReadAhead));
-    i.pAhead = nullptr;
 }
 
 // Read-ahead for a sequential reader with pool threads; without memory or
@@ -468,26 +472,10 @@ void StartAhead(OSIO_PMGICB& i, int32_t threads)
     if (!a)
         return;
     std::memset(a, 0, sizeof *a);
-    i.pAhead = a;
-    a->Slots = static_cast<uint32_t>(threads) * kSlotsPerThread;
-    a->pSlot = static_cast<OSIO_AheadSlot*>(Alloc(a->Slots * static_cast<uint32_t>(sizeof(OSIO_AheadSlot))));
-    if (!a->pSlot) {
-        a->Slots = 0;
-        FreeAhead(i);
-        return;
-    }
-    std::memset(a->pSlot, 0, a->Slots * sizeof(OSIO_AheadSlot));
-    for (uint32_t k = 0; k < a->Slots; ++k) {
-        OSIO_AheadSlot& slot = a->pSlot[k];
-        slot.pIn = static_cast<uint8_t*>(Alloc(i.CompressedBufferSize));
-        slot.pOut = static_cast<uint8_t*>(Alloc(i.PageSize));
-        if (!slot.pIn || !slot.pOut) {
-            FreeAhead(i);
-            return;
-        }
-    }
-    if (!(a->pPool = OSIO_PagePoolStart(threads)))
-        FreeAhead(i);
+    if (StartSlots(&a->pPool, &a->Slots, &a->pSlot, threads, i.PageSize, i.CompressedBufferSize))
+        i.pAhead = a;
+    else
+        Free(a, sizeof(OSIO_ReadAhead));
 }
 
 }  // namespace
@@ -748,7 +736,7 @@ void ReadAhead(OSIO_Object* pObj, OSIO_FAB* pFAB, uint32_t page)
         return;
     uint64_t end = std::min<uint64_t>(m.PageCount, uint64_t{page} + 1 + a->Slots);
     while (a->Next < end) {
-        OSIO_AheadSlot& slot = a->pSlot[a->Next % a->Slots];
+        OSIO_PageSlot& slot = a->pSlot[a->Next % a->Slots];
         if (slot.bBusy) {
             // An older page never taken (the cache served it): dropped.
             OSIO_PagePoolWait(a->pPool, &slot.Job);
@@ -756,10 +744,10 @@ void ReadAhead(OSIO_Object* pObj, OSIO_FAB* pFAB, uint32_t page)
         }
         uint32_t length = m.pPla[a->Next];
         if (length > i.CompressedBufferSize ||
-            pread(pFAB->hFile, slot.pIn, length, m.pPoa[a->Next]) != static_cast<ssize_t>(length))
+            pread(pFAB->hFile, slot.pPacked, length, m.pPoa[a->Next]) != static_cast<ssize_t>(length))
             return;
         __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
-        slot.Job = OSIO_PageJob{slot.pIn, length, slot.pOut, i.PageSize, 0, Z_OK, 0, 0, 0};
+        slot.Job = OSIO_PageJob{slot.pPacked, length, slot.pPage, i.PageSize, 0, Z_OK, 0, 0, 0};
         slot.PageIndex = a->Next;
         slot.bBusy = 1;
         OSIO_PagePoolSubmit(a->pPool, &slot.Job);
@@ -773,12 +761,12 @@ void ReadAhead(OSIO_Object* pObj, OSIO_FAB* pFAB, uint32_t page)
 uint32_t LoadAhead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, uint32_t index, OSIO_PCE* pce)
 {
     OSIO_ReadAhead* a = pObj->Pmgicb.pAhead;
-    OSIO_AheadSlot& slot = a->pSlot[index % a->Slots];
+    OSIO_PageSlot& slot = a->pSlot[index % a->Slots];
     uint32_t r;
     if (a->pFAB == pFAB && slot.bBusy && slot.PageIndex == index) {
         OSIO_PagePoolWait(a->pPool, &slot.Job);
         slot.bBusy = 0;
-        std::swap(pce->pPage, slot.pOut);
+        std::swap(pce->pPage, slot.pPage);
         pce->Length = slot.Job.OutLength;
         r = Inflated(pObj, pThd, pFAB, slot.Job.Zrc);
     } else {

@@ -408,6 +408,7 @@ void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
         OSIO_FreeFABs(pObj, pThd, "OSIO_Terminate");
         OSIO_TermPMGOCB(pObj, pThd);
         OSIO_TermPMGICB(pObj, pThd);
+        OSIO_FreeReadAhead(pObj);
         if (pObj->pTapeOverride) {
             OSIO_Wipe(pObj->pTapeOverride, sizeof(OSIO_TapeParms));
             pObj->ONPB.Target[0].pTapeParms = nullptr;

@@ -507,6 +507,27 @@ void ReclaimAbandoned(OSIO_Object* pObj)
     }
 }
 
+// A sequential read the read-ahead holds, served on the caller's thread
+// while the worker is idle (nothing queued, nothing in hand: it touches
+// the read-ahead only while it performs an element), and posted done at
+// once, counted as the worker counts. The caller holds the queue lock.
+bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
+{
+    uint32_t pending = 0;
+    pObj->pPendingQueue->lpVtbl->GetCount(pObj->pPendingQueue, &pending);
+    if (pending != 0 || pObj->pCurrentWE || OSIO_ErrorHasOccurred(pObj) ||
+        !OSIO_TakeReadAhead(pObj, we->pBuffer, we->Length))
+        return false;
+    __atomic_add_fetch(&pObj->LogIOs, 1, __ATOMIC_RELAXED);
+    if (we->BlockNumber < __atomic_load_n(&pObj->LastBlock, __ATOMIC_RELAXED))
+        __atomic_add_fetch(&pObj->BackwardReferences, 1, __ATOMIC_RELAXED);
+    __atomic_store_n(&pObj->LastBlock, we->BlockNumber, __ATOMIC_RELAXED);
+    Append(pObj->pDoneList, we);
+    we->hEvent->Signalled = true;
+    SetPosted(we, 1);
+    return true;
+}
+
 // Waits on the lock's condition, counted, so that the worker knows to wake.
 template <class Pred>
 bool WaitChanged(OSIO_Lock* lock, std::unique_lock<std::mutex>& lk, std::chrono::milliseconds slice, Pred pred)
@@ -670,6 +691,8 @@ uint32_t OSIO_Schedule(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb, int32
     // check left unconsumed must not end the next one's wait.
     SetPosted(we, 0);
     we->hEvent->Signalled = false;
+    if (request == OSIO_REQ_READ && ServedHere(pObj, we))
+        return Leave(c, 0, __LINE__);
     Append(pObj->pPendingQueue, we);
     // With every post still unconsumed the schedule waits for the worker to
     // take one; a worker that has ended takes none.

@@ -451,6 +451,11 @@ uint32_t OSIO_SetEndOfFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB
 uint32_t OSIO_FlushFileBuffers(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext);
 uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead, uint32_t blkNo, void* pBuffer,
                             int32_t length);
+// A plain file read sequentially is read ahead in large transfers: the
+// request served from them on the caller's thread (the caller holds the
+// queue lock and the worker is idle), when the bytes are there.
+bool OSIO_TakeReadAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length);
+void OSIO_FreeReadAhead(OSIO_Object* pObj);
 uint32_t OSIO_RecoverableRead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pWhich, const char* pFileName,
                               int* pH, int64_t* pOffset, void* pBuffer, uint32_t len, uint32_t* pBytesRead);
 // The system's last error (errno) and, when `buffer` is given, its text.

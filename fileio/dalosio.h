@@ -527,6 +527,7 @@ struct OSIO_Object {
     OSIO_TapeParms* pTapeOverride;      // the tape record the test registry key made (per-open heap), or null
     int32_t PageThreads;                // threads that deflate and inflate pages ("DalPageThreads"; 1: none)
     uint32_t FailPage;                  // a test's injected failure: the compression of this page (from 1)
+    struct OSIO_ReadBuffer* pReadAhead; // a plain sequential input's bytes read ahead, or null
 };
 
 // Callers rely on the positions of the caller-visible part; the open-object

@@ -715,6 +715,83 @@ uint32_t OSIO_FlushFileBuffers(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* 
 
 // Block I/O of an unsegmented object on its first FAB. A direct block that
 // passes the size taken at the open is neither read nor written (9410).
+// ---- read-ahead of a plain sequential input ------------------------------------------
+
+struct OSIO_ReadBuffer {
+    uint8_t* pData;
+    uint32_t Pos;           // the next byte to hand out
+    uint32_t End;           // the bytes read
+};
+
+namespace {
+
+// The transfer of a read-ahead; blocks larger than a quarter of it are
+// read one request at a time, as before.
+constexpr uint32_t kReadAheadBytes = 1u << 20;
+
+bool ReadsAhead(const OSIO_Object* pObj, const OSIO_FAB* pFAB)
+{
+    return pObj->AccessMethod == 1 && pObj->DcbOpenMode == 1 && !pObj->bSegmented && !pFAB->bMapped &&
+           !pFAB->bStaged && !IsJukebox(pFAB) && pObj->BlockSize > 0 &&
+           static_cast<uint32_t>(pObj->BlockSize) <= kReadAheadBytes / 4;
+}
+
+// `len` bytes from the read-ahead, refilled from the file when it holds
+// fewer: the end of the file (nothing left) and a short read (fewer bytes
+// than asked, which are consumed) answer as a read of the file does.
+uint32_t ReadAhead(OsioCall& c, OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, void* pBuffer, uint32_t len)
+{
+    OSIO_ReadBuffer* b = pObj->pReadAhead;
+    if (b->End - b->Pos < len) {
+        uint32_t left = b->End - b->Pos;
+        std::memmove(b->pData, b->pData + b->Pos, left);
+        b->Pos = 0;
+        b->End = left;
+        if (KqtTrcLevelOn(&c.Frame, 19))
+            KqtTrc(&c.Frame, c.Site, "SL19", __LINE__, "Reading %d bytes from %s",
+                   static_cast<int>(kReadAheadBytes - left), FabName(pFAB));
+        uint32_t got = 0;
+        bool ok = SysRead(pFAB->hFile, b->pData + left, kReadAheadBytes - left, &got);
+        b->End += got;
+        if (got > 0)
+            __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
+        if (b->End < len) {
+            bool end = ok && b->End == 0;
+            b->Pos = b->End = 0;
+            if (end)
+                return OSIO_RC_RECORDED;
+            if (ok)
+                errno = 0;   // a short read: no system error
+            OSIO_HandleError(pObj, pThd, 9403, 9403, pFAB, "OSIO_ReadFile", "OSIO_ReadWriteFile");
+            return OSIO_RC_RECORDED;
+        }
+    }
+    std::memcpy(pBuffer, b->pData + b->Pos, len);
+    b->Pos += len;
+    return 0;
+}
+
+}  // namespace
+
+bool OSIO_TakeReadAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length)
+{
+    OSIO_ReadBuffer* b = pObj->pReadAhead;
+    if (!b || b->End - b->Pos < length)
+        return false;
+    std::memcpy(pBuffer, b->pData + b->Pos, length);
+    b->Pos += length;
+    return true;
+}
+
+void OSIO_FreeReadAhead(OSIO_Object* pObj)
+{
+    if (OSIO_ReadBuffer* b = pObj->pReadAhead) {
+        memgfloc()->MemFree(b->pData, kReadAheadBytes, OSIO_FAB_SUBPOOL);
+        memgfloc()->MemFree(b, sizeof *b, OSIO_FAB_SUBPOOL);
+        pObj->pReadAhead = nullptr;
+    }
+}
+
 uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead, uint32_t blkNo, void* pBuffer,
                             int32_t length)
 {
@@ -743,6 +820,19 @@ uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead
             return OSIO_Leave(c, r, __LINE__);
     }
     uint32_t len = static_cast<uint32_t>(length);
+    if (bRead && !direct && !bsamUpdate && ReadsAhead(pObj, pFAB)) {
+        if (!pObj->pReadAhead) {
+            auto* b = static_cast<OSIO_ReadBuffer*>(memgfloc()->MemAlloc(sizeof(OSIO_ReadBuffer), OSIO_FAB_SUBPOOL));
+            auto* data = b ? static_cast<uint8_t*>(memgfloc()->MemAlloc(kReadAheadBytes, OSIO_FAB_SUBPOOL)) : nullptr;
+            if (data)
+                pObj->pReadAhead = new (b) OSIO_ReadBuffer{data, 0, 0};
+            else if (b)
+                memgfloc()->MemFree(b, sizeof *b, OSIO_FAB_SUBPOOL);
+        }
+        // Without the memory for it, each request reads the file itself.
+        if (pObj->pReadAhead)
+            return OSIO_Leave(c, ReadAhead(c, pObj, pThd, pFAB, pBuffer, len), __LINE__);
+    }
     uint32_t r = bRead ? OSIO_ReadFile(pObj, pThd, pFAB, pBuffer, len, "OSIO_ReadWriteFile")
                        : OSIO_WriteFile(pObj, pThd, pFAB, pBuffer, len, "OSIO_ReadWriteFile");
     return OSIO_Leave(c, r, __LINE__);

@@ -151,9 +151,11 @@ protected:
         return all;
     }
 
-    // Writes blocks first .. first+count-1 sequentially with up to `depth`
-    // requests outstanding, checked in order; the first failing result.
-    static uint32_t WriteBlocks(OSIO_Object* o, uint32_t first, uint32_t count, size_t size, size_t depth)
+    // Writes blocks first .. first+count-1 (of `make`) sequentially with up
+    // to `depth` requests outstanding, checked in order; the first failing
+    // result.
+    static uint32_t WriteBlocks(OSIO_Object* o, uint32_t first, uint32_t count, size_t size, size_t depth,
+                                std::string (*make)(uint32_t, size_t) = TestBlock)
     {
         std::vector<std::string> bufs(depth);
         std::vector<DECB> decbs(depth);
@@ -161,7 +163,7 @@ protected:
         while (hr == 0 && checked < count) {
             if (issued < count && issued - checked < depth) {
                 size_t s = issued % depth;
-                bufs[s] = TestBlock(first + issued, size);
+                bufs[s] = make(first + issued, size);
                 hr = o->pVtbl->Write(o, &decbs[s], bufs[s].data(), static_cast<int32_t>(size));
                 ++issued;
             } else {

@@ -64,26 +64,6 @@ protected:
         uint32_t closed = o->pVtbl->Close(o, nullptr, 1);
         return hr ? hr : closed;
     }
-    // Blocks first .. first+count-1 of SegBlock with `depth` requests outstanding.
-    static uint32_t WriteSegBlocks(OSIO_Object* o, uint32_t first, uint32_t count, int32_t size, size_t depth)
-    {
-        std::vector<std::string> bufs(depth);
-        std::vector<DECB> decbs(depth);
-        uint32_t issued = 0, checked = 0, hr = 0;
-        while (hr == 0 && checked < count) {
-            if (issued < count && issued - checked < depth) {
-                size_t k = issued % depth;
-                bufs[k] = SegBlock(first + issued, static_cast<size_t>(size));
-                hr = o->pVtbl->Write(o, &decbs[k], bufs[k].data(), size);
-                ++issued;
-            } else {
-                hr = o->pVtbl->Check(o, &decbs[checked++ % depth]);
-            }
-        }
-        while (checked < issued)
-            o->pVtbl->Check(o, &decbs[checked++ % depth]);
-        return hr;
-    }
     // The files of folder `sub` and their bytes.
     std::map<std::string, std::string> Contents(const std::string& sub)
     {
@@ -271,11 +251,11 @@ TEST_F(PoolTest, TheAbortByteStopsACompressedOutputWhateverThePoolSize)
         OSIO_OpenExNewPB p = SegPB(sub + "/ab.xf", SegSpec{1024, 1, 8192, true, -1, 0});
         p.pAbortFlag = &abort;
         ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
-        ASSERT_EQ(WriteSegBlocks(o, 0, 40, 1024, 8), 0u);   // a few segments full
+        ASSERT_EQ(WriteBlocks(o, 0, 40, 1024, 8, SegBlock), 0u);   // a few segments full
         abort = 1;
         uint32_t hr = 0;
         for (uint32_t i = 40; hr == 0 && i < 400; i += 8)
-            hr = WriteSegBlocks(o, i, 8, 1024, 8);
+            hr = WriteBlocks(o, i, 8, 1024, 8, SegBlock);
         EXPECT_EQ(hr, OSIO_RC_RECORDED);
         EXPECT_EQ(Last().rcSummary, 9465);
         EXPECT_STREQ(Last().Message, "Abort flag set failed in OSIO_RunRules");
@@ -326,4 +306,48 @@ TEST_F(PoolTest, ADamagedPageReadAheadFailsAtItsOwnBlock)
         o->pVtbl->Close(o, nullptr, 1);
         dal->pDalClearOSIOError();
     }
+}
+
+// A plain file read sequentially is read ahead in large transfers: the
+// bytes are the file's for every block size and queue depth, far fewer
+// physical reads than requests are made, and the end of the file and a
+// short last block answer as a read of the file does.
+TEST_F(OsioObjTest, PlainSequentialReadsComeFromLargeTransfers)
+{
+    struct Case {
+        size_t Size;
+        uint32_t Blocks;
+        size_t Depth;
+    } cases[] = {{512, 5000, 1}, {8192, 700, 64}, {65536, 40, 8}, {1000, 3001, 16}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Size);
+        std::string path = MakeBlockFile("plain.dat", k.Blocks, k.Size);
+        OSIO_Object* o = Obj();
+        o->DcbBlockSize = static_cast<int16_t>(std::min<size_t>(k.Size, 32767));
+        ASSERT_EQ(OpenExisting(o, path), 0u) << Last().Message;
+        std::string back;
+        ASSERT_EQ(ReadBlocks(o, k.Blocks, k.Size, k.Depth, &back), 0u) << Last().Message;
+        EXPECT_TRUE(back == Blocks(0, k.Blocks, k.Size));
+        OSIOStatistics st = Stats(o);
+        EXPECT_EQ(st.LogIOs, k.Blocks);
+        EXPECT_LE(st.PhyIOs * 4, static_cast<int64_t>(k.Blocks));
+        // One more read meets the end of the file: the failure result, nothing recorded.
+        std::string buf(k.Size, '\0');
+        DECB d{};
+        ASSERT_EQ(o->pVtbl->Read(o, &d, buf.data(), static_cast<int32_t>(k.Size)), 0u);
+        EXPECT_EQ(o->pVtbl->Check(o, &d), OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rcSummary, 0);
+        o->pVtbl->Close(o, nullptr, 1);
+    }
+    // A last block shorter than asked: 9403, as the file's own read says.
+    std::string path = Path("short.dat");
+    std::ofstream(path, std::ios::binary) << Blocks(0, 300, 4096) << "tail";
+    OSIO_Object* o = Obj();
+    o->DcbBlockSize = 4096;
+    ASSERT_EQ(OpenExisting(o, path), 0u) << Last().Message;
+    std::string back;
+    EXPECT_EQ(ReadBlocks(o, 301, 4096, 1, &back), OSIO_RC_RECORDED);
+    EXPECT_EQ(Last().rcSummary, 9403);
+    EXPECT_TRUE(back.compare(0, 300 * 4096, Blocks(0, 300, 4096)) == 0);
+    o->pVtbl->Close(o, nullptr, 1);
 }
