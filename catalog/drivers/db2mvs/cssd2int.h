@@ -57,7 +57,8 @@ void QHdynamn(int16_t mode);
 // Vector member numbers the operations use.
 enum MvsMember : uint8_t { MVS_M_GTBL = 0, MVS_M_ETBL = 1, MVS_M_GCOL = 6, MVS_M_ECOL = 7, MVS_M_GUDT = 8, MVS_M_TLST = 9, MVS_M_CLST = 12, MVS_M_GSIG = 20,
                            MVS_M_VTXT = 30, MVS_M_ULST = 32, MVS_M_INTTBL = 35, MVS_M_INTCOL = 36,
-                           MVS_M_INTUDT = 48, MVS_M_DDLTBL = 57, MVS_M_DDLUDT = 71 };
+                           MVS_M_INTUDT = 48, MVS_M_DDLTBL = 57, MVS_M_DDLCOL = 58,
+                           MVS_M_DDLUDT = 71 };
 
 // A piece of a view's text as the catalog keeps it (SYSVIEWS), and the
 // longest names the catalog holds.
@@ -114,6 +115,7 @@ int16_t MvsDdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t value);
 int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol);
 int16_t MvsECol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol);
 int16_t MvsIntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld, int16_t mode);
+int16_t MvsDdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* pBld, int16_t mode);
 int16_t MvsGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* pBUdt);
 int16_t MvsULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* pUdtLst);
 int16_t MvsIntUDT(s_CSSIntUdt* pInt, CSS_UdtRec* pBld, int16_t mode);
