@@ -253,18 +253,15 @@ int16_t Described(MvsOp& op, CSS_HCONN conn, CSS_ColRec* r, const s_CSSInt_DBMS_
     return 0;
 }
 
-void EntryOf(MvsOp& op, const s_CSS_IntTbl* t, int32_t line)
+// The entry of a column member: its table refused when there is none or no
+// catalog holds its names.
+int16_t EnterTable(MvsOp& op, int32_t line, const s_CSS_IntTbl* t)
 {
-    MvsEntry(op, line, "%s.%s.%s", t && t->pDBAlias ? Str(t->pDBAlias->pName) : "",
-             t && t->pCID ? Str(t->pCID->pCIDName) : "", t ? Str(t->pTblName) : "");
-}
-
-// A creator or name no DB2 for MVS catalog holds: why, or null.
-const char* NamesRefused(const s_CSS_IntTbl* t)
-{
-    if (!t)
-        return "no table";
-    return MvsNamesRefused(t->pCID ? Str(t->pCID->pCIDName) : "", Str(t->pTblName), 0, 0);
+    if (!t) {
+        MvsEntry(op, line, "%s.%s.%s", "", "", "");
+        return MvsRefuse(op, line, "", "", "no table");
+    }
+    return MvsEnterObject(op, line, t->pDBAlias, t->pCID, t->pTblName);
 }
 
 }  // namespace
@@ -278,9 +275,8 @@ int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 {
     MvsOp op(MVS_M_GCOL);
     const s_CSS_IntTbl* t = pBCol->pTbl;
-    EntryOf(op, t, __LINE__);
-    if (const char* why = NamesRefused(t))
-        return MvsRefuse(op, __LINE__, t && t->pCID ? Str(t->pCID->pCIDName) : "", t ? Str(t->pTblName) : "", why);
+    if (const int16_t rc = EnterTable(op, __LINE__, t))
+        return rc;
     const s_CSSInt_DBMS_DataType* table = TypeTable();
     if (t->RemoteObj)
         return MvsExit(op, Described(op, hCtlgConn, pBCol, table), __LINE__);
@@ -300,10 +296,8 @@ int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 int16_t MvsECol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 {
     MvsOp op(MVS_M_ECOL);
-    const s_CSS_IntTbl* t = pBCol->pTbl;
-    EntryOf(op, t, __LINE__);
-    if (const char* why = NamesRefused(t))
-        return MvsRefuse(op, __LINE__, t && t->pCID ? Str(t->pCID->pCIDName) : "", t ? Str(t->pTblName) : "", why);
+    if (const int16_t rc = EnterTable(op, __LINE__, pBCol->pTbl))
+        return rc;
     return MvsExit(op, MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBCol), MVS_RQ_ECOL), __LINE__);
 }
 

@@ -85,6 +85,11 @@ int16_t MvsExit(MvsOp& op, int16_t rc, int32_t line, bool excpAlways = false);
 // names as the caller gave them, the reason traced at level 16.
 int16_t MvsRefuse(MvsOp& op, int32_t line, const char* cid, const char* name, const char* why);
 
+// The entry trace "%s.%s.%s" of the alias, creator and object name; then 0,
+// or 7071 (refused, MvsRefuse) for a creator over 8 or a name over 18
+// characters: no DB2 for MVS catalog holds them.
+int16_t MvsEnterObject(MvsOp& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_IntCID* cid, const char* name);
+
 // Why a list's creator (at most 8 characters), name (at most 18; null: none)
 // or SelMode (0 to `maxMode`) is refused before any statement; null when sound.
 const char* MvsNamesRefused(const char* cid, const char* name, int16_t selMode, int16_t maxMode);
