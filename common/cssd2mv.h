@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cssddl.h"
+#include "cssspc.h"
 #include "cssvec.h"
 
 #include <cstddef>
@@ -141,6 +142,54 @@ struct s_Db2MVS41_Tbl {
     char Audit;
     char DataCap;
 };
+// An identity column's data definition record (the DB2 families share this
+// layout), and one LOB auxiliary object of a data definition column.
+struct s_CSSDDL_DB2IdentityCol {
+    CSSDDL_HEAD;
+    const char* pStartVal;   // sunk texts of the cache, shared
+    const char* pMinVal;
+    const char* pMaxVal;
+    int32_t Increment;
+    int32_t Cache;
+    char Cycle;
+    char Order;
+};
+struct s_CSSDDL_MVSDB2LobPart {
+    s_CSSDDL_MVSDB2LobPart* pNext;
+    CSSDDL_HEAD;
+    int16_t PartitionNumber;
+    const char* pDBName;
+    const char* pTSName;
+    s_CSSDDL_Tablespace* pTablespace;
+    const char* pAuxTblCreatorID;
+    const char* pAuxTblName;
+    const char* pIXCreatorID;
+    const char* pIXName;
+    s_CSSDDL_Index* pIndex;
+};
+
+// The DB2 for MVS part of a data definition column (DbmsData); 5.1 and 4.1
+// keep only the field procedure and the bit-data code, at their 6.1 places.
+struct s_Db2MVS61_Col {
+    const char* pFieldProc;
+    const char* pFieldParm;
+    char ForBit;
+    char Generated;
+    s_CSSDDL_MVSDB2LobPart* pLobParts;
+    s_CSSDDL_DB2IdentityCol* pIdentity;
+};
+struct s_Db2MVS51_Col {
+    const char* pFieldProc;
+    const char* pFieldParm;
+    char ForBit;
+};
+typedef s_Db2MVS51_Col s_Db2MVS41_Col;
+union u_Db2MVS_Col {
+    s_Db2MVS61_Col MVS61;
+    s_Db2MVS51_Col MVS51;
+    s_Db2MVS41_Col MVS41;
+};
+
 // The DB2 for MVS part of a data definition distinct type (DbmsData); 5.1
 // and 4.1 keep only Spare, at its 6.1 place.
 struct s_Db2MVS61_Udt {
@@ -171,6 +220,7 @@ union u_Db2MVS_Tbl {
 inline s_Db261_ColRec* MvsColRec(CSS_ColEle* e) { return reinterpret_cast<s_Db261_ColRec*>(e->DBMS.Area); }
 inline s_Db261_Col* MvsAuxCol(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Db261_Col*>(a.Area); }
 inline u_AuxMvsTbl* MvsAuxTbl(s_CSS_IntAuxTbl* a) { return reinterpret_cast<u_AuxMvsTbl*>(a->DBMS.Area); }
+inline u_Db2MVS_Col* MvsDdlCol(s_CSSDDL_Column* c) { return reinterpret_cast<u_Db2MVS_Col*>(c->DbmsData.Area); }
 inline u_Db2MVS_Udt* MvsDdlUdt(s_CSSDDL_Datatype* t) { return reinterpret_cast<u_Db2MVS_Udt*>(t->DbmsData.Area); }
 inline u_Db2MVS_Tbl* MvsDdlTbl(s_CSSDDL_Table* t) { return reinterpret_cast<u_Db2MVS_Tbl*>(t->DbmsData.Area); }
 
@@ -202,7 +252,12 @@ static_assert(offsetof(s_AuxDB261, Ccsid) == offsetof(s_AuxDB251, Ccsid));
 static_assert(offsetof(s_Db2MVS61_Tbl, Ccsid) == offsetof(s_Db2MVS51_Tbl, Ccsid));
 static_assert(offsetof(u_Db2MVS_Udt, MVS61.Spare) == offsetof(u_Db2MVS_Udt, MVS51.Spare) &&
               offsetof(u_Db2MVS_Udt, MVS61.Spare) == offsetof(u_Db2MVS_Udt, MVS41.Spare));
-static_assert(sizeof(u_Db2MVS_Udt) <= CSSDDL_DBMS_AREA);
+static_assert(sizeof(u_Db2MVS_Udt) <= CSSDDL_DBMS_AREA && sizeof(u_Db2MVS_Col) <= CSSDDL_DBMS_AREA);
+#define CSS_MVS_COL(m) CSS_MVS_SAME(u_Db2MVS_Col, MVS61, MVS51, MVS41, m)
+CSS_MVS_COL(pFieldProc);
+CSS_MVS_COL(pFieldParm);
+CSS_MVS_COL(ForBit);
+#undef CSS_MVS_COL
 static_assert(sizeof(u_AuxMvsTbl) <= CSS_AUX_TBL_AREA);
 static_assert(sizeof(s_Db261_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Db261_Col) <= CSS_AUX_COL_AREA);
 static_assert(sizeof(u_Db2MVS_Tbl) <= CSSDDL_DBMS_AREA);

@@ -1,6 +1,7 @@
 // fuzz_mvsrows - arbitrary bytes as the rows the DB2 for MVS table list
 // fetches, read as the driver reads them: the first byte says whether a
-// 256-byte inbound code page table follows and which cut rule a label takes;
+// 256-byte inbound code page table follows and which cut rule a label takes
+// (the label is also read as an identity's number text);
 // then rows of a kind byte (table or synonym), a 9-byte creator and a 19-byte
 // name as the runtime left them. Every string taken stays within its field
 // (a creator of at most 8 characters, a name of 18, a label of 30), and the
@@ -54,6 +55,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const Db2Trim rules[] = {DB2_TRIM_NONE, DB2_TRIM_8, DB2_TRIM_30, DB2_TRIM_WHOLE};
         Db2TakeIn(in, label, sizeof label, rules[(mode >> 1) & 3]);
         Check(label, sizeof label, 30);
+        // The label's bytes as a number text: normalised, it stays within
+        // its 33-byte field and starts with no '0' but a lone one.
+        label[30] = 0;
+        char number[33];
+        MvsCvt(label, number, sizeof number);
+        Check(number, sizeof number, 32);
+        const char* digits = number[0] == '-' ? number + 1 : number;
+        if (!digits[0] || (digits[0] == '0' && digits[1]) || digits[0] == ' ')
+            abort();
     }
     std::vector<s_CSSTblList> tables, synonyms;
     for (; size >= 29; data += 29, size -= 29) {

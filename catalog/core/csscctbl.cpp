@@ -626,41 +626,45 @@ int16_t StoreAttributes(ENV_ThrdDesc* td, s_CSS_IntTbl* t, CSS_TblRec& r)
     const char* label = nullptr;
     if (u.GetLabel && r.LabelAvail == CSS_AVAIL_YES && memgfloc()->MemSinkString(r.Label, &label) != 0)
         return SinkFailed(td, "Label");
-    std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
-    if (r.GetDBMSAux == 'Y')
-        t->TblDDLAcq = 1;
-    if (u.GetUpdatable) {
-        t->Updatable = r.Updatable;
-        t->UpdatableAvail = r.UpdatableAvail;
+    {
+        std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
+        if (r.GetDBMSAux == 'Y')
+            t->TblDDLAcq = 1;
+        if (u.GetUpdatable) {
+            t->Updatable = r.Updatable;
+            t->UpdatableAvail = r.UpdatableAvail;
+        }
+        if (u.GetInsertable) {
+            t->Insertable = r.Insertable;
+            t->InsertableAvail = r.InsertableAvail;
+        }
+        if (u.GetDeletable) {
+            t->Deletable = r.Deletable;
+            t->DeletableAvail = r.DeletableAvail;
+        }
+        if (u.GetLabel) {
+            if (label)
+                t->pLabel = label;
+            t->LabelAvail = r.LabelAvail;
+        }
+        if (u.GetRowCount) {
+            t->RowCount = r.RowCount;
+            t->RowCountAvail = r.RowCountAvail;
+        }
+        if (u.GetTrigCnt) {
+            t->InsTrigCnt = r.InsTCnt;
+            t->UpdTrigCnt = r.UpdTCnt;
+            t->DelTrigCnt = r.DelTCnt;
+            t->TrigCntAvail = r.TrigCntAvail;
+        }
+        if (r.GetDBMSAux != 'Y')
+            return 0;
+        t->DBMSAuxData = r.TblAux;
     }
-    if (u.GetInsertable) {
-        t->Insertable = r.Insertable;
-        t->InsertableAvail = r.InsertableAvail;
-    }
-    if (u.GetDeletable) {
-        t->Deletable = r.Deletable;
-        t->DeletableAvail = r.DeletableAvail;
-    }
-    if (u.GetLabel) {
-        if (label)
-            t->pLabel = label;
-        t->LabelAvail = r.LabelAvail;
-    }
-    if (u.GetRowCount) {
-        t->RowCount = r.RowCount;
-        t->RowCountAvail = r.RowCountAvail;
-    }
-    if (u.GetTrigCnt) {
-        t->InsTrigCnt = r.InsTCnt;
-        t->UpdTrigCnt = r.UpdTCnt;
-        t->DelTrigCnt = r.DelTCnt;
-        t->TrigCntAvail = r.TrigCntAvail;
-    }
-    if (r.GetDBMSAux != 'Y')
-        return 0;
-    // The driver's part is changed in place: it runs under the record
-    // mutex and must not call back.
-    t->DBMSAuxData = r.TblAux;
+    // The driver completes its part after the record mutex is given back:
+    // its phase 1 may call catalog services again (a DB2 for MVS table
+    // locates its creators, table spaces and the indexes of its LOB
+    // auxiliary tables), which takes that mutex itself.
     return IntTbl(t, &r, 1);
 }
 

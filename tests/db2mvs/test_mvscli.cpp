@@ -51,6 +51,16 @@ TEST_F(MvsCli, ColumnsAsTheCatalogMapsSqlitesTypes)
     EXPECT_NE(r.Output.find("notes\tLOB\t-99\t32"), std::string::npos) << r.Output;    // TEXT: a CLOB
 }
 
+// The storage detail of a table with a LOB column: the driver's phase 1
+// registers the column's auxiliary table through catalog services, which
+// it may call again only once the record mutex is given back.
+TEST_F(MvsCli, DataDefinitionOfATableWithALobColumnEnds)
+{
+    CliRun r = RunVym(home_, "catalog ddl MVS SALES.items");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("column notes generic=70 native=-99 length=1048576"), std::string::npos) << r.Output;
+}
+
 TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
 {
     CliRun r = RunVym(home_, "catalog indexes MVS SALES.orders");

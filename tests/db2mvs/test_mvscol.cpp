@@ -403,3 +403,131 @@ TEST_F(MvsCol, InternaliseMovesTheReleasePartByPhase)
 }
 
 }  // namespace
+
+namespace {
+
+// DdlCOL: the release part of each data definition column, an identity's
+// record, and a LOB column's parts with their table space and index objects
+// on the request's lists.
+class MvsColDdl : public MvsCol {
+protected:
+    void SetUp() override
+    {
+        MvsCol::SetUp();
+        savedTb = td()->pCssTb;
+        tb.hDDLHeap = heap;
+        tb.pDDLDef = &defs;
+        defs.pEndSpc = &defs.p1stSpc;
+        defs.pEndIdx = &defs.p1stIdx;
+        td()->pCssTb = &tb;
+        block.resize(offsetof(s_CSS_IntColArray, Col) + 2 * sizeof(s_CSSIntCol));
+        arr = new (block.data()) s_CSS_IntColArray{};
+        arr->NumCols = 2;
+        arr->Col[0].pAuxData = &aux[0];
+        arr->Col[1].pAuxData = &aux[1];
+        arr->Col[1].Class = 9;
+        tbl.CntCols = 2;
+        s_Db261_Col& id = *MvsAuxCol(aux[0].DBMS);
+        id.Generated = 'D';
+        id.ForBit = ' ';
+        id.pStartVal = "1";
+        id.pMinVal = "1";
+        id.pMaxVal = "99";
+        id.Increment = 1;
+        id.Cache = 20;
+        id.Cycle = 'N';
+        id.pFieldProc = "FP1";
+        space.pDBAlias = &alias;
+        space.pName = "LOBTS1";
+        space.pDBName = "LOBDB";
+        space.DBMS.DB261.NumParts = 1;
+        space.DBMS.DB261.pPartition = &spacePart;
+        spacePart.PartId = 1;
+        index.pCreatorID = "ABC";
+        index.pIndexName = "AUXIX1";
+        index.UniqueFlag = 1;
+        parts[0].pNext = &parts[1];
+        parts[0].PartitionNumber = 1;
+        parts[0].pTSName = "LOBTS1";
+        parts[0].pTablespace = &space;
+        parts[0].pIndex = &index;
+        parts[1].PartitionNumber = 2;   // neither space nor index resolved
+        MvsAuxCol(aux[1].DBMS)->pLobParts = &parts[0];
+        cols[0].pNext = &cols[1];
+        cols[0].Ident = 1;
+        cols[0].pTbl = cols[1].pTbl = &ddlTbl;
+        ddlTbl.DBMSType = '2';
+        ddlTbl.DBMSDLLVer = 6;
+    }
+    void TearDown() override
+    {
+        td()->pCssTb = savedTb;
+        MvsCol::TearDown();
+    }
+    void* savedTb = nullptr;
+    CSS_ThrdBlk tb{};
+    s_CSSDDL_Definitions defs{};
+    std::vector<uint8_t> block;
+    s_CSS_IntColArray* arr = nullptr;
+    s_CSS_IntAuxCol aux[2]{};
+    s_CSSIntTsp space{};
+    s_CSSINT_MVSTbsPart spacePart{};
+    s_CSSIntIdx index{};
+    s_CSSINT_MVSDB2LobPart parts[2]{};
+    s_CSSDDL_Column cols[2]{};
+    s_CSSDDL_Table ddlTbl{};
+};
+
+TEST_F(MvsColDdl, IdentityAndLobObjectsWithAndWithoutSpaceOrIndex)
+{
+    ASSERT_EQ(MvsDdlCOL(arr, &tbl, &cols[0], 0), 0) << Edata().Token1;
+    const s_Db2MVS61_Col& c0 = MvsDdlCol(&cols[0])->MVS61;
+    EXPECT_EQ(c0.Generated, 'D');
+    EXPECT_EQ(c0.pFieldProc, nullptr);   // not asked for
+    ASSERT_NE(c0.pIdentity, nullptr);
+    EXPECT_STREQ(c0.pIdentity->pMaxVal, "99");
+    EXPECT_EQ(c0.pIdentity->Cache, 20);
+    EXPECT_EQ(c0.pLobParts, nullptr);
+    const s_Db2MVS61_Col& c1 = MvsDdlCol(&cols[1])->MVS61;
+    EXPECT_EQ(c1.pIdentity, nullptr);
+    ASSERT_NE(c1.pLobParts, nullptr);
+    const s_CSSDDL_MVSDB2LobPart* p = c1.pLobParts;
+    ASSERT_NE(p->pTablespace, nullptr);
+    EXPECT_STREQ(p->pTablespace->pName, "LOBTS1");
+    EXPECT_STREQ(p->pTablespace->DbmsData.MVS61.pDbname, "LOBDB");
+    ASSERT_NE(p->pTablespace->DbmsData.MVS61.pPartition, nullptr);
+    EXPECT_EQ(p->pTablespace->DbmsData.MVS61.pPartition->PartId, 1);
+    ASSERT_NE(p->pIndex, nullptr);
+    EXPECT_STREQ(p->pIndex->pName, "AUXIX1");
+    EXPECT_EQ(p->pIndex->Unique, 'Y');
+    EXPECT_EQ(p->pIndex->NameOpt, 'E');
+    EXPECT_EQ(p->pIndex->pTbl, &ddlTbl);
+    ASSERT_NE(p->pNext, nullptr);
+    EXPECT_EQ(p->pNext->PartitionNumber, 2);
+    EXPECT_EQ(p->pNext->pTablespace, nullptr);
+    EXPECT_EQ(p->pNext->pIndex, nullptr);
+    EXPECT_EQ(defs.Cnt.CntSpc, 1);
+    EXPECT_EQ(defs.Cnt.CntIdx, 1);
+    EXPECT_EQ(defs.p1stSpc, p->pTablespace);
+    EXPECT_EQ(defs.p1stIdx, p->pIndex);
+
+    // Field procedures when the request asks for them.
+    defs.FieldProc = 1;
+    cols[0] = s_CSSDDL_Column{};
+    cols[0].pNext = &cols[1];
+    ASSERT_EQ(MvsDdlCOL(arr, &tbl, &cols[0], 0), 0);
+    EXPECT_STREQ(MvsDdlCol(&cols[0])->MVS61.pFieldProc, "FP1");
+}
+
+TEST_F(MvsColDdl, AnAllocationThatFailsIs7080AndKeepsWhatWasMade)
+{
+    td()->pCssTb = nullptr;   // no data definition heap: every allocation fails
+    Edata().ExtCode = 1234;
+    EXPECT_EQ(MvsDdlCOL(arr, &tbl, &cols[0], 0), CSSERR_CREDDLERR);
+    EXPECT_EQ(Edata().ExtCode, CSSERR_CREDDLERR);
+    EXPECT_EQ(Edata().AuxCode, 1234);
+    EXPECT_STREQ(Edata().Token1, "DB2IdentityCol");
+    EXPECT_EQ(Edata().RetCode, CSSERR_CREDDLERR);
+}
+
+}  // namespace

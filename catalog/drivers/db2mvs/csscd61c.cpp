@@ -253,18 +253,15 @@ int16_t Described(MvsOp& op, CSS_HCONN conn, CSS_ColRec* r, const s_CSSInt_DBMS_
     return 0;
 }
 
-void EntryOf(MvsOp& op, const s_CSS_IntTbl* t, int32_t line)
+// The entry of a column member: its table refused when there is none or no
+// catalog holds its names.
+int16_t EnterTable(MvsOp& op, int32_t line, const s_CSS_IntTbl* t)
 {
-    MvsEntry(op, line, "%s.%s.%s", t && t->pDBAlias ? Str(t->pDBAlias->pName) : "",
-             t && t->pCID ? Str(t->pCID->pCIDName) : "", t ? Str(t->pTblName) : "");
-}
-
-// A creator or name no DB2 for MVS catalog holds: why, or null.
-const char* NamesRefused(const s_CSS_IntTbl* t)
-{
-    if (!t)
-        return "no table";
-    return MvsNamesRefused(t->pCID ? Str(t->pCID->pCIDName) : "", Str(t->pTblName), 0, 0);
+    if (!t) {
+        MvsEntry(op, line, "%s.%s.%s", "", "", "");
+        return MvsRefuse(op, line, "", "", "no table");
+    }
+    return MvsEnterObject(op, line, t->pDBAlias, t->pCID, t->pTblName);
 }
 
 }  // namespace
@@ -278,9 +275,8 @@ int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 {
     MvsOp op(MVS_M_GCOL);
     const s_CSS_IntTbl* t = pBCol->pTbl;
-    EntryOf(op, t, __LINE__);
-    if (const char* why = NamesRefused(t))
-        return MvsRefuse(op, __LINE__, t && t->pCID ? Str(t->pCID->pCIDName) : "", t ? Str(t->pTblName) : "", why);
+    if (const int16_t rc = EnterTable(op, __LINE__, t))
+        return rc;
     const s_CSSInt_DBMS_DataType* table = TypeTable();
     if (t->RemoteObj)
         return MvsExit(op, Described(op, hCtlgConn, pBCol, table), __LINE__);
@@ -300,10 +296,8 @@ int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 int16_t MvsECol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 {
     MvsOp op(MVS_M_ECOL);
-    const s_CSS_IntTbl* t = pBCol->pTbl;
-    EntryOf(op, t, __LINE__);
-    if (const char* why = NamesRefused(t))
-        return MvsRefuse(op, __LINE__, t && t->pCID ? Str(t->pCID->pCIDName) : "", t ? Str(t->pTblName) : "", why);
+    if (const int16_t rc = EnterTable(op, __LINE__, pBCol->pTbl))
+        return rc;
     return MvsExit(op, MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBCol), MVS_RQ_ECOL), __LINE__);
 }
 
@@ -335,6 +329,181 @@ int16_t MvsIntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
         c.Order = d.Order;
         c.Generated = d.Generated;
         c.pLobParts = d.pLobParts;
+    }
+    return MvsExit(op, 0, __LINE__);
+}
+
+// ---- the data definition of the columns ---------------------------------------------------
+namespace {
+
+// A zeroed part of `size` bytes from the thread's data definition heap;
+// null with 7080 naming `what` (the earlier code moved down).
+void* DdlPart(MvsOp& op, size_t size, const char* what)
+{
+    auto* tb = static_cast<CSS_ThrdBlk*>(op.Td()->pCssTb);
+    void* mem = nullptr;
+    if (tb && memgfloc()->MemHeapAllocEntry(tb->hDDLHeap, static_cast<int32_t>(size), &mem) == 0 && mem)
+        return std::memset(mem, 0, size);
+    KqtErrPush(&op.Td()->Edata, 1, CSSERR_CREDDLERR, what);
+    return nullptr;
+}
+
+s_CSSDDL_Definitions* DdlDefs(MvsOp& op)
+{
+    auto* tb = static_cast<CSS_ThrdBlk*>(op.Td()->pCssTb);
+    return tb ? tb->pDDLDef : nullptr;
+}
+
+// The table space of a LOB part as a data definition object, on the
+// request's table space list.
+s_CSSDDL_Tablespace* DdlSpace(MvsOp& op, const s_CSSIntTsp* t)
+{
+    auto* d = static_cast<s_CSSDDL_Tablespace*>(DdlPart(op, sizeof(s_CSSDDL_Tablespace), "DDLTablespace"));
+    if (!d)
+        return nullptr;
+    const s_CSS_IntDBAlias* a = t->pDBAlias;
+    d->pDBAlias = a ? a->pName : nullptr;
+    d->pCid = t->pCid;
+    d->pName = t->pName;
+    d->DBMSType = a ? a->DBMSType : 0;
+    d->DBMSDLLVer = a ? a->DBAliasDBMSDLLVer : 0;
+    s_Db2MVS61_Tsp& m = d->DbmsData.MVS61;
+    const s_CSSInt_MVSTsp& s = t->DBMS.DB261;
+    m.pDbname = t->pDBName;
+    m.Implicit = t->Implicit;
+    m.NumParts = s.NumParts;
+    m.SegSize = s.SegSize;
+    m.Close = s.Close;
+    m.Erase = s.Erase;
+    m.LockRule = s.LockRule;
+    m.LockMax = s.LockMax;
+    m.pBPname = s.pBPname;
+    m.PgSize = s.PgSize;
+    m.DsSize = s.DsSize;
+    m.NumTables = s.NumTables;
+    m.MaxRows = s.MaxRows;
+    m.LockPart = s.LockPart;
+    m.Log = s.Log;
+    m.Status = s.Status;
+    m.MemCluster = s.MemCluster;
+    m.Large = s.Large;
+    m.Lob = s.Lob;
+    m.CcsId = s.CcsId;
+    s_CSSDDL_MVSTbsPart** next = &m.pPartition;
+    for (const s_CSSINT_MVSTbsPart* p = s.pPartition; p; p = p->pNext) {
+        auto* q = static_cast<s_CSSDDL_MVSTbsPart*>(DdlPart(op, sizeof(s_CSSDDL_MVSTbsPart), "DDLTbsPart"));
+        if (!q)
+            return nullptr;
+        q->PartId = p->PartId;
+        q->PriQty = p->PriQty;
+        q->SecQty = p->SecQty;
+        q->FreePage = p->FreePage;
+        q->PctFree = p->PctFree;
+        q->Compress = p->Compress;
+        q->GbpCache = p->GbpCache;
+        q->TrackMod = p->TrackMod;
+        q->pICid = p->pICid;
+        q->pIName = p->pIName;
+        q->pVcatName = p->pVcatName;
+        q->pStgName = p->pStgName;
+        *next = q;
+        next = &q->pNext;
+    }
+    if (s_CSSDDL_Definitions* defs = DdlDefs(op); defs && defs->pEndSpc) {
+        *defs->pEndSpc = d;
+        defs->pEndSpc = &d->pNext;
+        ++defs->Cnt.CntSpc;
+    }
+    return d;
+}
+
+// The auxiliary index of a LOB part as a data definition object, on the
+// request's index list. Its storage part is the index member's.
+s_CSSDDL_Index* DdlAuxIndex(MvsOp& op, const s_CSSIntIdx* x, s_CSSDDL_Table* tbl)
+{
+    auto* d = static_cast<s_CSSDDL_Index*>(DdlPart(op, sizeof(s_CSSDDL_Index), "DDLIndex"));
+    if (!d)
+        return nullptr;
+    d->ColCount = 0;
+    d->pTbl = tbl;
+    d->DBMSType = tbl ? tbl->DBMSType : 0;
+    d->DBMSDLLVer = tbl ? tbl->DBMSDLLVer : 0;
+    d->NameOpt = x->SysName ? 'S' : 'E';
+    d->Unique = x->UniqueFlag ? 'Y' : 'N';
+    d->pUserId = x->pCreatorID;
+    d->pName = x->pIndexName;
+    if (s_CSSDDL_Definitions* defs = DdlDefs(op); defs && defs->pEndIdx) {
+        *defs->pEndIdx = d;
+        defs->pEndIdx = &d->pNext;
+        ++defs->Cnt.CntIdx;
+    }
+    return d;
+}
+
+// A column's LOB parts as data definition parts, in order.
+bool DdlLobParts(MvsOp& op, const s_Db261_Col& from, s_Db2MVS61_Col& to, s_CSSDDL_Table* tbl)
+{
+    s_CSSDDL_MVSDB2LobPart** next = &to.pLobParts;
+    for (const s_CSSINT_MVSDB2LobPart* p = from.pLobParts; p; p = p->pNext) {
+        auto* q = static_cast<s_CSSDDL_MVSDB2LobPart*>(DdlPart(op, sizeof(s_CSSDDL_MVSDB2LobPart), "DDLLobPart"));
+        if (!q)
+            return false;
+        q->PartitionNumber = p->PartitionNumber;
+        q->pDBName = p->pDBName;
+        q->pTSName = p->pTSName;
+        q->pAuxTblCreatorID = p->pAuxTblCreatorID;
+        q->pAuxTblName = p->pAuxTblName;
+        q->pIXCreatorID = p->pIXCreatorID;
+        q->pIXName = p->pIXName;
+        *next = q;
+        next = &q->pNext;
+        if (p->pTablespace && !(q->pTablespace = DdlSpace(op, p->pTablespace)))
+            return false;
+        if (p->pIndex && !(q->pIndex = DdlAuxIndex(op, p->pIndex, tbl)))
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int16_t MvsDdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* pBld, int16_t /*mode*/)
+{
+    MvsOp op(MVS_M_DDLCOL);
+    MvsEntry(op, __LINE__, "%s.%s", pRef && pRef->pCID ? Str(pRef->pCID->pCIDName) : "",
+             pRef ? Str(pRef->pTblName) : "");
+    if (!pInt || !pRef || !pBld)
+        return MvsExit(op, 0, __LINE__);
+    const s_CSSDDL_Definitions* defs = DdlDefs(op);
+    const bool fieldProcs = defs && defs->FieldProc;
+    s_CSSDDL_Column* d = pBld;
+    for (int16_t i = 0; i < pRef->CntCols && i < pInt->NumCols && d; ++i, d = d->pNext) {
+        const s_CSSIntCol& col = pInt->Col[i];
+        if (!col.pAuxData)
+            continue;
+        const s_Db261_Col& from = *MvsAuxCol(col.pAuxData->DBMS);
+        s_Db2MVS61_Col& to = MvsDdlCol(d)->MVS61;
+        to.ForBit = from.ForBit;
+        to.Generated = from.Generated;
+        if (fieldProcs) {
+            to.pFieldProc = from.pFieldProc;
+            to.pFieldParm = from.pFieldParm;
+        }
+        if (d->Ident) {
+            auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(DdlPart(op, sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
+            if (!id)
+                return MvsExit(op, CSSERR_CREDDLERR, __LINE__);
+            id->Increment = from.Increment;
+            id->pStartVal = from.pStartVal;
+            id->pMinVal = from.pMinVal;
+            id->pMaxVal = from.pMaxVal;
+            id->Cache = from.Cache;
+            id->Cycle = from.Cycle;
+            id->Order = from.Order;
+            to.pIdentity = id;
+        }
+        if (col.Class == 9 && !DdlLobParts(op, from, to, d->pTbl))
+            return MvsExit(op, CSSERR_CREDDLERR, __LINE__);
     }
     return MvsExit(op, 0, __LINE__);
 }

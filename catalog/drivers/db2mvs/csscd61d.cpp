@@ -44,7 +44,7 @@ const char* const MvsTitle[CSS_DRV_MEMBERS] = {
 // and the signature are built, the rest answers 7005 until its build.
 #define MVS_FORMS_0610 "OOLLLLOOOOLLOLNNLLLLOLLNNLLLLLONONN" \
                        "OOLTTTTTTTTTTOTTLTTTTT" \
-                       "OLLLLTTLTLLTLTOTTTTTTTT"
+                       "OOLLLTTLTLLTLTOTTTTTTTT"
 
 // 6.1's sections are its own.
 constexpr uint8_t kSections0610[MVS_SECTIONS] = {
@@ -106,6 +106,7 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
     op(v->pCssGetColRec, &MvsGCol, MVS_M_GCOL);
     op(v->pCssExpColRec, &MvsECol, MVS_M_ECOL);
     op(v->pCssIntCOLProc, &MvsIntCOL, MVS_M_INTCOL);
+    op(v->pCssDdlCOLProc, &MvsDdlCOL, MVS_M_DDLCOL);
     op(v->pCssGetUdtData, &MvsGUdt, MVS_M_GUDT);
     op(v->pCssGetUdtList, &MvsULst, MVS_M_ULST);
     op(v->pCssIntUDTProc, &MvsIntUDT, MVS_M_INTUDT);

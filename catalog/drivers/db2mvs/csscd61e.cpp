@@ -243,6 +243,12 @@ bool PutObjectNames(Call& c, const char* cid, const char* name)
     return true;
 }
 
+// A cached table's creator and name into cname and tname.
+bool PutTableNames(Call& c, const s_CSS_IntTbl* t)
+{
+    return t && PutObjectNames(c, t->pCID ? t->pCID->pCIDName : "", t->pTblName);
+}
+
 void TakeChar(const Call& c, char* ch)
 {
     Db2XlateChar(c.In, ch);
@@ -383,8 +389,7 @@ int16_t ExtendedTable(Call& c, CSS_TblRec* t)
 int16_t ViewText(Call& c, s_CSS_ViewRec* v)
 {
     Host& h = *c.H;
-    const s_CSS_IntTbl* t = v->pTbl;
-    if (!t || !PutObjectNames(c, t->pCID ? t->pCID->pCIDName : "", t->pTblName))
+    if (!PutTableNames(c, v->pTbl))
         return Db2NotFound(c, __LINE__);
     if (Db2Run(c, ST_VLEN6))
         return Db2DbmsError(c, __LINE__);   // no row included
@@ -517,11 +522,19 @@ int16_t FillColumn(Call& c, CSS_ColRec* r, CSS_ColEle* e)
     return DB2F_GO_ON;
 }
 
+// The end of a column request: the count, none is 7071.
+int16_t EndColumns(Call& c, CSS_ColRec* r, int16_t walk, int16_t n)
+{
+    if (walk != DB2F_GO_ON)
+        return walk;
+    r->NumCols = n;
+    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+}
+
 int16_t GetColumns(Call& c, CSS_ColRec* r)
 {
     Host& h = *c.H;
-    const s_CSS_IntTbl* t = r->pTbl;
-    if (!t || !PutObjectNames(c, t->pCID ? t->pCID->pCIDName : "", t->pTblName))
+    if (!PutTableNames(c, r->pTbl))
         return Db2NotFound(c, __LINE__);
     CSS_ColEle** next = &r->pCols;
     int16_t n = 0;
@@ -544,10 +557,7 @@ int16_t GetColumns(Call& c, CSS_ColRec* r)
         ++n;
         return DB2F_GO_ON;
     });
-    if (rc != DB2F_GO_ON)
-        return rc;
-    r->NumCols = n;
-    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+    return EndColumns(c, r, rc, n);
 }
 
 // ---- request 3: the extended attributes of the columns -----------------------------------
@@ -569,8 +579,7 @@ std::string DefaultLiteral(char code, const char* text, int32_t len)
 int16_t ExtendedColumns(Call& c, CSS_ColRec* r)
 {
     Host& h = *c.H;
-    const s_CSS_IntTbl* t = r->pTbl;
-    if (!t || !PutObjectNames(c, t->pCID ? t->pCID->pCIDName : "", t->pTblName))
+    if (!PutTableNames(c, r->pTbl))
         return Db2NotFound(c, __LINE__);
     CSS_ColEle** next = &r->pCols;
     int16_t n = 0;
@@ -607,10 +616,7 @@ int16_t ExtendedColumns(Call& c, CSS_ColRec* r)
             ++n;
             return DB2F_GO_ON;
         });
-    if (rc != DB2F_GO_ON)
-        return rc;
-    r->NumCols = n;
-    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+    return EndColumns(c, r, rc, n);
 }
 
 // ---- request 15: one distinct type ------------------------------------------------------

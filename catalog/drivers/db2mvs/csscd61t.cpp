@@ -130,6 +130,15 @@ void ViewKind(CSS_TblRec* t, const char* cid)
 
 }  // namespace
 
+int16_t MvsEnterObject(MvsOp& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_IntCID* c, const char* name)
+{
+    const char* cid = CidOf(c);
+    MvsEntry(op, line, "%s.%s.%s", AliasOf(a), cid, Str(name));
+    if (const char* why = TooLongFor(cid, Str(name)))
+        return MvsRefuse(op, line, cid, Str(name), why);
+    return 0;
+}
+
 int16_t MvsGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
 {
     MvsOp op(MVS_M_GTBL);
@@ -138,10 +147,9 @@ int16_t MvsGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
         MvsEntry(op, __LINE__, "%s.%s.%s", "", "", "");
         return MvsRefuse(op, __LINE__, "", "", "no object");
     }
+    if (const int16_t rc = MvsEnterObject(op, __LINE__, o->pDBA, o->pCID, o->OName))
+        return rc;
     const char* cid = CidOf(o->pCID);
-    MvsEntry(op, __LINE__, "%s.%s.%s", AliasOf(o->pDBA), cid, o->OName);
-    if (const char* why = TooLongFor(cid, o->OName))
-        return MvsRefuse(op, __LINE__, cid, o->OName, why);
     if (const int16_t rc = MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBTbl), MVS_RQ_GTBL))
         return MvsExit(op, rc, __LINE__);
     o->DBMSIntID = 0;
@@ -180,11 +188,9 @@ int16_t MvsETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl)
 {
     MvsOp op(MVS_M_ETBL);
     const s_CSS_IntObj* o = pBTbl->pObj;
-    const char* cid = o ? CidOf(o->pCID) : "";
-    const char* name = o ? Str(o->pObjName) : "";
-    MvsEntry(op, __LINE__, "%s.%s.%s", o ? AliasOf(o->pDBAlias) : "", cid, name);
-    if (const char* why = TooLongFor(cid, name))
-        return MvsRefuse(op, __LINE__, cid, name, why);
+    if (const int16_t rc = MvsEnterObject(op, __LINE__, o ? o->pDBAlias : nullptr, o ? o->pCID : nullptr,
+                                          o ? o->pObjName : nullptr))
+        return rc;
     if (const int16_t rc = MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBTbl), MVS_RQ_ETBL))
         return MvsExit(op, rc, __LINE__);
     if (pBTbl->GetDBMSAux != 'Y')
@@ -204,11 +210,9 @@ int16_t MvsVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue)
 {
     MvsOp op(MVS_M_VTXT);
     const s_CSS_IntTbl* t = pVue->pTbl;
-    const char* cid = t ? CidOf(t->pCID) : "";
-    const char* name = t ? Str(t->pTblName) : "";
-    MvsEntry(op, __LINE__, "%s.%s.%s", t ? AliasOf(t->pDBAlias) : "", cid, name);
-    if (const char* why = TooLongFor(cid, name))
-        return MvsRefuse(op, __LINE__, cid, name, why);
+    if (const int16_t rc = MvsEnterObject(op, __LINE__, t ? t->pDBAlias : nullptr, t ? t->pCID : nullptr,
+                                          t ? t->pTblName : nullptr))
+        return rc;
     return MvsExit(op, MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pVue), MVS_RQ_VTXT), __LINE__);
 }
 

@@ -16,10 +16,8 @@ const char* Str(const char* s) { return s ? s : ""; }
 int16_t MvsGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* pBUdt)
 {
     MvsOp op(MVS_M_GUDT);
-    const char* cid = pBUdt->pCid ? Str(pBUdt->pCid->pCIDName) : "";
-    MvsEntry(op, __LINE__, "%s.%s.%s", pBUdt->pDBA ? Str(pBUdt->pDBA->pName) : "", cid, pBUdt->Name);
-    if (const char* why = MvsNamesRefused(cid, pBUdt->Name, 0, 0))
-        return MvsRefuse(op, __LINE__, cid, pBUdt->Name, why);
+    if (const int16_t rc = MvsEnterObject(op, __LINE__, pBUdt->pDBA, pBUdt->pCid, pBUdt->Name))
+        return rc;
     if (const int16_t rc = MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBUdt), MVS_RQ_GUDT))
         return MvsExit(op, rc, __LINE__);
     const s_CSSInt_DBMS_DataType* row = MvsTypeRow(pBUdt->BaseName);

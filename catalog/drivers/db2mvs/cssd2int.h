@@ -57,7 +57,8 @@ void QHdynamn(int16_t mode);
 // Vector member numbers the operations use.
 enum MvsMember : uint8_t { MVS_M_GTBL = 0, MVS_M_ETBL = 1, MVS_M_GCOL = 6, MVS_M_ECOL = 7, MVS_M_GUDT = 8, MVS_M_TLST = 9, MVS_M_CLST = 12, MVS_M_GSIG = 20,
                            MVS_M_VTXT = 30, MVS_M_ULST = 32, MVS_M_INTTBL = 35, MVS_M_INTCOL = 36,
-                           MVS_M_INTUDT = 48, MVS_M_DDLTBL = 57, MVS_M_DDLUDT = 71 };
+                           MVS_M_INTUDT = 48, MVS_M_DDLTBL = 57, MVS_M_DDLCOL = 58,
+                           MVS_M_DDLUDT = 71 };
 
 // A piece of a view's text as the catalog keeps it (SYSVIEWS), and the
 // longest names the catalog holds.
@@ -83,6 +84,11 @@ int16_t MvsExit(MvsOp& op, int16_t rc, int32_t line, bool excpAlways = false);
 // 7071 found by the member before any statement: "Cid=%s,Tbl=%s" of the
 // names as the caller gave them, the reason traced at level 16.
 int16_t MvsRefuse(MvsOp& op, int32_t line, const char* cid, const char* name, const char* why);
+
+// The entry trace "%s.%s.%s" of the alias, creator and object name; then 0,
+// or 7071 (refused, MvsRefuse) for a creator over 8 or a name over 18
+// characters: no DB2 for MVS catalog holds them.
+int16_t MvsEnterObject(MvsOp& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_IntCID* cid, const char* name);
 
 // Why a list's creator (at most 8 characters), name (at most 18; null: none)
 // or SelMode (0 to `maxMode`) is refused before any statement; null when sound.
@@ -114,6 +120,7 @@ int16_t MvsDdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t value);
 int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol);
 int16_t MvsECol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol);
 int16_t MvsIntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld, int16_t mode);
+int16_t MvsDdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* pBld, int16_t mode);
 int16_t MvsGUdt(CSS_HCONN hCtlgConn, CSS_UdtRec* pBUdt);
 int16_t MvsULst(CSS_HCONN hCtlgConn, CSS_ULCtlRec* pUdtLst);
 int16_t MvsIntUDT(s_CSSIntUdt* pInt, CSS_UdtRec* pBld, int16_t mode);
