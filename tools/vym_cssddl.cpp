@@ -10,6 +10,7 @@
 #include "../catalog/core/cssint.h"
 #include "cssddl.h"
 #include "cssddlms.h"
+#include "cssddlsy.h"
 #include "cssddlor.h"
 
 #include <cstdio>
@@ -214,6 +215,23 @@ void PrintMssTable(const s_CSSDDL_Table* t)
                 C(m->DefGrp).c_str(), S(m->pTxtName).c_str(), C(m->DefTxt).c_str(), m->FillFact);
 }
 
+// The Sybase part of a table ('S', releases 13 to 15): its segment, and
+// from 11.9.2 on the lock scheme and page settings.
+void PrintSybTable(const s_CSSDDL_Table* t)
+{
+    if (t->DBMSType != 'S' || t->DBMSDLLVer < 13 || t->DBMSDLLVer > 15)
+        return;
+    if (t->DBMSDLLVer == 13) {
+        const auto* m = reinterpret_cast<const s_Sybase11_Tbl*>(t->DbmsData.Area);
+        std::printf("    sybase segment=%s default=%s\n", S(m->pSegName).c_str(), C(m->DefSeg).c_str());
+        return;
+    }
+    const auto* m = reinterpret_cast<const s_Sybase125_Tbl*>(t->DbmsData.Area);
+    std::printf("    sybase segment=%s default=%s lock=%s exprowsize=%d reservepagegap=%d maxrowsperpage=%d\n",
+                S(m->pSegName).c_str(), C(m->DefSeg).c_str(), C(m->LockType).c_str(), m->ExpRowSize, m->ResPageGap,
+                m->MaxRowPage);
+}
+
 void PrintMssColumn(const s_CSSDDL_Table* t, const s_CSSDDL_Column* c)
 {
     if (!IsMss(t->DBMSType, t->DBMSDLLVer) || t->DBMSDLLVer == 24)
@@ -252,6 +270,7 @@ void PrintTables(const s_CSSDDL_Definitions* d)
         }
         PrintOracle(t);
         PrintMssTable(t);
+        PrintSybTable(t);
         if (t->pCREPkd)
             std::printf("      primary key %s\n", S(t->pCREPkd->pName).c_str());
         PrintTies("REQUdt", t->pREQUdt);

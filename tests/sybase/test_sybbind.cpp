@@ -95,10 +95,10 @@ TEST_P(SybBindTest, MembersOfLaterWorkAnswer7005NamingThemselves)
 {
     AddSyb();
     s_RDBConnCB* conn = Conn();
-    EXPECT_EQ(Vec(conn)->pCssGetTblRec(conn, nullptr), CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("GTbl"));
-    EXPECT_EQ(Vec(conn)->pCssGetIdxRec(conn, nullptr), CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("GIdx"));
+    EXPECT_EQ(Vec(conn)->pCssGetChkData(conn, nullptr), CSSERR_INFO_UNAVAIL);
+    EXPECT_EQ(std::string(Edata().Token1), Fn("GChk"));
+    EXPECT_EQ(Vec(conn)->pCssGetTrgData(conn, nullptr), CSSERR_INFO_UNAVAIL);
+    EXPECT_EQ(std::string(Edata().Token1), Fn("GTri"));
     EXPECT_EQ(Vec(conn)->pCssDdlDFTProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
     EXPECT_EQ(std::string(Edata().Token1), Fn("DdlDFT"));
     // The members without action answer 0 under the release's names.

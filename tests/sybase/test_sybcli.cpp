@@ -1,6 +1,6 @@
 // vym fixture mirror --dbms sybase, vym alias add on the mirror, and the
-// catalog commands tables, creators, signature and spaces through the host
-// program, on the three releases.
+// catalog commands tables, creators, signature, spaces, columns, keys,
+// indexes and rels through the host program, on the three releases.
 #include "clirun.h"
 #include "sybfix.h"
 
@@ -38,6 +38,50 @@ TEST_P(SybCliTest, MirrorAliasTablesCreatorsSignature)
     r = RunVym(home_, "catalog spaces SYB --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("logsegment\tA\tN"), std::string::npos) << r.Output;
+}
+
+// Columns, keys, indexes and relationships through the host program: the
+// key of orders named as the server names it, the unique index of lines
+// with its descending column (11.3: ascending), the reference of lines to
+// orders.
+TEST_P(SybCliTest, ColumnsKeysIndexesRels)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE UNIQUE INDEX u1 ON lines (id, oid DESC);", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    const std::string out = home_ + "/syb.sqlite";
+    const std::string rel = std::string(" --dbms sybase --release ") + Rel().Name;
+    CliRun r = RunVym(home_, "fixture mirror" + rel + " '" + src_ + "' '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home_, "alias add SYB" + rel + " --fixture '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home_, "catalog columns SYB dbo.orders --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\n1\tid\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\n2\tname\tVARCHAR\t12\t40\t"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog columns SYB dbo.v1 --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\n1\tid\t"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog keys SYB dbo.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("orders_10"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog indexes SYB dbo.lines");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(Is11() ? "id ASC,oid ASC" : "id ASC,oid DESC"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog rels SYB dbo.lines");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("SYB.dbo.orders"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("oid -> id"), std::string::npos) << r.Output;
+    // The table's Sybase part: the default segment, all pages locked.
+    r = RunVym(home_, "catalog ddl SYB dbo.lines --with pkey,index");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(Is11() ? "sybase segment=default default=Y\n"
+                                   : "sybase segment=default default=Y lock=A exprowsize=0"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_NE(r.Output.find("index dbo.u1"), std::string::npos) << r.Output;
 }
 
 // A name longer than Sybase's 30 characters is refused by the mirror,

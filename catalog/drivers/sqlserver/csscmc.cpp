@@ -2,7 +2,9 @@
 // of a cached table or view (GCol, CSSGETCOLUMN) with their types mapped
 // through catalog services' data type table of the release, identity seeds
 // and increments, collations and user types (CSSLocateUdt after the cursor
-// is closed), and the driver's part of the cached columns (IntCOL).
+// is closed), and the driver's part of the cached columns (IntCOL). The
+// Sybase drivers run the same members on 6.5's record shapes with their own
+// type codes, default rules and parts.
 #include "cssmint.h"
 
 #include <cinttypes>
@@ -16,6 +18,43 @@ struct ColCols {
 constexpr ColCols kCol80 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 constexpr ColCols kCol70 = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, -1, -1};
 constexpr ColCols kCol65 = {0, 1, 1, 2, 3, 4, 5, 6, 7, 8, -1, -1, -1};
+
+// The type codes the rules below test: timestamp, text, image.
+struct TypeCodes {
+    int Timestamp, Text, Image;
+};
+constexpr TypeCodes kMssCodes = {404, 405, 406};
+constexpr TypeCodes kSybCodes = {16, 14, 15};
+
+// Where a column element's and a cached column's parts keep the bindings:
+// the numbers sit alike in both families, the objects after SQL Server's
+// identity texts.
+struct Binds {
+    int32_t& RulIntId;
+    int32_t& ChkIntId;
+    int32_t& DftIntId;
+    s_CSSIntRul*& pRule;
+    s_CSSIntDft*& pSysDft;
+};
+Binds ElementBinds(CSS_ColEle* e, bool syb)
+{
+    if (syb) {
+        auto* d = reinterpret_cast<s_Syb125_ColRec*>(e->DBMS.Area);
+        return {d->RulIntId, d->ChkIntId, d->DftIntId, d->pRule, d->pSysDft};
+    }
+    s_Mss80_ColRec* d = MssAux80Col(e->DBMS);
+    return {d->RulIntId, d->ChkIntId, d->DftIntId, d->pRule, d->pSysDft};
+}
+Binds CachedBinds(s_CSS_IntAuxCol* aux, bool syb)
+{
+    if (syb) {
+        auto* a = reinterpret_cast<s_Syb125_Col*>(aux->DBMS.Area);
+        return {a->RulIntId, a->ChkIntId, a->DftIntId, a->pRule, a->pSysDft};
+    }
+    s_Mss80_Col* a = MssAux80CCol(aux->DBMS);
+    return {a->RulIntId, a->ChkIntId, a->DftIntId, a->pRule, a->pSysDft};
+}
+static_assert(sizeof(s_Syb125_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Syb125_Col) <= CSS_AUX_COL_AREA);
 
 const s_CSSInt_DBMS_DataType* TypeRow(int code, bool bySystemType)
 {
@@ -88,11 +127,13 @@ int16_t IdentityTexts(const MssRec& out, int col, s_Mss80_ColRec* d)
 }
 
 // Type, length and flags of one column from its row.
-void MapType(CSS_ColEle* e, const MssRec& out, const ColCols& k, bool mss65, bool* udt)
+void MapType(CSS_ColEle* e, const MssRec& out, const ColCols& k, const MssTraits& r, bool* udt)
 {
+    const bool mss65 = r.Mss65, syb = r.Syb();
+    const TypeCodes& codes = syb ? kSybCodes : kMssCodes;
     int userType = out.Int(k.UserType), dataType = out.Int(k.DataType), length = out.Int(k.Len);
     const s_CSSInt_DBMS_DataType* t;
-    if (userType >= (mss65 ? 100 : 257)) {
+    if (userType >= (mss65 || syb ? 100 : 257)) {
         e->UdtBuild = 1;
         MssAux80Col(e->DBMS)->UdtTypeId = static_cast<int16_t>(userType);
         *udt = true;
@@ -107,21 +148,22 @@ void MapType(CSS_ColEle* e, const MssRec& out, const ColCols& k, bool mss65, boo
     }
     if (dataType == 38 && (length == 1 || length == 2)) {
         e->DataType = length == 2 ? 21 : 20;
-        e->DBMSIntType = length == 2 ? 5 : -6;
+        e->DBMSIntType = syb ? (length == 2 ? 2 : 1) : (length == 2 ? 5 : -6);
     }
     e->Signed = e->Class == 6 && e->DataType != 20;
     e->Precision = static_cast<int16_t>(out.Int(k.Prec));
     e->Scale = static_cast<int16_t>(out.Int(k.Scale));
     e->DBMSLen = length;
     int32_t len = length;
-    if (!mss65 && (e->DBMSIntType == 410 || e->DBMSIntType == 407 || e->DBMSIntType == 409))
+    const bool wide = !mss65 && !syb;   // 7.0 and 2000: Unicode lengths halved, large texts
+    if (wide && (e->DBMSIntType == 410 || e->DBMSIntType == 407 || e->DBMSIntType == 409))
         len = length >> 1;
-    if (!mss65 && (e->DBMSIntType == 408 || e->DBMSIntType == 405 || e->DBMSIntType == 406))
+    if (wide && (e->DBMSIntType == 408 || e->DBMSIntType == 405 || e->DBMSIntType == 406))
         len = 32767;
     e->Len = std::min(len, 32767);
     if (e->DataType == 25 && e->Len == 4) {
         e->DataType = 24;
-        e->DBMSIntType = 7;
+        e->DBMSIntType = syb ? 5 : 7;
     }
     if (e->DataType == 32)
         e->Len = e->Precision * 41520 / 100000 + 4;
@@ -139,27 +181,30 @@ void MapType(CSS_ColEle* e, const MssRec& out, const ColCols& k, bool mss65, boo
         e->Len = 8;
     if (e->DataType == 46)
         e->Len = 4;
-    if (e->DBMSIntType == 404) {
+    if (e->DBMSIntType == codes.Timestamp) {
         e->Len = 8;
         e->AutoUpdate = 1;
     }
-    if (mss65 && (e->DBMSIntType == 405 || e->DBMSIntType == 406))
+    if (!wide && (e->DBMSIntType == codes.Text || e->DBMSIntType == codes.Image))
         e->Len = 32767;
     if (e->Class == 9)
         e->Len = 32;
 }
 
 // The attributes that follow from the column's flags and its table's.
-void SetAccess(CSS_ColEle* e, const s_CSS_IntTbl* tbl, bool mss65)
+void SetAccess(CSS_ColEle* e, const s_CSS_IntTbl* tbl, const MssTraits& r)
 {
-    bool computed = !mss65 && e->Computed;
+    const bool mss65 = r.Mss65, syb = r.Syb();
+    const TypeCodes& codes = syb ? kSybCodes : kMssCodes;
+    bool computed = !mss65 && !syb && e->Computed;
     if (tbl->Insertable && !e->Nullable && !computed && !e->DefaultData && !e->AutoUpdate)
         e->MustInsert = 1;
-    bool lob = e->DBMSIntType == 405 || e->DBMSIntType == 406 || (!mss65 && e->DBMSIntType == 408);
+    bool lob = e->DBMSIntType == codes.Text || e->DBMSIntType == codes.Image ||
+               (!mss65 && !syb && e->DBMSIntType == 408);
     if (!lob && (mss65 || (e->Class != 99 && e->Class != 9)))
         e->Searchable = e->Orderable = 1;
     if (tbl->Type == 'T') {
-        e->Insertable = tbl->Insertable && e->DBMSIntType != 404 && !computed;
+        e->Insertable = tbl->Insertable && e->DBMSIntType != codes.Timestamp && !computed;
         e->Updatable = tbl->Updatable && !computed && !e->AutoUpdate;
     } else {
         e->Insertable = e->Updatable = 1;
@@ -169,17 +214,21 @@ void SetAccess(CSS_ColEle* e, const s_CSS_IntTbl* tbl, bool mss65)
 // One row into element `e` (row index `row`). 0, or the exit's result.
 int16_t FillColumn(MssCall& c, CSS_ColRec* q, CSS_ColEle* e, const MssRec& out, int32_t row, bool* udt)
 {
-    const ColCols& k = c.R.Mss65 ? kCol65 : c.R.Ver == 25 ? kCol70 : kCol80;
+    // Sybase's record is 6.5's: no identity texts, GUIDs, computed columns or collations.
+    const bool old = c.R.Mss65 || c.R.Syb();
+    const ColCols& k = old ? kCol65 : c.R.Ver == 25 ? kCol70 : kCol80;
     s_CSS_IntTbl* tbl = q->pTbl;
     s_Mss80_ColRec* d = MssAux80Col(e->DBMS);
-    MapType(e, out, k, c.R.Mss65, udt);
+    MapType(e, out, k, c.R, udt);
     if (e->Class == 9)
         q->LobColSeq = 1;
     q->UserTypeAvail = CSS_AVAIL_UNKNOWN;
     int status = out.Int(k.Status);
-    d->Status = static_cast<uint8_t>(status);
-    int colStat = c.R.Mss65 ? 0 : out.Int(k.ColStat);
-    d->ColStat = static_cast<int16_t>(colStat);
+    int colStat = old ? 0 : out.Int(k.ColStat);
+    if (!c.R.Syb()) {
+        d->Status = static_cast<uint8_t>(status);
+        d->ColStat = static_cast<int16_t>(colStat);
+    }
     if (k.Collate >= 0) {
         int32_t n = 0, dn = 0;
         const char* coll = out.Text(k.Collate, &n);
@@ -193,7 +242,7 @@ int16_t FillColumn(MssCall& c, CSS_ColRec* q, CSS_ColEle* e, const MssRec& out, 
     e->Nullable = (status & 0x08) != 0;
     if (status & 0x80) {
         e->Identity = e->AutoUpdate = 1;
-        if (!c.R.Mss65) {
+        if (!old) {
             e->NoRepl = (colStat & 0x08) != 0;
             if (int16_t code = IdentityTexts(out, k.AutoVal, d))
                 return MssRefuse(c, code, __LINE__, "AutoVal");
@@ -201,7 +250,7 @@ int16_t FillColumn(MssCall& c, CSS_ColRec* q, CSS_ColEle* e, const MssRec& out, 
     }
     q->IdentityAvail = q->AutoUpdateAvail = CSS_AVAIL_YES;
     q->LabelAvail = CSS_AVAIL_UNKNOWN;
-    if (!c.R.Mss65) {
+    if (!old) {
         e->GuidCol = e->DBMSIntType == -11 && (colStat & 0x02);
         e->Computed = (colStat & 0x04) != 0;
     }
@@ -212,15 +261,18 @@ int16_t FillColumn(MssCall& c, CSS_ColRec* q, CSS_ColEle* e, const MssRec& out, 
         e->DefaultType = ' ';
     }
     q->DefaultTypeAvail = q->DefaultDataAvail = CSS_AVAIL_YES;
-    SetAccess(e, tbl, c.R.Mss65);
-    q->MustInsertAvail = q->InsertableAvail = q->UpdatableAvail = CSS_AVAIL_YES;
+    SetAccess(e, tbl, c.R);
+    q->MustInsertAvail = CSS_AVAIL_YES;
+    // Sybase answers for a table's columns only; a view's keep what the caller set.
+    if (!c.R.Syb() || tbl->Type == 'T')
+        q->InsertableAvail = q->UpdatableAvail = CSS_AVAIL_YES;
     if (e->Searchable)
         q->SearchableAvail = q->OrderableAvail = CSS_AVAIL_YES;
     int no = out.Int(k.No);
     if (c.R.Mss65 && tbl->DBMSIntID == 2 && no > 6)
         no -= 2;
     e->ColNo = static_cast<int16_t>(no);
-    if (!c.R.Mss65) {
+    if (!old) {
         s_AuxMss80* a = MssAux80(tbl->DBMSAuxData);
         // A number outside the map (the catalog changed since the table was read) leaves it alone.
         if (a->pColIdSub && no >= 1 && no <= a->MaxColId)
@@ -282,7 +334,8 @@ int16_t MssGCol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
         return rc;
     bool udt = false;
     int32_t count = 0;
-    const char* noEle = c.R.Mss65 ? "GetColEle Cid=%s,Tbl=%s" : "ColEle %s.%s";
+    const bool old = c.R.Mss65 || c.R.Syb();
+    const char* noEle = old ? "GetColEle Cid=%s,Tbl=%s" : "ColEle %s.%s";
     int16_t rc = MssRowLoop(
         c, &in, out, q->hColHeap, &q->pCols, &count,
         [&](CSS_ColEle* e) { return FillColumn(c, q, e, out, count, &udt); },
@@ -290,11 +343,11 @@ int16_t MssGCol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
     if (rc)
         return rc;
     if (count == 0)
-        return MssNotFound(c, __LINE__, c.R.Mss65 ? "Cid=%s,Tbl=%s" : "Ele %s.%s", cid, name);
+        return MssNotFound(c, __LINE__, old ? "Cid=%s,Tbl=%s" : "Ele %s.%s", cid, name);
     q->NumCols = static_cast<int16_t>(count);
     if (udt)
         LocateUdts(q);
-    return MssSuccess(c, __LINE__);
+    return MssSuccess(c, __LINE__, c.R.Syb() ? "Get BaseCol Exit" : "Exit Success");
 }
 
 namespace {
@@ -324,13 +377,14 @@ void LocateDefaults(CSS_ColRec* q, s_CSS_IntColArray* cols, int cached)
     if (!css || !css->pCSSLocateSysDft)
         return;
     s_CSS_IntDBAlias* dba = q->pTbl->pDBAlias;
+    const bool syb = MssRel().Syb();
     CSS_ColEle* e = q->pCols;
     for (int n = 0; e && n < cached; ++n, e = e->pNext) {
-        s_Mss80_ColRec* d = MssAux80Col(e->DBMS);
+        Binds d = ElementBinds(e, syb);
         s_CSSIntDft* dft = nullptr;
         if (e->SysDflt) {
-            if (css->pCSSLocateSysDft(dba, nullptr, nullptr, d->DftIntId, &d->pSysDft) == 0)
-                dft = d->pSysDft;
+            if (css->pCSSLocateSysDft(dba, nullptr, nullptr, d.DftIntId, &d.pSysDft) == 0)
+                dft = d.pSysDft;
         } else if (cols->Col[n].Udt && cols->Col[n].UdtDflt && cols->Col[n].pAuxData &&
                    cols->Col[n].pAuxData->pUdt) {
             s_CSSIntUdt* u = cols->Col[n].pAuxData->pUdt;
@@ -370,13 +424,17 @@ int16_t MssECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
     int32_t lenDft = 0, used = 0;
     bool bound = false;
     int rows = 0;
+    const bool syb = c.R.Syb(), old = c.R.Mss65 || syb;
+    const char* noEle = old ? "GetColEle Cid=%s,Tbl=%s" : "ColEle %s.%s";
     for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
         if (rc)
             return MssFailTail(c, rc, __LINE__, false);
         ++rows;
         char rule = out.First(1), sdft = out.First(2), chk = out.First(3);
         if (out.Int(7) == 0) {
-            FinishDefault(cur);
+            // Sybase keeps a default's parentheses.
+            if (!syb)
+                FinishDefault(cur);
             // Catalog services pairs the n-th element with the n-th cached column.
             if (q->NumCols >= cached)
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CntCols");
@@ -386,7 +444,7 @@ int16_t MssECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
             void* p = nullptr;
             if (memgfloc()->MemHeapAllocEntryLong(q->hColHeap, static_cast<uint32_t>(CssColEleBytes(lenDft)), &p) ||
                 !p)
-                return MssNoElement(c, __LINE__, c.R.Mss65 ? "GetColEle Cid=%s,Tbl=%s" : "ColEle %s.%s", cid, name);
+                return MssNoElement(c, __LINE__, noEle, cid, name);
             cur = static_cast<CSS_ColEle*>(p);
             const s_CSSIntCol& cc = cols->Col[q->NumCols];
             ++q->NumCols;
@@ -395,29 +453,34 @@ int16_t MssECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
             if (c.R.Mss65 && tbl->DBMSIntID == 2 && no > 6)
                 no -= 2;
             cur->ColNo = static_cast<int16_t>(no);
-            s_Mss80_ColRec* d = MssAux80Col(cur->DBMS);
-            if (sdft == 'D' || (!c.R.Mss65 && sdft == 'V'))
+            Binds d = ElementBinds(cur, syb);
+            if (syb || sdft == 'D' || (!c.R.Mss65 && sdft == 'V'))
                 cur->DefaultSize = lenDft;
             if (rule == 'B' && !cc.UdtRule) {
                 q->SysRuleActv = 1;
                 cur->SysRule = 1;
-                d->RulIntId = out.Int(5);
+                d.RulIntId = out.Int(5);
             }
             if (rule == 'C' || chk == 'Y') {
                 q->ChkActv = 1;
                 cur->Check = 1;
                 if (rule == 'C')
-                    d->ChkIntId = out.Int(5);
+                    d.ChkIntId = out.Int(5);
             }
             if (sdft == 'B' && !cc.UdtDflt) {
                 q->SysDfltActv = 1;
                 cur->SysDflt = 1;
-                d->DftIntId = out.Int(4);
+                d.DftIntId = out.Int(4);
+                // 11.3 marks the bound default before it is found.
+                if (c.R.Syb11) {
+                    cur->DefaultData = 1;
+                    cur->DefaultType = 'X';
+                }
             }
             bound = bound || sdft == 'B' || cc.UdtDflt;
-            if (!c.R.Mss65 && sdft == 'V')
+            if (!old && sdft == 'V')
                 cur->Computed = 1;
-            if (!c.R.Mss65 && sdft == 'D' && lenDft != 0) {
+            if (!old && sdft == 'D' && lenDft != 0) {
                 cur->DefaultData = 1;
                 cur->DefaultType = 'X';
             }
@@ -428,12 +491,12 @@ int16_t MssECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
             continue;   // a continuation before any first row cannot be placed
         int32_t len = 0;
         const char* piece = out.Text(8, &len);
-        if (sdft == 'D' || (!c.R.Mss65 && sdft == 'V')) {
+        if (sdft == 'D' || (!old && sdft == 'V')) {
             if (len > lenDft - used)
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "LenDft");
             std::memcpy(cur->DefValue + used, piece, static_cast<size_t>(len));
             used += len;
-            if (c.R.Mss65 && sdft == 'D' && len > 0) {
+            if (old && sdft == 'D' && len > 0) {
                 cur->DefaultData = 1;
                 cur->DefaultType = 'X';
             }
@@ -441,11 +504,12 @@ int16_t MssECol(CSS_HCONN hCtlgConn, CSS_ColRec* q)
     }
     MssClose(c);
     if (rows == 0)
-        return MssNotFound(c, __LINE__, "%s.%s", cid, name);
-    FinishDefault(cur);
+        return MssNotFound(c, __LINE__, syb ? "Cid=%s,Tbl=%s" : "%s.%s", cid, name);
+    if (!syb)
+        FinishDefault(cur);
     if (bound)
         LocateDefaults(q, cols, cached);
-    return MssSuccess(c, __LINE__);
+    return MssSuccess(c, __LINE__, syb ? "Get ExtCols Exit" : "Exit Success");
 }
 
 namespace {
@@ -461,15 +525,16 @@ int16_t InternaliseExt(MssCall& c, s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, C
         s_CSSIntCol& col = cols->Col[n];
         if (!col.pAuxData)
             continue;
-        const s_Mss80_ColRec* d = MssAux80Col(e->DBMS);
-        s_Mss80_Col* a = MssAux80CCol(col.pAuxData->DBMS);
-        a->RulIntId = d->RulIntId;
-        a->DftIntId = d->DftIntId;
-        a->ChkIntId = d->ChkIntId;
-        a->pRule = d->pRule;
-        a->pSysDft = d->pSysDft;
-        if (c.R.Mss65 || !col.Computed || !anchor)
+        const Binds d = ElementBinds(e, c.R.Syb());
+        const Binds a0 = CachedBinds(col.pAuxData, c.R.Syb());
+        a0.RulIntId = d.RulIntId;
+        a0.DftIntId = d.DftIntId;
+        a0.ChkIntId = d.ChkIntId;
+        a0.pRule = d.pRule;
+        a0.pSysDft = d.pSysDft;
+        if (c.R.Mss65 || c.R.Syb() || !col.Computed || !anchor)
             continue;
+        s_Mss80_Col* a = MssAux80CCol(col.pAuxData->DBMS);
         if (a->pVCol)
             memgfloc()->MemEHeapFreeEntry(anchor->hRECCache, static_cast<uint32_t>(a->LenVCol) + 1, a->pVCol);
         a->pVCol = nullptr;
@@ -511,7 +576,9 @@ int16_t MssIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int
              tbl && tbl->pTblName ? tbl->pTblName : "");
     // Phase 0: the identity texts, status and collation of a column load.
     // The array, the chain and the table's count may disagree: stop at the shortest.
-    if (phase == 0 && cols && q && !c.R.Mss65) {
+    // Sybase keeps nothing of a column load, and has no computed columns.
+    const bool old = c.R.Mss65 || c.R.Syb();
+    if (phase == 0 && cols && q && !old) {
         s_CSSIntCol* col = cols->Col;
         const CSS_ColEle* e = q->pCols;
         int limit = tbl ? std::min<int>(cols->NumCols, tbl->CntCols) : cols->NumCols;
@@ -531,7 +598,7 @@ int16_t MssIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int
         if (int16_t rc = InternaliseExt(c, cols, tbl, q))
             return rc;
     }
-    if (phase == 2 && cols && !c.R.Mss65)
+    if (phase == 2 && cols && !old)
         FreeComputed(cols);
     return MssSuccess(c, __LINE__, "Success");
 }
@@ -540,22 +607,28 @@ namespace {
 
 // The rule and default bindings of column n in the table's temporary rule
 // set, which the data definition services resolve after the columns.
-void RecordBindings(const s_CSSIntCol& col, s_Mss80_Col* a, s_CSSDDL_Column* d, s_Tmp_RCol& e, bool udtWanted)
+void RecordBindings(const s_CSSIntCol& col, s_CSS_IntAuxCol* aux, s_CSSDDL_Column* d, s_Tmp_RCol& e,
+                    bool udtWanted)
 {
+    // Every family's column and user type parts start with the rule and the default.
+    static_assert(offsetof(s_Sqlserver80_Col, pSysDft) == offsetof(s_Sybase125_Col, pSysDft));
     auto* part = MssDdlPart<s_Sqlserver80_Col>(d->DbmsData);
     if (col.Udt && udtWanted && d->pDataType) {
         auto* u = MssDdlPart<s_Sqlserver80_Udt>(d->pDataType->DbmsData);
         e.ppDUdtRul = &u->pREQRule;
         e.ppDUdtDft = &u->pREQDft;
     }
-    if (col.SysRule && a) {
-        e.pRul = a->pRule;
-        e.ppRul = &a->pRule;
-        e.RulIntId = a->RulIntId;
+    if (!aux)
+        return;
+    const Binds a = CachedBinds(aux, MssRel().Syb());
+    if (col.SysRule) {
+        e.pRul = a.pRule;
+        e.ppRul = &a.pRule;
+        e.RulIntId = a.RulIntId;
         e.ppDColRul = &part->pRule;
     }
-    if (col.SysDflt && a) {
-        e.pDft = a->pSysDft;
+    if (col.SysDflt) {
+        e.pDft = a.pSysDft;
         e.ppDColDft = &part->pSysDft;
     }
 }
@@ -578,7 +651,7 @@ int16_t MssDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* f
     for (int n = 0; n < limit && d; ++n, d = d->pNext) {
         const s_CSSIntCol& col = cols->Col[n];
         s_Mss80_Col* a = col.pAuxData ? MssAux80CCol(col.pAuxData->DBMS) : nullptr;
-        if (!c.R.Mss65 && a) {
+        if (!c.R.Mss65 && !c.R.Syb() && a) {
             auto* part = MssDdlPart<s_Sqlserver80_Col>(d->DbmsData);
             if (c.R.Ver == 26)
                 part->pCollate = a->pCollate;
@@ -595,7 +668,7 @@ int16_t MssDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* f
             }
         }
         if (set)
-            RecordBindings(col, a, d, set->Col[n], udtWanted);
+            RecordBindings(col, col.pAuxData, d, set->Col[n], udtWanted);
     }
     return MssSuccess(c, __LINE__, "Success");
 }

@@ -240,7 +240,18 @@ int16_t MssRpcStatement(MssCall& c, const char* name, const char* owner, bool sy
 
 int16_t MssStatementFor(MssCall& c, const char* proc, int nIn, const s_CSS_IntDBAlias* dba, bool list)
 {
-    return MssStatement(c, proc, nIn, dba ? dba->pStoredProcQual : nullptr, dba && dba->SybSysProc, list);
+    const char* owner = dba ? dba->pStoredProcQual : nullptr;
+    bool sysProc = dba && dba->SybSysProc;
+    // Sybase names the procedure with its prefix; its inputs travel by name.
+    if (c.R.Syb())
+        return MssRpcStatement(c, (std::string(c.R.Prefix) + proc).c_str(), owner, sysProc, list);
+    return MssStatement(c, proc, nIn, owner, sysProc, list);
+}
+
+bool SybSysName(const char* name, const char* table)
+{
+    size_t n = std::min<size_t>(std::strlen(table), 10);
+    return std::strlen(name) > n + 10 && std::strncmp(name, table, n) == 0 && name[n] == '_';
 }
 
 int16_t MssOpen(MssCall& c, MssRec* in, MssRec& out)

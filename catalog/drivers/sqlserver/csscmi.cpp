@@ -2,16 +2,19 @@
 // of one cached table (GIdx, CSSGETINDEX) with their storage options, the
 // indexes of a database (ILst, CSSINDEXLIST, filtered by kind and by an
 // exclusion list), the driver's part of a cached index (IntIDX) and of the
-// index and unique key data definition objects (DdlIDX, DdlUNQ).
+// index and unique key data definition objects (DdlIDX, DdlUNQ). The Sybase
+// drivers run the same members: 11.3 on 6.5's records, 12.5.0 and 11.9.2 on
+// their own (31 sorted keys, statuses, fill factor and page settings).
 #include "cssmint.h"
 
 namespace {
 
 // The key columns of an index row from column `base`: a name each, and in
-// 2000 a sort flag after each name (blank: ascending).
+// 2000 a sort flag after each name (blank: ascending; Sybase's taken as it is).
 struct KeyCols {
     int Base;
     bool Sorted;
+    bool AsIs = false;
     int Name(int k) const { return Base + (Sorted ? 2 * k : k); }
     int Order(int k) const { return Base + 2 * k + 1; }
 };
@@ -26,22 +29,50 @@ bool CopyKeys(const MssRec& out, const KeyCols& k, int count, Col* cols, const c
             *what = "ColName";
             return false;
         }
-        cols[i].Ordering = k.Sorted && out.First(k.Order(i)) != ' ' ? 'D' : 'A';
+        char flag = k.Sorted ? out.First(k.Order(i)) : ' ';
+        cols[i].Ordering = k.AsIs && k.Sorted ? flag : flag != ' ' ? 'D' : 'A';
     }
     return true;
 }
 
-// A key count that fits the 16 columns of the row and of the index set:
-// -1/7060 "KeyCnt" otherwise, never a write past the records.
-bool KeyCountFits(int n)
+// The record shapes of the index rows: 2000 and 7.0; 6.5 and Sybase 11.3
+// (segment, 16 keys); Sybase 12.5.0 and 11.9.2 (statuses, 31 sorted keys).
+enum IdxShape { SHAPE_MSS80, SHAPE_SEG, SHAPE_SYB125 };
+IdxShape ShapeOf(const MssTraits& r)
 {
-    return n >= 0 && n <= MSS_IDX_KEYS;
+    return r.SegShape() ? SHAPE_SEG : r.Syb() ? SHAPE_SYB125 : SHAPE_MSS80;
+}
+// The key columns a row holds.
+int KeyMax(IdxShape s)
+{
+    return s == SHAPE_SYB125 ? SYB_IDX_KEYS : MSS_IDX_KEYS;
+}
+
+// A key count that fits the key columns of the row and of the index set:
+// -1/7060 "KeyCnt" otherwise, never a write past the records.
+bool KeyCountFits(int n, IdxShape s)
+{
+    return n >= 0 && n <= KeyMax(s);
 }
 
 // The storage options of one GIdx row into the index set's DDL part.
-bool FillIdxDdl(const MssRec& out, bool mss65, CSS_IdxDDL* ddl)
+bool FillIdxDdl(const MssRec& out, IdxShape shape, CSS_IdxDDL* ddl)
 {
-    if (mss65) {
+    if (shape == SHAPE_SYB125) {
+        auto* d = MssIdxPart<s_Syb125_IdxRec>(ddl->DBMS);
+        if (!MssName(out, 1, d->SegName, sizeof d->SegName))
+            return false;
+        d->DupValid = static_cast<uint8_t>(out.First(2));
+        d->IgnDupKey = static_cast<uint8_t>(out.First(3));
+        d->IgnDupRow = static_cast<uint8_t>(out.First(4));
+        d->Status = static_cast<int16_t>(out.Int(8));
+        d->Status2 = out.Int(9);
+        d->FillFactor = static_cast<int16_t>(out.Int(10));
+        d->MaxRowPage = static_cast<int16_t>(out.Int(11));
+        d->ResPageGap = static_cast<int16_t>(out.Int(12));
+        return true;
+    }
+    if (shape == SHAPE_SEG) {
         auto* d = MssIdxPart<s_Mss65_IdxRec>(ddl->DBMS);
         if (!MssName(out, 1, d->SegName, sizeof d->SegName))
             return false;
@@ -65,9 +96,12 @@ bool FillIdxDdl(const MssRec& out, bool mss65, CSS_IdxDDL* ddl)
     return true;
 }
 
-// A name the database gave a constraint's index: "PK__" or "UQ__", with case.
-bool SystemName(const char* name)
+// A name the database gave a constraint's index: "PK__" or "UQ__", with
+// case; Sybase's from the table's name.
+bool SystemName(const MssTraits& r, const char* name, const char* table)
 {
+    if (r.Syb())
+        return SybSysName(name, table);
     return std::strncmp(name, "PK__", 4) == 0 || std::strncmp(name, "UQ__", 4) == 0;
 }
 
@@ -78,16 +112,20 @@ int16_t MssGIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* q)
     MssCall c('i', "GIdx", "Get Index Failure", hCtlgConn);
     s_CSS_IntTbl* tbl = q->pTbl;
     MssNames nm = MssNamesOf(tbl);
-    if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm, "Entered DBAlias=%s Cid=%s Obj=%s"))
+    if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm,
+                                 c.R.Syb11 ? "Get Index Entered DBAlias=%s Cid=%s Obj=%s"
+                                           : "Entered DBAlias=%s Cid=%s Obj=%s"))
         return rc;
-    const bool m65 = c.R.Mss65;
+    const IdxShape shape = ShapeOf(c.R);
+    const bool seg = shape == SHAPE_SEG, syb = c.R.Syb();
+    const bool m65 = seg || syb;   // 6.5's texts
     MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_IDXREC));
     in.SetInt(0, tbl->DBMSIntID);
     if (int16_t rc = MssStatementFor(c, "CSSGETINDEX", 1, tbl->pDBAlias, false))
         return rc;
-    const KeyCols keys{m65 ? 10 : 14, c.R.Ver == 26};
-    const int flags = m65 ? 5 : 6;   // pkdidx, then unqidx and clsidx
-    const int keyCnt = m65 ? 9 : 13;
+    const KeyCols keys{seg ? 10 : 14, c.R.Ver == 26 || shape == SHAPE_SYB125, syb};
+    const int flags = seg || syb ? 5 : 6;   // pkdidx, then unqidx and clsidx
+    const int keyCnt = seg ? 9 : 13;
     auto noElement = [&] {
         return MssNoElement(c, __LINE__, m65 ? "GetIdxEle Cid=%s,Tbl=%s" : "IdxEle %s.%s", nm.Cid, nm.Name);
     };
@@ -98,7 +136,7 @@ int16_t MssGIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* q)
             // On a failure NumIdx counts the elements chained so far.
             q->NumIdx = static_cast<int16_t>(count);
             int n = out.Int(keyCnt);
-            if (!KeyCountFits(n))
+            if (!KeyCountFits(n, shape))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "KeyCnt");
             auto* ddl = static_cast<CSS_IdxDDL*>(MssElement(q->hIdxHeap, sizeof(CSS_IdxDDL)));
             if (!ddl)
@@ -108,7 +146,7 @@ int16_t MssGIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* q)
             std::snprintf(e->CreatorID, sizeof e->CreatorID, "%s", nm.Cid);
             if (!MssName(out, 0, e->IndexName, sizeof e->IndexName))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "IndexName");
-            if (!FillIdxDdl(out, m65, ddl))
+            if (!FillIdxDdl(out, shape, ddl))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, m65 ? "SegName" : "GrpName");
             char unq = out.First(flags + 1);
             e->IdxPK = out.First(flags) == 'Y';
@@ -116,48 +154,33 @@ int16_t MssGIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* q)
             e->UnqRel = unq == 'R';
             e->ClusterFlag = out.First(flags + 2) == 'Y';
             e->BldIndex = 0;
-            e->SysName = SystemName(e->IndexName);
+            e->SysName = SystemName(c.R, e->IndexName, nm.Name);
             e->NumCols = static_cast<int16_t>(n);
             const char* what = nullptr;
             if (!CopyKeys(out, keys, n, e->Col, &what))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "%s", what);
             return 0;
         },
-        noElement, static_cast<int32_t>(CssIdxSetBytes(MSS_IDX_KEYS)));
+        noElement, static_cast<int32_t>(CssIdxSetBytes(shape == SHAPE_SYB125 ? SYB_IDX_KEYS + 1 : MSS_IDX_KEYS)));
     if (rc)
         return rc;
     q->NumIdx = static_cast<int16_t>(count);
     if (count == 0)
         return m65 ? MssNotFound(c, __LINE__, "DBAlias=%s Cid=%s,Tbl=%s", nm.Alias, nm.Cid, nm.Name)
                    : MssNotFound(c, __LINE__, "Name=%s.%s.%s", nm.Alias, nm.Cid, nm.Name);
-    return MssSuccess(c, __LINE__);
+    return MssSuccess(c, __LINE__, syb ? "Get Index Exit" : "Exit Success");
 }
-
-namespace {
-
-// Whether a list row of kind `unq` passes InclType: bit 0 primary key
-// indexes ('P'), bit 1 unique ones ('U'), bit 2 the others ('D'); rows of
-// another mark pass.
-bool Included(char unq, int16_t incl)
-{
-    switch (unq) {
-    case 'P': return incl & 1;
-    case 'U': return incl & 2;
-    case 'D': return incl & 4;
-    default: return true;
-    }
-}
-
-}  // namespace
 
 int16_t MssILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* q)
 {
     MssCall c('i', "ILst", "Index List Failure", hCtlgConn);
     const char* alias = q->pDBA && q->pDBA->pName ? q->pDBA->pName : "";
-    MssEntry(c, __LINE__, "DBAlias=%s", alias);
+    MssEntry(c, __LINE__, c.R.Syb11 ? "Index List DBAlias=%s" : "DBAlias=%s", alias);
     if (!c.Svc)
         return MssNoBlock(c, __LINE__);
-    const bool m65 = c.R.Mss65;
+    const IdxShape shape = ShapeOf(c.R);
+    const bool syb = c.R.Syb();
+    const bool m65 = c.R.Mss65 || syb;   // 6.5's texts
     MssRec in(c.List(MSS_ILTSQC)), out(c.List(MSS_ILTREC));
     in.SetInt(0, q->ExclType);
     in.SetInt(1, q->InclType);
@@ -167,7 +190,7 @@ int16_t MssILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* q)
         return MssFailTail(c, rc, __LINE__, false);
     CSS_PubFunc* css = cssgfloc();
     const bool exclude = (q->ExclType & 1) && q->pExclList && css && css->pCSSFindTblList;
-    const KeyCols keys{5, c.R.Ver == 26};
+    const KeyCols keys{5, c.R.Ver == 26 || shape == SHAPE_SYB125, syb};
     s_CSSDbmsIndexList** next = &q->pIdxList;
     int rows = 0;
     for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
@@ -182,10 +205,10 @@ int16_t MssILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* q)
         if (exclude && css->pCSSFindTblList(q->pExclList, alias, cidName, tblName))
             continue;
         char unq = out.First(3);
-        if (!Included(unq, q->InclType))
+        if (!CssDrvIndexWanted(unq, q->InclType))
             continue;
         int n = out.Int(4);
-        if (!KeyCountFits(n))
+        if (!KeyCountFits(n, shape))
             return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "KeyCnt");
         void* p = nullptr;
         if (memgfloc()->MemHeapAllocEntryLong(q->hListHeap, static_cast<uint32_t>(CssDbmsIndexListBytes(n)), &p) ||
@@ -195,6 +218,8 @@ int16_t MssILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* q)
         std::snprintf(e->DBAliasName, sizeof e->DBAliasName, "%s", alias);
         std::memcpy(e->CreatorID, cidName, sizeof cidName);
         std::memcpy(e->TableName, tblName, sizeof tblName);
+        if (syb)
+            std::memcpy(e->DefinerID, cidName, sizeof cidName);
         if (!MssName(out, 2, e->IndexName, sizeof e->IndexName))
             return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "IndexName");
         e->PrimaryKey = unq == 'P';
@@ -212,7 +237,7 @@ int16_t MssILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* q)
     // Rows all filtered out are still rows: an empty list, not "none".
     if (rows == 0)
         return MssNotFound(c, __LINE__, "DBAlias=%s No Index records", alias);
-    return MssSuccess(c, __LINE__);
+    return MssSuccess(c, __LINE__, syb ? "Get Index Exit" : "Exit Success");
 }
 
 namespace {
@@ -238,7 +263,21 @@ int16_t MssIntIDX(s_CSSIntIdx* x, CSS_IdxDDL* ddl, int16_t)
         return MssSuccess(c, __LINE__, "Success");
     const char* name;
     const char** sunk;
-    if (c.R.Mss65) {
+    const IdxShape shape = ShapeOf(c.R);
+    if (shape == SHAPE_SYB125) {
+        const auto* d = MssIdxPart<s_Syb125_IdxRec>(ddl->DBMS);
+        auto* a = MssIdxPart<s_Syb125_Idx>(x->DBMS);
+        a->Status = d->Status;
+        a->Status2 = d->Status2;
+        a->FillFactor = d->FillFactor;
+        a->MaxRowPage = d->MaxRowPage;
+        a->ResPageGap = d->ResPageGap;
+        a->DupValid = d->DupValid;
+        a->IgnDupKey = d->IgnDupKey;
+        a->IgnDupRow = d->IgnDupRow;
+        name = d->SegName;
+        sunk = &a->pSegName;
+    } else if (shape == SHAPE_SEG) {
         const auto* d = MssIdxPart<s_Mss65_IdxRec>(ddl->DBMS);
         auto* a = MssIdxPart<s_Mss65_Idx>(x->DBMS);
         a->MaxRowPage = d->MaxRowPage;
@@ -262,8 +301,9 @@ int16_t MssIntIDX(s_CSSIntIdx* x, CSS_IdxDDL* ddl, int16_t)
         sunk = &a->pGrpName;
     }
     if (int16_t rc = memgfloc()->MemSinkString(name, sunk)) {
-        // The 7.0 text serves 2000 too.
-        KqtErrPush(&c.Td()->Edata, 1, CSSERR_STRSINKFAIL, c.R.Mss65 ? "Index MSS 6.5" : "Index MSS 7.0");
+        // The 7.0 text serves 2000 too, 12.5.0's 11.9.2.
+        KqtErrPush(&c.Td()->Edata, 1, CSSERR_STRSINKFAIL,
+                   c.R.Pick("Index MSS 7.0", "Index MSS 6.5", "Index DB2 5.1 Data", "Index SyBase 11.n Data"));
         return MssFailTail(c, rc, __LINE__, false);
     }
     return MssSuccess(c, __LINE__, "Success");
@@ -276,7 +316,20 @@ int16_t MssDdlIDX(s_CSSIntIdx* x, s_CSSDDL_Index* obj, int16_t)
     if (!x || !obj)
         return MssSuccess(c, __LINE__, "Success");
     const char clustered = x->ClusterFlag ? 'Y' : 'N';
-    if (c.R.Mss65) {
+    const IdxShape shape = ShapeOf(c.R);
+    if (shape == SHAPE_SYB125) {
+        const auto* a = MssIdxPart<s_Syb125_Idx>(x->DBMS);
+        auto* d = MssDdlPart<s_Sybase125_Idx>(obj->DbmsData);
+        d->Clustered = clustered;
+        d->DupValid = static_cast<char>(a->DupValid);
+        d->IgnDupKey = static_cast<char>(a->IgnDupKey);
+        d->IgnDupRow = static_cast<char>(a->IgnDupRow);
+        d->MaxRowPage = a->MaxRowPage;
+        d->pSegName = a->pSegName;
+        d->FillFactor = a->FillFactor;
+        d->ResPageGap = a->ResPageGap;
+        d->SortedData = a->Status & 0x200 ? 'Y' : 'N';
+    } else if (shape == SHAPE_SEG) {
         const auto* a = MssIdxPart<s_Mss65_Idx>(x->DBMS);
         auto* d = MssDdlPart<s_Sqlserver65_Idx>(obj->DbmsData);
         d->Clustered = clustered;
@@ -301,10 +354,21 @@ int16_t MssDdlIDX(s_CSSIntIdx* x, s_CSSDDL_Index* obj, int16_t)
     return MssSuccess(c, __LINE__, "Success");
 }
 
-// The storage of a unique key or primary key from the index that supports it.
+// The storage of a unique key or primary key from the index that supports
+// it (`mss65`: 6.5's shape, Sybase 11.3's too).
 void MssKeyStorage(const s_CSSIntIdx* x, u_CSSDDL_DbmsData& out, bool mss65)
 {
     const char clustered = x->ClusterFlag ? 'Y' : 'N';
+    if (!mss65 && MssRel().Syb()) {
+        const auto* a = MssIdxPart<s_Syb125_Idx>(const_cast<s_CSSIntIdx*>(x)->DBMS);
+        auto* d = MssDdlPart<s_Sybase125_Unq>(out);
+        d->pSegName = a->pSegName;
+        d->MaxRowPage = a->MaxRowPage;
+        d->Clustered = clustered;
+        d->FillFactor = a->FillFactor;
+        d->ResPageGap = a->ResPageGap;
+        return;
+    }
     if (mss65) {
         const auto* a = MssIdxPart<s_Mss65_Idx>(const_cast<s_CSSIntIdx*>(x)->DBMS);
         auto* d = MssDdlPart<s_Sqlserver65_Unq>(out);
@@ -327,6 +391,6 @@ int16_t MssDdlUNQ(s_CSSIntIdx* x, s_CSSDDL_UnqKey* obj, int16_t)
     MssCall c('i', "DdlUNQ", "", nullptr);
     IdxEntry(c, x);
     if (x && obj)
-        MssKeyStorage(x, obj->DbmsData, c.R.Mss65);
+        MssKeyStorage(x, obj->DbmsData, c.R.SegShape());
     return MssSuccess(c, __LINE__, "Success");
 }

@@ -1,7 +1,8 @@
 // csscmp - primary keys of the SQL Server drivers (module csscm80p): the
 // key of one cached table (GPKd, CSSGETPKDEF) in row order, the tables that
 // have one (PLst, CSSGETPKLIST), and the key's data definition object,
-// whose storage is that of the index supporting it (DdlPKD).
+// whose storage is that of the index supporting it (DdlPKD). The Sybase
+// drivers run the same members with their own texts and system names.
 #include "cssmint.h"
 
 int16_t MssGPKd(CSS_HCONN hCtlgConn, CSS_PKRec* q)
@@ -9,7 +10,7 @@ int16_t MssGPKd(CSS_HCONN hCtlgConn, CSS_PKRec* q)
     MssCall c('p', "GPKd", "Get PKDEF Failure", hCtlgConn);
     s_CSS_IntTbl* tbl = q->pTbl;
     MssNames nm = MssNamesOf(tbl);
-    const bool m65 = c.R.Mss65;
+    const bool m65 = c.R.SegShape();
     if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm,
                                  m65 ? "Get PKDEF Entered DBAlias=%s Cid=%s Obj=%s" : "Entered DBAlias=%s Cid=%s Obj=%s"))
         return rc;
@@ -29,10 +30,12 @@ int16_t MssGPKd(CSS_HCONN hCtlgConn, CSS_PKRec* q)
             if (len > 0) {
                 if (!MssName(out, 3, q->Name, sizeof q->Name))
                     return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Name");
-                q->SysName = std::strncmp(q->Name, "PK__", 4) == 0;
+                q->SysName = c.R.Syb() ? SybSysName(q->Name, nm.Name) : std::strncmp(q->Name, "PK__", 4) == 0;
             }
             int32_t idxId = out.Int(2);
-            if (m65)
+            if (c.R.Syb())
+                SybAux125(tbl->DBMSAuxData)->KeyOBid = idxId;   // 11.3's at the same place
+            else if (m65)
                 MssAux65(tbl->DBMSAuxData)->KeyOBid = idxId;
             else
                 MssAux80(tbl->DBMSAuxData)->KeyOBid = idxId;
@@ -49,13 +52,14 @@ int16_t MssGPKd(CSS_HCONN hCtlgConn, CSS_PKRec* q)
     if (rows == 0)
         return MssNotFound(c, __LINE__, "DBAlias=%s Cid=%s,Tbl=%s", nm.Alias, nm.Cid, nm.Name);
     q->NumCols = static_cast<int16_t>(rows);
-    return MssSuccess(c, __LINE__, m65 ? "Get PKDEF Exit" : "Exit Success");
+    return MssSuccess(c, __LINE__, c.R.Pick("Exit Success", "Get PKDEF Exit", "Exit", "Get PKDEF Exit"));
 }
 
 int16_t MssPLst(CSS_HCONN hCtlgConn, CSS_PLCtlRec* q)
 {
     MssCall c('p', "PLst", "Get PkdList Failure", hCtlgConn);
-    const bool m65 = c.R.Mss65;
+    const bool m65 = c.R.SegShape();
+    const bool t65 = m65 || c.R.Syb();   // 6.5's texts
     MssEntry(c, __LINE__, m65 ? "Get PkdList Entered Cid=%s Tbl=%s" : "Entered Cid=%s Tbl=%s", q->CidName,
              q->TblName);
     if (!c.Svc)
@@ -77,15 +81,15 @@ int16_t MssPLst(CSS_HCONN hCtlgConn, CSS_PLCtlRec* q)
             return 0;
         },
         [&] {
-            return MssNoElement(c, __LINE__, m65 ? "GetPkdEle Cid=%s,Tbl=%s" : "PkdEle %s.%s", q->CidName,
+            return MssNoElement(c, __LINE__, t65 ? "GetPkdEle Cid=%s,Tbl=%s" : "PkdEle %s.%s", q->CidName,
                                 q->TblName);
         });
     if (rc)
         return rc;
     if (count == 0)
-        return MssNotFound(c, __LINE__, m65 ? "Cid=%s,Tbl=%s" : "%s.%s", q->CidName, q->TblName);
+        return MssNotFound(c, __LINE__, t65 ? "Cid=%s,Tbl=%s" : "%s.%s", q->CidName, q->TblName);
     q->NumRecs = count;
-    return MssSuccess(c, __LINE__, m65 ? "Get PkdList Exit" : "Exit Success");
+    return MssSuccess(c, __LINE__, c.R.Pick("Exit Success", "Get PkdList Exit", "Exit", "Get PkdList Exit"));
 }
 
 namespace {
@@ -110,6 +114,6 @@ int16_t MssDdlPKD(s_CSSIntPK* k, s_CSSDDL_PriKey* obj, int16_t)
     KeyEntry(c, k);
     // Without its supporting index the key's storage is unknown: the object stays as it is.
     if (k && obj && k->pReqIdx)
-        MssKeyStorage(k->pReqIdx, obj->DbmsData, c.R.Mss65);
+        MssKeyStorage(k->pReqIdx, obj->DbmsData, c.R.SegShape());
     return MssSuccess(c, __LINE__, "Success");
 }

@@ -3,13 +3,16 @@
 // the key columns of one (GCon, CSSGETCONDETAIL: parent side, then the
 // dependent side, as positions in the cached tables), the relationships
 // matching three patterns (RLst, CSSGETRELLIST) and the options of a data
-// definition relationship (DdlREL).
+// definition relationship (DdlREL). The Sybase drivers run the same members:
+// a key may reference a table of another database of the server, whose
+// names the relationship carries.
 #include "cssmint.h"
 
 int16_t MssGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* q)
 {
     MssCall c('r', "GRel", "Get RelLink Failure", hCtlgConn);
-    const bool m65 = c.R.Mss65;
+    const bool syb = c.R.Syb();
+    const bool m65 = c.R.SegShape();
     const char* alias = q->pDBA && q->pDBA->pName ? q->pDBA->pName : "";
     const char* cid = q->pCIDName ? q->pCIDName : "";
     MssEntry(c, __LINE__, m65 ? "Get RelLink Entered DBAlias=%s Cid=%s" : "Entered DBAlias=%s Cid=%s", alias, cid);
@@ -28,7 +31,7 @@ int16_t MssGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* q)
             e->ParCIDIntId = out.Int(6);
             e->DepCIDIntId = out.Int(5);
             e->ParConIntId = out.Int(7);
-            if (m65) {
+            if (m65 || syb) {
                 e->DeleteRule = 'R';
                 e->Enabled = 1;
             } else {
@@ -53,7 +56,15 @@ int16_t MssGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* q)
             for (const auto& n : names)
                 if (!MssName(out, n.Col, reinterpret_cast<char*>(e) + n.Off, CSS_NAME_LEN))
                     return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "%s", n.What);
-            e->SysName = std::strncmp(e->RelName, "FK__", 4) == 0;
+            if (syb) {
+                // The databases of the two tables (empty: the alias's own).
+                if (!MssName(out, 8, e->ParDbName, sizeof e->ParDbName) ||
+                    !MssName(out, 9, e->DepDbName, sizeof e->DepDbName))
+                    return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "DbName");
+                e->SysName = SybSysName(e->RelName, e->DepTblName);
+            } else {
+                e->SysName = std::strncmp(e->RelName, "FK__", 4) == 0;
+            }
             return 0;
         },
         [&] { return MssNoElement(c, __LINE__, "GetRelEle Cid=%s", cid); });
@@ -62,14 +73,15 @@ int16_t MssGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* q)
     if (count == 0)
         return MssNotFound(c, __LINE__, "DBAlias=%s Cid=%s", alias, cid);
     q->NumRels = static_cast<int16_t>(count);
-    return MssSuccess(c, __LINE__, m65 ? "Get RelLink Exit" : "Exit Success");
+    return MssSuccess(c, __LINE__, c.R.Pick("Exit Success", "Get RelLink Exit", "Exit", "Get RelLink Exit"));
 }
 
 namespace {
 
 // The 1-based position in its cached table of the column numbered `no`:
 // through the table's number map when it has one (2000 and 7.0), else the
-// number itself. 0 when the number lies outside the table.
+// number itself (6.5 and Sybase, whose numbers have no gaps). 0 when the
+// number lies outside the table.
 int ColPosition(const s_CSS_IntTbl* t, int no, bool mss65)
 {
     if (!t || no < 1)
@@ -93,6 +105,7 @@ int ColPosition(const s_CSS_IntTbl* t, int no, bool mss65)
 int16_t MssGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* q)
 {
     MssCall c('r', "GCon", "Get Constraint Failure", hCtlgConn);
+    const bool syb = c.R.Syb();
     const bool m65 = c.R.Mss65;
     const char* alias = q->pDBA && q->pDBA->pName ? q->pDBA->pName : "";
     const char* pcid = q->pPCID && q->pPCID->pCIDName ? q->pPCID->pCIDName : "";
@@ -100,19 +113,21 @@ int16_t MssGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* q)
     const char* ptbl = q->pPTBL && q->pPTBL->pTblName ? q->pPTBL->pTblName : "";
     const char* dtbl = q->pDTBL && q->pDTBL->pTblName ? q->pDTBL->pTblName : "";
     MssEntry(c, __LINE__,
-             m65 ? "Get Constraint Entered DBAlias=%s PCid=%s PTbl=%s DCid=%s DTbl=%s"
-                 : "Entered DBAlias=%s Par=%s.%s Dep=%s.%s",
+             c.R.Pick("Entered DBAlias=%s Par=%s.%s Dep=%s.%s",
+                      "Get Constraint Entered DBAlias=%s PCid=%s PTbl=%s DCid=%s DTbl=%s",
+                      "Entered DBAlias=%s PCid=%s PTbl=%s DCid=%s DTbl=%s",
+                      "Get Constraint Entered DBAlias=%s PCid=%s PTbl=%s DCid=%s DTbl=%s"),
              alias, pcid, ptbl, dcid, dtbl);
     if (!c.Svc)
         return MssNoBlock(c, __LINE__);
-    MssRec in(c.List(m65 ? MSS_CONSQC : MSS_TBLEQC)), out(c.List(MSS_CONREC));
+    MssRec in(c.List(m65 || syb ? MSS_CONSQC : MSS_TBLEQC)), out(c.List(MSS_CONREC));
     in.SetInt(0, q->ParConIntId);
-    if (int16_t rc = MssStatementFor(c, "CSSGETCONDETAIL", 1, q->pDBA, false))
+    if (int16_t rc = MssStatementFor(c, c.R.ConDetail, 1, q->pDBA, false))
         return rc;
     int16_t rc = MssOneRow(c, &in, out);
     if (rc == RDB_END_OF_DATA)
-        return m65 ? MssNotFound(c, __LINE__, "DBA=%s PCid=%s,PTbl=%s", alias, pcid, ptbl)
-                   : MssNotFound(c, __LINE__, "DBA=%s Par=%s.%s", alias, pcid, ptbl);
+        return m65 || syb ? MssNotFound(c, __LINE__, "DBA=%s PCid=%s,PTbl=%s", alias, pcid, ptbl)
+                          : MssNotFound(c, __LINE__, "DBA=%s Par=%s.%s", alias, pcid, ptbl);
     if (rc)
         return MssFailTail(c, rc, __LINE__, false);
     int n = out.Int(0);
@@ -125,7 +140,8 @@ int16_t MssGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* q)
     for (int side = 0; side < 2; ++side)
         for (int k = 0; k < n; ++k) {
             int no = out.Int(side == 0 ? 1 + MSS_IDX_KEYS + k : 1 + k);
-            pos[side][k] = m65 ? (no >= 1 ? no : 0) : ColPosition(tables[side], no, false);
+            // A Sybase key byte is the column's position, checked against the cached columns.
+            pos[side][k] = m65 ? (no >= 1 ? no : 0) : ColPosition(tables[side], no, syb);
             if (m65 && tables[side] && tables[side]->CntCols > 0 && no > tables[side]->CntCols)
                 pos[side][k] = 0;
             if (pos[side][k] == 0)
@@ -147,16 +163,16 @@ int16_t MssGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* q)
     q->NumCols = static_cast<int16_t>(n);
     q->NumRecs = static_cast<int16_t>(2 * n);
     q->CType = 0;
-    return MssSuccess(c, __LINE__, m65 ? "Get Constraint Exit" : "Exit Success");
+    return MssSuccess(c, __LINE__, c.R.Pick("Exit Success", "Get Constraint Exit", "Exit", "Get Constraint Exit"));
 }
 
 int16_t MssRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* q)
 {
     MssCall c('r', "RLst", "Get RelList Failure", hCtlgConn);
-    const bool m65 = c.R.Mss65;
     const char* alias = q->pDBA && q->pDBA->pName ? q->pDBA->pName : "";
     MssEntry(c, __LINE__,
-             m65 ? "Get RelList Entered DBA=%s Cid=%s Tbl=%s Rel=%s" : "Entered DBAlias=%s Cid=%s Tbl=%s Rel=%s",
+             c.R.Pick("Entered DBAlias=%s Cid=%s Tbl=%s Rel=%s", "Get RelList Entered DBA=%s Cid=%s Tbl=%s Rel=%s",
+                      "Entered DBA=%s Cid=%s Tbl=%s Rel=%s", "Get RelList Entered DBA=%s Cid=%s Tbl=%s Rel=%s"),
              alias, q->CidName, q->TblName, q->RelName);
     if (!c.Svc)
         return MssNoBlock(c, __LINE__);
@@ -184,7 +200,7 @@ int16_t MssRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* q)
     if (count == 0)
         return MssNotFound(c, __LINE__, "Cid=%s,Tbl=%s", q->CidName, q->TblName);
     q->NumRecs = count;
-    return MssSuccess(c, __LINE__, m65 ? "Get RelList Exit" : "Exit Success");
+    return MssSuccess(c, __LINE__, c.R.Pick("Exit Success", "Get RelList Exit", "Exit", "Get RelList Exit"));
 }
 
 namespace {
@@ -210,8 +226,14 @@ int16_t MssDdlREL(s_CSS_Rel_Link* l, s_CSSDDL_RelKey* obj, int16_t)
 {
     MssCall c('r', "DdlREL", "", nullptr);
     LinkEntry(c, l);
+    // Sybase names the databases of the two tables (the link's sunk names).
+    if (l && obj && c.R.Syb()) {
+        auto* d = MssDdlPart<s_Sybase125_Rel>(obj->DbmsData);
+        d->pPDbName = l->Ivals.DBMS.pParDBName;
+        d->pDDbName = l->Ivals.DBMS.pDepDBName;
+    }
     // 6.5 has no options; 7.0 knows no cascades.
-    if (l && obj && !c.R.Mss65) {
+    if (l && obj && !c.R.Mss65 && !c.R.Syb()) {
         auto* d = MssDdlPart<s_Sqlserver80_Rel>(obj->DbmsData);
         d->NoRepl = l->NoRepl ? 'Y' : 'N';
         if (c.R.Ver == 26) {

@@ -4,6 +4,9 @@
 // and view text (ETbl, CSSEXPOBJECT and CSSGETVIEW), the text of a cached
 // view in a buffer of its own (VTxt, CSSEXPVIEW and CSSGETVIEW) and the
 // driver's part of a cached table (IntTBL: its file groups or segment).
+// The Sybase drivers run the same members on their own records (the
+// segment, trigger and check numbers, the lock scheme; view text pieces
+// padded to their DataLen).
 #include "cssmint.h"
 
 #include <climits>
@@ -80,14 +83,44 @@ bool SetAux80(MssCall& c, CSS_TblRec* q, const MssRec& out, const TblCols& k)
     return true;
 }
 
-// Appends a piece of view text of `len` bytes to text, which holds *used
-// bytes in `cap`: false when it would not fit.
-bool Append(char* text, int32_t cap, int32_t* used, const char* piece, int32_t len)
+// One row's piece of view text and the bytes it takes in the text: Sybase
+// 12.5.0 and 11.9.2 make a piece up to its DataLen with blanks.
+struct Piece {
+    const char* Text;
+    int32_t Len;
+    int32_t Takes;
+};
+
+// The piece of the row in `out`: false when its DataLen is negative or
+// larger than any view text.
+bool ViewPiece(const MssCall& c, const MssRec& out, Piece* p)
 {
-    if (*used < 0 || len > cap - *used)
+    p->Text = out.Text(c.R.SegShape() ? 0 : 1, &p->Len);
+    p->Takes = p->Len;
+    if (!c.R.Syb() || c.R.Syb11)
+        return true;
+    int32_t dataLen = out.Int(0);
+    if (dataLen < 0 || dataLen > CSS_VIEWTEXT_MAX)
         return false;
-    std::memcpy(text + *used, piece, static_cast<size_t>(len));
-    *used += len;
+    p->Takes = std::max(p->Len, dataLen);
+    return true;
+}
+
+// Writes piece `p` at `at`: its text over the blanks it takes.
+void Put(char* at, const Piece& p)
+{
+    std::memset(at, ' ', static_cast<size_t>(p.Takes));
+    std::memcpy(at, p.Text, static_cast<size_t>(p.Len));
+}
+
+// Appends piece `p` to text, which holds *used bytes in `cap`: false when
+// it would not fit, blanks included.
+bool Append(char* text, int32_t cap, int32_t* used, const Piece& p)
+{
+    if (*used < 0 || p.Takes > cap - *used)
+        return false;
+    Put(text + *used, p);
+    *used += p.Takes;
     return true;
 }
 
@@ -102,7 +135,37 @@ bool BadPiece(MssCall& c, int32_t len, const char* alias, const char* cid, const
     return true;
 }
 
-// ETbl for a table: row count, trigger counts, file groups (6.5: segment).
+// A text result sunk into *out: 0, or the refusal naming `what`.
+int16_t SinkOr(MssCall& c, const MssRec& out, int col, const char** sunk, const char* what)
+{
+    return Sink(out, col, sunk) ? 0 : MssRefuse(c, CSSERR_STRSINKFAIL, __LINE__, "%s", what);
+}
+
+// The Sybase part of the request from CSSEXPOBJECT's row: statuses, counts,
+// trigger and check numbers, the segment (and from 11.9.2 on the page
+// settings). The table's check mark is only ever set here.
+template <class A>
+int16_t SybExpTable(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, const MssRec& out, A* a)
+{
+    a->TblStat = static_cast<int16_t>(out.Int(0));
+    a->TblStat2 = static_cast<decltype(a->TblStat2)>(out.Int(1));
+    q->CntCols = static_cast<int16_t>(out.Int(2));
+    q->RowCount = out.Int(3);
+    a->DTrigid = out.Int(4);
+    a->ITrigid = out.Int(5);
+    a->UTrigid = out.Int(6);
+    q->DelTCnt = a->DTrigid != 0;
+    q->InsTCnt = a->ITrigid != 0;
+    q->UpdTCnt = a->UTrigid != 0;
+    a->TChkid = out.Int(7);
+    if (a->TChkid > 0)
+        tbl->TChkActv = 1;
+    a->SegStatus = out.Int(8);
+    a->SegId = out.Int(9);
+    return SinkOr(c, out, 10, &a->pSegName, "SegName");
+}
+
+// ETbl for a table: row count, trigger counts, file groups (6.5 and Sybase: segment).
 int16_t ExpTable(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, MssRec& in, const char* alias, const char* cid,
                  const char* name)
 {
@@ -115,11 +178,25 @@ int16_t ExpTable(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, MssRec& in, const
     if (rc)
         return MssFailTail(c, rc, __LINE__, false);
     q->GetDBMSAux = 'Y';
-    q->TblAux.DBMSType = 'G';
+    q->TblAux.DBMSType = c.R.Syb() ? 'S' : 'G';
     q->TblAux.DBMSRel = c.R.Ver;
     q->TrigCntAvail = CSS_AVAIL_YES;
     q->RowCountAvail = CSS_AVAIL_YES;
     q->UpdRqBlk.GetRowCount = 1;
+    if (c.R.Syb11) {
+        if (int16_t rc = SybExpTable(c, q, tbl, out, SybAux11(q->TblAux)))
+            return rc;
+        return MssSuccess(c, __LINE__, c.R.ETblExit);
+    }
+    if (c.R.Syb()) {
+        s_AuxSyb125* a = SybAux125(q->TblAux);
+        if (int16_t rc = SybExpTable(c, q, tbl, out, a))
+            return rc;
+        a->MaxRowPage = static_cast<int16_t>(out.Int(11));
+        a->ResPageGap = static_cast<int16_t>(out.Int(12));
+        a->ExpRowSize = static_cast<int16_t>(out.Int(13));
+        return MssSuccess(c, __LINE__, c.R.ETblExit);
+    }
     if (c.R.Mss65) {
         s_AuxMss65* a = MssAux65(q->TblAux);
         a->TblStat = out.Int(0);
@@ -163,7 +240,6 @@ int16_t ExpView(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, MssRec& in, const 
                 const char* name)
 {
     MssRec out(c.List(MSS_VUETXT));
-    int textCol = c.R.Mss65 ? 0 : 1;
     if (int16_t rc = MssStatementFor(c, "CSSGETVIEW", 1, tbl->pDBAlias, false))
         return rc;
     if (int16_t rc = MssOpen(c, &in, out))
@@ -174,11 +250,13 @@ int16_t ExpView(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, MssRec& in, const 
         if (rc)
             return MssFailTail(c, rc, __LINE__, false);
         ++rows;
-        int32_t len = 0;
-        const char* piece = out.Text(textCol, &len);
-        if (BadPiece(c, len, alias, cid, name) || !vt)
+        Piece p{};
+        if (!ViewPiece(c, out, &p))
+            return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "DataLen");
+        // Sybase pieces may be empty: their DataLen's blanks still count.
+        if ((!c.R.Syb() && BadPiece(c, p.Len, alias, cid, name)) || !vt)
             continue;
-        if (!Append(vt->ViewText, CSS_VIEWTEXT_MAX, &vt->LenViewText, piece, len))
+        if (!Append(vt->ViewText, CSS_VIEWTEXT_MAX, &vt->LenViewText, p))
             return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TextOverflow");
     }
     MssClose(c);
@@ -187,7 +265,8 @@ int16_t ExpView(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, MssRec& in, const 
     return MssSuccess(c, __LINE__, c.R.ETblExit);
 }
 
-// The text buffer of VTxt: grows by 512 bytes when a piece would reach its end.
+// The text buffer of VTxt: grows in steps of 512 bytes when a piece would
+// reach its end, so that the terminator always has room.
 struct ViewBuf {
     char* Text = nullptr;
     int32_t Cap = 0;
@@ -199,21 +278,24 @@ struct ViewBuf {
         Cap = Text ? cap : 0;
         return Text != nullptr;
     }
-    bool Add(const char* piece, int32_t len)
+    bool Add(const Piece& p)
     {
-        if (Used + len >= Cap) {
-            if (Cap > INT32_MAX - 512)
+        if (Used + p.Takes >= Cap) {
+            int64_t cap = Cap;
+            while (cap <= int64_t{Used} + p.Takes)
+                cap += 512;
+            if (cap > INT32_MAX)
                 return false;
-            auto* bigger = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(Cap) + 512, 0));
+            auto* bigger = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(cap), 0));
             if (!bigger)
                 return false;
             std::memcpy(bigger, Text, static_cast<size_t>(Used));
             memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
             Text = bigger;
-            Cap += 512;
+            Cap = static_cast<int32_t>(cap);
         }
-        std::memcpy(Text + Used, piece, static_cast<size_t>(len));
-        Used += len;
+        Put(Text + Used, p);
+        Used += p.Takes;
         return true;
     }
     // Hands the text over in a block of exactly its length + 1, the size
@@ -261,7 +343,7 @@ int16_t ViewCapacity(MssCall& c, s_CSS_IntTbl* tbl, MssRec& in, int32_t* cap, co
     int32_t len = out.Int(0);
     if (len < 0 || len > INT32_MAX - 1024)
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ViewLen");
-    *cap = c.R.Mss65 ? len + 1 : (len + 8) & ~7;
+    *cap = c.R.Mss65 || c.R.Syb() ? len + 1 : (len + 8) & ~7;
     tbl->VueTextLen = *cap;
     return 0;
 }
@@ -271,9 +353,14 @@ int16_t ViewCapacity(MssCall& c, s_CSS_IntTbl* tbl, MssRec& in, int32_t* cap, co
 int16_t MssGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
 {
     MssCall c('t', "GTbl", "Get BaseTable Failure", hCtlgConn);
+    c.DiagTrace = c.R.Syb();
     CSS_ObjRec* o = q->pBldObj;
     s_CSS_IntCID* cid = o->pCID;
-    MssEntry(c, __LINE__, "%s.%s.%s", AliasOf(o->pDBA), CidOf(cid), o->OName);
+    MssEntry(c, __LINE__,
+             c.R.Pick("%s.%s.%s", "%s.%s.%s", "Entered DBAlias=%s Cid=%s Obj=%s",
+                      "Get BaseTable Entered DBAlias=%s Cid=%s Obj=%s"),
+             AliasOf(o->pDBA), CidOf(cid), o->OName);
+    const char* notFound = c.R.Syb() ? "Cid=%s,Tbl=%s" : "%s.%s";
     if (!c.Svc)
         return MssNoBlock(c, __LINE__);
     MssRec in(c.List(MSS_TBLSQC)), out(c.List(MSS_TBLREC));
@@ -281,15 +368,17 @@ int16_t MssGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
     in.SetInt(0, cidNum);
     // A name longer than the release's names cannot be found in it.
     if (!in.SetText(1, CidOf(cid)) || !in.SetText(2, o->OName))
-        return MssNotFound(c, __LINE__, "%s.%s", CidOf(cid), o->OName);
+        return MssNotFound(c, __LINE__, notFound, CidOf(cid), o->OName);
     if (int16_t rc = MssStatementFor(c, cidNum > 0 ? "CSSCIDOBJECT" : "CSSGETOBJECT", 3, o->pDBA, false))
         return rc;
     int16_t rc = MssOneRow(c, &in, out);
     if (rc == RDB_END_OF_DATA)
-        return MssNotFound(c, __LINE__, "%s.%s", CidOf(cid), o->OName);
+        return MssNotFound(c, __LINE__, notFound, CidOf(cid), o->OName);
     if (rc)
         return MssFailTail(c, rc, __LINE__, false);
-    const TblCols& k = c.R.Mss65 ? kGet65 : kGet80;
+    // Sybase's record is 6.5's: no column counts, no category.
+    const bool short65 = c.R.Mss65 || c.R.Syb();
+    const TblCols& k = short65 ? kGet65 : kGet80;
     char name[CSS_NAME_LEN];
     if (!MssName(out, k.User, q->CName, sizeof q->CName))
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CName");
@@ -304,7 +393,7 @@ int16_t MssGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
     q->RowCountAvail = CSS_AVAIL_UNKNOWN;
     q->TrigCntAvail = CSS_AVAIL_UNKNOWN;
     bool readOnly;
-    if (c.R.Mss65) {
+    if (short65) {
         readOnly = (out.Int(k.Status) & 0x0100) != 0;
     } else {
         if (!SetAux80(c, q, out, k))
@@ -318,6 +407,7 @@ int16_t MssGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
 int16_t MssETbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
 {
     MssCall c('t', "ETbl", "Get ExtTable Failure", hCtlgConn);
+    c.DiagTrace = c.R.Syb();
     s_CSS_IntObj* obj = q->pObj;
     s_CSS_IntTbl* tbl = obj ? obj->pTbl : nullptr;
     const char* alias = obj ? AliasOf(obj->pDBAlias) : "";
@@ -363,28 +453,29 @@ int16_t MssVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* q)
     };
     if (int16_t rc = MssOpen(c, &in, out))
         return fail(MssFailTail(c, rc, __LINE__, false));
-    int textCol = c.R.Mss65 ? 0 : 1;
     int32_t rows = 0;
     for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
         if (rc)
             return fail(MssFailTail(c, rc, __LINE__, false));
         ++rows;
-        int32_t len = 0;
-        const char* piece = out.Text(textCol, &len);
-        if (BadPiece(c, len, alias, cid, name))
+        Piece p{};
+        if (!ViewPiece(c, out, &p))
+            return fail(MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "DataLen"));
+        if (!c.R.Syb() && BadPiece(c, p.Len, alias, cid, name))
             continue;
-        if (!buf.Add(piece, len))
+        if (!buf.Add(p))
             return fail(MssNoElement(c, __LINE__, "ViewTextArea"));
     }
     MssClose(c);
     if (rows == 0)
         return fail(MssNotFound(c, __LINE__, "%s.%s.%s", alias, cid, name));
     buf.Text[buf.Used] = '\0';
-    if (!buf.Fit())
+    // Sybase hands the whole buffer over, its size in LenViewText.
+    if (!c.R.Syb() && !buf.Fit())
         return fail(MssNoElement(c, __LINE__, "ViewTextArea"));
-    q->LenViewText = buf.Used + 1;
+    q->LenViewText = c.R.Syb() ? buf.Cap : buf.Used + 1;
     q->pViewText = buf.Text;
-    return MssSuccess(c, __LINE__, "Success");
+    return MssSuccess(c, __LINE__, c.R.Pick("Success", "Success", "Exit", "Success"));
 }
 
 namespace {
@@ -408,6 +499,19 @@ void LocateSeg(s_CSS_IntTbl* tbl, const char* name, s_CSSIntSeg** seg)
     }
 }
 
+// The lock scheme of a Sybase table from its second status: all pages
+// unless data pages (0x4000) or data rows (0x8000) are marked alone.
+char SybLockType(int32_t stat2)
+{
+    if (stat2 & 0x2000)
+        return 'A';
+    if (stat2 & 0x4000)
+        return 'P';
+    if (stat2 & 0x8000)
+        return 'R';
+    return 'A';
+}
+
 }  // namespace
 
 int16_t MssIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec*, int16_t phase)
@@ -415,7 +519,13 @@ int16_t MssIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec*, int16_t phase)
     MssCall c('t', "IntTBL", "", nullptr);
     MssEntry(c, __LINE__, "%s.%s", tbl ? CidOf(tbl->pCID) : "", tbl && tbl->pTblName ? tbl->pTblName : "");
     if (tbl && phase == 1) {
-        if (c.R.Mss65) {
+        if (c.R.Syb11) {
+            s_AuxSyb11* a = SybAux11(tbl->DBMSAuxData);
+            LocateSeg(tbl, a->pSegName, &a->pSegSpc);
+        } else if (c.R.Syb()) {
+            s_AuxSyb125* a = SybAux125(tbl->DBMSAuxData);
+            LocateSeg(tbl, a->pSegName, &a->pSegSpc);
+        } else if (c.R.Mss65) {
             s_AuxMss65* a = MssAux65(tbl->DBMSAuxData);
             LocateSeg(tbl, a->pSegName, &a->pSegSpc);
         } else {
@@ -434,7 +544,21 @@ int16_t MssDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode)
     MssEntry(c, __LINE__, "%s.%s", tbl ? CidOf(tbl->pCID) : "", tbl && tbl->pTblName ? tbl->pTblName : "");
     // Mode 99, a view, has no storage of its own.
     if (tbl && obj && mode == 0) {
-        if (c.R.Mss65) {
+        if (c.R.Syb11) {
+            const s_AuxSyb11* a = SybAux11(tbl->DBMSAuxData);
+            auto* d = MssDdlPart<s_Sybase11_Tbl>(obj->DbmsData);
+            d->pSegName = a->pSegName;
+            d->DefSeg = a->SegStatus != 0 ? 'Y' : 'N';
+        } else if (c.R.Syb()) {
+            const s_AuxSyb125* a = SybAux125(tbl->DBMSAuxData);
+            auto* d = MssDdlPart<s_Sybase125_Tbl>(obj->DbmsData);
+            d->pSegName = a->pSegName;
+            d->DefSeg = a->SegStatus != 0 ? 'Y' : 'N';
+            d->LockType = SybLockType(a->TblStat2);
+            d->ExpRowSize = a->ExpRowSize;
+            d->ResPageGap = a->ResPageGap;
+            d->MaxRowPage = a->MaxRowPage;
+        } else if (c.R.Mss65) {
             const s_AuxMss65* a = MssAux65(tbl->DBMSAuxData);
             auto* d = MssDdlPart<s_Sqlserver65_Tbl>(obj->DbmsData);
             d->pSegName = a->pSegName;

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "cssddlms.h"
+#include "cssddlsy.h"
 #include "cssdrvx.h"
 #include "cssint.h"
 #include "cssrel.h"
@@ -71,6 +72,21 @@ struct MssTraits {
     const char* ETblExit;          // "Exit Success"
     const char* ETblNotFound;      // "Name=%s.%s.%s"
     const char* TLstNotFound = nullptr;   // Token1 of an empty table list; null: "%s.%s"
+    // The Sybase family on this frame (rx0csss3, 2, 1): the place of each
+    // MssList in its block (null for SQL Server), 11.3, the name of the key
+    // columns' procedure.
+    const int8_t* SybLists = nullptr;
+    bool Syb11 = false;
+    const char* ConDetail = "CSSGETCONDETAIL";
+
+    bool Syb() const { return SybLists != nullptr; }
+    // 6.5's record shapes, which Sybase 11.3 shares (segments, 16 unsorted keys).
+    bool SegShape() const { return Mss65 || Syb11; }
+    // A text of this family and release.
+    const char* Pick(const char* mss, const char* mss65, const char* syb, const char* syb11) const
+    {
+        return Syb() ? (Syb11 ? syb11 : syb) : Mss65 ? mss65 : mss;
+    }
 };
 
 // The release of this library (csscm80, csscm70, csscm65).
@@ -122,6 +138,45 @@ static_assert(alignof(s_AuxMss80) <= alignof(void*) && alignof(s_AuxMss65) <= al
 inline s_AuxMss80* MssAux80(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxMss80*>(a.DBMS.Area); }
 inline s_AuxMss65* MssAux65(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxMss65*>(a.DBMS.Area); }
 
+// Sybase 12.5.0 (member Syb125) and 11.9.2 (Syb119, the same fields).
+struct s_AuxSyb125 {
+    s_CSSIntSeg* pSegSpc;          // cached segment (IntTBL)
+    const char* pSegName;          // sunk
+    int32_t SegId;
+    int32_t SegStatus;
+    int32_t DTrigid;
+    int32_t ITrigid;
+    int32_t UTrigid;
+    int32_t TChkid;
+    int32_t KeyOBid;               // the primary key's index (GPKd)
+    int16_t TblStat;
+    int32_t TblStat2;              // lock scheme bits 0x2000, 0x4000, 0x8000
+    int16_t MaxRowPage;
+    int16_t ResPageGap;
+    int16_t ExpRowSize;
+};
+using s_AuxSyb119 = s_AuxSyb125;
+// Sybase 11.3 (member Syb11): no page settings, a 16-bit second status.
+struct s_AuxSyb11 {
+    s_CSSIntSeg* pSegSpc;
+    const char* pSegName;
+    int32_t SegId;
+    int32_t SegStatus;
+    int32_t DTrigid;
+    int32_t ITrigid;
+    int32_t UTrigid;
+    int32_t TChkid;
+    int32_t KeyOBid;
+    int16_t TblStat;
+    int16_t TblStat2;
+};
+static_assert(sizeof(s_AuxSyb125) <= CSS_AUX_TBL_AREA && alignof(s_AuxSyb125) <= alignof(void*));
+// The fields the two layouts share sit at the same places.
+static_assert(offsetof(s_AuxSyb125, KeyOBid) == offsetof(s_AuxSyb11, KeyOBid) &&
+              offsetof(s_AuxSyb125, TblStat) == offsetof(s_AuxSyb11, TblStat));
+inline s_AuxSyb125* SybAux125(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxSyb125*>(a.DBMS.Area); }
+inline s_AuxSyb11* SybAux11(s_CSS_IntAuxTbl& a) { return reinterpret_cast<s_AuxSyb11*>(a.DBMS.Area); }
+
 // ---- the driver's parts of a column element and of a cached column -------------
 // 2000 and 7.0 (7.0 without a collation); 6.5 uses the ids and objects only.
 struct s_Mss80_ColRec {
@@ -158,6 +213,31 @@ using s_Mss65_Col = s_Mss80_Col;
 static_assert(sizeof(s_Mss80_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Mss80_Col) <= CSS_AUX_COL_AREA);
 inline s_Mss80_ColRec* MssAux80Col(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Mss80_ColRec*>(a.Area); }
 inline s_Mss80_Col* MssAux80CCol(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Mss80_Col*>(a.Area); }
+
+// Sybase (members Syb125, Syb119, Syb11, one layout): no identity texts,
+// computed columns or collations.
+struct s_Syb125_ColRec {
+    int16_t UdtTypeId;
+    int16_t Spare;
+    int32_t RulIntId;
+    int32_t ChkIntId;
+    int32_t DftIntId;
+    s_CSSIntRul* pRule;
+    s_CSSIntDft* pSysDft;
+};
+struct s_Syb125_Col {
+    int32_t ChkIntId;
+    int32_t RulIntId;
+    int32_t DftIntId;
+    s_CSSIntRul* pRule;
+    s_CSSIntDft* pSysDft;
+};
+using s_Syb119_ColRec = s_Syb125_ColRec;
+using s_Syb11_ColRec = s_Syb125_ColRec;
+using s_Syb119_Col = s_Syb125_Col;
+using s_Syb11_Col = s_Syb125_Col;
+// The user type's number sits where SQL Server keeps it.
+static_assert(offsetof(s_Syb125_ColRec, UdtTypeId) == offsetof(s_Mss80_ColRec, UdtTypeId));
 
 // ---- the driver's parts of an index (CSS_IdxDDL.DBMS, s_CSSIntIdx.DBMS) ---------
 // 2000 and 7.0 (s_Mss70_IdxRec, s_Mss70_Idx the same).
@@ -206,7 +286,41 @@ inline T* MssIdxPart(u_CSS_DbmsIdxArea& a)
 {
     return reinterpret_cast<T*>(a.Area);
 }
+// Sybase 12.5.0 and 11.9.2 (11.3: s_Mss65_IdxRec, s_Mss65_Idx's layouts).
+struct s_Syb125_IdxRec {
+    char SegName[31];
+    int32_t Status2;
+    int16_t Status;                // 0x200: built on sorted data
+    int16_t FillFactor;
+    int16_t MaxRowPage;
+    int16_t ResPageGap;
+    int16_t ExpRowSize;            // not filled
+    uint8_t DupValid;
+    uint8_t IgnDupKey;
+    uint8_t IgnDupRow;
+};
+struct s_Syb125_Idx {
+    const char* pSegName;          // sunk
+    int32_t Status2;
+    int16_t Status;
+    int16_t FillFactor;
+    int16_t MaxRowPage;
+    int16_t ResPageGap;
+    uint8_t DupValid;
+    uint8_t IgnDupKey;
+    uint8_t IgnDupRow;
+};
+using s_Syb119_IdxRec = s_Syb125_IdxRec;
+using s_Syb119_Idx = s_Syb125_Idx;
+using s_Syb11_IdxRec = s_Mss65_IdxRec;
+using s_Syb11_Idx = s_Mss65_Idx;
+static_assert(sizeof(s_Syb125_IdxRec) <= CSS_AUX_IDX_AREA && sizeof(s_Syb125_Idx) <= CSS_AUX_IDX_AREA);
 constexpr int MSS_IDX_KEYS = 16;   // key columns of an index row
+constexpr int SYB_IDX_KEYS = 31;   // of a Sybase 12.5.0 or 11.9.2 index row
+
+// Whether a constraint's name is one the Sybase server made up for it: up
+// to ten characters of the table's name, '_' and at least ten more.
+bool SybSysName(const char* name, const char* table);
 
 // ---- one procedure record ----------------------------------------------------------
 // A record laid out by its column list, on the stack; sized by the list.
@@ -251,7 +365,16 @@ struct MssCall {
 
     MssCall(char family, const char* suffix, const char* title, CSS_HCONN conn);
     ENV_ThrdDesc* Td() const { return Fr.Td(); }
-    const RDB_ColList* List(MssList l) const { return Svc ? Svc->p[l] : nullptr; }
+    // List `l` of the bound block; a Sybase block holds it at its own place.
+    const RDB_ColList* List(MssList l) const
+    {
+        if (!Svc)
+            return nullptr;
+        int at = R.SybLists ? int{R.SybLists[l]} : static_cast<int>(l);
+        auto* lists = reinterpret_cast<RDB_ColList* const*>(reinterpret_cast<const char*>(Svc) +
+                                                            offsetof(CSS_MSS_ColVec, p));
+        return at < 0 ? nullptr : lists[at];
+    }
 };
 
 // The interned name of a member of this release ("CSSMSSV08000" + suffix).

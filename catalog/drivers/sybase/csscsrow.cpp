@@ -183,24 +183,41 @@ const std::vector<SybBlockEntry> kBlock11 =
 
 const char* const kNoExcept[][2] = {{nullptr, nullptr}};
 
+// Where the SQL Server members shared with this family find each of their
+// lists in the Sybase block: the list of the same name (the object number
+// inputs are all SYB_TBLEQC's rows).
+#define AT(n) int8_t{SYB_##n}
+const int8_t kSybLists[MSS_LIST_COUNT] = {
+    AT(TBLREC), AT(TBLEXP), AT(VUEEXP), AT(VUETXT), AT(TBLSQC), AT(TBLEQC), AT(SEGREC), AT(SEGSQC),
+    AT(COLREC), AT(COLEXP), AT(UDTREC), AT(UDTGET), AT(UDTSQC), AT(UDTFND), AT(CHKREC), AT(CHKTXT),
+    AT(DFTFND), AT(DFTREC), AT(DFTTXT), AT(DFTSQC), AT(RULFND), AT(RULREC), AT(RULTXT), AT(RULSQC),
+    AT(IDXREC), AT(PKDREC), AT(RELREC), AT(RELSQC), AT(CONREC), AT(CONSQC), AT(PLTREC), AT(PLTSQC),
+    AT(TLTREC), AT(TLTSQC), AT(RLTREC), AT(RLTSQC), AT(CLTREC), AT(CLTSQC), AT(SLTREC), AT(ILTREC),
+    AT(ILTSQC), AT(SIGREC), AT(CNSSQC), AT(CNSREC), AT(DEPSQC), AT(DEPREC), AT(TRIREC), AT(TRITXT),
+    AT(PRCSQC), AT(PRCREC), AT(PRCTXT), AT(FLTSQC), AT(FLTREC), AT(COLSQC), AT(ULTSQC), AT(ULTREC),
+    AT(LLTSQC), AT(LLTREC), AT(ELTSQC), AT(ELTREC)};
+#undef AT
+static_assert(MSS_ELTREC == MSS_LIST_COUNT - 1 && MSS_COLSQC == 53, "the map follows MssList's order");
+
 // The call's part: Ver, function and module prefixes, procedure prefix, the
-// creator and table lists' texts and ObjType1..3 (12.5.0 and 11.9.2 the same).
-#define SYB_CALL(ver, fn, mod, prefix) \
+// creator and table lists' texts and ObjType1..3 (12.5.0 and 11.9.2 the
+// same), the lists' places, 11.3, the key columns' procedure.
+#define SYB_CALL(ver, fn, mod, prefix, syb11, condetail)                                                       \
     {ver, fn, mod, prefix, kNoExcept, 30, nullptr, 0, false, "Entered Cid=%s", "Exit", "Entered Cid=%s Tbl=%s", \
      "Exit", "GetLstEle Cid=%s,Tbl=%s", {1, 2, 3}, "Exit", "Entered DBAlias=%s Cid=%s Obj=%s", "Exit",            \
-     "DBAlias=%s Cid=%s,Tbl=%s", "Cid=%s,Tbl=%s"}
+     "DBAlias=%s Cid=%s,Tbl=%s", "Cid=%s,Tbl=%s", kSybLists, syb11, condetail}
 
-const SybTraits kSyb125 = {SYB_CALL(15, "CSSSYBV12050", "csscs25", "KQTS125V0101_"), "12.5.0", "RXvCSSS3",
+const SybTraits kSyb125 = {SYB_CALL(15, "CSSSYBV12050", "csscs25", "KQTS125V0101_", false, "CSSGETCNDETAIL"), "12.5.0", "RXvCSSS3",
                            kBlock125.data(), static_cast<int16_t>(kBlock125.size()),
                            {"CSSGETCNDETAIL", "CSSGTSIGNATURE", "CSSCHCKNAMESPC", "CSSGETPROCLST", "CSSFNDDATATYPE"},
                            false};
-const SybTraits kSyb119 = {SYB_CALL(14, "CSSSYBV11092", "csscs19", "KQTS119V0109_"), "11.9.2", "RXvCSSS2",
+const SybTraits kSyb119 = {SYB_CALL(14, "CSSSYBV11092", "csscs19", "KQTS119V0109_", false, "CSSGETCNDETAIL"), "11.9.2", "RXvCSSS2",
                            kBlock119.data(), static_cast<int16_t>(kBlock119.size()),
                            {"CSSGETCNDETAIL", "CSSGTSIGNATURE", "CSSCHCKNAMESPC", "CSSGETPROCLST", "CSSFNDDATATYPE"},
                            false};
 SybTraits Make11()
 {
-    SybTraits t = {SYB_CALL(13, "CSSSYBV11000", "csscs11", "KQTS11V0107_"), "11.3", "RXvCSSS1", kBlock11.data(),
+    SybTraits t = {SYB_CALL(13, "CSSSYBV11000", "csscs11", "KQTS11V0107_", true, "CSSGETCONDETAIL"), "11.3", "RXvCSSS1", kBlock11.data(),
                    static_cast<int16_t>(kBlock11.size()),
                    {"CSSGETCONDETAIL", "CSSGETSIGNATURE", "CSSCHECKNAMESPC", "CSSGETPROCLST", "CSSFNDDATATYPE"},
                    true};
