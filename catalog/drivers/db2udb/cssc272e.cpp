@@ -846,7 +846,9 @@ int16_t KeyColumns(Call& c, StmtId open, char* order, int16_t room, int16_t* sto
     *cut = false;
     if (Run(c, open))
         return DbmsError(c, __LINE__);
-    for (int16_t j = 0;; ++j) {
+    // A count as wide as the rows a cursor can give: a 16-bit one would turn
+    // negative after 32767 rows and index before the element.
+    for (int32_t j = 0;; ++j) {
         const int32_t rc = Run(c, static_cast<StmtId>(open + 1));
         if (rc == 100)
             break;
@@ -1127,7 +1129,7 @@ int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t ro
 {
     Host& h = *c.H;
     Run(c, open);   // a failed OPEN shows as the first FETCH's error
-    for (int16_t j = 0;; ++j) {
+    for (int32_t j = 0;; ++j) {   // never turning negative, however many rows come
         const int32_t rc = Run(c, static_cast<StmtId>(open + 1));
         if (rc == 100)
             break;
