@@ -185,6 +185,24 @@ TEST_F(Db2Index, CountsNeverExceedTheKeyRowsStored)
     EXPECT_EQ(got[0]->KeyCols, 2);
 }
 
+// More key rows than a 16-bit count reaches (a damaged catalog): those past
+// the element's room are read and dropped, none written outside it.
+TEST_F(Db2Index, KeyRowsBeyondA16BitCountStayOutsideTheElement)
+{
+    std::vector<vymprocs::Row> keys;
+    for (int i = 0; i < 32770; ++i)
+        keys.push_back({V{"C" + std::to_string(i + 1)}, V{int64_t{i % 16 + 1}}, V{std::string("A")}});
+    vymdb2rt::Script("RU0R2530", 11, {}, {IdxRow{"HUGE", 'U', 1, 1, 0, 'R', 16, -1}.Row(), IdxRow{"NEXT", 'D', 2}.Row()});
+    vymdb2rt::Script("RU0R2530", 12, {}, keys);
+    CSS_IdxRec rec;
+    ASSERT_EQ(Indexes("T", &rec), 0) << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_EQ(rec.NumIdx, 2);
+    EXPECT_EQ(rec.pIdx->NumCols, 16);
+    EXPECT_STREQ(rec.pIdx->Col[15].ColName, "C16");
+    EXPECT_STREQ(rec.pIdx->pNext->IndexName, "NEXT");
+    EXPECT_STREQ(rec.pIdx->pNext->Col[0].ColName, "C1");
+}
+
 // The key column cursor gets the names as the catalog gave them, the
 // element the translated ones.
 TEST_F(Db2Index, KeyCursorTakesTheUntranslatedNames)

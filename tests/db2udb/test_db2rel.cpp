@@ -163,6 +163,26 @@ TEST_F(Db2Rel, TwoColumnKeyAndItsFaults)
     }
 }
 
+// A side answering more rows than a 16-bit count reaches (a damaged
+// catalog) still gives one element per key position: the rows past the
+// count never come back into it.
+TEST_F(Db2Rel, KeyRowsBeyondA16BitCountAreDropped)
+{
+    vymdb2rt::Script("RU0R2530", 16, {}, {{V{int64_t{2}}}});
+    std::vector<vymprocs::Row> many;
+    for (int i = 0; i < 32770; ++i)
+        many.push_back({V{std::string(i % 2 ? "A" : "B")}, V{int64_t{i % 2 + 1}}});
+    vymdb2rt::Script("RU0R2530", 17, {}, many);
+    vymdb2rt::Script("RU0R2530", 18, {}, {{V{std::string("K1")}, V{int64_t{1}}}, {V{std::string("K2")}, V{int64_t{2}}}});
+    CSS_RelConSet r;
+    ASSERT_EQ(Keys("R", "PK", &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.NumRecs, 4);
+    std::string got;
+    for (const CSS_Rel_ConEnt* e = r.pCon; e; e = e->pNext)
+        got += std::to_string(e->Type) + e->ColName + std::to_string(e->ColIdx) + " ";
+    EXPECT_EQ(got, "1B1 1A2 0K11 0K22 ");
+}
+
 TEST_F(Db2Rel, ForeignKeyListBySection)
 {
     struct Case {

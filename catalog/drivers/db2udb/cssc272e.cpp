@@ -873,7 +873,7 @@ int16_t KeyColumns(Call& c, StmtId open, char* order, int16_t room, int16_t* sto
     Host& h = *c.H;
     *stored = 0;
     *cut = false;
-    int16_t j = 0;
+    int16_t j = 0;   // counts the columns put, never past room
     const int16_t walk = Db2Walk(c, open, 0, [&]() -> int16_t {
         if (j >= room)
             return DB2F_GO_ON;
@@ -1137,7 +1137,7 @@ int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t ro
 {
     Host& h = *c.H;
     Run(c, open);   // a failed OPEN shows as the first FETCH's error
-    int16_t j = 0;
+    int32_t j = 0;   // as wide as the rows a cursor gives: never turning negative
     const int16_t walk = Db2Fetch(c, open, 0, [&]() -> int16_t {
         if (j++ >= room || h.keyseq < 1 || h.keyseq > room)
             return DB2F_GO_ON;   // no key position of this relationship
