@@ -645,7 +645,20 @@ void ConnClosed(s_RDBConnCB* conn)
     g_conns.erase(it);
 }
 
-const DsqEngine g_engine{Open, Fetch, Close, Describe, Exec, Clear, EndTran, ConnClosed, nullptr};
+// A new connection gets what its fixture says of the database: an
+// Informix database in ANSI mode sets IfxANSI of its attributes.
+void ConnOpened(s_RDBConnCB* conn)
+{
+    if (!conn->pAttr || conn->DBMSType != 'I')
+        return;
+    std::string path, why;
+    FixtureInfo info;
+    if (AliasFixturePath(conn->pDBAliasName ? conn->pDBAliasName : "", &path, &why) &&
+        ReadFixtureInfo(path, &info, &why))
+        conn->pAttr->IfxANSI = info.ansi ? 1 : 0;
+}
+
+const DsqEngine g_engine{Open, Fetch, Close, Describe, Exec, Clear, EndTran, ConnClosed, ConnOpened};
 const char kFamilies[] = "OGSI";
 
 }  // namespace
