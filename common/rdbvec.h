@@ -151,6 +151,7 @@ struct s_RDBConnAttr {
     uint8_t Resv;
     const char* pDBMSVerStr;     // the server's version text ("07.02.0000"), or null
     uint8_t DbmsIsBigEndian;     // 1: the server stores integers high byte first
+    uint8_t IfxANSI;             // Informix: 1 for a database in ANSI mode
 };
 
 // ODBC handles of an ODBC connection (pDBMSControlArea).

@@ -221,15 +221,29 @@ std::string Events(const s_CSSTrigger& e)
     return out;
 }
 
+// The handle of the table `o` names: kExitOk, or the exit of a name that
+// is no table of the alias.
+struct TableTarget {
+    std::string Alias, Cid, Name;
+    RDB_TblDef H{};
+};
+int FindTable(const TriggersOpts& o, TableTarget* t)
+{
+    if (!Target(o.Alias, o.Table, &t->Alias, &t->Cid, &t->Name))
+        return kExitFault;
+    if (int16_t rc = Css()->pCSSGetTblHandle(t->Alias.c_str(), t->Cid.c_str(), t->Name.c_str(), &t->H))
+        return Failed(t->Cid + "." + t->Name + " cannot be found in " + t->Alias, rc);
+    return kExitOk;
+}
+
 int PrintTriggers(const TriggersOpts& o)
 {
-    std::string alias, cid, name;
-    if (!Target(o.Alias, o.Table, &alias, &cid, &name))
-        return kExitFault;
+    TableTarget tt;
+    if (int exit = FindTable(o, &tt))
+        return exit;
+    const std::string &cid = tt.Cid, &name = tt.Name;
     CSS_PubFunc* css = Css();
-    RDB_TblDef h{};
-    if (int16_t rc = css->pCSSGetTblHandle(alias.c_str(), cid.c_str(), name.c_str(), &h))
-        return Failed(cid + "." + name + " cannot be found in " + alias, rc);
+    RDB_TblDef& h = tt.H;
     s_CSSTrigger* list = nullptr;
     KQT_HRTN mem = 0;
     if (int16_t rc = css->pCSSTblTriggers(&h, &list, &mem))
@@ -242,6 +256,33 @@ int PrintTriggers(const TriggersOpts& o)
     if (!list && !o.Tsv)
         std::printf("(no triggers)\n");
     FreeRtn(mem);
+    return kExitOk;
+}
+
+// ---- vym catalog violations -----------------------------------------------------------------
+// The violations and diagnostics tables the database keeps for a table
+// (an Informix service of the catalog driver).
+int PrintViolations(const TriggersOpts& o)
+{
+    TableTarget tt;
+    if (int exit = FindTable(o, &tt))
+        return exit;
+    const std::string &cid = tt.Cid, &name = tt.Name;
+    s_Css_Dbms_Block blk{};
+    blk.ReqId = CSS_DBMSREQ_IFX_VIOLATIONS;
+    blk.DBMSReq.IfxVioReq.pTarTbl = &tt.H;
+    int16_t rc = Css()->pCSSDbmsService(tt.Alias.c_str(), &blk);
+    if (rc == CSSERR_TBL_NOT_FOUND) {
+        std::printf("none\n");
+        return kExitOk;
+    }
+    if (rc)
+        return Failed("the violations tables of " + cid + "." + name + " cannot be read", rc);
+    const s_ReqIfxVio& v = blk.DBMSReq.IfxVioReq;
+    const Table t{o.Tsv, {12, 30, 30}};
+    t.Row({"KIND", "OWNER", "NAME"});
+    t.Row({"violations", Text(v.pVioOwner), Text(v.pVioName)});
+    t.Row({"diagnostics", Text(v.pDiaOwner), Text(v.pDiaName)});
     return kExitOk;
 }
 
@@ -400,6 +441,13 @@ void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_option("TABLE", triggers.Table, "the table: CREATOR.NAME")->required();
     cmd->add_flag("--tsv", triggers.Tsv, "tab-separated, with a header line");
     cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintTriggers(triggers); }); });
+
+    static TriggersOpts violations;
+    cmd = catalog->add_subcommand("violations", "Show the violations and diagnostics tables of a table (Informix)");
+    cmd->add_option("ALIAS", violations.Alias, "the DB alias")->required();
+    cmd->add_option("TABLE", violations.Table, "the table: CREATOR.NAME")->required();
+    cmd->add_flag("--tsv", violations.Tsv, "tab-separated, with a header line");
+    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintViolations(violations); }); });
 
     static NameCheckOpts check;
     cmd = catalog->add_subcommand("namecheck", "Tell whether the name of a new object is free");

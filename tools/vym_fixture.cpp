@@ -12,7 +12,7 @@ namespace {
 
 struct MirrorOpts {
     std::string Family, Release, Src, Out, Creator = "VYM", ProcQual = "VYMCAT";
-    bool CreatorGiven = false, ProcQualGiven = false;
+    bool CreatorGiven = false, ProcQualGiven = false, Ansi = false;
 };
 
 int Mirror(MirrorOpts o)
@@ -21,6 +21,10 @@ int Mirror(MirrorOpts o)
     const vymmirror::Release* r = vymmirror::FindRelease(o.Family, o.Release, &why);
     if (!r) {
         std::fprintf(stderr, "vym: %s\n", why.c_str());
+        return kExitFault;
+    }
+    if (o.Ansi && r->family != 'I') {
+        std::fprintf(stderr, "vym: --ansi: only an Informix database has an ANSI mode\n");
         return kExitFault;
     }
     // SQL Server's and Sybase's tables and catalog procedures belong to dbo.
@@ -35,7 +39,7 @@ int Mirror(MirrorOpts o)
     vymmirror::Model model;
     std::vector<std::string> renamed;
     if (!vymmirror::ReadModel(o.Src, &model, &why) ||
-        !vymmirror::WriteMirror(model, *r, o.Creator, o.ProcQual, o.Out, &why, &renamed)) {
+        !vymmirror::WriteMirror(model, *r, o.Creator, o.ProcQual, o.Out, &why, &renamed, o.Ansi)) {
         std::fprintf(stderr, "vym: %s\n", why.c_str());
         return kExitFault;
     }
@@ -68,6 +72,7 @@ const VymCommands g_fixtureCommands([](CLI::App& app, VymCliContext& ctx) {
     CLI::Option* qual = mirror->add_option(
         "--proc-qual", opts->ProcQual,
         "Owner of the catalog procedures, or the DB2 collection the packages are bound in (default VYMCAT; SQL Server and Sybase dbo)");
+    mirror->add_flag("--ansi", opts->Ansi, "Informix: the database is in ANSI mode");
     mirror->callback([&ctx, opts, creator, qual] {
         opts->CreatorGiven = creator->count() > 0;
         opts->ProcQualGiven = qual->count() > 0;

@@ -1,5 +1,5 @@
 -- The Informix catalog procedures of IDS 9.21 (release 21) and ODS 7.23
--- (20) that the drivers call so far, installed into a mirror catalog: their
+-- (20) and the violations query, installed into a mirror catalog: their
 -- call texts, parameters and result columns, and their bodies over the
 -- mirror's tables. A table's number is its object number + 99, so user
 -- tables start at 100 as Informix numbers them; owners and names come back
@@ -19,6 +19,24 @@ INSERT INTO ifx_storage VALUES (16, 16, 'P', 'rootdbs');
 CREATE TABLE ifx_synonym (syn_id INTEGER PRIMARY KEY, owner TEXT NOT NULL, name TEXT NOT NULL,
                           kind TEXT NOT NULL CHECK (kind IN ('P', 'S')), loc TEXT NOT NULL DEFAULT '',
                           tar_owner TEXT NOT NULL, tar_name TEXT NOT NULL);
+-- Dbspaces: the root, a temporary and a blob space (tests may add more);
+-- flags as the database keeps them.
+CREATE TABLE ifx_dbspace (dsp_id INTEGER PRIMARY KEY, name TEXT NOT NULL UNIQUE, owner TEXT NOT NULL,
+                          flags INTEGER NOT NULL, blob INTEGER NOT NULL, temp INTEGER NOT NULL);
+INSERT INTO ifx_dbspace VALUES (1, 'rootdbs', 'informix', 1, 0, 0), (2, 'tempdbs', 'informix', 8193, 0, 1),
+                               (3, 'blobdbs', 'informix', 16, 1, 0);
+-- The database's signature (one row).
+CREATE TABLE ifx_database (signature TEXT NOT NULL);
+INSERT INTO ifx_database VALUES ('VYM INFORMIX MIRROR');
+-- Violations and diagnostics tables of target tables (tests fill it; a
+-- missing diagnostics table is null).
+CREATE TABLE ifx_violation (target_tid INTEGER PRIMARY KEY, vio_owner TEXT NOT NULL, vio_name TEXT NOT NULL,
+                            dia_owner TEXT, dia_name TEXT);
+-- Dependencies besides a view's on the tables and views its text names:
+-- procedures' and others' (tests fill it). Kinds: 'T' table, 'V' view, 'K'
+-- a table referred to, 'S' synonym, 'P' procedure.
+CREATE TABLE ifx_depend (req_owner TEXT NOT NULL, req_name TEXT NOT NULL, req_type TEXT NOT NULL,
+                         ref_owner TEXT NOT NULL, ref_name TEXT NOT NULL, ref_type TEXT NOT NULL);
 -- The type codes and encoded lengths of the mirror's type names.
 CREATE VIEW ifx_column AS
 SELECT c.obj_id, c.col_no, c.name, c.nullable, c.default_text,
@@ -80,6 +98,48 @@ SELECT f.fk_id, 3000 + f.fk_id AS rid, f.obj_id + 99 AS dep_tid, f.ref_obj_id + 
 -- CHECK clauses; tests may add more.
 CREATE TABLE ifx_check (chk_id INTEGER PRIMARY KEY, obj_id INTEGER NOT NULL, name TEXT, col_no INTEGER NOT NULL,
                         text TEXT NOT NULL);
+
+-- The names a new object would meet, by class ('t' tables, views and
+-- synonyms; 'c' constraints; 'i' indexes; 'g' triggers; 'p' procedures),
+-- with the kind letter CSSCNAM answers and the names of the object that
+-- holds it (a constraint's, index's or trigger's table).
+CREATE VIEW ifx_name AS
+SELECT 't' AS cls, o.type AS letter, u.name AS owner, o.name AS name, u.name AS cnft_owner, o.name AS cnft_name
+  FROM cat_object o JOIN cat_user u ON u.uid = o.uid
+UNION ALL SELECT 't', y.kind, y.owner, y.name, y.owner, y.name FROM ifx_synonym y
+UNION ALL SELECT 'c', 'C', u.name, coalesce(k.name, 'c' || (k.obj_id + 99) || '_' || (4000 + k.chk_id)), u.name, o.name
+  FROM ifx_check k JOIN cat_object o ON o.obj_id = k.obj_id JOIN cat_user u ON u.uid = o.uid
+UNION ALL SELECT 'c', 'N', u.name, 'n' || (c.obj_id + 99) || '_' || c.col_no, u.name, o.name
+  FROM cat_column c JOIN cat_object o ON o.obj_id = c.obj_id JOIN cat_user u ON u.uid = o.uid
+ WHERE o.type = 'T' AND NOT c.nullable
+UNION ALL SELECT 'c', CASE WHEN i.pkr = 'Y' THEN 'P' ELSE 'U' END, u.name, 'u' || (i.obj_id + 99) || '_' || i.con,
+       u.name, o.name
+  FROM ifx_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
+ WHERE i.pkr = 'Y' OR i.unq = 'Y'
+UNION ALL SELECT 'c', 'R', r.dep_owner, r.name, r.dep_owner, r.dep_name FROM ifx_reference r
+UNION ALL SELECT 'i', 'I', u.name, trim(i.name), u.name, o.name
+  FROM ifx_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
+UNION ALL SELECT 'g', upper(t.event), u.name, t.name, u.name, o.name
+  FROM cat_trigger t JOIN cat_object o ON o.obj_id = t.obj_id JOIN cat_user u ON u.uid = o.uid
+UNION ALL SELECT 'p', 'P', u.name, r.name, u.name, r.name FROM cat_routine r JOIN cat_user u ON u.uid = r.uid
+ WHERE r.kind = 'P';
+-- A trigger's text in its two parts: the header ('D') up to its BEGIN, the
+-- action ('A') from it.
+CREATE VIEW ifx_trigger_part AS
+SELECT trg_id, 'D' AS part, rtrim(substr(text, 1, instr(upper(text), 'BEGIN') - 1)) AS text FROM cat_trigger
+ WHERE instr(upper(text), 'BEGIN') > 0
+UNION ALL SELECT trg_id, 'A', CASE WHEN instr(upper(text), 'BEGIN') > 0 THEN substr(text, instr(upper(text), 'BEGIN'))
+       ELSE text END FROM cat_trigger;
+-- Dependencies: a view's on each table ('K') and view ('V') its text names
+-- as a word, and those tests add.
+CREATE VIEW ifx_dependency AS
+SELECT vu.name AS req_owner, v.name AS req_name, 'V' AS req_type, tu.name AS ref_owner, t.name AS ref_name,
+       CASE WHEN t.type = 'T' THEN 'K' ELSE 'V' END AS ref_type
+  FROM cat_object v JOIN cat_user vu ON vu.uid = v.uid, cat_object t JOIN cat_user tu ON tu.uid = t.uid
+ WHERE v.type = 'V' AND t.obj_id <> v.obj_id
+   AND instr(' ' || lower(replace(replace(replace(v.view_text, ',', ' '), '(', ' '), ')', ' ')) || ' ',
+             ' ' || lower(t.name) || ' ') > 0
+UNION ALL SELECT req_owner, req_name, req_type, ref_owner, ref_name, ref_type FROM ifx_depend;
 
 CREATE TEMP TABLE ifx_release (release INTEGER, prefix TEXT, o INTEGER, n INTEGER, l INTEGER);
 INSERT INTO ifx_release VALUES (21, 'KQTI92V101_', 32, 64, 64), (20, 'KQTI72V103_', 8, 18, 37);
@@ -223,7 +283,70 @@ INSERT INTO ifx_proc VALUES
     ('CSSECHK', '(?)',
      'WITH RECURSIVE p(seq, rest, piece) AS (SELECT 0, text, NULL FROM ifx_check WHERE chk_id = ?1 - 4000' ||
      ' UNION ALL SELECT seq + 1, substr(rest, 33), substr(rest, 1, 32) FROM p WHERE length(rest) > 0)' ||
-     ' SELECT seq, length(piece), piece FROM p WHERE seq > 0 ORDER BY seq');
+     ' SELECT seq, length(piece), piece FROM p WHERE seq > 0 ORDER BY seq'),
+    -- Creators whose names match the pattern.
+    ('CSSLCID', '(?)', 'SELECT printf(''%-*s'', $O, name) FROM cat_user WHERE name LIKE ?1 ORDER BY name'),
+    -- Who holds a name: with DB_ANSI 1 an object of the requested owner,
+    -- with 0 one of any other owner.
+    ('CSSCNAM', '(?,?,?,?,?,?)',
+     'SELECT letter, printf(''%-*s'', $O, cnft_owner), printf(''%-*s'', $N, cnft_name) FROM ifx_name' ||
+     ' WHERE name = ?2 AND cls = CASE WHEN ?5 IN (1, 2, 14, 25) THEN ''t'' WHEN ?5 IN (7, 9, 10, 11, 26)' ||
+     ' THEN ''c'' WHEN ?5 = 8 THEN ''i'' WHEN ?5 = 12 THEN ''g'' WHEN ?5 = 16 THEN ''p'' END' ||
+     ' AND CASE WHEN ?6 = 1 THEN owner = ?1 ELSE owner <> ?1 END ORDER BY owner LIMIT 1'),
+    ('CSSFDSP', '(?)',
+     'SELECT blob, temp, dsp_id, flags, printf(''%-*s'', $O, owner), printf(''%-*s'', $N, name) FROM ifx_dbspace' ||
+     ' WHERE name = ?1'),
+    ('CSSLDSP', '()',
+     'SELECT dsp_id, flags, printf(''%-*s'', $O, owner), printf(''%-*s'', $N, name) FROM ifx_dbspace ORDER BY dsp_id'),
+    ('CSSGSIG', '(?)', 'SELECT printf(''%-64s'', signature) FROM ifx_database'),
+    -- A synonym and the kind of what it names: 'X' in another database.
+    ('CSSGSYN', '(?,?)',
+     'SELECT y.syn_id, coalesce(o.obj_id + 99, z.syn_id, 0), y.kind,' ||
+     ' CASE WHEN y.loc <> '''' THEN ''X'' ELSE coalesce(o.type, z.kind, ''?'') END,' ||
+     ' printf(''%-*s'', $O, y.owner), printf(''%-*s'', $N, y.name), printf(''%-*s'', $O, y.tar_owner),' ||
+     ' printf(''%-*s'', $N, y.tar_name), printf(''%-*s'', $L, y.loc) FROM ifx_synonym y' ||
+     ' LEFT JOIN cat_user u ON u.name = y.tar_owner AND y.loc = ''''' ||
+     ' LEFT JOIN cat_object o ON o.uid = u.uid AND o.name = y.tar_name' ||
+     ' LEFT JOIN ifx_synonym z ON z.owner = y.tar_owner AND z.name = y.tar_name AND y.loc = ''''' ||
+     ' WHERE y.owner = ?1 AND y.name = ?2'),
+    ('CSSLSYN', '(?,?,?)',
+     'SELECT y.kind, CASE WHEN y.loc <> '''' THEN ''X'' ELSE coalesce((SELECT o.type FROM cat_object o' ||
+     ' JOIN cat_user u ON u.uid = o.uid WHERE u.name = y.tar_owner AND o.name = y.tar_name),' ||
+     ' (SELECT z.kind FROM ifx_synonym z WHERE z.owner = y.tar_owner AND z.name = y.tar_name), ''?'') END,' ||
+     ' printf(''%-*s'', $O, y.owner), printf(''%-*s'', $N, y.name), printf(''%-*s'', $O, y.tar_owner),' ||
+     ' printf(''%-*s'', $N, y.tar_name) FROM ifx_synonym y' ||
+     ' WHERE (CASE WHEN ?1 & 1 THEN y.owner LIKE ?2 ELSE y.owner = ?2 END)' ||
+     ' AND (CASE WHEN ?1 & 2 THEN y.name LIKE ?3 ELSE y.name = ?3 END) ORDER BY y.owner, y.name'),
+    -- A table's triggers (number 6000 + the trigger's), their text's length.
+    ('CSSGTRI', '(?)',
+     'SELECT 6000 + t.trg_id, length(t.text), upper(t.event), printf(''%-*s'', $O, u.name),' ||
+     ' printf(''%-*s'', $N, t.name), ''E'' FROM cat_trigger t JOIN cat_object o ON o.obj_id = t.obj_id' ||
+     ' JOIN cat_user u ON u.uid = o.uid WHERE t.obj_id = ?1 - 99 ORDER BY t.trg_id'),
+    -- A trigger's text: its header, then its action part, each in pieces
+    -- of 256 characters numbered from 0.
+    ('CSSTTRI', '(?)',
+     'WITH RECURSIVE p(part, seq, rest, piece) AS (SELECT part, -1, text, NULL FROM ifx_trigger_part' ||
+     ' WHERE trg_id = ?1 - 6000 UNION ALL SELECT part, seq + 1, substr(rest, 257), substr(rest, 1, 256) FROM p' ||
+     ' WHERE length(rest) > 0) SELECT part, seq, length(piece), piece FROM p WHERE seq >= 0' ||
+     ' ORDER BY part DESC, seq'),
+    -- Procedures (number 7000 + the routine's) and their texts.
+    ('CSSGPRC', '(?,?)',
+     'SELECT 7000 + r.rtn_id, length(r.text), printf(''%-*s'', $O, u.name), printf(''%-*s'', $N, r.name)' ||
+     ' FROM cat_routine r JOIN cat_user u ON u.uid = r.uid WHERE r.kind = ''P'' AND u.name = ?1 AND r.name = ?2'),
+    ('CSSTPRC', '(?)',
+     'WITH RECURSIVE p(seq, rest, piece) AS (SELECT -1, text, NULL FROM cat_routine WHERE rtn_id = ?1 - 7000' ||
+     ' AND kind = ''P'' UNION ALL SELECT seq + 1, substr(rest, 257), substr(rest, 1, 256) FROM p' ||
+     ' WHERE length(rest) > 0) SELECT seq, length(piece), piece FROM p WHERE seq >= 0 ORDER BY seq'),
+    ('CSSLPRC', '(?,?,?)',
+     'SELECT printf(''%-*s'', $O, u.name), printf(''%-*s'', $N, r.name) FROM cat_routine r' ||
+     ' JOIN cat_user u ON u.uid = r.uid WHERE r.kind = ''P''' ||
+     ' AND (CASE WHEN ?1 & 1 THEN u.name LIKE ?2 ELSE u.name = ?2 END)' ||
+     ' AND (CASE WHEN ?1 & 2 THEN r.name LIKE ?3 ELSE r.name = ?3 END) ORDER BY u.name, r.name'),
+    -- The dependencies in which the owner holds either object.
+    ('CSSGDEP', '(?)',
+     'SELECT printf(''%-*s'', $O, req_owner), printf(''%-*s'', $N, req_name), req_type,' ||
+     ' printf(''%-*s'', $O, ref_owner), printf(''%-*s'', $N, ref_name), ref_type FROM ifx_dependency' ||
+     ' WHERE req_owner = ?1 OR ref_owner = ?1 ORDER BY req_owner, req_name, ref_owner, ref_name');
 
 -- Columns: I integer, S smallint, C CHAR(1), O owner, N name, L location,
 -- V a VARCHAR of the given length in every release.
@@ -310,6 +433,53 @@ INSERT INTO ifx_col VALUES
     ('CSSGCHK', 'O', 4, 'Chk_Uid', 'O', 0), ('CSSGCHK', 'O', 5, 'Chk_Nam', 'N', 0),
     ('CSSECHK', 'I', 1, 'Src_Cid', 'I', 4), ('CSSECHK', 'O', 1, 'Chk_Seq', 'S', 2),
     ('CSSECHK', 'O', 2, 'Chk_TxtL', 'S', 2), ('CSSECHK', 'O', 3, 'Chk_Txt', 'V', 32);
+INSERT INTO ifx_col VALUES
+    ('CSSLCID', 'I', 1, 'Cid_Pat', 'O', 0), ('CSSLCID', 'O', 1, 'Src_Cid', 'O', 0),
+    ('CSSCNAM', 'I', 1, 'Obj_Uid', 'O', 0), ('CSSCNAM', 'I', 2, 'Obj_Nam', 'N', 0),
+    ('CSSCNAM', 'I', 3, 'Qual_Nam', 'N', 0), ('CSSCNAM', 'I', 4, 'Qual_Uid', 'O', 0),
+    ('CSSCNAM', 'I', 5, 'Obj_Type', 'I', 4), ('CSSCNAM', 'I', 6, 'DB_ANSI', 'I', 4),
+    ('CSSCNAM', 'O', 1, 'Fnd_Type', 'C', 1), ('CSSCNAM', 'O', 2, 'Cnft_Uid', 'O', 0),
+    ('CSSCNAM', 'O', 3, 'Cnft_Name', 'N', 0),
+    ('CSSFDSP', 'I', 1, 'Src_Nam', 'N', 0), ('CSSFDSP', 'O', 1, 'Dsp_Blob', 'I', 4),
+    ('CSSFDSP', 'O', 2, 'Dsp_Temp', 'I', 4), ('CSSFDSP', 'O', 3, 'Dsp_Tid', 'I', 4),
+    ('CSSFDSP', 'O', 4, 'Dsp_Flag', 'I', 4), ('CSSFDSP', 'O', 5, 'Dsp_Uid', 'O', 0),
+    ('CSSFDSP', 'O', 6, 'Dsp_Nam', 'N', 0),
+    ('CSSLDSP', 'O', 1, 'Dsp_Tid', 'I', 4), ('CSSLDSP', 'O', 2, 'Dsp_Flag', 'I', 4),
+    ('CSSLDSP', 'O', 3, 'Dsp_Uid', 'O', 0), ('CSSLDSP', 'O', 4, 'Dsp_Nam', 'N', 0),
+    ('CSSGSIG', 'I', 1, 'Src_Dbn', 'N', 0), ('CSSGSIG', 'O', 1, 'Tar_Sig', 'V', 64),
+    ('CSSGSYN', 'I', 1, 'Src_Uid', 'O', 0), ('CSSGSYN', 'I', 2, 'Src_Obj', 'N', 0),
+    ('CSSGSYN', 'O', 1, 'Syn_STid', 'I', 4), ('CSSGSYN', 'O', 2, 'Syn_LTid', 'I', 4),
+    ('CSSGSYN', 'O', 3, 'Syn_SMod', 'C', 1), ('CSSGSYN', 'O', 4, 'Syn_LTyp', 'C', 1),
+    ('CSSGSYN', 'O', 5, 'Syn_SUid', 'O', 0), ('CSSGSYN', 'O', 6, 'Syn_SObj', 'N', 0),
+    ('CSSGSYN', 'O', 7, 'Syn_LUid', 'O', 0), ('CSSGSYN', 'O', 8, 'Syn_LObj', 'N', 0),
+    ('CSSGSYN', 'O', 9, 'Syn_RLoc', 'L', 0),
+    ('CSSLSYN', 'I', 1, 'Lst_Mode', 'S', 2), ('CSSLSYN', 'I', 2, 'Src_Uid', 'O', 0),
+    ('CSSLSYN', 'I', 3, 'Src_Obj', 'N', 0), ('CSSLSYN', 'O', 1, 'Syn_SMod', 'C', 1),
+    ('CSSLSYN', 'O', 2, 'Syn_LTyp', 'C', 1), ('CSSLSYN', 'O', 3, 'Syn_SUid', 'O', 0),
+    ('CSSLSYN', 'O', 4, 'Syn_SObj', 'N', 0), ('CSSLSYN', 'O', 5, 'Syn_LUid', 'O', 0),
+    ('CSSLSYN', 'O', 6, 'Syn_LObj', 'N', 0),
+    ('CSSGTRI', 'I', 1, 'Src_Tid', 'I', 4), ('CSSGTRI', 'O', 1, 'Tri_Num', 'I', 4),
+    ('CSSGTRI', 'O', 2, 'Txt_Len', 'I', 4), ('CSSGTRI', 'O', 3, 'Tri_Evnt', 'C', 1),
+    ('CSSGTRI', 'O', 4, 'Tri_Uid', 'O', 0), ('CSSGTRI', 'O', 5, 'Tri_Nam', 'N', 0),
+    ('CSSGTRI', 'O', 6, 'Tri_Sta', 'C', 1),
+    ('CSSTTRI', 'I', 1, 'Src_Tid', 'I', 4), ('CSSTTRI', 'O', 1, 'Tri_Type', 'C', 1),
+    ('CSSTTRI', 'O', 2, 'Tri_Seqn', 'S', 2), ('CSSTTRI', 'O', 3, 'Tri_TxtL', 'S', 2),
+    ('CSSTTRI', 'O', 4, 'Tri_Text', 'V', 256),
+    ('CSSGPRC', 'I', 1, 'Src_Uid', 'O', 0), ('CSSGPRC', 'I', 2, 'Src_Obj', 'N', 0),
+    ('CSSGPRC', 'O', 1, 'Prc_Num', 'I', 4), ('CSSGPRC', 'O', 2, 'Txt_Len', 'I', 4),
+    ('CSSGPRC', 'O', 3, 'Prc_Uid', 'O', 0), ('CSSGPRC', 'O', 4, 'Prc_Nam', 'N', 0),
+    ('CSSTPRC', 'I', 1, 'Src_Tid', 'I', 4), ('CSSTPRC', 'O', 1, 'Prc_Seqn', 'S', 2),
+    ('CSSTPRC', 'O', 2, 'Prc_TxtL', 'S', 2), ('CSSTPRC', 'O', 3, 'Prc_Text', 'V', 256),
+    ('CSSLPRC', 'I', 1, 'Lst_Mode', 'S', 2), ('CSSLPRC', 'I', 2, 'Src_Uid', 'O', 0),
+    ('CSSLPRC', 'I', 3, 'Src_Obj', 'N', 0), ('CSSLPRC', 'O', 1, 'Prc_Uid', 'O', 0),
+    ('CSSLPRC', 'O', 2, 'Prc_Nam', 'N', 0),
+    ('CSSGDEP', 'I', 1, 'Dep_Uid', 'O', 0), ('CSSGDEP', 'O', 1, 'Req_Cid', 'O', 0),
+    ('CSSGDEP', 'O', 2, 'Req_Nam', 'N', 0), ('CSSGDEP', 'O', 3, 'Req_Typ', 'C', 1),
+    ('CSSGDEP', 'O', 4, 'Ref_Cid', 'O', 0), ('CSSGDEP', 'O', 5, 'Ref_Nam', 'N', 0),
+    ('CSSGDEP', 'O', 6, 'Ref_Typ', 'C', 1),
+    ('VIOLATIONS', 'I', 1, 'Src_Tid', 'I', 4), ('VIOLATIONS', 'O', 1, 'Vio_Uid', 'O', 0),
+    ('VIOLATIONS', 'O', 2, 'Vio_Name', 'N', 0), ('VIOLATIONS', 'O', 3, 'Dia_Uid', 'O', 0),
+    ('VIOLATIONS', 'O', 4, 'Dia_Name', 'N', 0);
 -- The numbered slots: 16 key columns of an index (after Key_Cnt), 16 named
 -- key columns with their ordering of the index list, the dependent's and the
 -- parent's 16 key columns of a relationship.
@@ -325,9 +495,21 @@ INSERT INTO proc (family, release, name, kind, text, body)
 SELECT 'I', r.release, r.prefix || p.name, 3, 'EXECUTE PROCEDURE{{IFX:OWNER}}.' || r.prefix || p.name || p.markers,
        replace(replace(replace(p.body, '$O', r.o), '$N', r.n), '$L', r.l)
   FROM ifx_release r CROSS JOIN ifx_proc p;
+-- The violations and diagnostics tables of a target table: a query of the
+-- driver's own (kind 0), not a procedure.
+INSERT INTO proc (family, release, name, kind, text, body)
+SELECT 'I', r.release, 'VIOLATIONS', 0,
+       ' select tv.owner, tv.tabname, td.owner, td.tabname    from informix.sysviolations vt,' ||
+       '         informix.systables tv,         OUTER informix.systables td   where vt.targettid = ?' ||
+       '     and tv.tabid = vt.viotid     and td.tabid = vt.diatid ',
+       'SELECT printf(''%-*s'', ' || r.o || ', vio_owner), printf(''%-*s'', ' || r.n || ', vio_name),' ||
+       ' CASE WHEN dia_owner IS NULL THEN NULL ELSE printf(''%-*s'', ' || r.o || ', dia_owner) END,' ||
+       ' CASE WHEN dia_name IS NULL THEN NULL ELSE printf(''%-*s'', ' || r.n || ', dia_name) END' ||
+       ' FROM ifx_violation WHERE target_tid = ?1'
+  FROM ifx_release r;
 
 INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
-SELECT 'I', r.release, r.prefix || c.proc, c.dir, c.seq, c.col,
+SELECT 'I', r.release, CASE WHEN c.proc = 'VIOLATIONS' THEN c.proc ELSE r.prefix || c.proc END, c.dir, c.seq, c.col,
        CASE c.type WHEN 'I' THEN 22 WHEN 'S' THEN 21 WHEN 'C' THEN 2 ELSE 4 END,
        CASE c.type WHEN 'O' THEN r.o WHEN 'N' THEN r.n WHEN 'L' THEN r.l ELSE c.len END
   FROM ifx_release r CROSS JOIN ifx_col c;

@@ -336,14 +336,14 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
 }
 
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
-                 const std::string& out, std::string* why, std::vector<std::string>* renamed)
+                 const std::string& out, std::string* why, std::vector<std::string>* renamed, bool ansi)
 {
     if (release.family == 'C' || release.family == '2')
         return WriteDb2(model, release, creator, owner, out, why, renamed);
     if (!CheckModelNames(model, release, creator, why))
         return false;
     return BuildFixture(out, [&](sqlite3* db, std::string* w) {
-        vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator};
+        vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator, ansi};
         std::string install = std::string(kMirrorCatalogSql) + FamilySql(release);
         return vymprocs::InstallFixture(db, info, install, w) && WriteTables(db, model, release, creator, w);
     }, why);

@@ -84,8 +84,10 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 // `out`.
 // `renamed` (may be null) receives a line for each name the family cannot
 // hold and the writer replaced by a generated one.
+// `ansi`: an Informix database in ANSI mode (the fixture's record says so).
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
-                 const std::string& out, std::string* why, std::vector<std::string>* renamed = nullptr);
+                 const std::string& out, std::string* why, std::vector<std::string>* renamed = nullptr,
+                 bool ansi = false);
 
 // The family's own catalog tables and catalog procedures over the mirror
 // for a release ("" where none are written yet).

@@ -355,13 +355,18 @@ void Store(char* p, T v)
 
 // One value into its field: the field cleared first, texts cut to the
 // field's Len (and their length with them).
-void Encode(const s_RDBColListEntry& e, char* rec, const Value* v)
+// `free` is where the field before ends: a nullable column laid out with
+// its indicator has it in the two bytes before its value (-1 for null).
+void Encode(const s_RDBColListEntry& e, char* rec, const Value* v, int64_t free)
 {
     char* p = rec + e.Offset;
     RdbFieldShape shape;
     RdbFieldShapeOf(e.ColDef, &shape);
     std::memset(p, 0, shape.size);
-    if (!v || std::holds_alternative<std::monostate>(*v))
+    const bool null = !v || std::holds_alternative<std::monostate>(*v);
+    if (e.ColDef.Nullable && e.Offset - 2 >= free)
+        Store(p - 2, static_cast<int16_t>(null ? -1 : 0));
+    if (null)
         return;
     size_t len = static_cast<size_t>(e.ColDef.Len);
     switch (RdbFieldKindOf(e.ColDef)) {
@@ -538,9 +543,15 @@ int16_t Fetch(ENV_ThrdDesc* td, s_RDBConnCB* conn, uint32_t hCursor, const RDB_C
         return RDB_END_OF_DATA;
     }
     const Row& row = c->rows[c->next++];
-    for (int32_t i = 0; outList && i < outList->NumCols; ++i)   // positional; extra fields zeroed
-        Encode(outList->Col[i], static_cast<char*>(c->outRec),
-               static_cast<size_t>(i) < row.size() ? &row[static_cast<size_t>(i)] : nullptr);
+    int64_t free = 0;
+    for (int32_t i = 0; outList && i < outList->NumCols; ++i) {   // positional; extra fields zeroed
+        const s_RDBColListEntry& e = outList->Col[i];
+        Encode(e, static_cast<char*>(c->outRec), static_cast<size_t>(i) < row.size() ? &row[static_cast<size_t>(i)] : nullptr,
+               free);
+        RdbFieldShape shape;
+        RdbFieldShapeOf(e.ColDef, &shape);
+        free = int64_t{e.Offset} + shape.size;
+    }
     Note("row", st, c->proc, RowText(row));
     return 0;
 }
@@ -634,7 +645,20 @@ void ConnClosed(s_RDBConnCB* conn)
     g_conns.erase(it);
 }
 
-const DsqEngine g_engine{Open, Fetch, Close, Describe, Exec, Clear, EndTran, ConnClosed, nullptr};
+// A new connection gets what its fixture says of the database: an
+// Informix database in ANSI mode sets IfxANSI of its attributes.
+void ConnOpened(s_RDBConnCB* conn)
+{
+    if (!conn->pAttr || conn->DBMSType != 'I')
+        return;
+    std::string path, why;
+    FixtureInfo info;
+    if (AliasFixturePath(conn->pDBAliasName ? conn->pDBAliasName : "", &path, &why) &&
+        ReadFixtureInfo(path, &info, &why))
+        conn->pAttr->IfxANSI = info.ansi ? 1 : 0;
+}
+
+const DsqEngine g_engine{Open, Fetch, Close, Describe, Exec, Clear, EndTran, ConnClosed, ConnOpened};
 const char kFamilies[] = "OGSI";
 
 }  // namespace

@@ -60,6 +60,7 @@ bool ReadInfo(sqlite3* db, const std::string& path, FixtureInfo* info, std::stri
     info->release = std::stoi(rel);
     info->owner = kv["owner"];
     info->creator = kv["creator"];
+    info->ansi = kv["ansi"] == "1";
     return true;
 }
 
@@ -245,7 +246,8 @@ bool InstallFixture(sqlite3* db, const FixtureInfo& info, const std::string& ins
                                                          {"family", std::string(1, info.family)},
                                                          {"release", std::to_string(info.release)},
                                                          {"owner", info.owner},
-                                                         {"creator", info.creator}};
+                                                         {"creator", info.creator},
+                                                         {"ansi", info.ansi ? "1" : "0"}};
     for (const auto& [k, v] : rows) {
         sqlite3_reset(put.s);
         sqlite3_bind_text(put.s, 1, k, -1, SQLITE_STATIC);

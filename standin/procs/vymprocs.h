@@ -64,6 +64,7 @@ struct FixtureInfo {
     int release = 0;      // DBMSDLLVer
     std::string owner;    // owner of the installed procedures
     std::string creator;  // default creator of the catalog (may be empty)
+    bool ansi = false;    // Informix: a database in ANSI mode
 };
 // Reads what a fixture file stands in for, checking that it is one; false
 // with the reason (naming the file).

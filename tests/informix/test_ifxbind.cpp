@@ -156,17 +156,29 @@ TEST_P(IfxBindTest, ARefusedBlockLeavesNoMemberSoTheDriverIsRefused)
     EXPECT_NE(Vec(&conn)->pDBMSImpColVec, nullptr);
 }
 
-TEST_P(IfxBindTest, MembersOfLaterWorkAnswer7005NamingThemselves)
+TEST_P(IfxBindTest, EveryMemberIsFilledAndNoneAnswers7005)
 {
     AddIfx();
     s_RDBConnCB* conn = Conn();
     CSS_DBMSFvec* v = Vec(conn);
-    EXPECT_EQ(v->pCssGetSpcData(conn, nullptr), CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("GSpc"));
-    EXPECT_EQ(v->pCssGetSynData(conn, nullptr), CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("GSyn"));
-    EXPECT_EQ(v->pCssDdlTRIProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("DdlTRI"));
+    // The ten the driver does not have stay null; catalog services answers for them.
+    EXPECT_EQ(v->pCssGetUdtData, nullptr);
+    EXPECT_EQ(v->pCssGetSeqRec, nullptr);
+    EXPECT_EQ(v->pCssGetDbnList, nullptr);
+    for (void* m : {reinterpret_cast<void*>(v->pCssGetCidList), reinterpret_cast<void*>(v->pCssChkNameSpc),
+                    reinterpret_cast<void*>(v->pCssGetSpcData), reinterpret_cast<void*>(v->pCssGetSpcList),
+                    reinterpret_cast<void*>(v->pCssGetDbmSign), reinterpret_cast<void*>(v->pCssIntTSPProc),
+                    reinterpret_cast<void*>(v->pCssGetSynData), reinterpret_cast<void*>(v->pCssGetSynList),
+                    reinterpret_cast<void*>(v->pCssDdlSYNProc), reinterpret_cast<void*>(v->pCssGetTrgData),
+                    reinterpret_cast<void*>(v->pCssGetPrcData), reinterpret_cast<void*>(v->pCssGetPrcList),
+                    reinterpret_cast<void*>(v->pCssDdlTRIProc), reinterpret_cast<void*>(v->pCssExeDbmsSrv)})
+        EXPECT_NE(m, nullptr);
+    // Without a request record they refuse it; none answers 7005.
+    Fresh();
+    EXPECT_EQ(v->pCssGetSpcData(conn, nullptr), KQT_FAILED);
+    EXPECT_EQ(Edata().ExtCode, CSSERR_CTLBLKFAIL);
+    EXPECT_EQ(v->pCssGetSynData(conn, nullptr), KQT_FAILED);
+    EXPECT_EQ(v->pCssDdlTRIProc(nullptr, nullptr, 0), 0);
     // The members that only trace answer 0.
     VymTrcCapture(1);
     EXPECT_EQ(v->pCssIntALSProc(nullptr, nullptr, 0), 0);

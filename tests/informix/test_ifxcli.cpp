@@ -116,6 +116,55 @@ TEST_P(IfxCliTest, KeysIndexesRelsAndTheirDataDefinition)
         EXPECT_NE(r.Output.find(line), std::string::npos) << line << "\n" << r.Output;
 }
 
+// Creators, the signature, the name space check in and out of ANSI mode,
+// violations tables, and trigger and procedure sources through the
+// catalog commands.
+TEST_P(IfxCliTest, CreatorsSignatureNamesViolationsAndSources)
+{
+    MirrorAndAlias("STORES", " --creator informix");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/STORES.sqlite").c_str(), &db), SQLITE_OK);
+    const char* sql = "INSERT INTO ifx_violation VALUES (101, 'informix', 'cust_vio', 'informix', 'cust_dia');"
+                      "INSERT INTO cat_trigger VALUES (1, 2, 'trg_cust', 'CREATE TRIGGER trg_cust AFTER INSERT ON"
+                      " customer BEGIN SELECT 1; END', 'I', 0);"
+                      "INSERT INTO cat_routine VALUES (1, 1, 'prc', 'P', 'CREATE PROCEDURE prc() END PROCEDURE');";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    CliRun r = RunVym(home_, "catalog creators STORES --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\ninformix\n");
+    r = RunVym(home_, "catalog signature STORES");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, Pad("VYM INFORMIX MIRROR", 64) + "\n");
+    r = RunVym(home_, "catalog violations STORES informix.customer --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "KIND\tOWNER\tNAME\nviolations\tinformix\tcust_vio\ndiagnostics\tinformix\tcust_dia\n");
+    r = RunVym(home_, "catalog violations STORES informix.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "none\n");
+    r = RunVym(home_, "catalog source STORES informix.trg_cust --kind trigger --table informix.customer");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("CREATE TRIGGER trg_cust AFTER INSERT ON customer  BEGIN SELECT 1; END"), std::string::npos)
+        << r.Output;
+    r = RunVym(home_, "catalog source STORES informix.prc --kind procedure");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("CREATE PROCEDURE prc() END PROCEDURE"), std::string::npos) << r.Output;
+    // Another owner's table: not creatable unless the database is in ANSI mode.
+    r = RunVym(home_, "catalog namecheck STORES ann.customer --type 1");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("not creatable"), std::string::npos) << r.Output;
+    MirrorAndAlias("ANSI", " --creator informix --ansi");
+    r = RunVym(home_, "catalog namecheck ANSI ann.customer --type 1");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("free"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog namecheck ANSI informix.customer --type 1");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("taken"), std::string::npos) << r.Output;
+    // Only Informix has an ANSI mode.
+    r = RunVym(home_, "fixture mirror --dbms sqlserver --release 2000 --ansi '" + src_ + "' '" + home_ + "/x.sqlite'");
+    EXPECT_NE(r.Exit, 0);
+}
+
 TEST_P(IfxCliTest, Release723RefusesLongNames)
 {
     if (Rel().Ver != 20)

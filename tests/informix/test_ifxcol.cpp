@@ -251,7 +251,11 @@ TEST_P(IfxColTest, DefaultsBlobSpacesAndNotNullConstraints)
     const s_Ifx72_Col* a1 = IfxAuxCol(tbl->pCols->Col[1].pAuxData->DBMS);
     EXPECT_EQ(a1->NncSysName, 'S');
     EXPECT_STREQ(a1->pBlobName, "blobdbs");
-    EXPECT_EQ(a1->pBlobSpc, nullptr);   // no dbspace can be located yet
+    // The blob space located through the storage members: the mirror's blobdbs.
+    ASSERT_NE(a1->pBlobSpc, nullptr);
+    EXPECT_STREQ(a1->pBlobSpc->pName, "blobdbs");
+    EXPECT_EQ(a1->pBlobSpc->BlobSpace, 1);
+    EXPECT_STREQ(a1->pBlobSpc->pOwner, "informix");
     EXPECT_EQ(IfxAuxCol(tbl->pCols->Col[2].pAuxData->DBMS)->NncSysName, 'E');
     // Data definition columns follow, stopping at the shortest chain.
     s_CSSDDL_Column d[3]{};

@@ -10,6 +10,7 @@
 // report; 7.0 and 6.5 keep none); relationships compared with SQLite's own
 // list, since the ODBC driver lists none.
 #include "clirun.h"
+#include "clitsv.h"
 #include "mssfix.h"
 
 #include <algorithm>
@@ -17,58 +18,6 @@
 #include <sstream>
 
 namespace {
-
-// The rows of a --tsv output as maps from the header's names.
-std::vector<std::map<std::string, std::string>> Tsv(const std::string& out)
-{
-    std::vector<std::map<std::string, std::string>> rows;
-    std::istringstream in(out);
-    std::string line;
-    std::vector<std::string> head;
-    auto split = [](const std::string& l) {
-        std::vector<std::string> f;
-        std::string cur;
-        for (char ch : l) {
-            if (ch == '\t') {
-                f.push_back(cur);
-                cur.clear();
-            } else {
-                cur += ch;
-            }
-        }
-        f.push_back(cur);
-        return f;
-    };
-    while (std::getline(in, line)) {
-        std::vector<std::string> f = split(line);
-        if (head.empty()) {
-            head = f;
-            continue;
-        }
-        std::map<std::string, std::string> row;
-        for (size_t i = 0; i < head.size() && i < f.size(); ++i)
-            row[head[i]] = f[i];
-        rows.push_back(row);
-    }
-    return rows;
-}
-
-// Chosen fields of every row, joined; sorted when the order does not matter.
-std::vector<std::string> Pick(const std::string& out, const std::vector<std::string>& fields, bool sorted)
-{
-    std::vector<std::string> got;
-    for (const auto& row : Tsv(out)) {
-        std::string s;
-        for (const std::string& f : fields) {
-            auto it = row.find(f);
-            s += (s.empty() ? "" : "|") + (it == row.end() ? std::string("?") : it->second);
-        }
-        got.push_back(s);
-    }
-    if (sorted)
-        std::sort(got.begin(), got.end());
-    return got;
-}
 
 using Row = std::map<std::string, std::string>;
 
@@ -115,50 +64,14 @@ std::vector<std::string> Types(const std::string& out, uint8_t sourceOf)
     return got;
 }
 
-struct SourceSchema {
-    const char* name;
-    const char* sql;
-};
-const SourceSchema kSchemas[] = {
-    {"orderentry",
-     "CREATE TABLE customers (id INTEGER PRIMARY KEY, name VARCHAR(40) NOT NULL,"
-     " referrer INTEGER REFERENCES customers(id), email VARCHAR(60));"
-     "CREATE UNIQUE INDEX cust_email ON customers (email);"
-     "CREATE TABLE orders (id INTEGER NOT NULL, placed DATE, customer_id INTEGER NOT NULL REFERENCES customers(id),"
-     " PRIMARY KEY (id DESC));"
-     "CREATE INDEX orders_by_date ON orders (placed DESC, id);"
-     "CREATE TABLE order_lines (order_id INTEGER NOT NULL REFERENCES orders(id) ON DELETE CASCADE,"
-     " line_no INTEGER NOT NULL, qty INTEGER CHECK (qty > 0), PRIMARY KEY (order_id, line_no));"
-     "CREATE VIEW big_orders AS SELECT id, customer_id FROM orders WHERE id > 100;"},
-    {"shapes",
-     "CREATE TABLE regions (country CHAR(2) NOT NULL, code CHAR(3) NOT NULL, label TEXT DEFAULT 'x',"
-     " PRIMARY KEY (country, code), UNIQUE (label));"
-     "CREATE TABLE stores (id INTEGER PRIMARY KEY AUTOINCREMENT, country CHAR(2), code CHAR(3),"
-     " opened DATETIME, size REAL CHECK (size > 0), FOREIGN KEY (country, code) REFERENCES regions (country, code));"
-     "CREATE TABLE notes (n NUMERIC(9,2), seen BIGINT, done BOOLEAN, body BLOB);"
-     "CREATE INDEX stores_size ON stores (size DESC);"
-     "CREATE VIEW store_regions AS SELECT s.id, r.label FROM stores s JOIN regions r ON r.code = s.code;"},
-};
-
 class MssEndToEnd : public MssTest {
 protected:
     // The schema written, its mirror and both aliases added.
     void Build(const SourceSchema& s)
     {
-        const std::string src = home_ + "/" + s.name + ".sqlite";
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
-        ASSERT_EQ(sqlite3_exec(db, s.sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
-        const std::string out = home_ + "/" + s.name + "-mss.sqlite";
-        const std::string rel = std::string(" --dbms sqlserver --release ") + Rel().Name;
-        CliRun r = RunVym(home_, "fixture mirror" + rel + " '" + src + "' '" + out + "'");
-        ASSERT_EQ(r.Exit, 0) << r.Output;
-        r = RunVym(home_, "alias add MSS" + rel + " --fixture '" + out + "'");
-        ASSERT_EQ(r.Exit, 0) << r.Output;
-        r = RunVym(home_, "alias add SRC --odbc 'Driver=SQLite3;Database=" + src + "'");
-        ASSERT_EQ(r.Exit, 0) << r.Output;
-        src_ = src;
+        std::string why = BuildEndToEnd(home_, s, std::string(" --dbms sqlserver --release ") + Rel().Name, "", "MSS",
+                                        &src_);
+        ASSERT_EQ(why, "");
     }
     // The output of a command that succeeds; "" for one that fails (a table
     // without a key), so that both sides compare alike.
@@ -166,24 +79,6 @@ protected:
     {
         CliRun r = RunVym(home_, args);
         return r.Exit == 0 ? r.Output : "";
-    }
-    // SQLite's own foreign keys of `table`: "dependent->parent" column pairs by key.
-    std::vector<std::string> SourceRels(const std::string& table)
-    {
-        std::vector<std::string> got;
-        sqlite3* db = nullptr;
-        sqlite3_open(src_.c_str(), &db);
-        sqlite3_stmt* st = nullptr;
-        sqlite3_prepare_v2(db, "SELECT \"table\", \"from\", \"to\" FROM pragma_foreign_key_list(?) ORDER BY id, seq", -1,
-                           &st, nullptr);
-        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
-        while (sqlite3_step(st) == SQLITE_ROW)
-            got.push_back(std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, 0))) + ":" +
-                          reinterpret_cast<const char*>(sqlite3_column_text(st, 1)));
-        sqlite3_finalize(st);
-        sqlite3_close(db);
-        std::sort(got.begin(), got.end());
-        return got;
     }
 };
 
@@ -196,12 +91,9 @@ TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
         Build(s);
         // Tables and views.
         // SQLite's own tables are not the schema's.
-        std::vector<std::string> tables = Pick(Run("catalog tables SRC --tsv"), {"NAME", "TYPE"}, true);
-        tables.erase(std::remove_if(tables.begin(), tables.end(),
-                                    [](const std::string& t) { return t.compare(0, 7, "sqlite_") == 0; }),
-                     tables.end());
+        std::vector<std::string> tables = SchemaTables(Run("catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
-        EXPECT_EQ(Pick(Run("catalog tables MSS --tsv"), {"NAME", "TYPE"}, true), tables);
+        EXPECT_EQ(SchemaTables(Run("catalog tables MSS --tsv")), tables);
         for (const std::string& t : tables) {
             const std::string name = t.substr(0, t.find('|'));
             SCOPED_TRACE(name);
@@ -224,41 +116,17 @@ TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
             // Indexes: uniqueness and key columns (the names are the mirror's).
             // The ODBC driver of the source reports no descending order, 7.0
             // and 6.5 keep none: the order is compared as SQLite declares it below.
-            auto ascending = [](std::vector<std::string> v) {
-                for (std::string& w : v)
-                    for (size_t at; (at = w.find(" DESC")) != std::string::npos;)
-                        w.replace(at, 5, " ASC");
-                std::sort(v.begin(), v.end());
-                return v;
-            };
             const std::string mssIdx = Run("catalog indexes MSS dbo." + name + " --tsv");
-            EXPECT_EQ(ascending(Pick(mssIdx, {"UNIQUE", "COLUMNS"}, true)),
-                      ascending(Pick(Run("catalog indexes SRC main." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)));
+            EXPECT_EQ(Ascending(Pick(mssIdx, {"UNIQUE", "COLUMNS"}, true)),
+                      Ascending(Pick(Run("catalog indexes SRC main." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)));
             if (name == "orders" || name == "stores") {
                 EXPECT_EQ(mssIdx.find(name == "orders" ? "placed DESC,id ASC" : "size DESC") != std::string::npos,
                           Rel().Ver == 26)
                     << mssIdx;
             }
             // Relationships in which the table depends: parent and dependent columns.
-            std::vector<std::string> rels;
-            for (const auto& row : Tsv(Run("catalog rels MSS dbo." + name + " --tsv"))) {
-                std::string other = row.at("OTHER");
-                other = other.substr(other.rfind('.') + 1);
-                // A self reference is listed once.
-                if (row.at("ROLE") != "dependent" && other != name)
-                    continue;
-                std::string deps = row.at("DEPENDENT_COLUMNS");
-                for (size_t from = 0;;) {
-                    size_t comma = deps.find(',', from);
-                    rels.push_back(other + ":" + deps.substr(from, comma - from));
-                    if (comma == std::string::npos)
-                        break;
-                    from = comma + 1;
-                }
-            }
-            std::sort(rels.begin(), rels.end());
-            rels.erase(std::unique(rels.begin(), rels.end()), rels.end());
-            EXPECT_EQ(rels, SourceRels(name));
+            std::vector<std::string> rels = DependentRels(Run("catalog rels MSS dbo." + name + " --tsv"), name);
+            EXPECT_EQ(rels, SourceRels(src_, name));
         }
     }
 }

@@ -207,47 +207,6 @@ int16_t TLst(IfxCall& c, CSS_TLCtlRec* q)
     return IfxListEnd(c, __LINE__, rc, rows, q->CidName, q->TblName, &q->NumRecs);
 }
 
-// The area of VTxt: sized as the cache says, grown when a view replaced
-// since has a longer text; handed over with the size it has.
-struct TextArea {
-    char* Text = nullptr;
-    int32_t Cap = 0;
-    int32_t Used = 0;
-
-    static int32_t Round(int32_t len) { return (len + 63) / 64 * 64 + 2; }
-    bool Reserve(int32_t cap)
-    {
-        Text = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(cap), 0));
-        Cap = Text ? cap : 0;
-        return Text != nullptr;
-    }
-    // Room for `len` more characters and the terminating zero.
-    bool Add(const char* p, int32_t len)
-    {
-        if (len > Cap - 1 - Used) {
-            if (Used > INT32_MAX - 1024 - len)
-                return false;
-            int32_t cap = Round(Used + len + 1);
-            auto* bigger = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(cap), 0));
-            if (!bigger)
-                return false;
-            std::memcpy(bigger, Text, static_cast<size_t>(Used));
-            memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
-            Text = bigger;
-            Cap = cap;
-        }
-        std::memcpy(Text + Used, p, static_cast<size_t>(len));
-        Used += len;
-        return true;
-    }
-    void Release()
-    {
-        if (Text)
-            memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
-        Text = nullptr;
-        Cap = Used = 0;
-    }
-};
 
 // The size of a view's text area: the cached one, else from CSSEVUE (kept
 // in the cache only once CSSEVUE answered). 0 or the exit's result.
@@ -264,7 +223,7 @@ int16_t ViewSize(IfxCall& c, s_CSS_IntTbl* tbl, const IfxObjEQC& in, const IfxNa
         return rc;
     if (out.ViewLen < 0 || out.ViewLen > INT32_MAX - 1024)
         return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ViewLen");
-    *size = TextArea::Round(out.ViewLen);
+    *size = IfxTextArea::Round(out.ViewLen, IFX_VUE_PIECE);
     tbl->VueTextLen = *size;
     return 0;
 }
@@ -322,7 +281,8 @@ int16_t IfxVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* q)
         return rc;
     if (int16_t rc = IfxStatementFor(c, "CSSGVUE", 1, tbl->pDBAlias))
         return rc;
-    TextArea area;
+    // Sized as the cache says, grown when a view replaced since has a longer text.
+    IfxTextArea area{IFX_VUE_PIECE};
     if (!area.Reserve(size))
         return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ViewTextArea");
     auto fail = [&](int16_t rc) {

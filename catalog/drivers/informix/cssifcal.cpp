@@ -97,10 +97,10 @@ int16_t IfxStatementFor(IfxCall& c, const char* proc, int nIn, const s_CSS_IntDB
 }
 
 int16_t IfxOpen(IfxCall& c, IfxList inList, const void* in, int32_t inLen, IfxList outList, void* out,
-                int32_t outLen)
+                int32_t outLen, int16_t kind)
 {
     int16_t rc = dsqgfloc()->DSQLOpenCursor(c.Td(), c.Conn, c.Stmt, c.StmtLen, 0, 1, c.List(inList), in, inLen,
-                                            c.List(outList), out, outLen, &c.Cursor, 3, 'C');
+                                            c.List(outList), out, outLen, &c.Cursor, kind, 'C');
     c.Open = rc == 0;
     return rc;
 }
@@ -110,12 +110,12 @@ int16_t IfxFetch(IfxCall& c, IfxList outList)
     return dsqgfloc()->DSQLFetch(c.Td(), c.Conn, c.Cursor, c.List(outList), 'C');
 }
 
-void IfxClose(IfxCall& c)
+int16_t IfxClose(IfxCall& c)
 {
     if (!c.Open)
-        return;
+        return 0;
     c.Open = false;
-    dsqgfloc()->DSQLCloseCursor(c.Td(), c.Conn, c.Cursor);
+    return dsqgfloc()->DSQLCloseCursor(c.Td(), c.Conn, c.Cursor);
 }
 
 IfxNames IfxNamesOf(const s_CSS_IntTbl* t)
@@ -189,12 +189,20 @@ int16_t IfxSuccess(IfxCall& c, int32_t line, const char* text)
     return c.Fr.Result(0);
 }
 
-int16_t IfxNotFoundText(IfxCall& c, int32_t line, const char* text)
+int16_t IfxNotFoundText(IfxCall& c, int32_t line, const char* text, int16_t code)
 {
     ENV_ThrdDesc* td = c.Td();
-    td->Edata.ExtCode = CSSERR_CACHENOTFND;
+    td->Edata.ExtCode = code;
     KqtSetToken(td->Edata.Token1, text);
-    return IfxFailTail(c, CSSERR_CACHENOTFND, line);
+    return IfxFailTail(c, code, line);
+}
+
+int16_t IfxPlain(IfxCall& c, int32_t line, int16_t code)
+{
+    IfxClose(c);
+    if (KqtTrcExitOn(&c.Fr.f))
+        KqtTrc(&c.Fr.f, c.Site, "STDX", line, "%s", "Success");
+    return c.Fr.Result(code);
 }
 
 int16_t IfxNotFound(IfxCall& c, int32_t line, const char* fmt, ...)
@@ -218,23 +226,13 @@ int16_t IfxRefuse(IfxCall& c, int16_t code, int32_t line, const char* fmt, ...)
 
 int16_t IfxFailTail(IfxCall& c, int16_t rc, int32_t line)
 {
-    return CssDrvFailTail(c.Fr, c.Site, c.Title, rc, line, true, rc != CSSERR_CACHENOTFND, [&] { IfxClose(c); });
+    // Not-found results (7071; the lists' 7021, the violations service's
+    // 7003) are no error records.
+    bool notFound = rc == CSSERR_CACHENOTFND || rc == CSSERR_OBJ_NOT_FOUND || rc == CSSERR_TBL_NOT_FOUND;
+    return CssDrvFailTail(c.Fr, c.Site, c.Title, rc, line, true, !notFound, [&] { IfxClose(c); });
 }
 
 int16_t IfxNoBlock(IfxCall& c, int32_t line)
 {
     return IfxRefuse(c, CSSERR_CTLBLKFAIL, line, "InformixColVec");
-}
-
-int16_t IfxNotYet(const char* suffix)
-{
-    CssFrame fr;
-    ENV_ThrdDesc* td = fr.Td();
-    if (!td)
-        return fr.Result(CSSERR_INFO_UNAVAIL);
-    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-    KqtSetToken(td->Edata.Token1, IfxFnName(suffix));
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = CSSERR_INFO_UNAVAIL;
-    return fr.Result(CSSERR_INFO_UNAVAIL);
 }

@@ -40,7 +40,7 @@ int16_t IntCHK(s_CSSInt_Chk* r, CSS_CheckSet*, int16_t)
         return Trace3('k', "IntCHK", "", "", "");
     return Trace3('k', "IntCHK", r->pTbl ? r->pTbl->pTblName : "", r->pCidName, r->pName);
 }
-int16_t IntTRI(s_CSS_IntTri* r, s_CSS_TrigSet*, int16_t) { return Trace('g', "IntTRI", "", r ? r->pName : ""); }
+int16_t IntTRI(s_CSS_IntTri* r, s_CSS_TrigSet*, int16_t) { return Trace('g', "IntTRI", r ? Text(r->pOwner) : "", r ? Text(r->pName) : ""); }
 int16_t DdlTSP(void*, void*, int16_t) { return Trace('m', "DdlTSP", "", ""); }
 
 }  // namespace

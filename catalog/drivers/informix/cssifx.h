@@ -16,7 +16,11 @@
 #include "cssrel.h"
 #include "kqtfrm.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdarg>
+#include <cstddef>
+#include <cstdio>
 #include <cstring>
 
 // ---- release traits -----------------------------------------------------------------
@@ -44,7 +48,8 @@ enum IfxList : int {
     IFX_RLTREC, IFX_RLTSQC, IFX_CLTREC, IFX_CLTSQC, IFX_DLTREC, IFX_ILTREC, IFX_ILTSQC, IFX_SIGREC,
     IFX_SIGSQC, IFX_CNSSQC, IFX_CNSREC, IFX_VIOREC, IFX_DEPSQC, IFX_DEPREC, IFX_TRIREC, IFX_TRITXT,
     IFX_PRCREC, IFX_PRCTXT, IFX_SYNREC, IFX_FLTSQC, IFX_FLTREC, IFX_YLTREC,
-    IFX_LIST_COUNT
+    IFX_LIST_COUNT,
+    IFX_NO_LIST = -1             // a procedure without parameters
 };
 static_assert(IFX_LIST_COUNT == 46);
 
@@ -286,6 +291,147 @@ inline int IfxPieceLen(const IfxChkTxt& p)
     return p.TrueLen < 0 || p.TrueLen > returned ? -1 : p.TrueLen;
 }
 
+
+// CSSLCID and CSSCNAM: creators and the name space check.
+template <int O>
+struct IfxCltRec {
+    IfxVar<O> Owner;             // the pattern (parameter) or a creator (row)
+};
+template <int O, int N>
+struct IfxCnsSQC {
+    IfxVar<O> Creator;
+    IfxVar<N> Object;
+    IfxVar<N> Qualifier;
+    IfxVar<O> QualCr;
+    int32_t ObjType;
+    int32_t IsANSI;              // 1 on the first call, 0 on the second
+};
+template <int O, int N>
+struct IfxCnsRec {
+    IfxChr FoundObjType;
+    IfxVar<O> ConflictCreator;
+    IfxVar<N> ConflictObject;
+};
+
+// CSSFDSP, CSSLDSP and CSSGSIG: dbspaces and the signature, which keeps 64
+// characters in both releases.
+template <int N>
+struct IfxDspSQC {
+    IfxVar<N> DspName;
+};
+template <int O, int N>
+struct IfxFDspRec {
+    int32_t DspBlob, DspTemp, DspId, DspFlag;
+    IfxVar<O> DspOwner;
+    IfxVar<N> DspName;
+};
+template <int O, int N>
+struct IfxSltRec {
+    int32_t DspNum, Flags;
+    IfxVar<O> DspOwner;
+    IfxVar<N> DspName;
+};
+constexpr int IFX_SIGNATURE = 64;
+struct IfxSigRec {
+    IfxVar<IFX_SIGNATURE> Sig;
+};
+
+// CSSGSYN's row, CSSLSYN's and CSSLPRC's parameters, their rows.
+template <int O, int N, int L>
+struct IfxSynRec {
+    int32_t ObjectNum, RefNum;
+    IfxChr SMode, RType;
+    IfxVar<O> SOwner;
+    IfxVar<N> SName;
+    IfxVar<O> ROwner;
+    IfxVar<N> RName;
+    IfxVar<L> Loc;
+};
+template <int O, int N>
+struct IfxFltSQC {
+    int16_t Mode;
+    IfxVar<O> UidPat;
+    IfxVar<N> ObjPat;
+};
+template <int O, int N>
+struct IfxYltRec {
+    IfxChr SMode, RType;
+    IfxVar<O> SOwner;
+    IfxVar<N> SName;
+    IfxVar<O> ROwner;
+    IfxVar<N> RName;
+};
+template <int O, int N>
+struct IfxFltRec {
+    IfxVar<O> Owner;
+    IfxVar<N> Name;
+};
+
+// CSSGTRI, CSSGPRC and the text pieces of CSSTTRI and CSSTPRC (256
+// characters in both releases).
+template <int O, int N>
+struct IfxTriRec {
+    int32_t ObjectNum, TextLen;
+    IfxChr Event;
+    IfxVar<O> Owner;
+    IFX_VAR_FIELD(Name, N);
+    IfxChr Status;
+};
+constexpr int IFX_TEXT_PIECE = 256;
+struct IfxTriTxt {
+    IfxChr DType;                // 'A' the action part
+    int16_t SeqNo, TrueLen;
+    IfxVar<IFX_TEXT_PIECE> Text;
+};
+template <int O, int N>
+struct IfxPrcRec {
+    int32_t ObjectNum, TextLen;
+    IfxVar<O> Owner;
+    IfxVar<N> Name;
+};
+struct IfxPrcTxt {
+    int16_t SeqNo, TrueLen;
+    IfxVar<IFX_TEXT_PIECE> Text;
+};
+
+// The violations query's row (four nullable columns, an indicator before
+// each: -1 for null) and CSSGDEP's parameter and rows.
+template <int N>
+struct IfxNVar {
+    int16_t Ind;
+    int16_t Len;
+    char Text[N + 1];
+};
+template <int O, int N>
+struct IfxVioRec {
+    IfxNVar<O> VOwner;
+    IfxNVar<N> VName;
+    IfxNVar<O> DOwner;
+    IfxNVar<N> DName;
+};
+template <int O, int N>
+struct IfxDepRec {
+    IfxVar<O> ReqCid;
+    IFX_VAR_FIELD(ReqName, N);
+    IfxChr ReqType;
+    IfxVar<O> RefCid;
+    IFX_VAR_FIELD(RefName, N);
+    IfxChr RefType;
+};
+
+// A text piece of a trigger or procedure as it goes into the text: its
+// TrueLen characters (counted within the piece: characters it lacks are
+// blanks), a blank after a piece shorter than 256. The count written to
+// `out` (at most 257).
+inline int IfxTextPiece(int16_t trueLen, const IfxVar<IFX_TEXT_PIECE>& text, char (&out)[IFX_TEXT_PIECE + 1])
+{
+    int n = std::clamp<int>(trueLen, 0, IFX_TEXT_PIECE);
+    int have = std::clamp<int>(text.Len, 0, IFX_TEXT_PIECE);
+    std::memset(out, ' ', sizeof out);
+    std::memcpy(out, text.Text, static_cast<size_t>(std::min(n, have)));
+    return n + (n < IFX_TEXT_PIECE ? 1 : 0);
+}
+
 // The records of a release.
 template <int O, int N, int L>
 struct IfxRecs {
@@ -308,6 +454,22 @@ struct IfxRecs {
     using RltSQC = IfxRltSQC<O, N>;
     using RltRec = IfxRltRec<O, N>;
     using ChkRec = IfxChkRec<O, N>;
+    using CltRec = IfxCltRec<O>;
+    using CnsSQC = IfxCnsSQC<O, N>;
+    using CnsRec = IfxCnsRec<O, N>;
+    using DspSQC = IfxDspSQC<N>;
+    using FDspRec = IfxFDspRec<O, N>;
+    using SltRec = IfxSltRec<O, N>;
+    using SigSQC = IfxDspSQC<N>;
+    using SynRec = IfxSynRec<O, N, L>;
+    using FltSQC = IfxFltSQC<O, N>;
+    using YltRec = IfxYltRec<O, N>;
+    using FltRec = IfxFltRec<O, N>;
+    using TriRec = IfxTriRec<O, N>;
+    using PrcRec = IfxPrcRec<O, N>;
+    using VioRec = IfxVioRec<O, N>;
+    using DepSQC = IfxCltRec<O>;
+    using DepRec = IfxDepRec<O, N>;
 };
 using Ifx921 = IfxRecs<32, 64, 64>;
 using Ifx723 = IfxRecs<8, 18, 37>;
@@ -332,6 +494,23 @@ static_assert(sizeof(Ifx921::RltSQC) == 174 && sizeof(Ifx723::RltSQC) == 58);
 static_assert(sizeof(Ifx921::RltRec) == 276 && sizeof(Ifx723::RltRec) == 90);
 static_assert(sizeof(Ifx921::ChkRec) == 112 && sizeof(Ifx723::ChkRec) == 44);
 static_assert(sizeof(IfxChkTxt) == 40 && sizeof(IfxChkSQC) == 4);
+static_assert(sizeof(Ifx921::CltRec) == 36 && sizeof(Ifx723::CltRec) == 12);
+static_assert(sizeof(Ifx921::CnsSQC) == 216 && sizeof(Ifx723::CnsSQC) == 76);
+static_assert(sizeof(Ifx921::CnsRec) == 106 && sizeof(Ifx723::CnsRec) == 36);
+static_assert(sizeof(Ifx921::DspSQC) == 68 && sizeof(Ifx723::DspSQC) == 22);
+static_assert(sizeof(Ifx921::FDspRec) == 120 && sizeof(Ifx723::FDspRec) == 52);
+static_assert(sizeof(Ifx921::SltRec) == 112 && sizeof(Ifx723::SltRec) == 44 && sizeof(IfxSigRec) == 68);
+static_assert(sizeof(Ifx921::SynRec) == 288 && sizeof(Ifx723::SynRec) == 120);
+static_assert(sizeof(Ifx921::FltSQC) == 106 && sizeof(Ifx723::FltSQC) == 36);
+static_assert(sizeof(Ifx921::YltRec) == 212 && sizeof(Ifx723::YltRec) == 72);
+static_assert(sizeof(Ifx921::FltRec) == 104 && sizeof(Ifx723::FltRec) == 34);
+static_assert(sizeof(Ifx921::TriRec) == 116 && sizeof(Ifx723::TriRec) == 48);
+static_assert(offsetof(Ifx921::TriRec, Status) == 113 && offsetof(Ifx723::TriRec, Status) == 43);
+static_assert(sizeof(IfxTriTxt) == 266 && sizeof(IfxPrcTxt) == 264);
+static_assert(sizeof(Ifx921::PrcRec) == 112 && sizeof(Ifx723::PrcRec) == 44);
+static_assert(sizeof(Ifx921::VioRec) == 216 && sizeof(Ifx723::VioRec) == 76);
+static_assert(sizeof(Ifx921::DepRec) == 212 && sizeof(Ifx723::DepRec) == 72);
+static_assert(offsetof(Ifx921::DepRec, RefType) == 209 && offsetof(Ifx723::DepRec, RefType) == 69);
 
 // A text result of length `len` in `text` (a field of `n` characters)
 // without its trailing blanks (from the column's width `w`), copied into
@@ -489,6 +668,29 @@ static_assert(sizeof(s_Informix72_Rel) <= CSSDDL_DBMS_AREA && sizeof(s_Informix7
 inline s_Informix72_Rel* IfxDdlRel(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix72_Rel*>(a.Area); }
 inline s_Informix72_Chk* IfxDdlChk(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix72_Chk*>(a.Area); }
 
+
+// A dbspace's part of a space record (CSS_TspRec.DBMS, member Ifx72).
+struct s_Ifx72_TspRec {
+    uint16_t Flags;
+    char Owner[CSS_NAME_LEN];
+    char BlobSpace;
+    char TempSpace;
+};
+static_assert(sizeof(s_Ifx72_TspRec) <= sizeof(u_DBMS_Tsp::Area));
+inline s_Ifx72_TspRec* IfxTspPart(u_DBMS_Tsp& a) { return reinterpret_cast<s_Ifx72_TspRec*>(a.Area); }
+// A synonym's and a trigger's data definition parts.
+struct s_Informix723_Syn {
+    const char* pDBLoc;
+    char Public;
+};
+struct s_Informix72_Tri {
+    char ObjState;
+    char Spare[3];
+};
+static_assert(sizeof(s_Informix723_Syn) <= CSSDDL_DBMS_AREA && sizeof(s_Informix72_Tri) <= CSSDDL_DBMS_AREA);
+inline s_Informix723_Syn* IfxDdlSyn(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix723_Syn*>(a.Area); }
+inline s_Informix72_Tri* IfxDdlTri(u_CSSDDL_DbmsData& a) { return reinterpret_cast<s_Informix72_Tri*>(a.Area); }
+
 // ---- one member call ------------------------------------------------------------------
 struct IfxCall {
     CssFrame Fr;
@@ -499,12 +701,12 @@ struct IfxCall {
     CSS_IFX_ColVec* Svc;
     uint32_t Cursor = 0;
     bool Open = false;
-    char Stmt[128] = {};
+    char Stmt[256] = {};
     int16_t StmtLen = 0;
 
     IfxCall(char family, const char* suffix, const char* title, CSS_HCONN conn);
     ENV_ThrdDesc* Td() const { return Fr.Td(); }
-    const RDB_ColList* List(IfxList l) const { return Svc ? Svc->p[l] : nullptr; }
+    const RDB_ColList* List(IfxList l) const { return Svc && l >= 0 ? Svc->p[l] : nullptr; }
 };
 
 // The interned name of a member of this release ("CSSIFXV0921" + suffix).
@@ -522,19 +724,23 @@ int16_t IfxStatement(IfxCall& c, const char* proc, int nIn, const char* owner);
 // The statement for the owner of the alias's procedures.
 int16_t IfxStatementFor(IfxCall& c, const char* proc, int nIn, const s_CSS_IntDBAlias* dba);
 // Opens the cursor on the built statement: 0 or the code.
+// `kind` 3 calls a procedure, 0 runs a query.
 int16_t IfxOpen(IfxCall& c, IfxList inList, const void* in, int32_t inLen, IfxList outList, void* out,
-                int32_t outLen);
+                int32_t outLen, int16_t kind = 3);
 // The next row: 0, 7501 at the end, or the code.
 int16_t IfxFetch(IfxCall& c, IfxList outList);
-// Closes the cursor if it is open (once).
-void IfxClose(IfxCall& c);
+// Closes the cursor if it is open (once): the close's code, 0 when none was open.
+int16_t IfxClose(IfxCall& c);
 
 // ---- exits: each returns the member's result through the frame ------------------------
 // Success, traced with `text` on exit.
 int16_t IfxSuccess(IfxCall& c, int32_t line, const char* text = "Success");
 // 7071 with the text in Token1 (no "EXCP").
 int16_t IfxNotFound(IfxCall& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
-int16_t IfxNotFoundText(IfxCall& c, int32_t line, const char* text);
+int16_t IfxNotFoundText(IfxCall& c, int32_t line, const char* text, int16_t code = CSSERR_CACHENOTFND);
+// A result that is no failure of the member (CNSp's 7021, 7023, 7025):
+// traced as a success, the error area untouched.
+int16_t IfxPlain(IfxCall& c, int32_t line, int16_t code);
 // The member's own failure: `code` pushed with the text (the earlier code
 // and Token1 moved down a level), result -1.
 int16_t IfxRefuse(IfxCall& c, int16_t code, int32_t line, const char* fmt, ...) __attribute__((format(printf, 4, 5)));
@@ -543,8 +749,6 @@ int16_t IfxRefuse(IfxCall& c, int16_t code, int32_t line, const char* fmt, ...) 
 int16_t IfxFailTail(IfxCall& c, int16_t rc, int32_t line);
 // No block for the release: -1 with 7060 "InformixColVec".
 int16_t IfxNoBlock(IfxCall& c, int32_t line);
-// A member of later work of this driver: 7005 naming it.
-int16_t IfxNotYet(const char* suffix);
 
 // The single-row form: opens, fetches once, closes whatever the fetch gave:
 // 0 (the row in `out`), or the exit's result (7071 with the not-found text
@@ -569,7 +773,8 @@ template <class In, class Out, class Row>
 int16_t IfxRowLoop(IfxCall& c, IfxList inList, const In& in, IfxList outList, Out& out, int32_t* rows, Row row)
 {
     *rows = 0;
-    if (int16_t rc = IfxOpen(c, inList, &in, sizeof in, outList, &out, sizeof out))
+    const bool none = inList == IFX_NO_LIST;
+    if (int16_t rc = IfxOpen(c, inList, none ? nullptr : &in, none ? 0 : sizeof in, outList, &out, sizeof out))
         return IfxFailTail(c, rc, __LINE__);
     for (int16_t rc; (rc = IfxFetch(c, outList)) != RDB_END_OF_DATA;) {
         if (rc)
@@ -595,6 +800,65 @@ inline int16_t IfxListEnd(IfxCall& c, int32_t line, int16_t rc, int32_t rows, co
     *num = rows;
     return IfxSuccess(c, line);
 }
+// The lists' "none" (YLst, FLst): 7021 with the two patterns, no "EXCP".
+inline int16_t IfxNotFound7021(IfxCall& c, int32_t line, const char* cid, const char* name)
+{
+    char text[2 * CSS_NAME_LEN + 2];
+    std::snprintf(text, sizeof text, "%s.%s", cid, name);
+    return IfxNotFoundText(c, line, text, CSSERR_OBJ_NOT_FOUND);
+}
+
+// A text area of a view, trigger or procedure text (MemAlloc pool 0):
+// taken at the size the cache holds, grown in steps of `Unit` when the text
+// has become longer since; handed over with the size it has.
+struct IfxTextArea {
+    int32_t Unit;
+    char* Text = nullptr;
+    int32_t Cap = 0;
+    int32_t Used = 0;
+
+    // A text of `len` characters: rounded up to the unit, plus 2 (0 for a
+    // length that leaves no such size).
+    static int32_t Round(int64_t len, int32_t unit)
+    {
+        int64_t size = (std::max<int64_t>(len, 0) + unit - 1) / unit * unit + 2;
+        return size > INT32_MAX / 2 ? 0 : static_cast<int32_t>(size);
+    }
+    bool Reserve(int32_t cap)
+    {
+        Text = cap > 0 ? static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(cap), 0)) : nullptr;
+        Cap = Text ? cap : 0;
+        if (Text)
+            Text[0] = '\0';
+        return Text != nullptr;
+    }
+    // Room for `len` more characters and the terminating zero.
+    bool Add(const char* p, int32_t len)
+    {
+        if (len > Cap - 1 - Used) {
+            int32_t cap = Round(int64_t{Used} + len + 1, Unit);
+            auto* bigger = cap ? static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(cap), 0)) : nullptr;
+            if (!bigger)
+                return false;
+            std::memcpy(bigger, Text, static_cast<size_t>(Used));
+            memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
+            Text = bigger;
+            Cap = cap;
+        }
+        std::memcpy(Text + Used, p, static_cast<size_t>(len));
+        Used += len;
+        Text[Used] = '\0';
+        return true;
+    }
+    void Release()
+    {
+        if (Text)
+            memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
+        Text = nullptr;
+        Cap = Used = 0;
+    }
+};
+
 // Whether this library is the 9.21 release (else 7.23).
 inline bool IfxIs921() { return IfxRel().Ver == 21; }
 
@@ -641,6 +905,20 @@ int16_t IfxRLst(CSS_HCONN, CSS_RLCtlRec*);
 int16_t IfxDdlREL(s_CSS_Rel_Link*, s_CSSDDL_RelKey*, int16_t);
 int16_t IfxGChk(CSS_HCONN, CSS_CheckRec*);
 int16_t IfxDdlCHK(s_CSSInt_Chk*, s_CSSDDL_Check*, int16_t);
+int16_t IfxCLst(CSS_HCONN, CSS_CLCtlRec*);
+int16_t IfxCNSp(CSS_HCONN, CSS_CNS_CtlRec*);
+int16_t IfxGSpc(CSS_HCONN, CSS_TspRec*);
+int16_t IfxSLst(CSS_HCONN, CSS_SLCtlRec*);
+int16_t IfxGSig(CSS_HCONN, s_CSS_DBSigRec*);
+int16_t IfxIntTSP(void*, CSS_TspRec*, int16_t);
+int16_t IfxGSyn(CSS_HCONN, s_CSS_SynRec*);
+int16_t IfxYLst(CSS_HCONN, s_CSS_YLCtlRec*);
+int16_t IfxDdlSYN(s_CSSIntSyn*, s_CSSDDL_Synonym*, int16_t);
+int16_t IfxGTri(CSS_HCONN, s_CSS_TrigRec*);
+int16_t IfxGPrc(CSS_HCONN, s_CSS_ProcRec*);
+int16_t IfxFLst(CSS_HCONN, s_CSS_FLCtlRec*);
+int16_t IfxDdlTRI(s_CSS_IntTri*, s_CSSDDL_Trigger*, int16_t);
+int16_t IfxESrv(CSS_HCONN, s_CSS_SrvRec*);
 // The name of the cached column that key entry `key` names (its sign, the
 // ordering, dropped), or null when it names no cached column.
 const char* IfxKeyColumn(const s_CSS_IntTbl* tbl, int16_t key);

@@ -1,0 +1,83 @@
+// Informix end to end over 9.21 and 7.23: `vym fixture mirror` of the
+// order-entry schema and of the schema of more shapes, `vym alias add`, and
+// `vym catalog tables|columns|keys|indexes|rels --tsv` compared with the same
+// commands on an ODBC alias of the source: the same tables and views,
+// columns in order with their nullability and key positions and types
+// through the release's mapping, key columns in order, indexes with their
+// uniqueness and key columns (the primary key's generated index among
+// them), relationships compared with SQLite's own list.
+#include "clirun.h"
+#include "clitsv.h"
+#include "ifxfix.h"
+
+namespace {
+
+class IfxEndToEnd : public IfxTest {
+protected:
+    std::string Run(const std::string& args)
+    {
+        CliRun r = RunVym(home_, args);
+        return r.Exit == 0 ? r.Output : "";
+    }
+};
+
+// The kinds of type a source column's declared type maps to.
+std::string Kind(const std::string& type)
+{
+    if (type.find("CHAR") != std::string::npos || type == "TEXT" || type == "CLOB")
+        return "text";
+    // A source BLOB is Informix's BYTE, a large object.
+    if (type == "BLOB" || type == "LOB" || type == "BINARY" || type == "VARBINARY" || type == "LONGVARBINARY")
+        return "binary";
+    if (type.find("DATE") != std::string::npos || type.find("TIME") != std::string::npos)
+        return "time";
+    return "number";
+}
+
+TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
+{
+    for (const SourceSchema& s : kSchemas) {
+        SCOPED_TRACE(s.name);
+        RunVym(home_, "alias remove IFX");
+        RunVym(home_, "alias remove SRC");
+        std::string src;
+        ASSERT_EQ(BuildEndToEnd(home_, s, std::string(" --dbms informix --release ") + Rel().Name,
+                                " --creator informix", "IFX", &src),
+                  "");
+        std::vector<std::string> tables = SchemaTables(Run("catalog tables SRC --tsv"));
+        ASSERT_FALSE(tables.empty());
+        EXPECT_EQ(SchemaTables(Run("catalog tables IFX --tsv")), tables);
+        for (const std::string& t : tables) {
+            const std::string name = t.substr(0, t.find('|'));
+            SCOPED_TRACE(name);
+            const bool view = t.find("|VIEW") != std::string::npos;
+            std::vector<std::string> fields{"NO", "NAME", "NULLABLE"};
+            if (!view)
+                fields.push_back("KEYSEQ");
+            const std::string ifxCols = Run("catalog columns IFX informix." + name + " --tsv");
+            const std::string srcCols = Run("catalog columns SRC main." + name + " --tsv");
+            EXPECT_EQ(Pick(ifxCols, fields, false), Pick(srcCols, fields, false));
+            // Types through the release's mapping: the same kind of type.
+            std::vector<std::string> ifxTypes, srcTypes;
+            for (const std::string& ty : Pick(ifxCols, {"TYPE"}, false))
+                ifxTypes.push_back(Kind(ty));
+            for (const std::string& ty : Pick(srcCols, {"TYPE"}, false))
+                srcTypes.push_back(Kind(ty));
+            EXPECT_EQ(ifxTypes, srcTypes) << ifxCols << srcCols;
+            if (view)
+                continue;
+            EXPECT_EQ(Pick(Run("catalog keys IFX informix." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false),
+                      Pick(Run("catalog keys SRC main." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false));
+            // Indexes: uniqueness and key columns, the order left aside (the
+            // source's ODBC driver reports none).
+            EXPECT_EQ(Ascending(Pick(Run("catalog indexes IFX informix." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)),
+                      Ascending(Pick(Run("catalog indexes SRC main." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)));
+            std::vector<std::string> rels = DependentRels(Run("catalog rels IFX informix." + name + " --tsv"), name);
+            EXPECT_EQ(rels, SourceRels(src, name));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, IfxEndToEnd, ::testing::ValuesIn(kIfxReleases), IfxParamName);
+
+}  // namespace
