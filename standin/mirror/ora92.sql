@@ -823,22 +823,12 @@ SELECT 8, v.* FROM (VALUES
  ('CSSTABLE.CSSDDLTBLPARTBASE', NULL, NULL, NULL),
  ('CSSTABLE.CSSDDLTBLPARTKEYS', NULL, NULL, NULL),
  ('CSSTABLE.CSSDDLTBLPARTSLOT', NULL, NULL, NULL),
- ('CSSTABLE.CSSDDLTBLCOMPARTSLOT', NULL, NULL, NULL),
- ('CSSTABLE.CSSDDLTBLSUBPARTKEYS', NULL, NULL, NULL),
- ('CSSTABLE.CSSDDLTBLSUBPARTSLOT', NULL, NULL, NULL),
- ('CSSTABLE.CSSPARTLOB', NULL, NULL, NULL),
- ('CSSTABLE.CSSCOMPARTLOB', NULL, NULL, NULL),
- ('CSSTABLE.CSSSUBPARTLOB', NULL, NULL, NULL),
- ('CSSTABLE.CSSPARTDLOB', NULL, NULL, NULL),
  ('CSSTABLE.CSSTBLIOTBASE', NULL, NULL, NULL),
  ('CSSTABLE.CSSTBLIOTOVER', NULL, NULL, NULL),
  ('CSSTABLE.CSSTBLLOBBASE', NULL, NULL, NULL),
- ('CSSTABLE.CSSGETSUBTEMPLATELIST', NULL, NULL, NULL),
  ('CSSINDEX.CSSDDLIDXPARTBASE', NULL, NULL, NULL),
  ('CSSINDEX.CSSDDLIDXPARTKEYS', NULL, NULL, NULL),
  ('CSSINDEX.CSSDDLIDXPARTSLOT', NULL, NULL, NULL),
- ('CSSINDEX.CSSDDLIDXCOMPARTSLOT', NULL, NULL, NULL),
- ('CSSINDEX.CSSDDLIDXSUBPARTSLOT', NULL, NULL, NULL),
  ('CSSCOLUMN.CSSGETCOLUMN',
   '(:RowsToGet,:ObjectNumIn,:ColLen,:ColNum,:DefValLen,:NumPrec,:NumScale,:NullMode,:DataType,:ColName);  END; ',
   'ColLen:I,ColNum:I,DefValLen:I,NumPrec:S,NumScale:S,NullMode:C1,DataType:C8,ColName:V30',
@@ -883,10 +873,10 @@ SELECT 10, 'CSSINDEX.CSSINDEXLIST#',
   '(:RowsToGet,:IdxCid,:IdxTable,:IdxDef, :IdxName,:IdxProp,:ColProp,:ColName,:ColCnt,:KeyPos,:PKFlag);  END; ',
   NULL, NULL
 UNION ALL
--- 8.0.3: no composite partitions, partition LOBs, supplemental logs,
--- bitmap join indexes or validated states; letters for uniqueness, the
--- delete rule, LOB caching and logging and index partitioning.
-SELECT 9, v.* FROM (VALUES
+-- 8.0.3 (and 7.3): no composite partitions, partition LOBs, supplemental
+-- logs, bitmap join indexes or validated states; letters for uniqueness,
+-- the delete rule, LOB caching and logging and index partitioning.
+SELECT g.release, v.* FROM g, (VALUES
  ('CSSTABLE.CSSDDLTBLCOMPARTSLOT', NULL, NULL, NULL),
  ('CSSTABLE.CSSDDLTBLSUBPARTKEYS', NULL, NULL, NULL),
  ('CSSTABLE.CSSDDLTBLSUBPARTSLOT', NULL, NULL, NULL),
@@ -896,7 +886,9 @@ SELECT 9, v.* FROM (VALUES
  ('CSSTABLE.CSSPARTDLOB', NULL, NULL, NULL),
  ('CSSTABLE.CSSGETSUBTEMPLATELIST', NULL, NULL, NULL),
  ('CSSINDEX.CSSDDLIDXCOMPARTSLOT', NULL, NULL, NULL),
- ('CSSINDEX.CSSDDLIDXSUBPARTSLOT', NULL, NULL, NULL),
+ ('CSSINDEX.CSSDDLIDXSUBPARTSLOT', NULL, NULL, NULL)) AS v
+UNION ALL
+SELECT 9, v.* FROM (VALUES
  ('CSSTABLE.CSSDDLTBLPARTBASE',
   '(:RowsToGet,:ObjectNumIn,:PartCnt,:PartKeyCnt,:PctgFree,:PctgUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:LogFlag,:BPool,:TSName);  END; ',
   'PartCnt:I,PartKeyCnt:I,PctgFree:I,PctgUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,LogFlag:C1,BPool:C1,TSName:V30',

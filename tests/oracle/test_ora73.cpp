@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -72,6 +73,27 @@ TEST_F(Ora73Test, DependencyModesArePowersOfTwo)
         e = e->pNext;
     }
     EXPECT_EQ(e, nullptr);
+}
+
+// A 7.3 index set holds 16 key columns: the rows beyond are ignored, never
+// written past the set.
+TEST_F(Ora73Test, AnIndexSetHoldsSixteenKeyColumns)
+{
+    std::vector<vymprocs::Row> rows;
+    for (int pos = 1; pos <= 20; ++pos)
+        rows.push_back({std::string("SHOP"), std::string("IX_WIDE"), int64_t{950}, std::string("D"),
+                        "C" + std::to_string(pos), int64_t{pos}});
+    CSS_TblRec g = ExtRequest("ORDERS", {"ONO", "CUST", "PLACED", "BODY"});
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETINDEX"), {}, rows);
+    CSS_IdxRec r{};
+    r.pTbl = &tbl;
+    r.hIdxHeap = heap;
+    ASSERT_EQ(vec->pCssGetIdxRec(conn, &r), 0) << td->Edata.Token1;
+    ASSERT_NE(r.pIdx, nullptr);
+    EXPECT_EQ(r.pIdx->NumCols, 16);
+    EXPECT_STREQ(r.pIdx->Col[15].ColName, "C16");
+    EXPECT_EQ(r.pIdx->UniqueFlag, 0);
+    (void)g;
 }
 
 }  // namespace

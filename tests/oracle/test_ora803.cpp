@@ -108,17 +108,6 @@ TEST_F(Ora803Test, AMissingStorageRowIsNotFoundWithTheOraclePartUntouched)
     EXPECT_EQ(std::memcmp(&before, &r.TblAux, sizeof before), 0);
 }
 
-TEST_F(Ora803Test, ANameThatCannotBeKeptIsSevenThousandFiftyEight)
-{
-    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
-    VymFaultSet("MemSinkString", 1);
-    EXPECT_EQ(vec->pCssExpTblRec(conn, &r), KQT_FAILED);
-    VymFaultClearAll();
-    EXPECT_EQ(td->Edata.ExtCode, CSSERR_STRSINKFAIL);
-    EXPECT_STREQ(td->Edata.Token1, "TBSpace");
-    EXPECT_EQ(Count("open"), Count("close"));
-}
-
 // The table's data definition: the release's part labels, no row options;
 // a part that cannot be had leaves those before it chained.
 TEST_F(Ora803Test, TableDataDefinitionPartsAndTheirLabels)

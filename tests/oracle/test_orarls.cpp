@@ -496,9 +496,15 @@ TEST_F(Ora815Test, LobFlagsAsTheyComeAndAListPartitionUnknownToTheDefinition)
     mem->MemHeapClose(ddl);
 }
 
-TEST_F(Ora815Test, ATableSpaceNameThatCannotBeKeptIsSevenThousandFiftyEight)
+// 8.1.5 and 8.0.3 check the sinks of the storage read.
+class OraSinkTest : public OraHeapTest, public ::testing::WithParamInterface<int> {
+protected:
+    int Release() override { return GetParam(); }
+};
+
+TEST_P(OraSinkTest, ATableSpaceNameThatCannotBeKeptIsSevenThousandFiftyEight)
 {
-    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    CSS_TblRec r = ExtRequest("ORDERS", {"ONO", "CUST", "PLACED", "BODY"});
     VymFaultSet("MemSinkString", 1);
     EXPECT_EQ(vec->pCssExpTblRec(conn, &r), KQT_FAILED);
     VymFaultClearAll();
@@ -506,6 +512,9 @@ TEST_F(Ora815Test, ATableSpaceNameThatCannotBeKeptIsSevenThousandFiftyEight)
     EXPECT_STREQ(td->Edata.Token1, "TBSpace");
     EXPECT_EQ(Count("open"), Count("close"));
 }
+
+INSTANTIATE_TEST_SUITE_P(Releases, OraSinkTest, ::testing::Values(10, 9),
+                         [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
 // ORDERS partitioned with a sub-partition type of its own (9.0.1's
 // columns), CUSTOMER partitioned without; LOB segments of flags 0x41.

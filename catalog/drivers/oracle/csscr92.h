@@ -134,6 +134,7 @@ struct OraRelease {
     bool AuxByETbl;            // 7.3: GTbl writes no table part (ETbl does), a remote synonym's trigger counts
                                // are not to be had
     bool PowerModes;           // 7.3: dependency modes as powers of two (and 520)
+    int IdxRoom;               // key columns of an index set (7.3's hold 16; key rows beyond are ignored)
 };
 // The release this library is built for.
 const OraRelease& OraRel();

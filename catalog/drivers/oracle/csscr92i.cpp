@@ -16,7 +16,6 @@ enum { JpT1Cid, JpT1Name, JpT1Col, JpT2Cid, JpT2Name, JpT2Col, JpOper, JpT1Inst,
 enum { IlCid, IlTable, IlDef, IlName, IlProp, IlColProp, IlColName, IlColCnt, IlKeyPos, IlPKFlag };
 enum { PkIdxObjId = 2 };
 
-constexpr int kIdxRoom = 32;     // key columns of an index set
 constexpr int kUnqRoom = 16;     // of a unique constraint without an index
 constexpr int32_t kDescending = 131072;   // ColProp bit 17
 constexpr int32_t kExprBits = 65832;      // ColProp bits 3, 5, 8 and 16: an expression key column
@@ -144,7 +143,7 @@ struct GIdx {
         OraRec r(OraIdxRec);
         return EachRow(C, PrcGetIndex, T->DBMSIntID, r, refused, [&]() -> int16_t {
             if (r.Int(IxKeyPos) == 1) {
-                CSS_IdxSet* e = S.Begin(kIdxRoom);
+                CSS_IdxSet* e = S.Begin(OraRel().IdxRoom);
                 if (!e)
                     return NoStorage(__LINE__);
                 const std::string_view name = r.Var(IxName);
