@@ -273,6 +273,8 @@ void RunGCon(KQT_HHEAP heap)
     r.hMemHeap = heap;
     if (Db2GCon(&g_conn, &r) != 0)
         return;
+    if (r.NumCols < 0 || r.NumRecs != 2 * r.NumCols)
+        abort();
     int64_t n = 0;
     for (const CSS_Rel_ConEnt* e = r.pCon; e; e = e->pNext) {
         if (++n > 2 * int64_t{r.NumCols} || e->ColIdx < 1 || e->ColIdx > r.NumCols)

@@ -204,3 +204,19 @@ struct CssDrvTraceOnly {
         return Trace('m', names[N], "", "");
     }
 };
+// The ten storage members of a trace-only table `Nop` (CssDrvTraceOnly)
+// bound, or cleared when unbinding.
+template <class Nop>
+void CssDrvSetStorage(CSS_DBMSFvec* v, bool bind)
+{
+    CssDrvSet(v->pCssIntCLSProc, Nop::template Storage<0>, bind);
+    CssDrvSet(v->pCssDdlCLSProc, Nop::template Storage<1>, bind);
+    CssDrvSet(v->pCssIntNODProc, Nop::template Storage<2>, bind);
+    CssDrvSet(v->pCssDdlNODProc, Nop::template Storage<3>, bind);
+    CssDrvSet(v->pCssIntSTGProc, Nop::template Storage<4>, bind);
+    CssDrvSet(v->pCssDdlSTGProc, Nop::template Storage<5>, bind);
+    CssDrvSet(v->pCssIntROLProc, Nop::template Storage<6>, bind);
+    CssDrvSet(v->pCssDdlROLProc, Nop::template Storage<7>, bind);
+    CssDrvSet(v->pCssIntBUFProc, Nop::template Storage<8>, bind);
+    CssDrvSet(v->pCssDdlBUFProc, Nop::template Storage<9>, bind);
+}

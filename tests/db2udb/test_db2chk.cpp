@@ -102,6 +102,22 @@ TEST_F(Db2Chk, ConstraintsGroupedAndTheirColumnsResolved)
     EXPECT_EQ(Db2Col(&aux[3])->pVCol, nullptr);
 }
 
+// More checks than the 16-bit NumChk counts (a damaged catalog) fail the
+// read naming the count, never a negative count.
+TEST_F(Db2Chk, ChecksPastA16BitCountFail)
+{
+    std::vector<vymprocs::Row> rows;
+    for (int i = 0; i < 32768; ++i)
+        rows.push_back({V{"K" + std::to_string(i)}, V{std::string("A")}, V{std::string("R")}});
+    vymdb2rt::Script("RU0R2530", 38, {}, rows);
+    vymdb2rt::Script("RU0R2530", 39, {}, {{V{std::string("A > 0")}}});
+    CSS_CheckRec r;
+    EXPECT_EQ(Checks(&r), -1);
+    EXPECT_EQ(Edata().ExtCode, DB2_NO_STORAGE);
+    EXPECT_STREQ(Edata().Token1, "NumChk");
+    EXPECT_EQ(r.NumChk, 32767);
+}
+
 TEST_F(Db2Chk, NoCheckAFullClobAndTheCountAfterAFault)
 {
     CSS_CheckRec r;

@@ -203,6 +203,18 @@ TEST_F(Db2Index, KeyRowsBeyondA16BitCountStayOutsideTheElement)
     EXPECT_STREQ(rec.pIdx->pNext->Col[0].ColName, "C1");
 }
 
+// More indexes than the 16-bit NumIdx counts (a damaged catalog) fail the
+// read naming the count, never a negative count.
+TEST_F(Db2Index, IndexesPastA16BitCountFail)
+{
+    vymdb2rt::Script("RU0R2530", 11, {}, std::vector<vymprocs::Row>(32768, IdxRow{"IX"}.Row()));
+    vymdb2rt::Script("RU0R2530", 12, {}, KeyRows(1));
+    CSS_IdxRec rec;
+    EXPECT_EQ(Indexes("T", &rec), -1);
+    EXPECT_EQ(Edata().ExtCode, DB2_NO_STORAGE);
+    EXPECT_STREQ(Edata().Token1, "NumIdx");
+}
+
 // The key column cursor gets the names as the catalog gave them, the
 // element the translated ones.
 TEST_F(Db2Index, KeyCursorTakesTheUntranslatedNames)

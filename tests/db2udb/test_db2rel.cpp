@@ -181,6 +181,31 @@ TEST_F(Db2Rel, KeyRowsBeyondA16BitCountAreDropped)
     for (const CSS_Rel_ConEnt* e = r.pCon; e; e = e->pNext)
         got += std::to_string(e->Type) + e->ColName + std::to_string(e->ColIdx) + " ";
     EXPECT_EQ(got, "1B1 1A2 0K11 0K22 ");
+    // A count whose two sides a 16-bit NumRecs cannot hold is cut, never negative.
+    vymdb2rt::Reset();
+    vymdb2rt::Script("RU0R2530", 16, {}, {{V{int64_t{20000}}}});
+    vymdb2rt::Script("RU0R2530", 17, {}, {});
+    vymdb2rt::Script("RU0R2530", 18, {}, {});
+    ASSERT_EQ(Keys("R", "PK", &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.NumCols, 16383);
+    EXPECT_EQ(r.NumRecs, 32766);
+}
+
+// More relationships than the 16-bit NumRels counts (a damaged catalog)
+// fail the read naming the count, never a negative count.
+TEST_F(Db2Rel, RelationshipsPastA16BitCountFail)
+{
+    const vymprocs::Row row{V{std::string("X")}, V{std::string("D")}, V{std::string("Y")}, V{std::string("P")},
+                            V{std::string("R1")}, V{std::string("PK")}, V{std::string("R")}, V{std::string("A")}};
+    vymdb2rt::Script("RU0R2530", 15, {}, std::vector<vymprocs::Row>(32767, row));
+    CSS_Cid_RelSet r;
+    ASSERT_EQ(Rels("X", &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.NumRels, 32767);
+    vymdb2rt::Reset();
+    vymdb2rt::Script("RU0R2530", 15, {}, std::vector<vymprocs::Row>(32768, row));
+    EXPECT_EQ(Rels("X", &r), -1);
+    EXPECT_EQ(Edata().ExtCode, DB2_NO_STORAGE);
+    EXPECT_STREQ(Edata().Token1, "NumRels");
 }
 
 TEST_F(Db2Rel, ForeignKeyListBySection)

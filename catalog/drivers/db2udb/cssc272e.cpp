@@ -14,6 +14,7 @@
 #include "cssrel.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include <cstdarg>
 #include <cstdio>
@@ -959,6 +960,10 @@ int16_t Indexes(Call& c, CSS_IdxRec* r)
             Run(c, ST_GIDX_CLOSE);
             return TooLong(c, __LINE__, strnlen(h.icname, sizeof h.icname) >= CSS_NAME_LEN ? "CreatorID" : "IndexName");
         }
+        if (n == INT16_MAX) {   // NumIdx counts no more (a damaged catalog): never negative
+            Run(c, ST_GIDX_CLOSE);
+            return TooLong(c, __LINE__, "NumIdx");
+        }
         CSS_IdxSet* e = nullptr;
         if (int16_t rc2 = IndexSet(c, r, &e))
             return rc2;
@@ -1107,6 +1112,10 @@ int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
             Run(c, ST_GREL_CLOSE);
             return TooLong(c, __LINE__, "RelName");
         }
+        if (n == INT16_MAX) {   // NumRels counts no more (a damaged catalog): never negative
+            Run(c, ST_GREL_CLOSE);
+            return TooLong(c, __LINE__, "NumRels");
+        }
         auto* e = static_cast<CSS_Cid_RelEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Cid_RelEnt)));
         if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
@@ -1179,7 +1188,9 @@ int16_t KeyPairs(Call& c, CSS_RelConSet* r)
         return NotFound(c, __LINE__);
     if (rc)
         return DbmsError(c, __LINE__);   // a database error is no missing relationship
-    const int16_t n = std::max<int16_t>(h.colcount, 0);
+    // NumRecs counts both sides in 16 bits: a count beyond half of that
+    // (a damaged catalog) is cut rather than turned negative.
+    const int16_t n = std::clamp<int16_t>(h.colcount, 0, INT16_MAX / 2);
     r->NumCols = n;
     r->NumRecs = static_cast<int16_t>(2 * n);
     CSS_Rel_ConEnt* last = nullptr;
@@ -1287,6 +1298,10 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
         if (e && std::strcmp(h.bname, current) == 0) {   // a further column of the constraint
             ++e->ColId;
             return DB2F_GO_ON;
+        }
+        if (r->NumChk == INT16_MAX) {   // NumChk counts no more (a damaged catalog): never negative
+            Run(c, ST_GCHK_CLOSE);
+            return TooLong(c, __LINE__, "NumChk");
         }
         std::memcpy(current, h.bname, sizeof current);
         ++r->NumChk;

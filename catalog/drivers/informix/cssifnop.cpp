@@ -69,14 +69,5 @@ void IfxFillTraceOnly(CSS_DBMSFvec* v, bool b)
     CssDrvSet(v->pCssIntUDTProc, Nop::IntUDT, b);
     CssDrvSet(v->pCssDdlUDTProc, Nop::DdlUDT, b);
     CssDrvSet(v->pCssDdlTSPProc, DdlTSP, b);
-    CssDrvSet(v->pCssIntCLSProc, Nop::Storage<0>, b);
-    CssDrvSet(v->pCssDdlCLSProc, Nop::Storage<1>, b);
-    CssDrvSet(v->pCssIntNODProc, Nop::Storage<2>, b);
-    CssDrvSet(v->pCssDdlNODProc, Nop::Storage<3>, b);
-    CssDrvSet(v->pCssIntSTGProc, Nop::Storage<4>, b);
-    CssDrvSet(v->pCssDdlSTGProc, Nop::Storage<5>, b);
-    CssDrvSet(v->pCssIntROLProc, Nop::Storage<6>, b);
-    CssDrvSet(v->pCssDdlROLProc, Nop::Storage<7>, b);
-    CssDrvSet(v->pCssIntBUFProc, Nop::Storage<8>, b);
-    CssDrvSet(v->pCssDdlBUFProc, Nop::Storage<9>, b);
+    CssDrvSetStorage<Nop>(v, b);
 }

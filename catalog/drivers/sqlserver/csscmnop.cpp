@@ -36,14 +36,5 @@ void MssFillNoOps(CSS_DBMSFvec* v, bool b)
     CssDrvSet(v->pCssDdlSEQProc, MssNop::DdlSEQ, b);
     CssDrvSet(v->pCssIntTSPProc, IntTSP, b);
     CssDrvSet(v->pCssDdlTSPProc, DdlTSP, b);
-    CssDrvSet(v->pCssIntCLSProc, MssNop::Storage<0>, b);
-    CssDrvSet(v->pCssDdlCLSProc, MssNop::Storage<1>, b);
-    CssDrvSet(v->pCssIntNODProc, MssNop::Storage<2>, b);
-    CssDrvSet(v->pCssDdlNODProc, MssNop::Storage<3>, b);
-    CssDrvSet(v->pCssIntSTGProc, MssNop::Storage<4>, b);
-    CssDrvSet(v->pCssDdlSTGProc, MssNop::Storage<5>, b);
-    CssDrvSet(v->pCssIntROLProc, MssNop::Storage<6>, b);
-    CssDrvSet(v->pCssDdlROLProc, MssNop::Storage<7>, b);
-    CssDrvSet(v->pCssIntBUFProc, MssNop::Storage<8>, b);
-    CssDrvSet(v->pCssDdlBUFProc, MssNop::Storage<9>, b);
+    CssDrvSetStorage<MssNop>(v, b);
 }
