@@ -300,6 +300,19 @@ TEST_P(SybObjTest, ViewTextBufferOfViewLenPlusOneGrowsInSteps)
         // The caller frees the buffer with LenViewText.
         EXPECT_EQ(mem->MemFree(v.pViewText, static_cast<uint32_t>(v.LenViewText), 0), 0);
     }
+    // The buffer refused as it grows: given back, nothing handed over.
+    tbl.VueTextLen = 0;
+    vymprocs::Reset();
+    Script("CSSEXPVIEW", {Row{int64_t{2}}});
+    Script("CSSGETVIEW", ViewRows({{3, "abc"}}));
+    s_CSS_ViewRec g{&tbl, 0, nullptr};
+    VymFaultSet("MemAlloc", 2);
+    EXPECT_EQ(Vec(conn)->pCssGetVueText(conn, &g), KQT_FAILED);
+    VymFaultClearAll();
+    EXPECT_STREQ(Edata().Token1, "ViewTextArea");
+    EXPECT_EQ(g.pViewText, nullptr);
+    EXPECT_EQ(g.LenViewText, 0);
+    EXPECT_EQ(Count("close"), 2);   // CSSEXPVIEW's cursor and CSSGETVIEW's, once each
     // A negative ViewLen is refused.
     tbl.VueTextLen = 0;
     vymprocs::Reset();
