@@ -74,6 +74,26 @@ protected:
             n += e.section == section;
         return n;
     }
+    // The connection becomes one to a fresh mirror of `schema` on an alias
+    // of its own, creator ABC, collection VYMCOLL.
+    void ConnectToMirrorOf(const char* alias, const char* schema)
+    {
+        const std::string src = home_ + "/" + alias + "-src.sqlite", out = home_ + "/" + alias + ".sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << schema;
+        sqlite3_close(db);
+        vymmirror::Model m;
+        std::string why;
+        ASSERT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
+        ASSERT_TRUE(vymmirror::WriteMirror(m, *vymmirror::FindRelease('C', 29), "ABC", "VYMCOLL", out, &why)) << why;
+        AddAlias(alias, 'C', 29, "Fixture=" + out);
+        s_RDBConnCB* c = nullptr;
+        ASSERT_EQ(rdb->RDBGethConn(alias, &c), 0);
+        ASSERT_EQ(rdb->RDBSetDB2Conn(c), 0);
+        c->pDBAliasStoredProcQual = "VYMCOLL";
+        conn = c;
+    }
     // A script of tests/fixtures/db2udb run on the connection's mirror.
     void RunScript(const char* file) { RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR "/") + file); }
     s_RDBConnCB* conn = nullptr;

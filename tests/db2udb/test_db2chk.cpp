@@ -156,26 +156,9 @@ namespace {
 // expression's own column first.
 TEST_F(Db2Chk, MirrorWritesChecksWithTheirColumns)
 {
-    const std::string src = home_ + "/chk.sqlite", out = home_ + "/CHK.sqlite";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE T (A INTEGER CHECK (A > 0), B INTEGER, C TEXT,"
-                           " D INTEGER GENERATED ALWAYS AS (B + 1),"
-                           " CONSTRAINT Pair CHECK (B < \"D\" AND [C] <> 'A'))",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-    vymmirror::Model m;
-    std::string why;
-    ASSERT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
-    ASSERT_TRUE(vymmirror::WriteMirror(m, *vymmirror::FindRelease('C', 29), "ABC", "VYMCOLL", out, &why)) << why;
-    AddAlias("DB2CHK", 'C', 29, "Fixture=" + out);
-    s_RDBConnCB* c2 = nullptr;
-    ASSERT_EQ(rdb->RDBGethConn("DB2CHK", &c2), 0);
-    ASSERT_EQ(rdb->RDBSetDB2Conn(c2), 0);
-    c2->pDBAliasStoredProcQual = "VYMCOLL";
-    conn = c2;
+    ASSERT_NO_FATAL_FAILURE(ConnectToMirrorOf("DB2CHK", "CREATE TABLE T (A INTEGER CHECK (A > 0), B INTEGER, C TEXT,"
+                                                        " D INTEGER GENERATED ALWAYS AS (B + 1),"
+                                                        " CONSTRAINT Pair CHECK (B < \"D\" AND [C] <> 'A'))"));
     CSS_CheckRec r;
     ASSERT_EQ(Checks(&r), 0) << Edata().Token1;
     ASSERT_EQ(r.NumChk, 3);

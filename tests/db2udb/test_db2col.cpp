@@ -293,25 +293,9 @@ namespace {
 // binary columns, read through the driver on an alias of its own.
 TEST_F(Db2Cols, MirrorGivesIdentityGeneratedAndBitData)
 {
-    const std::string src = home_ + "/cols.sqlite", out = home_ + "/COLS.sqlite";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE Seqs (Id INTEGER PRIMARY KEY AUTOINCREMENT, Qty INTEGER DEFAULT 0,"
-                           " Twice INTEGER GENERATED ALWAYS AS (Qty * 2), Bits BINARY(8), Blob VARBINARY(40))",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK);
-    sqlite3_close(db);
-    vymmirror::Model m;
-    std::string why;
-    ASSERT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
-    ASSERT_TRUE(vymmirror::WriteMirror(m, *vymmirror::FindRelease('C', 29), "ABC", "VYMCOLL", out, &why)) << why;
-    AddAlias("DB2COLS", 'C', 29, "Fixture=" + out);
-    s_RDBConnCB* c2 = nullptr;
-    ASSERT_EQ(rdb->RDBGethConn("DB2COLS", &c2), 0);
-    ASSERT_EQ(rdb->RDBSetDB2Conn(c2), 0);
-    c2->pDBAliasStoredProcQual = "VYMCOLL";
-    conn = c2;
+    ASSERT_NO_FATAL_FAILURE(ConnectToMirrorOf(
+        "DB2COLS", "CREATE TABLE Seqs (Id INTEGER PRIMARY KEY AUTOINCREMENT, Qty INTEGER DEFAULT 0,"
+                   " Twice INTEGER GENERATED ALWAYS AS (Qty * 2), Bits BINARY(8), Blob VARBINARY(40))"));
     CSS_ColRec r;
     ASSERT_EQ(Cols("Seqs", &r), 0) << Edata().Token1;
     std::vector<CSS_ColEle*> e;

@@ -1569,7 +1569,8 @@ int16_t ListSequences(Call& c, CSS_QLCtlRec* l)
     const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_QLST_OPEN].section + l->SelMode);
     s_CSSSeqList* last = nullptr;
     int32_t n = 0;
-    const int16_t walk = Db2Walk(c, ST_QLST_OPEN, section, [&]() -> int16_t {
+    const auto before = [&] { h.precisionblob.data[0] = 0; };   // none delivered: no precision
+    const int16_t walk = Db2Walk(c, ST_QLST_OPEN, section, before, [&]() -> int16_t {
         TranslateSequenceRow(c);
         XlateStr(c.In, h.tbname, sizeof h.tbname);
         XlateStr(c.In, h.tbcreator, sizeof h.tbcreator);
