@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cssddl.h"
+#include "cssddldb2.h"
 #include "cssspc.h"
 #include "cssvec.h"
 
@@ -142,18 +143,8 @@ struct s_Db2MVS41_Tbl {
     char Audit;
     char DataCap;
 };
-// An identity column's data definition record (the DB2 families share this
-// layout), and one LOB auxiliary object of a data definition column.
-struct s_CSSDDL_DB2IdentityCol {
-    CSSDDL_HEAD;
-    const char* pStartVal;   // sunk texts of the cache, shared
-    const char* pMinVal;
-    const char* pMaxVal;
-    int32_t Increment;
-    int32_t Cache;
-    char Cycle;
-    char Order;
-};
+// One LOB auxiliary object of a data definition column (an identity
+// column's record is the DB2 families' `s_CSSDDL_DB2IdentityCol`).
 struct s_CSSDDL_MVSDB2LobPart {
     s_CSSDDL_MVSDB2LobPart* pNext;
     CSSDDL_HEAD;

@@ -18,6 +18,7 @@
 #include "cssobj.h"
 #include "cssrel.h"
 #include "sqlrt.h"
+#include "fuzzenv.h"
 #include "vymhost.h"
 
 #include <algorithm>
@@ -427,14 +428,7 @@ int sqlogstt(char* buf, int16_t bufSize, int16_t, const char* sqlstate)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    setenv("VYM_QUIET_SYSERR", "1", 0);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
-    if (VymEnvStart(g_home.c_str()) != 0)
-        abort();
+    g_home = FuzzEnvStart();
     atexit(Stop);
     for (int k = 0; k < KQT_NUM_COMPS; ++k)
         EnvBind.pCompVec[k] = VymCompVector(static_cast<int16_t>(k));

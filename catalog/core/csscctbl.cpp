@@ -626,10 +626,9 @@ int16_t StoreAttributes(ENV_ThrdDesc* td, s_CSS_IntTbl* t, CSS_TblRec& r)
     const char* label = nullptr;
     if (u.GetLabel && r.LabelAvail == CSS_AVAIL_YES && memgfloc()->MemSinkString(r.Label, &label) != 0)
         return SinkFailed(td, "Label");
+    s_CSS_IntTbl work;
     {
         std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
-        if (r.GetDBMSAux == 'Y')
-            t->TblDDLAcq = 1;
         if (u.GetUpdatable) {
             t->Updatable = r.Updatable;
             t->UpdatableAvail = r.UpdatableAvail;
@@ -659,13 +658,23 @@ int16_t StoreAttributes(ENV_ThrdDesc* td, s_CSS_IntTbl* t, CSS_TblRec& r)
         }
         if (r.GetDBMSAux != 'Y')
             return 0;
-        t->DBMSAuxData = r.TblAux;
+        work = *t;
     }
-    // The driver completes its part after the record mutex is given back:
-    // its phase 1 may call catalog services again (a DB2 for MVS table
-    // locates its creators, table spaces and the indexes of its LOB
-    // auxiliary tables), which takes that mutex itself.
-    return IntTbl(t, &r, 1);
+    // The driver completes its part on a copy of the record, outside the
+    // record mutex: its phase 1 may call catalog services again (a DB2 for
+    // MVS table locates its creators, table spaces and the indexes of its
+    // LOB auxiliary tables), which takes that mutex itself. The part is
+    // stored whole under the mutex, so no reader sees it half made, and a
+    // failure stores nothing: the next request reads it anew. Besides its
+    // part, a driver's phase 1 sets only the index-organized mark.
+    work.DBMSAuxData = r.TblAux;
+    if (int16_t rc = IntTbl(&work, &r, 1))
+        return rc;
+    std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
+    t->DBMSAuxData = work.DBMSAuxData;
+    t->Ora8IOT = work.Ora8IOT;
+    t->TblDDLAcq = 1;
+    return 0;
 }
 
 int16_t AttrFailed(CssFrame& fr, CSS_ThrdBlk* tb, int16_t rc, int32_t line)

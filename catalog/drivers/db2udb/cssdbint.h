@@ -7,6 +7,7 @@
 // not a copy of the code.
 #pragma once
 
+#include "cssddldb2.h"
 #include "cssddlor.h"
 #include "cssint.h"
 #include "kqtfrm.h"
@@ -220,17 +221,8 @@ int16_t Db2DdlIDX(s_CSSIntIdx* pInt, s_CSSDDL_Index* pBld, int16_t mode);
 int16_t Db2DdlUNQ(s_CSSIntIdx* pInt, s_CSSDDL_UnqKey* pBld, int16_t mode);
 
 // The DB2 UDB 7.20 parts of the data definition objects of a table
-// (DbmsData DB272) and of a column, with an identity column's record.
-struct s_CSSDDL_DB2IdentityCol {
-    CSSDDL_HEAD;
-    const char* pStartVal;   // sunk texts of the cache, shared
-    const char* pMinVal;
-    const char* pMaxVal;
-    int32_t Increment;
-    int32_t Cache;
-    char Cycle;
-    char Order;
-};
+// (DbmsData DB272) and of a column (its identity record is the DB2
+// families' `s_CSSDDL_DB2IdentityCol`).
 struct s_Db2CS72_Tbl {
     s_CSSDDL_Tablespace* pIdxTblSpc;
     s_CSSDDL_Tablespace* pLobTblSpc;
