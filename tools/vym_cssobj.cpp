@@ -26,7 +26,14 @@ void FreeRtn(KQT_HRTN mem)
 std::string Text(const char* s) { return s ? s : ""; }
 
 // A name the driver wrote into a 65-byte field, read within the field.
-std::string Field(const char* field) { return std::string(field, strnlen(field, CSS_NAME_LEN)); }
+std::string Field(const char* field, size_t size = CSS_NAME_LEN) { return std::string(field, strnlen(field, size)); }
+// A DB2 creator comes blank-padded to its CHAR(8) width: shown without the blanks.
+std::string Creator(const char* field)
+{
+    std::string s = Field(field);
+    s.erase(s.find_last_not_of(' ') + 1);
+    return s;
+}
 
 // The alias in upper case, its creator and name, all checked; false when
 // refused (said on standard error).
@@ -66,6 +73,19 @@ void PrintRef(const char* owner, const char* name, int16_t refType)
     std::printf("  reference type: %d\n", refType);
 }
 
+void PrintSequence(const s_CSS_SEQUENCE& q)
+{
+    std::printf("SEQUENCE %s.%s\n", Creator(q.pSeqCreator ? q.pSeqCreator : "").c_str(), Text(q.pSeqName).c_str());
+    std::printf("  type: %s", Text(q.pDType).c_str());
+    if (q.Precision > 0)
+        std::printf("(%d)", q.Precision);
+    std::printf("\n  start: %s\n  increment: %s\n", Text(q.pStartValue).c_str(), Text(q.pIncrement).c_str());
+    std::printf("  minimum: %s\n", q.NoMin == 'Y' ? "none" : Text(q.pMinValue).c_str());
+    std::printf("  maximum: %s\n", q.NoMax == 'Y' ? "none" : Text(q.pMaxValue).c_str());
+    std::printf("  cycle: %s\n  order: %s\n", YesNo(q.Cycle == 'Y').c_str(), YesNo(q.Order == 'Y').c_str());
+    std::printf("  cache: %d\n", q.Cache);
+}
+
 int PrintObject(const ObjectOpts& o)
 {
     std::string alias, cid, name;
@@ -89,6 +109,11 @@ int PrintObject(const ObjectOpts& o)
         std::printf("ALIAS %s.%s\n", x.pOwner, x.pName);
         PrintRef(x.pRefOwner, x.pRefName, x.RefType);
         std::printf("  remote: %s\n", x.Remote == 'Y' ? ("yes (location " + Text(x.pLocation) + ")").c_str() : "no");
+    } else if (o.Kind == "sequence") {
+        s_CSS_SEQUENCE q{};
+        if (int16_t rc = css->pCSSGetSequence(a, cid.c_str(), name.c_str(), &q))
+            return Failed(what, rc);
+        PrintSequence(q);
     } else if (o.Kind == "procedure") {
         s_CSS_PROCEDURE p{};
         if (int16_t rc = css->pCSSGetProcedure(a, cid.c_str(), name.c_str(), &p))
@@ -164,6 +189,20 @@ int16_t ListRoutines(const ObjectsOpts& o, const std::string& alias, int16_t pro
     return 0;
 }
 
+int16_t ListSequences(const ObjectsOpts& o, const std::string& alias, const Table& t)
+{
+    s_CSSSeqList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = Css()->pCSSSeqList(alias.c_str(), o.Creator.c_str(), o.Name.c_str(), &list, &mem);
+    if (rc != 0 && !NothingFound(rc))
+        return rc;
+    t.Row({"CREATOR", "NAME", "TYPE", "INCREMENT"});
+    for (const s_CSSSeqList* e = list; e; e = e->pNext)
+        t.Row({Creator(e->SeqCreator), Field(e->SeqName), Field(e->DType, sizeof e->DType), Field(e->Increment, sizeof e->Increment)});
+    FreeRtn(mem);
+    return 0;
+}
+
 // User types, rules and defaults: creator and name.
 template <class Ele>
 int16_t ListNamed(int16_t (*op)(const char*, const char*, const char*, Ele**, CSS_PHRTN), const ObjectsOpts& o,
@@ -198,6 +237,8 @@ int PrintObjects(const ObjectsOpts& o)
         rc = ListRoutines(o, alias, k == "procedures" ? 1 : k == "functions" ? 2 : 4, t);
     else if (k == "types")
         rc = ListNamed(css->pCSSUdtList, o, alias, t);
+    else if (k == "sequences")
+        rc = ListSequences(o, alias, t);
     else if (k == "rules")
         rc = ListNamed(css->pCSSRuleList, o, alias, t);
     else
@@ -414,22 +455,24 @@ constexpr const char* kTypeHelp =
 void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
 {
     static ObjectOpts object;
-    CLI::App* cmd = catalog->add_subcommand("object", "Describe one synonym, alias, procedure, function or package");
+    CLI::App* cmd =
+        catalog->add_subcommand("object", "Describe one synonym, alias, sequence, procedure, function or package");
     cmd->add_option("ALIAS", object.Alias, "the DB alias")->required();
-    cmd->add_option("KIND", object.Kind, "synonym, alias, procedure, function or package")
+    cmd->add_option("KIND", object.Kind, "synonym, alias, sequence, procedure, function or package")
         ->required()
-        ->check(CLI::IsMember({"synonym", "alias", "procedure", "function", "package"}));
+        ->check(CLI::IsMember({"synonym", "alias", "sequence", "procedure", "function", "package"}));
     cmd->add_option("OBJECT", object.Object, "the object: CREATOR.NAME")->required();
     cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintObject(object); }); });
 
     static ObjectsOpts objects;
-    cmd = catalog->add_subcommand("objects", "List the synonyms, aliases, routines, user types, rules or defaults");
+    cmd = catalog->add_subcommand("objects",
+                                  "List the synonyms, aliases, sequences, routines, user types, rules or defaults");
     cmd->add_option("ALIAS", objects.Alias, "the DB alias")->required();
     cmd->add_option("KIND", objects.Kind,
-                    "synonyms, aliases, routines, procedures, functions, packages, types, rules or defaults")
+                    "synonyms, aliases, sequences, routines, procedures, functions, packages, types, rules or defaults")
         ->required()
-        ->check(CLI::IsMember({"synonyms", "aliases", "routines", "procedures", "functions", "packages", "types",
-                               "rules", "defaults"}));
+        ->check(CLI::IsMember({"synonyms", "aliases", "sequences", "routines", "procedures", "functions", "packages",
+                               "types", "rules", "defaults"}));
     cmd->add_option("CREATOR_PATTERN", objects.Creator, "creators to list (pattern, default %)");
     cmd->add_option("NAME_PATTERN", objects.Name, "names to list (pattern, default %)");
     cmd->add_flag("--tsv", objects.Tsv, "tab-separated, with a header line");

@@ -12,10 +12,11 @@ protected:
     {
         Db2Test::SetUp();
         OrderEntry(VYM_FIXTURE_DIR "/orderentry.sql");
+        // The mirror where RunSql writes.
         CliRun r = RunVym(home_, "fixture mirror --dbms db2udb --release 7.20 '" + home_ + "/oe.sqlite' '" + home_ +
-                                     "/oe-db2.sqlite'");
+                                     "/DB2FX.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
-        r = RunVym(home_, "alias add SAMPLE --dbms db2udb --release 7.20 --fixture '" + home_ + "/oe-db2.sqlite'");
+        r = RunVym(home_, "alias add SAMPLE --dbms db2udb --release 7.20 --fixture '" + home_ + "/DB2FX.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
     }
 };
@@ -104,6 +105,28 @@ TEST_F(Db2Cli, DependenciesThroughTheDriver)
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\tview\t\tVYM\torder_lines\ttable\t11\n"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("\tview\t\tVYM\torders\ttable\t11\n"), std::string::npos) << r.Output;
+}
+
+}  // namespace
+
+namespace {
+
+// Sequences (SQLite has none: a script adds them to the mirror), listed and
+// one described.
+TEST_F(Db2Cli, SequencesThroughTheDriver)
+{
+    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/sequences.sql");
+    CliRun r = RunVym(home_, "catalog objects SAMPLE sequences ABC 'O%' --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\tINCREMENT\nABC\tOrderNo\tINTEGER\t1\n");
+    r = RunVym(home_, "catalog object SAMPLE sequence ABC.Countdown");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("SEQUENCE ABC.Countdown\n"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("  increment: -1\n"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("  cycle: yes\n"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog object SAMPLE sequence ABC.Nothing");
+    EXPECT_NE(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("cannot be read"), std::string::npos) << r.Output;
 }
 
 }  // namespace
