@@ -56,13 +56,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Db2TakeIn(in, label, sizeof label, rules[(mode >> 1) & 3]);
         Check(label, sizeof label, 30);
         // The label's bytes as a number text: normalised, it stays within
-        // its 33-byte field and starts with no '0' but a lone one.
+        // its 33-byte field and, when no sign stands after its first
+        // character, has digits that start with no '0' but a lone one. (A
+        // sign after blanks or zeros stops the skipping: " -05" stays "-05",
+        // "  -" stays "-".)
         label[30] = 0;
         char number[33];
         MvsCvt(label, number, sizeof number);
         Check(number, sizeof number, 32);
         const char* digits = number[0] == '-' ? number + 1 : number;
-        if (!digits[0] || (digits[0] == '0' && digits[1]) || digits[0] == ' ')
+        if (!std::strchr(label + 1, '-') && (!digits[0] || (digits[0] == '0' && digits[1]) || digits[0] == ' '))
             abort();
     }
     std::vector<s_CSSTblList> tables, synonyms;

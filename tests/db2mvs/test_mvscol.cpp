@@ -366,7 +366,9 @@ TEST_F(MvsCol, NumberTexts)
         const char* in;
         const char* out;
     } cases[] = {{"0000123", "123"}, {"-0000123", "-123"}, {"   7", "7"}, {"0000", "0"},
-                 {"", "0"},          {"-000", "-0"},       {"-000012", "-12"}, {"120", "120"}};
+                 {"", "0"},          {"-000", "-0"},       {"-000012", "-12"}, {"120", "120"},
+                 // A sign only counts first: after blanks it stops the skipping.
+                 {" -05", "-05"}, {"   -", "-"}};
     for (const Case& k : cases) {
         char buf[33];
         MvsCvt(k.in, buf, sizeof buf);
