@@ -37,6 +37,7 @@ struct Field {
 struct Slot {
     std::string buf;
     size_t cap = 0;   // 0: not bound to the current statement handle
+    int16_t scale = 0;   // the decimal digits bound with
 };
 
 struct Stmt {
@@ -462,7 +463,25 @@ size_t SlotSize(const RDB_ColDef& c, size_t need)
     return std::max({base, need, size_t{1}});
 }
 
-int16_t BindSlot(Stmt& s, size_t i, size_t cap, const char* func)
+// A decimal column of no declared precision (a NUMERIC without one): its
+// values are bound with their own digits, so that no driver rounds them to
+// a scale the column does not have.
+bool FreeDecimal(const RDB_ColDef& c)
+{
+    return (c.DataType == RDB_DT_DECIMAL || c.DataType == RDB_DT_NUMERIC) && c.Precision <= 0;
+}
+
+// The digits after the point of a decimal text.
+int16_t FractionDigits(const std::string& v)
+{
+    size_t dot = v.find('.');
+    if (dot == std::string::npos)
+        return 0;
+    size_t end = v.find_first_not_of("0123456789", dot + 1);
+    return static_cast<int16_t>(std::min<size_t>((end == std::string::npos ? v.size() : end) - dot - 1, INT16_MAX));
+}
+
+int16_t BindSlot(Stmt& s, size_t i, size_t cap, int16_t valueScale, const char* func)
 {
     const RDB_ColDef& c = s.params[i].e.ColDef;
     Slot& sl = s.slots[i];
@@ -471,12 +490,16 @@ int16_t BindSlot(Stmt& s, size_t i, size_t cap, const char* func)
     RdbFieldKind k = RdbFieldKindOf(c);
     SQLSMALLINT ct = CTypeOf(k, c.DataType);
     SQLSMALLINT st = SqlTypeOf(c, k);
-    SQLULEN colSize = st == SQL_DECIMAL ? (c.Precision > 0 ? c.Precision : 38) : st == SQL_TIMESTAMP ? 26 : cap;
-    SQLSMALLINT scale = st == SQL_TIMESTAMP ? 6 : c.Scale;
+    const bool noPrec = st == SQL_DECIMAL && FreeDecimal(c);
+    SQLSMALLINT scale = st == SQL_TIMESTAMP ? 6 : noPrec ? valueScale : c.Scale;
+    SQLULEN colSize = st == SQL_DECIMAL ? (noPrec ? std::max<SQLULEN>(38, cap) : c.Precision)
+                      : st == SQL_TIMESTAMP ? 26
+                                            : cap;
     if (!Ok(SQLBindParameter(s.h, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT, ct, st, colSize, scale,
                              sl.buf.data(), static_cast<SQLLEN>(cap), &s.inds[i])))
         return DbError(s, func);
     sl.cap = cap;
+    sl.scale = scale;
     return 0;
 }
 
@@ -503,8 +526,9 @@ int16_t BindParams(Stmt& s, const char* func)
                 v = " ";
         }
         Slot& sl = s.slots[i];
-        if (sl.cap == 0 || v.size() > sl.cap)
-            if (int16_t rc = BindSlot(s, i, SlotSize(f.e.ColDef, v.size()), func))
+        const int16_t scale = !null && FreeDecimal(f.e.ColDef) ? FractionDigits(v) : sl.scale;
+        if (sl.cap == 0 || v.size() > sl.cap || scale != sl.scale)
+            if (int16_t rc = BindSlot(s, i, SlotSize(f.e.ColDef, v.size()), scale, func))
                 return rc;
         if (!null && !v.empty())
             std::memcpy(sl.buf.data(), v.data(), v.size());

@@ -305,6 +305,39 @@ TEST_F(AplCmdPg, ConflictsAgainstABeforeCopy)
     EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
 }
 
+// An unconstrained NUMERIC declares no precision or scale: the catalog says
+// so (0, 0) and its values keep every digit through extract and apply; a
+// NUMERIC(12,2) still rounds at its scale.
+TEST_F(AplCmdPg, UnconstrainedNumericKeepsItsDigits)
+{
+    for (const std::string& sch : {src_, tgt_})
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".num (id INTEGER NOT NULL PRIMARY KEY, free NUMERIC, two NUMERIC" +
+                       (sch == tgt_ ? "(12,2)" : "") + ", d DECIMAL(28,6))"),
+                  0)
+            << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".num VALUES (1, 1.23456789, 1.23456789, 1.234567), "
+                   "(2, -98765432109876.000123456789, 2.345, -0.000001), (3, 0.000000000001, -7, NULL), "
+                   "(4, NULL, NULL, 0)"),
+              0);
+    Commit();
+    CliRun c = RunVym(home_, "catalog columns pg " + tgt_ + ".num --tsv");
+    ASSERT_EQ(c.Exit, 0) << c.Output;
+    EXPECT_NE(c.Output.find("\tfree\tNUMERIC\t2\t40\t0\t0\tYES"), std::string::npos) << c.Output;
+    EXPECT_NE(c.Output.find("\ttwo\tNUMERIC\t2\t14\t12\t2\tYES"), std::string::npos) << c.Output;
+    EXPECT_NE(c.Output.find("\td\tNUMERIC\t2\t30\t28\t6\tYES"), std::string::npos) << c.Output;
+    CliRun x = RunVym(home_, "extract pg " + src_ + ".num " + home_ + "/out.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Holds("(SELECT string_agg(id || ':' || coalesce(free::text, 'NULL') || ':' || "
+                    "coalesce(two::text, 'NULL') || ':' || coalesce(d::text, 'NULL'), ',' ORDER BY id) FROM " +
+                    tgt_ + ".num) = '1:1.23456789:1.23:1.234567,2:-98765432109876.000123456789:2.35:-0.000001,"
+                           "3:0.000000000001:-7.00:NULL,4:NULL:NULL:0.000000'"),
+              0)
+        << Edata().ErrMsg;
+}
+
 // Across databases: a SQLite source, whose NUMERIC(12,2) column holds its
 // values as floating ones, applied to PostgreSQL NUMERIC(12,2): every
 // decimal, date and LOB arrives as it was, a third decimal rounded as the
@@ -326,9 +359,9 @@ protected:
     }
     void Lite(const std::string& sql) { LiteSql(home_ + "/lite.db", sql); }
     // The source table extracted and applied into the target schema.
-    CliRun ExtractApply()
+    CliRun ExtractApply(const std::string& table = "ledger")
     {
-        CliRun x = RunVym(home_, "extract db ledger " + home_ + "/out.xf");
+        CliRun x = RunVym(home_, "extract db " + table + " " + home_ + "/out.xf");
         EXPECT_EQ(x.Exit, 0) << x.Output;
         return RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_);
     }
@@ -392,6 +425,29 @@ TEST_F(AplCmdLiteToPg, ValuesTheTargetCannotHoldAreRefused)
     counts >> name >> ins >> upd >> del >> notFound >> errors;
     EXPECT_EQ(ins, 1) << a.Output;
     EXPECT_EQ(errors, 4) << a.Output;
+}
+
+// Floating values into a NUMERIC of no declared precision keep the 15
+// digits a double holds; a NUMERIC(12,2) beside it still rounds them.
+TEST_F(AplCmdLiteToPg, FloatsIntoAnUnconstrainedNumericKeepTheirDigits)
+{
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    ASSERT_EQ(Exec("CREATE TABLE " + tgt_ + ".measure (id INTEGER NOT NULL PRIMARY KEY, v NUMERIC, w NUMERIC(12,2))"), 0)
+        << Edata().ErrMsg;
+    Commit();
+    Lite("CREATE TABLE measure (id INTEGER NOT NULL PRIMARY KEY, v NUMERIC, w NUMERIC(12,2));"
+         "INSERT INTO measure VALUES (1, 1.23456789, 1.23456789);"
+         "INSERT INTO measure VALUES (2, -0.000123456789, 2.345);"
+         "INSERT INTO measure VALUES (3, 123456789012.125, 0.1 + 0.2);"
+         "INSERT INTO measure VALUES (4, 1e-20, NULL);");
+    CliRun a = ExtractApply("measure");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Holds("(SELECT string_agg(id || ':' || v::text || ':' || coalesce(w::text, 'NULL'), ',' ORDER BY id) "
+                    "FROM " + tgt_ + ".measure) = '1:1.23456789:1.23,2:-0.000123456789:2.35,"
+                    "3:123456789012.125:0.30,4:0.00000000000000000001:NULL'"),
+              0)
+        << Edata().ErrMsg;
 }
 
 }  // namespace

@@ -248,6 +248,49 @@ TEST_F(OdbcInt, ColumnTypeRules)
     }
 }
 
+// psqlODBC's type modifier: -1 is a NUMERIC declared without precision,
+// given the made-up sizes 28 and 6, which keeps none (0, 0, 40 characters);
+// a declared NUMERIC(28,6), or a row without the column, keeps its sizes.
+TEST_F(OdbcInt, NumericWithoutDeclaredPrecision)
+{
+    const struct {
+        const char* What;
+        int16_t Type;
+        int32_t TypMod;
+        SQLLEN TypModLen;
+        int Len, Prec, Scl;
+    } cases[] = {
+        {"NUMERIC, modifier -1", SQL_NUMERIC, -1, 4, 40, 0, 0},
+        {"NUMERIC(28,6)", SQL_NUMERIC, (28 << 16) + 6 + 4, 4, 30, 28, 6},
+        {"NUMERIC, modifier NULL", SQL_NUMERIC, -1, SQL_NULL_DATA, 30, 28, 6},
+        {"NUMERIC, no such column", SQL_NUMERIC, 0, 0, 30, 28, 6},
+        {"DECIMAL, modifier -1", SQL_DECIMAL, -1, 4, 40, 0, 0},
+        {"INTEGER, modifier -1", SQL_INTEGER, -1, 4, 4, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        CSS_ODBC_ColRec row{};
+        std::snprintf(row.ColName, sizeof row.ColName, "col");
+        row.ColNameLen = 3;
+        row.DataType = c.Type;
+        row.Length = c.Type == SQL_INTEGER ? 4 : 30;
+        row.LengthLen = 4;
+        row.Precision = c.Type == SQL_INTEGER ? 10 : 28;
+        row.PrecisionLen = 4;
+        row.Scale = c.Type == SQL_INTEGER ? 0 : 6;
+        row.ScaleLen = 2;
+        row.TypMod = c.TypMod;
+        row.TypModLen = c.TypModLen;
+        CSS_ColEle e{};
+        CSS_ColRec req{};
+        char why[2 * CSO_NAME] = "";
+        ASSERT_TRUE(CsoFillColumn(&e, row, &req, 1, why, sizeof why)) << why;
+        EXPECT_EQ(e.Len, c.Len);
+        EXPECT_EQ(e.Precision, c.Prec);
+        EXPECT_EQ(e.Scale, c.Scl);
+    }
+}
+
 // Sizes past what a column can hold: lengths computed in 64 bits and kept
 // at 32767, never negative; negative sizes and precisions past 16 bits
 // refused with the field, its value and the column named.

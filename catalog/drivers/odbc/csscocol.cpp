@@ -7,6 +7,9 @@ namespace {
 
 constexpr char kModule[] = "csscocol";
 constexpr int32_t kMaxLen = 32767;
+// The characters a decimal value of no declared precision is given (the
+// width the relational services lay such a field out with).
+constexpr int32_t kFreeDecimalLen = 40;
 
 bool BindColRec(CsoCall& c, CSS_ODBC_ColRec& r)
 {
@@ -22,6 +25,24 @@ bool BindColRec(CsoCall& c, CSS_ODBC_ColRec& r)
            CsoBind(c, 0, 9, SQL_C_SSHORT, &r.Scale, sizeof r.Scale, &r.ScaleLen) &&
            CsoBind(c, 0, 10, SQL_C_SSHORT, &r.Radix, sizeof r.Radix, &r.RadixLen) &&
            CsoBind(c, 0, 11, SQL_C_SSHORT, &r.Nulls, sizeof r.Nulls, &r.NullsLen);
+}
+
+// psqlODBC gives a NUMERIC declared without precision the sizes 28 and 6 it
+// makes up, which a NUMERIC(28,6) also has; only its type modifier (-1),
+// in column 25 of its SQLColumns rows, tells them apart. Bound when the
+// result set has that column under that name, so other drivers' extra
+// columns are never read as one.
+bool BindTypMod(CsoCall& c, CSS_ODBC_ColRec& r)
+{
+    constexpr SQLUSMALLINT kCol = 25;
+    SQLSMALLINT n = 0;
+    char name[CSO_NAME] = "";
+    SQLSMALLINT len = 0;
+    if (!CsoOk(SQLNumResultCols(c.Stmt[0], &n)) || n < kCol ||
+        !CsoOk(SQLColAttribute(c.Stmt[0], kCol, SQL_DESC_NAME, name, sizeof name, &len, nullptr)) ||
+        std::strcmp(name, "TYPMOD") != 0)
+        return true;
+    return CsoBind(c, 0, kCol, SQL_C_SLONG, &r.TypMod, sizeof r.TypMod, &r.TypModLen);
 }
 
 // The first row of the ODBC data type table with this ODBC type, or its end row.
@@ -88,14 +109,16 @@ bool CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int
         e->DBMSLen = r.Length;
         e->Len = CapLen(r.Length);
     }
-    if (numeric) {
+    // A NUMERIC of no declared precision keeps 0 and 0: nothing rounds its values.
+    const bool noPrec = numeric && r.TypModLen > 0 && r.TypMod == -1;
+    if (numeric && !noPrec) {
         if (r.PrecisionLen > 0)
             e->Precision = static_cast<int16_t>(r.Precision);
         if (r.ScaleLen > 0)
             e->Scale = r.Scale;
     }
     switch (e->DataType) {
-    case RDB_DT_DECIMAL: e->Len = CapLen(int64_t{r.Precision} + 2); break;
+    case RDB_DT_DECIMAL: e->Len = noPrec ? kFreeDecimalLen : CapLen(int64_t{r.Precision} + 2); break;
     case RDB_DT_BIGINT: e->Len = CapLen(int64_t{r.Precision} + 1); break;
     case RDB_DT_DATE:
     case RDB_DT_TIME: e->Len = 6; break;
@@ -145,7 +168,7 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
                           CsoArg(table), CsoLen(table), nullptr, 0)))
         return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_COLUMNS), __LINE__);
     CSS_ODBC_ColRec row{};
-    if (!BindColRec(c, row))
+    if (!BindColRec(c, row) || !BindTypMod(c, row))
         return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_BINDCOL), __LINE__);
 
     int16_t count = 0;

@@ -67,8 +67,9 @@ struct CSS_ODBC_ColRec {
     int16_t Scale;
     int16_t Radix;
     int16_t Nulls;
+    int32_t TypMod;   // psqlODBC's column 25 (TYPMOD): -1 for a NUMERIC declared without precision
     SQLLEN QualLen, CidLen, NameLen, ColNameLen, DataNameLen, DescLen, DataTypeLen, LengthLen, PrecisionLen,
-        ScaleLen, RadixLen, NullsLen;
+        ScaleLen, RadixLen, NullsLen, TypModLen;
 };
 
 // One row of SQLPrimaryKeys (PK_NAME is not read).
