@@ -197,6 +197,19 @@ static_assert(offsetof(s_Oracle8i_Tbl, Monitor) == offsetof(s_Oracle9i_Tbl, Moni
               offsetof(s_Oracle8i_Tbl, pTblPart) == offsetof(s_Oracle9i_Tbl, pTblPart));
 inline s_Oracle8i_Tbl* CssDdlOra8i(s_CSSDDL_Table* t) { return reinterpret_cast<s_Oracle8i_Tbl*>(t->DbmsData.Area); }
 
+// The Oracle 7.3 part of a table object (DbmsData.ORA7): the 9 part's
+// fields up to Cache, which is 'Y' or 'N'.
+struct s_Oracle7_Tbl {
+    void* pCluster;
+    s_CSSDDL_Tableclscol* pTblClsCol;
+    const char* pClsName;
+    int32_t PctFree, PctUsed, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Parallel, ParaInst;
+    char Cache;
+};
+inline s_Oracle7_Tbl* CssDdlOra7(s_CSSDDL_Table* t) { return reinterpret_cast<s_Oracle7_Tbl*>(t->DbmsData.Area); }
+
 // ---- the Oracle part of an index and of a unique key --------------------------------
 // A bitmap join index's join columns and join predicates. The entries are
 // the same in the cache and in the object (sunk names).
@@ -341,6 +354,39 @@ struct s_Oracle8_Seq {
     char Cycle, Order, NoMin, NoMax;
 };
 static_assert(sizeof(s_Oracle9i_Pkd) <= CSSDDL_DBMS_AREA && sizeof(s_Oracle8_Seq) <= CSSDDL_DBMS_AREA);
+
+// The Oracle 7.3 parts (DbmsData.ORA7): an index's storage, a unique or a
+// primary key's (its index's storage, extents in bytes), a relationship's
+// delete rule; a check's part is spare bytes nothing writes.
+struct s_Oracle7_Idx {
+    int32_t PctFree, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+    void* pTblSpc;
+    const char* pTSName;
+    const char* pClsName;
+    void* pCls;
+    char Type;
+};
+struct s_Oracle7_Unq {
+    const char* pTSName;
+    int32_t PctFree, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+};
+struct s_Oracle7_Pkd {
+    const char* pTSName;
+    int32_t PctFree, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+};
+struct s_Oracle7_Rel {
+    char DeleteRule;
+    char Spare[3];
+};
+struct s_Oracle7_Chk {
+    char Spare[4];
+};
 }  // extern "C"
 
 // The Oracle part T of a data definition object.

@@ -254,6 +254,28 @@ TEST_F(OraDescribeTest, ARemoteTableWithAQuoteInItsName)
     EXPECT_EQ(Count("open"), 0);   // no procedure is called
 }
 
+// 7.3 builds the describe the same way: every name that is no plain
+// identifier delimited, its quotes doubled, whatever the cache's flags.
+class Ora73DescribeTest : public OraDescribeTest {
+protected:
+    int Release() override { return 8; }
+};
+
+TEST_F(Ora73DescribeTest, ARemoteTableWithAQuoteInItsNameUnflagged)
+{
+    cid.pQualName = "LNK";
+    cid.CIDDelimNeeded = cid.QualDelimNeeded = 0;
+    tbl.DelimNeeded = 0;
+    tbl.RemoteObj = 1;
+    tbl.pTblName = "O\"DD";
+    CSS_ColRec r = Rec();
+    ASSERT_EQ(vec->pCssGetColRec(conn, &r), 0) << td->Edata.Token1;
+    ASSERT_EQ(r.NumCols, 2);
+    EXPECT_STREQ(r.pCols->ColName, "ID");
+    EXPECT_EQ(r.pCols->DataType, 31);
+    EXPECT_EQ(Count("open"), 0);
+}
+
 TEST_F(OraDescribeTest, AVirtualTableByItsNameAloneAndAnUnknownOne)
 {
     s_CSS_IntObj o{};

@@ -496,7 +496,7 @@ TEST_F(Ora815Test, LobFlagsAsTheyComeAndAListPartitionUnknownToTheDefinition)
     mem->MemHeapClose(ddl);
 }
 
-// 8.1.5 and 8.0.3 check the sinks of the storage read.
+// 8.1.5, 8.0.3 and 7.3 check the sinks of the storage read.
 class OraSinkTest : public OraHeapTest, public ::testing::WithParamInterface<int> {
 protected:
     int Release() override { return GetParam(); }
@@ -513,7 +513,7 @@ TEST_P(OraSinkTest, ATableSpaceNameThatCannotBeKeptIsSevenThousandFiftyEight)
     EXPECT_EQ(Count("open"), Count("close"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, OraSinkTest, ::testing::Values(10, 9),
+INSTANTIATE_TEST_SUITE_P(Releases, OraSinkTest, ::testing::Values(10, 9, 8),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
 // ORDERS partitioned with a sub-partition type of its own (9.0.1's

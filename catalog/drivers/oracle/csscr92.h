@@ -131,10 +131,15 @@ struct OraRelease {
     bool CopyIdxParts;         // IntIDX copies an index's partition records into the cache (7067)
     const char* IdxPartTag;    // DdlIDX's label of a part it cannot have (7080)
     const char* DepEntTag;     // ESrv's label of a dependency entry it cannot have (7060)
-    bool AuxByETbl;            // 7.3: GTbl writes no table part (ETbl does), a remote synonym's trigger counts
-                               // are not to be had
+    bool AuxByETbl;            // 7.3: its own table part (s_AuxOra7, ORA7 in the data definition), written by
+                               // ETbl alone (GTbl writes none); a remote synonym's trigger counts are not to
+                               // be had
     bool PowerModes;           // 7.3: dependency modes as powers of two (and 520)
     int IdxRoom;               // key columns of an index set (7.3's hold 16; key rows beyond are ignored)
+    bool Parts7;               // 7.3's index and key parts: data definition parts (ORA7) of storage and the
+                               // delete rule only, no constraint states, names or flags; an index's table
+                               // space name that cannot be kept fails GIdx with 7058 "TSName"
+    bool IdxEndsEarly;         // GIdx: a table without an index is 7071 before its unique constraints are read
 };
 // The release this library is built for.
 const OraRelease& OraRel();
@@ -155,6 +160,30 @@ void OraBuildColVec(const OraRelease& r, CSS_ORA_ColVec* blk, size_t size);
 // The s_RDB_ImportColDef rows of one list (parsed once, kept for the
 // process: the lists point at their names).
 const std::vector<s_RDB_ImportColDef>& OraListRows(const OraRelease& r, OraList l);
+
+// The storage of an index's data definition part from its cached record:
+// extents in bytes.
+template <class To, class Rec>
+void OraIdxStorage(To* to, const Rec& x)
+{
+    to->PctFree = x.PctFree;
+    to->InitTran = x.InitTran;
+    to->MaxTran = x.MaxTran;
+    to->InitExt = x.QInitExt;
+    to->NextExt = x.QNextExt;
+    to->MinExt = x.MinExt;
+    to->MaxExt = x.MaxExt;
+    to->PctIncr = x.PctIncr;
+    to->FreeList = x.FreeList;
+    to->FreeLGrp = x.FreeLGrp;
+}
+// A unique or primary key's part: its index's storage and table space.
+template <class To, class Rec>
+void OraKeyStorage(To* to, const Rec& x)
+{
+    to->pTSName = x.pTSName;
+    OraIdxStorage(to, x);
+}
 
 // ---- the Oracle part of a cached table ------------------------------------------------
 struct s_CSSInt_OraSuppLog;
@@ -185,6 +214,47 @@ struct s_AuxOra92 {
 };
 static_assert(sizeof(s_AuxOra92) <= CSS_AUX_TBL_AREA);
 inline s_AuxOra92* OraAux(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxOra92*>(a->DBMS.Area); }
+
+// 7.3's part of a cached table: no partition, index-organised, LOB, log
+// group or flag fields; Cache the catalog's number (the letter is made for
+// the data definition).
+struct s_AuxOra7 {
+    const char* pTBSpace;
+    const char* pCluster;
+    s_CSSIntTsp* pTblSpc;
+    void* pCls;
+    int32_t PkdOBid, KeyOBid;
+    int32_t PctFree, PctUsed, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Parallel, ParaInst;
+    int32_t Cache;
+    int32_t ClsObjId, SpcObjId;
+    const char* pVueCName;
+    int16_t ChkCount;
+};
+static_assert(sizeof(s_AuxOra7) <= CSS_AUX_TBL_AREA);
+inline s_AuxOra7* OraAux7(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxOra7*>(a->DBMS.Area); }
+
+// The fields every release's table part holds, wherever its layout puts
+// them: what the members other than the table's own read and write.
+struct OraAuxShared {
+    const char** TBSpace;
+    s_CSSIntTsp** TblSpc;
+    int32_t* PkdOBid;
+    int32_t* KeyOBid;
+    int32_t* ClsObjId;
+    const char** VueCName;
+    int16_t* ChkCount;
+};
+template <class Aux>
+OraAuxShared OraAuxFields(Aux* a)
+{
+    return {&a->pTBSpace, &a->pTblSpc, &a->PkdOBid, &a->KeyOBid, &a->ClsObjId, &a->pVueCName, &a->ChkCount};
+}
+inline OraAuxShared OraAuxOf(s_CSS_IntAuxTbl* a)
+{
+    return OraRel().AuxByETbl ? OraAuxFields(OraAux7(a)) : OraAuxFields(OraAux(a));
+}
 
 // Storage detail records (hRECCache).
 struct s_CSSInt_OraSuppLog {

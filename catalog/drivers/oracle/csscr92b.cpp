@@ -299,6 +299,26 @@ bool LobColumns(Ddl& d)
     return true;
 }
 
+// The storage values a table part and the table's data definition part
+// share, field for field, whatever the layouts around them.
+template <class To, class From>
+void CopyStorage(To* to, const From* from)
+{
+    to->PctFree = from->PctFree;
+    to->PctUsed = from->PctUsed;
+    to->InitTran = from->InitTran;
+    to->MaxTran = from->MaxTran;
+    to->InitExt = from->QInitExt;
+    to->NextExt = from->QNextExt;
+    to->MinExt = from->MinExt;
+    to->MaxExt = from->MaxExt;
+    to->PctIncr = from->PctIncr;
+    to->FreeList = from->FreeList;
+    to->FreeLGrp = from->FreeLGrp;
+    to->Parallel = from->Parallel;
+    to->ParaInst = from->ParaInst;
+}
+
 // The table part: storage, flags and the compression code.
 void TablePart(Ddl& d)
 {
@@ -306,19 +326,7 @@ void TablePart(Ddl& d)
     s_Oracle9i_Tbl* o = d.Ora;
     d.Obj->pTSpcName = a->pTBSpace;
     o->pClsName = a->pCluster;
-    o->PctFree = a->PctFree;
-    o->PctUsed = a->PctUsed;
-    o->InitTran = a->InitTran;
-    o->MaxTran = a->MaxTran;
-    o->InitExt = a->QInitExt;
-    o->NextExt = a->QNextExt;
-    o->MinExt = a->MinExt;
-    o->MaxExt = a->MaxExt;
-    o->PctIncr = a->PctIncr;
-    o->FreeList = a->FreeList;
-    o->FreeLGrp = a->FreeLGrp;
-    o->Parallel = a->Parallel;
-    o->ParaInst = a->ParaInst;
+    CopyStorage(o, a);
     o->Cache = a->Cache;
     o->TblType = a->TblType;
     o->Logged = a->Logged;
@@ -409,6 +417,22 @@ int16_t CatalogConnection(OraCall& c, s_CSS_IntTbl* tbl)
 
 }  // namespace
 
+namespace {
+
+// 7.3's table part: its storage, the cluster's name and the catalog's cache
+// number as a letter; the cluster and its columns are left as they are.
+void TablePart7(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj)
+{
+    const s_AuxOra7* a = OraAux7(&tbl->DBMSAuxData);
+    s_Oracle7_Tbl* o = CssDdlOra7(obj);
+    obj->pTSpcName = a->pTBSpace;
+    o->pClsName = a->pCluster;
+    CopyStorage(o, a);
+    o->Cache = a->Cache > 0 ? 'Y' : 'N';
+}
+
+}  // namespace
+
 int16_t OraDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode)
 {
     OraCall c('b', "DdlTBL", "Update Fields Failure", nullptr);
@@ -425,6 +449,11 @@ int16_t OraDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode)
         return OraSuccess(c, __LINE__);
     if (!tbl || !obj)
         return OraRefuse(c, CSSERR_INVALID_PARM, __LINE__, "%s", tbl ? "DDLTable" : "IntTable");
+    if (OraRel().AuxByETbl) {
+        // Built from the cache alone: no call, no part of its own to allocate.
+        TablePart7(tbl, obj);
+        return OraSuccess(c, __LINE__);
+    }
     c.Owner = tbl->pDBAlias ? tbl->pDBAlias->pStoredProcQual : nullptr;
     auto* tb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
     // 8.1.5's part is the 9 part cut after Monitor: built in a copy and only

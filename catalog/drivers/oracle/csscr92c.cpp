@@ -396,7 +396,7 @@ int16_t OraECol(CSS_HCONN conn, CSS_ColRec* rec)
     });
     if (rc)
         return OraFail(c, rc, __LINE__);
-    const int32_t cls = OraAux(&t->DBMSAuxData)->ClsObjId;
+    const int32_t cls = *OraAuxOf(&t->DBMSAuxData).ClsObjId;
     if (cls > 0) {
         OraRec key(OraColEQC);
         key.SetInt(0, t->DBMSIntID);

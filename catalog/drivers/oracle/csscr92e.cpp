@@ -61,17 +61,32 @@ char BufPool(int32_t cacheStat)
     return cacheStat == 1 ? 'K' : cacheStat == 2 ? 'R' : 'D';
 }
 
-int16_t Storage(ETbl& e)
+// Whether not found names the alias ("DBAlias=%s Cid=%s,Tbl=%s"), as 8.1.5
+// and 7.3 write it, rather than "%s.%s.%s".
+bool AliasTexts() { return Ora8iTexts() || OraRel().AuxByETbl; }
+
+int16_t NotFound(ETbl& e, int32_t line)
 {
-    OraRec r(OraTblDdl);
-    int16_t rc = OraOneRow(e.C, PrcDdlObject, &e.In, &r);
+    return OraNotFound(e.C, line, AliasTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+}
+
+// The storage row of the table, the part marked as Oracle's of this release.
+int16_t StorageRow(ETbl& e, OraRec* r)
+{
+    int16_t rc = OraOneRow(e.C, PrcDdlObject, &e.In, r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return NotFound(e, __LINE__);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
-    s_AuxOra92* a = e.Aux;
     e.Rec->TblAux.DBMSType = DBMS_ORACLE;
     e.Rec->TblAux.DBMSRel = OraRel().DllVer;
+    return 0;
+}
+
+// The storage values every release's table part holds alike.
+template <class Aux>
+void StorageValues(const OraRec& r, Aux* a)
+{
     a->PctFree = r.Int(DdPctFree);
     a->PctUsed = r.Int(DdPctUsed);
     a->InitTran = r.Int(DdInitTran);
@@ -86,13 +101,22 @@ int16_t Storage(ETbl& e)
     a->TsBlkSize = r.Int(DdTsBlkSize);
     a->Parallel = r.Int(DdParallel);
     a->ParaInst = r.Int(DdInstances);
-    a->TblFlag = r.Int(DdTblFlag);
-    a->ObjFlag = r.Int(DdObjFlag);
     a->ChkCount = static_cast<int16_t>(r.Int(DdChkCount));
-    if (OraRel().Has92Parts)
-        a->Compress = (r.Int(DdSpare1) & 0x800) ? 'Y' : 'N';
     a->QInitExt = int64_t{a->InitExt} * a->TsBlkSize;
     a->QNextExt = int64_t{a->NextExt} * a->TsBlkSize;
+}
+
+int16_t Storage(ETbl& e)
+{
+    OraRec r(OraTblDdl);
+    if (int16_t rc = StorageRow(e, &r))
+        return rc;
+    s_AuxOra92* a = e.Aux;
+    StorageValues(r, a);
+    a->TblFlag = r.Int(DdTblFlag);
+    a->ObjFlag = r.Int(DdObjFlag);
+    if (OraRel().Has92Parts)
+        a->Compress = (r.Int(DdSpare1) & 0x800) ? 'Y' : 'N';
     bool ok = true;
     if (!r.Var(DdTSName).empty()) {
         a->SpcObjId = r.Int(DdSpcObjId);
@@ -113,6 +137,33 @@ int16_t Storage(ETbl& e)
         return OraRefuse(e.C, CSSERR_STRSINKFAIL, __LINE__, "%s",
                          !r.Var(DdTSName).empty() && !a->pTBSpace ? "TBSpace" : "Cluster");
     return ok ? 0 : NoEntry(e, __LINE__);
+}
+
+// A name of 7.3's part sunk where the row gives one, with its object id; a
+// name that cannot be kept fails the read naming it (what came before stays).
+int16_t Named7(ETbl& e, std::string_view name, int32_t id, int32_t* idOut, const char** out, const char* tag)
+{
+    if (name.empty())
+        return 0;
+    *idOut = id;
+    if (!(*out = OraSink(name)))
+        return OraRefuse(e.C, CSSERR_STRSINKFAIL, __LINE__, "%s", tag);
+    return 0;
+}
+
+// 7.3's storage: the one row into its own part, the cache value kept as
+// the catalog's number, then the table space and cluster names.
+int16_t Storage7(ETbl& e)
+{
+    OraRec r(OraTblDdl);
+    if (int16_t rc = StorageRow(e, &r))
+        return rc;
+    s_AuxOra7* a = OraAux7(&e.Rec->TblAux);
+    StorageValues(r, a);
+    a->Cache = r.IntOf(":Cache");
+    if (int16_t rc = Named7(e, r.Var(DdTSName), r.Int(DdSpcObjId), &a->SpcObjId, &a->pTBSpace, "TBSpace"))
+        return rc;
+    return Named7(e, r.VarOf(":ClusterName"), r.Int(DdClsObjId), &a->ClsObjId, &a->pCluster, "Cluster");
 }
 
 // The supplemental log groups, appended in arrival order; a row of a group
@@ -323,7 +374,7 @@ int16_t Partitions(ETbl& e)
     OraRec r(OraTblPbe);
     int16_t rc = OraOneRow(e.C, PrcPartBase, &e.In, &r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return NotFound(e, __LINE__);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     auto* pb = static_cast<s_CSSInt_TblPBaseOra92*>(OraRecEntry(sizeof(s_CSSInt_TblPBaseOra92)));
@@ -451,7 +502,7 @@ int16_t Iot(ETbl& e)
     OraRec r(OraTblIot);
     int16_t rc = OraOneRow(e.C, PrcIotBase, &e.In, &r);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return NotFound(e, __LINE__);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     auto* b = static_cast<s_CSSInt_TblIOTBOra*>(OraRecEntry(sizeof(s_CSSInt_TblIOTBOra)));
@@ -491,7 +542,7 @@ int16_t Iot(ETbl& e)
     OraRec v(OraTblIoo);
     rc = OraOneRow(e.C, PrcIotOver, &e.In, &v);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(e.C, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+        return NotFound(e, __LINE__);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
     auto* o = static_cast<s_CSSInt_TblIOTOOra*>(OraRecEntry(sizeof(s_CSSInt_TblIOTOOra)));
@@ -604,7 +655,7 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
         rec->pViewText->LenViewText = 0;
         int16_t rc = OraOneRow(c, PrcGetView, &e.In, &txt);
         if (rc == RDB_END_OF_DATA)
-            return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+            return NotFound(e, __LINE__);
         if (rc)
             return OraFail(c, rc, __LINE__);
         std::string_view s = txt.Var(0);
@@ -618,7 +669,7 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
     OraRec x(OraTblExp);
     int16_t rc = OraOneRow(c, PrcExpObject, &e.In, &x);
     if (rc == RDB_END_OF_DATA)
-        return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+        return NotFound(e, __LINE__);
     if (rc)
         return OraFail(c, rc, __LINE__);
     rec->RowCount = x.Int(ExRowCount);
@@ -630,10 +681,11 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
     rec->TrigCntAvail = CSS_AVAIL_YES;
     if (rec->GetDBMSAux != 'Y')
         return OraSuccess(c, __LINE__);
-    if ((rc = TableDetail(e)) != 0)
+    // 7.3 has nothing past the storage row.
+    if ((rc = OraRel().AuxByETbl ? Storage7(e) : TableDetail(e)) != 0)
         return rc;
     // Set only once everything was read: a failed call leaves no check mark.
-    if (e.Aux->ChkCount > 0)
+    if (*OraAuxOf(&rec->TblAux).ChkCount > 0)
         t->TChkActv = 1;
     return OraSuccess(c, __LINE__);
 }

@@ -101,9 +101,9 @@ void KeyColumn(s_CSSIdxCol* col, const OraRec& r)
 // index is flagged whichever of the two is read first. 0: no key.
 int16_t KeyIndex(OraCall& c, s_CSS_IntTbl* t, int32_t* out)
 {
-    const s_AuxOra92* aux = OraAux(&t->DBMSAuxData);
-    *out = aux->KeyOBid;
-    if (aux->KeyOBid != 0 || aux->PkdOBid != 0)
+    const OraAuxShared aux = OraAuxOf(&t->DBMSAuxData);
+    *out = *aux.KeyOBid;
+    if (*aux.KeyOBid != 0 || *aux.PkdOBid != 0)
         return 0;
     OraRec in(OraObjEQC), r(OraPkdRec);
     in.SetInt(0, t->DBMSIntID);
@@ -336,6 +336,9 @@ int16_t OraGIdx(CSS_HCONN conn, CSS_IdxRec* rec)
     if (int16_t rc = g.Indexes(keyIdx, &refused))
         return g.Ended(rc, refused, __LINE__);
     g.S.Cur = nullptr;
+    // 7.3 looks for unique constraints only on a table with an index.
+    if (OraRel().IdxEndsEarly && rec->NumIdx == 0)
+        return OraNotFound(c, __LINE__, "DBAlias=%s Cid=%s,Tbl=%s", n.Alias, n.Cid, n.Tbl);
     if (int16_t rc = g.UniqueConstraints(&refused))
         return g.Ended(rc, refused, __LINE__);
     g.S.Cur = nullptr;

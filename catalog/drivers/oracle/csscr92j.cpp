@@ -257,7 +257,8 @@ struct Stg {
         o->RevFlag = r.Chr(DdRevFlag);
         if (!SinkOpt(r.Var(DdTSName), &o->pTSName)) {
             OraIdxRecPut(d, w);
-            return NoStorage(__LINE__);
+            // 7.3 names the name it could not keep.
+            return OraRel().Parts7 ? OraRefuse(C, CSSERR_STRSINKFAIL, __LINE__, "TSName") : NoStorage(__LINE__);
         }
         e->IOTManaged = o->Type == 'I' || o->Type == 'O';
         e->LOBManaged = o->Type == 'L';
@@ -349,6 +350,8 @@ int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
             from->pJoinPred->pOwnIdx = idx;
     }
     to->R = *from;
+    if (OraRel().Parts7)
+        to->R.Type = 'N';   // 7.3's indexes are all plain ones
     if (const CSS_IdxSet* e = rec->pIdxBld) {
         to->Defer = static_cast<char>(e->Defer);
         to->DeferInit = static_cast<char>(e->DeferInit);
@@ -525,18 +528,18 @@ int16_t OraDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* obj, int16_t)
         return OraSuccess(c, __LINE__);
     const s_Ora9i_Idx w = OraIdxGet(idx);
     const s_Ora9i_Idx* from = &w;
+    if (OraRel().Parts7) {
+        // 7.3's part: storage, names and type; no partitions or joins.
+        auto* o7 = CssDdlOraPart<s_Oracle7_Idx>(obj);
+        OraIdxStorage(o7, from->R);
+        o7->pTSName = from->R.pTSName;
+        o7->pClsName = from->R.pClsName;
+        o7->Type = from->R.Type;
+        return OraSuccess(c, __LINE__);
+    }
     s_Oracle9i_Idx* o = CssDdlOra9iIdx(obj);
     o->Functional = idx->Functional ? 'Y' : 'N';
-    o->PctFree = from->R.PctFree;
-    o->InitTran = from->R.InitTran;
-    o->MaxTran = from->R.MaxTran;
-    o->InitExt = from->R.QInitExt;
-    o->NextExt = from->R.QNextExt;
-    o->MinExt = from->R.MinExt;
-    o->MaxExt = from->R.MaxExt;
-    o->PctIncr = from->R.PctIncr;
-    o->FreeList = from->R.FreeList;
-    o->FreeLGrp = from->R.FreeLGrp;
+    OraIdxStorage(o, from->R);
     o->Degree = from->R.Degree;
     o->ParaInst = from->R.ParaInst;
     o->Compress = from->R.Compress;
@@ -568,6 +571,12 @@ int16_t OraDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* obj, int16_t)
         return OraSuccess(c, __LINE__);
     const s_Ora9i_Idx w = OraIdxGet(idx);
     const s_Ora9i_Idx* from = &w;
+    if (OraRel().Parts7) {
+        // 7.3's part is the index's storage alone.
+        if (!idx->EmptyUnqRel)
+            OraKeyStorage(CssDdlOraPart<s_Oracle7_Unq>(obj), from->R);
+        return OraSuccess(c, __LINE__);
+    }
     s_Oracle9i_Unq* o = CssDdlOra9iUnq(obj);
     // 8.1.5 keeps no constraint named apart from its index.
     if (idx->Explicit && OraRel().Explicit) {
@@ -578,17 +587,7 @@ int16_t OraDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* obj, int16_t)
         o->pIdxName = idx->pIndexName;
     }
     if (!idx->EmptyUnqRel) {
-        o->pTSName = from->R.pTSName;
-        o->PctFree = from->R.PctFree;
-        o->InitTran = from->R.InitTran;
-        o->MaxTran = from->R.MaxTran;
-        o->InitExt = from->R.QInitExt;
-        o->NextExt = from->R.QNextExt;
-        o->MinExt = from->R.MinExt;
-        o->MaxExt = from->R.MaxExt;
-        o->PctIncr = from->R.PctIncr;
-        o->FreeList = from->R.FreeList;
-        o->FreeLGrp = from->R.FreeLGrp;
+        OraKeyStorage(o, from->R);
         o->Logging = from->R.Logging;
         o->BufPool = from->R.BufPool;
     }

@@ -84,7 +84,8 @@ int16_t OraDdlCHK(s_CSSInt_Chk* chk, s_CSSDDL_Check* obj, int16_t)
     OraCall c('k', "DdlCHK", "Update Fields Failure", nullptr);
     OraEntry(c, __LINE__, "%s.%s.%s", chk && chk->pTbl && chk->pTbl->pTblName ? chk->pTbl->pTblName : "",
              chk && chk->pCidName ? chk->pCidName : "", chk && chk->pName ? chk->pName : "");
-    if (!chk || !obj)
+    // 7.3's part of a check is spare: nothing to write.
+    if (!chk || !obj || OraRel().Parts7)
         return OraSuccess(c, __LINE__);
     auto* o = CssDdlOraPart<s_Oracle8_Chk>(obj);
     o->Deferrable = static_cast<char>(chk->Defer);

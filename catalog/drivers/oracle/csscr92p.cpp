@@ -18,9 +18,9 @@ void KeyHead(CSS_PKRec* rec, const OraRec& r)
     rec->DeferInit = static_cast<uint8_t>(r.Chr(PkDeferInit));
     rec->Validated = r.Chr(PkValidated) == 'Y';
     rec->Enabled = r.Int(PkObjId) > 0;
-    s_AuxOra92* aux = OraAux(&rec->pTbl->DBMSAuxData);
-    aux->PkdOBid = r.Int(PkObjId);
-    aux->KeyOBid = r.Int(PkIdxObjId);
+    const OraAuxShared aux = OraAuxOf(&rec->pTbl->DBMSAuxData);
+    *aux.PkdOBid = r.Int(PkObjId);
+    *aux.KeyOBid = r.Int(PkIdxObjId);
 }
 
 }  // namespace
@@ -102,26 +102,22 @@ int16_t OraDdlPKD(s_CSSIntPK* pk, s_CSSDDL_PriKey* obj, int16_t)
     OraEntry(c, __LINE__, "%s.%s", pk && pk->pCidName ? pk->pCidName : "", pk && pk->pName ? pk->pName : "");
     if (!pk || !obj)
         return OraSuccess(c, __LINE__);
+    if (!pk->pReqIdx)
+        obj->Enabled = 'N';
+    if (OraRel().Parts7) {
+        // 7.3's part is the index's storage alone.
+        if (pk->pReqIdx)
+            OraKeyStorage(CssDdlOraPart<s_Oracle7_Pkd>(obj), OraIdxGet(pk->pReqIdx).R);
+        return OraSuccess(c, __LINE__);
+    }
     auto* o = CssDdlOraPart<s_Oracle9i_Pkd>(obj);
     if (pk->pReqIdx) {
         // the storage of the index that enforces the key
         const s_Ora9i_Idx w = OraIdxGet(pk->pReqIdx);
         const s_Ora9i_IdxRec& x = w.R;
-        o->pTSName = x.pTSName;
-        o->PctFree = x.PctFree;
-        o->InitTran = x.InitTran;
-        o->MaxTran = x.MaxTran;
-        o->InitExt = x.QInitExt;
-        o->NextExt = x.QNextExt;
-        o->MinExt = x.MinExt;
-        o->MaxExt = x.MaxExt;
-        o->PctIncr = x.PctIncr;
-        o->FreeList = x.FreeList;
-        o->FreeLGrp = x.FreeLGrp;
+        OraKeyStorage(o, x);
         o->Logging = x.Logging;
         o->BufPool = x.BufPool;
-    } else {
-        obj->Enabled = 'N';
     }
     o->Deferrable = static_cast<char>(pk->Defer);
     o->DeferInitial = static_cast<char>(pk->DeferInit);

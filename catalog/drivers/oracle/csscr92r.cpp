@@ -212,6 +212,11 @@ int16_t OraDdlREL(s_CSS_Rel_Link* link, s_CSSDDL_RelKey* obj, int16_t)
     OraEntry(c, __LINE__, "%s", obj && obj->pName ? obj->pName : "");
     if (!link || !obj)
         return OraSuccess(c, __LINE__);
+    if (OraRel().Parts7) {
+        // 7.3's part holds the delete rule alone.
+        CssDdlOraPart<s_Oracle7_Rel>(obj)->DeleteRule = static_cast<char>(link->DeleteRule);
+        return OraSuccess(c, __LINE__);
+    }
     auto* o = CssDdlOraPart<s_Oracle8_Rel>(obj);
     o->DeleteRule = static_cast<char>(link->DeleteRule);
     o->Deferrable = link->Deferred ? 'Y' : 'N';

@@ -154,8 +154,10 @@ int16_t OraGTbl(CSS_HCONN conn, CSS_TblRec* rec)
     default:
         return OraNotFound(c, __LINE__, "Cid=%s,Tbl=%s", cid, name);
     }
+    // 7.3 has no index-organised tables: every table may be updated in place.
     const s_RDBConnAttr* attr = conn ? conn->pAttr : nullptr;
-    rec->PosUpdDel = !(aux->TblType == 'I' || aux->TblType == 'O' || (attr && attr->PositionedUpd == 'N'));
+    const bool iot = !OraRel().AuxByETbl && (aux->TblType == 'I' || aux->TblType == 'O');
+    rec->PosUpdDel = !(iot || (attr && attr->PositionedUpd == 'N'));
     return OraSuccess(c, __LINE__);
 }
 
@@ -215,13 +217,13 @@ int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec)
     rec->LenViewText = 0;
     rec->pViewText = nullptr;
     c.Owner = v->pDBAlias ? v->pDBAlias->pStoredProcQual : nullptr;
-    s_AuxOra92* aux = OraAux(&v->DBMSAuxData);
+    const char** const vueCName = OraAuxOf(&v->DBMSAuxData).VueCName;
     OraRec in(OraObjEQC);
     in.SetInt(0, v->DBMSIntID);
     // What the cache knows of the view is read once; nothing is kept
     // before the whole text is built.
     int32_t rawLen = v->VueRawLen;
-    const char* cname = aux->pVueCName;
+    const char* cname = *vueCName;
     const bool known = v->VueTextLen >= 1;
     if (!known) {
         OraRec e(OraVueExp);
@@ -268,7 +270,7 @@ int16_t OraVTxt(CSS_HCONN conn, s_CSS_ViewRec* rec)
     rec->pViewText = static_cast<char*>(blk);
     if (!known) {
         v->VueRawLen = rawLen;
-        aux->pVueCName = cname;
+        *vueCName = cname;
     }
     v->VueTextLen = len;
     return OraSuccess(c, __LINE__);
@@ -291,8 +293,12 @@ int16_t OraIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec*, int16_t phase)
     if (phase != 1 || !tbl || tbl->DBMSAuxData.DBMSType != DBMS_ORACLE)
         return OraSuccess(c, __LINE__);
     s_CSS_IntDBAlias* dba = tbl->pDBAlias;
+    const OraAuxShared own = OraAuxOf(&tbl->DBMSAuxData);
+    OraLocTsp(dba, *own.TBSpace, own.TblSpc);
+    // 7.3's tables have no partitions, index-organised parts or LOBs.
+    if (OraRel().AuxByETbl)
+        return OraSuccess(c, __LINE__);
     s_AuxOra92* aux = OraAux(&tbl->DBMSAuxData);
-    OraLocTsp(dba, aux->pTBSpace, &aux->pTblSpc);
     if (aux->TblType == 'P' && aux->pPartBase) {
         s_CSSInt_TblPBaseOra92* pb = aux->pPartBase;
         OraLocTsp(dba, pb->pTSName, &pb->pTblSpc);
