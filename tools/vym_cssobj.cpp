@@ -330,6 +330,8 @@ int PrintViolations(const TriggersOpts& o)
 // ---- vym catalog namecheck ---------------------------------------------------------------------
 struct NameCheckOpts {
     std::string Alias, Object, Qualifier;
+    std::string Count, Types;   // a routine's parameters (types 15 and 16)
+    bool Routine = false;
     int Type = 0;
 };
 
@@ -347,6 +349,10 @@ int PrintNameCheck(const NameCheckOpts& o)
     p.pObjectName = name.c_str();
     p.pObjectQualifier = qname.c_str();
     p.pQualifierCreator = o.Qualifier.empty() ? nullptr : qcid.c_str();
+    if (o.Routine) {   // the parameter count as text and the type list
+        p.pObjectQualifier = o.Count.c_str();
+        p.pQualifierCreator = o.Types.c_str();
+    }
     p.ucObjectType = static_cast<uint8_t>(o.Type);
     const int16_t rc = Css()->pCSSChkNameSpc(&p);
     const std::string obj = cid + "." + name;
@@ -498,7 +504,12 @@ void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_option("OBJECT", check.Object, "the proposed object: CREATOR.NAME")->required();
     cmd->add_option("--type", check.Type, kTypeHelp)->required()->check(CLI::Range(0, 255));
     cmd->add_option("--qualifier", check.Qualifier, "the object it lives under: CREATOR.NAME");
-    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintNameCheck(check); }); });
+    cmd->add_option("--count", check.Count, "a routine's number of parameters (with --types)");
+    cmd->add_option("--types", check.Types, "a routine's parameter types, comma-separated: INTEGER,VARCHAR");
+    cmd->callback([&ctx] {
+        check.Routine = !check.Count.empty() || !check.Types.empty();
+        ctx.exitCode = WithCatalog(ctx.home, [] { return PrintNameCheck(check); });
+    });
 
     static SourceOpts source;
     cmd = catalog->add_subcommand("source", "Print the source of a view, trigger or routine");

@@ -29,7 +29,10 @@ CREATE TABLE udb_tables (
     PRIMARY KEY (tabschema, tabname)
 );
 
--- trigevent 'I' insert, 'U' update, 'D' delete; text: the whole statement.
+-- trigevent 'I' insert, 'U' update, 'D' delete; trigtime 'B' before, 'A'
+-- after, 'I' instead of; granularity 'R' row, 'S' statement (SQLite's are
+-- all per row); valid 'Y', or another letter for one a change left
+-- invalid; text: the whole statement.
 CREATE TABLE udb_triggers (
     trigschema TEXT NOT NULL COLLATE RTRIM,
     trigname   TEXT NOT NULL,
@@ -37,6 +40,9 @@ CREATE TABLE udb_triggers (
     tabname    TEXT NOT NULL,
     trigevent  TEXT NOT NULL,
     text       TEXT NOT NULL,
+    trigtime   TEXT NOT NULL DEFAULT 'A',
+    granularity TEXT NOT NULL DEFAULT 'R',
+    valid      TEXT NOT NULL DEFAULT 'Y',
     PRIMARY KEY (trigschema, trigname)
 );
 
@@ -228,4 +234,26 @@ CREATE TABLE udb_sequences (
     "order"      TEXT NOT NULL DEFAULT 'N',
     precision    INTEGER NOT NULL,
     PRIMARY KEY (seqschema, seqname)
+);
+
+-- Functions ('F') and procedures ('P'), a row per specific routine (SQLite
+-- has none: test scripts add them); parm_signature: the parameters' type
+-- codes in hexadecimal, two bytes each in the server's byte order, as the
+-- name space check sends them.
+CREATE TABLE udb_routines (
+    routineschema  TEXT NOT NULL COLLATE RTRIM,
+    routinename    TEXT NOT NULL,
+    specificname   TEXT NOT NULL,
+    routinetype    TEXT NOT NULL,
+    parm_count     INTEGER NOT NULL DEFAULT 0,
+    parm_signature TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (routineschema, specificname)
+);
+
+-- Objects named without a schema, by the type code a caller checks them
+-- under (23, 24); only test scripts fill it.
+CREATE TABLE udb_named (
+    objtype INTEGER NOT NULL,
+    name    TEXT NOT NULL,
+    PRIMARY KEY (objtype, name)
 );

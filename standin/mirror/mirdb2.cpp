@@ -256,7 +256,8 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
 {
     Insert schema(db, "INSERT INTO udb_schemata VALUES (?, ?)");
     Insert table(db, "INSERT INTO udb_tables VALUES (?, ?, ?, ?, 2, ?, -1, ?, ?, 'USERSPACE1', NULL, NULL)");
-    Insert trig(db, "INSERT INTO udb_triggers VALUES (?, ?, ?, ?, ?, ?)");
+    Insert trig(db, "INSERT INTO udb_triggers (trigschema, trigname, tabschema, tabname, trigevent, text, trigtime) "
+                    "VALUES (?, ?, ?, ?, ?, ?, ?)");
     Insert view(db, "INSERT INTO udb_views VALUES (?, ?, 'N', ?)");
     Insert col(db, "INSERT INTO udb_columns VALUES (?, ?, ?, ?, 'SYSIBM  ', ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ' ', ' ', NULL)");
     Insert ident(db, "INSERT INTO udb_colidentattributes VALUES (?, ?, ?, 1, 1, 1, 2147483647, 'N', 20, 'N')");
@@ -305,7 +306,9 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
                     return false;
         }
         for (const Trigger& g : t.triggers)
-            if (!(trig << cid << g.name << cid << t.name << std::string(1, TriggerEvent(g.text)) << g.text).Run(why))
+            if (!(trig << cid << g.name << cid << t.name << std::string(1, TriggerEvent(g.text)) << g.text
+                       << std::string(TriggerInsteadOf(g.text) ? "I" : Has(Upper(g.text), " BEFORE ") ? "B" : "A"))
+                      .Run(why))
                 return false;
         std::vector<std::string> pkCols = PkColumns(t);
         if (!pkCols.empty()) {

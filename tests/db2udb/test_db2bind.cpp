@@ -74,7 +74,7 @@ TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
     std::string forms = Db2Releases[0].Forms;
     forms[2] = forms[19] = DB2_NONE;
     forms[0] = forms[20] = DB2_LATER;   // its table and signature groups not built
-    const Db2Release row{DBMSDLLVER_DB2UDB_0720, "CSSDB22V0999", "RU0R9999", forms.c_str()};
+    const Db2Release row{DBMSDLLVER_DB2UDB_0720, "CSSDB22V0999", "RU0R9999", forms.c_str(), nullptr, nullptr};
     CSS_DBMSFvec v{};
     ::Db2Bind(&v, row, true);
     EXPECT_EQ(NullSlots(&v), (std::vector<int>{2, 14, 15, 18, 19, 31, 33, 34}));
@@ -96,8 +96,8 @@ TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
 TEST_F(Db2Bind, LibraryMemberNotBuiltAnswers7005NamingItself)
 {
     alignas(8) unsigned char rec[512]{};   // never read: the member is not built
-    EXPECT_EQ(vec->pCssGetTrgData(nullptr, reinterpret_cast<s_CSS_TrigRec*>(rec)), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720GTri");
+    EXPECT_EQ(vec->pCssGetPrcData(nullptr, reinterpret_cast<s_CSS_ProcRec*>(rec)), CSSERR_INFO_UNAVAIL);
+    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720GPrc");
 }
 
 }  // namespace

@@ -42,10 +42,45 @@ TEST_F(Db2Cli, TableSpacesThroughTheDriver)
 
 TEST_F(Db2Cli, MemberNotBuiltYetIsNamed)
 {
-    CliRun r = RunVym(home_, "catalog triggers SAMPLE VYM.orders");
+    CliRun r = RunVym(home_, "catalog object SAMPLE function VYM.tax");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
-    EXPECT_NE(r.Output.find("CSSDB22V0720GTri"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("CSSDB22V0720GPrc"), std::string::npos) << r.Output;
+}
+
+// A trigger added to the mirror (the order entry schema has none) and the
+// routines of tests/fixtures/db2udb/routines.sql.
+TEST_F(Db2Cli, TriggersRoutinesAndNamesThroughTheDriver)
+{
+    RunSql("INSERT INTO udb_triggers (trigschema, trigname, tabschema, tabname, trigevent, text, trigtime) VALUES "
+           "('VYM     ', 'orders_audit', 'VYM     ', 'orders', 'U', "
+           "'CREATE TRIGGER orders_audit BEFORE UPDATE ON orders BEGIN SELECT 1; END', 'B')");
+    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/routines.sql");
+    CliRun r = RunVym(home_, "catalog triggers SAMPLE VYM.orders --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\torders_audit\tYES\tUPDATE\tB\tR\n"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog source SAMPLE VYM.orders_audit --kind trigger --table VYM.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("CREATE TRIGGER orders_audit BEFORE UPDATE ON orders BEGIN SELECT 1; END"),
+              std::string::npos)
+        << r.Output;
+    r = RunVym(home_, "catalog objects SAMPLE routines ABC --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* line : {"\tAddOne\tFUNCTION\n", "\tConcat\tFUNCTION\n", "\tAudit\tPROCEDURE\n",
+                             "\tRestock\tPROCEDURE\n"})
+        EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog namecheck SAMPLE ABC.Concat --type 15 --count 2 --types 'INTEGER, varchar'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "taken by that object: ABC.Concat (type 15)\n");
+    r = RunVym(home_, "catalog namecheck SAMPLE ABC.Concat --type 15 --count 2 --types INTEGER,DATE");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "free: no object holds ABC.Concat\n");
+    r = RunVym(home_, "catalog namecheck SAMPLE ABC.Restock --type 16");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "taken by that object: ABC.Restock (type 16)\n");
+    r = RunVym(home_, "catalog namecheck SAMPLE VYM.orders --type 2");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("type 1"), std::string::npos) << r.Output;
 }
 
 // What SQLite's pragmas say of orders: four columns, the key on order_id.

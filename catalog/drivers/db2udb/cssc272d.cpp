@@ -18,11 +18,30 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 // members are served (O) or still to come (7005); of the 45 internalise and
 // data definition members those of tables, columns, indexes, keys and user
 // types are operations, the others do nothing.
-#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOLOOOLLLOOONONN" \
+#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOOOOOOLOOOONONN" \
                        "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOOHHHHHOHHHHHHHH"
 
+// The name space check of 7.20: per object type code its query of request
+// 22 and the limits of creator, name, qualifier and qualifier creator.
+const Db2NameRule kNameRules0720[] = {
+    {1, 1, 128, 128, 0, 0},  {2, 1, 128, 128, 0, 0},  {13, 1, 128, 128, 0, 0}, {3, 11, 128, 128, 0, 0},
+    {6, 2, 128, 18, 0, 0},   {7, 10, 128, 128, 18, 0}, {9, 10, 128, 128, 18, 0}, {10, 10, 128, 128, 18, 0},
+    {11, 10, 128, 128, 18, 0}, {8, 9, 0, 0, 18, 128},  {12, 8, 0, 0, 18, 128},  {15, 5, 8, 18, 0, 0},
+    {16, 6, 8, 128, 0, 0},   {18, 7, 0, 18, 0, 0},    {23, 3, 0, 18, 0, 0},    {24, 4, 0, 18, 0, 0},
+    {0, 0, 0, 0, 0, 0},
+};
+
+// The types of a routine's parameter signature and their codes.
+const Db2SigType kSigTypes0720[] = {
+    {"REFERENCE", 1},   {"DOUBLE", 8},    {"REAL", 10},        {"DECIMAL", 16},         {"BIGINT", 20},
+    {"INTEGER", 24},    {"SMALLINT", 28}, {"CLOB", 44},        {"LONG VARCHAR", 52},    {"VARCHAR", 56},
+    {"CHARACTER", 60},  {"DBCLOB", 76},   {"LONG VARGRAPHIC", 84}, {"VARGRAPHIC", 88}, {"GRAPHIC", 92},
+    {"DATE", 100},      {"TIME", 104},    {"TIMESTAMP", 108},  {"BOOLEAN", 112},        {"BLOB", 124},
+    {"DATALINK", 128},  {nullptr, 0},
+};
+
 const Db2Release Db2Releases[] = {
-    {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720},
+    {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720, kNameRules0720, kSigTypes0720},
 };
 static_assert(sizeof DB2_FORMS_0720 - 1 == CSS_DRV_MEMBERS);
 
@@ -164,6 +183,12 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssDdlIDXProc = &Db2DdlIDX;
     if (bind && rel.Forms[60] == DB2_OP)
         v->pCssDdlUNQProc = &Db2DdlUNQ;
+    if (bind && rel.Forms[25] == DB2_OP)
+        v->pCssGetTrgData = &Db2GTri;
+    if (bind && rel.Forms[27] == DB2_OP)
+        v->pCssGetPrcList = &Db2FLst;
+    if (bind && rel.Forms[21] == DB2_OP)
+        v->pCssChkNameSpc = &Db2CNSp;
 }
 
 void QHdynamn(int16_t mode)

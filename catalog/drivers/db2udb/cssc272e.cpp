@@ -67,6 +67,11 @@ struct Host {
         uint32_t len;
         uint8_t data[1];
     } precisionblob;
+    int16_t parm_count;
+    struct {
+        uint16_t len;
+        uint8_t data[180];
+    } parm_signature;
 };
 
 enum Hv : uint8_t {
@@ -78,7 +83,7 @@ enum Hv : uint8_t {
     HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I, HV_ICNAME, HV_IKCNAME, HV_IKNAME, HV_T4, HV_T5,
     HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_KEYCOLUMNS, HV_MINPCTUSED, HV_KEYSEQ, HV_COLTYPE, HV_DEPCNAME,
     HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME, HV_T1_I, HV_TBCREATOR, HV_TBNAME, HV_DTYPEID,
-    HV_PRECISION,
+    HV_PRECISION, HV_PARMCOUNT, HV_PARMSIG,
 };
 
 #define HVO(m) offsetof(Host, m)
@@ -153,6 +158,8 @@ const Db2HvDef kHv[] = {
     {SQLRT_CSTR, 129, HVO(tbname), 0, "tbname"},
     {SQLRT_INTEGER, 4, HVO(dtypeid), 0, "dtypeid"},
     {SQLRT_BLOB, 1, HVO(precisionblob), 0, "precisionblob"},
+    {SQLRT_SMALLINT, 2, HVO(parm_count), 0, "parm_count"},
+    {SQLRT_VARCHAR, 180, HVO(parm_signature), 0, "parm_signature"},
 };
 #undef HVO
 
@@ -170,6 +177,11 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_CLST_OPEN, ST_CLST_FETCH, ST_CLST_CLOSE, ST_GCHK_OPEN, ST_GCHK_FETCH, ST_GCHK_CLOSE,
                       ST_GCHK_TEXT, ST_GSYN, ST_GSYN_TYPE, ST_YLST_OPEN, ST_YLST_FETCH, ST_YLST_CLOSE,
                       ST_ESRV_OPEN, ST_ESRV_FETCH, ST_ESRV_CLOSE, ST_GSEQ, ST_QLST_OPEN, ST_QLST_FETCH, ST_QLST_CLOSE,
+                      ST_GTRI_OPEN, ST_GTRI_FETCH, ST_GTRI_CLOSE, ST_GTRI_TEXT,
+                      ST_FLST_OPEN, ST_FLST_FETCH, ST_FLST_CLOSE,
+                      ST_CNS_TABLE, ST_CNS_TYPE, ST_CNS_NAMED23, ST_CNS_NAMED24, ST_CNS_FUN_SIG, ST_CNS_FUN,
+                      ST_CNS_PRC_COUNT, ST_CNS_PRC, ST_CNS_SPACE, ST_CNS_TRIGGER, ST_CNS_INDEX, ST_CNS_CONSTRAINT,
+                      ST_CNS_SEQUENCE,
                       ST_COUNT };
 
 const Db2Stmt kStmts0720[ST_COUNT] = {
@@ -267,6 +279,26 @@ const Db2Stmt kStmts0720[ST_COUNT] = {
      {HV_TBNAME, HV_TBCREATOR, HV_PMAPID_I, HV_T1, HV_CACHE, HV_T2, HV_DATTYPE, HV_BSCHEMA, HV_SEQINCR, HV_PRECISION,
       HV_STARTVAL, HV_MAXVAL, HV_MINVAL}},
     {91, SQLRT_CLOSE, 80, {}, {}},
+    {65, SQLRT_OPEN, 81, {HV_CNAME, HV_TNAME}, {}},
+    {65, SQLRT_FETCH, 82, {}, {HV_BSCHEMA, HV_BNAME, HV_T1, HV_T2, HV_T3, HV_T4, HV_LONGLENGTH}},
+    {65, SQLRT_CLOSE, 83, {}, {}},
+    {66, SQLRT_SELECT_INTO, 84, {HV_CNAME, HV_TNAME}, {HV_TEXTCLOB}},
+    {73, SQLRT_OPEN, 85, {HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_CNAME, HV_TNAME, HV_T3}, {}},   // 74 to 76 by SelMode
+    {73, SQLRT_FETCH, 86, {}, {HV_BSCHEMA, HV_BNAME, HV_T1}},
+    {73, SQLRT_CLOSE, 87, {}, {}},
+    {48, SQLRT_SELECT_INTO, 88, {HV_CNAME, HV_TNAME}, {HV_TYPE}},
+    {49, SQLRT_SELECT_INTO, 89, {HV_CNAME, HV_TNAME}, {HV_CARD}},
+    {50, SQLRT_SELECT_INTO, 90, {HV_BNAME}, {HV_CARD}},
+    {51, SQLRT_SELECT_INTO, 91, {HV_BNAME}, {HV_CARD}},
+    {52, SQLRT_SELECT_INTO, 92, {HV_CNAME, HV_TNAME, HV_PARMCOUNT, HV_PARMSIG}, {HV_CARD}},
+    {53, SQLRT_SELECT_INTO, 93, {HV_CNAME, HV_TNAME}, {HV_CARD}},
+    {54, SQLRT_SELECT_INTO, 94, {HV_CNAME, HV_TNAME, HV_PARMCOUNT}, {HV_CARD}},
+    {55, SQLRT_SELECT_INTO, 95, {HV_CNAME, HV_TNAME}, {HV_CARD}},
+    {56, SQLRT_SELECT_INTO, 96, {HV_BNAME}, {HV_CARD}},
+    {57, SQLRT_SELECT_INTO, 97, {HV_INAME, HV_ICNAME}, {HV_TBNAME, HV_TBCREATOR, HV_T1, HV_T2, HV_T3}},
+    {58, SQLRT_SELECT_INTO, 98, {HV_INAME, HV_ICNAME}, {HV_TBNAME, HV_TBCREATOR}},
+    {59, SQLRT_SELECT_INTO, 99, {HV_BNAME, HV_CNAME, HV_TNAME}, {HV_TYPE}},
+    {60, SQLRT_SELECT_INTO, 100, {HV_CNAME, HV_TNAME}, {HV_TYPE}},
 };
 // The traits of the family in the shared frame, with the program identifier
 // the precompiler recorded for RU0R2530.
@@ -1602,6 +1634,192 @@ int16_t ListSequences(Call& c, CSS_QLCtlRec* l)
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
+// ---- requests 24 and 25: a table's triggers and one trigger's text ----------------------
+int16_t Triggers(Call& c, s_CSS_TrigRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    const auto keep = [&] {
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        return ListNamesFit(c, __LINE__);
+    };
+    s_CSS_TrigSet* last = nullptr;
+    int32_t n = 0;
+    const int16_t walk = Db2ChainRows(c, ST_GTRI_OPEN, 0, r->hTrgHeap, &r->pTrgSet, &last, &n, keep,
+                                      [&](s_CSS_TrigSet* e) {
+        std::memcpy(e->Owner, h.bschema, std::strlen(h.bschema) + 1);
+        std::memcpy(e->Name, h.bname, std::strlen(h.bname) + 1);
+        e->TextLen = h.longlength < 0 || h.longlength == INT32_MAX ? 1 : h.longlength + 1;
+        for (char* letter : {&h.t1, &h.t2, &h.t3, &h.t4})
+            XlateChar(c.In, letter);
+        e->Timing = h.t1;
+        e->Ins = h.t2 == 'I' ? 'Y' : 'N';
+        e->Upd = h.t2 == 'U' ? 'Y' : 'N';
+        e->Del = h.t2 == 'D' ? 'Y' : 'N';
+        e->Mode = h.t3;
+        e->Enabled = h.t4 == 'Y';
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    if (n > INT16_MAX)
+        return TooLong(c, __LINE__, "NumRec");   // never a negative count
+    if (!n)
+        return NotFound(c, __LINE__);
+    r->NumRec = static_cast<int16_t>(n);
+    return Leave(c, 0, __LINE__);
+}
+
+// The buffer holds the cached TextLen bytes, or more when the trigger was
+// changed since its list was read: the whole text and its terminator fit.
+int16_t TriggerText(Call& c, s_CSS_TrigRec* r)
+{
+    Host& h = *c.H;
+    const s_CSS_IntTri* g = r->pTri;
+    if (!g || !PutNames(c, g->pOwner ? g->pOwner : "", g->pName ? g->pName : ""))
+        return NotFound(c, __LINE__);
+    h.textclob.len = 0;
+    if (Run(c, ST_GTRI_TEXT))
+        return DbmsError(c, __LINE__);   // 100 included: the trigger is in the cache
+    const uint32_t n = std::min<uint32_t>(h.textclob.len, sizeof h.textclob.data);
+    XlateFixed(c.In, h.textclob.data, n);
+    const uint32_t size = std::max<uint32_t>(g->TextLen > 0 ? static_cast<uint32_t>(g->TextLen) : 0, n + 1);
+    auto* text = static_cast<char*>(memgfloc()->MemAlloc(size, 0));
+    if (!text)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", g->pOwner, g->pName);
+    std::memcpy(text, h.textclob.data, n);
+    std::memset(text + n, 0, size - n);
+    r->pText = text;
+    r->TextLen = static_cast<int32_t>(size);
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- request 28: the routines matching a creator and a name -------------------------------
+// Functions are asked for with 'Y' and 'N', procedures with 'E'; 'Z' a kind
+// not wanted. NumRecs is the caller's.
+int16_t ListRoutines(Call& c, s_CSS_FLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutListNames(c, l->CidName, l->PrcName))
+        return NotFound(c, __LINE__);
+    h.t1 = l->SubType & 2 ? 'Y' : 'Z';
+    h.t2 = l->SubType & 2 ? 'N' : 'Z';
+    h.t3 = l->SubType & 1 ? 'E' : 'Z';
+    for (char* letter : {&h.t1, &h.t2, &h.t3})
+        XlateChar(c.Out, letter);
+    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_FLST_OPEN].section + l->SelMode);
+    const auto keep = [&] {
+        XlateChar(c.In, &h.t1);
+        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        XlateStr(c.In, h.bname, sizeof h.bname);
+        return ListNamesFit(c, __LINE__);
+    };
+    s_CSSProcList* last = nullptr;
+    int32_t n = 0;
+    const int16_t walk = Db2ChainRows(c, ST_FLST_OPEN, section, l->hListHeap, &l->pPrcList, &last, &n, keep,
+                                      [&](s_CSSProcList* e) {
+        std::memcpy(e->CreatorID, h.bschema, std::strlen(h.bschema) + 1);
+        std::memcpy(e->ProcName, h.bname, std::strlen(h.bname) + 1);
+        e->SubType = h.t1;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// ---- request 22: whether a name is taken ------------------------------------------------
+// A query value into its host variable, translated; false when it does not
+// fit (the operation checked the limits before).
+bool PutValue(Call& c, char* hv, size_t size, const void* value)
+{
+    if (!PutName(hv, size, value ? static_cast<const char*>(value) : ""))
+        return false;
+    XlateStr(c.Out, hv, size);
+    return true;
+}
+
+// A conflict name into the caller's 65-byte buffer; false when it is longer
+// than 64 characters (never written past the buffer).
+bool PutConflict(const void* buffer, char* hv, size_t size)
+{
+    hv[size - 1] = '\0';
+    const size_t n = std::strlen(hv);
+    if (n >= CSS_NAME_LEN)
+        return false;
+    if (buffer)
+        std::memcpy(const_cast<void*>(buffer), hv, n + 1);
+    return true;
+}
+
+int16_t NameSpace(Call& c, s_CSS_CNS_Rec* q)
+{
+    Host& h = *c.H;
+    static const StmtId kQuery[] = {ST_CNS_TABLE,  ST_CNS_TYPE,    ST_CNS_NAMED23, ST_CNS_NAMED24,
+                                    ST_CNS_FUN_SIG, ST_CNS_PRC_COUNT, ST_CNS_SPACE, ST_CNS_TRIGGER,
+                                    ST_CNS_INDEX,  ST_CNS_CONSTRAINT, ST_CNS_SEQUENCE};
+    if (q->input < 1 || q->input > 11)
+        return Leave(c, 0, __LINE__);
+    StmtId id = kQuery[q->input - 1];
+    bool fits = true;
+    switch (q->input) {
+    case 3: case 4: case 7: fits = PutValue(c, h.bname, sizeof h.bname, q->p[0]); break;
+    case 8: case 9:
+        fits = PutValue(c, h.iname, sizeof h.iname, q->p[0]) && PutValue(c, h.icname, sizeof h.icname, q->p[1]);
+        break;
+    case 10:
+        fits = PutValue(c, h.bname, sizeof h.bname, q->p[0]) && PutValue(c, h.cname, sizeof h.cname, q->p[1]) &&
+               PutValue(c, h.tname, sizeof h.tname, q->p[2]);
+        break;
+    default:
+        fits = PutValue(c, h.cname, sizeof h.cname, q->p[0]) && PutValue(c, h.tname, sizeof h.tname, q->p[1]);
+        break;
+    }
+    q->output = 0;
+    if (!fits)
+        return Leave(c, 0, __LINE__);   // no catalog name is that long
+    if (q->input == 5 || q->input == 6) {
+        const int16_t count = q->p[2] ? *static_cast<const int16_t*>(q->p[2]) : 0;
+        h.parm_count = count;
+        if (!q->p[3])
+            id = q->input == 5 ? ST_CNS_FUN : ST_CNS_PRC;
+        else if (q->input == 5) {
+            h.parm_signature.len = static_cast<uint16_t>(2 * std::clamp<int16_t>(count, 0, 90));
+            std::memcpy(h.parm_signature.data, q->p[3], h.parm_signature.len);
+        }
+    }
+    h.card = 0;
+    const int32_t rc = Run(c, id);
+    if (rc == 100)
+        return Leave(c, 0, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);
+    switch (q->input) {
+    case 1: case 10:
+        XlateChar(c.In, &h.type);
+        q->output = static_cast<uint8_t>(h.type);
+        break;
+    case 8: case 9:
+        XlateStr(c.In, h.tbname, sizeof h.tbname);
+        XlateStr(c.In, h.tbcreator, sizeof h.tbcreator);
+        if (c.Ca.sqlwarn[1] == 'W' || !PutConflict(q->p[2], h.tbname, sizeof h.tbname) ||
+            !PutConflict(q->p[3], h.tbcreator, sizeof h.tbcreator))
+            return TooLong(c, __LINE__, "ConflictName");
+        if (q->input == 8) {
+            for (char* letter : {&h.t1, &h.t2, &h.t3})
+                XlateChar(c.In, letter);
+            q->event = h.t1;
+            q->time = h.t2;
+            q->granularity = h.t3;
+        }
+        q->output = 1;
+        break;
+    case 11: q->output = 'S'; break;
+    default: q->output = h.card > 0; break;
+    }
+    return Leave(c, 0, __LINE__);
+}
+
 }  // namespace
 
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -1636,6 +1854,10 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_ESRV: return Dependencies(c, reinterpret_cast<s_SrvAcqDep*>(pBRec));
     case DB2_RQ_GSEQ: return Sequence(c, reinterpret_cast<CSS_SeqRec*>(pBRec));
     case DB2_RQ_QLST: return ListSequences(c, reinterpret_cast<CSS_QLCtlRec*>(pBRec));
+    case DB2_RQ_FLST: return ListRoutines(c, reinterpret_cast<s_CSS_FLCtlRec*>(pBRec));
+    case DB2_RQ_CNSP: return NameSpace(c, reinterpret_cast<s_CSS_CNS_Rec*>(pBRec));
+    case DB2_RQ_GTRI: return Triggers(c, reinterpret_cast<s_CSS_TrigRec*>(pBRec));
+    case DB2_RQ_TTXT: return TriggerText(c, reinterpret_cast<s_CSS_TrigRec*>(pBRec));
     case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
     default:
         if (typeCall < 0 || typeCall > 36)

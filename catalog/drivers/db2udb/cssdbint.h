@@ -24,11 +24,16 @@ enum Db2Form : char {
     DB2_OP = 'O',      // a driver operation of this build
 };
 
+struct Db2NameRule;
+struct Db2SigType;
+
 struct Db2Release {
     uint8_t DllVer;          // DBMSDLLVer, also TblAux.DBMSRel
     const char* Prefix;      // function name prefix, "CSSDB22V0720"
     const char* Package;     // the package of its static statements
     const char* Forms;       // 80 Db2Form letters in vector order
+    const Db2NameRule* NameRules;   // the name space check's types, ended by Type 0
+    const Db2SigType* SigTypes;     // the signature's types, ended by a null name
 };
 
 // The member suffixes in vector order ("GTbl", ..., "IntTBL", ..., "DdlROL").
@@ -119,7 +124,7 @@ inline s_D272_IdxRec* Db2Idx(u_CSS_DbmsIdxArea& a) { return reinterpret_cast<s_D
 
 // Request numbers of the embedded SQL function.
 enum Db2Request : int16_t { DB2_RQ_GTBL = 0, DB2_RQ_ETBL = 1, DB2_RQ_GCOL = 2, DB2_RQ_ECOL = 3, DB2_RQ_GIDX = 4, DB2_RQ_GPKD = 6, DB2_RQ_GREL = 7, DB2_RQ_GCON = 8, DB2_RQ_TLST = 9, DB2_RQ_PLST = 10, DB2_RQ_RLST = 11, DB2_RQ_CLST = 12,
-                           DB2_RQ_GUDT = 15, DB2_RQ_GCHK = 16, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_ESRV = 23, DB2_RQ_GSYN = 29, DB2_RQ_YLST = 30, DB2_RQ_VTXT = 31,
+                           DB2_RQ_GUDT = 15, DB2_RQ_GCHK = 16, DB2_RQ_GSPC = 17, DB2_RQ_SLST = 18, DB2_RQ_ILST = 20, DB2_RQ_GSIG = 21, DB2_RQ_CNSP = 22, DB2_RQ_ESRV = 23, DB2_RQ_GTRI = 24, DB2_RQ_TTXT = 25, DB2_RQ_FLST = 28, DB2_RQ_GSYN = 29, DB2_RQ_YLST = 30, DB2_RQ_VTXT = 31,
                            DB2_RQ_GSEQ = 34, DB2_RQ_QLST = 35, DB2_RQ_ULST = 36 };
 
 // Codes of the embedded SQL function besides 0.
@@ -208,6 +213,41 @@ struct s_Db2CS72_Seq {
     int32_t Cache;
     int16_t Precision;
     char Cycle, Order, NoMin, NoMax, Udt;
+};
+
+int16_t Db2GTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* pBTri);
+int16_t Db2FLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* pPrcLst);
+int16_t Db2CNSp(CSS_HCONN hCtlgConn, CSS_CNS_CtlRec* pCnsRec);
+
+// The query of the name space check (request 22): the values it sends, for
+// queries 8 and 9 the conflict buffers it fills (p[2] name, p[3] creator),
+// for 5 and 6 the parameter count (p[2], int16_t) and the signature or null
+// (p[3]); `input` the query 1 to 11, `output` 0 when nothing was found, else
+// a type letter or 1; a trigger's letters.
+struct s_CSS_CNS_Rec {
+    const void* p[5];
+    uint8_t input;
+    uint8_t output;
+    char event, time, granularity;
+};
+
+// One row of a parameter signature's type table: a DB2 type name and its
+// 16-bit code in the signature.
+struct Db2SigType {
+    const char* Name;
+    int Id;
+};
+// The signature of the comma-separated type list `par` (at most `npar`
+// parameters, two bytes each in the server's order) into `signature` (180
+// bytes, zero-filled first); 0 or -1. `par` is read, never written.
+int BuildSignature(const char* par, int npar, uint8_t* signature, uint8_t fBigEndian, const Db2SigType* types);
+
+// What the name space check knows of one object type code: its query of
+// request 22 and the limits of its name parts in bytes (0: not checked).
+struct Db2NameRule {
+    uint8_t Type;
+    uint8_t Query;
+    uint16_t CreatorMax, NameMax, QualMax, QualCreatorMax;
 };
 
 int16_t Db2GChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk);

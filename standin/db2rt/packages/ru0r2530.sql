@@ -24,7 +24,15 @@
 -- of a creator's objects, the object needed first (views on what their
 -- text names, aliases on their targets, triggers on their tables: each once
 -- when the creator is on either side); 90 a sequence and 91 to 94 the
--- sequences by exact or pattern schema and name; 37 a
+-- sequences by exact or pattern schema and name; 65 the triggers of a
+-- table (time, event, granularity, whether valid, the text's length in
+-- bytes) and 66 a trigger's text; 73 to 76 the routines by exact or
+-- pattern schema and name, functions when the first selectors are 'Y' and
+-- 'N', procedures when the third is 'E'; 48 to 60 the name space check's
+-- queries (48 the table name space, 49 a distinct type, 50 and 51 objects
+-- named without a schema, 52 to 55 functions and procedures with and
+-- without their parameters, 56 a table space, 57 a trigger and 58 an index
+-- with their table, 59 a table's constraint, 60 a sequence); 37 a
 -- distinct type's source type; 40 a table space by name, 41 all table
 -- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
 -- pattern schema and name.
@@ -97,7 +105,26 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 79, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema = ? AND tabname = ? ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 80, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema LIKE ? AND tabname = ? ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 81, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema = ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
-  ('C', 'RU0R2530', 82, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema LIKE ? AND tabname LIKE ? ORDER BY tabschema, tabname');
+  ('C', 'RU0R2530', 82, 26, 'SELECT tabschema, tabname, base_tabschema, base_tabname FROM udb_tables WHERE type = ''A'' AND tabschema LIKE ? AND tabname LIKE ? ORDER BY tabschema, tabname'),
+  ('C', 'RU0R2530', 65, 26, 'SELECT trigschema, trigname, trigtime, trigevent, granularity, valid, length(CAST(text AS BLOB)) FROM udb_triggers WHERE tabschema = ? AND tabname = ? ORDER BY trigschema, trigname'),
+  ('C', 'RU0R2530', 66, 24, 'SELECT text FROM udb_triggers WHERE trigschema = ? AND trigname = ?'),
+  ('C', 'RU0R2530', 73, 26, 'SELECT routineschema, routinename, routinetype FROM udb_routines WHERE routinetype = ''F'' AND routineschema = ? AND routinename = ? AND ? = ''Y'' AND ? = ''N'' UNION SELECT routineschema, routinename, routinetype FROM udb_routines WHERE routinetype = ''P'' AND routineschema = ? AND routinename = ? AND ? = ''E'' ORDER BY 3, 1, 2'),
+  ('C', 'RU0R2530', 74, 26, 'SELECT routineschema, routinename, routinetype FROM udb_routines WHERE routinetype = ''F'' AND routineschema LIKE ? AND routinename = ? AND ? = ''Y'' AND ? = ''N'' UNION SELECT routineschema, routinename, routinetype FROM udb_routines WHERE routinetype = ''P'' AND routineschema LIKE ? AND routinename = ? AND ? = ''E'' ORDER BY 3, 1, 2'),
+  ('C', 'RU0R2530', 75, 26, 'SELECT routineschema, routinename, routinetype FROM udb_routines WHERE routinetype = ''F'' AND routineschema = ? AND routinename LIKE ? AND ? = ''Y'' AND ? = ''N'' UNION SELECT routineschema, routinename, routinetype FROM udb_routines WHERE routinetype = ''P'' AND routineschema = ? AND routinename LIKE ? AND ? = ''E'' ORDER BY 3, 1, 2'),
+  ('C', 'RU0R2530', 76, 26, 'SELECT routineschema, routinename, routinetype FROM udb_routines WHERE routinetype = ''F'' AND routineschema LIKE ? AND routinename LIKE ? AND ? = ''Y'' AND ? = ''N'' UNION SELECT routineschema, routinename, routinetype FROM udb_routines WHERE routinetype = ''P'' AND routineschema LIKE ? AND routinename LIKE ? AND ? = ''E'' ORDER BY 3, 1, 2'),
+  ('C', 'RU0R2530', 48, 24, 'SELECT type FROM udb_tables WHERE tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 49, 24, 'SELECT count(*) FROM udb_datatypes WHERE typeschema = ? AND typename = ?'),
+  ('C', 'RU0R2530', 50, 24, 'SELECT count(*) FROM udb_named WHERE objtype = 23 AND name = ?'),
+  ('C', 'RU0R2530', 51, 24, 'SELECT count(*) FROM udb_named WHERE objtype = 24 AND name = ?'),
+  ('C', 'RU0R2530', 52, 24, 'SELECT count(*) FROM udb_routines WHERE routinetype = ''F'' AND routineschema = ? AND routinename = ? AND parm_count = ? AND upper(parm_signature) = hex(CAST(? AS BLOB))'),
+  ('C', 'RU0R2530', 53, 24, 'SELECT count(*) FROM udb_routines WHERE routinetype = ''F'' AND routineschema = ? AND routinename = ?'),
+  ('C', 'RU0R2530', 54, 24, 'SELECT count(*) FROM udb_routines WHERE routinetype = ''P'' AND routineschema = ? AND routinename = ? AND parm_count = ?'),
+  ('C', 'RU0R2530', 55, 24, 'SELECT count(*) FROM udb_routines WHERE routinetype = ''P'' AND routineschema = ? AND routinename = ?'),
+  ('C', 'RU0R2530', 56, 24, 'SELECT count(*) FROM udb_tables WHERE tbspace = ?'),
+  ('C', 'RU0R2530', 57, 24, 'SELECT tabname, tabschema, trigevent, trigtime, granularity FROM udb_triggers WHERE trigname = ? AND trigschema = ?'),
+  ('C', 'RU0R2530', 58, 24, 'SELECT tabname, tabschema FROM udb_indexes WHERE indname = ? AND indschema = ?'),
+  ('C', 'RU0R2530', 59, 24, 'SELECT type FROM (SELECT constname, tabschema, tabname, type FROM udb_tabconst UNION ALL SELECT constname, tabschema, tabname, ''K'' FROM udb_checks) WHERE constname = ? AND tabschema = ? AND tabname = ?'),
+  ('C', 'RU0R2530', 60, 24, 'SELECT ''S'' FROM udb_sequences WHERE seqschema = ? AND seqname = ?');
 
 -- Host variables as the driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
@@ -200,7 +227,39 @@ INSERT INTO t_hostvar VALUES
   (77, 'I', 1, 'cname', 460, 129), (77, 'I', 2, 'tname', 460, 129),
   (77, 'O', 1, 'bschema', 460, 129), (77, 'O', 2, 'bname', 460, 129), (77, 'O', 3, 'icname', 460, 129),
   (77, 'O', 4, 'iname', 460, 19),
-  (78, 'I', 1, 'cname', 460, 129), (78, 'I', 2, 'tname', 460, 129), (78, 'O', 1, 't1', 452, 1);
+  (78, 'I', 1, 'cname', 460, 129), (78, 'I', 2, 'tname', 460, 129), (78, 'O', 1, 't1', 452, 1),
+  (65, 'I', 1, 'cname', 460, 129), (65, 'I', 2, 'tname', 460, 129),
+  (65, 'O', 1, 'bschema', 460, 129), (65, 'O', 2, 'bname', 460, 129), (65, 'O', 3, 't1', 452, 1),
+  (65, 'O', 4, 't2', 452, 1), (65, 'O', 5, 't3', 452, 1), (65, 'O', 6, 't4', 452, 1),
+  (65, 'O', 7, 'longlength', 496, 4),
+  (66, 'I', 1, 'cname', 460, 129), (66, 'I', 2, 'tname', 460, 129), (66, 'O', 1, 'textclob', 408, 65536),
+  (48, 'I', 1, 'cname', 460, 129), (48, 'I', 2, 'tname', 460, 129), (48, 'O', 1, 'type', 452, 1),
+  (49, 'I', 1, 'cname', 460, 129), (49, 'I', 2, 'tname', 460, 129), (49, 'O', 1, 'card', 496, 4),
+  (50, 'I', 1, 'bname', 460, 129), (50, 'O', 1, 'card', 496, 4),
+  (51, 'I', 1, 'bname', 460, 129), (51, 'O', 1, 'card', 496, 4),
+  (52, 'I', 1, 'cname', 460, 129), (52, 'I', 2, 'tname', 460, 129), (52, 'I', 3, 'parm_count', 500, 2),
+  (52, 'I', 4, 'parm_signature', 448, 180), (52, 'O', 1, 'card', 496, 4),
+  (53, 'I', 1, 'cname', 460, 129), (53, 'I', 2, 'tname', 460, 129), (53, 'O', 1, 'card', 496, 4),
+  (54, 'I', 1, 'cname', 460, 129), (54, 'I', 2, 'tname', 460, 129), (54, 'I', 3, 'parm_count', 500, 2),
+  (54, 'O', 1, 'card', 496, 4),
+  (55, 'I', 1, 'cname', 460, 129), (55, 'I', 2, 'tname', 460, 129), (55, 'O', 1, 'card', 496, 4),
+  (56, 'I', 1, 'bname', 460, 129), (56, 'O', 1, 'card', 496, 4),
+  (57, 'I', 1, 'iname', 460, 19), (57, 'I', 2, 'icname', 460, 129),
+  (57, 'O', 1, 'tbname', 460, 129), (57, 'O', 2, 'tbcreator', 460, 129), (57, 'O', 3, 't1', 452, 1),
+  (57, 'O', 4, 't2', 452, 1), (57, 'O', 5, 't3', 452, 1),
+  (58, 'I', 1, 'iname', 460, 19), (58, 'I', 2, 'icname', 460, 129),
+  (58, 'O', 1, 'tbname', 460, 129), (58, 'O', 2, 'tbcreator', 460, 129),
+  (59, 'I', 1, 'bname', 460, 129), (59, 'I', 2, 'cname', 460, 129), (59, 'I', 3, 'tname', 460, 129),
+  (59, 'O', 1, 'type', 452, 1),
+  (60, 'I', 1, 'cname', 460, 129), (60, 'I', 2, 'tname', 460, 129), (60, 'O', 1, 'type', 452, 1);
+INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM (SELECT 73 AS section UNION ALL SELECT 74 UNION ALL SELECT 75 UNION ALL SELECT 76) s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
+        UNION ALL SELECT 'I', 2, 'tname', 460, 129 UNION ALL SELECT 'I', 3, 't1', 452, 1
+        UNION ALL SELECT 'I', 4, 't2', 452, 1 UNION ALL SELECT 'I', 5, 'cname', 460, 129
+        UNION ALL SELECT 'I', 6, 'tname', 460, 129 UNION ALL SELECT 'I', 7, 't3', 452, 1
+        UNION ALL SELECT 'O', 1, 'bschema', 460, 129 UNION ALL SELECT 'O', 2, 'bname', 460, 129
+        UNION ALL SELECT 'O', 3, 't1', 452, 1) h;
 INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
   FROM (SELECT 79 AS section UNION ALL SELECT 80 UNION ALL SELECT 81 UNION ALL SELECT 82) s,
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
