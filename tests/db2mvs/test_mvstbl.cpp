@@ -6,8 +6,15 @@
 #include "cssd2mv.h"
 #include "mvsdrv.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -439,26 +446,39 @@ std::vector<std::string> g_tsp, g_cid, g_idx;
 s_CSSIntTsp g_space{};
 s_CSSIntIdx g_index{};
 s_CSS_IntCID g_auxCid{};
+// Creators a test caches (and drops) by name; others answer g_auxCid.
+std::map<std::string, s_CSS_IntCID*> g_cached;
+// Run inside each registration, while the auxiliary table's creator is bound.
+std::function<void()> g_inAddIdx;
+std::mutex g_mu;   // the logs, written by concurrent requests
 
 int16_t LocTsp(s_CSS_IntDBAlias*, const char* db, const char* ts, s_CSSIntTsp** out)
 {
+    std::lock_guard<std::mutex> lk(g_mu);
     g_tsp.push_back(std::string(db ? db : "(null)") + "." + ts);
     *out = &g_space;
     return 0;
 }
 int16_t LocCid(s_CSS_IntDBAlias*, const char* qual, const char* cid, s_CSS_IntCID** out)
 {
+    std::lock_guard<std::mutex> lk(g_mu);
     g_cid.push_back(std::string(qual) + "/" + cid);
     if (!std::strcmp(cid, "FAIL"))
         return -1;
     if (!std::strcmp(cid, "NOCID"))
         return 7071;
-    *out = &g_auxCid;
+    auto it = g_cached.find(cid);
+    *out = it != g_cached.end() ? it->second : &g_auxCid;
     return 0;
 }
 int16_t AddIdx(s_CSS_IntTbl* t)
 {
-    g_idx.push_back(std::string(t->pCID->pCIDName) + "." + t->pTblName + ":" + t->Type);
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        g_idx.push_back(std::string(t->pCID->pCIDName) + "." + t->pTblName + ":" + t->Type);
+    }
+    if (g_inAddIdx)
+        g_inAddIdx();
     if (!std::strcmp(t->pTblName, "AUXT1"))
         t->p1stIdx = &g_index;
     return 0;
@@ -474,6 +494,8 @@ protected:
         inttbl::g_tsp.clear();
         inttbl::g_cid.clear();
         inttbl::g_idx.clear();
+        inttbl::g_cached.clear();
+        inttbl::g_inAddIdx = nullptr;
         inttbl::g_auxCid.pCIDName = "AUX";
         fake.pCSSCacheLocTsp = &inttbl::LocTsp;
         fake.pCSSCacheLocCid = &inttbl::LocCid;
@@ -564,4 +586,94 @@ TEST_F(MvsIntTbl, AnAuxiliaryCreatorNotCachedIsSkippedAFailureEndsTheMember)
     parts[0].pAuxTblCreatorID = "FAIL";
     EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), -1);
     EXPECT_EQ(Edata().RetCode, -1);
+}
+
+// The cached creator of an auxiliary table serves its registration only: a
+// creator dropped from the cache afterwards, in either order, leaves the
+// table's LOB parts no pointer to it, and the parts are read again.
+TEST_F(MvsIntTbl, AuxiliaryCreatorsDroppedInEitherOrderLeaveNoPointerToThem)
+{
+    const char* names[2] = {"AUX1", "AUX2"};
+    for (const std::vector<int>& order : {std::vector<int>{0, 1}, std::vector<int>{1, 0}}) {
+        s_CSS_IntCID* cached[2];
+        for (int i : {0, 1}) {
+            parts[i].pTablespace = nullptr;
+            parts[i].pIndex = nullptr;
+            parts[i].pAuxTbl = nullptr;
+            parts[i].pAuxTblCreatorID = names[i];
+            cached[i] = new s_CSS_IntCID{};
+            cached[i]->pDBAlias = &alias;
+            cached[i]->pQualName = "";
+            cached[i]->pCIDName = names[i];
+            inttbl::g_cached[names[i]] = cached[i];
+        }
+        ASSERT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0) << Edata().Token1;
+        for (int k : order) {
+            inttbl::g_cached.erase(names[k]);
+            const s_CSS_IntCID* gone = cached[k];
+            delete cached[k];
+            EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
+            for (int i : {0, 1}) {
+                ASSERT_NE(parts[i].pAuxTbl, nullptr);
+                const s_CSS_IntCID* c = parts[i].pAuxTbl->pCID;
+                ASSERT_NE(c, nullptr);
+                EXPECT_NE(c, gone);
+                EXPECT_STREQ(c->pCIDName, names[i]);
+                EXPECT_EQ(c->pDBAlias, &alias);
+                EXPECT_EQ(c->AccFilter, 0u);
+                EXPECT_EQ(MvsLobPartLinks(&parts[i]).AuxTbl, parts[i].pAuxTbl);
+            }
+        }
+        EXPECT_EQ(inttbl::g_idx.size(), 2u);   // registered once, not again after a drop
+        inttbl::g_idx.clear();
+    }
+}
+
+// Two requests complete the same table at once, each on its own copy of the
+// table record (as catalog services hands it over) with the columns shared:
+// both register each part's auxiliary table before either stores, and one
+// record per part is kept, the same that both requests then see.
+TEST_F(MvsIntTbl, TwoRequestsCompletingOneTableKeepOneAuxiliaryTablePerPart)
+{
+    std::mutex mu;
+    std::condition_variable cv;
+    int inside = 0;
+    inttbl::g_inAddIdx = [&] {
+        std::unique_lock<std::mutex> lk(mu);
+        ++inside;
+        cv.notify_all();
+        cv.wait_for(lk, std::chrono::seconds(5), [&] { return inside >= 2; });
+    };
+    s_CSS_IntTbl copies[2] = {tbl, tbl};
+    MvsLobLinks seen[2][2]{};
+    int16_t rc[2] = {1, 1};
+    std::vector<std::thread> threads;
+    for (int t : {0, 1})
+        threads.emplace_back([&, t] {
+            ENV_ThrdDesc* d = nullptr;
+            envgfloc()->EnvInitThrd(&d, 0);
+            rc[t] = MvsIntTBL(&copies[t], nullptr, 1);
+            for (int i : {0, 1})
+                seen[t][i] = MvsLobPartLinks(&parts[i]);
+            envgfloc()->EnvTermThrd(d);
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(rc[0], 0);
+    EXPECT_EQ(rc[1], 0);
+    EXPECT_GE(inttbl::g_idx.size(), 2u);
+    for (int i : {0, 1}) {
+        ASSERT_NE(parts[i].pAuxTbl, nullptr);
+        EXPECT_EQ(parts[i].pTablespace, &inttbl::g_space);
+        for (int t : {0, 1})
+            EXPECT_EQ(seen[t][i].AuxTbl, parts[i].pAuxTbl) << "request " << t << " part " << i;
+    }
+    EXPECT_EQ(parts[0].pIndex, &inttbl::g_index);
+    EXPECT_EQ(parts[1].pIndex, nullptr);
+
+    // The table completed: a later request registers nothing more.
+    const size_t registered = inttbl::g_idx.size();
+    inttbl::g_inAddIdx = nullptr;
+    EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
+    EXPECT_EQ(inttbl::g_idx.size(), registered);
 }

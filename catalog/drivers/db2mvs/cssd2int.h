@@ -14,6 +14,7 @@
 #include "kqtfrm.h"
 
 #include <cstddef>
+#include <mutex>
 
 constexpr uint8_t DBMSDLLVER_DB2MVS_0610 = 6;
 constexpr uint8_t MVS_SECTIONS = 88;      // 6.1's sections 0 to 87
@@ -115,6 +116,18 @@ void MvsMergeSynonym(s_CSSTblList** head, s_CSSTblList*** at, s_CSSTblList* e);
 int16_t MvsGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
 int16_t MvsETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
 int16_t MvsVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue);
+// The links phase 1 resolves in a column's LOB parts (table space,
+// auxiliary index and table) are shared by every request on the table:
+// written once, by the first request to complete them, and read and written
+// only under this mutex, which is never held while catalog services runs.
+struct s_CSSINT_MVSDB2LobPart;
+struct MvsLobLinks {
+    s_CSSIntTsp* Space;
+    s_CSSIntIdx* Index;
+    s_CSS_IntTbl* AuxTbl;
+};
+std::mutex& MvsLobPartMutex();
+MvsLobLinks MvsLobPartLinks(const s_CSSINT_MVSDB2LobPart* p);
 int16_t MvsIntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* pBTbl, int16_t phase);
 int16_t MvsDdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t value);
 int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol);
