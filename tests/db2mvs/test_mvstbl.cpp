@@ -316,6 +316,82 @@ TEST_F(MvsTbl, ExtendedAttributesCountsCappedAndTheReleasePart)
     EXPECT_EQ(Statements(), 2);   // the package sets only
 }
 
+// 4.1's section 3 has no ccsid and reads a blank restrict-on-drop,
+// auditing or data capture code as 'N'; its member (DB241, MVS41) keeps no
+// Ccsid, and 4.1 counts no triggers. The same mirror row read by 6.1 and by
+// a 4.1 row of the traits table.
+TEST_F(MvsTbl, SectionThreeCodesOf61And41)
+{
+    uint8_t sections41[MVS_SECTIONS];
+    std::fill(std::begin(sections41), std::end(sections41), MVS_NO_SECTION);
+    for (auto [s61, s41] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 4}, {6, 5}, {7, 6}})
+        sections41[s61] = static_cast<uint8_t>(s41);
+    const MvsRelease& own = MvsReleases[0];
+    const MvsRelease rel41{4, "4.1", "CSSDB2V0410", "csscd41",
+                           {own.ProgramId[0], own.ProgramId[1], "RX0CD090", "mV41rX0a", own.ProgramId[4]},
+                           own.Forms, sections41, true, true};
+    struct Case {
+        bool rel41;
+        const char* codes;   // restrictdrop, auditing, datacapture as the catalog keeps them
+        const char* want;    // Restrict, Audit, DataCapture, Ccsid ('?': not written)
+        int statements;      // the package sets, section 3, the trigger cursor (open, 3 fetches, close)
+    } cases[] = {
+        {false, "YCY", "YCYE", 8},
+        {false, "   ", "   E", 8},
+        {true, "YCY", "YCY?", 3},
+        {true, " A ", "NAN?", 3},
+        {true, "   ", "NNN?", 3},
+    };
+    CSS_DBMSFvec scratch{};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.rel41 ? "4.1 " : "6.1 ") + "'" + k.codes + "'");
+        MvsBind(&scratch, k.rel41 ? rel41 : own, true);
+        RunSql(std::string("UPDATE mvs_systables SET restrictdrop = '") + k.codes[0] + "', auditing = '" + k.codes[1] +
+               "', datacapture = '" + k.codes[2] + "' WHERE creator = 'ABC' AND name = 'Orders'");
+        Fresh();
+        rec = CSS_TblRec{};
+        tbl.Type = 'T';
+        rec.pObj = &obj;
+        rec.GetDBMSAux = 'Y';
+        s_AuxDB261& aux = MvsAuxTbl(&rec.TblAux)->DB261;
+        aux.Ccsid = '?';
+        ASSERT_EQ(MvsETbl(conn, &rec), 0) << Edata().Token1;
+        EXPECT_EQ(std::string({aux.Restrict, aux.Audit, aux.DataCapture, aux.Ccsid}), k.want);
+        EXPECT_EQ(rec.TblAux.DBMSRel, k.rel41 ? 4 : 6);
+        EXPECT_EQ(Statements(), k.statements);
+        EXPECT_EQ(Traced("STDE", k.rel41 ? "CSSDB2V0410ETbl" : "CSSDB2V0610ETbl"), 1);
+
+        s_CSSDDL_Table d{};
+        MvsDdlTbl(&d)->MVS61.Ccsid = '?';
+        tbl.DBMSAuxData = rec.TblAux;
+        EXPECT_EQ(MvsDdlTBL(&tbl, &d, 0), 0);
+        const s_Db2MVS61_Tbl& m = MvsDdlTbl(&d)->MVS61;
+        EXPECT_EQ(std::string({m.Restrict, m.Audit, m.DataCap, m.Ccsid}), k.want);
+    }
+    MvsBind(&scratch, own, true);
+}
+
+// A name the memory services cannot keep fails ETbl with -1: 7058 naming
+// it, in the order the names are kept.
+TEST_F(MvsTbl, ANameNotKeptFailsTheExtendedAttributesNamingIt)
+{
+    const char* names[] = {"TBSpace", "DBName", "EditProc", "ValProc"};
+    for (int nth = 1; nth <= 4; ++nth) {
+        SCOPED_TRACE(names[nth - 1]);
+        Fresh();
+        vymdb2rt::Script(kPkg, 3, {}, {ExtRow()});
+        vymdb2rt::Script(kPkg, 4, {}, {});
+        VymFaultSet("MemSinkString", nth);
+        const int16_t rc = Ext('T', true);
+        VymFaultSet("MemSinkString", 0);
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(Edata().ExtCode, 7058);
+        EXPECT_STREQ(Edata().Token1, names[nth - 1]);
+        EXPECT_EQ(Edata().RetCode, -1);
+        EXPECT_EQ(Traced("EXCP", "CSSDB2V0610ETbl", "Error Exit"), 1);
+    }
+}
+
 TEST_F(MvsTbl, ViewTextInPiecesFromBothRequests)
 {
     const std::string a(3600, 'a'), b(1000, 'b');

@@ -389,6 +389,7 @@ int16_t MvsDdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t value)
     d.Restrict = aux.Restrict;
     d.Audit = aux.Audit;
     d.DataCap = aux.DataCapture;
-    d.Ccsid = aux.Ccsid;
+    if (!MvsBound().TableCodes41)   // MVS41 has no Ccsid
+        d.Ccsid = aux.Ccsid;
     return MvsExit(op, 0, __LINE__);
 }

@@ -37,6 +37,9 @@ struct MvsRelease {
     const char* Forms;            // 80 MvsForm letters in vector order
     const uint8_t* Sections;      // the release's section of each 6.1 section
     bool SetdOnlyOnZero;          // sqlasetd only when sqlaaloc left 0
+    // 4.1's table codes: section 3 without ccsid (the table's Ccsid is
+    // neither read nor written), a blank t1, t2 or t3 read as 'N'.
+    bool TableCodes41 = false;
 };
 
 // The member suffixes ("GTbl", ..., "DdlROL"), their module letters ('t':
