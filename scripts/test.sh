@@ -155,7 +155,7 @@ asan_tests() {
 
 tsan_build() {
     cmake -S . -B build-tsan -DVYM_SANITIZE=thread
-    cmake --build build-tsan -j "$ncpu" --target test_env test_css test_cssint test_dal test_dalint test_osio test_standin test_sqlserver test_sybase test_informix vym_cli
+    cmake --build build-tsan -j "$ncpu" --target test_env test_css test_cssint test_dal test_dalint test_osio test_standin test_sqlserver test_sybase test_informix test_db2mvs vym_cli
 }
 
 tsan_tests() {
@@ -166,7 +166,7 @@ tsan_tests() {
         no_aslr=(setarch "$(uname -m)" -R)
     fi
     cd build-tsan
-    run_ctest "${no_aslr[@]}" -- -L "env|css|dal|standin|sqlserver|sybase|informix"
+    run_ctest "${no_aslr[@]}" -- -L "env|css|dal|standin|sqlserver|sybase|informix|db2mvs"
 }
 
 # Only the fuzz_* targets and what they depend on: the rest of the project

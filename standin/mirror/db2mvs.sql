@@ -200,3 +200,19 @@ CREATE TABLE mvs_sysforeignkeys (
     colseq  INTEGER NOT NULL,
     PRIMARY KEY (creator, tbname, relname, colseq)
 );
+
+-- A table space of a database (SYSTABLESPACE, its naming columns and what
+-- a LOB column's data definition needs so far): the one the mirror's tables
+-- share (VYMDB.VYMTS) and each LOB column's (LOBTSn, type 'O'); implicit
+-- 'Y' for a space DB2 created with its table, ntables the tables it holds.
+CREATE TABLE mvs_systablespace (
+    dbname   TEXT NOT NULL COLLATE RTRIM,
+    name     TEXT NOT NULL COLLATE RTRIM,
+    creator  TEXT NOT NULL COLLATE RTRIM,
+    dbid     INTEGER NOT NULL,
+    obid     INTEGER NOT NULL,
+    implicit TEXT NOT NULL DEFAULT 'N',
+    type     TEXT NOT NULL DEFAULT ' ',
+    ntables  INTEGER NOT NULL,
+    PRIMARY KEY (dbname, name)
+);

@@ -403,6 +403,7 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
     int lobs = 0;
     Insert fk(db, "INSERT INTO mvs_sysforeignkeys VALUES (?, ?, ?, ?, ?, ?)");
     Insert trig(db, "INSERT INTO mvs_systriggers VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Insert lobSpace(db, "INSERT INTO mvs_systablespace VALUES ('VYMDB   ', ?, ?, 260, ?, 'N', 'O', 1)");
     if (!(schema << cid).Run(why))
         return false;
     int64_t obid = 0;
@@ -433,6 +434,7 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
                 const std::string n = std::to_string(++lobs);
                 if (!(aux << cid << t.name << k.name << cid << "AUXT" + n << "LOBTS" + n << cid << "AUXIX" + n).Run(why) ||
                     !(auxTbl << cid << "AUXT" + n << ++obid << "LOBTS" + n).Run(why) ||
+                    !(lobSpace << Char8("LOBTS" + n) << cid << ++obid).Run(why) ||
                     !(idx << cid << "AUXIX" + n << cid << "AUXT" + n << std::string("U") << int64_t{0} << ++obid).Run(why))
                     return false;
             }
@@ -470,7 +472,10 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
             }
         }
     }
-    return true;
+    // The space the tables share, holding every table (not the views).
+    Insert space(db, "INSERT INTO mvs_systablespace SELECT 'VYMDB   ', 'VYMTS   ', ?, 260, ?, 'N', ' ', count(*) "
+                     "FROM mvs_systables WHERE creator = ?1 AND type = 'T'");
+    return (space << cid << ++obid).Run(why);
 }
 
 // A generated name: `prefix` and the first number that no name of the kind

@@ -218,6 +218,36 @@ TEST_F(MvsCol, ClobWithTwoPartsFromTheCacheHeap)
     EXPECT_TRUE(sentColumn);
 }
 
+// A fault at each FETCH of the column requests (the columns, a LOB
+// column's parts, the extended attributes): a DB2 error, no column left in
+// the record for catalog services to cache, and the next request reads them
+// anew.
+TEST_F(MvsCol, AFaultAtEachFetchLeavesNoColumnAndTheNextReadsAnew)
+{
+    RunSql("INSERT INTO mvs_syscolumns (tbcreator, tbname, name, colno, coltype, length, scale, nulls, \"default\", "
+           "keyseq, length2) VALUES ('ABC', 'Orders', 'Doc', 5, 'CLOB    ', 4, 0, 'Y', 'N', 0, 1048576);"
+           "INSERT INTO mvs_sysauxrels VALUES ('ABC', 'Orders', 'Doc', 1, 'ABC', 'AUX1', 'VYMDB', 'LOBTS1', 'ABC', "
+           "'AUXIX1'), ('ABC', 'Orders', 'Doc', 2, 'ABC', 'AUX2', 'VYMDB', 'LOBTS2', 'ABC', 'AUXIX2');");
+    const struct {
+        int section;
+        bool ext;
+    } cases[] = {{8, false}, {10, false}, {11, true}};
+    for (const auto& k : cases)
+        for (int call = 1; call <= 2; ++call) {
+            SCOPED_TRACE("section " + std::to_string(k.section) + " fetch " + std::to_string(call));
+            Fresh();
+            vymdb2rt::InjectFault({kPkg, k.section, SQLRT_FETCH, call, -904, "57011"});
+            EXPECT_EQ(k.ext ? Ext() : Get(), 7500);
+            EXPECT_STREQ(Edata().Token1, "SQL Error=-904");
+            EXPECT_EQ(rec.pCols, nullptr);
+            EXPECT_EQ(rec.NumCols, 0);
+            Fresh();
+            ASSERT_EQ(k.ext ? Ext() : Get(), 0) << Edata().Token1;
+            EXPECT_EQ(rec.NumCols, 5);
+            EXPECT_EQ(Elements().size(), 5u);
+        }
+}
+
 TEST_F(MvsCol, DefaultCodes)
 {
     struct Case {

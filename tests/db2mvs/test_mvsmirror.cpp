@@ -87,4 +87,32 @@ TEST_F(MvsMirror, LongIndexRelationshipAndTriggerNamesGetStableGeneratedNames)
               (std::vector<std::string>{"VYMCOLL/RX0CD229/VYMMVS 06.01.0000"}));
 }
 
+// The table spaces: the one the tables share, holding every table but no
+// view, and a LOB space of its own for each LOB column, the one its
+// auxiliary table lies in and SYSAUXRELS names.
+TEST_F(MvsMirror, TheTablesSpaceAndALobSpaceForEachLobColumn)
+{
+    std::string why;
+    ASSERT_TRUE(Mirror("CREATE TABLE a (id INTEGER, doc TEXT, pic BLOB);"
+                       "CREATE TABLE b (id INTEGER, note CLOB);"
+                       "CREATE TABLE c (id INTEGER);"
+                       "CREATE VIEW v AS SELECT id FROM c;",
+                       "SALES", &why, nullptr))
+        << why;
+    EXPECT_EQ(Column("SELECT rtrim(dbname) || '.' || rtrim(name) || ':' || type || implicit || ntables || ' ' || "
+                     "rtrim(creator) FROM mvs_systablespace ORDER BY name"),
+              (std::vector<std::string>{"VYMDB.LOBTS1:ON1 SALES", "VYMDB.LOBTS2:ON1 SALES",
+                                        "VYMDB.LOBTS3:ON1 SALES", "VYMDB.VYMTS: N3 SALES"}));
+    // Every auxiliary table's space, and every table's, is there.
+    EXPECT_EQ(Column("SELECT count(*) FROM mvs_sysauxrels r LEFT JOIN mvs_systablespace s "
+                     "ON s.dbname = r.auxdbname AND s.name = r.auxtsname WHERE s.name IS NULL"),
+              (std::vector<std::string>{"0"}));
+    EXPECT_EQ(Column("SELECT count(*) FROM mvs_systables t LEFT JOIN mvs_systablespace s "
+                     "ON s.dbname = t.dbname AND s.name = t.tsname WHERE t.type IN ('T', 'X') AND s.name IS NULL"),
+              (std::vector<std::string>{"0"}));
+    EXPECT_EQ(Column("SELECT count(DISTINCT obid) = count(*) FROM (SELECT obid FROM mvs_systablespace "
+                     "UNION ALL SELECT obid FROM mvs_systables)"),
+              (std::vector<std::string>{"1"}));
+}
+
 }  // namespace

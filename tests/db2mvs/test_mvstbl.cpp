@@ -6,8 +6,15 @@
 #include "cssd2mv.h"
 #include "mvsdrv.h"
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <iterator>
+#include <map>
+#include <mutex>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -309,6 +316,82 @@ TEST_F(MvsTbl, ExtendedAttributesCountsCappedAndTheReleasePart)
     EXPECT_EQ(Statements(), 2);   // the package sets only
 }
 
+// 4.1's section 3 has no ccsid and reads a blank restrict-on-drop,
+// auditing or data capture code as 'N'; its member (DB241, MVS41) keeps no
+// Ccsid, and 4.1 counts no triggers. The same mirror row read by 6.1 and by
+// a 4.1 row of the traits table.
+TEST_F(MvsTbl, SectionThreeCodesOf61And41)
+{
+    uint8_t sections41[MVS_SECTIONS];
+    std::fill(std::begin(sections41), std::end(sections41), MVS_NO_SECTION);
+    for (auto [s61, s41] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 4}, {6, 5}, {7, 6}})
+        sections41[s61] = static_cast<uint8_t>(s41);
+    const MvsRelease& own = MvsReleases[0];
+    const MvsRelease rel41{4, "4.1", "CSSDB2V0410", "csscd41",
+                           {own.ProgramId[0], own.ProgramId[1], "RX0CD090", "mV41rX0a", own.ProgramId[4]},
+                           own.Forms, sections41, true, true};
+    struct Case {
+        bool rel41;
+        const char* codes;   // restrictdrop, auditing, datacapture as the catalog keeps them
+        const char* want;    // Restrict, Audit, DataCapture, Ccsid ('?': not written)
+        int statements;      // the package sets, section 3, the trigger cursor (open, 3 fetches, close)
+    } cases[] = {
+        {false, "YCY", "YCYE", 8},
+        {false, "   ", "   E", 8},
+        {true, "YCY", "YCY?", 3},
+        {true, " A ", "NAN?", 3},
+        {true, "   ", "NNN?", 3},
+    };
+    CSS_DBMSFvec scratch{};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::string(k.rel41 ? "4.1 " : "6.1 ") + "'" + k.codes + "'");
+        MvsBind(&scratch, k.rel41 ? rel41 : own, true);
+        RunSql(std::string("UPDATE mvs_systables SET restrictdrop = '") + k.codes[0] + "', auditing = '" + k.codes[1] +
+               "', datacapture = '" + k.codes[2] + "' WHERE creator = 'ABC' AND name = 'Orders'");
+        Fresh();
+        rec = CSS_TblRec{};
+        tbl.Type = 'T';
+        rec.pObj = &obj;
+        rec.GetDBMSAux = 'Y';
+        s_AuxDB261& aux = MvsAuxTbl(&rec.TblAux)->DB261;
+        aux.Ccsid = '?';
+        ASSERT_EQ(MvsETbl(conn, &rec), 0) << Edata().Token1;
+        EXPECT_EQ(std::string({aux.Restrict, aux.Audit, aux.DataCapture, aux.Ccsid}), k.want);
+        EXPECT_EQ(rec.TblAux.DBMSRel, k.rel41 ? 4 : 6);
+        EXPECT_EQ(Statements(), k.statements);
+        EXPECT_EQ(Traced("STDE", k.rel41 ? "CSSDB2V0410ETbl" : "CSSDB2V0610ETbl"), 1);
+
+        s_CSSDDL_Table d{};
+        MvsDdlTbl(&d)->MVS61.Ccsid = '?';
+        tbl.DBMSAuxData = rec.TblAux;
+        EXPECT_EQ(MvsDdlTBL(&tbl, &d, 0), 0);
+        const s_Db2MVS61_Tbl& m = MvsDdlTbl(&d)->MVS61;
+        EXPECT_EQ(std::string({m.Restrict, m.Audit, m.DataCap, m.Ccsid}), k.want);
+    }
+    MvsBind(&scratch, own, true);
+}
+
+// A name the memory services cannot keep fails ETbl with -1: 7058 naming
+// it, in the order the names are kept.
+TEST_F(MvsTbl, ANameNotKeptFailsTheExtendedAttributesNamingIt)
+{
+    const char* names[] = {"TBSpace", "DBName", "EditProc", "ValProc"};
+    for (int nth = 1; nth <= 4; ++nth) {
+        SCOPED_TRACE(names[nth - 1]);
+        Fresh();
+        vymdb2rt::Script(kPkg, 3, {}, {ExtRow()});
+        vymdb2rt::Script(kPkg, 4, {}, {});
+        VymFaultSet("MemSinkString", nth);
+        const int16_t rc = Ext('T', true);
+        VymFaultSet("MemSinkString", 0);
+        EXPECT_EQ(rc, -1);
+        EXPECT_EQ(Edata().ExtCode, 7058);
+        EXPECT_STREQ(Edata().Token1, names[nth - 1]);
+        EXPECT_EQ(Edata().RetCode, -1);
+        EXPECT_EQ(Traced("EXCP", "CSSDB2V0610ETbl", "Error Exit"), 1);
+    }
+}
+
 TEST_F(MvsTbl, ViewTextInPiecesFromBothRequests)
 {
     const std::string a(3600, 'a'), b(1000, 'b');
@@ -439,26 +522,39 @@ std::vector<std::string> g_tsp, g_cid, g_idx;
 s_CSSIntTsp g_space{};
 s_CSSIntIdx g_index{};
 s_CSS_IntCID g_auxCid{};
+// Creators a test caches (and drops) by name; others answer g_auxCid.
+std::map<std::string, s_CSS_IntCID*> g_cached;
+// Run inside each registration, while the auxiliary table's creator is bound.
+std::function<void()> g_inAddIdx;
+std::mutex g_mu;   // the logs, written by concurrent requests
 
 int16_t LocTsp(s_CSS_IntDBAlias*, const char* db, const char* ts, s_CSSIntTsp** out)
 {
+    std::lock_guard<std::mutex> lk(g_mu);
     g_tsp.push_back(std::string(db ? db : "(null)") + "." + ts);
     *out = &g_space;
     return 0;
 }
 int16_t LocCid(s_CSS_IntDBAlias*, const char* qual, const char* cid, s_CSS_IntCID** out)
 {
+    std::lock_guard<std::mutex> lk(g_mu);
     g_cid.push_back(std::string(qual) + "/" + cid);
     if (!std::strcmp(cid, "FAIL"))
         return -1;
     if (!std::strcmp(cid, "NOCID"))
         return 7071;
-    *out = &g_auxCid;
+    auto it = g_cached.find(cid);
+    *out = it != g_cached.end() ? it->second : &g_auxCid;
     return 0;
 }
 int16_t AddIdx(s_CSS_IntTbl* t)
 {
-    g_idx.push_back(std::string(t->pCID->pCIDName) + "." + t->pTblName + ":" + t->Type);
+    {
+        std::lock_guard<std::mutex> lk(g_mu);
+        g_idx.push_back(std::string(t->pCID->pCIDName) + "." + t->pTblName + ":" + t->Type);
+    }
+    if (g_inAddIdx)
+        g_inAddIdx();
     if (!std::strcmp(t->pTblName, "AUXT1"))
         t->p1stIdx = &g_index;
     return 0;
@@ -474,6 +570,8 @@ protected:
         inttbl::g_tsp.clear();
         inttbl::g_cid.clear();
         inttbl::g_idx.clear();
+        inttbl::g_cached.clear();
+        inttbl::g_inAddIdx = nullptr;
         inttbl::g_auxCid.pCIDName = "AUX";
         fake.pCSSCacheLocTsp = &inttbl::LocTsp;
         fake.pCSSCacheLocCid = &inttbl::LocCid;
@@ -564,4 +662,94 @@ TEST_F(MvsIntTbl, AnAuxiliaryCreatorNotCachedIsSkippedAFailureEndsTheMember)
     parts[0].pAuxTblCreatorID = "FAIL";
     EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), -1);
     EXPECT_EQ(Edata().RetCode, -1);
+}
+
+// The cached creator of an auxiliary table serves its registration only: a
+// creator dropped from the cache afterwards, in either order, leaves the
+// table's LOB parts no pointer to it, and the parts are read again.
+TEST_F(MvsIntTbl, AuxiliaryCreatorsDroppedInEitherOrderLeaveNoPointerToThem)
+{
+    const char* names[2] = {"AUX1", "AUX2"};
+    for (const std::vector<int>& order : {std::vector<int>{0, 1}, std::vector<int>{1, 0}}) {
+        s_CSS_IntCID* cached[2];
+        for (int i : {0, 1}) {
+            parts[i].pTablespace = nullptr;
+            parts[i].pIndex = nullptr;
+            parts[i].pAuxTbl = nullptr;
+            parts[i].pAuxTblCreatorID = names[i];
+            cached[i] = new s_CSS_IntCID{};
+            cached[i]->pDBAlias = &alias;
+            cached[i]->pQualName = "";
+            cached[i]->pCIDName = names[i];
+            inttbl::g_cached[names[i]] = cached[i];
+        }
+        ASSERT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0) << Edata().Token1;
+        for (int k : order) {
+            inttbl::g_cached.erase(names[k]);
+            const s_CSS_IntCID* gone = cached[k];
+            delete cached[k];
+            EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
+            for (int i : {0, 1}) {
+                ASSERT_NE(parts[i].pAuxTbl, nullptr);
+                const s_CSS_IntCID* c = parts[i].pAuxTbl->pCID;
+                ASSERT_NE(c, nullptr);
+                EXPECT_NE(c, gone);
+                EXPECT_STREQ(c->pCIDName, names[i]);
+                EXPECT_EQ(c->pDBAlias, &alias);
+                EXPECT_EQ(c->AccFilter, 0u);
+                EXPECT_EQ(MvsLobPartLinks(&parts[i]).AuxTbl, parts[i].pAuxTbl);
+            }
+        }
+        EXPECT_EQ(inttbl::g_idx.size(), 2u);   // registered once, not again after a drop
+        inttbl::g_idx.clear();
+    }
+}
+
+// Two requests complete the same table at once, each on its own copy of the
+// table record (as catalog services hands it over) with the columns shared:
+// both register each part's auxiliary table before either stores, and one
+// record per part is kept, the same that both requests then see.
+TEST_F(MvsIntTbl, TwoRequestsCompletingOneTableKeepOneAuxiliaryTablePerPart)
+{
+    std::mutex mu;
+    std::condition_variable cv;
+    int inside = 0;
+    inttbl::g_inAddIdx = [&] {
+        std::unique_lock<std::mutex> lk(mu);
+        ++inside;
+        cv.notify_all();
+        cv.wait_for(lk, std::chrono::seconds(5), [&] { return inside >= 2; });
+    };
+    s_CSS_IntTbl copies[2] = {tbl, tbl};
+    MvsLobLinks seen[2][2]{};
+    int16_t rc[2] = {1, 1};
+    std::vector<std::thread> threads;
+    for (int t : {0, 1})
+        threads.emplace_back([&, t] {
+            ENV_ThrdDesc* d = nullptr;
+            envgfloc()->EnvInitThrd(&d, 0);
+            rc[t] = MvsIntTBL(&copies[t], nullptr, 1);
+            for (int i : {0, 1})
+                seen[t][i] = MvsLobPartLinks(&parts[i]);
+            envgfloc()->EnvTermThrd(d);
+        });
+    for (std::thread& th : threads)
+        th.join();
+    EXPECT_EQ(rc[0], 0);
+    EXPECT_EQ(rc[1], 0);
+    EXPECT_GE(inttbl::g_idx.size(), 2u);
+    for (int i : {0, 1}) {
+        ASSERT_NE(parts[i].pAuxTbl, nullptr);
+        EXPECT_EQ(parts[i].pTablespace, &inttbl::g_space);
+        for (int t : {0, 1})
+            EXPECT_EQ(seen[t][i].AuxTbl, parts[i].pAuxTbl) << "request " << t << " part " << i;
+    }
+    EXPECT_EQ(parts[0].pIndex, &inttbl::g_index);
+    EXPECT_EQ(parts[1].pIndex, nullptr);
+
+    // The table completed: a later request registers nothing more.
+    const size_t registered = inttbl::g_idx.size();
+    inttbl::g_inAddIdx = nullptr;
+    EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
+    EXPECT_EQ(inttbl::g_idx.size(), registered);
 }

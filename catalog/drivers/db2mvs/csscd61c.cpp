@@ -457,9 +457,10 @@ bool DdlLobParts(MvsOp& op, const s_Db261_Col& from, s_Db2MVS61_Col& to, s_CSSDD
         q->pIXName = p->pIXName;
         *next = q;
         next = &q->pNext;
-        if (p->pTablespace && !(q->pTablespace = DdlSpace(op, p->pTablespace)))
+        const MvsLobLinks links = MvsLobPartLinks(p);
+        if (links.Space && !(q->pTablespace = DdlSpace(op, links.Space)))
             return false;
-        if (p->pIndex && !(q->pIndex = DdlAuxIndex(op, p->pIndex, tbl)))
+        if (links.Index && !(q->pIndex = DdlAuxIndex(op, links.Index, tbl)))
             return false;
     }
     return true;

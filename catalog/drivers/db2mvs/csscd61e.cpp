@@ -215,6 +215,14 @@ struct Traits {
             else
                 Stmts[i].section = mapped;
         }
+        if (rel.TableCodes41)
+            DropOutput(&Stmts[ST_ETBL3], HV_CCSID);
+    }
+    // A host variable the release's package has not: the outputs after it move up.
+    static void DropOutput(Db2Stmt* s, uint8_t hv)
+    {
+        uint8_t* end = std::remove(s->out, s->out + sizeof s->out, hv);
+        std::fill(end, s->out + sizeof s->out, uint8_t{HV_END});
     }
 };
 
@@ -336,8 +344,13 @@ int16_t TableAttributes(Call& c, CSS_TblRec* t)
     TakeIn(c, h.edproc, sizeof h.edproc, DB2_TRIM_8);
     TakeIn(c, h.valproc, sizeof h.valproc, DB2_TRIM_8);
     TakeIn(c, h.tlabel, sizeof h.tlabel, DB2_TRIM_30);
+    const bool codes41 = MvsBound().TableCodes41;
     for (char* ch : {&h.t1, &h.t2, &h.t3, &h.ccsid})
         TakeChar(c, ch);
+    if (codes41)
+        for (char* ch : {&h.t1, &h.t2, &h.t3})
+            if (*ch == ' ')
+                *ch = 'N';
     std::snprintf(t->Label, sizeof t->Label, "%s", h.tlabel);
     std::snprintf(t->DBName, sizeof t->DBName, "%s", h.dbname);
     std::snprintf(t->TBSpace, sizeof t->TBSpace, "%s", h.tbspace);
@@ -350,7 +363,10 @@ int16_t TableAttributes(Call& c, CSS_TblRec* t)
     aux.Restrict = h.t1;
     aux.Audit = h.t2;
     aux.DataCapture = h.t3;
-    aux.Ccsid = h.ccsid;
+    if (!codes41)   // 4.1's member (DB241) has no Ccsid; the others share DB261's layout
+        aux.Ccsid = h.ccsid;
+    if (c.Fam->Stmts[ST_TRIG4].callType == 0)   // 5.1 and 4.1 count no triggers
+        return Db2Leave(c, 0, __LINE__);
     // The trigger counts by event: up to three rows, a zero count leaves
     // the record's field as it was.
     int16_t* counts[3] = {&t->InsTCnt, &t->UpdTCnt, &t->DelTCnt};
@@ -522,11 +538,15 @@ int16_t FillColumn(Call& c, CSS_ColRec* r, CSS_ColEle* e)
     return DB2F_GO_ON;
 }
 
-// The end of a column request: the count, none is 7071.
+// The end of a column request: the count, none is 7071. A request that
+// fails leaves no column in the record, so none is cached half read.
 int16_t EndColumns(Call& c, CSS_ColRec* r, int16_t walk, int16_t n)
 {
-    if (walk != DB2F_GO_ON)
+    if (walk != DB2F_GO_ON) {
+        r->pCols = nullptr;
+        r->NumCols = 0;
         return walk;
+    }
     r->NumCols = n;
     return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
 }

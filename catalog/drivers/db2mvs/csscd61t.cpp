@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
+#include <vector>
 
 namespace {
 
@@ -217,14 +219,66 @@ int16_t MvsVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue)
 }
 
 // ---- the cached table's release part -------------------------------------------------------
+
+std::mutex& MvsLobPartMutex()
+{
+    static std::mutex mu;
+    return mu;
+}
+
+MvsLobLinks MvsLobPartLinks(const s_CSSINT_MVSDB2LobPart* p)
+{
+    std::lock_guard<std::mutex> lk(MvsLobPartMutex());
+    return {p->pTablespace, p->pIndex, p->pAuxTbl};
+}
+
 namespace {
 
-// The auxiliary table of a LOB part registered once, so that its index is
-// known: a zero-filled table record of the cache's record heap, its
-// creator located, its columns and indexes loaded through this driver. A
-// part whose creator is not cached is left for a later phase, traced.
-int16_t RegisterAuxTable(MvsOp& op, CSS_PubFunc* css, s_CSS_IntTbl* tbl, s_CSSINT_MVSDB2LobPart* part)
+// An auxiliary table record with a creator record of its own: the cached
+// creator serves the registration only, since it may be dropped from the
+// cache while the table's LOB parts still hold the auxiliary table.
+struct AuxTblRec {
+    s_CSS_IntTbl Tbl;
+    s_CSS_IntCID Cid;
+};
+
+// What phase 1 resolves for one LOB part, found apart from the part, which
+// other requests may be completing at the same time.
+struct PartWork {
+    s_CSSINT_MVSDB2LobPart* Part;
+    bool NeedSpace;
+    bool NeedAux;
+    s_CSSIntTsp* Space = nullptr;
+    s_CSS_IntTbl* Aux = nullptr;
+    s_CSSIntIdx* Index = nullptr;
+};
+
+// The parts of the table's columns still without their table space or
+// auxiliary table, in column order.
+std::vector<PartWork> Unresolved(const s_CSS_IntColArray* cols)
 {
+    std::vector<PartWork> work;
+    std::lock_guard<std::mutex> lk(MvsLobPartMutex());
+    for (int16_t i = 0; cols && i < cols->NumCols; ++i) {
+        s_CSS_IntAuxCol* ac = cols->Col[i].pAuxData;
+        for (s_CSSINT_MVSDB2LobPart* p = ac ? MvsAuxCol(ac->DBMS)->pLobParts : nullptr; p; p = p->pNext) {
+            const bool space = !p->pTablespace;
+            const bool aux = !p->pIndex && !p->pAuxTbl;
+            if (space || aux)
+                work.push_back({p, space, aux});
+        }
+    }
+    return work;
+}
+
+// The auxiliary table of a LOB part registered, so that its index is
+// known: a zero-filled table record of the cache's record heap, its creator
+// located, its columns and indexes loaded through this driver. A part whose
+// creator is not cached is left for a later phase, traced. The part itself
+// is not written here.
+int16_t RegisterAuxTable(MvsOp& op, CSS_PubFunc* css, s_CSS_IntTbl* tbl, PartWork* w)
+{
+    const s_CSSINT_MVSDB2LobPart* part = w->Part;
     CSS_DescBlk* anchor = CssDrvAnchor();
     s_CSS_IntCID* cid = nullptr;
     const int16_t loc = css->pCSSCacheLocCid(tbl->pDBAlias, "", Str(part->pAuxTblCreatorID), &cid);
@@ -237,24 +291,57 @@ int16_t RegisterAuxTable(MvsOp& op, CSS_PubFunc* css, s_CSS_IntTbl* tbl, s_CSSIN
         return 0;
     }
     void* mem = nullptr;
-    if (const int16_t rc = anchor ? memgfloc()->MemEHeapAllocEntry(anchor->hRECCache, sizeof(s_CSS_IntTbl), &mem)
+    if (const int16_t rc = anchor ? memgfloc()->MemEHeapAllocEntry(anchor->hRECCache, sizeof(AuxTblRec), &mem)
                                   : KQT_FAILED;
         rc || !mem) {
         KqtErrPush(&op.Td()->Edata, 1, 7057, "DB2/MVS Aux Table");
         return rc ? rc : KQT_FAILED;
     }
-    auto* aux = static_cast<s_CSS_IntTbl*>(std::memset(mem, 0, sizeof(s_CSS_IntTbl)));
-    aux->pCID = cid;
+    auto* rec = static_cast<AuxTblRec*>(std::memset(mem, 0, sizeof(AuxTblRec)));
+    s_CSS_IntCID& own = rec->Cid;
+    own.pDBAlias = cid->pDBAlias;
+    own.pQualName = cid->pQualName;
+    own.pCIDName = cid->pCIDName;
+    own.pCIDScan = cid->pCIDScan;
+    own.DBMSIntID = cid->DBMSIntID;
+    own.CIDDelimNeeded = cid->CIDDelimNeeded;
+    own.QualDelimNeeded = cid->QualDelimNeeded;
+    s_CSS_IntTbl* aux = &rec->Tbl;
+    aux->pCID = cid;   // its filter and load mutex while the indexes load
     aux->pDBAlias = tbl->pDBAlias;
     aux->pTblName = part->pAuxTblName;
     aux->pObj = tbl->pObj;
     aux->Type = 'T';
     aux->DBMSAuxData.DBMSType = tbl->DBMSAuxData.DBMSType;
     aux->DBMSAuxData.DBMSRel = tbl->DBMSAuxData.DBMSRel;
-    part->pAuxTbl = aux;
     css->pCSSCacheAddIdx(aux);   // no index leaves the part's index null
-    part->pIndex = aux->p1stIdx;
+    aux->pCID = &own;
+    w->Aux = aux;
+    w->Index = aux->p1stIdx;
     return 0;
+}
+
+// The parts' new table spaces and auxiliary tables stored, each only where
+// no other request stored one meanwhile; the number of registrations that
+// came second (their records stay unused in the record heap).
+int Store(const std::vector<PartWork>& work)
+{
+    int late = 0;
+    std::lock_guard<std::mutex> lk(MvsLobPartMutex());
+    for (const PartWork& w : work) {
+        s_CSSINT_MVSDB2LobPart* p = w.Part;
+        if (w.Space && !p->pTablespace)
+            p->pTablespace = w.Space;
+        if (!w.Aux)
+            continue;
+        if (p->pIndex || p->pAuxTbl) {
+            ++late;
+            continue;
+        }
+        p->pAuxTbl = w.Aux;
+        p->pIndex = w.Index;
+    }
+    return late;
 }
 
 }  // namespace
@@ -270,21 +357,19 @@ int16_t MvsIntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* /*pBTbl*/, int16_t phase)
     s_CSSIntTsp* tsp = nullptr;
     css->pCSSCacheLocTsp(pTbl->pDBAlias, aux.pDBName, Str(aux.pTBSpace), &tsp);
     aux.pTblSpc = tsp;
-    const s_CSS_IntColArray* cols = pTbl->pCols;
-    for (int16_t i = 0; cols && i < cols->NumCols; ++i) {
-        s_CSS_IntAuxCol* ac = cols->Col[i].pAuxData;
-        for (s_CSSINT_MVSDB2LobPart* p = ac ? MvsAuxCol(ac->DBMS)->pLobParts : nullptr; p; p = p->pNext) {
-            if (!p->pTablespace) {
-                s_CSSIntTsp* lob = nullptr;
-                css->pCSSCacheLocTsp(pTbl->pDBAlias, p->pDBName, Str(p->pTSName), &lob);
-                p->pTablespace = lob;
-            }
-            if (p->pIndex || p->pAuxTbl)
-                continue;
-            if (const int16_t rc = RegisterAuxTable(op, css, pTbl, p))
-                return MvsExit(op, rc, __LINE__);
-        }
+    // The parts are shared by every request on the table: they are read and
+    // written under their own mutex, never held while catalog services runs.
+    std::vector<PartWork> work = Unresolved(pTbl->pCols);
+    for (PartWork& w : work) {
+        if (w.NeedSpace)
+            css->pCSSCacheLocTsp(pTbl->pDBAlias, w.Part->pDBName, Str(w.Part->pTSName), &w.Space);
+        if (!w.NeedAux)
+            continue;
+        if (const int16_t rc = RegisterAuxTable(op, css, pTbl, &w))
+            return MvsExit(op, rc, __LINE__);   // nothing stored: the next phase 1 tries again
     }
+    if (const int late = Store(work); late && KqtTrcLevelOn(&op.Fr.f, 16))
+        KqtTrc(&op.Fr.f, op.Site, "SL16", __LINE__, "%d aux table(s) registered by another request first", late);
     return MvsExit(op, 0, __LINE__);
 }
 
@@ -304,6 +389,7 @@ int16_t MvsDdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t value)
     d.Restrict = aux.Restrict;
     d.Audit = aux.Audit;
     d.DataCap = aux.DataCapture;
-    d.Ccsid = aux.Ccsid;
+    if (!MvsBound().TableCodes41)   // MVS41 has no Ccsid
+        d.Ccsid = aux.Ccsid;
     return MvsExit(op, 0, __LINE__);
 }

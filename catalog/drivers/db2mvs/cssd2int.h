@@ -14,6 +14,7 @@
 #include "kqtfrm.h"
 
 #include <cstddef>
+#include <mutex>
 
 constexpr uint8_t DBMSDLLVER_DB2MVS_0610 = 6;
 constexpr uint8_t MVS_SECTIONS = 88;      // 6.1's sections 0 to 87
@@ -36,6 +37,9 @@ struct MvsRelease {
     const char* Forms;            // 80 MvsForm letters in vector order
     const uint8_t* Sections;      // the release's section of each 6.1 section
     bool SetdOnlyOnZero;          // sqlasetd only when sqlaaloc left 0
+    // 4.1's table codes: section 3 without ccsid (the table's Ccsid is
+    // neither read nor written), a blank t1, t2 or t3 read as 'N'.
+    bool TableCodes41 = false;
 };
 
 // The member suffixes ("GTbl", ..., "DdlROL"), their module letters ('t':
@@ -115,6 +119,18 @@ void MvsMergeSynonym(s_CSSTblList** head, s_CSSTblList*** at, s_CSSTblList* e);
 int16_t MvsGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
 int16_t MvsETbl(CSS_HCONN hCtlgConn, CSS_TblRec* pBTbl);
 int16_t MvsVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue);
+// The links phase 1 resolves in a column's LOB parts (table space,
+// auxiliary index and table) are shared by every request on the table:
+// written once, by the first request to complete them, and read and written
+// only under this mutex, which is never held while catalog services runs.
+struct s_CSSINT_MVSDB2LobPart;
+struct MvsLobLinks {
+    s_CSSIntTsp* Space;
+    s_CSSIntIdx* Index;
+    s_CSS_IntTbl* AuxTbl;
+};
+std::mutex& MvsLobPartMutex();
+MvsLobLinks MvsLobPartLinks(const s_CSSINT_MVSDB2LobPart* p);
 int16_t MvsIntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* pBTbl, int16_t phase);
 int16_t MvsDdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t value);
 int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol);

@@ -116,8 +116,17 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
         SELECT 'I', 2, 'tname', 460, 19 UNION ALL SELECT 'O', 1, 'seqno', 500, 2 UNION ALL
         SELECT 'O', 2, 'textlen', 496, 4 UNION ALL SELECT 'O', 3, 'chktext', 460, 3801) h;
 
+-- 4.1 keeps no encoding scheme of a table.
+UPDATE t_mvs_hostvar SET cut = '4' WHERE s61 = 3 AND name = 'ccsid';
+
+-- A section's text in a release whose package cuts some of its columns.
+CREATE TEMP TABLE t_mvs_section_rel (s61, rel, sql);
+INSERT INTO t_mvs_section_rel VALUES
+  (3, '4', 'SELECT keycolumns, keyobid, dbname, tsname, restrictdrop, auditing, datacapture, label, checks, edproc, valproc FROM mvs_systables WHERE name = ? AND creator = ?');
+
 INSERT INTO db2_section
-  SELECT '2', p.package, CASE p.rel WHEN '6' THEN s.s61 ELSE s.s51 END, s.call_type, s.sql
+  SELECT '2', p.package, CASE p.rel WHEN '6' THEN s.s61 ELSE s.s51 END, s.call_type,
+         coalesce((SELECT r.sql FROM t_mvs_section_rel r WHERE r.s61 = s.s61 AND r.rel = p.rel), s.sql)
   FROM t_mvs_section s, t_mvs_package p WHERE p.rel = '6' OR s.s51 IS NOT NULL;
 INSERT INTO db2_hostvar
   SELECT '2', p.package, CASE p.rel WHEN '6' THEN s.s61 ELSE s.s51 END, h.dir,
@@ -126,4 +135,5 @@ INSERT INTO db2_hostvar
   WHERE (p.rel = '6' OR s.s51 IS NOT NULL) AND instr(h.cut, p.rel) = 0;
 DROP TABLE t_mvs_hostvar;
 DROP TABLE t_mvs_section;
+DROP TABLE t_mvs_section_rel;
 DROP TABLE t_mvs_package;
