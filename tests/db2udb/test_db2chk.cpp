@@ -118,6 +118,28 @@ TEST_F(Db2Chk, ChecksPastA16BitCountFail)
     EXPECT_EQ(r.NumChk, 32767);
 }
 
+// A constraint of more column rows than its 16-bit ColId counts (a damaged
+// catalog) fails the read naming the field: the count never wraps back to
+// 1, which made a constraint over many columns a single column's.
+TEST_F(Db2Chk, ColumnRowsPastA16BitColIdFail)
+{
+    vymdb2rt::Script("RU0R2530", 38, {}, std::vector<vymprocs::Row>(32767, ChkRow("WIDE", "A")));
+    vymdb2rt::Script("RU0R2530", 39, {}, {{V{std::string("A > 0")}}});
+    CSS_CheckRec r;
+    ASSERT_EQ(Checks(&r), 0) << Edata().Token1;
+    ASSERT_NE(r.pChk, nullptr);
+    EXPECT_EQ(r.pChk->ColId, 32767);
+    EXPECT_EQ(int{r.pChk->Column}, 0);
+
+    vymdb2rt::Reset();
+    vymdb2rt::Script("RU0R2530", 38, {}, std::vector<vymprocs::Row>(65537, ChkRow("WIDE", "A")));
+    vymdb2rt::Script("RU0R2530", 39, {}, {{V{std::string("A > 0")}}});
+    EXPECT_EQ(Checks(&r), -1);
+    EXPECT_EQ(Edata().ExtCode, DB2_NO_STORAGE);
+    EXPECT_STREQ(Edata().Token1, "ColId");
+    EXPECT_EQ(r.pChk, nullptr);   // the constraint is not handed over
+}
+
 TEST_F(Db2Chk, NoCheckAFullClobAndTheCountAfterAFault)
 {
     CSS_CheckRec r;

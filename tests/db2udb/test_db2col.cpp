@@ -232,6 +232,34 @@ TEST_F(Db2Cols, CutNamesFailTheReadAndAFetchFaultCachesNothing)
     EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Nope");
 }
 
+// More column rows than the 16-bit NumCols counts (a damaged catalog) fail
+// both reads naming the count: never a negative count, nor 0 with a chain of
+// 65,536 elements taken for no column.
+TEST_F(Db2Cols, ColumnRowsPastA16BitCountFail)
+{
+    CSS_ColRec r;
+    vymdb2rt::Script("RU0R2530", 7, {}, std::vector<vymprocs::Row>(32767, ColRow("C", "INTEGER", 0, 4, 0)));
+    ASSERT_EQ(Cols("T", &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.NumCols, 32767);
+    for (int rows : {32768, 65536}) {
+        SCOPED_TRACE(rows);
+        vymdb2rt::Reset();
+        vymdb2rt::Script("RU0R2530", 7, {}, std::vector<vymprocs::Row>(rows, ColRow("C", "INTEGER", 0, 4, 0)));
+        EXPECT_EQ(Cols("T", &r), -1);
+        EXPECT_EQ(Edata().ExtCode, DB2_NO_STORAGE);
+        EXPECT_STREQ(Edata().Token1, "NumCols");
+        EXPECT_EQ(r.NumCols, 0);
+    }
+    // colno, defaultlen, defaultval, logged, compact, partseq, dlfeatures
+    const vymprocs::Row ext{V{int64_t{0}}, V{}, V{}, V{std::string("Y")}, V{std::string("N")}, V{}, V{}};
+    vymdb2rt::Reset();
+    vymdb2rt::Script("RU0R2530", 10, {}, std::vector<vymprocs::Row>(65536, ext));
+    EXPECT_EQ(Cols("T", &r, true), -1);
+    EXPECT_EQ(Edata().ExtCode, DB2_NO_STORAGE);
+    EXPECT_STREQ(Edata().Token1, "NumCols");
+    EXPECT_EQ(r.NumCols, 0);
+}
+
 TEST_F(Db2Cols, ExtendedReadDefaultsLobOptionsAndDatalinks)
 {
     // colno, defaultlen, defaultval, logged, compact, partseq, dlfeatures

@@ -710,6 +710,10 @@ int16_t Columns(Call& c, CSS_ColRec* r)
         XlateStr(c.In, h.dattype, sizeof h.dattype);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         XlateStr(c.In, h.typename_, sizeof h.typename_);
+        if (n == INT16_MAX) {   // NumCols counts no more (a damaged catalog): never negative
+            Run(c, ST_GCOL_CLOSE);
+            return TooLong(c, __LINE__, "NumCols");
+        }
         void* mem = nullptr;
         if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, sizeof(CSS_ColEle), &mem) || !mem)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
@@ -752,6 +756,10 @@ int16_t ExtColumns(Call& c, CSS_ColRec* r)
         if (h.defaultval_ind > 0) {   // cut: the indicator holds its whole length
             Run(c, ST_ECOL_CLOSE);
             return TooLong(c, __LINE__, "DefValue");
+        }
+        if (n == INT16_MAX) {   // NumCols counts no more (a damaged catalog): never negative
+            Run(c, ST_ECOL_CLOSE);
+            return TooLong(c, __LINE__, "NumCols");
         }
         // Room for what was fetched, whatever length the catalog claims.
         const size_t fetched = strnlen(h.defaultval, sizeof h.defaultval);
@@ -1328,6 +1336,10 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
     };
     const int16_t walk = Db2Walk(c, ST_GCHK_OPEN, 0, [&]() -> int16_t {
         if (e && std::strcmp(h.bname, current) == 0) {   // a further column of the constraint
+            if (e->ColId == INT16_MAX) {   // ColId counts no more (a damaged catalog): never back to 1
+                Run(c, ST_GCHK_CLOSE);
+                return TooLong(c, __LINE__, "ColId");
+            }
             ++e->ColId;
             return DB2F_GO_ON;
         }
