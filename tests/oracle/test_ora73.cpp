@@ -7,6 +7,7 @@
 #include "orafix.h"
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -401,6 +402,80 @@ TEST_F(Ora73Test, TheDataDefinitionPartsHoldStorageAndTheDeleteRuleOnly)
     std::memset(ck.DbmsData.Area, 0x5A, sizeof ck.DbmsData.Area);
     ASSERT_EQ(vec->pCssDdlCHKProc(&chk, &ck, 0), 0);
     EXPECT_TRUE(untouchedFrom(ck.DbmsData.Area, 0, sizeof ck.DbmsData.Area));
+}
+
+// 7.3's own entry and exit texts of its reads, and the title of a check
+// read's failure.
+TEST_F(Ora73Test, TheReadsTraceTheirOwnTexts)
+{
+    CSS_TblRec g = ExtRequest("ORDERS", {"ONO", "CUST", "PLACED", "BODY"});
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETINDEX"), {}, IndexRows("IX_ONO", 950, "U", 1));
+    vymprocs::Script("ORA", Prc("CSSCHECK.VUDO0100_CSSGETCHECK"), {},
+                     {{std::string("CK_ONO"), int64_t{61}, int64_t{1}, int64_t{1}, int64_t{0}}});
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSINDEXLIST0"), {},
+                     {{std::string("SHOP"), std::string("ORDERS"), std::string("SHOP"), std::string("IX_ONO"),
+                       std::string("U"), std::string("ONO"), int64_t{1}, int64_t{1}, int64_t{0}}});
+    const auto traced = [](const std::function<int16_t()>& run, std::string* entry, std::string* exit) {
+        VymSetTraceMask(KQT_COMP_CSS, 3);
+        VymTrcCapture(1);
+        VymTrcClear();
+        const int16_t rc = run();
+        for (int i = 0; i < VymTrcCount(); ++i) {
+            VymTrcRec rec{};
+            VymTrcGet(i, &rec);
+            if (std::string(rec.Kind) == "STDE" && entry->empty())
+                *entry = rec.Text;
+            if (std::string(rec.Kind) == "STDX")
+                *exit = rec.Text;
+        }
+        VymTrcCapture(0);
+        VymSetTraceMask(KQT_COMP_CSS, 0);
+        return rc;
+    };
+    CSS_ColRec col{};
+    CSS_IdxRec idx{};
+    CSS_ILCtlRec il{};
+    CSS_PKRec pk{};
+    CSS_Cid_RelSet rel{};
+    CSS_CheckRec chk{};
+    const struct {
+        const char* Member;
+        std::function<int16_t()> Run;
+        const char* Entry;
+        const char* Exit;
+    } cases[] = {
+        {"GCol", [&] { col = CSS_ColRec{}; col.pTbl = &tbl; col.hColHeap = heap; return vec->pCssGetColRec(conn, &col); },
+         "Get BaseCols Entered DBAlias=ORA Cid=SHOP Obj=ORDERS", "Exit Success"},
+        {"ECol", [&] { col = CSS_ColRec{}; col.pTbl = &tbl; col.hColHeap = heap; return vec->pCssExpColRec(conn, &col); },
+         "Entered Name=ORA.SHOP.ORDERS", "Exit Success"},
+        {"GIdx", [&] { idx = CSS_IdxRec{}; idx.pTbl = &tbl; idx.hIdxHeap = heap; return vec->pCssGetIdxRec(conn, &idx); },
+         "Get Index Entered DBAlias=ORA Cid=SHOP Obj=ORDERS", "Get Index Exit"},
+        {"ILst", [&] { il = CSS_ILCtlRec{}; il.pDBA = &dba; il.hListHeap = heap; il.InclType = 7; return vec->pCssGetIdxList(conn, &il); },
+         "Index List DBAlias=ORA", "Get Index Exit"},
+        {"GPKd", [&] { pk = CSS_PKRec{}; pk.pTbl = &tbl; return vec->pCssGetPKDRec(conn, &pk); },
+         "Get PKDEF Entered DBAlias=ORA Cid=SHOP Obj=ORDERS", "Get PKDEF Exit"},
+        {"GRel", [&] { rel = CSS_Cid_RelSet{}; rel.pDBA = &dba; rel.pCIDName = "SHOP"; rel.hMemHeap = heap; return vec->pCssGetRelSet(conn, &rel); },
+         "Get RelLink Entered DBAlias=ORA Cid=SHOP", "GET RelLink Exit"},
+        {"GChk", [&] { chk = CSS_CheckRec{}; chk.pTbl = &tbl; chk.hChkHeap = heap; return vec->pCssGetChkData(conn, &chk); },
+         "Get Check Entered DBAlias=ORA Cid=SHOP Tbl=ORDERS", "Get ExtCols Exit"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Member);
+        std::string entry, exit;
+        ASSERT_EQ(traced(k.Run, &entry, &exit), 0) << td->Edata.Token1;
+        EXPECT_EQ(entry, k.Entry);
+        EXPECT_EQ(exit, k.Exit);
+    }
+    // A check element that cannot be had: the read's failure title is 7.3's.
+    VymFaultSet("MemHeapAllocEntryLong", 1);
+    chk = CSS_CheckRec{};
+    chk.pTbl = &tbl;
+    chk.hChkHeap = heap;
+    EXPECT_EQ(vec->pCssGetChkData(conn, &chk), KQT_FAILED);
+    VymFaultClearAll();
+    EXPECT_STREQ(td->Edata.Token1, "GetChkEle Cid=SHOP,Tbl=ORDERS");
+    EXPECT_STREQ(VymLastSysErrTitle(), "Get ExtCols Failure");
+    (void)g;
 }
 
 }  // namespace

@@ -140,6 +140,8 @@ struct OraRelease {
                                // delete rule only, no constraint states, names or flags; an index's table
                                // space name that cannot be kept fails GIdx with 7058 "TSName"
     bool IdxEndsEarly;         // GIdx: a table without an index is 7071 before its unique constraints are read
+    bool Texts7;               // 7.3's own trace texts and titles of its column, index, key, relationship and
+                               // check reads (8.1.5's where they agree)
 };
 // The release this library is built for.
 const OraRelease& OraRel();
@@ -150,6 +152,10 @@ void OraUseRelease(uint8_t dllVer);
 #endif
 // Whether its members write 8.1.5's own trace and insert texts.
 inline bool Ora8iTexts() { return OraRel().Texts8i; }
+// Whether a read writes the texts naming the alias that 8.1.5 writes in
+// every member and 7.3 in its table, column, index, key, relationship and
+// check reads.
+inline bool OraAliasTexts() { return OraRel().Texts8i || OraRel().Texts7; }
 // The rows of the traits table (9.2.0 first).
 const std::vector<OraRelease>& OraReleases();
 

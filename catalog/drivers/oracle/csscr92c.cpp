@@ -187,8 +187,12 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
     OraCall c('c', "GCol", "Get BaseCols Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
     const auto [alias, cid, name] = OraNamesOf(t);
-    OraEntry(c, __LINE__, Ora8iTexts() ? "Entered Name=%s.%s.%s" : "%s.%s.%s", alias, cid, name);
-    if (Ora8iTexts())
+    OraEntry(c, __LINE__,
+             OraRel().Texts7 ? "Get BaseCols Entered DBAlias=%s Cid=%s Obj=%s"
+             : Ora8iTexts()  ? "Entered Name=%s.%s.%s"
+                             : "%s.%s.%s",
+             alias, cid, name);
+    if (OraAliasTexts())
         c.ExitText = "Exit Success";
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     if (t->RemoteObj || (t->pObj && t->pObj->VirtTable))
@@ -365,7 +369,9 @@ int16_t OraECol(CSS_HCONN conn, CSS_ColRec* rec)
     OraCall c('c', "ECol", "Get ExtCols Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
     const OraNames n = OraNamesOf(t);
-    OraEntry(c, __LINE__, Ora8iTexts() ? "Entered Name=%s.%s.%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    OraEntry(c, __LINE__, OraAliasTexts() ? "Entered Name=%s.%s.%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+    if (OraRel().Texts7)
+        c.ExitText = "Exit Success";
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     OraRec in(OraObjEQC), r(OraColExp);
     in.SetInt(0, t->DBMSIntID);

@@ -61,13 +61,10 @@ char BufPool(int32_t cacheStat)
     return cacheStat == 1 ? 'K' : cacheStat == 2 ? 'R' : 'D';
 }
 
-// Whether not found names the alias ("DBAlias=%s Cid=%s,Tbl=%s"), as 8.1.5
-// and 7.3 write it, rather than "%s.%s.%s".
-bool AliasTexts() { return Ora8iTexts() || OraRel().AuxByETbl; }
-
+// Not found names the alias as 8.1.5 and 7.3 write it.
 int16_t NotFound(ETbl& e, int32_t line)
 {
-    return OraNotFound(e.C, line, AliasTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
+    return OraNotFound(e.C, line, OraAliasTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", e.N.Alias, e.N.Cid, e.N.Tbl);
 }
 
 // The storage row of the table, the part marked as Oracle's of this release.

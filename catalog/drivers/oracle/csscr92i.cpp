@@ -323,9 +323,9 @@ int16_t OraGIdx(CSS_HCONN conn, CSS_IdxRec* rec)
     OraCall c('i', "GIdx", "Get Index Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
     const OraNames n = OraNamesOf(t);
-    OraEntry(c, __LINE__, Ora8iTexts() ? "Get Index Entered DBAlias=%s Cid=%s Obj=%s" : "%s.%s.%s", n.Alias, n.Cid,
+    OraEntry(c, __LINE__, OraAliasTexts() ? "Get Index Entered DBAlias=%s Cid=%s Obj=%s" : "%s.%s.%s", n.Alias, n.Cid,
              n.Tbl);
-    if (Ora8iTexts())
+    if (OraAliasTexts())
         c.ExitText = "Get Index Exit";
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     GIdx g{c, rec, t, n, Sets(rec)};
@@ -388,7 +388,9 @@ int16_t OraILst(CSS_HCONN conn, CSS_ILCtlRec* rec)
 {
     OraCall c('i', "ILst", "DBMS IndexList Failure", conn);
     const char* alias = rec->pDBA && rec->pDBA->pName ? rec->pDBA->pName : "";
-    OraEntry(c, __LINE__, Ora8iTexts() ? "Index List DBAlias=%s" : "%s", alias);
+    OraEntry(c, __LINE__, OraAliasTexts() ? "Index List DBAlias=%s" : "%s", alias);
+    if (OraRel().Texts7)
+        c.ExitText = "Get Index Exit";
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     const int digit = ((rec->ExclType & 4) ? 1 : 0) + ((rec->ExclType & 2) ? 2 : 0);
     const bool exclude = (rec->ExclType & 1) && rec->pExclList;

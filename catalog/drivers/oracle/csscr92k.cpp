@@ -18,8 +18,12 @@ int16_t OraGChk(CSS_HCONN conn, CSS_CheckRec* rec)
     OraCall c('k', "GChk", "Get Checks Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
     const OraNames n = OraNamesOf(t);
-    OraEntry(c, __LINE__, Ora8iTexts() ? "Get Check Entered DBAlias=%s Cid=%s Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid,
-             n.Tbl);
+    OraEntry(c, __LINE__, OraAliasTexts() ? "Get Check Entered DBAlias=%s Cid=%s Tbl=%s" : "%s.%s.%s", n.Alias,
+             n.Cid, n.Tbl);
+    if (OraRel().Texts7) {
+        c.ExitText = "Get ExtCols Exit";
+        c.Title = "Get ExtCols Failure";
+    }
     c.Owner = t && t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     OraRec in(OraObjEQC), r(OraChkRec);
     in.SetInt(0, t ? t->DBMSIntID : 0);

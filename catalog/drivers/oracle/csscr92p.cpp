@@ -30,9 +30,9 @@ int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec)
     OraCall c('p', "GPKd", "Get PKDEF Failure", conn);
     s_CSS_IntTbl* t = rec->pTbl;
     const OraNames n = OraNamesOf(t);
-    OraEntry(c, __LINE__, Ora8iTexts() ? "Get PKDEF Entered DBAlias=%s Cid=%s Obj=%s" : "%s.%s.%s", n.Alias, n.Cid,
+    OraEntry(c, __LINE__, OraAliasTexts() ? "Get PKDEF Entered DBAlias=%s Cid=%s Obj=%s" : "%s.%s.%s", n.Alias, n.Cid,
              n.Tbl);
-    if (Ora8iTexts())
+    if (OraAliasTexts())
         c.ExitText = "Get PKDEF Exit";
     c.Owner = t->pDBAlias ? t->pDBAlias->pStoredProcQual : nullptr;
     OraRec in(OraObjEQC), r(OraPkdRec);
@@ -54,7 +54,8 @@ int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec)
     if (rc != RDB_END_OF_DATA)
         return OraFail(c, rc, __LINE__);
     if (rows == 0)
-        return OraNotFound(c, __LINE__, Ora8iTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid, n.Tbl);
+        return OraNotFound(c, __LINE__, OraAliasTexts() ? "DBAlias=%s Cid=%s,Tbl=%s" : "%s.%s.%s", n.Alias, n.Cid,
+                           n.Tbl);
     rec->NumCols = static_cast<int16_t>(std::min(rows, CSS_MAX_KEY_COLS));
     return OraSuccess(c, __LINE__);
 }

@@ -70,7 +70,9 @@ int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set)
     OraCall c('r', "GRel", "Get RelLink Failure", conn);
     const char* alias = set->pDBA && set->pDBA->pName ? set->pDBA->pName : "";
     const char* cidName = set->pCIDName ? set->pCIDName : "";
-    OraEntry(c, __LINE__, Ora8iTexts() ? "Get RelLink Entered DBAlias=%s Cid=%s" : "%s.%s", alias, cidName);
+    OraEntry(c, __LINE__, OraAliasTexts() ? "Get RelLink Entered DBAlias=%s Cid=%s" : "%s.%s", alias, cidName);
+    if (OraRel().Texts7)
+        c.ExitText = "GET RelLink Exit";
     c.Owner = set->pDBA ? set->pDBA->pStoredProcQual : nullptr;
     const std::string_view cid(cidName);
     if (cid.size() > kOraNameMax)
