@@ -43,6 +43,9 @@ INSERT INTO syb_type (usertype, name, type, length, prec, allownulls) VALUES
 -- The lock scheme of a table a script names (ObjectStatus2: 0x2000 all
 -- pages, 0x4000 data pages, 0x8000 data rows); every other table has 0.
 CREATE TABLE syb_lockscheme (name TEXT PRIMARY KEY, status2 INTEGER NOT NULL);
+-- Rules ('R') and defaults ('D') with their CREATE texts, which scripts add.
+CREATE TABLE syb_ruledft (obj_id INTEGER PRIMARY KEY, uid INTEGER NOT NULL DEFAULT 1, name TEXT NOT NULL,
+                          kind TEXT NOT NULL CHECK (kind IN ('R', 'D')), text TEXT NOT NULL);
 
 CREATE TEMP TABLE syb_release (release INTEGER, prefix TEXT, signature TEXT, condetail TEXT, namespace TEXT,
                                rtnkind TEXT, lstkind TEXT);
@@ -214,8 +217,8 @@ INSERT INTO syb_proc VALUES
 -- those the source left unnamed named as the server names them (up to ten
 -- characters of the table's name, '_' and a ten-digit number),
 -- its text in pieces of at most 255 bytes, each advancing the text by its
--- own length ("lendat"). Rules and defaults: a SQLite schema has none; the
--- procedures answer scripted rows only.
+-- own length ("lendat"). Rules ('R') and defaults ('D'): a SQLite schema
+-- has none; scripts add them to syb_ruledft.
 INSERT INTO syb_proc VALUES
     ('CSSGETCHECK', '{{OWNER}}.#CSSGETCHECK',
      '@' || 'SELECT k.chk_id AS Chkid, k.col_no AS ColId, length(CAST(k.text AS BLOB)) AS Datlen,' ||
@@ -226,14 +229,21 @@ INSERT INTO syb_proc VALUES
      ' FROM cat_check WHERE chk_id = ?1 UNION ALL SELECT seqno + 1, substr(rest, 256),' ||
      ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
      ' SELECT seqno, length(CAST(pkgtext AS BLOB)) AS lendat, pkgtext FROM p WHERE seqno > 0 ORDER BY seqno'),
-    ('CSSGETRULE', '{{OWNER}}.#CSSGETRULE', 'SELECT 1 WHERE 0'),
-    ('CSSFINDRULE', '{{OWNER}}.#CSSFINDRULE', 'SELECT 1 WHERE 0'),
-    ('CSSEXPRULE', '{{OWNER}}.#CSSEXPRULE', 'SELECT 1 WHERE 0'),
-    ('CSSGETDFLT', '{{OWNER}}.#CSSGETDFLT', 'SELECT 1 WHERE 0'),
-    ('CSSFINDDFLT', '{{OWNER}}.#CSSFINDDFLT', 'SELECT 1 WHERE 0'),
-    ('CSSEXPDFLT', '{{OWNER}}.#CSSEXPDFLT', 'SELECT 1 WHERE 0'),
-    ('CSSGETRULELIST', '{{OWNER:30}}.#CSSGETRULELIST', 'SELECT 1 WHERE 0'),
-    ('CSSGETDFLTLIST', '{{OWNER:30}}.#CSSGETDFLTLIST', 'SELECT 1 WHERE 0');
+    ('CSSGETRULE', '{{OWNER}}.#CSSGETRULE',
+     '@' || 'SELECT u.uid AS CidUid, length(CAST(r.text AS BLOB)) AS Datlen, r.name AS ObjName, u.name AS CidName' ||
+     ' FROM syb_ruledft r JOIN cat_user u ON u.uid = r.uid WHERE r.obj_id = ?1 AND r.kind = ''$K'''),
+    ('CSSFINDRULE', '{{OWNER}}.#CSSFINDRULE',
+     '@' || 'SELECT r.obj_id AS Objid, u.uid AS CidUid, length(CAST(r.text AS BLOB)) AS Datlen, r.name AS ObjName,' ||
+     ' u.name AS CidName FROM syb_ruledft r JOIN cat_user u ON u.uid = r.uid' ||
+     ' WHERE u.name = ?1 AND r.name = ?2 AND r.kind = ''$K'''),
+    ('CSSEXPRULE', '{{OWNER}}.#CSSEXPRULE', ''),
+    ('CSSGETRULELIST', '{{OWNER:30}}.#CSSGETRULELIST',
+     '@' || 'SELECT u.name AS Owner, r.name AS Name FROM syb_ruledft r JOIN cat_user u ON u.uid = r.uid' ||
+     ' WHERE u.name LIKE ?1 AND r.name LIKE ?2 AND r.kind = ''$K'' ORDER BY u.name, r.name');
+INSERT INTO syb_proc SELECT replace(replace(name, 'RULELIST', 'DFLTLIST'), 'RULE', 'DFLT'),
+                            replace(replace(text, 'RULELIST', 'DFLTLIST'), 'RULE', 'DFLT'), replace(body, '$K', 'D')
+  FROM syb_proc WHERE name IN ('CSSGETRULE', 'CSSFINDRULE', 'CSSEXPRULE', 'CSSGETRULELIST');
+UPDATE syb_proc SET body = replace(body, '$K', 'R') WHERE name LIKE '%RULE%';
 -- Triggers: the source's, each the insert, update or delete trigger of its
 -- table by its number (InsId, UpdId, DelId), enabled (ObjectStatus2 0);
 -- procedures and functions of cat_routine, which scripts fill (ObjStat2 0:
@@ -265,6 +275,9 @@ INSERT INTO syb_proc VALUES
      ' ORDER BY u.name, r.name'),
     ('$NAMESPACE', '{{OWNER:30}}.#$NAMESPACE', 'SELECT 1 WHERE 0'),
     ('CSSGETDEPENDS', '{{OWNER}}.#CSSGETDEPENDS', 'SELECT 1 WHERE 0');
+UPDATE syb_proc SET body = '@' || replace(replace((SELECT txt FROM syb_text WHERE name = 'PIECES'), '$TABLE',
+                                                  'syb_ruledft'), '$KEY', 'obj_id')
+ WHERE name IN ('CSSEXPRULE', 'CSSEXPDFLT');
 -- CSSCIDOBJECT: CSSGETOBJECT with the creator by its number.
 UPDATE syb_proc SET body = replace((SELECT body FROM syb_proc WHERE name = 'CSSGETOBJECT'), 'u.name = ?2', 'u.uid = ?1')
  WHERE name = 'CSSCIDOBJECT';

@@ -68,22 +68,10 @@ TEST_P(SybEndToEnd, MirrorReadsAsTheSource)
         for (const std::string& t : tables) {
             const std::string name = t.substr(0, t.find('|'));
             SCOPED_TRACE(name);
-            const bool view = t.find("|VIEW") != std::string::npos;
-            std::vector<std::string> fields{"NO", "NAME", "NULLABLE"};
-            if (!view)
-                fields.push_back("KEYSEQ");
-            const std::string sybCols = Run("catalog columns SYB dbo." + name + " --tsv");
-            const std::string srcCols = Run("catalog columns SRC main." + name + " --tsv");
-            ASSERT_FALSE(sybCols.empty());
-            EXPECT_EQ(Pick(sybCols, fields, false), Pick(srcCols, fields, false));
-            EXPECT_EQ(Types(sybCols, false), Types(srcCols, true));
-            if (view)
-                continue;
-            EXPECT_EQ(Pick(Run("catalog keys SYB dbo." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false),
-                      Pick(Run("catalog keys SRC main." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false));
-            EXPECT_EQ(Ascending(Pick(Run("catalog indexes SYB dbo." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)),
-                      Ascending(Pick(Run("catalog indexes SRC main." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)));
-            EXPECT_EQ(DependentRels(Run("catalog rels SYB dbo." + name + " --tsv"), name), SourceRels(src_, name));
+            std::string cols, srcCols;
+            ExpectReadsAsSource([this](const std::string& args) { return Run(args); }, "SYB", "dbo", name,
+                                t.find("|VIEW") != std::string::npos, src_, &cols, &srcCols);
+            EXPECT_EQ(Types(cols, false), Types(srcCols, true));
         }
     }
 }

@@ -6,7 +6,10 @@
 // lengths ask, rows outside 1 to 255 skipped; 11.3 one row after the
 // other), procedures and functions with their mode, the routine list by
 // kinds, the name space check's decisions and the dependency codes.
+#include "clirun.h"
 #include "sybfix.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -408,5 +411,90 @@ TEST_P(SybCnsTest, DependenciesByTheSybaseCodes)
 INSTANTIATE_TEST_SUITE_P(Releases, SybTriTest, ::testing::ValuesIn(kSybReleases), MssParamName);
 INSTANTIATE_TEST_SUITE_P(Releases, SybPrcTest, ::testing::ValuesIn(kSybReleases), MssParamName);
 INSTANTIATE_TEST_SUITE_P(Releases, SybCnsTest, ::testing::ValuesIn(kSybReleases), MssParamName);
+
+}  // namespace
+
+namespace {
+
+// Through the host program on a mirror: the source's triggers (a text of
+// two pieces), a hand-written procedure whose text spans pieces with its
+// mode in the data definition object, a rule and a default by name, and
+// checks named as the server names them.
+class SybTriCliTest : public SybTest {};
+
+TEST_P(SybTriCliTest, TriggersProceduresAndChecksOfAMirror)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    const std::string body(300, 'x');
+    std::string sql = "CREATE TRIGGER trg_new AFTER INSERT ON orders BEGIN SELECT '" + body + "'; END;"
+                      "CREATE TRIGGER trg_gone BEFORE DELETE ON orders BEGIN SELECT 1; END;"
+                      "CREATE TABLE stock (qty INT CHECK (qty >= 0), CONSTRAINT few CHECK (qty < 100));";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const std::string out = home_ + "/m.sqlite";
+    const std::string rel = std::string(" --dbms sybase --release ") + Rel().Name;
+    CliRun r = RunVym(home_, "fixture mirror" + rel + " '" + src_ + "' '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
+    const std::string proc = "create procedure p_long as select '" + std::string(400, 'p') + "'";
+    std::string quoted;
+    for (char ch : proc)
+        quoted += ch == '\'' ? std::string("''") : std::string(1, ch);
+    sql = "INSERT INTO cat_routine (rtn_id, uid, name, kind, text) VALUES (501, 1, 'p_long', 'P', '" + quoted + "');"
+          "INSERT INTO syb_ruledft VALUES (901, 1, 'r_long', 'R', 'create rule r_long as @v like ''" +
+          std::string(300, 'z') + "''');"
+          "INSERT INTO syb_ruledft VALUES (902, 1, 'd_zero', 'D', 'create default d_zero as 0');";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    r = RunVym(home_, "alias add SYB" + rel + " --fixture '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+
+    r = RunVym(home_, "catalog triggers SYB dbo.orders --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("trg_new"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("trg_gone"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog source SYB dbo.trg_new --kind trigger --table dbo.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "CREATE TRIGGER trg_new AFTER INSERT ON orders BEGIN SELECT '" + body + "'; END\n");
+    r = RunVym(home_, "catalog ddl SYB dbo.orders --with triggers");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("trigger SYB.dbo.trg_gone on SYB.dbo.orders enabled=Y insert=N update=N delete=Y"),
+              std::string::npos)
+        << r.Output;
+
+    r = RunVym(home_, "catalog source SYB dbo.p_long --kind procedure");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, proc + "\n");
+    r = RunVym(home_, "catalog ddl SYB dbo.orders --object procedure:dbo.p_long");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("sybase mode=N"), std::string::npos) << r.Output;
+
+    // A rule of two pieces and a default, by name through catalog services.
+    r = RunVym(home_, "catalog ddl SYB dbo.orders --object rule:dbo.r_long --object default:dbo.d_zero");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("rule SYB.dbo.r_long"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("@v like '" + std::string(300, 'z') + "'"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("default SYB.dbo.d_zero"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog objects SYB rules");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("r_long"), std::string::npos) << r.Output;
+
+    // The unnamed check is named by ten characters of its table and a
+    // number; 12.5.0's and 11.9.2's texts end in the blank their stored
+    // length leaves.
+    const std::string blank = Is11() ? "" : " ";
+    r = RunVym(home_, "catalog ddl SYB dbo.stock");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("check few on SYB.dbo.stock type=T enabled=Y name=E text=\"(qty < 100)" + blank + "\""),
+              std::string::npos)
+        << r.Output;
+    EXPECT_NE(r.Output.find("on SYB.dbo.stock.qty type=C enabled=Y name=S text=\"(qty >= 0)" + blank + "\""),
+              std::string::npos)
+        << r.Output;
+    EXPECT_NE(r.Output.find("check stock_10000"), std::string::npos) << r.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, SybTriCliTest, ::testing::ValuesIn(kSybReleases), MssParamName);
 
 }  // namespace

@@ -314,6 +314,32 @@ int16_t RoutineText(MssCall& c, s_CSS_ProcRec* q, bool function)
     return MssSuccess(c, __LINE__, "Success");
 }
 
+// The routine list's rows from the built statement: ProcName at column
+// `name`, CreatorID after it, each row's kind by `kind()`; 0 with NumRecs,
+// 7021 when none came back, or the member's result.
+template <class Kind>
+int16_t RoutineRows(MssCall& c, s_CSS_FLCtlRec* q, MssRec& in, MssRec& out, int name, Kind kind)
+{
+    int32_t count = 0;
+    int16_t rc = MssRowLoop(
+        c, &in, out, q->hListHeap, &q->pPrcList, &count,
+        [&](s_CSSProcList* e) -> int16_t {
+            if (!MssName(out, name, e->ProcName, sizeof e->ProcName))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ProcName");
+            if (!MssName(out, name + 1, e->CreatorID, sizeof e->CreatorID))
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CreatorID");
+            e->SubType = kind();
+            return 0;
+        },
+        [&] { return MssNoElement(c, __LINE__, "GetPrcEle %s.%s", q->CidName, q->PrcName); });
+    if (rc)
+        return rc;
+    if (count == 0)
+        return NoRoutines(c, __LINE__, q->CidName, q->PrcName);
+    q->NumRecs = count;
+    return MssSuccess(c, __LINE__, "Success");
+}
+
 // FLst of the Sybase releases (CSSGETPROCLST): 12.5.0 asks for the kinds by
 // their codes (4 procedures, 12 functions, 0 a kind left out) and answers
 // each row's kind; 11.9.2 and 11.3 list procedures only. A request for
@@ -332,24 +358,7 @@ int16_t SybRoutineList(MssCall& c, s_CSS_FLCtlRec* q)
     }
     if (int16_t rc = MssStatementFor(c, "CSSGETPROCLST", 0, q->pDBA, true))
         return rc;
-    int32_t count = 0;
-    int16_t rc = MssRowLoop(
-        c, &in, out, q->hListHeap, &q->pPrcList, &count,
-        [&](s_CSSProcList* e) -> int16_t {
-            if (!MssName(out, 0, e->ProcName, sizeof e->ProcName))
-                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ProcName");
-            if (!MssName(out, 1, e->CreatorID, sizeof e->CreatorID))
-                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CreatorID");
-            e->SubType = kinds && out.Int(2) == 12 ? 'F' : 'P';
-            return 0;
-        },
-        [&] { return MssNoElement(c, __LINE__, "GetPrcEle %s.%s", q->CidName, q->PrcName); });
-    if (rc)
-        return rc;
-    if (count == 0)
-        return NoRoutines(c, __LINE__, q->CidName, q->PrcName);
-    q->NumRecs = count;
-    return MssSuccess(c, __LINE__, "Success");
+    return RoutineRows(c, q, in, out, 0, [&] { return kinds && out.Int(2) == 12 ? 'F' : 'P'; });
 }
 
 }  // namespace
@@ -430,25 +439,7 @@ int16_t MssFLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* q)
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "PatternLen");
     if (int16_t rc = MssStatementFor(c, "CSSGETPROCLIST", has2000 ? 4 : 2, q->pDBA, true))
         return rc;
-    const int name = has2000 ? 1 : 0;
-    int32_t count = 0;
-    int16_t rc = MssRowLoop(
-        c, &in, out, q->hListHeap, &q->pPrcList, &count,
-        [&](s_CSSProcList* e) -> int16_t {
-            if (!MssName(out, name, e->ProcName, sizeof e->ProcName))
-                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ProcName");
-            if (!MssName(out, name + 1, e->CreatorID, sizeof e->CreatorID))
-                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CreatorID");
-            e->SubType = has2000 && out.Int(0) != 1 ? 'F' : 'P';
-            return 0;
-        },
-        [&] { return MssNoElement(c, __LINE__, "GetPrcEle %s.%s", q->CidName, q->PrcName); });
-    if (rc)
-        return rc;
-    if (count == 0)
-        return NoRoutines(c, __LINE__, q->CidName, q->PrcName);
-    q->NumRecs = count;
-    return MssSuccess(c, __LINE__, "Success");
+    return RoutineRows(c, q, in, out, has2000 ? 1 : 0, [&] { return has2000 && out.Int(0) != 1 ? 'F' : 'P'; });
 }
 
 int16_t MssDdlPRC(s_CSSIntPrc* p, s_CSSDDL_Procedure* obj, int16_t)

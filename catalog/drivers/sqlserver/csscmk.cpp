@@ -208,9 +208,35 @@ int16_t MarkColumnCheck(MssCall& c, s_CSS_IntTbl* tbl, CSS_CheckSet* e, int colI
     return 0;
 }
 
-// One check's text from CSSEXPCHECK: up to 8191 bytes in a local buffer,
-// beyond that in areas of the request's heap that double; at the end the
-// text in an area of the heap. 0, or the member's result.
+// One check's text laid out by its stored length (Sybase 12.5.0 and
+// 11.9.2): an area of the request's heap holding TextLen (the stored
+// length, one blank) and the terminator; each row placed by its "lendat".
+// A piece that does not fit: -1, 7060 "TextOverflow". 0, or the member's
+// result.
+int16_t LaidCheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, MssRec& in, MssRec& out,
+                      const std::function<int16_t()>& noArea)
+{
+    void* area = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(q->hChkHeap, static_cast<uint32_t>(e->TextLen) + 1, &area) || !area)
+        return noArea();
+    e->pText = static_cast<char*>(area);
+    SybLaidText text(static_cast<char*>(area), e->TextLen - 1);
+    const int16_t rc = MssTextRows(
+        c, in, out,
+        [&](const char* p, int32_t len) -> int16_t {
+            return text.Place(p, len, out.Int(1)) ? 0 : MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TextOverflow");
+        },
+        2);
+    if (rc)
+        return rc;
+    text.End();
+    return 0;
+}
+
+// One check's text from CSSEXPCHECK after a commit: up to 8191 bytes in a
+// local buffer, beyond that in areas of the request's heap that double; at
+// the end the text in an area of the heap (Sybase 12.5.0 and 11.9.2: laid
+// out by its stored length). 0, or the member's result.
 int16_t CheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, const s_CSS_IntDBAlias* dba,
                   const std::function<int16_t()>& noArea)
 {
@@ -219,6 +245,8 @@ int16_t CheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, const s_CSS_IntD
     if (int16_t rc = MssStatementFor(c, "CSSEXPCHECK", 1, dba, false))
         return rc;
     rdbgfloc()->RDBCommitConn(c.Td(), c.Conn);
+    if (c.R.Syb() && !c.R.Syb11)
+        return LaidCheckText(c, q, e, in, out, noArea);
     char local[8192];
     char* text = local;
     int32_t cap = static_cast<int32_t>(sizeof local) - 1, used = 0;
@@ -248,36 +276,6 @@ int16_t CheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, const s_CSS_IntD
     text[used] = '\0';
     e->TextLen = used;
     e->pText = text;
-    return 0;
-}
-
-// One check's text laid out by its stored length (Sybase 12.5.0 and
-// 11.9.2): an area of the request's heap holding TextLen (the stored
-// length, one blank) and the terminator; each CSSEXPCHECK row placed by its
-// "lendat". A piece that does not fit: -1, 7060 "TextOverflow". 0, or the
-// member's result.
-int16_t LaidCheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, const s_CSS_IntDBAlias* dba,
-                      const std::function<int16_t()>& noArea)
-{
-    MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_CHKTXT));
-    in.SetInt(0, e->DBMSIntId);
-    if (int16_t rc = MssStatementFor(c, "CSSEXPCHECK", 1, dba, false))
-        return rc;
-    rdbgfloc()->RDBCommitConn(c.Td(), c.Conn);
-    void* area = nullptr;
-    if (memgfloc()->MemHeapAllocEntryLong(q->hChkHeap, static_cast<uint32_t>(e->TextLen) + 1, &area) || !area)
-        return noArea();
-    e->pText = static_cast<char*>(area);
-    SybLaidText text(static_cast<char*>(area), e->TextLen - 1);
-    const int16_t rc = MssTextRows(
-        c, in, out,
-        [&](const char* p, int32_t len) -> int16_t {
-            return text.Place(p, len, out.Int(1)) ? 0 : MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TextOverflow");
-        },
-        2);
-    if (rc)
-        return rc;
-    text.End();
     return 0;
 }
 
@@ -341,8 +339,7 @@ int16_t MssGChk(CSS_HCONN hCtlgConn, CSS_CheckRec* q)
                    : MssNotFound(c, __LINE__, "%s.%s", nm.Cid, nm.Name);
     q->NumChk = static_cast<int16_t>(count);
     for (CSS_CheckSet* e = q->pChk; e; e = e->pNext)
-        if (int16_t rc2 = laid ? LaidCheckText(c, q, e, tbl->pDBAlias, noElement)
-                               : CheckText(c, q, e, tbl->pDBAlias, noElement))
+        if (int16_t rc2 = CheckText(c, q, e, tbl->pDBAlias, noElement))
             return rc2;
     return MssSuccess(c, __LINE__, r.Pick("Exit Success", "Get ExtChk Exit", "Exit", "Get Checks Exit"));
 }
