@@ -31,6 +31,13 @@ using s_Sybase11_Col = s_Sybase125_Col;
 // A user type: the rule and default objects bound to it.
 using s_Sybase125_Udt = s_Sqlserver80_Udt;
 
+// A procedure (DdlPRC; 11.9.2 and 11.3 write the same byte): its mode,
+// 'N', 'Y' or 'E' by bits 4 and 5 of the procedure's second status.
+struct s_Sybase125_Prc {
+    char ProcMode;
+    char Spare[3];
+};
+
 // An index (DdlIDX), a unique constraint (DdlUNQ) and a primary key (DdlPKD).
 struct s_Sybase125_Idx {
     char Clustered;              // 'Y' or 'N'

@@ -232,6 +232,28 @@ void PrintSybTable(const s_CSSDDL_Table* t)
                 m->MaxRowPage);
 }
 
+bool IsSyb(char dbmsType, int ver) { return dbmsType == 'S' && ver >= 13 && ver <= 15; }
+
+// The Sybase part of an index of 12.5.0 and 11.9.2: built on sorted data.
+void PrintSybIndex(const s_CSSDDL_Index* x)
+{
+    const s_CSSDDL_Table* t = x->pTbl;
+    if (!t || !IsSyb(t->DBMSType, t->DBMSDLLVer) || t->DBMSDLLVer == 13)
+        return;
+    const auto* m = reinterpret_cast<const s_Sybase125_Idx*>(x->DbmsData.Area);
+    std::printf(" sorted-data=%s", C(m->SortedData).c_str());
+}
+
+// The Sybase part of a relationship: the databases of its two tables.
+void PrintSybRel(const s_CSSDDL_RelKey* r)
+{
+    const s_CSSDDL_Table* t = r->pDepTbl ? r->pDepTbl : r->pParTbl;
+    if (!t || !IsSyb(t->DBMSType, t->DBMSDLLVer))
+        return;
+    const auto* m = reinterpret_cast<const s_Sybase125_Rel*>(r->DbmsData.Area);
+    std::printf(" parent-db=%s dependent-db=%s", m->pPDbName ? m->pPDbName : "-", m->pDDbName ? m->pDDbName : "-");
+}
+
 void PrintMssColumn(const s_CSSDDL_Table* t, const s_CSSDDL_Column* c)
 {
     if (!IsMss(t->DBMSType, t->DBMSDLLVer) || t->DBMSDLLVer == 24)
@@ -309,6 +331,7 @@ void PrintKeys(const s_CSSDDL_Definitions* d)
         for (int i = 0; i < x->ColCount; ++i)
             std::printf("%s%s %s%s", i ? "," : "", S(x->Col[i].pColName).c_str(),
                         C(static_cast<char>(x->Col[i].Ordering)).c_str(), x->Col[i].IsExpr ? " (expression)" : "");
+        PrintSybIndex(x);
         std::printf("\n");
     }
     std::printf("unique keys: %d\n", d->Cnt.CntUnq);
@@ -350,6 +373,7 @@ void PrintKeys(const s_CSSDDL_Definitions* d)
         std::printf(" ->");
         for (int i = 0; par && i < par->NumCols; ++i)
             std::printf("%s%s", i ? "," : " ", S(par->Col[i].pColName).c_str());
+        PrintSybRel(r);
         std::printf("\n");
     }
 }
@@ -417,8 +441,12 @@ void PrintNamed(const s_CSSDDL_Definitions* d)
     for (const s_CSSDDL_Function* f = d->p1stFun; f; f = f->pNext)
         PrintRoutine("function", f);
     std::printf("procedures: %d\n", d->Cnt.CntPrc);
-    for (const s_CSSDDL_Procedure* p = d->p1stPrc; p; p = p->pNext)
+    for (const s_CSSDDL_Procedure* p = d->p1stPrc; p; p = p->pNext) {
         PrintRoutine("procedure", p);
+        if (IsSyb(p->DBMSType, p->DBMSDLLVer))
+            std::printf("    sybase mode=%s\n",
+                        C(reinterpret_cast<const s_Sybase125_Prc*>(p->DbmsData.Area)->ProcMode).c_str());
+    }
     std::printf("packages: %d\n", d->Cnt.CntPkg);
     for (const s_CSSDDL_Package* p = d->p1stPkg; p; p = p->pNext) {
         std::printf("  package %s complete=%s spec=%s body=%s\n", Named(p).c_str(), C(p->Complete).c_str(),

@@ -315,10 +315,11 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
             CheckName("index", x.name, release.nameMax, &tooLong);
         for (const Trigger& g : t.triggers)
             CheckName("trigger", g.name, release.nameMax, &tooLong);
-        // The SQL Server and Informix procedures serve the checks; the
-        // names the model gives unnamed ones fit 30 characters.
+        // The SQL Server, Sybase and Informix procedures serve the checks;
+        // the names the model gives unnamed ones fit 30 characters (Sybase
+        // names them as its server does).
         for (const Check& k : t.checks)
-            if ((release.family == 'G' || release.family == 'I') && !k.sysName)
+            if ((release.family == 'G' || release.family == 'S' || release.family == 'I') && !k.sysName)
                 CheckName("check", k.name, release.nameMax, &tooLong);
     }
     if (!tooLong.empty()) {

@@ -38,10 +38,22 @@ INSERT INTO syb_type (usertype, name, type, length, prec, allownulls) VALUES
     (26, 'decimal', 55, 35, 38, 0), (27, 'decimaln', 106, 35, 38, 1), (28, 'numericn', 108, 35, 38, 1),
     (80, 'timestamp', 37, 8, 0, 1);
 
-CREATE TEMP TABLE syb_release (release INTEGER, prefix TEXT, signature TEXT, condetail TEXT);
-INSERT INTO syb_release VALUES (15, 'KQTS125V0101_', 'CSSGTSIGNATURE', 'CSSGETCNDETAIL'),
-                               (14, 'KQTS119V0109_', 'CSSGTSIGNATURE', 'CSSGETCNDETAIL'),
-                               (13, 'KQTS11V0107_', 'CSSGETSIGNATURE', 'CSSGETCONDETAIL');
+-- $RTNKIND and $LSTKIND in a body: the routine kinds a release asks for
+-- (12.5.0 by the codes 4 and 12, the others procedures only).
+-- The lock scheme of a table a script names (ObjectStatus2: 0x2000 all
+-- pages, 0x4000 data pages, 0x8000 data rows); every other table has 0.
+CREATE TABLE syb_lockscheme (name TEXT PRIMARY KEY, status2 INTEGER NOT NULL);
+-- Rules ('R') and defaults ('D') with their CREATE texts, which scripts add.
+CREATE TABLE syb_ruledft (obj_id INTEGER PRIMARY KEY, uid INTEGER NOT NULL DEFAULT 1, name TEXT NOT NULL,
+                          kind TEXT NOT NULL CHECK (kind IN ('R', 'D')), text TEXT NOT NULL);
+
+CREATE TEMP TABLE syb_release (release INTEGER, prefix TEXT, signature TEXT, condetail TEXT, namespace TEXT,
+                               rtnkind TEXT, lstkind TEXT);
+INSERT INTO syb_release VALUES
+    (15, 'KQTS125V0101_', 'CSSGTSIGNATURE', 'CSSGETCNDETAIL', 'CSSCHCKNAMESPC', 'CASE ?3 WHEN 12 THEN ''F'' ELSE ''P'' END',
+     '((r.kind = ''P'' AND ?3 = 4) OR (r.kind = ''F'' AND ?4 = 12))'),
+    (14, 'KQTS119V0109_', 'CSSGTSIGNATURE', 'CSSGETCNDETAIL', 'CSSCHCKNAMESPC', '''P''', 'r.kind = ''P'''),
+    (13, 'KQTS11V0107_', 'CSSGETSIGNATURE', 'CSSGETCONDETAIL', 'CSSCHECKNAMESPC', '''P''', 'r.kind = ''P''');
 
 -- '#' stands for the release's prefix; the signature's and the key
 -- columns' names ($SIGNATURE, $CONDETAIL) are the release's.
@@ -69,7 +81,8 @@ INSERT INTO syb_proc VALUES
      ' WHERE t.usertype >= 100 AND u.name LIKE ?1 AND t.name LIKE ?2 ORDER BY u.name, t.name');
 
 -- Tables and views: 'T' tables are user tables 'U'; every table lies in
--- the default segment, all pages locked (ObjectStatus2 0), with the first
+-- the default segment, all pages locked (ObjectStatus2 0) unless
+-- syb_lockscheme names it, with the first
 -- trigger of each event and the first table check (column 0) by number.
 -- View texts in pieces of at most 255 bytes, each taking its own length
 -- (DataLen).
@@ -80,7 +93,8 @@ INSERT INTO syb_proc VALUES
      ' FROM cat_object o JOIN cat_user u ON u.uid = o.uid WHERE u.name = ?2 AND o.name = ?3'),
     ('CSSCIDOBJECT', '{{OWNER}}.#CSSCIDOBJECT', ''),
     ('CSSEXPOBJECT', '{{OWNER}}.#CSSEXPOBJECT',
-     '@' || 'SELECT 0 AS ObjectStatus, 0 AS ObjectStatus2,' ||
+     '@' || 'SELECT 0 AS ObjectStatus,' ||
+     ' coalesce((SELECT l.status2 FROM syb_lockscheme l WHERE l.name = o.name), 0) AS ObjectStatus2,' ||
      ' (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id) AS ColCount, 0 AS RowCount,' ||
      ' coalesce((SELECT min(trg_id) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND g.event = ''D''), 0) AS DelTrigId,' ||
      ' coalesce((SELECT min(trg_id) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND g.event = ''I''), 0) AS InsTrigId,' ||
@@ -199,6 +213,71 @@ INSERT INTO syb_proc VALUES
      '@' || (SELECT txt FROM syb_text WHERE name = 'RELNAMES') || (SELECT txt FROM syb_text WHERE name = 'REL') ||
      ' WHERE coalesce(rd.cid, du.name) LIKE ?1 AND coalesce(rd.tbl, d.name) LIKE ?2 AND f.name LIKE ?3' ||
      ' ORDER BY 1, 2, 3');
+-- Checks (cat_check): each with its stored length ("Datlen", 11.3 none),
+-- those the source left unnamed named as the server names them (up to ten
+-- characters of the table's name, '_' and a ten-digit number),
+-- its text in pieces of at most 255 bytes, each advancing the text by its
+-- own length ("lendat"). Rules ('R') and defaults ('D'): a SQLite schema
+-- has none; scripts add them to syb_ruledft.
+INSERT INTO syb_proc VALUES
+    ('CSSGETCHECK', '{{OWNER}}.#CSSGETCHECK',
+     '@' || 'SELECT k.chk_id AS Chkid, k.col_no AS ColId, length(CAST(k.text AS BLOB)) AS Datlen,' ||
+     ' CASE WHEN k.sys_name THEN substr(o.name, 1, 10) || ''_'' || (1000000000 + k.chk_id) ELSE k.name END AS Name' ||
+     ' FROM cat_check k JOIN cat_object o ON o.obj_id = k.obj_id WHERE k.obj_id = ?1 ORDER BY k.chk_id'),
+    ('CSSEXPCHECK', '{{OWNER}}.#CSSEXPCHECK',
+     '@' || 'WITH RECURSIVE p(seqno, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL' ||
+     ' FROM cat_check WHERE chk_id = ?1 UNION ALL SELECT seqno + 1, substr(rest, 256),' ||
+     ' CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
+     ' SELECT seqno, length(CAST(pkgtext AS BLOB)) AS lendat, pkgtext FROM p WHERE seqno > 0 ORDER BY seqno'),
+    ('CSSGETRULE', '{{OWNER}}.#CSSGETRULE',
+     '@' || 'SELECT u.uid AS CidUid, length(CAST(r.text AS BLOB)) AS Datlen, r.name AS ObjName, u.name AS CidName' ||
+     ' FROM syb_ruledft r JOIN cat_user u ON u.uid = r.uid WHERE r.obj_id = ?1 AND r.kind = ''$K'''),
+    ('CSSFINDRULE', '{{OWNER}}.#CSSFINDRULE',
+     '@' || 'SELECT r.obj_id AS Objid, u.uid AS CidUid, length(CAST(r.text AS BLOB)) AS Datlen, r.name AS ObjName,' ||
+     ' u.name AS CidName FROM syb_ruledft r JOIN cat_user u ON u.uid = r.uid' ||
+     ' WHERE u.name = ?1 AND r.name = ?2 AND r.kind = ''$K'''),
+    ('CSSEXPRULE', '{{OWNER}}.#CSSEXPRULE', ''),
+    ('CSSGETRULELIST', '{{OWNER:30}}.#CSSGETRULELIST',
+     '@' || 'SELECT u.name AS Owner, r.name AS Name FROM syb_ruledft r JOIN cat_user u ON u.uid = r.uid' ||
+     ' WHERE u.name LIKE ?1 AND r.name LIKE ?2 AND r.kind = ''$K'' ORDER BY u.name, r.name');
+INSERT INTO syb_proc SELECT replace(replace(name, 'RULELIST', 'DFLTLIST'), 'RULE', 'DFLT'),
+                            replace(replace(text, 'RULELIST', 'DFLTLIST'), 'RULE', 'DFLT'), replace(body, '$K', 'D')
+  FROM syb_proc WHERE name IN ('CSSGETRULE', 'CSSFINDRULE', 'CSSEXPRULE', 'CSSGETRULELIST');
+UPDATE syb_proc SET body = replace(body, '$K', 'R') WHERE name LIKE '%RULE%';
+-- Triggers: the source's, each the insert, update or delete trigger of its
+-- table by its number (InsId, UpdId, DelId), enabled (ObjectStatus2 0);
+-- procedures and functions of cat_routine, which scripts fill (ObjStat2 0:
+-- no mode); texts in pieces of at most 255 bytes, each advancing the text
+-- by its own length ("Datlen"). The name space check and dependencies:
+-- scripted rows only.
+INSERT INTO syb_text VALUES ('PIECES',
+    'WITH RECURSIVE p(seqno, rest, pkgtext) AS (SELECT 0, CAST(text AS BLOB), NULL FROM $TABLE WHERE $KEY = ?1' ||
+    ' UNION ALL SELECT seqno + 1, substr(rest, 256), CAST(substr(rest, 1, 255) AS TEXT) FROM p WHERE length(rest) > 0)' ||
+    ' SELECT seqno, length(CAST(pkgtext AS BLOB)) AS Datlen, pkgtext FROM p WHERE seqno > 0 ORDER BY seqno');
+INSERT INTO syb_proc VALUES
+    ('CSSTRIGGER', '{{OWNER}}.#CSSTRIGGER',
+     '@' || 'SELECT g.trg_id AS Id, u.uid AS Uid, length(CAST(g.text AS BLOB)) AS TextLen,' ||
+     ' CASE WHEN g.event = ''I'' THEN g.trg_id ELSE 0 END AS InsId, CASE WHEN g.event = ''U'' THEN g.trg_id ELSE 0 END AS UpdId,' ||
+     ' CASE WHEN g.event = ''D'' THEN g.trg_id ELSE 0 END AS DelId, 0 AS ObjectStatus2, u.name AS Owner, g.name AS Name' ||
+     ' FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id JOIN cat_user u ON u.uid = o.uid' ||
+     ' WHERE g.obj_id = ?1 ORDER BY g.trg_id'),
+    ('CSSTRIGTEXT', '{{OWNER}}.#CSSTRIGTEXT',
+     '@' || replace(replace((SELECT txt FROM syb_text WHERE name = 'PIECES'), '$TABLE', 'cat_trigger'), '$KEY', 'trg_id')),
+    ('CSSGETPROC', '{{OWNER:30}}.#CSSGETPROC',
+     '@' || 'SELECT r.rtn_id AS ObjNum, u.uid AS Uid, length(CAST(r.text AS BLOB)) AS TextLen, 0 AS ObjStat2,' ||
+     ' u.name AS CidName, r.name AS ObjName FROM cat_routine r JOIN cat_user u ON u.uid = r.uid' ||
+     ' WHERE u.name = ?1 AND r.name = ?2 AND r.kind = $RTNKIND'),
+    ('CSSGETPROCTEXT', '{{OWNER}}.#CSSGETPROCTEXT',
+     '@' || replace(replace((SELECT txt FROM syb_text WHERE name = 'PIECES'), '$TABLE', 'cat_routine'), '$KEY', 'rtn_id')),
+    ('CSSGETPROCLST', '{{OWNER:30}}.#CSSGETPROCLST',
+     '@' || 'SELECT r.name AS ObjName, u.name AS CidName, CASE r.kind WHEN ''F'' THEN 12 ELSE 4 END AS Type' ||
+     ' FROM cat_routine r JOIN cat_user u ON u.uid = r.uid WHERE u.name LIKE ?1 AND r.name LIKE ?2 AND $LSTKIND' ||
+     ' ORDER BY u.name, r.name'),
+    ('$NAMESPACE', '{{OWNER:30}}.#$NAMESPACE', 'SELECT 1 WHERE 0'),
+    ('CSSGETDEPENDS', '{{OWNER}}.#CSSGETDEPENDS', 'SELECT 1 WHERE 0');
+UPDATE syb_proc SET body = '@' || replace(replace((SELECT txt FROM syb_text WHERE name = 'PIECES'), '$TABLE',
+                                                  'syb_ruledft'), '$KEY', 'obj_id')
+ WHERE name IN ('CSSEXPRULE', 'CSSEXPDFLT');
 -- CSSCIDOBJECT: CSSGETOBJECT with the creator by its number.
 UPDATE syb_proc SET body = replace((SELECT body FROM syb_proc WHERE name = 'CSSGETOBJECT'), 'u.name = ?2', 'u.uid = ?1')
  WHERE name = 'CSSCIDOBJECT';
@@ -355,6 +434,95 @@ INSERT INTO syb_col VALUES
     ('CSSGETINDEX', 'O', 11, 'fillfact', 'S', 2, '14 15'),
     ('CSSGETINDEX', 'O', 13, 'respage', 'S', 2, '14 15');
 INSERT INTO syb_col SELECT 'CSSCIDOBJECT', dir, seq, col, type, len, rels FROM syb_col WHERE proc = 'CSSGETOBJECT';
+-- Checks, rules and defaults (the stored lengths: 12.5.0 and 11.9.2).
+INSERT INTO syb_col VALUES
+    ('CSSGETCHECK', 'I', 1, 'ObjNum', 'I', 4, '13 14 15'),
+    ('CSSGETCHECK', 'O', 1, 'Chkid', 'I', 4, '13 14 15'),
+    ('CSSGETCHECK', 'O', 2, 'ColId', 'T', 1, '13 14 15'),
+    ('CSSGETCHECK', 'O', 3, 'Datlen', 'I', 4, '14 15'),
+    ('CSSGETCHECK', 'O', 4, 'Name', 'N', 30, '13 14 15'),
+    ('CSSEXPCHECK', 'I', 1, 'ObjNum', 'I', 4, '13 14 15'),
+    ('CSSEXPCHECK', 'O', 1, 'seqno', 'I', 4, '14 15'),
+    ('CSSEXPCHECK', 'O', 2, 'lendat', 'I', 4, '14 15'),
+    ('CSSEXPCHECK', 'O', 3, 'pkgtext', 'V', 255, '13 14 15'),
+    ('CSSGETRULE', 'I', 1, 'ObjNum', 'I', 4, '13 14 15'),
+    ('CSSGETRULE', 'O', 1, 'CidUid', 'S', 2, '13 14 15'),
+    ('CSSGETRULE', 'O', 2, 'Datlen', 'I', 4, '14 15'),
+    ('CSSGETRULE', 'O', 3, 'ObjName', 'N', 30, '13 14 15'),
+    ('CSSGETRULE', 'O', 4, 'CidName', 'N', 30, '13 14 15'),
+    ('CSSFINDRULE', 'I', 1, 'CidName', 'N', 30, '13 14 15'),
+    ('CSSFINDRULE', 'I', 2, 'ObjName', 'N', 30, '13 14 15'),
+    ('CSSFINDRULE', 'O', 1, 'Objid', 'I', 4, '13 14 15'),
+    ('CSSFINDRULE', 'O', 2, 'CidUid', 'S', 2, '13 14 15'),
+    ('CSSFINDRULE', 'O', 3, 'Datlen', 'I', 4, '14 15'),
+    ('CSSFINDRULE', 'O', 4, 'ObjName', 'N', 30, '13 14 15'),
+    ('CSSFINDRULE', 'O', 5, 'CidName', 'N', 30, '13 14 15'),
+    ('CSSEXPRULE', 'I', 1, 'ObjNum', 'I', 4, '13 14 15'),
+    ('CSSEXPRULE', 'O', 1, 'Datlen', 'I', 4, '14 15'),
+    ('CSSEXPRULE', 'O', 2, 'pkgtext', 'V', 255, '13 14 15'),
+    ('CSSGETRULELIST', 'I', 1, 'Owner', 'N', 30, '13 14 15'),
+    ('CSSGETRULELIST', 'I', 2, 'Name', 'N', 30, '13 14 15'),
+    ('CSSGETRULELIST', 'I', 3, 'SelMode', 'T', 1, '13 14 15'),
+    ('CSSGETRULELIST', 'O', 1, 'Owner', 'N', 30, '13 14 15'),
+    ('CSSGETRULELIST', 'O', 2, 'Name', 'N', 30, '13 14 15');
+INSERT INTO syb_col SELECT replace(replace(proc, 'RULELIST', 'DFLTLIST'), 'RULE', 'DFLT'), dir, seq, col, type, len, rels
+  FROM syb_col WHERE proc IN ('CSSGETRULE', 'CSSFINDRULE', 'CSSEXPRULE', 'CSSGETRULELIST');
+
+-- Triggers, routines, the name space check and dependencies.
+INSERT INTO syb_col VALUES
+    ('CSSTRIGGER', 'I', 1, 'ObjNum', 'I', 4, '13 14 15'),
+    ('CSSTRIGGER', 'O', 1, 'Id', 'I', 4, '13 14 15'),
+    ('CSSTRIGGER', 'O', 2, 'Uid', 'S', 2, '13 14 15'),
+    ('CSSTRIGGER', 'O', 3, 'TextLen', 'I', 4, '13 14 15'),
+    ('CSSTRIGGER', 'O', 4, 'InsId', 'I', 4, '13 14 15'),
+    ('CSSTRIGGER', 'O', 5, 'UpdId', 'I', 4, '13 14 15'),
+    ('CSSTRIGGER', 'O', 6, 'DelId', 'I', 4, '13 14 15'),
+    ('CSSTRIGGER', 'O', 7, 'ObjectStatus2', 'I', 4, '14 15'),
+    ('CSSTRIGGER', 'O', 8, 'Owner', 'N', 30, '13 14 15'),
+    ('CSSTRIGGER', 'O', 9, 'Name', 'N', 30, '13 14 15'),
+    ('CSSTRIGTEXT', 'I', 1, 'ObjNum', 'I', 4, '13 14 15'),
+    ('CSSTRIGTEXT', 'O', 1, 'Datlen', 'I', 4, '14 15'),
+    ('CSSTRIGTEXT', 'O', 2, 'pkgtext', 'V', 255, '13 14 15'),
+    ('CSSGETPROC', 'I', 1, 'Owner', 'N', 30, '13 14 15'),
+    ('CSSGETPROC', 'I', 2, 'Name', 'N', 30, '13 14 15'),
+    ('CSSGETPROC', 'I', 3, 'Type', 'S', 2, '15'),
+    ('CSSGETPROC', 'O', 1, 'ObjNum', 'I', 4, '13 14 15'),
+    ('CSSGETPROC', 'O', 2, 'Uid', 'S', 2, '13 14 15'),
+    ('CSSGETPROC', 'O', 3, 'TextLen', 'I', 4, '13 14 15'),
+    ('CSSGETPROC', 'O', 4, 'ObjStat2', 'I', 4, '14 15'),
+    ('CSSGETPROC', 'O', 4, 'ObjStat2', 'S', 2, '13'),
+    ('CSSGETPROC', 'O', 5, 'CidName', 'N', 30, '13 14 15'),
+    ('CSSGETPROC', 'O', 6, 'ObjName', 'N', 30, '13 14 15'),
+    ('CSSGETPROCTEXT', 'I', 1, 'ObjNum', 'I', 4, '13 14 15'),
+    ('CSSGETPROCTEXT', 'O', 1, 'Datlen', 'I', 4, '14 15'),
+    ('CSSGETPROCTEXT', 'O', 2, 'pkgtext', 'V', 255, '13 14 15'),
+    ('CSSGETPROCLST', 'I', 1, 'Owner', 'N', 30, '13 14 15'),
+    ('CSSGETPROCLST', 'I', 2, 'Name', 'N', 30, '13 14 15'),
+    ('CSSGETPROCLST', 'I', 3, 'TypVar1', 'S', 2, '15'),
+    ('CSSGETPROCLST', 'I', 4, 'TypVar2', 'S', 2, '15'),
+    ('CSSGETPROCLST', 'O', 1, 'ObjName', 'N', 30, '13 14 15'),
+    ('CSSGETPROCLST', 'O', 2, 'CidName', 'N', 30, '13 14 15'),
+    ('CSSGETPROCLST', 'O', 3, 'Type', 'S', 2, '15'),
+    ('$NAMESPACE', 'I', 1, 'CreatorName', 'N', 30, '13 14 15'),
+    ('$NAMESPACE', 'I', 2, 'ObjectName', 'N', 30, '13 14 15'),
+    ('$NAMESPACE', 'I', 3, 'QualifierName', 'N', 30, '13 14 15'),
+    ('$NAMESPACE', 'I', 4, 'QualifierCreator', 'N', 30, '13 14 15'),
+    ('$NAMESPACE', 'I', 5, 'ObjType', 'I', 4, '13 14 15'),
+    ('$NAMESPACE', 'O', 1, 'FoundObjType', 'N', 30, '13 14 15'),
+    ('$NAMESPACE', 'O', 2, 'Status', 'I', 4, '13 14 15'),
+    ('$NAMESPACE', 'O', 3, 'ConflictName', 'N', 30, '13 14 15'),
+    ('$NAMESPACE', 'O', 4, 'ConflictCreator', 'N', 30, '13 14 15'),
+    ('CSSGETDEPENDS', 'I', 1, 'CidUid', 'S', 2, '13 14 15'),
+    ('CSSGETDEPENDS', 'I', 2, 'CidName', 'N', 30, '13 14 15'),
+    ('CSSGETDEPENDS', 'O', 1, 'ReqUid', 'S', 2, '13 14 15'),
+    ('CSSGETDEPENDS', 'O', 2, 'ReqCName', 'N', 30, '13 14 15'),
+    ('CSSGETDEPENDS', 'O', 3, 'ReqOName', 'N', 30, '13 14 15'),
+    ('CSSGETDEPENDS', 'O', 4, 'ReqType', 'S', 2, '13 14 15'),
+    ('CSSGETDEPENDS', 'O', 5, 'RefUid', 'S', 2, '13 14 15'),
+    ('CSSGETDEPENDS', 'O', 6, 'RefCName', 'N', 30, '13 14 15'),
+    ('CSSGETDEPENDS', 'O', 7, 'RefOName', 'N', 30, '13 14 15'),
+    ('CSSGETDEPENDS', 'O', 8, 'RefType', 'S', 2, '13 14 15'),
+    ('CSSGETDEPENDS', 'O', 9, 'DepType', 'C', 1, '13 14 15');
 -- The key columns of the index rows (12.5.0 and 11.9.2: 31 with their
 -- sort flags; 11.3: 16 names) and of the foreign keys.
 INSERT INTO syb_col
@@ -373,16 +541,21 @@ SELECT '$CONDETAIL', 'O', 1 + s.side * 16 + n.k, s.name || substr('0' || n.k, -2
 -- A body starting with '@' is a query that names its columns as the result
 -- columns: each release takes its own columns from it, in its order.
 INSERT INTO proc (family, release, name, kind, text, body)
-SELECT 'S', r.release, r.prefix || replace(replace(p.name, '$SIGNATURE', r.signature), '$CONDETAIL', r.condetail), 3,
-       replace(replace(replace(p.text, '$SIGNATURE', r.signature), '$CONDETAIL', r.condetail), '#', r.prefix),
-       CASE WHEN substr(p.body, 1, 1) = '@' THEN
+SELECT 'S', r.release,
+       r.prefix || replace(replace(replace(p.name, '$SIGNATURE', r.signature), '$CONDETAIL', r.condetail),
+                           '$NAMESPACE', r.namespace), 3,
+       replace(replace(replace(replace(p.text, '$SIGNATURE', r.signature), '$CONDETAIL', r.condetail),
+                       '$NAMESPACE', r.namespace), '#', r.prefix),
+       replace(replace(CASE WHEN substr(p.body, 1, 1) = '@' THEN
            'SELECT ' || (SELECT group_concat(col, ', ') FROM (SELECT c.col FROM syb_col c WHERE c.proc = p.name
                AND c.dir = 'O' AND instr(c.rels, r.release) > 0 ORDER BY c.seq)) || ' FROM (' || substr(p.body, 2) || ')'
-       ELSE p.body END
+       ELSE p.body END, '$RTNKIND', r.rtnkind), '$LSTKIND', r.lstkind)
   FROM syb_release r CROSS JOIN syb_proc p;
 
 INSERT INTO proc_col (family, release, name, dir, seq, col, data_type, len)
-SELECT 'S', r.release, r.prefix || replace(replace(c.proc, '$SIGNATURE', r.signature), '$CONDETAIL', r.condetail), c.dir,
+SELECT 'S', r.release,
+       r.prefix || replace(replace(replace(c.proc, '$SIGNATURE', r.signature), '$CONDETAIL', r.condetail),
+                           '$NAMESPACE', r.namespace), c.dir,
        (SELECT count(*) FROM syb_col n WHERE n.proc = c.proc AND n.dir = c.dir AND instr(n.rels, r.release) > 0
            AND n.seq <= c.seq), '@' || c.col,
        CASE c.type WHEN 'I' THEN 22 WHEN 'X' THEN 22 WHEN 'S' THEN 21 WHEN 'T' THEN 20 WHEN 'B' THEN 16

@@ -1,10 +1,13 @@
 // clitsv.h - what the end-to-end suites of the catalog drivers share: the
 // source schemas (an order-entry schema and one of more shapes), the rows
 // of a `vym ... --tsv` output (maps from the header's names, chosen fields
-// of every row joined) and SQLite's own foreign keys of a source table.
+// of every row joined), SQLite's own foreign keys of a source table and one
+// table or view of a mirror compared with its source.
 #pragma once
 
 #include "clirun.h"
+
+#include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
@@ -184,4 +187,32 @@ inline std::vector<std::string> SchemaTables(const std::string& out)
                                 [](const std::string& t) { return t.compare(0, 7, "sqlite_") == 0; }),
                  tables.end());
     return tables;
+}
+
+// Table or view `name` as `alias` reads it under `creator`, compared with
+// the source (the ODBC alias SRC) through `run` (a command's output, "" when
+// it fails): its columns in order with their nullability (a table's with
+// their key positions), and a table's key columns in key order, its indexes'
+// uniqueness and key columns (every one ascending, as the source's ODBC
+// driver reports no order) and the relationships in which it depends. The
+// two columns outputs in *cols and *srcCols, for the family's type checks.
+template <class Run>
+void ExpectReadsAsSource(Run run, const std::string& alias, const std::string& creator, const std::string& name,
+                         bool view, const std::string& src, std::string* cols, std::string* srcCols)
+{
+    std::vector<std::string> fields{"NO", "NAME", "NULLABLE"};
+    if (!view)
+        fields.push_back("KEYSEQ");
+    const std::string as = alias + " " + creator + "." + name + " --tsv", source = "SRC main." + name + " --tsv";
+    *cols = run("catalog columns " + as);
+    *srcCols = run("catalog columns " + source);
+    ASSERT_FALSE(cols->empty());
+    EXPECT_EQ(Pick(*cols, fields, false), Pick(*srcCols, fields, false));
+    if (view)
+        return;
+    EXPECT_EQ(Pick(run("catalog keys " + as), {"KEYSEQ", "COLUMN"}, false),
+              Pick(run("catalog keys " + source), {"KEYSEQ", "COLUMN"}, false));
+    EXPECT_EQ(Ascending(Pick(run("catalog indexes " + as), {"UNIQUE", "COLUMNS"}, true)),
+              Ascending(Pick(run("catalog indexes " + source), {"UNIQUE", "COLUMNS"}, true)));
+    EXPECT_EQ(DependentRels(run("catalog rels " + as), name), SourceRels(src, name));
 }

@@ -19,6 +19,9 @@ protected:
     void SetUp() override
     {
         CssTest::SetUp();
+        // Each test counts only the trace records it captures itself.
+        VymTrcCapture(0);
+        VymTrcClear();
         vymprocs::Register();
         rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
         dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
@@ -31,6 +34,8 @@ protected:
             for (KQT_HHEAP h : heaps_)
                 mem->MemHeapClose(h);
         VymFaultClearAll();
+        VymTrcCapture(0);
+        VymTrcClear();
         vymprocs::Unregister();
         vymprocs::Reset();
         CssTest::TearDown();

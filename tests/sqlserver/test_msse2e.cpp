@@ -97,36 +97,18 @@ TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
         for (const std::string& t : tables) {
             const std::string name = t.substr(0, t.find('|'));
             SCOPED_TRACE(name);
-            // Columns in order with nullability (a table's with their key positions).
-            const bool view = t.find("|VIEW") != std::string::npos;
-            std::vector<std::string> fields{"NO", "NAME", "NULLABLE"};
-            if (!view)
-                fields.push_back("KEYSEQ");
-            const std::string mssCols = Run("catalog columns MSS dbo." + name + " --tsv");
-            const std::string srcCols = Run("catalog columns SRC main." + name + " --tsv");
-            ASSERT_FALSE(mssCols.empty());
-            EXPECT_EQ(Pick(mssCols, fields, false), Pick(srcCols, fields, false));
+            std::string cols, srcCols;
+            ExpectReadsAsSource([this](const std::string& args) { return Run(args); }, "MSS", "dbo", name,
+                                t.find("|VIEW") != std::string::npos, src_, &cols, &srcCols);
             // Their types through the release's mapping.
-            EXPECT_EQ(Types(mssCols, 0), Types(srcCols, Rel().Ver));
-            if (view)
-                continue;
-            // Key columns in key order.
-            EXPECT_EQ(Pick(Run("catalog keys MSS dbo." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false),
-                      Pick(Run("catalog keys SRC main." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false));
-            // Indexes: uniqueness and key columns (the names are the mirror's).
-            // The ODBC driver of the source reports no descending order, 7.0
-            // and 6.5 keep none: the order is compared as SQLite declares it below.
-            const std::string mssIdx = Run("catalog indexes MSS dbo." + name + " --tsv");
-            EXPECT_EQ(Ascending(Pick(mssIdx, {"UNIQUE", "COLUMNS"}, true)),
-                      Ascending(Pick(Run("catalog indexes SRC main." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)));
+            EXPECT_EQ(Types(cols, 0), Types(srcCols, Rel().Ver));
+            // 2000 keeps the descending order SQLite declares; 7.0 and 6.5 keep none.
             if (name == "orders" || name == "stores") {
+                const std::string mssIdx = Run("catalog indexes MSS dbo." + name + " --tsv");
                 EXPECT_EQ(mssIdx.find(name == "orders" ? "placed DESC,id ASC" : "size DESC") != std::string::npos,
                           Rel().Ver == 26)
                     << mssIdx;
             }
-            // Relationships in which the table depends: parent and dependent columns.
-            std::vector<std::string> rels = DependentRels(Run("catalog rels MSS dbo." + name + " --tsv"), name);
-            EXPECT_EQ(rels, SourceRels(src_, name));
         }
     }
 }

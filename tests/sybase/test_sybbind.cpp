@@ -91,16 +91,10 @@ TEST_P(SybBindTest, ARefusedBlockLeavesNoMemberSoTheDriverIsRefused)
     ExpectRefusedBlockRebinds();
 }
 
-TEST_P(SybBindTest, MembersOfLaterWorkAnswer7005NamingThemselves)
+TEST_P(SybBindTest, MembersWithoutActionAnswerUnderTheReleasesNames)
 {
     AddSyb();
     s_RDBConnCB* conn = Conn();
-    EXPECT_EQ(Vec(conn)->pCssGetChkData(conn, nullptr), CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("GChk"));
-    EXPECT_EQ(Vec(conn)->pCssGetTrgData(conn, nullptr), CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("GTri"));
-    EXPECT_EQ(Vec(conn)->pCssDdlDFTProc(nullptr, nullptr, 0), CSSERR_INFO_UNAVAIL);
-    EXPECT_EQ(std::string(Edata().Token1), Fn("DdlDFT"));
     // The members without action answer 0 under the release's names.
     VymTrcCapture(1);
     EXPECT_EQ(Vec(conn)->pCssIntALSProc(nullptr, nullptr, 0), 0);

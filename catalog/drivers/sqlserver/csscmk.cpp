@@ -43,7 +43,7 @@ int16_t ReadText(MssCall& c, const RuleKind& k, R* q)
     q->TextLen = 0;
     int32_t cap = q->WStgLen - 1;
     return MssTextRows(c, in, out, [&](const char* text, int32_t len) -> int16_t {
-        if (len < 1 && k.SkipEmpty && !c.R.Mss65)
+        if (len < 1 && k.SkipEmpty && !c.R.Mss65 && !c.R.Syb11)
             return 0;
         if (q->TextLen + len > cap) {
             int32_t size = (cap + 1) * 2;
@@ -65,13 +65,58 @@ int16_t ReadText(MssCall& c, const RuleKind& k, R* q)
     });
 }
 
+// The longest stored length a text may claim: its area (length, blank and
+// terminator) must stay countable in 32 bits.
+constexpr int32_t kMaxStored = INT32_MAX - 2;
+
+// The text of a rule or default laid out by its stored length `maxText`
+// (Sybase 12.5.0 and 11.9.2): up to 4095 bytes in the record's Text, beyond
+// in a MemAlloc area of exactly TextLen + 1 bytes (WStgLen). A piece that
+// does not fit refuses the text (-1, 7060 "TextOverflow") and gives the
+// area back. 0, or the member's result.
+template <class R>
+int16_t ReadLaidText(MssCall& c, const RuleKind& k, R* q, int32_t maxText)
+{
+    MssRec in(c.List(MSS_TBLEQC)), out(c.List(k.Txt));
+    in.SetInt(0, q->DBMSIntId);
+    if (int16_t rc = MssStatementFor(c, k.Exp, 1, q->pDBA, false))
+        return rc;
+    q->TextLen = maxText + 1;
+    q->pText = q->Text;
+    q->WStgLen = static_cast<int32_t>(sizeof q->Text);
+    if (q->TextLen + 1 > static_cast<int32_t>(sizeof q->Text)) {
+        auto size = static_cast<uint32_t>(q->TextLen) + 1;
+        auto* area = static_cast<char*>(memgfloc()->MemAlloc(size, 0));
+        if (!area)
+            return MssNoElement(c, __LINE__, "%s", k.NoArea);
+        q->pText = area;
+        q->WStgLen = static_cast<int32_t>(size);
+    }
+    SybLaidText text(q->pText, maxText);
+    const int16_t rc = MssTextRows(c, in, out, [&](const char* p, int32_t len) -> int16_t {
+        return text.Place(p, len, out.Int(0)) ? 0 : MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TextOverflow");
+    });
+    if (rc) {
+        if (q->pText != q->Text)
+            memgfloc()->MemFree(q->pText, static_cast<uint32_t>(q->WStgLen), 0);
+        q->pText = q->Text;
+        q->WStgLen = static_cast<int32_t>(sizeof q->Text);
+        return rc;
+    }
+    text.End();
+    return 0;
+}
+
 // GRul and GDft: the object by number (an empty creator name) or by name,
 // then its text, then its CREATE clause blanked by catalog services.
 template <class R>
 int16_t GetRuleOrDefault(MssCall& c, const RuleKind& k, CSS_HCONN conn, R* q)
 {
     const char* alias = q->pDBA && q->pDBA->pName ? q->pDBA->pName : "";
-    const bool m65 = c.R.Mss65;
+    // 6.5's texts and growing text, which Sybase 11.3 shares; the other
+    // Sybase releases lay the text out by its stored length ("Datlen").
+    const bool m65 = c.R.Mss65 || c.R.Syb11;
+    const bool laid = c.R.Syb() && !c.R.Syb11;
     MssEntry(c, __LINE__,
              m65 ? (k.CmdType == 1 ? "Get Rule Entered DBAlias=%s Id=%ld" : "Get Default Entered DBAlias=%s Id=%ld")
                  : "Entered DBAlias=%s Id=%ld",
@@ -102,15 +147,19 @@ int16_t GetRuleOrDefault(MssCall& c, const RuleKind& k, CSS_HCONN conn, R* q)
     if (rc)
         return MssFailTail(c, rc, __LINE__, false);
     const int base = byId ? 0 : 1;   // the number comes first in the FIND row
+    const int name = base + (laid ? 2 : 1);   // after the stored length "Datlen"
     if (!byId)
         q->DBMSIntId = out.Int(0);
     q->CidIntId = out.Int(base);
-    if (!MssName(out, base + 2, q->CidName, sizeof q->CidName))
+    const int32_t maxText = laid ? out.Int(base + 1) : 0;
+    if (maxText < 0 || maxText > kMaxStored)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Datlen");
+    if (!MssName(out, name + 1, q->CidName, sizeof q->CidName))
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CidName");
-    if (!MssName(out, base + 1, q->Name, sizeof q->Name))
+    if (!MssName(out, name, q->Name, sizeof q->Name))
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Name");
     rdbgfloc()->RDBCommitConn(c.Td(), static_cast<s_RDBConnCB*>(conn));
-    if ((rc = ReadText(c, k, q)) != 0)
+    if ((rc = laid ? ReadLaidText(c, k, q, maxText) : ReadText(c, k, q)) != 0)
         return rc;
     CSS_PubFunc* css = cssgfloc();
     if (css && css->pCSSParseDBMSText) {
@@ -119,7 +168,7 @@ int16_t GetRuleOrDefault(MssCall& c, const RuleKind& k, CSS_HCONN conn, R* q)
             return MssFailTail(c, rc, __LINE__, false);
     }
     return MssSuccess(c, __LINE__,
-                      m65 ? (k.CmdType == 1 ? "Get Rule Exit" : "Get Default Exit") : "Exit Success");
+                      m65 ? (k.CmdType == 1 ? "Get Rule Exit" : "Get Default Exit") : laid ? "Exit" : "Exit Success");
 }
 
 }  // namespace
@@ -159,9 +208,35 @@ int16_t MarkColumnCheck(MssCall& c, s_CSS_IntTbl* tbl, CSS_CheckSet* e, int colI
     return 0;
 }
 
-// One check's text from CSSEXPCHECK: up to 8191 bytes in a local buffer,
-// beyond that in areas of the request's heap that double; at the end the
-// text in an area of the heap. 0, or the member's result.
+// One check's text laid out by its stored length (Sybase 12.5.0 and
+// 11.9.2): an area of the request's heap holding TextLen (the stored
+// length, one blank) and the terminator; each row placed by its "lendat".
+// A piece that does not fit: -1, 7060 "TextOverflow". 0, or the member's
+// result.
+int16_t LaidCheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, MssRec& in, MssRec& out,
+                      const std::function<int16_t()>& noArea)
+{
+    void* area = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(q->hChkHeap, static_cast<uint32_t>(e->TextLen) + 1, &area) || !area)
+        return noArea();
+    e->pText = static_cast<char*>(area);
+    SybLaidText text(static_cast<char*>(area), e->TextLen - 1);
+    const int16_t rc = MssTextRows(
+        c, in, out,
+        [&](const char* p, int32_t len) -> int16_t {
+            return text.Place(p, len, out.Int(1)) ? 0 : MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TextOverflow");
+        },
+        2);
+    if (rc)
+        return rc;
+    text.End();
+    return 0;
+}
+
+// One check's text from CSSEXPCHECK after a commit: up to 8191 bytes in a
+// local buffer, beyond that in areas of the request's heap that double; at
+// the end the text in an area of the heap (Sybase 12.5.0 and 11.9.2: laid
+// out by its stored length). 0, or the member's result.
 int16_t CheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, const s_CSS_IntDBAlias* dba,
                   const std::function<int16_t()>& noArea)
 {
@@ -170,6 +245,8 @@ int16_t CheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, const s_CSS_IntD
     if (int16_t rc = MssStatementFor(c, "CSSEXPCHECK", 1, dba, false))
         return rc;
     rdbgfloc()->RDBCommitConn(c.Td(), c.Conn);
+    if (c.R.Syb() && !c.R.Syb11)
+        return LaidCheckText(c, q, e, in, out, noArea);
     char local[8192];
     char* text = local;
     int32_t cap = static_cast<int32_t>(sizeof local) - 1, used = 0;
@@ -206,12 +283,18 @@ int16_t CheckText(MssCall& c, CSS_CheckRec* q, CSS_CheckSet* e, const s_CSS_IntD
 
 int16_t MssGChk(CSS_HCONN hCtlgConn, CSS_CheckRec* q)
 {
-    MssCall c('k', "GChk", "Get ExtChk Failure", hCtlgConn);
+    const MssTraits& r = MssRel();
+    MssCall c('k', "GChk", r.Syb() ? "Get Checks Failure" : "Get ExtChk Failure", hCtlgConn);
     s_CSS_IntTbl* tbl = q->pTbl;
     MssNames nm = MssNamesOf(tbl);
-    const bool m65 = c.R.Mss65;
+    // 6.5's record shape and texts, which the Sybase family shares; 12.5.0
+    // and 11.9.2 add each check's stored length and lay its text out by it.
+    const bool m65 = r.Mss65 || r.Syb();
+    const bool laid = r.Syb() && !r.Syb11;
     if (int16_t rc = MssTblStart(c, __LINE__, tbl, nm,
-                                 m65 ? "Get Check Entered DBAlias=%s Cid=%s Tbl=%s" : "Entered Name=%s.%s.%s"))
+                                 r.Pick("Entered Name=%s.%s.%s", "Get Check Entered DBAlias=%s Cid=%s Tbl=%s",
+                                        "Entered DBAlias=%s Cid=%s Tbl=%s",
+                                        "Get Check Entered DBAlias=%s Cid=%s Tbl=%s")))
         return rc;
     MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_CHKREC));
     in.SetInt(0, tbl->DBMSIntID);
@@ -230,18 +313,22 @@ int16_t MssGChk(CSS_HCONN hCtlgConn, CSS_CheckRec* q)
                 e->Enabled = 1;
                 e->ColId = static_cast<int16_t>(colId);
                 e->Column = colId > 0;
+                const int32_t maxText = laid ? out.Int(2) : 0;
+                if (maxText < 0 || maxText > kMaxStored)
+                    return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Datlen");
+                e->TextLen = maxText + 1;
             } else {
                 e->NoRepl = out.First(2) == 'Y';
                 e->Enabled = out.First(3) == 'N';
                 // 7.0 keeps the number it received even for a table check.
                 if (c.R.Ver == 25)
                     e->ColId = static_cast<int16_t>(colId);
-                if (int16_t r = MarkColumnCheck(c, tbl, e, colId, e->DBMSIntId))
-                    return r;
+                if (int16_t mark = MarkColumnCheck(c, tbl, e, colId, e->DBMSIntId))
+                    return mark;
             }
-            if (!MssName(out, m65 ? 2 : 4, e->Name, sizeof e->Name))
+            if (!MssName(out, laid ? 3 : m65 ? 2 : 4, e->Name, sizeof e->Name))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Name");
-            e->SysName = std::strncmp(e->Name, "CK__", 4) == 0;
+            e->SysName = r.Syb() ? SybSysName(e->Name, nm.Name) : std::strncmp(e->Name, "CK__", 4) == 0;
             return 0;
         },
         noElement);
@@ -252,9 +339,9 @@ int16_t MssGChk(CSS_HCONN hCtlgConn, CSS_CheckRec* q)
                    : MssNotFound(c, __LINE__, "%s.%s", nm.Cid, nm.Name);
     q->NumChk = static_cast<int16_t>(count);
     for (CSS_CheckSet* e = q->pChk; e; e = e->pNext)
-        if (int16_t r = CheckText(c, q, e, tbl->pDBAlias, noElement))
-            return r;
-    return MssSuccess(c, __LINE__, m65 ? "Get ExtChk Exit" : "Exit Success");
+        if (int16_t rc2 = CheckText(c, q, e, tbl->pDBAlias, noElement))
+            return rc2;
+    return MssSuccess(c, __LINE__, r.Pick("Exit Success", "Get ExtChk Exit", "Exit", "Get Checks Exit"));
 }
 
 int16_t MssGRul(CSS_HCONN hCtlgConn, s_CSS_RuleRec* q)
@@ -305,8 +392,8 @@ int16_t MssDdlCHK(s_CSSInt_Chk* k, s_CSSDDL_Check* obj, int16_t)
 {
     MssCall c('k', "DdlCHK", "", nullptr);
     CheckEntry(c, k);
-    // 6.5 keeps no replication option.
-    if (k && obj && !c.R.Mss65)
+    // 6.5 and Sybase keep no replication option.
+    if (k && obj && !c.R.Mss65 && !c.R.Syb())
         obj->DbmsData.Area[0] = static_cast<uint8_t>(k->NoRepl ? 'Y' : 'N');
     return MssSuccess(c, __LINE__, "Success");
 }

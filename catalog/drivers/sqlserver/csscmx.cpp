@@ -1,4 +1,4 @@
-// csscmx - the service entry of the SQL Server drivers (module csscm80x):
+// csscmx - the service entry of the SQL Server and Sybase drivers (module csscm80x):
 // ESrv performs service 0x10000 only, reading an owner's dependencies with
 // CSSGETDEPENDS into entries of catalog services' dependency graph, the
 // procedure's type codes translated and each dependency's mode decided.
@@ -9,9 +9,18 @@
 namespace {
 
 // The procedure's type code in catalog services' bits (2000: 1 to 5; 7.0
-// and 6.5: 1 to 4), others unchanged.
-int16_t DepType(bool has2000, int32_t code)
+// and 6.5: 1 to 4; Sybase 2 view, 3 table, 4 procedure, 8 trigger), others
+// unchanged.
+int16_t DepType(const MssTraits& r, bool has2000, int32_t code)
 {
+    if (r.Syb()) {
+        switch (code) {
+        case 3: return 1;
+        case 4: return 16;
+        case 8: return 4;
+        default: return static_cast<int16_t>(code);
+        }
+    }
     switch (code) {
     case 1: return 2;     // view
     case 2: return 1;     // table
@@ -73,12 +82,12 @@ int16_t MssESrv(CSS_HCONN hCtlgConn, s_CSS_SrvRec* q)
             d.DBMSIntID = out.Int(ownerRequests ? 0 : 4);
             (ownerRequests ? req : ref) -= 256;
         }
-        const int16_t reqType = DepType(has2000, req), refType = DepType(has2000, ref);
+        const int16_t reqType = DepType(c.R, has2000, req), refType = DepType(c.R, has2000, ref);
         if (has2000 && (reqType == 99 || refType == 99))
             continue;
         auto* e = static_cast<s_CSS_DepEnt*>(MssElement(d.hMemHeap, sizeof(s_CSS_DepEnt)));
         if (!e)
-            return MssNoElement(c, __LINE__, "%s", c.R.Mss65 ? "Mss65DepEnt" : "Mss70DepEnt");
+            return MssNoElement(c, __LINE__, "%s", c.R.Pick("Mss70DepEnt", "Mss65DepEnt", "Syb10DepEnt", "Syb10DepEnt"));
         e->ReqCIDIntId = out.Int(0);
         e->RefCIDIntId = out.Int(4);
         if (!MssName(out, 1, e->ReqCIDName, sizeof e->ReqCIDName) || !MssName(out, 2, e->ReqName, sizeof e->ReqName) ||

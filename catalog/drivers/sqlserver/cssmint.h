@@ -19,6 +19,7 @@
 #include "kqtfrm.h"
 
 #include <cstdarg>
+#include <cstring>
 
 // ---- the column lists of the column-vector block, in the block's order ----------
 // Each release's block holds a subsequence of these (2000: 59, 7.0: 57, 6.5: 58).
@@ -447,12 +448,15 @@ int16_t MssRowLoop(MssCall& c, MssRec* in, MssRec& out, KQT_HHEAP heap, E** firs
 // piece of text (6.5 column 0, else 1) handed to take(text, len), which
 // answers 0 to go on or the member's result once it has run its exit; the
 // cursor closed at the end. 0, or the member's result (the cursor closed).
+// `piece`: the text's column when it is not the release's usual one (6.5 and
+// Sybase 11.3 column 0, else 1).
 template <class Take>
-int16_t MssTextRows(MssCall& c, MssRec& in, MssRec& out, Take take)
+int16_t MssTextRows(MssCall& c, MssRec& in, MssRec& out, Take take, int piece = -1)
 {
     if (int16_t rc = MssOpen(c, &in, out))
         return MssFailTail(c, rc, __LINE__);
-    const int piece = c.R.Mss65 ? 0 : 1;
+    if (piece < 0)
+        piece = c.R.Mss65 || c.R.Syb11 ? 0 : 1;
     for (int16_t rc; (rc = MssFetch(c, out)) != RDB_END_OF_DATA; out.Zero()) {
         if (rc)
             return MssFailTail(c, rc, __LINE__);
@@ -464,6 +468,31 @@ int16_t MssTextRows(MssCall& c, MssRec& in, MssRec& out, Take take)
     MssClose(c);
     return 0;
 }
+
+// A text laid out by its stored lengths (Sybase 12.5.0 and 11.9.2): each
+// piece's characters at the current position, the position then advanced
+// by the piece's stored length, so that what a piece does not fill stays
+// blank. `Len` is the text's own stored length; the area holds it, one blank
+// and the terminator. A piece longer than its stored length, a negative
+// stored length or one that would take the position past `Len` is refused
+// (false) and nothing is written.
+struct SybLaidText {
+    char* Area;
+    int32_t Len;
+    int32_t Pos = 0;
+    // The area's first Len + 1 bytes blank.
+    SybLaidText(char* area, int32_t len) : Area(area), Len(len) { std::memset(Area, ' ', static_cast<size_t>(len) + 1); }
+    bool Place(const char* text, int32_t n, int32_t stored)
+    {
+        if (stored < 0 || n < 0 || n > stored || stored > Len - Pos)
+            return false;
+        std::memcpy(Area + Pos, text, static_cast<size_t>(n));
+        Pos += stored;
+        return true;
+    }
+    // The text, one blank and the terminator.
+    void End() { Area[Pos + 1] = '\0'; }
+};
 
 // Copies text result `col` into a catalog field of `cap` bytes, terminated;
 // false when it does not fit (never cut).
@@ -662,6 +691,8 @@ int16_t MssGTri(CSS_HCONN, s_CSS_TrigRec*);
 int16_t MssIntTRI(s_CSS_IntTri*, s_CSS_TrigSet*, int16_t);
 int16_t MssDdlTRI(s_CSS_IntTri*, s_CSSDDL_Trigger*, int16_t);
 int16_t MssGPrc(CSS_HCONN, s_CSS_ProcRec*);
+// Sybase: the procedure's ProcMode from its cached DB2Cnt (SQL Server binds MssNop's).
+int16_t MssDdlPRC(s_CSSIntPrc*, s_CSSDDL_Procedure*, int16_t);
 int16_t MssCNSp(CSS_HCONN, CSS_CNS_CtlRec*);
 int16_t MssESrv(CSS_HCONN, s_CSS_SrvRec*);
 int16_t MssFLst(CSS_HCONN, s_CSS_FLCtlRec*);

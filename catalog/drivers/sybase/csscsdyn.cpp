@@ -2,24 +2,12 @@
 // the driver vector that catalog services placed in its anchor for this
 // release (six stay null) and builds the column-vector block "SyBaseColVec"
 // from the release's row tables; unbinding clears the members and gives the
-// block back. Tables, columns, indexes, keys and relationships are the SQL
-// Server drivers' members on this family's traits; members of later work
-// answer 7005 naming themselves.
+// block back. But the creator, table, segment and user type lists, the
+// signature and the user type lookup, every member is the SQL Server
+// drivers' on this family's traits.
 #include "cssyint.h"
 
 namespace {
-
-// The members of later work, in vector order.
-const char* const kLater[] = {"GChk", "GRul", "GDft", "CNSp", "ESrv", "GTri", "GPrc", "FLst", "LLst", "ELst",
-                              "IntCHK", "IntTRI", "IntPRC", "IntFUN", "IntPKG", "IntRUL", "IntDFT", "DdlCHK",
-                              "DdlTRI", "DdlPRC", "DdlFUN", "DdlPKG", "DdlRUL", "DdlDFT"};
-
-// Member `slot` of later work: 7005 naming itself when binding, else null.
-template <int N, class R, class... A>
-void SetLater(R (*&slot)(A...), bool bind)
-{
-    MssSetLater<kLater, N>(slot, bind);
-}
 
 template <class F, class G>
 void Set(F& slot, G fn, bool bind)
@@ -42,60 +30,59 @@ void Members(CSS_DBMSFvec* v, bool b)
     Set(v->pCssGetPKDList, MssPLst, b);
     Set(v->pCssGetRelList, MssRLst, b);
     Set(v->pCssGetCidList, SybCLst, b);
-    SetLater<0>(v->pCssGetChkData, b);
-    SetLater<1>(v->pCssGetRulData, b);
-    SetLater<2>(v->pCssGetDftData, b);
+    Set(v->pCssGetChkData, MssGChk, b);
+    Set(v->pCssGetRulData, MssGRul, b);
+    Set(v->pCssGetDftData, MssGDft, b);
     Set(v->pCssGetSpcData, SybGSpc, b);
     Set(v->pCssGetSpcList, SybSLst, b);
     v->pCssGetDbnList = nullptr;
     Set(v->pCssGetIdxList, MssILst, b);
     Set(v->pCssGetDbmSign, SybGSig, b);
-    SetLater<3>(v->pCssChkNameSpc, b);
-    SetLater<4>(v->pCssExeDbmsSrv, b);
+    Set(v->pCssChkNameSpc, MssCNSp, b);
+    Set(v->pCssExeDbmsSrv, MssESrv, b);
     v->pCssGetSeqRec = nullptr;
     v->pCssGetSeqList = nullptr;
-    SetLater<5>(v->pCssGetTrgData, b);
-    SetLater<6>(v->pCssGetPrcData, b);
-    SetLater<7>(v->pCssGetPrcList, b);
+    Set(v->pCssGetTrgData, MssGTri, b);
+    Set(v->pCssGetPrcData, MssGPrc, b);
+    Set(v->pCssGetPrcList, MssFLst, b);
     v->pCssGetSynData = nullptr;
     v->pCssGetSynList = nullptr;
     Set(v->pCssGetVueText, MssVTxt, b);
     v->pCssGetErrMsg = nullptr;
     Set(v->pCssGetUdtList, SybULst, b);
-    SetLater<8>(v->pCssGetRuleList, b);
-    SetLater<9>(v->pCssGetDfltList, b);
+    Set(v->pCssGetRuleList, MssLLst, b);
+    Set(v->pCssGetDfltList, MssELst, b);
     Set(v->pCssIntTBLProc, MssIntTBL, b);
     Set(v->pCssIntCOLProc, MssIntCOL, b);
     Set(v->pCssIntIDXProc, MssIntIDX, b);
     Set(v->pCssIntPKDProc, MssIntPKD, b);
-    SetLater<10>(v->pCssIntCHKProc, b);
-    SetLater<11>(v->pCssIntTRIProc, b);
+    Set(v->pCssIntCHKProc, MssIntCHK, b);
+    Set(v->pCssIntTRIProc, MssIntTRI, b);
     Set(v->pCssIntRELProc, MssIntREL, b);
-    SetLater<12>(v->pCssIntPRCProc, b);
-    SetLater<13>(v->pCssIntFUNProc, b);
-    SetLater<14>(v->pCssIntPKGProc, b);
+    Set(v->pCssIntPRCProc, MssNop::IntPRC, b);
+    Set(v->pCssIntFUNProc, MssNop::IntFUN, b);
+    Set(v->pCssIntPKGProc, MssNop::IntPKG, b);
     Set(v->pCssIntUDTProc, MssNop::IntUDT, b);
-    SetLater<15>(v->pCssIntRULProc, b);
-    SetLater<16>(v->pCssIntDFTProc, b);
+    Set(v->pCssIntRULProc, MssNop::IntRUL, b);
+    Set(v->pCssIntDFTProc, MssNop::IntDFT, b);
     Set(v->pCssDdlTBLProc, MssDdlTBL, b);
     Set(v->pCssDdlCOLProc, MssDdlCOL, b);
     Set(v->pCssDdlIDXProc, MssDdlIDX, b);
     Set(v->pCssDdlUNQProc, MssDdlUNQ, b);
     Set(v->pCssDdlPKDProc, MssDdlPKD, b);
-    SetLater<17>(v->pCssDdlCHKProc, b);
-    SetLater<18>(v->pCssDdlTRIProc, b);
+    Set(v->pCssDdlCHKProc, MssDdlCHK, b);
+    Set(v->pCssDdlTRIProc, MssDdlTRI, b);
     Set(v->pCssDdlRELProc, MssDdlREL, b);
-    SetLater<19>(v->pCssDdlPRCProc, b);
-    SetLater<20>(v->pCssDdlFUNProc, b);
-    SetLater<21>(v->pCssDdlPKGProc, b);
+    Set(v->pCssDdlPRCProc, MssDdlPRC, b);
+    Set(v->pCssDdlFUNProc, MssNop::DdlFUN, b);
+    Set(v->pCssDdlPKGProc, MssNop::DdlPKG, b);
     Set(v->pCssDdlUDTProc, MssNop::DdlUDT, b);
-    SetLater<22>(v->pCssDdlRULProc, b);
-    SetLater<23>(v->pCssDdlDFTProc, b);
+    Set(v->pCssDdlRULProc, MssNop::DdlRUL, b);
+    Set(v->pCssDdlDFTProc, MssNop::DdlDFT, b);
     // Aliases, synonyms, sequences and the storage objects but segments:
     // nothing to do, as in the SQL Server drivers.
     MssFillNoOps(v, b);
 }
-static_assert(std::size(kLater) == 24);
 
 // The block while the driver is bound.
 FRM_FootPrint* g_block = nullptr;
