@@ -18,7 +18,7 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 // members are served (O) or still to come (7005); of the 45 internalise and
 // data definition members those of tables, columns, indexes, keys and user
 // types are operations, the others do nothing.
-#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOOOOOOLOOOONONN" \
+#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOOOOOOOOOOONONN" \
                        "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOOHHHHHOHHHHHHHH"
 
 // The name space check of 7.20: per object type code its query of request
@@ -189,6 +189,8 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssGetPrcList = &Db2FLst;
     if (bind && rel.Forms[21] == DB2_OP)
         v->pCssChkNameSpc = &Db2CNSp;
+    if (bind && rel.Forms[26] == DB2_OP)
+        v->pCssGetPrcData = &Db2GPrc;
 }
 
 void QHdynamn(int16_t mode)

@@ -37,3 +37,23 @@ int16_t Db2FLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* pPrcLst)
         return Db2FailKeep(op, rc, __LINE__);
     return Db2Success(op, __LINE__);
 }
+
+// Definitions ('B') of functions (request 26) and procedures (27); texts
+// ('T') are read by requests 32 and 33. Packages: this release has none.
+int16_t Db2GPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc)
+{
+    Db2Op op("cssc272g", "GPrc", "Get Function Failure");
+    Db2Entry(op, __LINE__, "%s.%s.%s", pBPrc->pDBA ? Or(pBPrc->pDBA->pName) : "", pBPrc->Owner, pBPrc->Name);
+    const char sub = pBPrc->SubType;
+    if (sub != 'F' && sub != 'P')
+        return op.Fr.Result(DB2_NOT_FOUND);   // nothing traced or recorded as an error
+    int16_t request = -1;
+    if (pBPrc->ReqType == 'B')
+        request = sub == 'F' ? DB2_RQ_GFUN : DB2_RQ_GPRC;
+    else if (pBPrc->ReqType == 'T')
+        request = sub == 'F' ? DB2_RQ_FTXT : DB2_RQ_PTXT;
+    if (request >= 0)
+        if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBPrc), request))
+            return Db2Fail(op, rc, __LINE__);
+    return Db2Success(op, __LINE__);
+}

@@ -1,0 +1,241 @@
+// test_db2prc - the DB2 UDB driver's routines over the mirror with
+// tests/fixtures/db2udb/routines.sql and types.sql: specific functions and
+// procedures chained with their attributes, parameter cursors keyed by
+// specific name, results and casts, a table function's result columns, a
+// parameter of a distinct type, ForBit, modes; scripted rows for the edges
+// (an unknown source type, rows past the counts, a cast row without a cast
+// list, a negative result count).
+#include "db2drv.h"
+#include "vymtest.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using V = vymdb2rt::Value;
+
+class Db2Prc : public Db2Tbl {
+protected:
+    void SetUp() override
+    {
+        Db2Tbl::SetUp();
+        types = {Db2TypeRow("INTEGER", 6, 22, 4), Db2TypeRow("DECIMAL", 6, 27, 3),  Db2TypeRow("CHAR", 1, 1, 1),
+                 Db2TypeRow("VARCHAR", 3, 3, 12), Db2TypeRow("SMALLINT", 6, 21, 5), Db2TypeRow("DOUBLE", 7, 40, 8),
+                 s_CSSInt_DBMS_DataType{}};
+        types.back().DClass = 99;
+        types.back().DCode = 199;
+        anchor = std::make_unique<CSS_DescBlk>();
+        anchor->pDTablesDbms[DBMSDLLVER_DB2UDB_0720] = types.data();
+        ASSERT_EQ(mem->MemEHeapOpen(&anchor->hRECCache, 4096, 0), 0);
+        ASSERT_EQ(env->EnvSetCompDB(0, KQT_COMP_CSS, anchor.get()), 0);
+        RunScript("types.sql");
+        RunScript("routines.sql");
+    }
+    void TearDown() override
+    {
+        env->EnvSetCompDB(0, KQT_COMP_CSS, nullptr);
+        mem->MemEHeapClose(anchor->hRECCache);
+        Db2Tbl::TearDown();
+    }
+    int16_t Get(char sub, const char* name, s_CSS_ProcRec* r, char req = 'B')
+    {
+        *r = s_CSS_ProcRec{};
+        r->ReqType = req;
+        r->SubType = sub;
+        std::snprintf(r->Owner, sizeof r->Owner, "ABC");
+        std::snprintf(r->Name, sizeof r->Name, "%s", name);
+        return Db2GPrc(conn, r);
+    }
+    static std::string Names(const s_CSSINT_CallParm* l)
+    {
+        std::string s;
+        for (int i = 0; l && i < l->ParmCnt; ++i)
+            s += std::string(s.empty() ? "" : " ") + (l->Parms[i].pPName ? l->Parms[i].pPName : "-") + ":" +
+                 l->Parms[i].pDType;
+        return s;
+    }
+    std::vector<s_CSSInt_DBMS_DataType> types;
+    std::unique_ptr<CSS_DescBlk> anchor;
+};
+
+TEST_F(Db2Prc, OverloadsChainedWithTheirParametersResultsAndCasts)
+{
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('F', "AddOne", &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.DB2Cnt, 3);
+    EXPECT_STREQ(r.Owner, "ABC     ");
+    EXPECT_STREQ(r.Name, "AddOne");
+    EXPECT_EQ(Statements(68), 3);   // a count per specific function
+    EXPECT_EQ(Statements(69), 6 + 5 + 5);   // per function OPEN, its rows, the end, CLOSE
+    auto* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    // In the order of the specific names: ADDONE_DEC, ADDONE_MONEY, SQL0201...
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->pSpecTxt, "ADDONE_DEC");
+    EXPECT_EQ(int{f->SpecTxt}, 1);
+    EXPECT_EQ(f->Mode, 'E');
+    EXPECT_EQ(f->Type, 'S');
+    EXPECT_EQ(std::string(f->ExtSrcName, f->ExtSrcLen), "addlib!addone_dec");
+    EXPECT_EQ(f->Rel.DB272.Language, 'C');
+    EXPECT_EQ(f->Rel.DB272.ParmStyle, 'D');
+    EXPECT_EQ(int{f->Rel.DB272.Determin}, 0);
+    EXPECT_EQ(int{f->Rel.DB272.Fenced}, 1);
+    EXPECT_EQ(int{f->Rel.DB272.ExtAct}, 1);
+    EXPECT_EQ(f->Rel.DB272.ResultCols, 3);
+    EXPECT_EQ(Names(f->pFunParm), "d:DECIMAL");
+    EXPECT_EQ(f->pFunParm->Type, 1);
+    EXPECT_EQ(f->pFunParm->Parms[0].Length, 9);
+    EXPECT_EQ(f->pFunParm->Parms[0].Scale, 2);
+    EXPECT_EQ(f->pFunParm->Parms[0].ParmMode, ' ');
+    ASSERT_NE(f->pFunRets, nullptr);
+    EXPECT_EQ(f->pFunRets->Type, 2);
+    EXPECT_EQ(f->pFunRets->ParmCnt, 1);
+    EXPECT_STREQ(f->pFunRets->Parms[0].pDType, "INTEGER");   // the 'C' row
+    ASSERT_NE(f->pFunCast, nullptr);
+    EXPECT_EQ(f->pFunCast->Type, 3);
+    EXPECT_STREQ(f->pFunCast->Parms[0].pDType, "DECIMAL");   // the 'R' row
+
+    const s_Db2UDB_Fun* money = f->pNext;
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(money->Mode, 'S');
+    EXPECT_EQ(int{money->SrcBltIn}, 1);
+    EXPECT_EQ(money->pSrcSpecTxt, nullptr);
+    EXPECT_EQ(money->ExtSrcLen, 0);
+    // A parameter of a distinct type: its names, its source type's kind.
+    const s_Parm_Set& m = money->pFunParm->Parms[0];
+    EXPECT_STREQ(m.pDSchema, "FIN");
+    EXPECT_STREQ(m.pDType, "MONEY");
+    EXPECT_EQ(m.DBMSType, 3);
+    EXPECT_EQ(m.RDBClass, 6);
+    EXPECT_EQ(m.Length, 9);
+    EXPECT_EQ(m.Scale, 2);
+    EXPECT_EQ(money->pFunCast, nullptr);
+
+    const s_Db2UDB_Fun* sql = money->pNext;
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(int{sql->SpecTxt}, 0);   // "SQL..."
+    EXPECT_EQ(sql->Mode, 'Q');
+    EXPECT_EQ(sql->Rel.DB272.Language, 'S');
+    EXPECT_EQ(sql->Rel.DB272.SQLAccess, 'C');
+    EXPECT_EQ(sql->pNext, nullptr);
+}
+
+TEST_F(Db2Prc, FunctionShapes)
+{
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('F', "Split", &r), 0) << Edata().Token1;
+    auto* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    EXPECT_EQ(f->Type, 'T');
+    EXPECT_EQ(f->pFunRets->Type, 4);
+    EXPECT_EQ(f->pFunRets->ParmCnt, 5);
+    EXPECT_EQ(Names(f->pFunRets), "w1:VARCHAR w2:VARCHAR w3:VARCHAR w4:VARCHAR n:INTEGER");
+    EXPECT_EQ(f->pFunCast, nullptr);
+    const s_IntDb2UDB72_Fun& a = f->Rel.DB272;
+    EXPECT_EQ(a.Language, 'J');
+    EXPECT_EQ(a.ParmStyle, 'G');
+    EXPECT_EQ(a.Cardinality, 100);
+    EXPECT_EQ(int{a.ScrPad} + int{a.FinCall} + int{a.DBInfo}, 3);
+    EXPECT_EQ(int{a.Fenced} + int{a.NullCall} + int{a.Parallel} + int{a.ExtAct}, 0);
+    EXPECT_EQ(int{a.Determin}, 1);
+
+    ASSERT_EQ(Get('F', "Concat", &r), 0);
+    f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    EXPECT_EQ(f->Rel.DB272.Language, 'D');   // OLEDB
+    EXPECT_EQ(f->Rel.DB272.ParmStyle, 'G');
+    ASSERT_EQ(f->pFunParm->ParmCnt, 2);
+    EXPECT_EQ(f->pFunParm->Parms[0].ForBit, 'N');   // INTEGER: no character class
+    EXPECT_EQ(f->pFunParm->Parms[1].ForBit, 'Y');   // VARCHAR, code page 0
+    EXPECT_EQ(f->pFunParm->Parms[1].AsLoc, 'Y');
+    EXPECT_EQ(f->pFunRets->Parms[0].ForBit, 'N');   // VARCHAR, code page 1208
+
+    ASSERT_EQ(Get('F', "Pi", &r), 0);   // no parameters: the result still read
+    f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    EXPECT_EQ(f->pFunParm, nullptr);
+    EXPECT_STREQ(f->pFunRets->Parms[0].pDType, "DOUBLE");
+    EXPECT_STREQ(f->pSrcCid, "MATH    ");
+    EXPECT_STREQ(f->pSrcSpecTxt, "PI_DOUBLE");
+    EXPECT_EQ(int{f->SrcSpecTxt}, 1);
+}
+
+TEST_F(Db2Prc, ProceduresWithTheirModes)
+{
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('P', "Restock", &r), 0) << Edata().Token1;
+    auto* p = static_cast<const s_Db2UDB_Prc*>(r.pDB2Proc);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(r.DB2Cnt, 1);
+    EXPECT_EQ(p->Language, 'S');
+    EXPECT_EQ(p->ParmStyle, 'D');
+    EXPECT_EQ(p->SQLAccess, 'M');
+    EXPECT_EQ(p->ResultSet, 1);
+    EXPECT_EQ(int{p->Determin}, 1);
+    EXPECT_EQ(int{p->Rel.DB272.NullCall}, 1);
+    EXPECT_EQ(Names(p->pPrcParm), "item:INTEGER qty:SMALLINT");
+    EXPECT_EQ(p->pPrcParm->Type, 5);
+    EXPECT_EQ(p->pPrcParm->Parms[0].ParmMode, 'I');
+    EXPECT_EQ(p->pPrcParm->Parms[1].ParmMode, 'B');
+    EXPECT_EQ(p->pPrcParm->Parms[0].AsLoc, 'N');
+
+    ASSERT_EQ(Get('P', "Audit", &r), 0);
+    p = static_cast<const s_Db2UDB_Prc*>(r.pDB2Proc);
+    EXPECT_EQ(p->Language, 'B');   // COBOL
+    EXPECT_EQ(p->ParmStyle, 'N');
+    EXPECT_EQ(int{p->ProgMain}, 1);
+    EXPECT_EQ(int{p->Rel.DB272.DBInfo}, 1);
+    EXPECT_EQ(std::string(p->ExtSrcName, p->ExtSrcLen), "auditlib!audit");
+    EXPECT_EQ(p->pPrcParm->Parms[0].ParmMode, 'O');
+    EXPECT_EQ(p->pPrcParm->Parms[0].ForBit, 'Y');   // CHAR, code page 0
+}
+
+TEST_F(Db2Prc, MissingRoutinesPackagesAndOtherRequests)
+{
+    s_CSS_ProcRec r;
+    EXPECT_EQ(Get('F', "Nope", &r), DB2_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Nope");
+    EXPECT_EQ(Get('P', "AddOne", &r), DB2_NOT_FOUND);
+    vymdb2rt::Reset();
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    td->Edata.ExtCode = 1234;
+    EXPECT_EQ(Get('O', "AddOne", &r), DB2_NOT_FOUND);   // no packages: nothing run or recorded
+    EXPECT_EQ(Edata().ExtCode, 1234);
+    EXPECT_TRUE(vymdb2rt::Log().empty());
+    EXPECT_EQ(Get('F', "AddOne", &r, 'X'), 0);   // neither a definition nor a text
+    EXPECT_TRUE(vymdb2rt::Log().empty());
+}
+
+TEST_F(Db2Prc, RowsNeverWrittenOutsideTheirLists)
+{
+    // One parameter counted, a result count below it (negative), a cast row
+    // without a cast list and more parameter rows than counted.
+    using R = vymprocs::Row;
+    const auto row = [](const char* kind, const char* type) {
+        return R{V{std::string(kind)}, V{int64_t{1}}, V{std::string("SYSIBM")}, V{std::string(type)}, V{int64_t{4}},
+                 V{int64_t{0}}, V{int64_t{1208}}, V{std::string("p")}, V{std::string("N")}, V{}};
+    };
+    vymdb2rt::Script("RU0R2530", 68, {}, {{V{int64_t{0}}}});
+    vymdb2rt::Script("RU0R2530", 69, {},
+                     {row("P", "INTEGER"), row("P", "INTEGER"), row("R", "DECIMAL"), row("C", "INTEGER"),
+                      row("P", "CHAR")});
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('F', "Concat", &r), 0) << Edata().Token1;
+    auto* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    EXPECT_EQ(f->pFunParm->ParmCnt, 2);   // the room its count gave
+    EXPECT_EQ(f->pFunCast, nullptr);
+    EXPECT_STREQ(f->pFunRets->Parms[0].pDType, "INTEGER");
+    // A table function whose count says no result rows: room for one.
+    vymdb2rt::Script("RU0R2530", 69, {}, {row("R", "INTEGER"), row("R", "INTEGER")});
+    ASSERT_EQ(Get('F', "Split", &r), 0);
+    f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    EXPECT_EQ(f->pFunRets->ParmCnt, 1);
+}
+
+TEST_F(Db2Prc, AnUnknownSourceTypeIsADbmsError)
+{
+    RunSql("DELETE FROM udb_datatypes WHERE typename = 'MONEY'");
+    s_CSS_ProcRec r;
+    EXPECT_EQ(Get('F', "AddOne", &r), DB2_DBMS_ERROR);
+}
+
+}  // namespace
