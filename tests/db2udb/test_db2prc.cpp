@@ -238,4 +238,80 @@ TEST_F(Db2Prc, AnUnknownSourceTypeIsADbmsError)
     EXPECT_EQ(Get('F', "AddOne", &r), DB2_DBMS_ERROR);
 }
 
+// Texts: the receiver frees each block whole with its size.
+struct Texts {
+    std::string text, pred;
+    int32_t textSize = 0, predSize = 0, body = 0;
+};
+
+class Db2PrcText : public Db2Prc {
+protected:
+    int16_t Text(char sub, const char* name, Texts* t)
+    {
+        s_CSS_ProcRec r;
+        const int16_t rc = Get(sub, name, &r, 'T');
+        *t = Texts{};
+        t->textSize = r.TextPLen;
+        if (r.pTextP) {
+            t->text = r.pTextP;
+            mem->MemFree(r.pTextP, static_cast<uint32_t>(r.TextPLen), 0);
+        }
+        if (sub == 'P')
+            t->body = r.TextBLen;
+        else {
+            t->predSize = r.TextBLen;
+            if (r.pTextB) {
+                t->pred = r.pTextB;
+                mem->MemFree(r.pTextB, static_cast<uint32_t>(r.TextBLen), 0);
+            }
+        }
+        return rc;
+    }
+};
+
+TEST_F(Db2PrcText, TextsSizedByTheirLengths)
+{
+    RunSql("UPDATE udb_routines SET text = 'CALL X(1);' WHERE specificname = 'RESTOCK'");
+    Texts t;
+    ASSERT_EQ(Text('P', "Restock", &t), 0) << Edata().Token1;   // the first specific routine of the name
+    EXPECT_EQ(t.text, "CALL X(1);");
+    EXPECT_EQ(t.textSize, 15);   // 10 bytes in 15
+    EXPECT_EQ(t.body, 80);
+    ASSERT_EQ(Text('P', "AUDIT1", &t), 0);   // by its specific name; no text
+    EXPECT_EQ(t.textSize, 0);
+    EXPECT_EQ(t.body, 0);
+
+    ASSERT_EQ(Text('F', "SQL020101120000100", &t), 0);
+    EXPECT_EQ(t.text, "CREATE FUNCTION AddOne (n INTEGER) RETURNS INTEGER RETURN n + 1");
+    EXPECT_EQ(t.textSize, static_cast<int32_t>(t.text.size()) + 5);
+    EXPECT_EQ(t.predSize, 0);   // no predicate
+    EXPECT_EQ(t.pred, "");
+    ASSERT_EQ(Text('F', "ADDONE_DEC", &t), 0);
+    EXPECT_EQ(t.textSize, 0);   // a null text, a predicate
+    EXPECT_EQ(t.pred, "WHEN OF (d) = 1 FILTER USING TESTFILTER(d)");
+    EXPECT_EQ(t.predSize, static_cast<int32_t>(t.pred.size()) + 1);
+
+    EXPECT_EQ(Text('F', "Nope", &t), DB2_DBMS_ERROR);   // gone from the catalog
+}
+
+TEST_F(Db2PrcText, ATextGrownSinceItsLengthWasReadIsCutToItsStorage)
+{
+    vymdb2rt::Script("RU0R2530", 83, {}, {{V{int64_t{3}}}});
+    Texts t;
+    ASSERT_EQ(Text('P', "Restock", &t), 0);
+    EXPECT_EQ(t.textSize, 8);
+    EXPECT_EQ(t.text, "CREATE ");   // what the 8 bytes hold besides the terminator
+    // The predicate sized from what its pieces hold, not the lengths read.
+    vymdb2rt::Script("RU0R2530", 87, {}, {{V{std::string("OF")}, V{int64_t{1}}, V{int64_t{1}}, V{int64_t{7}}}});
+    vymdb2rt::Script("RU0R2530", 88, {}, {{V{std::string("LONGER FILTER")}}});
+    vymdb2rt::Script("RU0R2530", 89, {}, {{V{std::string("(x) = 2")}}});
+    ASSERT_EQ(Text('F', "ADDONE_DEC", &t), 0);
+    EXPECT_EQ(t.pred, "WHEN OF (x) = 2 FILTER USING LONGER FILTER");
+    EXPECT_EQ(t.predSize, static_cast<int32_t>(t.pred.size()) + 1);
+    // A failing piece hands nothing over.
+    vymdb2rt::InjectFault({"RU0R2530", 89, SQLRT_SELECT_INTO, 1, -911, "40001"});
+    EXPECT_EQ(Text('F', "SQL020101120000100", &t), DB2_DBMS_ERROR);
+    EXPECT_EQ(t.textSize, 0);
+}
+
 }  // namespace

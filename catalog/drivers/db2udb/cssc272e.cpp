@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <strings.h>
 
 namespace {
@@ -77,6 +78,15 @@ struct Host {
     int16_t icname_ind, colname_ind;
     char fncowner[129], fncname[19], fncspec[19];
     char prmode[6];
+    int32_t lData;
+    int16_t lData_ind;
+    // A routine's text, of the size the package declares: last, and left
+    // as it is by a call's start (the rest is cleared), so that a call pays
+    // only for the pages a text touches.
+    struct {
+        uint32_t len;
+        char data[1048576];
+    } lobtext;
 };
 
 enum Hv : uint8_t {
@@ -89,7 +99,7 @@ enum Hv : uint8_t {
     HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_KEYCOLUMNS, HV_MINPCTUSED, HV_KEYSEQ, HV_COLTYPE, HV_DEPCNAME,
     HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME, HV_T1_I, HV_TBCREATOR, HV_TBNAME, HV_DTYPEID,
     HV_PRECISION, HV_PARMCOUNT, HV_PARMSIG, HV_T6, HV_T7, HV_T8, HV_T9, HV_T10, HV_T11, HV_ICNAME_I, HV_COLNAME_I,
-    HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC, HV_PRMODE,
+    HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC, HV_PRMODE, HV_LDATA_I, HV_LOBTEXT,
 };
 
 #define HVO(m) offsetof(Host, m)
@@ -178,6 +188,8 @@ const Db2HvDef kHv[] = {
     {SQLRT_CSTR, 19, HVO(fncname), 0, "fncname"},
     {SQLRT_CSTR, 19, HVO(fncspec), 0, "fncspec"},
     {SQLRT_CSTR, 6, HVO(prmode), 0, "prmode"},
+    {SQLRT_INTEGER + 1, 4, HVO(lData), HVO(lData_ind), "lData"},
+    {SQLRT_CLOB, 1048576, HVO(lobtext), 0, "lobtext"},
 };
 #undef HVO
 
@@ -202,7 +214,8 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_CNS_SEQUENCE,
                       ST_GFUN_OPEN, ST_GFUN_FETCH, ST_GFUN_CLOSE, ST_GFUN_COUNT, ST_GFUN_PARM_OPEN, ST_GFUN_PARM_FETCH,
                       ST_GFUN_PARM_CLOSE, ST_GFUN_SOURCE, ST_GPRC_OPEN, ST_GPRC_FETCH, ST_GPRC_CLOSE, ST_GPRC_PARM_OPEN,
-                      ST_GPRC_PARM_FETCH, ST_GPRC_PARM_CLOSE,
+                      ST_GPRC_PARM_FETCH, ST_GPRC_PARM_CLOSE, ST_PTXT_LEN, ST_PTXT, ST_FTXT_LEN, ST_FTXT, ST_FTXT_PRED,
+                      ST_FTXT_FILTER, ST_FTXT_WHEN,
                       ST_COUNT };
 
 const Db2Stmt kStmts0720[ST_COUNT] = {
@@ -340,6 +353,13 @@ const Db2Stmt kStmts0720[ST_COUNT] = {
     {72, SQLRT_FETCH, 113, {},
      {HV_COLNO, HV_COLTYPE, HV_TYPENAME, HV_LONGLENGTH, HV_SCALE, HV_CODEPAGE, HV_ICNAME, HV_PRMODE}},
     {72, SQLRT_CLOSE, 114, {}, {}},
+    {83, SQLRT_SELECT_INTO, 115, {HV_CNAME, HV_TNAME}, {HV_LDATA_I}},
+    {84, SQLRT_SELECT_INTO, 116, {HV_CNAME, HV_TNAME}, {HV_LOBTEXT, HV_LONGLENGTH}},
+    {85, SQLRT_SELECT_INTO, 117, {HV_CNAME, HV_TNAME}, {HV_LDATA_I}},
+    {86, SQLRT_SELECT_INTO, 118, {HV_CNAME, HV_TNAME}, {HV_LOBTEXT}},
+    {87, SQLRT_SELECT_INTO, 119, {HV_CNAME, HV_TNAME}, {HV_DATTYPE, HV_DEFAULTLEN_I, HV_LDATA_I, HV_CARD}},
+    {88, SQLRT_SELECT_INTO, 120, {HV_CARD}, {HV_LOBTEXT}},
+    {89, SQLRT_SELECT_INTO, 121, {HV_CARD}, {HV_LOBTEXT}},
 };
 // The traits of the family in the shared frame, with the program identifier
 // the precompiler recorded for RU0R2530.
@@ -349,7 +369,7 @@ const Db2Family kFamily0720{kSite, "Execute SQL Exit", "Getstg Cid=%s,Tbl=%s", '
 
 // ---- one call ----------------------------------------------------------------------
 struct Call : Db2Call {
-    std::unique_ptr<Host> H{new Host{}};
+    std::unique_ptr<Host> H{static_cast<Host*>(std::memset(new Host, 0, offsetof(Host, lobtext)))};
     Call() : Db2Call(kFamily0720) { Blk = reinterpret_cast<uint8_t*>(H.get()); }
 };
 
@@ -2034,6 +2054,106 @@ int16_t Procedures(Call& c, s_CSS_ProcRec* r)
     return Leave(c, 0, __LINE__);
 }
 
+// ---- requests 32 and 33: a routine's texts ------------------------------------------------------
+// The fetched CLOB, at most `room` bytes of it (a text grown since its
+// length was read is cut to the storage sized by that length).
+uint32_t LobBytes(const Host& h, uint32_t room)
+{
+    return std::min({h.lobtext.len, room, static_cast<uint32_t>(sizeof h.lobtext.data)});
+}
+
+// The text of statements `lengthStmt` and `textStmt` into storage of its
+// length + 5 bytes the receiver frees whole (pTextP, TextPLen); none when
+// the length is null. 0, or the exit's code.
+int16_t RoutineText(Call& c, s_CSS_ProcRec* r, StmtId lengthStmt, StmtId textStmt)
+{
+    Host& h = *c.H;
+    h.lData = 0;
+    h.lData_ind = 0;
+    if (Run(c, lengthStmt))
+        return DbmsError(c, __LINE__);   // 100 included: the routine is in the cache
+    if (h.lData_ind < 0 || h.lData < 0)
+        return 0;
+    const uint32_t size = static_cast<uint32_t>(h.lData) + 5;
+    auto* text = static_cast<char*>(memgfloc()->MemAlloc(size, 0));
+    if (!text)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    h.lobtext.len = 0;
+    h.longlength = 0;
+    if (Run(c, textStmt)) {
+        memgfloc()->MemFree(text, size, 0);
+        return DbmsError(c, __LINE__);
+    }
+    const uint32_t n = LobBytes(h, size - 1);
+    std::memcpy(text, h.lobtext.data, n);
+    text[n] = '\0';
+    XlateFixed(c.In, text, n);
+    r->pTextP = text;
+    r->TextPLen = static_cast<int32_t>(size);
+    return 0;
+}
+
+// A failed request hands nothing over: the text it holds is given back.
+int16_t DropText(Call&, s_CSS_ProcRec* r, int16_t rc)
+{
+    if (r->pTextP)
+        memgfloc()->MemFree(r->pTextP, static_cast<uint32_t>(r->TextPLen), 0);
+    r->pTextP = nullptr;
+    r->TextPLen = 0;
+    return rc;
+}
+
+int16_t ProcedureText(Call& c, s_CSS_ProcRec* r)
+{
+    r->TextPLen = 0;
+    r->TextBLen = 0;
+    r->pTextP = nullptr;
+    if (!PutNames(c, r->Owner, r->Name))
+        return NotFound(c, __LINE__);
+    if (int16_t rc = RoutineText(c, r, ST_PTXT_LEN, ST_PTXT))
+        return rc;
+    if (r->pTextP)
+        r->TextBLen = c.H->longlength;
+    return Leave(c, 0, __LINE__);
+}
+
+// The predicate: "WHEN ", the word, a blank, the WHEN text, " FILTER USING ",
+// the filter text and a NUL, in one block sized from the pieces fetched.
+int16_t FunctionText(Call& c, s_CSS_ProcRec* r)
+{
+    Host& h = *c.H;
+    r->TextPLen = 0;
+    r->TextBLen = 0;
+    r->pTextP = nullptr;
+    r->pTextB = nullptr;
+    if (!PutNames(c, r->Owner, r->Name))
+        return NotFound(c, __LINE__);
+    if (int16_t rc = RoutineText(c, r, ST_FTXT_LEN, ST_FTXT))
+        return rc;
+    h.defaultlen_ind = h.lData_ind = 0;
+    const int32_t rc = Run(c, ST_FTXT_PRED);
+    if (rc == 100 || (!rc && (h.defaultlen_ind < 0 || h.lData_ind < 0)))
+        return Leave(c, 0, __LINE__);
+    if (rc || Run(c, ST_FTXT_FILTER))
+        return DropText(c, r, DbmsError(c, __LINE__));
+    const std::string filter(h.lobtext.data, LobBytes(h, UINT32_MAX));
+    h.lobtext.len = 0;
+    if (Run(c, ST_FTXT_WHEN))
+        return DropText(c, r, DbmsError(c, __LINE__));
+    h.dattype[sizeof h.dattype - 1] = '\0';
+    const std::string pred = "WHEN " + std::string(h.dattype) + " " + std::string(h.lobtext.data, LobBytes(h, UINT32_MAX)) +
+                             " FILTER USING " + filter;
+    const uint32_t size = static_cast<uint32_t>(pred.size() + 1);
+    auto* text = static_cast<char*>(memgfloc()->MemAlloc(size, 0));
+    if (!text)
+        return DropText(c, r, NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname));
+    std::memcpy(text, pred.c_str(), size);
+    XlateFixed(c.In, text, size - 1);
+    r->pTextB = text;
+    r->TextBLen = static_cast<int32_t>(size);
+    return Leave(c, 0, __LINE__);
+}
+
 // ---- requests 24 and 25: a table's triggers and one trigger's text ----------------------
 int16_t Triggers(Call& c, s_CSS_TrigRec* r)
 {
@@ -2256,6 +2376,8 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_QLST: return ListSequences(c, reinterpret_cast<CSS_QLCtlRec*>(pBRec));
     case DB2_RQ_GFUN: return Functions(c, reinterpret_cast<s_CSS_ProcRec*>(pBRec));
     case DB2_RQ_GPRC: return Procedures(c, reinterpret_cast<s_CSS_ProcRec*>(pBRec));
+    case DB2_RQ_FTXT: return FunctionText(c, reinterpret_cast<s_CSS_ProcRec*>(pBRec));
+    case DB2_RQ_PTXT: return ProcedureText(c, reinterpret_cast<s_CSS_ProcRec*>(pBRec));
     case DB2_RQ_FLST: return ListRoutines(c, reinterpret_cast<s_CSS_FLCtlRec*>(pBRec));
     case DB2_RQ_CNSP: return NameSpace(c, reinterpret_cast<s_CSS_CNS_Rec*>(pBRec));
     case DB2_RQ_GTRI: return Triggers(c, reinterpret_cast<s_CSS_TrigRec*>(pBRec));

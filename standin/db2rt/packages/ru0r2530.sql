@@ -37,7 +37,10 @@
 -- parameter and result rows, 69 those rows, 70 a distinct type's source
 -- type; 71 the specific procedures of a name and 72 a procedure's
 -- parameters (the routine's name keys them by its first 18 characters);
--- 37 a
+-- 83 and 84 a procedure's text length and text with its body offset, 85
+-- and 86 a function's, 87 its predicate's word, lengths and key, 88 and 89
+-- the predicate's filter and WHEN texts (a routine is named by its specific
+-- name, else the first specific routine of that name); 37 a
 -- distinct type's source type; 40 a table space by name, 41 all table
 -- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
 -- pattern schema and name.
@@ -135,7 +138,14 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 69, 26, 'SELECT p.rowtype, p.ordinal, p.typeschema, p.typename, p.length, p.scale, p.codepage, p.parmname, p.locator, NULL FROM udb_routineparms p JOIN udb_routines r ON r.routineschema = p.routineschema AND r.specificname = p.specificname WHERE r.routineschema = ? AND substr(r.routinename, 1, 18) = ? AND r.specificname = ? ORDER BY p.rowtype <> ''P'', p.rowtype, p.ordinal'),
   ('C', 'RU0R2530', 70, 24, 'SELECT sourcename, length, scale FROM udb_datatypes WHERE typeschema = ? AND typename = ?'),
   ('C', 'RU0R2530', 71, 26, 'SELECT routineschema, routinename, specificname, parm_count, result_sets, deterministic, fenced, null_call, dbinfo, language, parm_style, implementation, program_type, sql_data_access FROM udb_routines WHERE routinetype = ''P'' AND routineschema = ? AND routinename = ? ORDER BY specificname'),
-  ('C', 'RU0R2530', 72, 26, 'SELECT p.ordinal, p.typeschema, p.typename, p.length, p.scale, p.codepage, COALESCE(p.parmname, ''''), p.parm_mode FROM udb_routineparms p JOIN udb_routines r ON r.routineschema = p.routineschema AND r.specificname = p.specificname WHERE r.routineschema = ? AND substr(r.routinename, 1, 18) = ? AND r.specificname = ? ORDER BY p.ordinal');
+  ('C', 'RU0R2530', 72, 26, 'SELECT p.ordinal, p.typeschema, p.typename, p.length, p.scale, p.codepage, COALESCE(p.parmname, ''''), p.parm_mode FROM udb_routineparms p JOIN udb_routines r ON r.routineschema = p.routineschema AND r.specificname = p.specificname WHERE r.routineschema = ? AND substr(r.routinename, 1, 18) = ? AND r.specificname = ? ORDER BY p.ordinal'),
+  ('C', 'RU0R2530', 83, 24, 'WITH k(s, n) AS (SELECT ?, ?) SELECT length(CAST(r.text AS BLOB)) FROM udb_routines r, k WHERE r.routinetype = ''P'' AND r.routineschema = k.s AND r.specificname = COALESCE((SELECT specificname FROM udb_routines WHERE routinetype = ''P'' AND routineschema = k.s AND specificname = k.n), (SELECT min(specificname) FROM udb_routines WHERE routinetype = ''P'' AND routineschema = k.s AND routinename = k.n))'),
+  ('C', 'RU0R2530', 84, 24, 'WITH k(s, n) AS (SELECT ?, ?) SELECT r.text, r.body_offset FROM udb_routines r, k WHERE r.routinetype = ''P'' AND r.routineschema = k.s AND r.specificname = COALESCE((SELECT specificname FROM udb_routines WHERE routinetype = ''P'' AND routineschema = k.s AND specificname = k.n), (SELECT min(specificname) FROM udb_routines WHERE routinetype = ''P'' AND routineschema = k.s AND routinename = k.n))'),
+  ('C', 'RU0R2530', 85, 24, 'WITH k(s, n) AS (SELECT ?, ?) SELECT length(CAST(r.text AS BLOB)) FROM udb_routines r, k WHERE r.routinetype = ''F'' AND r.routineschema = k.s AND r.specificname = COALESCE((SELECT specificname FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND specificname = k.n), (SELECT min(specificname) FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND routinename = k.n))'),
+  ('C', 'RU0R2530', 86, 24, 'WITH k(s, n) AS (SELECT ?, ?) SELECT r.text FROM udb_routines r, k WHERE r.routinetype = ''F'' AND r.routineschema = k.s AND r.specificname = COALESCE((SELECT specificname FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND specificname = k.n), (SELECT min(specificname) FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND routinename = k.n))'),
+  ('C', 'RU0R2530', 87, 24, 'WITH k(s, n) AS (SELECT ?, ?) SELECT r.pred_word, length(CAST(r.pred_when AS BLOB)), length(CAST(r.pred_filter AS BLOB)), r.rowid FROM udb_routines r, k WHERE r.routinetype = ''F'' AND r.routineschema = k.s AND r.specificname = COALESCE((SELECT specificname FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND specificname = k.n), (SELECT min(specificname) FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND routinename = k.n)) AND r.pred_word IS NOT NULL'),
+  ('C', 'RU0R2530', 88, 24, 'SELECT pred_filter FROM udb_routines WHERE rowid = ?'),
+  ('C', 'RU0R2530', 89, 24, 'SELECT pred_when FROM udb_routines WHERE rowid = ?');
 
 -- Host variables as the driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
@@ -289,7 +299,16 @@ INSERT INTO t_hostvar VALUES
   (72, 'I', 1, 'fncowner', 460, 129), (72, 'I', 2, 'fncname', 460, 19), (72, 'I', 3, 'fncspec', 460, 19),
   (72, 'O', 1, 'colno', 500, 2), (72, 'O', 2, 'coltype', 460, 129), (72, 'O', 3, 'typename', 460, 19),
   (72, 'O', 4, 'longlength', 496, 4), (72, 'O', 5, 'scale', 500, 2), (72, 'O', 6, 'codepage', 500, 2),
-  (72, 'O', 7, 'icname', 460, 129), (72, 'O', 8, 'prmode', 460, 6);
+  (72, 'O', 7, 'icname', 460, 129), (72, 'O', 8, 'prmode', 460, 6),
+  (83, 'I', 1, 'cname', 460, 129), (83, 'I', 2, 'tname', 460, 129), (83, 'O', 1, 'lData', 497, 4),
+  (84, 'I', 1, 'cname', 460, 129), (84, 'I', 2, 'tname', 460, 129), (84, 'O', 1, 'lobtext', 408, 1048576),
+  (84, 'O', 2, 'longlength', 496, 4),
+  (85, 'I', 1, 'cname', 460, 129), (85, 'I', 2, 'tname', 460, 129), (85, 'O', 1, 'lData', 497, 4),
+  (86, 'I', 1, 'cname', 460, 129), (86, 'I', 2, 'tname', 460, 129), (86, 'O', 1, 'lobtext', 408, 1048576),
+  (87, 'I', 1, 'cname', 460, 129), (87, 'I', 2, 'tname', 460, 129), (87, 'O', 1, 'dattype', 460, 19),
+  (87, 'O', 2, 'defaultlen', 497, 4), (87, 'O', 3, 'lData', 497, 4), (87, 'O', 4, 'card', 496, 4),
+  (88, 'I', 1, 'card', 496, 4), (88, 'O', 1, 'lobtext', 408, 1048576),
+  (89, 'I', 1, 'card', 496, 4), (89, 'O', 1, 'lobtext', 408, 1048576);
 INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
   FROM (SELECT 73 AS section UNION ALL SELECT 74 UNION ALL SELECT 75 UNION ALL SELECT 76) s,
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen
