@@ -314,4 +314,145 @@ TEST_F(Db2PrcText, ATextGrownSinceItsLengthWasReadIsCutToItsStorage)
     EXPECT_EQ(t.textSize, 0);
 }
 
+// The data definition members over the chains read above, their texts
+// through a catalog services stand-in that records what it is asked.
+std::vector<std::string> g_asked;
+int16_t g_failAt = -1;
+
+int16_t AcquireStub(void* obj, int16_t type, char** t1, char** t2, int32_t* l1, int32_t* l2)
+{
+    const char* spec = type == CSS_OTYPE_PROCEDURE ? static_cast<s_CSSIntPrc*>(obj)->pName
+                                                   : static_cast<s_CSSIntFun*>(obj)->pName;
+    g_asked.push_back(spec);
+    if (static_cast<int16_t>(g_asked.size()) == g_failAt) {
+        ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
+        td->Edata.ExtCode = 7500;
+        return 7500;
+    }
+    const std::string text = std::string("TEXT OF ") + spec;
+    const auto block = [](const std::string& s, int32_t size) {
+        auto* b = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(size), 0));
+        std::memcpy(b, s.c_str(), s.size() + 1);
+        return b;
+    };
+    *l1 = static_cast<int32_t>(text.size() + 5);
+    *t1 = block(text, *l1);
+    if (l2)
+        *l2 = type == CSS_OTYPE_PROCEDURE ? 7 : 0;
+    if (t2 && type == CSS_OTYPE_FUNCTION && std::strcmp(spec, "ADDONE_DEC") == 0) {
+        *l2 = 12;
+        *t2 = block("WHEN OF (d)", 12);
+    }
+    return 0;
+}
+
+class Db2PrcDdl : public Db2Prc {
+protected:
+    void SetUp() override
+    {
+        Db2Prc::SetUp();
+        fake.pCSSAcquireText = &AcquireStub;
+        saved = EnvBind.pCompVec[KQT_COMP_CSS];
+        EnvBind.pCompVec[KQT_COMP_CSS] = &fake;
+        ASSERT_EQ(mem->MemHeapOpen(&tb.hDDLHeap, 4096, 0), 0);
+        td = env->EnvGetTLS();
+        savedTb = td->pCssTb;
+        td->pCssTb = &tb;
+        g_asked.clear();
+        g_failAt = -1;
+    }
+    void TearDown() override
+    {
+        td->pCssTb = savedTb;
+        mem->MemHeapClose(tb.hDDLHeap);
+        EnvBind.pCompVec[KQT_COMP_CSS] = saved;
+        Db2Prc::TearDown();
+    }
+    CSS_PubFunc fake{};
+    void* saved = nullptr;
+    CSS_ThrdBlk tb{};
+    ENV_ThrdDesc* td = nullptr;
+    void* savedTb = nullptr;
+    s_CSS_IntCID abc{};
+};
+
+TEST_F(Db2PrcDdl, ProceduresAskForTheTextsOfSqlOnesOnly)
+{
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('P', "Restock", &r), 0);
+    abc.pCIDName = "ABC";
+    s_CSSIntPrc prc{};
+    prc.pCid = &abc;
+    prc.pName = "Restock";
+    prc.pDB2Proc = r.pDB2Proc;
+    prc.DB2Cnt = r.DB2Cnt;
+    s_CSSDDL_Procedure obj{};
+    ASSERT_EQ(Db2DdlPRC(&prc, &obj, 0), 0) << Edata().Token1;
+    auto* d = reinterpret_cast<s_Db2UDB72_Prc*>(obj.DbmsData.Area);
+    EXPECT_EQ(d->SetCnt, 1);
+    ASSERT_NE(d->pPrcSet, nullptr);
+    const s_CSSDDL_DB2Proc& e = *d->pPrcSet;
+    EXPECT_EQ(g_asked, std::vector<std::string>{"RESTOCK"});
+    EXPECT_STREQ(e.Rel.DB272.pText, "TEXT OF RESTOCK");
+    EXPECT_EQ(e.Rel.DB272.TextLen, 15u);
+    EXPECT_EQ(e.Rel.DB272.BodyOffset, 7u);
+    EXPECT_EQ(e.Rel.DB272.SQLAccess, 'M');
+    ASSERT_NE(e.pPrcParm, nullptr);
+    EXPECT_EQ(e.pPrcParm->ParmCnt, 2);
+    EXPECT_STREQ(e.pPrcParm->Parms[1].Parm.pPName, "qty");
+    EXPECT_EQ(e.pPrcParm->Parms[1].Parm.ParmMode, 'B');
+
+    g_asked.clear();
+    ASSERT_EQ(Get('P', "Audit", &r), 0);   // COBOL: nothing asked
+    prc.pDB2Proc = r.pDB2Proc;
+    obj = s_CSSDDL_Procedure{};
+    ASSERT_EQ(Db2DdlPRC(&prc, &obj, 0), 0);
+    EXPECT_TRUE(g_asked.empty());
+    d = reinterpret_cast<s_Db2UDB72_Prc*>(obj.DbmsData.Area);
+    EXPECT_EQ(d->pPrcSet->Rel.DB272.pText, nullptr);
+    EXPECT_EQ(d->pPrcSet->Rel.DB272.TextLen, 0u);
+    EXPECT_EQ(std::string(d->pPrcSet->ExtSrcName, d->pPrcSet->ExtSrcLen), "auditlib!audit");
+}
+
+TEST_F(Db2PrcDdl, FunctionsAskOncePerOverloadAndAFailureIs7080)
+{
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('F', "AddOne", &r), 0);
+    abc.pCIDName = "ABC";
+    s_CSSIntFun fun{};
+    fun.pCid = &abc;
+    fun.pName = "AddOne";
+    fun.pDB2Func = r.pDB2Fun;
+    fun.DB2Cnt = r.DB2Cnt;
+    s_CSSDDL_Function obj{};
+    ASSERT_EQ(Db2DdlFUN(&fun, &obj, 0), 0) << Edata().Token1;
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"ADDONE_DEC", "ADDONE_MONEY", "SQL020101120000100"}));
+    auto* d = reinterpret_cast<s_Db2UDB72_Fun*>(obj.DbmsData.Area);
+    EXPECT_EQ(d->SetCnt, 3);
+    const s_CSSDDL_DB2Func* e = d->pFunSet;
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->Rel.DB272.pPredText, "WHEN OF (d)");
+    EXPECT_EQ(e->Rel.DB272.PredTextLen, 11u);
+    EXPECT_EQ(int{e->Rel.DB272.NoSql}, 1);
+    ASSERT_NE(e->pFunCast, nullptr);
+    EXPECT_STREQ(e->pFunCast->Parms[0].Parm.pDType, "DECIMAL");
+    ASSERT_NE(e->pNext, nullptr);
+    ASSERT_NE(e->pNext->pNext, nullptr);
+    EXPECT_STREQ(e->pNext->pNext->Rel.DB272.pText, "TEXT OF SQL020101120000100");
+    EXPECT_EQ(e->pNext->pNext->Rel.DB272.pPredText, nullptr);
+
+    // The second text request fails: 7080 naming the object, the code that
+    // was there moved down a level, the first element kept.
+    g_asked.clear();
+    g_failAt = 2;
+    obj = s_CSSDDL_Function{};
+    EXPECT_EQ(Db2DdlFUN(&fun, &obj, 0), CSSERR_CREDDLERR);
+    EXPECT_EQ(Edata().ExtCode, CSSERR_CREDDLERR);
+    EXPECT_STREQ(Edata().Token1, "FunDDLObj");
+    EXPECT_EQ(Edata().AuxCode, 7500);
+    d = reinterpret_cast<s_Db2UDB72_Fun*>(obj.DbmsData.Area);
+    ASSERT_NE(d->pFunSet, nullptr);
+    EXPECT_NE(d->pFunSet->pNext, nullptr);
+}
+
 }  // namespace

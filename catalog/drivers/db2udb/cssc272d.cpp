@@ -19,7 +19,7 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 // data definition members those of tables, columns, indexes, keys and user
 // types are operations, the others do nothing.
 #define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOOOOOOOOOOONONN" \
-                       "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOOHHHHHOHHHHHHHH"
+                       "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOOOOHHHOHHHHHHHH"
 
 // The name space check of 7.20: per object type code its query of request
 // 22 and the limits of creator, name, qualifier and qualifier creator.
@@ -191,6 +191,10 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssChkNameSpc = &Db2CNSp;
     if (bind && rel.Forms[26] == DB2_OP)
         v->pCssGetPrcData = &Db2GPrc;
+    if (bind && rel.Forms[66] == DB2_OP)
+        v->pCssDdlPRCProc = &Db2DdlPRC;
+    if (bind && rel.Forms[67] == DB2_OP)
+        v->pCssDdlFUNProc = &Db2DdlFUN;
 }
 
 void QHdynamn(int16_t mode)

@@ -285,6 +285,81 @@ struct s_Db2UDB_Prc {
     char ExtSrcName[1];
 };
 
+// The data definition elements of routines (from the thread's data
+// definition heap): per specific routine its attributes, lists and texts.
+struct CallParmSet {
+    CSSDDL_HEAD;
+    s_Parm_Set Parm;
+};
+struct s_CSSDDL_CallParm {
+    int16_t ParmCnt;
+    int16_t Type;
+    CallParmSet Parms[1];
+};
+struct s_Db2DDLUDB72_Prc {
+    uint16_t NullCall : 1, DBInfo : 1, Spare : 14;
+    char SQLAccess;
+    uint32_t BodyOffset;
+    uint32_t TextLen;
+    char* pText;
+};
+struct s_CSSDDL_DB2Proc {
+    s_CSSDDL_DB2Proc* pNext;
+    CSSDDL_HEAD;
+    const char* pSpecTxt;
+    s_CSSDDL_CallParm* pPrcParm;
+    int16_t ResultSet;
+    int16_t ExtSrcLen;
+    char Language, ParmStyle;
+    uint8_t SpecTxt : 1, Determin : 1, Fenced : 1, ProgMain : 1, Spare : 4;
+    union {
+        s_Db2DDLUDB72_Prc DB272;
+    } Rel;
+    char ExtSrcName[1];
+};
+struct s_DDLDb2UDB72_Fun {
+    char Language, ParmStyle;
+    uint16_t Determin : 1, Fenced : 1, NullCall : 1, ExtAct : 1, ScrPad : 1, FinCall : 1, NoSql : 1, Parallel : 1,
+        DBInfo : 1, Spare : 7;
+    int32_t Cardinality;
+    int16_t ResultCols;
+    char SQLAccess;
+    uint32_t TextLen;
+    char* pText;
+    uint32_t PredTextLen;
+    char* pPredText;
+};
+struct s_CSSDDL_DB2Func {
+    s_CSSDDL_DB2Func* pNext;
+    CSSDDL_HEAD;
+    const char* pSpecTxt;
+    const char* pSrcCid;
+    const char* pSrcSpecTxt;
+    s_CSSDDL_CallParm* pFunParm;
+    s_CSSDDL_CallParm* pFunRets;
+    s_CSSDDL_CallParm* pFunCast;
+    int16_t ExtSrcLen;
+    char Type, Mode;
+    uint8_t SpecTxt : 1, SrcBltIn : 1, SrcSpecTxt : 1, Flags : 5;
+    union {
+        s_DDLDb2UDB72_Fun DB272;
+    } Rel;
+    char ExtSrcName[1];
+};
+// The DB2 UDB 7.20 parts of a procedure's and a function's data definition
+// objects (DbmsData).
+struct s_Db2UDB72_Prc {
+    s_CSSDDL_DB2Proc* pPrcSet;
+    int16_t SetCnt;
+};
+struct s_Db2UDB72_Fun {
+    s_CSSDDL_DB2Func* pFunSet;
+    int16_t SetCnt;
+    int16_t Spare;
+};
+int16_t Db2DdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t mode);
+int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t mode);
+
 // The row of the release's data type table whose 18-character name equals
 // `name18` (blank-padded), else the table's ending row (class 99, code 199).
 const s_CSSInt_DBMS_DataType* Db2TypeRow(const char* name18);
