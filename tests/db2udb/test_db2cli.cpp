@@ -52,6 +52,12 @@ TEST_F(Db2Cli, RoutinesThroughTheDriver)
     r = RunVym(home_, "catalog object SAMPLE procedure ABC.Restock");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("Restock"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog source SAMPLE ABC.Restock --kind procedure");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("CREATE PROCEDURE Restock (IN item INTEGER, INOUT qty SMALLINT)"), std::string::npos)
+        << r.Output;
+    r = RunVym(home_, "catalog source SAMPLE ABC.AddOne --kind function");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
     r = RunVym(home_, "catalog object SAMPLE function VYM.tax");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("cannot be read"), std::string::npos) << r.Output;
