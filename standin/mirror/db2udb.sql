@@ -237,9 +237,17 @@ CREATE TABLE udb_sequences (
 );
 
 -- Functions ('F') and procedures ('P'), a row per specific routine (SQLite
--- has none: test scripts add them); parm_signature: the parameters' type
+-- has none: test scripts add them). parm_signature: the parameters' type
 -- codes in hexadecimal, two bytes each in the server's byte order, as the
--- name space check sends them.
+-- name space check sends them. origin 'Q' SQL body, 'U' sourced (from
+-- sourceschema.sourcespecific), 'E' external (implementation, its external
+-- name); functiontype 'S' scalar, 'T' table, 'C' column; the attributes
+-- 'Y' or 'N' but external_action 'E' or 'N', sql_data_access 'N', 'C', 'R'
+-- or 'M' and program_type 'M' main or 'S' subroutine; language and
+-- parm_style as DB2 writes them (SQL, C, JAVA, OLE; DB2SQL, DB2GENRL, JAVA,
+-- DB2DARI, GENERAL, GNRLNULL); text the routine's whole text and
+-- body_offset where its body begins; a function's predicate: the word after
+-- WHEN, the WHEN text and the filter text.
 CREATE TABLE udb_routines (
     routineschema  TEXT NOT NULL COLLATE RTRIM,
     routinename    TEXT NOT NULL,
@@ -247,7 +255,51 @@ CREATE TABLE udb_routines (
     routinetype    TEXT NOT NULL,
     parm_count     INTEGER NOT NULL DEFAULT 0,
     parm_signature TEXT NOT NULL DEFAULT '',
+    origin         TEXT NOT NULL DEFAULT 'E',
+    functiontype   TEXT NOT NULL DEFAULT 'S',
+    deterministic  TEXT NOT NULL DEFAULT 'N',
+    external_action TEXT NOT NULL DEFAULT 'E',
+    fenced         TEXT NOT NULL DEFAULT 'Y',
+    null_call      TEXT NOT NULL DEFAULT 'Y',
+    scratchpad     TEXT NOT NULL DEFAULT 'N',
+    final_call     TEXT NOT NULL DEFAULT 'N',
+    parallel       TEXT NOT NULL DEFAULT 'Y',
+    sql_data_access TEXT NOT NULL DEFAULT 'N',
+    dbinfo         TEXT NOT NULL DEFAULT 'N',
+    cardinality    INTEGER NOT NULL DEFAULT -1,
+    language       TEXT NOT NULL DEFAULT 'C',
+    parm_style     TEXT NOT NULL DEFAULT 'DB2SQL',
+    implementation TEXT,
+    sourceschema   TEXT COLLATE RTRIM,
+    sourcespecific TEXT,
+    result_sets    INTEGER NOT NULL DEFAULT 0,
+    program_type   TEXT NOT NULL DEFAULT 'S',
+    text           TEXT,
+    body_offset    INTEGER NOT NULL DEFAULT 0,
+    pred_word      TEXT,
+    pred_when      TEXT,
+    pred_filter    TEXT,
     PRIMARY KEY (routineschema, specificname)
+);
+
+-- A specific routine's parameters ('P') and a function's results ('C' the
+-- result, 'R' the type it is cast from; a table function's result columns
+-- 'R'), in ordinal order; parm_mode IN, OUT or INOUT (procedures); locator
+-- 'Y' or 'N'; typeschema SYSIBM for a built-in type.
+CREATE TABLE udb_routineparms (
+    routineschema TEXT NOT NULL COLLATE RTRIM,
+    specificname  TEXT NOT NULL,
+    rowtype       TEXT NOT NULL DEFAULT 'P',
+    ordinal       INTEGER NOT NULL,
+    parmname      TEXT,
+    typeschema    TEXT NOT NULL DEFAULT 'SYSIBM  ' COLLATE RTRIM,
+    typename      TEXT NOT NULL,
+    length        INTEGER NOT NULL DEFAULT 0,
+    scale         INTEGER NOT NULL DEFAULT 0,
+    codepage      INTEGER NOT NULL DEFAULT 1208,
+    locator       TEXT NOT NULL DEFAULT 'N',
+    parm_mode     TEXT NOT NULL DEFAULT 'IN',
+    PRIMARY KEY (routineschema, specificname, rowtype, ordinal)
 );
 
 -- Objects named without a schema, by the type code a caller checks them

@@ -93,11 +93,9 @@ TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
     ::Db2Bind(&v, Db2Releases[0], true);
 }
 
-TEST_F(Db2Bind, LibraryMemberNotBuiltAnswers7005NamingItself)
+TEST_F(Db2Bind, EveryGetAndListMemberOfTheLibraryIsBuilt)
 {
-    alignas(8) unsigned char rec[512]{};   // never read: the member is not built
-    EXPECT_EQ(vec->pCssGetPrcData(nullptr, reinterpret_cast<s_CSS_ProcRec*>(rec)), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(Edata().Token1, "CSSDB22V0720GPrc");
+    EXPECT_EQ(std::string(Db2Releases[0].Forms).find(DB2_LATER), std::string::npos) << Db2Releases[0].Forms;
 }
 
 }  // namespace

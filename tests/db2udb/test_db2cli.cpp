@@ -40,12 +40,27 @@ TEST_F(Db2Cli, TableSpacesThroughTheDriver)
     EXPECT_NE(r.Output.find("type: D"), std::string::npos) << r.Output;
 }
 
-TEST_F(Db2Cli, MemberNotBuiltYetIsNamed)
+// The routines of tests/fixtures/db2udb/routines.sql read one by one; one
+// not in the catalog.
+TEST_F(Db2Cli, RoutinesThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "catalog object SAMPLE function VYM.tax");
+    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/types.sql");
+    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/routines.sql");
+    CliRun r = RunVym(home_, "catalog object SAMPLE function ABC.AddOne");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("AddOne"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog object SAMPLE procedure ABC.Restock");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("Restock"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog source SAMPLE ABC.Restock --kind procedure");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("CREATE PROCEDURE Restock (IN item INTEGER, INOUT qty SMALLINT)"), std::string::npos)
+        << r.Output;
+    r = RunVym(home_, "catalog source SAMPLE ABC.AddOne --kind function");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home_, "catalog object SAMPLE function VYM.tax");
     EXPECT_NE(r.Exit, 0);
-    EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
-    EXPECT_NE(r.Output.find("CSSDB22V0720GPrc"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("cannot be read"), std::string::npos) << r.Output;
 }
 
 // A trigger added to the mirror (the order entry schema has none) and the

@@ -74,9 +74,9 @@ TEST_F(Db2Nsp, RoutineListBySelectorsAndSection)
     } cases[] = {
         {"ABC", "AddOne", 3, 0, 73, 0, "F:AddOne"},
         {"A%", "Concat", 2, 1, 74, 0, "F:Concat"},
-        {"A_C", "%", 2, 3, 76, 0, "F:AddOne F:Concat"},
+        {"A_C", "%", 2, 3, 76, 0, "F:AddOne F:Concat F:Pi F:Split"},
         {"ABC", "%", 1, 2, 75, 0, "P:Audit P:Restock"},
-        {"%", "%", 3, 3, 76, 0, "F:AddOne F:Concat P:Audit P:Restock"},
+        {"%", "%", 3, 3, 76, 0, "F:AddOne F:Concat F:Pi F:Split P:Audit P:Restock"},
         {"%", "%", 4, 3, 76, DB2_NOT_FOUND, ""},   // packages: nothing wanted
         {"ABC", "Nope", 3, 0, 73, DB2_NOT_FOUND, ""},
     };

@@ -126,13 +126,21 @@ void EntryOf(Db2Op& op, int32_t line, const s_CSS_IntTbl* t)
 
 }  // namespace
 
+const s_CSSInt_DBMS_DataType* Db2TypeRow(const char* name18)
+{
+    const s_CSSInt_DBMS_DataType* row = TypeTable();
+    while (row && row->DName[0] && std::memcmp(row->DName, name18, 18) != 0)
+        ++row;
+    static const s_CSSInt_DBMS_DataType kNone{{}, 99, 199, 0, 0, 0};
+    return row ? row : &kNone;
+}
+
 int16_t Db2GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 {
     Db2Op op("cssc272c", "GCol", "Get BaseCols Failure");
     EntryOf(op, __LINE__, TblOf(pBCol));
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBCol), DB2_RQ_GCOL))
         return Db2Fail(op, rc, __LINE__);
-    const s_CSSInt_DBMS_DataType* table = TypeTable();
     for (CSS_ColEle* e = pBCol->pCols; e; e = e->pNext) {
         int16_t rc = 0;
         if (e->UdtBuild && !ResolveUdt(pBCol, e, &rc)) {
@@ -141,11 +149,7 @@ int16_t Db2GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
             return Db2Fail(op, rc, __LINE__);
         }
         pBCol->UserTypeAvail = 1;
-        const s_CSSInt_DBMS_DataType* row = table;
-        while (row && row->DName[0] && std::memcmp(row->DName, e->SysType, 18) != 0)
-            ++row;
-        static const s_CSSInt_DBMS_DataType kNone{{}, 99, 199, 0, 0, 0};
-        MapType(pBCol, e, row ? row : &kNone);
+        MapType(pBCol, e, Db2TypeRow(e->SysType));
         SetFlags(pBCol, e);
     }
     return Db2Success(op, __LINE__);

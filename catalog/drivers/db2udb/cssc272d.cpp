@@ -18,8 +18,8 @@ const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
 // members are served (O) or still to come (7005); of the 45 internalise and
 // data definition members those of tables, columns, indexes, keys and user
 // types are operations, the others do nothing.
-#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOOOOOOLOOOONONN" \
-                       "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOOHHHHHOHHHHHHHH"
+#define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOOOOOOOOOOONONN" \
+                       "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOOOOHHHOHHHHHHHH"
 
 // The name space check of 7.20: per object type code its query of request
 // 22 and the limits of creator, name, qualifier and qualifier creator.
@@ -189,6 +189,12 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
         v->pCssGetPrcList = &Db2FLst;
     if (bind && rel.Forms[21] == DB2_OP)
         v->pCssChkNameSpc = &Db2CNSp;
+    if (bind && rel.Forms[26] == DB2_OP)
+        v->pCssGetPrcData = &Db2GPrc;
+    if (bind && rel.Forms[66] == DB2_OP)
+        v->pCssDdlPRCProc = &Db2DdlPRC;
+    if (bind && rel.Forms[67] == DB2_OP)
+        v->pCssDdlFUNProc = &Db2DdlFUN;
 }
 
 void QHdynamn(int16_t mode)

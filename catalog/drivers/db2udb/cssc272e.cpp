@@ -20,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <strings.h>
 
 namespace {
 
@@ -72,6 +74,19 @@ struct Host {
         uint16_t len;
         uint8_t data[180];
     } parm_signature;
+    char t6, t7, t8, t9, t10, t11;
+    int16_t icname_ind, colname_ind;
+    char fncowner[129], fncname[19], fncspec[19];
+    char prmode[6];
+    int32_t lData;
+    int16_t lData_ind;
+    // A routine's text, of the size the package declares: last, and left
+    // as it is by a call's start (the rest is cleared), so that a call pays
+    // only for the pages a text touches.
+    struct {
+        uint32_t len;
+        char data[1048576];
+    } lobtext;
 };
 
 enum Hv : uint8_t {
@@ -83,7 +98,8 @@ enum Hv : uint8_t {
     HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I, HV_ICNAME, HV_IKCNAME, HV_IKNAME, HV_T4, HV_T5,
     HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_KEYCOLUMNS, HV_MINPCTUSED, HV_KEYSEQ, HV_COLTYPE, HV_DEPCNAME,
     HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME, HV_T1_I, HV_TBCREATOR, HV_TBNAME, HV_DTYPEID,
-    HV_PRECISION, HV_PARMCOUNT, HV_PARMSIG,
+    HV_PRECISION, HV_PARMCOUNT, HV_PARMSIG, HV_T6, HV_T7, HV_T8, HV_T9, HV_T10, HV_T11, HV_ICNAME_I, HV_COLNAME_I,
+    HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC, HV_PRMODE, HV_LDATA_I, HV_LOBTEXT,
 };
 
 #define HVO(m) offsetof(Host, m)
@@ -160,6 +176,20 @@ const Db2HvDef kHv[] = {
     {SQLRT_BLOB, 1, HVO(precisionblob), 0, "precisionblob"},
     {SQLRT_SMALLINT, 2, HVO(parm_count), 0, "parm_count"},
     {SQLRT_VARCHAR, 180, HVO(parm_signature), 0, "parm_signature"},
+    {SQLRT_CHAR, 1, HVO(t6), 0, "t6"},
+    {SQLRT_CHAR, 1, HVO(t7), 0, "t7"},
+    {SQLRT_CHAR, 1, HVO(t8), 0, "t8"},
+    {SQLRT_CHAR, 1, HVO(t9), 0, "t9"},
+    {SQLRT_CHAR, 1, HVO(t10), 0, "t10"},
+    {SQLRT_CHAR, 1, HVO(t11), 0, "t11"},
+    {SQLRT_CSTR + 1, 129, HVO(icname), HVO(icname_ind), "icname"},
+    {SQLRT_CSTR + 1, 31, HVO(colname), HVO(colname_ind), "colname"},
+    {SQLRT_CSTR, 129, HVO(fncowner), 0, "fncowner"},
+    {SQLRT_CSTR, 19, HVO(fncname), 0, "fncname"},
+    {SQLRT_CSTR, 19, HVO(fncspec), 0, "fncspec"},
+    {SQLRT_CSTR, 6, HVO(prmode), 0, "prmode"},
+    {SQLRT_INTEGER + 1, 4, HVO(lData), HVO(lData_ind), "lData"},
+    {SQLRT_CLOB, 1048576, HVO(lobtext), 0, "lobtext"},
 };
 #undef HVO
 
@@ -182,6 +212,10 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_CNS_TABLE, ST_CNS_TYPE, ST_CNS_NAMED23, ST_CNS_NAMED24, ST_CNS_FUN_SIG, ST_CNS_FUN,
                       ST_CNS_PRC_COUNT, ST_CNS_PRC, ST_CNS_SPACE, ST_CNS_TRIGGER, ST_CNS_INDEX, ST_CNS_CONSTRAINT,
                       ST_CNS_SEQUENCE,
+                      ST_GFUN_OPEN, ST_GFUN_FETCH, ST_GFUN_CLOSE, ST_GFUN_COUNT, ST_GFUN_PARM_OPEN, ST_GFUN_PARM_FETCH,
+                      ST_GFUN_PARM_CLOSE, ST_GFUN_SOURCE, ST_GPRC_OPEN, ST_GPRC_FETCH, ST_GPRC_CLOSE, ST_GPRC_PARM_OPEN,
+                      ST_GPRC_PARM_FETCH, ST_GPRC_PARM_CLOSE, ST_PTXT_LEN, ST_PTXT, ST_FTXT_LEN, ST_FTXT, ST_FTXT_PRED,
+                      ST_FTXT_FILTER, ST_FTXT_WHEN,
                       ST_COUNT };
 
 const Db2Stmt kStmts0720[ST_COUNT] = {
@@ -299,6 +333,33 @@ const Db2Stmt kStmts0720[ST_COUNT] = {
     {58, SQLRT_SELECT_INTO, 98, {HV_INAME, HV_ICNAME}, {HV_TBNAME, HV_TBCREATOR}},
     {59, SQLRT_SELECT_INTO, 99, {HV_BNAME, HV_CNAME, HV_TNAME}, {HV_TYPE}},
     {60, SQLRT_SELECT_INTO, 100, {HV_CNAME, HV_TNAME}, {HV_TYPE}},
+    {67, SQLRT_OPEN, 101, {HV_CNAME, HV_TNAME}, {}},
+    {67, SQLRT_FETCH, 102, {},
+     {HV_BSCHEMA, HV_BNAME, HV_COLNAME, HV_T1, HV_T2, HV_COLCOUNT, HV_T3, HV_T4, HV_T5, HV_T6, HV_T7, HV_T8, HV_T9,
+      HV_T10, HV_T11, HV_CARD, HV_COLTYPE, HV_DATTYPE, HV_DEFAULTVAL_I, HV_ICNAME_I, HV_INAME_TS}},
+    {67, SQLRT_CLOSE, 103, {}, {}},
+    {68, SQLRT_SELECT_INTO, 104, {HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC}, {HV_TID}},
+    {69, SQLRT_OPEN, 105, {HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC}, {}},
+    {69, SQLRT_FETCH, 106, {},
+     {HV_T8, HV_COLNO, HV_COLTYPE, HV_TYPENAME, HV_LONGLENGTH, HV_SCALE, HV_CODEPAGE, HV_COLNAME_I, HV_T7, HV_INAME_TS}},
+    {69, SQLRT_CLOSE, 107, {}, {}},
+    {70, SQLRT_SELECT_INTO, 108, {HV_COLTYPE, HV_TYPENAME}, {HV_DATTYPE, HV_LONGLENGTH, HV_SCALE}},
+    {71, SQLRT_OPEN, 109, {HV_CNAME, HV_TNAME}, {}},
+    {71, SQLRT_FETCH, 110, {},
+     {HV_BSCHEMA, HV_BNAME, HV_COLNAME, HV_COLCOUNT, HV_TID, HV_T1, HV_T2, HV_T3, HV_T4, HV_COLTYPE, HV_DATTYPE,
+      HV_DEFAULTVAL_I, HV_T5, HV_T6}},
+    {71, SQLRT_CLOSE, 111, {}, {}},
+    {72, SQLRT_OPEN, 112, {HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC}, {}},
+    {72, SQLRT_FETCH, 113, {},
+     {HV_COLNO, HV_COLTYPE, HV_TYPENAME, HV_LONGLENGTH, HV_SCALE, HV_CODEPAGE, HV_ICNAME, HV_PRMODE}},
+    {72, SQLRT_CLOSE, 114, {}, {}},
+    {83, SQLRT_SELECT_INTO, 115, {HV_CNAME, HV_TNAME}, {HV_LDATA_I}},
+    {84, SQLRT_SELECT_INTO, 116, {HV_CNAME, HV_TNAME}, {HV_LOBTEXT, HV_LONGLENGTH}},
+    {85, SQLRT_SELECT_INTO, 117, {HV_CNAME, HV_TNAME}, {HV_LDATA_I}},
+    {86, SQLRT_SELECT_INTO, 118, {HV_CNAME, HV_TNAME}, {HV_LOBTEXT}},
+    {87, SQLRT_SELECT_INTO, 119, {HV_CNAME, HV_TNAME}, {HV_DATTYPE, HV_DEFAULTLEN_I, HV_LDATA_I, HV_CARD}},
+    {88, SQLRT_SELECT_INTO, 120, {HV_CARD}, {HV_LOBTEXT}},
+    {89, SQLRT_SELECT_INTO, 121, {HV_CARD}, {HV_LOBTEXT}},
 };
 // The traits of the family in the shared frame, with the program identifier
 // the precompiler recorded for RU0R2530.
@@ -308,7 +369,7 @@ const Db2Family kFamily0720{kSite, "Execute SQL Exit", "Getstg Cid=%s,Tbl=%s", '
 
 // ---- one call ----------------------------------------------------------------------
 struct Call : Db2Call {
-    std::unique_ptr<Host> H{new Host{}};
+    std::unique_ptr<Host> H{static_cast<Host*>(std::memset(new Host, 0, offsetof(Host, lobtext)))};
     Call() : Db2Call(kFamily0720) { Blk = reinterpret_cast<uint8_t*>(H.get()); }
 };
 
@@ -1646,6 +1707,465 @@ int16_t ListSequences(Call& c, CSS_QLCtlRec* l)
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
+// ---- requests 26 and 27: the specific routines of a function or a procedure ---------------
+// A zeroed entry of the cache's record heap; null when none can be had.
+void* RecordEntry(size_t size)
+{
+    void* anchor = nullptr;
+    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &anchor);
+    void* e = nullptr;
+    if (!anchor || memgfloc()->MemEHeapAllocEntry(static_cast<CSS_DescBlk*>(anchor)->hRECCache,
+                                                  static_cast<uint32_t>(size), &e) || !e)
+        return nullptr;
+    return std::memset(e, 0, size);
+}
+
+// A parameter list with room for `room` entries, at least one (entry 0 of a
+// result or cast list is written whatever the counts said).
+struct ParmList {
+    s_CSSINT_CallParm* L = nullptr;
+    int32_t Room = 0;
+    bool Make(int32_t room, int16_t type, int16_t count)
+    {
+        Room = std::max(room, 1);
+        L = static_cast<s_CSSINT_CallParm*>(
+            RecordEntry(offsetof(s_CSSINT_CallParm, Parms) + sizeof(s_Parm_Set) * static_cast<size_t>(Room)));
+        if (L) {
+            L->Type = type;
+            L->ParmCnt = count;
+        }
+        return L != nullptr;
+    }
+    // The next entry appended, or null past the room (the row is dropped).
+    s_Parm_Set* Append() { return L && L->ParmCnt < Room ? &L->Parms[L->ParmCnt++] : nullptr; }
+    s_Parm_Set* First() { return L ? &L->Parms[0] : nullptr; }
+};
+
+// A name sunk; false with 7058 naming `field` (the earlier code moved down).
+bool Sink(Call& c, const char* text, const char** out, const char* field)
+{
+    if (memgfloc()->MemSinkString(text, out) == 0)
+        return true;
+    KqtErrPush(&c.Td()->Edata, 1, 7058, field);
+    return false;
+}
+
+// The type of a parameter or result row: the data type table's row of its
+// name (a distinct type's source type for functions), ForBit by class and
+// code page; 0, or the exit's code.
+int16_t ResolveParm(Call& c, s_Parm_Set* p, bool sourceOfUdt)
+{
+    Host& h = *c.H;
+    char field[18];
+    std::memset(field, ' ', sizeof field);
+    const char* name = h.typename_;
+    TrimBlanks(h.coltype, sizeof h.coltype);
+    if (sourceOfUdt && strcasecmp(h.coltype, "SYSIBM") != 0) {
+        char schema[129], type[19];
+        std::memcpy(schema, h.coltype, sizeof schema);
+        std::memcpy(type, h.typename_, sizeof type);
+        if (Run(c, ST_GFUN_SOURCE))
+            return DbmsError(c, __LINE__);   // 100 included: the source must be known
+        std::memcpy(h.coltype, schema, sizeof schema);
+        std::memcpy(h.typename_, type, sizeof type);
+        XlateStr(c.In, h.dattype, sizeof h.dattype);
+        name = h.dattype;
+    }
+    std::memcpy(field, name, strnlen(name, sizeof field));
+    const s_CSSInt_DBMS_DataType* row = Db2TypeRow(field);
+    p->RDBClass = row->DClass;
+    p->RDBType = row->DCode;
+    p->DBMSType = row->ICode;
+    p->ForBit = (row->DClass == 1 || row->DClass == 3) && h.codepage == 0 ? 'Y' : 'N';
+    p->Length = h.longlength;
+    p->Scale = h.scale;
+    return 0;
+}
+
+// The names of a parameter or result entry; false with 7058.
+bool SinkParmNames(Call& c, s_Parm_Set* p, bool named, bool grouped)
+{
+    Host& h = *c.H;
+    return Sink(c, h.coltype, &p->pDSchema, "ParmSchema") && Sink(c, h.typename_, &p->pDType, "ParmType") &&
+           (!named || Sink(c, h.colname, &p->pPName, "ParmName")) &&
+           (!grouped || Sink(c, h.iname, &p->pXGrpName, "ParmGroup"));
+}
+
+// What the first row of a routine cursor gives the request and every row
+// keys its parameter cursor with: the names as fetched, the routine's name
+// at most 18 characters (fncname's room, cut there). False when a name does
+// not fit its field (never cut).
+bool KeepRoutineKey(Call& c, s_CSS_ProcRec* r, int32_t n)
+{
+    Host& h = *c.H;
+    if (c.Ca.sqlwarn[1] == 'W' || !NameFits(h.colname, sizeof h.colname))
+        return false;
+    std::memcpy(h.fncspec, h.colname, sizeof h.fncspec);
+    h.fncspec[sizeof h.fncspec - 1] = '\0';
+    if (n)
+        return true;
+    std::memcpy(h.fncowner, h.bschema, sizeof h.fncowner);
+    std::snprintf(h.fncname, sizeof h.fncname, "%.18s", h.bname);
+    XlateStr(c.In, h.bschema, sizeof h.bschema);
+    XlateStr(c.In, h.bname, sizeof h.bname);
+    if (!NameFits(h.bschema, sizeof h.bschema) || !NameFits(h.bname, sizeof h.bname))
+        return false;
+    std::memcpy(r->Owner, h.bschema, std::strlen(h.bschema) + 1);
+    std::memcpy(r->Name, h.bname, std::strlen(h.bname) + 1);
+    return true;
+}
+
+// A new routine record with room for its external name (defaultval, null:
+// none) and its specific name sunk; null with the exit taken.
+template <class R>
+R* NewRoutine(Call& c, int16_t* rc)
+{
+    Host& h = *c.H;
+    const size_t k = h.defaultval_ind < 0 ? 0 : strnlen(h.defaultval, sizeof h.defaultval);
+    auto* e = static_cast<R*>(RecordEntry(offsetof(R, ExtSrcName) + std::max<size_t>(k, 1)));
+    if (!e) {
+        *rc = NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        return nullptr;
+    }
+    if (!Sink(c, h.colname, &e->pSpecTxt, "SpecName")) {
+        *rc = Leave(c, KQT_FAILED, __LINE__);
+        return nullptr;
+    }
+    std::memcpy(e->ExtSrcName, h.defaultval, k);
+    e->ExtSrcLen = static_cast<int16_t>(k);
+    e->SpecTxt = std::strncmp(h.colname, "SQL", 3) != 0;
+    return e;
+}
+
+void TranslateRoutineRow(Call& c, std::initializer_list<char*> letters)
+{
+    Host& h = *c.H;
+    XlateStr(c.In, h.colname, sizeof h.colname);
+    XlateStr(c.In, h.coltype, sizeof h.coltype);
+    XlateStr(c.In, h.dattype, sizeof h.dattype);
+    if (h.defaultval_ind >= 0)
+        XlateStr(c.In, h.defaultval, sizeof h.defaultval);
+    for (char* t : letters)
+        XlateChar(c.In, t);
+}
+
+void FunctionAttributes(const Host& h, s_Db2UDB_Fun* f)
+{
+    s_IntDb2UDB72_Fun& a = f->Rel.DB272;
+    f->Type = h.t2;
+    if (h.t1 == 'Q') {
+        a.ResultCols = h.tid;
+        a.Language = 'S';
+        a.ParmStyle = ' ';
+        a.SQLAccess = h.t10;
+        f->Mode = 'Q';
+        return;
+    }
+    if (h.t1 == 'U') {
+        a.Language = ' ';
+        a.ParmStyle = ' ';
+        f->Mode = 'S';
+        return;
+    }
+    f->Mode = 'E';
+    a.Cardinality = h.card;
+    a.ResultCols = h.tid;
+    a.Language = h.coltype[0] == 'O' && h.coltype[1] && h.coltype[2] && h.coltype[3] == 'D' ? 'D' : h.coltype[0];
+    a.ParmStyle = std::strlen(h.dattype) > 3 && h.dattype[3] == 'S' ? 'D' : 'G';
+    a.SQLAccess = h.t10;
+    a.Determin = h.t3 == 'N';
+    a.Fenced = h.t5 == 'Y';
+    a.NullCall = h.t6 == 'Y';
+    a.ExtAct = h.t4 == 'E';
+    a.ScrPad = h.t7 == 'Y';
+    a.FinCall = h.t8 == 'Y';
+    a.Parallel = h.t9 == 'Y';
+    a.DBInfo = h.t11 == 'Y';
+}
+
+// The parameter and result rows of one specific function into its lists.
+int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
+{
+    Host& h = *c.H;
+    ParmList parms, rets, cast;
+    const int32_t results = h.tid - h.colcount;   // rows of results, a cast's included
+    if (h.colcount > 0 && !parms.Make(h.colcount, 1, 0))
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    const bool table = f->Type == 'T';
+    if (!(table ? rets.Make(results, 4, 0) : rets.Make(1, 2, 1)) || (!table && results > 1 && !cast.Make(1, 3, 1)))
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    f->pFunParm = parms.L;
+    f->pFunRets = rets.L;
+    f->pFunCast = cast.L;
+    Run(c, ST_GFUN_PARM_OPEN);   // a failed OPEN shows at the first FETCH
+    const int16_t walk = Db2Fetch(c, ST_GFUN_PARM_OPEN, 0, [&] { h.colname_ind = h.itbspace_ind = 0; },
+                                  [&]() -> int16_t {
+        XlateChar(c.In, &h.t8);
+        XlateChar(c.In, &h.t7);
+        XlateStr(c.In, h.coltype, sizeof h.coltype);
+        XlateStr(c.In, h.typename_, sizeof h.typename_);
+        if (h.colname_ind >= 0)
+            XlateStr(c.In, h.colname, sizeof h.colname);
+        if (h.itbspace_ind >= 0)
+            XlateStr(c.In, h.iname, sizeof h.iname);
+        s_Parm_Set* p = h.t8 == 'C' ? rets.First()
+                        : h.t8 == 'R' ? (table ? rets.Append() : cast.First())
+                                      : parms.Append();
+        if (!p)
+            return DB2F_GO_ON;   // past the room counted, or a cast row without a cast list
+        if (int16_t rc = ResolveParm(c, p, true))
+            return rc;
+        if (!SinkParmNames(c, p, h.colname_ind >= 0, h.itbspace_ind >= 0))
+            return Leave(c, KQT_FAILED, __LINE__);
+        p->AsLoc = h.t7;
+        p->ParmMode = ' ';
+        return DB2F_GO_ON;
+    });
+    return walk == DB2F_GO_ON ? 0 : walk;
+}
+
+int16_t Functions(Call& c, s_CSS_ProcRec* r)
+{
+    Host& h = *c.H;
+    if (!PutNames(c, r->Owner, r->Name))
+        return NotFound(c, __LINE__);
+    s_Db2UDB_Fun* last = nullptr;
+    int32_t n = 0;
+    Run(c, ST_GFUN_OPEN);   // a failed OPEN shows at the first FETCH
+    const auto before = [&] {
+        h.colcount = 0;
+        h.card = 0;
+        h.defaultval_ind = h.icname_ind = h.itbspace_ind = 0;
+    };
+    const int16_t walk = Db2Fetch(c, ST_GFUN_OPEN, 0, before, [&]() -> int16_t {
+        if (!KeepRoutineKey(c, r, n))
+            return TooLong(c, __LINE__, "SpecName");
+        TranslateRoutineRow(c, {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6, &h.t7, &h.t8, &h.t9, &h.t10, &h.t11});
+        if (h.icname_ind >= 0)
+            XlateStr(c.In, h.icname, sizeof h.icname);
+        if (h.itbspace_ind >= 0)
+            XlateStr(c.In, h.iname, sizeof h.iname);
+        h.tid = 0;
+        Run(c, ST_GFUN_COUNT);   // not examined: no row counts none
+        int16_t rc = 0;
+        auto* f = NewRoutine<s_Db2UDB_Fun>(c, &rc);
+        if (!f)
+            return rc;
+        (last ? last->pNext : reinterpret_cast<s_Db2UDB_Fun*&>(r->pDB2Fun)) = f;
+        last = f;
+        ++n;
+        if (h.t1 == 'U') {
+            const char* src = h.icname_ind < 0 ? "" : h.icname;
+            if (!Sink(c, src, &f->pSrcCid, "SrcSchema"))
+                return Leave(c, KQT_FAILED, __LINE__);
+            if (std::strncmp(src, "SYSIBM", 6) == 0)
+                f->SrcBltIn = 1;
+            else if (!Sink(c, h.itbspace_ind < 0 ? "" : h.iname, &f->pSrcSpecTxt, "SrcSpecName"))
+                return Leave(c, KQT_FAILED, __LINE__);
+            else
+                f->SrcSpecTxt = std::strncmp(h.iname, "SQL", 3) != 0;
+        }
+        FunctionAttributes(h, f);
+        rc = FunctionParms(c, f);
+        return rc ? rc : DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    if (!n)
+        return NotFound(c, __LINE__);
+    r->DB2Cnt = static_cast<int16_t>(std::min<int32_t>(n, INT16_MAX));
+    return Leave(c, 0, __LINE__);
+}
+
+char ProcedureStyle(const char* dattype)
+{
+    if (std::strlen(dattype) < 4)
+        return ' ';
+    switch (dattype[3]) {
+    case 'A': return 'J';
+    case 'D': return 'I';
+    case 'E': return 'E';
+    case 'G': return 'G';
+    case 'L': return 'N';
+    case 'S': return 'D';
+    default: return ' ';
+    }
+}
+
+int16_t ProcedureParms(Call& c, s_Db2UDB_Prc* p)
+{
+    Host& h = *c.H;
+    ParmList parms;
+    if (h.colcount <= 0)
+        return 0;
+    if (!parms.Make(h.colcount, 5, 0))
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    p->pPrcParm = parms.L;
+    Run(c, ST_GPRC_PARM_OPEN);   // a failed OPEN shows at the first FETCH
+    const int16_t walk = Db2Fetch(c, ST_GPRC_PARM_OPEN, 0, [&]() -> int16_t {
+        XlateStr(c.In, h.coltype, sizeof h.coltype);
+        XlateStr(c.In, h.typename_, sizeof h.typename_);
+        XlateStr(c.In, h.icname, sizeof h.icname);
+        XlateStr(c.In, h.prmode, sizeof h.prmode);
+        s_Parm_Set* e = parms.Append();
+        if (!e)
+            return DB2F_GO_ON;   // past the parameters counted
+        ResolveParm(c, e, false);   // by its name alone: a distinct type gets the ending row
+        if (!Sink(c, h.coltype, &e->pDSchema, "ParmSchema") || !Sink(c, h.typename_, &e->pDType, "ParmType") ||
+            !Sink(c, h.icname, &e->pPName, "ParmName"))
+            return Leave(c, KQT_FAILED, __LINE__);
+        e->AsLoc = 'N';
+        const size_t mode = strnlen(h.prmode, sizeof h.prmode);
+        e->ParmMode = mode == 2 ? 'I' : mode == 3 ? 'O' : 'B';
+        return DB2F_GO_ON;
+    });
+    return walk == DB2F_GO_ON ? 0 : walk;
+}
+
+int16_t Procedures(Call& c, s_CSS_ProcRec* r)
+{
+    Host& h = *c.H;
+    if (!PutNames(c, r->Owner, r->Name))
+        return NotFound(c, __LINE__);
+    s_Db2UDB_Prc* last = nullptr;
+    int32_t n = 0;
+    Run(c, ST_GPRC_OPEN);   // a failed OPEN shows at the first FETCH
+    const auto before = [&] {
+        h.colcount = 0;
+        h.tid = 0;
+        h.defaultval_ind = 0;
+    };
+    const int16_t walk = Db2Fetch(c, ST_GPRC_OPEN, 0, before, [&]() -> int16_t {
+        if (!KeepRoutineKey(c, r, n))
+            return TooLong(c, __LINE__, "SpecName");
+        TranslateRoutineRow(c, {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6});
+        int16_t rc = 0;
+        auto* p = NewRoutine<s_Db2UDB_Prc>(c, &rc);
+        if (!p)
+            return rc;
+        (last ? last->pNext : reinterpret_cast<s_Db2UDB_Prc*&>(r->pDB2Proc)) = p;
+        last = p;
+        ++n;
+        p->SQLAccess = h.t6;
+        p->ResultSet = h.tid;
+        p->Language = h.coltype[0] == 'C' && h.coltype[1] && h.coltype[2] == 'B' ? 'B' : h.coltype[0];
+        p->ParmStyle = ProcedureStyle(h.dattype);
+        p->Determin = h.t1 == 'Y';
+        p->Fenced = h.t2 == 'Y';
+        p->ProgMain = h.t5 == 'M';
+        p->Rel.DB272.NullCall = h.t3 == 'Y';
+        p->Rel.DB272.DBInfo = h.t4 == 'Y';
+        rc = ProcedureParms(c, p);
+        return rc ? rc : DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    if (!n)
+        return NotFound(c, __LINE__);
+    r->DB2Cnt = static_cast<int16_t>(std::min<int32_t>(n, INT16_MAX));
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- requests 32 and 33: a routine's texts ------------------------------------------------------
+// The fetched CLOB, at most `room` bytes of it (a text grown since its
+// length was read is cut to the storage sized by that length).
+uint32_t LobBytes(const Host& h, uint32_t room)
+{
+    return std::min({h.lobtext.len, room, static_cast<uint32_t>(sizeof h.lobtext.data)});
+}
+
+// The text of statements `lengthStmt` and `textStmt` into storage of its
+// length + 5 bytes the receiver frees whole (pTextP, TextPLen); none when
+// the length is null. 0, or the exit's code.
+int16_t RoutineText(Call& c, s_CSS_ProcRec* r, StmtId lengthStmt, StmtId textStmt)
+{
+    Host& h = *c.H;
+    h.lData = 0;
+    h.lData_ind = 0;
+    if (Run(c, lengthStmt))
+        return DbmsError(c, __LINE__);   // 100 included: the routine is in the cache
+    if (h.lData_ind < 0 || h.lData < 0)
+        return 0;
+    const uint32_t size = static_cast<uint32_t>(h.lData) + 5;
+    auto* text = static_cast<char*>(memgfloc()->MemAlloc(size, 0));
+    if (!text)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    h.lobtext.len = 0;
+    h.longlength = 0;
+    if (Run(c, textStmt)) {
+        memgfloc()->MemFree(text, size, 0);
+        return DbmsError(c, __LINE__);
+    }
+    const uint32_t n = LobBytes(h, size - 1);
+    std::memcpy(text, h.lobtext.data, n);
+    text[n] = '\0';
+    XlateFixed(c.In, text, n);
+    r->pTextP = text;
+    r->TextPLen = static_cast<int32_t>(size);
+    return 0;
+}
+
+// A failed request hands nothing over: the text it holds is given back.
+int16_t DropText(Call&, s_CSS_ProcRec* r, int16_t rc)
+{
+    if (r->pTextP)
+        memgfloc()->MemFree(r->pTextP, static_cast<uint32_t>(r->TextPLen), 0);
+    r->pTextP = nullptr;
+    r->TextPLen = 0;
+    return rc;
+}
+
+int16_t ProcedureText(Call& c, s_CSS_ProcRec* r)
+{
+    r->TextPLen = 0;
+    r->TextBLen = 0;
+    r->pTextP = nullptr;
+    if (!PutNames(c, r->Owner, r->Name))
+        return NotFound(c, __LINE__);
+    if (int16_t rc = RoutineText(c, r, ST_PTXT_LEN, ST_PTXT))
+        return rc;
+    if (r->pTextP)
+        r->TextBLen = c.H->longlength;
+    return Leave(c, 0, __LINE__);
+}
+
+// The predicate: "WHEN ", the word, a blank, the WHEN text, " FILTER USING ",
+// the filter text and a NUL, in one block sized from the pieces fetched.
+int16_t FunctionText(Call& c, s_CSS_ProcRec* r)
+{
+    Host& h = *c.H;
+    r->TextPLen = 0;
+    r->TextBLen = 0;
+    r->pTextP = nullptr;
+    r->pTextB = nullptr;
+    if (!PutNames(c, r->Owner, r->Name))
+        return NotFound(c, __LINE__);
+    if (int16_t rc = RoutineText(c, r, ST_FTXT_LEN, ST_FTXT))
+        return rc;
+    h.defaultlen_ind = h.lData_ind = 0;
+    const int32_t rc = Run(c, ST_FTXT_PRED);
+    if (rc == 100 || (!rc && (h.defaultlen_ind < 0 || h.lData_ind < 0)))
+        return Leave(c, 0, __LINE__);
+    if (rc || Run(c, ST_FTXT_FILTER))
+        return DropText(c, r, DbmsError(c, __LINE__));
+    const std::string filter(h.lobtext.data, LobBytes(h, UINT32_MAX));
+    h.lobtext.len = 0;
+    if (Run(c, ST_FTXT_WHEN))
+        return DropText(c, r, DbmsError(c, __LINE__));
+    h.dattype[sizeof h.dattype - 1] = '\0';
+    const std::string pred = "WHEN " + std::string(h.dattype) + " " + std::string(h.lobtext.data, LobBytes(h, UINT32_MAX)) +
+                             " FILTER USING " + filter;
+    const uint32_t size = static_cast<uint32_t>(pred.size() + 1);
+    auto* text = static_cast<char*>(memgfloc()->MemAlloc(size, 0));
+    if (!text)
+        return DropText(c, r, NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname));
+    std::memcpy(text, pred.c_str(), size);
+    XlateFixed(c.In, text, size - 1);
+    r->pTextB = text;
+    r->TextBLen = static_cast<int32_t>(size);
+    return Leave(c, 0, __LINE__);
+}
+
 // ---- requests 24 and 25: a table's triggers and one trigger's text ----------------------
 int16_t Triggers(Call& c, s_CSS_TrigRec* r)
 {
@@ -1866,6 +2386,10 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_ESRV: return Dependencies(c, reinterpret_cast<s_SrvAcqDep*>(pBRec));
     case DB2_RQ_GSEQ: return Sequence(c, reinterpret_cast<CSS_SeqRec*>(pBRec));
     case DB2_RQ_QLST: return ListSequences(c, reinterpret_cast<CSS_QLCtlRec*>(pBRec));
+    case DB2_RQ_GFUN: return Functions(c, reinterpret_cast<s_CSS_ProcRec*>(pBRec));
+    case DB2_RQ_GPRC: return Procedures(c, reinterpret_cast<s_CSS_ProcRec*>(pBRec));
+    case DB2_RQ_FTXT: return FunctionText(c, reinterpret_cast<s_CSS_ProcRec*>(pBRec));
+    case DB2_RQ_PTXT: return ProcedureText(c, reinterpret_cast<s_CSS_ProcRec*>(pBRec));
     case DB2_RQ_FLST: return ListRoutines(c, reinterpret_cast<s_CSS_FLCtlRec*>(pBRec));
     case DB2_RQ_CNSP: return NameSpace(c, reinterpret_cast<s_CSS_CNS_Rec*>(pBRec));
     case DB2_RQ_GTRI: return Triggers(c, reinterpret_cast<s_CSS_TrigRec*>(pBRec));

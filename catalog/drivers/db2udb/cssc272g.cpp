@@ -1,8 +1,16 @@
 // cssc272g - the triggers and routines of the DB2 UDB driver: a table's
 // triggers and one trigger's text (GTri, requests 24 and 25), the routines
-// matching a creator and a name (FLst, request 28).
+// matching a creator and a name (FLst, request 28), the specific routines of
+// a function or procedure and their texts (GPrc, requests 26, 27, 32, 33),
+// and the data definition parts of a cached procedure or function (DdlPRC,
+// DdlFUN: their texts through catalog services).
 #include "cssdbint.h"
+#include "cssddl.h"
 #include "cssobj.h"
+#include "envcgref.h"
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -35,5 +43,209 @@ int16_t Db2FLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* pPrcLst)
         return Db2Fail(op, CSSERR_INFO_UNAVAIL, __LINE__);
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pPrcLst), DB2_RQ_FLST))
         return Db2FailKeep(op, rc, __LINE__);
+    return Db2Success(op, __LINE__);
+}
+
+// Definitions ('B') of functions (request 26) and procedures (27); texts
+// ('T') are read by requests 32 and 33. Packages: this release has none.
+int16_t Db2GPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc)
+{
+    Db2Op op("cssc272g", "GPrc", "Get Function Failure");
+    Db2Entry(op, __LINE__, "%s.%s.%s", pBPrc->pDBA ? Or(pBPrc->pDBA->pName) : "", pBPrc->Owner, pBPrc->Name);
+    const char sub = pBPrc->SubType;
+    if (sub != 'F' && sub != 'P')
+        return op.Fr.Result(DB2_NOT_FOUND);   // nothing traced or recorded as an error
+    int16_t request = -1;
+    if (pBPrc->ReqType == 'B')
+        request = sub == 'F' ? DB2_RQ_GFUN : DB2_RQ_GPRC;
+    else if (pBPrc->ReqType == 'T')
+        request = sub == 'F' ? DB2_RQ_FTXT : DB2_RQ_PTXT;
+    if (request >= 0)
+        if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBPrc), request))
+            return Db2Fail(op, rc, __LINE__);
+    return Db2Success(op, __LINE__);
+}
+
+// ---- data definitions of procedures and functions ----------------------------------------
+namespace {
+
+// A zeroed entry of the thread's data definition heap; null when none can
+// be had.
+void* DdlEntry(Db2Op& op, size_t size)
+{
+    auto* tb = static_cast<CSS_ThrdBlk*>(op.Td()->pCssTb);
+    void* mem = nullptr;
+    if (!tb || memgfloc()->MemHeapAllocEntryLong(tb->hDDLHeap, static_cast<uint32_t>(size), &mem) || !mem)
+        return nullptr;
+    return std::memset(mem, 0, size);
+}
+
+// A cached list copied behind the element headers; false when it cannot
+// be allocated (a list that is not there is no failure).
+bool CopyList(Db2Op& op, const s_CSSINT_CallParm* from, s_CSSDDL_CallParm** to)
+{
+    if (!from)
+        return true;
+    const int16_t n = std::max<int16_t>(from->ParmCnt, 0);
+    auto* l = static_cast<s_CSSDDL_CallParm*>(
+        DdlEntry(op, offsetof(s_CSSDDL_CallParm, Parms) + sizeof(CallParmSet) * static_cast<size_t>(std::max<int16_t>(n, 1))));
+    if (!l)
+        return false;
+    l->ParmCnt = n;
+    l->Type = from->Type;
+    for (int16_t i = 0; i < n; ++i)
+        l->Parms[i].Parm = from->Parms[i];
+    *to = l;
+    return true;
+}
+
+// The text the catalog hands over copied into the data definition heap (its
+// length up to the terminator) and the storage given back whole.
+bool KeepText(Db2Op& op, char* text, int32_t size, uint32_t* len, char** out)
+{
+    if (!text || size <= 0)
+        return true;
+    const size_t n = strnlen(text, static_cast<size_t>(size));
+    auto* copy = static_cast<char*>(DdlEntry(op, n + 1));
+    if (copy) {
+        std::memcpy(copy, text, n);
+        *len = static_cast<uint32_t>(n);
+        *out = copy;
+    }
+    memgfloc()->MemFree(text, static_cast<uint32_t>(size), 0);
+    return copy != nullptr;
+}
+
+// The error exit of a data definition member: the area shifted one level,
+// 7080 naming the object.
+int16_t DdlFailed(Db2Op& op, const char* what, int32_t line)
+{
+    ERR_ExtErr& e = op.Td()->Edata;
+    e.AuxCode = e.ExtCode;
+    std::memcpy(e.Token2, e.Token1, sizeof e.Token2);
+    e.ExtCode = CSSERR_CREDDLERR;
+    KqtSetToken(e.Token1, what);
+    return Db2Fail(op, CSSERR_CREDDLERR, line);
+}
+
+CSS_PubFunc* Css() { return static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]); }
+
+template <class Rec>
+void DdlEntryTrace(Db2Op& op, int32_t line, const Rec* pInt)
+{
+    Db2Entry(op, line, "%s.%s", pInt && pInt->pCid ? Or(pInt->pCid->pCIDName) : "", pInt ? Or(pInt->pName) : "");
+}
+
+}  // namespace
+
+int16_t Db2DdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t /*mode*/)
+{
+    Db2Op op("cssc272g", "DdlPRC", "Update Fields Failure");
+    DdlEntryTrace(op, __LINE__, pInt);
+    if (!pInt || !pBld)
+        return Db2Success(op, __LINE__);
+    static_assert(sizeof(s_Db2UDB72_Prc) <= sizeof pBld->DbmsData.Area);
+    auto* d = reinterpret_cast<s_Db2UDB72_Prc*>(pBld->DbmsData.Area);
+    d->SetCnt = pInt->DB2Cnt;
+    s_CSSDDL_DB2Proc* last = nullptr;
+    for (auto* p = static_cast<const s_Db2UDB_Prc*>(pInt->pDB2Proc); p; p = p->pNext) {
+        const size_t k = static_cast<size_t>(std::max<int16_t>(p->ExtSrcLen, 0));
+        auto* e = static_cast<s_CSSDDL_DB2Proc*>(DdlEntry(op, offsetof(s_CSSDDL_DB2Proc, ExtSrcName) + std::max<size_t>(k, 1)));
+        if (!e)
+            return DdlFailed(op, "PrcDDLObj", __LINE__);
+        (last ? last->pNext : d->pPrcSet) = e;
+        last = e;
+        e->pSpecTxt = p->pSpecTxt;
+        e->ResultSet = p->ResultSet;
+        e->ExtSrcLen = static_cast<int16_t>(k);
+        e->Language = p->Language;
+        e->ParmStyle = p->ParmStyle;
+        e->SpecTxt = p->SpecTxt;
+        e->Determin = p->Determin;
+        e->Fenced = p->Fenced;
+        e->ProgMain = p->ProgMain;
+        std::memcpy(e->ExtSrcName, p->ExtSrcName, k);
+        e->Rel.DB272.SQLAccess = p->SQLAccess;
+        e->Rel.DB272.NullCall = p->Rel.DB272.NullCall;
+        e->Rel.DB272.DBInfo = p->Rel.DB272.DBInfo;
+        if (p->Language == 'S') {   // only SQL procedures have a text
+            s_CSSIntPrc one = *pInt;
+            one.pName = p->pSpecTxt;
+            char* text = nullptr;
+            int32_t size = 0, body = 0;
+            CSS_PubFunc* css = Css();
+            if (!css || !css->pCSSAcquireText ||
+                css->pCSSAcquireText(&one, CSS_OTYPE_PROCEDURE, &text, nullptr, &size, &body))
+                return DdlFailed(op, "PrcDDLObj", __LINE__);
+            if (size)
+                e->Rel.DB272.BodyOffset = static_cast<uint32_t>(body);
+            if (!KeepText(op, text, size, &e->Rel.DB272.TextLen, &e->Rel.DB272.pText))
+                return DdlFailed(op, "PrcDDLObj", __LINE__);
+        }
+        if (!CopyList(op, p->pPrcParm, &e->pPrcParm))
+            return DdlFailed(op, "PrcDDLObj", __LINE__);
+    }
+    return Db2Success(op, __LINE__);
+}
+
+int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t /*mode*/)
+{
+    Db2Op op("cssc272g", "DdlFUN", "Update Fields Failure");
+    DdlEntryTrace(op, __LINE__, pInt);
+    if (!pInt || !pBld)
+        return Db2Success(op, __LINE__);
+    static_assert(sizeof(s_Db2UDB72_Fun) <= sizeof pBld->DbmsData.Area);
+    auto* d = reinterpret_cast<s_Db2UDB72_Fun*>(pBld->DbmsData.Area);
+    d->SetCnt = pInt->DB2Cnt;
+    s_CSSDDL_DB2Func* last = nullptr;
+    for (auto* f = static_cast<const s_Db2UDB_Fun*>(pInt->pDB2Func); f; f = f->pNext) {
+        const size_t k = static_cast<size_t>(std::max<int16_t>(f->ExtSrcLen, 0));
+        auto* e = static_cast<s_CSSDDL_DB2Func*>(DdlEntry(op, offsetof(s_CSSDDL_DB2Func, ExtSrcName) + std::max<size_t>(k, 1)));
+        if (!e)
+            return DdlFailed(op, "FunDDLObj", __LINE__);
+        (last ? last->pNext : d->pFunSet) = e;
+        last = e;
+        e->pSpecTxt = f->pSpecTxt;
+        e->pSrcCid = f->pSrcCid;
+        e->pSrcSpecTxt = f->pSrcSpecTxt;
+        e->ExtSrcLen = static_cast<int16_t>(k);
+        e->Type = f->Type;
+        e->Mode = f->Mode;
+        e->SpecTxt = f->SpecTxt;
+        e->SrcBltIn = f->SrcBltIn;
+        e->SrcSpecTxt = f->SrcSpecTxt;
+        std::memcpy(e->ExtSrcName, f->ExtSrcName, k);
+        const s_IntDb2UDB72_Fun& a = f->Rel.DB272;
+        s_DDLDb2UDB72_Fun& b = e->Rel.DB272;
+        b.Cardinality = a.Cardinality;
+        b.ResultCols = a.ResultCols;
+        b.Language = a.Language;
+        b.ParmStyle = a.ParmStyle;
+        b.SQLAccess = a.SQLAccess;
+        b.Determin = a.Determin;
+        b.Fenced = a.Fenced;
+        b.NullCall = a.NullCall;
+        b.ExtAct = a.ExtAct;
+        b.ScrPad = a.ScrPad;
+        b.FinCall = a.FinCall;
+        b.Parallel = a.Parallel;
+        b.DBInfo = a.DBInfo;
+        b.NoSql = a.SQLAccess == 'N';
+        s_CSSIntFun one = *pInt;   // every function, whatever its language
+        one.pName = f->pSpecTxt;
+        char* text = nullptr;
+        char* pred = nullptr;
+        int32_t size = 0, predSize = 0;
+        CSS_PubFunc* css = Css();
+        if (!css || !css->pCSSAcquireText ||
+            css->pCSSAcquireText(&one, CSS_OTYPE_FUNCTION, &text, &pred, &size, &predSize))
+            return DdlFailed(op, "FunDDLObj", __LINE__);
+        const bool kept = KeepText(op, text, size, &b.TextLen, &b.pText);
+        if (!KeepText(op, pred, predSize, &b.PredTextLen, &b.pPredText) || !kept)
+            return DdlFailed(op, "FunDDLObj", __LINE__);
+        if (!CopyList(op, f->pFunParm, &e->pFunParm) || !CopyList(op, f->pFunRets, &e->pFunRets) ||
+            !CopyList(op, f->pFunCast, &e->pFunCast))
+            return DdlFailed(op, "FunDDLObj", __LINE__);
+    }
     return Db2Success(op, __LINE__);
 }

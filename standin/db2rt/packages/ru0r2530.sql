@@ -32,7 +32,15 @@
 -- queries (48 the table name space, 49 a distinct type, 50 and 51 objects
 -- named without a schema, 52 to 55 functions and procedures with and
 -- without their parameters, 56 a table space, 57 a trigger and 58 an index
--- with their table, 59 a table's constraint, 60 a sequence); 37 a
+-- with their table, 59 a table's constraint, 60 a sequence); 67 the
+-- specific functions of a name, 68 the count of a specific function's
+-- parameter and result rows, 69 those rows, 70 a distinct type's source
+-- type; 71 the specific procedures of a name and 72 a procedure's
+-- parameters (the routine's name keys them by its first 18 characters);
+-- 83 and 84 a procedure's text length and text with its body offset, 85
+-- and 86 a function's, 87 its predicate's word, lengths and key, 88 and 89
+-- the predicate's filter and WHEN texts (a routine is named by its specific
+-- name, else the first specific routine of that name); 37 a
 -- distinct type's source type; 40 a table space by name, 41 all table
 -- spaces, 47 the database signature; 95 to 98 the distinct types by exact or
 -- pattern schema and name.
@@ -124,7 +132,20 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 57, 24, 'SELECT tabname, tabschema, trigevent, trigtime, granularity FROM udb_triggers WHERE trigname = ? AND trigschema = ?'),
   ('C', 'RU0R2530', 58, 24, 'SELECT tabname, tabschema FROM udb_indexes WHERE indname = ? AND indschema = ?'),
   ('C', 'RU0R2530', 59, 24, 'SELECT type FROM (SELECT constname, tabschema, tabname, type FROM udb_tabconst UNION ALL SELECT constname, tabschema, tabname, ''K'' FROM udb_checks) WHERE constname = ? AND tabschema = ? AND tabname = ?'),
-  ('C', 'RU0R2530', 60, 24, 'SELECT ''S'' FROM udb_sequences WHERE seqschema = ? AND seqname = ?');
+  ('C', 'RU0R2530', 60, 24, 'SELECT ''S'' FROM udb_sequences WHERE seqschema = ? AND seqname = ?'),
+  ('C', 'RU0R2530', 67, 26, 'SELECT routineschema, routinename, specificname, origin, functiontype, parm_count, CASE deterministic WHEN ''Y'' THEN ''N'' ELSE ''Y'' END, external_action, fenced, null_call, scratchpad, final_call, parallel, sql_data_access, dbinfo, cardinality, language, parm_style, implementation, sourceschema, sourcespecific FROM udb_routines WHERE routinetype = ''F'' AND routineschema = ? AND routinename = ? ORDER BY specificname'),
+  ('C', 'RU0R2530', 68, 24, 'SELECT count(*) FROM udb_routineparms p JOIN udb_routines r ON r.routineschema = p.routineschema AND r.specificname = p.specificname WHERE r.routineschema = ? AND substr(r.routinename, 1, 18) = ? AND r.specificname = ?'),
+  ('C', 'RU0R2530', 69, 26, 'SELECT p.rowtype, p.ordinal, p.typeschema, p.typename, p.length, p.scale, p.codepage, p.parmname, p.locator, NULL FROM udb_routineparms p JOIN udb_routines r ON r.routineschema = p.routineschema AND r.specificname = p.specificname WHERE r.routineschema = ? AND substr(r.routinename, 1, 18) = ? AND r.specificname = ? ORDER BY p.rowtype <> ''P'', p.rowtype, p.ordinal'),
+  ('C', 'RU0R2530', 70, 24, 'SELECT sourcename, length, scale FROM udb_datatypes WHERE typeschema = ? AND typename = ?'),
+  ('C', 'RU0R2530', 71, 26, 'SELECT routineschema, routinename, specificname, parm_count, result_sets, deterministic, fenced, null_call, dbinfo, language, parm_style, implementation, program_type, sql_data_access FROM udb_routines WHERE routinetype = ''P'' AND routineschema = ? AND routinename = ? ORDER BY specificname'),
+  ('C', 'RU0R2530', 72, 26, 'SELECT p.ordinal, p.typeschema, p.typename, p.length, p.scale, p.codepage, COALESCE(p.parmname, ''''), p.parm_mode FROM udb_routineparms p JOIN udb_routines r ON r.routineschema = p.routineschema AND r.specificname = p.specificname WHERE r.routineschema = ? AND substr(r.routinename, 1, 18) = ? AND r.specificname = ? ORDER BY p.ordinal'),
+  ('C', 'RU0R2530', 83, 24, 'WITH k(s, n) AS (SELECT ?, ?) SELECT length(CAST(r.text AS BLOB)) FROM udb_routines r, k WHERE r.routinetype = ''P'' AND r.routineschema = k.s AND r.specificname = COALESCE((SELECT specificname FROM udb_routines WHERE routinetype = ''P'' AND routineschema = k.s AND specificname = k.n), (SELECT min(specificname) FROM udb_routines WHERE routinetype = ''P'' AND routineschema = k.s AND routinename = k.n))'),
+  ('C', 'RU0R2530', 84, 24, 'WITH k(s, n) AS (SELECT ?, ?) SELECT r.text, r.body_offset FROM udb_routines r, k WHERE r.routinetype = ''P'' AND r.routineschema = k.s AND r.specificname = COALESCE((SELECT specificname FROM udb_routines WHERE routinetype = ''P'' AND routineschema = k.s AND specificname = k.n), (SELECT min(specificname) FROM udb_routines WHERE routinetype = ''P'' AND routineschema = k.s AND routinename = k.n))'),
+  ('C', 'RU0R2530', 85, 24, 'WITH k(s, n) AS (SELECT ?, ?) SELECT length(CAST(r.text AS BLOB)) FROM udb_routines r, k WHERE r.routinetype = ''F'' AND r.routineschema = k.s AND r.specificname = COALESCE((SELECT specificname FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND specificname = k.n), (SELECT min(specificname) FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND routinename = k.n))'),
+  ('C', 'RU0R2530', 86, 24, 'WITH k(s, n) AS (SELECT ?, ?) SELECT r.text FROM udb_routines r, k WHERE r.routinetype = ''F'' AND r.routineschema = k.s AND r.specificname = COALESCE((SELECT specificname FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND specificname = k.n), (SELECT min(specificname) FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND routinename = k.n))'),
+  ('C', 'RU0R2530', 87, 24, 'WITH k(s, n) AS (SELECT ?, ?) SELECT r.pred_word, length(CAST(r.pred_when AS BLOB)), length(CAST(r.pred_filter AS BLOB)), r.rowid FROM udb_routines r, k WHERE r.routinetype = ''F'' AND r.routineschema = k.s AND r.specificname = COALESCE((SELECT specificname FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND specificname = k.n), (SELECT min(specificname) FROM udb_routines WHERE routinetype = ''F'' AND routineschema = k.s AND routinename = k.n)) AND r.pred_word IS NOT NULL'),
+  ('C', 'RU0R2530', 88, 24, 'SELECT pred_filter FROM udb_routines WHERE rowid = ?'),
+  ('C', 'RU0R2530', 89, 24, 'SELECT pred_when FROM udb_routines WHERE rowid = ?');
 
 -- Host variables as the driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
@@ -251,7 +272,43 @@ INSERT INTO t_hostvar VALUES
   (58, 'O', 1, 'tbname', 460, 129), (58, 'O', 2, 'tbcreator', 460, 129),
   (59, 'I', 1, 'bname', 460, 129), (59, 'I', 2, 'cname', 460, 129), (59, 'I', 3, 'tname', 460, 129),
   (59, 'O', 1, 'type', 452, 1),
-  (60, 'I', 1, 'cname', 460, 129), (60, 'I', 2, 'tname', 460, 129), (60, 'O', 1, 'type', 452, 1);
+  (60, 'I', 1, 'cname', 460, 129), (60, 'I', 2, 'tname', 460, 129), (60, 'O', 1, 'type', 452, 1),
+  (67, 'I', 1, 'cname', 460, 129), (67, 'I', 2, 'tname', 460, 129),
+  (67, 'O', 1, 'bschema', 460, 129), (67, 'O', 2, 'bname', 460, 129), (67, 'O', 3, 'colname', 460, 31),
+  (67, 'O', 4, 't1', 452, 1), (67, 'O', 5, 't2', 452, 1), (67, 'O', 6, 'colcount', 500, 2),
+  (67, 'O', 7, 't3', 452, 1), (67, 'O', 8, 't4', 452, 1), (67, 'O', 9, 't5', 452, 1), (67, 'O', 10, 't6', 452, 1),
+  (67, 'O', 11, 't7', 452, 1), (67, 'O', 12, 't8', 452, 1), (67, 'O', 13, 't9', 452, 1),
+  (67, 'O', 14, 't10', 452, 1), (67, 'O', 15, 't11', 452, 1), (67, 'O', 16, 'card', 496, 4),
+  (67, 'O', 17, 'coltype', 460, 129), (67, 'O', 18, 'dattype', 460, 19), (67, 'O', 19, 'defaultval', 461, 255),
+  (67, 'O', 20, 'icname', 461, 129), (67, 'O', 21, 'iname', 461, 19),
+  (68, 'I', 1, 'fncowner', 460, 129), (68, 'I', 2, 'fncname', 460, 19), (68, 'I', 3, 'fncspec', 460, 19),
+  (68, 'O', 1, 'tid', 500, 2),
+  (69, 'I', 1, 'fncowner', 460, 129), (69, 'I', 2, 'fncname', 460, 19), (69, 'I', 3, 'fncspec', 460, 19),
+  (69, 'O', 1, 't8', 452, 1), (69, 'O', 2, 'colno', 500, 2), (69, 'O', 3, 'coltype', 460, 129),
+  (69, 'O', 4, 'typename', 460, 19), (69, 'O', 5, 'longlength', 496, 4), (69, 'O', 6, 'scale', 500, 2),
+  (69, 'O', 7, 'codepage', 500, 2), (69, 'O', 8, 'colname', 461, 31), (69, 'O', 9, 't7', 452, 1),
+  (69, 'O', 10, 'iname', 461, 19),
+  (70, 'I', 1, 'coltype', 460, 129), (70, 'I', 2, 'typename', 460, 19),
+  (70, 'O', 1, 'dattype', 460, 19), (70, 'O', 2, 'longlength', 496, 4), (70, 'O', 3, 'scale', 500, 2),
+  (71, 'I', 1, 'cname', 460, 129), (71, 'I', 2, 'tname', 460, 129),
+  (71, 'O', 1, 'bschema', 460, 129), (71, 'O', 2, 'bname', 460, 129), (71, 'O', 3, 'colname', 460, 31),
+  (71, 'O', 4, 'colcount', 500, 2), (71, 'O', 5, 'tid', 500, 2), (71, 'O', 6, 't1', 452, 1),
+  (71, 'O', 7, 't2', 452, 1), (71, 'O', 8, 't3', 452, 1), (71, 'O', 9, 't4', 452, 1),
+  (71, 'O', 10, 'coltype', 460, 129), (71, 'O', 11, 'dattype', 460, 19), (71, 'O', 12, 'defaultval', 461, 255),
+  (71, 'O', 13, 't5', 452, 1), (71, 'O', 14, 't6', 452, 1),
+  (72, 'I', 1, 'fncowner', 460, 129), (72, 'I', 2, 'fncname', 460, 19), (72, 'I', 3, 'fncspec', 460, 19),
+  (72, 'O', 1, 'colno', 500, 2), (72, 'O', 2, 'coltype', 460, 129), (72, 'O', 3, 'typename', 460, 19),
+  (72, 'O', 4, 'longlength', 496, 4), (72, 'O', 5, 'scale', 500, 2), (72, 'O', 6, 'codepage', 500, 2),
+  (72, 'O', 7, 'icname', 460, 129), (72, 'O', 8, 'prmode', 460, 6),
+  (83, 'I', 1, 'cname', 460, 129), (83, 'I', 2, 'tname', 460, 129), (83, 'O', 1, 'lData', 497, 4),
+  (84, 'I', 1, 'cname', 460, 129), (84, 'I', 2, 'tname', 460, 129), (84, 'O', 1, 'lobtext', 408, 1048576),
+  (84, 'O', 2, 'longlength', 496, 4),
+  (85, 'I', 1, 'cname', 460, 129), (85, 'I', 2, 'tname', 460, 129), (85, 'O', 1, 'lData', 497, 4),
+  (86, 'I', 1, 'cname', 460, 129), (86, 'I', 2, 'tname', 460, 129), (86, 'O', 1, 'lobtext', 408, 1048576),
+  (87, 'I', 1, 'cname', 460, 129), (87, 'I', 2, 'tname', 460, 129), (87, 'O', 1, 'dattype', 460, 19),
+  (87, 'O', 2, 'defaultlen', 497, 4), (87, 'O', 3, 'lData', 497, 4), (87, 'O', 4, 'card', 496, 4),
+  (88, 'I', 1, 'card', 496, 4), (88, 'O', 1, 'lobtext', 408, 1048576),
+  (89, 'I', 1, 'card', 496, 4), (89, 'O', 1, 'lobtext', 408, 1048576);
 INSERT INTO t_hostvar SELECT s.section, h.dir, h.seq, h.name, h.sqltype, h.sqllen
   FROM (SELECT 73 AS section UNION ALL SELECT 74 UNION ALL SELECT 75 UNION ALL SELECT 76) s,
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 129 AS sqllen

@@ -1,0 +1,458 @@
+// test_db2prc - the DB2 UDB driver's routines over the mirror with
+// tests/fixtures/db2udb/routines.sql and types.sql: specific functions and
+// procedures chained with their attributes, parameter cursors keyed by
+// specific name, results and casts, a table function's result columns, a
+// parameter of a distinct type, ForBit, modes; scripted rows for the edges
+// (an unknown source type, rows past the counts, a cast row without a cast
+// list, a negative result count).
+#include "db2drv.h"
+#include "vymtest.h"
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using V = vymdb2rt::Value;
+
+class Db2Prc : public Db2Tbl {
+protected:
+    void SetUp() override
+    {
+        Db2Tbl::SetUp();
+        types = {Db2TypeRow("INTEGER", 6, 22, 4), Db2TypeRow("DECIMAL", 6, 27, 3),  Db2TypeRow("CHAR", 1, 1, 1),
+                 Db2TypeRow("VARCHAR", 3, 3, 12), Db2TypeRow("SMALLINT", 6, 21, 5), Db2TypeRow("DOUBLE", 7, 40, 8),
+                 s_CSSInt_DBMS_DataType{}};
+        types.back().DClass = 99;
+        types.back().DCode = 199;
+        anchor = std::make_unique<CSS_DescBlk>();
+        anchor->pDTablesDbms[DBMSDLLVER_DB2UDB_0720] = types.data();
+        ASSERT_EQ(mem->MemEHeapOpen(&anchor->hRECCache, 4096, 0), 0);
+        ASSERT_EQ(env->EnvSetCompDB(0, KQT_COMP_CSS, anchor.get()), 0);
+        RunScript("types.sql");
+        RunScript("routines.sql");
+    }
+    void TearDown() override
+    {
+        env->EnvSetCompDB(0, KQT_COMP_CSS, nullptr);
+        mem->MemEHeapClose(anchor->hRECCache);
+        Db2Tbl::TearDown();
+    }
+    int16_t Get(char sub, const char* name, s_CSS_ProcRec* r, char req = 'B')
+    {
+        *r = s_CSS_ProcRec{};
+        r->ReqType = req;
+        r->SubType = sub;
+        std::snprintf(r->Owner, sizeof r->Owner, "ABC");
+        std::snprintf(r->Name, sizeof r->Name, "%s", name);
+        return Db2GPrc(conn, r);
+    }
+    static std::string Names(const s_CSSINT_CallParm* l)
+    {
+        std::string s;
+        for (int i = 0; l && i < l->ParmCnt; ++i)
+            s += std::string(s.empty() ? "" : " ") + (l->Parms[i].pPName ? l->Parms[i].pPName : "-") + ":" +
+                 l->Parms[i].pDType;
+        return s;
+    }
+    std::vector<s_CSSInt_DBMS_DataType> types;
+    std::unique_ptr<CSS_DescBlk> anchor;
+};
+
+TEST_F(Db2Prc, OverloadsChainedWithTheirParametersResultsAndCasts)
+{
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('F', "AddOne", &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.DB2Cnt, 3);
+    EXPECT_STREQ(r.Owner, "ABC     ");
+    EXPECT_STREQ(r.Name, "AddOne");
+    EXPECT_EQ(Statements(68), 3);   // a count per specific function
+    EXPECT_EQ(Statements(69), 6 + 5 + 5);   // per function OPEN, its rows, the end, CLOSE
+    auto* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    // In the order of the specific names: ADDONE_DEC, ADDONE_MONEY, SQL0201...
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(f->pSpecTxt, "ADDONE_DEC");
+    EXPECT_EQ(int{f->SpecTxt}, 1);
+    EXPECT_EQ(f->Mode, 'E');
+    EXPECT_EQ(f->Type, 'S');
+    EXPECT_EQ(std::string(f->ExtSrcName, f->ExtSrcLen), "addlib!addone_dec");
+    EXPECT_EQ(f->Rel.DB272.Language, 'C');
+    EXPECT_EQ(f->Rel.DB272.ParmStyle, 'D');
+    EXPECT_EQ(int{f->Rel.DB272.Determin}, 0);
+    EXPECT_EQ(int{f->Rel.DB272.Fenced}, 1);
+    EXPECT_EQ(int{f->Rel.DB272.ExtAct}, 1);
+    EXPECT_EQ(f->Rel.DB272.ResultCols, 3);
+    EXPECT_EQ(Names(f->pFunParm), "d:DECIMAL");
+    EXPECT_EQ(f->pFunParm->Type, 1);
+    EXPECT_EQ(f->pFunParm->Parms[0].Length, 9);
+    EXPECT_EQ(f->pFunParm->Parms[0].Scale, 2);
+    EXPECT_EQ(f->pFunParm->Parms[0].ParmMode, ' ');
+    ASSERT_NE(f->pFunRets, nullptr);
+    EXPECT_EQ(f->pFunRets->Type, 2);
+    EXPECT_EQ(f->pFunRets->ParmCnt, 1);
+    EXPECT_STREQ(f->pFunRets->Parms[0].pDType, "INTEGER");   // the 'C' row
+    ASSERT_NE(f->pFunCast, nullptr);
+    EXPECT_EQ(f->pFunCast->Type, 3);
+    EXPECT_STREQ(f->pFunCast->Parms[0].pDType, "DECIMAL");   // the 'R' row
+
+    const s_Db2UDB_Fun* money = f->pNext;
+    ASSERT_NE(money, nullptr);
+    EXPECT_EQ(money->Mode, 'S');
+    EXPECT_EQ(int{money->SrcBltIn}, 1);
+    EXPECT_EQ(money->pSrcSpecTxt, nullptr);
+    EXPECT_EQ(money->ExtSrcLen, 0);
+    // A parameter of a distinct type: its names, its source type's kind.
+    const s_Parm_Set& m = money->pFunParm->Parms[0];
+    EXPECT_STREQ(m.pDSchema, "FIN");
+    EXPECT_STREQ(m.pDType, "MONEY");
+    EXPECT_EQ(m.DBMSType, 3);
+    EXPECT_EQ(m.RDBClass, 6);
+    EXPECT_EQ(m.Length, 9);
+    EXPECT_EQ(m.Scale, 2);
+    EXPECT_EQ(money->pFunCast, nullptr);
+
+    const s_Db2UDB_Fun* sql = money->pNext;
+    ASSERT_NE(sql, nullptr);
+    EXPECT_EQ(int{sql->SpecTxt}, 0);   // "SQL..."
+    EXPECT_EQ(sql->Mode, 'Q');
+    EXPECT_EQ(sql->Rel.DB272.Language, 'S');
+    EXPECT_EQ(sql->Rel.DB272.SQLAccess, 'C');
+    EXPECT_EQ(sql->pNext, nullptr);
+}
+
+TEST_F(Db2Prc, FunctionShapes)
+{
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('F', "Split", &r), 0) << Edata().Token1;
+    auto* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    EXPECT_EQ(f->Type, 'T');
+    EXPECT_EQ(f->pFunRets->Type, 4);
+    EXPECT_EQ(f->pFunRets->ParmCnt, 5);
+    EXPECT_EQ(Names(f->pFunRets), "w1:VARCHAR w2:VARCHAR w3:VARCHAR w4:VARCHAR n:INTEGER");
+    EXPECT_EQ(f->pFunCast, nullptr);
+    const s_IntDb2UDB72_Fun& a = f->Rel.DB272;
+    EXPECT_EQ(a.Language, 'J');
+    EXPECT_EQ(a.ParmStyle, 'G');
+    EXPECT_EQ(a.Cardinality, 100);
+    EXPECT_EQ(int{a.ScrPad} + int{a.FinCall} + int{a.DBInfo}, 3);
+    EXPECT_EQ(int{a.Fenced} + int{a.NullCall} + int{a.Parallel} + int{a.ExtAct}, 0);
+    EXPECT_EQ(int{a.Determin}, 1);
+
+    ASSERT_EQ(Get('F', "Concat", &r), 0);
+    f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    EXPECT_EQ(f->Rel.DB272.Language, 'D');   // OLEDB
+    EXPECT_EQ(f->Rel.DB272.ParmStyle, 'G');
+    ASSERT_EQ(f->pFunParm->ParmCnt, 2);
+    EXPECT_EQ(f->pFunParm->Parms[0].ForBit, 'N');   // INTEGER: no character class
+    EXPECT_EQ(f->pFunParm->Parms[1].ForBit, 'Y');   // VARCHAR, code page 0
+    EXPECT_EQ(f->pFunParm->Parms[1].AsLoc, 'Y');
+    EXPECT_EQ(f->pFunRets->Parms[0].ForBit, 'N');   // VARCHAR, code page 1208
+
+    ASSERT_EQ(Get('F', "Pi", &r), 0);   // no parameters: the result still read
+    f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    EXPECT_EQ(f->pFunParm, nullptr);
+    EXPECT_STREQ(f->pFunRets->Parms[0].pDType, "DOUBLE");
+    EXPECT_STREQ(f->pSrcCid, "MATH    ");
+    EXPECT_STREQ(f->pSrcSpecTxt, "PI_DOUBLE");
+    EXPECT_EQ(int{f->SrcSpecTxt}, 1);
+}
+
+TEST_F(Db2Prc, ProceduresWithTheirModes)
+{
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('P', "Restock", &r), 0) << Edata().Token1;
+    auto* p = static_cast<const s_Db2UDB_Prc*>(r.pDB2Proc);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(r.DB2Cnt, 1);
+    EXPECT_EQ(p->Language, 'S');
+    EXPECT_EQ(p->ParmStyle, 'D');
+    EXPECT_EQ(p->SQLAccess, 'M');
+    EXPECT_EQ(p->ResultSet, 1);
+    EXPECT_EQ(int{p->Determin}, 1);
+    EXPECT_EQ(int{p->Rel.DB272.NullCall}, 1);
+    EXPECT_EQ(Names(p->pPrcParm), "item:INTEGER qty:SMALLINT");
+    EXPECT_EQ(p->pPrcParm->Type, 5);
+    EXPECT_EQ(p->pPrcParm->Parms[0].ParmMode, 'I');
+    EXPECT_EQ(p->pPrcParm->Parms[1].ParmMode, 'B');
+    EXPECT_EQ(p->pPrcParm->Parms[0].AsLoc, 'N');
+
+    ASSERT_EQ(Get('P', "Audit", &r), 0);
+    p = static_cast<const s_Db2UDB_Prc*>(r.pDB2Proc);
+    EXPECT_EQ(p->Language, 'B');   // COBOL
+    EXPECT_EQ(p->ParmStyle, 'N');
+    EXPECT_EQ(int{p->ProgMain}, 1);
+    EXPECT_EQ(int{p->Rel.DB272.DBInfo}, 1);
+    EXPECT_EQ(std::string(p->ExtSrcName, p->ExtSrcLen), "auditlib!audit");
+    EXPECT_EQ(p->pPrcParm->Parms[0].ParmMode, 'O');
+    EXPECT_EQ(p->pPrcParm->Parms[0].ForBit, 'Y');   // CHAR, code page 0
+}
+
+TEST_F(Db2Prc, MissingRoutinesPackagesAndOtherRequests)
+{
+    s_CSS_ProcRec r;
+    EXPECT_EQ(Get('F', "Nope", &r), DB2_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Nope");
+    EXPECT_EQ(Get('P', "AddOne", &r), DB2_NOT_FOUND);
+    vymdb2rt::Reset();
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    td->Edata.ExtCode = 1234;
+    EXPECT_EQ(Get('O', "AddOne", &r), DB2_NOT_FOUND);   // no packages: nothing run or recorded
+    EXPECT_EQ(Edata().ExtCode, 1234);
+    EXPECT_TRUE(vymdb2rt::Log().empty());
+    EXPECT_EQ(Get('F', "AddOne", &r, 'X'), 0);   // neither a definition nor a text
+    EXPECT_TRUE(vymdb2rt::Log().empty());
+}
+
+TEST_F(Db2Prc, RowsNeverWrittenOutsideTheirLists)
+{
+    // One parameter counted, a result count below it (negative), a cast row
+    // without a cast list and more parameter rows than counted.
+    using R = vymprocs::Row;
+    const auto row = [](const char* kind, const char* type) {
+        return R{V{std::string(kind)}, V{int64_t{1}}, V{std::string("SYSIBM")}, V{std::string(type)}, V{int64_t{4}},
+                 V{int64_t{0}}, V{int64_t{1208}}, V{std::string("p")}, V{std::string("N")}, V{}};
+    };
+    vymdb2rt::Script("RU0R2530", 68, {}, {{V{int64_t{0}}}});
+    vymdb2rt::Script("RU0R2530", 69, {},
+                     {row("P", "INTEGER"), row("P", "INTEGER"), row("R", "DECIMAL"), row("C", "INTEGER"),
+                      row("P", "CHAR")});
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('F', "Concat", &r), 0) << Edata().Token1;
+    auto* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    EXPECT_EQ(f->pFunParm->ParmCnt, 2);   // the room its count gave
+    EXPECT_EQ(f->pFunCast, nullptr);
+    EXPECT_STREQ(f->pFunRets->Parms[0].pDType, "INTEGER");
+    // A table function whose count says no result rows: room for one.
+    vymdb2rt::Script("RU0R2530", 69, {}, {row("R", "INTEGER"), row("R", "INTEGER")});
+    ASSERT_EQ(Get('F', "Split", &r), 0);
+    f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+    EXPECT_EQ(f->pFunRets->ParmCnt, 1);
+}
+
+TEST_F(Db2Prc, AnUnknownSourceTypeIsADbmsError)
+{
+    RunSql("DELETE FROM udb_datatypes WHERE typename = 'MONEY'");
+    s_CSS_ProcRec r;
+    EXPECT_EQ(Get('F', "AddOne", &r), DB2_DBMS_ERROR);
+}
+
+// Texts: the receiver frees each block whole with its size.
+struct Texts {
+    std::string text, pred;
+    int32_t textSize = 0, predSize = 0, body = 0;
+};
+
+class Db2PrcText : public Db2Prc {
+protected:
+    int16_t Text(char sub, const char* name, Texts* t)
+    {
+        s_CSS_ProcRec r;
+        const int16_t rc = Get(sub, name, &r, 'T');
+        *t = Texts{};
+        t->textSize = r.TextPLen;
+        if (r.pTextP) {
+            t->text = r.pTextP;
+            mem->MemFree(r.pTextP, static_cast<uint32_t>(r.TextPLen), 0);
+        }
+        if (sub == 'P')
+            t->body = r.TextBLen;
+        else {
+            t->predSize = r.TextBLen;
+            if (r.pTextB) {
+                t->pred = r.pTextB;
+                mem->MemFree(r.pTextB, static_cast<uint32_t>(r.TextBLen), 0);
+            }
+        }
+        return rc;
+    }
+};
+
+TEST_F(Db2PrcText, TextsSizedByTheirLengths)
+{
+    RunSql("UPDATE udb_routines SET text = 'CALL X(1);' WHERE specificname = 'RESTOCK'");
+    Texts t;
+    ASSERT_EQ(Text('P', "Restock", &t), 0) << Edata().Token1;   // the first specific routine of the name
+    EXPECT_EQ(t.text, "CALL X(1);");
+    EXPECT_EQ(t.textSize, 15);   // 10 bytes in 15
+    EXPECT_EQ(t.body, 80);
+    ASSERT_EQ(Text('P', "AUDIT1", &t), 0);   // by its specific name; no text
+    EXPECT_EQ(t.textSize, 0);
+    EXPECT_EQ(t.body, 0);
+
+    ASSERT_EQ(Text('F', "SQL020101120000100", &t), 0);
+    EXPECT_EQ(t.text, "CREATE FUNCTION AddOne (n INTEGER) RETURNS INTEGER RETURN n + 1");
+    EXPECT_EQ(t.textSize, static_cast<int32_t>(t.text.size()) + 5);
+    EXPECT_EQ(t.predSize, 0);   // no predicate
+    EXPECT_EQ(t.pred, "");
+    ASSERT_EQ(Text('F', "ADDONE_DEC", &t), 0);
+    EXPECT_EQ(t.textSize, 0);   // a null text, a predicate
+    EXPECT_EQ(t.pred, "WHEN OF (d) = 1 FILTER USING TESTFILTER(d)");
+    EXPECT_EQ(t.predSize, static_cast<int32_t>(t.pred.size()) + 1);
+
+    EXPECT_EQ(Text('F', "Nope", &t), DB2_DBMS_ERROR);   // gone from the catalog
+}
+
+TEST_F(Db2PrcText, ATextGrownSinceItsLengthWasReadIsCutToItsStorage)
+{
+    vymdb2rt::Script("RU0R2530", 83, {}, {{V{int64_t{3}}}});
+    Texts t;
+    ASSERT_EQ(Text('P', "Restock", &t), 0);
+    EXPECT_EQ(t.textSize, 8);
+    EXPECT_EQ(t.text, "CREATE ");   // what the 8 bytes hold besides the terminator
+    // The predicate sized from what its pieces hold, not the lengths read.
+    vymdb2rt::Script("RU0R2530", 87, {}, {{V{std::string("OF")}, V{int64_t{1}}, V{int64_t{1}}, V{int64_t{7}}}});
+    vymdb2rt::Script("RU0R2530", 88, {}, {{V{std::string("LONGER FILTER")}}});
+    vymdb2rt::Script("RU0R2530", 89, {}, {{V{std::string("(x) = 2")}}});
+    ASSERT_EQ(Text('F', "ADDONE_DEC", &t), 0);
+    EXPECT_EQ(t.pred, "WHEN OF (x) = 2 FILTER USING LONGER FILTER");
+    EXPECT_EQ(t.predSize, static_cast<int32_t>(t.pred.size()) + 1);
+    // A failing piece hands nothing over.
+    vymdb2rt::InjectFault({"RU0R2530", 89, SQLRT_SELECT_INTO, 1, -911, "40001"});
+    EXPECT_EQ(Text('F', "SQL020101120000100", &t), DB2_DBMS_ERROR);
+    EXPECT_EQ(t.textSize, 0);
+}
+
+// The data definition members over the chains read above, their texts
+// through a catalog services stand-in that records what it is asked.
+std::vector<std::string> g_asked;
+int16_t g_failAt = -1;
+
+int16_t AcquireStub(void* obj, int16_t type, char** t1, char** t2, int32_t* l1, int32_t* l2)
+{
+    const char* spec = type == CSS_OTYPE_PROCEDURE ? static_cast<s_CSSIntPrc*>(obj)->pName
+                                                   : static_cast<s_CSSIntFun*>(obj)->pName;
+    g_asked.push_back(spec);
+    if (static_cast<int16_t>(g_asked.size()) == g_failAt) {
+        ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
+        td->Edata.ExtCode = 7500;
+        return 7500;
+    }
+    const std::string text = std::string("TEXT OF ") + spec;
+    const auto block = [](const std::string& s, int32_t size) {
+        auto* b = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(size), 0));
+        std::memcpy(b, s.c_str(), s.size() + 1);
+        return b;
+    };
+    *l1 = static_cast<int32_t>(text.size() + 5);
+    *t1 = block(text, *l1);
+    if (l2)
+        *l2 = type == CSS_OTYPE_PROCEDURE ? 7 : 0;
+    if (t2 && type == CSS_OTYPE_FUNCTION && std::strcmp(spec, "ADDONE_DEC") == 0) {
+        *l2 = 12;
+        *t2 = block("WHEN OF (d)", 12);
+    }
+    return 0;
+}
+
+class Db2PrcDdl : public Db2Prc {
+protected:
+    void SetUp() override
+    {
+        Db2Prc::SetUp();
+        fake.pCSSAcquireText = &AcquireStub;
+        saved = EnvBind.pCompVec[KQT_COMP_CSS];
+        EnvBind.pCompVec[KQT_COMP_CSS] = &fake;
+        ASSERT_EQ(mem->MemHeapOpen(&tb.hDDLHeap, 4096, 0), 0);
+        td = env->EnvGetTLS();
+        savedTb = td->pCssTb;
+        td->pCssTb = &tb;
+        g_asked.clear();
+        g_failAt = -1;
+    }
+    void TearDown() override
+    {
+        td->pCssTb = savedTb;
+        mem->MemHeapClose(tb.hDDLHeap);
+        EnvBind.pCompVec[KQT_COMP_CSS] = saved;
+        Db2Prc::TearDown();
+    }
+    CSS_PubFunc fake{};
+    void* saved = nullptr;
+    CSS_ThrdBlk tb{};
+    ENV_ThrdDesc* td = nullptr;
+    void* savedTb = nullptr;
+    s_CSS_IntCID abc{};
+};
+
+TEST_F(Db2PrcDdl, ProceduresAskForTheTextsOfSqlOnesOnly)
+{
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('P', "Restock", &r), 0);
+    abc.pCIDName = "ABC";
+    s_CSSIntPrc prc{};
+    prc.pCid = &abc;
+    prc.pName = "Restock";
+    prc.pDB2Proc = r.pDB2Proc;
+    prc.DB2Cnt = r.DB2Cnt;
+    s_CSSDDL_Procedure obj{};
+    ASSERT_EQ(Db2DdlPRC(&prc, &obj, 0), 0) << Edata().Token1;
+    auto* d = reinterpret_cast<s_Db2UDB72_Prc*>(obj.DbmsData.Area);
+    EXPECT_EQ(d->SetCnt, 1);
+    ASSERT_NE(d->pPrcSet, nullptr);
+    const s_CSSDDL_DB2Proc& e = *d->pPrcSet;
+    EXPECT_EQ(g_asked, std::vector<std::string>{"RESTOCK"});
+    EXPECT_STREQ(e.Rel.DB272.pText, "TEXT OF RESTOCK");
+    EXPECT_EQ(e.Rel.DB272.TextLen, 15u);
+    EXPECT_EQ(e.Rel.DB272.BodyOffset, 7u);
+    EXPECT_EQ(e.Rel.DB272.SQLAccess, 'M');
+    ASSERT_NE(e.pPrcParm, nullptr);
+    EXPECT_EQ(e.pPrcParm->ParmCnt, 2);
+    EXPECT_STREQ(e.pPrcParm->Parms[1].Parm.pPName, "qty");
+    EXPECT_EQ(e.pPrcParm->Parms[1].Parm.ParmMode, 'B');
+
+    g_asked.clear();
+    ASSERT_EQ(Get('P', "Audit", &r), 0);   // COBOL: nothing asked
+    prc.pDB2Proc = r.pDB2Proc;
+    obj = s_CSSDDL_Procedure{};
+    ASSERT_EQ(Db2DdlPRC(&prc, &obj, 0), 0);
+    EXPECT_TRUE(g_asked.empty());
+    d = reinterpret_cast<s_Db2UDB72_Prc*>(obj.DbmsData.Area);
+    EXPECT_EQ(d->pPrcSet->Rel.DB272.pText, nullptr);
+    EXPECT_EQ(d->pPrcSet->Rel.DB272.TextLen, 0u);
+    EXPECT_EQ(std::string(d->pPrcSet->ExtSrcName, d->pPrcSet->ExtSrcLen), "auditlib!audit");
+}
+
+TEST_F(Db2PrcDdl, FunctionsAskOncePerOverloadAndAFailureIs7080)
+{
+    s_CSS_ProcRec r;
+    ASSERT_EQ(Get('F', "AddOne", &r), 0);
+    abc.pCIDName = "ABC";
+    s_CSSIntFun fun{};
+    fun.pCid = &abc;
+    fun.pName = "AddOne";
+    fun.pDB2Func = r.pDB2Fun;
+    fun.DB2Cnt = r.DB2Cnt;
+    s_CSSDDL_Function obj{};
+    ASSERT_EQ(Db2DdlFUN(&fun, &obj, 0), 0) << Edata().Token1;
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"ADDONE_DEC", "ADDONE_MONEY", "SQL020101120000100"}));
+    auto* d = reinterpret_cast<s_Db2UDB72_Fun*>(obj.DbmsData.Area);
+    EXPECT_EQ(d->SetCnt, 3);
+    const s_CSSDDL_DB2Func* e = d->pFunSet;
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->Rel.DB272.pPredText, "WHEN OF (d)");
+    EXPECT_EQ(e->Rel.DB272.PredTextLen, 11u);
+    EXPECT_EQ(int{e->Rel.DB272.NoSql}, 1);
+    ASSERT_NE(e->pFunCast, nullptr);
+    EXPECT_STREQ(e->pFunCast->Parms[0].Parm.pDType, "DECIMAL");
+    ASSERT_NE(e->pNext, nullptr);
+    ASSERT_NE(e->pNext->pNext, nullptr);
+    EXPECT_STREQ(e->pNext->pNext->Rel.DB272.pText, "TEXT OF SQL020101120000100");
+    EXPECT_EQ(e->pNext->pNext->Rel.DB272.pPredText, nullptr);
+
+    // The second text request fails: 7080 naming the object, the code that
+    // was there moved down a level, the first element kept.
+    g_asked.clear();
+    g_failAt = 2;
+    obj = s_CSSDDL_Function{};
+    EXPECT_EQ(Db2DdlFUN(&fun, &obj, 0), CSSERR_CREDDLERR);
+    EXPECT_EQ(Edata().ExtCode, CSSERR_CREDDLERR);
+    EXPECT_STREQ(Edata().Token1, "FunDDLObj");
+    EXPECT_EQ(Edata().AuxCode, 7500);
+    d = reinterpret_cast<s_Db2UDB72_Fun*>(obj.DbmsData.Area);
+    ASSERT_NE(d->pFunSet, nullptr);
+    EXPECT_NE(d->pFunSet->pNext, nullptr);
+}
+
+}  // namespace
