@@ -4,6 +4,8 @@
 // the record.
 #include "dalint.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -28,6 +30,21 @@ const char* Or(const char* text, const char* otherwise = "")
 void Copy(char* dst, const char* src, uint32_t width)
 {
     envgfloc()->EnvASPSafeCopy(dst, Or(src), width);
+}
+
+// The file's position for an error message. A file that has none (a pipe
+// or FIFO) shows as unknown: looking it up must never record a failure of
+// its own over the one being reported.
+bool PositionOf(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* context, int64_t* pos)
+{
+    if (pFAB->bMapped || pFAB->bStaged)
+        return OSIO_GetFilePointer(pObj, pThd, pFAB, pos, context) == 0;
+    *pos = 0;
+    if (pFAB->hFile == OSIO_INVALID_HANDLE)
+        return true;
+    off_t p = lseek(pFAB->hFile, 0, SEEK_CUR);
+    *pos = p;
+    return p >= 0;
 }
 
 // The frame of a reporting function, with its entry trace.
@@ -206,7 +223,7 @@ uint32_t OSIO_HandleErrorI(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t sysEr
     char position[32];
     std::snprintf(position, sizeof position, "%s", kUnknown);
     int64_t pos = 0;
-    if (pFAB && rcSummary != 9419 && OSIO_GetFilePointer(pObj, pThd, pFAB, &pos, context) == 0)
+    if (pFAB && rcSummary != 9419 && PositionOf(pObj, pThd, pFAB, context, &pos))
         std::snprintf(position, sizeof position, "%" PRId64, pos);
     char ddName[9];
     DDNameOf(pObj, ddName);

@@ -171,6 +171,7 @@ void ReadSwitches(OSIO_Object* pObj)
     OSIO_SetMasteringPollStep(Number("DalMasteringPollMs"));
     pObj->PageThreads = PageThreads();
     pObj->FailPage = Number("DalTestFailPage");
+    pObj->ShortWriteAt = Number("DalTestShortWrite");
 }
 
 int32_t Terminating(const OSIO_Object* pObj)
@@ -264,24 +265,19 @@ uint32_t SegmentedTransfer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkEleme
     return result;
 }
 
-uint32_t OSIO_ProcessWE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we)
+// Counts a request the worker takes, as the statistics count them.
+void CountRequest(OSIO_Object* pObj, const OSIO_WorkElement* we)
 {
-    OsioCall c;
-    Enter(c, pThd, "OSIO_ProcessWE");
     __atomic_add_fetch(&pObj->LogIOs, 1, __ATOMIC_RELAXED);
     if (we->BlockNumber < __atomic_load_n(&pObj->LastBlock, __ATOMIC_RELAXED))
         __atomic_add_fetch(&pObj->BackwardReferences, 1, __ATOMIC_RELAXED);
     __atomic_store_n(&pObj->LastBlock, we->BlockNumber, __ATOMIC_RELAXED);
-    uint32_t result;
-    if (OSIO_ErrorHasOccurred(pObj))
-        result = OSIOERR_OSIO_ERR;
-    else if (we->Request == OSIO_REQ_STOP_COMPRESSION)
-        result = OSIO_StopSegmentCompression(pObj, pThd);
-    else if (pObj->bSegmented)
-        result = SegmentedTransfer(pObj, pThd, we);
-    else
-        result = OSIO_ReadWriteFile(pObj, pThd, we->Request == OSIO_REQ_READ, we->BlockNumber, we->pBuffer,
-                                    static_cast<int32_t>(we->Length));
+}
+
+// The element's result; a failure keeps the thread's error record (and
+// the removable storage service's, for 24000) for the check to hand over.
+void Record(ENV_ThrdDesc* pThd, OSIO_WorkElement* we, uint32_t result)
+{
     we->Result = result;
     DalThrdBlk* t = DalThreadBlock(pThd);
     if (result != 0 && t) {
@@ -295,44 +291,119 @@ uint32_t OSIO_ProcessWE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement*
         }
         we->ErrorCopy = t->LastError;
     }
+}
+
+uint32_t OSIO_ProcessWE(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_ProcessWE");
+    CountRequest(pObj, we);
+    uint32_t result;
+    if (OSIO_ErrorHasOccurred(pObj))
+        result = OSIOERR_OSIO_ERR;
+    else if (we->Request == OSIO_REQ_STOP_COMPRESSION)
+        result = OSIO_StopSegmentCompression(pObj, pThd);
+    else if (pObj->bSegmented)
+        result = SegmentedTransfer(pObj, pThd, we);
+    else
+        result = OSIO_ReadWriteFile(pObj, pThd, we->Request == OSIO_REQ_READ, we->BlockNumber, we->pBuffer,
+                                    static_cast<int32_t>(we->Length));
+    Record(pThd, we, result);
     return Leave(c, result, __LINE__);
 }
 
-// Takes one element per wake-up, in queue order, and performs it without
-// the lock; the stop request ends the loop at the next wake-up.
+// A run of sequential writes in one gathered transfer. Every request is
+// completed only after its bytes reached the file: those written whole
+// before a failure answer 0, the one it hit gets the first error, and the
+// requests after it are not performed, as if each had been written alone.
+void ProcessRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* const* run, uint32_t count)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_ProcessRun");
+    iovec blocks[OSIO_RUN_BLOCKS];
+    for (uint32_t i = 0; i < count; ++i) {
+        CountRequest(pObj, run[i]);
+        blocks[i] = iovec{run[i]->pBuffer, run[i]->Length};
+    }
+    uint32_t whole = 0;
+    uint32_t result = OSIO_ErrorHasOccurred(pObj) ? OSIOERR_OSIO_ERR : OSIO_WriteRun(pObj, pThd, blocks, count, &whole);
+    for (uint32_t i = 0; i < count; ++i)
+        Record(pThd, run[i], i < whole ? 0 : i == whole ? result : OSIOERR_OSIO_ERR);
+    LeaveVoid(c, __LINE__);
+}
+
+// The writes of a plain sequential output queued behind `run[0]` (posted,
+// in queue order) that fit one transfer with it join its run; the length
+// of the run. The caller holds the queue lock.
+uint32_t TakeRun(OSIO_Object* pObj, OSIO_WorkElement** run)
+{
+    uint32_t count = 1;
+    uint64_t bytes = run[0]->Length;
+    OSIO_Semaphore* sem = pObj->hSemaphore;
+    while (count < OSIO_RUN_BLOCKS && Posts(sem) > 0) {
+        void* e = nullptr;
+        pObj->pPendingQueue->lpVtbl->Next(pObj->pPendingQueue, nullptr, &e);
+        auto* next = static_cast<OSIO_WorkElement*>(e);
+        if (!next || next->Request != OSIO_REQ_WRITE || bytes + next->Length > OSIO_RUN_BYTES)
+            break;
+        TakeFirst(pObj->pPendingQueue);
+        SetPosts(sem, Posts(sem) - 1);
+        bytes += next->Length;
+        run[count++] = next;
+    }
+    return count;
+}
+
+// Takes one element per wake-up, in queue order (with the writes that join
+// it in a run), and performs it without the lock; the stop request ends
+// the loop at the next wake-up.
 uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
 {
     OsioCall c;
     Enter(c, pThd, "OSIO_ThreadProcess");
     OSIO_Lock* lock = pObj->QueueLock;
     OSIO_Semaphore* sem = pObj->hSemaphore;
+    OSIO_WorkElement* run[OSIO_RUN_BLOCKS];
     for (;;) {
-        OSIO_WorkElement* we = nullptr;
+        uint32_t count = 0;
+        bool gathered = false;
         Spin([&] { return Posts(sem) > 0 || Terminating(pObj); });
         {
             std::unique_lock<std::mutex> lk(lock->Mu);
             sem->Posted.wait(lk, [&] { return Posts(sem) > 0 || Terminating(pObj); });
             if (Terminating(pObj))
                 return Leave(c, 0, __LINE__);
-            int32_t count = Posts(sem);
-            SetPosts(sem, count - 1);
-            if (count == sem->Max && lock->Waiters > 0)
-                lock->Changed.notify_all();   // a schedule may wait for room
+            int32_t posts = Posts(sem);
+            SetPosts(sem, posts - 1);
             pObj->bWorkerInLock = 1;
-            we = TakeFirst(pObj->pPendingQueue);
-            pObj->pCurrentWE = we;
+            if ((run[0] = TakeFirst(pObj->pPendingQueue)) != nullptr) {
+                gathered = run[0]->Request == OSIO_REQ_WRITE && OSIO_GathersWrites(pObj);
+                count = gathered ? TakeRun(pObj, run) : 1;
+            }
+            for (uint32_t i = 0; i < count; ++i)
+                run[i]->bInHand = 1;
+            pObj->pCurrentWE = run[0];
             pObj->bWorkerInLock = 0;
+            if (posts == sem->Max && lock->Waiters > 0)
+                lock->Changed.notify_all();   // a schedule may wait for room
         }
-        if (!we)
+        if (count == 0)
             continue;
-        OSIO_ProcessWE(pObj, pThd, we);
+        if (gathered)
+            ProcessRun(pObj, pThd, run, count);
+        else
+            OSIO_ProcessWE(pObj, pThd, run[0]);
         bool waiters;
         {
             std::lock_guard<std::mutex> lk(lock->Mu);
-            Append(pObj->pDoneList, we);
+            for (uint32_t i = 0; i < count; ++i) {
+                OSIO_WorkElement* we = run[i];
+                we->bInHand = 0;
+                Append(pObj->pDoneList, we);
+                we->hEvent->Signalled = true;
+                SetPosted(we, 1);
+            }
             pObj->pCurrentWE = nullptr;
-            we->hEvent->Signalled = true;
-            SetPosted(we, 1);
             waiters = lock->Waiters > 0;
         }
         // The lock lives until the worker has been joined.
@@ -471,11 +542,11 @@ void HandOver(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we)
 }
 
 // Gives the element back to the free list, unless the worker still holds
-// it: then it is marked, and a later schedule takes it back once posted.
-// The caller holds the queue lock.
+// it (alone or in a run): then it is marked, and a later schedule takes it
+// back once posted. The caller holds the queue lock.
 void GiveBack(OSIO_Object* pObj, OSIO_WorkElement* we)
 {
-    if (we == pObj->pCurrentWE) {
+    if (we->bInHand) {
         we->bAbandoned = 1;
         ++pObj->QueueLock->Abandoned;
         return;

@@ -10,6 +10,8 @@
 #include "kqtblk.h"
 #include "rsmvec.h"
 
+#include <sys/uio.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -456,6 +458,17 @@ uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead
 // queue lock and the worker is idle), when the bytes are there.
 bool OSIO_TakeReadAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length);
 void OSIO_FreeReadAhead(OSIO_Object* pObj);
+// A plain sequential output: the worker takes the writes queued behind
+// the one it picks up, as far as they fit one transfer, and writes them
+// gathered (OSIO_WriteRun). `blocks` are the requests' buffers in order;
+// 0 when every byte reached the file, else the failure is recorded as a
+// single write's would be and *pWhole says how many blocks went in whole
+// before the one it hit.
+bool OSIO_GathersWrites(const OSIO_Object* pObj);
+constexpr uint32_t OSIO_RUN_BYTES = 1u << 20;   // a run's bytes (its first block may be larger alone)
+constexpr uint32_t OSIO_RUN_BLOCKS = 64;        // a run's requests
+uint32_t OSIO_WriteRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const struct iovec* blocks, uint32_t count,
+                       uint32_t* pWhole);
 uint32_t OSIO_RecoverableRead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pWhich, const char* pFileName,
                               int* pH, int64_t* pOffset, void* pBuffer, uint32_t len, uint32_t* pBytesRead);
 // The system's last error (errno) and, when `buffer` is given, its text.

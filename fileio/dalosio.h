@@ -296,6 +296,7 @@ struct OSIO_WorkElement {
     OSIO_Error ErrorCopy;
     RSM_ErrorRec RsmErrorCopy;
     int32_t bAbandoned;         // its check ended while the worker held it
+    int32_t bInHand;            // taken by the worker (alone or in a run of writes), not yet posted
 };
 
 // Handed to a DCB abend exit (type 0x11) when a write finds no room.
@@ -528,6 +529,7 @@ struct OSIO_Object {
     int32_t PageThreads;                // threads that deflate and inflate pages ("DalPageThreads"; 1: none)
     uint32_t FailPage;                  // a test's injected failure: the compression of this page (from 1)
     struct OSIO_ReadBuffer* pReadAhead; // a plain sequential input's bytes read ahead, or null
+    uint32_t ShortWriteAt;              // a test's injected full disk: a plain output takes this many bytes (0: off)
 };
 
 // Callers rely on the positions of the caller-visible part; the open-object

@@ -792,6 +792,105 @@ void OSIO_FreeReadAhead(OSIO_Object* pObj)
     }
 }
 
+// ---- gathered writes of a plain sequential output ---------------------------------------
+
+namespace {
+
+// One system transfer of the blocks left, at the file's position. A test's
+// full disk ("DalTestShortWrite") cuts the transfer at its limit and fails
+// the one that starts there, as a volume that fills up does.
+ssize_t Transfer(OSIO_Object* pObj, int fd, iovec* iov, int count, uint64_t offset)
+{
+    if (pObj->ShortWriteAt == 0)
+        return writev(fd, iov, count);
+    uint64_t room = offset < pObj->ShortWriteAt ? pObj->ShortWriteAt - offset : 0;
+    if (room == 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    int n = 0;
+    for (uint64_t seen = 0; n < count && seen < room; ++n)
+        seen += iov[n].iov_len;
+    iovec last = iov[n - 1];
+    uint64_t over = 0;
+    for (int k = 0; k < n; ++k)
+        over += iov[k].iov_len;
+    iov[n - 1].iov_len -= static_cast<size_t>(over > room ? over - room : 0);
+    ssize_t put = writev(fd, iov, n);
+    iov[n - 1] = last;
+    return put;
+}
+
+}  // namespace
+
+bool OSIO_GathersWrites(const OSIO_Object* pObj)
+{
+    if (pObj->bSegmented || pObj->AccessMethod != 1 || pObj->DcbOpenMode != 2 || !pObj->pFABs)
+        return false;
+    const OSIO_FAB* pFAB = &pObj->pFABs[0];
+    return !pFAB->bMapped && !pFAB->bStaged && !IsJukebox(pFAB);
+}
+
+uint32_t OSIO_WriteRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const iovec* blocks, uint32_t count, uint32_t* pWhole)
+{
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_WriteRun");
+    *pWhole = 0;
+    if (!pObj || !pObj->pFABs || count == 0 || count > OSIO_RUN_BLOCKS)
+        return OSIO_Leave(c, OSIO_RC_BAD_CALL, __LINE__);
+    OSIO_FAB* pFAB = &pObj->pFABs[0];
+    iovec left[OSIO_RUN_BLOCKS];
+    std::copy(blocks, blocks + count, left);
+    if (KqtTrcLevelOn(&c.Frame, 19)) {
+        uint64_t total = 0;
+        for (uint32_t i = 0; i < count; ++i)
+            total += blocks[i].iov_len;
+        KqtTrc(&c.Frame, c.Site, "SL19", __LINE__, "Writing %d bytes to %s in %d blocks", static_cast<int>(total),
+               FabName(pFAB), static_cast<int>(count));
+    }
+    // A transfer may take fewer bytes than offered: the rest goes again,
+    // from the block it stopped in, until every byte is in or one fails.
+    uint32_t first = 0;
+    uint64_t put = 0;
+    int64_t transfers = 0;
+    bool ok = true;
+    for (;;) {
+        while (first < count && left[first].iov_len == 0)
+            ++first;
+        if (first == count)
+            break;
+        ssize_t n = Transfer(pObj, pFAB->hFile, left + first, static_cast<int>(count - first),
+                             static_cast<uint64_t>(pFAB->BytesWritten) + put);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = 0;
+            ok = false;
+            break;
+        }
+        ++transfers;
+        put += static_cast<uint64_t>(n);
+        for (size_t k = static_cast<size_t>(n); k > 0;) {
+            size_t step = std::min(k, left[first].iov_len);
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + step;
+            left[first].iov_len -= step;
+            k -= step;
+            if (left[first].iov_len == 0)
+                ++first;
+        }
+    }
+    *pWhole = first;
+    for (uint32_t i = 0; i < first; ++i)
+        pFAB->BytesWritten += static_cast<int64_t>(blocks[i].iov_len);
+    __atomic_add_fetch(&pObj->PhyIOs, transfers, __ATOMIC_RELAXED);
+    if (ok)
+        return OSIO_Leave(c, 0, __LINE__);
+    int16_t code = DiskFull(errno) ? 9445 : 9417;
+    OSIO_HandleError(pObj, pThd, code, code, pFAB, "OSIO_WriteFile", "OSIO_ReadWriteFile");
+    return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);
+}
+
 uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead, uint32_t blkNo, void* pBuffer,
                             int32_t length)
 {

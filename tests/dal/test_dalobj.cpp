@@ -549,6 +549,8 @@ TEST_F(OsioObjTest, ObjectOpensAgainAfterClose)
     }
     // An object opened again keeps counting.
     EXPECT_EQ(Stats(o).LogIOs, 12);
-    EXPECT_EQ(Stats(o).PhyIOs, 12);
+    // A transfer each round at least; writes queued together go in one.
+    EXPECT_GE(Stats(o).PhyIOs, 3);
+    EXPECT_LE(Stats(o).PhyIOs, 12);
     o->pVtbl->Release(o);
 }

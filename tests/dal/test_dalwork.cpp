@@ -5,6 +5,7 @@
 #include "osioobj.h"
 
 #include <future>
+#include <optional>
 
 TEST_F(OsioObjTest, TenThousandBlocksWithRequestsOutstandingReadBackByteForByte)
 {
@@ -16,7 +17,9 @@ TEST_F(OsioObjTest, TenThousandBlocksWithRequestsOutstandingReadBackByteForByte)
     ASSERT_EQ(WriteBlocks(o, 0, kBlocks, kSize, 200), 0u);
     OSIOStatistics st = Stats(o);
     EXPECT_EQ(st.LogIOs, kBlocks);
-    EXPECT_EQ(st.PhyIOs, kBlocks);
+    // Writes queued behind one another go out in gathered transfers.
+    EXPECT_GE(st.PhyIOs, kBlocks / 64);
+    EXPECT_LE(st.PhyIOs, kBlocks);
     EXPECT_EQ(st.BackwardReferences, 0);
     ASSERT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
     ASSERT_EQ(ReadAll(path).size(), kBlocks * kSize);
@@ -339,4 +342,186 @@ TEST_F(OsioObjTest, ObjectsOnSeveralThreadsAtOnce)
     for (int t = 0; t < kThreads; ++t)
         EXPECT_EQ(failures[t], 0) << "thread " << t;
     EXPECT_EQ(ListedObjects(), 0u);
+}
+
+// ---- sequential writes gathered into large transfers ------------------------------------
+
+namespace {
+
+// A test's full disk: the output takes `bytes` bytes, then fails; cleared
+// when the test ends.
+struct ShortWrites {
+    explicit ShortWrites(size_t bytes)
+    {
+        VymConfigSet("SPECIALPROCESSING", "DalTestShortWrite", std::to_string(bytes).c_str());
+    }
+    ~ShortWrites() { VymConfigSet("SPECIALPROCESSING", "DalTestShortWrite", ""); }
+};
+
+// Block i of a run of blocks of varying length (1 to 9000 bytes).
+std::string VaryingBlock(uint32_t i, size_t)
+{
+    return TestBlock(i, 1 + (i * 2654435761u) % 9000);
+}
+
+}  // namespace
+
+// The same bytes whatever the block size and the requests outstanding (one
+// to many in a transfer; a block larger than a transfer goes alone).
+TEST_F(OsioObjTest, SequentialWritesGiveTheSameFileWhateverTheBlocksAndRuns)
+{
+    struct Case {
+        size_t Size;
+        uint32_t Blocks;
+        size_t Depth;
+    } cases[] = {{1, 3000, 256},    {512, 2000, 1},   {512, 2000, 200},  {8192, 600, 64},
+                 {65536, 60, 32},   {1000, 3001, 16}, {3u << 20, 3, 3},  {(1u << 20) - 1, 5, 4}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(std::to_string(k.Size) + " bytes, depth " + std::to_string(k.Depth));
+        std::string path = Path("seq.dat");
+        OSIO_Object* o = Obj();
+        ASSERT_EQ(OpenNew(o, path, static_cast<int32_t>(std::min<size_t>(k.Size, 32767))), 0u);
+        ASSERT_EQ(WriteBlocks(o, 0, k.Blocks, k.Size, k.Depth), 0u) << Last().Message;
+        OSIOStatistics st = Stats(o);
+        EXPECT_EQ(st.LogIOs, k.Blocks);
+        EXPECT_GE(st.PhyIOs, 1);
+        EXPECT_LE(st.PhyIOs, static_cast<int64_t>(k.Blocks));
+        ASSERT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+        EXPECT_TRUE(ReadAll(path) == Blocks(0, k.Blocks, k.Size));
+    }
+}
+
+// Writes queued while the worker is held in a full FIFO go out together
+// once it is drained: every request answers 0 and the bytes are in order.
+TEST_F(OsioObjTest, QueuedWritesOfVaryingLengthGoOutInGatheredTransfers)
+{
+    constexpr uint32_t kQueued = 250;   // within the 256 requests the queue takes
+    std::string fifo = Path("fifo");
+    FifoReader reader(fifo);
+    OSIO_Object* o = Obj();
+    ASSERT_EQ(OpenNew(o, fifo, 16), 0u);
+    std::vector<std::string> bufs{TestBlock(0, 4 << 20)};
+    for (uint32_t i = 1; i <= kQueued; ++i)
+        bufs.push_back(VaryingBlock(i, 0));
+    std::vector<DECB> d(bufs.size());
+    ASSERT_EQ(o->pVtbl->Write(o, &d[0], bufs[0].data(), static_cast<int32_t>(bufs[0].size())), 0u);
+    ASSERT_TRUE(WaitFor([&] { return Stats(o).LogIOs == 1; }));
+    for (uint32_t i = 1; i <= kQueued; ++i)
+        ASSERT_EQ(o->pVtbl->Write(o, &d[i], bufs[i].data(), static_cast<int32_t>(bufs[i].size())), 0u);
+    reader.Start();
+    for (auto& decb : d)
+        EXPECT_EQ(o->pVtbl->Check(o, &decb), 0u);
+    std::string want;
+    for (const auto& b : bufs)
+        want += b;
+    EXPECT_TRUE(WaitFor([&] { return reader.Size() == want.size(); }));
+    EXPECT_TRUE(reader.Data() == want);
+    OSIOStatistics st = Stats(o);
+    EXPECT_EQ(st.LogIOs, kQueued + 1);
+    // The held write, then at most 64 requests a transfer (these are far
+    // from 1 MiB): four transfers for the 250 queued behind it.
+    EXPECT_EQ(st.PhyIOs, 1 + 4);
+    EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+    reader.Stop();
+}
+
+// A transfer cut short by a full disk in the middle of a run: the blocks
+// before answer 0, the block it stopped in gets the first error (with the
+// DCB abend exit), the blocks after it are not performed; the same whether
+// the run was gathered (the worker held in a FIFO while it formed) or the
+// blocks went one by one, and the file holds exactly the bytes taken.
+TEST_F(OsioObjTest, AShortTransferInARunFailsTheBlockItStoppedIn)
+{
+    constexpr uint32_t kBlocks = 10;
+    constexpr size_t kSize = 4096;
+    constexpr size_t kHead = 4 << 20;      // the FIFO case's first block, which holds the worker
+    constexpr uint32_t kFailing = 4;       // of the blocks after the head
+    OSIO_ExitListEntry exits[1] = {{0x11 | OSIO_EXIT_LAST, reinterpret_cast<void*>(&AbendRecorder::Exit)}};
+    for (bool held : {false, true}) {
+        SCOPED_TRACE(held ? "gathered behind a held write" : "a plain file");
+        AbendRecorder::Calls().clear();
+        dal->pDalClearOSIOError();
+        std::string path = Path(held ? "fifo" : "short.dat");
+        std::optional<FifoReader> reader;
+        if (held)
+            reader.emplace(path);
+        size_t head = held ? kHead : 0;
+        ShortWrites full(head + kFailing * kSize + 100);
+        OSIO_Object* o = Obj(1, exits);
+        ASSERT_EQ(OpenNew(o, path, kSize), 0u);
+        std::string first = TestBlock(99, kHead);
+        DECB hd{};
+        if (held) {
+            ASSERT_EQ(o->pVtbl->Write(o, &hd, first.data(), static_cast<int32_t>(kHead)), 0u);
+            ASSERT_TRUE(WaitFor([&] { return Stats(o).LogIOs == 1; }));
+        }
+        std::vector<std::string> bufs;
+        for (uint32_t i = 0; i < kBlocks; ++i)
+            bufs.push_back(TestBlock(i, kSize));
+        DECB d[kBlocks] = {};
+        bool queued[kBlocks] = {};
+        size_t failedChecks = 0;
+        // Without the FIFO the worker may fail before the last requests
+        // come: a schedule after the error is refused, nothing queued.
+        for (uint32_t i = 0; i < kBlocks; ++i) {
+            uint32_t hr = o->pVtbl->Write(o, &d[i], bufs[i].data(), kSize);
+            queued[i] = hr == 0;
+            EXPECT_TRUE(hr == 0 || (!held && i > kFailing && hr == OSIO_RC_RECORDED)) << "block " << i;
+        }
+        if (held) {
+            reader->Start();
+            EXPECT_EQ(o->pVtbl->Check(o, &hd), 0u);
+        }
+        for (uint32_t i = 0; i < kBlocks; ++i) {
+            if (!queued[i])
+                continue;
+            uint32_t want = i < kFailing ? 0u : i == kFailing ? OSIO_RC_RECORDED : static_cast<uint32_t>(OSIOERR_OSIO_ERR);
+            EXPECT_EQ(o->pVtbl->Check(o, &d[i]), want) << "block " << i;
+            if (i >= kFailing) {
+                ++failedChecks;
+                EXPECT_EQ(Last().rcSummary, 9445) << "block " << i;
+            }
+        }
+        EXPECT_EQ(AbendRecorder::Calls().size(), failedChecks);
+        if (held) {
+            EXPECT_EQ(failedChecks, kBlocks - kFailing);
+        }
+        std::string want = (held ? first : "") + Blocks(0, kFailing, kSize) + TestBlock(kFailing, kSize).substr(0, 100);
+        if (held) {
+            // The run after the head: one short transfer, then the failure.
+            EXPECT_EQ(Stats(o).PhyIOs, 2);
+            EXPECT_TRUE(WaitFor([&] { return reader->Size() == want.size(); }));
+            EXPECT_TRUE(reader->Data() == want);
+            o->pVtbl->Close(o, nullptr, 1);
+            reader->Stop();
+        } else {
+            EXPECT_TRUE(ReadAll(path) == want);
+            o->pVtbl->Close(o, nullptr, 1);
+            EXPECT_FALSE(Exists(path));   // a failed output is deleted at the close
+        }
+    }
+}
+
+// Direct writes are never gathered: each block goes to its own place, one
+// transfer each, even with every request queued.
+TEST_F(OsioObjTest, DirectWritesAreNotGathered)
+{
+    constexpr size_t kSize = 512;
+    constexpr uint32_t kBlocks = 32;
+    std::string path = MakeBlockFile("direct.dat", kBlocks, kSize);
+    OSIO_Object* o = Obj(2);
+    o->DcbBlockSize = kSize;
+    ASSERT_EQ(OpenExisting(o, path, "updat"), 0u);
+    std::vector<std::string> fresh;
+    for (uint32_t i = 0; i < kBlocks; ++i)
+        fresh.push_back(TestBlock(500 + i, kSize));
+    DECB d[kBlocks] = {};
+    int64_t before = Stats(o).PhyIOs;
+    for (uint32_t i = 0; i < kBlocks; ++i)
+        ASSERT_EQ(o->pVtbl->WriteDirect(o, &d[i], fresh[i].data(), kSize, i), 0u);
+    for (auto& decb : d)
+        EXPECT_EQ(o->pVtbl->Check(o, &decb), 0u);
+    EXPECT_EQ(Stats(o).PhyIOs - before, kBlocks);
+    o->pVtbl->Close(o, nullptr, 1);
+    EXPECT_TRUE(ReadAll(path) == Blocks(500, kBlocks, kSize));
 }
