@@ -341,16 +341,64 @@ TEST_F(MvsCol, TheMirrorsColumnsAndTheDescribePath)
     EXPECT_EQ(rec.LabelAvail, CSS_AVAIL_NO);
     EXPECT_STREQ(rec.pCols->ColName, "Id");
     EXPECT_EQ(Elements()[2]->Len, 40);
+    // Every name of the describe text is delimited, whatever the cached flags say.
+    const auto described = [] {
+        std::vector<std::string> out;
+        for (const vymdb2rt::LogEntry& l : vymdb2rt::Log())
+            if (l.detail.rfind("describe", 0) == 0)
+                out.push_back(l.inputs);
+        return out;
+    };
+    EXPECT_EQ(described(), (std::vector<std::string>{" select * from .\"ABC\".\"Orders\""}));
     tbl.pTblName = "Gone";
     Fresh();
     EXPECT_EQ(Get(), 7071);
     EXPECT_STREQ(Edata().Token1, "ABC,.Gone");
     EXPECT_EQ(Traced("EXCP", "CSSDB2V0610GCol"), 0);
+    // A quote in a name stays within it: doubled, never ending the name.
+    tbl.pTblName = "Or\"ders";
+    cid.pQualName = "LOC1";
+    Fresh();
+    EXPECT_EQ(Get(), 7071);
+    EXPECT_EQ(described(), (std::vector<std::string>{" select * from \"LOC1\".\"ABC\".\"Or\"\"ders\""}));
+    cid.pQualName = "";
     // Names the describe text cannot hold, or no catalog: 7071 before any statement.
     tbl.pTblName = "NINETEEN_CHARACTERS";
     Fresh();
     EXPECT_EQ(Get(), 7071);
     EXPECT_EQ(Statements(), 0);
+}
+
+// The describe path maps each column by its type code through the type
+// table: decimals with their precision and scale, an unknown code class 99.
+TEST_F(MvsCol, TheDescribePathMapsTypeCodesAnUnknownOneClass99)
+{
+    const std::string file = MakeMirror('2', "MVSDSC.sqlite");
+    const std::string stmt = " select * from .\"ABC\".\"Remote\"";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    const std::string sql = "INSERT INTO describe VALUES ('" + stmt + "', 1, 'I', 4, 4, 10, 0, 0), ('" + stmt +
+                            "', 2, 'D', 3, 9, 9, 2, 1), ('" + stmt + "', 3, 'D0', 3, 7, 7, 0, 1), ('" + stmt +
+                            "', 4, 'F', 7, 4, 4, 0, 1), ('" + stmt + "', 5, 'X', 999, 10, 10, 0, 1)";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    AddAlias("MVSDSC", '2', 6, "Fixture=" + file);
+    s_RDBConnCB* remote = nullptr;
+    ASSERT_EQ(rdb->RDBGethConn("MVSDSC", &remote), 0) << Edata().ErrMsg;
+    remote->pDBAliasStoredProcQual = "VYMCOLL";
+    tbl.RemoteObj = 1;
+    tbl.pTblName = "Remote";
+    rec = CSS_ColRec{};
+    rec.pTbl = &tbl;
+    rec.hColHeap = heap;
+    ASSERT_EQ(MvsGCol(remote, &rec), 0) << Edata().Token1;
+    std::vector<std::string> got;
+    for (const CSS_ColEle* e : Elements())
+        got.push_back(std::string(e->ColName) + ":" + std::to_string(e->Class) + "/" + std::to_string(e->DataType) +
+                      "/" + std::to_string(e->DBMSIntType) + " " + std::to_string(e->Len) + "," +
+                      std::to_string(e->Precision) + "," + std::to_string(e->Scale) + (e->Nullable ? " null" : ""));
+    EXPECT_EQ(got, (std::vector<std::string>{"I:6/22/4 10,0,0", "D:6/27/3 11,9,2 null", "D0:6/28/3 9,7,0 null",
+                                             "F:6/24/7 4,0,0 null", "X:99/199/0 10,0,0 null"}));
 }
 
 TEST_F(MvsCol, ExtendedAttributesAndDefaultLiterals)

@@ -169,20 +169,19 @@ void Attributes(CSS_ColRec* r, CSS_ColEle* e)
     r->SearchableAvail = r->OrderableAvail = CSS_AVAIL_YES;
 }
 
-// One name of the describe text, delimited when its flag asks; false when
-// it does not fit the 32-byte buffer.
-bool AppendName(s_RDBConnCB* conn, std::string* text, const char* name, bool delimit)
+// One name of the describe text, always delimited (the catalog's names
+// become SQL text here); an empty qualifier stays empty. False when the
+// delimited name does not fit the 32-byte buffer.
+bool AppendName(s_RDBConnCB* conn, std::string* text, const char* name)
 {
     const std::string n = Str(name);
-    const size_t need = delimit ? n.size() + 2 + static_cast<size_t>(std::count(n.begin(), n.end(), '"')) : n.size();
-    if (need > 31)
+    if (n.empty())
+        return true;
+    if (n.size() + 2 + static_cast<size_t>(std::count(n.begin(), n.end(), '"')) > 31)
         return false;
     char buf[32] = {};
-    if (delimit)
-        rdbgfloc()->RDBBldDelimID(conn, n.c_str(), buf, sizeof buf);
-    else
-        std::memcpy(buf, n.c_str(), n.size());
-    buf[sizeof buf - 1] = 0;
+    if (rdbgfloc()->RDBBldDelimID(conn, n.c_str(), buf, sizeof buf) != 0)
+        return false;
     *text += buf;
     return true;
 }
@@ -195,9 +194,9 @@ int16_t Described(MvsOp& op, CSS_HCONN conn, CSS_ColRec* r, const s_CSSInt_DBMS_
     const s_CSS_IntCID* cid = t->pCID;
     const char* cname = cid ? Str(cid->pCIDName) : "";
     std::string text = " select * from ";
-    if (!AppendName(conn, &text, cid ? cid->pQualName : "", cid && cid->QualDelimNeeded) || !(text += ".", true) ||
-        !AppendName(conn, &text, cname, cid && cid->CIDDelimNeeded) || !(text += ".", true) ||
-        !AppendName(conn, &text, t->pTblName, t->DelimNeeded) || text.size() + 1 > 96)
+    if (!AppendName(conn, &text, cid ? cid->pQualName : "") || !(text += ".", true) ||
+        !AppendName(conn, &text, cname) || !(text += ".", true) || !AppendName(conn, &text, t->pTblName) ||
+        text.size() + 1 > 96)
         return MvsRefuse(op, __LINE__, cname, Str(t->pTblName), "describe text over 96 bytes");
     auto* dsq = static_cast<DSQ_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSQ]);
     s_DSQLDescribe* desc = nullptr;
