@@ -51,6 +51,28 @@ TEST_F(MvsCli, ColumnsAsTheCatalogMapsSqlitesTypes)
     EXPECT_NE(r.Output.find("notes\tLOB\t-99\t32"), std::string::npos) << r.Output;    // TEXT: a CLOB
 }
 
+// Keys as an ODBC alias of the source lists them; indexes with the names the
+// mirror gives the ones SQLite makes itself, descending keys kept.
+TEST_F(MvsCli, KeysAndIndexesThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "alias add SRC --odbc 'Driver=SQLite3;Database=" + home_ + "/oe.sqlite'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* t : {"orders", "order_lines", "items", "customers"}) {
+        CliRun mvs = RunVym(home_, std::string("catalog keys MVS SALES.") + t);
+        CliRun src = RunVym(home_, std::string("catalog keys SRC main.") + t);
+        ASSERT_EQ(mvs.Exit, 0) << mvs.Output;
+        EXPECT_EQ(mvs.Output, src.Output) << t;
+    }
+    r = RunVym(home_, "catalog indexes MVS SALES.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("orders_recent                   NO      ordered DESC,order_id ASC"), std::string::npos)
+        << r.Output;
+    r = RunVym(home_, "catalog indexes MVS SALES.order_lines");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("YES     order_id ASC,line_no ASC"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("order_lines_item                NO      item_no ASC"), std::string::npos) << r.Output;
+}
+
 // The storage detail of a table with a LOB column: the driver's phase 1
 // registers the column's auxiliary table through catalog services, which
 // it may call again only once the record mutex is given back.
@@ -63,7 +85,7 @@ TEST_F(MvsCli, DataDefinitionOfATableWithALobColumnEnds)
 
 TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
 {
-    CliRun r = RunVym(home_, "catalog indexes MVS SALES.orders");
+    CliRun r = RunVym(home_, "catalog fks MVS");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("CSSDB2V0610"), std::string::npos) << r.Output;
