@@ -210,13 +210,14 @@ CREATE TABLE mvs_syskeys (
 );
 
 -- deleterule 'C' cascade, 'N' set null, 'A' no action, 'R' restrict;
--- timestamp the DB2 time stamp text; ixowner and ixname the unique index
+-- relname compares without its trailing blanks (CHAR(8)); timestamp the
+-- DB2 time stamp text; ixowner and ixname the unique index
 -- that enforces the parent key, ixowner blank when the parent's primary
 -- key does.
 CREATE TABLE mvs_sysrels (
     creator      TEXT NOT NULL COLLATE RTRIM,
     tbname       TEXT NOT NULL,
-    relname      TEXT NOT NULL,
+    relname      TEXT NOT NULL COLLATE RTRIM,
     reftbcreator TEXT NOT NULL COLLATE RTRIM,
     reftbname    TEXT NOT NULL,
     colcount     INTEGER NOT NULL,
@@ -230,7 +231,7 @@ CREATE TABLE mvs_sysrels (
 CREATE TABLE mvs_sysforeignkeys (
     creator TEXT NOT NULL COLLATE RTRIM,
     tbname  TEXT NOT NULL,
-    relname TEXT NOT NULL,
+    relname TEXT NOT NULL COLLATE RTRIM,
     colname TEXT NOT NULL,
     colno   INTEGER NOT NULL,
     colseq  INTEGER NOT NULL,

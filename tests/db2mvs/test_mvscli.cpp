@@ -5,6 +5,8 @@
 #include "clirun.h"
 #include "db2prog.h"
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -73,6 +75,33 @@ TEST_F(MvsCli, KeysAndIndexesThroughTheDriver)
     EXPECT_NE(r.Output.find("order_lines_item                NO      item_no ASC"), std::string::npos) << r.Output;
 }
 
+// Relationships from the catalog, their key columns from the directory's
+// copy; a time stamp the catalog changed makes the next read refresh the
+// copy and answer.
+TEST_F(MvsCli, RelationshipsImportedAndRefreshed)
+{
+    CliRun r = RunVym(home_, "catalog mvsrels import MVS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("MVS: 4 relationships imported"), std::string::npos) << r.Output;
+    const char* fk3 = "FK3                       parent     MVS.SALES.order_lines                 D     A       "
+                      "order_id -> order_id";
+    r = RunVym(home_, "catalog rels MVS SALES.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(fk3), std::string::npos) << r.Output;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE mvs_sysrels SET timestamp = '2026-12-13-10.00.00.000000' WHERE relname = 'FK3'",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    r = RunVym(home_, "catalog rels MVS SALES.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(fk3), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog fks MVS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("FK2                       MVS.SALES.order_lines                 MVS.SALES.items"),
+              std::string::npos) << r.Output;
+}
+
 // The storage detail of a table with a LOB column: the driver's phase 1
 // registers the column's auxiliary table through catalog services, which
 // it may call again only once the record mutex is given back.
@@ -85,7 +114,7 @@ TEST_F(MvsCli, DataDefinitionOfATableWithALobColumnEnds)
 
 TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
 {
-    CliRun r = RunVym(home_, "catalog fks MVS");
+    CliRun r = RunVym(home_, "catalog spaces MVS VYMDB");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("CSSDB2V0610"), std::string::npos) << r.Output;

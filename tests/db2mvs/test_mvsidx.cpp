@@ -342,8 +342,9 @@ TEST_F(MvsIndex, ThePasswordIsInNoTraceLogOrErrorAreaAndIsWipedOnceCached)
     vymdb2rt::InjectFault({kPkg, 14, SQLRT_FETCH, 2, -904, "57011"});
     EXPECT_EQ(Get(true), 7500);
     for (CSS_IdxSet* e : Indexes()) {
-        if (e->pIdxDDL)
+        if (e->pIdxDDL) {
             EXPECT_EQ(std::string(MvsIdxRec(e->pIdxDDL)->DB261.DsetPass, 8), std::string(8, '\0'));
+        }
     }
     EXPECT_EQ(Everything().find(kPassword), std::string::npos) << Everything();
 

@@ -41,12 +41,12 @@ const char* const MvsTitle[CSS_DRV_MEMBERS] = {
 
 // The member forms of 6.1: rule and default data, sequences, error messages,
 // rule and default lists are null; 30 internalise and data definition
-// members are trace-only; the table, column, distinct type, index and
-// primary key members, the table and creator lists and the signature are
+// members are trace-only; the table, column, distinct type, index,
+// primary key and relationship members, the table and creator lists and the signature are
 // built, the rest answers 7005 until its build.
-#define MVS_FORMS_0610 "OOOOLLOOOOOLOLNNLLLOOLLNNLLLLLONONN" \
+#define MVS_FORMS_0610 "OOOOOOOOOOOOOLNNLLLOOLLNNLLLLLONONN" \
                        "OOOTTTTTTTTTTOTTLTTTTT" \
-                       "OOOOOTTLTLLTLTOTTTTTTTT"
+                       "OOOOOTTOTLLTLTOTTTTTTTT"
 
 // 6.1's sections are its own.
 constexpr uint8_t kSections0610[MVS_SECTIONS] = {
@@ -122,6 +122,10 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
     op(v->pCssGetPKDRec, &MvsGPKd, MVS_M_GPKD);
     op(v->pCssGetPKDList, &MvsPLst, MVS_M_PLST);
     op(v->pCssDdlPKDProc, &MvsDdlPKD, MVS_M_DDLPKD);
+    op(v->pCssGetRelSet, &MvsGRel, MVS_M_GREL);
+    op(v->pCssGetConSet, &MvsGCon, MVS_M_GCON);
+    op(v->pCssGetRelList, &MvsRLst, MVS_M_RLST);
+    op(v->pCssDdlRELProc, &MvsDdlREL, MVS_M_DDLREL);
     if (rel.Forms[MVS_M_TLST] == MVS_OP)
         v->pCssGetTblList = &MvsTLst;
     if (rel.Forms[MVS_M_CLST] == MVS_OP)

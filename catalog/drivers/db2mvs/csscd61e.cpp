@@ -12,6 +12,7 @@
 #include "cssd2mv.h"
 #include "cssdrvx.h"
 #include "cssobj.h"
+#include "cssrel.h"
 #include "envcgref.h"
 
 #include <algorithm>
@@ -59,6 +60,7 @@ struct Host {
     int16_t colseq;
     char icolname[19];
     int32_t piecesize, pqty, sqty;
+    char coltype[9];
 };
 
 enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3, HV_TBCREATOR, HV_TBNAME, HV_CARD,
@@ -67,7 +69,7 @@ enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3,
                     HV_TRIGD, HV_SEQNO, HV_TEXTLEN, HV_CHKTEXT, HV_COLNAME, HV_DATTYPE, HV_ICNAME, HV_INAME,
                     HV_COLNO, HV_LENGTH, HV_SCALE, HV_KEYSEQ, HV_NULLS, HV_UPDVALID, HV_DEFTYPE, HV_FOREIGNKEY,
                     HV_INCREMENT, HV_CACHE, HV_STARTVAL, HV_MINVAL, HV_MAXVAL, HV_UNIQUERULE, HV_CLUSTERING,
-                    HV_ORDERING, HV_T4, HV_T5, HV_COLSEQ, HV_ICOLNAME, HV_PIECESIZE, HV_PQTY, HV_SQTY };
+                    HV_ORDERING, HV_T4, HV_T5, HV_COLSEQ, HV_ICOLNAME, HV_PIECESIZE, HV_PQTY, HV_SQTY, HV_COLTYPE };
 
 #define HVO(m) offsetof(Host, m)
 const Db2HvDef kHv[] = {
@@ -128,6 +130,7 @@ const Db2HvDef kHv[] = {
     {SQLRT_INTEGER, 4, HVO(piecesize), 0, "piecesize"},
     {SQLRT_INTEGER, 4, HVO(pqty), 0, "pqty"},
     {SQLRT_INTEGER, 4, HVO(sqty), 0, "sqty"},
+    {SQLRT_CSTR, 9, HVO(coltype), 0, "coltype"},
 };
 #undef HVO
 
@@ -154,6 +157,12 @@ enum StmtId : uint8_t {
     ST_PKEY16, ST_PKEY16_F, ST_PKEY16_C,
     ST_PLST27, ST_PLST27_F, ST_PLST27_C, ST_PLST28, ST_PLST28_F, ST_PLST28_C,
     ST_PLST29, ST_PLST29_F, ST_PLST29_C, ST_PLST30, ST_PLST30_F, ST_PLST30_C,
+    ST_REL17, ST_REL17_F, ST_REL17_C, ST_REL41, ST_REL41_F, ST_REL41_C,
+    ST_FK18, ST_FK18_F, ST_FK18_C, ST_FK42, ST_FK42_F, ST_FK42_C,
+    ST_RLST31, ST_RLST31_F, ST_RLST31_C, ST_RLST32, ST_RLST32_F, ST_RLST32_C,
+    ST_RLST33, ST_RLST33_F, ST_RLST33_C, ST_RLST34, ST_RLST34_F, ST_RLST34_C,
+    ST_RLST35, ST_RLST35_F, ST_RLST35_C, ST_RLST36, ST_RLST36_F, ST_RLST36_C,
+    ST_RLST37, ST_RLST37_F, ST_RLST37_C, ST_RLST38, ST_RLST38_F, ST_RLST38_C,
     ST_PKG_CLOSE,
     ST_COUNT
 };
@@ -181,6 +190,15 @@ enum StmtId : uint8_t {
     {sec, SQLRT_FETCH, id + 1, {},                                                            \
      {HV_TBCREATOR, HV_TBNAME, HV_INAME, HV_EDPROC, HV_COLCOUNT, HV_UNIQUERULE, HV_COLSEQ,    \
       HV_ICOLNAME, HV_ORDERING}},                                                             \
+    {sec, SQLRT_CLOSE, 0, {}, {}}
+
+#define MVS_REL_OUT                                                                           \
+    {HV_COLTYPE, HV_TBSPACE, HV_DBNAME, HV_TBNAME, HV_TBCREATOR, HV_COLCOUNT, HV_STATUS, HV_TLABEL, \
+     HV_ICNAME, HV_INAME}
+#define MVS_FK_OUT {HV_TBCREATOR, HV_TBNAME, HV_DBNAME, HV_COLNAME, HV_COLNO, HV_COLSEQ}
+#define MVS_RLST(sec, id)                                                                     \
+    {sec, SQLRT_OPEN, id, {HV_CNAME, HV_TNAME, HV_DBNAME}, {}},                               \
+    {sec, SQLRT_FETCH, id + 1, {}, {HV_TBCREATOR, HV_INAME, HV_COLTYPE, HV_COLNAME, HV_ICNAME}}, \
     {sec, SQLRT_CLOSE, 0, {}, {}}
 
 const Db2Stmt kStmts0610[ST_COUNT] = {
@@ -236,6 +254,22 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
     {16, SQLRT_FETCH, 33, {}, {HV_COLNAME, HV_KEYSEQ}},
     {16, SQLRT_CLOSE, 0, {}, {}},
     MVS_SYN(27, 54), MVS_SYN(28, 56), MVS_SYN(29, 58), MVS_SYN(30, 60),
+    // relationships of a creator (either side) or of the catalog, their
+    // foreign key columns, the relationship list
+    {17, SQLRT_OPEN, 34, {HV_CNAME, HV_CNAME}, {}},
+    {17, SQLRT_FETCH, 35, {}, MVS_REL_OUT},
+    {17, SQLRT_CLOSE, 0, {}, {}},
+    {41, SQLRT_OPEN, 82, {}, {}},
+    {41, SQLRT_FETCH, 82, {}, MVS_REL_OUT},
+    {41, SQLRT_CLOSE, 0, {}, {}},
+    {18, SQLRT_OPEN, 36, {HV_CNAME}, {}},
+    {18, SQLRT_FETCH, 37, {}, MVS_FK_OUT},
+    {18, SQLRT_CLOSE, 0, {}, {}},
+    {42, SQLRT_OPEN, 83, {}, {}},
+    {42, SQLRT_FETCH, 83, {}, MVS_FK_OUT},
+    {42, SQLRT_CLOSE, 0, {}, {}},
+    MVS_RLST(31, 62), MVS_RLST(32, 64), MVS_RLST(33, 66), MVS_RLST(34, 68),
+    MVS_RLST(35, 70), MVS_RLST(36, 72), MVS_RLST(37, 74), MVS_RLST(38, 76),
     {0, SQLRT_SET_PACKAGE, 173, {HV_PKGNAME}, {}},
 };
 #undef MVS_TLST
@@ -243,6 +277,9 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
 #undef MVS_VIEW
 #undef MVS_CLST
 #undef MVS_ILST
+#undef MVS_REL_OUT
+#undef MVS_FK_OUT
+#undef MVS_RLST
 
 // ---- one call ----------------------------------------------------------------------
 // The family's traits for the bound release: its function name, module,
@@ -1165,6 +1202,123 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
     });
 }
 
+
+// ---- requests 7 and 13: relationships ---------------------------------------------------
+// Sections 17 and 41: the relationships of a creator, either side, or of
+// the whole catalog.
+int16_t GetRelationships(Call& c, CSS_Cid_RelSet* r, bool all)
+{
+    Host& h = *c.H;
+    if (!all) {
+        if (!Db2PutName(h.cname, sizeof h.cname, r->pCIDName ? r->pCIDName : ""))
+            return Db2NotFound(c, __LINE__);
+        Db2XlateStr(c.Out, h.cname, sizeof h.cname);
+    }
+    const bool ownIndex = MvsBound().DllVer != 4;   // 4.1 names no enforcing index
+    CSS_Cid_RelEnt* last = nullptr;
+    int32_t n = 0;
+    const auto keep = [&] {
+        TakeChar(c, &h.status);
+        TakeIn(c, h.coltype, sizeof h.coltype, DB2_TRIM_8);
+        TakeIn(c, h.tbspace, sizeof h.tbspace, DB2_TRIM_NONE);
+        TakeIn(c, h.dbname, sizeof h.dbname, DB2_TRIM_8);
+        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeIn(c, h.tlabel, sizeof h.tlabel, DB2_TRIM_30);
+        if (ownIndex) {
+            TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_8);
+            TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
+        }
+        return true;
+    };
+    const auto fill = [&](CSS_Cid_RelEnt* e) {
+        std::snprintf(e->DepCIDName, sizeof e->DepCIDName, "%s", h.coltype);
+        std::snprintf(e->DepTblName, sizeof e->DepTblName, "%s", h.tbspace);
+        std::snprintf(e->ParCIDName, sizeof e->ParCIDName, "%s", h.tbcreator);
+        std::snprintf(e->ParTblName, sizeof e->ParTblName, "%s", h.tbname);
+        std::snprintf(e->RelName, sizeof e->RelName, "%s", h.dbname);
+        std::snprintf(e->TimeStamp, sizeof e->TimeStamp, "%.19s", h.tlabel);
+        e->ColCount = h.colcount;
+        e->DeleteRule = static_cast<uint8_t>(h.status);
+        e->Enabled = 1;
+        if (ownIndex && h.icname[0] && std::strspn(h.icname, " ") != std::strlen(h.icname)) {
+            std::snprintf(e->ParDbName, sizeof e->ParDbName, "%s", h.icname);
+            std::snprintf(e->DepDbName, sizeof e->DepDbName, "%s", h.iname);
+        }
+    };
+    const int16_t rc = Db2ChainRows(c, all ? ST_REL41 : ST_REL17, 0, r->hMemHeap, &r->pRel, &last, &n, keep, fill);
+    if (rc != DB2F_GO_ON)
+        return rc;
+    r->NumRels = static_cast<int16_t>(n);
+    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+}
+
+// ---- requests 8 and 14: foreign key columns ----------------------------------------------
+int16_t GetForeignKeyColumns(Call& c, CSS_RelConSet* r, bool all)
+{
+    Host& h = *c.H;
+    if (!all) {
+        const char* cid = r->pDCID && r->pDCID->pCIDName ? r->pDCID->pCIDName : "";
+        if (!Db2PutName(h.cname, sizeof h.cname, cid))
+            return Db2NotFound(c, __LINE__);
+        Db2XlateStr(c.Out, h.cname, sizeof h.cname);
+    }
+    CSS_Rel_ConMVS* last = nullptr;
+    int32_t n = 0;
+    const auto keep = [&] {
+        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeIn(c, h.dbname, sizeof h.dbname, DB2_TRIM_8);
+        TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_NONE);
+        return true;
+    };
+    const auto fill = [&](CSS_Rel_ConMVS* e) {
+        std::snprintf(e->CIDName, sizeof e->CIDName, "%s", h.tbcreator);
+        std::snprintf(e->TblName, sizeof e->TblName, "%s", h.tbname);
+        std::snprintf(e->RelName, sizeof e->RelName, "%s", h.dbname);
+        std::snprintf(e->ColName, sizeof e->ColName, "%s", h.colname);
+        e->ColSeq = h.colno;
+        e->ColIdx = h.colseq;
+    };
+    const int16_t rc = Db2ChainRows(c, all ? ST_FK42 : ST_FK18, 0, r->hMemHeap, &r->pMCon, &last, &n, keep, fill);
+    if (rc != DB2F_GO_ON)
+        return rc;
+    r->NumRecs = static_cast<int16_t>(n);
+    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+}
+
+// ---- request 11: the relationship list -----------------------------------------------------
+int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (std::strlen(l->RelName) > MVS_CID_MAX)
+        return Db2NotFound(c, __LINE__);   // no statement: the names are not set yet
+    if (!Db2PutListNames(c, l->CidName, l->TblName, !(l->SelMode & 1)))
+        return Db2NotFound(c, __LINE__);
+    std::snprintf(h.dbname, sizeof h.dbname, l->SelMode & 4 ? "%s" : "%-8s", l->RelName);
+    Db2XlateStr(c.Out, h.dbname, sizeof h.dbname);
+    const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
+    const auto keep = [&] {
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
+        TakeIn(c, h.coltype, sizeof h.coltype, DB2_TRIM_8);
+        TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_NONE);
+        TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_8);
+        return true;
+    };
+    const uint16_t open = static_cast<uint16_t>(ST_RLST31 + 3 * l->SelMode);
+    return Db2ListRows(c, open, 0, l->hListHeap, &l->pFkList, &l->NumRecs, keep, [&](s_CSSFKList* e) {
+        e->Type = 'D';
+        std::snprintf(e->DepDBAlias, sizeof e->DepDBAlias, "%s", alias);
+        std::snprintf(e->ParDBAlias, sizeof e->ParDBAlias, "%s", alias);
+        std::snprintf(e->DepCID, sizeof e->DepCID, "%s", h.tbcreator);
+        std::snprintf(e->DepTblName, sizeof e->DepTblName, "%s", h.iname);
+        std::snprintf(e->ParCID, sizeof e->ParCID, "%s", h.coltype);
+        std::snprintf(e->ParTblName, sizeof e->ParTblName, "%s", h.colname);
+        std::snprintf(e->RelName, sizeof e->RelName, "%s", h.icname);
+    });
+}
+
 }  // namespace
 
 int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -1189,6 +1343,11 @@ int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case MVS_RQ_ILST: return ListIndexes(c, reinterpret_cast<CSS_ILCtlRec*>(pBRec));
     case MVS_RQ_GPKD: return GetPrimaryKey(c, reinterpret_cast<CSS_PKRec*>(pBRec));
     case MVS_RQ_PLST: return ListPrimaryKeys(c, reinterpret_cast<CSS_PLCtlRec*>(pBRec));
+    case MVS_RQ_GREL: return GetRelationships(c, reinterpret_cast<CSS_Cid_RelSet*>(pBRec), false);
+    case MVS_RQ_GRELALL: return GetRelationships(c, reinterpret_cast<CSS_Cid_RelSet*>(pBRec), true);
+    case MVS_RQ_GCON: return GetForeignKeyColumns(c, reinterpret_cast<CSS_RelConSet*>(pBRec), false);
+    case MVS_RQ_GCONALL: return GetForeignKeyColumns(c, reinterpret_cast<CSS_RelConSet*>(pBRec), true);
+    case MVS_RQ_RLST: return ListRelationships(c, reinterpret_cast<CSS_RLCtlRec*>(pBRec));
     default:
         if (typeCall < 0 || typeCall > MVS_RQ_ULST || (typeCall >= 32 && typeCall <= 35))
             return Db2Leave(c, 0, __LINE__);

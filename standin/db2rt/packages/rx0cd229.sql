@@ -20,6 +20,11 @@
 -- five letters (49 and 51 without SYSIBM's tables, 50 and 51 without the
 -- indexes named SQL...); 16 a table's primary key columns; 27 to 30 the
 -- tables with a primary key by exact or pattern creator and name.
+-- 17 the relationships in which a creator owns either table, 41 every
+-- relationship; 18 the foreign key columns of a creator's dependent
+-- tables, 42 every one; 31 to 38 the relationships by exact or pattern
+-- dependent creator, table and relationship name (the name blank-padded
+-- to 8 when exact).
 
 INSERT INTO db2_pkgdef VALUES ('2', 'RX0CD229', 'mV61rX2a'), ('2', 'RX0CD129', 'mV51rX1a'),
                               ('2', 'RX0CD090', 'mV41rX0a');
@@ -69,7 +74,19 @@ INSERT INTO t_mvs_section VALUES
   (27, 24, 26, 'SELECT creator, name FROM mvs_systables WHERE creator = ? AND name = ? AND keycolumns > 0 ORDER BY creator, name'),
   (28, 25, 26, 'SELECT creator, name FROM mvs_systables WHERE creator LIKE ? AND name = ? AND keycolumns > 0 ORDER BY creator, name'),
   (29, 26, 26, 'SELECT creator, name FROM mvs_systables WHERE creator = ? AND name LIKE ? AND keycolumns > 0 ORDER BY creator, name'),
-  (30, 27, 26, 'SELECT creator, name FROM mvs_systables WHERE creator LIKE ? AND name LIKE ? AND keycolumns > 0 ORDER BY creator, name');
+  (30, 27, 26, 'SELECT creator, name FROM mvs_systables WHERE creator LIKE ? AND name LIKE ? AND keycolumns > 0 ORDER BY creator, name'),
+  (17, 14, 26, 'SELECT creator, tbname, relname, reftbname, reftbcreator, colcount, deleterule, timestamp, ixowner, ixname FROM mvs_sysrels WHERE creator = ? OR reftbcreator = ? ORDER BY creator, tbname, relname'),
+  (41, 38, 26, 'SELECT creator, tbname, relname, reftbname, reftbcreator, colcount, deleterule, timestamp, ixowner, ixname FROM mvs_sysrels ORDER BY creator, tbname, relname'),
+  (18, 15, 26, 'SELECT creator, tbname, relname, colname, colno, colseq FROM mvs_sysforeignkeys WHERE creator = ? ORDER BY creator, tbname, relname, colseq'),
+  (42, 39, 26, 'SELECT creator, tbname, relname, colname, colno, colseq FROM mvs_sysforeignkeys ORDER BY creator, tbname, relname, colseq'),
+  (31, 28, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname = ? AND relname = ? ORDER BY creator, tbname, relname'),
+  (32, 29, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname = ? AND relname = ? ORDER BY creator, tbname, relname'),
+  (33, 30, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname LIKE ? AND relname = ? ORDER BY creator, tbname, relname'),
+  (34, 31, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname LIKE ? AND relname = ? ORDER BY creator, tbname, relname'),
+  (35, 32, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname = ? AND relname LIKE ? ORDER BY creator, tbname, relname'),
+  (36, 33, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname = ? AND relname LIKE ? ORDER BY creator, tbname, relname'),
+  (37, 34, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname LIKE ? AND relname LIKE ? ORDER BY creator, tbname, relname'),
+  (38, 35, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname LIKE ? AND relname LIKE ? ORDER BY creator, tbname, relname');
 
 -- Host variables as the driver declares them; cut: the releases ('5', '4')
 -- whose package has not the column.
@@ -163,6 +180,34 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
         SELECT 'I', 2, 'tname', 460, 19 UNION ALL
         SELECT 'O', 1, 'tbcreator', 460, 9 UNION ALL SELECT 'O', 2, 'tbname', 460, 19) h;
+
+-- The relationship statements.
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[17, 41]') s,
+       (SELECT 'O' AS dir, 1 AS seq, 'coltype' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
+        SELECT 'O', 2, 'tbspace', 460, 19 UNION ALL SELECT 'O', 3, 'dbname', 460, 9 UNION ALL
+        SELECT 'O', 4, 'tbname', 460, 19 UNION ALL SELECT 'O', 5, 'tbcreator', 460, 9 UNION ALL
+        SELECT 'O', 6, 'colcount', 500, 2 UNION ALL SELECT 'O', 7, 'status', 452, 1 UNION ALL
+        SELECT 'O', 8, 'tlabel', 460, 31 UNION ALL SELECT 'O', 9, 'icname', 460, 9 UNION ALL
+        SELECT 'O', 10, 'iname', 460, 19) h;
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[18, 42]') s,
+       (SELECT 'O' AS dir, 1 AS seq, 'tbcreator' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
+        SELECT 'O', 2, 'tbname', 460, 19 UNION ALL SELECT 'O', 3, 'dbname', 460, 9 UNION ALL
+        SELECT 'O', 4, 'colname', 460, 19 UNION ALL SELECT 'O', 5, 'colno', 500, 2 UNION ALL
+        SELECT 'O', 6, 'colseq', 500, 2) h;
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
+  (17, 'I', 1, 'cname', 460, 9), (17, 'I', 2, 'cname', 460, 9), (18, 'I', 1, 'cname', 460, 9);
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[31, 32, 33, 34, 35, 36, 37, 38]') s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
+        SELECT 'I', 2, 'tname', 460, 19 UNION ALL SELECT 'I', 3, 'dbname', 460, 9 UNION ALL
+        SELECT 'O', 1, 'tbcreator', 460, 9 UNION ALL SELECT 'O', 2, 'iname', 460, 19 UNION ALL
+        SELECT 'O', 3, 'coltype', 460, 9 UNION ALL SELECT 'O', 4, 'colname', 460, 19 UNION ALL
+        SELECT 'O', 5, 'icname', 460, 9) h;
 
 -- The view text cursors.
 INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
