@@ -239,7 +239,8 @@ CREATE TABLE mvs_sysforeignkeys (
 );
 
 -- The check constraints of a table (scripts add them): the condition of
--- each, and one row per column it names.
+-- each, and one row per column it names, in the order of seq (the rows of
+-- one check together unless a script interleaves them).
 CREATE TABLE mvs_syschecks (
     tbowner        TEXT NOT NULL COLLATE RTRIM,
     tbname         TEXT NOT NULL,
@@ -253,5 +254,5 @@ CREATE TABLE mvs_syscheckdep (
     checkname TEXT NOT NULL,
     colname   TEXT NOT NULL,
     seq       INTEGER NOT NULL,
-    PRIMARY KEY (tbowner, tbname, checkname, colname)
+    PRIMARY KEY (tbowner, tbname, seq)
 );

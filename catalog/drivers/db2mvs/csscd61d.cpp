@@ -42,9 +42,9 @@ const char* const MvsTitle[CSS_DRV_MEMBERS] = {
 // The member forms of 6.1: rule and default data, sequences, error messages,
 // rule and default lists are null; 30 internalise and data definition
 // members are trace-only; the table, column, distinct type, index,
-// primary key and relationship members, the table and creator lists and the signature are
+// primary key, relationship and check members, the table and creator lists and the signature are
 // built, the rest answers 7005 until its build.
-#define MVS_FORMS_0610 "OOOOOOOOOOOOOLNNLLLOOLLNNLLLLLONONN" \
+#define MVS_FORMS_0610 "OOOOOOOOOOOOOONNLLLOOLLNNLLLLLONONN" \
                        "OOOTTTTTTTTTTOTTLTTTTT" \
                        "OOOOOTTOTLLTLTOTTTTTTTT"
 
@@ -126,6 +126,7 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
     op(v->pCssGetConSet, &MvsGCon, MVS_M_GCON);
     op(v->pCssGetRelList, &MvsRLst, MVS_M_RLST);
     op(v->pCssDdlRELProc, &MvsDdlREL, MVS_M_DDLREL);
+    op(v->pCssGetChkData, &MvsGChk, MVS_M_GCHK);
     if (rel.Forms[MVS_M_TLST] == MVS_OP)
         v->pCssGetTblList = &MvsTLst;
     if (rel.Forms[MVS_M_CLST] == MVS_OP)

@@ -61,6 +61,7 @@ struct Host {
     char icolname[19];
     int32_t piecesize, pqty, sqty;
     char coltype[9];
+    char chkname[129];
 };
 
 enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3, HV_TBCREATOR, HV_TBNAME, HV_CARD,
@@ -69,7 +70,7 @@ enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3,
                     HV_TRIGD, HV_SEQNO, HV_TEXTLEN, HV_CHKTEXT, HV_COLNAME, HV_DATTYPE, HV_ICNAME, HV_INAME,
                     HV_COLNO, HV_LENGTH, HV_SCALE, HV_KEYSEQ, HV_NULLS, HV_UPDVALID, HV_DEFTYPE, HV_FOREIGNKEY,
                     HV_INCREMENT, HV_CACHE, HV_STARTVAL, HV_MINVAL, HV_MAXVAL, HV_UNIQUERULE, HV_CLUSTERING,
-                    HV_ORDERING, HV_T4, HV_T5, HV_COLSEQ, HV_ICOLNAME, HV_PIECESIZE, HV_PQTY, HV_SQTY, HV_COLTYPE };
+                    HV_ORDERING, HV_T4, HV_T5, HV_COLSEQ, HV_ICOLNAME, HV_PIECESIZE, HV_PQTY, HV_SQTY, HV_COLTYPE, HV_CHKNAME };
 
 #define HVO(m) offsetof(Host, m)
 const Db2HvDef kHv[] = {
@@ -131,6 +132,7 @@ const Db2HvDef kHv[] = {
     {SQLRT_INTEGER, 4, HVO(pqty), 0, "pqty"},
     {SQLRT_INTEGER, 4, HVO(sqty), 0, "sqty"},
     {SQLRT_CSTR, 9, HVO(coltype), 0, "coltype"},
+    {SQLRT_CSTR, 129, HVO(chkname), 0, "chkname"},
 };
 #undef HVO
 
@@ -163,6 +165,7 @@ enum StmtId : uint8_t {
     ST_RLST33, ST_RLST33_F, ST_RLST33_C, ST_RLST34, ST_RLST34_F, ST_RLST34_C,
     ST_RLST35, ST_RLST35_F, ST_RLST35_C, ST_RLST36, ST_RLST36_F, ST_RLST36_C,
     ST_RLST37, ST_RLST37_F, ST_RLST37_C, ST_RLST38, ST_RLST38_F, ST_RLST38_C,
+    ST_CHK43, ST_CHK43_F, ST_CHK43_C, ST_CHK87,
     ST_PKG_CLOSE,
     ST_COUNT
 };
@@ -270,6 +273,11 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
     {42, SQLRT_CLOSE, 0, {}, {}},
     MVS_RLST(31, 62), MVS_RLST(32, 64), MVS_RLST(33, 66), MVS_RLST(34, 68),
     MVS_RLST(35, 70), MVS_RLST(36, 72), MVS_RLST(37, 74), MVS_RLST(38, 76),
+    // check constraints: their column rows, then each one's condition
+    {43, SQLRT_OPEN, 84, {HV_CNAME, HV_TNAME}, {}},
+    {43, SQLRT_FETCH, 85, {}, {HV_CHKNAME, HV_COLNAME}},
+    {43, SQLRT_CLOSE, 0, {}, {}},
+    {87, SQLRT_SELECT_INTO, 171, {HV_CNAME, HV_TNAME, HV_CHKNAME}, {HV_TEXTLEN, HV_CHKTEXT}},
     {0, SQLRT_SET_PACKAGE, 173, {HV_PKGNAME}, {}},
 };
 #undef MVS_TLST
@@ -1319,6 +1327,83 @@ int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
     });
 }
 
+
+// ---- request 16: a table's check constraints ------------------------------------------------
+// A check whose rows are all read into the chain: one column row makes it a
+// column check (tied to its cached column by GChk), more make it the table's.
+void FinishCheck(CSS_CheckRec* r, CSS_CheckSet** last, CSS_CheckSet* e)
+{
+    if (!e)
+        return;
+    if (e->ColId == 1)
+        e->Column = 1;
+    else
+        e->ColId = 0;
+    (*last ? (*last)->pNext : r->pChk) = e;
+    *last = e;
+}
+
+// Section 87: the condition of the check `chkname` names as fetched, whole
+// (at most 3,800 characters), into its own block.
+int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e)
+{
+    Host& h = *c.H;
+    h.textlen = 0;
+    if (Db2Run(c, ST_CHK87))
+        return Db2DbmsError(c, __LINE__);   // no row included: a check has its condition
+    h.chktext[sizeof h.chktext - 1] = '\0';
+    const int32_t len = std::clamp(h.textlen, 0, static_cast<int32_t>(std::strlen(h.chktext)));
+    h.chktext[len] = '\0';
+    Db2XlateFixed(c.In, h.chktext, static_cast<size_t>(len));
+    auto* text = NewSized<char>(r->hChkHeap, static_cast<size_t>(len) + 1);
+    if (!text)
+        return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+    std::memcpy(text, h.chktext, static_cast<size_t>(len));
+    e->TextLen = len;
+    e->pText = text;
+    return DB2F_GO_ON;
+}
+
+int16_t GetChecks(Call& c, CSS_CheckRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return Db2NotFound(c, __LINE__);
+    char previous[sizeof h.chkname] = "";   // as fetched, untranslated
+    CSS_CheckSet* cur = nullptr;
+    CSS_CheckSet* last = nullptr;
+    for (CSS_CheckSet* e = r->pChk; e; e = e->pNext)
+        last = e;
+    const int16_t rc = Db2Walk(c, ST_CHK43, 0, [&]() -> int16_t {
+        h.chkname[sizeof h.chkname - 1] = '\0';
+        if (cur && !std::strcmp(h.chkname, previous)) {
+            ++cur->ColId;
+            return DB2F_GO_ON;
+        }
+        std::memcpy(previous, h.chkname, sizeof previous);
+        ++r->NumChk;
+        FinishCheck(r, &last, cur);
+        cur = NewSized<CSS_CheckSet>(r->hChkHeap, sizeof(CSS_CheckSet));
+        if (!cur)
+            return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+        if (const int16_t t = CheckText(c, r, cur); t != DB2F_GO_ON) {
+            cur = nullptr;
+            return t;
+        }
+        TakeIn(c, h.chkname, sizeof h.chkname, DB2_TRIM_NONE);
+        TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_NONE);
+        std::snprintf(cur->Name, sizeof cur->Name, "%s", h.chkname);
+        std::snprintf(cur->ColName, sizeof cur->ColName, "%s", h.colname);
+        cur->ColId = 1;
+        cur->Enabled = 1;
+        return DB2F_GO_ON;
+    });
+    if (rc != DB2F_GO_ON)
+        return rc;
+    FinishCheck(r, &last, cur);
+    return Db2Leave(c, 0, __LINE__);
+}
+
 }  // namespace
 
 int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -1348,6 +1433,7 @@ int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case MVS_RQ_GCON: return GetForeignKeyColumns(c, reinterpret_cast<CSS_RelConSet*>(pBRec), false);
     case MVS_RQ_GCONALL: return GetForeignKeyColumns(c, reinterpret_cast<CSS_RelConSet*>(pBRec), true);
     case MVS_RQ_RLST: return ListRelationships(c, reinterpret_cast<CSS_RLCtlRec*>(pBRec));
+    case MVS_RQ_GCHK: return GetChecks(c, reinterpret_cast<CSS_CheckRec*>(pBRec));
     default:
         if (typeCall < 0 || typeCall > MVS_RQ_ULST || (typeCall >= 32 && typeCall <= 35))
             return Db2Leave(c, 0, __LINE__);

@@ -61,7 +61,7 @@ enum MvsMember : uint8_t { MVS_M_GTBL = 0, MVS_M_ETBL = 1, MVS_M_GCOL = 6, MVS_M
                            MVS_M_DDLUDT = 71,
                            MVS_M_GIDX = 2, MVS_M_GPKD = 3, MVS_M_PLST = 10, MVS_M_ILST = 19, MVS_M_INTIDX = 37,
                            MVS_M_DDLIDX = 59, MVS_M_DDLUNQ = 60, MVS_M_DDLPKD = 61, MVS_M_GREL = 4, MVS_M_GCON = 5,
-                           MVS_M_RLST = 11, MVS_M_DDLREL = 64 };
+                           MVS_M_RLST = 11, MVS_M_DDLREL = 64, MVS_M_GCHK = 13 };
 
 // A piece of a view's text as the catalog keeps it (SYSVIEWS), and the
 // longest names the catalog holds.
@@ -102,7 +102,7 @@ const char* MvsNamesRefused(const char* cid, const char* name, int16_t selMode, 
 enum MvsRequest : int16_t { MVS_RQ_GTBL = 0, MVS_RQ_ETBL = 1, MVS_RQ_GCOL = 2, MVS_RQ_ECOL = 3, MVS_RQ_GUDT = 15, MVS_RQ_TLST = 9, MVS_RQ_CLST = 12, MVS_RQ_GSIG = 21,
                             MVS_RQ_VTXT = 31, MVS_RQ_ULST = 36, MVS_RQ_GIDX = 4, MVS_RQ_GIDXDDL = 5, MVS_RQ_GPKD = 6,
                             MVS_RQ_PLST = 10, MVS_RQ_ILST = 20, MVS_RQ_GREL = 7, MVS_RQ_GCON = 8, MVS_RQ_RLST = 11,
-                            MVS_RQ_GRELALL = 13, MVS_RQ_GCONALL = 14 };
+                            MVS_RQ_GRELALL = 13, MVS_RQ_GCONALL = 14, MVS_RQ_GCHK = 16 };
 
 // Runs the statements of request `typeCall` for the catalog connection and
 // fills the request record `pBRec`: 0, 7500, 7071, 7060 or 7005.
@@ -148,5 +148,6 @@ int16_t MvsGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* pRel);
 int16_t MvsGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* pCon);
 int16_t MvsRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* pRelLst);
 int16_t MvsDdlREL(s_CSS_Rel_Link* pLnk, s_CSSDDL_RelKey* pBld, int16_t value);
+int16_t MvsGChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk);
 // The trace-only members into `v` (bind) or out of it.
 void MvsFillTraceOnly(CSS_DBMSFvec* v, bool bind);

@@ -25,6 +25,8 @@
 -- tables, 42 every one; 31 to 38 the relationships by exact or pattern
 -- dependent creator, table and relationship name (the name blank-padded
 -- to 8 when exact).
+-- 43 a table's check constraints, one row per check and column, the rows
+-- of a check together; 87 one check's condition.
 
 INSERT INTO db2_pkgdef VALUES ('2', 'RX0CD229', 'mV61rX2a'), ('2', 'RX0CD129', 'mV51rX1a'),
                               ('2', 'RX0CD090', 'mV41rX0a');
@@ -79,6 +81,8 @@ INSERT INTO t_mvs_section VALUES
   (41, 38, 26, 'SELECT creator, tbname, relname, reftbname, reftbcreator, colcount, deleterule, timestamp, ixowner, ixname FROM mvs_sysrels ORDER BY creator, tbname, relname'),
   (18, 15, 26, 'SELECT creator, tbname, relname, colname, colno, colseq FROM mvs_sysforeignkeys WHERE creator = ? ORDER BY creator, tbname, relname, colseq'),
   (42, 39, 26, 'SELECT creator, tbname, relname, colname, colno, colseq FROM mvs_sysforeignkeys ORDER BY creator, tbname, relname, colseq'),
+  (43, 40, 26, 'SELECT checkname, colname FROM mvs_syscheckdep WHERE tbowner = ? AND tbname = ? ORDER BY seq'),
+  (87, 63, 24, 'SELECT length(CAST(checkcondition AS BLOB)), checkcondition FROM mvs_syschecks WHERE tbowner = ? AND tbname = ? AND checkname = ?'),
   (31, 28, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname = ? AND relname = ? ORDER BY creator, tbname, relname'),
   (32, 29, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname = ? AND relname = ? ORDER BY creator, tbname, relname'),
   (33, 30, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname LIKE ? AND relname = ? ORDER BY creator, tbname, relname'),
@@ -199,7 +203,11 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
         SELECT 'O', 4, 'colname', 460, 19 UNION ALL SELECT 'O', 5, 'colno', 500, 2 UNION ALL
         SELECT 'O', 6, 'colseq', 500, 2) h;
 INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
-  (17, 'I', 1, 'cname', 460, 9), (17, 'I', 2, 'cname', 460, 9), (18, 'I', 1, 'cname', 460, 9);
+  (17, 'I', 1, 'cname', 460, 9), (17, 'I', 2, 'cname', 460, 9), (18, 'I', 1, 'cname', 460, 9),
+  (43, 'I', 1, 'cname', 460, 9), (43, 'I', 2, 'tname', 460, 19),
+  (43, 'O', 1, 'chkname', 460, 129), (43, 'O', 2, 'colname', 460, 19),
+  (87, 'I', 1, 'cname', 460, 9), (87, 'I', 2, 'tname', 460, 19), (87, 'I', 3, 'chkname', 460, 129),
+  (87, 'O', 1, 'textlen', 496, 4), (87, 'O', 2, 'chktext', 460, 3801);
 INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
   SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
   FROM json_each('[31, 32, 33, 34, 35, 36, 37, 38]') s,
