@@ -102,6 +102,31 @@ TEST_F(MvsCli, RelationshipsImportedAndRefreshed)
               std::string::npos) << r.Output;
 }
 
+// The data definition objects of a catalog with a partitioned index and
+// checks (tests/fixtures/db2mvs/partitions.sql): the partitions in order
+// with their limit keys, the checks, and no data set password shown.
+TEST_F(MvsCli, DataDefinitionWithPartitionsAndChecks)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
+    std::ifstream in(VYM_DB2MVS_FIXTURE_DIR "/partitions.sql");
+    std::stringstream sql;
+    sql << in.rdbuf();
+    ASSERT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    CliRun r = RunVym(home_, "catalog ddl MVS SALES.orders SALES.order_lines --with pkey,index,unique,rels");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* line :
+         {"    mvs type=2 rule=D notnull=N close=N erase=N subpages=1 bpool=BP3 piecesize=0 copy=N password=yes\n"
+          "      partition 1 pqty=48 sqty=12 freepage=0 pctfree=10 storage=I SGPART1 gbpcache=C limit=100\n"
+          "      partition 2 pqty=48 sqty=12 freepage=0 pctfree=10 storage=I SGPART2 gbpcache=A limit=200\n"
+          "      partition 3 pqty=96 sqty=24 freepage=0 pctfree=10 storage=I SGPART3 gbpcache=N limit=MAXVALUE\n",
+          "checks: 2\n", "check QTYPOS on MVS.SALES.order_lines.qty type=C", "text=\"line_no <= order_id * 1000\"",
+          "relationship FK3 parent=MVS.SALES.orders dependent=MVS.SALES.order_lines"})
+        EXPECT_NE(r.Output.find(line), std::string::npos) << line << "\n" << r.Output;
+    EXPECT_EQ(r.Output.find("IXPASS1"), std::string::npos);
+}
+
 // The storage detail of a table with a LOB column: the driver's phase 1
 // registers the column's auxiliary table through catalog services, which
 // it may call again only once the record mutex is given back.
