@@ -12,6 +12,7 @@
 #include "cssddlms.h"
 #include "cssddlsy.h"
 #include "cssddlor.h"
+#include "cssd2mv.h"
 
 #include <cstdio>
 #include <cstring>
@@ -197,6 +198,26 @@ void PrintOracle(const s_CSSDDL_Table* t)
                     S(l->pLOBSName).c_str(), S(l->pSTSName).c_str(), S(l->pLOBIName).c_str(), l->Chunk);
 }
 
+// The DB2 for MVS part of an index object ('2', release 6): storage and
+// partitions with their limit keys. The data set password is a secret:
+// only whether there is one.
+void PrintMvsIndex(const s_CSSDDL_Index* x)
+{
+    if (!x->pTbl || x->pTbl->DBMSType != '2' || x->pTbl->DBMSDLLVer != 6)
+        return;
+    const s_Db2MVS61_Idx& m = MvsDdlIdx(const_cast<s_CSSDDL_Index*>(x))->MVS61;
+    std::printf("    mvs type=%s rule=%s notnull=%s close=%s erase=%s subpages=%d bpool=%s piecesize=%d copy=%s "
+                "password=%s\n",
+                C(m.Type).c_str(), C(m.UniqueRule).c_str(), C(m.NotNull).c_str(), C(m.Close).c_str(),
+                C(m.Erase).c_str(), m.SubPages, S(m.pBPool).c_str(), m.PieceSize, C(m.Copy).c_str(),
+                m.pDsetPass && m.pDsetPass[0] ? "yes" : "no");
+    for (const s_CSSDDL_MVSIdxPart* p = m.pIdxPart; p; p = p->pNext)
+        std::printf("      partition %d pqty=%d sqty=%d freepage=%d pctfree=%d storage=%s %s gbpcache=%s limit=%s\n",
+                    p->PartId, p->PriQty, p->SecQty, p->FreePage, p->PctFree, C(p->StorType).c_str(),
+                    S(p->pStorName).c_str(), C(p->GbpCache).c_str(),
+                    std::string(p->PartKey, static_cast<size_t>(p->PartKeyLen > 0 ? p->PartKeyLen : 0)).c_str());
+}
+
 // The SQL Server parts ('G', releases 24 to 26): a table's file groups (6.5:
 // segment) and fill factor; a column's identity, computed text and collation.
 bool IsMss(char dbmsType, int ver) { return dbmsType == 'G' && ver >= 24 && ver <= 26; }
@@ -333,6 +354,7 @@ void PrintKeys(const s_CSSDDL_Definitions* d)
                         C(static_cast<char>(x->Col[i].Ordering)).c_str(), x->Col[i].IsExpr ? " (expression)" : "");
         PrintSybIndex(x);
         std::printf("\n");
+        PrintMvsIndex(x);
     }
     std::printf("unique keys: %d\n", d->Cnt.CntUnq);
     for (const s_CSSDDL_UnqKey* u = d->p1stUnq; u; u = u->pNext) {

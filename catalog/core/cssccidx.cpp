@@ -11,6 +11,7 @@
 #include "cssint.h"
 
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -89,7 +90,14 @@ int16_t AllocIndex(ENV_ThrdDesc* td, int n, s_CSSIntIdx** out)
     return 0;
 }
 
-void FreeIndex(s_CSSIntIdx* x) { memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, CssIdxBytes(x->NumCols), x); }
+// A dropped index is wiped first: a driver may keep a secret of the index in
+// its release part (DB2 for MVS: the data set password).
+void FreeIndex(s_CSSIntIdx* x)
+{
+    const uint32_t size = CssIdxBytes(x->NumCols);
+    explicit_bzero(x, size);
+    memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, size, x);
+}
 
 int16_t Sink(ENV_ThrdDesc* td, const char* text, const char** out, const char* field)
 {

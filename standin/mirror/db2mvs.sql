@@ -155,7 +155,11 @@ CREATE TABLE mvs_sysdatatypes (
     PRIMARY KEY (schema, name)
 );
 
--- uniquerule 'P' primary key, 'U' unique, 'D' duplicates allowed.
+-- uniquerule 'P' primary key, 'U' unique, 'D' duplicates allowed, 'C' the
+-- index of a unique constraint, 'N' unique where not null (scripts add the
+-- last two); clustering 'Y' or 'N'; indextype '2' or blank; pgsize the
+-- page size in bytes; dsetpass the data set password, blank when none;
+-- piecesize in kilobytes, 0 when none; copy 'Y' or 'N'.
 CREATE TABLE mvs_sysindexes (
     creator    TEXT NOT NULL COLLATE RTRIM,
     name       TEXT NOT NULL,
@@ -164,7 +168,34 @@ CREATE TABLE mvs_sysindexes (
     uniquerule TEXT NOT NULL,
     colcount   INTEGER NOT NULL,
     obid       INTEGER NOT NULL,
+    clustering TEXT NOT NULL DEFAULT 'N',
+    indextype  TEXT NOT NULL DEFAULT '2',
+    eraserule  TEXT NOT NULL DEFAULT 'N',
+    closerule  TEXT NOT NULL DEFAULT 'N',
+    pgsize     INTEGER NOT NULL DEFAULT 4096,
+    dsetpass   TEXT NOT NULL DEFAULT '        ',
+    bpool      TEXT NOT NULL DEFAULT 'BP0     ',
+    piecesize  INTEGER NOT NULL DEFAULT 0,
+    copy       TEXT NOT NULL DEFAULT 'N',
     PRIMARY KEY (creator, name)
+);
+
+-- The partitions of an index: one row with partition 0 for a plain index,
+-- partitions from 1 with their limit keys (scripts add them); stortype 'I'
+-- a storage group, 'E' a user catalog; gbpcache blank, 'A' or 'N'.
+CREATE TABLE mvs_sysindexpart (
+    ixcreator TEXT NOT NULL COLLATE RTRIM,
+    ixname    TEXT NOT NULL,
+    partition INTEGER NOT NULL DEFAULT 0,
+    pqty      INTEGER NOT NULL DEFAULT 12,
+    sqty      INTEGER NOT NULL DEFAULT 12,
+    stortype  TEXT NOT NULL DEFAULT 'I',
+    storname  TEXT NOT NULL DEFAULT 'SYSDEFLT' COLLATE RTRIM,
+    freepage  INTEGER NOT NULL DEFAULT 0,
+    pctfree   INTEGER NOT NULL DEFAULT 10,
+    gbpcache  TEXT NOT NULL DEFAULT ' ',
+    limitkey  TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (ixcreator, ixname, partition)
 );
 
 -- ordering 'A' ascending, 'D' descending.
@@ -178,23 +209,29 @@ CREATE TABLE mvs_syskeys (
     PRIMARY KEY (ixcreator, ixname, colseq)
 );
 
--- deleterule 'C' cascade, 'N' set null, 'A' no action, 'R' restrict.
+-- deleterule 'C' cascade, 'N' set null, 'A' no action, 'R' restrict;
+-- relname compares without its trailing blanks (CHAR(8)); timestamp the
+-- DB2 time stamp text; ixowner and ixname the unique index
+-- that enforces the parent key, ixowner blank when the parent's primary
+-- key does.
 CREATE TABLE mvs_sysrels (
     creator      TEXT NOT NULL COLLATE RTRIM,
     tbname       TEXT NOT NULL,
-    relname      TEXT NOT NULL,
+    relname      TEXT NOT NULL COLLATE RTRIM,
     reftbcreator TEXT NOT NULL COLLATE RTRIM,
     reftbname    TEXT NOT NULL,
     colcount     INTEGER NOT NULL,
     deleterule   TEXT NOT NULL,
     timestamp    TEXT NOT NULL,
+    ixowner      TEXT NOT NULL DEFAULT '        ' COLLATE RTRIM,
+    ixname       TEXT NOT NULL DEFAULT '',
     PRIMARY KEY (creator, tbname, relname)
 );
 
 CREATE TABLE mvs_sysforeignkeys (
     creator TEXT NOT NULL COLLATE RTRIM,
     tbname  TEXT NOT NULL,
-    relname TEXT NOT NULL,
+    relname TEXT NOT NULL COLLATE RTRIM,
     colname TEXT NOT NULL,
     colno   INTEGER NOT NULL,
     colseq  INTEGER NOT NULL,
@@ -215,4 +252,23 @@ CREATE TABLE mvs_systablespace (
     type     TEXT NOT NULL DEFAULT ' ',
     ntables  INTEGER NOT NULL,
     PRIMARY KEY (dbname, name)
+);
+
+-- The check constraints of a table (scripts add them): the condition of
+-- each, and one row per column it names, in the order of seq (the rows of
+-- one check together unless a script interleaves them).
+CREATE TABLE mvs_syschecks (
+    tbowner        TEXT NOT NULL COLLATE RTRIM,
+    tbname         TEXT NOT NULL,
+    checkname      TEXT NOT NULL,
+    checkcondition TEXT NOT NULL,
+    PRIMARY KEY (tbowner, tbname, checkname)
+);
+CREATE TABLE mvs_syscheckdep (
+    tbowner   TEXT NOT NULL COLLATE RTRIM,
+    tbname    TEXT NOT NULL,
+    checkname TEXT NOT NULL,
+    colname   TEXT NOT NULL,
+    seq       INTEGER NOT NULL,
+    PRIMARY KEY (tbowner, tbname, seq)
 );

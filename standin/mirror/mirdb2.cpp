@@ -397,9 +397,11 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
     Insert aux(db, "INSERT INTO mvs_sysauxrels VALUES (?, ?, ?, 1, ?, ?, 'VYMDB   ', ?, ?, ?)");
     Insert auxTbl(db, "INSERT INTO mvs_systables (creator, name, type, colcount, dbid, obid, card, keycolumns, dbname, "
                       "tsname) VALUES (?, ?, 'X', 1, 260, ?, -1, 0, 'VYMDB   ', ?)");
-    Insert idx(db, "INSERT INTO mvs_sysindexes VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Insert idx(db, "INSERT INTO mvs_sysindexes (creator, name, tbcreator, tbname, uniquerule, colcount, obid) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?)");
     Insert keys(db, "INSERT INTO mvs_syskeys VALUES (?, ?, ?, ?, ?, ?)");
-    Insert rel(db, "INSERT INTO mvs_sysrels VALUES (?, ?, ?, ?, ?, ?, ?, '2000-01-01-00.00.00.000000')");
+    Insert rel(db, "INSERT INTO mvs_sysrels (creator, tbname, relname, reftbcreator, reftbname, colcount, deleterule, "
+                   "timestamp) VALUES (?, ?, ?, ?, ?, ?, ?, '2000-01-01-00.00.00.000000')");
     int lobs = 0;
     Insert fk(db, "INSERT INTO mvs_sysforeignkeys VALUES (?, ?, ?, ?, ?, ?)");
     Insert trig(db, "INSERT INTO mvs_systriggers VALUES (?, ?, ?, ?, ?, ?, ?)");
@@ -475,7 +477,11 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
     // The space the tables share, holding every table (not the views).
     Insert space(db, "INSERT INTO mvs_systablespace SELECT 'VYMDB   ', 'VYMTS   ', ?, 260, ?, 'N', ' ', count(*) "
                      "FROM mvs_systables WHERE creator = ?1 AND type = 'T'");
-    return (space << cid << ++obid).Run(why);
+    if (!(space << cid << ++obid).Run(why))
+        return false;
+    // Every index is a plain one: one partition row with number 0.
+    Insert part(db, "INSERT INTO mvs_sysindexpart (ixcreator, ixname) SELECT creator, name FROM mvs_sysindexes");
+    return part.Run(why);
 }
 
 // A generated name: `prefix` and the first number that no name of the kind

@@ -94,9 +94,9 @@ TEST_F(MvsBind, MembersNotBuiltAnswer7005NamingThemselvesInTheirModule)
         const char* module;
         int16_t (*call)(CSS_DBMSFvec*);
     } cases[] = {
-        {"CSSDB2V0610GPKd", "csscd61p", [](CSS_DBMSFvec* v) { CSS_PKRec r{}; return v->pCssGetPKDRec(nullptr, &r); }},
-        {"CSSDB2V0610GIdx", "csscd61i", [](CSS_DBMSFvec* v) { CSS_IdxRec r{}; return v->pCssGetIdxRec(nullptr, &r); }},
-        {"CSSDB2V0610ILst", "csscd61i", [](CSS_DBMSFvec* v) { CSS_ILCtlRec r{}; return v->pCssGetIdxList(nullptr, &r); }},
+        {"CSSDB2V0610GSpc", "csscd61m", [](CSS_DBMSFvec* v) { CSS_TspRec r{}; return v->pCssGetSpcData(nullptr, &r); }},
+        {"CSSDB2V0610GTri", "csscd61g", [](CSS_DBMSFvec* v) { s_CSS_TrigRec r{}; return v->pCssGetTrgData(nullptr, &r); }},
+        {"CSSDB2V0610GSyn", "csscd61a", [](CSS_DBMSFvec* v) { s_CSS_SynRec r{}; return v->pCssGetSynData(nullptr, &r); }},
         {"CSSDB2V0610CNSp", "csscd61n", [](CSS_DBMSFvec* v) { CSS_CNS_CtlRec r{}; return v->pCssChkNameSpc(nullptr, &r); }},
         {"CSSDB2V0610IntTSP", "csscd61m", [](CSS_DBMSFvec* v) { return v->pCssIntTSPProc(nullptr, nullptr, 0); }},
         {"CSSDB2V0610DdlALS", "csscd61a", [](CSS_DBMSFvec* v) { return v->pCssDdlALSProc(nullptr, nullptr, 0); }},

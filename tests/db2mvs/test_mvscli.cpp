@@ -5,6 +5,8 @@
 #include "clirun.h"
 #include "db2prog.h"
 
+#include <sqlite3.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -51,6 +53,80 @@ TEST_F(MvsCli, ColumnsAsTheCatalogMapsSqlitesTypes)
     EXPECT_NE(r.Output.find("notes\tLOB\t-99\t32"), std::string::npos) << r.Output;    // TEXT: a CLOB
 }
 
+// Keys as an ODBC alias of the source lists them; indexes with the names the
+// mirror gives the ones SQLite makes itself, descending keys kept.
+TEST_F(MvsCli, KeysAndIndexesThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "alias add SRC --odbc 'Driver=SQLite3;Database=" + home_ + "/oe.sqlite'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* t : {"orders", "order_lines", "items", "customers"}) {
+        CliRun mvs = RunVym(home_, std::string("catalog keys MVS SALES.") + t);
+        CliRun src = RunVym(home_, std::string("catalog keys SRC main.") + t);
+        ASSERT_EQ(mvs.Exit, 0) << mvs.Output;
+        EXPECT_EQ(mvs.Output, src.Output) << t;
+    }
+    r = RunVym(home_, "catalog indexes MVS SALES.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("orders_recent                   NO      ordered DESC,order_id ASC"), std::string::npos)
+        << r.Output;
+    r = RunVym(home_, "catalog indexes MVS SALES.order_lines");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("YES     order_id ASC,line_no ASC"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("order_lines_item                NO      item_no ASC"), std::string::npos) << r.Output;
+}
+
+// Relationships from the catalog, their key columns from the directory's
+// copy; a time stamp the catalog changed makes the next read refresh the
+// copy and answer.
+TEST_F(MvsCli, RelationshipsImportedAndRefreshed)
+{
+    CliRun r = RunVym(home_, "catalog mvsrels import MVS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("MVS: 4 relationships imported"), std::string::npos) << r.Output;
+    const char* fk3 = "FK3                       parent     MVS.SALES.order_lines                 D     A       "
+                      "order_id -> order_id";
+    r = RunVym(home_, "catalog rels MVS SALES.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(fk3), std::string::npos) << r.Output;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "UPDATE mvs_sysrels SET timestamp = '2026-12-13-10.00.00.000000' WHERE relname = 'FK3'",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    r = RunVym(home_, "catalog rels MVS SALES.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(fk3), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog fks MVS");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("FK2                       MVS.SALES.order_lines                 MVS.SALES.items"),
+              std::string::npos) << r.Output;
+}
+
+// The data definition objects of a catalog with a partitioned index and
+// checks (tests/fixtures/db2mvs/partitions.sql): the partitions in order
+// with their limit keys, the checks, and no data set password shown.
+TEST_F(MvsCli, DataDefinitionWithPartitionsAndChecks)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
+    std::ifstream in(VYM_DB2MVS_FIXTURE_DIR "/partitions.sql");
+    std::stringstream sql;
+    sql << in.rdbuf();
+    ASSERT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    CliRun r = RunVym(home_, "catalog ddl MVS SALES.orders SALES.order_lines --with pkey,index,unique,rels");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* line :
+         {"    mvs type=2 rule=D notnull=N close=N erase=N subpages=1 bpool=BP3 piecesize=0 copy=N password=yes\n"
+          "      partition 1 pqty=48 sqty=12 freepage=0 pctfree=10 storage=I SGPART1 gbpcache=C limit=100\n"
+          "      partition 2 pqty=48 sqty=12 freepage=0 pctfree=10 storage=I SGPART2 gbpcache=A limit=200\n"
+          "      partition 3 pqty=96 sqty=24 freepage=0 pctfree=10 storage=I SGPART3 gbpcache=N limit=MAXVALUE\n",
+          "checks: 2\n", "check QTYPOS on MVS.SALES.order_lines.qty type=C", "text=\"line_no <= order_id * 1000\"",
+          "relationship FK3 parent=MVS.SALES.orders dependent=MVS.SALES.order_lines"})
+        EXPECT_NE(r.Output.find(line), std::string::npos) << line << "\n" << r.Output;
+    EXPECT_EQ(r.Output.find("IXPASS1"), std::string::npos);
+}
+
 // The storage detail of a table with a LOB column: the driver's phase 1
 // registers the column's auxiliary table through catalog services, which
 // it may call again only once the record mutex is given back.
@@ -63,7 +139,7 @@ TEST_F(MvsCli, DataDefinitionOfATableWithALobColumnEnds)
 
 TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
 {
-    CliRun r = RunVym(home_, "catalog indexes MVS SALES.orders");
+    CliRun r = RunVym(home_, "catalog spaces MVS VYMDB");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("CSSDB2V0610"), std::string::npos) << r.Output;

@@ -25,26 +25,28 @@ const char MvsModule[CSS_DRV_MEMBERS + 1] = "ttiprrccutprsk  mmmimnx  gggaat u  
 // The failure titles ErrSysErr reports a -1 under (members that cannot fail
 // with -1 have none).
 const char* const MvsTitle[CSS_DRV_MEMBERS] = {
-    "BaseTable Failure", "ExtTable Failure", "Index Failure", nullptr, nullptr, nullptr,
-    "BaseCols Failure", "ExtCols Failure", "Datatype Failure", "TblList Failure", "PkdList Failure",
-    "RelList Failure", "CidList Failure", "Checks Failure", nullptr, nullptr, "Tablespace Failure",
+    "BaseTable Failure", "ExtTable Failure", "Index Failure", "PKDEF Failure", "RelLink Failure",
+    "Constraint Failure", "BaseCols Failure", "ExtCols Failure", "Datatype Failure", "TblList Failure",
+    "PkdList Failure", "RelList Failure", "CidList Failure", "Checks Failure", nullptr, nullptr, "Tablespace Failure",
     "SpcList Failure", "SpcList Failure", "IdxList Failure", "Signature Failure", "CheckNameSpace Failure",
     "Exec Service Request Failure", nullptr, nullptr, "Trigger Failure", "Get Function Failure",
     "Get FuncList Failure", "Alias Failure", "AliasList Failure", "ViewText Failure", nullptr,
     "Get DataTypeList Failure", nullptr, nullptr,
     // internalise and data definition members
+    nullptr, nullptr, "Update Fields Failure", nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, nullptr, nullptr, nullptr, "Update Fields Failure", nullptr, nullptr, nullptr, nullptr, nullptr,
+    nullptr, nullptr, "Update Fields Failure", "Update Fields Failure", "Update Fields Failure", nullptr, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, "Update Fields Failure", nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    nullptr, nullptr, nullptr, nullptr};
 
 // The member forms of 6.1: rule and default data, sequences, error messages,
 // rule and default lists are null; 30 internalise and data definition
-// members are trace-only; the table members, the table and creator lists
-// and the signature are built, the rest answers 7005 until its build.
-#define MVS_FORMS_0610 "OOLLLLOOOOLLOLNNLLLLOLLNNLLLLLONONN" \
-                       "OOLTTTTTTTTTTOTTLTTTTT" \
-                       "OOLLLTTLTLLTLTOTTTTTTTT"
+// members are trace-only; the table, column, distinct type, index,
+// primary key, relationship and check members, the table and creator lists and the signature are
+// built, the rest answers 7005 until its build.
+#define MVS_FORMS_0610 "OOOOOOOOOOOOOONNLLLOOLLNNLLLLLONONN" \
+                       "OOOTTTTTTTTTTOTTLTTTTT" \
+                       "OOOOOTTOTLLTLTOTTTTTTTT"
 
 // 6.1's sections are its own.
 constexpr uint8_t kSections0610[MVS_SECTIONS] = {
@@ -112,6 +114,19 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
     op(v->pCssIntUDTProc, &MvsIntUDT, MVS_M_INTUDT);
     op(v->pCssDdlUDTProc, &MvsDdlUDT, MVS_M_DDLUDT);
     op(v->pCssDdlTBLProc, &MvsDdlTBL, MVS_M_DDLTBL);
+    op(v->pCssGetIdxRec, &MvsGIdx, MVS_M_GIDX);
+    op(v->pCssGetIdxList, &MvsILst, MVS_M_ILST);
+    op(v->pCssIntIDXProc, &MvsIntIDX, MVS_M_INTIDX);
+    op(v->pCssDdlIDXProc, &MvsDdlIDX, MVS_M_DDLIDX);
+    op(v->pCssDdlUNQProc, &MvsDdlUNQ, MVS_M_DDLUNQ);
+    op(v->pCssGetPKDRec, &MvsGPKd, MVS_M_GPKD);
+    op(v->pCssGetPKDList, &MvsPLst, MVS_M_PLST);
+    op(v->pCssDdlPKDProc, &MvsDdlPKD, MVS_M_DDLPKD);
+    op(v->pCssGetRelSet, &MvsGRel, MVS_M_GREL);
+    op(v->pCssGetConSet, &MvsGCon, MVS_M_GCON);
+    op(v->pCssGetRelList, &MvsRLst, MVS_M_RLST);
+    op(v->pCssDdlRELProc, &MvsDdlREL, MVS_M_DDLREL);
+    op(v->pCssGetChkData, &MvsGChk, MVS_M_GCHK);
     if (rel.Forms[MVS_M_TLST] == MVS_OP)
         v->pCssGetTblList = &MvsTLst;
     if (rel.Forms[MVS_M_CLST] == MVS_OP)

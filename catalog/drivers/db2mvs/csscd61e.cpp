@@ -12,6 +12,8 @@
 #include "cssd2mv.h"
 #include "cssdrvx.h"
 #include "cssobj.h"
+#include "cssrel.h"
+#include "envcgref.h"
 
 #include <algorithm>
 
@@ -53,6 +55,13 @@ struct Host {
     char nulls, updvalid, deftype, foreignkey;
     int32_t increment, cache;
     Db2Vc33 startval, minval, maxval;
+    // the index, key and relationship requests
+    char uniquerule, clustering, ordering, t4, t5;
+    int16_t colseq;
+    char icolname[19];
+    int32_t piecesize, pqty, sqty;
+    char coltype[9];
+    char chkname[129];
 };
 
 enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3, HV_TBCREATOR, HV_TBNAME, HV_CARD,
@@ -60,7 +69,8 @@ enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3,
                     HV_DBNAME, HV_TBSPACE, HV_CHKCOUNT, HV_EDPROC, HV_VALPROC, HV_CCSID, HV_TRIGI, HV_TRIGU,
                     HV_TRIGD, HV_SEQNO, HV_TEXTLEN, HV_CHKTEXT, HV_COLNAME, HV_DATTYPE, HV_ICNAME, HV_INAME,
                     HV_COLNO, HV_LENGTH, HV_SCALE, HV_KEYSEQ, HV_NULLS, HV_UPDVALID, HV_DEFTYPE, HV_FOREIGNKEY,
-                    HV_INCREMENT, HV_CACHE, HV_STARTVAL, HV_MINVAL, HV_MAXVAL };
+                    HV_INCREMENT, HV_CACHE, HV_STARTVAL, HV_MINVAL, HV_MAXVAL, HV_UNIQUERULE, HV_CLUSTERING,
+                    HV_ORDERING, HV_T4, HV_T5, HV_COLSEQ, HV_ICOLNAME, HV_PIECESIZE, HV_PQTY, HV_SQTY, HV_COLTYPE, HV_CHKNAME };
 
 #define HVO(m) offsetof(Host, m)
 const Db2HvDef kHv[] = {
@@ -111,6 +121,18 @@ const Db2HvDef kHv[] = {
     {SQLRT_VARCHAR, 33, HVO(startval), 0, "startval"},
     {SQLRT_VARCHAR, 33, HVO(minval), 0, "minval"},
     {SQLRT_VARCHAR, 33, HVO(maxval), 0, "maxval"},
+    {SQLRT_CHAR, 1, HVO(uniquerule), 0, "uniquerule"},
+    {SQLRT_CHAR, 1, HVO(clustering), 0, "clustering"},
+    {SQLRT_CHAR, 1, HVO(ordering), 0, "ordering"},
+    {SQLRT_CHAR, 1, HVO(t4), 0, "t4"},
+    {SQLRT_CHAR, 1, HVO(t5), 0, "t5"},
+    {SQLRT_SMALLINT, 2, HVO(colseq), 0, "colseq"},
+    {SQLRT_CSTR, 19, HVO(icolname), 0, "icolname"},
+    {SQLRT_INTEGER, 4, HVO(piecesize), 0, "piecesize"},
+    {SQLRT_INTEGER, 4, HVO(pqty), 0, "pqty"},
+    {SQLRT_INTEGER, 4, HVO(sqty), 0, "sqty"},
+    {SQLRT_CSTR, 9, HVO(coltype), 0, "coltype"},
+    {SQLRT_CSTR, 129, HVO(chkname), 0, "chkname"},
 };
 #undef HVO
 
@@ -130,6 +152,20 @@ enum StmtId : uint8_t {
     ST_SYN25, ST_SYN25_F, ST_SYN25_C, ST_SYN26, ST_SYN26_F, ST_SYN26_C,
     ST_CLST39, ST_CLST39_F, ST_CLST39_C, ST_CLST40, ST_CLST40_F, ST_CLST40_C,
     ST_GSIG,
+    ST_IDX12, ST_IDX12_F, ST_IDX12_C, ST_STG13, ST_STG13_F, ST_STG13_C, ST_PART14, ST_PART14_F, ST_PART14_C,
+    ST_LIMIT15,
+    ST_ILST48, ST_ILST48_F, ST_ILST48_C, ST_ILST49, ST_ILST49_F, ST_ILST49_C,
+    ST_ILST50, ST_ILST50_F, ST_ILST50_C, ST_ILST51, ST_ILST51_F, ST_ILST51_C,
+    ST_PKEY16, ST_PKEY16_F, ST_PKEY16_C,
+    ST_PLST27, ST_PLST27_F, ST_PLST27_C, ST_PLST28, ST_PLST28_F, ST_PLST28_C,
+    ST_PLST29, ST_PLST29_F, ST_PLST29_C, ST_PLST30, ST_PLST30_F, ST_PLST30_C,
+    ST_REL17, ST_REL17_F, ST_REL17_C, ST_REL41, ST_REL41_F, ST_REL41_C,
+    ST_FK18, ST_FK18_F, ST_FK18_C, ST_FK42, ST_FK42_F, ST_FK42_C,
+    ST_RLST31, ST_RLST31_F, ST_RLST31_C, ST_RLST32, ST_RLST32_F, ST_RLST32_C,
+    ST_RLST33, ST_RLST33_F, ST_RLST33_C, ST_RLST34, ST_RLST34_F, ST_RLST34_C,
+    ST_RLST35, ST_RLST35_F, ST_RLST35_C, ST_RLST36, ST_RLST36_F, ST_RLST36_C,
+    ST_RLST37, ST_RLST37_F, ST_RLST37_C, ST_RLST38, ST_RLST38_F, ST_RLST38_C,
+    ST_CHK43, ST_CHK43_F, ST_CHK43_C, ST_CHK87,
     ST_PKG_CLOSE,
     ST_COUNT
 };
@@ -150,6 +186,22 @@ enum StmtId : uint8_t {
 #define MVS_CLST(sec, id)                                                                     \
     {sec, SQLRT_OPEN, id, {HV_CNAME}, {}},                                                    \
     {sec, SQLRT_FETCH, id + 1, {}, {HV_TBCREATOR}},                                           \
+    {sec, SQLRT_CLOSE, 0, {}, {}}
+
+#define MVS_ILST(sec, id)                                                                     \
+    {sec, SQLRT_OPEN, id, {HV_T1, HV_T2, HV_T3, HV_T4, HV_T5}, {}},                           \
+    {sec, SQLRT_FETCH, id + 1, {},                                                            \
+     {HV_TBCREATOR, HV_TBNAME, HV_INAME, HV_EDPROC, HV_COLCOUNT, HV_UNIQUERULE, HV_COLSEQ,    \
+      HV_ICOLNAME, HV_ORDERING}},                                                             \
+    {sec, SQLRT_CLOSE, 0, {}, {}}
+
+#define MVS_REL_OUT                                                                           \
+    {HV_COLTYPE, HV_TBSPACE, HV_DBNAME, HV_TBNAME, HV_TBCREATOR, HV_COLCOUNT, HV_STATUS, HV_TLABEL, \
+     HV_ICNAME, HV_INAME}
+#define MVS_FK_OUT {HV_TBCREATOR, HV_TBNAME, HV_DBNAME, HV_COLNAME, HV_COLNO, HV_COLSEQ}
+#define MVS_RLST(sec, id)                                                                     \
+    {sec, SQLRT_OPEN, id, {HV_CNAME, HV_TNAME, HV_DBNAME}, {}},                               \
+    {sec, SQLRT_FETCH, id + 1, {}, {HV_TBCREATOR, HV_INAME, HV_COLTYPE, HV_COLNAME, HV_ICNAME}}, \
     {sec, SQLRT_CLOSE, 0, {}, {}}
 
 const Db2Stmt kStmts0610[ST_COUNT] = {
@@ -185,12 +237,57 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
     MVS_SYN(23, 46), MVS_SYN(24, 48), MVS_SYN(25, 50), MVS_SYN(26, 52),
     MVS_CLST(39, 78), MVS_CLST(40, 80),
     {52, SQLRT_SELECT_INTO, 101, {HV_CNAME}, {HV_TLABEL}},
+    // indexes and their key columns, storage attributes, partitions, limit keys
+    {12, SQLRT_OPEN, 24, {HV_CNAME, HV_TNAME}, {}},
+    {12, SQLRT_FETCH, 25, {},
+     {HV_ICNAME, HV_INAME, HV_COLCOUNT, HV_UNIQUERULE, HV_CLUSTERING, HV_KEYOBID, HV_COLSEQ, HV_ICOLNAME,
+      HV_ORDERING}},
+    {12, SQLRT_CLOSE, 0, {}, {}},
+    {13, SQLRT_OPEN, 26, {HV_CNAME, HV_TNAME}, {}},
+    {13, SQLRT_FETCH, 27, {},
+     {HV_KEYOBID, HV_UNIQUERULE, HV_T1, HV_T2, HV_T3, HV_COLSEQ, HV_EDPROC, HV_VALPROC, HV_PIECESIZE, HV_T4}},
+    {13, SQLRT_CLOSE, 0, {}, {}},
+    {14, SQLRT_OPEN, 28, {HV_INAME, HV_ICNAME}, {}},
+    {14, SQLRT_FETCH, 29, {}, {HV_COLNO, HV_PQTY, HV_SQTY, HV_T1, HV_EDPROC, HV_SEQNO, HV_COLSEQ, HV_T2}},
+    {14, SQLRT_CLOSE, 0, {}, {}},
+    {15, SQLRT_SELECT_INTO, 30, {HV_ICNAME, HV_INAME, HV_COLNO}, {HV_TEXTLEN, HV_CHKTEXT}},
+    MVS_ILST(48, 93), MVS_ILST(49, 95), MVS_ILST(50, 97), MVS_ILST(51, 99),
+    // primary keys
+    {16, SQLRT_OPEN, 32, {HV_CNAME, HV_TNAME}, {}},
+    {16, SQLRT_FETCH, 33, {}, {HV_COLNAME, HV_KEYSEQ}},
+    {16, SQLRT_CLOSE, 0, {}, {}},
+    MVS_SYN(27, 54), MVS_SYN(28, 56), MVS_SYN(29, 58), MVS_SYN(30, 60),
+    // relationships of a creator (either side) or of the catalog, their
+    // foreign key columns, the relationship list
+    {17, SQLRT_OPEN, 34, {HV_CNAME, HV_CNAME}, {}},
+    {17, SQLRT_FETCH, 35, {}, MVS_REL_OUT},
+    {17, SQLRT_CLOSE, 0, {}, {}},
+    {41, SQLRT_OPEN, 82, {}, {}},
+    {41, SQLRT_FETCH, 82, {}, MVS_REL_OUT},
+    {41, SQLRT_CLOSE, 0, {}, {}},
+    {18, SQLRT_OPEN, 36, {HV_CNAME}, {}},
+    {18, SQLRT_FETCH, 37, {}, MVS_FK_OUT},
+    {18, SQLRT_CLOSE, 0, {}, {}},
+    {42, SQLRT_OPEN, 83, {}, {}},
+    {42, SQLRT_FETCH, 83, {}, MVS_FK_OUT},
+    {42, SQLRT_CLOSE, 0, {}, {}},
+    MVS_RLST(31, 62), MVS_RLST(32, 64), MVS_RLST(33, 66), MVS_RLST(34, 68),
+    MVS_RLST(35, 70), MVS_RLST(36, 72), MVS_RLST(37, 74), MVS_RLST(38, 76),
+    // check constraints: their column rows, then each one's condition
+    {43, SQLRT_OPEN, 84, {HV_CNAME, HV_TNAME}, {}},
+    {43, SQLRT_FETCH, 85, {}, {HV_CHKNAME, HV_COLNAME}},
+    {43, SQLRT_CLOSE, 0, {}, {}},
+    {87, SQLRT_SELECT_INTO, 171, {HV_CNAME, HV_TNAME, HV_CHKNAME}, {HV_TEXTLEN, HV_CHKTEXT}},
     {0, SQLRT_SET_PACKAGE, 173, {HV_PKGNAME}, {}},
 };
 #undef MVS_TLST
 #undef MVS_SYN
 #undef MVS_VIEW
 #undef MVS_CLST
+#undef MVS_ILST
+#undef MVS_REL_OUT
+#undef MVS_FK_OUT
+#undef MVS_RLST
 
 // ---- one call ----------------------------------------------------------------------
 // The family's traits for the bound release: its function name, module,
@@ -807,6 +904,526 @@ int16_t Signature(Call& c, s_CSS_DBSigRec* r)
     return Db2Leave(c, 0, __LINE__);
 }
 
+
+// ---- key columns grouped by index (sections 12 and 48 to 51) ---------------------------
+// A trace of a row or an index left out: the catalog broke its promise.
+void Skipped(Call& c, int32_t line, const char* what, const char* name)
+{
+    if (KqtTrcLevelOn(&c.Fr.f, 16))
+        KqtTrc(&c.Fr.f, c.Fam->Site, "SL16", line, "Skipped %s %.64s", what, name);
+}
+
+// The elements of an index request under way: the one being filled and the
+// link the next whole one goes to. An element is chained only when every
+// key entry was filled.
+template <class E>
+struct KeyChain {
+    E** link;
+    E* cur = nullptr;
+    int32_t n = 0;
+    explicit KeyChain(E** head) : link(head) {}
+    void Finish(Call& c)
+    {
+        if (!cur)
+            return;
+        bool whole = true;
+        for (int16_t i = 0; i < cur->NumCols; ++i)
+            whole = whole && cur->Col[i].ColName[0];
+        if (whole) {
+            *link = cur;
+            link = &cur->pNext;
+            ++n;
+        } else {
+            Skipped(c, __LINE__, "index without all its key columns", cur->IndexName);
+        }
+        cur = nullptr;
+    }
+};
+
+// One key column row: a key sequence 1 starts an element (`make`, sized for
+// colcount key columns); every row fills its entry of the element under way
+// when it is one of the element's (`mine`) and in 1..colcount, and is
+// skipped, traced, when not.
+template <class E, class Make, class Mine>
+int16_t KeyRow(Call& c, KeyChain<E>& k, Make make, Mine mine)
+{
+    Host& h = *c.H;
+    if (h.colcount > CSS_MAX_KEY_COLS)
+        return Db2TooLong(c, __LINE__, "ColName");
+    if (h.colseq == 1) {
+        k.Finish(c);
+        k.cur = make(h.colcount < 0 ? 0 : h.colcount);
+        if (!k.cur)
+            return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+        k.cur->NumCols = h.colcount < 0 ? 0 : h.colcount;
+    }
+    if (!k.cur || !mine(k.cur) || h.colseq < 1 || h.colseq > k.cur->NumCols) {
+        Skipped(c, __LINE__, "key row of", h.iname);
+        return DB2F_GO_ON;
+    }
+    auto& col = k.cur->Col[h.colseq - 1];
+    std::snprintf(col.ColName, sizeof col.ColName, "%s", h.icolname);
+    col.Ordering = h.ordering == 'A' ? 'A' : 'D';
+    return DB2F_GO_ON;
+}
+
+template <class E>
+E* NewSized(KQT_HHEAP heap, size_t bytes)
+{
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(heap, static_cast<uint32_t>(bytes), &mem) || !mem)
+        return nullptr;
+    return static_cast<E*>(std::memset(mem, 0, bytes));
+}
+
+// ---- requests 4 and 5: a table's indexes ------------------------------------------------
+// The passwords of the data definition records already built, wiped: a
+// failed request hands none over.
+void WipePasswords(CSS_IdxRec* r)
+{
+    for (CSS_IdxSet* e = r->pIdx; e; e = e->pNext)
+        if (e->pIdxDDL)
+            MvsWipeIdxRec(e->pIdxDDL, MvsBound().DllVer);
+}
+
+// Section 15: the limit key of partition colno into chktext, its length
+// clamped to what the row carries (at most 3,800). 7500 for no row.
+int16_t LimitKey(Call& c, int32_t* len)
+{
+    Host& h = *c.H;
+    h.textlen = 0;
+    if (Db2Run(c, ST_LIMIT15))
+        return Db2DbmsError(c, __LINE__);   // no row included: a partition has its key
+    h.chktext[sizeof h.chktext - 1] = '\0';
+    *len = std::clamp(h.textlen, 0, static_cast<int32_t>(std::strlen(h.chktext)));
+    Db2XlateFixed(c.In, h.chktext, static_cast<size_t>(*len));
+    return DB2F_GO_ON;
+}
+
+// Section 14 (and 15): the partitions of index `e` chained at `next`.
+int16_t ReadPartitions(Call& c, CSS_IdxRec* r, const CSS_IdxSet* e, s_CSSInt_RecPartMvs** next)
+{
+    Host& h = *c.H;
+    if (!Db2PutName(h.iname, sizeof h.iname, e->IndexName) || !Db2PutName(h.icname, sizeof h.icname, e->CreatorID))
+        return DB2F_GO_ON;   // names GIdx read itself always fit
+    Db2XlateStr(c.Out, h.iname, sizeof h.iname);
+    Db2XlateStr(c.Out, h.icname, sizeof h.icname);
+    const bool ownLetter = MvsBound().DllVer >= DBMSDLLVER_DB2MVS_0610;
+    return Db2Walk(c, ST_PART14, 0, [&]() -> int16_t {
+        TakeIn(c, h.edproc, sizeof h.edproc, DB2_TRIM_WHOLE);
+        TakeChar(c, &h.t1);
+        TakeChar(c, &h.t2);
+        int32_t len = 0;
+        if (h.colno > 0)
+            if (const int16_t rc = LimitKey(c, &len); rc != DB2F_GO_ON)
+                return rc;
+        auto* p = NewSized<s_CSSInt_RecPartMvs>(r->hIdxHeap, MvsRecPartBytes(len));
+        if (!p)
+            return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+        p->PartId = h.colno;
+        p->PriQty = h.pqty;
+        p->SecQty = h.sqty;
+        p->FreePage = h.seqno;
+        p->PctFree = h.colseq;
+        p->StorType = h.t1;
+        p->GbpCache = h.t2 == ' ' ? 'C' : ownLetter ? h.t2 : 'A';
+        std::snprintf(p->StorName, sizeof p->StorName, "%s", h.edproc);
+        if (h.colno > 0) {
+            p->PartKeyLen = static_cast<int16_t>(len);
+            std::memcpy(p->PartKey, h.chktext, static_cast<size_t>(len));
+        }
+        *next = p;
+        next = &p->pNext;
+        return DB2F_GO_ON;
+    });
+}
+
+// The fields every release's member has, from a row of section 13; the
+// password moves out of its host variable.
+template <class R>
+void FillStorage(Host& h, R& d)
+{
+    d.NotNull = h.uniquerule == 'N' ? 'Y' : 'N';
+    d.Type = h.t1 != ' ' ? '2' : '1';
+    d.Erase = h.t2;
+    d.Close = h.t3;
+    d.SubPages = static_cast<int16_t>(h.colseq > 0 ? 4096 / h.colseq : 0);
+    std::snprintf(d.BPool, sizeof d.BPool, "%s", h.valproc);
+    std::memcpy(d.DsetPass, h.edproc, sizeof d.DsetPass);
+    explicit_bzero(h.edproc, sizeof h.edproc);
+    d.UniqueRule = h.uniquerule;
+}
+
+// One row of section 13 onto the index of its object id, then its
+// partitions. 5.1 has no copy letter, 4.1 no piece size either.
+int16_t IndexStorage(Call& c, CSS_IdxRec* r)
+{
+    Host& h = *c.H;
+    TakeIn(c, h.edproc, sizeof h.edproc, DB2_TRIM_WHOLE);
+    TakeIn(c, h.valproc, sizeof h.valproc, DB2_TRIM_WHOLE);
+    for (char* ch : {&h.uniquerule, &h.t1, &h.t2, &h.t3, &h.t4})
+        TakeChar(c, ch);
+    CSS_IdxSet* e = r->pIdx;
+    while (e && e->IdxOBid != h.keyobid)
+        e = e->pNext;
+    auto* x = e ? NewSized<CSS_IdxDDL>(r->hIdxHeap, sizeof(CSS_IdxDDL)) : nullptr;
+    if (!x) {
+        explicit_bzero(h.edproc, sizeof h.edproc);
+        if (e)
+            return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+        Skipped(c, __LINE__, "storage row without its index of", h.tname);
+        return DB2F_GO_ON;
+    }
+    r->DDLData = 1;
+    e->pIdxDDL = x;
+    u_MvsIdxRec* u = MvsIdxRec(x);
+    switch (MvsBound().DllVer) {
+    case 4: FillStorage(h, u->DB241); break;
+    case 5: FillStorage(h, u->DB251); u->DB251.PieceSize = h.piecesize; break;
+    default: FillStorage(h, u->DB261); u->DB261.PieceSize = h.piecesize; u->DB261.Copy = h.t4; break;
+    }
+    return ReadPartitions(c, r, e, &u->DB261.pIdxPart);
+}
+
+int16_t GetIndexes(Call& c, CSS_IdxRec* r, bool storage)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return Db2NotFound(c, __LINE__);
+    KeyChain<CSS_IdxSet> k(&r->pIdx);
+    while (*k.link)
+        k.link = &(*k.link)->pNext;
+    const auto make = [&](int16_t n) {
+        auto* e = NewSized<CSS_IdxSet>(r->hIdxHeap, CssIdxSetBytes(n));
+        if (!e)
+            return e;
+        e->IdxOBid = h.keyobid;
+        std::snprintf(e->CreatorID, sizeof e->CreatorID, "%s", h.icname);
+        std::snprintf(e->IndexName, sizeof e->IndexName, "%s", h.iname);
+        e->ClusterFlag = h.clustering == 'Y';
+        e->UniqueFlag = h.uniquerule != 'D';
+        e->IdxPK = h.uniquerule == 'P';
+        e->UnqRel = h.uniquerule == 'C';
+        e->SysName = std::strncmp(h.iname, "SQL", 3) == 0;
+        e->BldIndex = 1;
+        return e;
+    };
+    const auto mine = [&](const CSS_IdxSet* e) {
+        return !std::strcmp(e->IndexName, h.iname) && !std::strcmp(e->CreatorID, h.icname);
+    };
+    int16_t rc = Db2Walk(c, ST_IDX12, 0, [&]() -> int16_t {
+        TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_8);
+        TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
+        TakeIn(c, h.icolname, sizeof h.icolname, DB2_TRIM_NONE);
+        for (char* ch : {&h.uniquerule, &h.clustering, &h.ordering})
+            TakeChar(c, ch);
+        return KeyRow(c, k, make, mine);
+    });
+    if (rc != DB2F_GO_ON)
+        return rc;
+    k.Finish(c);
+    r->NumIdx = static_cast<int16_t>(r->NumIdx + k.n);
+    if (!k.n)
+        return Db2NotFound(c, __LINE__);
+    if (!storage)
+        return Db2Leave(c, 0, __LINE__);
+    if (!PutTableNames(c, r->pTbl))
+        return Db2NotFound(c, __LINE__);
+    rc = Db2Walk(c, ST_STG13, 0, [&]() -> int16_t { return IndexStorage(c, r); });
+    explicit_bzero(h.edproc, sizeof h.edproc);
+    if (rc != DB2F_GO_ON) {
+        WipePasswords(r);
+        return rc;
+    }
+    return Db2Leave(c, 0, __LINE__);
+}
+
+// ---- request 20: the index list ---------------------------------------------------------
+int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
+{
+    Host& h = *c.H;
+    const int16_t incl = l->InclType;
+    h.t1 = incl & 1 ? 'P' : ' ';
+    h.t2 = incl & 4 ? 'D' : ' ';
+    h.t3 = incl & 2 ? 'U' : ' ';
+    h.t4 = incl & 2 ? 'C' : ' ';
+    h.t5 = incl & 2 ? 'N' : ' ';
+    for (char* ch : {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5})
+        Db2XlateChar(c.Out, ch);
+    const int variant = (l->ExclType & 2 ? 1 : 0) + (l->ExclType & 4 ? 2 : 0);
+    auto* css = static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]);
+    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
+    const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
+    KeyChain<s_CSSDbmsIndexList> k(&l->pIdxList);
+    const auto make = [&](int16_t n) {
+        auto* e = NewSized<s_CSSDbmsIndexList>(l->hListHeap, CssDbmsIndexListBytes(n));
+        if (!e)
+            return e;
+        std::snprintf(e->DBAliasName, sizeof e->DBAliasName, "%s", alias);
+        std::snprintf(e->CreatorID, sizeof e->CreatorID, "%s", h.tbcreator);
+        std::snprintf(e->TableName, sizeof e->TableName, "%s", h.tbname);
+        std::snprintf(e->IndexName, sizeof e->IndexName, "%s", h.iname);
+        e->PrimaryKey = h.uniquerule == 'P';
+        e->Unique = h.uniquerule == 'U' || h.uniquerule == 'C' || h.uniquerule == 'N';
+        return e;
+    };
+    const auto mine = [&](const s_CSSDbmsIndexList* e) {
+        return !std::strcmp(e->IndexName, h.iname) && !std::strcmp(e->TableName, h.tbname) &&
+               !std::strcmp(e->CreatorID, h.tbcreator);
+    };
+    const uint16_t open = static_cast<uint16_t>(ST_ILST48 + 3 * variant);
+    const int16_t rc = Db2Walk(c, open, 0, [&]() -> int16_t {
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+        TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
+        TakeIn(c, h.icolname, sizeof h.icolname, DB2_TRIM_NONE);
+        TakeChar(c, &h.uniquerule);
+        TakeChar(c, &h.ordering);
+        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.tbcreator, h.tbname))
+            return DB2F_GO_ON;
+        return KeyRow(c, k, make, mine);
+    });
+    if (rc != DB2F_GO_ON)
+        return rc;
+    k.Finish(c);
+    l->NumRecs = k.n;
+    return k.n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+}
+
+// ---- request 6: a table's primary key ---------------------------------------------------
+int16_t GetPrimaryKey(Call& c, CSS_PKRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return Db2NotFound(c, __LINE__);
+    int16_t n = 0;
+    const int16_t rc = Db2Walk(c, ST_PKEY16, 0, [&]() -> int16_t {
+        if (n >= CSS_MAX_KEY_COLS)
+            return Db2TooLong(c, __LINE__, "ColName");
+        TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_NONE);
+        std::snprintf(r->ColName[n], sizeof r->ColName[n], "%s", h.colname);
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (rc != DB2F_GO_ON)
+        return rc;
+    r->NumCols = n;
+    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+}
+
+// ---- request 10: the tables with a primary key ---------------------------------------------
+int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!Db2PutListNames(c, l->CidName, l->TblName, !(l->SelMode & 1)))
+        return Db2NotFound(c, __LINE__);
+    const auto keep = [&] {
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+        return true;
+    };
+    const uint16_t open = static_cast<uint16_t>(ST_PLST27 + 3 * l->SelMode);
+    return Db2ListRows(c, open, 0, l->hListHeap, &l->pPkList, &l->NumRecs, keep, [&](s_CSSPKList* e) {
+        std::snprintf(e->CreatorID, sizeof e->CreatorID, "%s", h.tbcreator);
+        std::snprintf(e->TableName, sizeof e->TableName, "%s", h.tbname);
+        e->Type = 'D';
+    });
+}
+
+
+// ---- requests 7 and 13: relationships ---------------------------------------------------
+// Sections 17 and 41: the relationships of a creator, either side, or of
+// the whole catalog.
+int16_t GetRelationships(Call& c, CSS_Cid_RelSet* r, bool all)
+{
+    Host& h = *c.H;
+    if (!all) {
+        if (!Db2PutName(h.cname, sizeof h.cname, r->pCIDName ? r->pCIDName : ""))
+            return Db2NotFound(c, __LINE__);
+        Db2XlateStr(c.Out, h.cname, sizeof h.cname);
+    }
+    const bool ownIndex = MvsBound().DllVer != 4;   // 4.1 names no enforcing index
+    CSS_Cid_RelEnt* last = nullptr;
+    int32_t n = 0;
+    const auto keep = [&] {
+        TakeChar(c, &h.status);
+        TakeIn(c, h.coltype, sizeof h.coltype, DB2_TRIM_8);
+        TakeIn(c, h.tbspace, sizeof h.tbspace, DB2_TRIM_NONE);
+        TakeIn(c, h.dbname, sizeof h.dbname, DB2_TRIM_8);
+        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeIn(c, h.tlabel, sizeof h.tlabel, DB2_TRIM_30);
+        if (ownIndex) {
+            TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_8);
+            TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
+        }
+        return true;
+    };
+    const auto fill = [&](CSS_Cid_RelEnt* e) {
+        std::snprintf(e->DepCIDName, sizeof e->DepCIDName, "%s", h.coltype);
+        std::snprintf(e->DepTblName, sizeof e->DepTblName, "%s", h.tbspace);
+        std::snprintf(e->ParCIDName, sizeof e->ParCIDName, "%s", h.tbcreator);
+        std::snprintf(e->ParTblName, sizeof e->ParTblName, "%s", h.tbname);
+        std::snprintf(e->RelName, sizeof e->RelName, "%s", h.dbname);
+        std::snprintf(e->TimeStamp, sizeof e->TimeStamp, "%.19s", h.tlabel);
+        e->ColCount = h.colcount;
+        e->DeleteRule = static_cast<uint8_t>(h.status);
+        e->Enabled = 1;
+        if (ownIndex && h.icname[0] && std::strspn(h.icname, " ") != std::strlen(h.icname)) {
+            std::snprintf(e->ParDbName, sizeof e->ParDbName, "%s", h.icname);
+            std::snprintf(e->DepDbName, sizeof e->DepDbName, "%s", h.iname);
+        }
+    };
+    const int16_t rc = Db2ChainRows(c, all ? ST_REL41 : ST_REL17, 0, r->hMemHeap, &r->pRel, &last, &n, keep, fill);
+    if (rc != DB2F_GO_ON)
+        return rc;
+    r->NumRels = static_cast<int16_t>(n);
+    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+}
+
+// ---- requests 8 and 14: foreign key columns ----------------------------------------------
+int16_t GetForeignKeyColumns(Call& c, CSS_RelConSet* r, bool all)
+{
+    Host& h = *c.H;
+    if (!all) {
+        const char* cid = r->pDCID && r->pDCID->pCIDName ? r->pDCID->pCIDName : "";
+        if (!Db2PutName(h.cname, sizeof h.cname, cid))
+            return Db2NotFound(c, __LINE__);
+        Db2XlateStr(c.Out, h.cname, sizeof h.cname);
+    }
+    CSS_Rel_ConMVS* last = nullptr;
+    int32_t n = 0;
+    const auto keep = [&] {
+        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeIn(c, h.dbname, sizeof h.dbname, DB2_TRIM_8);
+        TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_NONE);
+        return true;
+    };
+    const auto fill = [&](CSS_Rel_ConMVS* e) {
+        std::snprintf(e->CIDName, sizeof e->CIDName, "%s", h.tbcreator);
+        std::snprintf(e->TblName, sizeof e->TblName, "%s", h.tbname);
+        std::snprintf(e->RelName, sizeof e->RelName, "%s", h.dbname);
+        std::snprintf(e->ColName, sizeof e->ColName, "%s", h.colname);
+        e->ColSeq = h.colno;
+        e->ColIdx = h.colseq;
+    };
+    const int16_t rc = Db2ChainRows(c, all ? ST_FK42 : ST_FK18, 0, r->hMemHeap, &r->pMCon, &last, &n, keep, fill);
+    if (rc != DB2F_GO_ON)
+        return rc;
+    r->NumRecs = static_cast<int16_t>(n);
+    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+}
+
+// ---- request 11: the relationship list -----------------------------------------------------
+int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (std::strlen(l->RelName) > MVS_CID_MAX)
+        return Db2NotFound(c, __LINE__);   // no statement: the names are not set yet
+    if (!Db2PutListNames(c, l->CidName, l->TblName, !(l->SelMode & 1)))
+        return Db2NotFound(c, __LINE__);
+    std::snprintf(h.dbname, sizeof h.dbname, l->SelMode & 4 ? "%s" : "%-8s", l->RelName);
+    Db2XlateStr(c.Out, h.dbname, sizeof h.dbname);
+    const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
+    const auto keep = [&] {
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
+        TakeIn(c, h.coltype, sizeof h.coltype, DB2_TRIM_8);
+        TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_NONE);
+        TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_8);
+        return true;
+    };
+    const uint16_t open = static_cast<uint16_t>(ST_RLST31 + 3 * l->SelMode);
+    return Db2ListRows(c, open, 0, l->hListHeap, &l->pFkList, &l->NumRecs, keep, [&](s_CSSFKList* e) {
+        e->Type = 'D';
+        std::snprintf(e->DepDBAlias, sizeof e->DepDBAlias, "%s", alias);
+        std::snprintf(e->ParDBAlias, sizeof e->ParDBAlias, "%s", alias);
+        std::snprintf(e->DepCID, sizeof e->DepCID, "%s", h.tbcreator);
+        std::snprintf(e->DepTblName, sizeof e->DepTblName, "%s", h.iname);
+        std::snprintf(e->ParCID, sizeof e->ParCID, "%s", h.coltype);
+        std::snprintf(e->ParTblName, sizeof e->ParTblName, "%s", h.colname);
+        std::snprintf(e->RelName, sizeof e->RelName, "%s", h.icname);
+    });
+}
+
+
+// ---- request 16: a table's check constraints ------------------------------------------------
+// A check whose rows are all read into the chain: one column row makes it a
+// column check (tied to its cached column by GChk), more make it the table's.
+void FinishCheck(CSS_CheckRec* r, CSS_CheckSet** last, CSS_CheckSet* e)
+{
+    if (!e)
+        return;
+    if (e->ColId == 1)
+        e->Column = 1;
+    else
+        e->ColId = 0;
+    (*last ? (*last)->pNext : r->pChk) = e;
+    *last = e;
+}
+
+// Section 87: the condition of the check `chkname` names as fetched, whole
+// (at most 3,800 characters), into its own block.
+int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e)
+{
+    Host& h = *c.H;
+    h.textlen = 0;
+    if (Db2Run(c, ST_CHK87))
+        return Db2DbmsError(c, __LINE__);   // no row included: a check has its condition
+    h.chktext[sizeof h.chktext - 1] = '\0';
+    const int32_t len = std::clamp(h.textlen, 0, static_cast<int32_t>(std::strlen(h.chktext)));
+    h.chktext[len] = '\0';
+    Db2XlateFixed(c.In, h.chktext, static_cast<size_t>(len));
+    auto* text = NewSized<char>(r->hChkHeap, static_cast<size_t>(len) + 1);
+    if (!text)
+        return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+    std::memcpy(text, h.chktext, static_cast<size_t>(len));
+    e->TextLen = len;
+    e->pText = text;
+    return DB2F_GO_ON;
+}
+
+int16_t GetChecks(Call& c, CSS_CheckRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return Db2NotFound(c, __LINE__);
+    char previous[sizeof h.chkname] = "";   // as fetched, untranslated
+    CSS_CheckSet* cur = nullptr;
+    CSS_CheckSet* last = nullptr;
+    for (CSS_CheckSet* e = r->pChk; e; e = e->pNext)
+        last = e;
+    const int16_t rc = Db2Walk(c, ST_CHK43, 0, [&]() -> int16_t {
+        h.chkname[sizeof h.chkname - 1] = '\0';
+        if (cur && !std::strcmp(h.chkname, previous)) {
+            ++cur->ColId;
+            return DB2F_GO_ON;
+        }
+        std::memcpy(previous, h.chkname, sizeof previous);
+        ++r->NumChk;
+        FinishCheck(r, &last, cur);
+        cur = NewSized<CSS_CheckSet>(r->hChkHeap, sizeof(CSS_CheckSet));
+        if (!cur)
+            return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+        if (const int16_t t = CheckText(c, r, cur); t != DB2F_GO_ON) {
+            cur = nullptr;
+            return t;
+        }
+        TakeIn(c, h.chkname, sizeof h.chkname, DB2_TRIM_NONE);
+        TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_NONE);
+        std::snprintf(cur->Name, sizeof cur->Name, "%s", h.chkname);
+        std::snprintf(cur->ColName, sizeof cur->ColName, "%s", h.colname);
+        cur->ColId = 1;
+        cur->Enabled = 1;
+        return DB2F_GO_ON;
+    });
+    if (rc != DB2F_GO_ON)
+        return rc;
+    FinishCheck(r, &last, cur);
+    return Db2Leave(c, 0, __LINE__);
+}
+
 }  // namespace
 
 int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -826,6 +1443,17 @@ int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case MVS_RQ_TLST: return ListTables(c, reinterpret_cast<CSS_TLCtlRec*>(pBRec));
     case MVS_RQ_CLST: return ListCreators(c, reinterpret_cast<CSS_CLCtlRec*>(pBRec));
     case MVS_RQ_GSIG: return Signature(c, reinterpret_cast<s_CSS_DBSigRec*>(pBRec));
+    case MVS_RQ_GIDX: return GetIndexes(c, reinterpret_cast<CSS_IdxRec*>(pBRec), false);
+    case MVS_RQ_GIDXDDL: return GetIndexes(c, reinterpret_cast<CSS_IdxRec*>(pBRec), true);
+    case MVS_RQ_ILST: return ListIndexes(c, reinterpret_cast<CSS_ILCtlRec*>(pBRec));
+    case MVS_RQ_GPKD: return GetPrimaryKey(c, reinterpret_cast<CSS_PKRec*>(pBRec));
+    case MVS_RQ_PLST: return ListPrimaryKeys(c, reinterpret_cast<CSS_PLCtlRec*>(pBRec));
+    case MVS_RQ_GREL: return GetRelationships(c, reinterpret_cast<CSS_Cid_RelSet*>(pBRec), false);
+    case MVS_RQ_GRELALL: return GetRelationships(c, reinterpret_cast<CSS_Cid_RelSet*>(pBRec), true);
+    case MVS_RQ_GCON: return GetForeignKeyColumns(c, reinterpret_cast<CSS_RelConSet*>(pBRec), false);
+    case MVS_RQ_GCONALL: return GetForeignKeyColumns(c, reinterpret_cast<CSS_RelConSet*>(pBRec), true);
+    case MVS_RQ_RLST: return ListRelationships(c, reinterpret_cast<CSS_RLCtlRec*>(pBRec));
+    case MVS_RQ_GCHK: return GetChecks(c, reinterpret_cast<CSS_CheckRec*>(pBRec));
     default:
         if (typeCall < 0 || typeCall > MVS_RQ_ULST || (typeCall >= 32 && typeCall <= 35))
             return Db2Leave(c, 0, __LINE__);

@@ -62,7 +62,10 @@ void QHdynamn(int16_t mode);
 enum MvsMember : uint8_t { MVS_M_GTBL = 0, MVS_M_ETBL = 1, MVS_M_GCOL = 6, MVS_M_ECOL = 7, MVS_M_GUDT = 8, MVS_M_TLST = 9, MVS_M_CLST = 12, MVS_M_GSIG = 20,
                            MVS_M_VTXT = 30, MVS_M_ULST = 32, MVS_M_INTTBL = 35, MVS_M_INTCOL = 36,
                            MVS_M_INTUDT = 48, MVS_M_DDLTBL = 57, MVS_M_DDLCOL = 58,
-                           MVS_M_DDLUDT = 71 };
+                           MVS_M_DDLUDT = 71,
+                           MVS_M_GIDX = 2, MVS_M_GPKD = 3, MVS_M_PLST = 10, MVS_M_ILST = 19, MVS_M_INTIDX = 37,
+                           MVS_M_DDLIDX = 59, MVS_M_DDLUNQ = 60, MVS_M_DDLPKD = 61, MVS_M_GREL = 4, MVS_M_GCON = 5,
+                           MVS_M_RLST = 11, MVS_M_DDLREL = 64, MVS_M_GCHK = 13 };
 
 // A piece of a view's text as the catalog keeps it (SYSVIEWS), and the
 // longest names the catalog holds.
@@ -101,7 +104,9 @@ const char* MvsNamesRefused(const char* cid, const char* name, int16_t selMode, 
 // ---- the embedded SQL function -------------------------------------------
 // Request numbers.
 enum MvsRequest : int16_t { MVS_RQ_GTBL = 0, MVS_RQ_ETBL = 1, MVS_RQ_GCOL = 2, MVS_RQ_ECOL = 3, MVS_RQ_GUDT = 15, MVS_RQ_TLST = 9, MVS_RQ_CLST = 12, MVS_RQ_GSIG = 21,
-                            MVS_RQ_VTXT = 31, MVS_RQ_ULST = 36 };
+                            MVS_RQ_VTXT = 31, MVS_RQ_ULST = 36, MVS_RQ_GIDX = 4, MVS_RQ_GIDXDDL = 5, MVS_RQ_GPKD = 6,
+                            MVS_RQ_PLST = 10, MVS_RQ_ILST = 20, MVS_RQ_GREL = 7, MVS_RQ_GCON = 8, MVS_RQ_RLST = 11,
+                            MVS_RQ_GRELALL = 13, MVS_RQ_GCONALL = 14, MVS_RQ_GCHK = 16 };
 
 // Runs the statements of request `typeCall` for the catalog connection and
 // fills the request record `pBRec`: 0, 7500, 7071, 7060 or 7005.
@@ -147,5 +152,18 @@ const s_CSSInt_DBMS_DataType* MvsTypeRow(const char* name);
 int16_t MvsTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
 int16_t MvsCLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst);
 int16_t MvsGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* pBSig);
+int16_t MvsGIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* pBIdx);
+int16_t MvsILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* pIdxLst);
+int16_t MvsIntIDX(s_CSSIntIdx* pInt, CSS_IdxDDL* pBld, int16_t phase);
+int16_t MvsDdlIDX(s_CSSIntIdx* pInt, s_CSSDDL_Index* pBld, int16_t value);
+int16_t MvsDdlUNQ(s_CSSIntIdx* pInt, s_CSSDDL_UnqKey* pBld, int16_t value);
+int16_t MvsGPKd(CSS_HCONN hCtlgConn, CSS_PKRec* pBPKd);
+int16_t MvsPLst(CSS_HCONN hCtlgConn, CSS_PLCtlRec* pPkdLst);
+int16_t MvsDdlPKD(s_CSSIntPK* pInt, s_CSSDDL_PriKey* pBld, int16_t value);
+int16_t MvsGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* pRel);
+int16_t MvsGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* pCon);
+int16_t MvsRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* pRelLst);
+int16_t MvsDdlREL(s_CSS_Rel_Link* pLnk, s_CSSDDL_RelKey* pBld, int16_t value);
+int16_t MvsGChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk);
 // The trace-only members into `v` (bind) or out of it.
 void MvsFillTraceOnly(CSS_DBMSFvec* v, bool bind);

@@ -14,6 +14,19 @@
 -- name, 23 to 26 the synonyms likewise; 39 and 40 the creators of the
 -- catalog's tables, exact or pattern; 52 the signature: the label of the
 -- collection's SYSPACKAGE row, blank-padded to 30.
+-- 12 a table's indexes with their key columns in key sequence, 13 their
+-- storage attributes, 14 an index's partitions, 15 a partition's limit
+-- key; 48 to 51 the indexes of the catalog whose unique rule is one of
+-- five letters (49 and 51 without SYSIBM's tables, 50 and 51 without the
+-- indexes named SQL...); 16 a table's primary key columns; 27 to 30 the
+-- tables with a primary key by exact or pattern creator and name.
+-- 17 the relationships in which a creator owns either table, 41 every
+-- relationship; 18 the foreign key columns of a creator's dependent
+-- tables, 42 every one; 31 to 38 the relationships by exact or pattern
+-- dependent creator, table and relationship name (the name blank-padded
+-- to 8 when exact).
+-- 43 a table's check constraints, one row per check and column, the rows
+-- of a check together; 87 one check's condition.
 
 INSERT INTO db2_pkgdef VALUES ('2', 'RX0CD229', 'mV61rX2a'), ('2', 'RX0CD129', 'mV51rX1a'),
                               ('2', 'RX0CD090', 'mV41rX0a');
@@ -50,7 +63,34 @@ INSERT INTO t_mvs_section VALUES
   (26, 23, 26, 'SELECT creator, name FROM mvs_syssynonyms WHERE creator LIKE ? AND name LIKE ? ORDER BY creator, name'),
   (39, 36, 26, 'SELECT DISTINCT creator FROM mvs_systables WHERE creator = ? ORDER BY creator'),
   (40, 37, 26, 'SELECT DISTINCT creator FROM mvs_systables WHERE creator LIKE ? ORDER BY creator'),
-  (52, 48, 24, 'SELECT substr(label || ''                              '', 1, 30) FROM mvs_syspackage WHERE collid = ?');
+  (52, 48, 24, 'SELECT substr(label || ''                              '', 1, 30) FROM mvs_syspackage WHERE collid = ?'),
+  (12, 9, 26, 'SELECT i.creator, i.name, i.colcount, i.uniquerule, i.clustering, i.obid, k.colseq, k.colname, k.ordering FROM mvs_sysindexes i JOIN mvs_syskeys k ON k.ixcreator = i.creator AND k.ixname = i.name WHERE i.tbcreator = ? AND i.tbname = ? ORDER BY i.creator, i.name, k.colseq'),
+  (13, 10, 26, 'SELECT obid, uniquerule, indextype, eraserule, closerule, pgsize, dsetpass, bpool, piecesize, copy FROM mvs_sysindexes WHERE tbcreator = ? AND tbname = ? ORDER BY creator, name'),
+  (14, 11, 26, 'SELECT partition, pqty, sqty, stortype, storname, freepage, pctfree, gbpcache FROM mvs_sysindexpart WHERE ixname = ? AND ixcreator = ? ORDER BY partition'),
+  (15, 12, 24, 'SELECT length(CAST(limitkey AS BLOB)), limitkey FROM mvs_sysindexpart WHERE ixcreator = ? AND ixname = ? AND partition = ?'),
+  (48, 44, 26, 'SELECT i.tbcreator, i.tbname, i.name, i.creator, i.colcount, i.uniquerule, k.colseq, k.colname, k.ordering FROM mvs_sysindexes i JOIN mvs_syskeys k ON k.ixcreator = i.creator AND k.ixname = i.name WHERE i.uniquerule IN (?, ?, ?, ?, ?) ORDER BY i.tbcreator, i.tbname, i.creator, i.name, k.colseq'),
+  (49, 45, 26, 'SELECT i.tbcreator, i.tbname, i.name, i.creator, i.colcount, i.uniquerule, k.colseq, k.colname, k.ordering FROM mvs_sysindexes i JOIN mvs_syskeys k ON k.ixcreator = i.creator AND k.ixname = i.name WHERE i.uniquerule IN (?, ?, ?, ?, ?) AND i.tbcreator <> ''SYSIBM'' ORDER BY i.tbcreator, i.tbname, i.creator, i.name, k.colseq'),
+  (50, 46, 26, 'SELECT i.tbcreator, i.tbname, i.name, i.creator, i.colcount, i.uniquerule, k.colseq, k.colname, k.ordering FROM mvs_sysindexes i JOIN mvs_syskeys k ON k.ixcreator = i.creator AND k.ixname = i.name WHERE i.uniquerule IN (?, ?, ?, ?, ?) AND substr(i.name, 1, 3) <> ''SQL'' ORDER BY i.tbcreator, i.tbname, i.creator, i.name, k.colseq'),
+  (51, 47, 26, 'SELECT i.tbcreator, i.tbname, i.name, i.creator, i.colcount, i.uniquerule, k.colseq, k.colname, k.ordering FROM mvs_sysindexes i JOIN mvs_syskeys k ON k.ixcreator = i.creator AND k.ixname = i.name WHERE i.uniquerule IN (?, ?, ?, ?, ?) AND i.tbcreator <> ''SYSIBM'' AND substr(i.name, 1, 3) <> ''SQL'' ORDER BY i.tbcreator, i.tbname, i.creator, i.name, k.colseq'),
+  (16, 13, 26, 'SELECT name, keyseq FROM mvs_syscolumns WHERE tbcreator = ? AND tbname = ? AND keyseq > 0 ORDER BY keyseq'),
+  (27, 24, 26, 'SELECT creator, name FROM mvs_systables WHERE creator = ? AND name = ? AND keycolumns > 0 ORDER BY creator, name'),
+  (28, 25, 26, 'SELECT creator, name FROM mvs_systables WHERE creator LIKE ? AND name = ? AND keycolumns > 0 ORDER BY creator, name'),
+  (29, 26, 26, 'SELECT creator, name FROM mvs_systables WHERE creator = ? AND name LIKE ? AND keycolumns > 0 ORDER BY creator, name'),
+  (30, 27, 26, 'SELECT creator, name FROM mvs_systables WHERE creator LIKE ? AND name LIKE ? AND keycolumns > 0 ORDER BY creator, name'),
+  (17, 14, 26, 'SELECT creator, tbname, relname, reftbname, reftbcreator, colcount, deleterule, timestamp, ixowner, ixname FROM mvs_sysrels WHERE creator = ? OR reftbcreator = ? ORDER BY creator, tbname, relname'),
+  (41, 38, 26, 'SELECT creator, tbname, relname, reftbname, reftbcreator, colcount, deleterule, timestamp, ixowner, ixname FROM mvs_sysrels ORDER BY creator, tbname, relname'),
+  (18, 15, 26, 'SELECT creator, tbname, relname, colname, colno, colseq FROM mvs_sysforeignkeys WHERE creator = ? ORDER BY creator, tbname, relname, colseq'),
+  (42, 39, 26, 'SELECT creator, tbname, relname, colname, colno, colseq FROM mvs_sysforeignkeys ORDER BY creator, tbname, relname, colseq'),
+  (43, 40, 26, 'SELECT checkname, colname FROM mvs_syscheckdep WHERE tbowner = ? AND tbname = ? ORDER BY seq'),
+  (87, 63, 24, 'SELECT length(CAST(checkcondition AS BLOB)), checkcondition FROM mvs_syschecks WHERE tbowner = ? AND tbname = ? AND checkname = ?'),
+  (31, 28, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname = ? AND relname = ? ORDER BY creator, tbname, relname'),
+  (32, 29, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname = ? AND relname = ? ORDER BY creator, tbname, relname'),
+  (33, 30, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname LIKE ? AND relname = ? ORDER BY creator, tbname, relname'),
+  (34, 31, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname LIKE ? AND relname = ? ORDER BY creator, tbname, relname'),
+  (35, 32, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname = ? AND relname LIKE ? ORDER BY creator, tbname, relname'),
+  (36, 33, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname = ? AND relname LIKE ? ORDER BY creator, tbname, relname'),
+  (37, 34, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname LIKE ? AND relname LIKE ? ORDER BY creator, tbname, relname'),
+  (38, 35, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname LIKE ? AND relname LIKE ? ORDER BY creator, tbname, relname');
 
 -- Host variables as the driver declares them; cut: the releases ('5', '4')
 -- whose package has not the column.
@@ -107,6 +147,75 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
   (39, 'I', 1, 'cname', 460, 9), (39, 'O', 1, 'tbcreator', 460, 9),
   (40, 'I', 1, 'cname', 460, 9), (40, 'O', 1, 'tbcreator', 460, 9),
   (52, 'I', 1, 'cname', 460, 9), (52, 'O', 1, 'tlabel', 460, 31);
+
+-- The index, partition, index list and primary key statements.
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
+  (12, 'I', 1, 'cname', 460, 9), (12, 'I', 2, 'tname', 460, 19),
+  (12, 'O', 1, 'icname', 460, 9), (12, 'O', 2, 'iname', 460, 19), (12, 'O', 3, 'colcount', 500, 2),
+  (12, 'O', 4, 'uniquerule', 452, 1), (12, 'O', 5, 'clustering', 452, 1), (12, 'O', 6, 'keyobid', 500, 2),
+  (12, 'O', 7, 'colseq', 500, 2), (12, 'O', 8, 'icolname', 460, 19), (12, 'O', 9, 'ordering', 452, 1),
+  (13, 'I', 1, 'cname', 460, 9), (13, 'I', 2, 'tname', 460, 19),
+  (13, 'O', 1, 'keyobid', 500, 2), (13, 'O', 2, 'uniquerule', 452, 1), (13, 'O', 3, 't1', 452, 1),
+  (13, 'O', 4, 't2', 452, 1), (13, 'O', 5, 't3', 452, 1), (13, 'O', 6, 'colseq', 500, 2),
+  (13, 'O', 7, 'edproc', 460, 9), (13, 'O', 8, 'valproc', 460, 9), (13, 'O', 9, 'piecesize', 496, 4),
+  (13, 'O', 10, 't4', 452, 1),
+  (14, 'I', 1, 'iname', 460, 19), (14, 'I', 2, 'icname', 460, 9),
+  (14, 'O', 1, 'colno', 500, 2), (14, 'O', 2, 'pqty', 496, 4), (14, 'O', 3, 'sqty', 496, 4),
+  (14, 'O', 4, 't1', 452, 1), (14, 'O', 5, 'edproc', 460, 9), (14, 'O', 6, 'seqno', 500, 2),
+  (14, 'O', 7, 'colseq', 500, 2), (14, 'O', 8, 't2', 452, 1),
+  (15, 'I', 1, 'icname', 460, 9), (15, 'I', 2, 'iname', 460, 19), (15, 'I', 3, 'colno', 500, 2),
+  (15, 'O', 1, 'textlen', 496, 4), (15, 'O', 2, 'chktext', 460, 3801),
+  (16, 'I', 1, 'cname', 460, 9), (16, 'I', 2, 'tname', 460, 19),
+  (16, 'O', 1, 'colname', 460, 19), (16, 'O', 2, 'keyseq', 500, 2);
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[48, 49, 50, 51]') s,
+       (SELECT 'I' AS dir, 1 AS seq, 't1' AS name, 452 AS sqltype, 1 AS sqllen UNION ALL
+        SELECT 'I', 2, 't2', 452, 1 UNION ALL SELECT 'I', 3, 't3', 452, 1 UNION ALL
+        SELECT 'I', 4, 't4', 452, 1 UNION ALL SELECT 'I', 5, 't5', 452, 1 UNION ALL
+        SELECT 'O', 1, 'tbcreator', 460, 9 UNION ALL SELECT 'O', 2, 'tbname', 460, 19 UNION ALL
+        SELECT 'O', 3, 'iname', 460, 19 UNION ALL SELECT 'O', 4, 'edproc', 460, 9 UNION ALL
+        SELECT 'O', 5, 'colcount', 500, 2 UNION ALL SELECT 'O', 6, 'uniquerule', 452, 1 UNION ALL
+        SELECT 'O', 7, 'colseq', 500, 2 UNION ALL SELECT 'O', 8, 'icolname', 460, 19 UNION ALL
+        SELECT 'O', 9, 'ordering', 452, 1) h;
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[27, 28, 29, 30]') s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
+        SELECT 'I', 2, 'tname', 460, 19 UNION ALL
+        SELECT 'O', 1, 'tbcreator', 460, 9 UNION ALL SELECT 'O', 2, 'tbname', 460, 19) h;
+
+-- The relationship statements.
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[17, 41]') s,
+       (SELECT 'O' AS dir, 1 AS seq, 'coltype' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
+        SELECT 'O', 2, 'tbspace', 460, 19 UNION ALL SELECT 'O', 3, 'dbname', 460, 9 UNION ALL
+        SELECT 'O', 4, 'tbname', 460, 19 UNION ALL SELECT 'O', 5, 'tbcreator', 460, 9 UNION ALL
+        SELECT 'O', 6, 'colcount', 500, 2 UNION ALL SELECT 'O', 7, 'status', 452, 1 UNION ALL
+        SELECT 'O', 8, 'tlabel', 460, 31 UNION ALL SELECT 'O', 9, 'icname', 460, 9 UNION ALL
+        SELECT 'O', 10, 'iname', 460, 19) h;
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[18, 42]') s,
+       (SELECT 'O' AS dir, 1 AS seq, 'tbcreator' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
+        SELECT 'O', 2, 'tbname', 460, 19 UNION ALL SELECT 'O', 3, 'dbname', 460, 9 UNION ALL
+        SELECT 'O', 4, 'colname', 460, 19 UNION ALL SELECT 'O', 5, 'colno', 500, 2 UNION ALL
+        SELECT 'O', 6, 'colseq', 500, 2) h;
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
+  (17, 'I', 1, 'cname', 460, 9), (17, 'I', 2, 'cname', 460, 9), (18, 'I', 1, 'cname', 460, 9),
+  (43, 'I', 1, 'cname', 460, 9), (43, 'I', 2, 'tname', 460, 19),
+  (43, 'O', 1, 'chkname', 460, 129), (43, 'O', 2, 'colname', 460, 19),
+  (87, 'I', 1, 'cname', 460, 9), (87, 'I', 2, 'tname', 460, 19), (87, 'I', 3, 'chkname', 460, 129),
+  (87, 'O', 1, 'textlen', 496, 4), (87, 'O', 2, 'chktext', 460, 3801);
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[31, 32, 33, 34, 35, 36, 37, 38]') s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
+        SELECT 'I', 2, 'tname', 460, 19 UNION ALL SELECT 'I', 3, 'dbname', 460, 9 UNION ALL
+        SELECT 'O', 1, 'tbcreator', 460, 9 UNION ALL SELECT 'O', 2, 'iname', 460, 19 UNION ALL
+        SELECT 'O', 3, 'coltype', 460, 9 UNION ALL SELECT 'O', 4, 'colname', 460, 19 UNION ALL
+        SELECT 'O', 5, 'icname', 460, 9) h;
 
 -- The view text cursors.
 INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)

@@ -1,0 +1,154 @@
+// test_mvschk - DB2 for MVS check constraints (GChk): checks on one and on
+// two columns, the tie to the cached column by its sunk name, rows of one
+// check apart, a missing condition, a condition of 3,800 characters, and a
+// fault at the FETCH.
+#include "mvsdrv.h"
+
+#include <cstdlib>
+
+namespace {
+
+using vymdb2rt::Row;
+
+constexpr const char* kPkg = "RX0CD229";
+
+Row Dep(const char* chk, const char* col) { return Row{std::string(chk), std::string(col)}; }
+Row Cond(const std::string& text) { return Row{int64_t(text.size()), text}; }
+
+class MvsChk : public MvsTest {
+protected:
+    void SetUp() override
+    {
+        MvsTest::SetUp();
+        cid.pCIDName = "ABC";
+        alias.pName = "MVS";
+        tbl.pDBAlias = &alias;
+        tbl.pCID = &cid;
+        tbl.pTblName = "Lines";
+        // The cached columns: their names sunk, as the cache keeps them.
+        const char* names[] = {"OrderId", "LineNo", "Qty"};
+        cols = static_cast<s_CSS_IntColArray*>(std::calloc(1, CssColBlockBytes(3, false)));
+        cols->NumCols = 3;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(mem->MemSinkString(names[i], &cols->Col[i].pColName), 0);
+        tbl.pCols = cols;
+        tbl.CntCols = 3;
+    }
+    void TearDown() override
+    {
+        std::free(cols);
+        MvsTest::TearDown();
+    }
+    int16_t Get()
+    {
+        rec = CSS_CheckRec{};
+        rec.pTbl = &tbl;
+        rec.hChkHeap = heap;
+        return MvsGChk(conn, &rec);
+    }
+    std::vector<const CSS_CheckSet*> Checks() const
+    {
+        std::vector<const CSS_CheckSet*> out;
+        for (const CSS_CheckSet* e = rec.pChk; e; e = e->pNext)
+            out.push_back(e);
+        return out;
+    }
+    static void Text(const char* chk, const std::string& text) { vymdb2rt::Script(kPkg, 87, {"ABC", "Lines", chk}, {Cond(text)}); }
+    s_CSS_IntDBAlias alias{};
+    s_CSS_IntCID cid{};
+    s_CSS_IntTbl tbl{};
+    s_CSS_IntColArray* cols = nullptr;
+    CSS_CheckRec rec{};
+};
+
+TEST_F(MvsChk, OneAndTwoColumnChecksAndTheTieToTheCachedColumn)
+{
+    Fresh();
+    vymdb2rt::Script(kPkg, 43, {},
+                     {Dep("CK1", "Qty"), Dep("CK2", "OrderId"), Dep("CK2", "LineNo"), Dep("CK3", "qty"),
+                      Dep("CK4", "Qty "), Dep("CK5", "Gone")});
+    Text("CK1", "Qty > 0");
+    for (const char* k : {"CK2", "CK3", "CK4", "CK5"})
+        Text(k, std::string(k) + " holds");
+    ASSERT_EQ(Get(), 0) << Edata().Token1;
+    EXPECT_EQ(rec.NumChk, 5);
+    const std::vector<const CSS_CheckSet*> c = Checks();
+    ASSERT_EQ(c.size(), 5u);
+    EXPECT_STREQ(c[0]->Name, "CK1");
+    EXPECT_TRUE(c[0]->Column);
+    EXPECT_EQ(c[0]->ColId, 3);
+    EXPECT_EQ(c[0]->TextLen, 7);
+    EXPECT_STREQ(c[0]->pText, "Qty > 0");
+    EXPECT_TRUE(c[0]->Enabled);
+    // Two columns: the table's, ColId 0, the first column row's name.
+    EXPECT_FALSE(c[1]->Column);
+    EXPECT_EQ(c[1]->ColId, 0);
+    EXPECT_STREQ(c[1]->ColName, "OrderId");
+    // Case, trailing blanks or no such column: the table's.
+    for (size_t i = 2; i < 5; ++i)
+        EXPECT_FALSE(c[i]->Column) << c[i]->Name;
+}
+
+TEST_F(MvsChk, RowsApartGiveTheCheckTwiceAndEachConditionIsRead)
+{
+    Fresh();
+    vymdb2rt::Script(kPkg, 43, {}, {Dep("CK1", "Qty"), Dep("CK2", "Qty"), Dep("CK1", "LineNo")});
+    Text("CK1", "a");
+    Text("CK2", "b");
+    ASSERT_EQ(Get(), 0);
+    EXPECT_EQ(rec.NumChk, 3);
+    EXPECT_EQ(Checks().size(), 3u);
+    int reads = 0;
+    for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+        reads += e.section == 87;
+    EXPECT_EQ(reads, 3);
+
+    // A condition of 3,800 characters whole.
+    Fresh();
+    const std::string big(3800, 'x');
+    vymdb2rt::Script(kPkg, 43, {}, {Dep("CKB", "Qty")});
+    Text("CKB", big);
+    ASSERT_EQ(Get(), 0);
+    ASSERT_EQ(rec.pChk->TextLen, 3800);
+    EXPECT_EQ(std::string(rec.pChk->pText), big);
+
+    // No check: 0 and nothing.
+    Fresh();
+    vymdb2rt::Script(kPkg, 43, {}, {});
+    ASSERT_EQ(Get(), 0);
+    EXPECT_EQ(rec.NumChk, 0);
+    EXPECT_EQ(rec.pChk, nullptr);
+
+    // A check without its condition row fails the request.
+    Fresh();
+    vymdb2rt::Script(kPkg, 43, {}, {Dep("CK1", "Qty"), Dep("CK9", "Qty")});
+    Text("CK1", "a");
+    vymdb2rt::Script(kPkg, 87, {"ABC", "Lines", "CK9"}, {});
+    EXPECT_EQ(Get(), 7500);
+    EXPECT_EQ(Checks().size(), 1u);   // the one finished stays in the caller's heap
+}
+
+TEST_F(MvsChk, TheMirrorsChecksAndAFaultAtTheFetch)
+{
+    RunSql("INSERT INTO mvs_syschecks VALUES ('ABC     ', 'Lines', 'QTYPOS', 'Qty > 0'), "
+           "('ABC     ', 'Lines', 'LINEKEY', 'LineNo < OrderId');"
+           "INSERT INTO mvs_syscheckdep VALUES ('ABC     ', 'Lines', 'QTYPOS', 'Qty', 1), "
+           "('ABC     ', 'Lines', 'LINEKEY', 'LineNo', 2), ('ABC     ', 'Lines', 'LINEKEY', 'OrderId', 3);");
+    Fresh();
+    ASSERT_EQ(Get(), 0) << Edata().Token1;
+    ASSERT_EQ(rec.NumChk, 2);
+    EXPECT_STREQ(rec.pChk->Name, "QTYPOS");
+    EXPECT_EQ(rec.pChk->ColId, 3);
+    EXPECT_STREQ(rec.pChk->pNext->pText, "LineNo < OrderId");
+    for (int call = 1; call <= 2; ++call) {
+        Fresh();
+        vymdb2rt::InjectFault({kPkg, 43, SQLRT_FETCH, call, -904, "57011"});
+        EXPECT_EQ(Get(), 7500) << call;
+        EXPECT_EQ(PackageSets().back(), "NULLID  ");
+        Fresh();
+        EXPECT_EQ(Get(), 0);
+        EXPECT_EQ(rec.NumChk, 2);
+    }
+}
+
+}  // namespace
