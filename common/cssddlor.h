@@ -368,18 +368,16 @@ struct s_Oracle7_Idx {
     void* pCls;
     char Type;
 };
-struct s_Oracle7_Unq {
+// A unique and a primary key's parts are alike: the 9 parts' fields up to
+// FreeLGrp.
+struct s_Oracle7_Key {
     const char* pTSName;
     int32_t PctFree, InitTran, MaxTran;
     int64_t InitExt, NextExt;
     int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
 };
-struct s_Oracle7_Pkd {
-    const char* pTSName;
-    int32_t PctFree, InitTran, MaxTran;
-    int64_t InitExt, NextExt;
-    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
-};
+typedef s_Oracle7_Key s_Oracle7_Unq;
+typedef s_Oracle7_Key s_Oracle7_Pkd;
 struct s_Oracle7_Rel {
     char DeleteRule;
     char Spare[3];

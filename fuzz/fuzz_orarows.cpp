@@ -1,8 +1,8 @@
 // fuzz_orarows - the Oracle catalog driver's readers of procedure rows: the
 // first byte picks the member (GTbl, TLst, VTxt, ETbl, GCol, ECol, GSeq,
 // QLst, GPKd, GRel, GCon, RLst, GIdx, ILst, GChk, GTri, GSyn, GPrc, FLst,
-// ESrv: its value modulo 20) and the release (9.2.0, 9.0.1, 8.1.5, 8.0.3:
-// its twentieths modulo 4), the second the
+// ESrv: its value modulo 20) and the release (its twentieths: 9.2.0, 9.0.1,
+// 8.1.5, 8.0.3 by their value modulo 4, 7.3 for 4 and 9), the second the
 // table's kind and LOB flags for ETbl, the rest is what the catalog answers:
 // per fetch one control byte (end of data, a database error, or a row) and
 // the row's raw record bytes, lengths and numbers as they come. The driver's
@@ -178,6 +178,17 @@ void RunETbl(uint8_t kind)
     r.UpdRqBlk.GetViewStatus = 1;
     std::vector<char> text(sizeof(CSS_ViewText));
     r.pViewText = reinterpret_cast<CSS_ViewText*>(text.data());
+    if (OraRel().AuxByETbl) {
+        // 7.3's own part: its names terminated where it kept them.
+        if (g_vec.pCssExpTblRec(&g_conn, &r) == 0 && t.Tbl.Type == 'V' &&
+            (r.pViewText->LenViewText < 0 || r.pViewText->LenViewText > CSS_VIEWTEXT_MAX))
+            abort();
+        const s_AuxOra7* a7 = OraAux7(&r.TblAux);
+        for (const char* name : {a7->pTBSpace, a7->pCluster})
+            if (name && std::strlen(name) > 30)
+                abort();
+        return;
+    }
     s_AuxOra92* a = OraAux(&r.TblAux);
     static const char kinds[] = {'N', 'P', 'I', 'O', 'C'};
     a->TblType = kinds[kind % 5];
@@ -214,7 +225,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     EnvBind.pCompVec[KQT_COMP_DSQ] = &g_dsq;
     g_css.pCSSCacheLocTsp = LocTsp;
     EnvBind.pCompVec[KQT_COMP_CSS] = &g_css;
-    for (uint8_t v : {36, 11, 10, 9}) {
+    for (uint8_t v : {36, 11, 10, 9, 8}) {
         g_anchor.pDBMSVec[v] = &g_vec;
         g_anchor.pDTablesDbms[v] = kTypes;
     }
@@ -235,7 +246,7 @@ void RunKeysAndSequences(int which, KQT_HHEAP heap)
 {
     FakeTable t;
     MakeTable(&t, 'T');
-    OraAux(&t.Tbl.DBMSAuxData)->ClsObjId = which == 5 ? 7 : 0;
+    *OraAuxOf(&t.Tbl.DBMSAuxData).ClsObjId = which == 5 ? 7 : 0;
     switch (which) {
     case 5: {
         CSS_ColRec c{};
@@ -457,7 +468,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     g_size = size - 2;
     g_at = 0;
     static const uint8_t kReleases[] = {36, 11, 10, 9};
-    UseRelease(kReleases[data[0] / 20 % 4]);
+    const int pick = data[0] / 20;
+    UseRelease(pick == 4 || pick == 9 ? 8 : kReleases[pick % 4]);
     MEM_PubFunc* mem = memgfloc();
     KQT_HHEAP heap = 0;
     if (mem->MemHeapOpen(&heap, 16, 150) != 0)

@@ -249,6 +249,26 @@ TEST_F(Ora803Test, TheIndexListFiltersByLetters)
     }
 }
 
+// A table part that claims partition LOBs (8.0.3 has none): the calls the
+// release lacks are never sent, they have no rows.
+TEST_F(Ora803Test, ACallTheReleaseLacksIsNeverSent)
+{
+    CSS_TblRec r = ExtRequest("ORDERS", {"ONO", "CUST", "PLACED", "BODY"});
+    ASSERT_EQ(OraAux(&r.TblAux)->TblType, 'P');
+    OraAux(&r.TblAux)->PLobSeg = 'Y';
+    ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
+    EXPECT_EQ(Count("refused"), 0);
+    for (const vymprocs::LogEntry& e : vymprocs::Log()) {
+        if (e.what == "open") {
+            EXPECT_FALSE(e.text.empty() || e.proc.empty()) << e.proc;
+        }
+    }
+    const std::vector<std::string> opens = Opens();
+    EXPECT_EQ(std::count(opens.begin(), opens.end(), Prc("CSSTABLE.VUDO0100_CSSPARTDLOB")), 0);
+    ASSERT_NE(OraAux(&r.TblAux)->pPartBase, nullptr);
+    EXPECT_EQ(OraAux(&r.TblAux)->pPartBase->pDefPartLOB, nullptr);
+}
+
 TEST_F(Ora803Test, DeleteRulesAsTheirLetters)
 {
     for (const char* rule : {"C", "N", "R", "X"}) {

@@ -120,12 +120,14 @@ TEST_P(OraEveryRlsTest, TheRoadThroughTheHostProgram)
     ASSERT_EQ(RunSql(home_ + "/cli-ora.sqlite", R"(
 INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin) SELECT 901, obj_id, 'ORD_CUST', 0, 'c' FROM cat_object WHERE name = 'ORDERS';
 INSERT INTO cat_index_col VALUES (901, 1, 2, 0);
+INSERT INTO ora_source (obj_id, uid, name, type, text) SELECT 911, uid, 'P1', 7, 'procedure P1 is begin null; end;' FROM cat_user WHERE name = 'VYM';
 )"),
               "");
     const struct {
         const char* Args;
         const char* Want;
     } steps[] = {
+        {"catalog source SHOP VYM.P1 --kind procedure", "create procedure P1 is begin null; end;"},
         {"catalog tables SHOP --tsv", "VYM\tORDERS\tTABLE"},
         {"catalog columns SHOP VYM.ORDERS", "PLACED "},
         {"catalog keys SHOP VYM.ORDERS", "ONO"},

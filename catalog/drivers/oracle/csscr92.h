@@ -607,7 +607,8 @@ public:
     ~OraCursor() { Close(); }
     OraCursor(const OraCursor&) = delete;
     OraCursor& operator=(const OraCursor&) = delete;
-    // Opens the call with the input record (null: none) and the output record.
+    // Opens the call with the input record (null: none) and the output record;
+    // a call the release lacks is not sent and has no rows.
     int16_t Open(const OraRec* in, OraRec* out, int digit = -1);
     // 0 a row in the output record, 7501 no more rows, else the service's code.
     int16_t Fetch();
@@ -621,6 +622,7 @@ private:
     OraRec* out_ = nullptr;
     uint32_t cur_ = 0;
     bool open_ = false;
+    bool lacking_ = false;   // the release has no such call
     int16_t closeRc_ = 0;
 };
 // A one-row call: open, one fetch, close. 0, 7501 or the service's code.

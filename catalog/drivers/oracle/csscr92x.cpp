@@ -150,9 +150,13 @@ int16_t OraCursor::Open(const OraRec* in, OraRec* out, int digit)
     if (int16_t rc = OraCheckOwner(c_))
         return rc;
     std::string text;
-    OraCallText(OraRel(), p_, c_.Owner, digit, &text);
     out_ = out;
     out->Clear();
+    // A procedure the release lacks has no rows: nothing is sent (an empty
+    // text was, and a stand-in could answer it with rows of no list).
+    lacking_ = !OraCallText(OraRel(), p_, c_.Owner, digit, &text);
+    if (lacking_)
+        return 0;
     int16_t rc = dsqgfloc()->DSQLOpenCursor(c_.Td(), c_.Conn, text.c_str(), static_cast<int16_t>(text.size()), 0, 1,
                                             in ? in->L : nullptr, in ? in->B.data() : nullptr, in ? in->Len() : 0,
                                             out->L, out->B.data(), out->Len(), &cur_, OraRel().Procs[p_].Kind, 67);
@@ -162,6 +166,8 @@ int16_t OraCursor::Open(const OraRec* in, OraRec* out, int digit)
 
 int16_t OraCursor::Fetch()
 {
+    if (lacking_)
+        return RDB_END_OF_DATA;
     out_->Clear();
     return dsqgfloc()->DSQLFetch(c_.Td(), c_.Conn, cur_, out_->L, 67);
 }
