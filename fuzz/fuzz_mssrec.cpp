@@ -2,13 +2,15 @@
 // catalog procedure: the first byte picks the release (SQL Server 2000, 7.0,
 // 6.5; Sybase 12.5.0, 11.9.2, 11.3), the second the column list of its
 // block, the rest is the record as dynamic SQL left it. Every text read
-// from it stays inside its field, and a name goes into a 65-byte catalog
-// field whole or not at all.
+// from it stays inside its field, a name goes into a 65-byte catalog field
+// whole or not at all, and a Sybase text piece placed by its stored length
+// stays inside its area.
 #include "cssyint.h"
 #include "rdbfld.h"
 
 #include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 // The release a library would name, and its binding: the records read here
@@ -75,6 +77,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             (void)rec.Int(col);
         }
         (void)rec.First(col);
+    }
+    // A Sybase text row placed by its stored length (the last integer before
+    // the text) into an area of a stored length the second byte gives: a
+    // piece that would leave the area is refused, never written.
+    int textCol = -1, storedCol = -1;
+    for (int col = 0; col < rec.List->NumCols; ++col) {
+        const int16_t t = rec.List->Col[col].ColDef.DataType;
+        if (t == RDB_DT_VARCHAR || t == RDB_DT_VARCHARZ)
+            textCol = col;
+        else if (textCol < 0)
+            storedCol = col;
+    }
+    if (textCol > 0 && storedCol >= 0) {
+        const int32_t total = data[1];
+        std::unique_ptr<char[]> area(new char[static_cast<size_t>(total) + 2]);
+        SybLaidText laid(area.get(), total);
+        int32_t len = 0;
+        const char* t = rec.Text(textCol, &len);
+        for (int i = 0; i < 4 && laid.Place(t, len, rec.Int(storedCol)); ++i) {
+        }
+        laid.End();
+        if (laid.Pos > total)
+            abort();
     }
     return 0;
 }

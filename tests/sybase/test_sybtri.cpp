@@ -429,7 +429,8 @@ TEST_P(SybTriCliTest, TriggersProceduresAndChecksOfAMirror)
     const std::string body(300, 'x');
     std::string sql = "CREATE TRIGGER trg_new AFTER INSERT ON orders BEGIN SELECT '" + body + "'; END;"
                       "CREATE TRIGGER trg_gone BEFORE DELETE ON orders BEGIN SELECT 1; END;"
-                      "CREATE TABLE stock (qty INT CHECK (qty >= 0), CONSTRAINT few CHECK (qty < 100));";
+                      "CREATE TABLE stock (qty INT CHECK (qty >= 0), CONSTRAINT few CHECK (qty < 100));"
+                      "CREATE INDEX ix_name ON orders (name);";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
     const std::string out = home_ + "/m.sqlite";
@@ -444,7 +445,8 @@ TEST_P(SybTriCliTest, TriggersProceduresAndChecksOfAMirror)
     sql = "INSERT INTO cat_routine (rtn_id, uid, name, kind, text) VALUES (501, 1, 'p_long', 'P', '" + quoted + "');"
           "INSERT INTO syb_ruledft VALUES (901, 1, 'r_long', 'R', 'create rule r_long as @v like ''" +
           std::string(300, 'z') + "''');"
-          "INSERT INTO syb_ruledft VALUES (902, 1, 'd_zero', 'D', 'create default d_zero as 0');";
+          "INSERT INTO syb_ruledft VALUES (902, 1, 'd_zero', 'D', 'create default d_zero as 0');"
+          "INSERT INTO syb_lockscheme VALUES ('orders', 16384);";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
     r = RunVym(home_, "alias add SYB" + rel + " --fixture '" + out + "'");
@@ -469,6 +471,17 @@ TEST_P(SybTriCliTest, TriggersProceduresAndChecksOfAMirror)
     r = RunVym(home_, "catalog ddl SYB dbo.orders --object procedure:dbo.p_long");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("sybase mode=N"), std::string::npos) << r.Output;
+
+    // The Sybase parts: the lock scheme the mirror gives orders (data
+    // pages), an index built on sorted data or not, the databases of a
+    // relationship.
+    r = RunVym(home_, "catalog ddl SYB dbo.lines dbo.orders --with index,rels");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    if (!Is11()) {
+        EXPECT_NE(r.Output.find("sybase segment=default default=Y lock=P"), std::string::npos) << r.Output;
+        EXPECT_NE(r.Output.find(" sorted-data=N"), std::string::npos) << r.Output;
+    }
+    EXPECT_NE(r.Output.find(" parent-db="), std::string::npos) << r.Output;
 
     // A rule of two pieces and a default, by name through catalog services.
     r = RunVym(home_, "catalog ddl SYB dbo.orders --object rule:dbo.r_long --object default:dbo.d_zero");
