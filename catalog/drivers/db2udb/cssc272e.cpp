@@ -1924,49 +1924,29 @@ int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
     return walk == DB2F_GO_ON ? 0 : walk;
 }
 
-int16_t Functions(Call& c, s_CSS_ProcRec* r)
+// The specific routines of cursor `open` chained from `*head` in fetch
+// order: `before` readies each FETCH, `translate` the row's texts, `fill`
+// a new record; none is 7071, else DB2Cnt and the success exit.
+template <class R, class Before, class Translate, class Fill>
+int16_t RoutineChain(Call& c, s_CSS_ProcRec* r, StmtId open, R** head, Before before, Translate translate, Fill fill)
 {
-    Host& h = *c.H;
     if (!PutNames(c, r->Owner, r->Name))
         return NotFound(c, __LINE__);
-    s_Db2UDB_Fun* last = nullptr;
+    R* last = nullptr;
     int32_t n = 0;
-    Run(c, ST_GFUN_OPEN);   // a failed OPEN shows at the first FETCH
-    const auto before = [&] {
-        h.colcount = 0;
-        h.card = 0;
-        h.defaultval_ind = h.icname_ind = h.itbspace_ind = 0;
-    };
-    const int16_t walk = Db2Fetch(c, ST_GFUN_OPEN, 0, before, [&]() -> int16_t {
+    Run(c, open);   // a failed OPEN shows at the first FETCH
+    const int16_t walk = Db2Fetch(c, open, 0, before, [&]() -> int16_t {
         if (!KeepRoutineKey(c, r, n))
             return TooLong(c, __LINE__, "SpecName");
-        TranslateRoutineRow(c, {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6, &h.t7, &h.t8, &h.t9, &h.t10, &h.t11});
-        if (h.icname_ind >= 0)
-            XlateStr(c.In, h.icname, sizeof h.icname);
-        if (h.itbspace_ind >= 0)
-            XlateStr(c.In, h.iname, sizeof h.iname);
-        h.tid = 0;
-        Run(c, ST_GFUN_COUNT);   // not examined: no row counts none
+        translate();
         int16_t rc = 0;
-        auto* f = NewRoutine<s_Db2UDB_Fun>(c, &rc);
-        if (!f)
+        R* e = NewRoutine<R>(c, &rc);
+        if (!e)
             return rc;
-        (last ? last->pNext : reinterpret_cast<s_Db2UDB_Fun*&>(r->pDB2Fun)) = f;
-        last = f;
+        (last ? last->pNext : *head) = e;
+        last = e;
         ++n;
-        if (h.t1 == 'U') {
-            const char* src = h.icname_ind < 0 ? "" : h.icname;
-            if (!Sink(c, src, &f->pSrcCid, "SrcSchema"))
-                return Leave(c, KQT_FAILED, __LINE__);
-            if (std::strncmp(src, "SYSIBM", 6) == 0)
-                f->SrcBltIn = 1;
-            else if (!Sink(c, h.itbspace_ind < 0 ? "" : h.iname, &f->pSrcSpecTxt, "SrcSpecName"))
-                return Leave(c, KQT_FAILED, __LINE__);
-            else
-                f->SrcSpecTxt = std::strncmp(h.iname, "SQL", 3) != 0;
-        }
-        FunctionAttributes(h, f);
-        rc = FunctionParms(c, f);
+        rc = fill(e);
         return rc ? rc : DB2F_GO_ON;
     });
     if (walk != DB2F_GO_ON)
@@ -1975,6 +1955,48 @@ int16_t Functions(Call& c, s_CSS_ProcRec* r)
         return NotFound(c, __LINE__);
     r->DB2Cnt = static_cast<int16_t>(std::min<int32_t>(n, INT16_MAX));
     return Leave(c, 0, __LINE__);
+}
+
+// A sourced function's source: its schema, and unless built in its
+// specific name; false with 7058.
+bool FunctionSource(Call& c, s_Db2UDB_Fun* f)
+{
+    const Host& h = *c.H;
+    const char* src = h.icname_ind < 0 ? "" : h.icname;
+    if (!Sink(c, src, &f->pSrcCid, "SrcSchema"))
+        return false;
+    if (std::strncmp(src, "SYSIBM", 6) == 0) {
+        f->SrcBltIn = 1;
+        return true;
+    }
+    f->SrcSpecTxt = std::strncmp(h.iname, "SQL", 3) != 0;
+    return Sink(c, h.itbspace_ind < 0 ? "" : h.iname, &f->pSrcSpecTxt, "SrcSpecName");
+}
+
+int16_t Functions(Call& c, s_CSS_ProcRec* r)
+{
+    Host& h = *c.H;
+    const auto before = [&] {
+        h.colcount = 0;
+        h.card = 0;
+        h.defaultval_ind = h.icname_ind = h.itbspace_ind = 0;
+    };
+    const auto translate = [&] {
+        TranslateRoutineRow(c, {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6, &h.t7, &h.t8, &h.t9, &h.t10, &h.t11});
+        if (h.icname_ind >= 0)
+            XlateStr(c.In, h.icname, sizeof h.icname);
+        if (h.itbspace_ind >= 0)
+            XlateStr(c.In, h.iname, sizeof h.iname);
+        h.tid = 0;
+        Run(c, ST_GFUN_COUNT);   // not examined: no row counts none
+    };
+    return RoutineChain(c, r, ST_GFUN_OPEN, reinterpret_cast<s_Db2UDB_Fun**>(&r->pDB2Fun), before, translate,
+                        [&](s_Db2UDB_Fun* f) -> int16_t {
+        if (h.t1 == 'U' && !FunctionSource(c, f))
+            return Leave(c, KQT_FAILED, __LINE__);
+        FunctionAttributes(h, f);
+        return FunctionParms(c, f);
+    });
 }
 
 char ProcedureStyle(const char* dattype)
@@ -2025,27 +2047,14 @@ int16_t ProcedureParms(Call& c, s_Db2UDB_Prc* p)
 int16_t Procedures(Call& c, s_CSS_ProcRec* r)
 {
     Host& h = *c.H;
-    if (!PutNames(c, r->Owner, r->Name))
-        return NotFound(c, __LINE__);
-    s_Db2UDB_Prc* last = nullptr;
-    int32_t n = 0;
-    Run(c, ST_GPRC_OPEN);   // a failed OPEN shows at the first FETCH
     const auto before = [&] {
         h.colcount = 0;
         h.tid = 0;
         h.defaultval_ind = 0;
     };
-    const int16_t walk = Db2Fetch(c, ST_GPRC_OPEN, 0, before, [&]() -> int16_t {
-        if (!KeepRoutineKey(c, r, n))
-            return TooLong(c, __LINE__, "SpecName");
-        TranslateRoutineRow(c, {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6});
-        int16_t rc = 0;
-        auto* p = NewRoutine<s_Db2UDB_Prc>(c, &rc);
-        if (!p)
-            return rc;
-        (last ? last->pNext : reinterpret_cast<s_Db2UDB_Prc*&>(r->pDB2Proc)) = p;
-        last = p;
-        ++n;
+    const auto translate = [&] { TranslateRoutineRow(c, {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6}); };
+    return RoutineChain(c, r, ST_GPRC_OPEN, reinterpret_cast<s_Db2UDB_Prc**>(&r->pDB2Proc), before, translate,
+                        [&](s_Db2UDB_Prc* p) {
         p->SQLAccess = h.t6;
         p->ResultSet = h.tid;
         p->Language = h.coltype[0] == 'C' && h.coltype[1] && h.coltype[2] == 'B' ? 'B' : h.coltype[0];
@@ -2055,15 +2064,8 @@ int16_t Procedures(Call& c, s_CSS_ProcRec* r)
         p->ProgMain = h.t5 == 'M';
         p->Rel.DB272.NullCall = h.t3 == 'Y';
         p->Rel.DB272.DBInfo = h.t4 == 'Y';
-        rc = ProcedureParms(c, p);
-        return rc ? rc : DB2F_GO_ON;
+        return ProcedureParms(c, p);
     });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    if (!n)
-        return NotFound(c, __LINE__);
-    r->DB2Cnt = static_cast<int16_t>(std::min<int32_t>(n, INT16_MAX));
-    return Leave(c, 0, __LINE__);
 }
 
 // ---- requests 32 and 33: a routine's texts ------------------------------------------------------

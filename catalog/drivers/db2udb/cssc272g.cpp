@@ -8,6 +8,7 @@
 #include "cssddl.h"
 #include "cssobj.h"
 #include "envcgref.h"
+#include "kqterr.h"
 
 #include <algorithm>
 #include <cstring>
@@ -120,11 +121,7 @@ bool KeepText(Db2Op& op, char* text, int32_t size, uint32_t* len, char** out)
 // 7080 naming the object.
 int16_t DdlFailed(Db2Op& op, const char* what, int32_t line)
 {
-    ERR_ExtErr& e = op.Td()->Edata;
-    e.AuxCode = e.ExtCode;
-    std::memcpy(e.Token2, e.Token1, sizeof e.Token2);
-    e.ExtCode = CSSERR_CREDDLERR;
-    KqtSetToken(e.Token1, what);
+    KqtErrPush(&op.Td()->Edata, 1, CSSERR_CREDDLERR, what);
     return Db2Fail(op, CSSERR_CREDDLERR, line);
 }
 
