@@ -137,6 +137,26 @@ TEST_F(MvsCli, DataDefinitionOfATableWithALobColumnEnds)
     EXPECT_NE(r.Output.find("column notes generic=70 native=-99 length=1048576"), std::string::npos) << r.Output;
 }
 
+// A view's text as the catalog keeps it in pieces, and the distinct types a
+// script adds to the fixture, through the host program.
+TEST_F(MvsCli, ViewTextAndDistinctTypesThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog source MVS SALES.order_totals");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("SUM(l.amount) AS amount"), std::string::npos) << r.Output;
+    std::ifstream in(VYM_DB2MVS_FIXTURE_DIR "/types.sql");
+    std::stringstream sql;
+    sql << in.rdbuf();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    r = RunVym(home_, "catalog objects MVS types");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* name : {"MONEY", "WHOLE", "BITS", "NOTE"})
+        EXPECT_NE(r.Output.find(name), std::string::npos) << name << " in " << r.Output;
+}
+
 TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
 {
     CliRun r = RunVym(home_, "catalog spaces MVS VYMDB");

@@ -134,6 +134,32 @@ TEST_F(MvsUdt, ListsByExactOrPatternSchemaAndName)
     }
 }
 
+// A fault at each FETCH of the type list: a DB2 error with no count, and
+// the next request lists every type anew.
+TEST_F(MvsUdt, AFaultAtEachFetchOfTheListAndTheNextReadsAnew)
+{
+    const auto list = [&](CSS_ULCtlRec* l) {
+        *l = CSS_ULCtlRec{};
+        l->hListHeap = heap;
+        l->SelMode = 2;
+        std::snprintf(l->CidName, sizeof l->CidName, "FIN");
+        std::snprintf(l->UdtName, sizeof l->UdtName, "%%O%%");
+        return MvsULst(conn, l);
+    };
+    for (int call = 1; call <= 3; ++call) {
+        SCOPED_TRACE("fetch " + std::to_string(call));
+        Fresh();
+        vymdb2rt::InjectFault({"RX0CD229", 85, SQLRT_FETCH, call, -904, "57011"});
+        CSS_ULCtlRec l;
+        EXPECT_EQ(list(&l), 7500);
+        EXPECT_STREQ(Edata().Token1, "SQL Error=-904");
+        EXPECT_EQ(l.NumRecs, 0);
+        Fresh();
+        ASSERT_EQ(list(&l), 0) << Edata().Token1;
+        EXPECT_EQ(l.NumRecs, 3);
+    }
+}
+
 TEST_F(MvsUdt, InternaliseAndDataDefinitionTakeTheReleasePart)
 {
     Fresh();
