@@ -2,6 +2,7 @@
 // families): see cssdb2fr.h.
 #include "cssdb2fr.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 
@@ -267,4 +268,24 @@ bool Db2PutListNames(Db2Call& c, const char* cid, const char* name, bool exactCr
     Db2XlateStr(c.Out, cname, cn.len);
     Db2XlateStr(c.Out, tname, tn.len);
     return true;
+}
+
+void Db2TieColumnChecks(const s_CSS_IntTbl* t, CSS_CheckSet* chk)
+{
+    const s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
+    const int16_t n = cols ? std::min<int16_t>(t->CntCols, cols->NumCols) : 0;
+    for (CSS_CheckSet* e = chk; e; e = e->pNext) {
+        if (!e->Column)
+            continue;
+        const char* sunk = nullptr;
+        int16_t at = -1;
+        if (memgfloc()->MemSinkVerify(e->ColName, &sunk, 0) == 0 && sunk)
+            for (int16_t i = 0; i < n && at < 0; ++i)
+                if (cols->Col[i].pColName == sunk)
+                    at = i;
+        if (at < 0)
+            e->Column = 0;
+        else
+            e->ColId = static_cast<int16_t>(at + 1);
+    }
 }

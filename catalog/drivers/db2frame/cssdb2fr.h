@@ -213,6 +213,13 @@ int16_t Db2Fetch(Db2Call& c, uint16_t open, uint16_t section, Row row)
     return Db2Fetch(c, open, section, [] {}, row);
 }
 
+// Ties each check of the chain that names one column to that column's
+// place among the table's cached columns (ColId from 1), by the column's
+// sunk name: equal names share one copy, so a name that differs in case or
+// trailing blanks, or that no cached column has, leaves the check the
+// table's (Column cleared).
+void Db2TieColumnChecks(const s_CSS_IntTbl* t, CSS_CheckSet* chk);
+
 // A zeroed element of E from `heap`, or null (the storage exit is the caller's).
 template <class E>
 E* Db2NewElement(KQT_HHEAP heap)

@@ -905,6 +905,16 @@ int16_t Signature(Call& c, s_CSS_DBSigRec* r)
 }
 
 
+// The end of a counted request: the count into `*count`, none is 7071.
+template <class N>
+int16_t EndCount(Call& c, int16_t walk, N* count, int32_t n)
+{
+    if (walk != DB2F_GO_ON)
+        return walk;
+    *count = static_cast<N>(n);
+    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+}
+
 // ---- key columns grouped by index (sections 12 and 48 to 51) ---------------------------
 // A trace of a row or an index left out: the catalog broke its promise.
 void Skipped(Call& c, int32_t line, const char* what, const char* name)
@@ -1183,11 +1193,9 @@ int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
             return DB2F_GO_ON;
         return KeyRow(c, k, make, mine);
     });
-    if (rc != DB2F_GO_ON)
-        return rc;
-    k.Finish(c);
-    l->NumRecs = k.n;
-    return k.n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+    if (rc == DB2F_GO_ON)
+        k.Finish(c);
+    return EndCount(c, rc, &l->NumRecs, k.n);
 }
 
 // ---- request 6: a table's primary key ---------------------------------------------------
@@ -1205,10 +1213,7 @@ int16_t GetPrimaryKey(Call& c, CSS_PKRec* r)
         ++n;
         return DB2F_GO_ON;
     });
-    if (rc != DB2F_GO_ON)
-        return rc;
-    r->NumCols = n;
-    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+    return EndCount(c, rc, &r->NumCols, n);
 }
 
 // ---- request 10: the tables with a primary key ---------------------------------------------
@@ -1275,10 +1280,7 @@ int16_t GetRelationships(Call& c, CSS_Cid_RelSet* r, bool all)
         }
     };
     const int16_t rc = Db2ChainRows(c, all ? ST_REL41 : ST_REL17, 0, r->hMemHeap, &r->pRel, &last, &n, keep, fill);
-    if (rc != DB2F_GO_ON)
-        return rc;
-    r->NumRels = static_cast<int16_t>(n);
-    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+    return EndCount(c, rc, &r->NumRels, n);
 }
 
 // ---- requests 8 and 14: foreign key columns ----------------------------------------------
@@ -1309,10 +1311,7 @@ int16_t GetForeignKeyColumns(Call& c, CSS_RelConSet* r, bool all)
         e->ColIdx = h.colseq;
     };
     const int16_t rc = Db2ChainRows(c, all ? ST_FK42 : ST_FK18, 0, r->hMemHeap, &r->pMCon, &last, &n, keep, fill);
-    if (rc != DB2F_GO_ON)
-        return rc;
-    r->NumRecs = static_cast<int16_t>(n);
-    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+    return EndCount(c, rc, &r->NumRecs, n);
 }
 
 // ---- request 11: the relationship list -----------------------------------------------------

@@ -2,6 +2,7 @@
 // with their texts (GChk, request 16), a single-column check resolved to
 // its cached column, and the expression of a generated column hung on that
 // column (IntCHK).
+#include "cssdb2fr.h"
 #include "cssdbint.h"
 
 #include <algorithm>
@@ -15,22 +16,7 @@ int16_t Db2GChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk)
         return Db2Fail(op, rc, __LINE__);
     // A single-column check belongs to the cached column of its name (equal
     // names share one sunk copy); an unknown column leaves it the table's.
-    const s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
-    const int16_t n = cols ? std::min<int16_t>(t->CntCols, cols->NumCols) : 0;
-    for (CSS_CheckSet* e = pBChk->pChk; e; e = e->pNext) {
-        if (!e->Column)
-            continue;
-        const char* sunk = nullptr;
-        int16_t at = -1;
-        if (memgfloc()->MemSinkVerify(e->ColName, &sunk, 0) == 0)
-            for (int16_t i = 0; i < n && at < 0; ++i)
-                if (cols->Col[i].pColName == sunk)
-                    at = i;
-        if (at < 0)
-            e->Column = 0;
-        else
-            e->ColId = static_cast<int16_t>(at + 1);
-    }
+    Db2TieColumnChecks(t, pBChk->pChk);
     return Db2Success(op, __LINE__);
 }
 
