@@ -26,35 +26,6 @@ int32_t TextSize(const MssCall& c, int32_t len)
     return c.R.Mss65 ? len + 1 : (len + 8) & ~int32_t{7};
 }
 
-// A text being assembled in plain memory (MemAlloc, subpool 0).
-struct TextBuf {
-    char* P = nullptr;
-    int32_t Max = 0, Cur = 0;
-    void Free()
-    {
-        if (P)
-            memgfloc()->MemFree(P, static_cast<uint32_t>(Max), 0);
-        P = nullptr;
-    }
-    // Room for `more` bytes and the terminator, growing by 512-byte steps.
-    bool Room(int32_t more)
-    {
-        int32_t max = Max;
-        while (Cur + more >= max)
-            max += kTextStep;
-        if (max == Max)
-            return true;
-        auto* p = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(max), 0));
-        if (!p)
-            return false;
-        std::memcpy(p, P, static_cast<size_t>(Cur));
-        memgfloc()->MemFree(P, static_cast<uint32_t>(Max), 0);
-        P = p;
-        Max = max;
-        return true;
-    }
-};
-
 // What one text read needs of its member: the traces and tokens.
 struct TextKind {
     std::function<int16_t()> NoArea;    // 7060 exit
@@ -65,18 +36,14 @@ struct TextKind {
 // Reads the text of object `id` with the built statement into `b`, starting
 // with `first` bytes. 0 (the text terminated in b), or the member's result
 // with the buffer given back.
-int16_t ReadText(MssCall& c, int32_t id, int32_t first, TextBuf& b, const TextKind& k)
+int16_t ReadText(MssCall& c, int32_t id, int32_t first, CssTextArea& b, const TextKind& k)
 {
     MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_TRITXT));
     in.SetInt(0, id);
-    b.Max = first < kTextFirstMin ? kTextFirstMin : first;
-    b.P = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(b.Max), 0));
-    if (!b.P) {
-        b.Max = 0;
+    if (!b.Reserve(first < kTextFirstMin ? kTextFirstMin : first))
         return k.NoArea();
-    }
     auto fail = [&](int16_t rc) {
-        b.Free();
+        b.Release();
         return rc;
     };
     int rows = 0;
@@ -87,17 +54,12 @@ int16_t ReadText(MssCall& c, int32_t id, int32_t first, TextBuf& b, const TextKi
                 k.Bad(len);
             return 0;
         }
-        if (!b.Room(len))
-            return k.NoArea();
-        std::memcpy(b.P + b.Cur, text, static_cast<size_t>(len));
-        b.Cur += len;
-        return 0;
+        return b.Add(text, len) ? 0 : k.NoArea();
     });
     if (rc)
         return fail(rc);
     if (rows == 0)
         return fail(k.None());
-    b.P[b.Cur] = '\0';
     return 0;
 }
 
@@ -173,7 +135,7 @@ int16_t TriggerText(MssCall& c, s_CSS_TrigRec* q)
     q->pText = nullptr;
     if (int16_t rc = MssStatementFor(c, c.R.Mss65 ? "CSSGETTRIGTEXT" : "CSSTRIGTEXT", 1, tbl->pDBAlias, false))
         return rc;
-    TextBuf b;
+    CssTextArea b{kTextStep};
     TextKind k{[&] { return MssNoElement(c, __LINE__, "TrgText %s.%s", owner, name); },
                [&] { return MssNotFound(c, __LINE__, "%s.%s,%s", nm.Alias, owner, name); },
                [&](int32_t len) {
@@ -183,14 +145,14 @@ int16_t TriggerText(MssCall& c, s_CSS_TrigRec* q)
                }};
     if (int16_t rc = ReadText(c, tri->DBMSIntId, tri->TextLen, b, k))
         return rc;
-    q->pText = b.P;
-    q->TextLen = b.Max;
+    q->pText = b.Text;
+    q->TextLen = b.Cap;
     // 6.5 leaves the cached size as it was.
     if (!c.R.Mss65)
-        tri->TextLen = b.Cur + 1;
+        tri->TextLen = b.Used + 1;
     if (KqtTrcLevelOn(&c.Fr.f, 16))
         KqtTrc(&c.Fr.f, c.Site, "SL16", __LINE__, "Trigger Record %s.%s.%s->%s.%s MaxLen=%ld TriLen=%ld", nm.Alias,
-               nm.Cid, nm.Name, owner, name, static_cast<long>(b.Max), static_cast<long>(tri->TextLen));
+               nm.Cid, nm.Name, owner, name, static_cast<long>(b.Cap), static_cast<long>(tri->TextLen));
     return MssSuccess(c, __LINE__, "Success");
 }
 
@@ -236,7 +198,7 @@ int16_t RoutineText(MssCall& c, s_CSS_ProcRec* q, bool function)
     // 2000 hands the whole statement over, 7.0 and 6.5 from the "{call ".
     if (int16_t rc = MssStatementFor(c, function ? "CSSGETFUNCTEXT" : "CSSGETPROCTEXT", 1, q->pDBA, c.R.Ver == 26))
         return rc;
-    TextBuf b;
+    CssTextArea b{kTextStep};
     TextKind k{[&] { return MssNoElement(c, __LINE__, "PrcText %s.%s", q->Owner, q->Name); },
                [&] { return MssNotFound(c, __LINE__, "%s.%s", q->Owner, q->Name); },
                [&](int32_t len) {
@@ -246,8 +208,8 @@ int16_t RoutineText(MssCall& c, s_CSS_ProcRec* q, bool function)
                }};
     if (int16_t rc = ReadText(c, q->DBMSIntId, q->TextPLen, b, k))
         return rc;
-    q->pTextP = b.P;
-    q->TextPLen = b.Max;
+    q->pTextP = b.Text;
+    q->TextPLen = b.Cap;
     return MssSuccess(c, __LINE__, "Success");
 }
 
