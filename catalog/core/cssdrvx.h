@@ -13,9 +13,13 @@
 #include "cssint.h"
 #include "kqtfrm.h"
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
+#include <string>
 
 // The catalog services anchor (null while catalog services is not started).
 inline CSS_DescBlk* CssDrvAnchor()
@@ -79,6 +83,43 @@ inline bool CssDrvIndexWanted(char kind, int16_t incl)
     case 'D': return incl & 4;
     default: return true;
     }
+}
+
+// ---- the call's context -------------------------------------------------------
+// A name built once while the library is loaded (a function or module name
+// of the release): the same text gives the same pointer, valid until unload.
+// Static, so that its set is the library's own and no process-wide unique
+// symbol keeps the library from being unloaded.
+static inline const char* CssDrvIntern(const std::string& s)
+{
+    static std::mutex mu;
+    static std::set<std::string> names;   // a set's elements stay where they are
+    std::lock_guard<std::mutex> lk(mu);
+    return names.insert(s).first->c_str();
+}
+
+// The procedure owner spliced into a statement: 1 to 30 of [A-Za-z0-9_$#],
+// so that it can neither leave its quotes nor the statement's room.
+inline bool CssDrvSafeOwner(const char* owner)
+{
+    size_t n = owner ? std::strlen(owner) : 0;
+    if (n < 1 || n > 30)
+        return false;
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char ch = static_cast<unsigned char>(owner[i]);
+        if (!std::isalnum(ch) && ch != '_' && ch != '$' && ch != '#')
+            return false;
+    }
+    return true;
+}
+
+// The column-vector block catalog services holds for release `ver`: null
+// while catalog services is not started or the release is not bound.
+inline void* CssDrvBlockOf(uint8_t ver)
+{
+    CSS_DescBlk* a = CssDrvAnchor();
+    CSS_DBMSFvec* v = a ? a->pDBMSVec[ver] : nullptr;
+    return v ? v->pDBMSImpColVec : nullptr;
 }
 
 // ---- binding: the members of the driver vector and the column-vector block -----

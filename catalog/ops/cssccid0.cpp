@@ -1,6 +1,7 @@
 // cssccid0 - the creator list (CSSCidList): the creators of a DB alias whose
 // name matches a name or LIKE pattern, as the driver lists them, entered in
 // the creator cache where they are new, and answered with the cache's names.
+#include "cssclrd.h"
 #include "cssnobj.h"
 
 namespace {
@@ -37,22 +38,7 @@ int16_t ReadList(CssOp* op, s_RDBConnCB* conn, CSS_CLCtlRec* req, const char** t
         return CSSERR_INFO_UNAVAIL;
     }
     CssOpTrcDetail(op, __LINE__, "%s.%s", req->pDBA->pName, req->CidName);
-    *tag = "CSSConsistStart";
-    if (int16_t rc = CSSConsistStart(conn, 2, 1))
-        return rc;
-    RDB_PubFunc* rdb = rdbgfloc();
-    *tag = "RDBCommitConn";
-    int16_t rc = rdb->RDBCommitConn(op->pTd, conn);
-    if (rc == 0) {
-        *tag = "CSSDBMSGetCidList";
-        rc = v->pCssGetCidList(conn, req);
-        if (rc == 0) {
-            *tag = "RDBCommitConn";
-            rc = rdb->RDBCommitConn(op->pTd, conn);
-        }
-    }
-    CSSConsistEnd(conn);
-    return rc;
+    return CssOpListRead(op, conn, "CSSDBMSGetCidList", tag, [&] { return v->pCssGetCidList(conn, req); });
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // index cache, filtered by kind (CSSTblIndexes), and the indexes of a whole
 // DB alias straight from the driver, optionally leaving out the tables whose
 // primary key is defined in the directory (CSSIdxList).
+#include "cssclrd.h"
 #include "cssint.h"
 
 namespace {
@@ -53,28 +54,16 @@ int16_t ReadIdxList(CssOp* op, s_RDBConnCB* conn, CSS_ILCtlRec* rec, const char*
         return CSSERR_INFO_UNAVAIL;
     }
     CssOpTrcDetail(op, __LINE__, "%s ExcTbl=%hd InclType=%hd", rec->pDBA->pName, rec->ExclType, rec->InclType);
-    if (int16_t rc = CSSConsistStart(conn, 2, 1)) {
-        *tag = "CSSConsistStart";
+    return CssOpListRead(op, conn, "CSSDBMSGetIdxList", tag, [&]() -> int16_t {
+        int16_t rc = v->pCssGetIdxList(conn, rec);
+        if (rc == CSSERR_CACHENOTFND) {
+            // No index: an empty list.
+            rec->pIdxList = nullptr;
+            rec->NumRecs = 0;
+            rc = 0;
+        }
         return rc;
-    }
-    int16_t rc = rdbgfloc()->RDBCommitConn(op->pTd, conn);
-    if (rc == 0)
-        rc = v->pCssGetIdxList(conn, rec);
-    else
-        *tag = "RDBCommitConn";
-    int16_t commit = rdbgfloc()->RDBCommitConn(op->pTd, conn);
-    CSSConsistEnd(conn);
-    if (rc == CSSERR_CACHENOTFND) {
-        // No index: an empty list.
-        rec->pIdxList = nullptr;
-        rec->NumRecs = 0;
-        rc = 0;
-    }
-    if (rc == 0 && commit != 0) {
-        *tag = "RDBCommitConn";
-        return commit;
-    }
-    return rc;
+    });
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // csscpk0 - the primary key operations: the key of a table handle from the
 // key cache (CSSTblPK), and the tables of an alias that have a key, the
 // driver's list merged with the keys defined in the directory (CSSPKList).
+#include "cssclrd.h"
 #include "cssint.h"
 
 #include <cstdio>
@@ -90,29 +91,16 @@ int16_t ReadPKList(CssOp* op, s_RDBConnCB* conn, CSS_PLCtlRec* rec, const char**
         return CSSERR_INFO_UNAVAIL;
     }
     CssOpTrcDetail(op, __LINE__, "%s.%s.%s", rec->pDBA->pName, rec->CidName, rec->TblName);
-    if (int16_t rc = CSSConsistStart(conn, 2, 1)) {
-        *tag = "CSSConsistStart";
+    return CssOpListRead(op, conn, "CSSDBMSGetPKList", tag, [&]() -> int16_t {
+        int16_t rc = v->pCssGetPKDList(conn, rec);
+        if (rc == CSSERR_CACHENOTFND) {
+            // Nothing found: an empty list.
+            rec->pPkList = nullptr;
+            rec->NumRecs = 0;
+            rc = 0;
+        }
         return rc;
-    }
-    if (int16_t rc = rdbgfloc()->RDBCommitConn(op->pTd, conn)) {
-        CSSConsistEnd(conn);
-        *tag = "RDBCommitConn";
-        return rc;
-    }
-    int16_t rc = v->pCssGetPKDList(conn, rec);
-    int16_t commit = rdbgfloc()->RDBCommitConn(op->pTd, conn);
-    CSSConsistEnd(conn);
-    if (rc == CSSERR_CACHENOTFND) {
-        // Nothing found: an empty list.
-        rec->pPkList = nullptr;
-        rec->NumRecs = 0;
-        rc = 0;
-    }
-    if (rc == 0 && commit != 0) {
-        *tag = "RDBCommitConn";
-        return commit;
-    }
-    return rc;
+    });
 }
 
 }  // namespace

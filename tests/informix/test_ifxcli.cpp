@@ -165,6 +165,32 @@ TEST_P(IfxCliTest, CreatorsSignatureNamesViolationsAndSources)
     EXPECT_NE(r.Exit, 0);
 }
 
+// Dependencies through catalog services: the object needed first, so that
+// a view requires the tables its text names and a trigger ('K', a trigger
+// in the graph) refers to its table.
+TEST_P(IfxCliTest, DependenciesNameAViewsTablesAndATablesTriggers)
+{
+    MirrorAndAlias("STORES", " --creator informix");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/STORES.sqlite").c_str(), &db), SQLITE_OK);
+    const char* sql = "INSERT INTO cat_trigger VALUES (1, 2, 'trg_cust', 'CREATE TRIGGER trg_cust AFTER INSERT ON"
+                      " customer BEGIN SELECT 1; END', 'I', 0);";
+    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    CliRun r = RunVym(home_, "catalog deps STORES informix.big_orders:view --requires --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("requires\tinformix\tbig_orders\tview\t\tinformix\tcustomer\ttable\t11\n"),
+              std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("requires\tinformix\tbig_orders\tview\t\tinformix\torders\ttable\t11\n"),
+              std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog deps STORES informix.customer --referrers --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("object\tinformix\tbig_orders\tview\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("requires\tinformix\ttrg_cust\ttrigger\t\tinformix\tcustomer\ttable\t98\n"),
+              std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("orders\ttrigger"), std::string::npos) << r.Output;
+}
+
 TEST_P(IfxCliTest, Release723RefusesLongNames)
 {
     if (Rel().Ver != 20)

@@ -127,7 +127,8 @@ TEST_P(SrvTest, DependenciesOverTheMirrorAndFailures)
     std::vector<std::string> got;
     for (const s_CSS_DepEnt* e = q.SrvReq.SrvAcqDep.p1stRec; e; e = e->pNext)
         got.push_back(std::string(e->ReqName) + ">" + e->RefName + " " + std::to_string(e->DepMode));
-    EXPECT_EQ(got, (std::vector<std::string>{"big_orders>customer 98", "big_orders>orders 98"}));
+    // The object needed first: the view's tables, each needed by the view.
+    EXPECT_EQ(got, (std::vector<std::string>{"customer>big_orders 11", "orders>big_orders 11"}));
     // None: 7071 with the owner, no "EXCP".
     VymTrcCapture(1);
     EXPECT_EQ(Depends("nobody", &q), CSSERR_CACHENOTFND);

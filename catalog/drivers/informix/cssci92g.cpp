@@ -14,7 +14,7 @@ const char* Text(const char* s) { return s ? s : ""; }
 
 // Appends one text piece (IfxTextPiece), after a blank when it starts a
 // trigger's action part. False when the area cannot grow.
-bool AddPiece(IfxTextArea& area, int16_t trueLen, const IfxVar<IFX_TEXT_PIECE>& text, bool actionStart)
+bool AddPiece(CssTextArea& area, int16_t trueLen, const IfxVar<IFX_TEXT_PIECE>& text, bool actionStart)
 {
     char piece[IFX_TEXT_PIECE + 1];
     int n = IfxTextPiece(trueLen, text, piece);
@@ -27,7 +27,7 @@ bool AddPiece(IfxTextArea& area, int16_t trueLen, const IfxVar<IFX_TEXT_PIECE>& 
 // length that leaves none.
 int16_t AreaSize(IfxCall& c, int32_t len, const char* name, int32_t* size)
 {
-    *size = IfxTextArea::Round(len, IFX_TEXT_PIECE);
+    *size = IfxAreaSize(len, IFX_TEXT_PIECE);
     return *size ? 0 : IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TxtLen=%d %s", len, name);
 }
 
@@ -86,7 +86,7 @@ int16_t ReadText(IfxCall& c, int32_t objNum, IfxList list, int32_t* rows, const 
     });
 }
 
-int16_t TriggerText(IfxCall& c, s_CSS_TrigRec* q, const char* alias, IfxTextArea& area)
+int16_t TriggerText(IfxCall& c, s_CSS_TrigRec* q, const char* alias, CssTextArea& area)
 {
     s_CSS_IntTri* tri = q->pTri;
     const char *owner = Text(tri->pOwner), *name = Text(tri->pName);
@@ -135,7 +135,7 @@ int16_t Procedure(IfxCall& c, s_CSS_ProcRec* q)
     return IfxSuccess(c, __LINE__, "Exit");
 }
 
-int16_t ProcedureText(IfxCall& c, s_CSS_ProcRec* q, IfxTextArea& area)
+int16_t ProcedureText(IfxCall& c, s_CSS_ProcRec* q, CssTextArea& area)
 {
     if (int16_t rc = IfxStatementFor(c, "CSSTPRC", 1, q->pDBA))
         return rc;
@@ -201,7 +201,7 @@ int16_t IfxGTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* q)
         if (!tri)
             return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "pTri");
         // A failing exit gives the area back: no pointer to it is left.
-        IfxTextArea area{IFX_TEXT_PIECE};
+        CssTextArea area{IFX_TEXT_PIECE};
         int16_t rc = TriggerText(c, q, n.Alias, area);
         if (rc) {
             area.Release();
@@ -235,7 +235,7 @@ int16_t IfxGPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* q)
         return IfxIs921() ? Procedure<Ifx921>(c, q) : Procedure<Ifx723>(c, q);
     if (q->ReqType != 'T')
         return IfxSuccess(c, __LINE__, "Exit");
-    IfxTextArea area{IFX_TEXT_PIECE};
+    CssTextArea area{IFX_TEXT_PIECE};
     int16_t rc = ProcedureText(c, q, area);
     if (rc) {
         area.Release();

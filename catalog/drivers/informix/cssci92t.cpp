@@ -223,7 +223,7 @@ int16_t ViewSize(IfxCall& c, s_CSS_IntTbl* tbl, const IfxObjEQC& in, const IfxNa
         return rc;
     if (out.ViewLen < 0 || out.ViewLen > INT32_MAX - 1024)
         return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ViewLen");
-    *size = IfxTextArea::Round(out.ViewLen, IFX_VUE_PIECE);
+    *size = IfxAreaSize(out.ViewLen, IFX_VUE_PIECE);
     tbl->VueTextLen = *size;
     return 0;
 }
@@ -282,7 +282,7 @@ int16_t IfxVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* q)
     if (int16_t rc = IfxStatementFor(c, "CSSGVUE", 1, tbl->pDBAlias))
         return rc;
     // Sized as the cache says, grown when a view replaced since has a longer text.
-    IfxTextArea area{IFX_VUE_PIECE};
+    CssTextArea area{IFX_VUE_PIECE};
     if (!area.Reserve(size))
         return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ViewTextArea");
     auto fail = [&](int16_t rc) {

@@ -15,31 +15,6 @@ namespace {
 
 DSQ_PubFunc* dsqgfloc() { return static_cast<DSQ_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSQ]); }
 
-// Names built once while the library is loaded ("CSSIFXV0921" + suffix,
-// "cssci92" + letter); a set's elements stay where they are.
-const char* Intern(const std::string& s)
-{
-    static std::mutex mu;
-    static std::set<std::string> names;
-    std::lock_guard<std::mutex> lk(mu);
-    return names.insert(s).first->c_str();
-}
-
-// The owner spliced into a statement: 1 to 30 of [A-Za-z0-9_$#], so that it
-// can neither leave its double quotes nor the statement's room.
-bool SafeOwner(const char* owner)
-{
-    size_t n = owner ? std::strlen(owner) : 0;
-    if (n < 1 || n > 30)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ch = static_cast<unsigned char>(owner[i]);
-        if (!std::isalnum(ch) && ch != '_' && ch != '$' && ch != '#')
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 CSS_DescBlk* IfxAnchor()
@@ -49,19 +24,17 @@ CSS_DescBlk* IfxAnchor()
 
 const char* IfxFnName(const char* suffix)
 {
-    return Intern(std::string(IfxRel().Fn) + suffix);
+    return CssDrvIntern(std::string(IfxRel().Fn) + suffix);
 }
 
 IfxCall::IfxCall(char family, const char* suffix, const char* title, CSS_HCONN conn)
-    : Site{KQT_COMP_CSS, Intern(std::string(IfxRel().Mod) + family), IfxFnName(suffix)},
+    : Site{KQT_COMP_CSS, CssDrvIntern(std::string(IfxRel().Mod) + family), IfxFnName(suffix)},
       Title(title),
       Conn(conn),
       R(IfxRel()),
       Svc(nullptr)
 {
-    CSS_DescBlk* a = IfxAnchor();
-    CSS_DBMSFvec* v = a ? a->pDBMSVec[R.Ver] : nullptr;
-    Svc = v ? static_cast<CSS_IFX_ColVec*>(v->pDBMSImpColVec) : nullptr;
+    Svc = static_cast<CSS_IFX_ColVec*>(CssDrvBlockOf(R.Ver));
 }
 
 void IfxEntry(IfxCall& c, int32_t line, const char* fmt, ...)
@@ -74,7 +47,7 @@ void IfxEntry(IfxCall& c, int32_t line, const char* fmt, ...)
 
 int16_t IfxStatement(IfxCall& c, const char* proc, int nIn, const char* owner)
 {
-    if (!SafeOwner(owner))
+    if (!CssDrvSafeOwner(owner))
         return IfxRefuse(c, CSSERR_INVALID_PARM, __LINE__, "StoredProcQual");
     // The owner ends in column 27, before the template's quote; owners of 9
     // characters and more follow the keyword directly.

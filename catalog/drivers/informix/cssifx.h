@@ -11,6 +11,7 @@
 #pragma once
 
 #include "cssddl.h"
+#include "cssdrvtx.h"
 #include "cssint.h"
 #include "cssobj.h"
 #include "cssrel.h"
@@ -808,56 +809,14 @@ inline int16_t IfxNotFound7021(IfxCall& c, int32_t line, const char* cid, const 
     return IfxNotFoundText(c, line, text, CSSERR_OBJ_NOT_FOUND);
 }
 
-// A text area of a view, trigger or procedure text (MemAlloc pool 0):
-// taken at the size the cache holds, grown in steps of `Unit` when the text
-// has become longer since; handed over with the size it has.
-struct IfxTextArea {
-    int32_t Unit;
-    char* Text = nullptr;
-    int32_t Cap = 0;
-    int32_t Used = 0;
-
-    // A text of `len` characters: rounded up to the unit, plus 2 (0 for a
-    // length that leaves no such size).
-    static int32_t Round(int64_t len, int32_t unit)
-    {
-        int64_t size = (std::max<int64_t>(len, 0) + unit - 1) / unit * unit + 2;
-        return size > INT32_MAX / 2 ? 0 : static_cast<int32_t>(size);
-    }
-    bool Reserve(int32_t cap)
-    {
-        Text = cap > 0 ? static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(cap), 0)) : nullptr;
-        Cap = Text ? cap : 0;
-        if (Text)
-            Text[0] = '\0';
-        return Text != nullptr;
-    }
-    // Room for `len` more characters and the terminating zero.
-    bool Add(const char* p, int32_t len)
-    {
-        if (len > Cap - 1 - Used) {
-            int32_t cap = Round(int64_t{Used} + len + 1, Unit);
-            auto* bigger = cap ? static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(cap), 0)) : nullptr;
-            if (!bigger)
-                return false;
-            std::memcpy(bigger, Text, static_cast<size_t>(Used));
-            memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
-            Text = bigger;
-            Cap = cap;
-        }
-        std::memcpy(Text + Used, p, static_cast<size_t>(len));
-        Used += len;
-        Text[Used] = '\0';
-        return true;
-    }
-    void Release()
-    {
-        if (Text)
-            memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
-        Text = nullptr;
-        Cap = Used = 0;
-    }
-};
+// The size of a text area for a text of `len` characters: rounded up to
+// the piece `unit`, plus 2 (0 for a length that leaves no such size). The
+// area itself is the catalog drivers' CssTextArea, grown in steps of `unit`.
+inline int32_t IfxAreaSize(int64_t len, int32_t unit)
+{
+    int64_t size = (std::max<int64_t>(len, 0) + unit - 1) / unit * unit + 2;
+    return size > INT32_MAX / 2 ? 0 : static_cast<int32_t>(size);
+}
 
 // Whether this library is the 9.21 release (else 7.23).
 inline bool IfxIs921() { return IfxRel().Ver == 21; }

@@ -12,16 +12,6 @@ namespace {
 
 DSQ_PubFunc* dsqgfloc() { return static_cast<DSQ_PubFunc*>(EnvBind.pCompVec[KQT_COMP_DSQ]); }
 
-// Names built once while the library is loaded: "CSSMSSV08000" + suffix,
-// "csscm80" + letter (a set's elements stay where they are).
-const char* Intern(const std::string& s)
-{
-    static std::mutex mu;
-    static std::set<std::string> names;
-    std::lock_guard<std::mutex> lk(mu);
-    return names.insert(s).first->c_str();
-}
-
 // Bytes and boundary of one field of a procedure record, by its data type.
 void FieldShape(const RDB_ColDef& d, int32_t* size, int32_t* align)
 {
@@ -36,19 +26,6 @@ void FieldShape(const RDB_ColDef& d, int32_t* size, int32_t* align)
     case RDB_DT_INTEGER: *size = *align = d.Len == 2 ? 2 : 4; return;
     default: *size = d.Len; *align = 1; return;
     }
-}
-
-bool SafeOwner(const char* owner)
-{
-    size_t n = owner ? std::strlen(owner) : 0;
-    if (n < 1 || n > 30)
-        return false;
-    for (size_t i = 0; i < n; ++i) {
-        unsigned char ch = static_cast<unsigned char>(owner[i]);
-        if (!std::isalnum(ch) && ch != '_' && ch != '$' && ch != '#')
-            return false;
-    }
-    return true;
 }
 
 // The statement text from column `from` into the call.
@@ -77,7 +54,7 @@ CSS_DescBlk* MssAnchor()
 
 const char* MssFnName(const char* suffix)
 {
-    return Intern(std::string(MssRel().Fn) + suffix);
+    return CssDrvIntern(std::string(MssRel().Fn) + suffix);
 }
 
 // ---- binding ----------------------------------------------------------------------
@@ -188,15 +165,13 @@ void* MssElement(KQT_HHEAP heap, int32_t size)
 
 // ---- the call ---------------------------------------------------------------------
 MssCall::MssCall(char family, const char* suffix, const char* title, CSS_HCONN conn)
-    : Site{KQT_COMP_CSS, Intern(std::string(MssRel().Mod) + family), MssFnName(suffix)},
+    : Site{KQT_COMP_CSS, CssDrvIntern(std::string(MssRel().Mod) + family), MssFnName(suffix)},
       Title(title),
       Conn(conn),
       R(MssRel()),
       Svc(nullptr)
 {
-    CSS_DescBlk* a = MssAnchor();
-    CSS_DBMSFvec* v = a ? a->pDBMSVec[R.Ver] : nullptr;
-    Svc = v ? static_cast<CSS_MSS_ColVec*>(v->pDBMSImpColVec) : nullptr;
+    Svc = static_cast<CSS_MSS_ColVec*>(CssDrvBlockOf(R.Ver));
 }
 
 void MssEntry(MssCall& c, int32_t line, const char* fmt, ...)
@@ -209,7 +184,7 @@ void MssEntry(MssCall& c, int32_t line, const char* fmt, ...)
 
 int16_t MssStatement(MssCall& c, const char* proc, int nIn, const char* owner, bool sysProc, bool list)
 {
-    if (!SafeOwner(owner))
+    if (!CssDrvSafeOwner(owner))
         return MssRefuse(c, CSSERR_INVALID_PARM, __LINE__, "StoredProcQual");
     const char* prefix = c.R.Prefix;
     for (auto* e = c.R.Except; (*e)[0]; ++e)
@@ -229,7 +204,7 @@ int16_t MssStatement(MssCall& c, const char* proc, int nIn, const char* owner, b
 
 int16_t MssRpcStatement(MssCall& c, const char* name, const char* owner, bool sysProc, bool list)
 {
-    if (!SafeOwner(owner))
+    if (!CssDrvSafeOwner(owner))
         return MssRefuse(c, CSSERR_INVALID_PARM, __LINE__, "StoredProcQual");
     std::string t = std::string(30, ' ') + "." + name;
     size_t n = std::strlen(owner);

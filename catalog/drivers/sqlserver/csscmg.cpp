@@ -26,39 +26,6 @@ int32_t TextSize(const MssCall& c, int32_t len)
     return c.R.Mss65 ? len + 1 : (len + 8) & ~int32_t{7};
 }
 
-// A text being assembled in plain memory (MemAlloc, subpool 0); with
-// `Blank` every byte not yet written reads as a blank.
-struct TextBuf {
-    char* P = nullptr;
-    int32_t Max = 0, Cur = 0;
-    bool Blank = false;
-    void Free()
-    {
-        if (P)
-            memgfloc()->MemFree(P, static_cast<uint32_t>(Max), 0);
-        P = nullptr;
-    }
-    // Room for `more` bytes and the terminator, growing by 512-byte steps.
-    bool Room(int32_t more)
-    {
-        int32_t max = Max;
-        while (Cur + more >= max)
-            max += kTextStep;
-        if (max == Max)
-            return true;
-        auto* p = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(max), 0));
-        if (!p)
-            return false;
-        std::memcpy(p, P, static_cast<size_t>(Cur));
-        if (Blank)
-            std::memset(p + Cur, ' ', static_cast<size_t>(max - Cur));
-        memgfloc()->MemFree(P, static_cast<uint32_t>(Max), 0);
-        P = p;
-        Max = max;
-        return true;
-    }
-};
-
 // What one text read needs of its member: the traces and tokens.
 struct TextKind {
     std::function<int16_t()> NoArea;             // 7060 exit
@@ -83,22 +50,16 @@ bool HasFunctions(const MssCall& c)
 // Reads the text of object `id` with the built statement into `b`, starting
 // with `first` bytes. 0 (the text terminated in b), or the member's result
 // with the buffer given back.
-int16_t ReadText(MssCall& c, int32_t id, int32_t first, TextBuf& b, const TextKind& k)
+int16_t ReadText(MssCall& c, int32_t id, int32_t first, CssTextArea& b, const TextKind& k)
 {
     MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_TRITXT));
     in.SetInt(0, id);
-    b.Max = first < kTextFirstMin ? kTextFirstMin : first;
     b.Blank = k.Blank;
-    b.P = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(b.Max), 0));
-    if (!b.P) {
-        b.Max = 0;
+    if (!b.Reserve(first < kTextFirstMin ? kTextFirstMin : first))
         return k.NoArea();
-    }
-    if (b.Blank)
-        std::memset(b.P, ' ', static_cast<size_t>(b.Max));
     const bool laid = LaidText(c);
     auto fail = [&](int16_t rc) {
-        b.Free();
+        b.Release();
         return rc;
     };
     int rows = 0;
@@ -111,17 +72,13 @@ int16_t ReadText(MssCall& c, int32_t id, int32_t first, TextBuf& b, const TextKi
                 k.Bad(len, stored);
             return 0;
         }
-        if (!b.Room(len > stored ? len : stored))
-            return k.NoArea();
-        std::memcpy(b.P + b.Cur, text, static_cast<size_t>(len));
-        b.Cur += stored;
-        return 0;
+        // A row longer than its stored length gives what fits in it.
+        return b.Add(text, len < stored ? len : stored, stored) ? 0 : k.NoArea();
     });
     if (rc)
         return fail(rc);
     if (rows == 0)
         return fail(k.None());
-    b.P[b.Cur] = '\0';
     return 0;
 }
 
@@ -201,7 +158,7 @@ int16_t TriggerText(MssCall& c, s_CSS_TrigRec* q)
     q->pText = nullptr;
     if (int16_t rc = MssStatementFor(c, c.R.Mss65 ? "CSSGETTRIGTEXT" : "CSSTRIGTEXT", 1, tbl->pDBAlias, false))
         return rc;
-    TextBuf b;
+    CssTextArea b{kTextStep};
     TextKind k{[&] { return MssNoElement(c, __LINE__, "TrgText %s.%s", owner, name); },
                [&] { return MssNotFound(c, __LINE__, "%s.%s,%s", nm.Alias, owner, name); },
                [&](int32_t len, int32_t stored) {
@@ -218,14 +175,14 @@ int16_t TriggerText(MssCall& c, s_CSS_TrigRec* q)
                c.R.Syb()};
     if (int16_t rc = ReadText(c, tri->DBMSIntId, tri->TextLen, b, k))
         return rc;
-    q->pText = b.P;
-    q->TextLen = b.Max;
+    q->pText = b.Text;
+    q->TextLen = b.Cap;
     // 6.5 leaves the cached size as it was.
     if (!c.R.Mss65)
-        tri->TextLen = b.Cur + 1;
+        tri->TextLen = b.Used + 1;
     if (KqtTrcLevelOn(&c.Fr.f, 16))
         KqtTrc(&c.Fr.f, c.Site, "SL16", __LINE__, "Trigger Record %s.%s.%s->%s.%s MaxLen=%ld TriLen=%ld", nm.Alias,
-               nm.Cid, nm.Name, owner, name, static_cast<long>(b.Max), static_cast<long>(tri->TextLen));
+               nm.Cid, nm.Name, owner, name, static_cast<long>(b.Cap), static_cast<long>(tri->TextLen));
     return MssSuccess(c, __LINE__, "Success");
 }
 
@@ -290,7 +247,7 @@ int16_t RoutineText(MssCall& c, s_CSS_ProcRec* q, bool function)
     if (int16_t rc = MssStatementFor(c, function && !syb ? "CSSGETFUNCTEXT" : "CSSGETPROCTEXT", 1, q->pDBA,
                                      c.R.Ver == 26))
         return rc;
-    TextBuf b;
+    CssTextArea b{kTextStep};
     TextKind k{[&] { return MssNoElement(c, __LINE__, "PrcText %s.%s", q->Owner, q->Name); },
                [&] { return MssNotFound(c, __LINE__, "%s.%s", q->Owner, q->Name); },
                [&](int32_t len, int32_t stored) {
@@ -306,11 +263,11 @@ int16_t RoutineText(MssCall& c, s_CSS_ProcRec* q, bool function)
                LaidText(c)};   // 11.3 fills no blanks in a routine's text
     if (int16_t rc = ReadText(c, q->DBMSIntId, q->TextPLen, b, k))
         return rc;
-    q->pTextP = b.P;
-    q->TextPLen = b.Max;
+    q->pTextP = b.Text;
+    q->TextPLen = b.Cap;
     if (syb && KqtTrcLevelOn(&c.Fr.f, 16))
         KqtTrc(&c.Fr.f, c.Site, "SL16", __LINE__, "%s Record %s.%s MaxLen=%ld", function ? "Function" : "Procedure",
-               q->Owner, q->Name, static_cast<long>(b.Max));
+               q->Owner, q->Name, static_cast<long>(b.Cap));
     return MssSuccess(c, __LINE__, "Success");
 }
 

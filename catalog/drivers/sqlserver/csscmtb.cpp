@@ -265,65 +265,6 @@ int16_t ExpView(MssCall& c, CSS_TblRec* q, s_CSS_IntTbl* tbl, MssRec& in, const 
     return MssSuccess(c, __LINE__, c.R.ETblExit);
 }
 
-// The text buffer of VTxt: grows in steps of 512 bytes when a piece would
-// reach its end, so that the terminator always has room.
-struct ViewBuf {
-    char* Text = nullptr;
-    int32_t Cap = 0;
-    int32_t Used = 0;
-
-    bool Reserve(int32_t cap)
-    {
-        Text = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(cap), 0));
-        Cap = Text ? cap : 0;
-        return Text != nullptr;
-    }
-    bool Add(const Piece& p)
-    {
-        if (Used + p.Takes >= Cap) {
-            int64_t cap = Cap;
-            while (cap <= int64_t{Used} + p.Takes)
-                cap += 512;
-            if (cap > INT32_MAX)
-                return false;
-            auto* bigger = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(cap), 0));
-            if (!bigger)
-                return false;
-            std::memcpy(bigger, Text, static_cast<size_t>(Used));
-            memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
-            Text = bigger;
-            Cap = static_cast<int32_t>(cap);
-        }
-        Put(Text + Used, p);
-        Used += p.Takes;
-        return true;
-    }
-    // Hands the text over in a block of exactly its length + 1, the size
-    // the caller frees it with.
-    bool Fit()
-    {
-        int32_t need = Used + 1;
-        if (need == Cap)
-            return true;
-        auto* exact = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(need), 0));
-        if (!exact)
-            return false;
-        std::memcpy(exact, Text, static_cast<size_t>(Used));
-        exact[Used] = '\0';
-        memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
-        Text = exact;
-        Cap = need;
-        return true;
-    }
-    void Release()
-    {
-        if (Text)
-            memgfloc()->MemFree(Text, static_cast<uint32_t>(Cap), 0);
-        Text = nullptr;
-        Cap = Used = 0;
-    }
-};
-
 // The capacity of a view's text: the cached one, else from CSSEXPVIEW
 // (ViewLen + 1, 2000 and 7.0 raised to a multiple of 8). 0 or the exit's result.
 int16_t ViewCapacity(MssCall& c, s_CSS_IntTbl* tbl, MssRec& in, int32_t* cap, const char* alias, const char* cid,
@@ -442,7 +383,7 @@ int16_t MssVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* q)
         return rc;
     if (int16_t rc = MssStatementFor(c, "CSSGETVIEW", 1, tbl->pDBAlias, false))
         return rc;
-    ViewBuf buf;
+    CssTextArea buf{512};   // grows in steps of 512 bytes
     if (!buf.Reserve(cap))
         return MssNoElement(c, __LINE__, "ViewTextArea");
     auto fail = [&](int16_t rc) {
@@ -463,13 +404,12 @@ int16_t MssVTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* q)
             return fail(MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "DataLen"));
         if (!c.R.Syb() && BadPiece(c, p.Len, alias, cid, name))
             continue;
-        if (!buf.Add(p))
+        if (!buf.Add(p.Text, p.Len, p.Takes))
             return fail(MssNoElement(c, __LINE__, "ViewTextArea"));
     }
     MssClose(c);
     if (rows == 0)
         return fail(MssNotFound(c, __LINE__, "%s.%s.%s", alias, cid, name));
-    buf.Text[buf.Used] = '\0';
     // Sybase hands the whole buffer over, its size in LenViewText.
     if (!c.R.Syb() && !buf.Fit())
         return fail(MssNoElement(c, __LINE__, "ViewTextArea"));

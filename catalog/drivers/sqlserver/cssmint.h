@@ -11,6 +11,7 @@
 
 #include "cssddlms.h"
 #include "cssddlsy.h"
+#include "cssdrvtx.h"
 #include "cssdrvx.h"
 #include "cssint.h"
 #include "cssrel.h"
