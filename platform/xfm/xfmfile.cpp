@@ -545,6 +545,8 @@ int16_t Reader::ReadBytes(uint64_t off, void* dst, uint64_t n)
                 return Fail(src_->Error(), "block " + std::to_string(block));
             }
             cached_ = static_cast<int64_t>(block);
+            if (run_.on)
+                HashLoaded();
         }
         uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(n, bs_ - in));
         std::memcpy(out, cache_.data() + in, k);
@@ -568,9 +570,14 @@ int16_t Reader::CheckSection(const Section& s, const char* what)
 
 int16_t Reader::HashOf(const Section& s, uint32_t* crc)
 {
-    std::vector<uint8_t> buf(bs_);
-    uint64_t off = static_cast<uint64_t>(s.Block) * bs_, left = s.Len;
     *crc = 0;
+    return HashRange(static_cast<uint64_t>(s.Block) * bs_, s.Len, crc);
+}
+
+// Continues *crc over `left` bytes from `off`.
+int16_t Reader::HashRange(uint64_t off, uint64_t left, uint32_t* crc)
+{
+    std::vector<uint8_t> buf(bs_);
     while (left > 0) {
         uint32_t k = static_cast<uint32_t>(std::min<uint64_t>(left, bs_));
         int16_t r = ReadBytes(off, buf.data(), k);
@@ -583,7 +590,52 @@ int16_t Reader::HashOf(const Section& s, uint32_t* crc)
     return XFR_OK;
 }
 
-int16_t Reader::Open()
+// The block just loaded, where the running hash has reached it.
+void Reader::HashLoaded()
+{
+    uint64_t start = static_cast<uint64_t>(cached_) * bs_;
+    if (run_.next < start || run_.next >= start + bs_ || run_.next >= run_.end)
+        return;   // not the next bytes: hashed when the run ends
+    uint64_t stop = std::min<uint64_t>(run_.end, start + bs_);
+    run_.crc = Crc32(run_.crc, cache_.data() + (run_.next - start), stop - run_.next);
+    run_.next = stop;
+}
+
+// Reads every row of table t in order, recording where each starts and its
+// action, and hashes the rows section in the same pass: rows are read
+// block by block in order, so each block is hashed as it is loaded. The
+// first faulty row stops the reading (its reason in *rowWhy and *rowWhere);
+// the rest of the section is still hashed.
+int16_t Reader::IndexRows(int t, RowIndex* index, uint32_t* crc, int16_t* rowWhy, std::string* rowWhere)
+{
+    const Table& tb = tables_[t];
+    std::vector<uint64_t>& at = index->At[t];
+    std::vector<uint8_t>& action = index->Action[t];
+    at.reserve(tb.NumRows);
+    action.reserve(tb.NumRows);
+    const uint64_t base = static_cast<uint64_t>(tb.Rows.Block) * bs_;
+    cached_ = -1;   // the first block is loaded, and so hashed, again
+    run_.on = true;
+    run_.next = base;
+    run_.end = base + tb.Rows.Len;
+    run_.crc = 0;
+    Row row;
+    uint64_t off = 0;
+    for (uint32_t r = 0; r < tb.NumRows && *rowWhy == XFR_OK; ++r) {
+        at.push_back(off);
+        if (int16_t why = ReadRow(t, &off, r, &row)) {
+            *rowWhy = why;
+            *rowWhere = where_;
+            break;
+        }
+        action.push_back(row.Action);
+    }
+    run_.on = false;
+    *crc = run_.crc;
+    return HashRange(run_.next, run_.end - run_.next, crc);
+}
+
+int16_t Reader::Open(RowIndex* index)
 {
     uint32_t bs = src_->BlockSize();
     if (bs < kMinBlockSize || bs > kMaxBlockSize || bs % 512 != 0)
@@ -632,11 +684,21 @@ int16_t Reader::Open()
     if ((r = ParseDirectory(d)) != XFR_OK)
         return r;
     uint64_t rows = 0;
+    int16_t rowWhy = XFR_OK;
+    std::string rowWhere;
+    if (index) {
+        index->At.assign(tables_.size(), {});
+        index->Action.assign(tables_.size(), {});
+    }
     for (size_t t = 0; t < tables_.size(); ++t) {
         const Table& tb = tables_[t];
         std::string name = "table " + std::to_string(t + 1);
         uint32_t crc = 0;
-        if ((r = HashOf(tb.Rows, &crc)) != XFR_OK)
+        if (index && rowWhy == XFR_OK)
+            r = IndexRows(static_cast<int>(t), index, &crc, &rowWhy, &rowWhere);
+        else
+            r = HashOf(tb.Rows, &crc);
+        if (r != XFR_OK)
             return r;
         if (!SameHash(tb.Rows.Hash, crc))
             return Fail(XFR_BAD_HASH, name + " rows hash");
@@ -650,7 +712,7 @@ int16_t Reader::Open()
     }
     if (rows != Get64(&tr[32]))
         return Fail(XFR_BAD_COUNT, "row count");
-    return XFR_OK;
+    return rowWhy == XFR_OK ? XFR_OK : Fail(rowWhy, rowWhere);
 }
 
 int16_t Reader::ParseDirectory(const std::vector<uint8_t>& d)

@@ -66,6 +66,13 @@ struct Row {
     uint64_t At = 0;                // offset of the record in the table's rows
 };
 
+// Where each row of each table starts and its action, as an open that
+// indexes the rows finds them.
+struct RowIndex {
+    std::vector<std::vector<uint64_t>> At;
+    std::vector<std::vector<uint8_t>> Action;
+};
+
 class BlockSink {
 public:
     virtual ~BlockSink() = default;
@@ -147,8 +154,11 @@ private:
 class Reader {
 public:
     explicit Reader(BlockSource* src) : src_(src) {}
-    // XFR_OK or the reason; Where() names what failed.
-    int16_t Open();
+    // XFR_OK or the reason; Where() names what failed. With an index, every
+    // row is also read and checked, in the same pass over each table's rows
+    // as their hash, and indexed; a faulty row is reported after every other
+    // check of the file has passed.
+    int16_t Open(RowIndex* index = nullptr);
     const std::vector<Table>& Tables() const { return tables_; }
     uint32_t BlockSize() const { return bs_; }
     const std::string& Stamp() const { return stamp_; }
@@ -166,6 +176,9 @@ private:
     int16_t Fail(int16_t why, const std::string& where);
     int16_t ReadBytes(uint64_t off, void* dst, uint64_t n);
     int16_t HashOf(const Section& s, uint32_t* crc);
+    int16_t HashRange(uint64_t off, uint64_t left, uint32_t* crc);
+    int16_t IndexRows(int t, RowIndex* index, uint32_t* crc, int16_t* rowWhy, std::string* rowWhere);
+    void HashLoaded();
     int16_t ParseDirectory(const std::vector<uint8_t>& d);
     int16_t CheckSection(const Section& s, const char* what);
     int16_t CheckKeys(int t);
@@ -178,6 +191,13 @@ private:
     std::vector<Table> tables_;
     std::vector<uint8_t> cache_;
     int64_t cached_ = -1;
+    // The hash of a section taken as its blocks are loaded: bytes from next
+    // up to end are still to be hashed.
+    struct {
+        bool on = false;
+        uint64_t next = 0, end = 0;
+        uint32_t crc = 0;
+    } run_;
     std::string where_;
 };
 

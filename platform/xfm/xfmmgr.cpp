@@ -460,7 +460,7 @@ const char* Sunk(const std::string& s)
     return g_MemPubFunc.MemSinkString(s.c_str(), &out) == 0 ? out : "";
 }
 
-int16_t Load(File& f)
+int16_t Load(File& f, RowIndex& index)
 {
     const std::vector<Table>& tables = f.rd->Tables();
     char id[96];
@@ -473,15 +473,8 @@ int16_t Load(File& f)
         const Table& t = tables[i];
         auto ts = std::make_unique<TableState>();
         ts->index = static_cast<int>(i);
-        uint64_t at = 0;
-        ts->at.reserve(t.NumRows);
-        ts->action.reserve(t.NumRows);
-        for (uint32_t r = 0; r < t.NumRows; ++r) {
-            ts->at.push_back(at);
-            if (int16_t why = f.rd->ReadRow(static_cast<int>(i), &at, r, &ts->row))
-                return Report(XFM_INVALID_XF, why, f.rd->Where());
-            ts->action.push_back(ts->row.Action);
-        }
+        ts->at = std::move(index.At[i]);
+        ts->action = std::move(index.Action[i]);
         ts->status.assign(t.NumRows, kNone);
         ts->committed = ts->status;
         ts->statusAction.assign(t.NumRows, 0);
@@ -570,9 +563,11 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
         return Report(XFM_OPENERR_XF, 0, path);
     }
     f->rd = std::make_unique<Reader>(f->src.get());
-    int16_t rc = f->rd->Open();
+    // Rows hashed, checked and indexed in one pass.
+    RowIndex index;
+    int16_t rc = f->rd->Open(&index);
     if (!rc)
-        rc = Load(*f);
+        rc = Load(*f, index);
     else
         rc = Report(XFM_INVALID_XF, rc, f->rd->Where());
     if (!rc && mode == XFM_MODE_CR)

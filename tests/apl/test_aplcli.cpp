@@ -271,6 +271,28 @@ TEST_F(AplCmdPg, ExtractApplyCompareEqual)
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
     EXPECT_EQ(Same("child"), 0) << Edata().ErrMsg;
+
+    // Updates on top: the changed rows arrive, the others stay equal.
+    ASSERT_EQ(Exec("UPDATE " + src_ + ".parent SET name = 'u' || id, amt = amt * 3 WHERE id % 4 = 0"), 0);
+    Commit();
+    ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/upd.xf --action update").Exit, 0);
+    CliRun u = RunVym(home_, "apply " + home_ + "/upd.xf pg --creator " + tgt_ + " --mode update");
+    EXPECT_EQ(u.Exit, 0) << u.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
+
+    // Deletes on top: the rows left in the source, extracted as deletes,
+    // leave the target without them.
+    ASSERT_EQ(Exec("DELETE FROM " + src_ + ".child WHERE id > 10"), 0);
+    Commit();
+    ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".child " + home_ + "/del.xf --action delete").Exit, 0);
+    CliRun d = RunVym(home_, "apply " + home_ + "/del.xf pg --creator " + tgt_ + " --deletes");
+    EXPECT_EQ(d.Exit, 0) << d.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Holds("(SELECT count(*) FROM " + tgt_ + ".child) = 20 AND NOT EXISTS (SELECT * FROM " + tgt_ +
+                    ".child WHERE id <= 10)"),
+              0)
+        << Edata().ErrMsg;
 }
 
 // Updates checked against a conflict file extracted from the before copy.

@@ -218,6 +218,16 @@ int16_t OpenBytes(const std::string& b, std::string* where = nullptr)
     return rc;
 }
 
+int16_t OpenIndexed(const std::string& b, xfm::RowIndex* index, std::string* where = nullptr)
+{
+    xfm::MemorySource src(b);
+    xfm::Reader r(&src);
+    int16_t rc = r.Open(index);
+    if (where)
+        *where = r.Where();
+    return rc;
+}
+
 // Every row of every table; the first failure's reason.
 int16_t ScanAll(const std::string& b)
 {
@@ -376,6 +386,10 @@ TEST(XfmFile, DamagedCopiesAreRefusedWithTheirReason)
         if (c.open == XFR_OK) {
             EXPECT_EQ(ScanAll(b), c.scan) << c.what;
         }
+        // An open that indexes the rows answers what the file's checks
+        // answer first, then what reading the rows answers.
+        xfm::RowIndex index;
+        EXPECT_EQ(OpenIndexed(b, &index, &where), c.open == XFR_OK ? c.scan : c.open) << c.what << ": " << where;
     }
     // The intact file reads whole.
     EXPECT_EQ(ScanAll(golden), XFR_OK);
@@ -415,4 +429,72 @@ TEST(XfmFile, LayOutRefusesBadKeys)
     EXPECT_FALSE(xfm::LayOut(&t, &bad)) << "a LOB is no key";
     t.Cols = {Col("a", 99, 4, 0, 0)};
     EXPECT_FALSE(xfm::LayOut(&t, &bad)) << "unknown type";
+}
+
+// Rows hashed and indexed in one pass over a table whose rows and large
+// objects cross many blocks: the index is where reading the rows one after
+// another finds them; a changed byte anywhere in the rows is still a hash
+// failure, whatever the rows then hold; a forged row with the hashes made
+// anew is found by the open.
+TEST(XfmFile, OpenIndexesRowsInTheHashPass)
+{
+    xfm::MemorySink sink;
+    xfm::Writer w(&sink, kBs, "2026-01-02-03.04.05.000006");
+    ASSERT_TRUE(w.Begin());
+    Table o = Orders();
+    ASSERT_TRUE(w.BeginTable(o)) << w.Error();
+    std::vector<std::string> docs;
+    for (int32_t i = 0; i < 300; ++i)
+        docs.push_back(std::string(static_cast<size_t>(i * 37 % 5000), static_cast<char>('a' + i % 26)));
+    for (int32_t i = 0; i < 300; ++i) {
+        std::vector<std::string_view> lobs;
+        if (i % 7)
+            lobs.emplace_back(docs[i]);
+        OrderRow r{i, i % 3 ? "n" : nullptr, "1.00", i % 7 ? docs[i].c_str() : nullptr};
+        uint8_t action = i % 5 == 0 ? XF_ACTION_DELETE : XF_ACTION_INSERT;
+        ASSERT_TRUE(w.AddRow(action, nullptr, OrderImage(o, r).data(), lobs)) << w.Error();
+    }
+    ASSERT_TRUE(w.EndTable());
+    Table l = Log();
+    ASSERT_TRUE(w.BeginTable(l));
+    ASSERT_TRUE(w.AddRow(XF_ACTION_INSERT, nullptr, reinterpret_cast<const uint8_t*>("ABCD"), {}));
+    ASSERT_TRUE(w.Finish()) << w.Error();
+    const std::string bytes = sink.Bytes;
+    ASSERT_GT(bytes.size(), 300u * kBs);
+
+    xfm::RowIndex index;
+    std::string where;
+    ASSERT_EQ(OpenIndexed(bytes, &index, &where), XFR_OK) << where;
+    xfm::MemorySource src(bytes);
+    xfm::Reader r(&src);
+    ASSERT_EQ(r.Open(), XFR_OK);
+    ASSERT_EQ(index.At.size(), 2u);
+    for (size_t t = 0; t < 2; ++t) {
+        ASSERT_EQ(index.At[t].size(), r.Tables()[t].NumRows);
+        ASSERT_EQ(index.Action[t].size(), r.Tables()[t].NumRows);
+        uint64_t at = 0;
+        xfm::Row row;
+        for (uint32_t i = 0; i < r.Tables()[t].NumRows; ++i) {
+            EXPECT_EQ(index.At[t][i], at) << "table " << t << " row " << i;
+            ASSERT_EQ(r.ReadRow(static_cast<int>(t), &at, i, &row), XFR_OK);
+            EXPECT_EQ(index.Action[t][i], row.Action);
+        }
+    }
+
+    const DirMap m = Map(bytes);
+    const size_t rows = static_cast<size_t>(Get32(bytes, m.t[0].rows)) * kBs;
+    const uint64_t rowsLen = Get32(bytes, m.t[0].rows + 4) | static_cast<uint64_t>(Get32(bytes, m.t[0].rows + 8)) << 32;
+    for (uint64_t off : {uint64_t{0}, uint64_t{8}, rowsLen / 3, rowsLen / 2 + 1, rowsLen - 1}) {
+        std::string b = bytes;
+        b[rows + off] ^= 0x40;
+        EXPECT_EQ(OpenIndexed(b, &index, &where), XFR_BAD_HASH) << off << ": " << where;
+        EXPECT_EQ(where, "table 1 rows hash") << off;
+    }
+    // Row 151's action forged, the hashes made anew.
+    std::string forged = bytes;
+    forged[rows + index.At[0][150] + 4] = 9;
+    Rehash(&forged, m);
+    EXPECT_EQ(OpenBytes(forged), XFR_OK);
+    EXPECT_EQ(OpenIndexed(forged, &index, &where), XFR_BAD_VALUE);
+    EXPECT_EQ(where, "table 1 row 151 action or flags");
 }
