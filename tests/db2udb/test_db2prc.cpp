@@ -321,15 +321,15 @@ int16_t g_failAt = -1;
 
 int16_t AcquireStub(void* obj, int16_t type, char** t1, char** t2, int32_t* l1, int32_t* l2)
 {
-    const char* spec = type == CSS_OTYPE_PROCEDURE ? static_cast<s_CSSIntPrc*>(obj)->pName
+    const char* specific = type == CSS_OTYPE_PROCEDURE ? static_cast<s_CSSIntPrc*>(obj)->pName
                                                    : static_cast<s_CSSIntFun*>(obj)->pName;
-    g_asked.push_back(spec);
+    g_asked.push_back(specific);
     if (static_cast<int16_t>(g_asked.size()) == g_failAt) {
         ENV_ThrdDesc* td = envgfloc()->EnvGetTLS();
         td->Edata.ExtCode = 7500;
         return 7500;
     }
-    const std::string text = std::string("TEXT OF ") + spec;
+    const std::string text = std::string("TEXT OF ") + specific;
     const auto block = [](const std::string& s, int32_t size) {
         auto* b = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(size), 0));
         std::memcpy(b, s.c_str(), s.size() + 1);
@@ -339,7 +339,7 @@ int16_t AcquireStub(void* obj, int16_t type, char** t1, char** t2, int32_t* l1, 
     *t1 = block(text, *l1);
     if (l2)
         *l2 = type == CSS_OTYPE_PROCEDURE ? 7 : 0;
-    if (t2 && type == CSS_OTYPE_FUNCTION && std::strcmp(spec, "ADDONE_DEC") == 0) {
+    if (t2 && type == CSS_OTYPE_FUNCTION && std::strcmp(specific, "ADDONE_DEC") == 0) {
         *l2 = 12;
         *t2 = block("WHEN OF (d)", 12);
     }
