@@ -54,13 +54,25 @@ int FindTblList(s_CSS_Rel_TblHdr*, const char*, const char* cid, const char* tbl
 int g_creCalls = 0;
 int16_t g_creRc = 0;
 s_CSSIntIdx* g_creIdx = nullptr;
+s_CSSDDL_Table* g_creTab = nullptr;
+s_CSS_IntTbl* g_creTbl = nullptr;
+bool g_creComplete = false;
 s_CSSDDL_Index g_creObj{};
-int16_t CreDDLIdx(s_CSSDDL_Definitions*, s_CSSDDL_Index** out, s_CSSDDL_Table*, s_CSS_IntTbl*, s_CSSIntIdx* x)
+// As catalog services does: the object is completed through DdlIDX, for
+// the index of a view with its base index.
+int16_t CreDDLIdx(s_CSSDDL_Definitions*, s_CSSDDL_Index** out, s_CSSDDL_Table* tab, s_CSS_IntTbl* t, s_CSSIntIdx* x)
 {
     ++g_creCalls;
     g_creIdx = x;
+    g_creTab = tab;
+    g_creTbl = t;
     if (g_creRc)
         return g_creRc;
+    if (g_creComplete) {
+        s_CSSIntIdx* src = t && t->Type == 'V' ? x->pBaseIdx : x;
+        if (const int16_t rc = src ? MvsDdlIDX(src, &g_creObj, 0) : 0)
+            return rc;
+    }
     *out = &g_creObj;
     return 0;
 }
@@ -81,6 +93,10 @@ protected:
         fake::g_creCalls = 0;
         fake::g_creRc = 0;
         fake::g_creIdx = nullptr;
+        fake::g_creTab = nullptr;
+        fake::g_creTbl = nullptr;
+        fake::g_creComplete = false;
+        fake::g_creObj = s_CSSDDL_Index{};
         css.pCSSFindTblList = &fake::FindTblList;
         css.pCSSICreDDLIdx = &fake::CreDDLIdx;
         saved = EnvBind.pCompVec[KQT_COMP_CSS];
@@ -497,6 +513,118 @@ TEST_F(MvsIndex, UniqueAndPrimaryKeysTakeTheirIndexObjects)
     s_CSSDDL_PriKey f{};
     EXPECT_EQ(MvsDdlPKD(&pk, &f, 0), 7080);
     EXPECT_EQ(MvsDdlUNQ(&x, &u, 0), 7080);
+}
+
+// A view's unique and primary keys: catalog services gets the view's own
+// index and table, and completes the object with the base index's storage;
+// the object keeps its own password copy, never the base index's.
+TEST_F(MvsIndex, AViewsKeysTakeTheirIndexObjectsFromTheBaseIndex)
+{
+    Fresh();
+    vymdb2rt::Script(kPkg, 12, {}, {Key("IXA", 1, "U", 1, 1, "Qty")});
+    vymdb2rt::Script(kPkg, 13, {}, {Stg(1, 512, "U", "SECRET7 ")});
+    vymdb2rt::Script(kPkg, 14, {}, {Part(1), Part(2, "A")});
+    vymdb2rt::Script(kPkg, 15, {}, {Limit("K")});
+    ASSERT_EQ(Get(true), 0);
+    s_CSSIntIdx base{};
+    base.pTbl = &tbl;
+    base.pIndexName = "SQL991231";
+    base.SysName = 1;
+    ASSERT_EQ(MvsIntIDX(&base, rec.pIdx->pIdxDDL, 0), 0);
+    s_CSS_IntTbl view{};
+    view.pDBAlias = &alias;
+    view.pCID = &cid;
+    view.pTblName = "LinesV";
+    view.Type = 'V';
+    s_CSSIntIdx vx{};
+    vx.pTbl = &view;
+    vx.pBaseIdx = &base;
+    vx.pIndexName = base.pIndexName;
+    vx.SysName = base.SysName;
+    s_CSSDDL_Table viewObj{};
+    fake::g_creComplete = true;
+
+    // The object catalog services built: the base index's storage.
+    const auto fromBase = [&](const char* who) {
+        EXPECT_EQ(fake::g_creTab, &viewObj) << who;
+        EXPECT_EQ(fake::g_creTbl, &view) << who;
+        EXPECT_EQ(fake::g_creIdx, &vx) << who;
+        const s_Db2MVS61_Idx& o = MvsDdlIdx(&fake::g_creObj)->MVS61;
+        const s_DB261_Idx& b = MvsIdx(base.DBMS)->DB261;
+        EXPECT_EQ(o.SubPages, 8) << who;
+        EXPECT_EQ(o.pBPool, b.pBPool) << who;
+        EXPECT_STREQ(o.pDsetPass, kPassword) << who;
+        EXPECT_EQ(o.pDsetPass, o.DsetPassCopy) << who;
+        std::vector<int> parts;
+        for (const s_CSSDDL_MVSIdxPart* p = o.pIdxPart; p; p = p->pNext)
+            parts.push_back(p->PartId);
+        EXPECT_EQ(parts, (std::vector<int>{1, 2})) << who;
+        fake::g_creObj = s_CSSDDL_Index{};
+    };
+    s_CSSDDL_UnqKey u{};
+    u.pTbl = &viewObj;
+    ASSERT_EQ(MvsDdlUNQ(&vx, &u, 0), 0);
+    EXPECT_EQ(MvsDdlUnq(&u)->pREQUnqIdx, &fake::g_creObj);
+    fromBase("DdlUNQ");
+
+    s_CSSIntPK pk{};
+    pk.pCidName = "ABC";
+    pk.pReqIdx = &vx;
+    s_CSSDDL_PriKey k{};
+    k.pTbl = &viewObj;
+    ASSERT_EQ(MvsDdlPKD(&pk, &k, 0), 0);
+    EXPECT_EQ(k.NameOpt, 'S');
+    EXPECT_STREQ(k.pName, "SQL991231");
+    EXPECT_EQ(MvsDdlPkd(&k)->pREQPkIdx, &fake::g_creObj);
+    fromBase("DdlPKD");
+
+    // The base index's partitions cannot be copied: the key fails with 7080.
+    td()->pCssTb = nullptr;
+    s_CSSDDL_PriKey f{};
+    f.pTbl = &viewObj;
+    EXPECT_EQ(MvsDdlPKD(&pk, &f, 0), 7080);
+    EXPECT_STREQ(Edata().Token1, "MVSIdxPart");
+    EXPECT_EQ(MvsDdlPkd(&f)->pREQPkIdx, nullptr);
+    td()->pCssTb = &tb;
+    EXPECT_EQ(Everything().find(kPassword), std::string::npos);
+}
+
+// A name the memory services cannot keep (the buffer pool, a partition's
+// storage group) fails IntIDX with the service's code and 7058 over the
+// earlier error; the request's password is wiped and the cached chain kept.
+TEST_F(MvsIndex, ANameNotKeptFailsIntoTheCacheWith7058)
+{
+    for (int nth = 1; nth <= 3; ++nth) {
+        SCOPED_TRACE(nth);
+        Fresh();
+        vymdb2rt::Script(kPkg, 12, {}, {Key("IXA", 1, "U", 1, 1, "Qty")});
+        vymdb2rt::Script(kPkg, 13, {}, {Stg(1, 512, "U", "SECRET7 ")});
+        vymdb2rt::Script(kPkg, 14, {}, {Part(1), Part(2, "A")});
+        vymdb2rt::Script(kPkg, 15, {}, {Limit("K")});
+        ASSERT_EQ(Get(true), 0);
+        VymSetTraceMask(KQT_COMP_CSS, 0xFFFF);
+        s_CSSIntIdx cached{};
+        cached.pTbl = &tbl;
+        cached.pIndexName = "IXA";
+        s_CSSInt_IdxPartMvs earlier{};
+        MvsIdx(cached.DBMS)->DB261.pIdxPart = &earlier;
+        Edata().ExtCode = 7001;
+        KqtSetToken(Edata().Token1, "Before");
+        VymFaultSet("MemSinkString", nth);
+        const int16_t rc = MvsIntIDX(&cached, rec.pIdx->pIdxDDL, 0);
+        VymFaultSet("MemSinkString", 0);
+        EXPECT_NE(rc, 0);
+        EXPECT_NE(rc, 7058);   // the memory service's code
+        EXPECT_EQ(Edata().ExtCode, 7058);
+        EXPECT_STREQ(Edata().Token1, "Index DB2 6.1 Data");
+        EXPECT_EQ(Edata().AuxCode, 7001);
+        EXPECT_STREQ(Edata().Token2, "Before");
+        EXPECT_EQ(Edata().RetCode, rc);
+        EXPECT_EQ(Traced("EXCP", "CSSDB2V0610IntIDX", "Error Exit"), 1);
+        EXPECT_EQ(MvsIdx(cached.DBMS)->DB261.pIdxPart, &earlier);
+        EXPECT_EQ(std::string(MvsIdxRec(rec.pIdx->pIdxDDL)->DB261.DsetPass, 8), std::string(8, '\0'));
+        EXPECT_EQ(Everything().find(kPassword), std::string::npos);
+    }
 }
 
 TEST_F(MvsIndex, TheIndexListByKindAndExclusions)
