@@ -92,11 +92,11 @@ int16_t AllocIndex(ENV_ThrdDesc* td, int n, s_CSSIntIdx** out)
 
 // A dropped index is wiped first: a driver may keep a secret of the index in
 // its release part (DB2 for MVS: the data set password).
-void FreeIndex(s_CSSIntIdx* x)
+int16_t FreeIndex(s_CSSIntIdx* x)
 {
     const uint32_t size = CssIdxBytes(x->NumCols);
     explicit_bzero(x, size);
-    memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, size, x);
+    return memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, size, x);
 }
 
 int16_t Sink(ENV_ThrdDesc* td, const char* text, const char** out, const char* field)
@@ -554,7 +554,7 @@ int16_t CSSCacheDelIdx(s_CSS_IntTbl* pTbl, s_CSSIntIdx* pIdx)
         }
         for (auto& d : derived)
             CSSCacheDelIdx(d.first, d.second);
-        if (memgfloc()->MemEHeapFreeEntry(CssAnchor()->hRECCache, CssIdxBytes(x->NumCols), x) != 0) {
+        if (FreeIndex(x) != 0) {
             KqtErrPush(&td->Edata, 1, CSSERR_RECHEAPFAIL, "IdxRec Free");
             return fr.Result(CssFuncFail(&fr.f, kDelSite, KQT_FAILED, "Delete Table Index Failure", __LINE__));
         }

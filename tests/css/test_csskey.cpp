@@ -2,12 +2,16 @@
 // against the fake driver's fixture catalog: keys from column marks, the
 // driver and the directory, view keys and indexes, the directory's notices,
 // index chains, index lists with exclusions, and failures never cached.
+#include "cssd2mv.h"
 #include "cssfix.h"
 #include "cssnobj.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <functional>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -344,6 +348,90 @@ TEST_F(CssKeyTest, RemovingAnAliasFreesViewsAndBaseTablesInAnyOrder)
     }
     EXPECT_EQ(CSSRemoveDBAlias("FAKE"), 0);
     EXPECT_EQ(tb->CacheCnt, 0);
+}
+
+// The records cache's frees of watched index records, seen through the
+// memory vector as each record goes back to the heap (never read after).
+struct IndexFrees {
+    static inline std::mutex Mu;
+    static inline MEM_PubFunc* Real = nullptr;
+    static inline std::set<const void*> Watched;
+    static inline int Freed = 0, WithSecret = 0;
+    static constexpr char kSecret[] = "SECRET7";
+    static int16_t Free(KQT_HHEAP h, uint32_t size, void* p)
+    {
+        {
+            std::lock_guard<std::mutex> lk(Mu);
+            if (Watched.erase(p)) {
+                ++Freed;
+                WithSecret += memmem(p, size, kSecret, sizeof kSecret - 1) != nullptr;
+            }
+        }
+        return Real->MemEHeapFreeEntry(h, size, p);
+    }
+};
+
+// A cached index of DB2 for MVS keeps its own copy of the data set
+// password: however catalog services drops the index (alone, with its
+// table's, with the table, with the alias; a view's derived index before
+// or after its base), the record is wiped before it is freed, and freed once.
+TEST_F(CssKeyTest, ADroppedIndexIsWipedBeforeItIsFreedWhateverTheOrder)
+{
+    struct Case {
+        const char* name;
+        std::function<void(s_CSS_IntTbl* base, s_CSS_IntTbl* view)> drop;
+    } cases[] = {
+        {"one index, then the alias", [](s_CSS_IntTbl* b, s_CSS_IntTbl*) { EXPECT_EQ(CSSCacheDelIdx(b, CssTblIdx(b)), 0); }},
+        {"the table's indexes", [](s_CSS_IntTbl* b, s_CSS_IntTbl*) { EXPECT_EQ(CSSCacheDelIdx(b, nullptr), 0); }},
+        {"the view's, then the base's", [](s_CSS_IntTbl* b, s_CSS_IntTbl* v) {
+             EXPECT_EQ(CSSCacheDelIdx(v, nullptr), 0);
+             EXPECT_EQ(CSSCacheDelIdx(b, nullptr), 0);
+         }},
+        {"the base table", [](s_CSS_IntTbl* b, s_CSS_IntTbl*) { EXPECT_EQ(CSSCacheDelTbl(b->pObj), 0); }},
+        {"the view, then the base table", [](s_CSS_IntTbl* b, s_CSS_IntTbl* v) {
+             EXPECT_EQ(CSSCacheDelTbl(v->pObj), 0);
+             EXPECT_EQ(CSSCacheDelTbl(b->pObj), 0);
+         }},
+        {"the alias", nullptr},
+    };
+    MEM_PubFunc watched = *memgfloc();
+    watched.MemEHeapFreeEntry = &IndexFrees::Free;
+    IndexFrees::Real = memgfloc();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s_CSS_IntTbl* base = Table("KQTDEMO", "CUSTOMER");
+        s_CSS_IntTbl* view = Table("LAB", "CUST_NAMES");
+        ASSERT_TRUE(base && view);
+        ASSERT_EQ(GetIdx(view), 0);
+        ASSERT_NE(CssTblIdx(view), nullptr);
+        // What the driver's IntIDX leaves in each base index's release part.
+        size_t n = 0;
+        for (s_CSSIntIdx* x = CssTblIdx(base); x; x = x->pNext, ++n) {
+            s_DB261_Idx& d = MvsIdx(x->DBMS)->DB261;
+            std::memcpy(d.DsetPassCopy, IndexFrees::kSecret, sizeof IndexFrees::kSecret);
+            d.pDsetPass = d.DsetPassCopy;
+            IndexFrees::Watched.insert(x);
+        }
+        ASSERT_GT(n, 0u);
+        for (s_CSSIntIdx* x = CssTblIdx(view); x; x = x->pNext)
+            IndexFrees::Watched.insert(x);
+        const size_t all = IndexFrees::Watched.size();
+        IndexFrees::Freed = IndexFrees::WithSecret = 0;
+        EnvBind.pCompVec[KQT_COMP_MEM] = &watched;
+        if (c.drop)
+            c.drop(base, view);
+        const int dropped = c.drop ? IndexFrees::Freed : 1;
+        // The rest go with the alias; the alias comes back for the next case.
+        EXPECT_EQ(CSSRemoveDBAlias("FAKE"), 0);
+        EnvBind.pCompVec[KQT_COMP_MEM] = IndexFrees::Real;
+        EXPECT_GT(dropped, 0);
+        EXPECT_EQ(IndexFrees::Freed, static_cast<int>(all));
+        EXPECT_TRUE(IndexFrees::Watched.empty());
+        EXPECT_EQ(IndexFrees::WithSecret, 0);
+        IndexFrees::Watched.clear();
+        DSS_DBAliasRec rec = AliasRec("FAKE");
+        ASSERT_EQ(CSSCreateDBAlias(&rec), 0);
+    }
 }
 
 TEST_F(CssKeyTest, ThreadsAskingForOneTablesKeysIndexesAndAttributesLoadEachOnce)
