@@ -123,6 +123,16 @@ protected:
         rec.ReqDDLData = ddl;
         return MvsGIdx(conn, &rec);
     }
+    // A fresh read of one index with a password and two partitions.
+    void PartitionedWithPassword()
+    {
+        Fresh();
+        vymdb2rt::Script(kPkg, 12, {}, {Key("IXA", 1, "U", 1, 1, "Qty")});
+        vymdb2rt::Script(kPkg, 13, {}, {Stg(1, 512, "U", "SECRET7 ")});
+        vymdb2rt::Script(kPkg, 14, {}, {Part(1), Part(2, "A")});
+        vymdb2rt::Script(kPkg, 15, {}, {Limit("K")});
+        ASSERT_EQ(Get(true), 0);
+    }
     std::vector<CSS_IdxSet*> Indexes() const
     {
         std::vector<CSS_IdxSet*> out;
@@ -520,12 +530,7 @@ TEST_F(MvsIndex, UniqueAndPrimaryKeysTakeTheirIndexObjects)
 // the object keeps its own password copy, never the base index's.
 TEST_F(MvsIndex, AViewsKeysTakeTheirIndexObjectsFromTheBaseIndex)
 {
-    Fresh();
-    vymdb2rt::Script(kPkg, 12, {}, {Key("IXA", 1, "U", 1, 1, "Qty")});
-    vymdb2rt::Script(kPkg, 13, {}, {Stg(1, 512, "U", "SECRET7 ")});
-    vymdb2rt::Script(kPkg, 14, {}, {Part(1), Part(2, "A")});
-    vymdb2rt::Script(kPkg, 15, {}, {Limit("K")});
-    ASSERT_EQ(Get(true), 0);
+    ASSERT_NO_FATAL_FAILURE(PartitionedWithPassword());
     s_CSSIntIdx base{};
     base.pTbl = &tbl;
     base.pIndexName = "SQL991231";
@@ -596,12 +601,7 @@ TEST_F(MvsIndex, ANameNotKeptFailsIntoTheCacheWith7058)
 {
     for (int nth = 1; nth <= 3; ++nth) {
         SCOPED_TRACE(nth);
-        Fresh();
-        vymdb2rt::Script(kPkg, 12, {}, {Key("IXA", 1, "U", 1, 1, "Qty")});
-        vymdb2rt::Script(kPkg, 13, {}, {Stg(1, 512, "U", "SECRET7 ")});
-        vymdb2rt::Script(kPkg, 14, {}, {Part(1), Part(2, "A")});
-        vymdb2rt::Script(kPkg, 15, {}, {Limit("K")});
-        ASSERT_EQ(Get(true), 0);
+        ASSERT_NO_FATAL_FAILURE(PartitionedWithPassword());
         VymSetTraceMask(KQT_COMP_CSS, 0xFFFF);
         s_CSSIntIdx cached{};
         cached.pTbl = &tbl;
