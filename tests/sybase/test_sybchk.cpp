@@ -10,18 +10,14 @@ namespace {
 
 using vymprocs::Row;
 
-class SybChkTest : public SybTest {
+class SybChkTest : public SybTest, protected MssTblRefs {
 protected:
     void SetUp() override
     {
         SybTest::SetUp();
         AddSyb();
         conn = Conn();
-        cid.pCIDName = "dbo";
-        tbl.pDBAlias = Dba();
-        tbl.pCID = &cid;
-        tbl.pTblName = "orders_history";
-        tbl.DBMSIntID = 42;
+        Place(Dba(), "orders_history");
     }
     // A CSSGETCHECK row: 11.3 has no stored length.
     Row ChkRow(int64_t id, int64_t col, int64_t datlen, const std::string& name) const
@@ -51,8 +47,6 @@ protected:
         return rc;
     }
     s_RDBConnCB* conn = nullptr;
-    s_CSS_IntCID cid{};
-    s_CSS_IntTbl tbl{};
 };
 
 TEST_P(SybChkTest, ChecksWithTheirTextsAndSystemNames)
