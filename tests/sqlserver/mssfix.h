@@ -139,6 +139,22 @@ protected:
         Fresh();
         return Vec(conn)->pCssGetTrgData(conn, q);
     }
+    // The driver's check request on `at`'s table, after CSSGETCHECK of
+    // `alias` is scripted to give `rows`; `out` the check sets in order.
+    int16_t ChkRequest(s_RDBConnCB* conn, const char* alias, const std::vector<vymprocs::Row>& rows, MssTblRefs* at,
+                       CSS_CheckRec* q, std::vector<CSS_CheckSet*>* out)
+    {
+        vymprocs::Script(alias, Proc("CSSGETCHECK"), {}, rows);
+        *q = CSS_CheckRec{};
+        q->pTbl = &at->tbl;
+        q->hChkHeap = Heap();
+        Fresh();
+        int16_t rc = Vec(conn)->pCssGetChkData(conn, q);
+        out->clear();
+        for (CSS_CheckSet* e = q->pChk; e; e = e->pNext)
+            out->push_back(e);
+        return rc;
+    }
     void FreeTrgText(s_CSS_TrigRec* q)
     {
         if (q->pText)

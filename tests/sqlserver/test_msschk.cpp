@@ -54,16 +54,7 @@ protected:
     }
     int16_t Load(const std::vector<Row>& rows, CSS_CheckRec* q, std::vector<CSS_CheckSet*>* out)
     {
-        vymprocs::Script("MSS", Proc("CSSGETCHECK"), {}, rows);
-        *q = CSS_CheckRec{};
-        q->pTbl = &tbl;
-        q->hChkHeap = Heap();
-        Fresh();
-        int16_t rc = Vec(conn)->pCssGetChkData(conn, q);
-        out->clear();
-        for (CSS_CheckSet* e = q->pChk; e; e = e->pNext)
-            out->push_back(e);
-        return rc;
+        return ChkRequest(conn, "MSS", rows, this, q, out);
     }
     s_RDBConnCB* conn = nullptr;
     std::vector<char> block;

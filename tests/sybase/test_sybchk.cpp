@@ -33,18 +33,9 @@ protected:
     }
     int16_t Load(const std::vector<Row>& rows, CSS_CheckRec* q, std::vector<CSS_CheckSet*>* out)
     {
-        vymprocs::Script("SYB", Proc("CSSGETCHECK"), {}, rows);
-        *q = CSS_CheckRec{};
-        q->pTbl = &tbl;
-        q->hChkHeap = Heap();
         VymTrcClear();
         VymTrcCapture(1);
-        Fresh();
-        int16_t rc = Vec(conn)->pCssGetChkData(conn, q);
-        out->clear();
-        for (CSS_CheckSet* e = q->pChk; e; e = e->pNext)
-            out->push_back(e);
-        return rc;
+        return ChkRequest(conn, "SYB", rows, this, q, out);
     }
     s_RDBConnCB* conn = nullptr;
 };
