@@ -13,9 +13,29 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
+
+// The table `name` of creator ABC on the alias MVS: what the driver's
+// table requests point at.
+struct MvsTblRefs {
+    MvsTblRefs() = default;
+    MvsTblRefs(const MvsTblRefs&) = delete;   // tbl points inside
+    MvsTblRefs& operator=(const MvsTblRefs&) = delete;
+    void Place(const char* name)
+    {
+        cid.pCIDName = "ABC";
+        alias.pName = "MVS";
+        tbl.pDBAlias = &alias;
+        tbl.pCID = &cid;
+        tbl.pTblName = name;
+    }
+    s_CSS_IntDBAlias alias{};
+    s_CSS_IntCID cid{};
+    s_CSS_IntTbl tbl{};
+};
 
 class MvsTest : public Db2Test {
 protected:
@@ -94,6 +114,19 @@ protected:
         VymTrcClear();
         Edata() = ERR_ExtErr{};
         td()->Flags &= ~static_cast<uint32_t>(KQT_TDF_ERRACTIVE);
+    }
+    // A fault at FETCH number `fetch` of `section` of `pkg` fails `call`
+    // with the SQL error and sets the package set back; in a new bracket
+    // the same call reads anew.
+    void ExpectFetchFaultPassedOn(const char* pkg, int section, int fetch, const std::function<int16_t()>& call)
+    {
+        Fresh();
+        vymdb2rt::InjectFault({pkg, section, SQLRT_FETCH, fetch, -904, "57011"});
+        EXPECT_EQ(call(), 7500) << section << " fetch " << fetch;
+        EXPECT_STREQ(Edata().Token1, "SQL Error=-904");
+        EXPECT_EQ(PackageSets().back(), "NULLID  ");
+        Fresh();
+        EXPECT_EQ(call(), 0) << section << " after fetch " << fetch;
     }
     ENV_ThrdDesc* td() { return envgfloc()->EnvGetTLS(); }
     s_RDBConnCB* conn = nullptr;

@@ -15,16 +15,12 @@ constexpr const char* kPkg = "RX0CD229";
 Row Dep(const char* chk, const char* col) { return Row{std::string(chk), std::string(col)}; }
 Row Cond(const std::string& text) { return Row{int64_t(text.size()), text}; }
 
-class MvsChk : public MvsTest {
+class MvsChk : public MvsTest, protected MvsTblRefs {
 protected:
     void SetUp() override
     {
         MvsTest::SetUp();
-        cid.pCIDName = "ABC";
-        alias.pName = "MVS";
-        tbl.pDBAlias = &alias;
-        tbl.pCID = &cid;
-        tbl.pTblName = "Lines";
+        Place("Lines");
         // The cached columns: their names sunk, as the cache keeps them.
         const char* names[] = {"OrderId", "LineNo", "Qty"};
         cols = static_cast<s_CSS_IntColArray*>(std::calloc(1, CssColBlockBytes(3, false)));
@@ -54,9 +50,6 @@ protected:
         return out;
     }
     static void Text(const char* chk, const std::string& text) { vymdb2rt::Script(kPkg, 87, {"ABC", "Lines", chk}, {Cond(text)}); }
-    s_CSS_IntDBAlias alias{};
-    s_CSS_IntCID cid{};
-    s_CSS_IntTbl tbl{};
     s_CSS_IntColArray* cols = nullptr;
     CSS_CheckRec rec{};
 };

@@ -51,17 +51,13 @@ int16_t LocateUdt(s_CSS_IntDBAlias*, const char*, const char* name, int16_t, s_C
 }
 }  // namespace fake
 
-class MvsCol : public MvsTest {
+class MvsCol : public MvsTest, protected MvsTblRefs {
 protected:
     void SetUp() override
     {
         MvsTest::SetUp();
-        cid.pCIDName = "ABC";
+        Place("Orders");
         cid.pQualName = "";
-        alias.pName = "MVS";
-        tbl.pDBAlias = &alias;
-        tbl.pCID = &cid;
-        tbl.pTblName = "Orders";
         tbl.Type = 'T';
         tbl.Insertable = tbl.Updatable = 1;
         fake::g_udtRc = 0;
@@ -103,9 +99,6 @@ protected:
             out.push_back(e);
         return out;
     }
-    s_CSS_IntDBAlias alias{};
-    s_CSS_IntCID cid{};
-    s_CSS_IntTbl tbl{};
     CSS_ColRec rec{};
     CSS_PubFunc css{};
     CSS_DescBlk anchor{};

@@ -78,16 +78,12 @@ int16_t CreDDLIdx(s_CSSDDL_Definitions*, s_CSSDDL_Index** out, s_CSSDDL_Table* t
 }
 }  // namespace fake
 
-class MvsIndex : public MvsTest {
+class MvsIndex : public MvsTest, protected MvsTblRefs {
 protected:
     void SetUp() override
     {
         MvsTest::SetUp();
-        cid.pCIDName = "ABC";
-        alias.pName = "MVS";
-        tbl.pDBAlias = &alias;
-        tbl.pCID = &cid;
-        tbl.pTblName = "Lines";
+        Place("Lines");
         tbl.Type = 'T';
         fake::g_excluded.clear();
         fake::g_creCalls = 0;
@@ -191,9 +187,6 @@ protected:
             all += e.inputs + " " + e.detail + "\n";
         return all;
     }
-    s_CSS_IntDBAlias alias{};
-    s_CSS_IntCID cid{};
-    s_CSS_IntTbl tbl{};
     CSS_IdxRec rec{};
     CSS_ILCtlRec lst{};
     CSS_PubFunc css{};
@@ -754,15 +747,8 @@ TEST_F(MvsIndex, AFaultAtEachFetchLeavesNothingAndTheNextCallReadsAnew)
              return MvsGPKd(conn, &pk);
          }},
     };
-    for (Case& k : cases) {
-        Fresh();
-        vymdb2rt::InjectFault({kPkg, k.section, SQLRT_FETCH, 1, -904, "57011"});
-        EXPECT_EQ(k.call(), 7500) << k.section;
-        EXPECT_STREQ(Edata().Token1, "SQL Error=-904");
-        EXPECT_EQ(PackageSets().back(), "NULLID  ");
-        Fresh();
-        EXPECT_EQ(k.call(), 0) << k.section;
-    }
+    for (Case& k : cases)
+        ExpectFetchFaultPassedOn(kPkg, k.section, 1, k.call);
 }
 
 }  // namespace

@@ -294,15 +294,8 @@ TEST_F(MvsRel, AFaultAtEachFetchLeavesNothingAndTheNextCallReadsAnew)
         {42, [&] { return Con(2); }},
         {37, [&] { return List("ABC", "%", "%", 6); }},
     };
-    for (Case& k : cases) {
-        Fresh();
-        vymdb2rt::InjectFault({kPkg, k.section, SQLRT_FETCH, 1, -904, "57011"});
-        EXPECT_EQ(k.call(), 7500) << k.section;
-        EXPECT_STREQ(Edata().Token1, "SQL Error=-904");
-        EXPECT_EQ(PackageSets().back(), "NULLID  ");
-        Fresh();
-        EXPECT_EQ(k.call(), 0) << k.section;
-    }
+    for (Case& k : cases)
+        ExpectFetchFaultPassedOn(kPkg, k.section, 1, k.call);
 }
 
 }  // namespace

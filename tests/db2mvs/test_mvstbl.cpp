@@ -477,15 +477,8 @@ TEST_F(MvsTbl, AFaultAtEachFetchFailsTheCallAndTheNextReadsAnew)
     for (Case& k : cases) {
         if (k.section != 4)
             obj.pObjName = tbl.pTblName = "BigOrders";
-        for (int call = 1; call <= 2; ++call) {
-            Fresh();
-            vymdb2rt::InjectFault({kPkg, k.section, SQLRT_FETCH, call, -904, "57011"});
-            EXPECT_EQ(k.call(), 7500) << k.section << " fetch " << call;
-            EXPECT_STREQ(Edata().Token1, "SQL Error=-904");
-            EXPECT_EQ(PackageSets().back(), "NULLID  ");
-            Fresh();
-            EXPECT_EQ(k.call(), 0) << k.section << " after fetch " << call;
-        }
+        for (int call = 1; call <= 2; ++call)
+            ExpectFetchFaultPassedOn(kPkg, k.section, call, k.call);
     }
 }
 

@@ -8,6 +8,29 @@
 #include "cssmint.h"
 #include "prcdrvfix.h"
 
+// A table of creator dbo on an alias (driver number 42) and its trigger
+// trg1 (number 100): what the driver's table and trigger requests point at.
+struct MssTblRefs {
+    MssTblRefs() = default;
+    MssTblRefs(const MssTblRefs&) = delete;   // tbl and tri point inside
+    MssTblRefs& operator=(const MssTblRefs&) = delete;
+    void Place(s_CSS_IntDBAlias* dba, const char* name)
+    {
+        cid.pCIDName = "dbo";
+        tbl.pDBAlias = dba;
+        tbl.pCID = &cid;
+        tbl.pTblName = name;
+        tbl.DBMSIntID = 42;
+        tri.pTbl = &tbl;
+        tri.pOwner = "dbo";
+        tri.pName = "trg1";
+        tri.DBMSIntId = 100;
+    }
+    s_CSS_IntCID cid{};
+    s_CSS_IntTbl tbl{};
+    s_CSS_IntTri tri{};
+};
+
 // What a test of one release needs to know of it.
 struct MssRelease {
     uint8_t Ver;
@@ -98,6 +121,45 @@ protected:
         auto* const* slots = reinterpret_cast<void* const*>(&v->pCssGetTblRec);
         for (size_t i = 0; i < CSS_DRV_MEMBERS; ++i)
             EXPECT_EQ(slots[i], nullptr) << "slot " << i;
+    }
+    // The driver's trigger request on `at`: 'B' the table's trigger set,
+    // 'T' the text of its trigger, after `proc` of `alias` is scripted to
+    // give `rows`.
+    int16_t TrgRequest(s_RDBConnCB* conn, const char* alias, const std::string& proc,
+                       const std::vector<vymprocs::Row>& rows, char type, MssTblRefs* at, s_CSS_TrigRec* q)
+    {
+        vymprocs::Script(alias, proc, {}, rows);
+        *q = s_CSS_TrigRec{};
+        q->pTbl = &at->tbl;
+        if (type == 'T')
+            q->pTri = &at->tri;
+        else
+            q->hTrgHeap = Heap();
+        q->ReqType = type;
+        Fresh();
+        return Vec(conn)->pCssGetTrgData(conn, q);
+    }
+    // The driver's check request on `at`'s table, after CSSGETCHECK of
+    // `alias` is scripted to give `rows`; `out` the check sets in order.
+    int16_t ChkRequest(s_RDBConnCB* conn, const char* alias, const std::vector<vymprocs::Row>& rows, MssTblRefs* at,
+                       CSS_CheckRec* q, std::vector<CSS_CheckSet*>* out)
+    {
+        vymprocs::Script(alias, Proc("CSSGETCHECK"), {}, rows);
+        *q = CSS_CheckRec{};
+        q->pTbl = &at->tbl;
+        q->hChkHeap = Heap();
+        Fresh();
+        int16_t rc = Vec(conn)->pCssGetChkData(conn, q);
+        out->clear();
+        for (CSS_CheckSet* e = q->pChk; e; e = e->pNext)
+            out->push_back(e);
+        return rc;
+    }
+    void FreeTrgText(s_CSS_TrigRec* q)
+    {
+        if (q->pText)
+            mem->MemFree(q->pText, static_cast<uint32_t>(q->TextLen), 0);
+        q->pText = nullptr;
     }
     // A refused block leaves the release's vector out; a later mapping binds it whole.
     void ExpectRefusedBlockRebinds()

@@ -14,18 +14,14 @@ namespace {
 
 using vymprocs::Row;
 
-class MssChkTest : public MssTest {
+class MssChkTest : public MssTest, protected MssTblRefs {
 protected:
     void SetUp() override
     {
         MssTest::SetUp();
         AddMss();
         conn = Conn();
-        cid.pCIDName = "dbo";
-        tbl.pDBAlias = Dba();
-        tbl.pCID = &cid;
-        tbl.pTblName = "t1";
-        tbl.DBMSIntID = 42;
+        Place(Dba(), "t1");
         block.assign(CssColBlockBytes(3, false) + 16, 0);
         cols = reinterpret_cast<s_CSS_IntColArray*>(block.data());
         cols->NumCols = 3;
@@ -58,20 +54,9 @@ protected:
     }
     int16_t Load(const std::vector<Row>& rows, CSS_CheckRec* q, std::vector<CSS_CheckSet*>* out)
     {
-        vymprocs::Script("MSS", Proc("CSSGETCHECK"), {}, rows);
-        *q = CSS_CheckRec{};
-        q->pTbl = &tbl;
-        q->hChkHeap = Heap();
-        Fresh();
-        int16_t rc = Vec(conn)->pCssGetChkData(conn, q);
-        out->clear();
-        for (CSS_CheckSet* e = q->pChk; e; e = e->pNext)
-            out->push_back(e);
-        return rc;
+        return ChkRequest(conn, "MSS", rows, this, q, out);
     }
     s_RDBConnCB* conn = nullptr;
-    s_CSS_IntCID cid{};
-    s_CSS_IntTbl tbl{};
     std::vector<char> block;
     s_CSS_IntColArray* cols = nullptr;
     std::vector<s_CSS_IntAuxCol> aux;

@@ -14,22 +14,14 @@ namespace {
 
 using vymprocs::Row;
 
-class MssTriTest : public MssTest {
+class MssTriTest : public MssTest, protected MssTblRefs {
 protected:
     void SetUp() override
     {
         MssTest::SetUp();
         AddMss();
         conn = Conn();
-        cid.pCIDName = "dbo";
-        tbl.pDBAlias = Dba();
-        tbl.pCID = &cid;
-        tbl.pTblName = "t1";
-        tbl.DBMSIntID = 42;
-        tri.pTbl = &tbl;
-        tri.pOwner = "dbo";
-        tri.pName = "trg1";
-        tri.DBMSIntId = 100;
+        Place(Dba(), "t1");
     }
     std::string SetProc() const { return Proc(Is65() ? "CSSGETTRIGGER" : "CSSTRIGGER"); }
     std::string TextProc() const { return Proc(Is65() ? "CSSGETTRIGTEXT" : "CSSTRIGTEXT"); }
@@ -47,35 +39,15 @@ protected:
     Row Piece(int64_t seq, const std::string& text) const { return Is65() ? Row{text} : Row{seq, text}; }
     int16_t Set(const std::vector<Row>& rows, s_CSS_TrigRec* q)
     {
-        vymprocs::Script("MSS", SetProc(), {}, rows);
-        *q = s_CSS_TrigRec{};
-        q->pTbl = &tbl;
-        q->hTrgHeap = Heap();
-        q->ReqType = 'B';
-        Fresh();
-        return Vec(conn)->pCssGetTrgData(conn, q);
+        return TrgRequest(conn, "MSS", SetProc(), rows, 'B', this, q);
     }
     int16_t Text(const std::vector<Row>& rows, int32_t cached, s_CSS_TrigRec* q)
     {
-        vymprocs::Script("MSS", TextProc(), {}, rows);
         tri.TextLen = cached;
-        *q = s_CSS_TrigRec{};
-        q->pTbl = &tbl;
-        q->pTri = &tri;
-        q->ReqType = 'T';
-        Fresh();
-        return Vec(conn)->pCssGetTrgData(conn, q);
+        return TrgRequest(conn, "MSS", TextProc(), rows, 'T', this, q);
     }
-    void FreeText(s_CSS_TrigRec* q)
-    {
-        if (q->pText)
-            mem->MemFree(q->pText, static_cast<uint32_t>(q->TextLen), 0);
-        q->pText = nullptr;
-    }
+    void FreeText(s_CSS_TrigRec* q) { FreeTrgText(q); }
     s_RDBConnCB* conn = nullptr;
-    s_CSS_IntCID cid{};
-    s_CSS_IntTbl tbl{};
-    s_CSS_IntTri tri{};
 };
 
 TEST_P(MssTriTest, TriggerSetEventsEnablingTimingAndSizes)

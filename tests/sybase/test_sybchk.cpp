@@ -10,18 +10,14 @@ namespace {
 
 using vymprocs::Row;
 
-class SybChkTest : public SybTest {
+class SybChkTest : public SybTest, protected MssTblRefs {
 protected:
     void SetUp() override
     {
         SybTest::SetUp();
         AddSyb();
         conn = Conn();
-        cid.pCIDName = "dbo";
-        tbl.pDBAlias = Dba();
-        tbl.pCID = &cid;
-        tbl.pTblName = "orders_history";
-        tbl.DBMSIntID = 42;
+        Place(Dba(), "orders_history");
     }
     // A CSSGETCHECK row: 11.3 has no stored length.
     Row ChkRow(int64_t id, int64_t col, int64_t datlen, const std::string& name) const
@@ -37,22 +33,11 @@ protected:
     }
     int16_t Load(const std::vector<Row>& rows, CSS_CheckRec* q, std::vector<CSS_CheckSet*>* out)
     {
-        vymprocs::Script("SYB", Proc("CSSGETCHECK"), {}, rows);
-        *q = CSS_CheckRec{};
-        q->pTbl = &tbl;
-        q->hChkHeap = Heap();
         VymTrcClear();
         VymTrcCapture(1);
-        Fresh();
-        int16_t rc = Vec(conn)->pCssGetChkData(conn, q);
-        out->clear();
-        for (CSS_CheckSet* e = q->pChk; e; e = e->pNext)
-            out->push_back(e);
-        return rc;
+        return ChkRequest(conn, "SYB", rows, this, q, out);
     }
     s_RDBConnCB* conn = nullptr;
-    s_CSS_IntCID cid{};
-    s_CSS_IntTbl tbl{};
 };
 
 TEST_P(SybChkTest, ChecksWithTheirTextsAndSystemNames)

@@ -15,22 +15,14 @@ namespace {
 
 using vymprocs::Row;
 
-class SybTriTest : public SybTest {
+class SybTriTest : public SybTest, protected MssTblRefs {
 protected:
     void SetUp() override
     {
         SybTest::SetUp();
         AddSyb();
         conn = Conn();
-        cid.pCIDName = "dbo";
-        tbl.pDBAlias = Dba();
-        tbl.pCID = &cid;
-        tbl.pTblName = "t1";
-        tbl.DBMSIntID = 42;
-        tri.pTbl = &tbl;
-        tri.pOwner = "dbo";
-        tri.pName = "trg1";
-        tri.DBMSIntId = 100;
+        Place(Dba(), "t1");
     }
     // A trigger row: 11.3 without the second status.
     Row TriRow(int64_t id, int64_t len, int64_t ins, int64_t upd, int64_t del, int64_t status2) const
@@ -46,35 +38,15 @@ protected:
     }
     int16_t Set(const std::vector<Row>& rows, s_CSS_TrigRec* q)
     {
-        vymprocs::Script("SYB", Proc("CSSTRIGGER"), {}, rows);
-        *q = s_CSS_TrigRec{};
-        q->pTbl = &tbl;
-        q->hTrgHeap = Heap();
-        q->ReqType = 'B';
-        Fresh();
-        return Vec(conn)->pCssGetTrgData(conn, q);
+        return TrgRequest(conn, "SYB", Proc("CSSTRIGGER"), rows, 'B', this, q);
     }
     int16_t Text(const std::vector<Row>& rows, int32_t cached, s_CSS_TrigRec* q)
     {
-        vymprocs::Script("SYB", Proc("CSSTRIGTEXT"), {}, rows);
         tri.TextLen = cached;
-        *q = s_CSS_TrigRec{};
-        q->pTbl = &tbl;
-        q->pTri = &tri;
-        q->ReqType = 'T';
-        Fresh();
-        return Vec(conn)->pCssGetTrgData(conn, q);
+        return TrgRequest(conn, "SYB", Proc("CSSTRIGTEXT"), rows, 'T', this, q);
     }
-    void FreeText(s_CSS_TrigRec* q)
-    {
-        if (q->pText)
-            mem->MemFree(q->pText, static_cast<uint32_t>(q->TextLen), 0);
-        q->pText = nullptr;
-    }
+    void FreeText(s_CSS_TrigRec* q) { FreeTrgText(q); }
     s_RDBConnCB* conn = nullptr;
-    s_CSS_IntCID cid{};
-    s_CSS_IntTbl tbl{};
-    s_CSS_IntTri tri{};
 };
 
 TEST_P(SybTriTest, TriggerSetEventsByNumberAndTheDisablingBits)
