@@ -75,6 +75,17 @@ protected:
         std::snprintf(r.P.ApplyDDName, sizeof r.P.ApplyDDName, "ap.xf");
         return r;
     }
+    // True when no one holds the alias's consistency filter: this thread
+    // takes it for write at once (its own hold left behind would answer 219).
+    bool FilterFree()
+    {
+        KQT_HFILTER f = 0;
+        EXPECT_EQ(rdb->RDBGetConsistFilter(conn_, &f), 0);
+        if (env->EnvAWriteFilter(f, 0, 0) != 0)
+            return false;
+        EXPECT_EQ(env->EnvRWriteFilter(f), 0);
+        return true;
+    }
     static XfTable Table(const char* name, std::vector<XfRow> rows, uint8_t flags = XF_DELTA_INSERTS,
                          const char* val = "qty")
     {

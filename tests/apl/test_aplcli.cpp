@@ -24,6 +24,23 @@ void LiteSql(const std::string& path, const std::string& sql)
     sqlite3_close(h);
 }
 
+// The counts `vym apply` prints on the line of `table`: inserted, updated,
+// deleted, not found, in error; -1 each when the line is missing.
+struct Counts {
+    int Ins = -1, Upd = -1, Del = -1, NotFound = -1, Errors = -1;
+};
+Counts CountsOf(const std::string& output, const std::string& table)
+{
+    Counts c;
+    const size_t at = output.find(table + " ");
+    if (at == std::string::npos)
+        return c;
+    std::istringstream line(output.substr(at));
+    std::string name;
+    line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors;
+    return c;
+}
+
 class AplCmd : public AplIntTest {
 protected:
     void SetUp() override
@@ -327,6 +344,54 @@ TEST_F(AplCmdPg, ConflictsAgainstABeforeCopy)
     EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
 }
 
+// A referential cycle: cx and cy refer to each other. The chain y1 <- x1 <-
+// y2 <- x2 <- y3 <- x3 goes in through postponing passes whatever the order
+// in the cycle; a pair referring to each other, which the source holds under
+// deferred constraints, cannot go in under the target's immediate ones and
+// ends in errors of the final pass, the rest applied.
+TEST_F(AplCmdPg, ReferentialCycle)
+{
+    for (const std::string& sch : {src_, tgt_}) {
+        const std::string defer = sch == src_ ? " DEFERRABLE INITIALLY DEFERRED" : "";
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".cx (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER)"), 0)
+            << Edata().ErrMsg;
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".cy (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES " + sch +
+                       ".cx (id)" + defer + ")"),
+                  0)
+            << Edata().ErrMsg;
+        ASSERT_EQ(Exec("ALTER TABLE " + sch + ".cx ADD FOREIGN KEY (pid) REFERENCES " + sch + ".cy (id)" + defer), 0)
+            << Edata().ErrMsg;
+    }
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".cy VALUES (1, NULL), (2, 1), (3, 2)"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".cx VALUES (1, 1), (2, 2), (3, 3)"), 0) << Edata().ErrMsg;
+    Commit();
+    const std::string tables = "extract pg " + src_ + ".cx " + src_ + ".cy " + home_;
+    ASSERT_EQ(RunVym(home_, tables + "/chain.xf").Exit, 0);
+    CliRun a = RunVym(home_, "apply " + home_ + "/chain.xf pg --creator " + tgt_ + " --commit-every 2");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, tgt_ + ".cx").Ins, 3) << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, tgt_ + ".cy").Ins, 3) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("cx"), 0) << Edata().ErrMsg;
+    EXPECT_EQ(Same("cy"), 0) << Edata().ErrMsg;
+
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".cx VALUES (9, 9)"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".cy VALUES (9, 9), (4, 3)"), 0) << Edata().ErrMsg;
+    Commit();
+    ASSERT_EQ(RunVym(home_, tables + "/pair.xf").Exit, 0);
+    // the rows there already become updates of themselves (both)
+    CliRun p = RunVym(home_, "apply " + home_ + "/pair.xf pg --creator " + tgt_ + " --mode both");
+    EXPECT_EQ(p.Exit, 1) << p.Output;
+    EXPECT_EQ(CountsOf(p.Output, tgt_ + ".cx").Errors, 1) << p.Output;
+    EXPECT_EQ(CountsOf(p.Output, tgt_ + ".cy").Errors, 1) << p.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Holds("NOT EXISTS (SELECT * FROM " + tgt_ + ".cx WHERE id = 9) AND NOT EXISTS (SELECT * FROM " + tgt_ +
+                    ".cy WHERE id = 9) AND (SELECT pid FROM " + tgt_ + ".cy WHERE id = 4) = 3 AND (SELECT count(*) FROM " +
+                    tgt_ + ".cx) = 3"),
+              0)
+        << Edata().ErrMsg;
+}
+
 // An unconstrained NUMERIC declares no precision or scale: the catalog says
 // so (0, 0) and its values keep every digit through extract and apply; a
 // NUMERIC(12,2) still rounds at its scale.
@@ -441,12 +506,9 @@ TEST_F(AplCmdLiteToPg, ValuesTheTargetCannotHoldAreRefused)
     EXPECT_EQ(a.Exit, 1) << a.Output;
     EXPECT_EQ(TargetIs("2:2.50:NULL:NULL"), "") << a.Output;
     // The table's line: 1 inserted, 4 in error.
-    std::istringstream counts(a.Output.substr(std::min(a.Output.find(tgt_ + ".ledger"), a.Output.size())));
-    std::string name;
-    int ins = -1, upd = -1, del = -1, notFound = -1, errors = -1;
-    counts >> name >> ins >> upd >> del >> notFound >> errors;
-    EXPECT_EQ(ins, 1) << a.Output;
-    EXPECT_EQ(errors, 4) << a.Output;
+    const Counts n = CountsOf(a.Output, tgt_ + ".ledger");
+    EXPECT_EQ(n.Ins, 1) << a.Output;
+    EXPECT_EQ(n.Errors, 4) << a.Output;
 }
 
 // Floating values into a NUMERIC of no declared precision keep the 15

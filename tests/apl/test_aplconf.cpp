@@ -485,6 +485,10 @@ int16_t ApExit(void*, void* parm)
         g_apScript.erase(g_apScript.begin());
     if (what == "throw")
         throw std::runtime_error("scripted");
+    if (what == "abort") {
+        g_cat->AbortByte = 1;
+        return 1;
+    }
     return static_cast<int16_t>(std::stoi(what));
 }
 
@@ -559,6 +563,90 @@ TEST_F(AplConf, ApplyExitEndCallAbendIsTracedNotReturned)
     EXPECT_EQ(g_apSeen[g_apSeen.size() - 2], "fc=4");
     EXPECT_EQ(g_apSeen.back(), "fc=5");
     EXPECT_EQ(td->pAplTb, nullptr);
+}
+
+// ---- every way out releases what the request took ------------------------------
+
+int16_t ThrowingLog(void* p)
+{
+    if (static_cast<s_APLLogCB*>(p)->LogCode == APL_LOG_ROW_FAILED)
+        throw std::runtime_error("scripted log");
+    return 0;
+}
+
+// The environment's live objects: storage blocks, pages, heaps, filters, libraries.
+std::vector<int64_t> Footprint()
+{
+    VymLeaks l{};
+    VymLeakCounts(&l);
+    return {l.Blocks, l.VStgPages, l.Heaps, l.Filters, l.Gates, l.Libraries, l.Threads};
+}
+
+// Stops and failures in the middle of a table (the error limit, the abort
+// byte, the log exit's stop or exception, each answer that ends a request
+// from either exit): the consistency filter is free afterwards and the
+// request has released everything it took, as a request that succeeded does.
+TEST_F(AplConf, EveryStopReleasesTheFilterAndTheRequestsStorage)
+{
+    InstallExit();
+    enum Kind { Limit, LogStop, LogThrow, ApExitAnswer, CrExitAnswer };
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* script;
+        int16_t rc, msg;
+    };
+    const Case cases[] = {
+        {"success", ApExitAnswer, "1", 0, 0},
+        {"error limit", Limit, "", APL_ERROR, APLERR_ERR_ROW_LIMIT_EXCEEDED},
+        {"log exit stops", LogStop, "", APL_ERROR, APLERR_LOG_EXIT_ABORT},
+        {"log exit throws", LogThrow, "", KQT_FAILED, 0},
+        {"abort byte", ApExitAnswer, "abort", APL_ERROR, APL_CANCEL},
+        {"apply exit aborts", ApExitAnswer, "3", APL_ERROR, APLERR_APEXIT_ABORT},
+        {"apply exit throws", ApExitAnswer, "throw", APL_ERROR, APLERR_APEXIT_ABEND},
+        {"apply exit fails", ApExitAnswer, "-1", KQT_FAILED, 0},
+        {"conflict exit aborts", CrExitAnswer, "3", APL_ERROR, APLERR_CREXIT_ABORT},
+        {"conflict exit throws", CrExitAnswer, "throw", APL_ERROR, APLERR_CREXIT_ABEND},
+    };
+    std::vector<int64_t> before;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reset("items", 15, 20);
+        cat.AbortByte = 0;
+        g_rowAnswer = 0;
+        Req r;
+        if (c.kind == CrExitAnswer) {
+            WriteXf("cr.xf", {Items("items", {Upd(1, 10, 20)})});
+            WriteXf("ap.xf", {Items("items", {Upd(1, 17, 20)})});
+            setenv("APLCR_SCRIPT", c.script, 1);
+            Checking(r, {"items"}, 'X', false, "crx");
+        } else {
+            // rows 1 and 2 are there already: duplicates
+            WriteXf("ap.xf", {Items("items", {{0, {3, 13, 0}}, {0, {1, 11, 0}}, {0, {2, 12, 0}}, {0, {4, 14, 0}}},
+                                    XF_DELTA_INSERTS)});
+            if (!FindFake("items"))
+                Fake("items", {"id", "a", "b"}, {"id"});
+            r.Add("DB", nullptr, "items", {"id", "a", "b"});
+            std::snprintf(r.P.ApplyDDName, sizeof r.P.ApplyDDName, "ap.xf");
+            r.P.pErrorLogExit = c.kind == LogThrow ? ThrowingLog : RowLog;
+            g_rowAnswer = c.kind == LogStop ? 1 : 0;
+            r.P.ErrRowLimit = c.kind == Limit ? 1 : 0;
+            r.P.CommitEveryN = 1;
+            if (c.kind == ApExitAnswer) {
+                r.P.pAPExit = ApExit;
+                g_apScript = {c.script, c.script};
+            }
+        }
+        EXPECT_EQ(Apply('A', r), c.rc) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        EXPECT_EQ(r.CA.ErrMsgNum, c.msg);
+        EXPECT_TRUE(FilterFree());
+        EXPECT_EQ(td->pAplTb, nullptr);
+        // the first request, which succeeds, sets the level every other returns to
+        if (before.empty())
+            before = Footprint();
+        EXPECT_EQ(Footprint(), before);
+    }
+    cat.AbortByte = 0;
 }
 
 }  // namespace

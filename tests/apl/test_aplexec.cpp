@@ -6,6 +6,8 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace {
 
 TEST_F(AplExec, InsertsThenUpdatesAndDeletesOnTop)
@@ -99,6 +101,51 @@ TEST_F(AplExec, CycleResolvedByPostponing)
     EXPECT_TRUE(g_rowLogs.empty()) << "postponed rows are never logged";
     EXPECT_EQ(Rows("cx", "pid"), "1:1 2:2");
     EXPECT_EQ(Rows("cy", "pid"), "1:- 2:1");
+}
+
+// The statuses apply records, in order, while a test watches them.
+std::vector<int16_t> g_statuses;
+decltype(XFM_PubFunc::XFMSetRowStatus) g_setRowStatus = nullptr;
+int16_t WatchRowStatus(XFM_HANDLE h, int16_t status, uint8_t action)
+{
+    g_statuses.push_back(status);
+    return g_setRowStatus(h, status, action);
+}
+
+// A chain through the cycle, y1 <- x1 <- y2 <- x2 <- y3 <- x3: every pass
+// applies one more link, so the last rows are postponed pass after pass. A
+// postponed row is recorded -8001 once, not again in each later pass.
+TEST_F(AplExec, PostponedRecordedOnceAcrossPasses)
+{
+    Exec("CREATE TABLE cx (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES cy (id))");
+    Exec("CREATE TABLE cy (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES cx (id))");
+    WriteXf("ap.xf", {Table("cx", {{0, {1, 1}}, {0, {2, 2}}, {0, {3, 3}}}, XF_DELTA_INSERTS, "pid"),
+                      Table("cy", {{0, {1, kXfNull}}, {0, {2, 1}}, {0, {3, 2}}}, XF_DELTA_INSERTS, "pid")});
+    auto* xfm = static_cast<XFM_PubFunc*>(VymCompVector(KQT_COMP_XFM));
+    g_setRowStatus = xfm->XFMSetRowStatus;
+    xfm->XFMSetRowStatus = WatchRowStatus;
+    g_statuses.clear();
+    Req r;
+    Request(r, {"cx", "cy"}, "pid");
+    cat.RealOrder = true;
+    r.P.pErrorLogExit = RowLog;
+    const int16_t rc = Apply('A', r);
+    xfm->XFMSetRowStatus = g_setRowStatus;
+    ASSERT_EQ(rc, 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+    EXPECT_EQ(r.P.NumRowsIns, 6);
+    EXPECT_EQ(r.P.NumErrRows, 0);
+    EXPECT_EQ(r.P.NumUnprocessed, 0);
+    EXPECT_TRUE(g_rowLogs.empty());
+    EXPECT_EQ(Rows("cx", "pid"), "1:1 2:2 3:3");
+    EXPECT_EQ(Rows("cy", "pid"), "1:- 2:1 3:2");
+    // cx first: x1, x2, x3, y2 and y3 wait in the first pass, x2, x3 and y3
+    // still in the second and x3 in the third; cy first: y2, y3, x2 and x3,
+    // then y3 and x3. Once per row either way, and each row ends applied.
+    const auto postponed = std::count(g_statuses.begin(), g_statuses.end(), XFM_ST_POSTPONED);
+    const auto applied = std::count(g_statuses.begin(), g_statuses.end(), int16_t{0});
+    EXPECT_EQ(applied, 6);
+    EXPECT_TRUE(postponed == 5 || postponed == 4) << postponed;
+    EXPECT_EQ(g_statuses.size(), static_cast<size_t>(postponed + applied));
 }
 
 // Every row of a cycle fails: postponed in the first pass, errors in the final one.
@@ -239,6 +286,127 @@ TEST_F(AplExec, RowOutcomesByPermission)
                 EXPECT_EQ(Rows("items"), "1:5") << "nothing changed";
             }
         }
+}
+
+}  // namespace
+
+namespace {
+
+// Row outcomes by database result, one row each on kid (id, pid REFERENCES
+// par) or par, where par holds 1 and kid holds (1, 1): the status recorded,
+// the counter it lands in and the log exit's call. Outside a cycle a
+// referential error is final: its class, an error row. An ODBC table's
+// referential error on insert under OnRemote is tried as a duplicate first,
+// finds no row and keeps its class.
+TEST_F(AplExec, RowOutcomesByDatabaseResult)
+{
+    Exec("CREATE TABLE par (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER)");
+    Exec("CREATE TABLE kid (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES par (id))");
+    enum Counter { Ins, Upd, Del, NotFound, Err };
+    const struct {
+        const char* name;
+        const char* table;
+        uint8_t action;
+        int32_t id, pid;
+        uint8_t onRemote;
+        int16_t status;    // recorded and logged; 0: applied, not logged
+        bool logged;
+        Counter counter;
+        const char* kid;   // kid's rows afterwards
+    } cases[] = {
+        {"insert", "kid", XF_ACTION_INSERT, 2, 1, 0, 0, false, Ins, "1:1 2:1"},
+        {"insert of a key there", "kid", XF_ACTION_INSERT, 1, 1, 0, -8003, true, Err, "1:1"},
+        {"insert without its parent", "kid", XF_ACTION_INSERT, 3, 9, 0, 2, true, Err, "1:1"},
+        {"insert without its parent, OnRemote", "kid", XF_ACTION_INSERT, 3, 9, 1, 2, true, Err, "1:1"},
+        {"update", "kid", XF_ACTION_UPDATE, 1, kXfNull, 0, 0, false, Upd, "1:-"},
+        {"update of no row", "kid", XF_ACTION_UPDATE, 9, 1, 0, -8014, true, NotFound, "1:1"},
+        {"update to no parent", "kid", XF_ACTION_UPDATE, 1, 9, 0, 5, true, Err, "1:1"},
+        {"delete", "kid", XF_ACTION_DELETE, 1, 0, 0, 0, false, Del, ""},
+        {"delete of no row", "kid", XF_ACTION_DELETE, 9, 0, 0, -8002, false, NotFound, "1:1"},
+        {"delete of a parent in use", "par", XF_ACTION_DELETE, 1, 0, 0, 6, true, Err, "1:1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM kid");
+        Exec("DELETE FROM par");
+        Exec("INSERT INTO par VALUES (1, NULL)");
+        Exec("INSERT INTO kid VALUES (1, 1)");
+        WriteXf("ap.xf", {Table(c.table, {{c.action, {c.id, c.pid}}},
+                                XF_DELTA_INSERTS | XF_DELTA_UPDATES | XF_DELTA_DELETES, "pid")});
+        Req r;
+        Request(r, {c.table}, "pid");
+        r.P.OnRemote = c.onRemote;
+        r.P.pErrorLogExit = RowLog;
+        g_rowLogs.clear();
+        ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        const int32_t counts[] = {r.P.NumRowsIns, r.P.NumRowsUpd, r.P.NumRowsDel, r.P.NumDelRowsNotFound,
+                                  r.P.NumErrRows};
+        for (int k = Ins; k <= Err; ++k)
+            if (k != NotFound || c.action == XF_ACTION_DELETE)
+                EXPECT_EQ(counts[k], k == c.counter ? 1 : 0) << "counter " << k;
+        EXPECT_EQ(r.P.NumUnprocessed, 0);
+        if (c.logged) {
+            ASSERT_EQ(g_rowLogs.size(), 1u);
+            EXPECT_EQ(g_rowLogs[0], (std::pair<int16_t, int16_t>{APL_LOG_ROW_FAILED, c.status}));
+        } else {
+            EXPECT_TRUE(g_rowLogs.empty());
+        }
+        EXPECT_EQ(Rows("kid", "pid"), c.kid);
+        EXPECT_EQ(Rows("par", "pid"), "1:-");
+    }
+}
+
+// A value the target cannot hold (NULL into a column that takes none) is a
+// conversion error of the row: recorded and counted as an error row whether
+// a log exit is set or not, heard by the log exit when one is, the rows
+// beside it applied.
+TEST_F(AplExec, ConversionErrorIsRecordedWithOrWithoutLogExit)
+{
+    Exec("CREATE TABLE items (qty INTEGER NOT NULL, id INTEGER NOT NULL PRIMARY KEY)");
+    Fake("items", {"qty", "id"}, {"id"});   // qty takes no NULL
+    WriteXf("ap.xf", {Table("items", {{0, {1, 10}}, {0, {2, kXfNull}}, {0, {3, 30}}})});
+    for (bool logExit : {false, true}) {
+        SCOPED_TRACE(logExit);
+        Exec("DELETE FROM items");
+        Req r;
+        Request(r, {"items"});
+        r.P.pErrorLogExit = logExit ? RowLog : nullptr;
+        g_rowLogs.clear();
+        ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        EXPECT_EQ(r.P.NumRowsIns, 2);
+        EXPECT_EQ(r.P.NumErrRows, 1);
+        EXPECT_EQ(r.P.NumUnprocessed, 0);
+        EXPECT_EQ(Rows("items"), "1:10 3:30");
+        if (logExit) {
+            ASSERT_EQ(g_rowLogs.size(), 1u);
+            EXPECT_EQ(g_rowLogs[0].first, APL_LOG_ROW_CONV);
+        }
+    }
+}
+
+// Delete-all flagged on a parent and its child empties the child first
+// (the parent first would meet the child's reference), then applies the rows
+// parent first; the log exit hears once that the delete-all is done.
+TEST_F(AplExec, DeleteAllInDeleteOrder)
+{
+    Exec("CREATE TABLE par (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER)");
+    Exec("CREATE TABLE kid (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES par (id))");
+    Exec("INSERT INTO par VALUES (7, NULL)");
+    Exec("INSERT INTO kid VALUES (7, 7)");
+    const uint8_t flags = XF_DELTA_INSERTS | XF_DELTA_DELETE_ALL;
+    WriteXf("ap.xf", {Table("kid", {{0, {1, 1}}}, flags, "pid"), Table("par", {{0, {1, kXfNull}}}, flags, "pid")});
+    Req r;
+    Request(r, {"kid", "par"}, "pid");
+    cat.RealOrder = true;
+    r.P.PermitDeleteAll = 1;
+    r.P.pErrorLogExit = RowLog;
+    ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+    EXPECT_EQ(r.P.NumRowsIns, 2);
+    EXPECT_EQ(r.P.NumErrRows, 0);
+    EXPECT_EQ(Rows("par", "pid"), "1:-");
+    EXPECT_EQ(Rows("kid", "pid"), "1:1");
+    ASSERT_EQ(g_rowLogs.size(), 1u);
+    EXPECT_EQ(g_rowLogs[0].first, APL_LOG_DELETE_ALL_DONE);
 }
 
 }  // namespace
