@@ -25,9 +25,9 @@ void LiteSql(const std::string& path, const std::string& sql)
 }
 
 // The counts `vym apply` prints on the line of `table`: inserted, updated,
-// deleted, not found, in error; -1 each when the line is missing.
+// deleted, not found, in error, unprocessed; -1 each when the line is missing.
 struct Counts {
-    int Ins = -1, Upd = -1, Del = -1, NotFound = -1, Errors = -1;
+    int Ins = -1, Upd = -1, Del = -1, NotFound = -1, Errors = -1, Unprocessed = -1;
 };
 Counts CountsOf(const std::string& output, const std::string& table)
 {
@@ -37,7 +37,7 @@ Counts CountsOf(const std::string& output, const std::string& table)
         return c;
     std::istringstream line(output.substr(at));
     std::string name;
-    line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors;
+    line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors >> c.Unprocessed;
     return c;
 }
 
@@ -105,15 +105,23 @@ TEST_F(AplCmd, ExtractApplyCompareEqual)
     CliRun both = RunVym(home_, "apply " + home_ + "/out.xf tgt");
     EXPECT_EQ(both.Exit, 0) << both.Output;
 
-    // Deletes on top.
+    // Updates on top: the changed rows arrive, the others stay equal.
+    Sql("lite.db", "UPDATE parent SET name = 'u' || id, amt = amt * 3, d = '2027-01-01' WHERE id % 4 = 0");
+    ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/upd.xf --action update").Exit, 0);
+    CliRun u = RunVym(home_, "apply " + home_ + "/upd.xf tgt --mode update");
+    EXPECT_EQ(u.Exit, 0) << u.Output;
+    EXPECT_EQ(CountsOf(u.Output, "parent").Upd, 25) << u.Output;
+    EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
+
+    // Deletes on top: the rows left in the source, extracted as deletes,
+    // leave the target with the others only.
     Sql("lite.db", "DELETE FROM child WHERE id > 20");
     CliRun del = RunVym(home_, "extract db child " + home_ + "/del.xf --action delete");
     ASSERT_EQ(del.Exit, 0) << del.Output;
-    Sql("target.db", "DELETE FROM child");
-    Sql("target.db", "INSERT INTO child SELECT * FROM child");
     CliRun ad = RunVym(home_, "apply " + home_ + "/del.xf tgt --deletes");
     EXPECT_EQ(ad.Exit, 0) << ad.Output;
-    EXPECT_EQ(Dump("target.db", "child"), "");
+    EXPECT_EQ(CountsOf(ad.Output, "child").Del, 20) << ad.Output;
+    EXPECT_EQ(Dump("target.db", "child"), "21|21|NULL|\n22|22|c22|\n23|23|c23|\n24|24|NULL|\n25|25|c25|\n");
 }
 
 // Updates checked against a conflict file extracted from the before copy:
@@ -164,21 +172,32 @@ TEST_F(AplCmd, KilledRunRestarts)
               static_cast<char*>(nullptr));
         _exit(127);
     }
-    // Wait until some rows are committed, then kill.
-    for (int i = 0; i < 400; ++i) {
+    // Wait until some rows are committed, then kill; a loaded machine may
+    // take long to start the run, so the wait ends on the rows or the run's end.
+    int status = 0;
+    bool ended = false;
+    for (int i = 0; i < 12000 && !ended; ++i) {
         usleep(5000);
         std::string d = Dump("target.db", "parent");
         if (std::count(d.begin(), d.end(), '\n') >= 20)
             break;
+        ended = waitpid(pid, &status, WNOHANG) == pid;
     }
-    kill(pid, SIGKILL);
-    int status = 0;
-    waitpid(pid, &status, 0);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+    }
     const std::string partial = Dump("target.db", "parent");
+    const auto committed = std::count(partial.begin(), partial.end(), '\n');
     CliRun r = RunVym(home_, "apply " + home_ + "/out.xf tgt --restart");
     EXPECT_EQ(r.Exit, 0) << r.Output;
-    EXPECT_TRUE(Dump("target.db", "parent") == Dump("lite.db", "parent"))
-        << "killed after " << std::count(partial.begin(), partial.end(), '\n') << " rows";
+    EXPECT_TRUE(Dump("target.db", "parent") == Dump("lite.db", "parent")) << "killed after " << committed << " rows";
+    // the file's counts, the rows committed before the kill included: every
+    // row inserted once, none in error or left over
+    const Counts n = CountsOf(r.Output, "parent");
+    EXPECT_EQ(n.Ins, 400) << r.Output;
+    EXPECT_EQ(n.Errors, 0) << r.Output;
+    EXPECT_EQ(n.Unprocessed, 0) << r.Output;
 }
 
 TEST_F(AplCmd, DeleteAllCommand)

@@ -410,3 +410,41 @@ TEST_F(AplExec, DeleteAllInDeleteOrder)
 }
 
 }  // namespace
+
+namespace {
+
+// A name delimited for SQL: in double quotes, each quote doubled.
+std::string Quoted(const std::string& name)
+{
+    std::string out = "\"";
+    for (char ch : name)
+        out += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return out + '"';
+}
+
+// The stand-alone delete-all names its tables as the relational services
+// delimit them, as long as they are: a name with a space and a quote, one
+// that reads as a second statement, and one of 250 characters are emptied,
+// and the table the second one names is left alone.
+TEST_F(AplExec, StandAloneDeleteAllDelimitsItsNames)
+{
+    const std::string names[] = {"odd \"name", "t; DELETE FROM keep", std::string(250, 'n')};
+    Exec("CREATE TABLE keep (id INTEGER NOT NULL PRIMARY KEY)");
+    Exec("INSERT INTO keep VALUES (1)");
+    std::vector<char> mem(offsetof(s_RDBProcOrder, Tbl) + 3 * sizeof(s_RDBProcOrderEntry));
+    auto* po = reinterpret_cast<s_RDBProcOrder*>(mem.data());
+    po->NumTbls = 3;
+    for (int i = 0; i < 3; ++i) {
+        Exec("CREATE TABLE " + Quoted(names[i]) + " (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+        Exec("INSERT INTO " + Quoted(names[i]) + " VALUES (1, 1)");
+        Fake(names[i].c_str(), {"id", "qty"}, {"id"});
+        po->Tbl[i] = {"DB", "", names[i].c_str(), static_cast<int16_t>(i + 1), 0};
+    }
+    int16_t idx = -1;
+    ASSERT_EQ(APLStandAloneDeleteAll(po, 0, &idx), 0) << td->pErrMsg;
+    for (const std::string& name : names)
+        EXPECT_EQ(Rows(Quoted(name)), "") << name;
+    EXPECT_EQ(Rows("keep", "id"), "1:1");
+}
+
+}  // namespace
