@@ -59,13 +59,22 @@ bool RunSelf(const std::string& root, const std::vector<std::string>& args)
     return pid > 0 && waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The copy attached as "c"; its path bound as a value, whatever it holds.
+bool Attach(sqlite3* db, const std::string& file)
+{
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(db, "ATTACH DATABASE ?1 AS c", -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_bind_text(st, 1, file.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK && sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_finalize(st);
+    return ok;
+}
+
 // Rows of each table in both databases, and rows that only one holds.
 bool Compare(const std::string& root)
 {
     sqlite3* db = nullptr;
     bool same = sqlite3_open_v2((root + "/orderentry.sqlite").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK;
-    std::string attach = "ATTACH DATABASE '" + root + "/" + kCopyFile + "' AS c";
-    if (root.find('\'') != std::string::npos || sqlite3_exec(db, attach.c_str(), nullptr, nullptr, nullptr))
+    if (same && !Attach(db, root + "/" + kCopyFile))
         same = false;
     for (const char* t : kTables) {
         if (!same)

@@ -12,11 +12,20 @@ struct CliRun {
     std::string Output;   // standard output and error
 };
 
+// A word the shell takes as it stands, single quotes inside included.
+inline std::string ShellWord(const std::string& s)
+{
+    std::string out = "'";
+    for (char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
 // `vym --home <home> <args>`; Exit -1 when it could not run or did not exit.
 inline CliRun RunVym(const std::string& home, const std::string& args)
 {
     CliRun r;
-    std::string cmd = std::string("'") + VYM_CLI_PATH + "' --home '" + home + "' " + args + " 2>&1";
+    std::string cmd = ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     if (!p)
         return r;

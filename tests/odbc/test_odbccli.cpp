@@ -78,6 +78,28 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
                         "FK_ORDER_CUST\tORDERS..orders\tORDERS..customers\tP\tsample foreign key\n");
 }
 
+// The demo extracts the sample and applies it to an empty copy of its
+// tables: each table's counts, then both databases compare equal; again on
+// a second run (the copy made afresh) and in a home whose path holds a quote.
+TEST_F(DemoCli, AppliesTheSampleToAnEmptyCopy)
+{
+    for (const std::string& h : {home, home, home + "/it's"}) {
+        CliRun r = RunVym(h, "demo");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_TRUE(Has(r.Output, "TABLE                                     INSERTED   UPDATED    DELETED    NOTFOUND   "
+                                  "ERRORS     UNPROCESSED\n"
+                                  "customers                                 2          0          0          0          0"
+                                  "          0\n"))
+            << r.Output;
+        EXPECT_TRUE(Has(r.Output, "order_lines                               2          0          0          0          0"
+                                  "          0\n"))
+            << r.Output;
+        EXPECT_TRUE(Has(r.Output, "demo apply: customers    2 rows, 0 differ\n")) << r.Output;
+        EXPECT_TRUE(Has(r.Output, "demo apply: order_lines  2 rows, 0 differ\n")) << r.Output;
+        EXPECT_TRUE(Has(r.Output, "demo apply: ORDERS and COPY compare equal\n")) << r.Output;
+    }
+}
+
 // A home whose path holds ';', '=' and braces cannot change the demo's
 // connection strings: both aliases name the files in the home.
 TEST_F(DemoCli, HomeWithOdbcSyntaxStaysOnePath)
