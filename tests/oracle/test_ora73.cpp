@@ -307,6 +307,63 @@ TEST_F(Ora73Test, AnIndexTableSpaceNameThatCannotBeKeptIsSevenThousandFiftyEight
     (void)g;
 }
 
+// 7.3's own index records: the read fills s_Ora7_IdxRec (no cluster name
+// or type), the internalising copies it into s_Ora7_Idx with type 'N',
+// keeps the cached cluster name and writes nothing past the part.
+TEST_F(Ora73Test, TheIndexRecordsAreSevenThreesOwn)
+{
+    CSS_TblRec g = ExtRequest("ORDERS", {"ONO", "CUST", "PLACED", "BODY"});
+    const vymprocs::Row storage = {int64_t{10}, int64_t{2}, int64_t{255}, int64_t{2147483647}, int64_t{3},
+                                   int64_t{1},  int64_t{99}, int64_t{5},  int64_t{4},          int64_t{2},
+                                   int64_t{65536}, std::string("IDXTS")};
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETINDEX"), {}, IndexRows("IX_ONO", 950, "U", 1));
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETUNQREL"), {}, {});
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSDDLINDEX"), {}, {storage});
+    CSS_IdxRec r{};
+    r.pTbl = &tbl;
+    r.hIdxHeap = heap;
+    r.ReqDDLData = 1;
+    ASSERT_EQ(vec->pCssGetIdxRec(conn, &r), 0) << td->Edata.Token1;
+    ASSERT_TRUE(r.pIdx && r.pIdx->pIdxDDL);
+    CSS_IdxDDL* d = r.pIdx->pIdxDDL;
+    const s_Ora7_IdxRec* w = OraIdx7Rec(d);
+    EXPECT_EQ(w->PctFree, 10);
+    EXPECT_EQ(w->InitExt, 2147483647);
+    EXPECT_EQ(w->TsBlkSize, 65536);
+    EXPECT_EQ(w->QInitExt, int64_t{2147483647} * 65536);
+    EXPECT_EQ(w->QNextExt, int64_t{3} * 65536);
+    EXPECT_EQ(w->MaxExt, 99);
+    EXPECT_EQ(w->PctIncr, 5);
+    EXPECT_EQ(w->FreeList, 4);
+    EXPECT_EQ(w->FreeLGrp, 2);
+    EXPECT_STREQ(w->pTSName, "IDXTS");
+    EXPECT_EQ(w->pClsName, nullptr);
+    EXPECT_EQ(w->Type, '\0');
+    // nothing of a later layout past the record
+    for (size_t i = sizeof(s_Ora7_IdxRec); i < sizeof d->DBMS.Area; ++i)
+        ASSERT_EQ(d->DBMS.Area[i], 0) << "byte " << i;
+
+    std::vector<char> blk(CssIdxBytes(1));
+    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+    x->pTbl = &tbl;
+    x->pIndexName = "IX_ONO";
+    std::memset(x->DBMS.Area, 0x5A, sizeof x->DBMS.Area);
+    OraIdx7(x)->pClsName = "CL_KEPT";
+    d->pIdxBld = r.pIdx;
+    ASSERT_EQ(vec->pCssIntIDXProc(x, d, 0), 0) << td->Edata.Token1;
+    const s_Ora7_Idx* c = OraIdx7(x);
+    EXPECT_EQ(c->Type, 'N');
+    EXPECT_EQ(c->QInitExt, int64_t{2147483647} * 65536);
+    EXPECT_EQ(c->InitExt, 2147483647);
+    EXPECT_EQ(c->TsBlkSize, 65536);
+    EXPECT_EQ(c->FreeLGrp, 2);
+    EXPECT_STREQ(c->pTSName, "IDXTS");
+    EXPECT_STREQ(c->pClsName, "CL_KEPT");
+    for (size_t i = sizeof(s_Ora7_Idx); i < sizeof x->DBMS.Area; ++i)
+        ASSERT_EQ(x->DBMS.Area[i], 0x5A) << "byte " << i;
+    (void)g;
+}
+
 // The data definition parts of 7.3: an index's, a unique and a primary
 // key's storage (bytes beyond 32 bits), a relationship's delete rule; a
 // check's part untouched. Nothing past a part is written.
