@@ -6,6 +6,8 @@
 #include "cssrel.h"
 #include "orafix.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -297,11 +299,68 @@ TEST_F(Ora73Test, AnIndexTableSpaceNameThatCannotBeKeptIsSevenThousandFiftyEight
         ASSERT_EQ(rc, 0) << td->Edata.Token1;
         ASSERT_NE(r.pIdx, nullptr);
         ASSERT_NE(r.pIdx->pIdxDDL, nullptr);
-        const s_Ora9i_IdxRec x = *OraIdxPart(r.pIdx->pIdxDDL);
+        const s_Ora7_IdxRec x = *OraIdx7Rec(r.pIdx->pIdxDDL);
         EXPECT_EQ(x.QInitExt, int64_t{6553600000});
         EXPECT_STREQ(x.pTSName, "IDXTS");
         EXPECT_EQ(r.pIdx->UniqueFlag, 1);
     }
+    (void)g;
+}
+
+// 7.3's own index records: the read fills s_Ora7_IdxRec (no cluster name
+// or type), the internalising copies it into s_Ora7_Idx with type 'N',
+// keeps the cached cluster name and writes nothing past the part.
+TEST_F(Ora73Test, TheIndexRecordsAreSevenThreesOwn)
+{
+    CSS_TblRec g = ExtRequest("ORDERS", {"ONO", "CUST", "PLACED", "BODY"});
+    const vymprocs::Row storage = {int64_t{10}, int64_t{2}, int64_t{255}, int64_t{2147483647}, int64_t{3},
+                                   int64_t{1},  int64_t{99}, int64_t{5},  int64_t{4},          int64_t{2},
+                                   int64_t{65536}, std::string("IDXTS")};
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETINDEX"), {}, IndexRows("IX_ONO", 950, "U", 1));
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETUNQREL"), {}, {});
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSDDLINDEX"), {}, {storage});
+    CSS_IdxRec r{};
+    r.pTbl = &tbl;
+    r.hIdxHeap = heap;
+    r.ReqDDLData = 1;
+    ASSERT_EQ(vec->pCssGetIdxRec(conn, &r), 0) << td->Edata.Token1;
+    ASSERT_TRUE(r.pIdx && r.pIdx->pIdxDDL);
+    CSS_IdxDDL* d = r.pIdx->pIdxDDL;
+    const s_Ora7_IdxRec* w = OraIdx7Rec(d);
+    EXPECT_EQ(w->PctFree, 10);
+    EXPECT_EQ(w->InitExt, 2147483647);
+    EXPECT_EQ(w->TsBlkSize, 65536);
+    EXPECT_EQ(w->QInitExt, int64_t{2147483647} * 65536);
+    EXPECT_EQ(w->QNextExt, int64_t{3} * 65536);
+    EXPECT_EQ(w->MaxExt, 99);
+    EXPECT_EQ(w->PctIncr, 5);
+    EXPECT_EQ(w->FreeList, 4);
+    EXPECT_EQ(w->FreeLGrp, 2);
+    EXPECT_STREQ(w->pTSName, "IDXTS");
+    EXPECT_EQ(w->pClsName, nullptr);
+    EXPECT_EQ(w->Type, '\0');
+    // nothing of a later layout past the record
+    for (size_t i = sizeof(s_Ora7_IdxRec); i < sizeof d->DBMS.Area; ++i)
+        ASSERT_EQ(d->DBMS.Area[i], 0) << "byte " << i;
+
+    std::vector<char> blk(CssIdxBytes(1));
+    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+    x->pTbl = &tbl;
+    x->pIndexName = "IX_ONO";
+    std::memset(x->DBMS.Area, 0x5A, sizeof x->DBMS.Area);
+    OraIdx7(x)->pClsName = "CL_KEPT";
+    d->pIdxBld = r.pIdx;
+    ASSERT_EQ(vec->pCssIntIDXProc(x, d, 0), 0) << td->Edata.Token1;
+    const s_Ora7_Idx* c = OraIdx7(x);
+    EXPECT_EQ(c->Type, 'N');
+    EXPECT_EQ(c->QInitExt, int64_t{2147483647} * 65536);
+    EXPECT_EQ(c->InitExt, 2147483647);
+    EXPECT_EQ(c->TsBlkSize, 65536);
+    EXPECT_EQ(c->FreeLGrp, 2);
+    EXPECT_STREQ(c->pTSName, "IDXTS");
+    EXPECT_STREQ(c->pClsName, "CL_KEPT");
+    for (size_t i = sizeof(s_Ora7_Idx); i < sizeof x->DBMS.Area; ++i)
+        ASSERT_EQ(x->DBMS.Area[i], 0x5A) << "byte " << i;
     (void)g;
 }
 
@@ -316,14 +375,14 @@ TEST_F(Ora73Test, TheDataDefinitionPartsHoldStorageAndTheDeleteRuleOnly)
     x->pCreatorID = "SHOP";
     x->pIndexName = "IX_P";
     CSS_IdxDDL d{};
-    s_Ora9i_IdxRec* w = OraIdxPart(&d);
+    s_Ora7_IdxRec* w = OraIdx7Rec(&d);
     w->QInitExt = int64_t{6553600000};
     w->PctFree = 10;
     w->FreeLGrp = 3;
     w->pTSName = "IDXTS";
     w->Type = 'I';
     ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0) << td->Edata.Token1;
-    EXPECT_EQ(OraIdx(x)->R.Type, 'N');
+    EXPECT_EQ(OraIdx7(x)->Type, 'N');
     // Each part over bytes of 0x5A: what lies past it stays so.
     const auto untouchedFrom = [](const void* area, size_t from, size_t size) {
         const auto* b = static_cast<const unsigned char*>(area);
@@ -476,6 +535,227 @@ TEST_F(Ora73Test, TheReadsTraceTheirOwnTexts)
     EXPECT_STREQ(td->Edata.Token1, "GetChkEle Cid=SHOP,Tbl=ORDERS");
     EXPECT_STREQ(VymLastSysErrTitle(), "Get ExtCols Failure");
     (void)g;
+}
+
+}  // namespace
+
+namespace {
+
+// Through catalog services on a 7.3 mirror: CUSTOMER with its key's index,
+// a unique constraint's index and a plain index.
+class Ora73CssTest : public OraTest {
+protected:
+    int Release() override { return 8; }
+    std::string FixtureSql() override
+    {
+        return R"(
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
+  SELECT 901, obj_id, 'PK_CUSTOMER', 1, 'pk' FROM cat_object WHERE name = 'CUSTOMER';
+INSERT INTO cat_index_col VALUES (901, 1, 1, 0);
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
+  SELECT 902, obj_id, 'UQ_NAME', 1, 'u' FROM cat_object WHERE name = 'CUSTOMER';
+INSERT INTO cat_index_col VALUES (902, 1, 2, 0);
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
+  SELECT 903, obj_id, 'IX_NAME', 0, 'c' FROM cat_object WHERE name = 'CUSTOMER';
+INSERT INTO cat_index_col VALUES (903, 1, 2, 0);
+)";
+    }
+    // The data definition object of SHOP.CUSTOMER; its heap and request are
+    // freed by Free.
+    s_CSSDDL_Definitions* Build(int16_t* rc)
+    {
+        auto* d = static_cast<s_CSSDDL_Definitions*>(std::calloc(1, CssDdlDefBytes(1)));
+        d->TblCount = 1;
+        d->hExcHeap = 1;
+        d->Index = d->Pkd = d->Unq = 1;
+        d->TblSet[0].pDBAlias = "ORA";
+        d->TblSet[0].pCID = "SHOP";
+        d->TblSet[0].pName = "CUSTOMER";
+        *rc = css->pCSSGetDDLObject(d);
+        return d;
+    }
+    void Free(s_CSSDDL_Definitions* d)
+    {
+        if (d->hDefHeap)
+            mem->MemHeapClose(d->hDefHeap);
+        std::free(d);
+    }
+    std::vector<std::string> Listed()
+    {
+        RDB_TblDef def{};
+        EXPECT_EQ(css->pCSSGetTblHandle("ORA", "SHOP", "CUSTOMER", &def), 0) << td->Edata.Token1;
+        s_CSSIndexList* list = nullptr;
+        KQT_HRTN h = 0;
+        EXPECT_EQ(css->pCSSTblIndexes(&def, ' ', &list, &h), 0) << td->Edata.Token1;
+        std::vector<std::string> out;
+        for (const s_CSSIndexList* e = list; e; e = e->pNext)
+            out.push_back(e->pIndexName);
+        std::sort(out.begin(), out.end());
+        if (h)
+            rdb->RDBFreeMem(h);
+        return out;
+    }
+    // The alias dropped with everything cached under it, and made again.
+    void DropAlias()
+    {
+        ASSERT_EQ(css->pCSSRemoveDBAlias("ORA"), 0) << td->Edata.Token1;
+        ASSERT_EQ(css->pCSSInitAllDBAlias(), 0) << td->Edata.Token1;
+    }
+};
+
+// One storage row of CSSDDLINDEX as 7.3 answers it.
+struct Stg7 {
+    int64_t PctFree, InitTran, MaxTran, InitExt, NextExt, MinExt, MaxExt, PctIncr, Lists, Groups, BlkSize;
+    const char* TSName;
+    vymprocs::Row Row() const
+    {
+        return {PctFree, InitTran, MaxTran, InitExt, NextExt, MinExt, MaxExt, PctIncr, Lists, Groups, BlkSize,
+                std::string(TSName)};
+    }
+};
+
+// The storage of every index, key and unique key of the data definition:
+// extents in bytes as 64-bit products of the blocks and the block size
+// (beyond 2^32 and at the edge of 32-bit blocks), type 'N', the table space
+// named; the cache dropped between the cases.
+TEST_F(Ora73CssTest, IndexStorageReachesTheDataDefinitionAsSixtyFourBitBytes)
+{
+    const Stg7 cases[] = {
+        {10, 2, 255, 5, 5, 1, 121, 50, 1, 1, 2048, "IDX_SMALL"},
+        {0, 1, 1, 100000, 70000, 1, 2147483645, 0, 4, 2, 65536, "IDX_BIG"},
+        {99, 255, 255, 2147483647, 2147483647, 2147483647, 2147483647, 100, 99, 99, 32768, "IDX_EDGE"},
+    };
+    for (const Stg7& k : cases) {
+        SCOPED_TRACE(k.TSName);
+        vymprocs::Reset();
+        vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSDDLINDEX"), {}, {k.Row()});
+        int16_t rc = 0;
+        s_CSSDDL_Definitions* d = Build(&rc);
+        ASSERT_EQ(rc, 0) << td->Edata.ExtCode << " " << td->Edata.Token1;
+        EXPECT_EQ(d->TblSet[0].TableRC, 0) << td->Edata.ExtCode << " " << td->Edata.Token1;
+        const int64_t init = k.InitExt * k.BlkSize, next = k.NextExt * k.BlkSize;
+        int n = 0;
+        for (s_CSSDDL_Index* x = d->p1stIdx; x; x = x->pNext, ++n) {
+            SCOPED_TRACE(x->pName);
+            EXPECT_EQ(x->DBMSType, DBMS_ORACLE);
+            const auto* o = CssDdlOraPart<s_Oracle7_Idx>(x);
+            EXPECT_EQ(o->PctFree, k.PctFree);
+            EXPECT_EQ(o->InitTran, k.InitTran);
+            EXPECT_EQ(o->MaxTran, k.MaxTran);
+            EXPECT_EQ(o->InitExt, init);
+            EXPECT_EQ(o->NextExt, next);
+            EXPECT_EQ(o->MinExt, k.MinExt);
+            EXPECT_EQ(o->MaxExt, k.MaxExt);
+            EXPECT_EQ(o->PctIncr, k.PctIncr);
+            EXPECT_EQ(o->FreeList, k.Lists);
+            EXPECT_EQ(o->FreeLGrp, k.Groups);
+            EXPECT_STREQ(o->pTSName, k.TSName);
+            EXPECT_EQ(o->pClsName, nullptr);
+            EXPECT_EQ(o->Type, 'N');
+        }
+        EXPECT_GT(n, 0);
+        const auto keyStorage = [&](const s_Oracle7_Key* o) {
+            EXPECT_EQ(o->InitExt, init);
+            EXPECT_EQ(o->NextExt, next);
+            EXPECT_EQ(o->PctFree, k.PctFree);
+            EXPECT_EQ(o->MaxExt, k.MaxExt);
+            EXPECT_EQ(o->FreeLGrp, k.Groups);
+            EXPECT_STREQ(o->pTSName, k.TSName);
+        };
+        ASSERT_NE(d->p1stPkd, nullptr);
+        ASSERT_NE(d->p1stUnq, nullptr);
+        for (s_CSSDDL_PriKey* p = d->p1stPkd; p; p = p->pNext) {
+            EXPECT_EQ(p->Enabled, 'Y');
+            keyStorage(CssDdlOraPart<s_Oracle7_Pkd>(p));
+        }
+        for (s_CSSDDL_UnqKey* u = d->p1stUnq; u; u = u->pNext)
+            keyStorage(CssDdlOraPart<s_Oracle7_Unq>(u));
+        Free(d);
+        ASSERT_EQ(css->pCSSCacheReFresh(), 0) << td->Edata.Token1;
+    }
+}
+
+// A sink refused at each step of the build in turn (the index's table
+// space name among them): an index is never cached or built with no table
+// space name (the read fails with 7058 and the table's build with it),
+// nothing half made stays cached, and the next build reads them whole.
+TEST_F(Ora73CssTest, ARefusedSinkAnywhereInTheBuildNeverLeavesAnIndexWithoutItsTableSpace)
+{
+    vymprocs::Reset();
+    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSDDLINDEX"), {},
+                     {Stg7{10, 2, 255, 5, 5, 1, 121, 50, 1, 1, 2048, "IDX_TS"}.Row()});
+    int refused = 0;
+    // the first build unfaulted: it opens the alias's connection
+    for (int nth = 0; nth <= 40; ++nth) {
+        SCOPED_TRACE(nth);
+        VymFaultSet("MemSinkString", nth);
+        int16_t rc = 0;
+        s_CSSDDL_Definitions* d = Build(&rc);
+        VymFaultClearAll();
+        refused += rc != 0 && std::string(td->Edata.Token1).find("rc=7058") != std::string::npos;
+        for (s_CSSDDL_Index* x = rc ? nullptr : d->p1stIdx; x; x = x->pNext)
+            EXPECT_STREQ(CssDdlOraPart<s_Oracle7_Idx>(x)->pTSName, "IDX_TS") << x->pName;
+        Free(d);
+        ASSERT_EQ(css->pCSSCacheReFresh(), 0) << td->Edata.Token1;
+    }
+    EXPECT_GT(refused, 0);
+    int16_t rc = 0;
+    s_CSSDDL_Definitions* d = Build(&rc);
+    ASSERT_EQ(rc, 0) << td->Edata.ExtCode << " " << td->Edata.Token1;
+    ASSERT_NE(d->p1stIdx, nullptr);
+    EXPECT_STREQ(CssDdlOraPart<s_Oracle7_Idx>(d->p1stIdx)->pTSName, "IDX_TS");
+    Free(d);
+}
+
+// 7.3's cached indexes dropped in every order the vector offers (the
+// alias, the whole cache) after each way of caching them (listed only,
+// listed then built with their data definition parts, built only, the key
+// read before): nothing is read after it is freed and nothing stays
+// (AddressSanitizer), and the next read finds them again.
+TEST_F(Ora73CssTest, CachedIndexesGoInEveryDropOrder)
+{
+    const std::vector<std::string> want{"IX_NAME", "PK_CUSTOMER", "UQ_NAME"};
+    const std::function<void()> loads[] = {
+        [&] { EXPECT_EQ(Listed(), want); },
+        [&] {
+            EXPECT_EQ(Listed(), want);
+            int16_t rc = 0;
+            Free(Build(&rc));
+            EXPECT_EQ(rc, 0) << td->Edata.Token1;
+        },
+        [&] {
+            int16_t rc = 0;
+            Free(Build(&rc));
+            EXPECT_EQ(rc, 0) << td->Edata.Token1;
+            EXPECT_EQ(Listed(), want);
+        },
+        [&] {
+            RDB_TblDef def{};
+            ASSERT_EQ(css->pCSSGetTblHandle("ORA", "SHOP", "CUSTOMER", &def), 0);
+            s_CSSPK pk{};
+            ASSERT_EQ(css->pCSSTblPK(&def, &pk, 0), 0) << td->Edata.Token1;
+            int16_t rc = 0;
+            Free(Build(&rc));
+            EXPECT_EQ(rc, 0) << td->Edata.Token1;
+        },
+    };
+    const std::function<void()> drops[] = {
+        [&] { DropAlias(); },
+        [&] { ASSERT_EQ(css->pCSSCacheReFresh(), 0) << td->Edata.Token1; },
+        [&] {
+            // the key's notice first (the key goes, its index stays), then the alias
+            EXPECT_EQ(css->pCSSPKDefNotify('D', "ORA", "SHOP", "CUSTOMER"), 0) << td->Edata.Token1;
+            DropAlias();
+        },
+    };
+    int i = 0;
+    for (const auto& load : loads)
+        for (const auto& drop : drops) {
+            SCOPED_TRACE(i++);
+            load();
+            drop();
+            EXPECT_EQ(Listed(), want);
+        }
 }
 
 }  // namespace

@@ -100,6 +100,8 @@ struct OraProc {
 };
 
 // ---- release traits ------------------------------------------------------------------
+// The layouts of the Oracle part of an index record and a cached index.
+enum class OraIdxLayout : uint8_t { Ora9i, Ora8i, Ora7 };
 struct OraRelease {
     uint8_t DllVer;            // DBMSDLLVer
     const char* Name;          // "9.2.0"
@@ -123,7 +125,7 @@ struct OraRelease {
     bool IotMapping;           // an index-organised base keeps its mapping flag
     bool CloseChecked;         // CNSp and GErr: a failing close is the result; none found 7021 quietly
     bool Texts8i;              // 8.1.5's own trace and insert texts
-    bool Layout8i;             // 8.1.5's own index and table part layouts
+    bool Layout8i;             // 8.1.5's own table part layout
     bool PartLobs;             // LOBs per partition (table property 0x800)
     bool Letters8;             // 8.0.3's letters: index uniqueness (:UnqIdx, keys ascending only), the
                                // delete rule, LOB cache and logging, index partitioning type
@@ -142,6 +144,7 @@ struct OraRelease {
     bool IdxEndsEarly;         // GIdx: a table without an index is 7071 before its unique constraints are read
     bool Texts7;               // 7.3's own trace texts and titles of its column, index, key, relationship and
                                // check reads (8.1.5's where they agree)
+    OraIdxLayout IdxLayout;    // the layout of its index records (CSS_IdxDDL.DBMS, s_CSSIntIdx.DBMS)
 };
 // The release this library is built for.
 const OraRelease& OraRel();
@@ -518,8 +521,39 @@ struct s_Ora8i_Idx {
     char Logging, Partition, Type, BufPool, RevFlag, Defer, DeferInit, Validated;
 };
 static_assert(sizeof(s_Ora8i_IdxRec) <= CSS_AUX_IDX_AREA && sizeof(s_Ora8i_Idx) <= CSS_AUX_IDX_AREA);
+// 7.3's own layouts: storage, the table space and cluster names and the
+// type; no partitions, joins, parallel, compression, logging or constraint
+// states. Laid out as the 7.3 library reads and writes them (64-bit).
+struct s_Ora7_IdxRec {
+    int32_t PctFree, InitTran, MaxTran, InitExt, NextExt, TsBlkSize;
+    int64_t QInitExt, QNextExt;   // extents in bytes
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+    const char* pTSName;
+    const char* pClsName;
+    char Type;
+};
+struct s_Ora7_Idx {
+    int32_t PctFree, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    const char* pClsName;
+    void* pCls;
+    char Type;
+};
+static_assert(offsetof(s_Ora7_IdxRec, TsBlkSize) == 20 && offsetof(s_Ora7_IdxRec, QInitExt) == 24 &&
+              offsetof(s_Ora7_IdxRec, MinExt) == 40 && offsetof(s_Ora7_IdxRec, FreeLGrp) == 56 &&
+              offsetof(s_Ora7_IdxRec, pTSName) == 64 && offsetof(s_Ora7_IdxRec, Type) == 80 &&
+              sizeof(s_Ora7_IdxRec) == 88);
+static_assert(offsetof(s_Ora7_Idx, QInitExt) == 24 && offsetof(s_Ora7_Idx, TsBlkSize) == 40 &&
+              offsetof(s_Ora7_Idx, FreeLGrp) == 60 && offsetof(s_Ora7_Idx, pTblSpc) == 64 &&
+              offsetof(s_Ora7_Idx, pTSName) == 72 && offsetof(s_Ora7_Idx, pCls) == 88 &&
+              offsetof(s_Ora7_Idx, Type) == 96 && sizeof(s_Ora7_Idx) == 104);
+static_assert(sizeof(s_Ora7_IdxRec) <= CSS_AUX_IDX_AREA && sizeof(s_Ora7_Idx) <= CSS_AUX_IDX_AREA);
 // The members work on the 9.2.0 forms; these read and write the Oracle part
-// in the layout of the release the library is built for.
+// in the layout of the release the library is built for (a field the
+// release's layout has not reads as zero and is not written).
 s_Ora9i_IdxRec OraIdxRecGet(const CSS_IdxDDL* d);
 void OraIdxRecPut(CSS_IdxDDL* d, const s_Ora9i_IdxRec& w);
 s_Ora9i_Idx OraIdxGet(const s_CSSIntIdx* x);
@@ -528,6 +562,9 @@ void OraIdxPut(s_CSSIntIdx* x, const s_Ora9i_Idx& w);
 // the constraint name, which 8.1.5 has not).
 inline s_Ora9i_IdxRec* OraIdxPart(CSS_IdxDDL* d) { return reinterpret_cast<s_Ora9i_IdxRec*>(d->DBMS.Area); }
 inline s_Ora9i_Idx* OraIdx(s_CSSIntIdx* x) { return reinterpret_cast<s_Ora9i_Idx*>(x->DBMS.Area); }
+// 7.3's layouts in place.
+inline s_Ora7_IdxRec* OraIdx7Rec(CSS_IdxDDL* d) { return reinterpret_cast<s_Ora7_IdxRec*>(d->DBMS.Area); }
+inline s_Ora7_Idx* OraIdx7(s_CSSIntIdx* x) { return reinterpret_cast<s_Ora7_Idx*>(x->DBMS.Area); }
 // 64-bit extent sizes in bytes from blocks.
 inline int64_t OraBytes(int32_t blocks, int32_t blkSize) { return static_cast<int64_t>(blocks) * blkSize; }
 

@@ -349,9 +349,12 @@ int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
         if (from->pJoinPred)
             from->pJoinPred->pOwnIdx = idx;
     }
+    const char* cls = to->R.pClsName;
     to->R = *from;
-    if (OraRel().Parts7)
+    if (OraRel().Parts7) {
         to->R.Type = 'N';   // 7.3's indexes are all plain ones
+        to->R.pClsName = cls;   // and its read names no cluster
+    }
     if (const CSS_IdxSet* e = rec->pIdxBld) {
         to->Defer = static_cast<char>(e->Defer);
         to->DeferInit = static_cast<char>(e->DeferInit);

@@ -416,93 +416,116 @@ void OraFillQuiet(CSS_DBMSFvec* v, bool b)
 
 // ---- the Oracle part of an index in the release's layout -------------------------------
 namespace {
-// The fields the 9.2.0 record and 8.1.5's share, either way.
+// Every field the two layouts both have, by name.
+#define ORA_COPY(field)                                \
+    if constexpr (requires { t.field = f.field; }) \
+        t.field = f.field
 template <class From, class To>
 void CopyIdxFields(const From& f, To& t)
 {
-    t.pPartBase = f.pPartBase;
-    t.PctFree = f.PctFree;
-    t.InitTran = f.InitTran;
-    t.MaxTran = f.MaxTran;
-    t.InitExt = f.InitExt;
-    t.NextExt = f.NextExt;
-    t.TsBlkSize = f.TsBlkSize;
-    t.QInitExt = f.QInitExt;
-    t.QNextExt = f.QNextExt;
-    t.MinExt = f.MinExt;
-    t.MaxExt = f.MaxExt;
-    t.PctIncr = f.PctIncr;
-    t.FreeList = f.FreeList;
-    t.FreeLGrp = f.FreeLGrp;
-    t.Degree = f.Degree;
-    t.ParaInst = f.ParaInst;
-    t.Compress = f.Compress;
-    t.pTSName = f.pTSName;
-    t.pClsName = f.pClsName;
-    t.Logging = f.Logging;
-    t.Partition = f.Partition;
-    t.Type = f.Type;
-    t.BufPool = f.BufPool;
-    t.RevFlag = f.RevFlag;
+    ORA_COPY(pPartBase);
+    ORA_COPY(PctFree);
+    ORA_COPY(InitTran);
+    ORA_COPY(MaxTran);
+    ORA_COPY(InitExt);
+    ORA_COPY(NextExt);
+    ORA_COPY(TsBlkSize);
+    ORA_COPY(QInitExt);
+    ORA_COPY(QNextExt);
+    ORA_COPY(MinExt);
+    ORA_COPY(MaxExt);
+    ORA_COPY(PctIncr);
+    ORA_COPY(FreeList);
+    ORA_COPY(FreeLGrp);
+    ORA_COPY(Degree);
+    ORA_COPY(ParaInst);
+    ORA_COPY(Compress);
+    ORA_COPY(pTSName);
+    ORA_COPY(pClsName);
+    ORA_COPY(Logging);
+    ORA_COPY(Partition);
+    ORA_COPY(Type);
+    ORA_COPY(BufPool);
+    ORA_COPY(RevFlag);
+    // the cached index's bindings and states
+    ORA_COPY(pTblSpc);
+    ORA_COPY(pCls);
+    ORA_COPY(Defer);
+    ORA_COPY(DeferInit);
+    ORA_COPY(Validated);
 }
-// The cached index's fields past the record's.
-template <class From, class To>
-void CopyIdxCache(const From& f, To& t)
+#undef ORA_COPY
+
+// The release's own layout `Own` of an area read into the 9.2.0 form, and
+// written from it.
+template <class Own>
+void GetRec(const uint8_t* area, s_Ora9i_IdxRec& w)
 {
-    t.pTblSpc = f.pTblSpc;
-    t.pCls = f.pCls;
-    t.Defer = f.Defer;
-    t.DeferInit = f.DeferInit;
-    t.Validated = f.Validated;
+    Own r;
+    std::memcpy(&r, area, sizeof r);
+    CopyIdxFields(r, w);
+}
+template <class Own>
+void PutRec(uint8_t* area, const s_Ora9i_IdxRec& w)
+{
+    Own r{};
+    CopyIdxFields(w, r);
+    std::memcpy(area, &r, sizeof r);
+}
+template <class Own>
+void GetIdx(const uint8_t* area, s_Ora9i_Idx& w)
+{
+    Own r;
+    std::memcpy(&r, area, sizeof r);
+    CopyIdxFields(r, w.R);
+    CopyIdxFields(r, w);
+}
+template <class Own>
+void PutIdx(uint8_t* area, const s_Ora9i_Idx& w)
+{
+    Own r{};
+    CopyIdxFields(w.R, r);
+    CopyIdxFields(w, r);
+    std::memcpy(area, &r, sizeof r);
 }
 }  // namespace
 
 s_Ora9i_IdxRec OraIdxRecGet(const CSS_IdxDDL* d)
 {
     s_Ora9i_IdxRec w{};
-    if (!OraRel().Layout8i) {
-        std::memcpy(&w, d->DBMS.Area, sizeof w);
-        return w;
+    switch (OraRel().IdxLayout) {
+    case OraIdxLayout::Ora7: GetRec<s_Ora7_IdxRec>(d->DBMS.Area, w); break;
+    case OraIdxLayout::Ora8i: GetRec<s_Ora8i_IdxRec>(d->DBMS.Area, w); break;
+    case OraIdxLayout::Ora9i: std::memcpy(&w, d->DBMS.Area, sizeof w); break;
     }
-    s_Ora8i_IdxRec r;
-    std::memcpy(&r, d->DBMS.Area, sizeof r);
-    CopyIdxFields(r, w);
     return w;
 }
 
 void OraIdxRecPut(CSS_IdxDDL* d, const s_Ora9i_IdxRec& w)
 {
-    if (!OraRel().Layout8i) {
-        std::memcpy(d->DBMS.Area, &w, sizeof w);
-        return;
+    switch (OraRel().IdxLayout) {
+    case OraIdxLayout::Ora7: PutRec<s_Ora7_IdxRec>(d->DBMS.Area, w); break;
+    case OraIdxLayout::Ora8i: PutRec<s_Ora8i_IdxRec>(d->DBMS.Area, w); break;
+    case OraIdxLayout::Ora9i: std::memcpy(d->DBMS.Area, &w, sizeof w); break;
     }
-    s_Ora8i_IdxRec r{};
-    CopyIdxFields(w, r);
-    std::memcpy(d->DBMS.Area, &r, sizeof r);
 }
 
 s_Ora9i_Idx OraIdxGet(const s_CSSIntIdx* x)
 {
     s_Ora9i_Idx w{};
-    if (!OraRel().Layout8i) {
-        std::memcpy(&w, x->DBMS.Area, sizeof w);
-        return w;
+    switch (OraRel().IdxLayout) {
+    case OraIdxLayout::Ora7: GetIdx<s_Ora7_Idx>(x->DBMS.Area, w); break;
+    case OraIdxLayout::Ora8i: GetIdx<s_Ora8i_Idx>(x->DBMS.Area, w); break;
+    case OraIdxLayout::Ora9i: std::memcpy(&w, x->DBMS.Area, sizeof w); break;
     }
-    s_Ora8i_Idx r;
-    std::memcpy(&r, x->DBMS.Area, sizeof r);
-    CopyIdxFields(r, w.R);
-    CopyIdxCache(r, w);
     return w;
 }
 
 void OraIdxPut(s_CSSIntIdx* x, const s_Ora9i_Idx& w)
 {
-    if (!OraRel().Layout8i) {
-        std::memcpy(x->DBMS.Area, &w, sizeof w);
-        return;
+    switch (OraRel().IdxLayout) {
+    case OraIdxLayout::Ora7: PutIdx<s_Ora7_Idx>(x->DBMS.Area, w); break;
+    case OraIdxLayout::Ora8i: PutIdx<s_Ora8i_Idx>(x->DBMS.Area, w); break;
+    case OraIdxLayout::Ora9i: std::memcpy(x->DBMS.Area, &w, sizeof w); break;
     }
-    s_Ora8i_Idx r{};
-    CopyIdxFields(w.R, r);
-    CopyIdxCache(w, r);
-    std::memcpy(x->DBMS.Area, &r, sizeof r);
 }
