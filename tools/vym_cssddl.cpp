@@ -13,6 +13,7 @@
 #include "cssddlsy.h"
 #include "cssddlor.h"
 #include "cssd2mv.h"
+#include "cssdbint.h"
 
 #include <cstdio>
 #include <cstring>
@@ -416,6 +417,31 @@ void PrintRoutine(const char* what, const T* o)
     PrintTies("CRESyn", o->pCRESyn);
 }
 
+// DB2 UDB keeps a routine's texts with each of its specific routines.
+bool IsUdb(char dbmsType, int ver) { return dbmsType == 'C' && ver == DBMSDLLVER_DB2UDB_0720; }
+
+void PrintUdbFunction(const s_CSSDDL_Function* f)
+{
+    if (!IsUdb(f->DBMSType, f->DBMSDLLVer))
+        return;
+    const auto* d = reinterpret_cast<const s_Db2UDB72_Fun*>(f->DbmsData.Area);
+    for (const s_CSSDDL_DB2Func* e = d->pFunSet; e; e = e->pNext)
+        std::printf("    specific %s kind=%s origin=%s language=%s text=%s predicate=%s\n", S(e->pSpecTxt).c_str(),
+                    C(e->Type).c_str(), C(e->Mode).c_str(), C(e->Rel.DB272.Language).c_str(),
+                    Text(e->Rel.DB272.pText, static_cast<int32_t>(e->Rel.DB272.TextLen)).c_str(),
+                    Text(e->Rel.DB272.pPredText, static_cast<int32_t>(e->Rel.DB272.PredTextLen)).c_str());
+}
+
+void PrintUdbProcedure(const s_CSSDDL_Procedure* p)
+{
+    if (!IsUdb(p->DBMSType, p->DBMSDLLVer))
+        return;
+    const auto* d = reinterpret_cast<const s_Db2UDB72_Prc*>(p->DbmsData.Area);
+    for (const s_CSSDDL_DB2Proc* e = d->pPrcSet; e; e = e->pNext)
+        std::printf("    specific %s language=%s body=%u text=%s\n", S(e->pSpecTxt).c_str(), C(e->Language).c_str(),
+                    e->Rel.DB272.BodyOffset, Text(e->Rel.DB272.pText, static_cast<int32_t>(e->Rel.DB272.TextLen)).c_str());
+}
+
 void PrintNamed(const s_CSSDDL_Definitions* d)
 {
     std::printf("views: %d\n", d->Cnt.CntVue);
@@ -460,11 +486,14 @@ void PrintNamed(const s_CSSDDL_Definitions* d)
         PrintTies("CREAls", s->pCREAls);
     }
     std::printf("functions: %d\n", d->Cnt.CntFun);
-    for (const s_CSSDDL_Function* f = d->p1stFun; f; f = f->pNext)
+    for (const s_CSSDDL_Function* f = d->p1stFun; f; f = f->pNext) {
         PrintRoutine("function", f);
+        PrintUdbFunction(f);
+    }
     std::printf("procedures: %d\n", d->Cnt.CntPrc);
     for (const s_CSSDDL_Procedure* p = d->p1stPrc; p; p = p->pNext) {
         PrintRoutine("procedure", p);
+        PrintUdbProcedure(p);
         if (IsSyb(p->DBMSType, p->DBMSDLLVer))
             std::printf("    sybase mode=%s\n",
                         C(reinterpret_cast<const s_Sybase125_Prc*>(p->DbmsData.Area)->ProcMode).c_str());

@@ -98,6 +98,42 @@ TEST_F(Db2Cli, TriggersRoutinesAndNamesThroughTheDriver)
     EXPECT_NE(r.Output.find("type 1"), std::string::npos) << r.Output;
 }
 
+// The data definition objects of a table with its trigger, the function the
+// trigger calls (through the instance the catalog names by its specific
+// name) and a procedure named on the command line: each specific routine
+// with its own text and predicate.
+TEST_F(Db2Cli, DataDefinitionsWithTriggersFunctionsAndProcedures)
+{
+    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/types.sql");
+    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/routines.sql");
+    RunSql("INSERT INTO udb_triggers (trigschema, trigname, tabschema, tabname, trigevent, text, trigtime) VALUES "
+           "('VYM     ', 'orders_audit', 'VYM     ', 'orders', 'U', "
+           "'CREATE TRIGGER orders_audit BEFORE UPDATE ON orders BEGIN SELECT AddOne(1); END', 'B');"
+           "INSERT INTO udb_tabdep VALUES ('VYM     ', 'orders_audit', 'R', 'ABC     ', 'SQL020101120000100', 'F'),"
+           "  ('ABC     ', 'SQL020101120000100', 'F', 'ABC     ', 'AddOne', 'N')");
+    CliRun r = RunVym(home_, "catalog ddl SAMPLE VYM.orders --with triggers,functions,procedures "
+                             "--object procedure:ABC.Restock");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* line :
+         {"triggers: 1\n",
+          ".orders_audit on SAMPLE.VYM.orders enabled=Y insert=N update=Y delete=N timing=B mode=R "
+          "text=\"CREATE TRIGGER orders_audit BEFORE UPDATE ON orders BEGIN SELECT AddOne(1); END\"\n",
+          "functions: 1\n  function SAMPLE.ABC.AddOne dbms=C release=29",
+          "    specific ADDONE_DEC kind=S origin=E language=C text=- "
+          "predicate=\"WHEN OF (d) = 1 FILTER USING TESTFILTER(d)\"\n",
+          "    specific ADDONE_MONEY kind=S origin=S",
+          "    specific SQL020101120000100 kind=S origin=Q language=S "
+          "text=\"CREATE FUNCTION AddOne (n INTEGER) RETURNS INTEGER RETURN n + 1\" predicate=-\n",
+          "procedures: 1\n  procedure SAMPLE.ABC.Restock dbms=C release=29",
+          "    specific RESTOCK language=S body=80 text=\"CREATE PROCEDURE Restock (IN item INTEGER, INOUT qty "
+          "SMALLINT) LANGUAGE SQL BEGIN SET qty = qty + 1; END\"\n"})
+        EXPECT_NE(r.Output.find(line), std::string::npos) << line << "\n" << r.Output;
+    // An external procedure has no text to ask for.
+    r = RunVym(home_, "catalog ddl SAMPLE VYM.orders --object procedure:ABC.Audit");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("    specific AUDIT1 language=B body=0 text=-\n"), std::string::npos) << r.Output;
+}
+
 // What SQLite's pragmas say of orders: four columns, the key on order_id.
 TEST_F(Db2Cli, ColumnsAndKeysThroughTheDriver)
 {
