@@ -159,7 +159,7 @@ TEST_F(MvsCli, ViewTextAndDistinctTypesThroughTheDriver)
 
 TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
 {
-    CliRun r = RunVym(home_, "catalog spaces MVS VYMDB");
+    CliRun r = RunVym(home_, "catalog namecheck MVS ABC.NEWT --type 1");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("CSSDB2V0610"), std::string::npos) << r.Output;
