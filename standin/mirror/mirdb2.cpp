@@ -457,6 +457,9 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Insert ident(db, "INSERT INTO mvs_sysseqidentity VALUES (?, ?, ?, 1, ?, ?, ?, 'N', 20, 'N')");
     Insert aux(db, "INSERT INTO mvs_sysauxrels VALUES (?, ?, ?, 1, ?, ?, 'VYMDB   ', ?, ?, ?)");
+    Insert auxCol(db, "INSERT INTO mvs_syscolumns (tbcreator, tbname, name, colno, coltype, length, scale, nulls, "
+                      "\"default\", keyseq, updates, foreignkey, length2) "
+                      "VALUES (?, ?, 'AUXVALUE', 1, ?, 4, 0, 'Y', 'N', 0, 'Y', ' ', ?)");
     Insert auxTbl(db, "INSERT INTO mvs_systables (creator, name, type, colcount, dbid, obid, card, keycolumns, dbname, "
                       "tsname) VALUES (?, ?, 'X', 1, 260, ?, -1, 0, 'VYMDB   ', ?)");
     Insert idx(db, "INSERT INTO mvs_sysindexes (creator, name, tbcreator, tbname, uniquerule, colcount, obid) "
@@ -495,8 +498,11 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
             if (k.identity && !(ident << cid << t.name << k.name << Dec31(1) << Dec31(1) << Dec31(2147483647)).Run(why))
                 return false;
             if (lob) {
-                // Its auxiliary table, table space and index.
+                // Its auxiliary table (holding the value in AUXVALUE), table
+                // space and index.
                 const std::string n = std::to_string(++lobs);
+                if (!(auxCol << cid << "AUXT" + n << Char8(ty.name) << int64_t{ty.length}).Run(why))
+                    return false;
                 if (!(aux << cid << t.name << k.name << cid << "AUXT" + n << "LOBTS" + n << cid << "AUXIX" + n).Run(why) ||
                     !(auxTbl << cid << "AUXT" + n << ++obid << "LOBTS" + n).Run(why) ||
                     !(lobSpace << Char8("LOBTS" + n) << cid << ++obid).Run(why) ||

@@ -43,7 +43,7 @@ TEST_F(MvsDep, EachPairGetsItsTypeCodesAndKind)
 {
     struct Case {
         char dep, on;
-        int16_t reqType, refType, mode;
+        int16_t depType, onType, mode;
     } cases[] = {
         {'V', 'T', 2, 1, 99},   {'V', 'V', 2, 2, 11},  {'V', 'A', 2, 256, 98}, {'A', 'T', 256, 1, 13},
         {'A', ' ', 256, 0, 13}, {'T', 'A', 1, 256, 98}, {'X', 'T', 0, 1, 99},   {'T', 'X', 1, 0, 99},
@@ -59,8 +59,12 @@ TEST_F(MvsDep, EachPairGetsItsTypeCodesAndKind)
     EXPECT_EQ(srv.SrvReq.SrvAcqDep.RecCnt, static_cast<int32_t>(std::size(cases)));
     for (size_t i = 0; i < e.size(); ++i) {
         SCOPED_TRACE(std::string(1, cases[i].dep) + " on " + cases[i].on);
-        EXPECT_EQ(e[i]->ReqType, cases[i].reqType);
-        EXPECT_EQ(e[i]->RefType, cases[i].refType);
+        // The object depended on is the required one (Req), the dependent
+        // the one referring to it (Ref), as catalog services files them.
+        EXPECT_EQ(e[i]->RefType, cases[i].depType);
+        EXPECT_EQ(e[i]->ReqType, cases[i].onType);
+        EXPECT_STREQ(e[i]->RefName, "D");
+        EXPECT_STREQ(e[i]->ReqName, "R");
         EXPECT_EQ(e[i]->DepMode, cases[i].mode);
         EXPECT_EQ(e[i]->ReqCIDIntId, 0);
         EXPECT_EQ(e[i]->RefCIDIntId, 0);
@@ -76,10 +80,10 @@ TEST_F(MvsDep, CreatorsLoseTheirBlanksAndNamesKeepThem)
     ASSERT_EQ(Deps("ABC"), 0);
     const auto e = Entries();
     ASSERT_EQ(e.size(), 1u);
-    EXPECT_STREQ(e[0]->ReqCIDName, "ABCDEFGH");
-    EXPECT_STREQ(e[0]->ReqName, "V1 ");
-    EXPECT_STREQ(e[0]->RefCIDName, "ABC");
-    EXPECT_STREQ(e[0]->RefName, "T1  ");
+    EXPECT_STREQ(e[0]->RefCIDName, "ABCDEFGH");
+    EXPECT_STREQ(e[0]->RefName, "V1 ");
+    EXPECT_STREQ(e[0]->ReqCIDName, "ABC");
+    EXPECT_STREQ(e[0]->ReqName, "T1  ");
 }
 
 TEST_F(MvsDep, NoPairIs7071WithoutAnErrorRecordAndLongCreatorsRunNothing)

@@ -1651,14 +1651,17 @@ int16_t Dependencies(Call& c, s_SrvAcqDep* r)
         void* mem = nullptr;
         if (memgfloc()->MemHeapAllocEntry(r->hMemHeap, sizeof(s_CSS_DepEnt), &mem) || !mem)
             return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+        // Catalog services files the Req side as the object required and the
+        // Ref side as the one referring to it: the object depended on is
+        // required by the dependent one.
         auto* e = static_cast<s_CSS_DepEnt*>(std::memset(mem, 0, sizeof(s_CSS_DepEnt)));
-        e->ReqType = MvsDepType(h.t1);
-        e->RefType = MvsDepType(h.t2);
+        e->ReqType = MvsDepType(h.t2);
+        e->RefType = MvsDepType(h.t1);
         e->DepMode = MvsDepMode(h.t1, h.t2);
-        std::memcpy(e->ReqCIDName, h.icname, std::strlen(h.icname) + 1);
-        std::memcpy(e->ReqName, h.iname, std::strlen(h.iname) + 1);
-        std::memcpy(e->RefCIDName, h.tbcreator, std::strlen(h.tbcreator) + 1);
-        std::memcpy(e->RefName, h.tbname, std::strlen(h.tbname) + 1);
+        std::memcpy(e->ReqCIDName, h.tbcreator, std::strlen(h.tbcreator) + 1);
+        std::memcpy(e->ReqName, h.tbname, std::strlen(h.tbname) + 1);
+        std::memcpy(e->RefCIDName, h.icname, std::strlen(h.icname) + 1);
+        std::memcpy(e->RefName, h.iname, std::strlen(h.iname) + 1);
         *next = e;
         next = &e->pNext;
         ++n;

@@ -14,7 +14,8 @@
 -- name, 23 to 26 the synonyms likewise; 39 and 40 the creators of the
 -- catalog's tables, exact or pattern; 52 the signature: the label of the
 -- collection's SYSPACKAGE row, blank-padded to 30.
--- 12 a table's indexes with their key columns in key sequence, 13 their
+-- 12 a table's indexes with their key columns in key sequence (an
+-- auxiliary index, which has none, in one row of key sequence 1), 13 their
 -- storage attributes, 14 an index's partitions, 15 a partition's limit
 -- key; 48 to 51 the indexes of the catalog whose unique rule is one of
 -- five letters (49 and 51 without SYSIBM's tables, 50 and 51 without the
@@ -69,7 +70,7 @@ INSERT INTO t_mvs_section VALUES
   (39, 36, 26, 'SELECT DISTINCT creator FROM mvs_systables WHERE creator = ? ORDER BY creator'),
   (40, 37, 26, 'SELECT DISTINCT creator FROM mvs_systables WHERE creator LIKE ? ORDER BY creator'),
   (52, 48, 24, 'SELECT substr(label || ''                              '', 1, 30) FROM mvs_syspackage WHERE collid = ?'),
-  (12, 9, 26, 'SELECT i.creator, i.name, i.colcount, i.uniquerule, i.clustering, i.obid, k.colseq, k.colname, k.ordering FROM mvs_sysindexes i JOIN mvs_syskeys k ON k.ixcreator = i.creator AND k.ixname = i.name WHERE i.tbcreator = ? AND i.tbname = ? ORDER BY i.creator, i.name, k.colseq'),
+  (12, 9, 26, 'SELECT i.creator, i.name, i.colcount, i.uniquerule, i.clustering, i.obid, coalesce(k.colseq, 1), coalesce(k.colname, ''''), coalesce(k.ordering, ''A'') FROM mvs_sysindexes i LEFT JOIN mvs_syskeys k ON k.ixcreator = i.creator AND k.ixname = i.name WHERE i.tbcreator = ? AND i.tbname = ? ORDER BY i.creator, i.name, k.colseq'),
   (13, 10, 26, 'SELECT obid, uniquerule, indextype, eraserule, closerule, pgsize, dsetpass, bpool, piecesize, copy FROM mvs_sysindexes WHERE tbcreator = ? AND tbname = ? ORDER BY creator, name'),
   (14, 11, 26, 'SELECT partition, pqty, sqty, stortype, storname, freepage, pctfree, gbpcache FROM mvs_sysindexpart WHERE ixname = ? AND ixcreator = ? ORDER BY partition'),
   (15, 12, 24, 'SELECT length(CAST(limitkey AS BLOB)), limitkey FROM mvs_sysindexpart WHERE ixcreator = ? AND ixname = ? AND partition = ?'),
