@@ -219,6 +219,41 @@ void PrintMvsIndex(const s_CSSDDL_Index* x)
                     std::string(p->PartKey, static_cast<size_t>(p->PartKeyLen > 0 ? p->PartKeyLen : 0)).c_str());
 }
 
+// A DB2 for MVS 6.1 column's LOB parts: the auxiliary table, its table
+// space and index, and whether the cache found them.
+void PrintMvsLobParts(const s_CSSDDL_Table* t, const s_CSSDDL_Column* c)
+{
+    if (t->DBMSType != '2' || t->DBMSDLLVer != 6)
+        return;
+    const s_Db2MVS61_Col& m = MvsDdlCol(const_cast<s_CSSDDL_Column*>(c))->MVS61;
+    for (const s_CSSDDL_MVSDB2LobPart* p = m.pLobParts; p; p = p->pNext)
+        std::printf("      lob part %d space=%s.%s (%s) aux=%s.%s index=%s.%s (%s)\n", p->PartitionNumber,
+                    S(p->pDBName).c_str(), S(p->pTSName).c_str(), p->pTablespace ? "found" : "not found",
+                    S(p->pAuxTblCreatorID).c_str(), S(p->pAuxTblName).c_str(), S(p->pIXCreatorID).c_str(),
+                    S(p->pIXName).c_str(), p->pIndex ? "found" : "not found");
+}
+
+// The table spaces of the definitions (DB2 for MVS: a LOB column's) with
+// their attributes and partitions.
+void PrintSpaces(const s_CSSDDL_Definitions* d)
+{
+    std::printf("table spaces: %d\n", d->Cnt.CntSpc);
+    for (const s_CSSDDL_Tablespace* e = d->p1stSpc; e; e = e->pNext) {
+        const s_Db2MVS61_Tsp& m = e->DbmsData.MVS61;
+        std::printf("  table space %s.%s.%s creator=%s implicit=%s parts=%d segsize=%d bpool=%s pgsize=%d dssize=%d "
+                    "lob=%d large=%d memcluster=%d status=%s\n",
+                    S(e->pDBAlias).c_str(), S(m.pDbname).c_str(), S(e->pName).c_str(), S(e->pCid).c_str(),
+                    C(m.Implicit).c_str(), m.NumParts, m.SegSize, S(m.pBPname).c_str(), m.PgSize, m.DsSize, m.Lob,
+                    m.Large, m.MemCluster, C(m.Status).c_str());
+        for (const s_CSSDDL_MVSTbsPart* p = m.pPartition; p; p = p->pNext)
+            std::printf("    partition %d pqty=%d sqty=%d freepage=%d pctfree=%d compress=%s gbpcache=%s "
+                        "trackmod=%s stogroup=%s vcat=%s index=%s.%s\n",
+                        p->PartId, p->PriQty, p->SecQty, p->FreePage, p->PctFree, C(p->Compress).c_str(),
+                        C(p->GbpCache).c_str(), C(p->TrackMod).c_str(), S(p->pStgName).c_str(),
+                        S(p->pVcatName).c_str(), S(p->pICid).c_str(), S(p->pIName).c_str());
+    }
+}
+
 // The SQL Server parts ('G', releases 24 to 26): a table's file groups (6.5:
 // segment) and fill factor; a column's identity, computed text and collation.
 bool IsMss(char dbmsType, int ver) { return dbmsType == 'G' && ver >= 24 && ver <= 26; }
@@ -310,6 +345,7 @@ void PrintTables(const s_CSSDDL_Definitions* d)
                 std::printf(" type=%s", S(c->pUdtName).c_str());
             PrintMssColumn(t, c);
             std::printf("\n");
+            PrintMvsLobParts(t, c);
             PrintTies("CREChk", c->pCREChk);
         }
         PrintOracle(t);
@@ -702,6 +738,7 @@ int PrintDdl(const DdlOpts& o)
     PrintTables(d);
     PrintKeys(d);
     PrintNamed(d);
+    PrintSpaces(d);
     if (!other.empty())
         PrintSimilar(d, other);
     mem->MemHeapClose(d->hDefHeap);

@@ -238,10 +238,14 @@ CREATE TABLE mvs_sysforeignkeys (
     PRIMARY KEY (creator, tbname, relname, colseq)
 );
 
--- A table space of a database (SYSTABLESPACE, its naming columns and what
--- a LOB column's data definition needs so far): the one the mirror's tables
--- share (VYMDB.VYMTS) and each LOB column's (LOBTSn, type 'O'); implicit
--- 'Y' for a space DB2 created with its table, ntables the tables it holds.
+-- A table space of a database (SYSTABLESPACE): the one the mirror's
+-- tables share (VYMDB.VYMTS) and each LOB column's (LOBTSn, type 'O');
+-- implicit 'Y' for a space DB2 created with its table, ntables the tables
+-- it holds. type blank (simple or segmented: segsize), 'I' member cluster,
+-- 'K' partitioned and large by DSSIZE 0, 'L' large, 'O' LOB; partitions 0
+-- when not partitioned; status 'A' available, 'P' or 'S' check pending,
+-- 'C' or 'T' incomplete; dssize in kilobytes, 0 when none; scripts add
+-- segmented, partitioned and other spaces.
 CREATE TABLE mvs_systablespace (
     dbname   TEXT NOT NULL COLLATE RTRIM,
     name     TEXT NOT NULL COLLATE RTRIM,
@@ -251,7 +255,62 @@ CREATE TABLE mvs_systablespace (
     implicit TEXT NOT NULL DEFAULT 'N',
     type     TEXT NOT NULL DEFAULT ' ',
     ntables  INTEGER NOT NULL,
+    bpool    TEXT NOT NULL DEFAULT 'BP0     ',
+    partitions INTEGER NOT NULL DEFAULT 0,
+    lockrule TEXT NOT NULL DEFAULT 'A',
+    pgsize   INTEGER NOT NULL DEFAULT 4,
+    eraserule TEXT NOT NULL DEFAULT 'N',
+    status   TEXT NOT NULL DEFAULT 'A',
+    closerule TEXT NOT NULL DEFAULT 'Y',
+    segsize  INTEGER NOT NULL DEFAULT 0,
+    lockmax  INTEGER NOT NULL DEFAULT 0,
+    encoding_scheme TEXT NOT NULL DEFAULT 'E',
+    maxrows  INTEGER NOT NULL DEFAULT 255,
+    lockpart TEXT NOT NULL DEFAULT 'N',
+    log      TEXT NOT NULL DEFAULT 'Y',
+    dssize   INTEGER NOT NULL DEFAULT 0,
     PRIMARY KEY (dbname, name)
+);
+
+-- The partitions of a table space (SYSTABLEPART): one row with partition 0
+-- for a space that is not partitioned, partitions from 1 (scripts add
+-- them); storname the storage group, vcatname the catalog of its data
+-- sets; trackmod, compress and gbpcache blank when left to DB2; ixcreator
+-- and ixname the partitioning index, blank and empty when none.
+CREATE TABLE mvs_systablepart (
+    dbname    TEXT NOT NULL COLLATE RTRIM,
+    tsname    TEXT NOT NULL COLLATE RTRIM,
+    partition INTEGER NOT NULL DEFAULT 0,
+    pqty      INTEGER NOT NULL DEFAULT 12,
+    sqty      INTEGER NOT NULL DEFAULT 12,
+    storname  TEXT NOT NULL DEFAULT 'SYSDEFLT' COLLATE RTRIM,
+    vcatname  TEXT NOT NULL DEFAULT 'VYMCAT  ' COLLATE RTRIM,
+    trackmod  TEXT NOT NULL DEFAULT ' ',
+    freepage  INTEGER NOT NULL DEFAULT 0,
+    pctfree   INTEGER NOT NULL DEFAULT 5,
+    compress  TEXT NOT NULL DEFAULT ' ',
+    gbpcache  TEXT NOT NULL DEFAULT ' ',
+    ixcreator TEXT NOT NULL DEFAULT '        ' COLLATE RTRIM,
+    ixname    TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (dbname, tsname, partition)
+);
+
+-- The databases (SYSDATABASE): DSNDB04, DB2's default, and the mirror's
+-- VYMDB; scripts add others.
+CREATE TABLE mvs_sysdatabase (
+    name TEXT NOT NULL COLLATE RTRIM PRIMARY KEY
+);
+INSERT INTO mvs_sysdatabase VALUES ('DSNDB04 ');
+
+-- The objects a view reads (SYSVIEWDEP): bcreator.bname of type btype ('T'
+-- table, 'V' view, 'A' alias) read by the view dcreator.dname.
+CREATE TABLE mvs_sysviewdep (
+    bcreator TEXT NOT NULL COLLATE RTRIM,
+    bname    TEXT NOT NULL,
+    btype    TEXT NOT NULL,
+    dcreator TEXT NOT NULL COLLATE RTRIM,
+    dname    TEXT NOT NULL,
+    PRIMARY KEY (dcreator, dname, bcreator, bname)
 );
 
 -- The check constraints of a table (scripts add them): the condition of

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <set>
 
 namespace vymmirror {
@@ -383,6 +384,67 @@ bool WriteMvsPackage(sqlite3* db, const Release& r, const std::string& collectio
     return (row << collection << VersionText(r) << pkg).Run(why);
 }
 
+// The tables and views each view reads, as SQLite's authorizer reports
+// them while `SELECT * FROM` the view is prepared in a copy of the model's
+// names: a read the view itself is responsible for names a table it reads,
+// a read another view is responsible for names that view.
+using ViewReads = std::set<std::pair<std::string, std::string>>;   // (view responsible, table)
+
+int ReportRead(void* out, int action, const char* table, const char*, const char*, const char* view)
+{
+    if (action == SQLITE_READ && table && view)
+        static_cast<ViewReads*>(out)->insert({view, table});
+    return SQLITE_OK;
+}
+
+std::string Quoted(const std::string& name)
+{
+    std::string q = "\"";
+    for (char ch : name)
+        q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return q + "\"";
+}
+
+bool WriteMvsViewDeps(sqlite3* db, const Model& m, const std::string& cid, std::string* why)
+{
+    sqlite3* raw = nullptr;
+    sqlite3_open(":memory:", &raw);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> names(raw, sqlite3_close);
+    for (const Table& t : m.tables) {
+        std::string sql;
+        if (t.view) {
+            sql = "CREATE VIEW " + Quoted(t.name) + " AS " + t.viewText;
+        } else {
+            for (const Column& c : t.cols)
+                sql += (sql.empty() ? "" : ", ") + Quoted(c.name);
+            sql = "CREATE TABLE " + Quoted(t.name) + " (" + (sql.empty() ? std::string("x") : sql) + ")";
+        }
+        sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);   // a view SQLite refuses reads nothing
+    }
+    Insert dep(db, "INSERT OR IGNORE INTO mvs_sysviewdep VALUES (?, ?, ?, ?, ?)");
+    for (const Table& v : m.tables) {
+        if (!v.view)
+            continue;
+        ViewReads reads;
+        sqlite3_set_authorizer(raw, ReportRead, &reads);
+        sqlite3_stmt* q = nullptr;
+        sqlite3_prepare_v2(raw, ("SELECT * FROM " + Quoted(v.name)).c_str(), -1, &q, nullptr);
+        sqlite3_finalize(q);
+        sqlite3_set_authorizer(raw, nullptr, nullptr);
+        for (const auto& [by, table] : reads) {
+            const bool direct = by == v.name;
+            const std::string& read = direct ? table : by;
+            size_t no = 0;
+            const Table* t = TableOf(m, read, &no);
+            if (read == v.name || !t)
+                continue;
+            if (!(dep << cid << t->name << std::string(t->view ? "V" : "T") << cid << v.name).Run(why))
+                return false;
+        }
+    }
+    return true;
+}
+
 bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
 {
     constexpr size_t kViewPiece = 3800;
@@ -395,6 +457,9 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Insert ident(db, "INSERT INTO mvs_sysseqidentity VALUES (?, ?, ?, 1, ?, ?, ?, 'N', 20, 'N')");
     Insert aux(db, "INSERT INTO mvs_sysauxrels VALUES (?, ?, ?, 1, ?, ?, 'VYMDB   ', ?, ?, ?)");
+    Insert auxCol(db, "INSERT INTO mvs_syscolumns (tbcreator, tbname, name, colno, coltype, length, scale, nulls, "
+                      "\"default\", keyseq, updates, foreignkey, length2) "
+                      "VALUES (?, ?, 'AUXVALUE', 1, ?, 4, 0, 'Y', 'N', 0, 'Y', ' ', ?)");
     Insert auxTbl(db, "INSERT INTO mvs_systables (creator, name, type, colcount, dbid, obid, card, keycolumns, dbname, "
                       "tsname) VALUES (?, ?, 'X', 1, 260, ?, -1, 0, 'VYMDB   ', ?)");
     Insert idx(db, "INSERT INTO mvs_sysindexes (creator, name, tbcreator, tbname, uniquerule, colcount, obid) "
@@ -405,7 +470,8 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
     int lobs = 0;
     Insert fk(db, "INSERT INTO mvs_sysforeignkeys VALUES (?, ?, ?, ?, ?, ?)");
     Insert trig(db, "INSERT INTO mvs_systriggers VALUES (?, ?, ?, ?, ?, ?, ?)");
-    Insert lobSpace(db, "INSERT INTO mvs_systablespace VALUES ('VYMDB   ', ?, ?, 260, ?, 'N', 'O', 1)");
+    Insert lobSpace(db, "INSERT INTO mvs_systablespace (dbname, name, creator, dbid, obid, implicit, type, ntables) "
+                        "VALUES ('VYMDB   ', ?, ?, 260, ?, 'N', 'O', 1)");
     if (!(schema << cid).Run(why))
         return false;
     int64_t obid = 0;
@@ -432,8 +498,11 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
             if (k.identity && !(ident << cid << t.name << k.name << Dec31(1) << Dec31(1) << Dec31(2147483647)).Run(why))
                 return false;
             if (lob) {
-                // Its auxiliary table, table space and index.
+                // Its auxiliary table (holding the value in AUXVALUE), table
+                // space and index.
                 const std::string n = std::to_string(++lobs);
+                if (!(auxCol << cid << "AUXT" + n << Char8(ty.name) << int64_t{ty.length}).Run(why))
+                    return false;
                 if (!(aux << cid << t.name << k.name << cid << "AUXT" + n << "LOBTS" + n << cid << "AUXIX" + n).Run(why) ||
                     !(auxTbl << cid << "AUXT" + n << ++obid << "LOBTS" + n).Run(why) ||
                     !(lobSpace << Char8("LOBTS" + n) << cid << ++obid).Run(why) ||
@@ -475,9 +544,15 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
         }
     }
     // The space the tables share, holding every table (not the views).
-    Insert space(db, "INSERT INTO mvs_systablespace SELECT 'VYMDB   ', 'VYMTS   ', ?, 260, ?, 'N', ' ', count(*) "
+    Insert space(db, "INSERT INTO mvs_systablespace (dbname, name, creator, dbid, obid, implicit, type, ntables) "
+                     "SELECT 'VYMDB   ', 'VYMTS   ', ?, 260, ?, 'N', ' ', count(*) "
                      "FROM mvs_systables WHERE creator = ?1 AND type = 'T'");
     if (!(space << cid << ++obid).Run(why))
+        return false;
+    // Each table space in one partition 0; the mirror's database.
+    Insert spacePart(db, "INSERT INTO mvs_systablepart (dbname, tsname) SELECT dbname, name FROM mvs_systablespace");
+    Insert database(db, "INSERT INTO mvs_sysdatabase VALUES ('VYMDB   ')");
+    if (!spacePart.Run(why) || !database.Run(why) || !WriteMvsViewDeps(db, m, cid, why))
         return false;
     // Every index is a plain one: one partition row with number 0.
     Insert part(db, "INSERT INTO mvs_sysindexpart (ixcreator, ixname) SELECT creator, name FROM mvs_sysindexes");

@@ -1,7 +1,7 @@
 // test_mvscli - the DB2 for MVS driver through the host program: a mirror of
 // the order entry schema, an alias on it, and the catalog commands that the
-// driver serves so far (tables, creators, signature, columns); a member not
-// built yet names itself.
+// driver serves so far (tables, creators, signature, columns, table spaces,
+// databases, dependencies); a member not built yet names itself.
 #include "clirun.h"
 #include "db2prog.h"
 
@@ -157,9 +157,43 @@ TEST_F(MvsCli, ViewTextAndDistinctTypesThroughTheDriver)
         EXPECT_NE(r.Output.find(name), std::string::npos) << name << " in " << r.Output;
 }
 
+// Table spaces and databases (tests/fixtures/db2mvs/spaces.sql adds a
+// segmented and a partitioned space to DSNDB04), the dependencies of a view
+// and a LOB column's table space and auxiliary index in the data definition.
+TEST_F(MvsCli, SpacesDatabasesAndDependenciesThroughTheDriver)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
+    std::ifstream in(VYM_DB2MVS_FIXTURE_DIR "/spaces.sql");
+    std::stringstream sql;
+    sql << in.rdbuf();
+    ASSERT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    const auto expect = [&](const std::string& args, std::initializer_list<const char*> lines) {
+        CliRun r = RunVym(home_, args);
+        ASSERT_EQ(r.Exit, 0) << args << "\n" << r.Output;
+        for (const char* line : lines)
+            EXPECT_NE(r.Output.find(line), std::string::npos) << args << ": " << line << "\n" << r.Output;
+    };
+    expect("catalog space MVS TSPART --db DSNDB04 --ddl",
+           {"SPACE DSNDB04.TSPART\n  exists: yes\n  type: A\n  implicit: N\n", "  buffer pool: BP32K\n  partitions: 2\n",
+            "  partition 1: priqty 32767 secqty 40 freepage 0 pctfree 5 vcat VYMCAT stogroup SGPART1\n",
+            "  partition 2: priqty 48 secqty 12"});
+    expect("catalog space MVS NOSUCH --db DSNDB04", {"SPACE DSNDB04.NOSUCH\n  exists: no\n"});
+    expect("catalog spaces MVS DSNDB04 --tsv", {"TSPART\tA\tN\n", "TSSEG\tA\tY\n"});
+    expect("catalog spaces MVS VYMDB --tsv", {"LOBTS1\tA\tN\n", "VYMTS\tA\tN\n"});
+    expect("catalog databases MVS --tsv", {"DSNDB04\tY\n", "SALESDB\tN\n", "VYMDB\tN\n"});
+    expect("catalog deps MVS SALES.order_totals:view --requires --tsv",
+           {"\tview\t\tSALES\torder_lines\ttable\t99\n", "\tview\t\tSALES\torders\ttable\t99\n"});
+    expect("catalog ddl MVS SALES.items",
+           {"      lob part 1 space=VYMDB.LOBTS1 (found) aux=SALES.AUXT1 index=SALES.AUXIX1 (found)\n",
+            "table spaces: 1\n  table space MVS.VYMDB.LOBTS1 creator=SALES implicit=N parts=0",
+            "lob=1 large=0 memcluster=0 status=A\n"});
+}
+
 TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
 {
-    CliRun r = RunVym(home_, "catalog spaces MVS VYMDB");
+    CliRun r = RunVym(home_, "catalog namecheck MVS ABC.NEWT --type 1");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("CSSDB2V0610"), std::string::npos) << r.Output;

@@ -14,6 +14,7 @@
 #include <map>
 #include <mutex>
 #include <new>
+#include <set>
 #include <thread>
 
 namespace {
@@ -521,11 +522,15 @@ std::map<std::string, s_CSS_IntCID*> g_cached;
 std::function<void()> g_inAddIdx;
 std::mutex g_mu;   // the logs, written by concurrent requests
 
+// Spaces a test has catalog services not find ("db.ts").
+std::set<std::string> g_missing;
+
 int16_t LocTsp(s_CSS_IntDBAlias*, const char* db, const char* ts, s_CSSIntTsp** out)
 {
     std::lock_guard<std::mutex> lk(g_mu);
-    g_tsp.push_back(std::string(db ? db : "(null)") + "." + ts);
-    *out = &g_space;
+    const std::string name = std::string(db ? db : "(null)") + "." + ts;
+    g_tsp.push_back(name);
+    *out = g_missing.count(name) ? nullptr : &g_space;
     return 0;
 }
 int16_t LocCid(s_CSS_IntDBAlias*, const char* qual, const char* cid, s_CSS_IntCID** out)
@@ -564,6 +569,7 @@ protected:
         inttbl::g_cid.clear();
         inttbl::g_idx.clear();
         inttbl::g_cached.clear();
+        inttbl::g_missing.clear();
         inttbl::g_inAddIdx = nullptr;
         inttbl::g_auxCid.pCIDName = "AUX";
         fake.pCSSCacheLocTsp = &inttbl::LocTsp;
@@ -636,10 +642,37 @@ TEST_F(MvsIntTbl, PhaseOneTwiceRegistersOneAuxiliaryTablePerPart)
     for (const auto& p : parts)
         EXPECT_EQ(p.pTablespace, &inttbl::g_space);
 
-    // Again: the parts are resolved or registered; only the table's space is located.
+    // Again: the spaces are found and the parts registered; nothing is asked.
     EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
     EXPECT_EQ(inttbl::g_idx.size(), 2u);
-    EXPECT_EQ(inttbl::g_tsp.size(), 4u);
+    EXPECT_EQ(inttbl::g_tsp.size(), 3u);
+}
+
+// A space catalog services did not find (GSpc failed or found none) and an
+// auxiliary creator not cached yet: a second phase 1 asks for those alone.
+TEST_F(MvsIntTbl, ASecondPhaseOneResolvesOnlyWhatIsStillMissing)
+{
+    inttbl::g_missing = {"VYMDB.VYMTS", "LOBDB.LOBTS2"};
+    parts[0].pAuxTblCreatorID = "NOCID";
+    EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
+    EXPECT_EQ(MvsAuxTbl(&tbl.DBMSAuxData)->DB261.pTblSpc, nullptr);
+    EXPECT_EQ(parts[0].pTablespace, &inttbl::g_space);
+    EXPECT_EQ(parts[1].pTablespace, nullptr);
+    EXPECT_EQ(parts[0].pAuxTbl, nullptr);
+    ASSERT_NE(parts[1].pAuxTbl, nullptr);
+    s_CSS_IntTbl* aux2 = parts[1].pAuxTbl;
+
+    inttbl::g_missing.clear();
+    inttbl::g_tsp.clear();
+    inttbl::g_idx.clear();
+    parts[0].pAuxTblCreatorID = "AUX";
+    EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
+    EXPECT_EQ(inttbl::g_tsp, (std::vector<std::string>{"VYMDB.VYMTS", "LOBDB.LOBTS2"}));
+    EXPECT_EQ(inttbl::g_idx, (std::vector<std::string>{"AUX.AUXT1:T"}));
+    EXPECT_EQ(MvsAuxTbl(&tbl.DBMSAuxData)->DB261.pTblSpc, &inttbl::g_space);
+    EXPECT_EQ(parts[1].pTablespace, &inttbl::g_space);
+    EXPECT_EQ(parts[0].pIndex, &inttbl::g_index);
+    EXPECT_EQ(parts[1].pAuxTbl, aux2);   // kept, not registered again
 }
 
 TEST_F(MvsIntTbl, AnAuxiliaryCreatorNotCachedIsSkippedAFailureEndsTheMember)

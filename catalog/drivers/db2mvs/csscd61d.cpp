@@ -42,10 +42,11 @@ const char* const MvsTitle[CSS_DRV_MEMBERS] = {
 // The member forms of 6.1: rule and default data, sequences, error messages,
 // rule and default lists are null; 30 internalise and data definition
 // members are trace-only; the table, column, distinct type, index,
-// primary key, relationship and check members, the table and creator lists and the signature are
-// built, the rest answers 7005 until its build.
-#define MVS_FORMS_0610 "OOOOOOOOOOOOOONNLLLOOLLNNLLLLLONONN" \
-                       "OOOTTTTTTTTTTOTTLTTTTT" \
+// primary key, relationship, check and storage members, the table and
+// creator lists, the signature and the dependency service are built, the
+// rest answers 7005 until its build.
+#define MVS_FORMS_0610 "OOOOOOOOOOOOOONNOOOOOLONNLLLLLONONN" \
+                       "OOOTTTTTTTTTTOTTOTTTTT" \
                        "OOOOOTTOTLLTLTOTTTTTTTT"
 
 // 6.1's sections are its own.
@@ -127,6 +128,11 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
     op(v->pCssGetRelList, &MvsRLst, MVS_M_RLST);
     op(v->pCssDdlRELProc, &MvsDdlREL, MVS_M_DDLREL);
     op(v->pCssGetChkData, &MvsGChk, MVS_M_GCHK);
+    op(v->pCssGetSpcData, &MvsGSpc, MVS_M_GSPC);
+    op(v->pCssGetSpcList, &MvsSLst, MVS_M_SLST);
+    op(v->pCssGetDbnList, &MvsDLst, MVS_M_DLST);
+    op(v->pCssIntTSPProc, &MvsIntTSP, MVS_M_INTTSP);
+    op(v->pCssExeDbmsSrv, &MvsESrv, MVS_M_ESRV);
     if (rel.Forms[MVS_M_TLST] == MVS_OP)
         v->pCssGetTblList = &MvsTLst;
     if (rel.Forms[MVS_M_CLST] == MVS_OP)

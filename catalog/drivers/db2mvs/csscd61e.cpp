@@ -10,10 +10,12 @@
 // their rule (TIb: 8-character names only when they hold exactly 8).
 #include "cssd2int.h"
 #include "cssd2mv.h"
+#include "cssdep.h"
 #include "cssdrvx.h"
 #include "cssobj.h"
 #include "cssrel.h"
 #include "envcgref.h"
+#include "kqterr.h"
 
 #include <algorithm>
 
@@ -62,6 +64,12 @@ struct Host {
     int32_t piecesize, pqty, sqty;
     char coltype[9];
     char chkname[129];
+    // the storage and dependency requests
+    char tsname[9];
+    char s255[255];
+    int16_t parcount, pagesize, tabcount, segsize, maxrows;
+    int32_t lockmax, dssize;
+    char t6;
 };
 
 enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3, HV_TBCREATOR, HV_TBNAME, HV_CARD,
@@ -70,7 +78,9 @@ enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3,
                     HV_TRIGD, HV_SEQNO, HV_TEXTLEN, HV_CHKTEXT, HV_COLNAME, HV_DATTYPE, HV_ICNAME, HV_INAME,
                     HV_COLNO, HV_LENGTH, HV_SCALE, HV_KEYSEQ, HV_NULLS, HV_UPDVALID, HV_DEFTYPE, HV_FOREIGNKEY,
                     HV_INCREMENT, HV_CACHE, HV_STARTVAL, HV_MINVAL, HV_MAXVAL, HV_UNIQUERULE, HV_CLUSTERING,
-                    HV_ORDERING, HV_T4, HV_T5, HV_COLSEQ, HV_ICOLNAME, HV_PIECESIZE, HV_PQTY, HV_SQTY, HV_COLTYPE, HV_CHKNAME };
+                    HV_ORDERING, HV_T4, HV_T5, HV_COLSEQ, HV_ICOLNAME, HV_PIECESIZE, HV_PQTY, HV_SQTY, HV_COLTYPE, HV_CHKNAME,
+                    HV_TSNAME, HV_S255, HV_PARCOUNT, HV_PAGESIZE, HV_TABCOUNT, HV_SEGSIZE, HV_MAXROWS, HV_LOCKMAX,
+                    HV_DSSIZE, HV_T6 };
 
 #define HVO(m) offsetof(Host, m)
 const Db2HvDef kHv[] = {
@@ -133,6 +143,16 @@ const Db2HvDef kHv[] = {
     {SQLRT_INTEGER, 4, HVO(sqty), 0, "sqty"},
     {SQLRT_CSTR, 9, HVO(coltype), 0, "coltype"},
     {SQLRT_CSTR, 129, HVO(chkname), 0, "chkname"},
+    {SQLRT_CSTR, 9, HVO(tsname), 0, "tsname"},
+    {SQLRT_CSTR, 255, HVO(s255), 0, "s255"},
+    {SQLRT_SMALLINT, 2, HVO(parcount), 0, "parcount"},
+    {SQLRT_SMALLINT, 2, HVO(pagesize), 0, "pagesize"},
+    {SQLRT_SMALLINT, 2, HVO(tabcount), 0, "tabcount"},
+    {SQLRT_SMALLINT, 2, HVO(segsize), 0, "segsize"},
+    {SQLRT_SMALLINT, 2, HVO(maxrows), 0, "maxrows"},
+    {SQLRT_INTEGER, 4, HVO(lockmax), 0, "lockmax"},
+    {SQLRT_INTEGER, 4, HVO(dssize), 0, "dssize"},
+    {SQLRT_CHAR, 1, HVO(t6), 0, "t6"},
 };
 #undef HVO
 
@@ -166,6 +186,8 @@ enum StmtId : uint8_t {
     ST_RLST35, ST_RLST35_F, ST_RLST35_C, ST_RLST36, ST_RLST36_F, ST_RLST36_C,
     ST_RLST37, ST_RLST37_F, ST_RLST37_C, ST_RLST38, ST_RLST38_F, ST_RLST38_C,
     ST_CHK43, ST_CHK43_F, ST_CHK43_C, ST_CHK87,
+    ST_SPC44, ST_PART45, ST_PART45_F, ST_PART45_C, ST_SLST46, ST_SLST46_F, ST_SLST46_C,
+    ST_DLST47, ST_DLST47_F, ST_DLST47_C, ST_DEP64, ST_DEP64_F, ST_DEP64_C,
     ST_PKG_CLOSE,
     ST_COUNT
 };
@@ -278,6 +300,26 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
     {43, SQLRT_FETCH, 85, {}, {HV_CHKNAME, HV_COLNAME}},
     {43, SQLRT_CLOSE, 0, {}, {}},
     {87, SQLRT_SELECT_INTO, 171, {HV_CNAME, HV_TNAME, HV_CHKNAME}, {HV_TEXTLEN, HV_CHKTEXT}},
+    // a table space's attributes and partitions, a database's table spaces,
+    // the databases
+    {44, SQLRT_SELECT_INTO, 86, {HV_DBNAME, HV_TSNAME},
+     {HV_DBID, HV_OBID, HV_T1, HV_ICNAME, HV_TBSPACE, HV_PARCOUNT, HV_T2, HV_PAGESIZE, HV_T3, HV_STATUS,
+      HV_TABCOUNT, HV_T4, HV_SEGSIZE, HV_LOCKMAX, HV_TYPE, HV_CCSID, HV_MAXROWS, HV_T5, HV_T6, HV_DSSIZE}},
+    {45, SQLRT_OPEN, 88, {HV_DBNAME, HV_TSNAME}, {}},
+    {45, SQLRT_FETCH, 89, {},
+     {HV_PARCOUNT, HV_PQTY, HV_SQTY, HV_S255, HV_VALPROC, HV_T2, HV_SEGSIZE, HV_PAGESIZE, HV_T1, HV_T3, HV_ICNAME,
+      HV_INAME}},
+    {45, SQLRT_CLOSE, 0, {}, {}},
+    {46, SQLRT_OPEN, 90, {HV_DBNAME}, {}},
+    {46, SQLRT_FETCH, 91, {}, {HV_TBSPACE, HV_T1}},
+    {46, SQLRT_CLOSE, 0, {}, {}},
+    {47, SQLRT_OPEN, 92, {}, {}},
+    {47, SQLRT_FETCH, 92, {}, {HV_DBNAME}},
+    {47, SQLRT_CLOSE, 0, {}, {}},
+    // the dependency pairs of a creator
+    {64, SQLRT_OPEN, 125, {HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME}, {}},
+    {64, SQLRT_FETCH, 126, {}, {HV_ICNAME, HV_INAME, HV_T1, HV_TBCREATOR, HV_TBNAME, HV_T2}},
+    {64, SQLRT_CLOSE, 0, {}, {}},
     {0, SQLRT_SET_PACKAGE, 173, {HV_PKGNAME}, {}},
 };
 #undef MVS_TLST
@@ -793,6 +835,26 @@ void MvsCvt(const char* src, char* dst, size_t size)
     if (!*src)
         src = "0";
     std::snprintf(dst + at, size - at, "%s", src);
+}
+
+// ---- quantities and dependency codes ------------------------------------------------------
+int16_t MvsQuantity(int32_t v)
+{
+    return static_cast<int16_t>(std::clamp<int32_t>(v, INT16_MIN, INT16_MAX));
+}
+
+int16_t MvsDepType(char letter)
+{
+    return letter == 'A' ? 256 : letter == 'T' ? 1 : letter == 'V' ? 2 : 0;
+}
+
+int16_t MvsDepMode(char dependent, char dependedOn)
+{
+    if (dependent == 'A')
+        return 13;
+    if (dependent != 'T' && dependent != 'V')
+        return 99;
+    return dependedOn == 'A' ? 98 : dependedOn == 'V' ? 11 : 99;
 }
 
 // ---- request 9: the table list ----------------------------------------------------
@@ -1423,6 +1485,191 @@ int16_t GetChecks(Call& c, CSS_CheckRec* r)
     return Db2Leave(c, 0, __LINE__);
 }
 
+// ---- request 17: one table space with its partitions ----------------------------------
+// A partition's name for the cache: null when the catalog has none.
+bool SinkName(const char* text, const char** out)
+{
+    *out = nullptr;
+    return !*text || SinkText(text, out);
+}
+
+// 7058 for a partition name the memory services could not keep.
+int16_t NameNotKept(Call& c, int32_t line, const CSS_TspRec* r)
+{
+    char text[64];
+    std::snprintf(text, sizeof text, "SinkErr %s.%s", r->DBName, r->Name);
+    KqtErrPush(&c.Td()->Edata, 1, CSSERR_STRSINKFAIL, text);
+    return Db2Leave(c, CSSERR_STRSINKFAIL, line);
+}
+
+// PQTY or SQTY of the partition under way, saturated, traced when cut.
+int16_t Quantity(Call& c, const char* what, int32_t v)
+{
+    const int16_t q = MvsQuantity(v);
+    if (q != v && KqtTrcLevelOn(&c.Fr.f, 16))
+        KqtTrc(&c.Fr.f, c.Fam->Site, "SL16", __LINE__, "%s %d of partition %hd kept as %hd", what, v, c.H->parcount, q);
+    return q;
+}
+
+// Section 45: the partitions in fetch order, each from the cache's record
+// heap, chained into the request's part.
+int16_t SpacePartitions(Call& c, const CSS_TspRec* r, s_DB261_TspRec* d)
+{
+    Host& h = *c.H;
+    CSS_DescBlk* anchor = CssDrvAnchor();
+    s_CSSINT_MVSTbsPart** next = &d->pPartition;
+    return Db2Walk(c, ST_PART45, 0, [&]() -> int16_t {
+        TakeIn(c, h.s255, sizeof h.s255, DB2_TRIM_WHOLE);
+        TakeIn(c, h.valproc, sizeof h.valproc, DB2_TRIM_WHOLE);
+        TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_WHOLE);
+        TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
+        for (char* ch : {&h.t1, &h.t2, &h.t3})
+            TakeChar(c, ch);
+        void* mem = nullptr;
+        if (!anchor || memgfloc()->MemEHeapAllocEntry(anchor->hRECCache, sizeof(s_CSSINT_MVSTbsPart), &mem) || !mem)
+            return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+        auto* p = static_cast<s_CSSINT_MVSTbsPart*>(std::memset(mem, 0, sizeof(s_CSSINT_MVSTbsPart)));
+        *next = p;
+        next = &p->pNext;
+        p->PartId = h.parcount;
+        p->PriQty = Quantity(c, "PQTY", h.pqty);
+        p->SecQty = Quantity(c, "SQTY", h.sqty);
+        p->FreePage = h.segsize;
+        p->PctFree = h.pagesize;
+        p->TrackMod = h.t2 == ' ' ? 'Y' : h.t2;
+        p->Compress = h.t1 == ' ' ? 'N' : h.t1;
+        p->GbpCache = h.t3 == ' ' ? 'C' : h.t3;
+        if (!SinkName(h.s255, &p->pStgName) || !SinkName(h.valproc, &p->pVcatName) ||
+            !SinkName(h.icname, &p->pICid) || !SinkName(h.iname, &p->pIName))
+            return NameNotKept(c, __LINE__, r);
+        return DB2F_GO_ON;
+    });
+}
+
+// Section 44's row into the request: the attributes and the flags derived
+// from TYPE and DSSIZE.
+void FillSpace(Call& c, CSS_TspRec* r, s_DB261_TspRec* d)
+{
+    Host& h = *c.H;
+    TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_WHOLE);
+    TakeIn(c, h.tbspace, sizeof h.tbspace, DB2_TRIM_WHOLE);
+    for (char* ch : {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6, &h.status, &h.type, &h.ccsid})
+        TakeChar(c, ch);
+    r->DBIntID = h.dbid;
+    r->TspIntID = h.obid;
+    r->Implicit = h.t1;
+    r->DefSeg = 'N';
+    r->Type = h.type == 'O' ? 'L' : 'A';
+    std::snprintf(r->Cid, sizeof r->Cid, "%s", h.icname);
+    std::snprintf(d->BPname, sizeof d->BPname, "%s", h.tbspace);
+    d->NumParts = h.parcount;
+    d->LockRule = h.t2;
+    d->PgSize = h.pagesize;
+    d->Erase = h.t3;
+    d->Status = h.status == 'A' ? 'A' : h.status == 'P' || h.status == 'S' ? 'P' : 'I';
+    d->NumTables = h.tabcount;
+    d->Close = h.t4;
+    d->SegSize = h.segsize;
+    d->LockMax = h.lockmax;
+    d->CcsId = h.ccsid;
+    d->MaxRows = h.maxrows;
+    d->LockPart = h.t5;
+    d->Log = h.t6;
+    d->DsSize = h.dssize;
+    d->Lob = h.type == 'O';
+    d->MemCluster = h.type == 'I' || h.type == 'K';
+    d->Large = h.dssize == 0 && (h.type == 'K' || h.type == 'L');
+}
+
+int16_t GetSpace(Call& c, CSS_TspRec* r)
+{
+    Host& h = *c.H;
+    s_DB261_TspRec* d = MvsTspRec(r);
+    if (!Db2PutName(h.dbname, sizeof h.dbname, r->DBName) || !Db2PutName(h.tsname, sizeof h.tsname, r->Name))
+        return Db2NotFound(c, __LINE__);   // GSpc refuses such names before the call
+    Db2XlateStr(c.Out, h.dbname, sizeof h.dbname);
+    Db2XlateStr(c.Out, h.tsname, sizeof h.tsname);
+    if (const int32_t sql = Db2Run(c, ST_SPC44))
+        return sql == 100 ? Db2NotFound(c, __LINE__) : Db2DbmsError(c, __LINE__);
+    FillSpace(c, r, d);
+    if (const int16_t rc = SpacePartitions(c, r, d); rc != DB2F_GO_ON) {
+        *d = s_DB261_TspRec{};   // a half-read chain is handed to nobody
+        return rc;
+    }
+    return Db2Leave(c, 0, __LINE__);
+}
+
+// ---- request 18: the table spaces of a database ---------------------------------------
+int16_t ListSpaces(Call& c, CSS_SLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!Db2PutName(h.dbname, sizeof h.dbname, l->DBName))
+        return Db2NotFound(c, __LINE__);   // SLst refuses such names before the call
+    Db2XlateStr(c.Out, h.dbname, sizeof h.dbname);
+    const auto keep = [&] {
+        TakeIn(c, h.tbspace, sizeof h.tbspace, DB2_TRIM_WHOLE);
+        TakeChar(c, &h.t1);
+        return true;
+    };
+    return Db2ListRows(c, ST_SLST46, 0, l->hListHeap, &l->pSpcList, &l->NumRecs, keep, [&](s_CSS_TspList* e) {
+        std::memcpy(e->Name, h.tbspace, std::strlen(h.tbspace) + 1);
+        e->Implicit = h.t1;
+        e->Type = 'A';
+    });
+}
+
+// ---- request 19: the databases -------------------------------------------------------------
+int16_t ListDatabases(Call& c, CSS_DLCtlRec* l)
+{
+    Host& h = *c.H;
+    const auto keep = [&] {
+        TakeIn(c, h.dbname, sizeof h.dbname, DB2_TRIM_WHOLE);
+        return true;
+    };
+    return Db2ListRows(c, ST_DLST47, 0, l->hListHeap, &l->pDBList, &l->NumRecs, keep, [&](s_CSS_DbList* e) {
+        std::memcpy(e->Name, h.dbname, std::strlen(h.dbname) + 1);
+        e->DefDB = std::strcmp(h.dbname, "DSNDB04") == 0 ? 'Y' : 'N';   // DB2's default database
+    });
+}
+
+// ---- request 23: the dependency pairs of a creator ------------------------------------------
+int16_t Dependencies(Call& c, s_SrvAcqDep* r)
+{
+    Host& h = *c.H;
+    if (!Db2PutName(h.cname, sizeof h.cname, r->pDepOwner ? r->pDepOwner : ""))
+        return Db2NotFound(c, __LINE__);   // ESrv refuses such creators before the call
+    Db2XlateStr(c.Out, h.cname, sizeof h.cname);
+    s_CSS_DepEnt** next = &r->p1stRec;
+    int32_t n = 0;
+    const int16_t walk = Db2Walk(c, ST_DEP64, 0, [&]() -> int16_t {
+        TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_8);
+        TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
+        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeChar(c, &h.t1);
+        TakeChar(c, &h.t2);
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntry(r->hMemHeap, sizeof(s_CSS_DepEnt), &mem) || !mem)
+            return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+        // Catalog services files the Req side as the object required and the
+        // Ref side as the one referring to it: the object depended on is
+        // required by the dependent one.
+        auto* e = static_cast<s_CSS_DepEnt*>(std::memset(mem, 0, sizeof(s_CSS_DepEnt)));
+        e->ReqType = MvsDepType(h.t2);
+        e->RefType = MvsDepType(h.t1);
+        e->DepMode = MvsDepMode(h.t1, h.t2);
+        std::memcpy(e->ReqCIDName, h.tbcreator, std::strlen(h.tbcreator) + 1);
+        std::memcpy(e->ReqName, h.tbname, std::strlen(h.tbname) + 1);
+        std::memcpy(e->RefCIDName, h.icname, std::strlen(h.icname) + 1);
+        std::memcpy(e->RefName, h.iname, std::strlen(h.iname) + 1);
+        *next = e;
+        next = &e->pNext;
+        ++n;
+        return DB2F_GO_ON;
+    });
+    return EndCount(c, walk, &r->RecCnt, n);
+}
+
 }  // namespace
 
 int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -1453,6 +1700,10 @@ int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case MVS_RQ_GCONALL: return GetForeignKeyColumns(c, reinterpret_cast<CSS_RelConSet*>(pBRec), true);
     case MVS_RQ_RLST: return ListRelationships(c, reinterpret_cast<CSS_RLCtlRec*>(pBRec));
     case MVS_RQ_GCHK: return GetChecks(c, reinterpret_cast<CSS_CheckRec*>(pBRec));
+    case MVS_RQ_GSPC: return GetSpace(c, reinterpret_cast<CSS_TspRec*>(pBRec));
+    case MVS_RQ_SLST: return ListSpaces(c, reinterpret_cast<CSS_SLCtlRec*>(pBRec));
+    case MVS_RQ_DLST: return ListDatabases(c, reinterpret_cast<CSS_DLCtlRec*>(pBRec));
+    case MVS_RQ_DEPS: return Dependencies(c, reinterpret_cast<s_SrvAcqDep*>(pBRec));
     default:
         if (typeCall < 0 || typeCall > MVS_RQ_ULST || (typeCall >= 32 && typeCall <= 35))
             return Db2Leave(c, 0, __LINE__);

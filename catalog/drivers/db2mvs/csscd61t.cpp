@@ -353,10 +353,13 @@ int16_t MvsIntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* /*pBTbl*/, int16_t phase)
     auto* css = static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]);
     if (phase != 1 || !pTbl || !css)
         return MvsExit(op, 0, __LINE__);
+    // A later phase 1 locates only what an earlier one did not find.
     s_AuxDB261& aux = MvsAuxTbl(&pTbl->DBMSAuxData)->DB261;
-    s_CSSIntTsp* tsp = nullptr;
-    css->pCSSCacheLocTsp(pTbl->pDBAlias, aux.pDBName, Str(aux.pTBSpace), &tsp);
-    aux.pTblSpc = tsp;
+    if (!aux.pTblSpc) {
+        s_CSSIntTsp* tsp = nullptr;
+        css->pCSSCacheLocTsp(pTbl->pDBAlias, aux.pDBName, Str(aux.pTBSpace), &tsp);
+        aux.pTblSpc = tsp;
+    }
     // The parts are shared by every request on the table: they are read and
     // written under their own mutex, never held while catalog services runs.
     std::vector<PartWork> work = Unresolved(pTbl->pCols);

@@ -65,7 +65,8 @@ enum MvsMember : uint8_t { MVS_M_GTBL = 0, MVS_M_ETBL = 1, MVS_M_GCOL = 6, MVS_M
                            MVS_M_DDLUDT = 71,
                            MVS_M_GIDX = 2, MVS_M_GPKD = 3, MVS_M_PLST = 10, MVS_M_ILST = 19, MVS_M_INTIDX = 37,
                            MVS_M_DDLIDX = 59, MVS_M_DDLUNQ = 60, MVS_M_DDLPKD = 61, MVS_M_GREL = 4, MVS_M_GCON = 5,
-                           MVS_M_RLST = 11, MVS_M_DDLREL = 64, MVS_M_GCHK = 13 };
+                           MVS_M_RLST = 11, MVS_M_DDLREL = 64, MVS_M_GCHK = 13,
+                           MVS_M_GSPC = 16, MVS_M_SLST = 17, MVS_M_DLST = 18, MVS_M_INTTSP = 51, MVS_M_ESRV = 22 };
 
 // A piece of a view's text as the catalog keeps it (SYSVIEWS), and the
 // longest names the catalog holds.
@@ -106,7 +107,8 @@ const char* MvsNamesRefused(const char* cid, const char* name, int16_t selMode, 
 enum MvsRequest : int16_t { MVS_RQ_GTBL = 0, MVS_RQ_ETBL = 1, MVS_RQ_GCOL = 2, MVS_RQ_ECOL = 3, MVS_RQ_GUDT = 15, MVS_RQ_TLST = 9, MVS_RQ_CLST = 12, MVS_RQ_GSIG = 21,
                             MVS_RQ_VTXT = 31, MVS_RQ_ULST = 36, MVS_RQ_GIDX = 4, MVS_RQ_GIDXDDL = 5, MVS_RQ_GPKD = 6,
                             MVS_RQ_PLST = 10, MVS_RQ_ILST = 20, MVS_RQ_GREL = 7, MVS_RQ_GCON = 8, MVS_RQ_RLST = 11,
-                            MVS_RQ_GRELALL = 13, MVS_RQ_GCONALL = 14, MVS_RQ_GCHK = 16 };
+                            MVS_RQ_GRELALL = 13, MVS_RQ_GCONALL = 14, MVS_RQ_GCHK = 16,
+                            MVS_RQ_GSPC = 17, MVS_RQ_SLST = 18, MVS_RQ_DLST = 19, MVS_RQ_DEPS = 23 };
 
 // Runs the statements of request `typeCall` for the catalog connection and
 // fills the request record `pBRec`: 0, 7500, 7071, 7060 or 7005.
@@ -165,5 +167,17 @@ int16_t MvsGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* pCon);
 int16_t MvsRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* pRelLst);
 int16_t MvsDdlREL(s_CSS_Rel_Link* pLnk, s_CSSDDL_RelKey* pBld, int16_t value);
 int16_t MvsGChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk);
+int16_t MvsGSpc(CSS_HCONN hCtlgConn, CSS_TspRec* pBSpc);
+int16_t MvsSLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* pSpcLst);
+int16_t MvsDLst(CSS_HCONN hCtlgConn, CSS_DLCtlRec* pDbnLst);
+int16_t MvsIntTSP(void* pInt, CSS_TspRec* pBld, int16_t mode);
+// PQTY or SQTY into a partition's 16-bit field: above 32,767 (or below
+// -32,768) it saturates, so a large space never reads as a negative one.
+int16_t MvsQuantity(int32_t v);
+int16_t MvsESrv(CSS_HCONN hCtlgConn, s_CSS_SrvRec* pSrv);
+// The type code of a catalog type letter ('A' 256, 'T' 1, 'V' 2, else 0)
+// and the kind of a dependency of the letters of its two sides.
+int16_t MvsDepType(char letter);
+int16_t MvsDepMode(char dependent, char dependedOn);
 // The trace-only members into `v` (bind) or out of it.
 void MvsFillTraceOnly(CSS_DBMSFvec* v, bool bind);

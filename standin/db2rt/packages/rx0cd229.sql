@@ -14,7 +14,8 @@
 -- name, 23 to 26 the synonyms likewise; 39 and 40 the creators of the
 -- catalog's tables, exact or pattern; 52 the signature: the label of the
 -- collection's SYSPACKAGE row, blank-padded to 30.
--- 12 a table's indexes with their key columns in key sequence, 13 their
+-- 12 a table's indexes with their key columns in key sequence (an
+-- auxiliary index, which has none, in one row of key sequence 1), 13 their
 -- storage attributes, 14 an index's partitions, 15 a partition's limit
 -- key; 48 to 51 the indexes of the catalog whose unique rule is one of
 -- five letters (49 and 51 without SYSIBM's tables, 50 and 51 without the
@@ -27,6 +28,11 @@
 -- to 8 when exact).
 -- 43 a table's check constraints, one row per check and column, the rows
 -- of a check together; 87 one check's condition.
+-- 44 a table space's attributes (5.1 and 4.1: its ids and IMPLICIT only),
+-- 45 its partitions; 46 the table spaces of a database, 47 the databases;
+-- 64 the dependency pairs that concern a creator: a view and each table,
+-- view or alias it reads, an alias and its target (' ' when the target is
+-- not in the catalog).
 
 INSERT INTO db2_pkgdef VALUES ('2', 'RX0CD229', 'mV61rX2a'), ('2', 'RX0CD129', 'mV51rX1a'),
                               ('2', 'RX0CD090', 'mV41rX0a');
@@ -64,7 +70,7 @@ INSERT INTO t_mvs_section VALUES
   (39, 36, 26, 'SELECT DISTINCT creator FROM mvs_systables WHERE creator = ? ORDER BY creator'),
   (40, 37, 26, 'SELECT DISTINCT creator FROM mvs_systables WHERE creator LIKE ? ORDER BY creator'),
   (52, 48, 24, 'SELECT substr(label || ''                              '', 1, 30) FROM mvs_syspackage WHERE collid = ?'),
-  (12, 9, 26, 'SELECT i.creator, i.name, i.colcount, i.uniquerule, i.clustering, i.obid, k.colseq, k.colname, k.ordering FROM mvs_sysindexes i JOIN mvs_syskeys k ON k.ixcreator = i.creator AND k.ixname = i.name WHERE i.tbcreator = ? AND i.tbname = ? ORDER BY i.creator, i.name, k.colseq'),
+  (12, 9, 26, 'SELECT i.creator, i.name, i.colcount, i.uniquerule, i.clustering, i.obid, coalesce(k.colseq, 1), coalesce(k.colname, ''''), coalesce(k.ordering, ''A'') FROM mvs_sysindexes i LEFT JOIN mvs_syskeys k ON k.ixcreator = i.creator AND k.ixname = i.name WHERE i.tbcreator = ? AND i.tbname = ? ORDER BY i.creator, i.name, k.colseq'),
   (13, 10, 26, 'SELECT obid, uniquerule, indextype, eraserule, closerule, pgsize, dsetpass, bpool, piecesize, copy FROM mvs_sysindexes WHERE tbcreator = ? AND tbname = ? ORDER BY creator, name'),
   (14, 11, 26, 'SELECT partition, pqty, sqty, stortype, storname, freepage, pctfree, gbpcache FROM mvs_sysindexpart WHERE ixname = ? AND ixcreator = ? ORDER BY partition'),
   (15, 12, 24, 'SELECT length(CAST(limitkey AS BLOB)), limitkey FROM mvs_sysindexpart WHERE ixcreator = ? AND ixname = ? AND partition = ?'),
@@ -90,7 +96,12 @@ INSERT INTO t_mvs_section VALUES
   (35, 32, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname = ? AND relname LIKE ? ORDER BY creator, tbname, relname'),
   (36, 33, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname = ? AND relname LIKE ? ORDER BY creator, tbname, relname'),
   (37, 34, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator = ? AND tbname LIKE ? AND relname LIKE ? ORDER BY creator, tbname, relname'),
-  (38, 35, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname LIKE ? AND relname LIKE ? ORDER BY creator, tbname, relname');
+  (38, 35, 26, 'SELECT creator, tbname, reftbcreator, reftbname, relname FROM mvs_sysrels WHERE creator LIKE ? AND tbname LIKE ? AND relname LIKE ? ORDER BY creator, tbname, relname'),
+  (44, 41, 24, 'SELECT dbid, obid, implicit, creator, bpool, partitions, lockrule, pgsize, eraserule, status, ntables, closerule, segsize, lockmax, type, encoding_scheme, maxrows, lockpart, log, dssize FROM mvs_systablespace WHERE dbname = ? AND name = ?'),
+  (45, NULL, 26, 'SELECT partition, pqty, sqty, storname, vcatname, trackmod, freepage, pctfree, compress, gbpcache, ixcreator, ixname FROM mvs_systablepart WHERE dbname = ? AND tsname = ? ORDER BY partition'),
+  (46, 42, 26, 'SELECT name, implicit FROM mvs_systablespace WHERE dbname = ? ORDER BY name'),
+  (47, 43, 26, 'SELECT name FROM mvs_sysdatabase ORDER BY name'),
+  (64, 56, 26, 'SELECT d.dcreator, d.dname, ''V'', d.bcreator, d.bname, d.btype FROM mvs_sysviewdep d WHERE d.dcreator = ? OR d.bcreator = ? UNION ALL SELECT a.creator, a.name, ''A'', a.tbcreator, a.tbname, coalesce(t.type, '' '') FROM mvs_systables a LEFT JOIN mvs_systables t ON t.creator = a.tbcreator AND t.name = a.tbname WHERE a.type = ''A'' AND (a.creator = ? OR a.tbcreator = ?) ORDER BY 1, 2, 4, 5');
 
 -- Host variables as the driver declares them; cut: the releases ('5', '4')
 -- whose package has not the column.
@@ -217,6 +228,30 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
         SELECT 'O', 3, 'coltype', 460, 9 UNION ALL SELECT 'O', 4, 'colname', 460, 19 UNION ALL
         SELECT 'O', 5, 'icname', 460, 9) h;
 
+-- The storage and dependency statements; 5.1 and 4.1 read a table space's
+-- ids and IMPLICIT only, by database and name (in cname).
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen, cut) VALUES
+  (44, 'I', 1, 'dbname', 460, 9, ''), (44, 'I', 2, 'tsname', 460, 9, '54'), (44, 'I', 3, 'cname', 460, 9, '6'),
+  (44, 'O', 1, 'dbid', 500, 2, ''), (44, 'O', 2, 'obid', 500, 2, ''), (44, 'O', 3, 't1', 452, 1, ''),
+  (44, 'O', 4, 'icname', 460, 9, '54'), (44, 'O', 5, 'tbspace', 460, 19, '54'), (44, 'O', 6, 'parcount', 500, 2, '54'),
+  (44, 'O', 7, 't2', 452, 1, '54'), (44, 'O', 8, 'pagesize', 500, 2, '54'), (44, 'O', 9, 't3', 452, 1, '54'),
+  (44, 'O', 10, 'status', 452, 1, '54'), (44, 'O', 11, 'tabcount', 500, 2, '54'), (44, 'O', 12, 't4', 452, 1, '54'),
+  (44, 'O', 13, 'segsize', 500, 2, '54'), (44, 'O', 14, 'lockmax', 496, 4, '54'), (44, 'O', 15, 'type', 452, 1, '54'),
+  (44, 'O', 16, 'ccsid', 452, 1, '54'), (44, 'O', 17, 'maxrows', 500, 2, '54'), (44, 'O', 18, 't5', 452, 1, '54'),
+  (44, 'O', 19, 't6', 452, 1, '54'), (44, 'O', 20, 'dssize', 496, 4, '54');
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
+  (45, 'I', 1, 'dbname', 460, 9), (45, 'I', 2, 'tsname', 460, 9),
+  (45, 'O', 1, 'parcount', 500, 2), (45, 'O', 2, 'pqty', 496, 4), (45, 'O', 3, 'sqty', 496, 4),
+  (45, 'O', 4, 's255', 460, 255), (45, 'O', 5, 'valproc', 460, 9), (45, 'O', 6, 't2', 452, 1),
+  (45, 'O', 7, 'segsize', 500, 2), (45, 'O', 8, 'pagesize', 500, 2), (45, 'O', 9, 't1', 452, 1),
+  (45, 'O', 10, 't3', 452, 1), (45, 'O', 11, 'icname', 460, 9), (45, 'O', 12, 'iname', 460, 19),
+  (46, 'I', 1, 'dbname', 460, 9), (46, 'O', 1, 'tbspace', 460, 19), (46, 'O', 2, 't1', 452, 1),
+  (47, 'O', 1, 'dbname', 460, 9),
+  (64, 'I', 1, 'cname', 460, 9), (64, 'I', 2, 'cname', 460, 9), (64, 'I', 3, 'cname', 460, 9),
+  (64, 'I', 4, 'cname', 460, 9),
+  (64, 'O', 1, 'icname', 460, 9), (64, 'O', 2, 'iname', 460, 19), (64, 'O', 3, 't1', 452, 1),
+  (64, 'O', 4, 'tbcreator', 460, 9), (64, 'O', 5, 'tbname', 460, 19), (64, 'O', 6, 't2', 452, 1);
+
 -- The view text cursors.
 INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
   SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
@@ -231,7 +266,9 @@ UPDATE t_mvs_hostvar SET cut = '4' WHERE s61 = 3 AND name = 'ccsid';
 -- A section's text in a release whose package cuts some of its columns.
 CREATE TEMP TABLE t_mvs_section_rel (s61, rel, sql);
 INSERT INTO t_mvs_section_rel VALUES
-  (3, '4', 'SELECT keycolumns, keyobid, dbname, tsname, restrictdrop, auditing, datacapture, label, checks, edproc, valproc FROM mvs_systables WHERE name = ? AND creator = ?');
+  (3, '4', 'SELECT keycolumns, keyobid, dbname, tsname, restrictdrop, auditing, datacapture, label, checks, edproc, valproc FROM mvs_systables WHERE name = ? AND creator = ?'),
+  (44, '5', 'SELECT dbid, obid, implicit FROM mvs_systablespace WHERE dbname = ? AND name = ?'),
+  (44, '4', 'SELECT dbid, obid, implicit FROM mvs_systablespace WHERE dbname = ? AND name = ?');
 
 INSERT INTO db2_section
   SELECT '2', p.package, CASE p.rel WHEN '6' THEN s.s61 ELSE s.s51 END, s.call_type,
