@@ -6,7 +6,8 @@
 // name as the runtime left them. Every string taken stays within its field
 // (a creator of at most 8 characters, a name of 18, a label of 30), and the
 // synonyms merged into the tables, both in byte order, give a list in byte
-// order that holds every row once.
+// order that holds every row once. The rows' first bytes are also read as a
+// partition's quantity and a dependency pair's letters.
 #include "cssd2int.h"
 
 #include <algorithm>
@@ -66,6 +67,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(number, sizeof number, 32);
         const char* digits = number[0] == '-' ? number + 1 : number;
         if (!std::strchr(label + 1, '-') && (!digits[0] || (digits[0] == '0' && digits[1]) || digits[0] == ' '))
+            abort();
+    }
+    // The first four bytes as a partition's PQTY: kept in 16 bits,
+    // saturated, never of the other sign; the first two as the letters of a
+    // dependency pair: a kind of the table, type codes of their three.
+    if (size >= 4) {
+        int32_t v = 0;
+        std::memcpy(&v, data, sizeof v);
+        const int16_t q = MvsQuantity(v);
+        if ((v < 0) != (q < 0) || (v >= INT16_MIN && v <= INT16_MAX && q != v))
+            abort();
+        const int16_t kind = MvsDepMode(static_cast<char>(data[0]), static_cast<char>(data[1]));
+        const int16_t type = MvsDepType(static_cast<char>(data[0]));
+        if ((kind != 13 && kind != 98 && kind != 11 && kind != 99) || (type != 0 && type != 1 && type != 2 && type != 256))
             abort();
     }
     std::vector<s_CSSTblList> tables, synonyms;

@@ -385,15 +385,14 @@ bool WriteMvsPackage(sqlite3* db, const Release& r, const std::string& collectio
 }
 
 // The tables and views each view reads, as SQLite's authorizer reports
-// them while `SELECT * FROM` the view is prepared in a copy of the model's
-// names: a read the view itself is responsible for names a table it reads,
-// a read another view is responsible for names that view.
-using ViewReads = std::set<std::pair<std::string, std::string>>;   // (view responsible, table)
-
-int ReportRead(void* out, int action, const char* table, const char*, const char*, const char* view)
+// them while `SELECT * FROM` the view is prepared: in a database of the
+// model's names where every other object, view or not, is a table of its
+// columns, so that each read the view is responsible for names an object it
+// reads itself.
+int ReportRead(void* out, int action, const char* table, const char*, const char*, const char*)
 {
-    if (action == SQLITE_READ && table && view)
-        static_cast<ViewReads*>(out)->insert({view, table});
+    if (action == SQLITE_READ && table)
+        static_cast<std::set<std::string>*>(out)->insert(table);
     return SQLITE_OK;
 }
 
@@ -405,40 +404,42 @@ std::string Quoted(const std::string& name)
     return q + "\"";
 }
 
-bool WriteMvsViewDeps(sqlite3* db, const Model& m, const std::string& cid, std::string* why)
+std::set<std::string> ViewReads(const Model& m, const Table& v)
 {
+    std::set<std::string> reads;
     sqlite3* raw = nullptr;
     sqlite3_open(":memory:", &raw);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> names(raw, sqlite3_close);
     for (const Table& t : m.tables) {
-        std::string sql;
-        if (t.view) {
-            sql = "CREATE VIEW " + Quoted(t.name) + " AS " + t.viewText;
-        } else {
-            for (const Column& c : t.cols)
-                sql += (sql.empty() ? "" : ", ") + Quoted(c.name);
-            sql = "CREATE TABLE " + Quoted(t.name) + " (" + (sql.empty() ? std::string("x") : sql) + ")";
-        }
-        sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);   // a view SQLite refuses reads nothing
+        if (&t == &v)
+            continue;
+        std::string cols;
+        for (const Column& c : t.cols)
+            cols += (cols.empty() ? "" : ", ") + Quoted(c.name);
+        const std::string sql = "CREATE TABLE " + Quoted(t.name) + " (" + (cols.empty() ? std::string("x") : cols) + ")";
+        sqlite3_exec(raw, sql.c_str(), nullptr, nullptr, nullptr);
     }
-    Insert dep(db, "INSERT OR IGNORE INTO mvs_sysviewdep VALUES (?, ?, ?, ?, ?)");
+    // A view SQLite refuses reads nothing.
+    if (sqlite3_exec(raw, ("CREATE VIEW " + Quoted(v.name) + " AS " + v.viewText).c_str(), nullptr, nullptr, nullptr))
+        return reads;
+    sqlite3_set_authorizer(raw, ReportRead, &reads);
+    sqlite3_stmt* q = nullptr;
+    sqlite3_prepare_v2(raw, ("SELECT * FROM " + Quoted(v.name)).c_str(), -1, &q, nullptr);
+    sqlite3_finalize(q);
+    sqlite3_set_authorizer(raw, nullptr, nullptr);
+    return reads;
+}
+
+bool WriteMvsViewDeps(sqlite3* db, const Model& m, const std::string& cid, std::string* why)
+{
+    Insert dep(db, "INSERT INTO mvs_sysviewdep VALUES (?, ?, ?, ?, ?)");
     for (const Table& v : m.tables) {
         if (!v.view)
             continue;
-        ViewReads reads;
-        sqlite3_set_authorizer(raw, ReportRead, &reads);
-        sqlite3_stmt* q = nullptr;
-        sqlite3_prepare_v2(raw, ("SELECT * FROM " + Quoted(v.name)).c_str(), -1, &q, nullptr);
-        sqlite3_finalize(q);
-        sqlite3_set_authorizer(raw, nullptr, nullptr);
-        for (const auto& [by, table] : reads) {
-            const bool direct = by == v.name;
-            const std::string& read = direct ? table : by;
+        for (const std::string& read : ViewReads(m, v)) {
             size_t no = 0;
             const Table* t = TableOf(m, read, &no);
-            if (read == v.name || !t)
-                continue;
-            if (!(dep << cid << t->name << std::string(t->view ? "V" : "T") << cid << v.name).Run(why))
+            if (t && t != &v && !(dep << cid << t->name << std::string(t->view ? "V" : "T") << cid << v.name).Run(why))
                 return false;
         }
     }

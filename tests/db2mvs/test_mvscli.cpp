@@ -24,6 +24,19 @@ protected:
         r = RunVym(home_, "alias add MVS --dbms db2mvs --release 6.1 --fixture '" + home_ + "/oe-mvs.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
     }
+    // A script of tests/fixtures/db2mvs run on the alias's mirror.
+    void MirrorScript(const char* file)
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
+        std::ifstream in(std::string(VYM_DB2MVS_FIXTURE_DIR "/") + file);
+        std::stringstream sql;
+        sql << in.rdbuf();
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, &msg), SQLITE_OK) << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(db);
+    }
 };
 
 TEST_F(MvsCli, TablesCreatorsAndSignatureThroughTheDriver)
@@ -107,13 +120,7 @@ TEST_F(MvsCli, RelationshipsImportedAndRefreshed)
 // with their limit keys, the checks, and no data set password shown.
 TEST_F(MvsCli, DataDefinitionWithPartitionsAndChecks)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
-    std::ifstream in(VYM_DB2MVS_FIXTURE_DIR "/partitions.sql");
-    std::stringstream sql;
-    sql << in.rdbuf();
-    ASSERT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_NO_FATAL_FAILURE(MirrorScript("partitions.sql"));
     CliRun r = RunVym(home_, "catalog ddl MVS SALES.orders SALES.order_lines --with pkey,index,unique,rels");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* line :
@@ -144,13 +151,7 @@ TEST_F(MvsCli, ViewTextAndDistinctTypesThroughTheDriver)
     CliRun r = RunVym(home_, "catalog source MVS SALES.order_totals");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("SUM(l.amount) AS amount"), std::string::npos) << r.Output;
-    std::ifstream in(VYM_DB2MVS_FIXTURE_DIR "/types.sql");
-    std::stringstream sql;
-    sql << in.rdbuf();
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_NO_FATAL_FAILURE(MirrorScript("types.sql"));
     r = RunVym(home_, "catalog objects MVS types");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* name : {"MONEY", "WHOLE", "BITS", "NOTE"})
@@ -162,13 +163,7 @@ TEST_F(MvsCli, ViewTextAndDistinctTypesThroughTheDriver)
 // and a LOB column's table space and auxiliary index in the data definition.
 TEST_F(MvsCli, SpacesDatabasesAndDependenciesThroughTheDriver)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
-    std::ifstream in(VYM_DB2MVS_FIXTURE_DIR "/spaces.sql");
-    std::stringstream sql;
-    sql << in.rdbuf();
-    ASSERT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-    sqlite3_close(db);
+    ASSERT_NO_FATAL_FAILURE(MirrorScript("spaces.sql"));
     const auto expect = [&](const std::string& args, std::initializer_list<const char*> lines) {
         CliRun r = RunVym(home_, args);
         ASSERT_EQ(r.Exit, 0) << args << "\n" << r.Output;

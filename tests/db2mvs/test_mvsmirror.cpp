@@ -115,4 +115,27 @@ TEST_F(MvsMirror, TheTablesSpaceAndALobSpaceForEachLobColumn)
               (std::vector<std::string>{"1"}));
 }
 
+// What each view reads, as SQLite's authorizer reports it: a view's own
+// tables, the view it is built on (not that view's tables), a table named
+// twice once; every table space in one partition 0; the databases.
+TEST_F(MvsMirror, ViewDependenciesPartitionsAndDatabases)
+{
+    std::string why;
+    ASSERT_TRUE(Mirror("CREATE TABLE a (id INTEGER, doc TEXT);"
+                       "CREATE TABLE b (id INTEGER, note CLOB);"
+                       "CREATE VIEW v1 AS SELECT a.id FROM a JOIN b ON b.id = a.id WHERE a.id IN (SELECT id FROM a);"
+                       "CREATE VIEW v2 AS SELECT id FROM v1;"
+                       "CREATE VIEW \"odd\"\"v\" AS SELECT v2.id, b.id AS bid FROM v2, b;",
+                       "SALES", &why, nullptr))
+        << why;
+    EXPECT_EQ(Column("SELECT rtrim(dcreator) || '.' || dname || ' ' || rtrim(bcreator) || '.' || bname || ':' || btype "
+                     "FROM mvs_sysviewdep ORDER BY dname, bname"),
+              (std::vector<std::string>{"SALES.odd\"v SALES.b:T", "SALES.odd\"v SALES.v2:V", "SALES.v1 SALES.a:T",
+                                        "SALES.v1 SALES.b:T", "SALES.v2 SALES.v1:V"}));
+    EXPECT_EQ(Column("SELECT rtrim(tsname) || ':' || partition FROM mvs_systablepart ORDER BY tsname"),
+              (std::vector<std::string>{"LOBTS1:0", "LOBTS2:0", "VYMTS:0"}));
+    EXPECT_EQ(Column("SELECT rtrim(name) FROM mvs_sysdatabase ORDER BY name"),
+              (std::vector<std::string>{"DSNDB04", "VYMDB"}));
+}
+
 }  // namespace
