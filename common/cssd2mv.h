@@ -201,6 +201,12 @@ union u_Db2MVS_Udt {
     s_Db2MVS41_Udt MVS41;
 };
 
+// The DB2 for MVS part of a data definition alias (DbmsData): the location
+// of the object it names, null for a local one.
+struct s_Db2MVS61_Als {
+    const char* pLocation;
+};
+
 union u_Db2MVS_Tbl {
     s_Db2MVS61_Tbl MVS61;
     s_Db2MVS51_Tbl MVS51;
@@ -214,6 +220,7 @@ inline s_Db261_Col* MvsAuxCol(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_
 inline u_AuxMvsTbl* MvsAuxTbl(s_CSS_IntAuxTbl* a) { return reinterpret_cast<u_AuxMvsTbl*>(a->DBMS.Area); }
 inline u_Db2MVS_Col* MvsDdlCol(s_CSSDDL_Column* c) { return reinterpret_cast<u_Db2MVS_Col*>(c->DbmsData.Area); }
 inline u_Db2MVS_Udt* MvsDdlUdt(s_CSSDDL_Datatype* t) { return reinterpret_cast<u_Db2MVS_Udt*>(t->DbmsData.Area); }
+inline s_Db2MVS61_Als* MvsDdlAls(s_CSSDDL_Alias* a) { return reinterpret_cast<s_Db2MVS61_Als*>(a->DbmsData.Area); }
 inline u_Db2MVS_Tbl* MvsDdlTbl(s_CSSDDL_Table* t) { return reinterpret_cast<u_Db2MVS_Tbl*>(t->DbmsData.Area); }
 
 // The three releases' members share one layout, field for field.

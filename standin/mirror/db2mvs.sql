@@ -42,7 +42,8 @@ CREATE TABLE mvs_systables (
 );
 
 -- A trigger of table tbowner.tbname; trigevent 'I', 'U' or 'D', trigtime
--- 'B' before or 'A' after.
+-- 'B' before or 'A' after, granularity 'R' for each row (SQLite has no
+-- other) or 'S' for each statement.
 CREATE TABLE mvs_systriggers (
     schema    TEXT NOT NULL COLLATE RTRIM,
     name      TEXT NOT NULL,
@@ -51,6 +52,7 @@ CREATE TABLE mvs_systriggers (
     trigtime  TEXT NOT NULL,
     trigevent TEXT NOT NULL,
     text      TEXT NOT NULL,
+    granularity TEXT NOT NULL DEFAULT 'R',
     PRIMARY KEY (schema, name)
 );
 
@@ -330,4 +332,61 @@ CREATE TABLE mvs_syscheckdep (
     colname   TEXT NOT NULL,
     seq       INTEGER NOT NULL,
     PRIMARY KEY (tbowner, tbname, seq)
+);
+
+-- The storage groups (SYSSTOGROUP): DB2's default one, SYSDEFLT; scripts
+-- add others.
+CREATE TABLE mvs_sysstogroup (
+    name     TEXT NOT NULL COLLATE RTRIM PRIMARY KEY,
+    creator  TEXT NOT NULL COLLATE RTRIM,
+    vcatname TEXT NOT NULL COLLATE RTRIM
+);
+INSERT INTO mvs_sysstogroup VALUES ('SYSDEFLT', 'SYSIBM  ', 'VYMCAT  ');
+
+-- The user-defined functions ('F') and stored procedures ('P') of a schema
+-- (SYSROUTINES; SQLite has none: scripts add them): origin 'E' external,
+-- 'U' sourced; function_type 'S' scalar, 'T' table; the yes-or-no codes
+-- 'Y' or 'N'; parallel 'A' or 'D'; sql_data_access 'M', 'N', 'R' or 'C';
+-- parameter_style 'D' DB2SQL, 'G' general, 'N' general with nulls;
+-- program_type 'M' main or 'S' subprogram; external_security 'D', 'U'
+-- or 'C'; a sourced function's source schema and specific name.
+CREATE TABLE mvs_sysroutines (
+    schema             TEXT NOT NULL COLLATE RTRIM,
+    owner              TEXT NOT NULL DEFAULT '' COLLATE RTRIM,
+    name               TEXT NOT NULL,
+    routinetype        TEXT NOT NULL,
+    specificname       TEXT NOT NULL,
+    routineid          INTEGER NOT NULL,
+    origin             TEXT NOT NULL DEFAULT 'E',
+    function_type      TEXT NOT NULL DEFAULT ' ',
+    parm_count         INTEGER NOT NULL DEFAULT 0,
+    language           TEXT NOT NULL DEFAULT 'C       ' COLLATE RTRIM,
+    collid             TEXT NOT NULL DEFAULT '',
+    sourceschema       TEXT NOT NULL DEFAULT '' COLLATE RTRIM,
+    sourcespecific     TEXT NOT NULL DEFAULT '',
+    deterministic      TEXT NOT NULL DEFAULT 'N',
+    external_action    TEXT NOT NULL DEFAULT 'E',
+    null_call          TEXT NOT NULL DEFAULT 'Y',
+    cast_function      TEXT NOT NULL DEFAULT 'N',
+    scratchpad         TEXT NOT NULL DEFAULT 'N',
+    scratchpad_length  INTEGER NOT NULL DEFAULT 0,
+    final_call         TEXT NOT NULL DEFAULT 'N',
+    parallel           TEXT NOT NULL DEFAULT 'D',
+    parameter_style    TEXT NOT NULL DEFAULT 'D',
+    fenced             TEXT NOT NULL DEFAULT 'Y',
+    sql_data_access    TEXT NOT NULL DEFAULT 'R',
+    dbinfo             TEXT NOT NULL DEFAULT 'N',
+    stayresident       TEXT NOT NULL DEFAULT 'N',
+    asutime            INTEGER NOT NULL DEFAULT 0,
+    wlm_environment    TEXT NOT NULL DEFAULT '',
+    wlm_env_for_nested TEXT NOT NULL DEFAULT 'N',
+    program_type       TEXT NOT NULL DEFAULT 'S',
+    external_security  TEXT NOT NULL DEFAULT 'D',
+    commit_on_return   TEXT NOT NULL DEFAULT 'N',
+    result_sets        INTEGER NOT NULL DEFAULT 0,
+    result_cols        INTEGER NOT NULL DEFAULT 1,
+    cardinality        REAL NOT NULL DEFAULT -1,
+    external_name      TEXT NOT NULL DEFAULT '',
+    runopts            TEXT NOT NULL DEFAULT '',
+    PRIMARY KEY (schema, specificname)
 );

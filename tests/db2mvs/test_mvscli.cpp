@@ -1,7 +1,8 @@
 // test_mvscli - the DB2 for MVS driver through the host program: a mirror of
 // the order entry schema, an alias on it, and the catalog commands that the
-// driver serves so far (tables, creators, signature, columns, table spaces,
-// databases, dependencies); a member not built yet names itself.
+// driver serves so far (tables, creators, signature, columns, keys, indexes,
+// relationships, data definition, table spaces, databases, dependencies, the
+// name space check, aliases); a member not built yet names itself.
 #include "clirun.h"
 #include "db2prog.h"
 
@@ -184,11 +185,113 @@ TEST_F(MvsCli, SpacesDatabasesAndDependenciesThroughTheDriver)
            {"      lob part 1 space=VYMDB.LOBTS1 (found) aux=SALES.AUXT1 index=SALES.AUXIX1 (found)\n",
             "table spaces: 1\n  table space MVS.VYMDB.LOBTS1 creator=SALES implicit=N parts=0",
             "lob=1 large=0 memcluster=0 status=A\n"});
+// Names taken in the fixture (SQLite has none of these): an index of
+// creator IXC on order_lines, a trigger, a check and a relationship of
+// orders, a storage group, functions and a procedure, aliases.
+void AddNamedObjects(const std::string& fixture)
+{
+    const char* sql =
+        "INSERT INTO mvs_sysindexes (creator, name, tbcreator, tbname, uniquerule, colcount, obid)"
+        " VALUES ('IXC     ', 'LinesIx', 'SALES   ', 'order_lines', 'D', 1, 995);"
+        "INSERT INTO mvs_systriggers (schema, name, tbowner, tbname, trigtime, trigevent, text)"
+        " VALUES ('SALES   ', 'OrdUpd', 'SALES   ', 'orders', 'A', 'U', 'CREATE TRIGGER OrdUpd');"
+        "INSERT INTO mvs_syschecks VALUES ('SALES   ', 'orders', 'IdPos', 'order_id > 0');"
+        "INSERT INTO mvs_sysrels (creator, tbname, relname, reftbcreator, reftbname, colcount, deleterule, timestamp)"
+        " VALUES ('SALES   ', 'orders', 'OrdPar', 'SALES   ', 'orders', 1, 'A', '2000-01-01-00.00.00.000000');"
+        "INSERT INTO mvs_sysdatatypes (schema, name, sourcetype, length, scale) VALUES ('SALES   ', 'MONEY', 'DECIMAL ', 9, 2);"
+        "INSERT INTO mvs_sysroutines (schema, name, routinetype, specificname, routineid, parm_count)"
+        " VALUES ('SALES   ', 'Concat', 'F', 'SQL000001', 1, 2), ('SALES   ', 'Restock', 'P', 'Restock', 2, 1);"
+        "INSERT INTO mvs_syssynonyms VALUES ('SALES   ', 'OrdSyn', 'SALES   ', 'orders');"
+        "INSERT INTO mvs_systables (creator, name, type, colcount, dbid, obid, card, keycolumns, dbname, tsname,"
+        " tbcreator, tbname, location) VALUES"
+        " ('SALES   ', 'OrdAlias', 'A', 0, 0, 0, -1, 0, '', '', 'SALES   ', 'orders', ''),"
+        " ('SALES   ', 'TotAlias', 'A', 0, 0, 0, -1, 0, '', '', 'SALES   ', 'order_totals', ''),"
+        " ('SALES   ', 'FarAlias', 'A', 0, 0, 0, -1, 0, '', '', 'FARC    ', 'stock', 'FARAWAY');";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(fixture.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+}
+
+// vym catalog namecheck for every type DB2 for MVS checks, and for the
+// types it has no names for or does not handle.
+TEST_F(MvsCli, NameCheckOfEveryType)
+{
+    AddNamedObjects(home_ + "/oe-mvs.sqlite");
+    struct Case {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"SALES.orders --type 1", "taken by that object: SALES.orders (type 1)"},
+        {"SALES.order_totals --type 1", "conflict: SALES.order_totals is held by an object of type 2"},
+        {"SALES.order_totals --type 2", "taken by that object: SALES.order_totals (type 2)"},
+        {"SALES.new_table --type 1", "free: no object holds SALES.new_table"},
+        {"SALES.a_table_name_of_19 --type 1", "free: no object holds SALES.a_table_name_of_19"},
+        {"SALES.OrdAlias --type 13", "taken by that object: SALES.OrdAlias (type 13)"},
+        {"SALES.OrdSyn --type 14", "taken by that object: SALES.OrdSyn (type 14)"},
+        {"SALES.OrdSyn --type 28", "conflict: SALES.OrdSyn is held by an object of type 14"},
+        {"SALES.MONEY --type 6", "taken by that object: SALES.MONEY (type 6)"},
+        {"SALES.orders --type 7 --qualifier SALES.IdPos", "taken by that object: SALES.orders (type 7)"},
+        {"SALES.orders --type 7 --qualifier SALES.OrdPar", "held by an object of type 10"},
+        {"SALES.orders --type 10 --qualifier SALES.OrdPar", "taken by that object: SALES.orders (type 10)"},
+        {"SALES.orders --type 8 --qualifier IXC.LinesIx",
+         "conflict: SALES.orders is held by an object of type 8 that refers to SALES.order_lines"},
+        {"SALES.order_lines --type 8 --qualifier IXC.LinesIx", "taken by that object: SALES.order_lines (type 8)"},
+        {"SALES.orders --type 12 --qualifier SALES.OrdUpd", "taken by that object: SALES.orders (type 12)"},
+        {"SALES.Concat --type 15 --count 2", "taken by that object: SALES.Concat (type 15)"},
+        {"SALES.Concat --type 15 --count 31", "free: no object holds SALES.Concat"},
+        {"SALES.Concat --type 16", "taken by that object: SALES.Concat (type 16)"},   // held by functions
+        {"SALES.Restock --type 16", "taken by that object: SALES.Restock (type 16)"},
+        {"VYMDB.VYMTS --type 18", "taken by that object: VYMDB.VYMTS (type 18)"},
+        {"VYMDB.NOSPACE --type 18", "free: no object holds VYMDB.NOSPACE"},
+        {"SYSIBM.SYSDEFLT --type 22", "taken by that object: SYSIBM.SYSDEFLT (type 22)"},
+        {"SALES.orders --type 9", "conflict: the object SALES.orders has no name"},
+        {"SALES.orders --type 11", "conflict: the object SALES.orders has no name"},
+        {"SALES.orders --type 3", "conflict: the object types conflict for SALES.orders"},
+    };
+    for (const Case& k : cases) {
+        CliRun r = RunVym(home_, std::string("catalog namecheck MVS ") + k.args);
+        EXPECT_EQ(r.Exit, 0) << k.args << ": " << r.Output;
+        EXPECT_NE(r.Output.find(k.says), std::string::npos) << k.args << ": " << r.Output;
+    }
+}
+
+// vym catalog object MVS alias and objects MVS aliases: targets, their
+// kinds and locations; an alias the catalog does not hold is not found.
+TEST_F(MvsCli, AliasesThroughTheDriver)
+{
+    AddNamedObjects(home_ + "/oe-mvs.sqlite");
+    struct Case {
+        const char* alias;
+        const char* refersTo;
+        const char* refType;
+        const char* remote;
+    } cases[] = {
+        {"SALES.OrdAlias", "refers to: SALES.orders", "reference type: 1", "remote: no"},
+        {"SALES.TotAlias", "refers to: SALES.order_totals", "reference type: 2", "remote: no"},
+        {"SALES.FarAlias", "refers to: FARC.stock", "reference type: 127", "remote: yes (location FARAWAY)"},
+    };
+    for (const Case& k : cases) {
+        CliRun r = RunVym(home_, std::string("catalog object MVS alias ") + k.alias);
+        ASSERT_EQ(r.Exit, 0) << k.alias << ": " << r.Output;
+        for (const char* line : {k.refersTo, k.refType, k.remote})
+            EXPECT_NE(r.Output.find(line), std::string::npos) << line << " in " << r.Output;
+    }
+    CliRun r = RunVym(home_, "catalog object MVS alias SALES.orders");   // a table, no alias
+    EXPECT_NE(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("7021"), std::string::npos) << r.Output;
+
+    r = RunVym(home_, "catalog objects MVS aliases --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* row : {"SALES\tFarAlias\tALIAS\tFARC.stock\tYES\tNO", "SALES\tOrdAlias\tALIAS\tSALES.orders\tNO\tNO",
+                            "SALES\tTotAlias\tALIAS\tSALES.order_totals\tNO\tNO"})
+        EXPECT_NE(r.Output.find(row), std::string::npos) << row << " in " << r.Output;
+    EXPECT_EQ(r.Output.find("OrdSyn"), std::string::npos) << r.Output;   // synonyms are not listed
 }
 
 TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
 {
-    CliRun r = RunVym(home_, "catalog namecheck MVS ABC.NEWT --type 1");
+    CliRun r = RunVym(home_, "catalog triggers MVS SALES.orders");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("CSSDB2V0610"), std::string::npos) << r.Output;

@@ -42,12 +42,12 @@ const char* const MvsTitle[CSS_DRV_MEMBERS] = {
 // The member forms of 6.1: rule and default data, sequences, error messages,
 // rule and default lists are null; 30 internalise and data definition
 // members are trace-only; the table, column, distinct type, index,
-// primary key, relationship, check and storage members, the table and
-// creator lists, the signature and the dependency service are built, the
-// rest answers 7005 until its build.
-#define MVS_FORMS_0610 "OOOOOOOOOOOOOONNOOOOOLONNLLLLLONONN" \
+// primary key, relationship, check, storage, name space and alias members,
+// the table and creator lists, the signature and the dependency service are
+// built, the rest answers 7005 until its build.
+#define MVS_FORMS_0610 "OOOOOOOOOOOOOONNOOOOOOONNLLLOOONONN" \
                        "OOOTTTTTTTTTTOTTOTTTTT" \
-                       "OOOOOTTOTLLTLTOTTTTTTTT"
+                       "OOOOOTTOTLLTOTOTTTTTTTT"
 
 // 6.1's sections are its own.
 constexpr uint8_t kSections0610[MVS_SECTIONS] = {
@@ -133,6 +133,10 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
     op(v->pCssGetDbnList, &MvsDLst, MVS_M_DLST);
     op(v->pCssIntTSPProc, &MvsIntTSP, MVS_M_INTTSP);
     op(v->pCssExeDbmsSrv, &MvsESrv, MVS_M_ESRV);
+    op(v->pCssChkNameSpc, &MvsCNSp, MVS_M_CNSP);
+    op(v->pCssGetSynData, &MvsGSyn, MVS_M_GSYN);
+    op(v->pCssGetSynList, &MvsYLst, MVS_M_YLST);
+    op(v->pCssDdlALSProc, &MvsDdlALS, MVS_M_DDLALS);
     if (rel.Forms[MVS_M_TLST] == MVS_OP)
         v->pCssGetTblList = &MvsTLst;
     if (rel.Forms[MVS_M_CLST] == MVS_OP)

@@ -70,6 +70,8 @@ struct Host {
     int16_t parcount, pagesize, tabcount, segsize, maxrows;
     int32_t lockmax, dssize;
     char t6;
+    // the name space probes
+    char gname[9];
 };
 
 enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3, HV_TBCREATOR, HV_TBNAME, HV_CARD,
@@ -80,7 +82,7 @@ enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3,
                     HV_INCREMENT, HV_CACHE, HV_STARTVAL, HV_MINVAL, HV_MAXVAL, HV_UNIQUERULE, HV_CLUSTERING,
                     HV_ORDERING, HV_T4, HV_T5, HV_COLSEQ, HV_ICOLNAME, HV_PIECESIZE, HV_PQTY, HV_SQTY, HV_COLTYPE, HV_CHKNAME,
                     HV_TSNAME, HV_S255, HV_PARCOUNT, HV_PAGESIZE, HV_TABCOUNT, HV_SEGSIZE, HV_MAXROWS, HV_LOCKMAX,
-                    HV_DSSIZE, HV_T6 };
+                    HV_DSSIZE, HV_T6, HV_GNAME };
 
 #define HVO(m) offsetof(Host, m)
 const Db2HvDef kHv[] = {
@@ -153,6 +155,7 @@ const Db2HvDef kHv[] = {
     {SQLRT_INTEGER, 4, HVO(lockmax), 0, "lockmax"},
     {SQLRT_INTEGER, 4, HVO(dssize), 0, "dssize"},
     {SQLRT_CHAR, 1, HVO(t6), 0, "t6"},
+    {SQLRT_CSTR, 9, HVO(gname), 0, "gname"},
 };
 #undef HVO
 
@@ -188,6 +191,9 @@ enum StmtId : uint8_t {
     ST_CHK43, ST_CHK43_F, ST_CHK43_C, ST_CHK87,
     ST_SPC44, ST_PART45, ST_PART45_F, ST_PART45_C, ST_SLST46, ST_SLST46_F, ST_SLST46_C,
     ST_DLST47, ST_DLST47_F, ST_DLST47_C, ST_DEP64, ST_DEP64_F, ST_DEP64_C,
+    ST_CNS53, ST_CNS54, ST_CNS55, ST_CNS56, ST_CNS57, ST_CNS58, ST_CNS59, ST_CNS60, ST_CNS61, ST_CNS62, ST_CNS63,
+    ST_ALS73, ST_ALS74, ST_YLST75, ST_YLST75_F, ST_YLST75_C, ST_YLST76, ST_YLST76_F, ST_YLST76_C,
+    ST_YLST77, ST_YLST77_F, ST_YLST77_C, ST_YLST78, ST_YLST78_F, ST_YLST78_C,
     ST_PKG_CLOSE,
     ST_COUNT
 };
@@ -224,6 +230,10 @@ enum StmtId : uint8_t {
 #define MVS_RLST(sec, id)                                                                     \
     {sec, SQLRT_OPEN, id, {HV_CNAME, HV_TNAME, HV_DBNAME}, {}},                               \
     {sec, SQLRT_FETCH, id + 1, {}, {HV_TBCREATOR, HV_INAME, HV_COLTYPE, HV_COLNAME, HV_ICNAME}}, \
+    {sec, SQLRT_CLOSE, 0, {}, {}}
+#define MVS_YLST(sec, id)                                                                     \
+    {sec, SQLRT_OPEN, id, {HV_CNAME, HV_TNAME}, {}},                                          \
+    {sec, SQLRT_FETCH, id + 1, {}, {HV_TBCREATOR, HV_TBNAME, HV_ICNAME, HV_INAME, HV_TLABEL}},  \
     {sec, SQLRT_CLOSE, 0, {}, {}}
 
 const Db2Stmt kStmts0610[ST_COUNT] = {
@@ -320,6 +330,22 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
     {64, SQLRT_OPEN, 125, {HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME}, {}},
     {64, SQLRT_FETCH, 126, {}, {HV_ICNAME, HV_INAME, HV_T1, HV_TBCREATOR, HV_TBNAME, HV_T2}},
     {64, SQLRT_CLOSE, 0, {}, {}},
+    // the name space probes
+    {53, SQLRT_SELECT_INTO, 103, {HV_CNAME, HV_TNAME}, {HV_TYPE}},
+    {54, SQLRT_SELECT_INTO, 105, {HV_CNAME, HV_TNAME}, {HV_CARD}},
+    {55, SQLRT_SELECT_INTO, 107, {HV_CHKNAME, HV_TBCREATOR, HV_TBNAME}, {HV_CARD}},
+    {56, SQLRT_SELECT_INTO, 109, {HV_CNAME, HV_TBCREATOR, HV_TBNAME}, {HV_CARD}},
+    {57, SQLRT_SELECT_INTO, 111, {HV_INAME, HV_ICNAME}, {HV_TBNAME, HV_TBCREATOR}},
+    {58, SQLRT_SELECT_INTO, 113, {HV_TSNAME, HV_CNAME}, {HV_CARD}},
+    {59, SQLRT_SELECT_INTO, 115, {HV_GNAME}, {HV_CARD}},
+    {60, SQLRT_SELECT_INTO, 117, {HV_CNAME, HV_TNAME, HV_PARCOUNT}, {HV_CARD}},
+    {61, SQLRT_SELECT_INTO, 119, {HV_CNAME, HV_TNAME}, {HV_TYPE}},
+    {62, SQLRT_SELECT_INTO, 121, {HV_INAME, HV_ICNAME}, {HV_TBNAME, HV_TBCREATOR, HV_T1, HV_T2, HV_T3}},
+    {63, SQLRT_SELECT_INTO, 123, {HV_CNAME, HV_TNAME}, {HV_TYPE}},
+    // an alias's target and the type of the object it names; the alias lists
+    {73, SQLRT_SELECT_INTO, 143, {HV_CNAME, HV_TNAME}, {HV_TBCREATOR, HV_TBNAME, HV_ICNAME, HV_INAME, HV_TLABEL}},
+    {74, SQLRT_SELECT_INTO, 145, {HV_CNAME, HV_TNAME}, {HV_T1}},
+    MVS_YLST(75, 147), MVS_YLST(76, 149), MVS_YLST(77, 151), MVS_YLST(78, 153),
     {0, SQLRT_SET_PACKAGE, 173, {HV_PKGNAME}, {}},
 };
 #undef MVS_TLST
@@ -330,6 +356,7 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
 #undef MVS_REL_OUT
 #undef MVS_FK_OUT
 #undef MVS_RLST
+#undef MVS_YLST
 
 // ---- one call ----------------------------------------------------------------------
 // The family's traits for the bound release: its function name, module,
@@ -1595,6 +1622,100 @@ int16_t GetSpace(Call& c, CSS_TspRec* r)
     if (const int16_t rc = SpacePartitions(c, r, d); rc != DB2F_GO_ON) {
         *d = s_DB261_TspRec{};   // a half-read chain is handed to nobody
         return rc;
+
+// ---- request 22: the name space probes -------------------------------------------------
+// A probe's string into its host variable, translated for output; false when
+// it does not fit (the member keeps such names from every probe).
+bool PutProbeName(Call& c, char* hv, size_t size, const void* s)
+{
+    if (!Db2PutName(hv, size, s ? static_cast<const char*>(s) : ""))
+        return false;
+    Db2XlateStr(c.Out, hv, size);
+    return true;
+}
+
+// The table of an index or trigger found into the caller's buffers: the
+// name translated, the creator translated and without its trailing blanks.
+void TakeDependentTable(Call& c, const s_CSS_CNS_Rec* q)
+{
+    Host& h = *c.H;
+    TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+    TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_WHOLE);
+    if (q->p[2])
+        std::snprintf(static_cast<char*>(const_cast<void*>(q->p[2])), CSS_NAME_LEN, "%s", h.tbname);
+    if (q->p[3])
+        std::snprintf(static_cast<char*>(const_cast<void*>(q->p[3])), CSS_NAME_LEN, "%s", h.tbcreator);
+}
+
+// Each probe's statement and its inputs from the record's strings.
+bool PutProbe(Call& c, const s_CSS_CNS_Rec* q, uint16_t* stmt)
+{
+    Host& h = *c.H;
+    const auto two = [&](uint16_t st, char* a, size_t an, char* b, size_t bn) {
+        *stmt = st;
+        return PutProbeName(c, a, an, q->p[0]) && PutProbeName(c, b, bn, q->p[1]);
+    };
+    const auto three = [&](uint16_t st, char* a, size_t an) {
+        *stmt = st;
+        return PutProbeName(c, a, an, q->p[0]) && PutProbeName(c, h.tbcreator, sizeof h.tbcreator, q->p[1]) &&
+               PutProbeName(c, h.tbname, sizeof h.tbname, q->p[2]);
+    };
+    switch (q->input) {
+    case 1: return two(ST_CNS53, h.cname, sizeof h.cname, h.tname, sizeof h.tname);
+    case 2: case 21: return two(ST_CNS54, h.cname, sizeof h.cname, h.tname, sizeof h.tname);
+    case 3: case 31: return three(ST_CNS55, h.chkname, sizeof h.chkname);
+    case 4: case 41: return three(ST_CNS56, h.cname, sizeof h.cname);
+    case 5: return two(ST_CNS57, h.iname, sizeof h.iname, h.icname, sizeof h.icname);
+    case 6: return two(ST_CNS58, h.cname, sizeof h.cname, h.tsname, sizeof h.tsname);
+    case 7: *stmt = ST_CNS59; return PutProbeName(c, h.gname, sizeof h.gname, q->p[0]);
+    case 8:
+        h.parcount = static_cast<uint8_t>(q->granularity);
+        return two(ST_CNS60, h.cname, sizeof h.cname, h.tname, sizeof h.tname);
+    case 81: return two(ST_CNS61, h.cname, sizeof h.cname, h.tname, sizeof h.tname);
+    case 9: return two(ST_CNS62, h.iname, sizeof h.iname, h.icname, sizeof h.icname);
+    case 10: return two(ST_CNS63, h.cname, sizeof h.cname, h.tname, sizeof h.tname);
+    default: *stmt = 0; return false;
+    }
+}
+
+int16_t NameProbe(Call& c, s_CSS_CNS_Rec* q)
+{
+    Host& h = *c.H;
+    uint16_t stmt = 0;
+    if (!PutProbe(c, q, &stmt)) {
+        if (stmt)
+            q->output = 0;   // a name no catalog holds: nothing found
+        return Db2Leave(c, 0, __LINE__);
+    }
+    const int32_t rc = Db2Run(c, stmt);
+    if (rc == 100) {
+        q->output = 0;
+        return Db2Leave(c, 0, __LINE__);
+    }
+    if (rc)
+        return Db2DbmsError(c, __LINE__);
+    switch (stmt) {
+    case ST_CNS53: case ST_CNS61:
+        TakeChar(c, &h.type);
+        q->output = static_cast<uint8_t>(h.type);
+        break;
+    case ST_CNS57:
+        TakeDependentTable(c, q);
+        q->output = 1;
+        break;
+    case ST_CNS62:
+        TakeDependentTable(c, q);
+        TakeChar(c, &h.t1);
+        TakeChar(c, &h.t2);
+        TakeChar(c, &h.t3);
+        q->time = h.t1;
+        q->event = h.t2;
+        q->granularity = h.t3;
+        q->output = 1;
+        break;
+    case ST_CNS60: q->output = h.card > 0 ? 'F' : 0; break;
+    case ST_CNS63: q->output = 'T'; break;
+    default: q->output = h.card > 0 ? 1 : 0; break;
     }
     return Db2Leave(c, 0, __LINE__);
 }
@@ -1668,6 +1789,91 @@ int16_t Dependencies(Call& c, s_SrvAcqDep* r)
         return DB2F_GO_ON;
     });
     return EndCount(c, walk, &r->RecCnt, n);
+// ---- requests 29 and 30: aliases ----------------------------------------------------------
+// The row of section 73 or of the list cursors, translated and cut: the
+// alias's creator and name, its target's, the target's location.
+void TakeAliasRow(Call& c)
+{
+    Host& h = *c.H;
+    TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+    TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+    TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_8);
+    TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
+    TakeIn(c, h.tlabel, sizeof h.tlabel, DB2_TRIM_30);
+}
+
+// The kind of an alias's target by its type letter.
+int16_t AliasTargetType(char letter)
+{
+    switch (letter) {
+    case 'A': return 14;
+    case 'T': return 1;
+    case 'V': return 2;
+    default: return 127;
+    }
+}
+
+// Request 29. An alias the catalog does not hold is not found (7071): the
+// record is left as it was, so nothing with an empty target is cached.
+int16_t GetAlias(Call& c, s_CSS_SynRec* r)
+{
+    Host& h = *c.H;
+    if (!PutObjectNames(c, r->Owner, r->Name))
+        return Db2NotFound(c, __LINE__);
+    const int32_t rc = Db2Run(c, ST_ALS73);
+    if (rc == 100)
+        return Db2NotFound(c, __LINE__);
+    if (rc)
+        return Db2DbmsError(c, __LINE__);
+    TakeAliasRow(c);
+    std::memcpy(h.cname, h.icname, sizeof h.cname);   // sent as fetched
+    std::memcpy(h.tname, h.iname, sizeof h.tname);
+    std::snprintf(r->Owner, sizeof r->Owner, "%s", h.tbcreator);
+    std::snprintf(r->Name, sizeof r->Name, "%s", h.tbname);
+    std::snprintf(r->RefOwner, sizeof r->RefOwner, "%s", h.icname);
+    std::snprintf(r->RefName, sizeof r->RefName, "%s", h.iname);
+    r->Public = 'N';
+    if (h.tlabel[0] && h.tlabel[0] != ' ') {
+        // At another location: its type is not asked there.
+        std::snprintf(r->RefLName, sizeof r->RefLName, "%s", h.tlabel);
+        r->RefType = 127;
+        return Db2Leave(c, 0, __LINE__);
+    }
+    r->RefLName[0] = '\0';
+    h.t1 = 'X';
+    if (Db2Run(c, ST_ALS74) == 0)   // no row or a failure: 'X', any other kind
+        TakeChar(c, &h.t1);
+    r->RefType = AliasTargetType(h.t1);
+    return Db2Leave(c, 0, __LINE__);
+}
+
+// Request 30: aliases only; the names go as the caller gave them. NumRecs
+// is not the driver's: catalog services takes the chain.
+int16_t ListAliases(Call& c, s_CSS_YLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!(l->RecType & 2) || !PutObjectNames(c, l->CidName, l->SynName))
+        return Db2NotFound(c, __LINE__);
+    const auto keep = [&] {
+        TakeAliasRow(c);
+        return true;
+    };
+    const auto fill = [&](s_CSSSynList* e) {
+        std::snprintf(e->CreatorID, sizeof e->CreatorID, "%s", h.tbcreator);
+        std::snprintf(e->Name, sizeof e->Name, "%s", h.tbname);
+        std::snprintf(e->RefCreatorID, sizeof e->RefCreatorID, "%s", h.icname);
+        std::snprintf(e->RefName, sizeof e->RefName, "%s", h.iname);
+        e->SubType = 'A';
+        e->Public = 'N';
+        e->Remote = static_cast<signed char>(h.tlabel[0]) > 32 ? 'Y' : 'N';
+    };
+    s_CSSSynList* last = nullptr;
+    int32_t n = 0;
+    const uint16_t open = static_cast<uint16_t>(ST_YLST75 + 3 * l->SelMode);
+    const int16_t rc = Db2ChainRows(c, open, 0, l->hListHeap, &l->pSynList, &last, &n, keep, fill);
+    if (rc != DB2F_GO_ON)
+        return rc;
+    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
 }
 
 }  // namespace
@@ -1704,6 +1910,9 @@ int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case MVS_RQ_SLST: return ListSpaces(c, reinterpret_cast<CSS_SLCtlRec*>(pBRec));
     case MVS_RQ_DLST: return ListDatabases(c, reinterpret_cast<CSS_DLCtlRec*>(pBRec));
     case MVS_RQ_DEPS: return Dependencies(c, reinterpret_cast<s_SrvAcqDep*>(pBRec));
+    case MVS_RQ_CNSP: return NameProbe(c, reinterpret_cast<s_CSS_CNS_Rec*>(pBRec));
+    case MVS_RQ_GSYN: return GetAlias(c, reinterpret_cast<s_CSS_SynRec*>(pBRec));
+    case MVS_RQ_YLST: return ListAliases(c, reinterpret_cast<s_CSS_YLCtlRec*>(pBRec));
     default:
         if (typeCall < 0 || typeCall > MVS_RQ_ULST || (typeCall >= 32 && typeCall <= 35))
             return Db2Leave(c, 0, __LINE__);

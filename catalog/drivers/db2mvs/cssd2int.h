@@ -66,7 +66,8 @@ enum MvsMember : uint8_t { MVS_M_GTBL = 0, MVS_M_ETBL = 1, MVS_M_GCOL = 6, MVS_M
                            MVS_M_GIDX = 2, MVS_M_GPKD = 3, MVS_M_PLST = 10, MVS_M_ILST = 19, MVS_M_INTIDX = 37,
                            MVS_M_DDLIDX = 59, MVS_M_DDLUNQ = 60, MVS_M_DDLPKD = 61, MVS_M_GREL = 4, MVS_M_GCON = 5,
                            MVS_M_RLST = 11, MVS_M_DDLREL = 64, MVS_M_GCHK = 13,
-                           MVS_M_GSPC = 16, MVS_M_SLST = 17, MVS_M_DLST = 18, MVS_M_INTTSP = 51, MVS_M_ESRV = 22 };
+                           MVS_M_GSPC = 16, MVS_M_SLST = 17, MVS_M_DLST = 18, MVS_M_INTTSP = 51, MVS_M_ESRV = 22,
+                           MVS_M_CNSP = 21, MVS_M_GSYN = 28, MVS_M_YLST = 29, MVS_M_DDLALS = 69 };
 
 // A piece of a view's text as the catalog keeps it (SYSVIEWS), and the
 // longest names the catalog holds.
@@ -108,7 +109,21 @@ enum MvsRequest : int16_t { MVS_RQ_GTBL = 0, MVS_RQ_ETBL = 1, MVS_RQ_GCOL = 2, M
                             MVS_RQ_VTXT = 31, MVS_RQ_ULST = 36, MVS_RQ_GIDX = 4, MVS_RQ_GIDXDDL = 5, MVS_RQ_GPKD = 6,
                             MVS_RQ_PLST = 10, MVS_RQ_ILST = 20, MVS_RQ_GREL = 7, MVS_RQ_GCON = 8, MVS_RQ_RLST = 11,
                             MVS_RQ_GRELALL = 13, MVS_RQ_GCONALL = 14, MVS_RQ_GCHK = 16,
-                            MVS_RQ_GSPC = 17, MVS_RQ_SLST = 18, MVS_RQ_DLST = 19, MVS_RQ_DEPS = 23 };
+                            MVS_RQ_GSPC = 17, MVS_RQ_SLST = 18, MVS_RQ_DLST = 19, MVS_RQ_DEPS = 23,
+                            MVS_RQ_CNSP = 22, MVS_RQ_GSYN = 29, MVS_RQ_YLST = 30 };
+
+// The probe of the name space check (request 22): `input` the probe (1 to 10,
+// 21, 31, 41, 81), its strings in p[0] to p[2]; probes 5 and 9 write the
+// table of the index or trigger found into p[2] (name) and p[3] (creator),
+// the caller's 65-byte buffers. `output` 0 when nothing was found, else a
+// letter or 1; a trigger's time, event and granularity letters; probe 8
+// takes its parameter count in `granularity`.
+struct s_CSS_CNS_Rec {
+    const void* p[5];
+    uint8_t input;
+    uint8_t output;
+    char event, time, granularity;
+};
 
 // Runs the statements of request `typeCall` for the catalog connection and
 // fills the request record `pBRec`: 0, 7500, 7071, 7060 or 7005.
@@ -179,5 +194,9 @@ int16_t MvsESrv(CSS_HCONN hCtlgConn, s_CSS_SrvRec* pSrv);
 // and the kind of a dependency of the letters of its two sides.
 int16_t MvsDepType(char letter);
 int16_t MvsDepMode(char dependent, char dependedOn);
+int16_t MvsCNSp(CSS_HCONN hCtlgConn, CSS_CNS_CtlRec* pCnsRec);
+int16_t MvsGSyn(CSS_HCONN hCtlgConn, s_CSS_SynRec* pBSyn);
+int16_t MvsYLst(CSS_HCONN hCtlgConn, s_CSS_YLCtlRec* pSynLst);
+int16_t MvsDdlALS(s_CSSIntAls* pInt, s_CSSDDL_Alias* pBld, int16_t value);
 // The trace-only members into `v` (bind) or out of it.
 void MvsFillTraceOnly(CSS_DBMSFvec* v, bool bind);

@@ -33,6 +33,15 @@
 -- 64 the dependency pairs that concern a creator: a view and each table,
 -- view or alias it reads, an alias and its target (' ' when the target is
 -- not in the catalog).
+-- 53 to 63 the name space probes: 53 a table's type letter, 54 its
+-- synonyms, 55 the checks of a name on a table, 56 its relationships, 57
+-- an index's table, 58 a table space of a database, 59 a storage group, 60
+-- the functions of a name with a number of parameters, 61 the lowest
+-- routine type of a name (one row at most: a procedure name held by
+-- functions is found), 62 a trigger's table and letters, 63 a distinct
+-- type. 73 an alias's target with its location (blank-padded to 30, empty
+-- for a local object), 74 an object's type letter; 75 to 78 the aliases by
+-- exact or pattern creator and name, with their targets.
 
 INSERT INTO db2_pkgdef VALUES ('2', 'RX0CD229', 'mV61rX2a'), ('2', 'RX0CD129', 'mV51rX1a'),
                               ('2', 'RX0CD090', 'mV41rX0a');
@@ -101,7 +110,24 @@ INSERT INTO t_mvs_section VALUES
   (45, NULL, 26, 'SELECT partition, pqty, sqty, storname, vcatname, trackmod, freepage, pctfree, compress, gbpcache, ixcreator, ixname FROM mvs_systablepart WHERE dbname = ? AND tsname = ? ORDER BY partition'),
   (46, 42, 26, 'SELECT name, implicit FROM mvs_systablespace WHERE dbname = ? ORDER BY name'),
   (47, 43, 26, 'SELECT name FROM mvs_sysdatabase ORDER BY name'),
-  (64, 56, 26, 'SELECT d.dcreator, d.dname, ''V'', d.bcreator, d.bname, d.btype FROM mvs_sysviewdep d WHERE d.dcreator = ? OR d.bcreator = ? UNION ALL SELECT a.creator, a.name, ''A'', a.tbcreator, a.tbname, coalesce(t.type, '' '') FROM mvs_systables a LEFT JOIN mvs_systables t ON t.creator = a.tbcreator AND t.name = a.tbname WHERE a.type = ''A'' AND (a.creator = ? OR a.tbcreator = ?) ORDER BY 1, 2, 4, 5');
+  (64, 56, 26, 'SELECT d.dcreator, d.dname, ''V'', d.bcreator, d.bname, d.btype FROM mvs_sysviewdep d WHERE d.dcreator = ? OR d.bcreator = ? UNION ALL SELECT a.creator, a.name, ''A'', a.tbcreator, a.tbname, coalesce(t.type, '' '') FROM mvs_systables a LEFT JOIN mvs_systables t ON t.creator = a.tbcreator AND t.name = a.tbname WHERE a.type = ''A'' AND (a.creator = ? OR a.tbcreator = ?) ORDER BY 1, 2, 4, 5'),
+  (53, 49, 24, 'SELECT type FROM mvs_systables WHERE creator = ? AND name = ?'),
+  (54, 50, 24, 'SELECT count(*) FROM mvs_syssynonyms WHERE creator = ? AND name = ?'),
+  (55, 51, 24, 'SELECT count(*) FROM mvs_syschecks WHERE checkname = ? AND tbowner = ? AND tbname = ?'),
+  (56, 52, 24, 'SELECT count(*) FROM mvs_sysrels WHERE relname = ? AND creator = ? AND tbname = ?'),
+  (57, 53, 24, 'SELECT tbname, tbcreator FROM mvs_sysindexes WHERE name = ? AND creator = ?'),
+  (58, 54, 24, 'SELECT count(*) FROM mvs_systablespace WHERE name = ? AND dbname = ?'),
+  (59, 55, 24, 'SELECT count(*) FROM mvs_sysstogroup WHERE name = ?'),
+  (60, NULL, 24, 'SELECT count(*) FROM mvs_sysroutines WHERE schema = ? AND name = ? AND parm_count = ? AND routinetype = ''F'''),
+  (61, NULL, 24, 'SELECT min(routinetype) FROM mvs_sysroutines WHERE schema = ? AND name = ? HAVING count(*) > 0'),
+  (62, NULL, 24, 'SELECT tbname, tbowner, trigtime, trigevent, granularity FROM mvs_systriggers WHERE name = ? AND schema = ?'),
+  (63, NULL, 24, 'SELECT subtype FROM mvs_sysdatatypes WHERE schema = ? AND name = ?'),
+  (73, 57, 24, 'SELECT creator, name, tbcreator, tbname, CASE location WHEN '''' THEN '''' ELSE substr(location || ''                              '', 1, 30) END FROM mvs_systables WHERE creator = ? AND name = ? AND type = ''A'''),
+  (74, 58, 24, 'SELECT type FROM mvs_systables WHERE creator = ? AND name = ?'),
+  (75, 59, 26, 'SELECT creator, name, tbcreator, tbname, CASE location WHEN '''' THEN '''' ELSE substr(location || ''                              '', 1, 30) END FROM mvs_systables WHERE type = ''A'' AND creator = ? AND name = ? ORDER BY creator, name'),
+  (76, 60, 26, 'SELECT creator, name, tbcreator, tbname, CASE location WHEN '''' THEN '''' ELSE substr(location || ''                              '', 1, 30) END FROM mvs_systables WHERE type = ''A'' AND creator LIKE ? AND name = ? ORDER BY creator, name'),
+  (77, 61, 26, 'SELECT creator, name, tbcreator, tbname, CASE location WHEN '''' THEN '''' ELSE substr(location || ''                              '', 1, 30) END FROM mvs_systables WHERE type = ''A'' AND creator = ? AND name LIKE ? ORDER BY creator, name'),
+  (78, 62, 26, 'SELECT creator, name, tbcreator, tbname, CASE location WHEN '''' THEN '''' ELSE substr(location || ''                              '', 1, 30) END FROM mvs_systables WHERE type = ''A'' AND creator LIKE ? AND name LIKE ? ORDER BY creator, name');
 
 -- Host variables as the driver declares them; cut: the releases ('5', '4')
 -- whose package has not the column.
@@ -259,6 +285,35 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
        (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
         SELECT 'I', 2, 'tname', 460, 19 UNION ALL SELECT 'O', 1, 'seqno', 500, 2 UNION ALL
         SELECT 'O', 2, 'textlen', 496, 4 UNION ALL SELECT 'O', 3, 'chktext', 460, 3801) h;
+
+-- The name space probes and the alias statements.
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
+  (53, 'I', 1, 'cname', 460, 9), (53, 'I', 2, 'tname', 460, 19), (53, 'O', 1, 'type', 452, 1),
+  (54, 'I', 1, 'cname', 460, 9), (54, 'I', 2, 'tname', 460, 19), (54, 'O', 1, 'card', 496, 4),
+  (55, 'I', 1, 'chkname', 460, 129), (55, 'I', 2, 'tbcreator', 460, 9), (55, 'I', 3, 'tbname', 460, 19),
+  (55, 'O', 1, 'card', 496, 4),
+  (56, 'I', 1, 'cname', 460, 9), (56, 'I', 2, 'tbcreator', 460, 9), (56, 'I', 3, 'tbname', 460, 19),
+  (56, 'O', 1, 'card', 496, 4),
+  (57, 'I', 1, 'iname', 460, 19), (57, 'I', 2, 'icname', 460, 9),
+  (57, 'O', 1, 'tbname', 460, 19), (57, 'O', 2, 'tbcreator', 460, 9),
+  (58, 'I', 1, 'tsname', 460, 9), (58, 'I', 2, 'cname', 460, 9), (58, 'O', 1, 'card', 496, 4),
+  (59, 'I', 1, 'gname', 460, 9), (59, 'O', 1, 'card', 496, 4),
+  (60, 'I', 1, 'cname', 460, 9), (60, 'I', 2, 'tname', 460, 19), (60, 'I', 3, 'parcount', 500, 2),
+  (60, 'O', 1, 'card', 496, 4),
+  (61, 'I', 1, 'cname', 460, 9), (61, 'I', 2, 'tname', 460, 19), (61, 'O', 1, 'type', 452, 1),
+  (62, 'I', 1, 'iname', 460, 19), (62, 'I', 2, 'icname', 460, 9),
+  (62, 'O', 1, 'tbname', 460, 19), (62, 'O', 2, 'tbcreator', 460, 9), (62, 'O', 3, 't1', 452, 1),
+  (62, 'O', 4, 't2', 452, 1), (62, 'O', 5, 't3', 452, 1),
+  (63, 'I', 1, 'cname', 460, 9), (63, 'I', 2, 'tname', 460, 19), (63, 'O', 1, 'type', 452, 1),
+  (74, 'I', 1, 'cname', 460, 9), (74, 'I', 2, 'tname', 460, 19), (74, 'O', 1, 't1', 452, 1);
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[73, 75, 76, 77, 78]') s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
+        SELECT 'I', 2, 'tname', 460, 19 UNION ALL
+        SELECT 'O', 1, 'tbcreator', 460, 9 UNION ALL SELECT 'O', 2, 'tbname', 460, 19 UNION ALL
+        SELECT 'O', 3, 'icname', 460, 9 UNION ALL SELECT 'O', 4, 'iname', 460, 19 UNION ALL
+        SELECT 'O', 5, 'tlabel', 460, 31) h;
 
 -- 4.1 keeps no encoding scheme of a table.
 UPDATE t_mvs_hostvar SET cut = '4' WHERE s61 = 3 AND name = 'ccsid';
