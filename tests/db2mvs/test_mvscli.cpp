@@ -185,6 +185,8 @@ TEST_F(MvsCli, SpacesDatabasesAndDependenciesThroughTheDriver)
            {"      lob part 1 space=VYMDB.LOBTS1 (found) aux=SALES.AUXT1 index=SALES.AUXIX1 (found)\n",
             "table spaces: 1\n  table space MVS.VYMDB.LOBTS1 creator=SALES implicit=N parts=0",
             "lob=1 large=0 memcluster=0 status=A\n"});
+}
+
 // Names taken in the fixture (SQLite has none of these): an index of
 // creator IXC on order_lines, a trigger, a check and a relationship of
 // orders, a storage group, functions and a procedure, aliases.

@@ -1622,6 +1622,80 @@ int16_t GetSpace(Call& c, CSS_TspRec* r)
     if (const int16_t rc = SpacePartitions(c, r, d); rc != DB2F_GO_ON) {
         *d = s_DB261_TspRec{};   // a half-read chain is handed to nobody
         return rc;
+    }
+    return Db2Leave(c, 0, __LINE__);
+}
+
+// ---- request 18: the table spaces of a database ---------------------------------------
+int16_t ListSpaces(Call& c, CSS_SLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!Db2PutName(h.dbname, sizeof h.dbname, l->DBName))
+        return Db2NotFound(c, __LINE__);   // SLst refuses such names before the call
+    Db2XlateStr(c.Out, h.dbname, sizeof h.dbname);
+    const auto keep = [&] {
+        TakeIn(c, h.tbspace, sizeof h.tbspace, DB2_TRIM_WHOLE);
+        TakeChar(c, &h.t1);
+        return true;
+    };
+    return Db2ListRows(c, ST_SLST46, 0, l->hListHeap, &l->pSpcList, &l->NumRecs, keep, [&](s_CSS_TspList* e) {
+        std::memcpy(e->Name, h.tbspace, std::strlen(h.tbspace) + 1);
+        e->Implicit = h.t1;
+        e->Type = 'A';
+    });
+}
+
+// ---- request 19: the databases -------------------------------------------------------------
+int16_t ListDatabases(Call& c, CSS_DLCtlRec* l)
+{
+    Host& h = *c.H;
+    const auto keep = [&] {
+        TakeIn(c, h.dbname, sizeof h.dbname, DB2_TRIM_WHOLE);
+        return true;
+    };
+    return Db2ListRows(c, ST_DLST47, 0, l->hListHeap, &l->pDBList, &l->NumRecs, keep, [&](s_CSS_DbList* e) {
+        std::memcpy(e->Name, h.dbname, std::strlen(h.dbname) + 1);
+        e->DefDB = std::strcmp(h.dbname, "DSNDB04") == 0 ? 'Y' : 'N';   // DB2's default database
+    });
+}
+
+// ---- request 23: the dependency pairs of a creator ------------------------------------------
+int16_t Dependencies(Call& c, s_SrvAcqDep* r)
+{
+    Host& h = *c.H;
+    if (!Db2PutName(h.cname, sizeof h.cname, r->pDepOwner ? r->pDepOwner : ""))
+        return Db2NotFound(c, __LINE__);   // ESrv refuses such creators before the call
+    Db2XlateStr(c.Out, h.cname, sizeof h.cname);
+    s_CSS_DepEnt** next = &r->p1stRec;
+    int32_t n = 0;
+    const int16_t walk = Db2Walk(c, ST_DEP64, 0, [&]() -> int16_t {
+        TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_8);
+        TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
+        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeChar(c, &h.t1);
+        TakeChar(c, &h.t2);
+        void* mem = nullptr;
+        if (memgfloc()->MemHeapAllocEntry(r->hMemHeap, sizeof(s_CSS_DepEnt), &mem) || !mem)
+            return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+        // Catalog services files the Req side as the object required and the
+        // Ref side as the one referring to it: the object depended on is
+        // required by the dependent one.
+        auto* e = static_cast<s_CSS_DepEnt*>(std::memset(mem, 0, sizeof(s_CSS_DepEnt)));
+        e->ReqType = MvsDepType(h.t2);
+        e->RefType = MvsDepType(h.t1);
+        e->DepMode = MvsDepMode(h.t1, h.t2);
+        std::memcpy(e->ReqCIDName, h.tbcreator, std::strlen(h.tbcreator) + 1);
+        std::memcpy(e->ReqName, h.tbname, std::strlen(h.tbname) + 1);
+        std::memcpy(e->RefCIDName, h.icname, std::strlen(h.icname) + 1);
+        std::memcpy(e->RefName, h.iname, std::strlen(h.iname) + 1);
+        *next = e;
+        next = &e->pNext;
+        ++n;
+        return DB2F_GO_ON;
+    });
+    return EndCount(c, walk, &r->RecCnt, n);
+}
 
 // ---- request 22: the name space probes -------------------------------------------------
 // A probe's string into its host variable, translated for output; false when
@@ -1720,75 +1794,6 @@ int16_t NameProbe(Call& c, s_CSS_CNS_Rec* q)
     return Db2Leave(c, 0, __LINE__);
 }
 
-// ---- request 18: the table spaces of a database ---------------------------------------
-int16_t ListSpaces(Call& c, CSS_SLCtlRec* l)
-{
-    Host& h = *c.H;
-    if (!Db2PutName(h.dbname, sizeof h.dbname, l->DBName))
-        return Db2NotFound(c, __LINE__);   // SLst refuses such names before the call
-    Db2XlateStr(c.Out, h.dbname, sizeof h.dbname);
-    const auto keep = [&] {
-        TakeIn(c, h.tbspace, sizeof h.tbspace, DB2_TRIM_WHOLE);
-        TakeChar(c, &h.t1);
-        return true;
-    };
-    return Db2ListRows(c, ST_SLST46, 0, l->hListHeap, &l->pSpcList, &l->NumRecs, keep, [&](s_CSS_TspList* e) {
-        std::memcpy(e->Name, h.tbspace, std::strlen(h.tbspace) + 1);
-        e->Implicit = h.t1;
-        e->Type = 'A';
-    });
-}
-
-// ---- request 19: the databases -------------------------------------------------------------
-int16_t ListDatabases(Call& c, CSS_DLCtlRec* l)
-{
-    Host& h = *c.H;
-    const auto keep = [&] {
-        TakeIn(c, h.dbname, sizeof h.dbname, DB2_TRIM_WHOLE);
-        return true;
-    };
-    return Db2ListRows(c, ST_DLST47, 0, l->hListHeap, &l->pDBList, &l->NumRecs, keep, [&](s_CSS_DbList* e) {
-        std::memcpy(e->Name, h.dbname, std::strlen(h.dbname) + 1);
-        e->DefDB = std::strcmp(h.dbname, "DSNDB04") == 0 ? 'Y' : 'N';   // DB2's default database
-    });
-}
-
-// ---- request 23: the dependency pairs of a creator ------------------------------------------
-int16_t Dependencies(Call& c, s_SrvAcqDep* r)
-{
-    Host& h = *c.H;
-    if (!Db2PutName(h.cname, sizeof h.cname, r->pDepOwner ? r->pDepOwner : ""))
-        return Db2NotFound(c, __LINE__);   // ESrv refuses such creators before the call
-    Db2XlateStr(c.Out, h.cname, sizeof h.cname);
-    s_CSS_DepEnt** next = &r->p1stRec;
-    int32_t n = 0;
-    const int16_t walk = Db2Walk(c, ST_DEP64, 0, [&]() -> int16_t {
-        TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_8);
-        TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
-        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
-        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
-        TakeChar(c, &h.t1);
-        TakeChar(c, &h.t2);
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntry(r->hMemHeap, sizeof(s_CSS_DepEnt), &mem) || !mem)
-            return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
-        // Catalog services files the Req side as the object required and the
-        // Ref side as the one referring to it: the object depended on is
-        // required by the dependent one.
-        auto* e = static_cast<s_CSS_DepEnt*>(std::memset(mem, 0, sizeof(s_CSS_DepEnt)));
-        e->ReqType = MvsDepType(h.t2);
-        e->RefType = MvsDepType(h.t1);
-        e->DepMode = MvsDepMode(h.t1, h.t2);
-        std::memcpy(e->ReqCIDName, h.tbcreator, std::strlen(h.tbcreator) + 1);
-        std::memcpy(e->ReqName, h.tbname, std::strlen(h.tbname) + 1);
-        std::memcpy(e->RefCIDName, h.icname, std::strlen(h.icname) + 1);
-        std::memcpy(e->RefName, h.iname, std::strlen(h.iname) + 1);
-        *next = e;
-        next = &e->pNext;
-        ++n;
-        return DB2F_GO_ON;
-    });
-    return EndCount(c, walk, &r->RecCnt, n);
 // ---- requests 29 and 30: aliases ----------------------------------------------------------
 // The row of section 73 or of the list cursors, translated and cut: the
 // alias's creator and name, its target's, the target's location.
