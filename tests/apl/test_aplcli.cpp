@@ -200,6 +200,40 @@ TEST_F(AplCmd, KilledRunRestarts)
     EXPECT_EQ(n.Unprocessed, 0) << r.Output;
 }
 
+// Large objects arrive byte for byte: empty, NULL, a few bytes and more than
+// the 256 KB of a LOB region, binary with every byte value and text; a
+// shorter value after a longer one keeps its own length.
+TEST_F(AplCmd, LargeObjectsArriveByteForByte)
+{
+    for (const char* db : {"lite.db", "target.db"})
+        Sql(db, "CREATE TABLE doc (id INTEGER NOT NULL PRIMARY KEY, body LONGVARBINARY, note TEXT)");
+    Sql("lite.db", "INSERT INTO doc VALUES (1, zeroblob(0), ''), (2, NULL, NULL), (3, x'00ff0a', 'a'), "
+                   "(4, randomblob(300000), printf('%.*c', 270000, 'x')), (5, zeroblob(262144), 'b'), (6, x'01', 'c');");
+    CliRun x = RunVym(home_, "extract db doc " + home_ + "/lob.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/lob.xf tgt --commit-every 2");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, "doc").Ins, 6) << a.Output;
+    // rows only one side holds, compared as values (a blob holds NULs)
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "ATTACH DATABASE ?1 AS t", -1, &st, nullptr), SQLITE_OK);
+    const std::string target = home_ + "/target.db";
+    sqlite3_bind_text(st, 1, target.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    const char* differ = "SELECT (SELECT count(*) FROM (SELECT * FROM main.doc EXCEPT SELECT * FROM t.doc)) + "
+                         "(SELECT count(*) FROM (SELECT * FROM t.doc EXCEPT SELECT * FROM main.doc)), "
+                         "(SELECT count(*) FROM t.doc WHERE typeof(body) = 'blob')";
+    ASSERT_EQ(sqlite3_prepare_v2(h, differ, -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+    EXPECT_EQ(sqlite3_column_int(st, 1), 5) << "the values stay binary";
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}
+
 TEST_F(AplCmd, DeleteAllCommand)
 {
     Rows(3);
@@ -407,6 +441,32 @@ TEST_F(AplCmdPg, ReferentialCycle)
     EXPECT_EQ(Holds("NOT EXISTS (SELECT * FROM " + tgt_ + ".cx WHERE id = 9) AND NOT EXISTS (SELECT * FROM " + tgt_ +
                     ".cy WHERE id = 9) AND (SELECT pid FROM " + tgt_ + ".cy WHERE id = 4) = 3 AND (SELECT count(*) FROM " +
                     tgt_ + ".cx) = 3"),
+              0)
+        << Edata().ErrMsg;
+}
+
+// Large objects on PostgreSQL: text empty, NULL, beyond the 256 KB of a LOB
+// region and short after it, compared as values. (A bytea column is not
+// listed by the catalog: psqlODBC gives it no buffer length.)
+TEST_F(AplCmdPg, LargeObjectsArriveAsTheyWere)
+{
+    for (const std::string& sch : {src_, tgt_})
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".doc (id INTEGER NOT NULL PRIMARY KEY, note TEXT)"), 0)
+            << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".doc VALUES (1, ''), (2, NULL), (3, 'a'), (4, repeat('xyz', 100000)), "
+                   "(5, 'c')"),
+              0)
+        << Edata().ErrMsg;
+    Commit();
+    CliRun x = RunVym(home_, "extract pg " + src_ + ".doc " + home_ + "/lob.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/lob.xf pg --creator " + tgt_);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, tgt_ + ".doc").Ins, 5) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("doc"), 0) << Edata().ErrMsg;
+    EXPECT_EQ(Holds("(SELECT string_agg(coalesce(length(note), -1)::text, ',' ORDER BY id) FROM " + tgt_ +
+                    ".doc) = '0,-1,1,300000,1'"),
               0)
         << Edata().ErrMsg;
 }
