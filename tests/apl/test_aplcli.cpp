@@ -5,10 +5,12 @@
 #include "clirun.h"
 #include "xfmfile.h"
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <sqlite3.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -232,6 +234,58 @@ TEST_F(AplCmd, LargeObjectsArriveByteForByte)
     EXPECT_EQ(sqlite3_column_int(st, 1), 5) << "the values stay binary";
     sqlite3_finalize(st);
     sqlite3_close(h);
+}
+
+// The options of `vym apply`: a compiled object written and run; the error
+// limit stopping with its message; delete-all only when permitted (with
+// --truncate too); a conflict exit by plain name from the exit folder, its
+// log lines shown, and one given with a path refused.
+TEST_F(AplCmd, CompileErrorLimitDeleteAllAndExit)
+{
+    Rows(3);
+    const std::string out = home_ + "/out.xf", obj = home_ + "/apply.obj";
+    ASSERT_EQ(RunVym(home_, "extract db parent " + out).Exit, 0);
+    CliRun c = RunVym(home_, "apply " + out + " tgt --compile " + obj);
+    ASSERT_EQ(c.Exit, 0) << c.Output;
+    EXPECT_NE(c.Output.find("apply: compiled object " + obj), std::string::npos) << c.Output;
+    EXPECT_EQ(Dump("target.db", "parent"), "") << "compiling applies nothing";
+    CliRun x = RunVym(home_, "apply " + out + " tgt --compiled " + obj);
+    EXPECT_EQ(x.Exit, 0) << x.Output;
+    EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
+
+    CliRun lim = RunVym(home_, "apply " + out + " tgt --mode insert --error-limit 1");
+    EXPECT_EQ(lim.Exit, 1) << lim.Output;
+    EXPECT_NE(lim.Output.find("code 16503"), std::string::npos) << lim.Output;
+
+    // a file flagging delete-all empties the table first only when permitted
+    const std::string da = home_ + "/da.xf";
+    ASSERT_EQ(RunVym(home_, "extract db parent " + da + " --delete-all").Exit, 0);
+    Sql("target.db", "DELETE FROM parent; INSERT INTO parent VALUES (99, 'stale', 0, NULL);");
+    EXPECT_EQ(RunVym(home_, "apply " + da + " tgt").Exit, 0);
+    EXPECT_NE(Dump("target.db", "parent").find("99|stale|"), std::string::npos);
+    for (const char* how : {" --delete-all", " --delete-all --truncate"}) {
+        Sql("target.db", "INSERT OR REPLACE INTO parent VALUES (99, 'stale', 0, NULL);");
+        CliRun d = RunVym(home_, "apply " + da + " tgt --mode both" + how);
+        EXPECT_EQ(d.Exit, 0) << how << d.Output;
+        EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent")) << how;
+    }
+
+    // the conflict exit: the scripted one copied into the exit folder
+    ASSERT_EQ(mkdir((home_ + "/exits").c_str(), 0700), 0);
+    std::filesystem::copy_file(APL_CREXIT_PATH, home_ + "/exits/crx.so");
+    Sql("lite.db", "UPDATE parent SET name = 'remote' WHERE id = 2");
+    Sql("target.db", "UPDATE parent SET name = 'central' WHERE id = 2");
+    ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/upd.xf --action update").Exit, 0);
+    const std::string apply = "apply " + home_ + "/upd.xf tgt --mode update --conflicts " + out + " --rule X --exit ";
+    CliRun bad = RunVym(home_, apply + "../exits/crx");
+    EXPECT_EQ(bad.Exit, 1) << bad.Output;
+    EXPECT_NE(bad.Output.find("code 16524"), std::string::npos) << bad.Output;
+    setenv("APLCR_SCRIPT", "1", 1);
+    CliRun ok = RunVym(home_, apply + "crx");
+    unsetenv("APLCR_SCRIPT");
+    EXPECT_EQ(ok.Exit, 0) << ok.Output;
+    EXPECT_NE(ok.Output.find("vym: exit CREXIT: fc=1 tbl=parent"), std::string::npos) << ok.Output;
+    EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
 }
 
 TEST_F(AplCmd, DeleteAllCommand)
