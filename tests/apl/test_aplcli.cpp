@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sqlite3.h>
 #include <signal.h>
@@ -41,6 +42,34 @@ Counts CountsOf(const std::string& output, const std::string& table)
     std::string name;
     line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors >> c.Unprocessed;
     return c;
+}
+
+// Runs `vym --home HOME ARGS...` and kills it (SIGKILL) once `enough` holds;
+// a loaded machine may take long to start the run, so the wait also ends
+// when the run does.
+void KillWhen(const std::string& home, std::vector<std::string> args, const std::function<bool()>& enough)
+{
+    args.insert(args.begin(), {VYM_CLI_PATH, "--home", home});
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (int i = 0; i < 12000; ++i) {
+        usleep(5000);
+        if (enough())
+            break;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
 }
 
 class AplCmd : public AplIntTest {
@@ -165,30 +194,10 @@ TEST_F(AplCmd, KilledRunRestarts)
 {
     Rows(400);
     ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/out.xf").Exit, 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string cmd = std::string(VYM_CLI_PATH);
-        std::string homeArg = home_, file = home_ + "/out.xf";
-        execl(cmd.c_str(), cmd.c_str(), "--home", homeArg.c_str(), "apply", file.c_str(), "tgt", "--commit-every", "1",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Wait until some rows are committed, then kill; a loaded machine may
-    // take long to start the run, so the wait ends on the rows or the run's end.
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 12000 && !ended; ++i) {
-        usleep(5000);
+    KillWhen(home_, {"apply", home_ + "/out.xf", "tgt", "--commit-every", "1"}, [this] {
         std::string d = Dump("target.db", "parent");
-        if (std::count(d.begin(), d.end(), '\n') >= 20)
-            break;
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+        return std::count(d.begin(), d.end(), '\n') >= 20;
+    });
     const std::string partial = Dump("target.db", "parent");
     const auto committed = std::count(partial.begin(), partial.end(), '\n');
     CliRun r = RunVym(home_, "apply " + home_ + "/out.xf tgt --restart");
@@ -417,6 +426,32 @@ TEST_F(AplCmdPg, ExtractApplyCompareEqual)
                     ".child WHERE id <= 10)"),
               0)
         << Edata().ErrMsg;
+}
+
+// Killed after a commit in the middle of a table, then restarted: the status
+// journal committed with the rows on PostgreSQL lets the run go on with
+// nothing doubled or missing.
+TEST_F(AplCmdPg, KilledRunRestarts)
+{
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".parent SELECT i, 'p' || i, i * 1.25, DATE '2026-01-01' + i "
+                   "FROM generate_series(1, 400) i"),
+              0)
+        << Edata().ErrMsg;
+    Commit();
+    ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/out.xf").Exit, 0);
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    KillWhen(home_, {"apply", home_ + "/out.xf", "pg", "--creator", tgt_, "--commit-every", "1"},
+             [this] { return Holds("(SELECT count(*) FROM " + tgt_ + ".parent) >= 20") == 0; });
+    rdb->RDBFreeConn(conn_);
+    conn_ = nullptr;
+    CliRun r = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --restart");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    const Counts n = CountsOf(r.Output, tgt_ + ".parent");
+    EXPECT_EQ(n.Ins, 400) << r.Output;
+    EXPECT_EQ(n.Errors, 0) << r.Output;
+    EXPECT_EQ(n.Unprocessed, 0) << r.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
 }
 
 // Updates checked against a conflict file extracted from the before copy.
