@@ -159,6 +159,12 @@ std::string DDNameOf(const std::string& path)
     return p.AssignedDDName;
 }
 
+// An exit's log lines, on standard error.
+void ExitLog(const char* text1, const char* text2)
+{
+    std::fprintf(stderr, "vym: exit %s: %s\n", text1 ? text1 : "", text2 ? text2 : "");
+}
+
 void CopyField(char* dst, size_t size, const std::string& src) { std::snprintf(dst, size, "%s", src.c_str()); }
 
 int ReportCounts(const APLParms& p)
@@ -205,6 +211,7 @@ int RunApply(const ApplyOpts& o)
             return kExitFault;
         CopyField(p.ConflictResDDName, sizeof p.ConflictResDDName, crdd);
         p.CheckForConflicts = 1;
+        p.pSPLog = ExitLog;
     }
     p.OnRemote = o.Mode == "both";
     p.RestartFlag = o.Restart;

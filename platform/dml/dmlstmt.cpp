@@ -527,7 +527,11 @@ int16_t BindParams(Stmt& s, const char* func)
         }
         Slot& sl = s.slots[i];
         const int16_t scale = !null && FreeDecimal(f.e.ColDef) ? FractionDigits(v) : sl.scale;
-        if (sl.cap == 0 || v.size() > sl.cap || scale != sl.scale)
+        // A large object is bound at its own length: SQLite's driver takes a
+        // binary value's length from the binding, not from its indicator, so
+        // a shorter value after a longer one would arrive with the longer's.
+        const bool lobResized = RdbFieldKindOf(f.e.ColDef) == RFK_LOB && SlotSize(f.e.ColDef, v.size()) != sl.cap;
+        if (sl.cap == 0 || v.size() > sl.cap || scale != sl.scale || lobResized)
             if (int16_t rc = BindSlot(s, i, SlotSize(f.e.ColDef, v.size()), scale, func))
                 return rc;
         if (!null && !v.empty())

@@ -10,7 +10,8 @@
 //                           "length:hash" (FNV-1a), then 1
 // APLCR_END_THROW names the end calls (function codes 4 and 5, e.g. "45")
 // that end in an exception after being reported.
-// Every call is reported through the request's pSPLog ("CREXIT", text).
+// Every call is reported through the request's pSPLog ("CREXIT", text),
+// when the caller gives one.
 #include "aplexit.h"
 
 #include <cstdio>
@@ -73,6 +74,13 @@ std::string Entry(int n)
     return all.substr(at, all.find(',', at) - at);
 }
 
+// Through the request's log, when the caller gave one.
+void Log(const s_KQT_CRExitParm* p, const char* text)
+{
+    if (p->pSPLog)
+        p->pSPLog("CREXIT", text);
+}
+
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) int16_t ZelvoraCRExit(s_KQT_CRExitParm* p)
@@ -81,7 +89,7 @@ extern "C" __attribute__((visibility("default"))) int16_t ZelvoraCRExit(s_KQT_CR
     if (p->FuncCode == KQT_EXIT_TABLE_DONE || p->FuncCode == KQT_EXIT_REQUEST_DONE) {
         std::snprintf(text, sizeof text, "fc=%d tbl=%s cols=%d", p->FuncCode, p->pTableName ? p->pTableName : "-",
                       p->NumCols);
-        p->pSPLog("CREXIT", text);
+        Log(p, text);
         const char* t = std::getenv("APLCR_END_THROW");
         if (t && std::strchr(t, '0' + p->FuncCode))
             throw std::runtime_error("scripted end");
@@ -95,13 +103,13 @@ extern "C" __attribute__((visibility("default"))) int16_t ZelvoraCRExit(s_KQT_CR
                  (p->Col[i].InConflict ? "I" : "") + (i + 1 < p->NumCols ? "/" : "");
     std::snprintf(text, sizeof text, "fc=%d tbl=%s db=%s remote=%s prev=%s flags=%s", p->FuncCode, p->pTableName,
                   Value(p, 1, 2).c_str(), Value(p, 2, 2).c_str(), Value(p, 3, 2).c_str(), flags.c_str());
-    p->pSPLog("CREXIT", text);
+    Log(p, text);
     if (what == "throw")
         throw std::runtime_error("scripted");
     if (what == "lob") {
         std::snprintf(text, sizeof text, "lob 1=%s 2=%s 3=%s", LobValue(p, 1).c_str(), LobValue(p, 2).c_str(),
                       LobValue(p, 3).c_str());
-        p->pSPLog("CREXIT", text);
+        Log(p, text);
         return KQT_CR_APPLY;
     }
     if (what == "put") {
@@ -109,7 +117,7 @@ extern "C" __attribute__((visibility("default"))) int16_t ZelvoraCRExit(s_KQT_CR
         int16_t onKey = p->pKQTPutColValue(1, kSlong, 0, 0, &v, 4, 0);
         int16_t onCol = p->pKQTPutColValue(2, kSlong, 0, 0, &v, 4, 0);
         std::snprintf(text, sizeof text, "put key=%d col=%d", onKey, onCol);
-        p->pSPLog("CREXIT", text);
+        Log(p, text);
         return KQT_CR_APPLY;
     }
     if (what == "thread") {
@@ -119,7 +127,7 @@ extern "C" __attribute__((visibility("default"))) int16_t ZelvoraCRExit(s_KQT_CR
             rc = p->pKQTGetColValue(1, 2, kSlong, 0, 0, &v, 4, &ind);
         }).join();
         std::snprintf(text, sizeof text, "thread rc=%d", rc);
-        p->pSPLog("CREXIT", text);
+        Log(p, text);
         return KQT_CR_REJECT;
     }
     return static_cast<int16_t>(std::atoi(what.c_str()));

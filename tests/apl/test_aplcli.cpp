@@ -5,10 +5,13 @@
 #include "clirun.h"
 #include "xfmfile.h"
 
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <sqlite3.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 namespace {
@@ -39,6 +42,34 @@ Counts CountsOf(const std::string& output, const std::string& table)
     std::string name;
     line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors >> c.Unprocessed;
     return c;
+}
+
+// Runs `vym --home HOME ARGS...` and kills it (SIGKILL) once `enough` holds;
+// a loaded machine may take long to start the run, so the wait also ends
+// when the run does.
+void KillWhen(const std::string& home, std::vector<std::string> args, const std::function<bool()>& enough)
+{
+    args.insert(args.begin(), {VYM_CLI_PATH, "--home", home});
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    for (int i = 0; i < 12000; ++i) {
+        usleep(5000);
+        if (enough())
+            break;
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            return;
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
 }
 
 class AplCmd : public AplIntTest {
@@ -163,30 +194,10 @@ TEST_F(AplCmd, KilledRunRestarts)
 {
     Rows(400);
     ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/out.xf").Exit, 0);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        std::string cmd = std::string(VYM_CLI_PATH);
-        std::string homeArg = home_, file = home_ + "/out.xf";
-        execl(cmd.c_str(), cmd.c_str(), "--home", homeArg.c_str(), "apply", file.c_str(), "tgt", "--commit-every", "1",
-              static_cast<char*>(nullptr));
-        _exit(127);
-    }
-    // Wait until some rows are committed, then kill; a loaded machine may
-    // take long to start the run, so the wait ends on the rows or the run's end.
-    int status = 0;
-    bool ended = false;
-    for (int i = 0; i < 12000 && !ended; ++i) {
-        usleep(5000);
+    KillWhen(home_, {"apply", home_ + "/out.xf", "tgt", "--commit-every", "1"}, [this] {
         std::string d = Dump("target.db", "parent");
-        if (std::count(d.begin(), d.end(), '\n') >= 20)
-            break;
-        ended = waitpid(pid, &status, WNOHANG) == pid;
-    }
-    if (!ended) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
+        return std::count(d.begin(), d.end(), '\n') >= 20;
+    });
     const std::string partial = Dump("target.db", "parent");
     const auto committed = std::count(partial.begin(), partial.end(), '\n');
     CliRun r = RunVym(home_, "apply " + home_ + "/out.xf tgt --restart");
@@ -198,6 +209,92 @@ TEST_F(AplCmd, KilledRunRestarts)
     EXPECT_EQ(n.Ins, 400) << r.Output;
     EXPECT_EQ(n.Errors, 0) << r.Output;
     EXPECT_EQ(n.Unprocessed, 0) << r.Output;
+}
+
+// Large objects arrive byte for byte: empty, NULL, a few bytes and more than
+// the 256 KB of a LOB region, binary with every byte value and text; a
+// shorter value after a longer one keeps its own length.
+TEST_F(AplCmd, LargeObjectsArriveByteForByte)
+{
+    for (const char* db : {"lite.db", "target.db"})
+        Sql(db, "CREATE TABLE doc (id INTEGER NOT NULL PRIMARY KEY, body LONGVARBINARY, note TEXT)");
+    Sql("lite.db", "INSERT INTO doc VALUES (1, zeroblob(0), ''), (2, NULL, NULL), (3, x'00ff0a', 'a'), "
+                   "(4, randomblob(300000), printf('%.*c', 270000, 'x')), (5, zeroblob(262144), 'b'), (6, x'01', 'c');");
+    CliRun x = RunVym(home_, "extract db doc " + home_ + "/lob.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/lob.xf tgt --commit-every 2");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, "doc").Ins, 6) << a.Output;
+    // rows only one side holds, compared as values (a blob holds NULs)
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "ATTACH DATABASE ?1 AS t", -1, &st, nullptr), SQLITE_OK);
+    const std::string target = home_ + "/target.db";
+    sqlite3_bind_text(st, 1, target.c_str(), -1, SQLITE_TRANSIENT);
+    EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+    sqlite3_finalize(st);
+    const char* differ = "SELECT (SELECT count(*) FROM (SELECT * FROM main.doc EXCEPT SELECT * FROM t.doc)) + "
+                         "(SELECT count(*) FROM (SELECT * FROM t.doc EXCEPT SELECT * FROM main.doc)), "
+                         "(SELECT count(*) FROM t.doc WHERE typeof(body) = 'blob')";
+    ASSERT_EQ(sqlite3_prepare_v2(h, differ, -1, &st, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_EQ(sqlite3_column_int(st, 0), 0);
+    EXPECT_EQ(sqlite3_column_int(st, 1), 5) << "the values stay binary";
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}
+
+// The options of `vym apply`: a compiled object written and run; the error
+// limit stopping with its message; delete-all only when permitted (with
+// --truncate too); a conflict exit by plain name from the exit folder, its
+// log lines shown, and one given with a path refused.
+TEST_F(AplCmd, CompileErrorLimitDeleteAllAndExit)
+{
+    Rows(3);
+    const std::string out = home_ + "/out.xf", obj = home_ + "/apply.obj";
+    ASSERT_EQ(RunVym(home_, "extract db parent " + out).Exit, 0);
+    CliRun c = RunVym(home_, "apply " + out + " tgt --compile " + obj);
+    ASSERT_EQ(c.Exit, 0) << c.Output;
+    EXPECT_NE(c.Output.find("apply: compiled object " + obj), std::string::npos) << c.Output;
+    EXPECT_EQ(Dump("target.db", "parent"), "") << "compiling applies nothing";
+    CliRun x = RunVym(home_, "apply " + out + " tgt --compiled " + obj);
+    EXPECT_EQ(x.Exit, 0) << x.Output;
+    EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
+
+    CliRun lim = RunVym(home_, "apply " + out + " tgt --mode insert --error-limit 1");
+    EXPECT_EQ(lim.Exit, 1) << lim.Output;
+    EXPECT_NE(lim.Output.find("code 16503"), std::string::npos) << lim.Output;
+
+    // a file flagging delete-all empties the table first only when permitted
+    const std::string da = home_ + "/da.xf";
+    ASSERT_EQ(RunVym(home_, "extract db parent " + da + " --delete-all").Exit, 0);
+    Sql("target.db", "DELETE FROM parent; INSERT INTO parent VALUES (99, 'stale', 0, NULL);");
+    EXPECT_EQ(RunVym(home_, "apply " + da + " tgt").Exit, 0);
+    EXPECT_NE(Dump("target.db", "parent").find("99|stale|"), std::string::npos);
+    for (const char* how : {" --delete-all", " --delete-all --truncate"}) {
+        Sql("target.db", "INSERT OR REPLACE INTO parent VALUES (99, 'stale', 0, NULL);");
+        CliRun d = RunVym(home_, "apply " + da + " tgt --mode both" + how);
+        EXPECT_EQ(d.Exit, 0) << how << d.Output;
+        EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent")) << how;
+    }
+
+    // the conflict exit: the scripted one copied into the exit folder
+    ASSERT_EQ(mkdir((home_ + "/exits").c_str(), 0700), 0);
+    std::filesystem::copy_file(APL_CREXIT_PATH, home_ + "/exits/crx.so");
+    Sql("lite.db", "UPDATE parent SET name = 'remote' WHERE id = 2");
+    Sql("target.db", "UPDATE parent SET name = 'central' WHERE id = 2");
+    ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/upd.xf --action update").Exit, 0);
+    const std::string apply = "apply " + home_ + "/upd.xf tgt --mode update --conflicts " + out + " --rule X --exit ";
+    CliRun bad = RunVym(home_, apply + "../exits/crx");
+    EXPECT_EQ(bad.Exit, 1) << bad.Output;
+    EXPECT_NE(bad.Output.find("code 16524"), std::string::npos) << bad.Output;
+    setenv("APLCR_SCRIPT", "1", 1);
+    CliRun ok = RunVym(home_, apply + "crx");
+    unsetenv("APLCR_SCRIPT");
+    EXPECT_EQ(ok.Exit, 0) << ok.Output;
+    EXPECT_NE(ok.Output.find("vym: exit CREXIT: fc=1 tbl=parent"), std::string::npos) << ok.Output;
+    EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
 }
 
 TEST_F(AplCmd, DeleteAllCommand)
@@ -331,6 +428,32 @@ TEST_F(AplCmdPg, ExtractApplyCompareEqual)
         << Edata().ErrMsg;
 }
 
+// Killed after a commit in the middle of a table, then restarted: the status
+// journal committed with the rows on PostgreSQL lets the run go on with
+// nothing doubled or missing.
+TEST_F(AplCmdPg, KilledRunRestarts)
+{
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".parent SELECT i, 'p' || i, i * 1.25, DATE '2026-01-01' + i "
+                   "FROM generate_series(1, 400) i"),
+              0)
+        << Edata().ErrMsg;
+    Commit();
+    ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/out.xf").Exit, 0);
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    KillWhen(home_, {"apply", home_ + "/out.xf", "pg", "--creator", tgt_, "--commit-every", "1"},
+             [this] { return Holds("(SELECT count(*) FROM " + tgt_ + ".parent) >= 20") == 0; });
+    rdb->RDBFreeConn(conn_);
+    conn_ = nullptr;
+    CliRun r = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --restart");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    const Counts n = CountsOf(r.Output, tgt_ + ".parent");
+    EXPECT_EQ(n.Ins, 400) << r.Output;
+    EXPECT_EQ(n.Errors, 0) << r.Output;
+    EXPECT_EQ(n.Unprocessed, 0) << r.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
+}
+
 // Updates checked against a conflict file extracted from the before copy.
 TEST_F(AplCmdPg, ConflictsAgainstABeforeCopy)
 {
@@ -407,6 +530,32 @@ TEST_F(AplCmdPg, ReferentialCycle)
     EXPECT_EQ(Holds("NOT EXISTS (SELECT * FROM " + tgt_ + ".cx WHERE id = 9) AND NOT EXISTS (SELECT * FROM " + tgt_ +
                     ".cy WHERE id = 9) AND (SELECT pid FROM " + tgt_ + ".cy WHERE id = 4) = 3 AND (SELECT count(*) FROM " +
                     tgt_ + ".cx) = 3"),
+              0)
+        << Edata().ErrMsg;
+}
+
+// Large objects on PostgreSQL: text empty, NULL, beyond the 256 KB of a LOB
+// region and short after it, compared as values. (A bytea column is not
+// listed by the catalog: psqlODBC gives it no buffer length.)
+TEST_F(AplCmdPg, LargeObjectsArriveAsTheyWere)
+{
+    for (const std::string& sch : {src_, tgt_})
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".doc (id INTEGER NOT NULL PRIMARY KEY, note TEXT)"), 0)
+            << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".doc VALUES (1, ''), (2, NULL), (3, 'a'), (4, repeat('xyz', 100000)), "
+                   "(5, 'c')"),
+              0)
+        << Edata().ErrMsg;
+    Commit();
+    CliRun x = RunVym(home_, "extract pg " + src_ + ".doc " + home_ + "/lob.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/lob.xf pg --creator " + tgt_);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, tgt_ + ".doc").Ins, 5) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("doc"), 0) << Edata().ErrMsg;
+    EXPECT_EQ(Holds("(SELECT string_agg(coalesce(length(note), -1)::text, ',' ORDER BY id) FROM " + tgt_ +
+                    ".doc) = '0,-1,1,300000,1'"),
               0)
         << Edata().ErrMsg;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -445,6 +446,74 @@ TEST_F(AplExec, StandAloneDeleteAllDelimitsItsNames)
     for (const std::string& name : names)
         EXPECT_EQ(Rows(Quoted(name)), "") << name;
     EXPECT_EQ(Rows("keep", "id"), "1:1");
+}
+
+}  // namespace
+
+namespace {
+
+// The row deleted by someone else between apply's read and its change.
+decltype(DML_PubFunc::DMLUpdateExecute) g_realUpdate = nullptr;
+decltype(DML_PubFunc::DMLDeleteExecute) g_realDelete = nullptr;
+std::function<void()> g_beforeChange;
+int16_t RacedUpdate(DML_HSTMT st)
+{
+    g_beforeChange();
+    return g_realUpdate(st);
+}
+int16_t RacedDelete(DML_HSTMT st)
+{
+    g_beforeChange();
+    return g_realDelete(st);
+}
+
+// An update or delete whose row went away after it was read changes no row:
+// recorded not found (-8014, logged; -8002, not logged), never counted as
+// applied.
+TEST_F(AplExec, ChangeThatMeetsNoRowIsNotFound)
+{
+    Exec("CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+    g_realUpdate = dml->DMLUpdateExecute;
+    g_realDelete = dml->DMLDeleteExecute;
+    g_beforeChange = [this] {
+        const std::string sql = "DELETE FROM items WHERE id = 1";
+        int16_t h = 0;
+        EXPECT_EQ(dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0,
+                                    0, 0, 0, 0, 0, 'C'),
+                  0);
+    };
+    dml->DMLUpdateExecute = RacedUpdate;
+    dml->DMLDeleteExecute = RacedDelete;
+    struct Restore {
+        DML_PubFunc* v;
+        ~Restore()
+        {
+            v->DMLUpdateExecute = g_realUpdate;
+            v->DMLDeleteExecute = g_realDelete;
+        }
+    } restore{dml};
+    for (uint8_t action : {XF_ACTION_UPDATE, XF_ACTION_DELETE}) {
+        SCOPED_TRACE(int(action));
+        Exec("DELETE FROM items");
+        Exec("INSERT INTO items VALUES (1, 5)");
+        WriteXf("ap.xf", {Table("items", {{action, {1, 9}}}, XF_DELTA_UPDATES | XF_DELTA_DELETES)});
+        Req r;
+        Request(r, {"items"});
+        r.P.pErrorLogExit = RowLog;
+        g_rowLogs.clear();
+        EXPECT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+        EXPECT_EQ(r.P.NumRowsUpd + r.P.NumRowsDel, 0);
+        EXPECT_EQ(r.P.NumErrRows, 0);
+        EXPECT_EQ(r.P.NumUnprocessed, 0);
+        EXPECT_EQ(Rows("items"), "");
+        if (action == XF_ACTION_UPDATE) {
+            ASSERT_EQ(g_rowLogs.size(), 1u);
+            EXPECT_EQ(g_rowLogs[0], (std::pair<int16_t, int16_t>{APL_LOG_ROW_FAILED, -8014}));
+        } else {
+            EXPECT_EQ(r.P.NumDelRowsNotFound, 1);
+            EXPECT_TRUE(g_rowLogs.empty());
+        }
+    }
 }
 
 }  // namespace
