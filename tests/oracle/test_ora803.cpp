@@ -318,8 +318,8 @@ TEST_F(Ora803Test, IndexPartitionsCopiedIntoTheCache)
     x->pTbl = &t;
     x->pIndexName = "IX_P";
     CSS_IdxDDL d{};
-    OraIdxPart(&d)->Partition = 'Y';
-    OraIdxPart(&d)->pPartBase = &base;
+    OraIdx8Rec(&d)->Partition = 'Y';
+    OraIdx8Rec(&d)->pPartBase = &base;
     for (int fault : {1, 2, 3}) {
         SCOPED_TRACE(fault);
         VymFaultSet("MemEHeapAllocEntry", fault);
@@ -329,7 +329,7 @@ TEST_F(Ora803Test, IndexPartitionsCopiedIntoTheCache)
         EXPECT_STREQ(td->Edata.Token1, "HeapAllocFail");
     }
     ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0) << td->Edata.Token1;
-    const s_CSSInt_IdxPBaseOra8i* c = OraIdx(x)->R.pPartBase;
+    const s_CSSInt_IdxPBaseOra8i* c = OraIdx8(x)->pPartBase;
     ASSERT_NE(c, nullptr);
     EXPECT_NE(c, &base);
     EXPECT_EQ(c->pIdxBase, x);
