@@ -288,6 +288,63 @@ TEST_F(Ora803Test, DeleteRulesAsTheirLetters)
         EXPECT_EQ(s.pRel->Validated, 0);
     }
 }
+// The index and unique key parts of 8.0.3 are the 9 parts cut short: the
+// storage, names and flags written, nothing past them (no validated state,
+// compression, functional flag or join parts; no Unique or index names),
+// and a unique key's Validated never set.
+TEST_F(Ora803Test, TheIndexAndUniqueKeyPartsWriteNothingPastThemselves)
+{
+    s_CSS_IntTbl t{};
+    t.pCID = &cid;
+    t.pTblName = "ORDERS";
+    t.pDBAlias = &dba;
+    std::vector<char> blk(CssIdxBytes(1), 0);
+    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+    x->pTbl = &t;
+    x->pIndexName = "IX_P";
+    x->Functional = 1;
+    s_Ora8_Idx* c = OraIdx8(x);
+    c->PctFree = 12;
+    c->QInitExt = int64_t{5} << 32;
+    c->Degree = 3;
+    c->pTSName = "IDXTS";
+    c->Type = 'N';
+    c->Defer = 'D';
+    c->BufPool = 'K';
+    const auto untouchedFrom = [](const uint8_t* area, size_t from, size_t size) {
+        for (size_t i = from; i < size; ++i)
+            if (area[i] != 0x5A)
+                return false;
+        return true;
+    };
+    s_CSSDDL_Index obj{};
+    std::memset(obj.DbmsData.Area, 0x5A, sizeof obj.DbmsData.Area);
+    ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0) << td->Edata.Token1;
+    const auto* o = CssDdlOraPart<s_Oracle8_Idx>(&obj);
+    EXPECT_EQ(o->PctFree, 12);
+    EXPECT_EQ(o->InitExt, int64_t{5} << 32);
+    EXPECT_EQ(o->Degree, 3);
+    EXPECT_STREQ(o->pTSName, "IDXTS");
+    EXPECT_EQ(o->Type, 'N');
+    EXPECT_EQ(o->BufPool, 'K');
+    EXPECT_TRUE(untouchedFrom(obj.DbmsData.Area, sizeof(s_Oracle8_Idx), sizeof obj.DbmsData.Area));
+
+    x->Explicit = 1;
+    x->UniqueFlag = 1;
+    s_CSSDDL_UnqKey u{};
+    u.pName = "IX_P";
+    std::memset(u.DbmsData.Area, 0x5A, sizeof u.DbmsData.Area);
+    ASSERT_EQ(vec->pCssDdlUNQProc(x, &u, 0), 0) << td->Edata.Token1;
+    const auto* q = CssDdlOraPart<s_Oracle8_Unq>(&u);
+    EXPECT_STREQ(u.pName, "IX_P");
+    EXPECT_EQ(q->InitExt, int64_t{5} << 32);
+    EXPECT_STREQ(q->pTSName, "IDXTS");
+    EXPECT_EQ(q->Deferrable, 'D');
+    EXPECT_EQ(q->BufPool, 'K');
+    EXPECT_EQ(q->Validated, 0x5A);
+    EXPECT_TRUE(untouchedFrom(u.DbmsData.Area, sizeof(s_Oracle8_Unq), sizeof u.DbmsData.Area));
+}
+
 
 // IntIDX keeps copies of the read's partition records in the cache; one
 // that cannot be had is 7067 "HeapAllocFail".

@@ -23,7 +23,9 @@
 #include "cssobj.h"
 #include "kqtfrm.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -193,6 +195,23 @@ void OraKeyStorage(To* to, const Rec& x)
     to->pTSName = x.pTSName;
     OraIdxStorage(to, x);
 }
+
+// A data definition part whose release layout is the 9 part cut short
+// (`own` bytes): built in a copy of the 9 part holding what the object
+// already has, and only the release's own bytes written back when it goes.
+template <class Nine>
+struct OraCutPart {
+    Nine W{};
+    uint8_t* Area;
+    size_t Own;
+    OraCutPart(uint8_t* area, size_t own) : Area(area), Own(std::min(own, sizeof(Nine)))
+    {
+        std::memcpy(&W, Area, Own);
+    }
+    ~OraCutPart() { std::memcpy(Area, &W, Own); }
+    OraCutPart(const OraCutPart&) = delete;
+    OraCutPart& operator=(const OraCutPart&) = delete;
+};
 
 // ---- the Oracle part of a cached table ------------------------------------------------
 struct s_CSSInt_OraSuppLog;
