@@ -38,6 +38,21 @@ INSERT INTO cat_index_col VALUES (903, 1, 1, 0);
 )";
     }
     const std::vector<const char*> kOrders = {"ONO", "CUST", "PLACED", "BODY"};
+    // A cached index `name` of ORDERS in `blk`, zero-filled, with room for
+    // one key column.
+    s_CSSIntIdx* OrdersIndex(std::vector<char>& blk, const char* name)
+    {
+        orders = s_CSS_IntTbl{};
+        orders.pCID = &cid;
+        orders.pTblName = "ORDERS";
+        orders.pDBAlias = &dba;
+        blk.assign(CssIdxBytes(1), 0);
+        auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+        x->pTbl = &orders;
+        x->pIndexName = name;
+        return x;
+    }
+    s_CSS_IntTbl orders{};
 };
 
 TEST_F(Ora803Test, TablePropertiesWithoutPartitionLobs)
@@ -294,14 +309,8 @@ TEST_F(Ora803Test, DeleteRulesAsTheirLetters)
 // and a unique key's Validated never set.
 TEST_F(Ora803Test, TheIndexAndUniqueKeyPartsWriteNothingPastThemselves)
 {
-    s_CSS_IntTbl t{};
-    t.pCID = &cid;
-    t.pTblName = "ORDERS";
-    t.pDBAlias = &dba;
-    std::vector<char> blk(CssIdxBytes(1), 0);
-    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
-    x->pTbl = &t;
-    x->pIndexName = "IX_P";
+    std::vector<char> blk;
+    s_CSSIntIdx* x = OrdersIndex(blk, "IX_P");
     x->Functional = 1;
     s_Ora8_Idx* c = OraIdx8(x);
     c->PctFree = 12;
@@ -311,12 +320,6 @@ TEST_F(Ora803Test, TheIndexAndUniqueKeyPartsWriteNothingPastThemselves)
     c->Type = 'N';
     c->Defer = 'D';
     c->BufPool = 'K';
-    const auto untouchedFrom = [](const uint8_t* area, size_t from, size_t size) {
-        for (size_t i = from; i < size; ++i)
-            if (area[i] != 0x5A)
-                return false;
-        return true;
-    };
     s_CSSDDL_Index obj{};
     std::memset(obj.DbmsData.Area, 0x5A, sizeof obj.DbmsData.Area);
     ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0) << td->Edata.Token1;
@@ -327,7 +330,7 @@ TEST_F(Ora803Test, TheIndexAndUniqueKeyPartsWriteNothingPastThemselves)
     EXPECT_STREQ(o->pTSName, "IDXTS");
     EXPECT_EQ(o->Type, 'N');
     EXPECT_EQ(o->BufPool, 'K');
-    EXPECT_TRUE(untouchedFrom(obj.DbmsData.Area, sizeof(s_Oracle8_Idx), sizeof obj.DbmsData.Area));
+    EXPECT_TRUE(OraUntouchedFrom(obj.DbmsData.Area, sizeof(s_Oracle8_Idx), sizeof obj.DbmsData.Area));
 
     x->Explicit = 1;
     x->UniqueFlag = 1;
@@ -342,7 +345,7 @@ TEST_F(Ora803Test, TheIndexAndUniqueKeyPartsWriteNothingPastThemselves)
     EXPECT_EQ(q->Deferrable, 'D');
     EXPECT_EQ(q->BufPool, 'K');
     EXPECT_EQ(q->Validated, 0x5A);
-    EXPECT_TRUE(untouchedFrom(u.DbmsData.Area, sizeof(s_Oracle8_Unq), sizeof u.DbmsData.Area));
+    EXPECT_TRUE(OraUntouchedFrom(u.DbmsData.Area, sizeof(s_Oracle8_Unq), sizeof u.DbmsData.Area));
 }
 
 
@@ -366,14 +369,8 @@ TEST_F(Ora803Test, IndexPartitionsCopiedIntoTheCache)
     std::memcpy(p->HiBoundVal, "MAX", 4);
     p->pPartName = "SYS_P7";
     base.pPartSlot = p;
-    s_CSS_IntTbl t{};
-    t.pCID = &cid;
-    t.pTblName = "ORDERS";
-    t.pDBAlias = &dba;
-    std::vector<char> blk(CssIdxBytes(1), 0);
-    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
-    x->pTbl = &t;
-    x->pIndexName = "IX_P";
+    std::vector<char> blk;
+    s_CSSIntIdx* x = OrdersIndex(blk, "IX_P");
     CSS_IdxDDL d{};
     OraIdx8Rec(&d)->Partition = 'Y';
     OraIdx8Rec(&d)->pPartBase = &base;
