@@ -324,6 +324,38 @@ struct s_Oracle9i_Unq {
 static_assert(sizeof(s_Oracle9i_Unq) <= CSSDDL_DBMS_AREA);
 inline s_Oracle9i_Unq* CssDdlOra9iUnq(s_CSSDDL_UnqKey* u) { return reinterpret_cast<s_Oracle9i_Unq*>(u->DbmsData.Area); }
 
+// The Oracle 8.0.3 parts of an index and of a unique key object
+// (DbmsData.ORA8): the 9 parts cut after pPartBase (no validated state,
+// compression, functional flag or join parts) and after Validated (no
+// Unique, index creator or index name).
+struct s_Oracle8_Idx {
+    int32_t PctFree, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+    void* pTblSpc;
+    const char* pTSName;
+    const char* pClsName;
+    void* pCls;
+    char Type, Logging, Partition, BufPool, RevFlag;
+    int32_t Degree, ParaInst;
+    s_CSSDDL_IdxPBaseOra8i* pPartBase;
+};
+struct s_Oracle8_Unq {
+    const char* pTSName;
+    int32_t PctFree, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+    char Logging, BufPool, Deferrable, DeferInitial, Validated;
+};
+// Each agrees with the 9 part field for field as far as it goes.
+static_assert(offsetof(s_Oracle8_Idx, pPartBase) == offsetof(s_Oracle9i_Idx, pPartBase) &&
+              offsetof(s_Oracle8_Idx, Degree) == offsetof(s_Oracle9i_Idx, Degree) &&
+              offsetof(s_Oracle8_Idx, Type) == offsetof(s_Oracle9i_Idx, Type) &&
+              sizeof(s_Oracle8_Idx) == offsetof(s_Oracle9i_Idx, Validated));
+static_assert(offsetof(s_Oracle8_Unq, Validated) == offsetof(s_Oracle9i_Unq, Validated) &&
+              offsetof(s_Oracle8_Unq, InitExt) == offsetof(s_Oracle9i_Unq, InitExt) &&
+              sizeof(s_Oracle8_Unq) <= offsetof(s_Oracle9i_Unq, pIdxCid));
+
 // ---- the Oracle parts of columns, keys, relationships and sequences ------------------
 struct s_Oracle9i_Col {
     const char* pNNConName;      // the NOT NULL constraint's name, or null

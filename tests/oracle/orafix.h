@@ -48,6 +48,32 @@ constexpr const char* kExpView = "VADU92Z0100_CSSTABLE.VUDO0100_CSSEXPVIEW";
 constexpr const char* kGetView = "VADU92Z0100_CSSTABLE.VUDO0100_CSSGETVIEW";
 constexpr const char* kGetSuppl = "VADU92Z0100_CSSCHECK.VUDO0100_CSSGETSUPPL";
 
+// Whether the bytes of `area` from `from` up to `size` all still hold 0x5A
+// (a part written over a field of them writes nothing past itself).
+inline bool OraUntouchedFrom(const void* area, size_t from, size_t size)
+{
+    const auto* b = static_cast<const unsigned char*>(area);
+    for (size_t i = from; i < size; ++i)
+        if (b[i] != 0x5A)
+            return false;
+    return true;
+}
+
+// CUSTOMER's indexes on a mirror: its key's, a unique constraint's and a
+// plain one over NAME descending then the key column.
+inline const char* const kCustomerIndexesSql = R"(
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
+  SELECT 901, obj_id, 'PK_CUSTOMER', 1, 'pk' FROM cat_object WHERE name = 'CUSTOMER';
+INSERT INTO cat_index_col VALUES (901, 1, 1, 0);
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
+  SELECT 902, obj_id, 'UQ_NAME', 1, 'u' FROM cat_object WHERE name = 'CUSTOMER';
+INSERT INTO cat_index_col VALUES (902, 1, 2, 0);
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
+  SELECT 903, obj_id, 'IX_NAME_DESC', 0, 'c' FROM cat_object WHERE name = 'CUSTOMER';
+INSERT INTO cat_index_col VALUES (903, 1, 2, 1);
+INSERT INTO cat_index_col VALUES (903, 2, 1, 0);
+)";
+
 class OraTest : public EnvTest {
 protected:
     // SQL run on the fixture after it is written (ora_* tables).

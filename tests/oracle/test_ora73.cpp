@@ -15,9 +15,36 @@
 
 namespace {
 
+// The rows of CSSGETINDEX for one index of `cols` key columns.
+std::vector<vymprocs::Row> IndexRows(const char* name, int64_t objId, const char* unq, int cols)
+{
+    std::vector<vymprocs::Row> rows;
+    for (int pos = 1; pos <= cols; ++pos)
+        rows.push_back({std::string("SHOP"), std::string(name), objId, std::string(unq), "C" + std::to_string(pos),
+                        int64_t{pos}});
+    return rows;
+}
+
 class Ora73Test : public OraHeapTest {
 protected:
     int Release() override { return 8; }
+    // GIdx of ORDERS over one scripted unique index and its storage row,
+    // the data definition detail asked for; `fault`: the sink call refused.
+    int16_t ReadOneIndex(const vymprocs::Row& storage, CSS_IdxRec* r, int fault = 0)
+    {
+        vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETINDEX"), {}, IndexRows("IX_ONO", 950, "U", 1));
+        vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETUNQREL"), {}, {});
+        vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSDDLINDEX"), {}, {storage});
+        *r = CSS_IdxRec{};
+        r->pTbl = &tbl;
+        r->hIdxHeap = heap;
+        r->ReqDDLData = 1;
+        if (fault)
+            VymFaultSet("MemSinkString", fault);
+        const int16_t rc = vec->pCssGetIdxRec(conn, r);
+        VymFaultClearAll();
+        return rc;
+    }
 };
 
 // GTbl writes no table part: what the caller gave stays, to the byte; the
@@ -239,16 +266,6 @@ TEST_F(Ora73Test, AnIndexSetHoldsSixteenKeyColumns)
     (void)g;
 }
 
-// The rows of CSSGETINDEX for one index of `cols` key columns.
-std::vector<vymprocs::Row> IndexRows(const char* name, int64_t objId, const char* unq, int cols)
-{
-    std::vector<vymprocs::Row> rows;
-    for (int pos = 1; pos <= cols; ++pos)
-        rows.push_back({std::string("SHOP"), std::string(name), objId, std::string(unq), "C" + std::to_string(pos),
-                        int64_t{pos}});
-    return rows;
-}
-
 // A table without an index answers 7071 at once, its unique constraints
 // not read.
 TEST_F(Ora73Test, ATableWithoutAnIndexIsNotFoundEvenWithUniqueConstraints)
@@ -278,17 +295,8 @@ TEST_F(Ora73Test, AnIndexTableSpaceNameThatCannotBeKeptIsSevenThousandFiftyEight
                                    int64_t{65536}, std::string("IDXTS")};
     for (const int fault : {0, 1}) {
         SCOPED_TRACE(fault);
-        vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETINDEX"), {}, IndexRows("IX_ONO", 950, "U", 1));
-        vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETUNQREL"), {}, {});
-        vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSDDLINDEX"), {}, {storage});
         CSS_IdxRec r{};
-        r.pTbl = &tbl;
-        r.hIdxHeap = heap;
-        r.ReqDDLData = 1;
-        if (fault)
-            VymFaultSet("MemSinkString", fault);
-        const int16_t rc = vec->pCssGetIdxRec(conn, &r);
-        VymFaultClearAll();
+        const int16_t rc = ReadOneIndex(storage, &r, fault);
         EXPECT_EQ(Count("open"), Count("close"));
         if (fault) {
             EXPECT_EQ(rc, KQT_FAILED);
@@ -316,14 +324,8 @@ TEST_F(Ora73Test, TheIndexRecordsAreSevenThreesOwn)
     const vymprocs::Row storage = {int64_t{10}, int64_t{2}, int64_t{255}, int64_t{2147483647}, int64_t{3},
                                    int64_t{1},  int64_t{99}, int64_t{5},  int64_t{4},          int64_t{2},
                                    int64_t{65536}, std::string("IDXTS")};
-    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETINDEX"), {}, IndexRows("IX_ONO", 950, "U", 1));
-    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSGETUNQREL"), {}, {});
-    vymprocs::Script("ORA", Prc("CSSINDEX.VUDO0100_CSSDDLINDEX"), {}, {storage});
     CSS_IdxRec r{};
-    r.pTbl = &tbl;
-    r.hIdxHeap = heap;
-    r.ReqDDLData = 1;
-    ASSERT_EQ(vec->pCssGetIdxRec(conn, &r), 0) << td->Edata.Token1;
+    ASSERT_EQ(ReadOneIndex(storage, &r), 0) << td->Edata.Token1;
     ASSERT_TRUE(r.pIdx && r.pIdx->pIdxDDL);
     CSS_IdxDDL* d = r.pIdx->pIdxDDL;
     const s_Ora7_IdxRec* w = OraIdx7Rec(d);
@@ -384,13 +386,6 @@ TEST_F(Ora73Test, TheDataDefinitionPartsHoldStorageAndTheDeleteRuleOnly)
     ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0) << td->Edata.Token1;
     EXPECT_EQ(OraIdx7(x)->Type, 'N');
     // Each part over bytes of 0x5A: what lies past it stays so.
-    const auto untouchedFrom = [](const void* area, size_t from, size_t size) {
-        const auto* b = static_cast<const unsigned char*>(area);
-        for (size_t i = from; i < size; ++i)
-            if (b[i] != 0x5A)
-                return false;
-        return true;
-    };
     s_CSSDDL_Index obj{};
     std::memset(obj.DbmsData.Area, 0x5A, sizeof obj.DbmsData.Area);
     ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0) << td->Edata.Token1;
@@ -400,7 +395,7 @@ TEST_F(Ora73Test, TheDataDefinitionPartsHoldStorageAndTheDeleteRuleOnly)
     EXPECT_EQ(oi->FreeLGrp, 3);
     EXPECT_STREQ(oi->pTSName, "IDXTS");
     EXPECT_EQ(oi->Type, 'N');
-    EXPECT_TRUE(untouchedFrom(obj.DbmsData.Area, sizeof(s_Oracle7_Idx), sizeof obj.DbmsData.Area));
+    EXPECT_TRUE(OraUntouchedFrom(obj.DbmsData.Area, sizeof(s_Oracle7_Idx), sizeof obj.DbmsData.Area));
 
     // A unique key named apart from its index keeps the catalog services'
     // name; one without an index gets nothing.
@@ -416,12 +411,12 @@ TEST_F(Ora73Test, TheDataDefinitionPartsHoldStorageAndTheDeleteRuleOnly)
         EXPECT_STREQ(u.pName, "IX_P");
         const auto* ou = CssDdlOraPart<s_Oracle7_Unq>(&u);
         if (empty) {
-            EXPECT_TRUE(untouchedFrom(u.DbmsData.Area, 0, sizeof u.DbmsData.Area));
+            EXPECT_TRUE(OraUntouchedFrom(u.DbmsData.Area, 0, sizeof u.DbmsData.Area));
             continue;
         }
         EXPECT_EQ(ou->InitExt, int64_t{6553600000});
         EXPECT_STREQ(ou->pTSName, "IDXTS");
-        EXPECT_TRUE(untouchedFrom(u.DbmsData.Area, sizeof(s_Oracle7_Unq), sizeof u.DbmsData.Area));
+        EXPECT_TRUE(OraUntouchedFrom(u.DbmsData.Area, sizeof(s_Oracle7_Unq), sizeof u.DbmsData.Area));
     }
 
     // A key without its index is not enabled and gets no storage.
@@ -436,7 +431,7 @@ TEST_F(Ora73Test, TheDataDefinitionPartsHoldStorageAndTheDeleteRuleOnly)
         ASSERT_EQ(vec->pCssDdlPKDProc(&pk, &k, 0), 0);
         EXPECT_EQ(k.Enabled, idx ? 'Y' : 'N');
         const size_t own = idx ? sizeof(s_Oracle7_Pkd) : 0;
-        EXPECT_TRUE(untouchedFrom(k.DbmsData.Area, own, sizeof k.DbmsData.Area));
+        EXPECT_TRUE(OraUntouchedFrom(k.DbmsData.Area, own, sizeof k.DbmsData.Area));
         if (idx) {
             EXPECT_EQ(CssDdlOraPart<s_Oracle7_Pkd>(&k)->InitExt, int64_t{6553600000});
             EXPECT_STREQ(CssDdlOraPart<s_Oracle7_Pkd>(&k)->pTSName, "IDXTS");
@@ -451,7 +446,7 @@ TEST_F(Ora73Test, TheDataDefinitionPartsHoldStorageAndTheDeleteRuleOnly)
         std::memset(rel.DbmsData.Area, 0x5A, sizeof rel.DbmsData.Area);
         ASSERT_EQ(vec->pCssDdlRELProc(&link, &rel, 0), 0);
         EXPECT_EQ(CssDdlOraPart<s_Oracle7_Rel>(&rel)->DeleteRule, rule);
-        EXPECT_TRUE(untouchedFrom(rel.DbmsData.Area, 1, sizeof rel.DbmsData.Area));
+        EXPECT_TRUE(OraUntouchedFrom(rel.DbmsData.Area, 1, sizeof rel.DbmsData.Area));
     }
 
     s_CSSInt_Chk chk{};
@@ -460,7 +455,7 @@ TEST_F(Ora73Test, TheDataDefinitionPartsHoldStorageAndTheDeleteRuleOnly)
     s_CSSDDL_Check ck{};
     std::memset(ck.DbmsData.Area, 0x5A, sizeof ck.DbmsData.Area);
     ASSERT_EQ(vec->pCssDdlCHKProc(&chk, &ck, 0), 0);
-    EXPECT_TRUE(untouchedFrom(ck.DbmsData.Area, 0, sizeof ck.DbmsData.Area));
+    EXPECT_TRUE(OraUntouchedFrom(ck.DbmsData.Area, 0, sizeof ck.DbmsData.Area));
 }
 
 // 7.3's own entry and exit texts of its reads, and the title of a check
@@ -542,24 +537,11 @@ TEST_F(Ora73Test, TheReadsTraceTheirOwnTexts)
 namespace {
 
 // Through catalog services on a 7.3 mirror: CUSTOMER with its key's index,
-// a unique constraint's index and a plain index.
+// a unique constraint's index and a plain index (kCustomerIndexesSql).
 class Ora73CssTest : public OraTest {
 protected:
     int Release() override { return 8; }
-    std::string FixtureSql() override
-    {
-        return R"(
-INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
-  SELECT 901, obj_id, 'PK_CUSTOMER', 1, 'pk' FROM cat_object WHERE name = 'CUSTOMER';
-INSERT INTO cat_index_col VALUES (901, 1, 1, 0);
-INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
-  SELECT 902, obj_id, 'UQ_NAME', 1, 'u' FROM cat_object WHERE name = 'CUSTOMER';
-INSERT INTO cat_index_col VALUES (902, 1, 2, 0);
-INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
-  SELECT 903, obj_id, 'IX_NAME', 0, 'c' FROM cat_object WHERE name = 'CUSTOMER';
-INSERT INTO cat_index_col VALUES (903, 1, 2, 0);
-)";
-    }
+    std::string FixtureSql() override { return kCustomerIndexesSql; }
     // The data definition object of SHOP.CUSTOMER; its heap and request are
     // freed by Free.
     s_CSSDDL_Definitions* Build(int16_t* rc)
@@ -714,7 +696,7 @@ TEST_F(Ora73CssTest, ARefusedSinkAnywhereInTheBuildNeverLeavesAnIndexWithoutItsT
 // (AddressSanitizer), and the next read finds them again.
 TEST_F(Ora73CssTest, CachedIndexesGoInEveryDropOrder)
 {
-    const std::vector<std::string> want{"IX_NAME", "PK_CUSTOMER", "UQ_NAME"};
+    const std::vector<std::string> want{"IX_NAME_DESC", "PK_CUSTOMER", "UQ_NAME"};
     const std::function<void()> loads[] = {
         [&] { EXPECT_EQ(Listed(), want); },
         [&] {

@@ -38,6 +38,21 @@ INSERT INTO cat_index_col VALUES (903, 1, 1, 0);
 )";
     }
     const std::vector<const char*> kOrders = {"ONO", "CUST", "PLACED", "BODY"};
+    // A cached index `name` of ORDERS in `blk`, zero-filled, with room for
+    // one key column.
+    s_CSSIntIdx* OrdersIndex(std::vector<char>& blk, const char* name)
+    {
+        orders = s_CSS_IntTbl{};
+        orders.pCID = &cid;
+        orders.pTblName = "ORDERS";
+        orders.pDBAlias = &dba;
+        blk.assign(CssIdxBytes(1), 0);
+        auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
+        x->pTbl = &orders;
+        x->pIndexName = name;
+        return x;
+    }
+    s_CSS_IntTbl orders{};
 };
 
 TEST_F(Ora803Test, TablePropertiesWithoutPartitionLobs)
@@ -288,6 +303,51 @@ TEST_F(Ora803Test, DeleteRulesAsTheirLetters)
         EXPECT_EQ(s.pRel->Validated, 0);
     }
 }
+// The index and unique key parts of 8.0.3 are the 9 parts cut short: the
+// storage, names and flags written, nothing past them (no validated state,
+// compression, functional flag or join parts; no Unique or index names),
+// and a unique key's Validated never set.
+TEST_F(Ora803Test, TheIndexAndUniqueKeyPartsWriteNothingPastThemselves)
+{
+    std::vector<char> blk;
+    s_CSSIntIdx* x = OrdersIndex(blk, "IX_P");
+    x->Functional = 1;
+    s_Ora8_Idx* c = OraIdx8(x);
+    c->PctFree = 12;
+    c->QInitExt = int64_t{5} << 32;
+    c->Degree = 3;
+    c->pTSName = "IDXTS";
+    c->Type = 'N';
+    c->Defer = 'D';
+    c->BufPool = 'K';
+    s_CSSDDL_Index obj{};
+    std::memset(obj.DbmsData.Area, 0x5A, sizeof obj.DbmsData.Area);
+    ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0) << td->Edata.Token1;
+    const auto* o = CssDdlOraPart<s_Oracle8_Idx>(&obj);
+    EXPECT_EQ(o->PctFree, 12);
+    EXPECT_EQ(o->InitExt, int64_t{5} << 32);
+    EXPECT_EQ(o->Degree, 3);
+    EXPECT_STREQ(o->pTSName, "IDXTS");
+    EXPECT_EQ(o->Type, 'N');
+    EXPECT_EQ(o->BufPool, 'K');
+    EXPECT_TRUE(OraUntouchedFrom(obj.DbmsData.Area, sizeof(s_Oracle8_Idx), sizeof obj.DbmsData.Area));
+
+    x->Explicit = 1;
+    x->UniqueFlag = 1;
+    s_CSSDDL_UnqKey u{};
+    u.pName = "IX_P";
+    std::memset(u.DbmsData.Area, 0x5A, sizeof u.DbmsData.Area);
+    ASSERT_EQ(vec->pCssDdlUNQProc(x, &u, 0), 0) << td->Edata.Token1;
+    const auto* q = CssDdlOraPart<s_Oracle8_Unq>(&u);
+    EXPECT_STREQ(u.pName, "IX_P");
+    EXPECT_EQ(q->InitExt, int64_t{5} << 32);
+    EXPECT_STREQ(q->pTSName, "IDXTS");
+    EXPECT_EQ(q->Deferrable, 'D');
+    EXPECT_EQ(q->BufPool, 'K');
+    EXPECT_EQ(q->Validated, 0x5A);
+    EXPECT_TRUE(OraUntouchedFrom(u.DbmsData.Area, sizeof(s_Oracle8_Unq), sizeof u.DbmsData.Area));
+}
+
 
 // IntIDX keeps copies of the read's partition records in the cache; one
 // that cannot be had is 7067 "HeapAllocFail".
@@ -309,17 +369,11 @@ TEST_F(Ora803Test, IndexPartitionsCopiedIntoTheCache)
     std::memcpy(p->HiBoundVal, "MAX", 4);
     p->pPartName = "SYS_P7";
     base.pPartSlot = p;
-    s_CSS_IntTbl t{};
-    t.pCID = &cid;
-    t.pTblName = "ORDERS";
-    t.pDBAlias = &dba;
-    std::vector<char> blk(CssIdxBytes(1), 0);
-    auto* x = reinterpret_cast<s_CSSIntIdx*>(blk.data());
-    x->pTbl = &t;
-    x->pIndexName = "IX_P";
+    std::vector<char> blk;
+    s_CSSIntIdx* x = OrdersIndex(blk, "IX_P");
     CSS_IdxDDL d{};
-    OraIdxPart(&d)->Partition = 'Y';
-    OraIdxPart(&d)->pPartBase = &base;
+    OraIdx8Rec(&d)->Partition = 'Y';
+    OraIdx8Rec(&d)->pPartBase = &base;
     for (int fault : {1, 2, 3}) {
         SCOPED_TRACE(fault);
         VymFaultSet("MemEHeapAllocEntry", fault);
@@ -329,7 +383,7 @@ TEST_F(Ora803Test, IndexPartitionsCopiedIntoTheCache)
         EXPECT_STREQ(td->Edata.Token1, "HeapAllocFail");
     }
     ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0) << td->Edata.Token1;
-    const s_CSSInt_IdxPBaseOra8i* c = OraIdx(x)->R.pPartBase;
+    const s_CSSInt_IdxPBaseOra8i* c = OraIdx8(x)->pPartBase;
     ASSERT_NE(c, nullptr);
     EXPECT_NE(c, &base);
     EXPECT_EQ(c->pIdxBase, x);

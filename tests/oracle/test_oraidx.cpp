@@ -513,18 +513,7 @@ protected:
     int Release() override { return GetParam(); }
     std::string FixtureSql() override
     {
-        return R"(
-INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
-  SELECT 901, obj_id, 'PK_CUSTOMER', 1, 'pk' FROM cat_object WHERE name = 'CUSTOMER';
-INSERT INTO cat_index_col VALUES (901, 1, 1, 0);
-INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
-  SELECT 902, obj_id, 'UQ_NAME', 1, 'u' FROM cat_object WHERE name = 'CUSTOMER';
-INSERT INTO cat_index_col VALUES (902, 1, 2, 0);
-INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
-  SELECT 903, obj_id, 'IX_NAME_DESC', 0, 'c' FROM cat_object WHERE name = 'CUSTOMER';
-INSERT INTO cat_index_col VALUES (903, 1, 2, 1);
-INSERT INTO cat_index_col VALUES (903, 2, 1, 0);
-)";
+        return kCustomerIndexesSql;
     }
     std::vector<const s_CSSIndexList*> Indexes(bool keyFirst, int16_t* rc)
     {

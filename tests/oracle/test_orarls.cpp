@@ -351,7 +351,7 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
     x->Join = 1;
     x->NumCols = x->KeyCols = 2;
     CSS_IdxDDL d{};
-    if (!v815)
+    if (!plain)
         OraIdxPart(&d)->pConName = "UQ_NAMED";
     ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0);
     EXPECT_EQ(x->NumCols, plain ? 2 : 0);
@@ -368,6 +368,9 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
     if (v815) {
         reinterpret_cast<s_Ora8i_Idx*>(x->DBMS.Area)->Partition = 'Y';
         reinterpret_cast<s_Ora8i_Idx*>(x->DBMS.Area)->pPartBase = &base;
+    } else if (Release() == 9) {
+        OraIdx8(x)->Partition = 'Y';
+        OraIdx8(x)->pPartBase = &base;
     } else {
         OraIdx(x)->R.Partition = 'Y';
         OraIdx(x)->R.pPartBase = &base;
@@ -637,7 +640,10 @@ void ExpectCached(const R& r, const C& c, char validated = 'Y')
     EXPECT_EQ(r.RevFlag, 'Y');
     EXPECT_EQ(c.Defer, 'Y');
     EXPECT_EQ(c.DeferInit, 'N');
-    EXPECT_EQ(c.Validated, validated);
+    if constexpr (requires { c.Validated; })
+        EXPECT_EQ(c.Validated, validated);
+    else
+        EXPECT_EQ(validated, '\0');
 }
 }  // namespace
 
@@ -658,14 +664,18 @@ TEST_P(OraRlsTest, TheIndexPartsInTheReleasesOwnLayout)
     d.pIdxBld = &set;
     if (v815)
         FillIdxRec(reinterpret_cast<s_Ora8i_IdxRec*>(d.DBMS.Area));
+    else if (Release() == 9)
+        FillIdxRec(OraIdx8Rec(&d));
     else
         FillIdxRec(OraIdxPart(&d));
     ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0);
     if (v815) {
         const auto* c = reinterpret_cast<const s_Ora8i_Idx*>(x->DBMS.Area);
         ExpectCached(*c, *c);
+    } else if (Release() == 9) {
+        ExpectCached(*OraIdx8(x), *OraIdx8(x), '\0');   // 8.0.3: no validated state
     } else {
-        ExpectCached(OraIdx(x)->R, *OraIdx(x), Release() == 9 ? '\0' : 'Y');   // 8.0.3: no validated state
+        ExpectCached(OraIdx(x)->R, *OraIdx(x));
     }
     s_CSSDDL_Index obj{};
     ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0);

@@ -23,7 +23,9 @@
 #include "cssobj.h"
 #include "kqtfrm.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -101,7 +103,7 @@ struct OraProc {
 
 // ---- release traits ------------------------------------------------------------------
 // The layouts of the Oracle part of an index record and a cached index.
-enum class OraIdxLayout : uint8_t { Ora9i, Ora8i, Ora7 };
+enum class OraIdxLayout : uint8_t { Ora9i, Ora8i, Ora8, Ora7 };
 struct OraRelease {
     uint8_t DllVer;            // DBMSDLLVer
     const char* Name;          // "9.2.0"
@@ -193,6 +195,23 @@ void OraKeyStorage(To* to, const Rec& x)
     to->pTSName = x.pTSName;
     OraIdxStorage(to, x);
 }
+
+// A data definition part whose release layout is the 9 part cut short
+// (`own` bytes): built in a copy of the 9 part holding what the object
+// already has, and only the release's own bytes written back when it goes.
+template <class Nine>
+struct OraCutPart {
+    Nine W{};
+    uint8_t* Area;
+    size_t Own;
+    OraCutPart(uint8_t* area, size_t own) : Area(area), Own(std::min(own, sizeof(Nine)))
+    {
+        std::memcpy(&W, Area, Own);
+    }
+    ~OraCutPart() { std::memcpy(Area, &W, Own); }
+    OraCutPart(const OraCutPart&) = delete;
+    OraCutPart& operator=(const OraCutPart&) = delete;
+};
 
 // ---- the Oracle part of a cached table ------------------------------------------------
 struct s_CSSInt_OraSuppLog;
@@ -521,6 +540,35 @@ struct s_Ora8i_Idx {
     char Logging, Partition, Type, BufPool, RevFlag, Defer, DeferInit, Validated;
 };
 static_assert(sizeof(s_Ora8i_IdxRec) <= CSS_AUX_IDX_AREA && sizeof(s_Ora8i_Idx) <= CSS_AUX_IDX_AREA);
+// 8.0.3's own layouts: 8.1.5's without compression, and the cached index
+// without a validated state.
+struct s_Ora8_IdxRec {
+    s_CSSInt_IdxPBaseOra8i* pPartBase;
+    int32_t PctFree, InitTran, MaxTran, InitExt, NextExt, TsBlkSize;
+    int64_t QInitExt, QNextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Degree, ParaInst;
+    const char* pTSName;
+    const char* pClsName;
+    char Logging, Partition, Type, BufPool, RevFlag;
+};
+struct s_Ora8_Idx {
+    s_CSSInt_IdxPBaseOra8i* pPartBase;
+    int32_t PctFree, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Degree, ParaInst;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    const char* pClsName;
+    void* pCls;
+    char Logging, Partition, Type, BufPool, RevFlag, Defer, DeferInit;
+};
+static_assert(offsetof(s_Ora8_IdxRec, QInitExt) == 32 && offsetof(s_Ora8_IdxRec, ParaInst) == 72 &&
+              offsetof(s_Ora8_IdxRec, pTSName) == 80 && offsetof(s_Ora8_IdxRec, Logging) == 96 &&
+              offsetof(s_Ora8_IdxRec, RevFlag) == 100 && sizeof(s_Ora8_IdxRec) == 104);
+static_assert(offsetof(s_Ora8_Idx, QInitExt) == 32 && offsetof(s_Ora8_Idx, TsBlkSize) == 48 &&
+              offsetof(s_Ora8_Idx, pTblSpc) == 80 && offsetof(s_Ora8_Idx, pCls) == 104 &&
+              offsetof(s_Ora8_Idx, Logging) == 112 && offsetof(s_Ora8_Idx, DeferInit) == 118 &&
+              sizeof(s_Ora8_Idx) == 120);
 // 7.3's own layouts: storage, the table space and cluster names and the
 // type; no partitions, joins, parallel, compression, logging or constraint
 // states. Laid out as the 7.3 library reads and writes them (64-bit).
@@ -562,7 +610,9 @@ void OraIdxPut(s_CSSIntIdx* x, const s_Ora9i_Idx& w);
 // the constraint name, which 8.1.5 has not).
 inline s_Ora9i_IdxRec* OraIdxPart(CSS_IdxDDL* d) { return reinterpret_cast<s_Ora9i_IdxRec*>(d->DBMS.Area); }
 inline s_Ora9i_Idx* OraIdx(s_CSSIntIdx* x) { return reinterpret_cast<s_Ora9i_Idx*>(x->DBMS.Area); }
-// 7.3's layouts in place.
+// 8.0.3's and 7.3's layouts in place.
+inline s_Ora8_IdxRec* OraIdx8Rec(CSS_IdxDDL* d) { return reinterpret_cast<s_Ora8_IdxRec*>(d->DBMS.Area); }
+inline s_Ora8_Idx* OraIdx8(s_CSSIntIdx* x) { return reinterpret_cast<s_Ora8_Idx*>(x->DBMS.Area); }
 inline s_Ora7_IdxRec* OraIdx7Rec(CSS_IdxDDL* d) { return reinterpret_cast<s_Ora7_IdxRec*>(d->DBMS.Area); }
 inline s_Ora7_Idx* OraIdx7(s_CSSIntIdx* x) { return reinterpret_cast<s_Ora7_Idx*>(x->DBMS.Area); }
 // 64-bit extent sizes in bytes from blocks.

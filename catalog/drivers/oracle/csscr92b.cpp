@@ -458,21 +458,9 @@ int16_t OraDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode)
     auto* tb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
     // 8.1.5's part is the 9 part cut after Monitor: built in a copy and only
     // its own fields written, keeping what the object already holds.
-    s_Oracle9i_Tbl w{};
-    const bool own8i = OraRel().Layout8i;
-    if (own8i)
-        std::memcpy(&w, obj->DbmsData.Area, sizeof(s_Oracle8i_Tbl));
-    Ddl d{c, tb->hDDLHeap, tbl, OraAux(&tbl->DBMSAuxData), obj, own8i ? &w : CssDdlOra9i(obj)};
-    struct Put8i {
-        bool On;
-        s_CSSDDL_Table* Obj;
-        const s_Oracle9i_Tbl& W;
-        ~Put8i()
-        {
-            if (On)
-                std::memcpy(Obj->DbmsData.Area, &W, sizeof(s_Oracle8i_Tbl));
-        }
-    } put{own8i, obj, w};
+    OraCutPart<s_Oracle9i_Tbl> part(obj->DbmsData.Area,
+                                    OraRel().Layout8i ? sizeof(s_Oracle8i_Tbl) : sizeof(s_Oracle9i_Tbl));
+    Ddl d{c, tb->hDDLHeap, tbl, OraAux(&tbl->DBMSAuxData), obj, &part.W};
     TablePart(d);
     int16_t rc = 0;
     s_CSSDDL_TblPBaseOra8i* b = nullptr;

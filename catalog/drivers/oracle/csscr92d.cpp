@@ -607,7 +607,7 @@ const std::vector<OraRelease> kReleases = {
      "Ora8iPart", "Ora8iDepEnt", false, false, 32, false, false, false, OraIdxLayout::Ora8i},
     {9, "8.0.3", "CSSORAV08030", "VERA08V0110_", "VUDO0100_", "csscr08", 69, kLists803.data(), kProcs803.data(),
      false, false, false, false, false, false, false, false, true, 0, false, true, true, false, false, true, false, true,
-     "OraIdxPart", "Ora8DepEnt", false, false, 32, false, false, false, OraIdxLayout::Ora9i},
+     "OraIdxPart", "Ora8DepEnt", false, false, 32, false, false, false, OraIdxLayout::Ora8},
     {8, "7.3", "CSSORAV07322", "ZEZO07Z0109_", "VUDO0100_", "csscr07", 60, kLists73.data(), kProcs73.data(),
      false, false, false, false, false, false, false, false, true, 0, false, true, false, false, false, true, false,
      false, "OraIdxPart", "Ora7DepEnt", true, true, 16, true, true, true, OraIdxLayout::Ora7},

@@ -540,7 +540,11 @@ int16_t OraDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* obj, int16_t)
         o7->Type = from->R.Type;
         return OraSuccess(c, __LINE__);
     }
-    s_Oracle9i_Idx* o = CssDdlOra9iIdx(obj);
+    // 8.0.3's part is the 9 part cut after pPartBase.
+    OraCutPart<s_Oracle9i_Idx> part(obj->DbmsData.Area, OraRel().IdxLayout == OraIdxLayout::Ora8
+                                                            ? sizeof(s_Oracle8_Idx)
+                                                            : sizeof(s_Oracle9i_Idx));
+    s_Oracle9i_Idx* o = &part.W;
     o->Functional = idx->Functional ? 'Y' : 'N';
     OraIdxStorage(o, from->R);
     o->Degree = from->R.Degree;
@@ -580,7 +584,10 @@ int16_t OraDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* obj, int16_t)
             OraKeyStorage(CssDdlOraPart<s_Oracle7_Unq>(obj), from->R);
         return OraSuccess(c, __LINE__);
     }
-    s_Oracle9i_Unq* o = CssDdlOra9iUnq(obj);
+    // 8.0.3's part is the 9 part cut after Validated, which it never sets.
+    const bool own8 = OraRel().IdxLayout == OraIdxLayout::Ora8;
+    OraCutPart<s_Oracle9i_Unq> part(obj->DbmsData.Area, own8 ? sizeof(s_Oracle8_Unq) : sizeof(s_Oracle9i_Unq));
+    s_Oracle9i_Unq* o = &part.W;
     // 8.1.5 keeps no constraint named apart from its index.
     if (idx->Explicit && OraRel().Explicit) {
         if (from->R.pConName)
@@ -596,6 +603,7 @@ int16_t OraDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* obj, int16_t)
     }
     o->Deferrable = from->Defer;
     o->DeferInitial = from->DeferInit;
-    o->Validated = from->Validated;
+    if (!own8)
+        o->Validated = from->Validated;
     return OraSuccess(c, __LINE__);
 }

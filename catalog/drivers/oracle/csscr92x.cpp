@@ -495,6 +495,7 @@ s_Ora9i_IdxRec OraIdxRecGet(const CSS_IdxDDL* d)
     s_Ora9i_IdxRec w{};
     switch (OraRel().IdxLayout) {
     case OraIdxLayout::Ora7: GetRec<s_Ora7_IdxRec>(d->DBMS.Area, w); break;
+    case OraIdxLayout::Ora8: GetRec<s_Ora8_IdxRec>(d->DBMS.Area, w); break;
     case OraIdxLayout::Ora8i: GetRec<s_Ora8i_IdxRec>(d->DBMS.Area, w); break;
     case OraIdxLayout::Ora9i: std::memcpy(&w, d->DBMS.Area, sizeof w); break;
     }
@@ -505,6 +506,7 @@ void OraIdxRecPut(CSS_IdxDDL* d, const s_Ora9i_IdxRec& w)
 {
     switch (OraRel().IdxLayout) {
     case OraIdxLayout::Ora7: PutRec<s_Ora7_IdxRec>(d->DBMS.Area, w); break;
+    case OraIdxLayout::Ora8: PutRec<s_Ora8_IdxRec>(d->DBMS.Area, w); break;
     case OraIdxLayout::Ora8i: PutRec<s_Ora8i_IdxRec>(d->DBMS.Area, w); break;
     case OraIdxLayout::Ora9i: std::memcpy(d->DBMS.Area, &w, sizeof w); break;
     }
@@ -515,6 +517,7 @@ s_Ora9i_Idx OraIdxGet(const s_CSSIntIdx* x)
     s_Ora9i_Idx w{};
     switch (OraRel().IdxLayout) {
     case OraIdxLayout::Ora7: GetIdx<s_Ora7_Idx>(x->DBMS.Area, w); break;
+    case OraIdxLayout::Ora8: GetIdx<s_Ora8_Idx>(x->DBMS.Area, w); break;
     case OraIdxLayout::Ora8i: GetIdx<s_Ora8i_Idx>(x->DBMS.Area, w); break;
     case OraIdxLayout::Ora9i: std::memcpy(&w, x->DBMS.Area, sizeof w); break;
     }
@@ -525,6 +528,7 @@ void OraIdxPut(s_CSSIntIdx* x, const s_Ora9i_Idx& w)
 {
     switch (OraRel().IdxLayout) {
     case OraIdxLayout::Ora7: PutIdx<s_Ora7_Idx>(x->DBMS.Area, w); break;
+    case OraIdxLayout::Ora8: PutIdx<s_Ora8_Idx>(x->DBMS.Area, w); break;
     case OraIdxLayout::Ora8i: PutIdx<s_Ora8i_Idx>(x->DBMS.Area, w); break;
     case OraIdxLayout::Ora9i: std::memcpy(x->DBMS.Area, &w, sizeof w); break;
     }
