@@ -174,6 +174,36 @@ TEST(Db2Releases, RowsOfTheFamily)
     }
 }
 
+// An operation of each release: its function, source module and error
+// title as its traces and reports give them.
+TEST_F(Db2Bind, OperationsNamedByTheirRelease)
+{
+    struct Case {
+        uint8_t ver;
+        const char *name, *module, *gtbl, *esrv, *gcol;
+    } cases[] = {
+        {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720GTbl", "cssc272t", "BaseTable Failure", "ExecSvc Failure",
+         "Get BaseCols Failure"},
+        {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710GTbl", "cssc271t", "BaseTable Failure", "ExecSvc Failure",
+         "Get BaseCols Failure"},
+        {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610GTbl", "cssc261t", "Get BaseTable Failure",
+         "Exec Service Request Failure", "Get BaseCols Failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.ver});
+        CSS_DBMSFvec v{};
+        ::Db2Bind(&v, *Db2ReleaseOf(c.ver), true);
+        const Db2Op gtbl("cssc272t", "GTbl", "BaseTable Failure");
+        EXPECT_STREQ(gtbl.Name, c.name);
+        EXPECT_STREQ(gtbl.Site.Module, c.module);
+        EXPECT_STREQ(gtbl.Title, c.gtbl);
+        EXPECT_STREQ(Db2Op("cssc272x", "ESrv", "ExecSvc Failure").Title, c.esrv);
+        EXPECT_STREQ(Db2Op("cssc272c", "GCol", "Get BaseCols Failure").Title, c.gcol);   // the same in every release
+    }
+    CSS_DBMSFvec v{};
+    ::Db2Bind(&v, Db2Releases[0], true);
+}
+
 TEST_F(Db2Bind, EveryGetAndListMemberOfTheLibraryIsBuilt)
 {
     EXPECT_EQ(std::string(Db2Releases[0].Forms).find(DB2_LATER), std::string::npos) << Db2Releases[0].Forms;

@@ -65,8 +65,9 @@ const Db2NameRule kNameRules0610[] = {
 
 const Db2Release Db2Releases[] = {
     {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720, kNameRules0720, kSigTypes0720},
-    {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710", "RX0C2429", DB2_FORMS_0710, kNameRules0710, kSigTypes0720},
-    {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610", "RX0C2329", DB2_FORMS_0610, kNameRules0610, kSigTypes0720},
+    {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710", "RX0C2429", DB2_FORMS_0710, kNameRules0710, kSigTypes0720, "cssc271"},
+    {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610", "RX0C2329", DB2_FORMS_0610, kNameRules0610, kSigTypes0720, "cssc261",
+     true},
 };
 const size_t Db2ReleaseCount = sizeof Db2Releases / sizeof Db2Releases[0];
 static_assert(sizeof DB2_FORMS_0720 - 1 == CSS_DRV_MEMBERS && sizeof DB2_FORMS_0710 - 1 == CSS_DRV_MEMBERS &&

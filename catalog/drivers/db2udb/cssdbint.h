@@ -41,6 +41,8 @@ struct Db2Release {
     const char* Forms;       // 80 Db2Form letters in vector order
     const Db2NameRule* NameRules;   // the name space check's types, ended by Type 0
     const Db2SigType* SigTypes;     // the signature's types, ended by a null name
+    const char* Module = nullptr;   // source module prefix of the traces ("cssc271"); null: 7.20's
+    bool GetTitles = false;         // the "Get ..." error titles of 6.10 and before
 };
 
 // The member suffixes in vector order ("GTbl", ..., "IntTBL", ..., "DdlROL").
@@ -152,6 +154,7 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall);
 struct Db2Op {
     CssFrame Fr;
     char Name[40];
+    char Module[16];
     KqtSite Site;
     const char* Title;
     Db2Op(const char* module, const char* suffix, const char* title);
