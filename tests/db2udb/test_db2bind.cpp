@@ -93,6 +93,117 @@ TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
     ::Db2Bind(&v, Db2Releases[0], true);
 }
 
+// The libraries of 7.10 and 6.10, loaded by catalog services for their
+// DBMSDLLVer: no sequence members; their get and list members not built yet
+// name themselves under their release's prefix; the empty sequence data
+// definition succeeds.
+class Db2BindEarlier : public CssTest {
+protected:
+    void WriteRegistry() override
+    {
+        std::ofstream ini(home_ + "/registry.ini");
+        ini << "[LIBRARIES]\nRXvCSS24 = rx0css24\nRXvCSS23 = rx0css23\n";
+    }
+};
+
+TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
+{
+    struct Case {
+        uint8_t ver;
+        const char* gtbl;
+        std::vector<int> later;   // members of the 7.20 operations' forms still to come
+    } cases[] = {
+        {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710GTbl", {}},
+        {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610GTbl", {36, 39, 58, 66, 67}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.ver});
+        CSS_DBMSFvec* v = MapDriver(css->pCSSMapDBMSDLL, c.ver);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(NullSlots(v), (std::vector<int>{14, 15, 18, 23, 24, 31, 33, 34}));
+        EXPECT_EQ(v->pCssGetSeqRec, nullptr);
+        EXPECT_EQ(v->pCssGetSeqList, nullptr);
+        CSS_TblRec rec{};
+        EXPECT_EQ(v->pCssGetTblRec(nullptr, &rec), CSSERR_INFO_UNAVAIL);
+        EXPECT_STREQ(Edata().Token1, c.gtbl);
+        EXPECT_EQ(v->pCssDdlSEQProc(nullptr, nullptr, 0), 0);
+        const Db2Release* row = Db2ReleaseOf(c.ver);
+        ASSERT_NE(row, nullptr);
+        std::vector<int> later;
+        for (int i = 35; i < CSS_DRV_MEMBERS; ++i)
+            if (row->Forms[i] == DB2_LATER)
+                later.push_back(i);
+        EXPECT_EQ(later, c.later);
+    }
+}
+
+// The traits rows side by side: what sets the releases apart.
+TEST(Db2Releases, RowsOfTheFamily)
+{
+    struct Case {
+        uint8_t ver;
+        const char *prefix, *package;
+        bool sequences;            // type 3 checked, sequence members served
+        uint16_t functionSchema;   // the name space check's limit for type 15
+    } cases[] = {
+        {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", true, 8},
+        {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710", "RX0C2429", false, 8},
+        {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610", "RX0C2329", false, 128},
+    };
+    EXPECT_EQ(Db2ReleaseCount, 3u);
+    EXPECT_EQ(&Db2Own(), &Db2Releases[0]);   // the test program carries 7.20's
+    EXPECT_EQ(Db2ReleaseOf(2), nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.ver});
+        const Db2Release* row = Db2ReleaseOf(c.ver);
+        ASSERT_NE(row, nullptr);
+        EXPECT_STREQ(row->Prefix, c.prefix);
+        EXPECT_STREQ(row->Package, c.package);
+        EXPECT_EQ(row->Forms[23] != DB2_NONE, c.sequences);
+        EXPECT_EQ(row->Forms[24] != DB2_NONE, c.sequences);
+        EXPECT_EQ(row->SigTypes, Db2Releases[0].SigTypes);   // BIGINT known to all three
+        bool type3 = false;
+        uint16_t schema = 0;
+        for (const Db2NameRule* r = row->NameRules; r->Type; ++r) {
+            type3 |= r->Type == 3;
+            if (r->Type == 15)
+                schema = r->CreatorMax;
+        }
+        EXPECT_EQ(type3, c.sequences);
+        EXPECT_EQ(schema, c.functionSchema);
+    }
+}
+
+// An operation of each release: its function, source module and error
+// title as its traces and reports give them.
+TEST_F(Db2Bind, OperationsNamedByTheirRelease)
+{
+    struct Case {
+        uint8_t ver;
+        const char *name, *module, *gtbl, *esrv, *gcol;
+    } cases[] = {
+        {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720GTbl", "cssc272t", "BaseTable Failure", "ExecSvc Failure",
+         "Get BaseCols Failure"},
+        {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710GTbl", "cssc271t", "BaseTable Failure", "ExecSvc Failure",
+         "Get BaseCols Failure"},
+        {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610GTbl", "cssc261t", "Get BaseTable Failure",
+         "Exec Service Request Failure", "Get BaseCols Failure"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.ver});
+        CSS_DBMSFvec v{};
+        ::Db2Bind(&v, *Db2ReleaseOf(c.ver), true);
+        const Db2Op gtbl("cssc272t", "GTbl", "BaseTable Failure");
+        EXPECT_STREQ(gtbl.Name, c.name);
+        EXPECT_STREQ(gtbl.Site.Module, c.module);
+        EXPECT_STREQ(gtbl.Title, c.gtbl);
+        EXPECT_STREQ(Db2Op("cssc272x", "ESrv", "ExecSvc Failure").Title, c.esrv);
+        EXPECT_STREQ(Db2Op("cssc272c", "GCol", "Get BaseCols Failure").Title, c.gcol);   // the same in every release
+    }
+    CSS_DBMSFvec v{};
+    ::Db2Bind(&v, Db2Releases[0], true);
+}
+
 TEST_F(Db2Bind, EveryGetAndListMemberOfTheLibraryIsBuilt)
 {
     EXPECT_EQ(std::string(Db2Releases[0].Forms).find(DB2_LATER), std::string::npos) << Db2Releases[0].Forms;

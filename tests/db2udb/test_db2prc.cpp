@@ -231,6 +231,49 @@ TEST_F(Db2Prc, RowsNeverWrittenOutsideTheirLists)
     EXPECT_EQ(f->pFunRets->ParmCnt, 1);
 }
 
+// Counted result and cast rows that never came: the entries kept for them
+// are not handed out without a type or names.
+TEST_F(Db2Prc, AResultOrCastRowMissingLeavesItsListEmpty)
+{
+    using R = vymprocs::Row;
+    const auto row = [](const char* kind, const char* type) {
+        return R{V{std::string(kind)}, V{int64_t{1}}, V{std::string("SYSIBM")}, V{std::string(type)}, V{int64_t{4}},
+                 V{int64_t{0}}, V{int64_t{1208}}, V{std::string("p")}, V{std::string("N")}, V{}};
+    };
+    struct Case {
+        int64_t count;                  // parameter and result rows counted
+        std::vector<R> rows;
+        int16_t rets, cast;             // the counts handed out; -1 no list
+    } cases[] = {
+        {4, {row("P", "INTEGER"), row("P", "VARCHAR")}, 0, 0},
+        {4, {row("P", "INTEGER"), row("C", "INTEGER")}, 1, 0},
+        {4, {row("R", "DECIMAL"), row("P", "INTEGER")}, 0, 1},
+        {3, {row("P", "INTEGER")}, 0, -1},
+        {3, {row("C", "VARCHAR"), row("P", "INTEGER"), row("P", "VARCHAR")}, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.count);
+        vymdb2rt::Reset();
+        vymdb2rt::Script("RU0R2530", 68, {}, {{V{c.count}}});
+        vymdb2rt::Script("RU0R2530", 69, {}, c.rows);
+        s_CSS_ProcRec r;
+        ASSERT_EQ(Get('F', "Concat", &r), 0) << Edata().Token1;
+        auto* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
+        ASSERT_NE(f->pFunRets, nullptr);
+        EXPECT_EQ(f->pFunRets->ParmCnt, c.rets);
+        for (int i = 0; i < f->pFunRets->ParmCnt; ++i)
+            EXPECT_NE(f->pFunRets->Parms[i].pDType, nullptr);
+        if (c.cast < 0) {
+            EXPECT_EQ(f->pFunCast, nullptr);
+            continue;
+        }
+        ASSERT_NE(f->pFunCast, nullptr);
+        EXPECT_EQ(f->pFunCast->ParmCnt, c.cast);
+        for (int i = 0; i < f->pFunCast->ParmCnt; ++i)
+            EXPECT_NE(f->pFunCast->Parms[i].pDType, nullptr);
+    }
+}
+
 TEST_F(Db2Prc, AnUnknownSourceTypeIsADbmsError)
 {
     RunSql("DELETE FROM udb_datatypes WHERE typename = 'MONEY'");

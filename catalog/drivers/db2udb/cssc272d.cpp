@@ -40,14 +40,56 @@ const Db2SigType kSigTypes0720[] = {
     {"DATALINK", 128},  {nullptr, 0},
 };
 
+// 7.10 and 6.10: no sequence operations (null) and an empty sequence data
+// definition; their get and list members wait for the statement tables of
+// their packages (7005), and 6.10's column, check and routine forms too.
+#define DB2_FORMS_0710 "LLLLLLLLLLLLLLNNLLNLLLLNNLLLLLLNLNN" \
+                       "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOHOOHHHOHHHHHHHH"
+#define DB2_FORMS_0610 "LLLLLLLLLLLLLLNNLLNLLLLNNLLLLLLNLNN" \
+                       "OLOOLHHHHHHHHOHHHHHHHHOLOOHHHOHLLHHHOHHHHHHHH"
+
+// 7.10 checks no sequence names; 6.10 also allows a function's or a
+// procedure's schema 128 characters.
+const Db2NameRule kNameRules0710[] = {
+    {1, 1, 128, 128, 0, 0},  {2, 1, 128, 128, 0, 0},  {13, 1, 128, 128, 0, 0}, {6, 2, 128, 18, 0, 0},
+    {7, 10, 128, 128, 18, 0}, {9, 10, 128, 128, 18, 0}, {10, 10, 128, 128, 18, 0}, {11, 10, 128, 128, 18, 0},
+    {8, 9, 0, 0, 18, 128},   {12, 8, 0, 0, 18, 128},  {15, 5, 8, 18, 0, 0},    {16, 6, 8, 128, 0, 0},
+    {18, 7, 0, 18, 0, 0},    {23, 3, 0, 18, 0, 0},    {24, 4, 0, 18, 0, 0},    {0, 0, 0, 0, 0, 0},
+};
+const Db2NameRule kNameRules0610[] = {
+    {1, 1, 128, 128, 0, 0},  {2, 1, 128, 128, 0, 0},  {13, 1, 128, 128, 0, 0}, {6, 2, 128, 18, 0, 0},
+    {7, 10, 128, 128, 18, 0}, {9, 10, 128, 128, 18, 0}, {10, 10, 128, 128, 18, 0}, {11, 10, 128, 128, 18, 0},
+    {8, 9, 0, 0, 18, 128},   {12, 8, 0, 0, 18, 128},  {15, 5, 128, 18, 0, 0},  {16, 6, 128, 128, 0, 0},
+    {18, 7, 0, 18, 0, 0},    {23, 3, 0, 18, 0, 0},    {24, 4, 0, 18, 0, 0},    {0, 0, 0, 0, 0, 0},
+};
+
 const Db2Release Db2Releases[] = {
     {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720, kNameRules0720, kSigTypes0720},
+    {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710", "RX0C2429", DB2_FORMS_0710, kNameRules0710, kSigTypes0720, "cssc271"},
+    {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610", "RX0C2329", DB2_FORMS_0610, kNameRules0610, kSigTypes0720, "cssc261",
+     true},
 };
-static_assert(sizeof DB2_FORMS_0720 - 1 == CSS_DRV_MEMBERS);
+const size_t Db2ReleaseCount = sizeof Db2Releases / sizeof Db2Releases[0];
+static_assert(sizeof DB2_FORMS_0720 - 1 == CSS_DRV_MEMBERS && sizeof DB2_FORMS_0710 - 1 == CSS_DRV_MEMBERS &&
+              sizeof DB2_FORMS_0610 - 1 == CSS_DRV_MEMBERS);
+
+const Db2Release* Db2ReleaseOf(uint8_t dllVer)
+{
+    for (const Db2Release& r : Db2Releases)
+        if (r.DllVer == dllVer)
+            return &r;
+    return nullptr;
+}
+
+const Db2Release& Db2Own()
+{
+    static const Db2Release& own = *Db2ReleaseOf(DB2_OWN_DLLVER);
+    return own;
+}
 
 namespace {
 
-const Db2Release* g_bound = &Db2Releases[0];
+const Db2Release* g_bound = &Db2Own();
 
 // The function name of member i of the bound release, for traces and texts.
 void MemberName(size_t i, char* out, size_t size)
@@ -202,7 +244,7 @@ void QHdynamn(int16_t mode)
     CssFrame fr;
     void* anchor = nullptr;
     envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &anchor);
-    const Db2Release& own = Db2Releases[0];
+    const Db2Release& own = Db2Own();
     CSS_DBMSFvec* v = anchor ? static_cast<CSS_DescBlk*>(anchor)->pDBMSVec[own.DllVer] : nullptr;
     if (v)
         Db2Bind(v, own, mode == 1);

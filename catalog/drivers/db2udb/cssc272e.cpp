@@ -1897,6 +1897,7 @@ int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
     f->pFunParm = parms.L;
     f->pFunRets = rets.L;
     f->pFunCast = cast.L;
+    bool resultRow = false, castRow = false;
     Run(c, ST_GFUN_PARM_OPEN);   // a failed OPEN shows at the first FETCH
     const int16_t walk = Db2Fetch(c, ST_GFUN_PARM_OPEN, 0, [&] { h.colname_ind = h.itbspace_ind = 0; },
                                   [&]() -> int16_t {
@@ -1913,6 +1914,8 @@ int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
                                       : parms.Append();
         if (!p)
             return DB2F_GO_ON;   // past the room counted, or a cast row without a cast list
+        resultRow |= p == rets.First() && !table;
+        castRow |= p == cast.First();
         if (int16_t rc = ResolveParm(c, p, true))
             return rc;
         if (!SinkParmNames(c, p, h.colname_ind >= 0, h.itbspace_ind >= 0))
@@ -1921,7 +1924,15 @@ int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
         p->ParmMode = ' ';
         return DB2F_GO_ON;
     });
-    return walk == DB2F_GO_ON ? 0 : walk;
+    if (walk != DB2F_GO_ON)
+        return walk;
+    // A result or cast entry no row filled is not handed out without its
+    // type and names (the catalog changed since the rows were counted).
+    if (!table && !resultRow)
+        rets.L->ParmCnt = 0;
+    if (cast.L && !castRow)
+        cast.L->ParmCnt = 0;
+    return 0;
 }
 
 // The specific routines of cursor `open` chained from `*head` in fetch

@@ -10,10 +10,36 @@
 #include <cstdio>
 #include <cstring>
 
+namespace {
+
+// The error title of the bound release: 6.10 and before name nine
+// operations' failures their own way.
+const char* ReleaseTitle(const char* title)
+{
+    static const char* const kGetTitles[][2] = {
+        {"BaseTable Failure", "Get BaseTable Failure"}, {"TblList Failure", "Get TblList Failure"},
+        {"ViewText Failure", "Get ViewText Failure"},   {"RelLink Failure", "Get RelLink Failure"},
+        {"Constraint Failure", "Get Constraint Failure"}, {"RelList Failure", "Get RelList Failure"},
+        {"CidList Failure", "Get CidList Failure"},     {"Datatype Failure", "Get Datatype Failure"},
+        {"ExecSvc Failure", "Exec Service Request Failure"},
+    };
+    if (Db2Bound().GetTitles)
+        for (const auto& t : kGetTitles)
+            if (std::strcmp(title, t[0]) == 0)
+                return t[1];
+    return title;
+}
+
+}  // namespace
+
+// The traces name the bound release's function and source module
+// ("cssc272t" becomes "cssc271t" in 7.10).
 Db2Op::Db2Op(const char* module, const char* suffix, const char* title)
-    : Site{KQT_COMP_CSS, module, Name}, Title(title)
+    : Site{KQT_COMP_CSS, Module, Name}, Title(ReleaseTitle(title))
 {
     std::snprintf(Name, sizeof Name, "%s%s", Db2Bound().Prefix, suffix);
+    const char* own = Db2Bound().Module;
+    std::snprintf(Module, sizeof Module, "%s%s", own ? own : "", own ? module + std::strlen(own) : module);
 }
 
 void Db2Entry(Db2Op& op, int32_t line, const char* fmt, ...)

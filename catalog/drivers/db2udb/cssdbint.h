@@ -15,6 +15,13 @@
 #include <cstddef>
 
 constexpr uint8_t DBMSDLLVER_DB2UDB_0720 = 29;
+constexpr uint8_t DBMSDLLVER_DB2UDB_0710 = 28;
+constexpr uint8_t DBMSDLLVER_DB2UDB_0610 = 3;
+// The release of the library being built (rx0css25 7.20, rx0css24 7.10,
+// rx0css23 6.10); the test program and fuzz targets carry 7.20's.
+#ifndef DB2_OWN_DLLVER
+#define DB2_OWN_DLLVER 29
+#endif
 
 // How a release serves one of the 80 vector members, in vector order.
 enum Db2Form : char {
@@ -34,12 +41,19 @@ struct Db2Release {
     const char* Forms;       // 80 Db2Form letters in vector order
     const Db2NameRule* NameRules;   // the name space check's types, ended by Type 0
     const Db2SigType* SigTypes;     // the signature's types, ended by a null name
+    const char* Module = nullptr;   // source module prefix of the traces ("cssc271"); null: 7.20's
+    bool GetTitles = false;         // the "Get ..." error titles of 6.10 and before
 };
 
 // The member suffixes in vector order ("GTbl", ..., "IntTBL", ..., "DdlROL").
 extern const char* const Db2Suffix[CSS_DRV_MEMBERS];
-// The releases this source builds; the library's own is the first.
+// The releases this source builds: 7.20, 7.10, 6.10.
 extern const Db2Release Db2Releases[];
+extern const size_t Db2ReleaseCount;
+// The row of a DBMSDLLVer (null for one this source does not build), and
+// the library's own row.
+const Db2Release* Db2ReleaseOf(uint8_t dllVer);
+const Db2Release& Db2Own();
 // The release bound last (the library's own unless a test bound another).
 const Db2Release& Db2Bound();
 
@@ -140,6 +154,7 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall);
 struct Db2Op {
     CssFrame Fr;
     char Name[40];
+    char Module[16];
     KqtSite Site;
     const char* Title;
     Db2Op(const char* module, const char* suffix, const char* title);
