@@ -42,7 +42,8 @@ CREATE TABLE mvs_systables (
 );
 
 -- A trigger of table tbowner.tbname; trigevent 'I', 'U' or 'D', trigtime
--- 'B' before or 'A' after.
+-- 'B' before or 'A' after; granularity 'R' for each row (SQLite's only
+-- kind), 'S' for each statement. The text is kept whole.
 CREATE TABLE mvs_systriggers (
     schema    TEXT NOT NULL COLLATE RTRIM,
     name      TEXT NOT NULL,
@@ -51,6 +52,7 @@ CREATE TABLE mvs_systriggers (
     trigtime  TEXT NOT NULL,
     trigevent TEXT NOT NULL,
     text      TEXT NOT NULL,
+    granularity TEXT NOT NULL DEFAULT 'R',
     PRIMARY KEY (schema, name)
 );
 
@@ -271,4 +273,74 @@ CREATE TABLE mvs_syscheckdep (
     colname   TEXT NOT NULL,
     seq       INTEGER NOT NULL,
     PRIMARY KEY (tbowner, tbname, seq)
+);
+
+-- The user-defined functions (routinetype 'F') and stored procedures ('P')
+-- (SQLite has none: tests/fixtures/db2mvs/routines.sql adds them). origin
+-- 'E' external, 'U' sourced (sourceschema.sourcespecific), 'S' system;
+-- function_type 'S' scalar, 'T' table, ' ' for a procedure; the one-letter
+-- codes as DB2 keeps them; cardinality -1 when unknown.
+CREATE TABLE mvs_sysroutines (
+    schema             TEXT NOT NULL COLLATE RTRIM,
+    owner              TEXT NOT NULL DEFAULT '' COLLATE RTRIM,
+    name               TEXT NOT NULL,
+    routinetype        TEXT NOT NULL,
+    specificname       TEXT NOT NULL,
+    routineid          INTEGER NOT NULL PRIMARY KEY,
+    origin             TEXT NOT NULL DEFAULT 'E',
+    function_type      TEXT NOT NULL DEFAULT ' ',
+    parm_count         INTEGER NOT NULL DEFAULT 0,
+    language           TEXT NOT NULL DEFAULT '',
+    collid             TEXT NOT NULL DEFAULT '',
+    sourceschema       TEXT NOT NULL DEFAULT '' COLLATE RTRIM,
+    sourcespecific     TEXT NOT NULL DEFAULT '',
+    deterministic      TEXT NOT NULL DEFAULT 'N',
+    external_action    TEXT NOT NULL DEFAULT 'E',
+    null_call          TEXT NOT NULL DEFAULT 'Y',
+    cast_function      TEXT NOT NULL DEFAULT 'N',
+    scratchpad         TEXT NOT NULL DEFAULT 'N',
+    scratchpad_length  INTEGER NOT NULL DEFAULT 0,
+    final_call         TEXT NOT NULL DEFAULT 'N',
+    parallel           TEXT NOT NULL DEFAULT 'D',
+    parameter_style    TEXT NOT NULL DEFAULT 'D',
+    fenced             TEXT NOT NULL DEFAULT 'Y',
+    sql_data_access    TEXT NOT NULL DEFAULT 'N',
+    dbinfo             TEXT NOT NULL DEFAULT 'N',
+    stayresident       TEXT NOT NULL DEFAULT 'N',
+    asutime            INTEGER NOT NULL DEFAULT 0,
+    wlm_environment    TEXT NOT NULL DEFAULT '',
+    wlm_env_for_nested TEXT NOT NULL DEFAULT 'N',
+    program_type       TEXT NOT NULL DEFAULT 'S',
+    external_security  TEXT NOT NULL DEFAULT 'D',
+    commit_on_return   TEXT NOT NULL DEFAULT 'N',
+    result_sets        INTEGER NOT NULL DEFAULT 0,
+    cardinality        REAL NOT NULL DEFAULT -1,
+    result_cols        INTEGER NOT NULL DEFAULT 1,
+    external_name      TEXT NOT NULL DEFAULT '',
+    runopts            TEXT NOT NULL DEFAULT '',
+    UNIQUE (schema, specificname)
+);
+
+-- The parameters and results of a routine: rowtype 'P' input, 'O' output,
+-- 'B' both; 'C' a function's result, 'R' its result before the cast (a
+-- table function's result columns), 'S' a parameter of the function it is
+-- sourced on (typename empty for a built-in one: datatypeid gives it).
+CREATE TABLE mvs_sysparms (
+    schema          TEXT NOT NULL COLLATE RTRIM,
+    owner           TEXT NOT NULL DEFAULT '' COLLATE RTRIM,
+    name            TEXT NOT NULL,
+    specificname    TEXT NOT NULL,
+    routineid       INTEGER NOT NULL,
+    rowtype         TEXT NOT NULL,
+    ordinal         INTEGER NOT NULL,
+    parmname        TEXT NOT NULL DEFAULT '',
+    typeschema      TEXT NOT NULL DEFAULT 'SYSIBM' COLLATE RTRIM,
+    typename        TEXT NOT NULL DEFAULT '',
+    datatypeid      INTEGER NOT NULL DEFAULT 0,
+    locator         TEXT NOT NULL DEFAULT 'N',
+    length          INTEGER NOT NULL DEFAULT 0,
+    scale           INTEGER NOT NULL DEFAULT 0,
+    subtype         TEXT NOT NULL DEFAULT ' ',
+    encoding_scheme TEXT NOT NULL DEFAULT ' ',
+    PRIMARY KEY (routineid, rowtype, ordinal)
 );

@@ -404,7 +404,8 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
                    "timestamp) VALUES (?, ?, ?, ?, ?, ?, ?, '2000-01-01-00.00.00.000000')");
     int lobs = 0;
     Insert fk(db, "INSERT INTO mvs_sysforeignkeys VALUES (?, ?, ?, ?, ?, ?)");
-    Insert trig(db, "INSERT INTO mvs_systriggers VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Insert trig(db, "INSERT INTO mvs_systriggers (schema, name, tbowner, tbname, trigtime, trigevent, text) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?)");
     Insert lobSpace(db, "INSERT INTO mvs_systablespace VALUES ('VYMDB   ', ?, ?, 260, ?, 'N', 'O', 1)");
     if (!(schema << cid).Run(why))
         return false;

@@ -95,7 +95,6 @@ TEST_F(MvsBind, MembersNotBuiltAnswer7005NamingThemselvesInTheirModule)
         int16_t (*call)(CSS_DBMSFvec*);
     } cases[] = {
         {"CSSDB2V0610GSpc", "csscd61m", [](CSS_DBMSFvec* v) { CSS_TspRec r{}; return v->pCssGetSpcData(nullptr, &r); }},
-        {"CSSDB2V0610GTri", "csscd61g", [](CSS_DBMSFvec* v) { s_CSS_TrigRec r{}; return v->pCssGetTrgData(nullptr, &r); }},
         {"CSSDB2V0610GSyn", "csscd61a", [](CSS_DBMSFvec* v) { s_CSS_SynRec r{}; return v->pCssGetSynData(nullptr, &r); }},
         {"CSSDB2V0610CNSp", "csscd61n", [](CSS_DBMSFvec* v) { CSS_CNS_CtlRec r{}; return v->pCssChkNameSpc(nullptr, &r); }},
         {"CSSDB2V0610IntTSP", "csscd61m", [](CSS_DBMSFvec* v) { return v->pCssIntTSPProc(nullptr, nullptr, 0); }},

@@ -42,11 +42,12 @@ const char* const MvsTitle[CSS_DRV_MEMBERS] = {
 // The member forms of 6.1: rule and default data, sequences, error messages,
 // rule and default lists are null; 30 internalise and data definition
 // members are trace-only; the table, column, distinct type, index,
-// primary key, relationship and check members, the table and creator lists and the signature are
-// built, the rest answers 7005 until its build.
-#define MVS_FORMS_0610 "OOOOOOOOOOOOOONNLLLOOLLNNLLLLLONONN" \
+// primary key, relationship and check members, the triggers and routines,
+// the table, creator and routine lists and the signature are built, the
+// rest answers 7005 until its build.
+#define MVS_FORMS_0610 "OOOOOOOOOOOOOONNLLLOOLLNNOOOLLONONN" \
                        "OOOTTTTTTTTTTOTTLTTTTT" \
-                       "OOOOOTTOTLLTLTOTTTTTTTT"
+                       "OOOOOTTOTOOTLTOTTTTTTTT"
 
 // 6.1's sections are its own.
 constexpr uint8_t kSections0610[MVS_SECTIONS] = {
@@ -127,6 +128,11 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
     op(v->pCssGetRelList, &MvsRLst, MVS_M_RLST);
     op(v->pCssDdlRELProc, &MvsDdlREL, MVS_M_DDLREL);
     op(v->pCssGetChkData, &MvsGChk, MVS_M_GCHK);
+    op(v->pCssGetTrgData, &MvsGTri, MVS_M_GTRI);
+    op(v->pCssGetPrcData, &MvsGPrc, MVS_M_GPRC);
+    op(v->pCssGetPrcList, &MvsFLst, MVS_M_FLST);
+    op(v->pCssDdlPRCProc, &MvsDdlPRC, MVS_M_DDLPRC);
+    op(v->pCssDdlFUNProc, &MvsDdlFUN, MVS_M_DDLFUN);
     if (rel.Forms[MVS_M_TLST] == MVS_OP)
         v->pCssGetTblList = &MvsTLst;
     if (rel.Forms[MVS_M_CLST] == MVS_OP)

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "cssdb2fr.h"
+#include "cssdb2rt.h"
 #include "cssdrvx.h"
 #include "cssint.h"
 #include "kqtfrm.h"
@@ -65,7 +66,8 @@ enum MvsMember : uint8_t { MVS_M_GTBL = 0, MVS_M_ETBL = 1, MVS_M_GCOL = 6, MVS_M
                            MVS_M_DDLUDT = 71,
                            MVS_M_GIDX = 2, MVS_M_GPKD = 3, MVS_M_PLST = 10, MVS_M_ILST = 19, MVS_M_INTIDX = 37,
                            MVS_M_DDLIDX = 59, MVS_M_DDLUNQ = 60, MVS_M_DDLPKD = 61, MVS_M_GREL = 4, MVS_M_GCON = 5,
-                           MVS_M_RLST = 11, MVS_M_DDLREL = 64, MVS_M_GCHK = 13 };
+                           MVS_M_RLST = 11, MVS_M_DDLREL = 64, MVS_M_GCHK = 13,
+                           MVS_M_GTRI = 25, MVS_M_GPRC = 26, MVS_M_FLST = 27, MVS_M_DDLPRC = 66, MVS_M_DDLFUN = 67 };
 
 // A piece of a view's text as the catalog keeps it (SYSVIEWS), and the
 // longest names the catalog holds.
@@ -106,7 +108,8 @@ const char* MvsNamesRefused(const char* cid, const char* name, int16_t selMode, 
 enum MvsRequest : int16_t { MVS_RQ_GTBL = 0, MVS_RQ_ETBL = 1, MVS_RQ_GCOL = 2, MVS_RQ_ECOL = 3, MVS_RQ_GUDT = 15, MVS_RQ_TLST = 9, MVS_RQ_CLST = 12, MVS_RQ_GSIG = 21,
                             MVS_RQ_VTXT = 31, MVS_RQ_ULST = 36, MVS_RQ_GIDX = 4, MVS_RQ_GIDXDDL = 5, MVS_RQ_GPKD = 6,
                             MVS_RQ_PLST = 10, MVS_RQ_ILST = 20, MVS_RQ_GREL = 7, MVS_RQ_GCON = 8, MVS_RQ_RLST = 11,
-                            MVS_RQ_GRELALL = 13, MVS_RQ_GCONALL = 14, MVS_RQ_GCHK = 16 };
+                            MVS_RQ_GRELALL = 13, MVS_RQ_GCONALL = 14, MVS_RQ_GCHK = 16,
+                            MVS_RQ_GTRI = 24, MVS_RQ_TTXT = 25, MVS_RQ_GFUN = 26, MVS_RQ_GPRC = 27, MVS_RQ_FLST = 28 };
 
 // Runs the statements of request `typeCall` for the catalog connection and
 // fills the request record `pBRec`: 0, 7500, 7071, 7060 or 7005.
@@ -149,6 +152,8 @@ int16_t MvsDdlUDT(s_CSSIntUdt* pInt, s_CSSDDL_Datatype* pBld, int16_t mode);
 // The first row of the release's type table whose name is `name` in its
 // first 8 characters, or the end row.
 const s_CSSInt_DBMS_DataType* MvsTypeRow(const char* name);
+// The first row whose SQL type code is `tcode`, or the end row.
+const s_CSSInt_DBMS_DataType* MvsTypeRowOfCode(int16_t tcode);
 int16_t MvsTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
 int16_t MvsCLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst);
 int16_t MvsGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* pBSig);
@@ -165,5 +170,10 @@ int16_t MvsGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* pCon);
 int16_t MvsRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* pRelLst);
 int16_t MvsDdlREL(s_CSS_Rel_Link* pLnk, s_CSSDDL_RelKey* pBld, int16_t value);
 int16_t MvsGChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk);
+int16_t MvsGTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* pBTri);
+int16_t MvsGPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc);
+int16_t MvsFLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* pPrcLst);
+int16_t MvsDdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t mode);
+int16_t MvsDdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t mode);
 // The trace-only members into `v` (bind) or out of it.
 void MvsFillTraceOnly(CSS_DBMSFvec* v, bool bind);
