@@ -30,6 +30,7 @@ protected:
     {
         MvsTest::SetUp();
         refs.Place("Orders");
+        abc.pCIDName = "ABC";
         anchor.pDTablesDbms[6] = kTypes;
         ASSERT_EQ(mem->MemEHeapOpen(&anchor.hRECCache, 4096, 0), 0);
         ASSERT_EQ(envgfloc()->EnvSetCompDB(0, KQT_COMP_CSS, &anchor), 0);
@@ -119,6 +120,26 @@ protected:
             s += std::string(s.empty() ? "" : " ") + e->CreatorID + "." + e->ProcName + ":" + e->SubType;
         return s;
     }
+    // The routine just read as catalog services caches it.
+    s_CSSIntPrc CachedPrc(const char* name)
+    {
+        s_CSSIntPrc p{};
+        p.pCid = &abc;
+        p.pName = name;
+        p.pDB2Proc = prc.pDB2Proc;
+        p.DB2Cnt = prc.DB2Cnt;
+        return p;
+    }
+    s_CSSIntFun CachedFun(const char* name)
+    {
+        s_CSSIntFun f{};
+        f.pCid = &abc;
+        f.pName = name;
+        f.pDB2Func = prc.pDB2Fun;
+        f.DB2Cnt = prc.DB2Cnt;
+        return f;
+    }
+    s_CSS_IntCID abc{};
     MvsTblRefs refs;
     CSS_DescBlk anchor{};
     CSS_ThrdBlk tb{};
@@ -477,14 +498,8 @@ TEST_F(MvsRtn, AFaultAtTheThirdFetchOfAFunctionsRowsFailsTheRead)
 // ---- DdlPRC and DdlFUN ----------------------------------------------------------------------
 TEST_F(MvsRtn, DataDefinitionSetsCopyTheCachedOnes)
 {
-    s_CSS_IntCID abc{};
-    abc.pCIDName = "ABC";
     ASSERT_EQ(Get('P', "Transfer"), 0);
-    s_CSSIntPrc ip{};
-    ip.pCid = &abc;
-    ip.pName = "Transfer";
-    ip.pDB2Proc = prc.pDB2Proc;
-    ip.DB2Cnt = prc.DB2Cnt;
+    s_CSSIntPrc ip = CachedPrc("Transfer");
     s_CSSDDL_Procedure dp{};
     ASSERT_EQ(MvsDdlPRC(&ip, &dp, 0), 0);
     auto* pd = reinterpret_cast<const s_Db2MVS61_Prc*>(dp.DbmsData.Area);
@@ -505,11 +520,7 @@ TEST_F(MvsRtn, DataDefinitionSetsCopyTheCachedOnes)
     // Functions: a list left null when it holds nothing; the source list
     // only for a sourced function; NoSql for 'N'.
     ASSERT_EQ(Get('F', "AddOne"), 0);
-    s_CSSIntFun iff{};
-    iff.pCid = &abc;
-    iff.pName = "AddOne";
-    iff.pDB2Func = prc.pDB2Fun;
-    iff.DB2Cnt = prc.DB2Cnt;
+    s_CSSIntFun iff = CachedFun("AddOne");
     s_CSSDDL_Function df{};
     ASSERT_EQ(MvsDdlFUN(&iff, &df, 0), 0);
     auto* fd = reinterpret_cast<const s_Db2MVS61_Fun*>(df.DbmsData.Area);
@@ -526,8 +537,7 @@ TEST_F(MvsRtn, DataDefinitionSetsCopyTheCachedOnes)
     EXPECT_EQ(f2.Rel.MVS61.pRunOptions, nullptr);
 
     ASSERT_EQ(Get('F', "Money"), 0);
-    iff.pDB2Func = prc.pDB2Fun;
-    iff.DB2Cnt = prc.DB2Cnt;
+    iff = CachedFun("Money");
     df = s_CSSDDL_Function{};
     ASSERT_EQ(MvsDdlFUN(&iff, &df, 0), 0);
     fd = reinterpret_cast<const s_Db2MVS61_Fun*>(df.DbmsData.Area);
@@ -548,20 +558,10 @@ TEST_F(MvsRtn, DataDefinitionSetsCopyTheCachedOnes)
 
 TEST_F(MvsRtn, ADataDefinitionHeapFailureIs7080WithOneShift)
 {
-    s_CSS_IntCID abc{};
-    abc.pCIDName = "ABC";
     ASSERT_EQ(Get('P', "Transfer"), 0);
-    s_CSSIntPrc ip{};
-    ip.pCid = &abc;
-    ip.pName = "Transfer";
-    ip.pDB2Proc = prc.pDB2Proc;
-    ip.DB2Cnt = prc.DB2Cnt;
+    s_CSSIntPrc ip = CachedPrc("Transfer");
     ASSERT_EQ(Get('F', "AddOne"), 0);
-    s_CSSIntFun iff{};
-    iff.pCid = &abc;
-    iff.pName = "AddOne";
-    iff.pDB2Func = prc.pDB2Fun;
-    iff.DB2Cnt = prc.DB2Cnt;
+    s_CSSIntFun iff = CachedFun("AddOne");
     td()->pCssTb = nullptr;   // no data definition heap
     const std::function<int16_t()> calls[] = {
         [&] {
