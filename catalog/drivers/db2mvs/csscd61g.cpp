@@ -197,29 +197,16 @@ int16_t MvsDdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t /*mode*/)
         e->SrcSpecTxt = f->SrcSpecTxt;
         const s_IntDb2MVS61_Fun& a = f->Rel.MVS61;
         s_DDLDb2MVS61_Fun& b = e->Rel.MVS61;
-        b.Language = a.Language;
-        b.ParmStyle = a.ParmStyle;
-        b.Cardinality = a.Cardinality;
-        b.ResultCols = a.ResultCols;
-        b.SQLAccess = a.SQLAccess;
+        Db2CopyFunctionAttributes(a, b);
         b.Security = a.Security;
         b.ScratchPadLen = a.ScratchPadLen;
         b.ASUTime = a.ASUTime;
         b.pCollectionID = a.pCollectionID;
         b.pWLMEnvironment = a.pWLMEnvironment;
-        b.Determin = a.Determin;
-        b.Fenced = a.Fenced;
-        b.NullCall = a.NullCall;
-        b.ExtAct = a.ExtAct;
-        b.ScrPad = a.ScrPad;
-        b.FinCall = a.FinCall;
-        b.Parallel = a.Parallel;
-        b.DBInfo = a.DBInfo;
         b.Resident = a.Resident;
         b.ProgMain = a.ProgMain;
         b.CastFun = a.CastFun;
         b.SameWLM = a.SameWLMEnv;
-        b.NoSql = a.SQLAccess == 'N';
         if (!CopyRunOptions(td, a.pRunOptions, &b.pRunOptions) || !CopyFilled(td, f->pFunParm, &e->pFunParm) ||
             !CopyFilled(td, f->pFunRets, &e->pFunRets) || !CopyFilled(td, f->pFunCast, &e->pFunCast) ||
             (f->Mode == 'S' && !CopyFilled(td, a.pFunParm, &b.pFunParm)))

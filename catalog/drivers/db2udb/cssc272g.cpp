@@ -192,20 +192,7 @@ int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t /*mode*/)
         std::memcpy(e->ExtSrcName, f->ExtSrcName, k);
         const s_IntDb2UDB72_Fun& a = f->Rel.DB272;
         s_DDLDb2UDB72_Fun& b = e->Rel.DB272;
-        b.Cardinality = a.Cardinality;
-        b.ResultCols = a.ResultCols;
-        b.Language = a.Language;
-        b.ParmStyle = a.ParmStyle;
-        b.SQLAccess = a.SQLAccess;
-        b.Determin = a.Determin;
-        b.Fenced = a.Fenced;
-        b.NullCall = a.NullCall;
-        b.ExtAct = a.ExtAct;
-        b.ScrPad = a.ScrPad;
-        b.FinCall = a.FinCall;
-        b.Parallel = a.Parallel;
-        b.DBInfo = a.DBInfo;
-        b.NoSql = a.SQLAccess == 'N';
+        Db2CopyFunctionAttributes(a, b);
         s_CSSIntFun one = *pInt;   // every function, whatever its language
         one.pName = f->pSpecTxt;
         char* text = nullptr;
