@@ -42,8 +42,8 @@ CREATE TABLE mvs_systables (
 );
 
 -- A trigger of table tbowner.tbname; trigevent 'I', 'U' or 'D', trigtime
--- 'B' before or 'A' after, granularity 'R' for each row (SQLite has no
--- other) or 'S' for each statement.
+-- 'B' before or 'A' after; granularity 'R' for each row (SQLite's only
+-- kind), 'S' for each statement. The text is kept whole.
 CREATE TABLE mvs_systriggers (
     schema    TEXT NOT NULL COLLATE RTRIM,
     name      TEXT NOT NULL,
@@ -343,24 +343,22 @@ CREATE TABLE mvs_sysstogroup (
 );
 INSERT INTO mvs_sysstogroup VALUES ('SYSDEFLT', 'SYSIBM  ', 'VYMCAT  ');
 
--- The user-defined functions ('F') and stored procedures ('P') of a schema
--- (SYSROUTINES; SQLite has none: scripts add them): origin 'E' external,
--- 'U' sourced; function_type 'S' scalar, 'T' table; the yes-or-no codes
--- 'Y' or 'N'; parallel 'A' or 'D'; sql_data_access 'M', 'N', 'R' or 'C';
--- parameter_style 'D' DB2SQL, 'G' general, 'N' general with nulls;
--- program_type 'M' main or 'S' subprogram; external_security 'D', 'U'
--- or 'C'; a sourced function's source schema and specific name.
+-- The user-defined functions (routinetype 'F') and stored procedures ('P')
+-- (SQLite has none: tests/fixtures/db2mvs/routines.sql adds them). origin
+-- 'E' external, 'U' sourced (sourceschema.sourcespecific), 'S' system;
+-- function_type 'S' scalar, 'T' table, ' ' for a procedure; the one-letter
+-- codes as DB2 keeps them; cardinality -1 when unknown.
 CREATE TABLE mvs_sysroutines (
     schema             TEXT NOT NULL COLLATE RTRIM,
     owner              TEXT NOT NULL DEFAULT '' COLLATE RTRIM,
     name               TEXT NOT NULL,
     routinetype        TEXT NOT NULL,
     specificname       TEXT NOT NULL,
-    routineid          INTEGER NOT NULL,
+    routineid          INTEGER NOT NULL PRIMARY KEY,
     origin             TEXT NOT NULL DEFAULT 'E',
     function_type      TEXT NOT NULL DEFAULT ' ',
     parm_count         INTEGER NOT NULL DEFAULT 0,
-    language           TEXT NOT NULL DEFAULT 'C       ' COLLATE RTRIM,
+    language           TEXT NOT NULL DEFAULT '',
     collid             TEXT NOT NULL DEFAULT '',
     sourceschema       TEXT NOT NULL DEFAULT '' COLLATE RTRIM,
     sourcespecific     TEXT NOT NULL DEFAULT '',
@@ -374,7 +372,7 @@ CREATE TABLE mvs_sysroutines (
     parallel           TEXT NOT NULL DEFAULT 'D',
     parameter_style    TEXT NOT NULL DEFAULT 'D',
     fenced             TEXT NOT NULL DEFAULT 'Y',
-    sql_data_access    TEXT NOT NULL DEFAULT 'R',
+    sql_data_access    TEXT NOT NULL DEFAULT 'N',
     dbinfo             TEXT NOT NULL DEFAULT 'N',
     stayresident       TEXT NOT NULL DEFAULT 'N',
     asutime            INTEGER NOT NULL DEFAULT 0,
@@ -384,9 +382,33 @@ CREATE TABLE mvs_sysroutines (
     external_security  TEXT NOT NULL DEFAULT 'D',
     commit_on_return   TEXT NOT NULL DEFAULT 'N',
     result_sets        INTEGER NOT NULL DEFAULT 0,
-    result_cols        INTEGER NOT NULL DEFAULT 1,
     cardinality        REAL NOT NULL DEFAULT -1,
+    result_cols        INTEGER NOT NULL DEFAULT 1,
     external_name      TEXT NOT NULL DEFAULT '',
     runopts            TEXT NOT NULL DEFAULT '',
-    PRIMARY KEY (schema, specificname)
+    UNIQUE (schema, specificname)
+);
+
+-- The parameters and results of a routine: rowtype 'P' input, 'O' output,
+-- 'B' both; 'C' a function's result, 'R' its result before the cast (a
+-- table function's result columns), 'S' a parameter of the function it is
+-- sourced on (typename empty for a built-in one: datatypeid gives it).
+CREATE TABLE mvs_sysparms (
+    schema          TEXT NOT NULL COLLATE RTRIM,
+    owner           TEXT NOT NULL DEFAULT '' COLLATE RTRIM,
+    name            TEXT NOT NULL,
+    specificname    TEXT NOT NULL,
+    routineid       INTEGER NOT NULL,
+    rowtype         TEXT NOT NULL,
+    ordinal         INTEGER NOT NULL,
+    parmname        TEXT NOT NULL DEFAULT '',
+    typeschema      TEXT NOT NULL DEFAULT 'SYSIBM' COLLATE RTRIM,
+    typename        TEXT NOT NULL DEFAULT '',
+    datatypeid      INTEGER NOT NULL DEFAULT 0,
+    locator         TEXT NOT NULL DEFAULT 'N',
+    length          INTEGER NOT NULL DEFAULT 0,
+    scale           INTEGER NOT NULL DEFAULT 0,
+    subtype         TEXT NOT NULL DEFAULT ' ',
+    encoding_scheme TEXT NOT NULL DEFAULT ' ',
+    PRIMARY KEY (routineid, rowtype, ordinal)
 );

@@ -86,33 +86,14 @@ TEST_F(MvsBind, NoVectorForTheReleaseChangesNothingAndTracesNothing)
     EXPECT_EQ(VymTrcCount(), 0);
 }
 
-TEST_F(MvsBind, MembersNotBuiltAnswer7005NamingThemselvesInTheirModule)
+// 6.1 has no member left for a later build: every member is an operation,
+// trace-only, or left null for catalog services to answer.
+TEST_F(MvsBind, NoMemberOfSixOneIsLeftForALaterBuild)
 {
-    VymTrcCapture(1);
-    struct Case {
-        const char* name;
-        const char* module;
-        int16_t (*call)(CSS_DBMSFvec*);
-    } cases[] = {
-        {"CSSDB2V0610GTri", "csscd61g", [](CSS_DBMSFvec* v) { s_CSS_TrigRec r{}; return v->pCssGetTrgData(nullptr, &r); }},
-    };
-    for (const Case& k : cases) {
-        VymTrcClear();
-        EXPECT_EQ(k.call(vec), CSSERR_INFO_UNAVAIL) << k.name;
-        EXPECT_STREQ(Edata().Token1, k.name);
-        EXPECT_EQ(Edata().RetCode, CSSERR_INFO_UNAVAIL) << k.name;
-        int excp = 0;
-        for (int i = 0; i < VymTrcCount(); ++i) {
-            VymTrcRec r{};
-            VymTrcGet(i, &r);
-            if (std::string(r.Kind) == "EXCP" && std::string(r.Text) == "Error Exit") {
-                ++excp;
-                EXPECT_STREQ(r.Module, k.module);
-                EXPECT_STREQ(r.Func, k.name);
-            }
-        }
-        EXPECT_EQ(excp, 1) << k.name;
-    }
+    const MvsRelease& own = MvsReleases[0];
+    ASSERT_EQ(std::strlen(own.Forms), static_cast<size_t>(CSS_DRV_MEMBERS));
+    for (int i = 0; i < CSS_DRV_MEMBERS; ++i)
+        EXPECT_NE(own.Forms[i], MVS_LATER) << "member " << i;
 }
 
 TEST_F(MvsBind, TraceOnlyMembersTraceTheirObjectAndAnswerZero)

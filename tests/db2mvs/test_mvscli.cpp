@@ -300,3 +300,58 @@ TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
 }
 
 }  // namespace
+
+namespace {
+
+// The triggers and routines through the host program: a trigger and the
+// routines script added to the mirror.
+class MvsCliRtn : public MvsCli {
+protected:
+    void SetUp() override
+    {
+        MvsCli::SetUp();
+        std::ifstream in(VYM_DB2MVS_FIXTURE_DIR "/routines.sql");
+        std::stringstream sql;
+        sql << in.rdbuf()
+            << "INSERT INTO mvs_systriggers (schema, name, tbowner, tbname, trigtime, trigevent, text) VALUES "
+               "('SALES   ', 'ORDNEW', 'SALES   ', 'orders', 'A', 'I', "
+               "'CREATE TRIGGER ORDNEW AFTER INSERT ON orders BEGIN SELECT 1; END');";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+};
+
+// A trigger's text, the routine lists and one routine of each kind. (The
+// triggers of a table are refused by CSSTblTriggers for DB2 for MVS, and the
+// data definition of triggers and routines needs the dependency service.)
+TEST_F(MvsCliRtn, TriggersAndRoutinesThroughTheDriver)
+{
+    CliRun r = RunVym(home_, "catalog source MVS SALES.ORDNEW --kind trigger --table SALES.orders");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("CREATE TRIGGER ORDNEW AFTER INSERT ON orders"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog object MVS function ABC.AddOne");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("FUNCTION ABC.AddOne"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog object MVS procedure ABC.Transfer");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("PROCEDURE ABC.Transfer"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog object MVS procedure ABC.AddOne");
+    EXPECT_NE(r.Exit, 0) << r.Output;   // a function only
+    const struct {
+        const char* kind;
+        int rows;
+    } lists[] = {{"routines", 7}, {"procedures", 2}, {"functions", 5}};
+    for (const auto& l : lists) {
+        r = RunVym(home_, std::string("catalog objects MVS ") + l.kind + " --tsv");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        int rows = 0;
+        for (size_t at = r.Output.find("\nABC\t"); at != std::string::npos; at = r.Output.find("\nABC\t", at + 1))
+            ++rows;
+        EXPECT_EQ(rows, l.rows) << l.kind << ": " << r.Output;
+    }
+    EXPECT_NE(r.Output.find("ABC\tSplit\tFUNCTION"), std::string::npos) << r.Output;
+}
+
+}  // namespace

@@ -289,3 +289,30 @@ void Db2TieColumnChecks(const s_CSS_IntTbl* t, CSS_CheckSet* chk)
             e->ColId = static_cast<int16_t>(at + 1);
     }
 }
+
+// ---- data definition sets of routines ------------------------------------------
+void* Db2DdlEntry(ENV_ThrdDesc* td, size_t size)
+{
+    auto* tb = td ? static_cast<CSS_ThrdBlk*>(td->pCssTb) : nullptr;
+    void* mem = nullptr;
+    if (!tb || memgfloc()->MemHeapAllocEntryLong(tb->hDDLHeap, static_cast<uint32_t>(size), &mem) || !mem)
+        return nullptr;
+    return std::memset(mem, 0, size);
+}
+
+bool Db2CopyCallList(ENV_ThrdDesc* td, const s_CSSINT_CallParm* from, s_CSSDDL_CallParm** to)
+{
+    if (!from)
+        return true;
+    const int16_t n = std::max<int16_t>(from->ParmCnt, 0);
+    const size_t size = offsetof(s_CSSDDL_CallParm, Parms) + sizeof(CallParmSet) * static_cast<size_t>(std::max<int16_t>(n, 1));
+    auto* l = static_cast<s_CSSDDL_CallParm*>(Db2DdlEntry(td, size));
+    if (!l)
+        return false;
+    l->ParmCnt = n;
+    l->Type = from->Type;
+    for (int16_t i = 0; i < n; ++i)
+        l->Parms[i].Parm = from->Parms[i];
+    *to = l;
+    return true;
+}

@@ -10,6 +10,7 @@
 // family's call owns; the frame reaches them by the offsets of its table.
 #pragma once
 
+#include "cssdb2rt.h"
 #include "cssint.h"
 #include "kqterr.h"
 #include "kqtfrm.h"
@@ -266,3 +267,12 @@ int16_t Db2ListRows(Db2Call& c, uint16_t open, uint16_t section, KQT_HHEAP heap,
     *numRecs = n;
     return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
 }
+
+// ---- data definition sets of routines ------------------------------------------
+// A zeroed entry of the calling thread's data definition heap; null when
+// none can be had.
+void* Db2DdlEntry(ENV_ThrdDesc* td, size_t size);
+// A cached parameter list copied behind the data definition element
+// headers: its ParmCnt entries (a negative count as 0). A missing list is
+// copied as none; false when the copy cannot be allocated.
+bool Db2CopyCallList(ENV_ThrdDesc* td, const s_CSSINT_CallParm* from, s_CSSDDL_CallParm** to);

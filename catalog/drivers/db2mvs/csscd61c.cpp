@@ -270,6 +270,11 @@ const s_CSSInt_DBMS_DataType* MvsTypeRow(const char* name)
     return ByName(TypeTable(), name);
 }
 
+const s_CSSInt_DBMS_DataType* MvsTypeRowOfCode(int16_t tcode)
+{
+    return FindType(TypeTable(), [&](const s_CSSInt_DBMS_DataType& row) { return row.TCode == tcode; });
+}
+
 int16_t MvsGCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
 {
     MvsOp op(MVS_M_GCOL);

@@ -42,12 +42,12 @@ const char* const MvsTitle[CSS_DRV_MEMBERS] = {
 // The member forms of 6.1: rule and default data, sequences, error messages,
 // rule and default lists are null; 30 internalise and data definition
 // members are trace-only; the table, column, distinct type, index,
-// primary key, relationship, check, storage, name space and alias members,
-// the table and creator lists, the signature and the dependency service are
-// built, the rest answers 7005 until its build.
-#define MVS_FORMS_0610 "OOOOOOOOOOOOOONNOOOOOOONNLLLOOONONN" \
+// primary key, relationship, check, storage, name space, alias, trigger and
+// routine members, the table, creator and routine lists, the signature and
+// the dependency service are built.
+#define MVS_FORMS_0610 "OOOOOOOOOOOOOONNOOOOOOONNOOOOOONONN" \
                        "OOOTTTTTTTTTTOTTOTTTTT" \
-                       "OOOOOTTOTLLTOTOTTTTTTTT"
+                       "OOOOOTTOTOOTOTOTTTTTTTT"
 
 // 6.1's sections are its own.
 constexpr uint8_t kSections0610[MVS_SECTIONS] = {
@@ -137,6 +137,11 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
     op(v->pCssGetSynData, &MvsGSyn, MVS_M_GSYN);
     op(v->pCssGetSynList, &MvsYLst, MVS_M_YLST);
     op(v->pCssDdlALSProc, &MvsDdlALS, MVS_M_DDLALS);
+    op(v->pCssGetTrgData, &MvsGTri, MVS_M_GTRI);
+    op(v->pCssGetPrcData, &MvsGPrc, MVS_M_GPRC);
+    op(v->pCssGetPrcList, &MvsFLst, MVS_M_FLST);
+    op(v->pCssDdlPRCProc, &MvsDdlPRC, MVS_M_DDLPRC);
+    op(v->pCssDdlFUNProc, &MvsDdlFUN, MVS_M_DDLFUN);
     if (rel.Forms[MVS_M_TLST] == MVS_OP)
         v->pCssGetTblList = &MvsTLst;
     if (rel.Forms[MVS_M_CLST] == MVS_OP)

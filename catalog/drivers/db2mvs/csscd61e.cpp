@@ -18,6 +18,7 @@
 #include "kqterr.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <cstdio>
 #include <cstring>
@@ -72,6 +73,10 @@ struct Host {
     char t6;
     // the name space probes
     char gname[9];
+    // the trigger, routine and routine list requests
+    char t7, t8, t9, t10, t11, t12, t13, t14, t15, t16, t17;
+    double cardf;
+    int32_t asutime, routineid, llength;
 };
 
 enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3, HV_TBCREATOR, HV_TBNAME, HV_CARD,
@@ -82,7 +87,9 @@ enum Hv : uint8_t { HV_END, HV_PKGNAME, HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_T3,
                     HV_INCREMENT, HV_CACHE, HV_STARTVAL, HV_MINVAL, HV_MAXVAL, HV_UNIQUERULE, HV_CLUSTERING,
                     HV_ORDERING, HV_T4, HV_T5, HV_COLSEQ, HV_ICOLNAME, HV_PIECESIZE, HV_PQTY, HV_SQTY, HV_COLTYPE, HV_CHKNAME,
                     HV_TSNAME, HV_S255, HV_PARCOUNT, HV_PAGESIZE, HV_TABCOUNT, HV_SEGSIZE, HV_MAXROWS, HV_LOCKMAX,
-                    HV_DSSIZE, HV_T6, HV_GNAME };
+                    HV_DSSIZE, HV_T6, HV_GNAME,
+                    HV_T7, HV_T8, HV_T9, HV_T10, HV_T11, HV_T12, HV_T13, HV_T14, HV_T15, HV_T16, HV_T17,
+                    HV_CARDF, HV_ASUTIME, HV_ROUTINEID, HV_LLENGTH };
 
 #define HVO(m) offsetof(Host, m)
 const Db2HvDef kHv[] = {
@@ -156,6 +163,21 @@ const Db2HvDef kHv[] = {
     {SQLRT_INTEGER, 4, HVO(dssize), 0, "dssize"},
     {SQLRT_CHAR, 1, HVO(t6), 0, "t6"},
     {SQLRT_CSTR, 9, HVO(gname), 0, "gname"},
+    {SQLRT_CHAR, 1, HVO(t7), 0, "t7"},
+    {SQLRT_CHAR, 1, HVO(t8), 0, "t8"},
+    {SQLRT_CHAR, 1, HVO(t9), 0, "t9"},
+    {SQLRT_CHAR, 1, HVO(t10), 0, "t10"},
+    {SQLRT_CHAR, 1, HVO(t11), 0, "t11"},
+    {SQLRT_CHAR, 1, HVO(t12), 0, "t12"},
+    {SQLRT_CHAR, 1, HVO(t13), 0, "t13"},
+    {SQLRT_CHAR, 1, HVO(t14), 0, "t14"},
+    {SQLRT_CHAR, 1, HVO(t15), 0, "t15"},
+    {SQLRT_CHAR, 1, HVO(t16), 0, "t16"},
+    {SQLRT_CHAR, 1, HVO(t17), 0, "t17"},
+    {SQLRT_FLOAT, 8, HVO(cardf), 0, "cardf"},
+    {SQLRT_INTEGER, 4, HVO(asutime), 0, "asutime"},
+    {SQLRT_INTEGER, 4, HVO(routineid), 0, "routineid"},
+    {SQLRT_INTEGER, 4, HVO(llength), 0, "llength"},
 };
 #undef HVO
 
@@ -194,6 +216,11 @@ enum StmtId : uint8_t {
     ST_CNS53, ST_CNS54, ST_CNS55, ST_CNS56, ST_CNS57, ST_CNS58, ST_CNS59, ST_CNS60, ST_CNS61, ST_CNS62, ST_CNS63,
     ST_ALS73, ST_ALS74, ST_YLST75, ST_YLST75_F, ST_YLST75_C, ST_YLST76, ST_YLST76_F, ST_YLST76_C,
     ST_YLST77, ST_YLST77_F, ST_YLST77_C, ST_YLST78, ST_YLST78_F, ST_YLST78_C,
+    ST_TRIG70, ST_TRIG70_F, ST_TRIG70_C, ST_TTXT71,
+    ST_FUN65, ST_FUN65_F, ST_FUN65_C, ST_FSRC66, ST_FSRC66_F, ST_FSRC66_C, ST_FPARM67, ST_FPARM67_F, ST_FPARM67_C,
+    ST_PRC68, ST_PRC68_F, ST_PRC68_C, ST_PPARM69, ST_PPARM69_F, ST_PPARM69_C,
+    ST_FLST79, ST_FLST79_F, ST_FLST79_C, ST_FLST80, ST_FLST80_F, ST_FLST80_C,
+    ST_FLST81, ST_FLST81_F, ST_FLST81_C, ST_FLST82, ST_FLST82_F, ST_FLST82_C,
     ST_PKG_CLOSE,
     ST_COUNT
 };
@@ -234,6 +261,11 @@ enum StmtId : uint8_t {
 #define MVS_YLST(sec, id)                                                                     \
     {sec, SQLRT_OPEN, id, {HV_CNAME, HV_TNAME}, {}},                                          \
     {sec, SQLRT_FETCH, id + 1, {}, {HV_TBCREATOR, HV_TBNAME, HV_ICNAME, HV_INAME, HV_TLABEL}},  \
+    {sec, SQLRT_CLOSE, 0, {}, {}}
+
+#define MVS_FLST(sec, id)                                                                     \
+    {sec, SQLRT_OPEN, id, {HV_CNAME, HV_TNAME, HV_T1, HV_T2}, {}},                            \
+    {sec, SQLRT_FETCH, id + 1, {}, {HV_TBCREATOR, HV_TBNAME, HV_T1}},                         \
     {sec, SQLRT_CLOSE, 0, {}, {}}
 
 const Db2Stmt kStmts0610[ST_COUNT] = {
@@ -346,6 +378,39 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
     {73, SQLRT_SELECT_INTO, 143, {HV_CNAME, HV_TNAME}, {HV_TBCREATOR, HV_TBNAME, HV_ICNAME, HV_INAME, HV_TLABEL}},
     {74, SQLRT_SELECT_INTO, 145, {HV_CNAME, HV_TNAME}, {HV_T1}},
     MVS_YLST(75, 147), MVS_YLST(76, 149), MVS_YLST(77, 151), MVS_YLST(78, 153),
+    // a table's triggers, one trigger's text
+    {70, SQLRT_OPEN, 137, {HV_CNAME, HV_TNAME}, {}},
+    {70, SQLRT_FETCH, 138, {}, {HV_TBCREATOR, HV_ICNAME, HV_T1, HV_T2, HV_T3, HV_TEXTLEN}},
+    {70, SQLRT_CLOSE, 0, {}, {}},
+    {71, SQLRT_SELECT_INTO, 139, {HV_CNAME, HV_TNAME}, {HV_CHKTEXT}},
+    // functions, a sourced function's source parameters, a function's
+    // parameter, result and source rows; procedures and their parameters
+    {65, SQLRT_OPEN, 127, {HV_CNAME, HV_TNAME}, {}},
+    {65, SQLRT_FETCH, 128, {},
+     {HV_TBSPACE, HV_T1, HV_T2, HV_CHKCOUNT, HV_T3, HV_T4, HV_T5, HV_TEXTLEN, HV_T6, HV_T7, HV_T8, HV_T17, HV_T9,
+      HV_CARDF, HV_COLTYPE, HV_T10, HV_COLNAME, HV_T11, HV_T12, HV_ASUTIME, HV_INAME, HV_T13, HV_T14, HV_S255,
+      HV_CHKTEXT, HV_TBCREATOR, HV_TBNAME, HV_T15, HV_T16, HV_COLCOUNT, HV_ROUTINEID}},
+    {65, SQLRT_CLOSE, 0, {}, {}},
+    {66, SQLRT_OPEN, 129, {HV_TBCREATOR, HV_TBNAME}, {}},
+    {66, SQLRT_FETCH, 130, {},
+     {HV_T3, HV_COLSEQ, HV_COLTYPE, HV_COLNAME, HV_LLENGTH, HV_SCALE, HV_T4, HV_INAME, HV_T5, HV_T6, HV_T7}},
+    {66, SQLRT_CLOSE, 0, {}, {}},
+    {67, SQLRT_OPEN, 131, {HV_ROUTINEID}, {}},
+    {67, SQLRT_FETCH, 132, {},
+     {HV_T3, HV_COLSEQ, HV_COLTYPE, HV_COLNAME, HV_LLENGTH, HV_SCALE, HV_T4, HV_INAME, HV_T5, HV_OBID, HV_T6, HV_T7}},
+    {67, SQLRT_CLOSE, 0, {}, {}},
+    {68, SQLRT_OPEN, 133, {HV_CNAME, HV_TNAME}, {}},
+    {68, SQLRT_FETCH, 134, {},
+     {HV_TBSPACE, HV_CHKCOUNT, HV_T3, HV_T4, HV_T8, HV_T9, HV_COLTYPE, HV_T10, HV_COLNAME, HV_T11, HV_T12,
+      HV_ASUTIME, HV_INAME, HV_T13, HV_T14, HV_S255, HV_CHKTEXT, HV_T17, HV_T1, HV_COLCOUNT, HV_ROUTINEID}},
+    {68, SQLRT_CLOSE, 0, {}, {}},
+    {69, SQLRT_OPEN, 135, {HV_ROUTINEID}, {}},
+    {69, SQLRT_FETCH, 136, {},
+     {HV_T3, HV_COLSEQ, HV_COLTYPE, HV_COLNAME, HV_LLENGTH, HV_SCALE, HV_T4, HV_INAME, HV_T5, HV_T6, HV_COLNO,
+      HV_T7, HV_T8}},
+    {69, SQLRT_CLOSE, 0, {}, {}},
+    // the routine list by exact or pattern creator and name
+    MVS_FLST(79, 155), MVS_FLST(80, 157), MVS_FLST(81, 159), MVS_FLST(82, 161),
     {0, SQLRT_SET_PACKAGE, 173, {HV_PKGNAME}, {}},
 };
 #undef MVS_TLST
@@ -356,6 +421,7 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
 #undef MVS_REL_OUT
 #undef MVS_FK_OUT
 #undef MVS_RLST
+#undef MVS_FLST
 #undef MVS_YLST
 
 // ---- one call ----------------------------------------------------------------------
@@ -1881,6 +1947,451 @@ int16_t ListAliases(Call& c, s_CSS_YLCtlRec* l)
     return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
 }
 
+// ---- requests 24 and 25: a table's triggers, one trigger's text -----------------------------
+int16_t Triggers(Call& c, s_CSS_TrigRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return Db2NotFound(c, __LINE__);
+    const auto keep = [&] {
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_NONE);
+        return true;
+    };
+    s_CSS_TrigSet* last = nullptr;
+    int32_t n = 0;
+    const int16_t walk = Db2ChainRows(c, ST_TRIG70, 0, r->hTrgHeap, &r->pTrgSet, &last, &n, keep,
+                                      [&](s_CSS_TrigSet* e) {
+        std::memcpy(e->Owner, h.tbcreator, std::strlen(h.tbcreator) + 1);
+        std::memcpy(e->Name, h.icname, std::strlen(h.icname) + 1);
+        e->TextLen = std::clamp<int32_t>(h.textlen, 0, INT32_MAX - 1) + 1;
+        for (char* letter : {&h.t1, &h.t2, &h.t3})
+            TakeChar(c, letter);
+        e->Timing = h.t1;
+        e->Ins = h.t2 == 'I' ? 'Y' : 'N';
+        e->Upd = h.t2 == 'U' ? 'Y' : 'N';
+        e->Del = h.t2 == 'D' ? 'Y' : 'N';
+        e->Mode = h.t3;
+        e->Enabled = 1;
+    });
+    return EndCount(c, walk, &r->NumRec, std::min<int32_t>(n, INT16_MAX));
+}
+
+// The block is sized from the text fetched now, not from the length the
+// trigger list gave: a text grown since never overruns it.
+int16_t TriggerText(Call& c, s_CSS_TrigRec* r)
+{
+    Host& h = *c.H;
+    const s_CSS_IntTri* g = r->pTri;
+    if (!g || !PutObjectNames(c, g->pOwner, g->pName))
+        return Db2NotFound(c, __LINE__);
+    h.chktext[0] = '\0';
+    if (Db2Run(c, ST_TTXT71))
+        return Db2DbmsError(c, __LINE__);   // 100 included: the trigger was cached
+    TakeIn(c, h.chktext, sizeof h.chktext, DB2_TRIM_NONE);
+    const size_t len = std::strlen(h.chktext);
+    auto* text = static_cast<char*>(memgfloc()->MemAlloc(static_cast<uint32_t>(len + 1), 0));
+    if (!text)
+        return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+    std::memcpy(text, h.chktext, len + 1);
+    r->pText = text;
+    r->TextLen = static_cast<int32_t>(len + 1);
+    return Db2Leave(c, 0, __LINE__);
+}
+
+// ---- requests 26 and 27: a function's or procedure's specific routines -----------------------
+// A zeroed entry of the cache's record heap; null when none can be had.
+void* RecordEntry(size_t size)
+{
+    CSS_DescBlk* anchor = CssDrvAnchor();
+    void* e = nullptr;
+    if (!anchor || memgfloc()->MemEHeapAllocEntry(anchor->hRECCache, static_cast<uint32_t>(size), &e) || !e)
+        return nullptr;
+    return std::memset(e, 0, size);
+}
+
+// A parameter list built with the capacity its routine row gives (a
+// negative count taken as 0); rows past it have no entry.
+struct ParmList {
+    s_CSSINT_CallParm* L = nullptr;
+    int16_t Cap = 0;
+    bool Make(int16_t cap, int16_t type)
+    {
+        Cap = std::max<int16_t>(cap, 0);
+        L = static_cast<s_CSSINT_CallParm*>(RecordEntry(offsetof(s_CSSINT_CallParm, Parms) +
+                                                        sizeof(s_Parm_Set) * static_cast<size_t>(std::max<int16_t>(Cap, 1))));
+        if (L)
+            L->Type = type;
+        return L != nullptr;
+    }
+    static s_Parm_Set* Next(s_CSSINT_CallParm* l, int16_t cap)
+    {
+        return l && l->ParmCnt < cap ? &l->Parms[l->ParmCnt++] : nullptr;
+    }
+    s_Parm_Set* Next() { return Next(L, Cap); }
+};
+
+bool SinkName(const char* s, const char** out)
+{
+    return memgfloc()->MemSinkString(s, out) == 0;
+}
+bool SinkIfAny(const char* s, const char** out)
+{
+    return !*s || SinkName(s, out);
+}
+
+// The routine request's storage exit: "GetEle" of the owner and name.
+int16_t RoutineStorage(Call& c, const s_CSS_ProcRec* r, int32_t line)
+{
+    return Db2NoStorage(c, line, c.Fam->StorageFmt, r->Owner, r->Name);
+}
+
+// A row with no entry to go to: left out, traced.
+void NoEntry(Call& c, const s_CSS_ProcRec* r, char rowType)
+{
+    if (KqtTrcLevelOn(&c.Fr.f, 16))
+        KqtTrc(&c.Fr.f, c.Fam->Site, "SL16", __LINE__, "Row '%c' of %s.%s fits no list: skipped", rowType, r->Owner,
+               r->Name);
+}
+
+// A parameter row (sections 66, 67, 69) into entry `p`: its type through
+// the type table by the name's first 8 characters, its names sunk; an 'S'
+// row without type name takes its type from `typeId`. False when a name
+// cannot be kept.
+bool FillParm(Call& c, s_Parm_Set* p, char subtype, char encode, char mode, bool derive, int16_t typeId)
+{
+    Host& h = *c.H;
+    TakeIn(c, h.coltype, sizeof h.coltype, DB2_TRIM_8);
+    TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_WHOLE);
+    TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_WHOLE);
+    if (derive && !h.colname[0]) {
+        const s_CSSInt_DBMS_DataType* row = MvsTypeRowOfCode(static_cast<int16_t>(typeId & ~1));
+        if (row->DName[0])
+            std::snprintf(h.colname, sizeof h.colname, "%.8s", row->DName);
+        else
+            std::snprintf(h.colname, sizeof h.colname, "INTEGER");
+        Db2TrimBlanks(h.colname, sizeof h.colname, DB2_TRIM_WHOLE);
+        std::snprintf(h.coltype, sizeof h.coltype, "SYSIBM");
+    }
+    char key[9];
+    std::snprintf(key, sizeof key, "%-8.8s", h.colname);
+    const s_CSSInt_DBMS_DataType* row = MvsTypeRow(key);
+    p->RDBClass = row->DClass;
+    p->RDBType = row->DCode;
+    p->DBMSType = row->ICode;
+    p->Length = h.llength;
+    p->Scale = h.scale;
+    p->AsLoc = h.t5;
+    p->ForBit = subtype == 'B' ? 'Y' : subtype;
+    p->Encode = encode;
+    p->ParmMode = mode;
+    return SinkIfAny(h.coltype, &p->pDSchema) && SinkIfAny(h.colname, &p->pDType) && SinkIfAny(h.iname, &p->pPName);
+}
+
+// Language and parameter style as both routine kinds read them.
+char LanguageOf(const char* name)
+{
+    return std::strlen(name) >= 3 && name[2] == 'B' ? 'B' : name[0];
+}
+char ParmStyleOf(char code)
+{
+    return code == 'D' ? 'D' : code == 'G' ? 'E' : 'N';
+}
+
+// What the two routine rows share, read within their fields: the specific
+// name, the external name (into the set's tail) and the run options.
+struct RoutineTexts {
+    size_t ExtLen = 0;
+    bool Take(Call& c)
+    {
+        Host& h = *c.H;
+        TakeIn(c, h.tbspace, sizeof h.tbspace, DB2_TRIM_WHOLE);
+        TakeIn(c, h.coltype, sizeof h.coltype, DB2_TRIM_8);
+        TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_WHOLE);
+        TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_WHOLE);
+        TakeIn(c, h.s255, sizeof h.s255, DB2_TRIM_WHOLE);
+        TakeIn(c, h.chktext, sizeof h.chktext, DB2_TRIM_WHOLE);
+        ExtLen = std::strlen(h.s255);
+        return true;
+    }
+};
+
+// The run options into their own records-heap entry; null when empty.
+bool RunOptions(const Host& h, char** out)
+{
+    const size_t n = std::strlen(h.chktext);
+    if (!n)
+        return true;
+    auto* e = static_cast<char*>(RecordEntry(n + 1));
+    if (!e)
+        return false;
+    std::memcpy(e, h.chktext, n + 1);
+    *out = e;
+    return true;
+}
+
+// A new routine set with room for the external name, chained after
+// `*last`; its specific name and external name kept. Null: no storage.
+template <class R>
+R* NewRoutine(Call& c, R** head, R** last, size_t extLen)
+{
+    Host& h = *c.H;
+    auto* e = static_cast<R*>(RecordEntry(offsetof(R, ExtSrcName) + extLen + 1));
+    if (!e)
+        return nullptr;
+    (*last ? (*last)->pNext : *head) = e;
+    *last = e;
+    std::memcpy(e->ExtSrcName, h.s255, extLen);
+    e->ExtSrcLen = static_cast<int16_t>(extLen);
+    e->SpecTxt = std::strncmp(h.tbspace, "SQL", 3) != 0;
+    return SinkName(h.tbspace, &e->pSpecTxt) ? e : nullptr;
+}
+
+int32_t Cardinality(double d)
+{
+    if (std::isnan(d) || d <= 0)
+        return 0;
+    return d >= static_cast<double>(INT32_MAX) ? INT32_MAX : static_cast<int32_t>(d);
+}
+
+// Step 6 of a function row: its kind and, for an external function, the
+// attributes only such a function has.
+void FunctionAttributes(const Host& h, s_Db2UDB_Fun* f)
+{
+    s_IntDb2MVS61_Fun& a = f->Rel.MVS61;
+    f->Type = h.t2;
+    f->Mode = h.t1 == 'U' ? 'S' : 'E';
+    if (h.t1 != 'E') {
+        a.Language = a.ParmStyle = ' ';
+        return;
+    }
+    a.Fenced = h.t3 == 'Y';
+    a.NullCall = h.t4 == 'Y';
+    a.ScrPad = h.t5 == 'Y';
+    a.ScratchPadLen = h.textlen;
+    a.FinCall = h.t6 == 'Y';
+    a.Parallel = h.t7 == 'A';
+    a.SQLAccess = h.t8;
+    a.SameWLMEnv = h.t17 == 'Y';
+    a.DBInfo = h.t9 == 'Y';
+    a.Cardinality = Cardinality(h.cardf);
+    a.Language = LanguageOf(h.coltype);
+    a.ParmStyle = ParmStyleOf(h.t10);
+    a.Determin = h.t11 == 'Y';
+    a.Resident = h.t12 == 'Y';
+    a.ASUTime = h.asutime;
+    a.ProgMain = h.t13 == 'M';
+    a.Security = h.t14;
+    a.CastFun = h.t15 == 'Y';
+    a.ExtAct = h.t16 == 'E';
+    a.ResultCols = h.colcount;
+}
+
+// Section 66: the parameters of a function sourced on a user function.
+int16_t SourceParms(Call& c, const s_CSS_ProcRec* r, s_IntDb2MVS61_Fun& a, int16_t cap)
+{
+    Host& h = *c.H;
+    return Db2Walk(c, ST_FSRC66, 0, [&]() -> int16_t {
+        TakeChar(c, &h.t6);
+        TakeChar(c, &h.t7);
+        TakeChar(c, &h.t5);
+        s_Parm_Set* p = ParmList::Next(a.pFunParm, cap);
+        if (!p) {
+            NoEntry(c, r, 'S');
+            return DB2F_GO_ON;
+        }
+        return FillParm(c, p, h.t6, h.t7, ' ', false, 0) ? DB2F_GO_ON : RoutineStorage(c, r, __LINE__);
+    });
+}
+
+// Section 67: a function's parameter, result, cast and source rows.
+int16_t FunctionRows(Call& c, const s_CSS_ProcRec* r, s_Db2UDB_Fun* f, int16_t parms, int16_t srcCap,
+                     int16_t resCap)
+{
+    Host& h = *c.H;
+    const bool table = f->Type == 'T';
+    return Db2Walk(c, ST_FPARM67, 0, [&]() -> int16_t {
+        for (char* letter : {&h.t3, &h.t5, &h.t6, &h.t7})
+            TakeChar(c, letter);
+        s_Parm_Set* p = nullptr;
+        switch (h.t3) {
+        case 'S': p = ParmList::Next(f->Rel.MVS61.pFunParm, srcCap); break;
+        case 'C': p = ParmList::Next(f->pFunRets, resCap); break;
+        case 'R':
+            if (table)
+                p = ParmList::Next(f->pFunRets, resCap);
+            else if (f->pFunCast) {
+                p = &f->pFunCast->Parms[0];
+                f->pFunCast->ParmCnt = 1;
+            }
+            break;
+        default: p = ParmList::Next(f->pFunParm, parms); break;
+        }
+        if (!p) {
+            NoEntry(c, r, h.t3);
+            return DB2F_GO_ON;
+        }
+        return FillParm(c, p, h.t6, h.t7, ' ', h.t3 == 'S', h.obid) ? DB2F_GO_ON : RoutineStorage(c, r, __LINE__);
+    });
+}
+
+// One function row: its set, its source, its lists and rows.
+int16_t FunctionRow(Call& c, s_CSS_ProcRec* r, s_Db2UDB_Fun** last)
+{
+    Host& h = *c.H;
+    RoutineTexts t;
+    t.Take(c);
+    TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+    TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_WHOLE);
+    for (char* letter : {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6, &h.t7, &h.t8, &h.t9, &h.t10, &h.t11, &h.t12,
+                         &h.t13, &h.t14, &h.t15, &h.t16, &h.t17})
+        TakeChar(c, letter);
+    const int16_t parms = std::max<int16_t>(h.chkcount, 0);
+    const int16_t results = std::max<int16_t>(h.colcount, 0);
+    const int32_t routineId = h.routineid;
+    auto* f = NewRoutine(c, reinterpret_cast<s_Db2UDB_Fun**>(&r->pDB2Fun), last, t.ExtLen);
+    if (!f)
+        return RoutineStorage(c, r, __LINE__);
+    s_IntDb2MVS61_Fun& a = f->Rel.MVS61;
+    if (!SinkName(h.colname, &a.pCollectionID) || !SinkName(h.iname, &a.pWLMEnvironment) ||
+        !RunOptions(h, &a.pRunOptions))
+        return RoutineStorage(c, r, __LINE__);
+    const char origin = h.t1;
+    if (origin == 'U') {
+        f->SrcBltIn = std::strncmp(h.tbcreator, "SYSIBM", 6) == 0;
+        f->SrcSpecTxt = std::strncmp(h.tbname, "SQL", 3) != 0;
+        if (!SinkName(h.tbcreator, &f->pSrcCid) || !SinkName(h.tbname, &f->pSrcSpecTxt))
+            return RoutineStorage(c, r, __LINE__);
+        ParmList src;
+        if (parms > 0) {
+            if (!src.Make(parms, 1))
+                return RoutineStorage(c, r, __LINE__);
+            a.pFunParm = src.L;
+        }
+    }
+    FunctionAttributes(h, f);   // before section 66 reads over the row's codes
+    if (origin == 'U' && !f->SrcBltIn) {
+        const int16_t rc = SourceParms(c, r, a, parms);
+        if (rc != DB2F_GO_ON)
+            return rc;
+    }
+    ParmList args, rets, cast;
+    const bool table = f->Type == 'T';
+    if ((parms > 0 && !args.Make(parms, 1)) || !rets.Make(table ? results : 1, table ? 4 : 2) ||
+        (!table && !cast.Make(1, 3)))
+        return RoutineStorage(c, r, __LINE__);
+    f->pFunParm = args.L;
+    f->pFunRets = rets.L;
+    f->pFunCast = cast.L;
+    h.routineid = routineId;
+    return FunctionRows(c, r, f, parms, origin == 'U' ? parms : 0, rets.Cap);
+}
+
+// Section 69: a procedure's parameters, 'P' (input) as 'I'.
+int16_t ProcedureParms(Call& c, const s_CSS_ProcRec* r, s_Db2UDB_Prc* p, int16_t parms)
+{
+    Host& h = *c.H;
+    ParmList list;
+    if (!list.Make(parms, 5))
+        return RoutineStorage(c, r, __LINE__);
+    p->pPrcParm = list.L;
+    return Db2Walk(c, ST_PPARM69, 0, [&]() -> int16_t {
+        for (char* letter : {&h.t3, &h.t5, &h.t7, &h.t8})
+            TakeChar(c, letter);
+        s_Parm_Set* e = list.Next();
+        if (!e) {
+            NoEntry(c, r, h.t3);
+            return DB2F_GO_ON;
+        }
+        const char mode = h.t3 == 'P' ? 'I' : h.t3;
+        return FillParm(c, e, h.t7, h.t8, mode, false, 0) ? DB2F_GO_ON : RoutineStorage(c, r, __LINE__);
+    });
+}
+
+int16_t ProcedureRow(Call& c, s_CSS_ProcRec* r, s_Db2UDB_Prc** last)
+{
+    Host& h = *c.H;
+    RoutineTexts t;
+    t.Take(c);
+    for (char* letter : {&h.t1, &h.t3, &h.t4, &h.t8, &h.t9, &h.t10, &h.t11, &h.t12, &h.t13, &h.t14, &h.t17})
+        TakeChar(c, letter);
+    auto* p = NewRoutine(c, reinterpret_cast<s_Db2UDB_Prc**>(&r->pDB2Proc), last, t.ExtLen);
+    if (!p)
+        return RoutineStorage(c, r, __LINE__);
+    s_IntDb2MVS61_Prc& a = p->Rel.MVS61;
+    if (!SinkIfAny(h.colname, &a.pCollectionID) || !SinkIfAny(h.iname, &a.pWLMEnvironment) ||
+        !RunOptions(h, &a.pRunOptions))
+        return RoutineStorage(c, r, __LINE__);
+    p->Fenced = h.t3 == 'Y';
+    a.NullCall = h.t4 == 'Y';
+    p->SQLAccess = h.t8;
+    a.DBInfo = h.t9 == 'Y';
+    p->Language = LanguageOf(h.coltype);
+    p->ParmStyle = ParmStyleOf(h.t10);
+    p->Determin = h.t11 == 'Y';
+    a.Resident = h.t12 == 'Y';
+    a.ASUTime = h.asutime;
+    p->ProgMain = h.t13 == 'M';
+    a.Security = h.t14;
+    a.SameWLMEnv = h.t17 == 'Y';
+    a.CommitOnRet = h.t1 == 'Y';
+    p->ResultSet = h.colcount;
+    const int16_t parms = std::max<int16_t>(h.chkcount, 0);
+    return parms > 0 ? ProcedureParms(c, r, p, parms) : DB2F_GO_ON;
+}
+
+// The routines of the owner and name: one set per row of `open`, chained
+// in fetch order; none is 7071. A failure leaves what was chained.
+template <class R, class Row>
+int16_t Routines(Call& c, s_CSS_ProcRec* r, uint16_t open, Row row)
+{
+    Host& h = *c.H;
+    if (!PutObjectNames(c, r->Owner, r->Name))
+        return Db2NotFound(c, __LINE__);
+    R* last = nullptr;
+    int32_t n = 0;
+    Db2Run(c, open);   // a failed OPEN shows at the first FETCH
+    const int16_t walk = Db2Fetch(c, open, 0, [&] {
+        h.colcount = 0;
+        h.cardf = 0;
+    }, [&]() -> int16_t {
+        const int16_t rc = row(&last);
+        if (rc != DB2F_GO_ON)
+            return rc;
+        ++n;
+        return DB2F_GO_ON;
+    });
+    return EndCount(c, walk, &r->DB2Cnt, std::min<int32_t>(n, INT16_MAX));
+}
+
+// ---- request 28: the routines matching a creator and a name --------------------------------
+int16_t ListRoutines(Call& c, s_CSS_FLCtlRec* l)
+{
+    Host& h = *c.H;
+    if (!PutObjectNames(c, l->CidName, l->PrcName))
+        return Db2NotFound(c, __LINE__);
+    h.t1 = l->SubType & 1 ? 'P' : 'Z';
+    h.t2 = l->SubType & 2 ? 'F' : 'Z';
+    const auto keep = [&] {
+        TakeChar(c, &h.t1);
+        TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
+        TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
+        return true;
+    };
+    s_CSSProcList* last = nullptr;
+    int32_t n = 0;
+    const uint16_t open = static_cast<uint16_t>(ST_FLST79 + 3 * l->SelMode);
+    const int16_t walk = Db2ChainRows(c, open, 0, l->hListHeap, &l->pPrcList, &last, &n, keep,
+                                      [&](s_CSSProcList* e) {
+        std::memcpy(e->CreatorID, h.tbcreator, std::strlen(h.tbcreator) + 1);
+        std::memcpy(e->ProcName, h.tbname, std::strlen(h.tbname) + 1);
+        e->SubType = h.t1;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
+}
+
 }  // namespace
 
 int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -1918,6 +2429,17 @@ int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case MVS_RQ_CNSP: return NameProbe(c, reinterpret_cast<s_CSS_CNS_Rec*>(pBRec));
     case MVS_RQ_GSYN: return GetAlias(c, reinterpret_cast<s_CSS_SynRec*>(pBRec));
     case MVS_RQ_YLST: return ListAliases(c, reinterpret_cast<s_CSS_YLCtlRec*>(pBRec));
+    case MVS_RQ_GTRI: return Triggers(c, reinterpret_cast<s_CSS_TrigRec*>(pBRec));
+    case MVS_RQ_TTXT: return TriggerText(c, reinterpret_cast<s_CSS_TrigRec*>(pBRec));
+    case MVS_RQ_GFUN: {
+        auto* r = reinterpret_cast<s_CSS_ProcRec*>(pBRec);
+        return Routines<s_Db2UDB_Fun>(c, r, ST_FUN65, [&](s_Db2UDB_Fun** last) { return FunctionRow(c, r, last); });
+    }
+    case MVS_RQ_GPRC: {
+        auto* r = reinterpret_cast<s_CSS_ProcRec*>(pBRec);
+        return Routines<s_Db2UDB_Prc>(c, r, ST_PRC68, [&](s_Db2UDB_Prc** last) { return ProcedureRow(c, r, last); });
+    }
+    case MVS_RQ_FLST: return ListRoutines(c, reinterpret_cast<s_CSS_FLCtlRec*>(pBRec));
     default:
         if (typeCall < 0 || typeCall > MVS_RQ_ULST || (typeCall >= 32 && typeCall <= 35))
             return Db2Leave(c, 0, __LINE__);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "cssdb2fr.h"
+#include "cssdb2rt.h"
 #include "cssdrvx.h"
 #include "cssint.h"
 #include "kqtfrm.h"
@@ -67,7 +68,8 @@ enum MvsMember : uint8_t { MVS_M_GTBL = 0, MVS_M_ETBL = 1, MVS_M_GCOL = 6, MVS_M
                            MVS_M_DDLIDX = 59, MVS_M_DDLUNQ = 60, MVS_M_DDLPKD = 61, MVS_M_GREL = 4, MVS_M_GCON = 5,
                            MVS_M_RLST = 11, MVS_M_DDLREL = 64, MVS_M_GCHK = 13,
                            MVS_M_GSPC = 16, MVS_M_SLST = 17, MVS_M_DLST = 18, MVS_M_INTTSP = 51, MVS_M_ESRV = 22,
-                           MVS_M_CNSP = 21, MVS_M_GSYN = 28, MVS_M_YLST = 29, MVS_M_DDLALS = 69 };
+                           MVS_M_CNSP = 21, MVS_M_GSYN = 28, MVS_M_YLST = 29, MVS_M_DDLALS = 69,
+                           MVS_M_GTRI = 25, MVS_M_GPRC = 26, MVS_M_FLST = 27, MVS_M_DDLPRC = 66, MVS_M_DDLFUN = 67 };
 
 // A piece of a view's text as the catalog keeps it (SYSVIEWS), and the
 // longest names the catalog holds.
@@ -110,7 +112,8 @@ enum MvsRequest : int16_t { MVS_RQ_GTBL = 0, MVS_RQ_ETBL = 1, MVS_RQ_GCOL = 2, M
                             MVS_RQ_PLST = 10, MVS_RQ_ILST = 20, MVS_RQ_GREL = 7, MVS_RQ_GCON = 8, MVS_RQ_RLST = 11,
                             MVS_RQ_GRELALL = 13, MVS_RQ_GCONALL = 14, MVS_RQ_GCHK = 16,
                             MVS_RQ_GSPC = 17, MVS_RQ_SLST = 18, MVS_RQ_DLST = 19, MVS_RQ_DEPS = 23,
-                            MVS_RQ_CNSP = 22, MVS_RQ_GSYN = 29, MVS_RQ_YLST = 30 };
+                            MVS_RQ_CNSP = 22, MVS_RQ_GSYN = 29, MVS_RQ_YLST = 30,
+                            MVS_RQ_GTRI = 24, MVS_RQ_TTXT = 25, MVS_RQ_GFUN = 26, MVS_RQ_GPRC = 27, MVS_RQ_FLST = 28 };
 
 // The probe of the name space check (request 22): `input` the probe (1 to 10,
 // 21, 31, 41, 81), its strings in p[0] to p[2]; probes 5 and 9 write the
@@ -166,6 +169,8 @@ int16_t MvsDdlUDT(s_CSSIntUdt* pInt, s_CSSDDL_Datatype* pBld, int16_t mode);
 // The first row of the release's type table whose name is `name` in its
 // first 8 characters, or the end row.
 const s_CSSInt_DBMS_DataType* MvsTypeRow(const char* name);
+// The first row whose SQL type code is `tcode`, or the end row.
+const s_CSSInt_DBMS_DataType* MvsTypeRowOfCode(int16_t tcode);
 int16_t MvsTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst);
 int16_t MvsCLst(CSS_HCONN hCtlgConn, CSS_CLCtlRec* pCidLst);
 int16_t MvsGSig(CSS_HCONN hCtlgConn, s_CSS_DBSigRec* pBSig);
@@ -198,5 +203,10 @@ int16_t MvsCNSp(CSS_HCONN hCtlgConn, CSS_CNS_CtlRec* pCnsRec);
 int16_t MvsGSyn(CSS_HCONN hCtlgConn, s_CSS_SynRec* pBSyn);
 int16_t MvsYLst(CSS_HCONN hCtlgConn, s_CSS_YLCtlRec* pSynLst);
 int16_t MvsDdlALS(s_CSSIntAls* pInt, s_CSSDDL_Alias* pBld, int16_t value);
+int16_t MvsGTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* pBTri);
+int16_t MvsGPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc);
+int16_t MvsFLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* pPrcLst);
+int16_t MvsDdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t mode);
+int16_t MvsDdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t mode);
 // The trace-only members into `v` (bind) or out of it.
 void MvsFillTraceOnly(CSS_DBMSFvec* v, bool bind);

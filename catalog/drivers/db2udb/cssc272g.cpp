@@ -4,6 +4,7 @@
 // a function or procedure and their texts (GPrc, requests 26, 27, 32, 33),
 // and the data definition parts of a cached procedure or function (DdlPRC,
 // DdlFUN: their texts through catalog services).
+#include "cssdb2fr.h"
 #include "cssdbint.h"
 #include "cssddl.h"
 #include "cssobj.h"
@@ -74,30 +75,7 @@ namespace {
 // be had.
 void* DdlEntry(Db2Op& op, size_t size)
 {
-    auto* tb = static_cast<CSS_ThrdBlk*>(op.Td()->pCssTb);
-    void* mem = nullptr;
-    if (!tb || memgfloc()->MemHeapAllocEntryLong(tb->hDDLHeap, static_cast<uint32_t>(size), &mem) || !mem)
-        return nullptr;
-    return std::memset(mem, 0, size);
-}
-
-// A cached list copied behind the element headers; false when it cannot
-// be allocated (a list that is not there is no failure).
-bool CopyList(Db2Op& op, const s_CSSINT_CallParm* from, s_CSSDDL_CallParm** to)
-{
-    if (!from)
-        return true;
-    const int16_t n = std::max<int16_t>(from->ParmCnt, 0);
-    auto* l = static_cast<s_CSSDDL_CallParm*>(
-        DdlEntry(op, offsetof(s_CSSDDL_CallParm, Parms) + sizeof(CallParmSet) * static_cast<size_t>(std::max<int16_t>(n, 1))));
-    if (!l)
-        return false;
-    l->ParmCnt = n;
-    l->Type = from->Type;
-    for (int16_t i = 0; i < n; ++i)
-        l->Parms[i].Parm = from->Parms[i];
-    *to = l;
-    return true;
+    return Db2DdlEntry(op.Td(), size);
 }
 
 // The text the catalog hands over copied into the data definition heap (its
@@ -179,7 +157,7 @@ int16_t Db2DdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t /*mode*/)
             if (!KeepText(op, text, size, &e->Rel.DB272.TextLen, &e->Rel.DB272.pText))
                 return DdlFailed(op, "PrcDDLObj", __LINE__);
         }
-        if (!CopyList(op, p->pPrcParm, &e->pPrcParm))
+        if (!Db2CopyCallList(op.Td(), p->pPrcParm, &e->pPrcParm))
             return DdlFailed(op, "PrcDDLObj", __LINE__);
     }
     return Db2Success(op, __LINE__);
@@ -214,20 +192,7 @@ int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t /*mode*/)
         std::memcpy(e->ExtSrcName, f->ExtSrcName, k);
         const s_IntDb2UDB72_Fun& a = f->Rel.DB272;
         s_DDLDb2UDB72_Fun& b = e->Rel.DB272;
-        b.Cardinality = a.Cardinality;
-        b.ResultCols = a.ResultCols;
-        b.Language = a.Language;
-        b.ParmStyle = a.ParmStyle;
-        b.SQLAccess = a.SQLAccess;
-        b.Determin = a.Determin;
-        b.Fenced = a.Fenced;
-        b.NullCall = a.NullCall;
-        b.ExtAct = a.ExtAct;
-        b.ScrPad = a.ScrPad;
-        b.FinCall = a.FinCall;
-        b.Parallel = a.Parallel;
-        b.DBInfo = a.DBInfo;
-        b.NoSql = a.SQLAccess == 'N';
+        Db2CopyFunctionAttributes(a, b);
         s_CSSIntFun one = *pInt;   // every function, whatever its language
         one.pName = f->pSpecTxt;
         char* text = nullptr;
@@ -240,8 +205,8 @@ int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t /*mode*/)
         const bool kept = KeepText(op, text, size, &b.TextLen, &b.pText);
         if (!KeepText(op, pred, predSize, &b.PredTextLen, &b.pPredText) || !kept)
             return DdlFailed(op, "FunDDLObj", __LINE__);
-        if (!CopyList(op, f->pFunParm, &e->pFunParm) || !CopyList(op, f->pFunRets, &e->pFunRets) ||
-            !CopyList(op, f->pFunCast, &e->pFunCast))
+        if (!Db2CopyCallList(op.Td(), f->pFunParm, &e->pFunParm) || !Db2CopyCallList(op.Td(), f->pFunRets, &e->pFunRets) ||
+            !Db2CopyCallList(op.Td(), f->pFunCast, &e->pFunCast))
             return DdlFailed(op, "FunDDLObj", __LINE__);
     }
     return Db2Success(op, __LINE__);

@@ -7,6 +7,7 @@
 // not a copy of the code.
 #pragma once
 
+#include "cssdb2rt.h"
 #include "cssddldb2.h"
 #include "cssddlor.h"
 #include "cssint.h"
@@ -233,145 +234,8 @@ struct s_Db2CS72_Seq {
 int16_t Db2GTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* pBTri);
 int16_t Db2GPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc);
 
-// The description chain of a routine's specific routines, built by the
-// routine read (requests 26 and 27) in the cache's record heap and owned by
-// the cache: one parameter or result entry, a counted list of them, and per
-// specific function or procedure its attributes and lists.
-struct s_Parm_Set {
-    const char* pPName;
-    const char* pDSchema;
-    const char* pDType;
-    int32_t Length;
-    int16_t Scale;
-    int16_t DBMSType;
-    uint8_t RDBClass;
-    uint8_t RDBType;
-    char ForBit;
-    char AsLoc;
-    char ParmMode;   // procedures 'I', 'O', 'B'; functions ' '
-    char Encode;
-    const char* pXGrpName;
-};
-// Type: 1 function parameters, 2 a scalar function's result, 3 its cast,
-// 4 a table function's result columns, 5 procedure parameters.
-struct s_CSSINT_CallParm {
-    int16_t ParmCnt;
-    int16_t Type;
-    s_Parm_Set Parms[1];   // as many as the list has room for
-};
-struct s_IntDb2UDB72_Fun {
-    int32_t Cardinality;
-    int16_t ResultCols;
-    char Language, ParmStyle, SQLAccess;
-    uint16_t Determin : 1, Fenced : 1, NullCall : 1, ExtAct : 1, ScrPad : 1, FinCall : 1, Parallel : 1, DBInfo : 1,
-        Spare : 8;
-};
-struct s_Db2UDB_Fun {
-    s_Db2UDB_Fun* pNext;
-    const char* pSpecTxt;
-    const char* pSrcCid;
-    const char* pSrcSpecTxt;
-    s_CSSINT_CallParm* pFunParm;
-    s_CSSINT_CallParm* pFunRets;
-    s_CSSINT_CallParm* pFunCast;
-    int16_t ExtSrcLen;
-    char Type;
-    char Mode;   // 'Q' SQL body, 'S' sourced, 'E' external
-    uint8_t SpecTxt : 1, SrcBltIn : 1, SrcSpecTxt : 1, Flags : 5;
-    union {
-        s_IntDb2UDB72_Fun DB272;
-    } Rel;
-    char ExtSrcName[1];   // ExtSrcLen bytes, not terminated
-};
-struct s_IntDb2UDB72_Prc {
-    uint16_t NullCall : 1, DBInfo : 1, Spare : 14;
-};
-struct s_Db2UDB_Prc {
-    s_Db2UDB_Prc* pNext;
-    const char* pSpecTxt;
-    s_CSSINT_CallParm* pPrcParm;
-    int16_t ResultSet;
-    int16_t ExtSrcLen;
-    char Language, ParmStyle, SQLAccess;
-    uint8_t SpecTxt : 1, Determin : 1, Fenced : 1, ProgMain : 1, Spare : 4;
-    union {
-        s_IntDb2UDB72_Prc DB272;
-    } Rel;
-    char ExtSrcName[1];
-};
-
-// The data definition elements of routines (from the thread's data
-// definition heap): per specific routine its attributes, lists and texts.
-struct CallParmSet {
-    CSSDDL_HEAD;
-    s_Parm_Set Parm;
-};
-struct s_CSSDDL_CallParm {
-    int16_t ParmCnt;
-    int16_t Type;
-    CallParmSet Parms[1];
-};
-struct s_Db2DDLUDB72_Prc {
-    uint16_t NullCall : 1, DBInfo : 1, Spare : 14;
-    char SQLAccess;
-    uint32_t BodyOffset;
-    uint32_t TextLen;
-    char* pText;
-};
-struct s_CSSDDL_DB2Proc {
-    s_CSSDDL_DB2Proc* pNext;
-    CSSDDL_HEAD;
-    const char* pSpecTxt;
-    s_CSSDDL_CallParm* pPrcParm;
-    int16_t ResultSet;
-    int16_t ExtSrcLen;
-    char Language, ParmStyle;
-    uint8_t SpecTxt : 1, Determin : 1, Fenced : 1, ProgMain : 1, Spare : 4;
-    union {
-        s_Db2DDLUDB72_Prc DB272;
-    } Rel;
-    char ExtSrcName[1];
-};
-struct s_DDLDb2UDB72_Fun {
-    char Language, ParmStyle;
-    uint16_t Determin : 1, Fenced : 1, NullCall : 1, ExtAct : 1, ScrPad : 1, FinCall : 1, NoSql : 1, Parallel : 1,
-        DBInfo : 1, Spare : 7;
-    int32_t Cardinality;
-    int16_t ResultCols;
-    char SQLAccess;
-    uint32_t TextLen;
-    char* pText;
-    uint32_t PredTextLen;
-    char* pPredText;
-};
-struct s_CSSDDL_DB2Func {
-    s_CSSDDL_DB2Func* pNext;
-    CSSDDL_HEAD;
-    const char* pSpecTxt;
-    const char* pSrcCid;
-    const char* pSrcSpecTxt;
-    s_CSSDDL_CallParm* pFunParm;
-    s_CSSDDL_CallParm* pFunRets;
-    s_CSSDDL_CallParm* pFunCast;
-    int16_t ExtSrcLen;
-    char Type, Mode;
-    uint8_t SpecTxt : 1, SrcBltIn : 1, SrcSpecTxt : 1, Flags : 5;
-    union {
-        s_DDLDb2UDB72_Fun DB272;
-    } Rel;
-    char ExtSrcName[1];
-};
-// The DB2 UDB 7.20 parts of a procedure's and a function's data definition
-// objects (DbmsData).
-struct s_Db2UDB72_Prc {
-    s_CSSDDL_DB2Proc* pPrcSet;
-    int16_t SetCnt;
-};
-struct s_Db2UDB72_Fun {
-    s_CSSDDL_DB2Func* pFunSet;
-    int16_t SetCnt;
-    int16_t Spare;
-};
+// The routine records (s_Db2UDB_Fun, s_Db2UDB_Prc and their data definition
+// sets) are shared with the DB2 for MVS drivers: cssdb2rt.h.
 int16_t Db2DdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t mode);
 int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t mode);
 

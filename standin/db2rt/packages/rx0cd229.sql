@@ -42,6 +42,12 @@
 -- type. 73 an alias's target with its location (blank-padded to 30, empty
 -- for a local object), 74 an object's type letter; 75 to 78 the aliases by
 -- exact or pattern creator and name, with their targets.
+-- 70 a table's triggers, 71 one trigger's text (whole: the mirror keeps it
+-- in one row); 65 the functions of a schema and name, 66 the parameters of
+-- the function a function is sourced on, 67 a function's parameter, result
+-- and source rows, 68 the procedures, 69 a procedure's parameters (all by
+-- ordinal); 79 to 82 the routines by exact or pattern schema and name of
+-- two routine types.
 
 INSERT INTO db2_pkgdef VALUES ('2', 'RX0CD229', 'mV61rX2a'), ('2', 'RX0CD129', 'mV51rX1a'),
                               ('2', 'RX0CD090', 'mV41rX0a');
@@ -127,7 +133,18 @@ INSERT INTO t_mvs_section VALUES
   (75, 59, 26, 'SELECT creator, name, tbcreator, tbname, CASE location WHEN '''' THEN '''' ELSE substr(location || ''                              '', 1, 30) END FROM mvs_systables WHERE type = ''A'' AND creator = ? AND name = ? ORDER BY creator, name'),
   (76, 60, 26, 'SELECT creator, name, tbcreator, tbname, CASE location WHEN '''' THEN '''' ELSE substr(location || ''                              '', 1, 30) END FROM mvs_systables WHERE type = ''A'' AND creator LIKE ? AND name = ? ORDER BY creator, name'),
   (77, 61, 26, 'SELECT creator, name, tbcreator, tbname, CASE location WHEN '''' THEN '''' ELSE substr(location || ''                              '', 1, 30) END FROM mvs_systables WHERE type = ''A'' AND creator = ? AND name LIKE ? ORDER BY creator, name'),
-  (78, 62, 26, 'SELECT creator, name, tbcreator, tbname, CASE location WHEN '''' THEN '''' ELSE substr(location || ''                              '', 1, 30) END FROM mvs_systables WHERE type = ''A'' AND creator LIKE ? AND name LIKE ? ORDER BY creator, name');
+  (78, 62, 26, 'SELECT creator, name, tbcreator, tbname, CASE location WHEN '''' THEN '''' ELSE substr(location || ''                              '', 1, 30) END FROM mvs_systables WHERE type = ''A'' AND creator LIKE ? AND name LIKE ? ORDER BY creator, name'),
+  (70, NULL, 26, 'SELECT substr(schema || ''        '', 1, 8), name, trigtime, trigevent, granularity, length(CAST(text AS BLOB)) FROM mvs_systriggers WHERE tbowner = ? AND tbname = ? ORDER BY schema, name'),
+  (71, NULL, 24, 'SELECT substr(text, 1, 3800) FROM mvs_systriggers WHERE schema = ? AND name = ?'),
+  (65, NULL, 26, 'SELECT specificname, origin, function_type, parm_count, fenced, null_call, scratchpad, scratchpad_length, final_call, parallel, sql_data_access, wlm_env_for_nested, dbinfo, cardinality, language, parameter_style, collid, deterministic, stayresident, asutime, wlm_environment, program_type, external_security, external_name, runopts, substr(sourceschema || ''        '', 1, 8), sourcespecific, cast_function, external_action, result_cols, routineid FROM mvs_sysroutines WHERE schema = ? AND name = ? AND routinetype = ''F'' ORDER BY routineid'),
+  (66, NULL, 26, 'SELECT rowtype, ordinal, substr(typeschema || ''        '', 1, 8), typename, length, scale, '' '', parmname, locator, subtype, encoding_scheme FROM mvs_sysparms WHERE schema = ? AND specificname = ? AND rowtype = ''P'' ORDER BY ordinal'),
+  (67, NULL, 26, 'SELECT rowtype, ordinal, substr(typeschema || ''        '', 1, 8), typename, length, scale, '' '', parmname, locator, datatypeid, subtype, encoding_scheme FROM mvs_sysparms WHERE routineid = ? ORDER BY ordinal, rowtype'),
+  (68, NULL, 26, 'SELECT specificname, parm_count, fenced, null_call, sql_data_access, dbinfo, language, parameter_style, collid, deterministic, stayresident, asutime, wlm_environment, program_type, external_security, external_name, runopts, wlm_env_for_nested, commit_on_return, result_sets, routineid FROM mvs_sysroutines WHERE schema = ? AND name = ? AND routinetype = ''P'' ORDER BY routineid'),
+  (69, NULL, 26, 'SELECT rowtype, ordinal, substr(typeschema || ''        '', 1, 8), typename, length, scale, '' '', parmname, locator, '' '', ordinal, subtype, encoding_scheme FROM mvs_sysparms WHERE routineid = ? ORDER BY ordinal'),
+  (79, NULL, 26, 'SELECT substr(schema || ''        '', 1, 8), name, routinetype FROM mvs_sysroutines WHERE schema = ? AND name = ? AND routinetype IN (?, ?) ORDER BY schema, name, routinetype'),
+  (80, NULL, 26, 'SELECT substr(schema || ''        '', 1, 8), name, routinetype FROM mvs_sysroutines WHERE schema LIKE ? AND name = ? AND routinetype IN (?, ?) ORDER BY schema, name, routinetype'),
+  (81, NULL, 26, 'SELECT substr(schema || ''        '', 1, 8), name, routinetype FROM mvs_sysroutines WHERE schema = ? AND name LIKE ? AND routinetype IN (?, ?) ORDER BY schema, name, routinetype'),
+  (82, NULL, 26, 'SELECT substr(schema || ''        '', 1, 8), name, routinetype FROM mvs_sysroutines WHERE schema LIKE ? AND name LIKE ? AND routinetype IN (?, ?) ORDER BY schema, name, routinetype');
 
 -- Host variables as the driver declares them; cut: the releases ('5', '4')
 -- whose package has not the column.
@@ -277,6 +294,56 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
   (64, 'I', 4, 'cname', 460, 9),
   (64, 'O', 1, 'icname', 460, 9), (64, 'O', 2, 'iname', 460, 19), (64, 'O', 3, 't1', 452, 1),
   (64, 'O', 4, 'tbcreator', 460, 9), (64, 'O', 5, 'tbname', 460, 19), (64, 'O', 6, 't2', 452, 1);
+-- The trigger, routine and routine list statements.
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen) VALUES
+  (70, 'I', 1, 'cname', 460, 9), (70, 'I', 2, 'tname', 460, 19),
+  (70, 'O', 1, 'tbcreator', 460, 9), (70, 'O', 2, 'icname', 460, 9), (70, 'O', 3, 't1', 452, 1),
+  (70, 'O', 4, 't2', 452, 1), (70, 'O', 5, 't3', 452, 1), (70, 'O', 6, 'textlen', 496, 4),
+  (71, 'I', 1, 'cname', 460, 9), (71, 'I', 2, 'tname', 460, 19), (71, 'O', 1, 'chktext', 460, 3801),
+  (65, 'I', 1, 'cname', 460, 9), (65, 'I', 2, 'tname', 460, 19),
+  (65, 'O', 1, 'tbspace', 460, 19), (65, 'O', 2, 't1', 452, 1), (65, 'O', 3, 't2', 452, 1),
+  (65, 'O', 4, 'chkcount', 500, 2), (65, 'O', 5, 't3', 452, 1), (65, 'O', 6, 't4', 452, 1),
+  (65, 'O', 7, 't5', 452, 1), (65, 'O', 8, 'textlen', 496, 4), (65, 'O', 9, 't6', 452, 1),
+  (65, 'O', 10, 't7', 452, 1), (65, 'O', 11, 't8', 452, 1), (65, 'O', 12, 't17', 452, 1),
+  (65, 'O', 13, 't9', 452, 1), (65, 'O', 14, 'cardf', 480, 8), (65, 'O', 15, 'coltype', 460, 9),
+  (65, 'O', 16, 't10', 452, 1), (65, 'O', 17, 'colname', 460, 19), (65, 'O', 18, 't11', 452, 1),
+  (65, 'O', 19, 't12', 452, 1), (65, 'O', 20, 'asutime', 496, 4), (65, 'O', 21, 'iname', 460, 19),
+  (65, 'O', 22, 't13', 452, 1), (65, 'O', 23, 't14', 452, 1), (65, 'O', 24, 's255', 460, 255),
+  (65, 'O', 25, 'chktext', 460, 3801), (65, 'O', 26, 'tbcreator', 460, 9), (65, 'O', 27, 'tbname', 460, 19),
+  (65, 'O', 28, 't15', 452, 1), (65, 'O', 29, 't16', 452, 1), (65, 'O', 30, 'colcount', 500, 2),
+  (65, 'O', 31, 'routineid', 496, 4),
+  (66, 'I', 1, 'tbcreator', 460, 9), (66, 'I', 2, 'tbname', 460, 19),
+  (66, 'O', 1, 't3', 452, 1), (66, 'O', 2, 'colseq', 500, 2), (66, 'O', 3, 'coltype', 460, 9),
+  (66, 'O', 4, 'colname', 460, 19), (66, 'O', 5, 'llength', 496, 4), (66, 'O', 6, 'scale', 500, 2),
+  (66, 'O', 7, 't4', 452, 1), (66, 'O', 8, 'iname', 460, 19), (66, 'O', 9, 't5', 452, 1),
+  (66, 'O', 10, 't6', 452, 1), (66, 'O', 11, 't7', 452, 1),
+  (67, 'I', 1, 'routineid', 496, 4),
+  (67, 'O', 1, 't3', 452, 1), (67, 'O', 2, 'colseq', 500, 2), (67, 'O', 3, 'coltype', 460, 9),
+  (67, 'O', 4, 'colname', 460, 19), (67, 'O', 5, 'llength', 496, 4), (67, 'O', 6, 'scale', 500, 2),
+  (67, 'O', 7, 't4', 452, 1), (67, 'O', 8, 'iname', 460, 19), (67, 'O', 9, 't5', 452, 1),
+  (67, 'O', 10, 'obid', 500, 2), (67, 'O', 11, 't6', 452, 1), (67, 'O', 12, 't7', 452, 1),
+  (68, 'I', 1, 'cname', 460, 9), (68, 'I', 2, 'tname', 460, 19),
+  (68, 'O', 1, 'tbspace', 460, 19), (68, 'O', 2, 'chkcount', 500, 2), (68, 'O', 3, 't3', 452, 1),
+  (68, 'O', 4, 't4', 452, 1), (68, 'O', 5, 't8', 452, 1), (68, 'O', 6, 't9', 452, 1),
+  (68, 'O', 7, 'coltype', 460, 9), (68, 'O', 8, 't10', 452, 1), (68, 'O', 9, 'colname', 460, 19),
+  (68, 'O', 10, 't11', 452, 1), (68, 'O', 11, 't12', 452, 1), (68, 'O', 12, 'asutime', 496, 4),
+  (68, 'O', 13, 'iname', 460, 19), (68, 'O', 14, 't13', 452, 1), (68, 'O', 15, 't14', 452, 1),
+  (68, 'O', 16, 's255', 460, 255), (68, 'O', 17, 'chktext', 460, 3801), (68, 'O', 18, 't17', 452, 1),
+  (68, 'O', 19, 't1', 452, 1), (68, 'O', 20, 'colcount', 500, 2), (68, 'O', 21, 'routineid', 496, 4),
+  (69, 'I', 1, 'routineid', 496, 4),
+  (69, 'O', 1, 't3', 452, 1), (69, 'O', 2, 'colseq', 500, 2), (69, 'O', 3, 'coltype', 460, 9),
+  (69, 'O', 4, 'colname', 460, 19), (69, 'O', 5, 'llength', 496, 4), (69, 'O', 6, 'scale', 500, 2),
+  (69, 'O', 7, 't4', 452, 1), (69, 'O', 8, 'iname', 460, 19), (69, 'O', 9, 't5', 452, 1),
+  (69, 'O', 10, 't6', 452, 1), (69, 'O', 11, 'colno', 500, 2), (69, 'O', 12, 't7', 452, 1),
+  (69, 'O', 13, 't8', 452, 1);
+INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
+  SELECT s.value, h.dir, h.seq, h.name, h.sqltype, h.sqllen
+  FROM json_each('[79, 80, 81, 82]') s,
+       (SELECT 'I' AS dir, 1 AS seq, 'cname' AS name, 460 AS sqltype, 9 AS sqllen UNION ALL
+        SELECT 'I', 2, 'tname', 460, 19 UNION ALL SELECT 'I', 3, 't1', 452, 1 UNION ALL
+        SELECT 'I', 4, 't2', 452, 1 UNION ALL
+        SELECT 'O', 1, 'tbcreator', 460, 9 UNION ALL SELECT 'O', 2, 'tbname', 460, 19 UNION ALL
+        SELECT 'O', 3, 't1', 452, 1) h;
 
 -- The view text cursors.
 INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
