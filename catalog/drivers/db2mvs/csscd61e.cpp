@@ -2031,13 +2031,9 @@ struct ParmList {
     s_Parm_Set* Next() { return Next(L, Cap); }
 };
 
-bool SinkName(const char* s, const char** out)
-{
-    return memgfloc()->MemSinkString(s, out) == 0;
-}
 bool SinkIfAny(const char* s, const char** out)
 {
-    return !*s || SinkName(s, out);
+    return !*s || SinkText(s, out);
 }
 
 // The routine request's storage exit: "GetEle" of the owner and name.
@@ -2144,7 +2140,7 @@ R* NewRoutine(Call& c, R** head, R** last, size_t extLen)
     std::memcpy(e->ExtSrcName, h.s255, extLen);
     e->ExtSrcLen = static_cast<int16_t>(extLen);
     e->SpecTxt = std::strncmp(h.tbspace, "SQL", 3) != 0;
-    return SinkName(h.tbspace, &e->pSpecTxt) ? e : nullptr;
+    return SinkText(h.tbspace, &e->pSpecTxt) ? e : nullptr;
 }
 
 int32_t Cardinality(double d)
@@ -2253,14 +2249,14 @@ int16_t FunctionRow(Call& c, s_CSS_ProcRec* r, s_Db2UDB_Fun** last)
     if (!f)
         return RoutineStorage(c, r, __LINE__);
     s_IntDb2MVS61_Fun& a = f->Rel.MVS61;
-    if (!SinkName(h.colname, &a.pCollectionID) || !SinkName(h.iname, &a.pWLMEnvironment) ||
+    if (!SinkText(h.colname, &a.pCollectionID) || !SinkText(h.iname, &a.pWLMEnvironment) ||
         !RunOptions(h, &a.pRunOptions))
         return RoutineStorage(c, r, __LINE__);
     const char origin = h.t1;
     if (origin == 'U') {
         f->SrcBltIn = std::strncmp(h.tbcreator, "SYSIBM", 6) == 0;
         f->SrcSpecTxt = std::strncmp(h.tbname, "SQL", 3) != 0;
-        if (!SinkName(h.tbcreator, &f->pSrcCid) || !SinkName(h.tbname, &f->pSrcSpecTxt))
+        if (!SinkText(h.tbcreator, &f->pSrcCid) || !SinkText(h.tbname, &f->pSrcSpecTxt))
             return RoutineStorage(c, r, __LINE__);
         ParmList src;
         if (parms > 0) {
