@@ -965,3 +965,27 @@ uint32_t OSIO_ReadPagedBlock(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pF
     std::memcpy(pBlock, pce->pPage + static_cast<size_t>(inPage) * i.BlockSize, std::min(length, i.BlockSize));
     return OSIO_Leave(c, 0, __LINE__);
 }
+
+bool OSIO_TakePagedBlock(OSIO_Object* pObj, void* pBuffer, uint32_t length)
+{
+    if (!pObj->bSegmented || !pObj->bCompressed || pObj->bOutput || pObj->AccessMethod != 1 ||
+        pObj->CurrentFab >= pObj->FabCount)
+        return false;
+    OSIO_FAB* f = &pObj->pFABs[pObj->CurrentFab];
+    const OSIO_PMGICB& i = pObj->Pmgicb;
+    const OSIO_PMFICB& m = f->Pmficb;
+    uint32_t blkNo = pObj->NextSeqBlock;
+    if (!f->bOpen || !i.bInitialized || !m.bInitialized || !m.pLastPCE || f->TotalBlocks == 0 ||
+        blkNo < f->FirstBlock || blkNo > f->LastBlock || blkNo - f->FirstBlock >= f->CompressedBlocks)
+        return false;
+    uint32_t rel = blkNo - f->FirstBlock;
+    uint32_t inPage = rel & i.BlockMask;
+    const OSIO_PCE* pce = m.pLastPCE;
+    // A page too short for the block is for the worker to report.
+    if (pce->PageIndex != rel >> i.PageFactor || (static_cast<uint64_t>(inPage) + 1) * i.BlockSize > pce->Length)
+        return false;
+    std::memcpy(pBuffer, pce->pPage + static_cast<size_t>(inPage) * i.BlockSize, std::min(length, i.BlockSize));
+    __atomic_add_fetch(&pObj->CacheHits, 1, __ATOMIC_RELAXED);
+    ++pObj->NextSeqBlock;
+    return true;
+}

@@ -463,6 +463,10 @@ uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead
 // request served from them on the caller's thread (the caller holds the
 // queue lock and the worker is idle), when the bytes are there.
 bool OSIO_TakeReadAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length);
+// The next block of a sequential compressed read when the page last
+// inflated holds it: copied, counted as a cache hit, the position moved on.
+// For the caller's thread while the worker is idle.
+bool OSIO_TakePagedBlock(OSIO_Object* pObj, void* pBuffer, uint32_t length);
 void OSIO_FreeReadAhead(OSIO_Object* pObj);
 // A plain sequential output: the worker takes the writes queued behind
 // the one it picks up, as far as they fit one transfer, and writes them

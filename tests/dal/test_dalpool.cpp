@@ -385,7 +385,9 @@ uint32_t PageCount(const SegSpec& s)
 
 // A sequential read goes on reading ahead into the next segment before it
 // is opened: every page but the first comes from the read-ahead, and the
-// bytes are the file's whatever the pool size and queue depth.
+// bytes are the file's whatever the pool size and queue depth (one request
+// at a time, the blocks after a page's first are served on the caller's
+// thread).
 TEST_F(PoolTest, ReadAheadCrossesSegmentEnds)
 {
     for (const SpanCase& k : kSpanCases) {
@@ -403,8 +405,14 @@ TEST_F(PoolTest, ReadAheadCrossesSegmentEnds)
                 EXPECT_EQ(ReadBlocks(o, k.Spec.Blocks, static_cast<size_t>(k.Spec.BlockSize), depth, &back), 0u)
                     << Last().Message;
                 EXPECT_TRUE(back == SegData(k.Spec));
-                if (k.Spec.StopAt < 0)
+                if (k.Spec.StopAt < 0) {
                     EXPECT_EQ(AheadPages(o), std::string(n) == "1" ? 0 : int64_t{PageCount(k.Spec)} - 1);
+                    // Every block counted once, each page's first a miss,
+                    // wherever it was served.
+                    OSIOStatistics st = Stats(o);
+                    EXPECT_EQ(st.LogIOs, k.Spec.Blocks);
+                    EXPECT_EQ(st.CacheHits, int64_t{k.Spec.Blocks} - PageCount(k.Spec));
+                }
                 EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
             }
         }
