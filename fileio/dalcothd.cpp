@@ -810,7 +810,7 @@ uint32_t OSIO_CheckFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb)
     } else {
         if (!Posted(we)) {
             lk.unlock();
-            Spin([&] { return Posted(we) != 0; });
+            Spin([&] { return Posted(we) != 0 || __atomic_load_n(&pObj->bLoadingPage, __ATOMIC_ACQUIRE) != 0; });
             lk.lock();
         }
         for (;;) {
