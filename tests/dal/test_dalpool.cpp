@@ -381,6 +381,19 @@ uint32_t PageCount(const SegSpec& s)
     return (blocks + per - 1) / per;
 }
 
+// One file of several small segments, written with one thread.
+class SpanTest : public PoolTest {
+protected:
+    const SegSpec& s = kSpanCases[1].Spec;
+    const std::string data = SegData(s);
+    const size_t bs = static_cast<size_t>(s.BlockSize);
+    void WriteSpan(const std::string& sub)
+    {
+        Threads("1");
+        ASSERT_EQ(WriteDeep(sub, s, 8), 0u) << Last().Message;
+    }
+};
+
 }  // namespace
 
 // A sequential read goes on reading ahead into the next segment before it
@@ -423,13 +436,9 @@ TEST_F(PoolTest, ReadAheadCrossesSegmentEnds)
 // Direct reads are served by the page cache as before, whatever the pool
 // size: backwards from the last block, and forwards from the last page of
 // each segment across its end.
-TEST_F(PoolTest, DirectReadsAcrossSegmentEndsAreUnchanged)
+TEST_F(SpanTest, DirectReadsAcrossSegmentEndsAreUnchanged)
 {
-    const SegSpec& s = kSpanCases[1].Spec;
-    Threads("1");
-    ASSERT_EQ(WriteDeep("d", s, 8), 0u) << Last().Message;
-    std::string data = SegData(s);
-    size_t bs = static_cast<size_t>(s.BlockSize);
+    WriteSpan("d");
     std::vector<uint32_t> backwards;
     for (uint32_t b = s.Blocks; b-- > 0;)
         backwards.push_back(b);
@@ -460,13 +469,9 @@ TEST_F(PoolTest, DirectReadsAcrossSegmentEndsAreUnchanged)
 // The file closed after every number of blocks read, with pages of this
 // segment and the next in flight on the pool: nothing read from freed
 // slots, no thread or buffer left (ASan, TSan).
-TEST_F(PoolTest, ACloseWithPagesReadAheadInFlightFreesThemAll)
+TEST_F(SpanTest, ACloseWithPagesReadAheadInFlightFreesThemAll)
 {
-    const SegSpec& s = kSpanCases[1].Spec;
-    Threads("1");
-    ASSERT_EQ(WriteDeep("c", s, 8), 0u) << Last().Message;
-    std::string data = SegData(s);
-    size_t bs = static_cast<size_t>(s.BlockSize);
+    WriteSpan("c");
     for (const char* n : {"2", "8"}) {
         Threads(n);
         for (uint32_t stop = 0; stop <= s.Blocks; ++stop) {
@@ -485,14 +490,10 @@ TEST_F(PoolTest, ACloseWithPagesReadAheadInFlightFreesThemAll)
 // A segment damaged or replaced after its first pages were read ahead:
 // the read of the segment before it is whole, and its own first block
 // fails as it does without read-ahead (the pages read ahead are not used).
-TEST_F(PoolTest, ASegmentChangedAfterItsPagesWereReadAheadIsReadFromItsOwnFile)
+TEST_F(SpanTest, ASegmentChangedAfterItsPagesWereReadAheadIsReadFromItsOwnFile)
 {
-    const SegSpec& s = kSpanCases[1].Spec;
-    Threads("1");
-    ASSERT_EQ(WriteDeep("w", s, 8), 0u) << Last().Message;
+    WriteSpan("w");
     ASSERT_GE(FilesIn(Path("w")).size(), 3u);
-    std::string data = SegData(s);
-    size_t bs = static_cast<size_t>(s.BlockSize);
     // The second segment and its first block.
     OSIO_Object* probe = Obj(2);
     ASSERT_EQ(OpenExisting(probe, Path("w/out.xf")), 0u) << Last().Message;
