@@ -5,6 +5,8 @@
 // page cache that serves reads of compressed blocks.
 #include "dalint.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -29,8 +31,13 @@ struct OSIO_PageSlot {
     uint8_t* pPage;
     uint8_t* pPacked;
     OSIO_PageJob Job;
-    uint32_t PageIndex;     // read-ahead: the page the slot holds
+    uint32_t PageIndex;     // read-ahead: the page the slot holds,
+    uint32_t Segment;       // of this segment (the index of its FAB),
+    int64_t Offset;         // read at this offset
     int32_t bBusy;          // read-ahead: submitted and not yet taken
+    int32_t bPeeked;        // read-ahead: read before its segment was open, from
+    dev_t Dev;              // this file
+    ino_t Ino;
     int32_t bCheckSize;     // output: a full page, which may start the next segment
 };
 
@@ -47,17 +54,30 @@ struct OSIO_PageWindow {
     int32_t bWriting;       // a page is being written (a segment may close meanwhile)
 };
 
-// Pages of a sequential read inflated ahead on the page pool: page p of
-// the segment being read sits in slot p % Slots while it is read and
-// inflated. Only the I/O worker reads the file; a page the read-ahead
-// could not read is loaded when it is asked for, so that its error is
-// recorded by the request that reads it, as without read-ahead.
+// Pages of a sequential read inflated ahead on the page pool: the slots
+// are a ring taken in the order the pages are read ahead, each keyed by
+// its segment and page. Near a segment's end the first pages of the
+// next segment are read ahead too, from its trailer's page lengths, before
+// the reader opens it. Only the I/O worker reads the files; a page the
+// read-ahead could not read is loaded when it is asked for, so that its
+// error is recorded by the request that reads it, as without read-ahead,
+// and a page read ahead is taken only where the segment's own checked page
+// length array places it in the same file.
 struct OSIO_ReadAhead {
     OSIO_PagePool* pPool;
     uint32_t Slots;
     OSIO_PageSlot* pSlot;
-    const OSIO_FAB* pFAB;   // the segment the slots belong to
+    uint32_t Segment;       // the segment of the next page to read ahead
     uint32_t Next;          // the next page to read ahead
+    uint32_t Ring;          // the slot it goes to (modulo Slots)
+    // The next segment, before it is open: its file, where its next page
+    // lies, and the lengths of its first pages (at most Slots).
+    int Fd;
+    uint32_t PeekSegment;
+    uint32_t PeekCount;
+    uint32_t* pPeekLength;
+    int64_t PeekOffset;
+    struct stat PeekStat;
 };
 
 namespace {
@@ -455,10 +475,23 @@ uint32_t OSIO_StopSegmentCompression(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
 
 namespace {
 
+// The next segment's file and page lengths let go.
+void DropPeek(OSIO_ReadAhead* a)
+{
+    if (a->Fd >= 0)
+        close(a->Fd);
+    a->Fd = -1;
+    a->PeekCount = 0;
+}
+
 void FreeAhead(OSIO_PMGICB& i)
 {
     if (OSIO_ReadAhead* a = i.pAhead) {
+        // The pool stops (its threads joined) before the slots are freed.
+        uint32_t slots = a->Slots;
         FreeSlots(&a->pPool, &a->Slots, &a->pSlot, i.PageSize, i.CompressedBufferSize);
+        DropPeek(a);
+        Free(a->pPeekLength, slots * 4);
         Free(a, sizeof(OSIO_ReadAhead));
         i.pAhead = nullptr;
     }
@@ -472,10 +505,17 @@ void StartAhead(OSIO_PMGICB& i, int32_t threads)
     if (!a)
         return;
     std::memset(a, 0, sizeof *a);
-    if (StartSlots(&a->pPool, &a->Slots, &a->pSlot, threads, i.PageSize, i.CompressedBufferSize))
-        i.pAhead = a;
-    else
+    a->Fd = -1;
+    if (!StartSlots(&a->pPool, &a->Slots, &a->pSlot, threads, i.PageSize, i.CompressedBufferSize)) {
         Free(a, sizeof(OSIO_ReadAhead));
+        return;
+    }
+    if (!(a->pPeekLength = static_cast<uint32_t*>(Alloc(a->Slots * 4)))) {
+        i.pAhead = a;
+        FreeAhead(i);
+        return;
+    }
+    i.pAhead = a;
 }
 
 }  // namespace
@@ -711,48 +751,135 @@ uint32_t LoadPage(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, uint32_
     return Inflated(pObj, pThd, pFAB, zrc);
 }
 
+uint32_t SegmentIndex(const OSIO_Object* pObj, const OSIO_FAB* pFAB)
+{
+    return static_cast<uint32_t>(pFAB - pObj->pFABs);
+}
+
 // Forgets the pages read ahead, once the pool is done with them.
-void ResetAhead(OSIO_ReadAhead* a, const OSIO_FAB* pFAB, uint32_t next)
+void ResetAhead(OSIO_ReadAhead* a, uint32_t segment, uint32_t next)
 {
     for (uint32_t k = 0; k < a->Slots; ++k) {
         if (a->pSlot[k].bBusy)
             OSIO_PagePoolWait(a->pPool, &a->pSlot[k].Job);
         a->pSlot[k].bBusy = 0;
     }
-    a->pFAB = pFAB;
+    a->Segment = segment;
     a->Next = next;
 }
 
-// Reads the compressed pages after `page` that the slots have room for and
-// hands them to the pool. A page that cannot be read here (too long, a
-// short or failed read, a staged or mapped segment) ends the read-ahead
-// until it has been loaded when asked for.
-void ReadAhead(OSIO_Object* pObj, OSIO_FAB* pFAB, uint32_t page)
+// Reads `length` bytes at `offset` of `fd` into the slot of page `page` and
+// hands them to the pool; false when they cannot be read here.
+bool Submit(OSIO_Object* pObj, OSIO_ReadAhead* a, int fd, uint32_t segment, uint32_t page, int64_t offset,
+            uint32_t length)
 {
     OSIO_PMGICB& i = pObj->Pmgicb;
+    OSIO_PageSlot& slot = a->pSlot[a->Ring++ % a->Slots];
+    if (slot.bBusy) {
+        // An older page never taken (the cache served it): dropped.
+        OSIO_PagePoolWait(a->pPool, &slot.Job);
+        slot.bBusy = 0;
+    }
+    if (length > i.CompressedBufferSize || pread(fd, slot.pPacked, length, offset) != static_cast<ssize_t>(length))
+        return false;
+    __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
+    slot.Job = OSIO_PageJob{slot.pPacked, length, slot.pPage, i.PageSize, 0, Z_OK, 0, 0, 0};
+    slot.PageIndex = page;
+    slot.Segment = segment;
+    slot.Offset = offset;
+    slot.bPeeked = fd == a->Fd;
+    slot.Dev = a->PeekStat.st_dev;
+    slot.Ino = a->PeekStat.st_ino;
+    slot.bBusy = 1;
+    OSIO_PagePoolSubmit(a->pPool, &slot.Job);
+    return true;
+}
+
+// Opens segment `segment`, not yet open, for reading ahead: its trailer
+// and the lengths of its first pages, read without recording anything. A
+// segment that is not a plain file with pages on disk here is not read
+// ahead (its own open says what is wrong with it).
+bool Peek(OSIO_Object* pObj, OSIO_ReadAhead* a, uint32_t segment)
+{
+    DropPeek(a);
+    if (segment >= pObj->FabCount || pObj->pFABs[segment].bOpen || pObj->pFABs[segment].bStaged ||
+        !pObj->pFABs[segment].ME.pFileName)
+        return false;
+    a->Fd = open(pObj->pFABs[segment].ME.pFileName, O_RDONLY | O_CLOEXEC);
+    char block[OSIO_SEGMENT_BLOCK];
+    int64_t plaOffset = 0;
+    uint32_t plaCount = 0;
+    bool ok = a->Fd >= 0 && fstat(a->Fd, &a->PeekStat) == 0 && S_ISREG(a->PeekStat.st_mode) &&
+              a->PeekStat.st_size >= 2 * OSIO_SEGMENT_BLOCK &&
+              pread(a->Fd, block, sizeof block, a->PeekStat.st_size - OSIO_SEGMENT_BLOCK) ==
+                  static_cast<ssize_t>(sizeof block) &&
+              OSIO_PeekPageArray(block, a->PeekStat.st_size, &plaOffset, &plaCount);
+    uint32_t n = ok ? std::min(plaCount, a->Slots) : 0;
+    if (!ok || pread(a->Fd, a->pPeekLength, 4 * n, plaOffset) != static_cast<ssize_t>(4 * n)) {
+        DropPeek(a);
+        return false;
+    }
+    for (uint32_t k = 0; k < n; ++k)
+        a->pPeekLength[k] = OSIO_NtoHl(a->pPeekLength[k]);
+    a->PeekSegment = segment;
+    a->PeekCount = n;
+    a->PeekOffset = OSIO_SEGMENT_BLOCK;
+    return true;
+}
+
+// Reads the compressed pages after page `page` of the segment in `pFAB`
+// that the slots have room for and hands them to the pool: the rest of
+// this segment, then the first pages of the next. A page that cannot be
+// read here (too long, a short or failed read, a staged or mapped segment)
+// ends the read-ahead until it has been loaded when asked for.
+void ReadAhead(OSIO_Object* pObj, OSIO_FAB* pFAB, uint32_t page)
+{
     OSIO_PMFICB& m = pFAB->Pmficb;
-    OSIO_ReadAhead* a = i.pAhead;
+    OSIO_ReadAhead* a = pObj->Pmgicb.pAhead;
     if (pFAB->bStaged || pFAB->bMapped || pFAB->hFile == OSIO_INVALID_HANDLE)
         return;
-    uint64_t end = std::min<uint64_t>(m.PageCount, uint64_t{page} + 1 + a->Slots);
-    while (a->Next < end) {
-        OSIO_PageSlot& slot = a->pSlot[a->Next % a->Slots];
-        if (slot.bBusy) {
-            // An older page never taken (the cache served it): dropped.
-            OSIO_PagePoolWait(a->pPool, &slot.Job);
-            slot.bBusy = 0;
-        }
-        uint32_t length = m.pPla[a->Next];
-        if (length > i.CompressedBufferSize ||
-            pread(pFAB->hFile, slot.pPacked, length, m.pPoa[a->Next]) != static_cast<ssize_t>(length))
+    uint32_t seg = SegmentIndex(pObj, pFAB);
+    if (a->Segment == seg) {
+        if (a->Fd >= 0 && a->PeekSegment == seg)
+            DropPeek(a);   // open now: its own page lengths hold
+        uint64_t end = std::min<uint64_t>(m.PageCount, uint64_t{page} + 1 + a->Slots);
+        for (; a->Next < end; ++a->Next)
+            if (!Submit(pObj, a, pFAB->hFile, seg, a->Next, m.pPoa[a->Next], m.pPla[a->Next]))
+                return;
+        if (a->Next < m.PageCount || !Peek(pObj, a, seg + 1))
             return;
-        __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
-        slot.Job = OSIO_PageJob{slot.pPacked, length, slot.pPage, i.PageSize, 0, Z_OK, 0, 0, 0};
-        slot.PageIndex = a->Next;
-        slot.bBusy = 1;
-        OSIO_PagePoolSubmit(a->pPool, &slot.Job);
-        ++a->Next;
+        a->Segment = seg + 1;
+        a->Next = 0;
     }
+    if (a->Segment != seg + 1 || a->Fd < 0 || a->PeekSegment != seg + 1)
+        return;
+    // The pages left in this segment hold slots too.
+    uint32_t room = a->Slots - std::min(a->Slots, m.PageCount - std::min(m.PageCount, page + 1));
+    for (uint32_t end = std::min(a->PeekCount, room); a->Next < end; ++a->Next) {
+        uint32_t length = a->pPeekLength[a->Next];
+        if (!Submit(pObj, a, a->Fd, seg + 1, a->Next, a->PeekOffset, length))
+            return;
+        a->PeekOffset += length;
+    }
+}
+
+// The slot holding page `index` of the segment in `pFAB` where its own
+// page length array places it, in its own file; null when none does.
+OSIO_PageSlot* Find(OSIO_ReadAhead* a, const OSIO_Object* pObj, const OSIO_FAB* pFAB, uint32_t index)
+{
+    const OSIO_PMFICB& m = pFAB->Pmficb;
+    uint32_t seg = SegmentIndex(pObj, pFAB);
+    for (uint32_t k = 0; k < a->Slots; ++k) {
+        OSIO_PageSlot& slot = a->pSlot[k];
+        if (!slot.bBusy || slot.Segment != seg || slot.PageIndex != index)
+            continue;
+        struct stat st;
+        bool same = slot.Offset == m.pPoa[index] && slot.Job.InLength == m.pPla[index] &&
+                    (!slot.bPeeked ||
+                     (fstat(pFAB->hFile, &st) == 0 && st.st_dev == slot.Dev && st.st_ino == slot.Ino));
+        return same ? &slot : nullptr;
+    }
+    return nullptr;
 }
 
 // Page `index` for a sequential reader: taken from the read-ahead when it
@@ -761,16 +888,17 @@ void ReadAhead(OSIO_Object* pObj, OSIO_FAB* pFAB, uint32_t page)
 uint32_t LoadAhead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, uint32_t index, OSIO_PCE* pce)
 {
     OSIO_ReadAhead* a = pObj->Pmgicb.pAhead;
-    OSIO_PageSlot& slot = a->pSlot[index % a->Slots];
+    OSIO_PageSlot* slot = Find(a, pObj, pFAB, index);
     uint32_t r;
-    if (a->pFAB == pFAB && slot.bBusy && slot.PageIndex == index) {
-        OSIO_PagePoolWait(a->pPool, &slot.Job);
-        slot.bBusy = 0;
-        std::swap(pce->pPage, slot.pPage);
-        pce->Length = slot.Job.OutLength;
-        r = Inflated(pObj, pThd, pFAB, slot.Job.Zrc);
+    if (slot) {
+        OSIO_PagePoolWait(a->pPool, &slot->Job);
+        slot->bBusy = 0;
+        __atomic_add_fetch(&pObj->AheadPages, 1, __ATOMIC_RELAXED);
+        std::swap(pce->pPage, slot->pPage);
+        pce->Length = slot->Job.OutLength;
+        r = Inflated(pObj, pThd, pFAB, slot->Job.Zrc);
     } else {
-        ResetAhead(a, pFAB, index + 1);
+        ResetAhead(a, SegmentIndex(pObj, pFAB), index + 1);
         r = LoadPage(pObj, pThd, pFAB, index, pce);
     }
     if (r == 0)
@@ -819,7 +947,11 @@ uint32_t OSIO_ReadPagedBlock(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pF
         }
         m.pPageCache->lpVtbl->InsertFront(m.pPageCache, pce);
         pce->PageIndex = page;
+        // A check waiting for this request sleeps instead of spinning
+        // through the page's read and inflation.
+        __atomic_store_n(&pObj->bLoadingPage, 1, __ATOMIC_RELEASE);
         r = i.pAhead ? LoadAhead(pObj, pThd, pFAB, page, pce) : LoadPage(pObj, pThd, pFAB, page, pce);
+        __atomic_store_n(&pObj->bLoadingPage, 0, __ATOMIC_RELEASE);
         if (r != 0) {
             pce->PageIndex = UINT32_MAX;   // holds no page now
             m.pLastPCE = nullptr;
@@ -836,4 +968,28 @@ uint32_t OSIO_ReadPagedBlock(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pF
     }
     std::memcpy(pBlock, pce->pPage + static_cast<size_t>(inPage) * i.BlockSize, std::min(length, i.BlockSize));
     return OSIO_Leave(c, 0, __LINE__);
+}
+
+bool OSIO_TakePagedBlock(OSIO_Object* pObj, void* pBuffer, uint32_t length)
+{
+    if (!pObj->bSegmented || !pObj->bCompressed || pObj->bOutput || pObj->AccessMethod != 1 ||
+        pObj->CurrentFab >= pObj->FabCount)
+        return false;
+    OSIO_FAB* f = &pObj->pFABs[pObj->CurrentFab];
+    const OSIO_PMGICB& i = pObj->Pmgicb;
+    const OSIO_PMFICB& m = f->Pmficb;
+    uint32_t blkNo = pObj->NextSeqBlock;
+    if (!f->bOpen || !i.bInitialized || !m.bInitialized || !m.pLastPCE || f->TotalBlocks == 0 ||
+        blkNo < f->FirstBlock || blkNo > f->LastBlock || blkNo - f->FirstBlock >= f->CompressedBlocks)
+        return false;
+    uint32_t rel = blkNo - f->FirstBlock;
+    uint32_t inPage = rel & i.BlockMask;
+    const OSIO_PCE* pce = m.pLastPCE;
+    // A page too short for the block is for the worker to report.
+    if (pce->PageIndex != rel >> i.PageFactor || (static_cast<uint64_t>(inPage) + 1) * i.BlockSize > pce->Length)
+        return false;
+    std::memcpy(pBuffer, pce->pPage + static_cast<size_t>(inPage) * i.BlockSize, std::min(length, i.BlockSize));
+    __atomic_add_fetch(&pObj->CacheHits, 1, __ATOMIC_RELAXED);
+    ++pObj->NextSeqBlock;
+    return true;
 }

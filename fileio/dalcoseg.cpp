@@ -384,6 +384,19 @@ uint32_t CheckStagedTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFA
 
 }  // namespace
 
+bool OSIO_PeekPageArray(const char* block, int64_t fileSize, int64_t* pPlaOffset, uint32_t* pPlaCount)
+{
+    if (Text(block, kId) != kSegmentId || !IsFlag(block, kKind, 'T') || IsFlag(block, kStaged, 'T'))
+        return false;
+    int64_t offset = Num(block, kPlaOffset);
+    int64_t count = Num(block, kPlaCount);
+    if (count <= 0 || offset < OSIO_SEGMENT_BLOCK || offset + 4 * count > fileSize)
+        return false;
+    *pPlaOffset = offset;
+    *pPlaCount = static_cast<uint32_t>(count);
+    return true;
+}
+
 // Whether a staged cache is taken over (bSkipStaging clear) is for the
 // reader of the trailer to decide.
 uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum, char* block,

@@ -578,16 +578,19 @@ void ReclaimAbandoned(OSIO_Object* pObj)
     }
 }
 
-// A sequential read the read-ahead holds, served on the caller's thread
+// A sequential read the read-ahead holds, or the next block of a
+// compressed one in the page last inflated, served on the caller's thread
 // while the worker is idle (nothing queued, nothing in hand: it touches
-// the read-ahead only while it performs an element), and posted done at
-// once, counted as the worker counts. The caller holds the queue lock.
+// the read-ahead, the pages and the position only while it performs an
+// element), and posted done at once, counted as the worker counts. The
+// caller holds the queue lock.
 bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
 {
     uint32_t pending = 0;
     pObj->pPendingQueue->lpVtbl->GetCount(pObj->pPendingQueue, &pending);
-    if (pending != 0 || pObj->pCurrentWE || OSIO_ErrorHasOccurred(pObj) ||
-        !OSIO_TakeReadAhead(pObj, we->pBuffer, we->Length))
+    if (pending != 0 || pObj->pCurrentWE || OSIO_ErrorHasOccurred(pObj))
+        return false;
+    if (!OSIO_TakeReadAhead(pObj, we->pBuffer, we->Length) && !OSIO_TakePagedBlock(pObj, we->pBuffer, we->Length))
         return false;
     __atomic_add_fetch(&pObj->LogIOs, 1, __ATOMIC_RELAXED);
     if (we->BlockNumber < __atomic_load_n(&pObj->LastBlock, __ATOMIC_RELAXED))
@@ -807,7 +810,7 @@ uint32_t OSIO_CheckFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb)
     } else {
         if (!Posted(we)) {
             lk.unlock();
-            Spin([&] { return Posted(we) != 0; });
+            Spin([&] { return Posted(we) != 0 || __atomic_load_n(&pObj->bLoadingPage, __ATOMIC_ACQUIRE) != 0; });
             lk.lock();
         }
         for (;;) {

@@ -234,6 +234,12 @@ uint32_t OSIO_ReadSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
 uint32_t OSIO_PrepareAppend(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB);
 uint32_t OSIO_ProcessSegmentTrailer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int32_t segNum, char* block,
                                     int32_t bSkipStaging, int32_t* pbStaged);
+// Where the page length array of a segment's trailer block lies, nothing
+// recorded: false unless `block` is a complete trailer of a segment with
+// pages (not a staged cache) whose array lies inside a file of `fileSize`
+// bytes. Only a guide for reading ahead: the segment's own open checks
+// the trailer in full.
+bool OSIO_PeekPageArray(const char* block, int64_t fileSize, int64_t* pPlaOffset, uint32_t* pPlaCount);
 
 // ---- paged compression (dalcopag) ------------------------------------------------------
 constexpr uint32_t OSIO_PLA_NODE_ENTRIES = 4088;
@@ -457,6 +463,10 @@ uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead
 // request served from them on the caller's thread (the caller holds the
 // queue lock and the worker is idle), when the bytes are there.
 bool OSIO_TakeReadAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length);
+// The next block of a sequential compressed read when the page last
+// inflated holds it: copied, counted as a cache hit, the position moved on.
+// For the caller's thread while the worker is idle.
+bool OSIO_TakePagedBlock(OSIO_Object* pObj, void* pBuffer, uint32_t length);
 void OSIO_FreeReadAhead(OSIO_Object* pObj);
 // A plain sequential output: the worker takes the writes queued behind
 // the one it picks up, as far as they fit one transfer, and writes them

@@ -528,6 +528,8 @@ struct OSIO_Object {
     OSIO_TapeParms* pTapeOverride;      // the tape record the test registry key made (per-open heap), or null
     int32_t PageThreads;                // threads that deflate and inflate pages ("DalPageThreads"; 1: none)
     uint32_t FailPage;                  // a test's injected failure: the compression of this page (from 1)
+    int64_t AheadPages;                 // compressed pages a sequential read took from the read-ahead (worker)
+    int32_t bLoadingPage;               // the worker reads or inflates a page: checks wait without spinning
     struct OSIO_ReadBuffer* pReadAhead; // a plain sequential input's bytes read ahead, or null
     uint32_t ShortWriteAt;              // a test's injected full disk: a plain output takes this many bytes (0: off)
 };

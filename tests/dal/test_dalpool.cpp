@@ -351,3 +351,190 @@ TEST_F(OsioObjTest, PlainSequentialReadsComeFromLargeTransfers)
     EXPECT_TRUE(back.compare(0, 300 * 4096, Blocks(0, 300, 4096)) == 0);
     o->pVtbl->Close(o, nullptr, 1);
 }
+
+namespace {
+
+// Compressed files of several segments of the smallest size: a few pages
+// each, or one.
+struct SpanCase {
+    const char* Name;
+    SegSpec Spec;
+};
+const SpanCase kSpanCases[] = {
+    {"a page or two a segment", {8192, 1, 16384, true, -1, 60}},
+    {"several pages a segment", {4096, 1, 16384, true, -1, 120}},
+    {"many pages a segment", {1024, 1, 16384, true, -1, 400}},
+    {"page factor 2, short last page", {2048, 2, 16384, true, -1, 143}},
+    {"compression stopped in a later segment", {4096, 1, 16384, true, 50, 120}},
+};
+
+int64_t AheadPages(OSIO_Object* o)
+{
+    return __atomic_load_n(&o->AheadPages, __ATOMIC_RELAXED);
+}
+
+// Compressed pages of a file written by `s` (none after a stop).
+uint32_t PageCount(const SegSpec& s)
+{
+    uint32_t blocks = s.StopAt < 0 ? s.Blocks : static_cast<uint32_t>(s.StopAt);
+    uint32_t per = 1u << s.PageFactor;
+    return (blocks + per - 1) / per;
+}
+
+// One file of several small segments, written with one thread.
+class SpanTest : public PoolTest {
+protected:
+    const SegSpec& s = kSpanCases[1].Spec;
+    const std::string data = SegData(s);
+    const size_t bs = static_cast<size_t>(s.BlockSize);
+    void WriteSpan(const std::string& sub)
+    {
+        Threads("1");
+        ASSERT_EQ(WriteDeep(sub, s, 8), 0u) << Last().Message;
+    }
+};
+
+}  // namespace
+
+// A sequential read goes on reading ahead into the next segment before it
+// is opened: every page but the first comes from the read-ahead, and the
+// bytes are the file's whatever the pool size and queue depth (one request
+// at a time, the blocks after a page's first are served on the caller's
+// thread).
+TEST_F(PoolTest, ReadAheadCrossesSegmentEnds)
+{
+    for (const SpanCase& k : kSpanCases) {
+        SCOPED_TRACE(k.Name);
+        Threads("1");
+        ASSERT_EQ(WriteDeep("s", k.Spec, 8), 0u) << Last().Message;
+        ASSERT_GE(FilesIn(Path("s")).size(), 3u);
+        for (const char* n : kPoolSizes) {
+            for (size_t depth : {1, 16}) {
+                SCOPED_TRACE(std::string("threads ") + n + ", depth " + std::to_string(depth));
+                Threads(n);
+                OSIO_Object* o = Obj();
+                ASSERT_EQ(OpenExisting(o, Path("s/out.xf")), 0u) << Last().Message;
+                std::string back;
+                EXPECT_EQ(ReadBlocks(o, k.Spec.Blocks, static_cast<size_t>(k.Spec.BlockSize), depth, &back), 0u)
+                    << Last().Message;
+                EXPECT_TRUE(back == SegData(k.Spec));
+                if (k.Spec.StopAt < 0) {
+                    EXPECT_EQ(AheadPages(o), std::string(n) == "1" ? 0 : int64_t{PageCount(k.Spec)} - 1);
+                    // Every block counted once, each page's first a miss,
+                    // wherever it was served.
+                    OSIOStatistics st = Stats(o);
+                    EXPECT_EQ(st.LogIOs, k.Spec.Blocks);
+                    EXPECT_EQ(st.CacheHits, int64_t{k.Spec.Blocks} - PageCount(k.Spec));
+                }
+                EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+            }
+        }
+        std::filesystem::remove_all(Path("s"));
+    }
+}
+
+// Direct reads are served by the page cache as before, whatever the pool
+// size: backwards from the last block, and forwards from the last page of
+// each segment across its end.
+TEST_F(SpanTest, DirectReadsAcrossSegmentEndsAreUnchanged)
+{
+    WriteSpan("d");
+    std::vector<uint32_t> backwards;
+    for (uint32_t b = s.Blocks; b-- > 0;)
+        backwards.push_back(b);
+    for (const char* n : kPoolSizes) {
+        SCOPED_TRACE(std::string("threads ") + n);
+        Threads(n);
+        OSIO_Object* o = Obj(2);
+        ASSERT_EQ(OpenExisting(o, Path("d/out.xf")), 0u) << Last().Message;
+        std::string back;
+        ASSERT_EQ(ReadDirect(o, backwards, bs, &back), 0u) << Last().Message;
+        for (uint32_t b = 0; b < s.Blocks; ++b)
+            EXPECT_TRUE(back.compare(b * bs, bs, data, (s.Blocks - 1 - b) * bs, bs) == 0) << b;
+        // From every block to a few past it: each start in the last page
+        // of a segment crosses into the next.
+        for (uint32_t from = 0; from < s.Blocks; ++from) {
+            std::vector<uint32_t> run;
+            for (uint32_t b = from; b < std::min(s.Blocks, from + 5); ++b)
+                run.push_back(b);
+            std::string got;
+            ASSERT_EQ(ReadDirect(o, run, bs, &got), 0u) << from << ": " << Last().Message;
+            EXPECT_TRUE(got == data.substr(from * bs, run.size() * bs)) << from;
+        }
+        EXPECT_EQ(AheadPages(o), 0);
+        EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+    }
+}
+
+// The file closed after every number of blocks read, with pages of this
+// segment and the next in flight on the pool: nothing read from freed
+// slots, no thread or buffer left (ASan, TSan).
+TEST_F(SpanTest, ACloseWithPagesReadAheadInFlightFreesThemAll)
+{
+    WriteSpan("c");
+    for (const char* n : {"2", "8"}) {
+        Threads(n);
+        for (uint32_t stop = 0; stop <= s.Blocks; ++stop) {
+            SCOPED_TRACE(std::string("threads ") + n + ", closed after " + std::to_string(stop));
+            OSIO_Object* o = Obj();
+            ASSERT_EQ(OpenExisting(o, Path("c/out.xf")), 0u) << Last().Message;
+            std::string back;
+            EXPECT_EQ(ReadBlocks(o, stop, bs, 4, &back), 0u) << Last().Message;
+            EXPECT_TRUE(back == data.substr(0, stop * bs));
+            EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+        }
+    }
+    EXPECT_EQ(ListedObjects(), 0u);
+}
+
+// A segment damaged or replaced after its first pages were read ahead:
+// the read of the segment before it is whole, and its own first block
+// fails as it does without read-ahead (the pages read ahead are not used).
+TEST_F(SpanTest, ASegmentChangedAfterItsPagesWereReadAheadIsReadFromItsOwnFile)
+{
+    WriteSpan("w");
+    ASSERT_GE(FilesIn(Path("w")).size(), 3u);
+    // The second segment and its first block.
+    OSIO_Object* probe = Obj(2);
+    ASSERT_EQ(OpenExisting(probe, Path("w/out.xf")), 0u) << Last().Message;
+    ASSERT_GE(probe->FabCount, 3u);
+    const std::string second = probe->pFABs[1].ME.pFileName;
+    const uint32_t first = probe->pFABs[1].FirstBlock;
+    EXPECT_EQ(probe->pVtbl->Close(probe, nullptr, 1), 0u);
+    ASSERT_GT(first, 2u);
+    const std::string good = ReadAll(second);
+    ASSERT_GT(good.size(), 3000u);
+    struct Change {
+        const char* Name;
+        bool Replace;       // a new file in its place, else the same file patched
+    } changes[] = {{"replaced by a damaged copy", true}, {"its trailer damaged in place", false}};
+    for (const Change& ch : changes) {
+        std::optional<FirstError> want;
+        for (const char* n : kPoolSizes) {
+            SCOPED_TRACE(std::string(ch.Name) + ", threads " + n);
+            Threads(n);
+            OSIO_Object* o = Obj();
+            ASSERT_EQ(OpenExisting(o, Path("w/out.xf")), 0u) << Last().Message;
+            std::string back;
+            ASSERT_EQ(ReadBlocks(o, first, bs, 1, &back), 0u) << Last().Message;
+            EXPECT_TRUE(back == data.substr(0, first * bs));
+            std::string bad = good;
+            if (ch.Replace) {
+                bad[1024 + 2] ^= 0x55;   // inside its first page
+                std::ofstream(second + ".new", std::ios::binary) << bad;
+                ASSERT_EQ(std::rename((second + ".new").c_str(), second.c_str()), 0);
+            } else {
+                Patch(second, static_cast<int64_t>(good.size()) - 1024 + 300, "XXXX");
+            }
+            EXPECT_EQ(ReadBlocks(o, 1, bs, 1, &back), OSIO_RC_RECORDED);
+            FirstError got = Of(Last(), Path("w"));
+            EXPECT_NE(got.Summary, 0);
+            if (!want)
+                want = got;
+            EXPECT_TRUE(got == *want) << got.Message;
+            o->pVtbl->Close(o, nullptr, 1);
+            dal->pDalClearOSIOError();
+            std::ofstream(second, std::ios::binary | std::ios::trunc) << good;
+        }
+    }
+}
