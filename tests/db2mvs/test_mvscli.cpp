@@ -2,7 +2,7 @@
 // the order entry schema, an alias on it, and the catalog commands that the
 // driver serves so far (tables, creators, signature, columns, keys, indexes,
 // relationships, data definition, table spaces, databases, dependencies, the
-// name space check, aliases); a member not built yet names itself.
+// name space check, aliases, routines).
 #include "clirun.h"
 #include "db2prog.h"
 
@@ -291,12 +291,14 @@ TEST_F(MvsCli, AliasesThroughTheDriver)
     EXPECT_EQ(r.Output.find("OrdSyn"), std::string::npos) << r.Output;   // synonyms are not listed
 }
 
-TEST_F(MvsCli, MemberNotBuiltYetIsNamed)
+// Catalog services offers no table trigger list for DB2 for MVS: the
+// triggers serve the trigger source and the data definition instead.
+TEST_F(MvsCli, TheTableTriggerListIsNotOfferedForTheProduct)
 {
     CliRun r = RunVym(home_, "catalog triggers MVS SALES.orders");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
-    EXPECT_NE(r.Output.find("CSSDB2V0610"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("NO_DBMS_SUPPORT"), std::string::npos) << r.Output;
 }
 
 }  // namespace
