@@ -326,8 +326,7 @@ protected:
 };
 
 // A trigger's text, the routine lists and one routine of each kind. (The
-// triggers of a table are refused by CSSTblTriggers for DB2 for MVS, and the
-// data definition of triggers and routines needs the dependency service.)
+// triggers of a table are refused by CSSTblTriggers for DB2 for MVS.)
 TEST_F(MvsCliRtn, TriggersAndRoutinesThroughTheDriver)
 {
     CliRun r = RunVym(home_, "catalog source MVS SALES.ORDNEW --kind trigger --table SALES.orders");
@@ -354,6 +353,20 @@ TEST_F(MvsCliRtn, TriggersAndRoutinesThroughTheDriver)
         EXPECT_EQ(rows, l.rows) << l.kind << ": " << r.Output;
     }
     EXPECT_NE(r.Output.find("ABC\tSplit\tFUNCTION"), std::string::npos) << r.Output;
+}
+
+// The data definition of a table with its trigger, and of a function and a
+// procedure named with it.
+TEST_F(MvsCliRtn, DataDefinitionWithTriggersFunctionsAndProcedures)
+{
+    CliRun r = RunVym(home_, "catalog ddl MVS SALES.orders --with triggers,functions,procedures"
+                             " --object procedure:ABC.Transfer --object function:ABC.AddOne");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* line : {"triggers: 1\n  trigger MVS.SALES.ORDNEW on MVS.SALES.orders enabled=Y insert=Y update=N "
+                             "delete=N timing=A mode=R text=\"CREATE TRIGGER ORDNEW AFTER INSERT ON orders",
+                             "functions: 1\n  function MVS.ABC.AddOne dbms=2 release=6",
+                             "procedures: 1\n  procedure MVS.ABC.Transfer dbms=2 release=6"})
+        EXPECT_NE(r.Output.find(line), std::string::npos) << line << "\n" << r.Output;
 }
 
 }  // namespace
