@@ -60,10 +60,17 @@ std::string Upper(const char* s)
     return u;
 }
 
-const char* Sink(const std::string& text)
+// The alias's names, kept as long as the process lives. A name that cannot
+// be kept fails the open: a connection cached without its alias name would
+// fail every later call of the thread.
+int16_t SinkNames(const RdbAliasInfo& info, s_RDBConnCB* cb)
 {
-    const char* out = nullptr;
-    return g_MemPubFunc.MemSinkString(text.c_str(), &out) == 0 ? out : "";
+    int16_t rc = g_MemPubFunc.MemSinkString(info.name.c_str(), &cb->pDBAliasName);
+    if (rc == 0)
+        rc = g_MemPubFunc.MemSinkString(info.qualifier.c_str(), &cb->pDBQualifier);
+    if (rc == 0)
+        rc = g_MemPubFunc.MemSinkString(info.storedProcQual.c_str(), &cb->pDBAliasStoredProcQual);
+    return rc;
 }
 
 void CloseConn(Conn* c)
@@ -112,9 +119,11 @@ int16_t OpenConn(const ConnKey& key, s_RDBConnCB** out)
     cb.DBMSType = info.dbmsType;
     cb.DBMSDLLVer = info.dllVer;
     cb.CtlgConn = key.ctlg;
-    cb.pDBAliasName = Sink(info.name);
-    cb.pDBQualifier = Sink(info.qualifier);
-    cb.pDBAliasStoredProcQual = Sink(info.storedProcQual);
+    if ((rc = SinkNames(info, &cb)) != 0) {
+        delete c;
+        return RdbOwnError(nullptr, RDB_DBMS_ERROR, rc, key.ctlg ? "RDBGetCtlgConn" : "RDBGethConn",
+                           "the names of DB alias " + key.alias + " cannot be kept");
+    }
     cb.pAttr = &c->attr;
     cb.pParCSetCB = &g_connSet;
     cb.pInputCPXlateTable = g_identity;

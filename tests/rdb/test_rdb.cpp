@@ -2,6 +2,7 @@
 // attributes, names, column lists and return memory.
 #include "fakecss.h"
 #include "rdbfix.h"
+#include "vymtest.h"
 
 #include <thread>
 
@@ -78,6 +79,24 @@ TEST_F(RdbTest, ConnectionFailuresAreClear)
     EXPECT_EQ(rdb->RDBGetCtlgConn(&head, &c), RDB_DBMS_ERROR);
     EXPECT_EQ(ThreadBlock()->dberr.DBMSType, 'R');
     EXPECT_EQ(ThreadBlock()->db.rdb.Reason, RDB_NO_CTLG_CONN);
+}
+
+// A name of the alias that memory services cannot keep fails the open, and
+// no connection is left without its names: the next call opens it whole.
+TEST_F(RdbTest, ANameThatCannotBeKeptOpensNoConnection)
+{
+    AddAlias("LITE", 'M', DBMSDLLVER_ODBC, SqliteConn());
+    for (int nth = 1; nth <= 3; ++nth) {
+        SCOPED_TRACE(nth);
+        s_RDBConnCB* c = nullptr;
+        VymFaultSet("MemSinkString", nth);
+        EXPECT_EQ(rdb->RDBGethConn("LITE", &c), RDB_DBMS_ERROR);
+        VymFaultClearAll();
+        EXPECT_EQ(c, nullptr);
+        ASSERT_EQ(rdb->RDBGethConn("LITE", &c), 0) << Edata().ErrMsg;
+        EXPECT_STREQ(c->pDBAliasName, "LITE");
+        EXPECT_EQ(rdb->RDBFreeConn(c), 0);
+    }
 }
 
 TEST_F(RdbTest, CatalogConnectionsAreMappedOnceByCatalogServices)
