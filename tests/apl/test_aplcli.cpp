@@ -534,19 +534,25 @@ TEST_F(AplCmdPg, ReferentialCycle)
         << Edata().ErrMsg;
 }
 
-// Large objects on PostgreSQL: text empty, NULL, beyond the 256 KB of a LOB
-// region and short after it, compared as values. (A bytea column is not
-// listed by the catalog: psqlODBC gives it no buffer length.)
+// Large objects on PostgreSQL: text and bytea empty, NULL, beyond the 256 KB
+// of a LOB region and short after it, bytes of every value (zero bytes
+// included), compared as values. psqlODBC gives a bytea no buffer length
+// (SQL_NO_TOTAL): the catalog lists it as a long binary column all the same.
 TEST_F(AplCmdPg, LargeObjectsArriveAsTheyWere)
 {
     for (const std::string& sch : {src_, tgt_})
-        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".doc (id INTEGER NOT NULL PRIMARY KEY, note TEXT)"), 0)
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".doc (id INTEGER NOT NULL PRIMARY KEY, note TEXT, body BYTEA)"), 0)
             << Edata().ErrMsg;
-    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".doc VALUES (1, ''), (2, NULL), (3, 'a'), (4, repeat('xyz', 100000)), "
-                   "(5, 'c')"),
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".doc VALUES (1, '', ''::bytea), (2, NULL, NULL), "
+                   "(3, 'a', (SELECT string_agg(set_byte('\\x00'::bytea, 0, i), ''::bytea ORDER BY i) "
+                   "FROM generate_series(0, 255) i)), "
+                   "(4, repeat('xyz', 100000), decode(repeat('00ff0a00', 90000), 'hex')), (5, 'c', '\\x0001'::bytea)"),
               0)
         << Edata().ErrMsg;
     Commit();
+    CliRun c = RunVym(home_, "catalog columns pg " + src_ + ".doc --tsv");
+    ASSERT_EQ(c.Exit, 0) << c.Output;
+    EXPECT_NE(c.Output.find("\tbody\tLOB\t-4\t32\t0\t0\tYES"), std::string::npos) << c.Output;
     CliRun x = RunVym(home_, "extract pg " + src_ + ".doc " + home_ + "/lob.xf");
     ASSERT_EQ(x.Exit, 0) << x.Output;
     CliRun a = RunVym(home_, "apply " + home_ + "/lob.xf pg --creator " + tgt_);
@@ -554,8 +560,8 @@ TEST_F(AplCmdPg, LargeObjectsArriveAsTheyWere)
     EXPECT_EQ(CountsOf(a.Output, tgt_ + ".doc").Ins, 5) << a.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Same("doc"), 0) << Edata().ErrMsg;
-    EXPECT_EQ(Holds("(SELECT string_agg(coalesce(length(note), -1)::text, ',' ORDER BY id) FROM " + tgt_ +
-                    ".doc) = '0,-1,1,300000,1'"),
+    EXPECT_EQ(Holds("(SELECT string_agg(coalesce(length(note), -1) || '/' || coalesce(length(body), -1), ',' "
+                    "ORDER BY id) FROM " + tgt_ + ".doc) = '0/0,-1/-1,1/256,300000/360000,1/2'"),
               0)
         << Edata().ErrMsg;
 }

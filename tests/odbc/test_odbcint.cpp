@@ -206,6 +206,10 @@ TEST_F(OdbcInt, ColumnTypeRules)
         {"CHAR in two-byte units", 1, 20, 10, 0, true, 2, 1, 1, 10, 10, 0, 0, 0, 1, 0},
         {"CHAR by its length", 1, 10, 10, 0, true, 2, 1, 1, 10, 10, 0, 0, 0, 1, 0},
         {"LONG VARCHAR", -1, 65535, 65535, 0, true, 70, 9, -1, 32, 65535, 0, 0, 0, 0, 1},
+        // SQL_NO_TOTAL: a long column of no fixed maximum (psqlODBC's bytea)
+        {"LONG VARBINARY of no maximum", -4, SQL_NO_TOTAL, SQL_NO_TOTAL, 0, true, 71, 9, -4, 32, INT32_MAX, 0, 0, 0,
+         0, 1},
+        {"LONG VARCHAR of no maximum", -1, SQL_NO_TOTAL, 8190, 0, true, 70, 9, -1, 32, INT32_MAX, 0, 0, 0, 0, 1},
         {"DECIMAL(10,2)", 3, 12, 10, 2, false, 28, 6, 3, 12, 12, 10, 2, 1, 1, 0},
         {"DECIMAL, NULL scale", 3, 12, 10, 0, true, 28, 6, 3, 12, 12, 10, 0, 1, 1, 0},
         {"TINYINT", -6, 1, 3, 0, true, 20, 6, -6, 1, 1, 0, 0, 0, 1, 0},
@@ -292,8 +296,9 @@ TEST_F(OdbcInt, NumericWithoutDeclaredPrecision)
 }
 
 // Sizes past what a column can hold: lengths computed in 64 bits and kept
-// at 32767, never negative; negative sizes and precisions past 16 bits
-// refused with the field, its value and the column named.
+// at 32767, never negative; negative sizes (SQL_NO_TOTAL but for a long
+// column) and precisions past 16 bits refused with the field, its value and
+// the column named.
 TEST_F(OdbcInt, ColumnSizesOutOfRange)
 {
     struct Case {
@@ -310,7 +315,9 @@ TEST_F(OdbcInt, ColumnSizesOutOfRange)
         {"CHAR whose doubled precision wraps", 1, 10, INT32_MIN + 5, 0, nullptr, 10, 0, 0},
         {"VARCHAR of the largest length", 12, INT32_MAX, INT32_MAX, 0, nullptr, 32767, 0, 0},
         {"negative BUFFER_LENGTH", 12, -4, 10, 0, "BUFFER_LENGTH=-4 Col=col", 0, 0, 0},
-        {"negative BUFFER_LENGTH of a LOB", -1, -4, -4, 0, "BUFFER_LENGTH=-4 Col=col", 0, 0, 0},
+        {"negative BUFFER_LENGTH of a LOB", -4, -5, -4, 0, "BUFFER_LENGTH=-5 Col=col", 0, 0, 0},
+        {"most negative BUFFER_LENGTH of a LOB", -1, INT32_MIN, 10, 0, "BUFFER_LENGTH=-2147483648 Col=col", 0, 0, 0},
+        {"SQL_NO_TOTAL BUFFER_LENGTH of a VARBINARY", -3, SQL_NO_TOTAL, 10, 0, "BUFFER_LENGTH=-4 Col=col", 0, 0, 0},
         {"negative COLUMN_SIZE of a BIGINT", -5, 8, -5, 0, "COLUMN_SIZE=-5 Col=col", 0, 0, 0},
         {"negative COLUMN_SIZE of a DECIMAL", 3, 12, -1, 0, "COLUMN_SIZE=-1 Col=col", 0, 0, 0},
         {"DECIMAL precision past 16 bits", 3, 40002, 40000, 0, "COLUMN_SIZE=40000 Col=col", 0, 0, 0},

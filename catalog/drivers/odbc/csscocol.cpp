@@ -7,6 +7,9 @@ namespace {
 
 constexpr char kModule[] = "csscocol";
 constexpr int32_t kMaxLen = 32767;
+// The length of a long column whose driver gives it no maximum: the largest
+// a length can say.
+constexpr int32_t kLongMaxLen = INT32_MAX;
 // The characters a decimal value of no declared precision is given (the
 // width the relational services lay such a field out with).
 constexpr int32_t kFreeDecimalLen = 40;
@@ -82,12 +85,16 @@ bool CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int
     e->Class = t->DClass;
     e->DataType = t->DCode;
     e->DBMSIntType = t->ICode;
-    // A size the driver gives negative is no size: the column is refused
-    // rather than described with a negative length (NULL leaves 0).
+    // SQL_NO_TOTAL for a long column (psqlODBC's bytea) means no fixed
+    // maximum: it gets the largest length. Any other negative size is no
+    // size: the column is refused rather than described with a negative
+    // length (NULL leaves 0).
+    const bool unbounded = e->Class == 9 && r.LengthLen != SQL_NULL_DATA && r.Length == SQL_NO_TOTAL;
+    const int64_t length = unbounded ? kLongMaxLen : int64_t{r.Length};
     const bool numeric = e->DBMSIntType == SQL_NUMERIC || e->DBMSIntType == SQL_DECIMAL;
     const bool precIn16 = (numeric || e->DataType == RDB_DT_TIMESTAMP) && r.PrecisionLen > 0;
     const bool precSizes = e->DataType == RDB_DT_DECIMAL || e->DataType == RDB_DT_BIGINT;
-    if (r.LengthLen != SQL_NULL_DATA && r.Length < 0)
+    if (r.LengthLen != SQL_NULL_DATA && length < 0)
         return Refuse(why, size, "BUFFER_LENGTH", r.Length, e->ColName);
     if ((precIn16 || precSizes) && r.PrecisionLen != SQL_NULL_DATA && r.Precision < 0)
         return Refuse(why, size, "COLUMN_SIZE", r.Precision, e->ColName);
@@ -98,11 +105,11 @@ bool CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int
 
     e->Signed = e->Class == 6 && e->DataType != RDB_DT_TINYINT;
     // Lengths: a character column counted in two-byte units, a LOB, anything else.
-    if ((e->Class == 1 || e->Class == 3) && r.Length == 2 * static_cast<int64_t>(r.Precision)) {
+    if ((e->Class == 1 || e->Class == 3) && length == 2 * static_cast<int64_t>(r.Precision)) {
         e->DBMSLen = r.Precision;
         e->Len = CapLen(r.Precision);
     } else if (e->Class == 9) {
-        e->DBMSLen = r.Length;
+        e->DBMSLen = static_cast<int32_t>(length);
         e->Len = 32;
         req->LobColSeq = 1;
     } else {
