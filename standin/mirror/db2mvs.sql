@@ -240,8 +240,9 @@ CREATE TABLE mvs_sysforeignkeys (
     PRIMARY KEY (creator, tbname, relname, colseq)
 );
 
--- A table space of a database (SYSTABLESPACE): the one the mirror's
--- tables share (VYMDB.VYMTS) and each LOB column's (LOBTSn, type 'O');
+-- A table space of a database (SYSTABLESPACE): each of the mirror's tables
+-- in one of its own that DB2 made with it (DSNDB04, implicit 'Y'), each LOB
+-- column's (VYMDB.LOBTSn, type 'O');
 -- implicit 'Y' for a space DB2 created with its table, ntables the tables
 -- it holds. type blank (simple or segmented: segsize), 'I' member cluster,
 -- 'K' partitioned and large by DSSIZE 0, 'L' large, 'O' LOB; partitions 0
@@ -298,7 +299,7 @@ CREATE TABLE mvs_systablepart (
 );
 
 -- The databases (SYSDATABASE): DSNDB04, DB2's default, and the mirror's
--- VYMDB; scripts add others.
+-- VYMDB, holding the LOB spaces; scripts add others.
 CREATE TABLE mvs_sysdatabase (
     name TEXT NOT NULL COLLATE RTRIM PRIMARY KEY
 );

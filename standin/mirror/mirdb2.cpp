@@ -446,12 +446,34 @@ bool WriteMvsViewDeps(sqlite3* db, const Model& m, const std::string& cid, std::
     return true;
 }
 
+// The name DB2 gives the table space it makes for a table created without
+// an IN clause: the first 8 letters and digits of the table's name in upper
+// case (after "TS" when none or a digit leads), a name already taken ending
+// instead in the first number that makes it unique.
+std::string ImplicitSpace(const std::string& table, std::set<std::string>* taken)
+{
+    std::string base;
+    for (char c : table)
+        if (std::isalnum(static_cast<unsigned char>(c)) && base.size() < 8)
+            base += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (base.empty() || std::isdigit(static_cast<unsigned char>(base[0])))
+        base = ("TS" + base).substr(0, 8);
+    if (taken->insert(base).second)
+        return base;
+    for (int n = 1;; ++n) {
+        const std::string suffix = std::to_string(n);
+        std::string name = base.substr(0, 8 - suffix.size()) + suffix;
+        if (taken->insert(name).second)
+            return name;
+    }
+}
+
 bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
 {
     constexpr size_t kViewPiece = 3800;
     Insert schema(db, "INSERT INTO mvs_sysschemata VALUES (?)");
     Insert table(db, "INSERT INTO mvs_systables (creator, name, type, colcount, dbid, obid, card, keycolumns, dbname, "
-                     "tsname) VALUES (?, ?, ?, ?, 260, ?, -1, ?, 'VYMDB   ', 'VYMTS   ')");
+                     "tsname) VALUES (?, ?, ?, ?, ?, ?, -1, ?, ?, ?)");
     Insert view(db, "INSERT INTO mvs_sysviews VALUES (?, ?, ?, ?)");
     Insert col(db, "INSERT INTO mvs_syscolumns (tbcreator, tbname, name, colno, coltype, length, scale, nulls, "
                    "\"default\", defaultvalue, keyseq, updates, foreignkey, length2) "
@@ -474,13 +496,21 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
                     "VALUES (?, ?, ?, ?, ?, ?, ?)");
     Insert lobSpace(db, "INSERT INTO mvs_systablespace (dbname, name, creator, dbid, obid, implicit, type, ntables) "
                         "VALUES ('VYMDB   ', ?, ?, 260, ?, 'N', 'O', 1)");
+    // Each table's own space in DB2's default database DSNDB04 (DBID 4).
+    Insert space(db, "INSERT INTO mvs_systablespace (dbname, name, creator, dbid, obid, implicit, type, ntables) "
+                     "VALUES ('DSNDB04 ', ?, ?, 4, ?, 'Y', ' ', 1)");
     if (!(schema << cid).Run(why))
         return false;
     int64_t obid = 0;
+    std::set<std::string> spaces;
     for (size_t n = 0; n < m.tables.size(); ++n) {
         const Table& t = m.tables[n];
-        if (!(table << cid << t.name << std::string(t.view ? "V" : "T") << int64_t(t.cols.size()) << ++obid
-                    << int64_t{PkCount(t)}).Run(why))
+        // A view has no table space: no database, blank names.
+        const std::string ts = t.view ? "" : ImplicitSpace(t.name, &spaces);
+        table << cid << t.name << std::string(t.view ? "V" : "T") << int64_t(t.cols.size())
+              << int64_t{t.view ? 0 : 4} << ++obid << int64_t{PkCount(t)}
+              << Char8(t.view ? "" : "DSNDB04") << Char8(ts);
+        if (!table.Run(why) || (!t.view && !(space << Char8(ts) << cid << ++obid).Run(why)))
             return false;
         for (size_t at = 0, seq = 1; t.view && at < t.viewText.size(); at += kViewPiece, ++seq)
             if (!(view << cid << t.name << int64_t(seq) << t.viewText.substr(at, kViewPiece)).Run(why))
@@ -545,13 +575,7 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
             }
         }
     }
-    // The space the tables share, holding every table (not the views).
-    Insert space(db, "INSERT INTO mvs_systablespace (dbname, name, creator, dbid, obid, implicit, type, ntables) "
-                     "SELECT 'VYMDB   ', 'VYMTS   ', ?, 260, ?, 'N', ' ', count(*) "
-                     "FROM mvs_systables WHERE creator = ?1 AND type = 'T'");
-    if (!(space << cid << ++obid).Run(why))
-        return false;
-    // Each table space in one partition 0; the mirror's database.
+    // Each table space in one partition 0; the database of the LOB spaces.
     Insert spacePart(db, "INSERT INTO mvs_systablepart (dbname, tsname) SELECT dbname, name FROM mvs_systablespace");
     Insert database(db, "INSERT INTO mvs_sysdatabase VALUES ('VYMDB   ')");
     if (!spacePart.Run(why) || !database.Run(why) || !WriteMvsViewDeps(db, m, cid, why))

@@ -176,8 +176,10 @@ TEST_F(MvsCli, SpacesDatabasesAndDependenciesThroughTheDriver)
             "  partition 1: priqty 32767 secqty 40 freepage 0 pctfree 5 vcat VYMCAT stogroup SGPART1\n",
             "  partition 2: priqty 48 secqty 12"});
     expect("catalog space MVS NOSUCH --db DSNDB04", {"SPACE DSNDB04.NOSUCH\n  exists: no\n"});
-    expect("catalog spaces MVS DSNDB04 --tsv", {"TSPART\tA\tN\n", "TSSEG\tA\tY\n"});
-    expect("catalog spaces MVS VYMDB --tsv", {"LOBTS1\tA\tN\n", "VYMTS\tA\tN\n"});
+    expect("catalog space MVS ORDERLIN --db DSNDB04", {"SPACE DSNDB04.ORDERLIN\n  exists: yes\n  type: A\n  implicit: Y\n"});
+    expect("catalog spaces MVS DSNDB04 --tsv", {"CUSTOMER\tA\tY\nITEMS\tA\tY\nORDERLIN\tA\tY\nORDERS\tA\tY\n",
+                                                "TSPART\tA\tN\n", "TSSEG\tA\tY\n"});
+    expect("catalog spaces MVS VYMDB --tsv", {"LOBTS1\tA\tN\n"});
     expect("catalog databases MVS --tsv", {"DSNDB04\tY\n", "SALESDB\tN\n", "VYMDB\tN\n"});
     expect("catalog deps MVS SALES.order_totals:view --requires --tsv",
            {"\tview\t\tSALES\torder_lines\ttable\t99\n", "\tview\t\tSALES\torders\ttable\t99\n"});
@@ -244,7 +246,8 @@ TEST_F(MvsCli, NameCheckOfEveryType)
         {"SALES.Concat --type 15 --count 31", "free: no object holds SALES.Concat"},
         {"SALES.Concat --type 16", "taken by that object: SALES.Concat (type 16)"},   // held by functions
         {"SALES.Restock --type 16", "taken by that object: SALES.Restock (type 16)"},
-        {"VYMDB.VYMTS --type 18", "taken by that object: VYMDB.VYMTS (type 18)"},
+        {"DSNDB04.ORDERS --type 18", "taken by that object: DSNDB04.ORDERS (type 18)"},
+        {"VYMDB.VYMTS --type 18", "free: no object holds VYMDB.VYMTS"},
         {"VYMDB.NOSPACE --type 18", "free: no object holds VYMDB.NOSPACE"},
         {"SYSIBM.SYSDEFLT --type 22", "taken by that object: SYSIBM.SYSDEFLT (type 22)"},
         {"SALES.orders --type 9", "conflict: the object SALES.orders has no name"},

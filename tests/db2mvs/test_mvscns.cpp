@@ -93,8 +93,10 @@ TEST_F(MvsCns, EachTypesProbesAndTheTypeFound)
         {16, "ABC", "Restock", "", nullptr, 0, 16, 0, ".", 0, 1},
         {16, "ABC", "Nothing", "", nullptr, 7021, 0, 0, ".", 0, 1},
         // table spaces of a database, storage groups
-        {18, "VYMDB", "VYMTS", "", nullptr, 0, 18, 0, ".", 0, 1},
-        {18, "VYMDB", "VYMTSNINE", "", nullptr, 7021, 0, 0, ".", 0, 0},
+        {18, "DSNDB04", "ORDERS", "", nullptr, 0, 18, 0, ".", 0, 1},
+        {18, "DSNDB04", "LINES", "", nullptr, 0, 18, 0, ".", 0, 1},
+        {18, "VYMDB", "VYMTS", "", nullptr, 7021, 0, 0, ".", 0, 1},   // no space shared by the tables
+        {18, "DSNDB04", "ORDERSNIN", "", nullptr, 7021, 0, 0, ".", 0, 0},
         {22, "", "SYSDEFLT", "", nullptr, 0, 22, 0, ".", 0, 1},
         {22, "", "VYMSG", "", nullptr, 0, 22, 0, ".", 0, 1},
         {22, "", "NOGROUP", "", nullptr, 7021, 0, 0, ".", 0, 1},

@@ -87,10 +87,10 @@ TEST_F(MvsMirror, LongIndexRelationshipAndTriggerNamesGetStableGeneratedNames)
               (std::vector<std::string>{"VYMCOLL/RX0CD229/VYMMVS 06.01.0000"}));
 }
 
-// The table spaces: the one the tables share, holding every table but no
+// The table spaces: each table's own, made with it in DSNDB04, none for a
 // view, and a LOB space of its own for each LOB column, the one its
 // auxiliary table lies in and SYSAUXRELS names.
-TEST_F(MvsMirror, TheTablesSpaceAndALobSpaceForEachLobColumn)
+TEST_F(MvsMirror, ATableSpaceForEachTableAndALobSpaceForEachLobColumn)
 {
     std::string why;
     ASSERT_TRUE(Mirror("CREATE TABLE a (id INTEGER, doc TEXT, pic BLOB);"
@@ -101,8 +101,13 @@ TEST_F(MvsMirror, TheTablesSpaceAndALobSpaceForEachLobColumn)
         << why;
     EXPECT_EQ(Column("SELECT rtrim(dbname) || '.' || rtrim(name) || ':' || type || implicit || ntables || ' ' || "
                      "rtrim(creator) FROM mvs_systablespace ORDER BY name"),
-              (std::vector<std::string>{"VYMDB.LOBTS1:ON1 SALES", "VYMDB.LOBTS2:ON1 SALES",
-                                        "VYMDB.LOBTS3:ON1 SALES", "VYMDB.VYMTS: N3 SALES"}));
+              (std::vector<std::string>{"DSNDB04.A: Y1 SALES", "DSNDB04.B: Y1 SALES", "DSNDB04.C: Y1 SALES",
+                                        "VYMDB.LOBTS1:ON1 SALES", "VYMDB.LOBTS2:ON1 SALES",
+                                        "VYMDB.LOBTS3:ON1 SALES"}));
+    EXPECT_EQ(Column("SELECT name || ':' || type || dbid || rtrim(dbname) || '.' || rtrim(tsname) FROM mvs_systables "
+                     "ORDER BY name"),
+              (std::vector<std::string>{"AUXT1:X260VYMDB.LOBTS1", "AUXT2:X260VYMDB.LOBTS2", "AUXT3:X260VYMDB.LOBTS3",
+                                        "a:T4DSNDB04.A", "b:T4DSNDB04.B", "c:T4DSNDB04.C", "v:V0."}));
     // Every auxiliary table's space, and every table's, is there.
     EXPECT_EQ(Column("SELECT count(*) FROM mvs_sysauxrels r LEFT JOIN mvs_systablespace s "
                      "ON s.dbname = r.auxdbname AND s.name = r.auxtsname WHERE s.name IS NULL"),
@@ -133,9 +138,36 @@ TEST_F(MvsMirror, ViewDependenciesPartitionsAndDatabases)
               (std::vector<std::string>{"SALES.odd\"v SALES.b:T", "SALES.odd\"v SALES.v2:V", "SALES.v1 SALES.a:T",
                                         "SALES.v1 SALES.b:T", "SALES.v2 SALES.v1:V"}));
     EXPECT_EQ(Column("SELECT rtrim(tsname) || ':' || partition FROM mvs_systablepart ORDER BY tsname"),
-              (std::vector<std::string>{"LOBTS1:0", "LOBTS2:0", "VYMTS:0"}));
+              (std::vector<std::string>{"A:0", "B:0", "LOBTS1:0", "LOBTS2:0"}));
     EXPECT_EQ(Column("SELECT rtrim(name) FROM mvs_sysdatabase ORDER BY name"),
               (std::vector<std::string>{"DSNDB04", "VYMDB"}));
+}
+
+// A table's space is named as DB2 names the one it makes: the first 8
+// letters and digits in upper case, "TS" before a leading digit or none, a
+// name taken ending in the first number that frees it, the same each time.
+TEST_F(MvsMirror, ImplicitSpaceNamesUniqueAndDeterministic)
+{
+    const char* schema = "CREATE TABLE order_lines_arch (id INTEGER);"
+                         "CREATE TABLE \"OrderLinesX\" (id INTEGER);"
+                         "CREATE TABLE orderlin (id INTEGER);"
+                         "CREATE TABLE \"orderli1\" (id INTEGER);"
+                         "CREATE TABLE \"2024 sales\" (id INTEGER);"
+                         "CREATE TABLE \"_\" (id INTEGER);"
+                         "CREATE TABLE \"-\" (id INTEGER);"
+                         "CREATE TABLE \"lobts1\" (id INTEGER, doc CLOB);";
+    const char* query = "SELECT t.name || '=' || rtrim(t.tsname) || ':' || s.ntables FROM mvs_systables t "
+                        "JOIN mvs_systablespace s ON s.dbname = t.dbname AND s.name = t.tsname WHERE t.type = 'T' "
+                        "ORDER BY t.obid";
+    // In the model's order (by name); orderli1's own name was taken first.
+    const std::vector<std::string> want{"-=TS:1", "2024 sales=TS2024SA:1", "OrderLinesX=ORDERLIN:1", "_=TS1:1",
+                                        "lobts1=LOBTS1:1", "order_lines_arch=ORDERLI1:1", "orderli1=ORDERLI2:1",
+                                        "orderlin=ORDERLI3:1"};
+    std::string why;
+    ASSERT_TRUE(Mirror(schema, "SALES", &why, nullptr)) << why;
+    EXPECT_EQ(Column(query), want);
+    ASSERT_TRUE(Mirror(schema, "SALES", &why, nullptr, "m2.sqlite")) << why;
+    EXPECT_EQ(Column(query), want);
 }
 
 }  // namespace

@@ -79,14 +79,14 @@ protected:
     CSS_TspRec rec{};
 };
 
-TEST_F(MvsSpc, TheMirrorsSharedSpaceWithItsPartitionAndBlankLettersDefaulted)
+TEST_F(MvsSpc, ATablesImplicitSpaceWithItsPartitionAndBlankLettersDefaulted)
 {
     Fresh();
-    ASSERT_EQ(Get("VYMDB", "VYMTS"), 0) << Edata().Token1;
+    ASSERT_EQ(Get("DSNDB04", "ORDERS"), 0) << Edata().Token1;
     EXPECT_STREQ(rec.Cid, "ABC");
-    EXPECT_EQ(rec.DBIntID, 260);
+    EXPECT_EQ(rec.DBIntID, 4);
     EXPECT_EQ(rec.Type, 'A');
-    EXPECT_EQ(rec.Implicit, 'N');
+    EXPECT_EQ(rec.Implicit, 'Y');
     EXPECT_EQ(rec.DefSeg, 'N');
     const s_DB261_TspRec& d = Part61();
     EXPECT_STREQ(d.BPname, "BP0");
@@ -102,8 +102,8 @@ TEST_F(MvsSpc, TheMirrorsSharedSpaceWithItsPartitionAndBlankLettersDefaulted)
     EXPECT_STREQ(parts[0]->pVcatName, "VYMCAT");
     EXPECT_EQ(parts[0]->pICid, nullptr);
     EXPECT_EQ(parts[0]->pIName, nullptr);
-    EXPECT_EQ(Inputs(45), (std::vector<std::string>{"dbname='VYMDB', tsname='VYMTS'"}));
-    EXPECT_EQ(Traced("STDE", "CSSDB2V0610GSpc", "MVS.VYMTS"), 1);
+    EXPECT_EQ(Inputs(45), (std::vector<std::string>{"dbname='DSNDB04', tsname='ORDERS'"}));
+    EXPECT_EQ(Traced("STDE", "CSSDB2V0610GSpc", "MVS.ORDERS"), 1);
 }
 
 TEST_F(MvsSpc, TypeDssizeAndStatusGiveTheDerivedFlags)
@@ -253,22 +253,22 @@ TEST_F(MvsSpc, TheSpacesOfADatabaseAndNoneIs7071)
     CSS_SLCtlRec l{};
     l.pDBA = &alias;
     l.hListHeap = heap;
-    std::snprintf(l.DBName, sizeof l.DBName, "VYMDB");
+    std::snprintf(l.DBName, sizeof l.DBName, "DSNDB04");
     ASSERT_EQ(MvsSLst(conn, &l), 0) << Edata().Token1;
     std::vector<std::string> names;
     for (const s_CSS_TspList* e = l.pSpcList; e; e = e->pNext) {
         names.push_back(e->Name);
         EXPECT_EQ(e->Type, 'A');
-        EXPECT_EQ(e->Implicit, 'N');
+        EXPECT_EQ(e->Implicit, 'Y');
     }
     EXPECT_EQ(l.NumRecs, static_cast<int32_t>(names.size()));
-    EXPECT_NE(std::find(names.begin(), names.end(), "VYMTS"), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"LINES", "ORDERS"}));
     EXPECT_EQ(Traced("STDE", "CSSDB2V0610SLst", "Entered"), 1);
 
     Fresh();
     CSS_SLCtlRec none{};
     none.hListHeap = heap;
-    std::snprintf(none.DBName, sizeof none.DBName, "DSNDB04");
+    std::snprintf(none.DBName, sizeof none.DBName, "VYMDB");   // no LOB column, no space
     EXPECT_EQ(MvsSLst(conn, &none), 7071);
     EXPECT_EQ(none.NumRecs, 0);
     EXPECT_EQ(none.pSpcList, nullptr);

@@ -210,7 +210,7 @@ TEST_F(MvsTbl, TheMirrorsTablesViewsAndAliases)
     ASSERT_EQ(Get("ABC", "Orders"), 0) << Edata().Token1;
     EXPECT_EQ(rec.Type, 'T');
     EXPECT_EQ(rec.CntCols, 4);
-    EXPECT_EQ(rec.DBMSIntID >> 16, 260);
+    EXPECT_EQ(rec.DBMSIntID >> 16, 4);   // DSNDB04
     Fresh();
     ASSERT_EQ(Get("ABC", "BigOrders"), 0);
     EXPECT_EQ(rec.Type, 'V');
@@ -228,8 +228,8 @@ TEST_F(MvsTbl, TheMirrorsTablesViewsAndAliases)
     // The extended attributes: storage names trimmed, trigger counts by event.
     Fresh();
     ASSERT_EQ(Ext('T', true), 0) << Edata().Token1;
-    EXPECT_STREQ(rec.DBName, "VYMDB");
-    EXPECT_STREQ(rec.TBSpace, "VYMTS");
+    EXPECT_STREQ(rec.DBName, "DSNDB04");
+    EXPECT_STREQ(rec.TBSpace, "ORDERS");
     EXPECT_STREQ(rec.EdProc, "");
     EXPECT_EQ(rec.InsTCnt, 1);
     EXPECT_EQ(rec.UpdTCnt, 1);
