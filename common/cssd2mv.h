@@ -537,29 +537,10 @@ static_assert(sizeof(u_Db2MVS_Idx) <= CSSDDL_DBMS_AREA && sizeof(s_Db2MVS61_Unq)
 
 // The DB2 for MVS part of a table space request (CSS_TspRec.DBMS, the
 // driver's own bytes; the same in all three releases): the cached part's
-// attributes with the buffer pool name itself, which IntTSP sinks into the
-// cache's pBPname, and the partition chain the request read.
-struct s_DB261_TspRec {
-    int16_t NumParts;
-    int16_t SegSize;
-    char Close;
-    char Erase;
-    char LockRule;
-    char LockPart;
-    char Log;
-    char Status;
-    char MemCluster;
-    char Large;
-    char Lob;
-    char Spare;
-    int16_t CcsId;
-    int32_t NumTables;
-    int32_t MaxRows;
-    int32_t LockMax;
-    int32_t PgSize;
-    int32_t DsSize;
+// attributes and the partition chain the request read, with the buffer pool
+// name itself, which IntTSP sinks into the cache's pBPname (null until then).
+struct s_DB261_TspRec : s_CSSInt_MVSTsp {
     char BPname[9];
-    s_CSSINT_MVSTbsPart* pPartition;
 };
 static_assert(sizeof(s_DB261_TspRec) <= sizeof(u_DBMS_Tsp));
 inline s_DB261_TspRec* MvsTspRec(CSS_TspRec* r) { return reinterpret_cast<s_DB261_TspRec*>(r->DBMS.Area); }

@@ -80,24 +80,7 @@ int16_t MvsIntTSP(void* pInt, CSS_TspRec* pBld, int16_t)
         KqtErrPush(&op.Td()->Edata, 1, CSSERR_STRSINKFAIL, text);
         return MvsExit(op, rc, __LINE__, true);
     }
+    m = r;   // the attributes, and the chain moves into the cache
     m.pBPname = sunk;
-    m.NumParts = r.NumParts;
-    m.SegSize = r.SegSize;
-    m.Close = r.Close;
-    m.Erase = r.Erase;
-    m.LockRule = r.LockRule;
-    m.LockPart = r.LockPart;
-    m.Log = r.Log;
-    m.Status = r.Status;
-    m.MemCluster = r.MemCluster;
-    m.Large = r.Large;
-    m.Lob = r.Lob;
-    m.CcsId = r.CcsId;
-    m.NumTables = r.NumTables;
-    m.MaxRows = r.MaxRows;
-    m.LockMax = r.LockMax;
-    m.PgSize = r.PgSize;
-    m.DsSize = r.DsSize;
-    m.pPartition = r.pPartition;   // the chain moves into the cache
     return MvsExit(op, 0, __LINE__, true);
 }
