@@ -239,6 +239,10 @@ protected:
         t.Alias = alias_;
         return t;
     }
+    // A value of this process's own: files of other processes applied to
+    // the same PostgreSQL database at the same time have other rows, and so
+    // restart points of their own.
+    static int32_t Last() { return 1000 + getpid() % 100000; }
     // The rows as "id:qty" in id order.
     std::string Held()
     {
@@ -304,7 +308,7 @@ TEST_P(AplRowsDb, ReferentialErrorOnInsertTriedAsDuplicate)
 // applies the rest, nothing doubled or missing.
 TEST_P(AplRowsDb, DatabaseErrorStopsAndRestartGoesOn)
 {
-    WriteXf("ap.xf", {Tbl({{0, {1, 10}}, {0, {2, 20}}, {0, {3, 30}}, {0, {4, 666}}, {0, {5, 50}}})});
+    WriteXf("ap.xf", {Tbl({{0, {1, 10}}, {0, {2, 20}}, {0, {3, 30}}, {0, {4, 666}}, {0, {5, Last()}}})});
     Req r;
     Request(r);
     r.P.CommitEveryN = 2;
@@ -324,7 +328,42 @@ TEST_P(AplRowsDb, DatabaseErrorStopsAndRestartGoesOn)
     EXPECT_EQ(again.P.NumRowsIns, 5) << "the file's counts, the first run's rows among them";
     EXPECT_EQ(again.P.NumErrRows, 0);
     EXPECT_EQ(again.P.NumUnprocessed, 0);
-    EXPECT_EQ(Held(), "1:10 2:20 3:30 4:666 5:50");
+    EXPECT_EQ(Held(), "1:10 2:20 3:30 4:666 5:" + std::to_string(Last()));
+}
+
+// The server ends the connection in the middle of the table (a trigger
+// terminating its own session): an error of no class on the connection,
+// the same stop as any other; the rows committed before it stay, and a run
+// on a new connection restarts after them.
+TEST_P(AplRowsDb, ConnectionLostStopsAndRestartGoesOn)
+{
+    if (!pg_)
+        GTEST_SKIP() << "a session ended by the server is PostgreSQL's";
+    Exec("CREATE OR REPLACE FUNCTION " + name_ + "_f() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+         "IF NEW.qty = 666 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$");
+    WriteXf("ap.xf", {Tbl({{0, {1, 10}}, {0, {2, 20}}, {0, {3, 30}}, {0, {4, 666}}, {0, {5, Last()}}})});
+    Req r;
+    Request(r);
+    r.P.CommitEveryN = 2;
+    r.P.pErrorLogExit = RowLog;
+    EXPECT_EQ(Apply('A', r), APL_ERROR);
+    EXPECT_EQ(r.CA.ErrMsgNum, APLERR_DBERR);
+    EXPECT_EQ(std::string(r.CA.ErrTok1), alias_ + ".." + name_);
+    EXPECT_TRUE(g_rowLogs.empty()) << "a stop is not a failed row";
+
+    // a new session, the trigger gone
+    rdb->RDBFreeConn(conn_);
+    ASSERT_EQ(rdb->RDBGethConn(alias_.c_str(), &conn_), 0);
+    EXPECT_EQ(Held(), "1:10 2:20");
+    DropLostTrigger();
+    Req again;
+    Request(again);
+    again.P.RestartFlag = 1;
+    again.P.CommitEveryN = 2;
+    ASSERT_EQ(Apply('A', again), 0) << again.CA.ErrMsgNum << " " << td->pErrMsg;
+    EXPECT_EQ(again.P.NumRowsIns, 5);
+    EXPECT_EQ(again.P.NumUnprocessed, 0);
+    EXPECT_EQ(Held(), "1:10 2:20 3:30 4:666 5:" + std::to_string(Last()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AplRowsDb, ::testing::Values("sqlite", "pg"),
