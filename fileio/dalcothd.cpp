@@ -172,6 +172,7 @@ void ReadSwitches(OSIO_Object* pObj)
     pObj->PageThreads = PageThreads();
     pObj->FailPage = Number("DalTestFailPage");
     pObj->ShortWriteAt = Number("DalTestShortWrite");
+    pObj->HoldWorkerFor = Number("DalTestHoldWorker");
 }
 
 int32_t Terminating(const OSIO_Object* pObj)
@@ -354,6 +355,15 @@ uint32_t TakeRun(OSIO_Object* pObj, OSIO_WorkElement** run)
     return count;
 }
 
+// A test's hold ("DalTestHoldWorker" N): the worker takes its first
+// request only once N are queued, so that a test queues requests behind
+// one that fails before the worker can fail it. The caller holds the lock.
+uint32_t Holding(const OSIO_Object* pObj)
+{
+    uint32_t n = pObj->HoldWorkerFor;
+    return n > 0 && static_cast<uint32_t>(Posts(pObj->hSemaphore)) < n ? n : 0;
+}
+
 // Takes one element per wake-up, in queue order (with the writes that join
 // it in a run), and performs it without the lock; the stop request ends
 // the loop at the next wake-up.
@@ -370,9 +380,10 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
         Spin([&] { return Posts(sem) > 0 || Terminating(pObj); });
         {
             std::unique_lock<std::mutex> lk(lock->Mu);
-            sem->Posted.wait(lk, [&] { return Posts(sem) > 0 || Terminating(pObj); });
+            sem->Posted.wait(lk, [&] { return (Posts(sem) > 0 && Holding(pObj) == 0) || Terminating(pObj); });
             if (Terminating(pObj))
                 return Leave(c, 0, __LINE__);
+            pObj->HoldWorkerFor = 0;
             int32_t posts = Posts(sem);
             SetPosts(sem, posts - 1);
             pObj->bWorkerInLock = 1;
