@@ -377,12 +377,24 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     for (;;) {
         uint32_t count = 0;
         bool gathered = false;
-        Spin([&] { return Posts(sem) > 0 || Terminating(pObj); });
+        Spin([&] { return Posts(sem) > 0 || OSIO_ReadAheadWanted(pObj) || Terminating(pObj); });
         {
             std::unique_lock<std::mutex> lk(lock->Mu);
-            sem->Posted.wait(lk, [&] { return (Posts(sem) > 0 && Holding(pObj) == 0) || Terminating(pObj); });
+            sem->Posted.wait(lk, [&] {
+                return (Posts(sem) > 0 && Holding(pObj) == 0) || OSIO_ReadAheadWanted(pObj) || Terminating(pObj);
+            });
             if (Terminating(pObj))
                 return Leave(c, 0, __LINE__);
+            // Nothing queued: the read-ahead's other buffer is filled while
+            // the caller copies requests out of the current one.
+            if (Posts(sem) == 0 || Holding(pObj) != 0) {
+                OSIO_ReadAheadStart(pObj);
+                lk.unlock();
+                OSIO_ReadAheadFill(pObj, pThd);
+                lk.lock();
+                OSIO_ReadAheadDone(pObj);
+                continue;
+            }
             pObj->HoldWorkerFor = 0;
             int32_t posts = Posts(sem);
             SetPosts(sem, posts - 1);
@@ -592,9 +604,11 @@ void ReclaimAbandoned(OSIO_Object* pObj)
 // A sequential read the read-ahead holds, or the next block of a
 // compressed one in the page last inflated, served on the caller's thread
 // while the worker is idle (nothing queued, nothing in hand: it touches
-// the read-ahead, the pages and the position only while it performs an
-// element), and posted done at once, counted as the worker counts. The
-// caller holds the queue lock.
+// the read-ahead's current buffer, the pages and the position only while
+// it performs an element; it may be filling the read-ahead's other
+// buffer), and posted done at once, counted as the worker counts. A
+// buffer used up asks the worker to fill it again. The caller holds the
+// queue lock.
 bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
 {
     uint32_t pending = 0;
@@ -610,6 +624,8 @@ bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
     Append(pObj->pDoneList, we);
     we->hEvent->Signalled = true;
     SetPosted(we, 1);
+    if (OSIO_ReadAheadWanted(pObj))
+        pObj->hSemaphore->Posted.notify_one();
     return true;
 }
 
