@@ -355,6 +355,29 @@ uint32_t TakeRun(OSIO_Object* pObj, OSIO_WorkElement** run)
     return count;
 }
 
+// The reads of a plain sequential input queued behind `run[0]`, while it
+// reads ahead, taken with it (up to a transfer's worth): each is copied
+// out of the read-ahead in turn and they are posted together, one wake-up
+// for the run instead of one per block. The caller holds the queue lock.
+uint32_t TakeReads(OSIO_Object* pObj, OSIO_WorkElement** run)
+{
+    uint32_t count = 1;
+    uint64_t bytes = run[0]->Length;
+    OSIO_Semaphore* sem = pObj->hSemaphore;
+    while (count < OSIO_RUN_BLOCKS && Posts(sem) > 0) {
+        void* e = nullptr;
+        pObj->pPendingQueue->lpVtbl->Next(pObj->pPendingQueue, nullptr, &e);
+        auto* next = static_cast<OSIO_WorkElement*>(e);
+        if (!next || next->Request != OSIO_REQ_READ || bytes + next->Length > OSIO_RUN_BYTES)
+            break;
+        TakeFirst(pObj->pPendingQueue);
+        SetPosts(sem, Posts(sem) - 1);
+        bytes += next->Length;
+        run[count++] = next;
+    }
+    return count;
+}
+
 // A test's hold ("DalTestHoldWorker" N): the worker takes its first
 // request only once N are queued, so that a test queues requests behind
 // one that fails before the worker can fail it. The caller holds the lock.
@@ -401,7 +424,12 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
             pObj->bWorkerInLock = 1;
             if ((run[0] = TakeFirst(pObj->pPendingQueue)) != nullptr) {
                 gathered = run[0]->Request == OSIO_REQ_WRITE && OSIO_GathersWrites(pObj);
-                count = gathered ? TakeRun(pObj, run) : 1;
+                if (gathered)
+                    count = TakeRun(pObj, run);
+                else if (run[0]->Request == OSIO_REQ_READ && pObj->pReadAhead)
+                    count = TakeReads(pObj, run);
+                else
+                    count = 1;
             }
             for (uint32_t i = 0; i < count; ++i)
                 run[i]->bInHand = 1;
@@ -415,7 +443,8 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
         if (gathered)
             ProcessRun(pObj, pThd, run, count);
         else
-            OSIO_ProcessWE(pObj, pThd, run[0]);
+            for (uint32_t i = 0; i < count; ++i)
+                OSIO_ProcessWE(pObj, pThd, run[i]);
         bool waiters;
         {
             std::lock_guard<std::mutex> lk(lock->Mu);
