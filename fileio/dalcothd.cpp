@@ -172,6 +172,7 @@ void ReadSwitches(OSIO_Object* pObj)
     pObj->PageThreads = PageThreads();
     pObj->FailPage = Number("DalTestFailPage");
     pObj->ShortWriteAt = Number("DalTestShortWrite");
+    pObj->HoldWorkerFor = Number("DalTestHoldWorker");
 }
 
 int32_t Terminating(const OSIO_Object* pObj)
@@ -354,6 +355,38 @@ uint32_t TakeRun(OSIO_Object* pObj, OSIO_WorkElement** run)
     return count;
 }
 
+// The reads of a plain sequential input queued behind `run[0]`, while it
+// reads ahead, taken with it (up to a transfer's worth): each is copied
+// out of the read-ahead in turn and they are posted together, one wake-up
+// for the run instead of one per block. The caller holds the queue lock.
+uint32_t TakeReads(OSIO_Object* pObj, OSIO_WorkElement** run)
+{
+    uint32_t count = 1;
+    uint64_t bytes = run[0]->Length;
+    OSIO_Semaphore* sem = pObj->hSemaphore;
+    while (count < OSIO_RUN_BLOCKS && Posts(sem) > 0) {
+        void* e = nullptr;
+        pObj->pPendingQueue->lpVtbl->Next(pObj->pPendingQueue, nullptr, &e);
+        auto* next = static_cast<OSIO_WorkElement*>(e);
+        if (!next || next->Request != OSIO_REQ_READ || bytes + next->Length > OSIO_RUN_BYTES)
+            break;
+        TakeFirst(pObj->pPendingQueue);
+        SetPosts(sem, Posts(sem) - 1);
+        bytes += next->Length;
+        run[count++] = next;
+    }
+    return count;
+}
+
+// A test's hold ("DalTestHoldWorker" N): the worker takes its first
+// request only once N are queued, so that a test queues requests behind
+// one that fails before the worker can fail it. The caller holds the lock.
+uint32_t Holding(const OSIO_Object* pObj)
+{
+    uint32_t n = pObj->HoldWorkerFor;
+    return n > 0 && static_cast<uint32_t>(Posts(pObj->hSemaphore)) < n ? n : 0;
+}
+
 // Takes one element per wake-up, in queue order (with the writes that join
 // it in a run), and performs it without the lock; the stop request ends
 // the loop at the next wake-up.
@@ -367,18 +400,36 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     for (;;) {
         uint32_t count = 0;
         bool gathered = false;
-        Spin([&] { return Posts(sem) > 0 || Terminating(pObj); });
+        Spin([&] { return Posts(sem) > 0 || OSIO_ReadAheadWanted(pObj) || Terminating(pObj); });
         {
             std::unique_lock<std::mutex> lk(lock->Mu);
-            sem->Posted.wait(lk, [&] { return Posts(sem) > 0 || Terminating(pObj); });
+            sem->Posted.wait(lk, [&] {
+                return (Posts(sem) > 0 && Holding(pObj) == 0) || OSIO_ReadAheadWanted(pObj) || Terminating(pObj);
+            });
             if (Terminating(pObj))
                 return Leave(c, 0, __LINE__);
+            // Nothing queued: the read-ahead's other buffer is filled while
+            // the caller copies requests out of the current one.
+            if (Posts(sem) == 0 || Holding(pObj) != 0) {
+                OSIO_ReadAheadStart(pObj);
+                lk.unlock();
+                OSIO_ReadAheadFill(pObj, pThd);
+                lk.lock();
+                OSIO_ReadAheadDone(pObj);
+                continue;
+            }
+            pObj->HoldWorkerFor = 0;
             int32_t posts = Posts(sem);
             SetPosts(sem, posts - 1);
             pObj->bWorkerInLock = 1;
             if ((run[0] = TakeFirst(pObj->pPendingQueue)) != nullptr) {
                 gathered = run[0]->Request == OSIO_REQ_WRITE && OSIO_GathersWrites(pObj);
-                count = gathered ? TakeRun(pObj, run) : 1;
+                if (gathered)
+                    count = TakeRun(pObj, run);
+                else if (run[0]->Request == OSIO_REQ_READ && pObj->pReadAhead)
+                    count = TakeReads(pObj, run);
+                else
+                    count = 1;
             }
             for (uint32_t i = 0; i < count; ++i)
                 run[i]->bInHand = 1;
@@ -392,7 +443,8 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
         if (gathered)
             ProcessRun(pObj, pThd, run, count);
         else
-            OSIO_ProcessWE(pObj, pThd, run[0]);
+            for (uint32_t i = 0; i < count; ++i)
+                OSIO_ProcessWE(pObj, pThd, run[i]);
         bool waiters;
         {
             std::lock_guard<std::mutex> lk(lock->Mu);
@@ -581,9 +633,11 @@ void ReclaimAbandoned(OSIO_Object* pObj)
 // A sequential read the read-ahead holds, or the next block of a
 // compressed one in the page last inflated, served on the caller's thread
 // while the worker is idle (nothing queued, nothing in hand: it touches
-// the read-ahead, the pages and the position only while it performs an
-// element), and posted done at once, counted as the worker counts. The
-// caller holds the queue lock.
+// the read-ahead's current buffer, the pages and the position only while
+// it performs an element; it may be filling the read-ahead's other
+// buffer), and posted done at once, counted as the worker counts. A
+// buffer used up asks the worker to fill it again. The caller holds the
+// queue lock.
 bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
 {
     uint32_t pending = 0;
@@ -599,6 +653,8 @@ bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
     Append(pObj->pDoneList, we);
     we->hEvent->Signalled = true;
     SetPosted(we, 1);
+    if (OSIO_ReadAheadWanted(pObj))
+        pObj->hSemaphore->Posted.notify_one();
     return true;
 }
 

@@ -463,6 +463,15 @@ uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead
 // request served from them on the caller's thread (the caller holds the
 // queue lock and the worker is idle), when the bytes are there.
 bool OSIO_TakeReadAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length);
+// The worker fills the read-ahead's other buffer while the caller copies
+// out of the current one: wanted once the caller moves to a buffer, then
+// filling (the worker's, outside the lock), then ready. Wanted is read
+// also outside the lock; start and done are set under it.
+enum { OSIO_AHEAD_WANTED = 0, OSIO_AHEAD_FILLING = 1, OSIO_AHEAD_READY = 2 };
+bool OSIO_ReadAheadWanted(const OSIO_Object* pObj);
+void OSIO_ReadAheadStart(OSIO_Object* pObj);
+uint32_t OSIO_ReadAheadFill(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+void OSIO_ReadAheadDone(OSIO_Object* pObj);
 // The next block of a sequential compressed read when the page last
 // inflated holds it: copied, counted as a cache hit, the position moved on.
 // For the caller's thread while the worker is idle.

@@ -717,10 +717,20 @@ uint32_t OSIO_FlushFileBuffers(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* 
 // passes the size taken at the open is neither read nor written (9410).
 // ---- read-ahead of a plain sequential input ------------------------------------------
 
+// Two buffers: the caller (or the worker) copies requests out of the
+// current one while the worker fills the other from the file, so that a
+// sequential reader is served on its own thread with one copy, and the
+// file is read in large transfers. The current buffer and its position
+// belong to whoever serves requests (the caller only while the worker is
+// idle and nothing is queued); the other buffer is the worker's while it
+// is filled, its state changed under the queue lock.
 struct OSIO_ReadBuffer {
-    uint8_t* pData;
-    uint32_t Pos;           // the next byte to hand out
-    uint32_t End;           // the bytes read
+    uint8_t* pData[2];
+    int32_t Cur;            // the buffer requests are copied out of
+    uint32_t Pos;           // its next byte to hand out
+    uint32_t End;           // its bytes read
+    int32_t NextState;      // the other buffer: OSIO_AHEAD_*
+    uint32_t NextEnd;       // the bytes its fill read
 };
 
 namespace {
@@ -736,39 +746,92 @@ bool ReadsAhead(const OSIO_Object* pObj, const OSIO_FAB* pFAB)
            static_cast<uint32_t>(pObj->BlockSize) <= kReadAheadBytes / 4;
 }
 
-// `len` bytes from the read-ahead, refilled from the file when it holds
-// fewer: the end of the file (nothing left) and a short read (fewer bytes
-// than asked, which are consumed) answer as a read of the file does.
+int32_t NextState(const OSIO_ReadBuffer* b)
+{
+    return __atomic_load_n(&b->NextState, __ATOMIC_ACQUIRE);
+}
+
+void SetNextState(OSIO_ReadBuffer* b, int32_t state)
+{
+    __atomic_store_n(&b->NextState, state, __ATOMIC_RELEASE);
+}
+
+// The other buffer becomes the current one; the worker is asked to fill
+// the one given up.
+void Swap(OSIO_ReadBuffer* b)
+{
+    b->Cur ^= 1;
+    b->Pos = 0;
+    b->End = b->NextEnd;
+    b->NextEnd = 0;
+    SetNextState(b, OSIO_AHEAD_WANTED);
+}
+
+// Copies `len` bytes that the two buffers hold, moving to the other buffer
+// when the current one runs out; false (nothing taken) when they hold fewer.
+bool TakeBuffered(OSIO_ReadBuffer* b, uint8_t* dst, uint32_t len)
+{
+    bool ready = NextState(b) == OSIO_AHEAD_READY;
+    if (static_cast<uint64_t>(b->End - b->Pos) + (ready ? b->NextEnd : 0) < len)
+        return false;
+    uint32_t n = std::min(len, b->End - b->Pos);
+    std::memcpy(dst, b->pData[b->Cur] + b->Pos, n);
+    b->Pos += n;
+    if (b->Pos == b->End && ready && b->NextEnd > 0) {
+        Swap(b);
+        std::memcpy(dst + n, b->pData[b->Cur], len - n);
+        b->Pos = len - n;
+    }
+    return true;
+}
+
+// Reads the file into the other buffer; a failure records nothing (the
+// request that needs those bytes reads the file again and reports it).
+void Fill(OsioCall& c, OSIO_Object* pObj, OSIO_FAB* pFAB, OSIO_ReadBuffer* b, bool* pOk)
+{
+    if (KqtTrcLevelOn(&c.Frame, 19))
+        KqtTrc(&c.Frame, c.Site, "SL19", __LINE__, "Reading %d bytes from %s", static_cast<int>(kReadAheadBytes),
+               FabName(pFAB));
+    uint32_t got = 0;
+    *pOk = SysRead(pFAB->hFile, b->pData[b->Cur ^ 1], kReadAheadBytes, &got);
+    b->NextEnd = got;
+    if (got > 0)
+        __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
+}
+
+// A request served by the worker: the bytes the buffers hold, then the
+// file read into them as long as the request needs more. The end of the
+// file (nothing left) and a short read (fewer bytes than asked, which are
+// consumed) answer as a read of the file does.
 uint32_t ReadAhead(OsioCall& c, OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, void* pBuffer, uint32_t len)
 {
     OSIO_ReadBuffer* b = pObj->pReadAhead;
-    if (b->End - b->Pos < len) {
-        uint32_t left = b->End - b->Pos;
-        std::memmove(b->pData, b->pData + b->Pos, left);
-        b->Pos = 0;
-        b->End = left;
-        if (KqtTrcLevelOn(&c.Frame, 19))
-            KqtTrc(&c.Frame, c.Site, "SL19", __LINE__, "Reading %d bytes from %s",
-                   static_cast<int>(kReadAheadBytes - left), FabName(pFAB));
-        uint32_t got = 0;
-        bool ok = SysRead(pFAB->hFile, b->pData + left, kReadAheadBytes - left, &got);
-        b->End += got;
-        if (got > 0)
-            __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
-        if (b->End < len) {
-            bool end = ok && b->End == 0;
-            b->Pos = b->End = 0;
-            if (end)
-                return OSIO_RC_RECORDED;
-            if (ok)
-                errno = 0;   // a short read: no system error
-            OSIO_HandleError(pObj, pThd, 9403, 9403, pFAB, "OSIO_ReadFile", "OSIO_ReadWriteFile");
-            return OSIO_RC_RECORDED;
+    auto* dst = static_cast<uint8_t*>(pBuffer);
+    uint32_t got = 0;
+    bool ok = true;
+    for (;;) {
+        uint32_t n = std::min(len - got, b->End - b->Pos);
+        std::memcpy(dst + got, b->pData[b->Cur] + b->Pos, n);
+        b->Pos += n;
+        got += n;
+        if (got == len)
+            return 0;
+        // The current buffer is used up: the other one holds the next bytes
+        // when its fill read any, else the file is read into it now.
+        if (NextState(b) != OSIO_AHEAD_READY || b->NextEnd == 0) {
+            Fill(c, pObj, pFAB, b, &ok);
+            SetNextState(b, OSIO_AHEAD_READY);
         }
+        if (b->NextEnd == 0)
+            break;
+        Swap(b);
     }
-    std::memcpy(pBuffer, b->pData + b->Pos, len);
-    b->Pos += len;
-    return 0;
+    if (ok && got == 0)
+        return OSIO_RC_RECORDED;
+    if (ok)
+        errno = 0;   // a short read: no system error
+    OSIO_HandleError(pObj, pThd, 9403, 9403, pFAB, "OSIO_ReadFile", "OSIO_ReadWriteFile");
+    return OSIO_RC_RECORDED;
 }
 
 }  // namespace
@@ -776,17 +839,40 @@ uint32_t ReadAhead(OsioCall& c, OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB*
 bool OSIO_TakeReadAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length)
 {
     OSIO_ReadBuffer* b = pObj->pReadAhead;
-    if (!b || b->End - b->Pos < length)
-        return false;
-    std::memcpy(pBuffer, b->pData + b->Pos, length);
-    b->Pos += length;
-    return true;
+    return b && TakeBuffered(b, static_cast<uint8_t*>(pBuffer), length);
+}
+
+bool OSIO_ReadAheadWanted(const OSIO_Object* pObj)
+{
+    const OSIO_ReadBuffer* b = __atomic_load_n(&pObj->pReadAhead, __ATOMIC_ACQUIRE);
+    return b && NextState(b) == OSIO_AHEAD_WANTED;
+}
+
+void OSIO_ReadAheadStart(OSIO_Object* pObj)
+{
+    SetNextState(pObj->pReadAhead, OSIO_AHEAD_FILLING);
+}
+
+uint32_t OSIO_ReadAheadFill(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
+{
+    OsioCall c;
+    OSIO_Enter(c, pThd, kModule, "OSIO_ReadAheadFill");
+    bool ok = true;
+    Fill(c, pObj, &pObj->pFABs[0], pObj->pReadAhead, &ok);
+    return OSIO_Leave(c, 0, __LINE__);
+}
+
+void OSIO_ReadAheadDone(OSIO_Object* pObj)
+{
+    SetNextState(pObj->pReadAhead, OSIO_AHEAD_READY);
 }
 
 void OSIO_FreeReadAhead(OSIO_Object* pObj)
 {
     if (OSIO_ReadBuffer* b = pObj->pReadAhead) {
-        memgfloc()->MemFree(b->pData, kReadAheadBytes, OSIO_FAB_SUBPOOL);
+        for (uint8_t* data : b->pData)
+            if (data)
+                memgfloc()->MemFree(data, kReadAheadBytes, OSIO_FAB_SUBPOOL);
         memgfloc()->MemFree(b, sizeof *b, OSIO_FAB_SUBPOOL);
         pObj->pReadAhead = nullptr;
     }
@@ -891,6 +977,30 @@ uint32_t OSIO_WriteRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const iovec* block
     return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);
 }
 
+namespace {
+
+// The read-ahead's buffers, made by the worker at the first read; published
+// to the caller's thread by the queue lock the worker posts the read under.
+void NewReadAhead(OSIO_Object* pObj)
+{
+    auto* b = static_cast<OSIO_ReadBuffer*>(memgfloc()->MemAlloc(sizeof(OSIO_ReadBuffer), OSIO_FAB_SUBPOOL));
+    if (!b)
+        return;
+    *b = OSIO_ReadBuffer{{nullptr, nullptr}, 0, 0, 0, OSIO_AHEAD_READY, 0};
+    for (uint8_t*& data : b->pData)
+        data = static_cast<uint8_t*>(memgfloc()->MemAlloc(kReadAheadBytes, OSIO_FAB_SUBPOOL));
+    if (b->pData[0] && b->pData[1]) {
+        __atomic_store_n(&pObj->pReadAhead, b, __ATOMIC_RELEASE);
+        return;
+    }
+    for (uint8_t* data : b->pData)
+        if (data)
+            memgfloc()->MemFree(data, kReadAheadBytes, OSIO_FAB_SUBPOOL);
+    memgfloc()->MemFree(b, sizeof *b, OSIO_FAB_SUBPOOL);
+}
+
+}  // namespace
+
 uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead, uint32_t blkNo, void* pBuffer,
                             int32_t length)
 {
@@ -920,14 +1030,8 @@ uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead
     }
     uint32_t len = static_cast<uint32_t>(length);
     if (bRead && !direct && !bsamUpdate && ReadsAhead(pObj, pFAB)) {
-        if (!pObj->pReadAhead) {
-            auto* b = static_cast<OSIO_ReadBuffer*>(memgfloc()->MemAlloc(sizeof(OSIO_ReadBuffer), OSIO_FAB_SUBPOOL));
-            auto* data = b ? static_cast<uint8_t*>(memgfloc()->MemAlloc(kReadAheadBytes, OSIO_FAB_SUBPOOL)) : nullptr;
-            if (data)
-                pObj->pReadAhead = new (b) OSIO_ReadBuffer{data, 0, 0};
-            else if (b)
-                memgfloc()->MemFree(b, sizeof *b, OSIO_FAB_SUBPOOL);
-        }
+        if (!pObj->pReadAhead)
+            NewReadAhead(pObj);
         // Without the memory for it, each request reads the file itself.
         if (pObj->pReadAhead)
             return OSIO_Leave(c, ReadAhead(c, pObj, pThd, pFAB, pBuffer, len), __LINE__);

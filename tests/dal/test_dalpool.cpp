@@ -256,9 +256,17 @@ TEST_F(PoolTest, TheAbortByteStopsACompressedOutputWhateverThePoolSize)
         uint32_t hr = 0;
         for (uint32_t i = 40; hr == 0 && i < 400; i += 8)
             hr = WriteBlocks(o, i, 8, 1024, 8, SegBlock);
-        EXPECT_EQ(hr, OSIO_RC_RECORDED);
+        // The worker's close rules see the byte at the next segment, unless
+        // a check waiting for the worker (a segment's flush on a busy disk)
+        // sees it first between its 100 ms slices: the same first error.
+        std::string message = Last().Message;
+        if (message == "Abort flag set failed in OSIO_Check")
+            EXPECT_EQ(hr, static_cast<uint32_t>(OSIOERR_OSIO_ERR));
+        else
+            EXPECT_EQ(hr, OSIO_RC_RECORDED);
         EXPECT_EQ(Last().rcSummary, 9465);
-        EXPECT_STREQ(Last().Message, "Abort flag set failed in OSIO_RunRules");
+        EXPECT_TRUE(message == "Abort flag set failed in OSIO_RunRules" || message == "Abort flag set failed in OSIO_Check")
+            << message;
         o->pVtbl->Close(o, nullptr, 1);
         EXPECT_TRUE(FilesIn(sub).empty());
         dal->pDalClearOSIOError();
@@ -350,6 +358,56 @@ TEST_F(OsioObjTest, PlainSequentialReadsComeFromLargeTransfers)
     EXPECT_EQ(Last().rcSummary, 9403);
     EXPECT_TRUE(back.compare(0, 300 * 4096, Blocks(0, 300, 4096)) == 0);
     o->pVtbl->Close(o, nullptr, 1);
+}
+
+// Requests of varying lengths, some across the end of a read-ahead buffer
+// and some longer than a buffer (the DCB block size is small; a request
+// takes its own length), with one to many outstanding: the bytes are the
+// file's, in order, up to its end, whose short last request is 9403.
+TEST_F(OsioObjTest, PlainSequentialReadsOfAnyLengthCrossTheReadAheadBuffers)
+{
+    std::string data;
+    for (uint32_t i = 0; data.size() < (5u << 20) + 777; ++i)
+        data += TestBlock(i, 4093);
+    std::string path = Path("any.dat");
+    std::ofstream(path, std::ios::binary) << data;
+    const size_t lengths[] = {1, 4096, 65536, 3u << 20, 1000, (1u << 20) - 3, 1u << 20, 8191};
+    for (size_t depth : {size_t{1}, size_t{7}, size_t{64}}) {
+        SCOPED_TRACE("depth " + std::to_string(depth));
+        OSIO_Object* o = Obj();
+        o->DcbBlockSize = 8192;
+        ASSERT_EQ(OpenExisting(o, path), 0u) << Last().Message;
+        std::vector<std::string> bufs(depth);
+        std::vector<DECB> decbs(depth);
+        size_t issued = 0, checked = 0, offset = 0;
+        uint32_t hr = 0;
+        std::string back;
+        // Requests cycle through the lengths until one passes the end.
+        size_t limit = SIZE_MAX;
+        while (hr == 0 && checked < limit) {
+            if (issued < limit && issued - checked < depth) {
+                size_t s = issued % depth;
+                bufs[s].assign(lengths[issued % std::size(lengths)], '\0');
+                offset += bufs[s].size();
+                if (offset > data.size())
+                    limit = issued + 1;
+                hr = o->pVtbl->Read(o, &decbs[s], bufs[s].data(), static_cast<int32_t>(bufs[s].size()));
+                ++issued;
+            } else {
+                size_t s = checked++ % depth;
+                hr = o->pVtbl->Check(o, &decbs[s]);
+                if (hr == 0)
+                    back += bufs[s];
+            }
+        }
+        EXPECT_EQ(hr, OSIO_RC_RECORDED);
+        EXPECT_EQ(Last().rcSummary, 9403);
+        EXPECT_EQ(checked, limit);
+        ASSERT_EQ(back.size(), offset - bufs[(limit - 1) % depth].size());
+        EXPECT_TRUE(back == data.substr(0, back.size()));
+        o->pVtbl->Close(o, nullptr, 1);
+        dal->pDalClearOSIOError();
+    }
 }
 
 namespace {

@@ -83,11 +83,28 @@ TEST_F(OsioObjTest, DirectAccessReadsAndWritesBlocksInAnyOrder)
     EXPECT_TRUE(ReadAll(path) == want);
 }
 
+namespace {
+
+// The worker takes nothing until `n` requests are queued (read at the
+// open), so that requests queue behind one that is bound to fail however
+// the threads are scheduled; cleared when the test ends.
+struct HeldWorker {
+    explicit HeldWorker(uint32_t n) { VymConfigSet("SPECIALPROCESSING", "DalTestHoldWorker", std::to_string(n).c_str()); }
+    ~HeldWorker() { VymConfigSet("SPECIALPROCESSING", "DalTestHoldWorker", ""); }
+};
+
+}  // namespace
+
 TEST_F(OsioObjTest, FullDeviceCallsTheAbendExitAtEveryCheckOfTheFirstError)
 {
     OSIO_ExitListEntry exits[2] = {{0x05, nullptr}, {0x11 | OSIO_EXIT_LAST, reinterpret_cast<void*>(&AbendRecorder::Exit)}};
-    OSIO_Object* o = Obj(1, exits);
-    ASSERT_EQ(OpenNew(o, "/dev/full", 4096), 0u);
+    OSIO_Object* o = nullptr;
+    {
+        // All three writes are queued before the worker fails the first.
+        HeldWorker hold(3);
+        o = Obj(1, exits);
+        ASSERT_EQ(OpenNew(o, "/dev/full", 4096), 0u);
+    }
     std::string buf(4096, 'x');
     DECB d[3] = {};
     for (auto& decb : d)
