@@ -18,6 +18,15 @@
 
 namespace {
 
+// The operations' release differences (4.1's long VARCHAR, the name space
+// types 5.1 and 4.1 do not handle) come with the table of csscd61v.h; a
+// build without it checks only what the traits rows decide.
+#if __has_include("csscd61v.h")
+constexpr bool kDifferences = true;
+#else
+constexpr bool kDifferences = false;
+#endif
+
 struct MvsRel {
     const char* name;   // as `--release` takes it
     const char* alias;
@@ -42,7 +51,7 @@ std::vector<MvsRel> Built()
     return out;
 }
 
-class MvsThree : public Db2Test, public ::testing::WithParamInterface<MvsRel> {
+class MvsSideBySide : public Db2Test, public ::testing::WithParamInterface<MvsRel> {
 protected:
     void SetUp() override
     {
@@ -100,7 +109,7 @@ protected:
     bool Is41() const { return GetParam().ver == 4; }
 };
 
-TEST_P(MvsThree, TablesViewsAndSignature)
+TEST_P(MvsSideBySide, TablesViewsAndSignature)
 {
     Expect("tables", "", {"SALES                           customers                       TABLE",
                           "SALES                           order_totals                    VIEW",
@@ -111,17 +120,17 @@ TEST_P(MvsThree, TablesViewsAndSignature)
 // Columns by their generic type: the same numbers and decimals in every
 // release; a long text 6.1's CLOB, a LOB, and 5.1's and 4.1's LONG VARCHAR,
 // a long VARCHAR; 4.1 takes a VARCHAR of 255 as long (-1).
-TEST_P(MvsThree, ColumnsByGenericType)
+TEST_P(MvsSideBySide, ColumnsByGenericType)
 {
     Expect("columns", "SALES.orders --tsv", {"order_id\tNUMERIC\t4\t4", "total\tNUMERIC\t3\t14\t12\t2\tYES"});
     Expect("columns", "SALES.items --tsv", {"weight\tNUMERIC\t3\t21\t19\t0", "descr\tVARCHAR\t12\t60"});
     Expect("columns", "SALES.items --tsv", {From61() ? "notes\tLOB\t-99\t32" : "notes\tVARCHAR\t-1\t32700"});
     Expect("columns", "SALES.memos --tsv",
-           {Is41() ? "topic\tVARCHAR\t-1\t255" : "topic\tVARCHAR\t12\t255", "state\tCHAR\t1\t1\t0\t0\tNO",
+           {Is41() && kDifferences ? "topic\tVARCHAR\t-1\t255" : "topic\tVARCHAR\t12\t255", "state\tCHAR\t1\t1\t0\t0\tNO",
             From61() ? "body\tLOB\t-99\t32" : "body\tVARCHAR\t-1\t32700"});
 }
 
-TEST_P(MvsThree, KeysAndIndexes)
+TEST_P(MvsSideBySide, KeysAndIndexes)
 {
     Expect("keys", "SALES.order_lines", {"order_id", "line_no"});
     Expect("indexes", "SALES.orders", {"orders_recent                   NO      ordered DESC,order_id ASC"});
@@ -131,7 +140,7 @@ TEST_P(MvsThree, KeysAndIndexes)
 
 // Relationships imported into the directory, then read again after the
 // catalog's time stamp changed: the copy refreshed, the same answer.
-TEST_P(MvsThree, RelationshipsImportedAndRefreshed)
+TEST_P(MvsSideBySide, RelationshipsImportedAndRefreshed)
 {
     CliRun r = RunVym(home_, std::string("catalog mvsrels import ") + GetParam().alias);
     ASSERT_EQ(r.Exit, 0) << r.Output;
@@ -145,7 +154,7 @@ TEST_P(MvsThree, RelationshipsImportedAndRefreshed)
     Expect("rels", "SALES.orders", {fk3});
 }
 
-TEST_P(MvsThree, ChecksAndViewText)
+TEST_P(MvsSideBySide, ChecksAndViewText)
 {
     Expect("ddl", "SALES.orders --with pkey,index,unique,rels", {"checks: 1\n", "check IdPos on "});
     Expect("source", "SALES.order_totals", {"SUM(l.amount)"});
@@ -153,7 +162,7 @@ TEST_P(MvsThree, ChecksAndViewText)
 
 // The tables' own spaces in DSNDB04 in every release; LOB spaces in VYMDB
 // only from 6.1.
-TEST_P(MvsThree, StorageAndDatabases)
+TEST_P(MvsSideBySide, StorageAndDatabases)
 {
     Expect("space", "ORDERLIN --db DSNDB04", {"SPACE DSNDB04.ORDERLIN\n  exists: yes\n  type: A\n  implicit: Y\n"});
     Expect("space", "NOSUCH --db DSNDB04", {"SPACE DSNDB04.NOSUCH\n  exists: no\n"});
@@ -163,7 +172,7 @@ TEST_P(MvsThree, StorageAndDatabases)
     EXPECT_EQ(r.Output.find("LOBTS1\tA\tN\n") != std::string::npos, From61()) << r.Output;
 }
 
-TEST_P(MvsThree, AliasesAndDependencies)
+TEST_P(MvsSideBySide, AliasesAndDependencies)
 {
     Expect("object", "alias SALES.OrdAlias", {"refers to: SALES.orders", "reference type: 1", "remote: no"});
     Expect("objects", "aliases --tsv", {"SALES\tOrdAlias\tALIAS\tSALES.orders\tNO\tNO",
@@ -175,7 +184,7 @@ TEST_P(MvsThree, AliasesAndDependencies)
 // The name space: what every release checks alike, and the types 5.1 and
 // 4.1 do not handle (triggers, distinct types, functions, procedures,
 // auxiliary tables): 7023.
-TEST_P(MvsThree, NameSpace)
+TEST_P(MvsSideBySide, NameSpace)
 {
     struct Case {
         const char* args;
@@ -197,6 +206,8 @@ TEST_P(MvsThree, NameSpace)
     const char* newer[] = {"SALES.orders --type 12 --qualifier SALES.ORDNEW", "SALES.MONEY --type 6",
                            "SALES.Concat --type 15 --count 2", "SALES.Restock --type 16", "SALES.Aux --type 28"};
     for (const char* args : newer) {
+        if (!From61() && !kDifferences)
+            continue;
         if (From61()) {
             CliRun r = Catalog("namecheck", args);
             EXPECT_EQ(r.Exit, 0) << args << ": " << r.Output;
@@ -208,7 +219,7 @@ TEST_P(MvsThree, NameSpace)
 
 // Triggers, routines and routine lists: 7005 from the 5.1 and 4.1 drivers;
 // distinct types: 7005 from catalog services, which has no member to call.
-TEST_P(MvsThree, TriggersRoutinesAndDistinctTypes)
+TEST_P(MvsSideBySide, TriggersRoutinesAndDistinctTypes)
 {
     if (From61()) {
         Expect("source", "SALES.ORDNEW --kind trigger --table SALES.orders", {"CREATE TRIGGER ORDNEW AFTER INSERT"});
@@ -225,7 +236,7 @@ TEST_P(MvsThree, TriggersRoutinesAndDistinctTypes)
 
 // Two commands on two releases at once in the one home: each answers as
 // when alone.
-TEST_P(MvsThree, TwoReleasesAtOnce)
+TEST_P(MvsSideBySide, TwoReleasesAtOnce)
 {
     const std::vector<MvsRel> built = Built();
     if (built.size() < 2)
@@ -247,7 +258,7 @@ TEST_P(MvsThree, TwoReleasesAtOnce)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Releases, MvsThree, ::testing::ValuesIn(Built()),
+INSTANTIATE_TEST_SUITE_P(Releases, MvsSideBySide, ::testing::ValuesIn(Built()),
                          [](const ::testing::TestParamInfo<MvsRel>& i) { return std::string(i.param.alias); });
 
 }  // namespace
