@@ -9,6 +9,7 @@
 // runtime's error. Fetched strings are ended within their field and cut by
 // their rule (TIb: 8-character names only when they hold exactly 8).
 #include "cssd2int.h"
+#include "csscd61v.h"
 #include "cssd2mv.h"
 #include "cssdep.h"
 #include "cssdrvx.h"
@@ -579,7 +580,7 @@ int16_t TableAttributes(Call& c, CSS_TblRec* t)
     const bool codes41 = MvsBound().TableCodes41;
     for (char* ch : {&h.t1, &h.t2, &h.t3, &h.ccsid})
         TakeChar(c, ch);
-    if (codes41)
+    if (MvsDiff().BlankCodesN)
         for (char* ch : {&h.t1, &h.t2, &h.t3})
             if (*ch == ' ')
                 *ch = 'N';
@@ -742,11 +743,14 @@ int16_t FillColumn(Call& c, CSS_ColRec* r, CSS_ColEle* e)
     e->KeySeq = h.keyseq;
     e->DefValue[0] = h.updvalid;   // the element's own codes, read when the element is completed
     d->ForBit = h.foreignkey;
-    e->Len = h.textlen ? h.textlen : h.length;
+    const bool extended = MvsDiff().Extended;
+    e->Len = extended && h.textlen ? h.textlen : h.length;
     if (h.t1 == 'Y') {
         e->Fproc = 1;
         r->FProcActv = 1;
     }
+    if (!extended)
+        return DB2F_GO_ON;   // no generated, identity, distinct type or LOB columns before 6.1
     switch (h.deftype) {
     case 'A': e->Computed = 1; d->Generated = 'A'; break;
     case 'D': e->Computed = 1; d->Generated = 'D'; break;
@@ -844,7 +848,7 @@ int16_t ExtendedColumns(Call& c, CSS_ColRec* r)
             TakeChar(c, &h.foreignkey);
             if (h.colno == 0)
                 return DB2F_GO_ON;
-            const bool isDefault = h.deftype >= '1' && h.deftype <= '5';
+            const bool isDefault = h.deftype >= '1' && h.deftype <= MvsDiff().LastDefaultLiteral;
             // A text gives no more than the row carries.
             const int32_t len = std::clamp(h.textlen, 0, static_cast<int32_t>(std::strlen(h.chktext)));
             const std::string lit = isDefault ? DefaultLiteral(h.deftype, h.chktext, len) : std::string();
@@ -1173,7 +1177,7 @@ int16_t ReadPartitions(Call& c, CSS_IdxRec* r, const CSS_IdxSet* e, s_CSSInt_Rec
         return DB2F_GO_ON;   // names GIdx read itself always fit
     Db2XlateStr(c.Out, h.iname, sizeof h.iname);
     Db2XlateStr(c.Out, h.icname, sizeof h.icname);
-    const bool ownLetter = MvsBound().DllVer >= DBMSDLLVER_DB2MVS_0610;
+    const bool ownLetter = MvsDiff().GbpOwnLetter;
     return Db2Walk(c, ST_PART14, 0, [&]() -> int16_t {
         TakeIn(c, h.edproc, sizeof h.edproc, DB2_TRIM_WHOLE);
         TakeChar(c, &h.t1);
@@ -1402,7 +1406,7 @@ int16_t GetRelationships(Call& c, CSS_Cid_RelSet* r, bool all)
             return Db2NotFound(c, __LINE__);
         Db2XlateStr(c.Out, h.cname, sizeof h.cname);
     }
-    const bool ownIndex = MvsBound().DllVer != 4;   // 4.1 names no enforcing index
+    const bool ownIndex = MvsDiff().RelIndexNames;   // 4.1 names no enforcing index
     CSS_Cid_RelEnt* last = nullptr;
     int32_t n = 0;
     const auto keep = [&] {
@@ -1684,6 +1688,16 @@ int16_t GetSpace(Call& c, CSS_TspRec* r)
     Db2XlateStr(c.Out, h.tsname, sizeof h.tsname);
     if (const int32_t sql = Db2Run(c, ST_SPC44))
         return sql == 100 ? Db2NotFound(c, __LINE__) : Db2DbmsError(c, __LINE__);
+    if (!MvsDiff().LongSpace) {
+        // Before 6.1 only the ids and IMPLICIT: no creator, product part or partitions.
+        TakeChar(c, &h.t1);
+        r->DBIntID = h.dbid;
+        r->TspIntID = h.obid;
+        r->Implicit = h.t1;
+        r->DefSeg = 'N';
+        r->Type = 'A';
+        return Db2Leave(c, 0, __LINE__);
+    }
     FillSpace(c, r, d);
     if (const int16_t rc = SpacePartitions(c, r, d); rc != DB2F_GO_ON) {
         *d = s_DB261_TspRec{};   // a half-read chain is handed to nobody

@@ -6,6 +6,7 @@
 // procedure or function (DdlPRC, DdlFUN). This release reads no packages
 // and no routine texts.
 #include "cssd2int.h"
+#include "csscd61v.h"
 #include "cssddl.h"
 #include "cssobj.h"
 #include "envcgref.h"
@@ -27,11 +28,27 @@ const char* NamesRefused(const char* owner, const char* name)
     return std::strlen(name) > MVS_NAME_MAX ? "name over 18 characters" : nullptr;
 }
 
+// Before 6.1 the catalog holds no triggers or routines: 7005 after the
+// entry trace, ExtCode untouched, no statement.
+int16_t NoRoutines(MvsOp& op, int32_t line)
+{
+    return MvsExit(op, CSSERR_INFO_UNAVAIL, line);
+}
+
 }  // namespace
 
 int16_t MvsGTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* pBTri)
 {
     MvsOp op(MVS_M_GTRI);
+    if (!MvsDiff().Routines) {
+        const s_CSS_IntTbl* t = pBTri->ReqType == 'B' || !pBTri->pTri ? pBTri->pTbl : pBTri->pTri->pTbl;
+        const char* owner = pBTri->ReqType == 'B' ? (t && t->pCID ? Str(t->pCID->pCIDName) : "")
+                                                  : Str(pBTri->pTri ? pBTri->pTri->pOwner : nullptr);
+        const char* name = pBTri->ReqType == 'B' ? (t ? Str(t->pTblName) : "")
+                                                 : Str(pBTri->pTri ? pBTri->pTri->pName : nullptr);
+        MvsEntry(op, __LINE__, "%s.%s.%s", t && t->pDBAlias ? Str(t->pDBAlias->pName) : "", owner, name);
+        return NoRoutines(op, __LINE__);
+    }
     if (pBTri->ReqType == 'B') {
         const s_CSS_IntTbl* t = pBTri->pTbl;
         if (const int16_t rc = MvsEnterObject(op, __LINE__, t ? t->pDBAlias : nullptr, t ? t->pCID : nullptr,
@@ -55,6 +72,8 @@ int16_t MvsGPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc)
 {
     MvsOp op(MVS_M_GPRC);
     MvsEntry(op, __LINE__, "%s.%s.%s", pBPrc->pDBA ? Str(pBPrc->pDBA->pName) : "", pBPrc->Owner, pBPrc->Name);
+    if (!MvsDiff().Routines)
+        return NoRoutines(op, __LINE__);
     const char sub = pBPrc->SubType;
     if (sub != 'F' && sub != 'P')
         return op.Fr.Result(CSSERR_CACHENOTFND);   // neither insert text nor exit trace
@@ -71,6 +90,8 @@ int16_t MvsFLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* pPrcLst)
     MvsOp op(MVS_M_FLST);
     s_CSS_FLCtlRec& l = *pPrcLst;
     MvsEntry(op, __LINE__, "Entered Cid=%s Name=%s", l.CidName, l.PrcName);
+    if (!MvsDiff().Routines)
+        return NoRoutines(op, __LINE__);
     if (const char* why = MvsNamesRefused(l.CidName, l.PrcName, l.SelMode, 3))
         return MvsRefuse(op, __LINE__, l.CidName, l.PrcName, why);
     return MvsExit(op, MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pPrcLst), MVS_RQ_FLST), __LINE__);
