@@ -367,6 +367,8 @@ int16_t MvsIntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* /*pBTbl*/, int16_t phase)
         css->pCSSCacheLocTsp(pTbl->pDBAlias, aux.pDBName, Str(aux.pTBSpace), &tsp);
         aux.pTblSpc = tsp;
     }
+    if (!MvsDiff().Extended)
+        return MvsExit(op, 0, __LINE__);   // no LOB columns before 6.1
     // The parts are shared by every request on the table: they are read and
     // written under their own mutex, never held while catalog services runs.
     std::vector<PartWork> work = Unresolved(pTbl->pCols);
