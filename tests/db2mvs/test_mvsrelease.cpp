@@ -1,454 +1,528 @@
-// test_mvsrelease - what DB2 for MVS 5.1 and 4.1 do differently inside the
-// operations, next to what 6.1 does with the same catalog rows: trigger
-// counts, blank table codes, default codes and MustInsert, long VARCHAR and
-// LOB lengths, group buffer pool letters, the index partition failure,
-// relationships without index names, the name space types and letters,
-// the texts, and triggers and routines answering 7005. The 6.1 statements
-// stay bound; each case reads the differences of its release.
-#include "csscd61v.h"
+// test_mvsrelease - DB2 for MVS 5.1 and 4.1 as rows of the driver's traits:
+// the section map of their packages, the requests that run only the package
+// sets, the sqlasetd rule per release, the kept requests against RX0CD129
+// and RX0CD090 with their column cuts, the member forms, and the three
+// libraries bound side by side through catalog services.
 #include "cssd2mv.h"
+#include "cssfix.h"
 #include "cssrel.h"
 #include "mvsdrv.h"
 
+#include <array>
 #include <functional>
+#include <map>
+#include <set>
 
 namespace {
 
 using vymdb2rt::Row;
 
-constexpr const char* kPkg = "RX0CD229";
-
-const s_CSSInt_DBMS_DataType kTypes[] = {
-    {"INTEGER ", 6, 22, 4, 1, 496}, {"CHAR    ", 1, 1, 1, 1, 452}, {"VARCHAR ", 3, 3, 12, 1, 448},
-    {"BLOB    ", 9, 71, -98, 0, 404}, {"", 99, 199, 0, 0, 0},
+// Binds a release's row for the test program's copy of the modules, and
+// the library's own row again at the end.
+struct BoundRelease {
+    explicit BoundRelease(uint8_t ver) : rel(MvsReleaseOf(ver)) { MvsBind(&scratch, *rel, true); }
+    ~BoundRelease() { MvsBind(&scratch, MvsOwn(), true); }
+    BoundRelease(const BoundRelease&) = delete;
+    BoundRelease& operator=(const BoundRelease&) = delete;
+    const MvsRelease* rel;
+    CSS_DBMSFvec scratch{};
 };
 
-// Section 1's row: type, colcount, dbid, obid, card, location, tbname, tbcreator, status.
-Row Sys(const char* type)
+const char* PackageOf(uint8_t ver)
 {
-    return Row{std::string(type), int64_t{3}, int64_t{260}, int64_t{7}, int64_t{42}, std::string(""),
-               std::string(""), std::string(""), std::string("X")};
+    return ver == 6 ? "RX0CD229" : ver == 5 ? "RX0CD129" : "RX0CD090";
 }
 
-// Section 3's row with the restrict-on-drop, auditing and data capture codes.
-Row ExtRow(const char* codes)
+// The renumbering of the 6.1 sections in the 5.1 and 4.1 packages, range by
+// range as the releases' packages were precompiled (-1: dropped).
+TEST(MvsRelease, SectionMapKeepsEverySixOneSectionInOrderAndDropsTheOthers)
 {
-    return Row{int64_t{1}, int64_t{9}, std::string("VYMDB   "), std::string("VYMTS  "), std::string(1, codes[0]),
-               std::string(1, codes[1]), std::string(1, codes[2]), std::string("label"), int64_t{0},
-               std::string("        "), std::string("        "), std::string("E")};
+    const struct {
+        int first61, last61, first;
+    } ranges[] = {
+        {0, 3, 0},   {4, 4, -1},   {5, 8, 4},    {9, 10, -1},  {11, 44, 8},  {45, 45, -1},
+        {46, 59, 42}, {60, 63, -1}, {64, 64, 56}, {65, 72, -1}, {73, 78, 57}, {79, 86, -1}, {87, 87, 63},
+    };
+    std::array<int, MVS_SECTIONS> want{};
+    for (const auto& r : ranges)
+        for (int s = r.first61; s <= r.last61; ++s)
+            want[static_cast<size_t>(s)] = r.first < 0 ? MVS_NO_SECTION : r.first + (s - r.first61);
+    for (uint8_t ver : {5, 4}) {
+        const MvsRelease* rel = MvsReleaseOf(ver);
+        ASSERT_NE(rel, nullptr) << int(ver);
+        std::set<int> numbers;
+        for (size_t s = 0; s < MVS_SECTIONS; ++s) {
+            EXPECT_EQ(rel->Sections[s], want[s]) << "release " << int(ver) << " 6.1 section " << s;
+            if (rel->Sections[s] != MVS_NO_SECTION)
+                numbers.insert(rel->Sections[s]);
+        }
+        // sections 0 to 63, each once
+        EXPECT_EQ(numbers.size(), 64u) << int(ver);
+        EXPECT_EQ(*numbers.rbegin(), 63) << int(ver);
+    }
+    const MvsRelease* own = MvsReleaseOf(6);
+    ASSERT_NE(own, nullptr);
+    for (size_t s = 0; s < MVS_SECTIONS; ++s)
+        EXPECT_EQ(own->Sections[s], s);
+    EXPECT_EQ(MvsReleaseOf(3), nullptr);
+    EXPECT_EQ(&MvsOwn(), own);   // the test program carries 6.1's library
 }
 
-// Section 8's row: colname, colno, dattype, length, scale, nulls, updvalid,
-// deftype, keyseq, foreignkey, t1, tbcreator, tbname, textlen.
-Row Col(const char* type, int64_t len, const char* def, const char* nulls = "N", int64_t textlen = 0)
+TEST(MvsRelease, RowsNameTheirPrefixesModulesAndPackages)
 {
-    return Row{std::string("C"), int64_t{1}, std::string(type), len, int64_t{0}, std::string(nulls),
-               std::string("Y"), std::string(def), int64_t{0}, std::string(" "), std::string("N"),
-               std::string("SYSIBM  "), std::string(""), textlen};
+    const struct {
+        uint8_t ver;
+        const char *name, *prefix, *module, *package;
+        bool setdOnlyOnZero;
+    } rows[] = {
+        {6, "6.1", "CSSDB2V0610", "csscd61", "RX0CD229", false},
+        {5, "5.1", "CSSDB2V0510", "csscd51", "RX0CD129", false},
+        {4, "4.1", "CSSDB2V0410", "csscd41", "RX0CD090", true},
+    };
+    std::set<std::string> tokens;
+    for (const auto& k : rows) {
+        const MvsRelease* rel = MvsReleaseOf(k.ver);
+        ASSERT_NE(rel, nullptr);
+        EXPECT_STREQ(rel->Name, k.name);
+        EXPECT_STREQ(rel->Prefix, k.prefix);
+        EXPECT_STREQ(rel->ModPrefix, k.module);
+        EXPECT_STREQ(rel->ProgramId[2], k.package);
+        EXPECT_EQ(rel->SetdOnlyOnZero, k.setdOnlyOnZero);
+        for (const char* f : rel->ProgramId)
+            EXPECT_EQ(std::strlen(f), 8u) << k.name;
+        tokens.insert(rel->ProgramId[3]);
+    }
+    EXPECT_EQ(tokens.size(), 3u);   // a consistency token of its own per package
 }
 
-// Section 11's rows: the table's own (column 0), then one column's.
-std::vector<Row> ExtCol(const char* code, const char* text)
+// Distinct types, triggers, routines and their lists have no statements in
+// 5.1 and 4.1: the requests run the package sets and answer 0, whatever
+// their record.
+TEST_F(MvsTest, EarlierReleasesRunOnlyThePackageSetsForRequestsWithoutStatements)
 {
-    return {Row{int64_t{0}, std::string(""), std::string("N"), std::string(" "), int64_t{0}, std::string("")},
-            Row{int64_t{1}, std::string("L"), std::string(code), std::string(" "), int64_t(std::strlen(text)),
-                std::string(text)}};
+    for (uint8_t ver : {5, 4}) {
+        BoundRelease bound(ver);
+        for (int16_t request : {15, 24, 25, 26, 27, 28, 36}) {
+            SCOPED_TRACE("release " + std::to_string(ver) + " request " + std::to_string(request));
+            Fresh();
+            EXPECT_EQ(MvsESql(conn, nullptr, request), 0);
+            EXPECT_EQ(PackageSets(), (std::vector<std::string>{"VYMCOLL ", "NULLID  "}));
+            EXPECT_EQ(Statements(), 2);
+            EXPECT_EQ(Traced("STDX", std::string(bound.rel->Prefix) + "ESql", "Success"), 1);
+        }
+    }
+    // 6.1 reads them: the trigger list runs section 70.
+    Fresh();
+    MvsTblRefs t;
+    t.Place("Orders");
+    s_CSS_TrigRec r{};
+    r.ReqType = 'B';
+    r.pTbl = &t.tbl;
+    r.hTrgHeap = heap;
+    MvsESql(conn, reinterpret_cast<uint8_t*>(&r), MVS_RQ_GTRI);
+    EXPECT_EQ(Inputs(70).size(), 1u);
 }
 
-// Section 12's, 13's and 14's rows of one partitioned index.
-Row Key()
+// The kept requests of 5.1 and 4.1 against their own packages: the same
+// rows by their release's sections, the host-variable lists of the cut
+// sections as the package has them (a difference would be -804).
+TEST_F(MvsTest, KeptRequestsReadTheirReleasesPackageBySectionsRenumbered)
 {
-    return Row{std::string("ABC     "), std::string("IXA"), int64_t{1}, std::string("U"), std::string("N"), int64_t{1},
-               int64_t{1}, std::string("Qty"), std::string("A")};
-}
-Row Stg()
-{
-    return Row{int64_t{1}, std::string("U"), std::string("2"), std::string("Y"), std::string("N"), int64_t{4096},
-               std::string("        "), std::string("BP2     "), int64_t{2048}, std::string("Y")};
-}
-Row Part(const char* gbp)
-{
-    return Row{int64_t{0}, int64_t{100}, int64_t{10}, std::string("I"), std::string("SG1     "), int64_t{5},
-               int64_t{20}, std::string(gbp)};
+    MvsTblRefs t;
+    t.Place("Orders");
+    CSS_DescBlk anchor{};
+    ASSERT_EQ(mem->MemEHeapOpen(&anchor.hRECCache, 4096, 0), 0);
+    ASSERT_EQ(envgfloc()->EnvSetCompDB(0, KQT_COMP_CSS, &anchor), 0);
+    struct Request {
+        const char* what;
+        int16_t request;
+        std::vector<int> sections61;   // the sections the request runs in 6.1
+        std::function<int16_t()> call;
+    };
+    CSS_TLCtlRec tl{};
+    CSS_ColRec cols{};
+    CSS_IdxRec idx{};
+    CSS_Cid_RelSet rels{};
+    s_CSS_IntDBAlias alias{};
+    alias.pName = "MVS";
+    const auto esql = [&](void* rec, int16_t request) {
+        return MvsESql(conn, static_cast<uint8_t*>(rec), request);
+    };
+    const Request requests[] = {
+        {"table list", MVS_RQ_TLST, {19, 23},
+         [&] {
+             tl = TblList("ABC", "Orders", 0);
+             return esql(&tl, MVS_RQ_TLST);
+         }},
+        {"columns", MVS_RQ_GCOL, {8},
+         [&] {
+             cols = CSS_ColRec{};
+             cols.pTbl = &t.tbl;
+             cols.hColHeap = heap;
+             return esql(&cols, MVS_RQ_GCOL);
+         }},
+        {"column defaults", MVS_RQ_ECOL, {11},
+         [&] {
+             cols = CSS_ColRec{};
+             cols.pTbl = &t.tbl;
+             cols.hColHeap = heap;
+             return esql(&cols, MVS_RQ_ECOL);
+         }},
+        {"indexes with storage", MVS_RQ_GIDXDDL, {12, 13, 14},
+         [&] {
+             idx = CSS_IdxRec{};
+             idx.pTbl = &t.tbl;
+             idx.hIdxHeap = heap;
+             idx.ReqDDLData = 1;
+             return esql(&idx, MVS_RQ_GIDXDDL);
+         }},
+        {"relationships", MVS_RQ_GREL, {17},
+         [&] {
+             rels = CSS_Cid_RelSet{};
+             rels.pDBA = &alias;
+             rels.pCIDName = "ABC";
+             rels.hMemHeap = heap;
+             return esql(&rels, MVS_RQ_GREL);
+         }},
+        {"all relationships", MVS_RQ_GRELALL, {41},
+         [&] {
+             rels = CSS_Cid_RelSet{};
+             rels.pDBA = &alias;
+             rels.pCIDName = "%";
+             rels.hMemHeap = heap;
+             return esql(&rels, MVS_RQ_GRELALL);
+         }},
+    };
+    RunScript("namespace.sql");   // a relationship of Orders
+    for (uint8_t ver : {6, 5, 4}) {
+        BoundRelease bound(ver);
+        for (const Request& q : requests) {
+            SCOPED_TRACE(std::string(bound.rel->Name) + " " + q.what);
+            Fresh();
+            EXPECT_EQ(q.call(), 0) << Edata().Token1;
+            std::set<int> want, ran;
+            for (int s61 : q.sections61)
+                want.insert(bound.rel->Sections[s61]);
+            for (const vymdb2rt::LogEntry& e : vymdb2rt::Log()) {
+                if (e.section == 0)
+                    continue;
+                EXPECT_EQ(e.package, PackageOf(ver)) << e.section;
+                EXPECT_EQ(e.sqlcode == 0 || e.sqlcode == 100, true) << e.section << ": " << e.sqlcode << " " << e.detail;
+                ran.insert(e.section);
+            }
+            EXPECT_EQ(ran, want);
+        }
+    }
+    envgfloc()->EnvSetCompDB(0, KQT_COMP_CSS, nullptr);
+    mem->MemEHeapClose(anchor.hRECCache);
 }
 
-// Section 44's row: dbid, obid, implicit, creator, bpool, partitions,
-// lockrule, pgsize, eraserule, status, ntables, closerule, segsize, lockmax,
-// type, encoding, maxrows, lockpart, log, dssize.
-Row Space()
+// 5.1 and 4.1 read a column's length as it is (no LOB length of their own),
+// and no generation, identity or distinct type: a default code 'I' stays a
+// code and sets no Identity.
+TEST_F(MvsTest, EarlierReleasesReadColumnsWithoutIdentityOrDistinctTypes)
 {
-    return Row{int64_t{260}, int64_t{-2}, std::string("Y"), std::string("SYSADM  "), std::string("BP32K   "), int64_t{2},
-               std::string("P"), int64_t{32}, std::string("Y"), std::string("A"), int64_t{3}, std::string("N"),
-               int64_t{64}, int64_t{1000}, std::string("O"), std::string("A"), int64_t{100}, std::string("Y"),
-               std::string("N"), int64_t{0}};
+    MvsTblRefs t;
+    t.Place("Orders");
+    for (uint8_t ver : {6, 5, 4}) {
+        BoundRelease bound(ver);
+        SCOPED_TRACE(bound.rel->Name);
+        Fresh();
+        // colname, colno, coltype, length, scale, nulls, updates, default, keyseq, foreignkey, fldproc
+        // (6.1: then typeschema, typename, length2)
+        Row row{"Id", 1, "INTEGER ", 4, 0, "N", "N", "I", 0, " ", "N"};
+        if (ver == 6)
+            for (Row::value_type v : Row{"SYSIBM  ", "INTEGER", 0})
+                row.push_back(v);
+        vymdb2rt::Script(PackageOf(ver), bound.rel->Sections[8], {}, {row});
+        CSS_ColRec cols{};
+        cols.pTbl = &t.tbl;
+        cols.hColHeap = heap;
+        ASSERT_EQ(MvsESql(conn, reinterpret_cast<uint8_t*>(&cols), MVS_RQ_GCOL), 0) << Edata().Token1;
+        ASSERT_NE(cols.pCols, nullptr);
+        CSS_ColEle& e = *cols.pCols;
+        EXPECT_EQ(e.Len, 4);
+        EXPECT_EQ(e.DefaultType, 'I');
+        EXPECT_EQ(e.Identity, ver == 6 ? 1 : 0);
+        EXPECT_EQ(e.AutoUpdate, ver == 6 ? 1 : 0);
+        EXPECT_EQ(MvsColRec(&e)->Generated, ver == 6 ? 'A' : 0);
+        EXPECT_EQ(e.UdtBuild, 0);
+    }
 }
 
-// Section 45's row of a partition.
-Row SpacePart(int64_t no)
+// Request 3: 4.1 gives a hexadecimal default (code '5') no default value;
+// 6.1 and 5.1 make it a literal. Codes '1' to '4' alike in every release.
+TEST_F(MvsTest, FourOneGivesAHexadecimalDefaultNoValue)
 {
-    return Row{no, int64_t{48}, int64_t{12}, std::string("SG1     "), std::string("CAT1    "), std::string(" "),
-               int64_t{2}, int64_t{10}, std::string(" "), std::string(" "), std::string("SYSADM  "), std::string("PIX")};
+    MvsTblRefs t;
+    t.Place("Orders");
+    const struct {
+        uint8_t ver;
+        const char* code;
+        const char* value;   // null: no default value
+    } cases[] = {
+        {6, "5", "X'0A0B'"}, {5, "5", "X'0A0B'"}, {4, "5", nullptr},
+        {5, "1", "'0A0B'"},  {4, "1", "'0A0B'"},   {4, "4", "0A0B"},
+    };
+    for (const auto& k : cases) {
+        BoundRelease bound(k.ver);
+        SCOPED_TRACE(std::string(bound.rel->Name) + " code " + k.code);
+        Fresh();
+        // colno, label, default, foreignkey, length of the text, the text
+        vymdb2rt::Script(PackageOf(k.ver), bound.rel->Sections[11], {}, {Row{1, "", k.code, " ", 4, "0A0B"}});
+        CSS_ColRec cols{};
+        cols.pTbl = &t.tbl;
+        cols.hColHeap = heap;
+        ASSERT_EQ(MvsESql(conn, reinterpret_cast<uint8_t*>(&cols), MVS_RQ_ECOL), 0) << Edata().Token1;
+        ASSERT_NE(cols.pCols, nullptr);
+        const CSS_ColEle& e = *cols.pCols;
+        EXPECT_EQ(e.DefaultData, k.value ? 1 : 0);
+        EXPECT_EQ(e.DefaultSize, k.value ? static_cast<int32_t>(std::strlen(k.value)) : 0);
+        EXPECT_STREQ(reinterpret_cast<const char*>(e.DefValue), k.value ? k.value : "");
+    }
 }
 
-// Section 17's row of a relationship enforced by index ABC.PKX.
-Row Rel()
+// The sqlasetd rule: after sqlaaloc, 6.1 and 5.1 skip it only on 4959,
+// 4.1 on any code but 0, for every statement (the package sets too). A
+// skipped list leaves the statement without host variables (-804 at the
+// package set: 7500).
+TEST_F(MvsTest, SqlasetdIsSkippedOn4959AndIn41OnAnyNonzeroCode)
 {
-    return Row{std::string("ABC     "), std::string("Lines"), std::string("FK2"), std::string("Orders"),
-               std::string("ABC     "), int64_t{1}, std::string("C"), std::string("2026-12-13-10.11.12"),
-               std::string("ABC     "), std::string("PKX")};
+    const struct {
+        uint8_t ver;
+        int32_t alloc;   // what sqlaaloc answers
+        int16_t rc;
+    } cases[] = {
+        {6, 0, 0},    {5, 0, 0},    {4, 0, 0},           //
+        {6, 4959, 7500}, {5, 4959, 7500}, {4, 4959, 7500},  // the list is set already: all skip
+        {6, 12, 0},   {5, 12, 0},   {4, 12, 7500},       // a warning: only 4.1 skips
+        {6, -1, 0},   {5, -1, 0},   {4, -1, 7500},
+    };
+    for (const auto& k : cases) {
+        BoundRelease bound(k.ver);
+        SCOPED_TRACE(std::string(bound.rel->Name) + " sqlaaloc " + std::to_string(k.alloc));
+        Fresh();
+        if (k.alloc == 4959)
+            vymdb2rt::ForceListIsSet(true);
+        else
+            vymdb2rt::ForceAllocCode(k.alloc);
+        CSS_TLCtlRec l = TblList("ABC", "Orders", 0);
+        EXPECT_EQ(MvsESql(conn, reinterpret_cast<uint8_t*>(&l), MVS_RQ_TLST), k.rc);
+        vymdb2rt::ForceAllocCode(0);
+        if (k.rc) {
+            EXPECT_EQ(Edata().ExtCode, 7500);
+            EXPECT_STREQ(Edata().Token1, "SQL Error=-804");
+        } else {
+            EXPECT_EQ(Names(l.pTblList), (std::vector<std::string>{"ABC.Orders:T"}));
+        }
+    }
 }
 
-class MvsRelease : public MvsTest, protected MvsTblRefs {
+// 5.1 and 4.1 read a table space's ids and IMPLICIT only: Type 'A',
+// DefSeg 'N', no creator, product part or partitions.
+TEST_F(MvsTest, EarlierReleasesReadATableSpaceInOneShortSelect)
+{
+    for (uint8_t ver : {5, 4}) {
+        BoundRelease bound(ver);
+        SCOPED_TRACE(bound.rel->Name);
+        Fresh();
+        vymdb2rt::Script(PackageOf(ver), 41, {}, {Row{260, 7, "Y"}});
+        CSS_TspRec r{};
+        std::snprintf(r.DBName, sizeof r.DBName, "DSNDB04");
+        std::snprintf(r.Name, sizeof r.Name, "ORDERS");
+        std::memset(r.Cid, 0, sizeof r.Cid);
+        ASSERT_EQ(MvsESql(conn, reinterpret_cast<uint8_t*>(&r), MVS_RQ_GSPC), 0) << Edata().Token1;
+        EXPECT_EQ(r.DBIntID, 260);
+        EXPECT_EQ(r.TspIntID, 7);
+        EXPECT_EQ(r.Implicit, 'Y');
+        EXPECT_EQ(r.Type, 'A');
+        EXPECT_EQ(r.DefSeg, 'N');
+        EXPECT_STREQ(r.Cid, "");
+        EXPECT_EQ(MvsTspRec(&r)->pPartition, nullptr);
+        EXPECT_STREQ(MvsTspRec(&r)->BPname, "");
+        EXPECT_EQ(Statements(), 3);   // the package sets and section 41
+        Fresh();
+        vymdb2rt::Script(PackageOf(ver), 41, {}, {});
+        EXPECT_EQ(MvsESql(conn, reinterpret_cast<uint8_t*>(&r), MVS_RQ_GSPC), 7071);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Catalog services loads the three libraries side by side, each into its
+// own entry of the anchor's vector table.
+class MvsThree : public CssTest {
 protected:
+    void WriteRegistry() override
+    {
+        std::ofstream ini(home_ + "/registry.ini");
+        ini << "[LIBRARIES]\nRXvCSSD2 = rx0cssd2\nRXvCSSD1 = rx0cssd1\nRXvCSSD0 = rx0cssd0\n";
+    }
     void SetUp() override
     {
-        MvsTest::SetUp();
-        Place("Orders");
-        cid.pQualName = "";
-        tbl.Type = 'T';
-        tbl.Insertable = tbl.Updatable = 1;
-        obj.pDBAlias = &alias;
-        obj.pCID = &cid;
-        obj.pObjName = "Orders";
-        obj.pTbl = &tbl;
-        tbl.pObj = &obj;
-        saved = EnvBind.pCompVec[KQT_COMP_CSS];
-        EnvBind.pCompVec[KQT_COMP_CSS] = &css;
-        for (int v : {4, 5, 6})
-            anchor.pDTablesDbms[v] = kTypes;
-        ASSERT_EQ(mem->MemEHeapOpen(&anchor.hRECCache, 4096, 0), 0);
-        ASSERT_EQ(envgfloc()->EnvSetCompDB(0, KQT_COMP_CSS, &anchor), 0);
-        savedTb = td()->pCssTb;
-        tb.hDDLHeap = heap;
-        td()->pCssTb = &tb;
+        CssTest::SetUp();
+        for (uint8_t ver : {4, 5, 6}) {
+            vec[ver] = MapDriver(css->pCSSMapDBMSDLL, ver);
+            ASSERT_NE(vec[ver], nullptr) << int(ver);
+        }
+        VymTrcCapture(1);
+        VymSetTraceMask(KQT_COMP_CSS, 0x3);   // entry and exit
     }
     void TearDown() override
     {
-        g_MvsDiffRelease = 0;
-        td()->pCssTb = savedTb;
-        envgfloc()->EnvSetCompDB(0, KQT_COMP_CSS, nullptr);
-        mem->MemEHeapClose(anchor.hRECCache);
-        EnvBind.pCompVec[KQT_COMP_CSS] = saved;
-        MvsTest::TearDown();
+        VymTrcCapture(0);
+        VymSetTraceMask(KQT_COMP_CSS, 0);
+        VymTrcClear();
+        CssTest::TearDown();
     }
-
-    // GTbl of table ABC.Orders: its TrigCntAvail.
-    std::string TrigCntAvail()
+    // The captured traces of a function as "kind:text", with its module.
+    static std::vector<std::string> TracesOf(const std::string& func, std::string* module = nullptr)
     {
-        vymdb2rt::Script(kPkg, 1, {}, {Sys("T")});
-        CSS_TblRec r{};
-        CSS_ObjRec b{};
-        b.pDBA = &alias;
-        b.pCID = &cid;
-        std::snprintf(b.OName, sizeof b.OName, "Orders");
-        r.pBldObj = &b;
-        const int16_t rc = MvsGTbl(conn, &r);
-        return rc ? "rc " + std::to_string(rc) : std::to_string(r.TrigCntAvail);
-    }
-    // ETbl's Restrict, Audit and DataCapture of the catalog's codes.
-    std::string TableCodes(const char* codes)
-    {
-        vymdb2rt::Script(kPkg, 3, {}, {ExtRow(codes)});
-        vymdb2rt::Script(kPkg, 4, {}, {});
-        CSS_TblRec r{};
-        r.pObj = &obj;
-        r.GetDBMSAux = 'Y';
-        if (const int16_t rc = MvsETbl(conn, &r))
-            return "rc " + std::to_string(rc);
-        const s_AuxDB261& a = MvsAuxTbl(&r.TblAux)->DB261;
-        return std::string({a.Restrict, a.Audit, a.DataCapture});
-    }
-    // GCol of one column: "type T data D must M ident I itype N len L".
-    std::string Column(const Row& row)
-    {
-        vymdb2rt::Script(kPkg, 8, {}, {row});
-        vymdb2rt::Script(kPkg, 9, {}, {});
-        vymdb2rt::Script(kPkg, 10, {}, {});
-        col = CSS_ColRec{};
-        col.pTbl = &tbl;
-        col.hColHeap = heap;
-        if (const int16_t rc = MvsGCol(conn, &col))
-            return "rc " + std::to_string(rc);
-        const CSS_ColEle* e = col.pCols;
-        char out[96];
-        std::snprintf(out, sizeof out, "type %c data %d must %d ident %d itype %d len %d", e->DefaultType,
-                      int(e->DefaultData), int(e->MustInsert), int(e->Identity), int(e->DBMSIntType), int(e->Len));
-        return out;
-    }
-    // ECol of one column: its default value, or "none".
-    std::string DefaultValue(const char* code, const char* text)
-    {
-        vymdb2rt::Script(kPkg, 11, {}, ExtCol(code, text));
-        col = CSS_ColRec{};
-        col.pTbl = &tbl;
-        col.hColHeap = heap;
-        if (const int16_t rc = MvsECol(conn, &col))
-            return "rc " + std::to_string(rc);
-        const CSS_ColEle* e = col.pCols;
-        return e->DefaultData ? std::string(e->DefValue) : "none";
-    }
-    // GIdx with storage: the partition's GbpCache.
-    std::string GbpCache(const char* letter)
-    {
-        vymdb2rt::Script(kPkg, 12, {}, {Key()});
-        vymdb2rt::Script(kPkg, 13, {}, {Stg()});
-        vymdb2rt::Script(kPkg, 14, {}, {Part(letter)});
-        CSS_IdxRec r{};
-        r.pTbl = &tbl;
-        r.hIdxHeap = heap;
-        r.ReqDDLData = 1;
-        if (const int16_t rc = MvsGIdx(conn, &r))
-            return "rc " + std::to_string(rc);
-        const s_CSSInt_RecPartMvs* p = MvsIdxRec(r.pIdx->pIdxDDL)->DB261.pIdxPart;
-        return p ? std::string(1, p->GbpCache) : "no partition";
-    }
-    // DdlIDX of a cached partitioned index with no data definition heap:
-    // the code and token.
-    std::string DdlIndexFailure()
-    {
-        s_CSSIntIdx cached{};
-        cached.pTbl = &tbl;
-        cached.pIndexName = "IXA";
-        s_CSSInt_IdxPartMvs part{};
-        MvsIdx(cached.DBMS)->DB261.pIdxPart = &part;
-        s_CSSDDL_Index d{};
-        td()->pCssTb = nullptr;
-        const int16_t rc = MvsDdlIDX(&cached, &d, 0);
-        td()->pCssTb = &tb;
-        return std::to_string(rc) + " " + std::to_string(Edata().ExtCode) + " " + Edata().Token1;
-    }
-    // GRel of creator ABC: the relationship's ParDbName.DepDbName.
-    std::string RelIndex()
-    {
-        vymdb2rt::Script(kPkg, 17, {}, {Rel()});
-        CSS_Cid_RelSet s{};
-        s.pDBA = &alias;
-        s.pCIDName = "ABC";
-        s.hMemHeap = heap;
-        if (const int16_t rc = MvsGRel(conn, &s))
-            return "rc " + std::to_string(rc);
-        return std::string(s.pRel->ParDbName) + "." + s.pRel->DepDbName;
-    }
-    // GSpc of VYMDB.TS1: "Type DefSeg Implicit dbid.obid Cid=... parts N bp ...".
-    std::string Space_()
-    {
-        vymdb2rt::Script(kPkg, 44, {}, {Space()});
-        vymdb2rt::Script(kPkg, 45, {}, {SpacePart(1), SpacePart(2)});
-        CSS_TspRec r{};
-        r.pDBA = &alias;
-        std::snprintf(r.DBName, sizeof r.DBName, "VYMDB");
-        std::snprintf(r.Name, sizeof r.Name, "TS1");
-        if (const int16_t rc = MvsGSpc(conn, &r))
-            return "rc " + std::to_string(rc);
-        int parts = 0;
-        for (const s_CSSINT_MVSTbsPart* p = MvsTspRec(&r)->pPartition; p; p = p->pNext)
-            ++parts;
-        return std::string({r.Type, r.DefSeg, r.Implicit}) + " " + std::to_string(r.DBIntID) + "." +
-               std::to_string(r.TspIntID) + " Cid=" + r.Cid + " parts " + std::to_string(parts) + " bp " +
-               MvsTspRec(&r)->BPname;
-    }
-    // CNSp of a type: "rc found".
-    std::string NameSpace(uint8_t type, const char* name)
-    {
-        CSS_CNS_CtlRec r{};
-        char cc[CSS_NAME_LEN]{}, cn[CSS_NAME_LEN]{};
-        r.pCreatorID = "ABC";
-        r.pObjectName = name;
-        r.pObjectQualifier = "";
-        r.pQualifierCreator = "ABC";
-        r.pConflictCreator = cc;
-        r.pConflictObjectName = cn;
-        r.ucObjectType = type;
-        const int16_t rc = MvsCNSp(conn, &r);
-        return std::to_string(rc) + " " + std::to_string(r.ucObjectTypeFound);
-    }
-    // The entry trace of a member, with the statements it ran.
-    std::string Entry(const char* func)
-    {
+        std::vector<std::string> out;
         for (int i = 0; i < VymTrcCount(); ++i) {
             VymTrcRec r{};
             VymTrcGet(i, &r);
-            if (std::string(r.Kind) == "STDE" && func == std::string(r.Func))
-                return r.Text;
+            if (func == r.Func) {
+                out.push_back(std::string(r.Kind) + ":" + r.Text);
+                if (module)
+                    *module = r.Module;
+            }
         }
-        return "none";
+        return out;
     }
-
-    s_CSS_IntObj obj{};
-    CSS_ColRec col{};
-    CSS_PubFunc css{};
-    CSS_DescBlk anchor{};
-    CSS_ThrdBlk tb{};
-    void* saved = nullptr;
-    void* savedTb = nullptr;
+    std::map<uint8_t, CSS_DBMSFvec*> vec;
 };
 
-// Every difference of the edge list next to 6.1: one row per release and
-// case, the same catalog rows for each.
-TEST_F(MvsRelease, EachReleasesDifferencesOnTheSameRows)
+const std::vector<int> kNull61{14, 15, 23, 24, 31, 33, 34};
+const std::vector<int> kNull51{8, 14, 15, 23, 24, 31, 32, 33, 34};   // and the distinct type get and list
+
+TEST_F(MvsThree, ThreeLibrariesFillEntriesFourFiveAndSix)
 {
-    struct Case {
-        const char* what;
-        uint8_t release;
-        std::function<std::string()> run;
-        const char* want;
-    };
-    const auto col = [&](Row row) { return [this, row] { return Column(row); }; };
-    const auto dflt = [&](const char* code, const char* text) { return [=, this] { return DefaultValue(code, text); }; };
-    const auto codes = [&](const char* c) { return [=, this] { return TableCodes(c); }; };
-    const auto gbp = [&](const char* c) { return [=, this] { return GbpCache(c); }; };
-    const auto cns = [&](uint8_t type, const char* name) { return [=, this] { return NameSpace(type, name); }; };
-    const Case cases[] = {
-        {"trigger counts to be read", 6, [this] { return TrigCntAvail(); }, "0"},
-        {"trigger counts known", 5, [this] { return TrigCntAvail(); }, "1"},
-        {"trigger counts known", 4, [this] { return TrigCntAvail(); }, "1"},
-        {"blank codes kept", 6, codes("   "), "   "},
-        {"blank codes kept", 5, codes("   "), "   "},
-        {"blank codes as N", 4, codes("   "), "NNN"},
-        {"some blank codes as N", 4, codes("Y A"), "YNA"},
-        {"identity default", 6, col(Col("INTEGER ", 4, "I")), "type I data 0 must 0 ident 1 itype 4 len 4"},
-        {"identity default unknown", 5, col(Col("INTEGER ", 4, "I")), "type I data 0 must 1 ident 0 itype 4 len 4"},
-        {"hex default", 6, col(Col("CHAR    ", 2, "5")), "type V data 1 must 0 ident 0 itype 1 len 2"},
-        {"hex default", 5, col(Col("CHAR    ", 2, "5")), "type V data 1 must 0 ident 0 itype 1 len 2"},
-        {"hex default kept", 4, col(Col("CHAR    ", 2, "5")), "type 5 data 0 must 0 ident 0 itype 1 len 2"},
-        {"literal default", 4, col(Col("CHAR    ", 2, "1")), "type V data 0 must 0 ident 0 itype 1 len 2"},
-        {"system default", 4, col(Col("CHAR    ", 2, "Y")), "type S data 0 must 0 ident 0 itype 1 len 2"},
-        {"system default", 6, col(Col("CHAR    ", 2, "Y")), "type S data 1 must 0 ident 0 itype 1 len 2"},
-        {"no default", 4, col(Col("CHAR    ", 2, "N")), "type   data 0 must 1 ident 0 itype 1 len 2"},
-        {"no default, nullable", 4, col(Col("CHAR    ", 2, "N", "Y")), "type   data 0 must 0 ident 0 itype 1 len 2"},
-        {"VARCHAR 255", 6, col(Col("VARCHAR ", 255, "N")), "type   data 0 must 1 ident 0 itype 12 len 255"},
-        {"VARCHAR 255", 5, col(Col("VARCHAR ", 255, "N")), "type   data 0 must 1 ident 0 itype 12 len 255"},
-        {"VARCHAR 255 long", 4, col(Col("VARCHAR ", 255, "N")), "type   data 0 must 1 ident 0 itype -1 len 255"},
-        {"VARCHAR 254", 4, col(Col("VARCHAR ", 254, "N")), "type   data 0 must 1 ident 0 itype 12 len 254"},
-        {"LOB length", 5, col(Col("BLOB    ", 4, "N", "Y", 65536)), "type   data 0 must 0 ident 0 itype -98 len 30"},
-        {"hex default value", 6, dflt("5", "0A0B"), "X'0A0B'"},
-        {"hex default value", 5, dflt("5", "0A0B"), "X'0A0B'"},
-        {"no hex default value", 4, dflt("5", "0A0B"), "none"},
-        {"literal default value", 4, dflt("1", "abc"), "'abc'"},
-        {"group buffer pool letter", 6, gbp("N"), "N"},
-        {"group buffer pool N as A", 5, gbp("N"), "A"},
-        {"group buffer pool N as A", 4, gbp("N"), "A"},
-        {"group buffer pool blank", 4, gbp(" "), "C"},
-        {"index partition failure", 6, [this] { return DdlIndexFailure(); }, "7080 7080 MVSIdxPart"},
-        {"index partition failure", 5, [this] { return DdlIndexFailure(); }, "7067 7067 HeapAllocFail"},
-        {"index partition failure", 4, [this] { return DdlIndexFailure(); }, "7080 7080 MVSIdxPart"},
-        {"relationship index", 6, [this] { return RelIndex(); }, "ABC.PKX"},
-        {"relationship index", 5, [this] { return RelIndex(); }, "ABC.PKX"},
-        {"no relationship index", 4, [this] { return RelIndex(); }, "."},
-        {"table space", 6, [this] { return Space_(); }, "LNY 260.-2 Cid=SYSADM parts 2 bp BP32K"},
-        {"short table space", 5, [this] { return Space_(); }, "ANY 260.-2 Cid= parts 0 bp "},
-        {"short table space", 4, [this] { return Space_(); }, "ANY 260.-2 Cid= parts 0 bp "},
-        {"distinct type unchecked", 5, cns(6, "MONEY"), "7023 0"},
-        {"trigger unchecked", 5, cns(12, "OrdUpd"), "7023 0"},
-        {"function unchecked", 4, cns(15, "F"), "7023 0"},
-        {"procedure unchecked", 5, cns(16, "P"), "7023 0"},
-        {"auxiliary table unchecked", 4, cns(28, "AuxOrd"), "7023 0"},
-        {"G table", 6, cns(2, "TempOrd"), "0 1"},
-        {"G table", 5, cns(2, "TempOrd"), "0 1"},
-        {"G table unknown", 4, cns(2, "TempOrd"), "7023 0"},
-        {"table", 4, cns(1, "Orders"), "0 1"},
-    };
-    RunScript("namespace.sql");
-    RunScript("types.sql");
-    for (const Case& k : cases) {
-        SCOPED_TRACE(std::string(k.what) + " in " + std::to_string(k.release));
-        Fresh();
-        g_MvsDiffRelease = k.release;
-        EXPECT_EQ(k.run(), k.want);
-        g_MvsDiffRelease = 0;
-    }
+    EXPECT_EQ(DrvNullSlots(vec[6]), kNull61);
+    EXPECT_EQ(DrvNullSlots(vec[5]), kNull51);
+    EXPECT_EQ(DrvNullSlots(vec[4]), kNull51);
+    CSS_DescBlk* a = Anchor();
+    ASSERT_NE(a, nullptr);
+    for (uint8_t ver : {4, 5, 6})
+        EXPECT_EQ(a->pDBMSVec[ver], vec[ver]) << int(ver);
+    // each library its own code: the same member, three functions
+    EXPECT_NE(vec[4]->pCssGetTblRec, vec[5]->pCssGetTblRec);
+    EXPECT_NE(vec[5]->pCssGetTblRec, vec[6]->pCssGetTblRec);
 }
 
-// Triggers, routines and their lists before 6.1: 7005 after the entry
-// trace, no statement, ExtCode untouched, no ErrSysErr.
-TEST_F(MvsRelease, TriggersAndRoutinesAnswer7005WithoutAStatement)
+// Triggers, routines and routine lists of 5.1 and 4.1: the entry trace,
+// then 7005 through the error exit, the error area's ExtCode as it was and
+// no catalog read.
+TEST_F(MvsThree, TriggersRoutinesAndRoutineListsOfEarlierReleasesAnswer7005)
 {
-    for (uint8_t release : {uint8_t{5}, uint8_t{4}}) {
-        SCOPED_TRACE(int(release));
-        g_MvsDiffRelease = release;
-        const std::function<int16_t()> calls[] = {
-            [&] {
-                s_CSS_TrigRec r{};
-                r.ReqType = 'B';
-                r.pTbl = &tbl;
-                return MvsGTri(conn, &r);
-            },
-            [&] {
-                s_CSS_ProcRec r{};
-                r.SubType = 'P';
-                r.ReqType = 'B';
-                std::snprintf(r.Owner, sizeof r.Owner, "ABC");
-                std::snprintf(r.Name, sizeof r.Name, "P");
-                return MvsGPrc(conn, &r);
-            },
-            [&] {
-                s_CSS_FLCtlRec r{};
-                r.hListHeap = heap;
-                std::snprintf(r.CidName, sizeof r.CidName, "ABC");
-                std::snprintf(r.PrcName, sizeof r.PrcName, "%%");
-                return MvsFLst(conn, &r);
-            },
+    s_CSS_IntDBAlias alias{};
+    alias.pName = "MVS";
+    s_CSS_IntCID cid{};
+    cid.pCIDName = "ABC";
+    s_CSS_IntTbl tbl{};
+    tbl.pDBAlias = &alias;
+    tbl.pCID = &cid;
+    tbl.pTblName = "Orders";
+    for (uint8_t ver : {5, 4}) {
+        const std::string prefix = ver == 5 ? "CSSDB2V0510" : "CSSDB2V0410";
+        const std::string module = ver == 5 ? "csscd51g" : "csscd41g";
+        s_CSS_TrigRec tri{};
+        tri.ReqType = 'B';
+        tri.pTbl = &tbl;
+        s_CSS_ProcRec prc{};
+        prc.ReqType = 'B';
+        prc.SubType = 'P';
+        std::snprintf(prc.Owner, sizeof prc.Owner, "ABC");
+        std::snprintf(prc.Name, sizeof prc.Name, "P1");
+        s_CSS_FLCtlRec fl{};
+        std::snprintf(fl.CidName, sizeof fl.CidName, "ABC");
+        std::snprintf(fl.PrcName, sizeof fl.PrcName, "%%");
+        fl.SubType = 3;
+        const struct {
+            const char* suffix;
+            std::function<int16_t()> call;
+            const char* entry;
+        } members[] = {
+            {"GTri", [&] { return vec[ver]->pCssGetTrgData(nullptr, &tri); }, "MVS.ABC.Orders"},
+            {"GPrc", [&] { return vec[ver]->pCssGetPrcData(nullptr, &prc); }, ".ABC.P1"},
+            {"FLst", [&] { return vec[ver]->pCssGetPrcList(nullptr, &fl); }, "Entered Cid=ABC Name=%"},
         };
-        for (const auto& call : calls) {
-            Fresh();
-            Edata().ExtCode = 7001;
-            EXPECT_EQ(call(), 7005);
-            EXPECT_EQ(Statements(), 0);
-            EXPECT_EQ(Edata().ExtCode, 7001);
-            EXPECT_EQ(Traced("STDE"), 1);
-            EXPECT_EQ(Traced("STDX", "", "MyRet=7005"), 1);
-            EXPECT_EQ(Traced("EXCP", "", "Error Exit"), 1);
+        for (const auto& m : members) {
+            SCOPED_TRACE(prefix + m.suffix);
+            VymTrcClear();
+            Edata() = ERR_ExtErr{};
+            Edata().ExtCode = 1234;
+            EXPECT_EQ(m.call(), 7005);
+            EXPECT_EQ(Edata().ExtCode, 1234);
+            EXPECT_EQ(Edata().RetCode, 7005);
+            std::string mod;
+            std::vector<std::string> seen = TracesOf(prefix + m.suffix, &mod);
+            seen.resize(std::min<size_t>(seen.size(), 3));   // then the error area as the error exit writes it
+            EXPECT_EQ(seen, (std::vector<std::string>{std::string("STDE:") + m.entry, "STDX:MyRet=7005", "EXCP:Error Exit"}));
+            EXPECT_EQ(mod, module);
         }
     }
 }
 
-// 4.1's texts: TLst's, GChk's and CNSp's entry traces, the describe path's insert
-// texts, YLst's failure title.
-TEST_F(MvsRelease, FourOneTexts)
+// IntTSP, IntUDT, DdlPRC, DdlFUN and DdlUDT of 5.1 and 4.1 trace their
+// entry and exit and touch nothing.
+TEST_F(MvsThree, TraceOnlyMembersOfEarlierReleasesTouchNothing)
 {
-    for (uint8_t release : {uint8_t{6}, uint8_t{4}}) {
-        SCOPED_TRACE(int(release));
-        g_MvsDiffRelease = release;
-        const bool r41 = release == 4;
-        Fresh();
-        CSS_TLCtlRec l = TblList("ABC", "Ord%", 0);
-        MvsTLst(conn, &l);
-        EXPECT_EQ(Entry("CSSDB2V0610TLst"), r41 ? "ABC.Ord%" : "Cid=ABC.Ord%");
-        Fresh();
-        NameSpace(1, "Orders");
-        EXPECT_EQ(Entry("CSSDB2V0610CNSp"),
-                  std::string(r41 ? "CheckNameSpace Entered " : "") + "Cid=ABC Obj=Orders Qual= QualCr=ABC Type=1");
-        Fresh();
-        vymdb2rt::Script(kPkg, 43, {}, {});
-        CSS_CheckRec ck{};
-        ck.pTbl = &tbl;
-        ck.hChkHeap = heap;
-        MvsGChk(conn, &ck);
-        EXPECT_EQ(Entry("CSSDB2V0610GChk"), std::string(r41 ? "Tbl=" : "") + "MVS.ABC.Orders");
-        Fresh();
-        tbl.RemoteObj = 1;
-        tbl.pTblName = "Gone";
-        col = CSS_ColRec{};
-        col.pTbl = &tbl;
-        col.hColHeap = heap;
-        EXPECT_EQ(MvsGCol(conn, &col), 7071);
-        EXPECT_STREQ(Edata().Token1, r41 ? "Cid=ABC,Tbl=Gone" : "ABC,.Gone");
-        tbl.RemoteObj = 0;
-        tbl.pTblName = "Orders";
-        const MvsDiffRow& d = MvsDiff();
-        EXPECT_STREQ(d.DescNoStorage, r41 ? "GetColEle Cid=%s,Tbl=%s" : "%s.%s");
-        EXPECT_STREQ(d.YLstTitle, r41 ? "Get Alias List Failure" : "AliasList Failure");
+    s_CSS_IntCID cid{};
+    cid.pCIDName = "ABC";
+    for (uint8_t ver : {5, 4}) {
+        const std::string prefix = ver == 5 ? "CSSDB2V0510" : "CSSDB2V0410";
+        const std::string rel = ver == 5 ? "csscd51" : "csscd41";
+        s_CSSIntUdt udt{};
+        udt.pCid = &cid;
+        udt.pName = "U1";
+        CSS_UdtRec udtRec{};
+        udtRec.SubType = 'B';
+        udtRec.Ccsid = 'E';
+        s_CSSDDL_Datatype udtDdl{};
+        s_CSSIntPrc prc{};
+        prc.pCid = &cid;
+        prc.pName = "P1";
+        s_CSSDDL_Procedure prcDdl{};
+        s_CSSIntFun fun{};
+        fun.pCid = &cid;
+        fun.pName = "F1";
+        s_CSSDDL_Function funDdl{};
+        s_CSSIntTsp tsp{};
+        CSS_TspRec tspRec{};
+        std::snprintf(tspRec.Cid, sizeof tspRec.Cid, "ABC");
+        std::snprintf(tspRec.Name, sizeof tspRec.Name, "TS1");
+        const struct {
+            const char* suffix;
+            char module;
+            std::function<int16_t()> call;
+            const char* entry;
+        } members[] = {
+            {"IntTSP", 'm', [&] { return vec[ver]->pCssIntTSPProc(&tsp, &tspRec, 0); }, "ABC.TS1"},
+            {"IntUDT", 'u', [&] { return vec[ver]->pCssIntUDTProc(&udt, &udtRec, 0); }, "ABC.U1"},
+            {"DdlUDT", 'u', [&] { return vec[ver]->pCssDdlUDTProc(&udt, &udtDdl, 0); }, "ABC.U1"},
+            {"DdlPRC", 'g', [&] { return vec[ver]->pCssDdlPRCProc(&prc, &prcDdl, 0); }, "ABC.P1"},
+            {"DdlFUN", 'g', [&] { return vec[ver]->pCssDdlFUNProc(&fun, &funDdl, 0); }, "ABC.F1"},
+        };
+        for (const auto& m : members) {
+            SCOPED_TRACE(prefix + m.suffix);
+            VymTrcClear();
+            EXPECT_EQ(m.call(), 0);
+            std::string mod;
+            EXPECT_EQ(TracesOf(prefix + m.suffix, &mod),
+                      (std::vector<std::string>{std::string("STDE:") + m.entry, "STDX:Success"}));
+            EXPECT_EQ(mod, rel + m.module);
+        }
+        EXPECT_EQ(udt.SubType, 0);
+        EXPECT_EQ(udt.Ccsid, 0);
+        EXPECT_EQ(tsp.DBMS.DB261.pBPname, nullptr);
+        const s_CSSDDL_Datatype none{};
+        EXPECT_EQ(std::memcmp(&udtDdl, &none, sizeof none), 0);
+        const s_CSSDDL_Procedure nop{};
+        EXPECT_EQ(std::memcmp(&prcDdl, &nop, sizeof nop), 0);
     }
-}
-
-// The table of differences has a row for each release and the bound
-// release's row by default.
-TEST_F(MvsRelease, OneRowPerReleaseTheBoundOneByDefault)
-{
-    for (uint8_t v : {uint8_t{6}, uint8_t{5}, uint8_t{4}})
-        EXPECT_EQ(MvsDiffOf(v).DllVer, v);
-    g_MvsDiffRelease = 0;
-    EXPECT_EQ(MvsDiff().DllVer, MvsBound().DllVer);
 }
 
 }  // namespace

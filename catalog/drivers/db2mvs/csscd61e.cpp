@@ -425,9 +425,34 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
 #undef MVS_FLST
 #undef MVS_YLST
 
+// ---- the column cuts of the earlier releases -----------------------------------------
+// An output an earlier release's package has not (`hv`; HV_END: every output
+// after the first `keep`), up to the first release that has it (`since`).
+// The outputs after a cut move up.
+struct Cut {
+    uint16_t stmt;
+    uint8_t since;
+    uint8_t hv;
+    uint8_t keep;
+};
+constexpr Cut kCuts[] = {
+    {ST_ETBL3, 5, HV_CCSID, 0},       // 4.1 keeps no encoding scheme of a table
+    {ST_COL8_F, 6, HV_TBCREATOR, 0},  // no distinct types: no type schema and name,
+    {ST_COL8_F, 6, HV_TBNAME, 0},
+    {ST_COL8_F, 6, HV_TEXTLEN, 0},    // nor a LOB's length
+    {ST_STG13_F, 5, HV_PIECESIZE, 0}, // 4.1 has no piece size of an index,
+    {ST_STG13_F, 6, HV_T4, 0},        // 5.1 and 4.1 no COPY
+    {ST_REL17_F, 5, HV_ICNAME, 0},    // 4.1 names no enforcing index of a relationship
+    {ST_REL17_F, 5, HV_INAME, 0},
+    {ST_REL41_F, 5, HV_ICNAME, 0},
+    {ST_REL41_F, 5, HV_INAME, 0},
+    {ST_SPC44, 6, HV_END, 3},         // a table space's ids and IMPLICIT only
+};
+
 // ---- one call ----------------------------------------------------------------------
 // The family's traits for the bound release: its function name, module,
-// program id, the 4.1 sqlasetd rule; its sections through the release's map.
+// program id, the 4.1 sqlasetd rule; its sections through the release's map
+// and its column cuts.
 struct Traits {
     char Func[40];
     char Module[12];
@@ -448,13 +473,13 @@ struct Traits {
             else
                 Stmts[i].section = mapped;
         }
-        if (rel.TableCodes41)
-            DropOutput(&Stmts[ST_ETBL3], HV_CCSID);
+        for (const Cut& k : kCuts)
+            if (rel.DllVer < k.since)
+                Drop(&Stmts[k.stmt], k);
     }
-    // A host variable the release's package has not: the outputs after it move up.
-    static void DropOutput(Db2Stmt* s, uint8_t hv)
+    static void Drop(Db2Stmt* s, const Cut& k)
     {
-        uint8_t* end = std::remove(s->out, s->out + sizeof s->out, hv);
+        uint8_t* end = k.hv == HV_END ? s->out + k.keep : std::remove(s->out, s->out + sizeof s->out, k.hv);
         std::fill(end, s->out + sizeof s->out, uint8_t{HV_END});
     }
 };
@@ -2402,6 +2427,21 @@ int16_t ListRoutines(Call& c, s_CSS_FLCtlRec* l)
     return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
 }
 
+// The first statement of a request that 5.1 and 4.1 may lack, or -1.
+int FirstStatement(int16_t typeCall)
+{
+    switch (typeCall) {
+    case MVS_RQ_GUDT: return ST_GUDT72;
+    case MVS_RQ_ULST: return ST_ULST83;
+    case MVS_RQ_GTRI: return ST_TRIG70;
+    case MVS_RQ_TTXT: return ST_TTXT71;
+    case MVS_RQ_GFUN: return ST_FUN65;
+    case MVS_RQ_GPRC: return ST_PRC68;
+    case MVS_RQ_FLST: return ST_FLST79;
+    default: return -1;
+    }
+}
+
 }  // namespace
 
 int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -2410,6 +2450,11 @@ int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     Call c(traits.Fam);
     if (int16_t rc = 0; !Db2Begin(c, hCtlgConn, typeCall, &rc))
         return rc;
+    // A request whose statements the release's package has not (5.1 and 4.1:
+    // distinct types, triggers, routines and their lists) runs only the
+    // package sets and answers 0.
+    if (const int first = FirstStatement(typeCall); first >= 0 && traits.Stmts[first].callType == 0)
+        return Db2Leave(c, 0, __LINE__);
     switch (typeCall) {
     case MVS_RQ_GTBL: return GetTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
     case MVS_RQ_ETBL: return ExtendedTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));

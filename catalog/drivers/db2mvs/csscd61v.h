@@ -2,7 +2,8 @@
 // operations, one row per release, so every difference is read in one
 // place. The operations run the 6.1 code and switch on the row of the
 // bound release (MvsDiff()); what the statements fetch (the section map and
-// the column cuts) is the release traits' business (cssd2int.h).
+// the column cuts) and how each member is served (null, trace-only, 7005
+// for triggers and routines) are the release traits' business (cssd2int.h).
 #pragma once
 
 #include "cssd2int.h"
@@ -44,8 +45,6 @@ struct MvsDiffRow {
     // object types left unchecked (7023).
     const char* TableLetters;
     const char* UncheckedTypes;
-    // Triggers and routines (GTri, GPrc, FLst read the catalog; else 7005)
-    bool Routines;
     // Texts of traces, insert texts and titles
     const char* TLstEntry;         // TLst's entry trace
     const char* GChkEntry;         // GChk's entry trace
@@ -58,15 +57,15 @@ struct MvsDiffRow {
 inline constexpr MvsDiffRow kMvsDiffs[] = {
     // 6.1
     {6, 0, false, true, 32, 255, "1V+2V+3V+4V+5V+AK-BS+DL-II-JJ-N -SQ+UU+", true, false, '5', MVS_MUST_NO_DATA, true,
-     CSSERR_CREDDLERR, "MVSIdxPart", true, true, "A\x0dG\x01T\x01V\x02X\x1c", "", true, "Cid=%s.%s", "%s.%s.%s",
+     CSSERR_CREDDLERR, "MVSIdxPart", true, true, "A\x0dG\x01T\x01V\x02X\x1c", "", "Cid=%s.%s", "%s.%s.%s",
      "Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d", "%s,.%s", "%s.%s", "AliasList Failure"},
     // 5.1
     {5, 1, false, false, 30, 255, "1V+2V+3V+4V+5V+BS+N -SQ+UU+", true, false, '5', MVS_MUST_NO_DATA, false,
-     CSSERR_CREIDXERR, "HeapAllocFail", true, false, "A\x0dG\x01T\x01V\x02", "\x06\x0c\x0f\x10\x1c", false, "Cid=%s.%s",
+     CSSERR_CREIDXERR, "HeapAllocFail", true, false, "A\x0dG\x01T\x01V\x02", "\x06\x0c\x0f\x10\x1c", "Cid=%s.%s",
      "%s.%s.%s", "Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d", "%s,.%s", "%s.%s", "AliasList Failure"},
     // 4.1
     {4, 1, true, false, 30, 254, "1V-2V-3V-4V-BS-N -SQ-UU-", false, true, '4', MVS_MUST_NO_CODE, false,
-     CSSERR_CREDDLERR, "MVSIdxPart", false, false, "A\x0dT\x01V\x02", "\x06\x0c\x0f\x10\x1c", false, "%s.%s",
+     CSSERR_CREDDLERR, "MVSIdxPart", false, false, "A\x0dT\x01V\x02", "\x06\x0c\x0f\x10\x1c", "%s.%s",
      "Tbl=%s.%s.%s", "CheckNameSpace Entered Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d", "Cid=%s,Tbl=%s",
      "GetColEle Cid=%s,Tbl=%s", "Get Alias List Failure"},
 };
