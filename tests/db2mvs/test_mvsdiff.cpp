@@ -359,6 +359,35 @@ TEST_F(MvsReleaseDiff, EachReleasesDifferencesOnTheSameRows)
     }
 }
 
+// The 4.1 row bound, its columns read through RX0CD090: a NOT NULL column
+// demands a value only when the catalog gives it no default (code 'N'),
+// never because its DefaultSize, which the request does not fill, is 0.
+TEST_F(MvsReleaseDiff, FourOneDemandsValuesOnlyForColumnsWithoutDefaults)
+{
+    CSS_DBMSFvec scratch{};
+    MvsBind(&scratch, *MvsReleaseOf(4), true);
+    Fresh();
+    // colname, colno, coltype, length, scale, nulls, updates, default, keyseq, foreignkey, fldproc
+    vymdb2rt::Script("RX0CD090", MvsReleaseOf(4)->Sections[8], {},
+                     {Row{"A", 1, "CHAR    ", 2, 0, "N", "Y", "1", 0, " ", "N"},
+                      Row{"B", 2, "CHAR    ", 2, 0, "N", "Y", "N", 0, " ", "N"},
+                      Row{"C", 3, "CHAR    ", 2, 0, "N", "Y", "Y", 0, " ", "N"},
+                      Row{"D", 4, "VARCHAR ", 255, 0, "N", "Y", "5", 0, " ", "N"},
+                      Row{"E", 5, "INTEGER ", 4, 0, "Y", "Y", "N", 0, " ", "N"}});
+    col = CSS_ColRec{};
+    col.pTbl = &tbl;
+    col.hColHeap = heap;
+    const int16_t rc = MvsGCol(conn, &col);
+    MvsBind(&scratch, MvsOwn(), true);
+    ASSERT_EQ(rc, 0) << Edata().Token1;
+    std::vector<std::string> got;
+    for (const CSS_ColEle* e = col.pCols; e; e = e->pNext)
+        got.push_back(std::string(e->ColName) + ":" + std::to_string(e->MustInsert) + ":" + char(e->DefaultType) +
+                      ":" + std::to_string(e->DBMSIntType));
+    EXPECT_EQ(got, (std::vector<std::string>{"A:0:V:1", "B:1: :1", "C:0:S:1", "D:0:5:-1", "E:0: :4"}));
+    EXPECT_EQ(col.MustInsertAvail, CSS_AVAIL_YES);
+}
+
 // Triggers, routines and their lists of the 5.1 and 4.1 rows: 7005 after
 // the entry trace, no statement, ExtCode untouched.
 TEST_F(MvsReleaseDiff, TriggersAndRoutinesAnswer7005WithoutAStatement)
