@@ -3,6 +3,7 @@
 // the data definition copy (DdlTBL): kinds and capabilities, trigger counts
 // capped, texts of several pieces, pieces that claim more than they carry,
 // faults at each FETCH, names no catalog holds refused before any statement.
+#include "csscd61v.h"
 #include "cssd2mv.h"
 #include "mvsdrv.h"
 
@@ -640,6 +641,23 @@ TEST_F(MvsIntTbl, PhaseOneTwiceRegistersOneAuxiliaryTablePerPart)
     EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
     EXPECT_EQ(inttbl::g_idx.size(), 2u);
     EXPECT_EQ(inttbl::g_tsp.size(), 3u);
+}
+
+// Before 6.1 phase 1 only locates the table's own space: no LOB part is
+// resolved and no auxiliary table registered.
+TEST_F(MvsIntTbl, PhaseOneBefore61LocatesOnlyTheTablesSpace)
+{
+    for (uint8_t release : {uint8_t{5}, uint8_t{4}}) {
+        inttbl::g_tsp.clear();
+        MvsAuxTbl(&tbl.DBMSAuxData)->DB261.pTblSpc = nullptr;
+        g_MvsDiffRelease = release;
+        EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
+        g_MvsDiffRelease = 0;
+        EXPECT_EQ(inttbl::g_tsp, (std::vector<std::string>{"VYMDB.VYMTS"})) << int(release);
+        EXPECT_TRUE(inttbl::g_idx.empty());
+        EXPECT_EQ(parts[0].pTablespace, nullptr);
+        EXPECT_EQ(parts[1].pAuxTbl, nullptr);
+    }
 }
 
 // A space catalog services did not find (GSpc failed or found none) and an

@@ -9,6 +9,7 @@
 // runtime's error. Fetched strings are ended within their field and cut by
 // their rule (TIb: 8-character names only when they hold exactly 8).
 #include "cssd2int.h"
+#include "csscd61v.h"
 #include "cssd2mv.h"
 #include "cssdep.h"
 #include "cssdrvx.h"
@@ -604,7 +605,7 @@ int16_t TableAttributes(Call& c, CSS_TblRec* t)
     const bool codes41 = MvsBound().TableCodes41;
     for (char* ch : {&h.t1, &h.t2, &h.t3, &h.ccsid})
         TakeChar(c, ch);
-    if (codes41)
+    if (MvsDiff().BlankCodesN)
         for (char* ch : {&h.t1, &h.t2, &h.t3})
             if (*ch == ' ')
                 *ch = 'N';
@@ -767,14 +768,14 @@ int16_t FillColumn(Call& c, CSS_ColRec* r, CSS_ColEle* e)
     e->KeySeq = h.keyseq;
     e->DefValue[0] = h.updvalid;   // the element's own codes, read when the element is completed
     d->ForBit = h.foreignkey;
-    const bool release61 = MvsBound().DllVer >= DBMSDLLVER_DB2MVS_0610;
-    e->Len = release61 && h.textlen ? h.textlen : h.length;
+    const bool extended = MvsDiff().Extended;
+    e->Len = extended && h.textlen ? h.textlen : h.length;
     if (h.t1 == 'Y') {
         e->Fproc = 1;
         r->FProcActv = 1;
     }
-    if (!release61)   // 5.1 and 4.1: no generated, identity, distinct type or LOB columns
-        return DB2F_GO_ON;
+    if (!extended)
+        return DB2F_GO_ON;   // no generated, identity, distinct type or LOB columns before 6.1
     switch (h.deftype) {
     case 'A': e->Computed = 1; d->Generated = 'A'; break;
     case 'D': e->Computed = 1; d->Generated = 'D'; break;
@@ -872,9 +873,7 @@ int16_t ExtendedColumns(Call& c, CSS_ColRec* r)
             TakeChar(c, &h.foreignkey);
             if (h.colno == 0)
                 return DB2F_GO_ON;
-            // 4.1 gives code '5' (a hexadecimal default) no default value.
-            const char last = MvsBound().DllVer == DBMSDLLVER_DB2MVS_0410 ? '4' : '5';
-            const bool isDefault = h.deftype >= '1' && h.deftype <= last;
+            const bool isDefault = h.deftype >= '1' && h.deftype <= MvsDiff().LastDefaultLiteral;
             // A text gives no more than the row carries.
             const int32_t len = std::clamp(h.textlen, 0, static_cast<int32_t>(std::strlen(h.chktext)));
             const std::string lit = isDefault ? DefaultLiteral(h.deftype, h.chktext, len) : std::string();
@@ -1203,7 +1202,7 @@ int16_t ReadPartitions(Call& c, CSS_IdxRec* r, const CSS_IdxSet* e, s_CSSInt_Rec
         return DB2F_GO_ON;   // names GIdx read itself always fit
     Db2XlateStr(c.Out, h.iname, sizeof h.iname);
     Db2XlateStr(c.Out, h.icname, sizeof h.icname);
-    const bool ownLetter = MvsBound().DllVer >= DBMSDLLVER_DB2MVS_0610;
+    const bool ownLetter = MvsDiff().GbpOwnLetter;
     return Db2Walk(c, ST_PART14, 0, [&]() -> int16_t {
         TakeIn(c, h.edproc, sizeof h.edproc, DB2_TRIM_WHOLE);
         TakeChar(c, &h.t1);
@@ -1432,7 +1431,7 @@ int16_t GetRelationships(Call& c, CSS_Cid_RelSet* r, bool all)
             return Db2NotFound(c, __LINE__);
         Db2XlateStr(c.Out, h.cname, sizeof h.cname);
     }
-    const bool ownIndex = MvsBound().DllVer != 4;   // 4.1 names no enforcing index
+    const bool ownIndex = MvsDiff().RelIndexNames;   // 4.1 names no enforcing index
     CSS_Cid_RelEnt* last = nullptr;
     int32_t n = 0;
     const auto keep = [&] {
@@ -1714,8 +1713,8 @@ int16_t GetSpace(Call& c, CSS_TspRec* r)
     Db2XlateStr(c.Out, h.tsname, sizeof h.tsname);
     if (const int32_t sql = Db2Run(c, ST_SPC44))
         return sql == 100 ? Db2NotFound(c, __LINE__) : Db2DbmsError(c, __LINE__);
-    if (c.Fam->Stmts[ST_PART45].callType == 0) {
-        // 5.1 and 4.1: the ids and IMPLICIT; no creator, product part or partitions.
+    if (!MvsDiff().LongSpace) {
+        // Before 6.1 only the ids and IMPLICIT: no creator, product part or partitions.
         TakeChar(c, &h.t1);
         r->DBIntID = h.dbid;
         r->TspIntID = h.obid;
