@@ -114,7 +114,7 @@ __attribute__((visibility("default"))) int sqlaaloc(uint16_t id, uint16_t n, uin
     if (!t_started || i < 0)
         return -1;
     t_alloc[i] = n;
-    t_stmt.ca->sqlcode = ListIsSetForced() ? SQLRT_LIST_IS_SET : 0;
+    t_stmt.ca->sqlcode = ForcedAllocCode();
     return 0;
 }
 

@@ -50,7 +50,7 @@ std::map<const s_RDBConnCB*, ConnState> g_conns;
 std::map<std::pair<std::string, int>, std::vector<ScriptSet>> g_scripts;   // (package, section)
 std::vector<std::pair<Fault, int>> g_faults;                             // and the calls it has seen
 std::vector<LogEntry> g_log;
-bool g_force4959 = false;
+int32_t g_allocCode = 0;   // what sqlaaloc answers: 0, or a code a test forces
 
 // Loads the connection's fixture once and fills its attributes.
 ConnState& StateOf(s_RDBConnCB* conn)
@@ -536,10 +536,10 @@ void SetCode(sqlca* ca, int32_t code, const char* state, const std::string& toke
     ca->sqlerrml = static_cast<int16_t>(n);
 }
 
-bool ListIsSetForced()
+int32_t ForcedAllocCode()
 {
     std::lock_guard<std::mutex> lk(g_mu);
-    return g_force4959;
+    return g_allocCode;
 }
 
 void Call(Statement& st, uint16_t callType, uint16_t section, uint16_t inId, uint16_t outId)
@@ -781,7 +781,7 @@ void Reset()
     g_scripts.clear();
     g_faults.clear();
     g_log.clear();
-    g_force4959 = false;
+    g_allocCode = 0;
 }
 
 void Script(const std::string& package, int section, const std::vector<std::string>& inputs,
@@ -799,8 +799,13 @@ void InjectFault(const Fault& fault)
 
 void ForceListIsSet(bool on)
 {
+    ForceAllocCode(on ? SQLRT_LIST_IS_SET : 0);
+}
+
+void ForceAllocCode(int32_t code)
+{
     std::lock_guard<std::mutex> lk(g_mu);
-    g_force4959 = on;
+    g_allocCode = code;
 }
 
 std::vector<LogEntry> Log()

@@ -67,6 +67,6 @@ void Call(Statement& st, uint16_t callType, uint16_t section, uint16_t inId, uin
 // Fills the SQLCA's code, SQLSTATE and message tokens.
 void SetCode(sqlca* ca, int32_t code, const char* state, const std::string& tokens = "");
 // sqlaaloc answers 4959 when this is on.
-bool ListIsSetForced();
+int32_t ForcedAllocCode();
 
 }  // namespace vymdb2rt

@@ -48,6 +48,8 @@ struct Fault {
 void InjectFault(const Fault& fault);
 // sqlaaloc answers 4959 ("set already") while this is on.
 void ForceListIsSet(bool on);
+// sqlaaloc answers `code` (0: as it should) until Reset or another call.
+void ForceAllocCode(int32_t code);
 
 // One sqlacall: the alias, package, section, call type, the inputs as sent
 // (never the outputs) and the SQLCODE; "detail" says why a call was refused

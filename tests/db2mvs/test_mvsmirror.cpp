@@ -11,7 +11,7 @@ class MvsMirror : public MvsTest {
 protected:
     // Mirrors `schema` as DB2 for MVS 6.1 of `creator` into a new file.
     bool Mirror(const char* schema, const std::string& creator, std::string* why, std::vector<std::string>* renamed,
-                const std::string& name = "m.sqlite")
+                const std::string& name = "m.sqlite", int release = 6)
     {
         std::string src = home_ + "/src-" + name;
         sqlite3* db = nullptr;
@@ -23,7 +23,7 @@ protected:
         vymmirror::Model m;
         EXPECT_TRUE(vymmirror::ReadModel(src, &m, why)) << *why;
         out = home_ + "/" + name;
-        return vymmirror::WriteMirror(m, *vymmirror::FindRelease('2', 6), creator, "VYMCOLL", out, why, renamed);
+        return vymmirror::WriteMirror(m, *vymmirror::FindRelease('2', release), creator, "VYMCOLL", out, why, renamed);
     }
     std::vector<std::string> Column(const char* sql)
     {
@@ -168,6 +168,50 @@ TEST_F(MvsMirror, ImplicitSpaceNamesUniqueAndDeterministic)
     EXPECT_EQ(Column(query), want);
     ASSERT_TRUE(Mirror(schema, "SALES", &why, nullptr, "m2.sqlite")) << why;
     EXPECT_EQ(Column(query), want);
+}
+
+// The same schema per release: 6.1 with LOBs, an identity column and a
+// trigger; 5.1 and 4.1 with TEXT as LONG VARCHAR, a BLOB as LONG VARCHAR FOR
+// BIT DATA, no identity, no trigger, no LOB space; 4.1 with no encoding
+// scheme on its tables and spaces.
+TEST_F(MvsMirror, EachReleaseHoldsOnlyWhatItKnows)
+{
+    const char* schema = "CREATE TABLE a (id INTEGER PRIMARY KEY AUTOINCREMENT, doc TEXT, pic BLOB, tag BINARY(4));"
+                         "CREATE TRIGGER a_ins AFTER INSERT ON a BEGIN SELECT 1; END;";
+    const char* types = "SELECT name || ':' || rtrim(coltype) || '/' || length || '/' || length2 || '/' || foreignkey "
+                        "|| '/' || \"default\" FROM mvs_syscolumns WHERE tbname = 'a' ORDER BY colno";
+    struct Case {
+        int release;
+        std::vector<std::string> columns;
+        const char* identities;
+        const char* triggers;
+        const char* auxiliaries;
+        const char* encodings;   // of the tables and the table spaces
+    } cases[] = {
+        {6, {"id:INTEGER/4/0/ /J", "doc:CLOB/4/1048576/ /N", "pic:BLOB/4/1048576/ /N", "tag:CHAR/4/0/B/N"},
+         "1", "1", "2", "E"},
+        {5, {"id:INTEGER/4/0/ /N", "doc:LONGVAR/32700/0/ /N", "pic:LONGVAR/32700/0/B/N", "tag:CHAR/4/0/B/N"},
+         "0", "0", "0", "E"},
+        {4, {"id:INTEGER/4/0/ /N", "doc:LONGVAR/32700/0/ /N", "pic:LONGVAR/32700/0/B/N", "tag:CHAR/4/0/B/N"},
+         "0", "0", "0", " "},
+    };
+    for (const Case& k : cases) {
+        std::string why;
+        std::vector<std::string> renamed;
+        ASSERT_TRUE(Mirror(schema, "SALES", &why, &renamed, "r" + std::to_string(k.release) + ".sqlite", k.release))
+            << why;
+        EXPECT_EQ(Column(types), k.columns) << k.release;
+        EXPECT_EQ(Column("SELECT count(*) FROM mvs_sysseqidentity"), std::vector<std::string>{k.identities})
+            << k.release;
+        EXPECT_EQ(Column("SELECT count(*) FROM mvs_systriggers"), std::vector<std::string>{k.triggers}) << k.release;
+        EXPECT_EQ(Column("SELECT count(*) FROM mvs_sysauxrels"), std::vector<std::string>{k.auxiliaries})
+            << k.release;
+        EXPECT_EQ(Column("SELECT DISTINCT encoding_scheme FROM mvs_systables UNION "
+                         "SELECT DISTINCT encoding_scheme FROM mvs_systablespace"),
+                  std::vector<std::string>{k.encodings})
+            << k.release;
+        EXPECT_TRUE(renamed.empty()) << k.release;
+    }
 }
 
 }  // namespace

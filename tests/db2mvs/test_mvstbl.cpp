@@ -3,6 +3,7 @@
 // the data definition copy (DdlTBL): kinds and capabilities, trigger counts
 // capped, texts of several pieces, pieces that claim more than they carry,
 // faults at each FETCH, names no catalog holds refused before any statement.
+#include "csscd61v.h"
 #include "cssd2mv.h"
 #include "mvsdrv.h"
 
@@ -320,17 +321,11 @@ TEST_F(MvsTbl, ExtendedAttributesCountsCappedAndTheReleasePart)
 // 4.1's section 3 has no ccsid and reads a blank restrict-on-drop,
 // auditing or data capture code as 'N'; its member (DB241, MVS41) keeps no
 // Ccsid, and 4.1 counts no triggers. The same mirror row read by 6.1 and by
-// a 4.1 row of the traits table.
+// 4.1's row of the traits table.
 TEST_F(MvsTbl, SectionThreeCodesOf61And41)
 {
-    uint8_t sections41[MVS_SECTIONS];
-    std::fill(std::begin(sections41), std::end(sections41), MVS_NO_SECTION);
-    for (auto [s61, s41] : {std::pair{0, 0}, {1, 1}, {2, 2}, {3, 3}, {5, 4}, {6, 5}, {7, 6}})
-        sections41[s61] = static_cast<uint8_t>(s41);
     const MvsRelease& own = MvsReleases[0];
-    const MvsRelease rel41{4, "4.1", "CSSDB2V0410", "csscd41",
-                           {own.ProgramId[0], own.ProgramId[1], "RX0CD090", "mV41rX0a", own.ProgramId[4]},
-                           own.Forms, sections41, true, true};
+    const MvsRelease& rel41 = *MvsReleaseOf(DBMSDLLVER_DB2MVS_0410);
     struct Case {
         bool rel41;
         const char* codes;   // restrictdrop, auditing, datacapture as the catalog keeps them
@@ -646,6 +641,23 @@ TEST_F(MvsIntTbl, PhaseOneTwiceRegistersOneAuxiliaryTablePerPart)
     EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
     EXPECT_EQ(inttbl::g_idx.size(), 2u);
     EXPECT_EQ(inttbl::g_tsp.size(), 3u);
+}
+
+// Before 6.1 phase 1 only locates the table's own space: no LOB part is
+// resolved and no auxiliary table registered.
+TEST_F(MvsIntTbl, PhaseOneBefore61LocatesOnlyTheTablesSpace)
+{
+    for (uint8_t release : {uint8_t{5}, uint8_t{4}}) {
+        inttbl::g_tsp.clear();
+        MvsAuxTbl(&tbl.DBMSAuxData)->DB261.pTblSpc = nullptr;
+        g_MvsDiffRelease = release;
+        EXPECT_EQ(MvsIntTBL(&tbl, nullptr, 1), 0);
+        g_MvsDiffRelease = 0;
+        EXPECT_EQ(inttbl::g_tsp, (std::vector<std::string>{"VYMDB.VYMTS"})) << int(release);
+        EXPECT_TRUE(inttbl::g_idx.empty());
+        EXPECT_EQ(parts[0].pTablespace, nullptr);
+        EXPECT_EQ(parts[1].pAuxTbl, nullptr);
+    }
 }
 
 // A space catalog services did not find (GSpc failed or found none) and an

@@ -4,6 +4,7 @@
 // each exact or a pattern (request 30); DdlALS, the alias's location into
 // its data definition. Synonyms are neither read nor listed here.
 #include "cssd2int.h"
+#include "csscd61v.h"
 #include "cssd2mv.h"
 #include "cssobj.h"
 
@@ -31,6 +32,7 @@ int16_t MvsGSyn(CSS_HCONN hCtlgConn, s_CSS_SynRec* pBSyn)
 int16_t MvsYLst(CSS_HCONN hCtlgConn, s_CSS_YLCtlRec* pSynLst)
 {
     MvsOp op(MVS_M_YLST);
+    op.Title = MvsDiff().YLstTitle;
     MvsEntry(op, __LINE__, "Cid=%s Syn=%s", pSynLst->CidName, pSynLst->SynName);
     if (const char* why = MvsNamesRefused(pSynLst->CidName, pSynLst->SynName, pSynLst->SelMode, 3))
         return MvsRefuse(op, __LINE__, pSynLst->CidName, pSynLst->SynName, why);

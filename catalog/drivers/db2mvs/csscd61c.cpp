@@ -7,6 +7,7 @@
 // into the cache.
 #include "cssd2int.h"
 #include "cssd2mv.h"
+#include "csscd61v.h"
 #include "cssdrvx.h"
 #include "cssobj.h"
 #include "dssvec.h"
@@ -66,7 +67,7 @@ void CommonLengths(CSS_ColEle* e)
     else if (e->DataType == 43)
         e->Len = 16;
     if (e->Class == 9)
-        e->Len = 32;
+        e->Len = MvsDiff().LobLen;
 }
 
 // Step 8: the distinct type, the row of the type table, the lengths. A type
@@ -74,7 +75,13 @@ void CommonLengths(CSS_ColEle* e)
 // fails the read with its code.
 int16_t TypeAndLength(CSS_ColRec* r, CSS_ColEle* e, const s_CSSInt_DBMS_DataType* table)
 {
-    if (e->UdtBuild) {
+    const MvsDiffRow& diff = MvsDiff();
+    if (!diff.Extended) {
+        // No distinct types before 6.1: the catalog's type is the column's.
+        e->UserType[0] = 0;
+        e->UtypeText = 1;
+        r->UserTypeAvail = CSS_AVAIL_NO;
+    } else if (e->UdtBuild) {
         auto* css = static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]);
         const s_Db261_ColRec* d = MvsColRec(e);
         const int16_t rc = css && css->pCSSLocateUdt
@@ -107,7 +114,7 @@ int16_t TypeAndLength(CSS_ColRec* r, CSS_ColEle* e, const s_CSSInt_DBMS_DataType
         e->Len += 2;
         e->DBMSLen = e->DBMSLen / 2 + 1;
     }
-    if (e->DBMSIntType == 12 && e->Len > 255)
+    if (e->DBMSIntType == 12 && e->Len > diff.VarcharMax)
         e->DBMSIntType = -1;
     CommonLengths(e);
     if (MvsColRec(e)->ForBit == 'B') {
@@ -122,8 +129,30 @@ int16_t TypeAndLength(CSS_ColRec* r, CSS_ColEle* e, const s_CSSInt_DBMS_DataType
         }
     }
     if (e->Class == 9)
-        e->Len = 32;
+        e->Len = diff.LobLen;
     return 0;
+}
+
+// The default type of the catalog's default code (DefaultType still holds
+// it) and whether the column has default data, as the release reads them.
+void DefaultType(CSS_ColEle* e, const MvsDiffRow& diff)
+{
+    const char code = static_cast<char>(e->DefaultType);
+    if (code == 'Y') {
+        e->DefaultType = e->Nullable ? 'N' : 'S';
+        if (diff.DefaultYData)
+            e->DefaultData = !e->Nullable;
+        return;
+    }
+    for (const char* k = diff.DefaultCodes; k[0]; k += 3)
+        if (k[0] == code) {
+            e->DefaultType = static_cast<uint8_t>(k[1]);
+            if (k[2] == '+')
+                e->DefaultData = 1;
+            else if (diff.Extended)
+                e->DefaultData = 0;
+            return;
+        }
 }
 
 // Steps 9 to 12: insert and update, the default type, MustInsert, searching
@@ -131,37 +160,34 @@ int16_t TypeAndLength(CSS_ColRec* r, CSS_ColEle* e, const s_CSSInt_DBMS_DataType
 void Attributes(CSS_ColRec* r, CSS_ColEle* e)
 {
     const s_CSS_IntTbl* t = r->pTbl;
+    const MvsDiffRow& diff = MvsDiff();
     if (t->Type == 'T') {
         e->Insertable = t->Insertable;
         e->Updatable = t->Updatable && e->DefValue[0] == 'Y';
-        if ((e->Identity || e->Computed) && MvsColRec(e)->Generated == 'A')
+        if (diff.Extended && (e->Identity || e->Computed) && MvsColRec(e)->Generated == 'A')
             e->Insertable = e->Updatable = 0;
         r->InsertableAvail = r->UpdatableAvail = CSS_AVAIL_YES;
     } else {
         e->Insertable = e->Updatable = 1;
     }
-    r->AutoUpdateAvail = r->IdentityAvail = CSS_AVAIL_YES;
+    r->AutoUpdateAvail = CSS_AVAIL_YES;
+    if (diff.Extended)
+        r->IdentityAvail = CSS_AVAIL_YES;
+    else
+        e->AutoUpdate = 0;
     if (e->NullMode == 'Y')
         e->Nullable = 1;
     r->LabelAvail = CSS_AVAIL_UNKNOWN;
-    const char code = static_cast<char>(e->DefaultType);
-    if (code >= '1' && code <= '5') {
-        e->DefaultType = 'V';
+    if (diff.DefaultDataFromSize && e->DefaultSize > 0)
         e->DefaultData = 1;
-    } else if (code == 'Y') {
-        e->DefaultType = e->Nullable ? 'N' : 'S';
-        e->DefaultData = !e->Nullable;
-    } else {
-        static const char kCodes[][3] = {{'A', 'K', 0}, {'B', 'S', 1}, {'D', 'L', 0}, {'I', 'I', 0},
-                                         {'J', 'J', 0}, {'N', ' ', 0}, {'S', 'Q', 1}, {'U', 'U', 1}};
-        for (const auto& k : kCodes)
-            if (k[0] == code) {
-                e->DefaultType = static_cast<uint8_t>(k[1]);
-                e->DefaultData = k[2];
-            }
-    }
+    const char code = static_cast<char>(e->DefaultType);
+    DefaultType(e, diff);
     r->DefaultTypeAvail = r->DefaultDataAvail = CSS_AVAIL_YES;
-    e->MustInsert = t->Insertable && !e->Nullable && !e->Computed && !e->AutoUpdate && !e->DefaultData;
+    // 4.1's request leaves DefaultSize 0, so only the catalog's code 'N'
+    // tells a column without a default from one that has it.
+    const bool noDefault = diff.MustInsert == MVS_MUST_NO_CODE ? code == 'N'
+                                                                : !e->Computed && !e->AutoUpdate && !e->DefaultData;
+    e->MustInsert = t->Insertable && !e->Nullable && noDefault;
     r->MustInsertAvail = CSS_AVAIL_YES;
     const bool noType = e->Class == 99 || e->Class == 9;
     e->Searchable = !noType && e->DBMSIntType != -1 && e->DBMSIntType != -4;
@@ -205,7 +231,7 @@ int16_t Described(MvsOp& op, CSS_HCONN conn, CSS_ColRec* r, const s_CSSInt_DBMS_
                            : static_cast<int16_t>(CSSERR_INFO_UNAVAIL);
     if (rc == RDB_NO_SUCH_OBJECT) {
         ENV_ThrdDesc* td = op.Td();
-        std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "%s,.%s", cname, Str(t->pTblName));
+        std::snprintf(td->WorkBuff, sizeof td->WorkBuff, MvsDiff().DescNotFound, cname, Str(t->pTblName));
         td->Edata.ExtCode = CSSERR_CACHENOTFND;
         KqtSetToken(td->Edata.Token1, td->WorkBuff);
         return CSSERR_CACHENOTFND;
@@ -223,7 +249,7 @@ int16_t Described(MvsOp& op, CSS_HCONN conn, CSS_ColRec* r, const s_CSSInt_DBMS_
         auto* e = Db2NewElement<CSS_ColEle>(r->hColHeap);
         if (!e) {
             ENV_ThrdDesc* td = op.Td();
-            std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "%s.%s", cname, Str(t->pTblName));
+            std::snprintf(td->WorkBuff, sizeof td->WorkBuff, MvsDiff().DescNoStorage, cname, Str(t->pTblName));
             KqtErrPush(&td->Edata, 1, DB2F_NO_STORAGE, td->WorkBuff);
             return KQT_FAILED;
         }
@@ -323,6 +349,8 @@ int16_t MvsIntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
             c.ForBit = d.ForBit;
             continue;
         }
+        if (!MvsDiff().Extended)
+            continue;   // no identity attributes or LOB parts before 6.1
         // A text not kept leaves its pointer null; the column stays cached.
         memgfloc()->MemSinkString(d.StartVal, &c.pStartVal);
         memgfloc()->MemSinkString(d.MinVal, &c.pMinVal);
@@ -489,11 +517,13 @@ int16_t MvsDdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* 
         const s_Db261_Col& from = *MvsAuxCol(col.pAuxData->DBMS);
         s_Db2MVS61_Col& to = MvsDdlCol(d)->MVS61;
         to.ForBit = from.ForBit;
-        to.Generated = from.Generated;
         if (fieldProcs) {
             to.pFieldProc = from.pFieldProc;
             to.pFieldParm = from.pFieldParm;
         }
+        if (!MvsDiff().Extended)
+            continue;   // MVS51 and MVS41 hold only ForBit and the field procedure
+        to.Generated = from.Generated;
         if (d->Ident) {
             auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(DdlPart(op, sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
             if (!id)

@@ -7,7 +7,9 @@
 #include "cssobj.h"
 #include "cssrel.h"
 
+#include <array>
 #include <cstdarg>
+#include <initializer_list>
 #include <cstdio>
 
 #define MVS_SUFFIX(i, m, s) s,
@@ -49,23 +51,72 @@ const char* const MvsTitle[CSS_DRV_MEMBERS] = {
                        "OOOTTTTTTTTTTOTTOTTTTT" \
                        "OOOOOTTOTOOTOTOTTTTTTTT"
 
-// 6.1's sections are its own.
-constexpr uint8_t kSections0610[MVS_SECTIONS] = {
-    0,  1,  2,  3,  4,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
-    22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43,
-    44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59, 60, 61, 62, 63, 64, 65,
-    66, 67, 68, 69, 70, 71, 72, 73, 74, 75, 76, 77, 78, 79, 80, 81, 82, 83, 84, 85, 86, 87};
-
-const MvsRelease MvsReleases[] = {
-    {DBMSDLLVER_DB2MVS_0610, "6.1", "CSSDB2V0610", "csscd61",
-     {"DSN06010", "VYM     ", "RX0CD229", "mV61rX2a", "19990917"}, MVS_FORMS_0610, kSections0610, false},
-};
-static_assert(sizeof MVS_FORMS_0610 - 1 == CSS_DRV_MEMBERS);
-static_assert(sizeof MvsModule - 1 == CSS_DRV_MEMBERS);
+// The member forms of 5.1 and 4.1 (71 filled, 9 null): as 6.1's, but the
+// distinct type get and list are null; triggers, routines and the routine
+// list answer 7005 themselves; IntTSP, IntUDT, DdlPRC, DdlFUN and DdlUDT
+// are trace-only.
+#define MVS_FORMS_0510 "OOOOOOOONOOOOONNOOOOOOONNUUUOOONNNN" \
+                       "OOOTTTTTTTTTTTTTTTTTTT" \
+                       "OOOOOTTOTTTTOTTTTTTTTTT"
 
 namespace {
 
-const MvsRelease* g_bound = &MvsReleases[0];
+// The release's section of each 6.1 section: section 0 stays 0, the kept
+// ones are numbered consecutively from 1 in the order of their 6.1 numbers.
+constexpr std::array<uint8_t, MVS_SECTIONS> SectionMap(std::initializer_list<uint8_t> dropped)
+{
+    std::array<uint8_t, MVS_SECTIONS> map{};
+    uint8_t next = 0;
+    for (size_t s = 0; s < MVS_SECTIONS; ++s) {
+        bool drop = false;
+        for (uint8_t d : dropped)
+            drop = drop || d == s;
+        map[s] = drop ? MVS_NO_SECTION : next++;
+    }
+    return map;
+}
+
+constexpr auto kSections0610 = SectionMap({});
+// 5.1 and 4.1 have no trigger counts (4), identity attributes or LOB parts
+// (9, 10), table space partitions (45), function, routine, trigger or
+// distinct type probes (60 to 63), routines, triggers and distinct types
+// (65 to 72) nor their lists (79 to 86).
+constexpr auto kSections0510 = SectionMap({4, 9, 10, 45, 60, 61, 62, 63, 65, 66, 67, 68, 69, 70, 71, 72, 79, 80, 81,
+                                           82, 83, 84, 85, 86});
+static_assert(kSections0510[87] == 63 && kSections0510[64] == 56 && kSections0510[44] == 41);
+
+}  // namespace
+
+const MvsRelease MvsReleases[] = {
+    {DBMSDLLVER_DB2MVS_0610, "6.1", "CSSDB2V0610", "csscd61",
+     {"DSN06010", "VYM     ", "RX0CD229", "mV61rX2a", "19990917"}, MVS_FORMS_0610, kSections0610.data(), false},
+    {DBMSDLLVER_DB2MVS_0510, "5.1", "CSSDB2V0510", "csscd51",
+     {"DSN05010", "VYM     ", "RX0CD129", "mV51rX1a", "19970620"}, MVS_FORMS_0510, kSections0510.data(), false},
+    {DBMSDLLVER_DB2MVS_0410, "4.1", "CSSDB2V0410", "csscd41",
+     {"DSN04010", "VYM     ", "RX0CD090", "mV41rX0a", "19951103"}, MVS_FORMS_0510, kSections0510.data(), true, true},
+};
+const size_t MvsReleaseCount = sizeof MvsReleases / sizeof MvsReleases[0];
+static_assert(sizeof MVS_FORMS_0510 - 1 == CSS_DRV_MEMBERS);
+static_assert(sizeof MVS_FORMS_0610 - 1 == CSS_DRV_MEMBERS);
+static_assert(sizeof MvsModule - 1 == CSS_DRV_MEMBERS);
+
+const MvsRelease* MvsReleaseOf(uint8_t dllVer)
+{
+    for (const MvsRelease& r : MvsReleases)
+        if (r.DllVer == dllVer)
+            return &r;
+    return nullptr;
+}
+
+const MvsRelease& MvsOwn()
+{
+    static const MvsRelease& own = *MvsReleaseOf(MVS_OWN_DLLVER);
+    return own;
+}
+
+namespace {
+
+const MvsRelease* g_bound = &MvsOwn();
 
 // A member this build does not serve yet: 7005 with its own name in Token1.
 template <size_t I, class... A>
@@ -98,8 +149,10 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
     MvsFillTraceOnly(v, bind);
     if (!bind)
         return;
+    // A member of a release without such objects is the operation itself,
+    // which answers 7005 by its form.
     const auto op = [&](auto& slot, auto fn, size_t member) {
-        if (rel.Forms[member] == MVS_OP)
+        if (rel.Forms[member] == MVS_OP || rel.Forms[member] == MVS_UNREAD)
             slot = fn;
     };
     op(v->pCssGetTblRec, &MvsGTbl, MVS_M_GTBL);
@@ -153,7 +206,7 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
 void QHdynamn(int16_t mode)
 {
     CssFrame fr;
-    const MvsRelease& own = MvsReleases[0];
+    const MvsRelease& own = MvsOwn();
     CSS_DescBlk* anchor = CssDrvAnchor();
     CSS_DBMSFvec* v = anchor ? anchor->pDBMSVec[own.DllVer] : nullptr;
     if (v)
@@ -242,6 +295,14 @@ int16_t IntREL(s_CSS_Rel_Link* r, CSS_Cid_RelEnt*, int16_t)
 {
     return TraceOnly<41>("%s.%s%s", r ? Str(r->pRelOwner) : "", r ? Str(r->pDepTblName) : "");
 }
+// IntTSP of a release whose table spaces have no product part: the entry
+// trace of the built member.
+int16_t IntTSP(void*, CSS_TspRec* r, int16_t)
+{
+    MvsOp op(MVS_M_INTTSP);
+    MvsEntry(op, __LINE__, "%.64s.%.64s", r ? r->Cid : "", r ? r->Name : "");
+    return MvsExit(op, 0, __LINE__);
+}
 
 template <class F, class G>
 void Put(F& slot, G fn, bool bind)
@@ -268,8 +329,10 @@ void MvsFillTraceOnly(CSS_DBMSFvec* v, bool b)
     put(v->pCssIntPKGProc, Named<45, s_CSSIntPkg, s_CSS_ProcRec>, 45);
     put(v->pCssIntALSProc, Named<46, s_CSSIntAls, s_CSS_SynRec>, 46);
     put(v->pCssIntSYNProc, Named<47, s_CSSIntSyn, s_CSS_SynRec>, 47);
+    put(v->pCssIntUDTProc, Named<MVS_M_INTUDT, s_CSSIntUdt, CSS_UdtRec>, MVS_M_INTUDT);
     put(v->pCssIntRULProc, Named<49, s_CSSIntRul, s_CSS_RuleRec>, 49);
     put(v->pCssIntDFTProc, Named<50, s_CSSIntDft, s_CSS_DfltRec>, 50);
+    put(v->pCssIntTSPProc, IntTSP, MVS_M_INTTSP);
     put(v->pCssIntCLSProc, Storage<52>, 52);
     put(v->pCssIntBUFProc, Storage<53>, 53);
     put(v->pCssIntSTGProc, Storage<54>, 54);
@@ -278,8 +341,11 @@ void MvsFillTraceOnly(CSS_DBMSFvec* v, bool b)
     put(v->pCssDdlCHKProc, Check<62, s_CSSDDL_Check>, 62);
     put(v->pCssDdlTRIProc, Trigger<63, s_CSSDDL_Trigger>, 63);
     put(v->pCssDdlSEQProc, Named<65, s_CSSIntSeq, s_CSSDDL_Sequence>, 65);
+    put(v->pCssDdlPRCProc, Named<MVS_M_DDLPRC, s_CSSIntPrc, s_CSSDDL_Procedure>, MVS_M_DDLPRC);
+    put(v->pCssDdlFUNProc, Named<MVS_M_DDLFUN, s_CSSIntFun, s_CSSDDL_Function>, MVS_M_DDLFUN);
     put(v->pCssDdlPKGProc, Named<68, s_CSSIntPkg, s_CSSDDL_Package>, 68);
     put(v->pCssDdlSYNProc, Named<70, s_CSSIntSyn, s_CSSDDL_Synonym>, 70);
+    put(v->pCssDdlUDTProc, Named<MVS_M_DDLUDT, s_CSSIntUdt, s_CSSDDL_Datatype>, MVS_M_DDLUDT);
     put(v->pCssDdlRULProc, Named<72, s_CSSIntRul, s_CSSDDL_Rule>, 72);
     put(v->pCssDdlDFTProc, Named<73, s_CSSIntDft, s_CSSDDL_Default>, 73);
     put(v->pCssDdlTSPProc, Storage<74>, 74);

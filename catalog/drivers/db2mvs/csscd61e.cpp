@@ -9,6 +9,7 @@
 // runtime's error. Fetched strings are ended within their field and cut by
 // their rule (TIb: 8-character names only when they hold exactly 8).
 #include "cssd2int.h"
+#include "csscd61v.h"
 #include "cssd2mv.h"
 #include "cssdep.h"
 #include "cssdrvx.h"
@@ -424,9 +425,34 @@ const Db2Stmt kStmts0610[ST_COUNT] = {
 #undef MVS_FLST
 #undef MVS_YLST
 
+// ---- the column cuts of the earlier releases -----------------------------------------
+// An output an earlier release's package has not (`hv`; HV_END: every output
+// after the first `keep`), up to the first release that has it (`since`).
+// The outputs after a cut move up.
+struct Cut {
+    uint16_t stmt;
+    uint8_t since;
+    uint8_t hv;
+    uint8_t keep;
+};
+constexpr Cut kCuts[] = {
+    {ST_ETBL3, 5, HV_CCSID, 0},       // 4.1 keeps no encoding scheme of a table
+    {ST_COL8_F, 6, HV_TBCREATOR, 0},  // no distinct types: no type schema and name,
+    {ST_COL8_F, 6, HV_TBNAME, 0},
+    {ST_COL8_F, 6, HV_TEXTLEN, 0},    // nor a LOB's length
+    {ST_STG13_F, 5, HV_PIECESIZE, 0}, // 4.1 has no piece size of an index,
+    {ST_STG13_F, 6, HV_T4, 0},        // 5.1 and 4.1 no COPY
+    {ST_REL17_F, 5, HV_ICNAME, 0},    // 4.1 names no enforcing index of a relationship
+    {ST_REL17_F, 5, HV_INAME, 0},
+    {ST_REL41_F, 5, HV_ICNAME, 0},
+    {ST_REL41_F, 5, HV_INAME, 0},
+    {ST_SPC44, 6, HV_END, 3},         // a table space's ids and IMPLICIT only
+};
+
 // ---- one call ----------------------------------------------------------------------
 // The family's traits for the bound release: its function name, module,
-// program id, the 4.1 sqlasetd rule; its sections through the release's map.
+// program id, the 4.1 sqlasetd rule; its sections through the release's map
+// and its column cuts.
 struct Traits {
     char Func[40];
     char Module[12];
@@ -447,13 +473,13 @@ struct Traits {
             else
                 Stmts[i].section = mapped;
         }
-        if (rel.TableCodes41)
-            DropOutput(&Stmts[ST_ETBL3], HV_CCSID);
+        for (const Cut& k : kCuts)
+            if (rel.DllVer < k.since)
+                Drop(&Stmts[k.stmt], k);
     }
-    // A host variable the release's package has not: the outputs after it move up.
-    static void DropOutput(Db2Stmt* s, uint8_t hv)
+    static void Drop(Db2Stmt* s, const Cut& k)
     {
-        uint8_t* end = std::remove(s->out, s->out + sizeof s->out, hv);
+        uint8_t* end = k.hv == HV_END ? s->out + k.keep : std::remove(s->out, s->out + sizeof s->out, k.hv);
         std::fill(end, s->out + sizeof s->out, uint8_t{HV_END});
     }
 };
@@ -579,7 +605,7 @@ int16_t TableAttributes(Call& c, CSS_TblRec* t)
     const bool codes41 = MvsBound().TableCodes41;
     for (char* ch : {&h.t1, &h.t2, &h.t3, &h.ccsid})
         TakeChar(c, ch);
-    if (codes41)
+    if (MvsDiff().BlankCodesN)
         for (char* ch : {&h.t1, &h.t2, &h.t3})
             if (*ch == ' ')
                 *ch = 'N';
@@ -742,11 +768,14 @@ int16_t FillColumn(Call& c, CSS_ColRec* r, CSS_ColEle* e)
     e->KeySeq = h.keyseq;
     e->DefValue[0] = h.updvalid;   // the element's own codes, read when the element is completed
     d->ForBit = h.foreignkey;
-    e->Len = h.textlen ? h.textlen : h.length;
+    const bool extended = MvsDiff().Extended;
+    e->Len = extended && h.textlen ? h.textlen : h.length;
     if (h.t1 == 'Y') {
         e->Fproc = 1;
         r->FProcActv = 1;
     }
+    if (!extended)
+        return DB2F_GO_ON;   // no generated, identity, distinct type or LOB columns before 6.1
     switch (h.deftype) {
     case 'A': e->Computed = 1; d->Generated = 'A'; break;
     case 'D': e->Computed = 1; d->Generated = 'D'; break;
@@ -844,7 +873,7 @@ int16_t ExtendedColumns(Call& c, CSS_ColRec* r)
             TakeChar(c, &h.foreignkey);
             if (h.colno == 0)
                 return DB2F_GO_ON;
-            const bool isDefault = h.deftype >= '1' && h.deftype <= '5';
+            const bool isDefault = h.deftype >= '1' && h.deftype <= MvsDiff().LastDefaultLiteral;
             // A text gives no more than the row carries.
             const int32_t len = std::clamp(h.textlen, 0, static_cast<int32_t>(std::strlen(h.chktext)));
             const std::string lit = isDefault ? DefaultLiteral(h.deftype, h.chktext, len) : std::string();
@@ -1173,7 +1202,7 @@ int16_t ReadPartitions(Call& c, CSS_IdxRec* r, const CSS_IdxSet* e, s_CSSInt_Rec
         return DB2F_GO_ON;   // names GIdx read itself always fit
     Db2XlateStr(c.Out, h.iname, sizeof h.iname);
     Db2XlateStr(c.Out, h.icname, sizeof h.icname);
-    const bool ownLetter = MvsBound().DllVer >= DBMSDLLVER_DB2MVS_0610;
+    const bool ownLetter = MvsDiff().GbpOwnLetter;
     return Db2Walk(c, ST_PART14, 0, [&]() -> int16_t {
         TakeIn(c, h.edproc, sizeof h.edproc, DB2_TRIM_WHOLE);
         TakeChar(c, &h.t1);
@@ -1402,7 +1431,7 @@ int16_t GetRelationships(Call& c, CSS_Cid_RelSet* r, bool all)
             return Db2NotFound(c, __LINE__);
         Db2XlateStr(c.Out, h.cname, sizeof h.cname);
     }
-    const bool ownIndex = MvsBound().DllVer != 4;   // 4.1 names no enforcing index
+    const bool ownIndex = MvsDiff().RelIndexNames;   // 4.1 names no enforcing index
     CSS_Cid_RelEnt* last = nullptr;
     int32_t n = 0;
     const auto keep = [&] {
@@ -1684,6 +1713,16 @@ int16_t GetSpace(Call& c, CSS_TspRec* r)
     Db2XlateStr(c.Out, h.tsname, sizeof h.tsname);
     if (const int32_t sql = Db2Run(c, ST_SPC44))
         return sql == 100 ? Db2NotFound(c, __LINE__) : Db2DbmsError(c, __LINE__);
+    if (!MvsDiff().LongSpace) {
+        // Before 6.1 only the ids and IMPLICIT: no creator, product part or partitions.
+        TakeChar(c, &h.t1);
+        r->DBIntID = h.dbid;
+        r->TspIntID = h.obid;
+        r->Implicit = h.t1;
+        r->DefSeg = 'N';
+        r->Type = 'A';
+        return Db2Leave(c, 0, __LINE__);
+    }
     FillSpace(c, r, d);
     if (const int16_t rc = SpacePartitions(c, r, d); rc != DB2F_GO_ON) {
         *d = s_DB261_TspRec{};   // a half-read chain is handed to nobody
@@ -2388,6 +2427,21 @@ int16_t ListRoutines(Call& c, s_CSS_FLCtlRec* l)
     return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
 }
 
+// The first statement of a request that 5.1 and 4.1 may lack, or -1.
+int FirstStatement(int16_t typeCall)
+{
+    switch (typeCall) {
+    case MVS_RQ_GUDT: return ST_GUDT72;
+    case MVS_RQ_ULST: return ST_ULST83;
+    case MVS_RQ_GTRI: return ST_TRIG70;
+    case MVS_RQ_TTXT: return ST_TTXT71;
+    case MVS_RQ_GFUN: return ST_FUN65;
+    case MVS_RQ_GPRC: return ST_PRC68;
+    case MVS_RQ_FLST: return ST_FLST79;
+    default: return -1;
+    }
+}
+
 }  // namespace
 
 int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
@@ -2396,6 +2450,11 @@ int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     Call c(traits.Fam);
     if (int16_t rc = 0; !Db2Begin(c, hCtlgConn, typeCall, &rc))
         return rc;
+    // A request whose statements the release's package has not (5.1 and 4.1:
+    // distinct types, triggers, routines and their lists) runs only the
+    // package sets and answers 0.
+    if (const int first = FirstStatement(typeCall); first >= 0 && traits.Stmts[first].callType == 0)
+        return Db2Leave(c, 0, __LINE__);
     switch (typeCall) {
     case MVS_RQ_GTBL: return GetTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
     case MVS_RQ_ETBL: return ExtendedTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));

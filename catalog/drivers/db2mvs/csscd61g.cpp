@@ -27,6 +27,13 @@ const char* NamesRefused(const char* owner, const char* name)
     return std::strlen(name) > MVS_NAME_MAX ? "name over 18 characters" : nullptr;
 }
 
+// A release that reads no triggers or routines (5.1, 4.1): after its entry
+// trace the member ends with 7005, the error area's ExtCode as it was.
+bool Unread(size_t member)
+{
+    return MvsBound().Forms[member] == MVS_UNREAD;
+}
+
 }  // namespace
 
 int16_t MvsGTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* pBTri)
@@ -34,6 +41,11 @@ int16_t MvsGTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* pBTri)
     MvsOp op(MVS_M_GTRI);
     if (pBTri->ReqType == 'B') {
         const s_CSS_IntTbl* t = pBTri->pTbl;
+        if (Unread(MVS_M_GTRI)) {
+            MvsEntry(op, __LINE__, "%s.%s.%s", t && t->pDBAlias ? Str(t->pDBAlias->pName) : "",
+                     t && t->pCID ? Str(t->pCID->pCIDName) : "", t ? Str(t->pTblName) : "");
+            return MvsExit(op, CSSERR_INFO_UNAVAIL, __LINE__);
+        }
         if (const int16_t rc = MvsEnterObject(op, __LINE__, t ? t->pDBAlias : nullptr, t ? t->pCID : nullptr,
                                               t ? t->pTblName : nullptr))
             return rc;
@@ -44,6 +56,8 @@ int16_t MvsGTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* pBTri)
     const char* name = g ? Str(g->pName) : "";
     const s_CSS_IntTbl* t = g ? g->pTbl : pBTri->pTbl;
     MvsEntry(op, __LINE__, "%s.%s.%s", t && t->pDBAlias ? Str(t->pDBAlias->pName) : "", owner, name);
+    if (Unread(MVS_M_GTRI))
+        return MvsExit(op, CSSERR_INFO_UNAVAIL, __LINE__);
     if (const char* why = NamesRefused(owner, name))
         return MvsRefuse(op, __LINE__, owner, name, why);
     return MvsExit(op, MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBTri), MVS_RQ_TTXT), __LINE__);
@@ -55,6 +69,8 @@ int16_t MvsGPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc)
 {
     MvsOp op(MVS_M_GPRC);
     MvsEntry(op, __LINE__, "%s.%s.%s", pBPrc->pDBA ? Str(pBPrc->pDBA->pName) : "", pBPrc->Owner, pBPrc->Name);
+    if (Unread(MVS_M_GPRC))
+        return MvsExit(op, CSSERR_INFO_UNAVAIL, __LINE__);
     const char sub = pBPrc->SubType;
     if (sub != 'F' && sub != 'P')
         return op.Fr.Result(CSSERR_CACHENOTFND);   // neither insert text nor exit trace
@@ -71,6 +87,8 @@ int16_t MvsFLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* pPrcLst)
     MvsOp op(MVS_M_FLST);
     s_CSS_FLCtlRec& l = *pPrcLst;
     MvsEntry(op, __LINE__, "Entered Cid=%s Name=%s", l.CidName, l.PrcName);
+    if (Unread(MVS_M_FLST))
+        return MvsExit(op, CSSERR_INFO_UNAVAIL, __LINE__);
     if (const char* why = MvsNamesRefused(l.CidName, l.PrcName, l.SelMode, 3))
         return MvsRefuse(op, __LINE__, l.CidName, l.PrcName, why);
     return MvsExit(op, MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pPrcLst), MVS_RQ_FLST), __LINE__);

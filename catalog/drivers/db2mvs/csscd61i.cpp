@@ -9,6 +9,7 @@
 // traced; the cached index and each data definition object keep a copy of
 // their own, and the request's copy is wiped once the cache has its own.
 #include "cssd2int.h"
+#include "csscd61v.h"
 #include "cssd2mv.h"
 #include "cssobj.h"
 #include "envcgref.h"
@@ -185,8 +186,8 @@ int16_t MvsDdlIDX(s_CSSIntIdx* pInt, s_CSSDDL_Index* pBld, int16_t /*value*/)
         void* mem = nullptr;
         if (!tb || memgfloc()->MemHeapAllocEntry(tb->hDDLHeap, static_cast<int32_t>(size), &mem) || !mem) {
             // 5.1 names the heap, 6.1 and 4.1 the partition.
-            return ver == 5 ? Fail(op, 0, CSSERR_CREIDXERR, "HeapAllocFail", __LINE__)
-                            : Fail(op, 0, CSSERR_CREDDLERR, "MVSIdxPart", __LINE__);
+            const MvsDiffRow& diff = MvsDiff();
+            return Fail(op, 0, diff.DdlIdxPartCode, diff.DdlIdxPartToken, __LINE__);
         }
         auto* q = static_cast<s_CSSDDL_MVSIdxPart*>(std::memset(mem, 0, size));
         q->PartId = p->PartId;

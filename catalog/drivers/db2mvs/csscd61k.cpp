@@ -4,14 +4,15 @@
 // and data definition members of checks, rules and defaults are
 // trace-only (csscd61d).
 #include "cssd2int.h"
+#include "csscd61v.h"
 #include "cssobj.h"
 
 int16_t MvsGChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk)
 {
     MvsOp op(MVS_M_GCHK);
     const s_CSS_IntTbl* t = pBChk ? pBChk->pTbl : nullptr;
-    if (const int16_t rc = MvsEnterObject(op, __LINE__, t ? t->pDBAlias : nullptr, t ? t->pCID : nullptr,
-                                          t ? t->pTblName : nullptr))
+    if (const int16_t rc = MvsEnterObjectAs(op, __LINE__, MvsDiff().GChkEntry, t ? t->pDBAlias : nullptr,
+                                            t ? t->pCID : nullptr, t ? t->pTblName : nullptr))
         return rc;
     if (const int16_t rc = MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBChk), MVS_RQ_GCHK))
         return MvsExit(op, rc, __LINE__);

@@ -5,6 +5,7 @@
 // table in the caller's conflict buffers, a trigger its event, time and
 // granularity in ucFlags.
 #include "cssd2int.h"
+#include "csscd61v.h"
 #include "cssobj.h"
 
 #include <cstring>
@@ -42,18 +43,6 @@ uint8_t TriggerFlags(const s_CSS_CNS_Rec& q)
                                 (q.granularity == 'R' ? 0x20 : q.granularity == 'S' ? 0x40 : 0));
 }
 
-// The type a table letter of probe 1 names, 0 for none.
-uint8_t TableKind(uint8_t letter)
-{
-    switch (letter) {
-    case 'A': return 13;
-    case 'G': case 'T': return 1;
-    case 'V': return 2;
-    case 'X': return 28;
-    default: return 0;
-    }
-}
-
 // One check of a name: the probes run through the embedded SQL function,
 // the first failure kept.
 struct Check {
@@ -80,6 +69,10 @@ int16_t CheckType(Check& k, CSS_CNS_CtlRec& r, const char* cid, const char* name
                   const char* qualCid)
 {
     s_CSS_CNS_Rec q{};
+    // Object types the release has not (triggers, routines, distinct types,
+    // auxiliary tables before 6.1) are not checked.
+    if (r.ucObjectType && std::strchr(MvsDiff().UncheckedTypes, r.ucObjectType))
+        return kUnhandled;
     const bool named = Within(cid, MVS_CID_MAX) && Within(name, MVS_NAME_MAX);
     const auto found = [&](uint8_t type) -> int16_t {
         r.ucObjectTypeFound = type;
@@ -90,7 +83,7 @@ int16_t CheckType(Check& k, CSS_CNS_CtlRec& r, const char* cid, const char* name
         if (!named)
             return kFree;
         if (const uint8_t letter = k.Probe(q, 1, cid, name))
-            return found(TableKind(letter));
+            return found(MvsTableLetterType(letter));
         return k.Probe(q, 21, cid, name) ? found(14) : kFree;
     }
     case 6:
@@ -151,7 +144,7 @@ int16_t MvsCNSp(CSS_HCONN hCtlgConn, CSS_CNS_CtlRec* pCnsRec)
     const char* name = Str(r.pObjectName);
     const char* qual = Str(r.pObjectQualifier);
     const char* qualCid = Str(r.pQualifierCreator);
-    MvsEntry(op, __LINE__, "Cid=%s Obj=%s Qual=%s QualCr=%s Type=%d", cid, name, qual, qualCid, r.ucObjectType);
+    MvsEntry(op, __LINE__, MvsDiff().CNSpEntry, cid, name, qual, qualCid, r.ucObjectType);
     r.ucObjectTypeFound = 0;
     r.ucRefEntity = 0;
     Check k{hCtlgConn};

@@ -6,6 +6,7 @@
 // the tables, views and aliases matching a creator and a name, exact or
 // patterns, with the synonyms merged in.
 #include "cssd2int.h"
+#include "csscd61v.h"
 #include "cssd2mv.h"
 #include "cssobj.h"
 #include "envcgref.h"
@@ -42,7 +43,7 @@ const char* MvsNamesRefused(const char* cid, const char* name, int16_t selMode, 
 int16_t MvsTLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst)
 {
     MvsOp op(MVS_M_TLST);
-    MvsEntry(op, __LINE__, "Cid=%s.%s", pTblLst->CidName, pTblLst->TblName);
+    MvsEntry(op, __LINE__, MvsDiff().TLstEntry, pTblLst->CidName, pTblLst->TblName);
     if (const char* why = MvsNamesRefused(pTblLst->CidName, pTblLst->TblName, pTblLst->SelMode, 3))
         return MvsRefuse(op, __LINE__, pTblLst->CidName, pTblLst->TblName, why);
     const int16_t rc = MvsESql(hCtlgConn, reinterpret_cast<uint8_t*>(pTblLst), MVS_RQ_TLST);
@@ -101,7 +102,7 @@ void TableKind(CSS_TblRec* t, const char* cid)
         SetCapabilities(t, true, true, true);
     }
     SetAvail(t, CSS_AVAIL_YES, CSS_AVAIL_UNKNOWN, CSS_AVAIL_YES);
-    t->TrigCntAvail = CSS_AVAIL_UNKNOWN;
+    t->TrigCntAvail = MvsDiff().TrigCntAvail;   // before 6.1 a table has no triggers to count
     t->BaseTblAvail = CSS_AVAIL_NO;
 }
 
@@ -134,8 +135,14 @@ void ViewKind(CSS_TblRec* t, const char* cid)
 
 int16_t MvsEnterObject(MvsOp& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_IntCID* c, const char* name)
 {
+    return MvsEnterObjectAs(op, line, "%s.%s.%s", a, c, name);
+}
+
+int16_t MvsEnterObjectAs(MvsOp& op, int32_t line, const char* fmt, const s_CSS_IntDBAlias* a, const s_CSS_IntCID* c,
+                         const char* name)
+{
     const char* cid = CidOf(c);
-    MvsEntry(op, line, "%s.%s.%s", AliasOf(a), cid, Str(name));
+    MvsEntry(op, line, fmt, AliasOf(a), cid, Str(name));
     if (const char* why = TooLongFor(cid, Str(name)))
         return MvsRefuse(op, line, cid, Str(name), why);
     return 0;
@@ -360,6 +367,8 @@ int16_t MvsIntTBL(s_CSS_IntTbl* pTbl, CSS_TblRec* /*pBTbl*/, int16_t phase)
         css->pCSSCacheLocTsp(pTbl->pDBAlias, aux.pDBName, Str(aux.pTBSpace), &tsp);
         aux.pTblSpc = tsp;
     }
+    if (!MvsDiff().Extended)
+        return MvsExit(op, 0, __LINE__);   // no LOB columns before 6.1
     // The parts are shared by every request on the table: they are read and
     // written under their own mutex, never held while catalog services runs.
     std::vector<PartWork> work = Unresolved(pTbl->pCols);

@@ -18,6 +18,13 @@
 #include <mutex>
 
 constexpr uint8_t DBMSDLLVER_DB2MVS_0610 = 6;
+constexpr uint8_t DBMSDLLVER_DB2MVS_0510 = 5;
+constexpr uint8_t DBMSDLLVER_DB2MVS_0410 = 4;
+// The release of the library being built (rx0cssd2 6.1, rx0cssd1 5.1,
+// rx0cssd0 4.1); the test program and fuzz targets carry 6.1's.
+#ifndef MVS_OWN_DLLVER
+#define MVS_OWN_DLLVER 6
+#endif
 constexpr uint8_t MVS_SECTIONS = 88;      // 6.1's sections 0 to 87
 constexpr uint8_t MVS_NO_SECTION = 0xFF;  // a 6.1 section the release has not
 
@@ -26,6 +33,7 @@ enum MvsForm : char {
     MVS_NONE = 'N',    // left null: catalog services answers 7005 itself
     MVS_TRACE = 'T',   // trace-only: entry and exit traces, result 0
     MVS_LATER = 'L',   // served by a later build of the driver: answers 7005
+    MVS_UNREAD = 'U',  // the release has no such objects: entry trace, 7005, ExtCode as it was
     MVS_OP = 'O',      // a driver operation of this build
 };
 
@@ -49,9 +57,16 @@ struct MvsRelease {
 extern const char* const MvsSuffix[CSS_DRV_MEMBERS];
 extern const char MvsModule[CSS_DRV_MEMBERS + 1];
 extern const char* const MvsTitle[CSS_DRV_MEMBERS];
-// The releases this source builds; the library's own is the first.
+// The releases this source builds: 6.1, 5.1, 4.1.
 extern const MvsRelease MvsReleases[];
+extern const size_t MvsReleaseCount;
+// The row of a DBMSDLLVer (null for one this source does not build), and
+// the library's own row.
+const MvsRelease* MvsReleaseOf(uint8_t dllVer);
+const MvsRelease& MvsOwn();
 // The release bound last (the library's own unless a test bound another).
+// One library serves one release; a test program carrying the modules binds
+// one release at a time.
 const MvsRelease& MvsBound();
 
 // Fills (bind) or clears (unbind) the 80 members of `v` from `rel`; the

@@ -382,13 +382,25 @@ INSERT INTO t_mvs_hostvar (s61, dir, seq, name, sqltype, sqllen)
         SELECT 'O', 3, 'icname', 460, 9 UNION ALL SELECT 'O', 4, 'iname', 460, 19 UNION ALL
         SELECT 'O', 5, 'tlabel', 460, 31) h;
 
--- 4.1 keeps no encoding scheme of a table.
+-- 4.1 keeps no encoding scheme of a table; 5.1 and 4.1 read no distinct
+-- type or LOB length of a column and no COPY of an index; 4.1 no piece size
+-- of an index and no enforcing index of a relationship.
 UPDATE t_mvs_hostvar SET cut = '4' WHERE s61 = 3 AND name = 'ccsid';
+UPDATE t_mvs_hostvar SET cut = '54' WHERE s61 = 8 AND name IN ('tbcreator', 'tbname', 'textlen');
+UPDATE t_mvs_hostvar SET cut = '54' WHERE s61 = 13 AND name = 't4';
+UPDATE t_mvs_hostvar SET cut = '4' WHERE s61 = 13 AND name = 'piecesize';
+UPDATE t_mvs_hostvar SET cut = '4' WHERE s61 IN (17, 41) AND name IN ('icname', 'iname');
 
 -- A section's text in a release whose package cuts some of its columns.
 CREATE TEMP TABLE t_mvs_section_rel (s61, rel, sql);
 INSERT INTO t_mvs_section_rel VALUES
   (3, '4', 'SELECT keycolumns, keyobid, dbname, tsname, restrictdrop, auditing, datacapture, label, checks, edproc, valproc FROM mvs_systables WHERE name = ? AND creator = ?'),
+  (8, '5', 'SELECT name, colno, coltype, length, scale, nulls, updates, "default", keyseq, foreignkey, fldproc FROM mvs_syscolumns WHERE tbcreator = ? AND tbname = ? ORDER BY colno'),
+  (8, '4', 'SELECT name, colno, coltype, length, scale, nulls, updates, "default", keyseq, foreignkey, fldproc FROM mvs_syscolumns WHERE tbcreator = ? AND tbname = ? ORDER BY colno'),
+  (13, '5', 'SELECT obid, uniquerule, indextype, eraserule, closerule, pgsize, dsetpass, bpool, piecesize FROM mvs_sysindexes WHERE tbcreator = ? AND tbname = ? ORDER BY creator, name'),
+  (13, '4', 'SELECT obid, uniquerule, indextype, eraserule, closerule, pgsize, dsetpass, bpool FROM mvs_sysindexes WHERE tbcreator = ? AND tbname = ? ORDER BY creator, name'),
+  (17, '4', 'SELECT creator, tbname, relname, reftbname, reftbcreator, colcount, deleterule, timestamp FROM mvs_sysrels WHERE creator = ? OR reftbcreator = ? ORDER BY creator, tbname, relname'),
+  (41, '4', 'SELECT creator, tbname, relname, reftbname, reftbcreator, colcount, deleterule, timestamp FROM mvs_sysrels ORDER BY creator, tbname, relname'),
   (44, '5', 'SELECT dbid, obid, implicit FROM mvs_systablespace WHERE dbname = ? AND name = ?'),
   (44, '4', 'SELECT dbid, obid, implicit FROM mvs_systablespace WHERE dbname = ? AND name = ?');
 
