@@ -39,8 +39,9 @@ protected:
         Db2Tbl::SetUp();
         rel = GetParam();
         ::Db2Bind(&vec, *Db2ReleaseOf(rel), true);
-        types = {Db2TypeRow("INTEGER", 6, 22, 4), Db2TypeRow("DECIMAL", 6, 27, 3), Db2TypeRow("CHAR", 1, 1, 1),
-                 Db2TypeRow("VARCHAR", 3, 3, 12), s_CSSInt_DBMS_DataType{}};
+        types = {Db2TypeRow("INTEGER", 6, 22, 4),   Db2TypeRow("DECIMAL", 6, 27, 3),  Db2TypeRow("CHAR", 1, 1, 1),
+                 Db2TypeRow("VARCHAR", 3, 3, 12),   Db2TypeRow("SMALLINT", 6, 21, 5), Db2TypeRow("DOUBLE", 7, 40, 8),
+                 s_CSSInt_DBMS_DataType{}};
         types.back().DClass = 99;
         types.back().DCode = 199;
         anchor = std::make_unique<CSS_DescBlk>();
@@ -252,6 +253,50 @@ TEST_P(Db2Rels, AliasesDependenciesTriggersAndTheNameSpace)
     EXPECT_EQ(Db2CNSp(conn, &n), 0);
     EXPECT_EQ(n.ucObjectTypeFound, 1);
     ExpectCallsMatchTheirSections();
+}
+
+// Routines of tests/fixtures/db2udb/routines.sql: 6.10's procedures carry
+// no SQL access, null call or DBINFO; before 7.20 a function parameter of a
+// distinct type is typed by its own name (no lookup of its source type).
+TEST_P(Db2Rels, RoutinesByRelease)
+{
+    ASSERT_EQ(mem->MemEHeapOpen(&anchor->hRECCache, 4096, 0), 0);
+    RunScriptHere("types.sql");
+    RunScriptHere("routines.sql");
+    const auto get = [&](char sub, const char* name, s_CSS_ProcRec* r) {
+        *r = s_CSS_ProcRec{};
+        r->ReqType = 'B';
+        r->SubType = sub;
+        std::snprintf(r->Owner, sizeof r->Owner, "ABC");
+        std::snprintf(r->Name, sizeof r->Name, "%s", name);
+        return Db2GPrc(conn, r);
+    };
+    const bool options = rel != DBMSDLLVER_DB2UDB_0610;
+    s_CSS_ProcRec r;
+    ASSERT_EQ(get('P', "Restock", &r), 0) << Edata().Token1;
+    auto* p = static_cast<const s_Db2UDB_Prc*>(r.pDB2Proc);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->SQLAccess, options ? 'M' : '\0');
+    EXPECT_EQ(int{p->Rel.DB272.NullCall}, options ? 1 : 0);
+    EXPECT_EQ(p->Language, 'S');   // the options a release reads all have
+    EXPECT_EQ(int{p->Determin}, 1);
+    ASSERT_EQ(get('P', "Audit", &r), 0) << Edata().Token1;
+    p = static_cast<const s_Db2UDB_Prc*>(r.pDB2Proc);
+    EXPECT_EQ(int{p->Rel.DB272.DBInfo}, options ? 1 : 0);
+    EXPECT_EQ(int{p->ProgMain}, 1);
+
+    ASSERT_EQ(get('F', "AddOne", &r), 0) << Edata().Token1;
+    EXPECT_EQ(r.DB2Cnt, 3);
+    const s_Db2UDB_Fun* money = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun)->pNext;
+    ASSERT_NE(money, nullptr);
+    EXPECT_STREQ(money->pSpecTxt, "ADDONE_MONEY");
+    ASSERT_GE(money->pFunParm->ParmCnt, 1);
+    EXPECT_EQ(money->pFunParm->Parms[0].RDBClass, rel == DBMSDLLVER_DB2UDB_0720 ? 6 : 99);
+    for (const s_Db2UDB_Fun* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun); f; f = f->pNext)
+        for (int i = 0; f->pFunParm && i < f->pFunParm->ParmCnt; ++i)
+            EXPECT_EQ(f->pFunParm->Parms[i].pXGrpName, nullptr);
+    ExpectCallsMatchTheirSections();
+    mem->MemEHeapClose(anchor->hRECCache);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, Db2Rels,
