@@ -255,6 +255,23 @@ TEST_P(Db2Rels, AliasesDependenciesTriggersAndTheNameSpace)
     ExpectCallsMatchTheirSections();
 }
 
+// The aliases of tests/fixtures/db2udb/aliases.sql, one of them on a target
+// not in the catalog, whose kind letter is null: 7.20 and 7.10 leave its
+// row out, 6.10's letter without an indicator fails the request.
+TEST_P(Db2Rels, DependenciesWithADanglingAlias)
+{
+    RunScriptHere("aliases.sql");
+    s_CSS_SrvRec d;
+    if (rel == DBMSDLLVER_DB2UDB_0610) {
+        EXPECT_EQ(Depends(&d), DB2_DBMS_ERROR);
+        EXPECT_EQ(ThreadBlock()->db.DB2CS.SQLCASqlcode, -305);
+        return;
+    }
+    ASSERT_EQ(Depends(&d), 0) << Edata().Token1;
+    EXPECT_EQ(d.SrvReq.SrvAcqDep.RecCnt, 8);
+    ExpectCallsMatchTheirSections();
+}
+
 // Routines of tests/fixtures/db2udb/routines.sql: 6.10's procedures carry
 // no SQL access, null call or DBINFO; before 7.20 a function parameter of a
 // distinct type is typed by its own name (no lookup of its source type).
