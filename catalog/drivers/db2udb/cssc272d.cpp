@@ -41,11 +41,12 @@ const Db2SigType kSigTypes0720[] = {
 };
 
 // 7.10 and 6.10: no sequence operations (null) and an empty sequence data
-// definition; their get and list members wait for the statement tables of
-// their packages (7005), and 6.10's column, check and routine forms too.
-#define DB2_FORMS_0710 "LLLLLLLLLLLLLLNNLLNLLLLNNLLLLLLNLNN" \
+// definition; the other members run 7.20's operations on the release's own
+// statements, except 6.10's column, check and routine forms (7005 until
+// they are built).
+#define DB2_FORMS_0710 "OOOOOOOOOOOOOONNOONOOOONNOOOOOONONN" \
                        "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOHOOHHHOHHHHHHHH"
-#define DB2_FORMS_0610 "LLLLLLLLLLLLLLNNLLNLLLLNNLLLLLLNLNN" \
+#define DB2_FORMS_0610 "OOOOOOLOOOOOOONNOONOOOONNOLOOOONONN" \
                        "OLOOLHHHHHHHHOHHHHHHHHOLOOHHHOHLLHHHOHHHHHHHH"
 
 // 7.10 checks no sequence names; 6.10 also allows a function's or a
