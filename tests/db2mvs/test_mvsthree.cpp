@@ -18,15 +18,6 @@
 
 namespace {
 
-// The operations' release differences (4.1's long VARCHAR, the name space
-// types 5.1 and 4.1 do not handle) come with the table of csscd61v.h; a
-// build without it checks only what the traits rows decide.
-#if __has_include("csscd61v.h")
-constexpr bool kDifferences = true;
-#else
-constexpr bool kDifferences = false;
-#endif
-
 struct MvsRel {
     const char* name;   // as `--release` takes it
     const char* alias;
@@ -126,7 +117,7 @@ TEST_P(MvsSideBySide, ColumnsByGenericType)
     Expect("columns", "SALES.items --tsv", {"weight\tNUMERIC\t3\t21\t19\t0", "descr\tVARCHAR\t12\t60"});
     Expect("columns", "SALES.items --tsv", {From61() ? "notes\tLOB\t-99\t32" : "notes\tVARCHAR\t-1\t32700"});
     Expect("columns", "SALES.memos --tsv",
-           {Is41() && kDifferences ? "topic\tVARCHAR\t-1\t255" : "topic\tVARCHAR\t12\t255", "state\tCHAR\t1\t1\t0\t0\tNO",
+           {Is41() ? "topic\tVARCHAR\t-1\t255" : "topic\tVARCHAR\t12\t255", "state\tCHAR\t1\t1\t0\t0\tNO",
             From61() ? "body\tLOB\t-99\t32" : "body\tVARCHAR\t-1\t32700"});
 }
 
@@ -206,13 +197,11 @@ TEST_P(MvsSideBySide, NameSpace)
     const char* newer[] = {"SALES.orders --type 12 --qualifier SALES.ORDNEW", "SALES.MONEY --type 6",
                            "SALES.Concat --type 15 --count 2", "SALES.Restock --type 16", "SALES.Aux --type 28"};
     for (const char* args : newer) {
-        if (!From61() && !kDifferences)
-            continue;
         if (From61()) {
             CliRun r = Catalog("namecheck", args);
             EXPECT_EQ(r.Exit, 0) << args << ": " << r.Output;
         } else {
-            Refused("namecheck", args, "7023");
+            Expect("namecheck", args, {"conflict: the object types conflict for"});   // 7023
         }
     }
 }
