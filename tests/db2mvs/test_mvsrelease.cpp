@@ -111,6 +111,26 @@ TEST_F(MvsTest, EarlierReleasesRunOnlyThePackageSetsForRequestsWithoutStatements
             EXPECT_EQ(Traced("STDX", std::string(bound.rel->Prefix) + "ESql", "Success"), 1);
         }
     }
+    // The name space probes of functions, routines, triggers and distinct
+    // types: no statement, the record as it was, as for a probe not known.
+    for (uint8_t ver : {5, 4}) {
+        BoundRelease bound(ver);
+        for (uint8_t probe : {8, 81, 9, 10}) {
+            SCOPED_TRACE("release " + std::to_string(ver) + " probe " + std::to_string(probe));
+            Fresh();
+            char table[65] = "", creator[65] = "";
+            s_CSS_CNS_Rec q{};
+            q.p[0] = "ABC";
+            q.p[1] = "Orders";
+            q.p[2] = table;
+            q.p[3] = creator;
+            q.input = probe;
+            q.output = '?';
+            EXPECT_EQ(MvsESql(conn, reinterpret_cast<uint8_t*>(&q), MVS_RQ_CNSP), 0);
+            EXPECT_EQ(q.output, '?');
+            EXPECT_EQ(Statements(), 2);
+        }
+    }
     // 6.1 reads them: the trigger list runs section 70.
     Fresh();
     MvsTblRefs t;

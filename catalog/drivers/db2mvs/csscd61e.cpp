@@ -1866,6 +1866,8 @@ int16_t NameProbe(Call& c, s_CSS_CNS_Rec* q)
             q->output = 0;   // a name no catalog holds: nothing found
         return Db2Leave(c, 0, __LINE__);
     }
+    if (c.Fam->Stmts[stmt].callType == 0)   // 5.1 and 4.1 know no probes 8, 81, 9 and 10
+        return Db2Leave(c, 0, __LINE__);
     const int32_t rc = Db2Run(c, stmt);
     if (rc == 100) {
         q->output = 0;
