@@ -114,7 +114,7 @@ TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
         std::vector<int> later;   // members of the 7.20 operations' forms still to come
     } cases[] = {
         {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710GTbl", {}},
-        {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610GTbl", {36, 39, 58, 66, 67}},
+        {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610GTbl", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.ver});
@@ -127,6 +127,19 @@ TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
         EXPECT_EQ(v->pCssGetTblRec(nullptr, &rec), CSSERR_INFO_UNAVAIL);
         EXPECT_STREQ(Edata().Token1, c.gtbl);
         EXPECT_EQ(v->pCssDdlSEQProc(nullptr, nullptr, 0), 0);
+        // The empty form: a sequence's data definition keeps every attribute unset.
+        s_CSSIntSeq seq{};
+        seq.pIncr = "1";
+        seq.pMinValue = "0";
+        seq.pMaxValue = "99";
+        seq.pStartValue = "5";
+        seq.Cache = 20;
+        seq.Cycle = seq.Order = 'Y';
+        seq.Precision = 9;
+        s_CSSDDL_Sequence obj{};
+        EXPECT_EQ(v->pCssDdlSEQProc(&seq, &obj, 0), 0);
+        const s_CSSDDL_Sequence none{};
+        EXPECT_EQ(std::memcmp(&obj.DbmsData, &none.DbmsData, sizeof obj.DbmsData), 0);
         const Db2Release* row = Db2ReleaseOf(c.ver);
         ASSERT_NE(row, nullptr);
         std::vector<int> later;
@@ -162,6 +175,7 @@ TEST(Db2Releases, RowsOfTheFamily)
         EXPECT_EQ(row->Forms[23] != DB2_NONE, c.sequences);
         EXPECT_EQ(row->Forms[24] != DB2_NONE, c.sequences);
         EXPECT_EQ(row->SigTypes, Db2Releases[0].SigTypes);   // BIGINT known to all three
+        EXPECT_EQ(row->Forms610, c.ver == DBMSDLLVER_DB2UDB_0610);
         bool type3 = false;
         uint16_t schema = 0;
         for (const Db2NameRule* r = row->NameRules; r->Type; ++r) {
