@@ -58,6 +58,10 @@ TEST_F(Db2Cli, RoutinesThroughTheDriver)
         << r.Output;
     r = RunVym(home_, "catalog source SAMPLE ABC.AddOne --kind function");
     ASSERT_EQ(r.Exit, 0) << r.Output;
+    // An external procedure has no text in the catalog: none, said so.
+    r = RunVym(home_, "catalog source SAMPLE ABC.Audit --kind procedure");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("(no source text)"), std::string::npos) << r.Output;
     r = RunVym(home_, "catalog object SAMPLE function VYM.tax");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("cannot be read"), std::string::npos) << r.Output;
