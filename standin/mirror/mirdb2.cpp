@@ -219,6 +219,22 @@ Model UdbNames(const Model& m)
     return out;
 }
 
+// DB2 UDB 6.10 has neither identity nor generated columns: SQLite's
+// AUTOINCREMENT key becomes a plain NOT NULL column, a generated column a
+// plain one without its expression.
+Model Udb0610Columns(const Model& m)
+{
+    Model out = m;
+    for (Table& t : out.tables)
+        for (Column& c : t.cols) {
+            c.notNull = c.notNull || c.identity;
+            c.identity = false;
+            c.generated = false;
+            c.generation.clear();
+        }
+    return out;
+}
+
 // A table's checks and the columns each one uses: a column's check its
 // column, a table check the columns its text names, a generated column's
 // expression its column ('T') and the columns the expression names.
@@ -644,7 +660,9 @@ Model MvsNames(const Model& m, std::vector<std::string>* renamed)
 bool WriteDb2(const Model& given, const Release& release, const std::string& creator, const std::string& collection,
               const std::string& out, std::string* why, std::vector<std::string>* renamed)
 {
-    const Model model = Mvs(release) ? MvsNames(given, renamed) : UdbNames(given);
+    const Model model = Mvs(release)           ? MvsNames(given, renamed)
+                        : release.dllVer == 3 ? UdbNames(Udb0610Columns(given))
+                                              : UdbNames(given);
     if (!CheckModelNames(model, release, creator, why))
         return false;
     if (!vymdb2rt::SafeCollection(collection)) {

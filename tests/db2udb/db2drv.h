@@ -87,8 +87,8 @@ protected:
         return n;
     }
     // The connection becomes one to a fresh mirror of `schema` on an alias
-    // of its own, creator ABC, collection VYMCOLL.
-    void ConnectToMirrorOf(const char* alias, const char* schema)
+    // of its own, creator ABC, collection VYMCOLL, of DB2 UDB `release`.
+    void ConnectToMirrorOf(const char* alias, const char* schema, uint8_t release = DBMSDLLVER_DB2UDB_0720)
     {
         const std::string src = home_ + "/" + alias + "-src.sqlite", out = home_ + "/" + alias + ".sqlite";
         sqlite3* db = nullptr;
@@ -98,8 +98,9 @@ protected:
         vymmirror::Model m;
         std::string why;
         ASSERT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
-        ASSERT_TRUE(vymmirror::WriteMirror(m, *vymmirror::FindRelease('C', 29), "ABC", "VYMCOLL", out, &why)) << why;
-        AddAlias(alias, 'C', 29, "Fixture=" + out);
+        ASSERT_TRUE(vymmirror::WriteMirror(m, *vymmirror::FindRelease('C', release), "ABC", "VYMCOLL", out, &why))
+            << why;
+        AddAlias(alias, 'C', release, "Fixture=" + out);
         s_RDBConnCB* c = nullptr;
         ASSERT_EQ(rdb->RDBGethConn(alias, &c), 0);
         ASSERT_EQ(rdb->RDBSetDB2Conn(c), 0);

@@ -94,9 +94,8 @@ TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
 }
 
 // The libraries of 7.10 and 6.10, loaded by catalog services for their
-// DBMSDLLVer: no sequence members; their get and list members not built yet
-// name themselves under their release's prefix; the empty sequence data
-// definition succeeds.
+// DBMSDLLVer: no sequence members; 6.10's own column, check and routine
+// forms not built yet; the empty sequence data definition succeeds.
 class Db2BindEarlier : public CssTest {
 protected:
     void WriteRegistry() override
@@ -110,11 +109,10 @@ TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
 {
     struct Case {
         uint8_t ver;
-        const char* gtbl;
-        std::vector<int> later;   // members of the 7.20 operations' forms still to come
+        std::vector<int> later;   // members still to come
     } cases[] = {
-        {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710GTbl", {}},
-        {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610GTbl", {}},
+        {DBMSDLLVER_DB2UDB_0710, {}},
+        {DBMSDLLVER_DB2UDB_0610, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.ver});
@@ -123,9 +121,6 @@ TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
         EXPECT_EQ(NullSlots(v), (std::vector<int>{14, 15, 18, 23, 24, 31, 33, 34}));
         EXPECT_EQ(v->pCssGetSeqRec, nullptr);
         EXPECT_EQ(v->pCssGetSeqList, nullptr);
-        CSS_TblRec rec{};
-        EXPECT_EQ(v->pCssGetTblRec(nullptr, &rec), CSSERR_INFO_UNAVAIL);
-        EXPECT_STREQ(Edata().Token1, c.gtbl);
         EXPECT_EQ(v->pCssDdlSEQProc(nullptr, nullptr, 0), 0);
         // The empty form: a sequence's data definition keeps every attribute unset.
         s_CSSIntSeq seq{};
@@ -143,10 +138,17 @@ TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
         const Db2Release* row = Db2ReleaseOf(c.ver);
         ASSERT_NE(row, nullptr);
         std::vector<int> later;
-        for (int i = 35; i < CSS_DRV_MEMBERS; ++i)
+        for (int i = 0; i < CSS_DRV_MEMBERS; ++i)
             if (row->Forms[i] == DB2_LATER)
                 later.push_back(i);
         EXPECT_EQ(later, c.later);
+        // Every member served is one 7.20 serves: the same operations.
+        std::string forms = row->Forms;
+        for (int i = 0; i < CSS_DRV_MEMBERS; ++i) {
+            if (forms[i] == DB2_OP) {
+                EXPECT_EQ(Db2Releases[0].Forms[i], DB2_OP) << i;
+            }
+        }
     }
 }
 

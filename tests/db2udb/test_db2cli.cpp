@@ -219,4 +219,41 @@ TEST_F(Db2Cli, SequencesThroughTheDriver)
     EXPECT_NE(r.Output.find("cannot be read"), std::string::npos) << r.Output;
 }
 
+// The libraries of 7.10 and 6.10 loaded by catalog services for aliases of
+// their releases, each on a mirror of its release with its own package.
+TEST_F(Db2Cli, EarlierReleasesThroughTheirLibraries)
+{
+    struct Case {
+        const char *release, *alias;
+        bool columns;   // 6.10's column form is not built yet
+    } cases[] = {{"7.10", "S710", true}, {"6.10", "S610", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.release);
+        const std::string fx = home_ + "/" + c.alias + ".sqlite";
+        CliRun r = RunVym(home_, std::string("fixture mirror --dbms db2udb --release ") + c.release + " '" + home_ +
+                                     "/oe.sqlite' '" + fx + "'");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        r = RunVym(home_, std::string("alias add ") + c.alias + " --dbms db2udb --release " + c.release +
+                              " --fixture '" + fx + "'");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        r = RunVym(home_, std::string("catalog tables ") + c.alias);
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("orders                          TABLE"), std::string::npos) << r.Output;
+        EXPECT_NE(r.Output.find("order_totals                    VIEW"), std::string::npos) << r.Output;
+        r = RunVym(home_, std::string("catalog fks ") + c.alias + " VYM order_lines % --tsv");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find(".order_lines\t" + std::string(c.alias) + ".VYM.orders\tD\t"), std::string::npos)
+            << r.Output;
+        if (!c.columns)
+            continue;
+        r = RunVym(home_, std::string("catalog columns ") + c.alias + " VYM.orders");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("1    order_id                        NUMERIC    4        4"), std::string::npos)
+            << r.Output;
+        r = RunVym(home_, std::string("catalog indexes ") + c.alias + " VYM.orders --tsv");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("\norders_cust\tNO\tcust_id ASC\n"), std::string::npos) << r.Output;
+    }
+}
+
 }  // namespace

@@ -179,12 +179,23 @@ TEST_F(Db2Cols, SixTenFormKeepsTheTablesRightsForGeneratedColumns)
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.ver});
         const Db2BoundRelease bound(c.ver);
+        const char* pkg = Db2ReleaseOf(c.ver)->Package;
         vymdb2rt::Reset();
-        vymdb2rt::Script("RU0R2530", 9, {}, {IdentRow()});
+        // The identity statement: 7.20's for a server of version 7, 7.10's only one.
+        if (c.ver != DBMSDLLVER_DB2UDB_0610)
+            vymdb2rt::Script(pkg, c.ver == DBMSDLLVER_DB2UDB_0720 ? 9 : 8, {}, {IdentRow()});
         vymprocs::Row id = ColRow("ID", "INTEGER", 0, 4, 0, "Y", "A"), gen = ColRow("G", "INTEGER", 0, 4, 0, "N", "A");
         id[2] = gen[2] = V{std::string("N")};   // NOT NULL, no default
+        if (c.ver == DBMSDLLVER_DB2UDB_0610) {   // 6.10's fetch has no identity or generation letters
+            id.resize(11);
+            gen.resize(11);
+        }
+        vymdb2rt::Script(pkg, 7, {}, {id, gen});
         CSS_ColRec r;
-        const std::vector<CSS_ColEle*> got = Scripted({id, gen}, &r);
+        ASSERT_EQ(Cols("T", &r), 0) << Edata().ExtCode << " " << Edata().Token1;
+        std::vector<CSS_ColEle*> got;
+        for (CSS_ColEle* e = r.pCols; e; e = e->pNext)
+            got.push_back(e);
         ASSERT_EQ(got.size(), 2u);
         for (const CSS_ColEle* e : got) {
             SCOPED_TRACE(e->ColName);

@@ -41,12 +41,12 @@ const Db2SigType kSigTypes0720[] = {
 };
 
 // 7.10 and 6.10: no sequence operations (null) and an empty sequence data
-// definition; their get and list members wait for the statement tables of
-// their packages (7005). 6.10's column, check and routine members are the
-// 7.20 operations switched to their 6.10 forms by the row's Forms610.
-#define DB2_FORMS_0710 "LLLLLLLLLLLLLLNNLLNLLLLNNLLLLLLNLNN" \
+// definition; the other members run 7.20's operations on the release's own
+// statements. 6.10's column, check and routine members are the 7.20
+// operations switched to their 6.10 forms by the row's Forms610.
+#define DB2_FORMS_0710 "OOOOOOOOOOOOOONNOONOOOONNOOOOOONONN" \
                        "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOHOOHHHOHHHHHHHH"
-#define DB2_FORMS_0610 "LLLLLLLLLLLLLLNNLLNLLLLNNLLLLLLNLNN" \
+#define DB2_FORMS_0610 "OOOOOOOOOOOOOONNOONOOOONNOOOOOONONN" \
                        "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOHOOHHHOHHHHHHHH"
 
 // 7.10 checks no sequence names; 6.10 also allows a function's or a

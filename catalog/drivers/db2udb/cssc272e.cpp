@@ -14,6 +14,7 @@
 #include "cssrel.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #include <cstdarg>
@@ -218,7 +219,7 @@ enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_T
                       ST_FTXT_FILTER, ST_FTXT_WHEN,
                       ST_COUNT };
 
-const Db2Stmt kStmts0720[ST_COUNT] = {
+constexpr Db2Stmt kStmts0720[ST_COUNT] = {
     {0, SQLRT_SET_PACKAGE, 1, {HV_PKGNAME}, {}},
     {1, SQLRT_SELECT_INTO, 2, {HV_TNAME, HV_CNAME},
      {HV_TYPE, HV_COLCOUNT, HV_FID, HV_TID, HV_CARD, HV_BNAME_I, HV_BSCHEMA_I, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_T1,
@@ -361,16 +362,126 @@ const Db2Stmt kStmts0720[ST_COUNT] = {
     {88, SQLRT_SELECT_INTO, 120, {HV_CARD}, {HV_LOBTEXT}},
     {89, SQLRT_SELECT_INTO, 121, {HV_CARD}, {HV_LOBTEXT}},
 };
-// The traits of the family in the shared frame, with the program identifier
-// the precompiler recorded for RU0R2530.
+// ---- the statement tables of 7.10 and 6.10 ---------------------------------------
+// 7.10 and 6.10 carry the 7.20 module with statements absent. What a
+// release's package lacks of 7.20's: a whole statement (`hv` HV_END), or
+// one output of a statement (`to` HV_END: nothing in its place; else the
+// host variable read instead, as 6.10's dependency letter without its
+// indicator).
+struct StmtChange {
+    StmtId id;
+    Hv hv = HV_END;
+    Hv to = HV_END;
+};
+
+// The sections a statement's request reaches from its own: a list's OPEN
+// adds its selection modes' (TLst 19 to 22 ...).
+constexpr uint16_t SectionSpan(size_t id)
+{
+    switch (id) {
+    case ST_TLST_OPEN: case ST_PLST_OPEN: case ST_ULST_OPEN: case ST_ILST_OPEN: case ST_YLST_OPEN:
+    case ST_QLST_OPEN: case ST_FLST_OPEN: return 4;
+    case ST_RLST_OPEN: return 8;
+    case ST_CLST_OPEN: return 2;
+    default: return 1;
+    }
+}
+
+// 7.20's table less `changes`, sections and statement numbers renumbered in
+// statement order (a section keeps its place among those left).
+template <size_t N>
+constexpr std::array<Db2Stmt, ST_COUNT> DeriveStmts(const StmtChange (&changes)[N])
+{
+    std::array<Db2Stmt, ST_COUNT> t{};
+    bool goneSection[256] = {};
+    for (size_t i = 0; i < ST_COUNT; ++i)
+        t[i] = kStmts0720[i];
+    for (const StmtChange& ch : changes) {
+        Db2Stmt& s = t[ch.id];
+        if (ch.hv == HV_END) {
+            for (uint16_t k = 0; k < SectionSpan(ch.id); ++k)
+                goneSection[s.section + k] = true;
+            s = Db2Stmt{};
+            continue;
+        }
+        size_t n = 0;
+        for (uint8_t hv : s.out)
+            if (hv != HV_END && (hv != ch.hv || ch.to != HV_END))
+                s.out[n++] = hv == ch.hv ? static_cast<uint8_t>(ch.to) : hv;
+        while (n < sizeof s.out)
+            s.out[n++] = HV_END;
+    }
+    uint16_t stmtNo = 0;
+    for (Db2Stmt& s : t) {
+        if (s.callType == 0)
+            continue;
+        uint16_t below = 0;
+        for (uint16_t k = 0; k < s.section; ++k)
+            below += goneSection[k];
+        s.section = static_cast<uint16_t>(s.section - below);
+        s.stmtNo = ++stmtNo;
+    }
+    return t;
+}
+
+// 7.10: one identity statement, no sequence query of the name space check,
+// no base type of a function parameter's distinct type, no sequences.
+constexpr StmtChange kChanges0710[] = {
+    {ST_GCOL_IDENT9}, {ST_CNS_SEQUENCE}, {ST_GFUN_SOURCE},
+    {ST_GSEQ},        {ST_QLST_OPEN},    {ST_QLST_FETCH},  {ST_QLST_CLOSE},
+};
+// 6.10: 7.10's, and no identity or generation data of a column, no
+// generation expression's mark of a check, the dependency letter without an
+// indicator, no parameter group of a function, no SQL access, null call or
+// DBINFO of a procedure, no routine texts.
+constexpr StmtChange kChanges0610[] = {
+    {ST_GCOL_IDENT9}, {ST_CNS_SEQUENCE}, {ST_GFUN_SOURCE}, {ST_GSEQ}, {ST_QLST_OPEN}, {ST_QLST_FETCH},
+    {ST_QLST_CLOSE},  {ST_GCOL_IDENT8},  {ST_GCOL_FETCH, HV_T2}, {ST_GCOL_FETCH, HV_T3}, {ST_GCHK_FETCH, HV_T1},
+    {ST_ESRV_FETCH, HV_T1_I, HV_T1}, {ST_GFUN_PARM_FETCH, HV_INAME_TS}, {ST_GPRC_FETCH, HV_T3},
+    {ST_GPRC_FETCH, HV_T4}, {ST_GPRC_FETCH, HV_T6}, {ST_PTXT_LEN}, {ST_PTXT}, {ST_FTXT_LEN}, {ST_FTXT},
+    {ST_FTXT_PRED}, {ST_FTXT_FILTER}, {ST_FTXT_WHEN},
+};
+constexpr auto kStmts0710 = DeriveStmts(kChanges0710);
+constexpr auto kStmts0610 = DeriveStmts(kChanges0610);
+static_assert(kStmts0710[ST_GCOL_IDENT8].section == 8 && kStmts0710[ST_ECOL_OPEN].section == 9 &&
+              kStmts0710[ST_ULST_OPEN].section == 87 && kStmts0610[ST_ECOL_OPEN].section == 8 &&
+              kStmts0610[ST_ULST_OPEN].section == 79 && kStmts0610[ST_GCOL_FETCH].out[10] == HV_DEFAULTLEN_I &&
+              kStmts0610[ST_GCOL_FETCH].out[11] == HV_END && kStmts0610[ST_ESRV_FETCH].out[2] == HV_T1);
+
+// The traits of the family in the shared frame per release, with the program
+// identifier the precompiler recorded for the release's package.
+constexpr KqtSite kSite0710{KQT_COMP_CSS, "cssc271e", "CSSDB22V0710ESql"};
+constexpr KqtSite kSite0610{KQT_COMP_CSS, "cssc261e", "CSSDB22V0610ESql"};
 const Db2Family kFamily0720{kSite, "Execute SQL Exit", "Getstg Cid=%s,Tbl=%s", 'C',
                             {"SQLC2C07", "VYM     ", "RU0R2530", "sQ72rU0a", "20020614"},
                             kHv, kStmts0720, HV_PKGNAME, HV_CNAME, HV_TNAME, ST_PKGSET, ST_PKGSET, false, false};
+const Db2Family kFamily0710{kSite0710, "Execute SQL Exit", "Getstg Cid=%s,Tbl=%s", 'C',
+                            {"SQLC2C07", "VYM     ", "RX0C2429", "sQ71rX2a", "20010312"},
+                            kHv, kStmts0710.data(), HV_PKGNAME, HV_CNAME, HV_TNAME, ST_PKGSET, ST_PKGSET, false, false};
+const Db2Family kFamily0610{kSite0610, "Execute SQL Exit", "Getstg Cid=%s,Tbl=%s", 'C',
+                            {"SQLC2C07", "VYM     ", "RX0C2329", "sQ61rX2a", "19990917"},
+                            kHv, kStmts0610.data(), HV_PKGNAME, HV_CNAME, HV_TNAME, ST_PKGSET, ST_PKGSET, false, false};
+
+// The family of the release bound: its package, program id and statements.
+const Db2Family& BoundFamily()
+{
+    switch (Db2Bound().DllVer) {
+    case DBMSDLLVER_DB2UDB_0710: return kFamily0710;
+    case DBMSDLLVER_DB2UDB_0610: return kFamily0610;
+    default: return kFamily0720;
+    }
+}
 
 // ---- one call ----------------------------------------------------------------------
 struct Call : Db2Call {
     std::unique_ptr<Host> H{static_cast<Host*>(std::memset(new Host, 0, offsetof(Host, lobtext)))};
-    Call() : Db2Call(kFamily0720) { Blk = reinterpret_cast<uint8_t*>(H.get()); }
+    Call() : Db2Call(BoundFamily()) { Blk = reinterpret_cast<uint8_t*>(H.get()); }
+    const Db2Stmt& Stmt(StmtId id) const { return Fam->Stmts[id]; }
+    bool Has(StmtId id) const { return Fam->Stmts[id].callType != 0; }
+    // 6.10's package reads no identity, generation, parameter group or
+    // procedure options (its column fetch has no identity letter).
+    bool Is0610() const { return Db2Bound().DllVer == DBMSDLLVER_DB2UDB_0610; }
+    const KqtSite& Site() const { return Fam->Site; }
 };
 
 // The shared frame under the names the requests use.
@@ -477,7 +588,7 @@ int16_t ListTables(Call& c, CSS_TLCtlRec* l)
     h.t1 = l->EleType1;
     h.t2 = l->EleType2;
     h.t3 = l->EleType3;
-    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_TLST_OPEN].section + l->SelMode);
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_TLST_OPEN).section + l->SelMode);
     const auto keep = [&] {
         XlateChar(c.In, &h.type);
         XlateStr(c.In, h.bname, sizeof h.bname);
@@ -636,7 +747,7 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
     Host& h = *c.H;
     if (!PutListNames(c, l->CidName, l->TblName))
         return NotFound(c, __LINE__);
-    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_PLST_OPEN].section + l->SelMode);
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_PLST_OPEN).section + l->SelMode);
     const auto keep = [&] {
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
@@ -681,8 +792,10 @@ int16_t DecimalText(Call& c, const uint8_t* packed, uint32_t len, char* field, s
     return 0;
 }
 
-// The identity attributes of the table's identity column: section 8 for a
-// version 8 server, else 9. No row keeps the column without them.
+// The identity attributes of the table's identity column: 7.20 reads them
+// with its statement for a version 8 server, else its other one; 7.10 has
+// one statement, run whatever the server's version. No row keeps the column
+// without them.
 int16_t IdentityOf(Call& c, s_D272_ColRec* d, bool* failed)
 {
     Host& h = *c.H;
@@ -691,7 +804,7 @@ int16_t IdentityOf(Call& c, s_D272_ColRec* d, bool* failed)
     const bool v8 = rdb && c.Conn && rdb->RDBGetConnAttr(c.Conn, &attr) == 0 && attr.pDBMSVerStr &&
                     std::strncmp(attr.pDBMSVerStr, "08.", 3) == 0;
     *failed = true;
-    const int32_t rc = Run(c, v8 ? ST_GCOL_IDENT8 : ST_GCOL_IDENT9);
+    const int32_t rc = Run(c, v8 || !c.Has(ST_GCOL_IDENT9) ? ST_GCOL_IDENT8 : ST_GCOL_IDENT9);
     if (rc == 100) {
         *failed = false;
         return 0;
@@ -732,11 +845,13 @@ const char* FillColumn(Call& c, CSS_ColEle* e)
     e->CodePage = h.codepage;
     e->KeySeq = h.keyseq;
     e->DefaultSize = h.defaultlen;
-    e->Identity = h.t2 == 'Y';
-    if (!e->Identity)
-        e->Computed = h.t3 != ' ';
     s_D272_ColRec* d = Db2Col(e);
-    d->Generated = h.t3;
+    if (!c.Is0610()) {   // 6.10 reads no identity or generation letters
+        e->Identity = h.t2 == 'Y';
+        if (!e->Identity)
+            e->Computed = h.t3 != ' ';
+        d->Generated = h.t3;
+    }
     if (std::strncmp(h.bschema, "SYS", 3) != 0 && h.bschema[0]) {
         const size_t n = strnlen(h.bschema, sizeof h.bschema);
         if (n >= sizeof d->UdtCid)
@@ -884,14 +999,14 @@ int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l)
     Host& h = *c.H;
     if (!PutListNames(c, l->CidName, l->UdtName))
         return NotFound(c, __LINE__);
-    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_ULST_OPEN].section + l->SelMode);
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_ULST_OPEN).section + l->SelMode);
     const auto keep = [&] {
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         XlateStr(c.In, h.typename_, sizeof h.typename_);
         if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bschema, sizeof h.bschema) < CSS_NAME_LEN)
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
-            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.bschema, h.typename_);
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.bschema, h.typename_);
         return false;
     };
     return ListRows(c, ST_ULST_OPEN, section, l->hListHeap, &l->pUdtList, &l->NumRecs, keep, [&](s_CSSUdtList* e) {
@@ -930,7 +1045,7 @@ int16_t ListSpaces(Call& c, CSS_SLCtlRec* l)
         if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bname, sizeof h.bname) <= 18)
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
-            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.128s: name too long", h.bname);
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.128s: name too long", h.bname);
         return false;
     };
     return ListRows(c, ST_SLST_OPEN, 0, l->hListHeap, &l->pSpcList, &l->NumRecs, keep, [&](s_CSS_TspList* e) {
@@ -1088,7 +1203,7 @@ bool IndexRowFits(Call& c, bool cut)
         strnlen(h.bschema, sizeof h.bschema) < CSS_NAME_LEN)
         return true;
     if (KqtTrcLevelOn(&c.Fr.f, 16))
-        KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.iname);
+        KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.iname);
     return false;
 }
 
@@ -1120,7 +1235,7 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
     e->NumCols = Clamp(h.colcount, room);
     *out = cut ? nullptr : e;
     if (cut && KqtTrcLevelOn(&c.Fr.f, 16))
-        KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: key column name too long", h.icname, h.iname);
+        KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: key column name too long", h.icname, h.iname);
     return 0;
 }
 
@@ -1134,7 +1249,7 @@ int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
         XlateChar(c.Out, ch);
     // ExclType 2 and 4 choose the variant whose statement leaves out the
     // catalog's own indexes and the system-named ones; 1 the caller's tables.
-    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_ILST_OPEN].section + (l->ExclType & 2 ? 1 : 0) +
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_ILST_OPEN).section + (l->ExclType & 2 ? 1 : 0) +
                                                    (l->ExclType & 4 ? 2 : 0));
     CSS_PubFunc* css = cssgfloc();
     const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
@@ -1309,7 +1424,7 @@ int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
     if (!PutListNames(c, l->CidName, l->TblName) || !PutName(h.bname, sizeof h.bname, l->RelName))
         return NotFound(c, __LINE__);
     XlateStr(c.Out, h.bname, sizeof h.bname);
-    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_RLST_OPEN].section + l->SelMode);
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_RLST_OPEN).section + l->SelMode);
     const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
     const auto keep = [&] {
         XlateStr(c.In, h.icname, sizeof h.icname);
@@ -1321,7 +1436,7 @@ int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
         if (c.Ca.sqlwarn[1] != 'W' && NameFits(h.icname, sizeof h.icname) && NameFits(h.coltype, sizeof h.coltype))
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
-            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.typename_);
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.typename_);
         return false;
     };
     return ListRows(c, ST_RLST_OPEN, section, l->hListHeap, &l->pFkList, &l->NumRecs, keep, [&](s_CSSFKList* e) {
@@ -1341,13 +1456,13 @@ int16_t ListCreators(Call& c, CSS_CLCtlRec* l)
     Host& h = *c.H;
     if (!PutListNames(c, l->CidName, ""))
         return NotFound(c, __LINE__);
-    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_CLST_OPEN].section + (l->SelMode ? 1 : 0));
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_CLST_OPEN).section + (l->SelMode ? 1 : 0));
     const auto keep = [&] {
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         if (c.Ca.sqlwarn[1] != 'W' && NameFits(h.bschema, sizeof h.bschema))
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
-            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s: name too long", h.bschema);
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s: name too long", h.bschema);
         return false;
     };
     return ListRows(c, ST_CLST_OPEN, section, l->hListHeap, &l->pCidRecs, &l->NumRecs, keep, [&](s_CSS_CidRec* e) {
@@ -1424,7 +1539,7 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
         e->Enabled = 1;
         e->SysName = std::strncmp(h.bname, "SQL", 3) == 0;
         XlateChar(c.In, &h.t1);
-        if (h.t1 == 'T') {   // the expression of a generated column
+        if (!c.Is0610() && h.t1 == 'T') {   // the expression of a generated column (6.10 has none)
             e->VirtExp = 1;
             e->Column = 1;
         }
@@ -1487,7 +1602,7 @@ int16_t ListAliases(Call& c, s_CSS_YLCtlRec* l)
     }
     if (!PutListNames(c, l->CidName, l->SynName))
         return NotFound(c, __LINE__);
-    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_YLST_OPEN].section + l->SelMode);
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_YLST_OPEN).section + l->SelMode);
     const auto keep = [&] {
         for (char* hv : {h.bschema, h.bname, h.icname})
             XlateStr(c.In, hv, 129);
@@ -1495,7 +1610,7 @@ int16_t ListAliases(Call& c, s_CSS_YLCtlRec* l)
         if (AliasNamesFit(c))
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
-            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
         return false;
     };
     return ListRows(c, ST_YLST_OPEN, section, l->hListHeap, &l->pSynList, &l->NumRecs, keep, [&](s_CSSSynList* e) {
@@ -1562,7 +1677,7 @@ int16_t Dependencies(Call& c, s_SrvAcqDep* r)
     s_CSS_DepEnt* last = nullptr;
     const int16_t walk = Db2Fetch(c, ST_ESRV_OPEN, 0, [&] { h.bname_ind = 0; }, [&]() -> int16_t {
         if (h.bname_ind < 0)
-            return DB2F_GO_ON;   // no letter: a row to be ignored
+            return DB2F_GO_ON;   // no letter: a row to be ignored (6.10 reads it without an indicator: -305)
         for (char* hv : {h.bschema, h.bname, h.tbname, h.tbcreator})
             XlateStr(c.In, hv, 129);
         XlateChar(c.In, &h.t1);
@@ -1606,7 +1721,7 @@ int16_t SequenceValue(Call& c, PackedValue& v, char* field, size_t size)
 {
     if (v.len == sizeof v.data && (v.data[0] || (v.data[1] & 0xF0))) {
         if (KqtTrcLevelOn(&c.Fr.f, 16))
-            KqtTrc(&c.Fr.f, kSite, "SL16", __LINE__, "Sequence value kept to its last 28 digits");
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Sequence value kept to its last 28 digits");
         v.data[0] = 0;
         v.data[1] &= 0x0F;
     }
@@ -1671,7 +1786,7 @@ int16_t ListSequences(Call& c, CSS_QLCtlRec* l)
     Host& h = *c.H;
     if (!PutListNames(c, l->CidName, l->SeqName))
         return NotFound(c, __LINE__);
-    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_QLST_OPEN].section + l->SelMode);
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_QLST_OPEN).section + l->SelMode);
     s_CSSSeqList* last = nullptr;
     int32_t n = 0;
     const auto before = [&] { h.precisionblob.data[0] = 0; };   // none delivered: no precision
@@ -1760,7 +1875,7 @@ int16_t ResolveParm(Call& c, s_Parm_Set* p, bool sourceOfUdt)
     std::memset(field, ' ', sizeof field);
     const char* name = h.typename_;
     TrimBlanks(h.coltype, sizeof h.coltype);
-    if (sourceOfUdt && strcasecmp(h.coltype, "SYSIBM") != 0) {
+    if (sourceOfUdt && c.Has(ST_GFUN_SOURCE) && strcasecmp(h.coltype, "SYSIBM") != 0) {
         char schema[129], type[19];
         std::memcpy(schema, h.coltype, sizeof schema);
         std::memcpy(type, h.typename_, sizeof type);
@@ -1788,7 +1903,7 @@ bool SinkParmNames(Call& c, s_Parm_Set* p, bool named, bool grouped)
     Host& h = *c.H;
     return Sink(c, h.coltype, &p->pDSchema, "ParmSchema") && Sink(c, h.typename_, &p->pDType, "ParmType") &&
            (!named || Sink(c, h.colname, &p->pPName, "ParmName")) &&
-           (!grouped || Sink(c, h.iname, &p->pXGrpName, "ParmGroup"));
+           (!grouped || c.Is0610() || Sink(c, h.iname, &p->pXGrpName, "ParmGroup"));
 }
 
 // What the first row of a routine cursor gives the request and every row
@@ -2066,15 +2181,17 @@ int16_t Procedures(Call& c, s_CSS_ProcRec* r)
     const auto translate = [&] { TranslateRoutineRow(c, {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6}); };
     return RoutineChain(c, r, ST_GPRC_OPEN, reinterpret_cast<s_Db2UDB_Prc**>(&r->pDB2Proc), before, translate,
                         [&](s_Db2UDB_Prc* p) {
-        p->SQLAccess = h.t6;
+        if (!c.Is0610()) {   // 6.10's procedure row has no SQL access, null call or DBINFO
+            p->SQLAccess = h.t6;
+            p->Rel.DB272.NullCall = h.t3 == 'Y';
+            p->Rel.DB272.DBInfo = h.t4 == 'Y';
+        }
         p->ResultSet = h.tid;
         p->Language = h.coltype[0] == 'C' && h.coltype[1] && h.coltype[2] == 'B' ? 'B' : h.coltype[0];
         p->ParmStyle = ProcedureStyle(h.dattype);
         p->Determin = h.t1 == 'Y';
         p->Fenced = h.t2 == 'Y';
         p->ProgMain = h.t5 == 'M';
-        p->Rel.DB272.NullCall = h.t3 == 'Y';
-        p->Rel.DB272.DBInfo = h.t4 == 'Y';
         return ProcedureParms(c, p);
     });
 }
@@ -2253,7 +2370,7 @@ int16_t ListRoutines(Call& c, s_CSS_FLCtlRec* l)
     h.t3 = l->SubType & 1 ? 'E' : 'Z';
     for (char* letter : {&h.t1, &h.t2, &h.t3})
         XlateChar(c.Out, letter);
-    const uint16_t section = static_cast<uint16_t>(kStmts0720[ST_FLST_OPEN].section + l->SelMode);
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_FLST_OPEN).section + l->SelMode);
     const auto keep = [&] {
         XlateChar(c.In, &h.t1);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
@@ -2321,8 +2438,8 @@ int16_t NameSpace(Call& c, s_CSS_CNS_Rec* q)
         break;
     }
     q->output = 0;
-    if (!fits)
-        return Leave(c, 0, __LINE__);   // no catalog name is that long
+    if (!fits || !c.Has(id))
+        return Leave(c, 0, __LINE__);   // no catalog name is that long; no sequences before 7.20
     if (q->input == 5 || q->input == 6) {
         const int16_t count = q->p[2] ? *static_cast<const int16_t*>(q->p[2]) : 0;
         h.parm_count = count;
@@ -2365,14 +2482,39 @@ int16_t NameSpace(Call& c, s_CSS_CNS_Rec* q)
     return Leave(c, 0, __LINE__);
 }
 
+// The requests whose statements 7.10 and 6.10 lack: sequences; 6.10 also
+// the routine texts.
+bool RequestHasStatements(const Call& c, int16_t typeCall)
+{
+    switch (typeCall) {
+    case DB2_RQ_GSEQ: return c.Has(ST_GSEQ);
+    case DB2_RQ_QLST: return c.Has(ST_QLST_OPEN);
+    case DB2_RQ_FTXT: return c.Has(ST_FTXT);
+    case DB2_RQ_PTXT: return c.Has(ST_PTXT);
+    default: return true;
+    }
+}
+
+// A request this function does not serve: 7005 naming the function and
+// the request.
+int16_t Unserved(Call& c, int16_t typeCall)
+{
+    ENV_ThrdDesc* td = c.Td();
+    std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "%s Type=%hd", c.Site().Func, typeCall);
+    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
+    KqtSetToken(td->Edata.Token1, td->WorkBuff);
+    return Leave(c, CSSERR_INFO_UNAVAIL, __LINE__);
+}
+
 }  // namespace
 
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
 {
     Call c;
-    ENV_ThrdDesc* td = c.Td();
     if (int16_t rc = 0; !Db2Begin(c, hCtlgConn, typeCall, &rc))
         return rc;
+    if (!RequestHasStatements(c, typeCall))
+        return Unserved(c, typeCall);
     switch (typeCall) {
     case DB2_RQ_GTBL: return GetTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
     case DB2_RQ_ETBL: return ExtendedTable(c, reinterpret_cast<CSS_TblRec*>(pBRec));
@@ -2411,9 +2553,6 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     default:
         if (typeCall < 0 || typeCall > 36)
             return Leave(c, 0, __LINE__);
-        std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "CSSDB22V0720ESql Type=%hd", typeCall);
-        td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-        KqtSetToken(td->Edata.Token1, td->WorkBuff);
-        return Leave(c, CSSERR_INFO_UNAVAIL, __LINE__);
+        return Unserved(c, typeCall);
     }
 }
