@@ -151,6 +151,26 @@ void DdlEntryTrace(Db2Op& op, int32_t line, const Rec* pInt)
 
 }  // namespace
 
+void Db2FunctionRel0610(s_Db2UDB_Fun* f)
+{
+    const s_IntDb2UDB72_Fun a = f->Rel.DB272;
+    s_IntDb2UDB61_Fun& b = f->Rel.DB261;
+    b = s_IntDb2UDB61_Fun{};
+    b.Cardinality = a.Cardinality;
+    b.ResultCols = a.ResultCols;
+    b.Language = a.Language;
+    b.ParmStyle = a.ParmStyle;
+    b.Determin = a.Determin;
+    b.Fenced = a.Fenced;
+    b.NullCall = a.NullCall;
+    b.NoSql = a.SQLAccess == 'N';
+    b.ExtAct = a.ExtAct;
+    b.ScrPad = a.ScrPad;
+    b.FinCall = a.FinCall;
+    b.Parallel = a.Parallel;
+    b.DBInfo = a.DBInfo;
+}
+
 int16_t Db2DdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t /*mode*/)
 {
     Db2Op op("cssc272g", "DdlPRC", "Update Fields Failure");

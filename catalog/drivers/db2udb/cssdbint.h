@@ -244,6 +244,10 @@ int16_t Db2GPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc);
 
 // The routine records (s_Db2UDB_Fun, s_Db2UDB_Prc and their data definition
 // sets) are shared with the DB2 for MVS drivers: cssdb2rt.h.
+// A function's attributes as the routine read filled them (DB272) turned
+// into the cached part of 6.10 (DB261): NoSql for SQL access 'N', no
+// SQL access letter.
+void Db2FunctionRel0610(s_Db2UDB_Fun* f);
 int16_t Db2DdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t mode);
 int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t mode);
 
