@@ -43,6 +43,15 @@ struct s_IntDb2UDB72_Fun {
     uint16_t Determin : 1, Fenced : 1, NullCall : 1, ExtAct : 1, ScrPad : 1, FinCall : 1, Parallel : 1, DBInfo : 1,
         Spare : 8;
 };
+// DB2 UDB 6.10 (and before): no SQL access letter; NoSql is a bit of its
+// own, the fourth.
+struct s_IntDb2UDB61_Fun {
+    int32_t Cardinality;
+    int16_t ResultCols;
+    char Language, ParmStyle;
+    uint16_t Determin : 1, Fenced : 1, NullCall : 1, NoSql : 1, ExtAct : 1, ScrPad : 1, FinCall : 1, Parallel : 1,
+        DBInfo : 1, Spare : 7;
+};
 // DB2 for MVS 6.1: what a function's catalog row adds (columns of an
 // external function only, but the collection, WLM environment and run
 // options of every function; a sourced function's source parameters).
@@ -73,6 +82,7 @@ struct s_Db2UDB_Fun {
     uint8_t SpecTxt : 1, SrcBltIn : 1, SrcSpecTxt : 1, Flags : 5;
     union {
         s_IntDb2UDB72_Fun DB272;
+        s_IntDb2UDB61_Fun DB261;
         s_IntDb2MVS61_Fun MVS61;
     } Rel;
     char ExtSrcName[1];   // ExtSrcLen bytes, not terminated

@@ -440,6 +440,10 @@ int PrintSource(const SourceOpts& o)
     if (int16_t rc = Css()->pCSSGetObjText(alias.c_str(), cid.c_str(), name.c_str(), tcid.c_str(), tname.c_str(),
                                            type, &l1, &l2, &t1, &t2, &mem))
         return Failed("the source of " + o.Kind + " " + cid + "." + name + " cannot be read", rc);
+    if (!t1 && !t2) {   // the catalog keeps none (a DB2 UDB 6.10 routine)
+        std::printf("(no source text)\n");
+        return kExitOk;
+    }
     // A text's size may count the zero that ends it.
     if (t1 && l1 > 0)
         std::fwrite(t1, 1, strnlen(t1, static_cast<size_t>(l1)), stdout);

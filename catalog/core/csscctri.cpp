@@ -463,24 +463,29 @@ int16_t CallMember(ENV_ThrdDesc* td, s_RDBConnCB* conn, int16_t type, TextReq& q
     return CSSERR_INFO_UNAVAIL;
 }
 
+// The texts the driver handed over. A driver may answer 0 without a text
+// (DB2 UDB 6.10 keeps no routine texts): the request then still holds the
+// cached length it was sized by, so a text that did not come is reported
+// as none, length 0, never with that length.
 void Deliver(int16_t type, const TextReq& q, char** ppText1, char** ppText2, int32_t* pLen1, int32_t* pLen2)
 {
     switch (type) {
     case CSS_OTYPE_VIEW:
         *ppText1 = q.View.pViewText;
-        *pLen1 = q.View.LenViewText;
+        *pLen1 = q.View.pViewText ? q.View.LenViewText : 0;
         break;
     case CSS_OTYPE_TRIGGER:
         *ppText1 = q.Trig.pText;
-        *pLen1 = q.Trig.TextLen;
+        *pLen1 = q.Trig.pText ? q.Trig.TextLen : 0;
         break;
     default:
         *ppText1 = q.Proc.pTextP;
-        *pLen1 = q.Proc.TextPLen;
+        *pLen1 = q.Proc.pTextP ? q.Proc.TextPLen : 0;
         if (ppText2 && type != CSS_OTYPE_PROCEDURE)
             *ppText2 = q.Proc.pTextB;
+        // A procedure's second length is its body's offset in its text.
         if (pLen2)
-            *pLen2 = q.Proc.TextBLen;
+            *pLen2 = (type == CSS_OTYPE_PROCEDURE ? q.Proc.pTextP : q.Proc.pTextB) ? q.Proc.TextBLen : 0;
         break;
     }
 }

@@ -227,6 +227,8 @@ int16_t CSSGetObjSource(const char* pDBAName, const char* pOwner, const char* pN
             return CssOpBubble(op, rc, "AcquireTxt", __LINE__);
         const int32_t l1 = t.T1 && t.L1 > 0 ? t.L1 : 0;
         const int32_t l2 = pkg && t.T2 && t.L2 > 0 ? t.L2 : 0;
+        if (l1 == 0 && l2 == 0)   // no text (a DB2 UDB 6.10 routine): none, length 0, no storage
+            return CssOpSuccess(op, __LINE__);
         void* blk = nullptr;
         if (int16_t rc = rdbgfloc()->RDBGetRtnCalloc(static_cast<uint32_t>(l1 + l2 + 1), &blk, &op->hRtn))
             return CssOpBubble(op, rc, "RDBCalloc", __LINE__);

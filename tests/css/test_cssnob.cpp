@@ -56,7 +56,8 @@ struct GateCase {
 // One row per product and release that the gates tell apart.
 const GateCase kGateCases[] = {
     {CSS_GATE_SEQUENCE, 'O', 36, true},    {CSS_GATE_SEQUENCE, 'C', 29, true},
-    {CSS_GATE_SEQUENCE, 'C', 28, false},   {CSS_GATE_SEQUENCE, 'G', 26, false},
+    {CSS_GATE_SEQUENCE, 'C', 28, false},   {CSS_GATE_SEQUENCE, 'C', 3, false},
+    {CSS_GATE_SEQUENCE, 'G', 26, false},
     {CSS_GATE_SEQUENCE, 'M', 16, false},   {CSS_GATE_SYNONYM, 'O', 11, true},
     {CSS_GATE_SYNONYM, 'I', 21, true},     {CSS_GATE_SYNONYM, 'C', 29, false},
     {CSS_GATE_SYNONYM, '2', 6, false},     {CSS_GATE_SYNONYM, 'S', 15, false},
@@ -403,6 +404,82 @@ TEST_F(CssNobTest, TextsByKind)
     vec->pCssGetVueText = saved;
     EXPECT_EQ(t1, nullptr);
     Release();
+}
+
+// A driver may answer a text request 0 without a text (DB2 UDB 6.10 keeps
+// no routine texts): none is reported, length 0, never the cached length
+// the request was sized by nor an area the caller held before; the source
+// of such a routine is none, without storage.
+int16_t NoText(CSS_HCONN, s_CSS_ProcRec*) { return 0; }
+
+TEST_F(CssNobTest, ATextRequestAnsweredWithoutTextReportsNone)
+{
+    NewAlias("ORA", 'O');
+    s_CSSIntPrc* prc = nullptr;
+    s_CSSIntFun* fun = nullptr;
+    ASSERT_EQ(CSSLocatePrc("ORA", "KQTDEMO", "ADD_ORDER", &prc), 0);
+    ASSERT_EQ(CSSLocateFun("ORA", "KQTDEMO", "TAX", &fun), 0);
+    Release();
+    prc->TextLen = 40;
+    fun->TextLen = 60;
+    auto saved = vec->pCssGetPrcData;
+    vec->pCssGetPrcData = &NoText;
+    const VymLeaks before = Leaks();
+    const struct {
+        void* Obj;
+        int16_t Type;
+    } cases[] = {{prc, CSS_OTYPE_PROCEDURE}, {fun, CSS_OTYPE_FUNCTION}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        char* t1 = reinterpret_cast<char*>(1);
+        char* t2 = nullptr;
+        int32_t l1 = -1, l2 = -1;
+        ASSERT_EQ(CSSAcquireText(c.Obj, c.Type, &t1, &t2, &l1, &l2), 0);
+        EXPECT_EQ(t1, nullptr);
+        EXPECT_EQ(l1, 0);
+        EXPECT_EQ(t2, nullptr);
+        EXPECT_EQ(l2, 0);
+    }
+    // A function's second text: an area the caller held is not handed back.
+    char* t1 = nullptr;
+    char* t2 = reinterpret_cast<char*>(2);
+    int32_t l1 = 0, l2 = 0;
+    ASSERT_EQ(CSSAcquireText(fun, CSS_OTYPE_FUNCTION, &t1, &t2, &l1, &l2), 0);
+    EXPECT_EQ(t2, nullptr);
+    for (int16_t type : {CSS_OTYPE_PROCEDURE, CSS_OTYPE_FUNCTION}) {
+        SCOPED_TRACE(type);
+        KQT_HRTN mem = 0;
+        t1 = reinterpret_cast<char*>(1);
+        l1 = -1;
+        EXPECT_EQ(CSSGetObjSource("ORA", "KQTDEMO", type == CSS_OTYPE_PROCEDURE ? "ADD_ORDER" : "TAX", nullptr, nullptr,
+                                  type, &l1, &l2, &t1, &t2, &mem),
+                  0);
+        EXPECT_EQ(t1, nullptr);
+        EXPECT_EQ(l1, 0);
+        EXPECT_EQ(mem, 0u);
+    }
+    vec->pCssGetPrcData = saved;
+    ExpectSameHoldings(before);
+    Release();
+}
+
+// A sequence of a DB2 UDB 7.10 or 6.10 alias is refused at the gate: the
+// drivers of those releases have no sequence members to call.
+TEST_F(CssNobTest, GetSequenceOfAnEarlierDb2ReleaseIsRefusedAtTheGate)
+{
+    for (uint16_t ver : {uint16_t{28}, uint16_t{3}}) {
+        SCOPED_TRACE(ver);
+        const std::string name = "UDB" + std::to_string(ver);
+        ASSERT_NE(NewAlias(name.c_str(), 'C', ver), nullptr);
+        const int calls = AllCalls();
+        KqtErrClear(&Edata());
+        s_CSS_SEQUENCE seq{};
+        EXPECT_EQ(CSSGetSequence(name.c_str(), "KQTDEMO", "ORDER_SEQ", &seq), CSSERR_INFO_UNAVAIL);
+        EXPECT_STREQ(Edata().Token1, "NOT_SUPPORTED_BY_DBMS");
+        EXPECT_EQ(AllCalls(), calls);
+        EXPECT_EQ(seq.pSeqName, nullptr);
+        Release();
+    }
 }
 
 // ---- triggers -----------------------------------------------------------------------------

@@ -27,6 +27,18 @@ inline s_CSSInt_DBMS_DataType Db2TypeRow(const char* name, uint8_t cls, uint8_t 
     return r;
 }
 
+// A release's row bound for the scope of a test (its operations take their
+// forms, names and titles from it), the library's own bound again after.
+struct Db2BoundRelease {
+    explicit Db2BoundRelease(uint8_t dllVer) { ::Db2Bind(&Vec, *Db2ReleaseOf(dllVer), true); }
+    ~Db2BoundRelease()
+    {
+        CSS_DBMSFvec own{};
+        ::Db2Bind(&own, Db2Own(), true);
+    }
+    CSS_DBMSFvec Vec{};
+};
+
 class Db2Tbl : public Db2Test {
 protected:
     void SetUp() override

@@ -109,10 +109,10 @@ TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
 {
     struct Case {
         uint8_t ver;
-        std::vector<int> later;   // 6.10's own column, check and routine forms, still to come
+        std::vector<int> later;   // members still to come
     } cases[] = {
         {DBMSDLLVER_DB2UDB_0710, {}},
-        {DBMSDLLVER_DB2UDB_0610, {6, 26, 36, 39, 58, 66, 67}},
+        {DBMSDLLVER_DB2UDB_0610, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.ver});
@@ -122,6 +122,19 @@ TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
         EXPECT_EQ(v->pCssGetSeqRec, nullptr);
         EXPECT_EQ(v->pCssGetSeqList, nullptr);
         EXPECT_EQ(v->pCssDdlSEQProc(nullptr, nullptr, 0), 0);
+        // The empty form: a sequence's data definition keeps every attribute unset.
+        s_CSSIntSeq seq{};
+        seq.pIncr = "1";
+        seq.pMinValue = "0";
+        seq.pMaxValue = "99";
+        seq.pStartValue = "5";
+        seq.Cache = 20;
+        seq.Cycle = seq.Order = 'Y';
+        seq.Precision = 9;
+        s_CSSDDL_Sequence obj{};
+        EXPECT_EQ(v->pCssDdlSEQProc(&seq, &obj, 0), 0);
+        const s_CSSDDL_Sequence none{};
+        EXPECT_EQ(std::memcmp(&obj.DbmsData, &none.DbmsData, sizeof obj.DbmsData), 0);
         const Db2Release* row = Db2ReleaseOf(c.ver);
         ASSERT_NE(row, nullptr);
         std::vector<int> later;
@@ -164,6 +177,7 @@ TEST(Db2Releases, RowsOfTheFamily)
         EXPECT_EQ(row->Forms[23] != DB2_NONE, c.sequences);
         EXPECT_EQ(row->Forms[24] != DB2_NONE, c.sequences);
         EXPECT_EQ(row->SigTypes, Db2Releases[0].SigTypes);   // BIGINT known to all three
+        EXPECT_EQ(row->Forms610, c.ver == DBMSDLLVER_DB2UDB_0610);
         bool type3 = false;
         uint16_t schema = 0;
         for (const Db2NameRule* r = row->NameRules; r->Type; ++r) {

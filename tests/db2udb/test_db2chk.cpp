@@ -102,6 +102,35 @@ TEST_F(Db2Chk, ConstraintsGroupedAndTheirColumnsResolved)
     EXPECT_EQ(Db2Col(&aux[3])->pVCol, nullptr);
 }
 
+// 6.10 has no generated columns: its check internalise hangs nothing on a
+// column, whatever the cached check says; 7.10 does as 7.20.
+TEST_F(Db2Chk, SixTenHangsNoExpressionOnAColumn)
+{
+    const char* text = "A + 1";
+    std::vector<char> block(CssChkBytes(5), 0);
+    auto* x = reinterpret_cast<s_CSSInt_Chk*>(block.data());
+    x->pTbl = &tbl;
+    x->pName = "GEN";
+    x->Column = x->VirtExp = 1;
+    x->TextLen = 5;
+    std::memcpy(x->Text, text, 6);
+    const struct {
+        uint8_t ver;
+        bool hung;
+    } cases[] = {{DBMSDLLVER_DB2UDB_0720, true}, {DBMSDLLVER_DB2UDB_0710, true}, {DBMSDLLVER_DB2UDB_0610, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int{c.ver});
+        const Db2BoundRelease bound(c.ver);
+        Db2Col(&aux[1])->pVCol = nullptr;
+        Db2Col(&aux[1])->LenVCol = 0;
+        CSS_CheckSet set{};
+        set.ColId = 2;
+        EXPECT_EQ(Db2IntCHK(x, &set, 0), 0);
+        EXPECT_EQ(Db2Col(&aux[1])->pVCol, c.hung ? x->Text : nullptr);
+        EXPECT_EQ(Db2Col(&aux[1])->LenVCol, c.hung ? 5 : 0);
+    }
+}
+
 // More checks than the 16-bit NumChk counts (a damaged catalog) fail the
 // read naming the count, never a negative count.
 TEST_F(Db2Chk, ChecksPastA16BitCountFail)

@@ -3,6 +3,9 @@
 #include "clirun.h"
 #include "db2prog.h"
 
+#include <fstream>
+#include <sstream>
+
 
 namespace {
 
@@ -58,6 +61,10 @@ TEST_F(Db2Cli, RoutinesThroughTheDriver)
         << r.Output;
     r = RunVym(home_, "catalog source SAMPLE ABC.AddOne --kind function");
     ASSERT_EQ(r.Exit, 0) << r.Output;
+    // An external procedure has no text in the catalog: none, said so.
+    r = RunVym(home_, "catalog source SAMPLE ABC.Audit --kind procedure");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("(no source text)"), std::string::npos) << r.Output;
     r = RunVym(home_, "catalog object SAMPLE function VYM.tax");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("cannot be read"), std::string::npos) << r.Output;
@@ -221,8 +228,7 @@ TEST_F(Db2Cli, EarlierReleasesThroughTheirLibraries)
 {
     struct Case {
         const char *release, *alias;
-        bool columns;   // 6.10's column form is not built yet
-    } cases[] = {{"7.10", "S710", true}, {"6.10", "S610", false}};
+    } cases[] = {{"7.10", "S710"}, {"6.10", "S610"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.release);
         const std::string fx = home_ + "/" + c.alias + ".sqlite";
@@ -240,8 +246,6 @@ TEST_F(Db2Cli, EarlierReleasesThroughTheirLibraries)
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find(".order_lines\t" + std::string(c.alias) + ".VYM.orders\tD\t"), std::string::npos)
             << r.Output;
-        if (!c.columns)
-            continue;
         r = RunVym(home_, std::string("catalog columns ") + c.alias + " VYM.orders");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("1    order_id                        NUMERIC    4        4"), std::string::npos)
@@ -249,6 +253,18 @@ TEST_F(Db2Cli, EarlierReleasesThroughTheirLibraries)
         r = RunVym(home_, std::string("catalog indexes ") + c.alias + " VYM.orders --tsv");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("\norders_cust\tNO\tcust_id ASC\n"), std::string::npos) << r.Output;
+        // A routine's source: 6.10 keeps none.
+        std::ifstream in(VYM_DB2UDB_FIXTURE_DIR "/routines.sql");
+        std::stringstream sql;
+        sql << in.rdbuf();
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(fx.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        r = RunVym(home_, std::string("catalog source ") + c.alias + " ABC.Restock --kind procedure");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_EQ(r.Output.find("(no source text)") != std::string::npos, std::string(c.release) == "6.10")
+            << r.Output;
     }
 }
 

@@ -161,6 +161,55 @@ TEST_F(Db2Cols, IdentityGeneratedAndDefaultFlags)
     EXPECT_STREQ(Db2Col(got[0])->StartVal, "");
 }
 
+// DB2 UDB 6.10 knows no identity or generated columns: a NOT NULL column
+// the catalog calls one keeps the table's rights, AutoUpdate clear, must be
+// inserted, and the identity attributes are not delivered. 7.10 reads them
+// as 7.20 does.
+TEST_F(Db2Cols, SixTenFormKeepsTheTablesRightsForGeneratedColumns)
+{
+    anchor->pDTablesDbms[DBMSDLLVER_DB2UDB_0710] = anchor->pDTablesDbms[DBMSDLLVER_DB2UDB_0610] = types.data();
+    struct Case {
+        uint8_t ver;
+        int autoUpdate, rights, mustInsert, identityAvail;
+    } cases[] = {
+        {DBMSDLLVER_DB2UDB_0720, 1, 0, 0, 1},
+        {DBMSDLLVER_DB2UDB_0710, 1, 0, 0, 1},
+        {DBMSDLLVER_DB2UDB_0610, 0, 1, 1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.ver});
+        const Db2BoundRelease bound(c.ver);
+        const char* pkg = Db2ReleaseOf(c.ver)->Package;
+        vymdb2rt::Reset();
+        // The identity statement: 7.20's for a server of version 7, 7.10's only one.
+        if (c.ver != DBMSDLLVER_DB2UDB_0610)
+            vymdb2rt::Script(pkg, c.ver == DBMSDLLVER_DB2UDB_0720 ? 9 : 8, {}, {IdentRow()});
+        vymprocs::Row id = ColRow("ID", "INTEGER", 0, 4, 0, "Y", "A"), gen = ColRow("G", "INTEGER", 0, 4, 0, "N", "A");
+        id[2] = gen[2] = V{std::string("N")};   // NOT NULL, no default
+        if (c.ver == DBMSDLLVER_DB2UDB_0610) {   // 6.10's fetch has no identity or generation letters
+            id.resize(11);
+            gen.resize(11);
+        }
+        vymdb2rt::Script(pkg, 7, {}, {id, gen});
+        CSS_ColRec r;
+        ASSERT_EQ(Cols("T", &r), 0) << Edata().ExtCode << " " << Edata().Token1;
+        std::vector<CSS_ColEle*> got;
+        for (CSS_ColEle* e = r.pCols; e; e = e->pNext)
+            got.push_back(e);
+        ASSERT_EQ(got.size(), 2u);
+        for (const CSS_ColEle* e : got) {
+            SCOPED_TRACE(e->ColName);
+            EXPECT_EQ(int{e->AutoUpdate}, c.autoUpdate);
+            EXPECT_EQ(int{e->Insertable}, c.rights);
+            EXPECT_EQ(int{e->Updatable}, c.rights);
+            EXPECT_EQ(int{e->MustInsert}, c.mustInsert);
+        }
+        EXPECT_EQ(int{r.IdentityAvail}, c.identityAvail);
+        EXPECT_EQ(int{r.AutoUpdateAvail}, 1);
+        EXPECT_EQ(int{r.InsertableAvail}, 1);
+    }
+}
+
 // An identity value that is no packed decimal (a forged half byte, a
 // short value) fails the read with column services' code: nothing cached.
 TEST_F(Db2Cols, IdentityValueNotPackedFailsWithColumnServicesCode)
@@ -433,6 +482,52 @@ TEST_F(Db2Ddl, ColumnsTakeTheirPartsAndTheKeyListItsNames)
     obj = s_CSSDDL_Table{};
     ASSERT_EQ(Db2DdlCOL(a, &tbl, cols, 0), 0);
     EXPECT_EQ(Db2DdlTbl(&obj)->pPartKeyCol, nullptr);
+}
+
+// By release: 6.10 keeps no identity data (IntCOL mode 0 changes nothing)
+// and its column objects get no generation or identity part, but their
+// DATALINK bytes and the key list as 7.20; 7.10 is the 7.20 form.
+TEST_F(Db2Ddl, SixTenColumnsCarryNoGenerationOrIdentity)
+{
+    struct Case {
+        uint8_t ver;
+        bool generated;
+    } cases[] = {{DBMSDLLVER_DB2UDB_0720, true}, {DBMSDLLVER_DB2UDB_0710, true}, {DBMSDLLVER_DB2UDB_0610, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.ver});
+        const Db2BoundRelease bound(c.ver);
+        for (s_CSSDDL_Column& col : cols)
+            std::memset(col.DbmsData.Area, 0, sizeof col.DbmsData.Area);
+        obj = s_CSSDDL_Table{};
+        ASSERT_EQ(Db2DdlCOL(a, &tbl, cols, 0), 0) << Edata().Token1;
+        const s_CSSDDL_Tableclscol* keys = Db2DdlTbl(&obj)->pPartKeyCol;
+        ASSERT_NE(keys, nullptr);
+        EXPECT_STREQ(keys->pColName[0], "B");
+        EXPECT_STREQ(keys->pColName[1], "A");
+        for (s_CSSDDL_Column& col : cols)
+            EXPECT_EQ(std::string(&Db2DdlCol(&col)->DL_Type, 7), "URLFAIL");
+        EXPECT_EQ(Db2DdlCol(&cols[1])->pIdentity != nullptr, c.generated);
+        EXPECT_EQ(Db2DdlCol(&cols[1])->Generated, c.generated ? 'A' : '\0');
+        EXPECT_EQ(Db2DdlCol(&cols[2])->pVirtCol != nullptr, c.generated);
+        EXPECT_EQ(Db2DdlCol(&cols[2])->LenVCol, c.generated ? 5 : 0);
+
+        // Mode 0 of the internalise member keeps identity data: none in 6.10.
+        CSS_ColEle e[3]{};
+        for (int i = 0; i < 3; ++i) {
+            e[i].pNext = i < 2 ? &e[i + 1] : nullptr;
+            Db2Col(&e[i])->Increment = 9;
+            Db2Col(&e[i])->Generated = 'D';
+        }
+        CSS_ColRec r{};
+        r.pCols = e;
+        ASSERT_EQ(Db2IntCOL(a, &tbl, &r, 0), 0);
+        EXPECT_EQ(Db2Col(&aux[0])->Increment, c.generated ? 9 : 3);
+        EXPECT_EQ(Db2Col(&aux[0])->Generated, c.generated ? 'D' : ' ');
+        for (int i = 0; i < 3; ++i) {   // back to the fixture's values
+            Db2Col(&aux[i])->Increment = 3;
+            Db2Col(&aux[i])->Generated = i == 1 ? 'A' : ' ';
+        }
+    }
 }
 
 TEST_F(Db2Ddl, AFailingPartIs7080NamingItWithTheEarlierCodeMovedDown)

@@ -143,6 +143,44 @@ TEST_F(Db2Nsp, EveryTypeCodeByItsQuery)
     }
 }
 
+// The name limits and checked types by release: no sequence check before
+// 7.20 (7023 without a statement); a routine's schema of 20 characters is
+// checked in 6.10 only; a type name of 19 characters is too long in all.
+TEST_F(Db2Nsp, NameLimitsAndTypesByRelease)
+{
+    const std::string schema20(20, 'S'), type19(19, 'T');
+    struct Case {
+        uint8_t ver;
+        uint8_t type;
+        const char* cid;
+        const char* name;
+        int16_t rc;
+        bool ran;   // the query ran
+    } cases[] = {
+        {DBMSDLLVER_DB2UDB_0720, 3, "ABC", "Seq", 7021, true},
+        {DBMSDLLVER_DB2UDB_0710, 3, "ABC", "Seq", 7023, false},
+        {DBMSDLLVER_DB2UDB_0610, 3, "ABC", "Seq", 7023, false},
+        {DBMSDLLVER_DB2UDB_0720, 16, schema20.c_str(), "Audit", 7021, false},
+        {DBMSDLLVER_DB2UDB_0710, 16, schema20.c_str(), "Audit", 7021, false},
+        {DBMSDLLVER_DB2UDB_0610, 16, schema20.c_str(), "Audit", 7021, true},
+        {DBMSDLLVER_DB2UDB_0710, 15, schema20.c_str(), "AddOne", 7021, false},
+        {DBMSDLLVER_DB2UDB_0610, 15, schema20.c_str(), "AddOne", 7021, true},
+        {DBMSDLLVER_DB2UDB_0720, 6, "ABC", type19.c_str(), 7021, false},
+        {DBMSDLLVER_DB2UDB_0710, 6, "ABC", type19.c_str(), 7021, false},
+        {DBMSDLLVER_DB2UDB_0610, 6, "ABC", type19.c_str(), 7021, false},
+        {DBMSDLLVER_DB2UDB_0610, 16, "ABC", "Audit", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ver) + " type " + std::to_string(c.type) + " " + c.cid + "." + c.name);
+        const Db2BoundRelease bound(c.ver);
+        vymdb2rt::Reset();
+        CSS_CNS_CtlRec r;
+        EXPECT_EQ(Check(c.type, c.cid, c.name, "", nullptr, &r), c.rc);
+        EXPECT_EQ(!vymdb2rt::Log().empty(), c.ran);
+        EXPECT_EQ(r.ucObjectTypeFound, c.rc == 0 ? 16 : 0);
+    }
+}
+
 TEST_F(Db2Nsp, ConstraintLettersAndIndexTables)
 {
     struct Case {

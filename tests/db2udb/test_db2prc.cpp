@@ -205,6 +205,48 @@ TEST_F(Db2Prc, MissingRoutinesPackagesAndOtherRequests)
     EXPECT_TRUE(vymdb2rt::Log().empty());
 }
 
+// 6.10 keeps no routine texts: a text request runs nothing and answers 0,
+// the request's text fields as they were; its definitions are still read,
+// and another subtype is 7071 without a statement. 7.20 reads the text.
+TEST_F(Db2Prc, SixTenTextRequestsRunNothing)
+{
+    struct Case {
+        uint8_t ver;
+        char sub, req;
+        const char* name;
+        int16_t rc;
+        bool statements;
+    } cases[] = {
+        {DBMSDLLVER_DB2UDB_0720, 'P', 'T', "Restock", 0, true},
+        {DBMSDLLVER_DB2UDB_0610, 'P', 'T', "Restock", 0, false},
+        {DBMSDLLVER_DB2UDB_0610, 'F', 'T', "AddOne", 0, false},
+        {DBMSDLLVER_DB2UDB_0610, 'P', 'B', "Restock", 0, true},
+        {DBMSDLLVER_DB2UDB_0610, 'X', 'B', "Restock", DB2_NOT_FOUND, false},
+        {DBMSDLLVER_DB2UDB_0610, 'X', 'T', "Restock", DB2_NOT_FOUND, false},
+    };
+    anchor->pDTablesDbms[DBMSDLLVER_DB2UDB_0610] = types.data();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.ver) + " " + c.sub + c.req);
+        const Db2BoundRelease bound(c.ver);
+        vymdb2rt::Reset();
+        s_CSS_ProcRec r{};
+        r.ReqType = c.req;
+        r.SubType = c.sub;
+        r.TextPLen = 40;   // the cached length the request was sized by
+        std::snprintf(r.Owner, sizeof r.Owner, "ABC");
+        std::snprintf(r.Name, sizeof r.Name, "%s", c.name);
+        EXPECT_EQ(Db2GPrc(conn, &r), c.rc) << Edata().Token1;
+        EXPECT_EQ(!vymdb2rt::Log().empty(), c.statements);
+        if (c.req == 'T' && !c.statements) {
+            EXPECT_EQ(r.pTextP, nullptr);
+            EXPECT_EQ(r.TextPLen, 40);
+            EXPECT_EQ(r.pTextB, nullptr);
+        }
+        if (r.pTextP)
+            mem->MemFree(r.pTextP, static_cast<uint32_t>(r.TextPLen), 0);
+    }
+}
+
 TEST_F(Db2Prc, RowsNeverWrittenOutsideTheirLists)
 {
     // One parameter counted, a result count below it (negative), a cast row
@@ -496,6 +538,101 @@ TEST_F(Db2PrcDdl, FunctionsAskOncePerOverloadAndAFailureIs7080)
     d = reinterpret_cast<s_Db2UDB72_Fun*>(obj.DbmsData.Area);
     ASSERT_NE(d->pFunSet, nullptr);
     EXPECT_NE(d->pFunSet->pNext, nullptr);
+}
+
+// 6.10's data definitions by hand-built chains: two procedure versions in
+// cache order, SetCnt 2, a version without parameters without a list, no
+// SQL access, null call or DB info, and no text asked even for an SQL
+// procedure; a function's NoSql from the fourth cached bit into the seventh
+// of the data definition, no SQL access and no text; 7.20 for contrast.
+TEST_F(Db2PrcDdl, SixTenRoutineDataWithoutTexts)
+{
+    abc.pCIDName = "ABC";
+    s_CSSINT_CallParm parms{};
+    parms.ParmCnt = 1;
+    parms.Type = 5;
+    parms.Parms[0].pPName = "qty";
+    parms.Parms[0].pDType = "INTEGER";
+    parms.Parms[0].ParmMode = 'I';
+    s_Db2UDB_Prc v1{}, v2{};
+    v1.pNext = &v2;
+    v1.pSpecTxt = "RESTOCK";
+    v1.pPrcParm = &parms;
+    v2.pSpecTxt = "RESTOCK2";
+    for (s_Db2UDB_Prc* v : {&v1, &v2}) {
+        v->Language = 'S';
+        v->SQLAccess = 'M';
+        v->Rel.DB272.NullCall = v->Rel.DB272.DBInfo = 1;
+    }
+    s_CSSIntPrc prc{};
+    prc.pCid = &abc;
+    prc.pName = "Restock";
+    prc.pDB2Proc = &v1;
+    prc.DB2Cnt = 2;
+
+    s_Db2UDB_Fun f{};
+    f.pSpecTxt = "ADDONE_DEC";
+    f.Rel.DB261.NoSql = 1;
+    f.Rel.DB261.Parallel = 1;
+    f.Rel.DB261.Language = 'C';
+    f.Rel.DB261.Cardinality = 7;
+    s_CSSIntFun fun{};
+    fun.pCid = &abc;
+    fun.pName = "AddOne";
+    fun.pDB2Func = &f;
+    fun.DB2Cnt = 1;
+
+    {
+        const Db2BoundRelease bound(DBMSDLLVER_DB2UDB_0610);
+        s_CSSDDL_Procedure obj{};
+        ASSERT_EQ(Db2DdlPRC(&prc, &obj, 0), 0) << Edata().Token1;
+        const auto* d = reinterpret_cast<const s_Db2UDB72_Prc*>(obj.DbmsData.Area);
+        EXPECT_EQ(d->SetCnt, 2);
+        const s_CSSDDL_DB2Proc* e = d->pPrcSet;
+        ASSERT_NE(e, nullptr);
+        ASSERT_NE(e->pNext, nullptr);
+        EXPECT_EQ(e->pNext->pNext, nullptr);
+        EXPECT_STREQ(e->pSpecTxt, "RESTOCK");
+        EXPECT_STREQ(e->pNext->pSpecTxt, "RESTOCK2");
+        ASSERT_NE(e->pPrcParm, nullptr);
+        EXPECT_STREQ(e->pPrcParm->Parms[0].Parm.pPName, "qty");
+        EXPECT_EQ(e->pNext->pPrcParm, nullptr);
+        for (const s_CSSDDL_DB2Proc* x = e; x; x = x->pNext) {
+            EXPECT_EQ(x->Language, 'S');
+            EXPECT_EQ(x->Rel.DB272.SQLAccess, '\0');
+            EXPECT_EQ(int{x->Rel.DB272.NullCall}, 0);
+            EXPECT_EQ(int{x->Rel.DB272.DBInfo}, 0);
+            EXPECT_EQ(x->Rel.DB272.pText, nullptr);
+            EXPECT_EQ(x->Rel.DB272.TextLen, 0u);
+        }
+
+        s_CSSDDL_Function fobj{};
+        ASSERT_EQ(Db2DdlFUN(&fun, &fobj, 0), 0) << Edata().Token1;
+        const auto* fd = reinterpret_cast<const s_Db2UDB72_Fun*>(fobj.DbmsData.Area);
+        EXPECT_EQ(fd->SetCnt, 1);
+        ASSERT_NE(fd->pFunSet, nullptr);
+        const s_DDLDb2UDB72_Fun& b = fd->pFunSet->Rel.DB272;
+        EXPECT_EQ(int{b.NoSql}, 1);
+        EXPECT_EQ(int{b.Parallel}, 1);
+        EXPECT_EQ(int{b.ExtAct}, 0);   // the bit the cached NoSql sits on in 7.20's order
+        EXPECT_EQ(int{b.FinCall}, 0);
+        EXPECT_EQ(b.Language, 'C');
+        EXPECT_EQ(b.Cardinality, 7);
+        EXPECT_EQ(b.SQLAccess, '\0');
+        EXPECT_EQ(b.pText, nullptr);
+        EXPECT_EQ(b.pPredText, nullptr);
+        EXPECT_TRUE(g_asked.empty());
+    }
+
+    // 7.20: the same chains ask for their texts and keep the SQL access.
+    s_CSSDDL_Procedure obj{};
+    ASSERT_EQ(Db2DdlPRC(&prc, &obj, 0), 0) << Edata().Token1;
+    const s_CSSDDL_DB2Proc* e = reinterpret_cast<const s_Db2UDB72_Prc*>(obj.DbmsData.Area)->pPrcSet;
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->Rel.DB272.SQLAccess, 'M');
+    EXPECT_EQ(int{e->Rel.DB272.NullCall}, 1);
+    EXPECT_STREQ(e->Rel.DB272.pText, "TEXT OF RESTOCK");
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"RESTOCK", "RESTOCK2"}));
 }
 
 }  // namespace

@@ -316,6 +316,59 @@ TEST_P(Db2Rels, RoutinesByRelease)
     mem->MemEHeapClose(anchor->hRECCache);
 }
 
+// A function's data definition from the release's own read: NO SQL as
+// 7.20 gives it (from the SQL access 'N') and as 6.10 does (its cached NoSql
+// bit), 6.10 without SQL access and without asking for a text.
+int g_textAsks = 0;
+int16_t NoTextYet(void*, int16_t, char**, char**, int32_t*, int32_t*)
+{
+    ++g_textAsks;
+    return 0;
+}
+
+TEST_P(Db2Rels, FunctionDataDefinitionByRelease)
+{
+    ASSERT_EQ(mem->MemEHeapOpen(&anchor->hRECCache, 4096, 0), 0);
+    RunScriptHere("types.sql");
+    RunScriptHere("routines.sql");
+    s_CSS_ProcRec r{};
+    r.ReqType = 'B';
+    r.SubType = 'F';
+    std::snprintf(r.Owner, sizeof r.Owner, "ABC");
+    std::snprintf(r.Name, sizeof r.Name, "AddOne");
+    ASSERT_EQ(Db2GPrc(conn, &r), 0) << Edata().Token1;
+    CSS_PubFunc fake{};
+    fake.pCSSAcquireText = &NoTextYet;
+    void* saved = EnvBind.pCompVec[KQT_COMP_CSS];
+    EnvBind.pCompVec[KQT_COMP_CSS] = &fake;
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    CSS_ThrdBlk tb{};
+    tb.hDDLHeap = heap;
+    void* was = td->pCssTb;
+    td->pCssTb = &tb;
+    g_textAsks = 0;
+    s_CSS_IntCID abc{};
+    abc.pCIDName = "ABC";
+    s_CSSIntFun fun{};
+    fun.pCid = &abc;
+    fun.pName = "AddOne";
+    fun.pDB2Func = r.pDB2Fun;
+    fun.DB2Cnt = r.DB2Cnt;
+    s_CSSDDL_Function obj{};
+    const int16_t rc = Db2DdlFUN(&fun, &obj, 0);
+    td->pCssTb = was;
+    EnvBind.pCompVec[KQT_COMP_CSS] = saved;
+    ASSERT_EQ(rc, 0) << Edata().Token1;
+    const s_CSSDDL_DB2Func* e = reinterpret_cast<const s_Db2UDB72_Fun*>(obj.DbmsData.Area)->pFunSet;
+    ASSERT_NE(e, nullptr);
+    EXPECT_STREQ(e->pSpecTxt, "ADDONE_DEC");
+    EXPECT_EQ(int{e->Rel.DB272.NoSql}, 1);
+    EXPECT_EQ(int{e->Rel.DB272.ExtAct}, 1);   // EXTERNAL ACTION, in every release
+    EXPECT_EQ(e->Rel.DB272.SQLAccess, rel == DBMSDLLVER_DB2UDB_0610 ? '\0' : 'N');
+    EXPECT_EQ(g_textAsks, rel == DBMSDLLVER_DB2UDB_0610 ? 0 : 3);
+    mem->MemEHeapClose(anchor->hRECCache);
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, Db2Rels,
                          ::testing::Values(DBMSDLLVER_DB2UDB_0720, DBMSDLLVER_DB2UDB_0710, DBMSDLLVER_DB2UDB_0610),
                          [](const ::testing::TestParamInfo<uint8_t>& i) { return "Rel" + std::to_string(i.param); });

@@ -144,6 +144,62 @@ TEST_F(Db2Tbl, OutputTooLongForItsFieldFailsTheRead)
     EXPECT_EQ(PackageSets().back(), "NULLID  ");
 }
 
+// A failing get-table reports the release's title; a successful service
+// and table list trace the release's exit text.
+TEST_F(Db2Tbl, FailureTitlesAndExitTextsByRelease)
+{
+    using V = vymdb2rt::Value;
+    struct Case {
+        uint8_t ver;
+        const char *title, *service, *list;
+    } cases[] = {
+        {DBMSDLLVER_DB2UDB_0720, "BaseTable Failure", "Success", "Success"},
+        {DBMSDLLVER_DB2UDB_0710, "BaseTable Failure", "Success", "Success"},
+        {DBMSDLLVER_DB2UDB_0610, "Get BaseTable Failure", "Exit Success", "Exit"},
+    };
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int{c.ver});
+        const Db2BoundRelease bound(c.ver);
+        const std::string prefix = Db2ReleaseOf(c.ver)->Prefix;
+        vymdb2rt::Reset();
+        // The same first section in every package: a name cut by the runtime.
+        for (const char* pkg : {"RU0R2530", Db2ReleaseOf(c.ver)->Package})
+            vymdb2rt::Script(pkg, 1, {"AL", "ABC"},
+                             {ObjRow("A", V{std::string(70, 'B')}, V{std::string("OWNER")}, "N")});
+        td->Flags &= ~KQT_TDF_ERRACTIVE;
+        const int reports = VymSysErrCount();
+        CSS_TblRec t;
+        EXPECT_EQ(GetTable("AL", &t), -1);
+        EXPECT_EQ(VymSysErrCount(), reports + 1);
+        EXPECT_STREQ(VymLastSysErrTitle(), c.title);
+        td->Flags &= ~KQT_TDF_ERRACTIVE;
+
+        VymTrcClear();
+        VymSetTraceMask(KQT_COMP_CSS, 0x3);   // entry and exit
+        VymTrcCapture(1);
+        s_CSS_SrvRec srv{};
+        srv.SrvId = 1;   // not a service of DB2: nothing read
+        EXPECT_EQ(Db2ESrv(conn, &srv), 0);
+        CSS_TLCtlRec l;
+        const int16_t listed = List("ABC", "%", 2, &l);
+        VymTrcCapture(0);
+        VymSetTraceMask(KQT_COMP_CSS, 0);
+        std::string service, list;
+        for (int i = 0; i < VymTrcCount(); ++i) {
+            VymTrcRec r{};
+            VymTrcGet(i, &r);
+            if (std::string(r.Kind) == "STDX" && r.Func == prefix + "ESrv")
+                service = r.Text;
+            if (std::string(r.Kind) == "STDX" && r.Func == prefix + "TLst")
+                list = r.Text;
+        }
+        EXPECT_EQ(service, c.service);
+        if (listed == 0)
+            EXPECT_EQ(list, c.list);
+    }
+}
+
 TEST_F(Db2Tbl, WarningSqlcodeIsAnError)
 {
     vymdb2rt::InjectFault({"RU0R2530", 1, SQLRT_SELECT_INTO, 1, 466, "0100C"});

@@ -87,9 +87,12 @@ void MapType(CSS_ColRec* r, CSS_ColEle* e, const s_CSSInt_DBMS_DataType* row)
     }
 }
 
-// The attribute flags of a column of the request's table.
+// The attribute flags of a column of the request's table. The 6.10 form
+// knows no identity or generated columns: such a column keeps the table's
+// rights, AutoUpdate clear, and the identity attributes are not delivered.
 void SetFlags(CSS_ColRec* r, CSS_ColEle* e)
 {
+    const bool generated = !Db2Bound().Forms610;
     const s_CSS_IntTbl* t = r->pTbl;
     if (t && t->Type == 'T') {
         e->Insertable = t->Insertable;
@@ -99,15 +102,19 @@ void SetFlags(CSS_ColRec* r, CSS_ColEle* e)
         e->Insertable = e->Updatable = 1;
     }
     e->Nullable = e->NullMode == 'Y';
-    if (e->Identity || e->Computed) {
+    if (!generated) {
+        e->AutoUpdate = 0;
+    } else if (e->Identity || e->Computed) {
         e->AutoUpdate = 1;
         e->Insertable = e->Updatable = Db2Col(e)->Generated != 'A';
     }
-    r->AutoUpdateAvail = r->IdentityAvail = 1;
+    r->AutoUpdateAvail = 1;
+    if (generated)
+        r->IdentityAvail = 1;
     e->DefaultType = e->DefaultSize > 0 ? 'V' : ' ';
     e->DefaultData = e->DefaultSize > 0;
     r->DefaultTypeAvail = r->DefaultDataAvail = 1;
-    if (t && t->Insertable && !e->Nullable && !e->Computed && !e->AutoUpdate && e->DefaultSize == 0)
+    if (t && t->Insertable && !e->Nullable && (!generated || (!e->Computed && !e->AutoUpdate)) && e->DefaultSize == 0)
         e->MustInsert = 1;
     r->MustInsertAvail = 1;
     r->LabelAvail = 0;
@@ -182,7 +189,8 @@ int16_t Db2IntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
     Db2Op op("cssc272c", "IntCOL", "Update Fields Failure");
     Db2Entry(op, __LINE__, "%s.%s", pRef && pRef->pCID && pRef->pCID->pCIDName ? pRef->pCID->pCIDName : "",
              pRef && pRef->pTblName ? pRef->pTblName : "");
-    if (!pInt || !pBld || (mode != 0 && mode != 1))
+    // 6.10 has no identity data to keep: its mode 0 changes nothing.
+    if (!pInt || !pBld || (mode != 0 && mode != 1) || (mode == 0 && Db2Bound().Forms610))
         return Db2Success(op, __LINE__);
     int16_t partKeys = 0;
     CSS_ColEle* e = pBld->pCols;
@@ -251,6 +259,37 @@ s_CSSDDL_Tableclscol* PartKeyList(Db2Op& op, const s_CSS_IntTbl* t, s_CSSDDL_Col
     return list;
 }
 
+// A generated column's expression and an identity column's record (from
+// the data definition heap); false when the record cannot be had.
+bool KeepGenerated(Db2Op& op, const s_D272_Col* from, bool ident, s_Db2CS72_Col* to)
+{
+    to->Generated = from->Generated;
+    to->LenVCol = from->LenVCol;
+    to->pVirtCol = from->pVCol;
+    if (!ident)
+        return true;
+    auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(DdlPart(op, sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
+    if (!id)
+        return false;
+    id->Increment = from->Increment;
+    id->pStartVal = from->pStartVal;
+    id->pMinVal = from->pMinVal;
+    id->pMaxVal = from->pMaxVal;
+    id->Cache = from->Cache;
+    id->Cycle = from->Cycle;
+    id->Order = from->Order;
+    to->pIdentity = id;
+    return true;
+}
+
+// A partitioning key column's name into its position of the list; a
+// position outside the list (a count from an older read) is ignored.
+void PutPartKeyName(s_CSSDDL_Tableclscol* keys, int16_t seq, const char* name)
+{
+    if (keys && seq >= 1 && seq <= keys->ColCnt)
+        keys->pColName[seq - 1] = name;
+}
+
 }  // namespace
 
 int16_t Db2DdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* pBld, int16_t /*mode*/)
@@ -274,25 +313,10 @@ int16_t Db2DdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* 
         to->Logged = from->Logged;
         to->Compact = from->Compact;
         std::memcpy(&to->DL_Type, &from->DL_Type, 7);
-        to->Generated = from->Generated;
-        to->LenVCol = from->LenVCol;
-        to->pVirtCol = from->pVCol;
-        if (d->Ident) {
-            auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(DdlPart(op, sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
-            if (!id)
-                return Db2Fail(op, CSSERR_CREDDLERR, __LINE__);
-            id->Increment = from->Increment;
-            id->pStartVal = from->pStartVal;
-            id->pMinVal = from->pMinVal;
-            id->pMaxVal = from->pMaxVal;
-            id->Cache = from->Cache;
-            id->Cycle = from->Cycle;
-            id->Order = from->Order;
-            to->pIdentity = id;
-        }
-        // A position outside the list (a count from an older read) is ignored.
-        if (keys && from->PartKeySeq >= 1 && from->PartKeySeq <= keys->ColCnt)
-            keys->pColName[from->PartKeySeq - 1] = col.pColName;
+        // 6.10 has no generated or identity columns.
+        if (!Db2Bound().Forms610 && !KeepGenerated(op, from, d->Ident, to))
+            return Db2Fail(op, CSSERR_CREDDLERR, __LINE__);
+        PutPartKeyName(keys, from->PartKeySeq, col.pColName);
     }
     return Db2Success(op, __LINE__);
 }

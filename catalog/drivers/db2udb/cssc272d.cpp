@@ -42,12 +42,12 @@ const Db2SigType kSigTypes0720[] = {
 
 // 7.10 and 6.10: no sequence operations (null) and an empty sequence data
 // definition; the other members run 7.20's operations on the release's own
-// statements, except 6.10's column, check and routine forms (7005 until
-// they are built).
+// statements. 6.10's column, check and routine members are the 7.20
+// operations switched to their 6.10 forms by the row's Forms610.
 #define DB2_FORMS_0710 "OOOOOOOOOOOOOONNOONOOOONNOOOOOONONN" \
                        "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOHOOHHHOHHHHHHHH"
-#define DB2_FORMS_0610 "OOOOOOLOOOOOOONNOONOOOONNOLOOOONONN" \
-                       "OLOOLHHHHHHHHOHHHHHHHHOLOOHHHOHLLHHHOHHHHHHHH"
+#define DB2_FORMS_0610 "OOOOOOOOOOOOOONNOONOOOONNOOOOOONONN" \
+                       "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOHOOHHHOHHHHHHHH"
 
 // 7.10 checks no sequence names; 6.10 also allows a function's or a
 // procedure's schema 128 characters.
@@ -68,7 +68,7 @@ const Db2Release Db2Releases[] = {
     {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720, kNameRules0720, kSigTypes0720},
     {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710", "RX0C2429", DB2_FORMS_0710, kNameRules0710, kSigTypes0720, "cssc271"},
     {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610", "RX0C2329", DB2_FORMS_0610, kNameRules0610, kSigTypes0720, "cssc261",
-     true},
+     true, true},
 };
 const size_t Db2ReleaseCount = sizeof Db2Releases / sizeof Db2Releases[0];
 static_assert(sizeof DB2_FORMS_0720 - 1 == CSS_DRV_MEMBERS && sizeof DB2_FORMS_0710 - 1 == CSS_DRV_MEMBERS &&

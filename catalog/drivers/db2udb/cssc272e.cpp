@@ -2121,6 +2121,8 @@ int16_t Functions(Call& c, s_CSS_ProcRec* r)
         if (h.t1 == 'U' && !FunctionSource(c, f))
             return Leave(c, KQT_FAILED, __LINE__);
         FunctionAttributes(h, f);
+        if (c.Is0610())
+            Db2FunctionRel0610(f);   // the cached part of 6.10: NoSql, no SQL access
         return FunctionParms(c, f);
     });
 }

@@ -50,6 +50,8 @@ int16_t Db2FLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* pPrcLst)
 
 // Definitions ('B') of functions (request 26) and procedures (27); texts
 // ('T') are read by requests 32 and 33. Packages: this release has none.
+// 6.10 keeps no routine texts: a text request runs nothing and answers 0
+// without a text.
 int16_t Db2GPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc)
 {
     Db2Op op("cssc272g", "GPrc", "Get Function Failure");
@@ -60,7 +62,7 @@ int16_t Db2GPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc)
     int16_t request = -1;
     if (pBPrc->ReqType == 'B')
         request = sub == 'F' ? DB2_RQ_GFUN : DB2_RQ_GPRC;
-    else if (pBPrc->ReqType == 'T')
+    else if (pBPrc->ReqType == 'T' && !Db2Bound().Forms610)
         request = sub == 'F' ? DB2_RQ_FTXT : DB2_RQ_PTXT;
     if (request >= 0)
         if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBPrc), request))
@@ -103,7 +105,43 @@ int16_t DdlFailed(Db2Op& op, const char* what, int32_t line)
     return Db2Fail(op, CSSERR_CREDDLERR, line);
 }
 
+// A 6.10 function's attributes: the nine bits by name (NoSql is the
+// fourth of the cached bits, the seventh of the data definition's); no SQL
+// access letter.
+void Copy610Attributes(const s_IntDb2UDB61_Fun& a, s_DDLDb2UDB72_Fun& b)
+{
+    b.Cardinality = a.Cardinality;
+    b.ResultCols = a.ResultCols;
+    b.Language = a.Language;
+    b.ParmStyle = a.ParmStyle;
+    b.Determin = a.Determin;
+    b.Fenced = a.Fenced;
+    b.NullCall = a.NullCall;
+    b.NoSql = a.NoSql;
+    b.ExtAct = a.ExtAct;
+    b.ScrPad = a.ScrPad;
+    b.FinCall = a.FinCall;
+    b.Parallel = a.Parallel;
+    b.DBInfo = a.DBInfo;
+}
+
 CSS_PubFunc* Css() { return static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]); }
+
+// A function's text and predicate text from catalog services (every
+// function, whatever its language) into its data definition part.
+bool KeepFunctionTexts(Db2Op& op, const s_CSSIntFun& fun, const char* specific, s_DDLDb2UDB72_Fun& b)
+{
+    s_CSSIntFun one = fun;
+    one.pName = specific;
+    char* text = nullptr;
+    char* pred = nullptr;
+    int32_t size = 0, predSize = 0;
+    CSS_PubFunc* css = Css();
+    if (!css || !css->pCSSAcquireText || css->pCSSAcquireText(&one, CSS_OTYPE_FUNCTION, &text, &pred, &size, &predSize))
+        return false;
+    const bool kept = KeepText(op, text, size, &b.TextLen, &b.pText);
+    return KeepText(op, pred, predSize, &b.PredTextLen, &b.pPredText) && kept;
+}
 
 template <class Rec>
 void DdlEntryTrace(Db2Op& op, int32_t line, const Rec* pInt)
@@ -112,6 +150,26 @@ void DdlEntryTrace(Db2Op& op, int32_t line, const Rec* pInt)
 }
 
 }  // namespace
+
+void Db2FunctionRel0610(s_Db2UDB_Fun* f)
+{
+    const s_IntDb2UDB72_Fun a = f->Rel.DB272;
+    s_IntDb2UDB61_Fun& b = f->Rel.DB261;
+    b = s_IntDb2UDB61_Fun{};
+    b.Cardinality = a.Cardinality;
+    b.ResultCols = a.ResultCols;
+    b.Language = a.Language;
+    b.ParmStyle = a.ParmStyle;
+    b.Determin = a.Determin;
+    b.Fenced = a.Fenced;
+    b.NullCall = a.NullCall;
+    b.NoSql = a.SQLAccess == 'N';
+    b.ExtAct = a.ExtAct;
+    b.ScrPad = a.ScrPad;
+    b.FinCall = a.FinCall;
+    b.Parallel = a.Parallel;
+    b.DBInfo = a.DBInfo;
+}
 
 int16_t Db2DdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t /*mode*/)
 {
@@ -140,10 +198,13 @@ int16_t Db2DdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t /*mode*/)
         e->Fenced = p->Fenced;
         e->ProgMain = p->ProgMain;
         std::memcpy(e->ExtSrcName, p->ExtSrcName, k);
-        e->Rel.DB272.SQLAccess = p->SQLAccess;
-        e->Rel.DB272.NullCall = p->Rel.DB272.NullCall;
-        e->Rel.DB272.DBInfo = p->Rel.DB272.DBInfo;
-        if (p->Language == 'S') {   // only SQL procedures have a text
+        // 6.10 reads no SQL access, null call or DB info and keeps no text.
+        if (!Db2Bound().Forms610) {
+            e->Rel.DB272.SQLAccess = p->SQLAccess;
+            e->Rel.DB272.NullCall = p->Rel.DB272.NullCall;
+            e->Rel.DB272.DBInfo = p->Rel.DB272.DBInfo;
+        }
+        if (p->Language == 'S' && !Db2Bound().Forms610) {   // only SQL procedures have a text
             s_CSSIntPrc one = *pInt;
             one.pName = p->pSpecTxt;
             char* text = nullptr;
@@ -190,21 +251,14 @@ int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t /*mode*/)
         e->SrcBltIn = f->SrcBltIn;
         e->SrcSpecTxt = f->SrcSpecTxt;
         std::memcpy(e->ExtSrcName, f->ExtSrcName, k);
-        const s_IntDb2UDB72_Fun& a = f->Rel.DB272;
         s_DDLDb2UDB72_Fun& b = e->Rel.DB272;
-        Db2CopyFunctionAttributes(a, b);
-        s_CSSIntFun one = *pInt;   // every function, whatever its language
-        one.pName = f->pSpecTxt;
-        char* text = nullptr;
-        char* pred = nullptr;
-        int32_t size = 0, predSize = 0;
-        CSS_PubFunc* css = Css();
-        if (!css || !css->pCSSAcquireText ||
-            css->pCSSAcquireText(&one, CSS_OTYPE_FUNCTION, &text, &pred, &size, &predSize))
-            return DdlFailed(op, "FunDDLObj", __LINE__);
-        const bool kept = KeepText(op, text, size, &b.TextLen, &b.pText);
-        if (!KeepText(op, pred, predSize, &b.PredTextLen, &b.pPredText) || !kept)
-            return DdlFailed(op, "FunDDLObj", __LINE__);
+        if (Db2Bound().Forms610) {
+            Copy610Attributes(f->Rel.DB261, b);   // no SQL access letter, no texts
+        } else {
+            Db2CopyFunctionAttributes(f->Rel.DB272, b);
+            if (!KeepFunctionTexts(op, *pInt, f->pSpecTxt, b))
+                return DdlFailed(op, "FunDDLObj", __LINE__);
+        }
         if (!Db2CopyCallList(op.Td(), f->pFunParm, &e->pFunParm) || !Db2CopyCallList(op.Td(), f->pFunRets, &e->pFunRets) ||
             !Db2CopyCallList(op.Td(), f->pFunCast, &e->pFunCast))
             return DdlFailed(op, "FunDDLObj", __LINE__);

@@ -17,7 +17,7 @@ int16_t Db2GChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk)
     // A single-column check belongs to the cached column of its name (equal
     // names share one sunk copy); an unknown column leaves it the table's.
     Db2TieColumnChecks(t, pBChk->pChk);
-    return Db2Success(op, __LINE__);
+    return Db2Success(op, __LINE__, Db2ExitText("Exit"));
 }
 
 int16_t Db2IntCHK(s_CSSInt_Chk* pInt, CSS_CheckSet* pBld, int16_t /*phase*/)
@@ -26,8 +26,9 @@ int16_t Db2IntCHK(s_CSSInt_Chk* pInt, CSS_CheckSet* pBld, int16_t /*phase*/)
     const s_CSS_IntTbl* t = pInt ? pInt->pTbl : nullptr;
     Db2Entry(op, __LINE__, "%s.%s.%s", t && t->pTblName ? t->pTblName : "", pInt && pInt->pCidName ? pInt->pCidName : "",
              pInt && pInt->pName ? pInt->pName : "");
+    // 6.10 has no generated columns: its checks are never a column's expression.
     s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
-    if (!pInt || !pBld || !cols || !pInt->Column || !pInt->VirtExp)
+    if (Db2Bound().Forms610 || !pInt || !pBld || !cols || !pInt->Column || !pInt->VirtExp)
         return Db2Success(op, __LINE__);
     // The text stays in the cached check: the column points at it.
     const int16_t at = static_cast<int16_t>(pBld->ColId - 1);

@@ -58,6 +58,8 @@ void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_
              name ? name : "");
 }
 
+const char* Db2ExitText(const char* early) { return Db2Bound().Forms610 ? early : "Success"; }
+
 int16_t Db2Success(Db2Op& op, int32_t line, const char* text)
 {
     if (KqtTrcExitOn(&op.Fr.f))
@@ -191,7 +193,7 @@ int16_t Db2TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst)
         return Db2Fail(op, CSSERR_INFO_UNAVAIL, __LINE__);
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pTblLst), DB2_RQ_TLST))
         return Db2Fail(op, rc, __LINE__);
-    return Db2Success(op, __LINE__);
+    return Db2Success(op, __LINE__, Db2ExitText("Exit"));
 }
 
 int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue)

@@ -11,8 +11,8 @@ int16_t Db2ESrv(CSS_HCONN hCtlgConn, s_CSS_SrvRec* pSrv)
     Db2Op op("cssc272x", "ESrv", "ExecSvc Failure");
     Db2Entry(op, __LINE__, "SrvId=%ld", static_cast<long>(pSrv->SrvId));
     if (pSrv->SrvId != CSS_SRV_DEPENDENCIES)
-        return Db2Success(op, __LINE__);
+        return Db2Success(op, __LINE__, Db2ExitText("Exit Success"));
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(&pSrv->SrvReq), DB2_RQ_ESRV))
         return Db2FailKeep(op, rc, __LINE__);
-    return Db2Success(op, __LINE__);
+    return Db2Success(op, __LINE__, Db2ExitText("Exit Success"));
 }

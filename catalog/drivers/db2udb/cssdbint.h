@@ -44,6 +44,10 @@ struct Db2Release {
     const Db2SigType* SigTypes;     // the signature's types, ended by a null name
     const char* Module = nullptr;   // source module prefix of the traces ("cssc271"); null: 7.20's
     bool GetTitles = false;         // the "Get ..." error titles of 6.10 and before
+    // The 6.10 forms of the column, check and routine members: no identity
+    // or generated columns, no routine texts, NoSql a bit of the cached
+    // function; and "Exit" where 7.20 traces "Success" in a few members.
+    bool Forms610 = false;
 };
 
 // The member suffixes in vector order ("GTbl", ..., "IntTBL", ..., "DdlROL").
@@ -165,6 +169,10 @@ void Db2Entry(Db2Op& op, int32_t line, const char* fmt, ...) __attribute__((form
 // The entry text of a cached object: "alias.creator.name".
 void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_IntCID* cid, const char* name);
 int16_t Db2Success(Db2Op& op, int32_t line, const char* text = "Success");
+// The exit text of a member that 6.10 traces its own way ("Exit", the
+// service "Exit Success"): `early` under a row of the 6.10 forms, else
+// "Success".
+const char* Db2ExitText(const char* early);
 // The operation's error exit with `rc` (traces, error area, -1 reported).
 int16_t Db2Fail(Db2Op& op, int16_t rc, int32_t line);
 // The same exit leaving ErrCompId and RetCode as they are (the alias
@@ -236,6 +244,10 @@ int16_t Db2GPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc);
 
 // The routine records (s_Db2UDB_Fun, s_Db2UDB_Prc and their data definition
 // sets) are shared with the DB2 for MVS drivers: cssdb2rt.h.
+// A function's attributes as the routine read filled them (DB272) turned
+// into the cached part of 6.10 (DB261): NoSql for SQL access 'N', no
+// SQL access letter.
+void Db2FunctionRel0610(s_Db2UDB_Fun* f);
 int16_t Db2DdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t mode);
 int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t mode);
 
