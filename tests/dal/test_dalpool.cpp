@@ -410,6 +410,36 @@ TEST_F(OsioObjTest, PlainSequentialReadsOfAnyLengthCrossTheReadAheadBuffers)
     }
 }
 
+// A close after any number of blocks, with the worker filling the
+// read-ahead's other buffer or about to: the buffers are freed, the file
+// closed, nothing is left (ASan and TSan builds check that), and a new
+// object reads the file whole.
+TEST_F(OsioObjTest, ACloseWhileTheReadAheadIsFilledLeavesNothing)
+{
+    constexpr size_t kSize = 8192;
+    constexpr uint32_t kBlocks = 600;   // about 4.7 MiB: several fills
+    std::string path = MakeBlockFile("close.dat", kBlocks, kSize);
+    for (uint32_t stop : {0u, 1u, 2u, 127u, 128u, 129u, 300u, 599u}) {
+        SCOPED_TRACE(stop);
+        OSIO_Object* o = Obj();
+        o->DcbBlockSize = kSize;
+        ASSERT_EQ(OpenExisting(o, path), 0u) << Last().Message;
+        std::string back;
+        if (stop > 0)
+            ASSERT_EQ(ReadBlocks(o, stop, kSize, 16, &back), 0u) << Last().Message;
+        EXPECT_TRUE(back == Blocks(0, stop, kSize));
+        EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+    }
+    EXPECT_EQ(ListedObjects(), 0u);
+    OSIO_Object* o = Obj();
+    o->DcbBlockSize = kSize;
+    ASSERT_EQ(OpenExisting(o, path), 0u) << Last().Message;
+    std::string back;
+    ASSERT_EQ(ReadBlocks(o, kBlocks, kSize, 64, &back), 0u) << Last().Message;
+    EXPECT_TRUE(back == Blocks(0, kBlocks, kSize));
+    o->pVtbl->Close(o, nullptr, 1);
+}
+
 namespace {
 
 // Compressed files of several segments of the smallest size: a few pages
