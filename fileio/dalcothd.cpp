@@ -333,10 +333,13 @@ void ProcessRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* const* 
     LeaveVoid(c, __LINE__);
 }
 
-// The writes of a plain sequential output queued behind `run[0]` (posted,
-// in queue order) that fit one transfer with it join its run; the length
-// of the run. The caller holds the queue lock.
-uint32_t TakeRun(OSIO_Object* pObj, OSIO_WorkElement** run)
+// The requests of `kind` queued behind `run[0]` (posted, in queue order)
+// that fit one transfer with it join its run; the length of the run. A
+// plain sequential output's writes go to the file in one transfer; the
+// reads of a plain sequential input that reads ahead are copied out of the
+// read-ahead in turn and posted together, one wake-up for the run instead
+// of one per block. The caller holds the queue lock.
+uint32_t TakeRunOf(OSIO_Object* pObj, OSIO_WorkElement** run, int32_t kind)
 {
     uint32_t count = 1;
     uint64_t bytes = run[0]->Length;
@@ -345,30 +348,7 @@ uint32_t TakeRun(OSIO_Object* pObj, OSIO_WorkElement** run)
         void* e = nullptr;
         pObj->pPendingQueue->lpVtbl->Next(pObj->pPendingQueue, nullptr, &e);
         auto* next = static_cast<OSIO_WorkElement*>(e);
-        if (!next || next->Request != OSIO_REQ_WRITE || bytes + next->Length > OSIO_RUN_BYTES)
-            break;
-        TakeFirst(pObj->pPendingQueue);
-        SetPosts(sem, Posts(sem) - 1);
-        bytes += next->Length;
-        run[count++] = next;
-    }
-    return count;
-}
-
-// The reads of a plain sequential input queued behind `run[0]`, while it
-// reads ahead, taken with it (up to a transfer's worth): each is copied
-// out of the read-ahead in turn and they are posted together, one wake-up
-// for the run instead of one per block. The caller holds the queue lock.
-uint32_t TakeReads(OSIO_Object* pObj, OSIO_WorkElement** run)
-{
-    uint32_t count = 1;
-    uint64_t bytes = run[0]->Length;
-    OSIO_Semaphore* sem = pObj->hSemaphore;
-    while (count < OSIO_RUN_BLOCKS && Posts(sem) > 0) {
-        void* e = nullptr;
-        pObj->pPendingQueue->lpVtbl->Next(pObj->pPendingQueue, nullptr, &e);
-        auto* next = static_cast<OSIO_WorkElement*>(e);
-        if (!next || next->Request != OSIO_REQ_READ || bytes + next->Length > OSIO_RUN_BYTES)
+        if (!next || next->Request != kind || bytes + next->Length > OSIO_RUN_BYTES)
             break;
         TakeFirst(pObj->pPendingQueue);
         SetPosts(sem, Posts(sem) - 1);
@@ -425,9 +405,9 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
             if ((run[0] = TakeFirst(pObj->pPendingQueue)) != nullptr) {
                 gathered = run[0]->Request == OSIO_REQ_WRITE && OSIO_GathersWrites(pObj);
                 if (gathered)
-                    count = TakeRun(pObj, run);
+                    count = TakeRunOf(pObj, run, OSIO_REQ_WRITE);
                 else if (run[0]->Request == OSIO_REQ_READ && pObj->pReadAhead)
-                    count = TakeReads(pObj, run);
+                    count = TakeRunOf(pObj, run, OSIO_REQ_READ);
                 else
                     count = 1;
             }
