@@ -453,8 +453,13 @@ void PrintRoutine(const char* what, const T* o)
     PrintTies("CRESyn", o->pCRESyn);
 }
 
-// DB2 UDB keeps a routine's texts with each of its specific routines.
-bool IsUdb(char dbmsType, int ver) { return dbmsType == 'C' && ver == DBMSDLLVER_DB2UDB_0720; }
+// DB2 UDB keeps a routine's texts with each of its specific routines; 7.20,
+// 7.10 and 6.10 build the same routine parts (6.10 without texts).
+bool IsUdb(char dbmsType, int ver)
+{
+    return dbmsType == 'C' && (ver == DBMSDLLVER_DB2UDB_0720 || ver == DBMSDLLVER_DB2UDB_0710 ||
+                               ver == DBMSDLLVER_DB2UDB_0610);
+}
 
 void PrintUdbFunction(const s_CSSDDL_Function* f)
 {

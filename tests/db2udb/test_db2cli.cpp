@@ -265,6 +265,38 @@ TEST_F(Db2Cli, EarlierReleasesThroughTheirLibraries)
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_EQ(r.Output.find("(no source text)") != std::string::npos, std::string(c.release) == "6.10")
             << r.Output;
+        const bool r610 = std::string(c.release) == "6.10";
+        const std::string a = c.alias;
+        r = RunVym(home_, "catalog keys " + a + " VYM.orders");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("1       order_id"), std::string::npos) << r.Output;
+        r = RunVym(home_, "catalog rels " + a + " VYM.orders --tsv");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("\tdependent\t" + a + ".VYM.customers\tD\t"), std::string::npos) << r.Output;
+        r = RunVym(home_, "catalog deps " + a + " VYM.order_totals:view --requires --tsv");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("\tVYM\torders\ttable\t"), std::string::npos) << r.Output;
+        r = RunVym(home_, "catalog objects " + a + " routines ABC --tsv");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("\tRestock\tPROCEDURE\n"), std::string::npos) << r.Output;
+        r = RunVym(home_, "catalog object " + a + " procedure ABC.Restock");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("Restock"), std::string::npos) << r.Output;
+        // The data definition of a procedure: its release, and its text only
+        // where the catalog keeps one.
+        r = RunVym(home_, "catalog ddl " + a + " VYM.orders --with pkey,index,procedures --object procedure:ABC.Restock");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find(".Restock dbms=C release=" + std::string(r610 ? "3" : "28")),
+                  std::string::npos)
+            << r.Output;
+        EXPECT_NE(r.Output.find("    specific RESTOCK language=S body=" + std::string(r610 ? "0 text=-\n" : "80 text=\"")),
+                  std::string::npos)
+            << r.Output;
+        EXPECT_EQ(r.Output.find("text=\"CREATE PROCEDURE Restock") != std::string::npos, !r610) << r.Output;
+        // No sequences before 7.20: refused before the driver.
+        r = RunVym(home_, "catalog object " + a + " sequence ABC.OrderNo");
+        EXPECT_NE(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
     }
 }
 
