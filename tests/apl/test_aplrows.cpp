@@ -176,6 +176,8 @@ namespace {
 // of no class (7500).
 class AplRowsDb : public AplExec, public ::testing::WithParamInterface<const char*> {
 protected:
+    void StopsAtTheFourthRow();
+    void RestartAppliesTheRest();
     void SetUp() override
     {
         AplExec::SetUp();
@@ -302,11 +304,9 @@ TEST_P(AplRowsDb, ReferentialErrorOnInsertTriedAsDuplicate)
     }
 }
 
-// An error of no class stops the request at its row with 16502 and the
-// table token: the rows since the last commit are rolled back with their
-// statuses, those before it kept; once the database is mended a restart
-// applies the rest, nothing doubled or missing.
-TEST_P(AplRowsDb, DatabaseErrorStopsAndRestartGoesOn)
+// Rows 1 to 5 applied with a commit every 2, row 4 meeting an error of no
+// class: the request stops with 16502 and the table token, no row logged.
+void AplRowsDb::StopsAtTheFourthRow()
 {
     WriteXf("ap.xf", {Tbl({{0, {1, 10}}, {0, {2, 20}}, {0, {3, 30}}, {0, {4, 666}}, {0, {5, Last()}}})});
     Req r;
@@ -317,9 +317,12 @@ TEST_P(AplRowsDb, DatabaseErrorStopsAndRestartGoesOn)
     EXPECT_EQ(r.CA.ErrMsgNum, APLERR_DBERR);
     EXPECT_EQ(std::string(r.CA.ErrTok1), alias_ + ".." + name_);
     EXPECT_TRUE(g_rowLogs.empty()) << "a stop is not a failed row";
-    EXPECT_EQ(Held(), "1:10 2:20");
+}
 
-    DropLostTrigger();
+// The restart on top: the file's counts, the first run's rows among them,
+// nothing in error or unprocessed, every row held once.
+void AplRowsDb::RestartAppliesTheRest()
+{
     Req again;
     Request(again);
     again.P.RestartFlag = 1;
@@ -329,6 +332,19 @@ TEST_P(AplRowsDb, DatabaseErrorStopsAndRestartGoesOn)
     EXPECT_EQ(again.P.NumErrRows, 0);
     EXPECT_EQ(again.P.NumUnprocessed, 0);
     EXPECT_EQ(Held(), "1:10 2:20 3:30 4:666 5:" + std::to_string(Last()));
+}
+
+// An error of no class stops the request at its row with 16502 and the
+// table token: the rows since the last commit are rolled back with their
+// statuses, those before it kept; once the database is mended a restart
+// applies the rest, nothing doubled or missing.
+TEST_P(AplRowsDb, DatabaseErrorStopsAndRestartGoesOn)
+{
+    StopsAtTheFourthRow();
+    EXPECT_EQ(Held(), "1:10 2:20");
+
+    DropLostTrigger();
+    RestartAppliesTheRest();
 }
 
 // The server ends the connection in the middle of the table (a trigger
@@ -341,29 +357,14 @@ TEST_P(AplRowsDb, ConnectionLostStopsAndRestartGoesOn)
         GTEST_SKIP() << "a session ended by the server is PostgreSQL's";
     Exec("CREATE OR REPLACE FUNCTION " + name_ + "_f() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
          "IF NEW.qty = 666 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF; RETURN NEW; END $$");
-    WriteXf("ap.xf", {Tbl({{0, {1, 10}}, {0, {2, 20}}, {0, {3, 30}}, {0, {4, 666}}, {0, {5, Last()}}})});
-    Req r;
-    Request(r);
-    r.P.CommitEveryN = 2;
-    r.P.pErrorLogExit = RowLog;
-    EXPECT_EQ(Apply('A', r), APL_ERROR);
-    EXPECT_EQ(r.CA.ErrMsgNum, APLERR_DBERR);
-    EXPECT_EQ(std::string(r.CA.ErrTok1), alias_ + ".." + name_);
-    EXPECT_TRUE(g_rowLogs.empty()) << "a stop is not a failed row";
+    StopsAtTheFourthRow();
 
     // a new session, the trigger gone
     rdb->RDBFreeConn(conn_);
     ASSERT_EQ(rdb->RDBGethConn(alias_.c_str(), &conn_), 0);
     EXPECT_EQ(Held(), "1:10 2:20");
     DropLostTrigger();
-    Req again;
-    Request(again);
-    again.P.RestartFlag = 1;
-    again.P.CommitEveryN = 2;
-    ASSERT_EQ(Apply('A', again), 0) << again.CA.ErrMsgNum << " " << td->pErrMsg;
-    EXPECT_EQ(again.P.NumRowsIns, 5);
-    EXPECT_EQ(again.P.NumUnprocessed, 0);
-    EXPECT_EQ(Held(), "1:10 2:20 3:30 4:666 5:" + std::to_string(Last()));
+    RestartAppliesTheRest();
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AplRowsDb, ::testing::Values("sqlite", "pg"),

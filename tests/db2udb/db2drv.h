@@ -27,6 +27,19 @@ inline s_CSSInt_DBMS_DataType Db2TypeRow(const char* name, uint8_t cls, uint8_t 
     return r;
 }
 
+// The type table of the routine tests: the parameter types of the fixture's
+// routines, and a last row for a type the table does not know.
+inline std::vector<s_CSSInt_DBMS_DataType> Db2RoutineTypes()
+{
+    std::vector<s_CSSInt_DBMS_DataType> types = {
+        Db2TypeRow("INTEGER", 6, 22, 4), Db2TypeRow("DECIMAL", 6, 27, 3),  Db2TypeRow("CHAR", 1, 1, 1),
+        Db2TypeRow("VARCHAR", 3, 3, 12), Db2TypeRow("SMALLINT", 6, 21, 5), Db2TypeRow("DOUBLE", 7, 40, 8),
+        s_CSSInt_DBMS_DataType{}};
+    types.back().DClass = 99;
+    types.back().DCode = 199;
+    return types;
+}
+
 // A release's row bound for the scope of a test (its operations take their
 // forms, names and titles from it), the library's own bound again after.
 struct Db2BoundRelease {

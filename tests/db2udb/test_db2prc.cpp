@@ -22,11 +22,7 @@ protected:
     void SetUp() override
     {
         Db2Tbl::SetUp();
-        types = {Db2TypeRow("INTEGER", 6, 22, 4), Db2TypeRow("DECIMAL", 6, 27, 3),  Db2TypeRow("CHAR", 1, 1, 1),
-                 Db2TypeRow("VARCHAR", 3, 3, 12), Db2TypeRow("SMALLINT", 6, 21, 5), Db2TypeRow("DOUBLE", 7, 40, 8),
-                 s_CSSInt_DBMS_DataType{}};
-        types.back().DClass = 99;
-        types.back().DCode = 199;
+        types = Db2RoutineTypes();
         anchor = std::make_unique<CSS_DescBlk>();
         anchor->pDTablesDbms[DBMSDLLVER_DB2UDB_0720] = types.data();
         ASSERT_EQ(mem->MemEHeapOpen(&anchor->hRECCache, 4096, 0), 0);

@@ -39,11 +39,7 @@ protected:
         Db2Tbl::SetUp();
         rel = GetParam();
         ::Db2Bind(&vec, *Db2ReleaseOf(rel), true);
-        types = {Db2TypeRow("INTEGER", 6, 22, 4),   Db2TypeRow("DECIMAL", 6, 27, 3),  Db2TypeRow("CHAR", 1, 1, 1),
-                 Db2TypeRow("VARCHAR", 3, 3, 12),   Db2TypeRow("SMALLINT", 6, 21, 5), Db2TypeRow("DOUBLE", 7, 40, 8),
-                 s_CSSInt_DBMS_DataType{}};
-        types.back().DClass = 99;
-        types.back().DCode = 199;
+        types = Db2RoutineTypes();
         anchor = std::make_unique<CSS_DescBlk>();
         anchor->pDTablesDbms[rel] = types.data();
         ASSERT_EQ(env->EnvSetCompDB(0, KQT_COMP_CSS, anchor.get()), 0);

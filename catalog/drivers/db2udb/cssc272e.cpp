@@ -478,9 +478,13 @@ struct Call : Db2Call {
     Call() : Db2Call(BoundFamily()) { Blk = reinterpret_cast<uint8_t*>(H.get()); }
     const Db2Stmt& Stmt(StmtId id) const { return Fam->Stmts[id]; }
     bool Has(StmtId id) const { return Fam->Stmts[id].callType != 0; }
-    // 6.10's package reads no identity, generation, parameter group or
-    // procedure options (its column fetch has no identity letter).
-    bool Is0610() const { return Db2Bound().DllVer == DBMSDLLVER_DB2UDB_0610; }
+    // Whether the release's statement fetches `hv` (6.10's lack identity,
+    // generation, parameter group and procedure options).
+    bool Reads(StmtId id, Hv hv) const
+    {
+        const auto& out = Fam->Stmts[id].out;
+        return std::find(std::begin(out), std::end(out), hv) != std::end(out);
+    }
     const KqtSite& Site() const { return Fam->Site; }
 };
 
@@ -846,7 +850,7 @@ const char* FillColumn(Call& c, CSS_ColEle* e)
     e->KeySeq = h.keyseq;
     e->DefaultSize = h.defaultlen;
     s_D272_ColRec* d = Db2Col(e);
-    if (!c.Is0610()) {   // 6.10 reads no identity or generation letters
+    if (c.Reads(ST_GCOL_FETCH, HV_T2)) {   // 6.10 reads no identity or generation letters
         e->Identity = h.t2 == 'Y';
         if (!e->Identity)
             e->Computed = h.t3 != ' ';
@@ -1539,7 +1543,7 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
         e->Enabled = 1;
         e->SysName = std::strncmp(h.bname, "SQL", 3) == 0;
         XlateChar(c.In, &h.t1);
-        if (!c.Is0610() && h.t1 == 'T') {   // the expression of a generated column (6.10 has none)
+        if (c.Reads(ST_GCHK_FETCH, HV_T1) && h.t1 == 'T') {   // the expression of a generated column (6.10 has none)
             e->VirtExp = 1;
             e->Column = 1;
         }
@@ -1903,7 +1907,7 @@ bool SinkParmNames(Call& c, s_Parm_Set* p, bool named, bool grouped)
     Host& h = *c.H;
     return Sink(c, h.coltype, &p->pDSchema, "ParmSchema") && Sink(c, h.typename_, &p->pDType, "ParmType") &&
            (!named || Sink(c, h.colname, &p->pPName, "ParmName")) &&
-           (!grouped || c.Is0610() || Sink(c, h.iname, &p->pXGrpName, "ParmGroup"));
+           (!grouped || !c.Reads(ST_GFUN_PARM_FETCH, HV_INAME_TS) || Sink(c, h.iname, &p->pXGrpName, "ParmGroup"));
 }
 
 // What the first row of a routine cursor gives the request and every row
@@ -2121,7 +2125,7 @@ int16_t Functions(Call& c, s_CSS_ProcRec* r)
         if (h.t1 == 'U' && !FunctionSource(c, f))
             return Leave(c, KQT_FAILED, __LINE__);
         FunctionAttributes(h, f);
-        if (c.Is0610())
+        if (Db2Bound().Forms610)
             Db2FunctionRel0610(f);   // the cached part of 6.10: NoSql, no SQL access
         return FunctionParms(c, f);
     });
@@ -2183,11 +2187,13 @@ int16_t Procedures(Call& c, s_CSS_ProcRec* r)
     const auto translate = [&] { TranslateRoutineRow(c, {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6}); };
     return RoutineChain(c, r, ST_GPRC_OPEN, reinterpret_cast<s_Db2UDB_Prc**>(&r->pDB2Proc), before, translate,
                         [&](s_Db2UDB_Prc* p) {
-        if (!c.Is0610()) {   // 6.10's procedure row has no SQL access, null call or DBINFO
+        // 6.10's procedure row has no SQL access, null call or DBINFO.
+        if (c.Reads(ST_GPRC_FETCH, HV_T6))
             p->SQLAccess = h.t6;
+        if (c.Reads(ST_GPRC_FETCH, HV_T3))
             p->Rel.DB272.NullCall = h.t3 == 'Y';
+        if (c.Reads(ST_GPRC_FETCH, HV_T4))
             p->Rel.DB272.DBInfo = h.t4 == 'Y';
-        }
         p->ResultSet = h.tid;
         p->Language = h.coltype[0] == 'C' && h.coltype[1] && h.coltype[2] == 'B' ? 'B' : h.coltype[0];
         p->ParmStyle = ProcedureStyle(h.dattype);
