@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <map>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,15 @@ struct Req {
 
 class AplIntTest : public RdbTest {
 protected:
+    // The alias "PG" on the PostgreSQL server VYM_PG names; the test is
+    // skipped without one (the caller returns when IsSkipped()).
+    void AddPgAlias()
+    {
+        const char* s = std::getenv("VYM_PG");
+        if (!s || !*s)
+            GTEST_SKIP() << "VYM_PG is not set: no PostgreSQL server for this test";
+        AddAlias("PG", 'M', DBMSDLLVER_ODBC, s);
+    }
     void SetUp() override
     {
         RdbTest::SetUp();

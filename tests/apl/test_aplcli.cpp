@@ -317,10 +317,9 @@ protected:
     void SetUp() override
     {
         AplIntTest::SetUp();
-        const char* s = std::getenv("VYM_PG");
-        if (!s || !*s)
-            GTEST_SKIP() << "VYM_PG is not set: no PostgreSQL server for this test";
-        AddAlias("PG", 'M', DBMSDLLVER_ODBC, s);
+        AddPgAlias();
+        if (IsSkipped())
+            return;
         ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
         src_ = "aplsrc" + std::to_string(getpid());
         tgt_ = "apltgt" + std::to_string(getpid());

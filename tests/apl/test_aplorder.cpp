@@ -14,10 +14,9 @@ protected:
         AplIntTest::SetUp();
         pg_ = std::string(GetParam()) == "pg";
         if (pg_) {
-            const char* s = std::getenv("VYM_PG");
-            if (!s || !*s)
-                GTEST_SKIP() << "VYM_PG is not set: no PostgreSQL server for this test";
-            AddAlias("PG", 'M', DBMSDLLVER_ODBC, s);
+            AddPgAlias();
+            if (IsSkipped())
+                return;
         }
         alias_ = pg_ ? "PG" : "DB";
         ASSERT_EQ(rdb->RDBGethConn(alias_, &conn_), 0);

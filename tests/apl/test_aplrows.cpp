@@ -183,10 +183,9 @@ protected:
         AplExec::SetUp();
         pg_ = std::string(GetParam()) == "pg";
         if (pg_) {
-            const char* s = std::getenv("VYM_PG");
-            if (!s || !*s)
-                GTEST_SKIP() << "VYM_PG is not set: no PostgreSQL server for this test";
-            AddAlias("PG", 'M', DBMSDLLVER_ODBC, s);
+            AddPgAlias();
+            if (IsSkipped())
+                return;
             ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
         }
         alias_ = pg_ ? "PG" : "DB";
