@@ -223,16 +223,15 @@ struct s_Db2MVS61_Fun {
 static_assert(sizeof(s_Db2MVS61_Prc) <= CSSDDL_DBMS_AREA && sizeof(s_Db2MVS61_Fun) <= CSSDDL_DBMS_AREA &&
               sizeof(s_Db2UDB72_Prc) <= CSSDDL_DBMS_AREA && sizeof(s_Db2UDB72_Fun) <= CSSDDL_DBMS_AREA);
 
-// The attributes every release's function part has, from the cached part
-// `a` into the data definition part `b` (NoSql for SQL access 'N').
+// The attributes every release's function part has by the same name, from
+// `a` into `b` (every one but the SQL access, whose form differs).
 template <class A, class B>
-void Db2CopyFunctionAttributes(const A& a, B& b)
+void Db2CopyFunctionBits(const A& a, B& b)
 {
     b.Cardinality = a.Cardinality;
     b.ResultCols = a.ResultCols;
     b.Language = a.Language;
     b.ParmStyle = a.ParmStyle;
-    b.SQLAccess = a.SQLAccess;
     b.Determin = a.Determin;
     b.Fenced = a.Fenced;
     b.NullCall = a.NullCall;
@@ -241,5 +240,14 @@ void Db2CopyFunctionAttributes(const A& a, B& b)
     b.FinCall = a.FinCall;
     b.Parallel = a.Parallel;
     b.DBInfo = a.DBInfo;
+}
+
+// The attributes every release's function part has, from the cached part
+// `a` into the data definition part `b` (NoSql for SQL access 'N').
+template <class A, class B>
+void Db2CopyFunctionAttributes(const A& a, B& b)
+{
+    Db2CopyFunctionBits(a, b);
+    b.SQLAccess = a.SQLAccess;
     b.NoSql = a.SQLAccess == 'N';
 }

@@ -16,3 +16,16 @@ struct s_CSSDDL_DB2IdentityCol {
     char Cycle;
     char Order;
 };
+
+// An identity column's attributes from a family's cached column part.
+template <class Cached>
+void Db2CopyIdentity(const Cached& from, s_CSSDDL_DB2IdentityCol* id)
+{
+    id->Increment = from.Increment;
+    id->pStartVal = from.pStartVal;
+    id->pMinVal = from.pMinVal;
+    id->pMaxVal = from.pMaxVal;
+    id->Cache = from.Cache;
+    id->Cycle = from.Cycle;
+    id->Order = from.Order;
+}

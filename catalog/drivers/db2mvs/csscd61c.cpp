@@ -528,13 +528,7 @@ int16_t MvsDdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* 
             auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(DdlPart(op, sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
             if (!id)
                 return MvsExit(op, CSSERR_CREDDLERR, __LINE__);
-            id->Increment = from.Increment;
-            id->pStartVal = from.pStartVal;
-            id->pMinVal = from.pMinVal;
-            id->pMaxVal = from.pMaxVal;
-            id->Cache = from.Cache;
-            id->Cycle = from.Cycle;
-            id->Order = from.Order;
+            Db2CopyIdentity(from, id);
             to.pIdentity = id;
         }
         if (col.Class == 9 && !DdlLobParts(op, from, to, d->pTbl))

@@ -271,13 +271,7 @@ bool KeepGenerated(Db2Op& op, const s_D272_Col* from, bool ident, s_Db2CS72_Col*
     auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(DdlPart(op, sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
     if (!id)
         return false;
-    id->Increment = from->Increment;
-    id->pStartVal = from->pStartVal;
-    id->pMinVal = from->pMinVal;
-    id->pMaxVal = from->pMaxVal;
-    id->Cache = from->Cache;
-    id->Cycle = from->Cycle;
-    id->Order = from->Order;
+    Db2CopyIdentity(*from, id);
     to->pIdentity = id;
     return true;
 }

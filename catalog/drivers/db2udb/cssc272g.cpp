@@ -105,31 +105,12 @@ int16_t DdlFailed(Db2Op& op, const char* what, int32_t line)
     return Db2Fail(op, CSSERR_CREDDLERR, line);
 }
 
-// The attributes a function's cached parts and its data definition part
-// share by name (every one but the SQL access, whose form differs).
-template <class From, class To>
-void CopyFunctionAttributes(const From& a, To& b)
-{
-    b.Cardinality = a.Cardinality;
-    b.ResultCols = a.ResultCols;
-    b.Language = a.Language;
-    b.ParmStyle = a.ParmStyle;
-    b.Determin = a.Determin;
-    b.Fenced = a.Fenced;
-    b.NullCall = a.NullCall;
-    b.ExtAct = a.ExtAct;
-    b.ScrPad = a.ScrPad;
-    b.FinCall = a.FinCall;
-    b.Parallel = a.Parallel;
-    b.DBInfo = a.DBInfo;
-}
-
 // A 6.10 function's attributes: the nine bits by name (NoSql is the
 // fourth of the cached bits, the seventh of the data definition's); no SQL
 // access letter.
 void Copy610Attributes(const s_IntDb2UDB61_Fun& a, s_DDLDb2UDB72_Fun& b)
 {
-    CopyFunctionAttributes(a, b);
+    Db2CopyFunctionBits(a, b);
     b.NoSql = a.NoSql;
 }
 
@@ -164,7 +145,7 @@ void Db2FunctionRel0610(s_Db2UDB_Fun* f)
     const s_IntDb2UDB72_Fun a = f->Rel.DB272;
     s_IntDb2UDB61_Fun& b = f->Rel.DB261;
     b = s_IntDb2UDB61_Fun{};
-    CopyFunctionAttributes(a, b);
+    Db2CopyFunctionBits(a, b);
     b.NoSql = a.SQLAccess == 'N';
 }
 
