@@ -8,7 +8,8 @@
 // text requests are answered by the same bytes): the first byte picks the member,
 // the second its options (index kinds and exclusions, the list's SelMode,
 // whether a 256-byte inbound code page table follows), the rest is what the
-// catalog answers. The driver's modules and the shared DB2 frame are
+// catalog answers; its last byte also picks the release bound (7.20, 7.10
+// or 6.10: their own statement sets and forms). The driver's modules and the shared DB2 frame are
 // compiled into the target over a client runtime stand-in of its own that
 // serves these bytes: every OPEN, CLOSE and package set succeeds; each FETCH
 // or SELECT INTO takes one control byte (end of data, a database error, a
@@ -39,6 +40,7 @@
 namespace {
 
 std::string g_home;
+CSS_DBMSFvec g_vec;
 s_CSS_IntDBAlias g_alias;
 s_CSS_IntCID g_cid;
 s_RDBConnCB g_conn;
@@ -681,8 +683,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     atexit(Stop);
     for (int k = 0; k < KQT_NUM_COMPS; ++k)
         EnvBind.pCompVec[k] = VymCompVector(static_cast<int16_t>(k));
-    static CSS_DBMSFvec vec;
-    Db2Bind(&vec, Db2Releases[0], true);
+    Db2Bind(&g_vec, Db2Releases[0], true);
     static CSS_PubFunc css = *static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]);
     css.pCSSAcquireText = AcquireText;
     EnvBind.pCompVec[KQT_COMP_CSS] = &css;
@@ -691,7 +692,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
                s_CSSInt_DBMS_DataType{}};
     g_types.back().DClass = 99;
     g_types.back().DCode = 199;
-    g_anchor.pDTablesDbms[DBMSDLLVER_DB2UDB_0720] = g_types.data();
+    for (size_t r = 0; r < Db2ReleaseCount; ++r)
+        g_anchor.pDTablesDbms[Db2Releases[r].DllVer] = g_types.data();
     envgfloc()->EnvSetCompDB(0, KQT_COMP_CSS, &g_anchor);
     g_alias.pName = "FUZZ";
     g_cid.pDBAlias = &g_alias;
@@ -707,6 +709,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size < 2)
         return 0;
     const uint8_t member = data[0], opts = data[1];
+    Db2Bind(&g_vec, Db2Releases[data[size - 1] % Db2ReleaseCount], true);
     data += 2;
     size -= 2;
     // An inbound code page table: its terminator stays one.
