@@ -331,6 +331,16 @@ TEST_P(Udb5Test, KeysRelationshipsAndListsOverTheOrderEntryMirror)
         EXPECT_EQ(recent[10], "-1");
     }
 
+    // Columns: type names of 8 characters, the type's schema as stored.
+    HostVar colname7(SQLRT_CSTR, 19), dattype(SQLRT_CSTR, 9), nulls7(SQLRT_CHAR, 1), codepage(SQLRT_SMALLINT, 2),
+        longlength(SQLRT_INTEGER, 4), scale(SQLRT_SMALLINT, 2), colno(SQLRT_SMALLINT, 2),
+        keyseq(SQLRT_SMALLINT | 1, 2), typename7(SQLRT_CSTR, 19), bschema7(SQLRT_CSTR, 9),
+        defaultlen(SQLRT_INTEGER | 1, 4);
+    auto cols = Cursor(7, {&cname, &tname}, {&colname7, &dattype, &nulls7, &codepage, &longlength, &scale, &colno,
+                                             &keyseq, &typename7, &bschema7, &defaultlen});
+    ASSERT_EQ(cols.size(), 4u);
+    EXPECT_EQ(cols[2][0] + " " + cols[2][1] + " " + cols[2][8] + " " + cols[2][9], "ordered TIMESTMP TIMESTAMP SYSIBM  ");
+
     // The foreign key of order_lines on items: both lists in 20-character slots.
     HostVar bname(SQLRT_CSTR, 19), coltype(SQLRT_CSTR, 9), colname(SQLRT_CSTR, 19), chktext(SQLRT_CSTR, 3601),
         colcount(SQLRT_SMALLINT, 2), typname(SQLRT_CSTR, 19), nulls(SQLRT_CHAR, 1), status(SQLRT_CHAR, 1);
