@@ -310,6 +310,19 @@ TEST_P(Udb5Tbl, TriggerCountsOneRowPerEvent)
     ExpectNoMismatch();
 }
 
+// The table's row missing is 7071; a failing trigger cursor is a DB2 error.
+TEST_P(Udb5Tbl, ExtendedTableFailures)
+{
+    CSS_TblRec r;
+    EXPECT_EQ(Extended("Nope", 'T', &r), DB2_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Nope");
+    EXPECT_TRUE(Calls(4).empty());
+    vymdb2rt::InjectFault({Package(), 4, SQLRT_OPEN, 1, -204, "42704"});
+    EXPECT_EQ(Extended("Orders", 'T', &r), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=-204");
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
+}
+
 // 5.20 reads the append mode; 5.00 has none and leaves Append as it was.
 TEST_P(Udb5Tbl, AppendModeOnlyIn520)
 {
