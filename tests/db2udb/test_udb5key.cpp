@@ -96,7 +96,7 @@ protected:
         r->hIdxHeap = heap;
         return Db2GIdx(conn, r);
     }
-    int16_t Constraint(const char* parent, const char* rel, CSS_RelConSet* r)
+    int16_t Constraint(const char* parent, const char* rel, CSS_RelConSet* r, int16_t preset = 0)
     {
         dcid.pCIDName = "ABC";
         pcid.pCIDName = "ABC";
@@ -111,6 +111,7 @@ protected:
         r->pPTBL = &ptbl;
         r->pRelName = rel;
         r->hMemHeap = heap;
+        r->NumCols = r->NumRecs = preset;
         return Db2GCon(conn, r);
     }
     int16_t IndexList(int16_t excl, int16_t incl, CSS_ILCtlRec* l, bool withList = true)
@@ -416,9 +417,10 @@ TEST_P(Udb5Key, ConstraintKeyColumnsFromTheSlotLists)
     vymdb2rt::Reset();
     vymdb2rt::Script(Pkg(), 13, {}, {});
     CSS_RelConSet unknown;
-    unknown.NumCols = 5;
-    EXPECT_EQ(Constraint("DEPT", "NOSUCH", &unknown), 0);
+    EXPECT_EQ(Constraint("DEPT", "NOSUCH", &unknown, 5), 0);
     EXPECT_EQ(unknown.pCon, nullptr);
+    EXPECT_EQ(unknown.NumCols, 5);   // as the caller gave them
+    EXPECT_EQ(unknown.NumRecs, 5);
 }
 
 TEST_P(Udb5Key, ConstraintFailures)
@@ -548,13 +550,15 @@ TEST_P(Udb5Key, DistinctTypeSourceAndMissingType)
     CSS_UdtRec u{};
     u.pCid = &cid;
     std::snprintf(u.Name, sizeof u.Name, "MONEY");
-    const int16_t rc = Db2GUdt(conn, &u);
-    EXPECT_EQ(std::string(u.BaseName, 19), std::string("INTEGER") + std::string(11, ' ') + '\0') << rc;
+    ASSERT_EQ(Db2ESql(conn, reinterpret_cast<uint8_t*>(&u), DB2_RQ_GUDT), 0);
+    EXPECT_EQ(std::string(u.BaseName, 19), std::string("INTEGER") + std::string(11, ' ') + '\0');
+    EXPECT_EQ(u.Length, 4);
+    vymdb2rt::Reset();
     vymdb2rt::Script(Pkg(), 32, {}, {});
     CSS_UdtRec missing{};
     missing.pCid = &cid;
     std::snprintf(missing.Name, sizeof missing.Name, "NOSUCH");
-    EXPECT_NE(Db2GUdt(conn, &missing), 7071);
+    EXPECT_EQ(Db2ESql(conn, reinterpret_cast<uint8_t*>(&missing), DB2_RQ_GUDT), 7500);   // asked for by name
 }
 
 TEST_P(Udb5Key, ChecksOneAndTwoColumnsWithTheirTexts)
