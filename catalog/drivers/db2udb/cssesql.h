@@ -97,6 +97,7 @@ struct Host {
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
 
     // groups 22-28: name space, dependencies, triggers, routines
+    int16_t colnames_ind, iname_ind;   // a routine's external name, a sourced function's source
 
     // A routine's text, of the size the package declares: last, and left
     // as it is by a call's start (the rest is cleared), so that a call pays
@@ -128,6 +129,7 @@ enum Hv : uint8_t {
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
 
     // groups 22-28: name space, dependencies, triggers, routines
+    HV5_COLNAMES_I, HV5_INAME_I,
 
     HV_COUNT
 };
