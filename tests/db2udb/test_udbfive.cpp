@@ -273,7 +273,7 @@ TEST_P(Udb5Sections, TriggerAndIndexTables)
     EXPECT_EQ(Select(52, {&bname, &cname, &orders}, {&type}), 100);
 }
 
-// The nine-part dependency union, the object needed first: the view on its
+// The dependency union of nine queries, the object needed first: the view on its
 // table, triggers on theirs (also one of another schema), aliases on their
 // targets; the alias whose target is gone has no letter and is left out.
 TEST_P(Udb5Sections, Dependencies)
@@ -367,19 +367,19 @@ TEST_P(Udb5Sections, FunctionsAndTheirRows)
         });
         EXPECT_EQ(n, static_cast<int>(f.specifics.size()));
         EXPECT_EQ(got, f.specifics);
-        for (const std::string& spec : specifics) {
-            HostVar owner = Cstr(9, "ABC     "), fname = Cstr(19, f.name), fspec = Cstr(19, spec), tid = Small();
+        for (const std::string& specific : specifics) {
+            HostVar owner = Cstr(9, "ABC     "), fname = Cstr(19, f.name), fspec = Cstr(19, specific), tid = Small();
             ASSERT_EQ(Select(57, {&owner, &fname, &fspec}, {&tid}), 0);
             HostVar t8 = Char1(), colno = Small(), ptype = Cstr(9), typname = Cstr(19), length = Int(),
                     scale = Small(), codepage = Small(), pname(SQLRT_CSTR + 1, 19), t7 = Char1();
-            std::vector<std::string>& rows = rowsOf[spec];
+            std::vector<std::string>& rows = rowsOf[specific];
             const int r = Cursor(58, {&owner, &fname, &fspec},
                                  {&t8, &colno, &ptype, &typname, &length, &scale, &codepage, &pname, &t7}, [&] {
                 rows.push_back(std::string(1, t8.buf[0]) + " " + typname.Str() + " " +
                                (pname.ind < 0 ? "-" : pname.Str()));
                 pname.ind = 0;
             });
-            EXPECT_EQ(r, tid.Small()) << spec;
+            EXPECT_EQ(r, tid.Small()) << specific;
         }
     }
     EXPECT_EQ(rowsOf["ADDONE_DEC"], (std::vector<std::string>{"P DECIMAL -", "C INTEGER -", "R DECIMAL -"}));

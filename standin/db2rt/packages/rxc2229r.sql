@@ -11,7 +11,7 @@
 -- functions of a name with and without their parameter count and
 -- signature, 47 and 48 the procedures likewise, 50 a trigger's table and
 -- letters, 51 an index's table, 52 a table constraint's type letter;
--- 53 the dependencies of a creator's objects in nine parts (the object
+-- 53 the dependencies of a creator's objects in nine queries (the object
 -- needed first; 5.20 reads the letters without an indicator, so an alias
 -- whose target is gone is left out rather than given a null letter);
 -- 54 a table's triggers and 55 a trigger's text (a CLOB of 32768);
