@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -655,6 +656,127 @@ TEST_P(UdbFive, LongerNamesFor7xAnd610Only)
                                  "/long-creator.sqlite'");
     EXPECT_NE(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("SALESDEPT"), std::string::npos) << r.Output;
+}
+
+// The named objects of the script through every release: a table's
+// triggers and a trigger's text, a function's and a procedure's overloads,
+// the routine list, a view's dependencies, aliases, distinct types, the
+// triggers of the data definition and the name space. 5.20 and 5.00 give
+// the schemas they read back without the catalog's padding.
+TEST_P(UdbFive, NamedObjects)
+{
+    OrderEntry();
+    const std::string c = Is5x() ? "SALES" : "SALES   ";
+    Expect("triggers", "SALES.orders --tsv",
+           {c + "\tOrdAudit\tNO\tUPDATE\tA\tS\n" + c + "\tOrdNew\tYES\tINSERT\tA\tR\n"});
+    Expect("triggers", "SALES.order_lines --tsv", {c + "\tLineChk\tYES\tINSERT\tB\tR\n"});
+    Expect("source", "SALES.OrdAudit --kind trigger --table SALES.orders",
+           {"CREATE TRIGGER OrdAudit AFTER UPDATE ON orders FOR EACH STATEMENT MODE DB2SQL VALUES (2)\n"});
+    Expect("object", "function SALES.Twice", {"FUNCTION " + c + ".Twice\n"});
+    Expect("object", "procedure SALES.Restock", {"PROCEDURE " + c + ".Restock\n"});
+    Expect("objects", "routines --tsv",
+           {c + "\tMoney1\tFUNCTION\n" + c + "\tSplit\tFUNCTION\n" + c + "\tTwice\tFUNCTION\n" + c +
+            "\tRestock\tPROCEDURE\n"});
+    Expect("objects", "routines SALES T% --tsv", {"CREATOR\tNAME\tTYPE\n" + c + "\tTwice\tFUNCTION\n"});
+    Expect("deps", "SALES.big_orders:view --requires --tsv",
+           {"requires\tSALES\tbig_orders\tview\t\tSALES\torders\ttable\t11\n"});
+    Expect("object", "alias SALES.OrdAlias", {"refers to: " + c + ".orders\n", "reference type: 1\n"});
+    Expect("objects", "aliases --tsv",
+           {c + "\tBigAlias\tALIAS\t" + c + ".big_orders\tNO\tNO\n" + c + "\tOrdAlias\tALIAS\t" + c + ".orders\tNO\tNO\n"});
+    Expect("objects", "types --tsv", {c + "\tMONEY\n"});
+    Expect("ddl", "SALES.orders --with triggers",
+           {"triggers: 2\n", "enabled=Y insert=Y update=N delete=N timing=A mode=R",
+            "enabled=N insert=N update=Y delete=N timing=A mode=S"});
+    struct Case {
+        const char* args;
+        std::string says;
+    } alike[] = {
+        {"SALES.orders --type 1", "taken by that object: SALES.orders (type 1)"},
+        {"SALES.big_orders --type 1", "conflict: SALES.big_orders is held by an object of type 2\n"},
+        {"SALES.nothing --type 13", "free: no object holds SALES.nothing"},
+        {"SALES.OrdAlias --type 13", "taken by that object: SALES.OrdAlias (type 13)"},
+        {"SALES.MONEY --type 6", "taken by that object: SALES.MONEY (type 6)"},
+        {"SALES.Twice --type 15 --count 1 --types INTEGER", "taken by that object: SALES.Twice (type 15)"},
+        {"SALES.Twice --type 15 --count 1 --types DECIMAL", "taken by that object: SALES.Twice (type 15)"},
+        {"SALES.Twice --type 15 --count 2 --types INTEGER,INTEGER", "free: no object holds SALES.Twice"},
+        {"SALES.Restock --type 16 --count 3 --types INTEGER,SMALLINT,CHARACTER",
+         "taken by that object: SALES.Restock (type 16)"},
+        {"SALES.Restock --type 16 --count 2 --types INTEGER,SMALLINT", "free: no object holds SALES.Restock"},
+        {"SALES.orders --type 12 --qualifier SALES.OrdNew",
+         "conflict: SALES.orders is held by an object of type 12 that refers to " + c + ".orders\n"},
+        {"SALES.orders --type 8 --qualifier SALES.orders_by_date",
+         "conflict: SALES.orders is held by an object of type 8 that refers to " + c + ".orders\n"},
+        {"x.BP8K --type 23", "taken by that object: x.BP8K (type 23)"},
+        {"x.NG1 --type 24", "taken by that object: x.NG1 (type 24)"},
+        {"x.NG1 --type 23", "free: no object holds x.NG1"},
+    };
+    for (const Case& k : alike)
+        Expect("namecheck", k.args, {k.says});
+}
+
+// What differs by release, as one table: the release a table carries
+// (DBMSRel), identity columns (none before 7.10), sequences (7.20 only;
+// 7005 from the others), routine texts (none before 7.10), what type 18
+// names (a table space up to 6.10; 5.20 and 5.00 count the catalog's
+// objects named without a schema), BIGINT in a signature (not a type of
+// 5.00's), and the title of a failing get-table.
+TEST_P(UdbFive, DifferencesByRelease)
+{
+    struct Row {
+        int ver;
+        const char* identity;
+        bool sequences, texts;
+        const char* type18;
+        bool bigint;
+        const char* title;
+    } const rows[] = {
+        {29, "identity=Y", true, true, "free", true, "error: BaseTable Failure: "},
+        {28, "identity=Y", false, true, "free", true, "error: BaseTable Failure: "},
+        {3, "identity=N", false, false, "free", true, "error: Get BaseTable Failure: "},
+        {2, "identity=N", false, false, "taken", true, "error: Get BaseTable Failure: "},
+        {1, "identity=N", false, false, "taken", false, "error: Get BaseTable Failure: "},
+    };
+    const Row* r = nullptr;
+    for (const Row& row : rows)
+        if (row.ver == GetParam().ver)
+            r = &row;
+    ASSERT_NE(r, nullptr);
+    // The shapes schema: stores.id is SQLite's AUTOINCREMENT key.
+    ASSERT_EQ(BuildEndToEnd(home_, kSchemas[1], Release(), " --creator SALES", "UDB", &src_), "");
+    Expect("ddl", "SALES.stores",
+           {" release=" + std::to_string(GetParam().ver) + " ", std::string("column id generic=22 ") , r->identity});
+    RunVym(home_, "alias remove UDB");
+    RunVym(home_, "alias remove SRC");
+    OrderEntry();
+    Expect("ddl", "SALES.orders", {" release=" + std::to_string(GetParam().ver) + " "});
+    if (r->sequences) {
+        Expect("objects", "sequences --tsv", {"SALES\tOrderNo\tINTEGER\t1\n"});
+        Expect("namecheck", "SALES.OrderNo --type 3", {"taken by that object: SALES.OrderNo (type 3)"});
+    } else {
+        Refused("objects", "sequences --tsv", "7005");
+        Expect("namecheck", "SALES.OrderNo --type 3", {"conflict: the object types conflict for SALES.OrderNo"});
+    }
+    Expect("source", "SALES.Twice --kind function",
+           {r->texts ? "CREATE FUNCTION Twice (n INTEGER) RETURNS INTEGER EXTERNAL NAME 'twlib!twice'\n"
+                     : "(no source text)\n"});
+    Expect("namecheck", "x.NODEGRP1 --type 18",
+           {std::string(r->type18) == "taken" ? "taken by that object: x.NODEGRP1 (type 18)"
+                                              : "free: no object holds x.NODEGRP1"});
+    if (r->bigint)
+        Expect("namecheck", "SALES.Twice --type 15 --count 1 --types BIGINT", {"free: no object holds SALES.Twice"});
+    else
+        Refused("namecheck", "SALES.Twice --type 15 --count 1 --types BIGINT", "cannot be checked");
+    // An alias whose target's name no release's get-table can hold.
+    Exec(Mirror(), "INSERT INTO udb_tables (tabschema, tabname, type, colcount, tbspaceid, tableid, card, "
+                   "base_tabschema, base_tabname) VALUES ('SALES   ', 'LongAl', 'A', 0, 0, 0, -1, 'SALES   ', '" +
+                       std::string(70, 'B') + "')");
+    // The CLI shows the failure's title unless told to keep quiet.
+    const char* quiet = std::getenv("VYM_QUIET_SYSERR");
+    const std::string kept = quiet ? quiet : "";
+    unsetenv("VYM_QUIET_SYSERR");
+    Refused("columns", "SALES.LongAl --tsv", r->title);
+    if (quiet)
+        setenv("VYM_QUIET_SYSERR", kept.c_str(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, UdbFive, ::testing::ValuesIn(BuiltUdb()),
