@@ -310,6 +310,18 @@ TEST_P(Udb5Tbl, ViewTextPiecesIntoTheCallersArea)
     EXPECT_EQ(text->LenViewText, 0);
 }
 
+// A request without its cached table reads nothing.
+TEST_P(Udb5Tbl, ExtendedTableWithoutItsCachedTableIsNotFound)
+{
+    o = s_CSS_IntObj{};
+    o.pCID = &cid;
+    o.pObjName = "Orders";
+    CSS_TblRec r{};
+    r.pObj = &o;
+    EXPECT_EQ(Db2ETbl(conn, &r), DB2_NOT_FOUND);
+    EXPECT_TRUE(OnlyPackageSets());
+}
+
 // A text past the caller's area, a negative length or one past its piece
 // fails the read; nothing is written past the area.
 TEST_P(Udb5Tbl, ViewTextPiecesThatDoNotFitFailTheRead)
@@ -526,5 +538,19 @@ TEST_P(Udb5Tbl, TableDefinitionForms)
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, Udb5Tbl, DB2_UDB5_RELEASES);
+
+// 7.20 alike: an extended table request without its cached table.
+TEST_F(Db2Tbl, ExtendedTableWithoutItsCachedTableIsNotFound)
+{
+    s_CSS_IntObj o{};
+    o.pCID = &cid;
+    o.pObjName = "Orders";
+    CSS_TblRec r{};
+    r.pObj = &o;
+    vymdb2rt::Reset();
+    EXPECT_EQ(Db2ETbl(conn, &r), DB2_NOT_FOUND);
+    for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+        EXPECT_EQ(e.section, 0);
+}
 
 }  // namespace

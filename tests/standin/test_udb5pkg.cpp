@@ -19,6 +19,10 @@ struct Pkg {
     const char* token;
     int dllVer;
 };
+void PrintTo(const Pkg& p, std::ostream* os)
+{
+    *os << "DB2 UDB " << p.release;
+}
 const Pkg kPkgs[] = {{"5.20", "RXC2229 ", "sQ52rXC2", 2}, {"5.00", "RX0C2129", "sQ50rX0C", 1}};
 
 std::string Rtrim(std::string s)
@@ -327,6 +331,16 @@ TEST_P(Udb5Test, KeysRelationshipsAndListsOverTheOrderEntryMirror)
         EXPECT_EQ(recent[10], "-1");
     }
 
+    // Columns: type names of 8 characters, the type's schema as stored.
+    HostVar colname7(SQLRT_CSTR, 19), dattype(SQLRT_CSTR, 9), nulls7(SQLRT_CHAR, 1), codepage(SQLRT_SMALLINT, 2),
+        longlength(SQLRT_INTEGER, 4), scale(SQLRT_SMALLINT, 2), colno(SQLRT_SMALLINT, 2),
+        keyseq(SQLRT_SMALLINT | 1, 2), typename7(SQLRT_CSTR, 19), bschema7(SQLRT_CSTR, 9),
+        defaultlen(SQLRT_INTEGER | 1, 4);
+    auto cols = Cursor(7, {&cname, &tname}, {&colname7, &dattype, &nulls7, &codepage, &longlength, &scale, &colno,
+                                             &keyseq, &typename7, &bschema7, &defaultlen});
+    ASSERT_EQ(cols.size(), 4u);
+    EXPECT_EQ(cols[2][0] + " " + cols[2][1] + " " + cols[2][8] + " " + cols[2][9], "ordered TIMESTMP TIMESTAMP SYSIBM  ");
+
     // The foreign key of order_lines on items: both lists in 20-character slots.
     HostVar bname(SQLRT_CSTR, 19), coltype(SQLRT_CSTR, 9), colname(SQLRT_CSTR, 19), chktext(SQLRT_CSTR, 3601),
         colcount(SQLRT_SMALLINT, 2), typname(SQLRT_CSTR, 19), nulls(SQLRT_CHAR, 1), status(SQLRT_CHAR, 1);
@@ -358,6 +372,88 @@ TEST_P(Udb5Test, KeysRelationshipsAndListsOverTheOrderEntryMirror)
               (std::vector<std::vector<std::string>>{{"VYM     ", "order_totals", "-1", "V"}}));
     cname.Set("VYM");   // LIKE on the padded creator: 'VYM' alone does not match it
     EXPECT_TRUE(Cursor(17, {&cname, &tname, &t1, &t2, &t3}, {&bschema, &bname, &card, &type}).empty());
+    NoMismatch();
+}
+
+// Checks with their columns and texts, a distinct type, aliases, table
+// spaces, the signature, and the index lists with and without the catalog's
+// own schemas and "SQL..." names.
+TEST_P(Udb5Test, ChecksTypesAliasesSpacesSignatureAndIndexLists)
+{
+    ConnectOrderEntry("CREATE TABLE stock (item_no CHAR(8) NOT NULL, qty INTEGER CHECK (qty >= 0), lo INTEGER, "
+                      "hi INTEGER, CONSTRAINT lo_hi CHECK (lo <= hi));");
+    RunSql("INSERT INTO udb_datatypes VALUES ('FIN     ', 'MONEY', 'T', 'DECIMAL', 9, 2, 0);"
+           "INSERT INTO udb_tables (tabschema, tabname, type, colcount, tbspaceid, tableid, card, base_tabschema, "
+           "base_tabname) VALUES ('VYM     ', 'OrdAlias', 'A', 0, 0, 0, -1, 'VYM     ', 'orders');"
+           "INSERT INTO udb_indexes (indschema, indname, tabschema, tabname, uniquerule, colcount, iid) VALUES "
+           "('VYM     ', 'SQL980101120000', 'VYM     ', 'orders', 'U', 1, 90), "
+           "('SYSIBM  ', 'INDTABLES01', 'SYSIBM  ', 'SYSTABLES', 'U', 1, 91);"
+           "INSERT INTO udb_indexcoluse VALUES ('VYM     ', 'SQL980101120000', 'total', 1, 'D'), "
+           "('SYSIBM  ', 'INDTABLES01', 'NAME', 1, 'A');");
+    const sqla_program_id pid = PidOf(GetParam());
+    HostVar cname(SQLRT_CSTR, 9), tname(SQLRT_CSTR, 19), bname(SQLRT_CSTR, 19), colname(SQLRT_CSTR, 19),
+        chkdata(SQLRT_CLOB, 32768);
+    cname.Set("VYM");
+    tname.Set("stock");
+    auto checks = Cursor(33, {&cname, &tname}, {&bname, &colname});
+    ASSERT_EQ(checks.size(), 3u);
+    EXPECT_EQ(checks[0], (std::vector<std::string>{"SQL000000000000005", "qty"}));
+    EXPECT_EQ(checks[1], (std::vector<std::string>{"lo_hi", "hi"}));
+    EXPECT_EQ(checks[2], (std::vector<std::string>{"lo_hi", "lo"}));
+    bname.Set("lo_hi");
+    sqlca ca = RunStmt(pid, SQLRT_SELECT_INTO, 75, {&cname, &tname, &bname}, {&chkdata});
+    ASSERT_EQ(ca.sqlcode, 0) << std::string(ca.sqlerrmc, ca.sqlerrml);
+    EXPECT_EQ(chkdata.Lob(), "(lo <= hi)");   // as the mirror keeps it
+
+    HostVar typname(SQLRT_CSTR, 19), longlength(SQLRT_INTEGER, 4), scale(SQLRT_SMALLINT, 2), codepage(SQLRT_SMALLINT, 2);
+    cname.Set("FIN");
+    tname.Set("MONEY");
+    ca = RunStmt(pid, SQLRT_SELECT_INTO, 32, {&cname, &tname}, {&typname, &longlength, &scale, &codepage});
+    ASSERT_EQ(ca.sqlcode, 0) << std::string(ca.sqlerrmc, ca.sqlerrml);
+    EXPECT_EQ(typname.Str() + " " + std::to_string(longlength.Int()) + " " + std::to_string(scale.Small()),
+              "DECIMAL 9 2");
+    HostVar bschema(SQLRT_CSTR, 9);
+    cname.Set("F%");
+    tname.Set("M%");
+    EXPECT_EQ(Cursor(74, {&cname, &tname}, {&bschema, &typname}),
+              (std::vector<std::vector<std::string>>{{"FIN     ", "MONEY"}}));
+
+    HostVar icname(SQLRT_CSTR, 9), iname(SQLRT_CSTR, 19), t1(SQLRT_CHAR, 1);
+    cname.Set("VYM");
+    tname.Set("OrdAlias");
+    ca = RunStmt(pid, SQLRT_SELECT_INTO, 65, {&cname, &tname}, {&bschema, &bname, &icname, &iname});
+    ASSERT_EQ(ca.sqlcode, 0) << std::string(ca.sqlerrmc, ca.sqlerrml);
+    EXPECT_EQ(bname.Str() + " -> " + icname.Str() + "." + iname.Str(), "OrdAlias -> VYM     .orders");
+    tname.Set("orders");
+    ASSERT_EQ(RunStmt(pid, SQLRT_SELECT_INTO, 66, {&cname, &tname}, {&t1}).sqlcode, 0);
+    EXPECT_EQ(t1.buf[0], 'T');
+    tname.Set("Ord%");
+    EXPECT_EQ(Cursor(69, {&cname, &tname}, {&bschema, &bname, &icname, &iname}).size(), 1u);
+
+    bname.Set("USERSPACE1");
+    ca = RunStmt(pid, SQLRT_SELECT_INTO, 34, {&bname}, {&longlength, &t1});
+    ASSERT_EQ(ca.sqlcode, 0) << std::string(ca.sqlerrmc, ca.sqlerrml);
+    EXPECT_EQ(std::to_string(longlength.Int()) + t1.buf[0], "2D");
+    bname.Set("NOSPACE");
+    EXPECT_EQ(RunStmt(pid, SQLRT_SELECT_INTO, 34, {&bname}, {&longlength, &t1}).sqlcode, 100);
+    EXPECT_EQ(Cursor(35, {}, {&bname, &t1}), (std::vector<std::vector<std::string>>{{"USERSPACE1", "D"}}));
+    HostVar colnames(SQLRT_CSTR, 321);
+    ASSERT_EQ(RunStmt(pid, SQLRT_SELECT_INTO, 40, {}, {&colnames}).sqlcode, 0);
+    EXPECT_EQ(colnames.Str(), GetParam().dllVer == 2 ? "VYMDB2 05.02.0000" : "VYMDB2 05.00.0000");
+
+    // Unique indexes: every one (36), not the catalog's (37), not "SQL..." (38), neither (39).
+    HostVar t2(SQLRT_CHAR, 1), t3(SQLRT_CHAR, 1), colcount(SQLRT_SMALLINT, 2), rule(SQLRT_CHAR, 1);
+    t1.buf[0] = t2.buf[0] = t3.buf[0] = 'U';
+    std::map<int, std::set<std::string>> names;
+    for (int section : {36, 37, 38, 39})
+        for (auto& row : Cursor(section, {&t1, &t2, &t3}, {&icname, &bname, &iname, &bschema, &colcount, &rule, &colnames}))
+            names[section].insert(row[2] + (row[2] == "SQL980101120000" ? " " + row[6] : ""));
+    EXPECT_TRUE(names[36].count("INDTABLES01") && names[36].count("SQL980101120000 -total")) << names[36].size();
+    EXPECT_FALSE(names[37].count("INDTABLES01"));
+    EXPECT_TRUE(names[37].count("SQL980101120000 -total"));
+    EXPECT_TRUE(names[38].count("INDTABLES01"));
+    EXPECT_FALSE(names[38].count("SQL980101120000 -total"));
+    EXPECT_EQ(names[39].size() + 2, names[36].size());
     NoMismatch();
 }
 

@@ -576,7 +576,7 @@ int16_t ViewDetails(Call& c, CSS_TblRec* t)
 int16_t ExtendedTable(Call& c, CSS_TblRec* t)
 {
     const s_CSS_IntObj* o = t->pObj;
-    if (!o || !PutTableNames(c, o->pTbl))
+    if (!o || !o->pTbl || !PutTableNames(c, o->pTbl))   // no cached table: nothing to read
         return NotFound(c, __LINE__);
     return o->pTbl->Type == 'T' ? TableStorage(c, t) : ViewDetails(c, t);
 }
