@@ -450,8 +450,8 @@ vymdb2rt::Row ParmRow(const char* role, const char* type, const V& name = kNull,
 TEST_P(Udb5Rtn, FunctionShapes)
 {
     Script(56, {},
-           {FunRow("SQL980512101530123", "E", "S", 2, "YNYYNNYNY", S("lib!f2")),   // scalar, no cast
-            FunRow("MYFUNC_INT", "E", "S", 2, "NYNNYYNYN"),                         // scalar with a cast
+           {FunRow("SQL980512101530123", "E", "S", 2, "YNYYNNYYY", S("lib!f2")),   // scalar, no cast
+            FunRow("MYFUNC_INT", "E", "S", 2, "NYNNYYNNN"),                         // scalar with a cast
             FunRow("F_TABLE", "E", "T", 1),                                          // 1 parameter, 3 columns
             FunRow("F_NOPARMS", "E", "S", 0),
             FunRow("F_SYS", "U", "S", 1, "YYYYYYYYY", kNull, S("SYSIBM  "), S("SQL0001")),
