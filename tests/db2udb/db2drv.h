@@ -10,6 +10,7 @@
 #include "vymhost.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,3 +129,50 @@ protected:
     MEM_PubFunc* mem = nullptr;
     KQT_HHEAP heap{};
 };
+
+// The tests of DB2 UDB 5.20 and 5.00, one suite over both (the parameter is
+// the release's DBMSDLLVer): the release bound for the test and the
+// connection on a fresh mirror of the DB2 test schema of that release
+// (alias UDB5, creator ABC, collection VYMCOLL).
+class Db2Udb5 : public Db2Tbl, public ::testing::WithParamInterface<uint8_t> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NO_FATAL_FAILURE(Db2Tbl::SetUp());
+        bound_ = std::make_unique<Db2BoundRelease>(GetParam());
+        ASSERT_NO_FATAL_FAILURE(ConnectToMirrorOf("UDB5", kDb2Schema, GetParam()));
+        vymdb2rt::Reset();
+    }
+    void TearDown() override
+    {
+        bound_.reset();
+        Db2Tbl::TearDown();
+    }
+    uint8_t Release() const { return GetParam(); }
+    bool Is0500() const { return GetParam() == DBMSDLLVER_DB2UDB_0500; }
+    // The release's package as the stand-in names it ("RXC2229", "RX0C2129").
+    const char* Package() const { return Db2ReleaseOf(GetParam())->Package; }
+    // The embedded SQL function's name ("CSSDB22V0520ESql").
+    std::string ESqlName() const { return std::string(Db2ReleaseOf(GetParam())->Prefix) + "ESql"; }
+    // Rows that section `section` of the release's package answers for `inputs`.
+    void Script(int section, const std::vector<std::string>& inputs, const std::vector<vymdb2rt::Row>& rows)
+    {
+        vymdb2rt::Script(Package(), section, inputs, rows);
+    }
+    // Every call of the log ran as its section of the bound package expects
+    // (no call refused for its call type or host variables).
+    static void ExpectNoMismatch()
+    {
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+            EXPECT_NE(e.sqlcode, -804) << "section " << e.section << ": " << e.detail;
+    }
+    std::unique_ptr<Db2BoundRelease> bound_;
+};
+
+// Test names by release: "R0520", "R0500".
+inline std::string Db2Udb5Name(const ::testing::TestParamInfo<uint8_t>& i)
+{
+    return i.param == DBMSDLLVER_DB2UDB_0520 ? "R0520" : "R0500";
+}
+#define DB2_UDB5_RELEASES                                                                                    \
+    ::testing::Values(DBMSDLLVER_DB2UDB_0520, DBMSDLLVER_DB2UDB_0500), Db2Udb5Name

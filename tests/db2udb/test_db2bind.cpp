@@ -101,7 +101,7 @@ protected:
     void WriteRegistry() override
     {
         std::ofstream ini(home_ + "/registry.ini");
-        ini << "[LIBRARIES]\nRXvCSS24 = rx0css24\nRXvCSS23 = rx0css23\n";
+        ini << "[LIBRARIES]\nRXvCSS24 = rx0css24\nRXvCSS23 = rx0css23\nRXvCSS22 = rx0css22\nRXvCSS21 = rx0css21\n";
     }
 };
 
@@ -152,6 +152,20 @@ TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
     }
 }
 
+// The libraries of 5.20 and 5.00 fill the vector of their own DBMSDLLVer:
+// 6.10's members, no sequence operations.
+TEST_F(Db2BindEarlier, FiveTwentyAndFiveHundredBindTheirOwnRows)
+{
+    for (uint8_t ver : {DBMSDLLVER_DB2UDB_0520, DBMSDLLVER_DB2UDB_0500}) {
+        SCOPED_TRACE(int{ver});
+        CSS_DBMSFvec* v = MapDriver(css->pCSSMapDBMSDLL, ver);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(NullSlots(v), (std::vector<int>{14, 15, 18, 23, 24, 31, 33, 34}));
+        EXPECT_EQ(v->pCssDdlSEQProc(nullptr, nullptr, 0), 0);
+        EXPECT_EQ(std::string(Db2ReleaseOf(ver)->Forms).find(DB2_LATER), std::string::npos);
+    }
+}
+
 // The traits rows side by side: what sets the releases apart.
 TEST(Db2Releases, RowsOfTheFamily)
 {
@@ -164,10 +178,12 @@ TEST(Db2Releases, RowsOfTheFamily)
         {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", true, 8},
         {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710", "RX0C2429", false, 8},
         {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610", "RX0C2329", false, 128},
+        {DBMSDLLVER_DB2UDB_0520, "CSSDB22V0520", "RXC2229", false, 128},
+        {DBMSDLLVER_DB2UDB_0500, "CSSDB22V0500", "RX0C2129", false, 128},
     };
-    EXPECT_EQ(Db2ReleaseCount, 3u);
+    EXPECT_EQ(Db2ReleaseCount, 5u);
     EXPECT_EQ(&Db2Own(), &Db2Releases[0]);   // the test program carries 7.20's
-    EXPECT_EQ(Db2ReleaseOf(2), nullptr);
+    EXPECT_EQ(Db2ReleaseOf(4), nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(int{c.ver});
         const Db2Release* row = Db2ReleaseOf(c.ver);
@@ -176,8 +192,10 @@ TEST(Db2Releases, RowsOfTheFamily)
         EXPECT_STREQ(row->Package, c.package);
         EXPECT_EQ(row->Forms[23] != DB2_NONE, c.sequences);
         EXPECT_EQ(row->Forms[24] != DB2_NONE, c.sequences);
-        EXPECT_EQ(row->SigTypes, Db2Releases[0].SigTypes);   // BIGINT known to all three
-        EXPECT_EQ(row->Forms610, c.ver == DBMSDLLVER_DB2UDB_0610);
+        // 5.00 has a signature type table of its own; the others share 7.20's
+        EXPECT_EQ(row->SigTypes == Db2Releases[0].SigTypes, c.ver != DBMSDLLVER_DB2UDB_0500);
+        EXPECT_EQ(row->Forms610, c.ver <= DBMSDLLVER_DB2UDB_0610);
+        EXPECT_EQ(row->Forms500, c.ver == DBMSDLLVER_DB2UDB_0500);
         bool type3 = false;
         uint16_t schema = 0;
         for (const Db2NameRule* r = row->NameRules; r->Type; ++r) {
@@ -203,6 +221,10 @@ TEST_F(Db2Bind, OperationsNamedByTheirRelease)
         {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710GTbl", "cssc271t", "BaseTable Failure", "ExecSvc Failure",
          "Get BaseCols Failure"},
         {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610GTbl", "cssc261t", "Get BaseTable Failure",
+         "Exec Service Request Failure", "Get BaseCols Failure"},
+        {DBMSDLLVER_DB2UDB_0520, "CSSDB22V0520GTbl", "cssc252t", "Get BaseTable Failure",
+         "Exec Service Request Failure", "Get BaseCols Failure"},
+        {DBMSDLLVER_DB2UDB_0500, "CSSDB22V0500GTbl", "cssc250t", "Get BaseTable Failure",
          "Exec Service Request Failure", "Get BaseCols Failure"},
     };
     for (const Case& c : cases) {

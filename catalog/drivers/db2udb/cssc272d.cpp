@@ -64,11 +64,39 @@ const Db2NameRule kNameRules0610[] = {
     {18, 7, 0, 18, 0, 0},    {23, 3, 0, 18, 0, 0},    {24, 4, 0, 18, 0, 0},    {0, 0, 0, 0, 0, 0},
 };
 
+// 5.20 and 5.00: the members of 6.10 (no sequence operations, an empty
+// sequence data definition), each running on the 5.20 statements; a group
+// not built yet answers 7005 from the embedded SQL function.
+#define DB2_FORMS_0520 DB2_FORMS_0610
+#define DB2_FORMS_0500 DB2_FORMS_0610
+
+// The name space check of 5.20 and 5.00 (creators of 8 characters, names
+// of 18).
+const Db2NameRule kNameRules0520[] = {
+    {1, 1, 128, 128, 0, 0},  {2, 1, 128, 128, 0, 0},  {13, 1, 128, 128, 0, 0}, {6, 2, 128, 18, 0, 0},
+    {7, 10, 128, 128, 18, 0}, {9, 10, 128, 128, 18, 0}, {10, 10, 128, 128, 18, 0}, {11, 10, 128, 128, 18, 0},
+    {8, 9, 0, 0, 18, 128},   {12, 8, 0, 0, 18, 128},  {15, 5, 128, 18, 0, 0},  {16, 6, 128, 128, 0, 0},
+    {18, 7, 0, 18, 0, 0},    {23, 3, 0, 18, 0, 0},    {24, 4, 0, 18, 0, 0},    {0, 0, 0, 0, 0, 0},
+};
+
+// The signature types of 5.00.
+const Db2SigType kSigTypes0500[] = {
+    {"REFERENCE", 1},   {"DOUBLE", 8},    {"REAL", 10},        {"DECIMAL", 16},         {"BIGINT", 20},
+    {"INTEGER", 24},    {"SMALLINT", 28}, {"CLOB", 44},        {"LONG VARCHAR", 52},    {"VARCHAR", 56},
+    {"CHARACTER", 60},  {"DBCLOB", 76},   {"LONG VARGRAPHIC", 84}, {"VARGRAPHIC", 88}, {"GRAPHIC", 92},
+    {"DATE", 100},      {"TIME", 104},    {"TIMESTAMP", 108},  {"BOOLEAN", 112},        {"BLOB", 124},
+    {"DATALINK", 128},  {nullptr, 0},
+};
+
 const Db2Release Db2Releases[] = {
     {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", DB2_FORMS_0720, kNameRules0720, kSigTypes0720},
     {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710", "RX0C2429", DB2_FORMS_0710, kNameRules0710, kSigTypes0720, "cssc271"},
     {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610", "RX0C2329", DB2_FORMS_0610, kNameRules0610, kSigTypes0720, "cssc261",
      true, true},
+    {DBMSDLLVER_DB2UDB_0520, "CSSDB22V0520", "RXC2229", DB2_FORMS_0520, kNameRules0520, kSigTypes0720, "cssc252",
+     true, true},
+    {DBMSDLLVER_DB2UDB_0500, "CSSDB22V0500", "RX0C2129", DB2_FORMS_0500, kNameRules0520, kSigTypes0500, "cssc250",
+     true, true, true},
 };
 const size_t Db2ReleaseCount = sizeof Db2Releases / sizeof Db2Releases[0];
 static_assert(sizeof DB2_FORMS_0720 - 1 == CSS_DRV_MEMBERS && sizeof DB2_FORMS_0710 - 1 == CSS_DRV_MEMBERS &&

@@ -6,12 +6,7 @@
 //
 // The host variables of one call live in one block taken from the heap for
 // that call: nothing static, and no 64 KB CLOB on the caller's stack.
-#include "cssdbint.h"
-#include "cssdb2fr.h"
-#include "cssdep.h"
-#include "cssobj.h"
-#include "cssspc.h"
-#include "cssrel.h"
+#include "cssesql.h"
 
 #include <algorithm>
 #include <array>
@@ -24,87 +19,13 @@
 #include <string>
 #include <strings.h>
 
-namespace {
+namespace db2esql {
 
 constexpr KqtSite kSite{KQT_COMP_CSS, "cssc272e", "CSSDB22V0720ESql"};
 
-// ---- host variables -----------------------------------------------------------
-struct Host {
-    char tname[129], cname[129], bname[129], bschema[129];
-    char iname[19];
-    char colname[31];
-    char typename_[19];
-    char pkgname[8];   // no terminator
-    char type, t1, t2, t3;
-    int16_t colcount, fid, tid, keycolumns, keyobid, pmapid, pctfree, keyunique;
-    int16_t checkcount;
-    int32_t card, longlength, trigcntI, trigcntU, trigcntD;
-    int16_t tbspace_ind, itbspace_ind, ltbspace_ind;
-    struct {
-        uint32_t len;
-        char data[65536];
-    } textclob;
-    int16_t bname_ind, bschema_ind, keycolumns_ind, keyobid_ind, pmapid_ind;
-    int16_t keyseq, keyseq_ind;
-    int16_t scale, codepage;
-    char dattype[19];
-    int16_t colno;
-    int32_t defaultlen, seqincr, cache;
-    int16_t defaultlen_ind, defaultval_ind, partseq, partseq_ind, dlfeatures_ind;
-    struct {
-        uint32_t len;
-        uint8_t data[16];
-    } startvalblob, maxvalblob, minvalblob;
-    char defaultval[255];
-    char dlfeatures[10];
-    char icname[129], ikcname[129];
-    char ikname[19];
-    char t4, t5;
-    int16_t userdef, sysreq, minpctused;
-    char szValue[2 + 36 + 1];   // 16-bit length, the decimal text and its terminator
-    char coltype[129], depcname[129], deptname[129], parcname[129], partname[129];
-    char relname[19], refname[19];
-    char tbcreator[129], tbname[129];
-    int32_t dtypeid;
-    struct {
-        uint32_t len;
-        uint8_t data[1];
-    } precisionblob;
-    int16_t parm_count;
-    struct {
-        uint16_t len;
-        uint8_t data[180];
-    } parm_signature;
-    char t6, t7, t8, t9, t10, t11;
-    int16_t icname_ind, colname_ind;
-    char fncowner[129], fncname[19], fncspec[19];
-    char prmode[6];
-    int32_t lData;
-    int16_t lData_ind;
-    // A routine's text, of the size the package declares: last, and left
-    // as it is by a call's start (the rest is cleared), so that a call pays
-    // only for the pages a text touches.
-    struct {
-        uint32_t len;
-        char data[1048576];
-    } lobtext;
-};
-
-enum Hv : uint8_t {
-    HV_END, HV_TNAME, HV_CNAME, HV_BNAME, HV_BSCHEMA, HV_BNAME_I, HV_BSCHEMA_I, HV_INAME, HV_PKGNAME, HV_TYPE,
-    HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
-    HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB, HV_BNAME_TS,
-    HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD, HV_KEYSEQ_I, HV_TYPENAME,
-    HV_SCALE, HV_CODEPAGE, HV_DATTYPE, HV_COLNO, HV_DEFAULTLEN_I, HV_SEQINCR, HV_CACHE, HV_STARTVAL, HV_MAXVAL,
-    HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I, HV_ICNAME, HV_IKCNAME, HV_IKNAME, HV_T4, HV_T5,
-    HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_KEYCOLUMNS, HV_MINPCTUSED, HV_KEYSEQ, HV_COLTYPE, HV_DEPCNAME,
-    HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME, HV_T1_I, HV_TBCREATOR, HV_TBNAME, HV_DTYPEID,
-    HV_PRECISION, HV_PARMCOUNT, HV_PARMSIG, HV_T6, HV_T7, HV_T8, HV_T9, HV_T10, HV_T11, HV_ICNAME_I, HV_COLNAME_I,
-    HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC, HV_PRMODE, HV_LDATA_I, HV_LOBTEXT,
-};
 
 #define HVO(m) offsetof(Host, m)
-const Db2HvDef kHv[] = {
+const Db2HvDef kHv[HV_COUNT] = {
     {0, 0, 0, 0, ""},
     {SQLRT_CSTR, 129, HVO(tname), 0, "tname"},
     {SQLRT_CSTR, 129, HVO(cname), 0, "cname"},
@@ -195,29 +116,6 @@ const Db2HvDef kHv[] = {
 #undef HVO
 
 // ---- the statement table of 7.20 ------------------------------------------------
-enum StmtId : uint8_t { ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_GSPC, ST_SLST_OPEN,
-                      ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_VTXT, ST_ETBL_TBL,
-                      ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_GPKD_OPEN, ST_GPKD_FETCH,
-                      ST_GPKD_CLOSE, ST_GPKD_NAME, ST_PLST_OPEN, ST_PLST_FETCH, ST_PLST_CLOSE, ST_GUDT, ST_ULST_OPEN,
-                      ST_ULST_FETCH, ST_ULST_CLOSE, ST_GCOL_OPEN, ST_GCOL_FETCH, ST_GCOL_CLOSE, ST_GCOL_IDENT8,
-                      ST_GCOL_IDENT9, ST_ECOL_OPEN, ST_ECOL_FETCH, ST_ECOL_CLOSE, ST_GIDX_OPEN, ST_GIDX_FETCH,
-                      ST_GIDX_CLOSE, ST_GIDX_KEY_OPEN, ST_GIDX_KEY_FETCH, ST_GIDX_KEY_CLOSE, ST_ILST_OPEN, ST_ILST_FETCH,
-                      ST_ILST_CLOSE, ST_ILST_KEY_OPEN, ST_ILST_KEY_FETCH, ST_ILST_KEY_CLOSE, ST_GREL_OPEN,
-                      ST_GREL_FETCH, ST_GREL_CLOSE, ST_GCON_COUNT, ST_GCON_DEP_OPEN, ST_GCON_DEP_FETCH, ST_GCON_DEP_CLOSE,
-                      ST_GCON_PAR_OPEN, ST_GCON_PAR_FETCH, ST_GCON_PAR_CLOSE, ST_RLST_OPEN, ST_RLST_FETCH, ST_RLST_CLOSE,
-                      ST_CLST_OPEN, ST_CLST_FETCH, ST_CLST_CLOSE, ST_GCHK_OPEN, ST_GCHK_FETCH, ST_GCHK_CLOSE,
-                      ST_GCHK_TEXT, ST_GSYN, ST_GSYN_TYPE, ST_YLST_OPEN, ST_YLST_FETCH, ST_YLST_CLOSE,
-                      ST_ESRV_OPEN, ST_ESRV_FETCH, ST_ESRV_CLOSE, ST_GSEQ, ST_QLST_OPEN, ST_QLST_FETCH, ST_QLST_CLOSE,
-                      ST_GTRI_OPEN, ST_GTRI_FETCH, ST_GTRI_CLOSE, ST_GTRI_TEXT,
-                      ST_FLST_OPEN, ST_FLST_FETCH, ST_FLST_CLOSE,
-                      ST_CNS_TABLE, ST_CNS_TYPE, ST_CNS_NAMED23, ST_CNS_NAMED24, ST_CNS_FUN_SIG, ST_CNS_FUN,
-                      ST_CNS_PRC_COUNT, ST_CNS_PRC, ST_CNS_SPACE, ST_CNS_TRIGGER, ST_CNS_INDEX, ST_CNS_CONSTRAINT,
-                      ST_CNS_SEQUENCE,
-                      ST_GFUN_OPEN, ST_GFUN_FETCH, ST_GFUN_CLOSE, ST_GFUN_COUNT, ST_GFUN_PARM_OPEN, ST_GFUN_PARM_FETCH,
-                      ST_GFUN_PARM_CLOSE, ST_GFUN_SOURCE, ST_GPRC_OPEN, ST_GPRC_FETCH, ST_GPRC_CLOSE, ST_GPRC_PARM_OPEN,
-                      ST_GPRC_PARM_FETCH, ST_GPRC_PARM_CLOSE, ST_PTXT_LEN, ST_PTXT, ST_FTXT_LEN, ST_FTXT, ST_FTXT_PRED,
-                      ST_FTXT_FILTER, ST_FTXT_WHEN,
-                      ST_COUNT };
 
 constexpr Db2Stmt kStmts0720[ST_COUNT] = {
     {0, SQLRT_SET_PACKAGE, 1, {HV_PKGNAME}, {}},
@@ -465,6 +363,8 @@ const Db2Family kFamily0610{kSite0610, "Execute SQL Exit", "Getstg Cid=%s,Tbl=%s
 // The family of the release bound: its package, program id and statements.
 const Db2Family& BoundFamily()
 {
+    if (const Db2Family* f = Family0520(Db2Bound().DllVer))
+        return *f;
     switch (Db2Bound().DllVer) {
     case DBMSDLLVER_DB2UDB_0710: return kFamily0710;
     case DBMSDLLVER_DB2UDB_0610: return kFamily0610;
@@ -472,66 +372,29 @@ const Db2Family& BoundFamily()
     }
 }
 
-// ---- one call ----------------------------------------------------------------------
-struct Call : Db2Call {
-    std::unique_ptr<Host> H{static_cast<Host*>(std::memset(new Host, 0, offsetof(Host, lobtext)))};
-    Call() : Db2Call(BoundFamily()) { Blk = reinterpret_cast<uint8_t*>(H.get()); }
-    const Db2Stmt& Stmt(StmtId id) const { return Fam->Stmts[id]; }
-    bool Has(StmtId id) const { return Fam->Stmts[id].callType != 0; }
-    // Whether the release's statement fetches `hv` (6.10's lack identity,
-    // generation, parameter group and procedure options).
-    bool Reads(StmtId id, Hv hv) const
-    {
-        const auto& out = Fam->Stmts[id].out;
-        return std::find(std::begin(out), std::end(out), hv) != std::end(out);
-    }
-    const KqtSite& Site() const { return Fam->Site; }
-};
-
-// The shared frame under the names the requests use.
-int32_t Run(Call& c, StmtId id, uint16_t section = 0) { return Db2Run(c, id, section); }
-constexpr auto XlateStr = Db2XlateStr;
-constexpr auto XlateChar = Db2XlateChar;
-constexpr auto XlateFixed = Db2XlateFixed;
-constexpr auto Leave = Db2Leave;
-constexpr auto DbmsError = Db2DbmsError;
-constexpr auto NotFound = Db2NotFound;
-constexpr auto NoStorage = Db2NoStorage;
-constexpr auto TooLong = Db2TooLong;
-constexpr auto PutName = Db2PutName;
-constexpr auto TakeText = Db2TakeText;
-
-const char* CidOf(const CSS_ObjRec* o) { return o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : ""; }
-
-// A list row's creator and name (bschema, bname): see Db2ListNamesFit.
-bool ListNamesFit(Call& c, int32_t line)
+// ---- the shared helpers ----------------------------------------------------------------
+void TakeIn(Call& c, Hv hv, bool schema)
 {
-    return Db2ListNamesFit(c, line, c.H->bschema, sizeof c.H->bschema, c.H->bname, sizeof c.H->bname);
+    Db2TakeIn(c.In, c.Str(hv), c.Len(hv), schema && c.Udb5() ? DB2_TRIM_8 : DB2_TRIM_NONE);
 }
 
-// A list's creator and name into cname and tname: a creator without '%' is
-// taken as exact and blank-padded to 8.
+bool ListNamesFit(Call& c, int32_t line)
+{
+    return Db2ListNamesFit(c, line, c.H->bschema, c.Len(HV_BSCHEMA), c.H->bname, c.Len(HV_BNAME));
+}
+
 bool PutListNames(Call& c, const char* cid, const char* name)
 {
     return Db2PutListNames(c, cid, name, !std::strchr(cid, '%'));
 }
 
-// A creator and a name into cname and tname, translated; false when either
-// does not fit its host variable (no catalog name is that long).
 bool PutNames(Call& c, const char* cid, const char* name)
 {
-    if (!PutName(c.H->cname, sizeof c.H->cname, cid) || !PutName(c.H->tname, sizeof c.H->tname, name))
+    if (!PutName(c.H->cname, c.Len(HV_CNAME), cid) || !PutName(c.H->tname, c.Len(HV_TNAME), name))
         return false;
-    XlateStr(c.Out, c.H->cname, sizeof c.H->cname);
-    XlateStr(c.Out, c.H->tname, sizeof c.H->tname);
+    XlateStr(c.Out, c.H->cname, c.Len(HV_CNAME));
+    XlateStr(c.Out, c.H->tname, c.Len(HV_TNAME));
     return true;
-}
-
-template <class E, class Keep, class Fill>
-int16_t ListRows(Call& c, StmtId open, uint16_t section, KQT_HHEAP heap, E** head, int32_t* numRecs, Keep keep,
-                 Fill fill)
-{
-    return Db2ListRows(c, open, section, heap, head, numRecs, keep, fill);
 }
 
 // ---- request 0: one table, view or alias ----------------------------------------
@@ -548,8 +411,8 @@ int16_t GetTable(Call& c, CSS_TblRec* t)
         return NotFound(c, __LINE__);
     if (rc)
         return DbmsError(c, __LINE__);
-    XlateStr(c.In, h.bname, sizeof h.bname);
-    XlateStr(c.In, h.bschema, sizeof h.bschema);
+    TakeIn(c, HV_BNAME);
+    TakeIn(c, HV_BSCHEMA, true);
     for (char* ch : {&h.type, &h.t1, &h.t2, &h.t3})
         XlateChar(c.In, ch);
     if (!TakeText(c, t->TName, sizeof t->TName, h.bname, sizeof h.bname))
@@ -587,16 +450,26 @@ int16_t GetTable(Call& c, CSS_TblRec* t)
 int16_t ListTables(Call& c, CSS_TLCtlRec* l)
 {
     Host& h = *c.H;
-    if (!PutListNames(c, l->CidName, l->TblName))
+    if (c.Udb5()) {
+        // 5.20 compares a creator for equality by SelMode, padded as its
+        // catalog stores it; a pattern too long for its variable is refused.
+        const bool cidLike = l->SelMode & 1, nameLike = l->SelMode & 2;
+        if ((cidLike && strnlen(l->CidName, c.Len(HV_CNAME)) >= c.Len(HV_CNAME)) ||
+            (nameLike && strnlen(l->TblName, c.Len(HV_TNAME)) >= c.Len(HV_TNAME)))
+            return TooLong(c, __LINE__, "PatternLen");
+        if (!Db2PutListNames(c, l->CidName, l->TblName, !cidLike))
+            return NotFound(c, __LINE__);
+    } else if (!PutListNames(c, l->CidName, l->TblName)) {
         return NotFound(c, __LINE__);
+    }
     h.t1 = l->EleType1;
     h.t2 = l->EleType2;
     h.t3 = l->EleType3;
     const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_TLST_OPEN).section + l->SelMode);
     const auto keep = [&] {
         XlateChar(c.In, &h.type);
-        XlateStr(c.In, h.bname, sizeof h.bname);
-        XlateStr(c.In, h.bschema, sizeof h.bschema);
+        TakeIn(c, HV_BNAME);
+        TakeIn(c, HV_BSCHEMA, true);
         return ListNamesFit(c, __LINE__);
     };
     return ListRows(c, ST_TLST_OPEN, section, l->hListHeap, &l->pTblList, &l->NumRecs, keep, [&](s_CSSTblList* e) {
@@ -649,9 +522,9 @@ int16_t TableStorage(Call& c, CSS_TblRec* t)
         return DbmsError(c, __LINE__);
     for (char* ch : {&h.t1, &h.t2})
         XlateChar(c.In, ch);
-    XlateStr(c.In, h.bname, sizeof h.bname);
-    XlateStr(c.In, h.iname, sizeof h.iname);
-    XlateStr(c.In, h.typename_, sizeof h.typename_);
+    TakeIn(c, HV_BNAME_TS);
+    TakeIn(c, HV_INAME_TS);
+    TakeIn(c, HV_TYPENAME_TS);
     if (!TakeText(c, t->TBSpace, sizeof t->TBSpace, h.bname, sizeof h.bname))
         return TooLong(c, __LINE__, "TBSpace");
     if (!TakeText(c, t->IDX_TBSpace, sizeof t->IDX_TBSpace, h.iname, sizeof h.iname))
@@ -661,7 +534,8 @@ int16_t TableStorage(Call& c, CSS_TblRec* t)
     s_AuxD272* aux = Db2Aux(&t->TblAux);
     aux->ChkCount = h.checkcount;
     aux->DataCapture = h.t1;
-    aux->Append = h.t2;
+    if (c.Reads(ST_ETBL_TBL, HV_T2))   // 5.00 reads no append mode
+        aux->Append = h.t2;
     int rows = 0;
     const auto before = [&] { h.trigcntI = h.trigcntU = h.trigcntD = 0; };
     const int16_t walk = Db2Walk(c, ST_ETBL_TRG_OPEN, 0, before, [&]() -> int16_t {
@@ -702,7 +576,7 @@ int16_t ViewDetails(Call& c, CSS_TblRec* t)
 int16_t ExtendedTable(Call& c, CSS_TblRec* t)
 {
     const s_CSS_IntObj* o = t->pObj;
-    if (!o || !PutTableNames(c, o->pTbl))
+    if (!o || !o->pTbl || !PutTableNames(c, o->pTbl))   // no cached table: nothing to read
         return NotFound(c, __LINE__);
     return o->pTbl->Type == 'T' ? TableStorage(c, t) : ViewDetails(c, t);
 }
@@ -2514,13 +2388,17 @@ int16_t Unserved(Call& c, int16_t typeCall)
     return Leave(c, CSSERR_INFO_UNAVAIL, __LINE__);
 }
 
-}  // namespace
+}  // namespace db2esql
+
+using namespace db2esql;
 
 int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
 {
     Call c;
     if (int16_t rc = 0; !Db2Begin(c, hCtlgConn, typeCall, &rc))
         return rc;
+    if (c.Udb5())
+        return Db2ESql0520(c, pBRec, typeCall);
     if (!RequestHasStatements(c, typeCall))
         return Unserved(c, typeCall);
     switch (typeCall) {

@@ -127,9 +127,10 @@ void ViewKind(CSS_TblRec* t, const char* cid)
     std::snprintf(t->TName, sizeof t->TName, "%s", o->OName);
     std::snprintf(t->CName, sizeof t->CName, "%s", cid);
     t->Status = t->Status == 'X' ? 'I' : 'V';
-    if (IsOneOf(cid, {"SYSCAT", "OBJCAT"}))
+    const bool objViews = !Db2Bound().Forms500;   // 5.00 has no OBJCAT and OBJSTAT views of its own
+    if (!std::strcmp(cid, "SYSCAT") || (objViews && !std::strcmp(cid, "OBJCAT")))
         SetAll(t, false, false, false, CSS_AVAIL_YES);
-    else if (IsOneOf(cid, {"SYSSTAT", "OBJSTAT"}))
+    else if (!std::strcmp(cid, "SYSSTAT") || (objViews && !std::strcmp(cid, "OBJSTAT")))
         SetAll(t, true, false, false, CSS_AVAIL_YES);
     else
         SetAll(t, false, false, false, CSS_AVAIL_UNKNOWN);
@@ -193,7 +194,7 @@ int16_t Db2TLst(CSS_HCONN hCtlgConn, CSS_TLCtlRec* pTblLst)
         return Db2Fail(op, CSSERR_INFO_UNAVAIL, __LINE__);
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pTblLst), DB2_RQ_TLST))
         return Db2Fail(op, rc, __LINE__);
-    return Db2Success(op, __LINE__, Db2ExitText("Exit"));
+    return Db2Success(op, __LINE__, Db2Bound().Forms500 ? "Get TblList Exit" : Db2ExitText("Exit"));
 }
 
 int16_t Db2VTxt(CSS_HCONN hCtlgConn, s_CSS_ViewRec* pVue)
@@ -288,6 +289,8 @@ int16_t Db2DdlTBL(s_CSS_IntTbl* pTbl, s_CSSDDL_Table* pBld, int16_t mode)
     d->DataCap = aux->DataCapture;
     d->PartMode = aux->PartMode;
     d->LogAttr = aux->LogAttr;
+    if (Db2Bound().Forms500)
+        return Db2Success(op, __LINE__);   // 5.00's table definition has no append mode nor percent free
     d->Append = aux->Append;
     d->PctFree = aux->PctFree;
     return Db2Success(op, __LINE__);

@@ -18,8 +18,11 @@
 constexpr uint8_t DBMSDLLVER_DB2UDB_0720 = 29;
 constexpr uint8_t DBMSDLLVER_DB2UDB_0710 = 28;
 constexpr uint8_t DBMSDLLVER_DB2UDB_0610 = 3;
+constexpr uint8_t DBMSDLLVER_DB2UDB_0520 = 2;
+constexpr uint8_t DBMSDLLVER_DB2UDB_0500 = 1;
 // The release of the library being built (rx0css25 7.20, rx0css24 7.10,
-// rx0css23 6.10); the test program and fuzz targets carry 7.20's.
+// rx0css23 6.10, rx0css22 5.20, rx0css21 5.00); the test program and fuzz
+// targets carry 7.20's.
 #ifndef DB2_OWN_DLLVER
 #define DB2_OWN_DLLVER 29
 #endif
@@ -48,11 +51,15 @@ struct Db2Release {
     // or generated columns, no routine texts, NoSql a bit of the cached
     // function; and "Exit" where 7.20 traces "Success" in a few members.
     bool Forms610 = false;
+    // The 5.00 forms of the table members: a view of OBJCAT or OBJSTAT is
+    // any creator's, no append mode or percent free in the data definition;
+    // "Get TblList Exit" where 5.20 traces "Exit".
+    bool Forms500 = false;
 };
 
 // The member suffixes in vector order ("GTbl", ..., "IntTBL", ..., "DdlROL").
 extern const char* const Db2Suffix[CSS_DRV_MEMBERS];
-// The releases this source builds: 7.20, 7.10, 6.10.
+// The releases this source builds: 7.20, 7.10, 6.10, 5.20, 5.00.
 extern const Db2Release Db2Releases[];
 extern const size_t Db2ReleaseCount;
 // The row of a DBMSDLLVer (null for one this source does not build), and

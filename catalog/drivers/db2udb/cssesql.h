@@ -1,0 +1,306 @@
+// cssesql.h - what the embedded SQL modules of the DB2 UDB driver share: the
+// host variables of one call (7.20's, then the 5.20 and 5.00 ones of their
+// own), their numbers, the statement ids (7.20's, then 5.20's own, "S5_"),
+// one call on the family's frame, the shared helpers and the requests.
+//
+// A family's host variable table gives each variable its width: the 5.20
+// family binds `cname` as CSTR(9) where 7.20 binds 129 bytes, over the same
+// field. So a helper takes a width from the call (`c.Len(HV_CNAME)`), never
+// from the size of the field.
+//
+// The 5.20 blocks of Host, Hv and StmtId are one per owner of their groups:
+// add only to your own block. A helper used by one module only stays in an
+// anonymous namespace of that module.
+#pragma once
+
+#include "cssdbint.h"
+#include "cssdb2fr.h"
+#include "cssdep.h"
+#include "cssobj.h"
+#include "cssspc.h"
+#include "cssrel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+
+namespace db2esql {
+
+// ---- host variables -----------------------------------------------------------
+struct Host {
+    char tname[129], cname[129], bname[129], bschema[129];
+    char iname[19];
+    char colname[31];
+    char typename_[19];
+    char pkgname[8];   // no terminator
+    char type, t1, t2, t3;
+    int16_t colcount, fid, tid, keycolumns, keyobid, pmapid, pctfree, keyunique;
+    int16_t checkcount;
+    int32_t card, longlength, trigcntI, trigcntU, trigcntD;
+    int16_t tbspace_ind, itbspace_ind, ltbspace_ind;
+    struct {
+        uint32_t len;
+        char data[65536];
+    } textclob;
+    int16_t bname_ind, bschema_ind, keycolumns_ind, keyobid_ind, pmapid_ind;
+    int16_t keyseq, keyseq_ind;
+    int16_t scale, codepage;
+    char dattype[19];
+    int16_t colno;
+    int32_t defaultlen, seqincr, cache;
+    int16_t defaultlen_ind, defaultval_ind, partseq, partseq_ind, dlfeatures_ind;
+    struct {
+        uint32_t len;
+        uint8_t data[16];
+    } startvalblob, maxvalblob, minvalblob;
+    char defaultval[255];
+    char dlfeatures[10];
+    char icname[129], ikcname[129];
+    char ikname[19];
+    char t4, t5;
+    int16_t userdef, sysreq, minpctused;
+    char szValue[2 + 36 + 1];   // 16-bit length, the decimal text and its terminator
+    char coltype[129], depcname[129], deptname[129], parcname[129], partname[129];
+    char relname[19], refname[19];
+    char tbcreator[129], tbname[129];
+    int32_t dtypeid;
+    struct {
+        uint32_t len;
+        uint8_t data[1];
+    } precisionblob;
+    int16_t parm_count;
+    struct {
+        uint16_t len;
+        uint8_t data[180];
+    } parm_signature;
+    char t6, t7, t8, t9, t10, t11;
+    int16_t icname_ind, colname_ind;
+    char fncowner[129], fncname[19], fncspec[19];
+    char prmode[6];
+    int32_t lData;
+    int16_t lData_ind;
+    // ---- DB2 UDB 5.20 and 5.00: their own host variables, one block per owner
+    // frame and groups 0, 1, 9, 31: tables, views, table lists; the pieces
+    // of a text and the CLOB of the check and trigger texts
+    int16_t seqno;
+    int32_t textlen;
+    char chktext[3601];
+    char colnames[321];
+    struct {
+        uint32_t len;
+        char data[32769];   // bound as 32768: room for the terminator behind the text
+    } chkdata;
+
+    // groups 2, 3: columns
+
+    // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
+
+    // groups 22-28: name space, dependencies, triggers, routines
+
+    // A routine's text, of the size the package declares: last, and left
+    // as it is by a call's start (the rest is cleared), so that a call pays
+    // only for the pages a text touches.
+    struct {
+        uint32_t len;
+        char data[1048576];
+    } lobtext;
+};
+
+enum Hv : uint8_t {
+    HV_END, HV_TNAME, HV_CNAME, HV_BNAME, HV_BSCHEMA, HV_BNAME_I, HV_BSCHEMA_I, HV_INAME, HV_PKGNAME, HV_TYPE,
+    HV_T1, HV_T2, HV_T3, HV_COLCOUNT, HV_FID, HV_TID, HV_KEYCOLUMNS_I, HV_KEYOBID_I, HV_PMAPID_I, HV_PCTFREE,
+    HV_KEYUNIQUE, HV_CARD, HV_LONGLENGTH, HV_COLNAME, HV_TEXTCLOB, HV_BNAME_TS,
+    HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_TRIGI, HV_TRIGU, HV_TRIGD, HV_KEYSEQ_I, HV_TYPENAME,
+    HV_SCALE, HV_CODEPAGE, HV_DATTYPE, HV_COLNO, HV_DEFAULTLEN_I, HV_SEQINCR, HV_CACHE, HV_STARTVAL, HV_MAXVAL,
+    HV_MINVAL, HV_DEFAULTVAL_I, HV_PARTSEQ_I, HV_DLFEATURES_I, HV_ICNAME, HV_IKCNAME, HV_IKNAME, HV_T4, HV_T5,
+    HV_KEYOBID, HV_USERDEF, HV_SYSREQ, HV_KEYCOLUMNS, HV_MINPCTUSED, HV_KEYSEQ, HV_COLTYPE, HV_DEPCNAME,
+    HV_DEPTNAME, HV_PARCNAME, HV_PARTNAME, HV_RELNAME, HV_REFNAME, HV_T1_I, HV_TBCREATOR, HV_TBNAME, HV_DTYPEID,
+    HV_PRECISION, HV_PARMCOUNT, HV_PARMSIG, HV_T6, HV_T7, HV_T8, HV_T9, HV_T10, HV_T11, HV_ICNAME_I, HV_COLNAME_I,
+    HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC, HV_PRMODE, HV_LDATA_I, HV_LOBTEXT,
+
+    // ---- DB2 UDB 5.20 and 5.00: their own host variables, one block per owner
+    // frame and groups 0, 1, 9, 31: tables, views, table lists, texts
+    HV_SEQNO, HV_TEXTLEN, HV_CHKTEXT, HV_COLNAMES, HV_CHKDATA,
+
+    // groups 2, 3: columns
+
+    // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
+
+    // groups 22-28: name space, dependencies, triggers, routines
+
+    HV_COUNT
+};
+
+enum StmtId : uint8_t {
+                      ST_PKGSET, ST_GTBL_OBJ, ST_GTBL_PKEY, ST_TLST_OPEN, ST_TLST_FETCH, ST_TLST_CLOSE, ST_GSPC, ST_SLST_OPEN,
+                      ST_SLST_FETCH, ST_SLST_CLOSE, ST_GSIG, ST_VTXT, ST_ETBL_TBL,
+                      ST_ETBL_TRG_OPEN, ST_ETBL_TRG_FETCH, ST_ETBL_TRG_CLOSE, ST_ETBL_VIEW, ST_GPKD_OPEN, ST_GPKD_FETCH,
+                      ST_GPKD_CLOSE, ST_GPKD_NAME, ST_PLST_OPEN, ST_PLST_FETCH, ST_PLST_CLOSE, ST_GUDT, ST_ULST_OPEN,
+                      ST_ULST_FETCH, ST_ULST_CLOSE, ST_GCOL_OPEN, ST_GCOL_FETCH, ST_GCOL_CLOSE, ST_GCOL_IDENT8,
+                      ST_GCOL_IDENT9, ST_ECOL_OPEN, ST_ECOL_FETCH, ST_ECOL_CLOSE, ST_GIDX_OPEN, ST_GIDX_FETCH,
+                      ST_GIDX_CLOSE, ST_GIDX_KEY_OPEN, ST_GIDX_KEY_FETCH, ST_GIDX_KEY_CLOSE, ST_ILST_OPEN, ST_ILST_FETCH,
+                      ST_ILST_CLOSE, ST_ILST_KEY_OPEN, ST_ILST_KEY_FETCH, ST_ILST_KEY_CLOSE, ST_GREL_OPEN,
+                      ST_GREL_FETCH, ST_GREL_CLOSE, ST_GCON_COUNT, ST_GCON_DEP_OPEN, ST_GCON_DEP_FETCH, ST_GCON_DEP_CLOSE,
+                      ST_GCON_PAR_OPEN, ST_GCON_PAR_FETCH, ST_GCON_PAR_CLOSE, ST_RLST_OPEN, ST_RLST_FETCH, ST_RLST_CLOSE,
+                      ST_CLST_OPEN, ST_CLST_FETCH, ST_CLST_CLOSE, ST_GCHK_OPEN, ST_GCHK_FETCH, ST_GCHK_CLOSE,
+                      ST_GCHK_TEXT, ST_GSYN, ST_GSYN_TYPE, ST_YLST_OPEN, ST_YLST_FETCH, ST_YLST_CLOSE,
+                      ST_ESRV_OPEN, ST_ESRV_FETCH, ST_ESRV_CLOSE, ST_GSEQ, ST_QLST_OPEN, ST_QLST_FETCH, ST_QLST_CLOSE,
+                      ST_GTRI_OPEN, ST_GTRI_FETCH, ST_GTRI_CLOSE, ST_GTRI_TEXT,
+                      ST_FLST_OPEN, ST_FLST_FETCH, ST_FLST_CLOSE,
+                      ST_CNS_TABLE, ST_CNS_TYPE, ST_CNS_NAMED23, ST_CNS_NAMED24, ST_CNS_FUN_SIG, ST_CNS_FUN,
+                      ST_CNS_PRC_COUNT, ST_CNS_PRC, ST_CNS_SPACE, ST_CNS_TRIGGER, ST_CNS_INDEX, ST_CNS_CONSTRAINT,
+                      ST_CNS_SEQUENCE,
+                      ST_GFUN_OPEN, ST_GFUN_FETCH, ST_GFUN_CLOSE, ST_GFUN_COUNT, ST_GFUN_PARM_OPEN, ST_GFUN_PARM_FETCH,
+                      ST_GFUN_PARM_CLOSE, ST_GFUN_SOURCE, ST_GPRC_OPEN, ST_GPRC_FETCH, ST_GPRC_CLOSE, ST_GPRC_PARM_OPEN,
+                      ST_GPRC_PARM_FETCH, ST_GPRC_PARM_CLOSE, ST_PTXT_LEN, ST_PTXT, ST_FTXT_LEN, ST_FTXT, ST_FTXT_PRED,
+                      ST_FTXT_FILTER, ST_FTXT_WHEN,
+
+                      // ---- DB2 UDB 5.20 and 5.00: their own statements, one block per owner
+                      // frame and groups 0, 1, 9, 31: the closing package set, a view's text pieces
+                      S5_PKGRETN, S5_ETBL_VIEW_OPEN, S5_ETBL_VIEW_FETCH, S5_ETBL_VIEW_CLOSE, S5_VTXT_OPEN,
+                      S5_VTXT_FETCH, S5_VTXT_CLOSE,
+
+                      // groups 2, 3: columns
+
+                      // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
+
+                      // groups 22-28: name space, dependencies, triggers, routines
+
+                      ST_COUNT };
+
+static_assert(HV_COUNT <= 255 && ST_COUNT <= 255, "host variable and statement numbers are one byte");
+
+// The 7.20 statement table and host variables (7.10's and 6.10's are derived
+// from them); the 5.20 family of the release bound, null for the others.
+const Db2Family* Family0520(uint8_t dllVer);
+
+// ---- one call ----------------------------------------------------------------------
+const Db2Family& BoundFamily();
+
+struct Call : Db2Call {
+    std::unique_ptr<Host> H{static_cast<Host*>(std::memset(new Host, 0, offsetof(Host, lobtext)))};
+    Call() : Db2Call(BoundFamily()) { Blk = reinterpret_cast<uint8_t*>(H.get()); }
+    const Db2Stmt& Stmt(StmtId id) const { return Fam->Stmts[id]; }
+    bool Has(StmtId id) const { return Fam->Stmts[id].callType != 0; }
+    // Whether the release's statement fetches `hv` (6.10's lack identity,
+    // generation, parameter group and procedure options; 5.00's append mode).
+    bool Reads(StmtId id, Hv hv) const
+    {
+        const auto& out = Fam->Stmts[id].out;
+        return std::find(std::begin(out), std::end(out), hv) != std::end(out);
+    }
+    const KqtSite& Site() const { return Fam->Site; }
+    // The family's width of a host variable (CSTR: with its terminator).
+    uint32_t Len(Hv hv) const { return Fam->Hv[hv].len; }
+    // The 5.20 or 5.00 statements are bound.
+    bool Udb5() const { return Family0520(Db2Bound().DllVer) == Fam; }
+};
+
+// ---- the shared frame under the names the requests use ------------------------------
+inline int32_t Run(Call& c, StmtId id, uint16_t section = 0) { return Db2Run(c, id, section); }
+inline constexpr auto XlateStr = Db2XlateStr;
+inline constexpr auto XlateChar = Db2XlateChar;
+inline constexpr auto XlateFixed = Db2XlateFixed;
+inline constexpr auto Leave = Db2Leave;
+inline constexpr auto DbmsError = Db2DbmsError;
+inline constexpr auto NotFound = Db2NotFound;
+inline constexpr auto NoStorage = Db2NoStorage;
+inline constexpr auto TooLong = Db2TooLong;
+inline constexpr auto PutName = Db2PutName;
+inline constexpr auto TakeText = Db2TakeText;
+
+inline const char* CidOf(const CSS_ObjRec* o) { return o->pCID && o->pCID->pCIDName ? o->pCID->pCIDName : ""; }
+
+// A fetched string of host variable `hv` ended within the family's width and
+// translated; a creator (`schema`) fetched by 5.20 or 5.00 loses the blanks
+// that pad its 8 characters.
+void TakeIn(Call& c, Hv hv, bool schema = false);
+
+// A list row's creator and name (bschema, bname): see Db2ListNamesFit.
+bool ListNamesFit(Call& c, int32_t line);
+// A list's creator and name into cname and tname: a creator without '%' is
+// taken as exact and blank-padded to 8.
+bool PutListNames(Call& c, const char* cid, const char* name);
+// A creator and a name into cname and tname, translated; false when either
+// does not fit the family's host variable (never cut).
+bool PutNames(Call& c, const char* cid, const char* name);
+// The names of a cached table into cname and tname; false when they do not fit.
+bool PutTableNames(Call& c, const s_CSS_IntTbl* t);
+
+template <class E, class Keep, class Fill>
+int16_t ListRows(Call& c, StmtId open, uint16_t section, KQT_HHEAP heap, E** head, int32_t* numRecs, Keep keep,
+                 Fill fill)
+{
+    return Db2ListRows(c, open, section, heap, head, numRecs, keep, fill);
+}
+
+// A request this function does not serve: 7005 naming the function and
+// the request ("CSSDB22V0520ESql Type=4").
+int16_t Unserved(Call& c, int16_t typeCall);
+
+// ---- the requests of 7.20 (cssc272e), which the earlier releases run on their own statements
+int16_t GetTable(Call& c, CSS_TblRec* t);
+int16_t ExtendedTable(Call& c, CSS_TblRec* t);
+// Request 1 for a cached table, its names already in cname and tname.
+int16_t TableStorage(Call& c, CSS_TblRec* t);
+int16_t ListTables(Call& c, CSS_TLCtlRec* l);
+int16_t ViewText(Call& c, s_CSS_ViewRec* v);
+int16_t GetSpace(Call& c, CSS_TspRec* r);
+int16_t ListSpaces(Call& c, CSS_SLCtlRec* l);
+int16_t GetSignature(Call& c, s_CSS_DBSigRec* r);
+int16_t PrimaryKey(Call& c, CSS_PKRec* k);
+int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l);
+int16_t UserType(Call& c, CSS_UdtRec* u);
+int16_t Columns(Call& c, CSS_ColRec* r);
+int16_t ExtColumns(Call& c, CSS_ColRec* r);
+int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l);
+int16_t Indexes(Call& c, CSS_IdxRec* r);
+int16_t ListIndexes(Call& c, CSS_ILCtlRec* l);
+int16_t Relationships(Call& c, CSS_Cid_RelSet* r);
+int16_t KeyPairs(Call& c, CSS_RelConSet* r);
+int16_t ListRelationships(Call& c, CSS_RLCtlRec* l);
+int16_t ListCreators(Call& c, CSS_CLCtlRec* l);
+int16_t Checks(Call& c, CSS_CheckRec* r);
+int16_t AliasOf(Call& c, s_CSS_SynRec* r);
+int16_t ListAliases(Call& c, s_CSS_YLCtlRec* l);
+int16_t Dependencies(Call& c, s_SrvAcqDep* r);
+int16_t Sequence(Call& c, CSS_SeqRec* r);
+int16_t ListSequences(Call& c, CSS_QLCtlRec* l);
+int16_t Functions(Call& c, s_CSS_ProcRec* r);
+int16_t Procedures(Call& c, s_CSS_ProcRec* r);
+int16_t FunctionText(Call& c, s_CSS_ProcRec* r);
+int16_t ProcedureText(Call& c, s_CSS_ProcRec* r);
+int16_t ListRoutines(Call& c, s_CSS_FLCtlRec* l);
+int16_t NameSpace(Call& c, s_CSS_CNS_Rec* q);
+int16_t Triggers(Call& c, s_CSS_TrigRec* r);
+int16_t TriggerText(Call& c, s_CSS_TrigRec* r);
+
+// ---- 5.20 and 5.00 (cssc252e): the dispatch and the groups of their own ------------
+// The requests of 5.20 and 5.00 on their statements: a group not built yet
+// answers 7005 naming the request; 5, 13, 14, 19, 32 to 35 and any value
+// outside 0 to 36 select nothing (0).
+int16_t Db2ESql0520(Call& c, uint8_t* pBRec, int16_t typeCall);
+
+// groups 2, 3: columns (cssc252c)
+int16_t Columns0520(Call& c, CSS_ColRec* r);
+int16_t ExtColumns0520(Call& c, CSS_ColRec* r);
+
+// groups 4, 6-8, 10-12, 16, 18, 20: indexes, keys, relationships, lists, checks (cssc252k)
+int16_t Indexes0520(Call& c, CSS_IdxRec* r);
+int16_t PrimaryKey0520(Call& c, CSS_PKRec* k);
+int16_t Relationships0520(Call& c, CSS_Cid_RelSet* r);
+int16_t KeyPairs0520(Call& c, CSS_RelConSet* r);
+int16_t ListPrimaryKeys0520(Call& c, CSS_PLCtlRec* l);
+int16_t ListRelationships0520(Call& c, CSS_RLCtlRec* l);
+int16_t ListCreators0520(Call& c, CSS_CLCtlRec* l);
+int16_t Checks0520(Call& c, CSS_CheckRec* r);
+int16_t ListSpaces0520(Call& c, CSS_SLCtlRec* l);
+int16_t ListIndexes0520(Call& c, CSS_ILCtlRec* l);
+
+// groups 23, 26, 27: dependencies, functions, procedures (cssc252g)
+int16_t Dependencies0520(Call& c, s_SrvAcqDep* r);
+int16_t Functions0520(Call& c, s_CSS_ProcRec* r);
+int16_t Procedures0520(Call& c, s_CSS_ProcRec* r);
+
+}  // namespace db2esql
