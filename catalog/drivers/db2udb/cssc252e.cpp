@@ -74,6 +74,18 @@ constexpr HvRow kHvRows0520[] = {
     // groups 2, 3: columns
 
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
+    {HV_KEYOBID, {SQLRT_SMALLINT, 2, HVO(keyobid), 0, "keyobid"}},
+    {HV_USERDEF, {SQLRT_SMALLINT, 2, HVO(userdef), 0, "userdef"}},
+    {HV_SYSREQ, {SQLRT_SMALLINT, 2, HVO(sysreq), 0, "sysreq"}},
+    {HV_KEYCOLUMNS, {SQLRT_SMALLINT, 2, HVO(keycolumns), 0, "keycolumns"}},
+    {HV_KEYSEQ_I, {SQLRT_SMALLINT + 1, 2, HVO(keyseq), HVO(keyseq_ind), "keyseq"}},
+    {HV_LONGLENGTH, {SQLRT_INTEGER, 4, HVO(longlength), 0, "longlength"}},
+    {HV_SCALE, {SQLRT_SMALLINT, 2, HVO(scale), 0, "scale"}},
+    {HV_CODEPAGE, {SQLRT_SMALLINT, 2, HVO(codepage), 0, "codepage"}},
+    {HV_UNIQUERULE, {SQLRT_CHAR, 1, HVO(uniquerule), 0, "uniquerule"}},
+    {HV_ITYPE, {SQLRT_CSTR, 4, HVO(itype), 0, "itype"}},
+    {HV_NULLS, {SQLRT_CHAR, 1, HVO(nulls), 0, "nulls"}},
+    {HV_STATUS, {SQLRT_CHAR, 1, HVO(status), 0, "status"}},
 
     // groups 22-28: name space, dependencies, triggers, routines
 
@@ -137,6 +149,54 @@ constexpr StmtRow kStmtRows0520[] = {
     // groups 2, 3: columns
 
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
+    {S5_GIDX_OPEN, {9, SQLRT_OPEN, 18, {HV_CNAME, HV_TNAME}, {}}},
+    {S5_GIDX_FETCH,
+     {9, SQLRT_FETCH, 19, {},
+      {HV_ICNAME, HV_INAME, HV_UNIQUERULE, HV_KEYOBID, HV_COLNAMES, HV_USERDEF, HV_SYSREQ, HV_PCTFREE, HV_ITYPE,
+       HV_KEYCOLUMNS, HV_KEYUNIQUE}}},
+    {S5_GIDX_CLOSE, {9, SQLRT_CLOSE, 0, {}, {}}},
+    {S5_GPKD_OPEN, {10, SQLRT_OPEN, 20, {HV_CNAME, HV_TNAME}, {}}},
+    {S5_GPKD_FETCH, {10, SQLRT_FETCH, 21, {}, {HV_COLNAME, HV_KEYSEQ_I}}},
+    {S5_GPKD_CLOSE, {10, SQLRT_CLOSE, 0, {}, {}}},
+    {S5_GPKD_NAME, {11, SQLRT_SELECT_INTO, 22, {HV_CNAME, HV_TNAME}, {HV_INAME}}},
+    {S5_GREL_OPEN, {12, SQLRT_OPEN, 24, {HV_CNAME, HV_CNAME}, {}}},
+    {S5_GREL_FETCH,
+     {12, SQLRT_FETCH, 25, {}, {HV_ICNAME, HV_INAME, HV_COLTYPE, HV_COLNAME, HV_TYPENAME, HV_NULLS, HV_STATUS}}},
+    {S5_GREL_CLOSE, {12, SQLRT_CLOSE, 0, {}, {}}},
+    {S5_GCON,
+     {13, SQLRT_SELECT_INTO, 26, {HV_CNAME, HV_TNAME, HV_BNAME},
+      {HV_COLTYPE, HV_COLNAME, HV_COLNAMES, HV_CHKTEXT, HV_COLCOUNT}}},
+    {S5_PLST_OPEN, {18, SQLRT_OPEN, 36, {HV_CNAME, HV_TNAME}, {}}},   // 19 to 21 by SelMode
+    {S5_PLST_FETCH, {18, SQLRT_FETCH, 40, {}, {HV_BSCHEMA, HV_BNAME}}},
+    {S5_PLST_CLOSE, {18, SQLRT_CLOSE, 0, {}, {}}},
+    {S5_RLST_OPEN, {22, SQLRT_OPEN, 44, {HV_CNAME, HV_TNAME, HV_BNAME}, {}}},   // 23 to 29 by SelMode
+    {S5_RLST_FETCH, {22, SQLRT_FETCH, 52, {}, {HV_ICNAME, HV_INAME, HV_COLTYPE, HV_COLNAME, HV_TYPENAME}}},
+    {S5_RLST_CLOSE, {22, SQLRT_CLOSE, 0, {}, {}}},
+    {S5_CLST_OPEN, {30, SQLRT_OPEN, 60, {HV_CNAME}, {}}},   // 31 for a pattern
+    {S5_CLST_FETCH, {30, SQLRT_FETCH, 62, {}, {HV_BSCHEMA}}},
+    {S5_CLST_CLOSE, {30, SQLRT_CLOSE, 0, {}, {}}},
+    {ST_GUDT, {32, SQLRT_SELECT_INTO, 64, {HV_CNAME, HV_TNAME}, {HV_TYPENAME, HV_LONGLENGTH, HV_SCALE, HV_CODEPAGE}}},
+    {S5_GCHK_OPEN, {33, SQLRT_OPEN, 66, {HV_CNAME, HV_TNAME}, {}}},
+    {S5_GCHK_FETCH, {33, SQLRT_FETCH, 67, {}, {HV_BNAME, HV_COLNAME}}},
+    {S5_GCHK_CLOSE, {33, SQLRT_CLOSE, 0, {}, {}}},
+    {S5_GCHK_TEXT, {75, SQLRT_SELECT_INTO, 148, {HV_CNAME, HV_TNAME, HV_BNAME}, {HV_CHKDATA}}},
+    {ST_GSPC, {34, SQLRT_SELECT_INTO, 68, {HV_BNAME}, {HV_LONGLENGTH, HV_T1}}},
+    {S5_SLST_OPEN, {35, SQLRT_OPEN, 0, {}, {}}},
+    {S5_SLST_FETCH, {35, SQLRT_FETCH, 70, {}, {HV_BNAME, HV_T1}}},
+    {S5_SLST_CLOSE, {35, SQLRT_CLOSE, 0, {}, {}}},
+    {S5_ILST_OPEN, {36, SQLRT_OPEN, 71, {HV_T1, HV_T2, HV_T3}, {}}},   // 37 to 39 by ExclType 2 and 4
+    {S5_ILST_FETCH,
+     {36, SQLRT_FETCH, 75, {}, {HV_ICNAME, HV_BNAME, HV_INAME, HV_BSCHEMA, HV_COLCOUNT, HV_UNIQUERULE, HV_COLNAMES}}},
+    {S5_ILST_CLOSE, {36, SQLRT_CLOSE, 0, {}, {}}},
+    {ST_GSIG, {40, SQLRT_SELECT_INTO, 79, {}, {HV_COLNAMES}}},
+    {ST_GSYN, {65, SQLRT_SELECT_INTO, 128, {HV_CNAME, HV_TNAME}, {HV_BSCHEMA, HV_BNAME, HV_ICNAME, HV_INAME}}},
+    {ST_GSYN_TYPE, {66, SQLRT_SELECT_INTO, 130, {HV_CNAME, HV_TNAME}, {HV_T1}}},
+    {ST_YLST_OPEN, {67, SQLRT_OPEN, 132, {HV_CNAME, HV_TNAME}, {}}},   // 68 to 70 by SelMode
+    {ST_YLST_FETCH, {67, SQLRT_FETCH, 136, {}, {HV_BSCHEMA, HV_BNAME, HV_ICNAME, HV_INAME}}},
+    {ST_YLST_CLOSE, {67, SQLRT_CLOSE, 0, {}, {}}},
+    {ST_ULST_OPEN, {71, SQLRT_OPEN, 140, {HV_CNAME, HV_TNAME}, {}}},   // 72 to 74 by SelMode
+    {ST_ULST_FETCH, {71, SQLRT_FETCH, 144, {}, {HV_BSCHEMA, HV_TYPENAME}}},
+    {ST_ULST_CLOSE, {71, SQLRT_CLOSE, 0, {}, {}}},
 
     // groups 22-28: name space, dependencies, triggers, routines
 
@@ -152,6 +212,11 @@ constexpr StmtRow kChanges0500[] = {
     // groups 2, 3: columns
 
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
+    // an index row without percent free, index type and key counts: 5.00's
+    // two values after the key text (pmapid, pctfree) in the places of
+    // 5.20's user-defined and system-required marks
+    {S5_GIDX_FETCH,
+     {9, SQLRT_FETCH, 19, {}, {HV_ICNAME, HV_INAME, HV_UNIQUERULE, HV_KEYOBID, HV_COLNAMES, HV_USERDEF, HV_SYSREQ}}},
 
     // groups 22-28: name space, dependencies, triggers, routines
 

@@ -1,61 +1,564 @@
-// cssc252k - DB2 UDB 5.20 and 5.00 indexes, keys, relationships, lists and
-// checks: groups 4, 6-8, 10-12, 16, 18, 20.
+// cssc252k - the DB2 UDB 5.20 embedded SQL groups of its own for indexes,
+// keys, relationships, lists and checks (5.00 runs them on its rows of the
+// 5.20 statement set): group 4 (a table's indexes from the catalog's key
+// text "+DEPTNO-SALARY"), 6 (the primary key), 7 (a creator's
+// relationships), 8 (one constraint's key columns from its 20-character
+// slot lists), 10, 11, 12, 18, 20 (the primary key, relationship, creator,
+// table space and index lists) and 16 (a table's checks with their texts).
 //
-// Not built yet: each request answers 7005 naming the function and the
-// request ("CSSDB22V0520ESql Type=%hd"), so that catalog services reports
-// what is missing.
+// The 5.20 catalog pads creators to 8 characters and holds names of at most
+// 18: every width comes from the statement's host variable (c.Len), a
+// creator fetched loses its trailing blanks, and a name longer than its host
+// variable is answered without a statement, never cut.
 #include "cssesql.h"
+#include "csskeytx.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 namespace db2esql {
 
-int16_t Indexes0520(Call& c, CSS_IdxRec*)
+namespace {
+
+// A zeroed entry of `size` bytes from `heap`; null when none can be had.
+void* HeapEntry(KQT_HHEAP heap, size_t size)
 {
-    return Unserved(c, DB2_RQ_GIDX);
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(heap, static_cast<uint32_t>(size), &mem) || !mem)
+        return nullptr;
+    return std::memset(mem, 0, size);
 }
 
-int16_t PrimaryKey0520(Call& c, CSS_PKRec*)
+// Key columns an index element has room for.
+constexpr int16_t kIdxKeyRoom = 16;
+
+int16_t Clamp(int16_t v, int16_t hi) { return std::max<int16_t>(0, std::min(v, hi)); }
+
+// A fetched string into a request field: ended within the field (the host
+// variables of 5.20 are all shorter than the 65-byte fields).
+void Copy(char* field, size_t size, const char* hv)
 {
-    return Unserved(c, DB2_RQ_GPKD);
+    const size_t n = strnlen(hv, size - 1);
+    std::memcpy(field, hv, n);
+    field[n] = '\0';
 }
 
-int16_t Relationships0520(Call& c, CSS_Cid_RelSet*)
+// The list's creator and table name into cname and tname: an equality
+// creator (SelMode's value 1 clear) blank-padded to 8 as the catalog stores
+// it, a pattern unchanged. False with the exit's code in *rc when either does
+// not fit: a pattern 7060 "PatternLen", an exact name 7071 (the catalog has
+// none that long).
+bool PutListSelection(Call& c, int16_t selMode, const char* cid, const char* name, int16_t* rc)
 {
-    return Unserved(c, DB2_RQ_GREL);
+    if (((selMode & 1) && strnlen(cid, c.Len(HV_CNAME)) >= c.Len(HV_CNAME)) ||
+        ((selMode & 2) && strnlen(name, c.Len(HV_TNAME)) >= c.Len(HV_TNAME))) {
+        *rc = TooLong(c, __LINE__, "PatternLen");
+        return false;
+    }
+    if (Db2PutListNames(c, cid, name, !(selMode & 1)))
+        return true;
+    *rc = NotFound(c, __LINE__);
+    return false;
 }
 
-int16_t KeyPairs0520(Call& c, CSS_RelConSet*)
+// ---- group 4: the indexes of a table --------------------------------------------
+// One fetched index into a new set: its flags, the key columns of its key
+// text and, when the release reads them, the clustering, key counts and a
+// data definition part with the percent free (5.00 reads none of these and
+// counts the names of the key text).
+int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
 {
-    return Unserved(c, DB2_RQ_GCON);
+    Host& h = *c.H;
+    Db2KeyCol cols[kIdxKeyRoom];
+    const int32_t names = Db2SplitKeyText(h.colnames, c.Len(HV_COLNAMES), cols, kIdxKeyRoom);
+    // An index element has room for 16 key columns of 64 characters: more
+    // fails the read rather than being cut.
+    if (names == DB2_KEY_NAME_TOO_LONG || names > kIdxKeyRoom) {
+        Run(c, S5_GIDX_CLOSE);
+        return TooLong(c, __LINE__, names > kIdxKeyRoom ? "NumCols" : "ColName");
+    }
+    auto* e = static_cast<CSS_IdxSet*>(HeapEntry(r->hIdxHeap, CssIdxSetBytes(kIdxKeyRoom)));
+    if (!e)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    e->SysName = std::strncmp(h.iname, "SQL", 3) == 0;
+    Copy(e->IndexName, sizeof e->IndexName, h.iname);
+    Copy(e->CreatorID, sizeof e->CreatorID, h.icname);
+    if (h.uniquerule == 'U') {
+        e->UniqueFlag = 1;
+        e->UnqRel = h.userdef == 0 && h.sysreq == 1;
+    } else if (h.uniquerule == 'P') {
+        e->IdxPK = 1;
+    }
+    e->IdxOBid = h.keyobid;
+    for (int32_t j = 0; j < names; ++j) {
+        std::memcpy(e->Col[j].ColName, cols[j].Name, std::strlen(cols[j].Name) + 1);
+        e->Col[j].Ordering = static_cast<uint8_t>(cols[j].Ordering);
+    }
+    if (!c.Reads(S5_GIDX_FETCH, HV_KEYCOLUMNS)) {   // 5.00
+        e->NumCols = static_cast<int16_t>(names);
+        *out = e;
+        return 0;
+    }
+    e->ClusterFlag = h.itype[0] == 'C';
+    // Catalog services reads NumCols entries: never more than were stored.
+    const int16_t stored = static_cast<int16_t>(names);
+    e->NumCols = Clamp(h.keycolumns, stored);
+    e->KeyCols = Clamp(h.keyunique == -1 ? h.keycolumns : h.keyunique, stored);
+    auto* d = static_cast<CSS_IdxDDL*>(HeapEntry(r->hIdxHeap, sizeof(CSS_IdxDDL)));
+    if (!d)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    Db2Idx(d->DBMS)->PctFree = h.pctfree;
+    e->pIdxDDL = d;
+    *out = e;
+    return 0;
 }
 
-int16_t ListPrimaryKeys0520(Call& c, CSS_PLCtlRec*)
+}  // namespace
+
+int16_t Indexes0520(Call& c, CSS_IdxRec* r)
 {
-    return Unserved(c, DB2_RQ_PLST);
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    CSS_IdxSet* last = nullptr;
+    int16_t n = 0;
+    const int16_t walk = Db2Walk(c, S5_GIDX_OPEN, 0, [&] { std::memset(h.colnames, 0, c.Len(HV_COLNAMES)); },
+                                 [&]() -> int16_t {
+        // The catalog's index type of 4 characters always comes cut to
+        // the 3 of its host variable (only its first letter is read); the
+        // names and the key text are as wide as the catalog's columns.
+        XlateChar(c.In, &h.uniquerule);
+        TakeIn(c, HV_INAME);
+        TakeIn(c, HV_ICNAME, true);
+        TakeIn(c, HV_COLNAMES);
+        if (n == INT16_MAX) {   // NumIdx counts no more (a damaged catalog): never negative
+            Run(c, S5_GIDX_CLOSE);
+            return TooLong(c, __LINE__, "NumIdx");
+        }
+        CSS_IdxSet* e = nullptr;
+        if (int16_t rc = IndexSet(c, r, &e))
+            return rc;
+        (last ? last->pNext : r->pIdx) = e;
+        last = e;
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    r->NumIdx = n;
+    r->DDLData = 1;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
-int16_t ListRelationships0520(Call& c, CSS_RLCtlRec*)
+// ---- group 6: the primary key of a table -----------------------------------------
+int16_t PrimaryKey0520(Call& c, CSS_PKRec* k)
 {
-    return Unserved(c, DB2_RQ_RLST);
+    Host& h = *c.H;
+    if (!PutTableNames(c, k->pTbl))
+        return NotFound(c, __LINE__);
+    int16_t n = 0;
+    const int16_t walk = Db2Walk(c, S5_GPKD_OPEN, 0, [&] { h.keyseq_ind = 0; }, [&]() -> int16_t {
+        // ColName holds 64 names: a 65th row or a cut name fails the read.
+        if (n == CSS_MAX_KEY_COLS || c.Ca.sqlwarn[1] == 'W') {
+            Run(c, S5_GPKD_CLOSE);
+            return TooLong(c, __LINE__, "ColName");
+        }
+        TakeIn(c, HV_COLNAME);
+        Copy(k->ColName[n], sizeof k->ColName[n], h.colname);
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    k->NumCols = n;
+    if (!n)
+        return NotFound(c, __LINE__);
+    auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
+    if (!ctb || !ctb->AltDataReq)
+        return Leave(c, 0, __LINE__);
+    const int32_t rc = Run(c, S5_GPKD_NAME);
+    if (rc == 100)
+        return Leave(c, 0, __LINE__);
+    if (rc)
+        return DbmsError(c, __LINE__);
+    TakeIn(c, HV_INAME);
+    Copy(k->Name, sizeof k->Name, h.iname);
+    k->SysName = std::strncmp(k->Name, "SQL", 3) == 0;
+    return Leave(c, 0, __LINE__);
 }
 
-int16_t ListCreators0520(Call& c, CSS_CLCtlRec*)
+// ---- group 7: the relationships of a creator ---------------------------------------
+// Section 12 gives every relationship in which the creator owns the
+// dependent or the parent table.
+int16_t Relationships0520(Call& c, CSS_Cid_RelSet* r)
 {
-    return Unserved(c, DB2_RQ_CLST);
+    Host& h = *c.H;
+    h.tname[0] = '\0';   // the reports name no table
+    if (!PutName(h.cname, c.Len(HV_CNAME), r->pCIDName ? r->pCIDName : ""))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.cname, c.Len(HV_CNAME));
+    Run(c, S5_GREL_OPEN);   // a failed OPEN shows as the first FETCH's error
+    CSS_Cid_RelEnt* last = nullptr;
+    int16_t n = 0;
+    const int16_t walk = Db2Fetch(c, S5_GREL_OPEN, 0, [&]() -> int16_t {
+        if (c.Ca.sqlwarn[1] == 'W') {   // a cut name would link the wrong tables
+            Run(c, S5_GREL_CLOSE);
+            return TooLong(c, __LINE__, "RelName");
+        }
+        TakeIn(c, HV_ICNAME, true);
+        TakeIn(c, HV_INAME);
+        TakeIn(c, HV_COLTYPE, true);
+        TakeIn(c, HV_COLNAME);
+        TakeIn(c, HV_TYPENAME);
+        XlateChar(c.In, &h.nulls);
+        XlateChar(c.In, &h.status);
+        if (n == INT16_MAX) {   // NumRels counts no more (a damaged catalog): never negative
+            Run(c, S5_GREL_CLOSE);
+            return TooLong(c, __LINE__, "NumRels");
+        }
+        auto* e = static_cast<CSS_Cid_RelEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Cid_RelEnt)));
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        e->DeleteRule = static_cast<uint8_t>(h.nulls);
+        e->UpdateRule = static_cast<uint8_t>(h.status);
+        e->Enabled = 1;
+        e->SysName = std::strncmp(h.typename_, "SQL", 3) == 0;
+        Copy(e->DepCIDName, sizeof e->DepCIDName, h.icname);
+        Copy(e->DepTblName, sizeof e->DepTblName, h.iname);
+        Copy(e->ParCIDName, sizeof e->ParCIDName, h.coltype);
+        Copy(e->ParTblName, sizeof e->ParTblName, h.colname);
+        Copy(e->RelName, sizeof e->RelName, h.typename_);
+        (last ? last->pNext : r->pRel) = e;
+        last = e;
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    r->NumRels = n;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
-int16_t Checks0520(Call& c, CSS_CheckRec*)
+// ---- group 8: the key columns of one constraint ----------------------------------------
+namespace {
+
+// Key columns a constraint's slot lists hold: 320 characters of 20-character slots.
+constexpr int16_t kSlotRoom = 16;
+
+// One side's key columns from its slot list: `n` elements of `type`, at
+// positions 1 to n, after *last. 0 or the exit's result.
+int16_t SlotSide(Call& c, CSS_RelConSet* r, const char* list, Hv hv, uint8_t type, int16_t n, CSS_Rel_ConEnt** last)
 {
-    return Unserved(c, DB2_RQ_GCHK);
+    Host& h = *c.H;
+    for (int16_t k = 0; k < n; ++k) {
+        auto* e = static_cast<CSS_Rel_ConEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Rel_ConEnt)));
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        e->Type = type;
+        e->ColSeq = e->ColIdx = static_cast<int16_t>(k + 1);
+        Db2SlotName(list, c.Len(hv), k, e->ColName);
+        (*last ? (*last)->pNext : r->pCon) = e;
+        *last = e;
+    }
+    return 0;
 }
 
-int16_t ListSpaces0520(Call& c, CSS_SLCtlRec*)
+}  // namespace
+
+int16_t KeyPairs0520(Call& c, CSS_RelConSet* r)
 {
-    return Unserved(c, DB2_RQ_SLST);
+    Host& h = *c.H;
+    const auto name = [](const s_CSS_IntCID* cid) { return cid && cid->pCIDName ? cid->pCIDName : ""; };
+    const auto table = [](const s_CSS_IntTbl* t) { return t && t->pTblName ? t->pTblName : ""; };
+    if (!PutNames(c, name(r->pDCID), table(r->pDTBL)) ||
+        !PutName(h.bname, c.Len(HV_BNAME), r->pRelName ? r->pRelName : ""))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.bname, c.Len(HV_BNAME));
+    const int32_t rc = Run(c, S5_GCON);
+    if (rc == 100)
+        return Leave(c, 0, __LINE__);   // not in the catalog: the request stays as the caller gave it
+    if (rc)
+        return DbmsError(c, __LINE__);   // a database error is no constraint left unmatched
+    TakeIn(c, HV_COLNAME);
+    TakeIn(c, HV_COLTYPE, true);
+    TakeIn(c, HV_COLNAMES);
+    TakeIn(c, HV_CHKTEXT);
+    if (std::strcmp(h.coltype, name(r->pPCID)) || std::strcmp(h.colname, table(r->pPTBL)))
+        return NotFound(c, __LINE__);
+    // Both lists hold 16 slots: a larger count (a damaged catalog) is
+    // refused before a slot past them is read.
+    if (h.colcount < 0 || h.colcount > kSlotRoom)
+        return TooLong(c, __LINE__, "NumCols");
+    r->NumCols = h.colcount;
+    r->NumRecs = static_cast<int16_t>(2 * h.colcount);
+    CSS_Rel_ConEnt* last = nullptr;
+    if (int16_t rc2 = SlotSide(c, r, h.colnames, HV_COLNAMES, 1, h.colcount, &last))
+        return rc2;
+    if (int16_t rc2 = SlotSide(c, r, h.chktext, HV_CHKTEXT, 0, h.colcount, &last))
+        return rc2;
+    return Leave(c, 0, __LINE__);
 }
 
-int16_t ListIndexes0520(Call& c, CSS_ILCtlRec*)
+// ---- group 10: the tables with a primary key --------------------------------------------
+int16_t ListPrimaryKeys0520(Call& c, CSS_PLCtlRec* l)
 {
-    return Unserved(c, DB2_RQ_ILST);
+    Host& h = *c.H;
+    int16_t rc = 0;
+    if (!PutListSelection(c, l->SelMode, l->CidName, l->TblName, &rc))
+        return rc;
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(S5_PLST_OPEN).section + l->SelMode);
+    const auto keep = [&] {
+        TakeIn(c, HV_BNAME);
+        TakeIn(c, HV_BSCHEMA, true);
+        return ListNamesFit(c, __LINE__);
+    };
+    return ListRows(c, S5_PLST_OPEN, section, l->hListHeap, &l->pPkList, &l->NumRecs, keep, [&](s_CSSPKList* e) {
+        Copy(e->CreatorID, sizeof e->CreatorID, h.bschema);
+        Copy(e->TableName, sizeof e->TableName, h.bname);
+        e->Type = 'D';
+    });
+}
+
+// ---- group 11: the relationships matching three names or patterns ------------------------
+int16_t ListRelationships0520(Call& c, CSS_RLCtlRec* l)
+{
+    Host& h = *c.H;
+    int16_t rc = 0;
+    if (!PutListSelection(c, l->SelMode, l->CidName, l->TblName, &rc))
+        return rc;
+    if (!PutName(h.bname, c.Len(HV_BNAME), l->RelName))
+        return (l->SelMode & 4) ? TooLong(c, __LINE__, "PatternLen") : NotFound(c, __LINE__);
+    XlateStr(c.Out, h.bname, c.Len(HV_BNAME));
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(S5_RLST_OPEN).section + (l->SelMode & 7));
+    const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
+    const auto keep = [&] {
+        TakeIn(c, HV_ICNAME, true);
+        TakeIn(c, HV_INAME);
+        TakeIn(c, HV_COLTYPE, true);
+        TakeIn(c, HV_COLNAME);
+        TakeIn(c, HV_TYPENAME);
+        if (c.Ca.sqlwarn[1] != 'W')
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: name cut", h.icname, h.typename_);
+        return false;
+    };
+    return ListRows(c, S5_RLST_OPEN, section, l->hListHeap, &l->pFkList, &l->NumRecs, keep, [&](s_CSSFKList* e) {
+        std::snprintf(e->DepDBAlias, sizeof e->DepDBAlias, "%s", alias);
+        std::snprintf(e->ParDBAlias, sizeof e->ParDBAlias, "%s", alias);
+        Copy(e->DepCID, sizeof e->DepCID, h.icname);
+        Copy(e->DepTblName, sizeof e->DepTblName, h.iname);
+        Copy(e->ParCID, sizeof e->ParCID, h.coltype);
+        Copy(e->ParTblName, sizeof e->ParTblName, h.colname);
+        Copy(e->RelName, sizeof e->RelName, h.typename_);
+        e->Type = 'D';
+    });
+}
+
+// ---- group 12: the creators matching a name or pattern ---------------------------------
+int16_t ListCreators0520(Call& c, CSS_CLCtlRec* l)
+{
+    Host& h = *c.H;
+    int16_t rc = 0;
+    if (!PutListSelection(c, static_cast<int16_t>(l->SelMode & 1), l->CidName, "", &rc))
+        return rc;
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(S5_CLST_OPEN).section + (l->SelMode & 1));
+    const auto keep = [&] {
+        TakeIn(c, HV_BSCHEMA, true);
+        return c.Ca.sqlwarn[1] != 'W';
+    };
+    return ListRows(c, S5_CLST_OPEN, section, l->hListHeap, &l->pCidRecs, &l->NumRecs, keep, [&](s_CSS_CidRec* e) {
+        e->pDBA = l->pDBA;
+        Copy(e->CName, sizeof e->CName, h.bschema);
+    });
+}
+
+// ---- group 18: the table spaces of the database ------------------------------------------
+int16_t ListSpaces0520(Call& c, CSS_SLCtlRec* l)
+{
+    Host& h = *c.H;
+    const auto keep = [&] {
+        TakeIn(c, HV_BNAME);
+        XlateChar(c.In, &h.t1);
+        return c.Ca.sqlwarn[1] != 'W';
+    };
+    return ListRows(c, S5_SLST_OPEN, 0, l->hListHeap, &l->pSpcList, &l->NumRecs, keep, [&](s_CSS_TspList* e) {
+        Copy(e->Name, sizeof e->Name, h.bname);
+        e->Implicit = 'N';
+        e->Type = h.t1;
+    });
+}
+
+// ---- group 20: the indexes of the database by kind ------------------------------------------
+namespace {
+
+// One listed index with room for max(colcount, 1) key columns, the names of
+// its key text past that room ignored. Null when a key column name is longer
+// than 64 characters (the row is left out, traced). 0 or the exit's result.
+int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndexList** out)
+{
+    Host& h = *c.H;
+    *out = nullptr;
+    const int16_t room = std::max<int16_t>(h.colcount, 1);
+    std::vector<Db2KeyCol> cols(static_cast<size_t>(room));
+    const int32_t names = Db2SplitKeyText(h.colnames, c.Len(HV_COLNAMES), cols.data(), room);
+    if (names == DB2_KEY_NAME_TOO_LONG) {
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: key column name too long", h.icname,
+                   h.iname);
+        return 0;
+    }
+    auto* e = static_cast<s_CSSDbmsIndexList*>(HeapEntry(l->hListHeap, CssDbmsIndexListBytes(room)));
+    if (!e)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    std::snprintf(e->DBAliasName, sizeof e->DBAliasName, "%s", alias);
+    Copy(e->CreatorID, sizeof e->CreatorID, h.icname);
+    Copy(e->TableName, sizeof e->TableName, h.bname);
+    Copy(e->DefinerID, sizeof e->DefinerID, h.bschema);
+    Copy(e->IndexName, sizeof e->IndexName, h.iname);
+    e->Unique = h.uniquerule == 'U';
+    e->PrimaryKey = h.uniquerule == 'P';
+    const int16_t stored = static_cast<int16_t>(std::min<int32_t>(names, room));
+    for (int16_t j = 0; j < stored; ++j) {
+        std::memcpy(e->Col[j].ColName, cols[j].Name, std::strlen(cols[j].Name) + 1);
+        e->Col[j].Ordering = static_cast<uint8_t>(cols[j].Ordering);
+    }
+    e->NumCols = stored;
+    *out = e;
+    return 0;
+}
+
+}  // namespace
+
+// Sections 37 to 39 leave out the catalog's own indexes (SYSIBM, SYSCAT,
+// SYSSTAT, SYSFUN: ExclType 2) and those named "SQL..." (4).
+int16_t ListIndexes0520(Call& c, CSS_ILCtlRec* l)
+{
+    Host& h = *c.H;
+    h.t1 = l->InclType & 1 ? 'P' : ' ';
+    h.t2 = l->InclType & 2 ? 'U' : ' ';
+    h.t3 = l->InclType & 4 ? 'D' : ' ';
+    for (char* ch : {&h.t1, &h.t2, &h.t3})
+        XlateChar(c.Out, ch);
+    const uint16_t section = static_cast<uint16_t>(c.Stmt(S5_ILST_OPEN).section + (l->ExclType & 2 ? 1 : 0) +
+                                                   (l->ExclType & 4 ? 2 : 0));
+    CSS_PubFunc* css = cssgfloc();
+    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
+    const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
+    s_CSSDbmsIndexList* last = nullptr;
+    int32_t fetched = 0;
+    const int16_t walk = Db2Walk(c, S5_ILST_OPEN, section, [&] { std::memset(h.colnames, 0, c.Len(HV_COLNAMES)); },
+                                 [&]() -> int16_t {
+        ++fetched;
+        const bool cut = c.Ca.sqlwarn[1] == 'W';
+        XlateChar(c.In, &h.uniquerule);
+        TakeIn(c, HV_BNAME);
+        TakeIn(c, HV_INAME);
+        TakeIn(c, HV_BSCHEMA, true);
+        TakeIn(c, HV_ICNAME, true);
+        TakeIn(c, HV_COLNAMES);
+        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
+            return DB2F_GO_ON;
+        if (cut) {
+            if (KqtTrcLevelOn(&c.Fr.f, 16))
+                KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: name cut", h.icname, h.iname);
+            return DB2F_GO_ON;
+        }
+        s_CSSDbmsIndexList* e = nullptr;
+        if (int16_t rc = IndexListRow(c, l, alias, &e))
+            return rc;
+        if (!e)
+            return DB2F_GO_ON;
+        (last ? last->pNext : l->pIdxList) = e;
+        last = e;
+        ++l->NumRecs;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// ---- group 16: the check constraints of a table -------------------------------------
+namespace {
+
+// A constraint's text (section 75) into its own block of hChkHeap,
+// terminated after its last byte.
+int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e)
+{
+    Host& h = *c.H;
+    h.chkdata.len = 0;
+    if (Run(c, S5_GCHK_TEXT))
+        return DbmsError(c, __LINE__);   // 100 included: the constraint was just fetched
+    if (c.Ca.sqlwarn[1] == 'W' || h.chkdata.len > c.Len(HV_CHKDATA))
+        return TooLong(c, __LINE__, "ChkText");
+    const uint32_t n = h.chkdata.len;
+    XlateFixed(c.In, h.chkdata.data, n);
+    auto* text = static_cast<char*>(HeapEntry(r->hChkHeap, n + 1));
+    if (!text)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    std::memcpy(text, h.chkdata.data, n);
+    text[n] = '\0';
+    e->TextLen = static_cast<int32_t>(n);
+    e->pText = text;
+    return 0;
+}
+
+}  // namespace
+
+int16_t Checks0520(Call& c, CSS_CheckRec* r)
+{
+    Host& h = *c.H;
+    if (!PutTableNames(c, r->pTbl))
+        return NotFound(c, __LINE__);
+    char current[sizeof h.bname] = {};
+    CSS_CheckSet* e = nullptr;
+    CSS_CheckSet* last = nullptr;
+    // A finished constraint is chained; one of several columns keeps ColId 0.
+    const auto complete = [&] {
+        if (!e)
+            return;
+        (last ? last->pNext : r->pChk) = e;
+        last = e;
+        if (e->ColId == 1)
+            e->Column = 1;
+        else
+            e->ColId = 0;
+    };
+    const int16_t walk = Db2Walk(c, S5_GCHK_OPEN, 0, [&]() -> int16_t {
+        h.bname[c.Len(HV_BNAME) - 1] = '\0';
+        if (e && std::strcmp(h.bname, current) == 0) {   // a further column of the constraint
+            if (e->ColId < INT16_MAX)
+                ++e->ColId;
+            return DB2F_GO_ON;
+        }
+        if (r->NumChk == INT16_MAX) {   // NumChk counts no more (a damaged catalog): never negative
+            Run(c, S5_GCHK_CLOSE);
+            return TooLong(c, __LINE__, "NumChk");
+        }
+        std::memcpy(current, h.bname, sizeof current);
+        ++r->NumChk;
+        complete();
+        e = static_cast<CSS_CheckSet*>(HeapEntry(r->hChkHeap, sizeof(CSS_CheckSet)));
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        if (int16_t rc = CheckText(c, r, e))
+            return rc;
+        TakeIn(c, HV_BNAME);
+        TakeIn(c, HV_COLNAME);
+        Copy(e->Name, sizeof e->Name, h.bname);
+        Copy(e->ColName, sizeof e->ColName, h.colname);
+        e->ColId = 1;
+        e->Enabled = 1;
+        e->SysName = std::strncmp(e->Name, "SQL", 3) == 0;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    complete();
+    return Leave(c, 0, __LINE__);
 }
 
 }  // namespace db2esql

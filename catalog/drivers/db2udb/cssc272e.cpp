@@ -862,7 +862,7 @@ int16_t UserType(Call& c, CSS_UdtRec* u)
         return DbmsError(c, __LINE__);   // 100 included: the type was asked for by name
     if (c.Ca.sqlwarn[1] == 'W')
         return TooLong(c, __LINE__, "BaseName");
-    XlateStr(c.In, h.typename_, sizeof h.typename_);
+    TakeIn(c, HV_TYPENAME);
     u->Length = h.longlength;
     u->Scale = h.scale;
     u->CodePage = h.codepage;
@@ -879,9 +879,9 @@ int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l)
         return NotFound(c, __LINE__);
     const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_ULST_OPEN).section + l->SelMode);
     const auto keep = [&] {
-        XlateStr(c.In, h.bschema, sizeof h.bschema);
-        XlateStr(c.In, h.typename_, sizeof h.typename_);
-        if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bschema, sizeof h.bschema) < CSS_NAME_LEN)
+        TakeIn(c, HV_BSCHEMA, true);   // 5.20's loses the blanks of its 8 characters
+        TakeIn(c, HV_TYPENAME);
+        if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bschema, c.Len(HV_BSCHEMA)) < CSS_NAME_LEN)
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.bschema, h.typename_);
@@ -897,9 +897,9 @@ int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l)
 int16_t GetSpace(Call& c, CSS_TspRec* r)
 {
     Host& h = *c.H;
-    if (!PutName(h.bname, sizeof h.bname, r->Name))
+    if (!PutName(h.bname, c.Len(HV_BNAME), r->Name))
         return NotFound(c, __LINE__);
-    XlateStr(c.Out, h.bname, sizeof h.bname);
+    XlateStr(c.Out, h.bname, c.Len(HV_BNAME));
     const int32_t rc = Run(c, ST_GSPC);
     if (rc == 100)
         return NotFound(c, __LINE__);
@@ -935,11 +935,14 @@ int16_t ListSpaces(Call& c, CSS_SLCtlRec* l)
 
 int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
 {
-    Host& h = *c.H;
     if (Run(c, ST_GSIG))
         return DbmsError(c, __LINE__);
-    XlateStr(c.In, h.colname, sizeof h.colname);
-    if (!TakeText(c, r->DBSignature, std::min<size_t>(sizeof r->DBSignature, 31), h.colname, sizeof h.colname))
+    // 7.20 reads 30 characters (colname), 5.20 up to 320 (colnames): one
+    // longer than DBSignature's 64 fails the read, never written past it.
+    const Hv hv = static_cast<Hv>(c.Stmt(ST_GSIG).out[0]);
+    char* text = c.Str(hv);
+    TakeIn(c, hv);
+    if (!TakeText(c, r->DBSignature, std::min<size_t>(sizeof r->DBSignature, c.Len(hv)), text, c.Len(hv)))
         return TooLong(c, __LINE__, "DBSignature");
     return Leave(c, 0, __LINE__);
 }
@@ -1435,8 +1438,18 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
 bool AliasNamesFit(const Call& c)
 {
     const Host& h = *c.H;
-    return c.Ca.sqlwarn[1] != 'W' && NameFits(h.bschema, sizeof h.bschema) && NameFits(h.bname, sizeof h.bname) &&
-           NameFits(h.icname, sizeof h.icname);
+    return c.Ca.sqlwarn[1] != 'W' && NameFits(h.bschema, c.Len(HV_BSCHEMA)) && NameFits(h.bname, c.Len(HV_BNAME)) &&
+           NameFits(h.icname, c.Len(HV_ICNAME));
+}
+
+// An alias row's names translated; 5.20's creators lose the blanks of
+// their 8 characters (7.20's are kept as the catalog gives them).
+void TakeAliasNames(Call& c)
+{
+    TakeIn(c, HV_BSCHEMA, true);
+    TakeIn(c, HV_BNAME);
+    TakeIn(c, HV_ICNAME, true);
+    TakeIn(c, HV_INAME);
 }
 
 int16_t AliasOf(Call& c, s_CSS_SynRec* r)
@@ -1454,9 +1467,7 @@ int16_t AliasOf(Call& c, s_CSS_SynRec* r)
     // The target's kind is asked for with its names as the catalog gave them.
     std::memcpy(h.cname, h.icname, sizeof h.cname);
     std::memcpy(h.tname, h.iname, sizeof h.iname);
-    for (char* hv : {h.bschema, h.bname, h.icname})
-        XlateStr(c.In, hv, 129);
-    XlateStr(c.In, h.iname, sizeof h.iname);
+    TakeAliasNames(c);
     std::memcpy(r->Owner, h.bschema, std::strlen(h.bschema) + 1);
     std::memcpy(r->Name, h.bname, std::strlen(h.bname) + 1);
     std::memcpy(r->RefOwner, h.icname, std::strlen(h.icname) + 1);
@@ -1478,13 +1489,12 @@ int16_t ListAliases(Call& c, s_CSS_YLCtlRec* l)
         std::snprintf(h.tname, sizeof h.tname, "%.64s", l->SynName);
         return NotFound(c, __LINE__);
     }
-    if (!PutListNames(c, l->CidName, l->SynName))
+    // 7.20 pads an exact creator to 8; 5.20 sends it as asked.
+    if (!Db2PutListNames(c, l->CidName, l->SynName, !c.Udb5() && !std::strchr(l->CidName, '%')))
         return NotFound(c, __LINE__);
     const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_YLST_OPEN).section + l->SelMode);
     const auto keep = [&] {
-        for (char* hv : {h.bschema, h.bname, h.icname})
-            XlateStr(c.In, hv, 129);
-        XlateStr(c.In, h.iname, sizeof h.iname);
+        TakeAliasNames(c);
         if (AliasNamesFit(c))
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))

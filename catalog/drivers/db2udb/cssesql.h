@@ -95,6 +95,8 @@ struct Host {
     // groups 2, 3: columns
 
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
+    char uniquerule, nulls, status;
+    char itype[4];
 
     // groups 22-28: name space, dependencies, triggers, routines
 
@@ -126,6 +128,7 @@ enum Hv : uint8_t {
     // groups 2, 3: columns
 
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
+    HV_UNIQUERULE, HV_ITYPE, HV_NULLS, HV_STATUS,
 
     // groups 22-28: name space, dependencies, triggers, routines
 
@@ -164,6 +167,11 @@ enum StmtId : uint8_t {
                       // groups 2, 3: columns
 
                       // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
+                      S5_GIDX_OPEN, S5_GIDX_FETCH, S5_GIDX_CLOSE, S5_GPKD_OPEN, S5_GPKD_FETCH, S5_GPKD_CLOSE,
+                      S5_GPKD_NAME, S5_GREL_OPEN, S5_GREL_FETCH, S5_GREL_CLOSE, S5_GCON, S5_PLST_OPEN,
+                      S5_PLST_FETCH, S5_PLST_CLOSE, S5_RLST_OPEN, S5_RLST_FETCH, S5_RLST_CLOSE, S5_CLST_OPEN,
+                      S5_CLST_FETCH, S5_CLST_CLOSE, S5_GCHK_OPEN, S5_GCHK_FETCH, S5_GCHK_CLOSE, S5_GCHK_TEXT,
+                      S5_SLST_OPEN, S5_SLST_FETCH, S5_SLST_CLOSE, S5_ILST_OPEN, S5_ILST_FETCH, S5_ILST_CLOSE,
 
                       // groups 22-28: name space, dependencies, triggers, routines
 
