@@ -178,8 +178,8 @@ TEST(Db2Releases, RowsOfTheFamily)
         {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "RU0R2530", true, 8},
         {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710", "RX0C2429", false, 8},
         {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610", "RX0C2329", false, 128},
-        {DBMSDLLVER_DB2UDB_0520, "CSSDB22V0520", "RXC2229", false, 128},
-        {DBMSDLLVER_DB2UDB_0500, "CSSDB22V0500", "RX0C2129", false, 128},
+        {DBMSDLLVER_DB2UDB_0520, "CSSDB22V0520", "RXC2229", false, 8},
+        {DBMSDLLVER_DB2UDB_0500, "CSSDB22V0500", "RX0C2129", false, 8},
     };
     EXPECT_EQ(Db2ReleaseCount, 5u);
     EXPECT_EQ(&Db2Own(), &Db2Releases[0]);   // the test program carries 7.20's

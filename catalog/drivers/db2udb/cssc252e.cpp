@@ -88,6 +88,27 @@ constexpr HvRow kHvRows0520[] = {
     {HV_STATUS, {SQLRT_CHAR, 1, HVO(status), 0, "status"}},
 
     // groups 22-28: name space, dependencies, triggers, routines
+    {HV_LONGLENGTH, {SQLRT_INTEGER, 4, HVO(longlength), 0, "longlength"}},
+    {HV_PARMCOUNT, {SQLRT_SMALLINT, 2, HVO(parm_count), 0, "parm_count"}},
+    {HV_PARMSIG, {SQLRT_VARCHAR, 180, HVO(parm_signature), 0, "parm_signature"}},
+    {HV_T4, {SQLRT_CHAR, 1, HVO(t4), 0, "t4"}},
+    {HV_T5, {SQLRT_CHAR, 1, HVO(t5), 0, "t5"}},
+    {HV_T6, {SQLRT_CHAR, 1, HVO(t6), 0, "t6"}},
+    {HV_T7, {SQLRT_CHAR, 1, HVO(t7), 0, "t7"}},
+    {HV_T8, {SQLRT_CHAR, 1, HVO(t8), 0, "t8"}},
+    {HV_T9, {SQLRT_CHAR, 1, HVO(t9), 0, "t9"}},
+    {HV_T10, {SQLRT_CHAR, 1, HVO(t10), 0, "t10"}},
+    {HV_T11, {SQLRT_CHAR, 1, HVO(t11), 0, "t11"}},
+    {HV_SCALE, {SQLRT_SMALLINT, 2, HVO(scale), 0, "scale"}},
+    {HV_CODEPAGE, {SQLRT_SMALLINT, 2, HVO(codepage), 0, "codepage"}},
+    {HV_COLNO, {SQLRT_SMALLINT, 2, HVO(colno), 0, "colno"}},
+    {HV_FNCOWNER, {SQLRT_CSTR, 9, HVO(fncowner), 0, "fncowner"}},
+    {HV_FNCNAME, {SQLRT_CSTR, 19, HVO(fncname), 0, "fncname"}},
+    {HV_FNCSPEC, {SQLRT_CSTR, 19, HVO(fncspec), 0, "fncspec"}},
+    {HV_COLNAME_I, {SQLRT_CSTR + 1, 19, HVO(colname), HVO(colname_ind), "colname"}},
+    {HV_ICNAME_I, {SQLRT_CSTR + 1, 9, HVO(icname), HVO(icname_ind), "icname"}},
+    {HV5_COLNAMES_I, {SQLRT_CSTR + 1, 321, HVO(colnames), HVO(colnames_ind), "colnames"}},
+    {HV5_INAME_I, {SQLRT_CSTR + 1, 19, HVO(iname), HVO(iname_ind), "iname"}},
 
 };
 #undef HVO
@@ -199,6 +220,59 @@ constexpr StmtRow kStmtRows0520[] = {
     {ST_ULST_CLOSE, {71, SQLRT_CLOSE, 0, {}, {}}},
 
     // groups 22-28: name space, dependencies, triggers, routines
+    // kinds 1 to 10 of the name space check, one statement each (5 and 6
+    // with and without their parameters)
+    {ST_CNS_TABLE, {41, SQLRT_SELECT_INTO, 80, {HV_CNAME, HV_TNAME}, {HV_TYPE}}},
+    {ST_CNS_TYPE, {42, SQLRT_SELECT_INTO, 82, {HV_CNAME, HV_TNAME}, {HV_CARD}}},
+    {ST_CNS_NAMED23, {43, SQLRT_SELECT_INTO, 84, {HV_BNAME}, {HV_CARD}}},
+    {ST_CNS_NAMED24, {44, SQLRT_SELECT_INTO, 86, {HV_BNAME}, {HV_CARD}}},
+    {ST_CNS_FUN_SIG, {45, SQLRT_SELECT_INTO, 88, {HV_CNAME, HV_TNAME, HV_PARMCOUNT, HV_PARMSIG}, {HV_CARD}}},
+    {ST_CNS_FUN, {46, SQLRT_SELECT_INTO, 90, {HV_CNAME, HV_TNAME}, {HV_CARD}}},
+    {ST_CNS_PRC_COUNT, {47, SQLRT_SELECT_INTO, 92, {HV_CNAME, HV_TNAME, HV_PARMCOUNT}, {HV_CARD}}},
+    {ST_CNS_PRC, {48, SQLRT_SELECT_INTO, 94, {HV_CNAME, HV_TNAME}, {HV_CARD}}},
+    {ST_CNS_SPACE, {49, SQLRT_SELECT_INTO, 96, {HV_BNAME}, {HV_CARD}}},
+    {ST_CNS_TRIGGER, {50, SQLRT_SELECT_INTO, 98, {HV_INAME, HV_ICNAME}, {HV_TBNAME, HV_TBCREATOR, HV_T1, HV_T2, HV_T3}}},
+    {ST_CNS_INDEX, {51, SQLRT_SELECT_INTO, 100, {HV_INAME, HV_ICNAME}, {HV_TBNAME, HV_TBCREATOR}}},
+    {ST_CNS_CONSTRAINT, {52, SQLRT_SELECT_INTO, 102, {HV_BNAME, HV_CNAME, HV_TNAME}, {HV_TYPE}}},
+    // the dependencies of a schema's objects: nine parts, each given the schema
+    {ST_ESRV_OPEN,
+     {53, SQLRT_OPEN, 104, {HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME, HV_CNAME}, {}}},
+    {ST_ESRV_FETCH, {53, SQLRT_FETCH, 105, {}, {HV_BSCHEMA, HV_BNAME, HV_T1, HV_TBCREATOR, HV_TBNAME, HV_T2}}},
+    {ST_ESRV_CLOSE, {53, SQLRT_CLOSE, 0, {}, {}}},
+    // a table's triggers, a trigger's text
+    {ST_GTRI_OPEN, {54, SQLRT_OPEN, 106, {HV_CNAME, HV_TNAME}, {}}},
+    {ST_GTRI_FETCH, {54, SQLRT_FETCH, 107, {}, {HV_BSCHEMA, HV_BNAME, HV_T1, HV_T2, HV_T3, HV_T4, HV_LONGLENGTH}}},
+    {ST_GTRI_CLOSE, {54, SQLRT_CLOSE, 0, {}, {}}},
+    {ST_GTRI_TEXT, {55, SQLRT_SELECT_INTO, 108, {HV_CNAME, HV_TNAME}, {HV_CHKDATA}}},
+    // the specific functions of a name, the count of a function's parameter
+    // rows and those rows
+    {ST_GFUN_OPEN, {56, SQLRT_OPEN, 110, {HV_CNAME, HV_TNAME}, {}}},
+    {ST_GFUN_FETCH,
+     {56, SQLRT_FETCH, 111, {},
+      {HV_BSCHEMA, HV_BNAME, HV_COLNAME, HV_T1, HV_T2, HV_COLCOUNT, HV_T3, HV_T4, HV_T5, HV_T6, HV_T7, HV_T8, HV_T9,
+       HV_T10, HV_T11, HV_CARD, HV_COLTYPE, HV_DATTYPE, HV5_COLNAMES_I, HV_ICNAME_I, HV5_INAME_I}}},
+    {ST_GFUN_CLOSE, {56, SQLRT_CLOSE, 0, {}, {}}},
+    {ST_GFUN_COUNT, {57, SQLRT_SELECT_INTO, 112, {HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC}, {HV_TID}}},
+    {ST_GFUN_PARM_OPEN, {58, SQLRT_OPEN, 114, {HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC}, {}}},
+    {ST_GFUN_PARM_FETCH,
+     {58, SQLRT_FETCH, 115, {},
+      {HV_T8, HV_COLNO, HV_COLTYPE, HV_TYPENAME, HV_LONGLENGTH, HV_SCALE, HV_CODEPAGE, HV_COLNAME_I, HV_T7}}},
+    {ST_GFUN_PARM_CLOSE, {58, SQLRT_CLOSE, 0, {}, {}}},
+    // the specific procedures of a name and a procedure's parameters
+    {ST_GPRC_OPEN, {59, SQLRT_OPEN, 116, {HV_CNAME, HV_TNAME}, {}}},
+    {ST_GPRC_FETCH,
+     {59, SQLRT_FETCH, 117, {},
+      {HV_BSCHEMA, HV_BNAME, HV_COLNAME, HV_COLCOUNT, HV_TID, HV_T1, HV_T2, HV_COLTYPE, HV_DATTYPE, HV5_COLNAMES_I}}},
+    {ST_GPRC_CLOSE, {59, SQLRT_CLOSE, 0, {}, {}}},
+    {ST_GPRC_PARM_OPEN, {60, SQLRT_OPEN, 118, {HV_FNCOWNER, HV_FNCNAME, HV_FNCSPEC}, {}}},
+    {ST_GPRC_PARM_FETCH,
+     {60, SQLRT_FETCH, 119, {},
+      {HV_COLNO, HV_COLTYPE, HV_TYPENAME, HV_LONGLENGTH, HV_SCALE, HV_CODEPAGE, HV_ICNAME, HV_PRMODE}}},
+    {ST_GPRC_PARM_CLOSE, {60, SQLRT_CLOSE, 0, {}, {}}},
+    // the routine list: 62 to 64 by SelMode
+    {ST_FLST_OPEN, {61, SQLRT_OPEN, 120, {HV_CNAME, HV_TNAME, HV_T1, HV_T2, HV_CNAME, HV_TNAME, HV_T3}, {}}},
+    {ST_FLST_FETCH, {61, SQLRT_FETCH, 124, {}, {HV_BSCHEMA, HV_BNAME, HV_T1}}},
+    {ST_FLST_CLOSE, {61, SQLRT_CLOSE, 0, {}, {}}},
 
 };
 

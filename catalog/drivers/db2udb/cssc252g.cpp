@@ -1,26 +1,444 @@
-// cssc252g - DB2 UDB 5.20 and 5.00 dependencies, functions and procedures:
-// groups 23, 26 and 27.
-//
-// Not built yet: each request answers 7005 naming the function and the
-// request ("CSSDB22V0520ESql Type=%hd"), so that catalog services reports
-// what is missing.
+// cssc252g - the statement groups of the DB2 UDB 5.20 embedded SQL function
+// (5.00's too) that are 5.20's own: the dependencies of a schema's objects
+// (request 23, section 53), the specific functions of a schema and name
+// (request 26, sections 56 to 58) and the specific procedures (request 27,
+// sections 59 and 60). The 5.20 catalog gives schemas of 8 characters padded
+// with blanks and names of at most 18; a name asked for that is longer finds
+// nothing without a statement.
+#include "cssdbint.h"
+#include "cssdb2fr.h"
+#include "cssdep.h"
 #include "cssesql.h"
+#include "cssobj.h"
+#include "envcgref.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
 
 namespace db2esql {
 
-int16_t Dependencies0520(Call& c, s_SrvAcqDep*)
+namespace {
+
+// ---- request 23 -------------------------------------------------------------------------
+// The type codes of a 5.20 dependency row: of the dependent object (t1) and
+// of the object it depends on (t2). A letter the catalog does not give on
+// that side leaves the element's 0: a table depended on ('T') stays 0, as
+// the 5.20 driver has always answered (catalog services then cannot type
+// it in its graph).
+int16_t DependentType(char t1)
 {
-    return Unserved(c, DB2_RQ_ESRV);
+    switch (t1) {
+    case 'A': return CSS_DEP_ALIAS;
+    case 'F': return CSS_DEP_FUNCINST;
+    case 'N': return CSS_DEP_FUNCTION;
+    case 'T': return CSS_DEP_TABLE;
+    case 'V': return CSS_DEP_VIEW;
+    default: return 0;
+    }
 }
 
-int16_t Functions0520(Call& c, s_CSS_ProcRec*)
+int16_t ReferencedType(char t2)
 {
-    return Unserved(c, DB2_RQ_GFUN);
+    switch (t2) {
+    case 'A': return CSS_DEP_ALIAS;
+    case 'F': return CSS_DEP_FUNCINST;
+    case 'K':
+    case 'R': return CSS_DEP_TRIGGER;
+    case 'V': return CSS_DEP_VIEW;
+    default: return 0;
+    }
 }
 
-int16_t Procedures0520(Call& c, s_CSS_ProcRec*)
+int16_t DependencyMode(char t1, char t2)
 {
-    return Unserved(c, DB2_RQ_GPRC);
+    switch (t1) {
+    case 'A':
+    case 'N': return 13;
+    case 'F': return 14;
+    case 'V': return 11;
+    case 'T': return t2 == 'A' || t2 == 'R' ? 98 : t2 == 'K' ? 13 : t2 == 'V' ? 11 : 99;
+    default: return 99;
+    }
+}
+
+// A fetched name into a 129-byte field of a dependency element.
+void PutField(char* field, size_t size, const char* hv) { std::snprintf(field, size, "%s", hv); }
+
+// ---- requests 26 and 27 -------------------------------------------------------------------
+// A zeroed entry of the cache's record heap; null when none can be had.
+void* CacheEntry(size_t size)
+{
+    void* anchor = nullptr;
+    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &anchor);
+    void* e = nullptr;
+    if (!anchor || memgfloc()->MemEHeapAllocEntry(static_cast<CSS_DescBlk*>(anchor)->hRECCache,
+                                                  static_cast<uint32_t>(size), &e) || !e)
+        return nullptr;
+    return std::memset(e, 0, size);
+}
+
+// A parameter list of `room` entries (room > 0); ParmCnt counts the entries
+// filled. Rows past the room have no entry and are not stored.
+struct Parms {
+    s_CSSINT_CallParm* L = nullptr;
+    int32_t Room = 0;
+    bool Make(int32_t room, int16_t type, int16_t count = 0)
+    {
+        Room = room;
+        L = static_cast<s_CSSINT_CallParm*>(
+            CacheEntry(offsetof(s_CSSINT_CallParm, Parms) + sizeof(s_Parm_Set) * static_cast<size_t>(room)));
+        if (L) {
+            L->Type = type;
+            L->ParmCnt = count;
+        }
+        return L != nullptr;
+    }
+    s_Parm_Set* Next() { return L && L->ParmCnt < Room ? &L->Parms[L->ParmCnt++] : nullptr; }
+    s_Parm_Set* Single() { return L ? &L->Parms[0] : nullptr; }
+};
+
+// A name sunk into the cache; false with 7058 naming `field`.
+bool SinkName(Call& c, const char* text, const char** out, const char* field)
+{
+    if (memgfloc()->MemSinkString(text, out) == 0)
+        return true;
+    KqtErrPush(&c.Td()->Edata, 1, 7058, field);
+    return false;
+}
+
+// The type of a parameter row through the release's data type table (its
+// name blank-padded to 18 characters; the ending row for a distinct type),
+// its length and scale; bit data for a character class without code page.
+void TypeOf(const Host& h, s_Parm_Set* p)
+{
+    char field[18];
+    std::memset(field, ' ', sizeof field);
+    std::memcpy(field, h.typename_, strnlen(h.typename_, sizeof field));
+    const s_CSSInt_DBMS_DataType* row = Db2TypeRow(field);
+    p->RDBClass = row->DClass;
+    p->RDBType = row->DCode;
+    p->DBMSType = row->ICode;
+    p->ForBit = (row->DClass == 1 || row->DClass == 3) && h.codepage == 0 ? 'Y' : 'N';
+    p->Length = h.longlength;
+    p->Scale = h.scale;
+}
+
+// What the first row of a routine cursor gives the request (the catalog's
+// spelling of the schema and name) and every row its parameter cursor's
+// key: the names as fetched, in the database's code page.
+void KeepRoutineKey(Call& c, s_CSS_ProcRec* r, bool first)
+{
+    Host& h = *c.H;
+    PutName(h.fncspec, c.Len(HV_FNCSPEC), h.colname);
+    if (!first)
+        return;
+    PutName(h.fncowner, c.Len(HV_FNCOWNER), h.bschema);
+    PutName(h.fncname, c.Len(HV_FNCNAME), h.bname);
+    TakeIn(c, HV_BSCHEMA, true);
+    TakeIn(c, HV_BNAME);
+    std::snprintf(r->Owner, sizeof r->Owner, "%s", h.bschema);
+    std::snprintf(r->Name, sizeof r->Name, "%s", h.bname);
+}
+
+// The external name (colnames, null: none) as fetched for this row.
+const char* ExternalName(const Host& h) { return h.colnames_ind < 0 ? "" : h.colnames; }
+
+// A routine record with room for its external name after it, its specific
+// name sunk; null with the exit taken (*rc).
+template <class R>
+R* NewRoutine(Call& c, int16_t* rc)
+{
+    Host& h = *c.H;
+    const char* ext = ExternalName(h);
+    const size_t k = strnlen(ext, c.Len(HV_COLNAMES));
+    auto* e = static_cast<R*>(CacheEntry(offsetof(R, ExtSrcName) + std::max<size_t>(k, 1)));
+    if (!e) {
+        *rc = NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        return nullptr;
+    }
+    if (!SinkName(c, h.colname, &e->pSpecTxt, "SpecName")) {
+        *rc = Leave(c, KQT_FAILED, __LINE__);
+        return nullptr;
+    }
+    std::memcpy(e->ExtSrcName, ext, k);
+    e->ExtSrcLen = static_cast<int16_t>(k);
+    e->SpecTxt = std::strncmp(h.colname, "SQL", 3) != 0;   // named at creation, not generated
+    return e;
+}
+
+// The routines of cursor `open` chained at `*head` in fetch order: `before`
+// readies each FETCH, `translate` takes the row's texts into the program's
+// code page (0, or the exit's code), `fill` completes a new record. None is
+// 7071 with the request untouched.
+template <class R, class Before, class Translate, class Fill>
+int16_t RoutineChain(Call& c, s_CSS_ProcRec* r, StmtId open, void** head, Before before, Translate translate,
+                     Fill fill)
+{
+    if (!PutNames(c, r->Owner, r->Name))
+        return NotFound(c, __LINE__);   // longer than a 5.20 name: nothing sent
+    R* last = nullptr;
+    int32_t n = 0;
+    Run(c, open);   // not examined: a failed OPEN shows at the first FETCH
+    const int16_t walk = Db2Fetch(c, open, 0, before, [&]() -> int16_t {
+        KeepRoutineKey(c, r, n == 0);
+        int16_t rc = translate();
+        if (rc)
+            return rc;
+        R* e = NewRoutine<R>(c, &rc);
+        if (!e)
+            return rc;
+        (last ? last->pNext : *reinterpret_cast<R**>(head)) = e;
+        last = e;
+        ++n;
+        rc = fill(e);
+        return rc ? rc : DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    if (!n)
+        return NotFound(c, __LINE__);
+    r->DB2Cnt = static_cast<int16_t>(std::min<int32_t>(n, INT16_MAX));
+    return Leave(c, 0, __LINE__);
+}
+
+// ---- request 26 ----------------------------------------------------------------------------
+// The row's texts into the program's code page; the count of its parameter
+// and result rows (section 57, any SQLCODE but 0 a DB2 error).
+int16_t FunctionRow(Call& c)
+{
+    Host& h = *c.H;
+    h.tid = 0;
+    if (Run(c, ST_GFUN_COUNT))
+        return DbmsError(c, __LINE__);
+    TakeIn(c, HV_COLNAME);
+    TakeIn(c, HV_COLTYPE, true);
+    TakeIn(c, HV_DATTYPE);
+    if (h.colnames_ind >= 0)
+        TakeIn(c, HV_COLNAMES);
+    if (h.icname_ind >= 0)
+        TakeIn(c, HV_ICNAME, true);
+    if (h.iname_ind >= 0)
+        TakeIn(c, HV_INAME);
+    for (char* t : {&h.t1, &h.t2, &h.t3, &h.t4, &h.t5, &h.t6, &h.t7, &h.t8, &h.t9, &h.t10, &h.t11})
+        XlateChar(c.In, t);
+    return 0;
+}
+
+// A sourced function's source: its schema, and unless it is built in (a
+// SYSIBM function) its specific name; false with 7058.
+bool FunctionSource(Call& c, s_Db2UDB_Fun* f)
+{
+    const Host& h = *c.H;
+    const char* schema = h.icname_ind < 0 ? "" : h.icname;
+    if (!SinkName(c, schema, &f->pSrcCid, "SrcSchema"))
+        return false;
+    if (std::strncmp(schema, "SYSIBM", 6) == 0) {
+        f->SrcBltIn = 1;
+        return true;
+    }
+    const char* spec = h.iname_ind < 0 ? "" : h.iname;
+    f->SrcSpecTxt = std::strncmp(spec, "SQL", 3) != 0;
+    return SinkName(c, spec, &f->pSrcSpecTxt, "SrcSpecName");
+}
+
+// The 5.20 attributes (the cached part 5.20 shares with 6.10: NoSql its
+// fourth bit); an external function only has them.
+void FunctionAttributes(const Host& h, s_Db2UDB_Fun* f)
+{
+    s_IntDb2UDB61_Fun& a = f->Rel.DB261;
+    f->Type = h.t2;
+    f->Mode = h.t1 == 'U' ? 'S' : 'E';
+    if (h.t1 != 'E') {
+        a.Language = ' ';
+        a.ParmStyle = ' ';
+        return;
+    }
+    a.Cardinality = h.card;
+    a.ResultCols = h.tid;   // the rows of section 57, parameters included
+    a.Language = h.coltype[0];
+    a.ParmStyle = strnlen(h.dattype, 4) > 3 && h.dattype[3] == 'S' ? 'D' : 'G';
+    a.Determin = h.t3 == 'Y';
+    a.ExtAct = h.t4 == 'Y';
+    a.Fenced = h.t5 == 'Y';
+    a.NullCall = h.t6 == 'Y';
+    a.ScrPad = h.t7 == 'Y';
+    a.FinCall = h.t8 == 'Y';
+    a.Parallel = h.t9 == 'Y';
+    a.NoSql = h.t10 == 'N';
+    a.DBInfo = h.t11 == 'Y';
+}
+
+// The parameter and result rows of one specific function into its lists:
+// parameters when it has any, a table function's result columns (none when
+// the count leaves no result row), a scalar function's result and, when a
+// row is left for it, its cast-from type. A row with no entry to fill is
+// not stored: past the parameters counted, an 'R' row of a scalar function
+// without a cast list, past the result columns counted.
+int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
+{
+    Host& h = *c.H;
+    Parms parms, rets, cast;
+    const int32_t results = h.tid - h.colcount;
+    const bool table = f->Type == 'T';
+    bool made = (h.colcount <= 0 || parms.Make(h.colcount, 1)) && (!table || results <= 0 || rets.Make(results, 4));
+    made = made && (table || (rets.Make(1, 2, 1) && (results - 1 <= 0 || cast.Make(1, 3, 1))));
+    if (!made)
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    f->pFunParm = parms.L;
+    f->pFunRets = rets.L;
+    f->pFunCast = cast.L;
+    bool resultRow = false, castRow = false;
+    Run(c, ST_GFUN_PARM_OPEN);   // not examined: a failed OPEN shows at the first FETCH
+    const int16_t walk = Db2Fetch(c, ST_GFUN_PARM_OPEN, 0, [&] { h.colname_ind = 0; }, [&]() -> int16_t {
+        XlateChar(c.In, &h.t8);
+        XlateChar(c.In, &h.t7);
+        TakeIn(c, HV_COLTYPE, true);
+        TakeIn(c, HV_TYPENAME);
+        if (h.colname_ind >= 0)
+            TakeIn(c, HV_COLNAME);
+        const bool column = h.t8 == 'R' && table;
+        s_Parm_Set* p = h.t8 == 'C' ? (table ? nullptr : rets.Single())
+                        : h.t8 == 'R' ? (table ? rets.Next() : cast.Single())
+                                      : parms.Next();
+        if (!p)
+            return DB2F_GO_ON;
+        resultRow |= p == rets.Single() && !table;
+        castRow |= p == cast.Single();
+        TypeOf(h, p);
+        if (!SinkName(c, h.coltype, &p->pDSchema, "ParmSchema") || !SinkName(c, h.typename_, &p->pDType, "ParmType") ||
+            (column && h.colname_ind >= 0 && !SinkName(c, h.colname, &p->pPName, "ParmName")))
+            return Leave(c, KQT_FAILED, __LINE__);
+        p->AsLoc = h.t7;
+        p->ParmMode = ' ';
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    // A result or cast entry that no row filled is not handed out without
+    // its type (the catalog changed since the rows were counted).
+    if (rets.L && !table && !resultRow)
+        rets.L->ParmCnt = 0;
+    if (cast.L && !castRow)
+        cast.L->ParmCnt = 0;
+    return 0;
+}
+
+// ---- request 27 ----------------------------------------------------------------------------
+int16_t ProcedureParms(Call& c, s_Db2UDB_Prc* p)
+{
+    Host& h = *c.H;
+    Parms parms;
+    if (h.colcount <= 0)
+        return 0;   // no list, no parameter cursor
+    if (!parms.Make(h.colcount, 5))
+        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+    p->pPrcParm = parms.L;
+    Run(c, ST_GPRC_PARM_OPEN);   // not examined: a failed OPEN shows at the first FETCH
+    const int16_t walk = Db2Fetch(c, ST_GPRC_PARM_OPEN, 0, [&]() -> int16_t {
+        TakeIn(c, HV_COLTYPE, true);
+        TakeIn(c, HV_TYPENAME);
+        TakeIn(c, HV_ICNAME, true);
+        TakeIn(c, HV_PRMODE);
+        s_Parm_Set* e = parms.Next();
+        if (!e)
+            return DB2F_GO_ON;   // past the parameters counted
+        TypeOf(h, e);
+        if (!SinkName(c, h.coltype, &e->pDSchema, "ParmSchema") || !SinkName(c, h.typename_, &e->pDType, "ParmType") ||
+            !SinkName(c, h.icname, &e->pPName, "ParmName"))
+            return Leave(c, KQT_FAILED, __LINE__);
+        e->AsLoc = 'N';
+        const size_t mode = std::strlen(h.prmode);   // "IN", "OUT", "INOUT"
+        e->ParmMode = mode == 2 ? 'I' : mode == 3 ? 'O' : 'B';
+        return DB2F_GO_ON;
+    });
+    return walk == DB2F_GO_ON ? 0 : walk;
+}
+
+}  // namespace
+
+int16_t Dependencies0520(Call& c, s_SrvAcqDep* r)
+{
+    Host& h = *c.H;
+    h.tname[0] = '\0';   // the reports name no table
+    if (!PutName(h.cname, c.Len(HV_CNAME), r->pDepOwner ? r->pDepOwner : ""))
+        return NotFound(c, __LINE__);   // longer than a 5.20 schema: nothing sent
+    XlateStr(c.Out, h.cname, c.Len(HV_CNAME));
+    Run(c, ST_ESRV_OPEN);   // not examined: a failed OPEN shows at the first FETCH
+    s_CSS_DepEnt* last = nullptr;
+    int32_t n = 0;
+    const int16_t walk = Db2Fetch(c, ST_ESRV_OPEN, 0, [&]() -> int16_t {
+        TakeIn(c, HV_BSCHEMA, true);
+        TakeIn(c, HV_BNAME);
+        TakeIn(c, HV_TBNAME);
+        TakeIn(c, HV_TBCREATOR, true);
+        XlateChar(c.In, &h.t1);
+        XlateChar(c.In, &h.t2);
+        auto* e = Db2NewElement<s_CSS_DepEnt>(r->hMemHeap);
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        e->ReqType = DependentType(h.t1);
+        e->RefType = ReferencedType(h.t2);
+        e->DepMode = DependencyMode(h.t1, h.t2);
+        PutField(e->ReqCIDName, sizeof e->ReqCIDName, h.bschema);
+        PutField(e->ReqName, sizeof e->ReqName, h.bname);
+        PutField(e->RefCIDName, sizeof e->RefCIDName, h.tbcreator);
+        PutField(e->RefName, sizeof e->RefName, h.tbname);
+        (last ? last->pNext : r->p1stRec) = e;
+        last = e;
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;   // RecCnt not written; the elements chained stay
+    r->RecCnt = n;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+int16_t Functions0520(Call& c, s_CSS_ProcRec* r)
+{
+    Host& h = *c.H;
+    const auto before = [&] {
+        h.colcount = 0;
+        h.card = 0;
+        h.colnames_ind = h.icname_ind = h.iname_ind = 0;
+    };
+    return RoutineChain<s_Db2UDB_Fun>(c, r, ST_GFUN_OPEN, &r->pDB2Fun, before, [&] { return FunctionRow(c); },
+                                      [&](s_Db2UDB_Fun* f) -> int16_t {
+        if (h.t1 == 'U' && !FunctionSource(c, f))
+            return Leave(c, KQT_FAILED, __LINE__);
+        FunctionAttributes(h, f);
+        return FunctionParms(c, f);
+    });
+}
+
+int16_t Procedures0520(Call& c, s_CSS_ProcRec* r)
+{
+    Host& h = *c.H;
+    const auto before = [&] {
+        h.colcount = 0;
+        h.tid = 0;
+        h.colnames_ind = 0;
+    };
+    const auto translate = [&]() -> int16_t {
+        TakeIn(c, HV_COLNAME);
+        TakeIn(c, HV_COLTYPE, true);
+        TakeIn(c, HV_DATTYPE);
+        if (h.colnames_ind >= 0)
+            TakeIn(c, HV_COLNAMES);
+        XlateChar(c.In, &h.t1);
+        XlateChar(c.In, &h.t2);
+        return 0;
+    };
+    return RoutineChain<s_Db2UDB_Prc>(c, r, ST_GPRC_OPEN, &r->pDB2Proc, before, translate,
+                                      [&](s_Db2UDB_Prc* p) -> int16_t {
+        p->ResultSet = h.tid;
+        p->Language = h.coltype[0];
+        p->ParmStyle = strnlen(h.dattype, 4) > 3 && h.dattype[3] == 'D' ? 'D' : 'G';
+        p->Determin = h.t1 == 'Y';
+        p->Fenced = h.t2 == 'Y';
+        return ProcedureParms(c, p);
+    });
 }
 
 }  // namespace db2esql

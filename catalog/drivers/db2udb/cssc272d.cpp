@@ -70,18 +70,19 @@ const Db2NameRule kNameRules0610[] = {
 #define DB2_FORMS_0520 DB2_FORMS_0610
 #define DB2_FORMS_0500 DB2_FORMS_0610
 
-// The name space check of 5.20 and 5.00 (creators of 8 characters, names
-// of 18).
+// The name space check of 5.20 and 5.00: the catalog's creators of 8
+// characters and names of 18 for every object type, a procedure's name
+// included; no sequences.
 const Db2NameRule kNameRules0520[] = {
-    {1, 1, 128, 128, 0, 0},  {2, 1, 128, 128, 0, 0},  {13, 1, 128, 128, 0, 0}, {6, 2, 128, 18, 0, 0},
-    {7, 10, 128, 128, 18, 0}, {9, 10, 128, 128, 18, 0}, {10, 10, 128, 128, 18, 0}, {11, 10, 128, 128, 18, 0},
-    {8, 9, 0, 0, 18, 128},   {12, 8, 0, 0, 18, 128},  {15, 5, 128, 18, 0, 0},  {16, 6, 128, 128, 0, 0},
-    {18, 7, 0, 18, 0, 0},    {23, 3, 0, 18, 0, 0},    {24, 4, 0, 18, 0, 0},    {0, 0, 0, 0, 0, 0},
+    {1, 1, 8, 18, 0, 0},    {2, 1, 8, 18, 0, 0},    {13, 1, 8, 18, 0, 0},   {6, 2, 8, 18, 0, 0},
+    {7, 10, 8, 18, 18, 0},  {9, 10, 8, 18, 18, 0},  {10, 10, 8, 18, 18, 0}, {11, 10, 8, 18, 18, 0},
+    {8, 9, 0, 0, 18, 8},    {12, 8, 0, 0, 18, 8},   {15, 5, 8, 18, 0, 0},   {16, 6, 8, 18, 0, 0},
+    {18, 7, 0, 18, 0, 0},   {23, 3, 0, 18, 0, 0},   {24, 4, 0, 18, 0, 0},   {0, 0, 0, 0, 0, 0},
 };
 
-// The signature types of 5.00.
+// The signature types of 5.00: its catalog has no BIGINT.
 const Db2SigType kSigTypes0500[] = {
-    {"REFERENCE", 1},   {"DOUBLE", 8},    {"REAL", 10},        {"DECIMAL", 16},         {"BIGINT", 20},
+    {"REFERENCE", 1},   {"DOUBLE", 8},    {"REAL", 10},        {"DECIMAL", 16},
     {"INTEGER", 24},    {"SMALLINT", 28}, {"CLOB", 44},        {"LONG VARCHAR", 52},    {"VARCHAR", 56},
     {"CHARACTER", 60},  {"DBCLOB", 76},   {"LONG VARGRAPHIC", 84}, {"VARGRAPHIC", 88}, {"GRAPHIC", 92},
     {"DATE", 100},      {"TIME", 104},    {"TIMESTAMP", 108},  {"BOOLEAN", 112},        {"BLOB", 124},

@@ -2195,8 +2195,8 @@ int16_t Triggers(Call& c, s_CSS_TrigRec* r)
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
     const auto keep = [&] {
-        XlateStr(c.In, h.bschema, sizeof h.bschema);
-        XlateStr(c.In, h.bname, sizeof h.bname);
+        TakeIn(c, HV_BSCHEMA, true);
+        TakeIn(c, HV_BNAME);
         return ListNamesFit(c, __LINE__);
     };
     s_CSS_TrigSet* last = nullptr;
@@ -2233,16 +2233,22 @@ int16_t TriggerText(Call& c, s_CSS_TrigRec* r)
     const s_CSS_IntTri* g = r->pTri;
     if (!g || !PutNames(c, g->pOwner ? g->pOwner : "", g->pName ? g->pName : ""))
         return NotFound(c, __LINE__);
-    h.textclob.len = 0;
+    // 5.20 reads the text into its CLOB of 32768 bytes and hands it on as
+    // fetched; 7.20 into one of 65536, translated. Never past the CLOB.
+    const bool udb5 = c.Udb5();
+    uint32_t& len = udb5 ? h.chkdata.len : h.textclob.len;
+    const char* data = udb5 ? h.chkdata.data : h.textclob.data;
+    len = 0;
     if (Run(c, ST_GTRI_TEXT))
         return DbmsError(c, __LINE__);   // 100 included: the trigger is in the cache
-    const uint32_t n = std::min<uint32_t>(h.textclob.len, sizeof h.textclob.data);
-    XlateFixed(c.In, h.textclob.data, n);
+    const uint32_t n = std::min<uint32_t>(len, c.Len(udb5 ? HV_CHKDATA : HV_TEXTCLOB));
+    if (!udb5)
+        XlateFixed(c.In, h.textclob.data, n);
     const uint32_t size = std::max<uint32_t>(g->TextLen > 0 ? static_cast<uint32_t>(g->TextLen) : 0, n + 1);
     auto* text = static_cast<char*>(memgfloc()->MemAlloc(size, 0));
     if (!text)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", g->pOwner, g->pName);
-    std::memcpy(text, h.textclob.data, n);
+    std::memcpy(text, data, n);
     std::memset(text + n, 0, size - n);
     r->pText = text;
     r->TextLen = static_cast<int32_t>(size);
@@ -2255,18 +2261,21 @@ int16_t TriggerText(Call& c, s_CSS_TrigRec* r)
 int16_t ListRoutines(Call& c, s_CSS_FLCtlRec* l)
 {
     Host& h = *c.H;
-    if (!PutListNames(c, l->CidName, l->PrcName))
+    // 5.20 sends the creator as given (not padded) and the letters as set.
+    const bool udb5 = c.Udb5();
+    if (!(udb5 ? PutNames(c, l->CidName, l->PrcName) : PutListNames(c, l->CidName, l->PrcName)))
         return NotFound(c, __LINE__);
     h.t1 = l->SubType & 2 ? 'Y' : 'Z';
     h.t2 = l->SubType & 2 ? 'N' : 'Z';
     h.t3 = l->SubType & 1 ? 'E' : 'Z';
-    for (char* letter : {&h.t1, &h.t2, &h.t3})
-        XlateChar(c.Out, letter);
+    if (!udb5)
+        for (char* letter : {&h.t1, &h.t2, &h.t3})
+            XlateChar(c.Out, letter);
     const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_FLST_OPEN).section + l->SelMode);
     const auto keep = [&] {
         XlateChar(c.In, &h.t1);
-        XlateStr(c.In, h.bschema, sizeof h.bschema);
-        XlateStr(c.In, h.bname, sizeof h.bname);
+        TakeIn(c, HV_BSCHEMA, true);
+        TakeIn(c, HV_BNAME);
         return ListNamesFit(c, __LINE__);
     };
     s_CSSProcList* last = nullptr;
@@ -2317,16 +2326,16 @@ int16_t NameSpace(Call& c, s_CSS_CNS_Rec* q)
     StmtId id = kQuery[q->input - 1];
     bool fits = true;
     switch (q->input) {
-    case 3: case 4: case 7: fits = PutValue(c, h.bname, sizeof h.bname, q->p[0]); break;
+    case 3: case 4: case 7: fits = PutValue(c, h.bname, c.Len(HV_BNAME), q->p[0]); break;
     case 8: case 9:
-        fits = PutValue(c, h.iname, sizeof h.iname, q->p[0]) && PutValue(c, h.icname, sizeof h.icname, q->p[1]);
+        fits = PutValue(c, h.iname, c.Len(HV_INAME), q->p[0]) && PutValue(c, h.icname, c.Len(HV_ICNAME), q->p[1]);
         break;
     case 10:
-        fits = PutValue(c, h.bname, sizeof h.bname, q->p[0]) && PutValue(c, h.cname, sizeof h.cname, q->p[1]) &&
-               PutValue(c, h.tname, sizeof h.tname, q->p[2]);
+        fits = PutValue(c, h.bname, c.Len(HV_BNAME), q->p[0]) && PutValue(c, h.cname, c.Len(HV_CNAME), q->p[1]) &&
+               PutValue(c, h.tname, c.Len(HV_TNAME), q->p[2]);
         break;
     default:
-        fits = PutValue(c, h.cname, sizeof h.cname, q->p[0]) && PutValue(c, h.tname, sizeof h.tname, q->p[1]);
+        fits = PutValue(c, h.cname, c.Len(HV_CNAME), q->p[0]) && PutValue(c, h.tname, c.Len(HV_TNAME), q->p[1]);
         break;
     }
     q->output = 0;
@@ -2354,10 +2363,10 @@ int16_t NameSpace(Call& c, s_CSS_CNS_Rec* q)
         q->output = static_cast<uint8_t>(h.type);
         break;
     case 8: case 9:
-        XlateStr(c.In, h.tbname, sizeof h.tbname);
-        XlateStr(c.In, h.tbcreator, sizeof h.tbcreator);
-        if (c.Ca.sqlwarn[1] == 'W' || !PutConflict(q->p[2], h.tbname, sizeof h.tbname) ||
-            !PutConflict(q->p[3], h.tbcreator, sizeof h.tbcreator))
+        TakeIn(c, HV_TBNAME);
+        TakeIn(c, HV_TBCREATOR, true);   // 5.20: the schema without its padding
+        if (c.Ca.sqlwarn[1] == 'W' || !PutConflict(q->p[2], h.tbname, c.Len(HV_TBNAME)) ||
+            !PutConflict(q->p[3], h.tbcreator, c.Len(HV_TBCREATOR)))
             return TooLong(c, __LINE__, "ConflictName");
         if (q->input == 8) {
             for (char* letter : {&h.t1, &h.t2, &h.t3})

@@ -18,6 +18,14 @@ namespace {
 
 const char* Or(const char* s) { return s ? s : ""; }
 
+// The routine forms of 6.10 serve 6.10, 5.20 and 5.00: no texts, no SQL
+// access letter, NoSql a bit of the cached function.
+bool Routines610()
+{
+    const Db2Release& r = Db2Bound();
+    return r.Forms610 || r.DllVer < DBMSDLLVER_DB2UDB_0610;
+}
+
 }  // namespace
 
 int16_t Db2GTri(CSS_HCONN hCtlgConn, s_CSS_TrigRec* pBTri)
@@ -50,8 +58,8 @@ int16_t Db2FLst(CSS_HCONN hCtlgConn, s_CSS_FLCtlRec* pPrcLst)
 
 // Definitions ('B') of functions (request 26) and procedures (27); texts
 // ('T') are read by requests 32 and 33. Packages: this release has none.
-// 6.10 keeps no routine texts: a text request runs nothing and answers 0
-// without a text.
+// 6.10, 5.20 and 5.00 keep no routine texts: a text request runs nothing and
+// answers 0 without a text.
 int16_t Db2GPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc)
 {
     Db2Op op("cssc272g", "GPrc", "Get Function Failure");
@@ -62,7 +70,7 @@ int16_t Db2GPrc(CSS_HCONN hCtlgConn, s_CSS_ProcRec* pBPrc)
     int16_t request = -1;
     if (pBPrc->ReqType == 'B')
         request = sub == 'F' ? DB2_RQ_GFUN : DB2_RQ_GPRC;
-    else if (pBPrc->ReqType == 'T' && !Db2Bound().Forms610)
+    else if (pBPrc->ReqType == 'T' && !Routines610())
         request = sub == 'F' ? DB2_RQ_FTXT : DB2_RQ_PTXT;
     if (request >= 0)
         if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBPrc), request))
@@ -176,13 +184,13 @@ int16_t Db2DdlPRC(s_CSSIntPrc* pInt, s_CSSDDL_Procedure* pBld, int16_t /*mode*/)
         e->Fenced = p->Fenced;
         e->ProgMain = p->ProgMain;
         std::memcpy(e->ExtSrcName, p->ExtSrcName, k);
-        // 6.10 reads no SQL access, null call or DB info and keeps no text.
-        if (!Db2Bound().Forms610) {
+        // 6.10 and 5.x read no SQL access, null call or DB info and keep no text.
+        if (!Routines610()) {
             e->Rel.DB272.SQLAccess = p->SQLAccess;
             e->Rel.DB272.NullCall = p->Rel.DB272.NullCall;
             e->Rel.DB272.DBInfo = p->Rel.DB272.DBInfo;
         }
-        if (p->Language == 'S' && !Db2Bound().Forms610) {   // only SQL procedures have a text
+        if (p->Language == 'S' && !Routines610()) {   // only SQL procedures have a text
             s_CSSIntPrc one = *pInt;
             one.pName = p->pSpecTxt;
             char* text = nullptr;
@@ -230,7 +238,7 @@ int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t /*mode*/)
         e->SrcSpecTxt = f->SrcSpecTxt;
         std::memcpy(e->ExtSrcName, f->ExtSrcName, k);
         s_DDLDb2UDB72_Fun& b = e->Rel.DB272;
-        if (Db2Bound().Forms610) {
+        if (Routines610()) {
             Copy610Attributes(f->Rel.DB261, b);   // no SQL access letter, no texts
         } else {
             Db2CopyFunctionAttributes(f->Rel.DB272, b);

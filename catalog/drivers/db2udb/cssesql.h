@@ -99,6 +99,7 @@ struct Host {
     char itype[4];
 
     // groups 22-28: name space, dependencies, triggers, routines
+    int16_t colnames_ind, iname_ind;   // a routine's external name, a sourced function's source
 
     // A routine's text, of the size the package declares: last, and left
     // as it is by a call's start (the rest is cleared), so that a call pays
@@ -131,6 +132,7 @@ enum Hv : uint8_t {
     HV_UNIQUERULE, HV_ITYPE, HV_NULLS, HV_STATUS,
 
     // groups 22-28: name space, dependencies, triggers, routines
+    HV5_COLNAMES_I, HV5_INAME_I,
 
     HV_COUNT
 };
