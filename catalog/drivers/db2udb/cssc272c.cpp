@@ -2,7 +2,12 @@
 // (GCol, request 2) with each DB2 type code turned into the generic type,
 // class and attribute flags through catalog services' DB2 data type table
 // and distinct types resolved through CSSLocateUdt; the extended attributes
-// (ECol, request 3); their DB2 part into the cached columns (IntCOL).
+// (ECol, request 3); their DB2 part into the cached columns (IntCOL) and
+// into the column objects (DdlCOL).
+//
+// Three forms by release: 7.20's (7.20, 7.10); 6.10's, without identity or
+// generated columns (6.10, 5.20); 5.00's, 6.10's without DATALINK columns
+// and with the distinct type in the element's 5.00 part.
 #include "cssdbint.h"
 #include "cssobj.h"
 #include "kqterr.h"
@@ -11,6 +16,31 @@
 #include <cstring>
 
 namespace {
+
+constexpr uint8_t kDllVer0500 = 1;   // DB2 UDB 5.00
+
+enum class ColForm { F720, F610, F500 };
+
+ColForm FormOf()
+{
+    const Db2Release& r = Db2Bound();
+    if (r.DllVer == kDllVer0500)
+        return ColForm::F500;
+    return r.Forms610 ? ColForm::F610 : ColForm::F720;
+}
+
+// The distinct type's schema and name as the column read left them: 5.00's
+// part has no DATALINK bytes before them.
+void UdtNamesOf(CSS_ColEle* e, const char** cid, const char** name)
+{
+    if (FormOf() == ColForm::F500) {
+        *cid = Db2Col500(e)->UdtCid;
+        *name = Db2Col500(e)->UdtName;
+    } else {
+        *cid = Db2Col(e)->UdtCid;
+        *name = Db2Col(e)->UdtName;
+    }
+}
 
 const s_CSSInt_DBMS_DataType* TypeTable()
 {
@@ -26,9 +56,11 @@ bool ResolveUdt(CSS_ColRec* r, CSS_ColEle* e, int16_t* rc)
 {
     auto* css = static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]);
     s_CSSIntUdt* udt = nullptr;
-    const s_D272_ColRec* d = Db2Col(e);
+    const char* cid = nullptr;
+    const char* name = nullptr;
+    UdtNamesOf(e, &cid, &name);
     const int16_t got = css && css->pCSSLocateUdt && r->pTbl
-                            ? css->pCSSLocateUdt(r->pTbl->pDBAlias, d->UdtCid, d->UdtName, 0, &udt)
+                            ? css->pCSSLocateUdt(r->pTbl->pDBAlias, cid, name, 0, &udt)
                             : static_cast<int16_t>(CSSERR_INFO_UNAVAIL);
     if (got == KQT_FAILED || got == DB2_DBMS_ERROR) {
         *rc = got;
@@ -62,7 +94,10 @@ void MapType(CSS_ColRec* r, CSS_ColEle* e, const s_CSSInt_DBMS_DataType* row)
         if (e->Scale == 0)
             e->DataType = 28;
         e->Precision = static_cast<int16_t>(e->Len);
-        e->DBMSLen = e->Precision / 2 + 1;
+        // 7.20 keeps the packed length. The earlier releases halve the
+        // length the column read left, which it never sets: 1, as those
+        // releases give it.
+        e->DBMSLen = FormOf() == ColForm::F720 ? e->Precision / 2 + 1 : e->DBMSLen / 2 + 1;
         e->Len += 2;
     } else if (e->DBMSIntType != 3) {
         e->DBMSLen = e->Len;
@@ -92,7 +127,7 @@ void MapType(CSS_ColRec* r, CSS_ColEle* e, const s_CSSInt_DBMS_DataType* row)
 // rights, AutoUpdate clear, and the identity attributes are not delivered.
 void SetFlags(CSS_ColRec* r, CSS_ColEle* e)
 {
-    const bool generated = !Db2Bound().Forms610;
+    const bool generated = FormOf() == ColForm::F720;
     const s_CSS_IntTbl* t = r->pTbl;
     if (t && t->Type == 'T') {
         e->Insertable = t->Insertable;
@@ -189,8 +224,8 @@ int16_t Db2IntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
     Db2Op op("cssc272c", "IntCOL", "Update Fields Failure");
     Db2Entry(op, __LINE__, "%s.%s", pRef && pRef->pCID && pRef->pCID->pCIDName ? pRef->pCID->pCIDName : "",
              pRef && pRef->pTblName ? pRef->pTblName : "");
-    // 6.10 has no identity data to keep: its mode 0 changes nothing.
-    if (!pInt || !pBld || (mode != 0 && mode != 1) || (mode == 0 && Db2Bound().Forms610))
+    // 6.10 and 5.00 have no identity data to keep: their mode 0 changes nothing.
+    if (!pInt || !pBld || (mode != 0 && mode != 1) || (mode == 0 && FormOf() != ColForm::F720))
         return Db2Success(op, __LINE__);
     int16_t partKeys = 0;
     CSS_ColEle* e = pBld->pCols;
@@ -218,7 +253,8 @@ int16_t Db2IntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
         to->Compact = from->Compact;
         to->PartKeySeq = from->PartKeySeq;
         partKeys += from->PartKeySeq > 0;
-        std::memcpy(&to->DL_Type, &from->DL_Type, 7);
+        if (FormOf() != ColForm::F500)   // 5.00's parts have no DATALINK bytes
+            std::memcpy(&to->DL_Type, &from->DL_Type, 7);
     }
     // Counted anew on every extended read, never added to the last count.
     if (mode == 1 && pRef)
@@ -306,9 +342,10 @@ int16_t Db2DdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* 
         s_Db2CS72_Col* to = Db2DdlCol(d);
         to->Logged = from->Logged;
         to->Compact = from->Compact;
-        std::memcpy(&to->DL_Type, &from->DL_Type, 7);
-        // 6.10 has no generated or identity columns.
-        if (!Db2Bound().Forms610 && !KeepGenerated(op, from, d->Ident, to))
+        if (FormOf() != ColForm::F500)   // 5.00's column objects have no DATALINK bytes
+            std::memcpy(&to->DL_Type, &from->DL_Type, 7);
+        // 6.10 and 5.00 have no generated or identity columns.
+        if (FormOf() == ColForm::F720 && !KeepGenerated(op, from, d->Ident, to))
             return Db2Fail(op, CSSERR_CREDDLERR, __LINE__);
         PutPartKeyName(keys, from->PartKeySeq, col.pColName);
     }

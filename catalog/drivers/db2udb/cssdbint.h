@@ -118,6 +118,18 @@ struct s_D272_ColRec {
 };
 static_assert(sizeof(s_D272_ColRec) <= CSS_AUX_COL_AREA);
 inline s_D272_ColRec* Db2Col(CSS_ColEle* e) { return reinterpret_cast<s_D272_ColRec*>(e->DBMS.Area); }
+// The DB2 UDB 5.00 part of a column element (its D250 member): the 5.00
+// column read has no DATALINK features, so the distinct type's schema and
+// name follow the LOB options directly. The partitioning key and the LOB
+// options lie where 7.20's do.
+struct s_D250_ColRec {
+    int16_t PartKeySeq;
+    char Logged, Compact;
+    char UdtCid[CSS_NAME_LEN];
+    char UdtName[CSS_NAME_LEN];
+};
+static_assert(offsetof(s_D250_ColRec, Compact) == offsetof(s_D272_ColRec, Compact));
+inline s_D250_ColRec* Db2Col500(CSS_ColEle* e) { return reinterpret_cast<s_D250_ColRec*>(e->DBMS.Area); }
 
 // The DB2 part of a cached column's auxiliary record.
 struct s_D272_Col {
