@@ -10,8 +10,8 @@
 // whether a 256-byte inbound code page table follows), the rest is what the
 // catalog answers; its last byte also picks the release bound (7.20, 7.10
 // or 6.10: their own statement sets and forms). The driver's modules and the shared DB2 frame are
-// compiled into the target over a client runtime stand-in of its own that
-// serves these bytes: every OPEN, CLOSE and package set succeeds; each FETCH
+// compiled into the target over the client runtime stand-in of db2serve.h
+// that serves these bytes: every OPEN, CLOSE and package set succeeds; each FETCH
 // or SELECT INTO takes one control byte (end of data, a database error, a
 // row, a row the runtime cut, or the last row again many times) and fills the
 // statement's output host variables as the runtime does, never past their
@@ -24,7 +24,7 @@
 #include "cssddl.h"
 #include "cssobj.h"
 #include "cssrel.h"
-#include "sqlrt.h"
+#include "db2serve.h"
 #include "fuzzenv.h"
 #include "vymhost.h"
 
@@ -44,108 +44,6 @@ CSS_DBMSFvec g_vec;
 s_CSS_IntDBAlias g_alias;
 s_CSS_IntCID g_cid;
 s_RDBConnCB g_conn;
-
-// What the catalog answers for the input being run.
-const uint8_t* g_data = nullptr;
-size_t g_size = 0, g_at = 0;
-sqlca* g_ca = nullptr;
-std::vector<sqla_setd_list> g_out;
-// The bytes of the last row served, and how often it is served again.
-size_t g_lastAt = 0;
-uint32_t g_repeat = 0;
-
-uint8_t Byte()
-{
-    return g_at < g_size ? g_data[g_at++] : 0;
-}
-
-void Bytes(void* to, size_t n)
-{
-    const size_t k = std::min(n, g_size - std::min(g_at, g_size));
-    std::memcpy(to, g_data + g_at, k);
-    std::memset(static_cast<char*>(to) + k, 'A', n - k);
-    g_at += k;
-}
-
-// One output host variable from the input, as the runtime writes it.
-void Fill(const sqla_setd_list& v)
-{
-    if ((v.sqltype & 1) && v.sqlind) {
-        *v.sqlind = (Byte() & 1) ? -1 : 0;
-        if (*v.sqlind < 0)
-            return;   // a null leaves the variable as it was
-    }
-    auto* p = static_cast<char*>(v.sqldata);
-    switch (v.sqltype & ~1) {
-    case SQLRT_CSTR: {
-        const size_t n = v.sqllen ? Byte() % v.sqllen : 0;
-        Bytes(p, n);
-        if (v.sqllen)
-            p[n] = '\0';
-        break;
-    }
-    case SQLRT_VARCHAR: {
-        uint16_t n = 0;
-        Bytes(&n, sizeof n);
-        n = static_cast<uint16_t>(n % (v.sqllen + 1));
-        std::memcpy(p, &n, sizeof n);
-        Bytes(p + sizeof n, n);
-        break;
-    }
-    case SQLRT_CLOB:
-    case SQLRT_BLOB: {
-        uint16_t raw = 0;
-        Bytes(&raw, sizeof raw);
-        const uint32_t n = raw % (v.sqllen + 1);
-        std::memcpy(p, &n, sizeof n);
-        Bytes(p + sizeof n, n);
-        break;
-    }
-    default:   // characters, integers, floats: sqllen bytes as they come
-        Bytes(p, v.sqllen);
-        break;
-    }
-}
-
-void SetCode(int32_t code, bool cut)
-{
-    g_ca->sqlcode = code;
-    std::memset(g_ca->sqlwarn, ' ', sizeof g_ca->sqlwarn);
-    if (cut)
-        g_ca->sqlwarn[0] = g_ca->sqlwarn[1] = 'W';
-    std::memcpy(g_ca->sqlstate, code < 0 ? "42704" : code == 100 ? "02000" : "00000", 5);
-}
-
-void Serve()
-{
-    if (g_repeat) {   // the last row again, from the same bytes
-        --g_repeat;
-        const size_t end = g_at;
-        g_at = g_lastAt;
-        for (const sqla_setd_list& v : g_out)
-            Fill(v);
-        g_at = end;
-        SetCode(0, false);
-        return;
-    }
-    if (g_at >= g_size) {
-        SetCode(100, false);
-        return;
-    }
-    const uint8_t ctl = Byte();
-    switch (ctl % 8) {
-    case 0: SetCode(100, false); return;
-    case 1: SetCode(-204, false); return;
-    case 3:
-        g_repeat = (ctl >> 3) * 256u;
-        break;
-    default: break;
-    }
-    g_lastAt = g_at;
-    for (const sqla_setd_list& v : g_out)
-        Fill(v);
-    SetCode(0, ctl % 8 == 2);
-}
 
 void Stop()
 {
@@ -627,56 +525,6 @@ void RunPrcText(uint8_t opts)
 
 }  // namespace
 
-// ---- the client runtime stand-in ---------------------------------------------------
-extern "C" {
-
-int sqlastrt(void*, void*, struct sqlca* ca)
-{
-    g_ca = ca;
-    g_out.clear();
-    SetCode(0, false);
-    return 0;
-}
-
-int sqlaaloc(uint16_t, uint16_t, uint16_t, void*)
-{
-    SetCode(0, false);
-    return 0;
-}
-
-int sqlasetd(uint16_t id, uint16_t, uint16_t n, struct sqla_setd_list* entries, void*)
-{
-    if (id == SQLRT_OUTPUT_LIST)
-        g_out.assign(entries, entries + n);
-    return 0;
-}
-
-int sqlacall(uint16_t callType, uint16_t, uint16_t, uint16_t outId, void*)
-{
-    if ((callType == SQLRT_FETCH || callType == SQLRT_SELECT_INTO) && outId == SQLRT_OUTPUT_LIST)
-        Serve();
-    else
-        SetCode(0, false);
-    return 0;
-}
-
-int sqlastop(void*)
-{
-    return 0;
-}
-
-int sqlaintp_api(char* buf, int16_t bufSize, int16_t, const char*, struct sqlca* ca)
-{
-    return buf && bufSize > 0 ? std::snprintf(buf, static_cast<size_t>(bufSize), "SQL%d", ca ? ca->sqlcode : 0) : -1;
-}
-
-int sqlogstt(char* buf, int16_t bufSize, int16_t, const char* sqlstate)
-{
-    return buf && bufSize > 0 ? std::snprintf(buf, static_cast<size_t>(bufSize), "%.5s", sqlstate ? sqlstate : "") : -1;
-}
-
-}  // extern "C"
-
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     g_home = FuzzEnvStart();
@@ -722,10 +570,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         data += sizeof table;
         size -= sizeof table;
     }
-    g_data = data;
-    g_size = size;
-    g_at = g_lastAt = 0;
-    g_repeat = 0;
+    db2serve::Start(data, size);
     MEM_PubFunc* mem = memgfloc();
     KQT_HHEAP heap = 0;
     if (mem->MemHeapOpen(&heap, 16, 150) != 0)

@@ -7,6 +7,7 @@
 #include "cssd2mv.h"
 #include "mvsdrv.h"
 
+#include <functional>
 #include <new>
 
 namespace {
@@ -179,6 +180,41 @@ TEST_F(MvsCol, AFailingTypeLookupFailsTheReadAndCachesNoColumn)
         EXPECT_EQ(rec.NumCols, 0);
         EXPECT_EQ(Edata().RetCode, code);
     }
+}
+
+// A damaged catalog with more column rows than NumCols holds: the read
+// fails naming the count, with no column left, rather than hand over a
+// count wrapped negative beside a chain of 32,768 columns.
+TEST_F(MvsCol, MoreColumnRowsThanNumColsHoldsFailTheReadWithNoColumnLeft)
+{
+    std::vector<Row> cols, ext;
+    for (int64_t i = 1; i <= 32768; ++i) {
+        const int64_t no = i % 750 + 1;   // COLNO is a SMALLINT
+        cols.push_back(Col("C", no, "INTEGER ", 4));
+        ext.push_back(Row{no, std::string("L"), std::string("1"), std::string(" "), int64_t{1}, std::string("x")});
+    }
+    const struct {
+        const char* what;
+        int section;
+        const std::vector<Row>* rows;
+        std::function<int16_t()> call;
+    } reads[] = {{"GCol", 8, &cols, [this] { return Get(); }}, {"ECol", 11, &ext, [this] { return Ext(); }}};
+    for (const auto& r : reads) {
+        SCOPED_TRACE(r.what);
+        Fresh();
+        vymdb2rt::Script(kPkg, r.section, {}, *r.rows);
+        EXPECT_EQ(r.call(), -1);
+        EXPECT_STREQ(Edata().Token1, "NumCols");
+        EXPECT_EQ(rec.pCols, nullptr);
+        EXPECT_EQ(rec.NumCols, 0);
+    }
+    // one row fewer is read whole
+    Fresh();
+    cols.pop_back();
+    vymdb2rt::Script(kPkg, 8, {}, cols);
+    ASSERT_EQ(Get(), 0) << Edata().Token1;
+    EXPECT_EQ(rec.NumCols, 32767);
+    EXPECT_EQ(Elements().size(), 32767u);
 }
 
 TEST_F(MvsCol, ClobWithTwoPartsFromTheCacheHeap)

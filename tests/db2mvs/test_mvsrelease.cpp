@@ -1,12 +1,16 @@
 // test_mvsrelease - DB2 for MVS 5.1 and 4.1 as rows of the driver's traits:
 // the section map of their packages, the requests that run only the package
 // sets, the sqlasetd rule per release, the kept requests against RX0CD129
-// and RX0CD090 with their column cuts, the member forms, and the three
-// libraries bound side by side through catalog services.
+// and RX0CD090 with their column cuts, the member forms, the three
+// libraries bound side by side through catalog services, and two of them
+// read by two threads at once.
+#include "csscd61v.h"
 #include "cssd2mv.h"
 #include "cssfix.h"
 #include "cssrel.h"
 #include "mvsdrv.h"
+
+#include <sqlite3.h>
 
 #include <array>
 #include <functional>
@@ -542,6 +546,153 @@ TEST_F(MvsThree, TraceOnlyMembersOfEarlierReleasesTouchNothing)
         EXPECT_EQ(std::memcmp(&udtDdl, &none, sizeof none), 0);
         const s_CSSDDL_Procedure nop{};
         EXPECT_EQ(std::memcmp(&prcDdl, &nop, sizeof nop), 0);
+    }
+}
+
+
+// Two threads on two releases at once through the libraries catalog services
+// bound: each reads its own alias (a mirror of the same schema for its
+// release) many times through its release's vector, each answer as its
+// release gives it, and every statement runs in its release's own package.
+class MvsTwoReleases : public MvsThree {
+protected:
+    void SetUp() override
+    {
+        MvsThree::SetUp();
+        if (HasFatalFailure())
+            return;
+        vymdb2rt::Register();
+        rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+        auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+        const std::string src = home_ + "/two.sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+        const std::string schema = std::string(kDb2Schema) +
+                                   "CREATE TABLE Memos (Id INTEGER PRIMARY KEY, Topic VARCHAR(255) NOT NULL);";
+        EXPECT_EQ(sqlite3_exec(db, schema.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        vymmirror::Model m;
+        std::string why;
+        ASSERT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
+        for (uint8_t ver : {4, 5, 6}) {
+            const std::string out = home_ + "/two" + std::to_string(ver) + ".sqlite";
+            const vymmirror::Release* r = vymmirror::FindRelease('2', ver);
+            ASSERT_NE(r, nullptr) << int(ver);
+            ASSERT_TRUE(vymmirror::WriteMirror(m, *r, "ABC", "VYMCOLL", out, &why)) << why;
+            DSS_DBAliasRec rec{};
+            std::snprintf(rec.Name, sizeof rec.Name, "%s", AliasOf(ver).c_str());
+            std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Fixture=%s", out.c_str());
+            std::snprintf(rec.StoredProcQual, sizeof rec.StoredProcQual, "VYMCOLL");
+            rec.DBMSType = '2';
+            rec.DBAliasDBMSDLLVer = ver;
+            ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0) << int(ver);
+        }
+        VymSetTraceMask(KQT_COMP_CSS, 0);   // the threads' answers are the test, not their traces
+    }
+    void TearDown() override
+    {
+        vymdb2rt::Unregister();
+        vymdb2rt::Reset();
+        MvsThree::TearDown();
+    }
+    static std::string AliasOf(uint8_t ver) { return "M" + std::to_string(ver) + "1"; }
+
+    // One round of a release's reads on its own connection: the table's
+    // trigger count availability and the long VARCHAR's internal type, as
+    // the release's row of the differences table has them. Empty when so.
+    std::string Round(uint8_t ver, s_RDBConnCB* conn, KQT_HHEAP heap)
+    {
+        const MvsDiffRow& diff = MvsDiffOf(ver);
+        const CSS_DBMSFvec* v = vec[ver];
+        s_CSS_IntDBAlias alias{};
+        const std::string name = AliasOf(ver);
+        alias.pName = name.c_str();
+        s_CSS_IntCID cid{};
+        cid.pDBAlias = &alias;
+        cid.pCIDName = "ABC";
+        CSS_ObjRec obj{};
+        obj.pDBA = &alias;
+        obj.pCID = &cid;
+        std::snprintf(obj.OName, sizeof obj.OName, "Orders");
+        CSS_TblRec t{};
+        t.pBldObj = &obj;
+        if (const int16_t rc = v->pCssGetTblRec(conn, &t))
+            return "GTbl " + std::to_string(rc);
+        if (t.Type != 'T' || t.TrigCntAvail != diff.TrigCntAvail)
+            return std::string("GTbl type ") + t.Type + " TrigCntAvail " + std::to_string(t.TrigCntAvail);
+        s_CSS_IntTbl memos{};
+        memos.pDBAlias = &alias;
+        memos.pCID = &cid;
+        memos.pTblName = "Memos";
+        memos.Type = 'T';
+        memos.Insertable = memos.Updatable = 1;
+        CSS_ColRec c{};
+        c.pTbl = &memos;
+        c.hColHeap = heap;
+        if (const int16_t rc = v->pCssGetColRec(conn, &c))
+            return "GCol " + std::to_string(rc);
+        const CSS_ColEle* topic = c.pCols ? c.pCols->pNext : nullptr;
+        const int16_t want = 255 > diff.VarcharMax ? -1 : 12;
+        if (c.NumCols != 2 || !topic || std::strcmp(topic->ColName, "Topic") != 0 || topic->DBMSIntType != want)
+            return "GCol " + std::to_string(c.NumCols) + " " + (topic ? std::string(topic->ColName) + " " +
+                                                                           std::to_string(topic->DBMSIntType)
+                                                                     : std::string("-"));
+        rdb->RDBCommitConn(env->EnvGetTLS(), conn);   // as catalog services' bracket ends
+        return "";
+    }
+    // Each of `vers` on a thread of its own, `rounds` times; the first
+    // wrong answer of each.
+    std::vector<std::string> TwoAtOnce(std::vector<uint8_t> vers, int rounds)
+    {
+        std::vector<std::string> wrong(vers.size());
+        RunThreads(env, static_cast<int>(vers.size()), [&](int i) {
+            const uint8_t ver = vers[static_cast<size_t>(i)];
+            s_RDBConnCB* conn = nullptr;
+            if (rdb->RDBGethConn(AliasOf(ver).c_str(), &conn) != 0 || !conn) {
+                wrong[static_cast<size_t>(i)] = "no connection";
+                return;
+            }
+            auto* mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
+            KQT_HHEAP heap{};
+            mem->MemHeapOpen(&heap, 4, 0);
+            for (int r = 0; r < rounds && wrong[static_cast<size_t>(i)].empty(); ++r) {
+                wrong[static_cast<size_t>(i)] = Round(ver, conn, heap);
+                if (!wrong[static_cast<size_t>(i)].empty())
+                    wrong[static_cast<size_t>(i)] = "round " + std::to_string(r) + ": " + wrong[static_cast<size_t>(i)];
+            }
+            mem->MemHeapClose(heap);
+        });
+        return wrong;
+    }
+    // The packages the call log shows statements of (package sets aside).
+    static std::set<std::string> Packages()
+    {
+        std::set<std::string> out;
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log()) {
+            if (e.section != 0)
+                out.insert(e.package);
+            EXPECT_TRUE(e.sqlcode == 0 || e.sqlcode == 100) << e.package << " " << e.section << ": " << e.sqlcode
+                                                            << " " << e.detail;
+        }
+        return out;
+    }
+    RDB_PubFunc* rdb = nullptr;
+};
+
+TEST_F(MvsTwoReleases, TwoThreadsReadTwoReleasesEachAsItsReleaseGivesIt)
+{
+    const struct {
+        uint8_t a, b;
+    } pairs[] = {{5, 4}, {6, 5}};
+    for (const auto& p : pairs) {
+        SCOPED_TRACE(std::to_string(p.a) + " and " + std::to_string(p.b));
+        vymdb2rt::Reset();
+        // each alone first: the answers the threads must give
+        EXPECT_EQ(TwoAtOnce({p.a}, 1), std::vector<std::string>{""});
+        EXPECT_EQ(TwoAtOnce({p.b}, 1), std::vector<std::string>{""});
+        vymdb2rt::Reset();
+        EXPECT_EQ(TwoAtOnce({p.a, p.b}, 40), (std::vector<std::string>{"", ""}));
+        EXPECT_EQ(Packages(), (std::set<std::string>{PackageOf(p.a), PackageOf(p.b)}));
     }
 }
 

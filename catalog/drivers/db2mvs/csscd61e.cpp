@@ -23,6 +23,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -828,6 +829,8 @@ int16_t GetColumns(Call& c, CSS_ColRec* r)
             TakeChar(c, ch);
         if (h.colno == 0)
             return DB2F_GO_ON;
+        if (n == INT16_MAX)   // NumCols counts no more (a damaged catalog): never negative
+            return Db2TooLong(c, __LINE__, "NumCols");
         auto* e = Db2NewElement<CSS_ColEle>(r->hColHeap);
         if (!e)
             return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
@@ -873,6 +876,8 @@ int16_t ExtendedColumns(Call& c, CSS_ColRec* r)
             TakeChar(c, &h.foreignkey);
             if (h.colno == 0)
                 return DB2F_GO_ON;
+            if (n == INT16_MAX)   // NumCols counts no more (a damaged catalog): never negative
+                return Db2TooLong(c, __LINE__, "NumCols");
             const bool isDefault = h.deftype >= '1' && h.deftype <= MvsDiff().LastDefaultLiteral;
             // A text gives no more than the row carries.
             const int32_t len = std::clamp(h.textlen, 0, static_cast<int32_t>(std::strlen(h.chktext)));
@@ -1089,12 +1094,17 @@ int16_t Signature(Call& c, s_CSS_DBSigRec* r)
 }
 
 
-// The end of a counted request: the count into `*count`, none is 7071.
+// The end of a counted request: the count into `*count`, none is 7071. A
+// damaged catalog's rows past what the count holds fail the request (-1,
+// 7060 naming the count) rather than leave a count that wrapped negative
+// or short of its chain.
 template <class N>
-int16_t EndCount(Call& c, int16_t walk, N* count, int32_t n)
+int16_t EndCount(Call& c, int16_t walk, N* count, int32_t n, const char* field = "NumRecs")
 {
     if (walk != DB2F_GO_ON)
         return walk;
+    if (n > std::numeric_limits<N>::max())
+        return Db2TooLong(c, __LINE__, field);
     *count = static_cast<N>(n);
     return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
 }
@@ -1316,6 +1326,8 @@ int16_t GetIndexes(Call& c, CSS_IdxRec* r, bool storage)
     if (rc != DB2F_GO_ON)
         return rc;
     k.Finish(c);
+    if (r->NumIdx + k.n > INT16_MAX)   // NumIdx counts no more (a damaged catalog): never negative
+        return Db2TooLong(c, __LINE__, "NumIdx");
     r->NumIdx = static_cast<int16_t>(r->NumIdx + k.n);
     if (!k.n)
         return Db2NotFound(c, __LINE__);
@@ -1464,7 +1476,7 @@ int16_t GetRelationships(Call& c, CSS_Cid_RelSet* r, bool all)
         }
     };
     const int16_t rc = Db2ChainRows(c, all ? ST_REL41 : ST_REL17, 0, r->hMemHeap, &r->pRel, &last, &n, keep, fill);
-    return EndCount(c, rc, &r->NumRels, n);
+    return EndCount(c, rc, &r->NumRels, n, "NumRels");
 }
 
 // ---- requests 8 and 14: foreign key columns ----------------------------------------------
@@ -1580,9 +1592,13 @@ int16_t GetChecks(Call& c, CSS_CheckRec* r)
     const int16_t rc = Db2Walk(c, ST_CHK43, 0, [&]() -> int16_t {
         h.chkname[sizeof h.chkname - 1] = '\0';
         if (cur && !std::strcmp(h.chkname, previous)) {
+            if (cur->ColId == INT16_MAX)   // ColId counts no more (a damaged catalog): never back to 1
+                return Db2TooLong(c, __LINE__, "ColId");
             ++cur->ColId;
             return DB2F_GO_ON;
         }
+        if (r->NumChk == INT16_MAX)   // NumChk counts no more (a damaged catalog): never negative
+            return Db2TooLong(c, __LINE__, "NumChk");
         std::memcpy(previous, h.chkname, sizeof previous);
         ++r->NumChk;
         FinishCheck(r, &last, cur);
