@@ -34,6 +34,12 @@ bool MvsFrom61(const Release& r)
     return Mvs(r) && r.dllVer >= 6;
 }
 
+// DB2 UDB 5.20 brought BIGINT and DATALINK; 5.00 has neither.
+bool UdbFrom520(const Release& r)
+{
+    return !Mvs(r) && r.dllVer >= 2;
+}
+
 // DB2 for MVS 4.1 keeps no encoding scheme: its catalog's column is blank.
 std::string MvsEncoding(const Release& r)
 {
@@ -60,8 +66,10 @@ Db2Type TypeOf(const Release& r, const std::string& declType)
     if (Has(u, "INT")) {
         if (!Has(u, "BIG"))
             return {"INTEGER", 4, 0};
-        return !Mvs(r) && r.dllVer != 1 && r.dllVer != 2 ? Db2Type{"BIGINT", 8, 0} : Db2Type{"DECIMAL", 19, 0};
+        return UdbFrom520(r) ? Db2Type{"BIGINT", 8, 0} : Db2Type{"DECIMAL", 19, 0};
     }
+    if (Has(u, "DATALINK"))   // a link's URL text where the release has no DATALINK
+        return UdbFrom520(r) ? Db2Type{"DATALINK", 200, 0} : Db2Type{"VARCHAR", 200, 0};
     if (Has(u, "BINARY")) {   // BINARY(n), VARBINARY(n): character data FOR BIT DATA
         Db2Type t = p <= 0 || p > varMax ? longText : Has(u, "VAR") || p > 254 ? Db2Type{"VARCHAR", p, 0} : Db2Type{"CHAR", p, 0};
         t.bits = true;
@@ -237,10 +245,10 @@ Model UdbNames(const Model& m)
     return out;
 }
 
-// DB2 UDB 6.10 has neither identity nor generated columns: SQLite's
-// AUTOINCREMENT key becomes a plain NOT NULL column, a generated column a
-// plain one without its expression.
-Model Udb0610Columns(const Model& m)
+// DB2 UDB 6.10 and before have neither identity nor generated columns:
+// SQLite's AUTOINCREMENT key becomes a plain NOT NULL column, a generated
+// column a plain one without its expression.
+Model UdbBefore710Columns(const Model& m)
 {
     Model out = m;
     for (Table& t : out.tables)
@@ -287,6 +295,10 @@ bool WriteUdbViewDeps(sqlite3* db, const Model& m, const Table& v, const std::st
     return true;
 }
 
+// A DATALINK column's features as DB2 writes them for one without link
+// control: URL links, the other six not applicable.
+constexpr char kDatalinkFeatures[] = "UNNNNNN";
+
 bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
 {
     Insert schema(db, "INSERT INTO udb_schemata VALUES (?, ?)");
@@ -294,7 +306,7 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
     Insert trig(db, "INSERT INTO udb_triggers (trigschema, trigname, tabschema, tabname, trigevent, text, trigtime) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?)");
     Insert view(db, "INSERT INTO udb_views VALUES (?, ?, 'N', ?)");
-    Insert col(db, "INSERT INTO udb_columns VALUES (?, ?, ?, ?, 'SYSIBM  ', ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ' ', ' ', NULL)");
+    Insert col(db, "INSERT INTO udb_columns VALUES (?, ?, ?, ?, 'SYSIBM  ', ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL, ' ', ' ', ?)");
     Insert ident(db, "INSERT INTO udb_colidentattributes VALUES (?, ?, ?, 1, 1, 1, 2147483647, 'N', 20, 'N')");
     Insert idx(db, "INSERT INTO udb_indexes (indschema, indname, tabschema, tabname, uniquerule, colcount, iid, "
                    "userdefined, system_required) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
@@ -327,6 +339,7 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
             col.OrNull(k.pkPos != 0, int64_t{k.pkPos});
             col << int64_t{ty.bits ? 0 : 1208} << std::string(k.identity ? "Y" : "N")
                 << std::string(k.identity || k.generated ? "A" : " ");
+            col.OrNull(ty.name == "DATALINK", std::string(kDatalinkFeatures));
             if (!col.Run(why) || (k.identity && !(ident << cid << t.name << k.name).Run(why)))
                 return false;
         }
@@ -694,7 +707,7 @@ bool WriteDb2(const Model& given, const Release& release, const std::string& cre
               const std::string& out, std::string* why, std::vector<std::string>* renamed)
 {
     const Model model = Mvs(release)           ? MvsNames(MvsOfRelease(given, release), renamed)
-                        : release.dllVer == 3 ? UdbNames(Udb0610Columns(given))
+                        : release.dllVer <= 3 ? UdbNames(UdbBefore710Columns(given))
                                               : UdbNames(given);
     if (!CheckModelNames(model, release, creator, why))
         return false;

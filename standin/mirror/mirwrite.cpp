@@ -317,9 +317,12 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
             CheckName("trigger", g.name, release.nameMax, &tooLong);
         // The SQL Server, Sybase and Informix procedures serve the checks;
         // the names the model gives unnamed ones fit 30 characters (Sybase
-        // names them as its server does).
+        // names them as its server does). DB2 UDB 5.x reads a check's name
+        // into its 18-character names.
+        const bool namedChecks = release.family == 'G' || release.family == 'S' || release.family == 'I' ||
+                                 (release.family == 'C' && release.dllVer <= 2);
         for (const Check& k : t.checks)
-            if ((release.family == 'G' || release.family == 'S' || release.family == 'I') && !k.sysName)
+            if (namedChecks && !k.sysName)
                 CheckName("check", k.name, release.nameMax, &tooLong);
     }
     if (!tooLong.empty()) {

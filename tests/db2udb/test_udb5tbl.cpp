@@ -130,6 +130,45 @@ TEST_P(Udb5Tbl, FailingOpeningPackageSetIsDbmsErrorAndStillCloses)
     auto* rtb = static_cast<RDB_ThrdBlk*>(env->EnvGetTLS()->pRdbTb);
     ASSERT_NE(rtb, nullptr);
     EXPECT_STREQ(rtb->dberr.FuncName, ESqlName().c_str());
+    EXPECT_EQ(rtb->db.DB2CS.NumErrs, 2);
+    EXPECT_EQ(rtb->db.DB2CS.NativeError[0], -30081);
+    EXPECT_EQ(rtb->db.DB2CS.SQLCASqlcode, -30081);
+    EXPECT_STREQ(rtb->db.DB2CS.SQLState[1], "08001");
+}
+
+// A name the runtime cut fails the get-table under the release's title; a
+// table list traces the release's exit text.
+TEST_P(Udb5Tbl, FailureTitleAndListExitText)
+{
+    Script(1, {"AL", "ABC"}, {TableRow("A", V{std::string(30, 'B')}, V{std::string("OWNER")}, V{}, V{}, "N")});
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    td->Flags &= ~KQT_TDF_ERRACTIVE;
+    const int reports = VymSysErrCount();
+    CSS_TblRec t;
+    EXPECT_EQ(GetTable("AL", &t), -1);
+    EXPECT_STREQ(Edata().Token1, "TName");
+    EXPECT_EQ(VymSysErrCount(), reports + 1);
+    EXPECT_STREQ(VymLastSysErrTitle(), "Get BaseTable Failure");
+    td->Flags &= ~KQT_TDF_ERRACTIVE;
+    VymTrcClear();
+    VymSetTraceMask(KQT_COMP_CSS, 0x3);
+    VymTrcCapture(1);
+    CSS_TLCtlRec l;
+    const int16_t listed = List("ABC", "%", 2, &l);
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    ASSERT_EQ(listed, 0) << Edata().Token1;
+    std::string exit, module;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec r{};
+        VymTrcGet(i, &r);
+        if (std::string(r.Kind) == "STDX" && r.Func == std::string(Db2ReleaseOf(Release())->Prefix) + "TLst") {
+            exit = r.Text;
+            module = r.Module;
+        }
+    }
+    EXPECT_EQ(exit, Is0500() ? "Get TblList Exit" : "Exit");
+    EXPECT_EQ(module, Is0500() ? "cssc250t" : "cssc252t");
 }
 
 // A SELECT INTO answering a warning and an OPEN answering 100 are DB2
@@ -269,6 +308,19 @@ TEST_P(Udb5Tbl, TriggerCountsOneRowPerEvent)
     EXPECT_EQ(r.UpdTCnt, 32767);
     EXPECT_EQ(r.DelTCnt, 2);
     ExpectNoMismatch();
+}
+
+// The table's row missing is 7071; a failing trigger cursor is a DB2 error.
+TEST_P(Udb5Tbl, ExtendedTableFailures)
+{
+    CSS_TblRec r;
+    EXPECT_EQ(Extended("Nope", 'T', &r), DB2_NOT_FOUND);
+    EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Nope");
+    EXPECT_TRUE(Calls(4).empty());
+    vymdb2rt::InjectFault({Package(), 4, SQLRT_OPEN, 1, -204, "42704"});
+    EXPECT_EQ(Extended("Orders", 'T', &r), DB2_DBMS_ERROR);
+    EXPECT_STREQ(Edata().Token1, "SQL Error=-204");
+    EXPECT_EQ(PackageSets().back(), "NULLID  ");
 }
 
 // 5.20 reads the append mode; 5.00 has none and leaves Append as it was.
