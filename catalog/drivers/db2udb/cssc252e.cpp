@@ -72,6 +72,15 @@ constexpr HvRow kHvRows0520[] = {
     {HV_TRIGD, {SQLRT_INTEGER, 4, HVO(trigcntD), 0, "trigcntD"}},
 
     // groups 2, 3: columns
+    {HV_CODEPAGE, {SQLRT_SMALLINT, 2, HVO(codepage), 0, "codepage"}},
+    {HV_LONGLENGTH, {SQLRT_INTEGER, 4, HVO(longlength), 0, "longlength"}},
+    {HV_SCALE, {SQLRT_SMALLINT, 2, HVO(scale), 0, "scale"}},
+    {HV_COLNO, {SQLRT_SMALLINT, 2, HVO(colno), 0, "colno"}},
+    {HV_KEYSEQ_I, {SQLRT_SMALLINT + 1, 2, HVO(keyseq), HVO(keyseq_ind), "keyseq"}},
+    {HV_DEFAULTLEN_I, {SQLRT_INTEGER + 1, 4, HVO(defaultlen), HVO(defaultlen_ind), "defaultlen"}},
+    {HV_CHKTEXT_I, {SQLRT_CSTR + 1, 3601, HVO(chktext), HVO(defaultval_ind), "chktext"}},
+    {HV_PARTSEQ_I, {SQLRT_SMALLINT + 1, 2, HVO(partseq), HVO(partseq_ind), "partseq"}},
+    {HV_DLFEATURES_I, {SQLRT_CSTR + 1, 10, HVO(dlfeatures), HVO(dlfeatures_ind), "dlfeatures"}},
 
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
     {HV_KEYOBID, {SQLRT_SMALLINT, 2, HVO(keyobid), 0, "keyobid"}},
@@ -168,6 +177,17 @@ constexpr StmtRow kStmtRows0520[] = {
     {ST_TLST_CLOSE, {14, SQLRT_CLOSE, 0, {}, {}}},
 
     // groups 2, 3: columns
+    {ST_GCOL_OPEN, {7, SQLRT_OPEN, 14, {HV_CNAME, HV_TNAME}, {}}},
+    {ST_GCOL_FETCH,
+     {7, SQLRT_FETCH, 15, {},
+      {HV_COLNAME, HV_DATTYPE, HV_T1, HV_CODEPAGE, HV_LONGLENGTH, HV_SCALE, HV_COLNO, HV_KEYSEQ_I, HV_TYPENAME,
+       HV_BSCHEMA, HV_DEFAULTLEN_I}}},
+    {ST_GCOL_CLOSE, {7, SQLRT_CLOSE, 0, {}, {}}},
+    {ST_ECOL_OPEN, {8, SQLRT_OPEN, 16, {HV_CNAME, HV_TNAME}, {}}},
+    {ST_ECOL_FETCH,
+     {8, SQLRT_FETCH, 17, {},
+      {HV_COLNO, HV_DEFAULTLEN_I, HV_CHKTEXT_I, HV_T1, HV_T2, HV_PARTSEQ_I, HV_DLFEATURES_I}}},
+    {ST_ECOL_CLOSE, {8, SQLRT_CLOSE, 0, {}, {}}},
 
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
     {S5_GIDX_OPEN, {9, SQLRT_OPEN, 18, {HV_CNAME, HV_TNAME}, {}}},
@@ -283,7 +303,9 @@ constexpr StmtRow kChanges0500[] = {
     {ST_ETBL_TBL,
      {3, SQLRT_SELECT_INTO, 6, {HV_TNAME, HV_CNAME}, {HV_BNAME_TS, HV_INAME_TS, HV_TYPENAME_TS, HV_CHECKCOUNT, HV_T1}}},
 
-    // groups 2, 3: columns
+    // groups 2, 3: columns: no DATALINK features of a column
+    {ST_ECOL_FETCH,
+     {8, SQLRT_FETCH, 17, {}, {HV_COLNO, HV_DEFAULTLEN_I, HV_CHKTEXT_I, HV_T1, HV_T2, HV_PARTSEQ_I}}},
 
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
     // an index row without percent free, index type and key counts: 5.00's

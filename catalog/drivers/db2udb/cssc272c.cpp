@@ -17,14 +17,12 @@
 
 namespace {
 
-constexpr uint8_t kDllVer0500 = 1;   // DB2 UDB 5.00
-
 enum class ColForm { F720, F610, F500 };
 
 ColForm FormOf()
 {
     const Db2Release& r = Db2Bound();
-    if (r.DllVer == kDllVer0500)
+    if (r.DllVer == DBMSDLLVER_DB2UDB_0500)
         return ColForm::F500;
     return r.Forms610 ? ColForm::F610 : ColForm::F720;
 }
@@ -73,9 +71,11 @@ bool ResolveUdt(CSS_ColRec* r, CSS_ColEle* e, int16_t* rc)
     e->DBMSLen = e->Precision / 2 + 1;
     e->Scale = udt->Scale;
     e->CodePage = udt->CodePage;
+    // The base type's name left-justified in 18 blanks, no terminator among
+    // them: a name shorter than the catalog's padded 18 still finds its row.
     std::memset(e->SysType, ' ', 18);
     if (udt->pBaseName)
-        std::snprintf(e->SysType, sizeof e->SysType, "%s", udt->pBaseName);
+        std::memcpy(e->SysType, udt->pBaseName, strnlen(udt->pBaseName, 18));
     r->UdtActv = 1;
     e->UtypeText = 1;
     return true;

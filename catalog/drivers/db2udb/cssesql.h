@@ -126,7 +126,8 @@ enum Hv : uint8_t {
     // frame and groups 0, 1, 9, 31: tables, views, table lists, texts
     HV_SEQNO, HV_TEXTLEN, HV_CHKTEXT, HV_COLNAMES, HV_CHKDATA,
 
-    // groups 2, 3: columns
+    // groups 2, 3: columns: a column's default text, null when it has none
+    HV_CHKTEXT_I,
 
     // groups 4, 6-8, 10-12, 15-18, 20, 21, 29, 30, 36: indexes, keys, relationships, lists, checks
     HV_UNIQUERULE, HV_ITYPE, HV_NULLS, HV_STATUS,
