@@ -430,10 +430,11 @@ TEST_P(Udb5Rtn, TriggerTextWhole)
 // A row of section 56: schema, name, specific name, origin, type, count of
 // parameters, the nine flags, cardinality, language, style, external name,
 // source schema and specific name.
-vymdb2rt::Row FunRow(const char* spec, const char* t1, const char* t2, int64_t parms, const char* flags = "NNNNNNNNN",
-                     const V& ext = kNull, const V& srcCid = kNull, const V& srcSpec = kNull)
+vymdb2rt::Row FunRow(const char* specific, const char* t1, const char* t2, int64_t parms,
+                     const char* flags = "NNNNNNNNN", const V& ext = kNull, const V& srcCid = kNull,
+                     const V& srcSpec = kNull)
 {
-    vymdb2rt::Row row{S("ABC     "), S("F"), S(spec), S(t1), S(t2), N(parms)};
+    vymdb2rt::Row row{S("ABC     "), S("F"), S(specific), S(t1), S(t2), N(parms)};
     for (int i = 0; i < 9; ++i)
         row.push_back(S(std::string(1, flags[i])));
     row.insert(row.end(), {N(50), S("C       "), S("DB2SQL"), ext, srcCid, srcSpec});
@@ -450,15 +451,15 @@ vymdb2rt::Row ParmRow(const char* role, const char* type, const V& name = kNull,
 TEST_P(Udb5Rtn, FunctionShapes)
 {
     Script(56, {},
-           {FunRow("SQL980512101530123", "E", "S", 2, "YNYYNNYNY", S("lib!f2")),   // scalar, no cast
-            FunRow("MYFUNC_INT", "E", "S", 2, "NYNNYYNYN"),                         // scalar with a cast
+           {FunRow("SQL980512101530123", "E", "S", 2, "YNYYNNYYY", S("lib!f2")),   // scalar, no cast
+            FunRow("MYFUNC_INT", "E", "S", 2, "NYNNYYNNN"),                         // scalar with a cast
             FunRow("F_TABLE", "E", "T", 1),                                          // 1 parameter, 3 columns
             FunRow("F_NOPARMS", "E", "S", 0),
             FunRow("F_SYS", "U", "S", 1, "YYYYYYYYY", kNull, S("SYSIBM  "), S("SQL0001")),
             FunRow("F_USER", "U", "S", 1, "YYYYYYYYY", kNull, S("ABC     "), S("SQL9901"))});
     const std::string key = "ABC     ";
     struct Parms {
-        const char* spec;
+        const char* specific;
         std::vector<vymdb2rt::Row> rows;
     } parms[] = {
         {"SQL980512101530123", {ParmRow("P", "INTEGER"), ParmRow("P", "CHAR", kNull, 0), ParmRow("C", "INTEGER")}},
@@ -472,8 +473,8 @@ TEST_P(Udb5Rtn, FunctionShapes)
         {"F_USER", {ParmRow("P", "INTEGER"), ParmRow("C", "INTEGER")}},
     };
     for (const Parms& p : parms) {
-        Script(57, {key, "F", p.spec}, {{N(static_cast<int64_t>(p.rows.size()))}});
-        Script(58, {key, "F", p.spec}, p.rows);
+        Script(57, {key, "F", p.specific}, {{N(static_cast<int64_t>(p.rows.size()))}});
+        Script(58, {key, "F", p.specific}, p.rows);
     }
     s_CSS_ProcRec r;
     ASSERT_EQ(Routine('F', "F", &r), 0) << Edata().Token1;
@@ -602,9 +603,9 @@ TEST_P(Udb5Rtn, FunctionRowsWithoutRoom)
 }
 
 // ---- group 27: procedures -----------------------------------------------------------------
-vymdb2rt::Row PrcRow(const char* spec, int64_t parms, const char* style)
+vymdb2rt::Row PrcRow(const char* specific, int64_t parms, const char* style)
 {
-    return {S("ABC     "), S("P"), S(spec), N(parms), N(2), S("Y"), S("N"), S("C       "), S(style), S("lib!p")};
+    return {S("ABC     "), S("P"), S(specific), N(parms), N(2), S("Y"), S("N"), S("C       "), S(style), S("lib!p")};
 }
 
 TEST_P(Udb5Rtn, ProcedureModes)

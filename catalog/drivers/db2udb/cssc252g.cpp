@@ -237,9 +237,9 @@ bool FunctionSource(Call& c, s_Db2UDB_Fun* f)
         f->SrcBltIn = 1;
         return true;
     }
-    const char* spec = h.iname_ind < 0 ? "" : h.iname;
-    f->SrcSpecTxt = std::strncmp(spec, "SQL", 3) != 0;
-    return SinkName(c, spec, &f->pSrcSpecTxt, "SrcSpecName");
+    const char* specific = h.iname_ind < 0 ? "" : h.iname;
+    f->SrcSpecTxt = std::strncmp(specific, "SQL", 3) != 0;
+    return SinkName(c, specific, &f->pSrcSpecTxt, "SrcSpecName");
 }
 
 // The 5.20 attributes (the cached part 5.20 shares with 6.10: NoSql its
