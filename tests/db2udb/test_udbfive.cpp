@@ -90,8 +90,7 @@ protected:
         ASSERT_TRUE(vymmirror::WriteMirror(m, *r, "ABC", "VYMCOLL", out, &why)) << why;
         for (const char* f : {"types.sql", "aliases.sql", "routines5.sql", "triggers5.sql"})
             RunFile(out, std::string(VYM_DB2UDB_FIXTURE_DIR "/") + f);
-        if (!ReadToken(out))
-            GTEST_SKIP() << GetParam().name << " is not defined in this build's packages";
+        ASSERT_TRUE(ReadToken(out)) << GetParam().name << " is not defined in the fixture";
         AddAlias("U5", 'C', static_cast<uint16_t>(GetParam().release), "Fixture=" + out);
         s_RDBConnCB* c = nullptr;
         ASSERT_EQ(rdb->RDBGethConn("U5", &c), 0) << Edata().ErrMsg;
@@ -687,6 +686,14 @@ TEST_P(UdbFive, NamedObjects)
     Expect("ddl", "SALES.orders --with triggers",
            {"triggers: 2\n", "enabled=Y insert=Y update=N delete=N timing=A mode=R",
             "enabled=N insert=N update=Y delete=N timing=A mode=S"});
+    // A trigger's or an index's table as the name check gives it back: the
+    // table asked for in 5.20 and 5.00; the catalog's padded creator, so
+    // another table, before.
+    auto OnTable = [&](int type) {
+        return Is5x() ? "taken by that object: SALES.orders (type " + std::to_string(type) + ")\n"
+                      : "conflict: SALES.orders is held by an object of type " + std::to_string(type) +
+                            " that refers to SALES   .orders\n";
+    };
     struct Case {
         const char* args;
         std::string says;
@@ -702,10 +709,8 @@ TEST_P(UdbFive, NamedObjects)
         {"SALES.Restock --type 16 --count 3 --types INTEGER,SMALLINT,CHARACTER",
          "taken by that object: SALES.Restock (type 16)"},
         {"SALES.Restock --type 16 --count 2 --types INTEGER,SMALLINT", "free: no object holds SALES.Restock"},
-        {"SALES.orders --type 12 --qualifier SALES.OrdNew",
-         "conflict: SALES.orders is held by an object of type 12 that refers to " + c + ".orders\n"},
-        {"SALES.orders --type 8 --qualifier SALES.orders_by_date",
-         "conflict: SALES.orders is held by an object of type 8 that refers to " + c + ".orders\n"},
+        {"SALES.orders --type 12 --qualifier SALES.OrdNew", OnTable(12)},
+        {"SALES.orders --type 8 --qualifier SALES.orders_by_date", OnTable(8)},
         {"x.BP8K --type 23", "taken by that object: x.BP8K (type 23)"},
         {"x.NG1 --type 24", "taken by that object: x.NG1 (type 24)"},
         {"x.NG1 --type 23", "free: no object holds x.NG1"},
