@@ -358,6 +358,26 @@ uint32_t TakeRunOf(OSIO_Object* pObj, OSIO_WorkElement** run, int32_t kind)
     return count;
 }
 
+// A run of large sequential reads of a plain file: read in one transfer
+// into the requests' own buffers while the read-ahead is used up; the
+// requests it did not read whole (the end of the file, a failure) are
+// performed one by one as before, so they answer as they always did.
+void ProcessReads(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* const* run, uint32_t count)
+{
+    iovec blocks[OSIO_RUN_BLOCKS];
+    for (uint32_t i = 0; i < count; ++i)
+        blocks[i] = iovec{run[i]->pBuffer, run[i]->Length};
+    uint32_t whole = OSIO_ErrorHasOccurred(pObj) ? 0 : OSIO_ReadRun(pObj, blocks, count);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (i < whole) {
+            CountRequest(pObj, run[i]);
+            Record(pThd, run[i], 0);
+        } else {
+            OSIO_ProcessWE(pObj, pThd, run[i]);
+        }
+    }
+}
+
 // A test's hold ("DalTestHoldWorker" N): the worker takes its first
 // request only once N are queued, so that a test queues requests behind
 // one that fails before the worker can fail it. The caller holds the lock.
@@ -422,6 +442,8 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
             continue;
         if (gathered)
             ProcessRun(pObj, pThd, run, count);
+        else if (count > 1 && run[0]->Request == OSIO_REQ_READ && pObj->pReadAhead)
+            ProcessReads(pObj, pThd, run, count);
         else
             for (uint32_t i = 0; i < count; ++i)
                 OSIO_ProcessWE(pObj, pThd, run[i]);
@@ -624,7 +646,8 @@ bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
     pObj->pPendingQueue->lpVtbl->GetCount(pObj->pPendingQueue, &pending);
     if (pending != 0 || pObj->pCurrentWE || OSIO_ErrorHasOccurred(pObj))
         return false;
-    if (!OSIO_TakeReadAhead(pObj, we->pBuffer, we->Length) && !OSIO_TakePagedBlock(pObj, we->pBuffer, we->Length))
+    if (!OSIO_TakeReadAhead(pObj, we->pBuffer, we->Length) && !OSIO_TakePagedBlock(pObj, we->pBuffer, we->Length) &&
+        !OSIO_ReadDirect(pObj, we->pBuffer, we->Length))
         return false;
     __atomic_add_fetch(&pObj->LogIOs, 1, __ATOMIC_RELAXED);
     if (we->BlockNumber < __atomic_load_n(&pObj->LastBlock, __ATOMIC_RELAXED))

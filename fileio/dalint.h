@@ -463,6 +463,16 @@ uint32_t OSIO_ReadWriteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t bRead
 // request served from them on the caller's thread (the caller holds the
 // queue lock and the worker is idle), when the bytes are there.
 bool OSIO_TakeReadAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length);
+// A large request (64 KiB or more) that finds the read-ahead used up is
+// read from the file straight into the caller's buffer, on the caller's
+// thread under the same conditions; false, with any bytes it read put back
+// into the read-ahead for the worker, when the request is not read whole.
+bool OSIO_ReadDirect(OSIO_Object* pObj, void* pBuffer, uint32_t length);
+// The worker's run of such requests (each 64 KiB or more, 1 MiB in all)
+// read with one transfer straight into their buffers; the number of
+// requests read whole (0: the run was not read so), those after them are
+// left to their own reads, which answer as before.
+uint32_t OSIO_ReadRun(OSIO_Object* pObj, const struct iovec* blocks, uint32_t count);
 // The worker fills the read-ahead's other buffer while the caller copies
 // out of the current one: wanted once the caller moves to a buffer, then
 // filling (the worker's, outside the lock), then ready. Wanted is read

@@ -117,6 +117,13 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
 }
 
 // Reads until `len` bytes or the end of the file; false and errno on failure.
+// A regular file: reading or writing it never waits for another process.
+bool RegularFile(int fd)
+{
+    struct stat st{};
+    return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+}
+
 bool SysRead(int fd, void* buf, uint32_t len, uint32_t* got)
 {
     *got = 0;
@@ -731,6 +738,7 @@ struct OSIO_ReadBuffer {
     uint32_t End;           // its bytes read
     int32_t NextState;      // the other buffer: OSIO_AHEAD_*
     uint32_t NextEnd;       // the bytes its fill read
+    bool Regular;           // a regular file: the caller's thread may read it itself (a FIFO could block it)
 };
 
 namespace {
@@ -738,6 +746,11 @@ namespace {
 // The transfer of a read-ahead; blocks larger than a quarter of it are
 // read one request at a time, as before.
 constexpr uint32_t kReadAheadBytes = 1u << 20;
+
+// A request at least this long that finds the read-ahead used up is read
+// straight into the caller's buffer: one copy (the kernel's) instead of
+// two, and one system call per request is cheap at this size.
+constexpr uint32_t kDirectReadBytes = 64u << 10;
 
 bool ReadsAhead(const OSIO_Object* pObj, const OSIO_FAB* pFAB)
 {
@@ -799,6 +812,22 @@ void Fill(OsioCall& c, OSIO_Object* pObj, OSIO_FAB* pFAB, OSIO_ReadBuffer* b, bo
         __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
 }
 
+// Both buffers handed out and no fill asked for or under way: the next
+// bytes are the file's own, at its position.
+bool Drained(const OSIO_ReadBuffer* b)
+{
+    int32_t state = NextState(b);
+    return b->Pos == b->End && (state == OSIO_AHEAD_WANTED || (state == OSIO_AHEAD_READY && b->NextEnd == 0));
+}
+
+// Once a request was read straight from the file, the other buffer is
+// left empty instead of filled: large requests go on without the copy.
+void KeepDrained(OSIO_ReadBuffer* b)
+{
+    b->NextEnd = 0;
+    SetNextState(b, OSIO_AHEAD_READY);
+}
+
 // A request served by the worker: the bytes the buffers hold, then the
 // file read into them as long as the request needs more. The end of the
 // file (nothing left) and a short read (fewer bytes than asked, which are
@@ -816,8 +845,22 @@ uint32_t ReadAhead(OsioCall& c, OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB*
         got += n;
         if (got == len)
             return 0;
-        // The current buffer is used up: the other one holds the next bytes
-        // when its fill read any, else the file is read into it now.
+        // The current buffer is used up: a large rest goes straight into
+        // the caller's buffer (a short read or a failure answers below as
+        // the read-ahead's would).
+        if (len - got >= kDirectReadBytes && Drained(b)) {
+            uint32_t n = 0;
+            ok = SysRead(pFAB->hFile, dst + got, len - got, &n);
+            if (n > 0)
+                __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
+            got += n;
+            KeepDrained(b);
+            if (got == len)
+                return 0;
+            break;
+        }
+        // Else the other buffer holds the next bytes when its fill read
+        // any, or the file is read into it now.
         if (NextState(b) != OSIO_AHEAD_READY || b->NextEnd == 0) {
             Fill(c, pObj, pFAB, b, &ok);
             SetNextState(b, OSIO_AHEAD_READY);
@@ -840,6 +883,75 @@ bool OSIO_TakeReadAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length)
 {
     OSIO_ReadBuffer* b = pObj->pReadAhead;
     return b && TakeBuffered(b, static_cast<uint8_t*>(pBuffer), length);
+}
+
+bool OSIO_ReadDirect(OSIO_Object* pObj, void* pBuffer, uint32_t length)
+{
+    OSIO_ReadBuffer* b = pObj->pReadAhead;
+    // A longer one goes to the worker: its bytes would not fit back.
+    if (!b || !b->Regular || length < kDirectReadBytes || length > kReadAheadBytes || !Drained(b))
+        return false;
+    uint32_t got = 0;
+    bool ok = SysRead(pObj->pFABs[0].hFile, pBuffer, length, &got);
+    KeepDrained(b);
+    if (got > 0)
+        __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
+    if (ok && got == length)
+        return true;
+    // The end of the file, a short read or a failure: the bytes read go
+    // back into the current buffer, and the worker, reading on from there,
+    // answers the request as it would have without this read.
+    std::memcpy(b->pData[b->Cur], pBuffer, got);
+    b->Pos = 0;
+    b->End = got;
+    return false;
+}
+
+uint32_t OSIO_ReadRun(OSIO_Object* pObj, const iovec* blocks, uint32_t count)
+{
+    OSIO_ReadBuffer* b = pObj->pReadAhead;
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (blocks[i].iov_len < kDirectReadBytes)
+            return 0;
+        total += blocks[i].iov_len;
+    }
+    if (!b || count < 2 || total > kReadAheadBytes || !Drained(b))
+        return 0;
+    // One transfer, taken again from where it stopped (a signal, a pipe's
+    // share) until the run is read or the file ends or fails.
+    iovec left[OSIO_RUN_BLOCKS];
+    std::copy(blocks, blocks + count, left);
+    uint32_t first = 0;
+    uint64_t got = 0;
+    int fd = pObj->pFABs[0].hFile;
+    while (first < count) {
+        ssize_t n = readv(fd, left + first, static_cast<int>(count - first));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
+        got += static_cast<uint64_t>(n);
+        for (size_t k = static_cast<size_t>(n); k > 0;) {
+            size_t step = std::min(k, left[first].iov_len);
+            left[first].iov_base = static_cast<char*>(left[first].iov_base) + step;
+            left[first].iov_len -= step;
+            k -= step;
+            if (left[first].iov_len == 0)
+                ++first;
+        }
+    }
+    KeepDrained(b);
+    // The bytes of the block the run stopped in go back into the current
+    // buffer, for that block's own read to take up and answer.
+    if (first < count) {
+        size_t part = blocks[first].iov_len - left[first].iov_len;
+        std::memcpy(b->pData[b->Cur], blocks[first].iov_base, part);
+        b->Pos = 0;
+        b->End = static_cast<uint32_t>(part);
+    }
+    return first;
 }
 
 bool OSIO_ReadAheadWanted(const OSIO_Object* pObj)
@@ -986,7 +1098,7 @@ void NewReadAhead(OSIO_Object* pObj)
     auto* b = static_cast<OSIO_ReadBuffer*>(memgfloc()->MemAlloc(sizeof(OSIO_ReadBuffer), OSIO_FAB_SUBPOOL));
     if (!b)
         return;
-    *b = OSIO_ReadBuffer{{nullptr, nullptr}, 0, 0, 0, OSIO_AHEAD_READY, 0};
+    *b = OSIO_ReadBuffer{{nullptr, nullptr}, 0, 0, 0, OSIO_AHEAD_READY, 0, RegularFile(pObj->pFABs[0].hFile)};
     for (uint8_t*& data : b->pData)
         data = static_cast<uint8_t*>(memgfloc()->MemAlloc(kReadAheadBytes, OSIO_FAB_SUBPOOL));
     if (b->pData[0] && b->pData[1]) {

@@ -98,6 +98,24 @@ private:
     std::string data_;
 };
 
+// The worker takes nothing until `n` requests are queued (read at the
+// open), so that requests queue behind one that is bound to fail however
+// the threads are scheduled; cleared when the test ends.
+struct HeldWorker {
+    explicit HeldWorker(uint32_t n) { VymConfigSet("SPECIALPROCESSING", "DalTestHoldWorker", std::to_string(n).c_str()); }
+    ~HeldWorker() { VymConfigSet("SPECIALPROCESSING", "DalTestHoldWorker", ""); }
+};
+
+// A test's full disk: the output takes `bytes` bytes, then fails; cleared
+// when the test ends.
+struct ShortWrites {
+    explicit ShortWrites(size_t bytes)
+    {
+        VymConfigSet("SPECIALPROCESSING", "DalTestShortWrite", std::to_string(bytes).c_str());
+    }
+    ~ShortWrites() { VymConfigSet("SPECIALPROCESSING", "DalTestShortWrite", ""); }
+};
+
 class OsioObjTest : public DalTest {
 protected:
     void TearDown() override

@@ -338,7 +338,12 @@ TEST_F(OsioObjTest, PlainSequentialReadsComeFromLargeTransfers)
         EXPECT_TRUE(back == Blocks(0, k.Blocks, k.Size));
         OSIOStatistics st = Stats(o);
         EXPECT_EQ(st.LogIOs, k.Blocks);
-        EXPECT_LE(st.PhyIOs * 4, static_cast<int64_t>(k.Blocks));
+        // Blocks of 64 KiB and more are read straight into the caller's
+        // buffers: one transfer a block at most.
+        if (k.Size < 65536)
+            EXPECT_LE(st.PhyIOs * 4, static_cast<int64_t>(k.Blocks));
+        else
+            EXPECT_LE(st.PhyIOs, static_cast<int64_t>(k.Blocks));
         // One more read meets the end of the file: the failure result, nothing recorded.
         std::string buf(k.Size, '\0');
         DECB d{};

@@ -83,18 +83,6 @@ TEST_F(OsioObjTest, DirectAccessReadsAndWritesBlocksInAnyOrder)
     EXPECT_TRUE(ReadAll(path) == want);
 }
 
-namespace {
-
-// The worker takes nothing until `n` requests are queued (read at the
-// open), so that requests queue behind one that is bound to fail however
-// the threads are scheduled; cleared when the test ends.
-struct HeldWorker {
-    explicit HeldWorker(uint32_t n) { VymConfigSet("SPECIALPROCESSING", "DalTestHoldWorker", std::to_string(n).c_str()); }
-    ~HeldWorker() { VymConfigSet("SPECIALPROCESSING", "DalTestHoldWorker", ""); }
-};
-
-}  // namespace
-
 TEST_F(OsioObjTest, FullDeviceCallsTheAbendExitAtEveryCheckOfTheFirstError)
 {
     OSIO_ExitListEntry exits[2] = {{0x05, nullptr}, {0x11 | OSIO_EXIT_LAST, reinterpret_cast<void*>(&AbendRecorder::Exit)}};
@@ -364,16 +352,6 @@ TEST_F(OsioObjTest, ObjectsOnSeveralThreadsAtOnce)
 // ---- sequential writes gathered into large transfers ------------------------------------
 
 namespace {
-
-// A test's full disk: the output takes `bytes` bytes, then fails; cleared
-// when the test ends.
-struct ShortWrites {
-    explicit ShortWrites(size_t bytes)
-    {
-        VymConfigSet("SPECIALPROCESSING", "DalTestShortWrite", std::to_string(bytes).c_str());
-    }
-    ~ShortWrites() { VymConfigSet("SPECIALPROCESSING", "DalTestShortWrite", ""); }
-};
 
 // Block i of a run of blocks of varying length (1 to 9000 bytes).
 std::string VaryingBlock(uint32_t i, size_t)
