@@ -116,14 +116,14 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
     return fd;
 }
 
-// Reads until `len` bytes or the end of the file; false and errno on failure.
-// A regular file: reading or writing it never waits for another process.
+// A regular file: reading it never waits for another process.
 bool RegularFile(int fd)
 {
     struct stat st{};
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Reads until `len` bytes or the end of the file; false and errno on failure.
 bool SysRead(int fd, void* buf, uint32_t len, uint32_t* got)
 {
     *got = 0;
@@ -923,7 +923,6 @@ uint32_t OSIO_ReadRun(OSIO_Object* pObj, const iovec* blocks, uint32_t count)
     iovec left[OSIO_RUN_BLOCKS];
     std::copy(blocks, blocks + count, left);
     uint32_t first = 0;
-    uint64_t got = 0;
     int fd = pObj->pFABs[0].hFile;
     while (first < count) {
         ssize_t n = readv(fd, left + first, static_cast<int>(count - first));
@@ -932,7 +931,6 @@ uint32_t OSIO_ReadRun(OSIO_Object* pObj, const iovec* blocks, uint32_t count)
         if (n <= 0)
             break;
         __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
-        got += static_cast<uint64_t>(n);
         for (size_t k = static_cast<size_t>(n); k > 0;) {
             size_t step = std::min(k, left[first].iov_len);
             left[first].iov_base = static_cast<char*>(left[first].iov_base) + step;
