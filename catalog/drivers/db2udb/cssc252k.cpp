@@ -373,47 +373,24 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
 int16_t ListIndexes0520(Call& c, CSS_ILCtlRec* l)
 {
     Host& h = *c.H;
-    h.t1 = l->InclType & 1 ? 'P' : ' ';
-    h.t2 = l->InclType & 2 ? 'U' : ' ';
-    h.t3 = l->InclType & 4 ? 'D' : ' ';
-    for (char* ch : {&h.t1, &h.t2, &h.t3})
-        XlateChar(c.Out, ch);
-    const uint16_t section = static_cast<uint16_t>(c.Stmt(S5_ILST_OPEN).section + (l->ExclType & 2 ? 1 : 0) +
-                                                   (l->ExclType & 4 ? 2 : 0));
-    CSS_PubFunc* css = cssgfloc();
-    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
     const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
-    s_CSSDbmsIndexList* last = nullptr;
-    int32_t fetched = 0;
-    const int16_t walk = Db2Walk(c, S5_ILST_OPEN, section, [&] { std::memset(h.colnames, 0, c.Len(HV_COLNAMES)); },
-                                 [&]() -> int16_t {
-        ++fetched;
-        const bool cut = c.Ca.sqlwarn[1] == 'W';
+    const auto take = [&] {
         XlateChar(c.In, &h.uniquerule);
         TakeIn(c, HV_BNAME);
         TakeIn(c, HV_INAME);
         TakeIn(c, HV_BSCHEMA, true);
         TakeIn(c, HV_ICNAME, true);
         TakeIn(c, HV_COLNAMES);
-        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
-            return DB2F_GO_ON;
-        if (cut) {
-            if (KqtTrcLevelOn(&c.Fr.f, 16))
-                KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: name cut", h.icname, h.iname);
-            return DB2F_GO_ON;
-        }
-        s_CSSDbmsIndexList* e = nullptr;
-        if (int16_t rc = IndexListRow(c, l, alias, &e))
-            return rc;
-        if (!e)
-            return DB2F_GO_ON;
-        Append(l->pIdxList, last, e);
-        ++l->NumRecs;
-        return DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    };
+    const auto fits = [&](bool cut) {
+        if (!cut)
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: name cut", h.icname, h.iname);
+        return false;
+    };
+    return IndexListChain(c, l, S5_ILST_OPEN, alias, [&] { std::memset(h.colnames, 0, c.Len(HV_COLNAMES)); }, take,
+                          fits, [&](s_CSSDbmsIndexList** e) { return IndexListRow(c, l, alias, e); });
 }
 
 // ---- group 16: the check constraints of a table -------------------------------------

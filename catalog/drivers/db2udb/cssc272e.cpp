@@ -1111,7 +1111,7 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
     return 0;
 }
 
-int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
+uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open)
 {
     Host& h = *c.H;
     h.t1 = l->InclType & 1 ? 'P' : ' ';
@@ -1121,39 +1121,24 @@ int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
         XlateChar(c.Out, ch);
     // ExclType 2 and 4 choose the variant whose statement leaves out the
     // catalog's own indexes and the system-named ones; 1 the caller's tables.
-    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_ILST_OPEN).section + (l->ExclType & 2 ? 1 : 0) +
-                                                   (l->ExclType & 4 ? 2 : 0));
-    CSS_PubFunc* css = cssgfloc();
-    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
+    return static_cast<uint16_t>(c.Stmt(open).section + (l->ExclType & 2 ? 1 : 0) + (l->ExclType & 4 ? 2 : 0));
+}
+
+int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
+{
+    Host& h = *c.H;
     const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName
                         : l->pDBA && l->pDBA->pName ? l->pDBA->pName : "";
-    s_CSSDbmsIndexList* last = nullptr;
-    int32_t fetched = 0;
-    const int16_t walk = Db2Walk(c, ST_ILST_OPEN, section, [&]() -> int16_t {
-        ++fetched;
-        const bool cut = c.Ca.sqlwarn[1] == 'W';
+    const auto take = [&] {
         KeepIndexKey(h);
         XlateChar(c.In, &h.t4);
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.iname, sizeof h.iname);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         XlateStr(c.In, h.icname, sizeof h.icname);
-        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
-            return DB2F_GO_ON;
-        if (!IndexRowFits(c, cut))
-            return DB2F_GO_ON;
-        s_CSSDbmsIndexList* e = nullptr;
-        if (int16_t rc2 = IndexListRow(c, l, alias, &e))
-            return rc2;
-        if (!e)
-            return DB2F_GO_ON;
-        Append(l->pIdxList, last, e);
-        ++l->NumRecs;
-        return DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    };
+    return IndexListChain(c, l, ST_ILST_OPEN, alias, [] {}, take, [&](bool cut) { return IndexRowFits(c, cut); },
+                          [&](s_CSSDbmsIndexList** e) { return IndexListRow(c, l, alias, e); });
 }
 
 // ---- requests 7, 8, 11 and 12: relationships and creators ----------------------------

@@ -316,6 +316,45 @@ bool PrimaryKeyName(Call& c, StmtId stmt, int16_t* rc);
 // A constraint's text (statement `stmt`, its CLOB of `room` bytes at data
 // and *len) into its own block of hChkHeap, terminated after its last byte.
 int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e, StmtId stmt, uint32_t* len, char* data, uint32_t room);
+// The index kinds InclType asks for into t1 to t3, translated; answers the
+// section of `open` that ExclType chooses.
+uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open);
+// The database's indexes on the cursor of `open`, the kinds and section as
+// the list asks: before() readies each FETCH, take() reads the fetched row,
+// a table of pExclList is passed over, fits(cut) keeps the row (its names
+// were cut when `cut`), make(&e) builds its entry (null: left out); chained
+// at pIdxList and counted in NumRecs.
+template <class Before, class Take, class Fits, class Make>
+int16_t IndexListChain(Call& c, CSS_ILCtlRec* l, StmtId open, const char* alias, Before before, Take take, Fits fits,
+                       Make make)
+{
+    Host& h = *c.H;
+    const uint16_t section = IndexListSection(c, l, open);
+    CSS_PubFunc* css = cssgfloc();
+    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
+    s_CSSDbmsIndexList* last = nullptr;
+    int32_t fetched = 0;
+    const int16_t walk = Db2Walk(c, open, section, before, [&]() -> int16_t {
+        ++fetched;
+        const bool cut = c.Ca.sqlwarn[1] == 'W';
+        take();
+        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
+            return DB2F_GO_ON;
+        if (!fits(cut))
+            return DB2F_GO_ON;
+        s_CSSDbmsIndexList* e = nullptr;
+        if (int16_t rc = make(&e))
+            return rc;
+        if (!e)
+            return DB2F_GO_ON;
+        Append(l->pIdxList, last, e);
+        ++l->NumRecs;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
 // A table's indexes on the cursor of `open` (`close` its CLOSE): before()
 // readies each FETCH, take() reads the fetched row (DB2F_GO_ON to keep it),
 // make(&e) builds its entry; chained at pIdx and counted in NumIdx.
