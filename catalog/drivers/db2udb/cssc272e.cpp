@@ -604,19 +604,33 @@ int16_t PrimaryKey(Call& c, CSS_PKRec* k)
     k->NumCols = n;
     if (!n)
         return NotFound(c, __LINE__);
-    auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
-    if (!ctb || !ctb->AltDataReq)
-        return Leave(c, 0, __LINE__);
-    const int32_t rc = Run(c, ST_GPKD_NAME);
-    if (rc == 100)
-        return Leave(c, 0, __LINE__);
-    if (rc)
-        return DbmsError(c, __LINE__);
+    int16_t rc = 0;
+    if (!PrimaryKeyName(c, ST_GPKD_NAME, &rc))
+        return rc;
     XlateStr(c.In, h.iname, sizeof h.iname);
     if (!TakeText(c, k->Name, sizeof k->Name, h.iname, sizeof h.iname))
         return TooLong(c, __LINE__, "Name");
     k->SysName = std::strncmp(k->Name, "SQL", 3) == 0;
     return Leave(c, 0, __LINE__);
+}
+
+bool PrimaryKeyName(Call& c, StmtId stmt, int16_t* rc)
+{
+    auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
+    if (!ctb || !ctb->AltDataReq) {
+        *rc = Leave(c, 0, __LINE__);
+        return false;
+    }
+    const int32_t run = Run(c, stmt);
+    if (run == 100) {
+        *rc = Leave(c, 0, __LINE__);
+        return false;
+    }
+    if (run) {
+        *rc = DbmsError(c, __LINE__);
+        return false;
+    }
+    return true;
 }
 
 // ---- request 10: the tables with a primary key ----------------------------------------
@@ -948,7 +962,6 @@ int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
 }
 
 // ---- requests 4 and 20: indexes and their key columns ---------------------------------
-// A zeroed entry of `size` bytes from `heap`; null when none can be had.
 void* HeapEntry(KQT_HHEAP heap, size_t size)
 {
     void* mem = nullptr;
@@ -956,9 +969,6 @@ void* HeapEntry(KQT_HHEAP heap, size_t size)
         return nullptr;
     return std::memset(mem, 0, size);
 }
-
-// Key column rows stored per index of a table (CSS_IdxSet's room).
-constexpr int16_t kIdxKeyRoom = 16;
 
 // The key columns of the index named by ikcname and ikname (the cursor of
 // `open`, its FETCH and CLOSE following it in the table) in the order the
@@ -993,7 +1003,16 @@ void KeepIndexKey(Host& h)
     std::memcpy(h.ikname, h.iname, sizeof h.ikname);
 }
 
-int16_t Clamp(int16_t v, int16_t hi) { return std::max<int16_t>(0, std::min(v, hi)); }
+void IndexRule(const Host& h, char rule, CSS_IdxSet* e)
+{
+    if (rule == 'U') {
+        e->UniqueFlag = 1;
+        e->UnqRel = h.userdef == 0 && h.sysreq == 1;
+    } else if (rule == 'P') {
+        e->IdxPK = 1;
+    }
+    e->IdxOBid = h.keyobid;
+}
 
 // One index of the table into a new set with its data definition part.
 int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
@@ -1006,20 +1025,11 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
     e->SysName = std::strncmp(h.iname, "SQL", 3) == 0;
     std::memcpy(e->IndexName, h.iname, std::strlen(h.iname) + 1);
     std::memcpy(e->CreatorID, h.icname, std::strlen(h.icname) + 1);
-    if (h.t1 == 'U') {
-        e->UniqueFlag = 1;
-        e->UnqRel = h.userdef == 0 && h.sysreq == 1;
-    } else if (h.t1 == 'P') {
-        e->IdxPK = 1;
-    }
-    e->IdxOBid = h.keyobid;
+    IndexRule(h, h.t1, e);
     e->ClusterFlag = h.t2 == 'C';
     int16_t stored = 0;
     bool cut = false;
-    const auto put = [e](int16_t j, const char* name, char order) {
-        std::memcpy(e->Col[j].ColName, name, std::strlen(name) + 1);
-        e->Col[j].Ordering = static_cast<uint8_t>(order);
-    };
+    const auto put = [e](int16_t j, const char* name, char order) { PutKeyColumn(e, j, name, order); };
     if (int16_t rc = KeyColumns(c, ST_GIDX_KEY_OPEN, &h.t4, kIdxKeyRoom, &stored, &cut, put))
         return rc;
     if (cut)
@@ -1044,9 +1054,7 @@ int16_t Indexes(Call& c, CSS_IdxRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    CSS_IdxSet* last = nullptr;
-    int16_t n = 0;
-    const int16_t walk = Db2Walk(c, ST_GIDX_OPEN, 0, [&]() -> int16_t {
+    const auto take = [&]() -> int16_t {
         const bool cut = c.Ca.sqlwarn[1] == 'W';
         KeepIndexKey(h);
         for (char* ch : {&h.t1, &h.t2, &h.t3})
@@ -1057,23 +1065,9 @@ int16_t Indexes(Call& c, CSS_IdxRec* r)
             Run(c, ST_GIDX_CLOSE);
             return TooLong(c, __LINE__, strnlen(h.icname, sizeof h.icname) >= CSS_NAME_LEN ? "CreatorID" : "IndexName");
         }
-        if (n == INT16_MAX) {   // NumIdx counts no more (a damaged catalog): never negative
-            Run(c, ST_GIDX_CLOSE);
-            return TooLong(c, __LINE__, "NumIdx");
-        }
-        CSS_IdxSet* e = nullptr;
-        if (int16_t rc2 = IndexSet(c, r, &e))
-            return rc2;
-        (last ? last->pNext : r->pIdx) = e;
-        last = e;
-        ++n;
         return DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumIdx = n;
-    r->DDLData = 1;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    };
+    return IndexChain(c, r, ST_GIDX_OPEN, ST_GIDX_CLOSE, [] {}, take, [&](CSS_IdxSet** e) { return IndexSet(c, r, e); });
 }
 
 // A list row whose names do not fit their fields is left out, traced.
@@ -1107,10 +1101,7 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
     e->PrimaryKey = h.t4 == 'P';
     int16_t stored = 0;
     bool cut = false;
-    const auto put = [e](int16_t j, const char* name, char order) {
-        std::memcpy(e->Col[j].ColName, name, std::strlen(name) + 1);
-        e->Col[j].Ordering = static_cast<uint8_t>(order);
-    };
+    const auto put = [e](int16_t j, const char* name, char order) { PutKeyColumn(e, j, name, order); };
     if (int16_t rc = KeyColumns(c, ST_ILST_KEY_OPEN, &h.t5, room, &stored, &cut, put))
         return rc;
     e->NumCols = Clamp(h.colcount, room);
@@ -1120,7 +1111,7 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
     return 0;
 }
 
-int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
+uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open)
 {
     Host& h = *c.H;
     h.t1 = l->InclType & 1 ? 'P' : ' ';
@@ -1130,40 +1121,24 @@ int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
         XlateChar(c.Out, ch);
     // ExclType 2 and 4 choose the variant whose statement leaves out the
     // catalog's own indexes and the system-named ones; 1 the caller's tables.
-    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_ILST_OPEN).section + (l->ExclType & 2 ? 1 : 0) +
-                                                   (l->ExclType & 4 ? 2 : 0));
-    CSS_PubFunc* css = cssgfloc();
-    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
+    return static_cast<uint16_t>(c.Stmt(open).section + (l->ExclType & 2 ? 1 : 0) + (l->ExclType & 4 ? 2 : 0));
+}
+
+int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
+{
+    Host& h = *c.H;
     const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName
                         : l->pDBA && l->pDBA->pName ? l->pDBA->pName : "";
-    s_CSSDbmsIndexList* last = nullptr;
-    int32_t fetched = 0;
-    const int16_t walk = Db2Walk(c, ST_ILST_OPEN, section, [&]() -> int16_t {
-        ++fetched;
-        const bool cut = c.Ca.sqlwarn[1] == 'W';
+    const auto take = [&] {
         KeepIndexKey(h);
         XlateChar(c.In, &h.t4);
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.iname, sizeof h.iname);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         XlateStr(c.In, h.icname, sizeof h.icname);
-        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
-            return DB2F_GO_ON;
-        if (!IndexRowFits(c, cut))
-            return DB2F_GO_ON;
-        s_CSSDbmsIndexList* e = nullptr;
-        if (int16_t rc2 = IndexListRow(c, l, alias, &e))
-            return rc2;
-        if (!e)
-            return DB2F_GO_ON;
-        (last ? last->pNext : l->pIdxList) = e;
-        last = e;
-        ++l->NumRecs;
-        return DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    };
+    return IndexListChain(c, l, ST_ILST_OPEN, alias, [] {}, take, [&](bool cut) { return IndexRowFits(c, cut); },
+                          [&](s_CSSDbmsIndexList** e) { return IndexListRow(c, l, alias, e); });
 }
 
 // ---- requests 7, 8, 11 and 12: relationships and creators ----------------------------
@@ -1186,13 +1161,7 @@ bool NameFits(const char* hv, size_t hvSize)
 int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
 {
     Host& h = *c.H;
-    if (!PutName(h.cname, sizeof h.cname, r->pCIDName ? r->pCIDName : ""))
-        return NotFound(c, __LINE__);
-    XlateStr(c.Out, h.cname, sizeof h.cname);
-    Run(c, ST_GREL_OPEN);   // a failed OPEN shows as the first FETCH's error
-    CSS_Cid_RelEnt* last = nullptr;
-    int16_t n = 0;
-    const int16_t walk = Db2Fetch(c, ST_GREL_OPEN, 0, [&]() -> int16_t {
+    const auto take = [&]() -> int16_t {
         for (char* hv : {h.depcname, h.deptname, h.parcname, h.partname})
             XlateStr(c.In, hv, 129);
         XlateStr(c.In, h.relname, sizeof h.relname);
@@ -1209,13 +1178,9 @@ int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
             Run(c, ST_GREL_CLOSE);
             return TooLong(c, __LINE__, "RelName");
         }
-        if (n == INT16_MAX) {   // NumRels counts no more (a damaged catalog): never negative
-            Run(c, ST_GREL_CLOSE);
-            return TooLong(c, __LINE__, "NumRels");
-        }
-        auto* e = static_cast<CSS_Cid_RelEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Cid_RelEnt)));
-        if (!e)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        return DB2F_GO_ON;
+    };
+    return RelChain(c, r, sizeof h.cname, ST_GREL_OPEN, ST_GREL_CLOSE, take, [&](CSS_Cid_RelEnt* e) {
         e->DeleteRule = static_cast<uint8_t>(h.t1);
         e->UpdateRule = static_cast<uint8_t>(h.t2);
         e->Enabled = 1;
@@ -1226,15 +1191,7 @@ int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
         std::memcpy(e->ParTblName, h.partname, std::strlen(h.partname) + 1);
         std::memcpy(e->DepTblName, h.deptname, std::strlen(h.deptname) + 1);
         std::memcpy(e->ParDbName, h.refname, std::strlen(h.refname) + 1);
-        (last ? last->pNext : r->pRel) = e;
-        last = e;
-        ++n;
-        return DB2F_GO_ON;
     });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumRels = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
 // One side's key columns (sections 17 or 18): at most `room` elements of
@@ -1254,8 +1211,7 @@ int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t ro
         e->Type = type;
         e->ColSeq = e->ColIdx = h.keyseq;
         std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
-        (*last ? (*last)->pNext : r->pCon) = e;
-        *last = e;
+        Append(r->pCon, *last, e);
         return DB2F_GO_ON;
     });
     return walk == DB2F_GO_ON ? 0 : walk;
@@ -1353,22 +1309,21 @@ int16_t ListCreators(Call& c, CSS_CLCtlRec* l)
 }
 
 // ---- request 16: the check constraints of a table --------------------------------------
-// A constraint's text into its own block of hChkHeap, terminated after its
-// last byte (a text that fills the whole CLOB keeps its terminator too).
-int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e)
+// (A text that fills the whole CLOB keeps its terminator too.)
+int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e, StmtId stmt, uint32_t* len, char* data, uint32_t room)
 {
     Host& h = *c.H;
-    h.textclob.len = 0;
-    if (Run(c, ST_GCHK_TEXT))
+    *len = 0;
+    if (Run(c, stmt))
         return DbmsError(c, __LINE__);   // 100 included: the constraint was just fetched
-    if (c.Ca.sqlwarn[1] == 'W' || h.textclob.len > sizeof h.textclob.data)
+    if (c.Ca.sqlwarn[1] == 'W' || *len > room)
         return TooLong(c, __LINE__, "ChkText");
-    const uint32_t n = h.textclob.len;
-    XlateFixed(c.In, h.textclob.data, n);
+    const uint32_t n = *len;
+    XlateFixed(c.In, data, n);
     auto* text = static_cast<char*>(HeapEntry(r->hChkHeap, n + 1));
     if (!text)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-    std::memcpy(text, h.textclob.data, n);
+    std::memcpy(text, data, n);
     text[n] = '\0';
     e->TextLen = static_cast<int32_t>(n);
     e->pText = text;
@@ -1386,8 +1341,7 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
     const auto complete = [&] {
         if (!e)
             return;
-        (last ? last->pNext : r->pChk) = e;
-        last = e;
+        Append(r->pChk, last, e);
         if (e->ColId == 1)
             e->Column = 1;
     };
@@ -1410,7 +1364,7 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
         e = static_cast<CSS_CheckSet*>(HeapEntry(r->hChkHeap, sizeof(CSS_CheckSet)));
         if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        if (int16_t rc2 = CheckText(c, r, e))
+        if (int16_t rc2 = CheckText(c, r, e, ST_GCHK_TEXT, &h.textclob.len, h.textclob.data, sizeof h.textclob.data))
             return rc2;
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.colname, sizeof h.colname);

@@ -287,6 +287,137 @@ int16_t NameSpace(Call& c, s_CSS_CNS_Rec* q);
 int16_t Triggers(Call& c, s_CSS_TrigRec* r);
 int16_t TriggerText(Call& c, s_CSS_TrigRec* r);
 
+// Shared by the index, key, relationship and check requests of 7.20 and 5.20.
+// A zeroed entry of `size` bytes from `heap`; null when none can be had.
+void* HeapEntry(KQT_HHEAP heap, size_t size);
+// Key column rows stored per index of a table (CSS_IdxSet's room).
+constexpr int16_t kIdxKeyRoom = 16;
+// v within 0 to hi.
+inline int16_t Clamp(int16_t v, int16_t hi) { return std::max<int16_t>(0, std::min(v, hi)); }
+// e chained behind last (at head when the chain is empty).
+template <class T>
+void Append(T*& head, T*& last, T* e)
+{
+    (last ? last->pNext : head) = e;
+    last = e;
+}
+// A name and its ordering into key column j of an index entry.
+template <class E>
+void PutKeyColumn(E* e, int32_t j, const char* name, char order)
+{
+    std::memcpy(e->Col[j].ColName, name, std::strlen(name) + 1);
+    e->Col[j].Ordering = static_cast<uint8_t>(order);
+}
+// An index's unique rule ('U' unique, 'P' primary key) and object id.
+void IndexRule(const Host& h, char rule, CSS_IdxSet* e);
+// The primary key's index name (statement `stmt`) when the caller asks for
+// it: true with the name fetched; else false and *rc the request's result.
+bool PrimaryKeyName(Call& c, StmtId stmt, int16_t* rc);
+// A constraint's text (statement `stmt`, its CLOB of `room` bytes at data
+// and *len) into its own block of hChkHeap, terminated after its last byte.
+int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e, StmtId stmt, uint32_t* len, char* data, uint32_t room);
+// The index kinds InclType asks for into t1 to t3, translated; answers the
+// section of `open` that ExclType chooses.
+uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open);
+// The database's indexes on the cursor of `open`, the kinds and section as
+// the list asks: before() readies each FETCH, take() reads the fetched row,
+// a table of pExclList is passed over, fits(cut) keeps the row (its names
+// were cut when `cut`), make(&e) builds its entry (null: left out); chained
+// at pIdxList and counted in NumRecs.
+template <class Before, class Take, class Fits, class Make>
+int16_t IndexListChain(Call& c, CSS_ILCtlRec* l, StmtId open, const char* alias, Before before, Take take, Fits fits,
+                       Make make)
+{
+    Host& h = *c.H;
+    const uint16_t section = IndexListSection(c, l, open);
+    CSS_PubFunc* css = cssgfloc();
+    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
+    s_CSSDbmsIndexList* last = nullptr;
+    int32_t fetched = 0;
+    const int16_t walk = Db2Walk(c, open, section, before, [&]() -> int16_t {
+        ++fetched;
+        const bool cut = c.Ca.sqlwarn[1] == 'W';
+        take();
+        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
+            return DB2F_GO_ON;
+        if (!fits(cut))
+            return DB2F_GO_ON;
+        s_CSSDbmsIndexList* e = nullptr;
+        if (int16_t rc = make(&e))
+            return rc;
+        if (!e)
+            return DB2F_GO_ON;
+        Append(l->pIdxList, last, e);
+        ++l->NumRecs;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+// A table's indexes on the cursor of `open` (`close` its CLOSE): before()
+// readies each FETCH, take() reads the fetched row (DB2F_GO_ON to keep it),
+// make(&e) builds its entry; chained at pIdx and counted in NumIdx.
+template <class Before, class Take, class Make>
+int16_t IndexChain(Call& c, CSS_IdxRec* r, StmtId open, StmtId close, Before before, Take take, Make make)
+{
+    CSS_IdxSet* last = nullptr;
+    int16_t n = 0;
+    const int16_t walk = Db2Walk(c, open, 0, before, [&]() -> int16_t {
+        if (const int16_t rc = take(); rc != DB2F_GO_ON)
+            return rc;
+        if (n == INT16_MAX) {   // NumIdx counts no more (a damaged catalog): never negative
+            Run(c, close);
+            return TooLong(c, __LINE__, "NumIdx");
+        }
+        CSS_IdxSet* e = nullptr;
+        if (int16_t rc = make(&e))
+            return rc;
+        Append(r->pIdx, last, e);
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    r->NumIdx = n;
+    r->DDLData = 1;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+// A creator's relationships on the cursor of `open` (`close` its CLOSE),
+// the creator in cname of `size` bytes: take() reads the fetched row
+// (DB2F_GO_ON to keep it), fill(e) writes its new entry; chained at pRel
+// and counted in NumRels.
+template <class Take, class Fill>
+int16_t RelChain(Call& c, CSS_Cid_RelSet* r, size_t size, StmtId open, StmtId close, Take take, Fill fill)
+{
+    Host& h = *c.H;
+    if (!PutName(h.cname, size, r->pCIDName ? r->pCIDName : ""))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.cname, size);
+    Run(c, open);   // a failed OPEN shows as the first FETCH's error
+    CSS_Cid_RelEnt* last = nullptr;
+    int16_t n = 0;
+    const int16_t walk = Db2Fetch(c, open, 0, [&]() -> int16_t {
+        if (const int16_t rc = take(); rc != DB2F_GO_ON)
+            return rc;
+        if (n == INT16_MAX) {   // NumRels counts no more (a damaged catalog): never negative
+            Run(c, close);
+            return TooLong(c, __LINE__, "NumRels");
+        }
+        auto* e = static_cast<CSS_Cid_RelEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Cid_RelEnt)));
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        fill(e);
+        Append(r->pRel, last, e);
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    r->NumRels = n;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
 // ---- 5.20 and 5.00 (cssc252e): the dispatch and the groups of their own ------------
 // The requests of 5.20 and 5.00 on their statements: a group not built yet
 // answers 7005 naming the request; 5, 13, 14, 19, 32 to 35 and any value
