@@ -9,6 +9,8 @@
 #include "envcgref.h"
 #include "vymhost.h"
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -39,6 +41,22 @@ inline std::vector<s_CSSInt_DBMS_DataType> Db2RoutineTypes()
     types.back().DClass = 99;
     types.back().DCode = 199;
     return types;
+}
+
+// A trigger's timing, events, mode and whether it is enabled, as a test
+// expects them of a trigger element.
+struct Db2TriggerFlags {
+    char timing, ins, upd, del, mode;
+    int enabled;
+};
+inline void ExpectTriggerFlags(const s_CSS_TrigSet* e, const Db2TriggerFlags& w)
+{
+    EXPECT_EQ(e->Timing, w.timing);
+    EXPECT_EQ(e->Ins, w.ins);
+    EXPECT_EQ(e->Upd, w.upd);
+    EXPECT_EQ(e->Del, w.del);
+    EXPECT_EQ(e->Mode, w.mode);
+    EXPECT_EQ(int{e->Enabled}, w.enabled);
 }
 
 // A release's row bound for the scope of a test (its operations take their
@@ -100,6 +118,51 @@ protected:
             n += e.section == section;
         return n;
     }
+    // The inputs of the first call on `section` in the log ("" when none).
+    static std::string Inputs(int section)
+    {
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+            if (e.section == section)
+                return e.inputs;
+        return "";
+    }
+    // The name space check of `type` for `cid` and `name` (qualified by
+    // `qual` of `qualCid`, null: `cid`); the conflict found goes to
+    // conflictCid and conflictName.
+    int16_t Check(uint8_t type, const char* cid_, const char* name, const char* qual, const char* qualCid,
+                  CSS_CNS_CtlRec* r)
+    {
+        *r = CSS_CNS_CtlRec{};
+        conflictName[0] = conflictCid[0] = '\0';
+        r->pCreatorID = cid_;
+        r->pObjectName = name;
+        r->pObjectQualifier = qual;
+        r->pQualifierCreator = qualCid ? qualCid : cid_;
+        r->pConflictCreator = conflictCid;
+        r->pConflictObjectName = conflictName;
+        r->ucObjectType = type;
+        r->ucObjectTypeFound = 99;
+        return Db2CNSp(conn, r);
+    }
+    // The specific functions ('F') or procedures ('P') of ABC's `name`.
+    int16_t Routine(char sub, const char* name, s_CSS_ProcRec* r, char req = 'B')
+    {
+        *r = s_CSS_ProcRec{};
+        r->ReqType = req;
+        r->SubType = sub;
+        std::snprintf(r->Owner, sizeof r->Owner, "ABC");
+        std::snprintf(r->Name, sizeof r->Name, "%s", name);
+        return Db2GPrc(conn, r);
+    }
+    // A parameter list as "name:type" entries ("-" for no name, "?" for no type).
+    static std::string Names(const s_CSSINT_CallParm* l)
+    {
+        std::string s;
+        for (int i = 0; l && i < l->ParmCnt; ++i)
+            s += std::string(s.empty() ? "" : " ") + (l->Parms[i].pPName ? l->Parms[i].pPName : "-") + ":" +
+                 (l->Parms[i].pDType ? l->Parms[i].pDType : "?");
+        return s;
+    }
     // The connection becomes one to a fresh mirror of `schema` on an alias
     // of its own, creator ABC, collection VYMCOLL, of DB2 UDB `release`.
     void ConnectToMirrorOf(const char* alias, const char* schema, uint8_t release = DBMSDLLVER_DB2UDB_0720)
@@ -128,6 +191,7 @@ protected:
     CSS_ObjRec obj{};
     MEM_PubFunc* mem = nullptr;
     KQT_HHEAP heap{};
+    char conflictName[CSS_NAME_LEN]{}, conflictCid[CSS_NAME_LEN]{};
 };
 
 // The tests of DB2 UDB 5.20 and 5.00, one suite over both (the parameter is

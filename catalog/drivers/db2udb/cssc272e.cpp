@@ -1665,7 +1665,6 @@ int16_t ListSequences(Call& c, CSS_QLCtlRec* l)
 }
 
 // ---- requests 26 and 27: the specific routines of a function or a procedure ---------------
-// A zeroed entry of the cache's record heap; null when none can be had.
 void* RecordEntry(size_t size)
 {
     void* anchor = nullptr;
@@ -1677,28 +1676,6 @@ void* RecordEntry(size_t size)
     return std::memset(e, 0, size);
 }
 
-// A parameter list with room for `room` entries, at least one (entry 0 of a
-// result or cast list is written whatever the counts said).
-struct ParmList {
-    s_CSSINT_CallParm* L = nullptr;
-    int32_t Room = 0;
-    bool Make(int32_t room, int16_t type, int16_t count)
-    {
-        Room = std::max(room, 1);
-        L = static_cast<s_CSSINT_CallParm*>(
-            RecordEntry(offsetof(s_CSSINT_CallParm, Parms) + sizeof(s_Parm_Set) * static_cast<size_t>(Room)));
-        if (L) {
-            L->Type = type;
-            L->ParmCnt = count;
-        }
-        return L != nullptr;
-    }
-    // The next entry appended, or null past the room (the row is dropped).
-    s_Parm_Set* Append() { return L && L->ParmCnt < Room ? &L->Parms[L->ParmCnt++] : nullptr; }
-    s_Parm_Set* First() { return L ? &L->Parms[0] : nullptr; }
-};
-
-// A name sunk; false with 7058 naming `field` (the earlier code moved down).
 bool Sink(Call& c, const char* text, const char** out, const char* field)
 {
     if (memgfloc()->MemSinkString(text, out) == 0)
@@ -1713,8 +1690,6 @@ bool Sink(Call& c, const char* text, const char** out, const char* field)
 int16_t ResolveParm(Call& c, s_Parm_Set* p, bool sourceOfUdt)
 {
     Host& h = *c.H;
-    char field[18];
-    std::memset(field, ' ', sizeof field);
     const char* name = h.typename_;
     TrimBlanks(h.coltype, sizeof h.coltype);
     if (sourceOfUdt && c.Has(ST_GFUN_SOURCE) && strcasecmp(h.coltype, "SYSIBM") != 0) {
@@ -1728,6 +1703,14 @@ int16_t ResolveParm(Call& c, s_Parm_Set* p, bool sourceOfUdt)
         XlateStr(c.In, h.dattype, sizeof h.dattype);
         name = h.dattype;
     }
+    PutParmType(h, name, p);
+    return 0;
+}
+
+void PutParmType(const Host& h, const char* name, s_Parm_Set* p)
+{
+    char field[18];
+    std::memset(field, ' ', sizeof field);
     std::memcpy(field, name, strnlen(name, sizeof field));
     const s_CSSInt_DBMS_DataType* row = Db2TypeRow(field);
     p->RDBClass = row->DClass;
@@ -1736,16 +1719,26 @@ int16_t ResolveParm(Call& c, s_Parm_Set* p, bool sourceOfUdt)
     p->ForBit = (row->DClass == 1 || row->DClass == 3) && h.codepage == 0 ? 'Y' : 'N';
     p->Length = h.longlength;
     p->Scale = h.scale;
-    return 0;
 }
 
-// The names of a parameter or result entry; false with 7058.
 bool SinkParmNames(Call& c, s_Parm_Set* p, bool named, bool grouped)
 {
     Host& h = *c.H;
     return Sink(c, h.coltype, &p->pDSchema, "ParmSchema") && Sink(c, h.typename_, &p->pDType, "ParmType") &&
            (!named || Sink(c, h.colname, &p->pPName, "ParmName")) &&
            (!grouped || !c.Reads(ST_GFUN_PARM_FETCH, HV_INAME_TS) || Sink(c, h.iname, &p->pXGrpName, "ParmGroup"));
+}
+
+bool ProcedureParmNames(Call& c, s_Parm_Set* e)
+{
+    Host& h = *c.H;
+    if (!Sink(c, h.coltype, &e->pDSchema, "ParmSchema") || !Sink(c, h.typename_, &e->pDType, "ParmType") ||
+        !Sink(c, h.icname, &e->pPName, "ParmName"))
+        return false;
+    e->AsLoc = 'N';
+    const size_t mode = strnlen(h.prmode, sizeof h.prmode);   // "IN", "OUT", "INOUT"
+    e->ParmMode = mode == 2 ? 'I' : mode == 3 ? 'O' : 'B';
+    return true;
 }
 
 // What the first row of a routine cursor gives the request and every row
@@ -1772,13 +1765,10 @@ bool KeepRoutineKey(Call& c, s_CSS_ProcRec* r, int32_t n)
     return true;
 }
 
-// A new routine record with room for its external name (defaultval, null:
-// none) and its specific name sunk; null with the exit taken.
 template <class R>
-R* NewRoutine(Call& c, int16_t* rc)
+R* NewRoutine(Call& c, const char* ext, size_t k, int16_t* rc)
 {
     Host& h = *c.H;
-    const size_t k = h.defaultval_ind < 0 ? 0 : strnlen(h.defaultval, sizeof h.defaultval);
     auto* e = static_cast<R*>(RecordEntry(offsetof(R, ExtSrcName) + std::max<size_t>(k, 1)));
     if (!e) {
         *rc = NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
@@ -1788,11 +1778,13 @@ R* NewRoutine(Call& c, int16_t* rc)
         *rc = Leave(c, KQT_FAILED, __LINE__);
         return nullptr;
     }
-    std::memcpy(e->ExtSrcName, h.defaultval, k);
+    std::memcpy(e->ExtSrcName, ext, k);
     e->ExtSrcLen = static_cast<int16_t>(k);
     e->SpecTxt = std::strncmp(h.colname, "SQL", 3) != 0;
     return e;
 }
+template s_Db2UDB_Fun* NewRoutine<s_Db2UDB_Fun>(Call&, const char*, size_t, int16_t*);
+template s_Db2UDB_Prc* NewRoutine<s_Db2UDB_Prc>(Call&, const char*, size_t, int16_t*);
 
 void TranslateRoutineRow(Call& c, std::initializer_list<char*> letters)
 {
@@ -1892,37 +1884,22 @@ int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
     return 0;
 }
 
-// The specific routines of cursor `open` chained from `*head` in fetch
-// order: `before` readies each FETCH, `translate` the row's texts, `fill`
-// a new record; none is 7071, else DB2Cnt and the success exit.
+// The routines of cursor `open` on 7.20's rows: a name that does not fit
+// its field is too long, `translate` takes the row's texts, defaultval
+// (null: none) gives the external name.
 template <class R, class Before, class Translate, class Fill>
 int16_t RoutineChain(Call& c, s_CSS_ProcRec* r, StmtId open, R** head, Before before, Translate translate, Fill fill)
 {
-    if (!PutNames(c, r->Owner, r->Name))
-        return NotFound(c, __LINE__);
-    R* last = nullptr;
-    int32_t n = 0;
-    Run(c, open);   // a failed OPEN shows at the first FETCH
-    const int16_t walk = Db2Fetch(c, open, 0, before, [&]() -> int16_t {
+    const auto row = [&](int32_t n, const char** ext, size_t* k) -> int16_t {
         if (!KeepRoutineKey(c, r, n))
             return TooLong(c, __LINE__, "SpecName");
         translate();
-        int16_t rc = 0;
-        R* e = NewRoutine<R>(c, &rc);
-        if (!e)
-            return rc;
-        (last ? last->pNext : *head) = e;
-        last = e;
-        ++n;
-        rc = fill(e);
-        return rc ? rc : DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    if (!n)
-        return NotFound(c, __LINE__);
-    r->DB2Cnt = static_cast<int16_t>(std::min<int32_t>(n, INT16_MAX));
-    return Leave(c, 0, __LINE__);
+        const Host& h = *c.H;
+        *ext = h.defaultval;
+        *k = h.defaultval_ind < 0 ? 0 : strnlen(h.defaultval, sizeof h.defaultval);
+        return 0;
+    };
+    return ChainRoutines(c, r, open, head, before, row, fill);
 }
 
 // A sourced function's source: its schema, and unless built in its
@@ -2003,12 +1980,8 @@ int16_t ProcedureParms(Call& c, s_Db2UDB_Prc* p)
         if (!e)
             return DB2F_GO_ON;   // past the parameters counted
         ResolveParm(c, e, false);   // by its name alone: a distinct type gets the ending row
-        if (!Sink(c, h.coltype, &e->pDSchema, "ParmSchema") || !Sink(c, h.typename_, &e->pDType, "ParmType") ||
-            !Sink(c, h.icname, &e->pPName, "ParmName"))
+        if (!ProcedureParmNames(c, e))
             return Leave(c, KQT_FAILED, __LINE__);
-        e->AsLoc = 'N';
-        const size_t mode = strnlen(h.prmode, sizeof h.prmode);
-        e->ParmMode = mode == 2 ? 'I' : mode == 3 ? 'O' : 'B';
         return DB2F_GO_ON;
     });
     return walk == DB2F_GO_ON ? 0 : walk;

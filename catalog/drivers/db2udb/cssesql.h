@@ -21,6 +21,7 @@
 #include "cssrel.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -416,6 +417,85 @@ int16_t RelChain(Call& c, CSS_Cid_RelSet* r, size_t size, StmtId open, StmtId cl
         return walk;
     r->NumRels = n;
     return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// The routine helpers 5.20 shares (requests 26 and 27).
+// A zeroed entry of the cache's record heap; null when none can be had.
+void* RecordEntry(size_t size);
+// A name sunk into the cache; false with 7058 naming `field`.
+bool Sink(Call& c, const char* text, const char** out, const char* field);
+// The data type table's row of type `name` (blank-padded to 18 characters)
+// into a parameter entry with its length and scale; bit data for a
+// character class without code page.
+void PutParmType(const Host& h, const char* name, s_Parm_Set* p);
+// The names of a parameter or result entry: its type's schema and name,
+// its own name when `named`, its group when `grouped` and read; false
+// with 7058.
+bool SinkParmNames(Call& c, s_Parm_Set* p, bool named, bool grouped);
+// A procedure parameter's names (type schema, type, icname) and its mode
+// from prmode ("IN", "OUT", "INOUT"), not a locator; false with 7058.
+bool ProcedureParmNames(Call& c, s_Parm_Set* e);
+// A routine record (s_Db2UDB_Fun, s_Db2UDB_Prc) with room for its external
+// name `ext` (k bytes) after it, its specific name (colname) sunk; null
+// with the exit taken (*rc).
+template <class R>
+R* NewRoutine(Call& c, const char* ext, size_t k, int16_t* rc);
+
+// A parameter list with room for `room` entries, at least one (entry 0 of a
+// result or cast list is written whatever the counts said).
+struct ParmList {
+    s_CSSINT_CallParm* L = nullptr;
+    int32_t Room = 0;
+    bool Make(int32_t room, int16_t type, int16_t count)
+    {
+        Room = std::max(room, 1);
+        L = static_cast<s_CSSINT_CallParm*>(
+            RecordEntry(offsetof(s_CSSINT_CallParm, Parms) + sizeof(s_Parm_Set) * static_cast<size_t>(Room)));
+        if (L) {
+            L->Type = type;
+            L->ParmCnt = count;
+        }
+        return L != nullptr;
+    }
+    // The next entry appended, or null past the room (the row is dropped).
+    s_Parm_Set* Append() { return L && L->ParmCnt < Room ? &L->Parms[L->ParmCnt++] : nullptr; }
+    s_Parm_Set* First() { return L ? &L->Parms[0] : nullptr; }
+};
+
+// The specific routines of cursor `open` chained from `*head` in fetch
+// order: `before` readies each FETCH; `row(n, &ext, &k)` takes the n-th
+// row's key and texts (0, or the exit's code) and names its external name;
+// `fill` completes a new record. None is 7071, else DB2Cnt and the success
+// exit.
+template <class R, class Before, class Row, class Fill>
+int16_t ChainRoutines(Call& c, s_CSS_ProcRec* r, StmtId open, R** head, Before before, Row row, Fill fill)
+{
+    if (!PutNames(c, r->Owner, r->Name))
+        return NotFound(c, __LINE__);   // longer than the release's names: nothing sent
+    R* last = nullptr;
+    int32_t n = 0;
+    Run(c, open);   // not examined: a failed OPEN shows at the first FETCH
+    const int16_t walk = Db2Fetch(c, open, 0, before, [&]() -> int16_t {
+        const char* ext = "";
+        size_t k = 0;
+        int16_t rc = row(n, &ext, &k);
+        if (rc)
+            return rc;
+        R* e = NewRoutine<R>(c, ext, k, &rc);
+        if (!e)
+            return rc;
+        (last ? last->pNext : *head) = e;
+        last = e;
+        ++n;
+        rc = fill(e);
+        return rc ? rc : DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    if (!n)
+        return NotFound(c, __LINE__);
+    r->DB2Cnt = static_cast<int16_t>(std::min<int32_t>(n, INT16_MAX));
+    return Leave(c, 0, __LINE__);
 }
 
 // ---- 5.20 and 5.00 (cssc252e): the dispatch and the groups of their own ------------
