@@ -8,6 +8,7 @@
 #include "db2prog.h"
 #include "envcgref.h"
 #include "vymhost.h"
+#include "vymtest.h"
 
 #include <gtest/gtest.h>
 
@@ -71,6 +72,51 @@ struct Db2BoundRelease {
     CSS_DBMSFvec Vec{};
 };
 
+// The DDL tests' columns: the thread's DDL heap set to the test's while it
+// runs, three cached columns "A", "B", "C" over `aux` and their column
+// objects of `obj`, chained.
+struct Db2DdlCols {
+    void PutCols(ENV_PubFunc* env, KQT_HHEAP heap)
+    {
+        td = env->EnvGetTLS();
+        was = td->pCssTb;
+        tb.hDDLHeap = heap;
+        td->pCssTb = &tb;
+        arr = std::make_unique<uint8_t[]>(sizeof(s_CSS_IntColArray) + 2 * sizeof(s_CSSIntCol));
+        a = new (arr.get()) s_CSS_IntColArray{};
+        a->NumCols = 3;
+        static const char* const names[] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i) {
+            a->Col[i].pColName = names[i];
+            a->Col[i].pAuxData = &aux[i];
+            cols[i].pTbl = &obj;
+            cols[i].pNext = i < 2 ? &cols[i + 1] : nullptr;
+        }
+    }
+    void TakeCols()
+    {
+        VymFaultClearAll();
+        td->pCssTb = was;
+    }
+    // The table object's key list: "B", then "A".
+    void ExpectKeysBA()
+    {
+        const s_CSSDDL_Tableclscol* keys = Db2DdlTbl(&obj)->pPartKeyCol;
+        ASSERT_NE(keys, nullptr);
+        EXPECT_EQ(keys->ColCnt, 2);
+        EXPECT_STREQ(keys->pColName[0], "B");
+        EXPECT_STREQ(keys->pColName[1], "A");
+    }
+    CSS_ThrdBlk tb{};
+    ENV_ThrdDesc* td = nullptr;
+    void* was = nullptr;
+    std::unique_ptr<uint8_t[]> arr;
+    s_CSS_IntColArray* a = nullptr;
+    s_CSS_IntAuxCol aux[3]{};
+    s_CSSDDL_Column cols[3]{};
+    s_CSSDDL_Table obj{};
+};
+
 class Db2Tbl : public Db2Test {
 protected:
     void SetUp() override
@@ -97,6 +143,28 @@ protected:
         *t = CSS_TblRec{};
         t->pBldObj = &obj;
         return Db2GTbl(conn, t);
+    }
+    // A cached table or view `name` of ABC into `t`.
+    void CacheTable(s_CSS_IntTbl* t, const char* name, char type)
+    {
+        *t = s_CSS_IntTbl{};
+        t->pCID = &cid;
+        t->pTblName = name;
+        t->Type = type;
+    }
+    // The extended table request's record for cached table `t` of ABC
+    // through object `o`, asking for the DBMS data.
+    void ExtendedRec(CSS_TblRec* r, s_CSS_IntObj* o, s_CSS_IntTbl* t, const char* name, char type)
+    {
+        CacheTable(t, name, type);
+        *o = s_CSS_IntObj{};
+        o->pCID = &cid;
+        o->pObjName = name;
+        o->pTbl = t;
+        *r = CSS_TblRec{};
+        r->pObj = o;
+        r->GetDBMSAux = 'Y';
+        r->InsTCnt = r->UpdTCnt = r->DelTCnt = 7;
     }
     int16_t List(const char* cidName, const char* tbl, int16_t mode, CSS_TLCtlRec* l)
     {

@@ -573,12 +573,17 @@ int16_t ViewDetails(Call& c, CSS_TblRec* t)
     return Leave(c, 0, __LINE__);
 }
 
-int16_t ExtendedTable(Call& c, CSS_TblRec* t)
+int16_t TableOrView(Call& c, CSS_TblRec* t, int16_t (*view)(Call&, CSS_TblRec*))
 {
     const s_CSS_IntObj* o = t->pObj;
     if (!o || !o->pTbl || !PutTableNames(c, o->pTbl))   // no cached table: nothing to read
         return NotFound(c, __LINE__);
-    return o->pTbl->Type == 'T' ? TableStorage(c, t) : ViewDetails(c, t);
+    return o->pTbl->Type == 'T' ? TableStorage(c, t) : view(c, t);
+}
+
+int16_t ExtendedTable(Call& c, CSS_TblRec* t)
+{
+    return TableOrView(c, t, ViewDetails);
 }
 
 // ---- request 6: a table's primary key ---------------------------------------------------
@@ -720,14 +725,9 @@ int16_t IdentityOf(Call& c, s_D272_ColRec* d, bool* failed)
     return 0;
 }
 
-// One fetched column row into its element; false with the failing field when
-// a name was cut or does not fit where it goes.
-const char* FillColumn(Call& c, CSS_ColEle* e)
+void PutColumnRow(Call& c, CSS_ColEle* e)
 {
-    Host& h = *c.H;
-    if (c.Ca.sqlwarn[1] == 'W')
-        return "ColName";
-    std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
+    const Host& h = *c.H;
     std::memset(e->SysType, ' ', 18);
     std::memcpy(e->SysType, h.dattype, strnlen(h.dattype, 8));
     e->NullMode = static_cast<uint8_t>(h.t1);
@@ -737,6 +737,17 @@ const char* FillColumn(Call& c, CSS_ColEle* e)
     e->CodePage = h.codepage;
     e->KeySeq = h.keyseq;
     e->DefaultSize = h.defaultlen;
+}
+
+// One fetched column row into its element; false with the failing field when
+// a name was cut or does not fit where it goes.
+const char* FillColumn(Call& c, CSS_ColEle* e)
+{
+    Host& h = *c.H;
+    if (c.Ca.sqlwarn[1] == 'W')
+        return "ColName";
+    std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
+    PutColumnRow(c, e);
     s_D272_ColRec* d = Db2Col(e);
     if (c.Reads(ST_GCOL_FETCH, HV_T2)) {   // 6.10 reads no identity or generation letters
         e->Identity = h.t2 == 'Y';
@@ -758,30 +769,54 @@ const char* FillColumn(Call& c, CSS_ColEle* e)
     return nullptr;
 }
 
+int16_t ChainColumns(Call& c, CSS_ColRec* r, StmtId open, StmtId close, const std::function<void()>& before,
+                     const std::function<int16_t()>& check, const std::function<int16_t(CSS_ColEle**)>& make)
+{
+    CSS_ColEle** tail = &r->pCols;
+    int16_t n = 0;
+    const int16_t walk = Db2Walk(c, open, 0, before, [&]() -> int16_t {
+        if (const int16_t rc = check(); rc != DB2F_GO_ON)
+            return rc;
+        if (n == INT16_MAX) {   // NumCols counts no more (a damaged catalog): never negative
+            Run(c, close);
+            return TooLong(c, __LINE__, "NumCols");
+        }
+        CSS_ColEle* e = nullptr;
+        const int16_t rc = make(&e);
+        if (!e)
+            return rc;
+        *tail = e;
+        tail = &e->pNext;
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    r->NumCols = n;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
 int16_t Columns(Call& c, CSS_ColRec* r)
 {
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    CSS_ColEle** tail = &r->pCols;
-    int16_t n = 0;
     const auto before = [&] {
         std::memset(h.typename_, 0, sizeof h.typename_);
         std::memset(h.bschema, 0, sizeof h.bschema);
         h.keyseq = h.keyseq_ind = 0;
         h.defaultlen = h.defaultlen_ind = 0;
     };
-    const int16_t walk = Db2Walk(c, ST_GCOL_OPEN, 0, before, [&]() -> int16_t {
+    const auto check = [&]() -> int16_t {
         for (char* ch : {&h.t1, &h.t2, &h.t3})
             XlateChar(c.In, ch);
         XlateStr(c.In, h.colname, sizeof h.colname);
         XlateStr(c.In, h.dattype, sizeof h.dattype);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         XlateStr(c.In, h.typename_, sizeof h.typename_);
-        if (n == INT16_MAX) {   // NumCols counts no more (a damaged catalog): never negative
-            Run(c, ST_GCOL_CLOSE);
-            return TooLong(c, __LINE__, "NumCols");
-        }
+        return DB2F_GO_ON;
+    };
+    return ChainColumns(c, r, ST_GCOL_OPEN, ST_GCOL_CLOSE, before, check, [&](CSS_ColEle** out) -> int16_t {
         void* mem = nullptr;
         if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, sizeof(CSS_ColEle), &mem) || !mem)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
@@ -797,15 +832,57 @@ int16_t Columns(Call& c, CSS_ColRec* r)
             if (failed)
                 return rc2;
         }
-        *tail = e;
-        tail = &e->pNext;
-        ++n;
+        *out = e;
         return DB2F_GO_ON;
     });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumCols = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+CSS_ColEle* NewExtColumn(Call& c, CSS_ColRec* r, size_t fetched, size_t extra)
+{
+    Host& h = *c.H;
+    // Room for what was fetched, whatever length the catalog claims.
+    const size_t room = std::max<size_t>(h.defaultlen > 0 ? static_cast<size_t>(h.defaultlen) : 0, fetched) + extra;
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, static_cast<uint32_t>(CssColEleBytes(room)), &mem) || !mem)
+        return nullptr;
+    auto* e = static_cast<CSS_ColEle*>(std::memset(mem, 0, CssColEleBytes(room)));
+    e->ColNo = h.colno;
+    XlateChar(c.In, &h.t1);
+    XlateChar(c.In, &h.t2);
+    e->DefaultSize = h.defaultlen;
+    return e;
+}
+
+void PutDefault(CSS_ColEle* e, const char* text, size_t fetched)
+{
+    std::memcpy(e->DefValue, text, fetched);
+    e->DefValue[fetched] = '\0';
+    e->DefaultData = 1;
+    e->DefaultType = 'X';
+}
+
+int16_t WholeDefault(Call& c)
+{
+    if (c.H->defaultval_ind > 0) {   // cut: the indicator holds its whole length
+        Run(c, ST_ECOL_CLOSE);
+        return TooLong(c, __LINE__, "DefValue");
+    }
+    return DB2F_GO_ON;
+}
+
+void PutExtColumn(Call& c, CSS_ColEle* e, bool datalinks)
+{
+    Host& h = *c.H;
+    // Logged, compact and the key position lie where 5.00's part has them.
+    s_D272_ColRec* d = Db2Col(e);
+    d->Logged = h.t1;
+    d->Compact = h.t2;
+    d->PartKeySeq = h.partseq;
+    if (datalinks) {
+        char* dl[] = {&d->DL_Type, &d->DL_Ctrl, &d->DL_Intg, &d->DL_Rper, &d->DL_Wper, &d->DL_Recv, &d->DL_Ulnk};
+        for (size_t i = 0; i < 7; ++i)
+            *dl[i] = h.dlfeatures[i] ? h.dlfeatures[i] : ' ';
+    }
 }
 
 int16_t ExtColumns(Call& c, CSS_ColRec* r)
@@ -813,56 +890,25 @@ int16_t ExtColumns(Call& c, CSS_ColRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    CSS_ColEle** tail = &r->pCols;
-    int16_t n = 0;
     const auto before = [&] {
         std::memset(h.dlfeatures, ' ', sizeof h.dlfeatures);
         h.defaultval[0] = '\0';
         h.defaultlen = h.defaultlen_ind = h.partseq = h.partseq_ind = h.dlfeatures_ind = h.defaultval_ind = 0;
     };
-    const int16_t walk = Db2Walk(c, ST_ECOL_OPEN, 0, before, [&]() -> int16_t {
-        if (h.defaultval_ind > 0) {   // cut: the indicator holds its whole length
-            Run(c, ST_ECOL_CLOSE);
-            return TooLong(c, __LINE__, "DefValue");
-        }
-        if (n == INT16_MAX) {   // NumCols counts no more (a damaged catalog): never negative
-            Run(c, ST_ECOL_CLOSE);
-            return TooLong(c, __LINE__, "NumCols");
-        }
-        // Room for what was fetched, whatever length the catalog claims.
+    const auto check = [&] { return WholeDefault(c); };
+    return ChainColumns(c, r, ST_ECOL_OPEN, ST_ECOL_CLOSE, before, check, [&](CSS_ColEle** out) -> int16_t {
         const size_t fetched = strnlen(h.defaultval, sizeof h.defaultval);
-        const size_t room = std::max<size_t>(h.defaultlen > 0 ? static_cast<size_t>(h.defaultlen) : 0, fetched) + 4;
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, static_cast<uint32_t>(CssColEleBytes(room)), &mem) || !mem)
+        auto* e = NewExtColumn(c, r, fetched, 4);
+        if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<CSS_ColEle*>(std::memset(mem, 0, CssColEleBytes(room)));
-        e->ColNo = h.colno;
-        XlateChar(c.In, &h.t1);
-        XlateChar(c.In, &h.t2);
-        e->DefaultSize = h.defaultlen;
         if (h.defaultlen > 0) {
             XlateStr(c.In, h.defaultval, sizeof h.defaultval);
-            std::memcpy(e->DefValue, h.defaultval, fetched);
-            e->DefValue[fetched] = '\0';
-            e->DefaultData = 1;
-            e->DefaultType = 'X';
+            PutDefault(e, h.defaultval, fetched);
         }
-        s_D272_ColRec* d = Db2Col(e);
-        d->Logged = h.t1;
-        d->Compact = h.t2;
-        d->PartKeySeq = h.partseq;
-        char* dl[] = {&d->DL_Type, &d->DL_Ctrl, &d->DL_Intg, &d->DL_Rper, &d->DL_Wper, &d->DL_Recv, &d->DL_Ulnk};
-        for (size_t i = 0; i < 7; ++i)
-            *dl[i] = h.dlfeatures[i] ? h.dlfeatures[i] : ' ';
-        *tail = e;
-        tail = &e->pNext;
-        ++n;
+        PutExtColumn(c, e, true);
+        *out = e;
         return DB2F_GO_ON;
     });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumCols = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
 // ---- request 15: a distinct type's source type -------------------------------------------

@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace db2esql {
@@ -258,6 +259,9 @@ int16_t ExtendedTable(Call& c, CSS_TblRec* t);
 int16_t TableStorage(Call& c, CSS_TblRec* t);
 int16_t ListTables(Call& c, CSS_TLCtlRec* l);
 int16_t ViewText(Call& c, s_CSS_ViewRec* v);
+// Request 1: a cached table's storage, else its view's details read by
+// `view`; 7071 when no table is cached.
+int16_t TableOrView(Call& c, CSS_TblRec* t, int16_t (*view)(Call&, CSS_TblRec*));
 int16_t GetSpace(Call& c, CSS_TspRec* r);
 int16_t ListSpaces(Call& c, CSS_SLCtlRec* l);
 int16_t GetSignature(Call& c, s_CSS_DBSigRec* r);
@@ -266,6 +270,27 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l);
 int16_t UserType(Call& c, CSS_UdtRec* u);
 int16_t Columns(Call& c, CSS_ColRec* r);
 int16_t ExtColumns(Call& c, CSS_ColRec* r);
+// A request 2 row's type code (its 8 characters blank-padded to 18, the
+// form of the data type table's names), null mode, length, scale, number,
+// code page, key position and default size into its element.
+void PutColumnRow(Call& c, CSS_ColEle* e);
+// Requests 2 and 3: the rows of `open` chained in fetch order into pCols and
+// counted in NumCols; `check` runs first (DB2F_GO_ON keeps the row), then
+// `make` gives its element, or none and the code to leave with.
+int16_t ChainColumns(Call& c, CSS_ColRec* r, StmtId open, StmtId close, const std::function<void()>& before,
+                     const std::function<int16_t()>& check, const std::function<int16_t(CSS_ColEle**)>& make);
+// A request 3 element from the column heap with room for a default of
+// `fetched` characters (or the catalog's longer length) and `extra` bytes,
+// its number and default size set; null when the heap has none.
+CSS_ColEle* NewExtColumn(Call& c, CSS_ColRec* r, size_t fetched, size_t extra);
+// A request 3 row's logged and compact letters, partitioning key position
+// and (with `datalinks`) DATALINK features into its element's part.
+void PutExtColumn(Call& c, CSS_ColEle* e, bool datalinks);
+// A fetched default of `fetched` characters into the element NewExtColumn gave.
+void PutDefault(CSS_ColEle* e, const char* text, size_t fetched);
+// A request 3 row's default not cut: DB2F_GO_ON; else the cursor closed
+// and the read fails naming DefValue.
+int16_t WholeDefault(Call& c);
 int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l);
 int16_t Indexes(Call& c, CSS_IdxRec* r);
 int16_t ListIndexes(Call& c, CSS_ILCtlRec* l);
