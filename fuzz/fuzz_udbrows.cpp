@@ -8,9 +8,10 @@
 // text requests are answered by the same bytes): the first byte picks the member,
 // the second its options (index kinds and exclusions, the list's SelMode,
 // whether a 256-byte inbound code page table follows), the rest is what the
-// catalog answers; its last byte also picks the release bound (7.20, 7.10
-// or 6.10: their own statement sets and forms). The driver's modules and the shared DB2 frame are
-// compiled into the target over the client runtime stand-in of db2serve.h
+// catalog answers; its last byte also picks the release bound (7.20, 7.10,
+// 6.10, 5.20 or 5.00: their own statement sets and forms). The driver's
+// modules and the shared DB2 frame are compiled into the target over the
+// client runtime stand-in of db2serve.h
 // that serves these bytes: every OPEN, CLOSE and package set succeeds; each FETCH
 // or SELECT INTO takes one control byte (end of data, a database error, a
 // row, a row the runtime cut, or the last row again many times) and fills the
@@ -88,8 +89,11 @@ void RunGIdx(KQT_HHEAP heap)
     for (const CSS_IdxSet* e = r.pIdx; e; e = e->pNext) {
         CHECK_NAME(e->CreatorID);
         CHECK_NAME(e->IndexName);
-        // The driver makes room for 16 key columns.
-        if (e->NumCols < 0 || e->NumCols > 16 || e->KeyCols < 0 || e->KeyCols > 16 || !e->pIdxDDL)
+        // The driver makes room for 16 key columns; 5.00 reads no data
+        // definition part and leaves it null.
+        if (e->NumCols < 0 || e->NumCols > 16 || e->KeyCols < 0 || e->KeyCols > 16)
+            abort();
+        if (!e->pIdxDDL != Db2Bound().Forms500)
             abort();
         for (int j = 0; j < e->NumCols; ++j)
             CHECK_NAME(e->Col[j].ColName);

@@ -1051,10 +1051,15 @@ int16_t DropXrefs(const s_CSS_IntTbl* t, const s_CSS_Rel_Constraint* c, bool par
                 return KQT_FAILED;
         }
         if (!head) {
-            if (parSide)
-                (generic ? v->ConGPAvail : v->ConEPAvail) = 0;
+            // Bit fields: no conditional lvalue (clang refuses one).
+            if (parSide && generic)
+                v->ConGPAvail = 0;
+            else if (parSide)
+                v->ConEPAvail = 0;
+            else if (generic)
+                v->ConGDAvail = 0;
             else
-                (generic ? v->ConGDAvail : v->ConEDAvail) = 0;
+                v->ConEDAvail = 0;
         }
     }
     return 0;

@@ -143,7 +143,7 @@ bool FunctionSource(Call& c, s_Db2UDB_Fun* f)
     return Sink(c, specific, &f->pSrcSpecTxt, "SrcSpecName");
 }
 
-// The 5.20 attributes (the cached part 5.20 shares with 6.10: NoSql its
+// The 5.20 attributes (the cached record 5.20 shares with 6.10: NoSql its
 // fourth bit); an external function only has them.
 void FunctionAttributes(const Host& h, s_Db2UDB_Fun* f)
 {
