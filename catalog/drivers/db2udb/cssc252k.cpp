@@ -339,9 +339,13 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
 {
     Host& h = *c.H;
     *out = nullptr;
-    const int16_t room = std::max<int16_t>(h.colcount, 1);
-    std::vector<Db2KeyCol> cols(static_cast<size_t>(room));
-    const int32_t names = Db2SplitKeyText(h.colnames, c.Len(HV_COLNAMES), cols.data(), room);
+    // Every name of the key text starts with its sign: the text holds no
+    // more names than characters, and room past its names would stay empty
+    // (a damaged count of 32,767 would take 2 MB a row).
+    const size_t textLen = c.Len(HV_COLNAMES);
+    std::vector<Db2KeyCol> cols(textLen);
+    const int32_t names = Db2SplitKeyText(h.colnames, textLen, cols.data(), static_cast<int32_t>(textLen));
+    const int16_t room = static_cast<int16_t>(std::max<int32_t>(std::min<int32_t>(h.colcount, names), 1));
     if (names == DB2_KEY_NAME_TOO_LONG) {
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: key column name too long", h.icname,

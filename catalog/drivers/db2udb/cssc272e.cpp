@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace db2esql {
 
@@ -1128,12 +1130,20 @@ bool IndexRowFits(Call& c, bool cut)
     return false;
 }
 
-// One listed index with room for max(colcount, 1) key columns; null when a
-// key column name was cut (the row is left out). 0 or the exit's result.
+// One listed index with its key columns, at most colcount of them; null when
+// a key column name was cut (the row is left out). 0 or the exit's result.
+// The columns are fetched before the element is sized, so a damaged count
+// (32,767 would take 2 MB a row) costs no more than the rows that came.
 int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndexList** out)
 {
     Host& h = *c.H;
-    const int16_t room = std::max<int16_t>(h.colcount, 1);
+    std::vector<std::pair<std::string, char>> keys;
+    int16_t stored = 0;
+    bool cut = false;
+    const auto keep = [&keys](int16_t, const char* name, char order) { keys.emplace_back(name, order); };
+    if (int16_t rc = KeyColumns(c, ST_ILST_KEY_OPEN, &h.t5, std::max<int16_t>(h.colcount, 1), &stored, &cut, keep))
+        return rc;
+    const int16_t room = std::max<int16_t>(stored, 1);
     const size_t bytes = CssDbmsIndexListBytes(room);
     auto* e = static_cast<s_CSSDbmsIndexList*>(HeapEntry(l->hListHeap, bytes));
     if (!e)
@@ -1145,12 +1155,11 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
     std::memcpy(e->IndexName, h.iname, std::strlen(h.iname) + 1);
     e->Unique = h.t4 == 'U';
     e->PrimaryKey = h.t4 == 'P';
-    int16_t stored = 0;
-    bool cut = false;
-    const auto put = [e](int16_t j, const char* name, char order) { PutKeyColumn(e, j, name, order); };
-    if (int16_t rc = KeyColumns(c, ST_ILST_KEY_OPEN, &h.t5, room, &stored, &cut, put))
-        return rc;
-    e->NumCols = Clamp(h.colcount, room);
+    for (int16_t j = 0; j < stored; ++j) {
+        const auto& [name, order] = keys[static_cast<size_t>(j)];
+        PutKeyColumn(e, j, name.c_str(), order);
+    }
+    e->NumCols = Clamp(h.colcount, stored);
     *out = cut ? nullptr : e;
     if (cut && KqtTrcLevelOn(&c.Fr.f, 16))
         KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: key column name too long", h.icname, h.iname);
