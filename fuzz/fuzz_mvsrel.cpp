@@ -20,7 +20,7 @@
 #include "cssobj.h"
 #include "cssrel.h"
 #include "db2serve.h"
-#include "fuzzenv.h"
+#include "fuzzrows.h"
 #include "vymhost.h"
 
 #include <cstdio>
@@ -31,7 +31,6 @@
 
 namespace {
 
-std::string g_home;
 CSS_DBMSFvec g_vec;
 CSS_DescBlk g_anchor;
 s_CSS_IntDBAlias g_alias;
@@ -47,36 +46,11 @@ const s_CSSInt_DBMS_DataType kTypes[] = {
     {"BLOB    ", 9, 71, -98, 0, 404}, {"", 99, 199, 0, 0, 0},
 };
 
-void Stop()
-{
-    VymEnvStop();
-    std::error_code ec;
-    std::filesystem::remove_all(g_home, ec);
-}
-
-// No more than the field holds, terminated within it, and at most `most`
-// characters.
-void CheckName(const char* field, size_t size, size_t most)
-{
-    const size_t n = strnlen(field, size);
-    if (n >= size || n > most)
-        abort();
-}
+// A name within its field, a creator or object name also within the
+// catalog's longest.
 #define CHECK_NAME(f) CheckName(f, sizeof f, sizeof f - 1)
 #define CHECK_CID(f) CheckName(f, sizeof f, MVS_CID_MAX)
 #define CHECK_OBJ(f) CheckName(f, sizeof f, MVS_NAME_MAX)
-
-// A chain of exactly `n` elements.
-template <class E>
-void CheckCount(const E* e, int64_t n)
-{
-    int64_t k = 0;
-    for (; e; e = e->pNext)
-        if (++k > n)
-            abort();
-    if (k != n)
-        abort();
-}
 
 const MvsDiffRow& Diff()
 {
@@ -349,9 +323,7 @@ void Patterns(char* cid, size_t cidSize, char* name, size_t nameSize, int16_t mo
 
 void RunTLst(KQT_HHEAP heap, uint8_t opts)
 {
-    CSS_TLCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    CSS_TLCtlRec l = ListRequest<CSS_TLCtlRec>(&g_alias, heap);
     l.SelMode = opts & 3;
     l.EleType1 = (opts & 4) ? 'T' : 'Z';
     l.EleType2 = (opts & 8) ? 'V' : 'Z';
@@ -370,9 +342,7 @@ void RunTLst(KQT_HHEAP heap, uint8_t opts)
 
 void RunPLst(KQT_HHEAP heap, uint8_t opts)
 {
-    CSS_PLCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    CSS_PLCtlRec l = ListRequest<CSS_PLCtlRec>(&g_alias, heap);
     l.SelMode = opts & 3;
     Patterns(l.CidName, sizeof l.CidName, l.TblName, sizeof l.TblName, l.SelMode);
     if (MvsPLst(&g_conn, &l) != 0)
@@ -387,9 +357,7 @@ void RunPLst(KQT_HHEAP heap, uint8_t opts)
 
 void RunRLst(KQT_HHEAP heap, uint8_t opts)
 {
-    CSS_RLCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    CSS_RLCtlRec l = ListRequest<CSS_RLCtlRec>(&g_alias, heap);
     l.SelMode = opts & 7;
     Patterns(l.CidName, sizeof l.CidName, l.TblName, sizeof l.TblName, l.SelMode);
     std::snprintf(l.RelName, sizeof l.RelName, "%s", (opts & 4) ? "%" : "R1");
@@ -409,9 +377,7 @@ void RunRLst(KQT_HHEAP heap, uint8_t opts)
 
 void RunILst(KQT_HHEAP heap, uint8_t opts)
 {
-    CSS_ILCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    CSS_ILCtlRec l = ListRequest<CSS_ILCtlRec>(&g_alias, heap);
     l.InclType = opts & 7;
     l.ExclType = (opts >> 3) & 3;
     if (MvsILst(&g_conn, &l) != 0)
@@ -432,9 +398,7 @@ void RunILst(KQT_HHEAP heap, uint8_t opts)
 
 void RunCLst(KQT_HHEAP heap, uint8_t opts)
 {
-    CSS_CLCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    CSS_CLCtlRec l = ListRequest<CSS_CLCtlRec>(&g_alias, heap);
     l.SelMode = opts & 1;
     Patterns(l.CidName, sizeof l.CidName, nullptr, 0, l.SelMode);
     if (MvsCLst(&g_conn, &l) != 0)
@@ -448,9 +412,7 @@ void RunCLst(KQT_HHEAP heap, uint8_t opts)
 
 void RunYLst(KQT_HHEAP heap, uint8_t opts)
 {
-    s_CSS_YLCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    s_CSS_YLCtlRec l = ListRequest<s_CSS_YLCtlRec>(&g_alias, heap);
     l.RecType = 1;
     l.SelMode = opts & 3;
     Patterns(l.CidName, sizeof l.CidName, l.SynName, sizeof l.SynName, l.SelMode);
@@ -466,9 +428,7 @@ void RunYLst(KQT_HHEAP heap, uint8_t opts)
 
 void RunSLst(KQT_HHEAP heap)
 {
-    CSS_SLCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    CSS_SLCtlRec l = ListRequest<CSS_SLCtlRec>(&g_alias, heap);
     std::snprintf(l.DBName, sizeof l.DBName, "DB1");
     if (MvsSLst(&g_conn, &l) != 0)
         return;
@@ -479,9 +439,7 @@ void RunSLst(KQT_HHEAP heap)
 
 void RunDLst(KQT_HHEAP heap)
 {
-    CSS_DLCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    CSS_DLCtlRec l = ListRequest<CSS_DLCtlRec>(&g_alias, heap);
     if (MvsDLst(&g_conn, &l) != 0)
         return;
     CheckCount(l.pDBList, l.NumRecs);
@@ -500,10 +458,7 @@ int16_t LocateUdt(s_CSS_IntDBAlias*, const char*, const char*, int16_t, s_CSSInt
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_home = FuzzEnvStart();
-    atexit(Stop);
-    for (int k = 0; k < KQT_NUM_COMPS; ++k)
-        EnvBind.pCompVec[k] = VymCompVector(static_cast<int16_t>(k));
+    FuzzEnvStartBound();
     static CSS_PubFunc css = *static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]);
     css.pCSSLocateUdt = LocateUdt;
     EnvBind.pCompVec[KQT_COMP_CSS] = &css;

@@ -14,7 +14,7 @@
 #include "cssdep.h"
 #include "cssrel.h"
 #include "dssvec.h"
-#include "fuzzenv.h"
+#include "fuzzrows.h"
 #include "vymhost.h"
 
 #include <algorithm>
@@ -27,7 +27,6 @@
 
 namespace {
 
-std::string g_home;
 CSS_DescBlk g_anchor;
 CSS_DBMSFvec g_vec;
 DSQ_PubFunc g_dsq;
@@ -80,13 +79,6 @@ const s_CSSInt_DBMS_DataType kTypes[] = {
     {"TSTMP    ", 7, 52, 180, 0, 0}, {"", 99, 199, 0, 0, 0},
 };
 
-void Stop()
-{
-    VymEnvStop();
-    std::error_code ec;
-    std::filesystem::remove_all(g_home, ec);
-}
-
 struct FakeTable {
     s_CSS_IntObj Obj{};
     s_CSS_IntTbl Tbl{};
@@ -115,13 +107,6 @@ void MakeTable(FakeTable* t, char type)
     t->Tbl.pCols = a;
 }
 
-// No more than the field holds, and terminated within it.
-void CheckName(const char* field, size_t size)
-{
-    if (strnlen(field, size) >= size)
-        abort();
-}
-
 // The name `field` of every element of a chain.
 template <class E, size_t N>
 void CheckNames(const E* e, char (E::*field)[N])
@@ -135,9 +120,7 @@ void CheckNames(const E* e, char (E::*field)[N])
 template <class L>
 L ListRec(KQT_HHEAP heap, int16_t selMode)
 {
-    L l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    L l = ListRequest<L>(&g_alias, heap);
     std::snprintf(l.CidName, sizeof l.CidName, "%%");
     l.SelMode = selMode;
     return l;
@@ -211,12 +194,9 @@ void RunETbl(uint8_t kind)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_home = FuzzEnvStart();
-    atexit(Stop);
     // The driver reaches the environment through the binding globals; its
     // dynamic SQL is the stand-in here.
-    for (int k = 0; k < KQT_NUM_COMPS; ++k)
-        EnvBind.pCompVec[k] = VymCompVector(static_cast<int16_t>(k));
+    FuzzEnvStartBound();
     g_dsq = *static_cast<DSQ_PubFunc*>(VymCompVector(KQT_COMP_DSQ));
     g_dsq.DSQLOpenCursor = Open;
     g_dsq.DSQLFetch = Fetch;

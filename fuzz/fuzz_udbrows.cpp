@@ -26,7 +26,7 @@
 #include "cssobj.h"
 #include "cssrel.h"
 #include "db2serve.h"
-#include "fuzzenv.h"
+#include "fuzzrows.h"
 #include "vymhost.h"
 
 #include <algorithm>
@@ -40,18 +40,10 @@
 
 namespace {
 
-std::string g_home;
 CSS_DBMSFvec g_vec;
 s_CSS_IntDBAlias g_alias;
 s_CSS_IntCID g_cid;
 s_RDBConnCB g_conn;
-
-void Stop()
-{
-    VymEnvStop();
-    std::error_code ec;
-    std::filesystem::remove_all(g_home, ec);
-}
 
 // A cached table T1 of creator C1 with four columns, each with the driver's
 // part of a cached column.
@@ -80,25 +72,8 @@ void MakeTable(FakeTable* t)
     t->Tbl.pCols = a;
 }
 
-// No more than the field holds, and terminated within it.
-void CheckName(const char* field, size_t size)
-{
-    if (strnlen(field, size) >= size)
-        abort();
-}
+// A name within its field.
 #define CHECK_NAME(f) CheckName(f, sizeof f)
-
-// A chain of exactly `n` elements.
-template <class E>
-void CheckCount(const E* e, int64_t n)
-{
-    int64_t k = 0;
-    for (; e; e = e->pNext)
-        if (++k > n)
-            abort();
-    if (k != n)
-        abort();
-}
 
 void RunGIdx(KQT_HHEAP heap)
 {
@@ -127,9 +102,7 @@ void RunGIdx(KQT_HHEAP heap)
 
 void RunILst(KQT_HHEAP heap, uint8_t opts)
 {
-    CSS_ILCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    CSS_ILCtlRec l = ListRequest<CSS_ILCtlRec>(&g_alias, heap);
     l.InclType = opts & 7;
     l.ExclType = (opts >> 3) & 6;
     if (Db2ILst(&g_conn, &l) != 0)
@@ -197,9 +170,7 @@ void RunGCon(KQT_HHEAP heap)
 
 void RunRLst(KQT_HHEAP heap, uint8_t opts)
 {
-    CSS_RLCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    CSS_RLCtlRec l = ListRequest<CSS_RLCtlRec>(&g_alias, heap);
     l.SelMode = opts & 7;
     std::snprintf(l.CidName, sizeof l.CidName, "%s", (opts & 1) ? "C%" : "C1");
     std::snprintf(l.TblName, sizeof l.TblName, "%s", (opts & 2) ? "T%" : "T1");
@@ -267,9 +238,7 @@ void RunGSyn(uint8_t opts)
 
 void RunYLst(KQT_HHEAP heap, uint8_t opts)
 {
-    s_CSS_YLCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    s_CSS_YLCtlRec l = ListRequest<s_CSS_YLCtlRec>(&g_alias, heap);
     l.RecType = static_cast<int16_t>(1 + (opts & 3) % 3);
     l.SelMode = (opts >> 2) & 3;
     std::snprintf(l.CidName, sizeof l.CidName, "%s", (l.SelMode & 1) ? "C%" : "C1");
@@ -328,9 +297,7 @@ void RunTriText(uint8_t opts)
 
 void RunFLst(KQT_HHEAP heap, uint8_t opts)
 {
-    s_CSS_FLCtlRec l{};
-    l.pDBA = &g_alias;
-    l.hListHeap = heap;
+    s_CSS_FLCtlRec l = ListRequest<s_CSS_FLCtlRec>(&g_alias, heap);
     l.SubType = static_cast<int16_t>(opts & 7);
     l.SelMode = (opts >> 3) & 3;
     std::snprintf(l.CidName, sizeof l.CidName, "%s", (l.SelMode & 1) ? "C%" : "C1");
@@ -531,10 +498,7 @@ void RunPrcText(uint8_t opts)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    g_home = FuzzEnvStart();
-    atexit(Stop);
-    for (int k = 0; k < KQT_NUM_COMPS; ++k)
-        EnvBind.pCompVec[k] = VymCompVector(static_cast<int16_t>(k));
+    FuzzEnvStartBound();
     Db2Bind(&g_vec, Db2Releases[0], true);
     static CSS_PubFunc css = *static_cast<CSS_PubFunc*>(EnvBind.pCompVec[KQT_COMP_CSS]);
     css.pCSSAcquireText = AcquireText;

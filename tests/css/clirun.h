@@ -2,10 +2,12 @@
 // what it prints, for the end-to-end tests of the catalog commands.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
 struct CliRun {
     int Exit = -1;
@@ -36,4 +38,15 @@ inline CliRun RunVym(const std::string& home, const std::string& args)
     int status = pclose(p);
     r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// Expects `r`, the run of `command args`, a success with every line in its
+// output.
+inline void ExpectLines(const CliRun& r, const std::string& command, const std::string& args,
+                        const std::vector<std::string>& lines)
+{
+    ASSERT_EQ(r.Exit, 0) << command << " " << args << "\n" << r.Output;
+    for (const std::string& line : lines)
+        EXPECT_NE(r.Output.find(line), std::string::npos) << command << " " << args << ": " << line << "\n"
+                                                          << r.Output;
 }

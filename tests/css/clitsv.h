@@ -189,6 +189,16 @@ inline std::vector<std::string> SchemaTables(const std::string& out)
     return tables;
 }
 
+// The fields of `vym catalog columns --tsv` a mirror is compared by: the
+// column number, name and nullability, and a table's key positions.
+inline std::vector<std::string> ColumnFields(bool view)
+{
+    std::vector<std::string> fields{"NO", "NAME", "NULLABLE"};
+    if (!view)
+        fields.push_back("KEYSEQ");
+    return fields;
+}
+
 // Table or view `name` as `alias` reads it under `creator`, compared with
 // the source (the ODBC alias SRC) through `run` (a command's output, "" when
 // it fails): its columns in order with their nullability (a table's with
@@ -200,9 +210,7 @@ template <class Run>
 void ExpectReadsAsSource(Run run, const std::string& alias, const std::string& creator, const std::string& name,
                          bool view, const std::string& src, std::string* cols, std::string* srcCols)
 {
-    std::vector<std::string> fields{"NO", "NAME", "NULLABLE"};
-    if (!view)
-        fields.push_back("KEYSEQ");
+    const std::vector<std::string> fields = ColumnFields(view);
     const std::string as = alias + " " + creator + "." + name + " --tsv", source = "SRC main." + name + " --tsv";
     *cols = run("catalog columns " + as);
     *srcCols = run("catalog columns " + source);

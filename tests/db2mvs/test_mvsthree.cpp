@@ -34,12 +34,7 @@ const MvsRel kReleases[] = {{"6.1", "M61", 6}, {"5.1", "M51", 5}, {"4.1", "M41",
 // The releases whose driver library this build makes (VYM_MVS_RELEASES).
 std::vector<MvsRel> Built()
 {
-    std::vector<MvsRel> out;
-    const std::string built = VYM_MVS_RELEASES;
-    for (const MvsRel& r : kReleases)
-        if (built.find(r.name) != std::string::npos)
-            out.push_back(r);
-    return out;
+    return BuiltReleases(kReleases, VYM_MVS_RELEASES);
 }
 
 class MvsSideBySide : public Db2Test, public ::testing::WithParamInterface<MvsRel> {
@@ -82,11 +77,7 @@ protected:
     // Runs and expects success with every line in the output.
     void Expect(const std::string& command, const std::string& args, const std::vector<std::string>& lines)
     {
-        CliRun r = Catalog(command, args);
-        ASSERT_EQ(r.Exit, 0) << command << " " << args << "\n" << r.Output;
-        for (const std::string& line : lines)
-            EXPECT_NE(r.Output.find(line), std::string::npos) << command << " " << args << ": " << line << "\n"
-                                                              << r.Output;
+        ExpectLines(Catalog(command, args), command, args, lines);
     }
     // Runs and expects the failure `code`.
     void Refused(const std::string& command, const std::string& args, const char* code)

@@ -8,6 +8,9 @@
 #include "db2prog.h"
 #include "envcgref.h"
 #include "vymhost.h"
+#include "vymtest.h"
+
+#include <gtest/gtest.h>
 
 #include <cstring>
 #include <memory>
@@ -41,6 +44,22 @@ inline std::vector<s_CSSInt_DBMS_DataType> Db2RoutineTypes()
     return types;
 }
 
+// A trigger's timing, events, mode and whether it is enabled, as a test
+// expects them of a trigger element.
+struct Db2TriggerFlags {
+    char timing, ins, upd, del, mode;
+    int enabled;
+};
+inline void ExpectTriggerFlags(const s_CSS_TrigSet* e, const Db2TriggerFlags& w)
+{
+    EXPECT_EQ(e->Timing, w.timing);
+    EXPECT_EQ(e->Ins, w.ins);
+    EXPECT_EQ(e->Upd, w.upd);
+    EXPECT_EQ(e->Del, w.del);
+    EXPECT_EQ(e->Mode, w.mode);
+    EXPECT_EQ(int{e->Enabled}, w.enabled);
+}
+
 // A release's row bound for the scope of a test (its operations take their
 // forms, names and titles from it), the library's own bound again after.
 struct Db2BoundRelease {
@@ -51,6 +70,51 @@ struct Db2BoundRelease {
         ::Db2Bind(&own, Db2Own(), true);
     }
     CSS_DBMSFvec Vec{};
+};
+
+// The DDL tests' columns: the thread's DDL heap set to the test's while it
+// runs, three cached columns "A", "B", "C" over `aux` and their column
+// objects of `obj`, chained.
+struct Db2DdlCols {
+    void PutCols(ENV_PubFunc* env, KQT_HHEAP heap)
+    {
+        td = env->EnvGetTLS();
+        was = td->pCssTb;
+        tb.hDDLHeap = heap;
+        td->pCssTb = &tb;
+        arr = std::make_unique<uint8_t[]>(sizeof(s_CSS_IntColArray) + 2 * sizeof(s_CSSIntCol));
+        a = new (arr.get()) s_CSS_IntColArray{};
+        a->NumCols = 3;
+        static const char* const names[] = {"A", "B", "C"};
+        for (int i = 0; i < 3; ++i) {
+            a->Col[i].pColName = names[i];
+            a->Col[i].pAuxData = &aux[i];
+            cols[i].pTbl = &obj;
+            cols[i].pNext = i < 2 ? &cols[i + 1] : nullptr;
+        }
+    }
+    void TakeCols()
+    {
+        VymFaultClearAll();
+        td->pCssTb = was;
+    }
+    // The table object's key list: "B", then "A".
+    void ExpectKeysBA()
+    {
+        const s_CSSDDL_Tableclscol* keys = Db2DdlTbl(&obj)->pPartKeyCol;
+        ASSERT_NE(keys, nullptr);
+        EXPECT_EQ(keys->ColCnt, 2);
+        EXPECT_STREQ(keys->pColName[0], "B");
+        EXPECT_STREQ(keys->pColName[1], "A");
+    }
+    CSS_ThrdBlk tb{};
+    ENV_ThrdDesc* td = nullptr;
+    void* was = nullptr;
+    std::unique_ptr<uint8_t[]> arr;
+    s_CSS_IntColArray* a = nullptr;
+    s_CSS_IntAuxCol aux[3]{};
+    s_CSSDDL_Column cols[3]{};
+    s_CSSDDL_Table obj{};
 };
 
 class Db2Tbl : public Db2Test {
@@ -80,6 +144,28 @@ protected:
         t->pBldObj = &obj;
         return Db2GTbl(conn, t);
     }
+    // A cached table or view `name` of ABC into `t`.
+    void CacheTable(s_CSS_IntTbl* t, const char* name, char type)
+    {
+        *t = s_CSS_IntTbl{};
+        t->pCID = &cid;
+        t->pTblName = name;
+        t->Type = type;
+    }
+    // The extended table request's record for cached table `t` of ABC
+    // through object `o`, asking for the DBMS data.
+    void ExtendedRec(CSS_TblRec* r, s_CSS_IntObj* o, s_CSS_IntTbl* t, const char* name, char type)
+    {
+        CacheTable(t, name, type);
+        *o = s_CSS_IntObj{};
+        o->pCID = &cid;
+        o->pObjName = name;
+        o->pTbl = t;
+        *r = CSS_TblRec{};
+        r->pObj = o;
+        r->GetDBMSAux = 'Y';
+        r->InsTCnt = r->UpdTCnt = r->DelTCnt = 7;
+    }
     int16_t List(const char* cidName, const char* tbl, int16_t mode, CSS_TLCtlRec* l)
     {
         *l = CSS_TLCtlRec{};
@@ -99,6 +185,51 @@ protected:
         for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
             n += e.section == section;
         return n;
+    }
+    // The inputs of the first call on `section` in the log ("" when none).
+    static std::string Inputs(int section)
+    {
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
+            if (e.section == section)
+                return e.inputs;
+        return "";
+    }
+    // The name space check of `type` for `cid` and `name` (qualified by
+    // `qual` of `qualCid`, null: `cid`); the conflict found goes to
+    // conflictCid and conflictName.
+    int16_t Check(uint8_t type, const char* cid_, const char* name, const char* qual, const char* qualCid,
+                  CSS_CNS_CtlRec* r)
+    {
+        *r = CSS_CNS_CtlRec{};
+        conflictName[0] = conflictCid[0] = '\0';
+        r->pCreatorID = cid_;
+        r->pObjectName = name;
+        r->pObjectQualifier = qual;
+        r->pQualifierCreator = qualCid ? qualCid : cid_;
+        r->pConflictCreator = conflictCid;
+        r->pConflictObjectName = conflictName;
+        r->ucObjectType = type;
+        r->ucObjectTypeFound = 99;
+        return Db2CNSp(conn, r);
+    }
+    // The specific functions ('F') or procedures ('P') of ABC's `name`.
+    int16_t Routine(char sub, const char* name, s_CSS_ProcRec* r, char req = 'B')
+    {
+        *r = s_CSS_ProcRec{};
+        r->ReqType = req;
+        r->SubType = sub;
+        std::snprintf(r->Owner, sizeof r->Owner, "ABC");
+        std::snprintf(r->Name, sizeof r->Name, "%s", name);
+        return Db2GPrc(conn, r);
+    }
+    // A parameter list as "name:type" entries ("-" for no name, "?" for no type).
+    static std::string Names(const s_CSSINT_CallParm* l)
+    {
+        std::string s;
+        for (int i = 0; l && i < l->ParmCnt; ++i)
+            s += std::string(s.empty() ? "" : " ") + (l->Parms[i].pPName ? l->Parms[i].pPName : "-") + ":" +
+                 (l->Parms[i].pDType ? l->Parms[i].pDType : "?");
+        return s;
     }
     // The connection becomes one to a fresh mirror of `schema` on an alias
     // of its own, creator ABC, collection VYMCOLL, of DB2 UDB `release`.
@@ -128,6 +259,7 @@ protected:
     CSS_ObjRec obj{};
     MEM_PubFunc* mem = nullptr;
     KQT_HHEAP heap{};
+    char conflictName[CSS_NAME_LEN]{}, conflictCid[CSS_NAME_LEN]{};
 };
 
 // The tests of DB2 UDB 5.20 and 5.00, one suite over both (the parameter is

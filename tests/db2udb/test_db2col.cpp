@@ -398,23 +398,15 @@ namespace {
 // The data definition members over cached columns built by hand: the
 // partitioning key list in key order, the identity record, positions
 // outside the list ignored, and a failing part at each of its two places.
-class Db2Ddl : public Db2Tbl {
+class Db2Ddl : public Db2Tbl, protected Db2DdlCols {
 protected:
+    using Db2DdlCols::obj;   // the table object, not Db2Tbl's cached one
     void SetUp() override
     {
         Db2Tbl::SetUp();
-        td = env->EnvGetTLS();
-        was = td->pCssTb;
-        tb.hDDLHeap = heap;
-        td->pCssTb = &tb;
-        arr = std::make_unique<uint8_t[]>(sizeof(s_CSS_IntColArray) + 2 * sizeof(s_CSSIntCol));
-        a = new (arr.get()) s_CSS_IntColArray{};
-        a->NumCols = 3;
-        const char* names[] = {"A", "B", "C"};
+        PutCols(env, heap);
         const int16_t seqs[] = {2, 1, 5};   // 5 lies outside a list of two
         for (int i = 0; i < 3; ++i) {
-            a->Col[i].pColName = names[i];
-            a->Col[i].pAuxData = &aux[i];
             s_D272_Col* d = Db2Col(&aux[i]);
             d->PartKeySeq = seqs[i];
             d->Logged = 'N';
@@ -430,8 +422,6 @@ protected:
             d->pStartVal = "1";
             d->pMinVal = "1";
             d->pMaxVal = "99";
-            cols[i].pTbl = &obj;
-            cols[i].pNext = i < 2 ? &cols[i + 1] : nullptr;
         }
         cols[1].Ident = 1;
         tbl.pCID = &cid;
@@ -440,29 +430,16 @@ protected:
     }
     void TearDown() override
     {
-        VymFaultClearAll();
-        td->pCssTb = was;
+        TakeCols();
         Db2Tbl::TearDown();
     }
-    CSS_ThrdBlk tb{};
-    ENV_ThrdDesc* td = nullptr;
-    void* was = nullptr;
-    std::unique_ptr<uint8_t[]> arr;
-    s_CSS_IntColArray* a = nullptr;
-    s_CSS_IntAuxCol aux[3]{};
-    s_CSSDDL_Column cols[3]{};
-    s_CSSDDL_Table obj{};
     s_CSS_IntTbl tbl{};
 };
 
 TEST_F(Db2Ddl, ColumnsTakeTheirPartsAndTheKeyListItsNames)
 {
     ASSERT_EQ(Db2DdlCOL(a, &tbl, cols, 0), 0) << Edata().Token1;
-    const s_CSSDDL_Tableclscol* keys = Db2DdlTbl(&obj)->pPartKeyCol;
-    ASSERT_NE(keys, nullptr);
-    EXPECT_EQ(keys->ColCnt, 2);
-    EXPECT_STREQ(keys->pColName[0], "B");
-    EXPECT_STREQ(keys->pColName[1], "A");
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysBA());
     for (int i = 0; i < 3; ++i) {
         const s_Db2CS72_Col* d = Db2DdlCol(&cols[i]);
         EXPECT_EQ(d->Compact, 'Y');

@@ -319,18 +319,20 @@ TEST_F(Db2Index, ListOverTheMirrorWithExclusion)
     EXPECT_STREQ(Edata().Token1, "Cid=,Tbl=");
 }
 
-// Room for max(colcount, 1) key columns; rows past it are read, not stored.
+// At most colcount key columns; rows past it are read, not stored. A count
+// beyond the rows that came (a damaged catalog) counts the rows.
 TEST_F(Db2Index, ListRoomFollowsTheColumnCount)
 {
     auto row = [](const char* name, int64_t cols) -> vymprocs::Row {
         return {V{std::string("ABC     ")}, V{std::string("T")}, V{std::string(name)}, V{std::string("ABC")}, V{cols},
                 V{std::string("U")}};
     };
-    vymdb2rt::Script("RU0R2530", 42, {}, {row("ONE", 1), row("THREE", 3), row("NONE", 0)});
+    vymdb2rt::Script("RU0R2530", 42, {},
+                     {row("ONE", 1), row("THREE", 3), row("NONE", 0), row("DAMAGED", 32767), row("FIVE", 5)});
     vymdb2rt::Script("RU0R2530", 46, {}, KeyRows(3));
     CSS_ILCtlRec l;
     ASSERT_EQ(List(0, 7, &l), 0) << Edata().Token1;
-    EXPECT_EQ(Names(l), "T.ONE+U:1 T.THREE+U:3 T.NONE+U:0 ");
+    EXPECT_EQ(Names(l), "T.ONE+U:1 T.THREE+U:3 T.NONE+U:0 T.DAMAGED+U:3 T.FIVE+U:3 ");
     EXPECT_STREQ(l.pIdxList->pNext->Col[2].ColName, "C3");
     EXPECT_EQ(l.pIdxList->pNext->Col[1].Ordering, 'D');
     EXPECT_STREQ(l.pIdxList->DefinerID, "ABC");

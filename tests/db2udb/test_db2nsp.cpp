@@ -37,29 +37,6 @@ protected:
         EXPECT_EQ(l.NumRecs, 0);   // the caller's
         return rc;
     }
-    static std::string Inputs(int section)
-    {
-        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
-            if (e.section == section)
-                return e.inputs;
-        return "";
-    }
-    int16_t Check(uint8_t type, const char* cid, const char* name, const char* qual, const char* qualCid,
-                  CSS_CNS_CtlRec* r)
-    {
-        *r = CSS_CNS_CtlRec{};
-        conflictName[0] = conflictCid[0] = '\0';
-        r->pCreatorID = cid;
-        r->pObjectName = name;
-        r->pObjectQualifier = qual;
-        r->pQualifierCreator = qualCid ? qualCid : cid;
-        r->pConflictCreator = conflictCid;
-        r->pConflictObjectName = conflictName;
-        r->ucObjectType = type;
-        r->ucObjectTypeFound = 99;
-        return Db2CNSp(conn, r);
-    }
-    char conflictName[CSS_NAME_LEN]{}, conflictCid[CSS_NAME_LEN]{};
 };
 
 TEST_F(Db2Nsp, RoutineListBySelectorsAndSection)

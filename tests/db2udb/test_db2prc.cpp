@@ -36,23 +36,6 @@ protected:
         mem->MemEHeapClose(anchor->hRECCache);
         Db2Tbl::TearDown();
     }
-    int16_t Get(char sub, const char* name, s_CSS_ProcRec* r, char req = 'B')
-    {
-        *r = s_CSS_ProcRec{};
-        r->ReqType = req;
-        r->SubType = sub;
-        std::snprintf(r->Owner, sizeof r->Owner, "ABC");
-        std::snprintf(r->Name, sizeof r->Name, "%s", name);
-        return Db2GPrc(conn, r);
-    }
-    static std::string Names(const s_CSSINT_CallParm* l)
-    {
-        std::string s;
-        for (int i = 0; l && i < l->ParmCnt; ++i)
-            s += std::string(s.empty() ? "" : " ") + (l->Parms[i].pPName ? l->Parms[i].pPName : "-") + ":" +
-                 l->Parms[i].pDType;
-        return s;
-    }
     std::vector<s_CSSInt_DBMS_DataType> types;
     std::unique_ptr<CSS_DescBlk> anchor;
 };
@@ -60,7 +43,7 @@ protected:
 TEST_F(Db2Prc, OverloadsChainedWithTheirParametersResultsAndCasts)
 {
     s_CSS_ProcRec r;
-    ASSERT_EQ(Get('F', "AddOne", &r), 0) << Edata().Token1;
+    ASSERT_EQ(Routine('F', "AddOne", &r), 0) << Edata().Token1;
     EXPECT_EQ(r.DB2Cnt, 3);
     EXPECT_STREQ(r.Owner, "ABC     ");
     EXPECT_STREQ(r.Name, "AddOne");
@@ -121,7 +104,7 @@ TEST_F(Db2Prc, OverloadsChainedWithTheirParametersResultsAndCasts)
 TEST_F(Db2Prc, FunctionShapes)
 {
     s_CSS_ProcRec r;
-    ASSERT_EQ(Get('F', "Split", &r), 0) << Edata().Token1;
+    ASSERT_EQ(Routine('F', "Split", &r), 0) << Edata().Token1;
     auto* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
     EXPECT_EQ(f->Type, 'T');
     EXPECT_EQ(f->pFunRets->Type, 4);
@@ -136,7 +119,7 @@ TEST_F(Db2Prc, FunctionShapes)
     EXPECT_EQ(int{a.Fenced} + int{a.NullCall} + int{a.Parallel} + int{a.ExtAct}, 0);
     EXPECT_EQ(int{a.Determin}, 1);
 
-    ASSERT_EQ(Get('F', "Concat", &r), 0);
+    ASSERT_EQ(Routine('F', "Concat", &r), 0);
     f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
     EXPECT_EQ(f->Rel.DB272.Language, 'D');   // OLEDB
     EXPECT_EQ(f->Rel.DB272.ParmStyle, 'G');
@@ -146,7 +129,7 @@ TEST_F(Db2Prc, FunctionShapes)
     EXPECT_EQ(f->pFunParm->Parms[1].AsLoc, 'Y');
     EXPECT_EQ(f->pFunRets->Parms[0].ForBit, 'N');   // VARCHAR, code page 1208
 
-    ASSERT_EQ(Get('F', "Pi", &r), 0);   // no parameters: the result still read
+    ASSERT_EQ(Routine('F', "Pi", &r), 0);   // no parameters: the result still read
     f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
     EXPECT_EQ(f->pFunParm, nullptr);
     EXPECT_STREQ(f->pFunRets->Parms[0].pDType, "DOUBLE");
@@ -158,7 +141,7 @@ TEST_F(Db2Prc, FunctionShapes)
 TEST_F(Db2Prc, ProceduresWithTheirModes)
 {
     s_CSS_ProcRec r;
-    ASSERT_EQ(Get('P', "Restock", &r), 0) << Edata().Token1;
+    ASSERT_EQ(Routine('P', "Restock", &r), 0) << Edata().Token1;
     auto* p = static_cast<const s_Db2UDB_Prc*>(r.pDB2Proc);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(r.DB2Cnt, 1);
@@ -174,7 +157,7 @@ TEST_F(Db2Prc, ProceduresWithTheirModes)
     EXPECT_EQ(p->pPrcParm->Parms[1].ParmMode, 'B');
     EXPECT_EQ(p->pPrcParm->Parms[0].AsLoc, 'N');
 
-    ASSERT_EQ(Get('P', "Audit", &r), 0);
+    ASSERT_EQ(Routine('P', "Audit", &r), 0);
     p = static_cast<const s_Db2UDB_Prc*>(r.pDB2Proc);
     EXPECT_EQ(p->Language, 'B');   // COBOL
     EXPECT_EQ(p->ParmStyle, 'N');
@@ -188,16 +171,16 @@ TEST_F(Db2Prc, ProceduresWithTheirModes)
 TEST_F(Db2Prc, MissingRoutinesPackagesAndOtherRequests)
 {
     s_CSS_ProcRec r;
-    EXPECT_EQ(Get('F', "Nope", &r), DB2_NOT_FOUND);
+    EXPECT_EQ(Routine('F', "Nope", &r), DB2_NOT_FOUND);
     EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Nope");
-    EXPECT_EQ(Get('P', "AddOne", &r), DB2_NOT_FOUND);
+    EXPECT_EQ(Routine('P', "AddOne", &r), DB2_NOT_FOUND);
     vymdb2rt::Reset();
     ENV_ThrdDesc* td = env->EnvGetTLS();
     td->Edata.ExtCode = 1234;
-    EXPECT_EQ(Get('O', "AddOne", &r), DB2_NOT_FOUND);   // no packages: nothing run or recorded
+    EXPECT_EQ(Routine('O', "AddOne", &r), DB2_NOT_FOUND);   // no packages: nothing run or recorded
     EXPECT_EQ(Edata().ExtCode, 1234);
     EXPECT_TRUE(vymdb2rt::Log().empty());
-    EXPECT_EQ(Get('F', "AddOne", &r, 'X'), 0);   // neither a definition nor a text
+    EXPECT_EQ(Routine('F', "AddOne", &r, 'X'), 0);   // neither a definition nor a text
     EXPECT_TRUE(vymdb2rt::Log().empty());
 }
 
@@ -257,14 +240,14 @@ TEST_F(Db2Prc, RowsNeverWrittenOutsideTheirLists)
                      {row("P", "INTEGER"), row("P", "INTEGER"), row("R", "DECIMAL"), row("C", "INTEGER"),
                       row("P", "CHAR")});
     s_CSS_ProcRec r;
-    ASSERT_EQ(Get('F', "Concat", &r), 0) << Edata().Token1;
+    ASSERT_EQ(Routine('F', "Concat", &r), 0) << Edata().Token1;
     auto* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
     EXPECT_EQ(f->pFunParm->ParmCnt, 2);   // the room its count gave
     EXPECT_EQ(f->pFunCast, nullptr);
     EXPECT_STREQ(f->pFunRets->Parms[0].pDType, "INTEGER");
     // A table function whose count says no result rows: room for one.
     vymdb2rt::Script("RU0R2530", 69, {}, {row("R", "INTEGER"), row("R", "INTEGER")});
-    ASSERT_EQ(Get('F', "Split", &r), 0);
+    ASSERT_EQ(Routine('F', "Split", &r), 0);
     f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
     EXPECT_EQ(f->pFunRets->ParmCnt, 1);
 }
@@ -295,7 +278,7 @@ TEST_F(Db2Prc, AResultOrCastRowMissingLeavesItsListEmpty)
         vymdb2rt::Script("RU0R2530", 68, {}, {{V{c.count}}});
         vymdb2rt::Script("RU0R2530", 69, {}, c.rows);
         s_CSS_ProcRec r;
-        ASSERT_EQ(Get('F', "Concat", &r), 0) << Edata().Token1;
+        ASSERT_EQ(Routine('F', "Concat", &r), 0) << Edata().Token1;
         auto* f = static_cast<const s_Db2UDB_Fun*>(r.pDB2Fun);
         ASSERT_NE(f->pFunRets, nullptr);
         EXPECT_EQ(f->pFunRets->ParmCnt, c.rets);
@@ -316,7 +299,7 @@ TEST_F(Db2Prc, AnUnknownSourceTypeIsADbmsError)
 {
     RunSql("DELETE FROM udb_datatypes WHERE typename = 'MONEY'");
     s_CSS_ProcRec r;
-    EXPECT_EQ(Get('F', "AddOne", &r), DB2_DBMS_ERROR);
+    EXPECT_EQ(Routine('F', "AddOne", &r), DB2_DBMS_ERROR);
 }
 
 // Texts: the receiver frees each block whole with its size.
@@ -330,7 +313,7 @@ protected:
     int16_t Text(char sub, const char* name, Texts* t)
     {
         s_CSS_ProcRec r;
-        const int16_t rc = Get(sub, name, &r, 'T');
+        const int16_t rc = Routine(sub, name, &r, 'T');
         *t = Texts{};
         t->textSize = r.TextPLen;
         if (r.pTextP) {
@@ -460,7 +443,7 @@ protected:
 TEST_F(Db2PrcDdl, ProceduresAskForTheTextsOfSqlOnesOnly)
 {
     s_CSS_ProcRec r;
-    ASSERT_EQ(Get('P', "Restock", &r), 0);
+    ASSERT_EQ(Routine('P', "Restock", &r), 0);
     abc.pCIDName = "ABC";
     s_CSSIntPrc prc{};
     prc.pCid = &abc;
@@ -484,7 +467,7 @@ TEST_F(Db2PrcDdl, ProceduresAskForTheTextsOfSqlOnesOnly)
     EXPECT_EQ(e.pPrcParm->Parms[1].Parm.ParmMode, 'B');
 
     g_asked.clear();
-    ASSERT_EQ(Get('P', "Audit", &r), 0);   // COBOL: nothing asked
+    ASSERT_EQ(Routine('P', "Audit", &r), 0);   // COBOL: nothing asked
     prc.pDB2Proc = r.pDB2Proc;
     obj = s_CSSDDL_Procedure{};
     ASSERT_EQ(Db2DdlPRC(&prc, &obj, 0), 0);
@@ -498,7 +481,7 @@ TEST_F(Db2PrcDdl, ProceduresAskForTheTextsOfSqlOnesOnly)
 TEST_F(Db2PrcDdl, FunctionsAskOncePerOverloadAndAFailureIs7080)
 {
     s_CSS_ProcRec r;
-    ASSERT_EQ(Get('F', "AddOne", &r), 0);
+    ASSERT_EQ(Routine('F', "AddOne", &r), 0);
     abc.pCIDName = "ABC";
     s_CSSIntFun fun{};
     fun.pCid = &abc;

@@ -85,10 +85,7 @@ protected:
     }
     int16_t Cols(const char* table, CSS_ColRec* r)
     {
-        tbl = s_CSS_IntTbl{};
-        tbl.pCID = &cid;
-        tbl.pTblName = table;
-        tbl.Type = 'T';
+        CacheTable(&tbl, table, 'T');
         *r = CSS_ColRec{};
         r->pTbl = &tbl;
         r->hColHeap = heap;

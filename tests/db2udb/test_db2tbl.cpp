@@ -343,18 +343,7 @@ class Db2Ext : public Db2Tbl {
 protected:
     int16_t Extended(const char* name, char type, CSS_TblRec* r)
     {
-        tbl = s_CSS_IntTbl{};
-        tbl.pCID = &cid;
-        tbl.pTblName = name;
-        tbl.Type = type;
-        o = s_CSS_IntObj{};
-        o.pCID = &cid;
-        o.pObjName = name;
-        o.pTbl = &tbl;
-        *r = CSS_TblRec{};
-        r->pObj = &o;
-        r->GetDBMSAux = 'Y';
-        r->InsTCnt = r->UpdTCnt = r->DelTCnt = 7;
+        ExtendedRec(r, &o, &tbl, name, type);
         return Db2ETbl(conn, r);
     }
     s_CSS_IntTbl tbl{};

@@ -101,23 +101,16 @@ TEST_F(Db2Tri, LettersAsFetched)
     vymdb2rt::Script("RU0R2530", 65, {},
                      {TriRow("T1", "B", "X", "S", "N"), TriRow("T2", "A", "D", "R", "X"),
                       TriRow("T3", "I", "U", "S", "Y")});
-    struct Want {
-        char timing, ins, upd, del, mode;
-        int enabled;
-    } want[] = {{'B', 'N', 'N', 'N', 'S', 0}, {'A', 'N', 'N', 'Y', 'R', 0}, {'I', 'N', 'Y', 'N', 'S', 1}};
+    const Db2TriggerFlags want[] = {
+        {'B', 'N', 'N', 'N', 'S', 0}, {'A', 'N', 'N', 'Y', 'R', 0}, {'I', 'N', 'Y', 'N', 'S', 1}};
     s_CSS_TrigRec r;
     ASSERT_EQ(Triggers("Orders", &r), 0);
     ASSERT_EQ(r.NumRec, 3);
     const s_CSS_TrigSet* e = r.pTrgSet;
-    for (const Want& w : want) {
+    for (const Db2TriggerFlags& w : want) {
         ASSERT_NE(e, nullptr);
         SCOPED_TRACE(e->Name);
-        EXPECT_EQ(e->Timing, w.timing);
-        EXPECT_EQ(e->Ins, w.ins);
-        EXPECT_EQ(e->Upd, w.upd);
-        EXPECT_EQ(e->Del, w.del);
-        EXPECT_EQ(e->Mode, w.mode);
-        EXPECT_EQ(int{e->Enabled}, w.enabled);
+        ExpectTriggerFlags(e, w);
         EXPECT_EQ(e->TextLen, 13);
         e = e->pNext;
     }

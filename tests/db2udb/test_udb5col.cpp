@@ -383,24 +383,14 @@ TEST_P(Udb5Cols, MirrorGivesColumnsKeysAndDefaults)
 // (mode 1), and 5.20's DATALINK bytes; DdlCOL gives the column objects the
 // LOB options (5.20: and the DATALINK bytes) and the table object its key
 // list in key order, a position outside it ignored.
-class Udb5Ddl : public Udb5Cols {
+class Udb5Ddl : public Udb5Cols, protected Db2DdlCols {
 protected:
+    using Db2DdlCols::obj;   // the table object, not Db2Tbl's cached one
     void SetUp() override
     {
         Udb5Cols::SetUp();
-        td = env->EnvGetTLS();
-        was = td->pCssTb;
-        tb.hDDLHeap = heap;
-        td->pCssTb = &tb;
-        arr = std::make_unique<uint8_t[]>(sizeof(s_CSS_IntColArray) + 2 * sizeof(s_CSSIntCol));
-        a = new (arr.get()) s_CSS_IntColArray{};
-        a->NumCols = 3;
-        static const char* const names[] = {"A", "B", "C"};
+        PutCols(env, heap);
         for (int i = 0; i < 3; ++i) {
-            a->Col[i].pColName = names[i];
-            a->Col[i].pAuxData = &aux[i];
-            cols[i].pTbl = &obj;
-            cols[i].pNext = i < 2 ? &cols[i + 1] : nullptr;
             els[i].pNext = i < 2 ? &els[i + 1] : nullptr;
             s_D272_ColRec* d = Db2Col(&els[i]);
             d->Logged = 'Y';
@@ -417,20 +407,11 @@ protected:
     }
     void TearDown() override
     {
-        VymFaultClearAll();
-        td->pCssTb = was;
+        TakeCols();
         Udb5Cols::TearDown();
     }
-    CSS_ThrdBlk tb{};
-    ENV_ThrdDesc* td = nullptr;
-    void* was = nullptr;
-    std::unique_ptr<uint8_t[]> arr;
-    s_CSS_IntColArray* a = nullptr;
-    s_CSS_IntAuxCol aux[3]{};
     CSS_ColEle els[3]{};
     CSS_ColRec ext{};
-    s_CSSDDL_Column cols[3]{};
-    s_CSSDDL_Table obj{};
 };
 
 TEST_P(Udb5Ddl, InternaliseKeepsLobOptionsKeyPositionsAndTheReleasesDatalinks)
@@ -462,11 +443,7 @@ TEST_P(Udb5Ddl, ColumnObjectsTakeTheirPartsAndTheTableItsKeyListOfTwo)
     Db2Col(&aux[2])->PartKeySeq = 5;   // outside the list of two: ignored
     ASSERT_EQ(tbl.PartKeyCnt, 2);
     ASSERT_EQ(Db2DdlCOL(a, &tbl, cols, 0), 0) << Edata().Token1;
-    const s_CSSDDL_Tableclscol* keys = Db2DdlTbl(&obj)->pPartKeyCol;
-    ASSERT_NE(keys, nullptr);
-    EXPECT_EQ(keys->ColCnt, 2);
-    EXPECT_STREQ(keys->pColName[0], "B");
-    EXPECT_STREQ(keys->pColName[1], "A");
+    ASSERT_NO_FATAL_FAILURE(ExpectKeysBA());
     for (int i = 0; i < 3; ++i) {
         SCOPED_TRACE(i);
         const s_Db2CS72_Col* d = Db2DdlCol(&cols[i]);

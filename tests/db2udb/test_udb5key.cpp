@@ -472,6 +472,30 @@ TEST_P(Udb5Key, IndexListSectionByExclusionAndLettersByInclusion)
     }
 }
 
+// Room for the names of the key text, at most colcount of them and at least
+// one: a damaged count takes no more than the names.
+TEST_P(Udb5Key, IndexListRoomIsTheKeyTextsNamesUpToTheCount)
+{
+    const struct {
+        int64_t colcount;
+        const char* text;
+        int16_t numCols;
+    } cases[] = {{32767, "+A-B", 2}, {3, "+A+B+C+D", 3}, {0, "+A+B", 1}, {-7, "+A", 1}, {5, "", 0}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.colcount);
+        vymdb2rt::Reset();
+        vymdb2rt::Script(Pkg(), 36, {},
+                         {{V{std::string("ABC     ")}, V{std::string("EMP")}, V{std::string("XEMP")},
+                           V{std::string("ABC     ")}, V{k.colcount}, V{std::string("U")}, V{std::string(k.text)}}});
+        CSS_ILCtlRec l;
+        ASSERT_EQ(IndexList(0, 7, &l), 0);
+        ASSERT_NE(l.pIdxList, nullptr);
+        EXPECT_EQ(l.pIdxList->NumCols, k.numCols);
+        if (k.numCols > 1)
+            EXPECT_STREQ(l.pIdxList->Col[1].ColName, "B");
+    }
+}
+
 TEST_P(Udb5Key, IndexListExclusionNoneAndAFaultAfterRows)
 {
     const vymprocs::Row emp{V{std::string("ABC     ")}, V{std::string("EMP")}, V{std::string("XEMP")},

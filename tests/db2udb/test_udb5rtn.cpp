@@ -51,50 +51,10 @@ protected:
     }
     // Rows for inputs no call sends: the section then answers nothing.
     void NoRows(int section) { Script(section, {"\x01"}, {{}}); }
-    static std::string Inputs(int section)
-    {
-        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
-            if (e.section == section)
-                return e.inputs;
-        return "";
-    }
-    int16_t Check(uint8_t type, const char* cid_, const char* name, const char* qual, const char* qualCid,
-                  CSS_CNS_CtlRec* r)
-    {
-        *r = CSS_CNS_CtlRec{};
-        conflictName[0] = conflictCid[0] = '\0';
-        r->pCreatorID = cid_;
-        r->pObjectName = name;
-        r->pObjectQualifier = qual;
-        r->pQualifierCreator = qualCid ? qualCid : cid_;
-        r->pConflictCreator = conflictCid;
-        r->pConflictObjectName = conflictName;
-        r->ucObjectType = type;
-        r->ucObjectTypeFound = 99;
-        return Db2CNSp(conn, r);
-    }
-    int16_t Routine(char sub, const char* name, s_CSS_ProcRec* r, char req = 'B')
-    {
-        *r = s_CSS_ProcRec{};
-        r->ReqType = req;
-        r->SubType = sub;
-        std::snprintf(r->Owner, sizeof r->Owner, "ABC");
-        std::snprintf(r->Name, sizeof r->Name, "%s", name);
-        return Db2GPrc(conn, r);
-    }
-    static std::string Names(const s_CSSINT_CallParm* l)
-    {
-        std::string s;
-        for (int i = 0; l && i < l->ParmCnt; ++i)
-            s += std::string(s.empty() ? "" : " ") + (l->Parms[i].pPName ? l->Parms[i].pPName : "-") + ":" +
-                 (l->Parms[i].pDType ? l->Parms[i].pDType : "?");
-        return s;
-    }
     std::vector<s_CSSInt_DBMS_DataType> types;
     std::unique_ptr<CSS_DescBlk> anchor;
     s_CSS_IntDBAlias dba{};
     s_CSS_IntTbl tbl{};
-    char conflictName[CSS_NAME_LEN]{}, conflictCid[CSS_NAME_LEN]{};
 };
 
 INSTANTIATE_TEST_SUITE_P(Udb5, Udb5Rtn, DB2_UDB5_RELEASES);
@@ -345,12 +305,7 @@ TEST_P(Udb5Rtn, TriggersOfATable)
         SCOPED_TRACE(w.name);
         EXPECT_STREQ(e->Owner, "ABC");   // the catalog's padding cut
         EXPECT_STREQ(e->Name, w.name);
-        EXPECT_EQ(e->Timing, w.timing);
-        EXPECT_EQ(e->Ins, w.ins);
-        EXPECT_EQ(e->Upd, w.upd);
-        EXPECT_EQ(e->Del, w.del);
-        EXPECT_EQ(e->Mode, w.mode);
-        EXPECT_EQ(int{e->Enabled}, w.enabled);
+        ExpectTriggerFlags(e, {w.timing, w.ins, w.upd, w.del, w.mode, w.enabled});
         EXPECT_EQ(e->TextLen, w.textLen);
         e = e->pNext;
     }

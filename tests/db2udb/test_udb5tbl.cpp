@@ -21,28 +21,14 @@ protected:
     // The extended table request for a cached table or view of ABC.
     int16_t Extended(const char* name, char type, CSS_TblRec* r, CSS_ViewText* text = nullptr)
     {
-        tbl = s_CSS_IntTbl{};
-        tbl.pCID = &cid;
-        tbl.pTblName = name;
-        tbl.Type = type;
-        o = s_CSS_IntObj{};
-        o.pCID = &cid;
-        o.pObjName = name;
-        o.pTbl = &tbl;
-        *r = CSS_TblRec{};
-        r->pObj = &o;
-        r->GetDBMSAux = 'Y';
-        r->InsTCnt = r->UpdTCnt = r->DelTCnt = 7;
+        ExtendedRec(r, &o, &tbl, name, type);
         r->UpdRqBlk.GetViewStatus = text != nullptr;
         r->pViewText = text;
         return Db2ETbl(conn, r);
     }
     int16_t ViewText(const char* name, s_CSS_ViewRec* v)
     {
-        tbl = s_CSS_IntTbl{};
-        tbl.pCID = &cid;
-        tbl.pTblName = name;
-        tbl.Type = 'V';
+        CacheTable(&tbl, name, 'V');
         *v = s_CSS_ViewRec{};
         v->pTbl = &tbl;
         return Db2VTxt(conn, v);

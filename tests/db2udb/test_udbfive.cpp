@@ -512,12 +512,7 @@ const UdbRel kUdbReleases[] = {{"7.20", 29}, {"7.10", 28}, {"6.10", 3}, {"5.20",
 // The releases whose driver library this build makes (VYM_UDB_RELEASES).
 std::vector<UdbRel> BuiltUdb()
 {
-    std::vector<UdbRel> out;
-    const std::string built = VYM_UDB_RELEASES;
-    for (const UdbRel& r : kUdbReleases)
-        if (built.find(r.name) != std::string::npos)
-            out.push_back(r);
-    return out;
+    return BuiltReleases(kUdbReleases, VYM_UDB_RELEASES);
 }
 
 class UdbFive : public Db2Test, public ::testing::WithParamInterface<UdbRel> {
@@ -557,11 +552,7 @@ protected:
     // Runs and expects success with every line in the output.
     void Expect(const std::string& command, const std::string& args, const std::vector<std::string>& lines)
     {
-        CliRun r = Catalog(command, args);
-        ASSERT_EQ(r.Exit, 0) << command << " " << args << "\n" << r.Output;
-        for (const std::string& line : lines)
-            EXPECT_NE(r.Output.find(line), std::string::npos) << command << " " << args << ": " << line << "\n"
-                                                              << r.Output;
+        ExpectLines(Catalog(command, args), command, args, lines);
     }
     // Runs and expects a failure naming `code`.
     void Refused(const std::string& command, const std::string& args, const std::string& code)
@@ -614,9 +605,7 @@ TEST_P(UdbFive, MirrorReadsAsTheSource)
             const std::string name = t.substr(0, t.find('|'));
             SCOPED_TRACE(name);
             const bool view = t.find("|VIEW") != std::string::npos;
-            std::vector<std::string> fields{"NO", "NAME", "NULLABLE"};
-            if (!view)
-                fields.push_back("KEYSEQ");
+            const std::vector<std::string> fields = ColumnFields(view);
             const std::string as = "UDB SALES." + name + " --tsv", source = "SRC main." + name + " --tsv";
             std::vector<std::string> want = Pick(Run("catalog columns " + source), fields, false);
             if (!Is7x() && name == "stores")

@@ -51,9 +51,7 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
             const std::string name = t.substr(0, t.find('|'));
             SCOPED_TRACE(name);
             const bool view = t.find("|VIEW") != std::string::npos;
-            std::vector<std::string> fields{"NO", "NAME", "NULLABLE"};
-            if (!view)
-                fields.push_back("KEYSEQ");
+            const std::vector<std::string> fields = ColumnFields(view);
             const std::string ifxCols = Run("catalog columns IFX informix." + name + " --tsv");
             const std::string srcCols = Run("catalog columns SRC main." + name + " --tsv");
             EXPECT_EQ(Pick(ifxCols, fields, false), Pick(srcCols, fields, false));

@@ -236,3 +236,15 @@ protected:
         return n;
     }
 };
+
+// The releases of `all` whose driver library this build makes: `built` is
+// the build's list of their names (VYM_UDB_RELEASES, VYM_MVS_RELEASES).
+template <class R, size_t N>
+std::vector<R> BuiltReleases(const R (&all)[N], const std::string& built)
+{
+    std::vector<R> out;
+    for (const R& r : all)
+        if (built.find(r.name) != std::string::npos)
+            out.push_back(r);
+    return out;
+}

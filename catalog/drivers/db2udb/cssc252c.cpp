@@ -42,15 +42,7 @@ void FillColumn5(Call& c, CSS_ColEle* e)
 {
     Host& h = *c.H;
     CopyName(e->ColName, h.colname, c.Len(HV_COLNAME) - 1);
-    std::memset(e->SysType, ' ', 18);
-    std::memcpy(e->SysType, h.dattype, strnlen(h.dattype, 8));
-    e->NullMode = static_cast<uint8_t>(h.t1);
-    e->Len = h.longlength;
-    e->Scale = h.scale;
-    e->ColNo = h.colno;
-    e->CodePage = h.codepage;
-    e->KeySeq = h.keyseq;
-    e->DefaultSize = h.defaultlen;
+    PutColumnRow(c, e);
     if (!h.bschema[0] || std::strncmp(h.bschema, "SYS", 3) == 0)
         return;
     char* cid = nullptr;
@@ -86,15 +78,13 @@ int16_t Columns0520(Call& c, CSS_ColRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    CSS_ColEle** tail = &r->pCols;
-    int16_t n = 0;
     const auto before = [&] {
         std::memset(h.typename_, 0, c.Len(HV_TYPENAME));
         std::memset(h.bschema, 0, c.Len(HV_BSCHEMA));
         h.keyseq = h.keyseq_ind = 0;
         h.defaultlen = h.defaultlen_ind = 0;
     };
-    const int16_t walk = Db2Walk(c, ST_GCOL_OPEN, 0, before, [&]() -> int16_t {
+    const auto check = [&]() -> int16_t {
         if (c.Ca.sqlwarn[1] == 'W') {   // a name longer than the catalog's: never cut
             Run(c, ST_GCOL_CLOSE);
             return TooLong(c, __LINE__, CutField(c));
@@ -104,23 +94,16 @@ int16_t Columns0520(Call& c, CSS_ColRec* r)
         TakeIn(c, HV_DATTYPE);   // keeps its blanks: the type table's names have them
         TakeIn(c, HV_BSCHEMA, true);
         TakeIn(c, HV_TYPENAME);
-        if (n == INT16_MAX) {   // NumCols counts no more (a damaged catalog): never negative
-            Run(c, ST_GCOL_CLOSE);
-            return TooLong(c, __LINE__, "NumCols");
-        }
+        return DB2F_GO_ON;
+    };
+    return ChainColumns(c, r, ST_GCOL_OPEN, ST_GCOL_CLOSE, before, check, [&](CSS_ColEle** out) -> int16_t {
         auto* e = Db2NewElement<CSS_ColEle>(r->hColHeap);
         if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
         FillColumn5(c, e);
-        *tail = e;
-        tail = &e->pNext;
-        ++n;
+        *out = e;
         return DB2F_GO_ON;
     });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumCols = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
 // Request 3: the extended attributes of a table's columns, chained anew.
@@ -131,60 +114,25 @@ int16_t ExtColumns0520(Call& c, CSS_ColRec* r)
         return NotFound(c, __LINE__);
     // 5.00's fetch has no DATALINK features: its parts get none.
     const bool datalinks = c.Reads(ST_ECOL_FETCH, HV_DLFEATURES_I);
-    CSS_ColEle** tail = &r->pCols;
-    int16_t n = 0;
     const auto before = [&] {
         std::memset(h.dlfeatures, ' ', sizeof h.dlfeatures);
         h.chktext[0] = '\0';
         h.defaultlen = h.partseq = 0;
         h.defaultlen_ind = h.defaultval_ind = h.partseq_ind = h.dlfeatures_ind = 0;
     };
-    const int16_t walk = Db2Walk(c, ST_ECOL_OPEN, 0, before, [&]() -> int16_t {
-        if (h.defaultval_ind > 0) {   // cut: the indicator holds its whole length
-            Run(c, ST_ECOL_CLOSE);
-            return TooLong(c, __LINE__, "DefValue");
-        }
-        if (n == INT16_MAX) {
-            Run(c, ST_ECOL_CLOSE);
-            return TooLong(c, __LINE__, "NumCols");
-        }
+    const auto check = [&] { return WholeDefault(c); };
+    return ChainColumns(c, r, ST_ECOL_OPEN, ST_ECOL_CLOSE, before, check, [&](CSS_ColEle** out) -> int16_t {
         TakeIn(c, HV_CHKTEXT_I);
-        // Room for what was fetched, whatever length the catalog claims.
         const size_t fetched = std::strlen(h.chktext);
-        const size_t room = std::max<size_t>(h.defaultlen > 0 ? static_cast<size_t>(h.defaultlen) : 0, fetched) + 1;
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, static_cast<uint32_t>(CssColEleBytes(room)), &mem) || !mem)
+        auto* e = NewExtColumn(c, r, fetched, 1);
+        if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<CSS_ColEle*>(std::memset(mem, 0, CssColEleBytes(room)));
-        e->ColNo = h.colno;
-        XlateChar(c.In, &h.t1);
-        XlateChar(c.In, &h.t2);
-        e->DefaultSize = h.defaultlen;
-        if (h.defaultlen > 0) {
-            std::memcpy(e->DefValue, h.chktext, fetched);
-            e->DefValue[fetched] = '\0';
-            e->DefaultData = 1;
-            e->DefaultType = 'X';
-        }
-        // Logged, compact and the key position lie where 5.00's part has them.
-        s_D272_ColRec* d = Db2Col(e);
-        d->Logged = h.t1;
-        d->Compact = h.t2;
-        d->PartKeySeq = h.partseq;
-        if (datalinks) {
-            char* dl[] = {&d->DL_Type, &d->DL_Ctrl, &d->DL_Intg, &d->DL_Rper, &d->DL_Wper, &d->DL_Recv, &d->DL_Ulnk};
-            for (size_t i = 0; i < 7; ++i)
-                *dl[i] = h.dlfeatures[i] ? h.dlfeatures[i] : ' ';
-        }
-        *tail = e;
-        tail = &e->pNext;
-        ++n;
+        if (h.defaultlen > 0)
+            PutDefault(e, h.chktext, fetched);
+        PutExtColumn(c, e, datalinks);
+        *out = e;
         return DB2F_GO_ON;
     });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumCols = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
 }  // namespace db2esql

@@ -444,10 +444,7 @@ int16_t ViewPieces(Call& c, CSS_TblRec* t)
 
 int16_t ExtendedTable0520(Call& c, CSS_TblRec* t)
 {
-    const s_CSS_IntObj* o = t->pObj;
-    if (!o || !o->pTbl || !PutTableNames(c, o->pTbl))
-        return NotFound(c, __LINE__);
-    return o->pTbl->Type == 'T' ? TableStorage(c, t) : ViewPieces(c, t);
+    return TableOrView(c, t, ViewPieces);
 }
 
 // ---- request 31: a view's text gathered from its pieces -------------------------------

@@ -66,64 +66,6 @@ int16_t DependencyMode(char t1, char t2)
 void PutField(char* field, size_t size, const char* hv) { std::snprintf(field, size, "%s", hv); }
 
 // ---- requests 26 and 27 -------------------------------------------------------------------
-// A zeroed entry of the cache's record heap; null when none can be had.
-void* CacheEntry(size_t size)
-{
-    void* anchor = nullptr;
-    envgfloc()->EnvGetCompDB(0, KQT_COMP_CSS, &anchor);
-    void* e = nullptr;
-    if (!anchor || memgfloc()->MemEHeapAllocEntry(static_cast<CSS_DescBlk*>(anchor)->hRECCache,
-                                                  static_cast<uint32_t>(size), &e) || !e)
-        return nullptr;
-    return std::memset(e, 0, size);
-}
-
-// A parameter list of `room` entries (room > 0); ParmCnt counts the entries
-// filled. Rows past the room have no entry and are not stored.
-struct Parms {
-    s_CSSINT_CallParm* L = nullptr;
-    int32_t Room = 0;
-    bool Make(int32_t room, int16_t type, int16_t count = 0)
-    {
-        Room = room;
-        L = static_cast<s_CSSINT_CallParm*>(
-            CacheEntry(offsetof(s_CSSINT_CallParm, Parms) + sizeof(s_Parm_Set) * static_cast<size_t>(room)));
-        if (L) {
-            L->Type = type;
-            L->ParmCnt = count;
-        }
-        return L != nullptr;
-    }
-    s_Parm_Set* Next() { return L && L->ParmCnt < Room ? &L->Parms[L->ParmCnt++] : nullptr; }
-    s_Parm_Set* Single() { return L ? &L->Parms[0] : nullptr; }
-};
-
-// A name sunk into the cache; false with 7058 naming `field`.
-bool SinkName(Call& c, const char* text, const char** out, const char* field)
-{
-    if (memgfloc()->MemSinkString(text, out) == 0)
-        return true;
-    KqtErrPush(&c.Td()->Edata, 1, 7058, field);
-    return false;
-}
-
-// The type of a parameter row through the release's data type table (its
-// name blank-padded to 18 characters; the ending row for a distinct type),
-// its length and scale; bit data for a character class without code page.
-void TypeOf(const Host& h, s_Parm_Set* p)
-{
-    char field[18];
-    std::memset(field, ' ', sizeof field);
-    std::memcpy(field, h.typename_, strnlen(h.typename_, sizeof field));
-    const s_CSSInt_DBMS_DataType* row = Db2TypeRow(field);
-    p->RDBClass = row->DClass;
-    p->RDBType = row->DCode;
-    p->DBMSType = row->ICode;
-    p->ForBit = (row->DClass == 1 || row->DClass == 3) && h.codepage == 0 ? 'Y' : 'N';
-    p->Length = h.longlength;
-    p->Scale = h.scale;
-}
-
 // What the first row of a routine cursor gives the request (the catalog's
 // spelling of the schema and name) and every row its parameter cursor's
 // key: the names as fetched, in the database's code page.
@@ -144,62 +86,21 @@ void KeepRoutineKey(Call& c, s_CSS_ProcRec* r, bool first)
 // The external name (colnames, null: none) as fetched for this row.
 const char* ExternalName(const Host& h) { return h.colnames_ind < 0 ? "" : h.colnames; }
 
-// A routine record with room for its external name after it, its specific
-// name sunk; null with the exit taken (*rc).
-template <class R>
-R* NewRoutine(Call& c, int16_t* rc)
-{
-    Host& h = *c.H;
-    const char* ext = ExternalName(h);
-    const size_t k = strnlen(ext, c.Len(HV_COLNAMES));
-    auto* e = static_cast<R*>(CacheEntry(offsetof(R, ExtSrcName) + std::max<size_t>(k, 1)));
-    if (!e) {
-        *rc = NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        return nullptr;
-    }
-    if (!SinkName(c, h.colname, &e->pSpecTxt, "SpecName")) {
-        *rc = Leave(c, KQT_FAILED, __LINE__);
-        return nullptr;
-    }
-    std::memcpy(e->ExtSrcName, ext, k);
-    e->ExtSrcLen = static_cast<int16_t>(k);
-    e->SpecTxt = std::strncmp(h.colname, "SQL", 3) != 0;   // named at creation, not generated
-    return e;
-}
-
-// The routines of cursor `open` chained at `*head` in fetch order: `before`
-// readies each FETCH, `translate` takes the row's texts into the program's
-// code page (0, or the exit's code), `fill` completes a new record. None is
-// 7071 with the request untouched.
+// The routines of cursor `open` on 5.20's rows: the key kept, `translate`
+// takes the row's texts into the program's code page (0, or the exit's
+// code), colnames gives the external name.
 template <class R, class Before, class Translate, class Fill>
 int16_t RoutineChain(Call& c, s_CSS_ProcRec* r, StmtId open, void** head, Before before, Translate translate,
                      Fill fill)
 {
-    if (!PutNames(c, r->Owner, r->Name))
-        return NotFound(c, __LINE__);   // longer than a 5.20 name: nothing sent
-    R* last = nullptr;
-    int32_t n = 0;
-    Run(c, open);   // not examined: a failed OPEN shows at the first FETCH
-    const int16_t walk = Db2Fetch(c, open, 0, before, [&]() -> int16_t {
+    const auto row = [&](int32_t n, const char** ext, size_t* k) -> int16_t {
         KeepRoutineKey(c, r, n == 0);
-        int16_t rc = translate();
-        if (rc)
-            return rc;
-        R* e = NewRoutine<R>(c, &rc);
-        if (!e)
-            return rc;
-        (last ? last->pNext : *reinterpret_cast<R**>(head)) = e;
-        last = e;
-        ++n;
-        rc = fill(e);
-        return rc ? rc : DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    if (!n)
-        return NotFound(c, __LINE__);
-    r->DB2Cnt = static_cast<int16_t>(std::min<int32_t>(n, INT16_MAX));
-    return Leave(c, 0, __LINE__);
+        const int16_t rc = translate();
+        *ext = ExternalName(*c.H);
+        *k = strnlen(*ext, c.Len(HV_COLNAMES));
+        return rc;
+    };
+    return ChainRoutines(c, r, open, reinterpret_cast<R**>(head), before, row, fill);
 }
 
 // ---- request 26 ----------------------------------------------------------------------------
@@ -231,7 +132,7 @@ bool FunctionSource(Call& c, s_Db2UDB_Fun* f)
 {
     const Host& h = *c.H;
     const char* schema = h.icname_ind < 0 ? "" : h.icname;
-    if (!SinkName(c, schema, &f->pSrcCid, "SrcSchema"))
+    if (!Sink(c, schema, &f->pSrcCid, "SrcSchema"))
         return false;
     if (std::strncmp(schema, "SYSIBM", 6) == 0) {
         f->SrcBltIn = 1;
@@ -239,7 +140,7 @@ bool FunctionSource(Call& c, s_Db2UDB_Fun* f)
     }
     const char* specific = h.iname_ind < 0 ? "" : h.iname;
     f->SrcSpecTxt = std::strncmp(specific, "SQL", 3) != 0;
-    return SinkName(c, specific, &f->pSrcSpecTxt, "SrcSpecName");
+    return Sink(c, specific, &f->pSrcSpecTxt, "SrcSpecName");
 }
 
 // The 5.20 attributes (the cached record 5.20 shares with 6.10: NoSql its
@@ -278,10 +179,11 @@ void FunctionAttributes(const Host& h, s_Db2UDB_Fun* f)
 int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
 {
     Host& h = *c.H;
-    Parms parms, rets, cast;
+    ParmList parms, rets, cast;
     const int32_t results = h.tid - h.colcount;
     const bool table = f->Type == 'T';
-    bool made = (h.colcount <= 0 || parms.Make(h.colcount, 1)) && (!table || results <= 0 || rets.Make(results, 4));
+    bool made =
+        (h.colcount <= 0 || parms.Make(h.colcount, 1, 0)) && (!table || results <= 0 || rets.Make(results, 4, 0));
     made = made && (table || (rets.Make(1, 2, 1) && (results - 1 <= 0 || cast.Make(1, 3, 1))));
     if (!made)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
@@ -298,16 +200,15 @@ int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
         if (h.colname_ind >= 0)
             TakeIn(c, HV_COLNAME);
         const bool column = h.t8 == 'R' && table;
-        s_Parm_Set* p = h.t8 == 'C' ? (table ? nullptr : rets.Single())
-                        : h.t8 == 'R' ? (table ? rets.Next() : cast.Single())
-                                      : parms.Next();
+        s_Parm_Set* p = h.t8 == 'C' ? (table ? nullptr : rets.First())
+                        : h.t8 == 'R' ? (table ? rets.Append() : cast.First())
+                                      : parms.Append();
         if (!p)
             return DB2F_GO_ON;
-        resultRow |= p == rets.Single() && !table;
-        castRow |= p == cast.Single();
-        TypeOf(h, p);
-        if (!SinkName(c, h.coltype, &p->pDSchema, "ParmSchema") || !SinkName(c, h.typename_, &p->pDType, "ParmType") ||
-            (column && h.colname_ind >= 0 && !SinkName(c, h.colname, &p->pPName, "ParmName")))
+        resultRow |= p == rets.First() && !table;
+        castRow |= p == cast.First();
+        PutParmType(h, h.typename_, p);
+        if (!SinkParmNames(c, p, column && h.colname_ind >= 0, false))
             return Leave(c, KQT_FAILED, __LINE__);
         p->AsLoc = h.t7;
         p->ParmMode = ' ';
@@ -328,10 +229,10 @@ int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
 int16_t ProcedureParms(Call& c, s_Db2UDB_Prc* p)
 {
     Host& h = *c.H;
-    Parms parms;
+    ParmList parms;
     if (h.colcount <= 0)
         return 0;   // no list, no parameter cursor
-    if (!parms.Make(h.colcount, 5))
+    if (!parms.Make(h.colcount, 5, 0))
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
     p->pPrcParm = parms.L;
     Run(c, ST_GPRC_PARM_OPEN);   // not examined: a failed OPEN shows at the first FETCH
@@ -340,16 +241,12 @@ int16_t ProcedureParms(Call& c, s_Db2UDB_Prc* p)
         TakeIn(c, HV_TYPENAME);
         TakeIn(c, HV_ICNAME, true);
         TakeIn(c, HV_PRMODE);
-        s_Parm_Set* e = parms.Next();
+        s_Parm_Set* e = parms.Append();
         if (!e)
             return DB2F_GO_ON;   // past the parameters counted
-        TypeOf(h, e);
-        if (!SinkName(c, h.coltype, &e->pDSchema, "ParmSchema") || !SinkName(c, h.typename_, &e->pDType, "ParmType") ||
-            !SinkName(c, h.icname, &e->pPName, "ParmName"))
+        PutParmType(h, h.typename_, e);   // a distinct type gets the ending row
+        if (!ProcedureParmNames(c, e))
             return Leave(c, KQT_FAILED, __LINE__);
-        e->AsLoc = 'N';
-        const size_t mode = std::strlen(h.prmode);   // "IN", "OUT", "INOUT"
-        e->ParmMode = mode == 2 ? 'I' : mode == 3 ? 'O' : 'B';
         return DB2F_GO_ON;
     });
     return walk == DB2F_GO_ON ? 0 : walk;

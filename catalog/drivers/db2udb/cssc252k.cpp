@@ -22,20 +22,6 @@ namespace db2esql {
 
 namespace {
 
-// A zeroed entry of `size` bytes from `heap`; null when none can be had.
-void* HeapEntry(KQT_HHEAP heap, size_t size)
-{
-    void* mem = nullptr;
-    if (memgfloc()->MemHeapAllocEntryLong(heap, static_cast<uint32_t>(size), &mem) || !mem)
-        return nullptr;
-    return std::memset(mem, 0, size);
-}
-
-// Key columns an index element has room for.
-constexpr int16_t kIdxKeyRoom = 16;
-
-int16_t Clamp(int16_t v, int16_t hi) { return std::max<int16_t>(0, std::min(v, hi)); }
-
 // A fetched string into a request field: ended within the field (the host
 // variables of 5.20 are all shorter than the 65-byte fields).
 void Copy(char* field, size_t size, const char* hv)
@@ -85,17 +71,9 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
     e->SysName = std::strncmp(h.iname, "SQL", 3) == 0;
     Copy(e->IndexName, sizeof e->IndexName, h.iname);
     Copy(e->CreatorID, sizeof e->CreatorID, h.icname);
-    if (h.uniquerule == 'U') {
-        e->UniqueFlag = 1;
-        e->UnqRel = h.userdef == 0 && h.sysreq == 1;
-    } else if (h.uniquerule == 'P') {
-        e->IdxPK = 1;
-    }
-    e->IdxOBid = h.keyobid;
-    for (int32_t j = 0; j < names; ++j) {
-        std::memcpy(e->Col[j].ColName, cols[j].Name, std::strlen(cols[j].Name) + 1);
-        e->Col[j].Ordering = static_cast<uint8_t>(cols[j].Ordering);
-    }
+    IndexRule(h, h.uniquerule, e);
+    for (int32_t j = 0; j < names; ++j)
+        PutKeyColumn(e, j, cols[j].Name, cols[j].Ordering);
     if (!c.Reads(S5_GIDX_FETCH, HV_KEYCOLUMNS)) {   // 5.00
         e->NumCols = static_cast<int16_t>(names);
         *out = e;
@@ -122,10 +100,7 @@ int16_t Indexes0520(Call& c, CSS_IdxRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    CSS_IdxSet* last = nullptr;
-    int16_t n = 0;
-    const int16_t walk = Db2Walk(c, S5_GIDX_OPEN, 0, [&] { std::memset(h.colnames, 0, c.Len(HV_COLNAMES)); },
-                                 [&]() -> int16_t {
+    const auto take = [&]() -> int16_t {
         // The catalog's index type of 4 characters always comes cut to
         // the 3 of its host variable (only its first letter is read); the
         // names and the key text are as wide as the catalog's columns.
@@ -133,23 +108,10 @@ int16_t Indexes0520(Call& c, CSS_IdxRec* r)
         TakeIn(c, HV_INAME);
         TakeIn(c, HV_ICNAME, true);
         TakeIn(c, HV_COLNAMES);
-        if (n == INT16_MAX) {   // NumIdx counts no more (a damaged catalog): never negative
-            Run(c, S5_GIDX_CLOSE);
-            return TooLong(c, __LINE__, "NumIdx");
-        }
-        CSS_IdxSet* e = nullptr;
-        if (int16_t rc = IndexSet(c, r, &e))
-            return rc;
-        (last ? last->pNext : r->pIdx) = e;
-        last = e;
-        ++n;
         return DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumIdx = n;
-    r->DDLData = 1;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    };
+    return IndexChain(c, r, S5_GIDX_OPEN, S5_GIDX_CLOSE, [&] { std::memset(h.colnames, 0, c.Len(HV_COLNAMES)); }, take,
+                      [&](CSS_IdxSet** e) { return IndexSet(c, r, e); });
 }
 
 // ---- group 6: the primary key of a table -----------------------------------------
@@ -175,14 +137,9 @@ int16_t PrimaryKey0520(Call& c, CSS_PKRec* k)
     k->NumCols = n;
     if (!n)
         return NotFound(c, __LINE__);
-    auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
-    if (!ctb || !ctb->AltDataReq)
-        return Leave(c, 0, __LINE__);
-    const int32_t rc = Run(c, S5_GPKD_NAME);
-    if (rc == 100)
-        return Leave(c, 0, __LINE__);
-    if (rc)
-        return DbmsError(c, __LINE__);
+    int16_t rc = 0;
+    if (!PrimaryKeyName(c, S5_GPKD_NAME, &rc))
+        return rc;
     TakeIn(c, HV_INAME);
     Copy(k->Name, sizeof k->Name, h.iname);
     k->SysName = std::strncmp(k->Name, "SQL", 3) == 0;
@@ -196,13 +153,7 @@ int16_t Relationships0520(Call& c, CSS_Cid_RelSet* r)
 {
     Host& h = *c.H;
     h.tname[0] = '\0';   // the reports name no table
-    if (!PutName(h.cname, c.Len(HV_CNAME), r->pCIDName ? r->pCIDName : ""))
-        return NotFound(c, __LINE__);
-    XlateStr(c.Out, h.cname, c.Len(HV_CNAME));
-    Run(c, S5_GREL_OPEN);   // a failed OPEN shows as the first FETCH's error
-    CSS_Cid_RelEnt* last = nullptr;
-    int16_t n = 0;
-    const int16_t walk = Db2Fetch(c, S5_GREL_OPEN, 0, [&]() -> int16_t {
+    const auto take = [&]() -> int16_t {
         if (c.Ca.sqlwarn[1] == 'W') {   // a cut name would link the wrong tables
             Run(c, S5_GREL_CLOSE);
             return TooLong(c, __LINE__, "RelName");
@@ -214,13 +165,9 @@ int16_t Relationships0520(Call& c, CSS_Cid_RelSet* r)
         TakeIn(c, HV_TYPENAME);
         XlateChar(c.In, &h.nulls);
         XlateChar(c.In, &h.status);
-        if (n == INT16_MAX) {   // NumRels counts no more (a damaged catalog): never negative
-            Run(c, S5_GREL_CLOSE);
-            return TooLong(c, __LINE__, "NumRels");
-        }
-        auto* e = static_cast<CSS_Cid_RelEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Cid_RelEnt)));
-        if (!e)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        return DB2F_GO_ON;
+    };
+    return RelChain(c, r, c.Len(HV_CNAME), S5_GREL_OPEN, S5_GREL_CLOSE, take, [&](CSS_Cid_RelEnt* e) {
         e->DeleteRule = static_cast<uint8_t>(h.nulls);
         e->UpdateRule = static_cast<uint8_t>(h.status);
         e->Enabled = 1;
@@ -230,15 +177,7 @@ int16_t Relationships0520(Call& c, CSS_Cid_RelSet* r)
         Copy(e->ParCIDName, sizeof e->ParCIDName, h.coltype);
         Copy(e->ParTblName, sizeof e->ParTblName, h.colname);
         Copy(e->RelName, sizeof e->RelName, h.typename_);
-        (last ? last->pNext : r->pRel) = e;
-        last = e;
-        ++n;
-        return DB2F_GO_ON;
     });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumRels = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
 // ---- group 8: the key columns of one constraint ----------------------------------------
@@ -259,8 +198,7 @@ int16_t SlotSide(Call& c, CSS_RelConSet* r, const char* list, Hv hv, uint8_t typ
         e->Type = type;
         e->ColSeq = e->ColIdx = static_cast<int16_t>(k + 1);
         Db2SlotName(list, c.Len(hv), k, e->ColName);
-        (*last ? (*last)->pNext : r->pCon) = e;
-        *last = e;
+        Append(r->pCon, *last, e);
     }
     return 0;
 }
@@ -401,9 +339,13 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
 {
     Host& h = *c.H;
     *out = nullptr;
-    const int16_t room = std::max<int16_t>(h.colcount, 1);
-    std::vector<Db2KeyCol> cols(static_cast<size_t>(room));
-    const int32_t names = Db2SplitKeyText(h.colnames, c.Len(HV_COLNAMES), cols.data(), room);
+    // Every name of the key text starts with its sign: the text holds no
+    // more names than characters, and room past its names would stay empty
+    // (a damaged count of 32,767 would take 2 MB a row).
+    const size_t textLen = c.Len(HV_COLNAMES);
+    std::vector<Db2KeyCol> cols(textLen);
+    const int32_t names = Db2SplitKeyText(h.colnames, textLen, cols.data(), static_cast<int32_t>(textLen));
+    const int16_t room = static_cast<int16_t>(std::max<int32_t>(std::min<int32_t>(h.colcount, names), 1));
     if (names == DB2_KEY_NAME_TOO_LONG) {
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: key column name too long", h.icname,
@@ -421,10 +363,8 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
     e->Unique = h.uniquerule == 'U';
     e->PrimaryKey = h.uniquerule == 'P';
     const int16_t stored = static_cast<int16_t>(std::min<int32_t>(names, room));
-    for (int16_t j = 0; j < stored; ++j) {
-        std::memcpy(e->Col[j].ColName, cols[j].Name, std::strlen(cols[j].Name) + 1);
-        e->Col[j].Ordering = static_cast<uint8_t>(cols[j].Ordering);
-    }
+    for (int16_t j = 0; j < stored; ++j)
+        PutKeyColumn(e, j, cols[j].Name, cols[j].Ordering);
     e->NumCols = stored;
     *out = e;
     return 0;
@@ -437,77 +377,27 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
 int16_t ListIndexes0520(Call& c, CSS_ILCtlRec* l)
 {
     Host& h = *c.H;
-    h.t1 = l->InclType & 1 ? 'P' : ' ';
-    h.t2 = l->InclType & 2 ? 'U' : ' ';
-    h.t3 = l->InclType & 4 ? 'D' : ' ';
-    for (char* ch : {&h.t1, &h.t2, &h.t3})
-        XlateChar(c.Out, ch);
-    const uint16_t section = static_cast<uint16_t>(c.Stmt(S5_ILST_OPEN).section + (l->ExclType & 2 ? 1 : 0) +
-                                                   (l->ExclType & 4 ? 2 : 0));
-    CSS_PubFunc* css = cssgfloc();
-    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
     const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
-    s_CSSDbmsIndexList* last = nullptr;
-    int32_t fetched = 0;
-    const int16_t walk = Db2Walk(c, S5_ILST_OPEN, section, [&] { std::memset(h.colnames, 0, c.Len(HV_COLNAMES)); },
-                                 [&]() -> int16_t {
-        ++fetched;
-        const bool cut = c.Ca.sqlwarn[1] == 'W';
+    const auto take = [&] {
         XlateChar(c.In, &h.uniquerule);
         TakeIn(c, HV_BNAME);
         TakeIn(c, HV_INAME);
         TakeIn(c, HV_BSCHEMA, true);
         TakeIn(c, HV_ICNAME, true);
         TakeIn(c, HV_COLNAMES);
-        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
-            return DB2F_GO_ON;
-        if (cut) {
-            if (KqtTrcLevelOn(&c.Fr.f, 16))
-                KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: name cut", h.icname, h.iname);
-            return DB2F_GO_ON;
-        }
-        s_CSSDbmsIndexList* e = nullptr;
-        if (int16_t rc = IndexListRow(c, l, alias, &e))
-            return rc;
-        if (!e)
-            return DB2F_GO_ON;
-        (last ? last->pNext : l->pIdxList) = e;
-        last = e;
-        ++l->NumRecs;
-        return DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    };
+    const auto fits = [&](bool cut) {
+        if (!cut)
+            return true;
+        if (KqtTrcLevelOn(&c.Fr.f, 16))
+            KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: name cut", h.icname, h.iname);
+        return false;
+    };
+    return IndexListChain(c, l, S5_ILST_OPEN, alias, [&] { std::memset(h.colnames, 0, c.Len(HV_COLNAMES)); }, take,
+                          fits, [&](s_CSSDbmsIndexList** e) { return IndexListRow(c, l, alias, e); });
 }
 
 // ---- group 16: the check constraints of a table -------------------------------------
-namespace {
-
-// A constraint's text (section 75) into its own block of hChkHeap,
-// terminated after its last byte.
-int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e)
-{
-    Host& h = *c.H;
-    h.chkdata.len = 0;
-    if (Run(c, S5_GCHK_TEXT))
-        return DbmsError(c, __LINE__);   // 100 included: the constraint was just fetched
-    if (c.Ca.sqlwarn[1] == 'W' || h.chkdata.len > c.Len(HV_CHKDATA))
-        return TooLong(c, __LINE__, "ChkText");
-    const uint32_t n = h.chkdata.len;
-    XlateFixed(c.In, h.chkdata.data, n);
-    auto* text = static_cast<char*>(HeapEntry(r->hChkHeap, n + 1));
-    if (!text)
-        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-    std::memcpy(text, h.chkdata.data, n);
-    text[n] = '\0';
-    e->TextLen = static_cast<int32_t>(n);
-    e->pText = text;
-    return 0;
-}
-
-}  // namespace
-
 int16_t Checks0520(Call& c, CSS_CheckRec* r)
 {
     Host& h = *c.H;
@@ -520,8 +410,7 @@ int16_t Checks0520(Call& c, CSS_CheckRec* r)
     const auto complete = [&] {
         if (!e)
             return;
-        (last ? last->pNext : r->pChk) = e;
-        last = e;
+        Append(r->pChk, last, e);
         if (e->ColId == 1)
             e->Column = 1;
         else
@@ -544,7 +433,8 @@ int16_t Checks0520(Call& c, CSS_CheckRec* r)
         e = static_cast<CSS_CheckSet*>(HeapEntry(r->hChkHeap, sizeof(CSS_CheckSet)));
         if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        if (int16_t rc = CheckText(c, r, e))
+        // The text comes from section 75.
+        if (int16_t rc = CheckText(c, r, e, S5_GCHK_TEXT, &h.chkdata.len, h.chkdata.data, c.Len(HV_CHKDATA)))
             return rc;
         TakeIn(c, HV_BNAME);
         TakeIn(c, HV_COLNAME);

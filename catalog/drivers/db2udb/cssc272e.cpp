@@ -18,6 +18,8 @@
 #include <memory>
 #include <string>
 #include <strings.h>
+#include <utility>
+#include <vector>
 
 namespace db2esql {
 
@@ -573,12 +575,17 @@ int16_t ViewDetails(Call& c, CSS_TblRec* t)
     return Leave(c, 0, __LINE__);
 }
 
-int16_t ExtendedTable(Call& c, CSS_TblRec* t)
+int16_t TableOrView(Call& c, CSS_TblRec* t, int16_t (*view)(Call&, CSS_TblRec*))
 {
     const s_CSS_IntObj* o = t->pObj;
     if (!o || !o->pTbl || !PutTableNames(c, o->pTbl))   // no cached table: nothing to read
         return NotFound(c, __LINE__);
-    return o->pTbl->Type == 'T' ? TableStorage(c, t) : ViewDetails(c, t);
+    return o->pTbl->Type == 'T' ? TableStorage(c, t) : view(c, t);
+}
+
+int16_t ExtendedTable(Call& c, CSS_TblRec* t)
+{
+    return TableOrView(c, t, ViewDetails);
 }
 
 // ---- request 6: a table's primary key ---------------------------------------------------
@@ -604,19 +611,33 @@ int16_t PrimaryKey(Call& c, CSS_PKRec* k)
     k->NumCols = n;
     if (!n)
         return NotFound(c, __LINE__);
-    auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
-    if (!ctb || !ctb->AltDataReq)
-        return Leave(c, 0, __LINE__);
-    const int32_t rc = Run(c, ST_GPKD_NAME);
-    if (rc == 100)
-        return Leave(c, 0, __LINE__);
-    if (rc)
-        return DbmsError(c, __LINE__);
+    int16_t rc = 0;
+    if (!PrimaryKeyName(c, ST_GPKD_NAME, &rc))
+        return rc;
     XlateStr(c.In, h.iname, sizeof h.iname);
     if (!TakeText(c, k->Name, sizeof k->Name, h.iname, sizeof h.iname))
         return TooLong(c, __LINE__, "Name");
     k->SysName = std::strncmp(k->Name, "SQL", 3) == 0;
     return Leave(c, 0, __LINE__);
+}
+
+bool PrimaryKeyName(Call& c, StmtId stmt, int16_t* rc)
+{
+    auto* ctb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
+    if (!ctb || !ctb->AltDataReq) {
+        *rc = Leave(c, 0, __LINE__);
+        return false;
+    }
+    const int32_t run = Run(c, stmt);
+    if (run == 100) {
+        *rc = Leave(c, 0, __LINE__);
+        return false;
+    }
+    if (run) {
+        *rc = DbmsError(c, __LINE__);
+        return false;
+    }
+    return true;
 }
 
 // ---- request 10: the tables with a primary key ----------------------------------------
@@ -706,14 +727,9 @@ int16_t IdentityOf(Call& c, s_D272_ColRec* d, bool* failed)
     return 0;
 }
 
-// One fetched column row into its element; false with the failing field when
-// a name was cut or does not fit where it goes.
-const char* FillColumn(Call& c, CSS_ColEle* e)
+void PutColumnRow(Call& c, CSS_ColEle* e)
 {
-    Host& h = *c.H;
-    if (c.Ca.sqlwarn[1] == 'W')
-        return "ColName";
-    std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
+    const Host& h = *c.H;
     std::memset(e->SysType, ' ', 18);
     std::memcpy(e->SysType, h.dattype, strnlen(h.dattype, 8));
     e->NullMode = static_cast<uint8_t>(h.t1);
@@ -723,6 +739,17 @@ const char* FillColumn(Call& c, CSS_ColEle* e)
     e->CodePage = h.codepage;
     e->KeySeq = h.keyseq;
     e->DefaultSize = h.defaultlen;
+}
+
+// One fetched column row into its element; false with the failing field when
+// a name was cut or does not fit where it goes.
+const char* FillColumn(Call& c, CSS_ColEle* e)
+{
+    Host& h = *c.H;
+    if (c.Ca.sqlwarn[1] == 'W')
+        return "ColName";
+    std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
+    PutColumnRow(c, e);
     s_D272_ColRec* d = Db2Col(e);
     if (c.Reads(ST_GCOL_FETCH, HV_T2)) {   // 6.10 reads no identity or generation letters
         e->Identity = h.t2 == 'Y';
@@ -744,30 +771,54 @@ const char* FillColumn(Call& c, CSS_ColEle* e)
     return nullptr;
 }
 
+int16_t ChainColumns(Call& c, CSS_ColRec* r, StmtId open, StmtId close, const std::function<void()>& before,
+                     const std::function<int16_t()>& check, const std::function<int16_t(CSS_ColEle**)>& make)
+{
+    CSS_ColEle** tail = &r->pCols;
+    int16_t n = 0;
+    const int16_t walk = Db2Walk(c, open, 0, before, [&]() -> int16_t {
+        if (const int16_t rc = check(); rc != DB2F_GO_ON)
+            return rc;
+        if (n == INT16_MAX) {   // NumCols counts no more (a damaged catalog): never negative
+            Run(c, close);
+            return TooLong(c, __LINE__, "NumCols");
+        }
+        CSS_ColEle* e = nullptr;
+        const int16_t rc = make(&e);
+        if (!e)
+            return rc;
+        *tail = e;
+        tail = &e->pNext;
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    r->NumCols = n;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
 int16_t Columns(Call& c, CSS_ColRec* r)
 {
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    CSS_ColEle** tail = &r->pCols;
-    int16_t n = 0;
     const auto before = [&] {
         std::memset(h.typename_, 0, sizeof h.typename_);
         std::memset(h.bschema, 0, sizeof h.bschema);
         h.keyseq = h.keyseq_ind = 0;
         h.defaultlen = h.defaultlen_ind = 0;
     };
-    const int16_t walk = Db2Walk(c, ST_GCOL_OPEN, 0, before, [&]() -> int16_t {
+    const auto check = [&]() -> int16_t {
         for (char* ch : {&h.t1, &h.t2, &h.t3})
             XlateChar(c.In, ch);
         XlateStr(c.In, h.colname, sizeof h.colname);
         XlateStr(c.In, h.dattype, sizeof h.dattype);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         XlateStr(c.In, h.typename_, sizeof h.typename_);
-        if (n == INT16_MAX) {   // NumCols counts no more (a damaged catalog): never negative
-            Run(c, ST_GCOL_CLOSE);
-            return TooLong(c, __LINE__, "NumCols");
-        }
+        return DB2F_GO_ON;
+    };
+    return ChainColumns(c, r, ST_GCOL_OPEN, ST_GCOL_CLOSE, before, check, [&](CSS_ColEle** out) -> int16_t {
         void* mem = nullptr;
         if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, sizeof(CSS_ColEle), &mem) || !mem)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
@@ -783,15 +834,57 @@ int16_t Columns(Call& c, CSS_ColRec* r)
             if (failed)
                 return rc2;
         }
-        *tail = e;
-        tail = &e->pNext;
-        ++n;
+        *out = e;
         return DB2F_GO_ON;
     });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumCols = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+CSS_ColEle* NewExtColumn(Call& c, CSS_ColRec* r, size_t fetched, size_t extra)
+{
+    Host& h = *c.H;
+    // Room for what was fetched, whatever length the catalog claims.
+    const size_t room = std::max<size_t>(h.defaultlen > 0 ? static_cast<size_t>(h.defaultlen) : 0, fetched) + extra;
+    void* mem = nullptr;
+    if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, static_cast<uint32_t>(CssColEleBytes(room)), &mem) || !mem)
+        return nullptr;
+    auto* e = static_cast<CSS_ColEle*>(std::memset(mem, 0, CssColEleBytes(room)));
+    e->ColNo = h.colno;
+    XlateChar(c.In, &h.t1);
+    XlateChar(c.In, &h.t2);
+    e->DefaultSize = h.defaultlen;
+    return e;
+}
+
+void PutDefault(CSS_ColEle* e, const char* text, size_t fetched)
+{
+    std::memcpy(e->DefValue, text, fetched);
+    e->DefValue[fetched] = '\0';
+    e->DefaultData = 1;
+    e->DefaultType = 'X';
+}
+
+int16_t WholeDefault(Call& c)
+{
+    if (c.H->defaultval_ind > 0) {   // cut: the indicator holds its whole length
+        Run(c, ST_ECOL_CLOSE);
+        return TooLong(c, __LINE__, "DefValue");
+    }
+    return DB2F_GO_ON;
+}
+
+void PutExtColumn(Call& c, CSS_ColEle* e, bool datalinks)
+{
+    Host& h = *c.H;
+    // Logged, compact and the key position lie where 5.00's part has them.
+    s_D272_ColRec* d = Db2Col(e);
+    d->Logged = h.t1;
+    d->Compact = h.t2;
+    d->PartKeySeq = h.partseq;
+    if (datalinks) {
+        char* dl[] = {&d->DL_Type, &d->DL_Ctrl, &d->DL_Intg, &d->DL_Rper, &d->DL_Wper, &d->DL_Recv, &d->DL_Ulnk};
+        for (size_t i = 0; i < 7; ++i)
+            *dl[i] = h.dlfeatures[i] ? h.dlfeatures[i] : ' ';
+    }
 }
 
 int16_t ExtColumns(Call& c, CSS_ColRec* r)
@@ -799,56 +892,25 @@ int16_t ExtColumns(Call& c, CSS_ColRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    CSS_ColEle** tail = &r->pCols;
-    int16_t n = 0;
     const auto before = [&] {
         std::memset(h.dlfeatures, ' ', sizeof h.dlfeatures);
         h.defaultval[0] = '\0';
         h.defaultlen = h.defaultlen_ind = h.partseq = h.partseq_ind = h.dlfeatures_ind = h.defaultval_ind = 0;
     };
-    const int16_t walk = Db2Walk(c, ST_ECOL_OPEN, 0, before, [&]() -> int16_t {
-        if (h.defaultval_ind > 0) {   // cut: the indicator holds its whole length
-            Run(c, ST_ECOL_CLOSE);
-            return TooLong(c, __LINE__, "DefValue");
-        }
-        if (n == INT16_MAX) {   // NumCols counts no more (a damaged catalog): never negative
-            Run(c, ST_ECOL_CLOSE);
-            return TooLong(c, __LINE__, "NumCols");
-        }
-        // Room for what was fetched, whatever length the catalog claims.
+    const auto check = [&] { return WholeDefault(c); };
+    return ChainColumns(c, r, ST_ECOL_OPEN, ST_ECOL_CLOSE, before, check, [&](CSS_ColEle** out) -> int16_t {
         const size_t fetched = strnlen(h.defaultval, sizeof h.defaultval);
-        const size_t room = std::max<size_t>(h.defaultlen > 0 ? static_cast<size_t>(h.defaultlen) : 0, fetched) + 4;
-        void* mem = nullptr;
-        if (memgfloc()->MemHeapAllocEntryLong(r->hColHeap, static_cast<uint32_t>(CssColEleBytes(room)), &mem) || !mem)
+        auto* e = NewExtColumn(c, r, fetched, 4);
+        if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        auto* e = static_cast<CSS_ColEle*>(std::memset(mem, 0, CssColEleBytes(room)));
-        e->ColNo = h.colno;
-        XlateChar(c.In, &h.t1);
-        XlateChar(c.In, &h.t2);
-        e->DefaultSize = h.defaultlen;
         if (h.defaultlen > 0) {
             XlateStr(c.In, h.defaultval, sizeof h.defaultval);
-            std::memcpy(e->DefValue, h.defaultval, fetched);
-            e->DefValue[fetched] = '\0';
-            e->DefaultData = 1;
-            e->DefaultType = 'X';
+            PutDefault(e, h.defaultval, fetched);
         }
-        s_D272_ColRec* d = Db2Col(e);
-        d->Logged = h.t1;
-        d->Compact = h.t2;
-        d->PartKeySeq = h.partseq;
-        char* dl[] = {&d->DL_Type, &d->DL_Ctrl, &d->DL_Intg, &d->DL_Rper, &d->DL_Wper, &d->DL_Recv, &d->DL_Ulnk};
-        for (size_t i = 0; i < 7; ++i)
-            *dl[i] = h.dlfeatures[i] ? h.dlfeatures[i] : ' ';
-        *tail = e;
-        tail = &e->pNext;
-        ++n;
+        PutExtColumn(c, e, true);
+        *out = e;
         return DB2F_GO_ON;
     });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumCols = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
 // ---- request 15: a distinct type's source type -------------------------------------------
@@ -948,7 +1010,6 @@ int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
 }
 
 // ---- requests 4 and 20: indexes and their key columns ---------------------------------
-// A zeroed entry of `size` bytes from `heap`; null when none can be had.
 void* HeapEntry(KQT_HHEAP heap, size_t size)
 {
     void* mem = nullptr;
@@ -956,9 +1017,6 @@ void* HeapEntry(KQT_HHEAP heap, size_t size)
         return nullptr;
     return std::memset(mem, 0, size);
 }
-
-// Key column rows stored per index of a table (CSS_IdxSet's room).
-constexpr int16_t kIdxKeyRoom = 16;
 
 // The key columns of the index named by ikcname and ikname (the cursor of
 // `open`, its FETCH and CLOSE following it in the table) in the order the
@@ -993,7 +1051,16 @@ void KeepIndexKey(Host& h)
     std::memcpy(h.ikname, h.iname, sizeof h.ikname);
 }
 
-int16_t Clamp(int16_t v, int16_t hi) { return std::max<int16_t>(0, std::min(v, hi)); }
+void IndexRule(const Host& h, char rule, CSS_IdxSet* e)
+{
+    if (rule == 'U') {
+        e->UniqueFlag = 1;
+        e->UnqRel = h.userdef == 0 && h.sysreq == 1;
+    } else if (rule == 'P') {
+        e->IdxPK = 1;
+    }
+    e->IdxOBid = h.keyobid;
+}
 
 // One index of the table into a new set with its data definition part.
 int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
@@ -1006,20 +1073,11 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
     e->SysName = std::strncmp(h.iname, "SQL", 3) == 0;
     std::memcpy(e->IndexName, h.iname, std::strlen(h.iname) + 1);
     std::memcpy(e->CreatorID, h.icname, std::strlen(h.icname) + 1);
-    if (h.t1 == 'U') {
-        e->UniqueFlag = 1;
-        e->UnqRel = h.userdef == 0 && h.sysreq == 1;
-    } else if (h.t1 == 'P') {
-        e->IdxPK = 1;
-    }
-    e->IdxOBid = h.keyobid;
+    IndexRule(h, h.t1, e);
     e->ClusterFlag = h.t2 == 'C';
     int16_t stored = 0;
     bool cut = false;
-    const auto put = [e](int16_t j, const char* name, char order) {
-        std::memcpy(e->Col[j].ColName, name, std::strlen(name) + 1);
-        e->Col[j].Ordering = static_cast<uint8_t>(order);
-    };
+    const auto put = [e](int16_t j, const char* name, char order) { PutKeyColumn(e, j, name, order); };
     if (int16_t rc = KeyColumns(c, ST_GIDX_KEY_OPEN, &h.t4, kIdxKeyRoom, &stored, &cut, put))
         return rc;
     if (cut)
@@ -1044,9 +1102,7 @@ int16_t Indexes(Call& c, CSS_IdxRec* r)
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return NotFound(c, __LINE__);
-    CSS_IdxSet* last = nullptr;
-    int16_t n = 0;
-    const int16_t walk = Db2Walk(c, ST_GIDX_OPEN, 0, [&]() -> int16_t {
+    const auto take = [&]() -> int16_t {
         const bool cut = c.Ca.sqlwarn[1] == 'W';
         KeepIndexKey(h);
         for (char* ch : {&h.t1, &h.t2, &h.t3})
@@ -1057,23 +1113,9 @@ int16_t Indexes(Call& c, CSS_IdxRec* r)
             Run(c, ST_GIDX_CLOSE);
             return TooLong(c, __LINE__, strnlen(h.icname, sizeof h.icname) >= CSS_NAME_LEN ? "CreatorID" : "IndexName");
         }
-        if (n == INT16_MAX) {   // NumIdx counts no more (a damaged catalog): never negative
-            Run(c, ST_GIDX_CLOSE);
-            return TooLong(c, __LINE__, "NumIdx");
-        }
-        CSS_IdxSet* e = nullptr;
-        if (int16_t rc2 = IndexSet(c, r, &e))
-            return rc2;
-        (last ? last->pNext : r->pIdx) = e;
-        last = e;
-        ++n;
         return DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumIdx = n;
-    r->DDLData = 1;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    };
+    return IndexChain(c, r, ST_GIDX_OPEN, ST_GIDX_CLOSE, [] {}, take, [&](CSS_IdxSet** e) { return IndexSet(c, r, e); });
 }
 
 // A list row whose names do not fit their fields is left out, traced.
@@ -1088,12 +1130,20 @@ bool IndexRowFits(Call& c, bool cut)
     return false;
 }
 
-// One listed index with room for max(colcount, 1) key columns; null when a
-// key column name was cut (the row is left out). 0 or the exit's result.
+// One listed index with its key columns, at most colcount of them; null when
+// a key column name was cut (the row is left out). 0 or the exit's result.
+// The columns are fetched before the element is sized, so a damaged count
+// (32,767 would take 2 MB a row) costs no more than the rows that came.
 int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndexList** out)
 {
     Host& h = *c.H;
-    const int16_t room = std::max<int16_t>(h.colcount, 1);
+    std::vector<std::pair<std::string, char>> keys;
+    int16_t stored = 0;
+    bool cut = false;
+    const auto keep = [&keys](int16_t, const char* name, char order) { keys.emplace_back(name, order); };
+    if (int16_t rc = KeyColumns(c, ST_ILST_KEY_OPEN, &h.t5, std::max<int16_t>(h.colcount, 1), &stored, &cut, keep))
+        return rc;
+    const int16_t room = std::max<int16_t>(stored, 1);
     const size_t bytes = CssDbmsIndexListBytes(room);
     auto* e = static_cast<s_CSSDbmsIndexList*>(HeapEntry(l->hListHeap, bytes));
     if (!e)
@@ -1105,22 +1155,18 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
     std::memcpy(e->IndexName, h.iname, std::strlen(h.iname) + 1);
     e->Unique = h.t4 == 'U';
     e->PrimaryKey = h.t4 == 'P';
-    int16_t stored = 0;
-    bool cut = false;
-    const auto put = [e](int16_t j, const char* name, char order) {
-        std::memcpy(e->Col[j].ColName, name, std::strlen(name) + 1);
-        e->Col[j].Ordering = static_cast<uint8_t>(order);
-    };
-    if (int16_t rc = KeyColumns(c, ST_ILST_KEY_OPEN, &h.t5, room, &stored, &cut, put))
-        return rc;
-    e->NumCols = Clamp(h.colcount, room);
+    for (int16_t j = 0; j < stored; ++j) {
+        const auto& [name, order] = keys[static_cast<size_t>(j)];
+        PutKeyColumn(e, j, name.c_str(), order);
+    }
+    e->NumCols = Clamp(h.colcount, stored);
     *out = cut ? nullptr : e;
     if (cut && KqtTrcLevelOn(&c.Fr.f, 16))
         KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: key column name too long", h.icname, h.iname);
     return 0;
 }
 
-int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
+uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open)
 {
     Host& h = *c.H;
     h.t1 = l->InclType & 1 ? 'P' : ' ';
@@ -1130,40 +1176,24 @@ int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
         XlateChar(c.Out, ch);
     // ExclType 2 and 4 choose the variant whose statement leaves out the
     // catalog's own indexes and the system-named ones; 1 the caller's tables.
-    const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_ILST_OPEN).section + (l->ExclType & 2 ? 1 : 0) +
-                                                   (l->ExclType & 4 ? 2 : 0));
-    CSS_PubFunc* css = cssgfloc();
-    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
+    return static_cast<uint16_t>(c.Stmt(open).section + (l->ExclType & 2 ? 1 : 0) + (l->ExclType & 4 ? 2 : 0));
+}
+
+int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
+{
+    Host& h = *c.H;
     const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName
                         : l->pDBA && l->pDBA->pName ? l->pDBA->pName : "";
-    s_CSSDbmsIndexList* last = nullptr;
-    int32_t fetched = 0;
-    const int16_t walk = Db2Walk(c, ST_ILST_OPEN, section, [&]() -> int16_t {
-        ++fetched;
-        const bool cut = c.Ca.sqlwarn[1] == 'W';
+    const auto take = [&] {
         KeepIndexKey(h);
         XlateChar(c.In, &h.t4);
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.iname, sizeof h.iname);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         XlateStr(c.In, h.icname, sizeof h.icname);
-        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
-            return DB2F_GO_ON;
-        if (!IndexRowFits(c, cut))
-            return DB2F_GO_ON;
-        s_CSSDbmsIndexList* e = nullptr;
-        if (int16_t rc2 = IndexListRow(c, l, alias, &e))
-            return rc2;
-        if (!e)
-            return DB2F_GO_ON;
-        (last ? last->pNext : l->pIdxList) = e;
-        last = e;
-        ++l->NumRecs;
-        return DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+    };
+    return IndexListChain(c, l, ST_ILST_OPEN, alias, [] {}, take, [&](bool cut) { return IndexRowFits(c, cut); },
+                          [&](s_CSSDbmsIndexList** e) { return IndexListRow(c, l, alias, e); });
 }
 
 // ---- requests 7, 8, 11 and 12: relationships and creators ----------------------------
@@ -1186,13 +1216,7 @@ bool NameFits(const char* hv, size_t hvSize)
 int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
 {
     Host& h = *c.H;
-    if (!PutName(h.cname, sizeof h.cname, r->pCIDName ? r->pCIDName : ""))
-        return NotFound(c, __LINE__);
-    XlateStr(c.Out, h.cname, sizeof h.cname);
-    Run(c, ST_GREL_OPEN);   // a failed OPEN shows as the first FETCH's error
-    CSS_Cid_RelEnt* last = nullptr;
-    int16_t n = 0;
-    const int16_t walk = Db2Fetch(c, ST_GREL_OPEN, 0, [&]() -> int16_t {
+    const auto take = [&]() -> int16_t {
         for (char* hv : {h.depcname, h.deptname, h.parcname, h.partname})
             XlateStr(c.In, hv, 129);
         XlateStr(c.In, h.relname, sizeof h.relname);
@@ -1209,13 +1233,9 @@ int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
             Run(c, ST_GREL_CLOSE);
             return TooLong(c, __LINE__, "RelName");
         }
-        if (n == INT16_MAX) {   // NumRels counts no more (a damaged catalog): never negative
-            Run(c, ST_GREL_CLOSE);
-            return TooLong(c, __LINE__, "NumRels");
-        }
-        auto* e = static_cast<CSS_Cid_RelEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Cid_RelEnt)));
-        if (!e)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        return DB2F_GO_ON;
+    };
+    return RelChain(c, r, sizeof h.cname, ST_GREL_OPEN, ST_GREL_CLOSE, take, [&](CSS_Cid_RelEnt* e) {
         e->DeleteRule = static_cast<uint8_t>(h.t1);
         e->UpdateRule = static_cast<uint8_t>(h.t2);
         e->Enabled = 1;
@@ -1226,15 +1246,7 @@ int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
         std::memcpy(e->ParTblName, h.partname, std::strlen(h.partname) + 1);
         std::memcpy(e->DepTblName, h.deptname, std::strlen(h.deptname) + 1);
         std::memcpy(e->ParDbName, h.refname, std::strlen(h.refname) + 1);
-        (last ? last->pNext : r->pRel) = e;
-        last = e;
-        ++n;
-        return DB2F_GO_ON;
     });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    r->NumRels = n;
-    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
 }
 
 // One side's key columns (sections 17 or 18): at most `room` elements of
@@ -1254,8 +1266,7 @@ int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t ro
         e->Type = type;
         e->ColSeq = e->ColIdx = h.keyseq;
         std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1) + 1);
-        (*last ? (*last)->pNext : r->pCon) = e;
-        *last = e;
+        Append(r->pCon, *last, e);
         return DB2F_GO_ON;
     });
     return walk == DB2F_GO_ON ? 0 : walk;
@@ -1353,22 +1364,21 @@ int16_t ListCreators(Call& c, CSS_CLCtlRec* l)
 }
 
 // ---- request 16: the check constraints of a table --------------------------------------
-// A constraint's text into its own block of hChkHeap, terminated after its
-// last byte (a text that fills the whole CLOB keeps its terminator too).
-int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e)
+// (A text that fills the whole CLOB keeps its terminator too.)
+int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e, StmtId stmt, uint32_t* len, char* data, uint32_t room)
 {
     Host& h = *c.H;
-    h.textclob.len = 0;
-    if (Run(c, ST_GCHK_TEXT))
+    *len = 0;
+    if (Run(c, stmt))
         return DbmsError(c, __LINE__);   // 100 included: the constraint was just fetched
-    if (c.Ca.sqlwarn[1] == 'W' || h.textclob.len > sizeof h.textclob.data)
+    if (c.Ca.sqlwarn[1] == 'W' || *len > room)
         return TooLong(c, __LINE__, "ChkText");
-    const uint32_t n = h.textclob.len;
-    XlateFixed(c.In, h.textclob.data, n);
+    const uint32_t n = *len;
+    XlateFixed(c.In, data, n);
     auto* text = static_cast<char*>(HeapEntry(r->hChkHeap, n + 1));
     if (!text)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-    std::memcpy(text, h.textclob.data, n);
+    std::memcpy(text, data, n);
     text[n] = '\0';
     e->TextLen = static_cast<int32_t>(n);
     e->pText = text;
@@ -1386,8 +1396,7 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
     const auto complete = [&] {
         if (!e)
             return;
-        (last ? last->pNext : r->pChk) = e;
-        last = e;
+        Append(r->pChk, last, e);
         if (e->ColId == 1)
             e->Column = 1;
     };
@@ -1410,7 +1419,7 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
         e = static_cast<CSS_CheckSet*>(HeapEntry(r->hChkHeap, sizeof(CSS_CheckSet)));
         if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        if (int16_t rc2 = CheckText(c, r, e))
+        if (int16_t rc2 = CheckText(c, r, e, ST_GCHK_TEXT, &h.textclob.len, h.textclob.data, sizeof h.textclob.data))
             return rc2;
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.colname, sizeof h.colname);
@@ -1711,7 +1720,6 @@ int16_t ListSequences(Call& c, CSS_QLCtlRec* l)
 }
 
 // ---- requests 26 and 27: the specific routines of a function or a procedure ---------------
-// A zeroed entry of the cache's record heap; null when none can be had.
 void* RecordEntry(size_t size)
 {
     void* anchor = nullptr;
@@ -1723,28 +1731,6 @@ void* RecordEntry(size_t size)
     return std::memset(e, 0, size);
 }
 
-// A parameter list with room for `room` entries, at least one (entry 0 of a
-// result or cast list is written whatever the counts said).
-struct ParmList {
-    s_CSSINT_CallParm* L = nullptr;
-    int32_t Room = 0;
-    bool Make(int32_t room, int16_t type, int16_t count)
-    {
-        Room = std::max(room, 1);
-        L = static_cast<s_CSSINT_CallParm*>(
-            RecordEntry(offsetof(s_CSSINT_CallParm, Parms) + sizeof(s_Parm_Set) * static_cast<size_t>(Room)));
-        if (L) {
-            L->Type = type;
-            L->ParmCnt = count;
-        }
-        return L != nullptr;
-    }
-    // The next entry appended, or null past the room (the row is dropped).
-    s_Parm_Set* Append() { return L && L->ParmCnt < Room ? &L->Parms[L->ParmCnt++] : nullptr; }
-    s_Parm_Set* First() { return L ? &L->Parms[0] : nullptr; }
-};
-
-// A name sunk; false with 7058 naming `field` (the earlier code moved down).
 bool Sink(Call& c, const char* text, const char** out, const char* field)
 {
     if (memgfloc()->MemSinkString(text, out) == 0)
@@ -1759,8 +1745,6 @@ bool Sink(Call& c, const char* text, const char** out, const char* field)
 int16_t ResolveParm(Call& c, s_Parm_Set* p, bool sourceOfUdt)
 {
     Host& h = *c.H;
-    char field[18];
-    std::memset(field, ' ', sizeof field);
     const char* name = h.typename_;
     TrimBlanks(h.coltype, sizeof h.coltype);
     if (sourceOfUdt && c.Has(ST_GFUN_SOURCE) && strcasecmp(h.coltype, "SYSIBM") != 0) {
@@ -1774,6 +1758,14 @@ int16_t ResolveParm(Call& c, s_Parm_Set* p, bool sourceOfUdt)
         XlateStr(c.In, h.dattype, sizeof h.dattype);
         name = h.dattype;
     }
+    PutParmType(h, name, p);
+    return 0;
+}
+
+void PutParmType(const Host& h, const char* name, s_Parm_Set* p)
+{
+    char field[18];
+    std::memset(field, ' ', sizeof field);
     std::memcpy(field, name, strnlen(name, sizeof field));
     const s_CSSInt_DBMS_DataType* row = Db2TypeRow(field);
     p->RDBClass = row->DClass;
@@ -1782,16 +1774,26 @@ int16_t ResolveParm(Call& c, s_Parm_Set* p, bool sourceOfUdt)
     p->ForBit = (row->DClass == 1 || row->DClass == 3) && h.codepage == 0 ? 'Y' : 'N';
     p->Length = h.longlength;
     p->Scale = h.scale;
-    return 0;
 }
 
-// The names of a parameter or result entry; false with 7058.
 bool SinkParmNames(Call& c, s_Parm_Set* p, bool named, bool grouped)
 {
     Host& h = *c.H;
     return Sink(c, h.coltype, &p->pDSchema, "ParmSchema") && Sink(c, h.typename_, &p->pDType, "ParmType") &&
            (!named || Sink(c, h.colname, &p->pPName, "ParmName")) &&
            (!grouped || !c.Reads(ST_GFUN_PARM_FETCH, HV_INAME_TS) || Sink(c, h.iname, &p->pXGrpName, "ParmGroup"));
+}
+
+bool ProcedureParmNames(Call& c, s_Parm_Set* e)
+{
+    Host& h = *c.H;
+    if (!Sink(c, h.coltype, &e->pDSchema, "ParmSchema") || !Sink(c, h.typename_, &e->pDType, "ParmType") ||
+        !Sink(c, h.icname, &e->pPName, "ParmName"))
+        return false;
+    e->AsLoc = 'N';
+    const size_t mode = strnlen(h.prmode, sizeof h.prmode);   // "IN", "OUT", "INOUT"
+    e->ParmMode = mode == 2 ? 'I' : mode == 3 ? 'O' : 'B';
+    return true;
 }
 
 // What the first row of a routine cursor gives the request and every row
@@ -1818,13 +1820,10 @@ bool KeepRoutineKey(Call& c, s_CSS_ProcRec* r, int32_t n)
     return true;
 }
 
-// A new routine record with room for its external name (defaultval, null:
-// none) and its specific name sunk; null with the exit taken.
 template <class R>
-R* NewRoutine(Call& c, int16_t* rc)
+R* NewRoutine(Call& c, const char* ext, size_t k, int16_t* rc)
 {
     Host& h = *c.H;
-    const size_t k = h.defaultval_ind < 0 ? 0 : strnlen(h.defaultval, sizeof h.defaultval);
     auto* e = static_cast<R*>(RecordEntry(offsetof(R, ExtSrcName) + std::max<size_t>(k, 1)));
     if (!e) {
         *rc = NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
@@ -1834,11 +1833,13 @@ R* NewRoutine(Call& c, int16_t* rc)
         *rc = Leave(c, KQT_FAILED, __LINE__);
         return nullptr;
     }
-    std::memcpy(e->ExtSrcName, h.defaultval, k);
+    std::memcpy(e->ExtSrcName, ext, k);
     e->ExtSrcLen = static_cast<int16_t>(k);
     e->SpecTxt = std::strncmp(h.colname, "SQL", 3) != 0;
     return e;
 }
+template s_Db2UDB_Fun* NewRoutine<s_Db2UDB_Fun>(Call&, const char*, size_t, int16_t*);
+template s_Db2UDB_Prc* NewRoutine<s_Db2UDB_Prc>(Call&, const char*, size_t, int16_t*);
 
 void TranslateRoutineRow(Call& c, std::initializer_list<char*> letters)
 {
@@ -1938,37 +1939,22 @@ int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
     return 0;
 }
 
-// The specific routines of cursor `open` chained from `*head` in fetch
-// order: `before` readies each FETCH, `translate` the row's texts, `fill`
-// a new record; none is 7071, else DB2Cnt and the success exit.
+// The routines of cursor `open` on 7.20's rows: a name that does not fit
+// its field is too long, `translate` takes the row's texts, defaultval
+// (null: none) gives the external name.
 template <class R, class Before, class Translate, class Fill>
 int16_t RoutineChain(Call& c, s_CSS_ProcRec* r, StmtId open, R** head, Before before, Translate translate, Fill fill)
 {
-    if (!PutNames(c, r->Owner, r->Name))
-        return NotFound(c, __LINE__);
-    R* last = nullptr;
-    int32_t n = 0;
-    Run(c, open);   // a failed OPEN shows at the first FETCH
-    const int16_t walk = Db2Fetch(c, open, 0, before, [&]() -> int16_t {
+    const auto row = [&](int32_t n, const char** ext, size_t* k) -> int16_t {
         if (!KeepRoutineKey(c, r, n))
             return TooLong(c, __LINE__, "SpecName");
         translate();
-        int16_t rc = 0;
-        R* e = NewRoutine<R>(c, &rc);
-        if (!e)
-            return rc;
-        (last ? last->pNext : *head) = e;
-        last = e;
-        ++n;
-        rc = fill(e);
-        return rc ? rc : DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    if (!n)
-        return NotFound(c, __LINE__);
-    r->DB2Cnt = static_cast<int16_t>(std::min<int32_t>(n, INT16_MAX));
-    return Leave(c, 0, __LINE__);
+        const Host& h = *c.H;
+        *ext = h.defaultval;
+        *k = h.defaultval_ind < 0 ? 0 : strnlen(h.defaultval, sizeof h.defaultval);
+        return 0;
+    };
+    return ChainRoutines(c, r, open, head, before, row, fill);
 }
 
 // A sourced function's source: its schema, and unless built in its
@@ -2049,12 +2035,8 @@ int16_t ProcedureParms(Call& c, s_Db2UDB_Prc* p)
         if (!e)
             return DB2F_GO_ON;   // past the parameters counted
         ResolveParm(c, e, false);   // by its name alone: a distinct type gets the ending row
-        if (!Sink(c, h.coltype, &e->pDSchema, "ParmSchema") || !Sink(c, h.typename_, &e->pDType, "ParmType") ||
-            !Sink(c, h.icname, &e->pPName, "ParmName"))
+        if (!ProcedureParmNames(c, e))
             return Leave(c, KQT_FAILED, __LINE__);
-        e->AsLoc = 'N';
-        const size_t mode = strnlen(h.prmode, sizeof h.prmode);
-        e->ParmMode = mode == 2 ? 'I' : mode == 3 ? 'O' : 'B';
         return DB2F_GO_ON;
     });
     return walk == DB2F_GO_ON ? 0 : walk;

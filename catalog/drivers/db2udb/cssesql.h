@@ -21,8 +21,10 @@
 #include "cssrel.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 
 namespace db2esql {
@@ -257,6 +259,9 @@ int16_t ExtendedTable(Call& c, CSS_TblRec* t);
 int16_t TableStorage(Call& c, CSS_TblRec* t);
 int16_t ListTables(Call& c, CSS_TLCtlRec* l);
 int16_t ViewText(Call& c, s_CSS_ViewRec* v);
+// Request 1: a cached table's storage, else its view's details read by
+// `view`; 7071 when no table is cached.
+int16_t TableOrView(Call& c, CSS_TblRec* t, int16_t (*view)(Call&, CSS_TblRec*));
 int16_t GetSpace(Call& c, CSS_TspRec* r);
 int16_t ListSpaces(Call& c, CSS_SLCtlRec* l);
 int16_t GetSignature(Call& c, s_CSS_DBSigRec* r);
@@ -265,6 +270,27 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l);
 int16_t UserType(Call& c, CSS_UdtRec* u);
 int16_t Columns(Call& c, CSS_ColRec* r);
 int16_t ExtColumns(Call& c, CSS_ColRec* r);
+// A request 2 row's type code (its 8 characters blank-padded to 18, the
+// form of the data type table's names), null mode, length, scale, number,
+// code page, key position and default size into its element.
+void PutColumnRow(Call& c, CSS_ColEle* e);
+// Requests 2 and 3: the rows of `open` chained in fetch order into pCols and
+// counted in NumCols; `check` runs first (DB2F_GO_ON keeps the row), then
+// `make` gives its element, or none and the code to leave with.
+int16_t ChainColumns(Call& c, CSS_ColRec* r, StmtId open, StmtId close, const std::function<void()>& before,
+                     const std::function<int16_t()>& check, const std::function<int16_t(CSS_ColEle**)>& make);
+// A request 3 element from the column heap with room for a default of
+// `fetched` characters (or the catalog's longer length) and `extra` bytes,
+// its number and default size set; null when the heap has none.
+CSS_ColEle* NewExtColumn(Call& c, CSS_ColRec* r, size_t fetched, size_t extra);
+// A request 3 row's logged and compact letters, partitioning key position
+// and (with `datalinks`) DATALINK features into its element's part.
+void PutExtColumn(Call& c, CSS_ColEle* e, bool datalinks);
+// A fetched default of `fetched` characters into the element NewExtColumn gave.
+void PutDefault(CSS_ColEle* e, const char* text, size_t fetched);
+// A request 3 row's default not cut: DB2F_GO_ON; else the cursor closed
+// and the read fails naming DefValue.
+int16_t WholeDefault(Call& c);
 int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l);
 int16_t Indexes(Call& c, CSS_IdxRec* r);
 int16_t ListIndexes(Call& c, CSS_ILCtlRec* l);
@@ -286,6 +312,216 @@ int16_t ListRoutines(Call& c, s_CSS_FLCtlRec* l);
 int16_t NameSpace(Call& c, s_CSS_CNS_Rec* q);
 int16_t Triggers(Call& c, s_CSS_TrigRec* r);
 int16_t TriggerText(Call& c, s_CSS_TrigRec* r);
+
+// Shared by the index, key, relationship and check requests of 7.20 and 5.20.
+// A zeroed entry of `size` bytes from `heap`; null when none can be had.
+void* HeapEntry(KQT_HHEAP heap, size_t size);
+// Key column rows stored per index of a table (CSS_IdxSet's room).
+constexpr int16_t kIdxKeyRoom = 16;
+// v within 0 to hi.
+inline int16_t Clamp(int16_t v, int16_t hi) { return std::max<int16_t>(0, std::min(v, hi)); }
+// e chained behind last (at head when the chain is empty).
+template <class T>
+void Append(T*& head, T*& last, T* e)
+{
+    (last ? last->pNext : head) = e;
+    last = e;
+}
+// A name and its ordering into key column j of an index entry.
+template <class E>
+void PutKeyColumn(E* e, int32_t j, const char* name, char order)
+{
+    std::memcpy(e->Col[j].ColName, name, std::strlen(name) + 1);
+    e->Col[j].Ordering = static_cast<uint8_t>(order);
+}
+// An index's unique rule ('U' unique, 'P' primary key) and object id.
+void IndexRule(const Host& h, char rule, CSS_IdxSet* e);
+// The primary key's index name (statement `stmt`) when the caller asks for
+// it: true with the name fetched; else false and *rc the request's result.
+bool PrimaryKeyName(Call& c, StmtId stmt, int16_t* rc);
+// A constraint's text (statement `stmt`, its CLOB of `room` bytes at data
+// and *len) into its own block of hChkHeap, terminated after its last byte.
+int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e, StmtId stmt, uint32_t* len, char* data, uint32_t room);
+// The index kinds InclType asks for into t1 to t3, translated; answers the
+// section of `open` that ExclType chooses.
+uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open);
+// The database's indexes on the cursor of `open`, the kinds and section as
+// the list asks: before() readies each FETCH, take() reads the fetched row,
+// a table of pExclList is passed over, fits(cut) keeps the row (its names
+// were cut when `cut`), make(&e) builds its entry (null: left out); chained
+// at pIdxList and counted in NumRecs.
+template <class Before, class Take, class Fits, class Make>
+int16_t IndexListChain(Call& c, CSS_ILCtlRec* l, StmtId open, const char* alias, Before before, Take take, Fits fits,
+                       Make make)
+{
+    Host& h = *c.H;
+    const uint16_t section = IndexListSection(c, l, open);
+    CSS_PubFunc* css = cssgfloc();
+    const bool exclude = (l->ExclType & 1) && l->pExclList && css && css->pCSSFindTblList;
+    s_CSSDbmsIndexList* last = nullptr;
+    int32_t fetched = 0;
+    const int16_t walk = Db2Walk(c, open, section, before, [&]() -> int16_t {
+        ++fetched;
+        const bool cut = c.Ca.sqlwarn[1] == 'W';
+        take();
+        if (exclude && css->pCSSFindTblList(l->pExclList, alias, h.icname, h.bname))
+            return DB2F_GO_ON;
+        if (!fits(cut))
+            return DB2F_GO_ON;
+        s_CSSDbmsIndexList* e = nullptr;
+        if (int16_t rc = make(&e))
+            return rc;
+        if (!e)
+            return DB2F_GO_ON;
+        Append(l->pIdxList, last, e);
+        ++l->NumRecs;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    return fetched ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+// A table's indexes on the cursor of `open` (`close` its CLOSE): before()
+// readies each FETCH, take() reads the fetched row (DB2F_GO_ON to keep it),
+// make(&e) builds its entry; chained at pIdx and counted in NumIdx.
+template <class Before, class Take, class Make>
+int16_t IndexChain(Call& c, CSS_IdxRec* r, StmtId open, StmtId close, Before before, Take take, Make make)
+{
+    CSS_IdxSet* last = nullptr;
+    int16_t n = 0;
+    const int16_t walk = Db2Walk(c, open, 0, before, [&]() -> int16_t {
+        if (const int16_t rc = take(); rc != DB2F_GO_ON)
+            return rc;
+        if (n == INT16_MAX) {   // NumIdx counts no more (a damaged catalog): never negative
+            Run(c, close);
+            return TooLong(c, __LINE__, "NumIdx");
+        }
+        CSS_IdxSet* e = nullptr;
+        if (int16_t rc = make(&e))
+            return rc;
+        Append(r->pIdx, last, e);
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    r->NumIdx = n;
+    r->DDLData = 1;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+// A creator's relationships on the cursor of `open` (`close` its CLOSE),
+// the creator in cname of `size` bytes: take() reads the fetched row
+// (DB2F_GO_ON to keep it), fill(e) writes its new entry; chained at pRel
+// and counted in NumRels.
+template <class Take, class Fill>
+int16_t RelChain(Call& c, CSS_Cid_RelSet* r, size_t size, StmtId open, StmtId close, Take take, Fill fill)
+{
+    Host& h = *c.H;
+    if (!PutName(h.cname, size, r->pCIDName ? r->pCIDName : ""))
+        return NotFound(c, __LINE__);
+    XlateStr(c.Out, h.cname, size);
+    Run(c, open);   // a failed OPEN shows as the first FETCH's error
+    CSS_Cid_RelEnt* last = nullptr;
+    int16_t n = 0;
+    const int16_t walk = Db2Fetch(c, open, 0, [&]() -> int16_t {
+        if (const int16_t rc = take(); rc != DB2F_GO_ON)
+            return rc;
+        if (n == INT16_MAX) {   // NumRels counts no more (a damaged catalog): never negative
+            Run(c, close);
+            return TooLong(c, __LINE__, "NumRels");
+        }
+        auto* e = static_cast<CSS_Cid_RelEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Cid_RelEnt)));
+        if (!e)
+            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
+        fill(e);
+        Append(r->pRel, last, e);
+        ++n;
+        return DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    r->NumRels = n;
+    return n ? Leave(c, 0, __LINE__) : NotFound(c, __LINE__);
+}
+
+// The routine helpers 5.20 shares (requests 26 and 27).
+// A zeroed entry of the cache's record heap; null when none can be had.
+void* RecordEntry(size_t size);
+// A name sunk into the cache; false with 7058 naming `field`.
+bool Sink(Call& c, const char* text, const char** out, const char* field);
+// The data type table's row of type `name` (blank-padded to 18 characters)
+// into a parameter entry with its length and scale; bit data for a
+// character class without code page.
+void PutParmType(const Host& h, const char* name, s_Parm_Set* p);
+// The names of a parameter or result entry: its type's schema and name,
+// its own name when `named`, its group when `grouped` and read; false
+// with 7058.
+bool SinkParmNames(Call& c, s_Parm_Set* p, bool named, bool grouped);
+// A procedure parameter's names (type schema, type, icname) and its mode
+// from prmode ("IN", "OUT", "INOUT"), not a locator; false with 7058.
+bool ProcedureParmNames(Call& c, s_Parm_Set* e);
+// A routine record (s_Db2UDB_Fun, s_Db2UDB_Prc) with room for its external
+// name `ext` (k bytes) after it, its specific name (colname) sunk; null
+// with the exit taken (*rc).
+template <class R>
+R* NewRoutine(Call& c, const char* ext, size_t k, int16_t* rc);
+
+// A parameter list with room for `room` entries, at least one (entry 0 of a
+// result or cast list is written whatever the counts said).
+struct ParmList {
+    s_CSSINT_CallParm* L = nullptr;
+    int32_t Room = 0;
+    bool Make(int32_t room, int16_t type, int16_t count)
+    {
+        Room = std::max(room, 1);
+        L = static_cast<s_CSSINT_CallParm*>(
+            RecordEntry(offsetof(s_CSSINT_CallParm, Parms) + sizeof(s_Parm_Set) * static_cast<size_t>(Room)));
+        if (L) {
+            L->Type = type;
+            L->ParmCnt = count;
+        }
+        return L != nullptr;
+    }
+    // The next entry appended, or null past the room (the row is dropped).
+    s_Parm_Set* Append() { return L && L->ParmCnt < Room ? &L->Parms[L->ParmCnt++] : nullptr; }
+    s_Parm_Set* First() { return L ? &L->Parms[0] : nullptr; }
+};
+
+// The specific routines of cursor `open` chained from `*head` in fetch
+// order: `before` readies each FETCH; `row(n, &ext, &k)` takes the n-th
+// row's key and texts (0, or the exit's code) and names its external name;
+// `fill` completes a new record. None is 7071, else DB2Cnt and the success
+// exit.
+template <class R, class Before, class Row, class Fill>
+int16_t ChainRoutines(Call& c, s_CSS_ProcRec* r, StmtId open, R** head, Before before, Row row, Fill fill)
+{
+    if (!PutNames(c, r->Owner, r->Name))
+        return NotFound(c, __LINE__);   // longer than the release's names: nothing sent
+    R* last = nullptr;
+    int32_t n = 0;
+    Run(c, open);   // not examined: a failed OPEN shows at the first FETCH
+    const int16_t walk = Db2Fetch(c, open, 0, before, [&]() -> int16_t {
+        const char* ext = "";
+        size_t k = 0;
+        int16_t rc = row(n, &ext, &k);
+        if (rc)
+            return rc;
+        R* e = NewRoutine<R>(c, ext, k, &rc);
+        if (!e)
+            return rc;
+        (last ? last->pNext : *head) = e;
+        last = e;
+        ++n;
+        rc = fill(e);
+        return rc ? rc : DB2F_GO_ON;
+    });
+    if (walk != DB2F_GO_ON)
+        return walk;
+    if (!n)
+        return NotFound(c, __LINE__);
+    r->DB2Cnt = static_cast<int16_t>(std::min<int32_t>(n, INT16_MAX));
+    return Leave(c, 0, __LINE__);
+}
 
 // ---- 5.20 and 5.00 (cssc252e): the dispatch and the groups of their own ------------
 // The requests of 5.20 and 5.00 on their statements: a group not built yet
