@@ -123,6 +123,21 @@ bool RegularFile(int fd)
     return fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// Steps the blocks of a vectored transfer past the `n` bytes it moved:
+// `*first` becomes the first block not yet whole, its base and length what
+// is left of it.
+void Advance(iovec* left, uint32_t* first, size_t n)
+{
+    while (n > 0) {
+        size_t step = std::min(n, left[*first].iov_len);
+        left[*first].iov_base = static_cast<char*>(left[*first].iov_base) + step;
+        left[*first].iov_len -= step;
+        n -= step;
+        if (left[*first].iov_len == 0)
+            ++*first;
+    }
+}
+
 // Reads until `len` bytes or the end of the file; false and errno on failure.
 bool SysRead(int fd, void* buf, uint32_t len, uint32_t* got)
 {
@@ -931,14 +946,7 @@ uint32_t OSIO_ReadRun(OSIO_Object* pObj, const iovec* blocks, uint32_t count)
         if (n <= 0)
             break;
         __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
-        for (size_t k = static_cast<size_t>(n); k > 0;) {
-            size_t step = std::min(k, left[first].iov_len);
-            left[first].iov_base = static_cast<char*>(left[first].iov_base) + step;
-            left[first].iov_len -= step;
-            k -= step;
-            if (left[first].iov_len == 0)
-                ++first;
-        }
+        Advance(left, &first, static_cast<size_t>(n));
     }
     KeepDrained(b);
     // The bytes of the block the run stopped in go back into the current
@@ -1067,14 +1075,7 @@ uint32_t OSIO_WriteRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const iovec* block
         }
         ++transfers;
         put += static_cast<uint64_t>(n);
-        for (size_t k = static_cast<size_t>(n); k > 0;) {
-            size_t step = std::min(k, left[first].iov_len);
-            left[first].iov_base = static_cast<char*>(left[first].iov_base) + step;
-            left[first].iov_len -= step;
-            k -= step;
-            if (left[first].iov_len == 0)
-                ++first;
-        }
+        Advance(left, &first, static_cast<size_t>(n));
     }
     *pWhole = first;
     for (uint32_t i = 0; i < first; ++i)
