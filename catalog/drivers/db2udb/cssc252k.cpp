@@ -423,10 +423,8 @@ int16_t Checks0520(Call& c, CSS_CheckRec* r)
                 ++e->ColId;
             return DB2F_GO_ON;
         }
-        if (r->NumChk == INT16_MAX) {   // NumChk counts no more (a damaged catalog): never negative
-            Run(c, S5_GCHK_CLOSE);
-            return TooLong(c, __LINE__, "NumChk");
-        }
+        if (const int16_t rc = CountFull(c, r->NumChk, S5_GCHK_CLOSE, __LINE__, "NumChk"); rc != DB2F_GO_ON)
+            return rc;
         std::memcpy(current, h.bname, sizeof current);
         ++r->NumChk;
         complete();

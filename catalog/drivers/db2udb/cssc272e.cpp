@@ -779,10 +779,8 @@ int16_t ChainColumns(Call& c, CSS_ColRec* r, StmtId open, StmtId close, const st
     const int16_t walk = Db2Walk(c, open, 0, before, [&]() -> int16_t {
         if (const int16_t rc = check(); rc != DB2F_GO_ON)
             return rc;
-        if (n == INT16_MAX) {   // NumCols counts no more (a damaged catalog): never negative
-            Run(c, close);
-            return TooLong(c, __LINE__, "NumCols");
-        }
+        if (const int16_t rc = CountFull(c, n, close, __LINE__, "NumCols"); rc != DB2F_GO_ON)
+            return rc;
         CSS_ColEle* e = nullptr;
         const int16_t rc = make(&e);
         if (!e)
@@ -1409,10 +1407,8 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
             ++e->ColId;
             return DB2F_GO_ON;
         }
-        if (r->NumChk == INT16_MAX) {   // NumChk counts no more (a damaged catalog): never negative
-            Run(c, ST_GCHK_CLOSE);
-            return TooLong(c, __LINE__, "NumChk");
-        }
+        if (const int16_t rc = CountFull(c, r->NumChk, ST_GCHK_CLOSE, __LINE__, "NumChk"); rc != DB2F_GO_ON)
+            return rc;
         std::memcpy(current, h.bname, sizeof current);
         ++r->NumChk;
         complete();

@@ -220,6 +220,16 @@ inline constexpr auto DbmsError = Db2DbmsError;
 inline constexpr auto NotFound = Db2NotFound;
 inline constexpr auto NoStorage = Db2NoStorage;
 inline constexpr auto TooLong = Db2TooLong;
+// A 16-bit count that holds no more (a damaged catalog): the cursor of
+// `close` is closed and the read fails naming the count (7060), so a count
+// never turns negative. DB2F_GO_ON while there is room.
+inline int16_t CountFull(Call& c, int16_t n, StmtId close, int32_t line, const char* name)
+{
+    if (n < INT16_MAX)
+        return DB2F_GO_ON;
+    Run(c, close);
+    return TooLong(c, line, name);
+}
 inline constexpr auto PutName = Db2PutName;
 inline constexpr auto TakeText = Db2TakeText;
 
@@ -392,10 +402,8 @@ int16_t IndexChain(Call& c, CSS_IdxRec* r, StmtId open, StmtId close, Before bef
     const int16_t walk = Db2Walk(c, open, 0, before, [&]() -> int16_t {
         if (const int16_t rc = take(); rc != DB2F_GO_ON)
             return rc;
-        if (n == INT16_MAX) {   // NumIdx counts no more (a damaged catalog): never negative
-            Run(c, close);
-            return TooLong(c, __LINE__, "NumIdx");
-        }
+        if (const int16_t rc = CountFull(c, n, close, __LINE__, "NumIdx"); rc != DB2F_GO_ON)
+            return rc;
         CSS_IdxSet* e = nullptr;
         if (int16_t rc = make(&e))
             return rc;
@@ -426,10 +434,8 @@ int16_t RelChain(Call& c, CSS_Cid_RelSet* r, size_t size, StmtId open, StmtId cl
     const int16_t walk = Db2Fetch(c, open, 0, [&]() -> int16_t {
         if (const int16_t rc = take(); rc != DB2F_GO_ON)
             return rc;
-        if (n == INT16_MAX) {   // NumRels counts no more (a damaged catalog): never negative
-            Run(c, close);
-            return TooLong(c, __LINE__, "NumRels");
-        }
+        if (const int16_t rc = CountFull(c, n, close, __LINE__, "NumRels"); rc != DB2F_GO_ON)
+            return rc;
         auto* e = static_cast<CSS_Cid_RelEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Cid_RelEnt)));
         if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
