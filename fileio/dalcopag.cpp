@@ -970,6 +970,48 @@ uint32_t OSIO_ReadPagedBlock(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pF
     return OSIO_Leave(c, 0, __LINE__);
 }
 
+namespace {
+
+// Page `page` of the segment in `f`, the one after the page last inflated,
+// read and inflated on the caller's thread when there is no pool to read
+// it ahead: otherwise the worker would be woken for every page and the
+// caller woken back. It goes into the page cache's oldest element once
+// the cache is full (the worker grows it). Anything out of the ordinary (a
+// page too long, a read or an inflation that fails) leaves that element
+// holding no page and the request to the worker, which loads the page
+// again and records what is wrong with it.
+const OSIO_PCE* LoadHere(OSIO_Object* pObj, OSIO_FAB* f, uint32_t page)
+{
+    OSIO_PMGICB& i = pObj->Pmgicb;
+    OSIO_PMFICB& m = f->Pmficb;
+    if (i.pAhead || f->bStaged || f->bMapped || f->hFile == OSIO_INVALID_HANDLE || page >= m.PageCount ||
+        m.pPla[page] > i.CompressedBufferSize)
+        return nullptr;
+    uint32_t count = 0;
+    m.pPageCache->lpVtbl->GetCount(m.pPageCache, &count);
+    if (OSIO_FindPCE(pObj, nullptr, page, m.pPageCache) || count < i.MaxPCEs)
+        return nullptr;
+    void* e = nullptr;
+    m.pPageCache->lpVtbl->Prev(m.pPageCache, nullptr, &e);
+    auto* pce = static_cast<OSIO_PCE*>(e);
+    pce->PageIndex = UINT32_MAX;
+    if (m.pLastPCE == pce)
+        m.pLastPCE = nullptr;
+    uint32_t length = m.pPla[page];
+    if (pread(f->hFile, i.pCompressed, length, m.pPoa[page]) != static_cast<ssize_t>(length))
+        return nullptr;
+    __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
+    if (OSIO_InflatePage(&i.Stream, i.pCompressed, length, pce->pPage, i.PageSize, &pce->Length) != Z_STREAM_END)
+        return nullptr;
+    pce->PageIndex = page;
+    m.pPageCache->lpVtbl->Remove(m.pPageCache, pce, nullptr);
+    m.pPageCache->lpVtbl->InsertFront(m.pPageCache, pce);
+    m.pLastPCE = pce;
+    return pce;
+}
+
+}  // namespace
+
 bool OSIO_TakePagedBlock(OSIO_Object* pObj, void* pBuffer, uint32_t length)
 {
     if (!pObj->bSegmented || !pObj->bCompressed || pObj->bOutput || pObj->AccessMethod != 1 ||
@@ -984,12 +1026,19 @@ bool OSIO_TakePagedBlock(OSIO_Object* pObj, void* pBuffer, uint32_t length)
         return false;
     uint32_t rel = blkNo - f->FirstBlock;
     uint32_t inPage = rel & i.BlockMask;
+    uint32_t page = rel >> i.PageFactor;
     const OSIO_PCE* pce = m.pLastPCE;
+    bool loaded = false;
+    if (pce->PageIndex != page && uint64_t{pce->PageIndex} + 1 == page) {
+        pce = LoadHere(pObj, f, page);
+        loaded = true;
+    }
     // A page too short for the block is for the worker to report.
-    if (pce->PageIndex != rel >> i.PageFactor || (static_cast<uint64_t>(inPage) + 1) * i.BlockSize > pce->Length)
+    if (!pce || pce->PageIndex != page || (static_cast<uint64_t>(inPage) + 1) * i.BlockSize > pce->Length)
         return false;
     std::memcpy(pBuffer, pce->pPage + static_cast<size_t>(inPage) * i.BlockSize, std::min(length, i.BlockSize));
-    __atomic_add_fetch(&pObj->CacheHits, 1, __ATOMIC_RELAXED);
+    if (!loaded)
+        __atomic_add_fetch(&pObj->CacheHits, 1, __ATOMIC_RELAXED);
     ++pObj->NextSeqBlock;
     return true;
 }

@@ -533,6 +533,7 @@ struct OSIO_Object {
     struct OSIO_ReadBuffer* pReadAhead; // a plain sequential input's bytes read ahead, or null
     uint32_t ShortWriteAt;              // a test's injected full disk: a plain output takes this many bytes (0: off)
     uint32_t HoldWorkerFor;             // a test's hold: the worker takes nothing until this many requests wait (0: off)
+    int64_t WriteBackFrom;              // a plain output: the bytes before this are on their way to the disk (worker)
 };
 
 // Callers rely on the positions of the caller-visible part; the open-object

@@ -1025,6 +1025,23 @@ ssize_t Transfer(OSIO_Object* pObj, int fd, iovec* iov, int count, uint64_t offs
     return put;
 }
 
+// The close flushes every byte written to the disk anyway: handing the
+// disk each few MiB as soon as they are written lets it work while the
+// caller goes on, instead of all at the close. Only a start: nothing
+// waits, and a file that cannot take the hint (a FIFO, a file system
+// without it) is written as before.
+constexpr int64_t kWriteBackBytes = int64_t{8} << 20;
+
+void StartWriteBack(OSIO_Object* pObj, const OSIO_FAB* pFAB)
+{
+    int64_t to = pFAB->BytesWritten;
+    int64_t from = pObj->WriteBackFrom <= to ? pObj->WriteBackFrom : 0;  // an earlier open's file
+    if (to - from < kWriteBackBytes)
+        return;
+    sync_file_range(pFAB->hFile, from, to - from, SYNC_FILE_RANGE_WRITE);
+    pObj->WriteBackFrom = to;
+}
+
 }  // namespace
 
 bool OSIO_GathersWrites(const OSIO_Object* pObj)
@@ -1081,8 +1098,10 @@ uint32_t OSIO_WriteRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const iovec* block
     for (uint32_t i = 0; i < first; ++i)
         pFAB->BytesWritten += static_cast<int64_t>(blocks[i].iov_len);
     __atomic_add_fetch(&pObj->PhyIOs, transfers, __ATOMIC_RELAXED);
-    if (ok)
+    if (ok) {
+        StartWriteBack(pObj, pFAB);
         return OSIO_Leave(c, 0, __LINE__);
+    }
     int16_t code = DiskFull(errno) ? 9445 : 9417;
     OSIO_HandleError(pObj, pThd, code, code, pFAB, "OSIO_WriteFile", "OSIO_ReadWriteFile");
     return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);

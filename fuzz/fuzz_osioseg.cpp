@@ -10,6 +10,8 @@
 //     length array, manifest and trailer hashes anew in every segment, so
 //     that changed fields reach the checks behind the hashes.
 //   bit 1 set: the rest is a manifest portable string.
+//   bit 2 set: the pages are inflated without a pool (in line, the reader
+//     loading each next page itself).
 // The segment files live in /tmp/vymfuzz-osioseg, the folder the seeds'
 // manifests name: one process at a time.
 #include "dalvec.h"
@@ -158,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (!segs[0].empty())
         Spill(first, segs[0]);
     Spill(last, segs[1]);
+    VymConfigSet("SPECIALPROCESSING", "DalPageThreads", flags & 4 ? "1" : "");
     ReadArchive(last);
     return 0;
 }

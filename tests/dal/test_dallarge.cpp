@@ -7,10 +7,13 @@
 // the order whether they go one by one or gathered.
 #include "osioobj.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <optional>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -371,4 +374,28 @@ TEST_F(LargeBlockTest, AFullDiskUnderLargeWritesFailsTheBlockItStoppedIn)
         }
     }
     dal->pDalClearOSIOError();
+}
+
+// A plain output that is a FIFO, written far past the point where the
+// disk is handed the bytes written so far: a pipe cannot take that hint,
+// and the reader at its other end gets every block in order.
+TEST_F(LargeBlockTest, AFifoOutputTakesLargeGatheredWritesWhole)
+{
+    constexpr size_t kSize = 65536;
+    constexpr uint32_t kBlocks = 384;   // 24 MiB
+    std::string path = Path("out.fifo");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    std::string got;
+    std::thread reader([&] { got = ReadAll(path); });
+    OSIO_Object* o = Obj();
+    uint32_t opened = OpenNew(o, path, 8192);
+    uint32_t written = opened == 0 ? WriteBlocks(o, 0, kBlocks, kSize, 16) : opened;
+    uint32_t closed = o->pVtbl->Close(o, nullptr, 1);
+    if (opened != 0)
+        std::ofstream(path, std::ios::binary).flush();   // lets the reader end
+    reader.join();
+    ASSERT_EQ(opened, 0u) << Last().Message;
+    EXPECT_EQ(written, 0u) << Last().Message;
+    EXPECT_EQ(closed, 0u) << Last().Message;
+    EXPECT_TRUE(got == Blocks(0, kBlocks, kSize)) << got.size();
 }

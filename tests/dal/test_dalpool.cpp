@@ -4,9 +4,12 @@
 #include "segfix.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <optional>
 #include <regex>
 
@@ -313,6 +316,88 @@ TEST_F(PoolTest, ADamagedPageReadAheadFailsAtItsOwnBlock)
         EXPECT_TRUE(got == *want) << got.Message;
         o->pVtbl->Close(o, nullptr, 1);
         dal->pDalClearOSIOError();
+    }
+}
+
+// Without a pool to read pages ahead, a reader with one request at a time
+// gets each new page read and inflated on its own thread while the worker
+// idles; with many queued the worker loads them. Whoever loads a page,
+// and however many pages the cache keeps, the bytes and the statistics
+// are the same, and a file cut under a reader of one request at a time
+// gives the same first error after the same blocks. (With many queued, a
+// request made after the failure is refused at once, so where such a
+// reader stops varies.)
+TEST_F(PoolTest, InLinePagesLoadedByTheCallerAnswerAsTheWorkers)
+{
+    SegSpec s{1024, 1, 0, true, -1, 80};
+    Threads("1");
+    ASSERT_EQ(WriteDeep("r", s, 8), 0u) << Last().Message;
+    const std::string data = SegData(s);
+    const std::string file = Path("r/out.xf");
+    const std::string whole = ReadAll(file);
+    struct Outcome {
+        uint32_t Result = 0;
+        std::string Bytes;              // of the blocks read before any failure
+        int64_t LogIOs = 0, PhyIOs = 0, CacheHits = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    for (size_t cut : {size_t{0}, whole.size() / 2}) {
+        std::optional<Outcome> want;
+        std::optional<FirstError> firstError;
+        for (int16_t cache : {1, 2, 5}) {
+            for (size_t depth : {size_t{1}, size_t{64}}) {
+                if (cut != 0 && depth != 1)
+                    continue;
+                SCOPED_TRACE("cut " + std::to_string(cut) + ", cache " + std::to_string(cache) + ", depth " +
+                             std::to_string(depth));
+                std::ofstream(file, std::ios::binary | std::ios::trunc) << whole;
+                OSIO_Object* o = Obj();
+                OSIO_OpenExExistingPB p{};
+                std::snprintf(p.PathName, sizeof p.PathName, "%s", file.c_str());
+                p.Reserved1[1] = cache;
+                ASSERT_EQ(o->pVtbl->OpenExExisting(o, &p, "input"), 0u) << Last().Message;
+                // The first pages are read before the cut: the open reads
+                // the page lengths from the end of the file.
+                Outcome got;
+                ASSERT_EQ(ReadBlocks(o, 4, 1024, 1, &got.Bytes), 0u) << Last().Message;
+                if (cut) {
+                    ASSERT_EQ(truncate(file.c_str(), static_cast<off_t>(cut)), 0);
+                }
+                std::string rest;
+                got.Result = ReadBlocks(o, s.Blocks - 4, 1024, depth, &rest);
+                got.Bytes += rest;
+                if (got.Result != 0) {
+                    got.Bytes.resize(got.Bytes.size() - 1024);   // the failing block's buffer
+                    FirstError e = Of(Last(), Path(""));
+                    if (!firstError)
+                        firstError = e;
+                    EXPECT_TRUE(e == *firstError) << e.Message;
+                }
+                OSIOStatistics st = Stats(o);
+                got.LogIOs = st.LogIOs;
+                got.PhyIOs = st.PhyIOs;
+                got.CacheHits = st.CacheHits;
+                o->pVtbl->Close(o, nullptr, 1);
+                dal->pDalClearOSIOError();
+                if (!want)
+                    want = got;
+                EXPECT_TRUE(got == *want) << got.Result << " " << got.Bytes.size() << " " << got.PhyIOs << " "
+                                          << got.CacheHits;
+            }
+        }
+        ASSERT_TRUE(want);
+        if (cut == 0) {
+            EXPECT_EQ(want->Result, 0u);
+            EXPECT_TRUE(want->Bytes == data);
+            EXPECT_EQ(want->CacheHits, int64_t{s.Blocks} / 2);   // the second block of each page
+        } else {
+            ASSERT_TRUE(firstError);
+            EXPECT_EQ(firstError->Summary, 9403) << firstError->Message;
+            EXPECT_EQ(want->Result, OSIO_RC_RECORDED);
+            EXPECT_EQ(want->Bytes.size() % 2048, 0u);   // up to the page the cut is in
+            EXPECT_GT(want->Bytes.size(), 4u * 1024);
+            EXPECT_TRUE(data.compare(0, want->Bytes.size(), want->Bytes) == 0);
+        }
     }
 }
 
