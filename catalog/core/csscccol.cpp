@@ -364,23 +364,30 @@ int16_t CSSCacheAddCol(s_CSS_IntTbl* pTbl)
         rc = BuildArray(td, conn, pTbl, rec, &pk, &a);
     if (rc != 0)
         return Failed(fr, kAddSite, tb, rc, title, __LINE__);
+    // The driver's own column data and the key the column marks make are
+    // in place before the array is published: another thread finds the
+    // columns without the load mutex and must find them whole, with their
+    // key. A failure keeps nothing.
+    rc = IntCols(a, pTbl, &rec, 0);
+    if (rc == 0 && pk.NumCols > 0) {
+        pk.pTbl = pTbl;
+        pk.Type = 'D';
+        pk.Generic = 0;
+        pk.Enabled = 1;
+        pk.BldIndex = pTbl->pDBAlias->DBMSType == DBMS_DB2MVS;
+        rc = CSSCacheSetPKr(&pk);
+    }
+    if (rc != 0) {
+        IntCols(a, pTbl, nullptr, 2);
+        FreeColumns(a, a->NumCols);
+        return Failed(fr, kAddSite, tb, rc, title, __LINE__);
+    }
     CopyStates(pTbl, rec);
     {
         std::lock_guard<KqtReadMostlyLock> rl(CssRecordMutex());
         pTbl->CntCols = a->NumCols;
     }
     CssSetTblCols(pTbl, a);
-    if (pk.NumCols > 0) {
-        pk.pTbl = pTbl;
-        pk.Type = 'D';
-        pk.Generic = 0;
-        pk.Enabled = 1;
-        pk.BldIndex = pTbl->pDBAlias->DBMSType == DBMS_DB2MVS;
-        if ((rc = CSSCacheSetPKr(&pk)) != 0)
-            return Failed(fr, kAddSite, tb, rc, title, __LINE__);
-    }
-    if ((rc = IntCols(a, pTbl, &rec, 0)) != 0)
-        return Failed(fr, kAddSite, tb, rc, title, __LINE__);
     return Succeeded(fr, kAddSite, __LINE__);
 }
 

@@ -343,8 +343,9 @@ int16_t CSSCacheSetPKr(CSS_SetPKRec* pPKRec)
     k->DeferInit = pPKRec->DeferInit;
     k->Validated = pPKRec->Validated;
     k->NumCols = pPKRec->NumCols;
-    LinkKey(t, k);
+    // Whole before it is linked: a reader takes a linked key without the load mutex.
     IntKey(k, t, pPKRec, 1);
+    LinkKey(t, k);
     return Success(fr, kSetSite, __LINE__);
 }
 

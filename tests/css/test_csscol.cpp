@@ -315,6 +315,63 @@ TEST_F(CssColTest, TwoThreadsLoadingOneTablesColumnsBuildOneArray)
         EXPECT_EQ(a, seen[0]);
 }
 
+// What the driver's members saw of the table while they internalised the
+// columns and the key their marks make.
+struct SeenAtInternalise {
+    int Calls = 0;
+    bool ColsPublished = false;
+    bool KeyLinked = false;
+};
+SeenAtInternalise g_atIntCol, g_atIntKey;
+int16_t g_intColResult = 0;
+
+void Look(SeenAtInternalise* seen, const s_CSS_IntTbl* t)
+{
+    ++seen->Calls;
+    seen->ColsPublished = CssTblCols(t) != nullptr;
+    seen->KeyLinked = CssTblPK(t) != nullptr;
+}
+
+int16_t LookAtIntCol(int, void*, void* tbl, void*, int16_t mode)
+{
+    if (mode != 0)
+        return 0;
+    Look(&g_atIntCol, static_cast<const s_CSS_IntTbl*>(tbl));
+    return g_intColResult;
+}
+
+int16_t LookAtIntKey(int, void*, void* rec, void*, int16_t)
+{
+    Look(&g_atIntKey, static_cast<const CSS_SetPKRec*>(rec)->pTbl);
+    return 0;
+}
+
+// Another thread finds a table's columns, and its key, without the load
+// mutex: neither is published before the driver has internalised it, and
+// a driver failing to internalise the columns leaves nothing cached.
+TEST_F(CssColTest, ColumnsAndTheirKeyArePublishedOnlyWhole)
+{
+    g_atIntCol = g_atIntKey = {};
+    ctl->Serve(static_cast<int>(CssDrvSlot(180)), LookAtIntCol);
+    ctl->Serve(static_cast<int>(CssDrvSlot(188)), LookAtIntKey);
+    s_CSS_IntTbl* t = Table("KQTDEMO", "CUSTOMER");
+    g_intColResult = KQT_FAILED;
+    EXPECT_NE(GetCols(t), 0);
+    EXPECT_EQ(CssTblCols(t), nullptr);
+    EXPECT_EQ(CssTblPK(t), nullptr);
+    EXPECT_EQ(g_atIntKey.Calls, 0);
+    g_intColResult = 0;
+    ASSERT_EQ(GetCols(t), 0);
+    EXPECT_EQ(g_atIntCol.Calls, 2);
+    EXPECT_FALSE(g_atIntCol.ColsPublished);
+    EXPECT_FALSE(g_atIntCol.KeyLinked);
+    EXPECT_EQ(g_atIntKey.Calls, 1);
+    EXPECT_FALSE(g_atIntKey.ColsPublished);
+    EXPECT_FALSE(g_atIntKey.KeyLinked);
+    ASSERT_NE(CssTblPK(t), nullptr);
+    EXPECT_EQ(CssTblPK(t)->NumCols, 1);
+}
+
 TEST_F(CssColTest, ChecksAreFiledUnderTheirColumnNewestFirstOrUnderTheTable)
 {
     s_CSS_IntTbl* t = Table("KQTDEMO", "CUSTOMER");
