@@ -756,6 +756,13 @@ uint32_t SegmentIndex(const OSIO_Object* pObj, const OSIO_FAB* pFAB)
     return static_cast<uint32_t>(pFAB - pObj->pFABs);
 }
 
+// Pages are read from the segment's own file here only when it is open
+// and neither staged nor mapped (those are loaded when asked for).
+bool PagesFromItsFile(const OSIO_FAB* pFAB)
+{
+    return !pFAB->bStaged && !pFAB->bMapped && pFAB->hFile != OSIO_INVALID_HANDLE;
+}
+
 // Forgets the pages read ahead, once the pool is done with them.
 void ResetAhead(OSIO_ReadAhead* a, uint32_t segment, uint32_t next)
 {
@@ -836,7 +843,7 @@ void ReadAhead(OSIO_Object* pObj, OSIO_FAB* pFAB, uint32_t page)
 {
     OSIO_PMFICB& m = pFAB->Pmficb;
     OSIO_ReadAhead* a = pObj->Pmgicb.pAhead;
-    if (pFAB->bStaged || pFAB->bMapped || pFAB->hFile == OSIO_INVALID_HANDLE)
+    if (!PagesFromItsFile(pFAB))
         return;
     uint32_t seg = SegmentIndex(pObj, pFAB);
     if (a->Segment == seg) {
@@ -984,8 +991,7 @@ const OSIO_PCE* LoadHere(OSIO_Object* pObj, OSIO_FAB* f, uint32_t page)
 {
     OSIO_PMGICB& i = pObj->Pmgicb;
     OSIO_PMFICB& m = f->Pmficb;
-    if (i.pAhead || f->bStaged || f->bMapped || f->hFile == OSIO_INVALID_HANDLE || page >= m.PageCount ||
-        m.pPla[page] > i.CompressedBufferSize)
+    if (i.pAhead || !PagesFromItsFile(f) || page >= m.PageCount || m.pPla[page] > i.CompressedBufferSize)
         return nullptr;
     uint32_t count = 0;
     m.pPageCache->lpVtbl->GetCount(m.pPageCache, &count);
@@ -1029,7 +1035,7 @@ bool OSIO_TakePagedBlock(OSIO_Object* pObj, void* pBuffer, uint32_t length)
     uint32_t page = rel >> i.PageFactor;
     const OSIO_PCE* pce = m.pLastPCE;
     bool loaded = false;
-    if (pce->PageIndex != page && uint64_t{pce->PageIndex} + 1 == page) {
+    if (uint64_t{pce->PageIndex} + 1 == page) {
         pce = LoadHere(pObj, f, page);
         loaded = true;
     }

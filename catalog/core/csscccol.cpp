@@ -256,6 +256,13 @@ void CopyStates(s_CSS_IntTbl* t, const CSS_ColRec& r)
     t->ColReservedAvail = r.ReservedAvail;
 }
 
+// Frees a whole column array: the driver's own parts, then the block.
+int16_t DropColumns(s_CSS_IntColArray* a, s_CSS_IntTbl* t)
+{
+    IntCols(a, t, nullptr, 2);
+    return FreeColumns(a, a->NumCols);
+}
+
 // Builds the array from the driver's elements; on failure nothing is kept.
 int16_t BuildArray(ENV_ThrdDesc* td, s_RDBConnCB* conn, s_CSS_IntTbl* t, CSS_ColRec& rec, CSS_SetPKRec* pk,
                    s_CSS_IntColArray** out)
@@ -378,8 +385,7 @@ int16_t CSSCacheAddCol(s_CSS_IntTbl* pTbl)
         rc = CSSCacheSetPKr(&pk);
     }
     if (rc != 0) {
-        IntCols(a, pTbl, nullptr, 2);
-        FreeColumns(a, a->NumCols);
+        DropColumns(a, pTbl);
         return Failed(fr, kAddSite, tb, rc, title, __LINE__);
     }
     CopyStates(pTbl, rec);
@@ -593,8 +599,7 @@ int16_t CSSCacheDelCol(s_CSS_IntTbl* pTbl)
     }
     if (!a)
         return Succeeded(fr, kDelSite, __LINE__);
-    IntCols(a, pTbl, nullptr, 2);
-    if (FreeColumns(a, a->NumCols) != 0)
+    if (DropColumns(a, pTbl) != 0)
         return fr.Result(CssFuncFail(&fr.f, kDelSite, KQT_FAILED, "Delete Columns Failure", __LINE__));
     return Succeeded(fr, kDelSite, __LINE__);
 }
