@@ -353,7 +353,15 @@ int main(int argc, char** argv)
         ->callback([&] { ctx.exitCode = CmdVersion(); });
     app.add_subcommand("env", "Show the home, the component libraries that can be loaded and the registry values")
         ->callback([&] { ctx.exitCode = CmdEnv(ctx.home); });
-    app.add_subcommand("demo", "Start the environment, show what is loaded and stop it")
+    app.add_subcommand("demo", "The main job: a sample order-entry database read, extracted, applied and archived")
+        ->footer("In the home: starts the environment and shows its services; records the run in the demo\n"
+                 "database demo.sqlite (alias DEMO) and counts the runs; creates the sample order-entry\n"
+                 "database orderentry.sqlite (alias ORDERS; kept on later runs) and prints its catalog\n"
+                 "through catalog services and the ODBC catalog driver: tables, columns, primary keys,\n"
+                 "indexes, parents and children; extracts its rows to orderentry.xf, applies them to an\n"
+                 "empty copy orderentry-copy.sqlite (alias COPY) and compares both; archives every row in\n"
+                 "the compressed segmented file demo-archive/orderentry.xf, reads it back and verifies it;\n"
+                 "stops the environment. Exits 0 when every step succeeds.")
         ->callback([&] { ctx.exitCode = CmdDemo(ctx.home); });
     for (const VymCommandAdder& add : Adders())
         add(app, ctx);
