@@ -119,38 +119,67 @@ TEST_F(CssTblConcTest, ThreadsLoadingOneTableLinkOneObject)
     EXPECT_LE(Calls(36), kThreads);
 }
 
+// What CSSTblAttr may answer CUST's readers below. A table's attributes are
+// fetched once per cache, with whatever the first request asks: when a
+// reader's mapping of CUST_CITY fetched CUSTOMER's update bits first, the
+// row count was never asked and the answer is 7002 without it. Whatever is
+// delivered is the catalog's.
+bool CustAttributesHold(int16_t rc, const s_CSSTblAttr& out)
+{
+    const bool values = (!out.UpdatableAvail || out.Updatable == 1) && (!out.RowCountAvail || out.RowCount == 42) &&
+                        out.BaseTblCntAvail && out.BaseTblCnt == 1;
+    const bool whole = out.UpdatableAvail && out.RowCountAvail;
+    return values && (rc == 0 ? whole : rc == CSSWARN_ATTR_NOT_AVAIL && !whole);
+}
+
 // Readers of tables, attributes and views keep working while the cache is
 // refreshed under them: their handles are located again.
 TEST_F(CssTblConcTest, ReadersAndRefreshesInterleave)
 {
     constexpr int kReaders = 3;
     constexpr int kRounds = 30;
+    constexpr int kRefreshes = kRounds / 3;
     int failures[kReaders + 1] = {};
+    std::string first[kReaders + 1];   // each thread's first failure
+    auto check = [&](int i, bool ok, const char* call, int16_t rc) {
+        if (ok)
+            return;
+        if (!failures[i]++) {
+            const ERR_ExtErr& e = env->EnvGetTLS()->Edata;
+            first[i] = std::string(call) + " answered " + std::to_string(rc) + " ExtCode=" + std::to_string(e.ExtCode) +
+                       " Token1=" + e.Token1;
+        }
+    };
     Threads(kReaders + 1, [&](int i) {
         if (i == kReaders) {
-            for (int r = 0; r < kRounds / 3; ++r)
-                failures[i] += CSSCacheReFresh() != 0;
+            for (int r = 0; r < kRefreshes; ++r) {
+                int16_t rc = CSSCacheReFresh();
+                check(i, rc == 0, "CSSCacheReFresh", rc);
+            }
             return;
         }
         RDB_TblDef view{}, table{};
         for (int r = 0; r < kRounds; ++r) {
-            failures[i] += CSSGetTblHandle("FAKE", "KQTDEMO", r % 2 ? "CUST_CITY" : "ORDER_CUST", &view) != 0;
-            failures[i] += CSSGetTblHandle("FAKE", "KQTDEMO", "CUST", &table) != 0;
+            int16_t rc = CSSGetTblHandle("FAKE", "KQTDEMO", r % 2 ? "CUST_CITY" : "ORDER_CUST", &view);
+            check(i, rc == 0, "CSSGetTblHandle of a view", rc);
+            rc = CSSGetTblHandle("FAKE", "KQTDEMO", "CUST", &table);
+            check(i, rc == 0, "CSSGetTblHandle of CUST", rc);
             s_CSSTblAttrReq q{};
             q.GetUpdatable = q.GetRowCount = q.GetBaseTblCnt = 1;
             s_CSSTblAttr out{};
-            int16_t got = CSSTblAttr(&table, &q, &out);
-            failures[i] += got != 0 || out.RowCount != 42;
+            rc = CSSTblAttr(&table, &q, &out);
+            check(i, CustAttributesHold(rc, out), "CSSTblAttr of CUST", rc);
             s_CSS_BaseTbl* base = nullptr;
             KQT_HRTN mem = 0;
-            failures[i] += CSSBaseTbls(&view, &base, &mem) != 0;
+            rc = CSSBaseTbls(&view, &base, &mem);
+            check(i, rc == 0, "CSSBaseTbls", rc);
             if (mem)
                 rdbgfloc()->RDBFreeMem(mem);
         }
     });
-    for (int f : failures)
-        EXPECT_EQ(f, 0);
-    EXPECT_GT(a->CacheInstance, 5000);
+    for (int i = 0; i <= kReaders; ++i)
+        EXPECT_EQ(failures[i], 0) << "thread " << i << ": " << first[i];
+    EXPECT_EQ(a->CacheInstance, 5000 + kRefreshes);
     EXPECT_EQ(tb->CacheCnt, 0);
 }
 

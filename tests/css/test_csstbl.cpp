@@ -281,6 +281,39 @@ TEST_F(CssTableTest, AnAttributeTheCatalogLacksGivesThePartialResult7002)
     EXPECT_EQ(tb->CacheCnt, 0);
 }
 
+// A table's attributes are fetched once per cache, with whatever the first
+// request asks. Mapping CUST_CITY fetches its base table's update bits for
+// the view's own, so a later request of CUSTOMER (through its alias CUST)
+// for the row count answers 7002 with the update bits alone; asked first,
+// the row count comes with them. Threads see either order.
+TEST_F(CssTableTest, ATablesAttributesAreFetchedOnceWithWhatTheFirstRequestAsks)
+{
+    struct Case {
+        bool ViewFirst;
+        int16_t Rc;
+        int RowCountAvail;
+    };
+    for (const Case c : {Case{false, 0, 1}, Case{true, CSSWARN_ATTR_NOT_AVAIL, 0}}) {
+        ASSERT_EQ(CSSCacheReFresh(), 0);
+        const int fetches = Calls(40);
+        RDB_TblDef view = Handle("KQTDEMO", "CUST_CITY");
+        RDB_TblDef table = Handle("KQTDEMO", "CUST");
+        if (c.ViewFirst)
+            BaseNames(&view);
+        s_CSSTblAttrReq q{};
+        q.GetUpdatable = q.GetRowCount = 1;
+        s_CSSTblAttr out;
+        EXPECT_EQ(Attr(&table, q, &out), c.Rc) << "view first: " << c.ViewFirst;
+        EXPECT_EQ(+out.UpdatableAvail, 1);
+        EXPECT_EQ(+out.Updatable, 1);
+        EXPECT_EQ(+out.RowCountAvail, c.RowCountAvail);
+        if (!c.ViewFirst)
+            BaseNames(&view);
+        // The view's text and CUSTOMER's one fetch.
+        EXPECT_EQ(Calls(40) - fetches, 2);
+    }
+}
+
 // Even an answer that needs no fetch is read under the common cache filter,
 // so that no refresh frees the record meanwhile.
 TEST_F(CssTableTest, AttributesAreReadUnderTheCommonCacheFilter)
