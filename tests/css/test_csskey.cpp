@@ -538,13 +538,38 @@ struct NoticeDuringLoad {
     s_CSSIntUdt* Udt = nullptr;
 } g_nd;
 
+// Whether the notice has come to LAB's chain: the captured trace shows a
+// bind of it (in either mode) entered after the notice's own entry. Nobody
+// else binds that chain meanwhile: the locate before the meeting took it.
+bool NoticeAtLabChain()
+{
+    char entry[48];
+    std::snprintf(entry, sizeof entry, "Token=%08X Type=%d ", g_nd.Lab, CSS_LOCK_OBJECT);
+    bool inNotice = false;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec r{};
+        VymTrcGet(i, &r);
+        if (r.Comp != KQT_COMP_CSS || std::string(r.Kind) != "STDE")
+            continue;
+        const std::string func = r.Func;
+        if (func == "CSSPKDefNotify")
+            inNotice = true;
+        else if (inNotice && func == "CSSBindChain" && std::strstr(r.Text, entry))
+            return true;
+    }
+    return false;
+}
+
 // pCssGetColRec: the first call looks a user type up by number once the
-// notice is under way; every call answers the fixture's columns.
+// notice has come to LAB's chain (or is done); every call answers the
+// fixture's columns. The load does not wait for the notice to finish: the
+// notice drops the key under LAB's load mutex, and the creators share 64
+// load mutexes, so LAB's may be the one this load holds for KQTDEMO.
 int16_t ColumnsDuringANotice(int slot, void* conn, void* req, void*, int16_t)
 {
     if (g_nd.First.exchange(false)) {
         g_nd.Ready->Arrive();
-        WaitUntil([] { return g_nd.NoticeDone || BindEntered(g_nd.Lab, CSS_LOCK_OBJECT, CSS_MODE_WRITE); });
+        WaitUntil([] { return g_nd.NoticeDone || NoticeAtLabChain(); });
         g_nd.Rc = cssgfloc()->pCSSLocateUdt(g_nd.Dba, nullptr, nullptr, 102, &g_nd.Udt);
     }
     g_nd.Ctl->Serve(slot, nullptr);
