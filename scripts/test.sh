@@ -1,15 +1,34 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds with AddressSanitizer and UndefinedBehaviorSanitizer
 # in build-asan/ and runs every test against a throwaway PostgreSQL cluster, then
-# builds the thread-heavy tests (environment, catalog services, file allocation)
-# with ThreadSanitizer in build-tsan/ and runs them, then builds the fuzz
-# targets in build-fuzz/ (once fuzz/ has them) and runs each for a bounded time
-# (VYM_FUZZ_SECONDS, default 60). Tests run in parallel, one per core.
+# builds the tests of every area whose code starts threads or is called from
+# several (TSAN_LABELS) with ThreadSanitizer in build-tsan/ and runs them, then
+# builds the fuzz targets in build-fuzz/ and runs each for a bounded time
+# (VYM_FUZZ_SECONDS, by default what fits in about three minutes on the
+# machine's cores, from 20 to 60 s each). Tests run in parallel, one per core;
+# a test that fails once fails its stage, under load or not.
+# Compilations go through ccache where it is installed, with the source root
+# as the base folder, so that a fresh clone reuses what earlier builds made.
 # Prints the time of each stage as it ends and a summary at the end.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ncpu="$(nproc)"
+# The areas run under ThreadSanitizer, and the test programs they need.
+TSAN_LABELS="env|css|dal|standin|sqlserver|sybase|informix|db2mvs|apl|db2udb|oracle|dml|xfm"
+TSAN_TARGETS=(test_env test_css test_cssint test_dal test_dalint test_osio test_standin
+              test_sqlserver test_sybase test_informix test_db2mvs test_aplint test_db2udb
+              test_oracle test_dml test_xfmfile test_xfmconv test_xfmosio test_xfmcli
+              test_xfmmgr vym_cli)
+
+# Ninja where installed (it schedules a build better than make); ccache
+# with paths taken relative to the source root and no build folder in the
+# hash, so that another clone's trees hit the cache.
+generator=()
+if command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+fi
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 status=0
 summary=()
 run_start=$SECONDS
@@ -50,15 +69,14 @@ print_summary() {
         printf '%s\n' "${summary[@]}"
     fi
     printf '  %-12s %6d s\n' total $((SECONDS - run_start))
+    if command -v ccache >/dev/null; then
+        echo "  ccache: $(ccache --print-stats 2>/dev/null | awk -F'\t' '$1 ~ /^(direct_cache_hit|preprocessed_cache_hit|cache_miss)$/ {printf "%s %s  ", $1, $2}')"
+    fi
     # The names of failed tests, last: a long log is often read from its end.
     local dir
     for dir in build-asan build-tsan; do
-        if [[ -s "$dir/Testing/Temporary/FailedOnce.log" ]]; then
-            echo "  tests in $dir that failed in the parallel run:"
-            sed 's/^/    /' "$dir/Testing/Temporary/FailedOnce.log"
-        fi
         if [[ -s "$dir/Testing/Temporary/LastTestsFailed.log" ]]; then
-            echo "  tests in $dir that failed alone too:"
+            echo "  tests in $dir that failed:"
             sed 's/^/    /' "$dir/Testing/Temporary/LastTestsFailed.log"
         fi
     done
@@ -117,29 +135,33 @@ trap finish EXIT
 
 # ---- stages -----------------------------------------------------------------
 asan_build() {
-    cmake -S . -B build-asan -DVYM_SANITIZE=address
+    cmake "${generator[@]}" -S . -B build-asan -DVYM_SANITIZE=address
     cmake --build build-asan -j "$ncpu"
 }
 
 # Runs ctest in the current build folder with all tests in parallel, the
 # command given first (setarch, say) in front of it and the ctest arguments
-# after "--". A test that fails under the load of the parallel run is run
-# again alone: failing again fails the stage; passing alone, it is still named
-# in the summary as failed once.
+# after "--". Any failure fails the stage: a test that fails only under the
+# load of the parallel run has found a race or a test fault, not bad luck.
+# The slowest tests are listed after the run.
 run_ctest() {
     local pre=()
     while [[ "$1" != "--" ]]; do pre+=("$1"); shift; done
     shift
-    local tmp=Testing/Temporary
-    rm -f "$tmp/LastTestsFailed.log" "$tmp/FailedOnce.log"
-    if "${pre[@]}" ctest --output-on-failure -j "$ncpu" "$@"; then
-        return 0
-    fi
-    [[ -s "$tmp/LastTestsFailed.log" ]] || return 1
-    cp "$tmp/LastTestsFailed.log" "$tmp/FailedOnce.log"
-    echo "test: the failed tests again, one at a time"
-    "${pre[@]}" ctest --output-on-failure --rerun-failed -j 1 "$@" || return 1
-    rm -f "$tmp/LastTestsFailed.log"
+    rm -f Testing/Temporary/LastTestsFailed.log
+    local rc=0
+    "${pre[@]}" ctest --output-on-failure -j "$ncpu" "$@" || rc=$?
+    slowest_tests
+    return "$rc"
+}
+
+# The ten slowest tests of the last run, from CTest's record of it.
+slowest_tests() {
+    local log=Testing/Temporary/LastTest.log
+    [[ -f "$log" ]] || return 0
+    echo "test: the slowest tests"
+    awk '/^[0-9]+\/[0-9]+ Testing: / {name=$3} /^"[^"]*" end time:/ {next}
+         /^Test time = / {printf "%10.2f s  %s\n", $4, name}' "$log" | sort -rn | head -10
 }
 
 asan_tests() {
@@ -154,8 +176,8 @@ asan_tests() {
 }
 
 tsan_build() {
-    cmake -S . -B build-tsan -DVYM_SANITIZE=thread
-    cmake --build build-tsan -j "$ncpu" --target test_env test_css test_cssint test_dal test_dalint test_osio test_standin test_sqlserver test_sybase test_informix test_db2mvs vym_cli
+    cmake "${generator[@]}" -S . -B build-tsan -DVYM_SANITIZE=thread
+    cmake --build build-tsan -j "$ncpu" --target "${TSAN_TARGETS[@]}"
 }
 
 tsan_tests() {
@@ -166,13 +188,13 @@ tsan_tests() {
         no_aslr=(setarch "$(uname -m)" -R)
     fi
     cd build-tsan
-    run_ctest "${no_aslr[@]}" -- -L "env|css|dal|standin|sqlserver|sybase|informix|db2mvs"
+    run_ctest "${no_aslr[@]}" -- -L "$TSAN_LABELS"
 }
 
 # Only the fuzz_* targets and what they depend on: the rest of the project
 # is built and tested with the sanitizers above.
 fuzz_build() {
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DVYM_FUZZ=ON -DBUILD_TESTING=OFF -DVYM_BENCH=OFF
+    CC=clang CXX=clang++ cmake "${generator[@]}" -S . -B build-fuzz -DVYM_FUZZ=ON -DBUILD_TESTING=OFF -DVYM_BENCH=OFF
     local targets
     targets="$(cmake --build build-fuzz --target help | sed -nE 's/^(\.\.\. )?(fuzz_[A-Za-z0-9_]+)(: .*)?$/\2/p' | sort -u)"
     if [[ -z "$targets" ]]; then
@@ -197,7 +219,7 @@ fuzz_one() {
     local rc=0
     # -timeout: a single input running this long is a hang, not slow work.
     VYM_HOME="$work/$name/home" TZ=UTC "$prog" \
-        -max_total_time="${VYM_FUZZ_SECONDS:-60}" -rss_limit_mb=2048 -timeout=60 \
+        -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=60 \
         -artifact_prefix="$PWD/build-fuzz/artifacts/$name-" \
         "$work/$name/corpus" >"$work/$name.log" 2>&1 || rc=$?
     echo "$rc" >"$work/$name.rc"
@@ -213,7 +235,13 @@ fuzz_run() {
     # Not local: the stage's subshell removes it on its way out.
     work="$(mktemp -d /tmp/vym-fuzz.XXXXXX)"
     trap 'rm -rf "$work"' EXIT
-    echo "fuzz: ${#progs[@]} targets, ${VYM_FUZZ_SECONDS:-60} s each, $ncpu at a time"
+    # About three minutes in all unless VYM_FUZZ_SECONDS says otherwise:
+    # more seconds each on more cores, 20 to 60.
+    fuzz_seconds="${VYM_FUZZ_SECONDS:-$((180 * ncpu / ${#progs[@]}))}"
+    if [[ -z "${VYM_FUZZ_SECONDS:-}" ]]; then
+        fuzz_seconds=$((fuzz_seconds < 20 ? 20 : fuzz_seconds > 60 ? 60 : fuzz_seconds))
+    fi
+    echo "fuzz: ${#progs[@]} targets, $fuzz_seconds s each, $ncpu at a time"
     for prog in "${progs[@]}"; do
         while [[ "$(jobs -rp | wc -l)" -ge "$ncpu" ]]; do
             wait -n || true
@@ -236,7 +264,7 @@ fuzz_run() {
 }
 
 # ---- the run ------------------------------------------------------------------
-stage setup scripts/setup.sh
+stage setup scripts/setup.sh --test
 [[ "$stage_rc" -eq 0 ]] || exit 1
 
 pg_bin="$(find_pg_bin)"
