@@ -706,7 +706,9 @@ int16_t Reader::Open(RowIndex* index)
             return r;
         if (!SameHash(tb.Keys.Hash, crc))
             return Fail(XFR_BAD_HASH, name + " key index hash");
-        if ((r = CheckKeys(static_cast<int>(t))) != XFR_OK)
+        // Where the rows start is known once every row of the table is read.
+        const std::vector<uint64_t>* starts = index && rowWhy == XFR_OK ? &index->At[t] : nullptr;
+        if ((r = CheckKeys(static_cast<int>(t), starts)) != XFR_OK)
             return r;
         rows += tb.NumRows;
     }
@@ -806,8 +808,10 @@ int16_t Reader::ParseDirectory(const std::vector<uint8_t>& d)
     return XFR_OK;
 }
 
-// Entries sorted, each naming a row of the table whose key it carries.
-int16_t Reader::CheckKeys(int t)
+// Entries sorted, each naming a row of the table by number and by offset;
+// with the rows' starts (`starts`), both name the same row. Whether that row
+// carries the entry's key is checked when a lookup reads it (FindKey).
+int16_t Reader::CheckKeys(int t, const std::vector<uint64_t>* starts)
 {
     const Table& tb = tables_[t];
     if (tb.KeyLen == 0)
@@ -822,7 +826,8 @@ int16_t Reader::CheckKeys(int t)
             return r;
         if (Get32(&cur[tb.KeyLen]) >= tb.NumRows)
             return Fail(XFR_BAD_COUNT, name + " row number");
-        if (Get64(&cur[tb.KeyLen + 4]) >= tb.Rows.Len)
+        if (Get64(&cur[tb.KeyLen + 4]) >= tb.Rows.Len ||
+            (starts && (*starts)[Get32(&cur[tb.KeyLen])] != Get64(&cur[tb.KeyLen + 4])))
             return Fail(XFR_BAD_OFFSET, name + " row offset");
         if (i > 0 && std::memcmp(prev.data(), cur.data(), tb.KeyLen) > 0)
             return Fail(XFR_BAD_VALUE, name + " order");
@@ -947,7 +952,14 @@ int16_t Reader::FindKey(int t, const uint8_t* key, Row* row)
     if (std::memcmp(e.data(), key, tb.KeyLen) != 0)
         return XFM_END_OF_TABLE;
     uint64_t at = Get64(&e[tb.KeyLen + 4]);
-    return ReadRow(t, &at, Get32(&e[tb.KeyLen]), row);
+    if ((r = ReadRow(t, &at, Get32(&e[tb.KeyLen]), row)) != XFR_OK)
+        return r;
+    // The entry's row must carry the entry's key: never another row.
+    std::vector<uint8_t> own(tb.KeyLen);
+    BuildKey(tb, row->Image.data(), own.data());
+    if (std::memcmp(own.data(), key, tb.KeyLen) != 0)
+        return Fail(XFR_BAD_VALUE, "table " + std::to_string(t + 1) + " key index entry " + std::to_string(lo + 1));
+    return XFR_OK;
 }
 
 }  // namespace xfm

@@ -156,7 +156,8 @@ public:
     explicit Reader(BlockSource* src) : src_(src) {}
     // XFR_OK or the reason; Where() names what failed. With an index, every
     // row is also read and checked, in the same pass over each table's rows
-    // as their hash, and indexed; a faulty row is reported after every other
+    // as their hash, and indexed, and each key index entry must give the
+    // start of the row it numbers; a faulty row is reported after every other
     // check of the file has passed.
     int16_t Open(RowIndex* index = nullptr);
     const std::vector<Table>& Tables() const { return tables_; }
@@ -167,7 +168,8 @@ public:
     // Reads the record at *at of table t (its ordinal given) and moves *at past it.
     int16_t ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row);
     // Finds a key (KeyLen bytes) in the table's key index: XFR_OK with the
-    // row, or XFM_END_OF_TABLE when there is no such key.
+    // row, or XFM_END_OF_TABLE when there is no such key; an entry whose row
+    // does not carry its key is refused (XFR_BAD_VALUE).
     int16_t FindKey(int t, const uint8_t* key, Row* row);
     // Builds the key bytes of a row image.
     void KeyOf(int t, const uint8_t* image, std::vector<uint8_t>* key) const;
@@ -181,7 +183,7 @@ private:
     void HashLoaded();
     int16_t ParseDirectory(const std::vector<uint8_t>& d);
     int16_t CheckSection(const Section& s, const char* what);
-    int16_t CheckKeys(int t);
+    int16_t CheckKeys(int t, const std::vector<uint64_t>* starts);
 
     BlockSource* src_;
     uint32_t bs_ = 0;

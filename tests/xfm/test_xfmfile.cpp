@@ -395,6 +395,53 @@ TEST(XfmFile, DamagedCopiesAreRefusedWithTheirReason)
     EXPECT_EQ(ScanAll(golden), XFR_OK);
 }
 
+// A key index entry names its row twice, by number and by offset; both must
+// name the row whose key the entry carries. The sorted entries of "orders"
+// are key 1 (rows 2 and 4), key 2 (rows 3 and 5), key 3 (row 1).
+TEST(XfmFile, KeyIndexEntriesNameTheRowsOfTheirKeys)
+{
+    const std::string golden = ReadFile(VYM_XFM_GOLDEN);
+    const DirMap m = Map(golden);
+    const size_t keys = static_cast<size_t>(Get32(golden, m.t[0].keys)) * kBs;
+    const size_t w = 4 + 12;   // the key, then row number and row offset
+    struct Case {
+        const char* what;
+        std::function<void(std::string*)> damage;
+        int16_t indexed;        // the open that indexes the rows
+        int16_t lookup;         // then looking up key 1
+    } cases[] = {
+        // Entries 1 and 3 swap their rows: each names a row whole, of the other key.
+        {"entry of another key's row",
+         [&](std::string* b) {
+             for (size_t i = 4; i < w; ++i)
+                 std::swap((*b)[keys + i], (*b)[keys + 2 * w + i]);
+         },
+         XFR_OK, XFR_BAD_VALUE},
+        // Entry 1 names row 3 by number, row 2 by offset.
+        {"number and offset of different rows", [&](std::string* b) { Put32(b, keys + 4, 2); }, XFR_BAD_OFFSET, 0},
+    };
+    for (const Case& c : cases) {
+        std::string b = golden;
+        c.damage(&b);
+        Rehash(&b, m);
+        xfm::RowIndex index;
+        std::string where;
+        EXPECT_EQ(OpenIndexed(b, &index, &where), c.indexed) << c.what << ": " << where;
+        if (c.indexed != XFR_OK)
+            continue;
+        xfm::MemorySource src(b);
+        xfm::Reader r(&src);
+        ASSERT_EQ(r.Open(), XFR_OK) << c.what;
+        const Table& o = r.Tables()[0];
+        std::vector<uint8_t> img(o.RowLen, 0), key;
+        const int32_t id = 1;
+        std::memcpy(&img[o.Cols[0].Offset], &id, 4);
+        r.KeyOf(0, img.data(), &key);
+        xfm::Row row;
+        EXPECT_EQ(r.FindKey(0, key.data(), &row), c.lookup) << c.what << ": " << r.Where();
+    }
+}
+
 TEST(XfmFile, WriterRefusesWhatTheReaderWouldRefuse)
 {
     xfm::MemorySink sink;
