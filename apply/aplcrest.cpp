@@ -115,6 +115,16 @@ void GetTableImage(const uint8_t* p, s_APLTable* t)
     t->NumInputCols = Get16(p, tbl::NumInputCols);
 }
 
+// The columns phase 1 marked as asked for: never more than the request
+// named (NumInputCols), which is the room validation makes for them.
+int32_t AskedCols(const RDB_ColList* l)
+{
+    int32_t n = 0;
+    for (int32_t i = 0; l && i < l->NumCols; ++i)
+        n += (l->Col[i].Status & APL_COL_INZELVODEF) != 0;
+    return n;
+}
+
 int16_t RestoreTable(const Image& im, uint32_t off, s_APLTable* t)
 {
     const uint8_t* p = im.b + off;
@@ -132,6 +142,8 @@ int16_t RestoreTable(const Image& im, uint32_t off, s_APLTable* t)
         rc = Restore_RDBColList(im, off + tbl::pDBMSColList, &t->pDBMSColList);
     if (!rc)
         rc = Restore_RDBColList(im, off + tbl::pDBMSPKColList, &t->pDBMSPKColList);
+    if (!rc && AskedCols(t->pDBMSColList) > t->NumInputCols)
+        rc = im.Bad("NumInputCols", __LINE__);
     if (rc)
         return rc;
     // Phase 1 never leaves the creator null.

@@ -222,6 +222,9 @@ const Damage kDamage[] = {
     {"column_count_negative", [](std::vector<uint8_t>& b) { Put32(b.data(), Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList), 0xFFFFFFFF); }, false},
     {"column_list_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 0) + tbl::pDBMSColList, static_cast<uint32_t>(b.size() - 22)); }, false},
     {"column_name_into_the_end_tag", [](std::vector<uint8_t>& b) { uint32_t l = Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList); Put32(b.data(), l + 4, static_cast<uint32_t>(b.size() - 10)); }, false},
+    // Phase 1 asks for at most the columns the request names: validation
+    // makes room for NumInputCols of them.
+    {"more_columns_asked_than_named", [](std::vector<uint8_t>& b) { uint32_t l = Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList); Put16(b.data(), l + 4 + kColEntLen + col::Status, APL_COL_INZELVODEF); }, false},
     {"order_count_huge", [](std::vector<uint8_t>& b) { Put16(b.data(), Get32(b.data(), kCBAt + cb::pProcessOrder), 32000); }, false},
     {"order_count_negative", [](std::vector<uint8_t>& b) { Put16(b.data(), Get32(b.data(), kCBAt + cb::pProcessOrder), -2); }, false},
     {"order_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), kCBAt + cb::pProcessOrder, 0xFFFFFFF0); }, false},
