@@ -425,17 +425,31 @@ int16_t ValidateOnFile(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable
                   xtok, ext);
 }
 
+// A file table already paired with an earlier table: its rows, statuses and
+// conversion are one table's.
+int16_t PairedTwice(s_Env_Frame* f, s_AplCB* cb, const s_APLTable* t)
+{
+    char tok[APL_TOKEN_LEN];
+    TableToken(t, tok);
+    return Refuse(f, cb, APLERR_DUP_TABLES, tok, nullptr, __LINE__, "Validation Error = APLERR_DUP_TABLES, Tbl=%s",
+                  tok);
+}
+
 // Step 3 for one input table.
 int16_t PairTable(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* t, bool* matched)
 {
     sXFTable* x = FindFileTable(cb->pXFTableListApply, t);
     if (!x)
         return LogExit(f, cb, APL_LOG_TBL_NOT_ON_FILE, TableLog(t), __LINE__);
+    if (x->pUser)
+        return PairedTwice(f, cb, t);
     *matched = true;
     t->pXFTable = x;
     Link(t, x);
     if (cb->hXFMCR) {
         sXFTable* crx = FindFileTable(cb->pXFTableListCR, t);
+        if (crx && crx->pUser)
+            return PairedTwice(f, cb, t);
         if (crx) {
             t->pCRXFTable = crx;
             Link(t, crx);

@@ -124,6 +124,38 @@ TEST_F(AplVal, NoTableOnTheFile)
     EXPECT_EQ(Codes(), std::vector<int16_t>{APL_LOG_TBL_NOT_ON_FILE});
 }
 
+// One table of a file is applied to one table: a second table that pairs
+// with it (names are matched without case when they do not match exactly)
+// is refused, on the apply file and on the conflict file alike.
+TEST_F(AplVal, TwoTablesOfOneFileTableAreRefused)
+{
+    XfTable upper = Items();
+    upper.Name = "ITEMS";
+    struct Case {
+        const char* what;
+        std::vector<XfTable> apply, conflict;
+    } cases[] = {
+        {"apply file", {Items()}, {}},
+        {"conflict file", {Items(), upper}, {Items()}},
+    };
+    Fake("items", {"id", "qty"}, {"id"});
+    for (const Case& c : cases) {
+        WriteXf("ap.xf", c.apply);
+        Req r;
+        r.Add("DB", nullptr, "items", {"id", "qty"});
+        r.Add("DB", nullptr, "ITEMS", {"id", "qty"});
+        std::snprintf(r.P.ApplyDDName, sizeof r.P.ApplyDDName, "ap.xf");
+        if (!c.conflict.empty()) {
+            WriteXf("cr.xf", c.conflict);
+            r.P.CheckForConflicts = 1;
+            std::snprintf(r.P.ConflictResDDName, sizeof r.P.ConflictResDDName, "cr.xf");
+        }
+        EXPECT_EQ(Apply('V', r), APL_ERROR) << c.what;
+        EXPECT_EQ(r.CA.ErrMsgNum, APLERR_DUP_TABLES) << c.what;
+        EXPECT_STREQ(r.CA.ErrTok1, "DB..ITEMS") << c.what;
+    }
+}
+
 TEST_F(AplVal, AFileKeyColumnMissingFromTheInput)
 {
     WriteXf("ap.xf", {Items({{"id", 1}, {"qty", 2}})});
