@@ -36,8 +36,9 @@ for arg in "$@"; do
                 clang libclang-rt-14-dev
                 # the benchmarks, which a plain test tree builds too
                 libbenchmark-dev pigz
-                # a compiler cache shared by the test trees
-                ccache
+                # a compiler cache shared by the test trees, and Ninja, which
+                # scripts/test.sh builds them with where it is installed
+                ccache ninja-build
             )
             ;;
         --bench)
