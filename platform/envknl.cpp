@@ -456,14 +456,14 @@ static void BuildTables()
     std::memset(g_compVecs, 0, sizeof g_compVecs);
     std::memset(g_prodVecs, 0, sizeof g_prodVecs);
     for (int k = 0; k < KQT_NUM_COMPS; ++k) {
-        char name[20];
+        char name[24];
         std::snprintf(name, sizeof name, "CompVector%02d", k);
         EnvSetHeader(&g_compVecs[k].Header, sizeof(CompVecBlock), name, KQT_CBID_PROCESS);
         g_cellsA[k] = &g_compVecs[k];
         g_tableA[k] = &g_cellsA[k];
     }
     for (int k = 0; k < KQT_NUM_PRODS; ++k) {
-        char name[20];
+        char name[24];
         std::snprintf(name, sizeof name, "ProdVector%02d", k);
         EnvSetHeader(&g_prodVecs[k].Header, sizeof(ProdVecBlock), name, KQT_CBID_PROCESS);
         g_cellsB[k] = &g_prodVecs[k];

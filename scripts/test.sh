@@ -98,7 +98,7 @@ find_pg_bin() {
     done
     if [[ -z "$found" ]]; then
         echo "test: no PostgreSQL server programs (initdb and pg_ctl in /usr/lib/postgresql/*/bin);" \
-             "install Debian's postgresql package (scripts/setup.sh does)" >&2
+             "install Debian's postgresql package (scripts/setup.sh --test does)" >&2
         return 1
     fi
     echo "$found"
