@@ -104,7 +104,7 @@ protected:
         return n;
     }
     // A script of tests/fixtures/db2mvs run on the connection's mirror.
-    void RunScript(const char* file) { RunSqlFile(std::string(VYM_DB2MVS_FIXTURE_DIR "/") + file); }
+    void RunScript(const char* file) { RunSqlFile(std::string(VYM_DB2MVS_FIXTURE_DIR) + "/" + file); }
     // As catalog services' bracket leaves a request: the connection
     // committed (which closes the cursors a failure left open), the logs new.
     void Fresh()

@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         Db2Test::SetUp();
-        OrderEntry(VYM_FIXTURE_DIR "/orderentry.sql");
+        OrderEntry(std::string(VYM_FIXTURE_DIR) + "/orderentry.sql");
         CliRun r = RunVym(home_, "fixture mirror --dbms db2mvs --release 6.1 --creator SALES '" + home_ +
                                      "/oe.sqlite' '" + home_ + "/oe-mvs.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
@@ -30,7 +30,7 @@ protected:
     {
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open((home_ + "/oe-mvs.sqlite").c_str(), &db), SQLITE_OK);
-        std::ifstream in(std::string(VYM_DB2MVS_FIXTURE_DIR "/") + file);
+        std::ifstream in(std::string(VYM_DB2MVS_FIXTURE_DIR) + "/" + file);
         std::stringstream sql;
         sql << in.rdbuf();
         char* msg = nullptr;
@@ -315,7 +315,7 @@ protected:
     void SetUp() override
     {
         MvsCli::SetUp();
-        std::ifstream in(VYM_DB2MVS_FIXTURE_DIR "/routines.sql");
+        std::ifstream in(std::string(VYM_DB2MVS_FIXTURE_DIR) + "/routines.sql");
         std::stringstream sql;
         sql << in.rdbuf()
             << "INSERT INTO mvs_systriggers (schema, name, tbowner, tbname, trigtime, trigevent, text) VALUES "

@@ -42,13 +42,13 @@ protected:
     void SetUp() override
     {
         Db2Test::SetUp();
-        OrderEntry(VYM_FIXTURE_DIR "/orderentry.sql");
+        OrderEntry(std::string(VYM_FIXTURE_DIR) + "/orderentry.sql");
         // Long texts and binaries, a default and an identity.
         Exec(home_ + "/oe.sqlite",
              "CREATE TABLE memos (memo_id INTEGER PRIMARY KEY AUTOINCREMENT, topic VARCHAR(255) NOT NULL,"
              " body TEXT, pic BLOB, tag BINARY(4), state CHAR(1) NOT NULL DEFAULT 'N');"
              "CREATE TRIGGER memos_ins AFTER INSERT ON memos BEGIN SELECT 1; END;");
-        std::ifstream in(VYM_DB2MVS_FIXTURE_DIR "/releases.sql");
+        std::ifstream in(std::string(VYM_DB2MVS_FIXTURE_DIR) + "/releases.sql");
         std::stringstream script;
         script << in.rdbuf();
         for (const MvsRel& r : Built()) {

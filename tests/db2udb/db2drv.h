@@ -253,7 +253,7 @@ protected:
         conn = c;
     }
     // A script of tests/fixtures/db2udb run on the connection's mirror.
-    void RunScript(const char* file) { RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR "/") + file); }
+    void RunScript(const char* file) { RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/" + file); }
     s_RDBConnCB* conn = nullptr;
     s_CSS_IntCID cid{};
     CSS_ObjRec obj{};

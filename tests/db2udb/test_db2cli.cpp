@@ -14,7 +14,7 @@ protected:
     void SetUp() override
     {
         Db2Test::SetUp();
-        OrderEntry(VYM_FIXTURE_DIR "/orderentry.sql");
+        OrderEntry(std::string(VYM_FIXTURE_DIR) + "/orderentry.sql");
         // The mirror where RunSql writes.
         CliRun r = RunVym(home_, "fixture mirror --dbms db2udb --release 7.20 '" + home_ + "/oe.sqlite' '" + home_ +
                                      "/DB2FX.sqlite'");
@@ -47,8 +47,8 @@ TEST_F(Db2Cli, TableSpacesThroughTheDriver)
 // not in the catalog.
 TEST_F(Db2Cli, RoutinesThroughTheDriver)
 {
-    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/types.sql");
-    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/routines.sql");
+    RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/types.sql");
+    RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/routines.sql");
     CliRun r = RunVym(home_, "catalog object SAMPLE function ABC.AddOne");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("AddOne"), std::string::npos) << r.Output;
@@ -77,7 +77,7 @@ TEST_F(Db2Cli, TriggersRoutinesAndNamesThroughTheDriver)
     RunSql("INSERT INTO udb_triggers (trigschema, trigname, tabschema, tabname, trigevent, text, trigtime) VALUES "
            "('VYM     ', 'orders_audit', 'VYM     ', 'orders', 'U', "
            "'CREATE TRIGGER orders_audit BEFORE UPDATE ON orders BEGIN SELECT 1; END', 'B')");
-    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/routines.sql");
+    RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/routines.sql");
     CliRun r = RunVym(home_, "catalog triggers SAMPLE VYM.orders --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\torders_audit\tYES\tUPDATE\tB\tR\n"), std::string::npos) << r.Output;
@@ -111,8 +111,8 @@ TEST_F(Db2Cli, TriggersRoutinesAndNamesThroughTheDriver)
 // with its own text and predicate.
 TEST_F(Db2Cli, DataDefinitionsWithTriggersFunctionsAndProcedures)
 {
-    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/types.sql");
-    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/routines.sql");
+    RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/types.sql");
+    RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/routines.sql");
     RunSql("INSERT INTO udb_triggers (trigschema, trigname, tabschema, tabname, trigevent, text, trigtime) VALUES "
            "('VYM     ', 'orders_audit', 'VYM     ', 'orders', 'U', "
            "'CREATE TRIGGER orders_audit BEFORE UPDATE ON orders BEGIN SELECT AddOne(1); END', 'B');"
@@ -208,7 +208,7 @@ namespace {
 // one described.
 TEST_F(Db2Cli, SequencesThroughTheDriver)
 {
-    RunSqlFile(VYM_DB2UDB_FIXTURE_DIR "/sequences.sql");
+    RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/sequences.sql");
     CliRun r = RunVym(home_, "catalog objects SAMPLE sequences ABC 'O%' --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\tINCREMENT\nABC\tOrderNo\tINTEGER\t1\n");
@@ -254,7 +254,7 @@ TEST_F(Db2Cli, EarlierReleasesThroughTheirLibraries)
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("\norders_cust\tNO\tcust_id ASC\n"), std::string::npos) << r.Output;
         // A routine's source: 6.10 keeps none.
-        std::ifstream in(VYM_DB2UDB_FIXTURE_DIR "/routines.sql");
+        std::ifstream in(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/routines.sql");
         std::stringstream sql;
         sql << in.rdbuf();
         sqlite3* db = nullptr;

@@ -54,7 +54,7 @@ protected:
     // A script of tests/fixtures/db2udb on this release's mirror.
     void RunScriptHere(const char* file)
     {
-        std::ifstream in(std::string(VYM_DB2UDB_FIXTURE_DIR "/") + file);
+        std::ifstream in(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/" + file);
         std::stringstream sql;
         sql << in.rdbuf();
         sqlite3* db = nullptr;

@@ -89,7 +89,7 @@ protected:
         ASSERT_NE(r, nullptr);
         ASSERT_TRUE(vymmirror::WriteMirror(m, *r, "ABC", "VYMCOLL", out, &why)) << why;
         for (const char* f : {"types.sql", "aliases.sql", "routines5.sql", "triggers5.sql"})
-            RunFile(out, std::string(VYM_DB2UDB_FIXTURE_DIR "/") + f);
+            RunFile(out, std::string(VYM_DB2UDB_FIXTURE_DIR) + "/" + f);
         ASSERT_TRUE(ReadToken(out)) << GetParam().name << " is not defined in the fixture";
         AddAlias("U5", 'C', static_cast<uint16_t>(GetParam().release), "Fixture=" + out);
         s_RDBConnCB* c = nullptr;
@@ -529,7 +529,7 @@ protected:
     void OrderEntry()
     {
         ASSERT_EQ(BuildEndToEnd(home_, kSchemas[0], Release(), " --creator SALES", "UDB", &src_), "");
-        std::ifstream in(VYM_DB2UDB_FIXTURE_DIR "/udbfive.sql");
+        std::ifstream in(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/udbfive.sql");
         std::stringstream sql;
         sql << in.rdbuf();
         Exec(Mirror(), sql.str());

@@ -163,7 +163,7 @@ protected:
     // bound in VYMCAT; the thread's DB2 connection to it (alias DB2FX).
     void ConnectOrderEntry(const std::string& extraSql = "")
     {
-        OrderEntry(VYM_SOURCE_DIR "/tests/fixtures/odbc/orderentry.sql");
+        OrderEntry(std::string(VYM_SOURCE_DIR) + "/tests/fixtures/odbc/orderentry.sql");
         if (!extraSql.empty()) {
             sqlite3* db = nullptr;
             ASSERT_EQ(sqlite3_open((home_ + "/oe.sqlite").c_str(), &db), SQLITE_OK);
@@ -518,7 +518,7 @@ TEST_F(Db2Test, Udb5MirrorNamesAndTypes)
 // alias add --release takes the fixture only for its own release.
 TEST_F(Db2Test, Udb5FixtureAndAliasThroughTheHostProgram)
 {
-    const std::string src = OrderEntry(VYM_SOURCE_DIR "/tests/fixtures/odbc/orderentry.sql");
+    const std::string src = OrderEntry(std::string(VYM_SOURCE_DIR) + "/tests/fixtures/odbc/orderentry.sql");
     for (const Pkg& p : kPkgs) {
         const std::string out = home_ + "/cli" + std::to_string(p.dllVer) + ".sqlite";
         CliRun r = RunVym(home_, std::string("fixture mirror --dbms db2udb --release ") + p.release +
