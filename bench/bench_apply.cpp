@@ -78,7 +78,7 @@ bool PrepareTarget(const Target& t, bool filled)
     Conn c;
     if (!c.Open(t.conn, true))
         return false;
-    bool ok = c.Exec("DROP TABLE IF EXISTS bench_rows") && c.Exec("DROP TABLE IF EXISTS vym_xfm_runs") &&
+    bool ok = c.Exec("DROP TABLE IF EXISTS bench_rows") && c.Exec("DROP TABLE IF EXISTS vym_xfm_journal") &&
               c.Exec(kCreate);
     if (ok && filled)
         ok = c.Exec(t.pg ? "INSERT INTO bench_rows SELECT i, 'old ' || i, 0, 'old' FROM generate_series(1, " +

@@ -165,6 +165,16 @@ struct sXFOptions {
 
 typedef uint32_t XFM_HANDLE;
 
+// A file's restart point in one target database, as XFMRestartPoint reads
+// it: the rows with a final status, and when the last run that recorded
+// any of them was opened (UTC, "YYYY-MM-DD HH:MM:SS").
+struct sXFRestartPoint {
+    uint8_t Found;              // 0: the database holds no restart point of this file
+    int32_t NumRows;            // rows of the file
+    int32_t NumDone;            // rows that a restart would not deliver again
+    char RunAt[20];
+};
+
 struct XFM_PubFunc {
     FRM_FootPrint Header;
     int16_t (*XFMProcessInit)(void);
@@ -185,6 +195,9 @@ struct XFM_PubFunc {
     int16_t (*XFMAbort)(XFM_HANDLE h, s_RDBConnCB* conn);
     int16_t (*XFMCloseX)(XFM_HANDLE h, int16_t how);
     int16_t (*XFMClose)(XFM_HANDLE h);
+    // The restart point of an open file in the database of `conn`; reads
+    // inside the connection's unit of work and writes nothing.
+    int16_t (*XFMRestartPoint)(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out);
 };
 
 }  // extern "C"

@@ -714,6 +714,8 @@ int16_t Reader::Open(RowIndex* index)
     }
     if (rows != Get64(&tr[32]))
         return Fail(XFR_BAD_COUNT, "row count");
+    const uint8_t ends[8] = {h[bs - 4], h[bs - 3], h[bs - 2], h[bs - 1], tr[bs_ - 4], tr[bs_ - 3], tr[bs_ - 2], tr[bs_ - 1]};
+    hash_ = Crc32(0, ends, sizeof ends);
     return rowWhy == XFR_OK ? XFR_OK : Fail(rowWhy, rowWhere);
 }
 

@@ -164,6 +164,10 @@ public:
     uint32_t BlockSize() const { return bs_; }
     const std::string& Stamp() const { return stamp_; }
     const std::string& Where() const { return where_; }
+    // The file's hash once Open has checked it: the header's and the
+    // trailer's hashes, which cover the stamp, the directory (names,
+    // columns, counts) and through it every section's hash.
+    uint32_t Hash() const { return hash_; }
 
     // Reads the record at *at of table t (its ordinal given) and moves *at past it.
     int16_t ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row);
@@ -190,6 +194,7 @@ private:
     uint32_t count_ = 0;
     uint32_t dataEnd_ = 0;      // the trailer block
     std::string stamp_;
+    uint32_t hash_ = 0;
     std::vector<Table> tables_;
     std::vector<uint8_t> cache_;
     int64_t cached_ = -1;

@@ -5,7 +5,9 @@
 // caller's work, so that a restart resumes after the last commit. The
 // journal holds runs of rows: consecutive rows whose status changed to the
 // same value in one commit are one record, and later commits' records
-// override earlier ones.
+// override earlier ones. A file's restart point is keyed by the file's hash
+// and its path, so that it belongs to that one file: two files written
+// with the same stamp and the same rows each have their own.
 #include "../rdbint.h"
 #include "xfmconv.h"
 #include "xfmosio.h"
@@ -19,7 +21,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <memory>
 
@@ -27,7 +31,15 @@ namespace xfm {
 namespace {
 
 constexpr int16_t kNone = INT16_MIN;   // no status yet
-constexpr const char* kJournal = "vym_xfm_runs";
+constexpr const char* kJournal = "vym_xfm_journal";
+// The journal of earlier releases keyed a file by its stamp and rows only,
+// so two files alike in both shared one restart point there. A restart
+// finding only such a point is refused: it may be another file's.
+constexpr const char* kOldJournal = "vym_xfm_runs";
+constexpr const char* kOldPoint =
+    "the restart point was written by an earlier release, which cannot tell this file from another with "
+    "the same stamp and rows: apply the file as a first run";
+constexpr size_t kMaxJournalName = 1024;   // bytes of a file's path the journal holds
 
 bool Ok(SQLRETURN r)
 {
@@ -98,7 +110,10 @@ struct File {
     int lockFd = -1;
     std::unique_ptr<BlockSource> src;
     std::unique_ptr<Reader> rd;
-    std::string fileId;
+    // The file's identity in the journal: its hash (8 hex digits) and its
+    // path; oldId is the key of earlier releases.
+    std::string fileHash, fileName, oldId;
+    std::string runAt;   // when this run opened the file, UTC
     sXFOptions opt{};
     std::vector<std::unique_ptr<TableState>> tables;
     TableState* active = nullptr;
@@ -221,18 +236,22 @@ struct OdbcStmt {
     }
 };
 
-int16_t Run(s_RDBConnCB* conn, OdbcStmt& st, const std::string& sql, std::initializer_list<int64_t> ints,
-            const std::string* text)
+// Runs `sql` with the texts bound first, then the integers.
+int16_t Run(s_RDBConnCB* conn, OdbcStmt& st, const std::string& sql, std::initializer_list<const std::string*> texts,
+            std::initializer_list<int64_t> ints)
 {
     SQLHDBC dbc = RdbOdbcHandle(conn);
     if (st.h == SQL_NULL_HSTMT && !Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h)))
         return RdbOdbcError(conn, SQL_HANDLE_DBC, dbc, "XFMJournal", nullptr, 0);
     SQLFreeStmt(st.h, SQL_CLOSE);
     SQLUSMALLINT n = 1;
-    SQLLEN textLen = text ? static_cast<SQLLEN>(text->size()) : 0;
-    if (text)
-        SQLBindParameter(st.h, n++, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 80, 0,
-                         const_cast<char*>(text->data()), textLen, &textLen);
+    std::vector<SQLLEN> lens;
+    lens.reserve(texts.size());
+    for (const std::string* text : texts) {
+        lens.push_back(static_cast<SQLLEN>(text->size()));
+        SQLBindParameter(st.h, n++, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, kMaxJournalName, 0,
+                         const_cast<char*>(text->data()), lens.back(), &lens.back());
+    }
     std::vector<int64_t> vals(ints);
     for (int64_t& v : vals)
         SQLBindParameter(st.h, n++, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0, &v, 0, nullptr);
@@ -240,6 +259,45 @@ int16_t Run(s_RDBConnCB* conn, OdbcStmt& st, const std::string& sql, std::initia
     if (r == SQL_NO_DATA || Ok(r))
         return 0;
     return RdbOdbcError(conn, SQL_HANDLE_STMT, st.h, "XFMJournal", sql.c_str(), sql.size());
+}
+
+// The first column of the first row of a counting query, in *n.
+int16_t CountOf(s_RDBConnCB* conn, const std::string& sql, std::initializer_list<const std::string*> texts,
+                std::initializer_list<int64_t> ints, int64_t* n)
+{
+    OdbcStmt st;
+    if (int16_t rc = Run(conn, st, sql, texts, ints))
+        return rc;
+    SQLBIGINT v = 0;
+    if (Ok(SQLFetch(st.h)))
+        SQLGetData(st.h, 1, SQL_C_SBIGINT, &v, 0, nullptr);
+    *n = v;
+    return 0;
+}
+
+// Whether the table `name` is there, asked of the catalog so that no
+// statement fails (a failure would doom a PostgreSQL transaction); for
+// other products `otherwise` is the answer.
+int16_t HasTable(s_RDBConnCB* conn, const char* name, bool otherwise, bool* has)
+{
+    std::string sql;
+    switch (RdbProductOf(conn)) {
+    case RdbProduct::PostgreSQL:
+        sql = "SELECT COUNT(*) FROM pg_catalog.pg_class WHERE oid = to_regclass(?)";
+        break;
+    case RdbProduct::SQLite:
+        sql = "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?";
+        break;
+    default:
+        *has = otherwise;
+        return 0;
+    }
+    const std::string table = name;
+    int64_t n = 0;
+    if (int16_t rc = CountOf(conn, sql, {&table}, {}, &n))
+        return rc;
+    *has = n > 0;
+    return 0;
 }
 
 // True when the first diagnostic of `h` has one of `states`.
@@ -265,13 +323,14 @@ bool StateIs(SQLHSTMT h, std::initializer_list<const char*> states)
 int16_t MakeJournal(s_RDBConnCB* conn)
 {
     const std::string ddl = std::string("CREATE TABLE IF NOT EXISTS ") + kJournal +
-                            " (file_id VARCHAR(80) NOT NULL, tbl INTEGER NOT NULL, seq INTEGER NOT NULL,"
-                            " row_no INTEGER NOT NULL, row_end INTEGER NOT NULL, status INTEGER NOT NULL,"
-                            " action INTEGER NOT NULL, PRIMARY KEY (file_id, tbl, seq, row_no))";
+                            " (file_hash VARCHAR(8) NOT NULL, file_name VARCHAR(" + std::to_string(kMaxJournalName) +
+                            ") NOT NULL, tbl INTEGER NOT NULL, seq INTEGER NOT NULL, row_no INTEGER NOT NULL,"
+                            " row_end INTEGER NOT NULL, status INTEGER NOT NULL, action INTEGER NOT NULL,"
+                            " run_at VARCHAR(19) NOT NULL, PRIMARY KEY (file_hash, file_name, tbl, seq, row_no))";
     OdbcStmt st;
     if (RdbProductOf(conn) != RdbProduct::PostgreSQL)
-        return Run(conn, st, ddl, {}, nullptr);
-    if (int16_t rc = Run(conn, st, "SAVEPOINT vym_xfm_journal", {}, nullptr))
+        return Run(conn, st, ddl, {}, {});
+    if (int16_t rc = Run(conn, st, "SAVEPOINT vym_xfm_journal", {}, {}))
         return rc;
     SQLFreeStmt(st.h, SQL_CLOSE);
     SQLRETURN r = SQLExecDirect(st.h, reinterpret_cast<SQLCHAR*>(const_cast<char*>(ddl.c_str())), SQL_NTS);
@@ -280,11 +339,92 @@ int16_t MakeJournal(s_RDBConnCB* conn)
         rc = RdbOdbcError(conn, SQL_HANDLE_STMT, st.h, "XFMJournal", ddl.c_str(), ddl.size());
     OdbcStmt end;
     if (!Ok(r) && r != SQL_NO_DATA) {
-        if (int16_t back = Run(conn, end, "ROLLBACK TO SAVEPOINT vym_xfm_journal", {}, nullptr))
+        if (int16_t back = Run(conn, end, "ROLLBACK TO SAVEPOINT vym_xfm_journal", {}, {}))
             return rc ? rc : back;
     }
-    int16_t released = Run(conn, end, "RELEASE SAVEPOINT vym_xfm_journal", {}, nullptr);
+    int16_t released = Run(conn, end, "RELEASE SAVEPOINT vym_xfm_journal", {}, {});
     return rc ? rc : released;
+}
+
+// Whether the journal of earlier releases holds records of table `tbl`
+// under the file's old key.
+int16_t OldPointHeld(s_RDBConnCB* conn, const File& f, int tbl, bool* held)
+{
+    bool has = false;
+    *held = false;
+    if (int16_t rc = HasTable(conn, kOldJournal, false, &has); rc || !has)
+        return rc;
+    int64_t n = 0;
+    if (int16_t rc = CountOf(conn, std::string("SELECT COUNT(*) FROM ") + kOldJournal + " WHERE file_id = ? AND tbl = ?",
+                             {&f.oldId}, {tbl}, &n))
+        return rc;
+    *held = n > 0;
+    return 0;
+}
+
+// A first run starts the table's restart point afresh; the file's records
+// in the journal of earlier releases go too, so that no later restart
+// meets them.
+int16_t ForgetPoint(s_RDBConnCB* conn, const File& f, int tbl)
+{
+    OdbcStmt st;
+    if (int16_t rc = Run(conn, st,
+                         std::string("DELETE FROM ") + kJournal + " WHERE file_hash = ? AND file_name = ? AND tbl = ?",
+                         {&f.fileHash, &f.fileName}, {tbl}))
+        return rc;
+    bool has = false;
+    if (int16_t rc = HasTable(conn, kOldJournal, false, &has); rc || !has)
+        return rc;
+    OdbcStmt old;
+    return Run(conn, old, std::string("DELETE FROM ") + kOldJournal + " WHERE file_id = ?", {&f.oldId}, {});
+}
+
+// A table's restart point: its rows' statuses as the journal's runs leave
+// them, the next commit number and the time of the last run recorded.
+struct Point {
+    std::vector<int16_t> status;
+    std::vector<uint8_t> action;
+    int64_t nextSeq = 0;
+    std::string runAt;
+    bool found = false;
+};
+
+int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point* p)
+{
+    p->status.assign(ts.status.size(), kNone);
+    p->action.assign(ts.status.size(), 0);
+    OdbcStmt st;
+    // Runs in commit order: a later run overrides what an earlier one said,
+    // and the last record is the latest run's.
+    if (Run(conn, st,
+            std::string("SELECT seq, row_no, row_end, status, action, run_at FROM ") + kJournal +
+                " WHERE file_hash = ? AND file_name = ? AND tbl = ? ORDER BY seq, row_no",
+            {&f.fileHash, &f.fileName}, {ts.index}))
+        return XFM_PROCESS_TABLE_FAILED;
+    while (Ok(SQLFetch(st.h))) {
+        SQLBIGINT q = 0, r = 0, e = 0, s = 0, a = 0;
+        char at[21] = {};
+        SQLLEN atLen = SQL_NULL_DATA;
+        SQLGetData(st.h, 1, SQL_C_SBIGINT, &q, 0, nullptr);
+        SQLGetData(st.h, 2, SQL_C_SBIGINT, &r, 0, nullptr);
+        SQLGetData(st.h, 3, SQL_C_SBIGINT, &e, 0, nullptr);
+        SQLGetData(st.h, 4, SQL_C_SBIGINT, &s, 0, nullptr);
+        SQLGetData(st.h, 5, SQL_C_SBIGINT, &a, 0, nullptr);
+        SQLGetData(st.h, 6, SQL_C_CHAR, at, sizeof at, &atLen);
+        if (q < 0 || r < 0 || e < r || static_cast<uint64_t>(e) >= ts.status.size() || s < INT16_MIN + 1 ||
+            s > INT16_MAX || a < 0 || a > 3)
+            return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal holds a row the file does not have");
+        if (atLen <= 0 || atLen >= static_cast<SQLLEN>(sizeof at))
+            return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal holds a run without its time");
+        for (SQLBIGINT n = r; n <= e; ++n) {
+            p->status[n] = static_cast<int16_t>(s);
+            p->action[n] = static_cast<uint8_t>(a);
+        }
+        p->nextSeq = std::max<int64_t>(p->nextSeq, q + 1);
+        p->runAt = at;
+        p->found = true;
+    }
+    return 0;
 }
 
 // The journal on the table's target connection: made when missing, emptied
@@ -301,34 +441,25 @@ int16_t Attach(File& f, TableState& ts)
         return rc;
     if (!RdbOdbcHandle(conn))
         return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal needs an ODBC connection");
-    OdbcStmt st;
+    if (f.fileName.size() > kMaxJournalName)
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, "the file's path is too long for the status journal");
     if (MakeJournal(conn))
         return XFM_PROCESS_TABLE_FAILED;
     if (f.mode == XFM_MODE_FIRST) {
-        if (Run(conn, st, std::string("DELETE FROM ") + kJournal + " WHERE file_id = ? AND tbl = ?", {ts.index},
-                &f.fileId))
+        if (ForgetPoint(conn, f, ts.index))
             return XFM_PROCESS_TABLE_FAILED;
     } else {
-        // Runs in commit order: a later run overrides what an earlier one said.
-        if (Run(conn, st, std::string("SELECT seq, row_no, row_end, status, action FROM ") + kJournal +
-                              " WHERE file_id = ? AND tbl = ? ORDER BY seq, row_no", {ts.index}, &f.fileId))
+        Point p;
+        if (int16_t rc = ReadPoint(conn, f, ts, &p))
+            return rc;
+        bool old = false;
+        if (!p.found && OldPointHeld(conn, f, ts.index, &old))
             return XFM_PROCESS_TABLE_FAILED;
-        while (Ok(SQLFetch(st.h))) {
-            SQLBIGINT q = 0, r = 0, e = 0, s = 0, a = 0;
-            SQLGetData(st.h, 1, SQL_C_SBIGINT, &q, 0, nullptr);
-            SQLGetData(st.h, 2, SQL_C_SBIGINT, &r, 0, nullptr);
-            SQLGetData(st.h, 3, SQL_C_SBIGINT, &e, 0, nullptr);
-            SQLGetData(st.h, 4, SQL_C_SBIGINT, &s, 0, nullptr);
-            SQLGetData(st.h, 5, SQL_C_SBIGINT, &a, 0, nullptr);
-            if (q < 0 || r < 0 || e < r || static_cast<uint64_t>(e) >= ts.status.size() || s < INT16_MIN + 1 ||
-                s > INT16_MAX || a < 0 || a > 3)
-                return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal holds a row the file does not have");
-            for (SQLBIGINT n = r; n <= e; ++n) {
-                ts.status[n] = ts.committed[n] = static_cast<int16_t>(s);
-                ts.statusAction[n] = ts.committedAction[n] = static_cast<uint8_t>(a);
-            }
-            ts.seq = std::max<int64_t>(ts.seq, q + 1);
-        }
+        if (old)
+            return Report(XFM_PROCESS_TABLE_FAILED, 0, kOldPoint);
+        ts.status = ts.committed = p.status;
+        ts.statusAction = ts.committedAction = p.action;
+        ts.seq = p.nextSeq;
         Recount(ts);
     }
     ts.journalConn = conn;
@@ -336,7 +467,8 @@ int16_t Attach(File& f, TableState& ts)
 }
 
 // Records per journal statement: one round trip for many runs. 100 records
-// bind 700 parameters, within every driver's limit.
+// bind 900 parameters, within every driver's limit (SQLite's oldest
+// default is 999).
 constexpr size_t kJournalBatch = 100;
 constexpr size_t kRunFields = 6;   // tbl, seq, row_no, row_end, status, action
 
@@ -350,20 +482,21 @@ struct JournalRun {
 std::string JournalInsert(size_t rows)
 {
     std::string sql = std::string("INSERT INTO ") + kJournal +
-                      " (file_id, tbl, seq, row_no, row_end, status, action) VALUES ";
+                      " (file_hash, file_name, tbl, seq, row_no, row_end, status, action, run_at) VALUES ";
     for (size_t i = 0; i < rows; ++i)
-        sql += i ? ", (?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?)";
+        sql += i ? ", (?, ?, ?, ?, ?, ?, ?, ?, ?)" : "(?, ?, ?, ?, ?, ?, ?, ?, ?)";
     return sql;
 }
 
 // One prepared insert of a fixed number of records, its parameters bound
-// once to `vals` (kRunFields per record after the file id).
+// once to the file's texts and `vals` (kRunFields per record between the
+// file's hash and name and the run's time).
 struct JournalBatch {
     OdbcStmt st;
     size_t rows = 0;
     std::vector<int64_t> vals;
-    SQLLEN textLen = 0;
-    int16_t Prepare(s_RDBConnCB* conn, const std::string& fileId, size_t n)
+    SQLLEN lens[3] = {};
+    int16_t Prepare(s_RDBConnCB* conn, const File& f, size_t n)
     {
         SQLHDBC dbc = RdbOdbcHandle(conn);
         if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st.h)))
@@ -373,14 +506,21 @@ struct JournalBatch {
             return RdbOdbcError(conn, SQL_HANDLE_STMT, st.h, "XFMJournal", sql.c_str(), sql.size());
         rows = n;
         vals.assign(n * kRunFields, 0);
-        textLen = static_cast<SQLLEN>(fileId.size());
+        const std::string* texts[3] = {&f.fileHash, &f.fileName, &f.runAt};
+        for (int k = 0; k < 3; ++k)
+            lens[k] = static_cast<SQLLEN>(texts[k]->size());
+        auto text = [&](SQLUSMALLINT p, int k) {
+            SQLBindParameter(st.h, p, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, kMaxJournalName, 0,
+                             const_cast<char*>(texts[k]->data()), lens[k], &lens[k]);
+        };
         SQLUSMALLINT p = 1;
         for (size_t i = 0; i < n; ++i) {
-            SQLBindParameter(st.h, p++, SQL_PARAM_INPUT, SQL_C_CHAR, SQL_VARCHAR, 80, 0,
-                             const_cast<char*>(fileId.data()), textLen, &textLen);
+            text(p++, 0);
+            text(p++, 1);
             for (size_t k = 0; k < kRunFields; ++k)
                 SQLBindParameter(st.h, p++, SQL_PARAM_INPUT, SQL_C_SBIGINT, SQL_BIGINT, 0, 0,
                                  &vals[i * kRunFields + k], 0, nullptr);
+            text(p++, 2);
         }
         return 0;
     }
@@ -432,7 +572,7 @@ int16_t WriteJournal(File& f, TableState& ts)
     for (size_t at = 0; at < runs.size();) {
         const size_t n = std::min(kJournalBatch, runs.size() - at);
         JournalBatch& b = n == kJournalBatch ? full : rest;
-        if (b.rows != n && b.Prepare(ts.journalConn, f.fileId, n))
+        if (b.rows != n && b.Prepare(ts.journalConn, f, n))
             return XFM_PROCESS_TABLE_FAILED;
         if (b.Run(ts.journalConn, ts, &runs[at]))
             return XFM_PROCESS_TABLE_FAILED;
@@ -460,6 +600,17 @@ const char* Sunk(const std::string& s)
     return g_MemPubFunc.MemSinkString(s.c_str(), &out) == 0 ? out : "";
 }
 
+// The time of day in UTC as the journal records a run's.
+std::string NowUtc()
+{
+    const time_t now = time(nullptr);
+    struct tm tm{};
+    gmtime_r(&now, &tm);
+    char at[20];
+    std::strftime(at, sizeof at, "%Y-%m-%d %H:%M:%S", &tm);
+    return at;
+}
+
 int16_t Load(File& f, RowIndex& index)
 {
     const std::vector<Table>& tables = f.rd->Tables();
@@ -468,7 +619,10 @@ int16_t Load(File& f, RowIndex& index)
     for (const Table& t : tables)
         crc = Crc32(crc, &t.Rows.Hash, sizeof t.Rows.Hash);
     std::snprintf(id, sizeof id, "%.26s-%08x-%zu", f.rd->Stamp().c_str(), crc, tables.size());
-    f.fileId = id;
+    f.oldId = id;
+    char hash[9];
+    std::snprintf(hash, sizeof hash, "%08x", f.rd->Hash());
+    f.fileHash = hash;
     for (size_t i = 0; i < tables.size(); ++i) {
         const Table& t = tables[i];
         auto ts = std::make_unique<TableState>();
@@ -529,6 +683,7 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
     std::string path(parm->ExtractDDN, strnlen(parm->ExtractDDN, sizeof parm->ExtractDDN));
     auto f = std::make_shared<File>();
     f->mode = mode;
+    f->runAt = NowUtc();
     // The advisory lock is the file's own: a killed process loses it.
     f->lockFd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (f->lockFd < 0)
@@ -537,6 +692,13 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
     if (flock(f->lockFd, (writes ? LOCK_EX : LOCK_SH) | LOCK_NB) != 0) {
         close(f->lockFd);
         return Report(XFM_INUSE, errno, path + " is in use");
+    }
+    // The path names the file in the journal: the same file however named.
+    if (char* real = realpath(path.c_str(), nullptr)) {
+        f->fileName = real;
+        std::free(real);
+    } else {
+        f->fileName = path;
     }
     // Through the OSIO engine when file allocation is started, else plainly.
     auto* dal = static_cast<DAL_PubFunc*>(VymCompVector(KQT_COMP_DAL));
@@ -803,6 +965,39 @@ int16_t XFMAbort(XFM_HANDLE h, s_RDBConnCB* conn)
     return XFMClose(h);
 }
 
+int16_t XFMRestartPoint(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out)
+{
+    std::shared_ptr<File> f = Find(h);
+    if (!f || !out || !RdbIsLiveConn(conn) || !RdbOdbcHandle(conn))
+        return f ? ENVERR_BAD_PARM : ENVERR_BAD_HANDLE;
+    *out = sXFRestartPoint{};
+    bool has = false, old = false;
+    if (HasTable(conn, kJournal, true, &has))
+        return XFM_PROCESS_TABLE_FAILED;
+    std::string runAt;
+    for (const auto& ts : f->tables) {
+        out->NumRows += ts->rec.NumRows;
+        Point p;
+        if (has)
+            if (int16_t rc = ReadPoint(conn, *f, *ts, &p))
+                return rc;
+        if (!p.found) {
+            bool held = false;
+            if (OldPointHeld(conn, *f, ts->index, &held))
+                return XFM_PROCESS_TABLE_FAILED;
+            old = old || held;
+            continue;
+        }
+        out->Found = 1;
+        out->NumDone += static_cast<int32_t>(std::count_if(p.status.begin(), p.status.end(), Final));
+        runAt = std::max(runAt, p.runAt);
+    }
+    if (!out->Found && old)
+        return Report(XFM_PROCESS_TABLE_FAILED, 0, kOldPoint);
+    std::snprintf(out->RunAt, sizeof out->RunAt, "%s", runAt.c_str());
+    return 0;
+}
+
 void XFMProcessTerm()
 {
     std::lock_guard<std::mutex> lk(g_mu);
@@ -836,5 +1031,6 @@ void* XfmVector()
     v.XFMAbort = XFMAbort;
     v.XFMCloseX = XFMCloseX;
     v.XFMClose = XFMClose;
+    v.XFMRestartPoint = XFMRestartPoint;
     return &v;
 }

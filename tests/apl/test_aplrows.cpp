@@ -3,7 +3,8 @@
 // (7500) on each statement of a row, injected through the DML services'
 // vector; and, on SQLite and PostgreSQL (VYM_PG), a referential error on
 // an ODBC insert tried as a duplicate, an unclassified error stopping the
-// request and a restart after it, raised by the database's own triggers.
+// request and a restart after it, raised by the database's own triggers,
+// and two files alike in stamp and rows each restarting at its own point.
 #include "aplexecfix.h"
 
 #include <cstring>
@@ -223,9 +224,12 @@ protected:
     void Drop()
     {
         Try("DROP TABLE IF EXISTS " + name_);
+        Try("DROP TABLE IF EXISTS " + Twin());
         if (pg_)
             Try("DROP FUNCTION IF EXISTS " + name_ + "_f()");
     }
+    // A table like items without its triggers.
+    std::string Twin() const { return name_ + "_twin"; }
     void DropLostTrigger() { Exec(pg_ ? "DROP TRIGGER " + name_ + "_t ON " + name_ : "DROP TRIGGER items_lost"); }
     Req& Request(Req& r)
     {
@@ -244,13 +248,15 @@ protected:
     // the same PostgreSQL database at the same time have other rows, and so
     // restart points of their own.
     static int32_t Last() { return 1000 + getpid() % 100000; }
-    // The rows as "id:qty" in id order.
-    std::string Held()
+    // The rows of items (or `table`) as "id:qty" in id order.
+    std::string Held(std::string table = "")
     {
+        if (table.empty())
+            table = name_;
         if (!pg_)
-            return Rows("items");
+            return Rows(table);
         // PostgreSQL: the text compared by the server, read back through an error's message.
-        const std::string q = "SELECT coalesce(string_agg(id || ':' || coalesce(qty::text, '-'), ' ' ORDER BY id), '') FROM " + name_;
+        const std::string q = "SELECT coalesce(string_agg(id || ':' || coalesce(qty::text, '-'), ' ' ORDER BY id), '') FROM " + table;
         std::string got;
         if (Try("DO $$ BEGIN RAISE EXCEPTION 'rows=[%]', (" + q + "); END $$") != 0) {
             std::string m = Edata().ErrMsg;
@@ -364,6 +370,56 @@ TEST_P(AplRowsDb, ConnectionLostStopsAndRestartGoesOn)
     EXPECT_EQ(Held(), "1:10 2:20");
     DropLostTrigger();
     RestartAppliesTheRest();
+}
+
+// Two extract files written with the same stamp and the same rows, one for
+// items and one for its twin: the first applied completely or stopped part
+// way (row 4 meets an error of no class after the commit of rows 1 and 2).
+// The second file's restart finds no restart point of its own and applies
+// every row: the first file's point is not the second's.
+TEST_P(AplRowsDb, TwoFilesAlikeHaveRestartPointsOfTheirOwn)
+{
+    const std::string twinName = Twin();
+    Exec("CREATE TABLE " + twinName + " (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+    Fake(twinName.c_str(), {"id", "qty"}, {"id"});
+    const struct {
+        const char* name;
+        std::vector<XfRow> rows;
+        int16_t first;
+        const char* held;
+    } cases[] = {
+        {"first applied", {{0, {1, 10}}, {0, {2, 20}}, {0, {3, Last()}}}, 0, "1:10 2:20 3:%d"},
+        {"first stopped part way", {{0, {1, 10}}, {0, {2, 20}}, {0, {3, Last()}}, {0, {4, 666}}}, APL_ERROR, "1:10 2:20"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Exec("DELETE FROM " + name_);
+        Exec("DELETE FROM " + Twin());
+        WriteXf("first.xf", {Tbl(c.rows)});
+        XfTable twin = Tbl(c.rows);
+        twin.Name = twinName;
+        WriteXf("twin.xf", {twin});
+        Req first;
+        Request(first);
+        std::snprintf(first.P.ApplyDDName, sizeof first.P.ApplyDDName, "first.xf");
+        first.P.CommitEveryN = 2;
+        EXPECT_EQ(Apply('A', first), c.first) << first.CA.ErrMsgNum << " " << td->pErrMsg;
+        char held[64];
+        std::snprintf(held, sizeof held, c.held, Last());
+        EXPECT_EQ(Held(), held);
+
+        Req second;
+        second.Add(alias_.c_str(), nullptr, twinName.c_str(), {"id", "qty"});
+        std::snprintf(second.P.ApplyDDName, sizeof second.P.ApplyDDName, "twin.xf");
+        second.P.RestartFlag = 1;
+        ASSERT_EQ(Apply('A', second), 0) << second.CA.ErrMsgNum << " " << td->pErrMsg;
+        EXPECT_EQ(second.P.NumRowsIns, static_cast<int32_t>(c.rows.size()));
+        EXPECT_EQ(second.P.NumUnprocessed, 0);
+        std::string all;
+        for (const XfRow& r : c.rows)
+            all += (all.empty() ? "" : " ") + std::to_string(r.Values[0]) + ":" + std::to_string(r.Values[1]);
+        EXPECT_EQ(Held(Twin()), all) << "every row of the second file, none taken for applied";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AplRowsDb, ::testing::Values("sqlite", "pg"),

@@ -309,7 +309,7 @@ TEST_F(XfmMgrTest, ValidationModeServesBothFunctionsAndWritesNothing)
     EXPECT_EQ(xfmv->XFMCommit(first, conn), 0) << Edata().ErrMsg;
     EXPECT_EQ(xfmv->XFMClose(first), 0);
     EXPECT_EQ(xfmv->XFMClose(second), 0);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'vym_xfm_runs'"), 0);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM sqlite_master WHERE name = 'vym_xfm_journal'"), 0);
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes);
     ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
@@ -334,7 +334,7 @@ TEST_F(XfmMgrTest, FailedCommitRollsStatusesBack)
     ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
     EXPECT_EQ(tables->NumInserted, 3);
     // The journal's table goes away inside the unit of work: its write fails.
-    ASSERT_EQ(Exec("DROP TABLE vym_xfm_runs"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec("DROP TABLE vym_xfm_journal"), 0) << Edata().ErrMsg;
     EXPECT_EQ(xfmv->XFMCommit(h, conn), XFM_PROCESS_TABLE_FAILED);
     EXPECT_EQ(tables->NumInserted, 2);
     EXPECT_EQ(tables->NumUnprocessed, 2);
@@ -555,7 +555,7 @@ TEST_F(XfmAliasTest, TablesShownUnderTheConfiguredAlias)
     ASSERT_EQ(Apply(id), 0);
     ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
     ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_runs WHERE status = 0"), 1);
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_journal WHERE status = 0"), 1);
     EXPECT_EQ(xfmv->XFMClose(h), 0);
 }
 
@@ -657,11 +657,12 @@ TEST_F(XfmMgrTest, JournalMadeByTwoRunsAtOnceOnPostgreSQL)
     ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
     // The other run's journal, made and not yet committed.
     ASSERT_TRUE(other.Exec("SET search_path TO " + schema));
-    ASSERT_TRUE(other.Exec("CREATE TABLE IF NOT EXISTS vym_xfm_runs (file_id VARCHAR(80) NOT NULL,"
-                           " tbl INTEGER NOT NULL, seq INTEGER NOT NULL, row_no INTEGER NOT NULL,"
-                           " row_end INTEGER NOT NULL, status INTEGER NOT NULL, action INTEGER NOT NULL,"
-                           " PRIMARY KEY (file_id, tbl, seq, row_no))"));
-    ASSERT_TRUE(other.Exec("INSERT INTO vym_xfm_runs VALUES ('other', 0, 0, 0, 0, 0, 1)"));
+    ASSERT_TRUE(other.Exec("CREATE TABLE IF NOT EXISTS vym_xfm_journal (file_hash VARCHAR(8) NOT NULL,"
+                           " file_name VARCHAR(1024) NOT NULL, tbl INTEGER NOT NULL, seq INTEGER NOT NULL,"
+                           " row_no INTEGER NOT NULL, row_end INTEGER NOT NULL, status INTEGER NOT NULL,"
+                           " action INTEGER NOT NULL, run_at VARCHAR(19) NOT NULL,"
+                           " PRIMARY KEY (file_hash, file_name, tbl, seq, row_no))"));
+    ASSERT_TRUE(other.Exec("INSERT INTO vym_xfm_journal VALUES ('0', 'other', 0, 0, 0, 0, 0, 1, '2026-01-01 00:00:00')"));
     // This run's work before it attaches stays in its transaction.
     ASSERT_EQ(Exec("INSERT INTO items (id, name) VALUES (100, 'before')"), 0) << Edata().ErrMsg;
     std::atomic<bool> committed{false};
@@ -683,7 +684,7 @@ TEST_F(XfmMgrTest, JournalMadeByTwoRunsAtOnceOnPostgreSQL)
     ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
     EXPECT_EQ(xfmv->XFMClose(h), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 4);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_runs"), 2);   // the other run's record and our run of 3 rows
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_journal"), 2);   // the other run's record and our run of 3 rows
     ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
     ASSERT_TRUE(other.Exec("DROP SCHEMA " + schema + " CASCADE"));
     ASSERT_TRUE(other.End(true));
