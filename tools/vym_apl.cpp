@@ -109,8 +109,29 @@ struct FileTable {
     std::vector<std::string> Cols;
 };
 
-// The tables of an extract file as the extract file manager shows them.
-bool ReadFileTables(const std::string& path, std::vector<FileTable>* out)
+// The file's restart point in the database of `alias`, read in a unit of
+// work of its own that is rolled back; false after the reason.
+bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, const std::string& path, const std::string& alias,
+                      sXFRestartPoint* rp)
+{
+    auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+    ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    s_RDBConnCB* conn = nullptr;
+    int16_t rc = rdb->RDBGethConn(alias.c_str(), &conn);
+    if (!rc) {
+        rc = xfm->XFMRestartPoint(h, conn, rp);
+        rdb->RDBRollbackConn(td, conn);
+    }
+    if (rc)
+        std::fprintf(stderr, "vym: the restart point of %s in %s cannot be used: %s\n", path.c_str(), alias.c_str(),
+                     td && td->Edata.ErrMsg[0] ? td->Edata.ErrMsg : CatalogReason(rc).c_str());
+    return rc == 0;
+}
+
+// The tables of an extract file as the extract file manager shows them and,
+// with `rp`, its restart point in the database of `alias`.
+bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const std::string& alias = "",
+                    sXFRestartPoint* rp = nullptr)
 {
     auto* xfm = static_cast<XFM_PubFunc*>(VymCompVector(KQT_COMP_XFM));
     sXFMParm parm{};
@@ -134,8 +155,9 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out)
         for (const sXFCol* c = t->pSCol; c; c = c->pNext)
             f.Cols.push_back(c->pName ? c->pName : "");
     }
+    const bool ok = !rp || ReadRestartPoint(xfm, h, path, alias, rp);
     xfm->XFMClose(h);
-    return true;
+    return ok;
 }
 
 // A DD name of file allocation for `path` (generated), or "" after the reason.
@@ -167,8 +189,28 @@ void ExitLog(const char* text1, const char* text2)
 
 void CopyField(char* dst, size_t size, const std::string& src) { std::snprintf(dst, size, "%s", src.c_str()); }
 
-int ReportCounts(const APLParms& p)
+// Rows with a final status after the request, the earlier runs' included.
+int32_t DoneRows(const APLParms& p)
 {
+    return p.NumRowsIns + p.NumRowsUpd + p.NumRowsDel + p.NumDelRowsNotFound + p.NumErrRows + p.NumExitErr;
+}
+
+// A restart says what it applied itself and what the earlier runs had;
+// the rows it applied.
+int32_t ReportRestart(const APLParms& p, const sXFRestartPoint& rp)
+{
+    const int32_t applied = DoneRows(p) - rp.NumDone;
+    std::printf("apply: %ld applied, %ld already applied by the run of %s\n", static_cast<long>(applied),
+                static_cast<long>(rp.NumDone), rp.RunAt);
+    return applied;
+}
+
+int ReportCounts(const APLParms& p, bool print = true)
+{
+    // Success only when no row is left in error or unprocessed.
+    const int exitCode = p.NumErrRows == 0 && p.NumExitErr == 0 && p.NumUnprocessed == 0 ? kExitOk : kExitFault;
+    if (!print)
+        return exitCode;
     Table t{false, {40, 9, 9, 9, 9, 9, 11}};
     t.Row({"TABLE", "INSERTED", "UPDATED", "DELETED", "NOTFOUND", "ERRORS", "UNPROCESSED"});
     for (const s_APLOutputTable* o = p.p1stRtnTbl; o; o = o->pNext) {
@@ -177,8 +219,7 @@ int ReportCounts(const APLParms& p)
                std::to_string(o->NumDelRowsNotFound), std::to_string(o->NumErrorRows + o->NumExitErr),
                std::to_string(o->NumUnprocessed)});
     }
-    // Success only when no row is left in error or unprocessed.
-    return p.NumErrRows == 0 && p.NumExitErr == 0 && p.NumUnprocessed == 0 ? kExitOk : kExitFault;
+    return exitCode;
 }
 
 int RunApply(const ApplyOpts& o)
@@ -190,7 +231,10 @@ int RunApply(const ApplyOpts& o)
     if (!AliasKnown(css, alias))
         return kExitFault;
     std::vector<FileTable> ftables;
-    if (!ReadFileTables(o.File, &ftables))
+    // A restart of a run learns first how far the earlier runs went.
+    const bool restart = o.Restart && !o.ValidateOnly && o.Compile.empty();
+    sXFRestartPoint rp{};
+    if (!ReadFileTables(o.File, &ftables, alias, restart ? &rp : nullptr))
         return kExitFault;
     // The file's tables are shown under the target alias.
     for (const FileTable& f : ftables) {
@@ -290,10 +334,16 @@ int RunApply(const ApplyOpts& o)
     } else if (func == 'V') {
         std::printf("apply: %s validates against %s\n", o.File.c_str(), alias.c_str());
     }
-    if (rc == 0 && (func == 'A' || func == 'X'))
-        exitCode = ReportCounts(p);
-    else if (func == 'A' || func == 'X')
-        ReportCounts(p);
+    if (func == 'A' || func == 'X') {
+        // A restart that applied nothing shows no counts: they are the
+        // earlier runs', not its own.
+        bool counts = true;
+        if (rc == 0 && restart && rp.Found)
+            counts = ReportRestart(p, rp) != 0;
+        const int countsExit = ReportCounts(p, counts);
+        if (rc == 0)
+            exitCode = countsExit;
+    }
     mem->MemHeapClose(p.hRtnHeap);
     return exitCode;
 }

@@ -1,13 +1,18 @@
 // `vym apply` and `vym delete-all` on SQLite: a database extracted and
 // applied into an empty copy of its tables compares equal row for row;
-// updates and deletes on top; a killed run restarted after its last commit.
+// updates and deletes on top; a killed run restarted after its last commit;
+// and on SQLite and PostgreSQL, what a restart finds of its own file's runs.
 #include "aplfix.h"
+#include "aplxf.h"
 #include "clirun.h"
 #include "xfmfile.h"
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iomanip>
+#include <iterator>
 #include <sstream>
 #include <sqlite3.h>
 #include <signal.h>
@@ -42,6 +47,37 @@ Counts CountsOf(const std::string& output, const std::string& table)
     std::string name;
     line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors >> c.Unprocessed;
     return c;
+}
+
+// What a restart says of its rows: those it applied and those the earlier
+// runs had; -1 each when it says nothing.
+struct Restarted {
+    int Applied = -1, Before = -1;
+};
+Restarted RestartedOf(const std::string& output)
+{
+    Restarted r;
+    const size_t at = output.find("apply: ");
+    if (at != std::string::npos)
+        std::sscanf(output.c_str() + at, "apply: %d applied, %d already applied by the run of", &r.Applied, &r.Before);
+    return r;
+}
+
+// A restart after a killed run: the rows of both runs make the file's 400,
+// each inserted once, none in error or left over. A run that ended before
+// the kill leaves nothing to apply, and then no counts are shown.
+void ExpectRestartedRun(const CliRun& r, const std::string& table)
+{
+    const Restarted s = RestartedOf(r.Output);
+    EXPECT_GT(s.Before, 0) << r.Output;
+    EXPECT_EQ(s.Applied + s.Before, 400) << r.Output;
+    if (s.Applied == 0)
+        return;
+    // the file's counts, the rows committed before the kill included
+    const Counts n = CountsOf(r.Output, table);
+    EXPECT_EQ(n.Ins, 400) << r.Output;
+    EXPECT_EQ(n.Errors, 0) << r.Output;
+    EXPECT_EQ(n.Unprocessed, 0) << r.Output;
 }
 
 // Runs `vym --home HOME ARGS...` and kills it (SIGKILL) once `enough` holds;
@@ -203,12 +239,7 @@ TEST_F(AplCmd, KilledRunRestarts)
     CliRun r = RunVym(home_, "apply " + home_ + "/out.xf tgt --restart");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Dump("target.db", "parent") == Dump("lite.db", "parent")) << "killed after " << committed << " rows";
-    // the file's counts, the rows committed before the kill included: every
-    // row inserted once, none in error or left over
-    const Counts n = CountsOf(r.Output, "parent");
-    EXPECT_EQ(n.Ins, 400) << r.Output;
-    EXPECT_EQ(n.Errors, 0) << r.Output;
-    EXPECT_EQ(n.Unprocessed, 0) << r.Output;
+    ExpectRestartedRun(r, "parent");
 }
 
 // Large objects arrive byte for byte: empty, NULL, a few bytes and more than
@@ -445,10 +476,7 @@ TEST_F(AplCmdPg, KilledRunRestarts)
     conn_ = nullptr;
     CliRun r = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --restart");
     EXPECT_EQ(r.Exit, 0) << r.Output;
-    const Counts n = CountsOf(r.Output, tgt_ + ".parent");
-    EXPECT_EQ(n.Ins, 400) << r.Output;
-    EXPECT_EQ(n.Errors, 0) << r.Output;
-    EXPECT_EQ(n.Unprocessed, 0) << r.Output;
+    ExpectRestartedRun(r, tgt_ + ".parent");
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
 }
@@ -706,5 +734,178 @@ TEST_F(AplCmdLiteToPg, FloatsIntoAnUnconstrainedNumericKeepTheirDigits)
               0)
         << Edata().ErrMsg;
 }
+
+
+// `vym apply --restart` on SQLite and PostgreSQL (VYM_PG), on tables of this
+// process's own: files written with the same stamp and the same rows, one
+// for the table and one for its twin.
+class AplCmdRestart : public AplIntTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        AplIntTest::SetUp();
+        pg_ = std::string(GetParam()) == "pg";
+        if (pg_) {
+            AddPgAlias();
+            if (IsSkipped())
+                return;
+        }
+        alias_ = pg_ ? "PG" : "DB";
+        ASSERT_EQ(rdb->RDBGethConn(alias_.c_str(), &conn_), 0);
+        name_ = "aplrst" + std::to_string(getpid());
+        Drop();
+        for (const std::string& t : {name_, Twin()})
+            ASSERT_EQ(Exec("CREATE TABLE " + t + " (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)"), 0)
+                << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+        WriteXf(home_ + "/a.xf", {File(name_)});
+        WriteXf(home_ + "/b.xf", {File(Twin())});
+    }
+    void TearDown() override
+    {
+        if (conn_)
+            Drop();
+        AplIntTest::TearDown();
+    }
+    std::string Twin() const { return name_ + "_twin"; }
+    // The table as `vym apply` names it.
+    std::string Shown(const std::string& t) const { return pg_ ? "public." + t : t; }
+    static XfTable File(const std::string& table)
+    {
+        XfTable t;
+        t.Name = table;
+        t.Cols = {{"id", 1}, {"qty", 0, true}};
+        t.Rows = {{0, {1, 10}}, {0, {2, 20}}, {0, {3, 30}}};
+        return t;
+    }
+    int16_t Exec(const std::string& sql)
+    {
+        int16_t h = 0;
+        return dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0, 0,
+                                 0, 0, 0, 0, 'C');
+    }
+    void Drop()
+    {
+        for (const std::string& t : {name_, Twin()})
+            Exec("DROP TABLE IF EXISTS " + t);
+        rdb->RDBCommitConn(td, conn_);
+    }
+    // True when `cond` holds in the database.
+    bool Holds(const std::string& cond)
+    {
+        if (pg_) {
+            int16_t rc = Exec("DO $$ BEGIN IF NOT (" + cond + ") THEN RAISE EXCEPTION 'does not hold'; END IF; END $$");
+            rdb->RDBRollbackConn(td, conn_);
+            return rc == 0;
+        }
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        const std::string sql = "SELECT (" + cond + ")";
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        const bool holds = st && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_int(st, 0) == 1;
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return holds;
+    }
+    CliRun Apply(const std::string& file, const std::string& more = "")
+    {
+        return RunVym(home_, "apply " + home_ + "/" + file + (pg_ ? " pg --creator public" : " db") + more);
+    }
+    // Now as the journal records a run's time.
+    static std::string NowUtc()
+    {
+        const time_t now = time(nullptr);
+        std::ostringstream at;
+        at << std::put_time(std::gmtime(&now), "%Y-%m-%d %H:%M:%S");
+        return at.str();
+    }
+    bool pg_ = false;
+    std::string alias_, name_;
+    s_RDBConnCB* conn_ = nullptr;
+};
+
+// The first file applied; the second, alike in stamp and rows, restarted:
+// it has no restart point of its own, so every row is applied. A restart of
+// the first file then finds everything applied: it says so, with the time
+// of the run the restart point holds, shows no counts as its own and
+// changes nothing (a row changed in the target since stays changed).
+TEST_P(AplCmdRestart, RestartAppliesOnlyWhatItsOwnFileLeft)
+{
+    const std::string before = NowUtc();
+    CliRun a = Apply("a.xf");
+    const std::string after = NowUtc();
+    ASSERT_EQ(a.Exit, 0) << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, Shown(name_)).Ins, 3) << a.Output;
+
+    CliRun b = Apply("b.xf", " --restart");
+    EXPECT_EQ(b.Exit, 0) << b.Output;
+    EXPECT_EQ(CountsOf(b.Output, Shown(Twin())).Ins, 3) << b.Output;
+    EXPECT_EQ(b.Output.find("already applied"), std::string::npos) << b.Output;
+    EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + Twin() + " WHERE id * 10 = qty) = 3"));
+
+    ASSERT_EQ(Exec("UPDATE " + name_ + " SET qty = 99 WHERE id = 1"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    CliRun again = Apply("a.xf", " --restart");
+    EXPECT_EQ(again.Exit, 0) << again.Output;
+    const std::string line = "apply: 0 applied, 3 already applied by the run of ";
+    const size_t at = again.Output.find(line);
+    ASSERT_NE(at, std::string::npos) << again.Output;
+    const std::string time = again.Output.substr(at + line.size(), 19);
+    EXPECT_LE(before, time) << again.Output;
+    EXPECT_LE(time, after) << again.Output;
+    EXPECT_EQ(again.Output.find("INSERTED"), std::string::npos) << "the first run's counts as the restart's own";
+    EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + name_ + ") = 3 AND (SELECT qty FROM " + name_ + " WHERE id = 1) = 99"));
+}
+
+// The restart point of an earlier release, keyed by the file's stamp and
+// rows only, may be another file's: a restart finding only such a point is
+// refused and applies nothing; a first run removes it, and a restart after
+// that finds the run's own point.
+TEST_P(AplCmdRestart, RestartPointOfAnEarlierReleaseIsRefused)
+{
+    // Values of this process's own: the earlier journal's key is ours alone
+    // on a server that other tests share.
+    XfTable t = File(name_);
+    for (XfRow& r : t.Rows)
+        r.Values[1] += getpid() % 100000 * 100;
+    WriteXf(home_ + "/old.xf", {t});
+    std::ifstream in(home_ + "/old.xf", std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    xfm::MemorySource src(bytes);
+    xfm::Reader rd(&src);
+    ASSERT_EQ(rd.Open(), XFR_OK);
+    uint32_t crc = 0;
+    for (const xfm::Table& x : rd.Tables())
+        crc = xfm::Crc32(crc, &x.Rows.Hash, sizeof x.Rows.Hash);
+    char id[96];
+    std::snprintf(id, sizeof id, "%.26s-%08x-%zu", rd.Stamp().c_str(), crc, rd.Tables().size());
+    const std::string oldId = id;
+    ASSERT_EQ(Exec("CREATE TABLE IF NOT EXISTS vym_xfm_runs (file_id VARCHAR(80) NOT NULL, tbl INTEGER NOT NULL,"
+                   " seq INTEGER NOT NULL, row_no INTEGER NOT NULL, row_end INTEGER NOT NULL,"
+                   " status INTEGER NOT NULL, action INTEGER NOT NULL, PRIMARY KEY (file_id, tbl, seq, row_no))"),
+              0)
+        << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO vym_xfm_runs VALUES ('" + oldId + "', 0, 0, 0, 1, 0, 1)"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+
+    CliRun refused = Apply("old.xf", " --restart");
+    EXPECT_EQ(refused.Exit, 1) << refused.Output;
+    EXPECT_NE(refused.Output.find("the restart point was written by an earlier release"), std::string::npos)
+        << refused.Output;
+    EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + name_ + ") = 0"));
+
+    CliRun first = Apply("old.xf");
+    EXPECT_EQ(first.Exit, 0) << first.Output;
+    EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + name_ + ") = 3 AND (SELECT COUNT(*) FROM vym_xfm_runs WHERE file_id = '" +
+                      oldId + "') = 0"));
+    CliRun again = Apply("old.xf", " --restart");
+    EXPECT_EQ(again.Exit, 0) << again.Output;
+    EXPECT_NE(again.Output.find("apply: 0 applied, 3 already applied by the run of "), std::string::npos)
+        << again.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AplCmdRestart, ::testing::Values("sqlite", "pg"),
+                         [](const auto& i) { return std::string(i.param); });
 
 }  // namespace
