@@ -311,6 +311,27 @@ struct s_Oracle9i_Idx {
 static_assert(sizeof(s_Oracle9i_Idx) <= CSSDDL_DBMS_AREA);
 inline s_Oracle9i_Idx* CssDdlOra9iIdx(s_CSSDDL_Index* x) { return reinterpret_cast<s_Oracle9i_Idx*>(x->DbmsData.Area); }
 
+// The Oracle 8.1.5 part of an index object (DbmsData.ORA8i): the 9 part
+// without its join columns and predicates.
+struct s_Oracle8i_Idx {
+    int32_t PctFree, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp;
+    void* pTblSpc;
+    const char* pTSName;
+    const char* pClsName;
+    void* pCls;
+    char Type, Logging, Partition, BufPool, RevFlag;
+    int32_t Degree, ParaInst;
+    s_CSSDDL_IdxPBaseOra8i* pPartBase;
+    char Validated;
+    int32_t Compress;
+    char Functional;
+};
+static_assert(offsetof(s_Oracle8i_Idx, Validated) == offsetof(s_Oracle9i_Idx, Validated) &&
+              offsetof(s_Oracle8i_Idx, Functional) == offsetof(s_Oracle9i_Idx, Functional) &&
+              sizeof(s_Oracle8i_Idx) <= offsetof(s_Oracle9i_Idx, pJoinCols));
+
 // The Oracle 9 part of a unique key object (DbmsData.ORA9i).
 struct s_Oracle9i_Unq {
     const char* pTSName;
@@ -324,10 +345,10 @@ struct s_Oracle9i_Unq {
 static_assert(sizeof(s_Oracle9i_Unq) <= CSSDDL_DBMS_AREA);
 inline s_Oracle9i_Unq* CssDdlOra9iUnq(s_CSSDDL_UnqKey* u) { return reinterpret_cast<s_Oracle9i_Unq*>(u->DbmsData.Area); }
 
-// The Oracle 8.0.3 parts of an index and of a unique key object
-// (DbmsData.ORA8): the 9 parts cut after pPartBase (no validated state,
-// compression, functional flag or join parts) and after Validated (no
-// Unique, index creator or index name).
+// The Oracle 8.0.3 part of an index object and the 8.0.3 and 8.1.5 part of
+// a unique key object (DbmsData.ORA8): the 9 parts cut after pPartBase (no
+// validated state, compression, functional flag or join parts) and after
+// Validated (no Unique, index creator or index name).
 struct s_Oracle8_Idx {
     int32_t PctFree, InitTran, MaxTran;
     int64_t InitExt, NextExt;

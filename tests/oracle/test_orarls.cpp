@@ -604,6 +604,13 @@ AT(s_Ora9i_Idx, pTblSpc, 128); AT(s_Ora9i_Idx, Defer, 152);
 AT(s_Oracle8i_Tbl, pTblClsCol, 8); AT(s_Oracle8i_Tbl, InitExt, 40); AT(s_Oracle8i_Tbl, Cache, 84);
 AT(s_Oracle8i_Tbl, pTblPart, 96); AT(s_Oracle8i_Tbl, pLOBDesc, 120); AT(s_Oracle8i_Tbl, Monitor, 129);
 static_assert(sizeof(s_Oracle8i_Tbl) == 136);
+AT(s_Oracle8i_Idx, InitExt, 16); AT(s_Oracle8i_Idx, pTblSpc, 56); AT(s_Oracle8i_Idx, Type, 88);
+AT(s_Oracle8i_Idx, Degree, 96); AT(s_Oracle8i_Idx, pPartBase, 104); AT(s_Oracle8i_Idx, Validated, 112);
+AT(s_Oracle8i_Idx, Compress, 116); AT(s_Oracle8i_Idx, Functional, 120);
+static_assert(sizeof(s_Oracle8i_Idx) == 128);
+AT(s_Oracle8_Unq, PctFree, 8); AT(s_Oracle8_Unq, InitExt, 24); AT(s_Oracle8_Unq, FreeLGrp, 56);
+AT(s_Oracle8_Unq, Logging, 60); AT(s_Oracle8_Unq, Validated, 64);
+static_assert(sizeof(s_Oracle8_Unq) == 72);
 #undef AT
 
 // A record's storage values, the same in either layout.
@@ -677,7 +684,13 @@ TEST_P(OraRlsTest, TheIndexPartsInTheReleasesOwnLayout)
     } else {
         ExpectCached(OraIdx(x)->R, *OraIdx(x));
     }
+    // The index object's part is the release's own: 8.1.5's without the
+    // join parts, 8.0.3's without the validated state, compression and
+    // functional flag; nothing past it is written.
+    const size_t idxOwn = v815 ? sizeof(s_Oracle8i_Idx) : Release() == 9 ? sizeof(s_Oracle8_Idx) : sizeof(s_Oracle9i_Idx);
+    x->Functional = 1;
     s_CSSDDL_Index obj{};
+    std::memset(obj.DbmsData.Area, 0x5A, sizeof obj.DbmsData.Area);
     ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0);
     const s_Oracle9i_Idx* o = CssDdlOra9iIdx(&obj);
     EXPECT_EQ(o->PctFree, 11);
@@ -688,6 +701,27 @@ TEST_P(OraRlsTest, TheIndexPartsInTheReleasesOwnLayout)
     EXPECT_STREQ(o->pTSName, "IDXTS");
     EXPECT_EQ(o->BufPool, 'K');
     EXPECT_EQ(o->RevFlag, 'Y');
+    if (Release() != 9) {
+        EXPECT_EQ(o->Validated, 'Y');
+        EXPECT_EQ(o->Functional, 'Y');
+    }
+    EXPECT_TRUE(OraUntouchedFrom(obj.DbmsData.Area, idxOwn, sizeof obj.DbmsData.Area));
+    // The unique key's part: 8.1.5's and 8.0.3's without Unique and the
+    // index's names (8.0.3 never sets Validated).
+    const size_t unqOwn = Release() <= 10 ? sizeof(s_Oracle8_Unq) : sizeof(s_Oracle9i_Unq);
+    s_CSSDDL_UnqKey u{};
+    std::memset(u.DbmsData.Area, 0x5A, sizeof u.DbmsData.Area);
+    ASSERT_EQ(vec->pCssDdlUNQProc(x, &u, 0), 0);
+    const s_Oracle9i_Unq* q = CssDdlOra9iUnq(&u);
+    EXPECT_EQ(q->PctFree, 11);
+    EXPECT_EQ(q->InitExt, int64_t{1} << 33);
+    EXPECT_STREQ(q->pTSName, "IDXTS");
+    EXPECT_EQ(q->Logging, 'N');
+    EXPECT_EQ(q->BufPool, 'K');
+    EXPECT_EQ(q->Deferrable, 'Y');
+    EXPECT_EQ(q->DeferInitial, 'N');
+    EXPECT_EQ(q->Validated, Release() == 9 ? 0x5A : 'Y');
+    EXPECT_TRUE(OraUntouchedFrom(u.DbmsData.Area, unqOwn, sizeof u.DbmsData.Area));
     // a primary key enforced by the index takes its storage from it
     s_CSSIntPK pk{};
     pk.pReqIdx = x;

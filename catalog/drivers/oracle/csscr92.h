@@ -147,6 +147,8 @@ struct OraRelease {
     bool Texts7;               // 7.3's own trace texts and titles of its column, index, key, relationship and
                                // check reads (8.1.5's where they agree)
     OraIdxLayout IdxLayout;    // the layout of its index records (CSS_IdxDDL.DBMS, s_CSSIntIdx.DBMS)
+    size_t IdxObjPart;         // bytes of its index object part (9's, 8.1.5's s_Oracle8i_Idx, 8.0.3's s_Oracle8_Idx)
+    size_t UnqObjPart;         // bytes of its unique key object part (9's, or s_Oracle8_Unq)
 };
 // The release this library is built for.
 const OraRelease& OraRel();

@@ -540,10 +540,9 @@ int16_t OraDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* obj, int16_t)
         o7->Type = from->R.Type;
         return OraSuccess(c, __LINE__);
     }
-    // 8.0.3's part is the 9 part cut after pPartBase.
-    OraCutPart<s_Oracle9i_Idx> part(obj->DbmsData.Area, OraRel().IdxLayout == OraIdxLayout::Ora8
-                                                            ? sizeof(s_Oracle8_Idx)
-                                                            : sizeof(s_Oracle9i_Idx));
+    // 8.1.5's part is the 9 part without the join parts, 8.0.3's the 9 part
+    // cut after pPartBase.
+    OraCutPart<s_Oracle9i_Idx> part(obj->DbmsData.Area, OraRel().IdxObjPart);
     s_Oracle9i_Idx* o = &part.W;
     o->Functional = idx->Functional ? 'Y' : 'N';
     OraIdxStorage(o, from->R);
@@ -584,9 +583,10 @@ int16_t OraDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* obj, int16_t)
             OraKeyStorage(CssDdlOraPart<s_Oracle7_Unq>(obj), from->R);
         return OraSuccess(c, __LINE__);
     }
-    // 8.0.3's part is the 9 part cut after Validated, which it never sets.
+    // 8.1.5's and 8.0.3's part is the 9 part cut after Validated, which
+    // 8.0.3 never sets.
     const bool own8 = OraRel().IdxLayout == OraIdxLayout::Ora8;
-    OraCutPart<s_Oracle9i_Unq> part(obj->DbmsData.Area, own8 ? sizeof(s_Oracle8_Unq) : sizeof(s_Oracle9i_Unq));
+    OraCutPart<s_Oracle9i_Unq> part(obj->DbmsData.Area, OraRel().UnqObjPart);
     s_Oracle9i_Unq* o = &part.W;
     // 8.1.5 keeps no constraint named apart from its index.
     if (idx->Explicit && OraRel().Explicit) {
