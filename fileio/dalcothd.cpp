@@ -37,6 +37,10 @@ constexpr std::chrono::seconds kStartLimit{30};                // a worker that 
 // sleep and its wake-up cost more than a block of I/O.
 constexpr int kBusySpins = 100;
 constexpr int kYieldSpins = 200;
+// The yields end after this, however many are left: on a loaded machine
+// one yield can hand the processor away for a whole time slice, and 200
+// of them kept a check blind to the abort byte for seconds.
+constexpr std::chrono::milliseconds kYieldLimit{1};
 const char* const kSection = "SPECIALPROCESSING";
 constexpr uint32_t kMaxPageThreads = 64;
 
@@ -212,7 +216,8 @@ void CpuRelax()
 }
 
 // Busy first (the other side is usually on another processor and about to
-// finish), then yielding, so that a side sharing the processor gets to run.
+// finish), then yielding, so that a side sharing the processor gets to run;
+// the yields for a millisecond at most, after which the caller sleeps.
 template <class Done>
 void Spin(Done done)
 {
@@ -221,7 +226,8 @@ void Spin(Done done)
             return;
         CpuRelax();
     }
-    for (int i = 0; i < kYieldSpins && !done(); ++i)
+    auto until = std::chrono::steady_clock::now() + kYieldLimit;
+    for (int i = 0; i < kYieldSpins && !done() && std::chrono::steady_clock::now() < until; ++i)
         std::this_thread::yield();
 }
 
