@@ -94,6 +94,22 @@ protected:
         }
         return 0;
     }
+    // An output stopped by its abort byte: whichever thread sees the byte
+    // first records 9465. The worker's close rules of the next segment
+    // (handed over by the check with 0xE0012710), or a check that waited a
+    // whole slice for the worker, on a segment's flush to a busy disk, say
+    // (10000).
+    void ExpectAbortRecorded(uint32_t hr)
+    {
+        std::string message = Last().Message;
+        EXPECT_EQ(Last().rcSummary, 9465);
+        if (message == "Abort flag set failed in OSIO_Check") {
+            EXPECT_EQ(hr, static_cast<uint32_t>(OSIOERR_OSIO_ERR));
+        } else {
+            EXPECT_EQ(message, "Abort flag set failed in OSIO_RunRules");
+            EXPECT_EQ(hr, OSIO_RC_RECORDED);
+        }
+    }
     // The files of the test's folder, sorted.
     std::vector<std::string> Files() const { return FilesIn(dir_); }
     // The files of a folder, sorted.

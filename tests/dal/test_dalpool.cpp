@@ -241,7 +241,8 @@ TEST_F(PoolTest, ADiskFullMidPageIsTheSameFirstErrorForEveryPoolSize)
 }
 
 // The abort byte set while pages are in flight: the output stops at the
-// next segment with 9465 and leaves nothing, whatever the pool size.
+// next segment at the latest with 9465 and leaves nothing, whatever the
+// pool size.
 TEST_F(PoolTest, TheAbortByteStopsACompressedOutputWhateverThePoolSize)
 {
     for (const char* n : kPoolSizes) {
@@ -259,17 +260,7 @@ TEST_F(PoolTest, TheAbortByteStopsACompressedOutputWhateverThePoolSize)
         uint32_t hr = 0;
         for (uint32_t i = 40; hr == 0 && i < 400; i += 8)
             hr = WriteBlocks(o, i, 8, 1024, 8, SegBlock);
-        // The worker's close rules see the byte at the next segment, unless
-        // a check waiting for the worker (a segment's flush on a busy disk)
-        // sees it first between its 100 ms slices: the same first error.
-        std::string message = Last().Message;
-        if (message == "Abort flag set failed in OSIO_Check")
-            EXPECT_EQ(hr, static_cast<uint32_t>(OSIOERR_OSIO_ERR));
-        else
-            EXPECT_EQ(hr, OSIO_RC_RECORDED);
-        EXPECT_EQ(Last().rcSummary, 9465);
-        EXPECT_TRUE(message == "Abort flag set failed in OSIO_RunRules" || message == "Abort flag set failed in OSIO_Check")
-            << message;
+        ExpectAbortRecorded(hr);
         o->pVtbl->Close(o, nullptr, 1);
         EXPECT_TRUE(FilesIn(sub).empty());
         dal->pDalClearOSIOError();

@@ -558,8 +558,8 @@ TEST_F(SegTest, ManifestsOfOtherCodePages)
     }
 }
 
-// The abort byte stops the output at the next segment's mastering: 9465,
-// and the close leaves no segment behind.
+// The abort byte stops the output at the next segment's mastering at the
+// latest: 9465, and the close leaves no segment behind.
 TEST_F(SegTest, TheAbortByteStopsTheOutputAtTheNextSegment)
 {
     uint8_t abort = 0;
@@ -572,10 +572,25 @@ TEST_F(SegTest, TheAbortByteStopsTheOutputAtTheNextSegment)
     uint32_t hr = 0;
     for (uint32_t i = 20; hr == 0 && i < 60; ++i)
         hr = WriteBlocks(o, i, 1, 1024, 1);
-    EXPECT_EQ(hr, OSIO_RC_RECORDED);
+    ExpectAbortRecorded(hr);
+    o->pVtbl->Close(o, nullptr, 1);
+    EXPECT_TRUE(Files().empty());
+}
+
+// With nothing in flight, only the close rules of the last segment, run by
+// the close, see the byte: they stop there, and no segment stays.
+TEST_F(SegTest, TheAbortByteStopsTheCloseRulesOfTheLastSegment)
+{
+    uint8_t abort = 0;
+    OSIO_Object* o = Obj();
+    OSIO_OpenExNewPB p = SegPB(Path("ab.xf"), SegSpec{1024, 2, 16384, false, -1, 0});
+    p.pAbortFlag = &abort;
+    ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
+    ASSERT_EQ(WriteBlocks(o, 0, 20, 1024, 1), 0u);   // segment 0 full, segment 1 begun
+    abort = 1;
+    EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), OSIO_RC_RECORDED);
     EXPECT_EQ(Last().rcSummary, 9465);
     EXPECT_STREQ(Last().Message, "Abort flag set failed in OSIO_RunRules");
-    o->pVtbl->Close(o, nullptr, 1);
     EXPECT_TRUE(Files().empty());
 }
 
