@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <fstream>
@@ -171,11 +172,16 @@ protected:
 
     // Writes blocks first .. first+count-1 (of `make`) sequentially with up
     // to `depth` requests outstanding, checked in order; the first failing
-    // result.
+    // result. A check that gives up on the abort byte leaves its request,
+    // and those behind it, with the worker: a caller that sets the byte
+    // passes `keep`, which holds the blocks until it has closed the object.
     static uint32_t WriteBlocks(OSIO_Object* o, uint32_t first, uint32_t count, size_t size, size_t depth,
-                                std::string (*make)(uint32_t, size_t) = TestBlock)
+                                std::string (*make)(uint32_t, size_t) = TestBlock,
+                                std::vector<std::string>* keep = nullptr)
     {
-        std::vector<std::string> bufs(depth);
+        std::vector<std::string> own;
+        std::vector<std::string>& bufs = keep ? *keep : own;
+        bufs.resize(std::max(bufs.size(), depth));
         std::vector<DECB> decbs(depth);
         uint32_t issued = 0, checked = 0, hr = 0;
         while (hr == 0 && checked < count) {

@@ -100,8 +100,9 @@ protected:
     {
         OSIO_Object* o = Obj();
         uint32_t hr = o->pVtbl->OpenExNew(o, &p);
+        std::string b;   // a check that gives up on the abort byte leaves it with the worker until the close
         for (uint32_t i = 0; hr == 0 && i < s.Blocks; ++i) {
-            std::string b = SegBlock(i, static_cast<size_t>(s.BlockSize));
+            b = SegBlock(i, static_cast<size_t>(s.BlockSize));
             DECB d{};
             hr = o->pVtbl->Write(o, &d, b.data(), s.BlockSize);
             if (hr == 0)

@@ -258,8 +258,9 @@ TEST_F(PoolTest, TheAbortByteStopsACompressedOutputWhateverThePoolSize)
         ASSERT_EQ(WriteBlocks(o, 0, 40, 1024, 8, SegBlock), 0u);   // a few segments full
         abort = 1;
         uint32_t hr = 0;
+        std::vector<std::string> blocks;
         for (uint32_t i = 40; hr == 0 && i < 400; i += 8)
-            hr = WriteBlocks(o, i, 8, 1024, 8, SegBlock);
+            hr = WriteBlocks(o, i, 8, 1024, 8, SegBlock, &blocks);
         ExpectAbortRecorded(hr);
         o->pVtbl->Close(o, nullptr, 1);
         EXPECT_TRUE(FilesIn(sub).empty());

@@ -570,8 +570,9 @@ TEST_F(SegTest, TheAbortByteStopsTheOutputAtTheNextSegment)
     ASSERT_EQ(WriteBlocks(o, 0, 20, 1024, 1), 0u);   // segment 0 full, segment 1 begun
     abort = 1;
     uint32_t hr = 0;
+    std::vector<std::string> blocks;
     for (uint32_t i = 20; hr == 0 && i < 60; ++i)
-        hr = WriteBlocks(o, i, 1, 1024, 1);
+        hr = WriteBlocks(o, i, 1, 1024, 1, TestBlock, &blocks);
     ExpectAbortRecorded(hr);
     o->pVtbl->Close(o, nullptr, 1);
     EXPECT_TRUE(Files().empty());
