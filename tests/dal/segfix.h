@@ -94,6 +94,18 @@ protected:
         }
         return 0;
     }
+    // A new segmented output of `s` whose caller's abort byte is `abort`,
+    // its first `blocks` blocks written with `depth` outstanding.
+    OSIO_Object* AbortableOutput(const std::string& path, const SegSpec& s, uint8_t* abort, uint32_t blocks,
+                                 size_t depth)
+    {
+        OSIO_Object* o = Obj();
+        OSIO_OpenExNewPB p = SegPB(path, s);
+        p.pAbortFlag = abort;
+        EXPECT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
+        EXPECT_EQ(WriteBlocks(o, 0, blocks, static_cast<size_t>(s.BlockSize), depth, SegBlock), 0u);
+        return o;
+    }
     // An output stopped by its abort byte: whichever thread sees the byte
     // first records 9465. The worker's close rules of the next segment
     // (handed over by the check with 0xE0012710), or a check that waited a

@@ -251,11 +251,8 @@ TEST_F(PoolTest, TheAbortByteStopsACompressedOutputWhateverThePoolSize)
         std::string sub = Path(std::string("a") + n);
         ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
         uint8_t abort = 0;
-        OSIO_Object* o = Obj();
-        OSIO_OpenExNewPB p = SegPB(sub + "/ab.xf", SegSpec{1024, 1, 8192, true, -1, 0});
-        p.pAbortFlag = &abort;
-        ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
-        ASSERT_EQ(WriteBlocks(o, 0, 40, 1024, 8, SegBlock), 0u);   // a few segments full
+        // A few segments full.
+        OSIO_Object* o = AbortableOutput(sub + "/ab.xf", SegSpec{1024, 1, 8192, true, -1, 0}, &abort, 40, 8);
         abort = 1;
         uint32_t hr = 0;
         std::vector<std::string> blocks;

@@ -563,16 +563,13 @@ TEST_F(SegTest, ManifestsOfOtherCodePages)
 TEST_F(SegTest, TheAbortByteStopsTheOutputAtTheNextSegment)
 {
     uint8_t abort = 0;
-    OSIO_Object* o = Obj();
-    OSIO_OpenExNewPB p = SegPB(Path("ab.xf"), SegSpec{1024, 2, 16384, false, -1, 0});
-    p.pAbortFlag = &abort;
-    ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
-    ASSERT_EQ(WriteBlocks(o, 0, 20, 1024, 1), 0u);   // segment 0 full, segment 1 begun
+    // Segment 0 full, segment 1 begun.
+    OSIO_Object* o = AbortableOutput(Path("ab.xf"), SegSpec{1024, 2, 16384, false, -1, 0}, &abort, 20, 1);
     abort = 1;
     uint32_t hr = 0;
     std::vector<std::string> blocks;
     for (uint32_t i = 20; hr == 0 && i < 60; ++i)
-        hr = WriteBlocks(o, i, 1, 1024, 1, TestBlock, &blocks);
+        hr = WriteBlocks(o, i, 1, 1024, 1, SegBlock, &blocks);
     ExpectAbortRecorded(hr);
     o->pVtbl->Close(o, nullptr, 1);
     EXPECT_TRUE(Files().empty());
@@ -583,11 +580,8 @@ TEST_F(SegTest, TheAbortByteStopsTheOutputAtTheNextSegment)
 TEST_F(SegTest, TheAbortByteStopsTheCloseRulesOfTheLastSegment)
 {
     uint8_t abort = 0;
-    OSIO_Object* o = Obj();
-    OSIO_OpenExNewPB p = SegPB(Path("ab.xf"), SegSpec{1024, 2, 16384, false, -1, 0});
-    p.pAbortFlag = &abort;
-    ASSERT_EQ(o->pVtbl->OpenExNew(o, &p), 0u);
-    ASSERT_EQ(WriteBlocks(o, 0, 20, 1024, 1), 0u);   // segment 0 full, segment 1 begun
+    // Segment 0 full, segment 1 begun.
+    OSIO_Object* o = AbortableOutput(Path("ab.xf"), SegSpec{1024, 2, 16384, false, -1, 0}, &abort, 20, 1);
     abort = 1;
     EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), OSIO_RC_RECORDED);
     EXPECT_EQ(Last().rcSummary, 9465);
