@@ -197,6 +197,64 @@ static_assert(offsetof(s_Oracle8i_Tbl, Monitor) == offsetof(s_Oracle9i_Tbl, Moni
               offsetof(s_Oracle8i_Tbl, pTblPart) == offsetof(s_Oracle9i_Tbl, pTblPart));
 inline s_Oracle8i_Tbl* CssDdlOra8i(s_CSSDDL_Table* t) { return reinterpret_cast<s_Oracle8i_Tbl*>(t->DbmsData.Area); }
 
+// The Oracle 8.0.3 partition parts: a base, its key list and its
+// partitions, each the 8.1.5 part cut short (no partition LOB flag or
+// type, sub-partitions, LOBs, templates or compression).
+struct s_CSSDDL_TblPBaseOra;
+struct s_CSSDDL_TblPKeysOra {
+    s_CSSDDL_TblPBaseOra* pTblBase;
+    CSSDDL_HEAD;
+    int32_t NumCols;
+    const char* pColName[1];     // entry k-1: the key column at position k
+};
+struct s_CSSDDL_TblPSlotOra {
+    s_CSSDDL_TblPSlotOra* pNext;
+    CSSDDL_HEAD;
+    s_CSSDDL_TblPBaseOra* pTblBase;
+    int32_t PartId;
+    CSSDDL_ORA_STORAGE;
+    const char* pPartName;
+    void* pTblSpc;
+    const char* pTSName;
+    int32_t HiBoundLen;
+    char Logging, BufPool, SysName;
+    const char* pHiBoundVal;
+};
+struct s_CSSDDL_TblPBaseOra {
+    s_CSSDDL_Table* pTblBase;
+    CSSDDL_HEAD;
+    s_CSSDDL_TblPKeysOra* pPartKeys;
+    s_CSSDDL_TblPSlotOra* pPartSlot;
+    int32_t SlotCnt, KeyCnt;
+    CSSDDL_ORA_STORAGE;
+    void* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool;
+};
+static_assert(offsetof(s_CSSDDL_TblPBaseOra, BufPool) == offsetof(s_CSSDDL_TblPBaseOra8i, BufPool) &&
+              offsetof(s_CSSDDL_TblPSlotOra, pHiBoundVal) == offsetof(s_CSSDDL_TblPSlotOra8i, pHiBoundVal) &&
+              offsetof(s_CSSDDL_TblPKeysOra, pColName) == offsetof(s_CSSDDL_TblPKeysOra8i, pColName));
+
+// The Oracle 8.0.3 part of a table object (DbmsData.ORA8): the 9 part's
+// fields up to pLOBDesc, its partition base 8.0.3's own.
+struct s_Oracle8_Tbl {
+    void* pCluster;
+    s_CSSDDL_Tableclscol* pTblClsCol;
+    const char* pClsName;
+    int32_t PctFree, PctUsed, InitTran, MaxTran;
+    int64_t InitExt, NextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Parallel, ParaInst;
+    char Cache, TblType, Logged, BufPool, LobSeg;
+    s_CSSDDL_TblPBaseOra* pTblPart;
+    s_CSSDDL_TblIOTBOra* pIOTBase;
+    s_CSSDDL_TblIOTOOra* pIOTOver;
+    s_CSSDDL_TblLOBOra* pLOBDesc;
+};
+static_assert(offsetof(s_Oracle8_Tbl, pTblPart) == offsetof(s_Oracle9i_Tbl, pTblPart) &&
+              offsetof(s_Oracle8_Tbl, LobSeg) == offsetof(s_Oracle9i_Tbl, LobSeg) &&
+              sizeof(s_Oracle8_Tbl) == offsetof(s_Oracle9i_Tbl, RowMove));
+inline s_Oracle8_Tbl* CssDdlOra8(s_CSSDDL_Table* t) { return reinterpret_cast<s_Oracle8_Tbl*>(t->DbmsData.Area); }
+
 // The Oracle 7.3 part of a table object (DbmsData.ORA7): the 9 part's
 // fields up to Cache, which is 'Y' or 'N'.
 struct s_Oracle7_Tbl {

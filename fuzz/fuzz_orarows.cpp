@@ -172,8 +172,31 @@ void RunETbl(uint8_t kind)
                 abort();
         return;
     }
-    s_AuxOra92* a = OraAux(&r.TblAux);
     static const char kinds[] = {'N', 'P', 'I', 'O', 'C'};
+    if (OraRel().Aux8) {
+        // 8.0.3's own part and partition records: nothing past its part,
+        // every bound terminated within what its partition holds.
+        s_AuxOra8* a8 = OraAux8(&r.TblAux);
+        a8->TblType = kinds[kind % 5];
+        a8->LobSeg = (kind & 0x20) ? 'Y' : 'N';
+        if (g_vec.pCssExpTblRec(&g_conn, &r) != 0)
+            return;
+        if (t.Tbl.Type == 'V' && (r.pViewText->LenViewText < 0 || r.pViewText->LenViewText > CSS_VIEWTEXT_MAX))
+            abort();
+        if (!std::all_of(r.TblAux.DBMS.Area + sizeof(s_AuxOra8), std::end(r.TblAux.DBMS.Area),
+                         [](uint8_t b) { return b == 0; }))
+            abort();
+        if (const s_CSSInt_TblPBaseOra* pb = a8->pPartBase) {
+            if (pb->pPartKeys && (pb->pPartKeys->NumCols < 0 || pb->pPartKeys->pTblBase != pb))
+                abort();
+            for (const s_CSSInt_TblPSlotOra* p = pb->pPartSlot; p; p = p->pNext)
+                if (p->pTblBase != pb || p->HiBoundLen < 0 || p->HiBoundLen > 1024 ||
+                    p->HiBoundVal[p->HiBoundLen] != '\0')
+                    abort();
+        }
+        return;
+    }
+    s_AuxOra92* a = OraAux(&r.TblAux);
     a->TblType = kinds[kind % 5];
     a->PLobSeg = (kind & 0x10) ? 'Y' : 'N';
     a->LobSeg = (kind & 0x20) ? 'Y' : 'N';

@@ -59,10 +59,10 @@ TEST_F(Ora803Test, TablePropertiesWithoutPartitionLobs)
 {
     const struct {
         int32_t Prop;
-        char Type, PLob, Lob;
+        char Type, Lob;
     } cases[] = {
-        {0x20, 'P', 'N', 'N'},         {0x20 | 0x800, 'P', 'N', 'N'}, {0x20 | 0x40, 'I', 'N', 'N'},
-        {0x40 | 0x80, 'O', 'N', 'N'},  {0x400, 'C', 'N', 'N'},        {0x40000, 'N', 'N', 'Y'},
+        {0x20, 'P', 'N'}, {0x20 | 0x800, 'P', 'N'}, {0x20 | 0x40, 'I', 'N'},
+        {0x40 | 0x80, 'O', 'N'}, {0x400, 'C', 'N'}, {0x40000, 'N', 'Y'},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Prop);
@@ -72,11 +72,13 @@ TEST_F(Ora803Test, TablePropertiesWithoutPartitionLobs)
         CSS_TblRec r = TblRec("SHOP", "CUSTOMER");
         ASSERT_EQ(vec->pCssGetTblRec(conn, &r), 0) << td->Edata.Token1;
         EXPECT_EQ(r.TblAux.DBMSRel, 9);
-        const s_AuxOra92* a = OraAux(&r.TblAux);
+        // 8.0.3's own part: no partition LOB flag, nothing written past it.
+        const s_AuxOra8* a = OraAux8(&r.TblAux);
         EXPECT_EQ(a->TblProp, k.Prop);
         EXPECT_EQ(a->TblType, k.Type);
-        EXPECT_EQ(a->PLobSeg, k.PLob);
         EXPECT_EQ(a->LobSeg, k.Lob);
+        EXPECT_TRUE(std::all_of(r.TblAux.DBMS.Area + sizeof(s_AuxOra8), std::end(r.TblAux.DBMS.Area),
+                                [](uint8_t b) { return b == 0; }));
     }
 }
 
@@ -85,15 +87,27 @@ TEST_F(Ora803Test, PartitionsLobsAndExtentsOfTheTable)
     CSS_TblRec r = ExtRequest("ORDERS", kOrders);
     ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
     EXPECT_EQ(r.TblAux.DBMSRel, 9);
-    const s_AuxOra92* a = OraAux(&r.TblAux);
+    const s_AuxOra8* a = OraAux8(&r.TblAux);
+    EXPECT_EQ(a->InitExt, 1048576);
+    EXPECT_EQ(a->TsBlkSize, 8192);
     EXPECT_EQ(a->QInitExt, int64_t{1048576} * 8192);
+    EXPECT_EQ(a->TblType, 'P');
+    EXPECT_EQ(a->LobSeg, 'Y');
+    EXPECT_EQ(a->Logged, 'Y');
+    EXPECT_EQ(a->Cache, 'N');
+    // its own partition records: a base, its keys and its partitions
     ASSERT_NE(a->pPartBase, nullptr);
-    const s_CSSInt_TblPBaseOra92* pb = a->pPartBase;
-    EXPECT_EQ(pb->PartType, 0);   // the release reads no partitioning type
+    const s_CSSInt_TblPBaseOra* pb = a->pPartBase;
+    EXPECT_EQ(pb->pTblBase, &tbl);
+    EXPECT_EQ(pb->KeyCnt, 1);
     ASSERT_NE(pb->pPartKeys, nullptr);
+    EXPECT_EQ(pb->pPartKeys->pTblBase, pb);
+    EXPECT_EQ(pb->pPartKeys->NumCols, 1);
     EXPECT_STREQ(pb->pPartKeys->pColName[0], "ONO");
-    const s_CSSInt_TblPSlotOra92* p = pb->pPartSlot;
+    const s_CSSInt_TblPSlotOra* p = pb->pPartSlot;
     ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->pTblBase, pb);
+    EXPECT_EQ(p->PartId, 1);
     EXPECT_STREQ(p->pPartName, "SYS_P21");
     EXPECT_EQ(p->SysName, 'Y');
     EXPECT_EQ(p->HiBoundLen, 3);
@@ -111,6 +125,35 @@ TEST_F(Ora803Test, PartitionsLobsAndExtentsOfTheTable)
     for (const std::string& c : Opens())
         for (const char* none : {"SUBPART", "COMPART", "PARTLOB", "PARTDLOB", "SUPPL", "TEMPLATE"})
             EXPECT_EQ(c.find(none), std::string::npos) << c;
+}
+
+// The key's numbers go where 8.0.3's own table part has them (where 9.2.0's
+// part has them its part holds PctFree); linking walks its own partitions.
+TEST_F(Ora803Test, TheKeysNumbersAndThePartitionsInItsOwnTablePart)
+{
+    vymprocs::Script("ORA", Prc("CSSPKDEF.VUDO0100_CSSGETPKDEF"), {},
+                     {{std::string("PK_T"), int64_t{500}, int64_t{501}, std::string("A"), int64_t{1}, std::string("D"),
+                       std::string("I")}});
+    s_CSS_IntTbl t{};
+    t.pDBAlias = &dba;
+    t.pCID = &cid;
+    t.pTblName = "T";
+    t.DBMSIntID = 77;
+    t.Type = 'T';
+    CSS_PKRec k{};
+    k.pTbl = &t;
+    ASSERT_EQ(vec->pCssGetPKDRec(conn, &k), 0) << td->Edata.Token1;
+    EXPECT_EQ(OraAux8(&t.DBMSAuxData)->PkdOBid, 500);
+    EXPECT_EQ(OraAux8(&t.DBMSAuxData)->KeyOBid, 501);
+    EXPECT_EQ(OraAux8(&t.DBMSAuxData)->PctFree, 0);
+    EXPECT_EQ(k.Validated, 0);
+
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
+    tbl.DBMSAuxData = r.TblAux;
+    EXPECT_EQ(vec->pCssIntTBLProc(&tbl, &r, 1), 0);
+    EXPECT_EQ(OraAux8(&tbl.DBMSAuxData)->pPartBase, OraAux8(&r.TblAux)->pPartBase);
+    EXPECT_EQ(OraAux8(&tbl.DBMSAuxData)->TblType, 'P');
 }
 
 TEST_F(Ora803Test, AMissingStorageRowIsNotFoundWithTheOraclePartUntouched)
@@ -147,13 +190,35 @@ TEST_F(Ora803Test, TableDataDefinitionPartsAndTheirLabels)
             VymFaultSet("MemHeapAllocEntry", k.Fault);
         const int16_t rc = vec->pCssDdlTBLProc(&tbl, &obj, 0);
         VymFaultClearAll();
-        const s_Oracle9i_Tbl* o = CssDdlOra9i(&obj);
+        const s_Oracle8_Tbl* o = CssDdlOra8(&obj);
         if (!k.Fault) {
             ASSERT_EQ(rc, 0) << td->Edata.Token1;
-            EXPECT_EQ(o->RowMove, 0);
-            EXPECT_EQ(o->Monitor, 0);
+            // 8.0.3's own part: no row options, nothing past pLOBDesc
+            EXPECT_TRUE(std::all_of(obj.DbmsData.Area + sizeof(s_Oracle8_Tbl), std::end(obj.DbmsData.Area),
+                                    [](uint8_t b) { return b == 0; }));
+            EXPECT_EQ(o->TblType, 'P');
+            EXPECT_EQ(o->InitExt, int64_t{1048576} * 8192);
+            EXPECT_EQ(o->LobSeg, 'Y');
             ASSERT_NE(o->pTblPart, nullptr);
-            EXPECT_EQ(o->pTblPart->pPartSlot->pNext->pHiBoundVal, nullptr);   // no bound, no buffer
+            const s_CSSDDL_TblPBaseOra* b = o->pTblPart;
+            EXPECT_EQ(b->pTblBase, &obj);
+            EXPECT_EQ(b->KeyCnt, 1);
+            ASSERT_NE(b->pPartKeys, nullptr);
+            EXPECT_EQ(b->pPartKeys->pTblBase, b);
+            EXPECT_STREQ(b->pPartKeys->pColName[0], "ONO");
+            const s_CSSDDL_TblPSlotOra* s = b->pPartSlot;
+            ASSERT_NE(s, nullptr);
+            EXPECT_EQ(s->pTblBase, b);
+            EXPECT_STREQ(s->pPartName, "SYS_P21");
+            EXPECT_EQ(s->SysName, 'Y');
+            EXPECT_EQ(s->HiBoundLen, 3);
+            EXPECT_STREQ(s->pHiBoundVal, "100");
+            ASSERT_NE(s->pNext, nullptr);
+            EXPECT_EQ(s->pNext->SysName, 'N');
+            EXPECT_EQ(s->pNext->pHiBoundVal, nullptr);   // no bound, no buffer
+            EXPECT_EQ(s->pNext->pNext, nullptr);
+            ASSERT_NE(o->pLOBDesc, nullptr);
+            EXPECT_EQ(o->pLOBDesc->Cache, 'N');
             continue;
         }
         EXPECT_EQ(rc, CSSERR_CREDDLERR);
@@ -269,8 +334,9 @@ TEST_F(Ora803Test, TheIndexListFiltersByLetters)
 TEST_F(Ora803Test, ACallTheReleaseLacksIsNeverSent)
 {
     CSS_TblRec r = ExtRequest("ORDERS", {"ONO", "CUST", "PLACED", "BODY"});
-    ASSERT_EQ(OraAux(&r.TblAux)->TblType, 'P');
-    OraAux(&r.TblAux)->PLobSeg = 'Y';
+    ASSERT_EQ(OraAux8(&r.TblAux)->TblType, 'P');
+    // the bit of LOBs per partition where 9.2.0 keeps its flag
+    ASSERT_EQ(OraAux8(&r.TblAux)->TblProp & 0x800, 0x800);
     ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
     EXPECT_EQ(Count("refused"), 0);
     for (const vymprocs::LogEntry& e : vymprocs::Log()) {
@@ -280,8 +346,7 @@ TEST_F(Ora803Test, ACallTheReleaseLacksIsNeverSent)
     }
     const std::vector<std::string> opens = Opens();
     EXPECT_EQ(std::count(opens.begin(), opens.end(), Prc("CSSTABLE.VUDO0100_CSSPARTDLOB")), 0);
-    ASSERT_NE(OraAux(&r.TblAux)->pPartBase, nullptr);
-    EXPECT_EQ(OraAux(&r.TblAux)->pPartBase->pDefPartLOB, nullptr);
+    ASSERT_NE(OraAux8(&r.TblAux)->pPartBase, nullptr);
 }
 
 TEST_F(Ora803Test, DeleteRulesAsTheirLetters)

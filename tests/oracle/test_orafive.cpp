@@ -2,6 +2,7 @@
 // what every release can express reads the same (tables and views, columns
 // by generic type, keys, indexes, relationships, a view's text); what only
 // some can (large objects) is pinned per release.
+#include "cssddlor.h"
 #include "orafix.h"
 
 #include <algorithm>
@@ -129,6 +130,123 @@ TEST_P(OraFiveTest, KeysIndexesAndRelationshipsAgree)
         rels.push_back(std::string(e->DepTblName) + "->" + e->ParTblName);
     EXPECT_EQ(rels, (std::vector<std::string>{"ORDERS->CUSTOMER"}));
 }
+
+// The data definition objects of both tables with their keys, indexes and
+// unique keys, built through catalog services: each Oracle part in its
+// release's own layout. The fields the layouts share stand where the 7.3
+// parts (the shortest) have them; nothing lies past a release's own part
+// (the objects come from the heap zeroed).
+// With ORDERS keyed by an index and a unique constraint on CUSTOMER.
+class OraFiveDdlTest : public OraFiveTest {
+protected:
+    std::string FixtureSql() override
+    {
+        return OraFiveTest::FixtureSql() + R"(
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
+  SELECT 953, obj_id, 'PK_ORDERS', 1, 'pk' FROM cat_object WHERE name = 'ORDERS';
+INSERT INTO cat_index_col VALUES (953, 1, 1, 0);
+INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
+  SELECT 954, obj_id, 'UQ_CUST_ID', 1, 'u' FROM cat_object WHERE name = 'CUSTOMER';
+INSERT INTO cat_index_col VALUES (954, 1, 1, 0);
+)";
+    }
+};
+
+TEST_P(OraFiveDdlTest, DataDefinitionPartsInEachReleasesOwnLayout)
+{
+    const int v = GetParam();
+    struct Own {
+        size_t Tbl, Idx, Unq, Pkd;
+    };
+    const Own own = v >= 11   ? Own{sizeof(s_Oracle9i_Tbl), sizeof(s_Oracle9i_Idx), sizeof(s_Oracle9i_Unq), sizeof(s_Oracle9i_Pkd)}
+                    : v == 10 ? Own{sizeof(s_Oracle8i_Tbl), sizeof(s_Oracle8i_Idx), sizeof(s_Oracle8_Unq), sizeof(s_Oracle9i_Pkd)}
+                    : v == 9  ? Own{sizeof(s_Oracle8_Tbl), sizeof(s_Oracle8_Idx), sizeof(s_Oracle8_Unq), sizeof(s_Oracle9i_Pkd)}
+                              : Own{sizeof(s_Oracle7_Tbl), sizeof(s_Oracle7_Idx), sizeof(s_Oracle7_Unq), sizeof(s_Oracle7_Pkd)};
+    auto nothingPast = [](const u_CSSDDL_DbmsData& a, size_t from) {
+        return std::all_of(a.Area + from, std::end(a.Area), [](uint8_t b) { return b == 0; });
+    };
+    const char* names[] = {"ORDERS", "CUSTOMER"};
+    std::vector<unsigned char> block(CssDdlDefBytes(2));
+    auto* d = reinterpret_cast<s_CSSDDL_Definitions*>(block.data());
+    d->Index = d->Unq = d->Pkd = 1;
+    d->TblCount = 2;
+    for (int i = 0; i < 2; ++i) {
+        d->TblSet[i].pDBAlias = "ORA";
+        d->TblSet[i].pCID = "SHOP";
+        d->TblSet[i].pName = names[i];
+    }
+    KQT_HHEAP exc = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&exc, 4, 0), 0);
+    d->hExcHeap = exc;
+    ASSERT_EQ(css->pCSSGetDDLObject(d), 0) << td->Edata.Token1;
+    std::vector<std::string> seen;
+    for (s_CSSDDL_Table* t = d->p1stTbl; t; t = t->pNext) {
+        SCOPED_TRACE(t->pName);
+        seen.push_back(std::string("table ") + t->pName);
+        EXPECT_EQ(t->DBMSDLLVer, v);
+        EXPECT_STREQ(t->pTSpcName, "USERS");
+        const auto* o = CssDdlOraPart<s_Oracle7_Tbl>(t);
+        EXPECT_EQ(o->PctFree, 10);
+        EXPECT_EQ(o->PctUsed, 40);
+        EXPECT_EQ(o->MaxTran, 255);
+        EXPECT_EQ(o->InitExt, 8 * 8192);
+        EXPECT_EQ(o->NextExt, 128 * 8192);
+        EXPECT_EQ(o->Cache, 'N');
+        if (v != 8) {
+            const auto* o8 = CssDdlOraPart<s_Oracle8_Tbl>(t);
+            EXPECT_EQ(o8->TblType, 'N');
+            EXPECT_EQ(o8->Logged, 'Y');
+            EXPECT_EQ(o8->BufPool, 'D');
+            EXPECT_EQ(o8->pTblPart, nullptr);
+        }
+        EXPECT_TRUE(nothingPast(t->DbmsData, own.Tbl));
+    }
+    for (s_CSSDDL_Index* x = d->p1stIdx; x; x = x->pNext) {
+        SCOPED_TRACE(x->pName);
+        seen.push_back(std::string("index ") + x->pName);
+        const auto* o = CssDdlOraPart<s_Oracle7_Idx>(x);
+        EXPECT_STREQ(o->pTSName, "USERS");
+        EXPECT_EQ(o->InitExt, 8 * 8192);
+        EXPECT_EQ(o->Type, 'N');
+        if (v != 8) {
+            EXPECT_EQ(CssDdlOraPart<s_Oracle8_Idx>(x)->Partition, 'N');
+        }
+        if (v >= 10) {
+            EXPECT_EQ(CssDdlOraPart<s_Oracle8i_Idx>(x)->Functional, 'N');
+        }
+        EXPECT_TRUE(nothingPast(x->DbmsData, own.Idx));
+    }
+    for (s_CSSDDL_UnqKey* u = d->p1stUnq; u; u = u->pNext) {
+        SCOPED_TRACE(u->pName);
+        seen.push_back(std::string("unique ") + u->pName);
+        const auto* o = CssDdlOraPart<s_Oracle7_Unq>(u);
+        EXPECT_STREQ(o->pTSName, "USERS");
+        EXPECT_EQ(o->InitExt, 8 * 8192);
+        if (v != 8) {
+            EXPECT_EQ(CssDdlOraPart<s_Oracle8_Unq>(u)->Validated, v == 9 ? 0 : 'Y');
+        }
+        EXPECT_TRUE(nothingPast(u->DbmsData, own.Unq));
+    }
+    for (s_CSSDDL_PriKey* k = d->p1stPkd; k; k = k->pNext) {
+        SCOPED_TRACE(k->pName ? k->pName : "");
+        const std::string table = k->pTbl ? k->pTbl->pName : "";
+        seen.push_back("key of " + table + (k->Enabled == 'Y' ? "" : " (no index)"));
+        // a key enforced by its index takes the index's storage
+        if (k->Enabled == 'Y') {
+            EXPECT_STREQ(CssDdlOraPart<s_Oracle7_Pkd>(k)->pTSName, "USERS");
+            EXPECT_EQ(CssDdlOraPart<s_Oracle7_Pkd>(k)->InitExt, 8 * 8192);
+        }
+        EXPECT_TRUE(nothingPast(k->DbmsData, own.Pkd));
+    }
+    std::sort(seen.begin(), seen.end());
+    EXPECT_EQ(seen, (std::vector<std::string>{"index IX_ORD_CUST", "index UQ_CUST_NAME", "key of CUSTOMER (no index)",
+                                              "key of ORDERS", "table CUSTOMER", "table ORDERS", "unique UQ_CUST_ID"}));
+    mem->MemHeapClose(d->hDefHeap);
+    mem->MemHeapClose(exc);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, OraFiveDdlTest, ::testing::Values(36, 11, 10, 9, 8),
+                         [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });
 
 INSTANTIATE_TEST_SUITE_P(Releases, OraFiveTest, ::testing::Values(36, 11, 10, 9, 8),
                          [](const ::testing::TestParamInfo<int>& i) { return "V" + std::to_string(i.param); });

@@ -127,7 +127,6 @@ struct OraRelease {
     bool IotMapping;           // an index-organised base keeps its mapping flag
     bool CloseChecked;         // CNSp and GErr: a failing close is the result; none found 7021 quietly
     bool Texts8i;              // 8.1.5's own trace and insert texts
-    bool Layout8i;             // 8.1.5's own table part layout
     bool PartLobs;             // LOBs per partition (table property 0x800)
     bool Letters8;             // 8.0.3's letters: index uniqueness (:UnqIdx, keys ascending only), the
                                // delete rule, LOB cache and logging, index partitioning type
@@ -149,6 +148,9 @@ struct OraRelease {
     OraIdxLayout IdxLayout;    // the layout of its index records (CSS_IdxDDL.DBMS, s_CSSIntIdx.DBMS)
     size_t IdxObjPart;         // bytes of its index object part (9's, 8.1.5's s_Oracle8i_Idx, 8.0.3's s_Oracle8_Idx)
     size_t UnqObjPart;         // bytes of its unique key object part (9's, or s_Oracle8_Unq)
+    bool Aux8;                 // 8.0.3's own table part s_AuxOra8 with its partition records (s_CSSInt_TblP*Ora)
+                               // and the data definition part s_Oracle8_Tbl with its own (s_CSSDDL_TblP*Ora)
+    size_t TblObjPart;         // bytes of its table object part (9's, 8.1.5's s_Oracle8i_Tbl, s_Oracle8_Tbl)
 };
 // The release this library is built for.
 const OraRelease& OraRel();
@@ -245,6 +247,55 @@ struct s_AuxOra92 {
 static_assert(sizeof(s_AuxOra92) <= CSS_AUX_TBL_AREA);
 inline s_AuxOra92* OraAux(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxOra92*>(a->DBMS.Area); }
 
+// 8.0.3's part of a cached table: 9.2.0's without the supplemental log
+// groups, the partition LOB flag and compression, its partition base its own.
+struct s_CSSInt_TblPBaseOra;
+struct s_AuxOra8 {
+    const char* pTBSpace;
+    const char* pCluster;
+    const char* pIOTName;
+    s_CSSIntTsp* pTblSpc;
+    void* pCls;
+    int32_t PkdOBid, KeyOBid;
+    int32_t PctFree, PctUsed, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Parallel, ParaInst, ClsObjId, SpcObjId;
+    int32_t TblProp, TblFlag, ObjFlag;
+    s_CSSInt_TblPBaseOra* pPartBase;
+    s_CSSInt_TblIOTBOra* pIOTBase;
+    s_CSSInt_TblIOTOOra* pIOTOver;
+    s_CSSInt_TblLOBOra* pLOBDesc;
+    const char* pVueCName;
+    int16_t ChkCount;
+    char Cache, TblType, Logged, BufPool, LobSeg;
+};
+static_assert(offsetof(s_AuxOra8, PkdOBid) == 40 && offsetof(s_AuxOra8, QInitExt) == 72 &&
+              offsetof(s_AuxOra8, ObjFlag) == 136 && offsetof(s_AuxOra8, pPartBase) == 144 &&
+              offsetof(s_AuxOra8, ChkCount) == 184 && offsetof(s_AuxOra8, LobSeg) == 190 &&
+              sizeof(s_AuxOra8) == 192 && sizeof(s_AuxOra8) <= CSS_AUX_TBL_AREA);
+inline s_AuxOra8* OraAux8(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxOra8*>(a->DBMS.Area); }
+
+// The Oracle part of a cached table as the table members work on it: the
+// 9.2.0 form in place or, for 8.0.3, a copy of its own part that Put
+// writes back (all but the partition base, which 8.0.3's own partition
+// steps keep in place); a reader's copy (`readOnly`) is never written back,
+// so a shared cached table is only read.
+class OraAuxWork {
+public:
+    explicit OraAuxWork(s_CSS_IntAuxTbl* a, bool readOnly = false);
+    ~OraAuxWork() { Put(); }
+    OraAuxWork(const OraAuxWork&) = delete;
+    OraAuxWork& operator=(const OraAuxWork&) = delete;
+    s_AuxOra92* Get() { return p_; }
+    void Put();
+
+private:
+    s_CSS_IntAuxTbl* a_;
+    bool readOnly_;
+    s_AuxOra92 w_{};
+    s_AuxOra92* p_;
+};
+
 // 7.3's part of a cached table: no partition, index-organised, LOB, log
 // group or flag fields; Cache the catalog's number (the letter is made for
 // the data definition).
@@ -283,7 +334,7 @@ OraAuxShared OraAuxFields(Aux* a)
 }
 inline OraAuxShared OraAuxOf(s_CSS_IntAuxTbl* a)
 {
-    return OraRel().AuxByETbl ? OraAuxFields(OraAux7(a)) : OraAuxFields(OraAux(a));
+    return OraRel().AuxByETbl ? OraAuxFields(OraAux7(a)) : OraRel().Aux8 ? OraAuxFields(OraAux8(a)) : OraAuxFields(OraAux(a));
 }
 
 // Storage detail records (hRECCache).
@@ -396,6 +447,37 @@ struct s_CSSInt_TblLOBOra {
     int32_t ITsBlkSize, IMinExt, IMaxExt, IPctIncr, IFreeList, IFreeGrp;
     char ILogging, IBufPool, SSysName, ISysName, Retention;
     int32_t Freepools;
+};
+
+// 8.0.3's partition records of a table (hRECCache): a base, its key list
+// and its partitions, without sub-partitions, partition LOBs, partitioning
+// type or compression.
+struct s_CSSInt_TblPKeysOra {
+    s_CSSInt_TblPBaseOra* pTblBase;
+    int32_t NumCols;
+    const char* pColName[1];
+};
+struct s_CSSInt_TblPSlotOra {
+    s_CSSInt_TblPSlotOra* pNext;
+    s_CSSInt_TblPBaseOra* pTblBase;
+    int32_t PartId;
+    s_OraStorage Stg;
+    const char* pPartName;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    int32_t HiBoundLen;
+    char Logging, BufPool, SysName;
+    char HiBoundVal[1];        // HiBoundLen characters and a terminator
+};
+struct s_CSSInt_TblPBaseOra {
+    s_CSS_IntTbl* pTblBase;
+    s_CSSInt_TblPKeysOra* pPartKeys;
+    s_CSSInt_TblPSlotOra* pPartSlot;
+    int32_t SlotCnt, KeyCnt;
+    s_OraStorage Stg;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    char Logging, BufPool;
 };
 
 // Cached storage into a data definition part (CSSDDL_ORA_STORAGE), the

@@ -23,6 +23,7 @@ struct Ddl {
     s_CSSDDL_Table* Obj;
     s_Oracle9i_Tbl* Ora;
     const char* FailTag = nullptr;
+    s_CSSDDL_TblPBaseOra* Base8 = nullptr;   // 8.0.3's partition base, set in its own part
 };
 
 // A part's label: "DDLOra8i..." or 8.0.3's own "DDLOra8...".
@@ -111,15 +112,15 @@ bool SupplementalGroups(Ddl& d)
 }
 
 // A key column list with room for `room` names (at least the cached count).
-bool KeyList(Ddl& d, s_CSSDDL_TblPBaseOra8i* base, const s_CSSInt_TblPKeysOra92* src, int32_t room, const char* tag,
-             s_CSSDDL_TblPKeysOra8i** out)
+template <class Base, class Src, class Keys>
+bool KeyList(Ddl& d, Base* base, const Src* src, int32_t room, const char* tag, Keys** out)
 {
     if (!src)
         return true;
     const int32_t n = std::max<int32_t>(src->NumCols, 0);
     room = std::max({room, n, 1});
-    const size_t size = offsetof(s_CSSDDL_TblPKeysOra8i, pColName) + static_cast<size_t>(room) * sizeof(const char*);
-    auto* k = static_cast<s_CSSDDL_TblPKeysOra8i*>(Part(d, size, tag));
+    const size_t size = offsetof(Keys, pColName) + static_cast<size_t>(room) * sizeof(const char*);
+    auto* k = static_cast<Keys*>(Part(d, size, tag));
     if (!k)
         return false;
     k->pTblBase = base;
@@ -151,6 +152,29 @@ bool SubSlots(Ddl& d, s_CSSDDL_TblPSlotOra8i* slot, const s_CSSInt_TblSubPSlotOr
     return true;
 }
 
+// The values a partition base part takes alike from its cached base, and a
+// partition part from its cached partition, in every release.
+template <class To, class From>
+void BaseFields(Ddl& d, To* b, const From* pb)
+{
+    b->pTblBase = d.Obj;
+    b->SlotCnt = pb->SlotCnt;
+    b->KeyCnt = pb->KeyCnt;
+    OraDdlStorage(b, pb->Stg);
+    b->pTSName = pb->pTSName;
+    b->Logging = pb->Logging;
+    b->BufPool = pb->BufPool;
+}
+template <class To, class Base, class From>
+void SlotFields(To* s, Base* base, const From* src)
+{
+    s->pTblBase = base;
+    s->PartId = src->PartId;
+    OraDdlSlot(s, src);
+    s->pPartName = src->pPartName;
+    s->HiBoundLen = src->HiBoundLen;
+}
+
 bool Slots(Ddl& d, s_CSSDDL_TblPBaseOra8i* base, const s_CSSInt_TblPSlotOra92* src)
 {
     s_CSSDDL_TblPSlotOra8i** tail = &base->pPartSlot;
@@ -160,11 +184,7 @@ bool Slots(Ddl& d, s_CSSDDL_TblPBaseOra8i* base, const s_CSSInt_TblPSlotOra92* s
             return false;
         *tail = s;
         tail = &s->pNext;
-        s->pTblBase = base;
-        s->PartId = src->PartId;
-        OraDdlSlot(s, src);
-        s->pPartName = src->pPartName;
-        s->HiBoundLen = src->HiBoundLen;
+        SlotFields(s, base, src);
         s->NumSubParts = src->NumSubParts;
         s->Compress = src->Compress;
         if (!HiBound(d, src->HiBoundLen, src->HiBoundVal, Label("DDLOra8iPartSlot", "DDLOra8PartSlot"), &s->pHiBoundVal) ||
@@ -187,13 +207,7 @@ bool PartitionBase(Ddl& d)
     if (!b)
         return false;
     d.Ora->pTblPart = b;
-    b->pTblBase = d.Obj;
-    b->SlotCnt = pb->SlotCnt;
-    b->KeyCnt = pb->KeyCnt;
-    OraDdlStorage(b, pb->Stg);
-    b->pTSName = pb->pTSName;
-    b->Logging = pb->Logging;
-    b->BufPool = pb->BufPool;
+    BaseFields(d, b, pb);
     b->PLobSeg = d.Aux->PLobSeg;
     b->PartType = pb->PartType == 4 && !OraRel().ListParts ? 'U' : PartTypeCode(pb->PartType);
     b->DefSubPartCnt = pb->DefSubPartCnt;
@@ -206,6 +220,33 @@ bool PartitionBase(Ddl& d)
     return KeyList(d, b, pb->pPartKeys, pb->KeyCnt, Label("DDLOra8iPartKeys", "DDLOra8PartKeys"), &b->pPartKeys) &&
            KeyList(d, b, pb->pSubPartKeys, pb->SubPartKeyCnt, "DDLOra8iSubPartKeys", &b->pSubPartKeys) &&
            CopyLobs(d, pb->pDefPartLOB, &b->pDefPartLOB, "DDLOra8iDefLOB") && Slots(d, b, pb->pPartSlot);
+}
+
+// 8.0.3's partition base, keys and partitions in its own parts.
+bool PartitionBase8(Ddl& d)
+{
+    const s_CSSInt_TblPBaseOra* pb = OraAux8(&d.Tbl->DBMSAuxData)->pPartBase;
+    if (!pb)
+        return true;
+    auto* b = static_cast<s_CSSDDL_TblPBaseOra*>(Part(d, sizeof(s_CSSDDL_TblPBaseOra), "DDLOra8PartBase"));
+    if (!b)
+        return false;
+    d.Base8 = b;
+    BaseFields(d, b, pb);
+    if (!KeyList(d, b, pb->pPartKeys, pb->KeyCnt, "DDLOra8PartKeys", &b->pPartKeys))
+        return false;
+    s_CSSDDL_TblPSlotOra** tail = &b->pPartSlot;
+    for (const s_CSSInt_TblPSlotOra* src = pb->pPartSlot; src; src = src->pNext) {
+        auto* s = static_cast<s_CSSDDL_TblPSlotOra*>(Part(d, sizeof(s_CSSDDL_TblPSlotOra), "DDLOra8PartSlot"));
+        if (!s)
+            return false;
+        *tail = s;
+        tail = &s->pNext;
+        SlotFields(s, b, src);
+        if (!HiBound(d, src->HiBoundLen, src->HiBoundVal, "DDLOra8PartSlot", &s->pHiBoundVal))
+            return false;
+    }
+    return true;
 }
 
 bool IndexOrganised(Ddl& d)
@@ -382,7 +423,7 @@ int16_t Templates(Ddl& d, s_CSSDDL_TblPBaseOra8i* b)
 bool CopyDetail(Ddl& d)
 {
     const char kind = d.Ora->TblType;
-    return SupplementalGroups(d) && (kind != 'P' || PartitionBase(d)) &&
+    return SupplementalGroups(d) && (kind != 'P' || (OraRel().Aux8 ? PartitionBase8(d) : PartitionBase(d))) &&
            ((kind != 'I' && kind != 'O') || IndexOrganised(d)) && (d.Ora->LobSeg != 'Y' || LobColumns(d));
 }
 
@@ -456,18 +497,29 @@ int16_t OraDdlTBL(s_CSS_IntTbl* tbl, s_CSSDDL_Table* obj, int16_t mode)
     }
     c.Owner = tbl->pDBAlias ? tbl->pDBAlias->pStoredProcQual : nullptr;
     auto* tb = static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb);
-    // 8.1.5's part is the 9 part cut after Monitor: built in a copy and only
-    // its own fields written, keeping what the object already holds.
-    OraCutPart<s_Oracle9i_Tbl> part(obj->DbmsData.Area,
-                                    OraRel().Layout8i ? sizeof(s_Oracle8i_Tbl) : sizeof(s_Oracle9i_Tbl));
-    Ddl d{c, tb->hDDLHeap, tbl, OraAux(&tbl->DBMSAuxData), obj, &part.W};
-    TablePart(d);
     int16_t rc = 0;
-    s_CSSDDL_TblPBaseOra8i* b = nullptr;
-    if (CopyDetail(d) && (b = d.Ora->pTblPart) && b->SubPartType == 'L' && OraRel().HasTemplates)
-        rc = Templates(d, b);
-    if (d.FailTag) {
-        KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, d.FailTag);
+    const char* failTag = nullptr;
+    s_CSSDDL_TblPBaseOra* base8 = nullptr;
+    {
+        // 8.1.5's part is the 9 part cut after Monitor, 8.0.3's after
+        // pLOBDesc: built in a copy and only its own fields written, keeping
+        // what the object already holds.
+        OraCutPart<s_Oracle9i_Tbl> part(obj->DbmsData.Area, OraRel().TblObjPart);
+        OraAuxWork aux(&tbl->DBMSAuxData, true);   // the cached table is only read
+        Ddl d{c, tb->hDDLHeap, tbl, aux.Get(), obj, &part.W};
+        TablePart(d);
+        s_CSSDDL_TblPBaseOra8i* b = nullptr;
+        // (8.0.3's base is not of the 9 part's kind: the release is asked first)
+        if (CopyDetail(d) && OraRel().HasTemplates && (b = d.Ora->pTblPart) && b->SubPartType == 'L')
+            rc = Templates(d, b);
+        failTag = d.FailTag;
+        base8 = d.Base8;
+    }
+    // 8.0.3's own partition base, in its own part once that is written.
+    if (base8)
+        CssDdlOra8(obj)->pTblPart = base8;
+    if (failTag) {
+        KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, failTag);
         return OraFail(c, CSSERR_CREDDLERR, __LINE__);
     }
     return rc ? OraFail(c, rc, __LINE__) : OraSuccess(c, __LINE__);

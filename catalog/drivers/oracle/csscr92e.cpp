@@ -285,12 +285,13 @@ int16_t Loop(ETbl& e, OraProcId p, OraList out, int32_t objNum, Use use)
 }
 
 // A key list of `room` names filled by position; rows outside it are skipped.
-int16_t Keys(ETbl& e, OraProcId p, s_CSSInt_TblPBaseOra92* pb, int32_t room, s_CSSInt_TblPKeysOra92** out)
+template <class Base, class KeyList>
+int16_t Keys(ETbl& e, OraProcId p, Base* pb, int32_t room, KeyList** out)
 {
     // A key names columns of the table: no more than it has, whatever the catalog announces.
     room = std::clamp<int32_t>(room, 0, CachedCols(e.Tbl));
-    auto* k = static_cast<s_CSSInt_TblPKeysOra92*>(
-        OraRecEntry(offsetof(s_CSSInt_TblPKeysOra92, pColName) + static_cast<size_t>(std::max(room, 1)) * sizeof(char*)));
+    auto* k = static_cast<KeyList*>(
+        OraRecEntry(offsetof(KeyList, pColName) + static_cast<size_t>(std::max(room, 1)) * sizeof(char*)));
     if (!k)
         return NoEntry(e, __LINE__);
     k->pTblBase = pb;
@@ -366,19 +367,64 @@ std::string_view HiBound(const OraRec& r, int lenCol, int valCol)
     return v.substr(0, static_cast<size_t>(n));
 }
 
-int16_t Partitions(ETbl& e)
+// The partition base row read into a new base record hung on `*hang`,
+// with the values every release's base record holds; 0, or the member's
+// failure.
+template <class Base>
+int16_t BaseRow(ETbl& e, OraRec& r, Base** hang)
 {
-    OraRec r(OraTblPbe);
     int16_t rc = OraOneRow(e.C, PrcPartBase, &e.In, &r);
     if (rc == RDB_END_OF_DATA)
         return NotFound(e, __LINE__);
     if (rc)
         return OraFail(e.C, rc, __LINE__);
-    auto* pb = static_cast<s_CSSInt_TblPBaseOra92*>(OraRecEntry(sizeof(s_CSSInt_TblPBaseOra92)));
+    auto* pb = static_cast<Base*>(OraRecEntry(sizeof(Base)));
     if (!pb)
         return NoEntry(e, __LINE__);
-    e.Aux->pPartBase = pb;
+    *hang = pb;
     pb->pTblBase = e.Tbl;
+    pb->SlotCnt = r.Int(PbCnt);
+    pb->KeyCnt = r.Int(PbKeyCnt);
+    StorageOf(r, PbPctFree, &pb->Stg);
+    pb->Logging = r.Chr(PbLog);
+    pb->BufPool = r.Chr(PbBPool);
+    bool ok = true;
+    pb->pTSName = SinkOpt(r.Var(PbTSName), &ok);
+    return ok ? 0 : NoEntry(e, __LINE__);
+}
+
+// A partition record of a partition row with room for its bound, holding
+// the values every release's record holds; null when it cannot be had,
+// `good` false when a name cannot be kept.
+template <class Slot, class Base>
+Slot* SlotOf(const OraRec& p, Base* pb, bool* good)
+{
+    std::string_view hi = HiBound(p, PsHiLen, PsHiVal);
+    auto* s = static_cast<Slot*>(OraRecEntry(offsetof(Slot, HiBoundVal) + hi.size() + 1));
+    if (!s)
+        return nullptr;
+    s->pTblBase = pb;
+    s->PartId = p.Int(PsNum);
+    StorageOf(p, PsPctFree, &s->Stg);
+    s->HiBoundLen = static_cast<int32_t>(hi.size());
+    s->Logging = p.Chr(PsLog);
+    s->BufPool = p.Chr(PsBPool);
+    std::string_view name = p.Var(PsName);
+    s->pPartName = SinkOpt(name, good);
+    s->SysName = name.substr(0, 5) == "SYS_P" ? 'Y' : 'N';
+    s->pTSName = SinkOpt(p.Var(PsTSName), good);
+    if (!hi.empty())   // a release without the column has no text at all
+        std::memcpy(s->HiBoundVal, hi.data(), hi.size());
+    return s;
+}
+
+int16_t Partitions(ETbl& e)
+{
+    OraRec r(OraTblPbe);
+    int16_t rc = BaseRow(e, r, &e.Aux->pPartBase);
+    if (rc)
+        return rc;
+    s_CSSInt_TblPBaseOra92* pb = e.Aux->pPartBase;
     std::string spare(r.Var(PbSpare2));
     if (!OraRel().Has92Parts) {
         // Columns of their own; the sub-partition type only makes the base composite.
@@ -394,15 +440,6 @@ int16_t Partitions(ETbl& e)
     }
     const bool sub = OraRel().Has92Parts ? pb->SubPartType != 0 : r.IntOf(":SubPartType") != 0;
     pb->PartType = sub ? 3 : r.Int(PbType);
-    pb->SlotCnt = r.Int(PbCnt);
-    pb->KeyCnt = r.Int(PbKeyCnt);
-    StorageOf(r, PbPctFree, &pb->Stg);
-    pb->Logging = r.Chr(PbLog);
-    pb->BufPool = r.Chr(PbBPool);
-    bool ok = true;
-    pb->pTSName = SinkOpt(r.Var(PbTSName), &ok);
-    if (!ok)
-        return NoEntry(e, __LINE__);
     if ((rc = Keys(e, PrcPartKeys, pb, pb->KeyCnt, &pb->pPartKeys)))
         return rc;
     const bool composite = pb->PartType == 3;
@@ -410,28 +447,13 @@ int16_t Partitions(ETbl& e)
     s_CSSInt_TblPSlotOra92* last = nullptr;
     rc = Loop(e, composite ? PrcComPartSlot : PrcPartSlot, composite ? OraTblCPse : OraTblPse, e.Rec->DBMSIntID,
               [&](const OraRec& p) -> int16_t {
-                  std::string_view hi = HiBound(p, PsHiLen, PsHiVal);
-                  auto* s = static_cast<s_CSSInt_TblPSlotOra92*>(
-                      OraRecEntry(offsetof(s_CSSInt_TblPSlotOra92, HiBoundVal) + hi.size() + 1));
-                  if (!s)
-                      return NoEntry(e, __LINE__);
                   bool good = true;
-                  s->pTblBase = pb;
+                  auto* s = SlotOf<s_CSSInt_TblPSlotOra92>(p, pb, &good);
+                  if (!s || !good)
+                      return NoEntry(e, __LINE__);
                   s->PartObjId = p.Int(PsObj);
-                  s->PartId = p.Int(PsNum);
-                  StorageOf(p, PsPctFree, &s->Stg);
-                  s->HiBoundLen = static_cast<int32_t>(hi.size());
-                  s->Logging = p.Chr(PsLog);
-                  s->BufPool = p.Chr(PsBPool);
                   s->Compress = p.Chr(PsComp);
                   s->NumSubParts = composite ? p.Int(PsSubCnt) : 0;
-                  std::string_view name = p.Var(PsName);
-                  s->pPartName = SinkOpt(name, &good);
-                  s->SysName = name.substr(0, 5) == "SYS_P" ? 'Y' : 'N';
-                  s->pTSName = SinkOpt(p.Var(PsTSName), &good);
-                  std::memcpy(s->HiBoundVal, hi.data(), hi.size());
-                  if (!good)
-                      return NoEntry(e, __LINE__);
                   *tail = s;
                   tail = &s->pNext;
                   last = s;
@@ -462,7 +484,8 @@ int16_t Partitions(ETbl& e)
                 s->SysName = name.substr(0, 5) == "SYS_S" ? 'Y' : 'N';
                 s->pTSName = SinkOpt(q.Var(SsTSName), &good);
                 s->HiBoundLen = static_cast<int32_t>(hi.size());
-                std::memcpy(s->HiBoundVal, hi.data(), hi.size());
+                if (!hi.empty())   // a release without the column has no text at all
+                    std::memcpy(s->HiBoundVal, hi.data(), hi.size());
                 if (!good)
                     return NoEntry(e, __LINE__);
                 *st = s;
@@ -485,6 +508,31 @@ int16_t Partitions(ETbl& e)
                 return rc;
     }
     return 0;
+}
+
+// 8.0.3's partitions: a base, its keys and its partitions in records of its
+// own, hung on its own table part (no partitioning type, sub-partitions,
+// partition LOBs or compression).
+int16_t Partitions8(ETbl& e)
+{
+    OraRec r(OraTblPbe);
+    s_CSSInt_TblPBaseOra** hang = &OraAux8(&e.Rec->TblAux)->pPartBase;
+    int16_t rc = BaseRow(e, r, hang);
+    if (rc)
+        return rc;
+    s_CSSInt_TblPBaseOra* pb = *hang;
+    if ((rc = Keys(e, PrcPartKeys, pb, pb->KeyCnt, &pb->pPartKeys)))
+        return rc;
+    s_CSSInt_TblPSlotOra** tail = &pb->pPartSlot;
+    return Loop(e, PrcPartSlot, OraTblPse, e.Rec->DBMSIntID, [&](const OraRec& p) -> int16_t {
+        bool good = true;
+        auto* s = SlotOf<s_CSSInt_TblPSlotOra>(p, pb, &good);
+        if (!s || !good)
+            return NoEntry(e, __LINE__);
+        *tail = s;
+        tail = &s->pNext;
+        return 0;
+    });
 }
 
 // ---- index-organised tables and LOB segments -------------------------------------------
@@ -642,7 +690,8 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
     if (!o || !t || o->VirtTable)
         return OraSuccess(c, __LINE__);
     c.Owner = o->pDBAlias ? o->pDBAlias->pStoredProcQual : nullptr;
-    ETbl e{c, rec, t, OraAux(&rec->TblAux), n};
+    OraAuxWork aux(&rec->TblAux);
+    ETbl e{c, rec, t, aux.Get(), n};
     e.In.SetInt(0, rec->DBMSIntID);
     if (t->Type == 'V') {
         if (!rec->UpdRqBlk.GetViewStatus || !rec->pViewText)
@@ -679,7 +728,9 @@ int16_t OraETbl(CSS_HCONN conn, CSS_TblRec* rec)
     if (rec->GetDBMSAux != 'Y')
         return OraSuccess(c, __LINE__);
     // 7.3 has nothing past the storage row.
-    if ((rc = OraRel().AuxByETbl ? Storage7(e) : TableDetail(e)) != 0)
+    rc = OraRel().AuxByETbl ? Storage7(e) : TableDetail(e);
+    aux.Put();
+    if (rc)
         return rc;
     // Set only once everything was read: a failed call leaves no check mark.
     if (*OraAuxOf(&rec->TblAux).ChkCount > 0)
@@ -697,7 +748,7 @@ int16_t TableDetail(ETbl& e)
         if (int16_t rc = Supplemental(e))
             return rc;
     if (e.Aux->TblType == 'P')
-        if (int16_t rc = Partitions(e))
+        if (int16_t rc = OraRel().Aux8 ? Partitions8(e) : Partitions(e))
             return rc;
     if (e.Aux->TblType == 'I' || e.Aux->TblType == 'O')
         if (int16_t rc = Iot(e))

@@ -10,6 +10,51 @@
 
 namespace {
 
+// The fields 8.0.3's table part shares with 9.2.0's (all but the log
+// groups, the partition LOB flag, compression and the partition base).
+template <class To, class From>
+void AuxFields(To* t, const From* f)
+{
+    t->pTBSpace = f->pTBSpace;
+    t->pCluster = f->pCluster;
+    t->pIOTName = f->pIOTName;
+    t->pTblSpc = f->pTblSpc;
+    t->pCls = f->pCls;
+    t->PkdOBid = f->PkdOBid;
+    t->KeyOBid = f->KeyOBid;
+    t->PctFree = f->PctFree;
+    t->PctUsed = f->PctUsed;
+    t->InitTran = f->InitTran;
+    t->MaxTran = f->MaxTran;
+    t->InitExt = f->InitExt;
+    t->NextExt = f->NextExt;
+    t->QInitExt = f->QInitExt;
+    t->QNextExt = f->QNextExt;
+    t->TsBlkSize = f->TsBlkSize;
+    t->MinExt = f->MinExt;
+    t->MaxExt = f->MaxExt;
+    t->PctIncr = f->PctIncr;
+    t->FreeList = f->FreeList;
+    t->FreeLGrp = f->FreeLGrp;
+    t->Parallel = f->Parallel;
+    t->ParaInst = f->ParaInst;
+    t->ClsObjId = f->ClsObjId;
+    t->SpcObjId = f->SpcObjId;
+    t->TblProp = f->TblProp;
+    t->TblFlag = f->TblFlag;
+    t->ObjFlag = f->ObjFlag;
+    t->pIOTBase = f->pIOTBase;
+    t->pIOTOver = f->pIOTOver;
+    t->pLOBDesc = f->pLOBDesc;
+    t->pVueCName = f->pVueCName;
+    t->ChkCount = f->ChkCount;
+    t->Cache = f->Cache;
+    t->TblType = f->TblType;
+    t->Logged = f->Logged;
+    t->BufPool = f->BufPool;
+    t->LobSeg = f->LobSeg;
+}
+
 // Columns of the records (in list order).
 enum { GoType, GoStatus, GoRemoteType, GoSynType, GoCidNum, GoObjNum, GoTblProp, GoRCreator, GoRObject, GoRLink };
 enum { GiCidNum, GiCidName, GiObjName };
@@ -72,6 +117,19 @@ void AsView(CSS_TblRec* rec, char status)
 
 }  // namespace
 
+OraAuxWork::OraAuxWork(s_CSS_IntAuxTbl* a, bool readOnly)
+    : a_(a), readOnly_(readOnly), p_(OraRel().Aux8 ? &w_ : OraAux(a))
+{
+    if (OraRel().Aux8)
+        AuxFields(&w_, OraAux8(a));
+}
+
+void OraAuxWork::Put()
+{
+    if (OraRel().Aux8 && !readOnly_)
+        AuxFields(OraAux8(a_), &w_);
+}
+
 int16_t OraGTbl(CSS_HCONN conn, CSS_TblRec* rec)
 {
     OraCall c('t', "GTbl", "Get BaseTable Failure", conn);
@@ -87,7 +145,8 @@ int16_t OraGTbl(CSS_HCONN conn, CSS_TblRec* rec)
     s_CSS_IntAuxTbl* const part = OraRel().AuxByETbl ? &scratch : &rec->TblAux;
     part->DBMSType = DBMS_ORACLE;
     part->DBMSRel = OraRel().DllVer;
-    s_AuxOra92* aux = OraAux(part);
+    OraAuxWork work(part);
+    s_AuxOra92* aux = work.Get();
     c.Owner = o->pDBA ? o->pDBA->pStoredProcQual : nullptr;
     OraRec out(OraTblRec);
     const bool virt = std::strcmp(cid, "SYS") == 0 && std::strncmp(name, "V$", 2) == 0;
@@ -298,8 +357,17 @@ int16_t OraIntTBL(s_CSS_IntTbl* tbl, CSS_TblRec*, int16_t phase)
     // 7.3's tables have no partitions, index-organised parts or LOBs.
     if (OraRel().AuxByETbl)
         return OraSuccess(c, __LINE__);
-    s_AuxOra92* aux = OraAux(&tbl->DBMSAuxData);
-    if (aux->TblType == 'P' && aux->pPartBase) {
+    // Read: what it binds it binds through the part's pointers.
+    OraAuxWork work(&tbl->DBMSAuxData, true);
+    const s_AuxOra92* aux = work.Get();
+    if (aux->TblType == 'P' && OraRel().Aux8) {
+        // 8.0.3's own partition records: the base and its partitions.
+        if (s_CSSInt_TblPBaseOra* pb = OraAux8(&tbl->DBMSAuxData)->pPartBase) {
+            OraLocTsp(dba, pb->pTSName, &pb->pTblSpc);
+            for (s_CSSInt_TblPSlotOra* p = pb->pPartSlot; p; p = p->pNext)
+                OraLocTsp(dba, p->pTSName, &p->pTblSpc);
+        }
+    } else if (aux->TblType == 'P' && aux->pPartBase) {
         s_CSSInt_TblPBaseOra92* pb = aux->pPartBase;
         OraLocTsp(dba, pb->pTSName, &pb->pTblSpc);
         LocLobs(dba, pb->pDefPartLOB);
