@@ -129,18 +129,6 @@ void CssDrvSet(F& slot, G fn, bool bind)
 {
     slot = bind ? fn : nullptr;
 }
-// A member of later work: answers through `NotYet` (7005) naming itself,
-// Names[N].
-template <int16_t (*NotYet)(const char*), const char* const* Names, int N, class... A>
-int16_t CssDrvLater(A...)
-{
-    return NotYet(Names[N]);
-}
-template <int16_t (*NotYet)(const char*), const char* const* Names, int N, class R, class... A>
-void CssDrvSetLater(R (*&slot)(A...), bool bind)
-{
-    CssDrvSet(slot, &CssDrvLater<NotYet, Names, N, A...>, bind);
-}
 
 // A zeroed column-vector block area (header `name`, CBId 4) of `size` bytes
 // from the environment's variable storage `pool`: null when refused.

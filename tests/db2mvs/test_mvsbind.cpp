@@ -1,8 +1,8 @@
 // test_mvsbind - the DB2 for MVS driver's binding: the library catalog
 // services loads fills 73 members of release 6 and leaves seven null; any
 // action but 1 clears all 80; a missing vector is left alone; the header and
-// pDBMSImpColVec are never touched; members not built yet answer 7005 naming
-// themselves; the trace-only members trace their object and answer 0.
+// pDBMSImpColVec are never touched; every member has a known form; the
+// trace-only members trace their object and answer 0.
 #include "cssd2int.h"
 #include "cssfix.h"
 #include "cssobj.h"
@@ -86,14 +86,16 @@ TEST_F(MvsBind, NoVectorForTheReleaseChangesNothingAndTracesNothing)
     EXPECT_EQ(VymTrcCount(), 0);
 }
 
-// 6.1 has no member left for a later build: every member is an operation,
-// trace-only, or left null for catalog services to answer.
-TEST_F(MvsBind, NoMemberOfSixOneIsLeftForALaterBuild)
+// Every member of every release is an operation, trace-only, one the
+// release has no objects for, or left null for catalog services to answer.
+TEST_F(MvsBind, EveryMemberHasAKnownForm)
 {
-    const MvsRelease& own = MvsReleases[0];
-    ASSERT_EQ(std::strlen(own.Forms), static_cast<size_t>(CSS_DRV_MEMBERS));
-    for (int i = 0; i < CSS_DRV_MEMBERS; ++i)
-        EXPECT_NE(own.Forms[i], MVS_LATER) << "member " << i;
+    for (size_t r = 0; r < MvsReleaseCount; ++r) {
+        const MvsRelease& rel = MvsReleases[r];
+        ASSERT_EQ(std::strlen(rel.Forms), static_cast<size_t>(CSS_DRV_MEMBERS));
+        for (int i = 0; i < CSS_DRV_MEMBERS; ++i)
+            EXPECT_NE(std::strchr("OTUN", rel.Forms[i]), nullptr) << rel.Prefix << " member " << i;
+    }
 }
 
 TEST_F(MvsBind, TraceOnlyMembersTraceTheirObjectAndAnswerZero)

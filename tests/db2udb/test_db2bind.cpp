@@ -1,12 +1,18 @@
 // test_db2bind - the DB2 UDB driver's binding: the library catalog services
 // loads fills the 74 members of release 29 and leaves six null; unbinding
 // clears all 80; a release is a traits row, and a test-only row binds and
-// runs; members not built yet answer 7005 naming themselves.
+// runs; the hooks trace under their group's module and their release's
+// names, and answer 0.
 #include "cssdbint.h"
 #include "cssfix.h"
 #include "cssobj.h"
+#include "cssrel.h"
+#include "cssspc.h"
+#include "vymtest.h"
 
 #include <cstring>
+#include <functional>
+#include <set>
 #include <string>
 
 namespace {
@@ -68,34 +74,47 @@ TEST_F(Db2Bind, UnbindingClearsAllEightyAndKeepsTheHeader)
     vec->pDBMSImpColVec = nullptr;
 }
 
+// The captured trace records of function `func`, "KIND:text" each, and the
+// modules they name.
+std::vector<std::string> TracesOf(const std::string& func, std::set<std::string>* modules)
+{
+    std::vector<std::string> seen;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec r{};
+        VymTrcGet(i, &r);
+        if (func == r.Func) {
+            modules->insert(r.Module);
+            seen.push_back(std::string(r.Kind) + ":" + r.Text);
+        }
+    }
+    return seen;
+}
+
 TEST_F(Db2Bind, TestOnlyReleaseRowBindsAndItsMembersNameThemselves)
 {
     // Another prefix and package, the index group gone.
     std::string forms = Db2Releases[0].Forms;
     forms[2] = forms[19] = DB2_NONE;
-    forms[0] = forms[20] = DB2_LATER;   // its table and signature groups not built
     const Db2Release row{DBMSDLLVER_DB2UDB_0720, "CSSDB22V0999", "RU0R9999", forms.c_str(), nullptr, nullptr};
     CSS_DBMSFvec v{};
     ::Db2Bind(&v, row, true);
     EXPECT_EQ(NullSlots(&v), (std::vector<int>{2, 14, 15, 18, 19, 31, 33, 34}));
-
-    CSS_TblRec rec{};
-    EXPECT_EQ(v.pCssGetTblRec(nullptr, &rec), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(Edata().Token1, "CSSDB22V0999GTbl");
-    EXPECT_EQ(Edata().ErrCompId, KQT_COMP_CSS);
-    EXPECT_EQ(Edata().RetCode, CSSERR_INFO_UNAVAIL);
-    s_CSS_DBSigRec sig{};
-    EXPECT_EQ(v.pCssGetDbmSign(nullptr, &sig), CSSERR_INFO_UNAVAIL);
-    EXPECT_STREQ(Edata().Token1, "CSSDB22V0999GSig");
-    // Hooks do nothing and succeed.
-    EXPECT_EQ(v.pCssIntTBLProc(nullptr, nullptr, 1), 0);
+    // Hooks do nothing, trace under the row's names and succeed.
+    VymSetTraceMask(KQT_COMP_CSS, 0x3);
+    VymTrcClear();
+    VymTrcCapture(1);
     EXPECT_EQ(v.pCssDdlROLProc(nullptr, nullptr, 0), 0);
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    std::set<std::string> modules;
+    EXPECT_EQ(TracesOf("CSSDB22V0999DdlROL", &modules), (std::vector<std::string>{"STDE:", "STDX:Success"}));
+    EXPECT_EQ(modules, (std::set<std::string>{"cssc272m"}));
     ::Db2Bind(&v, Db2Releases[0], true);
 }
 
 // The libraries of 7.10 and 6.10, loaded by catalog services for their
-// DBMSDLLVer: no sequence members; 6.10's own column, check and routine
-// forms not built yet; the empty sequence data definition succeeds.
+// DBMSDLLVer: no sequence members; the empty sequence data definition
+// succeeds.
 class Db2BindEarlier : public CssTest {
 protected:
     void WriteRegistry() override
@@ -107,16 +126,9 @@ protected:
 
 TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
 {
-    struct Case {
-        uint8_t ver;
-        std::vector<int> later;   // members still to come
-    } cases[] = {
-        {DBMSDLLVER_DB2UDB_0710, {}},
-        {DBMSDLLVER_DB2UDB_0610, {}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(int{c.ver});
-        CSS_DBMSFvec* v = MapDriver(css->pCSSMapDBMSDLL, c.ver);
+    for (uint8_t ver : {DBMSDLLVER_DB2UDB_0710, DBMSDLLVER_DB2UDB_0610}) {
+        SCOPED_TRACE(int{ver});
+        CSS_DBMSFvec* v = MapDriver(css->pCSSMapDBMSDLL, ver);
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(NullSlots(v), (std::vector<int>{14, 15, 18, 23, 24, 31, 33, 34}));
         EXPECT_EQ(v->pCssGetSeqRec, nullptr);
@@ -135,13 +147,8 @@ TEST_F(Db2BindEarlier, SevenTenAndSixTenBindTheirOwnRows)
         EXPECT_EQ(v->pCssDdlSEQProc(&seq, &obj, 0), 0);
         const s_CSSDDL_Sequence none{};
         EXPECT_EQ(std::memcmp(&obj.DbmsData, &none.DbmsData, sizeof obj.DbmsData), 0);
-        const Db2Release* row = Db2ReleaseOf(c.ver);
+        const Db2Release* row = Db2ReleaseOf(ver);
         ASSERT_NE(row, nullptr);
-        std::vector<int> later;
-        for (int i = 0; i < CSS_DRV_MEMBERS; ++i)
-            if (row->Forms[i] == DB2_LATER)
-                later.push_back(i);
-        EXPECT_EQ(later, c.later);
         // Every member served is one 7.20 serves: the same operations.
         std::string forms = row->Forms;
         for (int i = 0; i < CSS_DRV_MEMBERS; ++i) {
@@ -162,7 +169,6 @@ TEST_F(Db2BindEarlier, FiveTwentyAndFiveHundredBindTheirOwnRows)
         ASSERT_NE(v, nullptr);
         EXPECT_EQ(NullSlots(v), (std::vector<int>{14, 15, 18, 23, 24, 31, 33, 34}));
         EXPECT_EQ(v->pCssDdlSEQProc(nullptr, nullptr, 0), 0);
-        EXPECT_EQ(std::string(Db2ReleaseOf(ver)->Forms).find(DB2_LATER), std::string::npos);
     }
 }
 
@@ -242,9 +248,146 @@ TEST_F(Db2Bind, OperationsNamedByTheirRelease)
     ::Db2Bind(&v, Db2Releases[0], true);
 }
 
-TEST_F(Db2Bind, EveryGetAndListMemberOfTheLibraryIsBuilt)
+// Every member of every release is an operation, a hook or left null.
+TEST(Db2Releases, EveryMemberHasAKnownForm)
 {
-    EXPECT_EQ(std::string(Db2Releases[0].Forms).find(DB2_LATER), std::string::npos) << Db2Releases[0].Forms;
+    for (size_t r = 0; r < Db2ReleaseCount; ++r) {
+        const char* forms = Db2Releases[r].Forms;
+        ASSERT_EQ(std::strlen(forms), static_cast<size_t>(CSS_DRV_MEMBERS));
+        for (int i = 0; i < CSS_DRV_MEMBERS; ++i)
+            EXPECT_NE(std::strchr("OHN", forms[i]), nullptr) << Db2Releases[r].Prefix << " member " << i;
+    }
+}
+
+// Each member with nothing to do, in each release that has it: its entry
+// trace names the cached object ("%s.%s" for most) under its group's module
+// and the release's function name, its exit "Success", and it answers 0.
+TEST_F(Db2Bind, HooksTraceUnderTheirGroupsModuleInEveryRelease)
+{
+    s_CSS_IntCID cid{};
+    cid.pCIDName = "ABC";
+    s_CSS_IntTbl tbl{};
+    tbl.pCID = &cid;
+    tbl.pTblName = "ORDERS";
+    s_CSSInt_Chk chk{};
+    chk.pTbl = &tbl;
+    chk.pCidName = "ABC";
+    chk.pName = "CK1";
+    s_CSSIntRul rul{};
+    rul.pCid = &cid;
+    rul.pName = "R1";
+    s_CSSIntDft dft{};
+    dft.pCid = &cid;
+    dft.pName = "D1";
+    CSS_TspRec tsp{};
+    std::strcpy(tsp.Cid, "ABC");
+    std::strcpy(tsp.Name, "TS1");
+    s_CSSIntPK pk{};
+    pk.pCidName = "ABC";
+    pk.pName = "PK1";
+    s_CSS_Rel_Link lnk{};
+    lnk.pRelOwner = "ABC";
+    lnk.pDepTblName = "LINES";
+    s_CSSIntAls als{};
+    als.pCid = &cid;
+    als.pName = "AL1";
+    s_CSSIntSyn syn{};
+    syn.pCid = &cid;
+    syn.pName = "SY1";
+    s_CSSIntSeq seq{};
+    seq.pCid = &cid;
+    seq.pName = "SEQ1";
+    s_CSS_IntTri tri{};
+    tri.pTbl = &tbl;
+    tri.pName = "TR1";
+    s_CSSIntPrc prc{};
+    prc.pCid = &cid;
+    prc.pName = "P1";
+    s_CSSIntFun fun{};
+    fun.pCid = &cid;
+    fun.pName = "F1";
+    s_CSSIntPkg pkg{};
+    pkg.pCid = &cid;
+    pkg.pName = "PG1";
+    CSS_DBMSFvec v{};
+    struct Case {
+        int member;
+        const char* suffix;
+        char module;           // the group's letter
+        const char* entry;     // null: no entry trace
+        std::function<int16_t()> call;
+    } const cases[] = {
+        {62, "DdlCHK", 'k', "ORDERS.ABC.CK1", [&] { return v.pCssDdlCHKProc(&chk, nullptr, 0); }},
+        {49, "IntRUL", 'k', "ABC.R1", [&] { return v.pCssIntRULProc(&rul, nullptr, 0); }},
+        {72, "DdlRUL", 'k', "ABC.R1", [&] { return v.pCssDdlRULProc(&rul, nullptr, 0); }},
+        {50, "IntDFT", 'k', "ABC.D1", [&] { return v.pCssIntDFTProc(&dft, nullptr, 0); }},
+        {73, "DdlDFT", 'k', "ABC.D1", [&] { return v.pCssDdlDFTProc(&dft, nullptr, 0); }},
+        {51, "IntTSP", 'm', "ABC.TS1", [&] { return v.pCssIntTSPProc(nullptr, &tsp, 0); }},
+        {74, "DdlTSP", 'm', nullptr, [&] { return v.pCssDdlTSPProc(nullptr, nullptr, 0); }},
+        {52, "IntCLS", 'm', ".", [&] { return v.pCssIntCLSProc(nullptr, nullptr, 0); }},
+        {75, "DdlCLS", 'm', ".", [&] { return v.pCssDdlCLSProc(nullptr, nullptr, 0); }},
+        {53, "IntBUF", 'm', "", [&] { return v.pCssIntBUFProc(nullptr, nullptr, 0); }},
+        {76, "DdlBUF", 'm', "", [&] { return v.pCssDdlBUFProc(nullptr, nullptr, 0); }},
+        {54, "IntSTG", 'm', "", [&] { return v.pCssIntSTGProc(nullptr, nullptr, 0); }},
+        {77, "DdlSTG", 'm', "", [&] { return v.pCssDdlSTGProc(nullptr, nullptr, 0); }},
+        {55, "IntNOD", 'm', "", [&] { return v.pCssIntNODProc(nullptr, nullptr, 0); }},
+        {78, "DdlNOD", 'm', "", [&] { return v.pCssDdlNODProc(nullptr, nullptr, 0); }},
+        {56, "IntROL", 'm', "", [&] { return v.pCssIntROLProc(nullptr, nullptr, 0); }},
+        {79, "DdlROL", 'm', "", [&] { return v.pCssDdlROLProc(nullptr, nullptr, 0); }},
+        {61, "DdlPKD", 'p', "ABC.PK1", [&] { return v.pCssDdlPKDProc(&pk, nullptr, 0); }},
+        {41, "IntREL", 'r', "ABC.LINES", [&] { return v.pCssIntRELProc(&lnk, nullptr, 0); }},
+        {46, "IntALS", 'a', "ABC.AL1", [&] { return v.pCssIntALSProc(&als, nullptr, 0); }},
+        {69, "DdlALS", 'a', "ABC.AL1", [&] { return v.pCssDdlALSProc(&als, nullptr, 0); }},
+        {47, "IntSYN", 'a', "ABC.SY1", [&] { return v.pCssIntSYNProc(&syn, nullptr, 0); }},
+        {70, "DdlSYN", 'a', "ABC.SY1", [&] { return v.pCssDdlSYNProc(&syn, nullptr, 0); }},
+        {42, "IntSEQ", 'q', "ABC.SEQ1", [&] { return v.pCssIntSEQProc(&seq, nullptr, 0); }},
+        {65, "DdlSEQ", 'q', "ABC.SEQ1", [&] { return v.pCssDdlSEQProc(&seq, nullptr, 0); }},
+        {40, "IntTRI", 'g', "ABC.ORDERS", [&] { return v.pCssIntTRIProc(&tri, nullptr, 0); }},
+        {63, "DdlTRI", 'g', "ABC.ORDERS", [&] { return v.pCssDdlTRIProc(&tri, nullptr, 0); }},
+        {43, "IntPRC", 'g', "ABC.P1", [&] { return v.pCssIntPRCProc(&prc, nullptr, 0); }},
+        {44, "IntFUN", 'g', "ABC.F1", [&] { return v.pCssIntFUNProc(&fun, nullptr, 0); }},
+        {45, "IntPKG", 'g', "ABC.PG1", [&] { return v.pCssIntPKGProc(&pkg, nullptr, 0); }},
+        {68, "DdlPKG", 'g', "ABC.PG1", [&] { return v.pCssDdlPKGProc(&pkg, nullptr, 0); }},
+    };
+    const struct {
+        uint8_t ver;
+        const char* prefix;
+        const char* module;
+    } releases[] = {
+        {DBMSDLLVER_DB2UDB_0720, "CSSDB22V0720", "cssc272"}, {DBMSDLLVER_DB2UDB_0710, "CSSDB22V0710", "cssc271"},
+        {DBMSDLLVER_DB2UDB_0610, "CSSDB22V0610", "cssc261"}, {DBMSDLLVER_DB2UDB_0520, "CSSDB22V0520", "cssc252"},
+        {DBMSDLLVER_DB2UDB_0500, "CSSDB22V0500", "cssc250"},
+    };
+    VymSetTraceMask(KQT_COMP_CSS, 0x3);   // entry and exit
+    for (const auto& rel : releases) {
+        SCOPED_TRACE(rel.prefix);
+        const Db2Release* row = Db2ReleaseOf(rel.ver);
+        ASSERT_NE(row, nullptr);
+        ::Db2Bind(&v, *row, true);
+        std::set<int> hooks, tried;
+        for (int i = 0; i < CSS_DRV_MEMBERS; ++i)
+            if (row->Forms[i] == DB2_HOOK)
+                hooks.insert(i);
+        for (const Case& k : cases) {
+            if (row->Forms[k.member] != DB2_HOOK)
+                continue;
+            tried.insert(k.member);
+            VymTrcClear();
+            VymTrcCapture(1);
+            EXPECT_EQ(k.call(), 0) << k.suffix;
+            VymTrcCapture(0);
+            std::vector<std::string> want;
+            if (k.entry)
+                want.push_back(std::string("STDE:") + k.entry);
+            want.push_back("STDX:Success");
+            std::set<std::string> modules;
+            EXPECT_EQ(TracesOf(std::string(rel.prefix) + k.suffix, &modules), want) << k.suffix;
+            EXPECT_EQ(modules, (std::set<std::string>{std::string(rel.module) + k.module})) << k.suffix;
+        }
+        EXPECT_EQ(tried, hooks);   // every hook of the release is one of the cases
+    }
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    ::Db2Bind(&v, Db2Releases[0], true);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Binding of the Informix drivers: the members each release writes, the
 // column-vector block and its lists laid out as the procedure records are,
-// unbinding (twice), a refused block, and the members of later work.
+// unbinding (twice), a refused block, and every member filled, none answering
+// 7005.
 #include "ifxfix.h"
 
 #include <set>

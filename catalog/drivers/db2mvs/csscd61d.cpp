@@ -1,8 +1,7 @@
 // csscd61d - binding of the DB2 for MVS catalog driver: QHdynamn fills the
 // driver vector of the library's release from its traits row (73 members in
-// 6.1, 7 null) and clears all 80 when unbound. Members this build does not
-// serve yet answer 7005 naming themselves, so catalog services reports them
-// instead of guessing. No trace is written in either case.
+// 6.1, 7 null) and clears all 80 when unbound. No trace is written in
+// either case.
 #include "cssd2int.h"
 #include "cssobj.h"
 #include "cssrel.h"
@@ -118,23 +117,6 @@ namespace {
 
 const MvsRelease* g_bound = &MvsOwn();
 
-// A member this build does not serve yet: 7005 with its own name in Token1.
-template <size_t I, class... A>
-int16_t Later(A...)
-{
-    MvsOp op(I);
-    ENV_ThrdDesc* td = op.Td();
-    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-    KqtSetToken(td->Edata.Token1, op.Name);
-    return MvsExit(op, CSSERR_INFO_UNAVAIL, __LINE__);
-}
-
-template <size_t I, class F>
-void Put(F& slot, const MvsRelease& rel, bool bind)
-{
-    slot = bind && rel.Forms[I] == MVS_LATER ? static_cast<F>(&Later<I>) : nullptr;
-}
-
 }  // namespace
 
 const MvsRelease& MvsBound() { return *g_bound; }
@@ -143,9 +125,9 @@ void MvsBind(CSS_DBMSFvec* v, const MvsRelease& rel, bool bind)
 {
     if (bind)
         g_bound = &rel;
-#define MVS_PUT(i, m, s) Put<i>(v->m, rel, bind);
-    DB2_MEMBERS(MVS_PUT)
-#undef MVS_PUT
+#define MVS_CLEAR(i, m, s) v->m = nullptr;
+    DB2_MEMBERS(MVS_CLEAR)
+#undef MVS_CLEAR
     MvsFillTraceOnly(v, bind);
     if (!bind)
         return;

@@ -2514,13 +2514,8 @@ int16_t MvsESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     }
     case MVS_RQ_FLST: return ListRoutines(c, reinterpret_cast<s_CSS_FLCtlRec*>(pBRec));
     default:
-        if (typeCall < 0 || typeCall > MVS_RQ_ULST || (typeCall >= 32 && typeCall <= 35))
-            return Db2Leave(c, 0, __LINE__);
-        // A request of a later build: 7005 naming the function and request.
-        ENV_ThrdDesc* td = c.Td();
-        std::snprintf(td->WorkBuff, sizeof td->WorkBuff, "%s Type=%hd", traits.Func, typeCall);
-        td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-        KqtSetToken(td->Edata.Token1, td->WorkBuff);
-        return Db2Leave(c, CSSERR_INFO_UNAVAIL, __LINE__);
+        // Requests 32 to 35 and numbers outside 0 to 36 have no statements:
+        // only the package sets run, and the answer is 0.
+        return Db2Leave(c, 0, __LINE__);
     }
 }

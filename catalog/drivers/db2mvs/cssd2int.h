@@ -32,7 +32,6 @@ constexpr uint8_t MVS_NO_SECTION = 0xFF;  // a 6.1 section the release has not
 enum MvsForm : char {
     MVS_NONE = 'N',    // left null: catalog services answers 7005 itself
     MVS_TRACE = 'T',   // trace-only: entry and exit traces, result 0
-    MVS_LATER = 'L',   // served by a later build of the driver: answers 7005
     MVS_UNREAD = 'U',  // the release has no such objects: entry trace, 7005, ExtCode as it was
     MVS_OP = 'O',      // a driver operation of this build
 };

@@ -478,7 +478,8 @@ int16_t ViewText0520(Call& c, s_CSS_ViewRec* v)
     return Leave(c, 0, __LINE__);
 }
 
-// A request that 5.20 runs as 7.20's, once its statements are in the table.
+// A request that 5.20 runs as 7.20's on its own statements (a package
+// without them answers 7005 naming the request).
 template <class R, class F>
 int16_t As0720(Call& c, StmtId first, int16_t typeCall, uint8_t* pBRec, F run)
 {

@@ -1,6 +1,7 @@
 // cssc272a - the aliases of the DB2 UDB driver: one alias with its target
 // and the target's kind (GSyn, request 29; DB2 has no synonyms), and the
-// aliases matching a creator and a name pattern (YLst, request 30).
+// aliases matching a creator and a name pattern (YLst, request 30), and
+// the hooks of aliases and synonyms.
 #include "cssdbint.h"
 #include "cssobj.h"
 
@@ -25,4 +26,25 @@ int16_t Db2YLst(CSS_HCONN hCtlgConn, s_CSS_YLCtlRec* pSynLst)
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pSynLst), DB2_RQ_YLST))
         return Db2FailKeep(op, rc, __LINE__);
     return Db2Success(op, __LINE__);
+}
+
+// The alias and synonym members with nothing to do.
+int16_t Db2IntALS(s_CSSIntAls* pInt, s_CSS_SynRec* /*pBld*/, int16_t /*phase*/)
+{
+    return Db2HookNamed("cssc272a", "IntALS", __LINE__, pInt);
+}
+
+int16_t Db2DdlALS(s_CSSIntAls* pInt, s_CSSDDL_Alias* /*pBld*/, int16_t /*mode*/)
+{
+    return Db2HookNamed("cssc272a", "DdlALS", __LINE__, pInt);
+}
+
+int16_t Db2IntSYN(s_CSSIntSyn* pInt, s_CSS_SynRec* /*pBld*/, int16_t /*phase*/)
+{
+    return Db2HookNamed("cssc272a", "IntSYN", __LINE__, pInt);
+}
+
+int16_t Db2DdlSYN(s_CSSIntSyn* pInt, s_CSSDDL_Synonym* /*pBld*/, int16_t /*mode*/)
+{
+    return Db2HookNamed("cssc272a", "DdlSYN", __LINE__, pInt);
 }

@@ -2,22 +2,17 @@
 // driver vector of the library's release from its traits row and clears it
 // again when unbound. Members a release serves in no form stay null; the
 // internalise and data definition members with nothing to do for DB2 are
-// hooks answering 0; members this build does not serve yet answer 7005
-// naming themselves, so catalog services reports them instead of guessing.
+// hooks in their group's module that trace and answer 0.
 #include "cssdbint.h"
 #include "cssdb2fr.h"
 
-#include <cstdio>
-
-#define DB2_SUFFIX(i, m, s) s,
-const char* const Db2Suffix[CSS_DRV_MEMBERS] = {DB2_MEMBERS(DB2_SUFFIX)};
-#undef DB2_SUFFIX
+#include <cstddef>
 
 // The member forms of 7.20: rule and default data, database lists, error
-// messages, rule and default lists are not served (null); the get and list
-// members are served (O) or still to come (7005); of the 45 internalise and
-// data definition members those of tables, columns, indexes, keys and user
-// types are operations, the others do nothing.
+// messages, rule and default lists are not served (null); the other get and
+// list members are operations (O); of the 45 internalise and data definition
+// members those of tables, columns, indexes, keys, relationships, sequences,
+// routines and user types are operations, the others hooks (H).
 #define DB2_FORMS_0720 "OOOOOOOOOOOOOONNOONOOOOOOOOOOOONONN" \
                        "OOOOOHHHHHHHHOHHHHHHHHOOOOHHHOOOOHHHOHHHHHHHH"
 
@@ -65,8 +60,7 @@ const Db2NameRule kNameRules0610[] = {
 };
 
 // 5.20 and 5.00: the members of 6.10 (no sequence operations, an empty
-// sequence data definition), each running on the 5.20 statements; a group
-// not built yet answers 7005 from the embedded SQL function.
+// sequence data definition), each running on the 5.20 statements.
 #define DB2_FORMS_0520 DB2_FORMS_0610
 #define DB2_FORMS_0500 DB2_FORMS_0610
 
@@ -121,50 +115,17 @@ namespace {
 
 const Db2Release* g_bound = &Db2Own();
 
-// The function name of member i of the bound release, for traces and texts.
-void MemberName(size_t i, char* out, size_t size)
-{
-    std::snprintf(out, size, "%s%s", Db2Bound().Prefix, Db2Suffix[i]);
-}
+// The members by their place in the vector.
+#define DB2_INDEX(i, m, s) DB2_M_##m = i,
+enum Db2Member : size_t { DB2_MEMBERS(DB2_INDEX) };
+#undef DB2_INDEX
 
-// A member this build does not serve yet: 7005 with its own name in Token1.
-template <size_t I, class... A>
-int16_t Later(A...)
+// A member the release serves, as an operation or as a hook.
+template <class F, class G>
+void Put(F& slot, G fn, char form)
 {
-    CssFrame fr;
-    char name[40];
-    MemberName(I, name, sizeof name);
-    const KqtSite site{KQT_COMP_CSS, "cssc272d", name};
-    ENV_ThrdDesc* td = fr.Td();
-    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-    KqtSetToken(td->Edata.Token1, name);
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = CSSERR_INFO_UNAVAIL;
-    if (KqtTrcExitOn(&fr.f))
-        KqtTrc(&fr.f, site, "STDX", __LINE__, "MyRet=%hd", CSSERR_INFO_UNAVAIL);
-    return fr.Result(CSSERR_INFO_UNAVAIL);
-}
-
-// An internalise or data definition member with nothing to do for DB2.
-template <size_t I, class... A>
-int16_t Hook(A...)
-{
-    CssFrame fr;
-    char name[40];
-    MemberName(I, name, sizeof name);
-    return fr.Success(KqtSite{KQT_COMP_CSS, "cssc272d", name}, __LINE__);
-}
-
-template <size_t I, class F>
-void Put(F& slot, const Db2Release& rel, bool bind)
-{
-    const char form = rel.Forms[I];
-    if (!bind || form == DB2_NONE)
-        slot = nullptr;
-    else if (form == DB2_HOOK)
-        slot = static_cast<F>(&Hook<I>);
-    else
-        slot = static_cast<F>(&Later<I>);
+    if (form != DB2_NONE)
+        slot = fn;
 }
 
 }  // namespace
@@ -175,98 +136,93 @@ void Db2Bind(CSS_DBMSFvec* v, const Db2Release& rel, bool bind)
 {
     if (bind)
         g_bound = &rel;
-#define DB2_PUT(i, m, s) Put<i>(v->m, rel, bind);
-    DB2_MEMBERS(DB2_PUT)
+#define DB2_CLEAR(i, m, s) v->m = nullptr;
+    DB2_MEMBERS(DB2_CLEAR)
+#undef DB2_CLEAR
+    if (!bind)
+        return;
+#define DB2_PUT(m, fn) Put(v->m, &fn, rel.Forms[DB2_M_##m])
+    DB2_PUT(pCssGetTblRec, Db2GTbl);
+    DB2_PUT(pCssExpTblRec, Db2ETbl);
+    DB2_PUT(pCssGetIdxRec, Db2GIdx);
+    DB2_PUT(pCssGetPKDRec, Db2GPKd);
+    DB2_PUT(pCssGetRelSet, Db2GRel);
+    DB2_PUT(pCssGetConSet, Db2GCon);
+    DB2_PUT(pCssGetColRec, Db2GCol);
+    DB2_PUT(pCssExpColRec, Db2ECol);
+    DB2_PUT(pCssGetUdtData, Db2GUdt);
+    DB2_PUT(pCssGetTblList, Db2TLst);
+    DB2_PUT(pCssGetPKDList, Db2PLst);
+    DB2_PUT(pCssGetRelList, Db2RLst);
+    DB2_PUT(pCssGetCidList, Db2CLst);
+    DB2_PUT(pCssGetChkData, Db2GChk);
+    DB2_PUT(pCssGetSpcData, Db2GSpc);
+    DB2_PUT(pCssGetSpcList, Db2SLst);
+    DB2_PUT(pCssGetIdxList, Db2ILst);
+    DB2_PUT(pCssGetDbmSign, Db2GSig);
+    DB2_PUT(pCssChkNameSpc, Db2CNSp);
+    DB2_PUT(pCssExeDbmsSrv, Db2ESrv);
+    DB2_PUT(pCssGetSeqRec, Db2GSeq);
+    DB2_PUT(pCssGetSeqList, Db2QLst);
+    DB2_PUT(pCssGetTrgData, Db2GTri);
+    DB2_PUT(pCssGetPrcData, Db2GPrc);
+    DB2_PUT(pCssGetPrcList, Db2FLst);
+    DB2_PUT(pCssGetSynData, Db2GSyn);
+    DB2_PUT(pCssGetSynList, Db2YLst);
+    DB2_PUT(pCssGetVueText, Db2VTxt);
+    DB2_PUT(pCssGetUdtList, Db2ULst);
+
+    DB2_PUT(pCssIntTBLProc, Db2IntTBL);
+    DB2_PUT(pCssIntCOLProc, Db2IntCOL);
+    DB2_PUT(pCssIntIDXProc, Db2IntIDX);
+    DB2_PUT(pCssIntPKDProc, Db2IntPKD);
+    DB2_PUT(pCssIntCHKProc, Db2IntCHK);
+    DB2_PUT(pCssIntTRIProc, Db2IntTRI);
+    DB2_PUT(pCssIntRELProc, Db2IntREL);
+    DB2_PUT(pCssIntSEQProc, Db2IntSEQ);
+    DB2_PUT(pCssIntPRCProc, Db2IntPRC);
+    DB2_PUT(pCssIntFUNProc, Db2IntFUN);
+    DB2_PUT(pCssIntPKGProc, Db2IntPKG);
+    DB2_PUT(pCssIntALSProc, Db2IntALS);
+    DB2_PUT(pCssIntSYNProc, Db2IntSYN);
+    DB2_PUT(pCssIntUDTProc, Db2IntUDT);
+    DB2_PUT(pCssIntRULProc, Db2IntRUL);
+    DB2_PUT(pCssIntDFTProc, Db2IntDFT);
+    DB2_PUT(pCssIntTSPProc, Db2IntTSP);
+    DB2_PUT(pCssIntCLSProc, Db2IntCLS);
+    DB2_PUT(pCssIntBUFProc, Db2IntBUF);
+    DB2_PUT(pCssIntSTGProc, Db2IntSTG);
+    DB2_PUT(pCssIntNODProc, Db2IntNOD);
+    DB2_PUT(pCssIntROLProc, Db2IntROL);
+
+    DB2_PUT(pCssDdlTBLProc, Db2DdlTBL);
+    DB2_PUT(pCssDdlCOLProc, Db2DdlCOL);
+    DB2_PUT(pCssDdlIDXProc, Db2DdlIDX);
+    DB2_PUT(pCssDdlUNQProc, Db2DdlUNQ);
+    DB2_PUT(pCssDdlPKDProc, Db2DdlPKD);
+    DB2_PUT(pCssDdlCHKProc, Db2DdlCHK);
+    DB2_PUT(pCssDdlTRIProc, Db2DdlTRI);
+    DB2_PUT(pCssDdlRELProc, Db2DdlREL);
+    // A release without sequences leaves their data definition as it is.
+    if (rel.Forms[DB2_M_pCssDdlSEQProc] == DB2_OP)
+        DB2_PUT(pCssDdlSEQProc, Db2DdlSEQ);
+    else
+        DB2_PUT(pCssDdlSEQProc, Db2DdlSEQNone);
+    DB2_PUT(pCssDdlPRCProc, Db2DdlPRC);
+    DB2_PUT(pCssDdlFUNProc, Db2DdlFUN);
+    DB2_PUT(pCssDdlPKGProc, Db2DdlPKG);
+    DB2_PUT(pCssDdlALSProc, Db2DdlALS);
+    DB2_PUT(pCssDdlSYNProc, Db2DdlSYN);
+    DB2_PUT(pCssDdlUDTProc, Db2DdlUDT);
+    DB2_PUT(pCssDdlRULProc, Db2DdlRUL);
+    DB2_PUT(pCssDdlDFTProc, Db2DdlDFT);
+    DB2_PUT(pCssDdlTSPProc, Db2DdlTSP);
+    DB2_PUT(pCssDdlCLSProc, Db2DdlCLS);
+    DB2_PUT(pCssDdlBUFProc, Db2DdlBUF);
+    DB2_PUT(pCssDdlSTGProc, Db2DdlSTG);
+    DB2_PUT(pCssDdlNODProc, Db2DdlNOD);
+    DB2_PUT(pCssDdlROLProc, Db2DdlROL);
 #undef DB2_PUT
-    // The operations this build serves.
-    if (bind && rel.Forms[0] == DB2_OP)
-        v->pCssGetTblRec = &Db2GTbl;
-    if (bind && rel.Forms[35] == DB2_OP)
-        v->pCssIntTBLProc = &Db2IntTBL;
-    if (bind && rel.Forms[1] == DB2_OP)
-        v->pCssExpTblRec = &Db2ETbl;
-    if (bind && rel.Forms[9] == DB2_OP)
-        v->pCssGetTblList = &Db2TLst;
-    if (bind && rel.Forms[16] == DB2_OP)
-        v->pCssGetSpcData = &Db2GSpc;
-    if (bind && rel.Forms[17] == DB2_OP)
-        v->pCssGetSpcList = &Db2SLst;
-    if (bind && rel.Forms[20] == DB2_OP)
-        v->pCssGetDbmSign = &Db2GSig;
-    if (bind && rel.Forms[30] == DB2_OP)
-        v->pCssGetVueText = &Db2VTxt;
-    if (bind && rel.Forms[3] == DB2_OP)
-        v->pCssGetPKDRec = &Db2GPKd;
-    if (bind && rel.Forms[10] == DB2_OP)
-        v->pCssGetPKDList = &Db2PLst;
-    if (bind && rel.Forms[38] == DB2_OP)
-        v->pCssIntPKDProc = &Db2IntPKD;
-    if (bind && rel.Forms[6] == DB2_OP)
-        v->pCssGetColRec = &Db2GCol;
-    if (bind && rel.Forms[7] == DB2_OP)
-        v->pCssExpColRec = &Db2ECol;
-    if (bind && rel.Forms[36] == DB2_OP)
-        v->pCssIntCOLProc = &Db2IntCOL;
-    if (bind && rel.Forms[8] == DB2_OP)
-        v->pCssGetUdtData = &Db2GUdt;
-    if (bind && rel.Forms[32] == DB2_OP)
-        v->pCssGetUdtList = &Db2ULst;
-    if (bind && rel.Forms[48] == DB2_OP)
-        v->pCssIntUDTProc = &Db2IntUDT;
-    if (bind && rel.Forms[71] == DB2_OP)
-        v->pCssDdlUDTProc = &Db2DdlUDT;
-    if (bind && rel.Forms[57] == DB2_OP)
-        v->pCssDdlTBLProc = &Db2DdlTBL;
-    if (bind && rel.Forms[58] == DB2_OP)
-        v->pCssDdlCOLProc = &Db2DdlCOL;
-    if (bind && rel.Forms[2] == DB2_OP)
-        v->pCssGetIdxRec = &Db2GIdx;
-    if (bind && rel.Forms[28] == DB2_OP)
-        v->pCssGetSynData = &Db2GSyn;
-    if (bind && rel.Forms[29] == DB2_OP)
-        v->pCssGetSynList = &Db2YLst;
-    if (bind && rel.Forms[13] == DB2_OP)
-        v->pCssGetChkData = &Db2GChk;
-    if (bind && rel.Forms[39] == DB2_OP)
-        v->pCssIntCHKProc = &Db2IntCHK;
-    if (bind && rel.Forms[4] == DB2_OP)
-        v->pCssGetRelSet = &Db2GRel;
-    if (bind && rel.Forms[5] == DB2_OP)
-        v->pCssGetConSet = &Db2GCon;
-    if (bind && rel.Forms[11] == DB2_OP)
-        v->pCssGetRelList = &Db2RLst;
-    if (bind && rel.Forms[12] == DB2_OP)
-        v->pCssGetCidList = &Db2CLst;
-    if (bind && rel.Forms[64] == DB2_OP)
-        v->pCssDdlRELProc = &Db2DdlREL;
-    if (bind && rel.Forms[22] == DB2_OP)
-        v->pCssExeDbmsSrv = &Db2ESrv;
-    if (bind && rel.Forms[23] == DB2_OP)
-        v->pCssGetSeqRec = &Db2GSeq;
-    if (bind && rel.Forms[24] == DB2_OP)
-        v->pCssGetSeqList = &Db2QLst;
-    if (bind && rel.Forms[65] == DB2_OP)
-        v->pCssDdlSEQProc = &Db2DdlSEQ;
-    if (bind && rel.Forms[19] == DB2_OP)
-        v->pCssGetIdxList = &Db2ILst;
-    if (bind && rel.Forms[37] == DB2_OP)
-        v->pCssIntIDXProc = &Db2IntIDX;
-    if (bind && rel.Forms[59] == DB2_OP)
-        v->pCssDdlIDXProc = &Db2DdlIDX;
-    if (bind && rel.Forms[60] == DB2_OP)
-        v->pCssDdlUNQProc = &Db2DdlUNQ;
-    if (bind && rel.Forms[25] == DB2_OP)
-        v->pCssGetTrgData = &Db2GTri;
-    if (bind && rel.Forms[27] == DB2_OP)
-        v->pCssGetPrcList = &Db2FLst;
-    if (bind && rel.Forms[21] == DB2_OP)
-        v->pCssChkNameSpc = &Db2CNSp;
-    if (bind && rel.Forms[26] == DB2_OP)
-        v->pCssGetPrcData = &Db2GPrc;
-    if (bind && rel.Forms[66] == DB2_OP)
-        v->pCssDdlPRCProc = &Db2DdlPRC;
-    if (bind && rel.Forms[67] == DB2_OP)
-        v->pCssDdlFUNProc = &Db2DdlFUN;
 }
 
 void QHdynamn(int16_t mode)

@@ -2374,8 +2374,8 @@ bool RequestHasStatements(const Call& c, int16_t typeCall)
     }
 }
 
-// A request this function does not serve: 7005 naming the function and
-// the request.
+// A request whose statements the release's package has not: 7005 naming
+// the function and the request.
 int16_t Unserved(Call& c, int16_t typeCall)
 {
     ENV_ThrdDesc* td = c.Td();
@@ -2432,10 +2432,6 @@ int16_t Db2ESql(void* hCtlgConn, uint8_t* pBRec, int16_t typeCall)
     case DB2_RQ_CNSP: return NameSpace(c, reinterpret_cast<s_CSS_CNS_Rec*>(pBRec));
     case DB2_RQ_GTRI: return Triggers(c, reinterpret_cast<s_CSS_TrigRec*>(pBRec));
     case DB2_RQ_TTXT: return TriggerText(c, reinterpret_cast<s_CSS_TrigRec*>(pBRec));
-    case 5: case 13: case 14: case 19: return Leave(c, 0, __LINE__);
-    default:
-        if (typeCall < 0 || typeCall > 36)
-            return Leave(c, 0, __LINE__);
-        return Unserved(c, typeCall);
+    default: return Leave(c, 0, __LINE__);   // 5, 13, 14, 19, below 0, above 36: nothing to run
     }
 }

@@ -3,7 +3,8 @@
 // matching a creator and a name (FLst, request 28), the specific routines of
 // a function or procedure and their texts (GPrc, requests 26, 27, 32, 33),
 // and the data definition parts of a cached procedure or function (DdlPRC,
-// DdlFUN: their texts through catalog services).
+// DdlFUN: their texts through catalog services), and the hooks of triggers,
+// routines and packages.
 #include "cssdb2fr.h"
 #include "cssdbint.h"
 #include "cssddl.h"
@@ -250,4 +251,47 @@ int16_t Db2DdlFUN(s_CSSIntFun* pInt, s_CSSDDL_Function* pBld, int16_t /*mode*/)
             return DdlFailed(op, "FunDDLObj", __LINE__);
     }
     return Db2Success(op, __LINE__);
+}
+
+// The trigger and routine members with nothing to do. A trigger's hooks
+// name its table.
+namespace {
+
+int16_t TriggerHook(const char* suffix, int32_t line, const s_CSS_IntTri* pInt)
+{
+    const s_CSS_IntTbl* t = pInt ? pInt->pTbl : nullptr;
+    return Db2Hook("cssc272g", suffix, line, "%s.%s", t && t->pCID && t->pCID->pCIDName ? t->pCID->pCIDName : "",
+                   t && t->pTblName ? t->pTblName : "");
+}
+
+}  // namespace
+
+int16_t Db2IntTRI(s_CSS_IntTri* pInt, s_CSS_TrigSet* /*pBld*/, int16_t /*phase*/)
+{
+    return TriggerHook("IntTRI", __LINE__, pInt);
+}
+
+int16_t Db2DdlTRI(s_CSS_IntTri* pInt, s_CSSDDL_Trigger* /*pBld*/, int16_t /*mode*/)
+{
+    return TriggerHook("DdlTRI", __LINE__, pInt);
+}
+
+int16_t Db2IntPRC(s_CSSIntPrc* pInt, s_CSS_ProcRec* /*pBld*/, int16_t /*phase*/)
+{
+    return Db2HookNamed("cssc272g", "IntPRC", __LINE__, pInt);
+}
+
+int16_t Db2IntFUN(s_CSSIntFun* pInt, s_CSS_ProcRec* /*pBld*/, int16_t /*phase*/)
+{
+    return Db2HookNamed("cssc272g", "IntFUN", __LINE__, pInt);
+}
+
+int16_t Db2IntPKG(s_CSSIntPkg* pInt, s_CSS_ProcRec* /*pBld*/, int16_t /*phase*/)
+{
+    return Db2HookNamed("cssc272g", "IntPKG", __LINE__, pInt);
+}
+
+int16_t Db2DdlPKG(s_CSSIntPkg* pInt, s_CSSDDL_Package* /*pBld*/, int16_t /*mode*/)
+{
+    return Db2HookNamed("cssc272g", "DdlPKG", __LINE__, pInt);
 }

@@ -1,9 +1,10 @@
 // cssc272k - the check constraints of the DB2 UDB driver: a table's checks
 // with their texts (GChk, request 16), a single-column check resolved to
 // its cached column, and the expression of a generated column hung on that
-// column (IntCHK).
+// column (IntCHK); the hooks of check data definitions, rules and defaults.
 #include "cssdb2fr.h"
 #include "cssdbint.h"
+#include "cssobj.h"
 
 #include <algorithm>
 
@@ -38,4 +39,33 @@ int16_t Db2IntCHK(s_CSSInt_Chk* pInt, CSS_CheckSet* pBld, int16_t /*phase*/)
         d->pVCol = pInt->Text;
     }
     return Db2Success(op, __LINE__);
+}
+
+// The members with nothing to do: a check's data definition stays as catalog
+// services built it; the driver reads no rules and no defaults.
+int16_t Db2DdlCHK(s_CSSInt_Chk* pInt, s_CSSDDL_Check* /*pBld*/, int16_t /*mode*/)
+{
+    const s_CSS_IntTbl* t = pInt ? pInt->pTbl : nullptr;
+    return Db2Hook("cssc272k", "DdlCHK", __LINE__, "%s.%s.%s", t && t->pTblName ? t->pTblName : "",
+                   pInt && pInt->pCidName ? pInt->pCidName : "", pInt && pInt->pName ? pInt->pName : "");
+}
+
+int16_t Db2IntRUL(s_CSSIntRul* pInt, s_CSS_RuleRec* /*pBld*/, int16_t /*phase*/)
+{
+    return Db2HookNamed("cssc272k", "IntRUL", __LINE__, pInt);
+}
+
+int16_t Db2DdlRUL(s_CSSIntRul* pInt, s_CSSDDL_Rule* /*pBld*/, int16_t /*mode*/)
+{
+    return Db2HookNamed("cssc272k", "DdlRUL", __LINE__, pInt);
+}
+
+int16_t Db2IntDFT(s_CSSIntDft* pInt, s_CSS_DfltRec* /*pBld*/, int16_t /*phase*/)
+{
+    return Db2HookNamed("cssc272k", "IntDFT", __LINE__, pInt);
+}
+
+int16_t Db2DdlDFT(s_CSSIntDft* pInt, s_CSSDDL_Default* /*pBld*/, int16_t /*mode*/)
+{
+    return Db2HookNamed("cssc272k", "DdlDFT", __LINE__, pInt);
 }

@@ -1,7 +1,8 @@
 // cssc272p - the primary key operations of the DB2 UDB driver: a table's key
 // (GPKd, request 6: its columns in key order and, with alternate data, its
 // name), the tables that have one (PLst, request 10) and the internalise
-// hook of a key catalog services built itself (IntPKD).
+// hook of a key catalog services built itself (IntPKD); the key's data
+// definition hook (DdlPKD).
 #include "cssdbint.h"
 #include "cssobj.h"
 
@@ -48,4 +49,11 @@ int16_t Db2IntPKD(s_CSSIntPK* pPKD, void* pPKRec, int16_t phase)
             pPKD->SysName = std::strncmp(name, "SQL", 3) == 0;
     }
     return Db2Success(op, __LINE__);
+}
+
+// A key's data definition stays as catalog services built it.
+int16_t Db2DdlPKD(s_CSSIntPK* pPKD, s_CSSDDL_PriKey* /*pBld*/, int16_t /*mode*/)
+{
+    return Db2Hook("cssc272p", "DdlPKD", __LINE__, "%s.%s", pPKD && pPKD->pCidName ? pPKD->pCidName : "",
+                   pPKD && pPKD->pName ? pPKD->pName : "");
 }

@@ -1,7 +1,8 @@
 // cssc272q - the sequences of the DB2 UDB driver: one sequence (GSeq,
 // request 34) with its values sunk and whether it has a minimum and a
 // maximum of its own, the sequences matching two patterns (QLst, request
-// 35), and the data definition part of a cached sequence (DdlSEQ).
+// 35), the data definition part of a cached sequence (DdlSEQ; empty in a
+// release without sequences) and the internalise hook (IntSEQ).
 #include "cssdbint.h"
 #include "cssobj.h"
 
@@ -103,4 +104,17 @@ int16_t Db2DdlSEQ(s_CSSIntSeq* pInt, s_CSSDDL_Sequence* pBld, int16_t /*mode*/)
     d->NoMax = pInt->NoMax;
     d->Udt = static_cast<char>(pInt->Udt);
     return Db2Success(op, __LINE__);
+}
+
+// A sequence read into the cache needs nothing of the driver.
+int16_t Db2IntSEQ(s_CSSIntSeq* pInt, CSS_SeqRec* /*pBld*/, int16_t /*phase*/)
+{
+    return Db2HookNamed("cssc272q", "IntSEQ", __LINE__, pInt);
+}
+
+// The data definition of a release without sequence attributes: left as
+// catalog services built it.
+int16_t Db2DdlSEQNone(s_CSSIntSeq* pInt, s_CSSDDL_Sequence* /*pBld*/, int16_t /*mode*/)
+{
+    return Db2HookNamed("cssc272q", "DdlSEQ", __LINE__, pInt);
 }

@@ -2,7 +2,8 @@
 // relationships of a creator from either end (GRel, request 7), the key
 // columns of one relationship (GCon, request 8), the foreign key list by
 // exact or pattern names (RLst, request 11) and the rule letters of a
-// relationship's data definition object (DdlREL).
+// relationship's data definition object (DdlREL); the internalise hook
+// (IntREL).
 #include "cssdbint.h"
 #include "cssddl.h"
 #include "cssrel.h"
@@ -61,4 +62,11 @@ int16_t Db2DdlREL(s_CSS_Rel_Link* pLnk, s_CSSDDL_RelKey* pBld, int16_t /*mode*/)
         d->UpdateRule = static_cast<char>(pLnk->UpdateRule);
     }
     return Db2Success(op, __LINE__);
+}
+
+// A relationship read into the cache needs nothing of the driver.
+int16_t Db2IntREL(s_CSS_Rel_Link* pLnk, CSS_Cid_RelEnt* /*pBld*/, int16_t /*phase*/)
+{
+    return Db2Hook("cssc272r", "IntREL", __LINE__, "%s.%s", pLnk && pLnk->pRelOwner ? pLnk->pRelOwner : "",
+                   pLnk && pLnk->pDepTblName ? pLnk->pDepTblName : "");
 }

@@ -58,6 +58,18 @@ void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_
              name ? name : "");
 }
 
+int16_t Db2Hook(const char* module, const char* suffix, int32_t line, const char* fmt, ...)
+{
+    Db2Op op(module, suffix, "Update Fields Failure");
+    if (KqtTrcEntryOn(&op.Fr.f)) {
+        va_list ap;
+        va_start(ap, fmt);
+        KqtTrcV(&op.Fr.f, op.Site, "STDE", line, fmt, ap);
+        va_end(ap);
+    }
+    return Db2Success(op, line);
+}
+
 const char* Db2ExitText(const char* early) { return Db2Bound().Forms610 ? early : "Success"; }
 
 int16_t Db2Success(Db2Op& op, int32_t line, const char* text)

@@ -31,8 +31,7 @@ constexpr uint8_t DBMSDLLVER_DB2UDB_0500 = 1;
 enum Db2Form : char {
     DB2_NONE = 'N',    // left null: catalog services answers 7005 itself
     DB2_HOOK = 'H',    // internalise or data definition member with nothing to do
-    DB2_LATER = 'L',   // served by a later build of the driver: answers 7005
-    DB2_OP = 'O',      // a driver operation of this build
+    DB2_OP = 'O',      // a driver operation
 };
 
 struct Db2NameRule;
@@ -57,8 +56,6 @@ struct Db2Release {
     bool Forms500 = false;
 };
 
-// The member suffixes in vector order ("GTbl", ..., "IntTBL", ..., "DdlROL").
-extern const char* const Db2Suffix[CSS_DRV_MEMBERS];
 // The releases this source builds: 7.20, 7.10, 6.10, 5.20, 5.00.
 extern const Db2Release Db2Releases[];
 extern const size_t Db2ReleaseCount;
@@ -188,6 +185,17 @@ void Db2Entry(Db2Op& op, int32_t line, const char* fmt, ...) __attribute__((form
 // The entry text of a cached object: "alias.creator.name".
 void Db2EntryOf(Db2Op& op, int32_t line, const s_CSS_IntDBAlias* a, const s_CSS_IntCID* cid, const char* name);
 int16_t Db2Success(Db2Op& op, int32_t line, const char* text = "Success");
+// A member with nothing to do for DB2: the entry trace of `fmt` under the
+// group's module (7.20's name, "cssc272k"), "Success", 0.
+int16_t Db2Hook(const char* module, const char* suffix, int32_t line, const char* fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+// The hook of a cached record that names its creator and itself: "%s.%s".
+template <class R>
+int16_t Db2HookNamed(const char* module, const char* suffix, int32_t line, const R* r)
+{
+    const char* cid = r && r->pCid && r->pCid->pCIDName ? r->pCid->pCIDName : "";
+    return Db2Hook(module, suffix, line, "%s.%s", cid, r && r->pName ? r->pName : "");
+}
 // The exit text of a member that 6.10 traces its own way ("Exit", the
 // service "Exit Success"): `early` under a row of the 6.10 forms, else
 // "Success".
@@ -306,6 +314,39 @@ struct Db2NameRule {
     uint8_t Query;
     uint16_t CreatorMax, NameMax, QualMax, QualCreatorMax;
 };
+
+// The members with nothing to do for DB2, each in its group's module.
+int16_t Db2DdlCHK(s_CSSInt_Chk* pInt, s_CSSDDL_Check* pBld, int16_t mode);
+int16_t Db2IntRUL(s_CSSIntRul* pInt, s_CSS_RuleRec* pBld, int16_t phase);
+int16_t Db2DdlRUL(s_CSSIntRul* pInt, s_CSSDDL_Rule* pBld, int16_t mode);
+int16_t Db2IntDFT(s_CSSIntDft* pInt, s_CSS_DfltRec* pBld, int16_t phase);
+int16_t Db2DdlDFT(s_CSSIntDft* pInt, s_CSSDDL_Default* pBld, int16_t mode);
+int16_t Db2IntTSP(void* pSpace, CSS_TspRec* pBSpc, int16_t phase);
+int16_t Db2DdlTSP(void*, void*, int16_t);
+int16_t Db2IntCLS(void*, void*, int16_t);
+int16_t Db2DdlCLS(void*, void*, int16_t);
+int16_t Db2IntBUF(void*, void*, int16_t);
+int16_t Db2DdlBUF(void*, void*, int16_t);
+int16_t Db2IntSTG(void*, void*, int16_t);
+int16_t Db2DdlSTG(void*, void*, int16_t);
+int16_t Db2IntNOD(void*, void*, int16_t);
+int16_t Db2DdlNOD(void*, void*, int16_t);
+int16_t Db2IntROL(void*, void*, int16_t);
+int16_t Db2DdlROL(void*, void*, int16_t);
+int16_t Db2DdlPKD(s_CSSIntPK* pPKD, s_CSSDDL_PriKey* pBld, int16_t mode);
+int16_t Db2IntREL(s_CSS_Rel_Link* pLnk, CSS_Cid_RelEnt* pBld, int16_t phase);
+int16_t Db2IntALS(s_CSSIntAls* pInt, s_CSS_SynRec* pBld, int16_t phase);
+int16_t Db2DdlALS(s_CSSIntAls* pInt, s_CSSDDL_Alias* pBld, int16_t mode);
+int16_t Db2IntSYN(s_CSSIntSyn* pInt, s_CSS_SynRec* pBld, int16_t phase);
+int16_t Db2DdlSYN(s_CSSIntSyn* pInt, s_CSSDDL_Synonym* pBld, int16_t mode);
+int16_t Db2IntSEQ(s_CSSIntSeq* pInt, CSS_SeqRec* pBld, int16_t phase);
+int16_t Db2DdlSEQNone(s_CSSIntSeq* pInt, s_CSSDDL_Sequence* pBld, int16_t mode);
+int16_t Db2IntTRI(s_CSS_IntTri* pInt, s_CSS_TrigSet* pBld, int16_t phase);
+int16_t Db2DdlTRI(s_CSS_IntTri* pInt, s_CSSDDL_Trigger* pBld, int16_t mode);
+int16_t Db2IntPRC(s_CSSIntPrc* pInt, s_CSS_ProcRec* pBld, int16_t phase);
+int16_t Db2IntFUN(s_CSSIntFun* pInt, s_CSS_ProcRec* pBld, int16_t phase);
+int16_t Db2IntPKG(s_CSSIntPkg* pInt, s_CSS_ProcRec* pBld, int16_t phase);
+int16_t Db2DdlPKG(s_CSSIntPkg* pInt, s_CSSDDL_Package* pBld, int16_t mode);
 
 int16_t Db2GChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk);
 int16_t Db2GSyn(CSS_HCONN hCtlgConn, s_CSS_SynRec* pBSyn);

@@ -258,8 +258,8 @@ int16_t ListRows(Call& c, StmtId open, uint16_t section, KQT_HHEAP heap, E** hea
     return Db2ListRows(c, open, section, heap, head, numRecs, keep, fill);
 }
 
-// A request this function does not serve: 7005 naming the function and
-// the request ("CSSDB22V0520ESql Type=4").
+// A request whose statements the release's package has not: 7005 naming
+// the function and the request ("CSSDB22V0710ESql Type=34").
 int16_t Unserved(Call& c, int16_t typeCall);
 
 // ---- the requests of 7.20 (cssc272e), which the earlier releases run on their own statements
@@ -530,9 +530,8 @@ int16_t ChainRoutines(Call& c, s_CSS_ProcRec* r, StmtId open, R** head, Before b
 }
 
 // ---- 5.20 and 5.00 (cssc252e): the dispatch and the groups of their own ------------
-// The requests of 5.20 and 5.00 on their statements: a group not built yet
-// answers 7005 naming the request; 5, 13, 14, 19, 32 to 35 and any value
-// outside 0 to 36 select nothing (0).
+// The requests of 5.20 and 5.00 on their statements: 5, 13, 14, 19, 32 to 35
+// and any value outside 0 to 36 select nothing (0).
 int16_t Db2ESql0520(Call& c, uint8_t* pBRec, int16_t typeCall);
 
 // groups 2, 3: columns (cssc252c)

@@ -327,15 +327,3 @@ int16_t MssNoBlock(MssCall& c, int32_t line)
     return MssRefuse(c, CSSERR_CTLBLKFAIL, line, "SqlServerColVec");
 }
 
-int16_t MssNotYet(const char* suffix)
-{
-    CssFrame fr;
-    ENV_ThrdDesc* td = fr.Td();
-    if (!td)
-        return fr.Result(CSSERR_INFO_UNAVAIL);
-    td->Edata.ExtCode = CSSERR_INFO_UNAVAIL;
-    KqtSetToken(td->Edata.Token1, MssFnName(suffix));
-    td->Edata.ErrCompId = KQT_COMP_CSS;
-    td->Edata.RetCode = CSSERR_INFO_UNAVAIL;
-    return fr.Result(CSSERR_INFO_UNAVAIL);
-}

@@ -524,8 +524,6 @@ int16_t MssFailTail(MssCall& c, int16_t rc, int32_t line, bool traceAll);
 // No column-vector block for the release (the driver is not bound): -1 with
 // 7060 "SqlServerColVec".
 int16_t MssNoBlock(MssCall& c, int32_t line);
-// A member of a later release of this driver: 7005 naming it.
-int16_t MssNotYet(const char* suffix);
 
 // The base type of user type `q` from the row of the release's data type
 // table whose TCode is `type` (else the end row): Class, Datatype,
@@ -599,11 +597,6 @@ template <class F, class G>
 void MssSet(F& slot, G fn, bool bind)
 {
     CssDrvSet(slot, fn, bind);
-}
-template <const char* const* Names, int N, class R, class... A>
-void MssSetLater(R (*&slot)(A...), bool bind)
-{
-    CssDrvSetLater<MssNotYet, Names, N>(slot, bind);
 }
 
 // Block bytes for the lists of `e` after `head` bytes of header and
