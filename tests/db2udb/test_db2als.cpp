@@ -30,10 +30,10 @@ TEST_F(Db2Als, TargetAndItsKind)
 {
     struct Case {
         const char* name;
-        const char* target;
+        const char *targetOwner, *target;
         int16_t type;
-    } cases[] = {{"AliasOfAlias", "OrdAlias", 14}, {"OrdAlias", "Orders", 1}, {"BigAlias", "BigOrders", 2},
-                 {"Dangling", "Gone", 127}};
+    } cases[] = {{"AliasOfAlias", "ABC", "OrdAlias", 14}, {"OrdAlias", "ABC", "Orders", 1},
+                 {"BigAlias", "ABC", "BigOrders", 2}, {"Dangling", "OTHER", "Gone", 127}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         s_CSS_SynRec r;
@@ -41,7 +41,9 @@ TEST_F(Db2Als, TargetAndItsKind)
         EXPECT_STREQ(r.RefName, c.target);
         EXPECT_EQ(r.RefType, c.type);
         EXPECT_EQ(r.Public, 'N');
-        EXPECT_STREQ(r.Owner, "ABC     ");
+        // Both creators as catalog services caches them, not as the catalog pads them.
+        EXPECT_STREQ(r.Owner, "ABC");
+        EXPECT_STREQ(r.RefOwner, c.targetOwner);
     }
     // The type statement failing: still the alias, of an undetermined kind.
     vymdb2rt::InjectFault({"RU0R2530", 78, SQLRT_SELECT_INTO, 1, -911, "40001"});

@@ -51,7 +51,8 @@ TEST_F(Db2Cli, RoutinesThroughTheDriver)
     RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/routines.sql");
     CliRun r = RunVym(home_, "catalog object SAMPLE function ABC.AddOne");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    EXPECT_NE(r.Output.find("AddOne"), std::string::npos) << r.Output;
+    // Its creator as asked for, not as the catalog pads it.
+    EXPECT_NE(r.Output.find("FUNCTION ABC.AddOne\n"), std::string::npos) << r.Output;
     r = RunVym(home_, "catalog object SAMPLE procedure ABC.Restock");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("Restock"), std::string::npos) << r.Output;

@@ -147,7 +147,7 @@ TEST_F(Db2Index, FlagsOfEachIndexFromItsRow)
         const CSS_IdxSet* e = got[i];
         SCOPED_TRACE(c.row.name);
         EXPECT_STREQ(e->IndexName, c.row.name.c_str());
-        EXPECT_STREQ(e->CreatorID, "ABC     ");
+        EXPECT_STREQ(e->CreatorID, "ABC");   // the table's creator, not as the catalog pads it
         EXPECT_EQ(e->IdxOBid, c.row.obid);
         EXPECT_EQ(int{e->UniqueFlag}, c.unique);
         EXPECT_EQ(int{e->UnqRel}, c.unqRel);
@@ -306,7 +306,9 @@ TEST_F(Db2Index, ListOverTheMirrorWithExclusion)
 
     ASSERT_EQ(List(1, 7, &l), 0) << Edata().Token1;   // Lines excluded, Orders kept
     EXPECT_EQ(Names(l), "Orders.SYS_C2+U:1 ");
-    EXPECT_EQ(g_asked, (std::vector<std::string>{"DB2FX:ABC     :Lines", "DB2FX:ABC     :Orders"}));
+    // The excluded tables are asked for by their creator as catalog
+    // services names it, not as the catalog pads it.
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"DB2FX:ABC:Lines", "DB2FX:ABC:Orders"}));
     g_asked.clear();
     ASSERT_EQ(List(1, 7, &l, false), 0);   // no list: nothing excluded
     EXPECT_EQ(l.NumRecs, 2);

@@ -174,7 +174,7 @@ TEST_F(Db2Nsp, ConstraintLettersAndIndexTables)
         EXPECT_EQ(r.ucObjectTypeFound, c.found);
     }
     vymdb2rt::Reset();
-    vymdb2rt::Script("RU0R2530", 58, {}, {{V{std::string("Orders")}, V{std::string("ABC")}}});
+    vymdb2rt::Script("RU0R2530", 58, {}, {{V{std::string("Orders")}, V{std::string("ABC     ")}}});
     CSS_CNS_CtlRec r;
     ASSERT_EQ(Check(8, "", "", "IX1", "ABC", &r), 0);
     EXPECT_EQ(r.ucObjectTypeFound, 8);
@@ -200,7 +200,7 @@ TEST_F(Db2Nsp, ATriggerWithItsTableAndFlags)
     EXPECT_EQ(r.ucRefEntity, 1);
     EXPECT_EQ(r.ucFlags, 4 + 16 + 32);
     EXPECT_STREQ(conflictName, "Orders");
-    EXPECT_STREQ(conflictCid, "ABC     ");
+    EXPECT_STREQ(conflictCid, "ABC");   // the table's creator, not as the catalog pads it
     ASSERT_EQ(Check(12, "", "", "OrdersUpd", "ABC", &r), 0);
     EXPECT_EQ(r.ucFlags, 2 + 8 + 32);
     EXPECT_EQ(Check(12, "", "", "Nope", "ABC", &r), 7021);

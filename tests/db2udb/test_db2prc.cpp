@@ -45,7 +45,7 @@ TEST_F(Db2Prc, OverloadsChainedWithTheirParametersResultsAndCasts)
     s_CSS_ProcRec r;
     ASSERT_EQ(Routine('F', "AddOne", &r), 0) << Edata().Token1;
     EXPECT_EQ(r.DB2Cnt, 3);
-    EXPECT_STREQ(r.Owner, "ABC     ");
+    EXPECT_STREQ(r.Owner, "ABC");   // the creator the routine is cached under, unpadded
     EXPECT_STREQ(r.Name, "AddOne");
     EXPECT_EQ(Statements(68), 3);   // a count per specific function
     EXPECT_EQ(Statements(69), 6 + 5 + 5);   // per function OPEN, its rows, the end, CLOSE

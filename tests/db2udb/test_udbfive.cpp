@@ -649,8 +649,10 @@ TEST_P(UdbFive, LongerNamesFor7xAnd610Only)
 // The named objects of the script through every release: a table's
 // triggers and a trigger's text, a function's and a procedure's overloads,
 // the routine list, a view's dependencies, aliases, distinct types, the
-// triggers of the data definition and the name space. 5.20 and 5.00 give
-// the schemas they read back without the catalog's padding.
+// triggers of the data definition and the name space. 5.20 and 5.00 list
+// the schemas they read back without the catalog's padding; one object, an
+// alias's target and a name's conflict are named without it in every
+// release, as catalog services caches them.
 TEST_P(UdbFive, NamedObjects)
 {
     OrderEntry();
@@ -660,15 +662,15 @@ TEST_P(UdbFive, NamedObjects)
     Expect("triggers", "SALES.order_lines --tsv", {c + "\tLineChk\tYES\tINSERT\tB\tR\n"});
     Expect("source", "SALES.OrdAudit --kind trigger --table SALES.orders",
            {"CREATE TRIGGER OrdAudit AFTER UPDATE ON orders FOR EACH STATEMENT MODE DB2SQL VALUES (2)\n"});
-    Expect("object", "function SALES.Twice", {"FUNCTION " + c + ".Twice\n"});
-    Expect("object", "procedure SALES.Restock", {"PROCEDURE " + c + ".Restock\n"});
+    Expect("object", "function SALES.Twice", {"FUNCTION SALES.Twice\n"});
+    Expect("object", "procedure SALES.Restock", {"PROCEDURE SALES.Restock\n"});
     Expect("objects", "routines --tsv",
            {c + "\tMoney1\tFUNCTION\n" + c + "\tSplit\tFUNCTION\n" + c + "\tTwice\tFUNCTION\n" + c +
             "\tRestock\tPROCEDURE\n"});
     Expect("objects", "routines SALES T% --tsv", {"CREATOR\tNAME\tTYPE\n" + c + "\tTwice\tFUNCTION\n"});
     Expect("deps", "SALES.big_orders:view --requires --tsv",
            {"requires\tSALES\tbig_orders\tview\t\tSALES\torders\ttable\t11\n"});
-    Expect("object", "alias SALES.OrdAlias", {"refers to: " + c + ".orders\n", "reference type: 1\n"});
+    Expect("object", "alias SALES.OrdAlias", {"ALIAS SALES.OrdAlias\n", "refers to: SALES.orders\n", "reference type: 1\n"});
     Expect("objects", "aliases --tsv",
            {c + "\tBigAlias\tALIAS\t" + c + ".big_orders\tNO\tNO\n" + c + "\tOrdAlias\tALIAS\t" + c + ".orders\tNO\tNO\n"});
     Expect("objects", "types --tsv", {c + "\tMONEY\n"});
@@ -676,13 +678,8 @@ TEST_P(UdbFive, NamedObjects)
            {"triggers: 2\n", "enabled=Y insert=Y update=N delete=N timing=A mode=R",
             "enabled=N insert=N update=Y delete=N timing=A mode=S"});
     // A trigger's or an index's table as the name check gives it back: the
-    // table asked for in 5.20 and 5.00; the catalog's padded creator, so
-    // another table, before.
-    auto OnTable = [&](int type) {
-        return Is5x() ? "taken by that object: SALES.orders (type " + std::to_string(type) + ")\n"
-                      : "conflict: SALES.orders is held by an object of type " + std::to_string(type) +
-                            " that refers to SALES   .orders\n";
-    };
+    // table asked for, not another one of the catalog's padded creator.
+    auto OnTable = [&](int type) { return "taken by that object: SALES.orders (type " + std::to_string(type) + ")\n"; };
     struct Case {
         const char* args;
         std::string says;

@@ -380,6 +380,15 @@ void TakeIn(Call& c, Hv hv, bool schema)
     Db2TakeIn(c.In, c.Str(hv), c.Len(hv), schema && c.Udb5() ? DB2_TRIM_8 : DB2_TRIM_NONE);
 }
 
+// Trailing blanks removed from a fetched name of at most n - 1 characters.
+void TrimBlanks(char* s, size_t n)
+{
+    size_t len = strnlen(s, n - 1);
+    while (len && s[len - 1] == ' ')
+        --len;
+    s[len] = '\0';
+}
+
 bool ListNamesFit(Call& c, int32_t line)
 {
     return Db2ListNamesFit(c, line, c.H->bschema, c.Len(HV_BSCHEMA), c.H->bname, c.Len(HV_BNAME));
@@ -1107,6 +1116,7 @@ int16_t Indexes(Call& c, CSS_IdxRec* r)
             XlateChar(c.In, ch);
         XlateStr(c.In, h.iname, sizeof h.iname);
         XlateStr(c.In, h.icname, sizeof h.icname);
+        TrimBlanks(h.icname, sizeof h.icname);   // the schema as the table's, without the catalog's padding
         if (cut || strnlen(h.icname, sizeof h.icname) >= CSS_NAME_LEN) {
             Run(c, ST_GIDX_CLOSE);
             return TooLong(c, __LINE__, strnlen(h.icname, sizeof h.icname) >= CSS_NAME_LEN ? "CreatorID" : "IndexName");
@@ -1189,20 +1199,15 @@ int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
         XlateStr(c.In, h.iname, sizeof h.iname);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
         XlateStr(c.In, h.icname, sizeof h.icname);
+        // The schema as catalog services and the excluded tables name it,
+        // without the catalog's padding.
+        TrimBlanks(h.icname, sizeof h.icname);
     };
     return IndexListChain(c, l, ST_ILST_OPEN, alias, [] {}, take, [&](bool cut) { return IndexRowFits(c, cut); },
                           [&](s_CSSDbmsIndexList** e) { return IndexListRow(c, l, alias, e); });
 }
 
 // ---- requests 7, 8, 11 and 12: relationships and creators ----------------------------
-// Trailing blanks removed from a fetched name of at most n - 1 characters.
-void TrimBlanks(char* s, size_t n)
-{
-    size_t len = strnlen(s, n - 1);
-    while (len && s[len - 1] == ' ')
-        --len;
-    s[len] = '\0';
-}
 
 // A fetched name into a 64-character field; false when the runtime cut it
 // or it does not fit (never cut here).
@@ -1473,6 +1478,10 @@ int16_t AliasOf(Call& c, s_CSS_SynRec* r)
     std::memcpy(h.cname, h.icname, sizeof h.cname);
     std::memcpy(h.tname, h.iname, sizeof h.iname);
     TakeAliasNames(c);
+    // The alias's creator and its target's as catalog services caches them,
+    // without the catalog's padding.
+    TrimBlanks(h.bschema, sizeof h.bschema);
+    TrimBlanks(h.icname, sizeof h.icname);
     std::memcpy(r->Owner, h.bschema, std::strlen(h.bschema) + 1);
     std::memcpy(r->Name, h.bname, std::strlen(h.bname) + 1);
     std::memcpy(r->RefOwner, h.icname, std::strlen(h.icname) + 1);
@@ -1809,6 +1818,9 @@ bool KeepRoutineKey(Call& c, s_CSS_ProcRec* r, int32_t n)
     std::snprintf(h.fncname, sizeof h.fncname, "%.18s", h.bname);
     XlateStr(c.In, h.bschema, sizeof h.bschema);
     XlateStr(c.In, h.bname, sizeof h.bname);
+    // The owner catalog services caches the routine under: the one asked
+    // for, without the catalog's padding.
+    TrimBlanks(h.bschema, sizeof h.bschema);
     if (!NameFits(h.bschema, sizeof h.bschema) || !NameFits(h.bname, sizeof h.bname))
         return false;
     std::memcpy(r->Owner, h.bschema, std::strlen(h.bschema) + 1);
@@ -2342,7 +2354,10 @@ int16_t NameSpace(Call& c, s_CSS_CNS_Rec* q)
         break;
     case 8: case 9:
         TakeIn(c, HV_TBNAME);
-        TakeIn(c, HV_TBCREATOR, true);   // 5.20: the schema without its padding
+        TakeIn(c, HV_TBCREATOR);
+        // The table's schema as catalog services names it, without the
+        // catalog's padding: else the conflict would be another table.
+        TrimBlanks(h.tbcreator, sizeof h.tbcreator);
         if (c.Ca.sqlwarn[1] == 'W' || !PutConflict(q->p[2], h.tbname, c.Len(HV_TBNAME)) ||
             !PutConflict(q->p[3], h.tbcreator, c.Len(HV_TBCREATOR)))
             return TooLong(c, __LINE__, "ConflictName");
