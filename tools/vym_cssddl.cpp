@@ -219,6 +219,22 @@ void PrintMvsIndex(const s_CSSDDL_Index* x)
                     std::string(p->PartKey, static_cast<size_t>(p->PartKeyLen > 0 ? p->PartKeyLen : 0)).c_str());
 }
 
+// The DB2 UDB part of an index object ('C'): the storage values of 7.20,
+// 7.10 and 6.10, 5.20's percent free, the clustering and, for a unique
+// index with included columns, the number of its key columns; 5.00 writes
+// none.
+void PrintUdbIndex(const s_CSSDDL_Index* x)
+{
+    const s_CSSDDL_Table* t = x->pTbl;
+    if (!t || t->DBMSType != 'C' ||
+        (t->DBMSDLLVer != DBMSDLLVER_DB2UDB_0720 && t->DBMSDLLVer != DBMSDLLVER_DB2UDB_0710 &&
+         t->DBMSDLLVer != DBMSDLLVER_DB2UDB_0610 && t->DBMSDLLVer != DBMSDLLVER_DB2UDB_0520))
+        return;
+    const auto* u = reinterpret_cast<const s_Db2CS72_Idx*>(x->DbmsData.Area);
+    std::printf("    udb clustered=%s pctfree=%d minpctused=%d reverse-scans=%s key-columns=%d\n", C(u->Clustered).c_str(),
+                u->PctFree, u->MinPctUsed, C(u->RevScan).c_str(), u->KeyCount);
+}
+
 // A DB2 for MVS 6.1 column's LOB parts: the auxiliary table, its table
 // space and index, and whether the cache found them.
 void PrintMvsLobParts(const s_CSSDDL_Table* t, const s_CSSDDL_Column* c)
@@ -392,6 +408,7 @@ void PrintKeys(const s_CSSDDL_Definitions* d)
         PrintSybIndex(x);
         std::printf("\n");
         PrintMvsIndex(x);
+        PrintUdbIndex(x);
     }
     std::printf("unique keys: %d\n", d->Cnt.CntUnq);
     for (const s_CSSDDL_UnqKey* u = d->p1stUnq; u; u = u->pNext) {

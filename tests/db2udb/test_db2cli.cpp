@@ -33,6 +33,28 @@ TEST_F(Db2Cli, TablesAndViewsThroughTheDriver)
         EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
 }
 
+// The data definition of a table's indexes: each named by its table's
+// schema, not as the catalog pads it, with its DB2 part as the catalog gives
+// it: clustering, percent free, minimum percent used, reverse scans, and
+// the key columns of a unique index that includes others.
+TEST_F(Db2Cli, DataDefinitionOfIndexesWithTheirDb2Part)
+{
+    RunSql("UPDATE udb_indexes SET indextype = 'CLUS', pctfree = 25, minpctused = 5, reverse_scans = 'Y' "
+           "WHERE indname = 'orders_recent';"
+           "UPDATE udb_indexes SET uniquecolcount = 1 WHERE indname = 'customers_name'");
+    CliRun r = RunVym(home_, "catalog ddl SAMPLE VYM.orders VYM.customers --with index");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* lines :
+         {"  index VYM.orders_recent on SAMPLE.VYM.orders unique=N name=E columns=ordered D,order_id A\n"
+          "    udb clustered=Y pctfree=25 minpctused=5 reverse-scans=Y key-columns=0\n",
+          "  index VYM.orders_cust on SAMPLE.VYM.orders unique=N name=E columns=cust_id A\n"
+          "    udb clustered=N pctfree=10 minpctused=0 reverse-scans=N key-columns=0\n",
+          "  index VYM.customers_name on SAMPLE.VYM.customers unique=Y name=E columns="})
+        EXPECT_NE(r.Output.find(lines), std::string::npos) << lines << "\n" << r.Output;
+    EXPECT_NE(r.Output.find("    udb clustered=N pctfree=10 minpctused=0 reverse-scans=N key-columns=1\n"),
+              std::string::npos) << r.Output;
+}
+
 TEST_F(Db2Cli, TableSpacesThroughTheDriver)
 {
     CliRun r = RunVym(home_, "catalog spaces SAMPLE");

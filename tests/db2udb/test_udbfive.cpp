@@ -705,12 +705,18 @@ TEST_P(UdbFive, NamedObjects)
         Expect("namecheck", k.args, {k.says});
 }
 
+// An index's DB2 part in the data definition: all its storage values, or
+// 5.20's percent free alone.
+constexpr const char* kUdbIndexFull = "\n    udb clustered=N pctfree=10 minpctused=0 reverse-scans=N key-columns=0\n";
+constexpr const char* kUdbIndexPctFree = "\n    udb clustered=N pctfree=10 minpctused=0 reverse-scans=- key-columns=0\n";
+
 // What differs by release, as one table: the release a table carries
 // (DBMSRel), identity columns (none before 7.10), sequences (7.20 only;
 // 7005 from the others), routine texts (none before 7.10), what type 18
 // names (a table space up to 6.10; 5.20 and 5.00 count the catalog's
 // objects named without a schema), BIGINT in a signature (not a type of
-// 5.00's), and the title of a failing get-table.
+// 5.00's), the DB2 part of an index's data definition, and the title of a
+// failing get-table.
 TEST_P(UdbFive, DifferencesByRelease)
 {
     struct Row {
@@ -720,12 +726,13 @@ TEST_P(UdbFive, DifferencesByRelease)
         const char* type18;
         bool bigint;
         const char* title;
+        const char* indexPart;   // "": none
     } const rows[] = {
-        {29, "identity=Y", true, true, "free", true, "error: BaseTable Failure: "},
-        {28, "identity=Y", false, true, "free", true, "error: BaseTable Failure: "},
-        {3, "identity=N", false, false, "free", true, "error: Get BaseTable Failure: "},
-        {2, "identity=N", false, false, "taken", true, "error: Get BaseTable Failure: "},
-        {1, "identity=N", false, false, "taken", false, "error: Get BaseTable Failure: "},
+        {29, "identity=Y", true, true, "free", true, "error: BaseTable Failure: ", kUdbIndexFull},
+        {28, "identity=Y", false, true, "free", true, "error: BaseTable Failure: ", kUdbIndexFull},
+        {3, "identity=N", false, false, "free", true, "error: Get BaseTable Failure: ", kUdbIndexFull},
+        {2, "identity=N", false, false, "taken", true, "error: Get BaseTable Failure: ", kUdbIndexPctFree},
+        {1, "identity=N", false, false, "taken", false, "error: Get BaseTable Failure: ", ""},
     };
     const Row* r = nullptr;
     for (const Row& row : rows)
@@ -740,6 +747,16 @@ TEST_P(UdbFive, DifferencesByRelease)
     RunVym(home_, "alias remove SRC");
     OrderEntry();
     Expect("ddl", "SALES.orders", {" release=" + std::to_string(GetParam().ver) + " "});
+    // The indexes of the data definition, named by their table's schema, with
+    // the DB2 part of each: 7.20 to 6.10 the storage values, 5.20 the percent
+    // free alone, 5.00 none.
+    const CliRun ddl = Catalog("ddl", "SALES.orders --with index");
+    ASSERT_EQ(ddl.Exit, 0) << ddl.Output;
+    EXPECT_NE(ddl.Output.find("\n  index SALES.orders_by_date on UDB.SALES.orders unique=N name=E columns="),
+              std::string::npos) << ddl.Output;
+    EXPECT_EQ(ddl.Output.find("SALES   ."), std::string::npos) << ddl.Output;
+    EXPECT_NE(ddl.Output.find(r->indexPart), std::string::npos) << r->indexPart << "\n" << ddl.Output;
+    EXPECT_EQ(ddl.Output.find("\n    udb ") != std::string::npos, *r->indexPart != '\0') << ddl.Output;
     if (r->sequences) {
         Expect("objects", "sequences --tsv", {"SALES\tOrderNo\tINTEGER\t1\n"});
         Expect("namecheck", "SALES.OrderNo --type 3", {"taken by that object: SALES.OrderNo (type 3)"});
