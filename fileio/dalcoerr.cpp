@@ -344,6 +344,11 @@ int32_t OSIO_ErrorHasOccurred(const OSIO_Object* pObj)
     return pObj ? __atomic_load_n(&pObj->bErrorHasOccurred, __ATOMIC_ACQUIRE) : 0;
 }
 
+bool OSIO_AbortRequested(const OSIO_Object* pObj)
+{
+    return pObj && pObj->pAbortFlag && __atomic_load_n(pObj->pAbortFlag, __ATOMIC_RELAXED) != 0;
+}
+
 uint32_t OSIO_ReportVolume(OSIO_Object*, ENV_ThrdDesc* pThd, const char* volumeName)
 {
     ErrCall c;

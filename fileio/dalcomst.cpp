@@ -117,11 +117,6 @@ void Status(OSIO_Object* pObj, int32_t bSecondary, int32_t kind, int32_t phase, 
         status(pObj->pArg, bSecondary, kind, phase, ok, segNum, text);
 }
 
-bool Aborted(const OSIO_Object* pObj)
-{
-    return pObj->pAbortFlag && __atomic_load_n(pObj->pAbortFlag, __ATOMIC_RELAXED) != 0;
-}
-
 // The target as the MCB keeps it, and the name of this segment on it. A
 // jukebox path loses its volume here: the volume rule puts the chosen one in.
 uint32_t CopyParmsToMCB(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t,
@@ -886,7 +881,7 @@ uint32_t RunRules(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, const R
     OSIO_MCBTarget* t = nullptr;
     uint32_t r = 0;
     for (int32_t i = 0; i < count && r == 0 && !OSIO_ErrorHasOccurred(pObj); ++i) {
-        if (Aborted(pObj)) {
+        if (OSIO_AbortRequested(pObj)) {
             OSIO_HandleError3(pObj, pThd, 9465, 9465, nullptr, "Abort flag set", "OSIO_RunRules");
             return OSIO_Leave(c, RulesFailed(pObj, pThd, pMcb, c), __LINE__);
         }
@@ -1146,7 +1141,7 @@ uint32_t OSIO_WaitMastering(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMc
             }
             return OSIO_Leave(c, pMcb->hr, __LINE__);
         }
-        if (Aborted(pObj)) {
+        if (OSIO_AbortRequested(pObj)) {
             OSIO_HandleError3(pObj, pThd, 9465, 9465, nullptr, "Abort flag set", "OSIO_WaitMastering");
             return OSIO_Leave(c, OSIOERR_OSIO_ERR, __LINE__);
         }

@@ -890,7 +890,7 @@ uint32_t OSIO_CheckFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb)
                 exitCode = worker->ExitCode;
                 break;
             }
-            if (pObj->pAbortFlag && *pObj->pAbortFlag)
+            if (OSIO_AbortRequested(pObj))
                 break;
         }
     }

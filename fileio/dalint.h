@@ -158,6 +158,9 @@ uint32_t OSIO_SetErrorHasOccurred(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t
 // Whether a failure has marked the object; the worker and the caller both
 // read and set it.
 int32_t OSIO_ErrorHasOccurred(const OSIO_Object* pObj);
+// Whether the caller's abort byte is set; another thread of the caller
+// sets it while the worker, a mastering thread or a check reads it.
+bool OSIO_AbortRequested(const OSIO_Object* pObj);
 uint32_t OSIO_ReportVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* volumeName);
 uint32_t OSIO_BlockTrace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t blockNo);
 uint32_t OSIO_SetAuxCode(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, int16_t rc);

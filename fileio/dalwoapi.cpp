@@ -369,11 +369,6 @@ void Progress(OSIO_Object* pObj, DalStatusCallback status, int32_t bSecondary, i
     }
 }
 
-bool AbortRequested(const OSIO_Object* pObj)
-{
-    return pObj && pObj->pAbortFlag && *pObj->pAbortFlag;
-}
-
 }  // namespace
 
 // =====================================================================================
@@ -1677,7 +1672,7 @@ uint32_t OSIO_FindFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, in
             OSIO_HandleError3(pObj, pThd, 9447, 9447, FabName(pFAB), "File Find", pContext);
             return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);
         }
-        if (AbortRequested(pObj)) {
+        if (OSIO_AbortRequested(pObj)) {
             OSIO_HandleError3(pObj, pThd, 9465, 9465, FabName(pFAB), "Abort flag set", pContext);
             return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);
         }
