@@ -196,14 +196,29 @@ void RunETbl(uint8_t kind)
         }
         return;
     }
-    s_AuxOra92* a = OraAux(&r.TblAux);
+    // 8.1.5's own part: the 9.2.0 fields without log groups or compression.
+    const bool own8i = OraRel().Aux8i;
+    s_AuxOra92 nine{};
+    s_AuxOra92* a = own8i ? &nine : OraAux(&r.TblAux);
     a->TblType = kinds[kind % 5];
     a->PLobSeg = (kind & 0x10) ? 'Y' : 'N';
     a->LobSeg = (kind & 0x20) ? 'Y' : 'N';
+    if (own8i) {
+        s_AuxOra8i* a8i = OraAux8i(&r.TblAux);
+        a8i->TblType = a->TblType;
+        a8i->PLobSeg = a->PLobSeg;
+        a8i->LobSeg = a->LobSeg;
+    }
     if (g_vec.pCssExpTblRec(&g_conn, &r) != 0)
         return;
     if (t.Tbl.Type == 'V' && (r.pViewText->LenViewText < 0 || r.pViewText->LenViewText > CSS_VIEWTEXT_MAX))
         abort();
+    if (own8i) {
+        if (!std::all_of(r.TblAux.DBMS.Area + sizeof(s_AuxOra8i), std::end(r.TblAux.DBMS.Area),
+                         [](uint8_t b) { return b == 0; }))
+            abort();
+        a->pPartBase = OraAux8i(&r.TblAux)->pPartBase;
+    }
     if (const s_CSSInt_TblPBaseOra92* pb = a->pPartBase)
         for (const s_CSSInt_TblPSlotOra92* p = pb->pPartSlot; p; p = p->pNext)
             if (p->HiBoundLen < 0 || p->HiBoundLen > 1024 || p->HiBoundVal[p->HiBoundLen] != '\0')

@@ -6,6 +6,7 @@
 #include "cssddlor.h"
 #include "orafix.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <string>
@@ -473,7 +474,7 @@ TEST_F(Ora815Test, LobFlagsAsTheyComeAndAListPartitionUnknownToTheDefinition)
 {
     CSS_TblRec r = ExtRequest("ORDERS", kOrders);
     ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
-    const s_AuxOra92* a = OraAux(&r.TblAux);
+    const s_AuxOra8i* a = OraAux8i(&r.TblAux);
     ASSERT_NE(a->pLOBDesc, nullptr);
     // 0x41 is none of 1, 2, 8, 16: cached and logged (9.2.0 masks it to 1)
     EXPECT_EQ(a->pLOBDesc->Cache, 'Y');
@@ -499,6 +500,105 @@ TEST_F(Ora815Test, LobFlagsAsTheyComeAndAListPartitionUnknownToTheDefinition)
         ASSERT_EQ(obj.DbmsData.Area[i], 0x5A) << "byte " << i;
     tb->hDDLHeap = saved;
     mem->MemHeapClose(ddl);
+}
+
+// 8.1.5's own table part: 9.2.0's fields in its order, without the log
+// groups before the key's numbers and without compression after the
+// partition LOB flag.
+#define AT(T, F, N) static_assert(offsetof(T, F) == (N), #T "." #F)
+AT(s_AuxOra8i, pTBSpace, 0); AT(s_AuxOra8i, pCls, 32); AT(s_AuxOra8i, PkdOBid, 40); AT(s_AuxOra8i, KeyOBid, 44);
+AT(s_AuxOra8i, PctFree, 48); AT(s_AuxOra8i, NextExt, 68); AT(s_AuxOra8i, QInitExt, 72); AT(s_AuxOra8i, QNextExt, 80);
+AT(s_AuxOra8i, TsBlkSize, 88); AT(s_AuxOra8i, FreeLGrp, 108); AT(s_AuxOra8i, SpcObjId, 124);
+AT(s_AuxOra8i, TblProp, 128); AT(s_AuxOra8i, ObjFlag, 136); AT(s_AuxOra8i, pPartBase, 144);
+AT(s_AuxOra8i, pLOBDesc, 168); AT(s_AuxOra8i, pVueCName, 176); AT(s_AuxOra8i, ChkCount, 184);
+AT(s_AuxOra8i, Cache, 186); AT(s_AuxOra8i, TblType, 187); AT(s_AuxOra8i, BufPool, 189); AT(s_AuxOra8i, LobSeg, 190);
+AT(s_AuxOra8i, PLobSeg, 191);
+static_assert(sizeof(s_AuxOra8i) == 192);
+AT(s_AuxOra92, PkdOBid, 48);   // where 9.2.0's part has them after its log groups
+#undef AT
+
+bool NothingPast(const s_CSS_IntAuxTbl& a, size_t from)
+{
+    return std::all_of(a.DBMS.Area + from, std::end(a.DBMS.Area), [](uint8_t b) { return b == 0; });
+}
+
+// The table property bits into 8.1.5's own part, with the flag of LOBs per
+// partition it knows; nothing written past its part.
+TEST_F(Ora815Test, TablePropertiesInItsOwnTablePart)
+{
+    const struct {
+        int32_t Prop;
+        char Type, PLob, Lob;
+    } cases[] = {
+        {0x20, 'P', 'N', 'N'}, {0x20 | 0x800, 'P', 'Y', 'N'}, {0x20 | 0x40, 'I', 'N', 'N'},
+        {0x40 | 0x80, 'O', 'N', 'N'}, {0x400, 'C', 'N', 'N'}, {0x40000, 'N', 'N', 'Y'},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.Prop);
+        ASSERT_EQ(RunSql(fixture_, "UPDATE ora_table SET tblprop = " + std::to_string(k.Prop) +
+                                       " WHERE obj_id = (SELECT obj_id FROM cat_object WHERE name = 'CUSTOMER');"),
+                  "");
+        CSS_TblRec r = TblRec("SHOP", "CUSTOMER");
+        ASSERT_EQ(vec->pCssGetTblRec(conn, &r), 0) << td->Edata.Token1;
+        EXPECT_EQ(r.TblAux.DBMSRel, 10);
+        const s_AuxOra8i* a = OraAux8i(&r.TblAux);
+        EXPECT_EQ(a->TblProp, k.Prop);
+        EXPECT_EQ(a->TblType, k.Type);
+        EXPECT_EQ(a->PLobSeg, k.PLob);
+        EXPECT_EQ(a->LobSeg, k.Lob);
+        EXPECT_TRUE(NothingPast(r.TblAux, sizeof(s_AuxOra8i)));
+    }
+}
+
+// The storage read into 8.1.5's own part field by field, the partition
+// tree hung where its part keeps it, the key's numbers where its part has
+// them; linking reads the same part.
+TEST_F(Ora815Test, StorageKeysAndPartitionsInItsOwnTablePart)
+{
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    ASSERT_EQ(vec->pCssExpTblRec(conn, &r), 0) << td->Edata.Token1;
+    EXPECT_EQ(r.TblAux.DBMSRel, 10);
+    const s_AuxOra8i* a = OraAux8i(&r.TblAux);
+    EXPECT_STREQ(a->pTBSpace, "USERS");
+    EXPECT_EQ(a->PctFree, 10);
+    EXPECT_EQ(a->PctUsed, 40);
+    EXPECT_EQ(a->MaxTran, 255);
+    EXPECT_EQ(a->InitExt, 8);
+    EXPECT_EQ(a->TsBlkSize, 8192);
+    EXPECT_EQ(a->QInitExt, 8 * 8192);
+    EXPECT_EQ(a->QNextExt, 128 * 8192);
+    EXPECT_EQ(a->TblProp, 32 + 262144);
+    EXPECT_EQ(a->TblType, 'P');
+    EXPECT_EQ(a->LobSeg, 'Y');
+    EXPECT_EQ(a->PLobSeg, 'N');
+    EXPECT_EQ(a->Cache, 'N');
+    EXPECT_EQ(a->Logged, 'Y');
+    EXPECT_EQ(a->BufPool, 'D');
+    ASSERT_NE(a->pPartBase, nullptr);
+    EXPECT_EQ(a->pPartBase->PartType, 4);
+    ASSERT_NE(a->pLOBDesc, nullptr);
+    EXPECT_TRUE(NothingPast(r.TblAux, sizeof(s_AuxOra8i)));
+
+    tbl.DBMSAuxData = r.TblAux;
+    EXPECT_EQ(vec->pCssIntTBLProc(&tbl, &r, 1), 0);
+    EXPECT_EQ(OraAux8i(&tbl.DBMSAuxData)->pPartBase, a->pPartBase);   // read, not rewritten
+
+    vymprocs::Script("ORA", Prc("CSSPKDEF.VUDO0100_CSSGETPKDEF"), {},
+                     {{std::string("PK_T"), int64_t{500}, int64_t{501}, std::string("A"), int64_t{1}, std::string("D"),
+                       std::string("I"), std::string("Y")}});
+    s_CSS_IntTbl t{};
+    t.pDBAlias = &dba;
+    t.pCID = &cid;
+    t.pTblName = "T";
+    t.DBMSIntID = 77;
+    t.Type = 'T';
+    CSS_PKRec k{};
+    k.pTbl = &t;
+    ASSERT_EQ(vec->pCssGetPKDRec(conn, &k), 0) << td->Edata.Token1;
+    EXPECT_EQ(OraAux8i(&t.DBMSAuxData)->PkdOBid, 500);
+    EXPECT_EQ(OraAux8i(&t.DBMSAuxData)->KeyOBid, 501);
+    EXPECT_EQ(OraAux8i(&t.DBMSAuxData)->PctFree, 0);
+    EXPECT_TRUE(NothingPast(t.DBMSAuxData, offsetof(s_AuxOra8i, PctFree)));
 }
 
 // 8.1.5, 8.0.3 and 7.3 check the sinks of the storage read.

@@ -151,6 +151,7 @@ struct OraRelease {
     bool Aux8;                 // 8.0.3's own table part s_AuxOra8 with its partition records (s_CSSInt_TblP*Ora)
                                // and the data definition part s_Oracle8_Tbl with its own (s_CSSDDL_TblP*Ora)
     size_t TblObjPart;         // bytes of its table object part (9's, 8.1.5's s_Oracle8i_Tbl, s_Oracle8_Tbl)
+    bool Aux8i;                // 8.1.5's own table part s_AuxOra8i (no log groups or compression)
 };
 // The release this library is built for.
 const OraRelease& OraRel();
@@ -275,9 +276,36 @@ static_assert(offsetof(s_AuxOra8, PkdOBid) == 40 && offsetof(s_AuxOra8, QInitExt
               sizeof(s_AuxOra8) == 192 && sizeof(s_AuxOra8) <= CSS_AUX_TBL_AREA);
 inline s_AuxOra8* OraAux8(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxOra8*>(a->DBMS.Area); }
 
+// 8.1.5's part of a cached table: 9.2.0's without the supplemental log
+// groups and compression (its partition base the family's).
+struct s_AuxOra8i {
+    const char* pTBSpace;
+    const char* pCluster;
+    const char* pIOTName;
+    s_CSSIntTsp* pTblSpc;
+    void* pCls;
+    int32_t PkdOBid, KeyOBid;
+    int32_t PctFree, PctUsed, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Parallel, ParaInst, ClsObjId, SpcObjId;
+    int32_t TblProp, TblFlag, ObjFlag;
+    s_CSSInt_TblPBaseOra92* pPartBase;
+    s_CSSInt_TblIOTBOra* pIOTBase;
+    s_CSSInt_TblIOTOOra* pIOTOver;
+    s_CSSInt_TblLOBOra* pLOBDesc;
+    const char* pVueCName;
+    int16_t ChkCount;
+    char Cache, TblType, Logged, BufPool, LobSeg, PLobSeg;
+};
+static_assert(offsetof(s_AuxOra8i, PkdOBid) == 40 && offsetof(s_AuxOra8i, QInitExt) == 72 &&
+              offsetof(s_AuxOra8i, ObjFlag) == 136 && offsetof(s_AuxOra8i, pPartBase) == 144 &&
+              offsetof(s_AuxOra8i, ChkCount) == 184 && offsetof(s_AuxOra8i, LobSeg) == 190 &&
+              offsetof(s_AuxOra8i, PLobSeg) == 191 && sizeof(s_AuxOra8i) == 192);
+inline s_AuxOra8i* OraAux8i(s_CSS_IntAuxTbl* a) { return reinterpret_cast<s_AuxOra8i*>(a->DBMS.Area); }
+
 // The Oracle part of a cached table as the table members work on it: the
-// 9.2.0 form in place or, for 8.0.3, a copy of its own part that Put
-// writes back (all but the partition base, which 8.0.3's own partition
+// 9.2.0 form in place or, for 8.1.5 and 8.0.3, a copy of its own part that
+// Put writes back (8.0.3's partition base excepted, which its own partition
 // steps keep in place); a reader's copy (`readOnly`) is never written back,
 // so a shared cached table is only read.
 class OraAuxWork {
@@ -334,7 +362,10 @@ OraAuxShared OraAuxFields(Aux* a)
 }
 inline OraAuxShared OraAuxOf(s_CSS_IntAuxTbl* a)
 {
-    return OraRel().AuxByETbl ? OraAuxFields(OraAux7(a)) : OraRel().Aux8 ? OraAuxFields(OraAux8(a)) : OraAuxFields(OraAux(a));
+    return OraRel().AuxByETbl ? OraAuxFields(OraAux7(a))
+           : OraRel().Aux8    ? OraAuxFields(OraAux8(a))
+           : OraRel().Aux8i   ? OraAuxFields(OraAux8i(a))
+                              : OraAuxFields(OraAux(a));
 }
 
 // Storage detail records (hRECCache).

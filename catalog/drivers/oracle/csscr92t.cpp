@@ -10,11 +10,16 @@
 
 namespace {
 
-// The fields 8.0.3's table part shares with 9.2.0's (all but the log
-// groups, the partition LOB flag, compression and the partition base).
+// The fields a release's own table part shares with 9.2.0's: all but the
+// log groups and compression; 8.1.5's also the partition base and the
+// partition LOB flag, which 8.0.3's part has not (or in a form of its own).
 template <class To, class From>
 void AuxFields(To* t, const From* f)
 {
+    if constexpr (requires { t->pPartBase = f->pPartBase; })
+        t->pPartBase = f->pPartBase;
+    if constexpr (requires { t->PLobSeg = f->PLobSeg; })
+        t->PLobSeg = f->PLobSeg;
     t->pTBSpace = f->pTBSpace;
     t->pCluster = f->pCluster;
     t->pIOTName = f->pIOTName;
@@ -118,16 +123,22 @@ void AsView(CSS_TblRec* rec, char status)
 }  // namespace
 
 OraAuxWork::OraAuxWork(s_CSS_IntAuxTbl* a, bool readOnly)
-    : a_(a), readOnly_(readOnly), p_(OraRel().Aux8 ? &w_ : OraAux(a))
+    : a_(a), readOnly_(readOnly), p_(OraRel().Aux8 || OraRel().Aux8i ? &w_ : OraAux(a))
 {
     if (OraRel().Aux8)
         AuxFields(&w_, OraAux8(a));
+    else if (OraRel().Aux8i)
+        AuxFields(&w_, OraAux8i(a));
 }
 
 void OraAuxWork::Put()
 {
-    if (OraRel().Aux8 && !readOnly_)
+    if (readOnly_)
+        return;
+    if (OraRel().Aux8)
         AuxFields(OraAux8(a_), &w_);
+    else if (OraRel().Aux8i)
+        AuxFields(OraAux8i(a_), &w_);
 }
 
 int16_t OraGTbl(CSS_HCONN conn, CSS_TblRec* rec)
