@@ -238,6 +238,27 @@ TEST_P(OraFiveDdlTest, DataDefinitionPartsInEachReleasesOwnLayout)
         }
         EXPECT_TRUE(nothingPast(k->DbmsData, own.Pkd));
     }
+    // The cached tables keep the release's own table part, nothing past it.
+    const size_t aux = v >= 11   ? sizeof(s_AuxOra92)
+                       : v == 10 ? sizeof(s_AuxOra8i)
+                       : v == 9  ? sizeof(s_AuxOra8)
+                                 : sizeof(s_AuxOra7);
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        RDB_TblDef h{};
+        ASSERT_EQ(css->pCSSGetTblHandle("ORA", "SHOP", name, &h), 0) << td->Edata.Token1;
+        s_CSS_IntAuxTbl* a = &static_cast<s_CSS_IntObj*>(h.pCacheObj)->pTbl->DBMSAuxData;
+        EXPECT_EQ(a->DBMSRel, v);
+        EXPECT_TRUE(std::all_of(a->DBMS.Area + aux, std::end(a->DBMS.Area), [](uint8_t b) { return b == 0; }));
+        const char* ts = v >= 11 ? OraAux(a)->pTBSpace
+                         : v == 10 ? OraAux8i(a)->pTBSpace
+                         : v == 9  ? OraAux8(a)->pTBSpace
+                                   : OraAux7(a)->pTBSpace;
+        EXPECT_STREQ(ts, "USERS");
+        if (v >= 9) {
+            EXPECT_EQ(v >= 11 ? OraAux(a)->TblType : v == 10 ? OraAux8i(a)->TblType : OraAux8(a)->TblType, 'N');
+        }
+    }
     std::sort(seen.begin(), seen.end());
     EXPECT_EQ(seen, (std::vector<std::string>{"index IX_ORD_CUST", "index UQ_CUST_NAME", "key of CUSTOMER (no index)",
                                               "key of ORDERS", "table CUSTOMER", "table ORDERS", "unique UQ_CUST_ID"}));
