@@ -155,13 +155,15 @@ run_ctest() {
     return "$rc"
 }
 
-# The ten slowest tests of the last run, from CTest's record of it.
+# The ten slowest tests of the last run, from CTest's record of it (the
+# last filter reads all its input: a pipe closed early would fail the stage
+# under pipefail).
 slowest_tests() {
     local log=Testing/Temporary/LastTest.log
     [[ -f "$log" ]] || return 0
     echo "test: the slowest tests"
     awk '/^[0-9]+\/[0-9]+ Testing: / {name=$3} /^"[^"]*" end time:/ {next}
-         /^Test time = / {printf "%10.2f s  %s\n", $4, name}' "$log" | sort -rn | head -10
+         /^Test time = / {printf "%10.2f s  %s\n", $4, name}' "$log" | sort -rn | awk 'NR <= 10'
 }
 
 asan_tests() {
