@@ -407,6 +407,7 @@ inline s_Oracle9i_Unq* CssDdlOra9iUnq(s_CSSDDL_UnqKey* u) { return reinterpret_c
 // a unique key object (DbmsData.ORA8): the 9 parts cut after pPartBase (no
 // validated state, compression, functional flag or join parts) and after
 // Validated (no Unique, index creator or index name).
+struct s_CSSDDL_IdxPBaseOra;
 struct s_Oracle8_Idx {
     int32_t PctFree, InitTran, MaxTran;
     int64_t InitExt, NextExt;
@@ -417,7 +418,7 @@ struct s_Oracle8_Idx {
     void* pCls;
     char Type, Logging, Partition, BufPool, RevFlag;
     int32_t Degree, ParaInst;
-    s_CSSDDL_IdxPBaseOra8i* pPartBase;
+    s_CSSDDL_IdxPBaseOra* pPartBase;
 };
 struct s_Oracle8_Unq {
     const char* pTSName;
@@ -434,6 +435,44 @@ static_assert(offsetof(s_Oracle8_Idx, pPartBase) == offsetof(s_Oracle9i_Idx, pPa
 static_assert(offsetof(s_Oracle8_Unq, Validated) == offsetof(s_Oracle9i_Unq, Validated) &&
               offsetof(s_Oracle8_Unq, InitExt) == offsetof(s_Oracle9i_Unq, InitExt) &&
               sizeof(s_Oracle8_Unq) <= offsetof(s_Oracle9i_Unq, pIdxCid));
+
+// The Oracle 8.0.3 partition parts of an index object: a base, its key
+// list (global indexes) and its partitions; the storage without PctUsed and
+// free list groups, the partitioning type the catalog's letter.
+#define CSSDDL_ORA_IDX_STORAGE                   \
+    int32_t PctFree, InitTran, MaxTran;          \
+    int64_t InitExt, NextExt;                    \
+    int32_t MinExt, MaxExt, PctIncr, FreeList
+struct s_CSSDDL_IdxPKeysOra {
+    s_CSSDDL_IdxPBaseOra* pIdxBase;
+    CSSDDL_HEAD;
+    int32_t NumCols;
+    const char* pColName[1];     // entry k-1: the key column at position k
+};
+struct s_CSSDDL_IdxPSlotOra {
+    s_CSSDDL_IdxPSlotOra* pNext;
+    CSSDDL_HEAD;
+    s_CSSDDL_IdxPBaseOra* pIdxBase;
+    int32_t PartId;
+    CSSDDL_ORA_IDX_STORAGE;
+    const char* pPartName;
+    void* pTblSpc;
+    const char* pTSName;
+    int32_t HiBoundLen;
+    char Logging, BufPool, SysName;
+    const char* pHiBoundVal;
+};
+struct s_CSSDDL_IdxPBaseOra {
+    s_CSSDDL_Index* pIdxBase;
+    CSSDDL_HEAD;
+    s_CSSDDL_IdxPKeysOra* pPartKeys;
+    s_CSSDDL_IdxPSlotOra* pPartSlot;
+    int32_t SlotCnt, KeyCnt;
+    CSSDDL_ORA_IDX_STORAGE;
+    void* pTblSpc;
+    const char* pTSName;
+    char Type, Mode, Align, Logging, BufPool;
+};
 
 // ---- the Oracle parts of columns, keys, relationships and sequences ------------------
 struct s_Oracle9i_Col {

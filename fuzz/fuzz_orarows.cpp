@@ -344,6 +344,20 @@ void CacheIndex(s_CSS_IntTbl* t, CSS_IdxSet* e)
     e->pIdxDDL->pIdxBld = e;
     if (g_vec.pCssIntIDXProc(x, e->pIdxDDL, 0) != 0)
         return;
+    if (OraRel().CopyIdxParts) {
+        // 8.0.3's own cache copies: each linked to its base, the key list
+        // within what the base counts, every bound terminated.
+        if (const s_CSSInt_IdxPBaseOra* b = OraIdx8(x)->Partition == 'Y' ? OraIdx8(x)->pPartBase : nullptr) {
+            if (b->pIdxBase != x || b->KeyCnt < 0 || b->KeyCnt > CSS_MAX_KEY_COLS ||
+                (b->pPartKeys && (b->pPartKeys->pIdxBase != b || b->pPartKeys->NumCols != b->KeyCnt)))
+                abort();
+            for (const s_CSSInt_IdxPSlotOra* p = b->pPartSlot; p; p = p->pNext)
+                if (p->pIdxBase != b || p->HiBoundLen < 0 || p->HiBoundLen > 1024 ||
+                    p->HiBoundVal[p->HiBoundLen] != '\0')
+                    abort();
+        }
+        return;
+    }
     const s_Ora9i_Idx c = OraIdxGet(x);
     if (const s_CSSInt_IdxPBaseOra8i* b = c.R.Partition == 'Y' ? c.R.pPartBase : nullptr)
         for (const s_CSSInt_IdxPSlotOra8i* p = b->pPartSlot; p; p = p->pNext)

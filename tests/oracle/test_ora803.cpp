@@ -414,22 +414,281 @@ TEST_F(Ora803Test, TheIndexAndUniqueKeyPartsWriteNothingPastThemselves)
 }
 
 
+// 8.0.3's own index partition records, laid out as the release has them.
+#define AT(T, F, N) static_assert(offsetof(T, F) == (N), #T "." #F)
+AT(s_CSSInt_RecPBaseOra, SlotCnt, 24); AT(s_CSSInt_RecPBaseOra, TsBlkSize, 52);
+AT(s_CSSInt_RecPBaseOra, QInitExt, 56); AT(s_CSSInt_RecPBaseOra, MinExt, 72); AT(s_CSSInt_RecPBaseOra, FreeList, 84);
+AT(s_CSSInt_RecPBaseOra, pTSName, 88); AT(s_CSSInt_RecPBaseOra, Type, 96); AT(s_CSSInt_RecPBaseOra, BufPool, 100);
+static_assert(sizeof(s_CSSInt_RecPBaseOra) == 104);
+AT(s_CSSInt_RecPKeysOra, NumCols, 8); AT(s_CSSInt_RecPKeysOra, pColName, 16);
+AT(s_CSSInt_RecPSlotOra, PartId, 16); AT(s_CSSInt_RecPSlotOra, TsBlkSize, 40); AT(s_CSSInt_RecPSlotOra, QInitExt, 48);
+AT(s_CSSInt_RecPSlotOra, FreeList, 76); AT(s_CSSInt_RecPSlotOra, pPartName, 80); AT(s_CSSInt_RecPSlotOra, pTSName, 88);
+AT(s_CSSInt_RecPSlotOra, HiBoundLen, 96); AT(s_CSSInt_RecPSlotOra, SysName, 102);
+AT(s_CSSInt_RecPSlotOra, HiBoundVal, 103);
+AT(s_CSSInt_IdxPBaseOra, NextExt, 48); AT(s_CSSInt_IdxPBaseOra, QInitExt, 56); AT(s_CSSInt_IdxPBaseOra, TsBlkSize, 72);
+AT(s_CSSInt_IdxPBaseOra, FreeList, 88); AT(s_CSSInt_IdxPBaseOra, pTblSpc, 96); AT(s_CSSInt_IdxPBaseOra, pTSName, 104);
+AT(s_CSSInt_IdxPBaseOra, Type, 112); AT(s_CSSInt_IdxPBaseOra, Mode, 113); AT(s_CSSInt_IdxPBaseOra, BufPool, 116);
+static_assert(sizeof(s_CSSInt_IdxPBaseOra) == 120);
+AT(s_CSSInt_IdxPKeysOra, NumCols, 8); AT(s_CSSInt_IdxPKeysOra, pColName, 16);
+AT(s_CSSInt_IdxPSlotOra, QInitExt, 40); AT(s_CSSInt_IdxPSlotOra, TsBlkSize, 56); AT(s_CSSInt_IdxPSlotOra, FreeList, 72);
+AT(s_CSSInt_IdxPSlotOra, pPartName, 80); AT(s_CSSInt_IdxPSlotOra, pTblSpc, 88);
+AT(s_CSSInt_IdxPSlotOra, HiBoundLen, 104);
+AT(s_CSSInt_IdxPSlotOra, SysName, 110); AT(s_CSSInt_IdxPSlotOra, HiBoundVal, 111);
+AT(s_CSSDDL_IdxPBaseOra, pPartKeys, 24); AT(s_CSSDDL_IdxPBaseOra, SlotCnt, 40); AT(s_CSSDDL_IdxPBaseOra, InitExt, 64);
+AT(s_CSSDDL_IdxPBaseOra, FreeList, 92); AT(s_CSSDDL_IdxPBaseOra, pTblSpc, 96); AT(s_CSSDDL_IdxPBaseOra, Type, 112);
+AT(s_CSSDDL_IdxPBaseOra, BufPool, 116);
+static_assert(sizeof(s_CSSDDL_IdxPBaseOra) == 120);
+AT(s_CSSDDL_IdxPKeysOra, NumCols, 24); AT(s_CSSDDL_IdxPKeysOra, pColName, 32);
+AT(s_CSSDDL_IdxPSlotOra, pIdxBase, 24); AT(s_CSSDDL_IdxPSlotOra, PartId, 32); AT(s_CSSDDL_IdxPSlotOra, InitExt, 48);
+AT(s_CSSDDL_IdxPSlotOra, FreeList, 76); AT(s_CSSDDL_IdxPSlotOra, pPartName, 80);
+AT(s_CSSDDL_IdxPSlotOra, HiBoundLen, 104);
+AT(s_CSSDDL_IdxPSlotOra, SysName, 110); AT(s_CSSDDL_IdxPSlotOra, pHiBoundVal, 112);
+static_assert(sizeof(s_CSSDDL_IdxPSlotOra) == 120);
+AT(s_Oracle8_Idx, pPartBase, 104);
+#undef AT
+
+// The storage every partition record of the stand-in holds: 8 and 128
+// blocks of 8192 bytes.
+template <class R>
+void ExpectPartStorage(const R& r)
+{
+    EXPECT_EQ(r.PctFree, 10);
+    EXPECT_EQ(r.InitTran, 2);
+    EXPECT_EQ(r.MaxTran, 255);
+    EXPECT_EQ(r.InitExt, 8);
+    EXPECT_EQ(r.NextExt, 128);
+    EXPECT_EQ(r.TsBlkSize, 8192);
+    EXPECT_EQ(r.QInitExt, 8 * 8192);
+    EXPECT_EQ(r.QNextExt, 128 * 8192);
+    EXPECT_EQ(r.MinExt, 1);
+    EXPECT_EQ(r.MaxExt, 2147483645);
+    EXPECT_EQ(r.PctIncr, 0);
+    EXPECT_EQ(r.FreeList, 1);
+}
+template <class D>
+void ExpectPartDdlStorage(const D& d)
+{
+    EXPECT_EQ(d.PctFree, 10);
+    EXPECT_EQ(d.InitTran, 2);
+    EXPECT_EQ(d.MaxTran, 255);
+    EXPECT_EQ(d.InitExt, 8 * 8192);
+    EXPECT_EQ(d.NextExt, 128 * 8192);
+    EXPECT_EQ(d.MinExt, 1);
+    EXPECT_EQ(d.MaxExt, 2147483645);
+    EXPECT_EQ(d.PctIncr, 0);
+    EXPECT_EQ(d.FreeList, 1);
+}
+
+// ORD_PLACED range-partitioned globally on PLACED, a "SYS_P" partition
+// with a bound and another without; ORD_CUST partitioned locally.
+class Ora803IdxPartTest : public Ora803Test {
+protected:
+    std::string FixtureSql() override
+    {
+        return Ora803Test::FixtureSql() + R"(
+INSERT INTO ora_index (idx_id, part_flag) VALUES (901, 'Y'), (902, 'Y');
+INSERT INTO ora_idx_part_base (idx_id, part_type, key_cnt, locality, tablespace) VALUES (902, 1, 1, 'G', 'IDXTS');
+INSERT INTO ora_idx_part_base (idx_id, part_type, key_cnt, locality) VALUES (901, 2, 1, 'L');
+INSERT INTO ora_idx_part_key VALUES (902, 1, 3);
+INSERT INTO ora_idx_part (part_obj, idx_id, part_no, name, tablespace, hibound) VALUES
+ (8001, 902, 1, 'SYS_P31', 'IDXP', 'MAXVALUE'), (8002, 902, 2, 'SYS_X2', 'IDXP', ''), (8003, 901, 1, 'C1', 'USERS', '');
+)";
+    }
+    // The read's record of the index set `name`, with the set.
+    CSS_IdxDDL* Read(CSS_IdxRec* r, const char* name)
+    {
+        *r = CSS_IdxRec{};
+        r->pTbl = &tbl;
+        r->hIdxHeap = heap;
+        r->ReqDDLData = 1;
+        EXPECT_EQ(vec->pCssGetIdxRec(conn, r), 0) << td->Edata.Token1;
+        for (CSS_IdxSet* e = r->pIdx; e; e = e->pNext)
+            if (std::string(e->IndexName) == name && e->pIdxDDL) {
+                e->pIdxDDL->pIdxBld = e;
+                return e->pIdxDDL;
+            }
+        return nullptr;
+    }
+};
+
+// The read's partition records, the cache's copies and the data definition
+// parts, each in 8.0.3's own layout, field by field.
+TEST_F(Ora803IdxPartTest, AGlobalIndexsPartitionsReadCachedAndDefined)
+{
+    CSS_TblRec g = ExtRequest("ORDERS", kOrders);
+    CSS_IdxRec r;
+    CSS_IdxDDL* d = Read(&r, "ORD_PLACED");
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(OraIdx8Rec(d)->Partition, 'Y');
+    const s_CSSInt_RecPBaseOra* rb = OraIdx8Rec(d)->pPartBase;
+    ASSERT_NE(rb, nullptr);
+    EXPECT_EQ(rb->pIdxBase, d);
+    EXPECT_EQ(rb->SlotCnt, 2);
+    EXPECT_EQ(rb->KeyCnt, 1);
+    ExpectPartStorage(*rb);
+    EXPECT_STREQ(rb->pTSName, "IDXTS");
+    EXPECT_EQ(rb->Type, 'R');
+    EXPECT_EQ(rb->Mode, 'G');
+    EXPECT_EQ(rb->Align, 'P');
+    EXPECT_EQ(rb->Logging, 'Y');
+    EXPECT_EQ(rb->BufPool, 'D');
+    ASSERT_NE(rb->pPartKeys, nullptr);
+    EXPECT_EQ(rb->pPartKeys->pIdxBase, rb);
+    EXPECT_EQ(rb->pPartKeys->NumCols, 1);
+    EXPECT_STREQ(rb->pPartKeys->pColName[0], "PLACED");
+    const s_CSSInt_RecPSlotOra* rp = rb->pPartSlot;
+    ASSERT_NE(rp, nullptr);
+    EXPECT_EQ(rp->pIdxBase, rb);
+    EXPECT_EQ(rp->PartId, 1);
+    ExpectPartStorage(*rp);
+    EXPECT_STREQ(rp->pPartName, "SYS_P31");
+    EXPECT_EQ(rp->SysName, 'Y');
+    EXPECT_STREQ(rp->pTSName, "IDXP");
+    EXPECT_EQ(rp->HiBoundLen, 8);
+    EXPECT_STREQ(rp->HiBoundVal, "MAXVALUE");
+    EXPECT_EQ(rp->Logging, 'Y');
+    EXPECT_EQ(rp->BufPool, 'D');
+    ASSERT_NE(rp->pNext, nullptr);
+    EXPECT_EQ(rp->pNext->SysName, 'N');
+    EXPECT_EQ(rp->pNext->HiBoundLen, 0);
+    EXPECT_STREQ(rp->pNext->HiBoundVal, "");
+    EXPECT_EQ(rp->pNext->pNext, nullptr);
+
+    // the cache's copies, bound to the cached index
+    std::vector<char> blk;
+    s_CSSIntIdx* x = OrdersIndex(blk, "ORD_PLACED");
+    ASSERT_EQ(vec->pCssIntIDXProc(x, d, 0), 0) << td->Edata.Token1;
+    const s_CSSInt_IdxPBaseOra* b = OraIdx8(x)->pPartBase;
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(static_cast<const void*>(b), static_cast<const void*>(rb));
+    EXPECT_EQ(b->pIdxBase, x);
+    EXPECT_EQ(b->SlotCnt, 2);
+    EXPECT_EQ(b->KeyCnt, 1);
+    ExpectPartStorage(*b);
+    EXPECT_STREQ(b->pTSName, "IDXTS");
+    EXPECT_EQ(b->Type, 'R');
+    EXPECT_EQ(b->Mode, 'G');
+    EXPECT_EQ(b->Align, 'P');
+    EXPECT_EQ(b->Logging, 'Y');
+    EXPECT_EQ(b->BufPool, 'D');
+    ASSERT_NE(b->pPartKeys, nullptr);
+    EXPECT_EQ(b->pPartKeys->pIdxBase, b);
+    EXPECT_EQ(b->pPartKeys->NumCols, 1);
+    EXPECT_STREQ(b->pPartKeys->pColName[0], "PLACED");
+    const s_CSSInt_IdxPSlotOra* p = b->pPartSlot;
+    ASSERT_NE(p, nullptr);
+    EXPECT_NE(static_cast<const void*>(p), static_cast<const void*>(rp));
+    EXPECT_EQ(p->pIdxBase, b);
+    EXPECT_EQ(p->PartId, 1);
+    ExpectPartStorage(*p);
+    EXPECT_STREQ(p->pPartName, "SYS_P31");
+    EXPECT_EQ(p->SysName, 'Y');
+    EXPECT_STREQ(p->pTSName, "IDXP");
+    EXPECT_EQ(p->HiBoundLen, 8);
+    EXPECT_STREQ(p->HiBoundVal, "MAXVALUE");
+    ASSERT_NE(p->pNext, nullptr);
+    EXPECT_EQ(p->pNext->PartId, 2);
+    EXPECT_EQ(p->pNext->SysName, 'N');
+    EXPECT_STREQ(p->pNext->HiBoundVal, "");
+    EXPECT_EQ(p->pNext->pNext, nullptr);
+
+    // the data definition parts: the letter copied, the bound where there is one
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    const KQT_HHEAP saved = tb->hDDLHeap;
+    tb->hDDLHeap = heap;
+    s_CSSDDL_Index obj{};
+    std::memset(obj.DbmsData.Area, 0x5A, sizeof obj.DbmsData.Area);
+    ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0) << td->Edata.Token1;
+    tb->hDDLHeap = saved;
+    EXPECT_TRUE(OraUntouchedFrom(obj.DbmsData.Area, sizeof(s_Oracle8_Idx), sizeof obj.DbmsData.Area));
+    const s_CSSDDL_IdxPBaseOra* o = CssDdlOraPart<s_Oracle8_Idx>(&obj)->pPartBase;
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(CssDdlOraPart<s_Oracle8_Idx>(&obj)->Partition, 'Y');
+    EXPECT_EQ(o->pIdxBase, &obj);
+    EXPECT_EQ(o->SlotCnt, 2);
+    EXPECT_EQ(o->KeyCnt, 1);
+    ExpectPartDdlStorage(*o);
+    EXPECT_STREQ(o->pTSName, "IDXTS");
+    EXPECT_EQ(o->Type, 'R');
+    EXPECT_EQ(o->Mode, 'G');
+    EXPECT_EQ(o->Align, 'P');
+    EXPECT_EQ(o->Logging, 'Y');
+    EXPECT_EQ(o->BufPool, 'D');
+    ASSERT_NE(o->pPartKeys, nullptr);
+    EXPECT_EQ(o->pPartKeys->pIdxBase, o);
+    EXPECT_EQ(o->pPartKeys->NumCols, 1);
+    EXPECT_STREQ(o->pPartKeys->pColName[0], "PLACED");
+    const s_CSSDDL_IdxPSlotOra* q = o->pPartSlot;
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->pIdxBase, o);
+    EXPECT_EQ(q->PartId, 1);
+    ExpectPartDdlStorage(*q);
+    EXPECT_STREQ(q->pPartName, "SYS_P31");
+    EXPECT_STREQ(q->pTSName, "IDXP");
+    EXPECT_EQ(q->HiBoundLen, 8);
+    EXPECT_EQ(q->Logging, 'Y');
+    EXPECT_EQ(q->BufPool, 'D');
+    EXPECT_EQ(q->SysName, 'Y');
+    EXPECT_STREQ(q->pHiBoundVal, "MAXVALUE");
+    ASSERT_NE(q->pNext, nullptr);
+    EXPECT_EQ(q->pNext->SysName, 'N');
+    EXPECT_EQ(q->pNext->pHiBoundVal, nullptr);   // no bound, no buffer
+    EXPECT_EQ(q->pNext->pNext, nullptr);
+    (void)g;
+}
+
+// A local index has no key list in the read, the cache or the definition;
+// its letter is the catalog's.
+TEST_F(Ora803IdxPartTest, ALocalIndexHasNoKeyList)
+{
+    CSS_TblRec g = ExtRequest("ORDERS", kOrders);
+    CSS_IdxRec r;
+    CSS_IdxDDL* d = Read(&r, "ORD_CUST");
+    ASSERT_NE(d, nullptr);
+    const s_CSSInt_RecPBaseOra* rb = OraIdx8Rec(d)->pPartBase;
+    ASSERT_NE(rb, nullptr);
+    EXPECT_EQ(rb->Mode, 'L');
+    EXPECT_EQ(rb->Type, 'H');
+    EXPECT_EQ(rb->KeyCnt, 1);   // read whatever the locality
+    EXPECT_EQ(rb->pPartKeys, nullptr);
+    std::vector<char> blk;
+    s_CSSIntIdx* x = OrdersIndex(blk, "ORD_CUST");
+    ASSERT_EQ(vec->pCssIntIDXProc(x, d, 0), 0) << td->Edata.Token1;
+    ASSERT_NE(OraIdx8(x)->pPartBase, nullptr);
+    EXPECT_EQ(OraIdx8(x)->pPartBase->pPartKeys, nullptr);
+    ASSERT_NE(OraIdx8(x)->pPartBase->pPartSlot, nullptr);
+    EXPECT_STREQ(OraIdx8(x)->pPartBase->pPartSlot->pPartName, "C1");
+    EXPECT_EQ(OraIdx8(x)->pPartBase->pPartSlot->SysName, 'N');
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    const KQT_HHEAP saved = tb->hDDLHeap;
+    tb->hDDLHeap = heap;
+    s_CSSDDL_Index obj{};
+    ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0) << td->Edata.Token1;
+    tb->hDDLHeap = saved;
+    ASSERT_NE(CssDdlOraPart<s_Oracle8_Idx>(&obj)->pPartBase, nullptr);
+    EXPECT_EQ(CssDdlOraPart<s_Oracle8_Idx>(&obj)->pPartBase->Type, 'H');
+    EXPECT_EQ(CssDdlOraPart<s_Oracle8_Idx>(&obj)->pPartBase->pPartKeys, nullptr);
+    (void)g;
+}
+
 // IntIDX keeps copies of the read's partition records in the cache; one
-// that cannot be had is 7067 "HeapAllocFail".
+// that cannot be had is 7067 "HeapAllocFail", with the copies made so far
+// kept on the cached index. A part of the data definition that cannot be
+// had is 7080 "OraIdxPart".
 TEST_F(Ora803Test, IndexPartitionsCopiedIntoTheCache)
 {
-    s_CSSInt_IdxPBaseOra8i base{};
+    s_CSSInt_RecPBaseOra base{};
     base.SlotCnt = 1;
     base.KeyCnt = 1;
     base.Mode = 'G';
-    base.PartType = 'R';
-    auto keys = std::vector<char>(sizeof(s_CSSInt_IdxPKeysOra8i));
-    auto* k = reinterpret_cast<s_CSSInt_IdxPKeysOra8i*>(keys.data());
+    base.Type = 'R';
+    auto keys = std::vector<char>(sizeof(s_CSSInt_RecPKeysOra));
+    auto* k = reinterpret_cast<s_CSSInt_RecPKeysOra*>(keys.data());
     k->NumCols = 1;
     k->pColName[0] = "ONO";
     base.pPartKeys = k;
-    std::vector<char> slot(offsetof(s_CSSInt_IdxPSlotOra8i, HiBoundVal) + 4);
-    auto* p = reinterpret_cast<s_CSSInt_IdxPSlotOra8i*>(slot.data());
+    std::vector<char> slot(offsetof(s_CSSInt_RecPSlotOra, HiBoundVal) + 4);
+    auto* p = reinterpret_cast<s_CSSInt_RecPSlotOra*>(slot.data());
     p->HiBoundLen = 3;
     std::memcpy(p->HiBoundVal, "MAX", 4);
     p->pPartName = "SYS_P7";
@@ -446,28 +705,35 @@ TEST_F(Ora803Test, IndexPartitionsCopiedIntoTheCache)
         VymFaultClearAll();
         EXPECT_EQ(td->Edata.ExtCode, CSSERR_CREIDXERR);
         EXPECT_STREQ(td->Edata.Token1, "HeapAllocFail");
+        EXPECT_EQ(OraIdx8(x)->pPartBase != nullptr, fault > 1);   // the base stays once had
     }
     ASSERT_EQ(vec->pCssIntIDXProc(x, &d, 0), 0) << td->Edata.Token1;
-    const s_CSSInt_IdxPBaseOra8i* c = OraIdx8(x)->pPartBase;
+    const s_CSSInt_IdxPBaseOra* c = OraIdx8(x)->pPartBase;
     ASSERT_NE(c, nullptr);
-    EXPECT_NE(c, &base);
     EXPECT_EQ(c->pIdxBase, x);
-    EXPECT_EQ(c->PartType, 'R');
+    EXPECT_EQ(c->Type, 'R');
     ASSERT_NE(c->pPartKeys, nullptr);
-    EXPECT_NE(c->pPartKeys, k);
     EXPECT_STREQ(c->pPartKeys->pColName[0], "ONO");
     ASSERT_NE(c->pPartSlot, nullptr);
-    EXPECT_NE(c->pPartSlot, p);
     EXPECT_EQ(c->pPartSlot->pIdxBase, c);
     EXPECT_STREQ(c->pPartSlot->HiBoundVal, "MAX");
-    // the data definition copies the partitioning letter as it came
+    EXPECT_STREQ(c->pPartSlot->pPartName, "SYS_P7");
     auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
     const KQT_HHEAP saved = tb->hDDLHeap;
     tb->hDDLHeap = heap;
+    for (int fault : {1, 2, 3, 4}) {
+        SCOPED_TRACE(fault);
+        s_CSSDDL_Index obj{};
+        VymFaultSet("MemHeapAllocEntry", fault);
+        EXPECT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), CSSERR_CREDDLERR);
+        VymFaultClearAll();
+        EXPECT_STREQ(td->Edata.Token1, "OraIdxPart");
+    }
     s_CSSDDL_Index obj{};
     ASSERT_EQ(vec->pCssDdlIDXProc(x, &obj, 0), 0) << td->Edata.Token1;
-    ASSERT_NE(CssDdlOra9iIdx(&obj)->pPartBase, nullptr);
-    EXPECT_EQ(CssDdlOra9iIdx(&obj)->pPartBase->Type, 'R');
+    ASSERT_NE(CssDdlOraPart<s_Oracle8_Idx>(&obj)->pPartBase, nullptr);
+    EXPECT_EQ(CssDdlOraPart<s_Oracle8_Idx>(&obj)->pPartBase->Type, 'R');
+    EXPECT_STREQ(CssDdlOraPart<s_Oracle8_Idx>(&obj)->pPartBase->pPartSlot->pHiBoundVal, "MAX");
     tb->hDDLHeap = saved;
 }
 

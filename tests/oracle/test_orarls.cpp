@@ -366,12 +366,13 @@ TEST_P(OraRlsTest, IndexMembersWithoutJoinsOrConstraintNames)
     EXPECT_EQ(CssDdlOra9iUnq(&u)->pIdxName, plain ? nullptr : x->pIndexName);
     // a partition base that cannot be had
     s_CSSInt_IdxPBaseOra8i base{};
+    s_CSSInt_IdxPBaseOra base8{};   // 8.0.3's own
     if (v815) {
         reinterpret_cast<s_Ora8i_Idx*>(x->DBMS.Area)->Partition = 'Y';
         reinterpret_cast<s_Ora8i_Idx*>(x->DBMS.Area)->pPartBase = &base;
     } else if (Release() == 9) {
         OraIdx8(x)->Partition = 'Y';
-        OraIdx8(x)->pPartBase = &base;
+        OraIdx8(x)->pPartBase = &base8;
     } else {
         OraIdx(x)->R.Partition = 'Y';
         OraIdx(x)->R.pPartBase = &base;

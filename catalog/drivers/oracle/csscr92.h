@@ -131,7 +131,9 @@ struct OraRelease {
     bool Letters8;             // 8.0.3's letters: index uniqueness (:UnqIdx, keys ascending only), the
                                // delete rule, LOB cache and logging, index partitioning type
     bool RowOptions;           // a table's row movement and monitoring options
-    bool CopyIdxParts;         // IntIDX copies an index's partition records into the cache (7067)
+    bool CopyIdxParts;         // 8.0.3's own partition records of an index: read into s_CSSInt_RecP*Ora
+                               // (the request's index heap), copied by IntIDX into s_CSSInt_IdxP*Ora of the
+                               // cache (7067), s_CSSDDL_IdxP*Ora in the data definition
     const char* IdxPartTag;    // DdlIDX's label of a part it cannot have (7080)
     const char* DepEntTag;     // ESrv's label of a dependency entry it cannot have (7060)
     bool AuxByETbl;            // 7.3: its own table part (s_AuxOra7, ORA7 in the data definition), written by
@@ -655,10 +657,90 @@ struct s_Ora8i_Idx {
     char Logging, Partition, Type, BufPool, RevFlag, Defer, DeferInit, Validated;
 };
 static_assert(sizeof(s_Ora8i_IdxRec) <= CSS_AUX_IDX_AREA && sizeof(s_Ora8i_Idx) <= CSS_AUX_IDX_AREA);
+// 8.0.3's partition records of an index: the read's (from the request's
+// index heap, hung on the index record) and the cache's copies (hRECCache,
+// hung on the cached index); no sub-partitions, partition object numbers or
+// compression, the partitioning type the catalog's letter.
+struct s_CSSInt_RecPBaseOra;
+struct s_CSSInt_RecPKeysOra {
+    s_CSSInt_RecPBaseOra* pIdxBase;
+    int32_t NumCols;
+    const char* pColName[1];   // entry k-1: the key column at position k
+};
+struct s_CSSInt_RecPSlotOra {
+    s_CSSInt_RecPSlotOra* pNext;
+    s_CSSInt_RecPBaseOra* pIdxBase;
+    int32_t PartId, PctFree, InitTran, MaxTran, InitExt, NextExt, TsBlkSize;
+    int64_t QInitExt, QNextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList;
+    const char* pPartName;
+    const char* pTSName;
+    int32_t HiBoundLen;
+    char Logging, BufPool, SysName;
+    char HiBoundVal[1];        // HiBoundLen characters and a terminator
+};
+struct s_CSSInt_RecPBaseOra {
+    CSS_IdxDDL* pIdxBase;
+    s_CSSInt_RecPKeysOra* pPartKeys;
+    s_CSSInt_RecPSlotOra* pPartSlot;
+    int32_t SlotCnt, KeyCnt, PctFree, InitTran, MaxTran, InitExt, NextExt, TsBlkSize;
+    int64_t QInitExt, QNextExt;
+    int32_t MinExt, MaxExt, PctIncr, FreeList;
+    const char* pTSName;
+    char Type, Mode, Align, Logging, BufPool;   // Mode 'G': a global index
+};
+struct s_CSSInt_IdxPBaseOra;
+struct s_CSSInt_IdxPKeysOra {
+    s_CSSInt_IdxPBaseOra* pIdxBase;
+    int32_t NumCols;
+    const char* pColName[1];
+};
+struct s_CSSInt_IdxPSlotOra {
+    s_CSSInt_IdxPSlotOra* pNext;
+    s_CSSInt_IdxPBaseOra* pIdxBase;
+    int32_t PartId, PctFree, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList;
+    const char* pPartName;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    int32_t HiBoundLen;
+    char Logging, BufPool, SysName;
+    char HiBoundVal[1];        // HiBoundLen characters and a terminator
+};
+struct s_CSSInt_IdxPBaseOra {
+    s_CSSIntIdx* pIdxBase;
+    s_CSSInt_IdxPKeysOra* pPartKeys;
+    s_CSSInt_IdxPSlotOra* pPartSlot;
+    int32_t SlotCnt, KeyCnt, PctFree, InitTran, MaxTran, InitExt, NextExt;
+    int64_t QInitExt, QNextExt;
+    int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList;
+    s_CSSIntTsp* pTblSpc;
+    const char* pTSName;
+    char Type, Mode, Align, Logging, BufPool;
+};
+// The storage values of one index partition record into another, whatever
+// their order (an index's partitions keep no free list groups or PctUsed).
+template <class To, class From>
+void OraIdxPartStorage(To* t, const From& f)
+{
+    t->PctFree = f.PctFree;
+    t->InitTran = f.InitTran;
+    t->MaxTran = f.MaxTran;
+    t->InitExt = f.InitExt;
+    t->NextExt = f.NextExt;
+    t->TsBlkSize = f.TsBlkSize;
+    t->QInitExt = f.QInitExt;
+    t->QNextExt = f.QNextExt;
+    t->MinExt = f.MinExt;
+    t->MaxExt = f.MaxExt;
+    t->PctIncr = f.PctIncr;
+    t->FreeList = f.FreeList;
+}
 // 8.0.3's own layouts: 8.1.5's without compression, and the cached index
-// without a validated state.
+// without a validated state; their partition bases 8.0.3's own.
 struct s_Ora8_IdxRec {
-    s_CSSInt_IdxPBaseOra8i* pPartBase;
+    s_CSSInt_RecPBaseOra* pPartBase;
     int32_t PctFree, InitTran, MaxTran, InitExt, NextExt, TsBlkSize;
     int64_t QInitExt, QNextExt;
     int32_t MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Degree, ParaInst;
@@ -667,7 +749,7 @@ struct s_Ora8_IdxRec {
     char Logging, Partition, Type, BufPool, RevFlag;
 };
 struct s_Ora8_Idx {
-    s_CSSInt_IdxPBaseOra8i* pPartBase;
+    s_CSSInt_IdxPBaseOra* pPartBase;
     int32_t PctFree, InitTran, MaxTran, InitExt, NextExt;
     int64_t QInitExt, QNextExt;
     int32_t TsBlkSize, MinExt, MaxExt, PctIncr, FreeList, FreeLGrp, Degree, ParaInst;

@@ -7,6 +7,7 @@
 #include "csscr92.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace {
 
@@ -54,6 +55,16 @@ s_OraStorage Storage(const OraRec& r, const StgCols& k)
     return s;
 }
 
+// A partition record's storage: the family's block, or 8.0.3's own fields.
+template <class P>
+void PutStorage(P* p, const s_OraStorage& s)
+{
+    if constexpr (requires { p->Stg = s; })
+        p->Stg = s;
+    else
+        OraIdxPartStorage(p, s);
+}
+
 // One index's storage step: the engine call, the request, the set.
 struct Stg {
     OraCall& C;
@@ -78,13 +89,20 @@ struct Stg {
         *out = s.empty() ? nullptr : OraSink(s);
         return s.empty() || *out;
     }
+    // A zero-filled partition record: 8.0.3's from the request's index heap
+    // (its IntIDX copies them into the cache), the others' from the cache's
+    // record heap (their IntIDX takes them over).
+    void* PartEntry(size_t size)
+    {
+        return OraRel().CopyIdxParts ? OraAllocZero(Rec->hIdxHeap, size) : OraRecEntry(size);
+    }
 
-    int16_t Keys(int32_t obj, OraList list, int32_t count, s_CSSInt_IdxPBaseOra8i* base,
-                 s_CSSInt_IdxPKeysOra8i** out)
+    template <class KeysT, class Base>
+    int16_t Keys(int32_t obj, OraList list, int32_t count, Base* base, KeysT** out)
     {
         const int32_t n = std::clamp<int32_t>(count, 0, CSS_MAX_KEY_COLS);
-        auto* keys = static_cast<s_CSSInt_IdxPKeysOra8i*>(
-            OraRecEntry(offsetof(s_CSSInt_IdxPKeysOra8i, pColName) + std::max<size_t>(n, 1) * sizeof(char*)));
+        auto* keys =
+            static_cast<KeysT*>(PartEntry(offsetof(KeysT, pColName) + std::max<size_t>(n, 1) * sizeof(char*)));
         if (!keys)
             return NoStorage(__LINE__);
         keys->pIdxBase = base;
@@ -107,39 +125,49 @@ struct Stg {
         return rc ? (refused ? rc : OraFail(C, rc, __LINE__)) : 0;
     }
 
-    int16_t Partitions(int32_t obj, s_CSSInt_IdxPBaseOra8i* base)
+    // The partitions of `base`: the family's records (composite ones with
+    // their sub-partition counts) or 8.0.3's own.
+    template <class Base>
+    int16_t Partitions(int32_t obj, Base* base)
     {
-        const bool composite = base->PartType == 3;
+        using Slot = std::remove_pointer_t<decltype(base->pPartSlot)>;
+        constexpr bool own8 = std::is_same_v<Base, s_CSSInt_RecPBaseOra>;
+        bool composite = false;
+        if constexpr (!own8)
+            composite = base->PartType == 3;
         OraRec in(OraObjEQC), r(composite ? OraIdxCPse : OraIdxPse);
         in.SetInt(0, obj);
         OraCursor cur(C, composite ? PrcIdxComPartSlot : PrcIdxPartSlot);
         if (int16_t rc = cur.Open(&in, &r))
             return OraFail(C, rc, __LINE__);
-        s_CSSInt_IdxPSlotOra8i** tail = &base->pPartSlot;
+        Slot** tail = &base->pPartSlot;
         bool refused = false;
         const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
             // The bound is held to its field: a longer announced length is cut.
             const int32_t len = std::clamp<int32_t>(r.Int(PsHiBndLen), 0, kMaxBound);
-            auto* p = static_cast<s_CSSInt_IdxPSlotOra8i*>(
-                OraRecEntry(offsetof(s_CSSInt_IdxPSlotOra8i, HiBoundVal) + static_cast<size_t>(len) + 1));
+            auto* p = static_cast<Slot*>(PartEntry(offsetof(Slot, HiBoundVal) + static_cast<size_t>(len) + 1));
             if (!p)
                 return NoStorage(__LINE__);
             p->pIdxBase = base;
-            p->PartObjId = r.Int(PsObjNum);
             p->PartId = r.Int(PsPartNum);
-            p->Stg = Storage(r, kSlotCols);
+            PutStorage(p, Storage(r, kSlotCols));
             p->HiBoundLen = len;
             p->Logging = r.Chr(PsLogFlag);
             p->BufPool = r.Chr(PsBPool);
-            p->NumSubParts = composite ? std::max(r.Int(PsSubPartCnt), 0) : 0;
-            p->Compress = composite ? 'N' : r.Chr(PsComp);
+            if constexpr (!own8) {
+                p->PartObjId = r.Int(PsObjNum);
+                p->NumSubParts = composite ? std::max(r.Int(PsSubPartCnt), 0) : 0;
+                p->Compress = composite ? 'N' : r.Chr(PsComp);
+            }
             const std::string_view name = r.Var(PsName);
             if (!SinkOpt(name, &p->pPartName) || !SinkOpt(r.Var(PsTSName), &p->pTSName))
                 return NoStorage(__LINE__);
-            if (!name.empty())
+            // 8.0.3 marks an unnamed partition 'N'; the others leave it 0.
+            if (!name.empty() || own8)
                 p->SysName = name.substr(0, 5) == "SYS_P" ? 'Y' : 'N';
             const std::string_view bound = r.Var(PsHiBndVal);
-            std::memcpy(p->HiBoundVal, bound.data(), std::min<size_t>(bound.size(), static_cast<size_t>(len)));
+            if (!bound.empty())
+                std::memcpy(p->HiBoundVal, bound.data(), std::min<size_t>(bound.size(), static_cast<size_t>(len)));
             *tail = p;
             tail = &p->pNext;
             return 0;
@@ -189,10 +217,7 @@ struct Stg {
         o->pPartBase = b;
         b->SlotCnt = r.Int(PbPartCnt);
         b->Stg = Storage(r, kBaseCols);
-        // 8.0.3 names the partitioning by the catalog's letter, kept as it comes.
-        b->PartType = OraRel().Letters8 ? static_cast<unsigned char>(r.ChrOf(":PartType"))
-                      : r.Int(PbSubPartType) != 0 ? 3
-                                                  : r.Int(PbPartType);
+        b->PartType = r.Int(PbSubPartType) != 0 ? 3 : r.Int(PbPartType);
         b->DefSubPartCnt = r.Int(PbDefSubCnt);
         b->Mode = r.Chr(PbPartLoc);
         b->Align = r.Chr(PbPartAlign);
@@ -219,6 +244,36 @@ struct Stg {
             if (int16_t rc = SubPartitions(p))
                 return rc;
         return 0;
+    }
+
+    // 8.0.3's partitioning: a base of its own on the index record (the
+    // catalog's partitioning letter kept as it comes, the key count read
+    // whatever the locality), the key list of a global index, the
+    // partitions.
+    int16_t PartBase8(CSS_IdxSet* e, CSS_IdxDDL* d)
+    {
+        OraRec r(OraIdxPbe);
+        if (int16_t rc = OneRow(PrcIdxPartBase, e->IdxOBid, &r, __LINE__))
+            return rc;
+        auto* b = static_cast<s_CSSInt_RecPBaseOra*>(PartEntry(sizeof(s_CSSInt_RecPBaseOra)));
+        if (!b)
+            return NoStorage(__LINE__);
+        OraIdx8Rec(d)->pPartBase = b;
+        b->pIdxBase = d;
+        b->SlotCnt = r.Int(PbPartCnt);
+        b->KeyCnt = std::clamp<int32_t>(r.Int(PbKeyCnt), 0, CSS_MAX_KEY_COLS);
+        OraIdxPartStorage(b, Storage(r, kBaseCols));
+        b->Type = r.ChrOf(":PartType");
+        b->Mode = r.Chr(PbPartLoc);
+        b->Align = r.Chr(PbPartAlign);
+        b->Logging = r.Chr(PbLogFlag);
+        b->BufPool = r.Chr(PbBPool);
+        if (!SinkOpt(r.Var(PbTSName), &b->pTSName))
+            return NoStorage(__LINE__);
+        if (b->Mode == 'G')
+            if (int16_t rc = Keys(e->IdxOBid, OraIdxPck, b->KeyCnt, b, &b->pPartKeys))
+                return rc;
+        return Partitions(e->IdxOBid, b);
     }
 
     int16_t OneIndex(CSS_IdxSet* e)
@@ -264,8 +319,11 @@ struct Stg {
         e->LOBManaged = o->Type == 'L';
         if (e->Join)
             o->Type = 'J';
-        const int16_t rc = o->Partition == 'Y' ? PartBase(e, o) : 0;
+        const bool own8 = OraRel().CopyIdxParts;
+        int16_t rc = o->Partition == 'Y' && !own8 ? PartBase(e, o) : 0;
         OraIdxRecPut(d, w);
+        if (!rc && o->Partition == 'Y' && own8)
+            rc = PartBase8(e, d);
         return rc;
     }
 };
@@ -287,45 +345,59 @@ int16_t OraIdxStorage(OraCall& c, CSS_IdxRec* rec)
 
 namespace {
 
-// A copy of `size` bytes of a record in the cache's record heap; null when
-// refused.
-template <class T>
-T* CacheCopy(const T* from, size_t size)
+// 8.0.3's copies of an index's partition records in the cache's record
+// heap, each hung on the cached index as it is made, their table spaces
+// bound; false when an entry cannot be had (the copies made so far stay).
+bool CopyPartitions8(const s_CSSInt_RecPBaseOra* from, s_CSSIntIdx* idx, s_CSS_IntDBAlias* dba)
 {
-    auto* to = static_cast<T*>(OraRecEntry(size));
-    if (to)
-        std::memcpy(to, from, size);
-    return to;
-}
-
-// A copy of an index's partition base, its key list and its partitions
-// (each with its bound), taken from the cache's record heap; null when an
-// entry cannot be had (the copies made so far stay in the cache).
-s_CSSInt_IdxPBaseOra8i* CopyPartitions(const s_CSSInt_IdxPBaseOra8i* from)
-{
-    s_CSSInt_IdxPBaseOra8i* b = CacheCopy(from, sizeof *from);
+    auto* b = static_cast<s_CSSInt_IdxPBaseOra*>(OraRecEntry(sizeof(s_CSSInt_IdxPBaseOra)));
     if (!b)
-        return nullptr;
-    b->pPartKeys = nullptr;
-    b->pPartSlot = nullptr;
-    if (const s_CSSInt_IdxPKeysOra8i* k = from->pPartKeys) {
-        const size_t n = static_cast<size_t>(std::max(k->NumCols, 0));
-        if (!(b->pPartKeys = CacheCopy(k, offsetof(s_CSSInt_IdxPKeysOra8i, pColName) + std::max<size_t>(n, 1) * sizeof(char*))))
-            return nullptr;
-        b->pPartKeys->pIdxBase = b;
+        return false;
+    OraIdx8(idx)->pPartBase = b;
+    b->pIdxBase = idx;
+    b->SlotCnt = from->SlotCnt;
+    b->KeyCnt = std::clamp<int32_t>(from->KeyCnt, 0, CSS_MAX_KEY_COLS);
+    OraIdxPartStorage(b, *from);
+    b->pTSName = from->pTSName;
+    b->Type = from->Type;
+    b->Mode = from->Mode;
+    b->Align = from->Align;
+    b->Logging = from->Logging;
+    b->BufPool = from->BufPool;
+    OraLocTsp(dba, b->pTSName, &b->pTblSpc);
+    if (b->Mode == 'G') {
+        const size_t n = static_cast<size_t>(b->KeyCnt);
+        auto* k = static_cast<s_CSSInt_IdxPKeysOra*>(
+            OraRecEntry(offsetof(s_CSSInt_IdxPKeysOra, pColName) + std::max<size_t>(n, 1) * sizeof(char*)));
+        if (!k)
+            return false;
+        b->pPartKeys = k;
+        k->pIdxBase = b;
+        k->NumCols = b->KeyCnt;
+        if (const s_CSSInt_RecPKeysOra* rk = from->pPartKeys)
+            std::copy_n(rk->pColName, std::clamp<int32_t>(rk->NumCols, 0, b->KeyCnt), k->pColName);
     }
-    s_CSSInt_IdxPSlotOra8i** tail = &b->pPartSlot;
-    for (const s_CSSInt_IdxPSlotOra8i* p = from->pPartSlot; p; p = p->pNext) {
-        const size_t bound = static_cast<size_t>(std::max(p->HiBoundLen, 0));
-        s_CSSInt_IdxPSlotOra8i* s = CacheCopy(p, offsetof(s_CSSInt_IdxPSlotOra8i, HiBoundVal) + bound + 1);
+    s_CSSInt_IdxPSlotOra** tail = &b->pPartSlot;
+    for (const s_CSSInt_RecPSlotOra* p = from->pPartSlot; p; p = p->pNext) {
+        const size_t len = static_cast<size_t>(std::max(p->HiBoundLen, 0));
+        auto* s = static_cast<s_CSSInt_IdxPSlotOra*>(OraRecEntry(offsetof(s_CSSInt_IdxPSlotOra, HiBoundVal) + len + 1));
         if (!s)
-            return nullptr;
-        s->pNext = nullptr;
+            return false;
         s->pIdxBase = b;
+        s->PartId = p->PartId;
+        OraIdxPartStorage(s, *p);
+        s->pPartName = p->pPartName;
+        s->pTSName = p->pTSName;
+        s->HiBoundLen = static_cast<int32_t>(len);
+        s->Logging = p->Logging;
+        s->BufPool = p->BufPool;
+        s->SysName = p->SysName;
+        std::memcpy(s->HiBoundVal, p->HiBoundVal, len);
+        OraLocTsp(dba, s->pTSName, &s->pTblSpc);
         *tail = s;
         tail = &s->pNext;
     }
-    return b;
+    return true;
 }
 
 }  // namespace
@@ -364,19 +436,18 @@ int16_t OraIntIDX(s_CSSIntIdx* idx, CSS_IdxDDL* rec, int16_t)
     s_CSS_IntDBAlias* dba = idx->pTbl ? idx->pTbl->pDBAlias : nullptr;
     OraLocTsp(dba, to->R.pTSName, &to->pTblSpc);
     OraIdxPut(idx, w);
-    s_CSSInt_IdxPBaseOra8i* b = to->R.Partition == 'Y' ? to->R.pPartBase : nullptr;
-    if (!b)
-        return OraSuccess(c, __LINE__);
     if (OraRel().CopyIdxParts) {
         // 8.0.3 keeps copies of the read's partition records in the cache.
-        b = CopyPartitions(b);
-        if (!b) {
+        const s_CSSInt_RecPBaseOra* rb = to->R.Partition == 'Y' ? OraIdx8Rec(rec)->pPartBase : nullptr;
+        if (rb && !CopyPartitions8(rb, idx, dba)) {
             KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREIDXERR, "HeapAllocFail");
             return OraFail(c, KQT_FAILED, __LINE__);
         }
-        to->R.pPartBase = b;
-        OraIdxPut(idx, w);
+        return OraSuccess(c, __LINE__);
     }
+    s_CSSInt_IdxPBaseOra8i* b = to->R.Partition == 'Y' ? to->R.pPartBase : nullptr;
+    if (!b)
+        return OraSuccess(c, __LINE__);
     b->pIdxBase = idx;
     OraLocTsp(dba, b->pTSName, &b->pTblSpc);
     for (s_CSSInt_IdxPSlotOra8i* p = b->pPartSlot; p; p = p->pNext) {
@@ -407,11 +478,26 @@ struct IdxDdl {
         std::memset(out, 0, size);
         return out;
     }
-    s_CSSDDL_IdxPKeysOra8i* Keys(const s_CSSInt_IdxPKeysOra8i* k, s_CSSDDL_IdxPBaseOra8i* base)
+    // A copy of a partition's bound text with its terminator into *out,
+    // when it has one; false when it cannot be had.
+    bool Bound(const char* val, int32_t len, const char** out)
     {
+        if (len <= 0)
+            return true;
+        auto* text = static_cast<char*>(Part(static_cast<size_t>(len) + 1));
+        if (text) {
+            std::memcpy(text, val, static_cast<size_t>(len) + 1);
+            *out = text;
+        }
+        return text != nullptr;
+    }
+    // A copy of a cached key list, of the form the base `base` keeps.
+    template <class CK, class DB>
+    auto* Keys(const CK* k, DB* base)
+    {
+        using DK = std::remove_pointer_t<decltype(base->pPartKeys)>;
         const int32_t n = std::max(k->NumCols, 0);
-        auto* d = static_cast<s_CSSDDL_IdxPKeysOra8i*>(
-            Part(offsetof(s_CSSDDL_IdxPKeysOra8i, pColName) + std::max<size_t>(n, 1) * sizeof(char*)));
+        auto* d = static_cast<DK*>(Part(offsetof(DK, pColName) + std::max<size_t>(n, 1) * sizeof(char*)));
         if (d) {
             d->pIdxBase = base;
             d->NumCols = n;
@@ -465,24 +551,32 @@ void SubPartitions(IdxDdl& d, const s_CSSInt_IdxPSlotOra8i* from, s_CSSDDL_IdxPS
     }
 }
 
+// What a partition base part takes from its cached base alike in every
+// release.
+template <class D, class C>
+void BaseFields(D* base, const C* b, s_CSSDDL_Index* obj)
+{
+    base->pIdxBase = obj;
+    base->SlotCnt = b->SlotCnt;
+    base->KeyCnt = b->KeyCnt;
+    base->pTSName = b->pTSName;
+    base->Mode = b->Mode;
+    base->Align = b->Align;
+    base->Logging = b->Logging;
+    base->BufPool = b->BufPool;
+}
+
 void Partitions(IdxDdl& d, const s_CSSInt_IdxPBaseOra8i* b, s_Oracle9i_Idx* o, s_CSSDDL_Index* obj)
 {
     auto* base = static_cast<s_CSSDDL_IdxPBaseOra8i*>(d.Part(sizeof(s_CSSDDL_IdxPBaseOra8i)));
     if (!base)
         return;
     o->pPartBase = base;
-    base->pIdxBase = obj;
-    base->SlotCnt = b->SlotCnt;
-    base->KeyCnt = b->KeyCnt;
+    BaseFields(base, b, obj);
     OraDdlStorage(base, b->Stg);
-    base->pTSName = b->pTSName;
-    base->Mode = b->Mode;
-    base->Align = b->Align;
-    base->Logging = b->Logging;
-    base->BufPool = b->BufPool;
     base->SubPartKeyCnt = b->SubPartKeyCnt;
     base->DefSubPartCnt = b->DefSubPartCnt;
-    base->Type = OraRel().Letters8 ? static_cast<char>(b->PartType) : PartTypeLetter(b->PartType);
+    base->Type = PartTypeLetter(b->PartType);
     if (b->Mode == 'G' && b->pPartKeys)
         base->pPartKeys = d.Keys(b->pPartKeys, base);
     if (b->SubPartKeyCnt > 0 && b->pSubPartKeys)
@@ -499,17 +593,90 @@ void Partitions(IdxDdl& d, const s_CSSInt_IdxPBaseOra8i* b, s_Oracle9i_Idx* o, s
         q->HiBoundLen = p->HiBoundLen;
         q->NumSubParts = p->NumSubParts;
         q->Compress = p->Compress;
-        if (p->HiBoundLen > 0) {
-            auto* text = static_cast<char*>(d.Part(static_cast<size_t>(p->HiBoundLen) + 1));
-            if (!text)
-                return;
-            std::memcpy(text, p->HiBoundVal, static_cast<size_t>(p->HiBoundLen) + 1);
-            q->pHiBoundVal = text;
-        }
+        if (!d.Bound(p->HiBoundVal, p->HiBoundLen, &q->pHiBoundVal))
+            return;
         *tail = q;
         tail = &q->pNext;
         SubPartitions(d, p, q);
     }
+}
+
+// An 8.0.3 index partition part's storage from its cached record: extents
+// in bytes.
+template <class D, class S>
+void IdxPartDdlStorage(D* d, const S& s)
+{
+    d->PctFree = s.PctFree;
+    d->InitTran = s.InitTran;
+    d->MaxTran = s.MaxTran;
+    d->InitExt = s.QInitExt;
+    d->NextExt = s.QNextExt;
+    d->MinExt = s.MinExt;
+    d->MaxExt = s.MaxExt;
+    d->PctIncr = s.PctIncr;
+    d->FreeList = s.FreeList;
+}
+
+// 8.0.3's partition parts from its own cached records: the base (the
+// catalog's partitioning letter copied), a global index's key list, the
+// partitions with their bounds.
+void Partitions8(IdxDdl& d, const s_CSSInt_IdxPBaseOra* b, s_Oracle8_Idx* o, s_CSSDDL_Index* obj)
+{
+    auto* base = static_cast<s_CSSDDL_IdxPBaseOra*>(d.Part(sizeof(s_CSSDDL_IdxPBaseOra)));
+    if (!base)
+        return;
+    o->pPartBase = base;
+    BaseFields(base, b, obj);
+    IdxPartDdlStorage(base, *b);
+    base->Type = b->Type;
+    if (b->Mode == 'G' && b->pPartKeys && !(base->pPartKeys = d.Keys(b->pPartKeys, base)))
+        return;
+    s_CSSDDL_IdxPSlotOra** tail = &base->pPartSlot;
+    for (const s_CSSInt_IdxPSlotOra* p = b->pPartSlot; p; p = p->pNext) {
+        auto* q = static_cast<s_CSSDDL_IdxPSlotOra*>(d.Part(sizeof(s_CSSDDL_IdxPSlotOra)));
+        if (!q)
+            return;
+        q->pIdxBase = base;
+        q->PartId = p->PartId;
+        IdxPartDdlStorage(q, *p);
+        q->pPartName = p->pPartName;
+        q->pTSName = p->pTSName;
+        q->HiBoundLen = p->HiBoundLen;
+        q->Logging = p->Logging;
+        q->BufPool = p->BufPool;
+        q->SysName = p->SysName;
+        *tail = q;
+        tail = &q->pNext;
+        if (!d.Bound(p->HiBoundVal, p->HiBoundLen, &q->pHiBoundVal))
+            return;
+    }
+}
+
+// The index part in the 9 form, of which the release's own bytes are
+// written when it is done: storage, flags, join and partition parts.
+void IdxPart(IdxDdl& d, const s_CSSIntIdx* idx, const s_Ora9i_Idx* from, s_CSSDDL_Index* obj)
+{
+    // 8.1.5's part is the 9 part without the join parts, 8.0.3's the 9 part
+    // cut after pPartBase.
+    OraCutPart<s_Oracle9i_Idx> part(obj->DbmsData.Area, OraRel().IdxObjPart);
+    s_Oracle9i_Idx* o = &part.W;
+    o->Functional = idx->Functional ? 'Y' : 'N';
+    OraIdxStorage(o, from->R);
+    o->Degree = from->R.Degree;
+    o->ParaInst = from->R.ParaInst;
+    o->Compress = from->R.Compress;
+    o->pTSName = from->R.pTSName;
+    o->pClsName = from->R.pClsName;
+    o->Logging = from->R.Logging;
+    o->Partition = from->R.Partition;
+    o->Type = from->R.Type;
+    o->BufPool = from->R.BufPool;
+    o->RevFlag = from->R.RevFlag;
+    o->Validated = from->Validated;
+    if (idx->Join && OraRel().HasBmj)
+        Joins(d, from->R, obj, o);
+    if (d.Ok && o->Partition == 'Y' && from->R.pPartBase)
+        Partitions(d, from->R.pPartBase, o, obj);
 }
 
 KQT_HHEAP DdlHeap(OraCall& c) { return static_cast<CSS_ThrdBlk*>(c.Td()->pCssTb)->hDDLHeap; }
@@ -540,28 +707,11 @@ int16_t OraDdlIDX(s_CSSIntIdx* idx, s_CSSDDL_Index* obj, int16_t)
         o7->Type = from->R.Type;
         return OraSuccess(c, __LINE__);
     }
-    // 8.1.5's part is the 9 part without the join parts, 8.0.3's the 9 part
-    // cut after pPartBase.
-    OraCutPart<s_Oracle9i_Idx> part(obj->DbmsData.Area, OraRel().IdxObjPart);
-    s_Oracle9i_Idx* o = &part.W;
-    o->Functional = idx->Functional ? 'Y' : 'N';
-    OraIdxStorage(o, from->R);
-    o->Degree = from->R.Degree;
-    o->ParaInst = from->R.ParaInst;
-    o->Compress = from->R.Compress;
-    o->pTSName = from->R.pTSName;
-    o->pClsName = from->R.pClsName;
-    o->Logging = from->R.Logging;
-    o->Partition = from->R.Partition;
-    o->Type = from->R.Type;
-    o->BufPool = from->R.BufPool;
-    o->RevFlag = from->R.RevFlag;
-    o->Validated = from->Validated;
     IdxDdl d{DdlHeap(c)};
-    if (idx->Join && OraRel().HasBmj)
-        Joins(d, from->R, obj, o);
-    if (d.Ok && o->Partition == 'Y' && from->R.pPartBase)
-        Partitions(d, from->R.pPartBase, o, obj);
+    IdxPart(d, idx, from, obj);
+    // 8.0.3's partition parts go into its own part once the cut part is written.
+    if (OraRel().CopyIdxParts && d.Ok && OraIdx8(idx)->Partition == 'Y' && OraIdx8(idx)->pPartBase)
+        Partitions8(d, OraIdx8(idx)->pPartBase, CssDdlOraPart<s_Oracle8_Idx>(obj), obj);
     if (!d.Ok) {
         KqtErrPush(&c.Td()->Edata, 1, CSSERR_CREDDLERR, OraRel().IdxPartTag);
         return OraFail(c, CSSERR_CREDDLERR, __LINE__);

@@ -457,7 +457,8 @@ void CopyIdxFields(const From& f, To& t)
 #undef ORA_COPY
 
 // The release's own layout `Own` of an area read into the 9.2.0 form, and
-// written from it.
+// written from it; a field of its own form (8.0.3's partition base) stays
+// as the area holds it.
 template <class Own>
 void GetRec(const uint8_t* area, s_Ora9i_IdxRec& w)
 {
@@ -468,7 +469,8 @@ void GetRec(const uint8_t* area, s_Ora9i_IdxRec& w)
 template <class Own>
 void PutRec(uint8_t* area, const s_Ora9i_IdxRec& w)
 {
-    Own r{};
+    Own r;
+    std::memcpy(&r, area, sizeof r);
     CopyIdxFields(w, r);
     std::memcpy(area, &r, sizeof r);
 }
@@ -483,7 +485,8 @@ void GetIdx(const uint8_t* area, s_Ora9i_Idx& w)
 template <class Own>
 void PutIdx(uint8_t* area, const s_Ora9i_Idx& w)
 {
-    Own r{};
+    Own r;
+    std::memcpy(&r, area, sizeof r);
     CopyIdxFields(w.R, r);
     CopyIdxFields(w, r);
     std::memcpy(area, &r, sizeof r);
