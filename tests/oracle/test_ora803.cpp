@@ -737,6 +737,79 @@ TEST_F(Ora803Test, IndexPartitionsCopiedIntoTheCache)
     tb->hDDLHeap = saved;
 }
 
+// The entry and exit texts of 8.0.3's table, column, index, relationship
+// and check reads, naming the alias where the release does.
+TEST_F(Ora803Test, TheReadsTraceTheirOwnTexts)
+{
+    CSS_TblRec g = ExtRequest("ORDERS", kOrders);
+    VymSetTraceMask(KQT_COMP_CSS, 3);
+    VymTrcCapture(1);
+    VymTrcClear();
+    CSS_TblRec e = g;
+    EXPECT_EQ(vec->pCssExpTblRec(conn, &e), 0) << td->Edata.Token1;
+    CSS_ColRec c{};
+    c.pTbl = &tbl;
+    c.hColHeap = heap;
+    EXPECT_EQ(vec->pCssGetColRec(conn, &c), 0) << td->Edata.Token1;
+    EXPECT_EQ(ExtColumns("ORDERS", &c), 0) << td->Edata.Token1;
+    CSS_IdxRec x{};
+    x.pTbl = &tbl;
+    x.hIdxHeap = heap;
+    EXPECT_EQ(vec->pCssGetIdxRec(conn, &x), 0) << td->Edata.Token1;
+    CSS_ILCtlRec l{};
+    l.pDBA = &dba;
+    l.hListHeap = heap;
+    l.InclType = 7;
+    EXPECT_EQ(vec->pCssGetIdxList(conn, &l), 0) << td->Edata.Token1;
+    CSS_Cid_RelSet rs{};
+    rs.pDBA = &dba;
+    rs.pCIDName = "SHOP";
+    rs.hMemHeap = heap;
+    vec->pCssGetRelSet(conn, &rs);
+    CSS_CheckRec k{};
+    k.pTbl = &tbl;
+    k.hChkHeap = heap;
+    vec->pCssGetChkData(conn, &k);
+    std::vector<std::string> got;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec rec{};
+        VymTrcGet(i, &rec);
+        got.push_back(std::string(rec.Kind) + " " + rec.Module + " " + rec.Func + " " + rec.Text);
+    }
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    const std::string alias = dba.pName;
+    const std::vector<std::string> want = {
+        "STDE csscr08t CSSORAV08030ETbl Get ExtTable Entered DBAlias=" + alias + " Cid=SHOP Obj=ORDERS",
+        "STDX csscr08t CSSORAV08030ETbl Get ExtTable Exit",
+        "STDE csscr08c CSSORAV08030GCol Entered Name=" + alias + ".SHOP.ORDERS",
+        "STDX csscr08c CSSORAV08030GCol Exit Success",
+        "STDE csscr08c CSSORAV08030ECol Entered Name=" + alias + ".SHOP.ORDERS",
+        "STDE csscr08i CSSORAV08030GIdx Get Index Entered DBAlias=" + alias + " Cid=SHOP Obj=ORDERS",
+        "STDX csscr08i CSSORAV08030GIdx Get Index Exit",
+        "STDE csscr08i CSSORAV08030ILst Index List DBAlias=" + alias,
+        "STDX csscr08i CSSORAV08030ILst Get Index Exit",
+        "STDE csscr08r CSSORAV08030GRel Get RelLink Entered DBAlias=" + alias + " Cid=SHOP",
+        "STDE csscr08k CSSORAV08030GChk Get Check Entered DBAlias=" + alias + " Cid=SHOP Tbl=ORDERS",
+    };
+    for (const std::string& w : want)
+        EXPECT_NE(std::find(got.begin(), got.end(), w), got.end()) << w;
+}
+
+// A relationship entry that cannot be had: -1 with 7060 naming the creator.
+TEST_F(Ora803Test, ARelationshipEntryThatCannotBeHadNamesTheCreator)
+{
+    CSS_Cid_RelSet rs{};   // the schema's ORDERS -> CUSTOMER
+    rs.pDBA = &dba;
+    rs.pCIDName = "SHOP";
+    rs.hMemHeap = heap;
+    VymFaultSet("MemHeapAllocEntryLong", 1);
+    EXPECT_EQ(vec->pCssGetRelSet(conn, &rs), KQT_FAILED);
+    VymFaultClearAll();
+    EXPECT_EQ(td->Edata.ExtCode, CSSERR_CTLBLKFAIL);
+    EXPECT_STREQ(td->Edata.Token1, "GetRelEle Cid=SHOP");
+}
+
 TEST_F(Ora803Test, ADependencyEntryThatCannotBeHadIsNamedForTheRelease)
 {
     ASSERT_EQ(RunSql(fixture_, "INSERT INTO ora_depend (seq, req_owner, req_name, req_type, ref_owner, ref_name, "

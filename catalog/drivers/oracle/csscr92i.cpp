@@ -389,7 +389,7 @@ int16_t OraILst(CSS_HCONN conn, CSS_ILCtlRec* rec)
     OraCall c('i', "ILst", "DBMS IndexList Failure", conn);
     const char* alias = rec->pDBA && rec->pDBA->pName ? rec->pDBA->pName : "";
     OraEntry(c, __LINE__, OraAliasTexts() ? "Index List DBAlias=%s" : "%s", alias);
-    if (OraRel().Texts7)
+    if (OraRel().Letters8)   // 8.0.3 and 7.3 end their list with the index read's text
         c.ExitText = "Get Index Exit";
     c.Owner = rec->pDBA ? rec->pDBA->pStoredProcQual : nullptr;
     const int digit = ((rec->ExclType & 4) ? 1 : 0) + ((rec->ExclType & 2) ? 2 : 0);
