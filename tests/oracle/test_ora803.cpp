@@ -519,7 +519,18 @@ TEST_F(Ora803IdxPartTest, AGlobalIndexsPartitionsReadCachedAndDefined)
     CSS_IdxRec r;
     CSS_IdxDDL* d = Read(&r, "ORD_PLACED");
     ASSERT_NE(d, nullptr);
-    EXPECT_EQ(OraIdx8Rec(d)->Partition, 'Y');
+    // the index's own storage row into 8.0.3's record
+    const s_Ora8_IdxRec* ir = OraIdx8Rec(d);
+    ExpectPartStorage(*ir);
+    EXPECT_EQ(ir->FreeLGrp, 1);
+    EXPECT_EQ(ir->Degree, 1);
+    EXPECT_EQ(ir->ParaInst, 1);
+    EXPECT_STREQ(ir->pTSName, "USERS");
+    EXPECT_EQ(ir->Logging, 'Y');
+    EXPECT_EQ(ir->Partition, 'Y');
+    EXPECT_EQ(ir->Type, 'N');
+    EXPECT_EQ(ir->BufPool, 'D');
+    EXPECT_EQ(ir->RevFlag, 'N');
     const s_CSSInt_RecPBaseOra* rb = OraIdx8Rec(d)->pPartBase;
     ASSERT_NE(rb, nullptr);
     EXPECT_EQ(rb->pIdxBase, d);
@@ -558,7 +569,16 @@ TEST_F(Ora803IdxPartTest, AGlobalIndexsPartitionsReadCachedAndDefined)
     std::vector<char> blk;
     s_CSSIntIdx* x = OrdersIndex(blk, "ORD_PLACED");
     ASSERT_EQ(vec->pCssIntIDXProc(x, d, 0), 0) << td->Edata.Token1;
-    const s_CSSInt_IdxPBaseOra* b = OraIdx8(x)->pPartBase;
+    const s_Ora8_Idx* ci = OraIdx8(x);
+    EXPECT_EQ(ci->PctFree, 10);
+    EXPECT_EQ(ci->QInitExt, 8 * 8192);
+    EXPECT_EQ(ci->TsBlkSize, 8192);
+    EXPECT_EQ(ci->FreeLGrp, 1);
+    EXPECT_EQ(ci->Degree, 1);
+    EXPECT_STREQ(ci->pTSName, "USERS");
+    EXPECT_EQ(ci->Partition, 'Y');
+    EXPECT_EQ(ci->BufPool, 'D');
+    const s_CSSInt_IdxPBaseOra* b = ci->pPartBase;
     ASSERT_NE(b, nullptr);
     EXPECT_NE(static_cast<const void*>(b), static_cast<const void*>(rb));
     EXPECT_EQ(b->pIdxBase, x);
@@ -794,6 +814,19 @@ TEST_F(Ora803Test, TheReadsTraceTheirOwnTexts)
     };
     for (const std::string& w : want)
         EXPECT_NE(std::find(got.begin(), got.end(), w), got.end()) << w;
+}
+
+// A partition record of the table that cannot be had: -1 with 7060
+// naming the creator and the table.
+TEST_F(Ora803Test, APartitionRecordThatCannotBeHadIsNamed)
+{
+    CSS_TblRec r = ExtRequest("ORDERS", kOrders);
+    VymFaultSet("MemEHeapAllocEntry", 1);
+    EXPECT_EQ(vec->pCssExpTblRec(conn, &r), KQT_FAILED);
+    VymFaultClearAll();
+    EXPECT_EQ(td->Edata.ExtCode, CSSERR_CTLBLKFAIL);
+    EXPECT_STREQ(td->Edata.Token1, "GetPartEle Cid=SHOP,Tbl=ORDERS");
+    EXPECT_EQ(Count("open"), Count("close"));
 }
 
 // A relationship entry that cannot be had: -1 with 7060 naming the creator.

@@ -301,6 +301,51 @@ TEST_P(OraRlsTest, CloseSemanticsOfTheNameSpaceAndTheCompileErrors)
         rdb->RDBFreeMem(a.hRDBMem);
 }
 
+// The name space check's and the message read's entry and exit texts:
+// 8.1.5's own (8.0.3's the same), 9.2.0's otherwise.
+TEST_P(OraRlsTest, NameSpaceAndMessageTracesOfTheRelease)
+{
+    const bool own = Release() <= 10;
+    const std::string gem = Prc("CSSCHECKNAMESPACE.VUDO0100_CSSGETERRMSG");
+    vymprocs::Script("ORA", gem, {}, {{int64_t{3}, int64_t{5}, int64_t{1}, std::string("PLS-00103")}});
+    VymSetTraceMask(KQT_COMP_CSS, 3);
+    VymTrcCapture(1);
+    VymTrcClear();
+    CSS_CNS_CtlRec r{};
+    r.pDBA = &dba;
+    r.pCreatorID = "SHOP";
+    r.pObjectName = "ORDERS";
+    r.pObjectQualifier = r.pQualifierCreator = "";
+    EXPECT_EQ(vec->pCssChkNameSpc(conn, &r), 0);
+    s_CSSErrorMsgParam a{};
+    a.pCreatorID = "SHOP";
+    a.pObjName = "P1";
+    a.ObjType = 16;
+    CSS_GEM_CtlRec g{};
+    g.pDBA = &dba;
+    g.pArg = &a;
+    EXPECT_EQ(vec->pCssGetErrMsg(conn, &g), 0);
+    if (a.hRDBMem)
+        rdb->RDBFreeMem(a.hRDBMem);
+    std::vector<std::string> got;
+    for (int i = 0; i < VymTrcCount(); ++i) {
+        VymTrcRec rec{};
+        VymTrcGet(i, &rec);
+        const std::string func = rec.Func;
+        if (func.size() > 4 && (func.ends_with("CNSp") || func.ends_with("GErr")))
+            got.push_back(func.substr(func.size() - 4) + " " + rec.Kind + " " + rec.Text);
+    }
+    VymTrcCapture(0);
+    VymSetTraceMask(KQT_COMP_CSS, 0);
+    ASSERT_EQ(got.size(), 4u) << ::testing::PrintToString(got);
+    const std::string cns = own ? "CNSp STDE CheckNameSpace Entered Cid=SHOP Obj=ORDERS" : "CNSp STDE Cid=SHOP Obj=ORDERS";
+    const std::string gerr = own ? "GErr STDE GetErrors Entered Cid=SHOP Obj=P1" : "GErr STDE Cid=SHOP Obj=P1";
+    EXPECT_EQ(got[0].substr(0, cns.size()), cns);
+    EXPECT_EQ(got[1], own ? "CNSp STDX CheckSpaceName Exit" : "CNSp STDX Success");
+    EXPECT_EQ(got[2].substr(0, gerr.size()), gerr);
+    EXPECT_EQ(got[3], own ? "GErr STDX GetErrorMessages Exit" : "GErr STDX Success");
+}
+
 // 8.1.5 writes texts of its own into the error area and the traces.
 TEST_P(OraRlsTest, NotFoundTextsOfTheRelease)
 {
