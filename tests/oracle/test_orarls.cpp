@@ -868,6 +868,20 @@ TEST_P(OraRlsTest, TheIndexPartsInTheReleasesOwnLayout)
     EXPECT_EQ(q->DeferInitial, 'N');
     EXPECT_EQ(q->Validated, Release() == 9 ? 0x5A : 'Y');
     EXPECT_TRUE(OraUntouchedFrom(u.DbmsData.Area, unqOwn, sizeof u.DbmsData.Area));
+    // A unique key whose index stands empty for it (EmptyUnqRel): 8.1.5's
+    // and 8.0.3's part takes neither the storage nor the key's states, 9's
+    // the states alone.
+    x->EmptyUnqRel = 1;
+    s_CSSDDL_UnqKey e{};
+    ASSERT_EQ(vec->pCssDdlUNQProc(x, &e, 0), 0);
+    const s_Oracle9i_Unq* eq = CssDdlOra9iUnq(&e);
+    const bool states = Release() > 10;
+    EXPECT_EQ(eq->pTSName, nullptr);
+    EXPECT_EQ(eq->PctFree, 0);
+    EXPECT_EQ(eq->Deferrable, states ? 'Y' : 0);
+    EXPECT_EQ(eq->DeferInitial, states ? 'N' : 0);
+    EXPECT_EQ(eq->Validated, states ? 'Y' : 0);
+    x->EmptyUnqRel = 0;
     // a primary key enforced by the index takes its storage from it
     s_CSSIntPK pk{};
     pk.pReqIdx = x;

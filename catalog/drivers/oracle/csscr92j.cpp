@@ -750,6 +750,9 @@ int16_t OraDdlUNQ(s_CSSIntIdx* idx, s_CSSDDL_UnqKey* obj, int16_t)
         OraKeyStorage(o, from->R);
         o->Logging = from->R.Logging;
         o->BufPool = from->R.BufPool;
+    } else if (OraRel().UnqObjPart == sizeof(s_Oracle8_Unq)) {
+        // 8.1.5 and 8.0.3 take the key's states with its storage only.
+        return OraSuccess(c, __LINE__);
     }
     o->Deferrable = from->Defer;
     o->DeferInitial = from->DeferInit;
