@@ -107,6 +107,7 @@ int DemoApply(const std::string& root)
     std::vector<std::string> extract = {"extract", "ORDERS"};
     extract.insert(extract.end(), std::begin(kTables), std::end(kTables));
     extract.push_back(file);
+    extract.push_back("--force");   // the file of an earlier run of the demo
     if (!RunSelf(root, extract) || !RunSelf(root, {"apply", file, kCopyAlias})) {
         std::fprintf(stderr, "vym: demo apply: the sample could not be extracted and applied\n");
         return kExitFault;

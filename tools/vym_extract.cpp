@@ -4,6 +4,7 @@
 // the alias's connection, every name delimited by the relational services.
 #include "vymcli.h"
 #include "vymhost.h"
+#include "vymout.h"
 
 #include "../platform/xfm/xfmext.h"
 #include "../platform/xfm/xfmosio.h"
@@ -15,6 +16,7 @@
 #include <cstring>
 #include <ctime>
 #include <sys/time.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +27,7 @@ struct ExtractOpts {
     bool Compress = false;
     std::string Action = "insert";
     bool DeleteAll = false;
+    bool Force = false;
 };
 
 std::string Upper(std::string s)
@@ -119,6 +122,10 @@ int Extract(const ExtractOpts& o)
                                           : action == XF_ACTION_UPDATE ? XF_DELTA_UPDATES
                                                                        : XF_DELTA_DELETES) |
                                          (o.DeleteAll ? XF_DELTA_DELETE_ALL : 0));
+    // Never the alias's own database, nor anything the user has unless --force.
+    const VymOutput target{"extract", out, o.Force, {VymAliasFileOf(alias)}};
+    if (!VymOutputAllowed(target))
+        return kExitFault;
     if (int16_t rc = css->pCSSInitAllDBAlias()) {
         std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", Reason(rc).c_str());
         return kExitFault;
@@ -135,12 +142,19 @@ int Extract(const ExtractOpts& o)
         std::fprintf(stderr, "vym: no connection to %s: %s\n", alias.c_str(), Reason(rc).c_str());
         return kExitFault;
     }
+    // A plain file is written under a temporary name and renamed when
+    // whole; a segmented one the engine names so itself.
+    const std::string temp = o.Segmented ? out : VymOutputTemp(target);
+    if (temp.empty())
+        return kExitFault;
     xfm::OsioSink sink(dal);
     xfm::OsioOut how;
     how.Segmented = o.Segmented;
     how.Compress = o.Compress;
-    if (!sink.Open(out, xfm::kDefaultBlockSize, how)) {
+    if (!sink.Open(temp, xfm::kDefaultBlockSize, how)) {
         std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), sink.Text().c_str());
+        if (!o.Segmented)
+            unlink(temp.c_str());
         return kExitFault;
     }
     xfm::Writer w(&sink, xfm::kDefaultBlockSize, Stamp());
@@ -157,16 +171,24 @@ int Extract(const ExtractOpts& o)
     }
     ok = ok && w.Finish();
     rdb->RDBRollbackConn(static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS(), conn);
+    if (ok && o.Segmented && !VymOutputAllowed(target))
+        ok = false, why = "the output changed while it was written";
     if (!ok) {
         sink.Abandon();
+        if (!o.Segmented)
+            unlink(temp.c_str());
         std::fprintf(stderr, "vym: extract to %s failed, nothing written: %s\n", out.c_str(),
                      !why.empty() ? why.c_str() : !w.Error().empty() ? w.Error().c_str() : sink.Text().c_str());
         return kExitFault;
     }
     if (!sink.Close()) {
         std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), sink.Text().c_str());
+        if (!o.Segmented)
+            unlink(temp.c_str());
         return kExitFault;
     }
+    if (!o.Segmented && !VymOutputCommit(target, temp))
+        return kExitFault;
     std::printf("extract: %s: %zu tables, %llu rows\n", out.c_str(), tables.size(),
                 static_cast<unsigned long long>(w.Rows()));
     return kExitOk;
@@ -205,6 +227,7 @@ const VymCommands g_extractCommands([](CLI::App& app, VymCliContext& ctx) {
     cmd->add_option("--action", g_extract.Action, "the rows' action")
         ->check(CLI::IsMember({"insert", "update", "delete"}));
     cmd->add_flag("--delete-all", g_extract.DeleteAll, "the tables are to be emptied before the rows are applied");
+    cmd->add_flag("--force", g_extract.Force, "replace an existing output file");
     cmd->callback([&ctx] { ctx.exitCode = CmdExtract(ctx.home, g_extract); });
 });
 

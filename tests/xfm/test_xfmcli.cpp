@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -140,4 +141,62 @@ TEST_F(XfmCliTest, UnknownTableAndBadOptionsAreRefused)
     EXPECT_EQ(RunVym(home_, "extract SRC '" + home_ + "/x.xf'").Exit, 1);
     EXPECT_EQ(RunVym(home_, "extract SRC empty_one '" + home_ + "/x.xf' --compress").Exit, 1);
     EXPECT_FALSE(std::filesystem::exists(home_ + "/x.xf"));
+}
+
+// What an output names is never destroyed: the alias's own database under
+// any spelling, an existing file without --force, a directory, a FIFO, a
+// device; each refused before anything is written, the file as it was.
+TEST_F(XfmCliTest, AnOutputThatWouldDestroyWhatTheUserHasIsRefused)
+{
+    std::filesystem::create_symlink(db_, home_ + "/link.sqlite");
+    std::filesystem::create_directory(home_ + "/dir");
+    ASSERT_EQ(mkfifo((home_ + "/fifo").c_str(), 0600), 0);
+    std::ofstream(home_ + "/kept.xf") << "the user's file";
+    const std::string database = ReadFile(db_);
+    struct Case {
+        std::string Out, Options, Says;
+    } cases[] = {
+        {db_, "", "which the command reads"},
+        {db_, "--force", "which the command reads"},
+        {home_ + "/./dir/../src.sqlite", "--force", "which the command reads"},
+        {home_ + "/link.sqlite", "--force", "which the command reads"},
+        {home_ + "/kept.xf", "", "exists (--force replaces it)"},
+        {home_ + "/kept.xf", "--segmented", "exists (--force replaces it)"},
+        {home_ + "/dir", "--force", "is a directory"},
+        {home_ + "/fifo", "--force", "is a FIFO"},
+        {"/dev/null", "--force", "is a device"},
+    };
+    for (const Case& c : cases) {
+        CliRun r = RunVym(home_, "extract SRC empty_one '" + c.Out + "' " + c.Options);
+        EXPECT_EQ(r.Exit, 1) << c.Out << " " << c.Options << ": " << r.Output;
+        EXPECT_NE(r.Output.find(c.Says + ": refused, nothing written"), std::string::npos) << r.Output;
+    }
+    EXPECT_EQ(ReadFile(db_), database);
+    EXPECT_EQ(ReadFile(home_ + "/kept.xf"), "the user's file");
+    EXPECT_TRUE(std::filesystem::is_directory(home_ + "/dir"));
+    EXPECT_TRUE(std::filesystem::is_fifo(home_ + "/fifo"));
+    CliRun r = RunVym(home_, "catalog tables SRC --tsv");
+    EXPECT_NE(r.Output.find("empty_one"), std::string::npos) << r.Output;
+}
+
+// --force replaces an existing file, but only once the new one is whole: a
+// write that fails leaves the old file as it was, and no temporary beside it.
+TEST_F(XfmCliTest, ForceReplacesAnExistingFileOnlyWhenTheNewOneIsWhole)
+{
+    const std::string out = home_ + "/kept.xf";
+    for (const char* options : {"", "--segmented"}) {
+        std::ofstream(out, std::ios::trunc) << "the user's file";
+        Exec("INSERT INTO \"Odd \"\"T;\" VALUES (4, 'eleven char', 1, NULL, NULL);");
+        CliRun r = RunVym(home_, "extract SRC 'Odd \"T;' '" + out + "' --force " + options);
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        EXPECT_NE(r.Output.find("longer than the column"), std::string::npos) << r.Output;
+        EXPECT_EQ(ReadFile(out), "the user's file") << options;
+        Exec("DELETE FROM \"Odd \"\"T;\" WHERE id = 4;");
+        r = RunVym(home_, "extract SRC 'Odd \"T;' '" + out + "' --force " + options);
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(ReadFile(out), "the user's file") << options;
+        std::filesystem::remove(out);
+    }
+    for (const auto& e : std::filesystem::directory_iterator(home_))
+        EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }

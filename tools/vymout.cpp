@@ -1,0 +1,171 @@
+// vymout - the outputs of vym commands: refused where they would destroy
+// what the user has, written under a temporary name and renamed when whole.
+#include "vymout.h"
+
+#include "odbcstr.h"
+#include "vymhost.h"
+
+#include "dssvec.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+std::string Lower(std::string s)
+{
+    for (char& c : s)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+// A value without its braces ("}}" stands for '}').
+std::string Unbraced(const std::string& v)
+{
+    if (v.size() < 2 || v.front() != '{' || v.back() != '}')
+        return v;
+    std::string out;
+    for (size_t i = 1; i + 1 < v.size(); ++i) {
+        out += v[i];
+        if (v[i] == '}')
+            ++i;
+    }
+    return out;
+}
+
+// A SQLite URI "file:PATH?QUERY" as the path it names: percent-escapes
+// decoded, the query dropped.
+std::string UriPath(const std::string& uri)
+{
+    std::string p = uri.substr(5);
+    p = p.substr(0, p.find('?'));
+    if (p.rfind("//", 0) == 0)
+        p = p.substr(p.find('/', 2) == std::string::npos ? p.size() : p.find('/', 2));
+    std::string out;
+    for (size_t i = 0; i < p.size(); ++i) {
+        if (p[i] == '%' && i + 2 < p.size() && std::isxdigit(static_cast<unsigned char>(p[i + 1])) &&
+            std::isxdigit(static_cast<unsigned char>(p[i + 2]))) {
+            out += static_cast<char>(std::strtol(p.substr(i + 1, 2).c_str(), nullptr, 16));
+            i += 2;
+        } else {
+            out += p[i];
+        }
+    }
+    return out;
+}
+
+const char* Kind(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode)                            ? "a directory"
+           : S_ISFIFO(st.st_mode)                         ? "a FIFO"
+           : S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)   ? "a device"
+           : S_ISSOCK(st.st_mode)                         ? "a socket"
+                                                          : "not a regular file";
+}
+
+// True when `out` and `in` are one file: by device and inode where both
+// exist, else by the paths they resolve to.
+bool SameFile(const std::string& out, const std::string& in)
+{
+    struct stat a, b;
+    if (stat(out.c_str(), &a) == 0 && stat(in.c_str(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    std::error_code e1, e2;
+    auto p = std::filesystem::weakly_canonical(out, e1), q = std::filesystem::weakly_canonical(in, e2);
+    return !e1 && !e2 && p == q;
+}
+
+bool Refuse(const VymOutput& o, const std::string& why)
+{
+    std::fprintf(stderr, "vym: %s: %s %s: refused, nothing written\n", o.Command.c_str(), o.Path.c_str(),
+                 why.c_str());
+    return false;
+}
+
+}  // namespace
+
+std::string VymAliasFile(const std::string& connectStr)
+{
+    std::vector<OdbcAttr> attrs;
+    if (!OdbcSplitAttrs(connectStr, &attrs))
+        return "";
+    std::string driver, database;
+    for (const OdbcAttr& a : attrs) {
+        std::string key = Lower(connectStr.substr(a.KeyBegin, a.KeyEnd - a.KeyBegin));
+        std::string value = Unbraced(connectStr.substr(a.ValBegin, a.ValEnd - a.ValBegin));
+        if (key == "fixture")
+            return value;
+        if (key == "driver")
+            driver = Lower(value);
+        else if (key == "database")
+            database = value;
+    }
+    if (driver.find("sqlite") == std::string::npos)
+        return "";
+    return database.rfind("file:", 0) == 0 ? UriPath(database) : database;
+}
+
+std::string VymAliasFileOf(const std::string& alias)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    DSS_DBAliasRec r{};
+    if (!dss || dss->DSSGetDBAlias(alias.c_str(), &r) != 0)
+        return "";
+    std::string file = VymAliasFile(r.ConnectStr);
+    explicit_bzero(r.ConnectStr, sizeof r.ConnectStr);
+    return file;
+}
+
+bool VymOutputAllowed(const VymOutput& o)
+{
+    for (const std::string& in : o.Inputs)
+        if (!in.empty() && SameFile(o.Path, in))
+            return Refuse(o, "is " + in + ", which the command reads");
+    struct stat st;
+    if (stat(o.Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+        return Refuse(o, std::string("is ") + Kind(st));
+    if (!o.Force && lstat(o.Path.c_str(), &st) == 0)
+        return Refuse(o, "exists (--force replaces it)");
+    return true;
+}
+
+std::string VymOutputTemp(const VymOutput& o)
+{
+    std::string temp = o.Path + ".XXXXXX.tmp";
+    int fd = mkostemps(temp.data(), 4, O_CLOEXEC);
+    if (fd < 0) {
+        std::fprintf(stderr, "vym: %s: %s cannot be written: %s\n", o.Command.c_str(), o.Path.c_str(),
+                     std::strerror(errno));
+        return "";
+    }
+    // Made as any new file would be, not private to its owner.
+    mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);
+    close(fd);
+    return temp;
+}
+
+bool VymOutputCommit(const VymOutput& o, const std::string& temp)
+{
+    if (!VymOutputAllowed(o)) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // Without --force an output made since the check is kept.
+    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, o.Path.c_str(), o.Force ? 0 : RENAME_NOREPLACE) == 0)
+        return true;
+    std::fprintf(stderr, "vym: %s: %s cannot be written: %s\n", o.Command.c_str(), o.Path.c_str(), std::strerror(errno));
+    unlink(temp.c_str());
+    return false;
+}

@@ -1,0 +1,32 @@
+// vymout.h - the rule every vym command that writes a file follows, so that
+// nothing the user has is destroyed: an output that exists is refused unless
+// the command's --force is given; one that is a file the command reads (an
+// input, an alias's database or fixture), a directory, a device or a FIFO is
+// refused always. A plain output is written under a temporary name beside
+// its own and renamed over it once whole, after the same check once more.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct VymOutput {
+    std::string Command;               // as the messages name it: "extract", "file write", ...
+    std::string Path;                  // the output as given
+    bool Force = false;                // --force: an existing regular file may be replaced
+    std::vector<std::string> Inputs;   // the files the command reads
+};
+
+// The database file an alias's connection string names (SQLite's
+// `Database`, a fixture's `Fixture`), "" when it names none.
+std::string VymAliasFile(const std::string& connectStr);
+// The file of the directory's alias `alias` ("" when it names none).
+std::string VymAliasFileOf(const std::string& alias);
+
+// True when the output may be written; false after saying why on standard error.
+bool VymOutputAllowed(const VymOutput& o);
+// A new empty file beside the output, "OUT.XXXXXX.tmp", which no command
+// reads as the output; "" after the reason.
+std::string VymOutputTemp(const VymOutput& o);
+// Checks the output again and renames `temp` over it; on refusal or
+// failure `temp` is deleted and the output left as it was.
+bool VymOutputCommit(const VymOutput& o, const std::string& temp);
