@@ -335,6 +335,56 @@ static int CmdDemo(const std::string& home)
 
 // ---- command line ----------------------------------------------------------
 
+// The command group the command line stopped in without choosing one of its
+// commands (`vym catalog`, `vym catalgo`), or null.
+static const CLI::App* GroupWithoutCommand(const CLI::App& app)
+{
+    const CLI::App* at = &app;
+    while (!at->get_subcommands().empty())
+        at = at->get_subcommands().front();
+    return at->get_subcommands([](const CLI::App*) { return true; }).empty() ? nullptr : at;
+}
+
+// "vym catalog" for the group `app`.
+static std::string CommandPath(const CLI::App* app)
+{
+    std::string path;
+    for (; app->get_parent(); app = app->get_parent())
+        path = " " + app->get_name() + path;
+    return "vym" + path;
+}
+
+// Says which word is no command of `group` (or that it needs one) and lists
+// its commands; the usage exit code.
+static int ReportNoCommand(const CLI::App& app, const CLI::App* group)
+{
+    std::string word;
+    for (const std::string& arg : app.remaining(true)) {
+        if (!arg.empty() && arg[0] != '-') {
+            word = arg;
+            break;
+        }
+    }
+    const std::string path = CommandPath(group);
+    if (word.empty())
+        std::fprintf(stderr, "vym: %s needs a command\n", path.c_str());
+    else
+        std::fprintf(stderr, "vym: unknown command %s\n", word.c_str());
+    std::vector<const CLI::App*> commands =
+        group->get_subcommands([](const CLI::App* c) { return !c->get_name().empty() && !c->get_disabled(); });
+    std::sort(commands.begin(), commands.end(),
+              [](const CLI::App* a, const CLI::App* b) { return a->get_name() < b->get_name(); });
+    size_t width = 0;
+    for (const CLI::App* c : commands)
+        width = std::max(width, c->get_name().size());
+    std::fprintf(stderr, "commands of %s:\n", path.c_str());
+    for (const CLI::App* c : commands)
+        std::fprintf(stderr, "  %-*s  %s\n", static_cast<int>(width), c->get_name().c_str(),
+                     c->get_description().c_str());
+    std::fprintf(stderr, "%s COMMAND --help shows a command's arguments and options.\n", path.c_str());
+    return static_cast<int>(word.empty() ? CLI::ExitCodes::RequiredError : CLI::ExitCodes::ExtrasError);
+}
+
 int main(int argc, char** argv)
 {
     // Alias passwords pass through this process: no core dump (nor another
@@ -367,6 +417,13 @@ int main(int argc, char** argv)
         add(app, ctx);
     app.require_subcommand(1);
 
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        // A mistyped or missing command: CLI11 would only say that a
+        // subcommand is required.
+        const CLI::App* group = e.get_exit_code() != 0 ? GroupWithoutCommand(app) : nullptr;
+        return group ? ReportNoCommand(app, group) : app.exit(e);
+    }
     return ctx.exitCode;
 }

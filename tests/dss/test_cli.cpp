@@ -355,4 +355,40 @@ TEST_F(AliasCliTest, DamagedDirectoryIsReported)
     EXPECT_NE(r.Output.find("directory.db"), std::string::npos) << r.Output;
 }
 
+// A mistyped or missing command is named, with the commands of its group;
+// other mistakes keep their usage code.
+TEST_F(AliasCliTest, CommandLineMistakesAreNamed)
+{
+    struct Case {
+        std::vector<std::string> Args;
+        int Exit;
+        const char* Says;
+        std::vector<const char*> Lists;   // commands the answer lists
+    } cases[] = {
+        {{"catalgo", "tables"}, 109, "unknown command catalgo", {"alias", "catalog", "query", "version"}},
+        {{"catalog", "tabels", "ORDERS"}, 109, "unknown command tabels", {"tables", "columns", "fks"}},
+        {{"alias", "ad", "X", "--odbc", "DSN=x"}, 109, "unknown command ad", {"add", "list", "remove"}},
+        {{"catalog", "reldef", "ad"}, 109, "unknown command ad", {"add", "remove"}},
+        {{"catalog"}, 106, "vym catalog needs a command", {"tables", "columns"}},
+        {{"version", "extra"}, 109, "not expected: extra", {}},
+        {{"alias", "add"}, 106, "name is required", {}},
+        {{"query", "people.rows", "--where", "ID = 1", "--limit", "many"}, 104, "many", {}},
+        {{"apply", "f.xf", "X", "--mode", "sideways"}, 105, "sideways", {}},
+        {{"alias", "add", "X", "--fixture", "f.sqlite"}, 107, "requires", {}},
+        {{"alias", "add", "X", "--odbc", "DSN=x", "--fixture", "f.sqlite"}, 108, "excludes", {}},
+        {{"alias", "add", "X", "--odbc"}, 114, "--odbc", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.Args));
+        Result r = Vym(c.Args);
+        EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+        EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
+        EXPECT_EQ(r.Output.find("A subcommand is required"), std::string::npos) << r.Output;
+        for (const char* command : c.Lists)
+            EXPECT_NE(r.Output.find("\n  " + std::string(command) + " "), std::string::npos) << command << "\n"
+                                                                                             << r.Output;
+    }
+    ExpectNoAlias();
+}
+
 }  // namespace
