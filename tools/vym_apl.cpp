@@ -4,10 +4,13 @@
 // extract file applied to the tables of a DB alias) and `vym delete-all`
 // (tables emptied over their process order, last first).
 #include "vymcss.h"
+#include "vymout.h"
 
 #include "aplvec.h"
 #include "dalvec.h"
 #include "xfmvec.h"
+
+#include <unistd.h>
 
 #include <deque>
 #include <filesystem>
@@ -100,6 +103,7 @@ int PrintOrder(const ProcOrderOpts& o)
 // ---- vym apply ------------------------------------------------------------------
 struct ApplyOpts {
     std::string File, Alias, Mode = "both", Creator, Conflicts, Rule, ExitLib, Compile, Compiled;
+    bool Force = false;   // --compile may replace an existing file
     bool Deletes = false, Restart = false, DeleteAll = false, Truncate = false, ValidateOnly = false;
     int32_t CommitEvery = 0, ErrorLimit = 0;
 };
@@ -230,6 +234,11 @@ int RunApply(const ApplyOpts& o)
     const std::string alias = Upper(o.Alias);
     if (!AliasKnown(css, alias))
         return kExitFault;
+    // The compiled object never replaces a file the run reads, nor one the
+    // user has unless --force.
+    const VymOutput target{"apply --compile", o.Compile, o.Force, {o.File, o.Conflicts, VymAliasFileOf(alias)}};
+    if (!o.Compile.empty() && !VymOutputAllowed(target))
+        return kExitFault;
     std::vector<FileTable> ftables;
     // A restart of a run learns first how far the earlier runs went.
     const bool restart = o.Restart && !o.ValidateOnly && o.Compile.empty();
@@ -322,11 +331,17 @@ int RunApply(const ApplyOpts& o)
             std::fprintf(stderr, "vym:   %s\n", td->Edata.ErrMsg);
         exitCode = kExitFault;
     } else if (func == 'C') {
-        std::ofstream out(o.Compile, std::ios::binary | std::ios::trunc);
+        const std::string temp = VymOutputTemp(target);
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
         out.write(static_cast<const char*>(p.pCompileObjBlk), p.ObjBlkLen);
+        out.close();
         static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(p.hRDBMemObj);
-        if (!out.good()) {
+        if (temp.empty() || !out.good()) {
             std::fprintf(stderr, "vym: %s cannot be written\n", o.Compile.c_str());
+            if (!temp.empty())
+                unlink(temp.c_str());
+            exitCode = kExitFault;
+        } else if (!VymOutputCommit(target, temp)) {
             exitCode = kExitFault;
         } else {
             std::printf("apply: compiled object %s, %ld bytes\n", o.Compile.c_str(), static_cast<long>(p.ObjBlkLen));
@@ -435,6 +450,7 @@ const VymCommands g_aplCommands([](CLI::App& app, VymCliContext& ctx) {
     CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "validate only");
     CLI::Option* c = a->add_option("--compile", g_apply.Compile, "write the compiled apply object")->excludes(v);
     a->add_option("--compiled", g_apply.Compiled, "run a compiled apply object")->excludes(v)->excludes(c);
+    a->add_flag("--force", g_apply.Force, "--compile replaces an existing file")->needs(c);
     a->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, true, [] { return RunApply(g_apply); }); });
 
     CLI::App* d = app.add_subcommand("delete-all", "Tables emptied over their process order, last first");

@@ -4,6 +4,10 @@
 #include "vymcli.h"
 #include "vymdb2rt.h"
 #include "vymmirror.h"
+#include "vymout.h"
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <memory>
@@ -12,7 +16,7 @@ namespace {
 
 struct MirrorOpts {
     std::string Family, Release, Src, Out, Creator = "VYM", ProcQual = "VYMCAT";
-    bool CreatorGiven = false, ProcQualGiven = false, Ansi = false;
+    bool CreatorGiven = false, ProcQualGiven = false, Ansi = false, Force = false;
 };
 
 int Mirror(MirrorOpts o)
@@ -36,13 +40,27 @@ int Mirror(MirrorOpts o)
         std::fprintf(stderr, "vym: --proc-qual: %s\n", bad.c_str());
         return kExitFault;
     }
-    vymmirror::Model model;
-    std::vector<std::string> renamed;
-    if (!vymmirror::ReadModel(o.Src, &model, &why) ||
-        !vymmirror::WriteMirror(model, *r, o.Creator, o.ProcQual, o.Out, &why, &renamed, o.Ansi)) {
-        std::fprintf(stderr, "vym: %s\n", why.c_str());
+    const VymOutput target{"fixture mirror", o.Out, o.Force, {o.Src}};
+    if (!VymOutputAllowed(target))
+        return kExitFault;
+    // Built in a folder of its own beside OUT, then renamed over it.
+    std::string dir = o.Out + ".XXXXXX";
+    if (!mkdtemp(dir.data())) {
+        std::fprintf(stderr, "vym: fixture mirror: %s cannot be written\n", o.Out.c_str());
         return kExitFault;
     }
+    const std::string built = dir + "/fixture";
+    vymmirror::Model model;
+    std::vector<std::string> renamed;
+    bool ok = vymmirror::ReadModel(o.Src, &model, &why) &&
+              vymmirror::WriteMirror(model, *r, o.Creator, o.ProcQual, built, &why, &renamed, o.Ansi);
+    if (!ok)
+        std::fprintf(stderr, "vym: %s\n", why.c_str());
+    ok = ok && VymOutputCommit(target, built);
+    unlink(built.c_str());
+    rmdir(dir.c_str());
+    if (!ok)
+        return kExitFault;
     for (const std::string& line : renamed)
         std::printf("%s\n", line.c_str());
     bool db2 = r->family == 'C' || r->family == '2';
@@ -66,7 +84,8 @@ const VymCommands g_fixtureCommands([](CLI::App& app, VymCliContext& ctx) {
     mirror->add_option("--release", opts->Release, "Release (9.2.0, 2000, 12.5.0, 9.21, 7.20, 6.1, ...) or its DBMSDLLVer")
         ->required();
     mirror->add_option("src", opts->Src, "The SQLite database whose schema is mirrored (read only)")->required();
-    mirror->add_option("out", opts->Out, "The fixture to write (must not exist)")->required();
+    mirror->add_option("out", opts->Out, "The fixture to write (must not exist unless --force)")->required();
+    mirror->add_flag("--force", opts->Force, "replace an existing fixture");
     CLI::Option* creator =
         mirror->add_option("--creator", opts->Creator, "Creator of the mirrored tables (default VYM; SQL Server and Sybase dbo)");
     CLI::Option* qual = mirror->add_option(

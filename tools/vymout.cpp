@@ -130,7 +130,7 @@ bool VymOutputAllowed(const VymOutput& o)
 {
     for (const std::string& in : o.Inputs)
         if (!in.empty() && SameFile(o.Path, in))
-            return Refuse(o, "is " + in + ", which the command reads");
+            return Refuse(o, "is " + (in == o.Path ? std::string("a file") : in) + " that the command reads");
     struct stat st;
     if (stat(o.Path.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
         return Refuse(o, std::string("is ") + Kind(st));

@@ -328,6 +328,41 @@ TEST_F(AplCmd, CompileErrorLimitDeleteAllAndExit)
     EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
 }
 
+static std::string Slurp(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// --compile never writes over the extract file, the conflict file or the
+// target's database, and over another existing file only with --force.
+TEST_F(AplCmd, CompileReplacesNothingTheUserHasUnlessForced)
+{
+    Rows(2);
+    const std::string out = home_ + "/out.xf", obj = home_ + "/apply.obj";
+    ASSERT_EQ(RunVym(home_, "extract db parent " + out).Exit, 0);
+    const std::string file = Slurp(out), target = Slurp(home_ + "/target.db");
+    for (const std::string& refused : {out, home_ + "/target.db", home_ + "/./" + "out.xf"}) {
+        CliRun c = RunVym(home_, "apply " + out + " tgt --compile " + refused + " --force");
+        EXPECT_EQ(c.Exit, 1) << refused << ": " << c.Output;
+        EXPECT_NE(c.Output.find("that the command reads: refused, nothing written"), std::string::npos) << c.Output;
+    }
+    EXPECT_EQ(Slurp(out), file);
+    EXPECT_EQ(Slurp(home_ + "/target.db"), target);
+    {
+        std::ofstream f(obj);
+        f << "the user's file";
+    }
+    CliRun c = RunVym(home_, "apply " + out + " tgt --compile " + obj);
+    EXPECT_EQ(c.Exit, 1) << c.Output;
+    EXPECT_NE(c.Output.find("exists (--force replaces it)"), std::string::npos) << c.Output;
+    EXPECT_EQ(Slurp(obj), "the user's file");
+    c = RunVym(home_, "apply " + out + " tgt --compile " + obj + " --force");
+    EXPECT_EQ(c.Exit, 0) << c.Output;
+    EXPECT_EQ(RunVym(home_, "apply " + out + " tgt --compiled " + obj).Exit, 0);
+    EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
+}
+
 TEST_F(AplCmd, DeleteAllCommand)
 {
     Rows(3);

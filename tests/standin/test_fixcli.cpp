@@ -2,6 +2,9 @@
 #include "clirun.h"
 #include "prcfix.h"
 
+#include <filesystem>
+#include <fstream>
+
 namespace {
 
 class FixtureCliTest : public PrcTest {
@@ -25,7 +28,7 @@ TEST_F(FixtureCliTest, MirrorThenAliasOnIt)
     ASSERT_EQ(r.Exit, 0) << r.Output;
     r = RunVym(home_, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
     EXPECT_EQ(r.Exit, 1);
-    EXPECT_NE(r.Output.find("exists already: nothing written"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("exists (--force replaces it): refused, nothing written"), std::string::npos) << r.Output;
 
     r = RunVym(home_, "alias add ora1 --dbms O --release 36 --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
@@ -53,6 +56,32 @@ TEST_F(FixtureCliTest, MirrorThenAliasOnIt)
         EXPECT_NE(r.Output.find(k.refusal), std::string::npos) << k.args << ": " << r.Output;
     }
     EXPECT_EQ(dss->DSSGetDBAlias("BAD", &rec), DSS_NOT_FOUND);
+}
+
+// --force replaces a fixture, but never the database it mirrors, under any
+// spelling, nor a directory.
+TEST_F(FixtureCliTest, ForceReplacesAFixtureButNeverItsSource)
+{
+    const std::string out = home_ + "/ora.sqlite";
+    {
+        std::ofstream f(out);
+        f << "the user's file";
+    }
+    CliRun r = RunVym(home_, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "' --force");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(RunVym(home_, "alias add ora1 --dbms O --release 36 --fixture '" + out + "'").Exit, 0);
+    std::filesystem::create_directory(home_ + "/dir");
+    for (const std::string& target : {src_, home_ + "/dir/../src.sqlite", home_ + "/dir"}) {
+        r = RunVym(home_, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + target + "' --force");
+        EXPECT_EQ(r.Exit, 1) << target << ": " << r.Output;
+        EXPECT_NE(r.Output.find("refused, nothing written"), std::string::npos) << r.Output;
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(src_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "SELECT a, b FROM t", nullptr, nullptr, nullptr), SQLITE_OK) << "the source is intact";
+    sqlite3_close(db);
+    EXPECT_TRUE(std::filesystem::is_directory(home_ + "/dir"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home_ + "/dir"), {}), 0);
 }
 
 TEST_F(FixtureCliTest, ARelativeFixtureIsStoredAbsolute)

@@ -156,10 +156,10 @@ TEST_F(XfmCliTest, AnOutputThatWouldDestroyWhatTheUserHasIsRefused)
     struct Case {
         std::string Out, Options, Says;
     } cases[] = {
-        {db_, "", "which the command reads"},
-        {db_, "--force", "which the command reads"},
-        {home_ + "/./dir/../src.sqlite", "--force", "which the command reads"},
-        {home_ + "/link.sqlite", "--force", "which the command reads"},
+        {db_, "", "that the command reads"},
+        {db_, "--force", "that the command reads"},
+        {home_ + "/./dir/../src.sqlite", "--force", "that the command reads"},
+        {home_ + "/link.sqlite", "--force", "that the command reads"},
         {home_ + "/kept.xf", "", "exists (--force replaces it)"},
         {home_ + "/kept.xf", "--segmented", "exists (--force replaces it)"},
         {home_ + "/dir", "--force", "is a directory"},
