@@ -199,8 +199,22 @@ int PrintFks(const FksOpts& o)
         return kExitFault;
     s_CSSFKList* list = nullptr;
     KQT_HRTN mem = 0;
-    if (int16_t rc = css->pCSSFKList(alias.c_str(), o.Creator.c_str(), o.Table.c_str(), o.Rel.c_str(), kinds, &list,
-                                     &mem)) {
+    auto listOf = [&](uint8_t kinds) {
+        if (mem)
+            static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+        list = nullptr;
+        mem = 0;
+        return css->pCSSFKList(alias.c_str(), o.Creator.c_str(), o.Table.c_str(), o.Rel.c_str(), kinds, &list, &mem);
+    };
+    int16_t rc = listOf(kinds);
+    // A data source that lists no foreign keys (ODBC) still has those of the
+    // directory: asked for both, they are listed and the gap is said.
+    if (rc == CSSERR_INFO_UNAVAIL && kinds == 3) {
+        std::fprintf(stderr, "vym: the data source of %s gives no foreign keys (%s): those of the directory only\n",
+                     alias.c_str(), CatalogReason(rc).c_str());
+        rc = listOf(2);
+    }
+    if (rc) {
         std::fprintf(stderr, "vym: the foreign keys of %s cannot be listed: %s\n", alias.c_str(),
                      CatalogReason(rc).c_str());
         return kExitFault;

@@ -250,10 +250,20 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
         EXPECT_EQ(r.Exit, 0) << r.Output;
         EXPECT_EQ(r.Output, k.Output);
     }
-    // ODBC lists no foreign keys of the data source: asked for both, the list is refused.
-    CliRun r = RunVym(home_, "catalog fks ODB");
+    // ODBC lists no foreign keys of the data source: asked for both, those of
+    // the directory are listed and the gap is said; asked for its own, 7005.
+    CliRun r = RunVym(home_, "catalog fks ODB % order% --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n"
+                              "FK_LINE_ORD\t" + q + "order_lines\t" + q + "orders\tP\tlines of an order\n"
+                              "FK_ORD_CUST\t" + q + "orders\t" + q + "customers\tP\t\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "vym: the data source of ODB gives no foreign keys (code 7005 ")) << r.Output;
+    r = RunVym(home_, "catalog fks ODB 2>/dev/null | cat");   // standard output alone
+    EXPECT_TRUE(Has(r.Output, "FK_REFERRER ")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "7005")) << r.Output;
+    r = RunVym(home_, "catalog fks ODB --source dbms");
     EXPECT_EQ(r.Exit, 1) << r.Output;
-    EXPECT_TRUE(Has(r.Output, "code 7005")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "cannot be listed: code 7005")) << r.Output;
     // Removed: the next command no longer sees it.
     r = RunVym(home_, "catalog reldef remove ODB " + c + ".orders FK_ORD_CUST");
     ASSERT_EQ(r.Exit, 0) << r.Output;
