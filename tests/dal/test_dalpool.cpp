@@ -407,17 +407,20 @@ TEST_F(OsioObjTest, PlainSequentialReadsComeFromLargeTransfers)
         OSIO_Object* o = Obj();
         o->DcbBlockSize = static_cast<int16_t>(std::min<size_t>(k.Size, 32767));
         ASSERT_EQ(OpenExisting(o, path), 0u) << Last().Message;
+        int64_t opened = Stats(o).PhyIOs;   // the open's look at the header and trailer
         std::string back;
         ASSERT_EQ(ReadBlocks(o, k.Blocks, k.Size, k.Depth, &back), 0u) << Last().Message;
         EXPECT_TRUE(back == Blocks(0, k.Blocks, k.Size));
         OSIOStatistics st = Stats(o);
         EXPECT_EQ(st.LogIOs, k.Blocks);
         // Blocks of 64 KiB and more are read straight into the caller's
-        // buffers: one transfer a block at most.
+        // buffers: one transfer a block at most (each one, when the worker
+        // is idle at every request, none gathered into a run).
+        int64_t transfers = st.PhyIOs - opened;
         if (k.Size < 65536)
-            EXPECT_LE(st.PhyIOs * 4, static_cast<int64_t>(k.Blocks));
+            EXPECT_LE(transfers * 4, static_cast<int64_t>(k.Blocks));
         else
-            EXPECT_LE(st.PhyIOs, static_cast<int64_t>(k.Blocks));
+            EXPECT_LE(transfers, static_cast<int64_t>(k.Blocks));
         // One more read meets the end of the file: the failure result, nothing recorded.
         std::string buf(k.Size, '\0');
         DECB d{};
