@@ -6,6 +6,8 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include <strings.h>
 
@@ -34,6 +36,67 @@ SQLHENV OdbcEnv()
     g_henv = env;
     g_envCB.henv = env;
     return env;
+}
+
+// The value of the DRIVER attribute of a connection string, braces taken off
+// ("}}" inside them stands for '}'); empty when it names no driver. Only the
+// driver's name is copied: other values may be passwords.
+std::string DriverOf(std::string_view cs)
+{
+    size_t at = 0;
+    while (at < cs.size()) {
+        const size_t eq = cs.find('=', at);
+        if (eq == std::string_view::npos)
+            break;
+        std::string_view key = cs.substr(at, eq - at);
+        while (!key.empty() && key.front() == ' ')
+            key.remove_prefix(1);
+        while (!key.empty() && key.back() == ' ')
+            key.remove_suffix(1);
+        const bool driver = key.size() == 6 && strncasecmp(key.data(), "DRIVER", 6) == 0;
+        std::string value;
+        size_t end = eq + 1;
+        if (end < cs.size() && cs[end] == '{') {
+            // A braced value: "}}" stands for '}', a lone '}' ends it.
+            for (++end; end < cs.size(); ++end) {
+                if (cs[end] == '}' && (end + 1 == cs.size() || cs[end + 1] != '}'))
+                    break;
+                end += cs[end] == '}';
+                if (driver)
+                    value += cs[end];
+            }
+            end = cs.find(';', end);
+        } else {
+            end = cs.find(';', eq);
+            if (driver)
+                value = cs.substr(eq + 1, end == std::string_view::npos ? std::string_view::npos : end - eq - 1);
+        }
+        if (driver)
+            return value;
+        at = end == std::string_view::npos ? cs.size() : end + 1;
+    }
+    return "";
+}
+
+// "no ODBC driver named X; installed: A, B" when the connection string names
+// a driver (by name, not by its library's path) that the driver manager does
+// not list; empty otherwise.
+std::string MissingDriver(SQLHENV env, const std::string& connectStr)
+{
+    const std::string driver = DriverOf(connectStr);
+    if (driver.empty() || driver.find('/') != std::string::npos)
+        return "";
+    std::string installed;
+    SQLCHAR name[256], attrs[2];
+    SQLSMALLINT nameLen = 0, attrsLen = 0;
+    for (SQLUSMALLINT dir = SQL_FETCH_FIRST;
+         Ok(SQLDrivers(env, dir, name, sizeof name, &nameLen, attrs, sizeof attrs, &attrsLen)); dir = SQL_FETCH_NEXT) {
+        const char* n = reinterpret_cast<const char*>(name);
+        if (strcasecmp(n, driver.c_str()) == 0)
+            return "";
+        installed += (installed.empty() ? "" : ", ") + std::string(n);
+    }
+    return "no ODBC driver named " + driver + "; installed: " + (installed.empty() ? "none" : installed);
 }
 
 bool ContainsNoCase(const char* text, const char* word)
@@ -246,7 +309,11 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
     explicit_bzero(out, sizeof out);
     explicit_bzero(cs.data(), cs.size());
     if (!Ok(r)) {
-        int16_t rc = RdbOdbcError(conn, SQL_HANDLE_DBC, dbc, "SQLDriverConnect", nullptr, 0);
+        // The driver manager's answer to a driver it does not have names none.
+        const std::string missing = MissingDriver(env, connectStr);
+        int16_t rc = missing.empty()
+                         ? RdbOdbcError(conn, SQL_HANDLE_DBC, dbc, "SQLDriverConnect", nullptr, 0)
+                         : RdbOwnError(conn, RDB_DBMS_ERROR, RDB_DBMS_ERROR, "SQLDriverConnect", missing);
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         return rc;
     }

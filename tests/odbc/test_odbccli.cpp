@@ -4,6 +4,9 @@
 #include "clirun.h"
 #include "odbcfix.h"
 
+#include <sql.h>
+#include <sqlext.h>
+
 #include <cstdio>
 #include <set>
 #include <sstream>
@@ -125,6 +128,37 @@ TEST_F(DemoCli, HomeWithOdbcSyntaxStaysOnePath)
     r = RunVym(home + "/" + std::string(60, '{'), "demo");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_TRUE(Has(r.Output, "too long for a connection string")) << r.Output;
+}
+
+// The drivers the driver manager lists, as the connection names them.
+std::string InstalledDrivers()
+{
+    SQLHENV env = SQL_NULL_HENV;
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env)))
+        return "";
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    std::string list;
+    SQLCHAR name[256], attrs[2];
+    SQLSMALLINT nameLen = 0, attrsLen = 0;
+    for (SQLUSMALLINT dir = SQL_FETCH_FIRST;
+         SQL_SUCCEEDED(SQLDrivers(env, dir, name, sizeof name, &nameLen, attrs, sizeof attrs, &attrsLen));
+         dir = SQL_FETCH_NEXT)
+        list += (list.empty() ? "" : ", ") + std::string(reinterpret_cast<char*>(name));
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+    return list;
+}
+
+// An alias whose driver is not installed: the catalog command names it and
+// every installed driver, not the driver manager's SQLSTATE.
+TEST_F(DemoCli, AnUnknownDriverIsNamedWithTheInstalledOnes)
+{
+    CliRun r = RunVym(home, "alias add NODRV --odbc 'Driver=NoSuchDriver;Database=x'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    r = RunVym(home, "catalog tables NODRV");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "(no ODBC driver named NoSuchDriver; installed: " + InstalledDrivers() + ")\n"))
+        << r.Output;
+    EXPECT_FALSE(Has(r.Output, "SQLSTATE")) << r.Output;
 }
 
 class OdbcCli : public OdbcTest {};

@@ -54,14 +54,14 @@ TEST_F(RdbTest, OneConnectionPerAliasAndThread)
 
 TEST_F(RdbTest, ConnectionFailuresAreClear)
 {
-    AddAlias("NODRV", 'M', DBMSDLLVER_ODBC, "Driver=NoSuchDriver;Database=x");
+    AddAlias("NOLIB", 'M', DBMSDLLVER_ODBC, "Driver=/nonexistent/libnosuch.so;Database=x");
     AddAlias("NOSRV", 'M', DBMSDLLVER_ODBC, "Driver=PostgreSQL Unicode;Servername=127.0.0.1;Port=1;Database=x");
     AddAlias("NOCONN", 'M', DBMSDLLVER_ODBC, "");
     s_RDBConnCB* c = nullptr;
     struct Case {
         const char* alias;
         int16_t rc;
-    } cases[] = {{"NODRV", RDB_DBMS_ERROR}, {"NOSRV", RDB_DBMS_ERROR}};
+    } cases[] = {{"NOLIB", RDB_DBMS_ERROR}, {"NOSRV", RDB_DBMS_ERROR}};
     for (const Case& k : cases) {
         EXPECT_EQ(rdb->RDBGethConn(k.alias, &c), k.rc) << k.alias;
         EXPECT_EQ(c, nullptr);
@@ -79,6 +79,35 @@ TEST_F(RdbTest, ConnectionFailuresAreClear)
     EXPECT_EQ(rdb->RDBGetCtlgConn(&head, &c), RDB_DBMS_ERROR);
     EXPECT_EQ(ThreadBlock()->dberr.DBMSType, 'R');
     EXPECT_EQ(ThreadBlock()->db.rdb.Reason, RDB_NO_CTLG_CONN);
+}
+
+// A driver name the driver manager does not have is said with the ones it
+// has, whatever attribute comes first and however the name is braced.
+TEST_F(RdbTest, AnUnknownDriverIsNamedWithTheInstalledOnes)
+{
+    struct Case {
+        const char* Conn;
+        const char* Driver;
+    } cases[] = {
+        {"Driver=NoSuchDriver;Database=x", "NoSuchDriver"},
+        {"Database=x; DRIVER={No}}Such;Driver};UID=me", "No}Such;Driver"},
+        {"PWD={a;driver=b};driver=Nope", "Nope"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.Conn);
+        AddAlias("NODRV", 'M', DBMSDLLVER_ODBC, k.Conn);
+        s_RDBConnCB* c = nullptr;
+        EXPECT_EQ(rdb->RDBGethConn("NODRV", &c), RDB_DBMS_ERROR);
+        EXPECT_EQ(c, nullptr);
+        const std::string said = "no ODBC driver named " + std::string(k.Driver) + "; installed: ";
+        const std::string text = ThreadBlock()->db.rdb.Text;
+        EXPECT_EQ(text.rfind(said, 0), 0u) << text;
+        EXPECT_NE(text.find("SQLite3"), std::string::npos) << "the driver the tests use is listed: " << text;
+        EXPECT_EQ(ThreadBlock()->dberr.DBMSType, 'R');
+        EXPECT_STREQ(ThreadBlock()->dberr.FuncName, "SQLDriverConnect");
+        EXPECT_EQ(std::string(Edata().ErrMsg), text);
+        EXPECT_EQ(text.find("PWD"), std::string::npos);
+    }
 }
 
 // A name of the alias that memory services cannot keep fails the open, and
