@@ -5,6 +5,7 @@
 // checked in order, with a ring of requests outstanding.
 #include "vymcli.h"
 #include "vymhost.h"
+#include "vymout.h"
 
 #include "../fileio/dalarch.h"
 #include "../fileio/dalosio.h"
@@ -42,6 +43,7 @@ struct FileArgs {
     int64_t SegmentSize = 0;
     int32_t PageFactor = 0;
     int64_t StopCompression = -1;
+    bool Force = false;   // write: an existing OUT may be replaced
     // mastering
     std::string Target2;
     std::string Volume;
@@ -459,13 +461,21 @@ int CmdWrite(const std::string& home)
     bool known = fstat(fileno(in), &inStat) == 0;
     if (!known)
         std::fprintf(stderr, "vym: %s: %s\n", g_args.In.c_str(), std::strerror(errno));
+    const VymOutput target{"file write", out, g_args.Force, {g_args.In}};
     if (!known || OutputIsInput("write", inStat, g_args.In, out) ||
-        (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out))) {
+        (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out)) || !VymOutputAllowed(target)) {
         std::fclose(in);
         return kExitFault;
     }
     int exitCode = kExitOk;
-    DAL_PubFunc* dal = FitsPath(out) ? StartDal(home, &exitCode) : nullptr;
+    DAL_PubFunc* dal = FitsPath(g_args.Segmented ? out : out + ".XXXXXX.tmp") ? StartDal(home, &exitCode) : nullptr;
+    // A plain file is written under a temporary name and renamed when whole;
+    // the engine names a segmented one so itself.
+    const std::string temp = !dal || g_args.Segmented ? out : VymOutputTemp(target);
+    if (dal && temp.empty()) {
+        VymEnvStop();
+        dal = nullptr;
+    }
     if (!dal) {
         std::fclose(in);
         return exitCode == kExitOk ? kExitFault : exitCode;
@@ -478,7 +488,7 @@ int CmdWrite(const std::string& home)
     onpb.Compression = g_args.Compress;
     onpb.PageFactor = g_args.PageFactor;
     onpb.SegmentSize = onpb.NextSegmentSize = g_args.SegmentSize;
-    std::snprintf(onpb.Target[0].PathName, sizeof onpb.Target[0].PathName, "%s", out.c_str());
+    std::snprintf(onpb.Target[0].PathName, sizeof onpb.Target[0].PathName, "%s", temp.c_str());
     OSIO_TapeParms tape{};
     SetTargets(&onpb, &tape);
     if (g_args.Progress) {
@@ -544,11 +554,17 @@ int CmdWrite(const std::string& home)
         KQT_HHEAP heap = 0;
         bool listed = g_args.Segmented && mem && mem->MemHeapOpen(&heap, 4096, 0) == 0;
         OSIO_Manifest *m0 = nullptr, *m1 = nullptr;
+        if (exitCode == kExitOk && g_args.Segmented && !VymOutputAllowed(target)) {
+            o->pVtbl->SetBypassMasteringOnClose(o);
+            exitCode = kExitFault;
+        }
         uint32_t closeHr = o->pVtbl->CloseEx(o, 0, listed ? heap : 0, &m0, &m1);
         if (closeHr != 0 && exitCode == kExitOk) {
             ShowFailure(dal, "close " + out, closeHr);
             exitCode = kExitFault;
         }
+        if (exitCode == kExitOk && !g_args.Segmented && !VymOutputCommit(target, temp))
+            exitCode = kExitFault;
         if (exitCode == kExitOk) {
             std::printf("%s: %llu blocks of %d bytes, %llu bytes, GUID %s\n", out.c_str(),
                         static_cast<unsigned long long>(blocks), o->BlockSize, static_cast<unsigned long long>(bytes),
@@ -564,6 +580,8 @@ int CmdWrite(const std::string& home)
     }
     if (o)
         o->pVtbl->Release(o);
+    if (exitCode != kExitOk && !g_args.Segmented)
+        unlink(temp.c_str());   // what a failed plain write left (the engine may have deleted it)
     std::fclose(in);
     VymEnvStop();
     return exitCode;
@@ -1066,7 +1084,8 @@ VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
     file->require_subcommand(1);
     CLI::App* write = file->add_subcommand("write", "Copy IN into a new file OUT, plain or segmented");
     write->add_option("IN", g_args.In, "File to copy")->required();
-    write->add_option("OUT", g_args.Out, "File to create (replaced when it exists)")->required();
+    write->add_option("OUT", g_args.Out, "File to create (an existing one only with --force)")->required();
+    write->add_flag("--force", g_args.Force, "Replace an existing OUT (never IN, a directory, a device or a FIFO)");
     write->add_option("--block-size", g_args.BlockSize, "Block size in bytes (default 8192)");
     write->add_flag("--segmented", g_args.Segmented, "Write segment files with headers, trailers and a manifest");
     write->add_flag("--compress", g_args.Compress, "Compress the blocks in zlib pages (segmented files)");

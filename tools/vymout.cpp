@@ -141,6 +141,11 @@ bool VymOutputAllowed(const VymOutput& o)
 
 std::string VymOutputTemp(const VymOutput& o)
 {
+    // Its folder made as the engine makes an output's.
+    std::error_code ec;
+    std::filesystem::path folder = std::filesystem::path(o.Path).parent_path();
+    if (!folder.empty())
+        std::filesystem::create_directories(folder, ec);
     std::string temp = o.Path + ".XXXXXX.tmp";
     int fd = mkostemps(temp.data(), 4, O_CLOEXEC);
     if (fd < 0) {

@@ -19,7 +19,7 @@ mkdir saved && cp arc*.xf saved/ || exit 2
 # The rewrite reads a FIFO: it has written what it was fed and waits for
 # more when it is killed.
 mkfifo feed || exit 2
-"$vym" --home home file write feed arc.xf $seg >rewrite.out 2>&1 &
+"$vym" --home home file write feed arc.xf $seg --force >rewrite.out 2>&1 &
 pid=$!
 exec 3>feed
 head -c 60000 /dev/urandom >&3
@@ -42,7 +42,7 @@ done
 cmp -n 100000 old.data back || fail "the old file reads differently"
 left=$(ls | grep -c '\.tmp$')
 
-"$vym" --home home file write new.data arc.xf $seg >/dev/null || fail "write after the kill"
+"$vym" --home home file write new.data arc.xf $seg --force >/dev/null || fail "write after the kill"
 "$vym" --home home file read arc.xf back >/dev/null || fail "read of the new file"
 cmp -n 50000 new.data back || fail "the new file reads differently"
 [ "$(ls | grep -c '\.tmp$')" -eq "$left" ] || fail "the second write left temporaries or removed another write's"
