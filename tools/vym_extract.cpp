@@ -55,7 +55,7 @@ std::string Reason(int16_t rc)
     ENV_ThrdDesc* td = env->EnvGetTLS();
     std::string out = "code " + std::to_string(td && td->Edata.ExtCode ? td->Edata.ExtCode : rc);
     if (td && td->Edata.Token1[0])
-        out += " (" + std::string(td->Edata.Token1) + ")";
+        out += " (" + VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg) + ")";
     return out;
 }
 

@@ -14,6 +14,13 @@ constexpr int kExitOk = 0;
 constexpr int kExitFault = 1;
 constexpr int kExitNoStart = 2;
 
+// The insert text of an error: `token`, or `message` when the token is its
+// beginning cut to fit (a database's own text is whole in the message).
+inline std::string VymErrInsert(const std::string& token, const std::string& message)
+{
+    return message.size() > token.size() && message.compare(0, token.size(), token) == 0 ? message : token;
+}
+
 // The options every command sees.
 struct VymCliContext {
     std::string home;   // --home, $VYM_HOME or ./vym-home

@@ -43,12 +43,8 @@ inline std::string CatalogReason(int16_t rc)
     std::string out = "code " + std::to_string(code);
     if (err->ErrGetMsgText(KQT_COMP_CSS, code, nullptr, &text) == 0 && text)
         out += " " + std::string(text);
-    if (td && td->Edata.Token1[0]) {
-        // A database's own text cut to fit the token is whole in the message.
-        const std::string token = td->Edata.Token1, message = td->Edata.ErrMsg;
-        out += " (" + (message.size() > token.size() && message.compare(0, token.size(), token) == 0 ? message : token) +
-               ")";
-    }
+    if (td && td->Edata.Token1[0])
+        out += " (" + VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg) + ")";
     return out;
 }
 

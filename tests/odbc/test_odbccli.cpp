@@ -148,17 +148,20 @@ std::string InstalledDrivers()
     return list;
 }
 
-// An alias whose driver is not installed: the catalog command names it and
-// every installed driver, not the driver manager's SQLSTATE.
+// An alias whose driver is not installed: the catalog commands and extract
+// name it and every installed driver, not the driver manager's SQLSTATE.
 TEST_F(DemoCli, AnUnknownDriverIsNamedWithTheInstalledOnes)
 {
     CliRun r = RunVym(home, "alias add NODRV --odbc 'Driver=NoSuchDriver;Database=x'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home, "catalog tables NODRV");
-    EXPECT_EQ(r.Exit, 1) << r.Output;
-    EXPECT_TRUE(Has(r.Output, "(no ODBC driver named NoSuchDriver; installed: " + InstalledDrivers() + ")\n"))
-        << r.Output;
-    EXPECT_FALSE(Has(r.Output, "SQLSTATE")) << r.Output;
+    for (const std::string& args : {std::string("catalog tables NODRV"), "extract NODRV t " + home + "/t.xf"}) {
+        SCOPED_TRACE(args);
+        r = RunVym(home, args);
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        EXPECT_TRUE(Has(r.Output, "(no ODBC driver named NoSuchDriver; installed: " + InstalledDrivers() + ")\n"))
+            << r.Output;
+        EXPECT_FALSE(Has(r.Output, "SQLSTATE")) << r.Output;
+    }
 }
 
 class OdbcCli : public OdbcTest {};
