@@ -2,6 +2,7 @@
 #include "odbcstr.h"
 #include "vymcli.h"
 #include "vymhost.h"
+#include "vymout.h"
 
 #include "dssvec.h"
 #include "vymmirror.h"
@@ -254,6 +255,9 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
     if (conn.Text.size() >= sizeof r.ConnectStr)
         return Fail("the connection string with the password is longer than " +
                     std::to_string(sizeof r.ConnectStr - 1) + " bytes");
+    // SQLite's driver would answer a mistyped path with a new empty database.
+    if (std::string file = VymAliasFile(o.Odbc); !file.empty() && !std::filesystem::is_regular_file(file))
+        return Fail("alias " + Shown(name) + " not stored: there is no SQLite database " + file);
     std::memcpy(r.Name, name.c_str(), name.size());
     std::memcpy(r.ConnectStr, conn.Text.c_str(), conn.Text.size());
     std::memcpy(r.Description, o.Description.c_str(), o.Description.size());

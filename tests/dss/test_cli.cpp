@@ -11,6 +11,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 namespace {
@@ -64,7 +65,9 @@ protected:
 
 TEST_F(AliasCliTest, AddListRemove)
 {
-    Result add = Vym({"alias", "add", "sales", "--odbc", "Driver=SQLite3;Database=/tmp/s.db;PWD=hunter2;UID=me",
+    std::ofstream(home_ + "/s.db").flush();
+    const std::string conn = "Driver=SQLite3;Database=" + home_ + "/s.db;PWD=hunter2;UID=me";
+    Result add = Vym({"alias", "add", "sales", "--odbc", conn,
                       "--description", "sales data", "--qualifier", "main"});
     ASSERT_EQ(add.Exit, 0) << add.Output;
     EXPECT_NE(add.Output.find("SALES"), std::string::npos) << add.Output;
@@ -74,13 +77,13 @@ TEST_F(AliasCliTest, AddListRemove)
     EXPECT_EQ(got.DBMSType, 'M');
     EXPECT_EQ(got.DBAliasDBMSDLLVer, 16);
     EXPECT_STREQ(got.DBQualifier, "main");
-    EXPECT_STREQ(got.ConnectStr, "Driver=SQLite3;Database=/tmp/s.db;PWD=hunter2;UID=me");
+    EXPECT_EQ(std::string(got.ConnectStr), conn);
 
     Result list = Vym({"alias", "list"});
     ASSERT_EQ(list.Exit, 0) << list.Output;
     EXPECT_NE(list.Output.find("SALES"), std::string::npos) << list.Output;
     EXPECT_NE(list.Output.find("sales data"), std::string::npos) << list.Output;
-    EXPECT_NE(list.Output.find("Driver=SQLite3;Database=/tmp/s.db;PWD=********;UID=me"), std::string::npos)
+    EXPECT_NE(list.Output.find("Driver=SQLite3;Database=" + home_ + "/s.db;PWD=********;UID=me"), std::string::npos)
         << list.Output;
     EXPECT_EQ(list.Output.find("hunter2"), std::string::npos) << list.Output;
 
@@ -92,6 +95,28 @@ TEST_F(AliasCliTest, AddListRemove)
     Result empty = Vym({"alias", "list"});
     EXPECT_EQ(empty.Exit, 0);
     EXPECT_NE(empty.Output.find("no aliases"), std::string::npos) << empty.Output;
+}
+
+// A SQLite alias on a database that is not there (a mistyped path, which the
+// driver would answer with a new empty database) is not stored; in any
+// spelling the driver takes, its braces or its URI form.
+TEST_F(AliasCliTest, ASqliteDatabaseThatIsNotThereIsRefused)
+{
+    std::filesystem::create_directory(home_ + "/adir");
+    for (const std::string& conn :
+         {"Driver=SQLite3;Database=" + home_ + "/chinok.sqlite", "Driver={SQLite3};Database=" + home_ + "/chinok.sqlite",
+          "DRIVER=SQLite3;Database=file:" + home_ + "/chin%6Fk.sqlite?mode=rw",
+          "Driver=SQLite3;Database=" + home_ + "/adir"}) {
+        Result r = Vym({"alias", "add", "typo", "--odbc", conn});
+        EXPECT_EQ(r.Exit, 1) << conn << ": " << r.Output;
+        EXPECT_NE(r.Output.find("alias TYPO not stored: there is no SQLite database " + home_ + "/"), std::string::npos)
+            << r.Output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/chinok.sqlite"));
+    ExpectNoAlias();
+    std::ofstream(home_ + "/chinook.sqlite").flush();
+    Result r = Vym({"alias", "add", "chinook", "--odbc", "Driver=SQLite3;Database=file:" + home_ + "/chin%6Fok.sqlite"});
+    EXPECT_EQ(r.Exit, 0) << r.Output;
 }
 
 TEST_F(AliasCliTest, PasswordsInEveryFormAreMasked)
