@@ -302,7 +302,14 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
         return RdbOdbcError(conn, SQL_HANDLE_ENV, env, "SQLAllocHandle", nullptr, 0);
     SQLCHAR out[1024];
     SQLSMALLINT outLen = 0;
-    std::string cs = connectStr;
+    std::string cs;
+    cs.reserve(connectStr.size() + 12);   // sized once: no unwiped copy of a password left behind
+    cs = connectStr;
+    // A host may ask that SQLite's driver make no empty database where none
+    // is ([ODBC] SqliteNoCreate = 1): a mistyped path then fails to connect.
+    const char* noCreate = EnvConfigGet("ODBC", "SqliteNoCreate");
+    if (noCreate && *noCreate == '1' && strcasestr(DriverOf(connectStr).c_str(), "sqlite"))
+        cs += std::string(cs.empty() || cs.back() == ';' ? "" : ";") + "NoCreat=1";
     SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, out, sizeof out,
                                    &outLen, SQL_DRIVER_NOPROMPT);
     // The connection string may hold a password: no copy is kept.

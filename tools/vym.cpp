@@ -17,6 +17,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -58,6 +59,9 @@ bool VymCliStartEnv(const std::string& home)
         std::fprintf(stderr, "vym: %s\n", why && *why ? why : "the environment could not be started");
         return false;
     }
+    // A SQLite alias's database that is not there fails to connect rather
+    // than being made empty.
+    VymConfigSet("ODBC", "SqliteNoCreate", "1");
     return true;
 }
 
@@ -248,6 +252,8 @@ static int DemoDatabase(const std::string& root)
     auto* dsq = static_cast<DSQ_PubFunc*>(VymCompVector(KQT_COMP_DSQ));
     ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
     s_RDBConnCB* conn = nullptr;
+    // Made here on first use: connections never create a SQLite database.
+    std::ofstream(root + "/demo.sqlite", std::ios::app).flush();
     if (!DemoAlias(root) || rdb->RDBGethConn("DEMO", &conn) != 0) {
         std::fprintf(stderr, "vym: the demo database cannot be reached: %s\n", td->Edata.ErrMsg);
         return kExitFault;

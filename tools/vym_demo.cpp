@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -93,7 +94,8 @@ bool CreateSample(const std::string& root)
     auto* dsq = static_cast<DSQ_PubFunc*>(VymCompVector(KQT_COMP_DSQ));
     ENV_ThrdDesc* td = Td();
     s_RDBConnCB* conn = nullptr;
-    bool ok = Rdb()->RDBGethConn(kAlias, &conn) == 0;
+    // An empty file is an empty database: connections never create one.
+    bool ok = std::ofstream(file).good() && Rdb()->RDBGethConn(kAlias, &conn) == 0;
     for (const std::string& sql : ok ? KqtScriptStatements(kDemoSchemaSql) : std::vector<std::string>{}) {
         int16_t h = 0;
         if (int16_t rc = dsq->DSQLExecStmt(td, conn, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr,

@@ -119,6 +119,23 @@ TEST_F(AliasCliTest, ASqliteDatabaseThatIsNotThereIsRefused)
     EXPECT_EQ(r.Exit, 0) << r.Output;
 }
 
+// An alias whose SQLite database went away fails to connect: vym's
+// connections never make an empty database in its place.
+TEST_F(AliasCliTest, AConnectionNeverCreatesASqliteDatabase)
+{
+    const std::string db = home_ + "/gone.sqlite";
+    std::ofstream(db).flush();
+    ASSERT_EQ(Vym({"alias", "add", "gone", "--odbc", "Driver=SQLite3;Database=" + db}).Exit, 0);
+    std::filesystem::remove(db);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"catalog", "tables", "GONE"}, {"extract", "GONE", "t", home_ + "/out.xf"}}) {
+        Result r = Vym(args);
+        EXPECT_EQ(r.Exit, 1) << args[0] << ": " << r.Output;
+        EXPECT_FALSE(std::filesystem::exists(db)) << args[0];
+    }
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/out.xf"));
+}
+
 TEST_F(AliasCliTest, PasswordsInEveryFormAreMasked)
 {
     struct Case {
