@@ -620,6 +620,20 @@ struct RawConn {
         SQLFreeHandle(SQL_HANDLE_STMT, st);
         return SQL_SUCCEEDED(r) || r == SQL_NO_DATA;
     }
+    // The first column of the first row of `sql` as a number, -1 when there is none.
+    int64_t Scalar(const std::string& sql)
+    {
+        SQLHSTMT st = SQL_NULL_HSTMT;
+        SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+        SQLBIGINT v = -1;
+        SQLLEN ind = 0;
+        if (!SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql.c_str())), SQL_NTS)) ||
+            !SQL_SUCCEEDED(SQLFetch(st)) || !SQL_SUCCEEDED(SQLGetData(st, 1, SQL_C_SBIGINT, &v, 0, &ind)) ||
+            ind == SQL_NULL_DATA)
+            v = -1;
+        SQLFreeHandle(SQL_HANDLE_STMT, st);
+        return v;
+    }
     bool End(bool commit) { return SQL_SUCCEEDED(SQLEndTran(SQL_HANDLE_DBC, dbc, commit ? SQL_COMMIT : SQL_ROLLBACK)); }
     ~RawConn()
     {
@@ -638,7 +652,9 @@ struct RawConn {
 // Two first runs into one PostgreSQL database make the journal at the same
 // moment: another run's creation is still uncommitted while this one
 // attaches. This run waits for it, finds the table made, and goes on inside
-// its own transaction; both runs commit.
+// its own transaction; both runs commit. The other run commits only once
+// this run's session is seen waiting on a lock, so that the wait happens
+// however long the open takes to reach the journal on a loaded machine.
 TEST_F(XfmMgrTest, JournalMadeByTwoRunsAtOnceOnPostgreSQL)
 {
     const char* pg = std::getenv("VYM_PG");
@@ -665,15 +681,25 @@ TEST_F(XfmMgrTest, JournalMadeByTwoRunsAtOnceOnPostgreSQL)
     ASSERT_TRUE(other.Exec("INSERT INTO vym_xfm_journal VALUES ('0', 'other', 0, 0, 0, 0, 0, 1, '2026-01-01 00:00:00')"));
     // This run's work before it attaches stays in its transaction.
     ASSERT_EQ(Exec("INSERT INTO items (id, name) VALUES (100, 'before')"), 0) << Edata().ErrMsg;
-    std::atomic<bool> committed{false};
+    // A session waiting on the other run: pg_locks and pg_blocking_pids are
+    // read afresh by each query, also inside the other run's transaction. An
+    // open that returns without waiting ends the watch too; the bound of two
+    // minutes only keeps an open stuck elsewhere from hanging the test.
+    std::atomic<bool> opened{false}, waited{false}, committed{false};
     std::thread commitLater([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const char* waiting =
+            "SELECT COUNT(*) FROM pg_locks WHERE NOT granted AND pg_backend_pid() = ANY (pg_blocking_pids(pid))";
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+        while (!opened && !(waited = other.Scalar(waiting) > 0) && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         committed = other.End(true);
     });
     Write(MakeFile(3, -1, "PGT"));
     int16_t rc = Open(XFM_MODE_FIRST);
+    opened = true;
     commitLater.join();
     ASSERT_TRUE(committed);
+    EXPECT_TRUE(waited) << "the open did not wait for the other run's journal";
     ASSERT_EQ(rc, 0) << Edata().ErrMsg;
     int32_t id = 0;
     for (int i = 0; i < 3; ++i) {
