@@ -484,8 +484,13 @@ TEST_F(XfmMgrTest, RestartChild)
     for (int n = 1; Next(&id) == 0; ++n) {
         ASSERT_EQ(Apply(id), 0) << Edata().ErrMsg;
         ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
-        if (commits == 2 && n == 8)
+        if (commits == 2 && n == 8) {
+            // The kill skips the fixture's tear-down: this process's own home
+            // (its directory only; the file and database are the parent's)
+            // goes first, so that no run leaves one in /tmp.
+            std::filesystem::remove_all(home_);
             raise(SIGKILL);
+        }
         if (n % 3 == 0) {
             ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
             ++commits;
