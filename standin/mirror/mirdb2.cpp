@@ -636,17 +636,6 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
     return part.Run(why);
 }
 
-// A generated name: `prefix` and the first number that no name of the kind
-// has, so it is the same for the same schema.
-std::string Generated(const std::string& prefix, std::set<std::string>* taken)
-{
-    for (int n = 1;; ++n) {
-        std::string name = prefix + std::to_string(n);
-        if (taken->insert(name).second)
-            return name;
-    }
-}
-
 // What a DB2 for MVS release can hold of the model: no triggers before 6.1
 // (nor LOBs and identity columns, which TypeOf and MvsDefault leave out).
 Model MvsOfRelease(const Model& m, const Release& r)
@@ -658,57 +647,16 @@ Model MvsOfRelease(const Model& m, const Release& r)
     return out;
 }
 
-// DB2 for MVS holds index names of 18 characters, relationship and trigger
-// names of 8: a longer one is replaced by a generated name (IXn, Rn, TRn),
-// each replacement reported. A relationship's name is its own table's.
-Model MvsNames(const Model& m, std::vector<std::string>* renamed)
-{
-    Model out = m;
-    std::set<std::string> indexes, triggers;
-    for (const Table& t : m.tables) {
-        for (const Index& x : t.indexes)
-            indexes.insert(x.name);
-        for (const Trigger& g : t.triggers)
-            triggers.insert(g.name);
-    }
-    const auto note = [&](const char* kind, const Table& t, const std::string& from, const std::string& to) {
-        if (renamed)
-            renamed->push_back(std::string(kind) + " " + from + " of " + t.name + " is named " + to);
-    };
-    for (Table& t : out.tables) {
-        std::set<std::string> rels;
-        for (const ForeignKey& f : t.fkeys)
-            rels.insert(f.name);
-        for (Index& x : t.indexes)
-            if (x.name.size() > 18) {
-                const std::string to = Generated("IX", &indexes);
-                note("index", t, x.name, to);
-                x.name = to;
-            }
-        for (ForeignKey& f : t.fkeys)
-            if (f.name.size() > 8) {
-                const std::string to = Generated("R", &rels);
-                note("relationship", t, f.name, to);
-                f.name = to;
-            }
-        for (Trigger& g : t.triggers)
-            if (g.name.size() > 8) {
-                const std::string to = Generated("TR", &triggers);
-                note("trigger", t, g.name, to);
-                g.name = to;
-            }
-    }
-    return out;
-}
-
 }  // namespace
 
 bool WriteDb2(const Model& given, const Release& release, const std::string& creator, const std::string& collection,
               const std::string& out, std::string* why, std::vector<std::string>* renamed)
 {
-    const Model model = Mvs(release)           ? MvsNames(MvsOfRelease(given, release), renamed)
-                        : release.dllVer <= 3 ? UdbNames(UdbBefore710Columns(given))
-                                              : UdbNames(given);
+    // DB2 holds index names of 18 characters; DB2 for MVS relationship and
+    // trigger names of 8: ShortNames replaces longer ones.
+    const Model model = Mvs(release)           ? ShortNames(MvsOfRelease(given, release), release, renamed)
+                        : release.dllVer <= 3 ? ShortNames(UdbNames(UdbBefore710Columns(given)), release, renamed)
+                                              : ShortNames(UdbNames(given), release, renamed);
     if (!CheckModelNames(model, release, creator, why))
         return false;
     if (!vymdb2rt::SafeCollection(collection)) {

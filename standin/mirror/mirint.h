@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -118,7 +119,29 @@ bool TriggerInsteadOf(const std::string& text);
 // meanwhile is kept. False with the reason (naming `out`).
 bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why);
 
-// Every name of the model fits the release; false naming each that does not.
+// What a release's catalog holds beyond the lengths of creators, tables,
+// views and columns: the longest names of indexes, relationships, triggers
+// and checks (npos: any), and the most columns a table may have (0: not
+// limited by the mirror).
+struct NameLimits {
+    size_t index, relationship, trigger, check, columns;
+};
+NameLimits LimitsOf(const Release& release);
+
+// A generated name: `prefix` and the first number no name in `taken` has
+// (then taken), so it is the same for the same schema.
+std::string Generated(const std::string& prefix, std::set<std::string>* taken);
+
+// The model with every index, relationship, trigger and check name longer
+// than the release holds replaced by a generated one (IXn, Rn, TRn, CKn),
+// each replacement a line of `renamed` (may be null). No text of the schema
+// names these, so a replacement changes nothing else; names that texts do
+// use (creators, tables, views, columns) are refused by CheckModelNames.
+Model ShortNames(const Model& model, const Release& release, std::vector<std::string>* renamed);
+
+// Every name of the model fits the release, and every table holds no more
+// than the release's product can (columns, Oracle 7.3's one LONG column);
+// false naming each that does not.
 bool CheckModelNames(const Model& model, const Release& release, const std::string& creator, std::string* why);
 
 // DB2: the mirror of either family.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <set>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -25,8 +26,8 @@ const std::vector<Release> kReleases = {
     {'O', "Oracle", "9.2.0", 36, 30, 30},       {'S', "Sybase", "11.3", 13, 30, 30},
     {'S', "Sybase", "11.9.2", 14, 30, 30},      {'S', "Sybase", "12.5.0", 15, 30, 30},
     {'I', "Informix", "7.23", 20, 18, 8},       {'I', "Informix", "9.21", 21, 64, 32},
-    {'G', "SQL Server", "6.5", 24, 30, 30},     {'G', "SQL Server", "7.0", 25, 128, 128},
-    {'G', "SQL Server", "2000", 26, 128, 128},  {'C', "DB2 UDB", "5.00", 1, 18, 8},
+    {'G', "SQL Server", "6.5", 24, 30, 30},     {'G', "SQL Server", "7.0", 25, 64, 64},
+    {'G', "SQL Server", "2000", 26, 64, 64},  {'C', "DB2 UDB", "5.00", 1, 18, 8},
     {'C', "DB2 UDB", "5.20", 2, 18, 8},         {'C', "DB2 UDB", "6.10", 3, 30, 8},
     {'C', "DB2 UDB", "7.10", 28, 30, 8},        {'C', "DB2 UDB", "7.20", 29, 30, 8},
     {'2', "DB2 for MVS", "4.1", 4, 18, 8},      {'2', "DB2 for MVS", "5.1", 5, 18, 8},
@@ -303,32 +304,128 @@ FamilyType TypeFor(const Release& r, const std::string& declType)
     return Decimal(r, p, s);
 }
 
+NameLimits LimitsOf(const Release& r)
+{
+    const bool db2 = r.family == 'C' || r.family == '2';
+    NameLimits l;
+    l.index = db2 ? 18 : r.nameMax;   // DB2's index names are 18 characters in every release
+    l.relationship = l.trigger = r.family == '2' ? 8 : r.nameMax;
+    // The SQL Server, Sybase and Informix procedures serve the checks' names;
+    // DB2 UDB 5.x reads a check's name into its 18-character names. The
+    // other catalogs give a check no name to read.
+    const bool namedChecks = r.family == 'G' || r.family == 'S' || r.family == 'I' || (r.family == 'C' && r.dllVer <= 2);
+    l.check = namedChecks ? r.nameMax : std::string::npos;
+    switch (r.family) {
+    case 'O': l.columns = r.dllVer == 8 ? 254 : 1000; break;
+    case 'G': l.columns = r.dllVer == 24 ? 250 : 1024; break;
+    case 'S': l.columns = r.dllVer == 15 ? 1024 : 250; break;
+    case '2': l.columns = 750; break;
+    default: l.columns = 0; break;
+    }
+    return l;
+}
+
+std::string Generated(const std::string& prefix, std::set<std::string>* taken)
+{
+    for (int n = 1;; ++n) {
+        std::string name = prefix + std::to_string(n);
+        if (taken->insert(name).second)
+            return name;
+    }
+}
+
+Model ShortNames(const Model& m, const Release& release, std::vector<std::string>* renamed)
+{
+    const NameLimits l = LimitsOf(release);
+    Model out = m;
+    std::set<std::string> indexes, triggers, checks;
+    for (const Table& t : m.tables) {
+        for (const Index& x : t.indexes)
+            indexes.insert(x.name);
+        for (const Trigger& g : t.triggers)
+            triggers.insert(g.name);
+        for (const Check& k : t.checks)
+            checks.insert(k.name);
+    }
+    const auto shorten = [&](const char* kind, const Table& t, std::string* name, size_t max, const char* prefix,
+                             std::set<std::string>* taken) {
+        if (name->size() <= max)
+            return;
+        const std::string to = Generated(prefix, taken);
+        if (renamed)
+            renamed->push_back(std::string(kind) + " " + *name + " of " + t.name + " is named " + to);
+        *name = to;
+    };
+    for (Table& t : out.tables) {
+        std::set<std::string> rels;   // a relationship's name is its own table's
+        for (const ForeignKey& f : t.fkeys)
+            rels.insert(f.name);
+        for (Index& x : t.indexes)
+            shorten("index", t, &x.name, l.index, "IX", &indexes);
+        for (ForeignKey& f : t.fkeys)
+            shorten("relationship", t, &f.name, l.relationship, "R", &rels);
+        for (Trigger& g : t.triggers)
+            shorten("trigger", t, &g.name, l.trigger, "TR", &triggers);
+        for (Check& k : t.checks)
+            if (!k.sysName)
+                shorten("check", t, &k.name, l.check, "CK", &checks);
+    }
+    return out;
+}
+
+namespace {
+
+// What the release's product cannot hold besides names: more columns than
+// a table may have, and (Oracle 7.3) more than one LONG or LONG RAW column.
+void CheckShape(const Table& t, const Release& release, const NameLimits& l, std::vector<std::string>* refused)
+{
+    if (l.columns && t.cols.size() > l.columns)
+        refused->push_back((t.view ? "view \"" : "table \"") + t.name + "\" has " + std::to_string(t.cols.size()) +
+                           " columns (at most " + std::to_string(l.columns) + ")");
+    std::string longs;
+    int nLongs = 0;
+    for (const Column& c : t.cols) {
+        const std::string type = TypeFor(release, c.declType).name;
+        if (release.family == 'O' && (type == "LONG" || type == "LONG RAW")) {
+            longs += (nLongs++ ? ", " : "") + c.name;
+        }
+    }
+    if (nLongs > 1)
+        refused->push_back("table \"" + t.name + "\" has " + std::to_string(nLongs) +
+                           " LONG or LONG RAW columns (at most one): " + longs);
+}
+
+}  // namespace
+
 bool CheckModelNames(const Model& model, const Release& release, const std::string& creator, std::string* why)
 {
-    std::vector<std::string> tooLong;
+    const NameLimits l = LimitsOf(release);
+    std::vector<std::string> tooLong, refused;
     CheckName("creator", creator, release.ownerMax, &tooLong);
     for (const Table& t : model.tables) {
         CheckName(t.view ? "view" : "table", t.name, release.nameMax, &tooLong);
         for (const Column& c : t.cols)
             CheckName("column", t.name + "." + c.name, release.nameMax + t.name.size() + 1, &tooLong);
+        // The names ShortNames replaces fit by now; checked all the same.
         for (const Index& x : t.indexes)
-            CheckName("index", x.name, release.nameMax, &tooLong);
+            CheckName("index", x.name, l.index, &tooLong);
         for (const Trigger& g : t.triggers)
-            CheckName("trigger", g.name, release.nameMax, &tooLong);
-        // The SQL Server, Sybase and Informix procedures serve the checks;
-        // the names the model gives unnamed ones fit 30 characters (Sybase
-        // names them as its server does). DB2 UDB 5.x reads a check's name
-        // into its 18-character names.
-        const bool namedChecks = release.family == 'G' || release.family == 'S' || release.family == 'I' ||
-                                 (release.family == 'C' && release.dllVer <= 2);
+            CheckName("trigger", g.name, l.trigger, &tooLong);
         for (const Check& k : t.checks)
-            if (namedChecks && !k.sysName)
-                CheckName("check", k.name, release.nameMax, &tooLong);
+            if (!k.sysName)
+                CheckName("check", k.name, l.check, &tooLong);
+        CheckShape(t, release, l, &refused);
     }
     if (!tooLong.empty()) {
         *why = "names longer than " + std::string(release.familyName) + " " + release.name + " allows (" +
                std::to_string(release.nameMax) + ", creators " + std::to_string(release.ownerMax) + "):";
         for (const std::string& n : tooLong)
+            *why += "\n  " + n;
+        return false;
+    }
+    if (!refused.empty()) {
+        *why = std::string(release.familyName) + " " + release.name + " cannot hold:";
+        for (const std::string& n : refused)
             *why += "\n  " + n;
         return false;
     }
@@ -344,12 +441,13 @@ bool WriteMirror(const Model& model, const Release& release, const std::string& 
 {
     if (release.family == 'C' || release.family == '2')
         return WriteDb2(model, release, creator, owner, out, why, renamed);
-    if (!CheckModelNames(model, release, creator, why))
+    const Model shortened = ShortNames(model, release, renamed);
+    if (!CheckModelNames(shortened, release, creator, why))
         return false;
     return BuildFixture(out, [&](sqlite3* db, std::string* w) {
         vymprocs::FixtureInfo info{release.family, release.dllVer, owner, creator, ansi};
         std::string install = std::string(kMirrorCatalogSql) + FamilySql(release);
-        return vymprocs::InstallFixture(db, info, install, w) && WriteTables(db, model, release, creator, w);
+        return vymprocs::InstallFixture(db, info, install, w) && WriteTables(db, shortened, release, creator, w);
     }, why);
 }
 

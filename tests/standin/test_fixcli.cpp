@@ -1,6 +1,7 @@
 // vym fixture mirror and vym alias add --fixture, through the host program.
 #include "clirun.h"
 #include "prcfix.h"
+#include "mirint.h"
 
 #include <filesystem>
 #include <fstream>
@@ -97,6 +98,38 @@ TEST_F(FixtureCliTest, ARelativeFixtureIsStoredAbsolute)
     EXPECT_EQ(std::string(rec.ConnectStr), "Fixture=" + out);
     EXPECT_EQ(rec.DBMSType, 'I');
     EXPECT_EQ(rec.DBAliasDBMSDLLVer, 21);
+}
+
+// Names no text refers to (indexes, triggers, checks) longer than a release
+// holds are replaced and reported by every family alike, so that what the
+// mirror accepted its driver reads back: the index list of every release
+// answers, with the index under its own name or the one reported.
+TEST_F(FixtureCliTest, EveryReleaseReadsBackTheIndexesItsMirrorAccepted)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE INDEX an_index_name_of_26_chars_ ON t (b);"
+                           "CREATE TRIGGER a_trigger_name_of_29_chars___ AFTER INSERT ON t BEGIN SELECT 1; END;",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string out = home_ + "/m" + std::to_string(++n) + ".sqlite", alias = "M" + std::to_string(n);
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        CliRun r = RunVym(home_, "fixture mirror --dbms " + std::string(1, rel.family) + " --release " + rel.name + " '" +
+                                     src_ + "' '" + out + "'");
+        ASSERT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        const bool renamed = r.Output.find("index an_index_name_of_26_chars_ of t is named IX1") != std::string::npos;
+        EXPECT_EQ(renamed, vymmirror::LimitsOf(rel).index < 26) << what << ": " << r.Output;
+        ASSERT_EQ(RunVym(home_, "alias add " + alias + " --dbms " + std::string(1, rel.family) + " --release " +
+                                    rel.name + " --fixture '" + out + "'").Exit, 0) << what;
+        const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
+        r = RunVym(home_, "catalog indexes " + alias + " " + creator + ".t");
+        EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find(renamed ? "IX1 " : "an_index_name_of_26_chars_ "), std::string::npos)
+            << what << ": " << r.Output;
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // SQLite's pragmas say of it; types per release; names too long refused by
 // name; an existing OUT or a bad SRC leaves nothing written.
 #include "prcfix.h"
+#include "mirint.h"
 #include "vymmirror.h"
 
 #include <sys/stat.h>
@@ -159,6 +160,90 @@ TEST_F(MirrorTest, NamesTooLongAreEachNamedAndNothingIsWritten)
     EXPECT_TRUE(Mirror("sqlserver", "2000", &why)) << why;   // names of up to 128
 }
 
+// What a release's product cannot hold is refused, naming each table: more
+// columns than a table may have, two LONG columns in one Oracle 7.3 table,
+// names over the 64 characters the SQL Server 7.0 and 2000 catalogs read.
+TEST_F(MirrorTest, WhatTheProductCannotHoldIsRefusedByRelease)
+{
+    const std::string src = dir_ + "/shapes.sqlite";
+    const auto make = [&](const std::string& sql) {
+        std::filesystem::remove(src);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    const auto columns = [](int n) {
+        std::string sql = "CREATE TABLE w (c0 INTEGER";
+        for (int i = 1; i < n; ++i)
+            sql += ", c" + std::to_string(i) + " INTEGER";
+        return sql + ")";
+    };
+    struct Case {
+        std::string sql;
+        const char *family, *release;
+        const char* refusal;   // null: accepted
+    } cases[] = {
+        {columns(251), "sqlserver", "6.5", "table \"w\" has 251 columns (at most 250)"},
+        {columns(250), "sqlserver", "6.5", nullptr},
+        {columns(1000), "sqlserver", "2000", nullptr},
+        {columns(251), "sybase", "11.9.2", "table \"w\" has 251 columns (at most 250)"},
+        {columns(1000), "sybase", "12.5.0", nullptr},
+        {columns(255), "oracle", "7.3", "table \"w\" has 255 columns (at most 254)"},
+        {columns(1000), "oracle", "9.2.0", nullptr},
+        {columns(751), "db2mvs", "6.1", "table \"w\" has 751 columns (at most 750)"},
+        {"CREATE TABLE l (a INTEGER, t TEXT, b BLOB)", "oracle", "7.3",
+         "table \"l\" has 2 LONG or LONG RAW columns (at most one): t, b"},
+        {"CREATE TABLE l (a INTEGER, t TEXT, b BLOB)", "oracle", "8.0.3", nullptr},
+        {"CREATE TABLE " + std::string(65, 'n') + " (a INTEGER)", "sqlserver", "2000",
+         "names longer than SQL Server 2000 allows (64, creators 64)"},
+        {"CREATE TABLE " + std::string(64, 'n') + " (a INTEGER)", "sqlserver", "7.0", nullptr},
+    };
+    for (const Case& k : cases) {
+        make(k.sql);
+        std::filesystem::remove(out_);
+        std::string why;
+        const bool written = Mirror(k.family, k.release, &why, src);
+        const std::string what = std::string(k.family) + " " + k.release + ": " + k.sql.substr(0, 40);
+        EXPECT_EQ(written, k.refusal == nullptr) << what << ": " << why;
+        if (k.refusal) {
+            EXPECT_NE(why.find(k.refusal), std::string::npos) << what << ": " << why;
+            EXPECT_FALSE(std::filesystem::exists(out_)) << what;
+        }
+    }
+}
+
+// Index, trigger and check names longer than a release holds are replaced
+// by generated ones in every family, each reported; the rest is kept.
+TEST(MirrorShortNames, ReplacedAndReportedInEveryFamily)
+{
+    vymmirror::Model m;
+    vymmirror::Table t;
+    t.name = "t";
+    t.indexes.push_back({"an_index_name_of_26_chars_", false, "c", {}});
+    t.indexes.push_back({"IX1", false, "c", {}});   // taken: the replacement is IX2
+    t.triggers.push_back({"a_trigger_name_of_29_chars___", ""});
+    t.checks.push_back({"a_check_name_of_27_chars___", "", "(1)", false, false});
+    t.checks.push_back({"CK__t__1A2B3C4D", "", "(1)", true, false});   // a generated name is kept
+    m.tables.push_back(t);
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        std::vector<std::string> renamed;
+        const vymmirror::Model s = vymmirror::ShortNames(m, rel, &renamed);
+        const vymmirror::NameLimits l = vymmirror::LimitsOf(rel);
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const vymmirror::Table& o = s.tables[0];
+        EXPECT_EQ(o.indexes[0].name, l.index < 26 ? "IX2" : "an_index_name_of_26_chars_") << what;
+        EXPECT_EQ(o.indexes[1].name, "IX1") << what;
+        EXPECT_EQ(o.triggers[0].name, l.trigger < 29 ? "TR1" : "a_trigger_name_of_29_chars___") << what;
+        EXPECT_EQ(o.checks[0].name, l.check < 27 ? "CK1" : "a_check_name_of_27_chars___") << what;
+        EXPECT_EQ(o.checks[1].name, "CK__t__1A2B3C4D") << what;
+        EXPECT_EQ(renamed.size(), size_t{l.index < 26} + size_t{l.trigger < 29} + size_t{l.check < 27}) << what;
+        if (l.index < 26) {
+            EXPECT_EQ(renamed[0], "index an_index_name_of_26_chars_ of t is named IX2") << what;
+        }
+    }
+}
+
 // CHECK constraints from the tables' texts: on a column or the table,
 // named as written or after the table and column ("CK__", cut to fit 30
 // characters); a name of the source too long for the release refused.
@@ -189,10 +274,15 @@ TEST_F(MirrorTest, ChecksFromTheTableTexts)
                            nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
-    EXPECT_FALSE(Mirror("sqlserver", "6.5", &why));
-    EXPECT_NE(why.find("check \"a_is_never_negative_nor_too_large\" (33)"), std::string::npos) << why;
-    why.clear();
-    EXPECT_TRUE(Mirror("oracle", "9.2.0", &why)) << why;   // not served there: not refused
+    // A name too long for the release is replaced (no text refers to it).
+    ASSERT_TRUE(Mirror("sqlserver", "6.5", &why)) << why;
+    ASSERT_EQ(sqlite3_open(out_.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(Rows(db, "SELECT k.name, k.sys_name FROM cat_check k JOIN cat_object o ON o.obj_id = k.obj_id "
+                       "WHERE o.name = 't2'"),
+              (std::vector<std::string>{"CK1|0"}));
+    sqlite3_close(db);
+    std::filesystem::remove(out_);
+    EXPECT_TRUE(Mirror("oracle", "9.2.0", &why)) << why;   // not served there: kept
 }
 
 TEST_F(MirrorTest, AnExistingOutOrABadSrcWritesNothing)

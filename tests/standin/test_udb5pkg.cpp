@@ -483,9 +483,10 @@ TEST_F(Db2Test, Udb5MirrorNamesAndTypes)
         ASSERT_NE(r, nullptr);
         const std::string out = home_ + "/u5_" + std::to_string(p.dllVer) + ".sqlite";
         EXPECT_FALSE(vymmirror::WriteMirror(m, *r, "CREATOR9X", "VYMCAT", out, &why));
-        for (const char* named : {"creator \"CREATOR9X\"", "table \"a_name_of_nineteen_\"",
-                                  "check \"a_check_of_nineteen\""})
+        // The check's name is replaced (CK1), the others are refused.
+        for (const char* named : {"creator \"CREATOR9X\"", "table \"a_name_of_nineteen_\""})
             EXPECT_NE(why.find(named), std::string::npos) << why;
+        EXPECT_EQ(why.find("a_check_of_nineteen"), std::string::npos) << why;
         EXPECT_FALSE(std::filesystem::exists(out)) << out;
 
         vymmirror::Model fits = m;
