@@ -129,6 +129,16 @@ void BuildKey(const Table& t, const uint8_t* image, uint8_t* key)
     }
 }
 
+// A key's bytes hashed (FNV-1a, 64 bits): what the open keeps of each row's
+// key to check the key index against, 8 bytes a row whatever the key's width.
+uint64_t KeyHash(const uint8_t* key, size_t len)
+{
+    uint64_t h = 0xcbf29ce484222325u;
+    for (size_t i = 0; i < len; ++i)
+        h = (h ^ key[i]) * 0x100000001b3u;
+    return h;
+}
+
 class Out {
 public:
     void U8(uint8_t v) { b.push_back(v); }
@@ -621,6 +631,8 @@ int16_t Reader::IndexRows(int t, RowIndex* index, uint32_t* crc, int16_t* rowWhy
     run_.crc = 0;
     Row row;
     uint64_t off = 0;
+    rowKeys_.clear();
+    std::vector<uint8_t> key(tb.KeyLen);
     for (uint32_t r = 0; r < tb.NumRows && *rowWhy == XFR_OK; ++r) {
         at.push_back(off);
         if (int16_t why = ReadRow(t, &off, r, &row)) {
@@ -629,6 +641,10 @@ int16_t Reader::IndexRows(int t, RowIndex* index, uint32_t* crc, int16_t* rowWhy
             break;
         }
         action.push_back(row.Action);
+        if (tb.KeyLen > 0) {
+            BuildKey(tb, row.Image.data(), key.data());
+            rowKeys_.push_back(KeyHash(key.data(), tb.KeyLen));
+        }
     }
     run_.on = false;
     *crc = run_.crc;
@@ -706,9 +722,12 @@ int16_t Reader::Open(RowIndex* index)
             return r;
         if (!SameHash(tb.Keys.Hash, crc))
             return Fail(XFR_BAD_HASH, name + " key index hash");
-        // Where the rows start is known once every row of the table is read.
+        // Where the rows start and the key each carries are known once every
+        // row of the table is read.
         const std::vector<uint64_t>* starts = index && rowWhy == XFR_OK ? &index->At[t] : nullptr;
-        if ((r = CheckKeys(static_cast<int>(t), starts)) != XFR_OK)
+        r = CheckKeys(static_cast<int>(t), starts);
+        rowKeys_.clear();
+        if (r != XFR_OK)
             return r;
         rows += tb.NumRows;
     }
@@ -810,29 +829,42 @@ int16_t Reader::ParseDirectory(const std::vector<uint8_t>& d)
     return XFR_OK;
 }
 
-// Entries sorted, each naming a row of the table by number and by offset;
-// with the rows' starts (`starts`), both name the same row. Whether that row
-// carries the entry's key is checked when a lookup reads it (FindKey).
+// Entries sorted, each naming a row of the table by number and by offset.
+// With the rows' starts (`starts`) and their keys (rowKeys_, as the rows
+// were read), each entry must name the start of its row, carry that row's
+// key, and name a row no other entry names: a forged index whose checksums
+// were made anew is refused here, before any lookup believes it. FindKey
+// compares the key bytes themselves again when it reads the row.
 int16_t Reader::CheckKeys(int t, const std::vector<uint64_t>* starts)
 {
     const Table& tb = tables_[t];
     if (tb.KeyLen == 0)
         return XFR_OK;
     std::string name = "table " + std::to_string(t + 1) + " key index";
+    const bool rowsKnown = starts && rowKeys_.size() == tb.NumRows;
     size_t w = tb.KeyLen + kKeyTail;
     std::vector<uint8_t> prev(w), cur(w);
+    std::vector<bool> named(rowsKnown ? tb.NumRows : 0);
     uint64_t base = static_cast<uint64_t>(tb.Keys.Block) * bs_;
     for (uint32_t i = 0; i < tb.NumRows; ++i) {
         int16_t r = ReadBytes(base + i * w, cur.data(), w);
         if (r != XFR_OK)
             return r;
-        if (Get32(&cur[tb.KeyLen]) >= tb.NumRows)
+        const uint32_t row = Get32(&cur[tb.KeyLen]);
+        if (row >= tb.NumRows)
             return Fail(XFR_BAD_COUNT, name + " row number");
-        if (Get64(&cur[tb.KeyLen + 4]) >= tb.Rows.Len ||
-            (starts && (*starts)[Get32(&cur[tb.KeyLen])] != Get64(&cur[tb.KeyLen + 4])))
+        if (Get64(&cur[tb.KeyLen + 4]) >= tb.Rows.Len || (starts && (*starts)[row] != Get64(&cur[tb.KeyLen + 4])))
             return Fail(XFR_BAD_OFFSET, name + " row offset");
         if (i > 0 && std::memcmp(prev.data(), cur.data(), tb.KeyLen) > 0)
             return Fail(XFR_BAD_VALUE, name + " order");
+        if (rowsKnown) {
+            const std::string entry = name + " entry " + std::to_string(i + 1);
+            if (named[row])
+                return Fail(XFR_BAD_VALUE, entry + " names row " + std::to_string(row + 1) + " again");
+            named[row] = true;
+            if (KeyHash(cur.data(), tb.KeyLen) != rowKeys_[row])
+                return Fail(XFR_BAD_VALUE, entry + ": row " + std::to_string(row + 1) + " does not carry its key");
+        }
         prev.swap(cur);
     }
     return XFR_OK;

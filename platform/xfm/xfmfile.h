@@ -198,6 +198,7 @@ private:
     std::vector<Table> tables_;
     std::vector<uint8_t> cache_;
     int64_t cached_ = -1;
+    std::vector<uint64_t> rowKeys_;   // the hash of each row's key, while an open checks a table
     // The hash of a section taken as its blocks are loaded: bytes from next
     // up to end are still to be hashed.
     struct {

@@ -396,8 +396,11 @@ TEST(XfmFile, DamagedCopiesAreRefusedWithTheirReason)
 }
 
 // A key index entry names its row twice, by number and by offset; both must
-// name the row whose key the entry carries. The sorted entries of "orders"
-// are key 1 (rows 2 and 4), key 2 (rows 3 and 5), key 3 (row 1).
+// name the row whose key the entry carries, and no two entries one row. The
+// sorted entries of "orders" are key 1 (rows 2 and 4), key 2 (rows 3 and 5),
+// key 3 (row 1). Each forged index has its checksums made anew: the open
+// that reads the rows refuses it; an open that does not read them leaves it
+// to the lookup, which never gives another key's row.
 TEST(XfmFile, KeyIndexEntriesNameTheRowsOfTheirKeys)
 {
     const std::string golden = ReadFile(VYM_XFM_GOLDEN);
@@ -408,7 +411,8 @@ TEST(XfmFile, KeyIndexEntriesNameTheRowsOfTheirKeys)
         const char* what;
         std::function<void(std::string*)> damage;
         int16_t indexed;        // the open that indexes the rows
-        int16_t lookup;         // then looking up key 1
+        const char* where;      // what it names
+        int16_t lookup;         // looking up key 1 after an open that does not read the rows
     } cases[] = {
         // Entries 1 and 3 swap their rows: each names a row whole, of the other key.
         {"entry of another key's row",
@@ -416,9 +420,17 @@ TEST(XfmFile, KeyIndexEntriesNameTheRowsOfTheirKeys)
              for (size_t i = 4; i < w; ++i)
                  std::swap((*b)[keys + i], (*b)[keys + 2 * w + i]);
          },
-         XFR_OK, XFR_BAD_VALUE},
+         XFR_BAD_VALUE, "table 1 key index entry 1: row 3 does not carry its key", XFR_BAD_VALUE},
+        // Entry 2 (key 1, row 4) names row 2, which entry 1 names, whole.
+        {"two entries of one row",
+         [&](std::string* b) {
+             for (size_t i = 4; i < w; ++i)
+                 (*b)[keys + w + i] = (*b)[keys + i];
+         },
+         XFR_BAD_VALUE, "table 1 key index entry 2 names row 2 again", XFR_OK},
         // Entry 1 names row 3 by number, row 2 by offset.
-        {"number and offset of different rows", [&](std::string* b) { Put32(b, keys + 4, 2); }, XFR_BAD_OFFSET, 0},
+        {"number and offset of different rows", [&](std::string* b) { Put32(b, keys + 4, 2); }, XFR_BAD_OFFSET,
+         "table 1 key index row offset", XFR_OK},
     };
     for (const Case& c : cases) {
         std::string b = golden;
@@ -427,8 +439,7 @@ TEST(XfmFile, KeyIndexEntriesNameTheRowsOfTheirKeys)
         xfm::RowIndex index;
         std::string where;
         EXPECT_EQ(OpenIndexed(b, &index, &where), c.indexed) << c.what << ": " << where;
-        if (c.indexed != XFR_OK)
-            continue;
+        EXPECT_EQ(where, c.where) << c.what;
         xfm::MemorySource src(b);
         xfm::Reader r(&src);
         ASSERT_EQ(r.Open(), XFR_OK) << c.what;
