@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -33,11 +34,14 @@ struct Field {
 };
 
 // A parameter's own buffer, bound to the statement once; each run copies
-// the value in, and only a value that outgrows it binds it anew.
+// the value in, and only a value that outgrows it (or a binary value of
+// another length) binds it anew.
 struct Slot {
+    static constexpr size_t kNoLen = SIZE_MAX;
     std::string buf;
     size_t cap = 0;   // 0: not bound to the current statement handle
     int16_t scale = 0;   // the decimal digits bound with
+    size_t len = kNoLen;   // the first value's length since bound, NULLs aside
 };
 
 struct Stmt {
@@ -500,7 +504,19 @@ int16_t BindSlot(Stmt& s, size_t i, size_t cap, int16_t valueScale, const char* 
         return DbError(s, func);
     sl.cap = cap;
     sl.scale = scale;
+    sl.len = Slot::kNoLen;
     return 0;
+}
+
+// SQLite's driver keeps the length a binary parameter's first value after it
+// was bound had (NULLs aside), whatever the indicator says later: a shorter
+// value would arrive with the bytes of the one before, a longer one cut. So
+// a binary value of another length than that one binds its parameter anew.
+bool BinaryLengthChanged(const Field& f, const Slot& sl, bool null, size_t len)
+{
+    const RDB_ColDef& c = f.e.ColDef;
+    return !null && sl.len != Slot::kNoLen && len != sl.len &&
+           CTypeOf(RdbFieldKindOf(c), c.DataType) == SQL_C_BINARY;
 }
 
 // Each parameter's value copied into its own buffer, with its length.
@@ -527,13 +543,15 @@ int16_t BindParams(Stmt& s, const char* func)
         }
         Slot& sl = s.slots[i];
         const int16_t scale = !null && FreeDecimal(f.e.ColDef) ? FractionDigits(v) : sl.scale;
-        // A large object is bound at its own length: SQLite's driver takes a
-        // binary value's length from the binding, not from its indicator, so
-        // a shorter value after a longer one would arrive with the longer's.
+        // A large object's room follows its value, so that one long value
+        // does not keep its room for the rows after it.
         const bool lobResized = RdbFieldKindOf(f.e.ColDef) == RFK_LOB && SlotSize(f.e.ColDef, v.size()) != sl.cap;
-        if (sl.cap == 0 || v.size() > sl.cap || scale != sl.scale || lobResized)
+        if (sl.cap == 0 || v.size() > sl.cap || scale != sl.scale || lobResized ||
+            BinaryLengthChanged(f, sl, null, v.size()))
             if (int16_t rc = BindSlot(s, i, SlotSize(f.e.ColDef, v.size()), scale, func))
                 return rc;
+        if (!null && sl.len == Slot::kNoLen)
+            sl.len = v.size();
         if (!null && !v.empty())
             std::memcpy(sl.buf.data(), v.data(), v.size());
         s.inds[i] = null ? SQL_NULL_DATA : static_cast<SQLLEN>(v.size());
