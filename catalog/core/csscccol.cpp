@@ -535,13 +535,16 @@ int16_t CSSGetColAttr(s_CSS_IntTbl* pTbl, s_CSSColAttrReq* pColARq)
     if (!a)
         return Failed(fr, kAttrSite, tb, Put(td, CSSERR_CACHENOTFND, "NoTableColumns"), title, __LINE__);
     AttrPlan p = PlanFetch(pTbl, *pColARq);
-    if (p.Done)
+    // A view not yet mapped is mapped even when its driver gave every bit
+    // asked with its columns: a view over it reads what the mapping finds.
+    const bool toMap = p.Type == 'V' && !p.Mapped && p.Status == 'V';
+    if (p.Done && !toMap)
         return Succeeded(fr, kAttrSite, __LINE__);
     if (CssBindTable(tb, pTbl) != 0)
         return Failed(fr, kAttrSite, tb, KQT_FAILED, title, __LINE__);
     // A view is mapped before the load mutex is taken: the mapping loads
     // its base tables, whose creators have load mutexes of their own.
-    int16_t rc = p.Type == 'V' && !p.Mapped && p.Status == 'V' ? CSSCacheAscTbl(pTbl) : 0;
+    int16_t rc = toMap ? CSSCacheAscTbl(pTbl) : 0;
     if (rc != 0)
         return Failed(fr, kAttrSite, tb, rc, title, __LINE__);
     std::lock_guard<std::recursive_mutex> lk(CssLoadMutex(pTbl->pCID));

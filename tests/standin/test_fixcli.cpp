@@ -132,4 +132,41 @@ TEST_F(FixtureCliTest, EveryReleaseReadsBackTheIndexesItsMirrorAccepted)
     }
 }
 
+// A view over a view maps onto the table under both in every release (names
+// in the case each product folds unquoted names to).
+TEST_F(FixtureCliTest, AViewOverAViewMapsOntoItsTableInEveryRelease)
+{
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const bool lower = rel.family == 'I' || rel.family == 'G' || rel.family == 'S';
+        const auto name = [&](std::string s) {
+            for (char& c : s)
+                c = static_cast<char>(lower ? std::tolower(static_cast<unsigned char>(c))
+                                            : std::toupper(static_cast<unsigned char>(c)));
+            return s;
+        };
+        const std::string src = home_ + "/vv" + std::to_string(++n) + ".sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+        const std::string sql = "CREATE TABLE " + name("t") + " (" + name("a") + " INTEGER PRIMARY KEY, " + name("b") +
+                                " INTEGER);CREATE VIEW " + name("v1") + " AS SELECT " + name("a") + ", " + name("b") +
+                                " FROM " + name("t") + " WHERE " + name("b") + " > 0;CREATE VIEW " + name("v2") +
+                                " AS SELECT " + name("a") + " FROM " + name("v1") + ";";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const std::string out = home_ + "/vvm" + std::to_string(n) + ".sqlite", alias = "VV" + std::to_string(n);
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const std::string fam = std::string(1, rel.family);
+        ASSERT_EQ(RunVym(home_, "fixture mirror --dbms " + fam + " --release " + rel.name + " '" + src + "' '" + out + "'").Exit,
+                  0) << what;
+        ASSERT_EQ(RunVym(home_, "alias add " + alias + " --dbms " + fam + " --release " + rel.name + " --fixture '" + out +
+                                    "'").Exit, 0) << what;
+        const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
+        CliRun r = RunVym(home_, "catalog view " + alias + " " + creator + "." + name("v2"));
+        EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("BASE_TABLE   " + alias + "." + creator + "." + name("t")), std::string::npos)
+            << what << ": " << r.Output;
+    }
+}
+
 }  // namespace
