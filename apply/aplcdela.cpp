@@ -110,7 +110,7 @@ int16_t DeleteAllBody(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb)
             if (rc)
                 return KqtUnexpected(f, Site("DeleteAll"), rc, "DMLExecuteDelete", __LINE__);
         }
-        rc = AplXfm()->XFMCommit(cb->hXFMApply, t->hConn);
+        rc = AplCommit(cb, t->hConn);
         if (rc == 0) {
             cb->ProcessIsRestartable = 1;
             continue;

@@ -552,7 +552,7 @@ int16_t ProcessChecks(Ctx& c, s_APLTable* t)
     if (AbortAsked(c))
         return APL_STOP;
     if (cb->CommitEveryN && t->NumProcessedRows >= t->NumRowsProcessedAtLastCommit + cb->CommitEveryN) {
-        int16_t rc = AplXfm()->XFMCommit(cb->hXFMApply, t->hConn);
+        int16_t rc = AplCommit(cb, t->hConn);
         if (rc == 0) {
             cb->ProcessIsRestartable = 1;
             t->NumRowsProcessedAtLastCommit = t->NumProcessedRows;
@@ -738,7 +738,7 @@ int16_t Commit(Ctx& c, s_APLTable* t, bool keepDbErr)
     s_DBMS_GenericErr saved{};
     if (keepDbErr && tb)
         saved = tb->dberr;
-    int16_t rc = AplXfm()->XFMCommit(cb->hXFMApply, t->hConn);
+    int16_t rc = AplCommit(cb, t->hConn);
     if (keepDbErr && tb)
         tb->dberr = saved;
     if (rc == 0) {

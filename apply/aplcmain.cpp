@@ -111,6 +111,7 @@ void StartCounters(s_AplCB* cb)
         t->NumErrorRows = x->NumDBErr + x->NumDupPK + x->NumConvErr + x->NumMismatched;
         cb->TotalErrors += t->NumErrorRows;
     }
+    AplKeepCounts(cb);
 }
 
 bool AnyDeleteAll(const s_AplCB* cb)
@@ -121,15 +122,28 @@ bool AnyDeleteAll(const s_AplCB* cb)
     return false;
 }
 
-void AddCounts(APLParms* p, const sXFTable* x)
+s_APLCounts CountsOf(const sXFTable& x)
 {
-    p->NumRowsIns += x->NumInserted;
-    p->NumRowsUpd += x->NumUpdated;
-    p->NumRowsDel += x->NumDeleted;
-    p->NumErrRows += x->NumDBErr + x->NumDupPK + x->NumConvErr + x->NumMismatched;
-    p->NumExitErr += x->NumExitErr;
-    p->NumDelRowsNotFound += x->NumNotFound;
-    p->NumUnprocessed += x->NumUnprocessed;
+    return {x.NumInserted, x.NumUpdated, x.NumDeleted, x.NumNotFound, x.NumExitErr,
+            x.NumDBErr + x.NumDupPK + x.NumConvErr + x.NumMismatched, x.NumUnprocessed};
+}
+
+// The counts the request reports of `t`: those of its last commit when the
+// ending rolls back what came after.
+s_APLCounts Reported(const s_AplCB* cb, const s_APLTable* t)
+{
+    return cb->XFMToBeAborted ? t->Committed : CountsOf(*t->pXFTable);
+}
+
+void AddCounts(APLParms* p, const s_APLCounts& n)
+{
+    p->NumRowsIns += n.Ins;
+    p->NumRowsUpd += n.Upd;
+    p->NumRowsDel += n.Del;
+    p->NumErrRows += n.ErrorRows;
+    p->NumExitErr += n.ExitErr;
+    p->NumDelRowsNotFound += n.NotFound;
+    p->NumUnprocessed += n.Unprocessed;
 }
 
 void CopyName(char* dst, size_t size, const char* src)
@@ -158,6 +172,23 @@ int16_t AplAllocLobBuffers(s_Env_Frame* f, s_AplCB* cb)
     return 0;
 }
 
+void AplKeepCounts(s_AplCB* cb)
+{
+    for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
+        if (t->pXFTable)
+            t->Committed = CountsOf(*t->pXFTable);
+}
+
+int16_t AplCommit(s_AplCB* cb, s_RDBConnCB* conn)
+{
+    int16_t rc = AplXfm()->XFMCommit(cb->hXFMApply, conn);
+    if (rc == 0)
+        for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
+            if (t->pXFTable && t->hConn == conn)
+                t->Committed = CountsOf(*t->pXFTable);
+    return rc;
+}
+
 // The totals of the request, and per table in the caller's return heap.
 int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p)
 {
@@ -165,7 +196,7 @@ int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p)
     p->NumExitErr = p->NumDelRowsNotFound = p->NumUnprocessed = 0;
     for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
         if (t->pXFTable)
-            AddCounts(p, t->pXFTable);
+            AddCounts(p, Reported(cb, t));
     if (!p->hRtnHeap || cb->NumAPLTables < 1)
         return 0;
     void* first = nullptr;
@@ -179,14 +210,15 @@ int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p)
         CopyName(o->DBAliasName, sizeof o->DBAliasName, t->pDBAlias);
         CopyName(o->CreatorID, sizeof o->CreatorID, t->pCreatorID);
         CopyName(o->TableName, sizeof o->TableName, t->pTableName);
-        if (const sXFTable* x = t->pXFTable) {
-            o->NumRowsIns = x->NumInserted;
-            o->NumRowsUpd = x->NumUpdated;
-            o->NumRowsDel = x->NumDeleted;
-            o->NumErrorRows = x->NumDBErr + x->NumDupPK + x->NumConvErr + x->NumMismatched;
-            o->NumDelRowsNotFound = x->NumNotFound;
-            o->NumExitErr = x->NumExitErr;
-            o->NumUnprocessed = x->NumUnprocessed;
+        if (t->pXFTable) {
+            const s_APLCounts n = Reported(cb, t);
+            o->NumRowsIns = n.Ins;
+            o->NumRowsUpd = n.Upd;
+            o->NumRowsDel = n.Del;
+            o->NumErrorRows = n.ErrorRows;
+            o->NumDelRowsNotFound = n.NotFound;
+            o->NumExitErr = n.ExitErr;
+            o->NumUnprocessed = n.Unprocessed;
         }
     }
     return 0;

@@ -53,8 +53,14 @@ struct s_APLColArray {
     s_APLColEntry Col[1];
 };
 
+// A file table's row counts as the request reports them.
+struct s_APLCounts {
+    int32_t Ins, Upd, Del, NotFound, ExitErr, ErrorRows, Unprocessed;
+};
+
 // One target table. Members in the order of the stored image (aplcimg.h
-// pins each one's offset there).
+// pins each one's offset there); those after NumRowsAtLastNotify are not
+// stored.
 struct s_APLTable {
     s_APLTable* pNext;
     sXFTable* pXFTable;
@@ -118,6 +124,9 @@ struct s_APLTable {
     int32_t NumErrorRows;
     int32_t NumRowsProcessedAtLastCommit;
     int32_t NumRowsAtLastNotify;
+    // The counts at the last commit of the table's rows: what the database
+    // holds once the work after it is rolled back.
+    s_APLCounts Committed;
 };
 
 // One processing step.
@@ -271,6 +280,12 @@ int16_t AplEndRequest(s_Env_Frame* f, ENV_ThrdDesc* td, APLParms* parms, s_APLCA
                       int16_t R, const char* step);
 // The request's totals, and per table in the caller's return heap.
 int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p);
+// Commits the work and the row statuses of connection `conn` through the
+// extract file manager and, when that succeeds, keeps the counts of its
+// tables as the ones that stand if a later failure rolls back.
+int16_t AplCommit(s_AplCB* cb, s_RDBConnCB* conn);
+// The counts of every table as they stand now (the start of a request).
+void AplKeepCounts(s_AplCB* cb);
 // The request's structures in the trace (detail level 30).
 void TraceStructs(s_Env_Frame* f, ENV_ThrdDesc* td, const s_AplCB* cb);
 // Validation: the files opened and paired with the tables, column lists and

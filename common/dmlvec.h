@@ -20,6 +20,11 @@ constexpr int16_t DML_STATUS_UDT_CAST = 179;
 constexpr int16_t DML_RI_INSERT = 2;   // the new row's parent is missing
 constexpr int16_t DML_RI_UPDATE = 5;   // the changed row's parent is missing, or it has children
 constexpr int16_t DML_RI_DELETE = 6;   // the row has children
+// NonFatalCode of a row that the table refuses on any statement: another
+// integrity rule (a check, a value missing where one is required), or a
+// value the column cannot hold (too long, out of range, of the wrong type).
+constexpr int16_t DML_CONSTRAINT = 4;
+constexpr int16_t DML_BAD_VALUE = 8;
 
 // How an insert or update writes a text value of length zero (a variable
 // text with length 0, or an empty terminated text):

@@ -88,14 +88,41 @@ int16_t OwnError(s_RDBConnCB* conn, const char* func, const std::string& why)
     return RdbOwnError(conn, ENVERR_BAD_PARM, ENVERR_BAD_PARM, func, why);
 }
 
+// The class of a row that the table refuses, from the error's SQLSTATE
+// (class 23 integrity, 22 data) or SQLite's own result code (its driver
+// answers HY000 with 19 and SQLite's "... constraint failed" text, 18 too
+// big, 20 mismatch; a trigger's RAISE gives 19 with a text of its own, which
+// says nothing of the row); 0 otherwise.
+int16_t RefusedRow(const s_ODBC_ErrInfo& e, bool sqlite)
+{
+    if (e.NumErrs < 1)
+        return 0;
+    const char* state = e.SQLState[0];
+    if (std::strncmp(state, "23", 2) == 0 ||
+        (sqlite && e.NativeError[0] == 19 && std::strstr(e.MsgText[0], "constraint failed")))
+        return DML_CONSTRAINT;
+    if (std::strncmp(state, "22", 2) == 0 || (sqlite && (e.NativeError[0] == 18 || e.NativeError[0] == 20)))
+        return DML_BAD_VALUE;
+    return 0;
+}
+
 // A database error of the statement; a referential error takes the class
-// of the statement that met it.
+// of the statement that met it, and a row that the table's rules refuse
+// to an insert, update or delete is that row's error.
 int16_t DbError(Stmt& s, const char* func)
 {
     int16_t rc = RdbOdbcError(s.conn, SQL_HANDLE_STMT, s.h, func, s.text.c_str(), s.text.size());
     RDB_ThrdBlk* tb = RdbThreadBlock();
     if (rc == RDB_CLASSIFIED_ERROR && tb && tb->dberr.NonFatalCode == 2)
         tb->dberr.NonFatalCode = s.kind == K_DELETE ? DML_RI_DELETE : s.kind == K_UPDATE ? DML_RI_UPDATE : DML_RI_INSERT;
+    if (rc == RDB_DBMS_ERROR && tb && s.kind != K_SELECT) {
+        if (int16_t cls = RefusedRow(tb->db.odbc, RdbProductOf(s.conn) == RdbProduct::SQLite)) {
+            tb->dberr.NonFatalCode = cls;
+            rc = RDB_CLASSIFIED_ERROR;
+            if (ENV_ThrdDesc* td = EnvCurTD())
+                td->Edata.RetCode = rc;
+        }
+    }
     return rc;
 }
 

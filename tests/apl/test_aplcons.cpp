@@ -1,0 +1,267 @@
+// `vym apply` into targets whose constraints refuse some rows, on SQLite and
+// PostgreSQL (VYM_PG): a refused row (check, not null, too long, foreign
+// key) is that row's error and the rest arrive; the error limit stops where
+// it says; a restart applies what is left; and after every ending the counts
+// printed are the rows the target holds.
+#include "aplfix.h"
+#include "clirun.h"
+
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+namespace {
+
+// The counts `vym apply` prints on the line of `table`: inserted, updated,
+// deleted, not found, in error, unprocessed; -1 each when the line is missing.
+struct Counts {
+    int Ins = -1, Upd = -1, Del = -1, NotFound = -1, Errors = -1, Unprocessed = -1;
+};
+Counts CountsOf(const std::string& output, const std::string& table)
+{
+    Counts c;
+    const size_t at = output.find("\n" + table + " ");
+    if (at == std::string::npos)
+        return c;
+    std::istringstream line(output.substr(at + 1));
+    std::string name;
+    line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors >> c.Unprocessed;
+    return c;
+}
+
+// Source tables in SQLite (alias DB), extracted; the target is a SQLite
+// database of its own (alias TGT) or a schema of this process's own on
+// PostgreSQL (alias PG, --creator).
+class AplCons : public AplIntTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        AplIntTest::SetUp();
+        pg_ = std::string(GetParam()) == "pg";
+        if (pg_) {
+            AddPgAlias();
+            if (IsSkipped())
+                return;
+            schema_ = "aplcons" + std::to_string(getpid());
+            ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+            Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+            ASSERT_EQ(Exec("CREATE SCHEMA " + schema_), 0) << Edata().ErrMsg;
+            ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+        } else {
+            AddAlias("TGT", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + home_ + "/target.db");
+            ASSERT_EQ(rdb->RDBGethConn("TGT", &conn_), 0);
+        }
+    }
+    void TearDown() override
+    {
+        if (conn_ && pg_) {
+            Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+            rdb->RDBCommitConn(td, conn_);
+        }
+        AplIntTest::TearDown();
+    }
+    // Runs SQL in the source database.
+    void Source(const std::string& sql)
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(h);
+    }
+    int16_t Exec(const std::string& sql)
+    {
+        int16_t h = 0;
+        return dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0, 0,
+                                 0, 0, 0, 0, 'C');
+    }
+    // A target table (`cols` as in CREATE TABLE), committed.
+    void Target(const std::string& name, const std::string& cols)
+    {
+        ASSERT_EQ(Exec("CREATE TABLE " + Name(name) + " (" + cols + ")"), 0) << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    // A table of the target as SQL names it, and as `vym apply` shows it.
+    std::string Name(const std::string& t) const { return pg_ ? schema_ + "." + t : t; }
+    // The number of rows of a target table as a new unit of work sees them.
+    int RowsOf(const std::string& t)
+    {
+        if (!pg_) {
+            sqlite3* h = nullptr;
+            EXPECT_EQ(sqlite3_open((home_ + "/target.db").c_str(), &h), SQLITE_OK);
+            sqlite3_stmt* st = nullptr;
+            const std::string sql = "SELECT COUNT(*) FROM " + t;
+            EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+            const int n = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+            sqlite3_finalize(st);
+            sqlite3_close(h);
+            return n;
+        }
+        // The count comes back as the text of an exception.
+        rdb->RDBRollbackConn(td, conn_);
+        Exec("DO $$ DECLARE n bigint; BEGIN SELECT COUNT(*) INTO n FROM " + Name(t) +
+             "; RAISE EXCEPTION 'rows=%', n; END $$");
+        rdb->RDBRollbackConn(td, conn_);
+        const char* at = std::strstr(Edata().ErrMsg, "rows=");
+        return at ? std::atoi(at + 5) : -1;
+    }
+    CliRun Extract(const std::string& table)
+    {
+        CliRun x = RunVym(home_, "extract db " + table + " " + home_ + "/" + table + ".xf --force");
+        EXPECT_EQ(x.Exit, 0) << x.Output;
+        return x;
+    }
+    CliRun Apply(const std::string& table, const std::string& more = "")
+    {
+        return RunVym(home_, "apply " + home_ + "/" + table + ".xf " + (pg_ ? "pg --creator " + schema_ : "tgt") +
+                                 more);
+    }
+    // 1000 rows (i, i) of the table `checked` in the source, extracted.
+    void Thousand()
+    {
+        std::string sql = "CREATE TABLE checked (id INTEGER NOT NULL PRIMARY KEY, v INTEGER); BEGIN;";
+        for (int i = 1; i <= 1000; ++i)
+            sql += "INSERT INTO checked VALUES (" + std::to_string(i) + ", " + std::to_string(i) + ");";
+        Source(sql + "COMMIT;");
+        Extract("checked");
+    }
+    bool pg_ = false;
+    std::string schema_;
+    s_RDBConnCB* conn_ = nullptr;
+};
+
+}  // namespace
+
+namespace {
+
+const char* const kCheck = "id INTEGER NOT NULL PRIMARY KEY, v INTEGER CHECK (v % 100 <> 7)";
+
+// Every 100th row from the 7th breaks the check: those 10 are errors, the
+// other 990 arrive, and the counts say what the table holds.
+TEST_P(AplCons, CheckViolationsAreRowErrorsAndTheRestArrive)
+{
+    Thousand();
+    Target("checked", kCheck);
+    CliRun a = Apply("checked", " --commit-every 100");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_EQ(a.Output.find("failed"), std::string::npos) << a.Output;
+    const Counts n = CountsOf(a.Output, Name("checked"));
+    EXPECT_EQ(n.Ins, 990) << a.Output;
+    EXPECT_EQ(n.Errors, 10) << a.Output;
+    EXPECT_EQ(n.Unprocessed, 0) << a.Output;
+    EXPECT_EQ(RowsOf("checked"), 990);
+
+    // The errors are the rows' final statuses: a restart finds nothing left.
+    CliRun r = Apply("checked", " --restart");
+    EXPECT_NE(r.Output.find("apply: 0 applied, 1000 already applied by the run of"), std::string::npos) << r.Output;
+    EXPECT_EQ(RowsOf("checked"), 990);
+}
+
+// A value missing where the target wants one, a text longer than its column,
+// a parent that is not there, a second row of a unique value: each is its
+// row's error, the rows beside them arrive.
+TEST_P(AplCons, EachKindOfRefusalIsItsRowsError)
+{
+    Source("CREATE TABLE kinds (id INTEGER NOT NULL PRIMARY KEY, v INTEGER, s VARCHAR(20), p INTEGER, u INTEGER);"
+           "INSERT INTO kinds VALUES (1, 1, 'ok', 1, 1);"
+           "INSERT INTO kinds VALUES (2, NULL, 'ok', 1, 2);"
+           "INSERT INTO kinds VALUES (3, 3, 'far too long', 1, 3);"
+           "INSERT INTO kinds VALUES (4, 4, 'ok', 99, 4);"
+           "INSERT INTO kinds VALUES (5, 5, 'ok', 1, 1);"
+           "INSERT INTO kinds VALUES (6, 6, 'ok', 1, 6);");
+    Extract("kinds");
+    Target("parent", "id INTEGER NOT NULL PRIMARY KEY");
+    ASSERT_EQ(Exec("INSERT INTO " + Name("parent") + " VALUES (1)"), 0) << Edata().ErrMsg;
+    Target("kinds", "id INTEGER NOT NULL PRIMARY KEY, v INTEGER NOT NULL, s VARCHAR(5), p INTEGER REFERENCES " +
+                        Name("parent") + " (id), u INTEGER UNIQUE");
+    for (const char* mode : {"insert", "both"}) {
+        SCOPED_TRACE(mode);
+        ASSERT_EQ(Exec("DELETE FROM " + Name("kinds")), 0) << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+        CliRun a = Apply("kinds", std::string(" --mode ") + mode);
+        EXPECT_EQ(a.Exit, 1) << a.Output;
+        EXPECT_EQ(a.Output.find("failed"), std::string::npos) << a.Output;
+        const Counts n = CountsOf(a.Output, Name("kinds"));
+        EXPECT_EQ(n.Ins, 2) << a.Output;
+        EXPECT_EQ(n.Errors, 4) << a.Output;
+        EXPECT_EQ(RowsOf("kinds"), 2);
+    }
+}
+
+// The error limit stops at the row that reaches it, the rows before it kept
+// and counted; a restart applies the rest.
+TEST_P(AplCons, ErrorLimitStopsWhereItSaysAndARestartGoesOn)
+{
+    Thousand();
+    Target("checked", kCheck);
+    CliRun a = Apply("checked", " --error-limit 3 --commit-every 50");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_NE(a.Output.find("code 16503"), std::string::npos) << a.Output;
+    const Counts n = CountsOf(a.Output, Name("checked"));
+    EXPECT_EQ(n.Ins, 204) << a.Output;
+    EXPECT_EQ(n.Errors, 3) << a.Output;
+    EXPECT_EQ(n.Unprocessed, 793) << a.Output;
+    EXPECT_EQ(RowsOf("checked"), 204);
+
+    CliRun r = Apply("checked", " --restart");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("apply: 793 applied, 207 already applied by the run of"), std::string::npos) << r.Output;
+    const Counts m = CountsOf(r.Output, Name("checked"));
+    EXPECT_EQ(m.Ins, 990) << r.Output;
+    EXPECT_EQ(m.Errors, 10) << r.Output;
+    EXPECT_EQ(m.Unprocessed, 0) << r.Output;
+    EXPECT_EQ(RowsOf("checked"), 990);
+}
+
+// A database error that is no row's fault stops the run: what was not
+// committed is rolled back and not counted; a restart goes on from the last
+// commit.
+TEST_P(AplCons, AStopCountsOnlyWhatWasCommitted)
+{
+    Thousand();
+    Target("checked", kCheck);
+    if (pg_) {
+        ASSERT_EQ(Exec("CREATE FUNCTION " + Name("boom") + "() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                       "IF NEW.id = 250 THEN RAISE EXCEPTION 'boom'; END IF; RETURN NEW; END $$"),
+                  0)
+            << Edata().ErrMsg;
+        ASSERT_EQ(Exec("CREATE TRIGGER boom BEFORE INSERT ON " + Name("checked") + " FOR EACH ROW EXECUTE FUNCTION " +
+                       Name("boom") + "()"),
+                  0)
+            << Edata().ErrMsg;
+    } else {
+        // a failure of the trigger's own, not a rule refusing the row
+        ASSERT_EQ(Exec("CREATE TRIGGER boom BEFORE INSERT ON checked WHEN NEW.id = 250 BEGIN "
+                       "SELECT abs(-9223372036854775807 - 1); END"),
+                  0)
+            << Edata().ErrMsg;
+    }
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    CliRun a = Apply("checked", " --commit-every 100");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_NE(a.Output.find("code 16502"), std::string::npos) << a.Output;
+    const Counts n = CountsOf(a.Output, Name("checked"));
+    // the last commit after row 202: 200 rows and the errors of rows 7 and 107
+    EXPECT_EQ(n.Ins, 200) << a.Output;
+    EXPECT_EQ(n.Errors, 2) << a.Output;
+    EXPECT_EQ(n.Unprocessed, 798) << a.Output;
+    EXPECT_EQ(RowsOf("checked"), 200);
+
+    ASSERT_EQ(Exec("DROP TRIGGER boom" + std::string(pg_ ? " ON " + Name("checked") : "")), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    CliRun r = Apply("checked", " --restart");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("apply: 798 applied, 202 already applied by the run of"), std::string::npos) << r.Output;
+    const Counts m = CountsOf(r.Output, Name("checked"));
+    EXPECT_EQ(m.Ins, 990) << r.Output;
+    EXPECT_EQ(m.Errors, 10) << r.Output;
+    EXPECT_EQ(RowsOf("checked"), 990);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AplCons, ::testing::Values("sqlite", "pg"),
+                         [](const auto& i) { return std::string(i.param); });
+
+}  // namespace
