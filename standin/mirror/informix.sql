@@ -131,15 +131,16 @@ SELECT trg_id, 'D' AS part, rtrim(substr(text, 1, instr(upper(text), 'BEGIN') - 
 UNION ALL SELECT trg_id, 'A', CASE WHEN instr(upper(text), 'BEGIN') > 0 THEN substr(text, instr(upper(text), 'BEGIN'))
        ELSE text END FROM cat_trigger;
 -- Dependencies, the object needed first: each table ('T') and view ('V') a
--- view's text names as a word, needed by that view ('V'); a table or view
+-- view's text names as a word or in double quotes, needed by that view ('V'); a table or view
 -- needed by each trigger on it ('K'); and those tests add.
 CREATE VIEW ifx_dependency AS
 SELECT tu.name AS req_owner, t.name AS req_name, t.type AS req_type, vu.name AS ref_owner, v.name AS ref_name,
        'V' AS ref_type
   FROM cat_object v JOIN cat_user vu ON vu.uid = v.uid, cat_object t JOIN cat_user tu ON tu.uid = t.uid
  WHERE v.type = 'V' AND t.obj_id <> v.obj_id
-   AND instr(' ' || lower(replace(replace(replace(v.view_text, ',', ' '), '(', ' '), ')', ' ')) || ' ',
-             ' ' || lower(t.name) || ' ') > 0
+   AND (instr(' ' || lower(replace(replace(replace(v.view_text, ',', ' '), '(', ' '), ')', ' ')) || ' ',
+              ' ' || lower(t.name) || ' ') > 0
+        OR instr(v.view_text, '"' || replace(t.name, '"', '""') || '"') > 0)
 UNION ALL SELECT u.name, o.name, o.type, u.name, g.name, 'K'
   FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id JOIN cat_user u ON u.uid = o.uid
 UNION ALL SELECT req_owner, req_name, req_type, ref_owner, ref_name, ref_type FROM ifx_depend;

@@ -7,6 +7,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <map>
 
 namespace vymmirror {
 
@@ -210,7 +211,61 @@ bool ParseClauses(const std::string& sql, const char* keyword, std::vector<Check
     return true;
 }
 
+bool IsKeyword(const std::string& upper)
+{
+    static const char* const kWords[] = {"SELECT", "FROM",  "WHERE", "AND",   "OR",     "NOT",      "AS",    "ON",
+                                         "JOIN",   "INNER", "LEFT",  "RIGHT", "OUTER",  "FULL",     "CROSS", "GROUP",
+                                         "BY",     "ORDER", "HAVING", "UNION", "ALL",   "DISTINCT", "IS",    "NULL",
+                                         "IN",     "LIKE",  "BETWEEN", "CASE", "WHEN",  "THEN",     "ELSE",  "END",
+                                         "EXISTS", "ASC",   "DESC",  "LIMIT", "OFFSET", "WITH",     "USING", "ESCAPE"};
+    for (const char* w : kWords)
+        if (upper == w)
+            return true;
+    return false;
+}
+
+std::string Folded(std::string s, char fold)
+{
+    for (char& c : s)
+        c = static_cast<char>(fold == 'U' ? std::toupper(static_cast<unsigned char>(c))
+                                          : std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
 }  // namespace
+
+std::string HeldViewText(const std::string& text, const std::vector<std::string>& names, char fold)
+{
+    std::vector<Token> t;
+    std::string why;
+    if (!fold || !Tokens(text, &t, &why))
+        return text;
+    std::map<std::string, std::string> exact;   // a name in upper case, as SQLite matches names
+    for (const std::string& n : names)
+        exact.emplace(Folded(n, 'U'), n);
+    std::string out;
+    size_t at = 0;
+    for (size_t i = 0; i < t.size(); ++i) {
+        const bool quotedName = t[i].kind == Token::Quoted && text[t[i].at] != '\'';
+        const bool call = i + 1 < t.size() && t[i + 1].kind == Token::Open;
+        if ((t[i].kind != Token::Word && !quotedName) || (t[i].kind == Token::Word && call))
+            continue;
+        const std::string name = Unquote(text, t[i]);
+        auto found = exact.find(Folded(name, 'U'));
+        std::string target = found == exact.end() ? name : found->second;
+        // Written bare, a name the product folds to another is not this one;
+        // a quoted one is written in the quotes every product reads.
+        if (t[i].kind == Token::Word &&
+            (found == exact.end() || IsKeyword(found->first) || Folded(target, fold) == target))
+            continue;
+        std::string quoted = "\"";
+        for (char c : target)
+            quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+        out += text.substr(at, t[i].at - at) + quoted + "\"";
+        at = t[i].end;
+    }
+    return out + text.substr(at);
+}
 
 bool ParseChecks(const std::string& sql, std::vector<CheckClause>* out, std::string* why)
 {

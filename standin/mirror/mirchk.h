@@ -24,4 +24,13 @@ bool ParseChecks(const std::string& sql, std::vector<CheckClause>* out, std::str
 // its parentheses. False with the reason as ParseChecks.
 bool ParseGenerated(const std::string& sql, std::vector<CheckClause>* out, std::string* why);
 
+// A view's text as a product that folds unquoted names to upper (`fold`
+// 'U') or lower ('L') case holds it: each word or quoted name that is one of
+// `names` (matched as SQLite matches names, case aside) is written as that
+// exact name in double quotes wherever folding would change it; a name in
+// ` or [ ] quotes goes into double quotes. Words before a parenthesis
+// (calls), keywords and literals are kept; `fold` 0, or a text that cannot
+// be read, gives the text unchanged.
+std::string HeldViewText(const std::string& text, const std::vector<std::string>& names, char fold);
+
 }  // namespace vymmirror

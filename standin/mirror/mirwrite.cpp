@@ -1,6 +1,7 @@
 // mirwrite - the family writer: the neutral model as a family's catalog in a
 // new procedure fixture (our simplified system tables, the family's type
 // names per release), names too long for the release refused one by one.
+#include "mirchk.h"
 #include "mirint.h"
 #include "mirsql.h"
 #include "vymdb2rt.h"
@@ -436,9 +437,38 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
     return true;
 }
 
-bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
+namespace {
+
+// The model with each view's text as the release's product holds it: Oracle
+// and DB2 fold unquoted names to upper case, Informix to lower case, so a
+// name that folding changes is quoted (SQL Server and Sybase keep names as
+// written).
+Model WithHeldViewTexts(const Model& m, const Release& release)
+{
+    const char fold = release.family == 'O' || release.family == 'C' || release.family == '2' ? 'U'
+                      : release.family == 'I'                                                 ? 'L'
+                                                                                              : 0;
+    if (!fold)
+        return m;
+    std::vector<std::string> names;
+    for (const Table& t : m.tables) {
+        names.push_back(t.name);
+        for (const Column& c : t.cols)
+            names.push_back(c.name);
+    }
+    Model out = m;
+    for (Table& t : out.tables)
+        if (t.view)
+            t.viewText = HeldViewText(t.viewText, names, fold);
+    return out;
+}
+
+}  // namespace
+
+bool WriteMirror(const Model& given, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why, std::vector<std::string>* renamed, bool ansi)
 {
+    const Model model = WithHeldViewTexts(given, release);
     if (release.family == 'C' || release.family == '2')
         return WriteDb2(model, release, creator, owner, out, why, renamed);
     const Model shortened = ShortNames(model, release, renamed);

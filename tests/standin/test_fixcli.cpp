@@ -132,13 +132,12 @@ TEST_F(FixtureCliTest, EveryReleaseReadsBackTheIndexesItsMirrorAccepted)
     }
 }
 
-// A view over a view maps onto the table under both in every release (names
-// in the case each product folds unquoted names to).
+// A view over a view maps onto the table under both in every release, its
+// names in lower and in upper case (a product folds unquoted names to one).
 TEST_F(FixtureCliTest, AViewOverAViewMapsOntoItsTableInEveryRelease)
 {
     int n = 0;
-    for (const vymmirror::Release& rel : vymmirror::Releases()) {
-        const bool lower = rel.family == 'I' || rel.family == 'G' || rel.family == 'S';
+    const auto check = [&](const vymmirror::Release& rel, bool lower) {
         const auto name = [&](std::string s) {
             for (char& c : s)
                 c = static_cast<char>(lower ? std::tolower(static_cast<unsigned char>(c))
@@ -155,18 +154,19 @@ TEST_F(FixtureCliTest, AViewOverAViewMapsOntoItsTableInEveryRelease)
         ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
         sqlite3_close(db);
         const std::string out = home_ + "/vvm" + std::to_string(n) + ".sqlite", alias = "VV" + std::to_string(n);
-        const std::string what = std::string(rel.familyName) + " " + rel.name;
-        const std::string fam = std::string(1, rel.family);
-        ASSERT_EQ(RunVym(home_, "fixture mirror --dbms " + fam + " --release " + rel.name + " '" + src + "' '" + out + "'").Exit,
-                  0) << what;
-        ASSERT_EQ(RunVym(home_, "alias add " + alias + " --dbms " + fam + " --release " + rel.name + " --fixture '" + out +
-                                    "'").Exit, 0) << what;
+        const std::string what = std::string(rel.familyName) + " " + rel.name + (lower ? " lower" : " upper");
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        ASSERT_EQ(RunVym(home_, "fixture mirror" + release + " '" + src + "' '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
         const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
         CliRun r = RunVym(home_, "catalog view " + alias + " " + creator + "." + name("v2"));
         EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
         EXPECT_NE(r.Output.find("BASE_TABLE   " + alias + "." + creator + "." + name("t")), std::string::npos)
             << what << ": " << r.Output;
+    };
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        check(rel, true);
+        check(rel, false);
     }
 }
-
 }  // namespace

@@ -84,4 +84,30 @@ TEST(MirrorChecks, TextsThatCannotBeReadAreRefused)
     }
 }
 
+// View texts as a folding product holds them: a name folding would change is
+// quoted, exact as the schema spells it; calls, keywords, literals, aliases
+// and names folding keeps are left as written.
+TEST(MirrorViewTexts, NamesFoldingWouldChangeAreQuoted)
+{
+    const std::vector<std::string> names = {"t", "Orders", "a", "B", "Mixed Col", "COUNT", "date"};
+    struct Case {
+        const char* text;
+        char fold;
+        const char* want;
+    } cases[] = {
+        {"SELECT a, B FROM t", 'U', "SELECT \"a\", B FROM \"t\""},
+        {"SELECT a, B FROM t", 'L', "SELECT a, \"B\" FROM t"},
+        {"SELECT a, B FROM t", 0, "SELECT a, B FROM t"},
+        {"select A, b from T", 'U', "select \"a\", B from \"t\""},          // matched as SQLite matches, case aside
+        {"SELECT [Mixed Col], `a` FROM \"T\"", 'U', "SELECT \"Mixed Col\", \"a\" FROM \"t\""},
+        {"SELECT COUNT(*) AS n FROM orders", 'U', "SELECT COUNT(*) AS n FROM \"Orders\""},   // a call, an alias
+        {"SELECT a FROM t WHERE B = 'a t' -- a\n", 'U', "SELECT \"a\" FROM \"t\" WHERE B = 'a t' -- a\n"},
+        {"SELECT t.a AS \"Total\" FROM t", 'U', "SELECT \"t\".\"a\" AS \"Total\" FROM \"t\""},
+        {"SELECT a FROM t WHERE a IS NOT NULL ORDER BY a DESC", 'L', "SELECT a FROM t WHERE a IS NOT NULL ORDER BY a DESC"},
+        {"SELECT 'unclosed FROM t", 'U', "SELECT 'unclosed FROM t"},   // unreadable: unchanged
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vymmirror::HeldViewText(c.text, names, c.fold), c.want) << c.text << " fold " << (c.fold ? c.fold : '0');
+}
+
 }  // namespace
