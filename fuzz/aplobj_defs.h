@@ -158,7 +158,8 @@ inline void PutValue(const xfm::Column& c, int r, uint8_t* img, std::vector<std:
     case RDB_DT_DOUBLE: { const double x = static_cast<double>(v) / 3; std::memcpy(p, &x, 8); break; }
     case RDB_DT_DECIMAL: std::memcpy(p, "12.50", 5); break;
     case RDB_DT_DATE: std::memcpy(p, "2026-01-02", 10); break;
-    case RDB_DT_TIMESTAMP: std::memcpy(p, "2026-01-02 03:04:05.000006", 26); break;
+    case RDB_DT_TIMESTAMP:
+    case RDB_DT_DATETIME: std::memcpy(p, "2026-01-02 03:04:05.000006", 26); break;
     case RDB_DT_CHAR: std::memset(p, ' ', c.Len); std::memcpy(p, text.data(), std::min<size_t>(text.size(), c.Len)); break;
     case RDB_DT_VARCHAR:
     case RDB_DT_VARBINARY: {
@@ -213,7 +214,15 @@ inline std::string FileBytes(const std::string& file)
                 if (present[i])
                     PutValue(t.Cols[i], r, img.data(), &lobs);
             std::vector<std::string_view> views(lobs.begin(), lobs.end());
-            if (!w.AddRow(actions[r], r == 1 ? present.data() : nullptr, img.data(), views))
+            // The table's first kind of row where its flags do not allow this one.
+            uint8_t action = actions[r];
+            for (uint8_t a : {actions[r], XF_ACTION_INSERT, XF_ACTION_UPDATE, XF_ACTION_DELETE})
+                if (t.DeltaFlags & (a == XF_ACTION_INSERT ? XF_DELTA_INSERTS : a == XF_ACTION_UPDATE ? XF_DELTA_UPDATES
+                                                                                                     : XF_DELTA_DELETES)) {
+                    action = a;
+                    break;
+                }
+            if (!w.AddRow(action, r == 1 ? present.data() : nullptr, img.data(), views))
                 return {};
         }
         if (!w.EndTable())

@@ -6,7 +6,8 @@
 // back as it was) and of the neighbouring type families, the way the
 // manager delivers rows; each row's key is looked up in the key index, and
 // a row the index gives carries the key asked for and is the row the index
-// names. Nothing is read outside the file; a refusal says what failed.
+// names (an indexed open has checked every entry against its row). Nothing
+// is read outside the file; a refusal says what failed.
 #include "rdbfld.h"
 #include "xfmconv.h"
 #include "xfmfile.h"
@@ -235,7 +236,8 @@ bool ReadTable(xfm::Reader& r, int t, const xfm::RowIndex* index)
         if (k == XFM_END_OF_TABLE)
             continue;
         if (k != XFR_OK) {
-            if (r.Where().empty())
+            // An index the indexed open accepted gives every key's own row.
+            if (r.Where().empty() || index)
                 abort();
             continue;
         }
@@ -273,10 +275,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t t = 0; t < r.Tables().size() && readAll; ++t)
         readAll = ReadTable(r, static_cast<int>(t), allRows ? &index : nullptr);
     // The indexed open refuses what reading the rows refuses, and a key
-    // index entry that does not give the start of the row it numbers.
+    // index entry that does not give the start of the row it numbers, nor
+    // that row's key, or names a row another entry names.
     if (allRows && !readAll)
         abort();
-    if (!allRows && readAll && indexed.Where().find("key index row offset") == std::string::npos)
+    if (!allRows && readAll && indexed.Where().find("key index row offset") == std::string::npos &&
+        indexed.Where().find("key index entry") == std::string::npos)
         abort();
     // The indexed open knows where every row of every table starts.
     if (allRows)

@@ -104,7 +104,10 @@ bool Rows(xfm::Writer& w, const xfm::Table& t, int n)
             Put(c, c.KeySeq == 1 ? r % 50 : r, img.data() + c.Offset, &lobs);
         }
         std::vector<std::string_view> views(lobs.begin(), lobs.end());
-        if (!w.AddRow(actions[r % 3], sparse ? present.data() : nullptr, img.data(), views))
+        // A kind of row the table's flags do not allow is an insert.
+        const uint8_t flag[3] = {XF_DELTA_INSERTS, XF_DELTA_DELETES, XF_DELTA_UPDATES};
+        const uint8_t action = t.DeltaFlags & flag[actions[r % 3]] ? actions[r % 3] : XF_ACTION_INSERT;
+        if (!w.AddRow(action, sparse ? present.data() : nullptr, img.data(), views))
             return false;
     }
     return true;

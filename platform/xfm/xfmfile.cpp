@@ -129,6 +129,193 @@ void BuildKey(const Table& t, const uint8_t* image, uint8_t* key)
     }
 }
 
+// ---- values checked against their type ---------------------------------------
+
+// `n` digits of s from `at`: false unless all are digits.
+bool Digits(std::string_view s, size_t at, size_t n, int* v)
+{
+    if (at + n > s.size())
+        return false;
+    *v = 0;
+    for (size_t i = at; i < at + n; ++i) {
+        if (s[i] < '0' || s[i] > '9')
+            return false;
+        *v = *v * 10 + (s[i] - '0');
+    }
+    return true;
+}
+
+// YYYY-MM-DD, a day the calendar has (years 1 to 9999).
+bool IsDate(std::string_view s)
+{
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    int y = 0, m = 0, d = 0;
+    if (s.size() != 10 || s[4] != '-' || s[7] != '-' || !Digits(s, 0, 4, &y) || !Digits(s, 5, 2, &m) ||
+        !Digits(s, 8, 2, &d) || y < 1 || m < 1 || m > 12 || d < 1)
+        return false;
+    const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return d <= kDays[m - 1] + (m == 2 && leap ? 1 : 0);
+}
+
+// HH:MM:SS, with a fraction of 1 to 9 digits when `fraction`; 24:00:00 is
+// the end of a day, as SQL databases take it.
+bool IsTime(std::string_view s, bool fraction)
+{
+    int h = 0, m = 0, sec = 0, f = 0;
+    if (s.size() < 8 || s[2] != ':' || s[5] != ':' || !Digits(s, 0, 2, &h) || !Digits(s, 3, 2, &m) ||
+        !Digits(s, 6, 2, &sec) || m > 59 || sec > 59 || h > 24)
+        return false;
+    std::string_view rest = s.substr(8);
+    if (!rest.empty()) {
+        if (!fraction || rest[0] != '.' || rest.size() < 2 || rest.size() > 10 || !Digits(rest, 1, rest.size() - 1, &f))
+            return false;
+    }
+    return h < 24 || (m == 0 && sec == 0 && f == 0);
+}
+
+// A zone at the end of a timestamp: Z, or +HH, +HHMM, +HH:MM (or -); its
+// length, 0 when there is none.
+size_t ZoneLen(std::string_view s)
+{
+    if (!s.empty() && s.back() == 'Z')
+        return 1;
+    for (size_t n : {6u, 5u, 3u}) {
+        if (s.size() < n + 8)
+            continue;
+        std::string_view z = s.substr(s.size() - n);
+        int h = 0, m = 0;
+        bool colon = n == 6 && z[3] == ':';
+        if ((z[0] == '+' || z[0] == '-') && Digits(z, 1, 2, &h) && h <= 15 &&
+            (n == 3 || (n == 5 && Digits(z, 3, 2, &m)) || (colon && Digits(z, 4, 2, &m))) && m <= 59)
+            return n;
+    }
+    return 0;
+}
+
+// A date alone (midnight), or a date, ' ' or 'T', a time with a fraction of
+// up to 9 digits, and a zone.
+bool IsTimestamp(std::string_view s)
+{
+    if (s.size() == 10)
+        return IsDate(s);
+    if (s.size() < 19 || !IsDate(s.substr(0, 10)) || (s[10] != ' ' && s[10] != 'T'))
+        return false;
+    std::string_view t = s.substr(11);
+    return IsTime(t.substr(0, t.size() - ZoneLen(t)), true);
+}
+
+// A decimal number: sign, digits with a point, an exponent. With a
+// precision, the integer digits must fit it (precision - scale); more
+// fraction digits than the scale are the target's to round, as a text of a
+// floating value stored in a decimal column commonly has them.
+bool IsDecimal(std::string_view s, int prec, int scale)
+{
+    size_t i = s.size() && (s[0] == '+' || s[0] == '-') ? 1 : 0;
+    std::string digits;
+    size_t intDigits = 0;
+    for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i, ++intDigits)
+        digits += s[i];
+    if (i < s.size() && s[i] == '.')
+        for (++i; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+            digits += s[i];
+    if (digits.empty())
+        return false;
+    int exp = 0;
+    if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+        ++i;
+        bool neg = i < s.size() && s[i] == '-';
+        i += i < s.size() && (s[i] == '-' || s[i] == '+') ? 1 : 0;
+        size_t n = 0;
+        while (i + n < s.size() && s[i + n] >= '0' && s[i + n] <= '9')
+            ++n;
+        if (n < 1 || n > 4 || !Digits(s, i, n, &exp))
+            return false;
+        i += n;
+        exp = neg ? -exp : exp;
+    }
+    if (i != s.size())
+        return false;
+    const size_t first = digits.find_first_not_of('0');
+    if (prec <= 0 || first == std::string::npos)
+        return true;
+    // Digits before the point, counted from the first significant one.
+    const long before = static_cast<long>(intDigits) + exp - static_cast<long>(first);
+    return before <= prec - std::clamp(scale, 0, prec);
+}
+
+// What a value of a column should be and is not, or null: dates, times,
+// timestamps and decimals travel as text, which must be what the type holds.
+const char* BadValue(const Column& c, const RdbFieldShape& s, const uint8_t* field)
+{
+    const char* p = reinterpret_cast<const char*>(field);
+    switch (c.Type) {
+    case RDB_DT_DATE:
+    case RDB_DT_TIME:
+    case RDB_DT_TIMESTAMP:
+    case RDB_DT_DATETIME:
+    case RDB_DT_DECIMAL:
+    case RDB_DT_NUMERIC: break;
+    default: return nullptr;
+    }
+    const size_t n = strnlen(p, s.size);
+    if (n == s.size)
+        return "a text without its end";
+    const std::string_view v(p, n);
+    switch (c.Type) {
+    case RDB_DT_DATE: return IsDate(v) ? nullptr : "not a date";
+    case RDB_DT_TIME: return IsTime(v, false) ? nullptr : "not a time";
+    case RDB_DT_TIMESTAMP:
+    case RDB_DT_DATETIME: return IsTimestamp(v) ? nullptr : "not a timestamp";
+    default: return IsDecimal(v, c.Precision, c.Scale) ? nullptr : "not a decimal of its precision";
+    }
+}
+
+// The value as a message shows it: printable bytes, 40 at most.
+std::string Shown(const uint8_t* field, size_t size)
+{
+    std::string out;
+    for (size_t i = 0; i < size && field[i] && out.size() < 40; ++i)
+        out += field[i] >= 0x20 && field[i] < 0x7F ? static_cast<char>(field[i]) : '?';
+    return out;
+}
+
+// The delta flag a row of an action needs.
+uint8_t FlagOf(uint8_t action)
+{
+    return action == XF_ACTION_INSERT ? XF_DELTA_INSERTS : action == XF_ACTION_UPDATE ? XF_DELTA_UPDATES : XF_DELTA_DELETES;
+}
+
+const char* ActionText(uint8_t action)
+{
+    return action == XF_ACTION_INSERT ? "an insert" : action == XF_ACTION_UPDATE ? "an update" : "a delete";
+}
+
+// The kinds of row a table's delta flags allow, in words.
+std::string FlagsText(uint8_t flags)
+{
+    std::string out;
+    for (auto [bit, word] : {std::pair{XF_DELTA_INSERTS, "inserts"}, {XF_DELTA_UPDATES, "updates"},
+                             {XF_DELTA_DELETES, "deletes"}})
+        if (flags & bit)
+            out += (out.empty() ? "" : ", ") + std::string(word);
+    return out.empty() ? "no rows" : out;
+}
+
+// A row of `action` the table's flags do not allow, in words, or "".
+std::string KindFault(const Table& t, uint8_t action)
+{
+    if (t.DeltaFlags & FlagOf(action))
+        return "";
+    return std::string(ActionText(action)) + " row, which the table's flags (" + FlagsText(t.DeltaFlags) +
+           ") do not allow";
+}
+
+// A value fault in words: the column, what is wrong, the value.
+std::string ValueFault(const Column& c, const char* what, const uint8_t* field, uint32_t size)
+{
+    return "column " + c.Name + ": " + what + " (" + Shown(field, size) + ")";
+}
+
 // A key's bytes hashed (FNV-1a, 64 bits): what the open keeps of each row's
 // key to check the key index against, 8 bytes a row whatever the key's width.
 uint64_t KeyHash(const uint8_t* key, size_t len)
@@ -422,6 +609,18 @@ bool Writer::AddRow(uint8_t action, const uint8_t* present, const uint8_t* image
     }
     if (lob != lobs.size())
         return Fail("more LOB values than LOB columns");
+    // Never a row the reader would refuse: its kind and its values.
+    const std::string row = "row " + std::to_string(cur_->NumRows + 1);
+    if (std::string kind = KindFault(t, action); !kind.empty())
+        return Fail(row + ": " + kind);
+    for (uint32_t i = 0; i < ncols; ++i) {
+        const Column& c = t.Cols[i];
+        RdbFieldShape s{};
+        if ((present && !present[i]) || Indicator(img.data(), c) < 0 || !ShapeOf(c, &s))
+            continue;
+        if (const char* bad = BadValue(c, s, &img[c.Offset]))
+            return Fail(row + " " + ValueFault(c, bad, &img[c.Offset], s.size));
+    }
     if (len > UINT32_MAX)
         return Fail("a row is longer than 4 GiB");
     uint8_t head[kRecHead];
@@ -876,7 +1075,10 @@ int16_t Reader::ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row)
         return Fail(XFR_BAD_COUNT, "no such table");
     const Table& tb = tables_[t];
     // Named only when something is wrong: rows are read by the million.
-    auto name = [&] { return "table " + std::to_string(t + 1) + " row " + std::to_string(ordinal + 1); };
+    auto name = [&] {
+        return "table " + (tb.Creator.empty() ? tb.Name : tb.Creator + "." + tb.Name) + " row " +
+               std::to_string(ordinal + 1);
+    };
     if (*at >= tb.Rows.Len || tb.Rows.Len - *at < kRecHead)
         return Fail(XFR_BAD_OFFSET, name() + " offset");
     uint64_t base = static_cast<uint64_t>(tb.Rows.Block) * bs_ + *at;
@@ -895,6 +1097,8 @@ int16_t Reader::ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row)
         return Fail(XFR_BAD_VALUE, name() + " action or flags");
     if (Get16(head + 6) != ncols)
         return Fail(XFR_BAD_COUNT, name() + " column count");
+    if (std::string kind = KindFault(tb, row->Action); !kind.empty())
+        return Fail(XFR_BAD_VALUE, name() + ": " + kind);
     row->Present.assign(ncols, 1);
     uint64_t off = base + kRecHead;
     if (row->Sparse) {
@@ -916,7 +1120,7 @@ int16_t Reader::ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row)
         if (!row->Present[i])
             continue;
         int16_t ind = Indicator(row->Image.data(), c);
-        auto col = [&] { return name() + " column " + std::to_string(i + 1); };
+        auto col = [&] { return name() + " column " + c.Name; };
         if (ind != 0 && ind != -1)
             return Fail(XFR_BAD_VALUE, col() + " null indicator");
         if (ind < 0)
@@ -940,6 +1144,8 @@ int16_t Reader::ReadRow(int t, uint64_t* at, uint32_t ordinal, Row* row)
             RdbFieldKind k = RdbFieldKindOf(d);
             if ((k == RFK_VAR_TEXT || k == RFK_VAR_BIN) && Get16(f) > static_cast<uint32_t>(c.Len))
                 return Fail(XFR_BAD_LENGTH, col() + " value length");
+            if (const char* bad = BadValue(c, s, f))
+                return Fail(XFR_BAD_VALUE, name() + " " + ValueFault(c, bad, f, s.size));
         }
     }
     if (lobLeft != 0)

@@ -554,5 +554,161 @@ TEST(XfmFile, OpenIndexesRowsInTheHashPass)
     Rehash(&forged, m);
     EXPECT_EQ(OpenBytes(forged), XFR_OK);
     EXPECT_EQ(OpenIndexed(forged, &index, &where), XFR_BAD_VALUE);
-    EXPECT_EQ(where, "table 1 row 151 action or flags");
+    EXPECT_EQ(where, "table main.orders row 151 action or flags");
+}
+
+namespace {
+
+// A table of each kind of value that travels as text: a date, a time, a
+// timestamp, a decimal with a precision and one without.
+Table Values(uint8_t flags = XF_DELTA_INSERTS)
+{
+    Table t;
+    t.Alias = "DEMO";
+    t.Creator = "main";
+    t.Name = "vals";
+    t.DeltaFlags = flags;
+    t.Cols = {Col("id", RDB_DT_INTEGER, 4, 0, 1), Col("d", RDB_DT_DATE, 10, 1, 0), Col("t", RDB_DT_TIME, 8, 1, 0),
+              Col("ts", RDB_DT_TIMESTAMP, 26, 1, 0), Col("amt", RDB_DT_DECIMAL, 7, 1, 0, 5, 2),
+              Col("n", RDB_DT_NUMERIC, 40, 1, 0)};
+    int bad = 0;
+    EXPECT_TRUE(xfm::LayOut(&t, &bad));
+    return t;
+}
+
+// A row of Values with `text` in column `col` (raw bytes: no terminator
+// when the text fills the field) and NULL in the other text columns.
+std::vector<uint8_t> ValueImage(const Table& t, size_t col, const std::string& text)
+{
+    std::vector<uint8_t> img(t.RowLen, 0);
+    const int32_t id = 1;
+    std::memcpy(&img[t.Cols[0].Offset], &id, 4);
+    for (size_t c = 1; c < t.Cols.size(); ++c)
+        if (c != col)
+            Put16(&img[t.Cols[c].Offset - 2], 0xFFFF);
+    std::memcpy(&img[t.Cols[col].Offset], text.data(), text.size());
+    return img;
+}
+
+// A file of one row of Values, written with `text` in column `col`.
+std::string ValueFile(size_t col, const std::string& text, std::string* error = nullptr, uint8_t action = XF_ACTION_INSERT,
+                      uint8_t flags = XF_DELTA_INSERTS)
+{
+    xfm::MemorySink sink;
+    xfm::Writer w(&sink, kBs, "");
+    Table t = Values(flags);
+    bool ok = w.Begin() && w.BeginTable(t) && w.AddRow(action, nullptr, ValueImage(t, col, text).data(), {}) &&
+              w.Finish();
+    if (error)
+        *error = w.Error();
+    return ok ? sink.Bytes : "";
+}
+
+struct ValueCase {
+    size_t col;
+    const char* text;
+    const char* what;   // the fault named, or null for a value the type holds
+};
+
+const ValueCase kValues[] = {
+    {1, "2024-02-29", nullptr},
+    {1, "0001-01-01", nullptr},
+    {1, "9999-12-31", nullptr},
+    {1, "2023-02-29", "not a date"},
+    {1, "1900-02-29", "not a date"},
+    {1, "2024-13-01", "not a date"},
+    {1, "0000-00-00", "not a date"},
+    {1, "2024-1-01", "not a date"},
+    {1, "2024-01-01x", "a text without its end"},
+    {1, "", "not a date"},
+    {2, "00:00:00", nullptr},
+    {2, "23:59:59", nullptr},
+    {2, "24:00:00", nullptr},
+    {2, "24:00:01", "not a time"},
+    {2, "12:60:00", "not a time"},
+    {2, "12:00", "not a time"},
+    {3, "1962-02-18 00:00:00", nullptr},
+    {3, "1962-02-18T23:59:59.123456", nullptr},
+    {3, "1962-02-18", nullptr},
+    {3, "2020-01-02 03:04:05+02:00", nullptr},
+    {3, "2020-01-02 03:04:05Z", nullptr},
+    {3, "1962-02-18$00:00:00", "not a timestamp"},
+    {3, "1962-02-18 00:00:00 BC", "not a timestamp"},
+    {3, "1962-02-30 00:00:00", "not a timestamp"},
+    {3, "1962-02-18 00:00:00.", "not a timestamp"},
+    {4, "-999.99", nullptr},
+    {4, "0.005", nullptr},
+    {4, ".5", nullptr},
+    {4, "0012.34", nullptr},
+    {4, "9.99e2", nullptr},
+    {4, "1000.00", "not a decimal of its precision"},
+    {4, "1e3", "not a decimal of its precision"},
+    {4, "NaN", "not a decimal of its precision"},
+    {4, "1.2.3", "not a decimal of its precision"},
+    {4, "12,5", "not a decimal of its precision"},
+    {4, "-", "not a decimal of its precision"},
+    {5, "123456789012345678901234567890.123", nullptr},
+    {5, "1e", "not a decimal of its precision"},
+};
+
+}  // namespace
+
+// A value that travels as text must be what its column's type holds: the
+// writer refuses to write it, and the reader refuses a file that holds it
+// (written as a good value and changed, the checksums made anew), naming
+// the table, the row and the column; values at the edges of each type pass.
+TEST(XfmFile, ValuesAreCheckedAgainstTheirTypes)
+{
+    const Table t = Values();
+    for (const ValueCase& c : kValues) {
+        const std::string name = t.Cols[c.col].Name + " = " + c.text;
+        std::string error;
+        const std::string written = ValueFile(c.col, c.text, &error);
+        if (!c.what) {
+            ASSERT_FALSE(written.empty()) << name << ": " << error;
+            xfm::RowIndex index;
+            std::string where;
+            EXPECT_EQ(OpenIndexed(written, &index, &where), XFR_OK) << name << ": " << where;
+            continue;
+        }
+        const std::string fault = "column " + t.Cols[c.col].Name + ": " + c.what + " (" + c.text + ")";
+        EXPECT_TRUE(written.empty()) << name;
+        EXPECT_EQ(error, "row 1 " + fault) << name;
+        // The same bytes forged into a file of a good value.
+        std::string b = ValueFile(c.col, c.col == 1 ? "2000-01-01" : c.col == 2 ? "00:00:00" : c.col == 3 ? "2000-01-01" : "0");
+        ASSERT_FALSE(b.empty());
+        const DirMap m = Map(b);
+        const size_t field = static_cast<size_t>(Get32(b, m.t[0].rows)) * kBs + 8 + t.Cols[c.col].Offset;
+        std::memset(&b[field], 0, std::strlen(c.text) + 1 > 11 ? std::strlen(c.text) + 1 : 11);
+        std::memcpy(&b[field], c.text, std::strlen(c.text));
+        Rehash(&b, m);
+        xfm::RowIndex index;
+        std::string where;
+        EXPECT_EQ(OpenIndexed(b, &index, &where), XFR_BAD_VALUE) << name;
+        EXPECT_EQ(where, "table main.vals row 1 " + fault) << name;
+    }
+}
+
+// A row whose kind its table's flags do not allow is refused by the writer
+// and, forged, by the reader; the flags allow each kind they name.
+TEST(XfmFile, RowsOfAKindTheFlagsDoNotAllowAreRefused)
+{
+    std::string error;
+    EXPECT_TRUE(ValueFile(1, "2000-01-01", &error, XF_ACTION_DELETE, XF_DELTA_UPDATES).empty());
+    EXPECT_EQ(error, "row 1: a delete row, which the table's flags (updates) do not allow");
+    EXPECT_TRUE(ValueFile(1, "2000-01-01", &error, XF_ACTION_INSERT, XF_DELTA_DELETE_ALL).empty());
+    EXPECT_EQ(error, "row 1: an insert row, which the table's flags (no rows) do not allow");
+    for (uint8_t a : {XF_ACTION_INSERT, XF_ACTION_UPDATE, XF_ACTION_DELETE})
+        EXPECT_FALSE(ValueFile(1, "2000-01-01", &error, a, XF_DELTA_INSERTS | XF_DELTA_UPDATES | XF_DELTA_DELETES).empty())
+            << error;
+
+    std::string b = ValueFile(1, "2000-01-01", &error, XF_ACTION_UPDATE, XF_DELTA_UPDATES);
+    ASSERT_FALSE(b.empty()) << error;
+    const DirMap m = Map(b);
+    b[static_cast<size_t>(Get32(b, m.t[0].rows)) * kBs + 4] = XF_ACTION_DELETE;
+    Rehash(&b, m);
+    xfm::RowIndex index;
+    std::string where;
+    EXPECT_EQ(OpenIndexed(b, &index, &where), XFR_BAD_VALUE);
+    EXPECT_EQ(where, "table main.vals row 1: a delete row, which the table's flags (updates) do not allow");
 }
