@@ -409,6 +409,14 @@ SQLSMALLINT CTypeOf(RdbFieldKind k, uint8_t dataType)
     }
 }
 
+// The C type a parameter is bound with: a one-byte integer goes as a 16-bit
+// one (InputValue widens it), since SQLite's driver takes a SQL_C_STINYINT
+// parameter as unsigned and would store -128 as 128.
+SQLSMALLINT ParamCTypeOf(RdbFieldKind k, uint8_t dataType)
+{
+    return k == RFK_INT8 ? SQL_C_SSHORT : CTypeOf(k, dataType);
+}
+
 bool IsNull(const Field& f)
 {
     if (!f.e.ColDef.Nullable)
@@ -466,6 +474,11 @@ bool InputValue(const Field& f, std::string* v, bool* null, std::string* why)
         v->assign(static_cast<const char*>(lob->pData), static_cast<size_t>(lob->Len));
         return true;
     }
+    case RFK_INT8: {
+        const int16_t wide = static_cast<int8_t>(*p);
+        v->assign(reinterpret_cast<const char*>(&wide), sizeof wide);
+        return true;
+    }
     default: v->assign(p, shape.size); return true;
     }
 }
@@ -519,7 +532,7 @@ int16_t BindSlot(Stmt& s, size_t i, size_t cap, int16_t valueScale, const char* 
     sl.buf.assign(cap, '\0');
     sl.cap = 0;
     RdbFieldKind k = RdbFieldKindOf(c);
-    SQLSMALLINT ct = CTypeOf(k, c.DataType);
+    SQLSMALLINT ct = ParamCTypeOf(k, c.DataType);
     SQLSMALLINT st = SqlTypeOf(c, k);
     const bool noPrec = st == SQL_DECIMAL && FreeDecimal(c);
     SQLSMALLINT scale = st == SQL_TIMESTAMP ? 6 : noPrec ? valueScale : c.Scale;

@@ -298,6 +298,45 @@ protected:
             }
         }
     }
+    // The integers as the database holds them, read as its own texts: a
+    // driver that turns a value on its way in and back again the same way
+    // (a one-byte -128 stored as 128 and read back as -128) is seen here.
+    void ExpectIntegersAsStored(const std::function<size_t(size_t)>& src)
+    {
+        std::vector<int> ints;
+        std::string sql = "SELECT ";
+        for (int c = 0; c < kCols; ++c) {
+            if (FormOf(kTypes[c]) != F_INT)
+                continue;
+            sql += std::string(ints.empty() ? "" : ", ") + "COALESCE(CAST(" + kTypes[c].name + " AS VARCHAR(40)), 'NULL')";
+            ints.push_back(c);
+        }
+        sql = Sql(sql + " FROM vym_t_types ORDER BY id");
+        Row out = MakeRow(rdb, {});
+        out.list.assign(RdbColListSize(static_cast<int32_t>(ints.size())), 0);
+        out.L()->NumCols = static_cast<int32_t>(ints.size());
+        for (size_t i = 0; i < ints.size(); ++i)
+            out.L()->Col[i].ColDef = Def(kTypes[ints[i]].name, RDB_DT_VARCHAR, 40, false);
+        int32_t len = 0;
+        ASSERT_EQ(rdb->RDBCalcColList(out.L(), &len), 0);
+        out.buf.assign(len, 0);
+        uint32_t cur = 0;
+        ENV_ThrdDesc* td = env->EnvGetTLS();
+        ASSERT_EQ(dsq->DSQLOpenCursor(td, conn, sql.c_str(), static_cast<int16_t>(sql.size()), 0, 1, nullptr, nullptr,
+                                      0, out.L(), out.buf.data(), len, &cur, 3, 'C'), 0)
+            << Edata().ErrMsg;
+        for (size_t r = 0; r < kRows; ++r) {
+            ASSERT_EQ(dsq->DSQLFetch(td, conn, cur, out.L(), 'C'), 0) << Edata().ErrMsg;
+            for (size_t i = 0; i < ints.size(); ++i) {
+                const TypeCase& t = kTypes[ints[i]];
+                const Value want = Expected(t, t.rows[src(r)]);
+                const std::string text = out.Var(static_cast<int>(i));
+                const Value got = text == "NULL" ? Value{} : Value{text};
+                EXPECT_EQ(got, want) << t.name << " row " << r + 1 << " as the database holds it";
+            }
+        }
+        EXPECT_EQ(dsq->DSQLCloseCursor(td, conn, cur), 0);
+    }
     RDB_TblDef tbl{};
     std::array<s_RDB_LOB_Handle, kCols> lobs;
 };
@@ -321,6 +360,7 @@ TEST_P(DmlTypesTest, EveryTypeKeepsEachRowsOwnValue)
     }
     ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0) << Edata().ErrMsg;
     ExpectRows([](size_t i) { return i; });
+    ExpectIntegersAsStored([](size_t i) { return i; });
 
     // Row i takes row i+2's values: NULL, long, empty, one character, long,
     // short in turn.
@@ -338,6 +378,7 @@ TEST_P(DmlTypesTest, EveryTypeKeepsEachRowsOwnValue)
     }
     ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0) << Edata().ErrMsg;
     ExpectRows(moved);
+    ExpectIntegersAsStored(moved);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, DmlTypesTest, ::testing::Values("sqlite", "pg"));
