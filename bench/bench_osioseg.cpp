@@ -4,16 +4,22 @@
 // the same machine's `pigz -6 -p N` and `pigz -dc` (when installed: see
 // scripts/setup.sh), `gzip -6` and `gzip -dc` on the same data, and against
 // a plain zlib loop over the same pages on one core (the engine's own
-// overhead). Ratios are time of the baseline / time of the engine (>= 1.0:
-// the engine is as fast or faster); the overhead per core is the CPU time
-// the engine's process spent over the zlib loop's, minus one.
+// overhead). The same reads again with a pool of one thread (each page
+// inflated in line) against `pigz -dc`, and the writes against `pigz -i`
+// (every block compressed on its own, as the engine's pages are). Then the
+// same data written and read as a plain (uncompressed) segmented file
+// against `dd bs=1M` (`conv=fsync` for the write: the engine flushes each
+// segment it closes). Ratios are time of the baseline / time of the engine
+// (>= 1.0: the engine is as fast or faster); the overhead per core is the
+// CPU time the engine's process spent over the zlib loop's, minus one.
 //
 // Then the peak memory of a compressed write and read of a larger file
 // (1 GiB, generated on the fly) as /usr/bin/time -v reports it.
 //
 // VYM_BENCH_SEG_MB sets the data size in MiB (default 1024),
 // VYM_BENCH_SEG_MEM_MB the size of the memory run (default 1024; 0 skips it),
-// VYM_BENCH_SEG_THREADS the pool size N (default: the processors).
+// VYM_BENCH_SEG_THREADS the pool size N (default: the processors);
+// VYM_BENCH_SEG_PLAIN=1 runs the plain segmented file against dd alone.
 #include "dalosio.h"
 #include "vymhost.h"
 
@@ -117,13 +123,13 @@ bool Pump(OSIO_Object* o, bool write, uint64_t blocks, Fill fill, Take take)
 }
 
 template <class Fill>
-bool EngineWrite(const std::string& out, uint64_t blocks, Fill fill)
+bool EngineWrite(const std::string& out, uint64_t blocks, Fill fill, bool compress = true)
 {
     OSIO_Object* o = g_dal->pCreateInstanceOfOSIO(1, nullptr);
     OSIO_OpenExNewPB p{};
     p.Size = sizeof p;
     p.bSegmented = 1;
-    p.Compression = 1;
+    p.Compression = compress ? 1 : 0;
     p.BlockSize = kBlockSize;
     p.PageFactor = kPageFactor;
     p.SegmentSize = p.NextSegmentSize = kSegmentSize;
@@ -279,7 +285,8 @@ int main(int argc, char** argv)
     // Each measurement is the best of kRuns: other work on the machine only
     // ever adds time.
     double engineWrite = 1e9, engineRead = 1e9, gzipWrite = 1e9, gzipRead = 1e9, zlibWrite = 1e9, zlibRead = 1e9;
-    double pigzWrite = 1e9, pigzRead = 1e9;
+    double pigzWrite = 1e9, pigzRead = 1e9, pigzIndependent = 1e9, inLineRead = 1e9;
+    double plainWrite = 1e9, plainRead = 1e9, ddWrite = 1e9, ddRead = 1e9;
     double cpuEngineWrite = 1e9, cpuEngineRead = 1e9, cpuZlibWrite = 1e9, cpuZlibRead = 1e9;
     bool ok = true;
     // The best time of a step, and the least CPU time it took in this process.
@@ -291,20 +298,37 @@ int main(int argc, char** argv)
         if (cpu)
             *cpu = std::min(*cpu, CpuSeconds() - c);
     };
+    // The data file written through the engine to `out`.
+    auto write = [&](const std::string& out, bool compress) {
+        std::FILE* in = std::fopen(data.c_str(), "rb");
+        bool done = in && EngineWrite(out, blocks, [in](uint64_t, char* b) {
+            return std::fread(b, 1, kBlockSize, in) == kBlockSize;
+        }, compress);
+        if (in)
+            std::fclose(in);
+        return done;
+    };
+    const char* plainOnlyText = std::getenv("VYM_BENCH_SEG_PLAIN");
+    const bool plainOnly = plainOnlyText && std::strcmp(plainOnlyText, "1") == 0;
     for (int run = 0; run < kRuns; ++run) {
-        best(&engineWrite, [&] {
-            std::FILE* in = std::fopen(data.c_str(), "rb");
-            bool done = in && EngineWrite(dir + "/arc.xf", blocks, [in](uint64_t, char* b) {
-                return std::fread(b, 1, kBlockSize, in) == kBlockSize;
-            });
-            if (in)
-                std::fclose(in);
-            return done;
-        }, &cpuEngineWrite);
+        best(&plainWrite, [&] { return write(dir + "/plain.xf", false); });
+        best(&plainRead, [&] { return EngineRead(dir + "/plain.xf", blocks); });
+        best(&ddWrite, [&] {
+            return Shell("dd if='" + data + "' of='" + dir + "/dd.out' bs=1M conv=fsync status=none") == 0;
+        });
+        best(&ddRead, [&] { return Shell("dd if='" + dir + "/dd.out' of=/dev/null bs=1M status=none") == 0; });
+        if (plainOnly)
+            continue;
+        best(&engineWrite, [&] { return write(dir + "/arc.xf", true); }, &cpuEngineWrite);
         best(&engineRead, [&] { return EngineRead(dir + "/arc.xf", blocks); }, &cpuEngineRead);
+        VymConfigSet("SPECIALPROCESSING", "DalPageThreads", "1");
+        best(&inLineRead, [&] { return EngineRead(dir + "/arc.xf", blocks); });
+        VymConfigSet("SPECIALPROCESSING", "DalPageThreads", n.c_str());
         if (pigz) {
             best(&pigzWrite,
                  [&] { return Shell("pigz -6 -p " + n + " -c '" + data + "' > '" + dir + "/data.pz'") == 0; });
+            best(&pigzIndependent,
+                 [&] { return Shell("pigz -6 -i -p " + n + " -c '" + data + "' > '" + dir + "/data.pzi'") == 0; });
             best(&pigzRead, [&] { return Shell("pigz -dc '" + dir + "/data.pz' > /dev/null") == 0; });
         }
         best(&gzipWrite, [&] { return Shell("gzip -6 -c '" + data + "' > '" + dir + "/data.gz'") == 0; });
@@ -314,6 +338,22 @@ int main(int argc, char** argv)
         best(&zlibRead, [&] { return ZlibRead(dir + "/pages.z", lengths); }, &cpuZlibRead);
     }
 
+    // The plain segmented file against dd, seconds and ratios.
+    auto printPlain = [&] {
+        std::printf("\n%-26s %10s %10s\n", "plain segmented", "engine", "dd bs=1M");
+        std::printf("%-26s %10.3f %10.3f\n", "write (fsync)", plainWrite, ddWrite);
+        std::printf("%-26s %10.3f %10.3f\n", "read", plainRead, ddRead);
+        std::printf("  write vs dd bs=1M         %8.3f   (conv=fsync on both; target >= 0.83: within 1.2 times)\n",
+                    ddWrite / plainWrite);
+        std::printf("  read  vs dd bs=1M         %8.3f   (target >= 0.83)\n", ddRead / plainRead);
+    };
+    if (plainOnly) {
+        printPlain();
+        VymEnvStop();
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+        return ok ? 0 : 1;
+    }
     uint64_t archived = 0;
     for (const auto& e : std::filesystem::directory_iterator(dir))
         if (e.path().filename().string().rfind("arc", 0) == 0)
@@ -326,10 +366,15 @@ int main(int argc, char** argv)
                 zlibRead);
     std::printf("%-26s %10.1f%% %21.1f%%\n", "compressed size", 100.0 * archived / (mb << 20),
                 100.0 * gz / (mb << 20));
+    std::printf("%-26s %10.3f %10.3f\n", "read, pool of 1 (in line)", inLineRead, pigz ? pigzRead : 0.0);
+    std::printf("%-26s %10s %10.3f   (pigz -i)\n", "write, blocks on their own", "", pigz ? pigzIndependent : 0.0);
     std::printf("\nRatios (time of the baseline / time of the engine):\n");
     if (pigz) {
         std::printf("  write vs pigz -6 -p %-5u %8.3f   (target >= 0.8)\n", threads, pigzWrite / engineWrite);
         std::printf("  read  vs pigz -dc         %8.3f   (target >= 1.0)\n", pigzRead / engineRead);
+        std::printf("  write vs pigz -6 -i -p %-3u %7.3f   (blocks compressed on their own, like for like)\n",
+                    threads, pigzIndependent / engineWrite);
+        std::printf("  read, pool of 1, vs pigz -dc %5.3f   (inflated in line)\n", pigzRead / inLineRead);
     }
     std::printf("  write vs gzip -6          %8.3f\n", gzipWrite / engineWrite);
     std::printf("  read  vs gzip -dc         %8.3f\n", gzipRead / engineRead);
@@ -337,6 +382,7 @@ int main(int argc, char** argv)
                 "(target <= 10%% per core used):\n");
     std::printf("  write                     %7.1f%%\n", 100.0 * (cpuEngineWrite / cpuZlibWrite - 1));
     std::printf("  read                      %7.1f%%\n", 100.0 * (cpuEngineRead / cpuZlibRead - 1));
+    printPlain();
     VymEnvStop();
     if (memMb > 0) {
         std::printf("\nPeak memory of a %llu MiB compressed file (/usr/bin/time -v, target < 64 MiB):\n",

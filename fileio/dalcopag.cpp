@@ -954,11 +954,7 @@ uint32_t OSIO_ReadPagedBlock(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pF
         }
         m.pPageCache->lpVtbl->InsertFront(m.pPageCache, pce);
         pce->PageIndex = page;
-        // A check waiting for this request sleeps instead of spinning
-        // through the page's read and inflation.
-        __atomic_store_n(&pObj->bLoadingPage, 1, __ATOMIC_RELEASE);
         r = i.pAhead ? LoadAhead(pObj, pThd, pFAB, page, pce) : LoadPage(pObj, pThd, pFAB, page, pce);
-        __atomic_store_n(&pObj->bLoadingPage, 0, __ATOMIC_RELEASE);
         if (r != 0) {
             pce->PageIndex = UINT32_MAX;   // holds no page now
             m.pLastPCE = nullptr;

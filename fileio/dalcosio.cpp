@@ -4,6 +4,7 @@
 // and shutdown, segment validation through a temporary object, and the byte
 // order of the format's numeric arrays.
 #include "dalint.h"
+#include "dalsrun.h"
 
 #include <cstring>
 #include <ctime>
@@ -409,6 +410,7 @@ void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
         OSIO_TermPMGOCB(pObj, pThd);
         OSIO_TermPMGICB(pObj, pThd);
         OSIO_FreeReadAhead(pObj);
+        OSIO_FreeSegmentAhead(pObj);
         if (pObj->pTapeOverride) {
             OSIO_Wipe(pObj->pTapeOverride, sizeof(OSIO_TapeParms));
             pObj->ONPB.Target[0].pTapeParms = nullptr;

@@ -10,6 +10,7 @@
 // that a check can wait for "its element or the worker's end" on one
 // condition, in slices that let it look at the caller's abort byte.
 #include "dalint.h"
+#include "dalsrun.h"
 
 #include <sys/resource.h>
 
@@ -33,14 +34,6 @@ constexpr uint32_t kStillActive = 259;                         // the exit code 
 constexpr std::chrono::milliseconds kCheckSlice{100};          // a check looks at the abort byte between slices
 constexpr std::chrono::milliseconds kErrorPause{100};          // the first schedule refused after an error
 constexpr std::chrono::seconds kStartLimit{30};                // a worker that does not report by then did not start
-// Waits that are about to end are spun out with yields before sleeping: a
-// sleep and its wake-up cost more than a block of I/O.
-constexpr int kBusySpins = 100;
-constexpr int kYieldSpins = 200;
-// The yields end after this, however many are left: on a loaded machine
-// one yield can hand the processor away for a whole time slice, and 200
-// of them kept a check blind to the abort byte for seconds.
-constexpr std::chrono::milliseconds kYieldLimit{1};
 const char* const kSection = "SPECIALPROCESSING";
 constexpr uint32_t kMaxPageThreads = 64;
 
@@ -184,8 +177,7 @@ int32_t Terminating(const OSIO_Object* pObj)
     return __atomic_load_n(&pObj->bTerminate, __ATOMIC_ACQUIRE);
 }
 
-// Queued posts the worker has not taken. Written under the queue lock, read
-// also by the worker's spin outside it.
+// Queued posts the worker has not taken; written under the queue lock.
 int32_t Posts(const OSIO_Semaphore* sem)
 {
     return __atomic_load_n(&sem->Count, __ATOMIC_ACQUIRE);
@@ -196,8 +188,8 @@ void SetPosts(OSIO_Semaphore* sem, int32_t count)
     __atomic_store_n(&sem->Count, count, __ATOMIC_RELEASE);
 }
 
-// Whether the worker has performed the element; read also by a check's
-// spin outside the lock.
+// Whether the worker has performed the element; written under the queue
+// lock, read also after the check gave the element back.
 int32_t Posted(const OSIO_WorkElement* we)
 {
     return __atomic_load_n(&we->bPosted, __ATOMIC_ACQUIRE);
@@ -206,29 +198,6 @@ int32_t Posted(const OSIO_WorkElement* we)
 void SetPosted(OSIO_WorkElement* we, int32_t value)
 {
     __atomic_store_n(&we->bPosted, value, __ATOMIC_RELEASE);
-}
-
-void CpuRelax()
-{
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_ia32_pause();
-#endif
-}
-
-// Busy first (the other side is usually on another processor and about to
-// finish), then yielding, so that a side sharing the processor gets to run;
-// the yields for a millisecond at most, after which the caller sleeps.
-template <class Done>
-void Spin(Done done)
-{
-    for (int i = 0; i < kBusySpins; ++i) {
-        if (done())
-            return;
-        CpuRelax();
-    }
-    auto until = std::chrono::steady_clock::now() + kYieldLimit;
-    for (int i = 0; i < kYieldSpins && !done() && std::chrono::steady_clock::now() < until; ++i)
-        std::this_thread::yield();
 }
 
 // ---- the worker thread ------------------------------------------------------------------
@@ -263,6 +232,8 @@ uint32_t SegmentedTransfer(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkEleme
         const OSIO_FAB* last = pObj->FabCount ? &pObj->pFABs[pObj->FabCount - 1] : nullptr;
         if (sequential && last && blkNo > last->LastBlock)
             return OSIO_RC_RECORDED;
+        if (sequential && OSIO_ReadsSegmentsAhead(pObj))
+            return OSIO_ReadSegmentAhead(pObj, pThd, we->pBuffer, we->Length);   // moves the position itself
         result = OSIO_ReadSegmentedFile(pObj, pThd, blkNo, we->pBuffer, we->Length);
     } else {
         result = OSIO_WriteSegmentedFile(pObj, pThd, blkNo, we->pBuffer, we->Length);
@@ -333,7 +304,9 @@ void ProcessRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* const* 
         blocks[i] = iovec{run[i]->pBuffer, run[i]->Length};
     }
     uint32_t whole = 0;
-    uint32_t result = OSIO_ErrorHasOccurred(pObj) ? OSIOERR_OSIO_ERR : OSIO_WriteRun(pObj, pThd, blocks, count, &whole);
+    uint32_t result = OSIO_ErrorHasOccurred(pObj) ? OSIOERR_OSIO_ERR
+                      : pObj->bSegmented      ? OSIO_WriteSegmentRun(pObj, pThd, blocks, count, &whole)
+                                              : OSIO_WriteRun(pObj, pThd, blocks, count, &whole);
     for (uint32_t i = 0; i < count; ++i)
         Record(pThd, run[i], i < whole ? 0 : i == whole ? result : OSIOERR_OSIO_ERR);
     LeaveVoid(c, __LINE__);
@@ -384,6 +357,34 @@ void ProcessReads(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* const
     }
 }
 
+// Whether a read-ahead (of a plain file's bytes or of a segmented file's
+// blocks) asks the worker to fill its other buffer.
+bool AheadWanted(const OSIO_Object* pObj)
+{
+    return OSIO_ReadAheadWanted(pObj) || OSIO_SegmentAheadWanted(pObj);
+}
+
+// The fill of a read-ahead's other buffer while nothing is queued; the
+// caller holds the queue lock in `lk`, which the fill itself goes without.
+void FillAhead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, std::unique_lock<std::mutex>& lk)
+{
+    bool segments = OSIO_SegmentAheadWanted(pObj);
+    if (segments)
+        OSIO_SegmentAheadStart(pObj);
+    else
+        OSIO_ReadAheadStart(pObj);
+    lk.unlock();
+    if (segments)
+        OSIO_SegmentAheadFill(pObj);
+    else
+        OSIO_ReadAheadFill(pObj, pThd);
+    lk.lock();
+    if (segments)
+        OSIO_SegmentAheadDone(pObj);
+    else
+        OSIO_ReadAheadDone(pObj);
+}
+
 // A test's hold ("DalTestHoldWorker" N): the worker takes its first
 // request only once N are queued, so that a test queues requests behind
 // one that fails before the worker can fail it. The caller holds the lock.
@@ -406,22 +407,17 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     for (;;) {
         uint32_t count = 0;
         bool gathered = false;
-        Spin([&] { return Posts(sem) > 0 || OSIO_ReadAheadWanted(pObj) || Terminating(pObj); });
         {
             std::unique_lock<std::mutex> lk(lock->Mu);
             sem->Posted.wait(lk, [&] {
-                return (Posts(sem) > 0 && Holding(pObj) == 0) || OSIO_ReadAheadWanted(pObj) || Terminating(pObj);
+                return (Posts(sem) > 0 && Holding(pObj) == 0) || AheadWanted(pObj) || Terminating(pObj);
             });
             if (Terminating(pObj))
                 return Leave(c, 0, __LINE__);
             // Nothing queued: the read-ahead's other buffer is filled while
             // the caller copies requests out of the current one.
             if (Posts(sem) == 0 || Holding(pObj) != 0) {
-                OSIO_ReadAheadStart(pObj);
-                lk.unlock();
-                OSIO_ReadAheadFill(pObj, pThd);
-                lk.lock();
-                OSIO_ReadAheadDone(pObj);
+                FillAhead(pObj, pThd, lk);
                 continue;
             }
             pObj->HoldWorkerFor = 0;
@@ -429,10 +425,11 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
             SetPosts(sem, posts - 1);
             pObj->bWorkerInLock = 1;
             if ((run[0] = TakeFirst(pObj->pPendingQueue)) != nullptr) {
-                gathered = run[0]->Request == OSIO_REQ_WRITE && OSIO_GathersWrites(pObj);
+                gathered = run[0]->Request == OSIO_REQ_WRITE &&
+                           (OSIO_GathersWrites(pObj) || OSIO_GathersSegmentWrites(pObj));
                 if (gathered)
                     count = TakeRunOf(pObj, run, OSIO_REQ_WRITE);
-                else if (run[0]->Request == OSIO_REQ_READ && pObj->pReadAhead)
+                else if (run[0]->Request == OSIO_REQ_READ && (pObj->pReadAhead || pObj->pSegAhead))
                     count = TakeRunOf(pObj, run, OSIO_REQ_READ);
                 else
                     count = 1;
@@ -653,7 +650,7 @@ bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
     if (pending != 0 || pObj->pCurrentWE || OSIO_ErrorHasOccurred(pObj))
         return false;
     if (!OSIO_TakeReadAhead(pObj, we->pBuffer, we->Length) && !OSIO_TakePagedBlock(pObj, we->pBuffer, we->Length) &&
-        !OSIO_ReadDirect(pObj, we->pBuffer, we->Length))
+        !OSIO_TakeSegmentAhead(pObj, we->pBuffer, we->Length) && !OSIO_ReadDirect(pObj, we->pBuffer, we->Length))
         return false;
     __atomic_add_fetch(&pObj->LogIOs, 1, __ATOMIC_RELAXED);
     if (we->BlockNumber < __atomic_load_n(&pObj->LastBlock, __ATOMIC_RELAXED))
@@ -662,7 +659,7 @@ bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
     Append(pObj->pDoneList, we);
     we->hEvent->Signalled = true;
     SetPosted(we, 1);
-    if (OSIO_ReadAheadWanted(pObj))
+    if (AheadWanted(pObj))
         pObj->hSemaphore->Posted.notify_one();
     return true;
 }
@@ -873,11 +870,6 @@ uint32_t OSIO_CheckFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb)
     if (pObj->bFastPost && Posted(we)) {
         ++pObj->FastPosts;
     } else {
-        if (!Posted(we)) {
-            lk.unlock();
-            Spin([&] { return Posted(we) != 0 || __atomic_load_n(&pObj->bLoadingPage, __ATOMIC_ACQUIRE) != 0; });
-            lk.lock();
-        }
         for (;;) {
             WaitChanged(lock, lk, kCheckSlice, [&] { return we->hEvent->Signalled || worker->Ended; });
             if (we->hEvent->Signalled) {

@@ -529,11 +529,11 @@ struct OSIO_Object {
     int32_t PageThreads;                // threads that deflate and inflate pages ("DalPageThreads"; 1: none)
     uint32_t FailPage;                  // a test's injected failure: the compression of this page (from 1)
     int64_t AheadPages;                 // compressed pages a sequential read took from the read-ahead (worker)
-    int32_t bLoadingPage;               // the worker reads or inflates a page: checks wait without spinning
     struct OSIO_ReadBuffer* pReadAhead; // a plain sequential input's bytes read ahead, or null
     uint32_t ShortWriteAt;              // a test's injected full disk: a plain output takes this many bytes (0: off)
     uint32_t HoldWorkerFor;             // a test's hold: the worker takes nothing until this many requests wait (0: off)
-    int64_t WriteBackFrom;              // a plain output: the bytes before this are on their way to the disk (worker)
+    int64_t WriteBackFrom;              // a plain output or segment: the bytes before this are on their way to the disk (worker)
+    struct OSIO_SegAhead* pSegAhead;    // a plain segmented sequential input's blocks read ahead, or null
 };
 
 // Callers rely on the positions of the caller-visible part; the open-object

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
+#include <vector>
 
 namespace xfm {
 
@@ -25,19 +27,38 @@ std::string Describe(DAL_PubFunc* dal, const char* what, uint32_t hr)
     return s;
 }
 
-uint32_t Transfer(OSIO_Object* o, bool write, uint8_t* block, uint32_t size, uint32_t n)
+uint32_t ReadBlock(OSIO_Object* o, uint8_t* block, uint32_t size, uint32_t n)
 {
     DECB d{};
-    auto len = static_cast<int32_t>(size);
-    uint32_t hr = write ? o->pVtbl->Write(o, &d, block, len) : o->pVtbl->ReadDirect(o, &d, block, len, n);
+    uint32_t hr = o->pVtbl->ReadDirect(o, &d, block, static_cast<int32_t>(size), n);
     return hr ? hr : o->pVtbl->Check(o, &d);
 }
 
 }  // namespace
 
+// Blocks queued to the worker and not yet checked: request n uses slot n %
+// kOutstanding, its buffer the caller's until its check.
+struct OsioSink::Ring {
+    static constexpr size_t kOutstanding = 64;
+    std::vector<std::vector<uint8_t>> Buffers = std::vector<std::vector<uint8_t>>(kOutstanding);
+    DECB Decbs[kOutstanding] = {};
+    uint64_t Issued = 0;
+    uint64_t Checked = 0;
+};
+
+OsioSink::OsioSink(DAL_PubFunc* dal) : dal_(dal), ring_(std::make_unique<Ring>()) {}
+
+// The object is closed (its worker stopped) before the ring's buffers go.
 OsioSink::~OsioSink()
 {
     Abandon();
+}
+
+bool OsioSink::CheckOldest()
+{
+    DECB* d = &ring_->Decbs[ring_->Checked++ % Ring::kOutstanding];
+    uint32_t hr = o_->pVtbl->Check(o_, d);
+    return hr == 0 || Fail("write", hr);
 }
 
 bool OsioSink::Fail(const char* what, uint32_t hr)
@@ -67,16 +88,38 @@ bool OsioSink::Open(const std::string& path, uint32_t blockSize, const OsioOut& 
     return hr == 0 || Fail("open", hr);
 }
 
+// The block is copied into the next slot and queued; the oldest request is
+// checked first when every slot is in flight.
 bool OsioSink::Put(const uint8_t* block, uint32_t size)
 {
-    uint32_t hr = o_ ? Transfer(o_, true, const_cast<uint8_t*>(block), size, 0) : OSIO_RC_BAD_CALL;
-    return hr == 0 || Fail("write", hr);
+    if (!o_)
+        return Fail("write", OSIO_RC_BAD_CALL);
+    Ring& r = *ring_;
+    if (r.Issued - r.Checked == Ring::kOutstanding && !CheckOldest())
+        return false;
+    size_t slot = r.Issued % Ring::kOutstanding;
+    std::vector<uint8_t>& buf = r.Buffers[slot];
+    buf.assign(block, block + size);
+    uint32_t hr = o_->pVtbl->Write(o_, &r.Decbs[slot], buf.data(), static_cast<int32_t>(size));
+    if (hr != 0)
+        return Fail("write", hr);
+    ++r.Issued;
+    return true;
 }
 
+// Every request in flight is checked first: a failed block makes the close
+// an abandon, which deletes what was written.
 bool OsioSink::Close()
 {
     if (!o_)
         return false;
+    bool written = true;
+    while (written && ring_->Checked < ring_->Issued)
+        written = CheckOldest();
+    if (!written) {
+        Abandon();
+        return false;
+    }
     uint32_t hr = o_->pVtbl->Close(o_, nullptr, 0);
     o_->pVtbl->Release(o_);
     o_ = nullptr;
@@ -160,7 +203,7 @@ bool OsioSource::Get(uint32_t n, uint8_t* block, uint32_t size)
         err_ = "read of block " + std::to_string(n) + " failed";
         return false;
     }
-    uint32_t hr = Transfer(o_, false, block, size, n);
+    uint32_t hr = ReadBlock(o_, block, size, n);
     return hr == 0 || Fail("read", hr);
 }
 

@@ -4,6 +4,8 @@
 
 #include "xfmfile.h"
 
+#include <memory>
+
 struct DAL_PubFunc;
 struct OSIO_Object;
 
@@ -16,10 +18,14 @@ struct OsioOut {
 };
 
 // Writes blocks to a new file; Close() finishes it, Abandon() (or a sink
-// destroyed unclosed) has the engine delete what was written.
+// destroyed unclosed) has the engine delete what was written. Up to
+// kOutstanding blocks are copied and queued to the engine's worker before
+// the oldest is checked, so that the caller goes on while the worker writes
+// (and a compressed file's pages are deflated on its page pool): a block
+// that fails is reported by a later Put or by Close.
 class OsioSink : public BlockSink {
 public:
-    explicit OsioSink(DAL_PubFunc* dal) : dal_(dal) {}
+    explicit OsioSink(DAL_PubFunc* dal);
     ~OsioSink() override;
     bool Open(const std::string& path, uint32_t blockSize, const OsioOut& how);
     bool Put(const uint8_t* block, uint32_t size) override;
@@ -28,9 +34,12 @@ public:
     const std::string& Text() const { return err_; }
 
 private:
+    struct Ring;
     bool Fail(const char* what, uint32_t hr);
+    bool CheckOldest();
     DAL_PubFunc* dal_;
     OSIO_Object* o_ = nullptr;
+    std::unique_ptr<Ring> ring_;   // the requests in flight
     std::string err_;
 };
 
