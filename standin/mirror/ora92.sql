@@ -371,9 +371,9 @@ INSERT INTO ora_sig VALUES
 ('CSSTABLE.CSSEXPOBJECT', 4, '(:RowsToGet,:ObjectNumIn,:RowCount,:ColCount,:InsTrigCnt,:UpdTrigCnt,:DelTrigCnt);  END; ',
  'ObjectNumIn:I', 'RowCount:I,ColCount:I,InsTrigCnt:I,UpdTrigCnt:I,DelTrigCnt:I',
  'SELECT t.row_count, (SELECT count(*) FROM cat_column c WHERE c.obj_id = o.obj_id),
-         (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND upper(g.text) LIKE ''% INSERT %''),
-         (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND upper(g.text) LIKE ''% UPDATE %''),
-         (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND upper(g.text) LIKE ''% DELETE %'')
+         (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND g.event = ''I''),
+         (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND g.event = ''U''),
+         (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND g.event = ''D'')
     FROM cat_object o JOIN ora_table t ON t.obj_id = o.obj_id WHERE o.obj_id = ?1 AND o.type = ''T'''),
 ('CSSTABLE.CSSDDLOBJECT', 4,
  '(:RowsToGet,:ObjectNumIn,:PctgFree,:PctUsed,:InitTran,:MaxTran,:InitExt,:NextExt,:MinExt,:MaxExt,:PctIncr,:Lists,:Groups,:TsBlkSize,:Parallel,:Instances,:CacheStat,:ClsObjId,:SpcObjId,:TblFlag,:ObjFlag,:ChkCount,:Spare1,:TableSpaceName, :ClsIotName); END; ',
@@ -665,12 +665,13 @@ INSERT INTO ora_sig VALUES
  '(:RowsToGet,:ObjectNumIn,:ObjectNum,:CidNum,:Enabled,:Ins,:Upd,:Del,:TrgTime,:TrgMode,:OwnerName,:TrgName);  END; ',
  'ObjectNumIn:I', 'ObjectNum:I,CidNum:I,Enabled:C1,Ins:C1,Upd:C1,Del:C1,TrgTime:C1,TrgMode:C1,OwnerName:V30,TrgName:V30',
  'SELECT g.trg_id, u.uid, ''Y'',
-         CASE WHEN instr(upper(g.text), '' INSERT '') > 0 THEN ''Y'' ELSE ''N'' END,
-         CASE WHEN instr(upper(g.text), '' UPDATE '') > 0 THEN ''Y'' ELSE ''N'' END,
-         CASE WHEN instr(upper(g.text), '' DELETE '') > 0 THEN ''Y'' ELSE ''N'' END,
-         CASE WHEN instr(upper(g.text), '' BEFORE '') > 0 THEN ''B'' WHEN instr(upper(g.text), '' INSTEAD '') > 0 THEN ''I''
+         CASE WHEN g.event = ''I'' THEN ''Y'' ELSE ''N'' END,
+         CASE WHEN g.event = ''U'' THEN ''Y'' ELSE ''N'' END,
+         CASE WHEN g.event = ''D'' THEN ''Y'' ELSE ''N'' END,
+         CASE WHEN g.instead_of THEN ''I''
+              WHEN instr(substr(upper(g.text), 1, instr(upper(g.text), '' ON '')), '' BEFORE '') > 0 THEN ''B''
               ELSE ''A'' END,
-         CASE WHEN instr(upper(g.text), '' FOR EACH ROW'') > 0 THEN ''R'' ELSE ''S'' END, u.name, g.name
+         ''R'', u.name, g.name
     FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id JOIN cat_user u ON u.uid = o.uid
    WHERE g.obj_id = ?1 ORDER BY g.trg_id'),
 ('CSSTRIGGER.CSSGETTRGTEXT', 4, '(:RowsToGet,:ObjectNumIn,:TrgText);  END; ',

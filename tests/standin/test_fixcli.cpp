@@ -169,4 +169,38 @@ TEST_F(FixtureCliTest, AViewOverAViewMapsOntoItsTableInEveryRelease)
         check(rel, false);
     }
 }
+// A trigger's event is the one it fires on, not every word of its body;
+// Oracle lists SQLite's triggers at row level, BEFORE ones as such.
+TEST_F(FixtureCliTest, TriggersListTheirOwnEventInEveryRelease)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE c (x INTEGER PRIMARY KEY, pa INTEGER);"
+                           "CREATE TRIGGER tr1 AFTER INSERT ON c BEGIN UPDATE t SET b = b WHERE a = NEW.pa; "
+                           "DELETE FROM t WHERE 0; END;"
+                           "CREATE TRIGGER tr2 BEFORE DELETE ON c FOR EACH ROW BEGIN INSERT INTO t VALUES (NULL, ''); END;",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string out = home_ + "/tr" + std::to_string(++n) + ".sqlite", alias = "TR" + std::to_string(n);
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        ASSERT_EQ(RunVym(home_, "fixture mirror" + release + " '" + src_ + "' '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+        const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
+        CliRun r = RunVym(home_, "catalog triggers " + alias + " " + creator + ".c --tsv");
+        if (r.Output.find("code 7005") != std::string::npos)
+            continue;   // a release whose catalog holds no triggers
+        ASSERT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("\ttr1\tYES\tINSERT\t"), std::string::npos) << what << ": " << r.Output;
+        EXPECT_NE(r.Output.find("\ttr2\tYES\tDELETE\t"), std::string::npos) << what << ": " << r.Output;
+        if (rel.family == 'O') {
+            EXPECT_NE(r.Output.find("\ttr1\tYES\tINSERT\tA\tR"), std::string::npos) << what << ": " << r.Output;
+            EXPECT_NE(r.Output.find("\ttr2\tYES\tDELETE\tB\tR"), std::string::npos) << what << ": " << r.Output;
+        }
+    }
+}
+
 }  // namespace
