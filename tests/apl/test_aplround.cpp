@@ -1,0 +1,261 @@
+// `vym extract` and `vym apply` round trips of a table of every column type
+// the catalog describes for extract, on SQLite and (with VYM_PG) PostgreSQL:
+// rows whose values shrink, grow, turn NULL and empty from one row to the
+// next are inserted, then updated to another row's values, and after each
+// apply every column of the target is compared with the source's byte for
+// byte.
+#include "aplfix.h"
+#include "clirun.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <optional>
+
+namespace {
+
+// A value as SQL writes it on each database.
+struct Lit {
+    enum Kind { NUL, TEXT, HEX, NUM, LONG_TEXT, LONG_BIN } kind;
+    std::string s;   // the text, the bytes in hex, the number; LONG_TEXT: its character
+    int n = 0;       // LONG_TEXT, LONG_BIN: the length
+};
+Lit Null() { return {Lit::NUL, ""}; }
+Lit T(const char* s) { return {Lit::TEXT, s}; }
+Lit H(const char* hex) { return {Lit::HEX, hex}; }
+Lit N(const char* n) { return {Lit::NUM, n}; }
+Lit LongText(int n, char c) { return {Lit::LONG_TEXT, std::string(1, c), n}; }
+Lit LongBin(int n) { return {Lit::LONG_BIN, "", n}; }
+
+std::string Sql(const Lit& v, bool pg)
+{
+    switch (v.kind) {
+    case Lit::NUL: return "NULL";
+    case Lit::TEXT: return "'" + v.s + "'";
+    case Lit::HEX: return pg ? "decode('" + v.s + "', 'hex')" : "x'" + v.s + "'";
+    case Lit::NUM: return v.s;
+    case Lit::LONG_TEXT:
+        return pg ? "repeat('" + v.s + "', " + std::to_string(v.n) + ")"
+                  : "printf('%.*c', " + std::to_string(v.n) + ", '" + v.s + "')";
+    case Lit::LONG_BIN:
+        // every byte value, four at a time
+        return pg ? "decode(repeat('00ff0a7f', " + std::to_string(v.n / 4) + "), 'hex')"
+                  : "randomblob(" + std::to_string(v.n) + ")";
+    }
+    return "NULL";
+}
+
+constexpr size_t kRows = 6;
+using Rows = std::array<Lit, kRows>;   // long, short, NULL, long again, empty, one character
+
+struct Column {
+    const char* name;
+    const char* lite;   // its type on each database; null: not there
+    const char* pg;
+    Rows rows;
+    std::optional<Rows> pgRows = std::nullopt;   // when PostgreSQL keeps other values
+};
+
+const Column kColumns[] = {
+    {"c_char", "CHAR(8)", "CHAR(8)", {T("abcdefgh"), T("x"), Null(), T("12345678"), T(""), T("y")}},
+    {"c_vchar", "VARCHAR(16)", "VARCHAR(16)",
+     {T("0123456789abcdef"), T("x"), Null(), T("much longer text"), T(""), T("y")}},
+    {"c_v1000", "VARCHAR(1000)", "VARCHAR(1000)",
+     {LongText(1000, 'v'), T("v"), Null(), LongText(999, 'w'), T(""), T("z")}},
+    {"c_vbin", "VARBINARY(16)", "BYTEA",
+     {H("AABBCCDD"), H("11"), Null(), H("2222222222"), H(""), H("33")}},
+    {"c_tiny", "TINYINT", nullptr, {N("-128"), N("7"), Null(), N("127"), N("0"), N("-1")}},
+    {"c_small", "SMALLINT", "SMALLINT", {N("-32768"), N("5"), Null(), N("32767"), N("0"), N("-1")}},
+    {"c_int", "INTEGER", "INTEGER", {N("-2147483648"), N("1"), Null(), N("2147483647"), N("0"), N("-1")}},
+    {"c_big", "BIGINT", "BIGINT",
+     {N("-9223372036854775808"), N("2"), Null(), N("9223372036854775807"), N("0"), N("-1")}},
+    {"c_real", "REAL", "REAL", {N("-1.5"), N("0.25"), Null(), N("3e38"), N("0"), N("-0.5")}},
+    {"c_dbl", "DOUBLE", "DOUBLE PRECISION",
+     {N("-1.2345678901234e300"), N("0.5"), Null(), N("123456789.125"), N("0"), N("-0.125")}},
+    {"c_dec", "DECIMAL(9,2)", "DECIMAL(9,2)",
+     {N("-12345.67"), N("0.01"), Null(), N("7654.98"), N("1.25"), N("-0.01")}},
+    {"c_num", "NUMERIC(12,4)", "NUMERIC",
+     {N("-12345678.1234"), N("0.0001"), Null(), N("87654321.4321"), N("1.0101"), N("-0.0001")}},
+    {"c_date", "DATE", "DATE",
+     {T("2024-02-29"), T("1999-12-31"), Null(), T("2026-12-14"), T("0001-01-01"), T("2000-02-29")}},
+    {"c_time", "TIME", "TIME", {T("23:59:59"), T("00:00:00"), Null(), T("12:34:56"), T("01:02:03"), T("00:00:01")}},
+    {"c_ts", "TIMESTAMP", "TIMESTAMP",
+     {T("2024-02-29 12:34:56.123"), T("1999-12-31 23:59:59"), Null(), T("2026-12-14 00:00:00.5"),
+      T("2000-01-01 00:00:00"), T("2000-02-29 00:00:00.001")},
+     Rows{T("2024-02-29 12:34:56.123456"), T("1999-12-31 23:59:59.5"), Null(), T("2026-12-14 00:00:00.000001"),
+          T("2000-01-01 00:00:00"), T("2000-02-29 00:00:00.1")}},
+    {"c_bit", "BIT", "BOOLEAN", {N("1"), N("0"), Null(), N("1"), N("0"), N("1")},
+     Rows{N("true"), N("false"), Null(), N("true"), N("false"), N("true")}},
+    {"c_clob", "CLOB", "TEXT", {LongText(70000, 't'), T("a"), Null(), LongText(300000, 'u'), T(""), T("b")}},
+    {"c_text", "TEXT", nullptr, {T("first text"), T("c"), Null(), LongText(5000, 'x'), T(""), T("d")}},
+    {"c_blob", "BLOB", "BYTEA", {LongBin(70000), H("00"), Null(), LongBin(300000), H(""), H("ff")}},
+    {"c_lvb", "LONGVARBINARY", nullptr, {H("00ff00"), H("01"), Null(), LongBin(1000), H(""), H("fe")}},
+};
+
+class AplRoundTrip : public AplIntTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        AplIntTest::SetUp();
+        pg_ = std::string(GetParam()) == "pg";
+        if (pg_) {
+            AddPgAlias();
+            if (IsSkipped())
+                return;
+            ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0) << Edata().ErrMsg;
+            src_ = "aplrtsrc" + std::to_string(getpid());
+            tgt_ = "aplrttgt" + std::to_string(getpid());
+            Drop();
+            for (const std::string& sch : {src_, tgt_}) {
+                ASSERT_EQ(Pg("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
+                ASSERT_EQ(Pg("CREATE TABLE " + sch + ".rt " + Ddl()), 0) << Edata().ErrMsg;
+            }
+            ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+        } else {
+            AddAlias("TGT", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + home_ + "/target.db");
+            for (const char* db : {"lite.db", "target.db"})
+                Lite(db, "CREATE TABLE rt " + Ddl());
+        }
+    }
+    void TearDown() override
+    {
+        if (conn_)
+            Drop();
+        AplIntTest::TearDown();
+    }
+    bool Here(const Column& c) const { return pg_ ? c.pg != nullptr : c.lite != nullptr; }
+    const Lit& Value(const Column& c, size_t row) const { return pg_ && c.pgRows ? (*c.pgRows)[row] : c.rows[row]; }
+    std::string Ddl() const
+    {
+        std::string ddl = "(id INTEGER NOT NULL PRIMARY KEY";
+        for (const Column& c : kColumns)
+            if (Here(c))
+                ddl += std::string(", ") + c.name + " " + (pg_ ? c.pg : c.lite);
+        return ddl + ")";
+    }
+    std::string SourceTable() const { return pg_ ? src_ + ".rt" : "rt"; }
+    // Runs SQL in the SQLite database `db` of the home.
+    void Lite(const std::string& db, const std::string& sql)
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/" + db).c_str(), &h), SQLITE_OK);
+        char* msg = nullptr;
+        EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql.substr(0, 300) << ": "
+                                                                                    << (msg ? msg : "");
+        sqlite3_free(msg);
+        sqlite3_close(h);
+    }
+    int16_t Pg(const std::string& sql)
+    {
+        int16_t h = 0;
+        return dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0, 0,
+                                 0, 0, 0, 0, 'C');
+    }
+    void Drop()
+    {
+        for (const std::string& sch : {src_, tgt_})
+            Pg("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
+        rdb->RDBCommitConn(td, conn_);
+    }
+    // The source's rows: row i (id i + 1) takes the values of row src(i).
+    void WriteSource(bool update, const std::function<size_t(size_t)>& src)
+    {
+        std::string sql = pg_ ? "" : "BEGIN;";
+        for (size_t i = 0; i < kRows; ++i) {
+            std::string names = "id", values = std::to_string(i + 1), sets;
+            for (const Column& c : kColumns) {
+                if (!Here(c))
+                    continue;
+                const std::string v = Sql(Value(c, src(i)), pg_);
+                names += std::string(", ") + c.name;
+                values += ", " + v;
+                sets += std::string(sets.empty() ? "" : ", ") + c.name + " = " + v;
+            }
+            sql += update ? "UPDATE " + SourceTable() + " SET " + sets + " WHERE id = " + std::to_string(i + 1) + ";"
+                          : "INSERT INTO " + SourceTable() + " (" + names + ") VALUES (" + values + ");";
+        }
+        if (!pg_) {
+            Lite("lite.db", sql + "COMMIT;");
+            return;
+        }
+        ASSERT_EQ(Pg(sql), 0) << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    // The table extracted (as `action` rows) and applied in `mode`.
+    void ExtractApply(const std::string& file, const std::string& action, const std::string& mode)
+    {
+        CliRun x = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/" +
+                                     file + " --action " + action);
+        ASSERT_EQ(x.Exit, 0) << x.Output;
+        CliRun a = RunVym(home_, "apply " + home_ + "/" + file + (pg_ ? " pg --creator " + tgt_ : " tgt") +
+                                     " --mode " + mode + " --commit-every 4");
+        EXPECT_EQ(a.Exit, 0) << a.Output;
+    }
+    // Every column of every row of the target equal to the source's: the
+    // same bytes of a text or binary, the same number of the same type
+    // (SQLite), the same text of the value (PostgreSQL).
+    void ExpectSame()
+    {
+        for (const Column& c : kColumns) {
+            if (!Here(c))
+                continue;
+            const std::string n = c.name;
+            EXPECT_EQ(Differing(pg_ ? "s." + n + "::text IS DISTINCT FROM d." + n + "::text"
+                                    : "s." + n + " IS NOT d." + n + " OR typeof(s." + n + ") <> typeof(d." + n + ")"),
+                      0)
+                << n;
+        }
+    }
+    // Rows of the target that differ from the source's by `cond` (on the
+    // source's row s and the target's d), or that only one of them holds.
+    int Differing(const std::string& cond)
+    {
+        if (pg_) {
+            const std::string q = "(SELECT count(*) FROM " + src_ + ".rt s FULL JOIN " + tgt_ +
+                                  ".rt d USING (id) WHERE s.id IS NULL OR d.id IS NULL OR " + cond + ")";
+            int16_t rc = Pg("DO $$ BEGIN IF " + q + " <> 0 THEN RAISE EXCEPTION 'rows differ'; END IF; END $$");
+            rdb->RDBRollbackConn(td, conn_);
+            return rc == 0 ? 0 : 1;
+        }
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
+        const std::string target = home_ + "/target.db";
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, "ATTACH DATABASE ?1 AS tg", -1, &st, nullptr), SQLITE_OK);
+        sqlite3_bind_text(st, 1, target.c_str(), -1, SQLITE_TRANSIENT);
+        EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
+        sqlite3_finalize(st);
+        // both one-sided joins: SQLite has no FULL JOIN before 3.39
+        const std::string q = "SELECT (SELECT count(*) FROM main.rt s LEFT JOIN tg.rt d USING (id) WHERE d.id IS NULL OR " +
+                              cond + ") + (SELECT count(*) FROM tg.rt d LEFT JOIN main.rt s USING (id) WHERE s.id IS NULL)";
+        int n = -1;
+        EXPECT_EQ(sqlite3_prepare_v2(h, q.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        if (st && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return n;
+    }
+
+    bool pg_ = false;
+    std::string src_, tgt_;
+    s_RDBConnCB* conn_ = nullptr;
+};
+
+// Inserted, then every row updated to the values of the row two after it:
+// each value of each row arrives with its own length and bytes, nothing of
+// the row applied before it.
+TEST_P(AplRoundTrip, EveryColumnTypeArrivesByteForByte)
+{
+    WriteSource(false, [](size_t i) { return i; });
+    ExtractApply("ins.xf", "insert", "insert");
+    ExpectSame();
+
+    WriteSource(true, [](size_t i) { return (i + 2) % kRows; });
+    ExtractApply("upd.xf", "update", "update");
+    ExpectSame();
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AplRoundTrip, ::testing::Values("sqlite", "pg"));
+
+}  // namespace
