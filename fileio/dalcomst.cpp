@@ -10,9 +10,14 @@
 // a mastering thread while segment n+1 is written.
 //
 // Disk targets (local, network, removable) receive their segments under
-// temporary names and the last segment renames them all, as rule set A
-// does: a rewrite leaves the old file whole until its end, on every disk
-// target.
+// temporary names. Once every segment of every target is written, the
+// commit rule of the last segment writes a commit record beside each disk
+// target's output and renames the temporaries of target 1, then target 2:
+// a rewrite leaves the old file whole on every target until then, and a
+// process killed during the renames leaves the record, by which the next
+// open finishes them (dalcommit.h). What follows the commit (a tape copy)
+// never deletes a file of the new output.
+#include "dalcommit.h"
 #include "dalint.h"
 
 #include <fcntl.h>
@@ -30,6 +35,7 @@
 #include <new>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -421,6 +427,21 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
 
 // ---- where the segment is written ----------------------------------------------------------
 
+// Creates a segment's temporary file, which this output alone writes: a
+// file or a link already at that name (planted, dangling) is refused,
+// never written through. It keeps the creation's mode (the umask's) until
+// the commit gives it the mode of the file it replaces.
+uint32_t CreateTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, const char* func)
+{
+    int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        OSIO_HandleError2(pObj, pThd, 9402, 9402, temp, "CreateFile", func);
+        return OSIO_RC_RECORDED;
+    }
+    close(fd);
+    return 0;
+}
+
 // The segment is written in the folder where it ends up, under a
 // temporary name that this open creates (and so may delete): a file of
 // the segment's own name is left alone until the whole output is
@@ -439,13 +460,8 @@ uint32_t RuleSetSourcePath(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb
         OSIO_HandleError3(pObj, pThd, 9442, 9442, temp, "Validation of Filename Length", func);
         return OSIO_RC_RECORDED;
     }
-    // The segment keeps this file's mode once it takes its name.
-    int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
-        OSIO_HandleError2(pObj, pThd, 9402, 9402, temp, "CreateFile", func);
-        return OSIO_RC_RECORDED;
-    }
-    close(fd);
+    if ((r = CreateTemporary(pObj, pThd, temp, func)) != 0)
+        return r;
     Copy(pMcb->SourcePath, temp, sizeof pMcb->SourcePath);
     return 0;
 }
@@ -489,30 +505,16 @@ uint32_t RuleDeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, O
 
 // ---- completion and final names ------------------------------------------------------------
 
-// The segments of a disk target lie under temporary names until the last
-// one is complete. The names are checked first (a name that holds no
-// regular file is refused, nothing renamed); then the earlier segments take
-// their names, and the last one (`lastTemp`), which carries the manifest,
-// takes the target's name last. rename(2) replaces a regular file of that
-// name in one step.
-uint32_t NameSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCBTarget* t, const char* lastTemp)
+// The names the segments of a disk target take at the commit: a name that
+// holds no regular file is refused before anything is renamed.
+uint32_t CheckFinalNames(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCBTarget* t)
 {
     const char* func = "OSIO_RuleCompleteSegment";
     uint32_t r;
     for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext)
         if (IsDisk(e->DeviceType) && (r = OSIO_RefuseSpecialFile(pObj, pThd, e->pFileName, func)) != 0)
             return r;
-    if ((r = OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, func)) != 0)
-        return r;
-    for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e && e != t->pMEL->pLast; e = e->pNext) {
-        char temp[OSIO_PATH_MAX];
-        if (!IsDisk(e->DeviceType))
-            continue;
-        if ((r = OSIO_TempSegmentName(pObj, pThd, e->pFileName, temp, sizeof temp)) != 0 ||
-            (r = OSIO_RenameFile(pObj, pThd, temp, e->pFileName)) != 0)
-            return r;
-    }
-    return OSIO_RenameFile(pObj, pThd, lastTemp, t->SegFileName);
+    return OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, func);
 }
 
 // Whether the segment is being written under the temporary name of its
@@ -525,11 +527,11 @@ bool WrittenInPlace(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb,
 }
 
 // Where the segment's bytes lie on a target now: a disk target's segments
-// keep their temporary names until the last one is complete.
+// keep their temporary names until the commit.
 uint32_t FileOnTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb, const OSIO_MCBTarget* t,
                       char* out, size_t size)
 {
-    if (IsDisk(t->DeviceType) && !pMcb->bLast)
+    if (IsDisk(t->DeviceType) && !pMcb->bCommitted)
         return OSIO_TempSegmentName(pObj, pThd, t->SegFileName, out, size);
     Copy(out, t->SegFileName, size);
     return 0;
@@ -550,8 +552,8 @@ void ServerShare(const char* path, char* out, size_t size, int16_t* specLength)
 }
 
 // The segment is finished for this target: its manifest entry goes into the
-// target's list, and the last segment carries the target's manifest and
-// gives the segments written in place their names.
+// target's list, and the last segment carries the target's manifest (the
+// commit rule gives the segments their names).
 uint32_t RuleCompleteSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget* t)
 {
     bool inPlace = false;
@@ -584,17 +586,134 @@ uint32_t RuleCompleteSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
         Status(pObj, t->bSecondary, 8, 3, r == 0, pMcb->SegmentNumber, t->VolumeName);
     if (r != 0)
         return r;
-    if (pMcb->bLast && inPlace) {
-        if ((r = NameSegments(pObj, pThd, t, pMcb->SourcePath)) != 0)
-            return r;
-        Copy(pMcb->SourcePath, t->SegFileName, sizeof pMcb->SourcePath);
-    }
+    if (pMcb->bLast && inPlace && (r = CheckFinalNames(pObj, pThd, t)) != 0)
+        return r;
     if (!pMcb->bReopen) {
         int32_t exists = 0, dir = 0;
         OSIO_FileExists(pObj, pThd, pMcb->SourcePath, &exists, &dir, &pMcb->FileSize);
         pMcb->bReopen = 1;
     }
     return 0;
+}
+
+// ---- the commit ------------------------------------------------------------------------------
+
+// A test's pause in the commit: at step "DalTestCommitPause" (0 before the
+// record, 1 after it, then one a rename, the removal of old segments and
+// the record's removal) the commit creates the file "DalTestCommitMarker"
+// and waits until it is gone; a test kills the process there.
+bool CommitPause(int step)
+{
+    char value[OSIO_PATH_MAX] = {};
+    uint32_t type = 0, length = 16;
+    envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, "SPECIALPROCESSING", "DalTestCommitPause", &type, value, &length);
+    if (!value[0] || std::atoi(value) != step)
+        return true;
+    length = sizeof value;
+    std::memset(value, 0, sizeof value);
+    envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, "SPECIALPROCESSING", "DalTestCommitMarker", &type, value, &length);
+    value[sizeof value - 1] = '\0';
+    int fd = value[0] ? open(value, O_WRONLY | O_CREAT | O_CLOEXEC, 0644) : -1;
+    if (fd < 0)
+        return true;
+    close(fd);
+    while (access(value, F_OK) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return true;
+}
+
+// The old segments of a rewritten output that the new one does not name:
+// those after its new count up to the old last segment's number, each
+// only when its header carries the old file's GUID.
+void OldSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCBTarget* t, int32_t newCount,
+                 std::vector<std::string>* out)
+{
+    char block[1024];
+    if (!DalSegmentBlock(t->SegFileName, true, block))
+        return;
+    std::string guid = DalSegmentGuid(block);
+    int oldLast = DalSegmentNumber(block);
+    for (int32_t n = newCount - 1; n < oldLast && n < 1000; ++n) {
+        char name[OSIO_PATH_MAX];
+        if (OSIO_CreateSegmentFileName(pObj, pThd, t->PathName, n, name) == 0 && DalSegmentBlock(name, false, block) &&
+            DalSegmentGuid(block) == guid)
+            out->push_back(name);
+    }
+}
+
+// A disk target's part of the commit: its temporaries and their names, in
+// segment order (the last segment, which carries the manifest, last), the
+// old segments that go, and its copy of the record. The temporaries take
+// the mode of the file they replace. The last segment written in place
+// lies under the temporary of its segment name (`SourcePath`).
+uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb, OSIO_MCBTarget* t,
+                      DalCommit* commit)
+{
+    uint32_t r = CheckFinalNames(pObj, pThd, t);
+    if (r != 0)
+        return r;
+    char segName[OSIO_PATH_MAX], inPlace[OSIO_PATH_MAX];
+    if ((r = OSIO_CreateSegmentFileName(pObj, pThd, t->PathName, pMcb->SegmentNumber, segName)) != 0 ||
+        (r = OSIO_TempSegmentName(pObj, pThd, segName, inPlace, sizeof inPlace)) != 0)
+        return r;
+    bool lastInPlace = !pMcb->bTempSource && std::strcmp(inPlace, pMcb->SourcePath) == 0;
+    struct stat old {};
+    bool replaces = stat(t->SegFileName, &old) == 0 && S_ISREG(old.st_mode);
+    int32_t count = 0;
+    for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext, ++count) {
+        char temp[OSIO_PATH_MAX];
+        if (!IsDisk(e->DeviceType))
+            continue;
+        if ((r = OSIO_TempSegmentName(pObj, pThd, e->pFileName, temp, sizeof temp)) != 0)
+            return r;
+        if (!e->pNext && lastInPlace)
+            Copy(temp, pMcb->SourcePath, sizeof temp);
+        if (replaces)
+            chmod(temp, old.st_mode & 07777);
+        commit->Renames.emplace_back(temp, e->pFileName);
+    }
+    OldSegments(pObj, pThd, t, count, &commit->Removals);
+    commit->Records.push_back(DalCommitRecordOf(t->PathName));
+    return 0;
+}
+
+// The last segment's commit, once every segment of every target is
+// written: the record beside each disk target's output, then the renames
+// (target 1 first), the old segments the new file does not name, and the
+// records. From the record on the new output stands: a failure after it
+// leaves the record for the next open to finish, and nothing of the new
+// output is deleted.
+uint32_t RuleCommitOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSIO_MCBTarget*)
+{
+    const char* func = "OSIO_RuleCommitOutput";
+    if (!pMcb->bLast)
+        return 0;
+    DalCommit commit;
+    uint32_t r;
+    for (int i = 0; i < (pMcb->bSecondTarget ? 2 : 1); ++i)
+        if (IsDisk(pMcb->Target[i].DeviceType) && (r = CommitTarget(pObj, pThd, pMcb, &pMcb->Target[i], &commit)) != 0)
+            return r;
+    if (commit.Renames.empty())
+        return 0;
+    CommitPause(0);
+    std::string why;
+    if (!DalCommitWrite(commit, pObj->TempTag, &why)) {
+        OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, "Commit record", commit.Records[0].c_str(),
+                      why.c_str());
+        return OSIO_RC_RECORDED;
+    }
+    pMcb->bCommitted = 1;
+    CommitPause(1);
+    DalCommitReport rep = DalCommitFinish(commit, CommitPause);
+    for (const auto& [temp, name] : commit.Renames)
+        if (std::strcmp(pMcb->SourcePath, temp.c_str()) == 0)
+            Copy(pMcb->SourcePath, name.c_str(), sizeof pMcb->SourcePath);
+    if (rep.Error.empty() && rep.Missing.empty())
+        return 0;
+    std::string text = rep.Error.empty() ? "Commit: missing " + rep.Missing[0] : "Commit: " + rep.Error;
+    text += " (the commit record stays: the next open finishes the commit)";
+    OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, func, commit.Records[0].c_str(), text.c_str());
+    return OSIO_RC_RECORDED;
 }
 
 // ---- copies, masters, flushes, archives -------------------------------------------------------
@@ -614,13 +733,15 @@ uint32_t RuleCopyFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSI
         Copy(dest, t->SegFileName, sizeof dest);
     if (r == 0 && IsDisk(t->DeviceType))
         r = OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, "OSIO_RuleCopyFile");
+    if (r == 0 && IsDisk(t->DeviceType))
+        r = CreateTemporary(pObj, pThd, dest, "OSIO_RuleCopyFile");
     if (r == 0)
         r = OSIO_CopyFile(pObj, pThd, pMcb->SourcePath, dest, t->bSecondary, pMcb->SegmentNumber);
     envgfloc()->EnvASPFmtBuf(text, sizeof text, "Status: Copy of staged file to %s %s", t->SegFileName,
                              r == 0 ? "succeeded" : "failed");
     Status(pObj, t->bSecondary, kind, 2, r == 0, pMcb->SegmentNumber, text);
     if (r == 0 && pMcb->bLast && IsDisk(t->DeviceType))
-        r = NameSegments(pObj, pThd, t, dest);
+        r = CheckFinalNames(pObj, pThd, t);
     return r;
 }
 
@@ -757,41 +878,41 @@ namespace {
 constexpr RuleFn DiskVol = RuleDetermineDiskVolume, SetSrc = RuleSetSourcePath, TempFile = RuleCreateTempFilename,
                  CdVol = RuleDetermineCDVolume, JbVol = RuleDetermineJukeboxVolume, Complete = RuleCompleteSegment,
                  CopyF = RuleCopyFile, MasterF = RuleMasterFile, FlushF = RuleFlushFile, Tape = RuleArchiveToTape,
-                 Delete = RuleDeleteFile;
+                 Delete = RuleDeleteFile, Commit = RuleCommitOutput;
 constexpr int32_t T1 = 1, T2 = 2, Every = 0, First = 1, Later = 2;
 
 #define RULES(name, ...) const Rule name[] = {__VA_ARGS__};
 RULES(kOpenA, {DiskVol, T1, Every}, {SetSrc, T1, Every})
-RULES(kCloseA, {Complete, T1, Every}, {Tape, T1, Every})
+RULES(kCloseA, {Complete, T1, Every}, {Commit, 0, Every}, {Tape, T1, Every})
 RULES(kOpenB, {DiskVol, T1, Every}, {SetSrc, T1, Every}, {DiskVol, T2, First})
 RULES(kCloseB, {DiskVol, T2, Later}, {Complete, T2, Every}, {CopyF, T2, Every}, {Tape, T2, Every},
-      {Complete, T1, Every}, {Tape, T1, Every})
+      {Complete, T1, Every}, {Commit, 0, Every}, {Tape, T1, Every})
 RULES(kOpenC, {DiskVol, T1, Every}, {SetSrc, T1, Every}, {CdVol, T2, First})
 RULES(kCloseC, {CdVol, T2, Later}, {Complete, T2, Every}, {MasterF, T2, Every}, {Complete, T1, Every},
-      {Tape, T1, Every})
+      {Commit, 0, Every}, {Tape, T1, Every})
 RULES(kOpenD, {DiskVol, T1, Every}, {SetSrc, T1, Every}, {JbVol, T2, First})
 RULES(kCloseD, {JbVol, T2, Later}, {Complete, T2, Every}, {CopyF, T2, Every}, {FlushF, T2, Every},
-      {Complete, T1, Every}, {Tape, T1, Every})
+      {Complete, T1, Every}, {Commit, 0, Every}, {Tape, T1, Every})
 RULES(kOpenE, {DiskVol, T2, Every}, {DiskVol, T1, First}, {SetSrc, T2, Every})
 RULES(kCloseE, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {Complete, T2, Every},
-      {Tape, T2, Every})
+      {Commit, 0, Every}, {Tape, T2, Every})
 RULES(kOpenF, {TempFile, 0, Every}, {DiskVol, T1, First}, {DiskVol, T2, First})
 RULES(kCloseF, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {DiskVol, T2, Later},
-      {Complete, T2, Every}, {CopyF, T2, Every}, {Delete, 0, Every})
+      {Complete, T2, Every}, {CopyF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenG, {TempFile, 0, Every}, {DiskVol, T1, First}, {CdVol, T2, First})
 RULES(kCloseG, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {CdVol, T2, Later},
-      {Complete, T2, Every}, {MasterF, T2, Every}, {Delete, 0, Every})
+      {Complete, T2, Every}, {MasterF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenH, {TempFile, 0, Every}, {DiskVol, T1, First}, {JbVol, T2, First})
 RULES(kCloseH, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {JbVol, T2, Later},
-      {Complete, T2, Every}, {CopyF, T2, Every}, {Delete, 0, Every})
+      {Complete, T2, Every}, {CopyF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenI, {TempFile, 0, Every}, {CdVol, T1, First})
 RULES(kCloseI, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {Delete, 0, Every})
 RULES(kOpenJ, {DiskVol, T2, Every}, {SetSrc, T2, Every}, {CdVol, T1, First})
 RULES(kCloseJ, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {Complete, T2, Every},
-      {Tape, T2, Every})
+      {Commit, 0, Every}, {Tape, T2, Every})
 RULES(kOpenK, {TempFile, 0, Every}, {CdVol, T1, First}, {DiskVol, T2, First})
 RULES(kCloseK, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {DiskVol, T2, Later},
-      {Complete, T2, Every}, {CopyF, T2, Every}, {Delete, 0, Every})
+      {Complete, T2, Every}, {CopyF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenL, {TempFile, 0, Every}, {CdVol, T1, First})
 RULES(kCloseL, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {CdVol, T2, Every},
       {Complete, T2, Every}, {MasterF, T2, Every}, {Delete, 0, Every})
@@ -800,16 +921,16 @@ RULES(kCloseM, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, 
       {Complete, T2, Every}, {CopyF, T2, Every}, {FlushF, T2, Every}, {Delete, 0, Every})
 RULES(kOpenN, {TempFile, 0, Every}, {CdVol, T1, First}, {DiskVol, T2, First})
 RULES(kCloseN, {CdVol, T1, Later}, {Complete, T1, Every}, {MasterF, T1, Every}, {DiskVol, T2, Later},
-      {Complete, T2, Every}, {CopyF, T2, Every}, {Tape, T2, Every}, {Delete, 0, Every})
+      {Complete, T2, Every}, {CopyF, T2, Every}, {Commit, 0, Every}, {Tape, T2, Every}, {Delete, 0, Every})
 RULES(kOpenO, {TempFile, 0, Every}, {JbVol, T1, First})
 RULES(kCloseO, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
       {Delete, 0, Every})
 RULES(kOpenP, {DiskVol, T2, Every}, {SetSrc, T2, Every}, {JbVol, T1, First})
 RULES(kCloseP, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
-      {Complete, T2, Every}, {Tape, T2, Every})
+      {Complete, T2, Every}, {Commit, 0, Every}, {Tape, T2, Every})
 RULES(kOpenQ, {TempFile, 0, Every}, {JbVol, T1, First}, {DiskVol, T2, First})
 RULES(kCloseQ, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {DiskVol, T2, Later},
-      {Complete, T2, Every}, {CopyF, T2, Every}, {Delete, 0, Every})
+      {Complete, T2, Every}, {CopyF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 RULES(kOpenR, {TempFile, 0, Every}, {JbVol, T1, First}, {CdVol, T2, First})
 RULES(kCloseR, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {FlushF, T1, Every},
       {CdVol, T2, Later}, {Complete, T2, Every}, {MasterF, T2, Every}, {Delete, 0, Every})
@@ -818,7 +939,7 @@ RULES(kCloseS, {JbVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {F
       {JbVol, T2, Every}, {Complete, T2, Every}, {CopyF, T2, Every}, {FlushF, T2, Every}, {Delete, 0, Every})
 RULES(kOpenT, {TempFile, 0, Every}, {DiskVol, T1, First}, {CdVol, T2, First})
 RULES(kCloseT, {DiskVol, T1, Later}, {Complete, T1, Every}, {CopyF, T1, Every}, {Tape, T1, Every},
-      {CdVol, T2, Later}, {Complete, T2, Every}, {MasterF, T2, Every}, {Delete, 0, Every})
+      {CdVol, T2, Later}, {Complete, T2, Every}, {MasterF, T2, Every}, {Commit, 0, Every}, {Delete, 0, Every})
 #undef RULES
 
 #define SET(x) {#x[0], kOpen##x, std::size(kOpen##x), kClose##x, std::size(kClose##x)}
@@ -843,13 +964,16 @@ bool Applies(const Rule& rule, int32_t segNum)
     return rule.Condition == 0 || (rule.Condition == 1 && segNum == 0) || (rule.Condition == 2 && segNum != 0);
 }
 
-// After a failure the segment is closed and its file removed.
+// After a failure the segment is closed and its file removed, unless the
+// output is committed: then the file is the new output's (a failed tape
+// copy leaves the new output whole).
 uint32_t RulesFailed(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OsioCall& c)
 {
     OSIO_FAB* fab = pMcb->pFAB ? pMcb->pFAB : &pMcb->FAB;
     if (fab->hFile != OSIO_INVALID_HANDLE)
         OSIO_CloseFile(pObj, pThd, fab, "OSIO_RunRules");
-    OSIO_DeleteFile(pObj, pThd, pMcb->SourcePath);
+    if (!pMcb->bCommitted || pMcb->bTempSource)
+        OSIO_DeleteFile(pObj, pThd, pMcb->SourcePath);
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "%s", "Exiting Run Rules after error, close and delete");
     return OSIO_RC_RECORDED;

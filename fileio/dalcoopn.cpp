@@ -5,6 +5,7 @@
 // mastering is bypassed, deletes it; the file information of an open
 // object, the validation of a named file, and the block size of an
 // unsegmented extract file read from its header.
+#include "dalcommit.h"
 #include "dalint.h"
 
 #include <pwd.h>
@@ -65,6 +66,26 @@ uint32_t RefuseName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* field, si
 }
 
 // An open of an object that is open already leaves that open usable.
+// A commit a killed writer left unfinished at `path` is finished (roll
+// forward) before the file is opened; a commit that cannot be finished
+// fails the open rather than show a mix of two versions.
+uint32_t FinishCommit(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, const char* func)
+{
+    DalCommitReport rep = DalCommitRollForward(path);
+    if (!rep.Found)
+        return 0;
+    OsioCall c;
+    Enter(c, pThd, "OSIO_FinishCommit");
+    if (KqtTrcLevelOn(&c.Frame, 15))
+        KqtTrc(&c.Frame, c.Site, "SL15", __LINE__,
+               "Unfinished commit of %s finished: %d renamed, %d renamed before, %d old segments removed", path,
+               rep.Renamed, rep.AlreadyNamed, rep.Removed);
+    if (rep.Error.empty())
+        return Leave(c, 0, __LINE__);
+    OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, func, path, rep.Error.c_str());
+    return Leave(c, OSIO_RC_RECORDED, __LINE__);
+}
+
 uint32_t RefuseReopen(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* failing, const char* fileName)
 {
     OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9457, 9457, 0, failing, fileName, "Attempt to re-open open file");
@@ -359,6 +380,13 @@ uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNew
     if (pObj->bSegmented) {
         pObj->CurrentSegment = 0;
         r = RefuseSmallSegments(pObj, pThd, pObj->ONPB.Target[0].PathName);
+        // A commit left unfinished is finished first, and what writers of
+        // these outputs left before their commit goes.
+        for (int i = 0; r == 0 && i < (pObj->ONPB.bSecondTarget ? 2 : 1); ++i) {
+            const char* path = pObj->ONPB.Target[i].PathName;
+            if ((r = FinishCommit(pObj, pThd, path, "OSIO_OpenDcbExNew")) == 0)
+                DalRemoveLeftoverTemps(path, pObj->TempTag);
+        }
         if (r == 0)
             r = OSIO_RefuseSpecialFile(pObj, pThd, pObj->ONPB.Target[0].PathName, "OSIO_OpenDcbExNew");
         if (r == 0)
@@ -574,7 +602,8 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
             envgfloc()->EnvASPSafeCopy(pObj->GUIDText, manifest->GUID, sizeof pObj->GUIDText);
         open = &pObj->pFABs[pObj->FabCount - 1];
         envgfloc()->EnvASPSafeCopy(p.PathName, open->ME.pFileName, sizeof p.PathName);
-    } else if ((r = OSIO_FabricateLastInputFAB(pObj, pThd, p.PathName, &local)) != 0) {
+    } else if ((r = FinishCommit(pObj, pThd, p.PathName, "OSIO_OpenDcbExExisting")) != 0 ||
+               (r = OSIO_FabricateLastInputFAB(pObj, pThd, p.PathName, &local)) != 0) {
         return Leave(c, r, __LINE__);
     }
     if (KqtTrcLevelOn(&c.Frame, 15))

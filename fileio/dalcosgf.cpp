@@ -301,6 +301,22 @@ uint32_t OSIO_DeleteOutputFileSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OS
     // A wait given up (abort) leaves its thread running: it ends before
     // anything it writes is deleted.
     OSIO_JoinMastering(pObj);
+    // The failed output's archive copies go, whether or not it was
+    // committed: no directory record will name them.
+    for (const OSIO_MCB* m : {pObj->pMcbMaster, pObj->pMcbWrite})
+        if (m && (m->Target[0].TapeBackupProduct || m->Target[1].TapeBackupProduct)) {
+            OSIO_DeleteOutputTapeCopies(pObj, pThd, &pObj->MEListP, &m->Target[0]);
+            OSIO_DeleteOutputTapeCopies(pObj, pThd, &pObj->MEListS, &m->Target[1]);
+            break;
+        }
+    // Once the commit record is written the new output stands (what the
+    // record names and the renames did not reach, the next open finishes).
+    for (const OSIO_MCB* m : {pObj->pMcbWrite, pObj->pMcbMaster})
+        if (m && m->bCommitted) {
+            if (pFAB && pFAB->hFile != OSIO_INVALID_HANDLE)
+                OSIO_CloseFile(pObj, pThd, pFAB, "OSIO_DeleteOutputFileSegments");
+            return OSIO_Leave(c, r, __LINE__);
+        }
     if (pFAB && pFAB->ME.pFileName && pFAB->ME.pFileName[0]) {
         if (pFAB->hFile != OSIO_INVALID_HANDLE)
             OSIO_CloseFile(pObj, pThd, pFAB, "OSIO_DeleteOutputFileSegments");

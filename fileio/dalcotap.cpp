@@ -532,9 +532,19 @@ uint32_t OSIO_DeleteArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uin
         Excp(c, __LINE__, "No attempt to delete files on tape will be made");
         return Leave(c, 0, __LINE__);
     }
+    int32_t count = 0;
+    for (OSIO_ManifestEntry* e = m->pME; e; e = e->pNext)
+        ++count;
     if (m->TapeBackupProduct == kNetworker) {
+        // Nothing is deleted: the caller must not take the copies for gone.
         Excp(c, __LINE__, "Delete not supported for files backed up to Networker");
-        return Leave(c, 0, __LINE__);
+        char text[160];
+        envgfloc()->EnvASPFmtBuf(text, sizeof text,
+                                 "Delete of archive copies (not supported for Networker: none of the %d copies "
+                                 "deleted)",
+                                 static_cast<int>(count));
+        return Leave(c, Record(pObj, pThd, 9449, 9449, m->pME->pFileName, text, "OSIO_DeleteArchivedTapeFiles"),
+                     __LINE__);
     }
     OSIO_TapeParms tp;
     if ((r = FillTapeParms(pObj, pThd, m, archiveId, &tp)) != 0) {
@@ -542,15 +552,45 @@ uint32_t OSIO_DeleteArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uin
         return Leave(c, r, __LINE__);
     }
     RSM_PubFunc* rsm = DalRsmActive();
+    int32_t deleted = 0;
     for (OSIO_ManifestEntry* e = m->pME; e && r == 0; e = e->pNext) {
         RSM_TapeEntry req{e->SegmentNumber, e->pFileName, m->GUID, e->pAltTapeId ? e->pAltTapeId : ""};
         int16_t rc = rsm && rsm->RSM_DELETE_TAPE_ARCHIVE ? rsm->RSM_DELETE_TAPE_ARCHIVE(&tp, &req) : -1;
         if (rc != 0 && rc != RSM_NOTHING_TO_DELETE) {
-            // The entry that failed is named, whichever it is.
-            OSIO_TransferRsmError(pObj, pThd, "RSM_DELETE_TAPE_ARCHIVE failed", e->pFileName, "");
+            // The entry that failed is named, whichever it is, with what
+            // was deleted before it.
+            char what[96];
+            envgfloc()->EnvASPFmtBuf(what, sizeof what, "RSM_DELETE_TAPE_ARCHIVE failed (%d of %d copies deleted)",
+                                     static_cast<int>(deleted), static_cast<int>(count));
+            OSIO_TransferRsmError(pObj, pThd, what, e->pFileName, "");
             r = OSIO_RC_RECORDED;
         }
+        ++deleted;
     }
     OSIO_Wipe(&tp, sizeof tp);
     return Leave(c, r, __LINE__);
+}
+
+uint32_t OSIO_DeleteOutputTapeCopies(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MEList* pMEL,
+                                     const OSIO_MCBTarget* pTarget)
+{
+    OsioCall c;
+    Enter(c, pThd, "OSIO_DeleteOutputTapeCopies");
+    RSM_PubFunc* rsm = DalRsmActive();
+    if (!pTarget || pTarget->TapeBackupProduct == 0 || static_cast<uint32_t>(pTarget->TapeBackupProduct) == kNetworker || !rsm ||
+        !rsm->RSM_DELETE_TAPE_ARCHIVE)
+        return Leave(c, 0, __LINE__);
+    for (const OSIO_ManifestEntry* e = pMEL->pFirst; e; e = e->pNext) {
+        if (!e->pAltTapeId || !e->pAltTapeId[0])
+            continue;
+        RSM_TapeEntry req{e->SegmentNumber, e->pFileName, pObj->GUIDText, e->pAltTapeId};
+        int16_t rc = rsm->RSM_DELETE_TAPE_ARCHIVE(&pTarget->TapeParms, &req);
+        if (rc != 0 && rc != RSM_NOTHING_TO_DELETE && KqtTrcLevelOn(&c.Frame, 1)) {
+            char text[OSIO_PATH_MAX + 96];
+            envgfloc()->EnvASPFmtBuf(text, sizeof text, "Archive copy %s of %s of a failed output not deleted (%d)",
+                                     e->pAltTapeId, e->pFileName ? e->pFileName : "", static_cast<int>(rc));
+            Excp(c, __LINE__, text);
+        }
+    }
+    return Leave(c, 0, __LINE__);
 }

@@ -386,6 +386,11 @@ uint32_t OSIO_RetrieveArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, O
                                         uint32_t archiveId);
 // Deletes the archive copies of every segment of archive `archiveId`.
 uint32_t OSIO_DeleteArchivedTapeFiles(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t archiveId);
+// Deletes the archive copies a failed output made of the segments in
+// `pMEL` (written to `pTarget`): no copy outlives it without a directory
+// record. A copy that cannot be deleted is named in an exception trace.
+uint32_t OSIO_DeleteOutputTapeCopies(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MEList* pMEL,
+                                     const OSIO_MCBTarget* pTarget);
 
 // ---- staged files (dalcostg) -----------------------------------------------------------
 constexpr uint32_t OSIO_DEFAULT_CHUNK_SIZE = 4194304;

@@ -395,6 +395,7 @@ struct OSIO_MCB {
     uint32_t hr;
     OSIO_Error Error;
     int32_t bTempSource;                // SourcePath is a staging file of its own
+    int32_t bCommitted;                 // the last segment's commit record is written: the new file stands
 };
 
 // ---------------------------------------------------------------------------

@@ -8,8 +8,10 @@
 #include "vymout.h"
 
 #include "../fileio/dalarch.h"
+#include "../fileio/dalcommit.h"
 #include "../fileio/dalosio.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -462,8 +464,12 @@ int CmdWrite(const std::string& home)
     if (!known)
         std::fprintf(stderr, "vym: %s: %s\n", g_args.In.c_str(), std::strerror(errno));
     const VymOutput target{"file write", out, g_args.Force, {g_args.In}};
+    const std::string out2 = g_args.Target2.empty() ? "" : Absolute(g_args.Target2);
     if (!known || OutputIsInput("write", inStat, g_args.In, out) ||
-        (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out)) || !VymOutputAllowed(target)) {
+        (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out)) ||
+        (!out2.empty() && (OutputIsInput("write", inStat, g_args.In, out2, " (--target2)") ||
+                           SegmentNameIsInput(inStat, g_args.In, out2))) ||
+        !VymOutputAllowed(target)) {
         std::fclose(in);
         return kExitFault;
     }
@@ -646,6 +652,11 @@ const char* SegmentFile(const OSIO_Object* o, const OSIO_ManifestEntry* e)
     return name ? name : e->pFileName;
 }
 
+const char* Text(const char* s)
+{
+    return s ? s : "";
+}
+
 // The output of `read` must be none of the files read: neither the file
 // named nor, for a segmented one, any segment its manifest names.
 bool OutputIsAnInput(const Input& in)
@@ -658,6 +669,38 @@ bool OutputIsAnInput(const Input& in)
     return stat(in.File.c_str(), &st) == 0 && OutputIsInput("read", st, in.File, g_args.Out);
 }
 
+// Writes all `n` bytes; false with errno set when it cannot.
+bool WriteAll(int fd, const char* p, size_t n)
+{
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+uint64_t BlocksInPages(const Input& in);
+
+// A segmented file's uncompressed blocks carry no check of their own: a
+// read says so once.
+void WarnUncheckedBlocks(const Input& in, const OSIO_GetFileInfoPB& info)
+{
+    uint64_t inPages = info.bSegmented ? BlocksInPages(in) : info.NumBlocks;
+    if (inPages < info.NumBlocks)
+        std::fprintf(stderr, "vym: read %s: %llu of the %u blocks are uncompressed and carry no check: their contents "
+                             "are not verified\n",
+                     in.File.c_str(), static_cast<unsigned long long>(info.NumBlocks - inPages), info.NumBlocks);
+}
+
+// The file's blocks into OUT, which follows the output rule (an existing
+// file only with --force, never a file read, a directory or a device):
+// written under a temporary name beside it with write(2) and renamed over
+// it when whole; a failed read leaves no output.
 int CmdRead(const std::string& home)
 {
     Input in;
@@ -665,13 +708,22 @@ int CmdRead(const std::string& home)
     if (!OpenInputFile(home, &in, &exitCode, true))
         return exitCode;
     OSIO_Object* o = in.Obj;
+    std::vector<std::string> inputs{in.File};
+    for (const OSIO_ManifestEntry* e = in.Manifest ? in.Manifest->pME : nullptr; e; e = e->pNext)
+        inputs.push_back(Text(SegmentFile(o, e)));
+    const VymOutput target{"file read", Absolute(g_args.Out), g_args.Force, inputs};
     struct stat st;
-    std::FILE* out = nullptr;
+    std::string temp;
     if (stat(in.File.c_str(), &st) != 0)
         std::fprintf(stderr, "vym: %s: %s\n", in.File.c_str(), std::strerror(errno));
-    else if (!OutputIsAnInput(in) && !(out = std::fopen(g_args.Out.c_str(), "wb")))
-        std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
-    if (!out) {
+    else if (!OutputIsAnInput(in) && VymOutputAllowed(target))
+        temp = VymOutputTemp(target);
+    int out = temp.empty() ? -1 : open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    if (out < 0) {
+        if (!temp.empty()) {
+            std::fprintf(stderr, "vym: %s: %s\n", temp.c_str(), std::strerror(errno));
+            unlink(temp.c_str());
+        }
         CloseInput(in);
         return kExitFault;
     }
@@ -681,6 +733,7 @@ int CmdRead(const std::string& home)
     OSIO_GetFileInfoPB info{};
     info.Size = sizeof info;
     o->pVtbl->GetFileInformation(o, &info);
+    WarnUncheckedBlocks(in, info);
     int64_t remaining = info.bSegmented ? static_cast<int64_t>(info.NumBlocks) * blockSize : st.st_size;
     const int64_t total = remaining;
     Ring ring(static_cast<size_t>(blockSize));
@@ -695,7 +748,7 @@ int CmdRead(const std::string& home)
             if ((hr = o->pVtbl->Check(o, &ring.Decbs[slot])) != 0)
                 break;
             size_t n = static_cast<size_t>(ring.Lengths[slot]);
-            if (std::fwrite(ring.Buffers[slot].data(), 1, n, out) != n) {
+            if (!WriteAll(out, ring.Buffers[slot].data(), n)) {
                 std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
                 exitCode = kExitFault;
             }
@@ -718,10 +771,14 @@ int CmdRead(const std::string& home)
         ShowFailure(in.Dal, "read " + in.File, hr);
         exitCode = kExitFault;
     }
-    if (std::fclose(out) != 0 && exitCode == kExitOk) {
+    if ((fsync(out) != 0 || close(out) != 0) && exitCode == kExitOk) {
         std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
         exitCode = kExitFault;
     }
+    if (exitCode == kExitOk && !VymOutputCommit(target, temp))
+        exitCode = kExitFault;
+    if (exitCode != kExitOk)
+        unlink(temp.c_str());   // a partial copy is no copy
     if (g_args.Staged)
         PrintStagingStatistics(o);
     if (exitCode == kExitOk)
@@ -771,6 +828,17 @@ bool ReadSegmentBlocks(const std::string& path, char head[1024], char tail[1024]
     return ok;
 }
 
+// The blocks the file holds in compressed pages, as its trailers count them.
+uint64_t BlocksInPages(const Input& in)
+{
+    uint64_t n = 0;
+    char head[1024], tail[1024];
+    for (const OSIO_ManifestEntry* e = in.Manifest ? in.Manifest->pME : nullptr; e; e = e->pNext)
+        if (ReadSegmentBlocks(Text(SegmentFile(in.Obj, e)), head, tail))
+            n += std::strtoull(FieldText(tail, kSegFields[9]).c_str(), nullptr, 10);
+    return n;
+}
+
 // One segment file's header and trailer fields; false (and a message on
 // stderr) when the segment cannot be read.
 bool PrintSegment(const std::string& file, const std::string& path)
@@ -789,10 +857,6 @@ bool PrintSegment(const std::string& file, const std::string& path)
 }
 
 
-const char* Text(const char* s)
-{
-    return s ? s : "";
-}
 
 // A text of an entry that is usually empty, after its label when it is not.
 std::string Tagged(const char* label, const char* s)
@@ -872,14 +936,18 @@ void PrintVerified(const std::string& file, uint32_t segments, const OSIO_GetFil
 {
     std::printf("%s: %u segments, %u blocks of %d bytes: ", file.c_str(), segments, info.NumBlocks, info.BlockSize);
     uint64_t plain = info.NumBlocks > inPages ? info.NumBlocks - inPages : 0;
+    // Each page is a zlib stream of its own, and no hash covers the pages'
+    // bytes: two pages of one length swapped read back reordered, unseen.
+    const char* pages = "every hash verified and every page inflated; page order is not checked (nothing in the "
+                        "file binds a page to its place)";
     if (plain == 0)
-        std::printf("every hash and page verified\n");
+        std::printf("%s\n", pages);
     else if (plain == info.NumBlocks)
         std::printf("blocks carry no check (uncompressed): only the segment structure was verified\n");
     else
-        std::printf("every hash and page verified; %llu of the blocks carry no check (uncompressed): only their "
-                    "place in the segments was verified\n",
-                    static_cast<unsigned long long>(plain));
+        std::printf("%s; %llu of the blocks carry no check (uncompressed): only their place in the segments was "
+                    "verified\n",
+                    pages, static_cast<unsigned long long>(plain));
 }
 
 // ---- a file whose writer died -------------------------------------------------------
@@ -1000,8 +1068,33 @@ int VerifyUnfinished(const std::string& home, const std::string& file)
 // The header of every segment names the file, and every block reads: the
 // engine checks each trailer, page length array and manifest hash, and
 // inflates every page, on the way.
+// A commit that a killed writer left unfinished: verify finishes it (as any
+// open would) and says so, and what it did. False when it cannot be
+// finished.
+bool FinishCommit(const std::string& file)
+{
+    DalCommitReport rep = DalCommitRollForward(file);
+    if (!rep.Found)
+        return true;
+    if (rep.Damaged) {
+        std::fprintf(stderr, "vym: verify %s: %s\n", file.c_str(), rep.Error.c_str());
+        return false;
+    }
+    std::printf("%s: an unfinished commit was found and finished: %d files renamed (%d renamed before), "
+                "%d old segments removed\n",
+                file.c_str(), rep.Renamed, rep.AlreadyNamed, rep.Removed);
+    for (const std::string& m : rep.Missing)
+        std::fprintf(stderr, "vym: verify %s: %s: neither the file nor its temporary is there\n", file.c_str(),
+                     m.c_str());
+    if (!rep.Error.empty())
+        std::fprintf(stderr, "vym: verify %s: the commit cannot be finished: %s\n", file.c_str(), rep.Error.c_str());
+    return rep.Error.empty() && rep.Missing.empty();
+}
+
 int CmdVerify(const std::string& home)
 {
+    if (!FinishCommit(Absolute(g_args.File)))
+        return kExitFault;
     struct stat st;
     if (stat(g_args.File.c_str(), &st) != 0 && errno == ENOENT)
         return VerifyUnfinished(home, Absolute(g_args.File));
@@ -1065,7 +1158,9 @@ int CmdDeleteArchive(const std::string& home)
     int16_t rc = dal->pDeleteArchivedTapeFiles(g_args.ArchiveId, nullptr);
     auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
     if (rc != 0) {
+        // Copies remain: the record is their only handle.
         ShowFailure(dal, what, static_cast<uint16_t>(rc));
+        std::fprintf(stderr, "vym: %s: archive copies remain: the directory record is kept\n", what.c_str());
         exitCode = kExitFault;
     } else if (!dss || dss->DSSDelArchive(g_args.ArchiveId) != 0) {
         // The copies are gone: the directory's record must not outlive them.
@@ -1112,7 +1207,8 @@ VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
     write->callback([&ctx] { ctx.exitCode = CmdWrite(ctx.home); });
     CLI::App* read = file->add_subcommand("read", "Copy a file FILE out into OUT (a segmented one in whole blocks)");
     read->add_option("FILE", g_args.File, "File to read (with --archive-id: only OUT)")->required();
-    read->add_option("OUT", g_args.Out, "File to write");
+    read->add_option("OUT", g_args.Out, "File to write (an existing one only with --force)");
+    read->add_flag("--force", g_args.Force, "Replace an existing OUT (never a file read, a directory or a device)");
     read->add_option("--block-size", g_args.BlockSize,
                      "Block size in bytes (default: the extract file header's, else 8192)");
     read->add_option("--archive-id", g_args.ArchiveId, "Read the archived file of this id (segments restored)")

@@ -2,7 +2,7 @@
 # A rewrite of a segmented file killed (SIGKILL) part-way, after it has
 # written several segments, leaves the old file readable byte for byte:
 # the new segments lie under temporary names (".tmp") that no read opens,
-# and a later write of the same file still completes.
+# and a later write of the same file completes and removes them.
 # Usage: cli_killed_rewrite.sh VYM WORKDIR
 vym=$1 dir=$2
 rm -rf "$dir" && mkdir -p "$dir" || exit 2
@@ -40,10 +40,9 @@ done
 "$vym" --home home file verify arc.xf || fail "verify after the kill"
 "$vym" --home home file read arc.xf back >/dev/null || fail "read after the kill"
 cmp -n 100000 old.data back || fail "the old file reads differently"
-left=$(ls | grep -c '\.tmp$')
 
 "$vym" --home home file write new.data arc.xf $seg --force >/dev/null || fail "write after the kill"
-"$vym" --home home file read arc.xf back >/dev/null || fail "read of the new file"
+"$vym" --home home file read arc.xf back --force >/dev/null || fail "read of the new file"
 cmp -n 50000 new.data back || fail "the new file reads differently"
-[ "$(ls | grep -c '\.tmp$')" -eq "$left" ] || fail "the second write left temporaries or removed another write's"
+[ "$(ls | grep -c '\.tmp$')" -eq 0 ] || fail "the killed write's temporaries outlived the next write"
 echo "old file intact after the killed rewrite"

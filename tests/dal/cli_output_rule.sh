@@ -35,6 +35,6 @@ echo "the user's file" | cmp -s kept.xf - || fail "a failed write replaced kept.
 [ -z "$(ls | grep '\.tmp$')" ] || fail "a failed write left its temporary file"
 for opts in "" "--segmented"; do
     "$vym" --home home file write in.data kept.xf --force $opts >/dev/null || fail "--force $opts"
-    "$vym" --home home file read kept.xf back >/dev/null && cmp -n 30000 in.data back || fail "kept.xf $opts reads differently"
+    "$vym" --home home file read kept.xf back --force >/dev/null && cmp -n 30000 in.data back || fail "kept.xf $opts reads differently"
 done
 echo "outputs refused as they should be"

@@ -351,7 +351,7 @@ TEST_F(TapeTest, FailedDeletionNamesTheFailingEntry)
     ASSERT_EQ(VymRsmFail("DELETE_TAPE_ARCHIVE", 23000, 0, 3), 0);
     EXPECT_EQ(dal->pDeleteArchivedTapeFiles(id, &calls), 10000);
     EXPECT_EQ(Last().rcSummary, 23000);
-    EXPECT_STREQ(Last().FailingFunction, "RSM_DELETE_TAPE_ARCHIVE failed");
+    EXPECT_STREQ(Last().FailingFunction, "RSM_DELETE_TAPE_ARCHIVE failed (2 of 4 copies deleted)");
     EXPECT_EQ(std::string(Last().FileName), Seg(2));
     EXPECT_EQ(RsmSim::Counters().Deletions, 3) << "stops at the failure";
 }
@@ -424,10 +424,15 @@ TEST_F(TapeTest, TestKeySwitchesStagingOn)
     EXPECT_EQ(FieldAt(Trailer(Seg(0)), 545, 12), "3000");
 }
 
-TEST_F(TapeTest, NetworkerDeletionDoesNothing)
+// Networker copies cannot be deleted: the deletion deletes nothing and
+// fails saying so (the caller keeps the directory record).
+TEST_F(TapeTest, NetworkerDeletionDeletesNothingAndFails)
 {
     uint32_t id = Archive(four, 2);
-    EXPECT_EQ(dal->pDeleteArchivedTapeFiles(id, &calls), 0);
+    EXPECT_NE(dal->pDeleteArchivedTapeFiles(id, &calls), 0);
+    EXPECT_EQ(Last().rcSummary, 9449);
+    EXPECT_NE(std::string(Last().FailingFunction).find("none of the 4 copies deleted"), std::string::npos)
+        << Last().FailingFunction;
     EXPECT_EQ(RsmSim::Counters().Deletions, 0);
     EXPECT_EQ(calls.ParmsCalls, 0);
     EXPECT_EQ(FilesIn(Path("tape")).size(), 4u);

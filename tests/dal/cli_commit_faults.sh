@@ -1,0 +1,94 @@
+#!/bin/sh
+# Rewrites of segmented files that fail, and what they leave:
+# - the tape copy of the last segment fails after the commit: the new file
+#   stands whole on disk, the failure is the tape copy's, and the copies the
+#   write made are deleted (the old file's stay);
+# - target 1 is refused at the commit after target 2 is written: neither
+#   target is replaced;
+# - new segments take the mode of the file they replace, a new file the
+#   umask's;
+# - links planted at target 2's temporary names are refused, never written
+#   through; --target2 naming the input is refused.
+# Usage: cli_commit_faults.sh VYM WORKDIR
+vym=$1 dir=$2
+rm -rf "$dir" && mkdir -p "$dir/plain" || exit 2
+cd "$dir" || exit 2
+fail() { echo "FAIL: $*"; exit 1; }
+seg="--segmented --segment-size 16384 --block-size 1024"
+head -c 100000 /dev/urandom >old.data
+head -c 50000 /dev/urandom >new.data
+# The version a file reads as (a read pads the last block).
+version() {
+    "$vym" --home plain file read "$1" back --force >/dev/null 2>&1 || { echo unreadable; return; }
+    size=$(stat -c %s back)
+    if [ "$size" -eq 100352 ] && cmp -s -n 100000 old.data back; then echo old
+    elif [ "$size" -eq 50176 ] && cmp -s -n 50000 new.data back; then echo new
+    else echo mixed; fi
+}
+
+# 1. The tape copy of the last of 4 segments fails.
+mkdir -p t1 && printf '[RSM]\nTapeArchive = %s/tape\n' "$dir" >t1/registry.ini
+cp -r t1 t1fail && printf 'Fail1 = ARCHIVE_TO_TAPE,24000,0,4\n' >>t1fail/registry.ini
+"$vym" --home t1 file write old.data a/arc.xf $seg --tape 1 --storage-profile SP1 >/dev/null || fail "tape write"
+oldCopies=$(ls tape | wc -l)
+if "$vym" --home t1fail file write new.data a/arc.xf $seg --tape 1 --storage-profile SP1 --force >w1.out 2>&1
+then fail "the write whose tape copy failed succeeded"; fi
+grep -q "24000" w1.out || fail "the failure is not the tape copy's: $(cat w1.out)"
+[ "$(version a/arc.xf)" = new ] || fail "after the failed tape copy the file reads $(version a/arc.xf)"
+[ "$(ls a)" = "$(printf 'arc.xf\narc_1.xf\narc_2.xf\narc_3.xf')" ] || fail "target holds $(ls a | tr '\n' ' ')"
+[ "$(ls tape | wc -l)" -eq "$oldCopies" ] || fail "the failed write left $(($(ls tape | wc -l) - oldCopies)) copies"
+echo "tape copy failure: the new file stands, its copies deleted"
+
+# 2. Target 1's last name is refused at the commit (a directory planted in
+# place of an old segment while the last segment waits to be mastered):
+# target 2 is not replaced either.
+"$vym" --home plain file write old.data p/arc.xf --target2 q/arc.xf $seg >/dev/null || fail "two-target write"
+mkdir -p pause && printf '[RSM]\nTapeArchive = %s/tape2\nPauseSegment = 3\nPauseMarker = %s/paused\n' "$dir" "$dir" >pause/registry.ini
+"$vym" --home pause file write new.data p/arc.xf --target2 q/arc.xf $seg --force >w2.out 2>&1 &
+pid=$!
+n=0
+while [ ! -e paused ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done
+[ -e paused ] || { kill -9 $pid; fail "the write never reached the last segment"; }
+mv p/arc_1.xf saved_arc_1.xf && mkdir p/arc_1.xf
+rm paused
+if wait $pid; then fail "the write with a refused target 1 succeeded"; fi
+[ "$(version q/arc.xf)" = old ] || fail "target 2 reads $(version q/arc.xf) after target 1 was refused"
+rmdir p/arc_1.xf && mv saved_arc_1.xf p/arc_1.xf
+[ "$(version p/arc.xf)" = old ] || fail "target 1 reads $(version p/arc.xf)"
+ls p q | grep -q '\.tmp$' && fail "temporaries left: $(ls p q | tr '\n' ' ')"
+echo "refused target 1: neither target replaced"
+
+# 5. Modes: a rewrite keeps the old file's, a new file takes the umask's.
+chmod 600 p/*
+"$vym" --home plain file write new.data p/arc.xf $seg --force >/dev/null || fail "rewrite of a 0600 file"
+[ "$(stat -c %a p/* | sort -u)" = 600 ] || fail "modes after the rewrite: $(stat -c '%n %a' p/*)"
+(umask 027 && "$vym" --home plain file write new.data m/arc.xf $seg >/dev/null) || fail "new write"
+[ "$(stat -c %a m/* | sort -u)" = 640 ] || fail "modes of a new file: $(stat -c '%n %a' m/*)"
+echo "modes kept"
+
+# 5. Links at target 2's temporary names (the tag read from target 1's
+# while segment 1 waits): refused, the link's target untouched.
+rm -rf l r && echo victim >victim
+printf '[RSM]\nTapeArchive = %s/tape2\nPauseSegment = 1\nPauseMarker = %s/paused\n' "$dir" "$dir" >pause/registry.ini
+"$vym" --home pause file write new.data l/arc.xf --target2 r/arc.xf $seg >w5.out 2>&1 &
+pid=$!
+n=0
+while [ ! -e paused ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done
+[ -e paused ] || { kill -9 $pid; fail "the write never reached segment 1"; }
+tag=$(ls l | sed -n 's/^arc_1\.xf\.\([0-9A-Fa-f]*\)\.tmp$/\1/p')
+[ -n "$tag" ] || { kill -9 $pid; fail "no temporary of segment 0 on target 1: $(ls l)"; }
+ln -s "$dir/victim" "r/arc_2.xf.$tag.tmp"
+ln -s "$dir/nowhere" "r/arc_3.xf.$tag.tmp"
+rm paused
+if wait $pid; then fail "a write through planted links succeeded"; fi
+[ "$(cat victim)" = victim ] || fail "written through a planted link"
+[ ! -e nowhere ] || fail "written through a dangling link"
+grep -q "arc_2.xf.$tag.tmp" w5.out || fail "the refusal does not name the link: $(cat w5.out)"
+echo "links refused"
+
+if "$vym" --home plain file write new.data s/arc.xf --target2 new.data $seg --force >w6.out 2>&1; then
+    fail "--target2 naming the input was written"
+fi
+[ "$(stat -c %s new.data)" -eq 50000 ] || fail "the input changed"
+grep -q "target2" w6.out || fail "the refusal does not name --target2: $(cat w6.out)"
+echo "commit faults: all as they should be"
