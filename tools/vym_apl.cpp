@@ -12,6 +12,7 @@
 
 #include <unistd.h>
 
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -40,6 +41,18 @@ std::string ApplyReason(int16_t rc, const s_APLCA& ca)
         if (tok[0])
             out += " (" + std::string(tok) + ")";
     return out;
+}
+
+// ": disk full" when the database's last error says it has no room left
+// (PostgreSQL's SQLSTATE 53100, SQLite's "database or disk is full").
+std::string DiskFull(const ENV_ThrdDesc* td)
+{
+    const auto* tb = td ? static_cast<const RDB_ThrdBlk*>(td->pRdbTb) : nullptr;
+    if (!tb || !tb->dberr.ErrPresent || tb->dberr.DBMSType != DBMS_ODBC || tb->db.odbc.NumErrs < 1)
+        return "";
+    const bool full = std::strcmp(tb->db.odbc.SQLState[0], "53100") == 0 ||
+                      std::strstr(tb->db.odbc.MsgText[0], "disk is full") != nullptr;
+    return full ? ": disk full" : "";
 }
 
 const char* CycleText(int16_t inACycle)
@@ -321,13 +334,14 @@ int RunApply(const ApplyOpts& o)
     int16_t rc = apl->pAplApply(func, &p, &ca);
     int exitCode = kExitOk;
     if (rc != 0) {
-        std::fprintf(stderr, "vym: apply of %s into %s failed: %s\n", o.File.c_str(), alias.c_str(),
-                     ApplyReason(rc, ca).c_str());
+        ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+        std::fprintf(stderr, "vym: apply of %s into %s failed: %s%s\n", o.File.c_str(), alias.c_str(),
+                     ApplyReason(rc, ca).c_str(), DiskFull(td).c_str());
         for (const char* tok : {ca.ErrTok3, ca.ErrTok4})
             if (tok[0])
                 std::fprintf(stderr, "vym:   %s\n", tok);
-        auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
-        if (ENV_ThrdDesc* td = env->EnvGetTLS(); td && td->Edata.ErrMsg[0])
+        // the database's or manager's own text, unless a token said it already
+        if (td && td->Edata.ErrMsg[0] && std::strcmp(td->Edata.ErrMsg, ca.ErrTok3) != 0)
             std::fprintf(stderr, "vym:   %s\n", td->Edata.ErrMsg);
         exitCode = kExitFault;
     } else if (func == 'C') {

@@ -286,6 +286,13 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
 
 }  // namespace
 
+// Validation results, each read by apply as its message 16700 + (code - 11500):
+// the column's conversion cannot be built, a column has no source and no
+// default, the columns' types are not compatible.
+constexpr int16_t kNoTransform = 11500;
+constexpr int16_t kNoSource = 11501;
+constexpr int16_t kNotCompatible = 11516;
+
 bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out, int* badCol, int16_t* code,
                  std::string* why)
 {
@@ -297,7 +304,7 @@ bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out
     for (int16_t i = 0; i < ndcols; ++i, d = d->pNext) {
         *badCol = i;
         if (!d || !d->pName) {
-            *code = 11500;
+            *code = kNoTransform;
             *why = "destination column " + std::to_string(i + 1) + " missing";
             return false;
         }
@@ -316,14 +323,14 @@ bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out
             if (strcasecmp(src.Cols[s].Name.c_str(), d->pName) == 0)
                 cc.src = static_cast<int>(s);
         if (cc.src < 0 && !d->Nullable) {
-            *code = 11501;
+            *code = kNoSource;
             *why = std::string("column ") + d->pName + " is not on the file and not nullable";
             return false;
         }
         if (cc.src >= 0) {
             const Column& sc = src.Cols[cc.src];
             if (!Convertible(FamilyOf(sc.Type), FamilyOf(d->Type), sc.Type, d->Type)) {
-                *code = 11502;
+                *code = kNotCompatible;
                 *why = std::string("column ") + d->pName + " cannot be converted from its type on the file";
                 return false;
             }
@@ -334,7 +341,7 @@ bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out
     int32_t bad = 0;
     if (!RdbLayOut(list, true, &out->rowLen, &bad)) {
         *badCol = bad;
-        *code = 11503;
+        *code = kNoTransform;
         *why = "destination column " + std::to_string(bad + 1) + " has no row form";
         return false;
     }

@@ -902,7 +902,20 @@ int16_t XFMCommit(XFM_HANDLE h, s_RDBConnCB* conn)
     if (!rc && rdb->RDBCommitConn(td, conn))
         rc = XFM_COMMIT_DBERR;
     if (rc) {
+        // The failure's error stays the one the thread holds: a database that
+        // ended the unit of work itself (SQLite on a full disk) fails the
+        // rollback too.
+        const ERR_ExtErr why = td ? td->Edata : ERR_ExtErr{};
+        RDB_ThrdBlk* tb = RdbThreadBlock();
+        const auto dberr = tb ? tb->dberr : s_DBMS_GenericErr{};
+        const auto db = tb ? tb->db : decltype(tb->db){};
         rdb->RDBRollbackConn(td, conn);
+        if (td)
+            td->Edata = why;
+        if (tb) {
+            tb->dberr = dberr;
+            tb->db = db;
+        }
         for (auto& ts : f->tables)
             if (ts->journalConn == conn)
                 Revert(*ts);

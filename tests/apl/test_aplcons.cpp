@@ -7,6 +7,7 @@
 #include "clirun.h"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -259,6 +260,102 @@ TEST_P(AplCons, AStopCountsOnlyWhatWasCommitted)
     EXPECT_EQ(m.Ins, 990) << r.Output;
     EXPECT_EQ(m.Errors, 10) << r.Output;
     EXPECT_EQ(RowsOf("checked"), 990);
+}
+
+// A text column of the file applied to an INTEGER column: refused before
+// any row, saying why in the apply message table's words.
+TEST_P(AplCons, ATextColumnIntoAnIntegerOneIsNotCompatible)
+{
+    Source("CREATE TABLE typed (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(10));"
+           "INSERT INTO typed VALUES (1, 'one');");
+    Extract("typed");
+    Target("typed", "id INTEGER NOT NULL PRIMARY KEY, v INTEGER");
+    CliRun a = Apply("typed");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_NE(a.Output.find("code 16716 Val:Columns not compatible"), std::string::npos) << a.Output;
+    EXPECT_NE(a.Output.find("column v cannot be converted"), std::string::npos) << a.Output;
+    EXPECT_EQ(RowsOf("typed"), 0);
+}
+
+// A SQLite target on a small memory file system of the test's own, which
+// fills up in the middle of the run (mounting one needs root).
+class AplConsDisk : public AplIntTest {
+protected:
+    void SetUp() override
+    {
+        AplIntTest::SetUp();
+        char dir[] = "/tmp/aplfull-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        mnt_ = dir;
+        if (std::system(("mount -t tmpfs -o size=256k tmpfs " + mnt_ + " 2>/dev/null").c_str()) != 0) {
+            rmdir(dir);
+            mnt_.clear();
+            GTEST_SKIP() << "no small file system can be mounted here (not root)";
+        }
+        AddAlias("TGT", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + mnt_ + "/target.db");
+    }
+    void TearDown() override
+    {
+        if (!mnt_.empty()) {
+            EXPECT_EQ(std::system(("umount " + mnt_).c_str()), 0);
+            rmdir(mnt_.c_str());
+        }
+        AplIntTest::TearDown();
+    }
+    static void Lite(const std::string& db, const std::string& sql)
+    {
+        sqlite3* h = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        sqlite3_close(h);
+    }
+    int Held()
+    {
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open((mnt_ + "/target.db").c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, "SELECT COUNT(*) FROM wide", -1, &st, nullptr), SQLITE_OK);
+        const int n = st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1;
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return n;
+    }
+    std::string mnt_;
+};
+
+// The run stops saying the disk is full, keeps what it committed and counts
+// only that; with room made, a restart applies the rest.
+TEST_F(AplConsDisk, AFullDiskSaysSoAndCountsWhatWasCommitted)
+{
+    const std::string table = "CREATE TABLE wide (id INTEGER NOT NULL PRIMARY KEY, doc VARCHAR(300))";
+    // 2000 rows of 200 bytes each: more than the device holds.
+    std::string rows = "BEGIN;";
+    for (int i = 1; i <= 2000; ++i)
+        rows += "INSERT INTO wide VALUES (" + std::to_string(i) + ", printf('%0200d', " + std::to_string(i) + "));";
+    Lite(home_ + "/lite.db", table + ";" + rows + "COMMIT;");
+    Lite(mnt_ + "/target.db", table);
+    ASSERT_EQ(RunVym(home_, "extract db wide " + home_ + "/wide.xf").Exit, 0);
+    CliRun a = RunVym(home_, "apply " + home_ + "/wide.xf tgt --commit-every 100");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_NE(a.Output.find("disk full"), std::string::npos) << a.Output;
+    EXPECT_EQ(a.Output.find("rollback"), std::string::npos) << a.Output;
+    const int held = Held();
+    EXPECT_GT(held, 0) << a.Output;
+    EXPECT_LT(held, 2000) << a.Output;
+    const Counts n = CountsOf(a.Output, "wide");
+    EXPECT_EQ(n.Ins, held) << a.Output;
+    EXPECT_EQ(n.Unprocessed, 2000 - held) << a.Output;
+
+    // Room made: a restart applies the rest.
+    ASSERT_EQ(std::system(("mount -o remount,size=4m " + mnt_).c_str()), 0);
+    CliRun r = RunVym(home_, "apply " + home_ + "/wide.xf tgt --restart");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("apply: " + std::to_string(2000 - held) + " applied, " + std::to_string(held) +
+                            " already applied by the run of"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_EQ(CountsOf(r.Output, "wide").Ins, 2000) << r.Output;
+    EXPECT_EQ(Held(), 2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AplCons, ::testing::Values("sqlite", "pg"),
