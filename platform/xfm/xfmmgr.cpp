@@ -210,12 +210,14 @@ void SetStatus(TableState& ts, uint32_t r, int16_t st, uint8_t action)
     SetState(ts.rec);
 }
 
+// The file's error rows, as apply counts them against the error limit: a
+// row not found or passed over by the apply exit is a processed row.
 int32_t Errors(const File& f)
 {
     int32_t n = 0;
     for (const auto& ts : f.tables) {
         const sXFTable& t = ts->rec;
-        n += t.NumDBErr + t.NumNotFound + t.NumDupPK + t.NumConvErr + t.NumMismatched + t.NumExitErr;
+        n += t.NumDBErr + t.NumDupPK + t.NumConvErr + t.NumMismatched;
     }
     return n;
 }

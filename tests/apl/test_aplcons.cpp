@@ -217,6 +217,26 @@ TEST_P(AplCons, ErrorLimitStopsWhereItSaysAndARestartGoesOn)
     EXPECT_EQ(RowsOf("checked"), 990);
 }
 
+// Deletes of rows that are not there are counted as not found, not as
+// errors: they never reach the error limit.
+TEST_P(AplCons, RowsNotFoundDoNotReachTheErrorLimit)
+{
+    Source("CREATE TABLE gone (id INTEGER NOT NULL PRIMARY KEY, v INTEGER);"
+           "INSERT INTO gone VALUES (1, 1); INSERT INTO gone VALUES (2, 2); INSERT INTO gone VALUES (3, 3);");
+    CliRun x = RunVym(home_, "extract db gone " + home_ + "/gone.xf --action delete");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    Target("gone", "id INTEGER NOT NULL PRIMARY KEY, v INTEGER");
+    ASSERT_EQ(Exec("INSERT INTO " + Name("gone") + " VALUES (3, 3)"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    CliRun a = Apply("gone", " --deletes --error-limit 1");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    const Counts n = CountsOf(a.Output, Name("gone"));
+    EXPECT_EQ(n.Del, 1) << a.Output;
+    EXPECT_EQ(n.NotFound, 2) << a.Output;
+    EXPECT_EQ(n.Unprocessed, 0) << a.Output;
+    EXPECT_EQ(RowsOf("gone"), 0);
+}
+
 // A database error that is no row's fault stops the run: what was not
 // committed is rolled back and not counted; a restart goes on from the last
 // commit.

@@ -422,6 +422,42 @@ TEST_P(AplRowsDb, TwoFilesAlikeHaveRestartPointsOfTheirOwn)
     }
 }
 
+// Rows the table's own rules refuse, inserted or updated, are their rows'
+// errors of the class the DML services give (4 a check or a missing required
+// value, 8 a value the database cannot compute), logged and counted; the
+// rows beside them arrive and the request ends as any other.
+TEST_P(AplRowsDb, RowsTheTableRefusesAreTheirRowsErrors)
+{
+    const std::string t = Twin();
+    // 10 / (qty - 9) divides by zero for qty 9 on PostgreSQL (22012); SQLite answers NULL.
+    Exec("CREATE TABLE " + t + " (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER NOT NULL CHECK (qty <> 7) "
+         "CHECK (10 / (qty - 9) <> 0))");
+    Fake(t.c_str(), {"id", "qty"}, {"id"});
+    XfTable x = Table(t.c_str(), {{XF_ACTION_INSERT, {1, 1}}, {XF_ACTION_INSERT, {2, 7}},
+                                  {XF_ACTION_INSERT, {3, kXfNull}}, {XF_ACTION_INSERT, {4, 9}},
+                                  {XF_ACTION_INSERT, {5, 5}}, {XF_ACTION_UPDATE, {5, 7}}},
+                      XF_DELTA_INSERTS | XF_DELTA_UPDATES);
+    x.Alias = alias_;
+    WriteXf("ap.xf", {x});
+    Req r;
+    r.Add(alias_.c_str(), nullptr, t.c_str(), {"id", "qty"});
+    std::snprintf(r.P.ApplyDDName, sizeof r.P.ApplyDDName, "ap.xf");
+    r.P.pErrorLogExit = RowLog;
+    g_rowLogs.clear();
+    ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+    std::vector<std::pair<int16_t, int16_t>> logs = {{APL_LOG_ROW_FAILED, DML_CONSTRAINT},
+                                                     {APL_LOG_ROW_FAILED, DML_CONSTRAINT}};
+    if (pg_)
+        logs.push_back({APL_LOG_ROW_FAILED, DML_BAD_VALUE});
+    logs.push_back({APL_LOG_ROW_FAILED, DML_CONSTRAINT});
+    EXPECT_EQ(g_rowLogs, logs);
+    EXPECT_EQ(r.P.NumRowsIns, pg_ ? 2 : 3);
+    EXPECT_EQ(r.P.NumRowsUpd, 0);
+    EXPECT_EQ(r.P.NumErrRows, pg_ ? 4 : 3);
+    EXPECT_EQ(r.P.NumUnprocessed, 0);
+    EXPECT_EQ(Held(t), pg_ ? "1:1 5:5" : "1:1 4:9 5:5");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AplRowsDb, ::testing::Values("sqlite", "pg"),
                          [](const auto& i) { return std::string(i.param); });
 
