@@ -5,7 +5,10 @@
 // (tables emptied over their process order, last first).
 #include "vymcss.h"
 #include "vymout.h"
+#include "vymprogress.h"
+#include "vymxfm.h"
 
+#include "aplexit.h"
 #include "aplvec.h"
 #include "dalvec.h"
 #include "xfmvec.h"
@@ -161,7 +164,7 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
     sXFFile file{};
     sXFTable* tables = nullptr;
     if (int16_t rc = xfm->XFMOpen(&h, XFM_MODE_VALIDATE, 10, "", "", &parm, &file, &tables)) {
-        std::fprintf(stderr, "vym: %s cannot be read: %s\n", path.c_str(), CatalogReason(rc).c_str());
+        std::fprintf(stderr, "vym: %s cannot be read: %s\n", path.c_str(), XfmReason(rc).c_str());
         return false;
     }
     for (const sXFTable* t = tables; t; t = t->pNext) {
@@ -196,6 +199,24 @@ std::string DDNameOf(const std::string& path)
         return "";
     }
     return p.AssignedDDName;
+}
+
+// The progress line of an apply on a terminal: rows done, of the table at
+// work; apply's notify exit feeds it (every 50 rows and at each table's end).
+struct ApplyMeter {
+    VymProgress Line{true, VymProgress::kRows};
+    int64_t Done = 0;
+    std::string Table;
+};
+
+void ApplyProgress(void* progress)
+{
+    const auto* p = static_cast<const s_APLProgress*>(progress);
+    auto* m = static_cast<ApplyMeter*>(p->pProdAnchor);
+    m->Done = static_cast<int64_t>(p->TotProcessedSoFar) + p->TotRowsFailed;
+    m->Table = p->pTableName ? p->pTableName : "";
+    m->Line.SetTotal(p->TotToBeProcessed);
+    m->Line.Update(m->Done, m->Table.c_str());
 }
 
 // An exit's log lines, on standard error.
@@ -331,7 +352,14 @@ int RunApply(const ApplyOpts& o)
     }
     if (mem->MemHeapOpen(&p.hRtnHeap, 16, 150) != 0)
         return kExitFault;
+    ApplyMeter meter;
+    if (meter.Line.On()) {
+        p.pNotifyExit = ApplyProgress;
+        p.pProdAnchor = &meter;
+    }
     int16_t rc = apl->pAplApply(func, &p, &ca);
+    if (meter.Done > 0)
+        meter.Line.Finish(meter.Done, meter.Table.c_str());
     int exitCode = kExitOk;
     if (rc != 0) {
         ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();

@@ -3,8 +3,10 @@
 // shapes come from catalog services (columns, primary key), their rows from
 // the alias's connection, every name delimited by the relational services.
 #include "vymcli.h"
+#include "vymcss.h"
 #include "vymhost.h"
 #include "vymout.h"
+#include "vymprogress.h"
 
 #include "../platform/xfm/xfmext.h"
 #include "../platform/xfm/xfmosio.h"
@@ -29,13 +31,6 @@ struct ExtractOpts {
     bool DeleteAll = false;
     bool Force = false;
 };
-
-std::string Upper(std::string s)
-{
-    for (char& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
 
 std::string Stamp()
 {
@@ -110,6 +105,26 @@ bool Shape(CSS_PubFunc* css, RDB_PubFunc* rdb, const std::string& alias, const s
     return true;
 }
 
+// The engine's code for a volume without room for a write ("Insufficient
+// space on volume").
+constexpr int32_t kOsioDiskFull = 9445;
+
+std::string QualifiedName(const xfm::Table& t)
+{
+    return t.Creator.empty() ? t.Name : t.Creator + "." + t.Name;
+}
+
+// Why the output could not be written: "disk full" when the engine found no
+// room on the volume, else the engine's text.
+std::string WriteFault(DAL_PubFunc* dal, const xfm::OsioSink& sink)
+{
+    OSIO_Error* e = nullptr;
+    if (dal->pDalGetLastOSIOError && dal->pDalGetLastOSIOError(&e) == 0 && e &&
+        (e->rc == kOsioDiskFull || e->rcSummary == kOsioDiskFull))
+        return "disk full";
+    return sink.Text();
+}
+
 int Extract(const ExtractOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
@@ -126,15 +141,20 @@ int Extract(const ExtractOpts& o)
     const VymOutput target{"extract", out, o.Force, {VymAliasFileOf(alias)}};
     if (!VymOutputAllowed(target))
         return kExitFault;
-    if (int16_t rc = css->pCSSInitAllDBAlias()) {
-        std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", Reason(rc).c_str());
+    if (!AliasKnown(css, alias))
         return kExitFault;
-    }
     std::vector<xfm::Table> tables;
     for (size_t i = 0; i + 1 < o.Tables.size(); ++i) {
         xfm::Table t;
         if (!Shape(css, rdb, alias, o.Tables[i], flags, &t))
             return kExitFault;
+        // Named twice (under any spelling the catalog resolves alike), its
+        // rows would be in the file twice.
+        for (const xfm::Table& before : tables)
+            if (before.Creator == t.Creator && before.Name == t.Name) {
+                std::fprintf(stderr, "vym: the table %s is named twice\n", QualifiedName(t).c_str());
+                return kExitFault;
+            }
         tables.push_back(std::move(t));
     }
     s_RDBConnCB* conn = nullptr;
@@ -158,11 +178,15 @@ int Extract(const ExtractOpts& o)
         return kExitFault;
     }
     xfm::Writer w(&sink, xfm::kDefaultBlockSize, Stamp());
+    VymProgress meter(true, VymProgress::kRows);
+    std::string at;   // the table whose rows are read
+    w.OnRows([&](uint64_t rows) { meter.Update(static_cast<int64_t>(rows), at.c_str()); });
     bool ok = w.Begin();
     std::string why;
     for (const xfm::Table& t : tables) {
         if (!ok)
             break;
+        at = QualifiedName(t);
         ok = w.BeginTable(t) && xfm::ExtractRows(rdb, conn, t, action, &w, &why) && w.EndTable();
         if (!ok && why.empty())
             why = w.Error();
@@ -173,8 +197,14 @@ int Extract(const ExtractOpts& o)
     rdb->RDBRollbackConn(static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS(), conn);
     if (ok && o.Segmented && !VymOutputAllowed(target))
         ok = false, why = "the output changed while it was written";
+    if (w.Rows() > 0)
+        meter.Finish(static_cast<int64_t>(w.Rows()), at.c_str());
     if (!ok) {
+        // A block the engine could not write: the reason is the engine's,
+        // whose worker has told it once the file is given up.
         sink.Abandon();
+        if (!sink.Text().empty())
+            why = WriteFault(dal, sink);
         if (!o.Segmented)
             unlink(temp.c_str());
         std::fprintf(stderr, "vym: extract to %s failed, nothing written: %s\n", out.c_str(),
@@ -182,7 +212,7 @@ int Extract(const ExtractOpts& o)
         return kExitFault;
     }
     if (!sink.Close()) {
-        std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), sink.Text().c_str());
+        std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), WriteFault(dal, sink).c_str());
         if (!o.Segmented)
             unlink(temp.c_str());
         return kExitFault;

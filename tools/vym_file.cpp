@@ -6,6 +6,7 @@
 #include "vymcli.h"
 #include "vymhost.h"
 #include "vymout.h"
+#include "vymprogress.h"
 
 #include "../fileio/dalarch.h"
 #include "../fileio/dalcommit.h"
@@ -70,46 +71,10 @@ struct FileArgs {
 FileArgs g_args;
 
 // --progress on a terminal: bytes moved, MiB/s and the time left (when the
-// total is known), one line of standard error redrawn at most every
-// quarter of a second; nothing when standard error is no terminal.
-class Meter {
+// total is known).
+class Meter : public VymProgress {
 public:
-    explicit Meter(int64_t total) : on_(g_args.Progress && isatty(STDERR_FILENO)), total_(total) {}
-    void Update(int64_t done)
-    {
-        if (!on_)
-            return;
-        auto now = Clock::now();
-        if (now - shown_ >= std::chrono::milliseconds(250)) {
-            shown_ = now;
-            Show(done, now);
-        }
-    }
-    void Finish(int64_t done)
-    {
-        if (!on_)
-            return;
-        Show(done, Clock::now());
-        std::fputc('\n', stderr);
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    void Show(int64_t done, Clock::time_point now) const
-    {
-        double secs = std::chrono::duration<double>(now - start_).count();
-        double rate = secs > 0 ? static_cast<double>(done) / secs : 0;
-        char eta[32] = "";
-        if (total_ > 0 && rate > 0 && done <= total_)
-            std::snprintf(eta, sizeof eta, ", ETA %.0f s", static_cast<double>(total_ - done) / rate);
-        std::fprintf(stderr, "\r%lld bytes, %.1f MiB/s%s   ", static_cast<long long>(done), rate / (1024.0 * 1024.0),
-                     eta);
-        std::fflush(stderr);
-    }
-    bool on_;
-    int64_t total_;
-    Clock::time_point start_ = Clock::now();
-    Clock::time_point shown_ = start_;
+    explicit Meter(int64_t total) : VymProgress(g_args.Progress, kBytes, total) {}
 };
 
 DAL_PubFunc* StartDal(const std::string& home, int* exitCode)

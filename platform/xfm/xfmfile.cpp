@@ -452,6 +452,11 @@ bool MemorySource::Get(uint32_t n, uint8_t* block, uint32_t size)
     return true;
 }
 
+bool HasExtractMagic(const uint8_t* head, size_t n)
+{
+    return n >= sizeof kHeadMagic && std::memcmp(head, kHeadMagic, sizeof kHeadMagic) == 0;
+}
+
 bool LayOut(Table* t, int* badCol)
 {
     uint32_t end = 0, widest = 1;
@@ -650,7 +655,8 @@ bool Writer::AddRow(uint8_t action, const uint8_t* present, const uint8_t* image
     }
     cur_->Rows.Len += len;
     ++cur_->NumRows;
-    ++rowsTotal_;
+    if (++rowsTotal_ % every_ == 0 && progress_)
+        progress_(rowsTotal_);
     return true;
 }
 

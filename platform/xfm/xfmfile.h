@@ -7,6 +7,7 @@
 #include "xfmvec.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -109,6 +110,10 @@ private:
     uint32_t size_;
 };
 
+// Whether `n` bytes at the start of a file begin as an extract file begins
+// (its header's identifier): a file that does not is no extract file at all.
+bool HasExtractMagic(const uint8_t* head, size_t n);
+
 // Lays out a table's row image (16-bit indicator before each nullable value)
 // and its key; false with the column's index for a type the file cannot hold.
 bool LayOut(Table* t, int* badCol);
@@ -128,6 +133,13 @@ public:
     bool Finish();
     const std::string& Error() const { return err_; }
     uint64_t Rows() const { return rowsTotal_; }
+    // `f` is called with the rows written so far at every `every`th row (a
+    // progress display); never from anywhere else.
+    void OnRows(std::function<void(uint64_t)> f, uint32_t every = 256)
+    {
+        progress_ = std::move(f);
+        every_ = every ? every : 1;
+    }
 
 private:
     bool PutBytes(const void* p, size_t n);
@@ -146,6 +158,8 @@ private:
     std::vector<uint8_t> keys_;
     uint64_t rowsTotal_ = 0;
     std::string err_;
+    std::function<void(uint64_t)> progress_;
+    uint32_t every_ = 256;
 };
 
 // Reads and checks an extract file. Open reads block 0, the trailer and the

@@ -673,6 +673,22 @@ int16_t Load(File& f, RowIndex& index)
     return 0;
 }
 
+// Ends an open that failed with `rc`: the file closed and its lock let go.
+// The engine's close clears the thread's error area, which says why the
+// open failed: it is put back as it was.
+int16_t Refused(File& f, int16_t rc)
+{
+    ENV_ThrdDesc* td = EnvCurTD();
+    const ERR_ExtErr why = td ? td->Edata : ERR_ExtErr{};
+    f.rd.reset();
+    f.src.reset();
+    close(f.lockFd);
+    f.lockFd = -1;
+    if (td)
+        td->Edata = why;
+    return rc;
+}
+
 int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*, const sXFMParm* parm,
                 sXFFile* file, sXFTable** tables)
 {
@@ -695,6 +711,14 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
         close(f->lockFd);
         return Report(XFM_INUSE, errno, path + " is in use");
     }
+    // A file that does not begin as an extract file is none at all (not one cut short).
+    uint8_t head[8] = {};
+    const ssize_t got = pread(f->lockFd, head, sizeof head, 0);
+    if (got >= 0 && !HasExtractMagic(head, static_cast<size_t>(got))) {
+        Report(XFM_INVALID_XF, XFR_BAD_HEADER, "header identifier");
+        close(f->lockFd);
+        return XFM_INVALID_XF;
+    }
     // The path names the file in the journal: the same file however named.
     if (char* real = realpath(path.c_str(), nullptr)) {
         f->fileName = real;
@@ -713,9 +737,11 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
         return Report(XFM_INUSE, errno, path + " is in use");
     }
     bool opened = false;
+    std::string engineWhy;
     if (dal && dal->pCreateInstanceOfOSIO) {
         auto o = std::make_unique<OsioSource>(dal);
         opened = o->Open(path);
+        engineWhy = o->Text();
         f->src = std::move(o);
     } else {
         auto s = std::make_unique<FileSource>();
@@ -723,8 +749,13 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
         f->src = std::move(s);
     }
     if (!opened) {
-        close(f->lockFd);
-        return Report(XFM_OPENERR_XF, 0, path);
+        // The file's own bytes say why when they are one cut short or damaged.
+        FileSource plain;
+        Reader probe(&plain);
+        const int16_t why = plain.Open(path) ? probe.Open() : XFR_OK;
+        if (why != XFR_OK)
+            return Refused(*f, Report(XFM_INVALID_XF, why, probe.Where()));
+        return Refused(*f, Report(XFM_OPENERR_XF, 0, engineWhy.empty() ? path : engineWhy));
     }
     f->rd = std::make_unique<Reader>(f->src.get());
     // Rows hashed, checked and indexed in one pass.
@@ -738,10 +769,8 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
         for (const Table& t : f->rd->Tables())
             if (t.KeyCols.empty())
                 rc = Report(XFM_NO_INDEX, 0, t.Name + " has no key index");
-    if (rc) {
-        close(f->lockFd);
-        return rc;
-    }
+    if (rc)
+        return Refused(*f, rc);
     if (file) {
         *file = sXFFile{};
         std::memcpy(file->Id, "XFHD0050", 8);
@@ -1024,6 +1053,41 @@ void XFMProcessTerm()
 
 XFM_PubFunc g_xfmVec;
 
+// The manager's messages: its results, and the reasons an extract file is
+// refused (ExtCode with 11350), in words a user can act on.
+const s_KQT_CompErrMsg kXfmMsgs[] = {
+    {XFM_END_OF_TABLE, "XFM_END_OF_TABLE", "No more rows in the table"},
+    {XFM_ERROR_LIMIT, "XFM_ERROR_LIMIT", "The error row limit was reached"},
+    {XFM_CONVERSION_ERROR, "XFM_CONVERSION_ERROR", "A value does not convert into its destination column"},
+    {XFM_INVALID_XF, "XFM_INVALID_XF", "The file is no extract file this release can read"},
+    {XFM_OPENERR_XF, "XFM_OPENERR_XF", "The extract file cannot be opened"},
+    {XFM_INVALID_MODE, "XFM_INVALID_MODE", "Unknown open mode"},
+    {XFM_INUSE, "XFM_INUSE", "The extract file is in use by another run"},
+    {XFM_UNSUPPORTED_XF, "XFM_UNSUPPORTED_XF", "The extract file is of a format this release does not read"},
+    {XFM_NO_INDEX, "XFM_NO_INDEX", "The extract file has no key index for the table"},
+    {XFR_BAD_HEADER, "XFR_BAD_HEADER", "Not an extract file"},
+    {XFR_BAD_COUNT, "XFR_BAD_COUNT", "The extract file is damaged: a count is out of range"},
+    {XFR_BAD_OFFSET, "XFR_BAD_OFFSET", "The extract file is damaged: an offset is out of range"},
+    {XFR_BAD_LENGTH, "XFR_BAD_LENGTH", "The extract file is damaged: a length is out of range"},
+    {XFR_CUT, "XFR_CUT", "The extract file is cut short"},
+    {XFR_BAD_HASH, "XFR_BAD_HASH", "The extract file is damaged: a checksum does not match"},
+    {XFR_UNSUPPORTED, "XFR_UNSUPPORTED", "The extract file's version or byte order is not one this release reads"},
+    {XFR_IO, "XFR_IO", "The extract file cannot be read"},
+    {XFR_BAD_VALUE, "XFR_BAD_VALUE", "The extract file holds a value its column or table does not allow"},
+    {XFM_VALIDATION_FIRST, "XFM_NO_DEST_COLS", "A destination column is missing"},
+    {XFM_VALIDATION_FIRST + 1, "XFM_DEST_NOT_NULLABLE", "A destination column not on the file is not nullable"},
+    {XFM_VALIDATION_FIRST + 2, "XFM_NOT_COMPATIBLE", "Columns not compatible"},
+    {XFM_VALIDATION_FIRST + 3, "XFM_NO_ROW_FORM", "A destination column has no row form"},
+    {XFM_PROCESS_TABLE_FAILED, "XFM_PROCESS_TABLE_FAILED", "The status journal cannot be written"},
+    {XFM_COMMIT_DBERR, "XFM_COMMIT_DBERR", "DBMS error at commit"},
+    {0, nullptr, nullptr},
+};
+
+int16_t XFMProcessInit()
+{
+    return EnvSetCompEMsg(KQT_COMP_XFM, kXfmMsgs);
+}
+
 }  // namespace
 }  // namespace xfm
 
@@ -1033,6 +1097,7 @@ void* XfmVector()
     XFM_PubFunc& v = g_xfmVec;
     v = XFM_PubFunc{};
     EnvSetHeader(&v.Header, sizeof v, "XFMPubFunc", KQT_CBID_PROCESS);
+    v.XFMProcessInit = XFMProcessInit;
     v.XFMProcessTerm = XFMProcessTerm;
     v.XFMOpen = XFMOpen;
     v.XFMSetOptions = XFMSetOptions;

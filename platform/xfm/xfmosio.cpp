@@ -101,6 +101,11 @@ bool OsioSink::Put(const uint8_t* block, uint32_t size)
     std::vector<uint8_t>& buf = r.Buffers[slot];
     buf.assign(block, block + size);
     uint32_t hr = o_->pVtbl->Write(o_, &r.Decbs[slot], buf.data(), static_cast<int32_t>(size));
+    // A write refused because the worker failed an earlier block: that
+    // block's check hands the worker's reason (a full disk) to this thread.
+    while (hr != 0 && r.Checked < r.Issued)
+        if (!CheckOldest())
+            return false;
     if (hr != 0)
         return Fail("write", hr);
     ++r.Issued;

@@ -200,3 +200,126 @@ TEST_F(XfmCliTest, ForceReplacesAnExistingFileOnlyWhenTheNewOneIsWhole)
     for (const auto& e : std::filesystem::directory_iterator(home_))
         EXPECT_EQ(e.path().string().find(".tmp"), std::string::npos) << e.path();
 }
+
+namespace {
+
+// `sh -c SCRIPT` with $0 the vym program and $1 the home; what it printed.
+CliRun RunShell(const std::string& home, const std::string& script)
+{
+    CliRun r;
+    const std::string cmd =
+        "sh -c " + ShellWord(script) + " " + ShellWord(VYM_CLI_PATH) + " " + ShellWord(home) + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return r;
+    char buf[4096];
+    size_t n = 0;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        r.Output.append(buf, n);
+    const int status = pclose(p);
+    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+
+}  // namespace
+
+// An alias the directory does not hold is named as apply names it; a table
+// named twice would put its rows in the file twice.
+TEST_F(XfmCliTest, AnUnknownAliasAndATableNamedTwiceAreRefused)
+{
+    const std::string out = home_ + "/x.xf";
+    CliRun r = RunVym(home_, "extract NOPE empty_one '" + out + "'");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("there is no DB alias NOPE in the directory"), std::string::npos) << r.Output;
+    r = RunVym(home_, "extract SRC empty_one 'Odd \"T;' empty_one '" + out + "'");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("the table empty_one is named twice"), std::string::npos) << r.Output;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A value its column's type does not hold (a timestamp text with a '$' for
+// its blank) fails the extract, named by table, row and column; a file that
+// holds one anyway is refused by apply with the same words.
+TEST_F(XfmCliTest, AValueItsTypeDoesNotHoldFailsTheExtract)
+{
+    Exec("CREATE TABLE born (id INTEGER PRIMARY KEY, at TIMESTAMP);"
+         "INSERT INTO born VALUES (1, '1947-09-19 00:00:00'), (2, '1962-02-18$00:00:00');");
+    const std::string out = home_ + "/born.xf";
+    CliRun r = RunVym(home_, "extract SRC born '" + out + "'");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("born: row 2 column at: not a timestamp (1962-02-18$00:00:00)"), std::string::npos)
+        << r.Output;
+    EXPECT_FALSE(std::filesystem::exists(out));
+}
+
+// A damaged extract file says why in the file manager's words; a missing
+// one says it is not there.
+TEST_F(XfmCliTest, ApplyOfADamagedFileSaysWhy)
+{
+    const std::string good = home_ + "/good.xf";
+    ASSERT_EQ(RunVym(home_, "extract SRC 'Odd \"T;' '" + good + "'").Exit, 0);
+    const std::string bytes = ReadFile(good);
+    struct Case {
+        std::string Bytes;   // "-": no file
+        const char* Says;
+    } cases[] = {
+        {bytes.substr(0, bytes.size() - 8192), "the extract file is cut short"},
+        {bytes.substr(0, 8200) + "#" + bytes.substr(8201), "the extract file is damaged: a checksum does not match"},
+        {"id,name\n1,a\n", "not an extract file"},
+        {"-", "the extract file cannot be opened: No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        const std::string f = home_ + "/bad.xf";
+        std::filesystem::remove(f);
+        if (c.Bytes != "-")
+            std::ofstream(f, std::ios::binary) << c.Bytes;
+        CliRun r = RunVym(home_, "apply '" + f + "' SRC");
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        EXPECT_NE(r.Output.find("bad.xf cannot be read: " + std::string(c.Says)), std::string::npos) << r.Output;
+    }
+}
+
+// On a terminal (script gives the command one) extract and apply show rows,
+// rows/s and the table on standard error; through a pipe nothing.
+TEST_F(XfmCliTest, ProgressOnATerminalOnly)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no script(1) to give the command a terminal";
+    Exec("CREATE TABLE many (id INTEGER PRIMARY KEY, v VARCHAR(10));"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 600) "
+         "INSERT INTO many SELECT x, 'v' || x FROM c;");
+    const std::string target = home_ + "/target.sqlite";
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open(target.c_str(), &h), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE many (id INTEGER PRIMARY KEY, v VARCHAR(10))", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(h);
+    ASSERT_EQ(RunVym(home_, "alias add TGT --odbc 'Driver=SQLite3;Database=" + target + "'").Exit, 0);
+    const std::string out = home_ + "/many.xf";
+    CliRun piped = RunVym(home_, "extract SRC many '" + out + "'");
+    ASSERT_EQ(piped.Exit, 0) << piped.Output;
+    EXPECT_EQ(piped.Output.find("rows/s"), std::string::npos) << piped.Output;
+    CliRun r = RunShell(home_, "script -qec \"'$0' --home '$1' extract SRC many '$1/tty.xf' && '$0' --home '$1' apply "
+                               "'$1/tty.xf' TGT\" /dev/null");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("\r600 rows, "), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(" rows/s, many"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(" rows/s, ETA 0 s, many"), std::string::npos) << "apply knows the total: " << r.Output;
+}
+
+// An extract that runs out of room (a file size limit stands in for a full
+// disk) says "disk full" and leaves no file.
+TEST_F(XfmCliTest, AFullDiskSaysSo)
+{
+    Exec("CREATE TABLE wide (id INTEGER PRIMARY KEY, v VARCHAR(100));"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+         "INSERT INTO wide SELECT x, printf('%.*c', 90, 'x') FROM c;");
+    for (const char* options : {"", "--segmented"}) {
+        CliRun r = RunShell(home_, "trap '' XFSZ; ulimit -f 64; ASAN_OPTIONS=$ASAN_OPTIONS:detect_leaks=0 exec \"$0\" "
+                                   "--home \"$1\" extract SRC wide \"$1/full.xf\" " + std::string(options));
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        EXPECT_NE(r.Output.find("failed, nothing written: disk full"), std::string::npos) << options << ": " << r.Output;
+        for (const auto& e : std::filesystem::directory_iterator(home_))
+            EXPECT_EQ(e.path().filename().string().find("full.xf"), std::string::npos) << e.path();
+    }
+}

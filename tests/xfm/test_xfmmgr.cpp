@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -289,6 +290,50 @@ TEST_F(XfmMgrTest, SecondOpenOfAFileInUse)
     sXFMParm p{};
     std::snprintf(p.ExtractDDN, sizeof p.ExtractDDN, "%s", path.c_str());
     EXPECT_EQ(xfmv->XFMOpen(&h, 5, 10, "", "", &p, &file, &tables), XFM_INVALID_MODE);
+}
+
+// A file the manager cannot use says why: 11350 with the reason in ExtCode
+// and what the check names, 11354 with the system's reason for a file that
+// is not there; each reason has words in the manager's own message table.
+TEST_F(XfmMgrTest, ARefusedFileSaysWhy)
+{
+    const std::string good = MakeFile(3);
+    std::string version = good;
+    version[8] = 7;   // a minor version this release does not know
+    struct Case {
+        const char* what;
+        std::string bytes;   // none: no file at all
+        int16_t rc;
+        int32_t ext;
+        const char* where;
+        const char* words;
+    } cases[] = {
+        {"cut short", good.substr(0, good.size() - 2048), XFM_INVALID_XF, XFR_CUT, "trailer identifier",
+         "The extract file is cut short"},
+        {"a checksum", good.substr(0, 2100) + "x" + good.substr(2101), XFM_INVALID_XF, XFR_BAD_HASH,
+         "table 1 rows hash", "The extract file is damaged: a checksum does not match"},
+        {"a version", version, XFM_INVALID_XF, XFR_UNSUPPORTED, "header version or byte order",
+         "The extract file's version or byte order is not one this release reads"},
+        {"no extract file", "hello\n", XFM_INVALID_XF, XFR_BAD_HEADER, "header identifier", "Not an extract file"},
+        {"an empty file", "", XFM_INVALID_XF, XFR_BAD_HEADER, "header identifier", "Not an extract file"},
+        {"no file", "-", XFM_OPENERR_XF, ENOENT, nullptr, "The extract file cannot be opened"},
+    };
+    auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
+    for (const Case& c : cases) {
+        path = home_ + "/refused.xf";
+        std::remove(path.c_str());
+        if (c.bytes != "-")
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        sXFMParm p{};
+        std::snprintf(p.ExtractDDN, sizeof p.ExtractDDN, "%s", path.c_str());
+        EXPECT_EQ(xfmv->XFMOpen(&h, XFM_MODE_VALIDATE, 10, "", "", &p, &file, &tables), c.rc) << c.what;
+        EXPECT_EQ(Edata().ExtCode, c.ext) << c.what;
+        if (c.where)
+            EXPECT_STREQ(Edata().ErrMsg, c.where) << c.what;
+        const char* text = nullptr;
+        ASSERT_EQ(err->ErrGetMsgText(KQT_COMP_XFM, c.rc == XFM_INVALID_XF ? c.ext : c.rc, nullptr, &text), 0) << c.what;
+        EXPECT_STREQ(text, c.words) << c.what;
+    }
 }
 
 // Validation-only requests (apply's 'V' and 'C') both open in mode 2, and

@@ -1,0 +1,35 @@
+// vymxfm.h - what the commands that read or write extract files (vym apply,
+// vym extract) share: why the extract file manager refused a file, in the
+// words of its own message table.
+#pragma once
+
+#include "vymhost.h"
+
+#include "kqtvec.h"
+#include "xfmvec.h"
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+// Why XFMOpen (or another call of the manager) failed with `rc`: the reason
+// a damaged file was refused (ExtCode of 11350: cut short, checksum,
+// version, no extract file at all) and what the check names; for a file
+// that cannot be opened, the system's reason.
+inline std::string XfmReason(int16_t rc)
+{
+    auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
+    auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    const int32_t ext = td ? td->Edata.ExtCode : 0;
+    const int32_t code = rc == XFM_INVALID_XF && ext ? ext : rc;
+    const char* text = nullptr;
+    std::string out = err->ErrGetMsgText(KQT_COMP_XFM, code, nullptr, &text) == 0 && text ? text
+                                                                                          : "code " + std::to_string(code);
+    out[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[0])));
+    if (rc == XFM_OPENERR_XF && ext > 0)
+        out += std::string(": ") + std::strerror(ext);
+    else if (td && td->Edata.ErrMsg[0])
+        out += std::string(" (") + td->Edata.ErrMsg + ")";
+    return out;
+}
