@@ -190,7 +190,11 @@ uint32_t OSIO_SetError(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int32_t rcSubComp,
     // The first failure since the last clear stays.
     if (t && t->LastError.rcSummary == 0)
         RecordFirst(t->LastError, rcSubComp, rcSummary, rc, rcDetail, failingFunction, fileName, message);
-    OSIO_SetErrorHasOccurred(pObj, pThd, 1);
+    // A mastering thread's failure marks the object when a wait collects
+    // it, its record with it: the worker never fails a request for it
+    // without the record to hand over.
+    if (!OSIO_OnMasteringThread())
+        OSIO_SetErrorHasOccurred(pObj, pThd, 1);
     return Leave(c, 0, __LINE__);
 }
 

@@ -994,6 +994,17 @@ void TakeOverRsmError(OSIO_Object* pObj, ENV_ThrdDesc* pThd, uint32_t r, const O
     OSIO_TransferRsmError(pObj, pThd, "RSM Call in OSIO_RunRules", file, volume);
 }
 
+// Whether the rules must stop: a failure of the object, or one this
+// mastering thread recorded (it marks the object only when a wait
+// collects it).
+bool Failed(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
+{
+    if (OSIO_ErrorHasOccurred(pObj))
+        return true;
+    DalThrdBlk* tb = OSIO_OnMasteringThread() ? DalThreadBlock(pThd) : nullptr;
+    return tb && tb->LastError.rcSummary != 0;
+}
+
 // Runs rules in order while they succeed; the abort byte is honoured
 // between them. After a failure the segment file is closed and removed.
 uint32_t RunRules(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, const Rule* rules, int32_t count)
@@ -1004,7 +1015,7 @@ uint32_t RunRules(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, const R
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Entering Run Rules for %s", pMcb->SourcePath);
     OSIO_MCBTarget* t = nullptr;
     uint32_t r = 0;
-    for (int32_t i = 0; i < count && r == 0 && !OSIO_ErrorHasOccurred(pObj); ++i) {
+    for (int32_t i = 0; i < count && r == 0 && !Failed(pObj, pThd); ++i) {
         if (OSIO_AbortRequested(pObj)) {
             OSIO_HandleError3(pObj, pThd, 9465, 9465, nullptr, "Abort flag set", "OSIO_RunRules");
             return OSIO_Leave(c, RulesFailed(pObj, pThd, pMcb, c), __LINE__);
@@ -1018,7 +1029,7 @@ uint32_t RunRules(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, const R
     }
     if (r != 0)
         TakeOverRsmError(pObj, pThd, r, t);
-    if (r != 0 || OSIO_ErrorHasOccurred(pObj))
+    if (r != 0 || Failed(pObj, pThd))
         return OSIO_Leave(c, RulesFailed(pObj, pThd, pMcb, c), __LINE__);
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__, "Exiting Run Rules for %s", pMcb->SourcePath);

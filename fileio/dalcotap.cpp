@@ -8,8 +8,10 @@
 #include "rdbvec.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -262,11 +264,44 @@ bool IsStagedCache(const char* name)
     return got == static_cast<ssize_t>(sizeof tail) && tail[535] == 'T';
 }
 
+// The bytes of a header up to its segment number field's end.
+constexpr ssize_t kHeaderNamesSegment = 113 + 4;
+
+// A regular file shorter than that whose bytes are the start of a segment
+// header's: a restore killed as it created the file. It is taken as absent.
+bool CutShortRestore(const char* name)
+{
+    char head[kHeaderNamesSegment] = {};
+    int fd = open(name, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    ssize_t got = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size < kHeaderNamesSegment
+                      ? pread(fd, head, sizeof head, 0)
+                      : -1;
+    close(fd);
+    size_t idLength = std::strlen(kSegmentId) + 1;
+    return got >= 0 && got == st.st_size &&
+           std::memcmp(head, kSegmentId, std::min(static_cast<size_t>(got), idLength)) == 0;
+}
+
+bool IsLink(const char* name)
+{
+    struct stat st {};
+    return lstat(name, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // A file in the place of segment `segNum` that is not that segment: an
 // unfinished restore of it is deleted; anything else stays where it is and
-// the retrieval fails, naming it.
+// the retrieval fails, naming it. A link (a dangling one too) is never
+// restored through.
 uint32_t ClearWay(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* name, const char* guid, int32_t segNum)
 {
+    if (IsLink(name))
+        return Record(pObj, pThd, 9435, 9435, name, "Tape retrieval target validation (a link is in the way)",
+                      "OSIO_RetrieveArchivedTapeFiles");
+    if (CutShortRestore(name))
+        return OSIO_DeleteFile(pObj, pThd, name);
     if (!HeaderNamesSegment(name, guid, segNum))
         return Record(pObj, pThd, 9435, 9435, name,
                       "Tape retrieval target validation (a file that is not this segment is in the way)",
@@ -331,6 +366,8 @@ uint32_t ListMissing(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Manifest* m, co
         Found f = probe(e->pFileName, i);
         if (f == Found::Valid)
             continue;
+        if (f == Found::Absent && IsLink(e->pFileName))
+            f = Found::Invalid;   // a dangling link
         if (f == Found::Invalid && folder.empty())
             if (uint32_t r = ClearWay(pObj, pThd, e->pFileName, m->GUID, i))
                 return r;
@@ -340,6 +377,8 @@ uint32_t ListMissing(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Manifest* m, co
             f = probe(e->pFileName, i);
             if (f == Found::Valid)
                 continue;
+            if (f == Found::Absent && IsLink(e->pFileName))
+                f = Found::Invalid;
             if (f == Found::Invalid)
                 if (uint32_t r = ClearWay(pObj, pThd, e->pFileName, m->GUID, i))
                     return r;

@@ -38,6 +38,15 @@ grep -q "24000" w1.out || fail "the failure is not the tape copy's: $(cat w1.out
 [ "$(ls a)" = "$(printf 'arc.xf\narc_1.xf\narc_2.xf\narc_3.xf')" ] || fail "target holds $(ls a | tr '\n' ' ')"
 [ "$(ls tape | wc -l)" -eq "$oldCopies" ] || fail "the failed write left $(($(ls tape | wc -l) - oldCopies)) copies"
 echo "tape copy failure: the new file stands, its copies deleted"
+# 7. A tape copy failing at segment 2 of 4, before the commit: the copy
+# of segment 0 goes too, and nothing of the write is left.
+cp -r t1 t1fail2 && printf 'Fail1 = ARCHIVE_TO_TAPE,24000,0,2\n' >>t1fail2/registry.ini
+copies=$(ls tape | wc -l)
+if "$vym" --home t1fail2 file write new.data c/arc.xf $seg --tape 1 --storage-profile SP1 >w7.out 2>&1
+then fail "the write whose second tape copy failed succeeded"; fi
+[ "$(ls tape | wc -l)" -eq "$copies" ] || fail "the failed write left $(($(ls tape | wc -l) - copies)) copies"
+[ -z "$(ls c 2>/dev/null)" ] || fail "the failed write left $(ls c | tr '\n' ' ')"
+echo "early tape copy failure: no copy left"
 
 # 2. Target 1's last name is refused at the commit (a directory planted in
 # place of an old segment while the last segment waits to be mastered):

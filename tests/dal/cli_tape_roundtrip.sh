@@ -40,6 +40,17 @@ grep -q "tape product:    1" info.out || fail "info shows no tape product"
 [ "$(ls tape | wc -l)" -eq 0 ] || fail "archive copies left"
 "$vym" --home home file read --archive-id "$id" back3.data >read3.out 2>&1 && fail "read of a deleted archive"
 grep -q "9463" read3.out || { cat read3.out; fail "read of a deleted archive gives no 9463"; }
+# Networker copies cannot be deleted: delete-archive says none were, keeps
+# the directory record (the only handle on the copies) and fails.
+"$vym" --home home file write in.data n/arc.xf --segmented --segment-size 65536 --block-size 4096 \
+    --tape 2 --storage-profile SP2 --register >write2.out 2>&1 || { cat write2.out; fail "write to Networker"; }
+id2=$(sed -n 's/^archive id: //p' write2.out)
+copies=$(ls tape | wc -l)
+"$vym" --home home file delete-archive "$id2" >del2.out 2>&1 && fail "delete-archive of Networker copies succeeded"
+grep -q "none of the [0-9]* copies deleted" del2.out || { cat del2.out; fail "no word of what was not deleted"; }
+grep -q "the directory record is kept" del2.out || { cat del2.out; fail "no word of the record kept"; }
+[ "$(ls tape | wc -l)" -eq "$copies" ] || fail "Networker copies deleted"
+"$vym" --home home file info --archive-id "$id2" >info2.out 2>&1 || { cat info2.out; fail "the record is gone"; }
 # Centera with staging: the read stages every segment chunk by chunk and
 # prints what it cost; a second read finds the caches whole.
 "$vym" --home home file write in.data c/arc.xf --segmented --segment-size 65536 --block-size 4096 \

@@ -215,6 +215,53 @@ TEST_F(TapeTest, RestoreFolderNamesTakeOneSeparator)
     }
 }
 
+// A restore killed as it created a segment's file leaves the start of a
+// header (fewer than the 117 bytes that name the segment): the file is
+// taken as absent and the segment restored over it.
+TEST_F(TapeTest, ARestoreKilledAsItCreatedTheFileIsTakenAsAbsent)
+{
+    uint32_t id = Archive(four);
+    std::string head = ReadAll(Seg(1)).substr(0, 116);
+    for (size_t cut : {0, 20, 34, 116}) {
+        WriteFile(Seg(1), head.substr(0, cut));
+        calls.Restored.clear();
+        std::string data;
+        ASSERT_EQ(ReadById(id, four, &data), 0u) << cut << ": " << Last().Message;
+        EXPECT_TRUE(data == SegData(four)) << cut;
+        EXPECT_EQ(calls.Restored, std::vector<std::string>{Seg(1)}) << cut;
+    }
+    // Anything else in the way stays, and the restore fails naming it.
+    WriteFile(Seg(1), "somebody's notes");
+    std::string data;
+    EXPECT_EQ(ReadById(id, four, &data), OSIO_RC_RECORDED);
+    EXPECT_EQ(Last().rcSummary, 9435);
+    EXPECT_EQ(ReadAll(Seg(1)), "somebody's notes");
+}
+
+// A link where a segment is restored, in place or in the restore folder,
+// dangling or not, is refused and never written through.
+TEST_F(TapeTest, LinksInTheWayOfARestoreAreRefused)
+{
+    uint32_t id = Archive(four);
+    WriteFile(Path("victim"), "victim");
+    ASSERT_EQ(unlink(Seg(1).c_str()), 0);
+    ASSERT_EQ(symlink(Path("victim").c_str(), Seg(1).c_str()), 0);
+    std::string data;
+    EXPECT_EQ(ReadById(id, four, &data), OSIO_RC_RECORDED);
+    EXPECT_EQ(Last().rcSummary, 9435);
+    EXPECT_NE(std::string(Last().FailingFunction).find("a link is in the way"), std::string::npos);
+    EXPECT_EQ(ReadAll(Path("victim")), "victim");
+
+    ASSERT_EQ(mkdir(Path("restore").c_str(), 0700), 0);
+    ASSERT_EQ(symlink(Path("nowhere").c_str(), Path("restore/arc_2.xf").c_str()), 0);
+    calls.RestorePath = Path("restore");
+    EXPECT_EQ(ReadById(id, four, &data), OSIO_RC_RECORDED);
+    EXPECT_EQ(Last().rcSummary, 9435);
+    EXPECT_EQ(std::string(Last().FileName), Path("restore/arc_2.xf"));
+    EXPECT_FALSE(Exists(Path("nowhere")));
+    EXPECT_EQ(RsmSim::Counters().Retrievals, 0);
+}
+
 TEST_F(TapeTest, CallbackAndRestorePathFailures)
 {
     uint32_t id = Archive(four);
