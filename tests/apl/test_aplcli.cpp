@@ -2,6 +2,7 @@
 // applied into an empty copy of its tables compares equal row for row;
 // updates and deletes on top; a killed run restarted after its last commit;
 // and on SQLite and PostgreSQL, what a restart finds of its own file's runs.
+#include "aplcounts.h"
 #include "aplfix.h"
 #include "aplxf.h"
 #include "clirun.h"
@@ -30,23 +31,6 @@ void LiteSql(const std::string& path, const std::string& sql)
     EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
     sqlite3_free(msg);
     sqlite3_close(h);
-}
-
-// The counts `vym apply` prints on the line of `table`: inserted, updated,
-// deleted, not found, in error, unprocessed; -1 each when the line is missing.
-struct Counts {
-    int Ins = -1, Upd = -1, Del = -1, NotFound = -1, Errors = -1, Unprocessed = -1;
-};
-Counts CountsOf(const std::string& output, const std::string& table)
-{
-    Counts c;
-    const size_t at = output.find(table + " ");
-    if (at == std::string::npos)
-        return c;
-    std::istringstream line(output.substr(at));
-    std::string name;
-    line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors >> c.Unprocessed;
-    return c;
 }
 
 // What a restart says of its rows: those it applied and those the earlier

@@ -3,6 +3,7 @@
 // key) is that row's error and the rest arrive; the error limit stops where
 // it says; a restart applies what is left; and after every ending the counts
 // printed are the rows the target holds.
+#include "aplcounts.h"
 #include "aplfix.h"
 #include "clirun.h"
 
@@ -11,26 +12,8 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 namespace {
-
-// The counts `vym apply` prints on the line of `table`: inserted, updated,
-// deleted, not found, in error, unprocessed; -1 each when the line is missing.
-struct Counts {
-    int Ins = -1, Upd = -1, Del = -1, NotFound = -1, Errors = -1, Unprocessed = -1;
-};
-Counts CountsOf(const std::string& output, const std::string& table)
-{
-    Counts c;
-    const size_t at = output.find("\n" + table + " ");
-    if (at == std::string::npos)
-        return c;
-    std::istringstream line(output.substr(at + 1));
-    std::string name;
-    line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors >> c.Unprocessed;
-    return c;
-}
 
 // Source tables in SQLite (alias DB), extracted; the target is a SQLite
 // database of its own (alias TGT) or a schema of this process's own on
@@ -129,6 +112,23 @@ protected:
         Source(sql + "COMMIT;");
         Extract("checked");
     }
+    // The run `r` printed for `table` these inserted, error and unprocessed
+    // rows, and the table holds the inserted ones.
+    void ExpectHeld(const CliRun& r, const std::string& table, int ins, int errors, int unprocessed)
+    {
+        const Counts n = CountsOf(r.Output, Name(table));
+        EXPECT_EQ(n.Ins, ins) << r.Output;
+        EXPECT_EQ(n.Errors, errors) << r.Output;
+        EXPECT_EQ(n.Unprocessed, unprocessed) << r.Output;
+        EXPECT_EQ(RowsOf(table), ins);
+    }
+    // A restart `r` says it applied `applied` rows after the earlier runs' `before`.
+    static void ExpectRestart(const CliRun& r, int applied, int before)
+    {
+        const std::string line = "apply: " + std::to_string(applied) + " applied, " + std::to_string(before) +
+                                 " already applied by the run of";
+        EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
+    }
     bool pg_ = false;
     std::string schema_;
     s_RDBConnCB* conn_ = nullptr;
@@ -149,15 +149,11 @@ TEST_P(AplCons, CheckViolationsAreRowErrorsAndTheRestArrive)
     CliRun a = Apply("checked", " --commit-every 100");
     EXPECT_EQ(a.Exit, 1) << a.Output;
     EXPECT_EQ(a.Output.find("failed"), std::string::npos) << a.Output;
-    const Counts n = CountsOf(a.Output, Name("checked"));
-    EXPECT_EQ(n.Ins, 990) << a.Output;
-    EXPECT_EQ(n.Errors, 10) << a.Output;
-    EXPECT_EQ(n.Unprocessed, 0) << a.Output;
-    EXPECT_EQ(RowsOf("checked"), 990);
+    ExpectHeld(a, "checked", 990, 10, 0);
 
     // The errors are the rows' final statuses: a restart finds nothing left.
     CliRun r = Apply("checked", " --restart");
-    EXPECT_NE(r.Output.find("apply: 0 applied, 1000 already applied by the run of"), std::string::npos) << r.Output;
+    ExpectRestart(r, 0, 1000);
     EXPECT_EQ(RowsOf("checked"), 990);
 }
 
@@ -185,10 +181,7 @@ TEST_P(AplCons, EachKindOfRefusalIsItsRowsError)
         CliRun a = Apply("kinds", std::string(" --mode ") + mode);
         EXPECT_EQ(a.Exit, 1) << a.Output;
         EXPECT_EQ(a.Output.find("failed"), std::string::npos) << a.Output;
-        const Counts n = CountsOf(a.Output, Name("kinds"));
-        EXPECT_EQ(n.Ins, 2) << a.Output;
-        EXPECT_EQ(n.Errors, 4) << a.Output;
-        EXPECT_EQ(RowsOf("kinds"), 2);
+        ExpectHeld(a, "kinds", 2, 4, 0);
     }
 }
 
@@ -201,20 +194,12 @@ TEST_P(AplCons, ErrorLimitStopsWhereItSaysAndARestartGoesOn)
     CliRun a = Apply("checked", " --error-limit 3 --commit-every 50");
     EXPECT_EQ(a.Exit, 1) << a.Output;
     EXPECT_NE(a.Output.find("code 16503"), std::string::npos) << a.Output;
-    const Counts n = CountsOf(a.Output, Name("checked"));
-    EXPECT_EQ(n.Ins, 204) << a.Output;
-    EXPECT_EQ(n.Errors, 3) << a.Output;
-    EXPECT_EQ(n.Unprocessed, 793) << a.Output;
-    EXPECT_EQ(RowsOf("checked"), 204);
+    ExpectHeld(a, "checked", 204, 3, 793);
 
     CliRun r = Apply("checked", " --restart");
     EXPECT_EQ(r.Exit, 1) << r.Output;
-    EXPECT_NE(r.Output.find("apply: 793 applied, 207 already applied by the run of"), std::string::npos) << r.Output;
-    const Counts m = CountsOf(r.Output, Name("checked"));
-    EXPECT_EQ(m.Ins, 990) << r.Output;
-    EXPECT_EQ(m.Errors, 10) << r.Output;
-    EXPECT_EQ(m.Unprocessed, 0) << r.Output;
-    EXPECT_EQ(RowsOf("checked"), 990);
+    ExpectRestart(r, 793, 207);
+    ExpectHeld(r, "checked", 990, 10, 0);
 }
 
 // Deletes of rows that are not there are counted as not found, not as
@@ -264,22 +249,15 @@ TEST_P(AplCons, AStopCountsOnlyWhatWasCommitted)
     CliRun a = Apply("checked", " --commit-every 100");
     EXPECT_EQ(a.Exit, 1) << a.Output;
     EXPECT_NE(a.Output.find("code 16502"), std::string::npos) << a.Output;
-    const Counts n = CountsOf(a.Output, Name("checked"));
     // the last commit after row 202: 200 rows and the errors of rows 7 and 107
-    EXPECT_EQ(n.Ins, 200) << a.Output;
-    EXPECT_EQ(n.Errors, 2) << a.Output;
-    EXPECT_EQ(n.Unprocessed, 798) << a.Output;
-    EXPECT_EQ(RowsOf("checked"), 200);
+    ExpectHeld(a, "checked", 200, 2, 798);
 
     ASSERT_EQ(Exec("DROP TRIGGER boom" + std::string(pg_ ? " ON " + Name("checked") : "")), 0) << Edata().ErrMsg;
     ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     CliRun r = Apply("checked", " --restart");
     EXPECT_EQ(r.Exit, 1) << r.Output;
-    EXPECT_NE(r.Output.find("apply: 798 applied, 202 already applied by the run of"), std::string::npos) << r.Output;
-    const Counts m = CountsOf(r.Output, Name("checked"));
-    EXPECT_EQ(m.Ins, 990) << r.Output;
-    EXPECT_EQ(m.Errors, 10) << r.Output;
-    EXPECT_EQ(RowsOf("checked"), 990);
+    ExpectRestart(r, 798, 202);
+    ExpectHeld(r, "checked", 990, 10, 0);
 }
 
 // A text column of the file applied to an INTEGER column: refused before

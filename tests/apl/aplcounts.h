@@ -1,0 +1,24 @@
+// aplcounts.h - what `vym apply` prints of a table, for the command line
+// tests.
+#pragma once
+
+#include <sstream>
+#include <string>
+
+// The counts `vym apply` prints on the line of `table`: inserted, updated,
+// deleted, not found, in error, unprocessed; -1 each when the line is missing.
+struct Counts {
+    int Ins = -1, Upd = -1, Del = -1, NotFound = -1, Errors = -1, Unprocessed = -1;
+};
+
+inline Counts CountsOf(const std::string& output, const std::string& table)
+{
+    Counts c;
+    const size_t at = output.find("\n" + table + " ");
+    if (at == std::string::npos)
+        return c;
+    std::istringstream line(output.substr(at + 1));
+    std::string name;
+    line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors >> c.Unprocessed;
+    return c;
+}
