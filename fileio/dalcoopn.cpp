@@ -592,6 +592,11 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
     if (byManifest) {
         if (!manifest || !manifest->pME)
             return Leave(c, OSIO_RC_BAD_CALL, __LINE__);
+        const OSIO_ManifestEntry* last = manifest->pME;
+        while (last->pNext)
+            last = last->pNext;
+        if (last->pFileName && (r = FinishCommit(pObj, pThd, last->pFileName, "OSIO_OpenDcbExExisting")) != 0)
+            return Leave(c, r, __LINE__);
         if (manifest->TapeBackupProduct != 0 &&
             (r = OSIO_RetrieveArchivedTapeFiles(pObj, pThd, manifest, p.ArchiveId)) != 0)
             return Leave(c, r, __LINE__);

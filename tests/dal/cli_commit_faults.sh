@@ -11,20 +11,7 @@
 #   through; --target2 naming the input is refused.
 # Usage: cli_commit_faults.sh VYM WORKDIR
 vym=$1 dir=$2
-rm -rf "$dir" && mkdir -p "$dir/plain" || exit 2
-cd "$dir" || exit 2
-fail() { echo "FAIL: $*"; exit 1; }
-seg="--segmented --segment-size 16384 --block-size 1024"
-head -c 100000 /dev/urandom >old.data
-head -c 50000 /dev/urandom >new.data
-# The version a file reads as (a read pads the last block).
-version() {
-    "$vym" --home plain file read "$1" back --force >/dev/null 2>&1 || { echo unreadable; return; }
-    size=$(stat -c %s back)
-    if [ "$size" -eq 100352 ] && cmp -s -n 100000 old.data back; then echo old
-    elif [ "$size" -eq 50176 ] && cmp -s -n 50000 new.data back; then echo new
-    else echo mixed; fi
-}
+. "$(dirname "$0")/cli_versions.sh"
 
 # 1. The tape copy of the last of 4 segments fails.
 mkdir -p t1 && printf '[RSM]\nTapeArchive = %s/tape\n' "$dir" >t1/registry.ini

@@ -9,22 +9,7 @@
 # later segments are gone once the new one stands.
 # Usage: cli_killed_commit.sh VYM WORKDIR
 vym=$1 dir=$2
-rm -rf "$dir" && mkdir -p "$dir/plain" || exit 2
-cd "$dir" || exit 2
-fail() { echo "FAIL: $*"; exit 1; }
-seg="--segmented --segment-size 16384 --block-size 1024"
-head -c 100000 /dev/urandom >old.data
-head -c 50000 /dev/urandom >new.data
-
-# The version a target reads as: old, new, or what went wrong. A read pads
-# the last block: the old file reads 98 blocks, the new one 49.
-version() {
-    "$vym" --home plain file read "$1" back --force >/dev/null 2>&1 || { echo unreadable; return; }
-    size=$(stat -c %s back)
-    if [ "$size" -eq 100352 ] && cmp -s -n 100000 old.data back; then echo old
-    elif [ "$size" -eq 50176 ] && cmp -s -n 50000 new.data back; then echo new
-    else echo mixed; fi
-}
+. "$(dirname "$0")/cli_versions.sh"
 write_old() {
     rm -rf a b
     "$vym" --home plain file write old.data a/arc.xf --target2 b/arc.xf $seg >/dev/null || fail "the old write"
