@@ -764,31 +764,44 @@ int16_t CssHoldCreatorChains(const std::vector<s_CSS_IntDBAlias*>& aliases)
     CSS_ThrdBlk* tb = CssThreadBlock(envgfloc()->EnvGetTLS());
     if (!tb)
         return KQT_FAILED;
-    std::vector<KQT_HFILTER> held, written, need;
-    for (int i = 0; i < tb->CacheCnt; ++i) {
-        if (!tb->CacheFltr[i] || (tb->CacheMode[i] & ~CSS_MODE_WRITE) != CSS_LOCK_CREATOR)
-            continue;
-        held.push_back(tb->CacheFltr[i]);
-        if (tb->CacheMode[i] & CSS_MODE_WRITE)
-            written.push_back(tb->CacheFltr[i]);
-    }
+    struct Hold {
+        KQT_HFILTER F;
+        bool Write;
+    };
+    std::vector<Hold> held;
+    for (int i = 0; i < tb->CacheCnt; ++i)
+        if (tb->CacheFltr[i] && (tb->CacheMode[i] & ~CSS_MODE_WRITE) == CSS_LOCK_CREATOR)
+            held.push_back({tb->CacheFltr[i], (tb->CacheMode[i] & CSS_MODE_WRITE) != 0});
+    std::vector<KQT_HFILTER> need;
     for (const s_CSS_IntDBAlias* d : aliases)
         if (d && std::find(need.begin(), need.end(), d->AccFilter) == need.end())
             need.push_back(d->AccFilter);
-    auto in = [](const std::vector<KQT_HFILTER>& v, KQT_HFILTER f) { return std::find(v.begin(), v.end(), f) != v.end(); };
-    if (std::all_of(need.begin(), need.end(), [&](KQT_HFILTER f) { return in(written, f); }))
+    auto heldAs = [&](KQT_HFILTER f, bool write) {
+        return std::any_of(held.begin(), held.end(), [&](const Hold& h) { return h.F == f && (h.Write || !write); });
+    };
+    if (std::all_of(need.begin(), need.end(), [&](KQT_HFILTER f) { return heldAs(f, true); }))
         return 0;
-    if (need.size() == 1 && (held.empty() || (held.size() == 1 && held[0] == need[0])))
+    // One chain and no other: taken, or raised in place (CSSBindChain counts
+    // a raise as letting go).
+    if (need.size() == 1 && (held.empty() || (held.size() == 1 && held[0].F == need[0])))
         return CSSBindChain(need[0], CSS_LOCK_CREATOR, CSS_MODE_WRITE);
-    std::vector<KQT_HFILTER> all = held;
-    for (KQT_HFILTER f : need)
-        if (!in(all, f))
-            all.push_back(f);
-    std::sort(all.begin(), all.end());
-    for (KQT_HFILTER f : held)
-        CSSUnBindChain(f, CSS_LOCK_CREATOR, CSS_UNBIND_HANDLE);
-    for (KQT_HFILTER f : all)
-        if (int16_t rc = CSSBindChain(f, CSS_LOCK_CREATOR, CSS_MODE_WRITE))
+    // Everything given up, then taken again in handle order: the chains
+    // needed for write, the others as they were held.
+    std::vector<Hold> all = held;
+    for (KQT_HFILTER f : need) {
+        auto it = std::find_if(all.begin(), all.end(), [&](const Hold& h) { return h.F == f; });
+        if (it == all.end())
+            all.push_back({f, true});
+        else
+            it->Write = true;
+    }
+    std::sort(all.begin(), all.end(), [](const Hold& x, const Hold& y) { return x.F < y.F; });
+    if (!held.empty())
+        ++tb->LetGo;
+    for (const Hold& h : held)
+        CSSUnBindChain(h.F, CSS_LOCK_CREATOR, CSS_UNBIND_HANDLE);
+    for (const Hold& h : all)
+        if (int16_t rc = CSSBindChain(h.F, CSS_LOCK_CREATOR, h.Write ? CSS_MODE_WRITE : CSS_MODE_READ))
             return rc;
     return 0;
 }
@@ -926,8 +939,10 @@ int16_t CSSCacheBldCidRLink(const char* pDBAliasName, const char* pQualName, con
 // their constraints); every other DBMS link of the creator goes, and so do
 // stale shadows and shadows without a link; the creator's relationships
 // are read again and every one without a current shadow gets a new shadow
-// and a new link. Links are freed only under the alias's creator chain held
-// for write, so no reader holds one.
+// and a new link. Links are taken off only under the alias's creator chain
+// held for write, and marked rather than freed (a thread that gave its
+// locks up may still hold one); the records heap gives them back at the next
+// refresh.
 namespace {
 
 const KqtSite kRefSite{KQT_COMP_CSS, "csscccid", "CSSCacheRefCidRLink"};
@@ -1066,7 +1081,7 @@ void DropUnkept(Refresh& r)
     collect(r.Cid->pParRelDBMS, true);
     collect(r.Cid->pDepRelDBMS, false);
     for (s_CSS_Rel_Link* l : gone)
-        CssFreeDbmsLink(l);
+        CssDropDbmsLink(l);
 }
 
 // Steps through the creator's shadows: kept, refreshed or deleted.
@@ -1153,26 +1168,28 @@ int16_t ReadRelationships(Refresh& r)
             RefTrace(r, kRefTraceLevel, __LINE__, "Found MVS Rel for %s.%s.%s in Ignore List", depCid, depTbl, rel);
             continue;
         }
+        // Sunk aside: the header is packed, its pointers unaligned.
+        const char *pc = nullptr, *dc = nullptr, *pt = nullptr, *dt = nullptr, *rn = nullptr;
+        if (int16_t rc = 0; (rc = Sunk(r, parCid, &pc, "ParCIDName")) || (rc = Sunk(r, depCid, &dc, "DepCIDName")) ||
+                            (rc = Sunk(r, parTbl, &pt, "ParTblName")) || (rc = Sunk(r, depTbl, &dt, "DepTblName")) ||
+                            (rc = Sunk(r, rel, &rn, "RelName")))
+            return rc;
         s_CSS_Rel_MVSRec* rec = CssMvsFind(&r.List, nullptr, depCid, depTbl, rel);
         if (!rec) {
             RefTrace(r, kRefTraceLevel, __LINE__, "New MVS Rel for %s.%s.%s not in Refresh list", depCid, depTbl, rel);
             if (!(rec = NewRecord(r, "AllocNewRefreshRec")))
                 continue;
-            // Sunk aside: the header is packed, its pointers unaligned.
-            const char *pc = nullptr, *dc = nullptr, *pt = nullptr, *dt = nullptr, *rn = nullptr;
-            int16_t rc = 0;
-            if ((rc = Sunk(r, parCid, &pc, "ParCIDName")) || (rc = Sunk(r, depCid, &dc, "DepCIDName")) ||
-                (rc = Sunk(r, parTbl, &pt, "ParTblName")) || (rc = Sunk(r, depTbl, &dt, "DepTblName")) ||
-                (rc = Sunk(r, rel, &rn, "RelName")))
-                return rc;
             s_RDBRelIntHdr& d = rec->Def;
-            d.pParCreatorID = pc;
             d.pDepCreatorID = dc;
-            d.pParTableName = pt;
             d.pDepTableName = dt;
             d.pRelName = rn;
             CssMvsInsert(&r.List, rec);
         }
+        // The catalog's parent, also for a record made from an out-of-date
+        // copy: a relationship created again with another parent keeps its
+        // name, and the copy and the link take the new parent.
+        rec->Def.pParCreatorID = pc;
+        rec->Def.pParTableName = pt;
         const int n = e->ColCount;
         if (n < 1 || n > DSS_MAX_KEYCOLS)
             continue;   // no key the directory can hold: no shadow, no link

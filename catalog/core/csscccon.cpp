@@ -578,7 +578,7 @@ bool ChainConstraint(ConBuild& b, s_CSS_Rel_Constraint* c)
 {
     s_CSS_Rel_Link* l = b.L;
     std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
-    if (CssLinkCon(l))
+    if (CssLinkCon(l) || CssLinkDropped(l))
         return false;
     s_CSS_IntTbl* par = c->pParTbl;
     s_CSS_IntTbl* dep = c->pDepTbl;
@@ -661,6 +661,13 @@ int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
     if ((rc = CssHoldCreatorChains({pRLnk->Rptr.Lnk.pParCID->pDBAlias, pRLnk->Rptr.Lnk.pDepCID->pDBAlias})))
         return BldConFailed(fr, b, rc, __LINE__);
     td->Edata = before;
+    // Taken off its chains while this thread let them go: nothing to build.
+    // It stays readable (marked, not freed), so the test itself is safe.
+    if (CssLinkDropped(pRLnk)) {
+        std::snprintf(tb->Buffer, sizeof tb->Buffer, "RDef=%s", n.N[6]);
+        KqtErrPush(&td->Edata, 1, CSSERR_FK_NOT_FOUND, tb->Buffer);
+        return fr.Result(CSSERR_FK_NOT_FOUND);
+    }
     if ((rc = SideTable(b, true)) || (rc = SideTable(b, false)))
         return BldConFailed(fr, b, rc, __LINE__);
     rc = pRLnk->TypeDBM ? DbmsKeys(fr, b) : DirectoryKeys(b);
@@ -686,20 +693,31 @@ bool IsFatal(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
 
 // Builds the constraint of every link of the table in one chain of its
 // creator; -1 and 7500 end the walk, other failures leave the link marked.
-// With `mayRefresh` (the DBMS chains, until the call has refreshed once), a
-// stale or missing DB2 for MVS copy clears the link's mark and refreshes
-// the creator's links; *again then asks for the walk to start over.
-int16_t WalkChain(s_CSS_Rel_Link* head, bool parChain, s_CSS_IntTbl* t, bool* mayRefresh = nullptr,
+// A build that gave the thread's creator chains up (to take them for write)
+// may have let the chain change: the walk starts again from its head, where
+// the links built are passed over. With `mayRefresh` (the DBMS chains, until
+// the call has refreshed once), a stale or missing DB2 for MVS copy clears
+// the link's mark and refreshes the creator's links; *again then asks for
+// the walk to start over.
+int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, bool* mayRefresh = nullptr,
                   bool* again = nullptr)
 {
-    for (s_CSS_Rel_Link* l = head; l; l = parChain ? l->pParNext : l->pDepNext) {
+    for (s_CSS_Rel_Link* l = *head; l;) {
         const char* name = parChain ? l->pParTblName : l->pDepTblName;
         const s_CSS_IntCID* cid = parChain ? l->Rptr.Lnk.pParCID : l->Rptr.Lnk.pDepCID;
-        if (name != t->pTblName || cid != t->pCID || CssLinkCon(l) || l->BldErr)
+        if (name != t->pTblName || cid != t->pCID || CssLinkCon(l) || l->BldErr) {
+            l = parChain ? l->pParNext : l->pDepNext;
             continue;
+        }
+        const uint32_t letGo = CssLetGoCount();
         int16_t rc = CSSCacheBldCon(l);
         if (IsFatal(rc))
             return rc;
+        if (CssLetGoCount() != letGo) {
+            KqtErrClear(&envgfloc()->EnvGetTLS()->Edata);
+            l = *head;
+            continue;
+        }
         if (mayRefresh && *mayRefresh && CssMvsRefreshAsked(rc, t->pDBAlias)) {
             *mayRefresh = false;
             l->BldErr = 0;
@@ -708,6 +726,7 @@ int16_t WalkChain(s_CSS_Rel_Link* head, bool parChain, s_CSS_IntTbl* t, bool* ma
             *again = true;
             return 0;
         }
+        l = parChain ? l->pParNext : l->pDepNext;
     }
     return 0;
 }
@@ -854,18 +873,18 @@ int16_t CSSCacheBldConSet(const char* pDBAliasName, const char* pCIDName, const 
         bool mayRefresh = true;
         for (bool again = true; again;) {
             again = false;
-            if ((rc = WalkChain(c->pParRelDBMS, true, t, &mayRefresh, &again)) ||
-                (!again && (rc = WalkChain(c->pDepRelDBMS, false, t, &mayRefresh, &again))))
+            if ((rc = WalkChain(&c->pParRelDBMS, true, t, &mayRefresh, &again)) ||
+                (!again && (rc = WalkChain(&c->pDepRelDBMS, false, t, &mayRefresh, &again))))
                 return SetFailed(fr, rc, __LINE__);
         }
-        if ((rc = WalkChain(c->pParRelKQT, true, t)) || (rc = WalkChain(c->pDepRelKQT, false, t)))
+        if ((rc = WalkChain(&c->pParRelKQT, true, t)) || (rc = WalkChain(&c->pDepRelKQT, false, t)))
             return SetFailed(fr, rc, __LINE__);
     }
     rc = CSSCacheBldTblRLink(t);
     if (IsFatal(rc))
         return SetFailed(fr, rc, __LINE__);
     s_CSS_IntCID* c = t->pCID;
-    if ((rc = WalkChain(c->pParRelGEN, true, t)) || (rc = WalkChain(c->pDepRelGEN, false, t)))
+    if ((rc = WalkChain(&c->pParRelGEN, true, t)) || (rc = WalkChain(&c->pDepRelGEN, false, t)))
         return SetFailed(fr, rc, __LINE__);
     KqtErrClear(&td->Edata);
     if (c->RelLinkBld) {
@@ -1032,8 +1051,8 @@ bool Unchain(s_CSS_Rel_Constraint** head, s_CSS_Rel_Constraint* c, bool parChain
     return false;
 }
 
-// Removes the views' cross-references to a constraint on one side.
-int16_t DropXrefs(const s_CSS_IntTbl* t, const s_CSS_Rel_Constraint* c, bool parSide, bool generic)
+// Takes the views' cross-references to a constraint on one side off their chains.
+void DropXrefs(const s_CSS_IntTbl* t, const s_CSS_Rel_Constraint* c, bool parSide, bool generic)
 {
     const s_CSS_IntViewTbl* views = t->pTableViews;
     for (int i = 0; views && i < views->NumViews; ++i) {
@@ -1046,9 +1065,7 @@ int16_t DropXrefs(const s_CSS_IntTbl* t, const s_CSS_Rel_Constraint* c, bool par
                 p = &x->pVueNext;
                 continue;
             }
-            *p = x->pVueNext;
-            if (memgfloc()->MemEHeapFreeEntry(RecHeap(), CssXrefBytes(x->NumVueCols), x) != 0)
-                return KQT_FAILED;
+            *p = x->pVueNext;   // kept until the next refresh, like its constraint
         }
         if (!head) {
             // Bit fields: no conditional lvalue (clang refuses one).
@@ -1062,7 +1079,6 @@ int16_t DropXrefs(const s_CSS_IntTbl* t, const s_CSS_Rel_Constraint* c, bool par
                 v->ConEDAvail = 0;
         }
     }
-    return 0;
 }
 
 }  // namespace
@@ -1097,18 +1113,11 @@ int16_t CSSCacheDelCon(s_CSS_Rel_Constraint* pCon)
         KqtErrPush(&td->Edata, 1, CSSERR_LOCCONERR, text);
         return ConFailed(fr, kDelSite, KQT_FAILED, title, __LINE__);
     }
-    const char* failed = nullptr;
-    if (DropXrefs(par, pCon, true, generic) != 0)
-        failed = "ParViewXref Free";
-    else if (DropXrefs(dep, pCon, false, generic) != 0)
-        failed = "DepViewXref Free";
-    if (!failed) {
-        FreeColList(l->pParColList);
-        FreeColList(l->pDepColList);
-        FreePredList(l->pPredList);
-        if (memgfloc()->MemEHeapFreeEntry(RecHeap(), CssConBytes(pCon->NumDepCols, pCon->NumParCols), pCon) != 0)
-            failed = "ConRec Free";
-    }
+    // The constraint, its cross-references and the link's key lists are
+    // taken off, not freed: a thread that gave its locks up meanwhile may
+    // still hold them. The records heap gives them back at the next refresh.
+    DropXrefs(par, pCon, true, generic);
+    DropXrefs(dep, pCon, false, generic);
     __atomic_store_n(&l->pConstraint, nullptr, __ATOMIC_RELEASE);
     l->pParColList = l->pDepColList = nullptr;
     l->pPredList = nullptr;
@@ -1126,11 +1135,6 @@ int16_t CSSCacheDelCon(s_CSS_Rel_Constraint* pCon)
         if (!dep->CChain.pDep)
             dep->ConEDAvail = 0;
         par->RelsBld = dep->RelsBld = 0;
-    }
-    if (failed) {
-        std::snprintf(td->WorkBuff, KQT_WORKBUFF_LEN, "%s", failed);
-        KqtErrPush(&td->Edata, 1, CSSERR_RECHEAPFAIL, td->WorkBuff);
-        return ConFailed(fr, kDelSite, KQT_FAILED, title, __LINE__);
     }
     return fr.Result(0);
 }
@@ -1327,6 +1331,7 @@ void DropLink(s_CSS_Rel_Link* l)
     UnlinkFrom(DepHead(l->Rptr.Lnk.pDepCID, l), l, false);
     if (l->TypeMDL)
         UnlinkModel(l);
+    CssMarkDropped(l);
 }
 
 // A surviving creator whose links are read again: its tables walk their
@@ -1406,12 +1411,12 @@ int16_t CssDetachRelations(const std::vector<s_CSS_IntCID*>& cids, const std::ve
     return 0;
 }
 
-void CssFreeDbmsLink(s_CSS_Rel_Link* l)
+void CssDropDbmsLink(s_CSS_Rel_Link* l)
 {
     DropConstraint(l);
     UnlinkFrom(ParHead(l->Rptr.Lnk.pParCID, l), l, true);
     UnlinkFrom(DepHead(l->Rptr.Lnk.pDepCID, l), l, false);
-    memgfloc()->MemEHeapFreeEntry(RecHeap(), sizeof *l, l);
+    CssMarkDropped(l);
 }
 
 namespace {
@@ -1475,13 +1480,13 @@ int CssForgetDbmsLinks(const std::vector<s_CSS_IntCID*>& cids)
         td->Edata = before;
         f = PlanForget(cids);
     }
-    // Each link once, though two creators' chains reach it. DBMS links go
-    // back to the records heap; directory links are only unlinked (results
+    // Each link once, though two creators' chains reach it. DBMS links are
+    // marked dropped; directory links are only unlinked (results
     // may still name them).
     for (s_CSS_Rel_Link* l : f.Dir)
         DropLink(l);
     for (s_CSS_Rel_Link* l : f.Dbms)
-        CssFreeDbmsLink(l);
+        CssDropDbmsLink(l);
     for (s_CSS_IntCID* c : f.Again)
         ReadAgain(c);
     return static_cast<int>(f.Dbms.size());

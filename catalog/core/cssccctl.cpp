@@ -8,7 +8,9 @@
 #include "cssint.h"
 #include "cssnobj.h"
 
+#include <algorithm>
 #include <cctype>
+#include <vector>
 
 // Driver names by DBMSDLLVer; a name starting "xx" is a retired release.
 const char* const Ctl_DllName[CSS_NUM_DBMSVER] = {
@@ -134,7 +136,66 @@ bool Acquired(int16_t rc, bool write)
                              : rc == ENVERR_FLT_HELD_READ || rc == ENVERR_FLT_HELD_WRITE);
 }
 
+// A creator chain the thread held above the one it asks for.
+struct AboveHold {
+    KQT_HFILTER H;
+    uint8_t Mode;
+};
+
+// Creator chains are taken in the order of their handles: before the thread
+// waits for `h`, it gives up those it holds above it (they are taken again
+// after `h`, by RetakeAbove). A hold the thread has already, or a write
+// hold, needs no wait and gives nothing up; raising a read hold to write
+// may let it go meanwhile, which counts as giving it up.
+std::vector<AboveHold> GiveUpAbove(CSS_ThrdBlk* tb, KQT_HFILTER h, bool write)
+{
+    std::vector<AboveHold> above;
+    const int at = FindEntry(tb, h);
+    if (at >= 0 && (!write || tb->CacheMode[at] > kWriteBit))
+        return above;
+    if (at >= 0)
+        ++tb->LetGo;
+    for (int i = 0; i < tb->CacheCnt; ++i) {
+        if (!tb->CacheFltr[i] || (tb->CacheMode[i] & ~kWriteBit) != CSS_LOCK_CREATOR || tb->CacheFltr[i] <= h)
+            continue;
+        above.push_back({tb->CacheFltr[i], tb->CacheMode[i]});
+        ReleaseEntry(tb, i);
+    }
+    if (!above.empty())
+        ++tb->LetGo;
+    std::sort(above.begin(), above.end(), [](const AboveHold& x, const AboveHold& y) { return x.H < y.H; });
+    return above;
+}
+
+// The creator chains given up, taken again as they were held: false when
+// one cannot be (the error area says why).
+bool RetakeAbove(ENV_ThrdDesc* td, CSS_ThrdBlk* tb, const std::vector<AboveHold>& above)
+{
+    for (const AboveHold& x : above) {
+        const bool write = x.Mode > kWriteBit;
+        const int16_t got = write ? envgfloc()->EnvAWriteFilter(x.H, 0, 0) : envgfloc()->EnvAReadFilter(x.H, 0, 0);
+        if (got == 0) {
+            if (Record(tb, x.H, x.Mode))
+                continue;
+            td->Edata.ExtCode = CSSERR_BINDCHAINFAIL;
+            KqtSetToken(td->Edata.Token1, "Array Full");
+            return false;
+        }
+        if (!Acquired(got, write)) {
+            KqtErrPush(&td->Edata, 1, FilterFailCode(CSS_LOCK_CREATOR), "Filter Acquire Error");
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
+
+uint32_t CssLetGoCount()
+{
+    CSS_ThrdBlk* tb = CssThreadBlock(envgfloc()->EnvGetTLS());
+    return tb ? tb->LetGo : 0;
+}
 
 int16_t CSSBindChain(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode)
 {
@@ -150,6 +211,9 @@ int16_t CSSBindChain(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode)
         return BindFailed(fr, __LINE__);
     const bool write = Mode == CSS_MODE_WRITE;
     const uint8_t mode = static_cast<uint8_t>(EleType + Mode);
+    std::vector<AboveHold> above;
+    if (EleType == CSS_LOCK_CREATOR)
+        above = GiveUpAbove(tb, AccFltr, write);
     // The filter services answer (and leave in ExtCode) 216 to 219 for a
     // hold the thread has already.
     const int16_t got = write ? envgfloc()->EnvEscalateFilter(AccFltr) : envgfloc()->EnvAReadFilter(AccFltr, 0, 0);
@@ -165,14 +229,18 @@ int16_t CSSBindChain(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode)
         else
             recorded = Record(tb, AccFltr, mode);
     } else if (!Acquired(got, write)) {
+        RetakeAbove(td, tb, above);
         KqtErrPush(&td->Edata, 1, FilterFailCode(EleType), "Filter Acquire Error");
         return BindFailed(fr, __LINE__);
     }
     if (!recorded) {
+        RetakeAbove(td, tb, above);
         td->Edata.ExtCode = CSSERR_BINDCHAINFAIL;
         KqtSetToken(td->Edata.Token1, "Array Full");
         return BindFailed(fr, __LINE__);
     }
+    if (!RetakeAbove(td, tb, above))
+        return BindFailed(fr, __LINE__);
     KqtErrClear(&td->Edata);
     TrcSuccess(fr, kBindSite, __LINE__);
     return 0;

@@ -382,6 +382,8 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
     s_CSS_Rel_Link* l = nullptr;
     // A DB2 for MVS creator whose copy in the directory is stale or missing
     // is refreshed once per call, and the link looked for again.
+    constexpr int kMaxSearches = 8;
+    int searches = 0;
     for (bool refreshed = false;;) {
         l = Search(Type, parSide, cid, sunk[0], sunk[1], sunk[2]);
         if (!l)
@@ -396,7 +398,16 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
         }
         if (l->BldErr || CssLinkCon(l) || l->TypeGEN)
             break;
+        const uint32_t letGo = CssLetGoCount();
         int16_t rc = CSSCacheBldCon(l);
+        // The build gave the creator chains up to take them for write: the
+        // link is looked for again (another thread may have changed or
+        // removed it meanwhile). Once held for write they are not given up
+        // again, so this repeats only while more aliases are taken.
+        if (rc != KQT_FAILED && rc != RDB_DBMS_ERROR && CssLetGoCount() != letGo && ++searches < kMaxSearches) {
+            KqtErrClear(&td->Edata);
+            continue;
+        }
         if (rc == 0 || rc == CSSERR_INVALID_FK || rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_REL) {
             KqtErrClear(&td->Edata);
             break;
@@ -1003,7 +1014,8 @@ int16_t DeleteP(Notice& n)
     Unlink(&n.DCid->pDepRelKQT, l, false);
     if (s_CSS_Rel_Constraint* c = CssLinkCon(l))
         CSSCacheDelCon(c);
-    FreeLinkRec(l);
+    // Marked, not freed: a build that gave its locks up may hold it.
+    CssMarkDropped(l);
     return 0;
 }
 

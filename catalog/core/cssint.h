@@ -596,6 +596,7 @@ struct CSS_ThrdBlk {
     int16_t FmtLen;
     char Buffer[256];
     int16_t LocateDepth;                     // nesting of table locates through aliases and synonyms
+    uint32_t LetGo;                          // creator chain holds given up to be taken again (CssLetGoCount)
 };
 static_assert(offsetof(CSS_ThrdBlk, CacheCnt) < offsetof(CSS_ThrdBlk, CacheMode) &&
               offsetof(CSS_ThrdBlk, CacheMode) < offsetof(CSS_ThrdBlk, CacheFltr) &&
@@ -646,7 +647,15 @@ bool CssRefuseDropUnderLocks(CssFrame& fr, const KqtSite& s, const char* title);
 
 // ---- cssccctl: cache locks, consistent reads, driver names --------------------
 extern const char* const Ctl_DllName[CSS_NUM_DBMSVER];
+// Creator chains (lock type 3) of several aliases are held in the order of
+// their handles: a thread that asks for one below a creator chain it holds
+// gives the higher ones up first and takes them again after it, as they were
+// held (counted in the thread block's LetGo).
 int16_t CSSBindChain(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode);
+// How often the thread has given creator chain holds up to take them again;
+// a caller compares it before and after a call to know whether what it read
+// under them must be found anew.
+uint32_t CssLetGoCount();
 int16_t CSSUnBindChain(KQT_HFILTER AccFltr, int16_t EleType, int16_t Mode);
 int16_t CSSConsistStart(s_RDBConnCB* hRDBConn, int16_t ConnMode, int16_t OperMode);
 int16_t CSSConsistEnd(s_RDBConnCB* hRDBConn);

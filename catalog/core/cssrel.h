@@ -239,6 +239,7 @@ struct s_CSS_Rel_Link {
     uint8_t ParConType;
     int16_t NumParCols;
     int16_t NumDepCols;
+    uint8_t Dropped;             // taken off its chains; kept until the next refresh
     u_Int_Vals Ivals;
 };
 static_assert(offsetof(s_CSS_Rel_Link, Rptr) < offsetof(s_CSS_Rel_Link, pParTblName) &&
@@ -248,6 +249,13 @@ static_assert(offsetof(s_CSS_Rel_Link, Rptr) < offsetof(s_CSS_Rel_Link, pParTblN
 // A link's constraint: built by whichever thread reaches the link first
 // (through either table's alias), so it is published and read atomically.
 inline s_CSS_Rel_Constraint* CssLinkCon(const s_CSS_Rel_Link* l) { return __atomic_load_n(&l->pConstraint, __ATOMIC_ACQUIRE); }
+// A link taken off its creators' chains while only their read locks keep
+// other threads out is marked, not freed: a thread that gave its locks up
+// (to take them again for write, or in handle order) may still hold it. The
+// records heap gives it back at the next refresh or reset. NB: the caller
+// holds the creator chains of the link's aliases for write.
+inline void CssMarkDropped(s_CSS_Rel_Link* l) { __atomic_store_n(&l->Dropped, 1, __ATOMIC_RELEASE); }
+inline bool CssLinkDropped(const s_CSS_Rel_Link* l) { return __atomic_load_n(&l->Dropped, __ATOMIC_ACQUIRE) != 0; }
 
 // The resolved key columns of one link: ColSeq holds NumDepCols dependent
 // column indexes, then NumParCols parent ones (0-based, into the tables'
@@ -311,9 +319,10 @@ inline bool CssMvsRefreshAsked(int16_t rc, const s_CSS_IntDBAlias* dba)
 }
 // The creator chains of the given aliases for write. A thread that holds
 // other creator chains, or needs more than one, gives all of them up and
-// takes them again (for write) in the order of their handles, so threads
-// that build across aliases never wait for each other in a circle; what the
-// caller read under the chains it let go must be looked at again.
+// takes them again in the order of their handles (those asked for write,
+// the others as they were held), so threads that build across aliases never
+// wait for each other in a circle. NB: what the caller read under the chains
+// it let go must be found anew: CssLetGoCount tells whether it did.
 int16_t CssHoldCreatorChains(const std::vector<s_CSS_IntDBAlias*>& aliases);
 // Whether the generic links have been read (under the generic build's guard).
 bool CssGenLinksBuilt();
@@ -334,15 +343,15 @@ int16_t CSSCacheDelConSet(s_CSS_IntTbl* pTbl, char Type);
 // for write, so no operation reads the chains meanwhile.
 int16_t CssDetachRelations(const std::vector<s_CSS_IntCID*>& cids, const std::vector<s_CSS_IntTbl*>& tbls);
 // A DBMS link taken off both creators' chains (its constraint deleted
-// first) and given back to the records heap. NB: the caller holds the
-// creator chains of the link's aliases for write; no reader may hold it.
-void CssFreeDbmsLink(s_CSS_Rel_Link* pRLnk);
+// first) and marked dropped (CssMarkDropped). NB: the caller holds the
+// creator chains of the link's aliases for write.
+void CssDropDbmsLink(s_CSS_Rel_Link* pRLnk);
 // The DBMS links of the creators read again on next use: every DBMS link of
-// theirs is freed (once, though two chains reach it), the creators at its
+// theirs is dropped (once, though two chains reach it), the creators at its
 // other end read their links again too, and their directory links that the
 // new builds would make again (the other creator reads its links again or
 // has not read them) are unlinked, so that each link is made once. The
-// result is the number of links freed, -1 when the creator chains of a
+// result is the number of links dropped, -1 when the creator chains of a
 // directory link's other alias cannot be had. NB: the caller holds their
 // alias's creator chain for write.
 int CssForgetDbmsLinks(const std::vector<s_CSS_IntCID*>& cids);

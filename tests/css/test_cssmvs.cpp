@@ -65,7 +65,7 @@ protected:
     // One copy's parent and dependent key columns as NAME/TYPE and its time stamp.
     struct Copy {
         Strs Par, Dep;
-        std::string Stamp;
+        std::string Stamp, Parent;
         char DeleteRule = 0;
     };
     bool Get(const char* cid, const char* tbl, const char* rel, Copy* c)
@@ -84,6 +84,7 @@ protected:
             c->Par = cols(d.pParColList);
             c->Dep = cols(d.pDepColList);
             c->Stamp = d.ModDateTime;
+            c->Parent = std::string(d.pParCreatorID) + "." + d.pParTableName;
             c->DeleteRule = d.DeleteRule;
         }
         memgfloc()->MemHeapClose(h);
@@ -350,6 +351,42 @@ TEST_F(CssMvsTest, ForeignKeyFromTheCopyThenRefreshedOnANewTimeStamp)
     EXPECT_EQ(Names(Cid("KQTDEMO")->pDepRelDBMS, false), (Strs{"FK_ORD_CUST"}));
     EXPECT_EQ(CssCacheCheck(), 0);
     ExpectNoLocks();
+}
+
+// A relationship created again in the catalog under its old name with
+// another parent: the refresh takes the catalog's parent and key for the
+// link and rewrites the copy, which then stays current.
+TEST_F(CssMvsTest, ARefreshTakesTheCatalogsNewParent)
+{
+    const FakeDrvMvsKey key[] = {{2, 1}};
+    const FakeDrvMvsRel before[] = {
+        {"KQTDEMO", "CUSTOMER", "KQTDEMO", "ORDERS", "FK_MOVE", 1, "", "", "2026-01-02-03.04.05", 'R', key, 1}};
+    ctl->MvsRelSet(before, 1);
+    int16_t count = 0;
+    ASSERT_EQ(Import("MVS", &count), 0);
+    ASSERT_EQ(FK("KQTDEMO", "ORDERS", "FK_MOVE"), 0);
+    const FakeDrvMvsRel after[] = {
+        {"LAB", "DOCS", "KQTDEMO", "ORDERS", "FK_MOVE", 1, "", "", "2026-07-07-07.07.07", 'R', key, 1}};
+    ctl->MvsRelSet(after, 1);
+    ASSERT_EQ(CSSCacheReFresh(), 0);
+    FK("KQTDEMO", "ORDERS", "FK_MOVE");
+    s_CSS_Rel_Link* l = Link("KQTDEMO", "FK_MOVE");
+    ASSERT_NE(l, nullptr);
+    EXPECT_STREQ(l->pParTblName, "DOCS");
+    EXPECT_STREQ(l->Rptr.Lnk.pParCID->pCIDName, "LAB");
+    Copy c;
+    ASSERT_TRUE(Get("KQTDEMO", "ORDERS", "FK_MOVE", &c));
+    EXPECT_EQ(c.Parent, "LAB.DOCS");
+    EXPECT_EQ(c.Stamp, "2026-07-07-07.07.07");
+    EXPECT_EQ(c.Par, Strs{"0P0/999"});
+    // Read again from a cold cache: the copy is current, no refresh.
+    ASSERT_EQ(CSSCacheReFresh(), 0);
+    const int reads = GRelCalls();
+    FK("KQTDEMO", "ORDERS", "FK_MOVE");
+    ASSERT_NE(Link("KQTDEMO", "FK_MOVE"), nullptr);
+    EXPECT_STREQ(Link("KQTDEMO", "FK_MOVE")->pParTblName, "DOCS");
+    EXPECT_EQ(GRelCalls(), reads + 1);   // the creator's links, and no refresh
+    EXPECT_EQ(CssCacheCheck(), 0);
 }
 
 TEST_F(CssMvsTest, NoCopyAtAllIsMadeOnFirstUse)
