@@ -94,6 +94,10 @@ int16_t BuildColListsBody(s_Env_Frame* f, s_AplCB* cb, s_APLTable* t, int16_t nu
     int32_t len = 0;
     if (int16_t rc = AplRdb()->RDBCalcColList(t->pPKColListwPKRecOffsets, &len))
         return KqtUnexpected(f, Site("BuildColLists"), rc, "RDBCalcColList", __LINE__);
+    // The key record's length is 16-bit: a longer key (column lengths of a
+    // restored object, say) would overrun the area made for it.
+    if (len > INT16_MAX)
+        return AplSysFail(f, Site("BuildColLists"), "Key record too long", __LINE__);
     t->PKLen = static_cast<int16_t>(len & 0xFFFF);
     t->FetchRowLen = x->DRowLen;
     if (t->FetchRowLen > cb->FetchAreaLen)

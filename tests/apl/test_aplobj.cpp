@@ -189,11 +189,13 @@ TEST_F(AplObj, TwoThousandColumnsBuildAndRestore)
 }
 
 // One change of the golden image each; every one is refused without a crash
-// and the fixture finds nothing left over.
+// with the restore's message (the piece it refused in Token1), and the
+// fixture finds nothing left over.
 struct Damage {
     const char* Name;
     void (*Apply)(std::vector<uint8_t>& b);
     bool GiveLength;
+    const char* Piece = nullptr;   // Token1 of "Invalid Compiled Extract Object Data"; null: the end tag's refusal
 };
 
 uint32_t TableAt(const std::vector<uint8_t>& b, int i)
@@ -207,28 +209,28 @@ uint32_t TableAt(const std::vector<uint8_t>& b, int i)
 const Damage kDamage[] = {
     {"length_beyond_the_buffer", [](std::vector<uint8_t>& b) { Put32(b.data(), kLenAt, static_cast<uint32_t>(b.size() + 20)); }, true},
     {"length_below_the_minimum", [](std::vector<uint8_t>& b) { Put32(b.data(), kLenAt, 100); }, false},
-    {"no_table_list", [](std::vector<uint8_t>& b) { Put32(b.data(), kCBAt + cb::pTableList, 0); }, false},
-    {"table_list_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), kCBAt + cb::pTableList, static_cast<uint32_t>(b.size() - 100)); }, false},
-    {"table_list_in_the_header", [](std::vector<uint8_t>& b) { Put32(b.data(), kCBAt + cb::pTableList, 4); }, false},
-    {"no_tables_counted", [](std::vector<uint8_t>& b) { Put16(b.data(), kCBAt + cb::NumAPLTables, 0); }, false},
-    {"more_tables_counted", [](std::vector<uint8_t>& b) { Put16(b.data(), kCBAt + cb::NumAPLTables, 3); }, false},
-    {"fewer_tables_counted", [](std::vector<uint8_t>& b) { Put16(b.data(), kCBAt + cb::NumAPLTables, 1); }, false},
-    {"table_chain_loops", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 1) + tbl::pNext, TableAt(b, 0)); }, false},
-    {"huge_table_count", [](std::vector<uint8_t>& b) { Put16(b.data(), kCBAt + cb::NumAPLTables, 32767); }, false},
-    {"alias_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 0) + tbl::pDBAlias, static_cast<uint32_t>(b.size() - 5)); }, false},
-    {"name_without_its_end", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 1) + tbl::pTableName, static_cast<uint32_t>(b.size() - 21)); b[b.size() - 21] = 'x'; }, false},
-    {"no_table_name", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 0) + tbl::pTableName, 0); }, false},
-    {"column_count_huge", [](std::vector<uint8_t>& b) { Put32(b.data(), Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList), 0x7FFFFFFF); }, false},
-    {"column_count_negative", [](std::vector<uint8_t>& b) { Put32(b.data(), Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList), 0xFFFFFFFF); }, false},
-    {"column_list_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 0) + tbl::pDBMSColList, static_cast<uint32_t>(b.size() - 22)); }, false},
-    {"column_name_into_the_end_tag", [](std::vector<uint8_t>& b) { uint32_t l = Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList); Put32(b.data(), l + 4, static_cast<uint32_t>(b.size() - 10)); }, false},
+    {"no_table_list", [](std::vector<uint8_t>& b) { Put32(b.data(), kCBAt + cb::pTableList, 0); }, false, "TableList"},
+    {"table_list_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), kCBAt + cb::pTableList, static_cast<uint32_t>(b.size() - 100)); }, false, "TableList"},
+    {"table_list_in_the_header", [](std::vector<uint8_t>& b) { Put32(b.data(), kCBAt + cb::pTableList, 4); }, false, "TableList"},
+    {"no_tables_counted", [](std::vector<uint8_t>& b) { Put16(b.data(), kCBAt + cb::NumAPLTables, 0); }, false, "NumAPLTables"},
+    {"more_tables_counted", [](std::vector<uint8_t>& b) { Put16(b.data(), kCBAt + cb::NumAPLTables, 3); }, false, "TableList"},
+    {"fewer_tables_counted", [](std::vector<uint8_t>& b) { Put16(b.data(), kCBAt + cb::NumAPLTables, 1); }, false, "TableList"},
+    {"table_chain_loops", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 1) + tbl::pNext, TableAt(b, 0)); }, false, "TableList"},
+    {"huge_table_count", [](std::vector<uint8_t>& b) { Put16(b.data(), kCBAt + cb::NumAPLTables, 32767); }, false, "TableList"},
+    {"alias_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 0) + tbl::pDBAlias, static_cast<uint32_t>(b.size() - 5)); }, false, "DBAlias"},
+    {"name_without_its_end", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 1) + tbl::pTableName, static_cast<uint32_t>(b.size() - 21)); b[b.size() - 21] = 'x'; }, false, "TableName"},
+    {"no_table_name", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 0) + tbl::pTableName, 0); }, false, "TableName"},
+    {"column_count_huge", [](std::vector<uint8_t>& b) { Put32(b.data(), Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList), 0x7FFFFFFF); }, false, "ColList NumCols"},
+    {"column_count_negative", [](std::vector<uint8_t>& b) { Put32(b.data(), Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList), 0xFFFFFFFF); }, false, "ColList NumCols"},
+    {"column_list_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), TableAt(b, 0) + tbl::pDBMSColList, static_cast<uint32_t>(b.size() - 22)); }, false, "ColList"},
+    {"column_name_into_the_end_tag", [](std::vector<uint8_t>& b) { uint32_t l = Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList); Put32(b.data(), l + 4, static_cast<uint32_t>(b.size() - 10)); }, false, "ColName"},
     // Phase 1 asks for at most the columns the request names: validation
     // makes room for NumInputCols of them.
-    {"more_columns_asked_than_named", [](std::vector<uint8_t>& b) { uint32_t l = Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList); Put16(b.data(), l + 4 + kColEntLen + col::Status, APL_COL_INZELVODEF); }, false},
-    {"order_count_huge", [](std::vector<uint8_t>& b) { Put16(b.data(), Get32(b.data(), kCBAt + cb::pProcessOrder), 32000); }, false},
-    {"order_count_negative", [](std::vector<uint8_t>& b) { Put16(b.data(), Get32(b.data(), kCBAt + cb::pProcessOrder), -2); }, false},
-    {"order_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), kCBAt + cb::pProcessOrder, 0xFFFFFFF0); }, false},
-    {"order_name_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), Get32(b.data(), kCBAt + cb::pProcessOrder) + 4 + ord::pTableName, 0x80000000); }, false},
+    {"more_columns_asked_than_named", [](std::vector<uint8_t>& b) { uint32_t l = Get32(b.data(), TableAt(b, 0) + tbl::pDBMSColList); Put16(b.data(), l + 4 + kColEntLen + col::Status, APL_COL_INZELVODEF); }, false, "NumInputCols"},
+    {"order_count_huge", [](std::vector<uint8_t>& b) { Put16(b.data(), Get32(b.data(), kCBAt + cb::pProcessOrder), 32000); }, false, "ProcessOrder NumTbls"},
+    {"order_count_negative", [](std::vector<uint8_t>& b) { Put16(b.data(), Get32(b.data(), kCBAt + cb::pProcessOrder), -2); }, false, "ProcessOrder NumTbls"},
+    {"order_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), kCBAt + cb::pProcessOrder, 0xFFFFFFF0); }, false, "ProcessOrder"},
+    {"order_name_past_the_end", [](std::vector<uint8_t>& b) { Put32(b.data(), Get32(b.data(), kCBAt + cb::pProcessOrder) + 4 + ord::pTableName, 0x80000000); }, false, "ProcessOrder TableName"},
 };
 
 class AplObjDamaged : public AplObj, public ::testing::WithParamInterface<Damage> {};
@@ -240,10 +242,52 @@ TEST_P(AplObjDamaged, IsRefused)
     GetParam().Apply(obj);
     int16_t rc = Restore(obj, GetParam().GiveLength ? static_cast<uint32_t>(obj.size()) : 0);
     EXPECT_EQ(rc, KQT_FAILED);
+    if (GetParam().Piece) {
+        EXPECT_STREQ(VymLastSysErrTitle(), "Invalid Compiled Extract Object Data");
+        EXPECT_STREQ(td->Edata.Token1, GetParam().Piece);
+    } else {
+        EXPECT_STREQ(VymLastSysErrTitle(), "Invalid Compiled Extract Object End");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Images, AplObjDamaged, ::testing::ValuesIn(kDamage),
                          [](const ::testing::TestParamInfo<Damage>& i) { return std::string(i.param.Name); });
+
+// Column lengths come from the object: a key whose record would be longer
+// than the 16-bit key length holds is refused, never given a short area.
+TEST_F(AplObj, AKeyLongerThanItsRecordIsRefused)
+{
+    constexpr int kKeys = 3;
+    s_AplCB c{};
+    c.hHeap = heap;
+    sXFTable x{};
+    x.DRowLen = 16;
+    s_RDBColListEntry e[kKeys]{};
+    sXFCol xc[kKeys]{};
+    std::vector<uint64_t> mem((offsetof(s_APLColArray, Col) + kKeys * sizeof(s_APLColEntry)) / 8 + 1);
+    auto* ca = reinterpret_cast<s_APLColArray*>(mem.data());
+    ca->NumCols = kKeys;
+    for (int i = 0; i < kKeys; ++i) {
+        e[i].ColDef.pColName = "K";
+        e[i].ColDef.DataType = RDB_DT_VARCHAR;
+        e[i].ColDef.Len = 32767;
+        xc[i].KeySeq = static_cast<int16_t>(i + 1);
+        xc[i].pUser = &e[i];
+        ca->Col[i] = s_APLColEntry{};
+        ca->Col[i].pApplyXFCol = &xc[i];
+    }
+    s_APLTable t{};
+    t.pColArray = ca;
+    t.pXFTable = &x;
+    EXPECT_EQ(BuildColLists(td, &c, &t, kKeys), KQT_FAILED);
+    EXPECT_STREQ(VymLastSysErrTitle(), "Key record too long");
+    for (int i = 0; i < kKeys; ++i) {
+        e[i].ColDef.Len = 100;
+        xc[i].pUser = &e[i];   // the lists built point the columns at their own entries
+    }
+    EXPECT_EQ(BuildColLists(td, &c, &t, kKeys), 0);
+    EXPECT_EQ(t.PKLen, 3 * (2 + 100));
+}
 
 TEST_F(AplObj, AFailedBuildKeepsNoRegion)
 {
