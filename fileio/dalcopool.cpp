@@ -102,6 +102,10 @@ int OSIO_InflatePage(z_stream* pStream, const uint8_t* pIn, uint32_t inLength, u
     pStream->next_out = pOut;
     pStream->avail_out = outSize;
     int zrc = inflate(pStream, Z_FINISH);
+    // A page's stream fills its length in the page length array exactly:
+    // one that ends early is another page moved into its place.
+    if (zrc == Z_STREAM_END && pStream->avail_in != 0)
+        zrc = Z_DATA_ERROR;
     *pOutLength = static_cast<uint32_t>(pStream->total_out);
     inflateReset(pStream);
     return zrc;

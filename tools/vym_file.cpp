@@ -980,7 +980,7 @@ std::string CheckPages(const std::string& path, const char* tail)
                 z.avail_out = static_cast<uInt>(out.size());
                 rc = inflate(&z, Z_NO_FLUSH);
             }
-            ok = rc == Z_STREAM_END;
+            ok = rc == Z_STREAM_END && z.avail_in == 0;   // the stream fills its length exactly
             inflateEnd(&z);
         }
         if (!ok)

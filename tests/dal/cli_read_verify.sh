@@ -6,7 +6,8 @@
 #   check;
 # - two compressed pages of one length swapped: nothing in the file binds
 #   a page to its place, so verify says page order is not checked and
-#   never "every page verified".
+#   never "every page verified"; a page whose stream does not fill its
+#   length in the page length array is refused.
 # Usage: cli_read_verify.sh VYM WORKDIR
 vym=$1 dir=$2
 rm -rf "$dir" && mkdir -p "$dir" || exit 2
@@ -54,4 +55,21 @@ dd if=page0 of=pg.xf bs=1 seek=$((1024 + len0)) conv=notrunc 2>/dev/null
 "$vym" --home home file verify pg.xf >v.out 2>&1
 grep -q "page order is not checked" v.out || fail "verify does not say page order is unchecked: $(cat v.out)"
 grep -q "page verified" v.out && fail "verify claims every page verified: $(cat v.out)"
+
+# A shorter page copied over the start of a longer one: its stream ends
+# before the length the page length array gives, so it is refused, never
+# read as the longer page's blocks.
+head -c 2048 /dev/urandom >mixed.data
+head -c 2048 /dev/zero | tr '\0' b >>mixed.data
+"$vym" --home home file write mixed.data mx.xf --segmented --compress --block-size 1024 --page-factor 1 >/dev/null ||
+    fail "compressed write of mixed pages"
+pla=$(tail -c 1024 mx.xf | dd bs=1 skip=163 count=12 2>/dev/null | tr -d '\0')
+len0=$(od -An -tu4 -j "$pla" -N4 mx.xf | tr -d ' ')
+len1=$(od -An -tu4 -j $((pla + 4)) -N4 mx.xf | tr -d ' ')
+[ "$len1" -lt "$len0" ] || fail "the pages deflate to $len0 and $len1 bytes"
+dd if=mx.xf of=short bs=1 skip=$((1024 + len0)) count="$len1" 2>/dev/null
+dd if=short of=mx.xf bs=1 seek=1024 conv=notrunc 2>/dev/null
+"$vym" --home home file verify mx.xf >v2.out 2>&1 && fail "verify took a page moved over another: $(cat v2.out)"
+"$vym" --home home file read mx.xf mx.back --force >/dev/null 2>&1 && fail "read took a page moved over another"
+[ ! -e mx.back ] || fail "the refused read left its output"
 echo "read and verify say what they checked"
