@@ -316,6 +316,23 @@ std::string ValueFault(const Column& c, const char* what, const uint8_t* field, 
     return "column " + c.Name + ": " + what + " (" + Shown(field, size) + ")";
 }
 
+// The first column whose name an earlier column of the table has, or -1.
+int TwiceNamed(const Table& t)
+{
+    std::vector<std::string_view> names;
+    for (const Column& c : t.Cols)
+        names.emplace_back(c.Name);
+    std::vector<size_t> order(names.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[a] < names[b]; });
+    int first = -1;
+    for (size_t i = 1; i < order.size(); ++i)
+        if (names[order[i]] == names[order[i - 1]] && (first < 0 || order[i] < static_cast<size_t>(first)))
+            first = static_cast<int>(order[i]);
+    return first;
+}
+
 // A key's bytes hashed (FNV-1a, 64 bits): what the open keeps of each row's
 // key to check the key index against, 8 bytes a row whatever the key's width.
 uint64_t KeyHash(const uint8_t* key, size_t len)
@@ -576,6 +593,8 @@ bool Writer::BeginTable(const Table& t)
     for (const Column& c : t.Cols)
         if (c.Name.size() > kMaxName)
             return Fail("a column name is longer than 128 bytes");
+    if (int dup = TwiceNamed(t); dup >= 0)
+        return Fail("the column name " + t.Cols[dup].Name + " is there twice");
     Table check = t;
     int bad = 0;
     if (!LayOut(&check, &bad) || check.RowLen != t.RowLen || check.KeyLen != t.KeyLen)
@@ -991,6 +1010,9 @@ int16_t Reader::ParseDirectory(const std::vector<uint8_t>& d)
                 return Fail(XFR_BAD_COUNT, name + " column " + std::to_string(i + 1) + " key sequence");
             tb.Cols.push_back(std::move(c));
         }
+        // A column pairs by its name: two of one name could not be told apart.
+        if (int dup = TwiceNamed(tb); dup >= 0)
+            return Fail(XFR_BAD_VALUE, name + " column " + std::to_string(dup + 1) + " name is there twice");
         // Offsets, row and key lengths must be the ones this layout gives.
         Table laid = tb;
         int bad = 0;

@@ -712,3 +712,41 @@ TEST(XfmFile, RowsOfAKindTheFlagsDoNotAllowAreRefused)
     EXPECT_EQ(OpenIndexed(b, &index, &where), XFR_BAD_VALUE);
     EXPECT_EQ(where, "table main.vals row 1: a delete row, which the table's flags (updates) do not allow");
 }
+
+// Columns pair by name: a table may not name two columns alike. The writer
+// refuses such a table, and the reader a file that has one (forged, the
+// checksums made anew); names alike but for case are two columns.
+TEST(XfmFile, AColumnNamedTwiceIsRefused)
+{
+    Table t;
+    t.Alias = "DEMO";
+    t.Name = "pair";
+    t.DeltaFlags = XF_DELTA_INSERTS;
+    t.Cols = {Col("id", RDB_DT_INTEGER, 4, 0, 1), Col("a1", RDB_DT_INTEGER, 4, 1, 0), Col("a2", RDB_DT_INTEGER, 4, 1, 0)};
+    int bad = 0;
+    ASSERT_TRUE(xfm::LayOut(&t, &bad));
+    auto write = [](const Table& tb, std::string* error) {
+        xfm::MemorySink sink;
+        xfm::Writer w(&sink, kBs, "");
+        const bool ok = w.Begin() && w.BeginTable(tb) && w.Finish();
+        *error = w.Error();
+        return ok ? sink.Bytes : std::string();
+    };
+    std::string error;
+    Table twice = t;
+    twice.Cols[2].Name = "a1";
+    EXPECT_TRUE(write(twice, &error).empty());
+    EXPECT_EQ(error, "the column name a1 is there twice");
+    Table cased = t;
+    cased.Cols[2].Name = "A1";
+    EXPECT_FALSE(write(cased, &error).empty()) << error;
+
+    std::string b = write(t, &error);
+    ASSERT_FALSE(b.empty()) << error;
+    const DirMap m = Map(b);
+    b[m.t[0].colName[2] + 3] = '1';   // "a2" becomes "a1"
+    Rehash(&b, m);
+    std::string where;
+    EXPECT_EQ(OpenBytes(b, &where), XFR_BAD_VALUE);
+    EXPECT_EQ(where, "table 1 column 3 name is there twice");
+}
