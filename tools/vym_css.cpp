@@ -331,7 +331,7 @@ int PrintIndexes(const TableOpts& o)
     }
     header();
     for (const s_CSSIndexList* e = list; e; e = e->pNext)
-        t.Row({e->pIndexName, e->UniqueFlag ? "YES" : "NO", IndexColumns(*e)});
+        t.Row({e->pIndexName, e->UniqueFlag || e->PKIdx ? "YES" : "NO", IndexColumns(*e)});   // a key's index is unique
     if (mem)
         rdb->RDBFreeMem(mem);
     return kExitOk;

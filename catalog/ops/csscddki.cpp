@@ -55,11 +55,14 @@ int16_t BuildPkd(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
         pTid->TableRC = 0;
         return 0;
     }
+    // The enforcing index only gives the key's orderings: a key the catalog
+    // holds without an index (none read, 7071) keeps its object.
     if (pk->Type == 'D' && (rc = CSSGetTblIdx(tbl)) != 0) {
-        pTid->TableRC = rc;
-        if (rc == CSSERR_CACHENOTFND)
-            KqtErrPush(&b.Td->Edata, 1, CSSERR_CACHENOTFND, "ReqPkIndex");
-        return Fatal(rc) ? rc : 0;
+        if (Fatal(rc)) {
+            pTid->TableRC = rc;
+            return rc;
+        }
+        KqtErrClear(&b.Td->Edata);
     }
     const int n = pk->NumCols < 0 ? 0 : pk->NumCols;
     auto* k = static_cast<s_CSSDDL_PriKey*>(

@@ -6,6 +6,7 @@
 #include "mirsql.h"
 #include "vymdb2rt.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <map>
@@ -261,6 +262,81 @@ Model UdbBefore710Columns(const Model& m)
     return out;
 }
 
+bool SameName(const std::string& a, const std::string& b)
+{
+    return sqlite3_stricmp(a.c_str(), b.c_str()) == 0;   // as SQLite compares names
+}
+
+// The index of `parent` holding the key that a foreign key names: the
+// primary key's, else a unique index on the same columns in any order (a
+// UNIQUE constraint's before a created one); null when none does.
+const Index* ParentKey(const Table& parent, const ForeignKey& f)
+{
+    const auto rank = [](const Index& x) { return x.origin == "pk" ? 3 : x.origin == "u" ? 2 : 1; };
+    const Index* found = nullptr;
+    for (const Index& x : parent.indexes) {
+        if (!x.unique && x.origin != "pk")
+            continue;
+        bool same = x.cols.size() == f.cols.size();
+        for (size_t i = 0; same && i < f.cols.size(); ++i) {
+            bool in = false;
+            for (const IndexCol& c : x.cols)
+                in = in || SameName(c.name, f.cols[i].second);
+            same = in;
+        }
+        if (same && (!found || rank(x) > rank(*found)))
+            found = &x;
+    }
+    return found;
+}
+
+// The foreign key's own columns in the order of its parent key's: DB2 pairs
+// the n-th column of a foreign key with the n-th of the key it references.
+std::vector<std::string> InKeyOrder(const ForeignKey& f, const Index& key)
+{
+    std::vector<std::string> out;
+    for (const IndexCol& c : key.cols)
+        for (const auto& [own, parentCol] : f.cols)
+            if (SameName(parentCol, c.name)) {
+                out.push_back(own);
+                break;
+            }
+    return out;
+}
+
+std::string NoParentKey(const Table& t, const ForeignKey& f)
+{
+    std::string cols;
+    for (const auto& [own, parentCol] : f.cols)
+        cols += (cols.empty() ? "" : ", ") + (parentCol.empty() ? std::string("?") : parentCol);
+    return "foreign key " + f.name + " of " + t.name + " references " + f.parent + " (" + cols +
+           "), which is neither its primary key nor a unique key: DB2 cannot hold it";
+}
+
+// A foreign key with its parent table and the parent's key; false with the
+// reason when the model holds no such table or key.
+struct Reference {
+    const Table* parent = nullptr;
+    const Index* key = nullptr;
+    std::vector<std::string> cols;   // the foreign key's own, in key order
+};
+bool ReferenceOf(const Model& m, const Table& t, const ForeignKey& f, Reference* out, std::string* why)
+{
+    size_t no = 0;
+    out->parent = TableOf(m, f.parent, &no);
+    if (!out->parent) {
+        *why = NoParent(t, f);
+        return false;
+    }
+    out->key = ParentKey(*out->parent, f);
+    if (!out->key) {
+        *why = NoParentKey(t, f);
+        return false;
+    }
+    out->cols = InKeyOrder(f, *out->key);
+    return true;
+}
+
 // A table's checks and the columns each one uses: a column's check its
 // column, a table check the columns its text names, a generated column's
 // expression its column ('T') and the columns the expression names.
@@ -299,8 +375,71 @@ bool WriteUdbViewDeps(sqlite3* db, const Model& m, const Table& v, const std::st
 // control: URL links, the other six not applicable.
 constexpr char kDatalinkFeatures[] = "UNNNNNN";
 
-bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
+// The constraints of a table's keys (udb_tabconst, udb_keycoluse, udb_references):
+// its primary key, the unique keys of `uniqueKeys` (table, index) and its
+// foreign keys, each referencing the key it names, its columns in that key's
+// order.
+bool WriteUdbKeys(sqlite3* db, const Model& m, const Table& t, size_t tableNo, const std::string& cid,
+                  const std::set<std::pair<std::string, std::string>>& uniqueKeys, std::string* why)
 {
+    Insert cons(db, "INSERT INTO udb_tabconst VALUES (?, ?, ?, ?)");
+    Insert ref(db, "INSERT INTO udb_references VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    Insert key(db, "INSERT INTO udb_keycoluse VALUES (?, ?, ?, ?, ?)");
+    const auto constraint = [&](const std::string& name, const char* type, const std::vector<std::string>& cols) {
+        if (!(cons << name << cid << t.name << std::string(type)).Run(why))
+            return false;
+        for (size_t c = 0; c < cols.size(); ++c)
+            if (!(key << name << cid << t.name << cols[c] << int64_t(c + 1)).Run(why))
+                return false;
+        return true;
+    };
+    const std::vector<std::string> pkCols = PkColumns(t);
+    if (!pkCols.empty() && !constraint(PkName(t, tableNo), "P", pkCols))
+        return false;
+    for (const Index& x : t.indexes) {
+        std::vector<std::string> cols;
+        for (const IndexCol& c : x.cols)
+            cols.push_back(c.name);
+        if (x.origin != "pk" && uniqueKeys.count({t.name, x.name}) && !constraint(x.name, "U", cols))
+            return false;
+    }
+    for (const ForeignKey& f : t.fkeys) {
+        Reference to;
+        if (!ReferenceOf(m, t, f, &to, why))
+            return false;
+        const std::string upd(1, Upper(f.onUpdate) == "RESTRICT" ? 'R' : 'A');
+        if (!constraint(f.name, "F", to.cols) ||
+            !(ref << f.name << cid << t.name << to.key->name << cid << f.parent << int64_t(to.cols.size())
+                  << std::string(1, DeleteRule(f.onDelete)) << upd).Run(why))
+            return false;
+    }
+    return true;
+}
+
+// The unique keys DB2 holds as constraints (table, index): SQLite's UNIQUE
+// constraints, and a unique index a foreign key references.
+std::set<std::pair<std::string, std::string>> UniqueKeys(const Model& m)
+{
+    std::set<std::pair<std::string, std::string>> out;
+    for (const Table& t : m.tables) {
+        for (const Index& x : t.indexes)
+            if (x.origin == "u")
+                out.insert({t.name, x.name});
+        for (const ForeignKey& f : t.fkeys) {
+            size_t no = 0;
+            const Table* parent = TableOf(m, f.parent, &no);
+            const Index* x = parent ? ParentKey(*parent, f) : nullptr;
+            if (x && x->origin != "pk")
+                out.insert({parent->name, x->name});
+        }
+    }
+    return out;
+}
+
+bool WriteUdb(sqlite3* db, const Model& given, const Release& r, const std::string& cid, std::string* why)
+{
+    const Model m = WithKeyIndexes(given);
+    const auto uniqueKeys = UniqueKeys(m);
     Insert schema(db, "INSERT INTO udb_schemata VALUES (?, ?)");
     Insert table(db, "INSERT INTO udb_tables VALUES (?, ?, ?, ?, 2, ?, -1, ?, ?, 'USERSPACE1', NULL, NULL)");
     Insert trig(db, "INSERT INTO udb_triggers (trigschema, trigname, tabschema, tabname, trigevent, text, trigtime) "
@@ -311,9 +450,6 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
     Insert idx(db, "INSERT INTO udb_indexes (indschema, indname, tabschema, tabname, uniquerule, colcount, iid, "
                    "userdefined, system_required) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Insert icol(db, "INSERT INTO udb_indexcoluse VALUES (?, ?, ?, ?, ?)");
-    Insert cons(db, "INSERT INTO udb_tabconst VALUES (?, ?, ?, ?)");
-    Insert ref(db, "INSERT INTO udb_references VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Insert key(db, "INSERT INTO udb_keycoluse VALUES (?, ?, ?, ?, ?)");
     if (!(schema << cid << cid).Run(why))
         return false;
     int64_t iid = 0;
@@ -358,31 +494,8 @@ bool WriteUdb(sqlite3* db, const Model& m, const Release& r, const std::string& 
                        << std::string(TriggerInsteadOf(g.text) ? "I" : Has(Upper(g.text), " BEFORE ") ? "B" : "A"))
                       .Run(why))
                 return false;
-        std::vector<std::string> pkCols = PkColumns(t);
-        if (!pkCols.empty()) {
-            std::string name = PkName(t, n + 1);
-            if (!(cons << name << cid << t.name << std::string("P")).Run(why))
-                return false;
-            for (size_t c = 0; c < pkCols.size(); ++c)
-                if (!(key << name << cid << t.name << pkCols[c] << int64_t(c + 1)).Run(why))
-                    return false;
-        }
-        for (const ForeignKey& f : t.fkeys) {
-            size_t parentNo = 0;
-            const Table* parent = TableOf(m, f.parent, &parentNo);
-            if (!parent) {
-                *why = NoParent(t, f);
-                return false;
-            }
-            std::string upd(1, Upper(f.onUpdate) == "RESTRICT" ? 'R' : 'A');
-            if (!(cons << f.name << cid << t.name << std::string("F")).Run(why) ||
-                !(ref << f.name << cid << t.name << PkName(*parent, parentNo) << cid << f.parent
-                      << int64_t(f.cols.size()) << std::string(1, DeleteRule(f.onDelete)) << upd).Run(why))
-                return false;
-            for (size_t c = 0; c < f.cols.size(); ++c)
-                if (!(key << f.name << cid << t.name << f.cols[c].first << int64_t(c + 1)).Run(why))
-                    return false;
-        }
+        if (!WriteUdbKeys(db, m, t, n + 1, cid, uniqueKeys, why))
+            return false;
     }
     return true;
 }
@@ -515,8 +628,40 @@ std::string ImplicitSpace(const std::string& table, std::set<std::string>* taken
     }
 }
 
-bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& cid, std::string* why)
+// A relationship: its parent key the parent's primary key (no enforcing
+// index named) or, from 5.1, the unique index it names; its columns in that
+// key's order.
+bool WriteMvsRel(sqlite3* db, const Model& m, const Release& r, const Table& t, const ForeignKey& f,
+                 const std::string& cid, std::string* why)
 {
+    Insert rel(db, "INSERT INTO mvs_sysrels (creator, tbname, relname, reftbcreator, reftbname, colcount, deleterule, "
+                   "timestamp, ixowner, ixname) VALUES (?, ?, ?, ?, ?, ?, ?, '2000-01-01-00.00.00.000000', ?, ?)");
+    Insert fk(db, "INSERT INTO mvs_sysforeignkeys VALUES (?, ?, ?, ?, ?, ?)");
+    Reference to;
+    if (!ReferenceOf(m, t, f, &to, why))
+        return false;
+    const bool byPrimaryKey = to.key->origin == "pk";
+    if (!byPrimaryKey && r.dllVer < 5) {
+        *why = "foreign key " + f.name + " of " + t.name + " references a unique key of " + f.parent + " (" +
+               to.key->name + "): DB2 for MVS 4.1 references primary keys only";
+        return false;
+    }
+    if (!(rel << cid << t.name << f.name << cid << f.parent << int64_t(to.cols.size())
+              << std::string(1, DeleteRule(f.onDelete)) << Char8(byPrimaryKey ? "" : cid)
+              << (byPrimaryKey ? std::string() : to.key->name)).Run(why))
+        return false;
+    for (size_t c = 0; c < to.cols.size(); ++c) {
+        int no = 0;
+        ColumnOf(t, to.cols[c], &no);
+        if (!(fk << cid << t.name << f.name << to.cols[c] << int64_t{no} << int64_t(c + 1)).Run(why))
+            return false;
+    }
+    return true;
+}
+
+bool WriteMvs(sqlite3* db, const Model& given, const Release& r, const std::string& cid, std::string* why)
+{
+    const Model m = WithKeyIndexes(given);
     constexpr size_t kViewPiece = 3800;
     Insert schema(db, "INSERT INTO mvs_sysschemata VALUES (?)");
     Insert table(db, "INSERT INTO mvs_systables (creator, name, type, colcount, dbid, obid, card, keycolumns, dbname, "
@@ -535,10 +680,7 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
     Insert idx(db, "INSERT INTO mvs_sysindexes (creator, name, tbcreator, tbname, uniquerule, colcount, obid) "
                    "VALUES (?, ?, ?, ?, ?, ?, ?)");
     Insert keys(db, "INSERT INTO mvs_syskeys VALUES (?, ?, ?, ?, ?, ?)");
-    Insert rel(db, "INSERT INTO mvs_sysrels (creator, tbname, relname, reftbcreator, reftbname, colcount, deleterule, "
-                   "timestamp) VALUES (?, ?, ?, ?, ?, ?, ?, '2000-01-01-00.00.00.000000')");
     int lobs = 0;
-    Insert fk(db, "INSERT INTO mvs_sysforeignkeys VALUES (?, ?, ?, ?, ?, ?)");
     Insert trig(db, "INSERT INTO mvs_systriggers (schema, name, tbowner, tbname, trigtime, trigevent, text) "
                     "VALUES (?, ?, ?, ?, ?, ?, ?)");
     Insert lobSpace(db, "INSERT INTO mvs_systablespace (dbname, name, creator, dbid, obid, implicit, type, ntables) "
@@ -605,22 +747,9 @@ bool WriteMvs(sqlite3* db, const Model& m, const Release& r, const std::string& 
             if (!(trig << cid << g.name << cid << t.name << std::string(Has(Upper(g.text), " BEFORE ") ? "B" : "A")
                        << std::string(1, TriggerEvent(g.text)) << g.text).Run(why))
                 return false;
-        for (const ForeignKey& f : t.fkeys) {
-            size_t parentNo = 0;
-            if (!TableOf(m, f.parent, &parentNo)) {
-                *why = NoParent(t, f);
+        for (const ForeignKey& f : t.fkeys)
+            if (!WriteMvsRel(db, m, r, t, f, cid, why))
                 return false;
-            }
-            if (!(rel << cid << t.name << f.name << cid << f.parent << int64_t(f.cols.size())
-                      << std::string(1, DeleteRule(f.onDelete))).Run(why))
-                return false;
-            for (size_t c = 0; c < f.cols.size(); ++c) {
-                int no = 0;
-                ColumnOf(t, f.cols[c].first, &no);
-                if (!(fk << cid << t.name << f.name << f.cols[c].first << int64_t{no} << int64_t(c + 1)).Run(why))
-                    return false;
-            }
-        }
     }
     // Each table space in one partition 0; the database of the LOB spaces.
     Insert spacePart(db, "INSERT INTO mvs_systablepart (dbname, tsname) SELECT dbname, name FROM mvs_systablespace");
@@ -648,6 +777,30 @@ Model MvsOfRelease(const Model& m, const Release& r)
 }
 
 }  // namespace
+
+Model WithKeyIndexes(const Model& m)
+{
+    int last = 0;
+    for (const Table& t : m.tables)
+        for (const Index& x : t.indexes)
+            if (x.name.compare(0, 5, "SYS_C") == 0 && x.name.size() > 5 &&
+                x.name.find_first_not_of("0123456789", 5) == std::string::npos)
+                last = std::max(last, std::atoi(x.name.c_str() + 5));
+    Model out = m;
+    for (Table& t : out.tables) {
+        const std::vector<std::string> cols = PkColumns(t);
+        bool has = false;
+        for (const Index& x : t.indexes)
+            has = has || x.origin == "pk";
+        if (t.view || cols.empty() || has)
+            continue;
+        Index key{"SYS_C" + std::to_string(++last), true, "pk", {}};
+        for (const std::string& c : cols)
+            key.cols.push_back({c, false});
+        t.indexes.push_back(std::move(key));
+    }
+    return out;
+}
 
 bool WriteDb2(const Model& given, const Release& release, const std::string& creator, const std::string& collection,
               const std::string& out, std::string* why, std::vector<std::string>* renamed)

@@ -144,6 +144,12 @@ Model ShortNames(const Model& model, const Release& release, std::vector<std::st
 // false naming each that does not.
 bool CheckModelNames(const Model& model, const Release& release, const std::string& creator, std::string* why);
 
+// The model with an index for every primary key, as DB2 and Oracle always
+// hold one where SQLite keeps a rowid key (INTEGER PRIMARY KEY) without any:
+// named as the model names SQLite's own constraint indexes (SYS_Cn), numbered
+// after the highest of them, so the same schema gives the same names.
+Model WithKeyIndexes(const Model& model);
+
 // DB2: the mirror of either family.
 // `renamed`: see WriteMirror (DB2 for MVS's shorter index, relationship and
 // trigger names).

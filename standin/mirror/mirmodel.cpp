@@ -101,7 +101,10 @@ bool ReadColumns(sqlite3* db, const std::string& sql, Table* t, std::string* why
     return true;
 }
 
-void ReadIndexes(sqlite3* db, Table* t, int* autoNo)
+// An index on an expression is refused, named: no family's mirror catalog
+// holds a key expression, and its index would be dropped or listed without
+// its key.
+bool ReadIndexes(sqlite3* db, Table* t, int* autoNo, std::string* why)
 {
     StmtPtr q = Prepare(db, "SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY name", t->name);
     while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
@@ -112,11 +115,17 @@ void ReadIndexes(sqlite3* db, Table* t, int* autoNo)
         // SQLite's own names of constraint indexes are its internals.
         x.name = real.compare(0, 17, "sqlite_autoindex_") == 0 ? "SYS_C" + std::to_string(++*autoNo) : real;
         StmtPtr c = Prepare(db, "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno", real);
-        while (c && sqlite3_step(c.get()) == SQLITE_ROW)
-            x.cols.push_back({sqlite3_column_type(c.get(), 0) == SQLITE_NULL ? "(expression)" : Text(c.get(), 0),
-                              sqlite3_column_int(c.get(), 1) != 0});
+        while (c && sqlite3_step(c.get()) == SQLITE_ROW) {
+            if (sqlite3_column_type(c.get(), 0) == SQLITE_NULL) {
+                *why = "index " + real + " of " + t->name + " is on an expression (key column " +
+                       std::to_string(x.cols.size() + 1) + "), which the mirror catalogs cannot hold";
+                return false;
+            }
+            x.cols.push_back({Text(c.get(), 0), sqlite3_column_int(c.get(), 1) != 0});
+        }
         t->indexes.push_back(std::move(x));
     }
+    return true;
 }
 
 void ReadForeignKeys(sqlite3* db, Table* t, int* fkNo)
@@ -233,7 +242,8 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
         if (!t.view && !virt && !ReadChecks(sql, &t, &chkNo, why))
             return false;
         if (!t.view) {
-            ReadIndexes(raw, &t, &autoNo);
+            if (!ReadIndexes(raw, &t, &autoNo, why))
+                return false;
             ReadForeignKeys(raw, &t, &fkNo);
         }
         out->tables.push_back(std::move(t));

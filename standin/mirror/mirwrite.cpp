@@ -123,8 +123,9 @@ std::string Condition(const std::string& text)
     return text.substr(a, b - a + 1);
 }
 
-bool WriteTables(sqlite3* db, const Model& m, const Release& r, const std::string& creator, std::string* why)
+bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::string& creator, std::string* why)
 {
+    const Model m = r.family == 'O' ? WithKeyIndexes(given) : given;   // Oracle indexes every primary key
     Insert user(db, "INSERT INTO cat_user (uid, name) VALUES (?, ?)");
     Insert obj(db, "INSERT INTO cat_object (obj_id, uid, name, type, view_text) VALUES (?, 1, ?, ?, ?)");
     Insert col(db, "INSERT INTO cat_column VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");

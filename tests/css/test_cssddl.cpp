@@ -327,6 +327,26 @@ TEST_F(CssDdlTest, KeysIndexesTriggersAndRelationshipsOfTwoTables)
     EXPECT_EQ(g_events.back(), 99);
 }
 
+// A primary key of a table the catalog has no index for: its object is
+// built all the same (no orderings), with or without the index objects.
+TEST_F(CssDdlTest, APrimaryKeyWithoutAnIndexKeepsItsObject)
+{
+    ctl->Script(static_cast<int>(CssDrvSlot(44)), CSSERR_CACHENOTFND, -1);
+    for (const bool index : {false, true}) {
+        Request r(Tables{{"KQTDEMO", "CUSTOMER"}});
+        r.D->Pkd = 1;
+        r.D->Index = index;
+        ASSERT_EQ(CSSGetDDLObject(r.D), 0) << index << ": " << Edata().ExtCode << " " << Edata().Token1;
+        EXPECT_EQ(r.D->Cnt.CntPkd, 1) << index;
+        s_CSSDDL_PriKey* k = r.D->TblSet[0].pTbl->pCREPkd;
+        ASSERT_NE(k, nullptr) << index;
+        ASSERT_EQ(k->ColCount, 1);
+        EXPECT_STREQ(k->Col[0].pColName, "CUST_ID");
+        EXPECT_EQ(k->Col[0].Ordering, 0);
+        EXPECT_EQ(r.D->TblSet[0].TableRC, 0);
+    }
+}
+
 TEST_F(CssDdlTest, ChecksOfTheTableAndItsColumns)
 {
     Request r(Tables{{"KQTDEMO", "CUSTOMER"}});

@@ -643,18 +643,19 @@ TEST_F(MvsIndex, TheIndexListByKindAndExclusions)
     Fresh();
     ASSERT_EQ(List(7, 1), 0) << Edata().Token1;   // no list: nothing left out
     const std::vector<std::string> all = Listed();
-    ASSERT_EQ(all.size(), 2u);
+    ASSERT_EQ(all.size(), 3u);
     EXPECT_EQ(all[0].substr(0, 10), "ABC.Lines.");
     EXPECT_EQ(all[0].substr(all[0].find(':')), ":P OrderId,LineNo");
     EXPECT_EQ(all[1].substr(all[1].find(':')), ":U Code");
-    EXPECT_EQ(lst.NumRecs, 2);
+    EXPECT_EQ(all[2].substr(all[2].find(':')), ":P Id");   // the index of the rowid key
+    EXPECT_EQ(lst.NumRecs, 3);
     EXPECT_STREQ(lst.pIdxList->DBAliasName, "DB2FX");
 
     // Excluded tables' rows are left out; every row excluded is 7071.
     Fresh();
     fake::g_excluded = {"ABC.Lines"};
     ASSERT_EQ(List(7, 1, true), 0);
-    EXPECT_EQ(Listed().size(), 1u);
+    EXPECT_EQ(Listed().size(), 2u);
     Fresh();
     fake::g_excluded = {"ABC.Lines", "ABC.Orders"};
     EXPECT_EQ(List(7, 1, true), 7071);

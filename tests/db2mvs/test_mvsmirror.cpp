@@ -75,8 +75,9 @@ TEST_F(MvsMirror, LongIndexRelationshipAndTriggerNamesGetStableGeneratedNames)
               (std::vector<std::string>{"IX1", "IX2"}));
     EXPECT_EQ(Column("SELECT DISTINCT ixname FROM mvs_syskeys WHERE ixname LIKE 'IX%' ORDER BY 1"),
               (std::vector<std::string>{"IX1", "IX2"}));
-    // The automatic index of the UNIQUE constraint and the unnamed foreign key.
-    EXPECT_EQ(Column("SELECT name FROM mvs_sysindexes WHERE tbname = 'p' AND name LIKE 'SYS_C%'").size(), 1u);
+    // The automatic indexes of the UNIQUE constraint and of the rowid key,
+    // and the unnamed foreign key.
+    EXPECT_EQ(Column("SELECT name FROM mvs_sysindexes WHERE tbname = 'p' AND name LIKE 'SYS_C%'").size(), 2u);
     EXPECT_EQ(Column("SELECT relname FROM mvs_sysrels"), (std::vector<std::string>{"FK1"}));
     // The same schema again: the same names.
     std::vector<std::string> again;

@@ -6,6 +6,7 @@
 #include "cssddl.h"
 #include "vymtest.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <string>
@@ -39,12 +40,14 @@ std::vector<vymprocs::Row> KeyRows(int n)
     return rows;
 }
 
-// The table list catalog services would hand over: one table excluded.
+// The table list catalog services would hand over: Lines excluded, unless
+// a test names others.
 std::vector<std::string> g_asked;
+std::vector<std::string> g_excluded;
 int FindExcluded(s_CSS_Rel_TblHdr*, const char* dba, const char* cid, const char* tbl)
 {
     g_asked.push_back(std::string(dba) + ":" + cid + ":" + tbl);
-    return std::strcmp(tbl, "Lines") == 0 ? 1 : 0;
+    return std::find(g_excluded.begin(), g_excluded.end(), tbl) != g_excluded.end() ? 1 : 0;
 }
 
 class Db2Index : public Db2Tbl {
@@ -56,6 +59,7 @@ protected:
         saved = EnvBind.pCompVec[KQT_COMP_CSS];
         EnvBind.pCompVec[KQT_COMP_CSS] = &fake;
         g_asked.clear();
+        g_excluded = {"Lines"};
     }
     void TearDown() override
     {
@@ -266,11 +270,16 @@ TEST_F(Db2Index, MirrorGivesTheConstraintIndexes)
     EXPECT_STREQ(e->Col[1].ColName, "LineNo");
     EXPECT_EQ(e->Col[1].Ordering, 'A');
     ASSERT_EQ(Indexes("Orders", &r), 0) << Edata().Token1;
-    ASSERT_EQ(r.NumIdx, 1);
+    ASSERT_EQ(r.NumIdx, 2);
     EXPECT_EQ(r.pIdx->UniqueFlag, 1);
     EXPECT_EQ(r.pIdx->UnqRel, 1);   // made by the constraint
-    EXPECT_EQ(r.pIdx->IdxPK, 0);    // the key is the row id: no index
+    EXPECT_EQ(r.pIdx->IdxPK, 0);
     EXPECT_STREQ(r.pIdx->Col[0].ColName, "Code");
+    // The key is SQLite's row id: DB2 holds it with an index of its own.
+    const CSS_IdxSet* key = r.pIdx->pNext;
+    EXPECT_EQ(key->IdxPK, 1);
+    EXPECT_EQ(key->NumCols, 1);
+    EXPECT_STREQ(key->Col[0].ColName, "Id");
 }
 
 TEST_F(Db2Index, ListLettersAndVariantByChoice)
@@ -298,23 +307,24 @@ TEST_F(Db2Index, ListOverTheMirrorWithExclusion)
 {
     CSS_ILCtlRec l;
     ASSERT_EQ(List(0, 7, &l), 0) << Edata().Token1;
-    EXPECT_EQ(Names(l), "Lines.SYS_C1+P:2 Orders.SYS_C2+U:1 ");
-    EXPECT_EQ(l.NumRecs, 2);
+    EXPECT_EQ(Names(l), "Lines.SYS_C1+P:2 Orders.SYS_C2+U:1 Orders.SYS_C3+P:1 ");
+    EXPECT_EQ(l.NumRecs, 3);
     EXPECT_STREQ(l.pIdxList->DBAliasName, "DB2FX");
     EXPECT_STREQ(l.pIdxList->Col[1].ColName, "LineNo");
     EXPECT_TRUE(g_asked.empty());   // ExclType 0: no exclusion test
 
     ASSERT_EQ(List(1, 7, &l), 0) << Edata().Token1;   // Lines excluded, Orders kept
-    EXPECT_EQ(Names(l), "Orders.SYS_C2+U:1 ");
+    EXPECT_EQ(Names(l), "Orders.SYS_C2+U:1 Orders.SYS_C3+P:1 ");
     // The excluded tables are asked for by their creator as catalog
     // services names it, not as the catalog pads it.
-    EXPECT_EQ(g_asked, (std::vector<std::string>{"DB2FX:ABC:Lines", "DB2FX:ABC:Orders"}));
+    EXPECT_EQ(g_asked, (std::vector<std::string>{"DB2FX:ABC:Lines", "DB2FX:ABC:Orders", "DB2FX:ABC:Orders"}));
     g_asked.clear();
     ASSERT_EQ(List(1, 7, &l, false), 0);   // no list: nothing excluded
-    EXPECT_EQ(l.NumRecs, 2);
+    EXPECT_EQ(l.NumRecs, 3);
     EXPECT_TRUE(g_asked.empty());
 
-    ASSERT_EQ(List(1, 1, &l), 0);   // the only row fetched is excluded
+    g_excluded = {"Lines", "Orders"};
+    ASSERT_EQ(List(1, 1, &l), 0);   // every row fetched is excluded
     EXPECT_EQ(l.NumRecs, 0);
     EXPECT_EQ(l.pIdxList, nullptr);
     EXPECT_EQ(List(0, 4, &l), DB2_NOT_FOUND);   // no 'D' index at all

@@ -72,7 +72,7 @@ TEST_F(Db2Key, KeyColumnsInKeyOrderAndTheNameOnlyWithAlternateData)
     ASSERT_EQ(Key("Orders", &k), 0) << Edata().Token1;
     EXPECT_EQ(k.NumCols, 1);
     EXPECT_STREQ(k.ColName[0], "Id");
-    EXPECT_EQ(std::string(k.Name).substr(0, 2), "PK");   // the mirror's name of a key without an index
+    EXPECT_EQ(std::string(k.Name).substr(0, 5), "SYS_C");   // the index the mirror gives a rowid key
     EXPECT_EQ(k.SysName, 0);
 }
 
@@ -147,10 +147,10 @@ TEST_F(Db2Key, ListByExactAndPatternNamesWithPaddedCreator)
         int section;
         std::vector<std::string> names;
     } cases[] = {
-        {"ABC", "Lines", 23, {"ABC     .Lines:D"}},
-        {"A_C", "Lines", 24, {"ABC     .Lines:D"}},   // '_' is padded too
-        {"ABC", "%", 25, {"ABC     .Lines:D", "ABC     .Orders:D"}},
-        {"%", "O%", 26, {"ABC     .Orders:D"}},
+        {"ABC", "Lines", 23, {"ABC.Lines:D"}},
+        {"A_C", "Lines", 24, {"ABC.Lines:D"}},   // '_' is padded too
+        {"ABC", "%", 25, {"ABC.Lines:D", "ABC.Orders:D"}},
+        {"%", "O%", 26, {"ABC.Orders:D"}},
     };
     for (const Case& c : cases) {
         vymdb2rt::Reset();

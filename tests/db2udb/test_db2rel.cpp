@@ -217,11 +217,11 @@ TEST_F(Db2Rel, ForeignKeyListBySection)
         int section;
         const char* names;
     } cases[] = {
-        {"ABC", "Lines", "SQL000000000000001", 27, "ABC     .Lines:SQL000000000000001->ABC.Orders "},
-        {"A%", "Lines", "SQL000000000000001", 28, "ABC     .Lines:SQL000000000000001->ABC.Orders "},
-        {"ABC", "%", "SQL%", 33, "ABC     .Lines:SQL000000000000001->ABC.Orders ABC     .Orders:SQL000000000000002->ABC.Orders "},
-        {"ABC", "Orders", "S_L%2", 31, "ABC     .Orders:SQL000000000000002->ABC.Orders "},
-        {"%", "%", "%", 34, "ABC     .Lines:SQL000000000000001->ABC.Orders ABC     .Orders:SQL000000000000002->ABC.Orders "},
+        {"ABC", "Lines", "SQL000000000000001", 27, "ABC.Lines:SQL000000000000001->ABC.Orders "},
+        {"A%", "Lines", "SQL000000000000001", 28, "ABC.Lines:SQL000000000000001->ABC.Orders "},
+        {"ABC", "%", "SQL%", 33, "ABC.Lines:SQL000000000000001->ABC.Orders ABC.Orders:SQL000000000000002->ABC.Orders "},
+        {"ABC", "Orders", "S_L%2", 31, "ABC.Orders:SQL000000000000002->ABC.Orders "},
+        {"%", "%", "%", 34, "ABC.Lines:SQL000000000000001->ABC.Orders ABC.Orders:SQL000000000000002->ABC.Orders "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.section);
@@ -251,7 +251,7 @@ TEST_F(Db2Rel, CreatorListExactAndPattern)
         std::snprintf(l.CidName, sizeof l.CidName, "%s", mode ? "A%" : "ABC");
         ASSERT_EQ(Db2CLst(conn, &l), 0) << Edata().Token1;
         ASSERT_EQ(l.NumRecs, 1);
-        EXPECT_STREQ(l.pCidRecs->CName, "ABC     ");
+        EXPECT_STREQ(l.pCidRecs->CName, "ABC");   // without the catalog's padding
         EXPECT_EQ(l.pCidRecs->pDBA, &dbaRec);
         EXPECT_EQ(l.pCidRecs->QName[0], '\0');
         EXPECT_EQ(Statements(35 + mode), 4);   // open, a row, the end, close

@@ -167,7 +167,7 @@ TEST_P(Db2Rels, KeysIndexesAndRelationships)
     x.pTbl = &tbl;
     x.hIdxHeap = heap;
     ASSERT_EQ(Db2GIdx(conn, &x), 0) << Edata().Token1;
-    EXPECT_EQ(x.NumIdx, 1);   // Code's UNIQUE: SQLite's INTEGER PRIMARY KEY has no index
+    EXPECT_EQ(x.NumIdx, 2);   // Code's UNIQUE and the index DB2 holds for the rowid key
 
     CSS_RLCtlRec l{};
     l.hListHeap = heap;

@@ -139,7 +139,7 @@ TEST_F(Db2Seq, ListBySection)
     const s_CSSSeqList* e = l.pSeqList;
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->Udt, 'Y');
-    EXPECT_STREQ(e->SeqCreator, "ABC     ");
+    EXPECT_STREQ(e->SeqCreator, "ABC");
     EXPECT_STREQ(e->MaxValue, "32767");
     EXPECT_STREQ(e->Increment, "1");
     EXPECT_STREQ(e->DType, "TICKETNO");

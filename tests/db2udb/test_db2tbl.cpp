@@ -224,7 +224,8 @@ TEST_F(Db2Tbl, TableListInFetchOrderWithPaddedCreator)
     for (s_CSSTblList* e = l.pTblList; e; e = e->pNext)
         got.push_back(std::string(e->TblCreator) + "." + e->TblName + ":" + e->TblType);
     EXPECT_EQ(l.NumRecs, static_cast<int32_t>(got.size()));
-    EXPECT_EQ(got, (std::vector<std::string>{"ABC     .BigOrders:V", "ABC     .Lines:T", "ABC     .Orders:T"}));
+    // The creator sent padded as the catalog keeps it, listed without the padding.
+    EXPECT_EQ(got, (std::vector<std::string>{"ABC.BigOrders:V", "ABC.Lines:T", "ABC.Orders:T"}));
     bool padded = false;
     for (const vymdb2rt::LogEntry& e : vymdb2rt::Log())
         padded |= e.section == 21 && e.inputs.find("ABC     ") != std::string::npos;
@@ -420,10 +421,10 @@ TEST_F(Db2Tbl, AliasesGiveTheirTargetAndAreListed)
         const char* name;
         const char* tname;
         const char* cname;
-    } cases[] = {{"OrdAlias", "Orders", "ABC     "},
-                 {"BigAlias", "BigOrders", "ABC     "},
-                 {"AliasOfAlias", "OrdAlias", "ABC     "},
-                 {"Dangling", "Gone", "OTHER   "}};
+    } cases[] = {{"OrdAlias", "Orders", "ABC"},
+                 {"BigAlias", "BigOrders", "ABC"},
+                 {"AliasOfAlias", "OrdAlias", "ABC"},
+                 {"Dangling", "Gone", "OTHER"}};
     for (const Case& k : cases) {
         CSS_TblRec t;
         ASSERT_EQ(GetTable(k.name, &t), 0) << k.name << " " << Edata().Token1;
@@ -452,7 +453,7 @@ TEST_F(Db2Tbl, PrimaryKeyNameOnlyWithAlternateDataAndAKeyIndex)
         const char* table;
         bool alt;
         int keyCols, keyObid, runs;
-    } cases[] = {{"Lines", true, 2, 1, 1}, {"Lines", false, 2, 1, 0}, {"Orders", true, 1, 0, 0}, {"BigOrders", true, 0, 0, 0}};
+    } cases[] = {{"Lines", true, 2, 1, 1}, {"Lines", false, 2, 1, 0}, {"Orders", true, 1, 1, 1}, {"BigOrders", true, 0, 0, 0}};
     for (const Case& k : cases) {
         vymdb2rt::Reset();
         tb.AltDataReq = k.alt;

@@ -72,7 +72,7 @@ TEST_F(Db2Tri, TheTriggersOfATableInTheirOrder)
     ASSERT_NE(a, nullptr);
     const s_CSS_TrigSet* b = a->pNext;
     ASSERT_NE(b, nullptr);
-    EXPECT_STREQ(a->Owner, "ABC     ");
+    EXPECT_STREQ(a->Owner, "ABC");
     EXPECT_STREQ(a->Name, "OrdersNew");
     EXPECT_EQ(a->Timing, 'A');
     EXPECT_EQ(a->Ins, 'Y');

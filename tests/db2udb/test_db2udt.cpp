@@ -105,10 +105,10 @@ TEST_F(Db2Udt, ListByPatternsPaddedCreatorAndNoneIs7071)
         int section;
         std::vector<std::string> names;
     } cases[] = {
-        {"FIN", "MONEY", 0, 95, {"FIN     .MONEY"}},
-        {"F%", "MONEY", 1, 96, {"FIN     .MONEY"}},
-        {"FIN", "%", 2, 97, {"FIN     .COUNT", "FIN     .MONEY", "FIN     .WHOLE"}},
-        {"%", "%BITS", 3, 98, {"ABC     .BITS", "ABC     .LONGBITS", "ABC     .VARBITS"}},
+        {"FIN", "MONEY", 0, 95, {"FIN.MONEY"}},
+        {"F%", "MONEY", 1, 96, {"FIN.MONEY"}},
+        {"FIN", "%", 2, 97, {"FIN.COUNT", "FIN.MONEY", "FIN.WHOLE"}},
+        {"%", "%BITS", 3, 98, {"ABC.BITS", "ABC.LONGBITS", "ABC.VARBITS"}},
     };
     for (const Case& k : cases) {
         vymdb2rt::Reset();

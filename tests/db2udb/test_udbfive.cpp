@@ -649,14 +649,13 @@ TEST_P(UdbFive, LongerNamesFor7xAnd610Only)
 // The named objects of the script through every release: a table's
 // triggers and a trigger's text, a function's and a procedure's overloads,
 // the routine list, a view's dependencies, aliases, distinct types, the
-// triggers of the data definition and the name space. 5.20 and 5.00 list
-// the schemas they read back without the catalog's padding; one object, an
-// alias's target and a name's conflict are named without it in every
-// release, as catalog services caches them.
+// triggers of the data definition and the name space. Every release lists
+// the schemas it reads back without the catalog's padding, as catalog
+// services caches them.
 TEST_P(UdbFive, NamedObjects)
 {
     OrderEntry();
-    const std::string c = Is5x() ? "SALES" : "SALES   ";
+    const std::string c = "SALES";
     Expect("triggers", "SALES.orders --tsv",
            {c + "\tOrdAudit\tNO\tUPDATE\tA\tS\n" + c + "\tOrdNew\tYES\tINSERT\tA\tR\n"});
     Expect("triggers", "SALES.order_lines --tsv", {c + "\tLineChk\tYES\tINSERT\tB\tR\n"});

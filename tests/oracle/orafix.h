@@ -59,12 +59,18 @@ inline bool OraUntouchedFrom(const void* area, size_t from, size_t size)
     return true;
 }
 
+// The index the mirror writes for TABLE's key, named NAME and numbered ID.
+inline std::string OraKeyIndexSql(const char* table, const char* name, int id)
+{
+    const std::string of = "(SELECT i.idx_id FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id WHERE o.name = '" +
+                           std::string(table) + "' AND i.origin = 'pk')";
+    return "UPDATE cat_index_col SET idx_id = " + std::to_string(id) + " WHERE idx_id = " + of + ";\n" +
+           "UPDATE cat_index SET idx_id = " + std::to_string(id) + ", name = '" + name + "' WHERE idx_id = " + of + ";\n";
+}
+
 // CUSTOMER's indexes on a mirror: its key's, a unique constraint's and a
 // plain one over NAME descending then the key column.
-inline const char* const kCustomerIndexesSql = R"(
-INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
-  SELECT 901, obj_id, 'PK_CUSTOMER', 1, 'pk' FROM cat_object WHERE name = 'CUSTOMER';
-INSERT INTO cat_index_col VALUES (901, 1, 1, 0);
+inline const std::string kCustomerIndexesSql = OraKeyIndexSql("CUSTOMER", "PK_CUSTOMER", 901) + R"(
 INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
   SELECT 902, obj_id, 'UQ_NAME', 1, 'u' FROM cat_object WHERE name = 'CUSTOMER';
 INSERT INTO cat_index_col VALUES (902, 1, 2, 0);

@@ -33,9 +33,7 @@ INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin) SELECT 901, obj_
 INSERT INTO cat_index_col VALUES (901, 1, 2, 1);
 INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin) SELECT 902, obj_id, 'ORD_PLACED', 1, 'c' FROM cat_object WHERE name = 'ORDERS';
 INSERT INTO cat_index_col VALUES (902, 1, 3, 0);
-INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin) SELECT 903, obj_id, 'PK_ORDERS', 1, 'pk' FROM cat_object WHERE name = 'ORDERS';
-INSERT INTO cat_index_col VALUES (903, 1, 1, 0);
-)";
+)" + OraKeyIndexSql("ORDERS", "PK_ORDERS", 903);
     }
     const std::vector<const char*> kOrders = {"ONO", "CUST", "PLACED", "BODY"};
     // A cached index `name` of ORDERS in `blk`, zero-filled, with room for

@@ -121,8 +121,9 @@ TEST_P(OraFiveTest, KeysIndexesAndRelationshipsAgree)
     ASSERT_EQ(css->pCSSTblPK(&def, &pk, 0), 0) << td->Edata.Token1;
     ASSERT_EQ(pk.NumCols, 1);
     EXPECT_STREQ(pk.Col[0].pColName, "ONO");
-    EXPECT_EQ(Indexes("ORDERS"), (std::vector<std::string>{"IX_ORD_CUST(0,0):CUSTA"}));
-    EXPECT_EQ(Indexes("CUSTOMER"), (std::vector<std::string>{"UQ_CUST_NAME(1,0):NAMEA"}));
+    // A rowid key (INTEGER PRIMARY KEY) has its index, as Oracle keeps one for every key.
+    EXPECT_EQ(Indexes("ORDERS"), (std::vector<std::string>{"IX_ORD_CUST(0,0):CUSTA", "SYS_C2(1,1):ONOA"}));
+    EXPECT_EQ(Indexes("CUSTOMER"), (std::vector<std::string>{"SYS_C1(1,1):IDA", "UQ_CUST_NAME(1,0):NAMEA"}));
     s_CSSFKList* fk = nullptr;
     ASSERT_EQ(css->pCSSFKList("ORA", "SHOP", "%", "%", 1, &fk, Mem()), 0) << td->Edata.Token1;
     std::vector<std::string> rels;
@@ -141,10 +142,7 @@ class OraFiveDdlTest : public OraFiveTest {
 protected:
     std::string FixtureSql() override
     {
-        return OraFiveTest::FixtureSql() + R"(
-INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
-  SELECT 953, obj_id, 'PK_ORDERS', 1, 'pk' FROM cat_object WHERE name = 'ORDERS';
-INSERT INTO cat_index_col VALUES (953, 1, 1, 0);
+        return OraFiveTest::FixtureSql() + OraKeyIndexSql("ORDERS", "PK_ORDERS", 953) + R"(
 INSERT INTO cat_index (idx_id, obj_id, name, is_unique, origin)
   SELECT 954, obj_id, 'UQ_CUST_ID', 1, 'u' FROM cat_object WHERE name = 'CUSTOMER';
 INSERT INTO cat_index_col VALUES (954, 1, 1, 0);
@@ -260,7 +258,8 @@ TEST_P(OraFiveDdlTest, DataDefinitionPartsInEachReleasesOwnLayout)
         }
     }
     std::sort(seen.begin(), seen.end());
-    EXPECT_EQ(seen, (std::vector<std::string>{"index IX_ORD_CUST", "index UQ_CUST_NAME", "key of CUSTOMER (no index)",
+    // Both keys enabled: CUSTOMER's rowid key has its index too.
+    EXPECT_EQ(seen, (std::vector<std::string>{"index IX_ORD_CUST", "index UQ_CUST_NAME", "key of CUSTOMER",
                                               "key of ORDERS", "table CUSTOMER", "table ORDERS", "unique UQ_CUST_ID"}));
     mem->MemHeapClose(d->hDefHeap);
     mem->MemHeapClose(exc);

@@ -594,7 +594,8 @@ TEST_P(OraIdxCssTest, AFetchFaultCachesNothingAndTheListOfTheDatabase)
         // the index of a key constraint, primary or unique
         EXPECT_EQ(e->PrimaryKey, std::string(e->IndexName) != "IX_NAME_DESC") << e->IndexName;
     }
-    EXPECT_EQ(n, Release() == 9 ? 2 : 3);   // 8.0.3 lists the non-unique index only for bit 4
+    // CUSTOMER's and ORDERS' key index (8.0.3 lists the non-unique index only for bit 4)
+    EXPECT_EQ(n, Release() == 9 ? 3 : 4);
     if (h)
         rdb->RDBFreeMem(h);
 }

@@ -375,9 +375,11 @@ const Db2Family& BoundFamily()
 }
 
 // ---- the shared helpers ----------------------------------------------------------------
+// A schema loses the blanks that pad it to 8 in every release, so that a
+// creator read back is the one catalog services finds its objects under.
 void TakeIn(Call& c, Hv hv, bool schema)
 {
-    Db2TakeIn(c.In, c.Str(hv), c.Len(hv), schema && c.Udb5() ? DB2_TRIM_8 : DB2_TRIM_NONE);
+    Db2TakeIn(c.In, c.Str(hv), c.Len(hv), schema ? DB2_TRIM_8 : DB2_TRIM_NONE);
 }
 
 // Trailing blanks removed from a fetched name of at most n - 1 characters.
@@ -659,6 +661,7 @@ int16_t ListPrimaryKeys(Call& c, CSS_PLCtlRec* l)
     const auto keep = [&] {
         XlateStr(c.In, h.bname, sizeof h.bname);
         XlateStr(c.In, h.bschema, sizeof h.bschema);
+        Db2TrimBlanks(h.bschema, sizeof h.bschema, DB2_TRIM_8);
         return ListNamesFit(c, __LINE__);
     };
     return ListRows(c, ST_PLST_OPEN, section, l->hListHeap, &l->pPkList, &l->NumRecs, keep, [&](s_CSSPKList* e) {
@@ -948,7 +951,7 @@ int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l)
         return NotFound(c, __LINE__);
     const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_ULST_OPEN).section + l->SelMode);
     const auto keep = [&] {
-        TakeIn(c, HV_BSCHEMA, true);   // 5.20's loses the blanks of its 8 characters
+        TakeIn(c, HV_BSCHEMA, true);   // without the blanks of its 8 characters
         TakeIn(c, HV_TYPENAME);
         if (c.Ca.sqlwarn[1] != 'W' && strnlen(h.bschema, c.Len(HV_BSCHEMA)) < CSS_NAME_LEN)
             return true;
@@ -1323,6 +1326,7 @@ int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
     const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
     const auto keep = [&] {
         XlateStr(c.In, h.icname, sizeof h.icname);
+        TrimBlanks(h.icname, sizeof h.icname);
         XlateStr(c.In, h.iname, sizeof h.iname);
         XlateStr(c.In, h.coltype, sizeof h.coltype);
         TrimBlanks(h.coltype, sizeof h.coltype);
@@ -1354,6 +1358,7 @@ int16_t ListCreators(Call& c, CSS_CLCtlRec* l)
     const uint16_t section = static_cast<uint16_t>(c.Stmt(ST_CLST_OPEN).section + (l->SelMode ? 1 : 0));
     const auto keep = [&] {
         XlateStr(c.In, h.bschema, sizeof h.bschema);
+        Db2TrimBlanks(h.bschema, sizeof h.bschema, DB2_TRIM_8);
         if (c.Ca.sqlwarn[1] != 'W' && NameFits(h.bschema, sizeof h.bschema))
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
@@ -1452,8 +1457,8 @@ bool AliasNamesFit(const Call& c)
            NameFits(h.icname, c.Len(HV_ICNAME));
 }
 
-// An alias row's names translated; 5.20's creators lose the blanks of
-// their 8 characters (7.20's are kept as the catalog gives them).
+// An alias row's names translated, its creators without the blanks of
+// their 8 characters.
 void TakeAliasNames(Call& c)
 {
     TakeIn(c, HV_BSCHEMA, true);
@@ -1696,6 +1701,7 @@ int16_t ListSequences(Call& c, CSS_QLCtlRec* l)
         TranslateSequenceRow(c);
         XlateStr(c.In, h.tbname, sizeof h.tbname);
         XlateStr(c.In, h.tbcreator, sizeof h.tbcreator);
+        Db2TrimBlanks(h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
         if (!Db2ListNamesFit(c, __LINE__, h.tbcreator, sizeof h.tbcreator, h.tbname, sizeof h.tbname))
             return DB2F_GO_ON;
         auto* e = Db2NewElement<s_CSSSeqList>(l->hListHeap);
