@@ -132,8 +132,9 @@ inline bool DalCommitWrite(const DalCommit& c, const std::string& tag, std::stri
     return true;
 }
 
-// Reads a record; false when it does not read whole (`*damaged` then says
-// it is there).
+// Reads a record; false when there is none or it does not read whole
+// (`*damaged` then says a record is there). A file of that name that does
+// not start as a record is none of ours.
 inline bool DalCommitRead(const std::string& record, DalCommit* c, bool* damaged)
 {
     *damaged = false;
@@ -152,7 +153,9 @@ inline bool DalCommitRead(const std::string& record, DalCommit* c, bool* damaged
             break;   // a last line without its end: not whole
         lines.push_back(all.substr(at, nl - at));
     }
-    bool whole = lines.size() >= 2 && lines.front() == DAL_COMMIT_HEAD && lines.back() == "end";
+    if (all.compare(0, std::strlen(DAL_COMMIT_HEAD) + 1, std::string(DAL_COMMIT_HEAD) + "\n") != 0)
+        return false;
+    bool whole = lines.size() >= 2 && lines.back() == "end";
     std::string from;
     for (size_t i = 1; whole && i + 1 < lines.size(); ++i) {
         const std::string& l = lines[i];

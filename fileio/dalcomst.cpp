@@ -695,6 +695,16 @@ uint32_t RuleCommitOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
             return r;
     if (commit.Renames.empty())
         return 0;
+    // Every temporary is there before the record names it: a commit never
+    // starts that could not end in the whole new file.
+    for (const auto& [temp, name] : commit.Renames) {
+        struct stat st {};
+        if (lstat(temp.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, func, temp.c_str(),
+                          "Commit: a temporary segment file is missing (nothing renamed)");
+            return OSIO_RC_RECORDED;
+        }
+    }
     CommitPause(0);
     std::string why;
     if (!DalCommitWrite(commit, pObj->TempTag, &why)) {

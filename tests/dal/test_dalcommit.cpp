@@ -77,7 +77,8 @@ TEST_F(CommitTest, ACommitStoppedAfterAnyStepRollsForwardToTheNewFile)
 }
 
 // A record cut short or changed is no commit: nothing renamed, nothing
-// removed, the record left for a person to look at.
+// removed, the record left for a person to look at (and a file of that
+// name that is no record at all is not taken for one).
 TEST_F(CommitTest, ARecordThatDoesNotReadWholeIsLeftAlone)
 {
     DalCommit c = Prepare();
@@ -85,10 +86,12 @@ TEST_F(CommitTest, ARecordThatDoesNotReadWholeIsLeftAlone)
     ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
     std::string whole = Get(Path("arc.xf.commit"));
     for (const std::string& bad : {whole.substr(0, whole.size() - 4), whole.substr(0, whole.size() - 1),
-                                   std::string("something else\nend\n"), whole + "rename extra\n"}) {
+                                   whole + "rename extra\n", std::string("somebody's notes\nend\n")}) {
         Put(Path("arc.xf.commit"), bad);
         DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
-        EXPECT_TRUE(rep.Found && rep.Damaged) << bad;
+        bool record = bad.rfind(DAL_COMMIT_HEAD, 0) == 0;   // else no record of ours: no failure either
+        EXPECT_EQ(rep.Found && rep.Damaged, record) << bad;
+        EXPECT_EQ(rep.Found, record) << bad;
         EXPECT_EQ(Get(Path("arc.xf")), "old arc.xf");
         EXPECT_EQ(Get(Path("arc_2.xf")), "old arc_2.xf");
         EXPECT_EQ(Get(Path("arc.xf.commit")), bad);
