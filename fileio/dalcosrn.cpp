@@ -16,11 +16,9 @@
 // the request that needs it, which reports what is wrong.
 #include "dalsrun.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -40,12 +38,8 @@ namespace {
 
 const char* const kModule = "dalcosrn";
 
-// A buffer of the read-ahead, and the bytes a gathered write takes at most
-// from one run (the run itself is bounded by OSIO_RUN_BYTES).
+// A buffer of the read-ahead.
 constexpr uint32_t kAheadBytes = 1u << 20;
-// Every this many bytes of a segment written, the disk is asked to start
-// writing them (nothing waited for): the segment's close flushes it anyway.
-constexpr int64_t kWriteBackBytes = int64_t{8} << 20;
 
 bool OwnFile(const OSIO_FAB* f)
 {
@@ -59,70 +53,35 @@ OSIO_FAB* LastFab(OSIO_Object* pObj)
 
 // ---- gathered writes -------------------------------------------------------------------
 
-void StartWriteBack(OSIO_Object* pObj, const OSIO_FAB* f)
-{
-    int64_t to = f->BytesWritten;
-    int64_t from = pObj->WriteBackFrom <= to ? pObj->WriteBackFrom : 0;   // a segment before this one
-    if (to - from < kWriteBackBytes)
-        return;
-    sync_file_range(f->hFile, from, to - from, SYNC_FILE_RANGE_WRITE);
-    pObj->WriteBackFrom = to;
-}
-
-// Writes `count` blocks (none longer than the block size) to the segment in
-// one transfer, taken again from where it stopped until every byte is in
-// or one fails; `*pDone` gets the blocks written whole.
+// Writes up to `count` blocks (none longer than the block size), each
+// short one followed by the zeros that pad it, as one gathered transfer
+// (which starts the disk on them every few MiB): as many as its parts can
+// hold; `*pDone` gets the blocks written whole.
 uint32_t WriteBlocks(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* f, const iovec* blocks, uint32_t count,
                      uint32_t* pDone)
 {
     const uint32_t bs = static_cast<uint32_t>(pObj->BlockSize);
-    iovec left[2 * OSIO_RUN_BLOCKS];
+    iovec parts[OSIO_RUN_BLOCKS];
+    uint32_t endOf[OSIO_RUN_BLOCKS];   // the parts up to the end of each block
     std::vector<char> zeros;
-    uint32_t n = 0;
-    for (uint32_t i = 0; i < count; ++i) {
-        left[n++] = blocks[i];
-        if (blocks[i].iov_len < bs) {
-            zeros.resize(bs);
-            left[n++] = iovec{zeros.data(), bs - blocks[i].iov_len};
-        }
-    }
-    uint32_t first = 0;
-    uint64_t put = 0;
-    int64_t transfers = 0;
-    bool ok = true;
-    while (first < n) {
-        ssize_t w = writev(f->hFile, left + first, static_cast<int>(std::min<uint32_t>(n - first, IOV_MAX)));
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0) {
-            if (w == 0)
-                errno = 0;
-            ok = false;
+    uint32_t n = 0, taken = 0;
+    for (; taken < count; ++taken) {
+        bool shortBlock = blocks[taken].iov_len < bs;
+        if (n + (shortBlock ? 2 : 1) > OSIO_RUN_BLOCKS)
             break;
+        parts[n++] = blocks[taken];
+        if (shortBlock) {
+            zeros.resize(bs);
+            parts[n++] = iovec{zeros.data(), bs - blocks[taken].iov_len};
         }
-        ++transfers;
-        put += static_cast<uint64_t>(w);
-        for (size_t k = static_cast<size_t>(w); k > 0;) {
-            size_t step = std::min(k, left[first].iov_len);
-            left[first].iov_base = static_cast<char*>(left[first].iov_base) + step;
-            left[first].iov_len -= step;
-            k -= step;
-            if (left[first].iov_len == 0)
-                ++first;
-        }
-        while (first < n && left[first].iov_len == 0)
-            ++first;
+        endOf[taken] = n;
     }
-    *pDone = static_cast<uint32_t>(put / bs);
-    f->BytesWritten += static_cast<int64_t>(*pDone) * bs;
-    __atomic_add_fetch(&pObj->PhyIOs, transfers, __ATOMIC_RELAXED);
-    if (ok) {
-        StartWriteBack(pObj, f);
-        return 0;
-    }
-    int16_t code = errno == ENOSPC || errno == EDQUOT || errno == EFBIG ? 9445 : 9417;
-    OSIO_HandleError(pObj, pThd, code, code, f, "OSIO_WriteFile", "OSIO_WriteSegmentedFile");
-    return OSIO_RC_RECORDED;
+    uint32_t whole = 0;
+    uint32_t r = OSIO_WriteRunTo(pObj, pThd, f, parts, n, &whole, "OSIO_WriteSegmentedFile");
+    *pDone = 0;
+    while (*pDone < taken && endOf[*pDone] <= whole)
+        ++*pDone;
+    return r;
 }
 
 // ---- read-ahead ----------------------------------------------------------------------------

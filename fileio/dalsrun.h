@@ -19,6 +19,11 @@ bool OSIO_GathersSegmentWrites(const OSIO_Object* pObj);
 uint32_t OSIO_WriteSegmentRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const struct iovec* blocks, uint32_t count,
                               uint32_t* pWhole);
 
+// OSIO_WriteRun into the file of `pFAB` (dalwoapi); `pContext` names the
+// caller in a failure's record.
+uint32_t OSIO_WriteRunTo(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const struct iovec* blocks,
+                         uint32_t count, uint32_t* pWhole, const char* pContext);
+
 // A sequential segmented input whose plain blocks are read ahead.
 bool OSIO_ReadsSegmentsAhead(const OSIO_Object* pObj);
 

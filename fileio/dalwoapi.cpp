@@ -14,6 +14,7 @@
 // end is the end of the file, and a full device (ENOSPC, EDQUOT, EFBIG) is
 // 9445. Paths use '/'; the system has no drive letters.
 #include "dalint.h"
+#include "dalsrun.h"
 
 #include <fcntl.h>
 #include <mntent.h>
@@ -1049,12 +1050,22 @@ bool OSIO_GathersWrites(const OSIO_Object* pObj)
 
 uint32_t OSIO_WriteRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const iovec* blocks, uint32_t count, uint32_t* pWhole)
 {
+    *pWhole = 0;
+    if (!pObj || !pObj->pFABs)
+        return OSIO_RC_BAD_CALL;
+    return OSIO_WriteRunTo(pObj, pThd, &pObj->pFABs[0], blocks, count, pWhole, "OSIO_ReadWriteFile");
+}
+
+// The same into the file of `pFAB` (a segment of a segmented output);
+// `pContext` names the caller in a failure's record.
+uint32_t OSIO_WriteRunTo(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const iovec* blocks, uint32_t count,
+                         uint32_t* pWhole, const char* pContext)
+{
     OsioCall c;
     OSIO_Enter(c, pThd, kModule, "OSIO_WriteRun");
     *pWhole = 0;
-    if (!pObj || !pObj->pFABs || count == 0 || count > OSIO_RUN_BLOCKS)
+    if (!pObj || !pFAB || count == 0 || count > OSIO_RUN_BLOCKS)
         return OSIO_Leave(c, OSIO_RC_BAD_CALL, __LINE__);
-    OSIO_FAB* pFAB = &pObj->pFABs[0];
     iovec left[OSIO_RUN_BLOCKS];
     std::copy(blocks, blocks + count, left);
     if (KqtTrcLevelOn(&c.Frame, 19)) {
@@ -1098,7 +1109,7 @@ uint32_t OSIO_WriteRun(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const iovec* block
         return OSIO_Leave(c, 0, __LINE__);
     }
     int16_t code = DiskFull(errno) ? 9445 : 9417;
-    OSIO_HandleError(pObj, pThd, code, code, pFAB, "OSIO_WriteFile", "OSIO_ReadWriteFile");
+    OSIO_HandleError(pObj, pThd, code, code, pFAB, "OSIO_WriteFile", pContext);
     return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);
 }
 
