@@ -303,13 +303,19 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
     SQLCHAR out[1024];
     SQLSMALLINT outLen = 0;
     std::string cs;
-    cs.reserve(connectStr.size() + 12);   // sized once: no unwiped copy of a password left behind
+    cs.reserve(connectStr.size() + 16);   // sized once: no unwiped copy of a password left behind
     cs = connectStr;
     // A host may ask that SQLite's driver make no empty database where none
     // is ([ODBC] SqliteNoCreate = 1): a mistyped path then fails to connect.
     const char* noCreate = EnvConfigGet("ODBC", "SqliteNoCreate");
     if (noCreate && *noCreate == '1' && strcasestr(DriverOf(connectStr).c_str(), "sqlite"))
         cs += std::string(cs.empty() || cs.back() == ';' ? "" : ";") + "NoCreat=1";
+    // A failed statement rolls back itself alone, never the work before it
+    // (apply goes on after a row the table refuses): psqlODBC's statement-
+    // level rollback, whatever the string asks, since its last setting wins.
+    const std::string driver = DriverOf(connectStr);
+    if (strcasestr(driver.c_str(), "postgres") || strcasestr(driver.c_str(), "psqlodbc"))
+        cs += std::string(cs.empty() || cs.back() == ';' ? "" : ";") + "Protocol=7.4-2";
     SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, out, sizeof out,
                                    &outLen, SQL_DRIVER_NOPROMPT);
     // The connection string may hold a password: no copy is kept.

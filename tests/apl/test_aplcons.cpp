@@ -157,6 +157,20 @@ TEST_P(AplCons, CheckViolationsAreRowErrorsAndTheRestArrive)
     EXPECT_EQ(RowsOf("checked"), 990);
 }
 
+// A PostgreSQL alias whose connection string asks psqlODBC to roll back the
+// whole transaction on an error still keeps the rows before a refused one.
+TEST_P(AplCons, ARefusedRowNeverRollsBackTheRowsBeforeIt)
+{
+    if (!pg_)
+        GTEST_SKIP() << "PostgreSQL's driver setting";
+    AddAlias("PGTX", 'M', DBMSDLLVER_ODBC, std::string(std::getenv("VYM_PG")) + ";Protocol=7.4-1");
+    Thousand();
+    Target("checked", kCheck);
+    CliRun a = RunVym(home_, "apply " + home_ + "/checked.xf pgtx --creator " + schema_);
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    ExpectHeld(a, "checked", 990, 10, 0);
+}
+
 // A value missing where the target wants one, a text longer than its column,
 // a parent that is not there, a second row of a unique value: each is its
 // row's error, the rows beside them arrive.
