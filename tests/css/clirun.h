@@ -23,12 +23,12 @@ inline std::string ShellWord(const std::string& s)
     return out + "'";
 }
 
-// `vym --home <home> <args>`; Exit -1 when it could not run or did not exit.
-inline CliRun RunVym(const std::string& home, const std::string& args)
+// A shell command line, its standard error with its output; Exit -1 when it
+// could not run or did not exit.
+inline CliRun RunCommand(const std::string& cmd)
 {
     CliRun r;
-    std::string cmd = ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home) + " " + args + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
     if (!p)
         return r;
     char buf[4096];
@@ -38,6 +38,12 @@ inline CliRun RunVym(const std::string& home, const std::string& args)
     int status = pclose(p);
     r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+// `vym --home <home> <args>`.
+inline CliRun RunVym(const std::string& home, const std::string& args)
+{
+    return RunCommand(ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home) + " " + args);
 }
 
 // Expects `r`, the run of `command args`, a success with every line in its

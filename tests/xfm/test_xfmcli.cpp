@@ -112,7 +112,8 @@ TEST_F(XfmCliTest, ExtractsRowsWithTheirShapes)
     }
     EXPECT_EQ(seen.size(), 3u);
     EXPECT_EQ(seen[1], "2|NULL|NULL|NULL|NULL");
-    EXPECT_EQ(seen[0], "1|a|1.5|long text|2024-01-02");
+    // SQLite's CLOB holds values of any length: a LOB, after the other columns.
+    EXPECT_EQ(seen[0], "1|a|1.5|2024-01-02|lob:long text");
     EXPECT_NE(seen[0].find("2024-01-02"), std::string::npos) << seen[0];
     EXPECT_NE(seen[2].find("-0.25"), std::string::npos) << seen[2];
 }
@@ -206,19 +207,7 @@ namespace {
 // `sh -c SCRIPT` with $0 the vym program and $1 the home; what it printed.
 CliRun RunShell(const std::string& home, const std::string& script)
 {
-    CliRun r;
-    const std::string cmd =
-        "sh -c " + ShellWord(script) + " " + ShellWord(VYM_CLI_PATH) + " " + ShellWord(home) + " 2>&1";
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return r;
-    char buf[4096];
-    size_t n = 0;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        r.Output.append(buf, n);
-    const int status = pclose(p);
-    r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
+    return RunCommand("sh -c " + ShellWord(script) + " " + ShellWord(VYM_CLI_PATH) + " " + ShellWord(home));
 }
 
 }  // namespace
