@@ -690,9 +690,11 @@ uint32_t RuleCommitOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
         return 0;
     DalCommit commit;
     uint32_t r;
-    for (int i = 0; i < (pMcb->bSecondTarget ? 2 : 1); ++i)
-        if (IsDisk(pMcb->Target[i].DeviceType) && (r = CommitTarget(pObj, pThd, pMcb, &pMcb->Target[i], &commit)) != 0)
+    for (int i = 0; i < (pMcb->bSecondTarget ? 2 : 1); ++i) {
+        OSIO_MCBTarget* t = &pMcb->Target[i];
+        if (IsDisk(t->DeviceType) && (r = CommitTarget(pObj, pThd, pMcb, t, &commit)) != 0)
             return r;
+    }
     if (commit.Renames.empty())
         return 0;
     // Every temporary is there before the record names it: a commit never
@@ -736,7 +738,7 @@ uint32_t RuleCopyFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, OSI
                              t->SegFileName);
     Status(pObj, t->bSecondary, kind, 1, 0, pMcb->SegmentNumber, text);
     // A disk target receives the segment under its temporary name; the
-    // last segment names them all.
+    // commit names them all.
     char dest[OSIO_PATH_MAX];
     uint32_t r = IsDisk(t->DeviceType) ? OSIO_TempSegmentName(pObj, pThd, t->SegFileName, dest, sizeof dest) : 0;
     if (r == 0 && !IsDisk(t->DeviceType))

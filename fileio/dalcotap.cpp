@@ -616,8 +616,8 @@ uint32_t OSIO_DeleteOutputTapeCopies(OSIO_Object* pObj, ENV_ThrdDesc* pThd, cons
     OsioCall c;
     Enter(c, pThd, "OSIO_DeleteOutputTapeCopies");
     RSM_PubFunc* rsm = DalRsmActive();
-    if (!pTarget || pTarget->TapeBackupProduct == 0 || static_cast<uint32_t>(pTarget->TapeBackupProduct) == kNetworker || !rsm ||
-        !rsm->RSM_DELETE_TAPE_ARCHIVE)
+    uint32_t product = pTarget ? static_cast<uint32_t>(pTarget->TapeBackupProduct) : 0;
+    if (product == 0 || product == kNetworker || !rsm || !rsm->RSM_DELETE_TAPE_ARCHIVE)
         return Leave(c, 0, __LINE__);
     for (const OSIO_ManifestEntry* e = pMEL->pFirst; e; e = e->pNext) {
         if (!e->pAltTapeId || !e->pAltTapeId[0])
