@@ -5,6 +5,7 @@
 #   write made are deleted (the old file's stay);
 # - target 1 is refused at the commit after target 2 is written: neither
 #   target is replaced;
+# - a rename that fails after the commit record: the next open finishes it;
 # - new segments take the mode of the file they replace, a new file the
 #   umask's;
 # - links planted at target 2's temporary names are refused, never written
@@ -53,6 +54,29 @@ rmdir p/arc_1.xf && mv saved_arc_1.xf p/arc_1.xf
 [ "$(version p/arc.xf)" = old ] || fail "target 1 reads $(version p/arc.xf)"
 ls p q | grep -q '\.tmp$' && fail "temporaries left: $(ls p q | tr '\n' ' ')"
 echo "refused target 1: neither target replaced"
+
+# 3. A rename that fails after the record (a folder put in place of a
+# segment while the commit waits after its record): the write fails, the
+# record and the temporary stay, no open reads a mix; once the folder is
+# gone the next open finishes the commit.
+"$vym" --home plain file write old.data e/arc.xf $seg >/dev/null || fail "write of e"
+mkdir -p cp && printf '[SPECIALPROCESSING]\nDalTestCommitPause = 1\nDalTestCommitMarker = %s/paused\n' "$dir" \
+    >cp/registry.ini
+"$vym" --home cp file write new.data e/arc.xf $seg --force >w3.out 2>&1 &
+pid=$!
+n=0
+while [ ! -e paused ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done
+[ -e paused ] || { kill -9 $pid; fail "the write never reached its commit"; }
+rm e/arc_2.xf && mkdir -p e/arc_2.xf/in-the-way
+rm paused
+if wait $pid; then fail "a commit whose rename failed succeeded"; fi
+grep -q "the next open finishes the commit" w3.out || fail "the failure does not say so: $(cat w3.out)"
+[ -e e/arc.xf.commit ] || fail "the commit record is gone"
+[ "$(version e/arc.xf)" = unreadable ] || fail "an unfinished commit opened as $(version e/arc.xf)"
+rm -r e/arc_2.xf
+[ "$(version e/arc.xf)" = new ] || fail "the finished commit reads $(version e/arc.xf)"
+[ ! -e e/arc.xf.commit ] && ! ls e | grep -q '\.tmp$' || fail "left after the commit: $(ls e | tr '\n' ' ')"
+echo "failed rename: finished by the next open"
 
 # 5. Modes: a rewrite keeps the old file's, a new file takes the umask's.
 chmod 600 p/*
