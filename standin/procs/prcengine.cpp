@@ -353,11 +353,22 @@ void Store(char* p, T v)
     std::memcpy(p, &v, sizeof v);
 }
 
-// One value into its field: the field cleared first, texts cut to the
-// field's Len (and their length with them).
+// Why a text of `n` bytes does not fit the `room` of field `e`; empty when it does.
+std::string Cut(const s_RDBColListEntry& e, size_t n, size_t room)
+{
+    if (n <= room)
+        return "";
+    return "the value of " + std::string(e.ColDef.pColName ? e.ColDef.pColName : "?") + " (" + std::to_string(n) +
+           " bytes) is longer than its field (" + std::to_string(room) + "): fetched column value was truncated";
+}
+
+// One value into its field: the field cleared first (a null leaves it so).
+// A text or binary value longer than the field is cut to it (its length
+// with it) and the reason returned, as a product's runtime reports a
+// truncated fetch. Empty when the value fits.
 // `free` is where the field before ends: a nullable column laid out with
 // its indicator has it in the two bytes before its value (-1 for null).
-void Encode(const s_RDBColListEntry& e, char* rec, const Value* v, int64_t free)
+std::string Encode(const s_RDBColListEntry& e, char* rec, const Value* v, int64_t free)
 {
     char* p = rec + e.Offset;
     RdbFieldShape shape;
@@ -367,8 +378,9 @@ void Encode(const s_RDBColListEntry& e, char* rec, const Value* v, int64_t free)
     if (e.ColDef.Nullable && e.Offset - 2 >= free)
         Store(p - 2, static_cast<int16_t>(null ? -1 : 0));
     if (null)
-        return;
+        return "";
     size_t len = static_cast<size_t>(e.ColDef.Len);
+    std::string cut;
     switch (RdbFieldKindOf(e.ColDef)) {
     case RFK_INT8: Store(p, static_cast<uint8_t>(AsInt(*v))); break;
     case RFK_INT16: Store(p, static_cast<int16_t>(AsInt(*v))); break;
@@ -387,16 +399,20 @@ void Encode(const s_RDBColListEntry& e, char* rec, const Value* v, int64_t free)
         std::string t = AsText(*v);
         std::memset(p, ' ', len);
         std::memcpy(p, t.data(), std::min(t.size(), len));
+        cut = Cut(e, t.size(), len);
         break;
     }
     case RFK_FIXED_BIN: {
         std::string t = AsText(*v);
         std::memcpy(p, t.data(), std::min(t.size(), len));
+        cut = Cut(e, t.size(), len);
         break;
     }
     case RFK_TEXTZ: {
         std::string t = AsText(*v);
-        std::memcpy(p, t.data(), std::min(t.size(), static_cast<size_t>(shape.size - 1)));
+        const size_t room = static_cast<size_t>(shape.size - 1);
+        std::memcpy(p, t.data(), std::min(t.size(), room));
+        cut = Cut(e, t.size(), room);
         break;
     }
     case RFK_VAR_TEXT:
@@ -405,10 +421,12 @@ void Encode(const s_RDBColListEntry& e, char* rec, const Value* v, int64_t free)
         size_t n = std::min(t.size(), len);
         Store(p, static_cast<int16_t>(n));
         std::memcpy(p + 2, t.data(), n);
+        cut = Cut(e, t.size(), len);
         break;
     }
     default: break;
     }
+    return cut;
 }
 
 // Scripted rows of a call, if the procedure is scripted on the alias.
@@ -544,15 +562,22 @@ int16_t Fetch(ENV_ThrdDesc* td, s_RDBConnCB* conn, uint32_t hCursor, const RDB_C
     }
     const Row& row = c->rows[c->next++];
     int64_t free = 0;
+    std::string cut;
     for (int32_t i = 0; outList && i < outList->NumCols; ++i) {   // positional; extra fields zeroed
         const s_RDBColListEntry& e = outList->Col[i];
-        Encode(e, static_cast<char*>(c->outRec), static_cast<size_t>(i) < row.size() ? &row[static_cast<size_t>(i)] : nullptr,
-               free);
+        std::string why = Encode(e, static_cast<char*>(c->outRec),
+                                 static_cast<size_t>(i) < row.size() ? &row[static_cast<size_t>(i)] : nullptr, free);
+        if (cut.empty())
+            cut = why;
         RdbFieldShape shape;
         RdbFieldShapeOf(e.ColDef, &shape);
         free = int64_t{e.Offset} + shape.size;
     }
     Note("row", st, c->proc, RowText(row));
+    // The row is in the record as far as it fits; the fetch reports the
+    // first value that did not, as the product's runtime does.
+    if (!cut.empty())
+        return Refuse(td, conn, st, func, c->proc, c->proc + ": row " + std::to_string(c->next) + ": " + cut);
     return 0;
 }
 

@@ -146,18 +146,19 @@ TEST_P(Db2Family, NullsCutsAndLengthPrefixedValues)
     EXPECT_EQ(shortName.buf[4], '\0');
     EXPECT_TRUE(shortName.GuardIntact());
 
-    // The view's text: whole in a CLOB, cut in a VARCHAR and a BLOB.
+    // The view's text (its mixed-case names quoted, as DB2 holds them):
+    // whole in a CLOB, cut in a VARCHAR and a BLOB.
     tname.Set("BigOrders");
     HostVar clob(SQLRT_CLOB, 65536), t1(SQLRT_CHAR, 1), var(SQLRT_VARCHAR, 16), blob(SQLRT_BLOB, 8);
     ca = RunStmt(TestPid(), SQLRT_SELECT_INTO, 5, {&cname, &tname}, {&clob});
     ASSERT_EQ(ca.sqlcode, 0);
-    EXPECT_EQ(clob.Lob(), "SELECT Id, Code FROM Orders WHERE Id > 10");
+    EXPECT_EQ(clob.Lob(), "SELECT \"Id\", \"Code\" FROM \"Orders\" WHERE \"Id\" > 10");
     EXPECT_NE(ca.sqlwarn[1], 'W');
     ca = RunStmt(TestPid(), SQLRT_SELECT_INTO, 9, {&cname, &tname}, {&t1, &var, &blob});
     ASSERT_EQ(ca.sqlcode, 0);
     EXPECT_EQ(t1.buf[0], 'N');
-    EXPECT_EQ(var.Var(), "SELECT Id, Code ");
-    EXPECT_EQ(blob.Lob(), "SELECT I");
+    EXPECT_EQ(var.Var(), "SELECT \"Id\", \"Co");
+    EXPECT_EQ(blob.Lob(), "SELECT \"");
     EXPECT_EQ(ca.sqlwarn[1], 'W');
     EXPECT_TRUE(var.GuardIntact());
     EXPECT_TRUE(blob.GuardIntact());

@@ -203,4 +203,33 @@ TEST_F(FixtureCliTest, TriggersListTheirOwnEventInEveryRelease)
     }
 }
 
+// A stand-in row whose name is longer than the driver's field is never
+// taken cut: the fetch reports the truncation (or the driver refuses the
+// name), and the command fails saying so.
+TEST_F(FixtureCliTest, ANameLongerThanItsFieldFailsTheListInEveryRelease)
+{
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        if (rel.family == 'C' || rel.family == '2')
+            continue;   // DB2 fixtures: the runtime stand-in's own warnings
+        const std::string out = home_ + "/cut" + std::to_string(++n) + ".sqlite", alias = "CUT" + std::to_string(n);
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        ASSERT_EQ(RunVym(home_, "fixture mirror" + release + " '" + src_ + "' '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
+        const std::string name(rel.nameMax + 40, 'n');
+        ASSERT_EQ(sqlite3_exec(db, ("UPDATE cat_column SET name = '" + name + "' WHERE col_no = 2").c_str(), nullptr,
+                               nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
+        CliRun r = RunVym(home_, "catalog columns " + alias + " " + creator + ".t");
+        EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
+        EXPECT_TRUE(r.Output.find("fetched column value was truncated") != std::string::npos ||
+                    r.Output.find("code 7060") != std::string::npos) << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find(name.substr(0, rel.nameMax) + " "), std::string::npos) << what << ": " << r.Output;
+    }
+}
+
 }  // namespace

@@ -98,7 +98,7 @@ TEST(MirrorViewTexts, NamesFoldingWouldChangeAreQuoted)
         {"SELECT a, B FROM t", 'U', "SELECT \"a\", B FROM \"t\""},
         {"SELECT a, B FROM t", 'L', "SELECT a, \"B\" FROM t"},
         {"SELECT a, B FROM t", 0, "SELECT a, B FROM t"},
-        {"select A, b from T", 'U', "select \"a\", B from \"t\""},          // matched as SQLite matches, case aside
+        {"select A, b from T", 'U', "select \"a\", b from \"t\""},   // b folds to B: kept
         {"SELECT [Mixed Col], `a` FROM \"T\"", 'U', "SELECT \"Mixed Col\", \"a\" FROM \"t\""},
         {"SELECT COUNT(*) AS n FROM orders", 'U', "SELECT COUNT(*) AS n FROM \"Orders\""},   // a call, an alias
         {"SELECT a FROM t WHERE B = 'a t' -- a\n", 'U', "SELECT \"a\" FROM \"t\" WHERE B = 'a t' -- a\n"},

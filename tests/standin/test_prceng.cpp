@@ -25,7 +25,12 @@ TEST_F(PrcTest, RowsAreWrittenThroughTheFetchListAndClipped)
     uint32_t cur = 0;
     ASSERT_EQ(Open(c, GetRowText('O'), &in, &out, &cur, 4), 0) << Edata().ErrMsg;
     std::memset(out.rec.data(), 0x5A, out.rec.size());
-    ASSERT_EQ(Fetch(c, cur, out), 0);
+    // A value longer than its field is cut to it, and the fetch says so, as
+    // the product's runtime reports a truncated value: never a cut value
+    // taken for the whole one.
+    ASSERT_EQ(Fetch(c, cur, out), RDB_DBMS_ERROR);
+    EXPECT_NE(std::string(Edata().ErrMsg).find("(12 bytes) is longer than its field (8): fetched column value was truncated"),
+              std::string::npos) << Edata().ErrMsg;
     EXPECT_EQ(out.Int(0), 42);
     EXPECT_EQ(out.Small(1), -3);
     EXPECT_EQ(*out.At(2), 'Y');

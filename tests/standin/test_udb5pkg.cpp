@@ -272,7 +272,10 @@ TEST_P(Udb5Test, ViewPiecesAndTriggerCounts)
         textlen(SQLRT_INTEGER, 4), chktext(SQLRT_CSTR, 3601);
     cname.Set("VYM");
     tname.Set("long_orders");
-    const std::string text = "SELECT order_id FROM orders WHERE " + where;
+    // The names are lower case: DB2 holds them quoted.
+    std::string text = "SELECT order_id FROM orders WHERE " + where;
+    for (size_t at = 0; (at = text.find("order", at)) != std::string::npos; at += 2)
+        text.insert(text.find_first_of(" ", at), "\"").insert(at, "\"");
     for (int section : {5, 6}) {
         std::vector<HostVar*> out = section == 5 ? std::vector<HostVar*>{&seqno, &status, &textlen, &chktext}
                                                  : std::vector<HostVar*>{&seqno, &textlen, &chktext};
