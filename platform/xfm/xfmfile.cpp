@@ -633,17 +633,18 @@ bool Writer::AddRow(uint8_t action, const uint8_t* present, const uint8_t* image
     }
     if (lob != lobs.size())
         return Fail("more LOB values than LOB columns");
-    // Never a row the reader would refuse: its kind and its values.
-    const std::string row = "row " + std::to_string(cur_->NumRows + 1);
+    // Never a row the reader would refuse: its kind and its values (named
+    // only when refused: rows are written by the million).
+    auto row = [&] { return "row " + std::to_string(cur_->NumRows + 1); };
     if (std::string kind = KindFault(t, action); !kind.empty())
-        return Fail(row + ": " + kind);
+        return Fail(row() + ": " + kind);
     for (uint32_t i = 0; i < ncols; ++i) {
         const Column& c = t.Cols[i];
         RdbFieldShape s{};
         if ((present && !present[i]) || Indicator(img.data(), c) < 0 || !ShapeOf(c, &s))
             continue;
         if (const char* bad = BadValue(c, s, &img[c.Offset]))
-            return Fail(row + " " + ValueFault(c, bad, &img[c.Offset], s.size));
+            return Fail(row() + " " + ValueFault(c, bad, &img[c.Offset], s.size));
     }
     if (len > UINT32_MAX)
         return Fail("a row is longer than 4 GiB");
