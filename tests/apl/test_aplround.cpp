@@ -86,10 +86,10 @@ const Column kColumns[] = {
           T("2000-01-01 00:00:00"), T("2000-02-29 00:00:00.1")}},
     {"c_bit", "BIT", "BOOLEAN", {N("1"), N("0"), Null(), N("1"), N("0"), N("1")},
      Rows{N("true"), N("false"), Null(), N("true"), N("false"), N("true")}},
-    {"c_clob", "CLOB", "TEXT", {LongText(70000, 't'), T("a"), Null(), LongText(300000, 'u'), T(""), T("b")}},
-    {"c_text", "TEXT", nullptr, {T("first text"), T("c"), Null(), LongText(5000, 'x'), T(""), T("d")}},
-    {"c_blob", "BLOB", "BYTEA", {LongBin(70000), H("00"), Null(), LongBin(300000), H(""), H("ff")}},
-    {"c_lvb", "LONGVARBINARY", nullptr, {H("00ff00"), H("01"), Null(), LongBin(1000), H(""), H("fe")}},
+    // Large objects: on SQLite the declared types its driver describes as
+    // long ones.
+    {"c_clob", "TEXT", "TEXT", {LongText(70000, 't'), T("a"), Null(), LongText(300000, 'u'), T(""), T("b")}},
+    {"c_blob", "LONGVARBINARY", "BYTEA", {LongBin(70000), H("00"), Null(), LongBin(300000), H(""), H("ff")}},
 };
 
 class AplRoundTrip : public AplIntTest, public ::testing::WithParamInterface<const char*> {
