@@ -14,13 +14,13 @@
 #include <vector>
 
 // C references P's primary key (A, B) as (B, A), and P's unique N; C and R
-// are keyed by their row ids, R also refers to itself.
+// are keyed by their row ids, R also refers to itself and has a check.
 inline const SourceSchema kKeySchema{
     "keys",
     "CREATE TABLE P (A INTEGER NOT NULL, B INTEGER NOT NULL, N INTEGER NOT NULL UNIQUE, PRIMARY KEY (A, B));"
     "CREATE TABLE C (Id INTEGER PRIMARY KEY, PA INTEGER, PB INTEGER, PN INTEGER,"
     " FOREIGN KEY (PB, PA) REFERENCES P (B, A), FOREIGN KEY (PN) REFERENCES P (N));"
-    "CREATE TABLE R (Id INTEGER PRIMARY KEY, Up INTEGER REFERENCES R (Id));"};
+    "CREATE TABLE R (Id INTEGER PRIMARY KEY, Up INTEGER REFERENCES R (Id), CHECK (Up <> Id));"};
 
 // The same without the reference to the unique key (for a product whose
 // relationships reference primary keys only).
@@ -29,7 +29,7 @@ inline const SourceSchema kKeySchemaPrimaryOnly{
     "CREATE TABLE P (A INTEGER NOT NULL, B INTEGER NOT NULL, N INTEGER NOT NULL UNIQUE, PRIMARY KEY (A, B));"
     "CREATE TABLE C (Id INTEGER PRIMARY KEY, PA INTEGER, PB INTEGER, PN INTEGER,"
     " FOREIGN KEY (PB, PA) REFERENCES P (B, A));"
-    "CREATE TABLE R (Id INTEGER PRIMARY KEY, Up INTEGER REFERENCES R (Id));"};
+    "CREATE TABLE R (Id INTEGER PRIMARY KEY, Up INTEGER REFERENCES R (Id), CHECK (Up <> Id));"};
 
 // The column pairs "dependent->parent" of the relationships in which
 // `table` depends, sorted, from `vym catalog rels --tsv`.

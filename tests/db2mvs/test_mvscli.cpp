@@ -151,7 +151,7 @@ TEST_F(MvsCli, ViewTextAndDistinctTypesThroughTheDriver)
 {
     CliRun r = RunVym(home_, "catalog source MVS SALES.order_totals");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    EXPECT_NE(r.Output.find("SUM(l.amount) AS amount"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("SUM(l.\"amount\") AS \"amount\""), std::string::npos) << r.Output;
     ASSERT_NO_FATAL_FAILURE(MirrorScript("types.sql"));
     r = RunVym(home_, "catalog objects MVS types");
     ASSERT_EQ(r.Exit, 0) << r.Output;

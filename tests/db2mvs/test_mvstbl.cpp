@@ -246,7 +246,7 @@ TEST_F(MvsTbl, TheMirrorsTablesViewsAndAliases)
     Fresh();
     ASSERT_EQ(Ext('V', false, true), 0) << Edata().Token1;
     const std::string want(text.ViewText, static_cast<size_t>(text.LenViewText));
-    EXPECT_NE(want.find("Id > 10"), std::string::npos) << want;
+    EXPECT_NE(want.find("\"Id\" > 10"), std::string::npos) << want;
     Fresh();
     std::string got;
     int32_t len = 0;

@@ -139,7 +139,7 @@ TEST_P(MvsSideBySide, RelationshipsImportedAndRefreshed)
 TEST_P(MvsSideBySide, ChecksAndViewText)
 {
     Expect("ddl", "SALES.orders --with pkey,index,unique,rels", {"checks: 1\n", "check IdPos on "});
-    Expect("source", "SALES.order_totals", {"SUM(l.amount)"});
+    Expect("source", "SALES.order_totals", {"SUM(l.\"amount\")"});
 }
 
 // The tables' own spaces in DSNDB04 in every release; LOB spaces in VYMDB

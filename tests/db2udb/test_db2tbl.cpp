@@ -324,7 +324,7 @@ TEST_F(Db2Tbl, ViewTextIsACopyWithItsTerminator)
     ASSERT_NE(v.pViewText, nullptr);
     const std::string text(v.pViewText);
     EXPECT_EQ(v.LenViewText, static_cast<int32_t>(text.size() + 1));
-    EXPECT_NE(text.find("Id > 10"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"Id\" > 10"), std::string::npos) << text;
     mem->MemFree(v.pViewText, static_cast<uint32_t>(v.LenViewText), 0);
 
     // A view the catalog does not have: SQLCODE 100 is an error here.
@@ -407,7 +407,7 @@ TEST_F(Db2Ext, ViewCheckOptionAndText)
     ASSERT_EQ(Db2ETbl(conn, &r), 0) << Edata().Token1;
     EXPECT_EQ(Db2Aux(&r.TblAux)->ViewChk, 'N');
     const std::string got(text.ViewText, static_cast<size_t>(text.LenViewText));
-    EXPECT_NE(got.find("Id > 10"), std::string::npos) << got;
+    EXPECT_NE(got.find("\"Id\" > 10"), std::string::npos) << got;
 }
 
 }  // namespace

@@ -404,7 +404,7 @@ TEST_P(Udb5Tbl, ViewTextGatheredIntoStorageOfItsOwn)
     // The mirror's own view: its text whole.
     vymdb2rt::Reset();
     ASSERT_EQ(ViewText("BigOrders", &v), 0) << Edata().Token1;
-    EXPECT_NE(std::string(v.pViewText).find("Id > 10"), std::string::npos) << v.pViewText;
+    EXPECT_NE(std::string(v.pViewText).find("\"Id\" > 10"), std::string::npos) << v.pViewText;
     EXPECT_EQ(v.LenViewText, static_cast<int32_t>(std::strlen(v.pViewText) + 1));
     mem->MemFree(v.pViewText, static_cast<uint32_t>(v.LenViewText), 0);
 }

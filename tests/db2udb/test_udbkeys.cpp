@@ -2,9 +2,9 @@
 // release (clikeys.h): a foreign key pairs each of its columns with the
 // parent column it names, also when it names them in another order than
 // the key's or names a unique key; a rowid key has its index; creators are
-// listed without the catalog's padding. And what no mirror can hold is
-// refused by name: an index on an expression, a foreign key to columns
-// that are no key.
+// listed without the catalog's padding; a table's checks are read. And
+// what no mirror can hold is refused by name: an index on an expression, a
+// foreign key to columns that are no key.
 #include "clikeys.h"
 #include "db2prog.h"
 #include "envfix.h"
@@ -34,6 +34,9 @@ TEST_P(UdbKeys, KeysReadAsTheSchemaWroteThem)
                             " --creator VYM", "UDB", &src),
               "");
     ExpectKeysAsWritten([&](const std::string& args) { return KeysRun(home_, args); }, "UDB", "VYM", true);
+    // The table's check count is read, so its check comes with it.
+    const std::string ddl = KeysRun(home_, "catalog ddl UDB VYM.R");
+    EXPECT_NE(ddl.find("checks: 1\n  check "), std::string::npos) << ddl;
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, UdbKeys, ::testing::ValuesIn(BuiltReleases(kUdbKeyRels, VYM_UDB_RELEASES)),

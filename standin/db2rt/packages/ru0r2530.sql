@@ -56,7 +56,7 @@ INSERT INTO db2_section VALUES
   ('C', 'RU0R2530', 19, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 20, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RU0R2530', 21, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
-  ('C', 'RU0R2530', 3, 24, 'SELECT tbspace, NULL, NULL, 0, ''N'', ''N'' FROM udb_tables WHERE tabname = ? AND tabschema = ?'),
+  ('C', 'RU0R2530', 3, 24, 'SELECT t.tbspace, NULL, NULL, (SELECT count(*) FROM udb_checks c WHERE c.tabschema = t.tabschema AND c.tabname = t.tabname), ''N'', ''N'' FROM udb_tables t WHERE t.tabname = ? AND t.tabschema = ?'),
   ('C', 'RU0R2530', 4, 26, 'SELECT count(*), 0, 0 FROM udb_triggers WHERE tabschema = ? AND tabname = ? AND trigevent = ''I'' UNION ALL SELECT 0, count(*), 0 FROM udb_triggers WHERE tabschema = ? AND tabname = ? AND trigevent = ''U'' UNION ALL SELECT 0, 0, count(*) FROM udb_triggers WHERE tabschema = ? AND tabname = ? AND trigevent = ''D'''),
   ('C', 'RU0R2530', 5, 24, 'SELECT viewcheck, text FROM udb_views WHERE viewschema = ? AND viewname = ?'),
   ('C', 'RU0R2530', 6, 24, 'SELECT text FROM udb_views WHERE viewschema = ? AND viewname = ?'),
