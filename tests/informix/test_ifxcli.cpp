@@ -210,6 +210,28 @@ TEST_P(IfxCliTest, Release723RefusesLongNames)
     EXPECT_NE(r.Output.find("longowner"), std::string::npos) << r.Output;
 }
 
+// A catalog whose table row counts more columns than it has column rows is
+// damaged: the column list fails with the driver's refusal, never a table
+// shorter than the catalog says.
+TEST_P(IfxCliTest, AColumnCountAboveTheColumnRowsIsRefused)
+{
+    MirrorAndAlias("DAMAGED", " --creator informix");
+    const std::string out = home_ + "/DAMAGED.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db,
+                           "UPDATE proc SET body = replace(body, '(SELECT count(*) FROM cat_column c WHERE c.obj_id = "
+                           "o.obj_id)', '(SELECT count(*) + 1 FROM cat_column c WHERE c.obj_id = o.obj_id)') "
+                           "WHERE name LIKE '%CSSGOBJ'",
+                           nullptr, nullptr, nullptr), SQLITE_OK);
+    EXPECT_EQ(sqlite3_changes(db), 1);
+    sqlite3_close(db);
+    CliRun r = RunVym(home_, "catalog columns DAMAGED informix.customer");
+    EXPECT_NE(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("code 7060"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("CntCols"), std::string::npos) << r.Output;
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, IfxCliTest, ::testing::ValuesIn(kIfxReleases), IfxParamName);
 
 }  // namespace

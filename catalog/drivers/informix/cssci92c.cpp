@@ -116,6 +116,10 @@ int16_t ProcColumns(IfxCall& c, CSS_ColRec* q, const IfxNames& n)
         return rc;
     if (rows == 0)
         return IfxNotFound(c, __LINE__, "Cid=%s,Tbl=%s", n.Cid, n.Name);
+    // The catalog counts a table's columns with the table: rows that
+    // disagree with that count are a damaged catalog, not a shorter table.
+    if (q->pTbl->CntCols > 0 && rows != q->pTbl->CntCols)
+        return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CntCols");
     q->DefaultTypeAvail = q->DefaultDataAvail = q->LabelAvail = CSS_AVAIL_UNKNOWN;
     return IfxSuccess(c, __LINE__);
 }
