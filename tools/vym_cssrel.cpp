@@ -262,6 +262,7 @@ struct RelsOpts {
 struct RelRow {
     std::string Name, Type, Rule = "-", DepCols, ParCols;
     std::string DepAlias, DepCid, DepTbl, ParAlias, ParCid, ParTbl;
+    const s_CSS_Rel_Link* Link = nullptr;
 };
 
 RelRow RowOf(const s_CSSFKList* f)
@@ -278,7 +279,26 @@ RelRow RowOf(const s_CSSFKList* f)
     r.ParAlias = pc->pDBAlias->pName;
     r.ParCid = pc->pCIDName;
     r.ParTbl = f->ParTblName;
+    r.Link = l;
     return r;
+}
+
+// The cached record of the table the list starts from: a row's role is
+// found by the tables its relationship joins, not by the name as typed
+// (an alias that folds names finds the table under any spelling).
+const s_CSS_IntTbl* StartTable(const std::string& alias, const std::string& cid, const std::string& tbl)
+{
+    RDB_TblDef h{};
+    if (Css()->pCSSGetTblHandle(alias.c_str(), cid.c_str(), tbl.c_str(), &h) != 0 || !h.pCacheObj)
+        return nullptr;
+    return static_cast<const s_CSS_IntObj*>(h.pCacheObj)->pTbl;
+}
+
+// Whether the row's parent (or dependent) is the start table.
+bool IsEnd(const RelRow& r, bool parent, const s_CSS_IntTbl* start)
+{
+    const s_CSS_IntTbl* t = r.Link ? (parent ? r.Link->Rptr.Lnk.pParTbl : r.Link->Rptr.Lnk.pDepTbl) : nullptr;
+    return t && t == start;
 }
 
 // The delete rule and key columns of a row, from the relationships between
@@ -327,6 +347,7 @@ int PrintRels(const RelsOpts& o)
     std::vector<RelRow> rows;
     for (const s_CSSFKList* f = list; f; f = f->pNext)
         rows.push_back(RowOf(f));
+    const s_CSS_IntTbl* start = StartTable(alias, cid, tbl);
     if (mem)
         Rdb()->RDBFreeMem(mem);
     for (RelRow& r : rows)
@@ -345,8 +366,8 @@ int PrintRels(const RelsOpts& o)
         const std::string par = Qualified(r.ParAlias, r.ParCid, r.ParTbl);
         std::string b = dep, c = par;
         if (!o.All) {
-            const bool isPar = r.ParAlias == alias && r.ParCid == cid && r.ParTbl == tbl;
-            const bool isDep = r.DepAlias == alias && r.DepCid == cid && r.DepTbl == tbl;
+            const bool isPar = IsEnd(r, true, start);
+            const bool isDep = IsEnd(r, false, start);
             b = isPar && isDep ? "self" : isPar ? "parent" : "dependent";
             c = isPar ? dep : par;
         }

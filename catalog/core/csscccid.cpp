@@ -4,6 +4,8 @@
 // by pointer; an alias whose catalog stores lower case names is searched in
 // lower case unless it compares case-sensitively.
 #include "cssint.h"
+
+#include <strings.h>
 #include "cssrel.h"
 #include "cssnobj.h"
 #include "cssmvs.h"
@@ -12,6 +14,7 @@
 #include <array>
 #include <cstdarg>
 #include <string>
+#include <strings.h>
 #include <cctype>
 #include <cstdio>
 #include <vector>
@@ -96,8 +99,18 @@ void DelNamedObjects(s_CSS_IntCID* cid)
 
 bool CssAliasFolds(const s_CSS_IntDBAlias* dba)
 {
+    // An ODBC source that does not compare names case-sensitively (SQLite
+    // keeps them as written and matches them in any case) is looked up
+    // folded too, so that every spelling finds the one cached table.
     std::lock_guard<KqtReadMostlyLock> lk(CssRecordMutex());
-    return dba->CatalogIDCase == 'M' && !dba->Sensitive;
+    return (dba->CatalogIDCase == 'M' || dba->DBMSType == DBMS_ODBC) && !dba->Sensitive;
+}
+
+bool CssSameName(const s_CSS_IntDBAlias* dba, const char* a, const char* b)
+{
+    if (a == b)
+        return true;
+    return a && b && CssAliasFolds(dba) && strcasecmp(a, b) == 0;
 }
 
 bool CssScanName(const s_CSS_IntDBAlias* dba, const char* name, char* out)

@@ -705,7 +705,7 @@ int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, b
     for (s_CSS_Rel_Link* l = *head; l;) {
         const char* name = parChain ? l->pParTblName : l->pDepTblName;
         const s_CSS_IntCID* cid = parChain ? l->Rptr.Lnk.pParCID : l->Rptr.Lnk.pDepCID;
-        if (name != t->pTblName || cid != t->pCID || CssLinkCon(l) || l->BldErr) {
+        if (cid != t->pCID || !CssSameName(t->pDBAlias, name, t->pTblName) || CssLinkCon(l) || l->BldErr) {
             l = parChain ? l->pParNext : l->pDepNext;
             continue;
         }

@@ -231,8 +231,10 @@ int16_t CSSCacheBldTblRLink(s_CSS_IntTbl* pTbl)
     if (!CssGenLinksBuilt())
         return RelSuccess(fr, kTblSite, __LINE__);
     for (s_CSS_Rel_Link* g = CssAnchor()->dGCid.pParRelGEN; g; g = g->pParNext) {
-        const bool par = (g->GenPDBA || g->Rptr.Gen.pParDBAName == alias) && g->pParTblName == pTbl->pTblName;
-        const bool dep = (g->GenDDBA || g->Rptr.Gen.pDepDBAName == alias) && g->pDepTblName == pTbl->pTblName;
+        const bool par = (g->GenPDBA || g->Rptr.Gen.pParDBAName == alias) &&
+                         CssSameName(pTbl->pDBAlias, g->pParTblName, pTbl->pTblName);
+        const bool dep = (g->GenDDBA || g->Rptr.Gen.pDepDBAName == alias) &&
+                         CssSameName(pTbl->pDBAlias, g->pDepTblName, pTbl->pTblName);
         if ((!par && !dep) || HasModelFor(g, pTbl->pCID))
             continue;
         const char* otherAlias = !par ? (g->GenPDBA ? alias : g->Rptr.Gen.pParDBAName)
@@ -271,10 +273,11 @@ int16_t CSSCacheBldTblRLink(s_CSS_IntTbl* pTbl)
 
 namespace {
 
-s_CSS_Rel_Link* SearchChain(s_CSS_Rel_Link* head, bool parChain, const char* tbl, const char* rel)
+s_CSS_Rel_Link* SearchChain(const s_CSS_IntDBAlias* dba, s_CSS_Rel_Link* head, bool parChain, const char* tbl,
+                            const char* rel)
 {
     for (s_CSS_Rel_Link* l = head; l; l = parChain ? l->pParNext : l->pDepNext)
-        if ((parChain ? l->pParTblName : l->pDepTblName) == tbl && l->pRelName == rel)
+        if (CssSameName(dba, parChain ? l->pParTblName : l->pDepTblName, tbl) && CssSameName(dba, l->pRelName, rel))
             return l;
     return nullptr;
 }
@@ -298,17 +301,17 @@ s_CSS_Rel_Link* Search(char kind, bool parSide, const s_CSS_IntCID* cid, const c
 {
     s_CSS_Rel_Link* l = nullptr;
     if (cid && (kind == 'D' || kind == 'Y' || kind == 'Z')) {
-        l = SearchChain(parSide ? cid->pParRelDBMS : cid->pDepRelDBMS, parSide, tbl, rel);
+        l = SearchChain(cid->pDBAlias, parSide ? cid->pParRelDBMS : cid->pDepRelDBMS, parSide, tbl, rel);
         if (l || kind == 'D')
             return l;
     }
     if (cid && (kind == 'P' || kind == 'Y' || kind == 'Z')) {
-        l = SearchChain(parSide ? cid->pParRelKQT : cid->pDepRelKQT, parSide, tbl, rel);
+        l = SearchChain(cid->pDBAlias, parSide ? cid->pParRelKQT : cid->pDepRelKQT, parSide, tbl, rel);
         if (l || kind == 'P')
             return l;
     }
     if (cid && (kind == 'M' || kind == 'Y' || kind == 'Z')) {
-        l = SearchChain(parSide ? cid->pParRelGEN : cid->pDepRelGEN, parSide, tbl, rel);
+        l = SearchChain(cid->pDBAlias, parSide ? cid->pParRelGEN : cid->pDepRelGEN, parSide, tbl, rel);
         if (l || kind == 'Y')
             return l;
     }
@@ -368,9 +371,16 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
     const char* sunk[3] = {};
     const char* texts[3] = {alias, table, rel};
     const char* formats[3] = {"DBAlias=%s", "Table=%s", "RelName=%s"};
+    // Where the alias folds names, a spelling never sunk may still name a
+    // cached link: it is compared as it stands.
+    const bool folds = cid && CssAliasFolds(cid->pDBAlias);
     for (int i = 0; i < 3; ++i) {
         int16_t rc = 0;
         sunk[i] = SunkOrNull(texts[i], &rc);
+        if (rc == MEMERR_NOT_SUNK && folds && i > 0) {
+            sunk[i] = texts[i];
+            continue;
+        }
         if (rc == MEMERR_NOT_SUNK) {
             Answer(td, CSSERR_FK_NOT_FOUND, true, formats[i], texts[i]);
             return LocFailed(fr, CSSERR_FK_NOT_FOUND, __LINE__);
@@ -847,7 +857,7 @@ int16_t AddNoticeCreator(Notice& n, s_CSS_IntDBAlias* dba, const char* name, s_C
 s_CSS_Rel_Link* FindDepLink(const s_CSS_IntCID* dep, const char* tbl, const char* rel)
 {
     for (s_CSS_Rel_Link* l = dep ? dep->pDepRelKQT : nullptr; l; l = l->pDepNext)
-        if (l->pDepTblName == tbl && l->pRelName == rel)
+        if (CssSameName(dep->pDBAlias, l->pDepTblName, tbl) && CssSameName(dep->pDBAlias, l->pRelName, rel))
             return l;
     return nullptr;
 }

@@ -8,10 +8,13 @@
 // and the new object is linked under the record mutex after the chain is
 // searched again, so that the second one is dropped rather than linked twice.
 #include "cssint.h"
+
+#include <strings.h>
 #include "cssnobj.h"
 #include "cssrel.h"
 
 #include <cstdio>
+#include <strings.h>
 #include <vector>
 
 namespace {
@@ -134,13 +137,21 @@ int16_t ReadTableRecord(CssFrame& fr, CSS_ThrdBlk* tb, s_CSS_IntDBAlias* dba, s_
     return rc;
 }
 
+// SQLite keeps names as written but matches them in any case, though its
+// ODBC driver calls its identifiers case-sensitive.
+bool MatchesAnyCase(const s_RDBConnCB* conn)
+{
+    const auto* cb = conn->DBMSType == DBMS_ODBC ? static_cast<const s_DSQLOD_CONNCB*>(conn->pDBMSControlArea) : nullptr;
+    return cb && strncasecmp(cb->DBMSName, "SQLite", 6) == 0;
+}
+
 // The folding rule follows the connection.
 void FollowConnection(s_CSS_IntDBAlias* dba, const s_RDBConnCB* conn)
 {
     if (!conn->pAttr)
         return;
     const char idCase = conn->pAttr->CatalogIDCase;
-    const uint8_t sensitive = conn->pAttr->CompareCaseSensitive & 1;
+    const uint8_t sensitive = MatchesAnyCase(conn) ? 0 : conn->pAttr->CompareCaseSensitive & 1;
     std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
     if (dba->CatalogIDCase != idCase)
         dba->CatalogIDCase = idCase;

@@ -823,6 +823,11 @@ bool CssAliasFolds(const s_CSS_IntDBAlias* pDBA);
 // The lookup form of a name in `out` (CSS_NAME_LEN bytes); false for a name
 // longer than 64 characters, which no cached record can carry.
 bool CssScanName(const s_CSS_IntDBAlias* pDBA, const char* name, char* out);
+// Whether two sunk names of the alias name one object: the same text, or,
+// where the alias looks names up folded, texts equal but for case (a
+// relationship names its tables as the driver or the directory spelt them,
+// a table is cached as it was first asked for).
+bool CssSameName(const s_CSS_IntDBAlias* pDBA, const char* a, const char* b);
 
 // ---- csscctbl: the table cache -----------------------------------------------------
 int16_t CSSLocateTbl(const char* pDBAName, const char* pQualName, const char* pCidName, const char* pTblName,

@@ -213,6 +213,12 @@ int16_t Expand(RelWalk& w, const char* alias, const char* cid, const char* name)
     return 0;
 }
 
+const char* TableName(const s_CSS_Rel_Link* l, bool par)
+{
+    const s_CSS_IntTbl* t = __atomic_load_n(par ? &l->Rptr.Lnk.pParTbl : &l->Rptr.Lnk.pDepTbl, __ATOMIC_ACQUIRE);
+    return t ? t->pTblName : par ? l->pParTblName : l->pDepTblName;
+}
+
 bool Expanded(RelWalk& w, const s_CSS_IntCID* c, const char* tbl)
 {
     return CSSFindTblList(&w.W.A, c->pDBAlias->pName, c->pCIDName, tbl) != 0;
@@ -226,11 +232,16 @@ int16_t WalkOn(RelWalk& w)
         const s_CSS_Rel_Link* l = CssFkElement(e)->pRLnk;
         const s_CSS_IntCID* dc = l->Rptr.Lnk.pDepCID;
         const s_CSS_IntCID* pc = l->Rptr.Lnk.pParCID;
+        // The tables by the names they are cached under (the link may spell
+        // them otherwise where the alias folds names), as the expanded list
+        // holds them.
+        const char* dt = TableName(l, false);
+        const char* pt = TableName(l, true);
         int16_t rc = 0;
-        if (!Expanded(w, dc, l->pDepTblName))
-            rc = Expand(w, dc->pDBAlias->pName, dc->pCIDName, l->pDepTblName);
-        else if (!Expanded(w, pc, l->pParTblName))
-            rc = Expand(w, pc->pDBAlias->pName, pc->pCIDName, l->pParTblName);
+        if (!Expanded(w, dc, dt))
+            rc = Expand(w, dc->pDBAlias->pName, dc->pCIDName, dt);
+        else if (!Expanded(w, pc, pt))
+            rc = Expand(w, pc->pDBAlias->pName, pc->pCIDName, pt);
         if (rc)
             return rc;
     }

@@ -43,6 +43,22 @@ TEST_F(CssRelCliTest, DefineListAndRemoveARelationship)
     EXPECT_NE(r.Output.find("it is not defined"), std::string::npos) << r.Output;
 }
 
+// On SQLite, which matches names in any case, a table's relationships are
+// the same however its name is spelt, each row placed by the tables its
+// relationship joins; the merge and the --among lookup of one pair agree.
+TEST_F(CssRelCliTest, RelationshipsOfATableSpeltInAnyCase)
+{
+    ASSERT_EQ(Run("demo").Exit, 0);
+    const std::string rows = "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
+                             "FK_LINE_ORDER\tparent\tORDERS..order_lines\tP\t-\torder_id\torder_id\n"
+                             "FK_ORDER_CUST\tdependent\tORDERS..customers\tP\t-\tcust_id\tcust_id\n";
+    for (const char* name : {".orders", ".ORDERS", ".Orders"})
+        Expect(std::string("catalog rels ORDERS ") + name + " --tsv", 0, rows);
+    ExpectHas("catalog merge ORDERS .ORDERS .Customers --tsv", 0, "FK_ORDER_CUST\tORDERS..ORDERS\tP\n");
+    Expect("catalog related ORDERS .Customers --among .ORDERS --tsv", 0,
+           "TABLE\tRELATED\tERROR\nORDERS..ORDERS\tYES\t\n");
+}
+
 TEST_F(CssRelCliTest, BadArgumentsAreSaid)
 {
     struct Case {
