@@ -17,12 +17,18 @@
 #include "../catalog/core/cssrel.h"
 
 #include <cctype>
+#include <strings.h>
+#include <tuple>
+#include <utility>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+RDB_PubFunc* Rdb() { return static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB)); }
+CSS_PubFunc* Css() { return static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS)); }
 
 std::string Upper(std::string s)
 {
@@ -83,17 +89,150 @@ s_RDBRelIntColList* ColList(const std::vector<std::string>& cols, std::vector<ch
     return l;
 }
 
+// A column named twice in one key list (as catalog services matches
+// column names: in any case); null when none is.
+const std::string* Twice(const std::vector<std::string>& cols)
+{
+    for (size_t i = 0; i < cols.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (strcasecmp(cols[i].c_str(), cols[j].c_str()) == 0)
+                return &cols[i];
+    return nullptr;
+}
+
+// The kind of values a column class holds: keys join columns of one kind.
+const char* KindOf(uint8_t cls)
+{
+    switch (cls) {
+    case 1: case 3: return "character";
+    case 2: case 4: return "binary";
+    case 5: return "bit";
+    case 6: return "numeric";
+    case 7: return "date and time";
+    case 8: return "interval";
+    case 9: return "long";
+    default: return "other";
+    }
+}
+
+// One side's table as catalog services reads it: its columns.
+struct SideTable {
+    const char* Role;
+    std::string Cid, Tbl;
+    RDB_TblDef H{};
+    RDB_ColList* Cols = nullptr;
+    KQT_HRTN Mem = 0;
+    ~SideTable()
+    {
+        if (Mem)
+            Rdb()->RDBFreeMem(Mem);
+    }
+};
+
+// Reads the table and its columns; false (reported) when it cannot be.
+bool ReadSide(CSS_PubFunc* css, const std::string& alias, SideTable* t)
+{
+    const std::string name = t->Cid + "." + t->Tbl;
+    int16_t rc = css->pCSSGetTblHandle(alias.c_str(), t->Cid.c_str(), t->Tbl.c_str(), &t->H);
+    if (rc == 0)
+        rc = css->pCSSTblCols(&t->H, &t->Cols, &t->Mem);
+    if (rc != 0 || !t->Cols) {
+        std::fprintf(stderr, "vym: the %s table %s cannot be found in %s: %s\n", t->Role, name.c_str(), alias.c_str(),
+                     CatalogReason(rc).c_str());
+        return false;
+    }
+    return true;
+}
+
+// The column of the table named `col` in any case; null when none is.
+const RDB_ColDef* ColumnOf(const SideTable& t, const std::string& col)
+{
+    for (int i = 0; i < t.Cols->NumCols; ++i) {
+        const RDB_ColDef& c = t.Cols->Col[i].ColDef;
+        if (c.pColName && strcasecmp(c.pColName, col.c_str()) == 0)
+            return &c;
+    }
+    return nullptr;
+}
+
+// The key columns of both sides: each a column of its table (taken as the
+// catalog spells it), of the kind of the column it refers to.
+bool CheckKeys(const SideTable& dep, const SideTable& par, std::vector<std::string>* dcols,
+               std::vector<std::string>* pcols)
+{
+    for (size_t i = 0; i < dcols->size(); ++i) {
+        const RDB_ColDef* d = ColumnOf(dep, (*dcols)[i]);
+        const RDB_ColDef* p = ColumnOf(par, (*pcols)[i]);
+        for (const auto& [c, side, name] : {std::tuple{d, &dep, &(*dcols)[i]}, std::tuple{p, &par, &(*pcols)[i]}})
+            if (!c) {
+                std::fprintf(stderr, "vym: the %s table %s.%s has no column %s\n", side->Role, side->Cid.c_str(),
+                             side->Tbl.c_str(), name->c_str());
+                return false;
+            }
+        if (std::strcmp(KindOf(d->Class), KindOf(p->Class)) != 0) {
+            std::fprintf(stderr, "vym: the key column %s (%s) cannot refer to %s (%s)\n", d->pColName,
+                         KindOf(d->Class), p->pColName, KindOf(p->Class));
+            return false;
+        }
+        (*dcols)[i] = d->pColName;
+        (*pcols)[i] = p->pColName;
+    }
+    return true;
+}
+
+// Whether the DBMS catalog holds a relationship of the dependent table by
+// that name (the directory's would hide it, or stand twice); true (reported)
+// also when that cannot be asked.
+bool DbmsNameTaken(CSS_PubFunc* css, const std::string& alias, const SideTable& dep, const std::string& name)
+{
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    // A source without creators is asked for every creator's.
+    const char* cid = dep.Cid.empty() ? "%" : dep.Cid.c_str();
+    const int16_t rc = css->pCSSFKList(alias.c_str(), cid, dep.Tbl.c_str(), name.c_str(), 1, &list, &mem);
+    bool taken = false;
+    for (const s_CSSFKList* f = rc == 0 ? list : nullptr; f && !taken; f = f->pNext)
+        taken = strcasecmp(f->RelName, name.c_str()) == 0 && strcasecmp(f->DepTblName, dep.Tbl.c_str()) == 0 &&
+                strcasecmp(f->DepCID, dep.Cid.c_str()) == 0;
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    if (taken)
+        std::fprintf(stderr, "vym: %s is a relationship of %s.%s in the DBMS catalog already\n", name.c_str(),
+                     dep.Cid.c_str(), dep.Tbl.c_str());
+    else if (rc != 0 && rc != CSSERR_CACHENOTFND && rc != CSSERR_INFO_UNAVAIL)
+        std::fprintf(stderr, "vym: the relationships of %s.%s cannot be read: %s\n", dep.Cid.c_str(),
+                     dep.Tbl.c_str(), CatalogReason(rc).c_str());
+    return taken || (rc != 0 && rc != CSSERR_CACHENOTFND && rc != CSSERR_INFO_UNAVAIL);
+}
+
+// A definition of named tables checked against the catalog before it is
+// stored: both tables, every key column, the kinds the keys join, and a
+// name no DBMS relationship of the dependent table has.
+bool CheckDefinition(CSS_PubFunc* css, const std::string& alias, const RelDefOpts& o, const std::string& depCid,
+                     const std::string& depTbl, const std::string& parCid, const std::string& parTbl,
+                     std::vector<std::string>* dcols, std::vector<std::string>* pcols)
+{
+    SideTable dep{"dependent", depCid, depTbl}, par{"parent", parCid, parTbl};
+    return ReadSide(css, alias, &dep) && ReadSide(css, alias, &par) && CheckKeys(dep, par, dcols, pcols) &&
+           !DbmsNameTaken(css, alias, dep, o.Name);
+}
+
 int RelDefAdd(const RelDefOpts& o)
 {
     std::string depCid, depTbl, parCid, parTbl;
     if (!Split(o.Dep, &depCid, &depTbl) || !Split(o.Par, &parCid, &parTbl))
         return kExitFault;
-    const std::vector<std::string> dcols = Columns(o.DepCols), pcols = Columns(o.ParCols);
+    std::vector<std::string> dcols = Columns(o.DepCols), pcols = Columns(o.ParCols);
     if (dcols.empty() || dcols.size() != pcols.size() || dcols.size() > static_cast<size_t>(DSS_MAX_KEYCOLS)) {
         std::fprintf(stderr, "vym: give as many dependent as parent key columns (1 to %d): --dep-cols and --par-cols\n",
                      DSS_MAX_KEYCOLS);
         return kExitFault;
     }
+    for (const auto& [cols, opt] : {std::pair{&dcols, "--dep-cols"}, std::pair{&pcols, "--par-cols"}})
+        if (const std::string* twice = Twice(*cols)) {
+            std::fprintf(stderr, "vym: the column %s is named twice in %s\n", twice->c_str(), opt);
+            return kExitFault;
+        }
     if (o.Name.empty() || o.Name.size() >= static_cast<size_t>(DSS_NAME_LEN) ||
         o.Description.size() >= static_cast<size_t>(DSS_DESC_LEN)) {
         std::fprintf(stderr, "vym: a relationship name has 1 to %d bytes and a description at most %d\n",
@@ -108,6 +247,8 @@ int RelDefAdd(const RelDefOpts& o)
     const char kind = o.Generic ? 'G' : 'P';
     if (o.Generic)
         depCid = parCid = "*";
+    else if (!CheckDefinition(css, alias, o, depCid, depTbl, parCid, parTbl, &dcols, &pcols))
+        return kExitFault;
     std::vector<char> pm, dm;
     s_RDBRelIntHdr h{};
     h.Type = kind;
@@ -231,8 +372,6 @@ int PrintFks(const FksOpts& o)
     return kExitOk;
 }
 
-RDB_PubFunc* Rdb() { return static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB)); }
-CSS_PubFunc* Css() { return static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS)); }
 
 std::string Qualified(const std::string& alias, const std::string& cid, const std::string& tbl)
 {

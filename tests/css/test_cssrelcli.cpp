@@ -59,6 +59,56 @@ TEST_F(CssRelCliTest, RelationshipsOfATableSpeltInAnyCase)
            "TABLE\tRELATED\tERROR\nORDERS..ORDERS\tYES\t\n");
 }
 
+// A definition is checked against the catalog before it is stored: each
+// refusal names what is wrong and stores nothing; key columns are stored as
+// the catalog spells them.
+TEST_F(CssRelCliTest, ADefinitionIsCheckedBeforeItIsStored)
+{
+    ASSERT_EQ(Run("demo").Exit, 0);
+    struct Case {
+        const char* Args;
+        const char* Said;
+    } const cases[] = {
+        {".orders .customers R1 --dep-cols nope --par-cols cust_id", "the dependent table .orders has no column nope"},
+        {".orders .customers R1 --dep-cols cust_id --par-cols nope", "the parent table .customers has no column nope"},
+        {".orders .nosuch R1 --dep-cols cust_id --par-cols cust_id", "the parent table .nosuch cannot be found in ORDERS"},
+        {".nosuch .customers R1 --dep-cols cust_id --par-cols cust_id", "the dependent table .nosuch cannot be found"},
+        {".orders .customers R1 --dep-cols cust_id --par-cols name", "cust_id (numeric) cannot refer to name (character)"},
+        {".orders .customers R1 --dep-cols cust_id,CUST_ID --par-cols cust_id,name",
+         "the column CUST_ID is named twice in --dep-cols"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Args);
+        ExpectHas(std::string("catalog reldef add ORDERS ") + c.Args, 1, c.Said);
+    }
+    ExpectHas("catalog fks ORDERS % % R1 --source dir --tsv", 0, "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n");
+    EXPECT_EQ(Run("catalog fks ORDERS % % R1 --source dir --tsv").Output.find("R1\t"), std::string::npos);
+    ASSERT_EQ(Run("catalog reldef add ORDERS .ORDERS .Customers R1 --dep-cols CUST_ID --par-cols Cust_Id").Exit, 0);
+    CliRun r = Run("catalog rels ORDERS .orders --tsv");
+    const size_t at = r.Output.find("R1\tdependent\tORDERS..");
+    ASSERT_NE(at, std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.substr(r.Output.find('\t', at + 16), 21), "\tP\t-\tcust_id\tcust_id\n") << r.Output;
+}
+
+// A name that a relationship of the dependent table in the DBMS catalog has
+// is refused (the definition would stand beside it under one name).
+TEST_F(CssRelCliTest, ANameOfADbmsRelationshipOfTheTableIsRefused)
+{
+    ASSERT_EQ(Run("demo").Exit, 0);
+    const std::string out = home_ + "/ifx.sqlite";
+    ASSERT_EQ(Run("fixture mirror --dbms informix --release 9.21 --creator informix '" + home_ +
+                  "/orderentry.sqlite' '" + out + "'").Exit, 0);
+    ASSERT_EQ(Run("alias add IFX --dbms informix --release 9.21 --fixture '" + out + "'").Exit, 0);
+    CliRun r = Run("catalog rels IFX informix.orders --tsv");
+    const size_t at = r.Output.find("\tdependent\tIFX.informix.customers\tD");
+    ASSERT_NE(at, std::string::npos) << r.Output;
+    const std::string name = r.Output.substr(r.Output.rfind('\n', at) + 1, at - r.Output.rfind('\n', at) - 1);
+    ExpectHas("catalog reldef add IFX informix.orders informix.customers " + name + " --dep-cols cust_id --par-cols cust_id",
+              1, name + " is a relationship of informix.orders in the DBMS catalog already");
+    ExpectHas("catalog reldef add IFX informix.orders informix.customers MINE --dep-cols cust_id --par-cols cust_id", 0,
+              "relationship MINE defined");
+}
+
 TEST_F(CssRelCliTest, BadArgumentsAreSaid)
 {
     struct Case {
