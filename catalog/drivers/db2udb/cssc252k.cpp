@@ -335,15 +335,17 @@ namespace {
 // One listed index with room for max(colcount, 1) key columns, the names of
 // its key text past that room ignored. Null when a key column name is longer
 // than 64 characters (the row is left out, traced). 0 or the exit's result.
-int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndexList** out)
+// `cols`: the split key text's room, one entry per character of the text
+// (every name starts with its sign, so the text holds no more names than
+// characters, and room past its names would stay empty: a damaged count of
+// 32,767 would take 2 MB a row); made once for the whole list.
+int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, std::vector<Db2KeyCol>& cols,
+                     s_CSSDbmsIndexList** out)
 {
     Host& h = *c.H;
     *out = nullptr;
-    // Every name of the key text starts with its sign: the text holds no
-    // more names than characters, and room past its names would stay empty
-    // (a damaged count of 32,767 would take 2 MB a row).
     const size_t textLen = c.Len(HV_COLNAMES);
-    std::vector<Db2KeyCol> cols(textLen);
+    cols.resize(textLen);
     const int32_t names = Db2SplitKeyText(h.colnames, textLen, cols.data(), static_cast<int32_t>(textLen));
     const int16_t room = static_cast<int16_t>(std::max<int32_t>(std::min<int32_t>(h.colcount, names), 1));
     if (names == DB2_KEY_NAME_TOO_LONG) {
@@ -378,6 +380,7 @@ int16_t ListIndexes0520(Call& c, CSS_ILCtlRec* l)
 {
     Host& h = *c.H;
     const char* alias = c.Conn && c.Conn->pDBAliasName ? c.Conn->pDBAliasName : "";
+    std::vector<Db2KeyCol> cols;
     const auto take = [&] {
         XlateChar(c.In, &h.uniquerule);
         TakeIn(c, HV_BNAME);
@@ -394,7 +397,7 @@ int16_t ListIndexes0520(Call& c, CSS_ILCtlRec* l)
         return false;
     };
     return IndexListChain(c, l, S5_ILST_OPEN, alias, [&] { std::memset(h.colnames, 0, c.Len(HV_COLNAMES)); }, take,
-                          fits, [&](s_CSSDbmsIndexList** e) { return IndexListRow(c, l, alias, e); });
+                          fits, [&](s_CSSDbmsIndexList** e) { return IndexListRow(c, l, alias, cols, e); });
 }
 
 // ---- group 16: the check constraints of a table -------------------------------------
