@@ -12,13 +12,21 @@
 
 namespace {
 
+// What a bound input points at besides its record: its indicator, and a
+// one-byte integer widened to 16 bits (SQLite's driver takes a
+// SQL_C_STINYINT parameter as unsigned and would store -128 as 128).
+struct BoundInput {
+    SQLLEN ind = 0;
+    int16_t wide = 0;
+};
+
 struct Cursor {
     s_RDBConnCB* conn = nullptr;
     SQLHSTMT stmt = SQL_NULL_HSTMT;
     void* outRec = nullptr;
     int32_t outLen = 0;
     std::thread::id owner;
-    std::vector<SQLLEN> inds;   // indicators of the bound inputs, alive until the cursor closes
+    std::vector<BoundInput> inds;   // what the bound inputs point at, alive until the cursor closes
 };
 
 EnvHandles<Cursor, HK_CURSOR> g_cursors;
@@ -78,7 +86,7 @@ OdbcTypes TypesOf(RdbFieldKind k)
     switch (k) {
     case RFK_FIXED_BIN:
     case RFK_VAR_BIN: return {SQL_C_BINARY, SQL_VARBINARY};
-    case RFK_INT8: return {SQL_C_STINYINT, SQL_TINYINT};
+    case RFK_INT8: return {SQL_C_SSHORT, SQL_SMALLINT};   // widened: see BoundInput
     case RFK_INT16: return {SQL_C_SSHORT, SQL_SMALLINT};
     case RFK_INT32: return {SQL_C_SLONG, SQL_INTEGER};
     case RFK_INT64: return {SQL_C_SBIGINT, SQL_BIGINT};
@@ -90,9 +98,10 @@ OdbcTypes TypesOf(RdbFieldKind k)
 
 // Binds input field i of `rec`; false with a reason when its length field is
 // out of range.
-bool BindInput(SQLHSTMT stmt, const s_RDBColListEntry& e, const char* rec, SQLUSMALLINT n, SQLLEN* ind,
+bool BindInput(SQLHSTMT stmt, const s_RDBColListEntry& e, const char* rec, SQLUSMALLINT n, BoundInput* b,
                std::string* why)
 {
+    SQLLEN* ind = &b->ind;
     const char* p = rec + e.Offset;
     RdbFieldKind kind = RdbFieldKindOf(e.ColDef);
     RdbFieldShape shape;
@@ -121,6 +130,11 @@ bool BindInput(SQLHSTMT stmt, const s_RDBColListEntry& e, const char* rec, SQLUS
         len = l;
         break;
     }
+    case RFK_INT8:
+        b->wide = static_cast<int8_t>(*p);
+        value = reinterpret_cast<const char*>(&b->wide);
+        len = sizeof b->wide;
+        break;
     default: len = static_cast<SQLLEN>(shape.size); break;
     }
     *ind = len;
@@ -135,7 +149,7 @@ bool BindInput(SQLHSTMT stmt, const s_RDBColListEntry& e, const char* rec, SQLUS
 
 // Prepares `text` on a new statement and binds the input record.
 int16_t Prepare(s_RDBConnCB* conn, const char* text, int16_t len, const RDB_ColList* inList, const void* inRec,
-                int32_t inLen, const char* func, SQLHSTMT* out, std::vector<SQLLEN>* inds)
+                int32_t inLen, const char* func, SQLHSTMT* out, std::vector<BoundInput>* inds)
 {
     *out = SQL_NULL_HSTMT;
     SQLHDBC dbc = RdbOdbcHandle(conn);
@@ -148,7 +162,7 @@ int16_t Prepare(s_RDBConnCB* conn, const char* text, int16_t len, const RDB_ColL
         return rc;
     }
     int32_t n = inList ? inList->NumCols : 0;
-    inds->assign(n, 0);
+    inds->assign(n, BoundInput{});
     std::string why;
     if (n > 0 && (!inRec || !FitsRecord(inList, inLen, &why))) {
         SQLFreeHandle(SQL_HANDLE_STMT, stmt);
@@ -337,7 +351,7 @@ int16_t DSQLDescribe(ENV_ThrdDesc* td, s_RDBConnCB* conn, const char* stmtText, 
         return e ? e->describe(td, conn, stmtText, len, out, handle) : NoEngine(conn, "DSQLDescribe");
     }
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    std::vector<SQLLEN> inds;
+    std::vector<BoundInput> inds;
     int16_t rc = Prepare(conn, stmtText, len, nullptr, nullptr, 0, "DSQLDescribe", &stmt, &inds);
     if (rc)
         return rc != RDB_DBMS_ERROR || !NoSuchObject(RdbThreadBlock()) ? rc : RDB_NO_SUCH_OBJECT;
@@ -398,7 +412,7 @@ int16_t DSQLExecStmt(ENV_ThrdDesc* td, s_RDBConnCB* conn, int16_t* hStmt, const 
         }
     }
     SQLHSTMT stmt = SQL_NULL_HSTMT;
-    std::vector<SQLLEN> inds;
+    std::vector<BoundInput> inds;
     int16_t rc = Prepare(conn, text, len, inList, inRec, inLen, "DSQLExecStmt", &stmt, &inds);
     if (rc)
         return rc;

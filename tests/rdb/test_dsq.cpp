@@ -82,6 +82,33 @@ TEST_P(BackendTest, InsertCommitAndCursorWithBoundInputs)
     EXPECT_EQ(dsq->DSQLCloseCursor(env->EnvGetTLS(), conn, cur), ENVERR_BAD_HANDLE);
 }
 
+// A one-byte integer keeps its sign on the way in: SQLite's driver takes a
+// SQL_C_STINYINT parameter as unsigned (-128 was stored as 128); the stored
+// values are read back as the database's own texts.
+TEST_P(BackendTest, AOneByteIntegerKeepsItsSign)
+{
+    ASSERT_EQ(Exec("CREATE TABLE vym_t (v SMALLINT)"), 0) << Edata().ErrMsg;
+    Record in = Make(rdb, {{"v", RDB_DT_TINYINT, 3, 1, 0, 0, 1, 1}});
+    for (int v : {-128, -1, 0, 1, 127}) {
+        *in.At(0) = static_cast<char>(static_cast<int8_t>(v));
+        ASSERT_EQ(Exec("INSERT INTO vym_t (v) VALUES (?)", in.List(), in.rec.data()), 0) << Edata().ErrMsg;
+    }
+    ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
+    Record out = Make(rdb, {{"t", RDB_DT_VARCHAR, 1, 8, 0, 0, 1, 0}});
+    uint32_t cur = 0;
+    std::string sql = Sql("SELECT CAST(v AS VARCHAR(8)) AS t FROM vym_t ORDER BY v");
+    ASSERT_EQ(dsq->DSQLOpenCursor(env->EnvGetTLS(), conn, sql.c_str(), static_cast<int16_t>(sql.size()), 0, 1, nullptr,
+                                  nullptr, 0, out.List(), out.rec.data(), static_cast<int32_t>(out.rec.size()), &cur, 3,
+                                  'C'),
+              0)
+        << Edata().ErrMsg;
+    std::vector<std::string> got;
+    while (dsq->DSQLFetch(env->EnvGetTLS(), conn, cur, out.List(), 'C') == 0)
+        got.push_back(out.Var(0));
+    EXPECT_EQ(dsq->DSQLCloseCursor(env->EnvGetTLS(), conn, cur), 0);
+    EXPECT_EQ(got, (std::vector<std::string>{"-128", "-1", "0", "1", "127"}));
+}
+
 TEST_P(BackendTest, RollbackUndoesAndCommitKeeps)
 {
     ASSERT_EQ(Exec("CREATE TABLE vym_t (name VARCHAR(20), qty INTEGER)"), 0);
