@@ -162,7 +162,8 @@ INSERT INTO ifx_proc VALUES
      ' printf(''%-*s'', $N, y.name), printf(''%-*s'', $L, y.loc), printf(''%-*s'', $O, y.tar_owner),' ||
      ' printf(''%-*s'', $N, y.tar_name) FROM ifx_synonym y WHERE y.owner = ?1 AND y.name = ?2'),
     ('CSSEOBJ', '(?)',
-     'SELECT 0, (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND upper(g.text) LIKE ''%INSERT ON%''),' ||
+     'SELECT (SELECT count(*) FROM ifx_check k WHERE k.obj_id = o.obj_id),' ||
+     ' (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND upper(g.text) LIKE ''%INSERT ON%''),' ||
      ' (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND upper(g.text) LIKE ''%UPDATE%ON%''),' ||
      ' (SELECT count(*) FROM cat_trigger g WHERE g.obj_id = o.obj_id AND upper(g.text) LIKE ''%DELETE ON%''),' ||
      ' printf(''%-*s'', $N, s.dbspace) FROM cat_object o, ifx_storage s WHERE o.obj_id = ?1 - 99 AND o.type = ''T'''),

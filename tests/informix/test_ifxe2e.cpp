@@ -76,6 +76,18 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
     }
 }
 
+// A table's check count (CSSEOBJ's Tbl_Chks) is read from the catalog, so
+// the check the mirror writes comes with the table's data definition.
+TEST_P(IfxEndToEnd, ChecksReachTheDataDefinition)
+{
+    std::string src;
+    ASSERT_EQ(BuildEndToEnd(home_, kSchemas[0], std::string(" --dbms informix --release ") + Rel().Name,
+                            " --creator informix", "IFX", &src),
+              "");
+    const std::string ddl = Run("catalog ddl IFX informix.order_lines");
+    EXPECT_NE(ddl.find("checks: 1\n  check "), std::string::npos) << ddl;
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, IfxEndToEnd, ::testing::ValuesIn(kIfxReleases), IfxParamName);
 
 }  // namespace
