@@ -93,6 +93,23 @@ std::string Text(const char* t, int32_t len)
     return "\"" + s + "\"";
 }
 
+// A text of several lines (a view's), each line indented on a line of its
+// own, so that a "--" comment ends where the text's line ends.
+void PrintLines(const char* t, int32_t len)
+{
+    std::string s(t ? t : "", t ? static_cast<size_t>(len < 0 ? 0 : len) : 0);
+    for (size_t at = 0; at < s.size();) {
+        size_t end = s.find('\n', at);
+        if (end == std::string::npos)
+            end = s.size();
+        std::string line = s.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::printf("    %s\n", line.c_str());
+        at = end + 1;
+    }
+}
+
 void PrintRefs(const s_CSSDDL_RefList* r)
 {
     for (int i = 0; r && i < r->Count; ++i)
@@ -504,8 +521,12 @@ void PrintNamed(const s_CSSDDL_Definitions* d)
 {
     std::printf("views: %d\n", d->Cnt.CntVue);
     for (const s_CSSDDL_View* v = d->p1stVue; v; v = v->pNext) {
-        std::printf("  view %s named=%s text=%s\n", Named(v).c_str(), C(v->ExpObj).c_str(),
-                    Text(v->pText, v->TextLen).c_str());
+        if (v->pText) {
+            std::printf("  view %s named=%s text:\n", Named(v).c_str(), C(v->ExpObj).c_str());
+            PrintLines(v->pText, v->TextLen);
+        } else {
+            std::printf("  view %s named=%s text=-\n", Named(v).c_str(), C(v->ExpObj).c_str());
+        }
         PrintRefs(v->pRefName);
         PrintTies("REQTbl", v->pREQTbl);
         PrintTies("REQVue", v->pREQVue);

@@ -193,13 +193,33 @@ struct Out {
     }
 };
 
-// Inputs that are not in the dependency graph, said on standard error.
-void SayNotFound(const std::vector<Named>& objs, s_CSSDep_NameSet* set)
+// An input that is not in the dependency graph, said on standard error: a
+// table or view the catalog does not hold is missing (false), another has
+// no dependencies.
+bool SayNotFound(const std::string& alias, const Named& obj)
 {
+    if (obj.Type == CSS_DEP_TABLE || obj.Type == CSS_DEP_VIEW) {
+        RDB_TblDef h{};
+        auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+        if (int16_t rc = css->pCSSGetTblHandle(alias.c_str(), obj.Owner.c_str(), obj.Name.c_str(), &h)) {
+            std::fprintf(stderr, "vym: %s.%s cannot be found in %s: %s\n", obj.Owner.c_str(), obj.Name.c_str(),
+                         alias.c_str(), CatalogReason(rc).c_str());
+            return false;
+        }
+    }
+    std::fprintf(stderr, "vym: %s.%s (%s) has no dependencies in the catalog\n", obj.Owner.c_str(), obj.Name.c_str(),
+                 TypeName(obj.Type).c_str());
+    return true;
+}
+
+// The inputs that are not in the dependency graph; false when one is missing.
+bool SayNotFound(const std::string& alias, const std::vector<Named>& objs, s_CSSDep_NameSet* set)
+{
+    bool all = true;
     for (int i = 0; i < set->Count; ++i)
         if (set->Set[i].Status == CSS_DEP_NOTFOUND)
-            std::fprintf(stderr, "vym: %s.%s (%s) has no dependencies in the catalog\n", objs[i].Owner.c_str(),
-                         objs[i].Name.c_str(), TypeName(objs[i].Type).c_str());
+            all &= SayNotFound(alias, objs[i]);
+    return all;
 }
 
 // The failure of a query; 7005 said plainly.
@@ -236,11 +256,8 @@ int PrintRefers(const DepsOpts& o, const std::string& alias, const Named& obj)
         return QueryFailed(alias, rc);
     const Out out{o.Tsv};
     out.Header();
-    if (r.Status == CSS_DEP_NOTFOUND) {
-        std::fprintf(stderr, "vym: %s.%s (%s) has no dependencies in the catalog\n", obj.Owner.c_str(),
-                     obj.Name.c_str(), TypeName(obj.Type).c_str());
-        return kExitOk;
-    }
+    if (r.Status == CSS_DEP_NOTFOUND)
+        return SayNotFound(alias, obj) ? kExitOk : kExitFault;
     out.Object(obj.Owner.c_str(), obj.Name.c_str(), obj.Type, r.Status);
     for (int i = 0; r.pRefObjSet && i < r.pRefObjSet->Count; ++i) {
         const s_CSSDep_Name& e = r.pRefObjSet->Set[i];
@@ -313,10 +330,10 @@ int PrintDeps(const DepsOpts& o)
     if (rc != 0)
         return QueryFailed(alias, rc);
     PrintResults(Out{o.Tsv}, r);
-    SayNotFound(objs, in.set());
+    const bool found = SayNotFound(alias, objs, in.set());
     if (r.hRDBMem)
         static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(r.hRDBMem);
-    return kExitOk;
+    return found ? kExitOk : kExitFault;
 }
 
 }  // namespace

@@ -477,8 +477,16 @@ int PrintRels(const RelsOpts& o)
         return kExitFault;
     s_CSSFKList* list = nullptr;
     KQT_HRTN mem = 0;
-    if (int16_t rc = Css()->pCSSAllTblRels(alias.c_str(), cid.c_str(), tbl.c_str(), "%", "%", "%", "%", kinds,
-                                           o.All ? 1 : 0, &list, &mem)) {
+    auto read = [&] {
+        return Css()->pCSSAllTblRels(alias.c_str(), cid.c_str(), tbl.c_str(), "%", "%", "%", "%", kinds, o.All ? 1 : 0,
+                                     &list, &mem);
+    };
+    int16_t rc = read();
+    // A definition that another process removed while this one read the
+    // links (7012): the cache is read again, once.
+    if (rc == CSSERR_FK_NOT_FOUND && Css()->pCSSCacheReFresh() == 0)
+        rc = read();
+    if (rc) {
         std::fprintf(stderr, "vym: the relationships of %s cannot be listed: %s\n", o.Table.c_str(),
                      CatalogReason(rc).c_str());
         return kExitFault;
@@ -572,13 +580,16 @@ int PrintAmong(const RelatedOpts& o, const std::string& alias, const std::string
     }
     const std::vector<int> widths{36, 7};
     PrintRow(o.Tsv, widths, {"TABLE", "RELATED", "ERROR"});
+    bool failed = false;
     for (int i = 0; i < list->NumTbls; ++i) {
         const s_CSSRelTblEntry& e = list->Tbl[i];
         PrintRow(o.Tsv, widths,
                     {Qualified(alias, e.pCID, e.pTblName), e.ErrorRC ? "?" : e.RelatedFlag ? "YES" : "NO",
                      e.ErrorRC ? std::to_string(e.ErrorRC) : ""});
+        failed |= e.ErrorRC != 0;
     }
-    return kExitOk;
+    // A table that could not be read leaves the answer incomplete.
+    return failed ? kExitFault : kExitOk;
 }
 
 // The parents or the children of the table (CSSAllRelTbls), each as a row of
@@ -670,10 +681,12 @@ int PrintMerge(const MergeOpts& o)
     if (o.Keys)
         head.insert(head.end(), {"DELETE_RULE", "DEPENDENT_COLUMNS", "PARENT_COLUMNS"});
     PrintRow(o.Tsv, widths, head);
+    bool failed = false;
     for (int i = 0; i < list->NumTbls; ++i) {
         const s_CSSRelTblEntry& t = list->Tbl[i];
         const std::string parent = Qualified(alias, t.pCID, t.pTblName);
         const std::string err = std::to_string(t.ErrorRC);
+        failed |= t.ErrorRC != 0;
         if (!t.p1st) {
             std::vector<std::string> row{parent, err, "", "", ""};
             if (o.Keys)
@@ -692,7 +705,8 @@ int PrintMerge(const MergeOpts& o)
     }
     if (mem)
         Rdb()->RDBFreeMem(mem);
-    return kExitOk;
+    // A table that could not be read leaves the answer incomplete.
+    return failed ? kExitFault : kExitOk;
 }
 
 void AddRels(CLI::App* catalog, VymCliContext& ctx)

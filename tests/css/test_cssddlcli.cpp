@@ -55,6 +55,10 @@ TEST_F(CssDdlCliTest, NamedObjectsViewsAndDependencies)
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r, "  view ORA.KQTDEMO.CUST_CITY named=Y")) << r.Output;
     EXPECT_TRUE(Has(r, "  view ORA.KQTDEMO.ORDER_CUST named=N")) << r.Output;
+    // A view's text keeps its line ends: a "--" comment would end with its line.
+    EXPECT_TRUE(Has(r, "  view ORA.KQTDEMO.ORDER_CUST named=N text:\n    SELECT O.ORDER_ID, C.NAME, O.AMOUNT\n"
+                       "    FROM KQTDEMO.ORDERS O, KQTDEMO.CUSTOMER C\n    WHERE O.CUST_ID = C.CUST_ID\n"))
+        << r.Output;
     EXPECT_TRUE(Has(r, "  package ORA.KQTDEMO.UTIL complete=N")) << r.Output;
     // The trigger on ORDERS draws from a sequence: reached through the dependencies.
     EXPECT_TRUE(Has(r, "  sequence ORA.KQTDEMO.ORDER_SEQ\n")) << r.Output;

@@ -107,9 +107,17 @@ TEST_F(CssDepCliTest, WhatCannotBeAnsweredIsSaid)
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Output, "vym: ODBCFAKE gives no dependencies: its catalog driver has no dependency service (ODBC "
                         "aliases have none)\n");
-    r = Run("FAKE KQTDEMO.NOSUCH");
+    // A table the catalog does not hold is missing (7003); one it holds
+    // without dependencies is said so.
+    for (const char* refers : {"", " --refers"}) {
+        r = Run(std::string("FAKE KQTDEMO.NOSUCH") + refers);
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        EXPECT_NE(r.Output.find("vym: KQTDEMO.NOSUCH cannot be found in FAKE: code 7003"), std::string::npos)
+            << r.Output;
+    }
+    r = Run("FAKE LAB.DOCS");
     EXPECT_EQ(r.Exit, 0) << r.Output;
-    EXPECT_NE(r.Output.find("vym: KQTDEMO.NOSUCH (table) has no dependencies in the catalog"), std::string::npos)
+    EXPECT_NE(r.Output.find("vym: LAB.DOCS (table) has no dependencies in the catalog"), std::string::npos)
         << r.Output;
     r = Run("FAKE KQTDEMO.ORDERS:index");
     EXPECT_EQ(r.Exit, 1);

@@ -213,15 +213,17 @@ TEST_F(CssRelGraphCliTest, RelatedTables)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args);
         CliRun r = Run(std::string("catalog ") + c.Args);
-        EXPECT_EQ(r.Exit, 0) << r.Output;
+        // A table that cannot be read (NOSUCH) leaves the answer incomplete.
+        EXPECT_EQ(r.Exit, c.Output.find("\t7003\n") == std::string::npos ? 0 : 1) << r.Output;
         EXPECT_EQ(r.Output, c.Output);
     }
 }
 
 TEST_F(CssRelGraphCliTest, MergeListsEachRelationshipOnceOnItsParent)
 {
+    // A table that cannot be read leaves the answer incomplete (exit 1).
     CliRun r = Run("catalog merge FAKE SALES.REGION KQTDEMO.ORDERS KQTDEMO.NOSUCH KQTDEMO.CUSTOMER --keys --tsv");
-    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_EQ(r.Output,
               "PARENT\tERROR\tRELATIONSHIP\tDEPENDENT\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
               "FAKE.SALES.REGION\t0\t\t\t\t\t\t\n"
