@@ -300,6 +300,16 @@ void* Db2DdlEntry(ENV_ThrdDesc* td, size_t size)
     return std::memset(mem, 0, size);
 }
 
+void* Db2DdlPart(ENV_ThrdDesc* td, size_t size, const char* what)
+{
+    auto* tb = static_cast<CSS_ThrdBlk*>(td->pCssTb);
+    void* mem = nullptr;
+    if (tb && memgfloc()->MemHeapAllocEntry(tb->hDDLHeap, static_cast<int32_t>(size), &mem) == 0 && mem)
+        return std::memset(mem, 0, size);
+    KqtErrPush(&td->Edata, 1, CSSERR_CREDDLERR, what);
+    return nullptr;
+}
+
 bool Db2CopyCallList(ENV_ThrdDesc* td, const s_CSSINT_CallParm* from, s_CSSDDL_CallParm** to)
 {
     if (!from)

@@ -272,6 +272,10 @@ int16_t Db2ListRows(Db2Call& c, uint16_t open, uint16_t section, KQT_HHEAP heap,
 // A zeroed entry of the calling thread's data definition heap; null when
 // none can be had.
 void* Db2DdlEntry(ENV_ThrdDesc* td, size_t size);
+// A zeroed part of `size` bytes of a data definition object from the
+// calling thread's data definition heap; null with 7080 and `what` in the
+// error area (the earlier code moved down one level).
+void* Db2DdlPart(ENV_ThrdDesc* td, size_t size, const char* what);
 // A cached parameter list copied behind the data definition element
 // headers: its ParmCnt entries (a negative count as 0). A missing list is
 // copied as none; false when the copy cannot be allocated.

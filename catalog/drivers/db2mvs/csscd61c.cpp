@@ -6,6 +6,7 @@
 // and default texts (request 3); IntCOL, the release part of the columns
 // into the cache.
 #include "cssd2int.h"
+#include "cssdb2fr.h"
 #include "cssd2mv.h"
 #include "csscd61v.h"
 #include "cssdrvx.h"
@@ -368,18 +369,6 @@ int16_t MvsIntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
 // ---- the data definition of the columns ---------------------------------------------------
 namespace {
 
-// A zeroed part of `size` bytes from the thread's data definition heap;
-// null with 7080 naming `what` (the earlier code moved down).
-void* DdlPart(MvsOp& op, size_t size, const char* what)
-{
-    auto* tb = static_cast<CSS_ThrdBlk*>(op.Td()->pCssTb);
-    void* mem = nullptr;
-    if (tb && memgfloc()->MemHeapAllocEntry(tb->hDDLHeap, static_cast<int32_t>(size), &mem) == 0 && mem)
-        return std::memset(mem, 0, size);
-    KqtErrPush(&op.Td()->Edata, 1, CSSERR_CREDDLERR, what);
-    return nullptr;
-}
-
 s_CSSDDL_Definitions* DdlDefs(MvsOp& op)
 {
     auto* tb = static_cast<CSS_ThrdBlk*>(op.Td()->pCssTb);
@@ -390,7 +379,7 @@ s_CSSDDL_Definitions* DdlDefs(MvsOp& op)
 // request's table space list.
 s_CSSDDL_Tablespace* DdlSpace(MvsOp& op, const s_CSSIntTsp* t)
 {
-    auto* d = static_cast<s_CSSDDL_Tablespace*>(DdlPart(op, sizeof(s_CSSDDL_Tablespace), "DDLTablespace"));
+    auto* d = static_cast<s_CSSDDL_Tablespace*>(Db2DdlPart(op.Td(), sizeof(s_CSSDDL_Tablespace), "DDLTablespace"));
     if (!d)
         return nullptr;
     const s_CSS_IntDBAlias* a = t->pDBAlias;
@@ -423,7 +412,7 @@ s_CSSDDL_Tablespace* DdlSpace(MvsOp& op, const s_CSSIntTsp* t)
     m.CcsId = s.CcsId;
     s_CSSDDL_MVSTbsPart** next = &m.pPartition;
     for (const s_CSSINT_MVSTbsPart* p = s.pPartition; p; p = p->pNext) {
-        auto* q = static_cast<s_CSSDDL_MVSTbsPart*>(DdlPart(op, sizeof(s_CSSDDL_MVSTbsPart), "DDLTbsPart"));
+        auto* q = static_cast<s_CSSDDL_MVSTbsPart*>(Db2DdlPart(op.Td(), sizeof(s_CSSDDL_MVSTbsPart), "DDLTbsPart"));
         if (!q)
             return nullptr;
         q->PartId = p->PartId;
@@ -453,7 +442,7 @@ s_CSSDDL_Tablespace* DdlSpace(MvsOp& op, const s_CSSIntTsp* t)
 // request's index list. Its storage part is the index member's.
 s_CSSDDL_Index* DdlAuxIndex(MvsOp& op, const s_CSSIntIdx* x, s_CSSDDL_Table* tbl)
 {
-    auto* d = static_cast<s_CSSDDL_Index*>(DdlPart(op, sizeof(s_CSSDDL_Index), "DDLIndex"));
+    auto* d = static_cast<s_CSSDDL_Index*>(Db2DdlPart(op.Td(), sizeof(s_CSSDDL_Index), "DDLIndex"));
     if (!d)
         return nullptr;
     d->ColCount = 0;
@@ -477,7 +466,7 @@ bool DdlLobParts(MvsOp& op, const s_Db261_Col& from, s_Db2MVS61_Col& to, s_CSSDD
 {
     s_CSSDDL_MVSDB2LobPart** next = &to.pLobParts;
     for (const s_CSSINT_MVSDB2LobPart* p = from.pLobParts; p; p = p->pNext) {
-        auto* q = static_cast<s_CSSDDL_MVSDB2LobPart*>(DdlPart(op, sizeof(s_CSSDDL_MVSDB2LobPart), "DDLLobPart"));
+        auto* q = static_cast<s_CSSDDL_MVSDB2LobPart*>(Db2DdlPart(op.Td(), sizeof(s_CSSDDL_MVSDB2LobPart), "DDLLobPart"));
         if (!q)
             return false;
         q->PartitionNumber = p->PartitionNumber;
@@ -525,7 +514,7 @@ int16_t MvsDdlCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, s_CSSDDL_Column* 
             continue;   // MVS51 and MVS41 hold only ForBit and the field procedure
         to.Generated = from.Generated;
         if (d->Ident) {
-            auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(DdlPart(op, sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
+            auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(Db2DdlPart(op.Td(), sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
             if (!id)
                 return MvsExit(op, CSSERR_CREDDLERR, __LINE__);
             Db2CopyIdentity(from, id);

@@ -8,6 +8,7 @@
 // Three forms by release: 7.20's (7.20, 7.10); 6.10's, without identity or
 // generated columns (6.10, 5.20); 5.00's, 6.10's without DATALINK columns
 // and with the distinct type in the element's 5.00 part.
+#include "cssdb2fr.h"
 #include "cssdbint.h"
 #include "cssobj.h"
 #include "kqterr.h"
@@ -264,18 +265,6 @@ int16_t Db2IntCOL(s_CSS_IntColArray* pInt, s_CSS_IntTbl* pRef, CSS_ColRec* pBld,
 
 namespace {
 
-// A zeroed part of `size` bytes from the data definition heap; null with
-// 7080 and `what` in the error area (the earlier code moved down).
-void* DdlPart(Db2Op& op, size_t size, const char* what)
-{
-    auto* tb = static_cast<CSS_ThrdBlk*>(op.Td()->pCssTb);
-    void* mem = nullptr;
-    if (tb && memgfloc()->MemHeapAllocEntry(tb->hDDLHeap, static_cast<int32_t>(size), &mem) == 0 && mem)
-        return std::memset(mem, 0, size);
-    KqtErrPush(&op.Td()->Edata, 1, CSSERR_CREDDLERR, what);
-    return nullptr;
-}
-
 // The table object's partitioning key list with room for the table's count
 // of key columns; null when it has none or on failure (`*failed`).
 s_CSSDDL_Tableclscol* PartKeyList(Db2Op& op, const s_CSS_IntTbl* t, s_CSSDDL_Column* first, bool* failed)
@@ -284,7 +273,7 @@ s_CSSDDL_Tableclscol* PartKeyList(Db2Op& op, const s_CSS_IntTbl* t, s_CSSDDL_Col
     if (t->PartKeyCnt <= 0)
         return nullptr;
     const size_t size = offsetof(s_CSSDDL_Tableclscol, pColName) + static_cast<size_t>(t->PartKeyCnt) * sizeof(char*);
-    auto* list = static_cast<s_CSSDDL_Tableclscol*>(DdlPart(op, size, "DDLTblClsCols"));
+    auto* list = static_cast<s_CSSDDL_Tableclscol*>(Db2DdlPart(op.Td(), size, "DDLTblClsCols"));
     if (!list) {
         *failed = true;
         return nullptr;
@@ -304,7 +293,7 @@ bool KeepGenerated(Db2Op& op, const s_D272_Col* from, bool ident, s_Db2CS72_Col*
     to->pVirtCol = from->pVCol;
     if (!ident)
         return true;
-    auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(DdlPart(op, sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
+    auto* id = static_cast<s_CSSDDL_DB2IdentityCol*>(Db2DdlPart(op.Td(), sizeof(s_CSSDDL_DB2IdentityCol), "DB2IdentityCol"));
     if (!id)
         return false;
     Db2CopyIdentity(*from, id);
