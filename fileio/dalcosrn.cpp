@@ -40,6 +40,11 @@ const char* const kModule = "dalcosrn";
 
 // A buffer of the read-ahead.
 constexpr uint32_t kAheadBytes = 1u << 20;
+// A run of queued reads at least this long that the read-ahead does not
+// hold is read straight into the requests' buffers (one copy, the
+// kernel's); shorter runs are served through the buffers, whose fills
+// are larger.
+constexpr size_t kDirectRunBytes = 256u << 10;
 
 bool OwnFile(const OSIO_FAB* f)
 {
@@ -101,12 +106,11 @@ bool HoldsBlock(const OSIO_SegAhead* a, int32_t buf, uint32_t blkNo)
     return a->Count[buf] != 0 && blkNo >= a->First[buf] && blkNo - a->First[buf] < a->Count[buf];
 }
 
-// Reads into buffer `buf` the blocks from `from` that lie one after another
-// in the plain part of the segment open now; the blocks read whole.
-uint32_t Fill(OSIO_Object* pObj, OSIO_SegAhead* a, int32_t buf, uint32_t from)
+// The run of plain blocks from `from` that lie one after another in the
+// segment open now: its file, the offset of its first block and how many
+// blocks it has (0: none there).
+uint32_t PlainRun(const OSIO_Object* pObj, uint32_t from, int* pFd, int64_t* pAt)
 {
-    a->First[buf] = from;
-    a->Count[buf] = 0;
     if (pObj->CurrentFab >= pObj->FabCount)
         return 0;
     const OSIO_FAB* f = &pObj->pFABs[pObj->CurrentFab];
@@ -122,14 +126,29 @@ uint32_t Fill(OSIO_Object* pObj, OSIO_SegAhead* a, int32_t buf, uint32_t from)
     if (rel >= end)
         return 0;
     const int64_t bs = pObj->BlockSize;
-    int64_t at = rel < f->PrimaryBlocks ? f->UncompressedOffset + (rel - int64_t{f->CompressedBlocks}) * bs
-                                        : f->ExtBlockOffset + (rel - int64_t{f->PrimaryBlocks}) * bs;
-    uint32_t n = std::min(end - rel, a->Capacity);
-    ssize_t got = pread(f->hFile, a->pData[buf], static_cast<size_t>(n) * static_cast<size_t>(bs), at);
+    *pFd = f->hFile;
+    *pAt = rel < f->PrimaryBlocks ? f->UncompressedOffset + (rel - int64_t{f->CompressedBlocks}) * bs
+                                  : f->ExtBlockOffset + (rel - int64_t{f->PrimaryBlocks}) * bs;
+    return end - rel;
+}
+
+// Reads into buffer `buf` the blocks from `from` that lie one after another
+// in the plain part of the segment open now; the blocks read whole.
+uint32_t Fill(OSIO_Object* pObj, OSIO_SegAhead* a, int32_t buf, uint32_t from)
+{
+    a->First[buf] = from;
+    a->Count[buf] = 0;
+    int fd = -1;
+    int64_t at = 0;
+    uint32_t n = std::min(PlainRun(pObj, from, &fd, &at), a->Capacity);
+    if (n == 0)
+        return 0;
+    const size_t bs = static_cast<size_t>(pObj->BlockSize);
+    ssize_t got = pread(fd, a->pData[buf], n * bs, at);
     if (got <= 0)
         return 0;
     __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
-    a->Count[buf] = static_cast<uint32_t>(got / bs);
+    a->Count[buf] = static_cast<uint32_t>(static_cast<size_t>(got) / bs);
     return a->Count[buf];
 }
 
@@ -261,6 +280,33 @@ uint32_t OSIO_ReadSegmentAhead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, void* pBuf
     if (a && Fill(pObj, a, a->Cur, blkNo + 1) != 0)
         SetNextState(a, OSIO_AHEAD_WANTED);
     return 0;
+}
+
+uint32_t OSIO_ReadSegmentRun(OSIO_Object* pObj, const iovec* blocks, uint32_t count)
+{
+    OSIO_SegAhead* a = pObj->pSegAhead;
+    uint32_t blkNo = pObj->NextSeqBlock;
+    if (!a || HoldsBlock(a, a->Cur, blkNo) || (NextState(a) == OSIO_AHEAD_READY && HoldsBlock(a, a->Cur ^ 1, blkNo)))
+        return 0;
+    int fd = -1;
+    int64_t at = 0;
+    uint32_t n = std::min(PlainRun(pObj, blkNo, &fd, &at), count);
+    const size_t bs = static_cast<size_t>(pObj->BlockSize);
+    uint32_t k = 0;
+    while (k < n && blocks[k].iov_len == bs)
+        ++k;
+    if (k < 2 || k * bs < kDirectRunBytes)
+        return 0;
+    // What the buffers hold is behind the reader now.
+    a->Count[0] = a->Count[1] = 0;
+    SetNextState(a, OSIO_AHEAD_READY);
+    ssize_t got = preadv(fd, blocks, static_cast<int>(k), at);
+    if (got <= 0)
+        return 0;
+    __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
+    uint32_t whole = static_cast<uint32_t>(static_cast<size_t>(got) / bs);
+    pObj->NextSeqBlock += whole;
+    return whole;
 }
 
 bool OSIO_TakeSegmentAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length)

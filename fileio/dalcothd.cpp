@@ -337,16 +337,19 @@ uint32_t TakeRunOf(OSIO_Object* pObj, OSIO_WorkElement** run, int32_t kind)
     return count;
 }
 
-// A run of large sequential reads of a plain file: read in one transfer
-// into the requests' own buffers while the read-ahead is used up; the
-// requests it did not read whole (the end of the file, a failure) are
-// performed one by one as before, so they answer as they always did.
+// A run of large sequential reads of a plain file, or of whole blocks of a
+// segmented one: read in one transfer into the requests' own buffers while
+// the read-ahead is used up; the requests it did not read whole (the end
+// of the file or segment, a failure) are performed one by one as before,
+// so they answer as they always did.
 void ProcessReads(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* const* run, uint32_t count)
 {
     iovec blocks[OSIO_RUN_BLOCKS];
     for (uint32_t i = 0; i < count; ++i)
         blocks[i] = iovec{run[i]->pBuffer, run[i]->Length};
-    uint32_t whole = OSIO_ErrorHasOccurred(pObj) ? 0 : OSIO_ReadRun(pObj, blocks, count);
+    uint32_t whole = OSIO_ErrorHasOccurred(pObj) ? 0
+                     : pObj->bSegmented        ? OSIO_ReadSegmentRun(pObj, blocks, count)
+                                               : OSIO_ReadRun(pObj, blocks, count);
     for (uint32_t i = 0; i < count; ++i) {
         if (i < whole) {
             CountRequest(pObj, run[i]);
@@ -445,7 +448,7 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
             continue;
         if (gathered)
             ProcessRun(pObj, pThd, run, count);
-        else if (count > 1 && run[0]->Request == OSIO_REQ_READ && pObj->pReadAhead)
+        else if (count > 1 && run[0]->Request == OSIO_REQ_READ && (pObj->pReadAhead || pObj->pSegAhead))
             ProcessReads(pObj, pThd, run, count);
         else
             for (uint32_t i = 0; i < count; ++i)

@@ -32,6 +32,13 @@ bool OSIO_ReadsSegmentsAhead(const OSIO_Object* pObj);
 // moves on when it answers 0.
 uint32_t OSIO_ReadSegmentAhead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, void* pBuffer, uint32_t length);
 
+// A run of sequential reads of whole blocks (`blocks`, the requests'
+// buffers in order) that the read-ahead does not hold: read from the
+// segment straight into their buffers in one transfer, as far as they lie
+// one after another in it; the blocks read whole (0: none, the requests
+// are performed one by one), the position moved past them.
+uint32_t OSIO_ReadSegmentRun(OSIO_Object* pObj, const struct iovec* blocks, uint32_t count);
+
 // The next sequential block copied out of the read-ahead on the caller's
 // thread (the worker idle, under the queue lock); false when it is not
 // there.

@@ -86,9 +86,10 @@ protected:
 };
 
 // Gathered or one at a time, the segment files are the same bytes; read
-// back sequentially with many requests outstanding (read ahead), or one
-// at a time, every block is in its place, across segment ends, after a
-// compressed part and with a short last block.
+// back sequentially with many requests outstanding (read ahead, or runs of
+// large blocks read straight into their buffers), or one at a time, every
+// block is in its place, across segment ends, after a compressed part and
+// with a short last block.
 TEST_F(SegRunTest, RunsGiveTheSameSegmentsAsBlockByBlock)
 {
     struct Case {
@@ -102,6 +103,7 @@ TEST_F(SegRunTest, RunsGiveTheSameSegmentsAsBlockByBlock)
         {"odd block size, short last block", {1000, 2, 20000, false, -1, 177}, 333},
         {"small blocks, many per read-ahead", {512, 2, 100000, false, -1, 900}, 0},
         {"plain after a compressed part", {4096, 2, 40000, true, 9, 120}, 0},
+        {"large blocks, read straight into the requests", {65536, 2, 1 << 20, false, -1, 50}, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Name);
