@@ -110,7 +110,7 @@ inline void SetTblDefFlags(RDB_TblDef& d, uint8_t v)
 inline uint8_t ColDefFlags(const RDB_ColDef& d)
 {
     return static_cast<uint8_t>(d.Nullable | d.Signed << 1 | d.DelimNeeded << 2 | d.ColIsLOB << 3 |
-                                d.LOBTruncated << 4 | d.ResvFlags << 5);
+                                d.LOBTruncated << 4 | d.CharCounted << 5 | d.ResvFlags << 6);
 }
 inline void SetColDefFlags(RDB_ColDef& d, uint8_t v)
 {
@@ -119,7 +119,8 @@ inline void SetColDefFlags(RDB_ColDef& d, uint8_t v)
     d.DelimNeeded = (v >> 2) & 1;
     d.ColIsLOB = (v >> 3) & 1;
     d.LOBTruncated = (v >> 4) & 1;
-    d.ResvFlags = (v >> 5) & 7;
+    d.CharCounted = (v >> 5) & 1;
+    d.ResvFlags = (v >> 6) & 3;
 }
 
 }  // namespace aplimg

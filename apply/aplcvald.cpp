@@ -195,6 +195,7 @@ void FillDestCol(sXFCol* d, s_RDBColListEntry* e, sXFCol* src)
     d->Scale = c.Scale;
     d->Nullable = c.Nullable;
     d->Signed = c.Signed;
+    d->CharCounted = c.CharCounted;
     d->DelimReq = c.DelimNeeded;
     d->Default = 1;
     d->Updatable = 1;

@@ -81,7 +81,8 @@ struct RDB_ColDef {
     uint8_t DelimNeeded : 1;
     uint8_t ColIsLOB : 1;
     uint8_t LOBTruncated : 1;
-    uint8_t ResvFlags : 3;
+    uint8_t CharCounted : 1;     // Len is bytes for Len / 4 characters of UTF-8 (rdbchars.h)
+    uint8_t ResvFlags : 2;
     uint8_t ResvArea[5];
 };
 

@@ -63,6 +63,7 @@ struct sXFCol {
     int16_t KeySeq;             // position in the primary key from 1, 0 not a key column
     int32_t Offset;             // in the row
     void* pUser;
+    uint8_t CharCounted;        // Len is bytes for Len / 4 characters of UTF-8 (rdbchars.h)
 };
 
 struct sXFTable {

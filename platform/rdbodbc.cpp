@@ -38,10 +38,11 @@ SQLHENV OdbcEnv()
     return env;
 }
 
-// The value of the DRIVER attribute of a connection string, braces taken off
-// ("}}" inside them stands for '}'); empty when it names no driver. Only the
-// driver's name is copied: other values may be passwords.
-std::string DriverOf(std::string_view cs)
+// The value of attribute `name` of a connection string (any case), braces
+// taken off ("}}" inside them stands for '}'), in *value when given; false
+// when the string has no such attribute. Only that value is copied: other
+// values may be passwords.
+bool AttrOf(std::string_view cs, std::string_view name, std::string* value)
 {
     size_t at = 0;
     while (at < cs.size()) {
@@ -53,8 +54,8 @@ std::string DriverOf(std::string_view cs)
             key.remove_prefix(1);
         while (!key.empty() && key.back() == ' ')
             key.remove_suffix(1);
-        const bool driver = key.size() == 6 && strncasecmp(key.data(), "DRIVER", 6) == 0;
-        std::string value;
+        const bool match = key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0;
+        std::string v;
         size_t end = eq + 1;
         if (end < cs.size() && cs[end] == '{') {
             // A braced value: "}}" stands for '}', a lone '}' ends it.
@@ -62,20 +63,64 @@ std::string DriverOf(std::string_view cs)
                 if (cs[end] == '}' && (end + 1 == cs.size() || cs[end + 1] != '}'))
                     break;
                 end += cs[end] == '}';
-                if (driver)
-                    value += cs[end];
+                if (match)
+                    v += cs[end];
             }
             end = cs.find(';', end);
         } else {
             end = cs.find(';', eq);
-            if (driver)
-                value = cs.substr(eq + 1, end == std::string_view::npos ? std::string_view::npos : end - eq - 1);
+            if (match)
+                v = cs.substr(eq + 1, end == std::string_view::npos ? std::string_view::npos : end - eq - 1);
         }
-        if (driver)
-            return value;
+        if (match) {
+            if (value)
+                *value = std::move(v);
+            return true;
+        }
         at = end == std::string_view::npos ? cs.size() : end + 1;
     }
-    return "";
+    return false;
+}
+
+// The name of the driver a connection string names; empty when it names none.
+std::string DriverOf(std::string_view cs)
+{
+    std::string driver;
+    AttrOf(cs, "DRIVER", &driver);
+    return driver;
+}
+
+// What psqlODBC is asked on every connection, each unless the connection
+// string sets it (by its name or its short name): character columns up to
+// 8000 characters described by their declared size (its default, 255, cuts
+// the size it gives of longer ones and makes a VARCHAR(1000) a long
+// column), `text` as the long type it is (psqlODBC gives it as long only
+// while its largest long size, 8190, is above the largest VARCHAR), and a
+// column of unknown size described by the largest size rather than by the
+// longest value of one result.
+std::string PsqlSettings(std::string_view cs)
+{
+    struct Setting {
+        const char* Name;
+        const char* Short;
+        const char* Value;
+    };
+    static const Setting kSettings[] = {
+        {"MaxVarcharSize", "B0", "8000"},
+        {"TextAsLongVarchar", "B7", "1"},
+        {"UnknownSizes", "A9", "0"},
+    };
+    const std::string driver = DriverOf(cs);
+    if (!strcasestr(driver.c_str(), "postgres") && !strcasestr(driver.c_str(), "psqlodbc"))
+        return "";
+    // CX packs many of psqlODBC's settings in one value: what it holds stands.
+    if (AttrOf(cs, "CX", nullptr))
+        return "";
+    std::string out;
+    for (const Setting& s : kSettings)
+        if (!AttrOf(cs, s.Name, nullptr) && !AttrOf(cs, s.Short, nullptr))
+            out += std::string(";") + s.Name + "=" + s.Value;
+    return out;
 }
 
 // "no ODBC driver named X; installed: A, B" when the connection string names
@@ -302,8 +347,9 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
         return RdbOdbcError(conn, SQL_HANDLE_ENV, env, "SQLAllocHandle", nullptr, 0);
     SQLCHAR out[1024];
     SQLSMALLINT outLen = 0;
+    const std::string psql = PsqlSettings(connectStr);
     std::string cs;
-    cs.reserve(connectStr.size() + 16);   // sized once: no unwiped copy of a password left behind
+    cs.reserve(connectStr.size() + psql.size() + 16);   // sized once: no unwiped copy of a password left behind
     cs = connectStr;
     // A host may ask that SQLite's driver make no empty database where none
     // is ([ODBC] SqliteNoCreate = 1): a mistyped path then fails to connect.
@@ -316,6 +362,8 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
     const std::string driver = DriverOf(connectStr);
     if (strcasestr(driver.c_str(), "postgres") || strcasestr(driver.c_str(), "psqlodbc"))
         cs += std::string(cs.empty() || cs.back() == ';' ? "" : ";") + "Protocol=7.4-2";
+    if (!psql.empty())
+        cs.append(psql, cs.empty() || cs.back() == ';' ? 1 : 0, std::string::npos);
     SQLRETURN r = SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, out, sizeof out,
                                    &outLen, SQL_DRIVER_NOPROMPT);
     // The connection string may hold a password: no copy is kept.

@@ -43,7 +43,7 @@ std::string ApplyReason(int16_t rc, const s_APLCA& ca)
     for (const char* tok : {ca.ErrTok1, ca.ErrTok2})
         if (tok[0])
             out += " (" + std::string(tok) + ")";
-    return out;
+    return out + ConnectFailureNote();
 }
 
 // ": disk full" when the database's last error says it has no room left

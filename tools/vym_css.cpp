@@ -9,6 +9,7 @@
 #include "vymcli.h"
 #include "vymcss.h"
 #include "vymhost.h"
+#include "rdbchars.h"
 
 #include "../catalog/core/cssint.h"
 #include "../catalog/core/cssrel.h"
@@ -202,6 +203,30 @@ int KeySeqOf(const s_CSSPK& pk, const char* name)
     return 0;
 }
 
+// The columns of a column list (as catalog services presents it: long ones
+// last) in the table's order: each one's index in the list and its number in
+// the table; the list's own order and numbers when catalog services cannot
+// number them.
+std::vector<std::pair<int, int>> ColumnsInTableOrder(CSS_PubFunc* css, RDB_TblDef* h, int numCols)
+{
+    std::vector<std::pair<int, int>> order;
+    for (int i = 0; i < numCols; ++i)
+        order.emplace_back(i, i + 1);
+    s_CSSColAttrReq req{};
+    req.GetColNum = 1;
+    s_CSSColAttr* attr = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = css->pCSSColAttr(h, &req, &attr, &mem);
+    if ((rc == 0 || rc == CSSWARN_ATTR_NOT_AVAIL) && attr && attr->ColNumAvail && attr->NumCols == numCols) {
+        for (auto& [index, number] : order)
+            number = attr->Col[index].ColNum + 1;
+        std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    }
+    if (mem)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+    return order;
+}
+
 int PrintColumns(const TableOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
@@ -219,15 +244,17 @@ int PrintColumns(const TableOpts& o)
     const int16_t keyRc = css->pCSSTblPK(&h, &pk, 0);
     if (keyRc != 0)
         pk = s_CSSPK{};
-    // NO: the column's number in the table, in whose order the list comes.
+    // NO: the column's number in the table, in whose order the list comes
+    // (the cache gives long columns last).
     Table t{o.Tsv, {3, 30, 9, 7, 10, 9, 5, 8}};
     t.Row({"NO", "NAME", "TYPE", "NATIVE", "LENGTH", "PRECISION", "SCALE", "NULLABLE", "KEYSEQ"});
-    for (int i = 0; i < list->NumCols; ++i) {
-        const RDB_ColDef& c = list->Col[i].ColDef;
+    for (const auto& [index, number] : ColumnsInTableOrder(css, &h, list->NumCols)) {
+        const RDB_ColDef& c = list->Col[index].ColDef;
         const int seq = KeySeqOf(pk, c.pColName);
-        t.Row({std::to_string(i + 1), c.pColName, ClassName(c.Class), std::to_string(c.DBMSIntType), std::to_string(c.Len),
-               std::to_string(c.Precision), std::to_string(c.Scale), c.Nullable ? "YES" : "NO",
-               seq ? std::to_string(seq) : ""});
+        // LENGTH: a character column's characters (its field holds their bytes).
+        t.Row({std::to_string(number), c.pColName, ClassName(c.Class), std::to_string(c.DBMSIntType),
+               std::to_string(RdbCharsOf(c)), std::to_string(c.Precision), std::to_string(c.Scale),
+               c.Nullable ? "YES" : "NO", seq ? std::to_string(seq) : ""});
     }
     rdb->RDBFreeMem(mem);
     return kExitOk;

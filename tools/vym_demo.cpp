@@ -10,6 +10,7 @@
 
 #include "cssvec.h"
 #include "dssvec.h"
+#include "rdbchars.h"
 #include "rdbvec.h"
 #include "vymhost.h"
 
@@ -212,7 +213,7 @@ void PrintColumns(RDB_TblDef* def)
             break;
         case RDB_DT_CHAR: case RDB_DT_CHARZ: case RDB_DT_VARCHAR: case RDB_DT_VARCHARZ:
         case RDB_DT_BINARY: case RDB_DT_VARBINARY:
-            type += "(" + std::to_string(c.Len) + ")";
+            type += "(" + std::to_string(RdbCharsOf(c)) + ")";
             break;
         default: break;
         }

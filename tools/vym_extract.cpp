@@ -11,6 +11,7 @@
 #include "../platform/xfm/xfmext.h"
 #include "../platform/xfm/xfmosio.h"
 #include "cssvec.h"
+#include "rdbchars.h"
 #include "dalvec.h"
 
 #include <cctype>
@@ -51,7 +52,7 @@ std::string Reason(int16_t rc)
     std::string out = "code " + std::to_string(td && td->Edata.ExtCode ? td->Edata.ExtCode : rc);
     if (td && td->Edata.Token1[0])
         out += " (" + VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg) + ")";
-    return out;
+    return out + ConnectFailureNote();
 }
 
 // The shape of CREATOR.NAME (or NAME) from catalog services: its columns in
@@ -87,6 +88,7 @@ bool Shape(CSS_PubFunc* css, RDB_PubFunc* rdb, const std::string& alias, const s
         c.Type = d.DataType;
         c.DBMSIntType = d.DBMSIntType;
         c.Len = d.Len;
+        c.Chars = d.CharCounted ? RdbCharsOf(d) : 0;
         c.Precision = d.Precision;
         c.Scale = d.Scale;
         c.Nullable = d.Nullable;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "vymcli.h"
+#include "vymconn.h"
 #include "vymhost.h"
 
 #include "../catalog/core/cssint.h"
@@ -32,7 +33,8 @@ inline int WithCatalog(const std::string& home, Print print)
 }
 
 // Why a catalog operation failed: its code, the message of the code in the
-// error area and the insert text.
+// error area and the insert text; a connection that failed names its alias
+// and home on a line of its own (ConnectFailureNote).
 inline std::string CatalogReason(int16_t rc)
 {
     auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
@@ -45,7 +47,7 @@ inline std::string CatalogReason(int16_t rc)
         out += " " + std::string(text);
     if (td && td->Edata.Token1[0])
         out += " (" + VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg) + ")";
-    return out;
+    return out + ConnectFailureNote();
 }
 
 // Alias names are kept in upper case.
@@ -60,6 +62,7 @@ inline std::string Upper(std::string s)
 // or the failure reported.
 inline bool AliasKnown(CSS_PubFunc* css, const std::string& alias)
 {
+    VymCmdAlias() = alias;
     if (int16_t rc = css->pCSSInitAllDBAlias()) {
         std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
         return false;

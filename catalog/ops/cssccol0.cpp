@@ -3,6 +3,7 @@
 // its columns (CSSColAttr), both in presentation order (LOB columns last
 // when the cache says so) and in return memory the caller releases.
 #include "cssint.h"
+#include "rdbchars.h"
 
 namespace {
 
@@ -113,8 +114,12 @@ int16_t CSSTblCols(RDB_TblDef* pdTbl, RDB_ColList** ppColList, CSS_PHRTN phRDBMe
         list->NumCols = a->NumCols;
         {
             std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
-            for (int i = 0; i < a->NumCols; ++i)
+            for (int i = 0; i < a->NumCols; ++i) {
                 FillColDef(a->Col[CssPresentedCol(a, i)], &list->Col[i].ColDef);
+                // An ODBC data source's characters come in UTF-8: fields in bytes.
+                if (pdTbl->DBMSType == DBMS_ODBC)
+                    RdbCountChars(&list->Col[i].ColDef);
+            }
         }
         CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
         int32_t rowLen = 0;

@@ -7,6 +7,7 @@
 #include "dmlint.h"
 
 #include "../rdbfld.h"
+#include "rdbchars.h"
 
 #include <algorithm>
 #include <chrono>
@@ -426,6 +427,17 @@ bool IsNull(const Field& f)
     return ind < 0;
 }
 
+// A text within its column's characters (its field holds them in UTF-8
+// bytes); false with a reason otherwise.
+bool CharsFit(const RDB_ColDef& c, const std::string& v, std::string* why)
+{
+    if (RdbCharsFit(c, v.data(), v.size()))
+        return true;
+    *why = std::string("column ") + c.pColName + " has a value of more than " + std::to_string(RdbCharsOf(c)) +
+           " characters";
+    return false;
+}
+
 // The value of an input field: its bytes, or null. False with a reason for
 // a length outside its column.
 bool InputValue(const Field& f, std::string* v, bool* null, std::string* why)
@@ -447,7 +459,7 @@ bool InputValue(const Field& f, std::string* v, bool* null, std::string* why)
             return false;
         }
         v->assign(p, n);
-        return true;
+        return CharsFit(c, *v, why);
     }
     case RFK_VAR_TEXT:
     case RFK_VAR_BIN: {
@@ -458,7 +470,7 @@ bool InputValue(const Field& f, std::string* v, bool* null, std::string* why)
             return false;
         }
         v->assign(p + 2, l);
-        return true;
+        return CharsFit(c, *v, why);
     }
     case RFK_LOB: {
         const s_RDB_LOB_Handle* lob;
@@ -737,7 +749,8 @@ int16_t FetchField(Stmt& s, const Field& f, SQLUSMALLINT n)
         } else {
             bool numeric = !text && k != RFK_FIXED_BIN && k != RFK_VAR_BIN;
             size_t got = numeric ? room : static_cast<size_t>(ind);
-            if (ind == SQL_NO_TOTAL || got > room)
+            // Room in bytes; a column of UTF-8 characters counts them too.
+            if (ind == SQL_NO_TOTAL || got > room || (text && !RdbCharsFit(c, buf.data(), got)))
                 return OwnError(s.conn, "DMLSelectFetch",
                                 std::string("a value of column ") + c.pColName + " is longer than the column");
             if (var) {

@@ -5,6 +5,7 @@
 #include "xfmconv.h"
 
 #include "../rdbfld.h"
+#include "rdbchars.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -279,7 +280,8 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         // A fixed text's padding is not part of its value.
         if (RdbFieldKindOf(src) == RFK_FIXED_TEXT && k != RFK_FIXED_TEXT)
             s = s.substr(0, s.find_last_not_of(' ') + 1);
-        return PutBytes(p, k, c, shape.size, s);
+        // A field sized in bytes for UTF-8 holds no more than its characters.
+        return RdbCharsFit(c, s.data(), s.size()) && PutBytes(p, k, c, shape.size, s);
     }
     }
 }
@@ -316,6 +318,7 @@ bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out
         cc.dst.Precision = static_cast<int8_t>(d->Precision);
         cc.dst.Scale = static_cast<int8_t>(d->Scale);
         cc.dst.Nullable = d->Nullable;
+        cc.dst.CharCounted = d->CharCounted;
         for (size_t s = 0; s < src.Cols.size() && cc.src < 0; ++s)
             if (src.Cols[s].Name == d->pName)
                 cc.src = static_cast<int>(s);

@@ -2,6 +2,7 @@
 #include "xfmext.h"
 
 #include "../rdbfld.h"
+#include "rdbchars.h"
 #include "rdbvec.h"
 
 #include <sql.h>
@@ -134,11 +135,16 @@ bool StoreField(const FieldBuf& b, const Column& c, uint8_t* image, std::string*
         return true;
     }
     bool sized = b.ctype == SQL_C_CHAR || b.ctype == SQL_C_BINARY;
-    if (sized && (b.ind == SQL_NO_TOTAL || b.ind < 0 || static_cast<size_t>(b.ind) > b.room)) {
-        *why = "a value of column " + c.Name + " is longer than the column (" + std::to_string(b.room) + ")";
+    // Room in bytes for UTF-8; a column's length that counts characters
+    // holds its values to them too.
+    const bool tooLong = sized && (b.ind == SQL_NO_TOTAL || b.ind < 0 || static_cast<size_t>(b.ind) > b.room);
+    size_t got = sized && !tooLong ? static_cast<size_t>(b.ind) : b.size;
+    if (tooLong ||
+        (c.Chars > 0 && b.ctype == SQL_C_CHAR && RdbCodePoints(b.buf.data(), got) > static_cast<size_t>(c.Chars))) {
+        *why = "a value of column " + c.Name + " is longer than the column (" +
+               (c.Chars > 0 ? std::to_string(c.Chars) + " characters" : std::to_string(b.room)) + ")";
         return false;
     }
-    size_t got = sized ? static_cast<size_t>(b.ind) : b.size;
     if (b.kind == RFK_VAR_TEXT || b.kind == RFK_VAR_BIN) {
         auto l = static_cast<int16_t>(got);
         std::memcpy(f, &l, 2);

@@ -41,6 +41,7 @@ struct Column {
     uint8_t Nullable = 0;
     int16_t KeySeq = 0;
     int32_t Offset = 0;         // of the value in the row image; its null indicator is the 2 bytes before
+    int32_t Chars = 0;          // not in the file: the characters a value may have (0: its Len bytes)
 };
 
 struct Table {

@@ -164,6 +164,56 @@ TEST_F(DemoCli, AnUnknownDriverIsNamedWithTheInstalledOnes)
     }
 }
 
+// A SQLite database at `path` holding a table t, made through its driver.
+void MakeSqlite(const std::string& path)
+{
+    SQLHENV env = SQL_NULL_HENV;
+    SQLHDBC dbc = SQL_NULL_HDBC;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &env);
+    SQLSetEnvAttr(env, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3), 0);
+    SQLAllocHandle(SQL_HANDLE_DBC, env, &dbc);
+    std::string cs = "Driver=SQLite3;Database=" + path;
+    ASSERT_TRUE(SQL_SUCCEEDED(SQLDriverConnect(dbc, nullptr, reinterpret_cast<SQLCHAR*>(cs.data()), SQL_NTS, nullptr,
+                                               0, nullptr, SQL_DRIVER_NOPROMPT)));
+    SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st);
+    std::string sql = "CREATE TABLE t (id INTEGER NOT NULL PRIMARY KEY, v VARCHAR(10))";
+    EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)));
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    SQLDisconnect(dbc);
+    SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+    SQLFreeHandle(SQL_HANDLE_ENV, env);
+}
+
+// An alias that cannot connect (its SQLite database gone since it was
+// added): the catalog, extract and apply commands each name the alias and
+// the home with what the driver said, once in their run.
+TEST_F(DemoCli, AFailedConnectionNamesTheAliasAndTheHome)
+{
+    MakeSqlite(home + "/src.sqlite");
+    MakeSqlite(home + "/gone.sqlite");
+    ASSERT_EQ(RunVym(home, "alias add SRC --odbc 'Driver=SQLite3;Database=" + home + "/src.sqlite'").Exit, 0);
+    ASSERT_EQ(RunVym(home, "alias add GONE --odbc 'Driver=SQLite3;Database=" + home + "/gone.sqlite'").Exit, 0);
+    ASSERT_EQ(RunVym(home, "extract SRC t " + home + "/t.xf").Exit, 0);
+    std::filesystem::remove(home + "/gone.sqlite");
+    const std::string note = "vym: DB alias GONE of home " + home + " could not connect: ";
+    const std::string commands[] = {"catalog tables GONE", "catalog columns GONE t",
+                                    "extract GONE t " + home + "/out.xf", "apply " + home + "/t.xf gone"};
+    for (const std::string& args : commands) {
+        SCOPED_TRACE(args);
+        CliRun r = RunVym(home, args);
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        const size_t at = r.Output.find(note);
+        EXPECT_NE(at, std::string::npos) << r.Output;
+        EXPECT_EQ(r.Output.find(note, at + 1), std::string::npos) << r.Output;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home + "/gone.sqlite"));
+    // An alias that connects says nothing of the kind.
+    CliRun r = RunVym(home, "catalog tables SRC");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "could not connect")) << r.Output;
+}
+
 class OdbcCli : public OdbcTest {};
 INSTANTIATE_TEST_SUITE_P(Backends, OdbcCli, ::testing::Values("sqlite", "pg"), BackendName);
 

@@ -190,6 +190,20 @@ TEST_F(OdbcInt, SearchPatternEscaping)
     EXPECT_STREQ(tbl, "t\\_u");
 }
 
+// A scripted SQLColumns row of a column named "col".
+CSS_ODBC_ColRec ScriptedCol(int16_t type, int32_t length, int32_t precision)
+{
+    CSS_ODBC_ColRec row{};
+    std::snprintf(row.ColName, sizeof row.ColName, "col");
+    row.ColNameLen = 3;
+    row.DataType = type;
+    row.Length = length;
+    row.LengthLen = 4;
+    row.Precision = precision;
+    row.PrecisionLen = 4;
+    return row;
+}
+
 // The type and length rules over scripted SQLColumns rows.
 TEST_F(OdbcInt, ColumnTypeRules)
 {
@@ -205,6 +219,19 @@ TEST_F(OdbcInt, ColumnTypeRules)
         {"VARCHAR 40000", 12, 40000, 40000, 0, true, 4, 3, 12, 32767, 40000, 0, 0, 0, 1, 0},
         {"CHAR in two-byte units", 1, 20, 10, 0, true, 2, 1, 1, 10, 10, 0, 0, 0, 1, 0},
         {"CHAR by its length", 1, 10, 10, 0, true, 2, 1, 1, 10, 10, 0, 0, 0, 1, 0},
+        // Bytes of UTF-8 (psqlODBC Unicode): four a character, or cut at its
+        // largest VARCHAR (255) below that; the declared characters stand.
+        {"VARCHAR(40) in UTF-8 bytes", 12, 160, 40, 0, true, 4, 3, 12, 40, 40, 0, 0, 0, 1, 0},
+        {"CHAR(8) in UTF-8 bytes", 1, 32, 8, 0, true, 2, 1, 1, 8, 8, 0, 0, 0, 1, 0},
+        {"VARCHAR(80) cut at 255", 12, 255, 80, 0, true, 4, 3, 12, 80, 80, 0, 0, 0, 1, 0},
+        {"VARCHAR(300) cut below its characters", 12, 255, 300, 0, true, 4, 3, 12, 300, 300, 0, 0, 0, 1, 0},
+        {"VARCHAR(20000) in UTF-8 bytes", 12, 80000, 20000, 0, true, 4, 3, 12, 20000, 20000, 0, 0, 0, 1, 0},
+        // A LENGTH past what its characters can take is no count of them.
+        {"VARCHAR of a LENGTH past four bytes a character", 12, 1000, 30, 0, true, 4, 3, 12, 1000, 1000, 0, 0, 0,
+         1, 0},
+        {"VARCHAR of no PRECISION", 12, 50, 0, 0, true, 4, 3, 12, 50, 50, 0, 0, 0, 1, 0},
+        {"VARCHAR(7999) cut at 8000", 12, 8000, 7999, 0, true, 4, 3, 12, 7999, 7999, 0, 0, 0, 1, 0},
+        {"SQLite's DECIMAL(7,3) as VARCHAR", 12, 7, 3, 0, true, 4, 3, 12, 7, 7, 0, 0, 0, 1, 0},
         {"LONG VARCHAR", -1, 65535, 65535, 0, true, 70, 9, -1, 32, 65535, 0, 0, 0, 0, 1},
         // SQL_NO_TOTAL: a long column of no fixed maximum (psqlODBC's bytea)
         {"LONG VARBINARY of no maximum", -4, SQL_NO_TOTAL, SQL_NO_TOTAL, 0, true, 71, 9, -4, 32, INT32_MAX, 0, 0, 0,
@@ -221,13 +248,7 @@ TEST_F(OdbcInt, ColumnTypeRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        CSS_ODBC_ColRec row{};
-        std::snprintf(row.ColName, sizeof row.ColName, "col");
-        row.ColNameLen = 3;
-        row.DataType = c.Type;
-        row.Length = c.Length;
-        row.Precision = c.Precision;
-        row.PrecisionLen = 4;
+        CSS_ODBC_ColRec row = ScriptedCol(c.Type, c.Length, c.Precision);
         row.Scale = c.Scale;
         row.ScaleLen = c.ScaleNull ? SQL_NULL_DATA : 2;
         row.Nulls = SQL_NULLABLE_UNKNOWN;
@@ -252,6 +273,47 @@ TEST_F(OdbcInt, ColumnTypeRules)
     }
 }
 
+// SQLite's driver gives a column declared without a size (BLOB, CLOB, a
+// VARCHAR of no length, no type at all) a size of 255, though SQLite holds
+// values of any length in it: such a row is a long column of no maximum. A
+// sized column, or one of another type, is left as the driver gives it.
+TEST_F(OdbcInt, SqliteColumnsOfNoSizeAreLong)
+{
+    const struct {
+        const char* What;
+        int16_t Type;
+        int32_t Precision;
+        SQLLEN PrecisionLen;
+        int16_t WantType;
+        int WantClass, WantLen;
+        int32_t WantDBMSLen;
+    } cases[] = {
+        {"BLOB", SQL_BINARY, 0, 4, SQL_LONGVARBINARY, 9, 32, INT32_MAX},
+        {"CLOB", SQL_VARCHAR, 0, 4, SQL_LONGVARCHAR, 9, 32, INT32_MAX},
+        {"TEXT", SQL_LONGVARCHAR, 0, 4, SQL_LONGVARCHAR, 9, 32, INT32_MAX},
+        {"CHAR of no length", SQL_CHAR, 0, SQL_NULL_DATA, SQL_LONGVARCHAR, 9, 32, INT32_MAX},
+        {"VARBINARY of no length", SQL_VARBINARY, 0, 4, SQL_LONGVARBINARY, 9, 32, INT32_MAX},
+        {"VARCHAR(40)", SQL_VARCHAR, 40, 4, SQL_VARCHAR, 3, 40, 40},
+        {"VARBINARY(300)", SQL_VARBINARY, 300, 4, SQL_VARBINARY, 4, 300, 300},
+        {"INTEGER", SQL_INTEGER, 0, 4, SQL_INTEGER, 6, 4, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        CSS_ODBC_ColRec row =
+            ScriptedCol(c.Type, c.Type == SQL_INTEGER ? 4 : c.Precision ? c.Precision : 255, c.Precision);
+        row.PrecisionLen = c.PrecisionLen;
+        CsoSqliteSizeless(&row);
+        EXPECT_EQ(row.DataType, c.WantType);
+        CSS_ColEle e{};
+        CSS_ColRec req{};
+        char why[2 * CSO_NAME] = "";
+        ASSERT_TRUE(CsoFillColumn(&e, row, &req, 1, why, sizeof why)) << why;
+        EXPECT_EQ(e.Class, c.WantClass);
+        EXPECT_EQ(e.Len, c.WantLen);
+        EXPECT_EQ(e.DBMSLen, c.WantDBMSLen);
+    }
+}
+
 // psqlODBC's type modifier: -1 is a NUMERIC declared without precision,
 // given the made-up sizes 28 and 6, which keeps none (0, 0, 40 characters);
 // a declared NUMERIC(28,6), or a row without the column, keeps its sizes.
@@ -273,14 +335,7 @@ TEST_F(OdbcInt, NumericWithoutDeclaredPrecision)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.What);
-        CSS_ODBC_ColRec row{};
-        std::snprintf(row.ColName, sizeof row.ColName, "col");
-        row.ColNameLen = 3;
-        row.DataType = c.Type;
-        row.Length = c.Type == SQL_INTEGER ? 4 : 30;
-        row.LengthLen = 4;
-        row.Precision = c.Type == SQL_INTEGER ? 10 : 28;
-        row.PrecisionLen = 4;
+        CSS_ODBC_ColRec row = ScriptedCol(c.Type, c.Type == SQL_INTEGER ? 4 : 30, c.Type == SQL_INTEGER ? 10 : 28);
         row.Scale = c.Type == SQL_INTEGER ? 0 : 6;
         row.ScaleLen = 2;
         row.TypMod = c.TypMod;
@@ -327,14 +382,7 @@ TEST_F(OdbcInt, ColumnSizesOutOfRange)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
-        CSS_ODBC_ColRec row{};
-        std::snprintf(row.ColName, sizeof row.ColName, "col");
-        row.ColNameLen = 3;
-        row.DataType = c.Type;
-        row.Length = c.Length;
-        row.LengthLen = 4;
-        row.Precision = c.Precision;
-        row.PrecisionLen = 4;
+        CSS_ODBC_ColRec row = ScriptedCol(c.Type, c.Length, c.Precision);
         row.Scale = c.Scale;
         row.ScaleLen = 2;
         CSS_ColEle e{};

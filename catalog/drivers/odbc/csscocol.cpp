@@ -69,6 +69,28 @@ namespace {
 // Every length is at most 32767; computed in 64 bits, so no driver value wraps.
 int32_t CapLen(int64_t n) { return static_cast<int32_t>(std::min<int64_t>(n, kMaxLen)); }
 
+// The most bytes one character takes in the encodings drivers give (UTF-8).
+constexpr int64_t kMaxCharBytes = 4;
+// The smallest size a driver cuts a character column's byte size at:
+// psqlODBC's largest VARCHAR (255 unless its MaxVarcharSize says more).
+constexpr int64_t kLeastCut = 255;
+
+// True when a character column's LENGTH (its size in bytes, or in the
+// driver's units) counts its PRECISION characters: a whole multiple of them
+// (a wide driver's two-byte units, UTF-8's four bytes a character), fewer
+// bytes than characters (no character takes less than one), or a size the
+// driver cut below four bytes a character at its largest VARCHAR. The column
+// then holds PRECISION characters. A LENGTH past four bytes a character, or
+// a small one not a multiple (SQLite's driver gives a DECIMAL(7,3) as a
+// VARCHAR of PRECISION 3 and LENGTH 7), is kept as the driver gives it.
+bool CountedInChars(int64_t length, const CSS_ODBC_ColRec& r)
+{
+    const int64_t chars = r.PrecisionLen == SQL_NULL_DATA ? 0 : int64_t{r.Precision};
+    if (chars <= 0 || length <= 0)
+        return false;
+    return length % chars == 0 || length < chars || (length >= kLeastCut && length < kMaxCharBytes * chars);
+}
+
 // Writes the refusal of a driver value into `why`: false.
 bool Refuse(char* why, size_t size, const char* field, long value, const char* col)
 {
@@ -77,6 +99,23 @@ bool Refuse(char* why, size_t size, const char* field, long value, const char* c
 }
 
 }  // namespace
+
+void CsoSqliteSizeless(CSS_ODBC_ColRec* r)
+{
+    if (r->PrecisionLen != SQL_NULL_DATA && r->Precision != 0)
+        return;
+    switch (r->DataType) {
+    case SQL_CHAR:
+    case SQL_VARCHAR:
+    case SQL_LONGVARCHAR: r->DataType = SQL_LONGVARCHAR; break;
+    case SQL_BINARY:
+    case SQL_VARBINARY:
+    case SQL_LONGVARBINARY: r->DataType = SQL_LONGVARBINARY; break;
+    default: return;
+    }
+    r->Length = SQL_NO_TOTAL;
+    r->LengthLen = sizeof r->Length;
+}
 
 bool CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_t colNo, char* why, size_t size)
 {
@@ -104,8 +143,8 @@ bool CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int
         return Refuse(why, size, "DECIMAL_DIGITS", r.Scale, e->ColName);
 
     e->Signed = e->Class == 6 && e->DataType != RDB_DT_TINYINT;
-    // Lengths: a character column counted in two-byte units, a LOB, anything else.
-    if ((e->Class == 1 || e->Class == 3) && length == 2 * static_cast<int64_t>(r.Precision)) {
+    // Lengths: a character column by its declared characters, a LOB, anything else.
+    if ((e->Class == 1 || e->Class == 3) && CountedInChars(length, r)) {
         e->DBMSLen = r.Precision;
         e->Len = CapLen(r.Precision);
     } else if (e->Class == 9) {
@@ -178,6 +217,7 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
     if (!BindColRec(c, row) || !BindTypMod(c, row))
         return CsoFailTail(c, CsoOdbcFail(c, 0, CSO_BINDCOL), __LINE__);
 
+    const bool sqlite = std::strncmp(c.Cb->DBMSName, "SQLite", 6) == 0;
     int16_t count = 0;
     CSS_ColEle** next = &pBCol->pCols;
     for (int f; (f = CsoFetch(c, 0)) != 0;) {
@@ -188,6 +228,8 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
         auto* e = static_cast<CSS_ColEle*>(CsoElement(pBCol->hColHeap, static_cast<int32_t>(CssColEleBytes(0))));
         if (!e)
             return CsoNoElement(c, KQT_FAILED, __LINE__, "GetColEle Cid=%s,Tbl=%s", cid, tbl->pTblName);
+        if (sqlite)
+            CsoSqliteSizeless(&row);
         char why[2 * CSO_NAME];
         if (!CsoFillColumn(e, row, pBCol, static_cast<int16_t>(count + 1), why, sizeof why))
             return CsoRefuse(c, CSSERR_INVALID_HANDLE, __LINE__, "%s", why);

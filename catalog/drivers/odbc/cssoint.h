@@ -210,6 +210,11 @@ bool CsoBindObjExp(CsoCall& c, int i, CSS_ODBC_ObjExp& r);
 // names the field, its value and the column.
 bool CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int16_t colNo, char* why,
                    size_t size);
+// SQLite's driver gives a column declared without a size (BLOB, CLOB, a
+// VARCHAR of no length, a column of no type) as a BINARY or VARCHAR of 255,
+// though SQLite holds values of any length in it: such a row becomes the
+// LONG VARBINARY or LONG VARCHAR of no fixed maximum that it is (csscocol).
+void CsoSqliteSizeless(CSS_ODBC_ColRec* r);
 // The kind, flags and states of a table request from its TABLE_TYPE (csscotbl).
 void CsoSetTableKind(CSS_TblRec* t, const CSS_ODBC_ObjRec& row, s_RDBConnAttr* attr);
 
