@@ -6,6 +6,7 @@
 // through the release's mapping, key columns in order, indexes with their
 // uniqueness and key columns (the primary key's generated index among
 // them), relationships compared with SQLite's own list.
+#include "catwalk.h"
 #include "clirun.h"
 #include "clitsv.h"
 #include "ifxfix.h"
@@ -86,6 +87,32 @@ TEST_P(IfxEndToEnd, ChecksReachTheDataDefinition)
               "");
     const std::string ddl = Run("catalog ddl IFX informix.order_lines");
     EXPECT_NE(ddl.find("checks: 1\n  check "), std::string::npos) << ddl;
+}
+
+// Every catalog request over a mirror of the release: no call names a
+// procedure the release does not hold (its prefix or name wrong), and the
+// calls reach every procedure the release holds.
+TEST_P(IfxEndToEnd, EveryRequestCallsTheReleasesOwnProcedures)
+{
+    AddSource(kCatalogWalkSchema);
+    const std::string fixture = Mirror("vymcat", kCatalogWalkRoutines);
+    AddAliasOn("IFX", DBMS_INFORMIX, Rel().Ver, fixture, "vymcat");
+    const std::set<std::string> installed = InstalledProcs(fixture);
+    vymprocs::Reset();
+    const CatWalk walk{css, rdb, mem, "IFX"};
+    walk.All();
+    walk.Named("informix", "walk_proc", "walk_func");
+    // The members no catalog request of the walk reaches: the index list, the signature.
+    s_RDBConnCB* conn = Conn();
+    CSS_ILCtlRec il{};
+    il.pDBA = Dba();
+    il.hListHeap = Heap();
+    Fresh();
+    Vec(conn)->pCssGetIdxList(conn, &il);
+    char sig[CSS_SIGNATURE_LEN] = {};
+    css->pCSSGetDBSignature(conn, sig);
+    EXPECT_EQ(Refusals(), "");
+    EXPECT_EQ(Missing(installed, OpenedProcs()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, IfxEndToEnd, ::testing::ValuesIn(kIfxReleases), IfxParamName);

@@ -58,6 +58,8 @@ protected:
 
     // A mirror of the schema for this release, procedures of `owner`; its path.
     std::string Mirror(const std::string& owner = "dbo") { return MirrorOf('G', Rel().Ver, "mss", "dbo", owner); }
+    // A mirror to which `extra` adds rows (routines, scripted catalog rows).
+    std::string MirrorWith(const std::string& extra) { return MirrorOf('G', Rel().Ver, "mss", "dbo", "dbo", extra); }
     // The alias `name` on a new mirror whose procedures `owner` owns.
     void AddMss(const std::string& owner = "dbo", const char* name = "MSS")
     {
@@ -160,6 +162,33 @@ protected:
         if (q->pText)
             mem->MemFree(q->pText, static_cast<uint32_t>(q->TextLen), 0);
         q->pText = nullptr;
+    }
+    // The driver's members that no catalog request of the walk reaches on a
+    // mirror: a table by a creator without number, the index list, the
+    // signature.
+    void MembersWalk(const char* alias)
+    {
+        s_RDBConnCB* conn = Conn(alias);
+        s_CSS_IntDBAlias* dba = Dba(alias);
+        if (!conn || !dba)
+            return;
+        s_CSS_IntCID cid{};
+        cid.pCIDName = "dbo";
+        CSS_ObjRec o{};
+        o.pDBA = dba;
+        o.pCID = &cid;
+        std::snprintf(o.OName, sizeof o.OName, "walk_items");
+        CSS_TblRec t{};
+        t.pBldObj = &o;
+        Fresh();
+        Vec(conn)->pCssGetTblRec(conn, &t);
+        CSS_ILCtlRec il{};
+        il.pDBA = dba;
+        il.hListHeap = Heap();
+        Fresh();
+        Vec(conn)->pCssGetIdxList(conn, &il);
+        char sig[CSS_SIGNATURE_LEN] = {};
+        css->pCSSGetDBSignature(conn, sig);
     }
     // A refused block leaves the release's vector out; a later mapping binds it whole.
     void ExpectRefusedBlockRebinds()

@@ -9,6 +9,7 @@
 // descending order SQLite declares, which the source's ODBC driver does not
 // report; 7.0 and 6.5 keep none); relationships compared with SQLite's own
 // list, since the ODBC driver lists none.
+#include "catwalk.h"
 #include "clirun.h"
 #include "clitsv.h"
 #include "mssfix.h"
@@ -111,6 +112,25 @@ TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
             }
         }
     }
+}
+
+// Every catalog request over a mirror of the release: no call names a
+// procedure the release does not hold (its prefix or name wrong), and the
+// calls reach every procedure the release holds.
+TEST_P(MssEndToEnd, EveryRequestCallsTheReleasesOwnProcedures)
+{
+    AddSource(kCatalogWalkSchema);
+    const std::string fixture = MirrorWith(kCatalogWalkRoutines);
+    AddAliasOn("MSS", DBMS_MSSQL, Rel().Ver, fixture, "dbo");
+    const std::set<std::string> installed = InstalledProcs(fixture);
+    vymprocs::Reset();
+    ScriptRulesAndDefaults("MSS", installed);
+    const CatWalk walk{css, rdb, mem, "MSS"};
+    walk.All();
+    walk.Named("dbo", "walk_proc", "walk_func");
+    MembersWalk("MSS");
+    EXPECT_EQ(Refusals(), "");
+    EXPECT_EQ(Missing(installed, OpenedProcs()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, MssEndToEnd, ::testing::ValuesIn(kMssReleases), MssParamName);

@@ -6,6 +6,7 @@
 // positions, their types through Sybase's mapping, key columns in order,
 // indexes with their uniqueness and key columns (the order as the source's
 // ODBC driver reports none), relationships with SQLite's own list.
+#include "catwalk.h"
 #include "clirun.h"
 #include "clitsv.h"
 #include "sybfix.h"
@@ -74,6 +75,25 @@ TEST_P(SybEndToEnd, MirrorReadsAsTheSource)
             EXPECT_EQ(Types(cols, false), Types(srcCols, true));
         }
     }
+}
+
+// Every catalog request over a mirror of the release: no call names a
+// procedure the release does not hold (its prefix or name wrong), and the
+// calls reach every procedure the release holds.
+TEST_P(SybEndToEnd, EveryRequestCallsTheReleasesOwnProcedures)
+{
+    AddSource(kCatalogWalkSchema);
+    const std::string fixture = MirrorOf('S', Rel().Ver, "syb", "dbo", "dbo", kCatalogWalkRoutines);
+    AddAliasOn("SYB", DBMS_SYBASE, Rel().Ver, fixture, "dbo");
+    const std::set<std::string> installed = InstalledProcs(fixture);
+    vymprocs::Reset();
+    ScriptRulesAndDefaults("SYB", installed);
+    const CatWalk walk{css, rdb, mem, "SYB"};
+    walk.All();
+    walk.Named("dbo", "walk_proc", "walk_func");
+    MembersWalk("SYB");
+    EXPECT_EQ(Refusals(), "");
+    EXPECT_EQ(Missing(installed, OpenedProcs()), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, SybEndToEnd, ::testing::ValuesIn(kSybReleases), MssParamName);
