@@ -949,9 +949,22 @@ struct MappingBlocks {
     }
 };
 
-int16_t AllocMapping(ENV_ThrdDesc* td, s_CSS_IntTbl* v, const s_CSS_IntViewMap* map, int nb, MappingBlocks* m)
+// The view's distinct base tables in the order its columns show them; a
+// view that shows none (only aggregates) reads the one table of its select.
+std::vector<s_CSS_IntTbl*> BaseTables(const s_CSS_IntViewMap* map)
 {
-    const uint32_t size = CssBaseTblBytes(nb);
+    std::vector<s_CSS_IntTbl*> out;
+    for (int i = 0; i < map->NumCols; ++i)
+        if (FirstUse(map, i))
+            out.push_back(map->Col[i].pColTbl);
+    if (out.empty() && map->pSoleTbl)
+        out.push_back(map->pSoleTbl);
+    return out;
+}
+
+int16_t AllocMapping(ENV_ThrdDesc* td, s_CSS_IntTbl* v, const std::vector<s_CSS_IntTbl*>& bases, MappingBlocks* m)
+{
+    const uint32_t size = CssBaseTblBytes(static_cast<int>(bases.size()));
     void* blk = nullptr;
     if (size > UINT16_MAX || memgfloc()->MemEHeapAllocEntry(CssAnchor()->hRECCache, size, &blk) != 0) {
         KqtErrPush(&td->Edata, 1, CSSERR_CRETBLERR, "HeapAllocFail");
@@ -959,10 +972,7 @@ int16_t AllocMapping(ENV_ThrdDesc* td, s_CSS_IntTbl* v, const s_CSS_IntViewMap* 
     }
     m->Bases = static_cast<s_CSS_IntBaseTbl*>(blk);
     m->Bases->SizeBtbStruct = static_cast<uint16_t>(size);
-    for (int i = 0; i < map->NumCols; ++i) {
-        if (!FirstUse(map, i))
-            continue;
-        s_CSS_IntTbl* bt = map->Col[i].pColTbl;
+    for (s_CSS_IntTbl* bt : bases) {
         m->Bases->Tbl[m->Bases->NumTbls++] = bt;
         GrownList g{};
         if (int16_t rc = GrowViewList(td, bt, v, &g)) {
@@ -982,19 +992,16 @@ int16_t StoreMapping(ENV_ThrdDesc* td, s_CSS_IntTbl* v, const s_CSS_IntViewMap* 
     std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
     if (v->ViewMapDone)
         return 0;
-    int nb = 0;
     bool snapshot = false;
     for (int i = 0; i < map->NumCols; ++i) {
         const s_CSS_IntTbl* bt = map->Col[i].pColTbl;
-        if (!bt)
-            continue;
-        if (v->pDBAlias->DBMSType == DBMS_ORACLE && std::strstr(bt->pTblName, "SNAP$_"))
+        if (bt && v->pDBAlias->DBMSType == DBMS_ORACLE && std::strstr(bt->pTblName, "SNAP$_"))
             snapshot = true;
-        nb += FirstUse(map, i);
     }
+    const std::vector<s_CSS_IntTbl*> bases = BaseTables(map);
     MappingBlocks m;
-    if (nb > 0)
-        if (int16_t rc = AllocMapping(td, v, map, nb, &m))
+    if (!bases.empty())
+        if (int16_t rc = AllocMapping(td, v, bases, &m))
             return rc;
     // Everything is in hand: from here on nothing fails before it is published.
     v->BaseTblAvail = v->UpdatableAvail = v->InsertableAvail = v->DeletableAvail = CSS_AVAIL_YES;

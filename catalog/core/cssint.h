@@ -322,6 +322,7 @@ struct s_CSS_IntViewMap {
     uint8_t Insertable : 1;
     uint8_t Deletable : 1;
     uint8_t ResvFlags : 5;
+    s_CSS_IntTbl* pSoleTbl;      // the one table the view reads: its base table when no column shows one
     s_CSS_IntViewMapCol Col[1];
 };
 inline uint32_t CssViewMapBytes(int n)

@@ -157,7 +157,10 @@ int16_t CssvName(CssvReader* r, const char** out)
 int16_t CssvAlloc(CssvReader* r, int32_t size, void** out)
 {
     *out = nullptr;
-    int16_t rc = memgfloc()->MemHeapAllocEntry(r->Heap, size, out);
+    // A select of a thousand columns and more needs a long entry.
+    MEM_PubFunc* mem = memgfloc();
+    int16_t rc = size > INT16_MAX ? mem->MemHeapAllocEntryLong(r->Heap, static_cast<uint32_t>(size), out)
+                                  : mem->MemHeapAllocEntry(r->Heap, size, out);
     if (rc != 0 || !*out)
         return KqtUnexpected(r->Frame, *r->Site, rc ? rc : KQT_FAILED, "MemHeapAlloc", __LINE__);
     std::memset(*out, 0, static_cast<size_t>(size));

@@ -44,6 +44,18 @@ struct Compile {
     CssvSelect S;
 };
 
+// A FROM item that is a word of a form the parsers do not read (a JOIN, a
+// set operation, a derived table): the form is named instead of a table.
+bool UnreadForm(const char* name)
+{
+    static const char* const kWords[] = {"(",     "JOIN",      "INNER",  "LEFT",  "RIGHT",  "FULL",  "CROSS",
+                                         "OUTER", "NATURAL",   "UNION",  "INTERSECT", "EXCEPT", "MINUS", "SELECT"};
+    for (const char* w : kWords)
+        if (name && rdbgfloc()->RDBstricmp(name, w) == 0)
+            return true;
+    return false;
+}
+
 // Each FROM item resolved to a common table expression or a cached
 // table or view.
 int16_t BldBaseTblList(Compile& c)
@@ -59,6 +71,10 @@ int16_t BldBaseTblList(Compile& c)
                 }
         if (f->Type == 'X')
             continue;
+        if (!f->pCID && UnreadForm(f->pTblName))
+            return CssvSyncError(&c.R, __LINE__, "View %s.%s: its FROM clause has a form the view parser does not read "
+                                 "(%s: a join, a set operation or a derived table)", tv->pCID, tv->pViewName,
+                                 f->pTblName);
         const char* creator = f->pCID;
         if (!creator && c.Conn->DBMSType == DBMS_ORACLE && rdb->RDBstricmp(f->pTblName, "DUAL") == 0)
             creator = "SYS";
@@ -357,6 +373,10 @@ int16_t CSSCacheCompileSelect(s_RDBConnCB* pConnCB, KQT_HHEAP hHeap, char* pSele
     c.CommList = pCommExprList;
     if (int16_t rc = RunCompile(c, pSelectText))
         return fr.Result(rc);
+    // A select of only aggregates shows no base column, yet reads its table.
+    const s_CSSViewFromEntry* f = c.S.pFromList;
+    if (c.S.NumFromTables == 1 && f && f->Type == 'T')
+        pTempView->pSoleTbl = f->pCacheTbl;
     if (KqtTrcExitOn(&fr.f))
         KqtTrc(&fr.f, kCompileSite, "STDX", __LINE__, "rc=KQT_SUCCESS, Line=%ld", static_cast<long>(__LINE__));
     return fr.Result(0);
@@ -711,6 +731,7 @@ void CopyResult(s_CSS_IntViewMap* map, const s_CSSTempView* tv)
     map->Updatable = tv->Updatable;
     map->Insertable = tv->Insertable;
     map->Deletable = tv->Deletable;
+    map->pSoleTbl = tv->pSoleTbl;
     bool anyUpdatable = false;
     for (int i = 0; i < map->NumCols; ++i) {
         const s_CSSTempViewCol& t = tv->Col[i];

@@ -42,6 +42,7 @@ struct s_CSSTempView {
     uint8_t Reserved : 4;
     int16_t NumCols;
     int16_t MaxCols;             // room in Col
+    s_CSS_IntTbl* pSoleTbl;      // the one table a compiled select reads, when it reads one
     s_CSSTempViewCol Col[1];
 };
 

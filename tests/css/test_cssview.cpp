@@ -399,6 +399,23 @@ TEST_F(CssViewTest, ResolutionCases)
     VymTrcCapture(0);
 }
 
+// A join, a set operation or a derived table that the generic parser does
+// not read is said to be such a form, not a base table that is missing.
+TEST_F(CssViewTest, FormsTheGenericParserDoesNotReadAreNamed)
+{
+    VymTrcCapture(1);
+    for (const char* text :
+         {"SELECT C.NAME, C.CITY FROM KQTDEMO.CUSTOMER C JOIN KQTDEMO.ORDERS O ON O.CUST_ID = C.CUST_ID",
+          "SELECT NAME, CITY FROM KQTDEMO.CUSTOMER UNION SELECT NAME, CITY FROM KQTDEMO.CUSTOMER",
+          "SELECT NAME, CITY FROM (SELECT NAME, CITY FROM KQTDEMO.CUSTOMER) X"}) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(Map("KQTDEMO", "CUST_CITY", 'S', text).Rc, CSSERR_VIEWSYNC);
+    }
+    EXPECT_EQ(CountTrace("EXCP", "a form the view parser does not read"), 3);
+    EXPECT_EQ(CountTrace("EXCP", "Base Table"), 0);
+    VymTrcCapture(0);
+}
+
 TEST_F(CssViewTest, AMustInsertColumnLeftOutMakesTheViewNotInsertable)
 {
     // CUSTOMER: CUST_ID and NAME must be inserted, CITY need not be.

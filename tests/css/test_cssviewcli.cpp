@@ -3,6 +3,8 @@
 #include "clifix.h"
 #include "relfix.h"
 
+#include <sqlite3.h>
+
 #include <string>
 
 namespace {
@@ -54,6 +56,54 @@ TEST_F(CssViewCliTest, AViewThatDoesNotFitItsTextAndATableAreRefused)
     r = Run("catalog view FC KQTDEMO.CUSTOMER");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Output, "vym: KQTDEMO.CUSTOMER in FC is not a view\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Views the generic parser meets on a SQL Server mirror of a SQLite source:
+// a view of only aggregates, a view of 1,024 columns, and forms the parser
+// does not read.
+class CssViewFormsCliTest : public CssCliBase {
+protected:
+    void SetUp() override
+    {
+        CssCliBase::SetUp();
+        std::string wide = "CREATE TABLE W (C1 INTEGER";
+        for (int i = 2; i <= 1024; ++i)
+            wide += ", C" + std::to_string(i) + " INTEGER";
+        wide += ");";
+        const std::string src = home_ + "/src.sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+        const std::string sql = wide +
+                                "CREATE TABLE T (ID INTEGER PRIMARY KEY, A INTEGER);"
+                                "CREATE VIEW V_AGG AS SELECT COUNT(*) AS N, MAX(A) AS M FROM T;"
+                                "CREATE VIEW V_WIDE AS SELECT * FROM W;"
+                                "CREATE VIEW V_JOIN AS SELECT T.ID, W.C1 FROM T JOIN W ON W.C1 = T.ID;";
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        const std::string out = home_ + "/mss.sqlite";
+        ASSERT_EQ(Run("fixture mirror --dbms sqlserver --release 2000 '" + src + "' '" + out + "'").Exit, 0);
+        ASSERT_EQ(Run("alias add MSS --dbms sqlserver --release 2000 --fixture '" + out + "'").Exit, 0);
+    }
+};
+
+TEST_F(CssViewFormsCliTest, AggregatesWideViewsAndFormsNotRead)
+{
+    // Only aggregates: the table the select reads is its base table.
+    CliRun r = Run("catalog view MSS dbo.V_AGG --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("BASE_TABLE\tMSS.dbo.T\t\n"), std::string::npos) << r.Output;
+    // 1,024 columns: the work records are long heap entries.
+    r = Run("catalog view MSS dbo.V_WIDE --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("BASE_TABLE\tMSS.dbo.W\t\n"), std::string::npos) << r.Output;
+    // A join the generic parser does not read is a view parsing error (7010).
+    r = Run("catalog view MSS dbo.V_JOIN --tsv");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("7010"), std::string::npos) << r.Output;
 }
 
 }  // namespace
