@@ -127,8 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Backends, OdbcDecl, ::testing::Values("sqlite", "pg"), 
 
 // Each column as declared: characters counted as declared whatever bytes the
 // driver gives them; psqlODBC's VARCHAR(1000) a character column of 1000 and
-// TEXT long; SQLite's BLOB, CLOB and untyped columns long; every column
-// numbered by its place in the table, the long ones in the middle included.
+// TEXT long; SQLite's BLOB and CLOB long; every column numbered by its place
+// in the table, the long ones in the middle included; a DESC index column.
 TEST_P(OdbcDecl, ColumnsAsDeclared)
 {
     Run({"CREATE TABLE decl (n NUMERIC(10,2), c CHAR(8), t TEXT, v VARCHAR(1000), w VARCHAR(120), "
@@ -170,6 +170,12 @@ TEST_P(OdbcDecl, ColumnsAsDeclared)
     }
     // The long binary types as the column layout knows them.
     EXPECT_EQ(cols["b"].Native, "-4") << r.Output;
+
+    // A DESC index column as psqlODBC gives it; SQLite's driver says 'A'.
+    Run({"CREATE INDEX decl_c ON decl (c DESC, x)"});
+    r = RunVym(home_, "catalog indexes ODB " + Qualified("decl") + " --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, Pg() ? "\ndecl_c\tNO\tc DESC,x ASC\n" : "\ndecl_c\tNO\tc ASC,x ASC\n")) << r.Output;
 }
 
 // A connection string's own psqlODBC settings stand: the largest VARCHAR it
