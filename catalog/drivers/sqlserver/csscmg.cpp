@@ -313,7 +313,7 @@ int16_t SybRoutineList(MssCall& c, s_CSS_FLCtlRec* q)
         in.SetInt(2, q->SubType & 1 ? 4 : 0);
         in.SetInt(3, q->SubType & 2 ? 12 : 0);
     }
-    if (int16_t rc = MssStatementFor(c, "CSSGETPROCLST", 0, q->pDBA, true))
+    if (int16_t rc = MssStatementFor(c, c.R.ProcList, 0, q->pDBA, true))
         return rc;
     return RoutineRows(c, q, in, out, 0, [&] { return kinds && out.Int(2) == 12 ? 'F' : 'P'; });
 }

@@ -116,9 +116,7 @@ int16_t MssCNSp(CSS_HCONN hCtlgConn, CSS_CNS_CtlRec* q)
     SetCut(in, 2, q->pObjectQualifier);
     SetCut(in, 3, q->pQualifierCreator);
     in.SetInt(4, q->ucObjectType);
-    if (int16_t rc = MssStatementFor(
-            c, c.R.Pick("CSSCHECKHAMESPACE", "CSSCHECKHAMESPACE", "CSSCHCKNAMESPC", "CSSCHECKNAMESPC"), 5, q->pDBA,
-            true))
+    if (int16_t rc = MssStatementFor(c, c.R.NameSpace, 5, q->pDBA, true))
         return rc;
     int16_t rc = MssOpen(c, &in, out);
     if (rc)

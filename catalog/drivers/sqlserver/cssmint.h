@@ -80,6 +80,10 @@ struct MssTraits {
     const int8_t* SybLists = nullptr;
     bool Syb11 = false;
     const char* ConDetail = "CSSGETCONDETAIL";
+    // The name space check's procedure, and Sybase's routine list's (each
+    // Sybase release's name table gives its own).
+    const char* NameSpace = "CSSCHECKHAMESPACE";
+    const char* ProcList = "CSSGETPROCLST";
 
     bool Syb() const { return SybLists != nullptr; }
     // 6.5's record shapes, which Sybase 11.3 shares (segments, 16 unsorted keys).

@@ -201,23 +201,31 @@ static_assert(MSS_ELTREC == MSS_LIST_COUNT - 1 && MSS_COLSQC == 53, "the map fol
 
 // The call's part: Ver, function and module prefixes, procedure prefix, the
 // creator and table lists' texts and ObjType1..3 (12.5.0 and 11.9.2 the
-// same), the lists' places, 11.3, the key columns' procedure.
-#define SYB_CALL(ver, fn, mod, prefix, syb11, condetail)                                                       \
+// same), the lists' places, 11.3.
+#define SYB_CALL(ver, fn, mod, prefix, syb11)                                                       \
     {ver, fn, mod, prefix, kNoExcept, 30, nullptr, 0, false, "Entered Cid=%s", "Exit", "Entered Cid=%s Tbl=%s", \
      "Exit", "GetLstEle Cid=%s,Tbl=%s", {1, 2, 3}, "Exit", "Entered DBAlias=%s Cid=%s Obj=%s", "Exit",            \
-     "DBAlias=%s Cid=%s,Tbl=%s", "Cid=%s,Tbl=%s", kSybLists, syb11, condetail}
+     "DBAlias=%s Cid=%s,Tbl=%s", "Cid=%s,Tbl=%s", kSybLists, syb11}
 
-const SybTraits kSyb125 = {SYB_CALL(15, "CSSSYBV12050", "csscs25", "KQTS125V0101_", false, "CSSGETCNDETAIL"), "12.5.0", "RXvCSSS3",
+// The shared call names the procedures of the release's table.
+SybTraits Named(SybTraits t)
+{
+    t.Call.ConDetail = t.Names[SYB_CONDETAIL];
+    t.Call.NameSpace = t.Names[SYB_NAMESPACE];
+    t.Call.ProcList = t.Names[SYB_PROCLIST];
+    return t;
+}
+const SybTraits kSyb125 = Named({SYB_CALL(15, "CSSSYBV12050", "csscs25", "KQTS125V0101_", false), "12.5.0", "RXvCSSS3",
                            kBlock125.data(), static_cast<int16_t>(kBlock125.size()),
                            {"CSSGETCNDETAIL", "CSSGTSIGNATURE", "CSSCHCKNAMESPC", "CSSGETPROCLST", "CSSFNDDATATYPE"},
-                           false};
-const SybTraits kSyb119 = {SYB_CALL(14, "CSSSYBV11092", "csscs19", "KQTS119V0109_", false, "CSSGETCNDETAIL"), "11.9.2", "RXvCSSS2",
+                           false});
+const SybTraits kSyb119 = Named({SYB_CALL(14, "CSSSYBV11092", "csscs19", "KQTS119V0109_", false), "11.9.2", "RXvCSSS2",
                            kBlock119.data(), static_cast<int16_t>(kBlock119.size()),
                            {"CSSGETCNDETAIL", "CSSGTSIGNATURE", "CSSCHCKNAMESPC", "CSSGETPROCLST", "CSSFNDDATATYPE"},
-                           false};
+                           false});
 SybTraits Make11()
 {
-    SybTraits t = {SYB_CALL(13, "CSSSYBV11000", "csscs11", "KQTS11V0107_", true, "CSSGETCONDETAIL"), "11.3", "RXvCSSS1", kBlock11.data(),
+    SybTraits t = {SYB_CALL(13, "CSSSYBV11000", "csscs11", "KQTS11V0107_", true), "11.3", "RXvCSSS1", kBlock11.data(),
                    static_cast<int16_t>(kBlock11.size()),
                    {"CSSGETCONDETAIL", "CSSGETSIGNATURE", "CSSCHECKNAMESPC", "CSSGETPROCLST", "CSSFNDDATATYPE"},
                    true};
@@ -228,7 +236,7 @@ SybTraits Make11()
     t.Call.GTblExit = "Get BaseTable Exit";
     t.Call.ETblEntry = "Get ExtTable Entered DBAlias=%s Cid=%s Obj=%s";
     t.Call.ETblExit = "Get ExtTable Exit";
-    return t;
+    return Named(t);
 }
 const SybTraits kSyb11 = Make11();
 #undef SYB_CALL
