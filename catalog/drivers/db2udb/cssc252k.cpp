@@ -401,55 +401,13 @@ int16_t ListIndexes0520(Call& c, CSS_ILCtlRec* l)
 }
 
 // ---- group 16: the check constraints of a table -------------------------------------
+// The text comes from section 75; a constraint of several columns keeps
+// ColId 0, which saturates.
 int16_t Checks0520(Call& c, CSS_CheckRec* r)
 {
     Host& h = *c.H;
-    if (!PutTableNames(c, r->pTbl))
-        return NotFound(c, __LINE__);
-    char current[sizeof h.bname] = {};
-    CSS_CheckSet* e = nullptr;
-    CSS_CheckSet* last = nullptr;
-    // A finished constraint is chained; one of several columns keeps ColId 0.
-    const auto complete = [&] {
-        if (!e)
-            return;
-        Append(r->pChk, last, e);
-        if (e->ColId == 1)
-            e->Column = 1;
-        else
-            e->ColId = 0;
-    };
-    const int16_t walk = Db2Walk(c, S5_GCHK_OPEN, 0, [&]() -> int16_t {
-        h.bname[c.Len(HV_BNAME) - 1] = '\0';
-        if (e && std::strcmp(h.bname, current) == 0) {   // a further column of the constraint
-            if (e->ColId < INT16_MAX)
-                ++e->ColId;
-            return DB2F_GO_ON;
-        }
-        if (const int16_t rc = CountFull(c, r->NumChk, S5_GCHK_CLOSE, __LINE__, "NumChk"); rc != DB2F_GO_ON)
-            return rc;
-        std::memcpy(current, h.bname, sizeof current);
-        ++r->NumChk;
-        complete();
-        e = static_cast<CSS_CheckSet*>(HeapEntry(r->hChkHeap, sizeof(CSS_CheckSet)));
-        if (!e)
-            return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        // The text comes from section 75.
-        if (int16_t rc = CheckText(c, r, e, S5_GCHK_TEXT, &h.chkdata.len, h.chkdata.data, c.Len(HV_CHKDATA)))
-            return rc;
-        TakeIn(c, HV_BNAME);
-        TakeIn(c, HV_COLNAME);
-        Copy(e->Name, sizeof e->Name, h.bname);
-        Copy(e->ColName, sizeof e->ColName, h.colname);
-        e->ColId = 1;
-        e->Enabled = 1;
-        e->SysName = std::strncmp(e->Name, "SQL", 3) == 0;
-        return DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    complete();
-    return Leave(c, 0, __LINE__);
+    return ChecksOf(c, r, {S5_GCHK_OPEN, S5_GCHK_CLOSE, S5_GCHK_FETCH, S5_GCHK_TEXT, &h.chkdata.len, h.chkdata.data,
+                           c.Len(HV_CHKDATA), true, false});
 }
 
 }  // namespace db2esql

@@ -1393,7 +1393,7 @@ int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e, StmtId stmt, uint32
     return 0;
 }
 
-int16_t Checks(Call& c, CSS_CheckRec* r)
+int16_t ChecksOf(Call& c, CSS_CheckRec* r, const CheckForm& f)
 {
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
@@ -1407,17 +1407,21 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
         Append(r->pChk, last, e);
         if (e->ColId == 1)
             e->Column = 1;
+        else if (f.severalColumnsIdZero)
+            e->ColId = 0;
     };
-    const int16_t walk = Db2Walk(c, ST_GCHK_OPEN, 0, [&]() -> int16_t {
+    const int16_t walk = Db2Walk(c, f.open, 0, [&]() -> int16_t {
+        h.bname[c.Len(HV_BNAME) - 1] = '\0';
         if (e && std::strcmp(h.bname, current) == 0) {   // a further column of the constraint
-            if (e->ColId == INT16_MAX) {   // ColId counts no more (a damaged catalog): never back to 1
-                Run(c, ST_GCHK_CLOSE);
+            if (e->ColId < INT16_MAX) {
+                ++e->ColId;
+            } else if (f.columnCountFails) {   // never back to 1 (a damaged catalog)
+                Run(c, f.close);
                 return TooLong(c, __LINE__, "ColId");
             }
-            ++e->ColId;
             return DB2F_GO_ON;
         }
-        if (const int16_t rc = CountFull(c, r->NumChk, ST_GCHK_CLOSE, __LINE__, "NumChk"); rc != DB2F_GO_ON)
+        if (const int16_t rc = CountFull(c, r->NumChk, f.close, __LINE__, "NumChk"); rc != DB2F_GO_ON)
             return rc;
         std::memcpy(current, h.bname, sizeof current);
         ++r->NumChk;
@@ -1425,17 +1429,17 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
         e = static_cast<CSS_CheckSet*>(HeapEntry(r->hChkHeap, sizeof(CSS_CheckSet)));
         if (!e)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-        if (int16_t rc2 = CheckText(c, r, e, ST_GCHK_TEXT, &h.textclob.len, h.textclob.data, sizeof h.textclob.data))
-            return rc2;
-        XlateStr(c.In, h.bname, sizeof h.bname);
-        XlateStr(c.In, h.colname, sizeof h.colname);
-        std::memcpy(e->Name, h.bname, std::min(std::strlen(h.bname), sizeof e->Name - 1));
-        std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof h.colname - 1));
-        ++e->ColId;
+        if (int16_t rc = CheckText(c, r, e, f.text, f.len, f.data, f.room))
+            return rc;
+        TakeIn(c, HV_BNAME);
+        TakeIn(c, HV_COLNAME);
+        std::memcpy(e->Name, h.bname, strnlen(h.bname, sizeof e->Name - 1));
+        std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof e->ColName - 1));
+        e->ColId = 1;
         e->Enabled = 1;
-        e->SysName = std::strncmp(h.bname, "SQL", 3) == 0;
+        e->SysName = std::strncmp(e->Name, "SQL", 3) == 0;
         XlateChar(c.In, &h.t1);
-        if (c.Reads(ST_GCHK_FETCH, HV_T1) && h.t1 == 'T') {   // the expression of a generated column (6.10 has none)
+        if (c.Reads(f.fetch, HV_T1) && h.t1 == 'T') {   // the expression of a generated column (before 7.10 none)
             e->VirtExp = 1;
             e->Column = 1;
         }
@@ -1445,6 +1449,13 @@ int16_t Checks(Call& c, CSS_CheckRec* r)
         return walk;
     complete();
     return Leave(c, 0, __LINE__);
+}
+
+int16_t Checks(Call& c, CSS_CheckRec* r)
+{
+    Host& h = *c.H;
+    return ChecksOf(c, r, {ST_GCHK_OPEN, ST_GCHK_CLOSE, ST_GCHK_FETCH, ST_GCHK_TEXT, &h.textclob.len, h.textclob.data,
+                           sizeof h.textclob.data, false, true});
 }
 
 // ---- requests 29 and 30: aliases ------------------------------------------------------

@@ -352,6 +352,23 @@ bool PrimaryKeyName(Call& c, StmtId stmt, int16_t* rc);
 // A constraint's text (statement `stmt`, its CLOB of `room` bytes at data
 // and *len) into its own block of hChkHeap, terminated after its last byte.
 int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e, StmtId stmt, uint32_t* len, char* data, uint32_t room);
+// How a release reads a table's check constraints (request 16): its
+// statements, the CLOB of a constraint's text (its length, data and room),
+// and its rules for the columns of one constraint: 5.x gives a constraint
+// of several columns ColId 0 and lets the count saturate, 7.20 to 6.10 count
+// every column and fail the read past 32,767 (7060 "ColId"); a generated
+// column's expression is marked where the fetch reads its letter.
+struct CheckForm {
+    StmtId open, close, fetch, text;
+    uint32_t* len;
+    char* data;
+    uint32_t room;
+    bool severalColumnsIdZero;
+    bool columnCountFails;
+};
+// One element per constraint, a run of its column rows; its text in its
+// own block.
+int16_t ChecksOf(Call& c, CSS_CheckRec* r, const CheckForm& f);
 // The index kinds InclType asks for into t1 to t3, translated; answers the
 // section of `open` that ExclType chooses.
 uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open);
