@@ -122,6 +122,69 @@ protected:
             EXPECT_EQ(hr, OSIO_RC_RECORDED);
         }
     }
+    // Writes `s` with `depth` requests outstanding into folder `sub`, GUID
+    // and time stamp fixed (its last block `lastLength` bytes long when not
+    // 0); the first failing result (of a check, else of the close), and in
+    // `*failedAt` the index of the first check that failed (s.Blocks when
+    // none did).
+    uint32_t WriteDeep(const std::string& sub, const SegSpec& s, size_t depth, OSIO_ExitListEntry* exits = nullptr,
+                       uint32_t lastLength = 0, uint32_t* failedAt = nullptr)
+    {
+        mkdir(Path(sub).c_str(), 0700);
+        OSIO_Object* o = Obj(1, exits);
+        OSIO_OpenExNewPB p = SegPB(Path(sub + "/out.xf"), s);
+        uint32_t hr = o->pVtbl->OpenExNew(o, &p);
+        if (hr == 0) {
+            std::snprintf(o->GUIDText, sizeof o->GUIDText, "%s", "{01234567-89AB-CDEF-0123-456789ABCDEF}");
+            std::snprintf(o->TimeStamp, sizeof o->TimeStamp, "%s", "Sat Dec 12 12:00:00 2026");
+        }
+        std::vector<std::string> bufs(depth);
+        std::vector<DECB> decbs(depth);
+        uint32_t issued = 0, checked = 0, first = s.Blocks;
+        auto check = [&] {
+            uint32_t r = o->pVtbl->Check(o, &decbs[checked % depth]);
+            if (r != 0 && checked < first)
+                first = checked;
+            ++checked;
+            return r;
+        };
+        while (hr == 0 && checked < s.Blocks) {
+            if (issued < s.Blocks && issued - checked < depth) {
+                if (static_cast<int32_t>(issued) == s.StopAt) {
+                    // The stop waits for the writes before it, as a caller must.
+                    while (hr == 0 && checked < issued)
+                        hr = check();
+                    if (hr == 0)
+                        hr = o->pVtbl->StopCompression(o);
+                    if (hr != 0)
+                        break;
+                }
+                size_t k = issued % depth;
+                bufs[k] = SegBlock(issued, static_cast<size_t>(s.BlockSize));
+                if (issued + 1 == s.Blocks && lastLength != 0)
+                    bufs[k].resize(lastLength);
+                hr = o->pVtbl->Write(o, &decbs[k], bufs[k].data(), static_cast<int32_t>(bufs[k].size()));
+                ++issued;
+            } else {
+                hr = check();
+            }
+        }
+        // Requests still outstanding after a failure are checked too.
+        while (checked < issued)
+            check();
+        if (failedAt)
+            *failedAt = first;
+        uint32_t closed = o->pVtbl->Close(o, nullptr, 1);
+        return hr ? hr : closed;
+    }
+    // The files of folder `sub` and their bytes.
+    std::map<std::string, std::string> Contents(const std::string& sub)
+    {
+        std::map<std::string, std::string> all;
+        for (const std::string& f : FilesIn(Path(sub)))
+            all[f] = ReadAll(Path(sub + "/" + f));
+        return all;
+    }
     // The files of the test's folder, sorted.
     std::vector<std::string> Files() const { return FilesIn(dir_); }
     // The files of a folder, sorted.

@@ -26,55 +26,6 @@ protected:
         SegTest::TearDown();
     }
     static void Threads(const char* n) { VymConfigSet("SPECIALPROCESSING", "DalPageThreads", n); }
-
-    // Writes `s` with `depth` requests outstanding into folder `sub`; the
-    // first failing result (of a check, else of the close).
-    uint32_t WriteDeep(const std::string& sub, const SegSpec& s, size_t depth, OSIO_ExitListEntry* exits = nullptr)
-    {
-        mkdir(Path(sub).c_str(), 0700);
-        OSIO_Object* o = Obj(1, exits);
-        OSIO_OpenExNewPB p = SegPB(Path(sub + "/out.xf"), s);
-        uint32_t hr = o->pVtbl->OpenExNew(o, &p);
-        if (hr == 0) {
-            std::snprintf(o->GUIDText, sizeof o->GUIDText, "%s", "{01234567-89AB-CDEF-0123-456789ABCDEF}");
-            std::snprintf(o->TimeStamp, sizeof o->TimeStamp, "%s", "Sat Dec 12 12:00:00 2026");
-        }
-        std::vector<std::string> bufs(depth);
-        std::vector<DECB> decbs(depth);
-        uint32_t issued = 0, checked = 0;
-        while (hr == 0 && checked < s.Blocks) {
-            if (issued < s.Blocks && issued - checked < depth) {
-                if (static_cast<int32_t>(issued) == s.StopAt) {
-                    // The stop waits for the writes before it, as a caller must.
-                    while (hr == 0 && checked < issued)
-                        hr = o->pVtbl->Check(o, &decbs[checked++ % depth]);
-                    if (hr == 0)
-                        hr = o->pVtbl->StopCompression(o);
-                    if (hr != 0)
-                        break;
-                }
-                size_t k = issued % depth;
-                bufs[k] = SegBlock(issued, static_cast<size_t>(s.BlockSize));
-                hr = o->pVtbl->Write(o, &decbs[k], bufs[k].data(), s.BlockSize);
-                ++issued;
-            } else {
-                hr = o->pVtbl->Check(o, &decbs[checked++ % depth]);
-            }
-        }
-        // Requests still outstanding after a failure are checked too.
-        while (checked < issued)
-            o->pVtbl->Check(o, &decbs[checked++ % depth]);
-        uint32_t closed = o->pVtbl->Close(o, nullptr, 1);
-        return hr ? hr : closed;
-    }
-    // The files of folder `sub` and their bytes.
-    std::map<std::string, std::string> Contents(const std::string& sub)
-    {
-        std::map<std::string, std::string> all;
-        for (const std::string& f : FilesIn(Path(sub)))
-            all[f] = ReadAll(Path(sub + "/" + f));
-        return all;
-    }
 };
 
 struct FirstError {

@@ -13,68 +13,6 @@ namespace {
 
 class SegRunTest : public SegTest {
 protected:
-    // Writes `s` (its last block `lastLength` bytes long when not 0) with
-    // `depth` requests outstanding into folder `sub`, GUID and time stamp
-    // fixed; the index of the first check that fails (s.Blocks when none)
-    // and the first failing result (of a check, else of the close).
-    uint32_t WriteRun(const std::string& sub, const SegSpec& s, size_t depth, uint32_t lastLength = 0,
-                      uint32_t* failedAt = nullptr, OSIO_ExitListEntry* exits = nullptr)
-    {
-        mkdir(Path(sub).c_str(), 0700);
-        OSIO_Object* o = Obj(1, exits);
-        OSIO_OpenExNewPB p = SegPB(Path(sub + "/out.xf"), s);
-        uint32_t hr = o->pVtbl->OpenExNew(o, &p);
-        if (hr == 0) {
-            std::snprintf(o->GUIDText, sizeof o->GUIDText, "%s", "{01234567-89AB-CDEF-0123-456789ABCDEF}");
-            std::snprintf(o->TimeStamp, sizeof o->TimeStamp, "%s", "Sat Dec 12 12:00:00 2026");
-        }
-        std::vector<std::string> bufs(depth);
-        std::vector<DECB> decbs(depth);
-        uint32_t issued = 0, checked = 0;
-        if (failedAt)
-            *failedAt = s.Blocks;
-        while (hr == 0 && checked < s.Blocks) {
-            if (issued < s.Blocks && issued - checked < depth) {
-                if (static_cast<int32_t>(issued) == s.StopAt) {
-                    while (hr == 0 && checked < issued)
-                        hr = o->pVtbl->Check(o, &decbs[checked++ % depth]);
-                    if (hr == 0)
-                        hr = o->pVtbl->StopCompression(o);
-                    if (hr != 0)
-                        break;
-                }
-                size_t k = issued % depth;
-                bufs[k] = SegBlock(issued, static_cast<size_t>(s.BlockSize));
-                if (issued + 1 == s.Blocks && lastLength != 0)
-                    bufs[k].resize(lastLength);
-                hr = o->pVtbl->Write(o, &decbs[k], bufs[k].data(), static_cast<int32_t>(bufs[k].size()));
-                ++issued;
-            } else {
-                hr = Checked(o, &decbs[checked % depth], checked, failedAt);
-                ++checked;
-            }
-        }
-        // A schedule refused after the worker failed leaves requests to check.
-        for (; checked < issued; ++checked)
-            Checked(o, &decbs[checked % depth], checked, failedAt);
-        uint32_t closed = o->pVtbl->Close(o, nullptr, 1);
-        return hr ? hr : closed;
-    }
-    // A check of request `n`; the first that fails is noted in `*failedAt`.
-    static uint32_t Checked(OSIO_Object* o, DECB* d, uint32_t n, uint32_t* failedAt)
-    {
-        uint32_t hr = o->pVtbl->Check(o, d);
-        if (hr != 0 && failedAt && n < *failedAt)
-            *failedAt = n;
-        return hr;
-    }
-    std::map<std::string, std::string> Contents(const std::string& sub)
-    {
-        std::map<std::string, std::string> all;
-        for (const std::string& f : FilesIn(Path(sub)))
-            all[f] = ReadAll(Path(sub + "/" + f));
-        return all;
-    }
     // The blocks of `s` as they read back: a short last block padded.
     static std::string Expected(const SegSpec& s, uint32_t lastLength)
     {
@@ -109,10 +47,10 @@ TEST_F(SegRunTest, RunsGiveTheSameSegmentsAsBlockByBlock)
         SCOPED_TRACE(k.Name);
         // The headers name each segment by its path: one folder for both.
         const std::string many = "c" + std::to_string(&k - cases);
-        ASSERT_EQ(WriteRun(many, k.Spec, 1, k.LastLength), 0u) << Last().Message;
+        ASSERT_EQ(WriteDeep(many, k.Spec, 1, nullptr, k.LastLength), 0u) << Last().Message;
         std::map<std::string, std::string> want = Contents(many);
         ASSERT_FALSE(want.empty());
-        ASSERT_EQ(WriteRun(many, k.Spec, 64, k.LastLength), 0u) << Last().Message;
+        ASSERT_EQ(WriteDeep(many, k.Spec, 64, nullptr, k.LastLength), 0u) << Last().Message;
         EXPECT_TRUE(Contents(many) == want);
         for (size_t depth : {size_t{1}, size_t{64}}) {
             OSIO_Object* o = Obj();
@@ -176,7 +114,7 @@ TEST_F(SegRunTest, ADiskFullInARunFailsTheSameBlockAsBlockByBlock)
         small.rlim_cur = 4096 * 100 + 1000;
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
         uint32_t at = 0;
-        uint32_t hr = WriteRun(sub, s, depth, 0, &at, exits);
+        uint32_t hr = WriteDeep(sub, s, depth, exits, 0, &at);
         ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &old), 0);
         EXPECT_NE(hr, 0u);
         EXPECT_EQ(Last().rcSummary, 9445) << Last().Message;
