@@ -8,7 +8,10 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 namespace xfm {
 
@@ -95,7 +98,24 @@ struct FieldBuf {
     size_t size = 0;        // the field's size for fixed-size kinds
     std::vector<char> buf;  // room + 1
     SQLLEN ind = 0;
+    bool digits = false;    // a double that comes as its text (see SelectText)
 };
+
+RdbFieldKind KindOf(const Column& c)
+{
+    RDB_ColDef d{};
+    d.DataType = c.Type;
+    d.Len = c.Len;
+    return RdbFieldKindOf(d);
+}
+
+// Whether the connection's database is SQLite (its driver's name for it).
+bool IsSqlite(SQLHDBC dbc)
+{
+    char name[64] = {};
+    SQLSMALLINT len = 0;
+    return Ok(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &len)) && strncasecmp(name, "SQLite", 6) == 0;
+}
 
 void ShapeBuf(const Column& c, FieldBuf* b)
 {
@@ -118,6 +138,22 @@ void ShapeBuf(const Column& c, FieldBuf* b)
 SQLLEN BufLen(const FieldBuf& b)
 {
     return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.room);
+}
+
+// A double's text (17 significant digits) read exactly into its field.
+bool StoreDigits(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std::string* why)
+{
+    double v = 0;
+    const char* end = b.buf.data() + got;
+    auto [at, ec] = std::from_chars(b.buf.data(), end, v);
+    if (ec == std::errc::result_out_of_range && at == end)
+        v = std::strtod(b.buf.data(), nullptr);   // SQLite writes an infinity as 9.0e+999
+    else if (ec != std::errc() || at != end) {
+        *why = "a value of column " + c.Name + " is not a number (" + std::string(b.buf.data(), got) + ")";
+        return false;
+    }
+    std::memcpy(f, &v, sizeof v);
+    return true;
 }
 
 // A value fetched into its buffer, moved into its field; false for a value
@@ -145,6 +181,8 @@ bool StoreField(const FieldBuf& b, const Column& c, uint8_t* image, std::string*
                (c.Chars > 0 ? std::to_string(c.Chars) + " characters" : std::to_string(b.room)) + ")";
         return false;
     }
+    if (b.digits)
+        return StoreDigits(b, c, f, got, why);
     if (b.kind == RFK_VAR_TEXT || b.kind == RFK_VAR_BIN) {
         auto l = static_cast<int16_t>(got);
         std::memcpy(f, &l, 2);
@@ -171,14 +209,23 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Column& c, uint8_
 
 }  // namespace
 
-bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why)
+bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why,
+                bool fullDoubles)
 {
     *text = "SELECT ";
     for (size_t i = 0; i < t.Cols.size(); ++i) {
         if (i)
             *text += ", ";
-        if (!Delim(rdb, conn, t.Cols[i].Name, text, why))
+        std::string name;
+        if (!Delim(rdb, conn, t.Cols[i].Name, &name, why))
             return false;
+        // A REAL as the text that reads back as it (quote() gives 20 digits
+        // where 15 do not); NULL, and a text SQLite keeps in the column, as
+        // they are.
+        if (fullDoubles && KindOf(t.Cols[i]) == RFK_DOUBLE)
+            *text += "CASE WHEN typeof(" + name + ") = 'real' THEN quote(" + name + ") ELSE " + name + " END";
+        else
+            *text += name;
     }
     *text += " FROM ";
     if (!t.Creator.empty() && (!Delim(rdb, conn, t.Creator, text, why) || !(*text += ".", true)))
@@ -188,14 +235,15 @@ bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string
 
 bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t action, Writer* w, std::string* why)
 {
-    std::string sql;
-    if (!SelectText(rdb, conn, t, &sql, why))
-        return false;
     auto* cb = conn ? static_cast<s_DSQLOD_CONNCB*>(conn->pDBMSControlArea) : nullptr;
     if (!cb || !cb->hdbc) {
         *why = "the DB alias is no ODBC connection";
         return false;
     }
+    const bool fullDoubles = IsSqlite(static_cast<SQLHDBC>(cb->hdbc));
+    std::string sql;
+    if (!SelectText(rdb, conn, t, &sql, why, fullDoubles))
+        return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(cb->hdbc), &st))) {
         *why = "no statement handle";
@@ -214,6 +262,12 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
         if (IsLob(t.Cols[i].Type))
             continue;
         ShapeBuf(t.Cols[i], &bufs[i]);
+        if (fullDoubles && bufs[i].kind == RFK_DOUBLE) {
+            bufs[i].digits = true;
+            bufs[i].ctype = SQL_C_CHAR;
+            bufs[i].room = 40;
+            bufs[i].buf.assign(bufs[i].room + 1, 0);
+        }
         if (i < bound && !Ok(SQLBindCol(st, static_cast<SQLUSMALLINT>(i + 1), bufs[i].ctype, bufs[i].buf.data(),
                                         BufLen(bufs[i]), &bufs[i].ind))) {
             *why = Diag(st);

@@ -17,7 +17,10 @@ namespace xfm {
 bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t action, Writer* w, std::string* why);
 
 // The SELECT of every column of the table, each name delimited by the
-// relational services.
-bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why);
+// relational services. `fullDoubles` (SQLite, whose ODBC driver gives a
+// REAL with 15 significant digits, as text and as a double alike): a
+// double column's REAL values are selected as texts that read back whole.
+bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why,
+                bool fullDoubles = false);
 
 }  // namespace xfm
