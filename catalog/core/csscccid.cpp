@@ -508,12 +508,29 @@ int16_t ReadDirLinks(CidBuild& b, const char* sunkName)
 {
     if (!CssAnchor()->DSSOpen)
         return 0;
-    int16_t rc = dssgfloc()->IntIdxKQTRelByCID(b.AliasName, sunkName, DSS_REL_DEFINED, &b.Dir, &b.DirMem);
+    // Where the alias folds names, a definition may spell the creator in
+    // any case: every definition of the alias is read, the creator's kept.
+    const bool folds = CssAliasFolds(b.Dba);
+    int16_t rc = dssgfloc()->IntIdxKQTRelByCID(b.AliasName, folds ? "%" : sunkName, DSS_REL_DEFINED, &b.Dir,
+                                               &b.DirMem);
     if (rc == DSS_NOT_FOUND) {
         b.Dir = nullptr;
         return 0;
     }
-    return rc;
+    if (rc != 0 || !folds)
+        return rc;
+    auto side = [&](const char* alias, const char* cid) {
+        return strcasecmp(alias, b.AliasName) == 0 && strcasecmp(cid, sunkName) == 0;
+    };
+    for (s_DSSRelNameList** at = &b.Dir; *at;) {
+        s_DSSRelNameList* r = *at;
+        if (side(Field(r->DepDBAliasName), Field(r->DepCreatorID)) ||
+            side(Field(r->ParDBAliasName), Field(r->ParCreatorID)))
+            at = &r->pNext;
+        else
+            *at = r->pNext;
+    }
+    return 0;
 }
 
 // The alias of a Sybase element's side in another database; null when no
@@ -771,6 +788,26 @@ int16_t BuildLinks(CidBuild& b)
 }
 
 }  // namespace
+
+bool CssDirSpelling(const s_CSS_IntDBAlias* dba, const char* cid, const char* tbl, const char* rel, CssDirNames* out)
+{
+    if (!dba || !cid || !tbl || !rel || !CssAnchor()->DSSOpen || !CssAliasFolds(dba))
+        return false;
+    s_DSSRelNameList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (dssgfloc()->IntIdxKQTRelByCID(dba->pName, "%", DSS_REL_DEFINED, &list, &mem) != 0)
+        return false;
+    bool found = false;
+    for (s_DSSRelNameList* r = list; r && !found; r = r->pNext) {
+        found = strcasecmp(Field(r->DepDBAliasName), dba->pName) == 0 &&
+                strcasecmp(Field(r->DepCreatorID), cid) == 0 && strcasecmp(Field(r->DepTableName), tbl) == 0 &&
+                strcasecmp(Field(r->RelName), rel) == 0;
+        if (found)
+            *out = {Field(r->DepCreatorID), Field(r->DepTableName), Field(r->RelName)};
+    }
+    rdbgfloc()->RDBFreeMem(mem);
+    return found;
+}
 
 int16_t CssHoldCreatorChains(const std::vector<s_CSS_IntDBAlias*>& aliases)
 {

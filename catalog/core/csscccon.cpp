@@ -432,9 +432,13 @@ int16_t ReadDefinition(ConBuild& b, s_RDBRelIntHdr* def)
     s_CSS_Rel_Link* l = b.L;
     const LinkNames n = NamesOf(l);
     int16_t rc = 0;
-    if (l->TypeKQT)
+    CssDirNames spelt;
+    if (l->TypeKQT) {
         rc = dssgfloc()->IntGetKQTRel(n.N[3], n.N[4], n.N[5], n.N[6], DSS_REL_DEFINED, def, RecHeap());
-    else if (l->GenDDBA)
+        if (rc == DSS_NOT_FOUND && CssDirSpelling(l->Rptr.Lnk.pDepCID->pDBAlias, n.N[4], n.N[5], n.N[6], &spelt))
+            rc = dssgfloc()->IntGetKQTRel(n.N[3], spelt.Cid.c_str(), spelt.Tbl.c_str(), spelt.Rel.c_str(),
+                                          DSS_REL_DEFINED, def, RecHeap());
+    } else if (l->GenDDBA)
         rc = dssgfloc()->IntGetKQTRel("*", "*", n.N[5], n.N[6], DSS_REL_GENERIC, def, RecHeap());
     else
         rc = dssgfloc()->IntGetKQTRel(n.N[3], "*", n.N[5], n.N[6], DSS_REL_GENERIC, def, RecHeap());

@@ -1303,6 +1303,21 @@ int16_t CSSAddFKList(s_CSS_Rel_TblHdr* pThdr, s_CSS_Rel_Link* pRLnk)
         const s_DSSRelList* d = rc == 0 ? ExactDef(chain, f) : nullptr;
         if (rc == 0 && !d)
             rc = DSS_NOT_FOUND;
+        // Stored under another spelling where the alias folds names.
+        CssDirNames spelt;
+        if (rc == DSS_NOT_FOUND && l->TypeKQT && CssDirSpelling(dc->pDBAlias, f.DepCID, f.DepTblName, f.RelName, &spelt)) {
+            if (mem)
+                rdbgfloc()->RDBFreeMem(mem);
+            mem = 0;
+            s_CSSFKList g = f;
+            Put(g.DepCID, sizeof g.DepCID, spelt.Cid.c_str());
+            Put(g.DepTblName, sizeof g.DepTblName, spelt.Tbl.c_str());
+            Put(g.RelName, sizeof g.RelName, spelt.Rel.c_str());
+            rc = dssgfloc()->IdxKQTRel(g.DepDBAlias, g.DepCID, g.DepTblName, g.RelName, &chain, &mem);
+            d = rc == 0 ? ExactDef(chain, g) : nullptr;
+            if (rc == 0 && !d)
+                rc = DSS_NOT_FOUND;
+        }
         if (rc == DSS_NOT_FOUND) {
             if (mem)
                 rdbgfloc()->RDBFreeMem(mem);

@@ -10,6 +10,7 @@
 #include "cssddl.h"
 #include "cssint.h"
 
+#include <string>
 #include <vector>
 
 extern "C" {
@@ -317,6 +318,14 @@ inline bool CssMvsRefreshAsked(int16_t rc, const s_CSS_IntDBAlias* dba)
 {
     return rc == CSSERR_BADTIMESTAMP || (rc == CSSERR_FK_NOT_FOUND && dba && dba->DBMSType == DBMS_DB2MVS);
 }
+// Where the alias folds names, a directory relationship ('P') may be
+// stored under a spelling of its dependent creator, table or name other
+// than the cache's: the directory's own spelling of the one named, found
+// in any case; false when the alias does not fold or holds none.
+struct CssDirNames {
+    std::string Cid, Tbl, Rel;
+};
+bool CssDirSpelling(const s_CSS_IntDBAlias* dba, const char* cid, const char* tbl, const char* rel, CssDirNames* out);
 // The creator chains of the given aliases for write. A thread that holds
 // other creator chains, or needs more than one, gives all of them up and
 // takes them again in the order of their handles (those asked for write,

@@ -46,6 +46,32 @@ TEST_F(CssRelOpTest, TblFKDescribesTheParentAndCopiesTheKeys)
     EXPECT_EQ(plain.Rel.pParCols, nullptr);
 }
 
+// Where the alias looks names up folded, a relationship defined in the
+// directory under another spelling of its creator, table and name is the
+// one the cache names: its keys and its list entry are found.
+TEST_F(CssRelOpTest, ADefinitionSpeltInAnotherCaseOnAFoldingAlias)
+{
+    Conn("FAKE")->pAttr->CatalogIDCase = 'M';
+    DirRel d{'P', "FAKE", "kqtdemo", "orders", "FAKE", "kqtdemo", "customer", "dir_oc", {"cust_id"}, {"cust_id"}};
+    d.DataType = RDB_DT_INTEGER;
+    d.Description = "spelt low";
+    ASSERT_EQ(PutDirRel(dss, d), 0);
+    s_CSS_FKData fk = FK("KQTDEMO", "ORDERS", "DIR_OC");
+    KQT_HRTN mem = 0;
+    ASSERT_EQ(CSSTblFK(&fk, 1, &mem), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_STREQ(fk.pParTblName, "customer");
+    EXPECT_EQ(Cols(fk.Rel.pParCols), Strs{"cust_id"});   // as the definition names them
+    rdb->RDBFreeMem(mem);
+    s_CSSFKList* list = nullptr;
+    mem = 0;
+    ASSERT_EQ(CSSAllTblRels("FAKE", "KQTDEMO", "ORDERS", "%", "%", "%", "%", 2, 0, &list, &mem), 0)
+        << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->RelName, "dir_oc");
+    EXPECT_STREQ(list->Description, "spelt low");
+    rdb->RDBFreeMem(mem);
+}
+
 TEST_F(CssRelOpTest, TblFKOfAGenericRelationshipNeverCopiesKeys)
 {
     ASSERT_EQ(PutDirRel(dss, {'G', "*", "*", "ORDERS", "*", "*", "CUSTOMER", "GEN_OC"}), 0);
