@@ -3,6 +3,13 @@
 // ODBC data type table) and CSSODBCV0210ECol (no extended attributes).
 #include "cssoint.h"
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
 namespace {
 
 constexpr char kModule[] = "csscocol";
@@ -99,6 +106,34 @@ bool Refuse(char* why, size_t size, const char* field, long value, const char* c
 }
 
 }  // namespace
+
+void CsoSqliteDecimal(CSS_ODBC_ColRec* r)
+{
+    if (r->DataType != SQL_VARCHAR && r->DataType != SQL_CHAR)
+        return;
+    const size_t n = r->DataNameLen > 0 ? std::min<size_t>(static_cast<size_t>(r->DataNameLen), sizeof r->DataName - 1) : 0;
+    const std::string name(r->DataName, strnlen(r->DataName, n));
+    const bool decimal = strncasecmp(name.c_str(), "DECIMAL", 7) == 0 || strncasecmp(name.c_str(), "NUMERIC", 7) == 0;
+    if (!decimal)
+        return;
+    int p = 0, s = 0;
+    const size_t open = name.find('(');
+    if (open != std::string::npos && std::sscanf(name.c_str() + open, "(%d,%d", &p, &s) < 1)
+        p = 0;
+    r->DataType = SQL_DECIMAL;
+    if (p <= 0 || s < 0 || s > p) {
+        // No precision declared: a free decimal, as psqlODBC's NUMERIC of no typmod.
+        r->TypMod = -1;
+        r->TypModLen = sizeof r->TypMod;
+        return;
+    }
+    r->Precision = p;
+    r->PrecisionLen = sizeof r->Precision;
+    r->Scale = static_cast<int16_t>(s);
+    r->ScaleLen = sizeof r->Scale;
+    r->Length = p + 2;
+    r->LengthLen = sizeof r->Length;
+}
 
 void CsoSqliteSizeless(CSS_ODBC_ColRec* r)
 {
@@ -228,8 +263,10 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
         auto* e = static_cast<CSS_ColEle*>(CsoElement(pBCol->hColHeap, static_cast<int32_t>(CssColEleBytes(0))));
         if (!e)
             return CsoNoElement(c, KQT_FAILED, __LINE__, "GetColEle Cid=%s,Tbl=%s", cid, tbl->pTblName);
-        if (sqlite)
+        if (sqlite) {
+            CsoSqliteDecimal(&row);
             CsoSqliteSizeless(&row);
+        }
         char why[2 * CSO_NAME];
         if (!CsoFillColumn(e, row, pBCol, static_cast<int16_t>(count + 1), why, sizeof why))
             return CsoRefuse(c, CSSERR_INVALID_HANDLE, __LINE__, "%s", why);

@@ -215,6 +215,11 @@ bool CsoFillColumn(CSS_ColEle* e, const CSS_ODBC_ColRec& r, CSS_ColRec* req, int
 // though SQLite holds values of any length in it: such a row becomes the
 // LONG VARBINARY or LONG VARCHAR of no fixed maximum that it is (csscocol).
 void CsoSqliteSizeless(CSS_ODBC_ColRec* r);
+// SQLite's driver gives a DECIMAL(p,s) or NUMERIC(p,s) it types as text as
+// a VARCHAR of size s and length p, too short for the sign and the point
+// of a value of p digits: described as the DECIMAL(p,s) its type name
+// declares (no precision: a free decimal).
+void CsoSqliteDecimal(CSS_ODBC_ColRec* r);
 // The kind, flags and states of a table request from its TABLE_TYPE (csscotbl).
 void CsoSetTableKind(CSS_TblRec* t, const CSS_ODBC_ObjRec& row, s_RDBConnAttr* attr);
 
