@@ -537,6 +537,27 @@ int16_t FractionDigits(const std::string& v)
     return static_cast<int16_t>(std::min<size_t>((end == std::string::npos ? v.size() : end) - dot - 1, INT16_MAX));
 }
 
+// A GUID column (SQL_GUID, 16 bytes in the order of its text): bound as an
+// SQLGUID, as the driver gives it. Bound as a binary, psqlODBC refuses it
+// beside a large object ("Could not convert binary other than LO type").
+bool IsGuid(const RDB_ColDef& c)
+{
+    return c.DBMSIntType == SQL_GUID && RdbFieldKindOf(c) == RFK_FIXED_BIN && c.Len == 16;
+}
+
+// A GUID's 16 bytes in text order as the SQLGUID that holds them.
+std::string AsSqlGuid(const std::string& v)
+{
+    const auto b = [&](size_t i) { return static_cast<uint32_t>(static_cast<uint8_t>(v[i])); };
+    SQLGUID g{};
+    g.Data1 = (b(0) << 24) | (b(1) << 16) | (b(2) << 8) | b(3);
+    g.Data2 = static_cast<uint16_t>((b(4) << 8) | b(5));
+    g.Data3 = static_cast<uint16_t>((b(6) << 8) | b(7));
+    for (size_t i = 0; i < 8; ++i)
+        g.Data4[i] = static_cast<uint8_t>(b(8 + i));
+    return std::string(reinterpret_cast<const char*>(&g), sizeof g);
+}
+
 int16_t BindSlot(Stmt& s, size_t i, size_t cap, int16_t valueScale, const char* func)
 {
     const RDB_ColDef& c = s.params[i].e.ColDef;
@@ -544,8 +565,9 @@ int16_t BindSlot(Stmt& s, size_t i, size_t cap, int16_t valueScale, const char* 
     sl.buf.assign(cap, '\0');
     sl.cap = 0;
     RdbFieldKind k = RdbFieldKindOf(c);
-    SQLSMALLINT ct = ParamCTypeOf(k, c.DataType);
-    SQLSMALLINT st = SqlTypeOf(c, k);
+    const bool guid = IsGuid(c);
+    SQLSMALLINT ct = guid ? SQL_C_GUID : ParamCTypeOf(k, c.DataType);
+    SQLSMALLINT st = guid ? SQL_GUID : SqlTypeOf(c, k);
     const bool noPrec = st == SQL_DECIMAL && FreeDecimal(c);
     SQLSMALLINT scale = st == SQL_TIMESTAMP ? 6 : noPrec ? valueScale : c.Scale;
     SQLULEN colSize = st == SQL_DECIMAL ? (noPrec ? std::max<SQLULEN>(38, cap) : c.Precision)
@@ -587,6 +609,8 @@ int16_t BindParams(Stmt& s, const char* func)
         bool null = false;
         if (!InputValue(f, &v, &null, &why))
             return OwnError(s.conn, func, why);
+        if (!null && IsGuid(f.e.ColDef))
+            v = AsSqlGuid(v);
         if (!null && v.empty() && IsText(f.e.ColDef) && s.kind != K_SELECT && s.kind != K_DELETE) {
             if (s.parms.ZeroLenBehavior == 1 && f.e.ColDef.Nullable)
                 null = true;

@@ -99,6 +99,7 @@ struct FieldBuf {
     std::vector<char> buf;  // room + 1
     SQLLEN ind = 0;
     bool digits = false;    // a double that comes as its text (see SelectText)
+    bool guid = false;      // a GUID that comes as an SQLGUID (see StoreGuid)
 };
 
 RdbFieldKind KindOf(const Column& c)
@@ -156,6 +157,23 @@ bool StoreDigits(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std
     return true;
 }
 
+// A GUID as its 16 bytes in the order of its text (RFC 4122): the SQLGUID
+// a driver gives holds its first three parts in the machine's order, and
+// the same bytes bound back as a binary are read in text order (a uuid
+// a0eebc99-9c0b-... came back as 99bceea0-0b9c-...).
+void StoreGuid(const FieldBuf& b, uint8_t* f)
+{
+    SQLGUID g;
+    std::memcpy(&g, b.buf.data(), sizeof g);
+    const uint8_t bytes[16] = {static_cast<uint8_t>(g.Data1 >> 24), static_cast<uint8_t>(g.Data1 >> 16),
+                               static_cast<uint8_t>(g.Data1 >> 8),  static_cast<uint8_t>(g.Data1),
+                               static_cast<uint8_t>(g.Data2 >> 8),  static_cast<uint8_t>(g.Data2),
+                               static_cast<uint8_t>(g.Data3 >> 8),  static_cast<uint8_t>(g.Data3),
+                               g.Data4[0], g.Data4[1], g.Data4[2], g.Data4[3],
+                               g.Data4[4], g.Data4[5], g.Data4[6], g.Data4[7]};
+    std::memcpy(f, bytes, sizeof bytes);
+}
+
 // A value fetched into its buffer, moved into its field; false for a value
 // that does not fit (nothing is cut).
 bool StoreField(const FieldBuf& b, const Column& c, uint8_t* image, std::string* why)
@@ -183,6 +201,10 @@ bool StoreField(const FieldBuf& b, const Column& c, uint8_t* image, std::string*
     }
     if (b.digits)
         return StoreDigits(b, c, f, got, why);
+    if (b.guid) {
+        StoreGuid(b, f);
+        return true;
+    }
     if (b.kind == RFK_VAR_TEXT || b.kind == RFK_VAR_BIN) {
         auto l = static_cast<int16_t>(got);
         std::memcpy(f, &l, 2);
@@ -262,6 +284,12 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
         if (IsLob(t.Cols[i].Type))
             continue;
         ShapeBuf(t.Cols[i], &bufs[i]);
+        if (t.Cols[i].DBMSIntType == SQL_GUID && bufs[i].kind == RFK_FIXED_BIN && t.Cols[i].Len == 16) {
+            bufs[i].guid = true;
+            bufs[i].ctype = SQL_C_GUID;
+            bufs[i].room = bufs[i].size = sizeof(SQLGUID);
+            bufs[i].buf.assign(bufs[i].room + 1, 0);
+        }
         if (fullDoubles && bufs[i].kind == RFK_DOUBLE) {
             bufs[i].digits = true;
             bufs[i].ctype = SQL_C_CHAR;

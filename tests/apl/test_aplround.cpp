@@ -86,6 +86,12 @@ const Column kColumns[] = {
       T("2000-01-01 00:00:00"), T("2000-02-29 00:00:00.001")},
      Rows{T("2024-02-29 12:34:56.123456"), T("1999-12-31 23:59:59.5"), Null(), T("2026-12-14 00:00:00.000001"),
           T("2000-01-01 00:00:00"), T("2000-02-29 00:00:00.1")}},
+    // A GUID's bytes in text order (a driver's SQLGUID holds three parts in
+    // the machine's order).
+    {"c_uuid", nullptr, "UUID",
+     {T("a0eebc99-9c0b-4ef8-bb6d-6bb9bd380a11"), T("00000000-0000-0000-0000-000000000001"), Null(),
+      T("ffffffff-ffff-ffff-ffff-fffffffffffe"), T("01234567-89ab-cdef-0123-456789abcdef"),
+      T("10000000-0000-0000-0000-000000000000")}},
     {"c_bit", "BIT", "BOOLEAN", {N("1"), N("0"), Null(), N("1"), N("0"), N("1")},
      Rows{N("true"), N("false"), Null(), N("true"), N("false"), N("true")}},
     // Large objects: on SQLite the declared types its driver describes as
