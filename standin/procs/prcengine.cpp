@@ -15,6 +15,9 @@
 #include "vymhost.h"
 
 #include <cctype>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -338,6 +341,26 @@ int64_t AsInt(const Value& v)
     return 0;
 }
 
+// Whether a value lies within an integer field of `lo` to `hi` (a floating
+// value by its whole part; NaN never): the product's runtime fails the
+// fetch of one that does not, where a cast would wrap it or be undefined.
+// A field takes its signed and its unsigned values (status bits are
+// scripted as patterns).
+bool IntFits(const Value& v, int64_t lo, int64_t hi)
+{
+    if (auto* d = std::get_if<double>(&v))
+        return *d > static_cast<double>(lo) - 1.0 && *d < static_cast<double>(hi) + 1.0;
+    const int64_t n = AsInt(v);
+    return n >= lo && n <= hi;
+}
+
+// Why the value of numeric field `e` is refused.
+std::string OutOfRange(const s_RDBColListEntry& e, const Value& v)
+{
+    return "the value of " + std::string(e.ColDef.pColName ? e.ColDef.pColName : "?") +
+           " does not fit its field: numeric value out of range (" + Shown(v) + ")";
+}
+
 std::string AsText(const Value& v)
 {
     if (auto* t = std::get_if<std::string>(&v))
@@ -365,7 +388,8 @@ std::string Cut(const s_RDBColListEntry& e, size_t n, size_t room)
 // One value into its field: the field cleared first (a null leaves it so).
 // A text or binary value longer than the field is cut to it (its length
 // with it) and the reason returned, as a product's runtime reports a
-// truncated fetch. Empty when the value fits.
+// truncated fetch. A number outside its field's range leaves the field
+// cleared and is refused the same way. Empty when the value fits.
 // `free` is where the field before ends: a nullable column laid out with
 // its indicator has it in the two bytes before its value (-1 for null).
 std::string Encode(const s_RDBColListEntry& e, char* rec, const Value* v, int64_t free)
@@ -382,13 +406,31 @@ std::string Encode(const s_RDBColListEntry& e, char* rec, const Value* v, int64_
     size_t len = static_cast<size_t>(e.ColDef.Len);
     std::string cut;
     switch (RdbFieldKindOf(e.ColDef)) {
-    case RFK_INT8: Store(p, static_cast<uint8_t>(AsInt(*v))); break;
-    case RFK_INT16: Store(p, static_cast<int16_t>(AsInt(*v))); break;
-    case RFK_INT32: Store(p, static_cast<int32_t>(AsInt(*v))); break;
-    case RFK_INT64: Store(p, AsInt(*v)); break;
+    case RFK_INT8:
+        if (!IntFits(*v, INT8_MIN, UINT8_MAX))
+            return OutOfRange(e, *v);
+        Store(p, static_cast<uint8_t>(AsInt(*v)));
+        break;
+    case RFK_INT16:
+        if (!IntFits(*v, INT16_MIN, UINT16_MAX))
+            return OutOfRange(e, *v);
+        Store(p, static_cast<int16_t>(AsInt(*v)));
+        break;
+    case RFK_INT32:
+        if (!IntFits(*v, INT32_MIN, UINT32_MAX))
+            return OutOfRange(e, *v);
+        Store(p, static_cast<int32_t>(AsInt(*v)));
+        break;
+    case RFK_INT64:
+        if (!IntFits(*v, INT64_MIN, INT64_MAX))
+            return OutOfRange(e, *v);
+        Store(p, AsInt(*v));
+        break;
     case RFK_FLOAT:
     case RFK_DOUBLE: {
         double d = std::holds_alternative<double>(*v) ? std::get<double>(*v) : static_cast<double>(AsInt(*v));
+        if (RdbFieldKindOf(e.ColDef) == RFK_FLOAT && std::isfinite(d) && std::fabs(d) > FLT_MAX)
+            return OutOfRange(e, *v);
         if (RdbFieldKindOf(e.ColDef) == RFK_FLOAT)
             Store(p, static_cast<float>(d));
         else

@@ -3,6 +3,7 @@
 // bodies run on the fixture, describe, and damaged or foreign fixtures.
 #include "prcfix.h"
 
+#include <cmath>
 #include <fstream>
 #include <thread>
 
@@ -51,6 +52,51 @@ TEST_F(PrcTest, RowsAreWrittenThroughTheFetchListAndClipped)
     EXPECT_EQ(out.Small(1), 0);
     EXPECT_EQ(out.VarLen(3), 0);
     EXPECT_EQ(Close(c, cur), 0);
+}
+
+// A number outside its integer field's range (its signed and unsigned
+// values: a floating value too large for any integer, NaN, a text of too
+// many digits) fails the fetch with the
+// field cleared, as the product's runtime reports it, instead of a wrapped
+// value or an undefined conversion; the range's ends fit.
+TEST_F(PrcTest, ANumberOutsideItsIntegerFieldFailsTheFetch)
+{
+    s_RDBConnCB* c = Connect('O');
+    Record in = GetRowIn('O'), out = GetRowOut('O');
+    in.SetInt(0, 7);
+    in.SetVar(1, "ORDERS");
+    const struct Case {
+        vymprocs::Value num, small;
+        bool fits;
+    } cases[] = {
+        {int64_t{4294967296}, int64_t{1}, false},
+        {int64_t{1}, int64_t{70000}, false},
+        {int64_t{1}, int64_t{-32769}, false},
+        {5.63371e+226, int64_t{1}, false},
+        {int64_t{1}, std::nan(""), false},
+        {std::string("99999999999"), int64_t{1}, false},
+        {int64_t{-2147483648}, int64_t{-32768}, true},
+        {2147483647.5, 32767.0, true},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE("case " + std::to_string(n++));
+        vymprocs::Reset();
+        vymprocs::Script("FX", kOraGetRow, {}, {{k.num, k.small, std::string("Y")}});
+        uint32_t cur = 0;
+        ASSERT_EQ(Open(c, GetRowText('O'), &in, &out, &cur, 4), 0) << Edata().ErrMsg;
+        std::memset(out.rec.data(), 0x5A, out.rec.size());
+        if (k.fits) {
+            ASSERT_EQ(Fetch(c, cur, out), 0) << Edata().ErrMsg;
+            EXPECT_EQ(out.Int(0), std::get_if<int64_t>(&k.num) ? -2147483648 : 2147483647);
+        } else {
+            ASSERT_EQ(Fetch(c, cur, out), RDB_DBMS_ERROR);
+            EXPECT_NE(std::string(Edata().ErrMsg).find("numeric value out of range"), std::string::npos)
+                << Edata().ErrMsg;
+            EXPECT_TRUE(out.Int(0) == 0 || out.Small(1) == 0);
+        }
+        EXPECT_EQ(Close(c, cur), 0);
+    }
 }
 
 TEST_F(PrcTest, AFetchListUnlikeTheOpenListIsPositionalAndStaysInsideTheRecord)
