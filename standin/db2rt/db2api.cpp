@@ -108,12 +108,13 @@ __attribute__((visibility("default"))) int sqlastrt(void* pid, void* rtinfo, str
     return 0;
 }
 
-__attribute__((visibility("default"))) int sqlaaloc(uint16_t id, uint16_t n, uint16_t, void*)
+__attribute__((visibility("default"))) int sqlaaloc(uint16_t id, uint16_t n, uint16_t stmt, void*)
 {
     int i = ListIndex(id);
     if (!t_started || i < 0)
         return -1;
     t_alloc[i] = n;
+    t_stmt.stmtNo[i] = stmt;
     t_stmt.ca->sqlcode = ForcedAllocCode();
     return 0;
 }

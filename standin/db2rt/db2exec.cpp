@@ -438,6 +438,12 @@ Outcome CheckCall(CallCtx& c)
     Outcome o = CheckList(0, c.inId, c.st.lists[0], d.in, wantIn);
     if (!o.code)
         o = CheckList(1, c.outId, c.st.lists[1], d.out, wantOut);
+    // Each list carries the number of the statement the section was bound for.
+    for (int i = 0; i < 2 && !o.code; ++i)
+        if ((i ? wantOut && !d.out.empty() : wantIn) && d.stmtNo[i] && c.st.stmtNo[i] != d.stmtNo[i])
+            o = Err(-804, "07002", std::string(ListName(i)) + " list",
+                    std::string("the ") + ListName(i) + " list is of statement " + std::to_string(c.st.stmtNo[i]) +
+                        ", the section's " + std::to_string(d.stmtNo[i]));
     return o;
 }
 

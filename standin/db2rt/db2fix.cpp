@@ -295,6 +295,33 @@ bool ReadSections(Fixture& fx, std::string* why)
     });
 }
 
+// A fixture made before the statement numbers were kept has none to check.
+bool ReadStatementNumbers(Fixture& fx, std::string* why)
+{
+    sqlite3_stmt* has = nullptr;
+    const bool kept = sqlite3_prepare_v2(fx.db, "SELECT 1 FROM db2_stmtno", -1, &has, nullptr) == SQLITE_OK;
+    sqlite3_finalize(has);
+    if (!kept)
+        return true;
+    const std::vector<Value> params{std::string(1, fx.info.family)};
+    return EachRow(fx.db, fx.path, "SELECT package, section, dir, stmt FROM db2_stmtno WHERE family = ?1",
+                   fx.path + " has no db2_stmtno table", params, why, [&](sqlite3_stmt* q) {
+        const std::string pkg = Text(q, 0), dir = Text(q, 2);
+        auto p = fx.packages.find(pkg);
+        auto s = p == fx.packages.end() ? decltype(p->second.sections)::iterator{}
+                                        : p->second.sections.find(static_cast<int>(sqlite3_column_int64(q, 1)));
+        const int64_t stmt = sqlite3_column_int64(q, 3);
+        if (p == fx.packages.end() || s == p->second.sections.end() || (dir != "I" && dir != "O") || !IsInt(q, 3) ||
+            stmt < 1 || stmt > 65535) {
+            *why = fx.path + ": the statement number of section " + std::to_string(sqlite3_column_int64(q, 1)) +
+                   " of package \"" + pkg.substr(0, 8) + "\" is bad or names no section";
+            return false;
+        }
+        s->second.stmtNo[dir == "I" ? 0 : 1] = static_cast<int>(stmt);
+        return true;
+    });
+}
+
 bool ReadDescribes(Fixture& fx, std::string* why)
 {
     return vymfix::ReadDescribeTable(fx.db, fx.path, &fx.describes, why);
@@ -304,7 +331,7 @@ bool ReadDescribes(Fixture& fx, std::string* why)
 bool ReadAll(Fixture& fx, std::string* why)
 {
     if (!ReadInfo(fx.db, fx.path, &fx.info, why) || !ReadPackages(fx, why) || !ReadSections(fx, why) ||
-        !ReadHostVars(fx, why) || !ReadRows(fx, why) || !ReadDescribes(fx, why))
+        !ReadStatementNumbers(fx, why) || !ReadHostVars(fx, why) || !ReadRows(fx, why) || !ReadDescribes(fx, why))
         return false;
     for (const auto& [pkg, p] : fx.packages)
         for (const auto& [sec, d] : p.sections)
@@ -455,10 +482,11 @@ bool InstallFixture(sqlite3* db, const FixtureInfo& info, const std::string& ins
     Stmt drop1(db, "DELETE FROM db2_hostvar WHERE family <> ?1");
     Stmt drop2(db, "DELETE FROM db2_section WHERE family <> ?1");
     Stmt drop3(db, "DELETE FROM db2_pkgdef WHERE family <> ?1");
+    Stmt drop4(db, "DELETE FROM db2_stmtno WHERE family <> ?1");
     Stmt bind(db, "INSERT OR REPLACE INTO db2_package (collection, package, contoken) "
                   "SELECT ?2, package, contoken FROM db2_pkgdef WHERE family = ?1");
     std::string fam(1, info.family);
-    for (sqlite3_stmt* s : {drop0.s, drop1.s, drop2.s, drop3.s, bind.s}) {
+    for (sqlite3_stmt* s : {drop0.s, drop1.s, drop2.s, drop3.s, drop4.s, bind.s}) {
         sqlite3_bind_text(s, 1, fam.c_str(), -1, SQLITE_TRANSIENT);
         if (s == bind.s)
             sqlite3_bind_text(s, 2, info.collection.c_str(), -1, SQLITE_TRANSIENT);

@@ -54,6 +54,20 @@ CREATE TABLE db2_hostvar (
     PRIMARY KEY (family, package, section, dir, seq)
 );
 
+-- The statement number the program gives a section's input ('I') or
+-- output ('O') host-variable list (sqlaaloc's third argument), as the
+-- precompiler numbered its statements: a call whose list carries another
+-- number is refused (-804), as the product's runtime refuses a statement it
+-- does not know. A section without a row here is not checked.
+CREATE TABLE db2_stmtno (
+    family  TEXT NOT NULL,
+    package TEXT NOT NULL,
+    section INTEGER NOT NULL,
+    dir     TEXT NOT NULL CHECK (dir IN ('I', 'O')),
+    stmt    INTEGER NOT NULL CHECK (stmt BETWEEN 1 AND 65535),
+    PRIMARY KEY (family, package, section, dir)
+);
+
 -- Scripted rows of a section: what it answers for these inputs (the input
 -- values as sent, integers in decimal, joined by char(31); null: for any)
 -- instead of running its SQL. Row seq, column col (from 1), the value.

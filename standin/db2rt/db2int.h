@@ -29,6 +29,7 @@ struct SectionDef {
     int callType = 0;      // 24 singleton, 26 cursor
     std::string sql;       // empty: scripted rows only
     std::vector<HostVarDef> in, out;
+    int stmtNo[2] = {0, 0};            // the input and output lists' statement numbers (0: not checked)
     std::vector<ScriptSet> scripted;   // from the fixture
 };
 // A package as the fixture defines it for its family, by name.
@@ -61,6 +62,7 @@ struct Statement {
     sqla_program_id pid{};
     sqlca* ca = nullptr;
     std::vector<sqla_setd_list> lists[2];   // input (2), output (3)
+    uint16_t stmtNo[2] = {0, 0};            // each list's statement number as sqlaaloc gave it
 };
 // Runs sqlacall for the calling thread's DB2 connection; the outcome in st.ca.
 void Call(Statement& st, uint16_t callType, uint16_t section, uint16_t inId, uint16_t outId);
