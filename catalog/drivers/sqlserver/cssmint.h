@@ -699,3 +699,6 @@ int16_t MssSLst(CSS_HCONN, CSS_SLCtlRec*);
 int16_t MssGSig(CSS_HCONN, s_CSS_DBSigRec*);
 // The members without action (csscm80a, csscm80q, csscm80m).
 void MssFillNoOps(CSS_DBMSFvec* v, bool bind);
+// The binding table of the SQL Server drivers: the 80 members (six null);
+// the Sybase drivers bind it with their own eight over it.
+void MssFill(CSS_DBMSFvec* v, bool bind);
