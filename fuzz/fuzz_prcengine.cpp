@@ -14,6 +14,7 @@
 // modules are compiled into the target.
 #include "fuzzenv.h"
 #include "prcint.h"
+#include "prcvals.h"
 #include "vymmirror.h"
 
 #include <cstdlib>
@@ -84,30 +85,8 @@ std::vector<vymprocs::Value> Values(const uint8_t* data, size_t size)
 {
     std::vector<vymprocs::Value> out;
     size_t at = 0;
-    auto take = [&](size_t n) {
-        uint64_t v = 0;
-        for (size_t i = 0; i < n && at < size; ++i)
-            v = v << 8 | data[at++];
-        return v;
-    };
-    while (at < size && out.size() < 16) {
-        switch (data[at++] % 4) {
-        case 0: out.emplace_back(std::monostate{}); break;
-        case 1: out.emplace_back(static_cast<int64_t>(take(8))); break;
-        case 2: {
-            const uint64_t bits = take(8);
-            double d = 0;
-            std::memcpy(&d, &bits, sizeof d);
-            out.emplace_back(d);
-            break;
-        }
-        default: {
-            const size_t n = std::min<size_t>(take(1), size - at);
-            out.emplace_back(std::string(reinterpret_cast<const char*>(data + at), n));
-            at += n;
-        }
-        }
-    }
+    while (at < size && out.size() < 16)
+        out.push_back(FuzzPrcValue(data, size, &at));
     return out;
 }
 

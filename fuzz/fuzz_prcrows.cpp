@@ -20,6 +20,7 @@
 #include "catwalk.h"
 #include "dssvec.h"
 #include "fuzzenv.h"
+#include "prcvals.h"
 #include "vymmirror.h"
 
 #include <cstdio>
@@ -99,35 +100,13 @@ std::vector<vymprocs::Row> Rows(const uint8_t* data, size_t size)
 {
     std::vector<vymprocs::Row> rows;
     size_t at = 0;
-    auto take = [&](size_t n) {
-        uint64_t v = 0;
-        for (size_t i = 0; i < n && at < size; ++i)
-            v = v << 8 | data[at++];
-        return v;
-    };
     while (at < size && rows.size() < 64) {
         const uint8_t count = data[at++];
         if (count == 255)
             break;
         vymprocs::Row row;
-        for (int i = 0; i < count % 8 && at < size; ++i) {
-            switch (data[at++] % 4) {
-            case 0: row.emplace_back(std::monostate{}); break;
-            case 1: row.emplace_back(static_cast<int64_t>(take(8))); break;
-            case 2: {
-                const uint64_t bits = take(8);
-                double d = 0;
-                std::memcpy(&d, &bits, sizeof d);
-                row.emplace_back(d);
-                break;
-            }
-            default: {
-                const size_t n = std::min<size_t>(take(1), size - at);
-                row.emplace_back(std::string(reinterpret_cast<const char*>(data + at), n));
-                at += n;
-            }
-            }
-        }
+        for (int i = 0; i < count % 8 && at < size; ++i)
+            row.push_back(FuzzPrcValue(data, size, &at));
         rows.push_back(std::move(row));
     }
     return rows;
