@@ -3,9 +3,25 @@
 // segments (SLst, CSSSEGLIST) and the signature of a catalog connection
 // (GSig, CSSGETSIGNATURE), which also tells the connection whether the server
 // compares names with case. 2000 and 7.0 report file groups as segments.
+// The Sybase drivers bind the segment members too.
 #include "cssmint.h"
 
 #include <cinttypes>
+
+namespace {
+
+// The segment members serve the Sybase drivers too: their block's name
+// where there is none, and the exit text of 12.5.0 and 11.9.2.
+int16_t NoBlock(MssCall& c, int32_t line)
+{
+    return c.R.Syb() ? MssRefuse(c, CSSERR_CTLBLKFAIL, line, "SyBaseColVec") : MssNoBlock(c, line);
+}
+const char* ExitText(const MssTraits& r)
+{
+    return r.Syb() && !r.Syb11 ? "Exit" : "Exit Success";
+}
+
+}  // namespace
 
 int16_t MssGSpc(CSS_HCONN hCtlgConn, CSS_TspRec* q)
 {
@@ -13,7 +29,7 @@ int16_t MssGSpc(CSS_HCONN hCtlgConn, CSS_TspRec* q)
     const char* alias = q->pDBA && q->pDBA->pName ? q->pDBA->pName : "";
     MssEntry(c, __LINE__, "Entered DBAlias=%s Spc=%s", alias, q->Name);
     if (!c.Svc)
-        return MssNoBlock(c, __LINE__);
+        return NoBlock(c, __LINE__);
     MssRec in(c.List(MSS_SEGSQC)), out(c.List(MSS_SEGREC));
     // A name longer than the release's names cannot be a segment of it.
     if (!in.SetText(0, q->Name))
@@ -27,10 +43,11 @@ int16_t MssGSpc(CSS_HCONN hCtlgConn, CSS_TspRec* q)
         return MssFailTail(c, rc, __LINE__, false);
     int32_t status = out.Int(0);
     q->TspIntID = static_cast<int16_t>(out.Int(1));
-    q->DefSeg = (c.R.Mss65 ? status != 0 : (status & 0x10) != 0) ? 'Y' : 'N';
+    // 6.5 and Sybase: any status is the default segment's; 2000 and 7.0: bit 0x10 the default file group's.
+    q->DefSeg = (c.R.Mss65 || c.R.Syb() ? status != 0 : (status & 0x10) != 0) ? 'Y' : 'N';
     q->Type = 'A';
     q->Implicit = 'N';
-    return MssSuccess(c, __LINE__);
+    return MssSuccess(c, __LINE__, ExitText(c.R));
 }
 
 int16_t MssSLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* q)
@@ -38,11 +55,11 @@ int16_t MssSLst(CSS_HCONN hCtlgConn, CSS_SLCtlRec* q)
     MssCall c('m', "SLst", "Get SegList Failure", hCtlgConn);
     MssEntry(c, __LINE__, "Entered");
     if (!c.Svc)
-        return MssNoBlock(c, __LINE__);
+        return NoBlock(c, __LINE__);
     MssRec out(c.List(MSS_SLTREC));
     if (int16_t rc = MssStatementFor(c, "CSSSEGLIST", 0, q->pDBA, false))
         return rc;
-    return MssSegRows(c, q, out, "Exit Success");
+    return MssSegRows(c, q, out, ExitText(c.R));
 }
 
 int16_t MssSegRows(MssCall& c, CSS_SLCtlRec* q, MssRec& out, const char* exitText)

@@ -80,8 +80,6 @@ bool SybPattern(MssCall& c, MssRec& in, int col, const char* pattern, int16_t* r
 void QHdynamn(int16_t mode);
 int16_t SybCLst(CSS_HCONN, CSS_CLCtlRec*);
 int16_t SybTLst(CSS_HCONN, CSS_TLCtlRec*);
-int16_t SybGSpc(CSS_HCONN, CSS_TspRec*);
-int16_t SybSLst(CSS_HCONN, CSS_SLCtlRec*);
 int16_t SybGSig(CSS_HCONN, s_CSS_DBSigRec*);
 int16_t SybGUdt(CSS_HCONN, CSS_UdtRec*);
 int16_t SybULst(CSS_HCONN, CSS_ULCtlRec*);
