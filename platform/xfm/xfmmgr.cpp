@@ -689,6 +689,31 @@ int16_t Refused(File& f, int16_t rc)
     return rc;
 }
 
+int16_t NotExtract()
+{
+    return Report(XFM_INVALID_XF, XFR_BAD_HEADER, "header identifier");
+}
+
+// Whether the file's own first bytes are an extract file's.
+bool BeginsAsExtract(int fd)
+{
+    uint8_t head[8] = {};
+    const ssize_t got = pread(fd, head, sizeof head, 0);
+    return got < 0 || HasExtractMagic(head, static_cast<size_t>(got));
+}
+
+// Whether the first block read through `src` begins as an extract file's;
+// a file of no whole block is left to the reader (cut short).
+bool FirstBlockIsExtract(BlockSource& src)
+{
+    if (src.Count() == 0 || src.BlockSize() == 0)
+        return true;
+    std::vector<uint8_t> block(src.BlockSize());
+    if (!src.Get(0, block.data(), src.BlockSize()))
+        return true;   // the reader reports the failed read
+    return HasExtractMagic(block.data(), block.size());
+}
+
 int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*, const sXFMParm* parm,
                 sXFFile* file, sXFTable** tables)
 {
@@ -711,14 +736,6 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
         close(f->lockFd);
         return Report(XFM_INUSE, errno, path + " is in use");
     }
-    // A file that does not begin as an extract file is none at all (not one cut short).
-    uint8_t head[8] = {};
-    const ssize_t got = pread(f->lockFd, head, sizeof head, 0);
-    if (got >= 0 && !HasExtractMagic(head, static_cast<size_t>(got))) {
-        Report(XFM_INVALID_XF, XFR_BAD_HEADER, "header identifier");
-        close(f->lockFd);
-        return XFM_INVALID_XF;
-    }
     // The path names the file in the journal: the same file however named.
     if (char* real = realpath(path.c_str(), nullptr)) {
         f->fileName = real;
@@ -736,19 +753,26 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
         close(f->lockFd);
         return Report(XFM_INUSE, errno, path + " is in use");
     }
-    bool opened = false;
+    bool opened = false, headerRefused = false;
     std::string engineWhy;
     if (dal && dal->pCreateInstanceOfOSIO) {
         auto o = std::make_unique<OsioSource>(dal);
         opened = o->Open(path);
         engineWhy = o->Text();
+        headerRefused = o->HeaderRefused();
         f->src = std::move(o);
     } else {
+        if (!BeginsAsExtract(f->lockFd))
+            return Refused(*f, NotExtract());
         auto s = std::make_unique<FileSource>();
         opened = s->Open(path);
         f->src = std::move(s);
     }
     if (!opened) {
+        // A file that does not begin as an extract file is none at all (not
+        // one cut short), unless the engine took it for a segmented one.
+        if (headerRefused && !BeginsAsExtract(f->lockFd))
+            return Refused(*f, NotExtract());
         // The file's own bytes say why when they are one cut short or damaged.
         FileSource plain;
         Reader probe(&plain);
@@ -757,6 +781,10 @@ int16_t XFMOpen(XFM_HANDLE* out, uint8_t mode, uint8_t, const char*, const char*
             return Refused(*f, Report(XFM_INVALID_XF, why, probe.Where()));
         return Refused(*f, Report(XFM_OPENERR_XF, 0, engineWhy.empty() ? path : engineWhy));
     }
+    // The first block as the engine gives it: a segmented or compressed
+    // file's own first bytes are the engine's.
+    if (!FirstBlockIsExtract(*f->src))
+        return Refused(*f, NotExtract());
     f->rd = std::make_unique<Reader>(f->src.get());
     // Rows hashed, checked and indexed in one pass.
     RowIndex index;

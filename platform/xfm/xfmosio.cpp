@@ -153,8 +153,12 @@ OsioSource::~OsioSource()
 
 bool OsioSource::Fail(const char* what, uint32_t hr)
 {
-    if (err_.empty())
+    if (err_.empty()) {
+        OSIO_Error* e = nullptr;
+        dal_->pDalGetLastOSIOError(&e);
+        code_ = e ? e->rc : 0;
         err_ = Describe(dal_, what, hr);
+    }
     return false;
 }
 

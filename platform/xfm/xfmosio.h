@@ -56,8 +56,12 @@ public:
     bool Get(uint32_t n, uint8_t* block, uint32_t size) override;
     int16_t Error() override { return XFR_IO; }
     const std::string& Text() const { return err_; }
+    // After a failed Open: the engine refused the file as a plain file
+    // whose header is no extract file's (it found no segment trailer).
+    bool HeaderRefused() const { return code_ == kHeaderRefused; }
 
 private:
+    static constexpr int32_t kHeaderRefused = 9404;
     bool Fail(const char* what, uint32_t hr);
     void OpenPlain(const std::string& path);
     DAL_PubFunc* dal_;
@@ -65,6 +69,7 @@ private:
     int fd_ = -1;   // a plain file's own descriptor
     uint32_t bs_ = 0;
     uint32_t count_ = 0;
+    int32_t code_ = 0;   // the engine's error of the first failure
     std::string err_;
 };
 

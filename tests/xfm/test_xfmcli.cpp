@@ -312,3 +312,74 @@ TEST_F(XfmCliTest, AFullDiskSaysSo)
             EXPECT_EQ(e.path().filename().string().find("full.xf"), std::string::npos) << e.path();
     }
 }
+
+namespace {
+
+// The rows of `table` in the SQLite database `db`, one line each, by rowid.
+std::string Rows(const std::string& db, const std::string& table)
+{
+    sqlite3* h = nullptr;
+    if (sqlite3_open(db.c_str(), &h) != SQLITE_OK)
+        return "cannot open " + db;
+    std::string out;
+    auto line = [](void* o, int n, char** v, char**) {
+        auto* s = static_cast<std::string*>(o);
+        for (int i = 0; i < n; ++i)
+            *s += (i ? "|" : "") + std::string(v[i] ? v[i] : "NULL");
+        *s += '\n';
+        return 0;
+    };
+    sqlite3_exec(h, ("SELECT * FROM " + table + " ORDER BY rowid").c_str(), line, &out, nullptr);
+    sqlite3_close(h);
+    return out;
+}
+
+}  // namespace
+
+// A segmented file, compressed or not, is applied like a plain one: its
+// first bytes are the engine's segment header, the extract file's come
+// through the engine. A segmented file that holds no extract file is none.
+TEST_F(XfmCliTest, SegmentedFilesAreApplied)
+{
+    Exec("CREATE TABLE many (id INTEGER PRIMARY KEY, v VARCHAR(20));"
+         "WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 3000) "
+         "INSERT INTO many SELECT x, 'v' || x FROM c;");
+    const std::string target = home_ + "/target.sqlite";
+    auto empty = [&] {
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open(target.c_str(), &h), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(h,
+                               "DROP TABLE IF EXISTS many; DROP TABLE IF EXISTS vym_xfm_journal;"
+                               "CREATE TABLE many (id INTEGER PRIMARY KEY, v VARCHAR(20))",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(h);
+    };
+    empty();
+    ASSERT_EQ(RunVym(home_, "alias add TGT --odbc 'Driver=SQLite3;Database=" + target + "'").Exit, 0);
+    for (const char* options : {"", " --segmented", " --segmented --compress"}) {
+        empty();
+        const std::string out = home_ + "/many.xf";
+        std::filesystem::remove(out);
+        CliRun r = RunVym(home_, "extract SRC many '" + out + "'" + options);
+        ASSERT_EQ(r.Exit, 0) << options << ": " << r.Output;
+        r = RunVym(home_, "apply '" + out + "' TGT");
+        EXPECT_EQ(r.Exit, 0) << options << ": " << r.Output;
+        EXPECT_EQ(Rows(target, "many"), Rows(db_, "many")) << options;
+    }
+    // No extract file, plain or in segments: "not an extract file" either way.
+    const std::string junk = home_ + "/junk.csv";
+    std::ofstream(junk, std::ios::binary) << std::string(20000, 'x');
+    for (const char* options : {"", " --segmented", " --segmented --compress"}) {
+        const std::string f = home_ + "/junk.xf";
+        std::filesystem::remove(f);
+        if (!*options)
+            std::filesystem::copy_file(junk, f);
+        else
+            ASSERT_EQ(RunVym(home_, "file write '" + junk + "' '" + f + "'" + options).Exit, 0) << options;
+        CliRun r = RunVym(home_, "apply '" + f + "' SRC");
+        EXPECT_EQ(r.Exit, 1) << options << ": " << r.Output;
+        EXPECT_NE(r.Output.find("junk.xf cannot be read: not an extract file"), std::string::npos)
+            << options << ": " << r.Output;
+    }
+}
