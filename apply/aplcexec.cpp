@@ -4,8 +4,10 @@
 #include "aplint.h"
 #include "aplexit.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 #include <sys/time.h>
 
 namespace {
@@ -307,14 +309,91 @@ int16_t ExecChange(Ctx& c, s_APLTable* t, bool del, int16_t notFound, int16_t* s
     return cls == 2 || cls == 5 ? APL_RI_ERROR : APL_ROW_ERROR;
 }
 
+// Bytes of a field of `d` in a record: where a one-byte column laid out
+// right after it begins. 0 for a column the record cannot hold.
+int32_t FieldSize(const RDB_ColDef& d)
+{
+    std::vector<uint64_t> area(RdbColListSize(2) / sizeof(uint64_t) + 1);
+    auto* l = reinterpret_cast<RDB_ColList*>(area.data());
+    l->NumCols = 2;
+    l->Col[0].ColDef = d;
+    l->Col[0].ColDef.Nullable = 0;
+    l->Col[1].ColDef.DataType = RDB_DT_CHAR;
+    l->Col[1].ColDef.Len = 1;
+    int32_t len = 0;
+    return AplRdb()->RDBCalcColList(l, &len) ? 0 : l->Col[1].Offset;
+}
+
+bool IsVarField(uint8_t type)
+{
+    return type == RDB_DT_VARCHAR || type == RDB_DT_VARCHARZ || type == RDB_DT_VARBINARY;
+}
+
+// The conflict file's key column of key sequence `seq`, or null.
+const sXFCol* CRKeyCol(const s_APLTable* t, int32_t seq)
+{
+    for (const sXFCol* sc = t->pCRXFTable->pSCol; sc; sc = sc->pNext)
+        if (sc->KeySeq == seq)
+            return sc;
+    return nullptr;
+}
+
+// The key of the conflict file's index from the key record. The index holds
+// each key column as the file lays it out, one after another without
+// alignment: the 16-bit null indicator of a column the file lets be null,
+// then the field, the bytes a value leaves unused (and a null's) zeroed. The
+// key record aligns each field after its indicator, so a nullable key column
+// would never match there.
+void CRLookupKey(const s_APLTable* t, std::vector<uint8_t>* key)
+{
+    key->clear();
+    const RDB_ColList* rec = t->pPKColListwPKRecOffsets;
+    const auto* area = static_cast<const uint8_t*>(t->pPKRecArea);
+    for (int32_t i = 0; i < rec->NumCols; ++i) {
+        const s_RDBColListEntry& e = rec->Col[i];
+        RDB_ColDef fileDef = e.ColDef;
+        if (const sXFCol* sc = CRKeyCol(t, i + 1)) {
+            fileDef.DataType = sc->Type;
+            fileDef.Len = sc->Len;
+            fileDef.Precision = static_cast<int8_t>(sc->Precision);
+            fileDef.Scale = static_cast<int8_t>(sc->Scale);
+            fileDef.Nullable = sc->Nullable;
+            fileDef.CharCounted = sc->CharCounted;
+        }
+        int16_t ind = 0;
+        if (e.ColDef.Nullable)
+            std::memcpy(&ind, area + e.Offset - 2, 2);
+        if (fileDef.Nullable) {
+            const auto* b = reinterpret_cast<const uint8_t*>(&ind);
+            key->insert(key->end(), b, b + 2);
+        }
+        const size_t at = key->size();
+        key->resize(at + static_cast<size_t>(FieldSize(fileDef)));
+        if (ind < 0)
+            continue;
+        const uint8_t* v = area + e.Offset;
+        size_t used = static_cast<size_t>(FieldSize(e.ColDef));
+        if (IsVarField(e.ColDef.DataType)) {
+            uint16_t n = 0;
+            std::memcpy(&n, v, 2);
+            used = std::min(used, size_t{2} + n);
+        }
+        std::memcpy(key->data() + at, v, std::min(used, key->size() - at));
+    }
+    if (key->empty())
+        key->push_back(0);   // a table without a key still hands the lookup an area
+}
+
 // The row's before image on the conflict file, by its key: 0 with *before,
 // 17004 none, 17006 a conversion error (told to the log exit), 17000, -1.
 int16_t GetRowFromCRXF(Ctx& c, s_APLTable* t, const void* row, const void** before)
 {
     if (int16_t rc = CopyKey(c, t, row))
         return rc;
+    std::vector<uint8_t> key;
+    CRLookupKey(t, &key);
     void* img = nullptr;
-    int16_t rc = AplXfm()->XFMGetByKey(c.cb->hXFMCR, t->pPKRecArea, &img, nullptr, nullptr, nullptr, nullptr);
+    int16_t rc = AplXfm()->XFMGetByKey(c.cb->hXFMCR, key.data(), &img, nullptr, nullptr, nullptr, nullptr);
     if (rc == 0) {
         c.cb->pLogExitCRRow = img;
         *before = img;

@@ -23,6 +23,7 @@ struct FakeTable {
     std::vector<std::string> Key;       // empty: the catalog has no key (7005)
     char DBMSType = 'M';
     std::vector<std::string> UserTypes; // per column, for 'C' tables
+    bool NullableKey = false;           // the first column too may hold nulls
 };
 
 struct FakeCatalog {
@@ -102,7 +103,7 @@ inline int16_t FakeTblCols(RDB_TblDef* d, RDB_ColList** out, KQT_HRTN* mem)
         c.Class = blob ? 9 : 0;
         c.ColIsLOB = blob;
         c.Len = 4;
-        c.Nullable = i > 0;
+        c.Nullable = i > 0 || t->NullableKey;
         l->Col[i].Offset = 8 * i;
         l->Col[i].Status = 0x40;   // what the catalog says, kept for unnamed columns
     }

@@ -154,6 +154,37 @@ TEST_F(AplConf, DeletesAndTheirBeforeImages)
 }
 
 // A changed column that may not be updated is told once per request (LogCode
+// A key column that may hold nulls (an integer key declared without NOT
+// NULL) finds its before images as a NOT NULL one does: updates are compared
+// with them and a delete removes its row.
+TEST_F(AplConf, NullableKeyFindsItsBeforeImages)
+{
+    Exec("CREATE TABLE loose (id INTEGER PRIMARY KEY, a INTEGER, b INTEGER)");
+    Fake("loose", {"id", "a", "b"}, {"id"}).NullableKey = true;
+    Exec("INSERT INTO loose VALUES (1, 10, 20), (2, 15, 20), (3, 10, 20)");
+    auto loose = [](std::vector<XfRow> rows, uint8_t flags) {
+        XfTable t = Items("loose", std::move(rows), flags);
+        t.Cols[0].Nullable = true;
+        return t;
+    };
+    const uint8_t both = XF_DELTA_UPDATES | XF_DELTA_DELETES;
+    WriteXf("cr.xf", {loose({Upd(1, 10, 20), Upd(2, 10, 20), Upd(3, 10, 20)}, XF_DELTA_UPDATES)});
+    WriteXf("ap.xf", {loose({Upd(1, 17, 20), Upd(2, 17, 20), XfRow{XF_ACTION_DELETE, {3, 10, 20}}}, both)});
+    Req r;
+    Checking(r, {"loose"}, 'R');
+    g_rowLogs.clear();
+    ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << r.CA.ErrTok1 << " " << td->pErrMsg;
+    EXPECT_EQ(r.P.NumRowsUpd, 1);   // row 1: unchanged centrally
+    EXPECT_EQ(r.P.NumRowsDel, 1);   // row 3
+    EXPECT_EQ(r.P.NumErrRows, 1);   // row 2: changed on both sides
+    std::vector<std::pair<int16_t, int16_t>> failed;
+    for (auto l : g_rowLogs)
+        if (l.first == APL_LOG_ROW_FAILED)
+            failed.push_back(l);
+    EXPECT_EQ(failed, (std::vector<std::pair<int16_t, int16_t>>{{APL_LOG_ROW_FAILED, -8013}}));
+    EXPECT_EQ(AB("loose"), "1:17 2:15 | 1:20 2:20");
+}
+
 // 9) and left alone; the rest of the row is applied.
 TEST_F(AplConf, ColumnNotUpdatableToldOnce)
 {
