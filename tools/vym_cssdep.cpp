@@ -12,6 +12,7 @@
 #include "../catalog/core/cssint.h"
 #include "cssdep.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -212,16 +213,6 @@ bool SayNotFound(const std::string& alias, const Named& obj)
     return true;
 }
 
-// The inputs that are not in the dependency graph; false when one is missing.
-bool SayNotFound(const std::string& alias, const std::vector<Named>& objs, s_CSSDep_NameSet* set)
-{
-    bool all = true;
-    for (int i = 0; i < set->Count; ++i)
-        if (set->Set[i].Status == CSS_DEP_NOTFOUND)
-            all &= SayNotFound(alias, objs[i]);
-    return all;
-}
-
 // The failure of a query; 7005 said plainly.
 int QueryFailed(const std::string& alias, int16_t rc)
 {
@@ -235,13 +226,50 @@ int QueryFailed(const std::string& alias, int16_t rc)
     return kExitFault;
 }
 
-void PrintResults(const Out& out, const s_CSS_DepReq& r)
+// One result object of a walk and the requirements it was related to.
+struct Found {
+    std::string Owner, Name;
+    int16_t Type = 0, Status = 0;
+    struct Req {
+        std::string Owner, Name;
+        int16_t Type, Mode;
+    };
+    std::vector<Req> Reqs;
+};
+
+// Adds the results of one walk to `all`: an object met before keeps its
+// place and is unrelated only when no walk related it; a requirement met
+// before is not added again (a cycle is met from both sides).
+void Merge(const s_CSS_DepReq& r, std::vector<Found>* all)
+{
+    for (const s_CSSDep_Obj* o = r.p1stResult; o; o = o->pNext) {
+        auto at = std::find_if(all->begin(), all->end(), [o](const Found& f) {
+            return f.Type == o->Type && f.Owner == o->pOwner && f.Name == o->pName;
+        });
+        if (at == all->end()) {
+            all->push_back(Found{o->pOwner, o->pName, o->Type, o->Status, {}});
+            at = all->end() - 1;
+        } else if (at->Status == CSS_DEP_NODESC) {
+            at->Status = o->Status;
+        }
+        for (const s_CSSDep_Desc* d = o->pReqChain; d; d = d->pNextReq) {
+            const s_CSSDep_Obj* q = d->pReqObj;
+            const bool known = std::any_of(at->Reqs.begin(), at->Reqs.end(), [q, d](const Found::Req& e) {
+                return e.Type == q->Type && e.Mode == d->Mode && e.Owner == q->pOwner && e.Name == q->pName;
+            });
+            if (!known)
+                at->Reqs.push_back({q->pOwner, q->pName, q->Type, d->Mode});
+        }
+    }
+}
+
+void PrintResults(const Out& out, const std::vector<Found>& all)
 {
     out.Header();
-    for (const s_CSSDep_Obj* o = r.p1stResult; o; o = o->pNext) {
-        out.Object(o->pOwner, o->pName, o->Type, o->Status);
-        for (const s_CSSDep_Desc* d = o->pReqChain; d; d = d->pNextReq)
-            out.Requires(o->pOwner, o->pName, o->Type, d->pReqObj->pOwner, d->pReqObj->pName, d->pReqObj->Type, d->Mode);
+    for (const Found& o : all) {
+        out.Object(o.Owner.c_str(), o.Name.c_str(), o.Type, o.Status);
+        for (const Found::Req& q : o.Reqs)
+            out.Requires(o.Owner.c_str(), o.Name.c_str(), o.Type, q.Owner.c_str(), q.Name.c_str(), q.Type, q.Mode);
     }
 }
 
@@ -291,9 +319,44 @@ bool OptionsAgree(const DepsOpts& o)
     return !why;
 }
 
-int PrintDeps(const DepsOpts& o)
+// One query over the named objects with `procOpts`; its results merged
+// into `all`, the inputs it did not find marked in `missing`. A failure's
+// exit code, else -1.
+int RunQuery(const DepsOpts& o, const std::string& alias, const std::vector<Named>& objs,
+             const std::vector<Named>& excl, int16_t types, int16_t procOpts, std::vector<Found>* all,
+             std::vector<bool>* missing)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    NameSet in(objs), ex(excl);
+    s_CSS_DepReq r{};
+    r.pDBAliasName = alias.c_str();
+    r.pInputSet = in.set();
+    r.pExclSet = excl.empty() ? nullptr : ex.set();
+    r.pSelOwner = o.Owner.c_str();
+    r.pSelName = o.Name.c_str();
+    r.MaxLevelCnt = static_cast<int16_t>(o.Levels);
+    r.InclTypes = types;
+    r.ProcOpts = procOpts;
+    int16_t rc = 0;
+    if (o.Views)
+        rc = css->pCSSTableDepViews(&r);
+    else if (o.TriggerTables)
+        rc = css->pCSSTblsRelTrig(&r);
+    else
+        rc = css->pCSSObjDepends(&r);
+    if (rc != 0)
+        return QueryFailed(alias, rc);
+    Merge(r, all);
+    if (r.hRDBMem)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(r.hRDBMem);
+    for (int i = 0; i < in.set()->Count; ++i)
+        if (in.set()->Set[i].Status == CSS_DEP_NOTFOUND)
+            (*missing)[i] = true;
+    return -1;
+}
+
+int PrintDeps(const DepsOpts& o)
+{
     std::string alias = o.Alias;
     for (char& c : alias)
         c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -304,35 +367,29 @@ int PrintDeps(const DepsOpts& o)
         return kExitFault;
     if (o.Refers)
         return PrintRefers(o, alias, objs[0]);
-    NameSet in(objs), ex(excl);
-    s_CSS_DepReq r{};
-    r.pDBAliasName = alias.c_str();
-    r.pInputSet = in.set();
-    r.pExclSet = excl.empty() ? nullptr : ex.set();
-    r.pSelOwner = o.Owner.c_str();
-    r.pSelName = o.Name.c_str();
-    r.MaxLevelCnt = static_cast<int16_t>(o.Levels);
-    r.InclTypes = types;
-    int16_t rc = 0;
-    if (o.Views) {
-        r.ProcOpts = o.Partial ? CSS_DEP_OPT_PARTIAL : 0;
-        rc = css->pCSSTableDepViews(&r);
-    } else if (o.TriggerTables) {
-        r.ProcOpts = CSS_DEP_OPT_REQUIRES;
-        rc = css->pCSSTblsRelTrig(&r);
-    } else {
-        const bool both = o.Requires == o.Referrers;
-        r.ProcOpts = static_cast<int16_t>((both || o.Requires ? CSS_DEP_OPT_REQUIRES : 0) |
-                                          (both || o.Referrers ? CSS_DEP_OPT_REFERRERS : 0) |
-                                          (o.Among ? CSS_DEP_OPT_AMONG : 0));
-        rc = css->pCSSObjDepends(&r);
-    }
-    if (rc != 0)
-        return QueryFailed(alias, rc);
-    PrintResults(Out{o.Tsv}, r);
-    const bool found = SayNotFound(alias, objs, in.set());
-    if (r.hRDBMem)
-        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(r.hRDBMem);
+    // Both directions are two walks, one each way: a walk that follows both
+    // from every object it reaches relates each pair from both sides and
+    // climbs from a requirement to whatever else requires it.
+    std::vector<int16_t> walks;
+    const int16_t among = o.Among ? CSS_DEP_OPT_AMONG : 0;
+    if (o.Views)
+        walks = {static_cast<int16_t>(o.Partial ? CSS_DEP_OPT_PARTIAL : 0)};
+    else if (o.TriggerTables)
+        walks = {CSS_DEP_OPT_REQUIRES};
+    else if (o.Requires == o.Referrers)
+        walks = {static_cast<int16_t>(CSS_DEP_OPT_REQUIRES | among), static_cast<int16_t>(CSS_DEP_OPT_REFERRERS | among)};
+    else
+        walks = {static_cast<int16_t>((o.Requires ? CSS_DEP_OPT_REQUIRES : CSS_DEP_OPT_REFERRERS) | among)};
+    std::vector<Found> all;
+    std::vector<bool> missing(objs.size());
+    for (int16_t procOpts : walks)
+        if (int rc = RunQuery(o, alias, objs, excl, types, procOpts, &all, &missing); rc >= 0)
+            return rc;
+    PrintResults(Out{o.Tsv}, all);
+    bool found = true;
+    for (size_t i = 0; i < objs.size(); ++i)
+        if (missing[i])
+            found &= SayNotFound(alias, objs[i]);
     return found ? kExitOk : kExitFault;
 }
 

@@ -5,7 +5,9 @@
 #include "cssdep.h"
 #include "cssfix.h"
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -80,6 +82,37 @@ TEST_F(CssDepCliTest, ExclusionsSelectionsAndCycles)
     r = Run("FAKE LAB.RECURSE:procedure --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("requires\tLAB\tRECURSE\tprocedure\t\tLAB\tRECURSE\tprocedure\t1\n"), std::string::npos)
+        << r.Output;
+}
+
+// Both directions (the default) are each dependency once, each followed in
+// its own direction: a view's tables are not climbed back up to the other
+// objects that use them.
+TEST_F(CssDepCliTest, BothDirectionsListEachDependencyOnceInItsOwnDirection)
+{
+    const std::string view = "object\tKQTDEMO\tORDER_CUST\tview\t\t\t\t\t\n"
+                             "requires\tKQTDEMO\tORDER_CUST\tview\t\tKQTDEMO\tORDERS\ttable\t1\n"
+                             "requires\tKQTDEMO\tORDER_CUST\tview\t\tKQTDEMO\tCUSTOMER\ttable\t1\n";
+    CliRun r = Run("FAKE KQTDEMO.ORDER_CUST:view --tsv");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "KIND\tOWNER\tNAME\tTYPE\tSTATUS\tREQ_OWNER\tREQ_NAME\tREQ_TYPE\tMODE\n" + view +
+                            "object\tKQTDEMO\tCUSTOMER\ttable\t\t\t\t\t\n"
+                            "object\tKQTDEMO\tORDERS\ttable\t\t\t\t\t\n");
+    // A cycle met from both sides, and a table with what refers to it: each
+    // requirement once.
+    for (const char* args : {"FAKE LAB.STEP_A:procedure --tsv", "FAKE KQTDEMO.ORDERS --tsv",
+                             "FAKE KQTDEMO.ORDERS KQTDEMO.ORDER_CUST:view --among --tsv"}) {
+        r = Run(args);
+        EXPECT_EQ(r.Exit, 0) << args << "\n" << r.Output;
+        std::vector<std::string> lines;
+        for (size_t at = 0, nl; (nl = r.Output.find('\n', at)) != std::string::npos; at = nl + 1)
+            lines.push_back(r.Output.substr(at, nl - at));
+        std::sort(lines.begin(), lines.end());
+        EXPECT_EQ(std::adjacent_find(lines.begin(), lines.end()), lines.end()) << args << "\n" << r.Output;
+    }
+    r = Run("FAKE KQTDEMO.ORDERS --tsv");
+    EXPECT_EQ(r.Output.find("CUST_CITY"), std::string::npos) << r.Output;   // a view on CUSTOMER only
+    EXPECT_NE(r.Output.find("requires\tKQTDEMO\tORDER_CUST\tview\t\tKQTDEMO\tORDERS\ttable\t1\n"), std::string::npos)
         << r.Output;
 }
 
