@@ -100,6 +100,7 @@ struct FieldBuf {
     SQLLEN ind = 0;
     bool digits = false;    // a double that comes as its text (see SelectText)
     bool guid = false;      // a GUID that comes as an SQLGUID (see StoreGuid)
+    bool integer = false;   // an integer that comes as its text (see StoreInteger)
 };
 
 RdbFieldKind KindOf(const Column& c)
@@ -157,6 +158,64 @@ bool StoreDigits(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std
     return true;
 }
 
+// An integer's text (SQLite's) into its field of 1, 2, 4 or 8 bytes. SQLite
+// holds any value in any column and its driver wraps a number past the C
+// type it is read as, or gives NULL for a text: read as text, a value the
+// field cannot hold is refused instead. A boolean (BIT) also takes the
+// texts true and false, as SQLite's BOOLEAN columns often hold them.
+bool StoreInteger(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std::string* why)
+{
+    const std::string_view text(b.buf.data(), got);
+    int64_t v = 0;
+    auto [at, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    const bool boolean = c.DBMSIntType == SQL_BIT;
+    if (boolean && (strncasecmp(text.data(), "true", 4) == 0 || strncasecmp(text.data(), "false", 5) == 0) &&
+        (text.size() == 4 || text.size() == 5)) {
+        v = text.size() == 4 ? 1 : 0;
+        ec = std::errc();
+        at = text.data() + text.size();
+    }
+    const int64_t lo = b.size == 1 ? INT8_MIN : b.size == 2 ? INT16_MIN : b.size == 4 ? INT32_MIN : INT64_MIN;
+    const int64_t hi = b.size == 1 ? INT8_MAX : b.size == 2 ? INT16_MAX : b.size == 4 ? INT32_MAX : INT64_MAX;
+    if (ec != std::errc() || at != text.data() + text.size() || v < lo || v > hi || (boolean && v != 0 && v != 1)) {
+        *why = "column " + c.Name + " holds " + std::string(text) + ", which is no " +
+               (boolean ? "boolean" : std::to_string(b.size * 8) + "-bit integer");
+        return false;
+    }
+    switch (b.size) {
+    case 1: *f = static_cast<uint8_t>(static_cast<int8_t>(v)); break;
+    case 2: { auto x = static_cast<int16_t>(v); std::memcpy(f, &x, 2); break; }
+    case 4: { auto x = static_cast<int32_t>(v); std::memcpy(f, &x, 4); break; }
+    default: std::memcpy(f, &v, 8); break;
+    }
+    return true;
+}
+
+// The first diagnostic of a fetch or read answered with SQL_SUCCESS_WITH_INFO
+// that says a value was cut (01004) or out of range (22003), as
+// "column NAME: STATE message"; empty when there is none. A driver that
+// wraps or cuts a value says so only there.
+std::string ValueCut(SQLHSTMT st, const Table& t, SQLUSMALLINT readColumn)
+{
+    for (SQLSMALLINT i = 1;; ++i) {
+        SQLCHAR state[6] = {}, msg[512] = {};
+        SQLINTEGER native = 0;
+        SQLSMALLINT len = 0;
+        if (!Ok(SQLGetDiagRec(SQL_HANDLE_STMT, st, i, state, &native, msg, sizeof msg, &len)))
+            return "";
+        const std::string s(reinterpret_cast<char*>(state));
+        if (s != "01004" && s != "22003")
+            continue;
+        SQLLEN col = readColumn;
+        if (!readColumn)
+            SQLGetDiagField(SQL_HANDLE_STMT, st, i, SQL_DIAG_COLUMN_NUMBER, &col, 0, nullptr);
+        const std::string name =
+            col >= 1 && static_cast<size_t>(col) <= t.Cols.size() ? t.Cols[col - 1].Name : "?";
+        return "column " + name + ": the driver cut or wrapped its value (" + s + " " +
+               reinterpret_cast<char*>(msg) + ")";
+    }
+}
+
 // A GUID as its 16 bytes in the order of its text (RFC 4122): the SQLGUID
 // a driver gives holds its first three parts in the machine's order, and
 // the same bytes bound back as a binary are read in text order (a uuid
@@ -201,6 +260,8 @@ bool StoreField(const FieldBuf& b, const Column& c, uint8_t* image, std::string*
     }
     if (b.digits)
         return StoreDigits(b, c, f, got, why);
+    if (b.integer)
+        return StoreInteger(b, c, f, got, why);
     if (b.guid) {
         StoreGuid(b, f);
         return true;
@@ -219,14 +280,19 @@ bool StoreField(const FieldBuf& b, const Column& c, uint8_t* image, std::string*
 }
 
 // One column of the current row read with SQLGetData into its field.
-bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Column& c, uint8_t* image, std::string* why)
+bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t* image, std::string* why)
 {
     b->ind = 0;
-    if (!Ok(SQLGetData(st, n, b->ctype, b->buf.data(), BufLen(*b), &b->ind))) {
+    const SQLRETURN r = SQLGetData(st, n, b->ctype, b->buf.data(), BufLen(*b), &b->ind);
+    if (!Ok(r)) {
         *why = Diag(st);
         return false;
     }
-    return StoreField(*b, c, image, why);
+    if (!StoreField(*b, t.Cols[n - 1], image, why))
+        return false;
+    if (r == SQL_SUCCESS_WITH_INFO)
+        *why = ValueCut(st, t, n);
+    return why->empty();
 }
 
 }  // namespace
@@ -296,6 +362,13 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             bufs[i].room = 40;
             bufs[i].buf.assign(bufs[i].room + 1, 0);
         }
+        const RdbFieldKind k = bufs[i].kind;
+        if (fullDoubles && (k == RFK_INT8 || k == RFK_INT16 || k == RFK_INT32 || k == RFK_INT64)) {
+            bufs[i].integer = true;
+            bufs[i].ctype = SQL_C_CHAR;
+            bufs[i].room = 40;   // a longer text is refused as too long
+            bufs[i].buf.assign(bufs[i].room + 1, 0);
+        }
         if (i < bound && !Ok(SQLBindCol(st, static_cast<SQLUSMALLINT>(i + 1), bufs[i].ctype, bufs[i].buf.data(),
                                         BufLen(bufs[i]), &bufs[i].ind))) {
             *why = Diag(st);
@@ -305,15 +378,18 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
     std::vector<uint8_t> image(t.RowLen);
     std::vector<std::string> lobs;
     std::vector<std::string_view> views;
-    while (ok) {
+    for (uint64_t row = 1; ok; ++row) {
         SQLRETURN r = SQLFetch(st);
         if (r == SQL_NO_DATA)
             break;
         if (!Ok(r)) {
-            *why = Diag(st);
+            *why = "row " + std::to_string(row) + ": " + Diag(st);
             ok = false;
             break;
         }
+        // What the fetch says of its bound columns, told after any fault
+        // of a column's own.
+        const std::string cut = r == SQL_SUCCESS_WITH_INFO ? ValueCut(st, t, 0) : "";
         std::fill(image.begin(), image.end(), 0);
         lobs.clear();
         for (size_t i = 0; ok && i < t.Cols.size(); ++i) {
@@ -324,7 +400,7 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
                 continue;
             }
             if (!IsLob(c.Type)) {
-                ok = ReadField(st, n, &bufs[i], c, image.data(), why);
+                ok = ReadField(st, n, &bufs[i], t, image.data(), why);
                 continue;
             }
             std::string v;
@@ -339,6 +415,14 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             } else if (ok) {
                 lobs.push_back(std::move(v));
             }
+        }
+        if (ok && !cut.empty()) {
+            *why = cut;
+            ok = false;
+        }
+        if (!ok) {
+            *why = "row " + std::to_string(row) + ", " + *why;
+            break;
         }
         views.assign(lobs.begin(), lobs.end());
         if (ok && !w->AddRow(action, nullptr, image.data(), views)) {

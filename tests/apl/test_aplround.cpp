@@ -54,6 +54,7 @@ struct Column {
     const char* pg;
     Rows rows;
     std::optional<Rows> pgRows = std::nullopt;   // when PostgreSQL keeps other values
+    bool truth = false;   // SQLite: compared as the boolean its value says
 };
 
 const Column kColumns[] = {
@@ -69,6 +70,10 @@ const Column kColumns[] = {
     {"c_int", "INTEGER", "INTEGER", {N("-2147483648"), N("1"), Null(), N("2147483647"), N("0"), N("-1")}},
     {"c_big", "BIGINT", "BIGINT",
      {N("-9223372036854775808"), N("2"), Null(), N("9223372036854775807"), N("0"), N("-1")}},
+    // SQLite's INTEGER holds 64 bits (its driver calls it a 32-bit one).
+    {"c_int64", "INTEGER", "INT8",
+     {N("-9223372036854775808"), N("4294967297"), Null(), N("9223372036854775807"), N("2147483648"),
+      N("-2147483649")}},
     // Doubles of 16 and 17 significant digits (SQLite's driver gives 15).
     {"c_real", "REAL", "REAL", {N("-1.5"), N("0.25"), Null(), N("3e38"), N("0"), N("0.30000000000000004")}},
     {"c_dbl", "DOUBLE", "DOUBLE PRECISION",
@@ -94,6 +99,9 @@ const Column kColumns[] = {
       T("10000000-0000-0000-0000-000000000000")}},
     {"c_bit", "BIT", "BOOLEAN", {N("1"), N("0"), Null(), N("1"), N("0"), N("1")},
      Rows{N("true"), N("false"), Null(), N("true"), N("false"), N("true")}},
+    // SQLite's BOOLEAN as 0 and 1 or as the texts true and false (which its
+    // driver reads as NULL for a number): applied as 0 and 1.
+    {"c_bool", "BOOLEAN", nullptr, {T("true"), N("0"), Null(), T("FALSE"), N("1"), T("false")}, std::nullopt, true},
     // Large objects: on SQLite the declared types its driver describes as
     // long ones.
     {"c_clob", "TEXT", "TEXT", {LongText(70000, 't'), T("a"), Null(), LongText(300000, 'u'), T(""), T("b")}},
@@ -208,8 +216,11 @@ protected:
             if (!Here(c))
                 continue;
             const std::string n = c.name;
+            const std::string truth = "CASE lower(s." + n + ") WHEN 'true' THEN 1 WHEN 'false' THEN 0 ELSE s." + n +
+                                      " END IS NOT d." + n + " OR typeof(d." + n + ") NOT IN ('integer', 'null')";
             EXPECT_EQ(Differing(pg_ ? "s." + n + "::text IS DISTINCT FROM d." + n + "::text"
-                                    : "s." + n + " IS NOT d." + n + " OR typeof(s." + n + ") <> typeof(d." + n + ")"),
+                                : c.truth ? truth
+                                          : "s." + n + " IS NOT d." + n + " OR typeof(s." + n + ") <> typeof(d." + n + ")"),
                       0)
                 << n;
         }

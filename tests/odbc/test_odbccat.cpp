@@ -225,30 +225,30 @@ TEST_P(OdbcCatalog, ColumnsHaveTheirGenericTypes)
         int DataType, Class, Len, Precision, Scale, Nullable;
     };
     // SQLite's driver reports NUMERIC(p,s) as DOUBLE of length p, CHAR(n) as
-    // VARCHAR(n), TEXT as LONG VARCHAR and the lengths of INTEGER and
-    // SMALLINT as 10 and 6; psqlODBC reports character lengths in bytes
+    // VARCHAR(n), TEXT as LONG VARCHAR and the length of SMALLINT as 6; its
+    // INTEGER (SQL_INTEGER) holds 64 bits and is a BIGINT; psqlODBC reports character lengths in bytes
     // (four per character), described by their declared characters, and
     // TEXT as LONG VARCHAR.
     const bool pg = Pg();
     const Want want[] = {
-        {"customers", "cust_id", 22, 6, pg ? 4 : 10, 0, 0, 0},
+        {"customers", "cust_id", pg ? 22 : 29, 6, pg ? 4 : 20, 0, 0, 0},
         {"customers", "name", 4, 3, 40, 0, 0, 0},
         {"customers", "city", 4, 3, 30, 0, 0, 1},
-        {"customers", "referred_by", 22, 6, pg ? 4 : 10, 0, 0, 1},
+        {"customers", "referred_by", pg ? 22 : 29, 6, pg ? 4 : 20, 0, 0, 1},
         {"customers", "since", 40, 7, 6, 0, 0, 1},
         {"items", "item_no", pg ? 2 : 4, pg ? 1 : 3, 8, 0, 0, 0},
         {"items", "descr", 4, 3, 60, 0, 0, 0},
         {"items", "price", pg ? 28 : 25, 6, pg ? 12 : 10, pg ? 10 : 0, pg ? 2 : 0, 0},
         {"items", "weight", 29, 6, 20, 0, 0, 1},
         {"items", "notes", 70, 9, 32, 0, 0, 1},
-        {"orders", "order_id", 22, 6, pg ? 4 : 10, 0, 0, 0},
-        {"orders", "cust_id", 22, 6, pg ? 4 : 10, 0, 0, 0},
+        {"orders", "order_id", pg ? 22 : 29, 6, pg ? 4 : 20, 0, 0, 0},
+        {"orders", "cust_id", pg ? 22 : 29, 6, pg ? 4 : 20, 0, 0, 0},
         {"orders", "ordered", 43, 7, 16, -1, 0, 0},
         {"orders", "total", pg ? 28 : 25, 6, pg ? 14 : 12, pg ? 12 : 0, pg ? 2 : 0, 1},
-        {"order_lines", "order_id", 22, 6, pg ? 4 : 10, 0, 0, 0},
+        {"order_lines", "order_id", pg ? 22 : 29, 6, pg ? 4 : 20, 0, 0, 0},
         {"order_lines", "line_no", 21, 6, pg ? 2 : 6, 0, 0, 0},
         {"order_lines", "item_no", pg ? 2 : 4, pg ? 1 : 3, 8, 0, 0, 0},
-        {"order_lines", "qty", 22, 6, pg ? 4 : 10, 0, 0, 0},
+        {"order_lines", "qty", pg ? 22 : 29, 6, pg ? 4 : 20, 0, 0, 0},
         {"order_lines", "amount", pg ? 28 : 25, 6, pg ? 14 : 12, pg ? 12 : 0, pg ? 2 : 0, 0},
     };
     std::map<std::string, std::vector<ColSeen>> cols;

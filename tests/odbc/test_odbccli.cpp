@@ -43,7 +43,7 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
                               "  order_lines      TABLE\n"
                               "  order_totals     VIEW\n"))
         << r.Output;
-    EXPECT_TRUE(Has(r.Output, "table order_lines\n  columns:\n    order_id     INTEGER          not null\n"
+    EXPECT_TRUE(Has(r.Output, "table order_lines\n  columns:\n    order_id     BIGINT           not null\n"
                               "    line_no      SMALLINT         not null\n")) << r.Output;
     // SQLite's ODBC driver reports NUMERIC(12,2) as DOUBLE.
     EXPECT_TRUE(Has(r.Output, "    amount       DOUBLE           not null\n")) << r.Output;
@@ -51,7 +51,7 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
     EXPECT_TRUE(Has(r.Output, "  primary key: order_id, line_no\n")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "    customers_name               unique     (name, city)\n")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "    orders_cust                  non-unique (cust_id)\n")) << r.Output;
-    EXPECT_TRUE(Has(r.Output, "view order_totals\n  columns:\n    order_id     INTEGER\n")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "view order_totals\n  columns:\n    order_id     BIGINT\n")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "environment stopped")) << r.Output;
     // The foreign keys come from the directory: customers refers to itself.
     EXPECT_TRUE(Has(r.Output, "foreign keys in the directory: 4 defined now, 0 kept from an earlier run\n"))
@@ -390,16 +390,16 @@ TEST_P(CatalogCli, CommandsOverOneDatabase)
         {"columns nosuch .dept", 1, "vym: there is no DB alias NOSUCH in the directory\n", {}},
         {"columns ODB .dept --tsv", 0,
          "NO\tNAME\tTYPE\tNATIVE\tLENGTH\tPRECISION\tSCALE\tNULLABLE\tKEYSEQ\n"
-         "1\tdept_id\tNUMERIC\t4\t10\t0\t0\tNO\t1\n"
-         "2\tparent_id\tNUMERIC\t4\t10\t0\t0\tYES\t\n"
+         "1\tdept_id\tNUMERIC\t-5\t20\t0\t0\tNO\t1\n"
+         "2\tparent_id\tNUMERIC\t-5\t20\t0\t0\tYES\t\n"
          "3\tname\tVARCHAR\t12\t30\t0\t0\tNO\t\n",
          {}},
         // Padded by display columns: the names take 6, 5 and 2 of them.
         {"columns ODB .gr\u00f6\u00dfe", 0,
          "NO   NAME                            TYPE       NATIVE   LENGTH      PRECISION  SCALE  NULLABLE  KEYSEQ\n"
          "1    stra\u00dfe                          VARCHAR    12       20          0          0      NO        1\n"
-         "2    l\u00e4nge                           NUMERIC    4        10          0          0      YES       \n"
-         "3    \u5e45                              NUMERIC    4        10          0          0      YES       \n",
+         "2    l\u00e4nge                           NUMERIC    -5       20          0          0      YES       \n"
+         "3    \u5e45                              NUMERIC    -5       20          0          0      YES       \n",
          {}},
         {"columns ODB ." + kLong, 1,
          "vym: the name " + kLong + " is too long: a catalog name holds at most 64 bytes, it has 76\n", {}},

@@ -243,6 +243,35 @@ TEST_P(OdbcDecl, ExtractRefusesMoreCharactersThanDeclared)
     EXPECT_TRUE(Has(x.Output, "a value of column v is longer than the column (5 characters)")) << x.Output;
 }
 
+// SQLite holds any value in any column, and its driver wraps a number past
+// the type it is read as (300 in a TINYINT as 44) or gives NULL for a text
+// in a number column: extract refuses such a value, naming its row and
+// column, rather than storing another one.
+TEST_P(OdbcDecl, ExtractRefusesAValueItsColumnCannotHold)
+{
+    if (Pg())
+        GTEST_SKIP() << "PostgreSQL holds no value outside its column's type";
+    const struct {
+        const char* Type;
+        const char* Value;
+        const char* Says;
+    } cases[] = {
+        {"TINYINT", "300", "row 2, column v holds 300, which is no 8-bit integer"},
+        {"SMALLINT", "-32769", "row 2, column v holds -32769, which is no 16-bit integer"},
+        {"INTEGER", "'abc'", "row 2, column v holds abc, which is no 64-bit integer"},
+        {"INTEGER", "1.5", "row 2, column v holds 1.5, which is no 64-bit integer"},
+        {"BOOLEAN", "'yes'", "row 2, column v holds yes, which is no boolean"},
+        {"BOOLEAN", "2", "row 2, column v holds 2, which is no boolean"},
+    };
+    for (const auto& c : cases) {
+        Run({"DROP TABLE IF EXISTS odd", std::string("CREATE TABLE odd (id INTEGER NOT NULL PRIMARY KEY, v ") + c.Type + ")",
+             "INSERT INTO odd VALUES (1, 1)", std::string("INSERT INTO odd VALUES (2, ") + c.Value + ")"});
+        CliRun x = Extract("odd");
+        EXPECT_EQ(x.Exit, 1) << c.Type << " " << c.Value << ": " << x.Output;
+        EXPECT_TRUE(Has(x.Output, "odd: " + std::string(c.Says))) << x.Output;
+    }
+}
+
 // SQLite's BLOB and CLOB hold values of any length: 100 KB of bytes and 10 KB
 // of text extracted and applied back byte for byte.
 TEST_P(OdbcDecl, LongSqliteValuesExtractAndApply)

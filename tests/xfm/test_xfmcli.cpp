@@ -104,6 +104,10 @@ TEST_F(XfmCliTest, ExtractsRowsWithTheirShapes)
                 int32_t v;
                 std::memcpy(&v, f, 4);
                 line += std::to_string(v);
+            } else if (col.Type == RDB_DT_BIGINT) {   // SQLite's INTEGER
+                int64_t v;
+                std::memcpy(&v, f, 8);
+                line += std::to_string(v);
             } else {
                 line += reinterpret_cast<const char*>(f);
             }

@@ -135,6 +135,17 @@ void CsoSqliteDecimal(CSS_ODBC_ColRec* r)
     r->LengthLen = sizeof r->Length;
 }
 
+void CsoSqliteInteger(CSS_ODBC_ColRec* r)
+{
+    if (r->DataType != SQL_INTEGER)
+        return;
+    r->DataType = SQL_BIGINT;
+    r->Precision = 19;
+    r->PrecisionLen = sizeof r->Precision;
+    r->Length = 8;
+    r->LengthLen = sizeof r->Length;
+}
+
 void CsoSqliteSizeless(CSS_ODBC_ColRec* r)
 {
     if (r->PrecisionLen != SQL_NULL_DATA && r->Precision != 0)
@@ -265,6 +276,7 @@ int16_t CSSODBCV0210GCol(CSS_HCONN hCtlgConn, CSS_ColRec* pBCol)
             return CsoNoElement(c, KQT_FAILED, __LINE__, "GetColEle Cid=%s,Tbl=%s", cid, tbl->pTblName);
         if (sqlite) {
             CsoSqliteDecimal(&row);
+            CsoSqliteInteger(&row);
             CsoSqliteSizeless(&row);
         }
         char why[2 * CSO_NAME];

@@ -220,6 +220,10 @@ void CsoSqliteSizeless(CSS_ODBC_ColRec* r);
 // of a value of p digits: described as the DECIMAL(p,s) its type name
 // declares (no precision: a free decimal).
 void CsoSqliteDecimal(CSS_ODBC_ColRec* r);
+// SQLite's driver gives every INTEGER column (whatever its declared name:
+// INT, INTEGER, a rowid key) as SQL_INTEGER, though SQLite holds 64-bit
+// values there, which a 32-bit read wraps: such a row becomes a BIGINT.
+void CsoSqliteInteger(CSS_ODBC_ColRec* r);
 // The kind, flags and states of a table request from its TABLE_TYPE (csscotbl).
 void CsoSetTableKind(CSS_TblRec* t, const CSS_ODBC_ObjRec& row, s_RDBConnAttr* attr);
 
