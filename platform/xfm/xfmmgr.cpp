@@ -115,6 +115,9 @@ struct File {
     std::string fileHash, fileName, oldId;
     std::string runAt;   // when this run opened the file, UTC
     sXFOptions opt{};
+    // The connections whose journal a first run has emptied of the file's
+    // earlier runs.
+    std::vector<s_RDBConnCB*> forgotten;
     std::vector<std::unique_ptr<TableState>> tables;
     TableState* active = nullptr;
 };
@@ -364,15 +367,14 @@ int16_t OldPointHeld(s_RDBConnCB* conn, const File& f, int tbl, bool* held)
     return 0;
 }
 
-// A first run starts the table's restart point afresh; the file's records
-// in the journal of earlier releases go too, so that no later restart
-// meets them.
-int16_t ForgetPoint(s_RDBConnCB* conn, const File& f, int tbl)
+// A first run starts the file's restart point afresh, every table's; the
+// file's records in the journal of earlier releases go too, so that no
+// later restart meets them.
+int16_t ForgetPoint(s_RDBConnCB* conn, const File& f)
 {
     OdbcStmt st;
-    if (int16_t rc = Run(conn, st,
-                         std::string("DELETE FROM ") + kJournal + " WHERE file_hash = ? AND file_name = ? AND tbl = ?",
-                         {&f.fileHash, &f.fileName}, {tbl}))
+    if (int16_t rc = Run(conn, st, std::string("DELETE FROM ") + kJournal + " WHERE file_hash = ? AND file_name = ?",
+                         {&f.fileHash, &f.fileName}, {}))
         return rc;
     bool has = false;
     if (int16_t rc = HasTable(conn, kOldJournal, false, &has); rc || !has)
@@ -429,28 +431,77 @@ int16_t ReadPoint(s_RDBConnCB* conn, const File& f, const TableState& ts, Point*
     return 0;
 }
 
+const char* AliasOf(const TableState& ts)
+{
+    return ts.rec.pDDBAliasName && *ts.rec.pDDBAliasName ? ts.rec.pDDBAliasName : ts.rec.pSDBAliasName;
+}
+
+// The journal of `conn` without the file's records of earlier runs,
+// committed at once (once a connection in a run): a restart continues only
+// the run that was interrupted, and skips only what that run committed,
+// whichever table it was killed in. Runs before the run's first rows on
+// `conn`, so the commit ends no work of the caller's.
+int16_t ForgetOn(File& f, s_RDBConnCB* conn)
+{
+    if (std::find(f.forgotten.begin(), f.forgotten.end(), conn) != f.forgotten.end())
+        return 0;
+    auto* rdb = static_cast<RDB_PubFunc*>(RdbVector());
+    ENV_ThrdDesc* td = EnvCurTD();
+    if (MakeJournal(conn) || ForgetPoint(conn, f))
+        return XFM_PROCESS_TABLE_FAILED;
+    if (rdb->RDBCommitConn(td, conn)) {
+        rdb->RDBRollbackConn(td, conn);
+        return XFM_PROCESS_TABLE_FAILED;
+    }
+    f.forgotten.push_back(conn);
+    return 0;
+}
+
+// A first run forgets the file's earlier runs on the connection of every
+// table before it applies anything on any: a table the run never reaches
+// keeps no record of an earlier run. A table whose connection cannot be
+// had now is forgotten on its own activation (which reports the failure).
+int16_t ForgetEarlierRuns(File& f)
+{
+    auto* rdb = static_cast<RDB_PubFunc*>(RdbVector());
+    for (const auto& other : f.tables) {
+        ENV_ThrdDesc* td = EnvCurTD();
+        const ERR_ExtErr kept = td ? td->Edata : ERR_ExtErr{};
+        s_RDBConnCB* conn = nullptr;
+        const bool had = rdb->RDBGethConn(AliasOf(*other), &conn) == 0 && RdbOdbcHandle(conn);
+        if (td)
+            td->Edata = kept;
+        if (had)
+            if (int16_t rc = ForgetOn(f, conn))
+                return rc;
+    }
+    return 0;
+}
+
 // The journal on the table's target connection: made when missing, emptied
-// for this file on a first run, read back on a restart. Runs inside the
-// caller's transaction: nothing is committed here.
+// for this file on a first run (committed, before any work), read back on
+// a restart inside the caller's transaction.
 int16_t Attach(File& f, TableState& ts)
 {
     if (ts.journalConn || f.mode == XFM_MODE_VALIDATE || f.mode == XFM_MODE_CR)
         return 0;
-    const char* alias = ts.rec.pDDBAliasName && *ts.rec.pDDBAliasName ? ts.rec.pDDBAliasName : ts.rec.pSDBAliasName;
     s_RDBConnCB* conn = nullptr;
     auto* rdb = static_cast<RDB_PubFunc*>(RdbVector());
-    if (int16_t rc = rdb->RDBGethConn(alias, &conn))
+    if (int16_t rc = rdb->RDBGethConn(AliasOf(ts), &conn))
         return rc;
     if (!RdbOdbcHandle(conn))
         return Report(XFM_PROCESS_TABLE_FAILED, 0, "the status journal needs an ODBC connection");
     if (f.fileName.size() > kMaxJournalName)
         return Report(XFM_PROCESS_TABLE_FAILED, 0, "the file's path is too long for the status journal");
-    if (MakeJournal(conn))
-        return XFM_PROCESS_TABLE_FAILED;
     if (f.mode == XFM_MODE_FIRST) {
-        if (ForgetPoint(conn, f, ts.index))
+        if (f.forgotten.empty())
+            if (int16_t rc = ForgetEarlierRuns(f))
+                return rc;
+        if (ForgetOn(f, conn))
             return XFM_PROCESS_TABLE_FAILED;
     } else {
+        if (MakeJournal(conn))
+            return XFM_PROCESS_TABLE_FAILED;
         Point p;
         if (int16_t rc = ReadPoint(conn, f, ts, &p))
             return rc;

@@ -28,39 +28,42 @@ constexpr int kRows = 10;
 
 // items(id INTEGER key, name VARCHAR(10) nullable): row i has id i+1 and
 // name "n<i+1>"; the name of row `longRow` (from 0) is "toolongname".
-std::string MakeFile(int rows, int longRow = -1, const char* alias = "DB")
+// Tables after the first are alike, named items2, items3...
+std::string MakeFile(int rows, int longRow = -1, const char* alias = "DB", int numTables = 1)
 {
-    xfm::Table t;
-    t.Alias = alias;
-    t.Name = "items";
-    t.DeltaFlags = XF_DELTA_INSERTS;
-    xfm::Column id, name;
-    id.Name = "id";
-    id.Type = RDB_DT_INTEGER;
-    id.Len = 4;
-    id.KeySeq = 1;
-    name.Name = "name";
-    name.Type = RDB_DT_VARCHAR;
-    name.Len = 11;
-    name.Nullable = 1;
-    t.Cols = {id, name};
-    int bad = 0;
-    EXPECT_TRUE(xfm::LayOut(&t, &bad));
     xfm::MemorySink sink;
     xfm::Writer w(&sink, 2048, "2026-01-02-03.04.05.000006");
     EXPECT_TRUE(w.Begin());
-    EXPECT_TRUE(w.BeginTable(t));
-    for (int i = 0; i < rows; ++i) {
-        std::vector<uint8_t> img(t.RowLen, 0);
-        int32_t v = i + 1;
-        std::memcpy(&img[t.Cols[0].Offset], &v, 4);
-        std::string n = i == longRow ? "toolongname" : "n" + std::to_string(i + 1);
-        int16_t l = static_cast<int16_t>(n.size());
-        std::memcpy(&img[t.Cols[1].Offset], &l, 2);
-        std::memcpy(&img[t.Cols[1].Offset + 2], n.data(), n.size());
-        EXPECT_TRUE(w.AddRow(XF_ACTION_INSERT, nullptr, img.data(), {})) << w.Error();
+    for (int k = 1; k <= numTables; ++k) {
+        xfm::Table t;
+        t.Alias = alias;
+        t.Name = k == 1 ? "items" : "items" + std::to_string(k);
+        t.DeltaFlags = XF_DELTA_INSERTS;
+        xfm::Column id, name;
+        id.Name = "id";
+        id.Type = RDB_DT_INTEGER;
+        id.Len = 4;
+        id.KeySeq = 1;
+        name.Name = "name";
+        name.Type = RDB_DT_VARCHAR;
+        name.Len = 11;
+        name.Nullable = 1;
+        t.Cols = {id, name};
+        int bad = 0;
+        EXPECT_TRUE(xfm::LayOut(&t, &bad));
+        EXPECT_TRUE(w.BeginTable(t));
+        for (int i = 0; i < rows; ++i) {
+            std::vector<uint8_t> img(t.RowLen, 0);
+            int32_t v = i + 1;
+            std::memcpy(&img[t.Cols[0].Offset], &v, 4);
+            std::string n = i == longRow ? "toolongname" : "n" + std::to_string(i + 1);
+            int16_t l = static_cast<int16_t>(n.size());
+            std::memcpy(&img[t.Cols[1].Offset], &l, 2);
+            std::memcpy(&img[t.Cols[1].Offset + 2], n.data(), n.size());
+            EXPECT_TRUE(w.AddRow(XF_ACTION_INSERT, nullptr, img.data(), {})) << w.Error();
+        }
+        EXPECT_TRUE(w.EndTable());
     }
-    EXPECT_TRUE(w.EndTable());
     EXPECT_TRUE(w.Finish()) << w.Error();
     return sink.Bytes;
 }
@@ -328,8 +331,9 @@ TEST_F(XfmMgrTest, ARefusedFileSaysWhy)
         std::snprintf(p.ExtractDDN, sizeof p.ExtractDDN, "%s", path.c_str());
         EXPECT_EQ(xfmv->XFMOpen(&h, XFM_MODE_VALIDATE, 10, "", "", &p, &file, &tables), c.rc) << c.what;
         EXPECT_EQ(Edata().ExtCode, c.ext) << c.what;
-        if (c.where)
+        if (c.where) {
             EXPECT_STREQ(Edata().ErrMsg, c.where) << c.what;
+        }
         const char* text = nullptr;
         ASSERT_EQ(err->ErrGetMsgText(KQT_COMP_XFM, c.rc == XFM_INVALID_XF ? c.ext : c.rc, nullptr, &text), 0) << c.what;
         EXPECT_STREQ(text, c.words) << c.what;
@@ -642,6 +646,63 @@ TEST_F(XfmMgrTest, JournalOnPostgreSQL)
     EXPECT_EQ(xfmv->XFMClose(h), 0);
     Exec("DROP TABLE " + items);
     rdb->RDBCommitConn(env->EnvGetTLS(), conn);
+}
+
+// A first run forgets the file's earlier runs in whole, committed before it
+// applies anything: a run killed (its work rolled back) before its first
+// commit, or after one in its first table, leaves a restart point of its
+// own commits only, and no table keeps the "applied" records of the full
+// run before it (which a restart would skip, rows never committed lost).
+TEST_F(XfmMgrTest, RestartContinuesOnlyTheInterruptedRun)
+{
+    const char* pg = std::getenv("VYM_PG");
+    for (const char* db : {"DB", "PGT"}) {
+        if (std::string(db) == "PGT") {
+            if (!pg || !*pg) {
+                std::printf("VYM_PG is not set: PostgreSQL not tried\n");
+                continue;
+            }
+            AddAlias("PGT", 'M', DBMSDLLVER_ODBC, pg);
+            ASSERT_EQ(rdb->RDBGethConn("PGT", &conn), 0) << Edata().ErrMsg;
+        }
+        path = home_ + "/" + db + ".xf";
+        std::ofstream(path, std::ios::binary) << MakeFile(kRows, -1, db, 2);
+        for (int committed : {0, 2}) {
+            // A full run of both tables.
+            ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+            for (sXFTable* t = tables; t; t = t->pNext) {
+                t->pDCol = dcols;
+                t->NumDCols = 2;
+                ASSERT_EQ(xfmv->XFMValidateTable(h, t), 0) << Edata().ErrMsg;
+                ASSERT_EQ(xfmv->XFMActivateTable(h, t, 1, XFM_STEP_INS_UPD), 0) << Edata().ErrMsg;
+                int32_t id = 0;
+                while (Next(&id) == 0)
+                    ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+            }
+            ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+            ASSERT_EQ(xfmv->XFMClose(h), 0);
+            // The next first run, killed in its first table.
+            ASSERT_EQ(Open(XFM_MODE_FIRST), 0) << Edata().ErrMsg;
+            int32_t id = 0;
+            for (int i = 0; i <= committed; ++i) {
+                if (i == committed && committed) {
+                    ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
+                }
+                ASSERT_EQ(Next(&id), 0);
+                ASSERT_EQ(xfmv->XFMSetRowStatus(h, 0, 1), 0);
+            }
+            ASSERT_EQ(xfmv->XFMAbort(h, conn), 0);
+            // Its restart goes on after its own commits, in both tables.
+            ASSERT_EQ(Open(XFM_MODE_RESTART), 0) << Edata().ErrMsg;
+            sXFRestartPoint rp{};
+            ASSERT_EQ(xfmv->XFMRestartPoint(h, conn, &rp), 0) << Edata().ErrMsg;
+            EXPECT_EQ(rp.NumDone, committed) << db << ", " << committed << " committed";
+            EXPECT_EQ(tables->NumInserted, committed) << db;
+            ASSERT_EQ(Next(&id), 0);
+            EXPECT_EQ(id, committed + 1) << db;
+            EXPECT_EQ(xfmv->XFMClose(h), 0);
+        }
+    }
 }
 
 namespace {
