@@ -2,7 +2,9 @@
 // file, delivers its rows converted to the caller's layout, keeps each row's
 // status and the table's counters, and journals the statuses in a process
 // table of the target database, written in the same transaction as the
-// caller's work, so that a restart resumes after the last commit. The
+// caller's work, so that a restart resumes after the last commit (a first
+// run empties the file's records of earlier runs, committed, before any
+// work, so that a restart resumes only the run interrupted). The
 // journal holds runs of rows: consecutive rows whose status changed to the
 // same value in one commit are one record, and later commits' records
 // override earlier ones. A file's restart point is keyed by the file's hash
