@@ -311,6 +311,23 @@ TEST_P(MssPrcTest, ProcedureAndItsTextOfSeveralPieces)
     EXPECT_STREQ(Edata().Token1, "dbo.nothing");
 }
 
+// A cached text length far beyond the text (a damaged catalog row's) does
+// not reserve what it claims: the text is read whole into an area that
+// grows with it.
+TEST_P(MssPrcTest, AHugeCachedTextLengthReservesNoMoreThanTheTextNeeds)
+{
+    s_CSS_ProcRec q{};
+    ASSERT_EQ(Get('B', 'P', "p_short", &q), 0) << Edata().Token1;
+    q.TextPLen = 0x6CFF07FF;
+    q.ReqType = 'T';
+    Fresh();
+    ASSERT_EQ(Vec(conn)->pCssGetPrcData(conn, &q), 0) << Edata().Token1;
+    ASSERT_NE(q.pTextP, nullptr);
+    EXPECT_STREQ(q.pTextP, "CREATE PROCEDURE p_short AS RETURN 0");
+    EXPECT_LE(q.TextPLen, 1 << 20);
+    mem->MemFree(q.pTextP, static_cast<uint32_t>(q.TextPLen), 0);
+}
+
 TEST_P(MssPrcTest, FunctionsOnlyIn2000AndOtherKindsWithoutACall)
 {
     s_CSS_ProcRec q{};

@@ -8,6 +8,7 @@
 // to move, and the data definition members (the trigger's Append letter).
 #include "cssmint.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -16,6 +17,9 @@ namespace {
 
 constexpr int32_t kTextStep = 512;
 constexpr int32_t kTextFirstMin = 8;   // the first buffer holds at least this
+// and at most this: a larger cached length (a damaged catalog row may claim
+// gigabytes) is reached by growing as the pieces come.
+constexpr int32_t kTextFirstMax = 1 << 20;
 
 // The buffer size to ask for a text of `len` bytes: 2000 and 7.0 the next
 // multiple of 8 above it, 6.5 the length and its terminator.
@@ -55,7 +59,7 @@ int16_t ReadText(MssCall& c, int32_t id, int32_t first, CssTextArea& b, const Te
     MssRec in(c.List(MSS_TBLEQC)), out(c.List(MSS_TRITXT));
     in.SetInt(0, id);
     b.Blank = k.Blank;
-    if (!b.Reserve(first < kTextFirstMin ? kTextFirstMin : first))
+    if (!b.Reserve(std::clamp(first, kTextFirstMin, kTextFirstMax)))
         return k.NoArea();
     const bool laid = LaidText(c);
     auto fail = [&](int16_t rc) {
