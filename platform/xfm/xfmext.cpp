@@ -193,7 +193,7 @@ bool StoreInteger(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, st
 
 // The first diagnostic of a fetch or read answered with SQL_SUCCESS_WITH_INFO
 // that says a value was cut (01004) or out of range (22003), as
-// "column NAME: STATE message"; empty when there is none. A driver that
+// "column NAME: ... (STATE message)"; empty when there is none. A driver that
 // wraps or cuts a value says so only there.
 std::string ValueCut(SQLHSTMT st, const Table& t, SQLUSMALLINT readColumn)
 {
@@ -206,13 +206,12 @@ std::string ValueCut(SQLHSTMT st, const Table& t, SQLUSMALLINT readColumn)
         const std::string s(reinterpret_cast<char*>(state));
         if (s != "01004" && s != "22003")
             continue;
-        SQLLEN col = readColumn;
+        SQLINTEGER col = readColumn;   // the field is 32-bit
         if (!readColumn)
             SQLGetDiagField(SQL_HANDLE_STMT, st, i, SQL_DIAG_COLUMN_NUMBER, &col, 0, nullptr);
-        const std::string name =
-            col >= 1 && static_cast<size_t>(col) <= t.Cols.size() ? t.Cols[col - 1].Name : "?";
-        return "column " + name + ": the driver cut or wrapped its value (" + s + " " +
-               reinterpret_cast<char*>(msg) + ")";
+        const std::string which =
+            col >= 1 && static_cast<size_t>(col) <= t.Cols.size() ? "column " + t.Cols[col - 1].Name : "a column";
+        return which + ": the driver cut or wrapped its value (" + s + " " + reinterpret_cast<char*>(msg) + ")";
     }
 }
 

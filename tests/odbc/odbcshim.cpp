@@ -25,6 +25,10 @@ std::atomic<int> g_allocs{0};
 std::atomic<int> g_drops{0};
 std::atomic<int> g_infoAlloc{0};
 std::atomic<int> g_infoDrop{0};
+std::atomic<int> g_cutFetch{0};
+int g_cutColumn = 0;
+char g_cutState[6] = "";
+std::atomic<SQLHSTMT> g_cutStmt{nullptr};   // the statement whose fetch says it cut a value
 
 // The columns each statement bound, for the forged answers.
 struct Bound {
@@ -100,6 +104,12 @@ void OdbcShimFail(const char* call, int nth)
         g_failOption = nth;
 }
 void OdbcShimFetchInfo(int nth) { g_infoFetch = nth; }
+void OdbcShimFetchCut(int nth, int column, const char* state)
+{
+    g_cutColumn = column;
+    std::snprintf(g_cutState, sizeof g_cutState, "%s", state);
+    g_cutFetch = nth;
+}
 void OdbcShimAllocInfo(int nth) { g_infoAlloc = nth; }
 void OdbcShimDropInfo(int nth) { g_infoDrop = nth; }
 void OdbcShimForge(const char* name, int column, long value)
@@ -120,6 +130,8 @@ void OdbcShimReset()
     g_drops = 0;
     g_infoAlloc = 0;
     g_infoDrop = 0;
+    g_cutFetch = 0;
+    g_cutStmt = nullptr;
     std::lock_guard<std::mutex> lk(g_mu);
     g_forges.clear();
 }
@@ -179,9 +191,15 @@ SQLRETURN SQL_API SQLFetch(SQLHSTMT stmt)
             stmt, 9999, SQL_C_CHAR, buf, sizeof buf, &ind);
         return SQL_ERROR;
     }
+    if (g_cutStmt == stmt)
+        g_cutStmt = nullptr;
     SQLRETURN r = Real<SQLRETURN (*)(SQLHSTMT)>("SQLFetch")(stmt);
     if (r == SQL_SUCCESS || r == SQL_SUCCESS_WITH_INFO)
         ApplyForges(stmt);
+    if (r == SQL_SUCCESS && Fire(g_cutFetch)) {
+        g_cutStmt = stmt;
+        return SQL_SUCCESS_WITH_INFO;
+    }
     if (r == SQL_SUCCESS && Fire(g_infoFetch))
         return SQL_SUCCESS_WITH_INFO;
     return r;
@@ -202,6 +220,34 @@ SQLRETURN SQL_API SQLError(SQLHENV env, SQLHDBC dbc, SQLHSTMT stmt, SQLCHAR* sta
     int n = std::snprintf(reinterpret_cast<char*>(msg), static_cast<size_t>(size), "scripted diagnostic %d", left);
     if (len)
         *len = static_cast<SQLSMALLINT>(n);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLGetDiagRec(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT rec, SQLCHAR* state,
+                                SQLINTEGER* native, SQLCHAR* msg, SQLSMALLINT size, SQLSMALLINT* len)
+{
+    if (type != SQL_HANDLE_STMT || h != g_cutStmt.load())
+        return Real<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLCHAR*, SQLINTEGER*, SQLCHAR*, SQLSMALLINT,
+                                  SQLSMALLINT*)>("SQLGetDiagRec")(type, h, rec, state, native, msg, size, len);
+    if (rec != 1)
+        return SQL_NO_DATA;
+    std::memcpy(state, g_cutState, sizeof g_cutState);
+    *native = 0;
+    int n = std::snprintf(reinterpret_cast<char*>(msg), static_cast<size_t>(size), "scripted value cut");
+    if (len)
+        *len = static_cast<SQLSMALLINT>(n);
+    return SQL_SUCCESS;
+}
+
+SQLRETURN SQL_API SQLGetDiagField(SQLSMALLINT type, SQLHANDLE h, SQLSMALLINT rec, SQLSMALLINT field, SQLPOINTER info,
+                                  SQLSMALLINT size, SQLSMALLINT* len)
+{
+    if (type != SQL_HANDLE_STMT || h != g_cutStmt.load())
+        return Real<SQLRETURN (*)(SQLSMALLINT, SQLHANDLE, SQLSMALLINT, SQLSMALLINT, SQLPOINTER, SQLSMALLINT,
+                                  SQLSMALLINT*)>("SQLGetDiagField")(type, h, rec, field, info, size, len);
+    if (rec != 1 || field != SQL_DIAG_COLUMN_NUMBER)
+        return SQL_NO_DATA;
+    *static_cast<SQLINTEGER*>(info) = g_cutColumn;
     return SQL_SUCCESS;
 }
 

@@ -17,6 +17,11 @@ void OdbcShimAllocInfo(int nth);
 // The nth call (1 = the next) of SQLFreeStmt with SQL_DROP that drops a
 // statement answers SQL_SUCCESS_WITH_INFO for it.
 void OdbcShimDropInfo(int nth);
+// The nth call (1 = the next) of SQLFetch that delivers a row answers
+// SQL_SUCCESS_WITH_INFO with one diagnostic of `state` for result column
+// `column` (SQLGetDiagRec, SQLGetDiagField), as a driver that cut or
+// wrapped that column's value says it; until the statement's next fetch.
+void OdbcShimFetchCut(int nth, int column, const char* state);
 // Forged driver answers: every row fetched whose fourth column (COLUMN_NAME
 // of SQLColumns and SQLPrimaryKeys) reads `name` gets `value` in its bound
 // integer column `column` (16 or 32 bits, as bound). Cleared by the reset.

@@ -1,8 +1,10 @@
 // test_odbcfault - the ODBC catalog driver when ODBC calls fail: the
 // diagnostics in the thread's RDB_ThrdBlk, 7500, statements dropped on every
 // exit, nothing wrong left in the cache; element allocation failures; keys
-// and indexes of more columns than the records hold.
+// and indexes of more columns than the records hold; extract's rows when
+// the driver says it cut a value.
 #include "odbcfix.h"
+#include "xfm/xfmext.h"
 
 #include <sql.h>
 #include <sqlext.h>
@@ -385,6 +387,51 @@ TEST_P(OdbcFault, NamesEscapedBeforeOptionsFail)
     VymTrcCapture(0);
     VymTrcClear();
     VymSetTraceMask(KQT_COMP_CSS, 0);
+}
+
+// A driver that cut or wrapped a value says so in a diagnostic of the
+// fetch (01004, 22003) and answers SQL_SUCCESS_WITH_INFO: extract fails
+// naming the row and the column, and never stores the value it was given.
+TEST_P(OdbcFault, ExtractRefusesAValueTheDriverCutOrWrapped)
+{
+    s_RDBConnCB* conn = nullptr;
+    ASSERT_EQ(rdb->RDBGethConn("ODB", &conn), 0) << td->Edata.ErrMsg;
+    xfm::Table t;
+    t.Creator = Cid();
+    t.Name = "customers";
+    t.DeltaFlags = XF_DELTA_INSERTS;
+    t.Cols = {{"cust_id", RDB_DT_BIGINT, SQL_BIGINT, 8, 19, 0, 0, 1},
+              {"name", RDB_DT_VARCHAR, SQL_VARCHAR, 40, 0, 0, 0, 0}};
+    int bad = -1;
+    ASSERT_TRUE(xfm::LayOut(&t, &bad)) << bad;
+    const struct {
+        const char* State;
+        int Column;
+        const char* Says;
+    } cases[] = {
+        {"22003", 1, "row 2, column cust_id: the driver cut or wrapped its value (22003 "},
+        {"01004", 2, "row 2, column name: the driver cut or wrapped its value (01004 "},
+        {"22003", 0, "row 2, a column: the driver cut or wrapped its value (22003 "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.State);
+        xfm::MemorySink sink;
+        xfm::Writer w(&sink, xfm::kDefaultBlockSize, "test");
+        ASSERT_TRUE(w.Begin() && w.BeginTable(t)) << w.Error();
+        OdbcShimFetchCut(2, c.Column, c.State);
+        std::string why;
+        EXPECT_FALSE(xfm::ExtractRows(rdb, conn, t, XF_ACTION_INSERT, &w, &why));
+        EXPECT_EQ(why.rfind(c.Says, 0), 0u) << why;
+        rdb->RDBRollbackConn(td, conn);
+    }
+    // Unarmed, the same rows extract.
+    OdbcShimReset();
+    xfm::MemorySink sink;
+    xfm::Writer w(&sink, xfm::kDefaultBlockSize, "test");
+    ASSERT_TRUE(w.Begin() && w.BeginTable(t)) << w.Error();
+    std::string why;
+    EXPECT_TRUE(xfm::ExtractRows(rdb, conn, t, XF_ACTION_INSERT, &w, &why)) << why;
+    rdb->RDBRollbackConn(td, conn);
 }
 
 }  // namespace
