@@ -11,15 +11,18 @@
 #include "aplexit.h"
 #include "aplvec.h"
 #include "dalvec.h"
+#include "vymtest.h"
 #include "xfmvec.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -209,14 +212,207 @@ struct ApplyMeter {
     std::string Table;
 };
 
+// The rows in error of a run, said after it: the first ten with why, the
+// others counted.
+struct ErrorRows {
+    static constexpr size_t kSaid = 10;
+    std::vector<std::string> Lines;
+    int64_t More = 0;
+
+    bool Full() const { return Lines.size() >= kSaid; }
+    void Print() const
+    {
+        for (const std::string& l : Lines)
+            std::fprintf(stderr, "vym: %s\n", l.c_str());
+        if (More)
+            std::fprintf(stderr, "vym: %lld more rows in error\n", static_cast<long long>(More));
+    }
+};
+
+// What apply's notify and log exits share through the request's anchor.
+struct ApplyAnchor {
+    ApplyMeter Meter;
+    ErrorRows Errors;
+};
+
 void ApplyProgress(void* progress)
 {
     const auto* p = static_cast<const s_APLProgress*>(progress);
-    auto* m = static_cast<ApplyMeter*>(p->pProdAnchor);
+    ApplyMeter* m = &static_cast<ApplyAnchor*>(p->pProdAnchor)->Meter;
     m->Done = static_cast<int64_t>(p->TotProcessedSoFar) + p->TotRowsFailed;
     m->Table = p->pTableName ? p->pTableName : "";
     m->Line.SetTotal(p->TotToBeProcessed);
     m->Line.Update(m->Done, m->Table.c_str());
+}
+
+// The database's own text of its last error on this thread, or "".
+std::string DbMessage()
+{
+    ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    const auto* tb = td ? static_cast<const RDB_ThrdBlk*>(td->pRdbTb) : nullptr;
+    if (!tb || !tb->dberr.ErrPresent)
+        return "";
+    std::string text = tb->dberr.DBMSType == DBMS_RDB                                ? tb->db.rdb.Text
+                       : tb->dberr.DBMSType == DBMS_DB2UDB && tb->db.DB2CS.NumErrs < 1 ? tb->db.DB2CS.SQLCASqlerrmc
+                       : tb->db.odbc.NumErrs > 0                                      ? tb->db.odbc.MsgText[0]
+                                                                                      : "";
+    // One line: psqlODBC's message runs over several and ends in its own trailer.
+    constexpr std::string_view trailer = ";\nError while executing the query";
+    text.erase(text.find_last_not_of(" \n\r") + 1);
+    if (text.ends_with(trailer))
+        text.erase(text.size() - trailer.size());
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// A value of the apply row as a key names it: numbers as they are, texts
+// quoted (cut after 40 bytes), NULL.
+std::string ValueText(const sXFCol& c, const uint8_t* row)
+{
+    const uint8_t* p = row + c.Offset;
+    int16_t ind = 0;
+    if (c.Nullable)
+        std::memcpy(&ind, p - 2, 2);
+    if (ind < 0)
+        return "NULL";
+    auto num = [p]<class T>(T v) {
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    };
+    std::string text;
+    switch (c.Type) {
+    case RDB_DT_BIT: return std::to_string(num(uint8_t{}));
+    case RDB_DT_TINYINT: return c.Signed ? std::to_string(num(int8_t{})) : std::to_string(num(uint8_t{}));
+    case RDB_DT_SMALLINT: return std::to_string(num(int16_t{}));
+    case RDB_DT_INTEGER: return std::to_string(num(int32_t{}));
+    case RDB_DT_INT64:
+    case RDB_DT_BIGINT: return std::to_string(num(int64_t{}));
+    case RDB_DT_REAL:
+    case RDB_DT_DOUBLE: {
+        char buf[32];
+        if (c.Type == RDB_DT_REAL)
+            std::snprintf(buf, sizeof buf, "%.9g", static_cast<double>(num(float{})));
+        else
+            std::snprintf(buf, sizeof buf, "%.17g", num(double{}));
+        return buf;
+    }
+    case RDB_DT_CHAR:
+        text.assign(reinterpret_cast<const char*>(p), static_cast<size_t>(c.Len));
+        text.erase(text.find_last_not_of(' ') + 1);
+        break;
+    case RDB_DT_VARCHAR:
+    case RDB_DT_VARCHARZ:
+    case RDB_DT_VARBINARY: {
+        const uint16_t n = num(uint16_t{});
+        text.assign(reinterpret_cast<const char*>(p) + 2, std::min<size_t>(n, static_cast<size_t>(c.Len)));
+        break;
+    }
+    case RDB_DT_BINARY:
+    case RDB_DT_CLOB:
+    case RDB_DT_BLOB: return "(" + std::string(c.pName ? c.pName : "") + ")";
+    default:   // a text with its terminator: CHARZ, decimals, dates and times
+        text.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), 80));
+        if (c.Type != RDB_DT_CHARZ)
+            return text;
+    }
+    return "'" + (text.size() > 40 ? text.substr(0, 40) + "..." : text) + "'";
+}
+
+// The key of an apply row: "id=3" or "a=1, b='x'", in key order.
+std::string KeyText(const sXFTable* t, const void* row)
+{
+    std::vector<const sXFCol*> key;
+    for (const sXFCol* c = t ? t->pDCol : nullptr; c; c = c->pNext)
+        if (c->KeySeq > 0)
+            key.push_back(c);
+    std::sort(key.begin(), key.end(), [](const sXFCol* a, const sXFCol* b) { return a->KeySeq < b->KeySeq; });
+    std::string out;
+    for (const sXFCol* c : key)
+        out += (out.empty() ? "" : ", ") + std::string(c->pName ? c->pName : "") + "=" +
+               ValueText(*c, static_cast<const uint8_t*>(row));
+    return out;
+}
+
+// Why a row's status is an error: apply's own refusals, else the database's text.
+std::string RowFailure(int16_t status)
+{
+    switch (status) {
+    case -8008: return "inserts are not allowed into the table";
+    case -8009: return "deletes are not allowed from the table";
+    case -8011: return "updates are not allowed of the table";
+    case -8010:
+    case -8012: return "its before image is not on the conflict file";
+    case XFM_ST_MISMATCHED: return "the row was changed in the table too and the table's conflict rule rejects it";
+    default: break;
+    }
+    std::string db = DbMessage();
+    if (!db.empty())
+        return db;
+    return status == XFM_ST_DUP_INSERT ? "a row of the same key is in the table" : "the database refused it";
+}
+
+// Apply's log exit: each row in error with its table, row and reason.
+int16_t LogRowError(void* logCB)
+{
+    const auto* l = static_cast<const s_APLLogCB*>(logCB);
+    const bool conv = l->LogCode == APL_LOG_ROW_CONV || l->LogCode == APL_LOG_CR_CONV;
+    // Rows not found are counted apart, not as errors.
+    const bool failed = l->LogCode == APL_LOG_ROW_FAILED && l->XFMStatus != XFM_ST_NOT_FOUND_UPD &&
+                        l->XFMStatus != XFM_ST_NOT_FOUND;
+    if (!conv && !failed)
+        return 0;
+    ErrorRows& e = static_cast<ApplyAnchor*>(l->pProdAnchor)->Errors;
+    if (e.Full()) {
+        ++e.More;
+        return 0;
+    }
+    std::string table = l->pCreatorID && l->pCreatorID[0] ? std::string(l->pCreatorID) + "." : "";
+    table += l->pTableName ? l->pTableName : "";
+    if (conv) {
+        // The manager's own text of the value that does not convert.
+        ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+        e.Lines.push_back(table + " row " + std::to_string(l->XFMRowNumber) +
+                          (l->LogCode == APL_LOG_CR_CONV ? " of the conflict file: " : ": ") +
+                          (td ? td->Edata.ErrMsg : ""));
+    } else {
+        e.Lines.push_back(table + " row with key " + KeyText(static_cast<const sXFTable*>(l->pXFTable), l->pXFMRow) +
+                          ": " + RowFailure(l->XFMStatus));
+    }
+    return 0;
+}
+
+// The texts below a failed request's line: the insert texts 3 and 4 (a bare
+// number is no reason: the message's own code says it) and the database's
+// or manager's own text, which gives a token cut short whole. A stop at the
+// error row limit has none: its rows were said.
+void PrintFailureTexts(const s_APLCA& ca, const ENV_ThrdDesc* td)
+{
+    if (ca.ErrMsgNum == APLERR_ERR_ROW_LIMIT_EXCEEDED)
+        return;
+    const char* own = td && td->Edata.ErrMsg[0] ? td->Edata.ErrMsg : nullptr;
+    bool ownSaid = false;
+    for (const char* tok : {ca.ErrTok3, ca.ErrTok4}) {
+        if (!tok[0] || std::strspn(tok, "-0123456789") == std::strlen(tok))
+            continue;
+        const bool whole = own && std::strncmp(own, tok, std::strlen(tok)) == 0;
+        std::fprintf(stderr, "vym:   %s\n", whole ? own : tok);
+        ownSaid = ownSaid || whole;
+    }
+    if (own && !ownSaid)
+        std::fprintf(stderr, "vym:   %s\n", own);
+}
+
+// A compiled apply object the restore refused, in its own words; false for another failure.
+bool SayRefusedObject(const std::string& path, int16_t rc)
+{
+    const std::string title = VymLastSysErrTitle();
+    if (rc != KQT_FAILED || title.rfind("Invalid Compiled Extract Object", 0) != 0)
+        return false;
+    ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+    const bool piece = title.ends_with("Data") && td && td->Edata.Token1[0];
+    std::fprintf(stderr, "vym: %s is refused as a compiled apply object: %s%s%s%s\n", path.c_str(), title.c_str(),
+                 piece ? " (" : "", piece ? td->Edata.Token1 : "", piece ? ")" : "");
+    return true;
 }
 
 // An exit's log lines, on standard error.
@@ -352,25 +548,25 @@ int RunApply(const ApplyOpts& o)
     }
     if (mem->MemHeapOpen(&p.hRtnHeap, 16, 150) != 0)
         return kExitFault;
-    ApplyMeter meter;
-    if (meter.Line.On()) {
+    ApplyAnchor anchor;
+    ApplyMeter& meter = anchor.Meter;
+    p.pProdAnchor = &anchor;
+    if (meter.Line.On())
         p.pNotifyExit = ApplyProgress;
-        p.pProdAnchor = &meter;
-    }
+    if (func == 'A' || func == 'X')
+        p.pErrorLogExit = LogRowError;
     int16_t rc = apl->pAplApply(func, &p, &ca);
     if (meter.Done > 0)
         meter.Line.Finish(meter.Done, meter.Table.c_str());
+    anchor.Errors.Print();
     int exitCode = kExitOk;
-    if (rc != 0) {
+    if (rc != 0 && func == 'X' && SayRefusedObject(o.Compiled, rc)) {
+        exitCode = kExitFault;
+    } else if (rc != 0) {
         ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
         std::fprintf(stderr, "vym: apply of %s into %s failed: %s%s\n", o.File.c_str(), alias.c_str(),
                      ApplyReason(rc, ca).c_str(), DiskFull(td).c_str());
-        for (const char* tok : {ca.ErrTok3, ca.ErrTok4})
-            if (tok[0])
-                std::fprintf(stderr, "vym:   %s\n", tok);
-        // the database's or manager's own text, unless a token said it already
-        if (td && td->Edata.ErrMsg[0] && std::strcmp(td->Edata.ErrMsg, ca.ErrTok3) != 0)
-            std::fprintf(stderr, "vym:   %s\n", td->Edata.ErrMsg);
+        PrintFailureTexts(ca, td);
         exitCode = kExitFault;
     } else if (func == 'C') {
         const std::string temp = VymOutputTemp(target);

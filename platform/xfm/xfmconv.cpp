@@ -51,6 +51,75 @@ Family FamilyOf(uint8_t t)
     }
 }
 
+// A generic type's name as messages give it.
+std::string TypeName(uint8_t t)
+{
+    switch (t) {
+    case RDB_DT_CHAR:
+    case RDB_DT_CHARZ: return "CHAR";
+    case RDB_DT_VARCHAR:
+    case RDB_DT_VARCHARZ: return "VARCHAR";
+    case RDB_DT_BINARY: return "BINARY";
+    case RDB_DT_VARBINARY: return "VARBINARY";
+    case RDB_DT_BIT: return "BIT";
+    case RDB_DT_TINYINT: return "TINYINT";
+    case RDB_DT_SMALLINT: return "SMALLINT";
+    case RDB_DT_INTEGER: return "INTEGER";
+    case RDB_DT_INT64:
+    case RDB_DT_BIGINT: return "BIGINT";
+    case RDB_DT_REAL: return "REAL";
+    case RDB_DT_DOUBLE: return "DOUBLE";
+    case RDB_DT_PACKED:
+    case RDB_DT_DECIMALF:
+    case RDB_DT_DECIMAL:
+    case RDB_DT_FLOATNUM:
+    case RDB_DT_NUMBER:
+    case RDB_DT_NUMERIC: return "DECIMAL";
+    case RDB_DT_DATE: return "DATE";
+    case RDB_DT_TIME: return "TIME";
+    case RDB_DT_ORADATE:
+    case RDB_DT_TIMESTAMP:
+    case RDB_DT_DATETIME:
+    case RDB_DT_TSTMP:
+    case RDB_DT_TSTMP_LZ: return "TIMESTAMP";
+    case RDB_DT_TSTMP_TZ: return "TIMESTAMP WITH TIME ZONE";
+    case RDB_DT_INTVL_YM: return "INTERVAL YEAR TO MONTH";
+    case RDB_DT_INTVL_DS: return "INTERVAL DAY TO SECOND";
+    case RDB_DT_CLOB: return "CLOB";
+    case RDB_DT_BLOB: return "BLOB";
+    default: return "type " + std::to_string(t);
+    }
+}
+
+// A type with its size: a text's characters (`bytes`: its length in bytes,
+// when its characters are not known), a binary's bytes, a decimal's
+// precision and scale.
+std::string TypeText(uint8_t t, int32_t size, bool bytes, int prec, int scale)
+{
+    std::string out = TypeName(t);
+    const Family f = FamilyOf(t);
+    if (f == F_TEXT || f == F_BIN)
+        out += "(" + std::to_string(size) + (bytes && f == F_TEXT ? " bytes)" : ")");
+    else if (out == "DECIMAL" && prec > 0)
+        out += "(" + std::to_string(prec) + "," + std::to_string(scale) + ")";
+    return out;
+}
+
+// A column of the file: its characters when the file knows them, else its bytes.
+std::string FileTypeText(const Column& c)
+{
+    return TypeText(c.Type, c.Chars ? c.Chars : c.Len, c.Chars == 0, c.Precision, c.Scale);
+}
+
+std::string DestTypeText(uint8_t t, int32_t len, bool charCounted, int prec, int scale)
+{
+    RDB_ColDef d{};
+    d.DataType = t;
+    d.Len = len;
+    d.CharCounted = charCounted;
+    return TypeText(t, RdbCharsOf(d), false, prec, scale);
+}
+
 // Which source families convert into which destination family.
 bool Convertible(Family s, Family d, uint8_t st, uint8_t dt)
 {
@@ -334,7 +403,9 @@ bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out
             const Column& sc = src.Cols[cc.src];
             if (!Convertible(FamilyOf(sc.Type), FamilyOf(d->Type), sc.Type, d->Type)) {
                 *code = kNotCompatible;
-                *why = std::string("column ") + d->pName + " cannot be converted from its type on the file";
+                *why = std::string("column ") + d->pName + " cannot be converted from its type on the file (" +
+                       FileTypeText(sc) + " on the file, " +
+                       DestTypeText(d->Type, d->Len, d->CharCounted, d->Precision, d->Scale) + " in the table)";
                 return false;
             }
         }
@@ -354,6 +425,22 @@ bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out
         d->Offset = list->Col[i].Offset;
     }
     return true;
+}
+
+std::string ConvFailText(const Table& src, const ColConv& cc, const Row& row)
+{
+    const RDB_ColDef& d = cc.dst;
+    std::string out = std::string("the value of column ") + (d.pColName ? d.pColName : "");
+    if (cc.src < 0 || static_cast<size_t>(cc.src) >= src.Cols.size())
+        return out + " is not on the file and the column is NOT NULL in the table";
+    const Column& c = src.Cols[cc.src];
+    int16_t ind = 0;
+    if (c.Nullable)
+        std::memcpy(&ind, row.Image.data() + c.Offset - 2, 2);
+    if (ind < 0)
+        return out + " is NULL on the file and the column is NOT NULL in the table";
+    return out + " cannot be converted to " + DestTypeText(d.DataType, d.Len, d.CharCounted, d.Precision, d.Scale) +
+           " from " + FileTypeText(c) + " on the file";
 }
 
 bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vector<uint8_t>* dst,

@@ -29,6 +29,11 @@ struct TableConv {
 bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out, int* badCol, int16_t* code,
                  std::string* why);
 
+// Why a value of `row` does not convert into its destination column: a
+// NULL the column takes none of, or the column and both types, the
+// destination's in characters.
+std::string ConvFailText(const Table& src, const ColConv& cc, const Row& row);
+
 // Converts a row: the destination row, its presence bytes and its LOBs
 // (handles point into `lobs`). False with the failing destination column.
 bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vector<uint8_t>* dst,

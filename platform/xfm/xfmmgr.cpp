@@ -934,7 +934,7 @@ int16_t Deliver(File& f, TableState& ts, uint32_t r, void** row, int16_t* prev, 
     int bad = 0;
     if (!ConvertRow(t, ts.conv, ts.row, &ts.drow, &ts.present, &ts.lobs, &ts.handles, &bad)) {
         SetStatus(ts, r, XFM_ST_CONV_ERR, 0);
-        Report(XFM_CONVERSION_ERROR, 0, std::string("column ") + ts.conv.cols[bad].dst.pColName);
+        Report(XFM_CONVERSION_ERROR, 0, ConvFailText(t, ts.conv.cols[bad], ts.row));
         if (ENV_ThrdDesc* td = EnvCurTD()) {
             td->Edata.IntCode = static_cast<int32_t>(r + 1);
             td->Edata.AuxCode = bad;

@@ -312,6 +312,63 @@ TEST_F(AplCmd, CompileErrorLimitDeleteAllAndExit)
     EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
 }
 
+// The rows in error are told with their table, row and reason (a value the
+// file's type cannot give the table's column, the database's refusal), ten
+// of them and then how many more; an incompatible column names both types
+// without a bare code; a file that is no compiled object is said to be none.
+TEST_F(AplCmd, ErrorRowsAndFailuresSayWhy)
+{
+    Sql("lite.db", "CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(30))");
+    Sql("target.db", "CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, s VARCHAR(5), CHECK (id <> 3))");
+    std::string sql = "BEGIN;";
+    for (int i = 1; i <= 24; ++i)
+        sql += "INSERT INTO w VALUES (" + std::to_string(i) + ", '" + (i % 2 ? "ok" : "far too long") + "');";
+    Sql("lite.db", sql + "COMMIT;");
+    const std::string out = home_ + "/w.xf";
+    ASSERT_EQ(RunVym(home_, "extract db w " + out).Exit, 0);
+    auto lines = [](const std::string& text, const std::string& start) {
+        int n = 0;
+        for (size_t at = text.find("\n" + start); at != std::string::npos; at = text.find("\n" + start, at + 1))
+            ++n;
+        return n;
+    };
+
+    CliRun rows = RunVym(home_, "apply " + out + " tgt");
+    EXPECT_EQ(rows.Exit, 1) << rows.Output;
+    EXPECT_EQ(CountsOf(rows.Output, "w").Errors, 13) << rows.Output;
+    const std::string conv = "vym: w row 2: the value of column s cannot be converted to VARCHAR(5) from VARCHAR(120 bytes) on the file";
+    EXPECT_NE(rows.Output.find(conv), std::string::npos) << rows.Output;
+    EXPECT_NE(rows.Output.find("vym: w row with key id=3: "), std::string::npos) << rows.Output;
+    EXPECT_NE(rows.Output.find("CHECK constraint failed"), std::string::npos) << rows.Output;
+    EXPECT_EQ(lines("\n" + rows.Output, "vym: w row "), 10) << rows.Output;
+    EXPECT_NE(rows.Output.find("vym: 3 more rows in error"), std::string::npos) << rows.Output;
+
+    Sql("target.db", "DELETE FROM w");
+    CliRun lim = RunVym(home_, "apply " + out + " tgt --error-limit 1");
+    EXPECT_EQ(lim.Exit, 1) << lim.Output;
+    EXPECT_NE(lim.Output.find("code 16503"), std::string::npos) << lim.Output;
+    EXPECT_NE(lim.Output.find(conv), std::string::npos) << lim.Output;
+    EXPECT_EQ(lim.Output.find("vym:   column s"), std::string::npos) << lim.Output;
+
+    AddAlias("TG2", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + home_ + "/target2.db");
+    Sql("target2.db", "CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, s INTEGER)");
+    CliRun inc = RunVym(home_, "apply " + out + " tg2");
+    EXPECT_EQ(inc.Exit, 1) << inc.Output;
+    EXPECT_NE(inc.Output.find("vym:   column s cannot be converted from its type on the file (VARCHAR(120 bytes) "
+                              "on the file, "),
+              std::string::npos)
+        << inc.Output;
+    EXPECT_NE(inc.Output.find(" in the table)"), std::string::npos) << inc.Output;
+    EXPECT_EQ(lines("\n" + inc.Output, "vym:   1"), 0) << "a bare code line: " << inc.Output;
+
+    CliRun obj = RunVym(home_, "apply " + out + " tgt --compiled " + out);
+    EXPECT_EQ(obj.Exit, 1) << obj.Output;
+    EXPECT_NE(obj.Output.find(out + " is refused as a compiled apply object: Invalid Compiled Extract Object Hdr"),
+              std::string::npos)
+        << obj.Output;
+    EXPECT_EQ(obj.Output.find("code -1"), std::string::npos) << obj.Output;
+}
+
 static std::string Slurp(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -729,6 +786,35 @@ TEST_F(AplCmdLiteToPg, ValuesTheTargetCannotHoldAreRefused)
     const Counts n = CountsOf(a.Output, tgt_ + ".ledger");
     EXPECT_EQ(n.Ins, 1) << a.Output;
     EXPECT_EQ(n.Errors, 4) << a.Output;
+}
+
+// Rows PostgreSQL refuses are said with their key and PostgreSQL's own
+// message: a check constraint, and a key already there when only inserts
+// are asked for; the rows beside them arrive.
+TEST_F(AplCmdLiteToPg, RefusedRowsSayThePgMessage)
+{
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    ASSERT_EQ(Exec("ALTER TABLE " + tgt_ + ".ledger ADD CHECK (id <> 3)"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO " + tgt_ + ".ledger (id, doc) VALUES (4, 'there')"), 0) << Edata().ErrMsg;
+    Commit();
+    Lite("INSERT INTO ledger VALUES (1, 1, NULL, 'a');"
+         "INSERT INTO ledger VALUES (3, 3, NULL, 'c');"
+         "INSERT INTO ledger VALUES (4, 4, NULL, 'd');"
+         "INSERT INTO ledger VALUES (5, 5, NULL, 'e');");
+    CliRun x = RunVym(home_, "extract db ledger " + home_ + "/out.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --mode insert");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_EQ(TargetIs("1:1.00:NULL:a,4:NULL:NULL:there,5:5.00:NULL:e"), "") << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, tgt_ + ".ledger").Errors, 2) << a.Output;
+    // Each on a line of its own.
+    auto line = [&a](const std::string& start) {
+        const size_t at = a.Output.find(start);
+        return at == std::string::npos ? std::string() : a.Output.substr(at, a.Output.find('\n', at) - at);
+    };
+    const std::string row = "vym: " + tgt_ + ".ledger row with key id=";
+    EXPECT_NE(line(row + "3: ").find("violates check constraint"), std::string::npos) << a.Output;
+    EXPECT_NE(line(row + "4: ").find("duplicate key value violates unique constraint"), std::string::npos) << a.Output;
 }
 
 // Floating values into a NUMERIC of no declared precision keep the 15

@@ -148,7 +148,7 @@ TEST_P(AplCons, CheckViolationsAreRowErrorsAndTheRestArrive)
     Target("checked", kCheck);
     CliRun a = Apply("checked", " --commit-every 100");
     EXPECT_EQ(a.Exit, 1) << a.Output;
-    EXPECT_EQ(a.Output.find("failed"), std::string::npos) << a.Output;
+    EXPECT_EQ(a.Output.find("vym: apply of"), std::string::npos) << a.Output;
     ExpectHeld(a, "checked", 990, 10, 0);
 
     // The errors are the rows' final statuses: a restart finds nothing left.
@@ -194,8 +194,17 @@ TEST_P(AplCons, EachKindOfRefusalIsItsRowsError)
         ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
         CliRun a = Apply("kinds", std::string(" --mode ") + mode);
         EXPECT_EQ(a.Exit, 1) << a.Output;
-        EXPECT_EQ(a.Output.find("failed"), std::string::npos) << a.Output;
+        EXPECT_EQ(a.Output.find("vym: apply of"), std::string::npos) << a.Output;
         ExpectHeld(a, "kinds", 2, 4, 0);
+        // Each row in error said with why: the NULL, the long text, the key's refusals.
+        EXPECT_NE(a.Output.find("kinds row 2: the value of column v is NULL on the file and the column is NOT NULL"),
+                  std::string::npos)
+            << a.Output;
+        EXPECT_NE(a.Output.find("kinds row 3: the value of column s cannot be converted to VARCHAR(5)"),
+                  std::string::npos)
+            << a.Output;
+        EXPECT_NE(a.Output.find("kinds row with key id=4: "), std::string::npos) << a.Output;
+        EXPECT_NE(a.Output.find("kinds row with key id=5: "), std::string::npos) << a.Output;
     }
 }
 
