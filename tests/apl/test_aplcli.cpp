@@ -3,7 +3,7 @@
 // updates and deletes on top; a killed run restarted after its last commit;
 // and on SQLite and PostgreSQL, what a restart finds of its own file's runs.
 #include "aplcounts.h"
-#include "aplfix.h"
+#include "apldbfix.h"
 #include "aplxf.h"
 #include "clirun.h"
 #include "xfmfile.h"
@@ -21,17 +21,6 @@
 #include <sys/wait.h>
 
 namespace {
-
-// Runs SQL in the SQLite database at `path`.
-void LiteSql(const std::string& path, const std::string& sql)
-{
-    sqlite3* h = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &h), SQLITE_OK);
-    char* msg = nullptr;
-    EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
-    sqlite3_free(msg);
-    sqlite3_close(h);
-}
 
 // What a restart says of its rows: those it applied and those the earlier
 // runs had; -1 each when it says nothing.
@@ -92,12 +81,12 @@ void KillWhen(const std::string& home, std::vector<std::string> args, const std:
     waitpid(pid, &status, 0);
 }
 
-class AplCmd : public AplIntTest {
+class AplCmd : public AplDbTest {
 protected:
     void SetUp() override
     {
-        AplIntTest::SetUp();
-        AddAlias("TGT", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + home_ + "/target.db");
+        AplDbTest::SetUp();
+        AddLiteTarget();
         const char* schema[] = {
             "CREATE TABLE parent (id INTEGER NOT NULL PRIMARY KEY, name VARCHAR(20), amt DECIMAL(9,2), d DATE)",
             "CREATE TABLE child (id INTEGER NOT NULL PRIMARY KEY, pid INTEGER REFERENCES parent (id), note VARCHAR(30))"};
@@ -105,7 +94,7 @@ protected:
             for (const char* sql : schema)
                 Sql(db, sql);
     }
-    void Sql(const std::string& db, const std::string& sql) { LiteSql(home_ + "/" + db, sql); }
+    void Sql(const std::string& db, const std::string& sql) { HomeSql(db, sql); }
     // Every row of the table as text, in key order.
     std::string Dump(const std::string& db, const std::string& table)
     {
@@ -419,17 +408,17 @@ namespace {
 
 // The same on PostgreSQL (VYM_PG): tables of one schema extracted and applied
 // into a second schema (--creator), compared with EXCEPT both ways.
-class AplCmdPg : public AplIntTest {
+class AplCmdPg : public AplDbTest {
 protected:
     void SetUp() override
     {
-        AplIntTest::SetUp();
-        AddPgAlias();
+        AplDbTest::SetUp();
+        Backend("pg");
         if (IsSkipped())
             return;
         ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
-        src_ = "aplsrc" + std::to_string(getpid());
-        tgt_ = "apltgt" + std::to_string(getpid());
+        src_ = Own("aplsrc");
+        tgt_ = Own("apltgt");
         Drop();
         for (const std::string& sch : {src_, tgt_}) {
             ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
@@ -444,23 +433,11 @@ protected:
         }
         ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     }
-    void TearDown() override
-    {
-        if (conn_)
-            Drop();
-        AplIntTest::TearDown();
-    }
-    void Drop()
+    void Drop() override
     {
         for (const std::string& sch : {src_, tgt_})
             Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
         rdb->RDBCommitConn(td, conn_);
-    }
-    int16_t Exec(const std::string& sql)
-    {
-        int16_t h = 0;
-        return dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0, 0,
-                                 0, 0, 0, 0, 'C');
     }
     // 0 when both schemas' tables hold the same rows.
     int16_t Same(const char* table)
@@ -473,19 +450,13 @@ protected:
         return rc;
     }
     // 0 when `cond` holds in the database.
-    int16_t Holds(const std::string& cond)
-    {
-        int16_t rc = Exec("DO $$ BEGIN IF NOT (" + cond + ") THEN RAISE EXCEPTION 'does not hold'; END IF; END $$");
-        rdb->RDBRollbackConn(td, conn_);
-        return rc;
-    }
+    int16_t Holds(const std::string& cond) { return PgHolds(cond); }
     void Commit()
     {
         ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
         rdb->RDBFreeConn(conn_);
         conn_ = nullptr;
     }
-    s_RDBConnCB* conn_ = nullptr;
     std::string src_, tgt_;
 };
 
@@ -721,7 +692,7 @@ protected:
         Commit();
         Lite("CREATE TABLE ledger (id INTEGER NOT NULL PRIMARY KEY, amount NUMERIC(12,2), d DATE, doc TEXT)");
     }
-    void Lite(const std::string& sql) { LiteSql(home_ + "/lite.db", sql); }
+    void Lite(const std::string& sql) { HomeSql("lite.db", sql); }
     // The source table extracted and applied into the target schema.
     CliRun ExtractApply(const std::string& table = "ledger")
     {
@@ -844,20 +815,16 @@ TEST_F(AplCmdLiteToPg, FloatsIntoAnUnconstrainedNumericKeepTheirDigits)
 // `vym apply --restart` on SQLite and PostgreSQL (VYM_PG), on tables of this
 // process's own: files written with the same stamp and the same rows, one
 // for the table and one for its twin.
-class AplCmdRestart : public AplIntTest, public ::testing::WithParamInterface<const char*> {
+class AplCmdRestart : public AplDbParamTest {
 protected:
     void SetUp() override
     {
-        AplIntTest::SetUp();
-        pg_ = std::string(GetParam()) == "pg";
-        if (pg_) {
-            AddPgAlias();
-            if (IsSkipped())
-                return;
-        }
+        AplDbParamTest::SetUp();
+        if (IsSkipped())
+            return;
         alias_ = pg_ ? "PG" : "DB";
         ASSERT_EQ(rdb->RDBGethConn(alias_.c_str(), &conn_), 0);
-        name_ = "aplrst" + std::to_string(getpid());
+        name_ = Own("aplrst");
         Drop();
         for (const std::string& t : {name_, Twin()})
             ASSERT_EQ(Exec("CREATE TABLE " + t + " (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)"), 0)
@@ -865,12 +832,6 @@ protected:
         ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
         WriteXf(home_ + "/a.xf", {File(name_)});
         WriteXf(home_ + "/b.xf", {File(Twin())});
-    }
-    void TearDown() override
-    {
-        if (conn_)
-            Drop();
-        AplIntTest::TearDown();
     }
     std::string Twin() const { return name_ + "_twin"; }
     // The table as `vym apply` names it.
@@ -883,13 +844,7 @@ protected:
         t.Rows = {{0, {1, 10}}, {0, {2, 20}}, {0, {3, 30}}};
         return t;
     }
-    int16_t Exec(const std::string& sql)
-    {
-        int16_t h = 0;
-        return dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0, 0,
-                                 0, 0, 0, 0, 'C');
-    }
-    void Drop()
+    void Drop() override
     {
         for (const std::string& t : {name_, Twin()})
             Exec("DROP TABLE IF EXISTS " + t);
@@ -898,11 +853,8 @@ protected:
     // True when `cond` holds in the database.
     bool Holds(const std::string& cond)
     {
-        if (pg_) {
-            int16_t rc = Exec("DO $$ BEGIN IF NOT (" + cond + ") THEN RAISE EXCEPTION 'does not hold'; END IF; END $$");
-            rdb->RDBRollbackConn(td, conn_);
-            return rc == 0;
-        }
+        if (pg_)
+            return PgHolds(cond) == 0;
         sqlite3* h = nullptr;
         EXPECT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
         sqlite3_stmt* st = nullptr;
@@ -925,9 +877,7 @@ protected:
         at << std::put_time(std::gmtime(&now), "%Y-%m-%d %H:%M:%S");
         return at.str();
     }
-    bool pg_ = false;
     std::string alias_, name_;
-    s_RDBConnCB* conn_ = nullptr;
 };
 
 // The first file applied; the second, alike in stamp and rows, restarted:

@@ -4,7 +4,7 @@
 // it says; a restart applies what is left; and after every ending the counts
 // printed are the rows the target holds.
 #include "aplcounts.h"
-#include "aplfix.h"
+#include "apldbfix.h"
 #include "clirun.h"
 
 #include <sqlite3.h>
@@ -18,50 +18,33 @@ namespace {
 // Source tables in SQLite (alias DB), extracted; the target is a SQLite
 // database of its own (alias TGT) or a schema of this process's own on
 // PostgreSQL (alias PG, --creator).
-class AplCons : public AplIntTest, public ::testing::WithParamInterface<const char*> {
+class AplCons : public AplDbParamTest {
 protected:
     void SetUp() override
     {
-        AplIntTest::SetUp();
-        pg_ = std::string(GetParam()) == "pg";
+        AplDbParamTest::SetUp();
+        if (IsSkipped())
+            return;
         if (pg_) {
-            AddPgAlias();
-            if (IsSkipped())
-                return;
-            schema_ = "aplcons" + std::to_string(getpid());
+            schema_ = Own("aplcons");
             ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
-            Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+            Drop();
             ASSERT_EQ(Exec("CREATE SCHEMA " + schema_), 0) << Edata().ErrMsg;
             ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
         } else {
-            AddAlias("TGT", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + home_ + "/target.db");
+            AddLiteTarget();
             ASSERT_EQ(rdb->RDBGethConn("TGT", &conn_), 0);
         }
     }
-    void TearDown() override
+    void Drop() override
     {
-        if (conn_ && pg_) {
+        if (pg_) {
             Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
             rdb->RDBCommitConn(td, conn_);
         }
-        AplIntTest::TearDown();
     }
     // Runs SQL in the source database.
-    void Source(const std::string& sql)
-    {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
-        char* msg = nullptr;
-        EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql << ": " << (msg ? msg : "");
-        sqlite3_free(msg);
-        sqlite3_close(h);
-    }
-    int16_t Exec(const std::string& sql)
-    {
-        int16_t h = 0;
-        return dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0, 0,
-                                 0, 0, 0, 0, 'C');
-    }
+    void Source(const std::string& sql) { HomeSql("lite.db", sql); }
     // A target table (`cols` as in CREATE TABLE), committed.
     void Target(const std::string& name, const std::string& cols)
     {
@@ -129,9 +112,7 @@ protected:
                                  " already applied by the run of";
         EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
     }
-    bool pg_ = false;
     std::string schema_;
-    s_RDBConnCB* conn_ = nullptr;
 };
 
 }  // namespace

@@ -1,42 +1,26 @@
 // The process order of an apply request from the database's foreign keys
 // (the DML services' own), on SQLite and PostgreSQL, and `vym process-order`.
-#include "aplfix.h"
+#include "apldbfix.h"
 #include "clirun.h"
 
 #include <map>
 
 namespace {
 
-class AplDbOrder : public AplIntTest, public ::testing::WithParamInterface<const char*> {
+class AplDbOrder : public AplDbParamTest {
 protected:
     void SetUp() override
     {
-        AplIntTest::SetUp();
-        pg_ = std::string(GetParam()) == "pg";
-        if (pg_) {
-            AddPgAlias();
-            if (IsSkipped())
-                return;
-        }
+        AplDbParamTest::SetUp();
+        if (IsSkipped())
+            return;
         alias_ = pg_ ? "PG" : "DB";
         ASSERT_EQ(rdb->RDBGethConn(alias_, &conn_), 0);
-        prefix_ = "apl" + std::to_string(getpid()) + "_";
+        prefix_ = Own("apl") + "_";
         Drop();
     }
-    void TearDown() override
-    {
-        if (conn_)
-            Drop();
-        AplIntTest::TearDown();
-    }
-    int16_t Exec(const std::string& sql)
-    {
-        int16_t h = 0;
-        return dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0, 0,
-                                 0, 0, 0, 0, 'C');
-    }
     std::string T(const char* n) { return prefix_ + n; }
-    void Drop()
+    void Drop() override
     {
         for (const char* n : {"c", "b", "a", "x", "y", "z", "s"})
             Exec("DROP TABLE IF EXISTS " + T(n) + (pg_ ? " CASCADE" : ""));
@@ -59,10 +43,8 @@ protected:
                 }
         ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     }
-    bool pg_ = false;
     const char* alias_ = "DB";
     std::string prefix_;
-    s_RDBConnCB* conn_ = nullptr;
 };
 
 TEST_P(AplDbOrder, ChainCycleAndSelfReference)

@@ -4,7 +4,7 @@
 // next are inserted, then updated to another row's values, and after each
 // apply every column of the target is compared with the source's byte for
 // byte.
-#include "aplfix.h"
+#include "apldbfix.h"
 #include "clirun.h"
 
 #include <sqlite3.h>
@@ -108,36 +108,28 @@ const Column kColumns[] = {
     {"c_blob", "LONGVARBINARY", "BYTEA", {LongBin(70000), H("00"), Null(), LongBin(300000), H(""), H("ff")}},
 };
 
-class AplRoundTrip : public AplIntTest, public ::testing::WithParamInterface<const char*> {
+class AplRoundTrip : public AplDbParamTest {
 protected:
     void SetUp() override
     {
-        AplIntTest::SetUp();
-        pg_ = std::string(GetParam()) == "pg";
+        AplDbParamTest::SetUp();
+        if (IsSkipped())
+            return;
         if (pg_) {
-            AddPgAlias();
-            if (IsSkipped())
-                return;
             ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0) << Edata().ErrMsg;
-            src_ = "aplrtsrc" + std::to_string(getpid());
-            tgt_ = "aplrttgt" + std::to_string(getpid());
+            src_ = Own("aplrtsrc");
+            tgt_ = Own("aplrttgt");
             Drop();
             for (const std::string& sch : {src_, tgt_}) {
-                ASSERT_EQ(Pg("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
-                ASSERT_EQ(Pg("CREATE TABLE " + sch + ".rt " + Ddl()), 0) << Edata().ErrMsg;
+                ASSERT_EQ(Exec("CREATE SCHEMA " + sch), 0) << Edata().ErrMsg;
+                ASSERT_EQ(Exec("CREATE TABLE " + sch + ".rt " + Ddl()), 0) << Edata().ErrMsg;
             }
             ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
         } else {
-            AddAlias("TGT", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + home_ + "/target.db");
+            AddLiteTarget();
             for (const char* db : {"lite.db", "target.db"})
-                Lite(db, "CREATE TABLE rt " + Ddl());
+                HomeSql(db, "CREATE TABLE rt " + Ddl());
         }
-    }
-    void TearDown() override
-    {
-        if (conn_)
-            Drop();
-        AplIntTest::TearDown();
     }
     bool Here(const Column& c) const { return pg_ ? c.pg != nullptr : c.lite != nullptr; }
     const Lit& Value(const Column& c, size_t row) const { return pg_ && c.pgRows ? (*c.pgRows)[row] : c.rows[row]; }
@@ -150,27 +142,10 @@ protected:
         return ddl + ")";
     }
     std::string SourceTable() const { return pg_ ? src_ + ".rt" : "rt"; }
-    // Runs SQL in the SQLite database `db` of the home.
-    void Lite(const std::string& db, const std::string& sql)
-    {
-        sqlite3* h = nullptr;
-        ASSERT_EQ(sqlite3_open((home_ + "/" + db).c_str(), &h), SQLITE_OK);
-        char* msg = nullptr;
-        EXPECT_EQ(sqlite3_exec(h, sql.c_str(), nullptr, nullptr, &msg), SQLITE_OK) << sql.substr(0, 300) << ": "
-                                                                                    << (msg ? msg : "");
-        sqlite3_free(msg);
-        sqlite3_close(h);
-    }
-    int16_t Pg(const std::string& sql)
-    {
-        int16_t h = 0;
-        return dsq->DSQLExecStmt(td, conn_, &h, sql.c_str(), static_cast<int16_t>(sql.size()), nullptr, nullptr, 0, 0,
-                                 0, 0, 0, 0, 'C');
-    }
-    void Drop()
+    void Drop() override
     {
         for (const std::string& sch : {src_, tgt_})
-            Pg("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
+            Exec("DROP SCHEMA IF EXISTS " + sch + " CASCADE");
         rdb->RDBCommitConn(td, conn_);
     }
     // The source's rows: row i (id i + 1) takes the values of row src(i).
@@ -191,10 +166,10 @@ protected:
                           : "INSERT INTO " + SourceTable() + " (" + names + ") VALUES (" + values + ");";
         }
         if (!pg_) {
-            Lite("lite.db", sql + "COMMIT;");
+            HomeSql("lite.db", sql + "COMMIT;");
             return;
         }
-        ASSERT_EQ(Pg(sql), 0) << Edata().ErrMsg;
+        ASSERT_EQ(Exec(sql), 0) << Edata().ErrMsg;
         ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     }
     // The table extracted (as `action` rows) and applied in `mode`.
@@ -232,7 +207,7 @@ protected:
         if (pg_) {
             const std::string q = "(SELECT count(*) FROM " + src_ + ".rt s FULL JOIN " + tgt_ +
                                   ".rt d USING (id) WHERE s.id IS NULL OR d.id IS NULL OR " + cond + ")";
-            int16_t rc = Pg("DO $$ BEGIN IF " + q + " <> 0 THEN RAISE EXCEPTION 'rows differ'; END IF; END $$");
+            int16_t rc = Exec("DO $$ BEGIN IF " + q + " <> 0 THEN RAISE EXCEPTION 'rows differ'; END IF; END $$");
             rdb->RDBRollbackConn(td, conn_);
             return rc == 0 ? 0 : 1;
         }
@@ -256,9 +231,7 @@ protected:
         return n;
     }
 
-    bool pg_ = false;
     std::string src_, tgt_;
-    s_RDBConnCB* conn_ = nullptr;
 };
 
 // Inserted, then every row updated to the values of the row two after it:
