@@ -232,6 +232,56 @@ TEST_P(IfxCliTest, AColumnCountAboveTheColumnRowsIsRefused)
     EXPECT_NE(r.Output.find("CntCols"), std::string::npos) << r.Output;
 }
 
+// A catalog whose procedures answer a NULL name or length, which the
+// catalog never holds, is damaged: the command fails with the driver's
+// refusal naming the field (a data definition its table), never an empty
+// name, a length of 0 or a bare code of the layers after it.
+TEST_P(IfxCliTest, ANullNameOrLengthFailsTheCommandNamingIt)
+{
+    const std::string owner = "printf('%-*s', " + std::to_string(Rel().Owner) + ", name)";
+    const std::string name = "printf('%-*s', " + std::to_string(Rel().Name_) + ", name)";
+    const std::string tblName = "printf('%-*s', " + std::to_string(Rel().Name_) + ", t.name)";
+    struct Case {
+        const char* proc;
+        std::string from, to;
+        const char* command;
+        const char* token;
+    } cases[] = {
+        {"CSSGCOL", name, "NULL", "columns", "ColName"},
+        {"CSSGCOL", "enc_len,", "NULL,", "columns", "ColLen"},
+        {"CSSGCOL", "enc_len,", "NULL,", "ddl", "ColLen"},
+        {"CSSLTBL", tblName, "NULL", "tables", "TblName"},
+        {"CSSLCID", owner, "NULL", "creators", "CName"},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        const std::string alias = "BAD" + std::to_string(++n), what = std::string(k.command) + " " + k.token;
+        MirrorAndAlias(alias, " --creator informix");
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/" + alias + ".sqlite").c_str(), &db), SQLITE_OK);
+        auto lit = [](std::string t) {   // a quoted SQL literal
+            for (size_t i = t.find('\''); i != std::string::npos; i = t.find('\'', i + 2))
+                t.insert(i, 1, '\'');
+            return "'" + t + "'";
+        };
+        const std::string sql = "UPDATE proc SET body = replace(body, " + lit(k.from) + ", " + lit(k.to) +
+                                ") WHERE name LIKE '%" + k.proc + "' AND instr(body, " + lit(k.from) + ") > 0";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_changes(db), 1) << what;
+        sqlite3_close(db);
+        const std::string command = k.command;
+        const std::string object = command == "tables" || command == "creators" ? "" : " informix.customer";
+        CliRun r = RunVym(home_, "catalog " + command + " " + alias + object);
+        EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
+        // A data definition names the table whose columns failed.
+        const std::string said = std::string(k.command) == "ddl"
+                                     ? "code 7019 Table(s) had errors during processing (Tbl=" + alias + ".informix.customer rc=-1)"
+                                     : "code 7060 Control Block Mgmt Failure (" + std::string(k.token) + ")";
+        EXPECT_NE(r.Output.find(said), std::string::npos) << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("length=0"), std::string::npos) << what << ": " << r.Output;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, IfxCliTest, ::testing::ValuesIn(kIfxReleases), IfxParamName);
 
 }  // namespace

@@ -86,6 +86,39 @@ TEST_P(IfxColTest, TypeCodesAndEncodedLengthsDecode)
     EXPECT_FALSE(els[0]->MustInsert);
 }
 
+// A column row whose name or length is NULL, which the catalog never holds,
+// is a damaged catalog: the columns fail naming the field, never a column
+// without a name or of length 0. (Its type code arrives as 0, CHAR.)
+TEST_P(IfxColTest, ARowWithoutANameOrLengthIsRefused)
+{
+    AddIfx();
+    s_RDBConnCB* conn = Conn();
+    struct Case {
+        size_t field;
+        vymprocs::Value value;
+        const char* token;
+    } cases[] = {
+        {4, vymprocs::Value{}, "ColName"},
+        {4, std::string(), "ColName"},
+        {2, vymprocs::Value{}, "ColLen"},
+        {2, int64_t{0}, "ColLen"},
+    };
+    for (const Case& k : cases) {
+        std::vector<Row> rows = {Row{int64_t{1}, int64_t{2}, int64_t{4}, std::string(" "), std::string("a")},
+                                 Row{int64_t{2}, int64_t{0}, int64_t{10}, std::string(" "), std::string("b")}};
+        rows[1][k.field] = k.value;
+        vymprocs::Reset();
+        vymprocs::Script("IFX", Proc("CSSGCOL"), {}, rows);
+        CSS_ColRec q{};
+        q.pTbl = FakeTbl(100);
+        q.hColHeap = Heap();
+        EXPECT_EQ(Vec(conn)->pCssGetColRec(conn, &q), KQT_FAILED) << k.token;
+        EXPECT_EQ(Edata().ExtCode, CSSERR_CTLBLKFAIL) << k.token;
+        EXPECT_STREQ(Edata().Token1, k.token);
+        EXPECT_EQ(Count("close"), 1) << k.token;
+    }
+}
+
 TEST_P(IfxColTest, SerialsDefaultsAndViewsOfTheProcedurePath)
 {
     AddIfx();

@@ -161,6 +161,67 @@ TEST_P(IfxTblTest, ExtendedAttributesOfATableAndTheViewTextPieces)
     EXPECT_TRUE(vymprocs::Log().empty());
 }
 
+// A creator or object name that is NULL, which the catalog never holds, is
+// a damaged catalog row: the object or list fails naming the field, never an
+// entry without its name. A name of blanks is the catalog's own and stays.
+TEST_P(IfxTblTest, RowsWithoutANameAreRefused)
+{
+    AddIfx();
+    s_RDBConnCB* conn = Conn();
+    const int O = Rel().Owner, N = Rel().Name_;
+    const vymprocs::Value null{};
+    auto obj = [&](const vymprocs::Value& owner, const vymprocs::Value& name) {
+        return Row{int64_t{7000}, int64_t{100}, int64_t{42}, int64_t{32}, int64_t{64}, int64_t{3}, std::string("T"),
+                   std::string("R"), owner, name, Pad("", Rel().Ver == 21 ? 64 : 37), Pad("", O), Pad("", N)};
+    };
+    auto tbl = [&](const vymprocs::Value& owner, const vymprocs::Value& name) {
+        return Row{int64_t{5}, std::string("T"), owner, name};
+    };
+    const std::string owner = Pad("informix", O), name = Pad("tab", N);
+    struct Case {
+        const char* proc;
+        std::vector<Row> rows;
+        const char* token;
+    } cases[] = {
+        {"CSSGOBJ", {obj(null, name)}, "CName"},
+        {"CSSGOBJ", {obj(owner, null)}, "TName"},
+        {"CSSGOBJ", {obj(owner, std::string())}, "TName"},
+        {"CSSLTBL", {tbl(owner, name), tbl(null, name)}, "TblCreator"},
+        {"CSSLTBL", {tbl(owner, name), tbl(owner, null)}, "TblName"},
+        {"CSSLCID", {Row{owner}, Row{null}}, "CName"},
+    };
+    for (const Case& k : cases) {
+        vymprocs::Reset();
+        vymprocs::Script("IFX", Proc(k.proc), {}, k.rows);
+        const std::string proc = k.proc;
+        int16_t rc;
+        if (proc == "CSSGOBJ") {
+            CSS_TblRec q;
+            CSS_ObjRec o;
+            s_CSS_IntCID c;
+            rc = GetTbl(conn, "informix", "tab", &q, &o, &c);
+        } else if (proc == "CSSLTBL") {
+            CSS_TLCtlRec req{};
+            req.pDBA = Dba();
+            req.hListHeap = Heap();
+            req.EleType1 = 'T';
+            std::snprintf(req.CidName, sizeof req.CidName, "%%");
+            std::snprintf(req.TblName, sizeof req.TblName, "%%");
+            rc = Vec(conn)->pCssGetTblList(conn, &req);
+        } else {
+            CSS_CLCtlRec req{};
+            req.pDBA = Dba();
+            req.hListHeap = Heap();
+            std::snprintf(req.CidName, sizeof req.CidName, "%%");
+            rc = Vec(conn)->pCssGetCidList(conn, &req);
+        }
+        EXPECT_EQ(rc, KQT_FAILED) << proc << " " << k.token;
+        EXPECT_EQ(Edata().ExtCode, CSSERR_CTLBLKFAIL) << proc << " " << k.token;
+        EXPECT_STREQ(Edata().Token1, k.token) << proc;
+        EXPECT_EQ(Count("close"), 1) << proc << " " << k.token;
+    }
+}
+
 TEST_P(IfxTblTest, TheListAsksForSynonymsAsPublicAndPrivate)
 {
     AddIfx();

@@ -170,6 +170,50 @@ TEST_P(MssCallTest, NamesThatDoNotFitAreRefusedNeverCut)
     EXPECT_EQ(std::string(req.pCidRecs->CName), std::string(64, 'M'));
 }
 
+// A creator or table name that is NULL, which the catalog never holds, is a
+// damaged catalog row: the list fails naming the field, never an entry
+// without its name.
+TEST_P(MssCallTest, ListRowsWithoutANameAreRefused)
+{
+    AddMss();
+    s_RDBConnCB* conn = Conn();
+    const vymprocs::Value null{};
+    const std::string dbo = "dbo", t = "T";
+    struct Case {
+        const char* proc;
+        std::vector<Row> rows;
+        const char* token;
+    } cases[] = {
+        {"CSSGETCIDLIST", {Row{dbo, int64_t{1}}, Row{null, int64_t{2}}}, "CName"},
+        {"CSSGETCIDLIST", {Row{std::string(), int64_t{2}}}, "CName"},
+        {"CSSGETTBLLIST", {Row{dbo, std::string("t1"), t, int64_t{0}}, Row{null, std::string("t2"), t, int64_t{0}}},
+         "TblCreator"},
+        {"CSSGETTBLLIST", {Row{dbo, std::string("t1"), t, int64_t{0}}, Row{dbo, null, t, int64_t{0}}}, "TblName"},
+    };
+    for (const Case& k : cases) {
+        vymprocs::Reset();
+        vymprocs::Script("MSS", Proc(k.proc), {}, k.rows);
+        int16_t rc;
+        if (std::string(k.proc) == "CSSGETCIDLIST") {
+            CSS_CLCtlRec req;
+            rc = CidList(conn, Dba(), "%", &req);
+        } else {
+            CSS_TLCtlRec req{};
+            req.pDBA = Dba();
+            req.hListHeap = Heap();
+            req.EleType1 = 'T';
+            req.EleType2 = 'V';
+            std::snprintf(req.CidName, sizeof req.CidName, "%%");
+            std::snprintf(req.TblName, sizeof req.TblName, "%%");
+            rc = Vec(conn)->pCssGetTblList(conn, &req);
+        }
+        EXPECT_EQ(rc, KQT_FAILED) << k.proc << " " << k.token;
+        EXPECT_EQ(Edata().ExtCode, CSSERR_CTLBLKFAIL) << k.proc << " " << k.token;
+        EXPECT_STREQ(Edata().Token1, k.token) << k.proc;
+        EXPECT_EQ(Count("close"), 1) << k.proc << " " << k.token;
+    }
+}
+
 TEST_P(MssCallTest, TableListTypeCodesAndRows)
 {
     AddMss();

@@ -116,6 +116,51 @@ TEST_P(MssCliTest, SystemProcedureOwner)
     ASSERT_EQ(r.Exit, 0) << r.Output;
 }
 
+// A catalog whose procedures answer a NULL name, type or length, which the
+// catalog never holds, is damaged: the command fails with the driver's
+// refusal naming the field (a data definition its table), never an empty
+// name, a length of 0 or a bare code of the layers after it.
+TEST_P(MssCliTest, ANullNameTypeOrLengthFailsTheCommandNamingIt)
+{
+    struct Case {
+        const char* proc;
+        const char* from;
+        const char* to;
+        const char* command;
+        const char* token;
+    } cases[] = {
+        {"CSSGETCOLUMN", "c.name AS ColName", "NULL AS ColName", "columns", "ColName"},
+        {"CSSGETCOLUMN", "coalesce(t.stype, 0) AS DataType", "NULL AS DataType", "columns", "DataType"},
+        {"CSSGETCOLUMN", "ELSE c.length END AS ColLen", "ELSE NULL END AS ColLen", "columns", "ColLen"},
+        {"CSSGETCOLUMN", "ELSE c.length END AS ColLen", "ELSE NULL END AS ColLen", "ddl", "ColLen"},
+        {"CSSGETTBLLIST", "SELECT u.name, o.name,", "SELECT u.name, NULL,", "tables", "TblName"},
+        {"CSSGETCIDLIST", "SELECT name, uid", "SELECT NULL, uid", "creators", "CName"},
+    };
+    int n = 0;
+    for (const Case& k : cases) {
+        const std::string alias = "BAD" + std::to_string(++n), what = std::string(k.command) + " " + k.token;
+        MirrorAndAlias(alias);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/" + alias + ".sqlite").c_str(), &db), SQLITE_OK);
+        const std::string sql = "UPDATE proc SET body = replace(body, '" + std::string(k.from) + "', '" + k.to +
+                                "') WHERE name LIKE '%" + k.proc + "' AND instr(body, '" + k.from + "') > 0";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_changes(db), 1) << what;
+        sqlite3_close(db);
+        const std::string object = std::string(k.command) == "tables" || std::string(k.command) == "creators"
+                                       ? ""
+                                       : " dbo.orders";
+        CliRun r = RunVym(home_, "catalog " + std::string(k.command) + " " + alias + object);
+        EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
+        // A data definition names the table whose columns failed.
+        const std::string said = std::string(k.command) == "ddl"
+                                     ? "code 7019 Table(s) had errors during processing (Tbl=" + alias + ".dbo.orders rc=-1)"
+                                     : "code 7060 Control Block Mgmt Failure (" + std::string(k.token) + ")";
+        EXPECT_NE(r.Output.find(said), std::string::npos) << what << ": " << r.Output;
+        EXPECT_EQ(r.Output.find("length=0"), std::string::npos) << what << ": " << r.Output;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, MssCliTest, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace

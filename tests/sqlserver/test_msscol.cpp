@@ -75,6 +75,10 @@ protected:
         std::vector<Row> rows;
         for (const ColIn& c : cols)
             rows.push_back(ColRow(Rel().Ver, c));
+        return LoadRows(rows, q, out);
+    }
+    int16_t LoadRows(const std::vector<Row>& rows, CSS_ColRec* q, std::vector<CSS_ColEle*>* out)
+    {
         vymprocs::Reset();
         vymprocs::Script("MSS", Proc("CSSGETCOLUMN"), {}, rows);
         *q = CSS_ColRec{};
@@ -93,6 +97,29 @@ protected:
     s_CSS_IntCID cid{};
     s_CSS_IntTbl tbl{};
 };
+
+// A column row whose name, type or length is NULL, which the catalog never
+// holds, is a damaged catalog: the columns fail naming the field, never a
+// column without a name or of length 0.
+TEST_P(MssColFix, ARowWithoutANameTypeOrLengthIsRefused)
+{
+    const size_t shift = Is65() ? 1 : 0;   // 6.5's row has no ColStat
+    struct Case {
+        size_t field;   // in the row of 2000 and 7.0
+        const char* token;
+    } cases[] = {{9, "ColName"}, {4, "DataType"}, {5, "ColLen"}};
+    for (const Case& k : cases) {
+        std::vector<Row> rows = {ColRow(Rel().Ver, {1, 0, 0, 56, 56, 4, 10, 0, "id"}),
+                                 ColRow(Rel().Ver, {2, 8, 8, 56, 56, 4, 10, 0, "qty"})};
+        rows[1][k.field - shift] = vymprocs::Value{};
+        CSS_ColRec q;
+        std::vector<CSS_ColEle*> got;
+        EXPECT_EQ(LoadRows(rows, &q, &got), KQT_FAILED) << k.token;
+        EXPECT_STREQ(Edata().Token1, k.token);
+        EXPECT_EQ(Edata().ExtCode, CSSERR_CTLBLKFAIL) << k.token;
+        EXPECT_EQ(Count("close"), 1) << k.token;
+    }
+}
 
 TEST_P(MssColFix, TypesAndLengths)
 {

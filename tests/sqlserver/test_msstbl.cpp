@@ -117,6 +117,31 @@ TEST_P(MssTblFix, KindFlagsAndStatesByTypeLetter)
     }
 }
 
+// An object row whose creator or name is NULL, which the catalog never
+// holds, is a damaged catalog row: the object is refused naming the field.
+TEST_P(MssTblFix, AnObjectRowWithoutANameIsRefused)
+{
+    SetUpAlias();
+    const size_t name = Is65() ? 5 : 9;   // the row's TblName; TblUser before it
+    struct Case {
+        size_t field;
+        const char* token;
+    } cases[] = {{name - 1, "CName"}, {name, "TName"}};
+    for (const Case& k : cases) {
+        Tbl t(dba);
+        Row row = ObjRow("t1", 'U', 0);
+        row[k.field] = vymprocs::Value{};
+        vymprocs::Reset();
+        vymprocs::Script("MSS", Proc("CSSGETOBJECT"), {}, {row});
+        CSS_TblRec q;
+        CSS_ObjRec o;
+        EXPECT_EQ(Get(t, "t1", &q, &o), KQT_FAILED) << k.token;
+        EXPECT_EQ(Edata().ExtCode, CSSERR_CTLBLKFAIL) << k.token;
+        EXPECT_STREQ(Edata().Token1, k.token);
+        EXPECT_STREQ(o.OName, "t1") << k.token;
+    }
+}
+
 TEST_P(MssTblFix, CreatorNumberLearntThenTheCidForm)
 {
     SetUpAlias();

@@ -439,6 +439,28 @@ TEST_P(SybObjTest, ColumnTypesLengthsAndAccess)
     EXPECT_STREQ(Edata().Token1, "Cid=dbo,Tbl=v1");
 }
 
+// A column row whose name, type or length is NULL, which the catalog never
+// holds, is a damaged catalog: the columns fail naming the field, never a
+// column without a name or of length 0.
+TEST_P(SybObjTest, AColumnRowWithoutANameTypeOrLengthIsRefused)
+{
+    Name("t1", 'T', 0);
+    struct Case {
+        size_t field;
+        const char* token;
+    } cases[] = {{8, "ColName"}, {3, "DataType"}, {4, "ColLen"}};
+    for (const Case& k : cases) {
+        std::vector<Row> rows = {ColRow(1, 0, 7, 56, 4, 0, 0, "a"), ColRow(2, 8, 7, 56, 4, 0, 0, "b")};
+        rows[1][k.field] = vymprocs::Value{};
+        CSS_ColRec q;
+        std::vector<CSS_ColEle*> e;
+        EXPECT_EQ(Columns(false, rows, &q, &e), KQT_FAILED) << k.token;
+        EXPECT_EQ(Edata().ExtCode, CSSERR_CTLBLKFAIL) << k.token;
+        EXPECT_STREQ(Edata().Token1, k.token);
+        EXPECT_EQ(Count("close"), 1) << k.token;
+    }
+}
+
 TEST_P(SybObjTest, ColumnsOfTheMirror)
 {
     Name("orders", 'T', 0);

@@ -100,6 +100,13 @@ int16_t ProcColumns(IfxCall& c, CSS_ColRec* q, const IfxNames& n)
         CSS_ColEle* e = NewElement(q->hColHeap, sizeof(CSS_ColEle));
         if (!e)
             return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "GetColEle Cid=%s,Tbl=%s", n.Cid, n.Name);
+        // The catalog gives every column a name and a length above 0 (the
+        // type code 0 is CHAR): a row without them (a NULL arrives empty or
+        // 0) is damaged, not a column.
+        if (!IfxNamed(out.ColName, c.R.Name, e->ColName, sizeof e->ColName))
+            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColName");
+        if (out.ColLen == 0)
+            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColLen");
         if (out.DftType.C != ' ' && out.DftType.C != '\0') {
             e->DefaultData = 1;
             e->DefaultType = 'X';
@@ -108,7 +115,6 @@ int16_t ProcColumns(IfxCall& c, CSS_ColRec* q, const IfxNames& n)
         }
         MapColumn(q, e, out.ColType, static_cast<uint16_t>(out.ColLen), true);
         e->ColNo = out.ColNum;
-        IfxTrim(out.ColName, c.R.Name, e->ColName, sizeof e->ColName);
         Chain(q, &next, e);
         return 0;
     });

@@ -24,7 +24,8 @@ int16_t CLst(IfxCall& c, CSS_CLCtlRec* q)
         auto* e = static_cast<s_CSS_CidRec*>(IfxElement(q->hListHeap, sizeof(s_CSS_CidRec)));
         if (!e)
             return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "GetCidEle Cid=%s", q->CidName);
-        IfxTrim(out.Owner, c.R.Owner, e->CName, sizeof e->CName);
+        if (!IfxNamed(out.Owner, c.R.Owner, e->CName, sizeof e->CName))
+            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CName");
         e->pDBA = q->pDBA;
         *next = e;
         next = &e->pNext;

@@ -88,8 +88,10 @@ int16_t GTbl(IfxCall& c, CSS_TblRec* q)
     if (int16_t rc = IfxOneRow(c, IFX_TBLSQC, in, IFX_TBLREC, out, __LINE__, notFound.c_str()))
         return rc;
     char name[CSS_NAME_LEN];
-    IfxTrim(out.Owner, c.R.Owner, q->CName, sizeof q->CName);
-    IfxTrim(out.TblName, c.R.Name, name, sizeof name);
+    if (!IfxNamed(out.Owner, c.R.Owner, q->CName, sizeof q->CName))
+        return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CName");
+    if (!IfxNamed(out.TblName, c.R.Name, name, sizeof name))
+        return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TName");
     std::memcpy(q->TName, name, sizeof name);
     std::memcpy(o->OName, name, sizeof name);
     o->DBMSIntID = q->DBMSIntID = out.ObjNumId;
@@ -194,8 +196,10 @@ int16_t TLst(IfxCall& c, CSS_TLCtlRec* q)
         if (memgfloc()->MemHeapAllocEntry(q->hListHeap, sizeof(s_CSSTblList), &p) != 0 || !p)
             return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "%s.%s", q->CidName, q->TblName);
         auto* e = static_cast<s_CSSTblList*>(p);
-        IfxTrim(out.Owner, c.R.Owner, e->TblCreator, sizeof e->TblCreator);
-        IfxTrim(out.TblName, c.R.Name, e->TblName, sizeof e->TblName);
+        if (!IfxNamed(out.Owner, c.R.Owner, e->TblCreator, sizeof e->TblCreator))
+            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TblCreator");
+        if (!IfxNamed(out.TblName, c.R.Name, e->TblName, sizeof e->TblName))
+            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TblName");
         e->TblType = out.TblType.C == 'P' ? 'S' : out.TblType.C;
         if (q->SetRowCnt)
             e->TblRowCount = out.RowCount;

@@ -540,6 +540,15 @@ bool IfxTrim(int16_t len, const char (&text)[S], int w, char* out, size_t cap)
 {
     return IfxTrimText(len, text, static_cast<int>(S) - 1, w, out, cap);
 }
+// The same of a name the catalog always holds (a creator's, an object's, a
+// column's): false also when the value is empty, as a NULL arrives (the
+// catalog's names come blank-padded), so that a damaged catalog row is
+// refused rather than taken without its name.
+template <int N>
+bool IfxNamed(const IfxVar<N>& v, int w, char* out, size_t cap)
+{
+    return v.Len > 0 && IfxTrim(v, w, out, cap);
+}
 // A text parameter: false (nothing written) when it is longer than the field.
 template <int N>
 bool IfxSet(IfxVar<N>& v, const char* s)

@@ -219,6 +219,14 @@ int16_t FillColumn(MssCall& c, CSS_ColRec* q, CSS_ColEle* e, const MssRec& out, 
     const ColCols& k = old ? kCol65 : c.R.Ver == 25 ? kCol70 : kCol80;
     s_CSS_IntTbl* tbl = q->pTbl;
     s_Mss80_ColRec* d = MssAux80Col(e->DBMS);
+    // The catalog gives every column a name, a type and a length: a row
+    // without one (a NULL arrives empty or 0) is damaged, not a column.
+    if (!MssNamed(out, k.Name, e->ColName, sizeof e->ColName))
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColName");
+    if (out.Int(k.DataType) == 0)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "DataType");
+    if (out.Int(k.Len) == 0)
+        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColLen");
     MapType(e, out, k, c.R, udt);
     if (e->Class == 9)
         q->LobColSeq = 1;
@@ -278,8 +286,6 @@ int16_t FillColumn(MssCall& c, CSS_ColRec* q, CSS_ColEle* e, const MssRec& out, 
         if (a->pColIdSub && no >= 1 && no <= a->MaxColId)
             a->pColIdSub[no - 1] = static_cast<int16_t>(row);
     }
-    if (!MssName(out, k.Name, e->ColName, sizeof e->ColName))
-        return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColName");
     return 0;
 }
 

@@ -157,6 +157,11 @@ bool MssName(const MssRec& r, int col, char* out, size_t cap)
     return true;
 }
 
+bool MssNamed(const MssRec& r, int col, char* out, size_t cap)
+{
+    return MssName(r, col, out, cap) && out[0] != '\0';
+}
+
 void* MssElement(KQT_HHEAP heap, int32_t size)
 {
     void* p = nullptr;

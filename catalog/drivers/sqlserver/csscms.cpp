@@ -23,7 +23,7 @@ int16_t MssCidRows(MssCall& c, CSS_CLCtlRec* q, MssRec& in, MssRec& out)
     int16_t rc = MssRowLoop(
         c, &in, out, q->hListHeap, &q->pCidRecs, &count,
         [&](s_CSS_CidRec* e) -> int16_t {
-            if (!MssName(out, 0, e->CName, sizeof e->CName))
+            if (!MssNamed(out, 0, e->CName, sizeof e->CName))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CName");
             e->DBMSIntID = out.Int(1);
             e->pDBA = q->pDBA;

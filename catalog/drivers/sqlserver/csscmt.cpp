@@ -36,9 +36,9 @@ int16_t MssTblRows(MssCall& c, CSS_TLCtlRec* q, MssRec& in, MssRec& out)
     int16_t rc = MssRowLoop(
         c, &in, out, q->hListHeap, &q->pTblList, &count,
         [&](s_CSSTblList* e) -> int16_t {
-            if (!MssName(out, 0, e->TblCreator, sizeof e->TblCreator))
+            if (!MssNamed(out, 0, e->TblCreator, sizeof e->TblCreator))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TblCreator");
-            if (!MssName(out, 1, e->TblName, sizeof e->TblName))
+            if (!MssNamed(out, 1, e->TblName, sizeof e->TblName))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TblName");
             e->TblType = out.First(2);
             if (q->SetRowCnt)

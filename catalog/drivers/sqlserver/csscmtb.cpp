@@ -321,9 +321,9 @@ int16_t MssGTbl(CSS_HCONN hCtlgConn, CSS_TblRec* q)
     const bool short65 = c.R.Mss65 || c.R.Syb();
     const TblCols& k = short65 ? kGet65 : kGet80;
     char name[CSS_NAME_LEN];
-    if (!MssName(out, k.User, q->CName, sizeof q->CName))
+    if (!MssNamed(out, k.User, q->CName, sizeof q->CName))
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CName");
-    if (!MssName(out, k.Name, name, sizeof name))
+    if (!MssNamed(out, k.Name, name, sizeof name))
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TName");
     std::memcpy(q->TName, name, sizeof name);
     std::memcpy(o->OName, name, sizeof name);

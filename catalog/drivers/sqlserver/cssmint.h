@@ -502,6 +502,10 @@ struct SybLaidText {
 // Copies text result `col` into a catalog field of `cap` bytes, terminated;
 // false when it does not fit (never cut).
 bool MssName(const MssRec& r, int col, char* out, size_t cap);
+// The same for a name the catalog always holds (a creator's, an object's, a
+// column's): false also when it is empty, as a NULL arrives, so that a
+// damaged catalog row is refused rather than listed without its name.
+bool MssNamed(const MssRec& r, int col, char* out, size_t cap);
 
 // The alias, creator and name of a cached table, for traces and tokens.
 struct MssNames {
@@ -559,9 +563,9 @@ int16_t MssNameRows(MssCall& c, MssRec& in, MssRec& out, const char* what, KQT_H
     int16_t rc = MssRowLoop(
         c, &in, out, heap, first, &count,
         [&](E* e) -> int16_t {
-            if (!MssName(out, 0, e->CreatorID, sizeof e->CreatorID))
+            if (!MssNamed(out, 0, e->CreatorID, sizeof e->CreatorID))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "CreatorID");
-            if (!MssName(out, 1, e->Name, sizeof e->Name))
+            if (!MssNamed(out, 1, e->Name, sizeof e->Name))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Name");
             return 0;
         },
