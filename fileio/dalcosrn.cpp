@@ -14,6 +14,13 @@
 // segment and checks its trailer) and the read-ahead goes on from there.
 // A fill records nothing: a block it could not read is read again alone by
 // the request that needs it, which reports what is wrong.
+//
+// A run of queued reads of 256 KiB or more is read straight into the
+// requests' buffers with one transfer, after what the read-ahead holds of
+// it, which ends the read-ahead. For a plain file that run is read by the
+// check that waits for it, on the caller's own thread (dalcothd): a reader
+// that keeps many requests outstanding then reads the file in the same
+// large transfers as `dd`, one copy each, without a hand-off to the worker.
 #include "dalsrun.h"
 
 #include <unistd.h>
@@ -171,6 +178,25 @@ bool Take(OSIO_Object* pObj, OSIO_SegAhead* a, void* pBuffer, uint32_t length)
     return true;
 }
 
+// Copies the blocks from the position on that the buffers hold, up to `k`,
+// into the run's buffers (whole blocks); how many.
+uint32_t CopyHeld(const OSIO_Object* pObj, const OSIO_SegAhead* a, const iovec* blocks, uint32_t k)
+{
+    const size_t bs = static_cast<size_t>(pObj->BlockSize);
+    bool nextReady = NextState(a) == OSIO_AHEAD_READY;
+    uint32_t n = 0;
+    for (; n < k; ++n) {
+        uint32_t blkNo = pObj->NextSeqBlock + n;
+        int32_t buf = HoldsBlock(a, a->Cur, blkNo)                   ? a->Cur
+                      : nextReady && HoldsBlock(a, a->Cur ^ 1, blkNo) ? a->Cur ^ 1
+                                                                      : -1;
+        if (buf < 0)
+            break;
+        std::memcpy(blocks[n].iov_base, a->pData[buf] + (blkNo - a->First[buf]) * bs, bs);
+    }
+    return n;
+}
+
 // The read-ahead's buffers, made by the worker at the first sequential
 // read; published to the caller's thread by the queue lock the worker
 // posts that read under. Null when memory lacks (blocks are then read one
@@ -284,29 +310,45 @@ uint32_t OSIO_ReadSegmentAhead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, void* pBuf
 
 uint32_t OSIO_ReadSegmentRun(OSIO_Object* pObj, const iovec* blocks, uint32_t count)
 {
-    OSIO_SegAhead* a = pObj->pSegAhead;
-    uint32_t blkNo = pObj->NextSeqBlock;
-    if (!a || HoldsBlock(a, a->Cur, blkNo) || (NextState(a) == OSIO_AHEAD_READY && HoldsBlock(a, a->Cur ^ 1, blkNo)))
-        return 0;
-    int fd = -1;
-    int64_t at = 0;
-    uint32_t n = std::min(PlainRun(pObj, blkNo, &fd, &at), count);
     const size_t bs = static_cast<size_t>(pObj->BlockSize);
     uint32_t k = 0;
-    while (k < n && blocks[k].iov_len == bs)
+    while (k < count && blocks[k].iov_len == bs)
         ++k;
     if (k < 2 || k * bs < kDirectRunBytes)
         return 0;
-    // What the buffers hold is behind the reader now.
-    a->Count[0] = a->Count[1] = 0;
-    SetNextState(a, OSIO_AHEAD_READY);
-    ssize_t got = preadv(fd, blocks, static_cast<int>(k), at);
-    if (got <= 0)
+    OSIO_SegAhead* a = pObj->pSegAhead;
+    uint32_t held = a ? CopyHeld(pObj, a, blocks, k) : 0;
+    int fd = -1;
+    int64_t at = 0;
+    uint32_t n = std::min(PlainRun(pObj, pObj->NextSeqBlock + held, &fd, &at), k - held);
+    if (held == 0 && n == 0)
         return 0;
-    __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
-    uint32_t whole = static_cast<uint32_t>(static_cast<size_t>(got) / bs);
+    // What the buffers hold is behind the reader now.
+    if (a) {
+        a->Count[0] = a->Count[1] = 0;
+        SetNextState(a, OSIO_AHEAD_READY);
+    }
+    uint32_t whole = held;
+    if (n > 0) {
+        ssize_t got = preadv(fd, blocks + held, static_cast<int>(n), at);
+        if (got > 0) {
+            __atomic_add_fetch(&pObj->PhyIOs, 1, __ATOMIC_RELAXED);
+            whole += static_cast<uint32_t>(static_cast<size_t>(got) / bs);
+        }
+    }
     pObj->NextSeqBlock += whole;
     return whole;
+}
+
+bool OSIO_ChecksReadSegments(const OSIO_Object* pObj)
+{
+    return !pObj->bCompressed && OSIO_ReadsSegmentsAhead(pObj);
+}
+
+bool OSIO_SegmentAheadFilling(const OSIO_Object* pObj)
+{
+    const OSIO_SegAhead* a = __atomic_load_n(&pObj->pSegAhead, __ATOMIC_ACQUIRE);
+    return a && NextState(a) == OSIO_AHEAD_FILLING;
 }
 
 bool OSIO_TakeSegmentAhead(OSIO_Object* pObj, void* pBuffer, uint32_t length)

@@ -1,9 +1,13 @@
-// dalcothd - the I/O worker of an OSIO object. Reads and writes do not
-// touch the file on the caller's thread: a schedule fills the caller's DECB,
-// queues a work element and posts the object's semaphore; the worker takes
-// the elements in order, performs each, and posts it done; the check waits
-// for the element, hands a failure over to the caller's thread, gives the
-// DCB abend exit its chance and recycles the element.
+// dalcothd - the I/O worker of an OSIO object. A schedule fills the
+// caller's DECB, queues a work element and posts the object's semaphore;
+// the worker takes the elements in order, performs each, and posts it
+// done; the check waits for the element, hands a failure over to the
+// caller's thread, gives the DCB abend exit its chance and recycles the
+// element. Some sequential reads are served on the caller's thread while
+// the worker is idle, counted and posted as the worker would: at the
+// schedule from what is read ahead (ServedHere), and at the check a run of
+// queued reads of a plain segmented input in one transfer (ReadQueued);
+// what they cannot serve whole is left to the worker.
 //
 // The synchronisation objects of one object (its queue lock, semaphore,
 // element events and the worker's end) share the queue lock's mutex, so
@@ -51,6 +55,7 @@ struct OSIO_Lock {
     std::condition_variable Changed;
     int32_t Waiters = 0;        // threads waiting on Changed: the worker wakes them only then
     int32_t Abandoned = 0;      // elements whose check ended while the worker held them
+    bool ReadsLeft = false;     // a check left the reads its thread reads (ReadQueued) to the worker
 };
 
 // Counts queued elements; the worker waits on it.
@@ -386,6 +391,9 @@ void FillAhead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, std::unique_lock<std::mute
         OSIO_SegmentAheadDone(pObj);
     else
         OSIO_ReadAheadDone(pObj);
+    // A check may wait for the worker to be idle (ReadQueued).
+    if (pObj->QueueLock->Waiters > 0)
+        pObj->QueueLock->Changed.notify_all();
 }
 
 // A test's hold ("DalTestHoldWorker" N): the worker takes its first
@@ -397,9 +405,19 @@ uint32_t Holding(const OSIO_Object* pObj)
     return n > 0 && static_cast<uint32_t>(Posts(pObj->hSemaphore)) < n ? n : 0;
 }
 
+// Whether the worker has queued elements to take: none while a check reads
+// on its own thread (ReadQueued), and the reads that checks read only when
+// a check left them to it. The caller holds the lock.
+bool WorkQueued(const OSIO_Object* pObj)
+{
+    return Posts(pObj->hSemaphore) > 0 && Holding(pObj) == 0 &&
+           (!OSIO_ChecksReadSegments(pObj) || pObj->QueueLock->ReadsLeft);
+}
+
 // Takes one element per wake-up, in queue order (with the writes that join
 // it in a run), and performs it without the lock; the stop request ends
-// the loop at the next wake-up.
+// the loop at the next wake-up. Nothing is taken or filled while a check
+// performs reads itself (the current element is then the check's).
 uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
 {
     OsioCall c;
@@ -413,17 +431,18 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
         {
             std::unique_lock<std::mutex> lk(lock->Mu);
             sem->Posted.wait(lk, [&] {
-                return (Posts(sem) > 0 && Holding(pObj) == 0) || AheadWanted(pObj) || Terminating(pObj);
+                return (!pObj->pCurrentWE && (WorkQueued(pObj) || AheadWanted(pObj))) || Terminating(pObj);
             });
             if (Terminating(pObj))
                 return Leave(c, 0, __LINE__);
             // Nothing queued: the read-ahead's other buffer is filled while
             // the caller copies requests out of the current one.
-            if (Posts(sem) == 0 || Holding(pObj) != 0) {
+            if (!WorkQueued(pObj)) {
                 FillAhead(pObj, pThd, lk);
                 continue;
             }
             pObj->HoldWorkerFor = 0;
+            lock->ReadsLeft = false;
             int32_t posts = Posts(sem);
             SetPosts(sem, posts - 1);
             pObj->bWorkerInLock = 1;
@@ -667,6 +686,87 @@ bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
     return true;
 }
 
+// The worker holds no element and fills nothing: the object's position,
+// files and modes (a segment the worker opens may change the open mode)
+// are not being changed. The caller holds the queue lock.
+bool WorkerIdle(const OSIO_Object* pObj)
+{
+    return !pObj->pCurrentWE && !OSIO_SegmentAheadFilling(pObj);
+}
+
+// Whether `we`, still queued, is a read its check may read (ReadQueued)
+// or leave to the worker: the worker idle and nothing left to it yet, on
+// a plain sequential segmented input. The caller holds the queue lock.
+bool CheckMayTake(const OSIO_Object* pObj, const OSIO_WorkElement* we)
+{
+    return WorkerIdle(pObj) && !pObj->QueueLock->ReadsLeft && Holds(pObj->pPendingQueue, we) &&
+           OSIO_ChecksReadSegments(pObj);
+}
+
+// Whether the check of `we` may read queued reads on its own thread now.
+bool MayReadHere(const OSIO_Object* pObj, const OSIO_WorkElement* we)
+{
+    return CheckMayTake(pObj, we) && Holding(pObj) == 0 && !OSIO_ErrorHasOccurred(pObj);
+}
+
+// Posts a performed element done; the caller holds the queue lock.
+void PostDone(OSIO_Object* pObj, OSIO_WorkElement* we)
+{
+    we->bInHand = 0;
+    Append(pObj->pDoneList, we);
+    we->hEvent->Signalled = true;
+    SetPosted(we, 1);
+}
+
+// The check of `we` reads the queued reads up to it on its own thread, a
+// run at a time from the queue's head, as the worker would (the run in
+// hand is the current element meanwhile): one transfer into the requests'
+// buffers (OSIO_ReadSegmentRun), each posted and counted as the worker
+// does. What a run does not read whole (short runs, which the read-ahead
+// serves, a segment not yet open, the end of the file, a failure) goes
+// back to the queue's head and is left to the worker, which performs and
+// records it as before. The caller holds the queue lock in `lk`.
+void ReadQueued(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we, std::unique_lock<std::mutex>& lk)
+{
+    OSIO_Semaphore* sem = pObj->hSemaphore;
+    OSIO_WorkElement* run[OSIO_RUN_BLOCKS];
+    while (MayReadHere(pObj, we)) {
+        if ((run[0] = TakeFirst(pObj->pPendingQueue)) == nullptr)
+            return;
+        SetPosts(sem, Posts(sem) - 1);
+        uint32_t count = TakeRunOf(pObj, run, OSIO_REQ_READ);
+        iovec blocks[OSIO_RUN_BLOCKS];
+        for (uint32_t i = 0; i < count; ++i) {
+            run[i]->bInHand = 1;
+            blocks[i] = iovec{run[i]->pBuffer, run[i]->Length};
+        }
+        pObj->pCurrentWE = run[0];
+        lk.unlock();
+        uint32_t whole = run[0]->Request == OSIO_REQ_READ ? OSIO_ReadSegmentRun(pObj, blocks, count) : 0;
+        lk.lock();
+        for (uint32_t i = 0; i < whole; ++i) {
+            CountRequest(pObj, run[i]);
+            Record(pThd, run[i], 0);
+            PostDone(pObj, run[i]);
+        }
+        for (uint32_t i = count; i-- > whole;) {
+            run[i]->bInHand = 0;
+            pObj->pPendingQueue->lpVtbl->InsertFront(pObj->pPendingQueue, run[i]);
+        }
+        SetPosts(sem, Posts(sem) + static_cast<int32_t>(count - whole));
+        pObj->pCurrentWE = nullptr;
+        if (pObj->QueueLock->Waiters > 0)
+            pObj->QueueLock->Changed.notify_all();
+        if (whole < count)
+            break;
+    }
+    // Not read here with the worker idle: the worker's.
+    if (CheckMayTake(pObj, we)) {
+        pObj->QueueLock->ReadsLeft = true;
+        sem->Posted.notify_one();
+    }
+}
+
 // Waits on the lock's condition, counted, so that the worker knows to wake.
 template <class Pred>
 bool WaitChanged(OSIO_Lock* lock, std::unique_lock<std::mutex>& lk, std::chrono::milliseconds slice, Pred pred)
@@ -836,12 +936,20 @@ uint32_t OSIO_Schedule(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb, int32
     // With every post still unconsumed the schedule waits for the worker to
     // take one; a worker that has ended takes none.
     OSIO_Thread* worker = pObj->hWorkerThread;
+    if (Posts(sem) >= sem->Max) {
+        lock->ReadsLeft = true;   // no check reads them before the room is made
+        sem->Posted.notify_one();
+    }
     while (Posts(sem) >= sem->Max && !worker->Ended)
         WaitChanged(lock, lk, kCheckSlice, [&] { return Posts(sem) < sem->Max || worker->Ended; });
     uint32_t result = 0;
     if (Posts(sem) < sem->Max) {
         SetPosts(sem, Posts(sem) + 1);
-        sem->Posted.notify_one();
+        // A read that its check reads wakes nobody (a busy worker is
+        // awake: its modes are not looked at then).
+        bool checkReads = request == OSIO_REQ_READ && WorkerIdle(pObj) && OSIO_ChecksReadSegments(pObj);
+        if (!checkReads || lock->ReadsLeft)
+            sem->Posted.notify_one();
     } else {
         lk.unlock();
         result = EOVERFLOW;
@@ -870,11 +978,14 @@ uint32_t OSIO_CheckFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb)
     uint32_t result = 0;
     bool ended = false;
     uint32_t exitCode = 0;
+    ReadQueued(pObj, pThd, we, lk);
     if (pObj->bFastPost && Posted(we)) {
         ++pObj->FastPosts;
     } else {
         for (;;) {
-            WaitChanged(lock, lk, kCheckSlice, [&] { return we->hEvent->Signalled || worker->Ended; });
+            WaitChanged(lock, lk, kCheckSlice,
+                        [&] { return we->hEvent->Signalled || worker->Ended || MayReadHere(pObj, we); });
+            ReadQueued(pObj, pThd, we, lk);
             if (we->hEvent->Signalled) {
                 we->hEvent->Signalled = false;
                 ++pObj->WaitCount;

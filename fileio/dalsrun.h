@@ -33,11 +33,21 @@ bool OSIO_ReadsSegmentsAhead(const OSIO_Object* pObj);
 uint32_t OSIO_ReadSegmentAhead(OSIO_Object* pObj, ENV_ThrdDesc* pThd, void* pBuffer, uint32_t length);
 
 // A run of sequential reads of whole blocks (`blocks`, the requests'
-// buffers in order) that the read-ahead does not hold: read from the
-// segment straight into their buffers in one transfer, as far as they lie
-// one after another in it; the blocks read whole (0: none, the requests
-// are performed one by one), the position moved past them.
+// buffers in order) of 256 KiB or more: the blocks the read-ahead holds
+// copied out of it (which ends it), the rest read from the segment
+// straight into their buffers in one transfer, as far as they lie one
+// after another in it; the blocks read whole (0: none, the requests are
+// performed one by one), the position moved past them. Records nothing.
 uint32_t OSIO_ReadSegmentRun(OSIO_Object* pObj, const struct iovec* blocks, uint32_t count);
+
+// A plain sequential segmented input: its queued reads are read in runs
+// (OSIO_ReadSegmentRun) by the checks that wait for them, on the caller's
+// thread while the worker is idle; the worker takes them only when a
+// check leaves them to it.
+bool OSIO_ChecksReadSegments(const OSIO_Object* pObj);
+
+// The worker fills the read-ahead's other buffer now.
+bool OSIO_SegmentAheadFilling(const OSIO_Object* pObj);
 
 // The next sequential block copied out of the read-ahead on the caller's
 // thread (the worker idle, under the queue lock); false when it is not

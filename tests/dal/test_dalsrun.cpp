@@ -5,9 +5,11 @@
 #include "segfix.h"
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -93,6 +95,94 @@ TEST_F(SegRunTest, RunsAreFewTransfers)
     EXPECT_LE(Stats(o).PhyIOs - before, 8);
     EXPECT_EQ(Stats(o).LogIOs, s.Blocks);
     EXPECT_EQ(o->pVtbl->Close(o, nullptr, 1), 0u);
+}
+
+// Many reads of whole blocks queued: the checks that wait for them read
+// them on the caller's thread, a run at a time (after what the read-ahead
+// holds); fewer (depth 4, runs of 128 KiB) are left to the worker and its
+// read-ahead, and a reader that queues more than the worker's semaphore
+// counts (300) goes on. Whoever reads them, the bytes and the statistics
+// are the same, and a segment cut under the reader gives the same first
+// error after the same blocks: the worker no longer reads ahead of the
+// checks and fails a block before the reader gets to it (its next
+// schedule refused). Beyond the semaphore's count it still does, and
+// where such a reader stops after a cut varies.
+TEST_F(SegRunTest, ReadsTheChecksPerformAnswerAsTheWorkers)
+{
+    SegSpec s{32768, 2, 4 << 20, false, -1, 300};
+    ASSERT_EQ(WriteDeep("r", s, 64), 0u) << Last().Message;
+    const std::string data = SegData(s);
+    const uint32_t bs = 32768;
+    // The segment file that holds block 8, the first: its bytes to restore
+    // after a cut.
+    std::string cutFile;
+    for (const std::string& f : FilesIn(Path("r")))
+        if (ReadAll(Path("r/" + f)).find(SegBlock(8, bs)) != std::string::npos)
+            cutFile = Path("r/" + f);
+    ASSERT_FALSE(cutFile.empty());
+    const std::string whole = ReadAll(cutFile);
+    struct Outcome {
+        uint32_t Result = 0;
+        std::string Bytes;              // of the blocks read before any failure
+        int32_t Summary = 0, Rc = 0;
+        std::string Message;
+        int64_t LogIOs = 0, BackwardReferences = 0;
+        bool operator==(const Outcome&) const = default;
+    };
+    for (bool cut : {false, true}) {
+        std::optional<Outcome> want;
+        for (size_t depth : {size_t{1}, size_t{4}, size_t{64}, size_t{300}}) {
+            if (cut && depth == 300)
+                continue;
+            SCOPED_TRACE(std::string(cut ? "cut" : "whole") + ", depth " + std::to_string(depth));
+            std::ofstream(cutFile, std::ios::binary | std::ios::trunc) << whole;
+            OSIO_Object* o = Obj();
+            ASSERT_EQ(OpenExisting(o, Path("r/out.xf")), 0u) << Last().Message;
+            // Some blocks one at a time before the cut, three quarters into
+            // the segment: past what the read-ahead holds then.
+            Outcome got;
+            ASSERT_EQ(ReadBlocks(o, 8, bs, 1, &got.Bytes), 0u) << Last().Message;
+            if (cut) {
+                ASSERT_EQ(truncate(cutFile.c_str(), static_cast<off_t>(whole.size() * 3 / 4)), 0);
+            }
+            std::string rest;
+            got.Result = ReadBlocks(o, s.Blocks - 8, bs, depth, &rest);
+            got.Bytes += rest;
+            if (got.Result != 0) {
+                got.Bytes.resize(got.Bytes.size() - bs);   // the failing block's buffer
+                got.Summary = Last().rcSummary;
+                got.Rc = Last().rc;
+                got.Message = Last().Message;
+            }
+            // Requests queued behind a failure are answered or not as
+            // the reader stops: only a whole file's counts compare.
+            if (!cut) {
+                OSIOStatistics st = Stats(o);
+                got.LogIOs = st.LogIOs;
+                got.BackwardReferences = st.BackwardReferences;
+            }
+            o->pVtbl->Close(o, nullptr, 1);
+            dal->pDalClearOSIOError();
+            if (!want)
+                want = got;
+            EXPECT_TRUE(got == *want) << got.Result << " " << got.Bytes.size() << " " << got.Message << " "
+                                      << got.LogIOs << " " << got.BackwardReferences;
+        }
+        ASSERT_TRUE(want);
+        if (!cut) {
+            EXPECT_EQ(want->Result, 0u);
+            EXPECT_TRUE(want->Bytes == data);
+            EXPECT_EQ(want->LogIOs, s.Blocks);
+            EXPECT_EQ(want->BackwardReferences, 0);
+        } else {
+            EXPECT_NE(want->Result, 0u);
+            EXPECT_NE(want->Summary, 0) << want->Message;
+            // The blocks before the cut, and not one after it.
+            EXPECT_GT(want->Bytes.size(), 72u * bs);
+            EXPECT_LE(want->Bytes.size(), (whole.size() * 3 / 4 - 1024) / bs * bs);
+            EXPECT_TRUE(data.compare(0, want->Bytes.size(), want->Bytes) == 0);
+        }
+    }
 }
 
 // The device fills up inside a run: the same block fails with the same
