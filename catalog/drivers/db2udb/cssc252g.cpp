@@ -178,51 +178,17 @@ void FunctionAttributes(const Host& h, s_Db2UDB_Fun* f)
 // without a cast list, past the result columns counted.
 int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
 {
-    Host& h = *c.H;
-    ParmList parms, rets, cast;
-    const int32_t results = h.tid - h.colcount;
-    const bool table = f->Type == 'T';
-    bool made =
-        (h.colcount <= 0 || parms.Make(h.colcount, 1, 0)) && (!table || results <= 0 || rets.Make(results, 4, 0));
-    made = made && (table || (rets.Make(1, 2, 1) && (results - 1 <= 0 || cast.Make(1, 3, 1))));
-    if (!made)
-        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
-    f->pFunParm = parms.L;
-    f->pFunRets = rets.L;
-    f->pFunCast = cast.L;
-    bool resultRow = false, castRow = false;
-    Run(c, ST_GFUN_PARM_OPEN);   // not examined: a failed OPEN shows at the first FETCH
-    const int16_t walk = Db2Fetch(c, ST_GFUN_PARM_OPEN, 0, [&] { h.colname_ind = 0; }, [&]() -> int16_t {
-        XlateChar(c.In, &h.t8);
-        XlateChar(c.In, &h.t7);
+    const auto take = [](Call& c) {
         TakeIn(c, HV_COLTYPE, true);
         TakeIn(c, HV_TYPENAME);
-        if (h.colname_ind >= 0)
+        if (c.H->colname_ind >= 0)
             TakeIn(c, HV_COLNAME);
-        const bool column = h.t8 == 'R' && table;
-        s_Parm_Set* p = h.t8 == 'C' ? (table ? nullptr : rets.First())
-                        : h.t8 == 'R' ? (table ? rets.Append() : cast.First())
-                                      : parms.Append();
-        if (!p)
-            return DB2F_GO_ON;
-        resultRow |= p == rets.First() && !table;
-        castRow |= p == cast.First();
-        PutParmType(h, h.typename_, p);
-        if (!SinkParmNames(c, p, column && h.colname_ind >= 0, false))
-            return Leave(c, KQT_FAILED, __LINE__);
-        p->AsLoc = h.t7;
-        p->ParmMode = ' ';
-        return DB2F_GO_ON;
-    });
-    if (walk != DB2F_GO_ON)
-        return walk;
-    // A result or cast entry that no row filled is not handed out without
-    // its type (the catalog changed since the rows were counted).
-    if (rets.L && !table && !resultRow)
-        rets.L->ParmCnt = 0;
-    if (cast.L && !castRow)
-        cast.L->ParmCnt = 0;
-    return 0;
+    };
+    const auto type = [](Call& c, s_Parm_Set* p) -> int16_t {
+        PutParmType(*c.H, c.H->typename_, p);
+        return 0;
+    };
+    return FunctionParmsOf(c, f, {take, type, false, false, false, false});
 }
 
 // ---- request 27 ----------------------------------------------------------------------------

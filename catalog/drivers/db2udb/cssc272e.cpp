@@ -1912,42 +1912,39 @@ void FunctionAttributes(const Host& h, s_Db2UDB_Fun* f)
     a.DBInfo = h.t11 == 'Y';
 }
 
-// The parameter and result rows of one specific function into its lists.
-int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
+int16_t FunctionParmsOf(Call& c, s_Db2UDB_Fun* f, const FunctionParmForm& form)
 {
     Host& h = *c.H;
     ParmList parms, rets, cast;
     const int32_t results = h.tid - h.colcount;   // rows of results, a cast's included
-    if (h.colcount > 0 && !parms.Make(h.colcount, 1, 0))
-        return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
     const bool table = f->Type == 'T';
-    if (!(table ? rets.Make(results, 4, 0) : rets.Make(1, 2, 1)) || (!table && results > 1 && !cast.Make(1, 3, 1)))
+    bool made = (h.colcount <= 0 || parms.Make(h.colcount, 1, 0)) &&
+                (!table || (results <= 0 && !form.tableResultsAlways) || rets.Make(results, 4, 0));
+    made = made && (table || (rets.Make(1, 2, 1) && (results <= 1 || cast.Make(1, 3, 1))));
+    if (!made)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
     f->pFunParm = parms.L;
     f->pFunRets = rets.L;
     f->pFunCast = cast.L;
     bool resultRow = false, castRow = false;
-    Run(c, ST_GFUN_PARM_OPEN);   // a failed OPEN shows at the first FETCH
+    Run(c, ST_GFUN_PARM_OPEN);   // not examined: a failed OPEN shows at the first FETCH
     const int16_t walk = Db2Fetch(c, ST_GFUN_PARM_OPEN, 0, [&] { h.colname_ind = h.itbspace_ind = 0; },
                                   [&]() -> int16_t {
         XlateChar(c.In, &h.t8);
         XlateChar(c.In, &h.t7);
-        XlateStr(c.In, h.coltype, sizeof h.coltype);
-        XlateStr(c.In, h.typename_, sizeof h.typename_);
-        if (h.colname_ind >= 0)
-            XlateStr(c.In, h.colname, sizeof h.colname);
-        if (h.itbspace_ind >= 0)
-            XlateStr(c.In, h.iname, sizeof h.iname);
-        s_Parm_Set* p = h.t8 == 'C' ? rets.First()
+        form.take(c);
+        const bool column = h.t8 == 'R' && table;
+        s_Parm_Set* p = h.t8 == 'C' ? (table && !form.tableColumnFirst ? nullptr : rets.First())
                         : h.t8 == 'R' ? (table ? rets.Append() : cast.First())
                                       : parms.Append();
         if (!p)
-            return DB2F_GO_ON;   // past the room counted, or a cast row without a cast list
+            return DB2F_GO_ON;   // past the room counted, or a row with no entry to fill
         resultRow |= p == rets.First() && !table;
         castRow |= p == cast.First();
-        if (int16_t rc = ResolveParm(c, p, true))
+        if (int16_t rc = form.type(c, p))
             return rc;
-        if (!SinkParmNames(c, p, h.colname_ind >= 0, h.itbspace_ind >= 0))
+        if (!SinkParmNames(c, p, (form.everyRowNamed || column) && h.colname_ind >= 0,
+                           form.grouped && h.itbspace_ind >= 0))
             return Leave(c, KQT_FAILED, __LINE__);
         p->AsLoc = h.t7;
         p->ParmMode = ' ';
@@ -1957,11 +1954,29 @@ int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
         return walk;
     // A result or cast entry no row filled is not handed out without its
     // type and names (the catalog changed since the rows were counted).
-    if (!table && !resultRow)
+    if (rets.L && !table && !resultRow)
         rets.L->ParmCnt = 0;
     if (cast.L && !castRow)
         cast.L->ParmCnt = 0;
     return 0;
+}
+
+// The parameter and result rows of one specific function into its lists:
+// its texts as fetched, its types resolved (a distinct type's source), its
+// rows' names and groups.
+int16_t FunctionParms(Call& c, s_Db2UDB_Fun* f)
+{
+    const auto take = [](Call& c) {
+        Host& h = *c.H;
+        XlateStr(c.In, h.coltype, sizeof h.coltype);
+        XlateStr(c.In, h.typename_, sizeof h.typename_);
+        if (h.colname_ind >= 0)
+            XlateStr(c.In, h.colname, sizeof h.colname);
+        if (h.itbspace_ind >= 0)
+            XlateStr(c.In, h.iname, sizeof h.iname);
+    };
+    const auto type = [](Call& c, s_Parm_Set* p) { return ResolveParm(c, p, true); };
+    return FunctionParmsOf(c, f, {take, type, true, true, true, true});
 }
 
 // The routines of cursor `open` on 7.20's rows: a name that does not fit

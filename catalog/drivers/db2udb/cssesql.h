@@ -369,6 +369,24 @@ struct CheckForm {
 // One element per constraint, a run of its column rows; its text in its
 // own block.
 int16_t ChecksOf(Call& c, CSS_CheckRec* r, const CheckForm& f);
+// How a release reads a specific function's parameter and result rows
+// (section of ST_GFUN_PARM_OPEN): how a row's texts are taken in and its
+// entry typed (0, or the exit's code), and its rules: 7.20 to 6.10 make a
+// table function's result list even when the counts leave no row for it,
+// fill its first result from a 'C' row, name every row that has a name and
+// keep its group; 5.x name a table function's result columns only.
+struct FunctionParmForm {
+    void (*take)(Call& c);
+    int16_t (*type)(Call& c, s_Parm_Set* p);
+    bool tableResultsAlways;
+    bool tableColumnFirst;
+    bool everyRowNamed;
+    bool grouped;
+};
+// The parameters counted, a scalar function's result and, when a row is
+// left for it, its cast-from type, a table function's result columns; a row
+// with no entry to fill is not stored.
+int16_t FunctionParmsOf(Call& c, s_Db2UDB_Fun* f, const FunctionParmForm& form);
 // The index kinds InclType asks for into t1 to t3, translated; answers the
 // section of `open` that ExclType chooses.
 uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open);
