@@ -10,13 +10,15 @@ CREATE TABLE cat_user (
     name TEXT NOT NULL UNIQUE
 );
 
--- Tables ('T') and views ('V'); a view keeps its query text.
+-- Tables ('T') and views ('V'); a view keeps its query text; pk_name: the
+-- primary key's name as the source names it (null: the family names it).
 CREATE TABLE cat_object (
     obj_id    INTEGER PRIMARY KEY,
     uid       INTEGER NOT NULL REFERENCES cat_user,
     name      TEXT NOT NULL,
     type      TEXT NOT NULL CHECK (type IN ('T', 'V')),
     view_text TEXT,
+    pk_name   TEXT,
     UNIQUE (uid, name)
 );
 

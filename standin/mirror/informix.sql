@@ -112,7 +112,8 @@ UNION ALL SELECT 'c', 'C', u.name, coalesce(k.name, 'c' || (k.obj_id + 99) || '_
 UNION ALL SELECT 'c', 'N', u.name, 'n' || (c.obj_id + 99) || '_' || c.col_no, u.name, o.name
   FROM cat_column c JOIN cat_object o ON o.obj_id = c.obj_id JOIN cat_user u ON u.uid = o.uid
  WHERE o.type = 'T' AND NOT c.nullable
-UNION ALL SELECT 'c', CASE WHEN i.pkr = 'Y' THEN 'P' ELSE 'U' END, u.name, 'u' || (i.obj_id + 99) || '_' || i.con,
+UNION ALL SELECT 'c', CASE WHEN i.pkr = 'Y' THEN 'P' ELSE 'U' END, u.name,
+       CASE WHEN i.pkr = 'Y' AND o.pk_name IS NOT NULL THEN o.pk_name ELSE 'u' || (i.obj_id + 99) || '_' || i.con END,
        u.name, o.name
   FROM ifx_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
  WHERE i.pkr = 'Y' OR i.unq = 'Y'
@@ -216,7 +217,7 @@ INSERT INTO ifx_proc VALUES
       SELECT group_concat(printf('coalesce((SELECT c.col_no FROM cat_column c WHERE c.obj_id = o.obj_id' ||
                                  ' AND c.pk_pos = %d), 0)', i), ', ') FROM k) ||
      ', ''U'', ''-'', ''E'', printf(''%-*s'', $O, u.name),' ||
-     ' printf(''%-*s'', $N, ''u'' || (o.obj_id + 99) || ''_'' || (1000 + o.obj_id)),' ||
+     ' printf(''%-*s'', $N, coalesce(o.pk_name, ''u'' || (o.obj_id + 99) || ''_'' || (1000 + o.obj_id))),' ||
      ' printf(''%-*s'', $O, u.name), printf(''%-*s'', $N, '' '' || (o.obj_id + 99) || ''_'' || (1000 + o.obj_id))' ||
      ' FROM cat_object o JOIN cat_user u ON u.uid = o.uid WHERE o.obj_id = ?1 - 99 AND o.type = ''T''' ||
      ' AND EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)'),

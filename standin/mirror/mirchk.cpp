@@ -277,4 +277,114 @@ bool ParseGenerated(const std::string& sql, std::vector<CheckClause>* out, std::
     return ParseClauses(sql, "AS", out, why);
 }
 
+namespace {
+
+bool IsName(const Token& t)
+{
+    return t.kind == Token::Word || t.kind == Token::Quoted;
+}
+
+bool IsDot(const std::string& s, const Token& t)
+{
+    return t.kind == Token::Other && s[t.at] == '.';
+}
+
+// The tokens of `expr`, false when it cannot be read or is empty.
+bool ExprTokens(const std::string& expr, std::vector<Token>* t)
+{
+    std::string why;
+    return Tokens(expr, t, &why) && !t->empty();
+}
+
+// One select item, tokens [from, to) of `s`: its alias split off.
+SelectItem Item(const std::string& s, const std::vector<Token>& t, size_t from, size_t to)
+{
+    size_t exprEnd = to;
+    std::string alias;
+    if (to - from >= 3 && IsName(t[to - 1]) && IsWord(s, t[to - 2], "AS")) {
+        alias = Unquote(s, t[to - 1]);
+        exprEnd = to - 2;
+    } else if (to - from >= 2 && IsName(t[to - 1]) && (IsName(t[to - 2]) || t[to - 2].kind == Token::Close) &&
+               !(t[to - 1].kind == Token::Word && IsKeyword(Folded(s.substr(t[to - 1].at, t[to - 1].end - t[to - 1].at), 'U')))) {
+        alias = Unquote(s, t[to - 1]);
+        exprEnd = to - 1;
+    }
+    return {s.substr(t[from].at, t[exprEnd - 1].end - t[from].at), alias};
+}
+
+}  // namespace
+
+bool ParseSelectList(const std::string& query, std::vector<SelectItem>* out)
+{
+    std::vector<Token> t;
+    if (!ExprTokens(query, &t))
+        return false;
+    size_t i = 0;
+    for (int depth = 0; i < t.size() && !(depth == 0 && IsWord(query, t[i], "SELECT")); ++i)
+        depth += t[i].kind == Token::Open ? 1 : t[i].kind == Token::Close ? -1 : 0;
+    if (++i < t.size() && (IsWord(query, t[i], "DISTINCT") || IsWord(query, t[i], "ALL")))
+        ++i;
+    size_t from = i;
+    for (int depth = 0; i <= t.size(); ++i) {
+        const bool end = i == t.size() || (depth == 0 && (IsWord(query, t[i], "FROM") || IsWord(query, t[i], "UNION") ||
+                                                          IsWord(query, t[i], "EXCEPT") || IsWord(query, t[i], "INTERSECT")));
+        if (end || (depth == 0 && t[i].kind == Token::Comma)) {
+            if (from >= i)
+                return false;
+            out->push_back(Item(query, t, from, i));
+            from = i + 1;
+            if (end)
+                return true;
+            continue;
+        }
+        depth += t[i].kind == Token::Open ? 1 : t[i].kind == Token::Close ? -1 : 0;
+        if (depth < 0)
+            return false;
+    }
+    return true;
+}
+
+bool WholeCall(const std::string& expr, std::string* name, std::string* arg)
+{
+    std::vector<Token> t;
+    if (!ExprTokens(expr, &t) || t.size() < 3 || t[0].kind != Token::Word || t[1].kind != Token::Open ||
+        Matching(t, 1, t.size()) != t.size() - 1)
+        return false;
+    name->clear();
+    for (size_t i = t[0].at; i < t[0].end; ++i)
+        *name += static_cast<char>(std::toupper(static_cast<unsigned char>(expr[i])));
+    size_t from = 2;
+    if (from < t.size() - 1 && IsWord(expr, t[from], "DISTINCT"))
+        ++from;
+    *arg = from < t.size() - 1 ? expr.substr(t[from].at, t[t.size() - 2].end - t[from].at) : "";
+    return true;
+}
+
+bool ColumnReference(const std::string& expr, std::string* column)
+{
+    std::vector<Token> t;
+    if (!ExprTokens(expr, &t))
+        return false;
+    // name, or one or two qualifiers before it, each followed by a dot
+    if (t.size() % 2 == 0 || t.size() > 5)
+        return false;
+    for (size_t i = 0; i < t.size(); ++i)
+        if (i % 2 == 0 ? !IsName(t[i]) || (t[i].kind == Token::Quoted && expr[t[i].at] == '\'') : !IsDot(expr, t[i]))
+            return false;
+    *column = Unquote(expr, t.back());
+    return true;
+}
+
+std::string PrimaryKeyName(const std::string& sql)
+{
+    std::vector<Token> t;
+    std::string why;
+    if (!Tokens(sql, &t, &why))
+        return "";
+    for (size_t i = 0; i + 2 < t.size(); ++i)
+        if (IsWord(sql, t[i], "CONSTRAINT") && IsName(t[i + 1]) && IsWord(sql, t[i + 2], "PRIMARY"))
+            return Unquote(sql, t[i + 1]);
+    return "";
+}
+
 }  // namespace vymmirror

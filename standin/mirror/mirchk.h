@@ -33,4 +33,26 @@ bool ParseGenerated(const std::string& sql, std::vector<CheckClause>* out, std::
 // be read, gives the text unchanged.
 std::string HeldViewText(const std::string& text, const std::vector<std::string>& names, char fold);
 
+// One item of a query's select list: the expression as written and the
+// name an AS (or a bare name after the expression) gives it ("" when none).
+struct SelectItem {
+    std::string expr, alias;
+};
+
+// The select list of a view's query: its first SELECT outside parentheses
+// (after any WITH), up to its FROM. False when the text cannot be read.
+bool ParseSelectList(const std::string& query, std::vector<SelectItem>* out);
+
+// `expr` as one call NAME(ARG): the name in upper case and the argument as
+// written (a leading DISTINCT left out); false when it is anything else.
+bool WholeCall(const std::string& expr, std::string* name, std::string* arg);
+
+// `expr` as a plain column reference (a name, or a qualified one): the
+// column's name, unquoted; false when it is anything else.
+bool ColumnReference(const std::string& expr, std::string* column);
+
+// The CONSTRAINT name of the primary key of the CREATE TABLE text `sql`
+// (on its column or the table's own); "" when unnamed or unread.
+std::string PrimaryKeyName(const std::string& sql);
+
 }  // namespace vymmirror

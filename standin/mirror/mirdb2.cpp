@@ -128,9 +128,12 @@ int PkCount(const Table& t)
     return n;
 }
 
-// The primary key's constraint name: its index's, else one made of the table's number.
+// The primary key's constraint name: the source's, else its index's, else
+// one made of the table's number.
 std::string PkName(const Table& t, size_t tableNo)
 {
+    if (!t.pkName.empty())
+        return t.pkName;
     for (const Index& x : t.indexes)
         if (x.origin == "pk")
             return x.name;

@@ -120,11 +120,11 @@ bool TriggerInsteadOf(const std::string& text);
 bool BuildFixture(const std::string& out, const std::function<bool(sqlite3*, std::string*)>& fill, std::string* why);
 
 // What a release's catalog holds beyond the lengths of creators, tables,
-// views and columns: the longest names of indexes, relationships, triggers
-// and checks (npos: any), and the most columns a table may have (0: not
-// limited by the mirror).
+// views and columns: the longest names of indexes, relationships, triggers,
+// checks and primary keys (npos: any), and the most columns a table may
+// have (0: not limited by the mirror).
 struct NameLimits {
-    size_t index, relationship, trigger, check, columns;
+    size_t index, relationship, trigger, check, columns, key;
 };
 NameLimits LimitsOf(const Release& release);
 
@@ -132,8 +132,9 @@ NameLimits LimitsOf(const Release& release);
 // (then taken), so it is the same for the same schema.
 std::string Generated(const std::string& prefix, std::set<std::string>* taken);
 
-// The model with every index, relationship, trigger and check name longer
-// than the release holds replaced by a generated one (IXn, Rn, TRn, CKn),
+// The model with every index, relationship, trigger, check and primary key
+// name longer than the release holds replaced by a generated one (IXn, Rn,
+// TRn, CKn, PKn),
 // each replacement a line of `renamed` (may be null). No text of the schema
 // names these, so a replacement changes nothing else; names that texts do
 // use (creators, tables, views, columns) are refused by CheckModelNames.

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 
 #include <sys/stat.h>
 
@@ -87,10 +88,13 @@ bool ReadColumns(sqlite3* db, const std::string& sql, Table* t, std::string* why
         c.generated = sqlite3_column_int(q.get(), 5) >= 2;
         c.name = Text(q.get(), 0);
         c.declType = Text(q.get(), 1);
-        c.notNull = sqlite3_column_int(q.get(), 2) != 0;
         c.hasDefault = sqlite3_column_type(q.get(), 3) != SQLITE_NULL;
         c.defaultText = Text(q.get(), 3);
-        c.pkPos = sqlite3_column_int(q.get(), 4);
+        // A view has no key in any product's catalog. A key column holds no
+        // NULL, though SQLite reports a rowid key (INTEGER PRIMARY KEY) as
+        // nullable.
+        c.pkPos = t->view ? 0 : sqlite3_column_int(q.get(), 4);
+        c.notNull = sqlite3_column_int(q.get(), 2) != 0 || c.pkPos > 0;
         c.identity = autoIncrement && c.pkPos == 1 && Upper(c.declType) == "INTEGER";
         t->cols.push_back(std::move(c));
     }
@@ -200,6 +204,100 @@ void ResolveParentKeys(Model* m)
             }
 }
 
+bool NumericType(const std::string& declType)
+{
+    const std::string u = Upper(declType);
+    for (const char* w : {"INT", "NUM", "DEC", "REAL", "FLOA", "DOUB", "MONEY"})
+        if (Has(u, w))
+            return true;
+    return false;
+}
+
+// A type the families hold as a LOB: text or bytes of no stated length.
+bool LongType(const std::string& declType)
+{
+    const std::string u = Upper(declType);
+    return Has(u, "TEXT") || Has(u, "LOB") || (Has(u, "CHAR") && !Has(u, "("));
+}
+
+// The declared type of the column `expr` names in a table or view the text
+// of `view` names; "" when it is none.
+std::string ReferencedType(const Model& m, const Table& view, const std::string& expr)
+{
+    std::string column;
+    if (!ColumnReference(expr, &column))
+        return "";
+    const std::string text = Upper(view.viewText);
+    for (const Table& t : m.tables) {
+        if (&t == &view || text.find(Upper(t.name)) == std::string::npos)
+            continue;
+        const int at = ColumnIndex(t, column);
+        if (at >= 0 && !t.cols[static_cast<size_t>(at)].declType.empty())
+            return t.cols[static_cast<size_t>(at)].declType;
+    }
+    return "";
+}
+
+// The type of a view column SQLite gives none (an expression): what an
+// aggregate computes, else text; never a LOB, which no product makes of a
+// computed column.
+std::string ComputedType(const Model& m, const Table& view, const std::string& expr)
+{
+    std::string fn, arg;
+    const std::string text = "VARCHAR(255)";
+    const std::string plain = ReferencedType(m, view, expr);
+    if (!plain.empty())
+        return plain;
+    if (!WholeCall(expr, &fn, &arg))
+        return text;
+    if (fn == "COUNT")
+        return "INTEGER";
+    if (fn == "AVG" || fn == "TOTAL")
+        return "DOUBLE";
+    const std::string base = ReferencedType(m, view, arg);
+    if (fn == "SUM")
+        return NumericType(base) ? base : "NUMERIC";
+    if (fn == "MIN" || fn == "MAX")
+        return base.empty() || LongType(base) ? text : base;
+    return text;
+}
+
+// Each view column without a declared type gets the type of what it
+// computes: its expression found by its place in the view's select list
+// (by its name when the list has a star).
+void TypeViewColumns(Model* m)
+{
+    for (Table& v : m->tables) {
+        std::vector<SelectItem> items;
+        if (!v.view)
+            continue;
+        if (!ParseSelectList(v.viewText, &items))
+            items.clear();   // unread: each untyped column is text
+        bool star = false;
+        for (const SelectItem& i : items)
+            star = star || (!i.expr.empty() && i.expr.back() == '*');
+        for (size_t c = 0; c < v.cols.size(); ++c) {
+            Column& col = v.cols[c];
+            if (!col.declType.empty())
+                continue;
+            std::string expr;
+            for (size_t i = 0; i < items.size(); ++i)
+                if (star ? sqlite3_stricmp(items[i].alias.c_str(), col.name.c_str()) == 0 : i == c)
+                    expr = items[i].expr;
+            col.declType = ComputedType(*m, v, expr);
+        }
+    }
+}
+
+// The primary key's CONSTRAINT name; "" when the text names none, or a
+// name another table's key took already (SQLite names keys per table, the
+// products per schema): that key is named as its family names one.
+std::string KeyName(const std::string& sql, std::set<std::string>* taken)
+{
+    const std::string name = PrimaryKeyName(sql);
+    return !name.empty() && taken->insert(Upper(name)).second ? name : "";
+}
+
 }  // namespace
 
 bool ReadModel(const std::string& src, Model* out, std::string* why)
@@ -221,6 +319,7 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
     StmtPtr q = Prepare(raw, "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE type IN ('table', 'view', "
                              "'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'trigger', name");
     int autoNo = 0, fkNo = 0, chkNo = 0;
+    std::set<std::string> keyNames;
     while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
         std::string type = Text(q.get(), 0);
         if (type == "trigger") {
@@ -241,6 +340,8 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
         const bool virt = Upper(sql.substr(0, 22)).find("VIRTUAL") != std::string::npos;
         if (!t.view && !virt && !ReadChecks(sql, &t, &chkNo, why))
             return false;
+        if (!t.view && !virt)
+            t.pkName = KeyName(sql, &keyNames);
         if (!t.view) {
             if (!ReadIndexes(raw, &t, &autoNo, why))
                 return false;
@@ -253,6 +354,7 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
         return false;
     }
     ResolveParentKeys(out);
+    TypeViewColumns(out);
     return true;
 }
 

@@ -127,7 +127,7 @@ bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::s
 {
     const Model m = r.family == 'O' ? WithKeyIndexes(given) : given;   // Oracle indexes every primary key
     Insert user(db, "INSERT INTO cat_user (uid, name) VALUES (?, ?)");
-    Insert obj(db, "INSERT INTO cat_object (obj_id, uid, name, type, view_text) VALUES (?, 1, ?, ?, ?)");
+    Insert obj(db, "INSERT INTO cat_object (obj_id, uid, name, type, view_text, pk_name) VALUES (?, 1, ?, ?, ?, ?)");
     Insert col(db, "INSERT INTO cat_column VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Insert idx(db, "INSERT INTO cat_index VALUES (?, ?, ?, ?, ?)");
     Insert icol(db, "INSERT INTO cat_index_col VALUES (?, ?, ?, ?)");
@@ -148,10 +148,7 @@ bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::s
     for (const Table& t : m.tables) {
         int64_t id = ids[t.name];
         obj << id << t.name << std::string(t.view ? "V" : "T");
-        if (t.view)
-            obj << t.viewText;
-        else
-            obj.Null();
+        obj.OrNull(t.view, t.viewText).OrNull(!t.pkName.empty(), t.pkName);
         if (!obj.Run(why))
             return false;
         for (size_t c = 0; c < t.cols.size(); ++c) {
@@ -317,6 +314,9 @@ NameLimits LimitsOf(const Release& r)
     // other catalogs give a check no name to read.
     const bool namedChecks = r.family == 'G' || r.family == 'S' || r.family == 'I' || (r.family == 'C' && r.dllVer <= 2);
     l.check = namedChecks ? r.nameMax : std::string::npos;
+    // DB2 UDB's constraint names are 18 characters; DB2 for MVS's catalog
+    // names no key (its index stands for it).
+    l.key = r.family == '2' ? std::string::npos : db2 ? 18 : r.nameMax;
     switch (r.family) {
     case 'O': l.columns = r.dllVer == 8 ? 254 : 1000; break;
     case 'G': l.columns = r.dllVer == 24 ? 250 : 1024; break;
@@ -340,8 +340,9 @@ Model ShortNames(const Model& m, const Release& release, std::vector<std::string
 {
     const NameLimits l = LimitsOf(release);
     Model out = m;
-    std::set<std::string> indexes, triggers, checks;
+    std::set<std::string> indexes, triggers, checks, keys;
     for (const Table& t : m.tables) {
+        keys.insert(t.pkName);
         for (const Index& x : t.indexes)
             indexes.insert(x.name);
         for (const Trigger& g : t.triggers)
@@ -371,6 +372,7 @@ Model ShortNames(const Model& m, const Release& release, std::vector<std::string
         for (Check& k : t.checks)
             if (!k.sysName)
                 shorten("check", t, &k.name, l.check, "CK", &checks);
+        shorten("primary key", t, &t.pkName, l.key, "PK", &keys);
     }
     return out;
 }
@@ -416,6 +418,7 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
         for (const Check& k : t.checks)
             if (!k.sysName)
                 CheckName("check", k.name, l.check, &tooLong);
+        CheckName("primary key", t.pkName, l.key, &tooLong);
         CheckShape(t, release, l, &refused);
     }
     if (!tooLong.empty()) {

@@ -498,7 +498,8 @@ INSERT INTO ora_sig VALUES
 ('CSSPKDEF.CSSGETPKDEF', 3,
  '(:RowsToGet,:ObjectNumIn,:PkDName,:PkDObjId,:PkdIdxObjId,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);  END; ',
  'ObjectNumIn:I', 'PkDName:V30,PkDObjId:I,PkdIdxObjId:I,ColName:V30,KeyPos:I,Deferable:C1,DeferInit:C1,Validated:C1',
- 'SELECT printf(''SYS_C%06d'', c.obj_id), 100000 + c.obj_id,
+ 'SELECT coalesce((SELECT o.pk_name FROM cat_object o WHERE o.obj_id = c.obj_id), printf(''SYS_C%06d'', c.obj_id)),
+         100000 + c.obj_id,
          COALESCE((SELECT min(i.idx_id) FROM cat_index i WHERE i.obj_id = c.obj_id AND i.origin = ''pk''), 0),
          c.name, c.pk_pos, ''N'', ''N'', ''Y''
     FROM cat_column c WHERE c.obj_id = ?1 AND c.pk_pos > 0 ORDER BY c.pk_pos'),

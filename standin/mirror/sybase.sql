@@ -142,10 +142,10 @@ INSERT INTO syb_proc VALUES
 CREATE TEMP TABLE syb_text (name TEXT PRIMARY KEY, txt TEXT);
 INSERT INTO syb_text VALUES ('IDX',
     'WITH ix(obj_id, idx_id, idxname, pk, unq) AS (SELECT i.obj_id, i.idx_id,' ||
-    ' CASE WHEN i.origin = ''pk'' THEN substr(o.name, 1, 10) || ''_'' || (1000000000 + o.obj_id) ELSE i.name END,' ||
+    ' CASE WHEN i.origin = ''pk'' THEN coalesce(o.pk_name, substr(o.name, 1, 10) || ''_'' || (1000000000 + o.obj_id)) ELSE i.name END,' ||
     ' i.origin = ''pk'', CASE WHEN i.origin = ''u'' THEN ''R'' WHEN i.is_unique THEN ''U'' ELSE ''D'' END' ||
     ' FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id UNION ALL' ||
-    ' SELECT o.obj_id, -o.obj_id, substr(o.name, 1, 10) || ''_'' || (1000000000 + o.obj_id), 1, ''U'' FROM cat_object o' ||
+    ' SELECT o.obj_id, -o.obj_id, coalesce(o.pk_name, substr(o.name, 1, 10) || ''_'' || (1000000000 + o.obj_id)), 1, ''U'' FROM cat_object o' ||
     ' WHERE EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)' ||
     ' AND NOT EXISTS (SELECT 1 FROM cat_index i WHERE i.obj_id = o.obj_id AND i.origin = ''pk'')),' ||
     ' kc(idx_id, seq, name, dsc) AS (SELECT k.idx_id, k.seq, c.name, k.descending FROM cat_index_col k' ||
@@ -173,7 +173,7 @@ INSERT INTO syb_proc VALUES
     ('CSSGETPKDEF', '{{OWNER}}.#CSSGETPKDEF',
      '@' || 'SELECT c.name AS colname, c.pk_pos AS keyseq, coalesce((SELECT i.idx_id FROM cat_index i' ||
      ' WHERE i.obj_id = o.obj_id AND i.origin = ''pk''), -1) AS pkidxid,' ||
-     ' substr(o.name, 1, 10) || ''_'' || (1000000000 + o.obj_id) AS pkidxname' ||
+     ' coalesce(o.pk_name, substr(o.name, 1, 10) || ''_'' || (1000000000 + o.obj_id)) AS pkidxname' ||
      ' FROM cat_column c JOIN cat_object o ON o.obj_id = c.obj_id WHERE c.obj_id = ?1 AND c.pk_pos > 0' ||
      ' ORDER BY c.pk_pos'),
     ('CSSGETPKLIST', '{{OWNER}}.#CSSGETPKLIST',

@@ -62,6 +62,7 @@ struct Check {
 };
 struct Table {
     std::string name;
+    std::string pkName;   // the primary key's CONSTRAINT name in the source ("": the family names it)
     bool view = false;
     std::string viewText;
     std::vector<Column> cols;

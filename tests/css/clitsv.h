@@ -114,6 +114,53 @@ inline std::vector<std::string> SourceRels(const std::string& src, const std::st
     return got;
 }
 
+// `cols` (`catalog columns --tsv` of `table` through the ODBC alias of the
+// SQLite source `src`) with each column that SQLite's driver widens to a
+// BIGINT (every INTEGER, so that no 64-bit value wraps) but the schema
+// declares with no BIG in its type given back as the 32-bit INTEGER a
+// mirror makes of that declaration (NATIVE 4, PRECISION 10).
+inline std::string AsDeclared(const std::string& cols, const std::string& src, const std::string& table)
+{
+    std::map<std::string, std::string> declared;
+    sqlite3* db = nullptr;
+    sqlite3_open(src.c_str(), &db);
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "SELECT name, upper(type) FROM pragma_table_info(?)", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW)
+        declared[reinterpret_cast<const char*>(sqlite3_column_text(st, 0))] =
+            reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    std::istringstream in(cols);
+    std::string line, out;
+    std::vector<std::string> head;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        std::istringstream fs(line);
+        for (std::string v; std::getline(fs, v, '\t');)
+            f.push_back(v);
+        if (head.empty()) {
+            head = f;
+        } else {
+            f.resize(std::max(f.size(), head.size()));   // getline drops an empty last field
+            std::map<std::string, size_t> at;
+            for (size_t i = 0; i < head.size(); ++i)
+                at[head[i]] = i;
+            const auto d = declared.find(f[at["NAME"]]);
+            if (d != declared.end() && f[at["NATIVE"]] == "-5" && d->second.find("INT") != std::string::npos &&
+                d->second.find("BIG") == std::string::npos) {
+                f[at["NATIVE"]] = "4";
+                f[at["PRECISION"]] = "10";
+            }
+        }
+        for (size_t i = 0; i < f.size(); ++i)
+            out += (i ? "\t" : "") + f[i];
+        out += "\n";
+    }
+    return out;
+}
+
 // The source schema written to NAME.sqlite in `home`, its mirror for
 // `release` (" --dbms informix --release 9.21") with `options` as the
 // alias `alias`, and the source itself as the ODBC alias SRC: "" and the
@@ -199,6 +246,19 @@ inline std::vector<std::string> ColumnFields(bool view)
     return fields;
 }
 
+// Column rows of ColumnFields(false) with every key column NOT NULL: SQLite
+// reports a rowid key (INTEGER PRIMARY KEY) as nullable, which no product's
+// catalog holds.
+inline std::vector<std::string> KeysNotNull(std::vector<std::string> rows)
+{
+    for (std::string& r : rows) {
+        const size_t key = r.rfind('|'), nullable = r.rfind('|', key - 1);
+        if (key != std::string::npos && key + 1 < r.size() && nullable != std::string::npos)
+            r.replace(nullable + 1, key - nullable - 1, "NO");
+    }
+    return rows;
+}
+
 // Table or view `name` as `alias` reads it under `creator`, compared with
 // the source (the ODBC alias SRC) through `run` (a command's output, "" when
 // it fails): its columns in order with their nullability (a table's with
@@ -215,7 +275,8 @@ void ExpectReadsAsSource(Run run, const std::string& alias, const std::string& c
     *cols = run("catalog columns " + as);
     *srcCols = run("catalog columns " + source);
     ASSERT_FALSE(cols->empty());
-    EXPECT_EQ(Pick(*cols, fields, false), Pick(*srcCols, fields, false));
+    const std::vector<std::string> srcFields = Pick(*srcCols, fields, false);
+    EXPECT_EQ(Pick(*cols, fields, false), view ? srcFields : KeysNotNull(srcFields));
     if (view)
         return;
     EXPECT_EQ(Pick(run("catalog keys " + as), {"KEYSEQ", "COLUMN"}, false),

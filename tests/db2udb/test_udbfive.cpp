@@ -562,7 +562,6 @@ protected:
         EXPECT_NE(r.Output.find(code), std::string::npos) << command << " " << args << ": " << code << "\n"
                                                           << r.Output;
     }
-    bool Is7x() const { return GetParam().ver >= 28; }
     bool Is5x() const { return GetParam().ver <= 2; }
     std::string src_;
 };
@@ -608,8 +607,8 @@ TEST_P(UdbFive, MirrorReadsAsTheSource)
             const std::vector<std::string> fields = ColumnFields(view);
             const std::string as = "UDB SALES." + name + " --tsv", source = "SRC main." + name + " --tsv";
             std::vector<std::string> want = Pick(Run("catalog columns " + source), fields, false);
-            if (!Is7x() && name == "stores")
-                std::replace(want.begin(), want.end(), std::string("1|id|YES|1"), std::string("1|id|NO|1"));
+            if (!view)
+                want = KeysNotNull(want);
             EXPECT_EQ(Pick(Run("catalog columns " + as), fields, false), want);
             if (view)
                 continue;

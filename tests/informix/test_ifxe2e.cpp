@@ -55,7 +55,8 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
             const std::vector<std::string> fields = ColumnFields(view);
             const std::string ifxCols = Run("catalog columns IFX informix." + name + " --tsv");
             const std::string srcCols = Run("catalog columns SRC main." + name + " --tsv");
-            EXPECT_EQ(Pick(ifxCols, fields, false), Pick(srcCols, fields, false));
+            const std::vector<std::string> srcFields = Pick(srcCols, fields, false);
+            EXPECT_EQ(Pick(ifxCols, fields, false), view ? srcFields : KeysNotNull(srcFields));
             // Types through the release's mapping: the same kind of type.
             std::vector<std::string> ifxTypes, srcTypes;
             for (const std::string& ty : Pick(ifxCols, {"TYPE"}, false))

@@ -169,6 +169,36 @@ TEST_F(FixtureCliTest, AViewOverAViewMapsOntoItsTableInEveryRelease)
         check(rel, false);
     }
 }
+// A primary key the source names (CONSTRAINT ... PRIMARY KEY) keeps its name
+// in every release's catalog that names keys, as the product keeps a named
+// constraint's.
+TEST_F(FixtureCliTest, ANamedPrimaryKeyKeepsItsNameInEveryRelease)
+{
+    const std::string src = home_ + "/pk.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE PT (X INTEGER NOT NULL, Y INTEGER NOT NULL, "
+                               "CONSTRAINT PK_PT PRIMARY KEY (X, Y))",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string out = home_ + "/pkm" + std::to_string(++n) + ".sqlite", alias = "PK" + std::to_string(n);
+        const std::string what = std::string(rel.familyName) + " " + rel.name;
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        ASSERT_EQ(RunVym(home_, "fixture mirror" + release + " '" + src + "' '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+        const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
+        CliRun r = RunVym(home_, "catalog keys " + alias + " " + creator + ".PT --tsv");
+        EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
+        // DB2 for MVS's catalog names no key: its index stands for it.
+        const std::string key = rel.family == '2' ? "" : "PK_PT";
+        EXPECT_EQ(r.Output, "KEYSEQ\tCOLUMN\tKEYNAME\tSOURCE\n1\tX\t" + key + "\tDBMS\n2\tY\t" + key + "\tDBMS\n")
+            << what;
+    }
+}
+
 // A trigger's event is the one it fires on, not every word of its body;
 // Oracle lists SQLite's triggers at row level, BEFORE ones as such.
 TEST_F(FixtureCliTest, TriggersListTheirOwnEventInEveryRelease)

@@ -82,7 +82,7 @@ TEST_F(MirrorTest, RoundTripEqualsSqlitesPragmas)
     ASSERT_EQ(sqlite3_open_v2(src_.c_str(), &src, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     ASSERT_EQ(sqlite3_open_v2(out_.c_str(), &out, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
     for (const char* t : {"Order Lines", "Orders", "Big Orders"}) {
-        EXPECT_EQ(Rows(src, "SELECT cid + 1, name, \"notnull\" = 0, dflt_value, pk FROM pragma_table_info(?)", t),
+        EXPECT_EQ(Rows(src, "SELECT cid + 1, name, \"notnull\" = 0 AND pk = 0, dflt_value, pk FROM pragma_table_info(?)", t),
                   Rows(out, "SELECT col_no, c.name, nullable, default_text, pk_pos FROM cat_column c JOIN cat_object o "
                             "USING (obj_id) WHERE o.name = ? ORDER BY col_no", t))
             << t;
@@ -310,6 +310,101 @@ TEST_F(MirrorTest, AnExistingOutOrABadSrcWritesNothing)
 }  // namespace
 
 namespace {
+
+// A store's schema as the mirrors are asked to hold it: rowid keys, a named
+// compound key and views whose columns SQLite gives no type.
+const char kStore[] = R"(
+CREATE TABLE Artist (ArtistId INTEGER PRIMARY KEY, Name NVARCHAR(120));
+CREATE TABLE Invoice (InvoiceId INTEGER PRIMARY KEY, Total NUMERIC(10,2), Billed DATETIME, Note TEXT);
+CREATE TABLE PlaylistTrack (PlaylistId INTEGER NOT NULL, TrackId INTEGER NOT NULL,
+    CONSTRAINT PK_PlaylistTrack PRIMARY KEY (PlaylistId, TrackId));
+CREATE VIEW vSales AS SELECT a.ArtistId, SUM(i.Total) AS Sales, COUNT(*) Invoices, AVG(i.Total) AS Mean,
+    MAX(i.Billed) AS Last, MIN("Note") AS Least, Total * 2 AS Twice, 'x' || a.Name AS Label, SUM(a.Name) AS Odd
+    FROM Artist a, Invoice i GROUP BY a.ArtistId;
+CREATE VIEW vStar AS SELECT *, upper(Name) AS Shout, max(ArtistId) AS Top FROM Artist;
+)";
+
+std::string MakeStore(const std::string& dir)
+{
+    const std::string src = dir + "/store.sqlite";
+    sqlite3* db = nullptr;
+    EXPECT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, kStore, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    return src;
+}
+
+const vymmirror::Column* Col(const vymmirror::Model& m, const std::string& table, const std::string& column)
+{
+    for (const vymmirror::Table& t : m.tables)
+        for (const vymmirror::Column& c : t.cols)
+            if (t.name == table && c.name == column)
+                return &c;
+    return nullptr;
+}
+
+// Every key column is NOT NULL (SQLite reports a rowid key as nullable); a
+// view's column has no key position, and one SQLite gives no type gets the
+// type of what it computes, never none (a LOB in every family).
+TEST_F(MirrorTest, KeysAreNotNullAndViewColumnsAreTypedWithoutKeys)
+{
+    vymmirror::Model m;
+    std::string why;
+    ASSERT_TRUE(vymmirror::ReadModel(MakeStore(dir_), &m, &why)) << why;
+    struct Want {
+        const char *table, *column, *type;
+        bool notNull;
+        int pkPos;
+    } want[] = {
+        {"Artist", "ArtistId", "INTEGER", true, 1},   {"Artist", "Name", "NVARCHAR(120)", false, 0},
+        {"PlaylistTrack", "TrackId", "INTEGER", true, 2},
+        {"vSales", "ArtistId", "INTEGER", false, 0},  {"vSales", "Sales", "NUMERIC(10,2)", false, 0},
+        {"vSales", "Invoices", "INTEGER", false, 0},  {"vSales", "Mean", "DOUBLE", false, 0},
+        {"vSales", "Last", "DATETIME", false, 0},     {"vSales", "Least", "VARCHAR(255)", false, 0},
+        {"vSales", "Twice", "VARCHAR(255)", false, 0}, {"vSales", "Label", "VARCHAR(255)", false, 0},
+        {"vSales", "Odd", "NUMERIC", false, 0},       {"vStar", "ArtistId", "INTEGER", false, 0},
+        {"vStar", "Shout", "VARCHAR(255)", false, 0}, {"vStar", "Top", "INTEGER", false, 0},
+    };
+    for (const Want& w : want) {
+        const vymmirror::Column* c = Col(m, w.table, w.column);
+        ASSERT_NE(c, nullptr) << w.table << "." << w.column;
+        EXPECT_EQ(c->declType, w.type) << w.table << "." << w.column;
+        EXPECT_EQ(c->notNull, w.notNull) << w.table << "." << w.column;
+        EXPECT_EQ(c->pkPos, w.pkPos) << w.table << "." << w.column;
+    }
+}
+
+// The same in each family's catalog: the rowid key NOT NULL, the SUM
+// column a number, no key position on a view's column.
+TEST_F(MirrorTest, EachFamilysCatalogHoldsKeysNotNullAndViewColumnsTyped)
+{
+    const std::string src = MakeStore(dir_);
+    const char kCat[] = "SELECT c.nullable, c.type_name, c.pk_pos FROM cat_column c JOIN cat_object o USING (obj_id) "
+                        "WHERE o.name || '.' || c.name = ?";
+    struct Case {
+        const char *family, *release, *query, *key, *sales, *viewKey;
+    } cases[] = {
+        {"oracle", "9.2.0", kCat, "0|NUMBER|1", "1|NUMBER|0", "1|NUMBER|0"},
+        {"sqlserver", "2000", kCat, "0|integer|1", "1|decimal|0", "1|integer|0"},
+        {"sybase", "12.5.0", kCat, "0|integer|1", "1|numeric|0", "1|integer|0"},
+        {"informix", "9.21", kCat, "0|integer|1", "1|decimal|0", "1|integer|0"},
+        {"db2udb", "7.20", "SELECT nulls, typename, coalesce(keyseq, 0) FROM udb_columns WHERE tabname || '.' || colname = ?",
+         "N|INTEGER|1", "Y|DECIMAL|0", "Y|INTEGER|0"},
+        {"db2mvs", "6.1", "SELECT nulls, rtrim(coltype), keyseq FROM mvs_syscolumns WHERE tbname || '.' || name = ?",
+         "N|INTEGER|1", "Y|DECIMAL|0", "Y|INTEGER|0"},
+    };
+    for (const Case& k : cases) {
+        std::filesystem::remove(out_);
+        std::string why;
+        ASSERT_TRUE(Mirror(k.family, k.release, &why, src)) << k.family << ": " << why;
+        sqlite3* out = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(out_.c_str(), &out, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        EXPECT_EQ(Rows(out, k.query, "Artist.ArtistId"), std::vector<std::string>{k.key}) << k.family;
+        EXPECT_EQ(Rows(out, k.query, "vSales.Sales"), std::vector<std::string>{k.sales}) << k.family;
+        EXPECT_EQ(Rows(out, k.query, "vSales.ArtistId"), std::vector<std::string>{k.viewKey}) << k.family;
+        sqlite3_close(out);
+    }
+}
 
 // The CHECK clauses of a table's text: column and table checks, named or
 // not, conditions with parentheses, quotes and commas of their own; the

@@ -72,7 +72,7 @@ TEST_P(SybEndToEnd, MirrorReadsAsTheSource)
             std::string cols, srcCols;
             ExpectReadsAsSource([this](const std::string& args) { return Run(args); }, "SYB", "dbo", name,
                                 t.find("|VIEW") != std::string::npos, src_, &cols, &srcCols);
-            EXPECT_EQ(Types(cols, false), Types(srcCols, true));
+            EXPECT_EQ(Types(cols, false), Types(AsDeclared(srcCols, src_, name), true));
         }
     }
 }
