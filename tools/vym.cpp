@@ -12,12 +12,14 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -341,6 +343,130 @@ static int CmdDemo(const std::string& home)
 
 // ---- command line ----------------------------------------------------------
 
+// ---- numeric options ---------------------------------------------------------
+//
+// One rule for every numeric option with a range check (CLI::Range,
+// NonNegativeNumber, PositiveNumber): the check judges numbers of the
+// option's kind only, so that any other text falls to the conversion and is
+// refused as a value of the wrong type (104); a number outside the range is
+// refused (105) naming the range as the option takes it, whole numbers as
+// whole numbers and an open end as "or more".
+
+namespace {
+
+struct NumRange {
+    long double Min, Max;   // Max infinite: no upper end
+    bool MinExcluded;       // PositiveNumber: above Min
+};
+
+// The range a check stands for; false when it is not a range check.
+bool RangeOf(const CLI::Validator& v, NumRange* r)
+{
+    constexpr long double kNone = std::numeric_limits<long double>::infinity();
+    // NonNegativeNumber and PositiveNumber are described by those words, an
+    // unnamed CLI::Range as "TYPE in [MIN - MAX]".
+    const std::string& name = v.get_name();
+    const std::string d = v.get_description();
+    if (name.empty() && (d == "NONNEGATIVE" || d == "POSITIVE")) {
+        *r = {0, kNone, d == "POSITIVE"};
+        return true;
+    }
+    const size_t open = d.find(" in [");
+    const size_t dash = open == std::string::npos ? open : d.find(" - ", open);
+    if (!name.empty() || dash == std::string::npos || d.back() != ']')
+        return false;
+    char* end = nullptr;
+    const std::string lo = d.substr(open + 5, dash - open - 5), hi = d.substr(dash + 3, d.size() - dash - 4);
+    r->Min = std::strtold(lo.c_str(), &end);
+    if (*end)
+        return false;
+    r->Max = std::strtold(hi.c_str(), &end);
+    r->MinExcluded = false;
+    if (*end)
+        return false;
+    if (r->Max >= static_cast<long double>(std::numeric_limits<int64_t>::max()))
+        r->Max = kNone;
+    return true;
+}
+
+// `text` as a number of the option's kind: a whole number (as the
+// conversion reads one: decimal, 0x hexadecimal or 0 octal) or a real one.
+bool ReadNumber(const std::string& text, bool whole, long double* out)
+{
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text[0])))
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    if (whole)
+        *out = text[0] == '-' ? static_cast<long double>(std::strtoll(text.c_str(), &end, 0))
+                              : static_cast<long double>(std::strtoull(text.c_str(), &end, 0));
+    else
+        *out = std::strtold(text.c_str(), &end);
+    return *end == '\0' && errno == 0;
+}
+
+std::string NumText(long double v, bool whole)
+{
+    char buf[64];
+    if (whole)
+        std::snprintf(buf, sizeof buf, "%.0Lf", v);
+    else
+        std::snprintf(buf, sizeof buf, "%Lg", v);
+    return buf;
+}
+
+// The readable form of a range: "0 to 255", "0 or more", "more than 0".
+std::string RangeText(const NumRange& r, bool whole)
+{
+    const bool open = std::isinf(r.Max);
+    if (r.MinExcluded && whole)
+        return NumText(std::floor(r.Min) + 1, true) + (open ? " or more" : " to " + NumText(r.Max, true));
+    if (r.MinExcluded)
+        return "more than " + NumText(r.Min, false) + (open ? "" : " and at most " + NumText(r.Max, false));
+    return NumText(r.Min, whole) + (open ? " or more" : " to " + NumText(r.Max, whole));
+}
+
+void ReadableRanges(CLI::Option* opt)
+{
+    // The kind, then ":" and the checks' descriptions.
+    const std::string full = opt->get_type_name();
+    const std::string type = full.substr(0, full.find(':'));
+    if (type != "INT" && type != "UINT" && type != "FLOAT")
+        return;
+    const bool whole = type != "FLOAT";
+    for (int i = 0;; ++i) {
+        CLI::Validator* v = nullptr;
+        try {
+            v = opt->get_validator(i);
+        } catch (const CLI::OptionNotFound&) {
+            return;
+        }
+        NumRange r{};
+        if (!RangeOf(*v, &r))
+            continue;
+        v->operation([r, whole](std::string& text) {
+            long double n = 0;
+            if (!ReadNumber(text, whole, &n))
+                return std::string();   // the conversion refuses it
+            const bool below = r.MinExcluded ? n <= r.Min : n < r.Min;
+            if (!below && n <= r.Max)
+                return std::string();
+            return text + " is out of range: " + RangeText(r, whole);
+        });
+    }
+}
+
+void ReadableRanges(CLI::App* app)
+{
+    for (CLI::Option* opt : app->get_options())
+        ReadableRanges(opt);
+    for (CLI::App* sub : app->get_subcommands([](CLI::App*) { return true; }))
+        ReadableRanges(sub);
+}
+
+}  // namespace
+
+
 // The command group the command line stopped in without choosing one of its
 // commands (`vym catalog`, `vym catalgo`), or null.
 static const CLI::App* GroupWithoutCommand(const CLI::App& app)
@@ -421,6 +547,7 @@ int main(int argc, char** argv)
         ->callback([&] { ctx.exitCode = CmdDemo(ctx.home); });
     for (const VymCommandAdder& add : Adders())
         add(app, ctx);
+    ReadableRanges(&app);
     app.require_subcommand(1);
 
     try {

@@ -230,11 +230,11 @@ int CmdExtract(const std::string& home, const ExtractOpts& o)
 {
     if (o.Tables.size() < 2) {
         std::fprintf(stderr, "vym: extract needs at least one table and the output file\n");
-        return kExitFault;
+        return kExitMissing;
     }
     if (o.Compress && !o.Segmented) {
         std::fprintf(stderr, "vym: --compress needs --segmented\n");
-        return kExitFault;
+        return kExitNeeds;
     }
     if (!VymCliStartEnv(home))
         return kExitNoStart;

@@ -1150,7 +1150,8 @@ VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
     write->add_flag("--segmented", g_args.Segmented, "Write segment files with headers, trailers and a manifest");
     write->add_flag("--compress", g_args.Compress, "Compress the blocks in zlib pages (segmented files)");
     write->add_option("--segment-size", g_args.SegmentSize,
-                      "Largest segment in bytes (at least 16384; default: the room on the volume)");
+                      "Largest segment in bytes (at least 16384; default: the room on the volume)")
+        ->check(CLI::Range(int64_t{16384}, INT64_MAX));
     write->add_option("--page-factor", g_args.PageFactor, "A page holds 2^N blocks, N 1 to 15 (default 2)");
     write->add_option("--stop-compression", g_args.StopCompression,
                       "Block number from which blocks are written uncompressed");

@@ -114,4 +114,46 @@ TEST_F(CssCliTest, RelsOfATableWithTheirKeys)
     EXPECT_NE(r.Output.find("name the table as CREATOR.NAME"), std::string::npos) << r.Output;
 }
 
+// Every numeric option's range is checked by one rule: a value that is not
+// a number of the option's kind is of the wrong type (104), a number out of
+// range is refused (105) with the range as the option takes it; a command
+// that lacks its output file lacks a required argument (106).
+TEST_F(CssCliTest, NumericOptionsAndMissingArgumentsExitAsTheTableSays)
+{
+    const struct {
+        const char* Args;
+        int Exit;
+        const char* Says;
+    } cases[] = {
+        {"apply F A --commit-every -1", 105, "--commit-every: -1 is out of range: 0 or more\n"},
+        {"apply F A --error-limit -7", 105, "--error-limit: -7 is out of range: 0 or more\n"},
+        {"apply F A --error-limit abc", 104, "--error-limit = abc"},
+        {"apply F A --commit-every 1.5", 104, "--commit-every = 1.5"},
+        {"catalog namecheck FAKE KQTDEMO.X --type 300", 105, "--type: 300 is out of range: 0 to 255\n"},
+        {"catalog namecheck FAKE KQTDEMO.X --type x", 104, "--type = x"},
+        {"file read a b --chunk-size -5", 105, "--chunk-size: -5 is out of range: 0 to 2147483647\n"},
+        {"file write a b --segmented --segment-size 1", 105, "--segment-size: 1 is out of range: 16384 or more\n"},
+        {"file write a b --segmented --segment-size 0", 105, "--segment-size: 0 is out of range: 16384 or more\n"},
+        {"file write a b --segmented --segment-size -1", 105, "--segment-size: -1 is out of range: 16384 or more\n"},
+        {"file write a b --segmented --segment-size 16383", 105, "16383 is out of range: 16384 or more\n"},
+        {"extract FAKE KQTDEMO.ORDERS", 106, "vym: extract needs at least one table and the output file\n"},
+        {"extract FAKE KQTDEMO.ORDERS out.xf --compress", 107, "vym: --compress needs --segmented\n"},
+    };
+    for (const auto& c : cases) {
+        CliRun r = Run(c.Args);
+        EXPECT_EQ(r.Exit, c.Exit) << c.Args << "\n" << r.Output;
+        EXPECT_NE(r.Output.find(c.Says), std::string::npos) << c.Args << "\n" << r.Output;
+        EXPECT_EQ(r.Output.find("0.000000"), std::string::npos) << c.Args << "\n" << r.Output;
+    }
+    // The smallest segment size is taken.
+    const std::string in = home_ + "/in.bin";
+    FILE* f = std::fopen(in.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    const std::string block(40000, 'x');
+    std::fwrite(block.data(), 1, block.size(), f);
+    std::fclose(f);
+    CliRun r = Run("file write '" + in + "' '" + home_ + "/seg.xf' --segmented --segment-size 16384");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+}
+
 }  // namespace

@@ -386,7 +386,9 @@ def run_table(vym, work):
         sample(src, size, n)
         out = os.path.join(d, "out.xf")
         cmd = [vym, "--home", os.path.join(work, "home"), "file", "write", src, out, "--segmented",
-               "--block-size", str(bs), "--page-factor", str(pf), "--segment-size", str(seg)]
+               "--block-size", str(bs), "--page-factor", str(pf)]
+        if seg:  # 0: the default, the room on the volume
+            cmd += ["--segment-size", str(seg)]
         if comp:
             cmd.append("--compress")
         if stop is not None:

@@ -143,8 +143,10 @@ TEST_F(XfmCliTest, AValueLongerThanItsColumnFailsAndLeavesNoFile)
 TEST_F(XfmCliTest, UnknownTableAndBadOptionsAreRefused)
 {
     EXPECT_EQ(RunVym(home_, "extract SRC nosuch '" + home_ + "/x.xf'").Exit, 1);
-    EXPECT_EQ(RunVym(home_, "extract SRC '" + home_ + "/x.xf'").Exit, 1);
-    EXPECT_EQ(RunVym(home_, "extract SRC empty_one '" + home_ + "/x.xf' --compress").Exit, 1);
+    // A missing argument and an option without the one it needs exit as
+    // the command line's own faults do (106, 107).
+    EXPECT_EQ(RunVym(home_, "extract SRC '" + home_ + "/x.xf'").Exit, 106);
+    EXPECT_EQ(RunVym(home_, "extract SRC empty_one '" + home_ + "/x.xf' --compress").Exit, 107);
     EXPECT_FALSE(std::filesystem::exists(home_ + "/x.xf"));
 }
 
