@@ -32,6 +32,19 @@ inline int WithCatalog(const std::string& home, Print print)
     return rc;
 }
 
+// A view the parser could not read (7010 among the error area's codes): the
+// parser's own reason, which it keeps in the message, on a line of its own.
+inline std::string ViewParserReason(const ENV_ThrdDesc* td)
+{
+    if (!td || !td->Edata.ErrMsg[0])
+        return "";
+    const ERR_ExtErr& e = td->Edata;
+    const bool view = e.ExtCode == CSSERR_VIEWSYNC || e.AuxCode == CSSERR_VIEWSYNC || e.AncCode == CSSERR_VIEWSYNC;
+    if (!view || VymErrInsert(e.Token1, e.ErrMsg) == e.ErrMsg)
+        return "";
+    return std::string("\nvym: the view parser: ") + e.ErrMsg;
+}
+
 // Why a catalog operation failed: its code, the message of the code in the
 // error area and the insert text; a connection that failed names its alias
 // and home on a line of its own (ConnectFailureNote).
@@ -47,7 +60,7 @@ inline std::string CatalogReason(int16_t rc)
         out += " " + std::string(text);
     if (td && td->Edata.Token1[0])
         out += " (" + VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg) + ")";
-    return out + ConnectFailureNote();
+    return out + ViewParserReason(td) + ConnectFailureNote();
 }
 
 // Alias names are kept in upper case.

@@ -30,11 +30,15 @@ std::string Found(const s_RDBToken& t)
     return std::string(t.pTok ? t.pTok : "", t.pTok ? static_cast<size_t>(std::min<int16_t>(t.TokLen, 25)) : 0);
 }
 
-int16_t ViewSync(CssvReader* r, int32_t line)
+// The parser's reason, traced and kept whole in the error area's message
+// for the caller to show, then 7010.
+int16_t ViewSync(CssvReader* r, int32_t line, const char* why)
 {
+    KqtTrc(r->Frame, *r->Site, "EXCP", line, "%s", why);
     if (ENV_ThrdDesc* td = r->Frame->FcA_ThrdBlk) {
         td->Edata.ErrCompId = KQT_COMP_CSS;
         td->Edata.RetCode = CSSERR_VIEWSYNC;
+        std::snprintf(td->Edata.ErrMsg, sizeof td->Edata.ErrMsg, "%s", why);
     }
     return KqtReturnError(r->Frame, *r->Site, CSSERR_VIEWSYNC, "CSSERR_VIEWSYNC", line);
 }
@@ -92,23 +96,25 @@ void CssvStart(CssvReader* r, s_Env_Frame* f, const KqtSite* s, s_RDBConnCB* con
 
 int16_t CssvParseError(CssvReader* r, const char* expected, int32_t line)
 {
-    KqtTrc(r->Frame, *r->Site, "EXCP", line, "View Parse Error in view %s.%s, expected %s, found %s", r->Cid, r->View,
-           expected, Found(r->Tok).c_str());
-    return ViewSync(r, line);
+    char why[512];
+    std::snprintf(why, sizeof why, "View Parse Error in view %s.%s, expected %s, found %s", r->Cid, r->View, expected,
+                  Found(r->Tok).c_str());
+    return ViewSync(r, line, why);
 }
 
 int16_t CssvInvalidToken(CssvReader* r, int32_t line)
 {
-    KqtTrc(r->Frame, *r->Site, "EXCP", line, "View Parse Error in view %s.%s, invalid token found, %s", r->Cid,
-           r->View, Found(r->Tok).c_str());
-    return ViewSync(r, line);
+    char why[512];
+    std::snprintf(why, sizeof why, "View Parse Error in view %s.%s, invalid token found, %s", r->Cid, r->View,
+                  Found(r->Tok).c_str());
+    return ViewSync(r, line, why);
 }
 
 int16_t CssvEndOfStmt(CssvReader* r, int32_t line)
 {
-    KqtTrc(r->Frame, *r->Site, "EXCP", line, "View Parse Error in view %s.%s, unexpected end of stmt", r->Cid,
-           r->View);
-    return ViewSync(r, line);
+    char why[512];
+    std::snprintf(why, sizeof why, "View Parse Error in view %s.%s, unexpected end of stmt", r->Cid, r->View);
+    return ViewSync(r, line, why);
 }
 
 int16_t CssvSyncError(CssvReader* r, int32_t line, const char* fmt, ...)
@@ -118,8 +124,7 @@ int16_t CssvSyncError(CssvReader* r, int32_t line, const char* fmt, ...)
     va_start(ap, fmt);
     std::vsnprintf(msg, sizeof msg, fmt, ap);
     va_end(ap);
-    KqtTrc(r->Frame, *r->Site, "EXCP", line, "%s", msg);
-    return ViewSync(r, line);
+    return ViewSync(r, line, msg);
 }
 
 int16_t CssvRead(CssvReader* r, bool endAllowed)

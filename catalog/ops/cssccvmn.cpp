@@ -71,10 +71,13 @@ int16_t BldBaseTblList(Compile& c)
                 }
         if (f->Type == 'X')
             continue;
-        if (!f->pCID && UnreadForm(f->pTblName))
+        // A join word read as a correlation name (FROM A JOIN B ON ...) is the same form.
+        const char* form = !f->pCID && UnreadForm(f->pTblName) ? f->pTblName
+                           : UnreadForm(f->pCorrName)          ? f->pCorrName
+                                                               : nullptr;
+        if (form)
             return CssvSyncError(&c.R, __LINE__, "View %s.%s: its FROM clause has a form the view parser does not read "
-                                 "(%s: a join, a set operation or a derived table)", tv->pCID, tv->pViewName,
-                                 f->pTblName);
+                                 "(%s: a join, a set operation or a derived table)", tv->pCID, tv->pViewName, form);
         const char* creator = f->pCID;
         if (!creator && c.Conn->DBMSType == DBMS_ORACLE && rdb->RDBstricmp(f->pTblName, "DUAL") == 0)
             creator = "SYS";

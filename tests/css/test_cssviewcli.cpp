@@ -52,7 +52,9 @@ TEST_F(CssViewCliTest, AViewThatDoesNotFitItsTextAndATableAreRefused)
     CliRun r = Run("catalog view FC KQTDEMO.BAD_VIEW");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Output, "vym: the view KQTDEMO.BAD_VIEW cannot be mapped onto its base tables: code 7010 View parsing "
-                        "found inconsistencies (ViewName=BAD_VIEW)\n");
+                        "found inconsistencies (ViewName=BAD_VIEW)\n"
+                        "vym: the view parser: Number of View columns does not match the select list for view "
+                        "KQTDEMO.BAD_VIEW\n");
     r = Run("catalog view FC KQTDEMO.CUSTOMER");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_EQ(r.Output, "vym: KQTDEMO.CUSTOMER in FC is not a view\n");
@@ -100,10 +102,49 @@ TEST_F(CssViewFormsCliTest, AggregatesWideViewsAndFormsNotRead)
     r = Run("catalog view MSS dbo.V_WIDE --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("BASE_TABLE\tMSS.dbo.W\t\n"), std::string::npos) << r.Output;
-    // A join the generic parser does not read is a view parsing error (7010).
+    // A join the generic parser does not read is a view parsing error
+    // (7010), said with the parser's reason, also when the data definition
+    // of the view fails for it (7019 over 7009).
+    const std::string why = "\nvym: the view parser: View dbo.V_JOIN: its FROM clause has a form the view parser does "
+                            "not read (JOIN: a join, a set operation or a derived table)\n";
     r = Run("catalog view MSS dbo.V_JOIN --tsv");
     EXPECT_EQ(r.Exit, 1) << r.Output;
-    EXPECT_NE(r.Output.find("7010"), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output, "vym: the view dbo.V_JOIN cannot be mapped onto its base tables: code 7010 View parsing found "
+                        "inconsistencies (ViewName=V_JOIN)" + why);
+    r = Run("catalog ddl MSS dbo.V_JOIN");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("code 7019"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find(why), std::string::npos) << r.Output;
+}
+
+// The join forms named where the FROM list shows them: a join word read as
+// a table name or as a correlation name.
+TEST_F(CssViewFormsCliTest, EveryJoinFormIsNamed)
+{
+    const std::string src = home_ + "/src.sqlite";
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+    const char* sql = "CREATE TABLE U (ID INTEGER PRIMARY KEY, B INTEGER);"
+                      "CREATE VIEW V_LEFT AS SELECT T.ID, U.B FROM T LEFT JOIN U ON U.ID = T.ID;"
+                      "CREATE VIEW V_INNER AS SELECT t1.ID FROM T t1 INNER JOIN U ON U.ID = t1.ID;"
+                      "CREATE VIEW V_CROSS AS SELECT T.ID FROM T CROSS JOIN U;";
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    const std::string out = home_ + "/mss2.sqlite";
+    ASSERT_EQ(Run("fixture mirror --dbms sqlserver --release 2000 '" + src + "' '" + out + "'").Exit, 0);
+    ASSERT_EQ(Run("alias add MSS2 --dbms sqlserver --release 2000 --fixture '" + out + "'").Exit, 0);
+    const struct {
+        const char* View;
+        const char* Word;
+    } cases[] = {{"V_LEFT", "LEFT"}, {"V_INNER", "INNER"}, {"V_CROSS", "CROSS"}};
+    for (const auto& c : cases) {
+        CliRun r = Run(std::string("catalog view MSS2 dbo.") + c.View);
+        EXPECT_EQ(r.Exit, 1) << r.Output;
+        EXPECT_NE(r.Output.find("its FROM clause has a form the view parser does not read (" + std::string(c.Word) +
+                                ": a join"),
+                  std::string::npos)
+            << c.View << "\n" << r.Output;
+    }
 }
 
 }  // namespace
