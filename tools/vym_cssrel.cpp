@@ -329,6 +329,23 @@ uint8_t SourceBits(const std::string& s)
     return 0;
 }
 
+// An ODBC data source gives no relationships (its catalog driver answers
+// 7005, which catalog services takes as none): a list that would show them
+// shows those defined in the directory only, and says so on standard error
+// rather than answer as if the data source had none. False (reported) when
+// the data source's only were asked for.
+bool DbmsRelsNoted(const std::string& alias, uint8_t kinds)
+{
+    s_CSS_IntDBAlias* dba = nullptr;
+    const bool odbc = Css()->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba && dba->DBMSType == DBMS_ODBC;
+    Css()->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    if (!odbc || !(kinds & 1))
+        return true;
+    std::fprintf(stderr, "vym: the ODBC data source of %s gives no relationships (code 7005)%s\n", alias.c_str(),
+                 kinds == 1 ? "" : ": those defined in the directory only");
+    return kinds != 1;
+}
+
 int PrintFks(const FksOpts& o)
 {
     const uint8_t kinds = SourceBits(o.Source);
@@ -473,7 +490,7 @@ int PrintRels(const RelsOpts& o)
     if (!kinds || !Split(o.Table, &cid, &tbl))
         return kExitFault;
     const std::string alias = Upper(o.Alias);
-    if (!VymTableKnown(alias, o.Table))
+    if (!VymTableKnown(alias, o.Table) || !DbmsRelsNoted(alias, kinds))
         return kExitFault;
     s_CSSFKList* list = nullptr;
     KQT_HRTN mem = 0;
@@ -623,7 +640,7 @@ int PrintRelated(const RelatedOpts& o)
         std::fprintf(stderr, "vym: --among takes none of --parents, --children, --with-self, --exclude\n");
         return kExitFault;
     }
-    if (!VymTableKnown(alias, o.Table))
+    if (!VymTableKnown(alias, o.Table) || !DbmsRelsNoted(alias, 3))
         return kExitFault;
     if (!o.Among.empty())
         return PrintAmong(o, alias, cid, tbl);
@@ -664,7 +681,7 @@ int PrintMerge(const MergeOpts& o)
     if (!kinds || !SplitAll(o.Tables, &names))
         return kExitFault;
     const std::string alias = Upper(o.Alias);
-    if (!AliasKnown(Css(), alias))
+    if (!AliasKnown(Css(), alias) || !DbmsRelsNoted(alias, kinds))
         return kExitFault;
     std::vector<char> buf;
     s_CSSRelTblList* list = TblList(alias, names, &buf);

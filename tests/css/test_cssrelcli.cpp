@@ -49,14 +49,18 @@ TEST_F(CssRelCliTest, DefineListAndRemoveARelationship)
 TEST_F(CssRelCliTest, RelationshipsOfATableSpeltInAnyCase)
 {
     ASSERT_EQ(Run("demo").Exit, 0);
-    const std::string rows = "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
+    // The demo's ODBC data source gives no relationships of its own: those
+    // listed are the directory's, which standard error says first.
+    const std::string dirOnly = "vym: the ODBC data source of ORDERS gives no relationships (code 7005): those "
+                                "defined in the directory only\n";
+    const std::string rows = dirOnly + "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
                              "FK_LINE_ORDER\tparent\tORDERS..order_lines\tP\t-\torder_id\torder_id\n"
                              "FK_ORDER_CUST\tdependent\tORDERS..customers\tP\t-\tcust_id\tcust_id\n";
     for (const char* name : {".orders", ".ORDERS", ".Orders"})
         Expect(std::string("catalog rels ORDERS ") + name + " --tsv", 0, rows);
     ExpectHas("catalog merge ORDERS .ORDERS .Customers --tsv", 0, "FK_ORDER_CUST\tORDERS..ORDERS\tP\n");
     Expect("catalog related ORDERS .Customers --among .ORDERS --tsv", 0,
-           "TABLE\tRELATED\tERROR\nORDERS..ORDERS\tYES\t\n");
+           dirOnly + "TABLE\tRELATED\tERROR\nORDERS..ORDERS\tYES\t\n");
 }
 
 // A definition is checked against the catalog before it is stored: each

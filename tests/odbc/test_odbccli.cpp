@@ -303,8 +303,13 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
     }
     const std::string rels = "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n";
     const std::string all = "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n";
+    // The data source's gap said on standard error (before the list, which
+    // goes out at the end), never a silent empty answer.
+    const std::string note = "vym: the ODBC data source of ODB gives no relationships (code 7005)";
+    const std::string dirOnly = note + ": those defined in the directory only\n";
     struct Case {
         std::string Args, Output;
+        int Exit = 0;
     } const cases[] = {
         {"rels ODB " + c + ".orders --tsv",
          rels + "FK_LINE_ORD\tparent\t" + q + "order_lines\tP\t-\torder_id\torder_id\n" +
@@ -313,7 +318,7 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
          all + "FK_LINE_ORD\t" + q + "order_lines\t" + q + "orders\tP\t-\torder_id\torder_id\n" +
              "FK_ORD_CUST\t" + q + "orders\t" + q + "customers\tP\t-\tcust_id\tcust_id\n" +
              "FK_REFERRER\t" + q + "customers\t" + q + "customers\tP\t-\treferred_by\tcust_id\n"},
-        {"rels ODB " + c + ".orders --source dbms --tsv", rels},
+        {"rels ODB " + c + ".orders --source dbms --tsv", note + "\n", 1},
         {"related ODB " + c + ".orders --tsv",
          "ROLE\tTABLE\nparent\t" + q + "customers\nchild\t" + q + "order_lines\n"},
         {"related ODB " + c + ".customers --with-self --children --tsv",
@@ -334,8 +339,9 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Args);
         CliRun r = RunVym(home_, "catalog " + k.Args);
-        EXPECT_EQ(r.Exit, 0) << r.Output;
-        EXPECT_EQ(r.Output, k.Output);
+        EXPECT_EQ(r.Exit, k.Exit) << r.Output;
+        const bool dir = k.Args.find("--source d") != std::string::npos || k.Args.rfind("fks", 0) == 0;
+        EXPECT_EQ(r.Output, (dir ? "" : dirOnly) + k.Output);
     }
     // ODBC lists no foreign keys of the data source: asked for both, those of
     // the directory are listed and the gap is said; asked for its own, 7005.
@@ -355,7 +361,7 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
     r = RunVym(home_, "catalog reldef remove ODB " + c + ".orders FK_ORD_CUST");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     r = RunVym(home_, "catalog rels ODB " + c + ".orders --tsv");
-    EXPECT_EQ(r.Output, rels + "FK_LINE_ORD\tparent\t" + q + "order_lines\tP\t-\torder_id\torder_id\n");
+    EXPECT_EQ(r.Output, dirOnly + rels + "FK_LINE_ORD\tparent\t" + q + "order_lines\tP\t-\torder_id\torder_id\n");
 }
 
 // `vym catalog` over one SQLite database without creators (catalogcli.sql):
@@ -425,7 +431,9 @@ TEST_P(CatalogCli, CommandsOverOneDatabase)
         {"keys ODB .gr\u00f6\u00dfe --tsv", 0, "KEYSEQ\tCOLUMN\tKEYNAME\tSOURCE\n1\tstra\u00dfe\t\tDBMS\n", {}},
         // No relationships of the data source through ODBC, none defined in the directory; the
         // relationships are followed from the table, so no other table is read.
-        {"rels ODB .dept --tsv", 0, "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n",
+        {"rels ODB .dept --tsv", 0,
+         "vym: the ODBC data source of ODB gives no relationships (code 7005): those defined in the directory only\n"
+         "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n",
          {}},
         {"rels ODB .nosuch", 1, "", {".nosuch cannot be found in ODB: code 7003"}},
         {"rels ODB dept", 1, "", {"name the table as CREATOR.NAME"}},
