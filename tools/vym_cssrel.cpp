@@ -543,6 +543,10 @@ int PrintRels(const RelsOpts& o)
     return kExitOk;
 }
 
+// The ERROR cell of a table of a set (related --among, merge): its code, 0
+// when it was examined, in one form for both commands.
+std::string ErrorCell(int16_t rc) { return std::to_string(rc); }
+
 // ---- vym catalog related ----
 
 struct RelatedOpts {
@@ -602,7 +606,7 @@ int PrintAmong(const RelatedOpts& o, const std::string& alias, const std::string
         const s_CSSRelTblEntry& e = list->Tbl[i];
         PrintRow(o.Tsv, widths,
                     {Qualified(alias, e.pCID, e.pTblName), e.ErrorRC ? "?" : e.RelatedFlag ? "YES" : "NO",
-                     e.ErrorRC ? std::to_string(e.ErrorRC) : ""});
+                     ErrorCell(e.ErrorRC)});
         failed |= e.ErrorRC != 0;
     }
     // A table that could not be read leaves the answer incomplete.
@@ -702,7 +706,7 @@ int PrintMerge(const MergeOpts& o)
     for (int i = 0; i < list->NumTbls; ++i) {
         const s_CSSRelTblEntry& t = list->Tbl[i];
         const std::string parent = Qualified(alias, t.pCID, t.pTblName);
-        const std::string err = std::to_string(t.ErrorRC);
+        const std::string err = ErrorCell(t.ErrorRC);
         failed |= t.ErrorRC != 0;
         if (!t.p1st) {
             std::vector<std::string> row{parent, err, "", "", ""};

@@ -4,7 +4,10 @@
 #include "clifix.h"
 #include "relfix.h"
 
+#include <map>
+#include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -60,7 +63,7 @@ TEST_F(CssRelCliTest, RelationshipsOfATableSpeltInAnyCase)
         Expect(std::string("catalog rels ORDERS ") + name + " --tsv", 0, rows);
     ExpectHas("catalog merge ORDERS .ORDERS .Customers --tsv", 0, "FK_ORDER_CUST\tORDERS..ORDERS\tP\n");
     Expect("catalog related ORDERS .Customers --among .ORDERS --tsv", 0,
-           dirOnly + "TABLE\tRELATED\tERROR\nORDERS..ORDERS\tYES\t\n");
+           dirOnly + "TABLE\tRELATED\tERROR\nORDERS..ORDERS\tYES\t0\n");
 }
 
 // A definition is checked against the catalog before it is stored: each
@@ -211,8 +214,8 @@ TEST_F(CssRelGraphCliTest, RelatedTables)
         {"related FAKE KQTDEMO.CUSTOMER --children --with-self --tsv",
          "ROLE\tTABLE\nchild\tFAKE.KQTDEMO.ORDERS\nchild\tFAKE.KQTDEMO.CUSTOMER\nchild\tFAKE2.KQTDEMO.ORDERS\n"},
         {"related FAKE KQTDEMO.ORDERS --among SALES.REGION LAB.DOCS KQTDEMO.NOSUCH KQTDEMO.CUSTOMER --tsv",
-         "TABLE\tRELATED\tERROR\nFAKE.SALES.REGION\tYES\t\nFAKE.LAB.DOCS\tNO\t\nFAKE.KQTDEMO.NOSUCH\t?\t7003\n"
-         "FAKE.KQTDEMO.CUSTOMER\tYES\t\n"},
+         "TABLE\tRELATED\tERROR\nFAKE.SALES.REGION\tYES\t0\nFAKE.LAB.DOCS\tNO\t0\nFAKE.KQTDEMO.NOSUCH\t?\t7003\n"
+         "FAKE.KQTDEMO.CUSTOMER\tYES\t0\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args);
@@ -238,6 +241,36 @@ TEST_F(CssRelGraphCliTest, MergeListsEachRelationshipOnceOnItsParent)
     r = Run("catalog merge FAKE KQTDEMO.ORDERS KQTDEMO.CUSTOMER --source dbms");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output.find("DIR_"), std::string::npos) << r.Output;
+}
+
+// The ERROR cell of each table of one set, as `merge` (second cell) or
+// `related --among` (third) prints it.
+std::map<std::string, std::string> ErrorCells(const std::string& tsv, int cell)
+{
+    std::map<std::string, std::string> out;
+    std::istringstream in(tsv);
+    std::string line;
+    std::getline(in, line);   // header
+    while (std::getline(in, line)) {
+        std::vector<std::string> cells;
+        std::istringstream row(line);
+        for (std::string c; std::getline(row, c, '\t');)
+            cells.push_back(c);
+        out.emplace(cells[0], cells.size() > static_cast<size_t>(cell) ? cells[cell] : "(none)");
+    }
+    return out;
+}
+
+// Both commands say each table's code the same way: 0 when it was examined.
+TEST_F(CssRelGraphCliTest, MergeAndAmongFillTheErrorCellAlike)
+{
+    const std::string set = "SALES.REGION KQTDEMO.NOSUCH KQTDEMO.CUSTOMER";
+    const CliRun merge = Run("catalog merge FAKE " + set + " --tsv");
+    const CliRun among = Run("catalog related FAKE KQTDEMO.ORDERS --among " + set + " --tsv");
+    const std::map<std::string, std::string> want{
+        {"FAKE.SALES.REGION", "0"}, {"FAKE.KQTDEMO.NOSUCH", "7003"}, {"FAKE.KQTDEMO.CUSTOMER", "0"}};
+    EXPECT_EQ(ErrorCells(merge.Output, 1), want) << merge.Output;
+    EXPECT_EQ(ErrorCells(among.Output, 2), want) << among.Output;
 }
 
 TEST_F(CssRelGraphCliTest, AQueryAfterRemovalSeesItGone)

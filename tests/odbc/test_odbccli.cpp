@@ -324,7 +324,7 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
         {"related ODB " + c + ".customers --with-self --children --tsv",
          "ROLE\tTABLE\nchild\t" + q + "orders\nchild\t" + q + "customers\n"},
         {"related ODB " + c + ".order_lines --among " + c + ".customers " + c + ".orders " + c + ".items --tsv",
-         "TABLE\tRELATED\tERROR\n" + q + "customers\tNO\t\n" + q + "orders\tYES\t\n" + q + "items\tNO\t\n"},
+         "TABLE\tRELATED\tERROR\n" + q + "customers\tNO\t0\n" + q + "orders\tYES\t0\n" + q + "items\tNO\t0\n"},
         {"merge ODB " + c + ".order_lines " + c + ".orders " + c + ".customers --keys --tsv",
          "PARENT\tERROR\tRELATIONSHIP\tDEPENDENT\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n" + q +
              "order_lines\t0\t\t\t\t\t\t\n" + q + "orders\t0\tFK_LINE_ORD\t" + q +
