@@ -21,6 +21,12 @@ TSAN_TARGETS=(test_env test_css test_cssint test_dal test_dalint test_osio test_
               test_oracle test_dml test_xfmfile test_xfmconv test_xfmosio test_xfmcli
               test_xfmmgr vym_cli)
 
+# Within those areas, the suites that only drive vym's catalog commands over
+# the mirrors of every release (a single-threaded process each time): they
+# run under AddressSanitizer, and under ThreadSanitizer they took a third of
+# its time without a thread to watch.
+TSAN_SKIP="EndToEnd|UdbFive|MvsSideBySide|FixtureCliTest|IfxCliTest|SybCliTest|MssCliTest|Db2Cli|MvsCli"
+
 # Ninja where installed (it schedules a build better than make); ccache
 # with paths taken relative to the source root and no build folder in the
 # hash, so that another clone's trees hit the cache.
@@ -190,7 +196,7 @@ tsan_tests() {
         no_aslr=(setarch "$(uname -m)" -R)
     fi
     cd build-tsan
-    run_ctest "${no_aslr[@]}" -- -L "$TSAN_LABELS"
+    run_ctest "${no_aslr[@]}" -- -L "$TSAN_LABELS" -E "$TSAN_SKIP"
 }
 
 # Only the fuzz_* targets and what they depend on: the rest of the project
