@@ -114,12 +114,13 @@ inline std::vector<std::string> SourceRels(const std::string& src, const std::st
     return got;
 }
 
-// `cols` (`catalog columns --tsv` of `table` through the ODBC alias of the
-// SQLite source `src`) with each column that SQLite's driver widens to a
-// BIGINT (every INTEGER, so that no 64-bit value wraps) but the schema
-// declares with no BIG in its type given back as the 32-bit INTEGER a
-// mirror makes of that declaration (NATIVE 4, PRECISION 10).
-inline std::string AsDeclared(const std::string& cols, const std::string& src, const std::string& table)
+// The rows of `cols` (`catalog columns --tsv` of `table` through the ODBC
+// alias of the SQLite source `src`) with each column that SQLite's driver
+// widens to a BIGINT (every INTEGER, so that no 64-bit value wraps) but the
+// schema declares with no BIG in its type given back as the 32-bit INTEGER
+// a mirror makes of that declaration (NATIVE 4, PRECISION 10).
+inline std::vector<std::map<std::string, std::string>> AsDeclared(const std::string& cols, const std::string& src,
+                                                                  const std::string& table)
 {
     std::map<std::string, std::string> declared;
     sqlite3* db = nullptr;
@@ -132,33 +133,15 @@ inline std::string AsDeclared(const std::string& cols, const std::string& src, c
             reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
     sqlite3_finalize(st);
     sqlite3_close(db);
-    std::istringstream in(cols);
-    std::string line, out;
-    std::vector<std::string> head;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::istringstream fs(line);
-        for (std::string v; std::getline(fs, v, '\t');)
-            f.push_back(v);
-        if (head.empty()) {
-            head = f;
-        } else {
-            f.resize(std::max(f.size(), head.size()));   // getline drops an empty last field
-            std::map<std::string, size_t> at;
-            for (size_t i = 0; i < head.size(); ++i)
-                at[head[i]] = i;
-            const auto d = declared.find(f[at["NAME"]]);
-            if (d != declared.end() && f[at["NATIVE"]] == "-5" && d->second.find("INT") != std::string::npos &&
-                d->second.find("BIG") == std::string::npos) {
-                f[at["NATIVE"]] = "4";
-                f[at["PRECISION"]] = "10";
-            }
+    std::vector<std::map<std::string, std::string>> rows = Tsv(cols);
+    for (std::map<std::string, std::string>& row : rows) {
+        const std::string& type = declared[row["NAME"]];
+        if (row["NATIVE"] == "-5" && type.find("INT") != std::string::npos && type.find("BIG") == std::string::npos) {
+            row["NATIVE"] = "4";
+            row["PRECISION"] = "10";
         }
-        for (size_t i = 0; i < f.size(); ++i)
-            out += (i ? "\t" : "") + f[i];
-        out += "\n";
     }
-    return out;
+    return rows;
 }
 
 // The source schema written to NAME.sqlite in `home`, its mirror for

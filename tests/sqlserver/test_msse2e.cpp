@@ -57,10 +57,10 @@ std::string Given(const Row& mss)
 }
 
 // Each column's name and type: the source's through the release's mapping.
-std::vector<std::string> Types(const std::string& out, uint8_t sourceOf)
+std::vector<std::string> Types(const std::vector<Row>& rows, uint8_t sourceOf)
 {
     std::vector<std::string> got;
-    for (const Row& row : Tsv(out))
+    for (const Row& row : rows)
         got.push_back(row.at("NAME") + " " + (sourceOf ? Mapped(sourceOf, row) : Given(row)));
     return got;
 }
@@ -102,7 +102,7 @@ TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
             ExpectReadsAsSource([this](const std::string& args) { return Run(args); }, "MSS", "dbo", name,
                                 t.find("|VIEW") != std::string::npos, src_, &cols, &srcCols);
             // Their types through the release's mapping.
-            EXPECT_EQ(Types(cols, 0), Types(AsDeclared(srcCols, src_, name), Rel().Ver));
+            EXPECT_EQ(Types(Tsv(cols), 0), Types(AsDeclared(srcCols, src_, name), Rel().Ver));
             // 2000 keeps the descending order SQLite declares; 7.0 and 6.5 keep none.
             if (name == "orders" || name == "stores") {
                 const std::string mssIdx = Run("catalog indexes MSS dbo." + name + " --tsv");

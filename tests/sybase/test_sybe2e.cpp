@@ -39,10 +39,10 @@ std::string Kind(const TsvRow& row, bool source)
     return cls;
 }
 
-std::vector<std::string> Types(const std::string& out, bool source)
+std::vector<std::string> Types(const std::vector<TsvRow>& rows, bool source)
 {
     std::vector<std::string> got;
-    for (const TsvRow& row : Tsv(out))
+    for (const TsvRow& row : rows)
         got.push_back(row.at("NAME") + " " + Kind(row, source));
     return got;
 }
@@ -72,7 +72,7 @@ TEST_P(SybEndToEnd, MirrorReadsAsTheSource)
             std::string cols, srcCols;
             ExpectReadsAsSource([this](const std::string& args) { return Run(args); }, "SYB", "dbo", name,
                                 t.find("|VIEW") != std::string::npos, src_, &cols, &srcCols);
-            EXPECT_EQ(Types(cols, false), Types(AsDeclared(srcCols, src_, name), true));
+            EXPECT_EQ(Types(Tsv(cols), false), Types(AsDeclared(srcCols, src_, name), true));
         }
     }
 }
