@@ -113,6 +113,21 @@ void Link(LinkedListObject* o, void* element, bool front)
     ++o->Count;
 }
 
+// Unlinks `l`, which the list holds, and clears it.
+void Unlink(LinkedListObject* o, OSIO_ListLink* l)
+{
+    if (l == o->pFirst)
+        o->pFirst = l->pNext;
+    if (l == o->pLast)
+        o->pLast = l->pPrev;
+    if (l->pNext)
+        l->pNext->pPrev = l->pPrev;
+    if (l->pPrev)
+        l->pPrev->pNext = l->pNext;
+    *l = OSIO_ListLink{};
+    --o->Count;
+}
+
 uint32_t LL_Insert(iLL* pI, void* element)
 {
     LlCall c;
@@ -145,16 +160,7 @@ uint32_t LL_Remove(iLL* pI, void* element, void** out)
     }
     if (out)
         *out = ElementOf(o, l);
-    if (l == o->pFirst)
-        o->pFirst = l->pNext;
-    if (l == o->pLast)
-        o->pLast = l->pPrev;
-    if (l->pNext)
-        l->pNext->pPrev = l->pPrev;
-    if (l->pPrev)
-        l->pPrev->pNext = l->pNext;
-    *l = OSIO_ListLink{};
-    --o->Count;
+    Unlink(o, l);
     return LeaveResult(c, 0, __LINE__);
 }
 
@@ -217,4 +223,38 @@ iLL* CreateInstanceOfLinkedList(void)
     o->RefCount = 1;
     LeaveValue(c, reinterpret_cast<uintptr_t>(o), __LINE__);
     return &o->Itf;
+}
+
+// ---- the moves without a method's frame --------------------------------------------
+
+void OSIO_ListAppend(iLL* pI, void* element)
+{
+    Link(Obj(pI), element, false);
+}
+
+void OSIO_ListPrepend(iLL* pI, void* element)
+{
+    Link(Obj(pI), element, true);
+}
+
+void* OSIO_ListTake(iLL* pI, void* element)
+{
+    LinkedListObject* o = Obj(pI);
+    OSIO_ListLink* l = element ? LinkOf(o, element) : o->pFirst;
+    if (!l)
+        return nullptr;
+    Unlink(o, l);
+    return ElementOf(o, l);
+}
+
+void* OSIO_ListAfter(iLL* pI, void* element)
+{
+    LinkedListObject* o = Obj(pI);
+    OSIO_ListLink* l = element ? LinkOf(o, element)->pNext : o->pFirst;
+    return l ? ElementOf(o, l) : nullptr;
+}
+
+uint32_t OSIO_ListCount(iLL* pI)
+{
+    return Obj(pI)->Count;
 }

@@ -56,6 +56,7 @@ struct OSIO_Lock {
     int32_t Waiters = 0;        // threads waiting on Changed: the worker wakes them only then
     int32_t Abandoned = 0;      // elements whose check ended while the worker held them
     bool ReadsLeft = false;     // a check left the reads its thread reads (ReadQueued) to the worker
+    bool TracedMoves = false;   // the list moves go through the list's methods (Traced)
 };
 
 // Counts queued elements; the worker waits on it.
@@ -107,27 +108,76 @@ void LeaveVoid(OsioCall& c, int32_t line)
 
 // ---- lists ------------------------------------------------------------------------
 
+// The elements move between the object's lists under the queue lock, some
+// seven times a request. While the component's entries or exits are traced
+// (as they were when the object started its worker) each move goes through
+// the list's method, which traces it; otherwise straight to the links,
+// without a method's frame and cleared error area per move.
+bool Traced(const OSIO_Object* pObj)
+{
+    return pObj->QueueLock->TracedMoves;
+}
+
 bool Holds(iLL* list, const OSIO_WorkElement* we)
 {
     return list && we->Link.pOwner == static_cast<void*>(list);
 }
 
-OSIO_WorkElement* TakeFirst(iLL* list)
+OSIO_WorkElement* TakeFirst(const OSIO_Object* pObj, iLL* list)
 {
     void* e = nullptr;
-    if (list)
+    if (!list)
+        return nullptr;
+    if (!Traced(pObj))
+        e = OSIO_ListTake(list, nullptr);
+    else
         list->lpVtbl->Remove(list, nullptr, &e);
     return static_cast<OSIO_WorkElement*>(e);
 }
 
-void Append(iLL* list, OSIO_WorkElement* we)
+// The element after `we` in the list, or its first for null.
+OSIO_WorkElement* After(const OSIO_Object* pObj, iLL* list, OSIO_WorkElement* we)
 {
-    list->lpVtbl->Insert(list, we);
+    void* e = nullptr;
+    if (!Traced(pObj))
+        e = OSIO_ListAfter(list, we);
+    else
+        list->lpVtbl->Next(list, we, &e);
+    return static_cast<OSIO_WorkElement*>(e);
 }
 
-void Unlink(iLL* list, OSIO_WorkElement* we)
+void Append(const OSIO_Object* pObj, iLL* list, OSIO_WorkElement* we)
 {
-    list->lpVtbl->Remove(list, we, nullptr);
+    if (!Traced(pObj))
+        OSIO_ListAppend(list, we);
+    else
+        list->lpVtbl->Insert(list, we);
+}
+
+void Prepend(const OSIO_Object* pObj, iLL* list, OSIO_WorkElement* we)
+{
+    if (!Traced(pObj))
+        OSIO_ListPrepend(list, we);
+    else
+        list->lpVtbl->InsertFront(list, we);
+}
+
+void Unlink(const OSIO_Object* pObj, iLL* list, OSIO_WorkElement* we)
+{
+    if (!Traced(pObj))
+        OSIO_ListTake(list, we);
+    else
+        list->lpVtbl->Remove(list, we, nullptr);
+}
+
+uint32_t CountOf(const OSIO_Object* pObj, iLL* list)
+{
+    uint32_t count = 0;
+    if (!Traced(pObj))
+        count = OSIO_ListCount(list);
+    else
+        list->lpVtbl->GetCount(list, &count);
+    return count;
 }
 
 // ---- switches -----------------------------------------------------------------------
@@ -329,12 +379,10 @@ uint32_t TakeRunOf(OSIO_Object* pObj, OSIO_WorkElement** run, int32_t kind)
     uint64_t bytes = run[0]->Length;
     OSIO_Semaphore* sem = pObj->hSemaphore;
     while (count < OSIO_RUN_BLOCKS && Posts(sem) > 0) {
-        void* e = nullptr;
-        pObj->pPendingQueue->lpVtbl->Next(pObj->pPendingQueue, nullptr, &e);
-        auto* next = static_cast<OSIO_WorkElement*>(e);
+        OSIO_WorkElement* next = After(pObj, pObj->pPendingQueue, nullptr);
         if (!next || next->Request != kind || bytes + next->Length > OSIO_RUN_BYTES)
             break;
-        TakeFirst(pObj->pPendingQueue);
+        TakeFirst(pObj, pObj->pPendingQueue);
         SetPosts(sem, Posts(sem) - 1);
         bytes += next->Length;
         run[count++] = next;
@@ -446,7 +494,7 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
             int32_t posts = Posts(sem);
             SetPosts(sem, posts - 1);
             pObj->bWorkerInLock = 1;
-            if ((run[0] = TakeFirst(pObj->pPendingQueue)) != nullptr) {
+            if ((run[0] = TakeFirst(pObj, pObj->pPendingQueue)) != nullptr) {
                 gathered = run[0]->Request == OSIO_REQ_WRITE &&
                            (OSIO_GathersWrites(pObj) || OSIO_GathersSegmentWrites(pObj));
                 if (gathered)
@@ -478,7 +526,7 @@ uint32_t OSIO_ThreadProcess(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
             for (uint32_t i = 0; i < count; ++i) {
                 OSIO_WorkElement* we = run[i];
                 we->bInHand = 0;
-                Append(pObj->pDoneList, we);
+                Append(pObj, pObj->pDoneList, we);
                 we->hEvent->Signalled = true;
                 SetPosted(we, 1);
             }
@@ -631,14 +679,14 @@ void GiveBack(OSIO_Object* pObj, OSIO_WorkElement* we)
         return;
     }
     if (Holds(pObj->pPendingQueue, we))
-        Unlink(pObj->pPendingQueue, we);
+        Unlink(pObj, pObj->pPendingQueue, we);
     else if (Holds(pObj->pDoneList, we))
-        Unlink(pObj->pDoneList, we);
+        Unlink(pObj, pObj->pDoneList, we);
     if (we->bAbandoned) {
         we->bAbandoned = 0;
         --pObj->QueueLock->Abandoned;
     }
-    Append(pObj->pFreeList, we);
+    Append(pObj, pObj->pFreeList, we);
 }
 
 // Marked elements posted since their check ended go back to the free list.
@@ -647,11 +695,9 @@ void ReclaimAbandoned(OSIO_Object* pObj)
 {
     if (pObj->QueueLock->Abandoned == 0)
         return;
-    void* e = nullptr;
-    pObj->pDoneList->lpVtbl->Next(pObj->pDoneList, nullptr, &e);
-    while (e) {
-        auto* we = static_cast<OSIO_WorkElement*>(e);
-        pObj->pDoneList->lpVtbl->Next(pObj->pDoneList, we, &e);
+    OSIO_WorkElement* next = After(pObj, pObj->pDoneList, nullptr);
+    while (OSIO_WorkElement* we = next) {
+        next = After(pObj, pObj->pDoneList, we);
         if (we->bAbandoned)
             GiveBack(pObj, we);
     }
@@ -667,9 +713,7 @@ void ReclaimAbandoned(OSIO_Object* pObj)
 // queue lock.
 bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
 {
-    uint32_t pending = 0;
-    pObj->pPendingQueue->lpVtbl->GetCount(pObj->pPendingQueue, &pending);
-    if (pending != 0 || pObj->pCurrentWE || OSIO_ErrorHasOccurred(pObj))
+    if (CountOf(pObj, pObj->pPendingQueue) != 0 || pObj->pCurrentWE || OSIO_ErrorHasOccurred(pObj))
         return false;
     if (!OSIO_TakeReadAhead(pObj, we->pBuffer, we->Length) && !OSIO_TakePagedBlock(pObj, we->pBuffer, we->Length) &&
         !OSIO_TakeSegmentAhead(pObj, we->pBuffer, we->Length) && !OSIO_ReadDirect(pObj, we->pBuffer, we->Length))
@@ -678,7 +722,7 @@ bool ServedHere(OSIO_Object* pObj, OSIO_WorkElement* we)
     if (we->BlockNumber < __atomic_load_n(&pObj->LastBlock, __ATOMIC_RELAXED))
         __atomic_add_fetch(&pObj->BackwardReferences, 1, __ATOMIC_RELAXED);
     __atomic_store_n(&pObj->LastBlock, we->BlockNumber, __ATOMIC_RELAXED);
-    Append(pObj->pDoneList, we);
+    Append(pObj, pObj->pDoneList, we);
     we->hEvent->Signalled = true;
     SetPosted(we, 1);
     if (AheadWanted(pObj))
@@ -713,7 +757,7 @@ bool MayReadHere(const OSIO_Object* pObj, const OSIO_WorkElement* we)
 void PostDone(OSIO_Object* pObj, OSIO_WorkElement* we)
 {
     we->bInHand = 0;
-    Append(pObj->pDoneList, we);
+    Append(pObj, pObj->pDoneList, we);
     we->hEvent->Signalled = true;
     SetPosted(we, 1);
 }
@@ -731,7 +775,7 @@ void ReadQueued(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we, std
     OSIO_Semaphore* sem = pObj->hSemaphore;
     OSIO_WorkElement* run[OSIO_RUN_BLOCKS];
     while (MayReadHere(pObj, we)) {
-        if ((run[0] = TakeFirst(pObj->pPendingQueue)) == nullptr)
+        if ((run[0] = TakeFirst(pObj, pObj->pPendingQueue)) == nullptr)
             return;
         SetPosts(sem, Posts(sem) - 1);
         uint32_t count = TakeRunOf(pObj, run, OSIO_REQ_READ);
@@ -751,7 +795,7 @@ void ReadQueued(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we, std
         }
         for (uint32_t i = count; i-- > whole;) {
             run[i]->bInHand = 0;
-            pObj->pPendingQueue->lpVtbl->InsertFront(pObj->pPendingQueue, run[i]);
+            Prepend(pObj, pObj->pPendingQueue, run[i]);
         }
         SetPosts(sem, Posts(sem) + static_cast<int32_t>(count - whole));
         pObj->pCurrentWE = nullptr;
@@ -768,9 +812,13 @@ void ReadQueued(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_WorkElement* we, std
 }
 
 // Waits on the lock's condition, counted, so that the worker knows to wake.
+// A condition met already is answered without reading the clock (a check
+// whose reads its own thread just read).
 template <class Pred>
 bool WaitChanged(OSIO_Lock* lock, std::unique_lock<std::mutex>& lk, std::chrono::milliseconds slice, Pred pred)
 {
+    if (pred())
+        return true;
     ++lock->Waiters;
     bool met = lock->Changed.wait_for(lk, slice, pred);
     --lock->Waiters;
@@ -792,6 +840,8 @@ uint32_t OSIO_InitThread(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
     pObj->pDoneList = CreateInstanceOfLinkedList();
     ReadSwitches(pObj);
     pObj->QueueLock = new (std::nothrow) OSIO_Lock;
+    if (pObj->QueueLock)
+        pObj->QueueLock->TracedMoves = KqtTrcEntryOn(&c.Frame) || KqtTrcExitOn(&c.Frame);
     pObj->hSemaphore = nullptr;
     pObj->hWorkerThread = nullptr;
     pObj->pCurrentWE = nullptr;
@@ -866,8 +916,9 @@ void OSIO_DeleteWEsAndQueue(OSIO_Object* pObj, ENV_ThrdDesc* pThd, iLL** ppList)
     OsioCall c;
     Enter(c, pThd, "OSIO_DeleteWEsAndLinkedList");
     if (iLL* list = *ppList) {
-        while (OSIO_WorkElement* we = TakeFirst(list))
-            OSIO_DeleteWorkElement(pObj, pThd, we);
+        void* e = nullptr;
+        while (list->lpVtbl->Remove(list, nullptr, &e) == 0 && e)
+            OSIO_DeleteWorkElement(pObj, pThd, static_cast<OSIO_WorkElement*>(e));
         list->lpVtbl->Release(list);
         *ppList = nullptr;
     }
@@ -907,7 +958,7 @@ uint32_t OSIO_Schedule(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb, int32
     OSIO_Semaphore* sem = pObj->hSemaphore;
     std::unique_lock<std::mutex> lk(lock->Mu);
     ReclaimAbandoned(pObj);
-    OSIO_WorkElement* we = TakeFirst(pObj->pFreeList);
+    OSIO_WorkElement* we = TakeFirst(pObj, pObj->pFreeList);
     if (!we)
         we = OSIO_NewWorkElement(pObj, pThd);
     if (!we) {
@@ -932,7 +983,7 @@ uint32_t OSIO_Schedule(OSIO_Object* pObj, ENV_ThrdDesc* pThd, DECB* pDecb, int32
     we->hEvent->Signalled = false;
     if (request == OSIO_REQ_READ && ServedHere(pObj, we))
         return Leave(c, 0, __LINE__);
-    Append(pObj->pPendingQueue, we);
+    Append(pObj, pObj->pPendingQueue, we);
     // With every post still unconsumed the schedule waits for the worker to
     // take one; a worker that has ended takes none.
     OSIO_Thread* worker = pObj->hWorkerThread;

@@ -111,6 +111,16 @@ int16_t DalGetStdDDNamePtr(int32_t index, char** out);
 int16_t DalFilenameFromDDName(const char* ddName, char** out);
 char* DalWrapGetStdDDNamePtr(int32_t index);
 iLL* CreateInstanceOfLinkedList(void);
+// A list's moves as its methods make them, without the method's frame,
+// trace and cleared error area: for the work queues, whose elements move
+// several times a request under the queue lock. Take unlinks the given
+// element, or the first one for null (null when the list is empty); After
+// gives the element after the given one, or the first for null.
+void OSIO_ListAppend(iLL* pI, void* element);
+void OSIO_ListPrepend(iLL* pI, void* element);
+void* OSIO_ListTake(iLL* pI, void* element);
+void* OSIO_ListAfter(iLL* pI, void* element);
+uint32_t OSIO_ListCount(iLL* pI);
 int16_t DalSetTempDirName(const char* dirName);
 int16_t DalSetCallbacks(DalCallbackVec* callbacks);
 DalCallbackVec* DalGetCallbacks(void);

@@ -337,3 +337,63 @@ TEST_F(FileTest, StagedFilesWithoutACacheAreRefusedVisibly)
     EXPECT_EQ(Last().rcSummary, 9476);
     EXPECT_STREQ(Last().FailingFunction, "Staged file not open");
 }
+
+// The moves the work queues make without the list's methods leave a list
+// as the methods do: the same order both ways, counts, owners and cleared
+// links, an empty list answering null.
+TEST_F(FileTest, ListMovesWithoutMethodsMatchTheMethods)
+{
+    struct Item {
+        OSIO_ListLink Link;
+        int Id;
+    };
+    iLL* byMethod = CreateInstanceOfLinkedList();
+    iLL* direct = CreateInstanceOfLinkedList();
+    ASSERT_TRUE(byMethod && direct);
+    Item a[5], b[5];
+    for (int i = 0; i < 5; ++i)
+        a[i] = b[i] = Item{{}, i};
+    // Append 1 2 3, put 0 in front, take 2, take the first: 1 3.
+    for (int i : {1, 2, 3})
+        byMethod->lpVtbl->Insert(byMethod, &a[i]), OSIO_ListAppend(direct, &b[i]);
+    byMethod->lpVtbl->InsertFront(byMethod, &a[0]);
+    OSIO_ListPrepend(direct, &b[0]);
+    byMethod->lpVtbl->Remove(byMethod, &a[2], nullptr);
+    EXPECT_EQ(OSIO_ListTake(direct, &b[2]), &b[2]);
+    void* first = nullptr;
+    byMethod->lpVtbl->Remove(byMethod, nullptr, &first);
+    EXPECT_EQ(first, &a[0]);
+    EXPECT_EQ(OSIO_ListTake(direct, nullptr), &b[0]);
+    auto ids = [](iLL* list, bool methods) {
+        std::vector<int> out;
+        void* e = methods ? nullptr : OSIO_ListAfter(list, nullptr);
+        if (methods)
+            list->lpVtbl->Next(list, nullptr, &e);
+        while (e) {
+            out.push_back(static_cast<Item*>(e)->Id);
+            void* next = nullptr;
+            if (methods)
+                list->lpVtbl->Next(list, e, &next);
+            else
+                next = OSIO_ListAfter(list, e);
+            e = next;
+        }
+        return out;
+    };
+    EXPECT_EQ(ids(byMethod, true), (std::vector<int>{1, 3}));
+    EXPECT_EQ(ids(direct, false), (std::vector<int>{1, 3}));
+    uint32_t count = 0;
+    byMethod->lpVtbl->GetCount(byMethod, &count);
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(OSIO_ListCount(direct), 2u);
+    EXPECT_EQ(b[1].Link.pOwner, static_cast<void*>(direct));
+    EXPECT_EQ(b[0].Link.pOwner, nullptr);
+    EXPECT_EQ(b[2].Link.pNext, nullptr);
+    EXPECT_EQ(OSIO_ListTake(direct, nullptr), &b[1]);
+    EXPECT_EQ(OSIO_ListTake(direct, nullptr), &b[3]);
+    EXPECT_EQ(OSIO_ListTake(direct, nullptr), nullptr);
+    EXPECT_EQ(OSIO_ListAfter(direct, nullptr), nullptr);
+    EXPECT_EQ(OSIO_ListCount(direct), 0u);
+    byMethod->lpVtbl->Release(byMethod);
+    direct->lpVtbl->Release(direct);
+}

@@ -44,6 +44,38 @@ TEST_F(OsioObjTest, TenThousandBlocksWithRequestsOutstandingReadBackByteForByte)
     o->pVtbl->Close(o, nullptr, 1);
 }
 
+// The work elements move between the object's lists several times a
+// request. While the component's entries and exits are traced (when the
+// object starts) each move is the list's own method, traced as such;
+// untraced, the moves go straight to the links and the bytes are the same.
+TEST_F(OsioObjTest, ListMovesAreTheListsTracedMethodsWhileEntriesAreTraced)
+{
+    constexpr uint32_t kBlocks = 8;
+    constexpr size_t kSize = 512;
+    std::string path = MakeBlockFile("moves.dat", kBlocks, kSize);
+    for (uint32_t mask : {0x3u, 0x0u}) {
+        SCOPED_TRACE("trace mask " + std::to_string(mask));
+        VymSetTraceMask(DAL_COMP, mask);
+        VymTrcCapture(1);
+        VymTrcClear();
+        OSIO_Object* o = Obj();
+        o->DcbBlockSize = kSize;
+        ASSERT_EQ(OpenExisting(o, path), 0u);
+        std::string back;
+        ASSERT_EQ(ReadBlocks(o, kBlocks, kSize, 4, &back), 0u);
+        EXPECT_TRUE(back == Blocks(0, kBlocks, kSize));
+        o->pVtbl->Close(o, nullptr, 1);
+        // A schedule takes an element from the free list and queues it; the
+        // check gives it back: two of each a request, at the least.
+        int inserts = CountTraces("STDE", "", "LL_Insert"), removes = CountTraces("STDE", "", "LL_Remove");
+        EXPECT_GE(inserts, mask ? 2 * static_cast<int>(kBlocks) : 0);
+        EXPECT_GE(removes, mask ? 2 * static_cast<int>(kBlocks) : 0);
+        if (!mask)
+            EXPECT_EQ(inserts + removes, 0);
+    }
+    VymSetTraceMask(DAL_COMP, 0);
+}
+
 TEST_F(OsioObjTest, DirectAccessReadsAndWritesBlocksInAnyOrder)
 {
     constexpr size_t kSize = 512;
