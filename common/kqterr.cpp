@@ -4,9 +4,20 @@
 #include <cstdio>
 #include <cstring>
 
+// Every entry of a component clears the area, twice or more a block of
+// file I/O: cleared in pieces, which compile to plain vector stores. Cleared
+// whole, the compiler chose a string instruction whose start-up cost more
+// than clearing the 540 bytes (the empty statement keeps the pieces apart).
 void KqtErrClear(ERR_ExtErr* e)
 {
-    std::memset(e, 0, sizeof *e);
+    constexpr size_t kPiece = 64;
+    char* p = reinterpret_cast<char*>(e);
+    size_t at = 0;
+    for (; at + kPiece <= sizeof *e; at += kPiece) {
+        std::memset(p + at, 0, kPiece);
+        asm volatile("" ::: "memory");
+    }
+    std::memset(p + at, 0, sizeof *e - at);
 }
 
 void KqtSetToken(char* token, const char* text)

@@ -386,3 +386,20 @@ TEST_F(BindTest, ThreadsRegisteredBeforeAStartAreActivatedOnEntry)
     stopped.set_value();
     early.join();
 }
+
+// The error area is cleared whole: every one of its bytes, whatever was in
+// it, at any alignment of the area.
+TEST(ErrAreaTest, ClearZeroesEveryByte)
+{
+    alignas(64) unsigned char room[sizeof(ERR_ExtErr) + 16];
+    for (size_t shift : {size_t{0}, size_t{4}, size_t{12}}) {
+        SCOPED_TRACE("shift " + std::to_string(shift));
+        std::memset(room, 0xA5, sizeof room);
+        auto* e = reinterpret_cast<ERR_ExtErr*>(room + shift);
+        KqtErrClear(e);
+        for (size_t i = 0; i < sizeof room; ++i) {
+            bool inside = i >= shift && i < shift + sizeof(ERR_ExtErr);
+            ASSERT_EQ(room[i], inside ? 0 : 0xA5) << "byte " << i;
+        }
+    }
+}
