@@ -9,7 +9,8 @@
 // (every block compressed on its own, as the engine's pages are). Then the
 // same data written and read as a plain (uncompressed) segmented file
 // against `dd bs=1M` (`conv=fsync` for the write: the engine flushes each
-// segment it closes). Ratios are time of the baseline / time of the engine
+// segment it closes), the reads once every write is done, best of five
+// taking turns with dd's, and dd also reading the engine's segments. Ratios are time of the baseline / time of the engine
 // (>= 1.0: the engine is as fast or faster); the overhead per core is the
 // CPU time the engine's process spent over the zlib loop's, minus one.
 //
@@ -46,6 +47,7 @@ namespace {
 
 constexpr int kOutstanding = 64;
 constexpr int kRuns = 3;
+constexpr int kReadRuns = 5;   // reads of the plain segmented file and of dd's
 constexpr int32_t kBlockSize = 32768;
 constexpr int32_t kPageFactor = 2;
 constexpr int64_t kSegmentSize = int64_t{256} << 20;
@@ -286,7 +288,7 @@ int main(int argc, char** argv)
     // ever adds time.
     double engineWrite = 1e9, engineRead = 1e9, gzipWrite = 1e9, gzipRead = 1e9, zlibWrite = 1e9, zlibRead = 1e9;
     double pigzWrite = 1e9, pigzRead = 1e9, pigzIndependent = 1e9, inLineRead = 1e9;
-    double plainWrite = 1e9, plainRead = 1e9, ddWrite = 1e9, ddRead = 1e9;
+    double plainWrite = 1e9, plainRead = 1e9, ddWrite = 1e9, ddRead = 1e9, ddSegRead = 1e9;
     double cpuEngineWrite = 1e9, cpuEngineRead = 1e9, cpuZlibWrite = 1e9, cpuZlibRead = 1e9;
     bool ok = true;
     // The best time of a step, and the least CPU time it took in this process.
@@ -312,11 +314,9 @@ int main(int argc, char** argv)
     const bool plainOnly = plainOnlyText && std::strcmp(plainOnlyText, "1") == 0;
     for (int run = 0; run < kRuns; ++run) {
         best(&plainWrite, [&] { return write(dir + "/plain.xf", false); });
-        best(&plainRead, [&] { return EngineRead(dir + "/plain.xf", blocks); });
         best(&ddWrite, [&] {
             return Shell("dd if='" + data + "' of='" + dir + "/dd.out' bs=1M conv=fsync status=none") == 0;
         });
-        best(&ddRead, [&] { return Shell("dd if='" + dir + "/dd.out' of=/dev/null bs=1M status=none") == 0; });
         if (plainOnly)
             continue;
         best(&engineWrite, [&] { return write(dir + "/arc.xf", true); }, &cpuEngineWrite);
@@ -338,14 +338,34 @@ int main(int argc, char** argv)
         best(&zlibRead, [&] { return ZlibRead(dir + "/pages.z", lengths); }, &cpuZlibRead);
     }
 
+    // The plain segmented reads once every write is done (a read right
+    // behind a write shares the machine with its last flushes), taking
+    // turns with dd's. dd also reads the engine's segment files: the same
+    // bytes as the engine reads, laid out in the page cache as the engine
+    // wrote them (a file written in pieces that start and end inside pages
+    // is held in smaller pieces, and any reader copies it out slower).
+    std::string segments;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        if (e.path().filename().string().rfind("plain_", 0) == 0)
+            segments += " '" + e.path().string() + "'";
+    for (int run = 0; run < kReadRuns; ++run) {
+        best(&plainRead, [&] { return EngineRead(dir + "/plain.xf", blocks); });
+        best(&ddRead, [&] { return Shell("dd if='" + dir + "/dd.out' of=/dev/null bs=1M status=none") == 0; });
+        best(&ddSegRead, [&] {
+            return Shell("for f in" + segments + "; do dd if=\"$f\" of=/dev/null bs=1M status=none || exit 1; done") == 0;
+        });
+    }
+
     // The plain segmented file against dd, seconds and ratios.
     auto printPlain = [&] {
         std::printf("\n%-26s %10s %10s\n", "plain segmented", "engine", "dd bs=1M");
         std::printf("%-26s %10.3f %10.3f\n", "write (fsync)", plainWrite, ddWrite);
-        std::printf("%-26s %10.3f %10.3f\n", "read", plainRead, ddRead);
+        std::printf("%-26s %10.3f %10.3f   (dd of the engine's segments: %.3f)\n", "read", plainRead, ddRead,
+                    ddSegRead);
         std::printf("  write vs dd bs=1M         %8.3f   (conv=fsync on both; target >= 0.83: within 1.2 times)\n",
                     ddWrite / plainWrite);
-        std::printf("  read  vs dd bs=1M         %8.3f   (target >= 0.83)\n", ddRead / plainRead);
+        std::printf("  read  vs dd bs=1M         %8.3f   (target >= 0.83; the same segments: %.3f)\n", ddRead / plainRead,
+                    ddSegRead / plainRead);
     };
     if (plainOnly) {
         printPlain();
