@@ -140,7 +140,7 @@ int Extract(const ExtractOpts& o)
                                                                        : XF_DELTA_DELETES) |
                                          (o.DeleteAll ? XF_DELTA_DELETE_ALL : 0));
     // Never the alias's own database, nor anything the user has unless --force.
-    const VymOutput target{"extract", out, o.Force, {VymAliasFileOf(alias)}};
+    const VymOutput target{"extract", out, o.Force, {VymAliasFileOf(alias)}, o.Segmented};
     if (!VymOutputAllowed(target))
         return kExitFault;
     if (!AliasKnown(css, alias))

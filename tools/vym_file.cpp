@@ -428,7 +428,7 @@ int CmdWrite(const std::string& home)
     bool known = fstat(fileno(in), &inStat) == 0;
     if (!known)
         std::fprintf(stderr, "vym: %s: %s\n", g_args.In.c_str(), std::strerror(errno));
-    const VymOutput target{"file write", out, g_args.Force, {g_args.In}};
+    const VymOutput target{"file write", out, g_args.Force, {g_args.In}, g_args.Segmented};
     const std::string out2 = g_args.Target2.empty() ? "" : Absolute(g_args.Target2);
     if (!known || OutputIsInput("write", inStat, g_args.In, out) ||
         (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out)) ||

@@ -126,6 +126,23 @@ std::string VymAliasFileOf(const std::string& alias)
     return file;
 }
 
+namespace {
+
+// Whether the file starts as every segment of a segmented file does.
+bool IsSegment(const std::string& path)
+{
+    static const char kSegmentId[] = "Galvendor Quorvix Segmented File";
+    char head[sizeof kSegmentId] = {};
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    ssize_t got = read(fd, head, sizeof head - 1);
+    close(fd);
+    return got == static_cast<ssize_t>(sizeof head - 1) && std::memcmp(head, kSegmentId, sizeof head - 1) == 0;
+}
+
+}  // namespace
+
 bool VymOutputAllowed(const VymOutput& o)
 {
     for (const std::string& in : o.Inputs)
@@ -136,6 +153,9 @@ bool VymOutputAllowed(const VymOutput& o)
         return Refuse(o, std::string("is ") + Kind(st));
     if (!o.Force && lstat(o.Path.c_str(), &st) == 0)
         return Refuse(o, "exists (--force replaces it)");
+    if (!o.Segmented && IsSegment(o.Path))
+        return Refuse(o, "is a segment of a segmented file, which a plain file would break and leave in part (remove "
+                         "the file's segments first)");
     return true;
 }
 

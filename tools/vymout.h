@@ -2,8 +2,11 @@
 // nothing the user has is destroyed: an output that exists is refused unless
 // the command's --force is given; one that is a file the command reads (an
 // input, an alias's database or fixture), a directory, a device or a FIFO is
-// refused always. A plain output is written under a temporary name beside
-// its own and renamed over it once whole, after the same check once more.
+// refused always, and so is a segment of a segmented file as the place of a
+// plain output (the file's other segments would be left behind, and the
+// archive it belongs to broken). A plain output is written under a
+// temporary name beside its own and renamed over it once whole, after the
+// same check once more.
 #pragma once
 
 #include <string>
@@ -14,6 +17,7 @@ struct VymOutput {
     std::string Path;                  // the output as given
     bool Force = false;                // --force: an existing regular file may be replaced
     std::vector<std::string> Inputs;   // the files the command reads
+    bool Segmented = false;            // written as a segmented file (the engine replaces an archive whole)
 };
 
 // The database file an alias's connection string names (SQLite's

@@ -1,7 +1,8 @@
 #!/bin/sh
 # vym file write never destroys what the user has: an existing OUT only with
 # --force, never IN (under another spelling too), a directory, a FIFO or a
-# device; a plain write that fails with --force leaves the old file whole.
+# device, nor a segment of a segmented file for a plain one; a plain write
+# that fails with --force leaves the old file whole.
 # Usage: cli_output_rule.sh VYM WORKDIR
 vym=$1 dir=$2
 rm -rf "$dir" && mkdir -p "$dir" || exit 2
@@ -37,4 +38,17 @@ for opts in "" "--segmented"; do
     "$vym" --home home file write in.data kept.xf --force $opts >/dev/null || fail "--force $opts"
     "$vym" --home home file read kept.xf back --force >/dev/null && cmp -n 30000 in.data back || fail "kept.xf $opts reads differently"
 done
+# A segment of a segmented file, the last (the archive's name) or another,
+# is no place for a plain file, --force or not: the archive stays whole.
+"$vym" --home home file write in.data arc.xf --segmented --segment-size 16384 >/dev/null || fail "the archive"
+[ -f arc_1.xf ] || fail "the archive has one segment"
+refused kept.xf --force
+refused arc.xf --force
+refused arc_1.xf --force
+"$vym" --home home file read in.data arc_1.xf --force >out.txt 2>&1 && fail "file read over a segment: written"
+grep -q "is a segment of a segmented file" out.txt || { cat out.txt; fail "file read over a segment: not said"; }
+"$vym" --home home file read arc.xf back --force >/dev/null && cmp -n 30000 in.data back || fail "arc.xf reads differently"
+"$vym" --home home file read kept.xf back --force >/dev/null && cmp -n 30000 in.data back || fail "kept.xf reads differently"
+# A segmented write over the archive replaces it whole.
+"$vym" --home home file write in.data arc.xf --segmented --force >/dev/null || fail "a segmented rewrite"
 echo "outputs refused as they should be"

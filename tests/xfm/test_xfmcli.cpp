@@ -186,6 +186,23 @@ TEST_F(XfmCliTest, AnOutputThatWouldDestroyWhatTheUserHasIsRefused)
     EXPECT_NE(r.Output.find("empty_one"), std::string::npos) << r.Output;
 }
 
+// A segmented extract file is replaced only by a segmented one: a plain
+// file over its name (or over one of its other segments) would break it and
+// leave the rest behind, --force or not.
+TEST_F(XfmCliTest, APlainExtractOverASegmentedFileIsRefused)
+{
+    const std::string out = home_ + "/seg.xf";
+    CliRun r = RunVym(home_, "extract SRC empty_one '" + out + "' --segmented");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    const std::string before = ReadFile(out);
+    r = RunVym(home_, "extract SRC empty_one '" + out + "' --force");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("is a segment of a segmented file"), std::string::npos) << r.Output;
+    EXPECT_EQ(ReadFile(out), before);
+    r = RunVym(home_, "extract SRC empty_one '" + out + "' --force --segmented");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+}
+
 // --force replaces an existing file, but only once the new one is whole: a
 // write that fails leaves the old file as it was, and no temporary beside it.
 TEST_F(XfmCliTest, ForceReplacesAnExistingFileOnlyWhenTheNewOneIsWhole)
