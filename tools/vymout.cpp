@@ -128,17 +128,30 @@ std::string VymAliasFileOf(const std::string& alias)
 
 namespace {
 
-// Whether the file starts as every segment of a segmented file does.
-bool IsSegment(const std::string& path)
+// What an existing output is, as a segmented file's segment: not one, the
+// last (the archive's own name, whose trailer holds the manifest), or
+// another of its segments.
+enum class SegmentKind { None, Last, Other };
+
+SegmentKind SegmentKindOf(const std::string& path)
 {
     static const char kSegmentId[] = "Galvendor Quorvix Segmented File";
-    char head[sizeof kSegmentId] = {};
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    constexpr size_t kBlock = 1024, kManifestLength = 211, kManifestLengthWidth = 10;
+    char head[kBlock], tail[kBlock];
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0)
-        return false;
-    ssize_t got = read(fd, head, sizeof head - 1);
+        return SegmentKind::None;
+    struct stat st;
+    bool read = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= static_cast<off_t>(2 * kBlock) &&
+                pread(fd, head, kBlock, 0) == static_cast<ssize_t>(kBlock) &&
+                pread(fd, tail, kBlock, st.st_size - static_cast<off_t>(kBlock)) == static_cast<ssize_t>(kBlock);
     close(fd);
-    return got == static_cast<ssize_t>(sizeof head - 1) && std::memcmp(head, kSegmentId, sizeof head - 1) == 0;
+    if (!read || std::memcmp(head, kSegmentId, sizeof kSegmentId - 1) != 0)
+        return SegmentKind::None;
+    // Only the last segment's trailer gives the manifest a length.
+    std::string length(tail + kManifestLength, strnlen(tail + kManifestLength, kManifestLengthWidth));
+    bool last = std::memcmp(tail, kSegmentId, sizeof kSegmentId - 1) == 0 && std::atoll(length.c_str()) > 0;
+    return last ? SegmentKind::Last : SegmentKind::Other;
 }
 
 }  // namespace
@@ -153,9 +166,11 @@ bool VymOutputAllowed(const VymOutput& o)
         return Refuse(o, std::string("is ") + Kind(st));
     if (!o.Force && lstat(o.Path.c_str(), &st) == 0)
         return Refuse(o, "exists (--force replaces it)");
-    if (!o.Segmented && IsSegment(o.Path))
-        return Refuse(o, "is a segment of a segmented file, which a plain file would break and leave in part (remove "
-                         "the file's segments first)");
+    // A segmented output replaces an archive under its own name whole.
+    SegmentKind segment = SegmentKindOf(o.Path);
+    if (segment == SegmentKind::Other || (segment == SegmentKind::Last && !o.Segmented))
+        return Refuse(o, "is a segment of a segmented file, which a" + std::string(o.Segmented ? "" : " plain") +
+                             " file there would break and leave in part (remove the file's segments first)");
     return true;
 }
 

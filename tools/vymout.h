@@ -2,9 +2,9 @@
 // nothing the user has is destroyed: an output that exists is refused unless
 // the command's --force is given; one that is a file the command reads (an
 // input, an alias's database or fixture), a directory, a device or a FIFO is
-// refused always, and so is a segment of a segmented file as the place of a
-// plain output (the file's other segments would be left behind, and the
-// archive it belongs to broken). A plain output is written under a
+// refused always, and so is a segment of a segmented file (the file's other
+// segments would be left behind, and the archive broken), unless it is the
+// archive's own name and the output a segmented file, which replaces it whole. A plain output is written under a
 // temporary name beside its own and renamed over it once whole, after the
 // same check once more.
 #pragma once

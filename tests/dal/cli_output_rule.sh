@@ -38,13 +38,15 @@ for opts in "" "--segmented"; do
     "$vym" --home home file write in.data kept.xf --force $opts >/dev/null || fail "--force $opts"
     "$vym" --home home file read kept.xf back --force >/dev/null && cmp -n 30000 in.data back || fail "kept.xf $opts reads differently"
 done
-# A segment of a segmented file, the last (the archive's name) or another,
-# is no place for a plain file, --force or not: the archive stays whole.
+# A segment of a segmented file is no place for a plain file, --force or
+# not, and one that is not the archive's own name no place for a segmented
+# one either: the archive stays whole.
 "$vym" --home home file write in.data arc.xf --segmented --segment-size 16384 >/dev/null || fail "the archive"
 [ -f arc_1.xf ] || fail "the archive has one segment"
 refused kept.xf --force
 refused arc.xf --force
 refused arc_1.xf --force
+refused arc_1.xf --force --segmented
 "$vym" --home home file read in.data arc_1.xf --force >out.txt 2>&1 && fail "file read over a segment: written"
 grep -q "is a segment of a segmented file" out.txt || { cat out.txt; fail "file read over a segment: not said"; }
 "$vym" --home home file read arc.xf back --force >/dev/null && cmp -n 30000 in.data back || fail "arc.xf reads differently"
