@@ -3,6 +3,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -55,4 +56,18 @@ inline void ExpectLines(const CliRun& r, const std::string& command, const std::
     for (const std::string& line : lines)
         EXPECT_NE(r.Output.find(line), std::string::npos) << command << " " << args << ": " << line << "\n"
                                                           << r.Output;
+}
+
+// Runs `sql` (statements one after another) on the SQLite database file
+// `path`, as a test prepares a source or a fixture: "" when every statement
+// ran, else SQLite's message.
+inline std::string SqliteRun(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    std::string error;
+    if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+        sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        error = db ? sqlite3_errmsg(db) : "cannot open " + path;
+    sqlite3_close(db);
+    return error;
 }

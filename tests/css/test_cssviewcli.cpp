@@ -77,15 +77,12 @@ protected:
             wide += ", C" + std::to_string(i) + " INTEGER";
         wide += ");";
         const std::string src = home_ + "/src.sqlite";
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
         const std::string sql = wide +
                                 "CREATE TABLE T (ID INTEGER PRIMARY KEY, A INTEGER);"
                                 "CREATE VIEW V_AGG AS SELECT COUNT(*) AS N, MAX(A) AS M FROM T;"
                                 "CREATE VIEW V_WIDE AS SELECT * FROM W;"
                                 "CREATE VIEW V_JOIN AS SELECT T.ID, W.C1 FROM T JOIN W ON W.C1 = T.ID;";
-        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-        sqlite3_close(db);
+        EXPECT_EQ(SqliteRun(src, sql), "");
         const std::string out = home_ + "/mss.sqlite";
         ASSERT_EQ(Run("fixture mirror --dbms sqlserver --release 2000 '" + src + "' '" + out + "'").Exit, 0);
         ASSERT_EQ(Run("alias add MSS --dbms sqlserver --release 2000 --fixture '" + out + "'").Exit, 0);
@@ -122,14 +119,11 @@ TEST_F(CssViewFormsCliTest, AggregatesWideViewsAndFormsNotRead)
 TEST_F(CssViewFormsCliTest, EveryJoinFormIsNamed)
 {
     const std::string src = home_ + "/src.sqlite";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
     const char* sql = "CREATE TABLE U (ID INTEGER PRIMARY KEY, B INTEGER);"
                       "CREATE VIEW V_LEFT AS SELECT T.ID, U.B FROM T LEFT JOIN U ON U.ID = T.ID;"
                       "CREATE VIEW V_INNER AS SELECT t1.ID FROM T t1 INNER JOIN U ON U.ID = t1.ID;"
                       "CREATE VIEW V_CROSS AS SELECT T.ID FROM T CROSS JOIN U;";
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    EXPECT_EQ(SqliteRun(src, sql), "");
     const std::string out = home_ + "/mss2.sqlite";
     ASSERT_EQ(Run("fixture mirror --dbms sqlserver --release 2000 '" + src + "' '" + out + "'").Exit, 0);
     ASSERT_EQ(Run("alias add MSS2 --dbms sqlserver --release 2000 --fixture '" + out + "'").Exit, 0);

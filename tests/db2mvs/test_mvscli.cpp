@@ -211,10 +211,7 @@ void AddNamedObjects(const std::string& fixture)
         " ('SALES   ', 'OrdAlias', 'A', 0, 0, 0, -1, 0, '', '', 'SALES   ', 'orders', ''),"
         " ('SALES   ', 'TotAlias', 'A', 0, 0, 0, -1, 0, '', '', 'SALES   ', 'order_totals', ''),"
         " ('SALES   ', 'FarAlias', 'A', 0, 0, 0, -1, 0, '', '', 'FARC    ', 'stock', 'FARAWAY');";
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(fixture.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    EXPECT_EQ(SqliteRun(fixture, sql), "");
 }
 
 // vym catalog namecheck for every type DB2 for MVS checks, and for the

@@ -122,14 +122,11 @@ TEST_P(IfxCliTest, KeysIndexesRelsAndTheirDataDefinition)
 TEST_P(IfxCliTest, CreatorsSignatureNamesViolationsAndSources)
 {
     MirrorAndAlias("STORES", " --creator informix");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((home_ + "/STORES.sqlite").c_str(), &db), SQLITE_OK);
     const char* sql = "INSERT INTO ifx_violation VALUES (101, 'informix', 'cust_vio', 'informix', 'cust_dia');"
                       "INSERT INTO cat_trigger VALUES (1, 2, 'trg_cust', 'CREATE TRIGGER trg_cust AFTER INSERT ON"
                       " customer BEGIN SELECT 1; END', 'I', 0);"
                       "INSERT INTO cat_routine VALUES (1, 1, 'prc', 'P', 'CREATE PROCEDURE prc() END PROCEDURE');";
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_EQ(SqliteRun(home_ + "/STORES.sqlite", sql), "");
     CliRun r = RunVym(home_, "catalog creators STORES --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\ninformix\n");
@@ -171,12 +168,9 @@ TEST_P(IfxCliTest, CreatorsSignatureNamesViolationsAndSources)
 TEST_P(IfxCliTest, DependenciesNameAViewsTablesAndATablesTriggers)
 {
     MirrorAndAlias("STORES", " --creator informix");
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open((home_ + "/STORES.sqlite").c_str(), &db), SQLITE_OK);
     const char* sql = "INSERT INTO cat_trigger VALUES (1, 2, 'trg_cust', 'CREATE TRIGGER trg_cust AFTER INSERT ON"
                       " customer BEGIN SELECT 1; END', 'I', 0);";
-    ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_EQ(SqliteRun(home_ + "/STORES.sqlite", sql), "");
     CliRun r = RunVym(home_, "catalog deps STORES informix.big_orders:view --requires --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("requires\tinformix\tbig_orders\tview\t\tinformix\tcustomer\ttable\t11\n"),
