@@ -375,6 +375,19 @@ bool ColumnReference(const std::string& expr, std::string* column)
     return true;
 }
 
+bool NamesObject(const std::string& text, const std::string& name)
+{
+    std::vector<Token> t;
+    std::string why;
+    if (!Tokens(text, &t, &why))
+        return false;
+    const std::string wanted = Folded(name, 'U');
+    for (const Token& k : t)
+        if (IsName(k) && !(k.kind == Token::Quoted && text[k.at] == '\'') && Folded(Unquote(text, k), 'U') == wanted)
+            return true;
+    return false;
+}
+
 std::string PrimaryKeyName(const std::string& sql)
 {
     std::vector<Token> t;

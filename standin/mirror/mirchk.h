@@ -51,6 +51,10 @@ bool WholeCall(const std::string& expr, std::string* name, std::string* arg);
 // column's name, unquoted; false when it is anything else.
 bool ColumnReference(const std::string& expr, std::string* column);
 
+// Whether `name` is one of the names (unquoted, in any case) the text
+// holds: a table a view's query reads, say; false when it cannot be read.
+bool NamesObject(const std::string& text, const std::string& name);
+
 // The CONSTRAINT name of the primary key of the CREATE TABLE text `sql`
 // (on its column or the table's own); "" when unnamed or unread.
 std::string PrimaryKeyName(const std::string& sql);

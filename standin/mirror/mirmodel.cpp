@@ -227,9 +227,8 @@ std::string ReferencedType(const Model& m, const Table& view, const std::string&
     std::string column;
     if (!ColumnReference(expr, &column))
         return "";
-    const std::string text = Upper(view.viewText);
     for (const Table& t : m.tables) {
-        if (&t == &view || text.find(Upper(t.name)) == std::string::npos)
+        if (&t == &view || !NamesObject(view.viewText, t.name))
             continue;
         const int at = ColumnIndex(t, column);
         if (at >= 0 && !t.cols[static_cast<size_t>(at)].declType.empty())

@@ -374,6 +374,28 @@ TEST_F(MirrorTest, KeysAreNotNullAndViewColumnsAreTypedWithoutKeys)
     }
 }
 
+// A computed column takes the type of the column it computes from in a
+// table the view reads, not in a table whose name is only part of another
+// name in its text.
+TEST_F(MirrorTest, AComputedColumnIsTypedFromTheTableTheViewReads)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db,
+                           "CREATE TABLE T (A INTEGER); CREATE TABLE TT (A DATE);"
+                           "CREATE VIEW VT AS SELECT MAX(A) AS M FROM \"TT\";",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(db);
+    sqlite3_close(db);
+    vymmirror::Model m;
+    std::string why;
+    ASSERT_TRUE(vymmirror::ReadModel(src_, &m, &why)) << why;
+    const vymmirror::Column* c = Col(m, "VT", "M");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->declType, "DATE");
+}
+
 // The same in each family's catalog: the rowid key NOT NULL, the SUM
 // column a number, no key position on a view's column.
 TEST_F(MirrorTest, EachFamilysCatalogHoldsKeysNotNullAndViewColumnsTyped)
