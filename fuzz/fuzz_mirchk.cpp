@@ -24,6 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (k.text.size() < 2 || k.text.front() != '(' || k.text.back() != ')' || sql.find(k.text) == std::string::npos)
             std::abort();
     vymmirror::PrimaryKeyName(sql);
+    vymmirror::NamesObject(sql, "T");
     std::vector<vymmirror::SelectItem> items;
     if (vymmirror::ParseSelectList(sql, &items))
         for (const vymmirror::SelectItem& item : items) {

@@ -466,7 +466,6 @@ void ReadableRanges(CLI::App* app)
 
 }  // namespace
 
-
 // The command group the command line stopped in without choosing one of its
 // commands (`vym catalog`, `vym catalgo`), or null.
 static const CLI::App* GroupWithoutCommand(const CLI::App& app)
