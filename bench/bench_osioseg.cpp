@@ -20,7 +20,10 @@
 // VYM_BENCH_SEG_MB sets the data size in MiB (default 1024),
 // VYM_BENCH_SEG_MEM_MB the size of the memory run (default 1024; 0 skips it),
 // VYM_BENCH_SEG_THREADS the pool size N (default: the processors);
-// VYM_BENCH_SEG_PLAIN=1 runs the plain segmented file against dd alone.
+// VYM_BENCH_SEG_PLAIN=1 runs the plain segmented file against dd alone;
+// VYM_BENCH_SEG_DIR the folder the scratch files go under (default /tmp):
+// /dev/shm holds every file in 4 KiB pages whoever wrote it, as ext4 does
+// on kernels without large folios.
 #include "dalosio.h"
 #include "vymhost.h"
 
@@ -256,8 +259,9 @@ int main(int argc, char** argv)
         mb = static_cast<uint64_t>(std::atoll(v));
     if (const char* v = std::getenv("VYM_BENCH_SEG_MEM_MB"))
         memMb = static_cast<uint64_t>(std::atoll(v));
-    char tmpl[] = "/tmp/bench-osioseg-XXXXXX";
-    if (!mkdtemp(tmpl))
+    const char* under = std::getenv("VYM_BENCH_SEG_DIR");
+    std::string tmpl = std::string(under && *under ? under : "/tmp") + "/bench-osioseg-XXXXXX";
+    if (!mkdtemp(tmpl.data()))
         return 1;
     std::string dir = tmpl;
     std::string data = dir + "/data.bin";
