@@ -1,6 +1,7 @@
 // rdbodbc - ODBC connections of the relational connection services and the
 // recording of database errors in the thread's RDB_ThrdBlk.
 #include "kqterr.h"
+#include "odbcstr.h"
 #include "rdbint.h"
 
 #include <cctype>
@@ -38,58 +39,6 @@ SQLHENV OdbcEnv()
     return env;
 }
 
-// The value of attribute `name` of a connection string (any case), braces
-// taken off ("}}" inside them stands for '}'), in *value when given; false
-// when the string has no such attribute. Only that value is copied: other
-// values may be passwords.
-bool AttrOf(std::string_view cs, std::string_view name, std::string* value)
-{
-    size_t at = 0;
-    while (at < cs.size()) {
-        const size_t eq = cs.find('=', at);
-        if (eq == std::string_view::npos)
-            break;
-        std::string_view key = cs.substr(at, eq - at);
-        while (!key.empty() && key.front() == ' ')
-            key.remove_prefix(1);
-        while (!key.empty() && key.back() == ' ')
-            key.remove_suffix(1);
-        const bool match = key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0;
-        std::string v;
-        size_t end = eq + 1;
-        if (end < cs.size() && cs[end] == '{') {
-            // A braced value: "}}" stands for '}', a lone '}' ends it.
-            for (++end; end < cs.size(); ++end) {
-                if (cs[end] == '}' && (end + 1 == cs.size() || cs[end + 1] != '}'))
-                    break;
-                end += cs[end] == '}';
-                if (match)
-                    v += cs[end];
-            }
-            end = cs.find(';', end);
-        } else {
-            end = cs.find(';', eq);
-            if (match)
-                v = cs.substr(eq + 1, end == std::string_view::npos ? std::string_view::npos : end - eq - 1);
-        }
-        if (match) {
-            if (value)
-                *value = std::move(v);
-            return true;
-        }
-        at = end == std::string_view::npos ? cs.size() : end + 1;
-    }
-    return false;
-}
-
-// The name of the driver a connection string names; empty when it names none.
-std::string DriverOf(std::string_view cs)
-{
-    std::string driver;
-    AttrOf(cs, "DRIVER", &driver);
-    return driver;
-}
-
 // What psqlODBC is asked on every connection, each unless the connection
 // string sets it (by its name or its short name): character columns up to
 // 8000 characters described by their declared size (its default, 255, cuts
@@ -110,15 +59,15 @@ std::string PsqlSettings(std::string_view cs)
         {"TextAsLongVarchar", "B7", "1"},
         {"UnknownSizes", "A9", "0"},
     };
-    const std::string driver = DriverOf(cs);
+    const std::string driver = OdbcDriverOf(cs);
     if (!strcasestr(driver.c_str(), "postgres") && !strcasestr(driver.c_str(), "psqlodbc"))
         return "";
     // CX packs many of psqlODBC's settings in one value: what it holds stands.
-    if (AttrOf(cs, "CX", nullptr))
+    if (OdbcAttrValue(cs, "CX", nullptr))
         return "";
     std::string out;
     for (const Setting& s : kSettings)
-        if (!AttrOf(cs, s.Name, nullptr) && !AttrOf(cs, s.Short, nullptr))
+        if (!OdbcAttrValue(cs, s.Name, nullptr) && !OdbcAttrValue(cs, s.Short, nullptr))
             out += std::string(";") + s.Name + "=" + s.Value;
     return out;
 }
@@ -128,7 +77,7 @@ std::string PsqlSettings(std::string_view cs)
 // not list; empty otherwise.
 std::string MissingDriver(SQLHENV env, const std::string& connectStr)
 {
-    const std::string driver = DriverOf(connectStr);
+    const std::string driver = OdbcDriverOf(connectStr);
     if (driver.empty() || driver.find('/') != std::string::npos)
         return "";
     std::string installed;
@@ -354,12 +303,12 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
     // A host may ask that SQLite's driver make no empty database where none
     // is ([ODBC] SqliteNoCreate = 1): a mistyped path then fails to connect.
     const char* noCreate = EnvConfigGet("ODBC", "SqliteNoCreate");
-    if (noCreate && *noCreate == '1' && strcasestr(DriverOf(connectStr).c_str(), "sqlite"))
+    if (noCreate && *noCreate == '1' && strcasestr(OdbcDriverOf(connectStr).c_str(), "sqlite"))
         cs += std::string(cs.empty() || cs.back() == ';' ? "" : ";") + "NoCreat=1";
     // A failed statement rolls back itself alone, never the work before it
     // (apply goes on after a row the table refuses): psqlODBC's statement-
     // level rollback, whatever the string asks, since its last setting wins.
-    const std::string driver = DriverOf(connectStr);
+    const std::string driver = OdbcDriverOf(connectStr);
     if (strcasestr(driver.c_str(), "postgres") || strcasestr(driver.c_str(), "psqlodbc"))
         cs += std::string(cs.empty() || cs.back() == ';' ? "" : ";") + "Protocol=7.4-2";
     if (!psql.empty())

@@ -29,20 +29,6 @@ std::string Lower(std::string s)
     return s;
 }
 
-// A value without its braces ("}}" stands for '}').
-std::string Unbraced(const std::string& v)
-{
-    if (v.size() < 2 || v.front() != '{' || v.back() != '}')
-        return v;
-    std::string out;
-    for (size_t i = 1; i + 1 < v.size(); ++i) {
-        out += v[i];
-        if (v[i] == '}')
-            ++i;
-    }
-    return out;
-}
-
 // A SQLite URI "file:PATH?QUERY" as the path it names: percent-escapes
 // decoded, the query dropped.
 std::string UriPath(const std::string& uri)
@@ -96,23 +82,14 @@ bool Refuse(const VymOutput& o, const std::string& why)
 
 std::string VymAliasFile(const std::string& connectStr)
 {
-    std::vector<OdbcAttr> attrs;
-    if (!OdbcSplitAttrs(connectStr, &attrs))
+    // The driver the driver manager loads, and the database it opens.
+    std::string file;
+    if (OdbcAttrValue(connectStr, "fixture", &file))
+        return file;
+    if (Lower(OdbcDriverOf(connectStr)).find("sqlite") == std::string::npos ||
+        !OdbcAttrValue(connectStr, "database", &file))
         return "";
-    std::string driver, database;
-    for (const OdbcAttr& a : attrs) {
-        std::string key = Lower(connectStr.substr(a.KeyBegin, a.KeyEnd - a.KeyBegin));
-        std::string value = Unbraced(connectStr.substr(a.ValBegin, a.ValEnd - a.ValBegin));
-        if (key == "fixture")
-            return value;
-        if (key == "driver")
-            driver = Lower(value);
-        else if (key == "database")
-            database = value;
-    }
-    if (driver.find("sqlite") == std::string::npos)
-        return "";
-    return database.rfind("file:", 0) == 0 ? UriPath(database) : database;
+    return file.rfind("file:", 0) == 0 ? UriPath(file) : file;
 }
 
 std::string VymAliasFileOf(const std::string& alias)

@@ -11,6 +11,7 @@
 #include "dsqengine.h"
 #include "dssvec.h"
 #include "kqterr.h"
+#include "odbcstr.h"
 #include "rdbfld.h"
 #include "vymhost.h"
 
@@ -116,20 +117,13 @@ int16_t Refuse(ENV_ThrdDesc* td, s_RDBConnCB* conn, ConnState* st, const char* f
     return DbError(td, conn, RDB_DBMS_ERROR, func, msg, text);
 }
 
-// "Fixture=PATH" of a connection string; empty when it names none.
+// "Fixture=PATH" of a connection string, read as vym reads it (an output
+// rule protects that file); empty when it names none.
 std::string FixturePath(const char* connectStr)
 {
-    std::string cs(connectStr);
-    for (size_t at = 0; at <= cs.size();) {
-        size_t end = cs.find(';', at);
-        std::string attr = cs.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        if (strncasecmp(attr.c_str(), "Fixture=", 8) == 0)
-            return attr.substr(8);
-        if (end == std::string::npos)
-            break;
-        at = end + 1;
-    }
-    return "";
+    std::string path;
+    OdbcAttrValue(connectStr, "Fixture", &path);
+    return path;
 }
 
 }  // namespace

@@ -186,6 +186,23 @@ TEST_F(XfmCliTest, AnOutputThatWouldDestroyWhatTheUserHasIsRefused)
     EXPECT_NE(r.Output.find("empty_one"), std::string::npos) << r.Output;
 }
 
+// A connection string naming its database twice: SQLite's driver opens the
+// first, so that is the file no output may replace.
+TEST_F(XfmCliTest, TheDatabaseTheDriverOpensIsTheOneProtected)
+{
+    const std::string other = home_ + "/other.sqlite";
+    SqliteRun(other, "CREATE TABLE unrelated(x);");
+    ASSERT_EQ(RunVym(home_, "alias add DUP --odbc 'Driver=SQLite3;Database=" + db_ + ";Database=" + other + "'").Exit,
+              0);
+    const std::string database = ReadFile(db_);
+    CliRun r = RunVym(home_, "extract DUP empty_one '" + db_ + "' --force");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("that the command reads: refused, nothing written"), std::string::npos) << r.Output;
+    EXPECT_TRUE(ReadFile(db_) == database) << "the database the alias reads was replaced";
+    r = RunVym(home_, "catalog tables DUP --tsv");
+    EXPECT_NE(r.Output.find("empty_one"), std::string::npos) << r.Output;
+}
+
 // A segmented extract file is replaced only by a segmented one: a plain
 // file over its name (or over one of its other segments) would break it and
 // leave the rest behind, --force or not.

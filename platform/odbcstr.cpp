@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include <strings.h>
+
 namespace {
 
 bool IsPasswordKey(std::string_view key)
@@ -14,14 +16,49 @@ bool IsPasswordKey(std::string_view key)
     return lower == "pwd" || lower == "password";
 }
 
-std::string_view KeyOf(const std::string& s, const OdbcAttr& a)
+std::string_view KeyOf(std::string_view s, const OdbcAttr& a)
 {
-    return std::string_view(s).substr(a.KeyBegin, a.KeyEnd - a.KeyBegin);
+    return s.substr(a.KeyBegin, a.KeyEnd - a.KeyBegin);
+}
+
+// The value of the first (or the last) attribute `name`, unbraced.
+bool AttrValue(std::string_view s, std::string_view name, bool last, std::string* value)
+{
+    std::vector<OdbcAttr> attrs;
+    if (!OdbcSplitAttrs(s, &attrs))
+        return false;
+    const OdbcAttr* found = nullptr;
+    for (const OdbcAttr& a : attrs) {
+        std::string_view key = KeyOf(s, a);
+        if (key.size() == name.size() && strncasecmp(key.data(), name.data(), name.size()) == 0) {
+            found = &a;
+            if (!last)
+                break;
+        }
+    }
+    if (!found)
+        return false;
+    if (!value)
+        return true;
+    std::string_view v = s.substr(found->ValBegin, found->ValEnd - found->ValBegin);
+    while (!v.empty() && v.front() == ' ')
+        v.remove_prefix(1);
+    value->clear();
+    if (v.empty() || v.front() != '{') {
+        *value = v;
+        return true;
+    }
+    // Between the braces "}}" stands for '}'.
+    for (size_t i = 1; i + 1 < v.size(); ++i) {
+        *value += v[i];
+        i += v[i] == '}';
+    }
+    return true;
 }
 
 }  // namespace
 
-bool OdbcSplitAttrs(const std::string& s, std::vector<OdbcAttr>* out)
+bool OdbcSplitAttrs(std::string_view s, std::vector<OdbcAttr>* out)
 {
     size_t i = 0;
     while (i < s.size()) {
@@ -58,6 +95,18 @@ bool OdbcSplitAttrs(const std::string& s, std::vector<OdbcAttr>* out)
         i = i == std::string::npos ? s.size() : i + 1;
     }
     return true;
+}
+
+bool OdbcAttrValue(std::string_view s, std::string_view name, std::string* value)
+{
+    return AttrValue(s, name, false, value);
+}
+
+std::string OdbcDriverOf(std::string_view s)
+{
+    std::string driver;
+    AttrValue(s, "DRIVER", true, &driver);
+    return driver;
 }
 
 bool OdbcHasPassword(const std::string& s)
