@@ -11,6 +11,7 @@
 #include "cssvec.h"
 #include "dssvec.h"
 #include "rdbchars.h"
+#include "rdbtypes.h"
 #include "rdbvec.h"
 #include "vymhost.h"
 
@@ -172,26 +173,8 @@ bool DefineForeignKeys()
 // The name of a generic data type of a column list.
 const char* TypeName(uint8_t t)
 {
-    switch (t) {
-    case RDB_DT_CHAR: case RDB_DT_CHARZ: return "CHAR";
-    case RDB_DT_VARCHAR: case RDB_DT_VARCHARZ: return "VARCHAR";
-    case RDB_DT_BINARY: return "BINARY";
-    case RDB_DT_VARBINARY: return "VARBINARY";
-    case RDB_DT_BIT: return "BIT";
-    case RDB_DT_TINYINT: return "TINYINT";
-    case RDB_DT_SMALLINT: return "SMALLINT";
-    case RDB_DT_INTEGER: return "INTEGER";
-    case RDB_DT_REAL: return "REAL";
-    case RDB_DT_DOUBLE: return "DOUBLE";
-    case RDB_DT_DECIMAL: case RDB_DT_NUMERIC: return "DECIMAL";
-    case RDB_DT_INT64: case RDB_DT_BIGINT: return "BIGINT";
-    case RDB_DT_DATE: return "DATE";
-    case RDB_DT_TIME: return "TIME";
-    case RDB_DT_TIMESTAMP: case RDB_DT_DATETIME: return "TIMESTAMP";
-    case RDB_DT_CLOB: return "CLOB";
-    case RDB_DT_BLOB: return "BLOB";
-    default: return "OTHER";
-    }
+    const char* name = RdbTypeName(t);
+    return name ? name : "OTHER";
 }
 
 void PrintColumns(RDB_TblDef* def)
