@@ -307,8 +307,16 @@ std::string ValueText(const sXFCol& c, const uint8_t* row)
         text.assign(reinterpret_cast<const char*>(p) + 2, std::min<size_t>(n, static_cast<size_t>(c.Len)));
         break;
     }
+    case RDB_DT_CLOB: {
+        // A text key column the table holds as a LOB: its value's handle.
+        const s_RDB_LOB_Handle* h = nullptr;
+        std::memcpy(&h, p, sizeof h);
+        if (!h || !h->pData || h->Len < 0)
+            return "(" + std::string(c.pName ? c.pName : "") + ")";
+        text.assign(static_cast<const char*>(h->pData), static_cast<size_t>(std::min<int64_t>(h->Len, 80)));
+        break;
+    }
     case RDB_DT_BINARY:
-    case RDB_DT_CLOB:
     case RDB_DT_BLOB: return "(" + std::string(c.pName ? c.pName : "") + ")";
     default:   // a text with its terminator: CHARZ, decimals, dates and times
         text.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), 80));

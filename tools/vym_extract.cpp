@@ -12,6 +12,7 @@
 #include "../platform/xfm/xfmosio.h"
 #include "cssvec.h"
 #include "rdbchars.h"
+#include "rdbtypes.h"
 #include "dalvec.h"
 
 #include <cctype>
@@ -57,8 +58,8 @@ std::string Reason(int16_t rc)
 
 // The shape of CREATOR.NAME (or NAME) from catalog services: its columns in
 // table order, the primary key's positions, the catalog's own names.
-bool Shape(CSS_PubFunc* css, RDB_PubFunc* rdb, const std::string& alias, const std::string& spec, uint8_t flags,
-           xfm::Table* t)
+bool Shape(CSS_PubFunc* css, RDB_PubFunc* rdb, s_RDBConnCB* conn, const std::string& alias, const std::string& spec,
+           uint8_t flags, xfm::Table* t)
 {
     size_t dot = spec.find('.');
     std::string creator = dot == std::string::npos ? "" : spec.substr(0, dot);
@@ -98,10 +99,19 @@ bool Shape(CSS_PubFunc* css, RDB_PubFunc* rdb, const std::string& alias, const s
         t->Cols.push_back(std::move(c));
     }
     rdb->RDBFreeMem(mem);
+    std::string why;
+    if (!xfm::SizeLongKeys(rdb, conn, t, &why)) {
+        std::fprintf(stderr, "vym: %s: %s\n", spec.c_str(), why.c_str());
+        return false;
+    }
     int bad = 0;
     if (!xfm::LayOut(t, &bad)) {
-        std::fprintf(stderr, "vym: %s: column %s has a type (%d) or key the extract file cannot hold\n", spec.c_str(),
-                     t->Cols[bad].Name.c_str(), t->Cols[bad].Type);
+        const xfm::Column& c = t->Cols[bad];
+        const char* type = RdbTypeName(c.Type);
+        std::fprintf(stderr, "vym: %s: column %s (%s) %s\n", spec.c_str(), c.Name.c_str(),
+                     type ? type : ("type " + std::to_string(c.Type)).c_str(),
+                     c.KeySeq > 0 ? "is a key column the extract file's key cannot hold"
+                                  : "has a type the extract file cannot hold");
         return false;
     }
     return true;
@@ -145,10 +155,15 @@ int Extract(const ExtractOpts& o)
         return kExitFault;
     if (!AliasKnown(css, alias))
         return kExitFault;
+    s_RDBConnCB* conn = nullptr;
+    if (int16_t rc = rdb->RDBGethConn(alias.c_str(), &conn)) {
+        std::fprintf(stderr, "vym: no connection to %s: %s\n", alias.c_str(), Reason(rc).c_str());
+        return kExitFault;
+    }
     std::vector<xfm::Table> tables;
     for (size_t i = 0; i + 1 < o.Tables.size(); ++i) {
         xfm::Table t;
-        if (!Shape(css, rdb, alias, o.Tables[i], flags, &t))
+        if (!Shape(css, rdb, conn, alias, o.Tables[i], flags, &t))
             return kExitFault;
         // Named twice (under any spelling the catalog resolves alike), its
         // rows would be in the file twice.
@@ -158,11 +173,6 @@ int Extract(const ExtractOpts& o)
                 return kExitFault;
             }
         tables.push_back(std::move(t));
-    }
-    s_RDBConnCB* conn = nullptr;
-    if (int16_t rc = rdb->RDBGethConn(alias.c_str(), &conn)) {
-        std::fprintf(stderr, "vym: no connection to %s: %s\n", alias.c_str(), Reason(rc).c_str());
-        return kExitFault;
     }
     // A plain file is written under a temporary name and renamed when
     // whole; a segmented one the engine names so itself.

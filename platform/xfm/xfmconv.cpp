@@ -97,6 +97,9 @@ bool Convertible(Family s, Family d, uint8_t st, uint8_t dt)
     case F_REAL: return s == F_INT || s == F_DEC;
     case F_DEC: return s == F_INT || s == F_REAL;
     case F_INT: return s == F_DEC;
+    // A text into a character LOB, a binary into a binary one (a long key
+    // column is on the file as the text or binary of its longest value).
+    case F_LOB: return (s == F_TEXT && dt == RDB_DT_CLOB) || (s == F_BIN && dt == RDB_DT_BLOB);
     default: return false;
     }
 }
@@ -306,7 +309,11 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         return PutBytes(p, k, c, shape.size, t);
     }
     case F_LOB: {
-        lobs->push_back(v.s);
+        // A fixed text's padding is not part of its value.
+        if (RdbFieldKindOf(src) == RFK_FIXED_TEXT)
+            lobs->push_back(v.s.substr(0, v.s.find_last_not_of(' ') + 1));
+        else
+            lobs->push_back(v.s);
         handles->push_back({lobs->back().data(), static_cast<int64_t>(lobs->back().size()), 0, nullptr});
         s_RDB_LOB_Handle* h = &handles->back();
         std::memcpy(p, &h, sizeof h);

@@ -8,6 +8,7 @@
 #include <sql.h>
 #include <sqlext.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -294,6 +295,14 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t
     return why->empty();
 }
 
+// The table as the FROM of a statement, its names delimited.
+bool FromText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why)
+{
+    if (!t.Creator.empty() && (!Delim(rdb, conn, t.Creator, text, why) || !(*text += ".", true)))
+        return false;
+    return Delim(rdb, conn, t.Name, text, why);
+}
+
 }  // namespace
 
 bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why,
@@ -315,24 +324,93 @@ bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string
             *text += name;
     }
     *text += " FROM ";
-    if (!t.Creator.empty() && (!Delim(rdb, conn, t.Creator, text, why) || !(*text += ".", true)))
+    return FromText(rdb, conn, t, text, why);
+}
+
+namespace {
+
+SQLHDBC DbcOf(s_RDBConnCB* conn)
+{
+    auto* cb = conn ? static_cast<s_DSQLOD_CONNCB*>(conn->pDBMSControlArea) : nullptr;
+    return cb ? static_cast<SQLHDBC>(cb->hdbc) : SQL_NULL_HDBC;
+}
+
+// The longest value of column `c` of the table: characters of a text,
+// bytes of a binary (LENGTH counts so on SQLite and PostgreSQL); 0 for a
+// table without values.
+bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& c, int64_t* longest,
+             std::string* why)
+{
+    std::string sql = "SELECT MAX(LENGTH(";
+    if (!Delim(rdb, conn, c.Name, &sql, why))
         return false;
-    return Delim(rdb, conn, t.Name, text, why);
+    sql += ")) FROM ";
+    if (!FromText(rdb, conn, t, &sql, why))
+        return false;
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, DbcOf(conn), &st))) {
+        *why = "no statement handle";
+        return false;
+    }
+    SQLBIGINT v = 0;
+    SQLLEN ind = 0;
+    SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), static_cast<SQLINTEGER>(sql.size()));
+    if (Ok(r))
+        r = SQLFetch(st);
+    if (Ok(r))
+        r = SQLGetData(st, 1, SQL_C_SBIGINT, &v, sizeof v, &ind);
+    if (!Ok(r))
+        *why = "the longest value of key column " + c.Name + " cannot be read: " + Diag(st);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    *longest = ind == SQL_NULL_DATA ? 0 : v;
+    return Ok(r);
+}
+
+}  // namespace
+
+bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* why)
+{
+    if (DbcOf(conn) == SQL_NULL_HDBC) {
+        *why = "the DB alias is no ODBC connection";
+        return false;
+    }
+    for (Column& c : t->Cols) {
+        if (c.KeySeq <= 0 || !IsLob(c.Type))
+            continue;
+        const bool text = c.Type == RDB_DT_CLOB;
+        int64_t longest = 0;
+        if (!Longest(rdb, conn, *t, c, &longest, why))
+            return false;
+        longest = std::max<int64_t>(longest, 1);
+        const int64_t most = text ? kRdbMaxCountedChars : 32767;
+        if (longest > most) {
+            *why = "key column " + c.Name + " holds a value of " + std::to_string(longest) +
+                   (text ? " characters" : " bytes") + ", longer than an extract file's key holds (" +
+                   std::to_string(most) + ")";
+            return false;
+        }
+        c.Type = text ? RDB_DT_VARCHAR : RDB_DT_VARBINARY;
+        c.DBMSIntType = text ? SQL_VARCHAR : SQL_VARBINARY;
+        c.Chars = text ? static_cast<int32_t>(longest) : 0;
+        c.Len = static_cast<int32_t>(text ? longest * kRdbCharBytes : longest);
+        c.Precision = c.Scale = 0;
+    }
+    return true;
 }
 
 bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t action, Writer* w, std::string* why)
 {
-    auto* cb = conn ? static_cast<s_DSQLOD_CONNCB*>(conn->pDBMSControlArea) : nullptr;
-    if (!cb || !cb->hdbc) {
+    const SQLHDBC dbc = DbcOf(conn);
+    if (dbc == SQL_NULL_HDBC) {
         *why = "the DB alias is no ODBC connection";
         return false;
     }
-    const bool fullDoubles = IsSqlite(static_cast<SQLHDBC>(cb->hdbc));
+    const bool fullDoubles = IsSqlite(dbc);
     std::string sql;
     if (!SelectText(rdb, conn, t, &sql, why, fullDoubles))
         return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
-    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, static_cast<SQLHDBC>(cb->hdbc), &st))) {
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
         *why = "no statement handle";
         return false;
     }

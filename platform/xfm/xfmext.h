@@ -16,6 +16,15 @@ namespace xfm {
 // with the reason in *why.
 bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t action, Writer* w, std::string* why);
 
+// A key column the database describes as long (a sizeless SQLite TEXT or
+// BLOB, PostgreSQL's text or bytea) described as the variable text or
+// binary of its longest value (at least 1 character or byte): an extract
+// file's key holds no LOB. A value longer than that when the rows are read
+// (written meanwhile) fails the extract as any value longer than its
+// column. False, with the reason, when a value is longer than a field holds
+// (8191 characters, 32767 bytes) or the length cannot be read.
+bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* why);
+
 // The SELECT of every column of the table, each name delimited by the
 // relational services. `fullDoubles` (SQLite, whose ODBC driver gives a
 // REAL with 15 significant digits, as text and as a double alike): a

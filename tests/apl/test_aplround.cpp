@@ -133,7 +133,7 @@ protected:
     }
     bool Here(const Column& c) const { return pg_ ? c.pg != nullptr : c.lite != nullptr; }
     const Lit& Value(const Column& c, size_t row) const { return pg_ && c.pgRows ? (*c.pgRows)[row] : c.rows[row]; }
-    std::string Ddl() const
+    virtual std::string Ddl() const
     {
         std::string ddl = "(id INTEGER NOT NULL PRIMARY KEY";
         for (const Column& c : kColumns)
@@ -202,11 +202,12 @@ protected:
     }
     // Rows of the target that differ from the source's by `cond` (on the
     // source's row s and the target's d), or that only one of them holds.
-    int Differing(const std::string& cond)
+    int Differing(const std::string& cond, const std::string& key = "id")
     {
+        const std::string first = key.substr(0, key.find(','));
         if (pg_) {
-            const std::string q = "(SELECT count(*) FROM " + src_ + ".rt s FULL JOIN " + tgt_ +
-                                  ".rt d USING (id) WHERE s.id IS NULL OR d.id IS NULL OR " + cond + ")";
+            const std::string q = "(SELECT count(*) FROM " + src_ + ".rt s FULL JOIN " + tgt_ + ".rt d USING (" + key +
+                                  ") WHERE s." + first + " IS NULL OR d." + first + " IS NULL OR " + cond + ")";
             int16_t rc = Exec("DO $$ BEGIN IF " + q + " <> 0 THEN RAISE EXCEPTION 'rows differ'; END IF; END $$");
             rdb->RDBRollbackConn(td, conn_);
             return rc == 0 ? 0 : 1;
@@ -220,8 +221,9 @@ protected:
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
         sqlite3_finalize(st);
         // both one-sided joins: SQLite has no FULL JOIN before 3.39
-        const std::string q = "SELECT (SELECT count(*) FROM main.rt s LEFT JOIN tg.rt d USING (id) WHERE d.id IS NULL OR " +
-                              cond + ") + (SELECT count(*) FROM tg.rt d LEFT JOIN main.rt s USING (id) WHERE s.id IS NULL)";
+        const std::string q = "SELECT (SELECT count(*) FROM main.rt s LEFT JOIN tg.rt d USING (" + key + ") WHERE d." +
+                              first + " IS NULL OR " + cond + ") + (SELECT count(*) FROM tg.rt d LEFT JOIN main.rt s USING (" +
+                              key + ") WHERE s." + first + " IS NULL)";
         int n = -1;
         EXPECT_EQ(sqlite3_prepare_v2(h, q.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
         if (st && sqlite3_step(st) == SQLITE_ROW)
@@ -249,5 +251,82 @@ TEST_P(AplRoundTrip, EveryColumnTypeArrivesByteForByte)
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AplRoundTrip, ::testing::Values("sqlite", "pg"));
+
+// A key column the database holds as a LOB (SQLite's sizeless TEXT and
+// BLOB, PostgreSQL's text and bytea) is on the file as the text or binary
+// of its longest value: rows are inserted, updated and deleted by such keys
+// whatever their lengths, and a key longer than a file's key holds is
+// refused by name.
+class AplLongKeys : public AplRoundTrip {
+protected:
+    std::string Ddl() const override
+    {
+        return std::string("(tk TEXT NOT NULL, bk ") + (pg_ ? "BYTEA" : "BLOB") +
+               " NOT NULL, v INTEGER, PRIMARY KEY (tk, bk))";
+    }
+    void Source(const std::string& sql)
+    {
+        if (!pg_) {
+            HomeSql("lite.db", sql);
+            return;
+        }
+        ASSERT_EQ(Exec(sql), 0) << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    int TargetRows()
+    {
+        if (pg_)
+            return PgHolds("(SELECT count(*) FROM " + tgt_ + ".rt) = 0") == 0 ? 0 : 1;
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open((home_ + "/target.db").c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        int n = -1;
+        if (sqlite3_prepare_v2(h, "SELECT count(*) FROM rt", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+            n = sqlite3_column_int(st, 0);
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return n;
+    }
+};
+
+TEST_P(AplLongKeys, RowsAreAppliedByKeysHeldAsLobs)
+{
+    const std::pair<Lit, Lit> keys[] = {
+        {T(""), H("")}, {T("a"), H("00")}, {T("a "), H("0000")}, {T("ключ日本"), H("00ff0a")},
+        {LongText(5000, 'k'), LongBin(3000)}, {LongText(8191, 'm'), H("01")},
+    };
+    std::string sql;
+    int v = 1;
+    for (const auto& [tk, bk] : keys)
+        sql += "INSERT INTO " + SourceTable() + " VALUES (" + Sql(tk, pg_) + ", " + Sql(bk, pg_) + ", " +
+               std::to_string(v++) + ");";
+    Source(sql);
+    const std::string same = pg_ ? "s.v IS DISTINCT FROM d.v" : "s.v IS NOT d.v OR typeof(s.v) <> typeof(d.v)";
+    ExtractApply("ins.xf", "insert", "insert");
+    EXPECT_EQ(Differing(same, "tk, bk"), 0);
+
+    Source("UPDATE " + SourceTable() + " SET v = v + 100;");
+    ExtractApply("upd.xf", "update", "update");
+    EXPECT_EQ(Differing(same, "tk, bk"), 0);
+
+    CliRun x = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/del.xf" +
+                                 " --action delete");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/del.xf" + (pg_ ? " pg --creator " + tgt_ : " tgt") + " --deletes");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    EXPECT_EQ(TargetRows(), 0) << a.Output;
+
+    // One character more than a field of an extract file holds.
+    Source("INSERT INTO " + SourceTable() + " VALUES (" + Sql(LongText(8192, 'z'), pg_) + ", " + Sql(H("02"), pg_) +
+           ", 0);");
+    x = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/long.xf");
+    EXPECT_EQ(x.Exit, 1) << x.Output;
+    EXPECT_NE(x.Output.find("key column tk holds a value of 8192 characters, longer than an extract file's key "
+                            "holds (8191)"),
+              std::string::npos)
+        << x.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, AplLongKeys, ::testing::Values("sqlite", "pg"));
 
 }  // namespace
