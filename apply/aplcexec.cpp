@@ -343,8 +343,11 @@ const sXFCol* CRKeyCol(const s_APLTable* t, int32_t seq)
 // alignment: the 16-bit null indicator of a column the file lets be null,
 // then the field, the bytes a value leaves unused (and a null's) zeroed. The
 // key record aligns each field after its indicator, so a nullable key column
-// would never match there.
-void CRLookupKey(const s_APLTable* t, std::vector<uint8_t>* key)
+// would never match there. A key column the table holds as a LOB (its
+// field a handle) is on the file as a variable text or binary: its value
+// goes in so. False when a value cannot be on the file at all (longer than
+// the file's field, or a LOB where the file has no variable field).
+bool CRLookupKey(const s_APLTable* t, std::vector<uint8_t>* key)
 {
     key->clear();
     const RDB_ColList* rec = t->pPKColListwPKRecOffsets;
@@ -372,6 +375,18 @@ void CRLookupKey(const s_APLTable* t, std::vector<uint8_t>* key)
         if (ind < 0)
             continue;
         const uint8_t* v = area + e.Offset;
+        if (e.ColDef.DataType == RDB_DT_CLOB || e.ColDef.DataType == RDB_DT_BLOB) {
+            const s_RDB_LOB_Handle* h = nullptr;
+            std::memcpy(&h, v, sizeof h);
+            if (!IsVarField(fileDef.DataType) || !h || h->Len < 0 || h->Len > fileDef.Len || h->Len > UINT16_MAX ||
+                (h->Len > 0 && !h->pData))
+                return false;
+            const auto n = static_cast<uint16_t>(h->Len);
+            std::memcpy(key->data() + at, &n, 2);
+            if (n > 0)
+                std::memcpy(key->data() + at + 2, h->pData, n);
+            continue;
+        }
         size_t used = static_cast<size_t>(FieldSize(e.ColDef));
         if (IsVarField(e.ColDef.DataType)) {
             uint16_t n = 0;
@@ -382,6 +397,7 @@ void CRLookupKey(const s_APLTable* t, std::vector<uint8_t>* key)
     }
     if (key->empty())
         key->push_back(0);   // a table without a key still hands the lookup an area
+    return true;
 }
 
 // The row's before image on the conflict file, by its key: 0 with *before,
@@ -391,7 +407,8 @@ int16_t GetRowFromCRXF(Ctx& c, s_APLTable* t, const void* row, const void** befo
     if (int16_t rc = CopyKey(c, t, row))
         return rc;
     std::vector<uint8_t> key;
-    CRLookupKey(t, &key);
+    if (!CRLookupKey(t, &key))
+        return APL_NOT_FOUND;
     void* img = nullptr;
     int16_t rc = AplXfm()->XFMGetByKey(c.cb->hXFMCR, key.data(), &img, nullptr, nullptr, nullptr, nullptr);
     if (rc == 0) {

@@ -327,6 +327,45 @@ TEST_P(AplLongKeys, RowsAreAppliedByKeysHeldAsLobs)
         << x.Output;
 }
 
+// Update rows checked against the before images of a conflict file: each
+// is found there by its key (laid out as that file holds it, whose longest
+// key may differ from the applied file's), so a row the target changed too
+// is rejected and the others applied.
+TEST_P(AplLongKeys, ConflictChecksFindTheBeforeImagesByKeysHeldAsLobs)
+{
+    const std::string rows = "(" + Sql(T("a"), pg_) + ", " + Sql(H("01"), pg_) + ", 1), (" + Sql(T("bb"), pg_) + ", " +
+                             Sql(H("02"), pg_) + ", 2), (" + Sql(LongText(300, 'l'), pg_) + ", " + Sql(H("03"), pg_) +
+                             ", 3)";
+    Source("INSERT INTO " + SourceTable() + " VALUES " + rows + ";");
+    ExtractApply("ins.xf", "insert", "insert");
+    const std::string target = pg_ ? tgt_ + ".rt" : "rt";
+    CliRun b = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "tgt ") + target + " " + home_ + "/before.xf");
+    ASSERT_EQ(b.Exit, 0) << b.Output;
+
+    Source("UPDATE " + SourceTable() + " SET v = v + 100;");
+    const std::string changed = "UPDATE " + target + " SET v = 999 WHERE tk = 'bb';";
+    if (pg_) {
+        ASSERT_EQ(Exec(changed), 0) << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    } else {
+        HomeSql("target.db", changed);
+    }
+    CliRun x = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/upd.xf" +
+                                 " --action update");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = RunVym(home_, "apply " + home_ + "/upd.xf" + (pg_ ? " pg --creator " + tgt_ : " tgt") +
+                                 " --mode update --conflicts " + home_ + "/before.xf --rule R");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_NE(a.Output.find("tk='bb'"), std::string::npos) << a.Output;
+    EXPECT_EQ(a.Output.find("not on the conflict file"), std::string::npos) << a.Output;
+    // Every row but bb as the source has it; bb as the target changed it.
+    EXPECT_EQ(Differing(pg_ ? "s.v IS DISTINCT FROM d.v AND s.tk <> 'bb'" : "s.v IS NOT d.v AND s.tk <> 'bb'",
+                        "tk, bk"),
+              0)
+        << a.Output;
+    EXPECT_EQ(Differing(pg_ ? "s.tk = 'bb' AND d.v <> 999" : "s.tk = 'bb' AND d.v IS NOT 999", "tk, bk"), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, AplLongKeys, ::testing::Values("sqlite", "pg"));
 
 }  // namespace
