@@ -309,6 +309,11 @@ TEST_P(AplLongKeys, RowsAreAppliedByKeysHeldAsLobs)
     ExtractApply("upd.xf", "update", "update");
     EXPECT_EQ(Differing(same, "tk, bk"), 0);
 
+    // Inserts of rows the target holds become updates (the row read by its key first).
+    Source("UPDATE " + SourceTable() + " SET v = v + 1000;");
+    ExtractApply("both.xf", "insert", "both");
+    EXPECT_EQ(Differing(same, "tk, bk"), 0);
+
     CliRun x = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/del.xf" +
                                  " --action delete");
     ASSERT_EQ(x.Exit, 0) << x.Output;
