@@ -265,8 +265,20 @@ std::string DbMessage()
     return text;
 }
 
+// Bytes as a binary literal, x'00ff...', cut after 40 bytes.
+std::string HexText(const uint8_t* p, size_t n)
+{
+    std::string out = "x'";
+    char two[3];
+    for (size_t i = 0; i < n && i < 40; ++i) {
+        std::snprintf(two, sizeof two, "%02x", p[i]);
+        out += two;
+    }
+    return out + (n > 40 ? "'..." : "'");
+}
+
 // A value of the apply row as a key names it: numbers as they are, texts
-// quoted (cut after 40 bytes), NULL.
+// quoted (cut after 40 bytes), binaries in hexadecimal, NULL.
 std::string ValueText(const sXFCol& c, const uint8_t* row)
 {
     const uint8_t* p = row + c.Offset;
@@ -301,23 +313,27 @@ std::string ValueText(const sXFCol& c, const uint8_t* row)
         text.erase(text.find_last_not_of(' ') + 1);
         break;
     case RDB_DT_VARCHAR:
-    case RDB_DT_VARCHARZ:
-    case RDB_DT_VARBINARY: {
+    case RDB_DT_VARCHARZ: {
         const uint16_t n = num(uint16_t{});
         text.assign(reinterpret_cast<const char*>(p) + 2, std::min<size_t>(n, static_cast<size_t>(c.Len)));
         break;
     }
-    case RDB_DT_CLOB: {
-        // A text key column the table holds as a LOB: its value's handle.
+    case RDB_DT_VARBINARY: return HexText(p + 2, std::min<size_t>(num(uint16_t{}), static_cast<size_t>(c.Len)));
+    case RDB_DT_BINARY: return HexText(p, static_cast<size_t>(c.Len));
+    case RDB_DT_CLOB:
+    case RDB_DT_BLOB: {
+        // A key column the table holds as a LOB: its value's handle.
         const s_RDB_LOB_Handle* h = nullptr;
         std::memcpy(&h, p, sizeof h);
-        if (!h || !h->pData || h->Len < 0)
+        if (!h || (!h->pData && h->Len > 0) || h->Len < 0)
             return "(" + std::string(c.pName ? c.pName : "") + ")";
-        text.assign(static_cast<const char*>(h->pData), static_cast<size_t>(std::min<int64_t>(h->Len, 80)));
+        const auto* data = static_cast<const uint8_t*>(h->pData);
+        if (c.Type == RDB_DT_BLOB)
+            return HexText(data, static_cast<size_t>(h->Len));
+        if (h->Len > 0)
+            text.assign(reinterpret_cast<const char*>(data), static_cast<size_t>(std::min<int64_t>(h->Len, 80)));
         break;
     }
-    case RDB_DT_BINARY:
-    case RDB_DT_BLOB: return "(" + std::string(c.pName ? c.pName : "") + ")";
     default:   // a text with its terminator: CHARZ, decimals, dates and times
         text.assign(reinterpret_cast<const char*>(p), strnlen(reinterpret_cast<const char*>(p), 80));
         if (c.Type != RDB_DT_CHARZ)

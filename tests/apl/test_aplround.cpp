@@ -361,7 +361,7 @@ TEST_P(AplLongKeys, ConflictChecksFindTheBeforeImagesByKeysHeldAsLobs)
     CliRun a = RunVym(home_, "apply " + home_ + "/upd.xf" + (pg_ ? " pg --creator " + tgt_ : " tgt") +
                                  " --mode update --conflicts " + home_ + "/before.xf --rule R");
     EXPECT_EQ(a.Exit, 1) << a.Output;
-    EXPECT_NE(a.Output.find("tk='bb'"), std::string::npos) << a.Output;
+    EXPECT_NE(a.Output.find("row with key tk='bb', bk=x'02': "), std::string::npos) << a.Output;
     EXPECT_EQ(a.Output.find("not on the conflict file"), std::string::npos) << a.Output;
     // Every row but bb as the source has it; bb as the target changed it.
     EXPECT_EQ(Differing(pg_ ? "s.v IS DISTINCT FROM d.v AND s.tk <> 'bb'" : "s.v IS NOT d.v AND s.tk <> 'bb'",
