@@ -335,16 +335,18 @@ SQLHDBC DbcOf(s_RDBConnCB* conn)
     return cb ? static_cast<SQLHDBC>(cb->hdbc) : SQL_NULL_HDBC;
 }
 
-// The longest value of column `c` of the table: characters of a text,
-// bytes of a binary (LENGTH counts so on SQLite and PostgreSQL); 0 for a
-// table without values.
+// The longest value of column `c` of the table: characters of a text (as
+// the text the driver gives, so that a PostgreSQL jsonb counts too), bytes
+// of a binary (LENGTH counts so on SQLite and PostgreSQL); 0 for a table
+// without values.
 bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& c, int64_t* longest,
              std::string* why)
 {
-    std::string sql = "SELECT MAX(LENGTH(";
+    const bool text = c.Type == RDB_DT_CLOB;
+    std::string sql = text ? "SELECT MAX(LENGTH(CAST(" : "SELECT MAX(LENGTH(";
     if (!Delim(rdb, conn, c.Name, &sql, why))
         return false;
-    sql += ")) FROM ";
+    sql += text ? " AS TEXT))) FROM " : ")) FROM ";
     if (!FromText(rdb, conn, t, &sql, why))
         return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
