@@ -86,13 +86,20 @@ bool OdbcSplitAttrs(std::string_view s, std::vector<OdbcAttr>* out)
                     break;
             }
             a.ValEnd = j + 1;
-            i = s.find(';', a.ValEnd);
+            // Only blanks may follow the closing brace: other text there
+            // would be read as part of the value by one reader and not by
+            // another (a password shown in part when masked).
+            i = a.ValEnd;
+            while (i < s.size() && s[i] == ' ')
+                ++i;
+            if (i < s.size() && s[i] != ';')
+                return false;
         } else {
             i = s.find(';', v);
             a.ValEnd = i == std::string::npos ? s.size() : i;
         }
         out->push_back(a);
-        i = i == std::string::npos ? s.size() : i + 1;
+        i = i >= s.size() ? s.size() : i + 1;
     }
     return true;
 }

@@ -19,7 +19,8 @@ struct OdbcAttr {
     size_t ValBegin, ValEnd;     // the value as written, braces included
 };
 
-// Splits `s` into attributes; false when a brace is not closed.
+// Splits `s` into attributes; false when a braced value is not closed or
+// is followed by other text than blanks before its ';'.
 ODBCSTR_API bool OdbcSplitAttrs(std::string_view s, std::vector<OdbcAttr>* out);
 // The value of attribute `name` (any case), braces taken off and "}}" read
 // as '}', in *value when given; false when `s` has no such attribute or
@@ -35,7 +36,7 @@ ODBCSTR_API bool OdbcHasPassword(const std::string& s);
 // `s` with every password value shown as "********".
 ODBCSTR_API std::string OdbcMaskSecrets(const std::string& s);
 // `s` without its PWD and Password attributes, then ";PWD={pwd}" with each
-// '}' doubled, in `out`; false when a brace of `s` is not closed. `out` is
+// '}' doubled, in `out`; false when `s` cannot be split. `out` is
 // sized once, so that no copy of the password is left behind in freed
 // storage; the caller wipes it.
 ODBCSTR_API bool OdbcSetPassword(const std::string& s, std::string_view pwd, std::string* out);

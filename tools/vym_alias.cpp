@@ -235,7 +235,8 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
         return Fail("the connection string is longer than " + std::to_string(sizeof r.ConnectStr - 1) + " bytes");
     std::vector<OdbcAttr> attrs;
     if (!OdbcSplitAttrs(o.Odbc, &attrs))
-        return Fail("the connection string has a '{' that is not closed");
+        return Fail("the connection string has a '{' that is not closed, or text after a '}' that closes a value "
+                    "(before its ';')");
     if (o.Description.size() >= sizeof r.Description)
         return Fail("the description is longer than " + std::to_string(sizeof r.Description - 1) + " characters");
     if (o.Qualifier.size() >= sizeof r.DBQualifier)

@@ -29,6 +29,8 @@ const AttrCase kAttrCases[] = {
     {"Driver={}", "driver", true, ""},
     {"Drv=X;Driverx=1", "driver", false, ""},
     {"Driver={unclosed;Database=a.db", "database", false, ""},
+    {"Driver={x}y;Database=a.db", "database", false, ""},
+    {"Driver={x}   ;Database=a.db", "database", true, "a.db"},
     {"", "driver", false, ""},
     {"Fixture=/tmp/a=b.db", "fixture", true, "/tmp/a=b.db"},
 };
@@ -59,6 +61,8 @@ TEST(OdbcStrTest, PasswordsAreMaskedWhereverTheyStandAndReplacedWhole)
     EXPECT_EQ(OdbcMaskSecrets("DSN=x;PWD={a;b}}c};UID=u"), "DSN=x;PWD=********;UID=u");
     EXPECT_EQ(OdbcMaskSecrets("Password=p"), "Password=********");
     EXPECT_EQ(OdbcMaskSecrets("PWD={open"), "********");
+    // Text after the closing brace would be shown if only the braces were masked.
+    EXPECT_EQ(OdbcMaskSecrets("DSN=x;PWD={se}cret;UID=u"), "********");
     std::string out;
     ASSERT_TRUE(OdbcSetPassword("DSN=x;pwd=old;UID=u", "n}w;", &out));
     EXPECT_EQ(out, "DSN=x;UID=u;PWD={n}}w;}");
