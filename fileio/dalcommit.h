@@ -29,6 +29,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -54,6 +55,7 @@ struct DalCommitReport {
     int AlreadyNamed = 0;      // renamed before (the temporary gone, the name there)
     int Removed = 0;           // old segments removed now
     std::vector<std::string> Missing;   // neither the temporary nor the name is there
+    int Skipped = 0;           // steps of another target whose copy of the record is gone
     std::string Error;         // a step that failed (the record then stays)
 };
 
@@ -132,10 +134,41 @@ inline bool DalCommitWrite(const DalCommit& c, const std::string& tag, std::stri
     return true;
 }
 
+// Whether `name` is "<base>.<8 hex digits>.tmp"; the digits into `tag`.
+inline bool DalTempOf(const std::string& name, const std::string& base, std::string* tag)
+{
+    if (name.size() != base.size() + 13 || name.compare(0, base.size() + 1, base + ".") != 0 ||
+        name.compare(name.size() - 4, 4, ".tmp") != 0)
+        return false;
+    *tag = name.substr(base.size() + 1, 8);
+    for (char ch : *tag)
+        if (!std::isxdigit(static_cast<unsigned char>(ch)))
+            return false;
+    return true;
+}
+
+// Whether `name` is one of the names a write of `file` (a final name, no
+// folder) uses under a temporary name: the file, a segment "<stem>_<n><ext>"
+// or the commit record.
+inline bool DalOutputTemp(const std::string& name, const std::string& file, std::string* tag)
+{
+    if (DalTempOf(name, file, tag) || DalTempOf(name, DalCommitRecordOf(file), tag))
+        return true;
+    size_t dot = file.rfind('.');
+    std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : file.substr(dot);
+    if (name.size() < stem.size() + 2 + ext.size() + 13 || name.compare(0, stem.size() + 1, stem + "_") != 0)
+        return false;
+    size_t end = stem.size() + 1;
+    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end])))
+        ++end;
+    return end > stem.size() + 1 && DalTempOf(name, name.substr(0, end) + ext, tag);
+}
+
 // Reads a record; false when there is none or it does not read whole
 // (`*damaged` then says a record is there). A file of that name that does
 // not start as a record is none of ours.
-inline bool DalCommitRead(const std::string& record, DalCommit* c, bool* damaged)
+inline bool DalCommitRead(const std::string& record, DalCommit* c, bool* damaged, std::string* text = nullptr)
 {
     *damaged = false;
     *c = DalCommit{};
@@ -175,7 +208,119 @@ inline bool DalCommitRead(const std::string& record, DalCommit* c, bool* damaged
             whole = false;
     }
     *damaged = !whole || !from.empty();
+    if (text)
+        *text = std::move(all);
     return !*damaged;
+}
+
+// The last part of a path.
+inline std::string DalBaseOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Whether `path` is the output `output` or one of its segments
+// ("<stem>_<n><ext>"), in the output's folder (as the record spells both).
+inline bool DalNameOfOutput(const std::string& path, const std::string& output)
+{
+    if (DalDirOf(path) != DalDirOf(output))
+        return false;
+    const std::string name = DalBaseOf(path), file = DalBaseOf(output);
+    if (name == file)
+        return true;
+    size_t dot = file.rfind('.');
+    std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
+    std::string ext = dot == std::string::npos ? "" : file.substr(dot);
+    if (name.size() < stem.size() + 2 + ext.size() || name.compare(0, stem.size() + 1, stem + "_") != 0 ||
+        name.compare(name.size() - ext.size(), ext.size(), ext) != 0)
+        return false;
+    for (size_t i = stem.size() + 1; i < name.size() - ext.size(); ++i)
+        if (!std::isdigit(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+inline bool DalSameFile(const std::string& a, const std::string& b)
+{
+    struct stat sa, sb;
+    return stat(a.c_str(), &sa) == 0 && stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
+// What a record read at `record` (its bytes `text`) may do. A record names
+// files that the next open, verify or write renames and removes, and
+// anyone who may write the output's folder can put one there: it may only
+// rename an output's temporaries (one of its names and ".<tag>.tmp", in
+// its folder) to that output's own names and remove that output's old segments, for
+// the outputs whose records it lists (one of them the record read). The
+// steps of another target's output are taken only where that target's
+// copy of the record is there and reads the same (the copies are removed
+// one by one at the end of a commit, so a missing copy means that
+// target's steps are done); they are left out otherwise (`*skipped`). A
+// step outside every listed output, or a record that does not list
+// itself, makes the record none to trust (false, with why).
+inline bool DalCommitConfine(DalCommit* c, const std::string& record, const std::string& text, int* skipped,
+                             std::string* why)
+{
+    std::vector<std::pair<std::string, bool>> outputs;   // output, its copy of the record is this one
+    const std::string suffix = ".commit";
+    bool self = false;
+    for (const std::string& r : c->Records) {
+        if (r.size() <= suffix.size() || r.compare(r.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            *why = "names a record " + r + " that is no output's";
+            return false;
+        }
+        bool here = DalSameFile(r, record);
+        self = self || here;
+        std::string copy;
+        bool damaged = false;
+        DalCommit ignored;
+        bool same = here || (DalCommitRead(r, &ignored, &damaged, &copy) && copy == text);
+        outputs.emplace_back(r.substr(0, r.size() - suffix.size()), same);
+    }
+    if (!self) {
+        *why = "does not name itself among its copies: it is not this output's";
+        return false;
+    }
+    // The output a step's file belongs to: 1 trusted, 0 another target's
+    // without its copy, -1 none listed.
+    auto owner = [&](const std::string& path, const std::string& temp = "") {
+        int found = -1;
+        std::string tag;
+        for (const auto& [out, trusted] : outputs)
+            if (DalNameOfOutput(path, out) &&
+                (temp.empty() || (DalDirOf(temp) == DalDirOf(out) && DalOutputTemp(DalBaseOf(temp), DalBaseOf(out), &tag))))
+                found = std::max(found, trusted ? 1 : 0);
+        return found;
+    };
+    DalCommit kept;
+    for (const auto& [from, to] : c->Renames) {
+        int o = owner(to, from);
+        if (o < 0) {
+            *why = "names " + from + " -> " + to + ", which is not a temporary of a listed output and its name";
+            return false;
+        }
+        if (o == 1)
+            kept.Renames.emplace_back(from, to);
+        else
+            ++*skipped;
+    }
+    for (const std::string& p : c->Removals) {
+        int o = owner(p);
+        if (o < 0) {
+            *why = "names " + p + " for removal, which is no segment of a listed output";
+            return false;
+        }
+        if (o == 1)
+            kept.Removals.push_back(p);
+        else
+            ++*skipped;
+    }
+    for (size_t i = 0; i < c->Records.size(); ++i)
+        if (outputs[i].second)
+            kept.Records.push_back(c->Records[i]);
+    *c = std::move(kept);
+    return true;
 }
 
 // Finishes a commit whose record is written: every temporary still there
@@ -226,45 +371,21 @@ inline DalCommitReport DalCommitRollForward(const std::string& output)
     DalCommitReport rep;
     std::string record = DalCommitRecordOf(output);
     bool damaged = false;
-    if (DalCommitRead(record, &c, &damaged)) {
+    std::string text, why;
+    int skipped = 0;
+    const bool read = DalCommitRead(record, &c, &damaged, &text);
+    if (read && DalCommitConfine(&c, record, text, &skipped, &why)) {
         rep = DalCommitFinish(c);
         rep.Found = true;
+        rep.Skipped = skipped;
+    } else if (read) {
+        rep.Found = rep.Damaged = true;
+        rep.Error = record + ": " + why + " (left as it is)";
     } else if (damaged) {
         rep.Found = rep.Damaged = true;
         rep.Error = record + ": not a whole commit record (left as it is)";
     }
     return rep;
-}
-
-// Whether `name` is "<base>.<8 hex digits>.tmp"; the digits into `tag`.
-inline bool DalTempOf(const std::string& name, const std::string& base, std::string* tag)
-{
-    if (name.size() != base.size() + 13 || name.compare(0, base.size() + 1, base + ".") != 0 ||
-        name.compare(name.size() - 4, 4, ".tmp") != 0)
-        return false;
-    *tag = name.substr(base.size() + 1, 8);
-    for (char ch : *tag)
-        if (!std::isxdigit(static_cast<unsigned char>(ch)))
-            return false;
-    return true;
-}
-
-// Whether `name` is one of the names a write of `file` (a final name, no
-// folder) uses under a temporary name: the file, a segment "<stem>_<n><ext>"
-// or the commit record.
-inline bool DalOutputTemp(const std::string& name, const std::string& file, std::string* tag)
-{
-    if (DalTempOf(name, file, tag) || DalTempOf(name, DalCommitRecordOf(file), tag))
-        return true;
-    size_t dot = file.rfind('.');
-    std::string stem = dot == std::string::npos ? file : file.substr(0, dot);
-    std::string ext = dot == std::string::npos ? "" : file.substr(dot);
-    if (name.size() < stem.size() + 2 + ext.size() + 13 || name.compare(0, stem.size() + 1, stem + "_") != 0)
-        return false;
-    size_t end = stem.size() + 1;
-    while (end < name.size() && std::isdigit(static_cast<unsigned char>(name[end])))
-        ++end;
-    return end > stem.size() + 1 && DalTempOf(name, name.substr(0, end) + ext, tag);
 }
 
 // Removes what writers of `output` that never reached their commit left

@@ -1048,6 +1048,9 @@ bool FinishCommit(const std::string& file)
     std::printf("%s: an unfinished commit was found and finished: %d files renamed (%d renamed before), "
                 "%d old segments removed\n",
                 file.c_str(), rep.Renamed, rep.AlreadyNamed, rep.Removed);
+    if (rep.Skipped > 0)
+        std::printf("%s: %d steps of another target left out: its copy of the record is gone or differs\n",
+                    file.c_str(), rep.Skipped);
     for (const std::string& m : rep.Missing)
         std::fprintf(stderr, "vym: verify %s: %s: neither the file nor its temporary is there\n", file.c_str(),
                      m.c_str());

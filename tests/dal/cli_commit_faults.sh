@@ -106,6 +106,23 @@ if wait $pid; then fail "a write through planted links succeeded"; fi
 grep -q "arc_2.xf.$tag.tmp" w5.out || fail "the refusal does not name the link: $(cat w5.out)"
 echo "links refused"
 
+# 8. A commit record planted beside a file by someone who may write its
+# folder, naming another folder's segment and a file of the folder: verify
+# and read refuse it, and nothing anywhere is removed or renamed.
+mkdir -p x other && "$vym" --home plain file write old.data x/arc.xf $seg >/dev/null || fail "write for the plant"
+cp p/arc_1.xf other/arc_1.xf && echo mine >x/notes.txt
+printf 'vym segmented file commit 1\nremove %s\nremove %s\nrecord %s\nend\n' \
+    "$dir/other/arc_1.xf" "$dir/x/notes.txt" "$dir/x/arc.xf.commit" >x/arc.xf.commit
+if "$vym" --home plain file verify x/arc.xf >w8.out 2>&1; then fail "verify followed a planted record"; fi
+grep -q "not a segment of a listed output\|no segment of a listed output" w8.out ||
+    fail "verify does not say why: $(cat w8.out)"
+if "$vym" --home plain file read x/arc.xf x.out >w8r.out 2>&1; then fail "read followed a planted record"; fi
+[ -e other/arc_1.xf ] && [ "$(cat x/notes.txt)" = mine ] || fail "a planted record removed a file"
+[ "$(version x/arc.xf)" = unreadable ] || fail "the file opened past a planted record"
+rm x/arc.xf.commit
+[ "$(version x/arc.xf)" = old ] || fail "the file reads $(version x/arc.xf) once the record is gone"
+echo "planted record refused"
+
 if "$vym" --home plain file write new.data s/arc.xf --target2 new.data $seg --force >w6.out 2>&1; then
     fail "--target2 naming the input was written"
 fi

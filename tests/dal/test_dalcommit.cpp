@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -95,6 +96,85 @@ TEST_F(CommitTest, ARecordThatDoesNotReadWholeIsLeftAlone)
         EXPECT_EQ(Get(Path("arc.xf")), "old arc.xf");
         EXPECT_EQ(Get(Path("arc_2.xf")), "old arc_2.xf");
         EXPECT_EQ(Get(Path("arc.xf.commit")), bad);
+    }
+}
+
+// A record is a file anyone who may write the output's folder can put
+// there: one that names files other than this output's temporaries, names
+// and old segments, or that is no copy of this output's, is left alone
+// and nothing anywhere is renamed or removed.
+TEST_F(CommitTest, ARecordNamingOtherFilesIsNotFollowed)
+{
+    const std::string other = Path("elsewhere");
+    ASSERT_EQ(mkdir(other.c_str(), 0755), 0);
+    const std::string victim = other + "/arc_1.xf", mine = Path("mine.txt");
+    const std::string tmp = Path("arc_1.xf.0123abcd.tmp");
+    const std::string self = "record " + Path("arc.xf.commit") + "\n";
+    const std::string head = std::string(DAL_COMMIT_HEAD) + "\n";
+    struct Case {
+        const char* what;
+        std::string body;
+    } cases[] = {
+        {"a removal in another folder", "remove " + victim + "\n" + self},
+        {"a removal of a file that is no segment", "remove " + mine + "\n" + self},
+        {"a rename onto another file", "rename " + tmp + "\nto " + mine + "\n" + self},
+        {"a rename into another folder", "rename " + tmp + "\nto " + victim + "\n" + self},
+        {"a rename of a file that is no temporary", "rename " + mine + "\nto " + Path("arc_1.xf") + "\n" + self},
+        {"a record that lists no copy of itself", "remove " + Path("arc_2.xf") + "\nrecord " + other +
+                                                      "/arc.xf.commit\n"},
+        {"a record that is no output's", "remove " + Path("arc_2.xf") + "\n" + self + "record " + mine + "\n"},
+    };
+    for (const Case& c : cases) {
+        Prepare();
+        Put(victim, "victim");
+        Put(mine, "mine");
+        Put(tmp, "temporary");
+        const std::string text = head + c.body + "end\n";
+        Put(Path("arc.xf.commit"), text);
+        DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
+        EXPECT_TRUE(rep.Found && rep.Damaged) << c.what << ": " << rep.Error;
+        EXPECT_EQ(rep.Renamed + rep.Removed, 0) << c.what;
+        EXPECT_EQ(Get(victim), "victim") << c.what;
+        EXPECT_EQ(Get(mine), "mine") << c.what;
+        EXPECT_EQ(Get(tmp), "temporary") << c.what;
+        EXPECT_EQ(Get(Path("arc_1.xf")), "old arc_1.xf") << c.what;
+        EXPECT_EQ(Get(Path("arc_2.xf")), "old arc_2.xf") << c.what;
+        EXPECT_EQ(Get(Path("arc.xf.commit")), text) << c.what;
+    }
+}
+
+// A commit of two targets: the second target's steps are taken only where
+// its copy of the record is there and reads the same; without it (the
+// copies are removed one by one at the end of a commit) they are left out,
+// and the record read is finished all the same.
+TEST_F(CommitTest, AnotherTargetsStepsNeedItsCopyOfTheRecord)
+{
+    const std::string t2 = Path("t2");
+    ASSERT_EQ(mkdir(t2.c_str(), 0755), 0);
+    for (const char* copy : {"same", "gone", "differs"}) {
+        DalCommit c = Prepare();
+        Put(t2 + "/arc.xf", "old t2");
+        Put(t2 + "/arc_2.xf", "old t2 arc_2.xf");
+        Put(t2 + "/arc.xf.0123abcd.tmp", "new t2");
+        c.Renames.emplace_back(t2 + "/arc.xf.0123abcd.tmp", t2 + "/arc.xf");
+        c.Removals.push_back(t2 + "/arc_2.xf");
+        c.Records.push_back(DalCommitRecordOf(t2 + "/arc.xf"));
+        std::string why;
+        ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
+        if (std::string(copy) == "gone")
+            unlink((t2 + "/arc.xf.commit").c_str());
+        if (std::string(copy) == "differs")
+            Put(t2 + "/arc.xf.commit", std::string(DAL_COMMIT_HEAD) + "\nend\n");
+        DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
+        EXPECT_TRUE(rep.Found && !rep.Damaged && rep.Error.empty()) << copy << ": " << rep.Error;
+        EXPECT_EQ(Get(Path("arc.xf")), "new arc.xf") << copy;
+        EXPECT_EQ(Get(Path("arc_2.xf")), "(none)") << copy;
+        EXPECT_EQ(Get(Path("arc.xf.commit")), "(none)") << copy;
+        const bool taken = std::string(copy) == "same";
+        EXPECT_EQ(Get(t2 + "/arc.xf"), taken ? "new t2" : "old t2") << copy;
+        EXPECT_EQ(Get(t2 + "/arc_2.xf"), taken ? "(none)" : "old t2 arc_2.xf") << copy;
+        EXPECT_EQ(rep.Skipped, taken ? 0 : 2) << copy;
+        std::system(("rm -rf '" + t2 + "'/*").c_str());
     }
 }
 
