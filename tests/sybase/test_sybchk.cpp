@@ -107,6 +107,7 @@ TEST_P(SybChkTest, PiecesOutsideTheStoredLengthAreRefused)
         {10, {TextRow(1, std::string(20, 'a'), 5, true)}, "TextOverflow"},
         {10, {TextRow(1, "a", -1, true)}, "TextOverflow"},
         {-1, {}, "Datlen"},
+        {(int64_t{16} << 20) + 1, {}, "Datlen"},   // a damaged row: its area is not taken
     };
     for (const Case& k : cases) {
         vymprocs::Reset();
@@ -236,6 +237,7 @@ TEST_P(SybRuleTest, LengthsOutsideTheAreaAreRefusedAndTheAreaGivenBack)
         {100, {Row{int64_t{10}, std::string(11, 'a')}}, "TextOverflow"},
         {100, {Row{int64_t{-5}, std::string()}}, "TextOverflow"},
         {-1, {}, "Datlen"},
+        {(int64_t{16} << 20) + 1, {}, "Datlen"},   // a damaged row: its area is not taken
     };
     for (bool rule : {true, false})
         for (const Case& k : cases) {

@@ -65,9 +65,11 @@ int16_t ReadText(MssCall& c, const RuleKind& k, R* q)
     });
 }
 
-// The longest stored length a text may claim: its area (length, blank and
-// terminator) must stay countable in 32 bits.
-constexpr int32_t kMaxStored = INT32_MAX - 2;
+// The longest stored length a rule, default or check text may claim:
+// 16 MiB. No such text comes near it, and its area is taken whole before
+// the first piece is read, so a longer one is a damaged row that would
+// otherwise claim that much memory.
+constexpr int32_t kMaxStored = int32_t{16} << 20;
 
 // The text of a rule or default laid out by its stored length `maxText`
 // (Sybase 12.5.0 and 11.9.2): up to 4095 bytes in the record's Text, beyond
