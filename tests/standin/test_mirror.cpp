@@ -1,6 +1,7 @@
 // Mirror catalogs: a SQLite schema written as a family's catalog equals what
 // SQLite's pragmas say of it; types per release; names too long refused by
 // name; an existing OUT or a bad SRC leaves nothing written.
+#include "clirun.h"
 #include "prcfix.h"
 #include "mirint.h"
 #include "vymmirror.h"
@@ -379,15 +380,9 @@ TEST_F(MirrorTest, KeysAreNotNullAndViewColumnsAreTypedWithoutKeys)
 // name in its text.
 TEST_F(MirrorTest, AComputedColumnIsTypedFromTheTableTheViewReads)
 {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
-    EXPECT_EQ(sqlite3_exec(db,
-                           "CREATE TABLE T (A INTEGER); CREATE TABLE TT (A DATE);"
-                           "CREATE VIEW VT AS SELECT MAX(A) AS M FROM \"TT\";",
-                           nullptr, nullptr, nullptr),
-              SQLITE_OK)
-        << sqlite3_errmsg(db);
-    sqlite3_close(db);
+    ASSERT_EQ(SqliteRun(src_, "CREATE TABLE T (A INTEGER); CREATE TABLE TT (A DATE);"
+                              "CREATE VIEW VT AS SELECT MAX(A) AS M FROM \"TT\";"),
+              "");
     vymmirror::Model m;
     std::string why;
     ASSERT_TRUE(vymmirror::ReadModel(src_, &m, &why)) << why;
