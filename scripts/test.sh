@@ -34,7 +34,12 @@ generator=()
 if command -v ninja >/dev/null; then
     generator=(-G Ninja)
 fi
+# The test programs' precompiled header is cached too: ccache needs to be
+# told that no __DATE__ or __TIME__ and no definition given only to the
+# header changes what it compiles to (pch_defines, time_macros), and that a
+# freshly cloned header is not one being written (include_file_*time).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
+export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
 status=0
 summary=()
 run_start=$SECONDS
@@ -155,6 +160,13 @@ run_ctest() {
     while [[ "$1" != "--" ]]; do pre+=("$1"); shift; done
     shift
     rm -f Testing/Temporary/LastTestsFailed.log
+    # ctest starts the longest tests first when it knows their times: a new
+    # tree learns them from the times recorded in the source tree (test
+    # groups it does not name are started after them, largest first).
+    if [[ ! -f Testing/Temporary/CTestCostData.txt && -f ../tests/support/testcosts.txt ]]; then
+        mkdir -p Testing/Temporary
+        cp ../tests/support/testcosts.txt Testing/Temporary/CTestCostData.txt
+    fi
     local rc=0
     "${pre[@]}" ctest --output-on-failure -j "$ncpu" "$@" || rc=$?
     slowest_tests

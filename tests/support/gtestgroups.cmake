@@ -1,0 +1,98 @@
+# gtestgroups.cmake - run after a test program is built (cmake -P): lists
+# its tests and writes the CTest file that runs them in groups, one process
+# per group, so that a test program's start (the sanitizer runtimes, the
+# libraries, the leak check at exit) is paid once per group rather than once
+# per test. A group is one suite, or a share of a large suite, so that
+# ctest -j still spreads the work over every core; gtest names each failed
+# test in the group's output.
+#
+#   -D EXE=program -D OUT=file.cmake -D PROPS=file [-D FILTER=gtest filter]
+#   [-D SUFFIX=text] [-D GROUP_MAX=tests per group] [-D TIMEOUT=seconds per test]
+#
+# PROPS holds the text of the properties every group takes (LABELS ...). A
+# group is named "program:Suite", or "program:Suite#2" for the second share
+# of a suite, followed by SUFFIX (a program whose tests are registered in
+# two calls keeps the names apart).
+if(NOT GROUP_MAX)
+  set(GROUP_MAX 5)
+endif()
+set(list_args --gtest_list_tests)
+if(FILTER)
+  list(APPEND list_args --gtest_filter=${FILTER})
+endif()
+execute_process(COMMAND ${EXE} ${list_args}
+  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc}):\n${errors}")
+endif()
+file(READ ${PROPS} props)
+
+# The suites in the order the program runs them, each with its tests. A
+# suite line is "Prefix/Suite.  # TypeParam = ..."; a test line is
+# "  Test/0  # GetParam() = ...".
+string(REPLACE ";" "\\;" listing "${listing}")
+string(REPLACE "\n" ";" lines "${listing}")
+set(suites)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^([^ #][^ ]*)\\.")
+    set(suite ${CMAKE_MATCH_1})
+    list(APPEND suites ${suite})
+    set(tests_${suite})
+  elseif(line MATCHES "^  ([^ ]+)")
+    list(APPEND tests_${suite} ${CMAKE_MATCH_1})
+  endif()
+endforeach()
+
+# A CMake bracket argument holding `text` as it stands.
+function(bracket text out)
+  set(eq "=")
+  while(text MATCHES "\\]${eq}\\]")
+    string(APPEND eq "=")
+  endwhile()
+  set(${out} "[${eq}[${text}]${eq}]" PARENT_SCOPE)
+endfunction()
+
+set(script "# Written by gtestgroups.cmake from ${EXE} --gtest_list_tests.\n")
+foreach(suite IN LISTS suites)
+  list(LENGTH tests_${suite} count)
+  if(count EQUAL 0)
+    continue()
+  endif()
+  # Shares of at most GROUP_MAX tests, as even as they can be.
+  math(EXPR shares "(${count} + ${GROUP_MAX} - 1) / ${GROUP_MAX}")
+  set(first 0)
+  foreach(share RANGE 1 ${shares})
+    math(EXPR last "${count} * ${share} / ${shares}")
+    set(names)
+    set(i ${first})
+    while(i LESS last)
+      list(GET tests_${suite} ${i} test)
+      list(APPEND names "${suite}.${test}")
+      math(EXPR i "${i} + 1")
+    endwhile()
+    math(EXPR size "${last} - ${first}")
+    set(first ${last})
+    get_filename_component(program ${EXE} NAME)
+    set(name "${program}:${suite}")
+    if(shares GREATER 1)
+      string(APPEND name "#${share}")
+    endif()
+    string(APPEND name "${SUFFIX}")
+    # The whole suite by its pattern when no filter leaves some out.
+    if(shares EQUAL 1 AND NOT FILTER)
+      set(filter "${suite}.*")
+    else()
+      list(JOIN names ":" filter)
+    endif()
+    bracket("${name}" qname)
+    bracket("--gtest_filter=${filter}" qfilter)
+    string(APPEND script "add_test(${qname} \"${EXE}\" ${qfilter})\n")
+    string(APPEND script "set_tests_properties(${qname} PROPERTIES ${props} COST ${size}")
+    if(TIMEOUT)
+      math(EXPR timeout "${TIMEOUT} * ${size}")
+      string(APPEND script " TIMEOUT ${timeout}")
+    endif()
+    string(APPEND script ")\n")
+  endforeach()
+endforeach()
+file(WRITE ${OUT} "${script}")
