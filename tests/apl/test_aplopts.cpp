@@ -234,4 +234,67 @@ TEST_F(AplOpts, NamesFromTheFileAreEscaped)
     EXPECT_NE(bad.Output.find("w\\x1B[2J"), std::string::npos) << bad.Output;
 }
 
+// The same on PostgreSQL (VYM_PG), where a refused statement is rolled
+// back by itself: in a schema of this process's own, the all-key table's
+// duplicate is the row there and the keyless table's update and delete rows
+// are errors, the rows beside them applied.
+class AplOptsPg : public AplDbTest {
+protected:
+    void SetUp() override
+    {
+        AplDbTest::SetUp();
+        Backend("pg");
+        if (IsSkipped())
+            return;
+        schema_ = Own("aplopts");
+        ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+        Drop();
+        for (const std::string& sql :
+             {"CREATE SCHEMA " + schema_, "CREATE TABLE " + schema_ + ".p (id INTEGER NOT NULL PRIMARY KEY)",
+              "CREATE TABLE " + schema_ + ".pt (a INTEGER NOT NULL REFERENCES " + schema_ +
+                  ".p (id), b INTEGER NOT NULL, PRIMARY KEY (a, b))",
+              "CREATE TABLE " + schema_ + ".nk (id INTEGER, v INTEGER)", "INSERT INTO " + schema_ + ".p VALUES (1)",
+              "INSERT INTO " + schema_ + ".pt VALUES (1, 1)", "INSERT INTO " + schema_ + ".nk VALUES (7, 70)"})
+            ASSERT_EQ(Exec(sql), 0) << sql << ": " << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+    }
+    void Drop() override
+    {
+        Exec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
+        rdb->RDBCommitConn(td, conn_);
+    }
+    std::string schema_;
+};
+
+TEST_F(AplOptsPg, AllKeyAndKeylessTables)
+{
+    if (IsSkipped())
+        return;
+    XfTable pt;
+    pt.Name = "pt";
+    pt.Cols = {{"a", 1}, {"b", 2}};
+    pt.Rows = {{XF_ACTION_INSERT, {1, 1}}, {XF_ACTION_INSERT, {1, 2}}, {XF_ACTION_INSERT, {7, 1}}};
+    XfTable nk;
+    nk.Name = "nk";
+    nk.DeltaFlags = XF_DELTA_INSERTS | XF_DELTA_UPDATES | XF_DELTA_DELETES;
+    nk.Cols = {{"id", 0, true}, {"v", 0, true}};
+    nk.Rows = {{XF_ACTION_INSERT, {1, 10}}, {XF_ACTION_UPDATE, {7, 71}}, {XF_ACTION_DELETE, {7, 70}}};
+    WriteXf(home_ + "/pg.xf", {pt, nk});
+    const CliRun r = RunVym(home_, "apply " + home_ + "/pg.xf pg --creator " + schema_ + " --deletes");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    const Counts a = CountsOf(r.Output, schema_ + ".pt");
+    EXPECT_EQ(a.Ins, 1) << r.Output;
+    EXPECT_EQ(a.Upd, 1) << r.Output;
+    EXPECT_EQ(a.Errors, 1) << r.Output;
+    const Counts b = CountsOf(r.Output, schema_ + ".nk");
+    EXPECT_EQ(b.Ins, 1) << r.Output;
+    EXPECT_EQ(b.Errors, 2) << r.Output;
+    EXPECT_NE(r.Output.find("vym: " + schema_ + ".nk delete row: the table has no primary key"), std::string::npos)
+        << r.Output;
+    EXPECT_EQ(PgHolds("(SELECT string_agg(a || ':' || b, ' ' ORDER BY a, b) FROM " + schema_ + ".pt) = '1:1 1:2'"),
+              0);
+    EXPECT_EQ(PgHolds("(SELECT string_agg(id || ':' || v, ' ' ORDER BY id) FROM " + schema_ + ".nk) = '1:10 7:70'"),
+              0);
+}
+
 }  // namespace
