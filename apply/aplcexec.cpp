@@ -34,6 +34,7 @@ struct Ctx {
     s_Env_Frame* f;
     ENV_ThrdDesc* td;
     s_AplCB* cb;
+    bool insAsUpd = false;   // the row's insert updated the row of its key
 };
 
 RDB_ThrdBlk* RdbTb(ENV_ThrdDesc* td) { return static_cast<RDB_ThrdBlk*>(td->pRdbTb); }
@@ -190,11 +191,41 @@ int16_t FetchDbRow(Ctx& c, s_APLTable* t, int16_t notFound, int16_t* status, boo
     return result;
 }
 
+// True for a table whose every column on the file is in its key.
+bool AllKey(const s_APLTable* t)
+{
+    const s_APLColArray* ca = t->pColArray;
+    if (!ca || ca->NumCols < 1 || !t->hDMLStmtSel)
+        return false;
+    for (int16_t i = 0; i < ca->NumCols; ++i)
+        if (!ca->Col[i].pApplyXFCol->KeySeq)
+            return false;
+    return true;
+}
+
+// A duplicate insert of a table whose every column is in its key: the row
+// of its key is the row itself, nothing to update. It is read to be sure
+// it is there (a refusal an ODBC driver reports as referential is tried as
+// a duplicate too): 0, 17002 when it is not, 17000, -1.
+int16_t DupIsTheRow(Ctx& c, s_APLTable* t, const void* row)
+{
+    s_AplCB* cb = c.cb;
+    if (int16_t rc = CopyKey(c, t, row))
+        return rc;
+    int16_t st = 0;
+    if (int16_t rc = FetchDbRow(c, t, 0, &st))
+        return rc;
+    std::memcpy(cb->pTempRow, cb->pFetchArea, static_cast<size_t>(t->FetchRowLen));
+    return LogRow(c, t, APL_LOG_DUP_AS_UPDATE, RowLogCB(cb, t, row, cb->pTempRow, nullptr));
+}
+
 // The update that turns a duplicate insert into an update of the non-key
 // updatable columns; made on first use.
 int16_t UpdateDupRow(Ctx& c, s_APLTable* t, const void* row)
 {
     s_AplCB* cb = c.cb;
+    if (AllKey(t))
+        return DupIsTheRow(c, t, row);
     if (!t->hDMLStmtUpdDupIns) {
         int32_t n = 0;
         for (int16_t i = 0; i < t->pColArray->NumCols; ++i)
@@ -259,12 +290,16 @@ int16_t ApplyInsert(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
         return KqtUnexpected(c.f, Site("ApplyInsert"), rc, "DMLExecuteInsert", __LINE__);
     const int16_t cls = NonFatal(c.td);
     *status = cls;
-    const bool canUpdate = t->hDMLStmtUpd && cb->OnRemote;
+    // The remote side, or a request that asks it, updates the row of the
+    // key; of a table whose every column is in its key, that row is the row.
+    const bool canUpdate = (cb->OnRemote || cb->UpdateDupInserts) && (t->hDMLStmtUpd || AllKey(t));
     if (canUpdate && (cls == 1 || (cls == 2 && t->TblDef.DBMSType == 'M'))) {
         // An ODBC source may report a duplicate key as a referential error.
         int16_t urc = UpdateDupRow(c, t, row);
-        if (urc == 0)
+        if (urc == 0) {
+            c.insAsUpd = true;
             return *status = 0;
+        }
         if (urc != APL_ROW_ERROR)
             return urc;
         if (cls == 2)
@@ -434,6 +469,10 @@ int16_t ApplyDelete(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
         *status = -8009;
         return APL_ROW_ERROR;
     }
+    if (!t->hDMLStmtSel) {
+        *status = APL_ST_NO_KEY;
+        return APL_ROW_ERROR;
+    }
     // A table missing from the conflict file has no before image to look for.
     if (c.cb->CheckForConflicts && t->pCRXFTable) {
         const void* before = nullptr;
@@ -589,6 +628,10 @@ int16_t ApplyUpdate(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
         *status = APL_ST_UPD_NOT_ALLOWED;
         return APL_ROW_ERROR;
     }
+    if (!t->hDMLStmtSel) {
+        *status = APL_ST_NO_KEY;
+        return APL_ROW_ERROR;
+    }
     const void* before = nullptr;
     if (t->CheckForConflicts && t->pCRXFTable) {
         int16_t rc = GetRowFromCRXF(c, t, row, &before);
@@ -721,6 +764,12 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
     *processed = *postponed = false;
     int16_t rc = xfm->XFMActivateTable(cb->hXFMApply, t->pXFTable, 1,
                                        n->ProcessType == 'D' ? XFM_STEP_DELETE : XFM_STEP_INS_UPD);
+    // The first activation reads what an earlier run recorded: the counts
+    // this request's own are told apart from.
+    if ((rc == 0 || rc == XFM_ERROR_LIMIT) && !t->AtStartTaken) {
+        t->AtStart = AplCountsOf(*t);
+        t->AtStartTaken = 1;
+    }
     if (rc == XFM_ERROR_LIMIT)
         return ErrorLimit(c, t);
     if (rc)
@@ -761,6 +810,7 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
         int16_t status = 0;
         const uint8_t act = action == XF_ACTION_INSERT ? 1 : action == XF_ACTION_DELETE ? 3 : 2;
         bool skipped = false;
+        c.insAsUpd = false;
         if (cb->pAPExit) {
             if (int16_t xrc = AskApplyExit(c, t, row, &skipped))
                 return xrc;
@@ -800,6 +850,10 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
             }
             if (int16_t src = xfm->XFMSetRowStatus(cb->hXFMApply, status, act))
                 return KqtUnexpected(c.f, Site("ProcessTableRows"), src, "XFMSetRowStatus", __LINE__);
+            // Recorded as an insert, as the row's kind; counted apart for the
+            // request's own counts, where it is an update.
+            if (status == 0 && c.insAsUpd)
+                ++t->InsAsUpd;
             if (int16_t prc = ProcessChecks(c, t))
                 return prc == APL_STOP ? APL_STOP : KqtUnexpected(c.f, Site("ProcessTableRows"), prc, "ProcessChks", __LINE__);
         }

@@ -69,6 +69,7 @@ void CopyOptions(uint8_t func, const APLParms* p, s_AplCB* cb)
 {
     cb->Func = func;
     cb->OnRemote = p->OnRemote;
+    cb->UpdateDupInserts = p->UpdateDupInserts;
     cb->ValidateSQL = p->ValidateSQL;
     cb->CommitEveryN = p->CommitEveryN;
     cb->PermitDeleteAll = p->PermitDeleteAll;
@@ -122,17 +123,36 @@ bool AnyDeleteAll(const s_AplCB* cb)
     return false;
 }
 
-s_APLCounts CountsOf(const sXFTable& x)
+// On a restart, whether the earlier run of the file recorded a final status
+// for a row: its delete-all came before every row and was committed on its
+// own; done again, it would empty the tables of what that run applied.
+int16_t EarlierRunApplied(s_Env_Frame* f, s_AplCB* cb, bool* applied)
 {
-    return {x.NumInserted, x.NumUpdated, x.NumDeleted, x.NumNotFound, x.NumExitErr,
-            x.NumDBErr + x.NumDupPK + x.NumConvErr + x.NumMismatched, x.NumUnprocessed};
+    *applied = false;
+    for (s_APLTable* t = cb->pTableList; cb->RestartFlag && t && !*applied; t = t->pNext) {
+        if (!t->pXFTable)
+            continue;
+        sXFRestartPoint rp{};
+        if (int16_t rc = AplXfm()->XFMRestartPoint(cb->hXFMApply, t->hConn, &rp))
+            return KqtUnexpected(f, Site("APLApply"), rc, "XFMRestartPoint", __LINE__);
+        *applied = rp.NumDone > 0;
+    }
+    return 0;
 }
 
 // The counts the request reports of `t`: those of its last commit when the
 // ending rolls back what came after.
 s_APLCounts Reported(const s_AplCB* cb, const s_APLTable* t)
 {
-    return cb->XFMToBeAborted ? t->Committed : CountsOf(*t->pXFTable);
+    return cb->XFMToBeAborted ? t->Committed : AplCountsOf(*t);
+}
+
+// What the request did by itself, from the counts it reports of a table and
+// those the table had when it began.
+s_APLRunCounts RunCounts(const s_APLCounts& n, const s_APLCounts& start)
+{
+    return {n.Ins - start.Ins - n.InsAsUpd, n.Upd - start.Upd + n.InsAsUpd, n.Del - start.Del,
+            n.ErrorRows - start.ErrorRows, n.NotFound - start.NotFound, n.ExitErr - start.ExitErr};
 }
 
 void AddCounts(APLParms* p, const s_APLCounts& n)
@@ -172,11 +192,18 @@ int16_t AplAllocLobBuffers(s_Env_Frame* f, s_AplCB* cb)
     return 0;
 }
 
+s_APLCounts AplCountsOf(const s_APLTable& t)
+{
+    const sXFTable& x = *t.pXFTable;
+    return {x.NumInserted, x.NumUpdated, x.NumDeleted, x.NumNotFound, x.NumExitErr,
+            x.NumDBErr + x.NumDupPK + x.NumConvErr + x.NumMismatched, x.NumUnprocessed, t.InsAsUpd};
+}
+
 void AplKeepCounts(s_AplCB* cb)
 {
     for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
         if (t->pXFTable)
-            t->Committed = CountsOf(*t->pXFTable);
+            t->Committed = AplCountsOf(*t);
 }
 
 int16_t AplCommit(s_AplCB* cb, s_RDBConnCB* conn)
@@ -185,7 +212,7 @@ int16_t AplCommit(s_AplCB* cb, s_RDBConnCB* conn)
     if (rc == 0)
         for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
             if (t->pXFTable && t->hConn == conn)
-                t->Committed = CountsOf(*t->pXFTable);
+                t->Committed = AplCountsOf(*t);
     return rc;
 }
 
@@ -219,6 +246,9 @@ int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p)
             o->NumDelRowsNotFound = n.NotFound;
             o->NumExitErr = n.ExitErr;
             o->NumUnprocessed = n.Unprocessed;
+            o->Run = RunCounts(n, t->AtStart);
+        } else {
+            o->Run = s_APLRunCounts{};
         }
     }
     return 0;
@@ -591,7 +621,14 @@ int16_t RunRequest(Request& r, uint32_t givenLen)
     StartCounters(cb);
     if (KqtTrcLevelOn(f, 30))
         TraceStructs(f, r.td, cb);
-    if (cb->PermitDeleteAll && AnyDeleteAll(cb)) {
+    bool deleteAll = cb->PermitDeleteAll && AnyDeleteAll(cb), earlier = false;
+    if (deleteAll) {
+        if (int16_t rc = EarlierRunApplied(f, cb, &earlier))
+            return EndRequest(r, rc, "XFMRestartPoint");
+        if (earlier)
+            KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "Delete All done by an earlier run of the file: not again");
+    }
+    if (deleteAll && !earlier) {
         Timer t(f, r.td, "DeleteAll");
         int16_t rc = DeleteAll(r.td, cb);
         t.Stop();

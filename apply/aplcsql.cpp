@@ -249,19 +249,27 @@ int16_t BuildSQLBody(s_Env_Frame* f, ENV_ThrdDesc* td, s_AplCB* cb, s_APLTable* 
     const uint8_t flags = t->pXFTable->DeltaFlags;
     const RDB_ColList* key = t->pPKColListwPKRecOffsets;
     const RDB_ColList* upd = t->pUpdColList && t->pUpdColList->NumCols > 0 ? t->pUpdColList : nullptr;
-    int16_t rc = dml->DMLSelectCreate(cb->hDML, &t->hDMLStmtSel, t->hConn, &t->TblDef, t->pAplXFColList,
-                                      t->FetchRowLen, cb->pFetchArea, key, t->PKLen, t->pPKRecArea, nullptr, nullptr,
-                                      0, positioned ? 'U' : 'R', positioned ? upd : nullptr, nullptr);
-    rc = Created(f, td, cb, t, Kind::Select, rc, t->hDMLStmtSel, false);
-    if (!rc && (cb->OnRemote == 1 || t->AllowUpdates) &&
-        ((flags & XF_DELTA_UPDATES) || ((flags & XF_DELTA_INSERTS) && upd))) {
+    // A table without a key gets no statement that finds a row by one: its
+    // update and delete rows are refused row by row (APL_ST_NO_KEY).
+    const bool keyed = key && key->NumCols > 0;
+    int16_t rc = 0;
+    if (keyed) {
+        rc = dml->DMLSelectCreate(cb->hDML, &t->hDMLStmtSel, t->hConn, &t->TblDef, t->pAplXFColList, t->FetchRowLen,
+                                  cb->pFetchArea, key, t->PKLen, t->pPKRecArea, nullptr, nullptr, 0,
+                                  positioned ? 'U' : 'R', positioned ? upd : nullptr, nullptr);
+        rc = Created(f, td, cb, t, Kind::Select, rc, t->hDMLStmtSel, false);
+    }
+    // An update sets columns: a table with none to set (every column in its
+    // key) gets none, and its update rows change nothing.
+    if (!rc && keyed && upd && (cb->OnRemote == 1 || t->AllowUpdates) &&
+        (flags & (XF_DELTA_UPDATES | XF_DELTA_INSERTS))) {
         rc = dml->DMLUpdateCreate(cb->hDML, &t->hDMLStmtUpd, t->hConn, &t->TblDef, t->pUpdColList, &cb->DMLParms,
                                   t->FetchRowLen, cb->pFetchArea, positioned ? t->hDMLStmtSel : 0,
                                   positioned ? nullptr : key, positioned ? 0 : t->PKLen,
                                   positioned ? nullptr : t->pPKRecArea);
         rc = Created(f, td, cb, t, Kind::Update, rc, t->hDMLStmtUpd, positioned);
     }
-    if (!rc && (cb->OnRemote == 1 || t->AllowDeletes) && (flags & XF_DELTA_DELETES)) {
+    if (!rc && keyed && (cb->OnRemote == 1 || t->AllowDeletes) && (flags & XF_DELTA_DELETES)) {
         rc = dml->DMLDeleteCreate(cb->hDML, &t->hDMLStmtDel, t->hConn, &t->TblDef, positioned ? t->hDMLStmtSel : 0,
                                   positioned ? nullptr : key, positioned ? 0 : t->PKLen,
                                   positioned ? nullptr : t->pPKRecArea);

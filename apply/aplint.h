@@ -53,9 +53,10 @@ struct s_APLColArray {
     s_APLColEntry Col[1];
 };
 
-// A file table's row counts as the request reports them.
+// A file table's row counts as the request reports them; InsAsUpd: of the
+// inserts, those of this request that updated the row of their key.
 struct s_APLCounts {
-    int32_t Ins, Upd, Del, NotFound, ExitErr, ErrorRows, Unprocessed;
+    int32_t Ins, Upd, Del, NotFound, ExitErr, ErrorRows, Unprocessed, InsAsUpd;
 };
 
 // One target table. Members in the order of the stored image (aplcimg.h
@@ -127,6 +128,12 @@ struct s_APLTable {
     // The counts at the last commit of the table's rows: what the database
     // holds once the work after it is rolled back.
     s_APLCounts Committed;
+    // The counts before this request's first row of the table (an earlier
+    // run's rows, read when the table is first activated), and this
+    // request's inserts that updated the row of their key.
+    s_APLCounts AtStart;
+    uint8_t AtStartTaken;
+    int32_t InsAsUpd;
 };
 
 // One processing step.
@@ -143,6 +150,7 @@ struct s_APLNode {
 struct s_AplCB {
     uint8_t Func;
     uint8_t OnRemote;
+    uint8_t UpdateDupInserts;
     uint8_t ValidateSQL;
     uint8_t CheckForConflicts;
     uint8_t PermitDeleteAll;
@@ -286,6 +294,9 @@ int16_t RtnResults(s_Env_Frame* f, s_AplCB* cb, APLParms* p);
 int16_t AplCommit(s_AplCB* cb, s_RDBConnCB* conn);
 // The counts of every table as they stand now (the start of a request).
 void AplKeepCounts(s_AplCB* cb);
+// The counts of a table with a file table: the manager's, and this
+// request's inserts that updated the row of their key.
+s_APLCounts AplCountsOf(const s_APLTable& t);
 // The request's structures in the trace (detail level 30).
 void TraceStructs(s_Env_Frame* f, ENV_ThrdDesc* td, const s_AplCB* cb);
 // Validation: the files opened and paired with the tables, column lists and

@@ -50,6 +50,11 @@ constexpr int16_t APLERR_VALIDATION_FIRST = 16700;
 
 constexpr int APL_TOKEN_LEN = 161;   // 160 characters and the terminator
 
+// A row status of apply's own (recorded on the extract file, counted with
+// the error rows): an update or delete row of a table that has no key to
+// find its row by (no primary key or unique index).
+constexpr int16_t APL_ST_NO_KEY = -8015;
+
 // A column named in the request.
 struct APLInputCol {
     APLInputCol* pNext;
@@ -91,7 +96,11 @@ struct APLParms {
     uint8_t ZeroLenBehavior;         // 0, 1 or 2
     uint8_t UseTruncateTbl;
     uint8_t ProcessDelsFirst;
-    uint8_t Reserved[19];
+    // A duplicate insert updates the row of its key (as on the remote side,
+    // OnRemote) where the table has an update statement, without the leave
+    // OnRemote gives every kind of row: deletes stay as AllowDeletes says.
+    uint8_t UpdateDupInserts;
+    uint8_t Reserved[18];
     APLInputTbl* pTables;
     s_RDBProcOrder* pInputProcessOrder;   // the caller's order, or null
     uint8_t BuildProcessOrder;       // hand a determined order to the caller
@@ -143,7 +152,22 @@ struct s_APLCA {
 };
 static_assert(sizeof(s_APLCA) == 646);
 
-// One result per target table, from the caller's return heap.
+// What one request did to a table by itself: the rows an earlier run of the
+// same file applied are left out, and an insert whose key was there, which
+// updated that row (or, of a table whose every column is in its key, found
+// it whole), is counted as updated.
+struct s_APLRunCounts {
+    int32_t NumRowsIns;
+    int32_t NumRowsUpd;
+    int32_t NumRowsDel;
+    int32_t NumErrorRows;
+    int32_t NumDelRowsNotFound;
+    int32_t NumExitErr;
+};
+
+// One result per target table, from the caller's return heap: the counts of
+// the file's table (an earlier run's rows and an insert turned into an
+// update counted as the extract file manager counts them), then Run.
 struct s_APLOutputTable {
     s_APLOutputTable* pNext;
     char DBAliasName[13];
@@ -156,6 +180,7 @@ struct s_APLOutputTable {
     int32_t NumDelRowsNotFound;
     int32_t NumExitErr;
     int32_t NumUnprocessed;
+    s_APLRunCounts Run;
 };
 
 typedef int16_t (*APL_ApplyFn)(uint8_t func, APLParms* parms, s_APLCA* ca);

@@ -45,7 +45,7 @@ std::string ApplyReason(int16_t rc, const s_APLCA& ca)
         out += " " + std::string(text);
     for (const char* tok : {ca.ErrTok1, ca.ErrTok2})
         if (tok[0])
-            out += " (" + std::string(tok) + ")";
+            out += " (" + XfmShown(tok) + ")";   // names, the file's among them
     return out + ConnectFailureNote();
 }
 
@@ -147,7 +147,7 @@ bool ReadRestartPoint(XFM_PubFunc* xfm, XFM_HANDLE h, const std::string& path, c
     }
     if (rc)
         std::fprintf(stderr, "vym: the restart point of %s in %s cannot be used: %s\n", path.c_str(), alias.c_str(),
-                     td && td->Edata.ErrMsg[0] ? td->Edata.ErrMsg : CatalogReason(rc).c_str());
+                     XfmShown(td && td->Edata.ErrMsg[0] ? td->Edata.ErrMsg : CatalogReason(rc)).c_str());
     return rc == 0;
 }
 
@@ -223,7 +223,7 @@ struct ErrorRows {
     void Print() const
     {
         for (const std::string& l : Lines)
-            std::fprintf(stderr, "vym: %s\n", l.c_str());
+            std::fprintf(stderr, "vym: %s\n", XfmShown(l).c_str());
         if (More)
             std::fprintf(stderr, "vym: %lld more rows in error\n", static_cast<long long>(More));
     }
@@ -240,7 +240,7 @@ void ApplyProgress(void* progress)
     const auto* p = static_cast<const s_APLProgress*>(progress);
     ApplyMeter* m = &static_cast<ApplyAnchor*>(p->pProdAnchor)->Meter;
     m->Done = static_cast<int64_t>(p->TotProcessedSoFar) + p->TotRowsFailed;
-    m->Table = p->pTableName ? p->pTableName : "";
+    m->Table = XfmShown(p->pTableName ? p->pTableName : "");
     m->Line.SetTotal(p->TotToBeProcessed);
     m->Line.Update(m->Done, m->Table.c_str());
 }
@@ -367,12 +367,25 @@ std::string RowFailure(int16_t status)
     case -8010:
     case -8012: return "its before image is not on the conflict file";
     case XFM_ST_MISMATCHED: return "the row was changed in the table too and the table's conflict rule rejects it";
+    case APL_ST_NO_KEY: return "the table has no primary key or unique index to find the row by";
     default: break;
     }
     std::string db = DbMessage();
     if (!db.empty())
         return db;
     return status == XFM_ST_DUP_INSERT ? "a row of the same key is in the table" : "the database refused it";
+}
+
+// A row in error as its line names it: "row with key id=3", or by its
+// kind ("update row") when the table has no key.
+std::string RowName(const s_APLLogCB* l)
+{
+    const std::string key = KeyText(static_cast<const sXFTable*>(l->pXFTable), l->pXFMRow);
+    if (!key.empty())
+        return "row with key " + key;
+    const auto* delta = static_cast<const sXFDELTA*>(l->pXFMDelta);
+    const uint8_t action = delta ? delta->Action : XF_ACTION_INSERT;
+    return action == XF_ACTION_UPDATE ? "update row" : action == XF_ACTION_DELETE ? "delete row" : "insert row";
 }
 
 // Apply's log exit: each row in error with its table, row and reason.
@@ -399,8 +412,7 @@ int16_t LogRowError(void* logCB)
                           (l->LogCode == APL_LOG_CR_CONV ? " of the conflict file: " : ": ") +
                           (td ? td->Edata.ErrMsg : ""));
     } else {
-        e.Lines.push_back(table + " row with key " + KeyText(static_cast<const sXFTable*>(l->pXFTable), l->pXFMRow) +
-                          ": " + RowFailure(l->XFMStatus));
+        e.Lines.push_back(table + " " + RowName(l) + ": " + RowFailure(l->XFMStatus));
     }
     return 0;
 }
@@ -419,11 +431,11 @@ void PrintFailureTexts(const s_APLCA& ca, const ENV_ThrdDesc* td)
         if (!tok[0] || std::strspn(tok, "-0123456789") == std::strlen(tok))
             continue;
         const bool whole = own && std::strncmp(own, tok, std::strlen(tok)) == 0;
-        std::fprintf(stderr, "vym:   %s\n", whole ? own : tok);
+        std::fprintf(stderr, "vym:   %s\n", XfmShown(whole ? own : tok).c_str());
         ownSaid = ownSaid || whole;
     }
     if (own && !ownSaid)
-        std::fprintf(stderr, "vym:   %s\n", own);
+        std::fprintf(stderr, "vym:   %s\n", XfmShown(own).c_str());
 }
 
 // A compiled apply object the restore refused, in its own words; false for another failure.
@@ -463,6 +475,10 @@ int32_t ReportRestart(const APLParms& p, const sXFRestartPoint& rp)
     return applied;
 }
 
+// Each table's counts of this run (an insert that updated the row of its
+// key counted as updated; a restart's without the earlier runs' rows) and
+// its rows left unprocessed; the exit status is the file's: 0 only when no
+// row of it is left in error or unprocessed.
 int ReportCounts(const APLParms& p, bool print = true)
 {
     // Success only when no row is left in error or unprocessed.
@@ -473,9 +489,10 @@ int ReportCounts(const APLParms& p, bool print = true)
     t.Row({"TABLE", "INSERTED", "UPDATED", "DELETED", "NOTFOUND", "ERRORS", "UNPROCESSED"});
     for (const s_APLOutputTable* o = p.p1stRtnTbl; o; o = o->pNext) {
         std::string name = o->CreatorID[0] ? std::string(o->CreatorID) + "." + o->TableName : o->TableName;
-        t.Row({name, std::to_string(o->NumRowsIns), std::to_string(o->NumRowsUpd), std::to_string(o->NumRowsDel),
-               std::to_string(o->NumDelRowsNotFound), std::to_string(o->NumErrorRows + o->NumExitErr),
-               std::to_string(o->NumUnprocessed)});
+        const s_APLRunCounts& n = o->Run;
+        t.Row({XfmShown(name), std::to_string(n.NumRowsIns), std::to_string(n.NumRowsUpd),
+               std::to_string(n.NumRowsDel), std::to_string(n.NumDelRowsNotFound),
+               std::to_string(n.NumErrorRows + n.NumExitErr), std::to_string(o->NumUnprocessed)});
     }
     return exitCode;
 }
@@ -520,7 +537,9 @@ int RunApply(const ApplyOpts& o)
         p.CheckForConflicts = 1;
         p.pSPLog = ExitLog;
     }
-    p.OnRemote = o.Mode == "both";
+    // Not as the remote side (OnRemote), which would apply delete rows
+    // whatever --deletes says: the duplicate insert's update is asked alone.
+    p.UpdateDupInserts = o.Mode == "both";
     p.RestartFlag = o.Restart;
     p.PermitDeleteAll = o.DeleteAll;
     p.UseTruncateTbl = o.Truncate;

@@ -7,6 +7,7 @@
 #include "vymhost.h"
 #include "vymout.h"
 #include "vymprogress.h"
+#include "vymxfm.h"
 
 #include "../fileio/dalarch.h"
 #include "../fileio/dalcommit.h"
@@ -814,10 +815,13 @@ bool PrintSegment(const std::string& file, const std::string& path)
         std::fprintf(stderr, "vym: info %s: segment file %s cannot be read\n", file.c_str(), path.c_str());
         return false;
     }
-    std::printf("segment file: %s\n", path.c_str());
+    // The fields are the file's own texts (a segment's file name among
+    // them): printed with their control bytes escaped.
+    std::printf("segment file: %s\n", XfmShown(path).c_str());
     std::printf("  %-20s %-40s %s\n", "field", "header", "trailer");
     for (const SegField& f : kSegFields)
-        std::printf("  %-20s %-40s %s\n", f.Name, FieldText(head, f).c_str(), FieldText(tail, f).c_str());
+        std::printf("  %-20s %-40s %s\n", f.Name, XfmShown(FieldText(head, f)).c_str(),
+                    XfmShown(FieldText(tail, f)).c_str());
     return true;
 }
 
@@ -837,7 +841,10 @@ void PrintManifest(const OSIO_Manifest* m)
     std::printf("  date:            %.26s\n", m->Date);   // not carried: empty when read from a file
     std::printf("  segments:        %u\n  built on UNIX:   %u\n  tape product:    %u\n  reserved:        %u\n",
                 m->SegmentCount, m->bBuiltOnUNIX, m->TapeBackupProduct, m->ReservedI1);
-    std::printf("  machine:         %s\n  storage profile: %s\n", Text(m->pMachineName), Text(m->pStorageProfileName));
+    // Names read from the file, printed with their control bytes escaped.
+    auto shown = [](const char* s) { return XfmShown(Text(s)); };
+    std::printf("  machine:         %s\n  storage profile: %s\n", shown(m->pMachineName).c_str(),
+                shown(m->pStorageProfileName).c_str());
     // RESERVED: ReservedI1 and the three bytes of ReservedC1; the reserved
     // texts and the tape id follow the file name when they are set.
     std::printf("  %-4s %-6s %-4s %-10s %-7s %-10s %-8s %-8s %s\n", "SEG", "DEVICE", "DSL", "BLOCKS", "DELETED",
@@ -849,9 +856,10 @@ void PrintManifest(const OSIO_Manifest* m)
                       static_cast<unsigned char>(e->ReservedC1[2]));
         std::printf("  %-4d %-6c %-4d %-10u %-7s %-10s %-8s %-8s %s%s%s%s%s\n", e->SegmentNumber,
                     e->DeviceType ? e->DeviceType : '?', e->DeviceSpecifierLength, e->NumberOfBlocks,
-                    e->bDeleted ? "yes" : "no", reserved, Text(e->pVolumeName), Text(e->pServerShareName),
-                    Text(e->pFileName), Tagged("tape", e->pAltTapeId).c_str(), Tagged("r1", e->Reserved1).c_str(),
-                    Tagged("r2", e->Reserved2).c_str(), Tagged("r3", e->Reserved3).c_str());
+                    e->bDeleted ? "yes" : "no", reserved, shown(e->pVolumeName).c_str(),
+                    shown(e->pServerShareName).c_str(), shown(e->pFileName).c_str(),
+                    XfmShown(Tagged("tape", e->pAltTapeId)).c_str(), XfmShown(Tagged("r1", e->Reserved1)).c_str(),
+                    XfmShown(Tagged("r2", e->Reserved2)).c_str(), XfmShown(Tagged("r3", e->Reserved3)).c_str());
     }
 }
 
@@ -1083,7 +1091,7 @@ int CmdVerify(const std::string& home)
                   std::atoi(FieldText(head, kSegFields[6]).c_str()) == e->SegmentNumber;
         if (!ok) {
             std::fprintf(stderr, "vym: verify %s: the header of segment %d (%s) does not belong to it\n",
-                         in.File.c_str(), e->SegmentNumber, Text(SegmentFile(o, e)));
+                         in.File.c_str(), e->SegmentNumber, XfmShown(Text(SegmentFile(o, e))).c_str());
             exitCode = kExitFault;
         } else {
             inPages += std::strtoull(FieldText(tail, kSegFields[9]).c_str(), nullptr, 10);

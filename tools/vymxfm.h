@@ -9,8 +9,27 @@
 #include "xfmvec.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
+
+// A text read from an extract file, or one that quotes its names (a
+// table's, a column's), as it may be printed: control bytes as \xHH, so
+// that a forged name cannot steer the terminal.
+inline std::string XfmShown(const std::string& text)
+{
+    std::string out;
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7F) {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out;
+}
 
 // Why XFMOpen (or another call of the manager) failed with `rc`: the reason
 // a damaged file was refused (ExtCode of 11350: cut short, checksum,
@@ -30,6 +49,6 @@ inline std::string XfmReason(int16_t rc)
     if (rc == XFM_OPENERR_XF && ext > 0)
         out += std::string(": ") + std::strerror(ext);
     else if (td && td->Edata.ErrMsg[0])
-        out += std::string(" (") + td->Edata.ErrMsg + ")";
+        out += " (" + XfmShown(td->Edata.ErrMsg) + ")";
     return out;
 }

@@ -46,9 +46,9 @@ void ExpectRestartedRun(const CliRun& r, const std::string& table)
     EXPECT_EQ(s.Applied + s.Before, 400) << r.Output;
     if (s.Applied == 0)
         return;
-    // the file's counts, the rows committed before the kill included
+    // the restart's own counts, without the rows committed before the kill
     const Counts n = CountsOf(r.Output, table);
-    EXPECT_EQ(n.Ins, 400) << r.Output;
+    EXPECT_EQ(n.Ins, s.Applied) << r.Output;
     EXPECT_EQ(n.Errors, 0) << r.Output;
     EXPECT_EQ(n.Unprocessed, 0) << r.Output;
 }

@@ -96,14 +96,15 @@ protected:
         Extract("checked");
     }
     // The run `r` printed for `table` these inserted, error and unprocessed
-    // rows, and the table holds the inserted ones.
-    void ExpectHeld(const CliRun& r, const std::string& table, int ins, int errors, int unprocessed)
+    // rows of its own, and the table holds `held` rows (a first run's: the
+    // inserted ones).
+    void ExpectHeld(const CliRun& r, const std::string& table, int ins, int errors, int unprocessed, int held = -1)
     {
         const Counts n = CountsOf(r.Output, Name(table));
         EXPECT_EQ(n.Ins, ins) << r.Output;
         EXPECT_EQ(n.Errors, errors) << r.Output;
         EXPECT_EQ(n.Unprocessed, unprocessed) << r.Output;
-        EXPECT_EQ(RowsOf(table), ins);
+        EXPECT_EQ(RowsOf(table), held < 0 ? ins : held);
     }
     // A restart `r` says it applied `applied` rows after the earlier runs' `before`.
     static void ExpectRestart(const CliRun& r, int applied, int before)
@@ -203,7 +204,8 @@ TEST_P(AplCons, ErrorLimitStopsWhereItSaysAndARestartGoesOn)
     CliRun r = Apply("checked", " --restart");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     ExpectRestart(r, 793, 207);
-    ExpectHeld(r, "checked", 990, 10, 0);
+    // its own rows: 990 - 204 inserted, 10 - 3 in error
+    ExpectHeld(r, "checked", 786, 7, 0, 990);
 }
 
 // Deletes of rows that are not there are counted as not found, not as
@@ -261,7 +263,8 @@ TEST_P(AplCons, AStopCountsOnlyWhatWasCommitted)
     CliRun r = Apply("checked", " --restart");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     ExpectRestart(r, 798, 202);
-    ExpectHeld(r, "checked", 990, 10, 0);
+    // its own rows: 990 - 200 inserted, 10 - 2 in error
+    ExpectHeld(r, "checked", 790, 8, 0, 990);
 }
 
 // A text column of the file applied to an INTEGER column: refused before
@@ -356,7 +359,7 @@ TEST_F(AplConsDisk, AFullDiskSaysSoAndCountsWhatWasCommitted)
                             " already applied by the run of"),
               std::string::npos)
         << r.Output;
-    EXPECT_EQ(CountsOf(r.Output, "wide").Ins, 2000) << r.Output;
+    EXPECT_EQ(CountsOf(r.Output, "wide").Ins, 2000 - held) << r.Output;
     EXPECT_EQ(Held(), 2000);
 }
 

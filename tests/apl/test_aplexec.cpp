@@ -66,6 +66,40 @@ TEST_F(AplExec, DuplicateInsert)
     }
 }
 
+// UpdateDupInserts: a duplicate insert updates the row of its key without
+// OnRemote's leave for every kind of row, so a delete row of a table that
+// does not allow deletes is refused (-8009). The counts of the file's table
+// keep the insert as the manager counts it; the request's own (Run) count
+// it as an update.
+TEST_F(AplExec, DuplicateInsertUpdatesWithoutOnRemote)
+{
+    Exec("CREATE TABLE items (id INTEGER NOT NULL PRIMARY KEY, qty INTEGER)");
+    Exec("INSERT INTO items VALUES (1, 5), (3, 30)");
+    WriteXf("ap.xf", {Table("items", {{0, {1, 10}}, {0, {2, 20}}, {XF_ACTION_DELETE, {3, 0}}},
+                            XF_DELTA_INSERTS | XF_DELTA_DELETES)});
+    Req r;
+    Request(r, {"items"}).Tbls.front().AllowDeletes = 0;
+    r.P.UpdateDupInserts = 1;
+    r.P.pErrorLogExit = RowLog;
+    KQT_HHEAP rh = 0;
+    ASSERT_EQ(mem->MemHeapOpen(&rh, 16, 150), 0);
+    r.P.hRtnHeap = rh;
+    ASSERT_EQ(Apply('A', r), 0) << r.CA.ErrMsgNum << " " << td->pErrMsg;
+    EXPECT_EQ(Rows("items"), "1:10 2:20 3:30");
+    EXPECT_EQ(r.P.NumRowsIns, 2);
+    EXPECT_EQ(r.P.NumRowsDel, 0);
+    EXPECT_EQ(r.P.NumErrRows, 1);
+    ASSERT_NE(r.P.p1stRtnTbl, nullptr);
+    const s_APLRunCounts& run = r.P.p1stRtnTbl->Run;
+    EXPECT_EQ(run.NumRowsIns, 1);
+    EXPECT_EQ(run.NumRowsUpd, 1);
+    EXPECT_EQ(run.NumErrorRows, 1);
+    ASSERT_EQ(g_rowLogs.size(), 2u);
+    EXPECT_EQ(g_rowLogs[0].first, APL_LOG_DUP_AS_UPDATE);
+    EXPECT_EQ(g_rowLogs[1], (std::pair<int16_t, int16_t>{APL_LOG_ROW_FAILED, -8009}));
+    mem->MemHeapClose(rh);
+}
+
 // A log exit answering 16401 makes the failed row count as applied.
 TEST_F(AplExec, LogExitAcceptsAFailedRow)
 {
