@@ -32,6 +32,7 @@ constexpr int16_t XFR_BAD_HASH = 11385;      // a hash does not match
 constexpr int16_t XFR_UNSUPPORTED = 11386;   // a format version or byte order this reader does not know
 constexpr int16_t XFR_IO = 11387;            // the block source failed
 constexpr int16_t XFR_BAD_VALUE = 11388;     // a field holds a value no writer makes (action, flag, type)
+constexpr int16_t XFR_TOO_LONG = 11389;      // blocks after the trailer: the file is longer than it says
 
 // ---- records ---------------------------------------------------------------
 // DeltaFlags of a table.

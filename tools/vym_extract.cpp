@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <strings.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -56,6 +57,31 @@ std::string Reason(int16_t rc)
     return out + ConnectFailureNote();
 }
 
+// The name of the table as the catalog lists it: SQLite finds a table under
+// any case of its name ("album" for Album), and the file must carry the name
+// the table has, by which a database that tells cases apart finds it. The
+// name as given when the catalog lists it so too, or lists no single table
+// of that name in another case.
+std::string CatalogSpelling(CSS_PubFunc* css, const std::string& alias, const std::string& creator,
+                            const std::string& name)
+{
+    s_CSSTblList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc =
+        css->pCSSTblList(alias.c_str(), creator.empty() ? "%" : creator.c_str(), name.c_str(), 0xF, 0, &list, &mem);
+    std::string spelt;
+    int alike = 0;
+    bool exact = false;
+    for (const s_CSSTblList* e = rc == 0 ? list : nullptr; e; e = e->pNext) {
+        exact = exact || name == e->TblName;
+        if (strcasecmp(name.c_str(), e->TblName) == 0 && alike++ == 0)
+            spelt = e->TblName;
+    }
+    if (mem)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+    return exact || alike != 1 ? name : spelt;
+}
+
 // The shape of CREATOR.NAME (or NAME) from catalog services: its columns in
 // table order, the primary key's positions, the catalog's own names.
 bool Shape(CSS_PubFunc* css, RDB_PubFunc* rdb, s_RDBConnCB* conn, const std::string& alias, const std::string& spec,
@@ -80,7 +106,7 @@ bool Shape(CSS_PubFunc* css, RDB_PubFunc* rdb, s_RDBConnCB* conn, const std::str
         pk = s_CSSPK{};
     t->Alias = alias;
     t->Creator = h.pCIDName ? h.pCIDName : creator;
-    t->Name = h.pObjName ? h.pObjName : name;
+    t->Name = CatalogSpelling(css, alias, t->Creator, h.pObjName ? h.pObjName : name);
     t->DeltaFlags = flags;
     for (int i = 0; i < list->NumCols; ++i) {
         const RDB_ColDef& d = list->Col[i].ColDef;

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -330,6 +331,81 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
     }
 }
 
+// A decimal text's sign, its digits without leading and trailing zeros and
+// the power of ten of the last of them: 1.50, 1.5 and 15e-1 alike. The
+// reader let only decimal texts through.
+struct DecDigits {
+    bool neg = false;
+    std::string digits;
+    long exp = 0;
+    bool operator==(const DecDigits&) const = default;
+};
+
+DecDigits NormalDecimal(std::string_view s)
+{
+    DecDigits d;
+    size_t i = 0;
+    if (i < s.size() && (s[i] == '-' || s[i] == '+'))
+        d.neg = s[i++] == '-';
+    long fraction = 0;
+    bool point = false;
+    for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+        if (s[i] == '.') {
+            point = true;
+            continue;
+        }
+        d.digits += s[i];
+        fraction += point ? 1 : 0;
+    }
+    d.exp = (i < s.size() ? std::strtol(std::string(s.substr(i + 1)).c_str(), nullptr, 10) : 0) - fraction;
+    const size_t last = d.digits.find_last_not_of('0');
+    d.exp += last == std::string::npos ? 0 : static_cast<long>(d.digits.size() - last - 1);
+    d.digits.erase(last == std::string::npos ? 0 : last + 1);
+    d.digits.erase(0, std::min(d.digits.find_first_not_of('0'), d.digits.size()));
+    if (d.digits.empty())
+        d = DecDigits{};   // zero, of no sign
+    return d;
+}
+
+// What SQLite keeps of a decimal text given to a column of numeric
+// affinity: an integer within 64 bits as it is, any other number as the
+// double nearest to it (as its shortest text). Empty when that is the same
+// number.
+std::string SqliteDecimalLoss(const std::string& s)
+{
+    int64_t i = 0;
+    const char* end = s.data() + s.size();
+    const char* from = s.data() + (!s.empty() && s[0] == '+' ? 1 : 0);
+    if (auto [at, ec] = std::from_chars(from, end, i); ec == std::errc() && at == end)
+        return "";
+    const double d = std::strtod(s.c_str(), nullptr);
+    char text[400];
+    const auto r = std::to_chars(text, text + sizeof text, d);
+    const std::string kept(text, r.ptr);
+    return std::isfinite(d) && NormalDecimal(kept) == NormalDecimal(s) ? "" : kept;
+}
+
+// Why the target cannot hold a value as it is, or empty: PostgreSQL's text
+// holds no NUL byte (its driver would cut the value there), SQLite's REAL
+// no NaN (it stores NULL) and no -0 (it stores 0), its decimal no more
+// digits than a double keeps.
+std::string TargetRefuses(char target, const RDB_ColDef& src, const RDB_ColDef& dst, const Value& v)
+{
+    const Family sf = FamilyOf(src.DataType), df = FamilyOf(dst.DataType);
+    const std::string col = std::string("the value of column ") + (dst.pColName ? dst.pColName : "");
+    const size_t nul = v.s.find('\0');
+    if (target == 'P' && (df == F_TEXT || dst.DataType == RDB_DT_CLOB) && nul != std::string::npos)
+        return col + " holds a NUL byte (byte " + std::to_string(nul + 1) + "), which PostgreSQL text cannot hold";
+    if (target == 'L' && df == F_REAL && sf == F_REAL && std::isnan(v.d))
+        return col + " is NaN, which SQLite cannot hold (it stores NULL)";
+    if (target == 'L' && df == F_REAL && sf == F_REAL && v.d == 0 && std::signbit(v.d))
+        return col + " is -0, which SQLite cannot hold (it stores 0)";
+    if (target == 'L' && df == F_DEC && sf == F_DEC)
+        if (const std::string kept = SqliteDecimalLoss(v.s); !kept.empty())
+            return col + " is " + v.s + ", which SQLite cannot hold (it stores " + kept + ")";
+    return "";
+}
+
 }  // namespace
 
 // Validation results, each read by apply as its message 16700 + (code - 11500):
@@ -420,8 +496,10 @@ std::string ConvFailText(const Table& src, const ColConv& cc, const Row& row)
 
 bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vector<uint8_t>* dst,
                 std::vector<uint8_t>* present, std::deque<std::string>* lobs,
-                std::vector<s_RDB_LOB_Handle>* handles, int* badCol)
+                std::vector<s_RDB_LOB_Handle>* handles, int* badCol, std::string* why)
 {
+    if (why)
+        why->clear();
     dst->assign(tc.rowLen, 0);
     present->assign(tc.cols.size(), 0);
     lobs->clear();
@@ -458,8 +536,12 @@ bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vect
             }
             continue;
         }
-        if (!Write(DefOf(src.Cols[cc.src]), cc.dst, p, vals[cc.src], lobs, handles)) {
+        const RDB_ColDef from = DefOf(src.Cols[cc.src]);
+        std::string refused = tc.target ? TargetRefuses(tc.target, from, cc.dst, vals[cc.src]) : "";
+        if (!refused.empty() || !Write(from, cc.dst, p, vals[cc.src], lobs, handles)) {
             *badCol = static_cast<int>(i);
+            if (why)
+                *why = std::move(refused);
             return false;
         }
     }

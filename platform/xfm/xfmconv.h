@@ -22,6 +22,11 @@ struct ColConv {
 struct TableConv {
     std::vector<ColConv> cols;
     int32_t rowLen = 0;
+    // The product the rows go to, as its expression semantics name it ('P'
+    // PostgreSQL, 'L' SQLite; 0 not known): values it cannot hold as they
+    // are (a NUL byte in a PostgreSQL text, a NaN or -0 in a SQLite REAL)
+    // are conversion errors, never changed on the way.
+    char target = 0;
 };
 
 // Lays the destination columns out and pairs each with its source column;
@@ -35,9 +40,11 @@ bool CompileConv(const Table& src, sXFCol* dcols, int16_t ndcols, TableConv* out
 std::string ConvFailText(const Table& src, const ColConv& cc, const Row& row);
 
 // Converts a row: the destination row, its presence bytes and its LOBs
-// (handles point into `lobs`). False with the failing destination column.
+// (handles point into `lobs`). False with the failing destination column,
+// and in *why the reason when the value is one the target cannot hold
+// (empty for the others: ConvFailText says why).
 bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vector<uint8_t>* dst,
                 std::vector<uint8_t>* present, std::deque<std::string>* lobs,
-                std::vector<s_RDB_LOB_Handle>* handles, int* badCol);
+                std::vector<s_RDB_LOB_Handle>* handles, int* badCol, std::string* why = nullptr);
 
 }  // namespace xfm

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
@@ -47,6 +48,16 @@ bool Delim(RDB_PubFunc* rdb, s_RDBConnCB* conn, const std::string& name, std::st
 bool IsLob(uint8_t type)
 {
     return type == RDB_DT_CLOB || type == RDB_DT_BLOB;
+}
+
+bool IsText(const Column& c)
+{
+    return c.Type == RDB_DT_CHAR || c.Type == RDB_DT_VARCHAR || c.Type == RDB_DT_VARCHARZ || c.Type == RDB_DT_CLOB;
+}
+
+bool IsDecimal(const Column& c)
+{
+    return c.Type == RDB_DT_DECIMAL || c.Type == RDB_DT_NUMERIC;
 }
 
 // A LOB value read whole, in pieces.
@@ -100,6 +111,7 @@ struct FieldBuf {
     std::vector<char> buf;  // room + 1
     SQLLEN ind = 0;
     bool digits = false;    // a double that comes as its text (see SelectText)
+    bool decimal = false;   // a decimal that comes as its text, a REAL's whole (see StoreDecimal)
     bool guid = false;      // a GUID that comes as an SQLGUID (see StoreGuid)
     bool integer = false;   // an integer that comes as its text (see StoreInteger)
 };
@@ -138,24 +150,111 @@ void ShapeBuf(const Column& c, FieldBuf* b)
     b->buf.assign(b->room + 1, 0);
 }
 
+// How a column of SQLite comes, as SqliteSelected asks for it: a double's or
+// decimal's text, an integer's text (see StoreInteger), a text's bytes.
+void ShapeSqliteBuf(const Column& c, FieldBuf* b)
+{
+    const RdbFieldKind k = b->kind;
+    const bool integer = k == RFK_INT8 || k == RFK_INT16 || k == RFK_INT32 || k == RFK_INT64;
+    if (IsText(c)) {
+        b->ctype = SQL_C_BINARY;
+        return;
+    }
+    b->digits = k == RFK_DOUBLE;
+    b->decimal = IsDecimal(c);
+    b->integer = integer;
+    if (b->digits || b->decimal || b->integer) {
+        b->ctype = SQL_C_CHAR;
+        b->room = 40;   // a longer text is refused as too long
+        b->buf.assign(b->room + 1, 0);
+    }
+}
+
 SQLLEN BufLen(const FieldBuf& b)
 {
     return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.room);
 }
 
-// A double's text (17 significant digits) read exactly into its field.
-bool StoreDigits(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std::string* why)
+// A double's text (17 significant digits) read exactly.
+bool ParseDigits(const FieldBuf& b, const Column& c, size_t got, double* v, std::string* why)
 {
-    double v = 0;
     const char* end = b.buf.data() + got;
-    auto [at, ec] = std::from_chars(b.buf.data(), end, v);
+    auto [at, ec] = std::from_chars(b.buf.data(), end, *v);
     if (ec == std::errc::result_out_of_range && at == end)
-        v = std::strtod(b.buf.data(), nullptr);   // SQLite writes an infinity as 9.0e+999
+        *v = std::strtod(b.buf.data(), nullptr);   // SQLite writes an infinity as 9.0e+999
     else if (ec != std::errc() || at != end) {
         *why = "a value of column " + c.Name + " is not a number (" + std::string(b.buf.data(), got) + ")";
         return false;
     }
+    return true;
+}
+
+bool StoreDigits(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std::string* why)
+{
+    double v = 0;
+    if (!ParseDigits(b, c, got, &v, why))
+        return false;
     std::memcpy(f, &v, sizeof v);
+    return true;
+}
+
+std::string FixedText(double v, int fraction = -1)
+{
+    char text[400];
+    const auto r = fraction < 0 ? std::to_chars(text, text + sizeof text, v, std::chars_format::fixed)
+                                : std::to_chars(text, text + sizeof text, v, std::chars_format::fixed, fraction);
+    return r.ec == std::errc() ? std::string(text, r.ptr) : std::string();
+}
+
+// A double as decimal text of at most `room` characters: the shortest that
+// reads back as the same double; when that is longer, its fraction rounded
+// to the digits there is room for (a "0" before the point left out), which
+// are never fewer than the scale of a column of `prec` digits whose integer
+// digits the value does not exceed. Without a precision, the exponent form.
+// Longer than `room` when the value has more integer digits than that.
+std::string DecimalText(double v, int prec, size_t room)
+{
+    std::string s = FixedText(v);
+    if (s.size() <= room || !std::isfinite(v))
+        return s;
+    if (prec <= 0) {
+        char text[40];
+        const auto r = std::to_chars(text, text + sizeof text, v, std::chars_format::scientific);
+        return std::string(text, r.ptr);
+    }
+    const size_t sign = v < 0 ? 1 : 0;
+    const size_t point = s.find('.');
+    if (point == std::string::npos)
+        return s;
+    const size_t ints = s.compare(sign, 2, "0.") == 0 ? 0 : point - sign;
+    if (sign + ints + 1 > room)
+        return s;
+    s = FixedText(v, static_cast<int>(room - sign - ints - 1));
+    if (s.size() > room && s.compare(sign, 2, "0.") == 0)
+        s.erase(sign, 1);
+    return s;
+}
+
+// A decimal column's value, which SQLite may hold as a REAL (selected as the
+// text of its every digit, see SelectText): the REAL as the shortest decimal
+// that is the same double, so a value within the column's precision is kept
+// whole (SQLite's driver gives 15 digits, and 99999999999999.98 became
+// 100000000000000.0); any other value as SQLite gives it. A value of more
+// integer digits than the precision allows is refused by the writer, or here
+// when its text cannot be held.
+bool StoreDecimal(const FieldBuf& b, const Column& c, uint8_t* f, size_t got, std::string* why)
+{
+    double v = 0;
+    const std::string_view text(b.buf.data(), got);
+    const bool real = text.find_first_of(".eE") != std::string_view::npos && ParseDigits(b, c, got, &v, why);
+    why->clear();
+    const size_t room = b.size - 1;   // the field's, its terminator not counted
+    const std::string s = real ? DecimalText(v, c.Precision, room) : std::string(text);
+    if (s.size() > room || (real && !std::isfinite(v))) {
+        *why = "column " + c.Name + ": not a decimal of its precision (" + s.substr(0, 40) + ")";
+        return false;
+    }
+    std::memcpy(f, s.data(), s.size());
     return true;
 }
 
@@ -252,14 +351,15 @@ bool StoreField(const FieldBuf& b, const Column& c, uint8_t* image, std::string*
     // holds its values to them too.
     const bool tooLong = sized && (b.ind == SQL_NO_TOTAL || b.ind < 0 || static_cast<size_t>(b.ind) > b.room);
     size_t got = sized && !tooLong ? static_cast<size_t>(b.ind) : b.size;
-    if (tooLong ||
-        (c.Chars > 0 && b.ctype == SQL_C_CHAR && RdbCodePoints(b.buf.data(), got) > static_cast<size_t>(c.Chars))) {
+    if (tooLong || (c.Chars > 0 && RdbCodePoints(b.buf.data(), got) > static_cast<size_t>(c.Chars))) {
         *why = "a value of column " + c.Name + " is longer than the column (" +
                (c.Chars > 0 ? std::to_string(c.Chars) + " characters" : std::to_string(b.room)) + ")";
         return false;
     }
     if (b.digits)
         return StoreDigits(b, c, f, got, why);
+    if (b.decimal)
+        return StoreDecimal(b, c, f, got, why);
     if (b.integer)
         return StoreInteger(b, c, f, got, why);
     if (b.guid) {
@@ -295,6 +395,21 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t
     return why->empty();
 }
 
+// What SQLite is asked for a column, whose driver gives a REAL with 15
+// significant digits and a text up to its first NUL byte: a REAL of a double
+// or decimal column as the text that reads back as it (quote() gives 20
+// digits where 15 do not; NULL, and any other value SQLite keeps in the
+// column, as they are); a text as its bytes, every one of them (CAST keeps
+// NULL, and gives a number's text as the driver does).
+std::string SqliteSelected(const Column& c, const std::string& name)
+{
+    if (IsText(c))
+        return "CAST(" + name + " AS BLOB)";
+    if (KindOf(c) == RFK_DOUBLE || IsDecimal(c))
+        return "CASE WHEN typeof(" + name + ") = 'real' THEN quote(" + name + ") ELSE " + name + " END";
+    return name;
+}
+
 // The table as the FROM of a statement, its names delimited.
 bool FromText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why)
 {
@@ -306,7 +421,7 @@ bool FromText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* 
 }  // namespace
 
 bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why,
-                bool fullDoubles)
+                bool sqlite)
 {
     *text = "SELECT ";
     for (size_t i = 0; i < t.Cols.size(); ++i) {
@@ -315,13 +430,7 @@ bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string
         std::string name;
         if (!Delim(rdb, conn, t.Cols[i].Name, &name, why))
             return false;
-        // A REAL as the text that reads back as it (quote() gives 20 digits
-        // where 15 do not); NULL, and a text SQLite keeps in the column, as
-        // they are.
-        if (fullDoubles && KindOf(t.Cols[i]) == RFK_DOUBLE)
-            *text += "CASE WHEN typeof(" + name + ") = 'real' THEN quote(" + name + ") ELSE " + name + " END";
-        else
-            *text += name;
+        *text += sqlite ? SqliteSelected(t.Cols[i], name) : name;
     }
     *text += " FROM ";
     return FromText(rdb, conn, t, text, why);
@@ -407,9 +516,9 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
         *why = "the DB alias is no ODBC connection";
         return false;
     }
-    const bool fullDoubles = IsSqlite(dbc);
+    const bool sqlite = IsSqlite(dbc);
     std::string sql;
-    if (!SelectText(rdb, conn, t, &sql, why, fullDoubles))
+    if (!SelectText(rdb, conn, t, &sql, why, sqlite))
         return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
@@ -435,19 +544,8 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             bufs[i].room = bufs[i].size = sizeof(SQLGUID);
             bufs[i].buf.assign(bufs[i].room + 1, 0);
         }
-        if (fullDoubles && bufs[i].kind == RFK_DOUBLE) {
-            bufs[i].digits = true;
-            bufs[i].ctype = SQL_C_CHAR;
-            bufs[i].room = 40;
-            bufs[i].buf.assign(bufs[i].room + 1, 0);
-        }
-        const RdbFieldKind k = bufs[i].kind;
-        if (fullDoubles && (k == RFK_INT8 || k == RFK_INT16 || k == RFK_INT32 || k == RFK_INT64)) {
-            bufs[i].integer = true;
-            bufs[i].ctype = SQL_C_CHAR;
-            bufs[i].room = 40;   // a longer text is refused as too long
-            bufs[i].buf.assign(bufs[i].room + 1, 0);
-        }
+        if (sqlite)
+            ShapeSqliteBuf(t.Cols[i], &bufs[i]);
         if (i < bound && !Ok(SQLBindCol(st, static_cast<SQLUSMALLINT>(i + 1), bufs[i].ctype, bufs[i].buf.data(),
                                         BufLen(bufs[i]), &bufs[i].ind))) {
             *why = Diag(st);
@@ -484,7 +582,7 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             }
             std::string v;
             bool null = false;
-            ok = ReadLob(st, n, c.Type == RDB_DT_CLOB, &v, &null, why);
+            ok = ReadLob(st, n, c.Type == RDB_DT_CLOB && !sqlite, &v, &null, why);
             if (ok && null && !c.Nullable) {
                 *why = "column " + c.Name + " holds NULL but is not nullable";
                 ok = false;

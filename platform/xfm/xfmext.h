@@ -26,10 +26,11 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
 bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* why);
 
 // The SELECT of every column of the table, each name delimited by the
-// relational services. `fullDoubles` (SQLite, whose ODBC driver gives a
-// REAL with 15 significant digits, as text and as a double alike): a
-// double column's REAL values are selected as texts that read back whole.
+// relational services. `sqlite` (SQLite, whose ODBC driver gives a REAL with
+// 15 significant digits, as text and as a double alike, and a text up to its
+// first NUL byte): a double or decimal column's REAL values are selected as
+// texts that read back whole, a text column's values as their bytes.
 bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why,
-                bool fullDoubles = false);
+                bool sqlite = false);
 
 }  // namespace xfm

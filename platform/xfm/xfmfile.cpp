@@ -766,6 +766,24 @@ int16_t Reader::Fail(int16_t why, const std::string& where)
     return why;
 }
 
+// A whole trailer in one of the blocks before the last (the nearest 1024)
+// that counts the blocks up to itself: the file goes on after its end, with
+// blocks appended. Its block count, or 0 when there is none.
+uint32_t Reader::EarlierTrailer()
+{
+    constexpr uint32_t kLookBack = 1024;
+    std::vector<uint8_t> b(bs_);
+    const uint32_t first = count_ > kLookBack + 2 ? count_ - 1 - kLookBack : 2;
+    for (uint32_t n = count_ - 1; n-- > first;) {
+        if (!src_->Get(n, b.data(), bs_))
+            return 0;
+        if (std::memcmp(b.data(), kTailMagic, 8) == 0 && SameHash(Get32(&b[bs_ - 4]), Crc32(0, b.data(), bs_ - 4)) &&
+            Get32(&b[8]) == n + 1)
+            return n + 1;
+    }
+    return 0;
+}
+
 int16_t Reader::ReadBytes(uint64_t off, void* dst, uint64_t n)
 {
     auto* out = static_cast<uint8_t*>(dst);
@@ -901,8 +919,11 @@ int16_t Reader::Open(RowIndex* index)
     std::vector<uint8_t> tr(bs_);
     if (!src_->Get(count_ - 1, tr.data(), bs_))
         return Fail(src_->Error(), "trailer block");
-    if (std::memcmp(tr.data(), kTailMagic, 8) != 0)
+    if (std::memcmp(tr.data(), kTailMagic, 8) != 0) {
+        if (const uint32_t blocks = EarlierTrailer())
+            return Fail(XFR_TOO_LONG, std::to_string(count_) + " blocks, the trailer counts " + std::to_string(blocks));
         return Fail(XFR_CUT, "trailer identifier");
+    }
     if (!SameHash(Get32(&tr[bs_ - 4]), Crc32(0, tr.data(), bs_ - 4)))
         return Fail(XFR_BAD_HASH, "trailer hash");
     if (Get32(&tr[8]) != count_)

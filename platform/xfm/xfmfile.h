@@ -195,6 +195,7 @@ public:
 
 private:
     int16_t Fail(int16_t why, const std::string& where);
+    uint32_t EarlierTrailer();
     int16_t ReadBytes(uint64_t off, void* dst, uint64_t n);
     int16_t HashOf(const Section& s, uint32_t* crc);
     int16_t HashRange(uint64_t off, uint64_t left, uint32_t* crc);

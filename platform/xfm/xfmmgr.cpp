@@ -894,6 +894,7 @@ int16_t XFMValidateTable(XFM_HANDLE h, sXFTable* t)
         return Report(code, code, why);
     }
     t->DRowLen = ts->conv.rowLen;
+    ts->conv.target = t->DstExprSemantics[0] == 1 ? static_cast<char>(t->DstExprSemantics[2]) : 0;
     ts->validated = true;
     return 0;
 }
@@ -932,9 +933,10 @@ int16_t Deliver(File& f, TableState& ts, uint32_t r, void** row, int16_t* prev, 
     if (prev)
         *prev = ts.status[r] == kNone ? 0 : ts.status[r];
     int bad = 0;
-    if (!ConvertRow(t, ts.conv, ts.row, &ts.drow, &ts.present, &ts.lobs, &ts.handles, &bad)) {
+    std::string why;
+    if (!ConvertRow(t, ts.conv, ts.row, &ts.drow, &ts.present, &ts.lobs, &ts.handles, &bad, &why)) {
         SetStatus(ts, r, XFM_ST_CONV_ERR, 0);
-        Report(XFM_CONVERSION_ERROR, 0, ConvFailText(t, ts.conv.cols[bad], ts.row));
+        Report(XFM_CONVERSION_ERROR, 0, why.empty() ? ConvFailText(t, ts.conv.cols[bad], ts.row) : why);
         if (ENV_ThrdDesc* td = EnvCurTD()) {
             td->Edata.IntCode = static_cast<int32_t>(r + 1);
             td->Edata.AuxCode = bad;
@@ -1155,6 +1157,7 @@ const s_KQT_CompErrMsg kXfmMsgs[] = {
     {XFR_UNSUPPORTED, "XFR_UNSUPPORTED", "The extract file's version or byte order is not one this release reads"},
     {XFR_IO, "XFR_IO", "The extract file cannot be read"},
     {XFR_BAD_VALUE, "XFR_BAD_VALUE", "The extract file holds a value its column or table does not allow"},
+    {XFR_TOO_LONG, "XFR_TOO_LONG", "The extract file is longer than its trailer says"},
     {XFM_VALIDATION_FIRST, "XFM_NO_DEST_COLS", "A destination column is missing"},
     {XFM_VALIDATION_FIRST + 1, "XFM_DEST_NOT_NULLABLE", "A destination column not on the file is not nullable"},
     {XFM_VALIDATION_FIRST + 2, "XFM_NOT_COMPATIBLE", "Columns not compatible"},

@@ -16,7 +16,7 @@ namespace {
 
 // A value as SQL writes it on each database.
 struct Lit {
-    enum Kind { NUL, TEXT, HEX, NUM, LONG_TEXT, LONG_BIN } kind;
+    enum Kind { NUL, TEXT, HEX, NUM, LONG_TEXT, LONG_BIN, ABSENT } kind;
     std::string s;   // the text, the bytes in hex, the number; LONG_TEXT: its character
     int n = 0;       // LONG_TEXT, LONG_BIN: the length
 };
@@ -26,6 +26,7 @@ Lit H(const char* hex) { return {Lit::HEX, hex}; }
 Lit N(const char* n) { return {Lit::NUM, n}; }
 Lit LongText(int n, char c) { return {Lit::LONG_TEXT, std::string(1, c), n}; }
 Lit LongBin(int n) { return {Lit::LONG_BIN, "", n}; }
+Lit Absent() { return {Lit::ABSENT, ""}; }   // a value the database cannot hold
 
 std::string Sql(const Lit& v, bool pg)
 {
@@ -41,6 +42,7 @@ std::string Sql(const Lit& v, bool pg)
         // every byte value, four at a time
         return pg ? "decode(repeat('00ff0a7f', " + std::to_string(v.n / 4) + "), 'hex')"
                   : "randomblob(" + std::to_string(v.n) + ")";
+    case Lit::ABSENT: break;
     }
     return "NULL";
 }
@@ -202,30 +204,35 @@ protected:
     }
     // Rows of the target that differ from the source's by `cond` (on the
     // source's row s and the target's d), or that only one of them holds.
-    int Differing(const std::string& cond, const std::string& key = "id")
+    int Differing(const std::string& cond, const std::string& key = "id") { return DifferingOn(pg_, "rt", cond, key); }
+    // The same on PostgreSQL or SQLite for `table`, of the source's rows
+    // that `only` selects: the target holds those and no others.
+    int DifferingOn(bool pg, const std::string& table, const std::string& cond, const std::string& key,
+                    const std::string& only = "1 = 1")
     {
         const std::string first = key.substr(0, key.find(','));
-        if (pg_) {
-            const std::string q = "(SELECT count(*) FROM " + src_ + ".rt s FULL JOIN " + tgt_ + ".rt d USING (" + key +
-                                  ") WHERE s." + first + " IS NULL OR d." + first + " IS NULL OR " + cond + ")";
+        const std::string source = pg ? src_ + "." + table : "main." + table;
+        const std::string target = pg ? tgt_ + "." + table : "tg." + table;
+        // both one-sided joins: SQLite has no FULL JOIN before 3.39
+        const std::string q = "(SELECT count(*) FROM " + source + " s LEFT JOIN " + target + " d USING (" + key +
+                              ") WHERE (" + only + ") AND (d." + first + " IS NULL OR " + cond +
+                              ")) + (SELECT count(*) FROM " + target + " d LEFT JOIN " + source + " s USING (" + key +
+                              ") WHERE s." + first + " IS NULL OR NOT (" + only + "))";
+        if (pg) {
             int16_t rc = Exec("DO $$ BEGIN IF " + q + " <> 0 THEN RAISE EXCEPTION 'rows differ'; END IF; END $$");
             rdb->RDBRollbackConn(td, conn_);
             return rc == 0 ? 0 : 1;
         }
         sqlite3* h = nullptr;
         EXPECT_EQ(sqlite3_open((home_ + "/lite.db").c_str(), &h), SQLITE_OK);
-        const std::string target = home_ + "/target.db";
+        const std::string targetDb = home_ + "/target.db";
         sqlite3_stmt* st = nullptr;
         EXPECT_EQ(sqlite3_prepare_v2(h, "ATTACH DATABASE ?1 AS tg", -1, &st, nullptr), SQLITE_OK);
-        sqlite3_bind_text(st, 1, target.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_text(st, 1, targetDb.c_str(), -1, SQLITE_TRANSIENT);
         EXPECT_EQ(sqlite3_step(st), SQLITE_DONE);
         sqlite3_finalize(st);
-        // both one-sided joins: SQLite has no FULL JOIN before 3.39
-        const std::string q = "SELECT (SELECT count(*) FROM main.rt s LEFT JOIN tg.rt d USING (" + key + ") WHERE d." +
-                              first + " IS NULL OR " + cond + ") + (SELECT count(*) FROM tg.rt d LEFT JOIN main.rt s USING (" +
-                              key + ") WHERE s." + first + " IS NULL)";
         int n = -1;
-        EXPECT_EQ(sqlite3_prepare_v2(h, q.c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
+        EXPECT_EQ(sqlite3_prepare_v2(h, ("SELECT " + q).c_str(), -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(h);
         if (st && sqlite3_step(st) == SQLITE_ROW)
             n = sqlite3_column_int(st, 0);
         sqlite3_finalize(st);
@@ -248,6 +255,139 @@ TEST_P(AplRoundTrip, EveryColumnTypeArrivesByteForByte)
     WriteSource(true, [](size_t i) { return (i + 2) % kRows; });
     ExtractApply("upd.xf", "update", "update");
     ExpectSame();
+}
+
+// The table of awkward values: a column of each type, its type on each
+// database.
+struct AwkCol {
+    const char* name;
+    const char* lite;
+    const char* pg;
+};
+const AwkCol kAwkCols[] = {
+    {"c_text", "TEXT", "TEXT"},           {"c_vchar", "VARCHAR(8)", "VARCHAR(8)"},
+    {"c_char", "CHAR(4)", "CHAR(4)"},     {"c_blob", "LONGVARBINARY", "BYTEA"},
+    {"c_big", "BIGINT", "BIGINT"},
+    {"c_real", "REAL", "REAL"},           {"c_dbl", "DOUBLE", "DOUBLE PRECISION"},
+    {"c_dec", "DECIMAL(18,4)", "DECIMAL(18,4)"}, {"c_date", "DATE", "DATE"},
+};
+
+// One awkward value in a row of its own (its other columns NULL), as each
+// database writes it; Absent() where the database cannot hold it, and then
+// why a target of that database refuses the row.
+struct AwkRow {
+    const char* col;
+    Lit lite, pg;
+    const char* refused = nullptr;
+};
+const char kNulPg[] = "holds a NUL byte (byte 3), which PostgreSQL text cannot hold";
+const AwkRow kAwkRows[] = {
+    {"c_text", Null(), Null()},
+    {"c_text", T(""), T("")},
+    {"c_text", T("a"), T("a")},
+    {"c_text", T("a "), T("a ")},
+    {"c_text", N("'ab' || char(0) || 'cd'"), Absent(), kNulPg},
+    {"c_text", T("\U0001F600\U0001D11E"), T("\U0001F600\U0001D11E")},   // 4-byte characters
+    {"c_vchar", T(""), T("")},
+    {"c_vchar", T("a "), T("a ")},
+    {"c_vchar", N("'xy' || char(0)"), Absent(), kNulPg},
+    {"c_vchar", T("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600"),
+     T("\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600\U0001F600")},
+    {"c_char", T("abcd"), T("abcd")},
+    {"c_char", T("\U0001F600\U0001F600\U0001F600\U0001F600"), T("\U0001F600\U0001F600\U0001F600\U0001F600")},
+    {"c_blob", H(""), H("")},
+    {"c_blob", H("00"), H("00")},
+    {"c_blob", H("00ff0000000000ff"), H("00ff0000000000ff")},
+    {"c_big", N("-9223372036854775808"), N("-9223372036854775808")},
+    {"c_big", N("9223372036854775807"), N("9223372036854775807")},
+    {"c_real", N("0.25"), N("0.25")},
+    {"c_real", N("9e999"), N("'Infinity'")},
+    {"c_real", Absent(), N("'NaN'"), "is NaN, which SQLite cannot hold (it stores NULL)"},
+    {"c_real", Absent(), N("'-0'"), "is -0, which SQLite cannot hold (it stores 0)"},
+    {"c_dbl", N("9e999"), N("'Infinity'")},
+    {"c_dbl", N("-9e999"), N("'-Infinity'")},
+    {"c_dbl", Absent(), N("'NaN'"), "is NaN, which SQLite cannot hold (it stores NULL)"},
+    {"c_dbl", Absent(), N("'-0'"), "is -0, which SQLite cannot hold (it stores 0)"},
+    {"c_dbl", N("1.7976931348623157e308"), N("1.7976931348623157e308")},
+    {"c_dbl", N("4.9406564584124654e-324"), N("4.9406564584124654e-324")},
+    {"c_dbl", N("0.30000000000000004"), N("0.30000000000000004")},
+    {"c_dec", N("99999999999999.98"), N("99999999999999.98")},
+    {"c_dec", N("-0.0001"), N("-0.0001")},
+    {"c_dec", Absent(), N("-99999999999999.9999"),
+     "is -99999999999999.9999, which SQLite cannot hold (it stores -1e+14)"},
+    {"c_date", T("0001-01-01"), T("0001-01-01")},
+    {"c_date", T("9999-12-31"), T("9999-12-31")},
+};
+
+// Every awkward value extracted from each database and applied to each: a
+// value the target can hold arrives as the target's own database holds it,
+// byte for byte; one it cannot is an error row named by table, row, column
+// and why, the other rows applied. Never a changed value with exit 0.
+TEST_P(AplRoundTrip, AwkwardValuesArriveWholeOrAreNamedErrorRows)
+{
+    std::string ddl = "(id INTEGER NOT NULL PRIMARY KEY";
+    std::string lite = ddl, pg = ddl, same = "0 = 1", pgSame = "0 = 1";
+    for (const AwkCol& c : kAwkCols) {
+        const std::string n = c.name;
+        lite += ", " + n + " " + c.lite;
+        pg += ", " + n + " " + c.pg;
+        same += " OR s." + n + " IS NOT d." + n + " OR typeof(s." + n + ") <> typeof(d." + n + ") OR hex(s." + n +
+                ") IS NOT hex(d." + n + ")";
+        pgSame += " OR s." + n + "::text IS DISTINCT FROM d." + n + "::text";
+    }
+    std::string liteRows = "BEGIN;", pgRows;
+    for (size_t i = 0; i < std::size(kAwkRows); ++i) {
+        const AwkRow& r = kAwkRows[i];
+        const std::string head = " (id, " + std::string(r.col) + ") VALUES (" + std::to_string(i + 1) + ", ";
+        if (r.lite.kind != Lit::ABSENT)
+            liteRows += "INSERT INTO aw" + head + Sql(r.lite, false) + ");";
+        if (r.pg.kind != Lit::ABSENT)
+            pgRows += "INSERT INTO " + src_ + ".aw" + head + Sql(r.pg, true) + ");";
+    }
+    HomeSql("lite.db", "CREATE TABLE aw " + lite + ");" + liteRows + "COMMIT;");
+    HomeSql("target.db", "CREATE TABLE aw " + lite + ")");
+    std::vector<std::pair<bool, bool>> runs = {{false, false}};
+    if (pg_) {
+        AddLiteTarget();
+        for (const std::string& sch : {src_, tgt_})
+            ASSERT_EQ(Exec("CREATE TABLE " + sch + ".aw " + pg + ")"), 0) << Edata().ErrMsg;
+        ASSERT_EQ(Exec(pgRows), 0) << Edata().ErrMsg;
+        ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+        runs = {{true, true}, {false, true}, {true, false}};
+    }
+    for (auto [fromPg, toPg] : runs) {
+        const std::string run = std::string(fromPg ? "PostgreSQL" : "SQLite") + " to " + (toPg ? "PostgreSQL" : "SQLite");
+        const std::string file = home_ + "/aw" + (fromPg ? "p" : "l") + (toPg ? "p" : "l") + ".xf";
+        CliRun x = RunVym(home_, "extract " + (fromPg ? "pg " + src_ + ".aw " : std::string("db aw ")) + file);
+        ASSERT_EQ(x.Exit, 0) << run << ": " << x.Output;
+        CliRun a = RunVym(home_, "apply " + file + (toPg ? " pg --creator " + tgt_ : " tgt"));
+        std::string arrive = "0";
+        int errors = 0;
+        size_t fileRow = 0;
+        for (size_t i = 0; i < std::size(kAwkRows); ++i) {
+            const AwkRow& r = kAwkRows[i];
+            if ((fromPg ? r.pg : r.lite).kind == Lit::ABSENT)
+                continue;
+            ++fileRow;
+            if ((toPg ? r.pg : r.lite).kind != Lit::ABSENT) {
+                arrive += ", " + std::to_string(i + 1);
+                continue;
+            }
+            ++errors;
+            const std::string says = "aw row " + std::to_string(fileRow) + ": the value of column " + r.col + " " +
+                                     r.refused;
+            EXPECT_NE(a.Output.find(says), std::string::npos) << run << ": " << says << "\n" << a.Output;
+        }
+        EXPECT_EQ(a.Exit, errors ? 1 : 0) << run << ": " << a.Output;
+        EXPECT_EQ(DifferingOn(toPg, "aw", toPg ? pgSame : same, "id", "id IN (" + arrive + ")"), 0)
+            << run << ": " << a.Output;
+        if (toPg) {
+            ASSERT_EQ(Exec("DELETE FROM " + tgt_ + ".aw"), 0) << Edata().ErrMsg;
+            ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
+        } else {
+            HomeSql("target.db", "DELETE FROM aw");
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, AplRoundTrip, ::testing::Values("sqlite", "pg"));

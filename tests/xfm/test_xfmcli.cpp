@@ -56,6 +56,14 @@ std::string ReadFile(const std::string& path)
     return s.str();
 }
 
+// An extract file read back: its bytes and a reader over them.
+struct ReadBack {
+    explicit ReadBack(const std::string& path) : bytes(ReadFile(path)), src(bytes), rd(&src) {}
+    std::string bytes;
+    xfm::MemorySource src;
+    xfm::Reader rd;
+};
+
 }  // namespace
 
 TEST_F(XfmCliTest, ExtractsRowsWithTheirShapes)
@@ -281,6 +289,55 @@ TEST_F(XfmCliTest, AValueItsTypeDoesNotHoldFailsTheExtract)
     EXPECT_FALSE(std::filesystem::exists(out));
 }
 
+// SQLite finds a table under any case of its name: the file carries the
+// name as the catalog lists it, by which a database that tells cases apart
+// finds the table, and the same table under two spellings is named twice.
+TEST_F(XfmCliTest, TheTableIsRecordedAsTheCatalogSpellsIt)
+{
+    Exec("CREATE TABLE \"Album\" (id INTEGER PRIMARY KEY);");
+    const std::string out = home_ + "/album.xf";
+    CliRun r = RunVym(home_, "extract SRC album '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    ReadBack f(out);
+    ASSERT_EQ(f.rd.Open(), XFR_OK) << f.rd.Where();
+    ASSERT_EQ(f.rd.Tables().size(), 1u);
+    EXPECT_EQ(f.rd.Tables()[0].Name, "Album");
+    r = RunVym(home_, "extract SRC album Album '" + home_ + "/twice.xf'");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("the table Album is named twice"), std::string::npos) << r.Output;
+}
+
+// A decimal SQLite holds as a REAL is read whole, as the shortest text of
+// that double: every value within the column's precision is kept, and one
+// SQLite stored beyond it fails the extract by row and column.
+TEST_F(XfmCliTest, ADecimalIsReadWhole)
+{
+    Exec("CREATE TABLE money (id INTEGER PRIMARY KEY, d DECIMAL(18,4));"
+         "INSERT INTO money VALUES (1, 99999999999999.98), (2, -0.0001), (3, 0.30000000000000004), (4, 12);");
+    const std::string out = home_ + "/money.xf";
+    CliRun r = RunVym(home_, "extract SRC money '" + out + "'");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    ReadBack f(out);
+    ASSERT_EQ(f.rd.Open(), XFR_OK) << f.rd.Where();
+    const xfm::Table& t = f.rd.Tables().at(0);
+    uint64_t at = 0;
+    xfm::Row row;
+    std::vector<std::string> seen;
+    for (uint32_t i = 0; i < t.NumRows; ++i) {
+        ASSERT_EQ(f.rd.ReadRow(0, &at, i, &row), XFR_OK) << f.rd.Where();
+        seen.emplace_back(reinterpret_cast<const char*>(&row.Image[t.Cols[1].Offset]));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"99999999999999.98", "-0.0001", "0.30000000000000004", "12"}));
+
+    // SQLite keeps 99999999999999.9999 as the integer 100000000000000.
+    Exec("INSERT INTO money VALUES (5, '99999999999999.9999');");
+    r = RunVym(home_, "extract SRC money '" + home_ + "/beyond.xf'");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("money: row 5 column d: not a decimal of its precision (100000000000000)"),
+              std::string::npos)
+        << r.Output;
+}
+
 // A damaged extract file says why in the file manager's words; a missing
 // one says it is not there.
 TEST_F(XfmCliTest, ApplyOfADamagedFileSaysWhy)
@@ -288,11 +345,15 @@ TEST_F(XfmCliTest, ApplyOfADamagedFileSaysWhy)
     const std::string good = home_ + "/good.xf";
     ASSERT_EQ(RunVym(home_, "extract SRC 'Odd \"T;' '" + good + "'").Exit, 0);
     const std::string bytes = ReadFile(good);
+    const std::string longer = "the extract file is longer than its trailer says (" +
+                               std::to_string(bytes.size() / 8192 + 1) + " blocks, the trailer counts " +
+                               std::to_string(bytes.size() / 8192) + ")";
     struct Case {
         std::string Bytes;   // "-": no file
         const char* Says;
     } cases[] = {
         {bytes.substr(0, bytes.size() - 8192), "the extract file is cut short"},
+        {bytes + std::string(8192, '\0'), longer.c_str()},
         {bytes.substr(0, 8200) + "#" + bytes.substr(8201), "the extract file is damaged: a checksum does not match"},
         {"id,name\n1,a\n", "not an extract file"},
         {"-", "the extract file cannot be opened: No such file or directory"},

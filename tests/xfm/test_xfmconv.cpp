@@ -1,6 +1,7 @@
 // A floating source value converted into decimal destination columns: the
 // text written, rounded at the scale from the digits a double holds, and the
-// values a column of that precision cannot hold refused.
+// values a column of that precision cannot hold refused; values a target
+// product cannot hold as they are refused with the reason.
 #include "xfmconv.h"
 
 #include <gtest/gtest.h>
@@ -81,6 +82,87 @@ TEST(XfmConv, FloatingIntoDecimal)
     for (const DecCase& c : cases)
         EXPECT_EQ(Convert(c.value, c.precision, c.scale), c.text)
             << c.value << " into DECIMAL(" << c.precision << "," << c.scale << ")";
+}
+
+// One value of a column of `type` (its field's bytes) converted into the same
+// type for a target product: "" when it converts, else why it is refused.
+std::string Refusal(uint8_t type, int32_t len, const std::string& field, char target)
+{
+    xfm::Table src;
+    src.Cols.push_back({});
+    src.Cols[0].Name = "v";
+    src.Cols[0].Type = type;
+    src.Cols[0].Len = len;
+    src.Cols[0].Precision = type == RDB_DT_DECIMAL ? 30 : 0;
+    src.Cols[0].Scale = type == RDB_DT_DECIMAL ? 4 : 0;
+    int bad = -1;
+    EXPECT_TRUE(xfm::LayOut(&src, &bad));
+    sXFCol dst{};
+    dst.pName = "v";
+    dst.Type = type;
+    dst.Len = len;
+    dst.Precision = src.Cols[0].Precision;
+    dst.Scale = src.Cols[0].Scale;
+    xfm::TableConv tc;
+    int16_t code = 0;
+    std::string why;
+    EXPECT_TRUE(xfm::CompileConv(src, &dst, 1, &tc, &bad, &code, &why)) << why;
+    tc.target = target;
+    xfm::Row row;
+    row.Image.assign(static_cast<size_t>(src.RowLen), 0);
+    std::memcpy(row.Image.data() + src.Cols[0].Offset, field.data(), field.size());
+    std::vector<uint8_t> out, present;
+    std::deque<std::string> lobs;
+    std::vector<s_RDB_LOB_Handle> handles;
+    return xfm::ConvertRow(src, tc, row, &out, &present, &lobs, &handles, &bad, &why) ? "" : why;
+}
+
+std::string DoubleField(double v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
+std::string VarField(const std::string& v)
+{
+    const int16_t n = static_cast<int16_t>(v.size());
+    return std::string(reinterpret_cast<const char*>(&n), 2) + v;
+}
+
+// What a target cannot hold as it is is refused, said why; the same value
+// for another product (or one not known) converts. A decimal goes to SQLite
+// when its double is the same number: trailing zeros, an integer within 64
+// bits and 17 significant digits are kept, a digit past those is not.
+TEST(XfmConv, ValuesTheTargetCannotHoldAreRefused)
+{
+    const std::string nan = "the value of column v is NaN, which SQLite cannot hold (it stores NULL)";
+    const struct {
+        uint8_t type;
+        int32_t len;
+        std::string field;
+        char target;
+        std::string refused;
+    } cases[] = {
+        {RDB_DT_VARCHAR, 8, VarField(std::string("ab\0cd", 5)), 'P',
+         "the value of column v holds a NUL byte (byte 3), which PostgreSQL text cannot hold"},
+        {RDB_DT_VARCHAR, 8, VarField(std::string("ab\0cd", 5)), 'L', ""},
+        {RDB_DT_VARCHAR, 8, VarField("abcd"), 'P', ""},
+        {RDB_DT_DOUBLE, 8, DoubleField(std::nan("")), 'L', nan},
+        {RDB_DT_DOUBLE, 8, DoubleField(std::nan("")), 'P', ""},
+        {RDB_DT_DOUBLE, 8, DoubleField(std::nan("")), 0, ""},
+        {RDB_DT_DOUBLE, 8, DoubleField(-0.0), 'L', "the value of column v is -0, which SQLite cannot hold (it stores 0)"},
+        {RDB_DT_DOUBLE, 8, DoubleField(0.0), 'L', ""},
+        {RDB_DT_DOUBLE, 8, DoubleField(-std::numeric_limits<double>::infinity()), 'L', ""},
+        {RDB_DT_DECIMAL, 32, "99999999999999.9800", 'L', ""},
+        {RDB_DT_DECIMAL, 32, "1.10", 'L', ""},
+        {RDB_DT_DECIMAL, 32, "-0.0001", 'L', ""},
+        {RDB_DT_DECIMAL, 32, "15e-1", 'L', ""},
+        {RDB_DT_DECIMAL, 32, "-9223372036854775808", 'L', ""},
+        {RDB_DT_DECIMAL, 32, "12345678901234567", 'L', ""},
+        {RDB_DT_DECIMAL, 32, "12345678901234567.0", 'L',
+         "the value of column v is 12345678901234567.0, which SQLite cannot hold (it stores 12345678901234568)"},
+        {RDB_DT_DECIMAL, 32, "-99999999999999.9999", 'L',
+         "the value of column v is -99999999999999.9999, which SQLite cannot hold (it stores -1e+14)"},
+        {RDB_DT_DECIMAL, 32, "-99999999999999.9999", 'P', ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Refusal(c.type, c.len, c.field, c.target), c.refused)
+            << "type " << int(c.type) << " for " << (c.target ? c.target : '0');
 }
 
 }  // namespace

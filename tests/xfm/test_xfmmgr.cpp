@@ -303,6 +303,8 @@ TEST_F(XfmMgrTest, ARefusedFileSaysWhy)
     const std::string good = MakeFile(3);
     std::string version = good;
     version[8] = 7;   // a minor version this release does not know
+    const std::string longer = std::to_string(good.size() / 2048 + 4) + " blocks, the trailer counts " +
+                               std::to_string(good.size() / 2048);
     struct Case {
         const char* what;
         std::string bytes;   // none: no file at all
@@ -313,6 +315,8 @@ TEST_F(XfmMgrTest, ARefusedFileSaysWhy)
     } cases[] = {
         {"cut short", good.substr(0, good.size() - 2048), XFM_INVALID_XF, XFR_CUT, "trailer identifier",
          "The extract file is cut short"},
+        {"bytes appended", good + std::string(8192, '\0'), XFM_INVALID_XF, XFR_TOO_LONG, longer.c_str(),
+         "The extract file is longer than its trailer says"},
         {"a checksum", good.substr(0, 2100) + "x" + good.substr(2101), XFM_INVALID_XF, XFR_BAD_HASH,
          "table 1 rows hash", "The extract file is damaged: a checksum does not match"},
         {"a version", version, XFM_INVALID_XF, XFR_UNSUPPORTED, "header version or byte order",
