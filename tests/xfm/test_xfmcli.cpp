@@ -301,6 +301,25 @@ CliRun RunShell(const std::string& home, const std::string& script)
 
 }  // namespace
 
+// The output forgotten: a last argument that is a table of the alias and no
+// file is refused (106) and nothing is written; a file of that name, there
+// already or named as a path, is an output as any other.
+TEST_F(XfmCliTest, AnOutputThatIsATableOfTheAliasIsRefused)
+{
+    const std::string in = "cd \"$1\" && \"$0\" --home \"$1\" extract SRC 'Odd \"T;' ";
+    CliRun r = RunShell(home_, in + "empty_one");
+    EXPECT_EQ(r.Exit, 106) << r.Output;
+    EXPECT_NE(r.Output.find("vym: extract: the last argument empty_one is a table of SRC and no file: name the "
+                            "output file last"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/empty_one"));
+    r = RunShell(home_, in + "./empty_one");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    r = RunShell(home_, in + "empty_one --force");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+}
+
 // An alias the directory does not hold is named as apply names it; a table
 // named twice would put its rows in the file twice.
 TEST_F(XfmCliTest, AnUnknownAliasAndATableNamedTwiceAreRefused)
