@@ -102,13 +102,21 @@ const char* const kTables[] = {"dss_alias",  "dss_pk",      "dss_pkcol",   "dss_
                                "dss_relcol", "dss_relpred", "dss_archive", "dss_archseg"};
 constexpr size_t kTablesV1 = 6;   // the first six
 
-// Runs the schema steps `sql` and sets the version, all in one transaction.
 int16_t OpenFail(sqlite3* db, int32_t ext, const char* token, const std::string& reason);
-int16_t MigrateSchema(sqlite3* db, const std::string& path, const std::string& sql, const char* what)
+bool ReadState(sqlite3* db, int64_t* version, int64_t* objects);
+
+// Brings a file of schema version `from` to the current one with the steps
+// `sql`, all in one write transaction. The state is read again inside it:
+// another process that took the same step meanwhile (two first uses of a new
+// home) leaves nothing to do, and the caller reads the file as it is now.
+int16_t MigrateSchema(sqlite3* db, const std::string& path, int64_t from, const std::string& sql, const char* what)
 {
-    std::string all = "BEGIN IMMEDIATE;" + sql + "PRAGMA user_version = " + std::to_string(kSchemaVersion) +
-                      ";COMMIT;";
-    if (sqlite3_exec(db, all.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
+    int64_t version = -1, objects = -1;
+    bool ok = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) == SQLITE_OK &&
+              ReadState(db, &version, &objects);
+    bool due = version == from && (from != 0 || objects == 0);
+    std::string steps = (due ? sql + "PRAGMA user_version = " + std::to_string(kSchemaVersion) + ";" : "") + "COMMIT;";
+    if (ok && sqlite3_exec(db, steps.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK)
         return 0;
     std::string why = sqlite3_errmsg(db);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -218,17 +226,6 @@ int16_t OpenFail(sqlite3* db, int32_t ext, const char* token, const std::string&
     return DssFail("DSSOpen", ext, token, "%s", why.c_str());
 }
 
-// The single integer a PRAGMA or count query answers; false on failure.
-bool QueryInt(sqlite3* db, const char* sql, int64_t* out)
-{
-    sqlite3_stmt* st = nullptr;
-    bool ok = sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW;
-    if (ok)
-        *out = sqlite3_column_int64(st, 0);
-    sqlite3_finalize(st);
-    return ok;
-}
-
 // Creates the file with owner-only access when it does not exist yet, so
 // that the passwords it will hold are not readable by others. An existing
 // file is used only when it is the user's (or root's) alone: a file others
@@ -242,6 +239,25 @@ int16_t CheckFile(const std::string& path)
         return 0;
     }
     return OpenFail(nullptr, DSSERR_UNUSABLE, (std::string(kFileName) + " " + why).c_str(), path + ": " + why);
+}
+
+// The file's schema version and its number of schema objects, read
+// together, so that a directory another process makes meanwhile is seen
+// whole or not at all.
+bool ReadState(sqlite3* db, int64_t* version, int64_t* objects)
+{
+    sqlite3_stmt* st = nullptr;
+    bool ok = sqlite3_prepare_v2(db,
+                                 "SELECT (SELECT user_version FROM pragma_user_version),"
+                                 " (SELECT count(*) FROM sqlite_master)",
+                                 -1, &st, nullptr) == SQLITE_OK &&
+              sqlite3_step(st) == SQLITE_ROW;
+    if (ok) {
+        *version = sqlite3_column_int64(st, 0);
+        *objects = sqlite3_column_int64(st, 1);
+    }
+    sqlite3_finalize(st);
+    return ok;
 }
 
 // Every table of the schema of `version` is there.
@@ -267,8 +283,15 @@ bool SchemaComplete(sqlite3* db, int version = kSchemaVersion)
 int16_t PrepareSchema(sqlite3* db, const std::string& path)
 {
     int64_t version = 0, objects = 0;
-    if (!QueryInt(db, "PRAGMA user_version", &version) ||
-        !QueryInt(db, "SELECT count(*) FROM sqlite_master", &objects))
+    // An empty file becomes a directory, unless another process makes it one first.
+    int16_t rc = 0;
+    bool read = ReadState(db, &version, &objects);
+    if (read && version == 0 && objects == 0) {
+        if ((rc = MigrateSchema(db, path, 0, std::string(kSchemaV1) + kSchemaV2, "directory.db schema not created")))
+            return rc;
+        read = ReadState(db, &version, &objects);
+    }
+    if (!read)
         return OpenFail(db, DSSERR_UNUSABLE, "directory.db unreadable or damaged",
                         path + " cannot be read: " + sqlite3_errmsg(db));
     if (version > kSchemaVersion)
@@ -278,9 +301,6 @@ int16_t PrepareSchema(sqlite3* db, const std::string& path)
     if (version == 0 && objects != 0)
         return OpenFail(db, DSSERR_UNUSABLE, "directory.db is not a directory",
                         path + " holds a database that is not a directory (no schema version)");
-    if (version == 0)
-        return MigrateSchema(db, path, std::string(kSchemaV1) + kSchemaV2, "directory.db schema not created");
-    int16_t rc = 0;
     std::string check;
     sqlite3_stmt* st = nullptr;
     if (sqlite3_prepare_v2(db, "PRAGMA quick_check(1)", -1, &st, nullptr) == SQLITE_OK &&
@@ -294,7 +314,7 @@ int16_t PrepareSchema(sqlite3* db, const std::string& path)
     // A whole version 1 file gains the archive tables in place; what it
     // holds stays. A damaged one is left as it is.
     if (version == 1 && SchemaComplete(db, 1) &&
-        (rc = MigrateSchema(db, path, kSchemaV2, "directory.db not upgraded")))
+        (rc = MigrateSchema(db, path, 1, kSchemaV2, "directory.db not upgraded")))
         return rc;
     if (!SchemaComplete(db))
         return OpenFail(db, DSSERR_UNUSABLE, "directory.db damaged",

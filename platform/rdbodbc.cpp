@@ -273,17 +273,35 @@ static void DescribeConnection(s_RDBConnCB* conn, s_DSQLOD_CONNCB* cb)
 // SQLite checks foreign keys only when asked, per connection, and not
 // inside a transaction: ask before autocommit goes off, so that a
 // referential error shows at the statement that makes it.
-static void EnforceForeignKeys(SQLHDBC dbc)
+static bool IsSqlite(SQLHDBC dbc)
 {
     char name[65];
     GetInfoText(dbc, SQL_DBMS_NAME, name, sizeof name);
-    if (strncasecmp(name, "SQLite", 6) != 0)
-        return;
+    return strncasecmp(name, "SQLite", 6) == 0;
+}
+
+static void EnforceForeignKeys(SQLHDBC dbc)
+{
     SQLHSTMT st = SQL_NULL_HSTMT;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)))
         return;
     SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>("PRAGMA foreign_keys = ON")), SQL_NTS);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
+// SQLite reads its file first at a statement: a file that is not a database
+// ("file is not a database") fails the connection here, rather than showing
+// as a database without tables.
+static int16_t CheckSqliteFile(s_RDBConnCB* conn, SQLHDBC dbc)
+{
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)))
+        return RdbOdbcError(conn, SQL_HANDLE_DBC, dbc, "SQLAllocHandle", nullptr, 0);
+    const char* sql = "SELECT count(*) FROM sqlite_master";
+    SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+    int16_t rc = Ok(r) ? 0 : RdbOdbcError(conn, SQL_HANDLE_STMT, st, "SQLDriverConnect", sql, std::strlen(sql));
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return rc;
 }
 
 int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
@@ -327,7 +345,14 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         return rc;
     }
-    EnforceForeignKeys(dbc);
+    if (IsSqlite(dbc)) {
+        if (int16_t rc = CheckSqliteFile(conn, dbc)) {
+            SQLDisconnect(dbc);
+            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+            return rc;
+        }
+        EnforceForeignKeys(dbc);
+    }
     SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     auto* cb = new (std::nothrow) s_DSQLOD_CONNCB{};
     if (!cb) {

@@ -6,6 +6,7 @@
 #include "dssvec.h"
 #include "rdbvec.h"
 #include "vymhost.h"
+#include "vymout.h"
 
 #include <CLI/CLI.hpp>
 
@@ -526,6 +527,7 @@ int main(int argc, char** argv)
     app.fallthrough();
     VymCliContext ctx;
     ctx.home = DefaultHome();
+    VymOutputSetHome(&ctx.home);
     app.add_option("--home", ctx.home, "The environment's home directory (default: $VYM_HOME, else ./vym-home)")
         ->capture_default_str()
         ->check([](const std::string& dir) { return dir.empty() ? std::string("must not be empty") : std::string(); });

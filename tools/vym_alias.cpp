@@ -7,6 +7,8 @@
 #include "dssvec.h"
 #include "vymmirror.h"
 
+#include <sqlite3.h>
+
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -34,6 +36,7 @@ struct AliasOpts {
     std::string EnvPassword;
     // An alias on a catalog fixture: --dbms FAMILY --release R --fixture PATH
     std::string Family, Release, Fixture, ProcQual;
+    bool Force = false;             // --force: an alias of the name is replaced
 };
 
 DSS_PubFunc* Directory()
@@ -223,11 +226,45 @@ std::string GetPassword(const AliasOpts& o, const std::string& alias, Secret* ou
 
 // ---- commands --------------------------------------------------------------
 
+// Why an alias of `name` may not be stored, "" when it may: the directory
+// holds one of that name and --force was not given.
+std::string TakenProblem(DSS_PubFunc* dss, const std::string& name, bool force)
+{
+    DSS_DBAliasRec r{};
+    int16_t rc = dss->DSSGetDBAlias(name.c_str(), &r);
+    explicit_bzero(r.ConnectStr, sizeof r.ConnectStr);
+    if (rc == 0 && !force)
+        return "alias " + Shown(name) + " not stored: the directory holds an alias of that name (--force replaces it)";
+    if (rc != 0 && rc != DSS_NOT_FOUND)
+        return "alias " + Shown(name) + " not stored: " + Reason(rc);
+    return "";
+}
+
+// SQLite's answer to reading `file` as a database, "" when it reads as one
+// (or is locked by another process for the moment): a file of other text is
+// "file is not a database".
+std::string SqliteProblem(const std::string& file)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &st, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step(st) == SQLITE_ROW ? SQLITE_OK : sqlite3_errcode(db);
+    std::string why = rc == SQLITE_OK || rc == SQLITE_BUSY || rc == SQLITE_LOCKED ? "" : sqlite3_errmsg(db);
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return why;
+}
+
 int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
 {
     std::string name = AliasName(o.Name);
     DSS_DBAliasRec r{};
     if (std::string why = NameProblem(name); !why.empty())
+        return Fail(why);
+    if (std::string why = TakenProblem(dss, name, o.Force); !why.empty())
         return Fail(why);
     if (o.Odbc.empty())
         return Fail("--odbc needs a connection string");
@@ -257,8 +294,11 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
         return Fail("the connection string with the password is longer than " +
                     std::to_string(sizeof r.ConnectStr - 1) + " bytes");
     // SQLite's driver would answer a mistyped path with a new empty database.
-    if (std::string file = VymAliasFile(o.Odbc); !file.empty() && !std::filesystem::is_regular_file(file))
+    std::string file = VymAliasFile(o.Odbc);
+    if (!file.empty() && !std::filesystem::is_regular_file(file))
         return Fail("alias " + Shown(name) + " not stored: there is no SQLite database " + file);
+    if (std::string why = file.empty() ? "" : SqliteProblem(file); !why.empty())
+        return Fail("alias " + Shown(name) + " not stored: " + file + ": " + why);
     std::memcpy(r.Name, name.c_str(), name.size());
     std::memcpy(r.ConnectStr, conn.Text.c_str(), conn.Text.size());
     std::memcpy(r.Description, o.Description.c_str(), o.Description.size());
@@ -283,6 +323,8 @@ int AddFixtureAlias(DSS_PubFunc* dss, const AliasOpts& o)
     std::string name = AliasName(o.Name);
     DSS_DBAliasRec r{};
     if (std::string why = NameProblem(name); !why.empty())
+        return Fail(why);
+    if (std::string why = TakenProblem(dss, name, o.Force); !why.empty())
         return Fail(why);
     std::string why;
     const vymmirror::Release* rel = vymmirror::FindRelease(o.Family, o.Release, &why);
@@ -394,7 +436,7 @@ const VymCommands g_aliasCommands([](CLI::App& app, VymCliContext& ctx) {
     CLI::App* alias = app.add_subcommand("alias", "Maintain the DB aliases of the directory");
     alias->require_subcommand(1);
 
-    CLI::App* add = alias->add_subcommand("add", "Store (or replace) an ODBC alias, or an alias on a catalog fixture");
+    CLI::App* add = alias->add_subcommand("add", "Store an ODBC alias, or an alias on a catalog fixture");
     add->add_option("name", opts->Name, "Alias name, 1 to 12 bytes (kept in upper case)")->required();
     CLI::Option* odbc =
         add->add_option("--odbc", opts->Odbc, "ODBC connection string (give its password with a --password flag)");
@@ -417,6 +459,7 @@ const VymCommands g_aliasCommands([](CLI::App& app, VymCliContext& ctx) {
     CLI::Option* env = add->add_option("--password-env", opts->EnvPassword,
                                        "Take the password from the environment variable NAME")
                            ->type_name("NAME");
+    add->add_flag("--force", opts->Force, "Replace an alias of the same name");
     ask->excludes(in)->excludes(env);
     in->excludes(env);
     add->callback([&ctx, opts, env, odbc, fixture] {

@@ -17,6 +17,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -720,6 +721,207 @@ bool ParseObjects(const DdlOpts& o, const std::string& alias, Names* names, std:
     return true;
 }
 
+// ---- ODBC aliases ------------------------------------------------------------
+
+// Catalog services builds no data definition objects for an ODBC alias
+// (7005). What the data source's catalog gives of the tables (their
+// columns, primary keys and indexes) is put in their shape here, and
+// printed as any alias's are; the rest is said on standard error.
+struct OdbcDefs {
+    std::deque<s_CSSDDL_Table> Tables;
+    std::deque<s_CSSDDL_Column> Columns;
+    std::vector<std::unique_ptr<unsigned char[]>> Blocks;   // keys and indexes, of their columns' size
+    std::vector<KQT_HRTN> Mem;                               // catalog services' lists, the names' home
+    OdbcDefs() = default;
+    OdbcDefs(const OdbcDefs&) = delete;
+    OdbcDefs& operator=(const OdbcDefs&) = delete;
+    ~OdbcDefs()
+    {
+        auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
+        for (KQT_HRTN m : Mem)
+            rdb->RDBFreeMem(m);
+    }
+    template <class T>
+    T* Block(size_t bytes)
+    {
+        Blocks.emplace_back(new unsigned char[bytes]());
+        return reinterpret_cast<T*>(Blocks.back().get());
+    }
+};
+
+// An alias whose data source is reached through ODBC.
+bool IsOdbcAlias(const std::string& alias, uint8_t* dllVer)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    s_CSS_IntDBAlias* dba = nullptr;
+    const bool odbc = css->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba && dba->DBMSType == DBMS_ODBC;
+    if (odbc)
+        *dllVer = static_cast<uint8_t>(dba->DBAliasDBMSDLLVer);
+    css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    return odbc;
+}
+
+// The table and its columns; false after the reason.
+bool OdbcTable(OdbcDefs& defs, s_CSSDDL_Definitions* d, RDB_TblDef* h, const std::string& spec, uint8_t dllVer)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    RDB_ColList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = css->pCSSTblCols(h, &list, &mem)) {
+        std::fprintf(stderr, "vym: the columns of %s cannot be listed: %s\n", spec.c_str(), CatalogReason(rc).c_str());
+        return false;
+    }
+    defs.Mem.push_back(mem);
+    s_CSSDDL_Table& t = defs.Tables.emplace_back();
+    t.Type = h->Type;
+    t.pDBAlias = h->pDBAliasName;
+    t.pCid = h->pCIDName;
+    t.pName = h->pObjName;
+    t.DBMSType = h->DBMSType;
+    t.DBMSDLLVer = dllVer;
+    t.ColCount = static_cast<int16_t>(list->NumCols);
+    s_CSSDDL_Column** end = &t.pCols;
+    for (int i = 0; i < list->NumCols; ++i) {
+        const RDB_ColDef& k = list->Col[i].ColDef;
+        s_CSSDDL_Column& c = defs.Columns.emplace_back();
+        c.pTbl = &t;
+        c.pName = k.pColName;
+        c.RDBType = k.DataType;
+        c.DBMSType = k.DBMSIntType;
+        c.Length = k.Len;
+        c.Precision = k.Precision;
+        c.Scale = k.Scale;
+        c.Nulls = k.Nullable;
+        c.Signed = k.Signed;
+        *end = &c;
+        end = &c.pNext;
+    }
+    *d->pEndTbl = &t;
+    d->pEndTbl = &t.pNext;
+    ++d->Cnt.CntTbl;
+    return true;
+}
+
+// The table's primary key, when the data source has one.
+bool OdbcKey(OdbcDefs& defs, s_CSSDDL_Definitions* d, RDB_TblDef* h, const std::string& spec)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    s_CSSPK pk{};
+    const int16_t rc = css->pCSSTblPK(h, &pk, 0);
+    if (rc == CSSERR_PK_NOT_FOUND)
+        return true;
+    if (rc) {
+        std::fprintf(stderr, "vym: the primary key of %s cannot be read: %s\n", spec.c_str(), CatalogReason(rc).c_str());
+        return false;
+    }
+    const int n = std::min<int>(pk.NumCols, CSS_MAX_KEY_COLS);
+    auto* k = defs.Block<s_CSSDDL_PriKey>(offsetof(s_CSSDDL_PriKey, Col) + static_cast<size_t>(n < 1 ? 1 : n) *
+                                                                             sizeof(s_CSSDDL_PriCol));
+    k->pTbl = &defs.Tables.back();
+    k->pName = pk.pPKName;
+    k->PKType = static_cast<char>(pk.Type);
+    k->NameOpt = static_cast<char>(pk.NameOpt);
+    k->Generic = pk.Generic ? 'Y' : 'N';
+    k->ColCount = static_cast<int16_t>(n);
+    for (int i = 0; i < n; ++i)
+        k->Col[i] = {pk.Col[i].pColName, 'A'};
+    defs.Tables.back().pCREPkd = k;
+    *d->pEndPkd = k;
+    d->pEndPkd = &k->pNext;
+    ++d->Cnt.CntPkd;
+    return true;
+}
+
+// The table's indexes (the unique ones only, when only those are asked for).
+bool OdbcIndexes(OdbcDefs& defs, s_CSSDDL_Definitions* d, RDB_TblDef* h, const std::string& spec, bool uniqueOnly)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    s_CSSIndexList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (int16_t rc = css->pCSSTblIndexes(h, ' ', &list, &mem)) {
+        std::fprintf(stderr, "vym: the indexes of %s cannot be listed: %s\n", spec.c_str(), CatalogReason(rc).c_str());
+        return false;
+    }
+    if (mem)
+        defs.Mem.push_back(mem);
+    for (const s_CSSIndexList* e = list; e; e = e->pNext) {
+        const bool unique = e->UniqueFlag || e->PKIdx;
+        if (uniqueOnly && !unique)
+            continue;
+        auto* x = defs.Block<s_CSSDDL_Index>(offsetof(s_CSSDDL_Index, Col) +
+                                             static_cast<size_t>(e->NumCols < 1 ? 1 : e->NumCols) *
+                                                 sizeof(s_CSSDDL_IdxCol));
+        x->pTbl = &defs.Tables.back();
+        x->pUserId = e->pCreatorID;
+        x->pName = e->pIndexName;
+        x->DBMSType = x->pTbl->DBMSType;
+        x->DBMSDLLVer = x->pTbl->DBMSDLLVer;
+        x->Unique = unique ? 'Y' : 'N';
+        x->ColCount = e->NumCols;
+        for (int i = 0; i < e->NumCols; ++i)
+            x->Col[i] = {e->Col[i].pColName, e->Col[i].Ordering, e->Col[i].IsExpr, {}};
+        *d->pEndIdx = x;
+        d->pEndIdx = &x->pNext;
+        ++d->Cnt.CntIdx;
+    }
+    return true;
+}
+
+// The kinds asked for that an ODBC data source does not give.
+std::string OdbcNotGiven(const s_CSSDDL_Definitions* d, const DdlOpts& o)
+{
+    const std::pair<bool, const char*> kinds[] = {
+        {d->Trigger, "triggers"},   {d->Rel, "relationships"},     {d->View, "views"},
+        {d->Udt, "types"},          {d->Rule, "rules"},            {d->Default, "defaults"},
+        {d->Sequence, "sequences"}, {d->Synonym, "synonyms"},      {d->Alias, "aliases"},
+        {d->Func, "functions"},     {d->Proc, "procedures"},       {d->Package, "packages"},
+        {d->Unq, "unique keys"},    {!o.Objects.empty(), "the objects of --object"},
+        {!o.SimilarIn.empty(), "similar ones (--similar-in)"},
+    };
+    std::string out;
+    for (const auto& [asked, name] : kinds)
+        if (asked && !d->BaseTblData)
+            out += (out.empty() ? "" : ", ") + std::string(name);
+    return out;
+}
+
+int PrintOdbcDdl(const DdlOpts& o, s_CSSDDL_Definitions* d, uint8_t dllVer)
+{
+    auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
+    const std::string alias = Upper(o.Alias);
+    OdbcDefs defs;
+    d->pEndTbl = &d->p1stTbl;
+    d->pEndPkd = &d->p1stPkd;
+    d->pEndIdx = &d->p1stIdx;
+    for (const std::string& spec : o.Tables) {
+        std::string cid, name;
+        SplitTable(spec, &cid, &name);
+        RDB_TblDef h{};
+        if (int16_t rc = css->pCSSGetTblHandle(alias.c_str(), cid.c_str(), name.c_str(), &h)) {
+            std::fprintf(stderr, "vym: %s cannot be found in %s: %s\n", spec.c_str(), alias.c_str(),
+                         CatalogReason(rc).c_str());
+            return kExitFault;
+        }
+        if (!OdbcTable(defs, d, &h, spec, dllVer))
+            return kExitFault;
+        const bool rest = !d->BaseTblData && h.Type != 'V';   // a view has no key or index
+        if (rest && d->Pkd && !OdbcKey(defs, d, &h, spec))
+            return kExitFault;
+        if (rest && (d->Index || d->Unq) && !OdbcIndexes(defs, d, &h, spec, !d->Index))
+            return kExitFault;
+    }
+    PrintTables(d);
+    PrintKeys(d);
+    PrintNamed(d);
+    PrintSpaces(d);
+    std::fprintf(stderr, "vym: the ODBC data source of %s gives no data definition objects (code %d): its tables, "
+                         "columns, primary keys and indexes as its catalog gives them\n",
+                 alias.c_str(), CSSERR_INFO_UNAVAIL);
+    if (const std::string missing = OdbcNotGiven(d, o); !missing.empty())
+        std::fprintf(stderr, "vym: not given by the ODBC data source of %s: %s\n", alias.c_str(), missing.c_str());
+    return kExitOk;
+}
+
 int PrintDdl(const DdlOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
@@ -757,6 +959,8 @@ int PrintDdl(const DdlOpts& o)
     }
     d->BaseTblData = o.BaseOnly;
     d->Explode = o.Explode;
+    if (uint8_t dllVer = 0; IsOdbcAlias(alias, &dllVer))
+        return PrintOdbcDdl(o, d, dllVer);
     d->TblCount = n;
     for (int i = 0; i < n; ++i) {
         d->TblSet[i].pDBAlias = alias.c_str();

@@ -20,6 +20,7 @@
 #include <cstring>
 #include <ctime>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
 
@@ -80,6 +81,30 @@ std::string CatalogSpelling(CSS_PubFunc* css, const std::string& alias, const st
     if (mem)
         static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
     return exact || alike != 1 ? name : spelt;
+// CREATOR.NAME (or NAME) as its creator and name.
+void SplitSpec(const std::string& spec, std::string* creator, std::string* name)
+{
+    size_t dot = spec.find('.');
+    *creator = dot == std::string::npos ? "" : spec.substr(0, dot);
+    *name = dot == std::string::npos ? spec : spec.substr(dot + 1);
+}
+
+// The output forgotten: a last argument that names no file but a table of
+// the alias, whose name would become the output's.
+bool OutputIsATable(CSS_PubFunc* css, const std::string& alias, const std::string& out)
+{
+    struct stat st;
+    if (lstat(out.c_str(), &st) == 0)
+        return false;
+    std::string creator, name;
+    SplitSpec(out, &creator, &name);
+    RDB_TblDef h{};
+    if (css->pCSSGetTblHandle(alias.c_str(), creator.c_str(), name.c_str(), &h) != 0)
+        return false;
+    std::fprintf(stderr, "vym: extract: the last argument %s is a table of %s and no file: name the output file "
+                         "last (vym extract ALIAS TABLE... OUT; a file of that name as ./%s)\n",
+                 out.c_str(), alias.c_str(), out.c_str());
+    return true;
 }
 
 // The shape of CREATOR.NAME (or NAME) from catalog services: its columns in
@@ -87,9 +112,8 @@ std::string CatalogSpelling(CSS_PubFunc* css, const std::string& alias, const st
 bool Shape(CSS_PubFunc* css, RDB_PubFunc* rdb, s_RDBConnCB* conn, const std::string& alias, const std::string& spec,
            uint8_t flags, xfm::Table* t)
 {
-    size_t dot = spec.find('.');
-    std::string creator = dot == std::string::npos ? "" : spec.substr(0, dot);
-    std::string name = dot == std::string::npos ? spec : spec.substr(dot + 1);
+    std::string creator, name;
+    SplitSpec(spec, &creator, &name);
     RDB_TblDef h{};
     if (int16_t rc = css->pCSSGetTblHandle(alias.c_str(), creator.c_str(), name.c_str(), &h)) {
         std::fprintf(stderr, "vym: %s cannot be found in %s: %s\n", spec.c_str(), alias.c_str(), Reason(rc).c_str());
@@ -181,6 +205,8 @@ int Extract(const ExtractOpts& o)
         return kExitFault;
     if (!AliasKnown(css, alias))
         return kExitFault;
+    if (OutputIsATable(css, alias, out))
+        return kExitMissing;
     s_RDBConnCB* conn = nullptr;
     if (int16_t rc = rdb->RDBGethConn(alias.c_str(), &conn)) {
         std::fprintf(stderr, "vym: no connection to %s: %s\n", alias.c_str(), Reason(rc).c_str());

@@ -7,6 +7,7 @@
 
 #include "dssvec.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -19,6 +20,8 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -78,7 +81,71 @@ bool Refuse(const VymOutput& o, const std::string& why)
     return false;
 }
 
+const std::string* g_home = nullptr;   // the run's --home
+
+// The files of the home that the environment keeps: what they are, and
+// where. A journal of the directory is among them while it is there or not.
+std::vector<std::pair<std::string, std::string>> HomeFiles()
+{
+    std::vector<std::pair<std::string, std::string>> files;
+    std::error_code ec;
+    std::string home = g_home ? *g_home : VymHome();
+    if (!home.empty()) {
+        std::string dir = std::filesystem::absolute(home, ec).lexically_normal().string();
+        files.push_back({"the home's directory", dir + "/directory.db"});
+        for (const char* journal : {"-journal", "-wal", "-shm"})
+            files.push_back({"a journal of the home's directory", dir + "/directory.db" + journal});
+        files.push_back({"the home's registry", dir + "/registry.ini"});
+    }
+    if (const char* trace = std::getenv("VYM_TRACE"); trace && *trace)
+        files.push_back({"the trace file (VYM_TRACE)", trace});
+    return files;
+}
+
+// The name of an open file of this process that `st` is, "" when none is:
+// the directory, a lock, the trace, an input.
+std::string OpenFileNamed(const struct stat& st)
+{
+    std::string name;
+    DIR* fds = opendir("/proc/self/fd");
+    if (!fds)
+        return name;
+    while (const dirent* e = readdir(fds)) {
+        struct stat f;
+        std::string link = std::string("/proc/self/fd/") + e->d_name;
+        if (e->d_name[0] == '.' || stat(link.c_str(), &f) != 0 || f.st_dev != st.st_dev || f.st_ino != st.st_ino)
+            continue;
+        std::error_code ec;
+        name = std::filesystem::read_symlink(link, ec).string();
+        if (name.empty())
+            name = "fd " + std::string(e->d_name);
+        break;
+    }
+    closedir(fds);
+    return name;
+}
+
+// Why the output may never be written, "" when nothing forbids it: it is a
+// file of the home, or one the command has open (by device and inode, so
+// that a link or another path to it is known too).
+std::string NeverWritten(const std::string& path)
+{
+    for (const auto& [what, file] : HomeFiles())
+        if (SameFile(path, file))
+            return "is " + what + (file == path ? "" : " " + file) + ", which no output replaces, --force or not";
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return "";
+    std::string open = OpenFileNamed(st);
+    return open.empty() ? "" : "is " + (open == path ? "a file" : open) + " that the command has open";
+}
+
 }  // namespace
+
+void VymOutputSetHome(const std::string* home)
+{
+    g_home = home;
+}
 
 std::string VymAliasFile(const std::string& connectStr)
 {
@@ -135,6 +202,8 @@ SegmentKind SegmentKindOf(const std::string& path)
 
 bool VymOutputAllowed(const VymOutput& o)
 {
+    if (std::string why = NeverWritten(o.Path); !why.empty())
+        return Refuse(o, why);
     for (const std::string& in : o.Inputs)
         if (!in.empty() && SameFile(o.Path, in))
             return Refuse(o, "is " + (in == o.Path ? std::string("a file") : in) + " that the command reads");

@@ -1,10 +1,12 @@
 // vymout.h - the rule every vym command that writes a file follows, so that
 // nothing the user has is destroyed: an output that exists is refused unless
-// the command's --force is given; one that is a file the command reads (an
-// input, an alias's database or fixture), a directory, a device or a FIFO is
-// refused always, and so is a segment of a segmented file (the file's other
-// segments would be left behind, and the archive broken), unless it is the
-// archive's own name and the output a segmented file, which replaces it whole. A plain output is written under a
+// the command's --force is given; one that is a file of the home (the
+// directory and its journals, the registry, the trace file), a file the
+// command has open or reads (an input, an alias's database or fixture), a
+// directory, a device or a FIFO is refused always, and so is a segment of a
+// segmented file (the file's other segments would be left behind, and the
+// archive broken), unless it is the archive's own name and the output a
+// segmented file, which replaces it whole. A plain output is written under a
 // temporary name beside its own and renamed over it once whole, after the
 // same check once more.
 #pragma once
@@ -26,6 +28,8 @@ std::string VymAliasFile(const std::string& connectStr);
 // The file of the directory's alias `alias` ("" when it names none).
 std::string VymAliasFileOf(const std::string& alias);
 
+// Where the run's home is named (its --home), read when an output is checked.
+void VymOutputSetHome(const std::string* home);
 // True when the output may be written; false after saying why on standard error.
 bool VymOutputAllowed(const VymOutput& o);
 // A new empty file beside the output, "OUT.XXXXXX.tmp", which no command

@@ -48,7 +48,13 @@ protected:
         } else {
             cmd += " < /dev/null";
         }
-        cmd += " 2>&1";
+        return Run(cmd);
+    }
+
+    // Runs a shell command line; its standard error with its output.
+    static Result Run(const std::string& cmdLine)
+    {
+        const std::string cmd = cmdLine + " 2>&1";
         Result r;
         FILE* p = popen(cmd.c_str(), "r");
         if (!p)
@@ -220,7 +226,7 @@ TEST_F(AliasCliTest, PasswordFromStdinOrEnvironment)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Secret);
-        std::vector<std::string> args = {"alias", "add", "pwa", "--odbc", base};
+        std::vector<std::string> args = {"alias", "add", "pwa", "--odbc", base, "--force"};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
         Result add = Vym(args, c.Env.empty() ? &c.Input : nullptr, c.Env);
         ASSERT_EQ(add.Exit, 0) << add.Output;
@@ -431,6 +437,71 @@ TEST_F(AliasCliTest, CommandLineMistakesAreNamed)
                                                                                              << r.Output;
     }
     ExpectNoAlias();
+}
+
+// A file that is not a database is no SQLite alias: refused as SQLite
+// refuses it when stored, and at connection when the directory holds one.
+TEST_F(AliasCliTest, AFileThatIsNotADatabaseIsRefused)
+{
+    const std::string text = home_ + "/notes.txt";
+    std::ofstream(text) << "hello, this is not a database, only the user's own text, long enough for a header\n";
+    Result r = Vym({"alias", "add", "notes", "--odbc", "Driver=SQLite3;Database=" + text});
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("alias NOTES not stored: " + text + ": file is not a database"), std::string::npos)
+        << r.Output;
+    ExpectNoAlias();
+
+    DSS_DBAliasRec rec{};
+    std::snprintf(rec.Name, sizeof rec.Name, "NOTES");
+    std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "Driver=SQLite3;Database=%s", text.c_str());
+    rec.DBMSType = 'M';
+    rec.DBAliasDBMSDLLVer = 16;
+    ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"catalog", "tables", "NOTES"}, {"extract", "NOTES", "t", home_ + "/out.xf"}}) {
+        r = Vym(args);
+        EXPECT_EQ(r.Exit, 1) << args[0] << ": " << r.Output;
+        EXPECT_NE(r.Output.find("file is not a database"), std::string::npos) << args[0] << ": " << r.Output;
+    }
+}
+
+// An alias of a name the directory holds is replaced only with --force, in
+// either form; without it the alias stays as it was.
+TEST_F(AliasCliTest, AnAliasOfATakenNameIsReplacedOnlyWithForce)
+{
+    ASSERT_EQ(Vym({"alias", "add", "sales", "--odbc", "DSN=first"}).Exit, 0);
+    Result r = Vym({"alias", "add", "SALES ", "--odbc", "DSN=second", "--password-stdin"});
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("alias SALES not stored: the directory holds an alias of that name (--force replaces it)"),
+              std::string::npos)
+        << r.Output;
+    r = Vym({"alias", "add", "sales", "--dbms", "oracle", "--release", "9.2.0", "--fixture", home_ + "/none.sqlite"});
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("(--force replaces it)"), std::string::npos) << r.Output;
+    EXPECT_EQ(StoredConn(dss, "SALES"), "DSN=first");
+    r = Vym({"alias", "add", "sales", "--odbc", "DSN=second", "--force"});
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(StoredConn(dss, "SALES"), "DSN=second");
+}
+
+// Eight first uses of a new home at once: one makes the directory, the
+// others wait for it and find it whole; every alias is stored.
+TEST_F(AliasCliTest, ConcurrentFirstUsesOfANewHomeAllSucceed)
+{
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const std::string home = home_ + "/new" + std::to_string(round);
+        std::string script;
+        for (int i = 0; i < 8; ++i)
+            script += "(\"$0\" --home \"$1\" alias add A" + std::to_string(i) + " --odbc DSN=x > \"$1.out" +
+                      std::to_string(i) + "\" 2>&1; echo $? >> \"$1.out" + std::to_string(i) + "\") & ";
+        script += "wait; cat \"$1\".out*";
+        Result r = Run("sh -c " + Quote(script) + " " + Quote(VYM_BIN) + " " + Quote(home));
+        size_t stored = 0;
+        for (size_t at = 0; (at = r.Output.find(" stored\n0\n", at)) != std::string::npos; ++at)
+            ++stored;
+        EXPECT_EQ(stored, 8u) << r.Output;
+    }
 }
 
 }  // namespace

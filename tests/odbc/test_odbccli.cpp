@@ -235,13 +235,39 @@ TEST_P(OdbcCli, CatalogTables)
                                            c + "\torder_totals\tVIEW"}));
 }
 
-// ODBC aliases give no data definition objects: 7019 with the table's record.
-TEST_P(OdbcCli, CatalogDdlAnswers7019WithTheTablesRecord)
+// Catalog services builds no data definition objects for an ODBC alias:
+// `vym catalog ddl` prints what the data source's catalog gives (the table,
+// its columns, primary key and indexes; a view's columns) and says on
+// standard error that the rest is not given.
+TEST_P(OdbcCli, CatalogDdlPrintsWhatTheDataSourceGives)
 {
-    CliRun r = RunVym(home_, "catalog ddl ODB " + std::string(Cid()) + ".customers --with pkey,index");
-    EXPECT_NE(r.Exit, 0) << r.Output;
-    EXPECT_TRUE(Has(r.Output, "code 7019")) << r.Output;
-    EXPECT_TRUE(Has(r.Output, "(Tbl=ODB." + std::string(Cid()) + ".customers rc=7005)")) << r.Output;
+    const std::string c = Cid();
+    CliRun r = RunVym(home_, "catalog ddl ODB " + c + ".customers " + c + ".order_totals --with pkey,index,triggers,rels");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const std::string& part : {
+             "tables: 2\n  table ODB." + c + ".customers type=T dbms=M ",
+             std::string("    column cust_id generic="),
+             std::string("    column since generic="),
+             std::string("      primary key "),
+             "  table ODB." + c + ".order_totals type=V dbms=M ",
+             std::string("primary keys: 1\n  primary key "),
+             " on ODB." + c + ".customers type=D ",
+             std::string("columns=cust_id A\n"),
+             ".customers_name on ODB." + c + ".customers unique=Y name=- columns=name A,city A\n",
+             std::string("triggers: 0\nrelationships: 0\n"),
+             std::string("vym: the ODBC data source of ODB gives no data definition objects (code 7005)"),
+             std::string("vym: not given by the ODBC data source of ODB: triggers, relationships\n"),
+         })
+        EXPECT_TRUE(Has(r.Output, part)) << part << "\n" << r.Output;
+    EXPECT_FALSE(Has(r.Output, "7019")) << r.Output;
+
+    r = RunVym(home_, "catalog ddl ODB " + c + ".customers --base-only --with pkey");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "primary keys: 0\n")) << r.Output;
+    EXPECT_FALSE(Has(r.Output, "not given")) << r.Output;
+    r = RunVym(home_, "catalog ddl ODB " + c + ".nosuch");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_TRUE(Has(r.Output, c + ".nosuch cannot be found in ODB")) << r.Output;
 }
 
 // `vym catalog columns`, `keys` and `indexes` on an ODBC alias of either database.

@@ -508,7 +508,7 @@ TEST_F(Db2Test, MirrorAndAliasThroughTheHostProgram)
                                      src + "' '" + out + "'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("packages bound in VYMCOLL"), std::string::npos) << r.Output;
-        r = RunVym(home_, std::string("alias add db2cli --dbms ") + dbms + " --fixture '" + out + "'");
+        r = RunVym(home_, std::string("alias add db2cli --dbms ") + dbms + " --fixture '" + out + "' --force");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         DSS_DBAliasRec rec{};
         ASSERT_EQ(dss->DSSGetDBAlias("DB2CLI", &rec), 0);

@@ -194,6 +194,55 @@ TEST_F(XfmCliTest, AnOutputThatWouldDestroyWhatTheUserHasIsRefused)
     EXPECT_NE(r.Output.find("empty_one"), std::string::npos) << r.Output;
 }
 
+// The home's own files are never an output, --force or not, under any path
+// to them (a hard link, a symbolic link, a spelling of its own), whether the
+// file is there or not: the directory and its journals, the registry, the
+// trace file. Each stays as it was, and the directory still answers.
+TEST_F(XfmCliTest, NoOutputReplacesAFileOfTheHome)
+{
+    const std::string directory = home_ + "/directory.db", registry = home_ + "/registry.ini";
+    std::ofstream(registry) << "[ENVIRONMENT]\n";
+    ASSERT_EQ(chmod(registry.c_str(), 0600), 0);
+    ASSERT_EQ(link(directory.c_str(), (home_ + "/hard.db").c_str()), 0);
+    std::filesystem::create_symlink(directory, home_ + "/soft.db");
+    std::filesystem::create_directory(home_ + "/dir");
+    ASSERT_EQ(RunVym(home_, "extract SRC empty_one '" + home_ + "/e.xf'").Exit, 0);
+    const std::string trace = "VYM_TRACE=" + ShellWord(home_ + "/trace.log") + " ";
+    const std::string before = ReadFile(directory);
+    struct Case {
+        std::string Command, Says;
+    } cases[] = {
+        {"extract SRC empty_one '" + directory + "'", "is the home's directory"},
+        {"extract SRC empty_one '" + home_ + "/hard.db'", "is the home's directory " + directory},
+        {"extract SRC empty_one '" + home_ + "/soft.db'", "is the home's directory " + directory},
+        {"extract SRC empty_one '" + home_ + "/dir/../directory.db-journal'", "is a journal of the home's directory"},
+        {"extract SRC empty_one '" + directory + "-wal'", "is a journal of the home's directory"},
+        {"extract SRC empty_one '" + registry + "'", "is the home's registry"},
+        {"apply '" + home_ + "/e.xf' SRC --compile '" + directory + "'", "is the home's directory"},
+        {"apply '" + home_ + "/e.xf' SRC --compile '" + home_ + "/hard.db'", "is the home's directory"},
+        {"apply '" + home_ + "/e.xf' SRC --compile '" + registry + "'", "is the home's registry"},
+        {trace + "\"$0\" --home \"$1\" extract SRC empty_one \"$1/trace.log\" --force", "is the trace file (VYM_TRACE)"},
+    };
+    for (const Case& c : cases) {
+        CliRun r = c.Command.rfind("VYM_TRACE", 0) == 0
+                       ? RunCommand("sh -c " + ShellWord(c.Command) + " " + ShellWord(VYM_CLI_PATH) + " " +
+                                    ShellWord(home_))
+                       : RunVym(home_, c.Command + " --force");
+        EXPECT_EQ(r.Exit, 1) << c.Command << ": " << r.Output;
+        EXPECT_NE(r.Output.find(c.Says), std::string::npos) << c.Command << ": " << r.Output;
+        EXPECT_NE(r.Output.find("which no output replaces, --force or not: refused, nothing written"),
+                  std::string::npos)
+            << r.Output;
+    }
+    EXPECT_TRUE(ReadFile(directory) == before) << "the directory was replaced";
+    EXPECT_EQ(ReadFile(registry), "[ENVIRONMENT]\n");
+    EXPECT_FALSE(std::filesystem::exists(directory + "-journal"));
+    EXPECT_FALSE(std::filesystem::exists(directory + "-wal"));
+    CliRun r = RunVym(home_, "alias list");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("SRC"), std::string::npos) << r.Output;
+}
+
 // A connection string naming its database twice: SQLite's driver opens the
 // first, so that is the file no output may replace.
 TEST_F(XfmCliTest, TheDatabaseTheDriverOpensIsTheOneProtected)
@@ -259,6 +308,25 @@ CliRun RunShell(const std::string& home, const std::string& script)
 }
 
 }  // namespace
+
+// The output forgotten: a last argument that is a table of the alias and no
+// file is refused (106) and nothing is written; a file of that name, there
+// already or named as a path, is an output as any other.
+TEST_F(XfmCliTest, AnOutputThatIsATableOfTheAliasIsRefused)
+{
+    const std::string in = "cd \"$1\" && \"$0\" --home \"$1\" extract SRC 'Odd \"T;' ";
+    CliRun r = RunShell(home_, in + "empty_one");
+    EXPECT_EQ(r.Exit, 106) << r.Output;
+    EXPECT_NE(r.Output.find("vym: extract: the last argument empty_one is a table of SRC and no file: name the "
+                            "output file last"),
+              std::string::npos)
+        << r.Output;
+    EXPECT_FALSE(std::filesystem::exists(home_ + "/empty_one"));
+    r = RunShell(home_, in + "./empty_one");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    r = RunShell(home_, in + "empty_one --force");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+}
 
 // An alias the directory does not hold is named as apply names it; a table
 // named twice would put its rows in the file twice.
