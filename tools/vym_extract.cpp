@@ -81,6 +81,8 @@ std::string CatalogSpelling(CSS_PubFunc* css, const std::string& alias, const st
     if (mem)
         static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
     return exact || alike != 1 ? name : spelt;
+}
+
 // CREATOR.NAME (or NAME) as its creator and name.
 void SplitSpec(const std::string& spec, std::string* creator, std::string* name)
 {
