@@ -161,8 +161,9 @@ run_ctest() {
     shift
     rm -f Testing/Temporary/LastTestsFailed.log
     # ctest starts the longest tests first when it knows their times: a new
-    # tree learns them from the times recorded in the source tree (test
-    # groups it does not name are started after them, largest first).
+    # tree takes them from tests/support/testcosts.txt, a copy of CTest's
+    # record of a run (Testing/Temporary/CTestCostData.txt; copy it back to
+    # refresh). Groups it does not name start after them, largest first.
     if [[ ! -f Testing/Temporary/CTestCostData.txt && -f ../tests/support/testcosts.txt ]]; then
         mkdir -p Testing/Temporary
         cp ../tests/support/testcosts.txt Testing/Temporary/CTestCostData.txt

@@ -3,6 +3,7 @@
 #include "vymcli.h"
 #include "vymhost.h"
 #include "vymout.h"
+#include "vymxfm.h"
 
 #include "dssvec.h"
 #include "vymmirror.h"
@@ -84,22 +85,6 @@ std::string AliasName(std::string name)
     return name;
 }
 
-// A name as it can be shown: control characters as \xHH.
-std::string Shown(const std::string& name)
-{
-    std::string out;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7F) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 // Why a (trimmed, upper-cased) name cannot be stored; empty when it can. The
 // field holds bytes, so a character of several bytes counts as several.
 std::string NameProblem(const std::string& name)
@@ -108,7 +93,7 @@ std::string NameProblem(const std::string& name)
         return "an alias needs a name (blanks alone are none)";
     for (unsigned char c : name)
         if (c < 0x20 || c == 0x7F)
-            return "alias name \"" + Shown(name) + "\" holds a control character: names are printable text";
+            return "alias name \"" + XfmShown(name) + "\" holds a control character: names are printable text";
     if (name.size() > kNameBytes)
         return "alias name " + name + " is longer than " + std::to_string(kNameBytes) + " bytes (" +
                std::to_string(name.size()) + " bytes once trailing blanks are dropped and letters upper-cased)";
@@ -234,9 +219,9 @@ std::string TakenProblem(DSS_PubFunc* dss, const std::string& name, bool force)
     int16_t rc = dss->DSSGetDBAlias(name.c_str(), &r);
     explicit_bzero(r.ConnectStr, sizeof r.ConnectStr);
     if (rc == 0 && !force)
-        return "alias " + Shown(name) + " not stored: the directory holds an alias of that name (--force replaces it)";
+        return "alias " + XfmShown(name) + " not stored: the directory holds an alias of that name (--force replaces it)";
     if (rc != 0 && rc != DSS_NOT_FOUND)
-        return "alias " + Shown(name) + " not stored: " + Reason(rc);
+        return "alias " + XfmShown(name) + " not stored: " + Reason(rc);
     return "";
 }
 
@@ -296,9 +281,9 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
     // SQLite's driver would answer a mistyped path with a new empty database.
     std::string file = VymAliasFile(o.Odbc);
     if (!file.empty() && !std::filesystem::is_regular_file(file))
-        return Fail("alias " + Shown(name) + " not stored: there is no SQLite database " + file);
+        return Fail("alias " + XfmShown(name) + " not stored: there is no SQLite database " + file);
     if (std::string why = file.empty() ? "" : SqliteProblem(file); !why.empty())
-        return Fail("alias " + Shown(name) + " not stored: " + file + ": " + why);
+        return Fail("alias " + XfmShown(name) + " not stored: " + file + ": " + why);
     std::memcpy(r.Name, name.c_str(), name.size());
     std::memcpy(r.ConnectStr, conn.Text.c_str(), conn.Text.size());
     std::memcpy(r.Description, o.Description.c_str(), o.Description.size());
@@ -311,7 +296,7 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
     int16_t rc = dss->DSSPutDBAlias(&r);
     explicit_bzero(r.ConnectStr, sizeof r.ConnectStr);
     if (rc)
-        return Fail("alias " + Shown(name) + " not stored: " + Reason(rc));
+        return Fail("alias " + XfmShown(name) + " not stored: " + Reason(rc));
     std::printf("alias %s stored\n", name.c_str());
     return kExitOk;
 }
@@ -374,7 +359,7 @@ int AddFixtureAlias(DSS_PubFunc* dss, const AliasOpts& o)
     r.StrDelim = '\'';
     r.PasswordRequired = 'N';
     if (int16_t rc = dss->DSSPutDBAlias(&r))
-        return Fail("alias " + Shown(name) + " not stored: " + Reason(rc));
+        return Fail("alias " + XfmShown(name) + " not stored: " + Reason(rc));
     std::printf("alias %s stored (%s %s, fixture %s, %s %s)\n", name.c_str(), rel->familyName, rel->name,
                 path.c_str(), db2 ? "packages bound in" : "procedures of", qual.c_str());
     return kExitOk;
@@ -408,14 +393,14 @@ int RemoveAlias(DSS_PubFunc* dss, const std::string& given)
     // earlier release can still be removed.
     std::string name = AliasName(given);
     if (name.empty() || name.size() > kNameBytes)
-        return Fail("alias " + Shown(name) + " is not in the directory (names have 1 to " +
+        return Fail("alias " + XfmShown(name) + " is not in the directory (names have 1 to " +
                     std::to_string(kNameBytes) + " bytes)");
     int16_t rc = dss->DSSDelDBAlias(name.c_str());
     if (rc == DSS_NOT_FOUND)
-        return Fail("alias " + Shown(name) + " is not in the directory");
+        return Fail("alias " + XfmShown(name) + " is not in the directory");
     if (rc)
-        return Fail("alias " + Shown(name) + " not removed: " + Reason(rc));
-    std::printf("alias %s removed\n", Shown(name).c_str());
+        return Fail("alias " + XfmShown(name) + " not removed: " + Reason(rc));
+    std::printf("alias %s removed\n", XfmShown(name).c_str());
     return kExitOk;
 }
 

@@ -14,8 +14,9 @@
 #include <string>
 
 // A text read from an extract file, or one that quotes its names (a
-// table's, a column's), as it may be printed: control bytes as \xHH, so
-// that a forged name cannot steer the terminal.
+// table's, a column's), or a name the user gave (an alias's), as it may be
+// printed: control bytes as \xHH, so that a forged name cannot steer the
+// terminal.
 inline std::string XfmShown(const std::string& text)
 {
     std::string out;
