@@ -240,7 +240,7 @@ int Extract(const ExtractOpts& o)
     if (!sink.Open(temp, xfm::kDefaultBlockSize, how)) {
         std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), sink.Text().c_str());
         if (!o.Segmented)
-            unlink(temp.c_str());
+            VymOutputDiscard(temp);
         return kExitFault;
     }
     xfm::Writer w(&sink, xfm::kDefaultBlockSize, Stamp());
@@ -272,7 +272,7 @@ int Extract(const ExtractOpts& o)
         if (!sink.Text().empty())
             why = WriteFault(dal, sink);
         if (!o.Segmented)
-            unlink(temp.c_str());
+            VymOutputDiscard(temp);
         std::fprintf(stderr, "vym: extract to %s failed, nothing written: %s\n", out.c_str(),
                      !why.empty() ? why.c_str() : !w.Error().empty() ? w.Error().c_str() : sink.Text().c_str());
         return kExitFault;
@@ -280,7 +280,7 @@ int Extract(const ExtractOpts& o)
     if (!sink.Close()) {
         std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), WriteFault(dal, sink).c_str());
         if (!o.Segmented)
-            unlink(temp.c_str());
+            VymOutputDiscard(temp);
         return kExitFault;
     }
     if (!o.Segmented && !VymOutputCommit(target, temp))

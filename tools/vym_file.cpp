@@ -553,7 +553,7 @@ int CmdWrite(const std::string& home)
     if (o)
         o->pVtbl->Release(o);
     if (exitCode != kExitOk && !g_args.Segmented)
-        unlink(temp.c_str());   // what a failed plain write left (the engine may have deleted it)
+        VymOutputDiscard(temp);   // what a failed plain write left (the engine may have deleted it)
     std::fclose(in);
     VymEnvStop();
     return exitCode;
@@ -635,21 +635,6 @@ bool OutputIsAnInput(const Input& in)
     return stat(in.File.c_str(), &st) == 0 && OutputIsInput("read", st, in.File, g_args.Out);
 }
 
-// Writes all `n` bytes; false with errno set when it cannot.
-bool WriteAll(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 uint64_t BlocksInPages(const Input& in);
 
 // A segmented file's uncompressed blocks carry no check of their own: a
@@ -684,11 +669,11 @@ int CmdRead(const std::string& home)
         std::fprintf(stderr, "vym: %s: %s\n", in.File.c_str(), std::strerror(errno));
     else if (!OutputIsAnInput(in) && VymOutputAllowed(target))
         temp = VymOutputTemp(target);
-    int out = temp.empty() ? -1 : open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    int out = temp.empty() ? -1 : VymOutputTempFd(temp);
     if (out < 0) {
         if (!temp.empty()) {
             std::fprintf(stderr, "vym: %s: %s\n", temp.c_str(), std::strerror(errno));
-            unlink(temp.c_str());
+            VymOutputDiscard(temp);
         }
         CloseInput(in);
         return kExitFault;
@@ -714,7 +699,7 @@ int CmdRead(const std::string& home)
             if ((hr = o->pVtbl->Check(o, &ring.Decbs[slot])) != 0)
                 break;
             size_t n = static_cast<size_t>(ring.Lengths[slot]);
-            if (!WriteAll(out, ring.Buffers[slot].data(), n)) {
+            if (!VymWriteAll(out, ring.Buffers[slot].data(), n)) {
                 std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
                 exitCode = kExitFault;
             }
@@ -744,7 +729,7 @@ int CmdRead(const std::string& home)
     if (exitCode == kExitOk && !VymOutputCommit(target, temp))
         exitCode = kExitFault;
     if (exitCode != kExitOk)
-        unlink(temp.c_str());   // a partial copy is no copy
+        VymOutputDiscard(temp);   // a partial copy is no copy
     if (g_args.Staged)
         PrintStagingStatistics(o);
     if (exitCode == kExitOk)

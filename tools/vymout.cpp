@@ -13,7 +13,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -220,6 +222,77 @@ bool VymOutputAllowed(const VymOutput& o)
     return true;
 }
 
+namespace {
+
+// The temporaries the command made and has not yet renamed or removed,
+// each with the descriptor of its exclusive create, kept open until then:
+// the commit tells the file it made from anything put in its place, and
+// an interrupted command removes them (read by a signal handler, hence
+// fixed slots).
+struct LiveTemp {
+    std::atomic<bool> Used{false};
+    int Fd = -1;
+    char Path[PATH_MAX] = {};
+};
+LiveTemp g_live[8];
+
+LiveTemp* LiveOf(const std::string& temp)
+{
+    for (LiveTemp& t : g_live)
+        if (t.Used && temp == t.Path)
+            return &t;
+    return nullptr;
+}
+
+void Release(LiveTemp* t)
+{
+    if (!t)
+        return;
+    close(t->Fd);
+    t->Used = false;
+}
+
+bool SameId(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool CannotWrite(const VymOutput& o, const std::string& why)
+{
+    std::fprintf(stderr, "vym: %s: %s cannot be written: %s\n", o.Command.c_str(), o.Path.c_str(), why.c_str());
+    return false;
+}
+
+// The descriptor of `temp` as this command made it: the kept one, or (a
+// file in a folder of the command's own) one opened without following a
+// link; -1 after the reason when its name holds another file now.
+int TempFd(const VymOutput& o, const std::string& temp, LiveTemp* live, struct stat* st)
+{
+    int fd = live ? live->Fd : open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat named;
+    if (fd >= 0 && fstat(fd, st) == 0 && S_ISREG(st->st_mode) && lstat(temp.c_str(), &named) == 0 &&
+        SameId(*st, named))
+        return fd;
+    if (fd >= 0 && !live)
+        close(fd);
+    CannotWrite(o, "its temporary " + temp + " was replaced during the write (nothing renamed)");
+    return -1;
+}
+
+// The replacement takes the mode of the file it replaces, and its group
+// where the writer may set it; a new output keeps the creation's mode.
+void TakeOldMode(const std::string& path, int fd, const struct stat& st)
+{
+    struct stat old;
+    if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+        return;
+    if (old.st_gid != st.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        errno = 0;   // not a group of the writer's: the new file keeps its own
+    fchmod(fd, old.st_mode & 07777);
+}
+
+}  // namespace
+
 std::string VymOutputTemp(const VymOutput& o)
 {
     // Its folder made as the engine makes an output's.
@@ -228,30 +301,90 @@ std::string VymOutputTemp(const VymOutput& o)
     if (!folder.empty())
         std::filesystem::create_directories(folder, ec);
     std::string temp = o.Path + ".XXXXXX.tmp";
-    int fd = mkostemps(temp.data(), 4, O_CLOEXEC);
+    LiveTemp* slot = nullptr;
+    for (LiveTemp& t : g_live)
+        if (!t.Used && temp.size() < sizeof t.Path) {
+            slot = &t;
+            break;
+        }
+    int fd = slot ? mkostemps(temp.data(), 4, O_CLOEXEC) : -1;
     if (fd < 0) {
-        std::fprintf(stderr, "vym: %s: %s cannot be written: %s\n", o.Command.c_str(), o.Path.c_str(),
-                     std::strerror(errno));
+        CannotWrite(o, slot ? std::strerror(errno) : "too many outputs at once");
         return "";
     }
     // Made as any new file would be, not private to its owner.
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    close(fd);
+    std::memcpy(slot->Path, temp.c_str(), temp.size() + 1);
+    slot->Fd = fd;
+    slot->Used = true;
     return temp;
+}
+
+int VymOutputTempFd(const std::string& temp)
+{
+    LiveTemp* live = LiveOf(temp);
+    return live ? dup(live->Fd) : -1;
+}
+
+void VymOutputDiscard(const std::string& temp)
+{
+    LiveTemp* live = LiveOf(temp);
+    struct stat st, named;
+    // Only the file made: a name that holds another now is not the command's.
+    if (!live || (fstat(live->Fd, &st) == 0 && lstat(temp.c_str(), &named) == 0 && SameId(st, named)))
+        unlink(temp.c_str());
+    Release(live);
+}
+
+void VymOutputRemoveTemps()
+{
+    for (LiveTemp& t : g_live)
+        if (t.Used)
+            unlink(t.Path);
 }
 
 bool VymOutputCommit(const VymOutput& o, const std::string& temp)
 {
     if (!VymOutputAllowed(o)) {
-        unlink(temp.c_str());
+        VymOutputDiscard(temp);
         return false;
     }
+    LiveTemp* live = LiveOf(temp);
+    struct stat st;
+    int fd = TempFd(o, temp, live, &st);
+    if (fd < 0) {
+        Release(live);
+        return false;
+    }
+    TakeOldMode(o.Path, fd, st);
     // Without --force an output made since the check is kept.
-    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, o.Path.c_str(), o.Force ? 0 : RENAME_NOREPLACE) == 0)
-        return true;
-    std::fprintf(stderr, "vym: %s: %s cannot be written: %s\n", o.Command.c_str(), o.Path.c_str(), std::strerror(errno));
-    unlink(temp.c_str());
-    return false;
+    bool ok = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, o.Path.c_str(), o.Force ? 0 : RENAME_NOREPLACE) == 0;
+    if (!ok) {
+        CannotWrite(o, std::strerror(errno));
+        unlink(temp.c_str());
+    }
+    struct stat now;
+    if (ok && (lstat(o.Path.c_str(), &now) != 0 || !SameId(st, now)))
+        ok = CannotWrite(o, "its temporary " + temp + " was replaced before the rename");
+    if (!live)
+        close(fd);
+    Release(live);
+    return ok;
+}
+
+bool VymWriteAll(int fd, const void* data, size_t n)
+{
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
 }

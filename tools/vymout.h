@@ -11,6 +11,7 @@
 // same check once more.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,21 @@ void VymOutputSetHome(const std::string* home);
 // True when the output may be written; false after saying why on standard error.
 bool VymOutputAllowed(const VymOutput& o);
 // A new empty file beside the output, "OUT.XXXXXX.tmp", which no command
-// reads as the output; "" after the reason.
+// reads as the output; "" after the reason. The command keeps it open
+// until the commit or the discard: it is never reopened by name.
 std::string VymOutputTemp(const VymOutput& o);
-// Checks the output again and renames `temp` over it; on refusal or
+// A descriptor of the temporary `temp` as made (the caller closes it), -1
+// when it is none of the command's.
+int VymOutputTempFd(const std::string& temp);
+// Checks the output again and renames `temp` over it, once sure that its
+// name still holds the file made; the replacement takes the replaced
+// file's mode (and group, where the writer may set it). On refusal or
 // failure `temp` is deleted and the output left as it was.
 bool VymOutputCommit(const VymOutput& o, const std::string& temp);
+// Removes `temp` (when its name still holds the file made) after a failure.
+void VymOutputDiscard(const std::string& temp);
+// Removes every temporary not yet renamed or discarded; safe in a signal
+// handler.
+void VymOutputRemoveTemps();
+// Writes all `n` bytes to `fd`; false with errno set when it cannot.
+bool VymWriteAll(int fd, const void* data, size_t n);
