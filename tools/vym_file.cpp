@@ -14,6 +14,7 @@
 #include "../fileio/dalosio.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -399,8 +400,30 @@ void PrintTargetFiles(int target, const OSIO_Manifest* m)
     }
 }
 
+// Whether the home's removable storage management archives to tape (a
+// TapeArchive in its [RSM] section); false after saying so, before a
+// --tape write has written anything.
+bool TapeArchiveConfigured()
+{
+    bool found = false;
+    VymConfigWalk(
+        [](void* ctx, const char* section, const char* name, const char* value) {
+            if (strcasecmp(section, "RSM") == 0 && strcasecmp(name, "TapeArchive") == 0 && value && *value)
+                *static_cast<bool*>(ctx) = true;
+        },
+        &found);
+    if (!found)
+        std::fprintf(stderr, "vym: write: --tape: the [RSM] section of the home's registry.ini names no TapeArchive "
+                             "(removable storage management archives to no tape): nothing written\n");
+    return found;
+}
+
 int CmdWrite(const std::string& home)
 {
+    if (g_args.Compress && !g_args.Segmented) {
+        std::fprintf(stderr, "vym: write: --compress needs --segmented\n");
+        return kExitNeeds;
+    }
     if ((g_args.Tape || !g_args.Target2.empty()) && !g_args.Segmented) {
         std::fprintf(stderr, "vym: write: --target2 and --tape need --segmented\n");
         return kExitFault;
@@ -433,7 +456,8 @@ int CmdWrite(const std::string& home)
     const std::string out2 = g_args.Target2.empty() ? "" : Absolute(g_args.Target2);
     if (!known || OutputIsInput("write", inStat, g_args.In, out) ||
         (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out)) ||
-        (!out2.empty() && (OutputIsInput("write", inStat, g_args.In, out2, " (--target2)") ||
+        (!out2.empty() && (!VymOutputNameAllowed({"file write", out2, false, {}, true}) ||
+                           OutputIsInput("write", inStat, g_args.In, out2, " (--target2)") ||
                            SegmentNameIsInput(inStat, g_args.In, out2))) ||
         !VymOutputAllowed(target)) {
         std::fclose(in);
@@ -441,6 +465,10 @@ int CmdWrite(const std::string& home)
     }
     int exitCode = kExitOk;
     DAL_PubFunc* dal = FitsPath(g_args.Segmented ? out : out + ".XXXXXX.tmp") ? StartDal(home, &exitCode) : nullptr;
+    if (dal && g_args.Tape && !TapeArchiveConfigured()) {
+        VymEnvStop();
+        dal = nullptr;
+    }
     // A plain file is written under a temporary name and renamed when whole;
     // the engine names a segmented one so itself.
     const std::string temp = !dal || g_args.Segmented ? out : VymOutputTemp(target);
@@ -579,6 +607,18 @@ void CloseInput(Input& in)
     VymEnvStop();
 }
 
+// False after saying so when the archive file directory holds no archive
+// `id` (a directory that cannot answer is left to the engine to report).
+bool ArchiveKnown(uint32_t id)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    DSS_ArchiveFileRec file{};
+    if (!dss || dss->DSSGetArchiveFile(id, &file) != DSS_NOT_FOUND)
+        return true;
+    std::fprintf(stderr, "vym: no archive %u in the directory\n", id);
+    return false;
+}
+
 // False (with the exit code, and the environment stopped again) when the
 // file cannot be opened.
 bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manifest = false)
@@ -589,6 +629,11 @@ bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manif
         return false;
     if (!(in->Dal = StartDal(home, exitCode)))
         return false;
+    if (g_args.ByArchive && !ArchiveKnown(g_args.ArchiveId)) {
+        *exitCode = kExitFault;
+        VymEnvStop();
+        return false;
+    }
     if (g_args.ByArchive)
         SetArchiveCallbacks(in->Dal);
     in->Mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
@@ -1114,6 +1159,10 @@ int CmdDeleteArchive(const std::string& home)
     DAL_PubFunc* dal = StartDal(home, &exitCode);
     if (!dal)
         return exitCode == kExitOk ? kExitFault : exitCode;
+    if (!ArchiveKnown(g_args.ArchiveId)) {
+        VymEnvStop();
+        return kExitFault;
+    }
     SetArchiveCallbacks(dal);
     std::string what = "delete-archive " + std::to_string(g_args.ArchiveId);
     int16_t rc = dal->pDeleteArchivedTapeFiles(g_args.ArchiveId, nullptr);

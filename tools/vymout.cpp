@@ -4,6 +4,7 @@
 
 #include "odbcstr.h"
 #include "vymhost.h"
+#include "vymxfm.h"
 
 #include "dssvec.h"
 
@@ -78,7 +79,7 @@ bool SameFile(const std::string& out, const std::string& in)
 
 bool Refuse(const VymOutput& o, const std::string& why)
 {
-    std::fprintf(stderr, "vym: %s: %s %s: refused, nothing written\n", o.Command.c_str(), o.Path.c_str(),
+    std::fprintf(stderr, "vym: %s: %s %s: refused, nothing written\n", o.Command.c_str(), XfmShown(o.Path).c_str(),
                  why.c_str());
     return false;
 }
@@ -202,8 +203,16 @@ SegmentKind SegmentKindOf(const std::string& path)
 
 }  // namespace
 
+bool VymOutputNameAllowed(const VymOutput& o)
+{
+    // A commit record names an output's files one a line.
+    return o.Path.find('\n') == std::string::npos || Refuse(o, "holds a newline, which no output name may");
+}
+
 bool VymOutputAllowed(const VymOutput& o)
 {
+    if (!VymOutputNameAllowed(o))
+        return false;
     if (std::string why = NeverWritten(o.Path); !why.empty())
         return Refuse(o, why);
     for (const std::string& in : o.Inputs)

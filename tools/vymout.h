@@ -33,6 +33,8 @@ std::string VymAliasFileOf(const std::string& alias);
 void VymOutputSetHome(const std::string* home);
 // True when the output may be written; false after saying why on standard error.
 bool VymOutputAllowed(const VymOutput& o);
+// The part of that check that looks at the name alone (no newline in it).
+bool VymOutputNameAllowed(const VymOutput& o);
 // A new empty file beside the output, "OUT.XXXXXX.tmp", which no command
 // reads as the output; "" after the reason. The command keeps it open
 // until the commit or the discard: it is never reopened by name.
