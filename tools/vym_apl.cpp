@@ -591,6 +591,10 @@ int RunApply(const ApplyOpts& o)
     }
     if (mem->MemHeapOpen(&p.hRtnHeap, 16, 150) != 0)
         return kExitFault;
+    if (func == 'A' || func == 'X')
+        VymInterruptKept("vym: apply of " + o.File + " into " + alias +
+                         ": the tables and rows committed before the interrupt stay; apply --restart goes on "
+                         "after the last commit");
     ApplyAnchor anchor;
     ApplyMeter& meter = anchor.Meter;
     p.pProdAnchor = &anchor;

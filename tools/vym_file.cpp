@@ -503,6 +503,11 @@ int CmdWrite(const std::string& home)
         ShowFailure(dal, "open " + out, hr);
         exitCode = kExitFault;
     } else {
+        // An interrupt removes this write's temporaries on both targets.
+        std::string tag(OSIO_GUID_TEXT_LEN, '\0');
+        o->pVtbl->GetGuid(o, tag.data());
+        for (int i = 0; g_args.Segmented && i < (out2.empty() ? 1 : 2); ++i)
+            VymOutputNoteSegmented(i, i == 0 ? out : out2, tag.c_str());
         Ring ring(static_cast<size_t>(o->BlockSize));
         Meter meter(S_ISREG(inStat.st_mode) ? static_cast<int64_t>(inStat.st_size) : -1);
         bool more = true;
@@ -559,6 +564,8 @@ int CmdWrite(const std::string& home)
             exitCode = kExitFault;
         }
         uint32_t closeHr = o->pVtbl->CloseEx(o, 0, listed ? heap : 0, &m0, &m1);
+        VymOutputSegmentedDone(0);
+        VymOutputSegmentedDone(1);
         if (closeHr != 0 && exitCode == kExitOk) {
             ShowFailure(dal, "close " + out, closeHr);
             exitCode = kExitFault;

@@ -54,3 +54,15 @@ void VymOutputDiscard(const std::string& temp);
 void VymOutputRemoveTemps();
 // Writes all `n` bytes to `fd`; false with errno set when it cannot.
 bool VymWriteAll(int fd, const void* data, size_t n);
+
+// SIGINT and SIGTERM end the command after removing its temporaries (the
+// plain outputs', and those of the segmented writes noted below, unless
+// the write's commit record is there) and saying so on standard error,
+// with what `VymInterruptKept` last set; installed once, at the start.
+void VymInterruptsHandled();
+// What an interrupt says was kept ("": nothing beyond the outputs as they were).
+void VymInterruptKept(const std::string& text);
+// A segmented write of `path` (target 0 or 1) under way, by its GUID text:
+// an interrupt removes its temporaries; done once the file is closed.
+void VymOutputNoteSegmented(int target, const std::string& path, const std::string& guid);
+void VymOutputSegmentedDone(int target);
