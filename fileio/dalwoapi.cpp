@@ -137,20 +137,20 @@ void TestTempPause(const char* name)
 // Opens `name` with `access` (O_RDONLY, O_WRONLY or O_RDWR); -1 and errno on
 // failure. A directory is not a file. A file another open holds against
 // this share mode is refused (EBUSY) before anything changes in it. A
-// temporary is never opened through a link, and one this process created
-// only while its name holds that file.
+// temporary is never written through a link, and one this process created
+// is opened only while its name holds that file.
 int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation)
 {
     if (!name || !*name) {
         errno = ENOENT;
         return -1;
     }
-    bool temporary = IsTemporaryName(name);
+    bool temporary = IsTemporaryName(name), output = creation != OPEN_EXISTING;
     FileId id{};
     bool noted = temporary && NotedTemporary(name, &id);
-    if (temporary && creation != OPEN_EXISTING)
+    if (temporary && output)
         TestTempPause(name);
-    int flags = access | O_CLOEXEC | (temporary ? O_NOFOLLOW : 0) | (creation == OPEN_EXISTING || noted ? 0 : O_CREAT);
+    int flags = access | O_CLOEXEC | (noted || (temporary && output) ? O_NOFOLLOW : 0) | (output && !noted ? O_CREAT : 0);
     int fd;
     do
         fd = open(name, flags, 0666);
