@@ -243,6 +243,8 @@ int Extract(const ExtractOpts& o)
             VymOutputDiscard(temp);
         return kExitFault;
     }
+    if (o.Segmented)
+        VymOutputNoteSegmented(0, out, sink.Guid());   // an interrupt removes its temporaries
     xfm::Writer w(&sink, xfm::kDefaultBlockSize, Stamp());
     VymProgress meter(true, VymProgress::kRows);
     std::string at;   // the table whose rows are read
@@ -283,6 +285,7 @@ int Extract(const ExtractOpts& o)
             VymOutputDiscard(temp);
         return kExitFault;
     }
+    VymOutputSegmentedDone(0);
     if (!o.Segmented && !VymOutputCommit(target, temp))
         return kExitFault;
     std::printf("extract: %s: %zu tables, %llu rows\n", out.c_str(), tables.size(),

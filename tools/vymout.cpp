@@ -517,8 +517,10 @@ void OnInterrupt(int sig)
         record = true;
     }
     if (!record)
-        Say(sig == SIGINT ? "vym: interrupted (SIGINT): the command's temporary files are removed\n"
-                          : "vym: terminated (SIGTERM): the command's temporary files are removed\n");
+        Say(sig == SIGINT ? "vym: interrupted (SIGINT): the command's temporary files are removed, the files it "
+                            "was writing kept as they were\n"
+                          : "vym: terminated (SIGTERM): the command's temporary files are removed, the files it "
+                            "was writing kept as they were\n");
     if (g_keptSet)
         Say(g_kept);
     signal(sig, SIG_DFL);
