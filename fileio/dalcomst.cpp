@@ -430,7 +430,8 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
 // Creates a segment's temporary file, which this output alone writes: a
 // file or a link already at that name (planted, dangling) is refused,
 // never written through. It keeps the creation's mode (the umask's) until
-// the commit gives it the mode of the file it replaces.
+// the commit gives it the mode of the file it replaces. The file is noted:
+// every later open of the name must find this file there.
 uint32_t CreateTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, const char* func)
 {
     int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -438,6 +439,7 @@ uint32_t CreateTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp
         OSIO_HandleError2(pObj, pThd, 9402, 9402, temp, "CreateFile", func);
         return OSIO_RC_RECORDED;
     }
+    OSIO_NoteTemporary(temp, fd);
     close(fd);
     return 0;
 }
@@ -492,6 +494,7 @@ uint32_t RuleCreateTempFilename(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB*
         OSIO_HandleError2(pObj, pThd, 9441, 9441, dir, "GetTempFileName", func);
         return OSIO_RC_RECORDED;
     }
+    OSIO_NoteTemporary(name, fd);
     close(fd);
     Copy(pMcb->SourcePath, name, sizeof pMcb->SourcePath);
     pMcb->bTempSource = 1;
@@ -641,6 +644,23 @@ void OldSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCBTarget* t,
     }
 }
 
+// Whether the temporary `temp` is still the file this write created there
+// (never a link or another file put in its place), and gives it the mode
+// `old` of the file it replaces (`nullptr`: the creation's) through the
+// descriptor that checked it.
+uint32_t ClaimTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, const struct stat* old)
+{
+    int fd = OSIO_OpenNotedTemporary(temp, O_RDONLY);
+    bool ok = fd >= 0 && (!old || fchmod(fd, old->st_mode & 07777) == 0);
+    if (fd >= 0)
+        close(fd);
+    if (ok)
+        return 0;
+    OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, "OSIO_RuleCommitOutput", temp,
+                  "Commit: a temporary segment file is not the one this write made (nothing renamed)");
+    return OSIO_RC_RECORDED;
+}
+
 // A disk target's part of the commit: its temporaries and their names, in
 // segment order (the last segment, which carries the manifest, last), the
 // old segments that go, and its copy of the record. The temporaries take
@@ -668,8 +688,8 @@ uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMc
             return r;
         if (!e->pNext && lastInPlace)
             Copy(temp, pMcb->SourcePath, sizeof temp);
-        if (replaces)
-            chmod(temp, old.st_mode & 07777);
+        if ((r = ClaimTemporary(pObj, pThd, temp, replaces ? &old : nullptr)) != 0)
+            return r;
         commit->Renames.emplace_back(temp, e->pFileName);
     }
     OldSegments(pObj, pThd, t, count, &commit->Removals);
@@ -717,6 +737,8 @@ uint32_t RuleCommitOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
     pMcb->bCommitted = 1;
     CommitPause(1);
     DalCommitReport rep = DalCommitFinish(commit, CommitPause);
+    for (const auto& [temp, name] : commit.Renames)
+        OSIO_ForgetTemporary(temp.c_str());
     for (const auto& [temp, name] : commit.Renames)
         if (std::strcmp(pMcb->SourcePath, temp.c_str()) == 0)
             Copy(pMcb->SourcePath, name.c_str(), sizeof pMcb->SourcePath);

@@ -368,6 +368,15 @@ void OSIO_SetSegmentSizes(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
 constexpr const char* OSIO_TEMP_SUFFIX = ".tmp";
 uint32_t OSIO_TempSegmentName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pFinalName, char* pTempName,
                               size_t size);
+// The temporaries this process created (`fd` open on the new file), by
+// name: a temporary is reopened only without following a link, and a noted
+// one only while its name still holds the file created (else the open fails,
+// ESTALE), so that nothing outside the output's own files is ever written.
+void OSIO_NoteTemporary(const char* pName, int fd);
+void OSIO_ForgetTemporary(const char* pName);
+// Opens the noted temporary `pName` (`flags` without O_CREAT) when its name
+// still holds the file created; -1 and errno otherwise.
+int OSIO_OpenNotedTemporary(const char* pName, int flags);
 // 9402 for a path that exists and is no regular file (a directory, a
 // device, a FIFO): segmented output neither writes there nor renames
 // anything over it.

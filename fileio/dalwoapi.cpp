@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cinttypes>
@@ -32,9 +33,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <unordered_map>
 
 namespace {
 
@@ -82,16 +85,72 @@ enum OsioShare { SHARE_NONE, SHARE_READ, SHARE_READ_WRITE };
 // Creation: empty the file or make it; the file must exist; make it when missing.
 enum OsioCreation { CREATE_ALWAYS, OPEN_EXISTING, OPEN_ALWAYS };
 
+// The temporaries this process created, by name: the file each name got.
+struct FileId {
+    dev_t Dev;
+    ino_t Ino;
+};
+std::mutex g_tempsMutex;
+std::unordered_map<std::string, FileId> g_temps;
+
+// A name under which an output is written before it takes its own: the
+// engine's segment and staging temporaries and the vym commands' plain ones.
+bool IsTemporaryName(const char* name)
+{
+    size_t n = std::strlen(name), s = std::strlen(OSIO_TEMP_SUFFIX);
+    return n > s && std::strcmp(name + n - s, OSIO_TEMP_SUFFIX) == 0;
+}
+
+bool NotedTemporary(const char* name, FileId* id)
+{
+    std::lock_guard<std::mutex> hold(g_tempsMutex);
+    auto it = g_temps.find(name);
+    if (it == g_temps.end())
+        return false;
+    *id = it->second;
+    return true;
+}
+
+// A test's pause before a temporary is opened for writing: the first whose
+// name starts with the `[SPECIALPROCESSING]` value "DalTestTempPause" makes
+// the file "DalTestTempMarker", holding its name, and waits until it is
+// gone (a test puts a link in the temporary's place meanwhile).
+void TestTempPause(const char* name)
+{
+    static std::atomic<bool> paused{false};
+    char prefix[OSIO_PATH_MAX] = {}, marker[OSIO_PATH_MAX] = {};
+    uint32_t type = 0, length = sizeof prefix - 1;
+    envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, "SPECIALPROCESSING", "DalTestTempPause", &type, prefix, &length);
+    if (!prefix[0] || std::strncmp(name, prefix, std::strlen(prefix)) != 0 || paused.exchange(true))
+        return;
+    length = sizeof marker - 1;
+    envgfloc()->EnvGetRegKey(KQT_REG_ENV_SECTION, "SPECIALPROCESSING", "DalTestTempMarker", &type, marker, &length);
+    int fd = marker[0] ? open(marker, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644) : -1;
+    if (fd < 0)
+        return;
+    bool named = write(fd, name, std::strlen(name)) == static_cast<ssize_t>(std::strlen(name));
+    close(fd);
+    while (named && access(marker, F_OK) == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
 // Opens `name` with `access` (O_RDONLY, O_WRONLY or O_RDWR); -1 and errno on
 // failure. A directory is not a file. A file another open holds against
-// this share mode is refused (EBUSY) before anything changes in it.
+// this share mode is refused (EBUSY) before anything changes in it. A
+// temporary is never written through a link, and one this process created
+// is opened only while its name holds that file.
 int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation)
 {
     if (!name || !*name) {
         errno = ENOENT;
         return -1;
     }
-    int flags = access | O_CLOEXEC | (creation == OPEN_EXISTING ? 0 : O_CREAT);
+    bool temporary = IsTemporaryName(name), output = creation != OPEN_EXISTING;
+    FileId id{};
+    bool noted = temporary && NotedTemporary(name, &id);
+    if (temporary && output)
+        TestTempPause(name);
+    int flags = access | O_CLOEXEC | (noted || (temporary && output) ? O_NOFOLLOW : 0) | (output && !noted ? O_CREAT : 0);
     int fd;
     do
         fd = open(name, flags, 0666);
@@ -105,6 +164,8 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
         err = errno;
     else if (S_ISDIR(st.st_mode))
         err = EISDIR;
+    else if (noted && (st.st_dev != id.Dev || st.st_ino != id.Ino))
+        err = ESTALE;   // another file put in the temporary's place
     else if (lock && flock(fd, lock | LOCK_NB) != 0 && errno == EWOULDBLOCK)
         err = EBUSY;
     else if (creation == CREATE_ALWAYS && S_ISREG(st.st_mode) && ftruncate(fd, 0) != 0)
@@ -1804,6 +1865,38 @@ uint32_t OSIO_RenameFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pOld
     return OSIO_Leave(c, 0, __LINE__);
 }
 
+void OSIO_NoteTemporary(const char* pName, int fd)
+{
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        return;
+    std::lock_guard<std::mutex> hold(g_tempsMutex);
+    g_temps[pName] = FileId{st.st_dev, st.st_ino};
+}
+
+void OSIO_ForgetTemporary(const char* pName)
+{
+    std::lock_guard<std::mutex> hold(g_tempsMutex);
+    g_temps.erase(pName);
+}
+
+int OSIO_OpenNotedTemporary(const char* pName, int flags)
+{
+    FileId id{};
+    if (!NotedTemporary(pName, &id)) {
+        errno = ENOENT;
+        return -1;
+    }
+    int fd = open(pName, (flags & ~O_CREAT) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd >= 0 && (fstat(fd, &st) != 0 || st.st_dev != id.Dev || st.st_ino != id.Ino)) {
+        close(fd);
+        errno = ESTALE;
+        return -1;
+    }
+    return fd;
+}
+
 // A file that is not there is deleted already.
 uint32_t OSIO_DeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pName)
 {
@@ -1814,6 +1907,7 @@ uint32_t OSIO_DeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* pNam
         OSIO_FileExists(pObj, pThd, pName, &exists, nullptr, nullptr);
     if (!exists)
         return OSIO_Leave(c, 0, __LINE__);
+    OSIO_ForgetTemporary(pName);
     if (unlink(pName) != 0) {
         OSIO_HandleError2(pObj, pThd, 9439, 9439, pName, "DeleteFile", "OSIO_DeleteFile");
         return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);

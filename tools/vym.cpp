@@ -523,6 +523,7 @@ int main(int argc, char** argv)
     // user's debugger) shall show them.
     if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
         std::fprintf(stderr, "vym: warning: core dumps cannot be turned off: %s\n", std::strerror(errno));
+    VymInterruptsHandled();
     CLI::App app{"vym - host of the VYM environment and its components"};
     app.fallthrough();
     VymCliContext ctx;

@@ -591,6 +591,10 @@ int RunApply(const ApplyOpts& o)
     }
     if (mem->MemHeapOpen(&p.hRtnHeap, 16, 150) != 0)
         return kExitFault;
+    if (func == 'A' || func == 'X')
+        VymInterruptKept("vym: apply of " + o.File + " into " + alias +
+                         ": the tables and rows committed before the interrupt stay; apply --restart goes on "
+                         "after the last commit");
     ApplyAnchor anchor;
     ApplyMeter& meter = anchor.Meter;
     p.pProdAnchor = &anchor;
@@ -613,14 +617,15 @@ int RunApply(const ApplyOpts& o)
         exitCode = kExitFault;
     } else if (func == 'C') {
         const std::string temp = VymOutputTemp(target);
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        out.write(static_cast<const char*>(p.pCompileObjBlk), p.ObjBlkLen);
-        out.close();
+        int fd = temp.empty() ? -1 : VymOutputTempFd(temp);
+        bool written = fd >= 0 && VymWriteAll(fd, p.pCompileObjBlk, static_cast<size_t>(p.ObjBlkLen));
+        if (fd >= 0 && close(fd) != 0)
+            written = false;
         static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(p.hRDBMemObj);
-        if (temp.empty() || !out.good()) {
+        if (!written) {
             std::fprintf(stderr, "vym: %s cannot be written\n", o.Compile.c_str());
             if (!temp.empty())
-                unlink(temp.c_str());
+                VymOutputDiscard(temp);
             exitCode = kExitFault;
         } else if (!VymOutputCommit(target, temp)) {
             exitCode = kExitFault;

@@ -240,9 +240,11 @@ int Extract(const ExtractOpts& o)
     if (!sink.Open(temp, xfm::kDefaultBlockSize, how)) {
         std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), sink.Text().c_str());
         if (!o.Segmented)
-            unlink(temp.c_str());
+            VymOutputDiscard(temp);
         return kExitFault;
     }
+    if (o.Segmented)
+        VymOutputNoteSegmented(0, out, sink.Guid());   // an interrupt removes its temporaries
     xfm::Writer w(&sink, xfm::kDefaultBlockSize, Stamp());
     VymProgress meter(true, VymProgress::kRows);
     std::string at;   // the table whose rows are read
@@ -272,7 +274,7 @@ int Extract(const ExtractOpts& o)
         if (!sink.Text().empty())
             why = WriteFault(dal, sink);
         if (!o.Segmented)
-            unlink(temp.c_str());
+            VymOutputDiscard(temp);
         std::fprintf(stderr, "vym: extract to %s failed, nothing written: %s\n", out.c_str(),
                      !why.empty() ? why.c_str() : !w.Error().empty() ? w.Error().c_str() : sink.Text().c_str());
         return kExitFault;
@@ -280,9 +282,10 @@ int Extract(const ExtractOpts& o)
     if (!sink.Close()) {
         std::fprintf(stderr, "vym: %s: %s\n", out.c_str(), WriteFault(dal, sink).c_str());
         if (!o.Segmented)
-            unlink(temp.c_str());
+            VymOutputDiscard(temp);
         return kExitFault;
     }
+    VymOutputSegmentedDone(0);
     if (!o.Segmented && !VymOutputCommit(target, temp))
         return kExitFault;
     std::printf("extract: %s: %zu tables, %llu rows\n", out.c_str(), tables.size(),

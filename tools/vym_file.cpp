@@ -14,6 +14,7 @@
 #include "../fileio/dalosio.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -399,8 +400,30 @@ void PrintTargetFiles(int target, const OSIO_Manifest* m)
     }
 }
 
+// Whether the home's removable storage management archives to tape (a
+// TapeArchive in its [RSM] section); false after saying so, before a
+// --tape write has written anything.
+bool TapeArchiveConfigured()
+{
+    bool found = false;
+    VymConfigWalk(
+        [](void* ctx, const char* section, const char* name, const char* value) {
+            if (strcasecmp(section, "RSM") == 0 && strcasecmp(name, "TapeArchive") == 0 && value && *value)
+                *static_cast<bool*>(ctx) = true;
+        },
+        &found);
+    if (!found)
+        std::fprintf(stderr, "vym: write: --tape: the [RSM] section of the home's registry.ini names no TapeArchive "
+                             "(removable storage management archives to no tape): nothing written\n");
+    return found;
+}
+
 int CmdWrite(const std::string& home)
 {
+    if (g_args.Compress && !g_args.Segmented) {
+        std::fprintf(stderr, "vym: write: --compress needs --segmented\n");
+        return kExitNeeds;
+    }
     if ((g_args.Tape || !g_args.Target2.empty()) && !g_args.Segmented) {
         std::fprintf(stderr, "vym: write: --target2 and --tape need --segmented\n");
         return kExitFault;
@@ -433,7 +456,8 @@ int CmdWrite(const std::string& home)
     const std::string out2 = g_args.Target2.empty() ? "" : Absolute(g_args.Target2);
     if (!known || OutputIsInput("write", inStat, g_args.In, out) ||
         (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out)) ||
-        (!out2.empty() && (OutputIsInput("write", inStat, g_args.In, out2, " (--target2)") ||
+        (!out2.empty() && (!VymOutputNameAllowed({"file write", out2, false, {}, true}) ||
+                           OutputIsInput("write", inStat, g_args.In, out2, " (--target2)") ||
                            SegmentNameIsInput(inStat, g_args.In, out2))) ||
         !VymOutputAllowed(target)) {
         std::fclose(in);
@@ -441,6 +465,10 @@ int CmdWrite(const std::string& home)
     }
     int exitCode = kExitOk;
     DAL_PubFunc* dal = FitsPath(g_args.Segmented ? out : out + ".XXXXXX.tmp") ? StartDal(home, &exitCode) : nullptr;
+    if (dal && g_args.Tape && !TapeArchiveConfigured()) {
+        VymEnvStop();
+        dal = nullptr;
+    }
     // A plain file is written under a temporary name and renamed when whole;
     // the engine names a segmented one so itself.
     const std::string temp = !dal || g_args.Segmented ? out : VymOutputTemp(target);
@@ -475,6 +503,11 @@ int CmdWrite(const std::string& home)
         ShowFailure(dal, "open " + out, hr);
         exitCode = kExitFault;
     } else {
+        // An interrupt removes this write's temporaries on both targets.
+        std::string tag(OSIO_GUID_TEXT_LEN, '\0');
+        o->pVtbl->GetGuid(o, tag.data());
+        for (int i = 0; g_args.Segmented && i < (out2.empty() ? 1 : 2); ++i)
+            VymOutputNoteSegmented(i, i == 0 ? out : out2, tag.c_str());
         Ring ring(static_cast<size_t>(o->BlockSize));
         Meter meter(S_ISREG(inStat.st_mode) ? static_cast<int64_t>(inStat.st_size) : -1);
         bool more = true;
@@ -531,6 +564,8 @@ int CmdWrite(const std::string& home)
             exitCode = kExitFault;
         }
         uint32_t closeHr = o->pVtbl->CloseEx(o, 0, listed ? heap : 0, &m0, &m1);
+        VymOutputSegmentedDone(0);
+        VymOutputSegmentedDone(1);
         if (closeHr != 0 && exitCode == kExitOk) {
             ShowFailure(dal, "close " + out, closeHr);
             exitCode = kExitFault;
@@ -553,7 +588,7 @@ int CmdWrite(const std::string& home)
     if (o)
         o->pVtbl->Release(o);
     if (exitCode != kExitOk && !g_args.Segmented)
-        unlink(temp.c_str());   // what a failed plain write left (the engine may have deleted it)
+        VymOutputDiscard(temp);   // what a failed plain write left (the engine may have deleted it)
     std::fclose(in);
     VymEnvStop();
     return exitCode;
@@ -579,6 +614,18 @@ void CloseInput(Input& in)
     VymEnvStop();
 }
 
+// False after saying so when the archive file directory holds no archive
+// `id` (a directory that cannot answer is left to the engine to report).
+bool ArchiveKnown(uint32_t id)
+{
+    auto* dss = static_cast<DSS_PubFunc*>(VymCompVector(KQT_COMP_DSS));
+    DSS_ArchiveFileRec file{};
+    if (!dss || dss->DSSGetArchiveFile(id, &file) != DSS_NOT_FOUND)
+        return true;
+    std::fprintf(stderr, "vym: no archive %u in the directory\n", id);
+    return false;
+}
+
 // False (with the exit code, and the environment stopped again) when the
 // file cannot be opened.
 bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manifest = false)
@@ -589,6 +636,11 @@ bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manif
         return false;
     if (!(in->Dal = StartDal(home, exitCode)))
         return false;
+    if (g_args.ByArchive && !ArchiveKnown(g_args.ArchiveId)) {
+        *exitCode = kExitFault;
+        VymEnvStop();
+        return false;
+    }
     if (g_args.ByArchive)
         SetArchiveCallbacks(in->Dal);
     in->Mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
@@ -635,21 +687,6 @@ bool OutputIsAnInput(const Input& in)
     return stat(in.File.c_str(), &st) == 0 && OutputIsInput("read", st, in.File, g_args.Out);
 }
 
-// Writes all `n` bytes; false with errno set when it cannot.
-bool WriteAll(int fd, const char* p, size_t n)
-{
-    while (n > 0) {
-        ssize_t w = write(fd, p, n);
-        if (w < 0 && errno == EINTR)
-            continue;
-        if (w <= 0)
-            return false;
-        p += w;
-        n -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
 uint64_t BlocksInPages(const Input& in);
 
 // A segmented file's uncompressed blocks carry no check of their own: a
@@ -684,11 +721,11 @@ int CmdRead(const std::string& home)
         std::fprintf(stderr, "vym: %s: %s\n", in.File.c_str(), std::strerror(errno));
     else if (!OutputIsAnInput(in) && VymOutputAllowed(target))
         temp = VymOutputTemp(target);
-    int out = temp.empty() ? -1 : open(temp.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOFOLLOW);
+    int out = temp.empty() ? -1 : VymOutputTempFd(temp);
     if (out < 0) {
         if (!temp.empty()) {
             std::fprintf(stderr, "vym: %s: %s\n", temp.c_str(), std::strerror(errno));
-            unlink(temp.c_str());
+            VymOutputDiscard(temp);
         }
         CloseInput(in);
         return kExitFault;
@@ -714,7 +751,7 @@ int CmdRead(const std::string& home)
             if ((hr = o->pVtbl->Check(o, &ring.Decbs[slot])) != 0)
                 break;
             size_t n = static_cast<size_t>(ring.Lengths[slot]);
-            if (!WriteAll(out, ring.Buffers[slot].data(), n)) {
+            if (!VymWriteAll(out, ring.Buffers[slot].data(), n)) {
                 std::fprintf(stderr, "vym: %s: %s\n", g_args.Out.c_str(), std::strerror(errno));
                 exitCode = kExitFault;
             }
@@ -744,7 +781,7 @@ int CmdRead(const std::string& home)
     if (exitCode == kExitOk && !VymOutputCommit(target, temp))
         exitCode = kExitFault;
     if (exitCode != kExitOk)
-        unlink(temp.c_str());   // a partial copy is no copy
+        VymOutputDiscard(temp);   // a partial copy is no copy
     if (g_args.Staged)
         PrintStagingStatistics(o);
     if (exitCode == kExitOk)
@@ -1129,6 +1166,10 @@ int CmdDeleteArchive(const std::string& home)
     DAL_PubFunc* dal = StartDal(home, &exitCode);
     if (!dal)
         return exitCode == kExitOk ? kExitFault : exitCode;
+    if (!ArchiveKnown(g_args.ArchiveId)) {
+        VymEnvStop();
+        return kExitFault;
+    }
     SetArchiveCallbacks(dal);
     std::string what = "delete-archive " + std::to_string(g_args.ArchiveId);
     int16_t rc = dal->pDeleteArchivedTapeFiles(g_args.ArchiveId, nullptr);

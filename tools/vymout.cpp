@@ -4,16 +4,21 @@
 
 #include "odbcstr.h"
 #include "vymhost.h"
+#include "vymxfm.h"
 
 #include "dssvec.h"
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
+#include <climits>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -76,7 +81,7 @@ bool SameFile(const std::string& out, const std::string& in)
 
 bool Refuse(const VymOutput& o, const std::string& why)
 {
-    std::fprintf(stderr, "vym: %s: %s %s: refused, nothing written\n", o.Command.c_str(), o.Path.c_str(),
+    std::fprintf(stderr, "vym: %s: %s %s: refused, nothing written\n", o.Command.c_str(), XfmShown(o.Path).c_str(),
                  why.c_str());
     return false;
 }
@@ -200,8 +205,16 @@ SegmentKind SegmentKindOf(const std::string& path)
 
 }  // namespace
 
+bool VymOutputNameAllowed(const VymOutput& o)
+{
+    // A commit record names an output's files one a line.
+    return o.Path.find('\n') == std::string::npos || Refuse(o, "holds a newline, which no output name may");
+}
+
 bool VymOutputAllowed(const VymOutput& o)
 {
+    if (!VymOutputNameAllowed(o))
+        return false;
     if (std::string why = NeverWritten(o.Path); !why.empty())
         return Refuse(o, why);
     for (const std::string& in : o.Inputs)
@@ -220,6 +233,118 @@ bool VymOutputAllowed(const VymOutput& o)
     return true;
 }
 
+namespace {
+
+// The temporaries the command made and has not yet renamed or removed,
+// each with the descriptor of its exclusive create, kept open until then:
+// the commit tells the file it made from anything put in its place, and
+// an interrupted command removes them (read by a signal handler, hence
+// fixed slots).
+struct LiveTemp {
+    std::atomic<bool> Used{false};
+    int Fd = -1;
+    char Path[PATH_MAX] = {};
+};
+LiveTemp g_live[8];
+
+LiveTemp* LiveOf(const std::string& temp)
+{
+    for (LiveTemp& t : g_live)
+        if (t.Used && temp == t.Path)
+            return &t;
+    return nullptr;
+}
+
+void Release(LiveTemp* t)
+{
+    if (!t)
+        return;
+    close(t->Fd);
+    t->Used = false;
+}
+
+bool SameId(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool CannotWrite(const VymOutput& o, const std::string& why)
+{
+    std::fprintf(stderr, "vym: %s: %s cannot be written: %s\n", o.Command.c_str(), o.Path.c_str(), why.c_str());
+    return false;
+}
+
+// The descriptor of `temp` as this command made it: the kept one, or (a
+// file in a folder of the command's own) one opened without following a
+// link; -1 after the reason when its name holds another file now.
+int TempFd(const VymOutput& o, const std::string& temp, LiveTemp* live, struct stat* st)
+{
+    int fd = live ? live->Fd : open(temp.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat named;
+    if (fd >= 0 && fstat(fd, st) == 0 && S_ISREG(st->st_mode) && lstat(temp.c_str(), &named) == 0 &&
+        SameId(*st, named))
+        return fd;
+    if (fd >= 0 && !live)
+        close(fd);
+    CannotWrite(o, "its temporary " + temp + " was replaced during the write (nothing renamed)");
+    return -1;
+}
+
+// The replacement takes the mode of the file it replaces, and its group
+// where the writer may set it; a new output keeps the creation's mode.
+void TakeOldMode(const std::string& path, int fd, const struct stat& st)
+{
+    struct stat old;
+    if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+        return;
+    if (old.st_gid != st.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
+        errno = 0;   // not a group of the writer's: the new file keeps its own
+    fchmod(fd, old.st_mode & 07777);
+}
+
+// A record lock on the temporary while its writer lives (a lock of the
+// open file, apart from the engine's whole-file locks): a leftover that
+// takes one has lost its writer.
+bool LockTemp(int fd, short type)
+{
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return fcntl(fd, F_OFD_SETLK, &lock) == 0;
+}
+
+// Whether `name` is "<file>.XXXXXX.tmp", a plain output's temporary.
+bool PlainTempOf(const std::string& name, const std::string& file)
+{
+    const size_t n = file.size() + 11;
+    return name.size() == n && name.compare(0, file.size() + 1, file + ".") == 0 &&
+           name.compare(n - 4, 4, ".tmp") == 0 && name.find('.', file.size() + 1) == n - 4;
+}
+
+// The temporaries earlier writes of the output left when they were killed:
+// the user's own regular files of its temporary names that no writer holds.
+void RemoveLeftovers(const std::string& path)
+{
+    std::filesystem::path p(path);
+    std::string dir = p.parent_path().empty() ? "." : p.parent_path().string(), file = p.filename().string();
+    DIR* d = opendir(dir.c_str());
+    if (!d)
+        return;
+    while (const dirent* e = readdir(d)) {
+        if (!PlainTempOf(e->d_name, file))
+            continue;
+        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        struct stat st;
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && LockTemp(fd, F_RDLCK))
+            unlinkat(dirfd(d), e->d_name, 0);
+        if (fd >= 0)
+            close(fd);
+    }
+    closedir(d);
+}
+
+}  // namespace
+
 std::string VymOutputTemp(const VymOutput& o)
 {
     // Its folder made as the engine makes an output's.
@@ -228,30 +353,228 @@ std::string VymOutputTemp(const VymOutput& o)
     if (!folder.empty())
         std::filesystem::create_directories(folder, ec);
     std::string temp = o.Path + ".XXXXXX.tmp";
-    int fd = mkostemps(temp.data(), 4, O_CLOEXEC);
+    LiveTemp* slot = nullptr;
+    for (LiveTemp& t : g_live)
+        if (!t.Used && temp.size() < sizeof t.Path) {
+            slot = &t;
+            break;
+        }
+    RemoveLeftovers(o.Path);
+    int fd = slot ? mkostemps(temp.data(), 4, O_CLOEXEC) : -1;
     if (fd < 0) {
-        std::fprintf(stderr, "vym: %s: %s cannot be written: %s\n", o.Command.c_str(), o.Path.c_str(),
-                     std::strerror(errno));
+        CannotWrite(o, slot ? std::strerror(errno) : "too many outputs at once");
         return "";
     }
+    LockTemp(fd, F_WRLCK);
     // Made as any new file would be, not private to its owner.
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    close(fd);
+    std::memcpy(slot->Path, temp.c_str(), temp.size() + 1);
+    slot->Fd = fd;
+    slot->Used = true;
     return temp;
+}
+
+int VymOutputTempFd(const std::string& temp)
+{
+    LiveTemp* live = LiveOf(temp);
+    return live ? dup(live->Fd) : -1;
+}
+
+void VymOutputDiscard(const std::string& temp)
+{
+    LiveTemp* live = LiveOf(temp);
+    struct stat st, named;
+    // Only the file made: a name that holds another now is not the command's.
+    if (!live || (fstat(live->Fd, &st) == 0 && lstat(temp.c_str(), &named) == 0 && SameId(st, named)))
+        unlink(temp.c_str());
+    Release(live);
+}
+
+void VymOutputRemoveTemps()
+{
+    for (LiveTemp& t : g_live)
+        if (t.Used)
+            unlink(t.Path);
 }
 
 bool VymOutputCommit(const VymOutput& o, const std::string& temp)
 {
     if (!VymOutputAllowed(o)) {
-        unlink(temp.c_str());
+        VymOutputDiscard(temp);
         return false;
     }
+    LiveTemp* live = LiveOf(temp);
+    struct stat st;
+    int fd = TempFd(o, temp, live, &st);
+    if (fd < 0) {
+        Release(live);
+        return false;
+    }
+    TakeOldMode(o.Path, fd, st);
     // Without --force an output made since the check is kept.
-    if (renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, o.Path.c_str(), o.Force ? 0 : RENAME_NOREPLACE) == 0)
-        return true;
-    std::fprintf(stderr, "vym: %s: %s cannot be written: %s\n", o.Command.c_str(), o.Path.c_str(), std::strerror(errno));
-    unlink(temp.c_str());
-    return false;
+    bool ok = renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, o.Path.c_str(), o.Force ? 0 : RENAME_NOREPLACE) == 0;
+    if (!ok) {
+        CannotWrite(o, std::strerror(errno));
+        unlink(temp.c_str());
+    }
+    struct stat now;
+    if (ok && (lstat(o.Path.c_str(), &now) != 0 || !SameId(st, now)))
+        ok = CannotWrite(o, "its temporary " + temp + " was replaced before the rename");
+    if (!live)
+        close(fd);
+    Release(live);
+    return ok;
+}
+
+bool VymWriteAll(int fd, const void* data, size_t n)
+{
+    const char* p = static_cast<const char*>(data);
+    while (n > 0) {
+        ssize_t w = write(fd, p, n);
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w <= 0)
+            return false;
+        p += w;
+        n -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+namespace {
+
+// The temporaries of a segmented write under way, for an interrupt: its
+// folder, the ending of its temporaries' names, its commit record.
+struct SegmentedWrite {
+    std::atomic<bool> Used{false};
+    int DirFd = -1;
+    char Ending[16] = {};
+    char Record[PATH_MAX] = {};
+};
+SegmentedWrite g_segmented[2];
+char g_kept[1024];
+std::atomic<bool> g_keptSet{false};
+
+void Say(const char* text)
+{
+    ssize_t n = write(STDERR_FILENO, text, std::strlen(text));
+    (void)n;
+}
+
+struct LinuxDirent64 {
+    uint64_t Ino;
+    int64_t Off;
+    unsigned short Reclen;
+    unsigned char Type;
+    char Name[1];
+};
+
+bool EndsWith(const char* name, const char* ending)
+{
+    size_t n = std::strlen(name), e = std::strlen(ending);
+    return n > e && std::strcmp(name + n - e, ending) == 0;
+}
+
+// Removes the write's temporaries (its own regular files); in a signal
+// handler, so the folder is read with the system call itself. A pass
+// that removed something is followed by another.
+void RemoveSegmentedTemps(const SegmentedWrite& w)
+{
+    alignas(8) static char buf[8192];
+    for (int pass = 0, removed = 1; removed && pass < 4; ++pass) {
+        removed = 0;
+        lseek(w.DirFd, 0, SEEK_SET);
+        for (long n; (n = syscall(SYS_getdents64, w.DirFd, buf, sizeof buf)) > 0;)
+            for (long at = 0; at < n;) {
+                const auto* d = reinterpret_cast<const LinuxDirent64*>(buf + at);
+                at += d->Reclen;
+                struct stat st;
+                if (EndsWith(d->Name, w.Ending) && fstatat(w.DirFd, d->Name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+                    S_ISREG(st.st_mode) && st.st_uid == geteuid() && unlinkat(w.DirFd, d->Name, 0) == 0)
+                    removed = 1;
+            }
+    }
+}
+
+void OnInterrupt(int sig)
+{
+    VymOutputRemoveTemps();
+    bool record = false;
+    for (const SegmentedWrite& w : g_segmented) {
+        struct stat st;
+        if (!w.Used)
+            continue;
+        if (fstatat(AT_FDCWD, w.Record, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            RemoveSegmentedTemps(w);
+            continue;
+        }
+        Say("vym: interrupted after the commit record ");
+        Say(w.Record);
+        Say(" was written: it stays with the new segments, and the next open or write of the output finishes the "
+            "commit\n");
+        record = true;
+    }
+    if (!record)
+        Say(sig == SIGINT ? "vym: interrupted (SIGINT): the command's temporary files are removed, the files it "
+                            "was writing kept as they were\n"
+                          : "vym: terminated (SIGTERM): the command's temporary files are removed, the files it "
+                            "was writing kept as they were\n");
+    if (g_keptSet)
+        Say(g_kept);
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+}  // namespace
+
+void VymInterruptsHandled()
+{
+    struct sigaction on {};
+    on.sa_handler = OnInterrupt;
+    sigemptyset(&on.sa_mask);
+    sigaddset(&on.sa_mask, SIGINT);
+    sigaddset(&on.sa_mask, SIGTERM);
+    // A signal ignored on entry (a background job's SIGINT) stays ignored.
+    for (int sig : {SIGINT, SIGTERM}) {
+        struct sigaction was {};
+        if (sigaction(sig, nullptr, &was) == 0 && was.sa_handler != SIG_IGN)
+            sigaction(sig, &on, nullptr);
+    }
+}
+
+void VymInterruptKept(const std::string& text)
+{
+    g_keptSet = false;
+    std::snprintf(g_kept, sizeof g_kept, "%s\n", text.c_str());
+    g_keptSet = !text.empty();
+}
+
+void VymOutputNoteSegmented(int target, const std::string& path, const std::string& guid)
+{
+    SegmentedWrite& w = g_segmented[target & 1];
+    VymOutputSegmentedDone(target);
+    std::filesystem::path p(path);
+    std::string dir = p.parent_path().empty() ? "." : p.parent_path().string();
+    std::string ending = "." + guid.substr(guid.empty() ? 0 : 1, 8) + ".tmp";
+    std::string record = path + ".commit";
+    if (guid.size() < 9 || record.size() >= sizeof w.Record || ending.size() >= sizeof w.Ending)
+        return;
+    w.DirFd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (w.DirFd < 0)
+        return;
+    std::memcpy(w.Ending, ending.c_str(), ending.size() + 1);
+    std::memcpy(w.Record, record.c_str(), record.size() + 1);
+    w.Used = true;
+}
+
+void VymOutputSegmentedDone(int target)
+{
+    SegmentedWrite& w = g_segmented[target & 1];
+    if (!w.Used)
+        return;
+    w.Used = false;
+    close(w.DirFd);
+    w.DirFd = -1;
 }

@@ -11,6 +11,7 @@
 // same check once more.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -32,9 +33,36 @@ std::string VymAliasFileOf(const std::string& alias);
 void VymOutputSetHome(const std::string* home);
 // True when the output may be written; false after saying why on standard error.
 bool VymOutputAllowed(const VymOutput& o);
+// The part of that check that looks at the name alone (no newline in it).
+bool VymOutputNameAllowed(const VymOutput& o);
 // A new empty file beside the output, "OUT.XXXXXX.tmp", which no command
-// reads as the output; "" after the reason.
+// reads as the output; "" after the reason. The command keeps it open
+// until the commit or the discard: it is never reopened by name.
 std::string VymOutputTemp(const VymOutput& o);
-// Checks the output again and renames `temp` over it; on refusal or
+// A descriptor of the temporary `temp` as made (the caller closes it), -1
+// when it is none of the command's.
+int VymOutputTempFd(const std::string& temp);
+// Checks the output again and renames `temp` over it, once sure that its
+// name still holds the file made; the replacement takes the replaced
+// file's mode (and group, where the writer may set it). On refusal or
 // failure `temp` is deleted and the output left as it was.
 bool VymOutputCommit(const VymOutput& o, const std::string& temp);
+// Removes `temp` (when its name still holds the file made) after a failure.
+void VymOutputDiscard(const std::string& temp);
+// Removes every temporary not yet renamed or discarded; safe in a signal
+// handler.
+void VymOutputRemoveTemps();
+// Writes all `n` bytes to `fd`; false with errno set when it cannot.
+bool VymWriteAll(int fd, const void* data, size_t n);
+
+// SIGINT and SIGTERM end the command after removing its temporaries (the
+// plain outputs', and those of the segmented writes noted below, unless
+// the write's commit record is there) and saying so on standard error,
+// with what `VymInterruptKept` last set; installed once, at the start.
+void VymInterruptsHandled();
+// What an interrupt says was kept ("": nothing beyond the outputs as they were).
+void VymInterruptKept(const std::string& text);
+// A segmented write of `path` (target 0 or 1) under way, by its GUID text:
+// an interrupt removes its temporaries; done once the file is closed.
+void VymOutputNoteSegmented(int target, const std::string& path, const std::string& guid);
+void VymOutputSegmentedDone(int target);

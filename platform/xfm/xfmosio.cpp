@@ -131,6 +131,14 @@ bool OsioSink::Close()
     return hr == 0 || Fail("close", hr);
 }
 
+std::string OsioSink::Guid() const
+{
+    std::string guid(OSIO_GUID_TEXT_LEN, '\0');
+    if (o_)
+        o_->pVtbl->GetGuid(o_, guid.data());
+    return guid.c_str();
+}
+
 void OsioSink::Abandon()
 {
     if (!o_)

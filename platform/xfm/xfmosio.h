@@ -32,6 +32,8 @@ public:
     bool Close();
     void Abandon();
     const std::string& Text() const { return err_; }
+    // The GUID text of the open file, "" when none is open.
+    std::string Guid() const;
 
 private:
     struct Ring;

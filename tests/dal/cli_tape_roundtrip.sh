@@ -39,7 +39,7 @@ grep -q "tape product:    1" info.out || fail "info shows no tape product"
 "$vym" --home home file delete-archive "$id" >del.out 2>&1 || { cat del.out; fail "delete-archive"; }
 [ "$(ls tape | wc -l)" -eq 0 ] || fail "archive copies left"
 "$vym" --home home file read --archive-id "$id" back3.data >read3.out 2>&1 && fail "read of a deleted archive"
-grep -q "9463" read3.out || { cat read3.out; fail "read of a deleted archive gives no 9463"; }
+grep -q "no archive $id in the directory" read3.out || { cat read3.out; fail "read of a deleted archive does not say it is gone"; }
 # Networker copies cannot be deleted: delete-archive says none were, keeps
 # the directory record (the only handle on the copies) and fails.
 "$vym" --home home file write in.data n/arc.xf --segmented --segment-size 65536 --block-size 4096 \

@@ -552,3 +552,38 @@ TEST_F(XfmCliTest, SegmentedFilesAreApplied)
             << options << ": " << r.Output;
     }
 }
+
+// Every command that replaces a plain output gives the new file the mode of
+// the one it replaces (a private file stays private), and its group where
+// the writer may set it; a new output gets the umask's mode.
+TEST_F(XfmCliTest, APlainReplacementKeepsTheReplacedFilesModeAndGroup)
+{
+    const std::string out = home_ + "/kept.out", in = home_ + "/in.data";
+    std::ofstream(in, std::ios::binary) << std::string(5000, 'x');
+    // Root may give the file any group; others keep their own.
+    const gid_t group = geteuid() == 0 ? 1 : getegid();
+    struct Case {
+        const char* What;
+        std::string Command;
+    } cases[] = {
+        {"extract", "extract SRC empty_one '" + out + "' --force"},
+        {"file write", "file write '" + in + "' '" + out + "' --force"},
+        {"file read", "file read '" + home_ + "/plain.xf' '" + out + "' --force"},
+    };
+    ASSERT_EQ(RunVym(home_, "extract SRC empty_one '" + home_ + "/plain.xf'").Exit, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.What);
+        for (mode_t mode : {0600, 0640}) {
+            std::ofstream(out, std::ios::trunc) << "the user's file";
+            ASSERT_EQ(chmod(out.c_str(), mode), 0);
+            ASSERT_EQ(chown(out.c_str(), static_cast<uid_t>(-1), group), 0);
+            CliRun r = RunVym(home_, c.Command);
+            ASSERT_EQ(r.Exit, 0) << r.Output;
+            struct stat st {};
+            ASSERT_EQ(stat(out.c_str(), &st), 0);
+            EXPECT_NE(ReadFile(out), "the user's file");
+            EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << (st.st_mode & 07777);
+            EXPECT_EQ(st.st_gid, group);
+        }
+    }
+}
