@@ -2,7 +2,8 @@
 // program: a mirror of a schema whose keys carry constraint names lists
 // each foreign key of the source with its columns; a damaged key row fails
 // naming the relationship and the side whose key is invalid, or the index,
-// never a relationship left out or a column listed with exit 0.
+// never a relationship left out or a column listed with exit 0; a view
+// shows its table's key index as unique.
 #include "clirun.h"
 #include "db2prog.h"
 
@@ -29,7 +30,8 @@ const char kNamedKeys[] =
     " CONSTRAINT PK_PlaylistTrack PRIMARY KEY (PlaylistId, TrackId),"
     " FOREIGN KEY (TrackId) REFERENCES Track (TrackId), FOREIGN KEY (PlaylistId) REFERENCES Playlist (PlaylistId));"
     "CREATE TABLE Rating (Stars INTEGER, TrackNo INTEGER NOT NULL, ListNo INTEGER NOT NULL,"
-    " FOREIGN KEY (TrackNo, ListNo) REFERENCES PlaylistTrack (TrackId, PlaylistId));";
+    " FOREIGN KEY (TrackNo, ListNo) REFERENCES PlaylistTrack (TrackId, PlaylistId));"
+    "CREATE VIEW AlbumTitles AS SELECT AlbumId, Title FROM Album;";
 
 // One foreign key as the source's own catalog holds it.
 struct SourceKey {
@@ -201,6 +203,20 @@ TEST_P(UdbMirrorKeys, DamagedIndexKeyRowsFailNamingTheIndex)
         EXPECT_NE(r.Output.find("(Idx=SYS_C"), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find(c.token), std::string::npos) << r.Output;
     }
+}
+
+// A view over a table takes its primary key's index as a unique one, as
+// every family shows it.
+TEST_P(UdbMirrorKeys, AViewShowsItsTablesKeyIndexUnique)
+{
+    ASSERT_NO_FATAL_FAILURE(Mirror());
+    CliRun r = RunVym(home_, "catalog view U VYM.AlbumTitles --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("INDEX\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\tUNIQUE AlbumId\n"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog indexes U VYM.AlbumTitles");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(" YES "), std::string::npos) << r.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, UdbMirrorKeys, ::testing::Values("7.20", "7.10", "6.10", "5.20", "5.00"),
