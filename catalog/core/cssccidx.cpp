@@ -372,7 +372,9 @@ int16_t BuildViewIndex(ENV_ThrdDesc* td, const ViewSet& s, s_CSSIntIdx** out)
     x->pTbl = s.Tbl;
     x->pBaseIdx = s.Base;
     x->ClusterFlag = b->ClusterFlag;
-    x->UniqueFlag = b->UniqueFlag;
+    // A primary key's index is unique, whether or not its driver marks it
+    // so (DB2 UDB marks only the key): the view has no key to show it by.
+    x->UniqueFlag = b->UniqueFlag || b->PrimaryKey;
     x->PartialFlag = n < b->NumCols;
     x->SysName = b->SysName;
     x->UnqRel = b->UnqRel;

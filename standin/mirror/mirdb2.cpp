@@ -320,13 +320,13 @@ std::string NoParentKey(const Table& t, const ForeignKey& f)
 // reason when the model holds no such table or key.
 struct Reference {
     const Table* parent = nullptr;
+    size_t parentNo = 0;
     const Index* key = nullptr;
     std::vector<std::string> cols;   // the foreign key's own, in key order
 };
 bool ReferenceOf(const Model& m, const Table& t, const ForeignKey& f, Reference* out, std::string* why)
 {
-    size_t no = 0;
-    out->parent = TableOf(m, f.parent, &no);
+    out->parent = TableOf(m, f.parent, &out->parentNo);
     if (!out->parent) {
         *why = NoParent(t, f);
         return false;
@@ -411,8 +411,11 @@ bool WriteUdbKeys(sqlite3* db, const Model& m, const Table& t, size_t tableNo, c
         if (!ReferenceOf(m, t, f, &to, why))
             return false;
         const std::string upd(1, Upper(f.onUpdate) == "RESTRICT" ? 'R' : 'A');
+        // The parent key by its constraint's name, as udb_keycoluse holds it:
+        // a primary key's may differ from its index's.
+        const std::string keyName = to.key->origin == "pk" ? PkName(*to.parent, to.parentNo) : to.key->name;
         if (!constraint(f.name, "F", to.cols) ||
-            !(ref << f.name << cid << t.name << to.key->name << cid << f.parent << int64_t(to.cols.size())
+            !(ref << f.name << cid << t.name << keyName << cid << f.parent << int64_t(to.cols.size())
                   << std::string(1, DeleteRule(f.onDelete)) << upd).Run(why))
             return false;
     }

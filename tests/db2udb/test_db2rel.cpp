@@ -122,8 +122,7 @@ TEST_F(Db2Rel, KeyColumnsDependentFirstByKeyPosition)
 TEST_F(Db2Rel, TwoColumnKeyAndItsFaults)
 {
     vymdb2rt::Script("RU0R2530", 16, {}, {{V{int64_t{2}}}});
-    vymdb2rt::Script("RU0R2530", 17, {}, {{V{std::string("B")}, V{int64_t{1}}}, {V{std::string("A")}, V{int64_t{2}}},
-                                          {V{std::string("Z")}, V{int64_t{3}}}});   // past the count: dropped
+    vymdb2rt::Script("RU0R2530", 17, {}, {{V{std::string("B")}, V{int64_t{1}}}, {V{std::string("A")}, V{int64_t{2}}}});
     vymdb2rt::Script("RU0R2530", 18, {}, {{V{std::string("K1")}, V{int64_t{1}}}, {V{std::string("K2")}, V{int64_t{2}}}});
     CSS_RelConSet r;
     ASSERT_EQ(Keys("R", "PK", &r), 0) << Edata().Token1;
@@ -163,32 +162,60 @@ TEST_F(Db2Rel, TwoColumnKeyAndItsFaults)
     }
 }
 
-// A side answering more rows than a 16-bit count reaches (a damaged
-// catalog) still gives one element per key position: the rows past the
-// count never come back into it.
-TEST_F(Db2Rel, KeyRowsBeyondA16BitCountAreDropped)
+// Key rows the count does not allow (a damaged catalog): a row past the
+// count, a position outside the key or taken twice, a position no row
+// fills, a count no key can have. The read fails as the invalid key of the
+// row's side, naming the relationship (the constraint build would pass the
+// relationship over unseen); the cursor is closed.
+TEST_F(Db2Rel, KeyRowsOutsideTheCountFailAsAnInvalidKey)
 {
-    vymdb2rt::Script("RU0R2530", 16, {}, {{V{int64_t{2}}}});
+    const auto key = [](const char* name, int64_t seq) { return vymprocs::Row{V{std::string(name)}, V{seq}}; };
+    const std::vector<vymprocs::Row> pk = {key("K1", 1), key("K2", 2)};
+    struct Case {
+        int64_t count;
+        std::vector<vymprocs::Row> dep, par;
+        int32_t code;
+        const char* token;
+    } cases[] = {
+        {2, {key("B", 1), key("A", 2), key("Z", 3)}, pk, CSSERR_INVALID_FK, "Rel=R KeySeq=3"},
+        {2, {key("B", 1), key("A", 2), key("B", 1)}, pk, CSSERR_INVALID_FK, "Rel=R KeySeq=3"},
+        {2, {key("B", 1), key("A", 1)}, pk, CSSERR_INVALID_FK, "Rel=R KeySeq=1"},
+        {2, {key("B", 1), key("A", 2)}, {key("K1", 1), key("K2", 99)}, CSSERR_INVALID_PK, "Rel=R KeySeq=99"},
+        {2, {key("B", 1), key("A", 2)}, {key("K1", 1)}, CSSERR_INVALID_PK, "Rel=R KeySeq=2 Missing"},
+        {2, {key("B", 1), key("A", 2)}, {}, CSSERR_INVALID_PK, "Rel=R KeySeq=1 Missing"},
+        {0, {}, {}, CSSERR_INVALID_FK, "Rel=R NumCols=0"},
+        {-1, {}, {}, CSSERR_INVALID_FK, "Rel=R NumCols=-1"},
+        {20000, {}, {}, CSSERR_INVALID_FK, "Rel=R NumCols=20000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.token);
+        vymdb2rt::Reset();
+        vymdb2rt::Script("RU0R2530", 16, {}, {{V{c.count}}});
+        vymdb2rt::Script("RU0R2530", 17, {}, c.dep);
+        vymdb2rt::Script("RU0R2530", 18, {}, c.par);
+        CSS_RelConSet r;
+        EXPECT_EQ(Keys("R", "PK", &r), -1);
+        EXPECT_EQ(Edata().ExtCode, c.code);
+        EXPECT_STREQ(Edata().Token1, c.token);
+        int opens = 0, closes = 0;
+        for (const vymdb2rt::LogEntry& e : vymdb2rt::Log()) {
+            opens += e.section >= 17 && e.callType == SQLRT_OPEN;
+            closes += e.section >= 17 && e.callType == SQLRT_CLOSE;
+        }
+        EXPECT_EQ(opens, closes);
+    }
+    // So many rows that a 16-bit count of them would wrap: the first past
+    // the key ends the read.
     std::vector<vymprocs::Row> many;
     for (int i = 0; i < 32770; ++i)
-        many.push_back({V{std::string(i % 2 ? "A" : "B")}, V{int64_t{i % 2 + 1}}});
-    vymdb2rt::Script("RU0R2530", 17, {}, many);
-    vymdb2rt::Script("RU0R2530", 18, {}, {{V{std::string("K1")}, V{int64_t{1}}}, {V{std::string("K2")}, V{int64_t{2}}}});
-    CSS_RelConSet r;
-    ASSERT_EQ(Keys("R", "PK", &r), 0) << Edata().Token1;
-    EXPECT_EQ(r.NumRecs, 4);
-    std::string got;
-    for (const CSS_Rel_ConEnt* e = r.pCon; e; e = e->pNext)
-        got += std::to_string(e->Type) + e->ColName + std::to_string(e->ColIdx) + " ";
-    EXPECT_EQ(got, "1B1 1A2 0K11 0K22 ");
-    // A count whose two sides a 16-bit NumRecs cannot hold is cut, never negative.
+        many.push_back(key(i % 2 ? "A" : "B", i % 2 + 1));
     vymdb2rt::Reset();
-    vymdb2rt::Script("RU0R2530", 16, {}, {{V{int64_t{20000}}}});
-    vymdb2rt::Script("RU0R2530", 17, {}, {});
-    vymdb2rt::Script("RU0R2530", 18, {}, {});
-    ASSERT_EQ(Keys("R", "PK", &r), 0) << Edata().Token1;
-    EXPECT_EQ(r.NumCols, 16383);
-    EXPECT_EQ(r.NumRecs, 32766);
+    vymdb2rt::Script("RU0R2530", 16, {}, {{V{int64_t{2}}}});
+    vymdb2rt::Script("RU0R2530", 17, {}, many);
+    vymdb2rt::Script("RU0R2530", 18, {}, pk);
+    CSS_RelConSet r;
+    EXPECT_EQ(Keys("R", "PK", &r), -1);
+    EXPECT_STREQ(Edata().Token1, "Rel=R KeySeq=3");
 }
 
 // More relationships than the 16-bit NumRels counts (a damaged catalog)

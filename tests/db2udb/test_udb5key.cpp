@@ -425,13 +425,39 @@ TEST_P(Udb5Key, ConstraintKeyColumnsFromTheSlotLists)
 
 TEST_P(Udb5Key, ConstraintFailures)
 {
-    // A count beyond the 16 slots of the lists is refused before a slot is read.
-    vymdb2rt::Script(Pkg(), 13, {}, {{V{std::string("ABC     ")}, V{std::string("DEPT")}, V{std::string("A")},
-                                      V{std::string("B")}, V{int64_t{17}}}});
+    // A count no key of the 16 slots of the lists can have is refused, as
+    // the foreign key's, before a slot is read.
+    for (int64_t count : {17, 0, -1}) {
+        SCOPED_TRACE(count);
+        vymdb2rt::Reset();
+        vymdb2rt::Script(Pkg(), 13, {}, {{V{std::string("ABC     ")}, V{std::string("DEPT")}, V{std::string("A")},
+                                          V{std::string("B")}, V{count}}});
+        CSS_RelConSet r;
+        EXPECT_EQ(Constraint("DEPT", "FK_DEPT", &r), -1);
+        EXPECT_EQ(Edata().ExtCode, CSSERR_INVALID_FK);
+        EXPECT_EQ(Edata().Token1, "Rel=FK_DEPT NumCols=" + std::to_string(count));
+        EXPECT_EQ(r.pCon, nullptr);
+    }
+    // Slot lists holding fewer names than the count: the side without its
+    // names is an invalid key.
+    const std::string fk2 = "WORKDEPT            MGRNO               ";
+    const struct {
+        std::string dep, par;
+        int32_t code;
+    } shortLists[] = {{fk2, "DEPTNO              ", CSSERR_INVALID_PK}, {fk2, "", CSSERR_INVALID_PK},
+                      {"WORKDEPT            ", fk2, CSSERR_INVALID_FK}};
+    for (const auto& l : shortLists) {
+        SCOPED_TRACE(l.dep + "/" + l.par);
+        vymdb2rt::Reset();
+        vymdb2rt::Script(Pkg(), 13, {}, {{V{std::string("ABC     ")}, V{std::string("DEPT")}, V{l.dep}, V{l.par},
+                                          V{int64_t{2}}}});
+        CSS_RelConSet r;
+        EXPECT_EQ(Constraint("DEPT", "FK_DEPT", &r), -1);
+        EXPECT_EQ(Edata().ExtCode, l.code);
+        EXPECT_NE(std::string(Edata().Token1).find(" Missing"), std::string::npos) << Edata().Token1;
+    }
+    vymdb2rt::Reset();
     CSS_RelConSet r;
-    EXPECT_EQ(Constraint("DEPT", "FK_DEPT", &r), -1);
-    EXPECT_EQ(Edata().ExtCode, 7060);
-    EXPECT_EQ(r.pCon, nullptr);
     // A database error is one (7500), not a constraint unmatched.
     vymdb2rt::InjectFault({Pkg(), 13, SQLRT_SELECT_INTO, 1, -904, "57011"});
     EXPECT_EQ(Constraint("DEPT", "FK_DEPT", &r), 7500);

@@ -65,6 +65,11 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
         Run(c, S5_GIDX_CLOSE);
         return TooLong(c, __LINE__, names > kIdxKeyRoom ? "NumCols" : "ColName");
     }
+    for (int32_t j = 0; j < names; ++j)
+        if (!ColumnOfTable(r->pTbl, cols[j].Name)) {
+            Run(c, S5_GIDX_CLOSE);
+            return BadIndexKey(c, __LINE__, "Col=%.30s", cols[j].Name);
+        }
     auto* e = static_cast<CSS_IdxSet*>(HeapEntry(r->hIdxHeap, CssIdxSetBytes(kIdxKeyRoom)));
     if (!e)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
@@ -225,16 +230,18 @@ int16_t KeyPairs0520(Call& c, CSS_RelConSet* r)
     TakeIn(c, HV_CHKTEXT);
     if (std::strcmp(h.coltype, name(r->pPCID)) || std::strcmp(h.colname, table(r->pPTBL)))
         return NotFound(c, __LINE__);
-    // Both lists hold 16 slots: a larger count (a damaged catalog) is
-    // refused before a slot past them is read.
-    if (h.colcount < 0 || h.colcount > kSlotRoom)
-        return TooLong(c, __LINE__, "NumCols");
+    // Both lists hold 16 slots: a count no key of them can have (a damaged
+    // catalog) is refused before a slot past them is read.
+    if (h.colcount < 1 || h.colcount > kSlotRoom)
+        return BadKey(c, __LINE__, r, false, "NumCols=%d", h.colcount);
     r->NumCols = h.colcount;
     r->NumRecs = static_cast<int16_t>(2 * h.colcount);
     CSS_Rel_ConEnt* last = nullptr;
     if (int16_t rc2 = SlotSide(c, r, h.colnames, HV_COLNAMES, 1, h.colcount, &last))
         return rc2;
     if (int16_t rc2 = SlotSide(c, r, h.chktext, HV_CHKTEXT, 0, h.colcount, &last))
+        return rc2;
+    if (int16_t rc2 = KeysWhole(c, r))
         return rc2;
     return Leave(c, 0, __LINE__);
 }

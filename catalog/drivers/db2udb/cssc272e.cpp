@@ -1020,6 +1020,17 @@ int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
 }
 
 // ---- requests 4 and 20: indexes and their key columns ---------------------------------
+bool ColumnOfTable(const s_CSS_IntTbl* t, const char* name)
+{
+    const s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
+    if (!cols)
+        return true;
+    for (int16_t i = 0; i < cols->NumCols; ++i)
+        if (cols->Col[i].pColName && std::strcmp(cols->Col[i].pColName, name) == 0)
+            return true;
+    return false;
+}
+
 void* HeapEntry(KQT_HHEAP heap, size_t size)
 {
     void* mem = nullptr;
@@ -1028,11 +1039,38 @@ void* HeapEntry(KQT_HHEAP heap, size_t size)
     return std::memset(mem, 0, size);
 }
 
+namespace {
+
+// A damaged key refused (-1) with `code` and the token "<kind>=<name> <what>".
+int16_t RefuseKey(Call& c, int32_t line, int32_t code, const char* kind, const char* name, const char* fmt,
+                  va_list ap)
+{
+    char what[40];   // with the name, within the 63 characters of a token
+    std::vsnprintf(what, sizeof what, fmt, ap);
+    char token[KQT_TOKEN_LEN];
+    std::snprintf(token, sizeof token, "%s=%.18s %s", kind, name, what);
+    KqtErrPush(&c.Td()->Edata, 1, code, token);
+    return Leave(c, KQT_FAILED, line);
+}
+
+}  // namespace
+
+int16_t BadIndexKey(Call& c, int32_t line, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const int16_t rc = RefuseKey(c, line, CSSERR_CREIDXERR, "Idx", c.H->iname, fmt, ap);
+    va_end(ap);
+    return rc;
+}
+
 // The key columns of the index named by ikcname and ikname (the cursor of
 // `open`, its FETCH and CLOSE following it in the table) in the order the
 // catalog gives them: the first `room` go to put(j), the others are read and
 // dropped. `*stored` counts those put; `*cut` tells that one of them was cut
 // by the runtime. 0, else the result of the DB2 error report.
+// A key position out of the sequence 1, 2, ... (a damaged catalog: the
+// column would take another's place) fails the read naming the index (iname).
 template <class Put>
 int16_t KeyColumns(Call& c, StmtId open, char* order, int16_t room, int16_t* stored, bool* cut, Put put)
 {
@@ -1040,9 +1078,14 @@ int16_t KeyColumns(Call& c, StmtId open, char* order, int16_t room, int16_t* sto
     *stored = 0;
     *cut = false;
     int16_t j = 0;   // counts the columns put, never past room
+    int32_t bad = 0;
     const int16_t walk = Db2Walk(c, open, 0, [&]() -> int16_t {
         if (j >= room)
             return DB2F_GO_ON;
+        if (h.keyseq != j + 1) {
+            bad = h.keyseq ? h.keyseq : INT32_MIN;
+            return DB2F_STOP;
+        }
         XlateChar(c.In, order);
         XlateStr(c.In, h.colname, sizeof h.colname);
         *cut = *cut || c.Ca.sqlwarn[1] == 'W';
@@ -1050,7 +1093,9 @@ int16_t KeyColumns(Call& c, StmtId open, char* order, int16_t room, int16_t* sto
         *stored = ++j;
         return DB2F_GO_ON;
     });
-    return walk == DB2F_GO_ON ? 0 : walk;
+    if (walk != DB2F_GO_ON)
+        return walk;
+    return bad ? BadIndexKey(c, __LINE__, "KeySeq=%d", bad == INT32_MIN ? 0 : static_cast<int>(bad)) : 0;
 }
 
 // The index row just fetched keys its column cursor by the names exactly as
@@ -1092,6 +1137,9 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
         return rc;
     if (cut)
         return TooLong(c, __LINE__, "ColName");
+    for (int16_t j = 0; j < stored; ++j)
+        if (!ColumnOfTable(r->pTbl, e->Col[j].ColName))
+            return BadIndexKey(c, __LINE__, "Col=%.30s", e->Col[j].ColName);
     // Catalog services reads NumCols entries: never more than were stored.
     e->NumCols = Clamp(h.keycolumns, stored);
     e->KeyCols = Clamp(h.keyunique == -1 ? h.keycolumns : h.keyunique, stored);
@@ -1255,16 +1303,68 @@ int16_t Relationships(Call& c, CSS_Cid_RelSet* r)
     });
 }
 
-// One side's key columns (sections 17 or 18): at most `room` elements of
-// `type`, ColIdx within 1..room; 0 or the exit's result.
+int16_t BadKey(Call& c, int32_t line, const CSS_RelConSet* r, bool parent, const char* fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    const int16_t rc = RefuseKey(c, line, parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK, "Rel",
+                                 r->pRelName ? r->pRelName : "", fmt, ap);
+    va_end(ap);
+    return rc;
+}
+
+namespace {
+
+// One side of a key: 0 or the exit of BadKey.
+int16_t SideWhole(Call& c, const CSS_RelConSet* r, bool parent)
+{
+    const uint8_t type = parent ? 0 : 1;
+    const s_CSS_IntTbl* t = parent ? r->pPTBL : r->pDTBL;
+    bool seen[DSS_MAX_KEYCOLS] = {};
+    for (const CSS_Rel_ConEnt* e = r->pCon; e; e = e->pNext) {
+        if (e->Type != type)
+            continue;
+        if (e->ColIdx < 1 || e->ColIdx > r->NumCols || seen[e->ColIdx - 1])
+            return BadKey(c, __LINE__, r, parent, "KeySeq=%d", e->ColIdx);
+        if (!e->ColName[0])
+            return BadKey(c, __LINE__, r, parent, "KeySeq=%d Missing", e->ColIdx);
+        if (!ColumnOfTable(t, e->ColName))
+            return BadKey(c, __LINE__, r, parent, "Col=%.30s", e->ColName);
+        seen[e->ColIdx - 1] = true;
+    }
+    for (int16_t k = 0; k < r->NumCols; ++k)
+        if (!seen[k])
+            return BadKey(c, __LINE__, r, parent, "KeySeq=%d Missing", k + 1);
+    return 0;
+}
+
+}  // namespace
+
+int16_t KeysWhole(Call& c, const CSS_RelConSet* r)
+{
+    if (r->NumCols < 1 || r->NumCols > DSS_MAX_KEYCOLS)
+        return BadKey(c, __LINE__, r, false, "NumCols=%d", r->NumCols);
+    if (int16_t rc = SideWhole(c, r, false))
+        return rc;
+    return SideWhole(c, r, true);
+}
+
+namespace {
+
+// One side's key columns (sections 17 or 18): elements of `type` after
+// *last, at most `room` of them. A row past the key or out of its positions
+// (a damaged catalog) closes the cursor and fails as an invalid key.
 int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t room, CSS_Rel_ConEnt** last)
 {
     Host& h = *c.H;
     Run(c, open);   // a failed OPEN shows as the first FETCH's error
     int32_t j = 0;   // as wide as the rows a cursor gives: never turning negative
+    int32_t bad = 0;
     const int16_t walk = Db2Fetch(c, open, 0, [&]() -> int16_t {
-        if (j++ >= room || h.keyseq < 1 || h.keyseq > room)
-            return DB2F_GO_ON;   // no key position of this relationship
+        if (j++ >= room || h.keyseq < 1 || h.keyseq > room) {
+            bad = j > room ? j : h.keyseq;
+            return DB2F_STOP;
+        }
         XlateStr(c.In, h.colname, sizeof h.colname);
         auto* e = static_cast<CSS_Rel_ConEnt*>(HeapEntry(r->hMemHeap, sizeof(CSS_Rel_ConEnt)));
         if (!e)
@@ -1275,8 +1375,12 @@ int16_t KeySide(Call& c, CSS_RelConSet* r, StmtId open, uint8_t type, int16_t ro
         Append(r->pCon, *last, e);
         return DB2F_GO_ON;
     });
-    return walk == DB2F_GO_ON ? 0 : walk;
+    if (walk != DB2F_GO_ON)
+        return walk;
+    return bad ? BadKey(c, __LINE__, r, type == 0, "KeySeq=%d", static_cast<int>(bad)) : 0;
 }
+
+}  // namespace
 
 int16_t KeyPairs(Call& c, CSS_RelConSet* r)
 {
@@ -1302,15 +1406,19 @@ int16_t KeyPairs(Call& c, CSS_RelConSet* r)
         return NotFound(c, __LINE__);
     if (rc)
         return DbmsError(c, __LINE__);   // a database error is no missing relationship
-    // NumRecs counts both sides in 16 bits: a count beyond half of that
-    // (a damaged catalog) is cut rather than turned negative.
-    const int16_t n = std::clamp<int16_t>(h.colcount, 0, INT16_MAX / 2);
+    // A count no key can have (a damaged catalog) is refused before a key
+    // row is read: NumRecs counts both sides in 16 bits.
+    if (h.colcount < 1 || h.colcount > DSS_MAX_KEYCOLS)
+        return BadKey(c, __LINE__, r, false, "NumCols=%d", h.colcount);
+    const int16_t n = h.colcount;
     r->NumCols = n;
     r->NumRecs = static_cast<int16_t>(2 * n);
     CSS_Rel_ConEnt* last = nullptr;
     if (int16_t rc2 = KeySide(c, r, ST_GCON_DEP_OPEN, 1, n, &last))
         return rc2;
     if (int16_t rc2 = KeySide(c, r, ST_GCON_PAR_OPEN, 0, n, &last))
+        return rc2;
+    if (int16_t rc2 = KeysWhole(c, r))
         return rc2;
     return Leave(c, 0, __LINE__);
 }

@@ -349,6 +349,23 @@ void IndexRule(const Host& h, char rule, CSS_IdxSet* e);
 // The primary key's index name (statement `stmt`) when the caller asks for
 // it: true with the name fetched; else false and *rc the request's result.
 bool PrimaryKeyName(Call& c, StmtId stmt, int16_t* rc);
+
+// A relationship's key that the constraint build could not pair fails the
+// read here, naming the relationship: the build itself passes such a link
+// over, and the relationship would vanish from every list. -1 with 7015 for
+// the dependent's key, 7007 for the parent's, "Rel=<name> <what>".
+int16_t BadKey(Call& c, int32_t line, const CSS_RelConSet* r, bool parent, const char* fmt, ...)
+    __attribute__((format(printf, 5, 6)));
+// Whether `name` is a column of the cached table `t`; true when its columns
+// are not cached (nothing to compare with).
+bool ColumnOfTable(const s_CSS_IntTbl* t, const char* name);
+// An index key the table cannot have (a damaged catalog) fails the read
+// naming the index (`iname`): -1 with 7067, "Idx=<name> <what>".
+int16_t BadIndexKey(Call& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// The key columns of a relationship checked whole: NumCols 1 to 64, each
+// side's positions 1 to NumCols once each, every column one of its table's
+// (when the table's columns are cached). 0, or the exit of BadKey.
+int16_t KeysWhole(Call& c, const CSS_RelConSet* r);
 // A constraint's text (statement `stmt`, its CLOB of `room` bytes at data
 // and *len) into its own block of hChkHeap, terminated after its last byte.
 int16_t CheckText(Call& c, CSS_CheckRec* r, CSS_CheckSet* e, StmtId stmt, uint32_t* len, char* data, uint32_t room);

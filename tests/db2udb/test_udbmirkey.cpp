@@ -1,0 +1,229 @@
+// test_udbmirkey - the keys of every DB2 UDB release through the host
+// program: a mirror of a schema whose keys carry constraint names lists
+// each foreign key of the source with its columns; a damaged key row fails
+// naming the relationship and the side whose key is invalid, or the index,
+// never a relationship left out or a column listed with exit 0; a view
+// shows its table's key index as unique.
+#include "clirun.h"
+#include "db2prog.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Primary keys named by their constraints (the catalog's key names differ
+// from their indexes'), a two-column key and a foreign key that names its
+// parent's columns in another order than the key's.
+const char kNamedKeys[] =
+    "CREATE TABLE Artist (ArtistId INTEGER NOT NULL, Name VARCHAR(120),"
+    " CONSTRAINT PK_Artist PRIMARY KEY (ArtistId));"
+    "CREATE TABLE Album (AlbumId INTEGER NOT NULL, Title VARCHAR(160) NOT NULL, ArtistId INTEGER NOT NULL,"
+    " CONSTRAINT PK_Album PRIMARY KEY (AlbumId),"
+    " FOREIGN KEY (ArtistId) REFERENCES Artist (ArtistId) ON DELETE CASCADE);"
+    "CREATE TABLE Track (TrackId INTEGER NOT NULL, Name VARCHAR(200) NOT NULL, AlbumId INTEGER,"
+    " CONSTRAINT PK_Track PRIMARY KEY (TrackId), FOREIGN KEY (AlbumId) REFERENCES Album (AlbumId));"
+    "CREATE TABLE Playlist (PlaylistId INTEGER NOT NULL, CONSTRAINT PK_Playlist PRIMARY KEY (PlaylistId));"
+    "CREATE TABLE PlaylistTrack (PlaylistId INTEGER NOT NULL, TrackId INTEGER NOT NULL,"
+    " CONSTRAINT PK_PlaylistTrack PRIMARY KEY (PlaylistId, TrackId),"
+    " FOREIGN KEY (TrackId) REFERENCES Track (TrackId), FOREIGN KEY (PlaylistId) REFERENCES Playlist (PlaylistId));"
+    "CREATE TABLE Rating (Stars INTEGER, TrackNo INTEGER NOT NULL, ListNo INTEGER NOT NULL,"
+    " FOREIGN KEY (TrackNo, ListNo) REFERENCES PlaylistTrack (TrackId, PlaylistId));"
+    "CREATE VIEW AlbumTitles AS SELECT AlbumId, Title FROM Album;";
+
+// One foreign key as the source's own catalog holds it.
+struct SourceKey {
+    std::string Dependent, Parent, DepCols, ParCols;
+};
+
+std::vector<SourceKey> SourceKeys(const std::string& path)
+{
+    std::vector<SourceKey> out;
+    sqlite3* db = nullptr;
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const char* sql = "SELECT m.name, f.\"table\", group_concat(f.\"from\", ','), group_concat(f.\"to\", ',') "
+                      "FROM sqlite_master m, pragma_foreign_key_list(m.name) f WHERE m.type = 'table' "
+                      "GROUP BY m.name, f.id ORDER BY m.name, f.id";
+    EXPECT_EQ(sqlite3_prepare_v2(db, sql, -1, &st, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+    const auto text = [&](int i) { return std::string(reinterpret_cast<const char*>(sqlite3_column_text(st, i))); };
+    while (sqlite3_step(st) == SQLITE_ROW)
+        out.push_back({text(0), text(1), text(2), text(3)});
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+std::vector<std::string> Split(const std::string& s, char sep)
+{
+    std::vector<std::string> out(1);
+    for (char ch : s) {
+        if (ch == sep)
+            out.emplace_back();
+        else
+            out.back().push_back(ch);
+    }
+    return out;
+}
+
+// A key's columns as pairs "dependent=parent", sorted: the catalog holds
+// them in the parent key's order, the source as written.
+std::vector<std::string> Pairs(const std::string& depCols, const std::string& parCols)
+{
+    const std::vector<std::string> d = Split(depCols, ','), p = Split(parCols, ',');
+    std::vector<std::string> out;
+    for (size_t i = 0; i < d.size() && i < p.size(); ++i)
+        out.push_back(d[i] + "=" + p[i]);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// The key pairs of the row of `rels --tsv` in which the table is the
+// dependent of `parent`; empty when there is none.
+std::vector<std::string> ListedPairs(const std::string& output, const std::string& parent)
+{
+    for (const std::string& line : Split(output, '\n')) {
+        const std::vector<std::string> f = Split(line, '\t');
+        if (f.size() == 7 && f[1] == "dependent" && f[2] == "U.VYM." + parent && f[3] == "D")
+            return Pairs(f[5], f[6]);
+    }
+    return {};
+}
+
+class UdbMirrorKeys : public Db2Test, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override
+    {
+        Db2Test::SetUp();
+        src_ = home_ + "/keys.sqlite";
+        ASSERT_EQ(SqliteRun(src_, kNamedKeys), "");
+    }
+    // A mirror of the source for this release, `damage` run on it, and the
+    // alias U on it.
+    void Mirror(const std::string& damage = "")
+    {
+        const std::string fx = home_ + "/U.sqlite";
+        std::remove(fx.c_str());
+        CliRun r = RunVym(home_, std::string("fixture mirror --dbms db2udb --release ") + GetParam() + " '" + src_ +
+                                     "' '" + fx + "'");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        if (!damage.empty()) {
+            ASSERT_EQ(SqliteRun(fx, damage), "");
+        }
+        r = RunVym(home_, std::string("alias add U --force --dbms db2udb --release ") + GetParam() + " --fixture '" +
+                              fx + "'");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+    }
+    bool Udb5() const { return GetParam()[0] == '5'; }
+    std::string src_;
+};
+
+// Every foreign key of the source is a relationship of its dependent table,
+// with the source's columns paired as the source pairs them; `fks` lists
+// the same relationships.
+TEST_P(UdbMirrorKeys, RelationshipsToNamedKeysAreThoseOfTheSource)
+{
+    ASSERT_NO_FATAL_FAILURE(Mirror());
+    const std::vector<SourceKey> keys = SourceKeys(src_);
+    ASSERT_EQ(keys.size(), 5u);
+    CliRun fks = RunVym(home_, "catalog fks U VYM --tsv");
+    ASSERT_EQ(fks.Exit, 0) << fks.Output;
+    for (const SourceKey& k : keys) {
+        SCOPED_TRACE(k.Dependent + " -> " + k.Parent);
+        EXPECT_NE(fks.Output.find("\tU.VYM." + k.Dependent + "\tU.VYM." + k.Parent + "\t"), std::string::npos)
+            << fks.Output;
+        CliRun r = RunVym(home_, "catalog rels U VYM." + k.Dependent + " --tsv");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_EQ(ListedPairs(r.Output, k.Parent), Pairs(k.DepCols, k.ParCols)) << r.Output;
+    }
+}
+
+// A key row the constraint build could not pair: the listing fails with the
+// invalid key of its side, naming the relationship and the cause. 5.x keeps
+// a key's columns as a list in key order, without positions to damage.
+TEST_P(UdbMirrorKeys, DamagedKeyRowsFailNamingTheRelationship)
+{
+    // Album's foreign key, named by the system as the first of the model.
+    const std::string fk = "SQL000000000000001";
+    struct Case {
+        const char* damage;
+        const char* code;
+        const char* token;
+        bool udb5;
+    } cases[] = {
+        {"UPDATE udb_references SET colcount = -1 WHERE constname = 'SQL000000000000001'", "code 7015", "NumCols=-1", true},
+        {"UPDATE udb_references SET colcount = 99 WHERE constname = 'SQL000000000000001'", "code 7015", "NumCols=99", true},
+        {"UPDATE udb_references SET colcount = 0 WHERE constname = 'SQL000000000000001'", "code 7015", "NumCols=0", true},
+        {"UPDATE udb_keycoluse SET colseq = 99 WHERE constname = 'SQL000000000000001'", "code 7015", "KeySeq=99", false},
+        {"UPDATE udb_keycoluse SET colseq = 99 WHERE constname = 'PK_Artist'", "code 7007", "KeySeq=99", false},
+        {"UPDATE udb_keycoluse SET colname = 'zz' WHERE constname = 'SQL000000000000001'", "code 7015", "Col=zz", true},
+        {"UPDATE udb_keycoluse SET colname = 'zz' WHERE constname = 'PK_Artist'", "code 7007", "Col=zz", true},
+        // A parent key the catalog does not hold under the name the
+        // relationship gives.
+        {"UPDATE udb_references SET refkeyname = 'SYS_C9' WHERE constname = 'SQL000000000000001'", "code 7007",
+         "KeySeq=1 Missing", true},
+    };
+    for (const Case& c : cases) {
+        if (Udb5() && !c.udb5)
+            continue;
+        SCOPED_TRACE(c.damage);
+        ASSERT_NO_FATAL_FAILURE(Mirror(c.damage));
+        CliRun r = RunVym(home_, "catalog rels U VYM.Album");
+        EXPECT_NE(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find(c.code), std::string::npos) << r.Output;
+        EXPECT_NE(r.Output.find("Rel=" + fk + " " + c.token), std::string::npos) << r.Output;
+    }
+}
+
+// An index key row the table cannot have fails the listing naming the
+// index, never a column listed that the table lacks nor one moved to the
+// front. 5.x keeps an index's columns as a text in key order, without
+// positions to damage.
+TEST_P(UdbMirrorKeys, DamagedIndexKeyRowsFailNamingTheIndex)
+{
+    const std::string key = "WHERE indname = (SELECT indname FROM udb_indexes WHERE tabname = 'PlaylistTrack')";
+    struct Case {
+        std::string damage;
+        const char* token;
+        bool udb5;
+    } cases[] = {
+        {"UPDATE udb_indexcoluse SET colname = 'zz' " + key + " AND colseq = 2", " Col=zz", true},
+        {"UPDATE udb_indexcoluse SET colseq = -1 " + key + " AND colseq = 2", " KeySeq=-1", false},
+    };
+    for (const Case& c : cases) {
+        if (Udb5() && !c.udb5)
+            continue;
+        SCOPED_TRACE(c.damage);
+        ASSERT_NO_FATAL_FAILURE(Mirror(c.damage));
+        CliRun r = RunVym(home_, "catalog indexes U VYM.PlaylistTrack");
+        EXPECT_NE(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("code 7067"), std::string::npos) << r.Output;
+        EXPECT_NE(r.Output.find("(Idx=SYS_C"), std::string::npos) << r.Output;
+        EXPECT_NE(r.Output.find(c.token), std::string::npos) << r.Output;
+    }
+}
+
+// A view over a table takes its primary key's index as a unique one, as
+// every family shows it.
+TEST_P(UdbMirrorKeys, AViewShowsItsTablesKeyIndexUnique)
+{
+    ASSERT_NO_FATAL_FAILURE(Mirror());
+    CliRun r = RunVym(home_, "catalog view U VYM.AlbumTitles --tsv");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find("INDEX\t"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("\tUNIQUE AlbumId\n"), std::string::npos) << r.Output;
+    r = RunVym(home_, "catalog indexes U VYM.AlbumTitles");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(" YES "), std::string::npos) << r.Output;
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, UdbMirrorKeys, ::testing::Values("7.20", "7.10", "6.10", "5.20", "5.00"),
+                         [](const ::testing::TestParamInfo<const char*>& i) {
+                             std::string s = i.param;
+                             s.erase(s.find('.'), 1);
+                             return "Udb" + s;
+                         });
+
+}  // namespace
