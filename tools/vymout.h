@@ -30,11 +30,14 @@ std::string VymAliasFileOf(const std::string& alias);
 
 // Where the run's home is named (its --home), read when an output is checked.
 void VymOutputSetHome(const std::string* home);
-// True when the output may be written; false after saying why on standard error.
+// True when the output may be written; false after saying why on standard
+// error. A commit record a killed segmented write of the output left is
+// finished first; one that cannot be finished refuses the output.
 bool VymOutputAllowed(const VymOutput& o);
 // A new empty file beside the output, "OUT.XXXXXX.tmp", which no command
 // reads as the output; "" after the reason.
 std::string VymOutputTemp(const VymOutput& o);
-// Checks the output again and renames `temp` over it; on refusal or
+// Checks the output again and renames `temp` over it, holding the
+// output's lock (no segmented writer commits it meanwhile); on refusal or
 // failure `temp` is deleted and the output left as it was.
 bool VymOutputCommit(const VymOutput& o, const std::string& temp);
