@@ -50,7 +50,7 @@
 struct DalCommit {
     std::vector<std::pair<std::string, std::string>> Renames;   // temporary, final name; in commit order
     std::vector<std::string> Removals;                          // old segments the new file does not name
-    std::vector<std::string> Identities;                        // the old file's identity each removal carries ("" unknown)
+    std::vector<std::string> Identities;                        // each removal's old file identity ("" unknown)
     std::vector<std::string> Records;                           // every copy of the record
 };
 

@@ -600,8 +600,9 @@ uint32_t RuleCompleteSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
 
 // A test's pause in the commit: at step "DalTestCommitPause" (0 before the
 // record, -1 after its first copy, 1 after every copy, then one a rename,
-// the removal of old segments and the record's removal) the commit creates the file "DalTestCommitMarker"
-// and waits until it is gone; a test kills the process there.
+// the removal of old segments and the record's removal) the commit
+// creates the file "DalTestCommitMarker" and waits until it is gone; a
+// test kills the process there.
 bool CommitPause(int step)
 {
     char value[OSIO_PATH_MAX] = {};

@@ -90,9 +90,12 @@ uint32_t FinishCommit(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, c
 // `i`), held until the object is closed. A lock another process holds
 // fails the open at once, naming that process; where no lock file can be
 // made (a folder not made yet, one this user may not write) the write goes
-// on without.
+// on without, and a device or FIFO gets none beside it.
 uint32_t LockOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int i, const char* path, const char* func)
 {
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        return 0;
     auto* lock = new (std::nothrow) DalOutputLock;
     long holder = 0;
     int got = lock ? lock->Take(path, &holder) : -1;
@@ -103,7 +106,8 @@ uint32_t LockOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int i, const char* pa
     delete lock;
     if (got < 0)
         return 0;
-    OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9457, 9457, 0, func, path, (std::string(path) + " " + DalLockHeldText(holder)).c_str());
+    const std::string text = std::string(path) + " " + DalLockHeldText(holder);
+    OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9457, 9457, 0, func, path, text.c_str());
     return OSIO_RC_RECORDED;
 }
 
