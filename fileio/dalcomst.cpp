@@ -602,9 +602,10 @@ uint32_t RuleCompleteSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pM
 // ---- the commit ------------------------------------------------------------------------------
 
 // A test's pause in the commit: at step "DalTestCommitPause" (0 before the
-// record, 1 after it, then one a rename, the removal of old segments and
-// the record's removal) the commit creates the file "DalTestCommitMarker"
-// and waits until it is gone; a test kills the process there.
+// record, -1 after its first copy, 1 after every copy, then one a rename,
+// the removal of old segments and the record's removal) the commit
+// creates the file "DalTestCommitMarker" and waits until it is gone; a
+// test kills the process there.
 bool CommitPause(int step)
 {
     char value[OSIO_PATH_MAX] = {};
@@ -628,8 +629,7 @@ bool CommitPause(int step)
 // The old segments of a rewritten output that the new one does not name:
 // those after its new count up to the old last segment's number, each
 // only when its header carries the old file's GUID.
-void OldSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCBTarget* t, int32_t newCount,
-                 std::vector<std::string>* out)
+void OldSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCBTarget* t, int32_t newCount, DalCommit* out)
 {
     char block[1024];
     if (!DalSegmentBlock(t->SegFileName, true, block))
@@ -639,8 +639,10 @@ void OldSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCBTarget* t,
     for (int32_t n = newCount - 1; n < oldLast && n < 1000; ++n) {
         char name[OSIO_PATH_MAX];
         if (OSIO_CreateSegmentFileName(pObj, pThd, t->PathName, n, name) == 0 && DalSegmentBlock(name, false, block) &&
-            DalSegmentGuid(block) == guid)
-            out->push_back(name);
+            DalSegmentGuid(block) == guid) {
+            out->Removals.push_back(name);
+            out->Identities.push_back(guid);
+        }
     }
 }
 
@@ -692,7 +694,7 @@ uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMc
             return r;
         commit->Renames.emplace_back(temp, e->pFileName);
     }
-    OldSegments(pObj, pThd, t, count, &commit->Removals);
+    OldSegments(pObj, pThd, t, count, commit);
     commit->Records.push_back(DalCommitRecordOf(t->PathName));
     return 0;
 }
@@ -727,16 +729,27 @@ uint32_t RuleCommitOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
             return OSIO_RC_RECORDED;
         }
     }
-    CommitPause(0);
+    // Checked as a roll forward checks it, before anything is written: the
+    // folders are opened once here, and every step goes through them.
+    DalCommitPlan plan;
     std::string why;
-    if (!DalCommitWrite(commit, pObj->TempTag, &why)) {
+    if (!DalCommitPlanOf(commit, "", nullptr, &plan, &why)) {
+        OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, func, commit.Records[0].c_str(),
+                      ("Commit: " + why + " (nothing renamed)").c_str());
+        return OSIO_RC_RECORDED;
+    }
+    CommitPause(0);
+    if (!DalCommitWrite(commit, pObj->TempTag, &why, [](size_t copy) {
+            if (copy == 0)
+                CommitPause(-1);
+        })) {
         OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, "Commit record", commit.Records[0].c_str(),
                       why.c_str());
         return OSIO_RC_RECORDED;
     }
     pMcb->bCommitted = 1;
     CommitPause(1);
-    DalCommitReport rep = DalCommitFinish(commit, CommitPause);
+    DalCommitReport rep = DalCommitRun(plan, CommitPause);
     for (const auto& [temp, name] : commit.Renames)
         OSIO_ForgetTemporary(temp.c_str());
     for (const auto& [temp, name] : commit.Renames)

@@ -86,6 +86,38 @@ uint32_t FinishCommit(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, c
     return Leave(c, OSIO_RC_RECORDED, __LINE__);
 }
 
+// One writer of an output at a time: the lock of the output `path` (target
+// `i`), held until the object is closed. A lock another process holds
+// fails the open at once, naming that process; where no lock file can be
+// made (a folder not made yet, one this user may not write) the write goes
+// on without, and a device or FIFO gets none beside it.
+uint32_t LockOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int i, const char* path, const char* func)
+{
+    struct stat st;
+    if (stat(path, &st) == 0 && !S_ISREG(st.st_mode))
+        return 0;
+    auto* lock = new (std::nothrow) DalOutputLock;
+    long holder = 0;
+    int got = lock ? lock->Take(path, &holder) : -1;
+    if (got == 1) {
+        pObj->pOutputLock[i] = lock;
+        return 0;
+    }
+    delete lock;
+    if (got < 0)
+        return 0;
+    const std::string text = std::string(path) + " " + DalLockHeldText(holder);
+    OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9457, 9457, 0, func, path, text.c_str());
+    return OSIO_RC_RECORDED;
+}
+
+// Locks the output's path and finishes a commit left unfinished there.
+uint32_t LockAndFinish(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int i, const char* path, const char* func)
+{
+    uint32_t r = LockOutput(pObj, pThd, i, path, func);
+    return r != 0 ? r : FinishCommit(pObj, pThd, path, func);
+}
+
 uint32_t RefuseReopen(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* failing, const char* fileName)
 {
     OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9457, 9457, 0, failing, fileName, "Attempt to re-open open file");
@@ -384,7 +416,7 @@ uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNew
         // these outputs left before their commit goes.
         for (int i = 0; r == 0 && i < (pObj->ONPB.bSecondTarget ? 2 : 1); ++i) {
             const char* path = pObj->ONPB.Target[i].PathName;
-            if ((r = FinishCommit(pObj, pThd, path, "OSIO_OpenDcbExNew")) == 0)
+            if ((r = LockAndFinish(pObj, pThd, i, path, "OSIO_OpenDcbExNew")) == 0)
                 DalRemoveLeftoverTemps(path, pObj->TempTag);
         }
         if (r == 0)
@@ -395,10 +427,14 @@ uint32_t OSIO_OpenDcbExNew(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_OpenExNew
         fab->ME.pFileName = pObj->ONPB.Target[0].PathName;
         fab->ME.pVolumeName = pObj->ONPB.Target[0].VolumeName;
         fab->ME.DeviceType = '1';
-        r = OSIO_OpenFile(pObj, pThd, fab, "output", 0, 0, "OSIO_OpenDcbExNew");
+        r = LockAndFinish(pObj, pThd, 0, pObj->ONPB.Target[0].PathName, "OSIO_OpenDcbExNew");
+        if (r == 0)
+            r = OSIO_OpenFile(pObj, pThd, fab, "output", 0, 0, "OSIO_OpenDcbExNew");
     }
     if (r == 0)
         pObj->bOpen = 1;
+    else
+        OSIO_ReleaseOutputLocks(pObj);
     return Leave(c, r, __LINE__);
 }
 
@@ -720,6 +756,14 @@ uint32_t OSIO_RemoveVolumeFromManifestEntryFileNameForJukebox(OSIO_Object* pObj,
     pME->pVolumeName = copy;
     pME->pFileName = copy + volLen;
     return Leave(c, 0, __LINE__);
+}
+
+void OSIO_ReleaseOutputLocks(OSIO_Object* pObj)
+{
+    for (void*& lock : pObj->pOutputLock) {
+        delete static_cast<DalOutputLock*>(lock);
+        lock = nullptr;
+    }
 }
 
 uint32_t OSIO_CloseDcbEx(OSIO_Object* pObj, ENV_ThrdDesc* pThd, KQT_HHEAP hHeap, OSIO_Manifest** ppManifestP,

@@ -411,6 +411,7 @@ void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd)
         OSIO_TermPMGICB(pObj, pThd);
         OSIO_FreeReadAhead(pObj);
         OSIO_FreeSegmentAhead(pObj);
+        OSIO_ReleaseOutputLocks(pObj);
         if (pObj->pTapeOverride) {
             OSIO_Wipe(pObj->pTapeOverride, sizeof(OSIO_TapeParms));
             pObj->ONPB.Target[0].pTapeParms = nullptr;

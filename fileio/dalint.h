@@ -196,6 +196,8 @@ int16_t DeleteArchivedTapeFiles(uint32_t archiveId, void* pArg);
 // Per-open set-up (heap, worker) and tear-down.
 uint32_t OSIO_Initialize(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
 void OSIO_Terminate(OSIO_Object* pObj, ENV_ThrdDesc* pThd);
+// Lets go of the locks an output object holds on its targets (see OSIO_OpenDcbExNew).
+void OSIO_ReleaseOutputLocks(OSIO_Object* pObj);
 // Byte order of the numeric arrays of the segmented file format: least
 // significant byte first.
 uint32_t OSIO_HtoNl(uint32_t value);

@@ -535,6 +535,7 @@ struct OSIO_Object {
     uint32_t HoldWorkerFor;             // a test's hold: the worker takes nothing until this many requests wait (0: off)
     int64_t WriteBackFrom;              // a plain output or segment: the bytes before this are on their way to the disk (worker)
     struct OSIO_SegAhead* pSegAhead;    // a plain segmented sequential input's blocks read ahead, or null
+    void* pOutputLock[2];               // an output's targets: the lock held from the open to the close, or null
 };
 
 // Callers rely on the positions of the caller-visible part; the open-object

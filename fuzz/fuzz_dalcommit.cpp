@@ -1,9 +1,11 @@
 // fuzz_dalcommit - a segmented output's commit record as the next open
 // reads it (dalcommit.h): the input is the record beside /tmp/vymfuzz-commit/
 // a/arc.xf. Whatever it says, the roll forward renames and removes only the
-// output's own files: a file of another name in its folder and a segment
-// of the same name in another folder are always left, and a record it
-// does not follow stays for a person to look at.
+// output's own files: a file of another name in its folder, a segment of
+// the same name in another folder, the standing file's own segment and
+// segment-like names the writer never makes (leading zeros, past 1000)
+// are always left, and a record it does not follow stays for a person to
+// look at.
 #include "dalcommit.h"
 
 #include <sys/stat.h>
@@ -36,6 +38,15 @@ bool Holds(const std::string& path, const std::string& text)
     return f.good() || f.eof() ? got == text : false;
 }
 
+// A segment of the file whose identity is `id`.
+std::string Seg(const std::string& id, const std::string& what)
+{
+    std::string block(1024, '\0');
+    block.replace(0, 32, "Galvendor Quorvix Segmented File");
+    block.replace(40, id.size(), id);
+    return block + what + block;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -53,6 +64,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (const char* n : {"arc.xf", "arc_1.xf", "arc_2.xf", "arc_1.xf.0123abcd.tmp", "notes.txt"})
         Put(a + "/" + n, n);
     Put(b + "/arc_1.xf", "b");
+    Put(a + "/arc.xf", Seg("{CUR}", "standing"));
+    for (const char* n : {"arc_3.xf", "arc_03.xf", "arc_1001.xf"})
+        Put(a + "/" + n, Seg("{CUR}", n));
     Put(b + "/arc.xf.commit", "");
     const std::string record = a + "/arc.xf.commit";
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -60,6 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     DalCommitReport rep = DalCommitRollForward(a + "/arc.xf");
     Check(Holds(a + "/notes.txt", "notes.txt"));
     Check(Holds(b + "/arc_1.xf", "b"));
+    for (const char* n : {"arc_3.xf", "arc_03.xf", "arc_1001.xf"})
+        Check(Holds(a + "/" + n, Seg("{CUR}", n)));
     if (rep.Damaged)
         Check(Holds(record, text) && rep.Renamed == 0 && rep.Removed == 0);
     return 0;

@@ -1090,6 +1090,12 @@ bool FinishCommit(const std::string& file)
         std::fprintf(stderr, "vym: verify %s: %s\n", file.c_str(), rep.Error.c_str());
         return false;
     }
+    if (rep.Undone) {
+        std::printf("%s: an unfinished commit was found that had not begun (a copy of its record was never "
+                    "written): undone, the old file stands\n",
+                    file.c_str());
+        return true;
+    }
     std::printf("%s: an unfinished commit was found and finished: %d files renamed (%d renamed before), "
                 "%d old segments removed\n",
                 file.c_str(), rep.Renamed, rep.AlreadyNamed, rep.Removed);

@@ -2,6 +2,8 @@
 // what the user has, written under a temporary name and renamed when whole.
 #include "vymout.h"
 
+#include "../fileio/dalcommit.h"
+
 #include "odbcstr.h"
 #include "vymhost.h"
 #include "vymxfm.h"
@@ -203,6 +205,19 @@ SegmentKind SegmentKindOf(const std::string& path)
     return last ? SegmentKind::Last : SegmentKind::Other;
 }
 
+// A segmented write killed in its commit left the output's commit record:
+// it is finished before anything else writes the output (else a later
+// open would finish it over the file written now); a record that cannot
+// be finished refuses the output.
+bool PendingCommitFinished(const VymOutput& o)
+{
+    DalCommitReport rep = DalCommitRollForward(o.Path);
+    if (!rep.Found || (rep.Error.empty() && rep.Missing.empty()))
+        return true;
+    return Refuse(o, "has a commit that cannot be finished: " +
+                         (rep.Error.empty() ? "missing " + rep.Missing[0] : rep.Error));
+}
+
 }  // namespace
 
 bool VymOutputNameAllowed(const VymOutput& o)
@@ -217,6 +232,8 @@ bool VymOutputAllowed(const VymOutput& o)
         return false;
     if (std::string why = NeverWritten(o.Path); !why.empty())
         return Refuse(o, why);
+    if (!PendingCommitFinished(o))
+        return false;
     for (const std::string& in : o.Inputs)
         if (!in.empty() && SameFile(o.Path, in))
             return Refuse(o, "is " + (in == o.Path ? std::string("a file") : in) + " that the command reads");
@@ -401,6 +418,13 @@ void VymOutputRemoveTemps()
 
 bool VymOutputCommit(const VymOutput& o, const std::string& temp)
 {
+    // One writer of an output at a time, from the last check to the rename.
+    DalOutputLock lock;
+    long holder = 0;
+    if (lock.Take(o.Path, &holder) == 0) {
+        VymOutputDiscard(temp);
+        return Refuse(o, DalLockHeldText(holder));
+    }
     if (!VymOutputAllowed(o)) {
         VymOutputDiscard(temp);
         return false;

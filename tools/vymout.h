@@ -31,7 +31,9 @@ std::string VymAliasFileOf(const std::string& alias);
 
 // Where the run's home is named (its --home), read when an output is checked.
 void VymOutputSetHome(const std::string* home);
-// True when the output may be written; false after saying why on standard error.
+// True when the output may be written; false after saying why on standard
+// error. A commit record a killed segmented write of the output left is
+// finished first; one that cannot be finished refuses the output.
 bool VymOutputAllowed(const VymOutput& o);
 // The part of that check that looks at the name alone (no newline in it).
 bool VymOutputNameAllowed(const VymOutput& o);
@@ -42,8 +44,9 @@ std::string VymOutputTemp(const VymOutput& o);
 // A descriptor of the temporary `temp` as made (the caller closes it), -1
 // when it is none of the command's.
 int VymOutputTempFd(const std::string& temp);
-// Checks the output again and renames `temp` over it, once sure that its
-// name still holds the file made; the replacement takes the replaced
+// Checks the output again and renames `temp` over it, holding the
+// output's lock (no segmented writer commits it meanwhile), once sure that
+// its name still holds the file made; the replacement takes the replaced
 // file's mode (and group, where the writer may set it). On refusal or
 // failure `temp` is deleted and the output left as it was.
 bool VymOutputCommit(const VymOutput& o, const std::string& temp);

@@ -1,18 +1,24 @@
 // The commit record of a segmented output (dalcommit.h): a commit stopped
 // after any of its steps is finished by the roll forward to exactly the new
-// names; a record that does not read whole is left alone and nothing is
-// renamed; the leftovers of writers that never reached their commit go,
-// those of a writer at work and other files stay.
+// names; a record that does not read whole, that names anything but the
+// output's own files, or that another user could have put there is left
+// alone and nothing is renamed or removed; the leftovers of writers that
+// never reached their commit go, those of a writer at work and other files
+// stay; one writer holds an output's lock at a time.
 #include "dalcommit.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/file.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -29,29 +35,59 @@ protected:
     }
     void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-    static void Put(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+    static void Put(const std::string& path, const std::string& text)
+    {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+    }
+    // A segment file of the file whose identity is `id`: its header and
+    // trailer carry the id, `what` lies between them.
+    static std::string Seg(const std::string& id, const std::string& what)
+    {
+        std::string block(1024, '\0');
+        block.replace(0, 32, "Galvendor Quorvix Segmented File");
+        block.replace(40, id.size(), id);
+        return block + what + block;
+    }
+    // A file's bytes; a segment's the text between its header and trailer.
     static std::string Get(const std::string& path)
     {
-        std::ifstream f(path);
+        std::ifstream f(path, std::ios::binary);
         if (!f)
             return "(none)";
         std::stringstream s;
         s << f.rdbuf();
-        return s.str();
+        std::string all = s.str();
+        if (all.size() >= 2048 && all.rfind("Galvendor Quorvix Segmented File", 0) == 0)
+            return all.substr(1024, all.size() - 2048);
+        return all;
     }
-    // The old file (three segments) and the new one (two) under temporaries.
-    DalCommit Prepare()
+    // The old file (three segments, identity OLD) and the new one (two,
+    // identity NEW) under temporaries.
+    DalCommit Prepare(const std::string& dir = "")
     {
+        const std::string d = dir.empty() ? dir_ : dir;
         for (const char* n : {"arc_1.xf", "arc_2.xf", "arc.xf"})
-            Put(Path(n), std::string("old ") + n);
+            Put(d + "/" + n, Seg("{OLD}", std::string("old ") + n));
         DalCommit c;
         for (const char* n : {"arc_1.xf", "arc.xf"}) {
-            Put(Path(std::string(n) + ".0123abcd.tmp"), std::string("new ") + n);
-            c.Renames.emplace_back(Path(std::string(n) + ".0123abcd.tmp"), Path(n));
+            Put(d + "/" + n + ".0123abcd.tmp", Seg("{NEW}", std::string("new ") + n));
+            c.Renames.emplace_back(d + "/" + n + ".0123abcd.tmp", d + "/" + n);
         }
-        c.Removals.push_back(Path("arc_2.xf"));
-        c.Records.push_back(DalCommitRecordOf(Path("arc.xf")));
+        c.Removals.push_back(d + "/arc_2.xf");
+        c.Identities.push_back("{OLD}");
+        c.Records.push_back(DalCommitRecordOf(d + "/arc.xf"));
         return c;
+    }
+    // Every file under the test's folder: name, mode and bytes.
+    std::map<std::string, std::string> Snapshot() const
+    {
+        std::map<std::string, std::string> all;
+        for (const auto& e : std::filesystem::recursive_directory_iterator(dir_)) {
+            struct stat st;
+            lstat(e.path().c_str(), &st);
+            all[e.path().string()] = std::to_string(st.st_mode) + ":" + (S_ISREG(st.st_mode) ? Get(e.path()) : "");
+        }
+        return all;
     }
     std::string dir_;
 };
@@ -101,8 +137,9 @@ TEST_F(CommitTest, ARecordThatDoesNotReadWholeIsLeftAlone)
 
 // A record is a file anyone who may write the output's folder can put
 // there: one that names files other than this output's temporaries, names
-// and old segments, or that is no copy of this output's, is left alone
-// and nothing anywhere is renamed or removed.
+// and old segments (a segment name the writer makes, 1 to 1000 without
+// leading zeros, whose header carries the old file's identity), or that is
+// no copy of this output's, is left alone and no file anywhere changes.
 TEST_F(CommitTest, ARecordNamingOtherFilesIsNotFollowed)
 {
     const std::string other = Path("elsewhere");
@@ -123,59 +160,236 @@ TEST_F(CommitTest, ARecordNamingOtherFilesIsNotFollowed)
         {"a record that lists no copy of itself", "remove " + Path("arc_2.xf") + "\nrecord " + other +
                                                       "/arc.xf.commit\n"},
         {"a record that is no output's", "remove " + Path("arc_2.xf") + "\n" + self + "record " + mine + "\n"},
+        {"a removal of the standing file's own segment", "remove " + Path("arc_1.xf") + "\n" + self},
+        {"a segment name with leading zeros", "remove " + Path("arc_01.xf") + "\n" + self},
+        {"a segment name past the writer's", "remove " + Path("arc_1001.xf") + "\n" + self},
+        {"a dated name", "remove " + Path("arc_20240101.xf") + "\n" + self},
+        {"a segment name holding no segment", "remove " + Path("arc_7.xf") + "\n" + self},
+        {"an old segment of another identity", "remove " + Path("arc_2.xf") + "\nidentity {OTHER}\n" + self},
+        {"a removal of a name the new file takes", "rename " + tmp + "\nto " + Path("arc_1.xf") + "\nremove " +
+                                                       Path("arc_1.xf") + "\n" + self},
     };
     for (const Case& c : cases) {
         Prepare();
-        Put(victim, "victim");
+        Put(victim, Seg("{OLD}", "victim"));
         Put(mine, "mine");
-        Put(tmp, "temporary");
+        Put(Path("arc_01.xf"), Seg("{OLDER}", "zeros"));
+        Put(Path("arc_1001.xf"), Seg("{OLDER}", "past"));
+        Put(Path("arc_20240101.xf"), Seg("{OLDER}", "dated"));
+        Put(Path("arc_7.xf"), "notes");
         const std::string text = head + c.body + "end\n";
         Put(Path("arc.xf.commit"), text);
+        const auto before = Snapshot();
         DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
         EXPECT_TRUE(rep.Found && rep.Damaged) << c.what << ": " << rep.Error;
+        EXPECT_NE(rep.Error.find("(left as it is)"), std::string::npos) << c.what << ": " << rep.Error;
         EXPECT_EQ(rep.Renamed + rep.Removed, 0) << c.what;
-        EXPECT_EQ(Get(victim), "victim") << c.what;
-        EXPECT_EQ(Get(mine), "mine") << c.what;
-        EXPECT_EQ(Get(tmp), "temporary") << c.what;
-        EXPECT_EQ(Get(Path("arc_1.xf")), "old arc_1.xf") << c.what;
-        EXPECT_EQ(Get(Path("arc_2.xf")), "old arc_2.xf") << c.what;
-        EXPECT_EQ(Get(Path("arc.xf.commit")), text) << c.what;
+        EXPECT_EQ(Snapshot(), before) << c.what;
     }
 }
 
+// A record this user did not write, or that others could have changed, is
+// not followed, however well it reads: one owned by another user, one the
+// group or anybody may write, a link to a record.
+TEST_F(CommitTest, ARecordAnotherUserCouldHaveWrittenIsNotFollowed)
+{
+    struct Case {
+        const char* what;
+        void (*make)(const std::string& record, const std::string& elsewhere);
+    } cases[] = {
+        {"writable by the group", [](const std::string& r, const std::string&) { chmod(r.c_str(), 0664); }},
+        {"writable by anybody", [](const std::string& r, const std::string&) { chmod(r.c_str(), 0646); }},
+        {"a link to a record", [](const std::string& r, const std::string& e) {
+             rename(r.c_str(), e.c_str());
+             symlink(e.c_str(), r.c_str());
+         }},
+        {"owned by another user", [](const std::string& r, const std::string&) {
+             if (geteuid() == 0)
+                 chown(r.c_str(), 65534, 65534);
+         }},
+    };
+    for (const Case& k : cases) {
+        if (std::string(k.what) == "owned by another user" && geteuid() != 0)
+            GTEST_SKIP() << "giving a file to another user needs root";
+        DalCommit c = Prepare();
+        std::string why;
+        ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
+        k.make(Path("arc.xf.commit"), Path("saved.commit"));
+        const auto before = Snapshot();
+        DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
+        EXPECT_TRUE(rep.Found && rep.Damaged) << k.what << ": " << rep.Error;
+        EXPECT_NE(rep.Error.find("(left as it is)"), std::string::npos) << k.what << ": " << rep.Error;
+        EXPECT_EQ(Snapshot(), before) << k.what;
+        unlink(Path("arc.xf.commit").c_str());
+        unlink(Path("saved.commit").c_str());
+    }
+}
+
+// The folders a record names are opened once, when its steps are checked,
+// and every step goes through them: a folder swapped for a link to another
+// one between the check and the steps has nothing done in that other one.
+TEST_F(CommitTest, AFolderSwappedForALinkAfterTheCheckIsNotActedIn)
+{
+    const std::string real = Path("real"), moved = Path("moved"), victim = Path("victim"), link = Path("out");
+    ASSERT_EQ(mkdir(real.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(victim.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(real.c_str(), link.c_str()), 0);
+    DalCommit c = Prepare(real);
+    for (auto& [from, to] : c.Renames) {
+        from.replace(0, real.size(), link);
+        to.replace(0, real.size(), link);
+    }
+    c.Removals[0].replace(0, real.size(), link);
+    c.Records[0].replace(0, real.size(), link);
+    Prepare(victim);   // the same names, with the same identities
+    std::string why;
+    ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
+    DalCommitPlan plan;
+    ASSERT_TRUE(DalCommitPlanOf(c, "", nullptr, &plan, &why)) << why;
+    ASSERT_EQ(rename(real.c_str(), moved.c_str()), 0);
+    ASSERT_EQ(unlink(link.c_str()), 0);
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    DalCommitReport rep = DalCommitRun(plan);
+    EXPECT_TRUE(rep.Error.empty() && rep.Missing.empty()) << rep.Error;
+    for (const char* n : {"arc_1.xf", "arc_2.xf", "arc.xf"})
+        EXPECT_EQ(Get(victim + "/" + n), std::string("old ") + n) << n;
+    EXPECT_EQ(Get(victim + "/arc.xf.0123abcd.tmp"), "new arc.xf");
+    EXPECT_EQ(Get(moved + "/arc.xf"), "new arc.xf");
+    EXPECT_EQ(Get(moved + "/arc_2.xf"), "(none)");
+    EXPECT_EQ(Get(moved + "/arc.xf.commit"), "(none)");
+}
+
+// An old segment is checked again just before it goes: a writer that took
+// its list before another writer's commit removes none of that writer's
+// segments.
+TEST_F(CommitTest, ARemovalChecksTheSegmentAgainJustBeforeIt)
+{
+    DalCommit c = Prepare();
+    DalCommitPlan plan;
+    std::string why;
+    ASSERT_TRUE(DalCommitPlanOf(c, "", nullptr, &plan, &why)) << why;
+    Put(Path("arc_2.xf"), Seg("{LATER}", "a later writer's arc_2.xf"));
+    DalCommitReport rep = DalCommitRun(plan);
+    EXPECT_EQ(rep.Removed, 0);
+    EXPECT_EQ(Get(Path("arc_2.xf")), "a later writer's arc_2.xf");
+    EXPECT_EQ(Get(Path("arc.xf")), "new arc.xf");
+}
+
 // A commit of two targets: the second target's steps are taken only where
-// its copy of the record is there and reads the same; without it (the
-// copies are removed one by one at the end of a commit) they are left out,
-// and the record read is finished all the same.
+// its copy of the record is there and reads the same. A copy gone with the
+// target's temporaries still there was never written (the writer stopped
+// between its copies), so nothing was renamed: the copies written go and
+// both targets stay the old file. A copy removed after its steps (they
+// are done) leaves the record read to finish; one that differs is another
+// commit's.
 TEST_F(CommitTest, AnotherTargetsStepsNeedItsCopyOfTheRecord)
 {
     const std::string t2 = Path("t2");
     ASSERT_EQ(mkdir(t2.c_str(), 0755), 0);
-    for (const char* copy : {"same", "gone", "differs"}) {
+    struct Case {
+        std::string copy;
+        const char* t1;   // what each target reads after the roll forward of target 1
+        const char* t2;
+        int skipped;
+    } cases[] = {
+        {"same", "new arc.xf", "new t2", 0},
+        {"never written", "old arc.xf", "old t2", 2},
+        {"gone after its steps", "new arc.xf", "new t2", 2},
+        {"differs", "new arc.xf", "old t2", 2},
+    };
+    for (const Case& k : cases) {
         DalCommit c = Prepare();
-        Put(t2 + "/arc.xf", "old t2");
-        Put(t2 + "/arc_2.xf", "old t2 arc_2.xf");
-        Put(t2 + "/arc.xf.0123abcd.tmp", "new t2");
+        Put(t2 + "/arc.xf", Seg("{OLD2}", "old t2"));
+        Put(t2 + "/arc_2.xf", Seg("{OLD2}", "old t2 arc_2.xf"));
+        Put(t2 + "/arc.xf.0123abcd.tmp", Seg("{NEW}", "new t2"));
         c.Renames.emplace_back(t2 + "/arc.xf.0123abcd.tmp", t2 + "/arc.xf");
         c.Removals.push_back(t2 + "/arc_2.xf");
+        c.Identities.push_back("{OLD2}");
         c.Records.push_back(DalCommitRecordOf(t2 + "/arc.xf"));
         std::string why;
-        ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
-        if (std::string(copy) == "gone")
+        ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why, [&](size_t copy) {
+            if (copy == 1 && k.copy == "never written")
+                unlink((t2 + "/arc.xf.commit").c_str());
+        })) << why;
+        if (k.copy == "gone after its steps") {
+            // every rename and removal done (steps 2 to 5), the copies not yet
+            DalCommitFinish(c, [](int step) { return step < 5; });
             unlink((t2 + "/arc.xf.commit").c_str());
-        if (std::string(copy) == "differs")
+        }
+        if (k.copy == "differs")
             Put(t2 + "/arc.xf.commit", std::string(DAL_COMMIT_HEAD) + "\nend\n");
         DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
-        EXPECT_TRUE(rep.Found && !rep.Damaged && rep.Error.empty()) << copy << ": " << rep.Error;
-        EXPECT_EQ(Get(Path("arc.xf")), "new arc.xf") << copy;
-        EXPECT_EQ(Get(Path("arc_2.xf")), "(none)") << copy;
-        EXPECT_EQ(Get(Path("arc.xf.commit")), "(none)") << copy;
-        const bool taken = std::string(copy) == "same";
-        EXPECT_EQ(Get(t2 + "/arc.xf"), taken ? "new t2" : "old t2") << copy;
-        EXPECT_EQ(Get(t2 + "/arc_2.xf"), taken ? "(none)" : "old t2 arc_2.xf") << copy;
-        EXPECT_EQ(rep.Skipped, taken ? 0 : 2) << copy;
+        EXPECT_TRUE(rep.Found && !rep.Damaged && rep.Error.empty()) << k.copy << ": " << rep.Error;
+        EXPECT_EQ(rep.Undone, k.copy == "never written") << k.copy;
+        EXPECT_EQ(Get(Path("arc.xf")), k.t1) << k.copy;
+        EXPECT_EQ(Get(Path("arc_2.xf")), std::string(k.t1) == "new arc.xf" ? "(none)" : "old arc_2.xf") << k.copy;
+        EXPECT_EQ(Get(Path("arc.xf.commit")), "(none)") << k.copy;
+        EXPECT_EQ(Get(Path("arc.xf.0123abcd.tmp")), "(none)") << k.copy;
+        EXPECT_EQ(Get(t2 + "/arc.xf"), k.t2) << k.copy;
+        EXPECT_EQ(Get(t2 + "/arc_2.xf"), std::string(k.t2) == "new t2" ? "(none)" : "old t2 arc_2.xf") << k.copy;
+        EXPECT_EQ(rep.Skipped, k.skipped) << k.copy;
         std::system(("rm -rf '" + t2 + "'/*").c_str());
     }
+}
+
+// One writer of an output at a time: while a process holds the output's
+// lock another gets it not, and learns which process holds it; a roll
+// forward then leaves the record as it is. Let go, the lock file is gone
+// and the next writer takes it.
+TEST_F(CommitTest, OneWriterHoldsAnOutputsLockAtATime)
+{
+    int ready[2], go[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(go), 0);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        DalOutputLock lock;
+        long holder = 0;
+        char ok = lock.Take(Path("arc.xf"), &holder) == 1 ? 'y' : 'n';
+        (void)!write(ready[1], &ok, 1);
+        (void)!read(go[0], &ok, 1);
+        lock.Release();
+        _exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    DalOutputLock lock;
+    long holder = 0;
+    EXPECT_EQ(lock.Take(Path("arc.xf"), &holder), 0);
+    EXPECT_EQ(holder, static_cast<long>(child));
+    DalCommit c = Prepare();
+    std::string why;
+    ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
+    const auto before = Snapshot();
+    DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
+    EXPECT_TRUE(rep.Found && rep.Damaged) << rep.Error;
+    EXPECT_NE(rep.Error.find("is being written by process " + std::to_string(child)), std::string::npos)
+        << rep.Error;
+    EXPECT_EQ(Snapshot(), before);
+    ASSERT_EQ(write(go[1], &ok, 1), 1);
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_EQ(Get(Path("arc.xf.lock")), "(none)");
+    EXPECT_EQ(lock.Take(Path("arc.xf"), &holder), 1);
+    rep = DalCommitRollForward(Path("arc.xf"));   // this process's own lock: the caller's
+    EXPECT_TRUE(rep.Found && !rep.Damaged && rep.Error.empty()) << rep.Error;
+    EXPECT_EQ(Get(Path("arc.xf")), "new arc.xf");
+    for (int fd : {ready[0], ready[1], go[0], go[1]})
+        close(fd);
+}
+
+// A record cut short names the record and what to look at before it is
+// removed by hand.
+TEST_F(CommitTest, ADamagedRecordSaysWhatToCheckBeforeRemovingIt)
+{
+    Put(Path("arc.xf.commit"), std::string(DAL_COMMIT_HEAD) + "\nrename " + Path("arc.xf.0123abcd.tmp") + "\n");
+    DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
+    EXPECT_TRUE(rep.Found && rep.Damaged);
+    EXPECT_EQ(rep.Error.rfind(Path("arc.xf.commit") + ": not a whole commit record (left as it is)", 0), 0u)
+        << rep.Error;
+    EXPECT_NE(rep.Error.find("no write of " + Path("arc.xf") + " is running"), std::string::npos) << rep.Error;
 }
 
 // Only the temporary names of this output go, not those of the write under
