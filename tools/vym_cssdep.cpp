@@ -282,10 +282,11 @@ int PrintRefers(const DepsOpts& o, const std::string& alias, const Named& obj)
     r.pRefObject = &one;
     if (int16_t rc = css->pCSSObjRefers(&r))
         return QueryFailed(alias, rc);
-    const Out out{o.Tsv};
-    out.Header();
+    // An object without dependencies is said instead of an empty table.
     if (r.Status == CSS_DEP_NOTFOUND)
         return SayNotFound(alias, obj) ? kExitOk : kExitFault;
+    const Out out{o.Tsv};
+    out.Header();
     out.Object(obj.Owner.c_str(), obj.Name.c_str(), obj.Type, r.Status);
     for (int i = 0; r.pRefObjSet && i < r.pRefObjSet->Count; ++i) {
         const s_CSSDep_Name& e = r.pRefObjSet->Set[i];
@@ -385,7 +386,10 @@ int PrintDeps(const DepsOpts& o)
     for (int16_t procOpts : walks)
         if (int rc = RunQuery(o, alias, objs, excl, types, procOpts, &all, &missing); rc >= 0)
             return rc;
-    PrintResults(Out{o.Tsv}, all);
+    // Inputs without dependencies are said instead of an empty table.
+    const bool anyMissing = std::find(missing.begin(), missing.end(), true) != missing.end();
+    if (!all.empty() || !anyMissing)
+        PrintResults(Out{o.Tsv}, all);
     bool found = true;
     for (size_t i = 0; i < objs.size(); ++i)
         if (missing[i])

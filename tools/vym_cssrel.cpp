@@ -329,11 +329,17 @@ uint8_t SourceBits(const std::string& s)
     return 0;
 }
 
-// An ODBC data source gives no relationships (its catalog driver answers
-// 7005, which catalog services takes as none): a list that would show them
-// shows those defined in the directory only, and says so on standard error
-// rather than answer as if the data source had none. False (reported) when
-// the data source's only were asked for.
+// The ODBC catalog driver does not read the foreign keys a data source
+// declares (it answers 7005, which catalog services takes as none), though
+// the database may well have them: a list that would show them shows the
+// relationships defined with `reldef` only, and says so on standard error
+// rather than answer as if the database had none. False (reported) when the
+// data source's only were asked for.
+std::string OdbcKeysUnread(const std::string& alias)
+{
+    return "the ODBC catalog driver does not read the foreign keys that the data source of " + alias + " declares";
+}
+
 bool DbmsRelsNoted(const std::string& alias, uint8_t kinds)
 {
     s_CSS_IntDBAlias* dba = nullptr;
@@ -341,8 +347,8 @@ bool DbmsRelsNoted(const std::string& alias, uint8_t kinds)
     Css()->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
     if (!odbc || !(kinds & 1))
         return true;
-    std::fprintf(stderr, "vym: the ODBC data source of %s gives no relationships (code 7005)%s\n", alias.c_str(),
-                 kinds == 1 ? "" : ": those defined in the directory only");
+    std::fprintf(stderr, "vym: %s (code 7005)%s\n", OdbcKeysUnread(alias).c_str(),
+                 kinds == 1 ? "" : ": the relationships defined with reldef are listed");
     return kinds != 1;
 }
 
@@ -368,8 +374,8 @@ int PrintFks(const FksOpts& o)
     // A data source that lists no foreign keys (ODBC) still has those of the
     // directory: asked for both, they are listed and the gap is said.
     if (rc == CSSERR_INFO_UNAVAIL && kinds == 3) {
-        std::fprintf(stderr, "vym: the data source of %s gives no foreign keys (%s): those of the directory only\n",
-                     alias.c_str(), CatalogReason(rc).c_str());
+        std::fprintf(stderr, "vym: %s (%s): the relationships defined with reldef are listed\n",
+                     OdbcKeysUnread(alias).c_str(), CatalogReason(rc).c_str());
         rc = listOf(2);
     }
     if (rc) {

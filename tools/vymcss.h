@@ -45,9 +45,22 @@ inline std::string ViewParserReason(const ENV_ThrdDesc* td)
     return std::string("\nvym: the view parser: ") + e.ErrMsg;
 }
 
+// A damaged catalog row that failed the operation one level down (a column
+// of a data definition request's table): its text on a line of its own.
+inline std::string DamagedRowNote(const ENV_ThrdDesc* td)
+{
+    if (!td)
+        return "";
+    for (const char* t : {td->Edata.Token2, td->Edata.Token3})
+        if (std::strncmp(t, "Damaged ", 8) == 0)
+            return std::string("\nvym: ") + t;
+    return "";
+}
+
 // Why a catalog operation failed: its code, the message of the code in the
 // error area and the insert text; a connection that failed names its alias
-// and home on a line of its own (ConnectFailureNote).
+// and home on a line of its own (ConnectFailureNote), and so does a damaged
+// catalog row found below the failure.
 inline std::string CatalogReason(int16_t rc)
 {
     auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
@@ -60,7 +73,7 @@ inline std::string CatalogReason(int16_t rc)
         out += " " + std::string(text);
     if (td && td->Edata.Token1[0])
         out += " (" + VymErrInsert(td->Edata.Token1, td->Edata.ErrMsg) + ")";
-    return out + ViewParserReason(td) + ConnectFailureNote();
+    return out + ViewParserReason(td) + DamagedRowNote(td) + ConnectFailureNote();
 }
 
 // Alias names are kept in upper case.

@@ -381,6 +381,14 @@ int16_t CSSUpdateDBAlias(DSS_DBAliasRec* pDBARec)
 
 int16_t CSSRemoveDBAlias(const char* pDBAName)
 {
+    {
+        // Asked from a data definition request's progress exit, or under this
+        // thread's own cache locks, it would free what they stand on.
+        CssFrame fr;
+        const KqtSite site{KQT_COMP_CSS, "cssccdba", "CSSRemoveDBAlias"};
+        if (CssRefuseDropUnderLocks(fr, site, "Remove DBAlias Failure"))
+            return fr.Result(KQT_FAILED);
+    }
     return CssOperation("cssccdba", "CSSRemoveDBAlias", [&](CssOp* op) -> int16_t {
         const char* title = "Remove DBAlias Failure";
         CssOpTrcEntry(op, __LINE__, "DBAName=%s", pDBAName ? pDBAName : "");

@@ -640,7 +640,7 @@ bool CssCacheInstanceFull(const CSS_DescBlk* anchor);
 // The refusal: -1 with 7060 and "CacheInstance Exhausted", reported.
 int16_t CssCacheInstanceRefused(s_Env_Frame* f, const KqtSite& s, const char* title, int32_t line);
 
-// A refresh or reset asked on a thread inside a data definition request or
+// A refresh, reset or alias removal asked on a thread inside a data definition request or
 // holding cache locks (a caller's progress exit) would drop the records the
 // request and those locks stand on, or wait for itself: it answers -1 with
 // 7060 "CacheLocksHeld" and changes nothing. True when it was refused.

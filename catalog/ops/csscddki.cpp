@@ -6,6 +6,7 @@
 #include "cssddlb.h"
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -239,12 +240,21 @@ int16_t OneRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_Table* par, co
     return v && v->pCssDdlRELProc ? v->pCssDdlRELProc(e->pCacheRef, r, 0) : 0;
 }
 
-int16_t BuildRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSRelTblList* list, KQT_HRTN* hMem)
+// The request's tables (not views) for the merge, each found anew where the
+// cache changed since its load; the step's locks stay held. 0, or the
+// failure of a table that has gone.
+int16_t RelTables(s_CSSDDL_Definitions* pDef, int16_t* inst, s_CSSRelTblList* list)
 {
+    if (int16_t rc = CssDdlHoldCache())
+        return rc;
     int n = 0;
     for (int i = 0; i < pDef->TblCount; ++i) {
         s_CSSDDL_TblId& tid = pDef->TblSet[i];
-        if (!tid.pRef || tid.pRef->Type == 'V' || !tid.pTbl)
+        if (!tid.pTbl)
+            continue;
+        if (int16_t rc = CssDdlTableAgain(&tid, &inst[i]))
+            return rc;
+        if (tid.pRef->Type == 'V')
             continue;
         s_CSSRelTblEntry& e = list->Tbl[n++];
         e.pDBAlias = tid.pTbl->pDBAlias;
@@ -254,20 +264,49 @@ int16_t BuildRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSRelTblList* list
         e.CacheSrvReq = 'D';
     }
     list->NumTbls = static_cast<int16_t>(n);
-    if (n < 1)
-        return 0;
-    CSS_PubFunc* css = cssgfloc();
-    if (int16_t rc = css->pCSSMergeRels(1, 3, list, hMem))
-        return rc;
-    for (int k = 0; k < n; ++k) {
-        const s_CSSRelTblEntry& e = list->Tbl[k];
-        const s_CSSRelListEnt* m = e.p1st;
-        for (int j = 0; m && j < e.NumRels; ++j, m = m->pNext)
-            if (m->CompleteFlag)
-                if (int16_t rc = OneRel(b, pDef, static_cast<s_CSSDDL_TblId*>(e.UserHandle)->pTbl, m))
-                    return rc;
-    }
     return 0;
+}
+
+// How often the merge is run again when a refresh or an alias removal on
+// another thread came between it and the step taking its locks back.
+constexpr int kMergeTries = 3;
+
+// The merged relationships hold cached links: they are built under the
+// step's locks, taken back after the merge gave them up, and only when no
+// refresh or alias removal came in between.
+int16_t BuildRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, int16_t* inst, s_CSSRelTblList* list, size_t size,
+                 KQT_HRTN* hMem)
+{
+    CSS_PubFunc* css = cssgfloc();
+    for (int attempt = 0; attempt < kMergeTries; ++attempt) {
+        std::memset(list, 0, size);
+        if (*hMem)
+            rdbgfloc()->RDBFreeMem(*hMem);
+        *hMem = 0;
+        if (int16_t rc = RelTables(pDef, inst, list))
+            return rc;
+        const int n = list->NumTbls;
+        if (n < 1)
+            return 0;
+        const int16_t before = CssCurInstance(CssAnchor());
+        if (int16_t rc = css->pCSSMergeRels(1, 3, list, hMem))
+            return rc;
+        if (int16_t rc = CssDdlHoldCache())
+            return rc;
+        if (CssCurInstance(CssAnchor()) != before)
+            continue;
+        for (int k = 0; k < n; ++k) {
+            const s_CSSRelTblEntry& e = list->Tbl[k];
+            const s_CSSRelListEnt* m = e.p1st;
+            for (int j = 0; m && j < e.NumRels; ++j, m = m->pNext)
+                if (m->CompleteFlag)
+                    if (int16_t rc = OneRel(b, pDef, static_cast<s_CSSDDL_TblId*>(e.UserHandle)->pTbl, m))
+                        return rc;
+        }
+        return 0;
+    }
+    KqtErrPush(&b.Td->Edata, 1, CSSERR_CTLBLKFAIL, "RelsCacheChanged");
+    return KQT_FAILED;
 }
 
 // The table builders share their frame: entry trace, body, TableRC on failure.
@@ -351,7 +390,7 @@ int16_t CSSICreDDLIdx(s_CSSDDL_Definitions* pDef, s_CSSDDL_Index** ppDIdx, s_CSS
     return b.Ok(__LINE__);
 }
 
-int16_t CSSBldDDLRel(s_CSSDDL_Definitions* pDef)
+int16_t CSSBldDDLRel(s_CSSDDL_Definitions* pDef, int16_t* pLoadInst)
 {
     CssDdlBld b(kModule, "CSSBldDDLRel");
     if (b.EntryOn())
@@ -363,19 +402,26 @@ int16_t CSSBldDDLRel(s_CSSDDL_Definitions* pDef)
         KqtSetToken(b.Td->Edata.Token1, "MergeRelPlist");
         return b.Fail(CSSERR_CTLBLKFAIL, __LINE__);
     }
-    std::memset(list, 0, size);
+    // Without recorded instances every table is found anew.
+    std::vector<int16_t> none;
+    if (!pLoadInst) {
+        none.assign(static_cast<size_t>(pDef->TblCount), int16_t{0});
+        pLoadInst = none.data();
+    }
     KQT_HRTN hMem = 0;
     int16_t rc = 0;
-    try {
-        rc = BuildRel(b, pDef, list, &hMem);
-    } catch (...) {
+    auto release = [&] {
+        CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
         memgfloc()->MemFree(list, size, 0);
         if (hMem)
             rdbgfloc()->RDBFreeMem(hMem);
+    };
+    try {
+        rc = BuildRel(b, pDef, pLoadInst, list, size, &hMem);
+    } catch (...) {
+        release();
         throw;
     }
-    memgfloc()->MemFree(list, size, 0);
-    if (hMem)
-        rdbgfloc()->RDBFreeMem(hMem);
+    release();
     return rc ? b.Fail(rc, __LINE__) : b.Ok(__LINE__);
 }

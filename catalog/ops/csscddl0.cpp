@@ -50,6 +50,7 @@ struct Run {
     s_CSSDep_NameSet* Set = nullptr;     // the name set of the stage under way
     uint32_t SetSize = 0;
     bool HeapOpen = false;
+    std::vector<int16_t> Inst;           // the cache instance each table was loaded under
 };
 
 // The caller's abort byte, read atomically; a null pointer never aborts.
@@ -142,12 +143,14 @@ int16_t TableFailure(Run& r, s_CSSDDL_TblId& t)
 // An attribute that the product does not have is no failure of the table.
 int16_t Attr(int16_t rc) { return rc == CSSWARN_ATTR_NOT_AVAIL ? int16_t{0} : rc; }
 
-int16_t LoadTable(s_CSSDDL_TblId& t)
+int16_t LoadTable(s_CSSDDL_TblId& t, int16_t* inst)
 {
     s_CSS_IntObj* obj = nullptr;
     t.TableRC = CSSLocateTbl(t.pDBAlias, nullptr, t.pCID, t.pName, &obj);
     if (t.TableRC != 0)
         return t.TableRC;
+    // Read under the locate's locks: the records found stand while it holds.
+    *inst = CssCurInstance(CssAnchor());
     if (!obj || !obj->pTbl)
         return t.TableRC = CSSERR_TBL_NOT_FOUND;
     if (obj->pDBAlias && obj->pDBAlias->DBMSType == DBMS_ODBC)
@@ -169,15 +172,16 @@ int16_t LoadTable(s_CSSDDL_TblId& t)
     return t.TableRC = Attr(CSSGetColAttr(tbl, &ca));
 }
 
-int16_t OneTable(Run& r, s_CSSDDL_TblId& t)
+int16_t OneTable(Run& r, int i)
 {
+    s_CSSDDL_TblId& t = r.D->TblSet[i];
     ABORT_CHECK(r);
     t.pRef = nullptr;
     // The turn is taken before the table is located, so a thread waiting
     // for it holds none of the table's locks.
     const std::string key = std::string(Str(t.pDBAlias)) + '\x1f' + Str(t.pCID) + '\x1f' + Str(t.pName);
     CssDdlTableTurn turn(key);
-    if (LoadTable(t) != 0)
+    if (LoadTable(t, &r.Inst[static_cast<size_t>(i)]) != 0)
         return TableFailure(r, t);
     ABORT_CHECK(r);
     int16_t rc = CSSBldDDLTbl(r.D, &t);
@@ -207,11 +211,14 @@ int16_t OneTable(Run& r, s_CSSDDL_TblId& t)
     return 0;
 }
 
+// Each table's locks are given back once it is built: a later step that
+// reads its cached records finds it anew (CssDdlTableAgain).
 int16_t Tables(Run& r)
 {
+    r.Inst.assign(static_cast<size_t>(r.D->TblCount), int16_t{0});
     for (int i = 0; i < r.D->TblCount; ++i) {
         s_CSSDDL_TblId& t = r.D->TblSet[i];
-        int16_t rc = OneTable(r, t);
+        int16_t rc = OneTable(r, i);
         CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
         if (rc != 0)
             return rc;
@@ -225,7 +232,10 @@ int16_t Relationships(Run& r)
     ABORT_CHECK(r);
     if (!r.D->BaseTblData && r.D->Rel) {
         Notify(r, CSSDDL_EV_RELS_START);
-        if (int16_t rc = CSSBldDDLRel(r.D)) {
+        if (int16_t rc = CSSBldDDLRel(r.D, r.Inst.data())) {
+            for (int i = 0; i < r.D->TblCount; ++i)
+                if (r.D->TblSet[i].TableRC != 0)
+                    return TableFailure(r, r.D->TblSet[i]);
             Record(r, "Rels rc=%hd", rc);
             return rc == KQT_DBMS_ERROR ? int16_t{KQT_DBMS_ERROR} : int16_t{CSSERR_DDLOBJECT_ERROR};
         }
@@ -313,13 +323,33 @@ int16_t NamedObjects(Run& r)
 }
 
 // ---- views on the tables ------------------------------------------------------------------
-int16_t ViewsOfAlias(Run& r, const char* alias)
+// Which of the request's tables are tables (not views), read under the
+// step's locks; a table that has gone fails as that table.
+int16_t TablesNotViews(Run& r, std::vector<bool>* isTable)
+{
+    int16_t rc = CssDdlHoldCache();
+    for (int i = 0; rc == 0 && i < r.D->TblCount; ++i) {
+        s_CSSDDL_TblId& t = r.D->TblSet[i];
+        if (!t.pTbl)
+            continue;
+        rc = CssDdlTableAgain(&t, &r.Inst[static_cast<size_t>(i)]);
+        if (rc != 0)
+            rc = TableFailure(r, t);
+        else
+            (*isTable)[static_cast<size_t>(i)] = t.pRef->Type == 'T';
+    }
+    CSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    return rc;
+}
+
+// The names come from the request's own table objects, which no refresh frees.
+int16_t ViewsOfAlias(Run& r, const char* alias, const std::vector<bool>& isTable)
 {
     r.Set->Count = 0;
     for (int i = 0; i < r.D->TblCount; ++i) {
         s_CSSDDL_TblId& t = r.D->TblSet[i];
-        if (t.pRef && t.pRef->Type == 'T' && t.pRef->pDBAlias->pName == alias)
-            AddName(r, t.pRef->pCID->pCIDName, t.pRef->pTblName, CSS_DEP_TABLE, &t);
+        if (isTable[static_cast<size_t>(i)] && t.pTbl->pDBAlias == alias)
+            AddName(r, t.pTbl->pCid, t.pTbl->pName, CSS_DEP_TABLE, &t);
     }
     if (r.Set->Count == 0)
         return 0;
@@ -362,8 +392,11 @@ int16_t ViewExpansion(Run& r)
         return 0;
     if (!AllocSet(r, r.D->TblCount))
         return Push7080(r, "VueDepNameSet");
+    std::vector<bool> isTable(static_cast<size_t>(r.D->TblCount), false);
+    if (int16_t rc = TablesNotViews(r, &isTable))
+        return rc;
     for (const char* alias : std::vector<const char*>(r.Aliases))
-        if (int16_t rc = ViewsOfAlias(r, alias))
+        if (int16_t rc = ViewsOfAlias(r, alias, isTable))
             return rc;
     FreeSet(r);
     return 0;
@@ -661,7 +694,7 @@ int16_t CSSGetDDLObject(s_CSSDDL_Definitions* pDDef)
         return Refuse(fr, td, "NoExcHeapHdl");
     if (tb->DDLGenActive)
         return Refuse(fr, td, "DDLGenActive");   // a request is under way on this thread
-    Run r{pDDef, fr, td, tb, {}, {}, nullptr, 0, false};
+    Run r{pDDef, fr, td, tb, {}, {}, nullptr, 0, false, {}};
     int16_t rc = 0;
     Guard g(&fr.f, "CSSGetDDLObject");
     try {

@@ -42,6 +42,35 @@ int16_t CssDdlBld::NoHeap(const char* tag)
     return CSSERR_CREDDLERR;
 }
 
+// ---- the request's tables after their locks were given back ---------------------------
+int16_t CssDdlHoldCache()
+{
+    const CSS_DescBlk* a = CssAnchor();
+    if (!a)
+        return KQT_FAILED;
+    if (int16_t rc = CSSBindChain(a->hCacheFilter, CSS_LOCK_CACHE, CSS_MODE_READ))
+        return rc;
+    return CSSBindChain(a->AccFilter, CSS_LOCK_DBALIAS, CSS_MODE_READ);
+}
+
+int16_t CssDdlTableAgain(s_CSSDDL_TblId* pTid, int16_t* pLoadInst)
+{
+    // The caller's locks keep the instance from moving while it is compared.
+    const int16_t now = CssCurInstance(CssAnchor());
+    if (pTid->pRef && *pLoadInst == now)
+        return 0;
+    pTid->pRef = nullptr;
+    s_CSS_IntObj* obj = nullptr;
+    int16_t rc = CSSLocateTbl(pTid->pDBAlias, nullptr, pTid->pCID, pTid->pName, &obj);
+    if (rc == 0 && (!obj || !obj->pTbl))
+        rc = CSSERR_TBL_NOT_FOUND;
+    if (rc != 0)
+        return static_cast<int16_t>(pTid->TableRC = rc);
+    pTid->pRef = obj->pTbl;
+    *pLoadInst = now;
+    return 0;
+}
+
 // ---- lists, objects, texts ------------------------------------------------------------------
 CSS_DBMSFvec* CssDdlVector(uint8_t ver)
 {

@@ -57,6 +57,20 @@ int16_t DepToDdlObj(int32_t depType);
 int16_t CssDdlRefList(s_CSSDDL_Definitions* pDef, const char* alias, const char* cid, const char* name,
                       int16_t depType, s_CSSDDL_RefList** out);
 
+// ---- the request's tables after their locks were given back ---------------------------
+// A request gives each table's locks back once the table is built; a
+// refresh, reset or alias removal on another thread may then free its cached
+// records, and raises the cache instance when it does.
+// The locks a later step reads cached records under: the cache filter and
+// the DB alias chain for read. 0, or the binding's failure.
+int16_t CssDdlHoldCache();
+// The request's table for a step that runs under CssDdlHoldCache: its
+// cached table (pRef) stays while the cache instance is the one recorded at
+// its load (*pLoadInst); otherwise the table is located again by its names
+// and pRef and *pLoadInst renewed. 0, or the failure in TableRC (a table that
+// has gone fails as that table).
+int16_t CssDdlTableAgain(s_CSSDDL_TblId* pTid, int16_t* pLoadInst);
+
 // ---- ties -------------------------------------------------------------------------------
 int16_t CSSBldDDLTie(s_CSSDDL_Definitions* pDef, void* pTar, void* pEle, s_CSSDDL_TieDesc** ppChain, long TieType,
                      short Opts);
@@ -89,7 +103,10 @@ int16_t CSSBldDDLTbl(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid);
 int16_t CSSBldDDLPkd(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid);
 int16_t CSSBldDDLIdx(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid);
 int16_t CSSBldDDLTri(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid);
-int16_t CSSBldDDLRel(s_CSSDDL_Definitions* pDef);
+// The relationships among the request's tables; pLoadInst holds the cache
+// instance each table was loaded under (see CssDdlTableAgain), null when
+// none was recorded.
+int16_t CSSBldDDLRel(s_CSSDDL_Definitions* pDef, int16_t* pLoadInst = nullptr);
 int16_t CSSBldDDLSpc(s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid);
 
 int16_t CSSBldDDLVue(s_CSSDDL_Definitions* pDef, s_CSSDDL_ObjId* pOid);

@@ -14,6 +14,7 @@
 #include "vymprocs.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -51,6 +52,7 @@ std::map<std::pair<std::string, int>, std::vector<ScriptSet>> g_scripts;   // (p
 std::vector<std::pair<Fault, int>> g_faults;                             // and the calls it has seen
 std::vector<LogEntry> g_log;
 int32_t g_allocCode = 0;   // what sqlaaloc answers: 0, or a code a test forces
+std::atomic<void (*)()> g_watch{nullptr};   // a test's look at the calling thread, at every call
 
 // Loads the connection's fixture once and fills its attributes.
 ConnState& StateOf(s_RDBConnCB* conn)
@@ -550,6 +552,8 @@ int32_t ForcedAllocCode()
 
 void Call(Statement& st, uint16_t callType, uint16_t section, uint16_t inId, uint16_t outId)
 {
+    if (void (*watch)() = g_watch.load())
+        watch();
     s_RDBConnCB* conn = RdbDB2Conn();   // before the lock: the connection services lock first
     std::lock_guard<std::mutex> lk(g_mu);
     CallCtx c{st, callType, section, inId, outId, nullptr, {}, {}, nullptr};
@@ -781,9 +785,15 @@ void Unregister()
     DsqSetEngine(DBMS_DB2MVS, nullptr);
 }
 
+void WatchCalls(void (*watch)())
+{
+    g_watch = watch;
+}
+
 void Reset()
 {
     std::lock_guard<std::mutex> lk(g_mu);
+    g_watch = nullptr;
     g_scripts.clear();
     g_faults.clear();
     g_log.clear();

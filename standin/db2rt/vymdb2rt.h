@@ -22,8 +22,11 @@ namespace vymdb2rt {
 // connections opened and closed) for 'C' and '2'; Unregister withdraws it.
 void Register();
 void Unregister();
-// Forgets scripted rows, faults, call counts and the call log.
+// Forgets scripted rows, faults, call counts, the call log and the watch.
 void Reset();
+// A test's watch, run on the calling thread at every sqlacall before the
+// call runs (null: none).
+void WatchCalls(void (*watch)());
 
 // A value of a row, as the procedure fixture engine's.
 using Value = vymprocs::Value;

@@ -8,8 +8,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -494,6 +496,156 @@ TEST_F(CssDdlTest, RequestsOnSeveralThreads)
         }
     });
     EXPECT_EQ(failures.load(), 0);
+}
+
+// ---- a refresh or an alias removal between the request's steps ----------------------------
+// Once a table is built the request gives its locks back; a refresh or an
+// alias removal on another thread may then free its cached records. Run
+// from the progress exit after the last table, or from the driver's
+// relationship member while the request holds the merged links.
+ENV_PubFunc* g_env;
+int16_t (*g_drop)();
+std::atomic<int> g_dropped;   // 0 none asked, 1 under way, 2 done
+int16_t g_otherRc;
+std::thread g_other;
+
+int16_t RefreshCache() { return CSSCacheReFresh(); }
+int16_t RemoveFake() { return CSSRemoveDBAlias("FAKE"); }
+
+// Starts the drop on a thread of its own; waits for it at most `wait`.
+void DropOnOtherThread(std::chrono::milliseconds wait)
+{
+    g_dropped = 1;
+    g_other = std::thread([] {
+        ENV_ThrdDesc* td = nullptr;
+        g_env->EnvInitThrd(&td, 0);
+        CSS_ThreadAct();
+        g_otherRc = g_drop();
+        CSS_ThreadTerm();
+        g_env->EnvTermThrd(td);
+        g_dropped = 2;
+    });
+    for (auto end = std::chrono::steady_clock::now() + wait; g_dropped != 2 && std::chrono::steady_clock::now() < end;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+}
+
+void DropAfterLastTable(void*, s_CSSDDL_ProgressReport* r)
+{
+    if (r->FuncCode == CSSDDL_EV_TABLE && r->CurTable == r->MaxTable && g_dropped == 0)
+        DropOnOtherThread(std::chrono::seconds(30));
+}
+
+// The driver's relationship member reads the cached link it is given.
+int16_t g_sysName;
+int16_t DropUnderRelMember(int, void* link, void*, void*, int16_t)
+{
+    if (g_dropped == 0)
+        DropOnOtherThread(std::chrono::milliseconds(300));
+    if (link)
+        g_sysName = static_cast<s_CSS_Rel_Link*>(link)->SysName;
+    return 0;
+}
+
+class CssDdlDropTest : public CssDdlTest {
+protected:
+    void SetUp() override
+    {
+        CssDdlTest::SetUp();
+        g_env = env;
+        g_dropped = 0;
+        g_otherRc = 99;
+    }
+    void TearDown() override
+    {
+        if (g_other.joinable())
+            g_other.join();
+        CssDdlTest::TearDown();
+    }
+    // CUSTOMER and ORDERS with their views and relationships.
+    static void Ask(Request& r)
+    {
+        r.D->View = r.D->Rel = 1;
+    }
+};
+
+TEST_F(CssDdlDropTest, ARefreshAfterTheTablesLeavesTheAnswerWhole)
+{
+    Request whole(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    Ask(whole);
+    ASSERT_EQ(CSSGetDDLObject(whole.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    ASSERT_GT(whole.D->Cnt.CntRel, 0);
+    ASSERT_GT(whole.D->Cnt.CntVue, 0);
+    const int16_t instance = CssCurInstance(a);
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    Ask(r);
+    r.D->pNotifyExit = DropAfterLastTable;
+    g_drop = RefreshCache;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    g_other.join();
+    EXPECT_EQ(g_otherRc, 0);
+    EXPECT_EQ(CssCurInstance(a), instance + 1);
+    EXPECT_EQ(r.D->Cnt.CntRel, whole.D->Cnt.CntRel);
+    EXPECT_EQ(r.D->Cnt.CntVue, whole.D->Cnt.CntVue);
+    ExpectConsistent(r.D);
+}
+
+// A table whose alias went fails as that table, in the views step and in
+// the relationships step alike.
+TEST_F(CssDdlDropTest, AnAliasRemovedAfterTheTablesFailsAsItsTable)
+{
+    for (bool rels : {false, true}) {
+        SCOPED_TRACE(rels ? "relationships" : "views");
+        if (!Alias("FAKE")) {
+            DSS_DBAliasRec fake = AliasRec("FAKE");
+            ASSERT_EQ(CSSCreateDBAlias(&fake), 0);
+        }
+        g_dropped = 0;
+        Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+        (rels ? r.D->Rel : r.D->View) = 1;
+        r.D->pNotifyExit = DropAfterLastTable;
+        g_drop = RemoveFake;
+        EXPECT_EQ(CSSGetDDLObject(r.D), CSSERR_DDLOBJECT_ERROR);
+        g_other.join();
+        EXPECT_EQ(g_otherRc, 0);
+        EXPECT_EQ(std::string(Edata().Token1).rfind("Tbl=FAKE.KQTDEMO.CUSTOMER rc=", 0), 0u) << Edata().Token1;
+        EXPECT_NE(r.D->TblSet[0].TableRC, 0);
+        ExpectCleared(r.D);
+    }
+}
+
+// The driver's relationship member runs under the step's locks: a refresh
+// asked meanwhile waits until the request has finished with the links.
+TEST_F(CssDdlDropTest, ARefreshWaitsWhileTheDriverReadsTheMergedLinks)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    r.D->Rel = 1;
+    ctl->Serve(static_cast<int>(CssDrvSlot(292)), DropUnderRelMember);
+    g_drop = RefreshCache;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_GT(r.D->Cnt.CntRel, 0);
+    g_other.join();
+    EXPECT_EQ(g_otherRc, 0);
+}
+
+// An alias removal asked from the request's own progress exit is refused
+// like a refresh, and the run goes on.
+int16_t g_removeRc;
+void RemoveFromExit(void*, s_CSSDDL_ProgressReport* r)
+{
+    if (r->FuncCode == CSSDDL_EV_TABLE)
+        g_removeRc = CSSRemoveDBAlias("FAKE");
+}
+
+TEST_F(CssDdlTest, AnAliasRemovalFromTheProgressExitIsRefused)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
+    r.D->View = r.D->Rel = 1;
+    r.D->pNotifyExit = RemoveFromExit;
+    g_removeRc = 0;
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    EXPECT_EQ(g_removeRc, KQT_FAILED);
+    EXPECT_NE(Alias("FAKE"), nullptr);
+    ExpectConsistent(r.D);
 }
 
 TEST_F(CssDdlTest, TheFullSequenceOfEvents)

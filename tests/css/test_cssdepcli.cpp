@@ -148,10 +148,12 @@ TEST_F(CssDepCliTest, WhatCannotBeAnsweredIsSaid)
         EXPECT_NE(r.Output.find("vym: KQTDEMO.NOSUCH cannot be found in FAKE: code 7003"), std::string::npos)
             << r.Output;
     }
-    r = Run("FAKE LAB.DOCS");
-    EXPECT_EQ(r.Exit, 0) << r.Output;
-    EXPECT_NE(r.Output.find("vym: LAB.DOCS (table) has no dependencies in the catalog"), std::string::npos)
-        << r.Output;
+    // Said instead of an empty table, not before one.
+    for (const char* refers : {"", " --refers", " --tsv"}) {
+        r = Run(std::string("FAKE LAB.DOCS") + refers);
+        EXPECT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_EQ(r.Output, "vym: LAB.DOCS (table) has no dependencies in the catalog\n") << refers;
+    }
     r = Run("FAKE KQTDEMO.ORDERS:index");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Output.find("unknown object type index"), std::string::npos) << r.Output;

@@ -52,10 +52,10 @@ TEST_F(CssRelCliTest, DefineListAndRemoveARelationship)
 TEST_F(CssRelCliTest, RelationshipsOfATableSpeltInAnyCase)
 {
     ASSERT_EQ(Run("demo").Exit, 0);
-    // The demo's ODBC data source gives no relationships of its own: those
+    // The ODBC catalog driver reads no relationships of the demo's data source: those
     // listed are the directory's, which standard error says first.
-    const std::string dirOnly = "vym: the ODBC data source of ORDERS gives no relationships (code 7005): those "
-                                "defined in the directory only\n";
+    const std::string dirOnly = "vym: the ODBC catalog driver does not read the foreign keys that the data source "
+                                "of ORDERS declares (code 7005): the relationships defined with reldef are listed\n";
     const std::string rows = dirOnly + "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n"
                              "FK_LINE_ORDER\tparent\tORDERS..order_lines\tP\t-\torder_id\torder_id\n"
                              "FK_ORDER_CUST\tdependent\tORDERS..customers\tP\t-\tcust_id\tcust_id\n";

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -54,6 +55,44 @@ TEST_F(Db2Tbl, PackageSetBeforeAndNullidAfterEveryRequest)
         GetTable("Orders", &t);
         EXPECT_EQ(PackageSets(), (std::vector<std::string>{k.sent, "NULLID  "})) << k.qual;
         EXPECT_EQ(env->EnvGetTLS()->VymDBMSActv, 0);
+    }
+}
+
+// The thread's DB2 call markings as every runtime call of a request sees them.
+struct Marks {
+    void* Conn;
+    uint8_t Actv, Func, Type, Indx;
+    bool operator==(const Marks&) const = default;
+};
+std::vector<Marks> g_marks;
+ENV_PubFunc* g_env;
+void NoteMarks()
+{
+    const ENV_ThrdDesc* td = g_env->EnvGetTLS();
+    g_marks.push_back({td->VymDBMSConn, td->VymDBMSActv, td->VymDBMSFunc, td->VymDBMSType, td->VymDBMSIndx});
+}
+
+// During a call the thread is marked as in a DB2 call of catalog services on
+// the catalog connection; after it only the active mark is cleared.
+TEST_F(Db2Tbl, TheThreadIsMarkedDuringACallAndClearedAfter)
+{
+    for (const char* table : {"Orders", "NoSuchTable"}) {
+        vymdb2rt::Reset();
+        g_marks.clear();
+        g_env = env;
+        vymdb2rt::WatchCalls(NoteMarks);
+        CSS_TblRec t;
+        GetTable(table, &t);
+        vymdb2rt::WatchCalls(nullptr);
+        // The package sets around the request included.
+        ASSERT_GE(g_marks.size(), 3u) << table;
+        const Marks during{conn, KQT_COMP_CSS, 20, 2, 0};
+        for (size_t i = 0; i < g_marks.size(); ++i)
+            EXPECT_EQ(g_marks[i], during) << table << " call " << i;
+        const ENV_ThrdDesc* td = env->EnvGetTLS();
+        EXPECT_EQ((Marks{td->VymDBMSConn, td->VymDBMSActv, td->VymDBMSFunc, td->VymDBMSType, td->VymDBMSIndx}),
+                  (Marks{conn, 0, 20, 2, 0}))
+            << table;
     }
 }
 

@@ -313,8 +313,9 @@ TEST_P(OdbcCli, CatalogKeysOfAKeyOutOfColumnOrder)
     }
 }
 
-// The relationship commands on an ODBC alias of either database, which
-// gives no foreign keys of its own: only those defined with `reldef add`.
+// The relationship commands on an ODBC alias of either database, whose
+// declared foreign keys the ODBC catalog driver does not read: only those
+// defined with `reldef add`.
 TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
 {
     const std::string c = Cid(), q = "ODB." + c + ".";
@@ -331,8 +332,9 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
     const std::string all = "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n";
     // The data source's gap said on standard error (before the list, which
     // goes out at the end), never a silent empty answer.
-    const std::string note = "vym: the ODBC data source of ODB gives no relationships (code 7005)";
-    const std::string dirOnly = note + ": those defined in the directory only\n";
+    const std::string note =
+        "vym: the ODBC catalog driver does not read the foreign keys that the data source of ODB declares (code 7005)";
+    const std::string dirOnly = note + ": the relationships defined with reldef are listed\n";
     struct Case {
         std::string Args, Output;
         int Exit = 0;
@@ -376,7 +378,9 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
     EXPECT_TRUE(Has(r.Output, "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n"
                               "FK_LINE_ORD\t" + q + "order_lines\t" + q + "orders\tP\tlines of an order\n"
                               "FK_ORD_CUST\t" + q + "orders\t" + q + "customers\tP\t\n")) << r.Output;
-    EXPECT_TRUE(Has(r.Output, "vym: the data source of ODB gives no foreign keys (code 7005 ")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "vym: the ODBC catalog driver does not read the foreign keys that the data source of "
+                              "ODB declares (code 7005 ")) << r.Output;
+    EXPECT_TRUE(Has(r.Output, "): the relationships defined with reldef are listed\n")) << r.Output;
     r = RunVym(home_, "catalog fks ODB 2>/dev/null | cat");   // standard output alone
     EXPECT_TRUE(Has(r.Output, "FK_REFERRER ")) << r.Output;
     EXPECT_FALSE(Has(r.Output, "7005")) << r.Output;
@@ -458,7 +462,8 @@ TEST_P(CatalogCli, CommandsOverOneDatabase)
         // No relationships of the data source through ODBC, none defined in the directory; the
         // relationships are followed from the table, so no other table is read.
         {"rels ODB .dept --tsv", 0,
-         "vym: the ODBC data source of ODB gives no relationships (code 7005): those defined in the directory only\n"
+         "vym: the ODBC catalog driver does not read the foreign keys that the data source of ODB declares "
+         "(code 7005): the relationships defined with reldef are listed\n"
          "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n",
          {}},
         {"rels ODB .nosuch", 1, "", {".nosuch cannot be found in ODB: code 7003"}},

@@ -262,4 +262,69 @@ TEST_F(FixtureCliTest, ANameLongerThanItsFieldFailsTheListInEveryRelease)
     }
 }
 
+// A column row with a length or a type no column can have is refused as a
+// damaged catalog row naming the table and the column, alike in every
+// operation that reads the columns, never printed or dropped with exit 0.
+// SQL Server 6.5 and Sybase 11.x keep the length in a tinyint, where -1
+// reads 255, a length a column can have; SQL Server and Sybase refuse an
+// unknown type code in their own driver, and Informix's mirror keeps no
+// type name.
+TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelease)
+{
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE d (a INTEGER PRIMARY KEY, c CHAR(4))", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    // The column row of d.c in each family's catalog, and what is set in it.
+    const auto damage = [](const vymmirror::Release& rel, const std::string& set) {
+        if (rel.family == 'C')
+            return "UPDATE udb_columns SET " + set + " WHERE lower(tabname) = 'd' AND lower(colname) = 'c'";
+        if (rel.family == '2')
+            return "UPDATE mvs_syscolumns SET " + set + " WHERE lower(tbname) = 'd' AND lower(name) = 'c'";
+        return "UPDATE cat_column SET " + set + " WHERE col_no = 2 AND obj_id = (SELECT obj_id FROM cat_object "
+               "WHERE name = 'd')";
+    };
+    struct Case {
+        const char* what;
+        std::string (*set)(const vymmirror::Release&);
+        const char* reason;
+    } cases[] = {
+        {"length -1", [](const vymmirror::Release&) { return std::string("length = -1"); }, "length -1"},
+        {"unknown type",
+         [](const vymmirror::Release& rel) {
+             return std::string(rel.family == 'C' ? "typename" : rel.family == '2' ? "coltype" : "type_name") +
+                    " = 'NOSUCH'";
+         },
+         ": type "},
+    };
+    int n = 0;
+    for (const Case& k : cases)
+        for (const vymmirror::Release& rel : vymmirror::Releases()) {
+            const std::string name = rel.name;
+            const bool tinyint = (rel.family == 'G' && name == "6.5") || (rel.family == 'S' && name != "12.5.0");
+            const bool typed = rel.family == 'O' || rel.family == 'C' || rel.family == '2';
+            if (k.reason[0] == 'l' ? tinyint : !typed)
+                continue;
+            const std::string out = home_ + "/dmg" + std::to_string(++n) + ".sqlite", alias = "DMG" + std::to_string(n);
+            const std::string what = std::string(rel.familyName) + " " + rel.name + " " + k.what;
+            const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+            ASSERT_EQ(RunVym(home_, "fixture mirror" + release + " '" + src_ + "' '" + out + "'").Exit, 0) << what;
+            ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+            ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
+            ASSERT_EQ(sqlite3_exec(db, damage(rel, k.set(rel)).c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+                << what << ": " << sqlite3_errmsg(db);
+            EXPECT_EQ(sqlite3_changes(db), 1) << what;
+            sqlite3_close(db);
+            const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
+            for (const char* op : {"columns", "ddl", "keys"}) {
+                CliRun r = RunVym(home_, std::string("catalog ") + op + " " + alias + " " + creator + ".d");
+                EXPECT_EQ(r.Exit, 1) << what << " " << op << ": " << r.Output;
+                EXPECT_NE(r.Output.find("Damaged column " + creator + ".d.c"), std::string::npos)
+                    << what << " " << op << ": " << r.Output;
+                EXPECT_NE(r.Output.find(k.reason), std::string::npos) << what << " " << op << ": " << r.Output;
+            }
+        }
+}
+
 }  // namespace

@@ -317,7 +317,9 @@ void IfxDecodeLength(CSS_ColEle* e, int code, int encoded)
         e->DataType = q < 64 ? 60 : 61;
         break;
     default:
-        e->DBMSLen = L;
+        // A plain length is the catalog's smallint as it stands: one below
+        // 0 is a damaged row, which catalog services refuses.
+        e->DBMSLen = static_cast<int16_t>(L);
         e->Len = std::min(L, 32767);
         break;
     }
