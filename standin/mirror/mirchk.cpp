@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cstring>
 #include <map>
+#include <set>
 
 namespace vymmirror {
 
@@ -234,29 +235,113 @@ std::string Folded(std::string s, char fold)
 
 }  // namespace
 
-std::string HeldViewText(const std::string& text, const std::vector<std::string>& names, char fold)
+namespace {
+
+bool NameToken(const std::string& s, const Token& t)
+{
+    return t.kind == Token::Word || (t.kind == Token::Quoted && s[t.at] != '\'');
+}
+
+bool IsDot(const std::string& s, const Token& t)
+{
+    return t.kind == Token::Other && s[t.at] == '.';
+}
+
+// Names in upper case, as SQLite matches them, with their spellings.
+using Spellings = std::map<std::string, std::string>;
+
+// What a view's text can name: the schema's objects; the columns of those
+// it reads, each as its own object spells it; the aliases it gives them.
+struct ViewScope {
+    Spellings objects;
+    std::vector<std::string> read;               // the objects it reads (upper case), in schema order
+    std::map<std::string, Spellings> columns;    // by object
+    std::map<std::string, std::string> aliases;  // alias -> object
+};
+
+ViewScope ScopeOf(const std::string& text, const std::vector<Token>& t, const std::vector<SchemaObject>& schema)
+{
+    ViewScope s;
+    for (const SchemaObject& o : schema)
+        s.objects.emplace(Folded(o.name, 'U'), o.name);
+    std::set<std::string> named;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (!NameToken(text, t[i]))
+            continue;
+        const std::string u = Folded(Unquote(text, t[i]), 'U');
+        if (!s.objects.count(u))
+            continue;
+        named.insert(u);
+        // NAME [AS] ALIAS, the alias neither a keyword nor qualified nor a call
+        size_t a = i + 1 < t.size() && IsWord(text, t[i + 1], "AS") ? i + 2 : i + 1;
+        if (a >= t.size() || !NameToken(text, t[a]) || (a + 1 < t.size() && (IsDot(text, t[a + 1]) ||
+                                                                             t[a + 1].kind == Token::Open)))
+            continue;
+        const std::string alias = Folded(Unquote(text, t[a]), 'U');
+        if (t[a].kind == Token::Quoted || !IsKeyword(alias))
+            s.aliases.emplace(alias, u);
+    }
+    for (const SchemaObject& o : schema) {
+        const std::string u = Folded(o.name, 'U');
+        if (!named.count(u) || s.columns.count(u))
+            continue;
+        s.read.push_back(u);
+        Spellings& columns = s.columns[u];
+        for (const std::string& c : o.columns)
+            columns.emplace(Folded(c, 'U'), c);
+    }
+    return s;
+}
+
+const std::string* Spelled(const Spellings& names, const std::string& upper)
+{
+    auto found = names.find(upper);
+    return found == names.end() ? nullptr : &found->second;
+}
+
+// The spelling of the name at token `i`: a qualified name is a column of
+// its qualifier's object (or the object an alias stands for); another is an
+// object, else a column of an object the text reads; null when none.
+const std::string* Resolve(const ViewScope& s, const std::string& text, const std::vector<Token>& t, size_t i)
+{
+    const std::string u = Folded(Unquote(text, t[i]), 'U');
+    if (i >= 2 && IsDot(text, t[i - 1]) && NameToken(text, t[i - 2])) {
+        std::string q = Folded(Unquote(text, t[i - 2]), 'U');
+        if (auto alias = s.aliases.find(q); alias != s.aliases.end())
+            q = alias->second;
+        if (auto cols = s.columns.find(q); cols != s.columns.end())
+            if (const std::string* c = Spelled(cols->second, u))
+                return c;
+    }
+    if (const std::string* o = Spelled(s.objects, u))
+        return o;
+    for (const std::string& r : s.read)
+        if (const std::string* c = Spelled(s.columns.at(r), u))
+            return c;
+    return nullptr;
+}
+
+}  // namespace
+
+std::string HeldViewText(const std::string& text, const std::vector<SchemaObject>& schema, char fold)
 {
     std::vector<Token> t;
     std::string why;
     if (!fold || !Tokens(text, &t, &why))
         return text;
-    std::map<std::string, std::string> exact;   // a name in upper case, as SQLite matches names
-    for (const std::string& n : names)
-        exact.emplace(Folded(n, 'U'), n);
+    const ViewScope scope = ScopeOf(text, t, schema);
     std::string out;
     size_t at = 0;
     for (size_t i = 0; i < t.size(); ++i) {
-        const bool quotedName = t[i].kind == Token::Quoted && text[t[i].at] != '\'';
         const bool call = i + 1 < t.size() && t[i + 1].kind == Token::Open;
-        if ((t[i].kind != Token::Word && !quotedName) || (t[i].kind == Token::Word && call))
+        if (!NameToken(text, t[i]) || (t[i].kind == Token::Word && call))
             continue;
         const std::string name = Unquote(text, t[i]);
-        auto found = exact.find(Folded(name, 'U'));
-        std::string target = found == exact.end() ? name : found->second;
+        const std::string* found = Resolve(scope, text, t, i);
+        const std::string& target = found ? *found : name;
         // Written bare, a name the product folds to another is not this one;
         // a quoted one is written in the quotes every product reads.
-        if (t[i].kind == Token::Word &&
-            (found == exact.end() || IsKeyword(found->first) || Folded(target, fold) == target))
+        if (t[i].kind == Token::Word && (!found || IsKeyword(Folded(name, 'U')) || Folded(target, fold) == target))
             continue;
         std::string quoted = "\"";
         for (char c : target)
@@ -265,6 +350,14 @@ std::string HeldViewText(const std::string& text, const std::vector<std::string>
         at = t[i].end;
     }
     return out + text.substr(at);
+}
+
+std::string HeldViewText(const std::string& text, const std::vector<std::string>& names, char fold)
+{
+    std::vector<SchemaObject> schema;
+    for (const std::string& n : names)
+        schema.push_back({n, {}});
+    return HeldViewText(text, schema, fold);
 }
 
 bool ParseChecks(const std::string& sql, std::vector<CheckClause>* out, std::string* why)
@@ -282,11 +375,6 @@ namespace {
 bool IsName(const Token& t)
 {
     return t.kind == Token::Word || t.kind == Token::Quoted;
-}
-
-bool IsDot(const std::string& s, const Token& t)
-{
-    return t.kind == Token::Other && s[t.at] == '.';
 }
 
 // The tokens of `expr`, false when it cannot be read or is empty.

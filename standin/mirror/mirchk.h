@@ -33,6 +33,18 @@ bool ParseGenerated(const std::string& sql, std::vector<CheckClause>* out, std::
 // be read, gives the text unchanged.
 std::string HeldViewText(const std::string& text, const std::vector<std::string>& names, char fold);
 
+// A table or view of the schema with its columns.
+struct SchemaObject {
+    std::string name;
+    std::vector<std::string> columns;
+};
+
+// The same over the schema's objects: a column is spelt as the object the
+// view reads spells it (a qualified one as its qualifier's object, or the
+// object its alias stands for), never as another table's column of that
+// name in another case.
+std::string HeldViewText(const std::string& text, const std::vector<SchemaObject>& schema, char fold);
+
 // One item of a query's select list: the expression as written and the
 // name an AS (or a bare name after the expression) gives it ("" when none).
 struct SelectItem {

@@ -107,15 +107,21 @@ bool ReadColumns(sqlite3* db, const std::string& sql, Table* t, std::string* why
 
 // An index on an expression is refused, named: no family's mirror catalog
 // holds a key expression, and its index would be dropped or listed without
-// its key.
+// its key. So is a partial UNIQUE index: no catalog holds its WHERE, and
+// without it the index would forbid what the source allows.
 bool ReadIndexes(sqlite3* db, Table* t, int* autoNo, std::string* why)
 {
-    StmtPtr q = Prepare(db, "SELECT name, \"unique\", origin FROM pragma_index_list(?) ORDER BY name", t->name);
+    StmtPtr q = Prepare(db, "SELECT name, \"unique\", origin, partial FROM pragma_index_list(?) ORDER BY name", t->name);
     while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
         Index x;
         std::string real = Text(q.get(), 0);
         x.unique = sqlite3_column_int(q.get(), 1) != 0;
         x.origin = Text(q.get(), 2);
+        if (x.unique && sqlite3_column_int(q.get(), 3) != 0) {
+            *why = "index " + real + " of " + t->name +
+                   " is a partial UNIQUE index (with a WHERE), which the mirror catalogs cannot hold";
+            return false;
+        }
         // SQLite's own names of constraint indexes are its internals.
         x.name = real.compare(0, 17, "sqlite_autoindex_") == 0 ? "SYS_C" + std::to_string(++*autoNo) : real;
         StmtPtr c = Prepare(db, "SELECT name, \"desc\" FROM pragma_index_xinfo(?) WHERE key = 1 ORDER BY seqno", real);

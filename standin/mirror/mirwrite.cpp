@@ -309,10 +309,11 @@ NameLimits LimitsOf(const Release& r)
     NameLimits l;
     l.index = db2 ? 18 : r.nameMax;   // DB2's index names are 18 characters in every release
     l.relationship = l.trigger = r.family == '2' ? 8 : r.nameMax;
-    // The SQL Server, Sybase and Informix procedures serve the checks' names;
-    // DB2 UDB 5.x reads a check's name into its 18-character names. The
-    // other catalogs give a check no name to read.
-    const bool namedChecks = r.family == 'G' || r.family == 'S' || r.family == 'I' || (r.family == 'C' && r.dllVer <= 2);
+    // The Oracle, SQL Server, Sybase and Informix procedures serve the
+    // checks' names; DB2 UDB 5.x reads a check's name into its 18-character
+    // names. The other catalogs give a check no name to read.
+    const bool namedChecks = r.family == 'O' || r.family == 'G' || r.family == 'S' || r.family == 'I' ||
+                             (r.family == 'C' && r.dllVer <= 2);
     l.check = namedChecks ? r.nameMax : std::string::npos;
     // DB2 UDB's constraint names are 18 characters; DB2 for MVS's catalog
     // names no key (its index stands for it).
@@ -320,7 +321,9 @@ NameLimits LimitsOf(const Release& r)
     switch (r.family) {
     case 'O': l.columns = r.dllVer == 8 ? 254 : 1000; break;
     case 'G': l.columns = r.dllVer == 24 ? 250 : 1024; break;
-    case 'S': l.columns = r.dllVer == 15 ? 1024 : 250; break;
+    // Sybase 12.5.0 holds 1024, but its driver reads a column's number
+    // into one byte.
+    case 'S': l.columns = r.dllVer == 15 ? 255 : 250; break;
     case '2': l.columns = 750; break;
     default: l.columns = 0; break;
     }
@@ -454,16 +457,51 @@ Model WithHeldViewTexts(const Model& m, const Release& release)
                                                                                               : 0;
     if (!fold)
         return m;
-    std::vector<std::string> names;
+    std::vector<SchemaObject> schema;
     for (const Table& t : m.tables) {
-        names.push_back(t.name);
+        schema.push_back({t.name, {}});
         for (const Column& c : t.cols)
-            names.push_back(c.name);
+            schema.back().columns.push_back(c.name);
     }
     Model out = m;
     for (Table& t : out.tables)
         if (t.view)
-            t.viewText = HeldViewText(t.viewText, names, fold);
+            t.viewText = HeldViewText(t.viewText, schema, fold);
+    return out;
+}
+
+// Oracle 8.0.3 and 7.3, SQL Server 7.0 and 6.5 and Sybase 11.3 keep every
+// key column ascending.
+bool HoldsDescendingKeys(const Release& r)
+{
+    switch (r.family) {
+    case 'O': return r.dllVer != 9 && r.dllVer != 8;
+    case 'G': return r.dllVer != 25 && r.dllVer != 24;
+    case 'S': return r.dllVer != 13;
+    default: return true;
+    }
+}
+
+// The model with every key column ascending where the release holds no
+// descending ones, a line of `said` (may be null) naming each index that
+// lost DESC and its columns.
+Model AscendingKeys(const Model& m, const Release& release, std::vector<std::string>* said)
+{
+    if (HoldsDescendingKeys(release))
+        return m;
+    Model out = m;
+    for (Table& t : out.tables)
+        for (Index& x : t.indexes) {
+            std::string lost;
+            for (IndexCol& c : x.cols) {
+                if (c.descending)
+                    lost += (lost.empty() ? "" : ", ") + c.name;
+                c.descending = false;
+            }
+            if (!lost.empty() && said)
+                said->push_back("index " + x.name + " of " + t.name + " is ascending: " + release.familyName + " " +
+                                release.name + " has no descending key columns (DESC on " + lost + ")");
+        }
     return out;
 }
 
@@ -475,7 +513,7 @@ bool WriteMirror(const Model& given, const Release& release, const std::string& 
     const Model model = WithHeldViewTexts(given, release);
     if (release.family == 'C' || release.family == '2')
         return WriteDb2(model, release, creator, owner, out, why, renamed);
-    const Model shortened = ShortNames(model, release, renamed);
+    const Model shortened = AscendingKeys(ShortNames(model, release, renamed), release, renamed);
     if (!CheckModelNames(shortened, release, creator, why))
         return false;
     return BuildFixture(out, [&](sqlite3* db, std::string* w) {

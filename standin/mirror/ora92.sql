@@ -277,8 +277,12 @@ CREATE TABLE ora_bmj_pred (
 );
 
 -- Check constraints (col_no 0: a table check; text null: the catalog
--- gives none) and compile errors (obj_type the Oracle type number) from
--- test scripts.
+-- gives none) and compile errors (obj_type the Oracle type number). A row
+-- is made for each check of the mirror as it is written (number 400000 +
+-- the check's), its condition as Oracle keeps it, without the parentheses
+-- it is written in, and an unnamed one named as Oracle names it (SYS_C
+-- and seven digits, which no key or NOT NULL name of the mirror has);
+-- test scripts add others.
 CREATE TABLE ora_check (
     con_id     INTEGER PRIMARY KEY,
     obj_id     INTEGER NOT NULL,
@@ -290,6 +294,14 @@ CREATE TABLE ora_check (
     defer_init TEXT NOT NULL DEFAULT 'I',
     validated  TEXT NOT NULL DEFAULT 'Y'
 );
+CREATE TRIGGER ora_check_row AFTER INSERT ON cat_check
+BEGIN
+    INSERT INTO ora_check (con_id, obj_id, name, col_no, text)
+    VALUES (400000 + NEW.chk_id, NEW.obj_id,
+            CASE WHEN NEW.sys_name THEN printf('SYS_C%07d', 400000 + NEW.chk_id) ELSE NEW.name END, NEW.col_no,
+            CASE WHEN trim(NEW.text) LIKE '(%)' THEN trim(substr(trim(NEW.text), 2, length(trim(NEW.text)) - 2))
+                 ELSE NEW.text END);
+END;
 CREATE TABLE ora_error (
     owner    TEXT NOT NULL,
     name     TEXT NOT NULL,
@@ -380,8 +392,8 @@ INSERT INTO ora_sig VALUES
  'ObjectNumIn:I',
  'PctgFree:I,PctUsed:I,InitTran:I,MaxTran:I,InitExt:I,NextExt:I,MinExt:I,MaxExt:I,PctIncr:I,Lists:I,Groups:I,TsBlkSize:I,Parallel:I,Instances:I,CacheStat:I,ClsObjId:I,SpcObjId:I,TblFlag:I,ObjFlag:I,ChkCount:I,Spare1:I,TableSpaceName:V30,ClsIotName:V30',
  'SELECT pct_free, pct_used, ini_trans, max_trans, initial_ext, next_ext, min_ext, max_ext, pct_incr, freelists,
-         freelist_groups, block_size, degree, instances, cache_stat, cls_obj, spc_obj, tbl_flag, obj_flag, 0, spare1,
-         tablespace, cls_iot
+         freelist_groups, block_size, degree, instances, cache_stat, cls_obj, spc_obj, tbl_flag, obj_flag,
+         (SELECT count(*) FROM ora_check k WHERE k.obj_id = ora_table.obj_id), spare1, tablespace, cls_iot
     FROM ora_table WHERE obj_id = ?1'),
 ('CSSCHECK.CSSGETSUPPL', 3, '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:ColId,:DeferInit); END; ',
  'ObjectNumIn:I', 'ConName:V30,ConId:I,ColId:I,DeferInit:C1',
@@ -644,20 +656,25 @@ INSERT INTO ora_sig VALUES
  '(:RowsToGet,:CreatorName,:ObjectName,:QualifierName,:QualifierCreator,:ObjType,:FoundObjType,:ConflictCreator,:ConflictName);  END; ',
  'CreatorName:V30,ObjectName:V30,QualifierName:V30,QualifierCreator:V30,ObjType:I',
  'FoundObjType:I,ConflictCreator:V30,ConflictName:V30',
- 'SELECT type, owner, name FROM (
-    SELECT CASE o.type WHEN ''V'' THEN 4 ELSE 2 END AS type, u.name AS owner, o.name AS name, 1 AS k
-      FROM cat_object o JOIN cat_user u ON u.uid = o.uid WHERE u.name = ?1 AND o.name = ?2
+ 'WITH q(cid, name) AS (SELECT CASE WHEN ?5 IN (8, 12) AND ?3 <> '''' THEN ?4 ELSE ?1 END,
+                                CASE WHEN ?5 IN (8, 12) AND ?3 <> '''' THEN ?3 ELSE ?2 END)
+  SELECT type, owner, name FROM (
+    SELECT CASE o.type WHEN ''V'' THEN 2 ELSE 1 END AS type, u.name AS owner, o.name AS name, 1 AS k
+      FROM q, cat_object o JOIN cat_user u ON u.uid = o.uid WHERE u.name = q.cid AND o.name = q.name
     UNION ALL
-    SELECT 1, u.name, o.name, 2 FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
-     WHERE u.name = ?1 AND i.name = ?2
+    SELECT 8, u.name, o.name, 2 FROM q, cat_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
+     WHERE u.name = q.cid AND i.name = q.name
     UNION ALL
-    SELECT 6, u.name, s.name, 3 FROM ora_sequence s JOIN cat_user u ON u.uid = s.uid WHERE u.name = ?1 AND s.name = ?2
+    SELECT 3, u.name, s.name, 3 FROM q, ora_sequence s JOIN cat_user u ON u.uid = s.uid WHERE u.name = q.cid AND s.name = q.name
     UNION ALL
-    SELECT 5, u.name, s.name, 4 FROM ora_synonym s JOIN cat_user u ON u.uid = s.uid WHERE u.name = ?1 AND s.name = ?2
+    SELECT 14, u.name, s.name, 4 FROM q, ora_synonym s JOIN cat_user u ON u.uid = s.uid WHERE u.name = q.cid AND s.name = q.name
     UNION ALL
-    SELECT 12, u.name, o.name, 5 FROM cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id
-      JOIN cat_user u ON u.uid = o.uid WHERE u.name = ?1 AND g.name = ?2)
-   ORDER BY k LIMIT 1'),
+    SELECT 12 + 256 * CASE g.event WHEN ''I'' THEN 4 WHEN ''U'' THEN 2 ELSE 1 END
+              + 2048 * CASE WHEN instr(substr(upper(g.text), 1, instr(upper(g.text), '' ON '')), '' BEFORE '') > 0
+                            THEN 1 ELSE 3 END,
+           u.name, o.name, 5 FROM q, cat_trigger g JOIN cat_object o ON o.obj_id = g.obj_id
+      JOIN cat_user u ON u.uid = o.uid WHERE u.name = q.cid AND g.name = q.name)
+   ORDER BY (type & 255) <> ?5, k LIMIT 1'),
 ('CSSCHECKNAMESPACE.CSSGETERRMSG', 3,
  '(:RowsToGet,  :CreatorName,:ObjectName,:ObjType, :LineNo,:Position,:SeqNo,:ErrMsg); END; ',
  'CreatorName:V30,ObjectName:V30,ObjType:I', 'LineNo:I,Position:I,SeqNo:I,ErrMsg:V2000',

@@ -84,7 +84,8 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 // collection `owner`); false with the reason, and then nothing is left at
 // `out`.
 // `renamed` (may be null) receives a line for each name the family cannot
-// hold and the writer replaced by a generated one.
+// hold and the writer replaced by a generated one, and for each index whose
+// descending key columns a release without them holds ascending.
 // `ansi`: an Informix database in ANSI mode (the fixture's record says so).
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why, std::vector<std::string>* renamed = nullptr,

@@ -156,7 +156,7 @@ TEST_F(OraChkTest, NameSpaceFlagsConflictNamesTypeZeroAndNoRow)
     EXPECT_FALSE(Traced("EXCP", "CSSORAV09200CNSp"));
     r.pObjectName = "ORDERS";
     EXPECT_EQ(vec->pCssChkNameSpc(conn, &r), 0);
-    EXPECT_EQ(r.ucObjectTypeFound, 2);
+    EXPECT_EQ(r.ucObjectTypeFound, 1);   // catalog services' code of a table, as the driver passes it on
 }
 
 TEST_F(OraChkTest, CompileErrorsByKindAndLongNamesWithoutACall)

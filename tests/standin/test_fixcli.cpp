@@ -1,10 +1,12 @@
 // vym fixture mirror and vym alias add --fixture, through the host program.
 #include "clirun.h"
 #include "prcfix.h"
+#include "mirchk.h"
 #include "mirint.h"
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace {
 
@@ -19,7 +21,34 @@ protected:
         sqlite3_exec(db, "CREATE TABLE t (a INTEGER PRIMARY KEY, b TEXT)", nullptr, nullptr, nullptr);
         sqlite3_close(db);
     }
+    // A new SQLite source made of `sql`.
+    std::string Source(const std::string& name, const std::string& sql)
+    {
+        const std::string path = home_ + "/" + name + ".sqlite";
+        std::filesystem::remove(path);
+        sqlite3* db = nullptr;
+        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        return path;
+    }
+    // `src` mirrored for `rel` and an alias on the mirror (its name
+    // returned); what the mirror said in `said`.
+    std::string MirrorAlias(const vymmirror::Release& rel, const std::string& src, std::string* said = nullptr)
+    {
+        const std::string alias = "MA" + std::to_string(++mirrors_), out = home_ + "/" + alias + ".sqlite";
+        const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        CliRun r = RunVym(home_, "fixture mirror" + release + " '" + src + "' '" + out + "'");
+        EXPECT_EQ(r.Exit, 0) << What(rel) << ": " << r.Output;
+        if (said)
+            *said = r.Output;
+        EXPECT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << What(rel);
+        return alias;
+    }
+    static std::string What(const vymmirror::Release& rel) { return std::string(rel.familyName) + " " + rel.name; }
+    static std::string Creator(const vymmirror::Release& rel) { return rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM"; }
     std::string src_;
+    int mirrors_ = 0;
 };
 
 TEST_F(FixtureCliTest, MirrorThenAliasOnIt)
@@ -325,6 +354,132 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelea
                 EXPECT_NE(r.Output.find(k.reason), std::string::npos) << what << " " << op << ": " << r.Output;
             }
         }
+
+// The awkward cases of a source, each release's answer compared with the
+// source's own catalog: its CHECK constraints (as its CREATE TABLE text
+// holds them: named as written or as the family names an unnamed one, on
+// the column or the table, each with its condition) in every release whose
+// mirror holds checks; a view over a table whose column another table
+// spells in other case, mapped onto its own table; a descending key column
+// served as such, or, where the release has none (Oracle 8.0.3 and 7.3,
+// SQL Server 7.0 and 6.5, Sybase 11.3), the index that lost DESC named.
+TEST_F(FixtureCliTest, EveryReleaseAnswersTheAwkwardCasesAsTheSourceHoldsThem)
+{
+    const std::string src = Source("awk", "CREATE TABLE emp (id INTEGER PRIMARY KEY, sal INTEGER CHECK (sal > 0), "
+                                          "bonus INTEGER, CONSTRAINT ck_bonus CHECK (bonus < sal));"
+                                          "CREATE INDEX ix ON emp (sal DESC, bonus);"
+                                          "CREATE TABLE a (\"Id\" INTEGER); CREATE TABLE b (id INTEGER);"
+                                          "CREATE VIEW bv AS SELECT b.id FROM b;"
+                                          "CREATE VIEW bx AS SELECT x.id FROM b x WHERE id > 0;");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(src.c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* q = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT sql FROM sqlite_schema WHERE name = 'emp'", -1, &q, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(q), SQLITE_ROW);
+    std::vector<vymmirror::CheckClause> checks;
+    std::string why;
+    ASSERT_TRUE(vymmirror::ParseChecks(reinterpret_cast<const char*>(sqlite3_column_text(q, 0)), &checks, &why)) << why;
+    sqlite3_finalize(q);
+    sqlite3_close(db);
+    ASSERT_EQ(checks.size(), 2u);
+    const std::set<std::string> ascendingOnly = {"Oracle 8.0.3", "Oracle 7.3", "SQL Server 7.0", "SQL Server 6.5",
+                                                 "Sybase 11.3"};
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        std::string said;
+        const std::string alias = MirrorAlias(rel, src, &said), emp = " " + Creator(rel) + ".emp";
+        if (rel.family != '2') {   // the DB2 for MVS mirror holds no checks (SYSCHECKS comes from scripts)
+            CliRun r = RunVym(home_, "catalog ddl " + alias + emp);
+            EXPECT_EQ(r.Exit, 0) << What(rel) << ": " << r.Output;
+            EXPECT_NE(r.Output.find("checks: 2\n"), std::string::npos) << What(rel) << ": " << r.Output;
+            for (const vymmirror::CheckClause& k : checks) {
+                const std::string condition = k.text.substr(1, k.text.size() - 2);
+                const std::string on = k.column.empty() ? ".emp type=T" : ".emp." + k.column + " type=C";
+                const std::string named = k.name.empty() ? "" : "check " + k.name + " on ";
+                EXPECT_NE(r.Output.find(condition), std::string::npos) << What(rel) << " " << condition;
+                EXPECT_NE(r.Output.find(named + alias + "." + Creator(rel) + on), std::string::npos) << What(rel);
+            }
+        }
+        for (const char* view : {".bv", ".bx"}) {
+            CliRun r = RunVym(home_, "catalog view " + alias + " " + Creator(rel) + view);
+            EXPECT_EQ(r.Exit, 0) << What(rel) << view << ": " << r.Output;
+            EXPECT_NE(r.Output.find("BASE_TABLE   " + alias + "." + Creator(rel) + ".b\n"), std::string::npos)
+                << What(rel) << view << ": " << r.Output;
+        }
+        const bool lost = ascendingOnly.count(What(rel)) > 0;
+        EXPECT_EQ(said.find("index ix of emp is ascending: " + What(rel) +
+                            " has no descending key columns (DESC on sal)\n") != std::string::npos,
+                  lost) << What(rel) << ": " << said;
+        CliRun r = RunVym(home_, "catalog indexes " + alias + emp + " --tsv");
+        EXPECT_EQ(r.Exit, 0) << What(rel) << ": " << r.Output;
+        EXPECT_NE(r.Output.find(std::string("ix\tNO\tsal ") + (lost ? "ASC" : "DESC") + ",bonus ASC\n"),
+                  std::string::npos) << What(rel) << ": " << r.Output;
+    }
+}
+
+// The Oracle name space check answers in catalog services' type codes on
+// every release: a table 1, a view 2, a sequence 3, an index 8 (its table
+// the object it belongs to).
+TEST_F(FixtureCliTest, OracleNameCheckAnswersCatalogServicesTypes)
+{
+    const std::string src = Source("cns", "CREATE TABLE emp (id INTEGER PRIMARY KEY, sal INTEGER);"
+                                          "CREATE VIEW v AS SELECT id FROM emp; CREATE INDEX ix ON emp (sal);");
+    const struct {
+        const char* args;
+        const char* says;
+    } cases[] = {
+        {"VYM.emp --type 1", "taken by that object: VYM.emp (type 1)"},
+        {"VYM.v --type 2", "taken by that object: VYM.v (type 2)"},
+        {"VYM.seq1 --type 3", "taken by that object: VYM.seq1 (type 3)"},
+        {"VYM.emp --type 8 --qualifier VYM.ix", "taken by that object: VYM.emp (type 8)"},
+        {"VYM.ix --type 8", "conflict: VYM.ix is held by an object of type 8 that refers to VYM.emp"},
+        {"VYM.emp --type 2", "conflict: VYM.emp is held by an object of type 1"},
+        {"VYM.v --type 1", "conflict: VYM.v is held by an object of type 2"},
+        {"VYM.gone --type 1", "free: no object holds VYM.gone"},
+    };
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        if (rel.family != 'O')
+            continue;
+        ++n;
+        const std::string alias = MirrorAlias(rel, src);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((home_ + "/" + alias + ".sqlite").c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "INSERT INTO ora_sequence (obj_id, uid, name) VALUES (900, 1, 'seq1')", nullptr,
+                               nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
+        for (const auto& k : cases) {
+            CliRun r = RunVym(home_, "catalog namecheck " + alias + " " + k.args);
+            EXPECT_EQ(r.Exit, 0) << What(rel) << " " << k.args << ": " << r.Output;
+            EXPECT_EQ(r.Output, std::string(k.says) + "\n") << What(rel) << " " << k.args;
+        }
+    }
+    EXPECT_EQ(n, 5);
+}
+
+// A table as wide as the release's product and driver allow is read back
+// whole; one column more is refused, naming the table.
+TEST_F(FixtureCliTest, ATableWiderThanTheReleaseAllowsIsRefused)
+{
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const size_t most = vymmirror::LimitsOf(rel).columns;
+        if (!most)
+            continue;
+        std::string sql = "CREATE TABLE w (c1 INTEGER";
+        for (size_t i = 2; i <= most; ++i)
+            sql += ", c" + std::to_string(i) + " INTEGER";
+        const std::string widest = Source("w" + std::to_string(most), sql + ")");
+        const std::string alias = MirrorAlias(rel, widest);
+        CliRun r = RunVym(home_, "catalog columns " + alias + " " + Creator(rel) + ".w --tsv");
+        EXPECT_EQ(r.Exit, 0) << What(rel) << ": " << r.Output.substr(0, 400);
+        EXPECT_NE(r.Output.find("\n" + std::to_string(most) + "\tc" + std::to_string(most) + "\t"), std::string::npos)
+            << What(rel);
+        const std::string wider = Source("w" + std::to_string(most + 1), sql + ", c0 INTEGER)");
+        r = RunVym(home_, "fixture mirror --dbms " + std::string(1, rel.family) + " --release " + rel.name + " '" +
+                              wider + "' '" + home_ + "/wider.sqlite'");
+        EXPECT_EQ(r.Exit, 1) << What(rel) << ": " << r.Output;
+        EXPECT_NE(r.Output.find("table \"w\" has " + std::to_string(most + 1) + " columns (at most " +
+                                std::to_string(most) + ")"), std::string::npos) << What(rel) << ": " << r.Output;
+    }
 }
 
 }  // namespace

@@ -110,4 +110,26 @@ TEST(MirrorViewTexts, NamesFoldingWouldChangeAreQuoted)
         EXPECT_EQ(vymmirror::HeldViewText(c.text, names, c.fold), c.want) << c.text << " fold " << (c.fold ? c.fold : '0');
 }
 
+// Over the schema's objects, a column is spelt as the object the text reads
+// spells it: the qualifier's object, the one its alias stands for, else the
+// first object read that has it; never another table's column.
+TEST(MirrorViewTexts, ColumnsAreSpeltAsTheirOwnObjectSpellsThem)
+{
+    const std::vector<vymmirror::SchemaObject> schema = {{"a", {"Id", "Note"}}, {"b", {"id", "NOTE"}}};
+    struct Case {
+        const char* text;
+        const char* want;
+    } cases[] = {
+        {"SELECT b.id FROM b", "SELECT \"b\".\"id\" FROM \"b\""},
+        {"SELECT id, note FROM b", "SELECT \"id\", note FROM \"b\""},
+        {"SELECT x.id FROM b AS x", "SELECT x.\"id\" FROM \"b\" AS x"},
+        {"SELECT y.id FROM a y", "SELECT y.\"Id\" FROM \"a\" y"},
+        {"SELECT a.id, b.id FROM a JOIN b ON a.id = b.id",
+         "SELECT \"a\".\"Id\", \"b\".\"id\" FROM \"a\" JOIN \"b\" ON \"a\".\"Id\" = \"b\".\"id\""},
+        {"SELECT note FROM a", "SELECT \"Note\" FROM \"a\""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(vymmirror::HeldViewText(c.text, schema, 'U'), c.want) << c.text;
+}
+
 }  // namespace

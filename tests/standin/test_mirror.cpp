@@ -189,7 +189,8 @@ TEST_F(MirrorTest, WhatTheProductCannotHoldIsRefusedByRelease)
         {columns(250), "sqlserver", "6.5", nullptr},
         {columns(1000), "sqlserver", "2000", nullptr},
         {columns(251), "sybase", "11.9.2", "table \"w\" has 251 columns (at most 250)"},
-        {columns(1000), "sybase", "12.5.0", nullptr},
+        {columns(255), "sybase", "12.5.0", nullptr},   // its driver reads a column's number into a byte
+        {columns(256), "sybase", "12.5.0", "table \"w\" has 256 columns (at most 255)"},
         {columns(255), "oracle", "7.3", "table \"w\" has 255 columns (at most 254)"},
         {columns(1000), "oracle", "9.2.0", nullptr},
         {columns(751), "db2mvs", "6.1", "table \"w\" has 751 columns (at most 750)"},
@@ -283,7 +284,37 @@ TEST_F(MirrorTest, ChecksFromTheTableTexts)
               (std::vector<std::string>{"CK1|0"}));
     sqlite3_close(db);
     std::filesystem::remove(out_);
-    EXPECT_TRUE(Mirror("oracle", "9.2.0", &why)) << why;   // not served there: kept
+    EXPECT_TRUE(Mirror("oracle", "9.2.0", &why)) << why;   // replaced there too
+}
+
+// An index the mirror catalogs cannot hold whole is refused by name: on an
+// expression, or a partial UNIQUE one (without its WHERE it would forbid
+// what the source allows); a partial index that is not unique is kept.
+TEST_F(MirrorTest, IndexesNoCatalogHoldsAreRefusedByName)
+{
+    const std::string src = dir_ + "/ix.sqlite";
+    struct Case {
+        const char* index;
+        const char* refusal;   // null: accepted
+    } cases[] = {
+        {"CREATE UNIQUE INDEX pu ON t (b) WHERE b > 0", "index pu of t is a partial UNIQUE index (with a WHERE)"},
+        {"CREATE INDEX pn ON t (b) WHERE b > 0", nullptr},
+        {"CREATE INDEX ex ON t (b + 1)", "index ex of t is on an expression (key column 1)"},
+    };
+    for (const Case& k : cases) {
+        std::filesystem::remove(src);
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
+        const std::string sql = std::string("CREATE TABLE t (a INTEGER PRIMARY KEY, b INTEGER);") + k.index;
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+        vymmirror::Model m;
+        std::string why;
+        EXPECT_EQ(vymmirror::ReadModel(src, &m, &why), k.refusal == nullptr) << k.index << ": " << why;
+        if (k.refusal) {
+            EXPECT_NE(why.find(k.refusal), std::string::npos) << k.index << ": " << why;
+        }
+    }
 }
 
 TEST_F(MirrorTest, AnExistingOutOrABadSrcWritesNothing)
