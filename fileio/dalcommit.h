@@ -389,9 +389,12 @@ public:
             struct stat mine, named;
             if (fstat(fd_, &mine) == 0 && fstatat(dir_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                 mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
+                // The id is for messages only: never written into a file
+                // that is not the lock's own (another name of a file, put
+                // there by whoever may write the folder, or not ours).
                 std::string pid = std::to_string(static_cast<long>(getpid())) + "\n";
-                if (ftruncate(fd_, 0) == 0 && pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
-                    // the id is for messages only
+                if (mine.st_nlink == 1 && mine.st_uid == geteuid() && ftruncate(fd_, 0) == 0 &&
+                    pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
                 }
                 return 1;
             }

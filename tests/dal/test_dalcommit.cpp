@@ -380,6 +380,27 @@ TEST_F(CommitTest, OneWriterHoldsAnOutputsLockAtATime)
         close(fd);
 }
 
+// A lock file that another user of the folder put there as another name
+// of one of the writer's files (a link, or a second name of the file) is
+// never written: the writer's file keeps its bytes and its name.
+TEST_F(CommitTest, ALockFilePlantedAsAnotherNameOfAFileIsNeverWritten)
+{
+    for (bool hard : {false, true}) {
+        const std::string secret = Path("secret"), planted = Path("arc.xf.lock");
+        Put(secret, "private bytes");
+        ASSERT_EQ(hard ? link(secret.c_str(), planted.c_str()) : symlink(secret.c_str(), planted.c_str()), 0);
+        {
+            DalOutputLock lock;
+            long holder = 0;
+            lock.Take(Path("arc.xf"), &holder);
+            EXPECT_EQ(Get(secret), "private bytes") << (hard ? "second name" : "link");
+        }
+        EXPECT_EQ(Get(secret), "private bytes") << (hard ? "second name" : "link");
+        unlink(planted.c_str());
+        unlink(secret.c_str());
+    }
+}
+
 // A record cut short names the record and what to look at before it is
 // removed by hand.
 TEST_F(CommitTest, ADamagedRecordSaysWhatToCheckBeforeRemovingIt)
