@@ -354,6 +354,7 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelea
                 EXPECT_NE(r.Output.find(k.reason), std::string::npos) << what << " " << op << ": " << r.Output;
             }
         }
+}
 
 // The awkward cases of a source, each release's answer compared with the
 // source's own catalog: its CHECK constraints (as its CREATE TABLE text
