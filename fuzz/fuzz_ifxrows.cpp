@@ -167,7 +167,10 @@ const std::vector<Rec>& Records()
                                       e.Class = static_cast<uint8_t>(c.ColType & 0xff);
                                       int code = c.ColType > 255 ? c.ColType - 256 : c.ColType;
                                       IfxDecodeLength(&e, code, static_cast<uint16_t>(c.ColLen));
-                                      if (e.Len < 0 || e.Len > 65535 || e.DBMSLen < 0)
+                                      // A length below 0 is passed on only as the catalog's own
+                                      // smallint, for catalog services to refuse as damaged.
+                                      const bool asStored = e.DBMSLen == static_cast<int16_t>(c.ColLen);
+                                      if (e.Len < 0 || e.Len > 65535 || (e.DBMSLen < 0 && !asStored))
                                           abort();
                                   }),
             R<typename K::ColExp>({V(&K::ColExp::Blob, 'N'), V(&K::ColExp::Owner, 'O'), V(&K::ColExp::Nnc, 'N')}),
