@@ -410,7 +410,11 @@ public:
     void Release()
     {
         if (fd_ >= 0) {
-            unlinkat(dir_, name_.c_str(), 0);
+            // Only the file this lock holds: never one put at its name since.
+            struct stat mine, named;
+            if (fstat(fd_, &mine) == 0 && fstatat(dir_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+                mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+                unlinkat(dir_, name_.c_str(), 0);
             close(fd_);
         }
         if (dir_ >= 0)

@@ -29,10 +29,11 @@ while :; do
     rm -f paused
     "$vym" --home "k$step" file write new.data a/arc.xf --target2 b/arc.xf $seg --force >write.out 2>&1 &
     pid=$!
-    n=0
-    while [ ! -e paused ] && kill -0 $pid 2>/dev/null && [ $n -lt 600 ]; do
+    # Until the write pauses or ends, however slow the machine (the test's
+    # timeout bounds it): a fixed wait took a slow write for one that had
+    # no step left to pause at.
+    while [ ! -e paused ] && kill -0 $pid 2>/dev/null; do
         sleep 0.05
-        n=$((n + 1))
     done
     if [ ! -e paused ]; then
         # No step left to stop at: the write ran to its end.
