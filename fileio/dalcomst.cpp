@@ -19,6 +19,7 @@
 // never deletes a file of the new output.
 #include "dalcommit.h"
 #include "dalint.h"
+#include "dalsteps.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -434,6 +435,7 @@ uint32_t RuleDetermineJukeboxVolume(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_
 // every later open of the name must find this file there.
 uint32_t CreateTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, const char* func)
 {
+    DalFileStep step;
     int fd = open(temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         OSIO_HandleError2(pObj, pThd, 9402, 9402, temp, "CreateFile", func);
@@ -739,10 +741,16 @@ uint32_t RuleCommitOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb,
         return OSIO_RC_RECORDED;
     }
     CommitPause(0);
-    if (!DalCommitWrite(commit, pObj->TempTag, &why, [](size_t copy) {
+    bool written;
+    {
+        // All the record's copies or none, as an interrupt sees them.
+        DalFileStep step;
+        written = DalCommitWrite(commit, pObj->TempTag, &why, [](size_t copy) {
             if (copy == 0)
                 CommitPause(-1);
-        })) {
+        });
+    }
+    if (!written) {
         OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, "Commit record", commit.Records[0].c_str(),
                       why.c_str());
         return OSIO_RC_RECORDED;

@@ -15,6 +15,7 @@
 // 9445. Paths use '/'; the system has no drive letters.
 #include "dalint.h"
 #include "dalsrun.h"
+#include "dalsteps.h"
 
 #include <fcntl.h>
 #include <mntent.h>
@@ -34,6 +35,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -152,9 +154,14 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
         TestTempPause(name);
     int flags = access | O_CLOEXEC | (noted || (temporary && output) ? O_NOFOLLOW : 0) | (output && !noted ? O_CREAT : 0);
     int fd;
-    do
-        fd = open(name, flags, 0666);
-    while (fd < 0 && errno == EINTR);
+    {
+        std::optional<DalFileStep> step;
+        if (flags & O_CREAT)
+            step.emplace();
+        do
+            fd = open(name, flags, 0666);
+        while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0)
         return -1;
     struct stat st;

@@ -79,7 +79,7 @@ print_summary() {
     if [[ "${#summary[@]}" -gt 0 ]]; then
         printf '%s\n' "${summary[@]}"
     fi
-    printf '  %-12s %6d s\n' total $((SECONDS - run_start))
+    printf '  %-12s %6d s  on %s cores\n' total $((SECONDS - run_start)) "$ncpu"
     if command -v ccache >/dev/null; then
         echo "  ccache: $(ccache --print-stats 2>/dev/null | awk -F'\t' '$1 ~ /^(direct_cache_hit|preprocessed_cache_hit|cache_miss)$/ {printf "%s %s  ", $1, $2}')"
     fi

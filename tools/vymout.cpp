@@ -3,6 +3,7 @@
 #include "vymout.h"
 
 #include "../fileio/dalcommit.h"
+#include "../fileio/dalsteps.h"
 
 #include "odbcstr.h"
 #include "vymhost.h"
@@ -29,6 +30,10 @@
 #include <system_error>
 #include <utility>
 #include <vector>
+
+// The steps that make files, of this program and of the engine it loads
+// (exported for the engine to find): an interrupt waits for them all.
+DalFileSteps vym_file_steps;
 
 namespace {
 
@@ -377,19 +382,21 @@ std::string VymOutputTemp(const VymOutput& o)
             break;
         }
     RemoveLeftovers(o.Path);
+    // Made and noted as one step, so that an interrupt removes it.
+    DalFileStep step;
     int fd = slot ? mkostemps(temp.data(), 4, O_CLOEXEC) : -1;
     if (fd < 0) {
         CannotWrite(o, slot ? std::strerror(errno) : "too many outputs at once");
         return "";
     }
+    std::memcpy(slot->Path, temp.c_str(), temp.size() + 1);
+    slot->Fd = fd;
+    slot->Used = true;
     LockTemp(fd, F_WRLCK);
     // Made as any new file would be, not private to its owner.
     mode_t mask = umask(0);
     umask(mask);
     fchmod(fd, 0666 & ~mask);
-    std::memcpy(slot->Path, temp.c_str(), temp.size() + 1);
-    slot->Fd = fd;
-    slot->Used = true;
     return temp;
 }
 
@@ -524,22 +531,26 @@ void RemoveSegmentedTemps(const SegmentedWrite& w)
 
 void OnInterrupt(int sig)
 {
+    // The other threads make no file from here on, and the files they were
+    // making are there to be found.
+    DalFileStepsClose();
     VymOutputRemoveTemps();
+    // Once a copy of the commit record is written the commit has begun on
+    // every target: their new segments all stay for the roll forward.
     bool record = false;
     for (const SegmentedWrite& w : g_segmented) {
         struct stat st;
-        if (!w.Used)
+        if (!w.Used || fstatat(AT_FDCWD, w.Record, &st, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
-        if (fstatat(AT_FDCWD, w.Record, &st, AT_SYMLINK_NOFOLLOW) != 0) {
-            RemoveSegmentedTemps(w);
-            continue;
-        }
         Say("vym: interrupted after the commit record ");
         Say(w.Record);
         Say(" was written: it stays with the new segments, and the next open or write of the output finishes the "
             "commit\n");
         record = true;
     }
+    for (const SegmentedWrite& w : g_segmented)
+        if (w.Used && !record)
+            RemoveSegmentedTemps(w);
     if (!record)
         Say(sig == SIGINT ? "vym: interrupted (SIGINT): the command's temporary files are removed, the files it "
                             "was writing kept as they were\n"
