@@ -9,6 +9,8 @@
 #include "envfix.h"
 #include "ixb.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -16,6 +18,18 @@
 #include <vector>
 
 namespace apsfix {
+
+// printf's formatting, to a string (of at most 1023 bytes).
+inline std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+inline std::string Fmt(const char* fmt, ...)
+{
+    char buf[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
+    return buf;
+}
 
 // ---- extract file -------------------------------------------------------------
 // A table of fixed-length rows; the row with RRN n is rows[n].

@@ -10,6 +10,12 @@
 #include <string>
 #include <vector>
 
+// An INTEGER key value, as the index holds it.
+inline std::vector<uint8_t> I(int32_t v)
+{
+    return ixb::IntValue(v);
+}
+
 namespace ixfix {
 
 // A path in the test program's private temporary folder (removed at exit).

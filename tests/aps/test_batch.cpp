@@ -14,8 +14,6 @@ using namespace apsfix;
 
 namespace {
 
-std::vector<uint8_t> I(int32_t v) { return ixb::IntValue(v); }
-
 // What a run leaves to compare: the batches as the caller got them and the
 // counts of every operator.
 struct ScanRun {

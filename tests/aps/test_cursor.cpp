@@ -8,17 +8,6 @@
 
 using namespace apsfix;
 
-namespace {
-
-std::string Fmt(const char* fmt, double v)
-{
-    char buf[256];
-    std::snprintf(buf, sizeof buf, fmt, v);
-    return buf;
-}
-
-}  // namespace
-
 class ApsCursorTest : public ApsStmtTest {
 protected:
     void SetUp() override

@@ -16,7 +16,6 @@ namespace {
 constexpr uint32_t kRows = 1000000;
 enum : int16_t { A = 1, B = 2, S = 3, N = 4 };   // column numbers
 
-std::vector<uint8_t> I(int32_t v) { return ixb::IntValue(v); }
 std::vector<uint8_t> T(const std::string& s) { return ixb::CharValue(s, 6); }
 std::vector<uint8_t> P(const std::string& s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 

@@ -16,8 +16,6 @@ using namespace apsfix;
 
 namespace {
 
-std::vector<uint8_t> I(int32_t v) { return ixb::IntValue(v); }
-
 constexpr int32_t kEmptyEntry = -2147483647;   // 0x80000001: no row has the key
 
 // Rows whose column K (1) holds the given keys and ID (2) the RRN.

@@ -36,17 +36,6 @@ IxDef Multi(const char* name, std::vector<KeyDef> keys, int32_t dkey)
     return d;
 }
 
-std::string Fmt(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
-std::string Fmt(const char* fmt, ...)
-{
-    char buf[1024];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(buf, sizeof buf, fmt, ap);
-    va_end(ap);
-    return buf;
-}
-
 bool Has(const std::vector<std::string>& texts, const std::string& t)
 {
     for (const std::string& x : texts)

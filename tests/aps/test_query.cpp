@@ -11,12 +11,6 @@
 
 using namespace apsfix;
 
-namespace {
-
-std::vector<uint8_t> I(int32_t v) { return ixb::IntValue(v); }
-
-}  // namespace
-
 // ID, N, A: indexes on ID, on N,A and on A.
 class ApsDiscardTest : public ApsIxTest {
 protected:

@@ -8,13 +8,6 @@
 
 using namespace apsfix;
 
-namespace {
-
-std::vector<uint8_t> I(int32_t v) { return ixb::IntValue(v); }
-
-
-}  // namespace
-
 class ApsRidScanTest : public ApsIxTest {
 protected:
     // K: 1023 rows of 1, 2500 of 2, one each of 3 to 99; B: the RRN modulo 10.

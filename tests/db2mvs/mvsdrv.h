@@ -18,6 +18,9 @@
 #include <string>
 #include <vector>
 
+// The package the driver's statements are bound in.
+inline constexpr const char* kPkg = "RX0CD229";
+
 // The table `name` of creator ABC on the alias MVS: what the driver's
 // table requests point at.
 struct MvsTblRefs {

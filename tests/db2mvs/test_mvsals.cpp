@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr const char* kPkg = "RX0CD229";
-
 class MvsAls : public MvsTest {
 protected:
     void SetUp() override

@@ -10,7 +10,6 @@ namespace {
 
 using vymdb2rt::Row;
 
-constexpr const char* kPkg = "RX0CD229";
 
 Row Dep(const char* chk, const char* col) { return Row{std::string(chk), std::string(col)}; }
 Row Cond(const std::string& text) { return Row{int64_t(text.size()), text}; }

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr const char* kPkg = "RX0CD229";
-
 class MvsCns : public MvsTest {
 protected:
     void SetUp() override

@@ -14,7 +14,6 @@ namespace {
 
 using vymdb2rt::Row;
 
-constexpr const char* kPkg = "RX0CD229";
 
 // Catalog services' DB2 for MVS type table, as the driver searches it.
 const s_CSSInt_DBMS_DataType kTypes[] = {

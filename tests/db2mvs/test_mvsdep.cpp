@@ -9,7 +9,6 @@ namespace {
 
 using vymdb2rt::Row;
 
-constexpr const char* kPkg = "RX0CD229";
 
 // Section 64's row: the dependent's creator, name and letter, then those of
 // the object it depends on.

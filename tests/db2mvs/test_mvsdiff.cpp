@@ -16,7 +16,6 @@ namespace {
 
 using vymdb2rt::Row;
 
-constexpr const char* kPkg = "RX0CD229";
 
 const s_CSSInt_DBMS_DataType kTypes[] = {
     {"INTEGER ", 6, 22, 4, 1, 496}, {"CHAR    ", 1, 1, 1, 1, 452}, {"VARCHAR ", 3, 3, 12, 1, 448},

@@ -14,7 +14,6 @@ namespace {
 
 using vymdb2rt::Row;
 
-constexpr const char* kPkg = "RX0CD229";
 constexpr const char* kPassword = "SECRET7";
 
 // Section 12's row: icname, iname, colcount, uniquerule, clustering, keyobid, colseq, icolname, ordering.

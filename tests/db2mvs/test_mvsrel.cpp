@@ -13,7 +13,6 @@ namespace {
 
 using vymdb2rt::Row;
 
-constexpr const char* kPkg = "RX0CD229";
 
 // Section 17's row: dep creator, dep table, relname, parent table, parent creator, colcount, rule, stamp, ixowner, ixname.
 Row Rel(const char* rel, const char* stamp, const char* ixowner = "        ", const char* ixname = "")

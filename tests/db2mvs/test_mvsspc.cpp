@@ -13,7 +13,6 @@ namespace {
 
 using vymdb2rt::Row;
 
-constexpr const char* kPkg = "RX0CD229";
 
 // Section 44's row: dbid, obid, implicit, creator, bpool, partitions,
 // lockrule, pgsize, eraserule, status, ntables, closerule, segsize, lockmax,

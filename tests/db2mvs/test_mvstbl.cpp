@@ -22,7 +22,6 @@ namespace {
 
 using vymdb2rt::Row;
 
-constexpr const char* kPkg = "RX0CD229";
 
 // Section 1's row: type, colcount, dbid, obid, card, location, tbname, tbcreator, status.
 Row Sys(const char* type, const char* loc = "", const char* tbname = "", const char* tbcreator = "")
