@@ -17,6 +17,8 @@
 // (a test program) each module counts its own.
 #pragma once
 
+#include <pthread.h>
+#include <signal.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <time.h>
@@ -47,6 +49,13 @@ class DalFileStep {
 public:
     DalFileStep()
     {
+        // The ending signals wait while this thread is in a step: their
+        // handler never runs between a file's making and its noting.
+        sigset_t ending;
+        sigemptyset(&ending);
+        sigaddset(&ending, SIGINT);
+        sigaddset(&ending, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &ending, &mask_);
         DalFileSteps& s = DalFileStepsShared();
         pid_t me = DalThreadId();
         const struct timespec ms{0, 1000000};
@@ -64,21 +73,27 @@ public:
         // The command is ending: this thread makes nothing more and waits
         // for the signal to end the process.
         slot_->store(0);
+        pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
         for (;;)
             pause();
     }
-    ~DalFileStep() { slot_->store(0); }
+    ~DalFileStep()
+    {
+        slot_->store(0);
+        pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
+    }
     DalFileStep(const DalFileStep&) = delete;
     DalFileStep& operator=(const DalFileStep&) = delete;
 
 private:
     static constexpr size_t kSlots = sizeof DalFileSteps::Thread / sizeof DalFileSteps::Thread[0];
     std::atomic<pid_t>* slot_ = nullptr;
+    sigset_t mask_;
 };
 
 // In a signal handler: no step begins after this, and it returns once the
-// other threads' steps have ended (the handler's own thread's step, which
-// it interrupted, made its file already or never will), or after
+// other threads' steps have ended (a step of the caller's own thread is
+// not waited for: it could not end), or after
 // `limitMs`, so that a step held up in the system cannot hold the signal
 // up for ever. True when they ended.
 inline bool DalFileStepsClose(int limitMs = 10000)
