@@ -36,9 +36,10 @@ for arg in "$@"; do
                 clang libclang-rt-14-dev
                 # the benchmarks, which a plain test tree builds too
                 libbenchmark-dev pigz
-                # a compiler cache shared by the test trees, and Ninja, which
-                # scripts/test.sh builds them with where it is installed
-                ccache ninja-build
+                # a compiler cache shared by the test trees, Ninja, which
+                # scripts/test.sh builds them with where it is installed, and
+                # LLVM's linker, which links the test trees' programs
+                ccache ninja-build lld
             )
             ;;
         --bench)

@@ -3,10 +3,18 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -70,4 +78,170 @@ inline std::string SqliteRun(const std::string& path, const std::string& sql)
         error = db ? sqlite3_errmsg(db) : "cannot open " + path;
     sqlite3_close(db);
     return error;
+}
+
+// ---- mirrors made once ---------------------------------------------------------
+// A test that needs a family's mirror of a source only as its fixture gets it
+// through MirrorFixture: vym makes the mirror of a source's bytes with given
+// arguments once per build of vym and the mirror library, into the build's
+// tests/mirror-cache, and later calls copy that file (a mirror depends on
+// nothing else: not the paths, the home nor the time). The release sweeps
+// made the same mirrors again in every test, a third of their runs of vym.
+
+// The bytes of file `path`, false when it cannot be read.
+inline bool ReadBytes(const std::string& path, std::string* out)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    *out = bytes.str();
+    return in.good() || in.eof();
+}
+
+// Writes `bytes` to a new file `path` with `mode`; false when it exists or
+// cannot be written.
+inline bool WriteNewFile(const std::string& path, const std::string& bytes, mode_t mode)
+{
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = close(fd) == 0 && ok;
+    if (!ok)
+        unlink(path.c_str());
+    return ok;
+}
+
+// What tells one build of vym from another: the program's and each of its
+// libraries' inode, size and change time ("" when the program is missing).
+inline std::string VymBuildStamp()
+{
+    std::vector<std::string> paths = {VYM_CLI_PATH};
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(VymBuildPath("lib"), ec))
+        paths.push_back(entry.path().string());
+    std::sort(paths.begin() + 1, paths.end());
+    std::string id;
+    for (const std::string& path : paths) {
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0) {
+            if (id.empty())
+                return "";
+            continue;
+        }
+        id += path + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
+              std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
+    }
+    return id;
+}
+
+// The name of a cache entry made of `parts`: FNV-1a over them, in hex.
+inline std::string CacheKey(const std::vector<const std::string*>& parts)
+{
+    uint64_t hash = 14695981039346656037ull;
+    for (const std::string* part : parts) {
+        for (unsigned char c : *part)
+            hash = (hash ^ c) * 1099511628211ull;
+        hash = (hash ^ 0xFF) * 1099511628211ull;
+    }
+    char key[17];
+    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
+    return key;
+}
+
+// Puts `bytes` in the cache file `path` under a temporary name renamed into
+// place, so that another test program reading the cache meanwhile sees a
+// whole file or none; false when it could not.
+inline bool KeepInCache(const std::string& path, const std::string& bytes)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
+    const std::string tmp = path + "." + std::to_string(getpid()) + ".tmp";
+    unlink(tmp.c_str());
+    const bool ok = WriteNewFile(tmp, bytes, 0600) && rename(tmp.c_str(), path.c_str()) == 0;
+    unlink(tmp.c_str());
+    return ok;
+}
+
+// `text` with each `from[i]` replaced by `to[i]`, in one pass (a replacement
+// is never searched again; at a place where several match, the first listed).
+inline std::string ReplaceEach(const std::string& text, const std::vector<std::string>& from,
+                               const std::vector<std::string>& to)
+{
+    std::string out;
+    for (size_t at = 0; at < text.size();) {
+        size_t i = 0;
+        while (i < from.size() && (from[i].empty() || text.compare(at, from[i].size(), from[i]) != 0))
+            ++i;
+        if (i < from.size()) {
+            out += to[i];
+            at += from[i].size();
+        } else {
+            out += text[at++];
+        }
+    }
+    return out;
+}
+
+// `vym --home HOME fixture mirror ARGS 'SRC' 'OUT'` (ARGS the options, such
+// as " --dbms db2mvs --release 6.1 --creator SALES"), made once as above: a
+// later call with a source of the same bytes and the same ARGS copies the
+// mirror to OUT and gives what vym said then, the paths made this call's.
+// vym itself runs for a relative path, an OUT that exists and a mirror that
+// failed (none is kept).
+inline CliRun MirrorFixture(const std::string& home, const std::string& args, const std::string& src,
+                            const std::string& out)
+{
+    const std::string command = "fixture mirror " + args + " " + ShellWord(src) + " " + ShellWord(out);
+    const std::string build = VymBuildStamp();
+    std::string source;
+    if (build.empty() || src.empty() || src[0] != '/' || out.empty() || out[0] != '/' ||
+        std::filesystem::exists(out) || !ReadBytes(src, &source) || source.empty())
+        return RunVym(home, command);
+    const std::string kept = std::string(VymBuildPath("tests/mirror-cache")) + "/" +
+                             CacheKey({&build, &args, &source});
+    // A kept mirror: its file, and "SRC\nOUT\n" then what vym said.
+    std::string said, mirror;
+    if (ReadBytes(kept + ".said", &said) && ReadBytes(kept + ".sqlite", &mirror) && !said.empty()) {
+        const size_t srcEnd = said.find('\n'), outEnd = said.find('\n', srcEnd + 1);
+        if (srcEnd != std::string::npos && outEnd != std::string::npos && WriteNewFile(out, mirror, 0600)) {
+            CliRun r;
+            r.Exit = 0;
+            r.Output = ReplaceEach(said.substr(outEnd + 1),
+                                   {said.substr(srcEnd + 1, outEnd - srcEnd - 1), said.substr(0, srcEnd)}, {out, src});
+            return r;
+        }
+    }
+    CliRun r = RunVym(home, command);
+    std::string made;
+    if (r.Exit == 0 && ReadBytes(out, &made) && !made.empty() && KeepInCache(kept + ".sqlite", made))
+        KeepInCache(kept + ".said", src + "\n" + out + "\n" + r.Output);
+    return r;
+}
+
+// What `run(args)` gives (a command's output, "" when it fails) for a command
+// that reads the source `src` through its ODBC alias: the source's answer,
+// the reference a mirror's is compared with. It depends on nothing but the
+// source's bytes, the command and the build, and is kept as MirrorFixture
+// keeps a mirror: the sweeps asked every source the same of each release.
+template <class Run>
+std::string SourceAnswer(Run run, const std::string& src, const std::string& args)
+{
+    const std::string build = VymBuildStamp();
+    std::string source;
+    if (build.empty() || src.empty() || src[0] != '/' || !ReadBytes(src, &source) || source.empty())
+        return run(args);
+    const std::string kept = std::string(VymBuildPath("tests/answer-cache")) + "/" +
+                             CacheKey({&build, &args, &source}) + ".txt";
+    // "SRC\n" then the answer.
+    std::string answer;
+    if (ReadBytes(kept, &answer) && !answer.empty()) {
+        const size_t srcEnd = answer.find('\n');
+        if (srcEnd != std::string::npos)
+            return ReplaceEach(answer.substr(srcEnd + 1), {answer.substr(0, srcEnd)}, {src});
+    }
+    const std::string out = run(args);
+    if (!out.empty())
+        KeepInCache(kept, src + "\n" + out);
+    return out;
 }

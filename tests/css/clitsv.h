@@ -162,10 +162,12 @@ inline std::string BuildEndToEnd(const std::string& home, const SourceSchema& s,
     if (!why.empty())
         return why;
     const std::string out = home + "/" + s.name + "-" + alias + ".sqlite";
-    for (const std::string& args : {"fixture mirror" + release + options + " '" + *src + "' '" + out + "'",
-                                    "alias add " + alias + release + " --fixture '" + out + "'",
+    CliRun r = MirrorFixture(home, release + options, *src, out);
+    if (r.Exit != 0)
+        return "fixture mirror" + release + options + ": " + r.Output;
+    for (const std::string& args : {"alias add " + alias + release + " --fixture '" + out + "'",
                                     "alias add SRC --odbc 'Driver=SQLite3;Database=" + *src + "'"}) {
-        CliRun r = RunVym(home, args);
+        r = RunVym(home, args);
         if (r.Exit != 0)
             return args + ": " + r.Output;
     }
@@ -256,15 +258,15 @@ void ExpectReadsAsSource(Run run, const std::string& alias, const std::string& c
     const std::vector<std::string> fields = ColumnFields(view);
     const std::string as = alias + " " + creator + "." + name + " --tsv", source = "SRC main." + name + " --tsv";
     *cols = run("catalog columns " + as);
-    *srcCols = run("catalog columns " + source);
+    *srcCols = SourceAnswer(run, src, "catalog columns " + source);
     ASSERT_FALSE(cols->empty());
     const std::vector<std::string> srcFields = Pick(*srcCols, fields, false);
     EXPECT_EQ(Pick(*cols, fields, false), view ? srcFields : KeysNotNull(srcFields));
     if (view)
         return;
     EXPECT_EQ(Pick(run("catalog keys " + as), {"KEYSEQ", "COLUMN"}, false),
-              Pick(run("catalog keys " + source), {"KEYSEQ", "COLUMN"}, false));
+              Pick(SourceAnswer(run, src, "catalog keys " + source), {"KEYSEQ", "COLUMN"}, false));
     EXPECT_EQ(Ascending(Pick(run("catalog indexes " + as), {"UNIQUE", "COLUMNS"}, true)),
-              Ascending(Pick(run("catalog indexes " + source), {"UNIQUE", "COLUMNS"}, true)));
+              Ascending(Pick(SourceAnswer(run, src, "catalog indexes " + source), {"UNIQUE", "COLUMNS"}, true)));
     EXPECT_EQ(DependentRels(run("catalog rels " + as), name), SourceRels(src, name));
 }

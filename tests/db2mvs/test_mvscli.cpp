@@ -19,8 +19,8 @@ protected:
     {
         Db2Test::SetUp();
         OrderEntry(std::string(VYM_FIXTURE_DIR) + "/orderentry.sql");
-        CliRun r = RunVym(home_, "fixture mirror --dbms db2mvs --release 6.1 --creator SALES '" + home_ +
-                                     "/oe.sqlite' '" + home_ + "/oe-mvs.sqlite'");
+        CliRun r = MirrorFixture(home_, "--dbms db2mvs --release 6.1 --creator SALES", home_ + "/oe.sqlite",
+                                 home_ + "/oe-mvs.sqlite");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         r = RunVym(home_, "alias add MVS --dbms db2mvs --release 6.1 --fixture '" + home_ + "/oe-mvs.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;

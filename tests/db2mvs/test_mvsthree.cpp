@@ -53,8 +53,8 @@ protected:
         script << in.rdbuf();
         for (const MvsRel& r : Built()) {
             const std::string fixture = home_ + "/oe-" + r.alias + ".sqlite";
-            CliRun c = RunVym(home_, std::string("fixture mirror --dbms db2mvs --release ") + r.name +
-                                         " --creator SALES '" + home_ + "/oe.sqlite' '" + fixture + "'");
+            CliRun c = MirrorFixture(home_, std::string("--dbms db2mvs --release ") + r.name + " --creator SALES",
+                                     home_ + "/oe.sqlite", fixture);
             ASSERT_EQ(c.Exit, 0) << r.name << ": " << c.Output;
             Exec(fixture, script.str());
             c = RunVym(home_, std::string("alias add ") + r.alias + " --dbms db2mvs --release " + r.name +

@@ -213,7 +213,7 @@ protected:
     {
         const std::string out = home_ + "/cli-ora.sqlite";
         const std::string rel = ReleaseName();
-        CliRun r = RunVym(home, "fixture mirror --dbms oracle --release " + rel + " '" + src_ + "' '" + out + "'");
+        CliRun r = MirrorFixture(home, "--dbms oracle --release " + rel, src_, out);
         if (r.Exit != 0)
             return r;
         return RunVym(home, "alias add SHOP --dbms oracle --release " + rel + " --fixture '" + out + "'");

@@ -38,7 +38,7 @@ protected:
     {
         const std::string alias = "MA" + std::to_string(++mirrors_), out = home_ + "/" + alias + ".sqlite";
         const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        CliRun r = RunVym(home_, "fixture mirror" + release + " '" + src + "' '" + out + "'");
+        CliRun r = MirrorFixture(home_, release, src, out);
         EXPECT_EQ(r.Exit, 0) << What(rel) << ": " << r.Output;
         if (said)
             *said = r.Output;
@@ -127,6 +127,46 @@ TEST_F(FixtureCliTest, ARelativeFixtureIsStoredAbsolute)
     EXPECT_EQ(std::string(rec.ConnectStr), "Fixture=" + out);
     EXPECT_EQ(rec.DBMSType, 'I');
     EXPECT_EQ(rec.DBAliasDBMSDLLVer, 21);
+}
+
+// A mirror depends on the source's bytes and the options alone: the same
+// source under another name mirrored into another folder gives the same
+// bytes in every release, and the same report with the paths changed. The
+// release sweeps copy a mirror made once (MirrorFixture) on this ground, and
+// the copy is what vym makes.
+TEST_F(FixtureCliTest, AMirrorIsTheSameBytesWhereverItIsMade)
+{
+    const std::string src = Source("same", "CREATE TABLE p (id INTEGER PRIMARY KEY, n VARCHAR(20) NOT NULL);"
+                                           "CREATE TABLE c (id INTEGER PRIMARY KEY, p INTEGER REFERENCES p (id));"
+                                           "CREATE INDEX cp ON c (p DESC); CREATE VIEW v AS SELECT n FROM p;");
+    const std::string other = home_ + "/elsewhere";
+    ASSERT_TRUE(std::filesystem::create_directory(other));
+    std::filesystem::copy_file(src, other + "/copy.sqlite");
+    int n = 0;
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string release = "--dbms " + std::string(1, rel.family) + " --release " + rel.name, k = std::to_string(++n);
+        const std::string first = home_ + "/first" + k + ".sqlite", second = other + "/second" + k + ".sqlite";
+        const CliRun a = RunVym(home_, "fixture mirror " + release + " '" + src + "' '" + first + "'");
+        const CliRun b = RunVym(home_, "fixture mirror " + release + " '" + other + "/copy.sqlite' '" + second + "'");
+        ASSERT_EQ(a.Exit, 0) << What(rel) << ": " << a.Output;
+        ASSERT_EQ(b.Exit, 0) << What(rel) << ": " << b.Output;
+        std::string bytesA, bytesB;
+        ASSERT_TRUE(ReadBytes(first, &bytesA) && ReadBytes(second, &bytesB));
+        EXPECT_TRUE(bytesA == bytesB) << What(rel) << ": the mirrors differ";
+        EXPECT_EQ(ReplaceEach(a.Output, {first, src}, {second, other + "/copy.sqlite"}), b.Output) << What(rel);
+        // Through the cache, twice (made, then copied): the same bytes and report.
+        for (const char* round : {"made", "copied"}) {
+            const std::string third = other + "/third" + k + round + ".sqlite";
+            const CliRun c = MirrorFixture(home_, release, src, third);
+            ASSERT_EQ(c.Exit, 0) << What(rel) << " " << round << ": " << c.Output;
+            std::string bytesC;
+            ASSERT_TRUE(ReadBytes(third, &bytesC));
+            EXPECT_TRUE(bytesC == bytesA) << What(rel) << " " << round;
+            EXPECT_EQ(c.Output, ReplaceEach(a.Output, {first}, {third})) << What(rel) << " " << round;
+            EXPECT_EQ(std::filesystem::status(third).permissions(), std::filesystem::status(first).permissions())
+                << What(rel) << " " << round;
+        }
+    }
 }
 
 // Names no text refers to (indexes, triggers, checks) longer than a release
@@ -338,7 +378,7 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelea
             const std::string out = home_ + "/dmg" + std::to_string(++n) + ".sqlite", alias = "DMG" + std::to_string(n);
             const std::string what = std::string(rel.familyName) + " " + rel.name + " " + k.what;
             const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-            ASSERT_EQ(RunVym(home_, "fixture mirror" + release + " '" + src_ + "' '" + out + "'").Exit, 0) << what;
+            ASSERT_EQ(MirrorFixture(home_, release, src_, out).Exit, 0) << what;
             ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
             ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(db, damage(rel, k.set(rel)).c_str(), nullptr, nullptr, nullptr), SQLITE_OK)

@@ -14,7 +14,7 @@
 # of a suite, followed by SUFFIX (a program whose tests are registered in
 # two calls keeps the names apart).
 if(NOT GROUP_MAX)
-  set(GROUP_MAX 5)
+  set(GROUP_MAX 10)
 endif()
 set(list_args --gtest_list_tests)
 if(FILTER)
