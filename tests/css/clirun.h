@@ -114,7 +114,8 @@ inline bool WriteNewFile(const std::string& path, const std::string& bytes, mode
 
 // What tells one build of vym from another: the program's and each of its
 // libraries' inode, size and change time ("" when the program is missing).
-inline std::string VymBuildStamp()
+// Taken once: the build does not change while a test program runs.
+inline std::string ReadVymBuildStamp()
 {
     std::vector<std::string> paths = {VYM_CLI_PATH};
     std::error_code ec;
@@ -133,6 +134,12 @@ inline std::string VymBuildStamp()
               std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
     }
     return id;
+}
+
+inline const std::string& VymBuildStamp()
+{
+    static const std::string stamp = ReadVymBuildStamp();
+    return stamp;
 }
 
 // The name of a cache entry made of `parts`: FNV-1a over them, in hex.
@@ -193,13 +200,18 @@ inline CliRun MirrorFixture(const std::string& home, const std::string& args, co
                             const std::string& out)
 {
     const std::string command = "fixture mirror " + args + " " + ShellWord(src) + " " + ShellWord(out);
-    const std::string build = VymBuildStamp();
+    const std::string& build = VymBuildStamp();
+    // The options as words: " --dbms O" and "--dbms O" are one key.
+    std::string words;
+    std::istringstream in(args);
+    for (std::string w; in >> w;)
+        words += w + " ";
     std::string source;
     if (build.empty() || src.empty() || src[0] != '/' || out.empty() || out[0] != '/' ||
         std::filesystem::exists(out) || !ReadBytes(src, &source) || source.empty())
         return RunVym(home, command);
     const std::string kept = std::string(VymBuildPath("tests/mirror-cache")) + "/" +
-                             CacheKey({&build, &args, &source});
+                             CacheKey({&build, &words, &source});
     // A kept mirror: its file, and "SRC\nOUT\n" then what vym said.
     std::string said, mirror;
     if (ReadBytes(kept + ".said", &said) && ReadBytes(kept + ".sqlite", &mirror) && !said.empty()) {
@@ -227,7 +239,7 @@ inline CliRun MirrorFixture(const std::string& home, const std::string& args, co
 template <class Run>
 std::string SourceAnswer(Run run, const std::string& src, const std::string& args)
 {
-    const std::string build = VymBuildStamp();
+    const std::string& build = VymBuildStamp();
     std::string source;
     if (build.empty() || src.empty() || src[0] != '/' || !ReadBytes(src, &source) || source.empty())
         return run(args);

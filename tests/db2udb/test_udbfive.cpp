@@ -523,11 +523,6 @@ protected:
         CliRun r = RunVym(home_, args);
         return r.Exit == 0 ? r.Output : "";
     }
-    // Run for a command that reads the source `src` (SourceAnswer).
-    std::string FromSource(const std::string& src, const std::string& args)
-    {
-        return SourceAnswer([this](const std::string& a) { return Run(a); }, src, args);
-    }
     std::string Release() const { return std::string(" --dbms db2udb --release ") + GetParam().name; }
     // The order entry source mirrored for the release (creator SALES) with
     // the objects SQLite cannot make, as the alias UDB; the source as SRC.
@@ -602,7 +597,7 @@ TEST_P(UdbFive, MirrorReadsAsTheSource)
         RunVym(home_, "alias remove SRC");
         std::string src;
         ASSERT_EQ(BuildEndToEnd(home_, s, Release(), " --creator SALES", "UDB", &src), "");
-        const std::vector<std::string> tables = SchemaTables(FromSource(src, "catalog tables SRC --tsv"));
+        const std::vector<std::string> tables = SchemaTables(SourceRead(home_, src, "catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
         EXPECT_EQ(SchemaTables(Run("catalog tables UDB --tsv")), tables);
         for (const std::string& t : tables) {
@@ -611,7 +606,7 @@ TEST_P(UdbFive, MirrorReadsAsTheSource)
             const bool view = t.find("|VIEW") != std::string::npos;
             const std::vector<std::string> fields = ColumnFields(view);
             const std::string as = "UDB SALES." + name + " --tsv", source = "SRC main." + name + " --tsv";
-            std::vector<std::string> want = Pick(FromSource(src, "catalog columns " + source), fields, false);
+            std::vector<std::string> want = Pick(SourceRead(home_, src, "catalog columns " + source), fields, false);
             if (!view)
                 want = KeysNotNull(want);
             EXPECT_EQ(Pick(Run("catalog columns " + as), fields, false), want);
@@ -619,9 +614,9 @@ TEST_P(UdbFive, MirrorReadsAsTheSource)
                 continue;
             const std::string keys = Run("catalog keys " + as);
             EXPECT_EQ(Pick(keys, {"KEYSEQ", "COLUMN"}, false),
-                      Pick(FromSource(src, "catalog keys " + source), {"KEYSEQ", "COLUMN"}, false));
+                      Pick(SourceRead(home_, src, "catalog keys " + source), {"KEYSEQ", "COLUMN"}, false));
             EXPECT_EQ(IndexesBesideKey(Run("catalog indexes " + as), keys),
-                      IndexesBesideKey(FromSource(src, "catalog indexes " + source), keys));
+                      IndexesBesideKey(SourceRead(home_, src, "catalog indexes " + source), keys));
             EXPECT_EQ(DependentRels(Run("catalog rels " + as), name), SourceRels(src, name));
         }
     }

@@ -20,11 +20,6 @@ protected:
         CliRun r = RunVym(home_, args);
         return r.Exit == 0 ? r.Output : "";
     }
-    // Run for a command that reads the source `src` (SourceAnswer).
-    std::string FromSource(const std::string& src, const std::string& args)
-    {
-        return SourceAnswer([this](const std::string& a) { return Run(a); }, src, args);
-    }
 };
 
 // The kinds of type a source column's declared type maps to.
@@ -50,7 +45,7 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
         ASSERT_EQ(BuildEndToEnd(home_, s, std::string(" --dbms informix --release ") + Rel().Name,
                                 " --creator informix", "IFX", &src),
                   "");
-        std::vector<std::string> tables = SchemaTables(FromSource(src, "catalog tables SRC --tsv"));
+        std::vector<std::string> tables = SchemaTables(SourceRead(home_, src, "catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
         EXPECT_EQ(SchemaTables(Run("catalog tables IFX --tsv")), tables);
         for (const std::string& t : tables) {
@@ -59,7 +54,7 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
             const bool view = t.find("|VIEW") != std::string::npos;
             const std::vector<std::string> fields = ColumnFields(view);
             const std::string ifxCols = Run("catalog columns IFX informix." + name + " --tsv");
-            const std::string srcCols = FromSource(src, "catalog columns SRC main." + name + " --tsv");
+            const std::string srcCols = SourceRead(home_, src, "catalog columns SRC main." + name + " --tsv");
             const std::vector<std::string> srcFields = Pick(srcCols, fields, false);
             EXPECT_EQ(Pick(ifxCols, fields, false), view ? srcFields : KeysNotNull(srcFields));
             // Types through the release's mapping: the same kind of type.
@@ -72,11 +67,11 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
             if (view)
                 continue;
             EXPECT_EQ(Pick(Run("catalog keys IFX informix." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false),
-                      Pick(FromSource(src, "catalog keys SRC main." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false));
+                      Pick(SourceRead(home_, src, "catalog keys SRC main." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false));
             // Indexes: uniqueness and key columns, the order left aside (the
             // source's ODBC driver reports none).
             EXPECT_EQ(Ascending(Pick(Run("catalog indexes IFX informix." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)),
-                      Ascending(Pick(FromSource(src, "catalog indexes SRC main." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)));
+                      Ascending(Pick(SourceRead(home_, src, "catalog indexes SRC main." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)));
             std::vector<std::string> rels = DependentRels(Run("catalog rels IFX informix." + name + " --tsv"), name);
             EXPECT_EQ(rels, SourceRels(src, name));
         }

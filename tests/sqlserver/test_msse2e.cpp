@@ -81,11 +81,6 @@ protected:
         CliRun r = RunVym(home_, args);
         return r.Exit == 0 ? r.Output : "";
     }
-    // Run for a command that reads the source `src` (SourceAnswer).
-    std::string FromSource(const std::string& src, const std::string& args)
-    {
-        return SourceAnswer([this](const std::string& a) { return Run(a); }, src, args);
-    }
 };
 
 TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
@@ -97,7 +92,7 @@ TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
         Build(s);
         // Tables and views.
         // SQLite's own tables are not the schema's.
-        std::vector<std::string> tables = SchemaTables(FromSource(src_, "catalog tables SRC --tsv"));
+        std::vector<std::string> tables = SchemaTables(SourceRead(home_, src_, "catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
         EXPECT_EQ(SchemaTables(Run("catalog tables MSS --tsv")), tables);
         for (const std::string& t : tables) {

@@ -54,11 +54,6 @@ protected:
         CliRun r = RunVym(home_, args);
         return r.Exit == 0 ? r.Output : "";
     }
-    // Run for a command that reads the source `src` (SourceAnswer).
-    std::string FromSource(const std::string& src, const std::string& args)
-    {
-        return SourceAnswer([this](const std::string& a) { return Run(a); }, src, args);
-    }
 };
 
 TEST_P(SybEndToEnd, MirrorReadsAsTheSource)
@@ -68,7 +63,7 @@ TEST_P(SybEndToEnd, MirrorReadsAsTheSource)
         RunVym(home_, "alias remove SYB");
         RunVym(home_, "alias remove SRC");
         ASSERT_EQ(BuildEndToEnd(home_, s, std::string(" --dbms sybase --release ") + Rel().Name, "", "SYB", &src_), "");
-        std::vector<std::string> tables = SchemaTables(FromSource(src_, "catalog tables SRC --tsv"));
+        std::vector<std::string> tables = SchemaTables(SourceRead(home_, src_, "catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
         EXPECT_EQ(SchemaTables(Run("catalog tables SYB --tsv")), tables);
         for (const std::string& t : tables) {
