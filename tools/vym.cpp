@@ -517,17 +517,14 @@ static int ReportNoCommand(const CLI::App& app, const CLI::App* group)
     return static_cast<int>(word.empty() ? CLI::ExitCodes::RequiredError : CLI::ExitCodes::ExtrasError);
 }
 
-int main(int argc, char** argv)
+// Parses and runs one command line, `home` being the home unless it gives
+// --home; its exit code.
+static int RunCommandLine(int argc, char** argv, const std::string& home)
 {
-    // Alias passwords pass through this process: no core dump (nor another
-    // user's debugger) shall show them.
-    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
-        std::fprintf(stderr, "vym: warning: core dumps cannot be turned off: %s\n", std::strerror(errno));
-    VymInterruptsHandled();
     CLI::App app{"vym - host of the VYM environment and its components"};
     app.fallthrough();
     VymCliContext ctx;
-    ctx.home = DefaultHome();
+    ctx.home = home;
     VymOutputSetHome(&ctx.home);
     app.add_option("--home", ctx.home, "The environment's home directory (default: $VYM_HOME, else ./vym-home)")
         ->capture_default_str()
@@ -552,13 +549,42 @@ int main(int argc, char** argv)
     ReadableRanges(&app);
     app.require_subcommand(1);
 
+    int code = 0;
     try {
         app.parse(argc, argv);
+        code = ctx.exitCode;
     } catch (const CLI::ParseError& e) {
         // A mistyped or missing command: CLI11 would only say that a
         // subcommand is required.
         const CLI::App* group = e.get_exit_code() != 0 ? GroupWithoutCommand(app) : nullptr;
-        return group ? ReportNoCommand(app, group) : app.exit(e);
+        code = group ? ReportNoCommand(app, group) : app.exit(e);
     }
-    return ctx.exitCode;
+    VymOutputSetHome(nullptr);
+    return code;
+}
+
+// The program's name as it was started, which help and usage messages show.
+static std::string g_program = "vym";
+
+int VymRunWords(const std::vector<std::string>& words, const std::string& home)
+{
+    std::vector<std::string> args{g_program};
+    args.insert(args.end(), words.begin(), words.end());
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    return RunCommandLine(static_cast<int>(args.size()), argv.data(), home);
+}
+
+int main(int argc, char** argv)
+{
+    // Alias passwords pass through this process: no core dump (nor another
+    // user's debugger) shall show them.
+    if (prctl(PR_SET_DUMPABLE, 0, 0, 0, 0) != 0)
+        std::fprintf(stderr, "vym: warning: core dumps cannot be turned off: %s\n", std::strerror(errno));
+    VymInterruptsHandled();
+    if (argc > 0)
+        g_program = argv[0];
+    return RunCommandLine(argc, argv, DefaultHome());
 }

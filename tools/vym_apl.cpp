@@ -709,6 +709,11 @@ bool g_delAllTruncate = false;
 ProcOrderOpts g_order;
 
 const VymCommands g_aplCommands([](CLI::App& app, VymCliContext& ctx) {
+    // Each command line starts from the options' defaults (a batch parses many).
+    g_apply = ApplyOpts{};
+    g_delAll = ProcOrderOpts{};
+    g_delAllTruncate = false;
+    g_order = ProcOrderOpts{};
     CLI::App* cmd = app.add_subcommand("process-order", "The referential process order of tables of a DB alias");
     cmd->add_option("alias", g_order.Alias, "DB alias")->required();
     cmd->add_option("tables", g_order.Tables, "CREATOR.NAME or NAME")->required();

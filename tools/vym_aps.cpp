@@ -451,6 +451,8 @@ int CmdQuery(const std::string& home)
 }
 
 VymCommands g_apsCommands([](CLI::App& app, VymCliContext& ctx) {
+    // Each command line starts from the options' defaults (a batch parses many).
+    g_args = QueryArgs{};
     CLI::App* query = app.add_subcommand("query", "Query a row file through access plan services and its index file");
     query->add_option("ROWFILE", g_args.rowFile, "The row file (see ixbuild rows)")->required();
     query->add_option("INDEXFILE", g_args.indexFile, "Its index file (see ixbuild index); none: a table scan");

@@ -372,9 +372,7 @@ int CmdCatalogTable(const std::string& home, const TableOpts& o, int (*print)(co
 void AddTableCommand(CLI::App* catalog, VymCliContext& ctx, const char* name, const char* what,
                      int (*print)(const TableOpts&))
 {
-    static TableOpts opts[3];
-    static int used = 0;
-    TableOpts& o = opts[used++];
+    TableOpts& o = ctx.Keep<TableOpts>();
     CLI::App* cmd = catalog->add_subcommand(name, what);
     cmd->add_option("ALIAS", o.Alias, "the DB alias")->required();
     cmd->add_option("TABLE", o.Table, "the table or view: CREATOR.NAME")->required();
@@ -387,13 +385,13 @@ const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
     catalog->require_subcommand(1);
     catalog->add_subcommand("start", "Start catalog services, show its cache instance and stop it")
         ->callback([&ctx] { ctx.exitCode = CmdCatalogStart(ctx.home); });
-    static TablesOpts tables;
+    TablesOpts& tables = ctx.Keep<TablesOpts>();
     CLI::App* list = catalog->add_subcommand("tables", "List the tables, views, aliases and synonyms of a DB alias");
     list->add_option("ALIAS", tables.Alias, "the DB alias")->required();
     list->add_option("CREATOR_PATTERN", tables.Creator, "creators to list (LIKE pattern, default %)");
     list->add_option("NAME_PATTERN", tables.Name, "names to list (LIKE pattern, default %)");
     list->add_flag("--tsv", tables.Tsv, "tab-separated, with a header line");
-    list->callback([&ctx] { ctx.exitCode = CmdCatalogTables(ctx.home, tables); });
+    list->callback([&ctx, &tables] { ctx.exitCode = CmdCatalogTables(ctx.home, tables); });
     AddTableCommand(catalog, ctx, "columns",
                     "List the columns of a table or view: name, generic and native type, length, precision, scale, "
                     "nullable, key sequence",

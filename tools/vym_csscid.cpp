@@ -70,14 +70,14 @@ int PrintSignature(const std::string& aliasName)
 
 void VymAddCatalogCidCommands(CLI::App* catalog, VymCliContext& ctx)
 {
-    static CidOpts cids;
+    CidOpts& cids = ctx.Keep<CidOpts>();
     CLI::App* c = catalog->add_subcommand("creators", "List the creators of a DB alias matching a pattern");
     c->add_option("ALIAS", cids.Alias, "the DB alias")->required();
     c->add_option("PATTERN", cids.Pattern, "creators to list (LIKE pattern, default %)");
     c->add_flag("--tsv", cids.Tsv, "tab-separated, with a header line");
-    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintCreators(cids); }); });
-    static std::string sigAlias;
+    c->callback([&ctx, &cids] { ctx.exitCode = WithCatalog(ctx.home, [&cids] { return PrintCreators(cids); }); });
+    std::string& sigAlias = ctx.Keep<std::string>();
     CLI::App* s = catalog->add_subcommand("signature", "Show the database signature of a DB alias");
     s->add_option("ALIAS", sigAlias, "the DB alias")->required();
-    s->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintSignature(sigAlias); }); });
+    s->callback([&ctx, &sigAlias] { ctx.exitCode = WithCatalog(ctx.home, [&sigAlias] { return PrintSignature(sigAlias); }); });
 }

@@ -997,7 +997,7 @@ int PrintDdl(const DdlOpts& o)
 
 void VymAddCatalogDdl(CLI::App* catalog, VymCliContext& ctx)
 {
-    static DdlOpts o;
+    DdlOpts& o = ctx.Keep<DdlOpts>();
     CLI::App* cmd = catalog->add_subcommand(
         "ddl", "The data definition objects of tables and of what belongs with them, tied together");
     cmd->add_option("ALIAS", o.Alias, "the DB alias")->required();
@@ -1014,5 +1014,5 @@ void VymAddCatalogDdl(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_flag("--progress", o.Progress, "print the progress events");
     cmd->add_option("--similar-in", o.SimilarIn,
                     "for each relationship and index: whether this DB alias has a similar one on the same-named tables");
-    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintDdl(o); }); });
+    cmd->callback([&ctx, &o] { ctx.exitCode = WithCatalog(ctx.home, [&o] { return PrintDdl(o); }); });
 }

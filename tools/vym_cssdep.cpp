@@ -401,7 +401,7 @@ int PrintDeps(const DepsOpts& o)
 
 void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx)
 {
-    static DepsOpts o;
+    DepsOpts& o = ctx.Keep<DepsOpts>();
     CLI::App* cmd = catalog->add_subcommand(
         "deps", "The dependencies of objects: what they require and what refers to them, transitively");
     cmd->add_option("ALIAS", o.Alias, "the DB alias")->required();
@@ -423,5 +423,5 @@ void VymAddCatalogDeps(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_flag("--refers", o.Refers, "what one object directly requires");
     cmd->add_flag("--trigger-tables", o.TriggerTables, "the tables that the triggers on the named tables touch");
     cmd->add_flag("--tsv", o.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintDeps(o); }); });
+    cmd->callback([&ctx, &o] { ctx.exitCode = WithCatalog(ctx.home, [&o] { return PrintDeps(o); }); });
 }

@@ -464,7 +464,7 @@ constexpr const char* kTypeHelp =
 
 void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
 {
-    static ObjectOpts object;
+    ObjectOpts& object = ctx.Keep<ObjectOpts>();
     CLI::App* cmd =
         catalog->add_subcommand("object", "Describe one synonym, alias, sequence, procedure, function or package");
     cmd->add_option("ALIAS", object.Alias, "the DB alias")->required();
@@ -472,9 +472,9 @@ void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
         ->required()
         ->check(CLI::IsMember({"synonym", "alias", "sequence", "procedure", "function", "package"}));
     cmd->add_option("OBJECT", object.Object, "the object: CREATOR.NAME")->required();
-    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintObject(object); }); });
+    cmd->callback([&ctx, &object] { ctx.exitCode = WithCatalog(ctx.home, [&object] { return PrintObject(object); }); });
 
-    static ObjectsOpts objects;
+    ObjectsOpts& objects = ctx.Keep<ObjectsOpts>();
     cmd = catalog->add_subcommand("objects",
                                   "List the synonyms, aliases, sequences, routines, user types, rules or defaults");
     cmd->add_option("ALIAS", objects.Alias, "the DB alias")->required();
@@ -486,23 +486,23 @@ void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_option("CREATOR_PATTERN", objects.Creator, "creators to list (pattern, default %)");
     cmd->add_option("NAME_PATTERN", objects.Name, "names to list (pattern, default %)");
     cmd->add_flag("--tsv", objects.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintObjects(objects); }); });
+    cmd->callback([&ctx, &objects] { ctx.exitCode = WithCatalog(ctx.home, [&objects] { return PrintObjects(objects); }); });
 
-    static TriggersOpts triggers;
+    TriggersOpts& triggers = ctx.Keep<TriggersOpts>();
     cmd = catalog->add_subcommand("triggers", "List the triggers of a table");
     cmd->add_option("ALIAS", triggers.Alias, "the DB alias")->required();
     cmd->add_option("TABLE", triggers.Table, "the table: CREATOR.NAME")->required();
     cmd->add_flag("--tsv", triggers.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintTriggers(triggers); }); });
+    cmd->callback([&ctx, &triggers] { ctx.exitCode = WithCatalog(ctx.home, [&triggers] { return PrintTriggers(triggers); }); });
 
-    static TriggersOpts violations;
+    TriggersOpts& violations = ctx.Keep<TriggersOpts>();
     cmd = catalog->add_subcommand("violations", "Show the violations and diagnostics tables of a table (Informix)");
     cmd->add_option("ALIAS", violations.Alias, "the DB alias")->required();
     cmd->add_option("TABLE", violations.Table, "the table: CREATOR.NAME")->required();
     cmd->add_flag("--tsv", violations.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintViolations(violations); }); });
+    cmd->callback([&ctx, &violations] { ctx.exitCode = WithCatalog(ctx.home, [&violations] { return PrintViolations(violations); }); });
 
-    static NameCheckOpts check;
+    NameCheckOpts& check = ctx.Keep<NameCheckOpts>();
     cmd = catalog->add_subcommand("namecheck", "Tell whether the name of a new object is free");
     cmd->add_option("ALIAS", check.Alias, "the DB alias")->required();
     cmd->add_option("OBJECT", check.Object, "the proposed object: CREATOR.NAME")->required();
@@ -510,25 +510,25 @@ void AddCatalogObjectCommands(CLI::App* catalog, VymCliContext& ctx)
     cmd->add_option("--qualifier", check.Qualifier, "the object it lives under: CREATOR.NAME");
     cmd->add_option("--count", check.Count, "a routine's number of parameters (with --types)");
     cmd->add_option("--types", check.Types, "a routine's parameter types, comma-separated: INTEGER,VARCHAR");
-    cmd->callback([&ctx] {
+    cmd->callback([&ctx, &check] {
         check.Routine = !check.Count.empty() || !check.Types.empty();
-        ctx.exitCode = WithCatalog(ctx.home, [] { return PrintNameCheck(check); });
+        ctx.exitCode = WithCatalog(ctx.home, [&check] { return PrintNameCheck(check); });
     });
 
-    static SourceOpts source;
+    SourceOpts& source = ctx.Keep<SourceOpts>();
     cmd = catalog->add_subcommand("source", "Print the source of a view, trigger or routine");
     cmd->add_option("ALIAS", source.Alias, "the DB alias")->required();
     cmd->add_option("OBJECT", source.Object, "the object: CREATOR.NAME")->required();
     cmd->add_option("--kind", source.Kind, "view (default), trigger, procedure, function or package")
         ->check(CLI::IsMember({"view", "trigger", "procedure", "function", "package"}));
     cmd->add_option("--table", source.Table, "a trigger's table: CREATOR.NAME");
-    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintSource(source); }); });
+    cmd->callback([&ctx, &source] { ctx.exitCode = WithCatalog(ctx.home, [&source] { return PrintSource(source); }); });
 
-    static ErrorsOpts errors;
+    ErrorsOpts& errors = ctx.Keep<ErrorsOpts>();
     cmd = catalog->add_subcommand("errors", "List the compile errors of a stored object (Oracle)");
     cmd->add_option("ALIAS", errors.Alias, "the DB alias")->required();
     cmd->add_option("OBJECT", errors.Object, "the object: CREATOR.NAME")->required();
     cmd->add_option("--type", errors.Type, kTypeHelp)->required()->check(CLI::Range(0, 255));
     cmd->add_flag("--tsv", errors.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintErrors(errors); }); });
+    cmd->callback([&ctx, &errors] { ctx.exitCode = WithCatalog(ctx.home, [&errors] { return PrintErrors(errors); }); });
 }

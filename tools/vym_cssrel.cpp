@@ -738,19 +738,19 @@ int PrintMerge(const MergeOpts& o)
 
 void AddRels(CLI::App* catalog, VymCliContext& ctx)
 {
-    static RelsOpts rels;
+    RelsOpts& rels = ctx.Keep<RelsOpts>();
     CLI::App* c = catalog->add_subcommand("rels", "List the relationships of a table with their key columns");
     c->add_option("ALIAS", rels.Alias, "the DB alias")->required();
     c->add_option("TABLE", rels.Table, "the table, as CREATOR.NAME")->required();
     c->add_flag("--all", rels.All, "also the relationships of the tables reached through them, breadth first");
     c->add_option("--source", rels.Source, "dbms, dir or both (default)");
     c->add_flag("--tsv", rels.Tsv, "tab-separated, with a header line");
-    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintRels(rels); }); });
+    c->callback([&ctx, &rels] { ctx.exitCode = WithCatalog(ctx.home, [&rels] { return PrintRels(rels); }); });
 }
 
 void AddRelated(CLI::App* catalog, VymCliContext& ctx)
 {
-    static RelatedOpts rel;
+    RelatedOpts& rel = ctx.Keep<RelatedOpts>();
     CLI::App* c = catalog->add_subcommand("related", "List the parents and children of a table, or which of a "
                                                      "set of tables are related to it (--among)");
     c->add_option("ALIAS", rel.Alias, "the DB alias")->required();
@@ -762,26 +762,27 @@ void AddRelated(CLI::App* catalog, VymCliContext& ctx)
         ->allow_extra_args(false);
     c->add_option("--among", rel.Among, "the tables (CREATOR.NAME) to mark as related or not")->expected(1, -1);
     c->add_flag("--tsv", rel.Tsv, "tab-separated, with a header line");
-    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintRelated(rel); }); });
+    c->callback([&ctx, &rel] { ctx.exitCode = WithCatalog(ctx.home, [&rel] { return PrintRelated(rel); }); });
 }
 
 void AddMerge(CLI::App* catalog, VymCliContext& ctx)
 {
-    static MergeOpts m;
+    MergeOpts& m = ctx.Keep<MergeOpts>();
     CLI::App* c = catalog->add_subcommand("merge", "List the relationships among a set of tables, each on its parent");
     c->add_option("ALIAS", m.Alias, "the DB alias")->required();
     c->add_option("TABLES", m.Tables, "the tables and views, as CREATOR.NAME")->required();
     c->add_option("--source", m.Source, "dbms, dir or both (default)");
     c->add_flag("--keys", m.Keys, "with the delete rule and the key columns");
     c->add_flag("--tsv", m.Tsv, "tab-separated, with a header line");
-    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintMerge(m); }); });
+    c->callback([&ctx, &m] { ctx.exitCode = WithCatalog(ctx.home, [&m] { return PrintMerge(m); }); });
 }
 
 void AddRelDef(CLI::App* catalog, VymCliContext& ctx)
 {
     CLI::App* reldef = catalog->add_subcommand("reldef", "Define or remove a relationship in the directory");
     reldef->require_subcommand(1);
-    static RelDefOpts add, rem;
+    RelDefOpts& add = ctx.Keep<RelDefOpts>();
+    RelDefOpts& rem = ctx.Keep<RelDefOpts>();
     CLI::App* a = reldef->add_subcommand("add", "Define a relationship (kind P, or G with --generic)");
     a->add_option("ALIAS", add.Alias, "the DB alias")->required();
     a->add_option("DEPENDENT", add.Dep, "the dependent table: CREATOR.NAME")->required();
@@ -791,18 +792,18 @@ void AddRelDef(CLI::App* catalog, VymCliContext& ctx)
     a->add_option("--dep-cols", add.DepCols, "the dependent key columns, comma-separated")->required();
     a->add_option("--par-cols", add.ParCols, "the parent key columns, comma-separated")->required();
     a->add_option("--description", add.Description, "a description of up to 40 bytes");
-    a->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return RelDefAdd(add); }); });
+    a->callback([&ctx, &add] { ctx.exitCode = WithCatalog(ctx.home, [&add] { return RelDefAdd(add); }); });
     CLI::App* r = reldef->add_subcommand("remove", "Remove a relationship defined in the directory");
     r->add_option("ALIAS", rem.Alias, "the DB alias")->required();
     r->add_option("DEPENDENT", rem.Dep, "the dependent table: CREATOR.NAME")->required();
     r->add_option("NAME", rem.Name, "the relationship's name")->required();
     r->add_flag("--generic", rem.Generic, "a generic relationship");
-    r->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return RelDefRemove(rem); }); });
+    r->callback([&ctx, &rem] { ctx.exitCode = WithCatalog(ctx.home, [&rem] { return RelDefRemove(rem); }); });
 }
 
 void AddFks(CLI::App* catalog, VymCliContext& ctx)
 {
-    static FksOpts fks;
+    FksOpts& fks = ctx.Keep<FksOpts>();
     CLI::App* c = catalog->add_subcommand("fks", "List the foreign keys of a DB alias");
     c->add_option("ALIAS", fks.Alias, "the DB alias")->required();
     c->add_option("CREATOR_PATTERN", fks.Creator, "dependent creators (LIKE pattern, default %)");
@@ -810,7 +811,7 @@ void AddFks(CLI::App* catalog, VymCliContext& ctx)
     c->add_option("REL_PATTERN", fks.Rel, "relationship names (LIKE pattern, default %)");
     c->add_option("--source", fks.Source, "dbms, dir or both (default)");
     c->add_flag("--tsv", fks.Tsv, "tab-separated, with a header line");
-    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintFks(fks); }); });
+    c->callback([&ctx, &fks] { ctx.exitCode = WithCatalog(ctx.home, [&fks] { return PrintFks(fks); }); });
 }
 
 // mvsrels import|remove: the DB2 for MVS relationship copy of an alias in
@@ -837,13 +838,14 @@ void AddMvsRels(CLI::App* catalog, VymCliContext& ctx)
 {
     CLI::App* m = catalog->add_subcommand("mvsrels", "Copy or remove a DB2 for MVS alias's relationships in the directory");
     m->require_subcommand(1);
-    static std::string importAlias, removeAlias;
+    std::string& importAlias = ctx.Keep<std::string>();
+    std::string& removeAlias = ctx.Keep<std::string>();
     CLI::App* i = m->add_subcommand("import", "Replace the copy with the catalog's relationships and key columns");
     i->add_option("ALIAS", importAlias, "the DB alias (DB2 for MVS)")->required();
-    i->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return MvsRels(importAlias, true); }); });
+    i->callback([&ctx, &importAlias] { ctx.exitCode = WithCatalog(ctx.home, [&importAlias] { return MvsRels(importAlias, true); }); });
     CLI::App* r = m->add_subcommand("remove", "Remove the copy; the links are read again on next use");
     r->add_option("ALIAS", removeAlias, "the DB alias (DB2 for MVS)")->required();
-    r->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return MvsRels(removeAlias, false); }); });
+    r->callback([&ctx, &removeAlias] { ctx.exitCode = WithCatalog(ctx.home, [&removeAlias] { return MvsRels(removeAlias, false); }); });
 }
 
 }  // namespace

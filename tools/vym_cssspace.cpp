@@ -125,24 +125,24 @@ int PrintDatabases(const ListOpts& o)
 
 void VymAddCatalogSpaceCommands(CLI::App* catalog, VymCliContext& ctx)
 {
-    static SpaceOpts space;
+    SpaceOpts& space = ctx.Keep<SpaceOpts>();
     CLI::App* c = catalog->add_subcommand("space", "Check a table space, segment or dbspace of a DB alias");
     c->add_option("ALIAS", space.Alias, "the DB alias")->required();
     c->add_option("NAME", space.Name, "the table space, segment or dbspace")->required();
     c->add_option("--db", space.DB, "the database (DB2 for MVS)");
     c->add_flag("--ddl", space.Ddl, "the DB2 for MVS table space's attributes and partitions");
-    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintSpace(space); }); });
+    c->callback([&ctx, &space] { ctx.exitCode = WithCatalog(ctx.home, [&space] { return PrintSpace(space); }); });
 
-    static ListOpts spaces;
+    ListOpts& spaces = ctx.Keep<ListOpts>();
     c = catalog->add_subcommand("spaces", "List the table spaces of a database or DB alias");
     c->add_option("ALIAS", spaces.Alias, "the DB alias")->required();
     c->add_option("DBNAME", spaces.DB, "the database (DB2 for MVS)");
     c->add_flag("--tsv", spaces.Tsv, "tab-separated, with a header line");
-    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintSpaces(spaces); }); });
+    c->callback([&ctx, &spaces] { ctx.exitCode = WithCatalog(ctx.home, [&spaces] { return PrintSpaces(spaces); }); });
 
-    static ListOpts dbs;
+    ListOpts& dbs = ctx.Keep<ListOpts>();
     c = catalog->add_subcommand("databases", "List the databases of a DB2 for MVS DB alias");
     c->add_option("ALIAS", dbs.Alias, "the DB alias")->required();
     c->add_flag("--tsv", dbs.Tsv, "tab-separated, with a header line");
-    c->callback([&ctx] { ctx.exitCode = WithCatalog(ctx.home, [] { return PrintDatabases(dbs); }); });
+    c->callback([&ctx, &dbs] { ctx.exitCode = WithCatalog(ctx.home, [&dbs] { return PrintDatabases(dbs); }); });
 }

@@ -137,12 +137,12 @@ int CmdCatalogView(const std::string& home, const ViewOpts& o, int (*print)(cons
 
 void AddCatalogViewCommand(CLI::App* catalog, VymCliContext& ctx)
 {
-    static ViewOpts opts;
+    ViewOpts& opts = ctx.Keep<ViewOpts>();
     CLI::App* cmd = catalog->add_subcommand(
         "view", "Show what a view maps to: whether rows can change through it, its base tables, and the primary "
                 "key and indexes it takes over from them");
     cmd->add_option("ALIAS", opts.Alias, "the DB alias")->required();
     cmd->add_option("VIEW", opts.View, "the view: CREATOR.NAME")->required();
     cmd->add_flag("--tsv", opts.Tsv, "tab-separated, with a header line");
-    cmd->callback([&ctx] { ctx.exitCode = CmdCatalogView(ctx.home, opts, PrintView); });
+    cmd->callback([&ctx, &opts] { ctx.exitCode = CmdCatalogView(ctx.home, opts, PrintView); });
 }

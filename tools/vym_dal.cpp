@@ -153,6 +153,8 @@ int CmdList(const std::string& home)
 }
 
 VymCommands g_dalCommands([](CLI::App& app, VymCliContext& ctx) {
+    // Each command line starts from the options' defaults (a batch parses many).
+    g_args = DalArgs{};
     CLI::App* dal = app.add_subcommand("dal", "Dynamic file allocation: DD names and the DD table");
     dal->require_subcommand(1);
     CLI::App* alloc =

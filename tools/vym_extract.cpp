@@ -317,6 +317,8 @@ int CmdExtract(const std::string& home, const ExtractOpts& o)
 ExtractOpts g_extract;
 
 const VymCommands g_extractCommands([](CLI::App& app, VymCliContext& ctx) {
+    // Each command line starts from the options' defaults (a batch parses many).
+    g_extract = ExtractOpts{};
     CLI::App* cmd = app.add_subcommand("extract", "Rows of tables of a DB alias into an extract file");
     cmd->add_option("alias", g_extract.Alias, "DB alias")->required();
     cmd->add_option("tables", g_extract.Tables, "TABLE... OUT: CREATOR.NAME or NAME, then the output file")

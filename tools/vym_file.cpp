@@ -1198,6 +1198,8 @@ int CmdDeleteArchive(const std::string& home)
 }
 
 VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
+    // Each command line starts from the options' defaults (a batch parses many).
+    g_args = FileArgs{};
     CLI::App* file = app.add_subcommand("file", "Files through the OSIO engine of dynamic file allocation");
     file->require_subcommand(1);
     CLI::App* write = file->add_subcommand("write", "Copy IN into a new file OUT, plain or segmented");

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,18 @@ inline std::string VymErrInsert(const std::string& token, const std::string& mes
 struct VymCliContext {
     std::string home;   // --home, $VYM_HOME or ./vym-home
     int exitCode = kExitFault;
+
+    // A value for a command's options to be parsed into, made for this
+    // command line: a batch parses many in one process, and none may see
+    // what an earlier one was given.
+    template <class T>
+    T& Keep()
+    {
+        auto value = std::make_shared<T>();
+        kept.push_back(value);
+        return *value;
+    }
+    std::vector<std::shared_ptr<void>> kept;
 };
 
 // Starts the environment in `home`; prints the reason to stderr on failure.
@@ -38,6 +51,11 @@ bool VymCliStartEnv(const std::string& home);
 // component's vector, or null with the reason printed and *exitCode set
 // (the environment is stopped again then).
 void* VymCliStartComponent(const std::string& home, int16_t comp, const char* name, int* exitCode);
+
+// Runs the command line `words` (what follows the program's name) in this
+// process, with `home` as its home unless the words give --home; its exit
+// code. The command's options are parsed afresh: `vym batch` runs many.
+int VymRunWords(const std::vector<std::string>& words, const std::string& home);
 
 // vym demo: the rows of every table of the demo database in the home written
 // to a compressed segmented archive there and verified; an exit code.

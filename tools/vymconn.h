@@ -18,12 +18,19 @@ inline std::string& VymCmdAlias()
     return alias;
 }
 
+// Whether a failed connection was named in this run.
+inline bool& ConnectFailureSaid()
+{
+    static bool said = false;
+    return said;
+}
+
 // A line naming the DB alias, the home and what the driver said, when the
 // thread's last database error is a connection that failed: once in a run,
 // at its first such failure; empty otherwise.
 inline std::string ConnectFailureNote()
 {
-    static bool said = false;
+    bool& said = ConnectFailureSaid();
     ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
     const auto* tb = td ? static_cast<const RDB_ThrdBlk*>(td->pRdbTb) : nullptr;
     if (said || !tb || !tb->dberr.ErrPresent || std::strcmp(tb->dberr.FuncName, "SQLDriverConnect") != 0)

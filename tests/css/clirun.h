@@ -4,19 +4,26 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+extern char** environ;
 
 struct CliRun {
     int Exit = -1;
@@ -257,3 +264,209 @@ std::string SourceAnswer(Run run, const std::string& src, const std::string& arg
         KeepInCache(kept, src + "\n" + out);
     return out;
 }
+
+// ---- many commands in one process ------------------------------------------------
+// A release sweep runs hundreds of catalog commands; started one by one, vym
+// spent two thirds of its time starting. A VymSession keeps one
+// `vym --home HOME batch --mark M` running and sends it the commands: Run
+// gives what a command printed (output and error output together, as
+// RunVym) and its exit code. ARGS are as RunVym takes them, quoted as the
+// shell would take them, without redirections or variables. A session that
+// ended early (vym died: its last output says why) fails every later Run;
+// at the end the batch must exit 0 with nothing more to say (a leak report,
+// say), or the test fails.
+class VymSession {
+public:
+    explicit VymSession(std::string home) : home_(std::move(home)) {}
+    VymSession(const VymSession&) = delete;
+    VymSession& operator=(const VymSession&) = delete;
+    ~VymSession() { End(); }
+
+    // The batch's process, once a command has started it.
+    pid_t Pid() const { return pid_; }
+
+    CliRun Run(const std::string& args)
+    {
+        CliRun r;
+        if (!started_)
+            Start();
+        if (pid_ <= 0) {
+            r.Output = "vym batch is not running: " + ended_;
+            return r;
+        }
+        const std::string line = args + "\n";
+        if (!WriteAll(line)) {
+            r.Output = "vym batch took no command: " + ReadRest();
+            return r;
+        }
+        // The command's output, then "MARK CODE\n".
+        for (;;) {
+            const size_t at = out_.find(mark_ + " ");
+            const size_t nl = at == std::string::npos ? std::string::npos : out_.find('\n', at);
+            if (nl != std::string::npos) {
+                r.Output = out_.substr(0, at);
+                r.Exit = std::atoi(out_.c_str() + at + mark_.size() + 1);
+                out_.erase(0, nl + 1);
+                return r;
+            }
+            if (!ReadMore()) {
+                r.Output = out_ + ReadRest();
+                out_.clear();
+                return r;
+            }
+        }
+    }
+
+    // The output of a command that succeeds, "" for one that fails: what the
+    // sweeps' `run` callables give.
+    std::string operator()(const std::string& args)
+    {
+        CliRun r = Run(args);
+        return r.Exit == 0 ? r.Output : std::string();
+    }
+
+    // Ends the batch and checks how it ended.
+    void End()
+    {
+        if (!started_ || checked_)
+            return;
+        checked_ = true;
+        const std::string rest = ReadRest();
+        EXPECT_TRUE(ended_.empty() && rest.empty()) << "vym batch ended badly: " << ended_ << "\n" << rest;
+    }
+
+private:
+    void Start()
+    {
+        started_ = true;
+        unsigned char random[8] = {};
+        int rnd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+        const bool got = rnd >= 0 && read(rnd, random, sizeof random) == sizeof random;
+        if (rnd >= 0)
+            close(rnd);
+        mark_ = "@vym-session-";
+        for (unsigned char b : random)
+            mark_ += "0123456789abcdef"[b >> 4], mark_ += "0123456789abcdef"[b & 15];
+        int in[2], out[2];
+        if (!got || pipe2(in, O_CLOEXEC) != 0) {
+            ended_ = "no pipe";
+            return;
+        }
+        if (pipe2(out, O_CLOEXEC) != 0) {
+            close(in[0]), close(in[1]);
+            ended_ = "no pipe";
+            return;
+        }
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, in[0], 0);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 2);
+        std::vector<std::string> args = {VYM_CLI_PATH, "--home", home_, "batch", "--mark", mark_};
+        std::vector<char*> argv;
+        for (std::string& a : args)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, VYM_CLI_PATH, &fa, nullptr, argv.data(), environ) != 0) {
+            pid_ = 0;
+            ended_ = "vym could not be started";
+        }
+        posix_spawn_file_actions_destroy(&fa);
+        close(in[0]);
+        close(out[1]);
+        to_ = in[1];
+        from_ = out[0];
+        if (pid_ <= 0)
+            close(to_), close(from_), to_ = from_ = -1;
+    }
+
+    // Writes `text` to the batch; false when it is gone. SIGPIPE is held
+    // back on this thread meanwhile (and taken if the write raised it), so
+    // a batch that died fails the write rather than ending the test program.
+    bool WriteAll(const std::string& text)
+    {
+        sigset_t pipe, old;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        pthread_sigmask(SIG_BLOCK, &pipe, &old);
+        bool ok = true;
+        for (size_t at = 0; ok && at < text.size();) {
+            const ssize_t n = write(to_, text.data() + at, text.size() - at);
+            if (n < 0 && errno == EINTR)
+                continue;
+            ok = n > 0;
+            at += ok ? static_cast<size_t>(n) : 0;
+        }
+        const timespec now{0, 0};
+        while (!ok && sigtimedwait(&pipe, nullptr, &now) == SIGPIPE) {
+        }
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return ok;
+    }
+
+    bool ReadMore()
+    {
+        char buf[65536];
+        for (;;) {
+            const ssize_t n = read(from_, buf, sizeof buf);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return false;
+            out_.append(buf, static_cast<size_t>(n));
+            return true;
+        }
+    }
+
+    // Closes the batch's input, reads what it says to the end and waits for
+    // it: that text (unread output included), and in ended_ how it ended
+    // when not with exit code 0.
+    std::string ReadRest()
+    {
+        if (pid_ <= 0)
+            return "";
+        close(to_);
+        while (ReadMore()) {
+        }
+        close(from_);
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+        }
+        pid_ = 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+            ended_ = WIFEXITED(status) ? "exit code " + std::to_string(WEXITSTATUS(status))
+                                       : "signal " + std::to_string(WTERMSIG(status));
+        std::string rest;
+        rest.swap(out_);
+        return rest;
+    }
+
+    std::string home_, mark_, out_, ended_;
+    bool started_ = false, checked_ = false;
+    pid_t pid_ = 0;
+    int to_ = -1, from_ = -1;
+};
+
+// A VymSession on a test fixture's home, started by the first command (the
+// fixture's members are made before its SetUp names the home): a member
+// `HomeSession vym_{home_};` of a fixture whose tests run many commands.
+class HomeSession {
+public:
+    explicit HomeSession(const std::string& home) : home_(home) {}
+
+    CliRun Run(const std::string& args)
+    {
+        if (!session_)
+            session_ = std::make_unique<VymSession>(home_);
+        return session_->Run(args);
+    }
+    std::string operator()(const std::string& args)
+    {
+        CliRun r = Run(args);
+        return r.Exit == 0 ? r.Output : std::string();
+    }
+
+private:
+    const std::string& home_;
+    std::unique_ptr<VymSession> session_;
+};

@@ -15,6 +15,7 @@ namespace {
 
 class MvsCli : public Db2Test {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     void SetUp() override
     {
         Db2Test::SetUp();
@@ -22,7 +23,7 @@ protected:
         CliRun r = MirrorFixture(home_, "--dbms db2mvs --release 6.1 --creator SALES", home_ + "/oe.sqlite",
                                  home_ + "/oe-mvs.sqlite");
         ASSERT_EQ(r.Exit, 0) << r.Output;
-        r = RunVym(home_, "alias add MVS --dbms db2mvs --release 6.1 --fixture '" + home_ + "/oe-mvs.sqlite'");
+        r = vym_.Run("alias add MVS --dbms db2mvs --release 6.1 --fixture '" + home_ + "/oe-mvs.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
     }
     // A script of tests/fixtures/db2mvs run on the alias's mirror.
@@ -42,26 +43,26 @@ protected:
 
 TEST_F(MvsCli, TablesCreatorsAndSignatureThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "catalog tables MVS");
+    CliRun r = vym_.Run("catalog tables MVS");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* line : {"SALES                           customers                       TABLE",
                              "SALES                           order_totals                    VIEW"})
         EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog creators MVS 'SA%'");
+    r = vym_.Run("catalog creators MVS 'SA%'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("SALES"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog signature MVS");
+    r = vym_.Run("catalog signature MVS");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("VYMMVS 06.01.0000"), std::string::npos) << r.Output;
 }
 
 TEST_F(MvsCli, ColumnsAsTheCatalogMapsSqlitesTypes)
 {
-    CliRun r = RunVym(home_, "catalog columns MVS SALES.orders --tsv");
+    CliRun r = vym_.Run("catalog columns MVS SALES.orders --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("order_id\tNUMERIC\t4\t4"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("total\tNUMERIC\t3\t14\t12\t2\tYES"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog columns MVS SALES.items --tsv");
+    r = vym_.Run("catalog columns MVS SALES.items --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("weight\tNUMERIC\t3\t21\t19\t0"), std::string::npos) << r.Output;   // BIGINT
     EXPECT_NE(r.Output.find("notes\tLOB\t-99\t32"), std::string::npos) << r.Output;    // TEXT: a CLOB
@@ -71,19 +72,19 @@ TEST_F(MvsCli, ColumnsAsTheCatalogMapsSqlitesTypes)
 // mirror gives the ones SQLite makes itself, descending keys kept.
 TEST_F(MvsCli, KeysAndIndexesThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "alias add SRC --odbc 'Driver=SQLite3;Database=" + home_ + "/oe.sqlite'");
+    CliRun r = vym_.Run("alias add SRC --odbc 'Driver=SQLite3;Database=" + home_ + "/oe.sqlite'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* t : {"orders", "order_lines", "items", "customers"}) {
-        CliRun mvs = RunVym(home_, std::string("catalog keys MVS SALES.") + t);
-        CliRun src = RunVym(home_, std::string("catalog keys SRC main.") + t);
+        CliRun mvs = vym_.Run(std::string("catalog keys MVS SALES.") + t);
+        CliRun src = vym_.Run(std::string("catalog keys SRC main.") + t);
         ASSERT_EQ(mvs.Exit, 0) << mvs.Output;
         EXPECT_EQ(mvs.Output, src.Output) << t;
     }
-    r = RunVym(home_, "catalog indexes MVS SALES.orders");
+    r = vym_.Run("catalog indexes MVS SALES.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("orders_recent                   NO      ordered DESC,order_id ASC"), std::string::npos)
         << r.Output;
-    r = RunVym(home_, "catalog indexes MVS SALES.order_lines");
+    r = vym_.Run("catalog indexes MVS SALES.order_lines");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("YES     order_id ASC,line_no ASC"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("order_lines_item                NO      item_no ASC"), std::string::npos) << r.Output;
@@ -94,12 +95,12 @@ TEST_F(MvsCli, KeysAndIndexesThroughTheDriver)
 // copy and answer.
 TEST_F(MvsCli, RelationshipsImportedAndRefreshed)
 {
-    CliRun r = RunVym(home_, "catalog mvsrels import MVS");
+    CliRun r = vym_.Run("catalog mvsrels import MVS");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("MVS: 4 relationships imported"), std::string::npos) << r.Output;
     const char* fk3 = "FK3                       parent     MVS.SALES.order_lines                 D     A       "
                       "order_id -> order_id";
-    r = RunVym(home_, "catalog rels MVS SALES.orders");
+    r = vym_.Run("catalog rels MVS SALES.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(fk3), std::string::npos) << r.Output;
     sqlite3* db = nullptr;
@@ -107,10 +108,10 @@ TEST_F(MvsCli, RelationshipsImportedAndRefreshed)
     ASSERT_EQ(sqlite3_exec(db, "UPDATE mvs_sysrels SET timestamp = '2026-12-13-10.00.00.000000' WHERE relname = 'FK3'",
                            nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    r = RunVym(home_, "catalog rels MVS SALES.orders");
+    r = vym_.Run("catalog rels MVS SALES.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(fk3), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog fks MVS");
+    r = vym_.Run("catalog fks MVS");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("FK2                       MVS.SALES.order_lines                 MVS.SALES.items"),
               std::string::npos) << r.Output;
@@ -122,7 +123,7 @@ TEST_F(MvsCli, RelationshipsImportedAndRefreshed)
 TEST_F(MvsCli, DataDefinitionWithPartitionsAndChecks)
 {
     ASSERT_NO_FATAL_FAILURE(MirrorScript("partitions.sql"));
-    CliRun r = RunVym(home_, "catalog ddl MVS SALES.orders SALES.order_lines --with pkey,index,unique,rels");
+    CliRun r = vym_.Run("catalog ddl MVS SALES.orders SALES.order_lines --with pkey,index,unique,rels");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* line :
          {"    mvs type=2 rule=D notnull=N close=N erase=N subpages=1 bpool=BP3 piecesize=0 copy=N password=yes\n"
@@ -140,7 +141,7 @@ TEST_F(MvsCli, DataDefinitionWithPartitionsAndChecks)
 // it may call again only once the record mutex is given back.
 TEST_F(MvsCli, DataDefinitionOfATableWithALobColumnEnds)
 {
-    CliRun r = RunVym(home_, "catalog ddl MVS SALES.items");
+    CliRun r = vym_.Run("catalog ddl MVS SALES.items");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("column notes generic=70 native=-99 length=1048576"), std::string::npos) << r.Output;
 }
@@ -149,11 +150,11 @@ TEST_F(MvsCli, DataDefinitionOfATableWithALobColumnEnds)
 // script adds to the fixture, through the host program.
 TEST_F(MvsCli, ViewTextAndDistinctTypesThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "catalog source MVS SALES.order_totals");
+    CliRun r = vym_.Run("catalog source MVS SALES.order_totals");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("SUM(l.\"amount\") AS \"amount\""), std::string::npos) << r.Output;
     ASSERT_NO_FATAL_FAILURE(MirrorScript("types.sql"));
-    r = RunVym(home_, "catalog objects MVS types");
+    r = vym_.Run("catalog objects MVS types");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* name : {"MONEY", "WHOLE", "BITS", "NOTE"})
         EXPECT_NE(r.Output.find(name), std::string::npos) << name << " in " << r.Output;
@@ -166,7 +167,7 @@ TEST_F(MvsCli, SpacesDatabasesAndDependenciesThroughTheDriver)
 {
     ASSERT_NO_FATAL_FAILURE(MirrorScript("spaces.sql"));
     const auto expect = [&](const std::string& args, std::initializer_list<const char*> lines) {
-        CliRun r = RunVym(home_, args);
+        CliRun r = vym_.Run(args);
         ASSERT_EQ(r.Exit, 0) << args << "\n" << r.Output;
         for (const char* line : lines)
             EXPECT_NE(r.Output.find(line), std::string::npos) << args << ": " << line << "\n" << r.Output;
@@ -252,7 +253,7 @@ TEST_F(MvsCli, NameCheckOfEveryType)
         {"SALES.orders --type 3", "conflict: the object types conflict for SALES.orders"},
     };
     for (const Case& k : cases) {
-        CliRun r = RunVym(home_, std::string("catalog namecheck MVS ") + k.args);
+        CliRun r = vym_.Run(std::string("catalog namecheck MVS ") + k.args);
         EXPECT_EQ(r.Exit, 0) << k.args << ": " << r.Output;
         EXPECT_NE(r.Output.find(k.says), std::string::npos) << k.args << ": " << r.Output;
     }
@@ -274,16 +275,16 @@ TEST_F(MvsCli, AliasesThroughTheDriver)
         {"SALES.FarAlias", "refers to: FARC.stock", "reference type: 127", "remote: yes (location FARAWAY)"},
     };
     for (const Case& k : cases) {
-        CliRun r = RunVym(home_, std::string("catalog object MVS alias ") + k.alias);
+        CliRun r = vym_.Run(std::string("catalog object MVS alias ") + k.alias);
         ASSERT_EQ(r.Exit, 0) << k.alias << ": " << r.Output;
         for (const char* line : {k.refersTo, k.refType, k.remote})
             EXPECT_NE(r.Output.find(line), std::string::npos) << line << " in " << r.Output;
     }
-    CliRun r = RunVym(home_, "catalog object MVS alias SALES.orders");   // a table, no alias
+    CliRun r = vym_.Run("catalog object MVS alias SALES.orders");   // a table, no alias
     EXPECT_NE(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("7021"), std::string::npos) << r.Output;
 
-    r = RunVym(home_, "catalog objects MVS aliases --tsv");
+    r = vym_.Run("catalog objects MVS aliases --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* row : {"SALES\tFarAlias\tALIAS\tFARC.stock\tYES\tNO", "SALES\tOrdAlias\tALIAS\tSALES.orders\tNO\tNO",
                             "SALES\tTotAlias\tALIAS\tSALES.order_totals\tNO\tNO"})
@@ -295,7 +296,7 @@ TEST_F(MvsCli, AliasesThroughTheDriver)
 // triggers serve the trigger source and the data definition instead.
 TEST_F(MvsCli, TheTableTriggerListIsNotOfferedForTheProduct)
 {
-    CliRun r = RunVym(home_, "catalog triggers MVS SALES.orders");
+    CliRun r = vym_.Run("catalog triggers MVS SALES.orders");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("NO_DBMS_SUPPORT"), std::string::npos) << r.Output;
@@ -329,23 +330,23 @@ protected:
 // triggers of a table are refused by CSSTblTriggers for DB2 for MVS.)
 TEST_F(MvsCliRtn, TriggersAndRoutinesThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "catalog source MVS SALES.ORDNEW --kind trigger --table SALES.orders");
+    CliRun r = vym_.Run("catalog source MVS SALES.ORDNEW --kind trigger --table SALES.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("CREATE TRIGGER ORDNEW AFTER INSERT ON orders"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog object MVS function ABC.AddOne");
+    r = vym_.Run("catalog object MVS function ABC.AddOne");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("FUNCTION ABC.AddOne"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog object MVS procedure ABC.Transfer");
+    r = vym_.Run("catalog object MVS procedure ABC.Transfer");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("PROCEDURE ABC.Transfer"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog object MVS procedure ABC.AddOne");
+    r = vym_.Run("catalog object MVS procedure ABC.AddOne");
     EXPECT_NE(r.Exit, 0) << r.Output;   // a function only
     const struct {
         const char* kind;
         int rows;
     } lists[] = {{"routines", 7}, {"procedures", 2}, {"functions", 5}};
     for (const auto& l : lists) {
-        r = RunVym(home_, std::string("catalog objects MVS ") + l.kind + " --tsv");
+        r = vym_.Run(std::string("catalog objects MVS ") + l.kind + " --tsv");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         int rows = 0;
         for (size_t at = r.Output.find("\nABC\t"); at != std::string::npos; at = r.Output.find("\nABC\t", at + 1))
@@ -359,7 +360,7 @@ TEST_F(MvsCliRtn, TriggersAndRoutinesThroughTheDriver)
 // procedure named with it.
 TEST_F(MvsCliRtn, DataDefinitionWithTriggersFunctionsAndProcedures)
 {
-    CliRun r = RunVym(home_, "catalog ddl MVS SALES.orders --with triggers,functions,procedures"
+    CliRun r = vym_.Run("catalog ddl MVS SALES.orders --with triggers,functions,procedures"
                              " --object procedure:ABC.Transfer --object function:ABC.AddOne");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* line : {"triggers: 1\n  trigger MVS.SALES.ORDNEW on MVS.SALES.orders enabled=Y insert=Y update=N "

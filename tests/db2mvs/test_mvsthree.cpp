@@ -39,6 +39,7 @@ std::vector<MvsRel> Built()
 
 class MvsSideBySide : public Db2Test, public ::testing::WithParamInterface<MvsRel> {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     void SetUp() override
     {
         Db2Test::SetUp();
@@ -57,7 +58,7 @@ protected:
                                      home_ + "/oe.sqlite", fixture);
             ASSERT_EQ(c.Exit, 0) << r.name << ": " << c.Output;
             Exec(fixture, script.str());
-            c = RunVym(home_, std::string("alias add ") + r.alias + " --dbms db2mvs --release " + r.name +
+            c = vym_.Run(std::string("alias add ") + r.alias + " --dbms db2mvs --release " + r.name +
                                   " --fixture '" + fixture + "'");
             ASSERT_EQ(c.Exit, 0) << r.name << ": " << c.Output;
         }
@@ -72,7 +73,7 @@ protected:
     // `vym catalog COMMAND ALIAS ARGS` on the release's alias.
     CliRun Catalog(const std::string& command, const std::string& args = "")
     {
-        return RunVym(home_, "catalog " + command + " " + GetParam().alias + (args.empty() ? "" : " " + args));
+        return vym_.Run("catalog " + command + " " + GetParam().alias + (args.empty() ? "" : " " + args));
     }
     // Runs and expects success with every line in the output.
     void Expect(const std::string& command, const std::string& args, const std::vector<std::string>& lines)
@@ -124,7 +125,7 @@ TEST_P(MvsSideBySide, KeysAndIndexes)
 // catalog's time stamp changed: the copy refreshed, the same answer.
 TEST_P(MvsSideBySide, RelationshipsImportedAndRefreshed)
 {
-    CliRun r = RunVym(home_, std::string("catalog mvsrels import ") + GetParam().alias);
+    CliRun r = vym_.Run(std::string("catalog mvsrels import ") + GetParam().alias);
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(std::string(GetParam().alias) + ": 5 relationships imported"), std::string::npos)
         << r.Output;
@@ -226,7 +227,7 @@ TEST_P(MvsSideBySide, TwoReleasesAtOnce)
         ++mine;
     const MvsRel& other = built[(mine + 1) % built.size()];
     CliRun alone = Catalog("columns", "SALES.memos --tsv");
-    CliRun otherAlone = RunVym(home_, std::string("catalog columns ") + other.alias + " SALES.memos --tsv");
+    CliRun otherAlone = vym_.Run(std::string("catalog columns ") + other.alias + " SALES.memos --tsv");
     for (int round = 0; round < 3; ++round) {
         CliRun own, theirs;
         std::thread a([&] { own = Catalog("columns", "SALES.memos --tsv"); });

@@ -11,6 +11,7 @@ namespace {
 
 class Db2Cli : public Db2Test {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     void SetUp() override
     {
         Db2Test::SetUp();
@@ -18,14 +19,14 @@ protected:
         // The mirror where RunSql writes.
         CliRun r = MirrorFixture(home_, "--dbms db2udb --release 7.20", home_ + "/oe.sqlite", home_ + "/DB2FX.sqlite");
         ASSERT_EQ(r.Exit, 0) << r.Output;
-        r = RunVym(home_, "alias add SAMPLE --dbms db2udb --release 7.20 --fixture '" + home_ + "/DB2FX.sqlite'");
+        r = vym_.Run("alias add SAMPLE --dbms db2udb --release 7.20 --fixture '" + home_ + "/DB2FX.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
     }
 };
 
 TEST_F(Db2Cli, TablesAndViewsThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "catalog tables SAMPLE");
+    CliRun r = vym_.Run("catalog tables SAMPLE");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* line : {"customers                       TABLE", "order_totals                    VIEW",
                              "orders                          TABLE"})
@@ -41,7 +42,7 @@ TEST_F(Db2Cli, DataDefinitionOfIndexesWithTheirDb2Part)
     RunSql("UPDATE udb_indexes SET indextype = 'CLUS', pctfree = 25, minpctused = 5, reverse_scans = 'Y' "
            "WHERE indname = 'orders_recent';"
            "UPDATE udb_indexes SET uniquecolcount = 1 WHERE indname = 'customers_name'");
-    CliRun r = RunVym(home_, "catalog ddl SAMPLE VYM.orders VYM.customers --with index");
+    CliRun r = vym_.Run("catalog ddl SAMPLE VYM.orders VYM.customers --with index");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* lines :
          {"  index VYM.orders_recent on SAMPLE.VYM.orders unique=N name=E columns=ordered D,order_id A\n"
@@ -56,10 +57,10 @@ TEST_F(Db2Cli, DataDefinitionOfIndexesWithTheirDb2Part)
 
 TEST_F(Db2Cli, TableSpacesThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "catalog spaces SAMPLE");
+    CliRun r = vym_.Run("catalog spaces SAMPLE");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("USERSPACE1"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog space SAMPLE USERSPACE1");
+    r = vym_.Run("catalog space SAMPLE USERSPACE1");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("type: D"), std::string::npos) << r.Output;
 }
@@ -70,24 +71,24 @@ TEST_F(Db2Cli, RoutinesThroughTheDriver)
 {
     RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/types.sql");
     RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/routines.sql");
-    CliRun r = RunVym(home_, "catalog object SAMPLE function ABC.AddOne");
+    CliRun r = vym_.Run("catalog object SAMPLE function ABC.AddOne");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     // Its creator as asked for, not as the catalog pads it.
     EXPECT_NE(r.Output.find("FUNCTION ABC.AddOne\n"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog object SAMPLE procedure ABC.Restock");
+    r = vym_.Run("catalog object SAMPLE procedure ABC.Restock");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("Restock"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog source SAMPLE ABC.Restock --kind procedure");
+    r = vym_.Run("catalog source SAMPLE ABC.Restock --kind procedure");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("CREATE PROCEDURE Restock (IN item INTEGER, INOUT qty SMALLINT)"), std::string::npos)
         << r.Output;
-    r = RunVym(home_, "catalog source SAMPLE ABC.AddOne --kind function");
+    r = vym_.Run("catalog source SAMPLE ABC.AddOne --kind function");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     // An external procedure has no text in the catalog: none, said so.
-    r = RunVym(home_, "catalog source SAMPLE ABC.Audit --kind procedure");
+    r = vym_.Run("catalog source SAMPLE ABC.Audit --kind procedure");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("(no source text)"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog object SAMPLE function VYM.tax");
+    r = vym_.Run("catalog object SAMPLE function VYM.tax");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("cannot be read"), std::string::npos) << r.Output;
 }
@@ -100,29 +101,29 @@ TEST_F(Db2Cli, TriggersRoutinesAndNamesThroughTheDriver)
            "('VYM     ', 'orders_audit', 'VYM     ', 'orders', 'U', "
            "'CREATE TRIGGER orders_audit BEFORE UPDATE ON orders BEGIN SELECT 1; END', 'B')");
     RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/routines.sql");
-    CliRun r = RunVym(home_, "catalog triggers SAMPLE VYM.orders --tsv");
+    CliRun r = vym_.Run("catalog triggers SAMPLE VYM.orders --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\torders_audit\tYES\tUPDATE\tB\tR\n"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog source SAMPLE VYM.orders_audit --kind trigger --table VYM.orders");
+    r = vym_.Run("catalog source SAMPLE VYM.orders_audit --kind trigger --table VYM.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("CREATE TRIGGER orders_audit BEFORE UPDATE ON orders BEGIN SELECT 1; END"),
               std::string::npos)
         << r.Output;
-    r = RunVym(home_, "catalog objects SAMPLE routines ABC --tsv");
+    r = vym_.Run("catalog objects SAMPLE routines ABC --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* line : {"\tAddOne\tFUNCTION\n", "\tConcat\tFUNCTION\n", "\tAudit\tPROCEDURE\n",
                              "\tRestock\tPROCEDURE\n"})
         EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog namecheck SAMPLE ABC.Concat --type 15 --count 2 --types 'INTEGER, varchar'");
+    r = vym_.Run("catalog namecheck SAMPLE ABC.Concat --type 15 --count 2 --types 'INTEGER, varchar'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "taken by that object: ABC.Concat (type 15)\n");
-    r = RunVym(home_, "catalog namecheck SAMPLE ABC.Concat --type 15 --count 2 --types INTEGER,DATE");
+    r = vym_.Run("catalog namecheck SAMPLE ABC.Concat --type 15 --count 2 --types INTEGER,DATE");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "free: no object holds ABC.Concat\n");
-    r = RunVym(home_, "catalog namecheck SAMPLE ABC.Restock --type 16");
+    r = vym_.Run("catalog namecheck SAMPLE ABC.Restock --type 16");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "taken by that object: ABC.Restock (type 16)\n");
-    r = RunVym(home_, "catalog namecheck SAMPLE VYM.orders --type 2");
+    r = vym_.Run("catalog namecheck SAMPLE VYM.orders --type 2");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("type 1"), std::string::npos) << r.Output;
 }
@@ -140,7 +141,7 @@ TEST_F(Db2Cli, DataDefinitionsWithTriggersFunctionsAndProcedures)
            "'CREATE TRIGGER orders_audit BEFORE UPDATE ON orders BEGIN SELECT AddOne(1); END', 'B');"
            "INSERT INTO udb_tabdep VALUES ('VYM     ', 'orders_audit', 'R', 'ABC     ', 'SQL020101120000100', 'F'),"
            "  ('ABC     ', 'SQL020101120000100', 'F', 'ABC     ', 'AddOne', 'N')");
-    CliRun r = RunVym(home_, "catalog ddl SAMPLE VYM.orders --with triggers,functions,procedures "
+    CliRun r = vym_.Run("catalog ddl SAMPLE VYM.orders --with triggers,functions,procedures "
                              "--object procedure:ABC.Restock");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* line :
@@ -158,7 +159,7 @@ TEST_F(Db2Cli, DataDefinitionsWithTriggersFunctionsAndProcedures)
           "SMALLINT) LANGUAGE SQL BEGIN SET qty = qty + 1; END\"\n"})
         EXPECT_NE(r.Output.find(line), std::string::npos) << line << "\n" << r.Output;
     // An external procedure has no text to ask for.
-    r = RunVym(home_, "catalog ddl SAMPLE VYM.orders --object procedure:ABC.Audit");
+    r = vym_.Run("catalog ddl SAMPLE VYM.orders --object procedure:ABC.Audit");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("    specific AUDIT1 language=B body=0 text=-\n"), std::string::npos) << r.Output;
 }
@@ -166,13 +167,13 @@ TEST_F(Db2Cli, DataDefinitionsWithTriggersFunctionsAndProcedures)
 // What SQLite's pragmas say of orders: four columns, the key on order_id.
 TEST_F(Db2Cli, ColumnsAndKeysThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "catalog columns SAMPLE VYM.orders");
+    CliRun r = vym_.Run("catalog columns SAMPLE VYM.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* line : {"1    order_id                        NUMERIC    4        4",
                              "3    ordered                         DATETIME   11       16",
                              "4    total                           NUMERIC    3        14          12         2      YES"})
         EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog keys SAMPLE VYM.orders");
+    r = vym_.Run("catalog keys SAMPLE VYM.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("1       order_id"), std::string::npos) << r.Output;
 }
@@ -180,11 +181,11 @@ TEST_F(Db2Cli, ColumnsAndKeysThroughTheDriver)
 // What SQLite's pragmas say of the indexes of orders and customers.
 TEST_F(Db2Cli, IndexesThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "catalog indexes SAMPLE VYM.orders --tsv");
+    CliRun r = vym_.Run("catalog indexes SAMPLE VYM.orders --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\norders_cust\tNO\tcust_id ASC\n"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("\norders_recent\tNO\tordered DESC,order_id ASC\n"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog indexes SAMPLE VYM.customers --tsv");
+    r = vym_.Run("catalog indexes SAMPLE VYM.customers --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\ncustomers_name\tYES\tname ASC,city ASC\n"), std::string::npos) << r.Output;
 }
@@ -192,16 +193,16 @@ TEST_F(Db2Cli, IndexesThroughTheDriver)
 // What SQLite's foreign key pragmas say of orders: its customer, and its lines.
 TEST_F(Db2Cli, RelationshipsAndCreatorsThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "catalog rels SAMPLE VYM.orders --tsv");
+    CliRun r = vym_.Run("catalog rels SAMPLE VYM.orders --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\tdependent\tSAMPLE.VYM.customers\tD\t"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("\tcust_id\tcust_id\n"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("\tparent\tSAMPLE.VYM.order_lines\tD\t"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog fks SAMPLE VYM order_lines % --tsv");
+    r = vym_.Run("catalog fks SAMPLE VYM order_lines % --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(".order_lines\tSAMPLE.VYM.orders\tD\t"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find(".order_lines\tSAMPLE.VYM.items\tD\t"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog creators SAMPLE 'V%'");
+    r = vym_.Run("catalog creators SAMPLE 'V%'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("VYM"), std::string::npos) << r.Output;
 }
@@ -213,10 +214,10 @@ namespace {
 // The view on orders and order_lines, through the dependency service.
 TEST_F(Db2Cli, DependenciesThroughTheDriver)
 {
-    CliRun r = RunVym(home_, "catalog deps SAMPLE VYM.orders --referrers --tsv");
+    CliRun r = vym_.Run("catalog deps SAMPLE VYM.orders --referrers --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("order_totals"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog deps SAMPLE VYM.order_totals:view --requires --tsv");
+    r = vym_.Run("catalog deps SAMPLE VYM.order_totals:view --requires --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\tview\t\tVYM\torder_lines\ttable\t11\n"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("\tview\t\tVYM\torders\ttable\t11\n"), std::string::npos) << r.Output;
@@ -231,15 +232,15 @@ namespace {
 TEST_F(Db2Cli, SequencesThroughTheDriver)
 {
     RunSqlFile(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/sequences.sql");
-    CliRun r = RunVym(home_, "catalog objects SAMPLE sequences ABC 'O%' --tsv");
+    CliRun r = vym_.Run("catalog objects SAMPLE sequences ABC 'O%' --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\tINCREMENT\nABC\tOrderNo\tINTEGER\t1\n");
-    r = RunVym(home_, "catalog object SAMPLE sequence ABC.Countdown");
+    r = vym_.Run("catalog object SAMPLE sequence ABC.Countdown");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("SEQUENCE ABC.Countdown\n"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("  increment: -1\n"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("  cycle: yes\n"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog object SAMPLE sequence ABC.Nothing");
+    r = vym_.Run("catalog object SAMPLE sequence ABC.Nothing");
     EXPECT_NE(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("cannot be read"), std::string::npos) << r.Output;
 }
@@ -254,25 +255,25 @@ TEST_F(Db2Cli, EarlierReleasesThroughTheirLibraries)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.release);
         const std::string fx = home_ + "/" + c.alias + ".sqlite";
-        CliRun r = RunVym(home_, std::string("fixture mirror --dbms db2udb --release ") + c.release + " '" + home_ +
+        CliRun r = vym_.Run(std::string("fixture mirror --dbms db2udb --release ") + c.release + " '" + home_ +
                                      "/oe.sqlite' '" + fx + "'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
-        r = RunVym(home_, std::string("alias add ") + c.alias + " --dbms db2udb --release " + c.release +
+        r = vym_.Run(std::string("alias add ") + c.alias + " --dbms db2udb --release " + c.release +
                               " --fixture '" + fx + "'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
-        r = RunVym(home_, std::string("catalog tables ") + c.alias);
+        r = vym_.Run(std::string("catalog tables ") + c.alias);
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("orders                          TABLE"), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find("order_totals                    VIEW"), std::string::npos) << r.Output;
-        r = RunVym(home_, std::string("catalog fks ") + c.alias + " VYM order_lines % --tsv");
+        r = vym_.Run(std::string("catalog fks ") + c.alias + " VYM order_lines % --tsv");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find(".order_lines\t" + std::string(c.alias) + ".VYM.orders\tD\t"), std::string::npos)
             << r.Output;
-        r = RunVym(home_, std::string("catalog columns ") + c.alias + " VYM.orders");
+        r = vym_.Run(std::string("catalog columns ") + c.alias + " VYM.orders");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("1    order_id                        NUMERIC    4        4"), std::string::npos)
             << r.Output;
-        r = RunVym(home_, std::string("catalog indexes ") + c.alias + " VYM.orders --tsv");
+        r = vym_.Run(std::string("catalog indexes ") + c.alias + " VYM.orders --tsv");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("\norders_cust\tNO\tcust_id ASC\n"), std::string::npos) << r.Output;
         // A routine's source: 6.10 keeps none.
@@ -283,30 +284,30 @@ TEST_F(Db2Cli, EarlierReleasesThroughTheirLibraries)
         ASSERT_EQ(sqlite3_open(fx.c_str(), &db), SQLITE_OK);
         EXPECT_EQ(sqlite3_exec(db, sql.str().c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
-        r = RunVym(home_, std::string("catalog source ") + c.alias + " ABC.Restock --kind procedure");
+        r = vym_.Run(std::string("catalog source ") + c.alias + " ABC.Restock --kind procedure");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_EQ(r.Output.find("(no source text)") != std::string::npos, std::string(c.release) == "6.10")
             << r.Output;
         const bool r610 = std::string(c.release) == "6.10";
         const std::string a = c.alias;
-        r = RunVym(home_, "catalog keys " + a + " VYM.orders");
+        r = vym_.Run("catalog keys " + a + " VYM.orders");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("1       order_id"), std::string::npos) << r.Output;
-        r = RunVym(home_, "catalog rels " + a + " VYM.orders --tsv");
+        r = vym_.Run("catalog rels " + a + " VYM.orders --tsv");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("\tdependent\t" + a + ".VYM.customers\tD\t"), std::string::npos) << r.Output;
-        r = RunVym(home_, "catalog deps " + a + " VYM.order_totals:view --requires --tsv");
+        r = vym_.Run("catalog deps " + a + " VYM.order_totals:view --requires --tsv");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("\tVYM\torders\ttable\t"), std::string::npos) << r.Output;
-        r = RunVym(home_, "catalog objects " + a + " routines ABC --tsv");
+        r = vym_.Run("catalog objects " + a + " routines ABC --tsv");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("\tRestock\tPROCEDURE\n"), std::string::npos) << r.Output;
-        r = RunVym(home_, "catalog object " + a + " procedure ABC.Restock");
+        r = vym_.Run("catalog object " + a + " procedure ABC.Restock");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("Restock"), std::string::npos) << r.Output;
         // The data definition of a procedure: its release, and its text only
         // where the catalog keeps one.
-        r = RunVym(home_, "catalog ddl " + a + " VYM.orders --with pkey,index,procedures --object procedure:ABC.Restock");
+        r = vym_.Run("catalog ddl " + a + " VYM.orders --with pkey,index,procedures --object procedure:ABC.Restock");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find(".Restock dbms=C release=" + std::string(r610 ? "3" : "28")),
                   std::string::npos)
@@ -316,7 +317,7 @@ TEST_F(Db2Cli, EarlierReleasesThroughTheirLibraries)
             << r.Output;
         EXPECT_EQ(r.Output.find("text=\"CREATE PROCEDURE Restock") != std::string::npos, !r610) << r.Output;
         // No sequences before 7.20: refused before the driver.
-        r = RunVym(home_, "catalog object " + a + " sequence ABC.OrderNo");
+        r = vym_.Run("catalog object " + a + " sequence ABC.OrderNo");
         EXPECT_NE(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("7005"), std::string::npos) << r.Output;
     }

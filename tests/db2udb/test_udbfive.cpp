@@ -517,10 +517,11 @@ std::vector<UdbRel> BuiltUdb()
 
 class UdbFive : public Db2Test, public ::testing::WithParamInterface<UdbRel> {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     // The output of a command that succeeds; "" for one that fails.
     std::string Run(const std::string& args)
     {
-        CliRun r = RunVym(home_, args);
+        CliRun r = vym_.Run(args);
         return r.Exit == 0 ? r.Output : "";
     }
     std::string Release() const { return std::string(" --dbms db2udb --release ") + GetParam().name; }
@@ -547,7 +548,7 @@ protected:
     // `vym catalog COMMAND UDB ARGS`.
     CliRun Catalog(const std::string& command, const std::string& args = "")
     {
-        return RunVym(home_, "catalog " + command + " UDB" + (args.empty() ? "" : " " + args));
+        return vym_.Run("catalog " + command + " UDB" + (args.empty() ? "" : " " + args));
     }
     // Runs and expects success with every line in the output.
     void Expect(const std::string& command, const std::string& args, const std::vector<std::string>& lines)
@@ -593,8 +594,8 @@ TEST_P(UdbFive, MirrorReadsAsTheSource)
 {
     for (const SourceSchema& s : kSchemas) {
         SCOPED_TRACE(s.name);
-        RunVym(home_, "alias remove UDB");
-        RunVym(home_, "alias remove SRC");
+        vym_.Run("alias remove UDB");
+        vym_.Run("alias remove SRC");
         std::string src;
         ASSERT_EQ(BuildEndToEnd(home_, s, Release(), " --creator SALES", "UDB", &src), "");
         const std::vector<std::string> tables = SchemaTables(SourceRead(home_, src, "catalog tables SRC --tsv"));
@@ -639,7 +640,7 @@ TEST_P(UdbFive, LongerNamesFor7xAnd610Only)
         EXPECT_EQ(SchemaTables(Run("catalog tables UDB --tsv")),
                   (std::vector<std::string>{"addresses_by_street|VIEW", "customer_addresses_1|TABLE"}));
     }
-    CliRun r = RunVym(home_, "fixture mirror" + Release() + " --creator SALESDEPT '" + src + "' '" + home_ +
+    CliRun r = vym_.Run("fixture mirror" + Release() + " --creator SALESDEPT '" + src + "' '" + home_ +
                                  "/long-creator.sqlite'");
     EXPECT_NE(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("SALESDEPT"), std::string::npos) << r.Output;
@@ -741,8 +742,8 @@ TEST_P(UdbFive, DifferencesByRelease)
     ASSERT_EQ(BuildEndToEnd(home_, kSchemas[1], Release(), " --creator SALES", "UDB", &src_), "");
     Expect("ddl", "SALES.stores",
            {" release=" + std::to_string(GetParam().ver) + " ", std::string("column id generic=22 ") , r->identity});
-    RunVym(home_, "alias remove UDB");
-    RunVym(home_, "alias remove SRC");
+    vym_.Run("alias remove UDB");
+    vym_.Run("alias remove SRC");
     OrderEntry();
     Expect("ddl", "SALES.orders", {" release=" + std::to_string(GetParam().ver) + " "});
     // The indexes of the data definition, named by their table's schema, with
@@ -780,7 +781,10 @@ TEST_P(UdbFive, DifferencesByRelease)
     const char* quiet = std::getenv("VYM_QUIET_SYSERR");
     const std::string kept = quiet ? quiet : "";
     unsetenv("VYM_QUIET_SYSERR");
-    Refused("columns", "SALES.LongAl --tsv", r->title);
+    // Run alone: the test's batch keeps the environment it was started with.
+    CliRun alone = RunVym(home_, "catalog columns UDB SALES.LongAl --tsv");
+    EXPECT_NE(alone.Exit, 0) << alone.Output;
+    EXPECT_NE(alone.Output.find(r->title), std::string::npos) << alone.Output;
     if (quiet)
         setenv("VYM_QUIET_SYSERR", kept.c_str(), 1);
 }

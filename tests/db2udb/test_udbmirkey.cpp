@@ -94,6 +94,7 @@ std::vector<std::string> ListedPairs(const std::string& output, const std::strin
 
 class UdbMirrorKeys : public Db2Test, public ::testing::WithParamInterface<const char*> {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     void SetUp() override
     {
         Db2Test::SetUp();
@@ -111,7 +112,7 @@ protected:
         if (!damage.empty()) {
             ASSERT_EQ(SqliteRun(fx, damage), "");
         }
-        r = RunVym(home_, std::string("alias add U --force --dbms db2udb --release ") + GetParam() + " --fixture '" +
+        r = vym_.Run(std::string("alias add U --force --dbms db2udb --release ") + GetParam() + " --fixture '" +
                               fx + "'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
     }
@@ -127,13 +128,13 @@ TEST_P(UdbMirrorKeys, RelationshipsToNamedKeysAreThoseOfTheSource)
     ASSERT_NO_FATAL_FAILURE(Mirror());
     const std::vector<SourceKey> keys = SourceKeys(src_);
     ASSERT_EQ(keys.size(), 5u);
-    CliRun fks = RunVym(home_, "catalog fks U VYM --tsv");
+    CliRun fks = vym_.Run("catalog fks U VYM --tsv");
     ASSERT_EQ(fks.Exit, 0) << fks.Output;
     for (const SourceKey& k : keys) {
         SCOPED_TRACE(k.Dependent + " -> " + k.Parent);
         EXPECT_NE(fks.Output.find("\tU.VYM." + k.Dependent + "\tU.VYM." + k.Parent + "\t"), std::string::npos)
             << fks.Output;
-        CliRun r = RunVym(home_, "catalog rels U VYM." + k.Dependent + " --tsv");
+        CliRun r = vym_.Run("catalog rels U VYM." + k.Dependent + " --tsv");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_EQ(ListedPairs(r.Output, k.Parent), Pairs(k.DepCols, k.ParCols)) << r.Output;
     }
@@ -169,7 +170,7 @@ TEST_P(UdbMirrorKeys, DamagedKeyRowsFailNamingTheRelationship)
             continue;
         SCOPED_TRACE(c.damage);
         ASSERT_NO_FATAL_FAILURE(Mirror(c.damage));
-        CliRun r = RunVym(home_, "catalog rels U VYM.Album");
+        CliRun r = vym_.Run("catalog rels U VYM.Album");
         EXPECT_NE(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find(c.code), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find("Rel=" + fk + " " + c.token), std::string::npos) << r.Output;
@@ -196,7 +197,7 @@ TEST_P(UdbMirrorKeys, DamagedIndexKeyRowsFailNamingTheIndex)
             continue;
         SCOPED_TRACE(c.damage);
         ASSERT_NO_FATAL_FAILURE(Mirror(c.damage));
-        CliRun r = RunVym(home_, "catalog indexes U VYM.PlaylistTrack");
+        CliRun r = vym_.Run("catalog indexes U VYM.PlaylistTrack");
         EXPECT_NE(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find("code 7067"), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find("(Idx=SYS_C"), std::string::npos) << r.Output;
@@ -209,11 +210,11 @@ TEST_P(UdbMirrorKeys, DamagedIndexKeyRowsFailNamingTheIndex)
 TEST_P(UdbMirrorKeys, AViewShowsItsTablesKeyIndexUnique)
 {
     ASSERT_NO_FATAL_FAILURE(Mirror());
-    CliRun r = RunVym(home_, "catalog view U VYM.AlbumTitles --tsv");
+    CliRun r = vym_.Run("catalog view U VYM.AlbumTitles --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("INDEX\t"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("\tUNIQUE AlbumId\n"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog indexes U VYM.AlbumTitles");
+    r = vym_.Run("catalog indexes U VYM.AlbumTitles");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(" YES "), std::string::npos) << r.Output;
 }

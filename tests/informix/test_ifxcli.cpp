@@ -9,13 +9,14 @@ namespace {
 
 class IfxCliTest : public IfxTest {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     std::string MirrorAndAlias(const std::string& alias, const std::string& options = "")
     {
         const std::string out = home_ + "/" + alias + ".sqlite";
         const std::string rel = std::string(" --dbms informix --release ") + Rel().Name;
         CliRun r = MirrorFixture(home_, rel + options, src_, out);
         EXPECT_EQ(r.Exit, 0) << r.Output;
-        CliRun a = RunVym(home_, "alias add " + alias + rel + " --fixture '" + out + "'");
+        CliRun a = vym_.Run("alias add " + alias + rel + " --fixture '" + out + "'");
         EXPECT_EQ(a.Exit, 0) << a.Output;
         return r.Output;
     }
@@ -26,23 +27,23 @@ TEST_P(IfxCliTest, MirrorAliasTablesColumnsAndSource)
     std::string said = MirrorAndAlias("STORES", " --creator informix");
     EXPECT_NE(said.find("Informix " + std::string(Rel().Name)), std::string::npos) << said;
 
-    CliRun r = RunVym(home_, "catalog tables STORES --tsv");
+    CliRun r = vym_.Run("catalog tables STORES --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output,
               "CREATOR\tNAME\tTYPE\ninformix\tbig_orders\tVIEW\ninformix\tcustomer\tTABLE\ninformix\torders\tTABLE\n");
-    r = RunVym(home_, "catalog tables STORES informix 'c%' --tsv");
+    r = vym_.Run("catalog tables STORES informix 'c%' --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ninformix\tcustomer\tTABLE\n");
-    r = RunVym(home_, "catalog columns STORES informix.customer --tsv");
+    r = vym_.Run("catalog columns STORES informix.customer --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\n2\tname\tVARCHAR\t"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("\n4\trating\t"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog source STORES informix.big_orders");
+    r = vym_.Run("catalog source STORES informix.big_orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(kIfxViewText), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog columns STORES informix.nothing");
+    r = vym_.Run("catalog columns STORES informix.nothing");
     EXPECT_NE(r.Exit, 0);
-    r = RunVym(home_, "catalog keys STORES informix.customer --tsv");
+    r = vym_.Run("catalog keys STORES informix.customer --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("id"), std::string::npos) << r.Output;
     EXPECT_EQ(r.Output.find("name"), std::string::npos) << r.Output;
@@ -63,18 +64,18 @@ TEST_P(IfxCliTest, SynonymsRemoteDescribesAndDataDefinition)
                       " ('" + stmt + "', 2, 'nm', 13, 20, 0, 0, 1);";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
-    CliRun r = RunVym(home_, "catalog tables STORES informix '%cust%' --tsv");
+    CliRun r = vym_.Run("catalog tables STORES informix '%cust%' --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ninformix\tcust\tSYNONYM\ninformix\tcustomer\tTABLE\n"
                         "informix\trcust\tSYNONYM\n");
-    r = RunVym(home_, "catalog columns STORES informix.cust --tsv");
+    r = vym_.Run("catalog columns STORES informix.cust --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\n2\tname\tVARCHAR\t13\t40\t"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog columns STORES informix.rcust --tsv");
+    r = vym_.Run("catalog columns STORES informix.rcust --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "NO\tNAME\tTYPE\tNATIVE\tLENGTH\tPRECISION\tSCALE\tNULLABLE\tKEYSEQ\n"
                         "1\tid\tNUMERIC\t2\t4\t0\t0\tNO\t\n2\tnm\tVARCHAR\t13\t20\t0\t0\tYES\t\n");
-    r = RunVym(home_, "catalog ddl STORES informix.customer");
+    r = vym_.Run("catalog ddl STORES informix.customer");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("table STORES.informix.customer type=T dbms=I release=" + std::to_string(Rel().Ver)),
               std::string::npos) << r.Output;
@@ -102,11 +103,11 @@ TEST_P(IfxCliTest, KeysIndexesRelsAndTheirDataDefinition)
                  "r103_3002\tself\tSTORES.informix.shipline\tD\tC\tord,parent_no\tord,no\n"},
     };
     for (const Case& k : cases) {
-        CliRun r = RunVym(home_, std::string("catalog ") + k.cmd + " STORES informix.shipline --tsv");
+        CliRun r = vym_.Run(std::string("catalog ") + k.cmd + " STORES informix.shipline --tsv");
         ASSERT_EQ(r.Exit, 0) << k.cmd << r.Output;
         EXPECT_EQ(r.Output, k.out) << k.cmd;
     }
-    CliRun r = RunVym(home_, "catalog ddl STORES informix.shipline --with pkey,index,unique,rels");
+    CliRun r = vym_.Run("catalog ddl STORES informix.shipline --with pkey,index,unique,rels");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const char* line : {"primary key u103_1004 on STORES.informix.shipline type=D enabled=Y generic=N name=S",
                              "index informix.ix_ship_desc on STORES.informix.shipline unique=N name=E columns=qty D,item A",
@@ -127,38 +128,38 @@ TEST_P(IfxCliTest, CreatorsSignatureNamesViolationsAndSources)
                       " customer BEGIN SELECT 1; END', 'I', 0);"
                       "INSERT INTO cat_routine VALUES (1, 1, 'prc', 'P', 'CREATE PROCEDURE prc() END PROCEDURE');";
     ASSERT_EQ(SqliteRun(home_ + "/STORES.sqlite", sql), "");
-    CliRun r = RunVym(home_, "catalog creators STORES --tsv");
+    CliRun r = vym_.Run("catalog creators STORES --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\ninformix\n");
-    r = RunVym(home_, "catalog signature STORES");
+    r = vym_.Run("catalog signature STORES");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, Pad("VYM INFORMIX MIRROR", 64) + "\n");
-    r = RunVym(home_, "catalog violations STORES informix.customer --tsv");
+    r = vym_.Run("catalog violations STORES informix.customer --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "KIND\tOWNER\tNAME\nviolations\tinformix\tcust_vio\ndiagnostics\tinformix\tcust_dia\n");
-    r = RunVym(home_, "catalog violations STORES informix.orders");
+    r = vym_.Run("catalog violations STORES informix.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "none\n");
-    r = RunVym(home_, "catalog source STORES informix.trg_cust --kind trigger --table informix.customer");
+    r = vym_.Run("catalog source STORES informix.trg_cust --kind trigger --table informix.customer");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("CREATE TRIGGER trg_cust AFTER INSERT ON customer  BEGIN SELECT 1; END"), std::string::npos)
         << r.Output;
-    r = RunVym(home_, "catalog source STORES informix.prc --kind procedure");
+    r = vym_.Run("catalog source STORES informix.prc --kind procedure");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("CREATE PROCEDURE prc() END PROCEDURE"), std::string::npos) << r.Output;
     // Another owner's table: not creatable unless the database is in ANSI mode.
-    r = RunVym(home_, "catalog namecheck STORES ann.customer --type 1");
+    r = vym_.Run("catalog namecheck STORES ann.customer --type 1");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("not creatable"), std::string::npos) << r.Output;
     MirrorAndAlias("ANSI", " --creator informix --ansi");
-    r = RunVym(home_, "catalog namecheck ANSI ann.customer --type 1");
+    r = vym_.Run("catalog namecheck ANSI ann.customer --type 1");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("free"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog namecheck ANSI informix.customer --type 1");
+    r = vym_.Run("catalog namecheck ANSI informix.customer --type 1");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("taken"), std::string::npos) << r.Output;
     // Only Informix has an ANSI mode.
-    r = RunVym(home_, "fixture mirror --dbms sqlserver --release 2000 --ansi '" + src_ + "' '" + home_ + "/x.sqlite'");
+    r = vym_.Run("fixture mirror --dbms sqlserver --release 2000 --ansi '" + src_ + "' '" + home_ + "/x.sqlite'");
     EXPECT_NE(r.Exit, 0);
 }
 
@@ -171,13 +172,13 @@ TEST_P(IfxCliTest, DependenciesNameAViewsTablesAndATablesTriggers)
     const char* sql = "INSERT INTO cat_trigger VALUES (1, 2, 'trg_cust', 'CREATE TRIGGER trg_cust AFTER INSERT ON"
                       " customer BEGIN SELECT 1; END', 'I', 0);";
     ASSERT_EQ(SqliteRun(home_ + "/STORES.sqlite", sql), "");
-    CliRun r = RunVym(home_, "catalog deps STORES informix.big_orders:view --requires --tsv");
+    CliRun r = vym_.Run("catalog deps STORES informix.big_orders:view --requires --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("requires\tinformix\tbig_orders\tview\t\tinformix\tcustomer\ttable\t11\n"),
               std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("requires\tinformix\tbig_orders\tview\t\tinformix\torders\ttable\t11\n"),
               std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog deps STORES informix.customer --referrers --tsv");
+    r = vym_.Run("catalog deps STORES informix.customer --referrers --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("object\tinformix\tbig_orders\tview\t"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("requires\tinformix\ttrg_cust\ttrigger\t\tinformix\tcustomer\ttable\t98\n"),
@@ -195,10 +196,10 @@ TEST_P(IfxCliTest, Release723RefusesLongNames)
               SQLITE_OK);
     sqlite3_close(db);
     const std::string out = home_ + "/long.sqlite";
-    CliRun r = RunVym(home_, "fixture mirror --dbms informix --release 7.23 '" + src_ + "' '" + out + "'");
+    CliRun r = vym_.Run("fixture mirror --dbms informix --release 7.23 '" + src_ + "' '" + out + "'");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("a_table_name_of_19_ch"), std::string::npos) << r.Output;
-    r = RunVym(home_, "fixture mirror --dbms informix --release 7.23 --creator longowner '" + src_ + "' '" + out +
+    r = vym_.Run("fixture mirror --dbms informix --release 7.23 --creator longowner '" + src_ + "' '" + out +
                           "2'");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find("longowner"), std::string::npos) << r.Output;
@@ -220,7 +221,7 @@ TEST_P(IfxCliTest, AColumnCountAboveTheColumnRowsIsRefused)
                            nullptr, nullptr, nullptr), SQLITE_OK);
     EXPECT_EQ(sqlite3_changes(db), 1);
     sqlite3_close(db);
-    CliRun r = RunVym(home_, "catalog columns DAMAGED informix.customer");
+    CliRun r = vym_.Run("catalog columns DAMAGED informix.customer");
     EXPECT_NE(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("code 7060"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("CntCols"), std::string::npos) << r.Output;
@@ -265,7 +266,7 @@ TEST_P(IfxCliTest, ANullNameOrLengthFailsTheCommandNamingIt)
         sqlite3_close(db);
         const std::string command = k.command;
         const std::string object = command == "tables" || command == "creators" ? "" : " informix.customer";
-        CliRun r = RunVym(home_, "catalog " + command + " " + alias + object);
+        CliRun r = vym_.Run("catalog " + command + " " + alias + object);
         EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
         // A data definition names the table whose columns failed.
         const std::string said = std::string(k.command) == "ddl"

@@ -15,9 +15,10 @@ namespace {
 
 class IfxEndToEnd : public IfxTest {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     std::string Run(const std::string& args)
     {
-        CliRun r = RunVym(home_, args);
+        CliRun r = vym_.Run(args);
         return r.Exit == 0 ? r.Output : "";
     }
 };
@@ -39,8 +40,8 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
 {
     for (const SourceSchema& s : kSchemas) {
         SCOPED_TRACE(s.name);
-        RunVym(home_, "alias remove IFX");
-        RunVym(home_, "alias remove SRC");
+        vym_.Run("alias remove IFX");
+        vym_.Run("alias remove SRC");
         std::string src;
         ASSERT_EQ(BuildEndToEnd(home_, s, std::string(" --dbms informix --release ") + Rel().Name,
                                 " --creator informix", "IFX", &src),

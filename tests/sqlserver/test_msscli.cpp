@@ -8,6 +8,7 @@ namespace {
 
 class MssCliTest : public MssTest {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     // vym fixture mirror of the schema for this release (with `options`),
     // then vym alias add `alias` on it; what the mirror printed.
     std::string MirrorAndAlias(const std::string& alias, const std::string& options = "")
@@ -16,7 +17,7 @@ protected:
         const std::string rel = std::string(" --dbms sqlserver --release ") + Rel().Name;
         CliRun r = MirrorFixture(home_, rel + options, src_, out);
         EXPECT_EQ(r.Exit, 0) << r.Output;
-        CliRun a = RunVym(home_, "alias add " + alias + rel + " --fixture '" + out + "'");
+        CliRun a = vym_.Run("alias add " + alias + rel + " --fixture '" + out + "'");
         EXPECT_EQ(a.Exit, 0) << a.Output;
         return r.Output;
     }
@@ -28,35 +29,35 @@ TEST_P(MssCliTest, MirrorAliasTablesCreatorsSignature)
     std::string said = MirrorAndAlias("MSS");
     EXPECT_NE(said.find("(creator dbo, procedures of dbo)"), std::string::npos) << said;
 
-    CliRun r = RunVym(home_, "catalog tables MSS --tsv");
+    CliRun r = vym_.Run("catalog tables MSS --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\tlines\tTABLE\ndbo\torders\tTABLE\ndbo\tv1\tVIEW\n");
-    r = RunVym(home_, "catalog creators MSS --tsv");
+    r = vym_.Run("catalog creators MSS --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
-    r = RunVym(home_, "catalog creators MSS nobody");
+    r = vym_.Run("catalog creators MSS nobody");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Output.find("code 7017"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog signature MSS");
+    r = vym_.Run("catalog signature MSS");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "Jan  1 2001 12:00AMvymcat\n");
     // Segments (2000 and 7.0: file groups) through the storage commands.
-    r = RunVym(home_, "catalog spaces MSS --tsv");
+    r = vym_.Run("catalog spaces MSS --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(Is65() ? "logsegment\tA\tN" : "PRIMARY\tA\tN"), std::string::npos) << r.Output;
     // Columns through the driver's columns procedure.
-    r = RunVym(home_, "catalog columns MSS dbo.orders --tsv");
+    r = vym_.Run("catalog columns MSS dbo.orders --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\n1\tid\t"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("\n2\tname\tVARCHAR\t12\t40\t"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog columns MSS dbo.v1 --tsv");
+    r = vym_.Run("catalog columns MSS dbo.v1 --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\n1\tid\t"), std::string::npos) << r.Output;
     // The view's text through the driver's view text member.
-    r = RunVym(home_, "catalog source MSS dbo.v1");
+    r = vym_.Run("catalog source MSS dbo.v1");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "SELECT id FROM orders\n");
-    r = RunVym(home_, "catalog source MSS dbo.orders");
+    r = vym_.Run("catalog source MSS dbo.orders");
     EXPECT_EQ(r.Exit, 1);
 }
 
@@ -75,25 +76,25 @@ TEST_P(MssCliTest, KeysIndexesRelsAndDdl)
               SQLITE_OK);
     sqlite3_close(db);
     MirrorAndAlias("MSS");
-    CliRun r = RunVym(home_, "catalog keys MSS dbo.orders");
+    CliRun r = vym_.Run("catalog keys MSS dbo.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("id"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("PK__orders"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog indexes MSS dbo.lines");
+    r = vym_.Run("catalog indexes MSS dbo.lines");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(Rel().Ver == 26 ? "id ASC,oid DESC" : "id ASC,oid ASC"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog rels MSS dbo.lines");
+    r = vym_.Run("catalog rels MSS dbo.lines");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("MSS.dbo.orders"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("oid -> id"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog ddl MSS dbo.lines --with pkey,index");
+    r = vym_.Run("catalog ddl MSS dbo.lines --with pkey,index");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(Is65() ? "sqlserver segment=default default=Y" : "sqlserver filegroup=PRIMARY default=Y"),
               std::string::npos)
         << r.Output;
     EXPECT_NE(r.Output.find("index dbo.u1"), std::string::npos) << r.Output;
     // The checks of the source's CREATE TABLE text.
-    r = RunVym(home_, "catalog ddl MSS dbo.items");
+    r = vym_.Run("catalog ddl MSS dbo.items");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("checks: 2"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("items.sku type=C enabled=Y name=S text=\"(length(sku) = 8)\""), std::string::npos) << r.Output;
@@ -106,13 +107,13 @@ TEST_P(MssCliTest, KeysIndexesRelsAndDdl)
 TEST_P(MssCliTest, SystemProcedureOwner)
 {
     MirrorAndAlias("SPX", " --proc-qual sp_");
-    CliRun r = RunVym(home_, "catalog creators SPX --tsv");
+    CliRun r = vym_.Run("catalog creators SPX --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
-    r = RunVym(home_, "catalog tables SPX dbo 'o%' --tsv");
+    r = vym_.Run("catalog tables SPX dbo 'o%' --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\torders\tTABLE\n");
-    r = RunVym(home_, "catalog signature SPX");
+    r = vym_.Run("catalog signature SPX");
     ASSERT_EQ(r.Exit, 0) << r.Output;
 }
 
@@ -150,7 +151,7 @@ TEST_P(MssCliTest, ANullNameTypeOrLengthFailsTheCommandNamingIt)
         const std::string object = std::string(k.command) == "tables" || std::string(k.command) == "creators"
                                        ? ""
                                        : " dbo.orders";
-        CliRun r = RunVym(home_, "catalog " + std::string(k.command) + " " + alias + object);
+        CliRun r = vym_.Run("catalog " + std::string(k.command) + " " + alias + object);
         EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
         // A data definition names the table whose columns failed.
         const std::string said = std::string(k.command) == "ddl"

@@ -67,6 +67,7 @@ std::vector<std::string> Types(const std::vector<Row>& rows, uint8_t sourceOf)
 
 class MssEndToEnd : public MssTest {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     // The schema written, its mirror and both aliases added.
     void Build(const SourceSchema& s)
     {
@@ -78,7 +79,7 @@ protected:
     // without a key), so that both sides compare alike.
     std::string Run(const std::string& args)
     {
-        CliRun r = RunVym(home_, args);
+        CliRun r = vym_.Run(args);
         return r.Exit == 0 ? r.Output : "";
     }
 };
@@ -87,8 +88,8 @@ TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
 {
     for (const SourceSchema& s : kSchemas) {
         SCOPED_TRACE(s.name);
-        RunVym(home_, "alias remove MSS");
-        RunVym(home_, "alias remove SRC");
+        vym_.Run("alias remove MSS");
+        vym_.Run("alias remove SRC");
         Build(s);
         // Tables and views.
         // SQLite's own tables are not the schema's.

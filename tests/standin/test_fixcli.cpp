@@ -12,6 +12,7 @@ namespace {
 
 class FixtureCliTest : public PrcTest {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     void SetUp() override
     {
         PrcTest::SetUp();
@@ -42,7 +43,7 @@ protected:
         EXPECT_EQ(r.Exit, 0) << What(rel) << ": " << r.Output;
         if (said)
             *said = r.Output;
-        EXPECT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << What(rel);
+        EXPECT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << What(rel);
         return alias;
     }
     static std::string What(const vymmirror::Release& rel) { return std::string(rel.familyName) + " " + rel.name; }
@@ -54,13 +55,13 @@ protected:
 TEST_F(FixtureCliTest, MirrorThenAliasOnIt)
 {
     std::string out = home_ + "/ora.sqlite";
-    CliRun r = RunVym(home_, "fixture mirror --dbms oracle --release 9.2.0 --proc-qual KQTCAT '" + src_ + "' '" + out + "'");
+    CliRun r = vym_.Run("fixture mirror --dbms oracle --release 9.2.0 --proc-qual KQTCAT '" + src_ + "' '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home_, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
+    r = vym_.Run("fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Output.find("exists (--force replaces it): refused, nothing written"), std::string::npos) << r.Output;
 
-    r = RunVym(home_, "alias add ora1 --dbms O --release 36 --fixture '" + out + "'");
+    r = vym_.Run("alias add ora1 --dbms O --release 36 --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     DSS_DBAliasRec rec{};
     ASSERT_EQ(dss->DSSGetDBAlias("ORA1", &rec), 0);
@@ -81,7 +82,7 @@ TEST_F(FixtureCliTest, MirrorThenAliasOnIt)
         {"--dbms oracle --release 9.2.0 --fixture /" + std::string(130, 'x'), "is longer than 128 bytes"},
     };
     for (const Case& k : cases) {
-        r = RunVym(home_, "alias add bad " + k.args);
+        r = vym_.Run("alias add bad " + k.args);
         EXPECT_EQ(r.Exit, 1) << k.args << r.Output;
         EXPECT_NE(r.Output.find(k.refusal), std::string::npos) << k.args << ": " << r.Output;
     }
@@ -97,12 +98,12 @@ TEST_F(FixtureCliTest, ForceReplacesAFixtureButNeverItsSource)
         std::ofstream f(out);
         f << "the user's file";
     }
-    CliRun r = RunVym(home_, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "' --force");
+    CliRun r = vym_.Run("fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "' --force");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    EXPECT_EQ(RunVym(home_, "alias add ora1 --dbms O --release 36 --fixture '" + out + "'").Exit, 0);
+    EXPECT_EQ(vym_.Run("alias add ora1 --dbms O --release 36 --fixture '" + out + "'").Exit, 0);
     std::filesystem::create_directory(home_ + "/dir");
     for (const std::string& target : {src_, home_ + "/dir/../src.sqlite", home_ + "/dir"}) {
-        r = RunVym(home_, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + target + "' --force");
+        r = vym_.Run("fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + target + "' --force");
         EXPECT_EQ(r.Exit, 1) << target << ": " << r.Output;
         EXPECT_NE(r.Output.find("refused, nothing written"), std::string::npos) << r.Output;
     }
@@ -117,7 +118,7 @@ TEST_F(FixtureCliTest, ForceReplacesAFixtureButNeverItsSource)
 TEST_F(FixtureCliTest, ARelativeFixtureIsStoredAbsolute)
 {
     std::string out = home_ + "/ifx.sqlite";
-    ASSERT_EQ(RunVym(home_, "fixture mirror --dbms informix --release 9.21 '" + src_ + "' '" + out + "'").Exit, 0);
+    ASSERT_EQ(vym_.Run("fixture mirror --dbms informix --release 9.21 '" + src_ + "' '" + out + "'").Exit, 0);
     // A path relative to the folder vym runs in.
     std::string cmd = "cd '" + home_ + "' && '" + std::string(VYM_CLI_PATH) + "' --home '" + home_ +
                       "' alias add ifx --dbms informix --release 9.21 --fixture ./ifx.sqlite 2>&1";
@@ -146,8 +147,8 @@ TEST_F(FixtureCliTest, AMirrorIsTheSameBytesWhereverItIsMade)
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
         const std::string release = "--dbms " + std::string(1, rel.family) + " --release " + rel.name, k = std::to_string(++n);
         const std::string first = home_ + "/first" + k + ".sqlite", second = other + "/second" + k + ".sqlite";
-        const CliRun a = RunVym(home_, "fixture mirror " + release + " '" + src + "' '" + first + "'");
-        const CliRun b = RunVym(home_, "fixture mirror " + release + " '" + other + "/copy.sqlite' '" + second + "'");
+        const CliRun a = vym_.Run("fixture mirror " + release + " '" + src + "' '" + first + "'");
+        const CliRun b = vym_.Run("fixture mirror " + release + " '" + other + "/copy.sqlite' '" + second + "'");
         ASSERT_EQ(a.Exit, 0) << What(rel) << ": " << a.Output;
         ASSERT_EQ(b.Exit, 0) << What(rel) << ": " << b.Output;
         std::string bytesA, bytesB;
@@ -186,15 +187,15 @@ TEST_F(FixtureCliTest, EveryReleaseReadsBackTheIndexesItsMirrorAccepted)
     for (const vymmirror::Release& rel : vymmirror::Releases()) {
         const std::string out = home_ + "/m" + std::to_string(++n) + ".sqlite", alias = "M" + std::to_string(n);
         const std::string what = std::string(rel.familyName) + " " + rel.name;
-        CliRun r = RunVym(home_, "fixture mirror --dbms " + std::string(1, rel.family) + " --release " + rel.name + " '" +
+        CliRun r = vym_.Run("fixture mirror --dbms " + std::string(1, rel.family) + " --release " + rel.name + " '" +
                                      src_ + "' '" + out + "'");
         ASSERT_EQ(r.Exit, 0) << what << ": " << r.Output;
         const bool renamed = r.Output.find("index an_index_name_of_26_chars_ of t is named IX1") != std::string::npos;
         EXPECT_EQ(renamed, vymmirror::LimitsOf(rel).index < 26) << what << ": " << r.Output;
-        ASSERT_EQ(RunVym(home_, "alias add " + alias + " --dbms " + std::string(1, rel.family) + " --release " +
+        ASSERT_EQ(vym_.Run("alias add " + alias + " --dbms " + std::string(1, rel.family) + " --release " +
                                     rel.name + " --fixture '" + out + "'").Exit, 0) << what;
         const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
-        r = RunVym(home_, "catalog indexes " + alias + " " + creator + ".t");
+        r = vym_.Run("catalog indexes " + alias + " " + creator + ".t");
         EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
         EXPECT_NE(r.Output.find(renamed ? "IX1 " : "an_index_name_of_26_chars_ "), std::string::npos)
             << what << ": " << r.Output;
@@ -225,10 +226,10 @@ TEST_F(FixtureCliTest, AViewOverAViewMapsOntoItsTableInEveryRelease)
         const std::string out = home_ + "/vvm" + std::to_string(n) + ".sqlite", alias = "VV" + std::to_string(n);
         const std::string what = std::string(rel.familyName) + " " + rel.name + (lower ? " lower" : " upper");
         const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        ASSERT_EQ(RunVym(home_, "fixture mirror" + release + " '" + src + "' '" + out + "'").Exit, 0) << what;
-        ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(vym_.Run("fixture mirror" + release + " '" + src + "' '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
         const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
-        CliRun r = RunVym(home_, "catalog view " + alias + " " + creator + "." + name("v2"));
+        CliRun r = vym_.Run("catalog view " + alias + " " + creator + "." + name("v2"));
         EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
         EXPECT_NE(r.Output.find("BASE_TABLE   " + alias + "." + creator + "." + name("t")), std::string::npos)
             << what << ": " << r.Output;
@@ -256,10 +257,10 @@ TEST_F(FixtureCliTest, ANamedPrimaryKeyKeepsItsNameInEveryRelease)
         const std::string out = home_ + "/pkm" + std::to_string(++n) + ".sqlite", alias = "PK" + std::to_string(n);
         const std::string what = std::string(rel.familyName) + " " + rel.name;
         const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        ASSERT_EQ(RunVym(home_, "fixture mirror" + release + " '" + src + "' '" + out + "'").Exit, 0) << what;
-        ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(vym_.Run("fixture mirror" + release + " '" + src + "' '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
         const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
-        CliRun r = RunVym(home_, "catalog keys " + alias + " " + creator + ".PT --tsv");
+        CliRun r = vym_.Run("catalog keys " + alias + " " + creator + ".PT --tsv");
         EXPECT_EQ(r.Exit, 0) << what << ": " << r.Output;
         // DB2 for MVS's catalog names no key: its index stands for it.
         const std::string key = rel.family == '2' ? "" : "PK_PT";
@@ -286,10 +287,10 @@ TEST_F(FixtureCliTest, TriggersListTheirOwnEventInEveryRelease)
         const std::string out = home_ + "/tr" + std::to_string(++n) + ".sqlite", alias = "TR" + std::to_string(n);
         const std::string what = std::string(rel.familyName) + " " + rel.name;
         const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        ASSERT_EQ(RunVym(home_, "fixture mirror" + release + " '" + src_ + "' '" + out + "'").Exit, 0) << what;
-        ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(vym_.Run("fixture mirror" + release + " '" + src_ + "' '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
         const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
-        CliRun r = RunVym(home_, "catalog triggers " + alias + " " + creator + ".c --tsv");
+        CliRun r = vym_.Run("catalog triggers " + alias + " " + creator + ".c --tsv");
         if (r.Output.find("code 7005") != std::string::npos)
             continue;   // a release whose catalog holds no triggers
         ASSERT_EQ(r.Exit, 0) << what << ": " << r.Output;
@@ -314,8 +315,8 @@ TEST_F(FixtureCliTest, ANameLongerThanItsFieldFailsTheListInEveryRelease)
         const std::string out = home_ + "/cut" + std::to_string(++n) + ".sqlite", alias = "CUT" + std::to_string(n);
         const std::string what = std::string(rel.familyName) + " " + rel.name;
         const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        ASSERT_EQ(RunVym(home_, "fixture mirror" + release + " '" + src_ + "' '" + out + "'").Exit, 0) << what;
-        ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(vym_.Run("fixture mirror" + release + " '" + src_ + "' '" + out + "'").Exit, 0) << what;
+        ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
         const std::string name(rel.nameMax + 40, 'n');
@@ -323,7 +324,7 @@ TEST_F(FixtureCliTest, ANameLongerThanItsFieldFailsTheListInEveryRelease)
                                nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
-        CliRun r = RunVym(home_, "catalog columns " + alias + " " + creator + ".t");
+        CliRun r = vym_.Run("catalog columns " + alias + " " + creator + ".t");
         EXPECT_NE(r.Exit, 0) << what << ": " << r.Output;
         EXPECT_TRUE(r.Output.find("fetched column value was truncated") != std::string::npos ||
                     r.Output.find("code 7060") != std::string::npos) << what << ": " << r.Output;
@@ -379,7 +380,7 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelea
             const std::string what = std::string(rel.familyName) + " " + rel.name + " " + k.what;
             const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
             ASSERT_EQ(MirrorFixture(home_, release, src_, out).Exit, 0) << what;
-            ASSERT_EQ(RunVym(home_, "alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
+            ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
             ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(db, damage(rel, k.set(rel)).c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
                 << what << ": " << sqlite3_errmsg(db);
@@ -387,7 +388,7 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelea
             sqlite3_close(db);
             const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
             for (const char* op : {"columns", "ddl", "keys"}) {
-                CliRun r = RunVym(home_, std::string("catalog ") + op + " " + alias + " " + creator + ".d");
+                CliRun r = vym_.Run(std::string("catalog ") + op + " " + alias + " " + creator + ".d");
                 EXPECT_EQ(r.Exit, 1) << what << " " << op << ": " << r.Output;
                 EXPECT_NE(r.Output.find("Damaged column " + creator + ".d.c"), std::string::npos)
                     << what << " " << op << ": " << r.Output;
@@ -429,7 +430,7 @@ TEST_F(FixtureCliTest, EveryReleaseAnswersTheAwkwardCasesAsTheSourceHoldsThem)
         std::string said;
         const std::string alias = MirrorAlias(rel, src, &said), emp = " " + Creator(rel) + ".emp";
         if (rel.family != '2') {   // the DB2 for MVS mirror holds no checks (SYSCHECKS comes from scripts)
-            CliRun r = RunVym(home_, "catalog ddl " + alias + emp);
+            CliRun r = vym_.Run("catalog ddl " + alias + emp);
             EXPECT_EQ(r.Exit, 0) << What(rel) << ": " << r.Output;
             EXPECT_NE(r.Output.find("checks: 2\n"), std::string::npos) << What(rel) << ": " << r.Output;
             for (const vymmirror::CheckClause& k : checks) {
@@ -441,7 +442,7 @@ TEST_F(FixtureCliTest, EveryReleaseAnswersTheAwkwardCasesAsTheSourceHoldsThem)
             }
         }
         for (const char* view : {".bv", ".bx"}) {
-            CliRun r = RunVym(home_, "catalog view " + alias + " " + Creator(rel) + view);
+            CliRun r = vym_.Run("catalog view " + alias + " " + Creator(rel) + view);
             EXPECT_EQ(r.Exit, 0) << What(rel) << view << ": " << r.Output;
             EXPECT_NE(r.Output.find("BASE_TABLE   " + alias + "." + Creator(rel) + ".b\n"), std::string::npos)
                 << What(rel) << view << ": " << r.Output;
@@ -450,7 +451,7 @@ TEST_F(FixtureCliTest, EveryReleaseAnswersTheAwkwardCasesAsTheSourceHoldsThem)
         EXPECT_EQ(said.find("index ix of emp is ascending: " + What(rel) +
                             " has no descending key columns (DESC on sal)\n") != std::string::npos,
                   lost) << What(rel) << ": " << said;
-        CliRun r = RunVym(home_, "catalog indexes " + alias + emp + " --tsv");
+        CliRun r = vym_.Run("catalog indexes " + alias + emp + " --tsv");
         EXPECT_EQ(r.Exit, 0) << What(rel) << ": " << r.Output;
         EXPECT_NE(r.Output.find(std::string("ix\tNO\tsal ") + (lost ? "ASC" : "DESC") + ",bonus ASC\n"),
                   std::string::npos) << What(rel) << ": " << r.Output;
@@ -489,7 +490,7 @@ TEST_F(FixtureCliTest, OracleNameCheckAnswersCatalogServicesTypes)
                                nullptr, nullptr), SQLITE_OK);
         sqlite3_close(db);
         for (const auto& k : cases) {
-            CliRun r = RunVym(home_, "catalog namecheck " + alias + " " + k.args);
+            CliRun r = vym_.Run("catalog namecheck " + alias + " " + k.args);
             EXPECT_EQ(r.Exit, 0) << What(rel) << " " << k.args << ": " << r.Output;
             EXPECT_EQ(r.Output, std::string(k.says) + "\n") << What(rel) << " " << k.args;
         }
@@ -510,12 +511,12 @@ TEST_F(FixtureCliTest, ATableWiderThanTheReleaseAllowsIsRefused)
             sql += ", c" + std::to_string(i) + " INTEGER";
         const std::string widest = Source("w" + std::to_string(most), sql + ")");
         const std::string alias = MirrorAlias(rel, widest);
-        CliRun r = RunVym(home_, "catalog columns " + alias + " " + Creator(rel) + ".w --tsv");
+        CliRun r = vym_.Run("catalog columns " + alias + " " + Creator(rel) + ".w --tsv");
         EXPECT_EQ(r.Exit, 0) << What(rel) << ": " << r.Output.substr(0, 400);
         EXPECT_NE(r.Output.find("\n" + std::to_string(most) + "\tc" + std::to_string(most) + "\t"), std::string::npos)
             << What(rel);
         const std::string wider = Source("w" + std::to_string(most + 1), sql + ", c0 INTEGER)");
-        r = RunVym(home_, "fixture mirror --dbms " + std::string(1, rel.family) + " --release " + rel.name + " '" +
+        r = vym_.Run("fixture mirror --dbms " + std::string(1, rel.family) + " --release " + rel.name + " '" +
                               wider + "' '" + home_ + "/wider.sqlite'");
         EXPECT_EQ(r.Exit, 1) << What(rel) << ": " << r.Output;
         EXPECT_NE(r.Output.find("table \"w\" has " + std::to_string(most + 1) + " columns (at most " +

@@ -49,9 +49,10 @@ std::vector<std::string> Types(const std::vector<TsvRow>& rows, bool source)
 
 class SybEndToEnd : public SybTest {
 protected:
+    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
     std::string Run(const std::string& args)
     {
-        CliRun r = RunVym(home_, args);
+        CliRun r = vym_.Run(args);
         return r.Exit == 0 ? r.Output : "";
     }
 };
@@ -60,8 +61,8 @@ TEST_P(SybEndToEnd, MirrorReadsAsTheSource)
 {
     for (const SourceSchema& s : kSchemas) {
         SCOPED_TRACE(s.name);
-        RunVym(home_, "alias remove SYB");
-        RunVym(home_, "alias remove SRC");
+        vym_.Run("alias remove SYB");
+        vym_.Run("alias remove SRC");
         ASSERT_EQ(BuildEndToEnd(home_, s, std::string(" --dbms sybase --release ") + Rel().Name, "", "SYB", &src_), "");
         std::vector<std::string> tables = SchemaTables(SourceRead(home_, src_, "catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
