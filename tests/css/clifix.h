@@ -18,7 +18,9 @@ protected:
         for (DSS_DBAliasRec rec : recs)
             ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
     }
-    CliRun Run(const std::string& args) { return RunVym(home_, args); }
+    // `vym ARGS`, sent to the test's batch.
+    CliRun Run(const std::string& args) { return vym_.Run(args); }
+    HomeSession vym_{home_};
     // `vym ARGS` exits with `exit` and prints exactly `output`.
     void Expect(const std::string& args, int exit, const std::string& output)
     {

@@ -108,7 +108,7 @@ protected:
     {
         const std::string in = home_ + "/batch-input.txt";
         EXPECT_TRUE(WriteNewFile(in, input, 0600) || (unlink(in.c_str()) == 0 && WriteNewFile(in, input, 0600)));
-        return Run("batch " + options + " < " + ShellWord(in));
+        return RunVym(home_, "batch " + options + " < " + ShellWord(in));
     }
 };
 
@@ -158,7 +158,7 @@ TEST_F(VymBatchTest, EveryCommandAnswersAsItDoesAlone)
     VymSession session(home_);
     for (const std::string& c : commands) {
         SCOPED_TRACE(c);
-        const CliRun alone = Run(c), batched = session.Run(c);
+        const CliRun alone = RunVym(home_, c), batched = session.Run(c);
         EXPECT_EQ(batched.Exit, alone.Exit);
         EXPECT_EQ(batched.Output, alone.Output);
     }
@@ -170,10 +170,10 @@ TEST_F(VymBatchTest, WithoutAMarkTheFirstFailureEndsTheBatch)
 {
     CliRun r = Batch("# tables first\n\ncatalog tables FAKE LAB --tsv\ncatalog keys NOSUCH A.B\ncatalog tables FAKE\n");
     EXPECT_EQ(r.Exit, 1) << r.Output;
-    EXPECT_EQ(r.Output, Run("catalog tables FAKE LAB --tsv").Output + "vym: there is no DB alias NOSUCH in the directory\n");
+    EXPECT_EQ(r.Output, RunVym(home_, "catalog tables FAKE LAB --tsv").Output + "vym: there is no DB alias NOSUCH in the directory\n");
     r = Batch("version\nversion");
     EXPECT_EQ(r.Exit, 0) << r.Output;
-    EXPECT_EQ(r.Output, Run("version").Output + Run("version").Output);
+    EXPECT_EQ(r.Output, RunVym(home_, "version").Output + RunVym(home_, "version").Output);
     r = Batch("");
     EXPECT_EQ(r.Exit, 0);
     EXPECT_EQ(r.Output, "");
@@ -192,8 +192,8 @@ TEST_F(VymBatchTest, ALineItCannotSplitFailsAlone)
                               "version\n"
                               "'never closed\n";
     CliRun r = Batch(input, "--mark M");
-    const std::string version = Run("version").Output;
-    const CliRun quoted = Run("catalog tables FAKE " + ShellWord("\nLAB") + " --tsv");
+    const std::string version = RunVym(home_, "version").Output;
+    const CliRun quoted = RunVym(home_, "catalog tables FAKE " + ShellWord("\nLAB") + " --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, version + "M 0\n" +
                             "vym: batch: line 2: \">\", an operator of the shell: quote it to pass it to the command\n"
@@ -220,9 +220,9 @@ TEST_F(VymBatchTest, ACommandReadsNothingOfTheBatchInput)
     EXPECT_EQ(r.Exit, 0) << r.Output;
     // The password read is empty, and "secret" the next command.
     EXPECT_EQ(r.Output, "vym: the password is empty\nM 1\nvym: unknown command secret\n" +
-                            Run("nosuch").Output.substr(std::string("vym: unknown command nosuch\n").size()) +
+                            RunVym(home_, "nosuch").Output.substr(std::string("vym: unknown command nosuch\n").size()) +
                             "M 109\n");
-    EXPECT_EQ(Run("alias list").Output.find("S1"), std::string::npos);
+    EXPECT_EQ(RunVym(home_, "alias list").Output.find("S1"), std::string::npos);
 }
 
 // The batch's home is every command's, unless a command gives its own.
@@ -233,14 +233,14 @@ TEST_F(VymBatchTest, ACommandsOwnHomeWins)
     EXPECT_EQ(r.Exit, 0) << r.Output;
     const size_t second = r.Output.find("M 0\n");
     ASSERT_NE(second, std::string::npos) << r.Output;
-    EXPECT_EQ(r.Output.substr(0, second), Run("env").Output);
+    EXPECT_EQ(r.Output.substr(0, second), RunVym(home_, "env").Output);
     EXPECT_NE(r.Output.find(other, second), std::string::npos) << r.Output;
 }
 
 TEST_F(VymBatchTest, TheMarkIsOneLine)
 {
     for (const char* mark : {"", "a\nb"}) {
-        CliRun r = Run("batch --mark " + ShellWord(mark) + " < /dev/null");
+        CliRun r = RunVym(home_, "batch --mark " + ShellWord(mark) + " < /dev/null");
         EXPECT_EQ(r.Exit, 105) << mark << "\n" << r.Output;
         EXPECT_NE(r.Output.find("must be one line, not empty"), std::string::npos) << r.Output;
     }
