@@ -39,7 +39,7 @@ std::vector<MvsRel> Built()
 
 class MvsSideBySide : public Db2Test, public ::testing::WithParamInterface<MvsRel> {
 protected:
-    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     void SetUp() override
     {
         Db2Test::SetUp();

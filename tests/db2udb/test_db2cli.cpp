@@ -11,7 +11,7 @@ namespace {
 
 class Db2Cli : public Db2Test {
 protected:
-    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     void SetUp() override
     {
         Db2Test::SetUp();

@@ -517,7 +517,7 @@ std::vector<UdbRel> BuiltUdb()
 
 class UdbFive : public Db2Test, public ::testing::WithParamInterface<UdbRel> {
 protected:
-    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     // The output of a command that succeeds; "" for one that fails.
     std::string Run(const std::string& args)
     {

@@ -94,7 +94,7 @@ std::vector<std::string> ListedPairs(const std::string& output, const std::strin
 
 class UdbMirrorKeys : public Db2Test, public ::testing::WithParamInterface<const char*> {
 protected:
-    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     void SetUp() override
     {
         Db2Test::SetUp();

@@ -9,7 +9,7 @@ namespace {
 
 class IfxCliTest : public IfxTest {
 protected:
-    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     std::string MirrorAndAlias(const std::string& alias, const std::string& options = "")
     {
         const std::string out = home_ + "/" + alias + ".sqlite";

@@ -15,7 +15,7 @@ namespace {
 
 class IfxEndToEnd : public IfxTest {
 protected:
-    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     std::string Run(const std::string& args)
     {
         CliRun r = vym_.Run(args);

@@ -8,7 +8,7 @@ namespace {
 
 class MssCliTest : public MssTest {
 protected:
-    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     // vym fixture mirror of the schema for this release (with `options`),
     // then vym alias add `alias` on it; what the mirror printed.
     std::string MirrorAndAlias(const std::string& alias, const std::string& options = "")

@@ -67,7 +67,7 @@ std::vector<std::string> Types(const std::vector<Row>& rows, uint8_t sourceOf)
 
 class MssEndToEnd : public MssTest {
 protected:
-    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     // The schema written, its mirror and both aliases added.
     void Build(const SourceSchema& s)
     {

@@ -12,7 +12,7 @@ namespace {
 
 class FixtureCliTest : public PrcTest {
 protected:
-    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     void SetUp() override
     {
         PrcTest::SetUp();

@@ -8,34 +8,37 @@
 
 namespace {
 
-using SybCliTest = SybTest;
+class SybCliTest : public SybTest {
+protected:
+    HomeSession vym_{home_};   // the tests' commands, in one vym
+};
 
 TEST_P(SybCliTest, MirrorAliasTablesCreatorsSignature)
 {
     const std::string out = home_ + "/syb.sqlite";
     const std::string rel = std::string(" --dbms sybase --release ") + Rel().Name;
-    CliRun r = RunVym(home_, "fixture mirror" + rel + " '" + src_ + "' '" + out + "'");
+    CliRun r = vym_.Run("fixture mirror" + rel + " '" + src_ + "' '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("(creator dbo, procedures of dbo)"), std::string::npos) << r.Output;
-    r = RunVym(home_, "alias add SYB" + rel + " --fixture '" + out + "'");
+    r = vym_.Run("alias add SYB" + rel + " --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
 
-    r = RunVym(home_, "catalog tables SYB --tsv");
+    r = vym_.Run("catalog tables SYB --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\tlines\tTABLE\ndbo\torders\tTABLE\ndbo\tv1\tVIEW\n");
-    r = RunVym(home_, "catalog tables SYB dbo 'o%' --tsv");
+    r = vym_.Run("catalog tables SYB dbo 'o%' --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\tNAME\tTYPE\ndbo\torders\tTABLE\n");
-    r = RunVym(home_, "catalog creators SYB --tsv");
+    r = vym_.Run("catalog creators SYB --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
-    r = RunVym(home_, "catalog creators SYB nobody");
+    r = vym_.Run("catalog creators SYB nobody");
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Output.find("code 7017"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog signature SYB");
+    r = vym_.Run("catalog signature SYB");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "Jan  1 2003 12:00AMvymcat\n");
-    r = RunVym(home_, "catalog spaces SYB --tsv");
+    r = vym_.Run("catalog spaces SYB --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("logsegment\tA\tN"), std::string::npos) << r.Output;
 }
@@ -53,29 +56,29 @@ TEST_P(SybCliTest, ColumnsKeysIndexesRels)
     sqlite3_close(db);
     const std::string out = home_ + "/syb.sqlite";
     const std::string rel = std::string(" --dbms sybase --release ") + Rel().Name;
-    CliRun r = RunVym(home_, "fixture mirror" + rel + " '" + src_ + "' '" + out + "'");
+    CliRun r = vym_.Run("fixture mirror" + rel + " '" + src_ + "' '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home_, "alias add SYB" + rel + " --fixture '" + out + "'");
+    r = vym_.Run("alias add SYB" + rel + " --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home_, "catalog columns SYB dbo.orders --tsv");
+    r = vym_.Run("catalog columns SYB dbo.orders --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\n1\tid\t"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("\n2\tname\tVARCHAR\t12\t40\t"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog columns SYB dbo.v1 --tsv");
+    r = vym_.Run("catalog columns SYB dbo.v1 --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("\n1\tid\t"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog keys SYB dbo.orders");
+    r = vym_.Run("catalog keys SYB dbo.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("orders_10"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog indexes SYB dbo.lines");
+    r = vym_.Run("catalog indexes SYB dbo.lines");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(Is11() ? "id ASC,oid ASC" : "id ASC,oid DESC"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog rels SYB dbo.lines");
+    r = vym_.Run("catalog rels SYB dbo.lines");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("SYB.dbo.orders"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("oid -> id"), std::string::npos) << r.Output;
     // The table's Sybase part: the default segment, all pages locked.
-    r = RunVym(home_, "catalog ddl SYB dbo.lines --with pkey,index");
+    r = vym_.Run("catalog ddl SYB dbo.lines --with pkey,index");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(Is11() ? "sybase segment=default default=Y\n"
                                    : "sybase segment=default default=Y lock=A exprowsize=0"),
@@ -96,7 +99,7 @@ TEST_P(SybCliTest, MirrorRefusesNamesOverThirty)
               SQLITE_OK);
     sqlite3_close(db);
     const std::string out = home_ + "/long-out.sqlite";
-    CliRun r = RunVym(home_, std::string("fixture mirror --dbms sybase --release ") + Rel().Name + " '" + src +
+    CliRun r = vym_.Run(std::string("fixture mirror --dbms sybase --release ") + Rel().Name + " '" + src +
                                  "' '" + out + "'");
     EXPECT_NE(r.Exit, 0);
     EXPECT_NE(r.Output.find(longName), std::string::npos) << r.Output;
@@ -109,14 +112,14 @@ TEST_P(SybCliTest, SystemProcedureOwner)
 {
     const std::string out = home_ + "/spx.sqlite";
     const std::string rel = std::string(" --dbms sybase --release ") + Rel().Name;
-    CliRun r = RunVym(home_, "fixture mirror" + rel + " --proc-qual sp_ '" + src_ + "' '" + out + "'");
+    CliRun r = vym_.Run("fixture mirror" + rel + " --proc-qual sp_ '" + src_ + "' '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home_, "alias add SPX" + rel + " --fixture '" + out + "'");
+    r = vym_.Run("alias add SPX" + rel + " --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home_, "catalog creators SPX --tsv");
+    r = vym_.Run("catalog creators SPX --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATOR\ndbo\n");
-    r = RunVym(home_, "catalog signature SPX");
+    r = vym_.Run("catalog signature SPX");
     ASSERT_EQ(r.Exit, 0) << r.Output;
 }
 

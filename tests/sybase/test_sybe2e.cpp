@@ -49,7 +49,7 @@ std::vector<std::string> Types(const std::vector<TsvRow>& rows, bool source)
 
 class SybEndToEnd : public SybTest {
 protected:
-    HomeSession vym_{home_};   // the tests' catalog commands, in one vym
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     std::string Run(const std::string& args)
     {
         CliRun r = vym_.Run(args);
