@@ -8,22 +8,35 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
-// The bytes of file `path`, false when it cannot be read.
+// The bytes of file `path`, false when it cannot be read. Read into a
+// string of the file's size: one grown as it reads touched about three
+// times the memory, each page a fault (a kept mirror is most of a megabyte).
 inline bool ReadBytes(const std::string& path, std::string* out)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    *out = bytes.str();
-    return in.good() || in.eof();
+    out->clear();
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    bool ok = fstat(fd, &st) == 0;
+    if (ok)
+        out->resize(static_cast<size_t>(st.st_size));
+    for (size_t got = 0; ok && got < out->size();) {
+        const ssize_t n = read(fd, out->data() + got, out->size() - got);
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        got += n > 0 ? static_cast<size_t>(n) : 0;
+    }
+    close(fd);
+    if (!ok)
+        out->clear();
+    return ok;
 }
 
 // Writes `bytes` to a new file `path` with `mode`; false when it exists or
