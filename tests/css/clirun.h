@@ -2,6 +2,8 @@
 // what it prints, for the end-to-end tests of the catalog commands.
 #pragma once
 
+#include "keptfile.h"
+
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <spawn.h>
@@ -95,86 +97,14 @@ inline std::string SqliteRun(const std::string& path, const std::string& sql)
 // nothing else: not the paths, the home nor the time). The release sweeps
 // made the same mirrors again in every test, a third of their runs of vym.
 
-// The bytes of file `path`, false when it cannot be read.
-inline bool ReadBytes(const std::string& path, std::string* out)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    *out = bytes.str();
-    return in.good() || in.eof();
-}
-
-// Writes `bytes` to a new file `path` with `mode`; false when it exists or
-// cannot be written.
-inline bool WriteNewFile(const std::string& path, const std::string& bytes, mode_t mode)
-{
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd < 0)
-        return false;
-    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
-    ok = close(fd) == 0 && ok;
-    if (!ok)
-        unlink(path.c_str());
-    return ok;
-}
-
-// What tells one build of vym from another: the program's and each of its
-// libraries' inode, size and change time ("" when the program is missing).
-// Taken once: the build does not change while a test program runs.
-inline std::string ReadVymBuildStamp()
-{
-    std::vector<std::string> paths = {VYM_CLI_PATH};
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(VymBuildPath("lib"), ec))
-        paths.push_back(entry.path().string());
-    std::sort(paths.begin() + 1, paths.end());
-    std::string id;
-    for (const std::string& path : paths) {
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0) {
-            if (id.empty())
-                return "";
-            continue;
-        }
-        id += path + ":" + std::to_string(st.st_ino) + ":" + std::to_string(st.st_size) + ":" +
-              std::to_string(st.st_mtim.tv_sec) + "." + std::to_string(st.st_mtim.tv_nsec) + ";";
-    }
-    return id;
-}
+// What tells one build of vym and its libraries from another. Taken once:
+// the build does not change while a test program runs.
+inline std::string ReadVymBuildStamp() { return ReadBuildStamp(VYM_CLI_PATH); }
 
 inline const std::string& VymBuildStamp()
 {
     static const std::string stamp = ReadVymBuildStamp();
     return stamp;
-}
-
-// The name of a cache entry made of `parts`: FNV-1a over them, in hex.
-inline std::string CacheKey(const std::vector<const std::string*>& parts)
-{
-    uint64_t hash = 14695981039346656037ull;
-    for (const std::string* part : parts) {
-        for (unsigned char c : *part)
-            hash = (hash ^ c) * 1099511628211ull;
-        hash = (hash ^ 0xFF) * 1099511628211ull;
-    }
-    char key[17];
-    std::snprintf(key, sizeof key, "%016llx", static_cast<unsigned long long>(hash));
-    return key;
-}
-
-// Puts `bytes` in the cache file `path` under a temporary name renamed into
-// place, so that another test program reading the cache meanwhile sees a
-// whole file or none; false when it could not.
-inline bool KeepInCache(const std::string& path, const std::string& bytes)
-{
-    std::error_code ec;
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ec);
-    const std::string tmp = path + "." + std::to_string(getpid()) + ".tmp";
-    unlink(tmp.c_str());
-    const bool ok = WriteNewFile(tmp, bytes, 0600) && rename(tmp.c_str(), path.c_str()) == 0;
-    unlink(tmp.c_str());
-    return ok;
 }
 
 // `text` with each `from[i]` replaced by `to[i]`, in one pass (a replacement

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "cssfix.h"
+#include "fixcache.h"
 #include "vymmirror.h"
 
 #include <sqlite3.h>
@@ -57,11 +58,9 @@ protected:
                          const std::string& owner, const std::string& extra = "")
     {
         std::string out = home_ + "/" + stem + std::to_string(++serial_) + ".sqlite";
-        vymmirror::Model model;
         std::string why;
-        EXPECT_TRUE(vymmirror::ReadModel(src_, &model, &why)) << why;
         const vymmirror::Release* r = vymmirror::FindRelease(family, ver);
-        EXPECT_TRUE(r && vymmirror::WriteMirror(model, *r, creator, owner, out, &why)) << why;
+        EXPECT_TRUE(r && MirrorOnce(src_, *r, creator, owner, out, &why)) << why;
         if (!extra.empty()) {
             sqlite3* db = nullptr;
             EXPECT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);

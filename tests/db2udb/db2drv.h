@@ -240,11 +240,8 @@ protected:
         ASSERT_EQ(sqlite3_open(src.c_str(), &db), SQLITE_OK);
         ASSERT_EQ(sqlite3_exec(db, schema, nullptr, nullptr, nullptr), SQLITE_OK) << schema;
         sqlite3_close(db);
-        vymmirror::Model m;
         std::string why;
-        ASSERT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
-        ASSERT_TRUE(vymmirror::WriteMirror(m, *vymmirror::FindRelease('C', release), "ABC", "VYMCOLL", out, &why))
-            << why;
+        ASSERT_TRUE(MirrorOnce(src, *vymmirror::FindRelease('C', release), "ABC", "VYMCOLL", out, &why)) << why;
         AddAlias(alias, 'C', release, "Fixture=" + out);
         s_RDBConnCB* c = nullptr;
         ASSERT_EQ(rdb->RDBGethConn(alias, &c), 0);

@@ -8,6 +8,7 @@
 #include "clirun.h"
 #include "csscr92.h"
 #include "envfix.h"
+#include "fixcache.h"
 #include "vymmirror.h"
 #include "vymprocs.h"
 #include "vymtest.h"
@@ -99,12 +100,10 @@ protected:
         src_ = home_ + "/shop.sqlite";
         fixture_ = home_ + "/shop-ora.sqlite";
         ASSERT_EQ(RunSql(src_, kShopSchema), "");
-        vymmirror::Model model;
-        std::string why;
-        ASSERT_TRUE(vymmirror::ReadModel(src_, &model, &why)) << why;
         const vymmirror::Release* rel = vymmirror::FindRelease('O', Release());
         ASSERT_NE(rel, nullptr);
-        ASSERT_TRUE(vymmirror::WriteMirror(model, *rel, "SHOP", Owner(), fixture_, &why)) << why;
+        std::string why;
+        ASSERT_TRUE(MirrorOnce(src_, *rel, "SHOP", Owner(), fixture_, &why)) << why;
         ASSERT_EQ(RunSql(fixture_, FixtureSql()), "");
         DSS_DBAliasRec r{};
         std::snprintf(r.Name, sizeof r.Name, "ORA");

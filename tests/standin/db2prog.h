@@ -4,6 +4,7 @@
 // list, sqlacall, sqlastop); and a fixture with a DB2 alias on a mirror.
 #pragma once
 
+#include "fixcache.h"
 #include "prcfix.h"
 #include "sqlrt.h"
 #include "vymdb2rt.h"
@@ -168,12 +169,10 @@ protected:
         sqlite3_exec(db, kDb2Schema, nullptr, nullptr, nullptr);
         sqlite3_close(db);
         std::string out = home_ + "/" + (file.empty() ? std::string("db2_") + family + ".sqlite" : file);
-        vymmirror::Model m;
         std::string why;
         const vymmirror::Release* r = vymmirror::FindRelease(family, family == 'C' ? 29 : 6);
         EXPECT_NE(r, nullptr);
-        EXPECT_TRUE(vymmirror::ReadModel(src, &m, &why)) << why;
-        EXPECT_TRUE(vymmirror::WriteMirror(m, *r, "ABC", "VYMCOLL", out, &why)) << why;
+        EXPECT_TRUE(r && MirrorOnce(src, *r, "ABC", "VYMCOLL", out, &why)) << why;
         return out;
     }
     // An alias of `family` on a fresh mirror; the thread's DB2 connection to it.

@@ -2,6 +2,7 @@
 // it, a connection through it, and column lists with their records.
 #pragma once
 
+#include "fixcache.h"
 #include "rdbfix.h"
 #include "vymprocs.h"
 
@@ -69,6 +70,32 @@ inline const FamilyTypes& TypesOf(char family)
     return kFamilies[0];
 }
 
+// The TEST set installed for `info` in the SQLite database `path` (made when
+// missing); false with the reason.
+inline bool InstallTestSet(const std::string& path, const vymprocs::FixtureInfo& info, std::string* why)
+{
+    sqlite3* db = nullptr;
+    bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK;
+    if (!ok)
+        *why = "cannot open " + path;
+    ok = ok && vymprocs::InstallFixture(db, info, vymprocs::TestSetSql(), why);
+    sqlite3_close(db);
+    return ok;
+}
+
+// What a TEST set fixture depends on.
+inline std::vector<std::string> TestSetInputs(const vymprocs::FixtureInfo& info)
+{
+    return {"procs", std::string(1, info.family), std::to_string(info.release), info.owner, info.creator,
+            info.ansi ? "ansi" : "", vymprocs::TestSetSql()};
+}
+
+// InstallTestSet, built once for the same `info` (fixcache.h).
+inline bool TestSetOnce(const std::string& path, const vymprocs::FixtureInfo& info, std::string* why)
+{
+    return BuildOnce(path, TestSetInputs(info), [&] { return InstallTestSet(path, info, why); });
+}
+
 class PrcTest : public RdbTest {
 protected:
     void SetUp() override
@@ -86,15 +113,12 @@ protected:
     std::string MakeFixture(char family, const std::string& owner = "KQTCAT", const std::string& file = "")
     {
         std::string path = home_ + "/" + (file.empty() ? std::string("fx_") + family + ".sqlite" : file);
-        sqlite3* db = nullptr;
-        EXPECT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
         vymprocs::FixtureInfo info;
         info.family = family;
         info.release = TypesOf(family).release;
         info.owner = owner;
         std::string why;
-        EXPECT_TRUE(vymprocs::InstallFixture(db, info, vymprocs::TestSetSql(), &why)) << why;
-        sqlite3_close(db);
+        EXPECT_TRUE(TestSetOnce(path, info, &why)) << why;
         return path;
     }
     // An alias of `family` on a fresh TEST fixture, and a connection to it.
