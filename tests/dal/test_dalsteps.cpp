@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -125,18 +126,16 @@ TEST(FileStepsTest, AStepHeldUpPastTheLimitIsNotWaitedForEver)
     pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
+        // Waits until the thread is inside its step: a slot taken is not
+        // enough, as a step that begins after the close gives its slot up.
+        static std::atomic<bool> inStep{false};
         std::thread([] {
             DalFileStep step;
+            inStep = true;
             for (;;)
                 pause();
         }).detach();
-        auto inStep = [] {
-            for (const auto& t : DalFileStepsShared().Thread)
-                if (t.load() != 0)
-                    return true;
-            return false;
-        };
-        while (!inStep())
+        while (!inStep)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         _exit(DalFileStepsClose(50) ? 1 : 0);
     }
