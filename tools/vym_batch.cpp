@@ -97,21 +97,12 @@ int RunOne(const std::vector<std::string>& words, const std::string& home)
     return code;
 }
 
-// Splits the command `text` that began on line `first` and runs it: its
-// exit code, or -1 for a blank or comment line.
-int Command(const std::string& text, size_t first, bool tooLong, const std::string& home)
+// Runs the command that began on line `first`, as split (`why` when it
+// cannot be run): its exit code, or -1 for a blank or comment line.
+int Command(BatchSplit split, const std::vector<std::string>& words, const std::string& why, size_t first,
+            const std::string& home)
 {
-    std::vector<std::string> words;
-    std::string why;
-    BatchSplit split = VymBatchSplit(text, &words, &why);
-    if (tooLong) {
-        split = BatchSplit::Bad;
-        why = "the command is longer than " + std::to_string(kBatchCommandMax) + " bytes";
-    } else if (split == BatchSplit::Open) {
-        split = BatchSplit::Bad;
-        why = "the input ends inside quotes or after a backslash";
-    }
-    if (split == BatchSplit::Bad) {
+    if (split != BatchSplit::Words) {
         std::fflush(stdout);
         std::fprintf(stderr, "vym: batch: line %zu: %s\n", first, why.c_str());
         return kExitBadLine;
@@ -163,12 +154,22 @@ int CmdBatch(const BatchOpts& o, const std::string& home)
             tooLong = tooLong || lineTooLong || text.size() + line.size() > kBatchCommandMax;
             if (!tooLong)
                 text += line;
-            std::vector<std::string> words;
-            std::string why;
-            if (!tooLong && VymBatchSplit(text, &words, &why) == BatchSplit::Open)
-                continue;   // the command goes on on the next line
         }
-        const int rc = Command(text, first, tooLong, home);
+        std::vector<std::string> words;
+        std::string why;
+        BatchSplit split = BatchSplit::Bad;
+        if (tooLong) {
+            why = "the command is longer than " + std::to_string(kBatchCommandMax) + " bytes";
+        } else {
+            split = VymBatchSplit(text, &words, &why);
+            if (split == BatchSplit::Open && more)
+                continue;   // the command goes on on the next line
+            if (split == BatchSplit::Open) {
+                split = BatchSplit::Bad;
+                why = "the input ends inside quotes or after a backslash";
+            }
+        }
+        const int rc = Command(split, words, why, first, home);
         text.clear();
         tooLong = false;
         if (rc < 0)

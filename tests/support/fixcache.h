@@ -51,16 +51,11 @@ inline bool ReadFixtureFile(const std::string& path, KeptFixture* out)
     return true;
 }
 
-// A new file `out` with the bytes and mode of `kept` (the mode set whatever
-// the umask); false with nothing left at `out` when it could not.
+// A new file `out` with the bytes and mode of `kept`; false with nothing
+// left at `out` when it could not.
 inline bool CopyFixture(const KeptFixture& kept, const std::string& out)
 {
-    if (!WriteNewFile(out, kept.bytes, kept.mode))
-        return false;
-    if (chmod(out.c_str(), kept.mode) == 0)
-        return true;
-    unlink(out.c_str());
-    return false;
+    return WriteNewFile(out, kept.bytes, kept.mode);
 }
 
 // The entry of the build's cache for `key`: the mode in octal on a line of

@@ -39,14 +39,19 @@ inline bool ReadBytes(const std::string& path, std::string* out)
     return ok;
 }
 
-// Writes `bytes` to a new file `path` with `mode`; false when it exists or
-// cannot be written.
+// Writes `bytes` to a new file `path` with `mode` (set on the file made,
+// whatever the umask); false when it exists or cannot be written.
 inline bool WriteNewFile(const std::string& path, const std::string& bytes, mode_t mode)
 {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd < 0)
         return false;
-    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    bool ok = fchmod(fd, mode) == 0;
+    for (size_t at = 0; ok && at < bytes.size();) {
+        const ssize_t n = write(fd, bytes.data() + at, bytes.size() - at);
+        ok = n > 0 || (n < 0 && errno == EINTR);
+        at += n > 0 ? static_cast<size_t>(n) : 0;
+    }
     ok = close(fd) == 0 && ok;
     if (!ok)
         unlink(path.c_str());
