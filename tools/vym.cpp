@@ -41,15 +41,64 @@ static std::string DefaultHome()
     return "./vym-home";
 }
 
-static std::vector<VymCommandAdder>& Adders()
+namespace {
+
+struct Registered {
+    std::vector<std::string> commands;   // the top-level commands it adds
+    VymCommandAdder add;
+};
+
+std::vector<Registered>& Adders()
 {
-    static std::vector<VymCommandAdder> adders;
+    static std::vector<Registered> adders;
     return adders;
 }
 
-VymCommands::VymCommands(VymCommandAdder adder)
+// The command a command line names: its first word that is neither an
+// option nor the value of --home. "" where another option comes first
+// (--help, a mistyped one) or no word is left.
+std::string NamedCommand(int argc, char** argv)
 {
-    Adders().push_back(std::move(adder));
+    for (int i = 1; i < argc; ++i) {
+        const std::string word = argv[i];
+        if (word == "--home")
+            ++i;
+        else if (word.rfind("--home=", 0) != 0)
+            return word.empty() || word[0] == '-' ? std::string() : word;
+    }
+    return "";
+}
+
+// Adds the commands a command line can reach: none for a command `app`
+// has already (version, env, demo), those of the one adder that adds its
+// named command, else (no command, an unknown or mistyped one, a name two
+// adders claim) every adder's, so that help and the messages about an
+// unknown command list them all.
+void AddCommands(CLI::App& app, VymCliContext& ctx, const std::string& command)
+{
+    if (!command.empty() &&
+        !app.get_subcommands([&](const CLI::App* sub) { return sub->get_name() == command; }).empty())
+        return;
+    const Registered* only = nullptr;
+    int claims = 0;
+    for (const Registered& r : Adders())
+        if (std::find(r.commands.begin(), r.commands.end(), command) != r.commands.end()) {
+            only = &r;
+            ++claims;
+        }
+    if (claims == 1) {
+        only->add(app, ctx);
+        return;
+    }
+    for (const Registered& r : Adders())
+        r.add(app, ctx);
+}
+
+}  // namespace
+
+VymCommands::VymCommands(std::vector<std::string> commands, VymCommandAdder adder)
+{
+    Adders().push_back({std::move(commands), std::move(adder)});
 }
 
 bool VymCliStartEnv(const std::string& home)
@@ -544,8 +593,7 @@ static int RunCommandLine(int argc, char** argv, const std::string& home)
                  "the compressed segmented file demo-archive/orderentry.xf, reads it back and verifies it;\n"
                  "stops the environment. Exits 0 when every step succeeds.")
         ->callback([&] { ctx.exitCode = CmdDemo(ctx.home); });
-    for (const VymCommandAdder& add : Adders())
-        add(app, ctx);
+    AddCommands(app, ctx, NamedCommand(argc, argv));
     ReadableRanges(&app);
     app.require_subcommand(1);
 

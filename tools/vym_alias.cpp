@@ -416,7 +416,7 @@ int WithDirectory(const std::string& home, Body body)
     return rc;
 }
 
-const VymCommands g_aliasCommands([](CLI::App& app, VymCliContext& ctx) {
+const VymCommands g_aliasCommands({"alias"}, [](CLI::App& app, VymCliContext& ctx) {
     auto opts = std::make_shared<AliasOpts>();
     CLI::App* alias = app.add_subcommand("alias", "Maintain the DB aliases of the directory");
     alias->require_subcommand(1);

@@ -708,7 +708,7 @@ bool g_delAllTruncate = false;
 
 ProcOrderOpts g_order;
 
-const VymCommands g_aplCommands([](CLI::App& app, VymCliContext& ctx) {
+const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI::App& app, VymCliContext& ctx) {
     // Each command line starts from the options' defaults (a batch parses many).
     g_apply = ApplyOpts{};
     g_delAll = ProcOrderOpts{};

@@ -450,7 +450,7 @@ int CmdQuery(const std::string& home)
     return exitCode;
 }
 
-VymCommands g_apsCommands([](CLI::App& app, VymCliContext& ctx) {
+VymCommands g_apsCommands({"query"}, [](CLI::App& app, VymCliContext& ctx) {
     // Each command line starts from the options' defaults (a batch parses many).
     g_args = QueryArgs{};
     CLI::App* query = app.add_subcommand("query", "Query a row file through access plan services and its index file");

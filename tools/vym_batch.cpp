@@ -187,7 +187,7 @@ int CmdBatch(const BatchOpts& o, const std::string& home)
     return code;
 }
 
-const VymCommands g_batchCommand([](CLI::App& app, VymCliContext& ctx) {
+const VymCommands g_batchCommand({"batch"}, [](CLI::App& app, VymCliContext& ctx) {
     BatchOpts& o = ctx.Keep<BatchOpts>();
     CLI::App* batch = app.add_subcommand("batch", "Run commands read from standard input in this one process");
     batch->add_option("--mark", o.Mark, "print TEXT and the exit code after each command, and run every one")

@@ -380,7 +380,7 @@ void AddTableCommand(CLI::App* catalog, VymCliContext& ctx, const char* name, co
     cmd->callback([&ctx, &o, print] { ctx.exitCode = CmdCatalogTable(ctx.home, o, print); });
 }
 
-const VymCommands g_catalogCommands([](CLI::App& app, VymCliContext& ctx) {
+const VymCommands g_catalogCommands({"catalog"}, [](CLI::App& app, VymCliContext& ctx) {
     CLI::App* catalog = app.add_subcommand("catalog", "Catalog services");
     catalog->require_subcommand(1);
     catalog->add_subcommand("start", "Start catalog services, show its cache instance and stop it")

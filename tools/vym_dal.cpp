@@ -152,7 +152,7 @@ int CmdList(const std::string& home)
     return exitCode;
 }
 
-VymCommands g_dalCommands([](CLI::App& app, VymCliContext& ctx) {
+VymCommands g_dalCommands({"dal"}, [](CLI::App& app, VymCliContext& ctx) {
     // Each command line starts from the options' defaults (a batch parses many).
     g_args = DalArgs{};
     CLI::App* dal = app.add_subcommand("dal", "Dynamic file allocation: DD names and the DD table");

@@ -316,7 +316,7 @@ int CmdExtract(const std::string& home, const ExtractOpts& o)
 
 ExtractOpts g_extract;
 
-const VymCommands g_extractCommands([](CLI::App& app, VymCliContext& ctx) {
+const VymCommands g_extractCommands({"extract"}, [](CLI::App& app, VymCliContext& ctx) {
     // Each command line starts from the options' defaults (a batch parses many).
     g_extract = ExtractOpts{};
     CLI::App* cmd = app.add_subcommand("extract", "Rows of tables of a DB alias into an extract file");

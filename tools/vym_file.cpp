@@ -1197,7 +1197,7 @@ int CmdDeleteArchive(const std::string& home)
     return exitCode;
 }
 
-VymCommands g_fileCommands([](CLI::App& app, VymCliContext& ctx) {
+VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     // Each command line starts from the options' defaults (a batch parses many).
     g_args = FileArgs{};
     CLI::App* file = app.add_subcommand("file", "Files through the OSIO engine of dynamic file allocation");

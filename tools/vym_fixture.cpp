@@ -74,7 +74,7 @@ int Mirror(MirrorOpts o)
 // the DB2 families through the DB2 client runtime stand-in.
 const bool g_engine = (vymprocs::Register(), vymdb2rt::Register(), true);
 
-const VymCommands g_fixtureCommands([](CLI::App& app, VymCliContext& ctx) {
+const VymCommands g_fixtureCommands({"fixture"}, [](CLI::App& app, VymCliContext& ctx) {
     auto opts = std::make_shared<MirrorOpts>();
     CLI::App* fixture = app.add_subcommand("fixture", "Catalog fixtures for Oracle, SQL Server, Sybase, Informix, DB2 UDB, DB2 for MVS");
     fixture->require_subcommand(1);

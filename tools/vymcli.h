@@ -65,7 +65,10 @@ int VymDemoArchive(const std::string& root);
 // set ctx.exitCode.
 typedef std::function<void(CLI::App& app, VymCliContext& ctx)> VymCommandAdder;
 
-// Registers an adder; declare one as a static object in the area's module.
+// Registers an adder of the top-level commands `commands`; declare one as a
+// static object in the area's module. A command line that names one of them
+// is given only that adder's commands: making every area's commands and
+// options took a third of a short command's time.
 struct VymCommands {
-    explicit VymCommands(VymCommandAdder adder);
+    VymCommands(std::vector<std::string> commands, VymCommandAdder adder);
 };

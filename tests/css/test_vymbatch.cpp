@@ -8,6 +8,7 @@
 #include <gtest/gtest-spi.h>
 
 #include <csignal>
+#include <sstream>
 
 #include <string>
 #include <vector>
@@ -161,6 +162,35 @@ TEST_F(VymBatchTest, EveryCommandAnswersAsItDoesAlone)
         const CliRun alone = RunVym(home_, c), batched = session.Run(c);
         EXPECT_EQ(batched.Exit, alone.Exit);
         EXPECT_EQ(batched.Output, alone.Output);
+    }
+}
+
+// A command line that names a command is given only the commands of the
+// area that adds it. Every command `vym --help` lists answers its own help
+// so (an area that claimed a name it does not add would fail it), the same
+// with --home before it, and an unknown command still lists them all.
+TEST_F(VymBatchTest, EachListedCommandAnswersItsOwnHelp)
+{
+    const CliRun all = Run("--help");
+    ASSERT_EQ(all.Exit, 0) << all.Output;
+    std::vector<std::string> names;
+    std::istringstream lines(all.Output.substr(all.Output.find("Subcommands:")));
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line) && line.rfind("  ", 0) == 0)
+        names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    ASSERT_GE(names.size(), 14u) << all.Output;
+    const CliRun unknown = Run("nosuch");
+    EXPECT_NE(unknown.Exit, 0);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        const CliRun help = Run(name + " --help");
+        EXPECT_EQ(help.Exit, 0) << help.Output;
+        EXPECT_NE(help.Output.find(" " + name + " [OPTIONS]"), std::string::npos) << help.Output;
+        const CliRun homed = Run("--home " + ShellWord(home_) + " " + name + " --help");
+        EXPECT_EQ(homed.Exit, 0);
+        EXPECT_EQ(homed.Output, help.Output);
+        EXPECT_NE(unknown.Output.find("\n  " + name + " "), std::string::npos) << unknown.Output;
     }
 }
 
