@@ -6,8 +6,11 @@
 #include "fixshare.h"
 #include "db2sql.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
 #include <cstring>
+#include <mutex>
 
 namespace vymdb2rt {
 
@@ -410,18 +413,83 @@ bool CheckFixture(sqlite3* db, const std::string& name, std::string* why)
     return ok;
 }
 
+namespace {
+
+// What checking a fixture found, kept by the file's bytes: a program
+// connects to the same fixture again and again (every test, every command
+// of a batch), and checking every section's SQL took a third of a
+// connection's time. The definitions depend on the bytes alone, not on the
+// path; a fixture that fails its check is checked again every time.
+struct Checked {
+    std::string bytes;
+    FixtureInfo info;
+    std::map<std::string, PackageDef> packages;
+    std::map<std::pair<std::string, std::string>, std::string> bound;
+    std::map<std::string, std::vector<s_DSQLDescCol>> describes;
+};
+constexpr size_t kCheckedKept = 4;   // the fixtures last checked
+std::mutex g_checkedMu;
+std::vector<std::shared_ptr<const Checked>> g_checked;   // the last one used at the end
+
+// The file's bytes, where they are all of the database: not while a
+// journal or write-ahead log beside it may hold part of it.
+bool WholeBytes(const std::string& path, std::string* bytes)
+{
+    struct stat st;
+    if (stat((path + "-wal").c_str(), &st) == 0 || stat((path + "-journal").c_str(), &st) == 0)
+        return false;
+    return vymfix::ReadFileBytes(path, bytes);
+}
+
+std::shared_ptr<const Checked> FindChecked(const std::string& bytes)
+{
+    std::lock_guard<std::mutex> lock(g_checkedMu);
+    for (auto it = g_checked.begin(); it != g_checked.end(); ++it)
+        if ((*it)->bytes == bytes) {
+            std::shared_ptr<const Checked> found = *it;
+            g_checked.erase(it);
+            g_checked.push_back(found);
+            return found;
+        }
+    return nullptr;
+}
+
+void KeepChecked(std::string bytes, const Fixture& fx)
+{
+    auto c = std::make_shared<Checked>(Checked{std::move(bytes), fx.info, fx.packages, fx.bound, fx.describes});
+    std::lock_guard<std::mutex> lock(g_checkedMu);
+    if (g_checked.size() == kCheckedKept)
+        g_checked.erase(g_checked.begin());
+    g_checked.push_back(std::move(c));
+}
+
+}  // namespace
+
 std::shared_ptr<Fixture> LoadFixture(const std::string& path, std::string* why)
 {
     auto fx = std::make_shared<Fixture>();
     fx->path = path;
+    std::string bytes;
+    const bool whole = WholeBytes(path, &bytes);
     if (sqlite3_open_v2(path.c_str(), &fx->db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
         *why = path + " cannot be opened: " + (fx->db ? sqlite3_errmsg(fx->db) : "out of memory");
         return nullptr;
     }
     // LIKE compares with case, as DB2 does.
     if (!Exec(fx->db, "PRAGMA case_sensitive_like = ON; PRAGMA query_only = ON", path, why) ||
-        !AddFunctions(fx->db, why) || !ReadAll(*fx, why))
+        !AddFunctions(fx->db, why))
         return nullptr;
+    if (std::shared_ptr<const Checked> c = whole ? FindChecked(bytes) : nullptr) {
+        fx->info = c->info;
+        fx->packages = c->packages;
+        fx->bound = c->bound;
+        fx->describes = c->describes;
+        return fx;
+    }
+    if (!ReadAll(*fx, why))
+        return nullptr;
+    if (whole)
+        KeepChecked(std::move(bytes), *fx);
     return fx;
 }
 

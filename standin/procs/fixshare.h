@@ -7,6 +7,11 @@
 #include "rdbvec.h"
 #include "vymprocs.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstring>
 #include <map>
 #include <string>
@@ -16,6 +21,28 @@ namespace vymfix {
 
 using vymprocs::Row;
 using vymprocs::Value;
+
+// The bytes of a regular file, read whole into a string of its size; false
+// for no such file, another kind of file or a read that fails.
+inline bool ReadFileBytes(const std::string& path, std::string* bytes)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    if (ok)
+        bytes->assign(static_cast<size_t>(st.st_size), '\0');
+    for (size_t done = 0; ok && done < bytes->size();) {
+        const ssize_t n = read(fd, bytes->data() + done, bytes->size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    close(fd);
+    return ok;
+}
 
 // A prepared statement that finalises itself.
 struct Stmt {

@@ -155,12 +155,23 @@ protected:
         return *e;
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    // The bytes of a file, read into a string of its size (a stream grown
+    // as it reads copied a large file several times over).
     static std::string ReadAll(const std::string& path)
     {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
+        std::ifstream in(path, std::ios::binary | std::ios::ate);
+        const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+        if (size < 0) {   // no file, or one without a size (a FIFO)
+            std::ifstream again(path, std::ios::binary);
+            std::ostringstream s;
+            s << again.rdbuf();
+            return s.str();
+        }
+        std::string all(static_cast<size_t>(size), '\0');
+        in.seekg(0);
+        in.read(all.data(), size);
+        all.resize(static_cast<size_t>(in.gcount()));
+        return all;
     }
     static std::string Blocks(uint32_t first, uint32_t count, size_t size)
     {

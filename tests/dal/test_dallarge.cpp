@@ -33,6 +33,9 @@ struct ReadBack {
 ReadBack ReadPattern(OSIO_Object* o, const std::vector<size_t>& pattern, size_t count, size_t depth)
 {
     ReadBack r;
+    // Grown once: under ThreadSanitizer, copying the bytes again at every
+    // growth took most of a large test's time.
+    r.Bytes.reserve(count * *std::max_element(pattern.begin(), pattern.end()));
     std::vector<std::string> bufs(depth);
     std::vector<DECB> decbs(depth);
     std::vector<uint32_t> refused(depth);
@@ -56,13 +59,17 @@ ReadBack ReadPattern(OSIO_Object* o, const std::vector<size_t>& pattern, size_t 
     return r;
 }
 
+// The first n bytes of blocks 0, 1, ... of 4093 bytes each: a prefix of
+// the longest asked for so far, made once.
 std::string FileBytes(size_t n)
 {
-    std::string data;
-    for (uint32_t i = 0; data.size() < n; ++i)
-        data += TestBlock(i, 4093);
-    data.resize(n);
-    return data;
+    static std::string made;
+    if (made.size() < n) {
+        made.reserve(n + 4093);
+        for (uint32_t i = static_cast<uint32_t>(made.size() / 4093); made.size() < n; ++i)
+            made += TestBlock(i, 4093);
+    }
+    return made.substr(0, n);
 }
 
 }  // namespace
@@ -109,7 +116,7 @@ TEST_F(LargeBlockTest, BlocksAroundTheDirectSizeReadTheFileToItsEnd)
                           static_cast<long>(blocks));
                 EXPECT_EQ(r.Results.back(), OSIO_RC_RECORDED);
                 EXPECT_EQ(Last().rcSummary, tail == 0 ? 0 : 9403);
-                EXPECT_TRUE(r.Bytes == data.substr(0, blocks * size));
+                EXPECT_TRUE(r.Bytes.size() == blocks * size && data.compare(0, blocks * size, r.Bytes) == 0);
                 EXPECT_TRUE(r.FirstFailed.compare(0, tail, data, blocks * size, tail) == 0);
                 OSIOStatistics st = Stats(o);
                 EXPECT_EQ(st.LogIOs, static_cast<int64_t>(blocks + 1));
@@ -152,7 +159,7 @@ TEST_F(LargeBlockTest, LargeAndSmallRequestsOnOneFileKeepTheOrder)
             EXPECT_EQ(std::count(r.Results.begin(), r.Results.end() - 1, 0u), static_cast<long>(count - 1));
             EXPECT_EQ(r.Results.back(), OSIO_RC_RECORDED);
             EXPECT_EQ(Last().rcSummary, 9403);
-            EXPECT_TRUE(r.Bytes == data.substr(0, r.Bytes.size()));
+            EXPECT_TRUE(data.compare(0, r.Bytes.size(), r.Bytes) == 0);
             EXPECT_TRUE(r.FirstFailed.compare(0, data.size() - r.Bytes.size(), data, r.Bytes.size()) == 0);
             o->pVtbl->Close(o, nullptr, 1);
             dal->pDalClearOSIOError();
@@ -298,6 +305,7 @@ TEST_F(LargeBlockTest, WritesAroundTheDirectSizeGiveTheBlocksInOrder)
             std::vector<std::string> bufs(depth);
             std::vector<DECB> d(depth);
             std::string want;
+            want.reserve(count * *std::max_element(pattern.begin(), pattern.end()));
             size_t issued = 0, checked = 0;
             while (checked < count) {
                 if (issued < count && issued - checked < depth) {

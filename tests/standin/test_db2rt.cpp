@@ -459,6 +459,64 @@ TEST_F(Db2Test, DamagedFixturesAreRefusedByName)
     EXPECT_EQ(Count("has a bad name, SQL type or length"), 1);
 }
 
+// A fixture is checked whole at each connection unless its bytes are those
+// of one already checked: a copy under another name answers as the file,
+// a file damaged after a good connection is refused at the next, and a
+// file left with a journal beside it is read as it is.
+TEST_F(Db2Test, AFixtureChangedBetweenConnectionsIsCheckedAgain)
+{
+    const std::string path = MakeMirror('C', "changing.sqlite"), copy = MakeMirror('C', "copy.sqlite");
+    AddAlias("CHG", 'C', 29, "Fixture=" + path);
+    AddAlias("CPY", 'C', 29, "Fixture=" + copy);
+    HostVar cname(SQLRT_CSTR, 9), tname(SQLRT_CSTR, 19), type(SQLRT_CHAR, 1), colcount(SQLRT_SMALLINT, 2),
+        card(SQLRT_INTEGER, 4);
+    cname.Set("ABC");
+    tname.Set("Orders");
+    // A connection to `alias`: the singleton's code, and the column count it read.
+    const auto run = [&](const char* alias) {
+        s_RDBConnCB* c = nullptr;
+        EXPECT_EQ(rdb->RDBGethConn(alias, &c), 0);
+        EXPECT_EQ(rdb->RDBSetDB2Conn(c), 0);
+        EXPECT_EQ(SetPackage("VYMCOLL").sqlcode, 0);
+        const int32_t code = RunStmt(TestPid(), SQLRT_SELECT_INTO, 1, {&cname, &tname}, {&type, &colcount, &card}).sqlcode;
+        EXPECT_EQ(rdb->RDBFreeConn(c), 0);
+        return std::to_string(code) + " " + std::to_string(code == 0 ? colcount.Small() : -1);
+    };
+    const auto exec = [](const std::string& file, const char* sql) {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    };
+    EXPECT_EQ(run("CHG"), "0 4");
+    EXPECT_EQ(run("CHG"), "0 4");
+    EXPECT_EQ(run("CPY"), "0 4");
+    // The data a section reads, changed: read anew.
+    exec(path, "UPDATE udb_tables SET colcount = 9 WHERE tabname = 'Orders'");
+    EXPECT_EQ(run("CHG"), "0 9");
+    EXPECT_EQ(run("CPY"), "0 4");
+    // Its definitions damaged: refused by name.
+    exec(path, "UPDATE db2_hostvar SET sqllen = 0 WHERE section = 1 AND name = 'card'");
+    EXPECT_EQ(run("CHG"), "-1013 -1");
+    EXPECT_EQ(Count("has a bad name, SQL type or length"), 1);
+    EXPECT_EQ(run("CPY"), "0 4");
+    // The copy's definitions damaged in a write-ahead log beside it (a
+    // writer still open): its own bytes are those checked, but it is read
+    // through the log and refused.
+    exec(copy, "PRAGMA journal_mode = WAL");
+    EXPECT_EQ(run("CPY"), "0 4");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open(copy.c_str(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer,
+                           "PRAGMA wal_autocheckpoint = 0;"
+                           "UPDATE db2_hostvar SET sqllen = 0 WHERE section = 1 AND name = 'card'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK)
+        << sqlite3_errmsg(writer);
+    EXPECT_EQ(run("CPY"), "-1013 -1");
+    sqlite3_close(writer);
+}
+
 // Two threads, each with its own connection, run the program at once.
 TEST_F(Db2Test, TwoThreadsTwoConnections)
 {
