@@ -132,9 +132,10 @@ inline std::string ReplaceEach(const std::string& text, const std::vector<std::s
 // later call with a source of the same bytes and the same ARGS copies the
 // mirror to OUT and gives what vym said then, the paths made this call's.
 // vym itself runs for a relative path, an OUT that exists and a mirror that
-// failed (none is kept).
-inline CliRun MirrorFixture(const std::string& home, const std::string& args, const std::string& src,
-                            const std::string& out)
+// failed (none is kept). `run` runs the command for the home (a test's
+// session, say; MirrorFixture below starts a vym of its own).
+template <class Run>
+CliRun MirrorFixtureBy(Run run, const std::string& args, const std::string& src, const std::string& out)
 {
     const std::string command = "fixture mirror " + args + " " + ShellWord(src) + " " + ShellWord(out);
     const std::string& build = VymBuildStamp();
@@ -146,7 +147,7 @@ inline CliRun MirrorFixture(const std::string& home, const std::string& args, co
     std::string source;
     if (build.empty() || src.empty() || src[0] != '/' || out.empty() || out[0] != '/' ||
         std::filesystem::exists(out) || !ReadBytes(src, &source) || source.empty())
-        return RunVym(home, command);
+        return run(command);
     const std::string kept = std::string(VymBuildPath("tests/mirror-cache")) + "/" +
                              CacheKey({&build, &words, &source});
     // A kept mirror: its file, and "SRC\nOUT\n" then what vym said.
@@ -161,11 +162,17 @@ inline CliRun MirrorFixture(const std::string& home, const std::string& args, co
             return r;
         }
     }
-    CliRun r = RunVym(home, command);
+    CliRun r = run(command);
     std::string made;
     if (r.Exit == 0 && ReadBytes(out, &made) && !made.empty() && KeepInCache(kept + ".sqlite", made))
         KeepInCache(kept + ".said", src + "\n" + out + "\n" + r.Output);
     return r;
+}
+
+inline CliRun MirrorFixture(const std::string& home, const std::string& args, const std::string& src,
+                            const std::string& out)
+{
+    return MirrorFixtureBy([&](const std::string& command) { return RunVym(home, command); }, args, src, out);
 }
 
 // What `run(args)` gives (a command's output, "" when it fails) for a command
@@ -394,6 +401,11 @@ public:
     {
         CliRun r = Run(args);
         return r.Exit == 0 ? r.Output : std::string();
+    }
+    // Run as a function, for MirrorFixtureBy.
+    auto Runner()
+    {
+        return [this](const std::string& args) { return Run(args); };
     }
 
 private:

@@ -54,7 +54,7 @@ protected:
         script << in.rdbuf();
         for (const MvsRel& r : Built()) {
             const std::string fixture = home_ + "/oe-" + r.alias + ".sqlite";
-            CliRun c = MirrorFixture(home_, std::string("--dbms db2mvs --release ") + r.name + " --creator SALES",
+            CliRun c = MirrorFixtureBy(vym_.Runner(), std::string("--dbms db2mvs --release ") + r.name + " --creator SALES",
                                      home_ + "/oe.sqlite", fixture);
             ASSERT_EQ(c.Exit, 0) << r.name << ": " << c.Output;
             Exec(fixture, script.str());

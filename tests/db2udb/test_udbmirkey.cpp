@@ -107,7 +107,7 @@ protected:
     {
         const std::string fx = home_ + "/U.sqlite";
         std::remove(fx.c_str());
-        CliRun r = MirrorFixture(home_, std::string("--dbms db2udb --release ") + GetParam(), src_, fx);
+        CliRun r = MirrorFixtureBy(vym_.Runner(), std::string("--dbms db2udb --release ") + GetParam(), src_, fx);
         ASSERT_EQ(r.Exit, 0) << r.Output;
         if (!damage.empty()) {
             ASSERT_EQ(SqliteRun(fx, damage), "");

@@ -15,7 +15,7 @@ protected:
     {
         const std::string out = home_ + "/" + alias + ".sqlite";
         const std::string rel = std::string(" --dbms sqlserver --release ") + Rel().Name;
-        CliRun r = MirrorFixture(home_, rel + options, src_, out);
+        CliRun r = MirrorFixtureBy(vym_.Runner(), rel + options, src_, out);
         EXPECT_EQ(r.Exit, 0) << r.Output;
         CliRun a = vym_.Run("alias add " + alias + rel + " --fixture '" + out + "'");
         EXPECT_EQ(a.Exit, 0) << a.Output;

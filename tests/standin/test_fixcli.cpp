@@ -39,7 +39,7 @@ protected:
     {
         const std::string alias = "MA" + std::to_string(++mirrors_), out = home_ + "/" + alias + ".sqlite";
         const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-        CliRun r = MirrorFixture(home_, release, src, out);
+        CliRun r = MirrorFixtureBy(vym_.Runner(), release, src, out);
         EXPECT_EQ(r.Exit, 0) << What(rel) << ": " << r.Output;
         if (said)
             *said = r.Output;
@@ -158,7 +158,7 @@ TEST_F(FixtureCliTest, AMirrorIsTheSameBytesWhereverItIsMade)
         // Through the cache, twice (made, then copied): the same bytes and report.
         for (const char* round : {"made", "copied"}) {
             const std::string third = other + "/third" + k + round + ".sqlite";
-            const CliRun c = MirrorFixture(home_, release, src, third);
+            const CliRun c = MirrorFixtureBy(vym_.Runner(), release, src, third);
             ASSERT_EQ(c.Exit, 0) << What(rel) << " " << round << ": " << c.Output;
             std::string bytesC;
             ASSERT_TRUE(ReadBytes(third, &bytesC));
@@ -379,7 +379,7 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelea
             const std::string out = home_ + "/dmg" + std::to_string(++n) + ".sqlite", alias = "DMG" + std::to_string(n);
             const std::string what = std::string(rel.familyName) + " " + rel.name + " " + k.what;
             const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-            ASSERT_EQ(MirrorFixture(home_, release, src_, out).Exit, 0) << what;
+            ASSERT_EQ(MirrorFixtureBy(vym_.Runner(), release, src_, out).Exit, 0) << what;
             ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + out + "'").Exit, 0) << what;
             ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
             ASSERT_EQ(sqlite3_exec(db, damage(rel, k.set(rel)).c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
