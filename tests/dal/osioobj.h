@@ -176,6 +176,7 @@ protected:
     static std::string Blocks(uint32_t first, uint32_t count, size_t size)
     {
         std::string all;
+        all.reserve(count * size);
         for (uint32_t i = first; i < first + count; ++i)
             all += TestBlock(i, size);
         return all;
@@ -213,6 +214,9 @@ protected:
     {
         std::vector<std::string> bufs(depth, std::string(size, '\0'));
         std::vector<DECB> decbs(depth);
+        // Grown once: copying a large file's bytes at every growth was most
+        // of a test's time under ThreadSanitizer.
+        out->reserve(out->size() + count * size);
         uint32_t issued = 0, checked = 0, hr = 0;
         while (hr == 0 && checked < count) {
             if (issued < count && issued - checked < depth) {
