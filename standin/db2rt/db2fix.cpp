@@ -488,7 +488,11 @@ std::shared_ptr<Fixture> LoadFixture(const std::string& path, std::string* why)
     }
     if (!ReadAll(*fx, why))
         return nullptr;
-    if (whole)
+    // Kept only when the file still holds the bytes read first: a file
+    // replaced during the check would file its definitions under bytes
+    // they were never read from.
+    std::string after;
+    if (whole && WholeBytes(path, &after) && after == bytes)
         KeepChecked(std::move(bytes), *fx);
     return fx;
 }
