@@ -40,6 +40,11 @@ fi
 # freshly cloned header is not one being written (include_file_*time).
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-20G}"
 export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_file_ctime"
+# Every compilation that uses a precompiled header hashes the header (90 to
+# 120 MB): ccache's inode cache keeps that hash by the file's inode, size and
+# times, so that only the first compilation after the header is made pays for
+# it (a warm build took half the time).
+export CCACHE_INODECACHE="${CCACHE_INODECACHE:-1}"
 status=0
 summary=()
 run_start=$SECONDS

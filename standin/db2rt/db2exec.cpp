@@ -315,13 +315,16 @@ Outcome CheckList(int id, uint16_t listId, const std::vector<sqla_setd_list>& go
     for (size_t i = 0; i < got.size(); ++i) {
         const sqla_setd_list& e = got[i];
         const HostVarDef& d = want[i];
+        const bool typeOk = e.sqltype == d.sqltype && e.sqllen == d.sqllen;
+        const bool dataOk = e.sqldata && (!(e.sqltype & 1) || e.sqlind);
+        if (typeOk && dataOk)
+            continue;   // the entry's name is spelled out only for a refusal
         std::string at = side + " " + std::to_string(i + 1) + " (" + d.name + ")";
-        if (e.sqltype != d.sqltype || e.sqllen != d.sqllen)
+        if (!typeOk)
             return Err(-804, "07002", at, at + " is sqltype " + std::to_string(e.sqltype) + " sqllen " +
                                               std::to_string(e.sqllen) + ", the section's " + std::to_string(d.sqltype) +
                                               " " + std::to_string(d.sqllen));
-        if (!e.sqldata || ((e.sqltype & 1) && !e.sqlind))
-            return Err(-804, "07002", at, at + " has no " + (e.sqldata ? "indicator" : "data"));
+        return Err(-804, "07002", at, at + " has no " + (e.sqldata ? "indicator" : "data"));
     }
     return {};
 }

@@ -87,9 +87,3 @@ void ExpectKeysAsWritten(Run run, const std::string& alias, const std::string& c
         EXPECT_EQ(f.find(alias + "." + creator + "."), 0u) << f;
 }
 
-// The output of `vym ARGS` on `home`, "" when it fails.
-inline std::string KeysRun(const std::string& home, const std::string& args)
-{
-    CliRun r = RunVym(home, args);
-    return r.Exit == 0 ? r.Output : "";
-}

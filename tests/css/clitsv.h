@@ -147,9 +147,11 @@ inline std::vector<std::map<std::string, std::string>> AsDeclared(const std::str
 // The source schema written to NAME.sqlite in `home`, its mirror for
 // `release` (" --dbms informix --release 9.21") with `options` as the
 // alias `alias`, and the source itself as the ODBC alias SRC: "" and the
-// source's path in *src, or what failed.
-inline std::string BuildEndToEnd(const std::string& home, const SourceSchema& s, const std::string& release,
-                                 const std::string& options, const std::string& alias, std::string* src)
+// source's path in *src, or what failed. The vym commands go through
+// `run` (a command line's CliRun: a test's HomeSession, say).
+template <class Run>
+std::string BuildEndToEndBy(Run run, const std::string& home, const SourceSchema& s, const std::string& release,
+                            const std::string& options, const std::string& alias, std::string* src)
 {
     *src = home + "/" + s.name + ".sqlite";
     sqlite3* db = nullptr;
@@ -162,12 +164,12 @@ inline std::string BuildEndToEnd(const std::string& home, const SourceSchema& s,
     if (!why.empty())
         return why;
     const std::string out = home + "/" + s.name + "-" + alias + ".sqlite";
-    CliRun r = MirrorFixture(home, release + options, *src, out);
+    CliRun r = MirrorFixtureBy(run, release + options, *src, out);
     if (r.Exit != 0)
         return "fixture mirror" + release + options + ": " + r.Output;
     for (const std::string& args : {"alias add " + alias + release + " --fixture '" + out + "'",
                                     "alias add SRC --odbc 'Driver=SQLite3;Database=" + *src + "'"}) {
-        r = RunVym(home, args);
+        r = run(args);
         if (r.Exit != 0)
             return args + ": " + r.Output;
     }

@@ -28,11 +28,13 @@ class MvsKeys : public EnvTest, public ::testing::WithParamInterface<MvsKeyRel> 
 TEST_P(MvsKeys, KeysReadAsTheSchemaWroteThem)
 {
     std::string src;
+    HomeSession vym(home_);   // the test's commands, in one vym
     const bool unique = GetParam().uniqueKeys;
-    ASSERT_EQ(BuildEndToEnd(home_, unique ? kKeySchema : kKeySchemaPrimaryOnly,
-                            std::string(" --dbms db2mvs --release ") + GetParam().name, " --creator VYM", "MVS", &src),
+    ASSERT_EQ(BuildEndToEndBy(vym.Runner(), home_, unique ? kKeySchema : kKeySchemaPrimaryOnly,
+                              std::string(" --dbms db2mvs --release ") + GetParam().name, " --creator VYM", "MVS",
+                              &src),
               "");
-    ExpectKeysAsWritten([&](const std::string& args) { return KeysRun(home_, args); }, "MVS", "VYM", unique);
+    ExpectKeysAsWritten([&vym](const std::string& args) { return vym(args); }, "MVS", "VYM", unique);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, MvsKeys, ::testing::ValuesIn(BuiltReleases(kMvsKeyRels, VYM_MVS_RELEASES)),

@@ -529,7 +529,7 @@ protected:
     // the objects SQLite cannot make, as the alias UDB; the source as SRC.
     void OrderEntry()
     {
-        ASSERT_EQ(BuildEndToEnd(home_, kSchemas[0], Release(), " --creator SALES", "UDB", &src_), "");
+        ASSERT_EQ(BuildEndToEndBy(vym_.Runner(), home_, kSchemas[0], Release(), " --creator SALES", "UDB", &src_), "");
         std::ifstream in(std::string(VYM_DB2UDB_FIXTURE_DIR) + "/udbfive.sql");
         std::stringstream sql;
         sql << in.rdbuf();
@@ -597,7 +597,7 @@ TEST_P(UdbFive, MirrorReadsAsTheSource)
         vym_.Run("alias remove UDB");
         vym_.Run("alias remove SRC");
         std::string src;
-        ASSERT_EQ(BuildEndToEnd(home_, s, Release(), " --creator SALES", "UDB", &src), "");
+        ASSERT_EQ(BuildEndToEndBy(vym_.Runner(), home_, s, Release(), " --creator SALES", "UDB", &src), "");
         const std::vector<std::string> tables = SchemaTables(SourceRead(home_, src, "catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
         EXPECT_EQ(SchemaTables(Run("catalog tables UDB --tsv")), tables);
@@ -632,7 +632,7 @@ TEST_P(UdbFive, LongerNamesFor7xAnd610Only)
                               "CREATE TABLE customer_addresses_1 (id INTEGER PRIMARY KEY, street VARCHAR(40));"
                               "CREATE VIEW addresses_by_street AS SELECT street FROM customer_addresses_1;"};
     std::string src;
-    const std::string why = BuildEndToEnd(home_, longer, Release(), " --creator SALES", "UDB", &src);
+    const std::string why = BuildEndToEndBy(vym_.Runner(), home_, longer, Release(), " --creator SALES", "UDB", &src);
     if (Is5x()) {
         EXPECT_NE(why.find("customer_addresses_1"), std::string::npos) << why;
     } else {
@@ -739,7 +739,7 @@ TEST_P(UdbFive, DifferencesByRelease)
             r = &row;
     ASSERT_NE(r, nullptr);
     // The shapes schema: stores.id is SQLite's AUTOINCREMENT key.
-    ASSERT_EQ(BuildEndToEnd(home_, kSchemas[1], Release(), " --creator SALES", "UDB", &src_), "");
+    ASSERT_EQ(BuildEndToEndBy(vym_.Runner(), home_, kSchemas[1], Release(), " --creator SALES", "UDB", &src_), "");
     Expect("ddl", "SALES.stores",
            {" release=" + std::to_string(GetParam().ver) + " ", std::string("column id generic=22 ") , r->identity});
     vym_.Run("alias remove UDB");

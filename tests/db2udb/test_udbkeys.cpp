@@ -30,12 +30,14 @@ class UdbKeys : public EnvTest, public ::testing::WithParamInterface<UdbKeyRel> 
 TEST_P(UdbKeys, KeysReadAsTheSchemaWroteThem)
 {
     std::string src;
-    ASSERT_EQ(BuildEndToEnd(home_, kKeySchema, std::string(" --dbms db2udb --release ") + GetParam().name,
-                            " --creator VYM", "UDB", &src),
+    HomeSession vym(home_);   // the test's commands, in one vym
+    ASSERT_EQ(BuildEndToEndBy(vym.Runner(), home_, kKeySchema,
+                              std::string(" --dbms db2udb --release ") + GetParam().name,
+                              " --creator VYM", "UDB", &src),
               "");
-    ExpectKeysAsWritten([&](const std::string& args) { return KeysRun(home_, args); }, "UDB", "VYM", true);
+    ExpectKeysAsWritten([&vym](const std::string& args) { return vym(args); }, "UDB", "VYM", true);
     // The table's check count is read, so its check comes with it.
-    const std::string ddl = KeysRun(home_, "catalog ddl UDB VYM.R");
+    const std::string ddl = vym("catalog ddl UDB VYM.R");
     EXPECT_NE(ddl.find("checks: 1\n  check "), std::string::npos) << ddl;
 }
 

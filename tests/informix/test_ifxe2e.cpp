@@ -43,8 +43,8 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
         vym_.Run("alias remove IFX");
         vym_.Run("alias remove SRC");
         std::string src;
-        ASSERT_EQ(BuildEndToEnd(home_, s, std::string(" --dbms informix --release ") + Rel().Name,
-                                " --creator informix", "IFX", &src),
+        ASSERT_EQ(BuildEndToEndBy(vym_.Runner(), home_, s, std::string(" --dbms informix --release ") + Rel().Name,
+                                  " --creator informix", "IFX", &src),
                   "");
         std::vector<std::string> tables = SchemaTables(SourceRead(home_, src, "catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
@@ -84,8 +84,9 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
 TEST_P(IfxEndToEnd, ChecksReachTheDataDefinition)
 {
     std::string src;
-    ASSERT_EQ(BuildEndToEnd(home_, kSchemas[0], std::string(" --dbms informix --release ") + Rel().Name,
-                            " --creator informix", "IFX", &src),
+    ASSERT_EQ(BuildEndToEndBy(vym_.Runner(), home_, kSchemas[0],
+                              std::string(" --dbms informix --release ") + Rel().Name,
+                              " --creator informix", "IFX", &src),
               "");
     const std::string ddl = Run("catalog ddl IFX informix.order_lines");
     EXPECT_NE(ddl.find("checks: 1\n  check "), std::string::npos) << ddl;

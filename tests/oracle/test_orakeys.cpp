@@ -14,10 +14,11 @@ class OraKeys : public EnvTest, public ::testing::WithParamInterface<const char*
 TEST_P(OraKeys, KeysReadAsTheSchemaWroteThem)
 {
     std::string src;
-    ASSERT_EQ(BuildEndToEnd(home_, kKeySchema, std::string(" --dbms oracle --release ") + GetParam(),
-                            " --creator VYM", "ORA", &src),
+    HomeSession vym(home_);   // the test's commands, in one vym
+    ASSERT_EQ(BuildEndToEndBy(vym.Runner(), home_, kKeySchema, std::string(" --dbms oracle --release ") + GetParam(),
+                              " --creator VYM", "ORA", &src),
               "");
-    ExpectKeysAsWritten([&](const std::string& args) { return KeysRun(home_, args); }, "ORA", "VYM", true);
+    ExpectKeysAsWritten([&vym](const std::string& args) { return vym(args); }, "ORA", "VYM", true);
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, OraKeys, ::testing::Values("9.2.0", "9.0.1", "8.1.5", "8.0.3", "7.3"),

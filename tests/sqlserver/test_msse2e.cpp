@@ -71,8 +71,9 @@ protected:
     // The schema written, its mirror and both aliases added.
     void Build(const SourceSchema& s)
     {
-        std::string why = BuildEndToEnd(home_, s, std::string(" --dbms sqlserver --release ") + Rel().Name, "", "MSS",
-                                        &src_);
+        std::string why = BuildEndToEndBy(vym_.Runner(), home_, s,
+                                          std::string(" --dbms sqlserver --release ") + Rel().Name, "", "MSS",
+                                          &src_);
         ASSERT_EQ(why, "");
     }
     // The output of a command that succeeds; "" for one that fails (a table

@@ -63,7 +63,9 @@ TEST_P(SybEndToEnd, MirrorReadsAsTheSource)
         SCOPED_TRACE(s.name);
         vym_.Run("alias remove SYB");
         vym_.Run("alias remove SRC");
-        ASSERT_EQ(BuildEndToEnd(home_, s, std::string(" --dbms sybase --release ") + Rel().Name, "", "SYB", &src_), "");
+        ASSERT_EQ(BuildEndToEndBy(vym_.Runner(), home_, s, std::string(" --dbms sybase --release ") + Rel().Name, "",
+                                  "SYB", &src_),
+                  "");
         std::vector<std::string> tables = SchemaTables(SourceRead(home_, src_, "catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
         EXPECT_EQ(SchemaTables(Run("catalog tables SYB --tsv")), tables);
