@@ -23,6 +23,7 @@
 #include <mutex>
 #include <optional>
 #include <tuple>
+#include <utility>
 
 #include <strings.h>
 
@@ -804,10 +805,10 @@ void Reset()
 }
 
 void Script(const std::string& package, int section, const std::vector<std::string>& inputs,
-            const std::vector<Row>& rows)
+            std::vector<Row> rows)
 {
     std::lock_guard<std::mutex> lk(g_mu);
-    g_scripts[{Rtrim(package), section}].push_back({inputs, rows});
+    g_scripts[{Rtrim(package), section}].push_back({inputs, std::move(rows)});
 }
 
 void InjectFault(const Fault& fault)

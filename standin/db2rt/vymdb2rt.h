@@ -34,9 +34,10 @@ using Row = vymprocs::Row;
 
 // Scripted rows: what section `section` of package `package` answers for
 // these inputs (integers in decimal, texts as sent; none: for any). A
-// section with scripted rows answers only those.
+// section with scripted rows answers only those. The rows are taken over
+// (a test scripts tens of thousands of them).
 void Script(const std::string& package, int section, const std::vector<std::string>& inputs,
-            const std::vector<Row>& rows);
+            std::vector<Row> rows);
 
 // A fault: the nth call (0: every one) of `callType` on section `section`
 // of `package` answers `sqlcode` (SQLSTATE `sqlstate`) before it runs.
