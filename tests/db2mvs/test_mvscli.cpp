@@ -20,8 +20,8 @@ protected:
     {
         Db2Test::SetUp();
         OrderEntry(std::string(VYM_FIXTURE_DIR) + "/orderentry.sql");
-        CliRun r = MirrorFixtureBy(vym_.Runner(), "--dbms db2mvs --release 6.1 --creator SALES", home_ + "/oe.sqlite",
-                                 home_ + "/oe-mvs.sqlite");
+        CliRun r = MirrorFixtureBy(vym_.Runner(), "--dbms db2mvs --release 6.1 --creator SALES",
+                                   home_ + "/oe.sqlite", home_ + "/oe-mvs.sqlite");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         r = vym_.Run("alias add MVS --dbms db2mvs --release 6.1 --fixture '" + home_ + "/oe-mvs.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;

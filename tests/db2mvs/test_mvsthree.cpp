@@ -54,8 +54,9 @@ protected:
         script << in.rdbuf();
         for (const MvsRel& r : Built()) {
             const std::string fixture = home_ + "/oe-" + r.alias + ".sqlite";
-            CliRun c = MirrorFixtureBy(vym_.Runner(), std::string("--dbms db2mvs --release ") + r.name + " --creator SALES",
-                                     home_ + "/oe.sqlite", fixture);
+            CliRun c = MirrorFixtureBy(vym_.Runner(),
+                                       std::string("--dbms db2mvs --release ") + r.name + " --creator SALES",
+                                       home_ + "/oe.sqlite", fixture);
             ASSERT_EQ(c.Exit, 0) << r.name << ": " << c.Output;
             Exec(fixture, script.str());
             c = vym_.Run(std::string("alias add ") + r.alias + " --dbms db2mvs --release " + r.name +

@@ -17,7 +17,8 @@ protected:
         Db2Test::SetUp();
         OrderEntry(std::string(VYM_FIXTURE_DIR) + "/orderentry.sql");
         // The mirror where RunSql writes.
-        CliRun r = MirrorFixtureBy(vym_.Runner(), "--dbms db2udb --release 7.20", home_ + "/oe.sqlite", home_ + "/DB2FX.sqlite");
+        CliRun r = MirrorFixtureBy(vym_.Runner(), "--dbms db2udb --release 7.20", home_ + "/oe.sqlite",
+                                   home_ + "/DB2FX.sqlite");
         ASSERT_EQ(r.Exit, 0) << r.Output;
         r = vym_.Run("alias add SAMPLE --dbms db2udb --release 7.20 --fixture '" + home_ + "/DB2FX.sqlite'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
