@@ -19,23 +19,32 @@
 namespace {
 
 // What a run of sequential requests gave back: every check's result in
-// order, the bytes of those that answered 0, and the buffer of the first
-// that did not.
+// order, the bytes of those that answered 0 (their length in Length), and
+// the buffer of the first that did not. Read against expected bytes, Bytes
+// stays empty and Same tells whether each answered buffer held the
+// expected bytes at its place.
 struct ReadBack {
     std::vector<uint32_t> Results;
     std::string Bytes;
     std::string FirstFailed;
+    size_t Length = 0;
+    bool Same = true;
 };
 
 // Requests of the lengths of `pattern` in turn, `count` in all, with up
 // to `depth` outstanding, checked in order; a refused schedule counts as
-// its result.
-ReadBack ReadPattern(OSIO_Object* o, const std::vector<size_t>& pattern, size_t count, size_t depth)
+// its result. With `expect`, each answered buffer is compared where it
+// lies in `expect` instead of being kept: under ThreadSanitizer, keeping
+// the bytes of a large run (a copy checked byte range by byte range)
+// took a third of the longest test.
+ReadBack ReadPattern(OSIO_Object* o, const std::vector<size_t>& pattern, size_t count, size_t depth,
+                     const std::string* expect = nullptr)
 {
     ReadBack r;
     // Grown once: under ThreadSanitizer, copying the bytes again at every
     // growth took most of a large test's time.
-    r.Bytes.reserve(count * *std::max_element(pattern.begin(), pattern.end()));
+    if (!expect)
+        r.Bytes.reserve(count * *std::max_element(pattern.begin(), pattern.end()));
     std::vector<std::string> bufs(depth);
     std::vector<DECB> decbs(depth);
     std::vector<uint32_t> refused(depth);
@@ -51,9 +60,14 @@ ReadBack ReadPattern(OSIO_Object* o, const std::vector<size_t>& pattern, size_t 
         size_t s = checked++ % depth;
         uint32_t hr = refused[s] != 0 ? refused[s] : o->pVtbl->Check(o, &decbs[s]);
         r.Results.push_back(hr);
-        if (hr == 0)
+        if (hr == 0 && expect) {
+            r.Same = r.Same && r.Length + bufs[s].size() <= expect->size() &&
+                     expect->compare(r.Length, bufs[s].size(), bufs[s]) == 0;
+            r.Length += bufs[s].size();
+        } else if (hr == 0) {
             r.Bytes += bufs[s];
-        else if (r.FirstFailed.empty())
+            r.Length += bufs[s].size();
+        } else if (r.FirstFailed.empty())
             r.FirstFailed = bufs[s];
     }
     return r;
@@ -110,13 +124,13 @@ TEST_F(LargeBlockTest, BlocksAroundTheDirectSizeReadTheFileToItsEnd)
                 SCOPED_TRACE("size " + std::to_string(size) + " tail " + std::to_string(tail) + " depth " +
                              std::to_string(depth));
                 OSIO_Object* o = OpenInput(path);
-                ReadBack r = ReadPattern(o, {size}, blocks + 1, depth);
+                ReadBack r = ReadPattern(o, {size}, blocks + 1, depth, &data);
                 ASSERT_EQ(r.Results.size(), blocks + 1);
                 EXPECT_EQ(std::count(r.Results.begin(), r.Results.begin() + blocks, 0u),
                           static_cast<long>(blocks));
                 EXPECT_EQ(r.Results.back(), OSIO_RC_RECORDED);
                 EXPECT_EQ(Last().rcSummary, tail == 0 ? 0 : 9403);
-                EXPECT_TRUE(r.Bytes.size() == blocks * size && data.compare(0, blocks * size, r.Bytes) == 0);
+                EXPECT_TRUE(r.Length == blocks * size && r.Same);
                 EXPECT_TRUE(r.FirstFailed.compare(0, tail, data, blocks * size, tail) == 0);
                 OSIOStatistics st = Stats(o);
                 EXPECT_EQ(st.LogIOs, static_cast<int64_t>(blocks + 1));
@@ -154,13 +168,13 @@ TEST_F(LargeBlockTest, LargeAndSmallRequestsOnOneFileKeepTheOrder)
         for (size_t depth : {size_t{1}, size_t{5}, size_t{64}}) {
             SCOPED_TRACE("pattern " + std::to_string(p) + " depth " + std::to_string(depth));
             OSIO_Object* o = OpenInput(path);
-            ReadBack r = ReadPattern(o, pattern, count, depth);
+            ReadBack r = ReadPattern(o, pattern, count, depth, &data);
             ASSERT_EQ(r.Results.size(), count);
             EXPECT_EQ(std::count(r.Results.begin(), r.Results.end() - 1, 0u), static_cast<long>(count - 1));
             EXPECT_EQ(r.Results.back(), OSIO_RC_RECORDED);
             EXPECT_EQ(Last().rcSummary, 9403);
-            EXPECT_TRUE(data.compare(0, r.Bytes.size(), r.Bytes) == 0);
-            EXPECT_TRUE(r.FirstFailed.compare(0, data.size() - r.Bytes.size(), data, r.Bytes.size()) == 0);
+            EXPECT_TRUE(r.Same);
+            EXPECT_TRUE(r.FirstFailed.compare(0, data.size() - r.Length, data, r.Length) == 0);
             o->pVtbl->Close(o, nullptr, 1);
             dal->pDalClearOSIOError();
         }
