@@ -311,21 +311,29 @@ TEST_F(LargeBlockTest, WritesAroundTheDirectSizeGiveTheBlocksInOrder)
     for (size_t p = 0; p < patterns.size(); ++p) {
         const std::vector<size_t>& pattern = patterns[p];
         size_t count = std::max<size_t>(4, (4u << 20) / pattern[0]);
+        // The blocks and the file they make, made once for the three depths
+        // (under ThreadSanitizer, making them took most of the test's time).
+        std::vector<std::string> blocks(count);
+        std::string want;
+        want.reserve(count * *std::max_element(pattern.begin(), pattern.end()));
+        for (size_t i = 0; i < count; ++i) {
+            blocks[i] = TestBlock(static_cast<uint32_t>(i), pattern[i % pattern.size()]);
+            want += blocks[i];
+        }
         for (size_t depth : {size_t{1}, size_t{8}, size_t{64}}) {
             SCOPED_TRACE("pattern " + std::to_string(p) + " depth " + std::to_string(depth));
             std::string path = Path("w.dat");
             OSIO_Object* o = Obj();
             ASSERT_EQ(OpenNew(o, path, 8192), 0u);
+            // Each request writes from a slot buffer of its own, taken again
+            // once its check has answered.
             std::vector<std::string> bufs(depth);
             std::vector<DECB> d(depth);
-            std::string want;
-            want.reserve(count * *std::max_element(pattern.begin(), pattern.end()));
             size_t issued = 0, checked = 0;
             while (checked < count) {
                 if (issued < count && issued - checked < depth) {
                     size_t s = issued % depth;
-                    bufs[s] = TestBlock(static_cast<uint32_t>(issued), pattern[issued % pattern.size()]);
-                    want += bufs[s];
+                    bufs[s] = blocks[issued];
                     ASSERT_EQ(o->pVtbl->Write(o, &d[s], bufs[s].data(), static_cast<int32_t>(bufs[s].size())), 0u);
                     ++issued;
                 } else {
