@@ -18,7 +18,7 @@ protected:
         CssCliBase::SetUp();
         PutAliases({AliasRec("FAKE"), AliasRec("ODBCFAKE", DBMS_ODBC)});
     }
-    CliRun Run(const std::string& args) { return RunVym(home_, "catalog deps " + args); }
+    CliRun Run(const std::string& args) { return vym_.Run("catalog deps " + args); }
 };
 
 // Entries 288 to 300 reach the dependency queries.

@@ -192,7 +192,10 @@ INSTANTIATE_TEST_SUITE_P(Releases, MssTriTest, ::testing::ValuesIn(kMssReleases)
 
 // A mirror's triggers through the host program: the list of a table and a
 // trigger's text of more than one piece.
-class MssTriCliTest : public MssTest {};
+class MssTriCliTest : public MssTest {
+protected:
+    HomeSession vym_{home_};   // the tests' commands, in one vym
+};
 
 TEST_P(MssTriCliTest, TriggersOfAMirror)
 {
@@ -205,20 +208,20 @@ TEST_P(MssTriCliTest, TriggersOfAMirror)
     sqlite3_close(db);
     const std::string out = home_ + "/m.sqlite";
     const std::string rel = std::string(" --dbms sqlserver --release ") + Rel().Name;
-    CliRun r = RunVym(home_, "fixture mirror" + rel + " '" + src_ + "' '" + out + "'");
+    CliRun r = MirrorFixtureBy(vym_.Runner(), rel, src_, out);
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home_, "alias add MSS" + rel + " --fixture '" + out + "'");
+    r = vym_.Run("alias add MSS" + rel + " --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home_, "catalog triggers MSS dbo.orders --tsv");
+    r = vym_.Run("catalog triggers MSS dbo.orders --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("trg_new"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("trg_gone"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog source MSS dbo.trg_new --kind trigger --table dbo.orders");
+    r = vym_.Run("catalog source MSS dbo.trg_new --kind trigger --table dbo.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATE TRIGGER trg_new AFTER INSERT ON orders BEGIN SELECT '" + body + "'; END\n");
-    r = RunVym(home_, "catalog source MSS dbo.nothing --kind trigger --table dbo.orders");
+    r = vym_.Run("catalog source MSS dbo.nothing --kind trigger --table dbo.orders");
     EXPECT_NE(r.Exit, 0) << r.Output;
-    r = RunVym(home_, "catalog ddl MSS dbo.orders --with triggers");
+    r = vym_.Run("catalog ddl MSS dbo.orders --with triggers");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("trg_gone"), std::string::npos) << r.Output;
 }

@@ -392,7 +392,10 @@ namespace {
 // two pieces), a hand-written procedure whose text spans pieces with its
 // mode in the data definition object, a rule and a default by name, and
 // checks named as the server names them.
-class SybTriCliTest : public SybTest {};
+class SybTriCliTest : public SybTest {
+protected:
+    HomeSession vym_{home_};   // the tests' commands, in one vym
+};
 
 TEST_P(SybTriCliTest, TriggersProceduresAndChecksOfAMirror)
 {
@@ -407,7 +410,7 @@ TEST_P(SybTriCliTest, TriggersProceduresAndChecksOfAMirror)
     sqlite3_close(db);
     const std::string out = home_ + "/m.sqlite";
     const std::string rel = std::string(" --dbms sybase --release ") + Rel().Name;
-    CliRun r = RunVym(home_, "fixture mirror" + rel + " '" + src_ + "' '" + out + "'");
+    CliRun r = MirrorFixtureBy(vym_.Runner(), rel, src_, out);
     ASSERT_EQ(r.Exit, 0) << r.Output;
     ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
     const std::string proc = "create procedure p_long as select '" + std::string(400, 'p') + "'";
@@ -421,33 +424,33 @@ TEST_P(SybTriCliTest, TriggersProceduresAndChecksOfAMirror)
           "INSERT INTO syb_lockscheme VALUES ('orders', 16384);";
     ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
     sqlite3_close(db);
-    r = RunVym(home_, "alias add SYB" + rel + " --fixture '" + out + "'");
+    r = vym_.Run("alias add SYB" + rel + " --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
 
-    r = RunVym(home_, "catalog triggers SYB dbo.orders --tsv");
+    r = vym_.Run("catalog triggers SYB dbo.orders --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("trg_new"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("trg_gone"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog source SYB dbo.trg_new --kind trigger --table dbo.orders");
+    r = vym_.Run("catalog source SYB dbo.trg_new --kind trigger --table dbo.orders");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "CREATE TRIGGER trg_new AFTER INSERT ON orders BEGIN SELECT '" + body + "'; END\n");
-    r = RunVym(home_, "catalog ddl SYB dbo.orders --with triggers");
+    r = vym_.Run("catalog ddl SYB dbo.orders --with triggers");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("trigger SYB.dbo.trg_gone on SYB.dbo.orders enabled=Y insert=N update=N delete=Y"),
               std::string::npos)
         << r.Output;
 
-    r = RunVym(home_, "catalog source SYB dbo.p_long --kind procedure");
+    r = vym_.Run("catalog source SYB dbo.p_long --kind procedure");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, proc + "\n");
-    r = RunVym(home_, "catalog ddl SYB dbo.orders --object procedure:dbo.p_long");
+    r = vym_.Run("catalog ddl SYB dbo.orders --object procedure:dbo.p_long");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("sybase mode=N"), std::string::npos) << r.Output;
 
     // The Sybase parts: the lock scheme the mirror gives orders (data
     // pages), an index built on sorted data or not, the databases of a
     // relationship.
-    r = RunVym(home_, "catalog ddl SYB dbo.lines dbo.orders --with index,rels");
+    r = vym_.Run("catalog ddl SYB dbo.lines dbo.orders --with index,rels");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     if (!Is11()) {
         EXPECT_NE(r.Output.find("sybase segment=default default=Y lock=P"), std::string::npos) << r.Output;
@@ -456,12 +459,12 @@ TEST_P(SybTriCliTest, TriggersProceduresAndChecksOfAMirror)
     EXPECT_NE(r.Output.find(" parent-db="), std::string::npos) << r.Output;
 
     // A rule of two pieces and a default, by name through catalog services.
-    r = RunVym(home_, "catalog ddl SYB dbo.orders --object rule:dbo.r_long --object default:dbo.d_zero");
+    r = vym_.Run("catalog ddl SYB dbo.orders --object rule:dbo.r_long --object default:dbo.d_zero");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("rule SYB.dbo.r_long"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("@v like '" + std::string(300, 'z') + "'"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("default SYB.dbo.d_zero"), std::string::npos) << r.Output;
-    r = RunVym(home_, "catalog objects SYB rules");
+    r = vym_.Run("catalog objects SYB rules");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("r_long"), std::string::npos) << r.Output;
 
@@ -469,7 +472,7 @@ TEST_P(SybTriCliTest, TriggersProceduresAndChecksOfAMirror)
     // number; 12.5.0's and 11.9.2's texts end in the blank their stored
     // length leaves.
     const std::string blank = Is11() ? "" : " ";
-    r = RunVym(home_, "catalog ddl SYB dbo.stock");
+    r = vym_.Run("catalog ddl SYB dbo.stock");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("check few on SYB.dbo.stock type=T enabled=Y name=E text=\"(qty < 100)" + blank + "\""),
               std::string::npos)
