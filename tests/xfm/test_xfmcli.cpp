@@ -32,7 +32,7 @@ protected:
              "INSERT INTO \"Odd \"\"T;\" VALUES (1, 'a', 1.5, 'long text', '2024-01-02'),"
              "(2, NULL, NULL, NULL, NULL), (3, '', -0.25, '', '2024-12-31');"
              "CREATE TABLE empty_one (a INTEGER);");
-        CliRun r = RunVym(home_, "alias add SRC --odbc 'Driver=SQLite3;Database=" + db_ + "'");
+        CliRun r = vym_.Run("alias add SRC --odbc 'Driver=SQLite3;Database=" + db_ + "'");
         ASSERT_EQ(r.Exit, 0) << r.Output;
     }
     void TearDown() override { std::filesystem::remove_all(home_); }
@@ -46,6 +46,7 @@ protected:
         sqlite3_close(h);
     }
     std::string home_, db_;
+    HomeSession vym_{home_};   // the tests' commands, in one vym
 };
 
 std::string ReadFile(const std::string& path)
@@ -69,7 +70,7 @@ struct ReadBack {
 TEST_F(XfmCliTest, ExtractsRowsWithTheirShapes)
 {
     std::string out = home_ + "/out.xf";
-    CliRun r = RunVym(home_, "extract SRC 'Odd \"T;' empty_one '" + out + "' --action update --delete-all");
+    CliRun r = vym_.Run("extract SRC 'Odd \"T;' empty_one '" + out + "' --action update --delete-all");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("2 tables, 3 rows"), std::string::npos) << r.Output;
     std::string bytes = ReadFile(out);
@@ -133,7 +134,7 @@ TEST_F(XfmCliTest, ExtractsRowsWithTheirShapes)
 TEST_F(XfmCliTest, SegmentedCompressedFileIsWritten)
 {
     std::string out = home_ + "/seg.xf";
-    CliRun r = RunVym(home_, "extract SRC 'Odd \"T;' '" + out + "' --segmented --compress");
+    CliRun r = vym_.Run("extract SRC 'Odd \"T;' '" + out + "' --segmented --compress");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(std::filesystem::exists(out));
 }
@@ -142,7 +143,7 @@ TEST_F(XfmCliTest, AValueLongerThanItsColumnFailsAndLeavesNoFile)
 {
     Exec("INSERT INTO \"Odd \"\"T;\" VALUES (4, 'eleven char', 1, NULL, NULL);");
     std::string out = home_ + "/long.xf";
-    CliRun r = RunVym(home_, "extract SRC 'Odd \"T;' '" + out + "'");
+    CliRun r = vym_.Run("extract SRC 'Odd \"T;' '" + out + "'");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("longer than the column"), std::string::npos) << r.Output;
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -150,11 +151,11 @@ TEST_F(XfmCliTest, AValueLongerThanItsColumnFailsAndLeavesNoFile)
 
 TEST_F(XfmCliTest, UnknownTableAndBadOptionsAreRefused)
 {
-    EXPECT_EQ(RunVym(home_, "extract SRC nosuch '" + home_ + "/x.xf'").Exit, 1);
+    EXPECT_EQ(vym_.Run("extract SRC nosuch '" + home_ + "/x.xf'").Exit, 1);
     // A missing argument and an option without the one it needs exit as
     // the command line's own faults do (106, 107).
-    EXPECT_EQ(RunVym(home_, "extract SRC '" + home_ + "/x.xf'").Exit, 106);
-    EXPECT_EQ(RunVym(home_, "extract SRC empty_one '" + home_ + "/x.xf' --compress").Exit, 107);
+    EXPECT_EQ(vym_.Run("extract SRC '" + home_ + "/x.xf'").Exit, 106);
+    EXPECT_EQ(vym_.Run("extract SRC empty_one '" + home_ + "/x.xf' --compress").Exit, 107);
     EXPECT_FALSE(std::filesystem::exists(home_ + "/x.xf"));
 }
 
@@ -182,7 +183,7 @@ TEST_F(XfmCliTest, AnOutputThatWouldDestroyWhatTheUserHasIsRefused)
         {"/dev/null", "--force", "is a device"},
     };
     for (const Case& c : cases) {
-        CliRun r = RunVym(home_, "extract SRC empty_one '" + c.Out + "' " + c.Options);
+        CliRun r = vym_.Run("extract SRC empty_one '" + c.Out + "' " + c.Options);
         EXPECT_EQ(r.Exit, 1) << c.Out << " " << c.Options << ": " << r.Output;
         EXPECT_NE(r.Output.find(c.Says + ": refused, nothing written"), std::string::npos) << r.Output;
     }
@@ -190,7 +191,7 @@ TEST_F(XfmCliTest, AnOutputThatWouldDestroyWhatTheUserHasIsRefused)
     EXPECT_EQ(ReadFile(home_ + "/kept.xf"), "the user's file");
     EXPECT_TRUE(std::filesystem::is_directory(home_ + "/dir"));
     EXPECT_TRUE(std::filesystem::is_fifo(home_ + "/fifo"));
-    CliRun r = RunVym(home_, "catalog tables SRC --tsv");
+    CliRun r = vym_.Run("catalog tables SRC --tsv");
     EXPECT_NE(r.Output.find("empty_one"), std::string::npos) << r.Output;
 }
 
@@ -206,7 +207,7 @@ TEST_F(XfmCliTest, NoOutputReplacesAFileOfTheHome)
     ASSERT_EQ(link(directory.c_str(), (home_ + "/hard.db").c_str()), 0);
     std::filesystem::create_symlink(directory, home_ + "/soft.db");
     std::filesystem::create_directory(home_ + "/dir");
-    ASSERT_EQ(RunVym(home_, "extract SRC empty_one '" + home_ + "/e.xf'").Exit, 0);
+    ASSERT_EQ(vym_.Run("extract SRC empty_one '" + home_ + "/e.xf'").Exit, 0);
     const std::string trace = "VYM_TRACE=" + ShellWord(home_ + "/trace.log") + " ";
     const std::string before = ReadFile(directory);
     struct Case {
@@ -224,10 +225,11 @@ TEST_F(XfmCliTest, NoOutputReplacesAFileOfTheHome)
         {trace + "\"$0\" --home \"$1\" extract SRC empty_one \"$1/trace.log\" --force", "is the trace file (VYM_TRACE)"},
     };
     for (const Case& c : cases) {
+        // VYM_TRACE is set for its run alone: a process of its own.
         CliRun r = c.Command.rfind("VYM_TRACE", 0) == 0
                        ? RunCommand("sh -c " + ShellWord(c.Command) + " " + ShellWord(VYM_CLI_PATH) + " " +
                                     ShellWord(home_))
-                       : RunVym(home_, c.Command + " --force");
+                       : vym_.Run(c.Command + " --force");
         EXPECT_EQ(r.Exit, 1) << c.Command << ": " << r.Output;
         EXPECT_NE(r.Output.find(c.Says), std::string::npos) << c.Command << ": " << r.Output;
         EXPECT_NE(r.Output.find("which no output replaces, --force or not: refused, nothing written"),
@@ -238,7 +240,7 @@ TEST_F(XfmCliTest, NoOutputReplacesAFileOfTheHome)
     EXPECT_EQ(ReadFile(registry), "[ENVIRONMENT]\n");
     EXPECT_FALSE(std::filesystem::exists(directory + "-journal"));
     EXPECT_FALSE(std::filesystem::exists(directory + "-wal"));
-    CliRun r = RunVym(home_, "alias list");
+    CliRun r = vym_.Run("alias list");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("SRC"), std::string::npos) << r.Output;
 }
@@ -249,14 +251,13 @@ TEST_F(XfmCliTest, TheDatabaseTheDriverOpensIsTheOneProtected)
 {
     const std::string other = home_ + "/other.sqlite";
     SqliteRun(other, "CREATE TABLE unrelated(x);");
-    ASSERT_EQ(RunVym(home_, "alias add DUP --odbc 'Driver=SQLite3;Database=" + db_ + ";Database=" + other + "'").Exit,
-              0);
+    ASSERT_EQ(vym_.Run("alias add DUP --odbc 'Driver=SQLite3;Database=" + db_ + ";Database=" + other + "'").Exit, 0);
     const std::string database = ReadFile(db_);
-    CliRun r = RunVym(home_, "extract DUP empty_one '" + db_ + "' --force");
+    CliRun r = vym_.Run("extract DUP empty_one '" + db_ + "' --force");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("that the command reads: refused, nothing written"), std::string::npos) << r.Output;
     EXPECT_TRUE(ReadFile(db_) == database) << "the database the alias reads was replaced";
-    r = RunVym(home_, "catalog tables DUP --tsv");
+    r = vym_.Run("catalog tables DUP --tsv");
     EXPECT_NE(r.Output.find("empty_one"), std::string::npos) << r.Output;
 }
 
@@ -266,14 +267,14 @@ TEST_F(XfmCliTest, TheDatabaseTheDriverOpensIsTheOneProtected)
 TEST_F(XfmCliTest, APlainExtractOverASegmentedFileIsRefused)
 {
     const std::string out = home_ + "/seg.xf";
-    CliRun r = RunVym(home_, "extract SRC empty_one '" + out + "' --segmented");
+    CliRun r = vym_.Run("extract SRC empty_one '" + out + "' --segmented");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     const std::string before = ReadFile(out);
-    r = RunVym(home_, "extract SRC empty_one '" + out + "' --force");
+    r = vym_.Run("extract SRC empty_one '" + out + "' --force");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("is a segment of a segmented file"), std::string::npos) << r.Output;
     EXPECT_EQ(ReadFile(out), before);
-    r = RunVym(home_, "extract SRC empty_one '" + out + "' --force --segmented");
+    r = vym_.Run("extract SRC empty_one '" + out + "' --force --segmented");
     EXPECT_EQ(r.Exit, 0) << r.Output;
 }
 
@@ -285,12 +286,12 @@ TEST_F(XfmCliTest, ForceReplacesAnExistingFileOnlyWhenTheNewOneIsWhole)
     for (const char* options : {"", "--segmented"}) {
         std::ofstream(out, std::ios::trunc) << "the user's file";
         Exec("INSERT INTO \"Odd \"\"T;\" VALUES (4, 'eleven char', 1, NULL, NULL);");
-        CliRun r = RunVym(home_, "extract SRC 'Odd \"T;' '" + out + "' --force " + options);
+        CliRun r = vym_.Run("extract SRC 'Odd \"T;' '" + out + "' --force " + options);
         EXPECT_EQ(r.Exit, 1) << r.Output;
         EXPECT_NE(r.Output.find("longer than the column"), std::string::npos) << r.Output;
         EXPECT_EQ(ReadFile(out), "the user's file") << options;
         Exec("DELETE FROM \"Odd \"\"T;\" WHERE id = 4;");
-        r = RunVym(home_, "extract SRC 'Odd \"T;' '" + out + "' --force " + options);
+        r = vym_.Run("extract SRC 'Odd \"T;' '" + out + "' --force " + options);
         EXPECT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(ReadFile(out), "the user's file") << options;
         std::filesystem::remove(out);
@@ -333,10 +334,10 @@ TEST_F(XfmCliTest, AnOutputThatIsATableOfTheAliasIsRefused)
 TEST_F(XfmCliTest, AnUnknownAliasAndATableNamedTwiceAreRefused)
 {
     const std::string out = home_ + "/x.xf";
-    CliRun r = RunVym(home_, "extract NOPE empty_one '" + out + "'");
+    CliRun r = vym_.Run("extract NOPE empty_one '" + out + "'");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("there is no DB alias NOPE in the directory"), std::string::npos) << r.Output;
-    r = RunVym(home_, "extract SRC empty_one 'Odd \"T;' empty_one '" + out + "'");
+    r = vym_.Run("extract SRC empty_one 'Odd \"T;' empty_one '" + out + "'");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("the table empty_one is named twice"), std::string::npos) << r.Output;
     EXPECT_FALSE(std::filesystem::exists(out));
@@ -350,7 +351,7 @@ TEST_F(XfmCliTest, AValueItsTypeDoesNotHoldFailsTheExtract)
     Exec("CREATE TABLE born (id INTEGER PRIMARY KEY, at TIMESTAMP);"
          "INSERT INTO born VALUES (1, '1947-09-19 00:00:00'), (2, '1962-02-18$00:00:00');");
     const std::string out = home_ + "/born.xf";
-    CliRun r = RunVym(home_, "extract SRC born '" + out + "'");
+    CliRun r = vym_.Run("extract SRC born '" + out + "'");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("born: row 2 column at: not a timestamp (1962-02-18$00:00:00)"), std::string::npos)
         << r.Output;
@@ -364,13 +365,13 @@ TEST_F(XfmCliTest, TheTableIsRecordedAsTheCatalogSpellsIt)
 {
     Exec("CREATE TABLE \"Album\" (id INTEGER PRIMARY KEY);");
     const std::string out = home_ + "/album.xf";
-    CliRun r = RunVym(home_, "extract SRC album '" + out + "'");
+    CliRun r = vym_.Run("extract SRC album '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     ReadBack f(out);
     ASSERT_EQ(f.rd.Open(), XFR_OK) << f.rd.Where();
     ASSERT_EQ(f.rd.Tables().size(), 1u);
     EXPECT_EQ(f.rd.Tables()[0].Name, "Album");
-    r = RunVym(home_, "extract SRC album Album '" + home_ + "/twice.xf'");
+    r = vym_.Run("extract SRC album Album '" + home_ + "/twice.xf'");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("the table Album is named twice"), std::string::npos) << r.Output;
 }
@@ -383,7 +384,7 @@ TEST_F(XfmCliTest, ADecimalIsReadWhole)
     Exec("CREATE TABLE money (id INTEGER PRIMARY KEY, d DECIMAL(18,4));"
          "INSERT INTO money VALUES (1, 99999999999999.98), (2, -0.0001), (3, 0.30000000000000004), (4, 12);");
     const std::string out = home_ + "/money.xf";
-    CliRun r = RunVym(home_, "extract SRC money '" + out + "'");
+    CliRun r = vym_.Run("extract SRC money '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     ReadBack f(out);
     ASSERT_EQ(f.rd.Open(), XFR_OK) << f.rd.Where();
@@ -399,7 +400,7 @@ TEST_F(XfmCliTest, ADecimalIsReadWhole)
 
     // SQLite keeps 99999999999999.9999 as the integer 100000000000000.
     Exec("INSERT INTO money VALUES (5, '99999999999999.9999');");
-    r = RunVym(home_, "extract SRC money '" + home_ + "/beyond.xf'");
+    r = vym_.Run("extract SRC money '" + home_ + "/beyond.xf'");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("money: row 5 column d: not a decimal of its precision (100000000000000)"),
               std::string::npos)
@@ -411,7 +412,7 @@ TEST_F(XfmCliTest, ADecimalIsReadWhole)
 TEST_F(XfmCliTest, ApplyOfADamagedFileSaysWhy)
 {
     const std::string good = home_ + "/good.xf";
-    ASSERT_EQ(RunVym(home_, "extract SRC 'Odd \"T;' '" + good + "'").Exit, 0);
+    ASSERT_EQ(vym_.Run("extract SRC 'Odd \"T;' '" + good + "'").Exit, 0);
     const std::string bytes = ReadFile(good);
     const std::string longer = "the extract file is longer than its trailer says (" +
                                std::to_string(bytes.size() / 8192 + 1) + " blocks, the trailer counts " +
@@ -431,7 +432,7 @@ TEST_F(XfmCliTest, ApplyOfADamagedFileSaysWhy)
         std::filesystem::remove(f);
         if (c.Bytes != "-")
             std::ofstream(f, std::ios::binary) << c.Bytes;
-        CliRun r = RunVym(home_, "apply '" + f + "' SRC");
+        CliRun r = vym_.Run("apply '" + f + "' SRC");
         EXPECT_EQ(r.Exit, 1) << r.Output;
         EXPECT_NE(r.Output.find("bad.xf cannot be read: " + std::string(c.Says)), std::string::npos) << r.Output;
     }
@@ -452,9 +453,9 @@ TEST_F(XfmCliTest, ProgressOnATerminalOnly)
     ASSERT_EQ(sqlite3_exec(h, "CREATE TABLE many (id INTEGER PRIMARY KEY, v VARCHAR(10))", nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(h);
-    ASSERT_EQ(RunVym(home_, "alias add TGT --odbc 'Driver=SQLite3;Database=" + target + "'").Exit, 0);
+    ASSERT_EQ(vym_.Run("alias add TGT --odbc 'Driver=SQLite3;Database=" + target + "'").Exit, 0);
     const std::string out = home_ + "/many.xf";
-    CliRun piped = RunVym(home_, "extract SRC many '" + out + "'");
+    CliRun piped = vym_.Run("extract SRC many '" + out + "'");
     ASSERT_EQ(piped.Exit, 0) << piped.Output;
     EXPECT_EQ(piped.Output.find("rows/s"), std::string::npos) << piped.Output;
     CliRun r = RunShell(home_, "script -qec \"'$0' --home '$1' extract SRC many '$1/tty.xf' && '$0' --home '$1' apply "
@@ -525,14 +526,14 @@ TEST_F(XfmCliTest, SegmentedFilesAreApplied)
         sqlite3_close(h);
     };
     empty();
-    ASSERT_EQ(RunVym(home_, "alias add TGT --odbc 'Driver=SQLite3;Database=" + target + "'").Exit, 0);
+    ASSERT_EQ(vym_.Run("alias add TGT --odbc 'Driver=SQLite3;Database=" + target + "'").Exit, 0);
     for (const char* options : {"", " --segmented", " --segmented --compress"}) {
         empty();
         const std::string out = home_ + "/many.xf";
         std::filesystem::remove(out);
-        CliRun r = RunVym(home_, "extract SRC many '" + out + "'" + options);
+        CliRun r = vym_.Run("extract SRC many '" + out + "'" + options);
         ASSERT_EQ(r.Exit, 0) << options << ": " << r.Output;
-        r = RunVym(home_, "apply '" + out + "' TGT");
+        r = vym_.Run("apply '" + out + "' TGT");
         EXPECT_EQ(r.Exit, 0) << options << ": " << r.Output;
         EXPECT_EQ(Rows(target, "many"), Rows(db_, "many")) << options;
     }
@@ -545,8 +546,8 @@ TEST_F(XfmCliTest, SegmentedFilesAreApplied)
         if (!*options)
             std::filesystem::copy_file(junk, f);
         else
-            ASSERT_EQ(RunVym(home_, "file write '" + junk + "' '" + f + "'" + options).Exit, 0) << options;
-        CliRun r = RunVym(home_, "apply '" + f + "' SRC");
+            ASSERT_EQ(vym_.Run("file write '" + junk + "' '" + f + "'" + options).Exit, 0) << options;
+        CliRun r = vym_.Run("apply '" + f + "' SRC");
         EXPECT_EQ(r.Exit, 1) << options << ": " << r.Output;
         EXPECT_NE(r.Output.find("junk.xf cannot be read: not an extract file"), std::string::npos)
             << options << ": " << r.Output;
@@ -570,14 +571,14 @@ TEST_F(XfmCliTest, APlainReplacementKeepsTheReplacedFilesModeAndGroup)
         {"file write", "file write '" + in + "' '" + out + "' --force"},
         {"file read", "file read '" + home_ + "/plain.xf' '" + out + "' --force"},
     };
-    ASSERT_EQ(RunVym(home_, "extract SRC empty_one '" + home_ + "/plain.xf'").Exit, 0);
+    ASSERT_EQ(vym_.Run("extract SRC empty_one '" + home_ + "/plain.xf'").Exit, 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.What);
         for (mode_t mode : {0600, 0640}) {
             std::ofstream(out, std::ios::trunc) << "the user's file";
             ASSERT_EQ(chmod(out.c_str(), mode), 0);
             ASSERT_EQ(chown(out.c_str(), static_cast<uid_t>(-1), group), 0);
-            CliRun r = RunVym(home_, c.Command);
+            CliRun r = vym_.Run(c.Command);
             ASSERT_EQ(r.Exit, 0) << r.Output;
             struct stat st {};
             ASSERT_EQ(stat(out.c_str(), &st), 0);
