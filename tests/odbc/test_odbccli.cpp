@@ -27,13 +27,14 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(home); }
     std::string home;
+    HomeSession vym_{home};   // the tests' commands on the home once made, in one vym
 };
 
 // The demo creates the sample database, defines ORDERS and prints its
 // catalog: the tables, then each table's columns, key and indexes.
 TEST_F(DemoCli, PrintsTheSampleCatalog)
 {
-    CliRun r = RunVym(home, "demo");
+    CliRun r = RunVym(home, "demo");   // its own vym: the run that makes the home
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "sample database: " + home + "/orderentry.sqlite (created)")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "catalog of ORDERS through catalog services:\n"
@@ -63,7 +64,7 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
     EXPECT_TRUE(Has(r.Output, "  parents: orders, items\n  children: (none)\nview order_totals\n")) << r.Output;
 
     // A second run keeps the database and counts its run.
-    r = RunVym(home, "demo");
+    r = vym_.Run("demo");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "runs recorded: 2")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "orderentry.sqlite (kept from an earlier run)")) << r.Output;
@@ -72,7 +73,7 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
         << r.Output;
     EXPECT_TRUE(Has(r.Output, "  parents: orders, items\n  children: (none)\n")) << r.Output;
     // Each once in the directory.
-    r = RunVym(home, "catalog fks ORDERS --source dir --tsv");
+    r = vym_.Run("catalog fks ORDERS --source dir --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n"
                         "FK_CUST_REFERRER\tORDERS..customers\tORDERS..customers\tP\tsample foreign key\n"
@@ -87,7 +88,7 @@ TEST_F(DemoCli, PrintsTheSampleCatalog)
 TEST_F(DemoCli, AppliesTheSampleToAnEmptyCopy)
 {
     for (const std::string& h : {home, home, home + "/it's"}) {
-        CliRun r = RunVym(h, "demo");
+        CliRun r = RunVym(h, "demo");   // its own vym: two of the three runs make a home
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_TRUE(Has(r.Output, "TABLE                                     INSERTED   UPDATED    DELETED    NOTFOUND   "
                                   "ERRORS     UNPROCESSED\n"
@@ -117,14 +118,15 @@ TEST_F(DemoCli, HomeWithOdbcSyntaxStaysOnePath)
     EXPECT_TRUE(std::filesystem::is_regular_file(odd + "/orderentry.sqlite"));
     EXPECT_FALSE(std::filesystem::exists(home + "/h")) << "a cut path was opened";
 
-    r = RunVym(odd, "alias list");
+    VymSession again(odd);   // the made home's commands, in one vym
+    r = again.Run("alias list");
     const std::string uri = "Driver=SQLite3;Database=file:" + home + "/h%3BDriver%3Devil%7Bb%7D%7Dc/";
     EXPECT_TRUE(Has(r.Output, uri + "demo.sqlite")) << r.Output;
     EXPECT_TRUE(Has(r.Output, uri + "orderentry.sqlite")) << r.Output;
-    r = RunVym(odd, "demo");
+    r = again.Run("demo");
     EXPECT_TRUE(Has(r.Output, "runs recorded: 2")) << r.Output;
 
-    // A home too long for the field is refused, not cut.
+    // A home too long for the field is refused, not cut (its own vym: a home never made).
     r = RunVym(home + "/" + std::string(60, '{'), "demo");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_TRUE(Has(r.Output, "too long for a connection string")) << r.Output;
@@ -152,11 +154,11 @@ std::string InstalledDrivers()
 // name it and every installed driver, not the driver manager's SQLSTATE.
 TEST_F(DemoCli, AnUnknownDriverIsNamedWithTheInstalledOnes)
 {
-    CliRun r = RunVym(home, "alias add NODRV --odbc 'Driver=NoSuchDriver;Database=x'");
+    CliRun r = vym_.Run("alias add NODRV --odbc 'Driver=NoSuchDriver;Database=x'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const std::string& args : {std::string("catalog tables NODRV"), "extract NODRV t " + home + "/t.xf"}) {
         SCOPED_TRACE(args);
-        r = RunVym(home, args);
+        r = vym_.Run(args);
         EXPECT_EQ(r.Exit, 1) << r.Output;
         EXPECT_TRUE(Has(r.Output, "(no ODBC driver named NoSuchDriver; installed: " + InstalledDrivers() + ")\n"))
             << r.Output;
@@ -192,16 +194,16 @@ TEST_F(DemoCli, AFailedConnectionNamesTheAliasAndTheHome)
 {
     MakeSqlite(home + "/src.sqlite");
     MakeSqlite(home + "/gone.sqlite");
-    ASSERT_EQ(RunVym(home, "alias add SRC --odbc 'Driver=SQLite3;Database=" + home + "/src.sqlite'").Exit, 0);
-    ASSERT_EQ(RunVym(home, "alias add GONE --odbc 'Driver=SQLite3;Database=" + home + "/gone.sqlite'").Exit, 0);
-    ASSERT_EQ(RunVym(home, "extract SRC t " + home + "/t.xf").Exit, 0);
+    ASSERT_EQ(vym_.Run("alias add SRC --odbc 'Driver=SQLite3;Database=" + home + "/src.sqlite'").Exit, 0);
+    ASSERT_EQ(vym_.Run("alias add GONE --odbc 'Driver=SQLite3;Database=" + home + "/gone.sqlite'").Exit, 0);
+    ASSERT_EQ(vym_.Run("extract SRC t " + home + "/t.xf").Exit, 0);
     std::filesystem::remove(home + "/gone.sqlite");
     const std::string note = "vym: DB alias GONE of home " + home + " could not connect: ";
     const std::string commands[] = {"catalog tables GONE", "catalog columns GONE t",
                                     "extract GONE t " + home + "/out.xf", "apply " + home + "/t.xf gone"};
     for (const std::string& args : commands) {
         SCOPED_TRACE(args);
-        CliRun r = RunVym(home, args);
+        CliRun r = vym_.Run(args);
         EXPECT_EQ(r.Exit, 1) << r.Output;
         const size_t at = r.Output.find(note);
         EXPECT_NE(at, std::string::npos) << r.Output;
@@ -209,18 +211,24 @@ TEST_F(DemoCli, AFailedConnectionNamesTheAliasAndTheHome)
     }
     EXPECT_FALSE(std::filesystem::exists(home + "/gone.sqlite"));
     // An alias that connects says nothing of the kind.
-    CliRun r = RunVym(home, "catalog tables SRC");
+    CliRun r = vym_.Run("catalog tables SRC");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_FALSE(Has(r.Output, "could not connect")) << r.Output;
 }
 
-class OdbcCli : public OdbcTest {};
+// The fixture's database, its commands in one vym.
+class OdbcSessionTest : public OdbcTest {
+protected:
+    HomeSession vym_{home_};   // the tests' commands, in one vym
+};
+
+class OdbcCli : public OdbcSessionTest {};
 INSTANTIATE_TEST_SUITE_P(Backends, OdbcCli, ::testing::Values("sqlite", "pg"), BackendName);
 
 // `vym catalog tables` on an ODBC alias of either database.
 TEST_P(OdbcCli, CatalogTables)
 {
-    CliRun r = RunVym(home_, std::string("catalog tables ODB ") + (Pg() ? Cid() : "%") + " 'order%' --tsv");
+    CliRun r = vym_.Run(std::string("catalog tables ODB ") + (Pg() ? Cid() : "%") + " 'order%' --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     // The header, then the rows in the data source's order.
     std::istringstream in(r.Output);
@@ -242,7 +250,7 @@ TEST_P(OdbcCli, CatalogTables)
 TEST_P(OdbcCli, CatalogDdlPrintsWhatTheDataSourceGives)
 {
     const std::string c = Cid();
-    CliRun r = RunVym(home_, "catalog ddl ODB " + c + ".customers " + c + ".order_totals --with pkey,index,triggers,rels");
+    CliRun r = vym_.Run("catalog ddl ODB " + c + ".customers " + c + ".order_totals --with pkey,index,triggers,rels");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     for (const std::string& part : {
              "tables: 2\n  table ODB." + c + ".customers type=T dbms=M ",
@@ -261,11 +269,11 @@ TEST_P(OdbcCli, CatalogDdlPrintsWhatTheDataSourceGives)
         EXPECT_TRUE(Has(r.Output, part)) << part << "\n" << r.Output;
     EXPECT_FALSE(Has(r.Output, "7019")) << r.Output;
 
-    r = RunVym(home_, "catalog ddl ODB " + c + ".customers --base-only --with pkey");
+    r = vym_.Run("catalog ddl ODB " + c + ".customers --base-only --with pkey");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "primary keys: 0\n")) << r.Output;
     EXPECT_FALSE(Has(r.Output, "not given")) << r.Output;
-    r = RunVym(home_, "catalog ddl ODB " + c + ".nosuch");
+    r = vym_.Run("catalog ddl ODB " + c + ".nosuch");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_TRUE(Has(r.Output, c + ".nosuch cannot be found in ODB")) << r.Output;
 }
@@ -274,7 +282,7 @@ TEST_P(OdbcCli, CatalogDdlPrintsWhatTheDataSourceGives)
 TEST_P(OdbcCli, CatalogColumnsKeysIndexes)
 {
     const std::string table = std::string(Cid()) + ".order_lines";
-    CliRun r = RunVym(home_, "catalog columns ODB " + table + " --tsv");
+    CliRun r = vym_.Run("catalog columns ODB " + table + " --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     std::istringstream cols(r.Output);
     std::string line;
@@ -286,12 +294,12 @@ TEST_P(OdbcCli, CatalogColumnsKeysIndexes)
     }
     EXPECT_EQ(names, (std::vector<std::string>{"order_id", "line_no", "item_no", "qty", "amount"})) << r.Output;
 
-    r = RunVym(home_, "catalog keys ODB " + table + " --tsv");
+    r = vym_.Run("catalog keys ODB " + table + " --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\n1\torder_id\t")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\n2\tline_no\t")) << r.Output;
 
-    r = RunVym(home_, "catalog indexes ODB " + table + " --tsv");
+    r = vym_.Run("catalog indexes ODB " + table + " --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\norder_lines_item\tNO\titem_no ASC\n")) << r.Output;
     EXPECT_TRUE(Has(r.Output, "\tYES\torder_id ASC,line_no ASC\n")) << r.Output;
@@ -301,7 +309,7 @@ TEST_P(OdbcCli, CatalogColumnsKeysIndexes)
 // driver gives it in column order, and the command says the order is in doubt.
 TEST_P(OdbcCli, CatalogKeysOfAKeyOutOfColumnOrder)
 {
-    CliRun r = RunVym(home_, "catalog keys ODB " + std::string(Cid()) + ".key_order --tsv");
+    CliRun r = vym_.Run("catalog keys ODB " + std::string(Cid()) + ".key_order --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     const bool doubt = Has(r.Output, "(key order in doubt: the unique index ");
     if (Pg()) {
@@ -325,7 +333,7 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
           "--par-cols order_id --description 'lines of an order'",
           "reldef add ODB " + c + ".customers " + c + ".customers FK_REFERRER --dep-cols referred_by "
           "--par-cols cust_id"}) {
-        CliRun r = RunVym(home_, "catalog " + args);
+        CliRun r = vym_.Run("catalog " + args);
         ASSERT_EQ(r.Exit, 0) << args << "\n" << r.Output;
     }
     const std::string rels = "RELATIONSHIP\tROLE\tOTHER\tTYPE\tDELETE_RULE\tDEPENDENT_COLUMNS\tPARENT_COLUMNS\n";
@@ -366,14 +374,14 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.Args);
-        CliRun r = RunVym(home_, "catalog " + k.Args);
+        CliRun r = vym_.Run("catalog " + k.Args);
         EXPECT_EQ(r.Exit, k.Exit) << r.Output;
         const bool dir = k.Args.find("--source d") != std::string::npos || k.Args.rfind("fks", 0) == 0;
         EXPECT_EQ(r.Output, (dir ? "" : dirOnly) + k.Output);
     }
     // ODBC lists no foreign keys of the data source: asked for both, those of
     // the directory are listed and the gap is said; asked for its own, 7005.
-    CliRun r = RunVym(home_, "catalog fks ODB % order% --tsv");
+    CliRun r = vym_.Run("catalog fks ODB % order% --tsv");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, "RELATIONSHIP\tDEPENDENT\tPARENT\tTYPE\tDESCRIPTION\n"
                               "FK_LINE_ORD\t" + q + "order_lines\t" + q + "orders\tP\tlines of an order\n"
@@ -384,20 +392,20 @@ TEST_P(OdbcCli, RelationshipsDefinedInTheDirectory)
     r = RunVym(home_, "catalog fks ODB 2>/dev/null | cat");   // standard output alone
     EXPECT_TRUE(Has(r.Output, "FK_REFERRER ")) << r.Output;
     EXPECT_FALSE(Has(r.Output, "7005")) << r.Output;
-    r = RunVym(home_, "catalog fks ODB --source dbms");
+    r = vym_.Run("catalog fks ODB --source dbms");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_TRUE(Has(r.Output, "cannot be listed: code 7005")) << r.Output;
     // Removed: the next command no longer sees it.
-    r = RunVym(home_, "catalog reldef remove ODB " + c + ".orders FK_ORD_CUST");
+    r = vym_.Run("catalog reldef remove ODB " + c + ".orders FK_ORD_CUST");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home_, "catalog rels ODB " + c + ".orders --tsv");
+    r = vym_.Run("catalog rels ODB " + c + ".orders --tsv");
     EXPECT_EQ(r.Output, dirOnly + rels + "FK_LINE_ORD\tparent\t" + q + "order_lines\tP\t-\torder_id\torder_id\n");
 }
 
 // `vym catalog` over one SQLite database without creators (catalogcli.sql):
 // composite and self-referencing keys, a view, a name past 64 characters,
 // an expression index, names beyond ASCII. Each command's output and exit.
-class CatalogCli : public OdbcTest {
+class CatalogCli : public OdbcSessionTest {
 protected:
     std::vector<const char*> Scripts() const override { return {"catalogcli.sql"}; }
 };
@@ -472,7 +480,7 @@ TEST_P(CatalogCli, CommandsOverOneDatabase)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Args);
-        CliRun r = RunVym(home_, "catalog " + c.Args);
+        CliRun r = vym_.Run("catalog " + c.Args);
         EXPECT_EQ(r.Exit, c.Exit) << r.Output;
         if (!c.Output.empty()) {
             EXPECT_EQ(r.Output, c.Output);

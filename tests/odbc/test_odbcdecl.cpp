@@ -116,12 +116,13 @@ protected:
     // `vym extract` of one table into home/<table>.xf.
     CliRun Extract(const std::string& table)
     {
-        return RunVym(home_, "extract ODB " + Qualified(table) + " " + home_ + "/" + table + ".xf --force");
+        return vym_.Run("extract ODB " + Qualified(table) + " " + home_ + "/" + table + ".xf --force");
     }
     CliRun Apply(const std::string& table)
     {
-        return RunVym(home_, "apply " + home_ + "/" + table + ".xf ODB" + Creator());
+        return vym_.Run("apply " + home_ + "/" + table + ".xf ODB" + Creator());
     }
+    HomeSession vym_{home_};   // the tests' commands, in one vym
 };
 INSTANTIATE_TEST_SUITE_P(Backends, OdbcDecl, ::testing::Values("sqlite", "pg"), BackendName);
 
@@ -134,7 +135,7 @@ TEST_P(OdbcDecl, ColumnsAsDeclared)
     Run({"CREATE TABLE decl (n NUMERIC(10,2), c CHAR(8), t TEXT, v VARCHAR(1000), w VARCHAR(120), "
          "x VARCHAR(40), " + std::string(Pg() ? "b BYTEA" : "b BLOB") + ", k VARCHAR(80), u " +
          (Pg() ? "VARCHAR(7999)" : "CLOB") + ")"});
-    CliRun r = RunVym(home_, "catalog columns ODB " + Qualified("decl") + " --tsv");
+    CliRun r = vym_.Run("catalog columns ODB " + Qualified("decl") + " --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     std::vector<std::string> order;
     std::map<std::string, ColRow> cols = ColumnRows(r.Output, &order);
@@ -173,7 +174,7 @@ TEST_P(OdbcDecl, ColumnsAsDeclared)
 
     // A DESC index column as psqlODBC gives it; SQLite's driver says 'A'.
     Run({"CREATE INDEX decl_c ON decl (c DESC, x)"});
-    r = RunVym(home_, "catalog indexes ODB " + Qualified("decl") + " --tsv");
+    r = vym_.Run("catalog indexes ODB " + Qualified("decl") + " --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_TRUE(Has(r.Output, Pg() ? "\ndecl_c\tNO\tc DESC,x ASC\n" : "\ndecl_c\tNO\tc ASC,x ASC\n")) << r.Output;
 }
@@ -188,7 +189,7 @@ TEST_P(OdbcDecl, AnAliasKeepsItsOwnDriverSettings)
     std::snprintf(rec.ConnectStr, sizeof rec.ConnectStr, "%s;MaxVarcharSize=255", PgConnStr());
     ASSERT_EQ(dss->DSSPutDBAlias(&rec), 0);
     Run({"CREATE TABLE own (v VARCHAR(1000), w VARCHAR(40))"});
-    CliRun r = RunVym(home_, "catalog columns OWN " + Qualified("own") + " --tsv");
+    CliRun r = vym_.Run("catalog columns OWN " + Qualified("own") + " --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     std::map<std::string, ColRow> cols = ColumnRows(r.Output, nullptr);
     EXPECT_EQ(cols["v"].Type, "LOB") << r.Output;
