@@ -1,4 +1,5 @@
 // vym alias add | list | remove, run as the host program.
+#include "clirun.h"
 #include "dssfix.h"
 
 #include <sqlite3.h>
@@ -31,11 +32,22 @@ std::string Quote(const std::string& arg)
 
 class AliasCliTest : public DssTest {
 protected:
+    HomeSession vym_{home_};   // the commands that read nothing and set nothing, in one vym
+
     // Runs vym; `input` (a file in the home) is its standard input, `env`
-    // names variables set for it ("NAME=value").
+    // names variables set for it ("NAME=value"). Without either, the
+    // command runs in the test's vym batch, which gives it /dev/null as
+    // its standard input too.
     Result Vym(const std::vector<std::string>& args, const std::string* input = nullptr,
                const std::vector<std::string>& env = {})
     {
+        if (!input && env.empty()) {
+            std::string line;
+            for (const std::string& a : args)
+                line += (line.empty() ? "" : " ") + Quote(a);
+            const CliRun r = vym_.Run(line);
+            return Result{r.Exit, r.Output};
+        }
         std::string cmd;
         for (const std::string& e : env)
             cmd += Quote(e) + " ";
