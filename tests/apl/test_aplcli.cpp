@@ -83,6 +83,7 @@ void KillWhen(const std::string& home, std::vector<std::string> args, const std:
 
 class AplCmd : public AplDbTest {
 protected:
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     void SetUp() override
     {
         AplDbTest::SetUp();
@@ -132,23 +133,23 @@ protected:
 TEST_F(AplCmd, ExtractApplyCompareEqual)
 {
     Rows(25);
-    CliRun x = RunVym(home_, "extract db parent child " + home_ + "/out.xf");
+    CliRun x = vym_.Run("extract db parent child " + home_ + "/out.xf");
     ASSERT_EQ(x.Exit, 0) << x.Output;
-    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf tgt --commit-every 7");
+    CliRun a = vym_.Run("apply " + home_ + "/out.xf tgt --commit-every 7");
     ASSERT_EQ(a.Exit, 0) << a.Output;
     EXPECT_NE(a.Output.find("parent"), std::string::npos) << a.Output;
     for (const char* t : {"parent", "child"})
         EXPECT_EQ(Dump("target.db", t), Dump("lite.db", t)) << t;
     // Applied again: every row a duplicate; as the remote side (both) they update.
-    CliRun again = RunVym(home_, "apply " + home_ + "/out.xf tgt --mode insert");
+    CliRun again = vym_.Run("apply " + home_ + "/out.xf tgt --mode insert");
     EXPECT_EQ(again.Exit, 1) << again.Output;
-    CliRun both = RunVym(home_, "apply " + home_ + "/out.xf tgt");
+    CliRun both = vym_.Run("apply " + home_ + "/out.xf tgt");
     EXPECT_EQ(both.Exit, 0) << both.Output;
 
     // Updates on top: the changed rows arrive, the others stay equal.
     Sql("lite.db", "UPDATE parent SET name = 'u' || id, amt = amt * 3, d = '2027-01-01' WHERE id % 4 = 0");
-    ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/upd.xf --action update").Exit, 0);
-    CliRun u = RunVym(home_, "apply " + home_ + "/upd.xf tgt --mode update");
+    ASSERT_EQ(vym_.Run("extract db parent " + home_ + "/upd.xf --action update").Exit, 0);
+    CliRun u = vym_.Run("apply " + home_ + "/upd.xf tgt --mode update");
     EXPECT_EQ(u.Exit, 0) << u.Output;
     EXPECT_EQ(CountsOf(u.Output, "parent").Upd, 25) << u.Output;
     EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
@@ -156,9 +157,9 @@ TEST_F(AplCmd, ExtractApplyCompareEqual)
     // Deletes on top: the rows left in the source, extracted as deletes,
     // leave the target with the others only.
     Sql("lite.db", "DELETE FROM child WHERE id > 20");
-    CliRun del = RunVym(home_, "extract db child " + home_ + "/del.xf --action delete");
+    CliRun del = vym_.Run("extract db child " + home_ + "/del.xf --action delete");
     ASSERT_EQ(del.Exit, 0) << del.Output;
-    CliRun ad = RunVym(home_, "apply " + home_ + "/del.xf tgt --deletes");
+    CliRun ad = vym_.Run("apply " + home_ + "/del.xf tgt --deletes");
     EXPECT_EQ(ad.Exit, 0) << ad.Output;
     EXPECT_EQ(CountsOf(ad.Output, "child").Del, 20) << ad.Output;
     EXPECT_EQ(Dump("target.db", "child"), "21|21|NULL|\n22|22|c22|\n23|23|c23|\n24|24|NULL|\n25|25|c25|\n");
@@ -169,19 +170,19 @@ TEST_F(AplCmd, ExtractApplyCompareEqual)
 TEST_F(AplCmd, ConflictsAgainstABeforeCopy)
 {
     Rows(3);
-    ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/before.xf").Exit, 0);
-    ASSERT_EQ(RunVym(home_, "apply " + home_ + "/before.xf tgt").Exit, 0);
+    ASSERT_EQ(vym_.Run("extract db parent " + home_ + "/before.xf").Exit, 0);
+    ASSERT_EQ(vym_.Run("apply " + home_ + "/before.xf tgt").Exit, 0);
     Sql("target.db", "UPDATE parent SET name = 'central' WHERE id = 2");
     Sql("lite.db", "UPDATE parent SET name = 'remote' WHERE id = 2");
     Sql("lite.db", "UPDATE parent SET name = 'r3' WHERE id = 3");
-    CliRun x = RunVym(home_, "extract db parent " + home_ + "/upd.xf --action update");
+    CliRun x = vym_.Run("extract db parent " + home_ + "/upd.xf --action update");
     ASSERT_EQ(x.Exit, 0) << x.Output;
     const std::string apply = "apply " + home_ + "/upd.xf tgt --mode update --conflicts " + home_ + "/before.xf";
-    CliRun rejected = RunVym(home_, apply + " --rule R");
+    CliRun rejected = vym_.Run(apply + " --rule R");
     EXPECT_EQ(rejected.Exit, 1) << rejected.Output;
     EXPECT_NE(Dump("target.db", "parent").find("2|central|"), std::string::npos);
     EXPECT_NE(Dump("target.db", "parent").find("3|r3|"), std::string::npos);
-    CliRun applied = RunVym(home_, apply + " --rule A");
+    CliRun applied = vym_.Run(apply + " --rule A");
     EXPECT_EQ(applied.Exit, 0) << applied.Output;
     EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
 }
@@ -189,11 +190,11 @@ TEST_F(AplCmd, ConflictsAgainstABeforeCopy)
 TEST_F(AplCmd, ValidateOnlyAndBadFile)
 {
     Rows(2);
-    ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/out.xf").Exit, 0);
-    CliRun v = RunVym(home_, "apply " + home_ + "/out.xf tgt --validate-only");
+    ASSERT_EQ(vym_.Run("extract db parent " + home_ + "/out.xf").Exit, 0);
+    CliRun v = vym_.Run("apply " + home_ + "/out.xf tgt --validate-only");
     EXPECT_EQ(v.Exit, 0) << v.Output;
     EXPECT_EQ(Dump("target.db", "parent"), "");
-    CliRun bad = RunVym(home_, "apply " + home_ + "/nosuch.xf tgt");
+    CliRun bad = vym_.Run("apply " + home_ + "/nosuch.xf tgt");
     EXPECT_EQ(bad.Exit, 1) << bad.Output;
 }
 
@@ -202,6 +203,7 @@ TEST_F(AplCmd, ValidateOnlyAndBadFile)
 TEST_F(AplCmd, KilledRunRestarts)
 {
     Rows(400);
+    // Each run in a process of its own: the case is a run killed and another started after it.
     ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/out.xf").Exit, 0);
     KillWhen(home_, {"apply", home_ + "/out.xf", "tgt", "--commit-every", "1"}, [this] {
         std::string d = Dump("target.db", "parent");
@@ -224,9 +226,9 @@ TEST_F(AplCmd, LargeObjectsArriveByteForByte)
         Sql(db, "CREATE TABLE doc (id INTEGER NOT NULL PRIMARY KEY, body LONGVARBINARY, note TEXT)");
     Sql("lite.db", "INSERT INTO doc VALUES (1, zeroblob(0), ''), (2, NULL, NULL), (3, x'00ff0a', 'a'), "
                    "(4, randomblob(300000), printf('%.*c', 270000, 'x')), (5, zeroblob(262144), 'b'), (6, x'01', 'c');");
-    CliRun x = RunVym(home_, "extract db doc " + home_ + "/lob.xf");
+    CliRun x = vym_.Run("extract db doc " + home_ + "/lob.xf");
     ASSERT_EQ(x.Exit, 0) << x.Output;
-    CliRun a = RunVym(home_, "apply " + home_ + "/lob.xf tgt --commit-every 2");
+    CliRun a = vym_.Run("apply " + home_ + "/lob.xf tgt --commit-every 2");
     EXPECT_EQ(a.Exit, 0) << a.Output;
     EXPECT_EQ(CountsOf(a.Output, "doc").Ins, 6) << a.Output;
     // rows only one side holds, compared as values (a blob holds NULs)
@@ -257,28 +259,28 @@ TEST_F(AplCmd, CompileErrorLimitDeleteAllAndExit)
 {
     Rows(3);
     const std::string out = home_ + "/out.xf", obj = home_ + "/apply.obj";
-    ASSERT_EQ(RunVym(home_, "extract db parent " + out).Exit, 0);
-    CliRun c = RunVym(home_, "apply " + out + " tgt --compile " + obj);
+    ASSERT_EQ(vym_.Run("extract db parent " + out).Exit, 0);
+    CliRun c = vym_.Run("apply " + out + " tgt --compile " + obj);
     ASSERT_EQ(c.Exit, 0) << c.Output;
     EXPECT_NE(c.Output.find("apply: compiled object " + obj), std::string::npos) << c.Output;
     EXPECT_EQ(Dump("target.db", "parent"), "") << "compiling applies nothing";
-    CliRun x = RunVym(home_, "apply " + out + " tgt --compiled " + obj);
+    CliRun x = vym_.Run("apply " + out + " tgt --compiled " + obj);
     EXPECT_EQ(x.Exit, 0) << x.Output;
     EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
 
-    CliRun lim = RunVym(home_, "apply " + out + " tgt --mode insert --error-limit 1");
+    CliRun lim = vym_.Run("apply " + out + " tgt --mode insert --error-limit 1");
     EXPECT_EQ(lim.Exit, 1) << lim.Output;
     EXPECT_NE(lim.Output.find("code 16503"), std::string::npos) << lim.Output;
 
     // a file flagging delete-all empties the table first only when permitted
     const std::string da = home_ + "/da.xf";
-    ASSERT_EQ(RunVym(home_, "extract db parent " + da + " --delete-all").Exit, 0);
+    ASSERT_EQ(vym_.Run("extract db parent " + da + " --delete-all").Exit, 0);
     Sql("target.db", "DELETE FROM parent; INSERT INTO parent VALUES (99, 'stale', 0, NULL);");
-    EXPECT_EQ(RunVym(home_, "apply " + da + " tgt").Exit, 0);
+    EXPECT_EQ(vym_.Run("apply " + da + " tgt").Exit, 0);
     EXPECT_NE(Dump("target.db", "parent").find("99|stale|"), std::string::npos);
     for (const char* how : {" --delete-all", " --delete-all --truncate"}) {
         Sql("target.db", "INSERT OR REPLACE INTO parent VALUES (99, 'stale', 0, NULL);");
-        CliRun d = RunVym(home_, "apply " + da + " tgt --mode both" + how);
+        CliRun d = vym_.Run("apply " + da + " tgt --mode both" + how);
         EXPECT_EQ(d.Exit, 0) << how << d.Output;
         EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent")) << how;
     }
@@ -288,11 +290,12 @@ TEST_F(AplCmd, CompileErrorLimitDeleteAllAndExit)
     std::filesystem::copy_file(APL_CREXIT_PATH, home_ + "/exits/crx.so");
     Sql("lite.db", "UPDATE parent SET name = 'remote' WHERE id = 2");
     Sql("target.db", "UPDATE parent SET name = 'central' WHERE id = 2");
-    ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/upd.xf --action update").Exit, 0);
+    ASSERT_EQ(vym_.Run("extract db parent " + home_ + "/upd.xf --action update").Exit, 0);
     const std::string apply = "apply " + home_ + "/upd.xf tgt --mode update --conflicts " + out + " --rule X --exit ";
-    CliRun bad = RunVym(home_, apply + "../exits/crx");
+    CliRun bad = vym_.Run(apply + "../exits/crx");
     EXPECT_EQ(bad.Exit, 1) << bad.Output;
     EXPECT_NE(bad.Output.find("code 16524"), std::string::npos) << bad.Output;
+    // a vym of its own: the exit's script reaches only a process started after it is set
     setenv("APLCR_SCRIPT", "1", 1);
     CliRun ok = RunVym(home_, apply + "crx");
     unsetenv("APLCR_SCRIPT");
@@ -314,7 +317,7 @@ TEST_F(AplCmd, ErrorRowsAndFailuresSayWhy)
         sql += "INSERT INTO w VALUES (" + std::to_string(i) + ", '" + (i % 2 ? "ok" : "far too long") + "');";
     Sql("lite.db", sql + "COMMIT;");
     const std::string out = home_ + "/w.xf";
-    ASSERT_EQ(RunVym(home_, "extract db w " + out).Exit, 0);
+    ASSERT_EQ(vym_.Run("extract db w " + out).Exit, 0);
     auto lines = [](const std::string& text, const std::string& start) {
         int n = 0;
         for (size_t at = text.find("\n" + start); at != std::string::npos; at = text.find("\n" + start, at + 1))
@@ -322,7 +325,7 @@ TEST_F(AplCmd, ErrorRowsAndFailuresSayWhy)
         return n;
     };
 
-    CliRun rows = RunVym(home_, "apply " + out + " tgt");
+    CliRun rows = vym_.Run("apply " + out + " tgt");
     EXPECT_EQ(rows.Exit, 1) << rows.Output;
     EXPECT_EQ(CountsOf(rows.Output, "w").Errors, 13) << rows.Output;
     const std::string conv = "vym: w row 2: the value of column s cannot be converted to VARCHAR(5) from VARCHAR(120 bytes) on the file";
@@ -333,7 +336,7 @@ TEST_F(AplCmd, ErrorRowsAndFailuresSayWhy)
     EXPECT_NE(rows.Output.find("vym: 3 more rows in error"), std::string::npos) << rows.Output;
 
     Sql("target.db", "DELETE FROM w");
-    CliRun lim = RunVym(home_, "apply " + out + " tgt --error-limit 1");
+    CliRun lim = vym_.Run("apply " + out + " tgt --error-limit 1");
     EXPECT_EQ(lim.Exit, 1) << lim.Output;
     EXPECT_NE(lim.Output.find("code 16503"), std::string::npos) << lim.Output;
     EXPECT_NE(lim.Output.find(conv), std::string::npos) << lim.Output;
@@ -341,7 +344,7 @@ TEST_F(AplCmd, ErrorRowsAndFailuresSayWhy)
 
     AddAlias("TG2", 'M', DBMSDLLVER_ODBC, "Driver=SQLite3;Database=" + home_ + "/target2.db");
     Sql("target2.db", "CREATE TABLE w (id INTEGER NOT NULL PRIMARY KEY, s INTEGER)");
-    CliRun inc = RunVym(home_, "apply " + out + " tg2");
+    CliRun inc = vym_.Run("apply " + out + " tg2");
     EXPECT_EQ(inc.Exit, 1) << inc.Output;
     EXPECT_NE(inc.Output.find("vym:   column s cannot be converted from its type on the file (VARCHAR(120 bytes) "
                               "on the file, "),
@@ -350,7 +353,7 @@ TEST_F(AplCmd, ErrorRowsAndFailuresSayWhy)
     EXPECT_NE(inc.Output.find(" in the table)"), std::string::npos) << inc.Output;
     EXPECT_EQ(lines("\n" + inc.Output, "vym:   1"), 0) << "a bare code line: " << inc.Output;
 
-    CliRun obj = RunVym(home_, "apply " + out + " tgt --compiled " + out);
+    CliRun obj = vym_.Run("apply " + out + " tgt --compiled " + out);
     EXPECT_EQ(obj.Exit, 1) << obj.Output;
     EXPECT_NE(obj.Output.find(out + " is refused as a compiled apply object: Invalid Compiled Extract Object Hdr"),
               std::string::npos)
@@ -370,10 +373,10 @@ TEST_F(AplCmd, CompileReplacesNothingTheUserHasUnlessForced)
 {
     Rows(2);
     const std::string out = home_ + "/out.xf", obj = home_ + "/apply.obj";
-    ASSERT_EQ(RunVym(home_, "extract db parent " + out).Exit, 0);
+    ASSERT_EQ(vym_.Run("extract db parent " + out).Exit, 0);
     const std::string file = Slurp(out), target = Slurp(home_ + "/target.db");
     for (const std::string& refused : {out, home_ + "/target.db", home_ + "/./" + "out.xf"}) {
-        CliRun c = RunVym(home_, "apply " + out + " tgt --compile " + refused + " --force");
+        CliRun c = vym_.Run("apply " + out + " tgt --compile " + refused + " --force");
         EXPECT_EQ(c.Exit, 1) << refused << ": " << c.Output;
         EXPECT_NE(c.Output.find("that the command reads: refused, nothing written"), std::string::npos) << c.Output;
     }
@@ -383,20 +386,20 @@ TEST_F(AplCmd, CompileReplacesNothingTheUserHasUnlessForced)
         std::ofstream f(obj);
         f << "the user's file";
     }
-    CliRun c = RunVym(home_, "apply " + out + " tgt --compile " + obj);
+    CliRun c = vym_.Run("apply " + out + " tgt --compile " + obj);
     EXPECT_EQ(c.Exit, 1) << c.Output;
     EXPECT_NE(c.Output.find("exists (--force replaces it)"), std::string::npos) << c.Output;
     EXPECT_EQ(Slurp(obj), "the user's file");
-    c = RunVym(home_, "apply " + out + " tgt --compile " + obj + " --force");
+    c = vym_.Run("apply " + out + " tgt --compile " + obj + " --force");
     EXPECT_EQ(c.Exit, 0) << c.Output;
-    EXPECT_EQ(RunVym(home_, "apply " + out + " tgt --compiled " + obj).Exit, 0);
+    EXPECT_EQ(vym_.Run("apply " + out + " tgt --compiled " + obj).Exit, 0);
     EXPECT_EQ(Dump("target.db", "parent"), Dump("lite.db", "parent"));
 }
 
 TEST_F(AplCmd, DeleteAllCommand)
 {
     Rows(3);
-    CliRun r = RunVym(home_, "delete-all db parent child");
+    CliRun r = vym_.Run("delete-all db parent child");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "emptied child\nemptied parent\n");
     EXPECT_EQ(Dump("lite.db", "parent"), "");
@@ -410,6 +413,7 @@ namespace {
 // into a second schema (--creator), compared with EXCEPT both ways.
 class AplCmdPg : public AplDbTest {
 protected:
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     void SetUp() override
     {
         AplDbTest::SetUp();
@@ -474,9 +478,9 @@ TEST_F(AplCmdPg, ExtractApplyCompareEqual)
     ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     rdb->RDBFreeConn(conn_);
     conn_ = nullptr;
-    CliRun x = RunVym(home_, "extract pg " + src_ + ".parent " + src_ + ".child " + home_ + "/out.xf");
+    CliRun x = vym_.Run("extract pg " + src_ + ".parent " + src_ + ".child " + home_ + "/out.xf");
     ASSERT_EQ(x.Exit, 0) << x.Output;
-    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --commit-every 7");
+    CliRun a = vym_.Run("apply " + home_ + "/out.xf pg --creator " + tgt_ + " --commit-every 7");
     EXPECT_EQ(a.Exit, 0) << a.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
@@ -485,8 +489,8 @@ TEST_F(AplCmdPg, ExtractApplyCompareEqual)
     // Updates on top: the changed rows arrive, the others stay equal.
     ASSERT_EQ(Exec("UPDATE " + src_ + ".parent SET name = 'u' || id, amt = amt * 3 WHERE id % 4 = 0"), 0);
     Commit();
-    ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/upd.xf --action update").Exit, 0);
-    CliRun u = RunVym(home_, "apply " + home_ + "/upd.xf pg --creator " + tgt_ + " --mode update");
+    ASSERT_EQ(vym_.Run("extract pg " + src_ + ".parent " + home_ + "/upd.xf --action update").Exit, 0);
+    CliRun u = vym_.Run("apply " + home_ + "/upd.xf pg --creator " + tgt_ + " --mode update");
     EXPECT_EQ(u.Exit, 0) << u.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
@@ -495,8 +499,8 @@ TEST_F(AplCmdPg, ExtractApplyCompareEqual)
     // leave the target without them.
     ASSERT_EQ(Exec("DELETE FROM " + src_ + ".child WHERE id > 10"), 0);
     Commit();
-    ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".child " + home_ + "/del.xf --action delete").Exit, 0);
-    CliRun d = RunVym(home_, "apply " + home_ + "/del.xf pg --creator " + tgt_ + " --deletes");
+    ASSERT_EQ(vym_.Run("extract pg " + src_ + ".child " + home_ + "/del.xf --action delete").Exit, 0);
+    CliRun d = vym_.Run("apply " + home_ + "/del.xf pg --creator " + tgt_ + " --deletes");
     EXPECT_EQ(d.Exit, 0) << d.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Holds("(SELECT count(*) FROM " + tgt_ + ".child) = 20 AND NOT EXISTS (SELECT * FROM " + tgt_ +
@@ -515,6 +519,7 @@ TEST_F(AplCmdPg, KilledRunRestarts)
               0)
         << Edata().ErrMsg;
     Commit();
+    // Each run in a process of its own: the case is a run killed and another started after it.
     ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/out.xf").Exit, 0);
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     KillWhen(home_, {"apply", home_ + "/out.xf", "pg", "--creator", tgt_, "--commit-every", "1"},
@@ -534,18 +539,18 @@ TEST_F(AplCmdPg, ConflictsAgainstABeforeCopy)
     for (int i = 1; i <= 3; ++i)
         ASSERT_EQ(Exec("INSERT INTO " + src_ + ".parent VALUES (" + std::to_string(i) + ", 'p', 1.5, NULL)"), 0);
     Commit();
-    ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/before.xf").Exit, 0);
-    ASSERT_EQ(RunVym(home_, "apply " + home_ + "/before.xf pg --creator " + tgt_).Exit, 0);
+    ASSERT_EQ(vym_.Run("extract pg " + src_ + ".parent " + home_ + "/before.xf").Exit, 0);
+    ASSERT_EQ(vym_.Run("apply " + home_ + "/before.xf pg --creator " + tgt_).Exit, 0);
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     ASSERT_EQ(Exec("UPDATE " + tgt_ + ".parent SET name = 'central' WHERE id = 2"), 0);
     ASSERT_EQ(Exec("UPDATE " + src_ + ".parent SET name = 'remote' WHERE id = 2"), 0);
     ASSERT_EQ(Exec("UPDATE " + src_ + ".parent SET name = 'r3' WHERE id = 3"), 0);
     Commit();
-    CliRun x = RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/upd.xf --action update");
+    CliRun x = vym_.Run("extract pg " + src_ + ".parent " + home_ + "/upd.xf --action update");
     ASSERT_EQ(x.Exit, 0) << x.Output;
     const std::string apply = "apply " + home_ + "/upd.xf pg --creator " + tgt_ + " --mode update --conflicts " +
                               home_ + "/before.xf";
-    CliRun rejected = RunVym(home_, apply + " --rule R");
+    CliRun rejected = vym_.Run(apply + " --rule R");
     EXPECT_EQ(rejected.Exit, 1) << rejected.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Holds("(SELECT name FROM " + tgt_ + ".parent WHERE id = 2) = 'central' AND (SELECT name FROM " + tgt_ +
@@ -554,7 +559,7 @@ TEST_F(AplCmdPg, ConflictsAgainstABeforeCopy)
         << Edata().ErrMsg;
     rdb->RDBFreeConn(conn_);
     conn_ = nullptr;
-    CliRun applied = RunVym(home_, apply + " --rule A");
+    CliRun applied = vym_.Run(apply + " --rule A");
     EXPECT_EQ(applied.Exit, 0) << applied.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Same("parent"), 0) << Edata().ErrMsg;
@@ -582,8 +587,8 @@ TEST_F(AplCmdPg, ReferentialCycle)
     ASSERT_EQ(Exec("INSERT INTO " + src_ + ".cx VALUES (1, 1), (2, 2), (3, 3)"), 0) << Edata().ErrMsg;
     Commit();
     const std::string tables = "extract pg " + src_ + ".cx " + src_ + ".cy " + home_;
-    ASSERT_EQ(RunVym(home_, tables + "/chain.xf").Exit, 0);
-    CliRun a = RunVym(home_, "apply " + home_ + "/chain.xf pg --creator " + tgt_ + " --commit-every 2");
+    ASSERT_EQ(vym_.Run(tables + "/chain.xf").Exit, 0);
+    CliRun a = vym_.Run("apply " + home_ + "/chain.xf pg --creator " + tgt_ + " --commit-every 2");
     EXPECT_EQ(a.Exit, 0) << a.Output;
     EXPECT_EQ(CountsOf(a.Output, tgt_ + ".cx").Ins, 3) << a.Output;
     EXPECT_EQ(CountsOf(a.Output, tgt_ + ".cy").Ins, 3) << a.Output;
@@ -594,9 +599,9 @@ TEST_F(AplCmdPg, ReferentialCycle)
     ASSERT_EQ(Exec("INSERT INTO " + src_ + ".cx VALUES (9, 9)"), 0) << Edata().ErrMsg;
     ASSERT_EQ(Exec("INSERT INTO " + src_ + ".cy VALUES (9, 9), (4, 3)"), 0) << Edata().ErrMsg;
     Commit();
-    ASSERT_EQ(RunVym(home_, tables + "/pair.xf").Exit, 0);
+    ASSERT_EQ(vym_.Run(tables + "/pair.xf").Exit, 0);
     // the rows there already become updates of themselves (both)
-    CliRun p = RunVym(home_, "apply " + home_ + "/pair.xf pg --creator " + tgt_ + " --mode both");
+    CliRun p = vym_.Run("apply " + home_ + "/pair.xf pg --creator " + tgt_ + " --mode both");
     EXPECT_EQ(p.Exit, 1) << p.Output;
     EXPECT_EQ(CountsOf(p.Output, tgt_ + ".cx").Errors, 1) << p.Output;
     EXPECT_EQ(CountsOf(p.Output, tgt_ + ".cy").Errors, 1) << p.Output;
@@ -624,12 +629,12 @@ TEST_F(AplCmdPg, LargeObjectsArriveAsTheyWere)
               0)
         << Edata().ErrMsg;
     Commit();
-    CliRun c = RunVym(home_, "catalog columns pg " + src_ + ".doc --tsv");
+    CliRun c = vym_.Run("catalog columns pg " + src_ + ".doc --tsv");
     ASSERT_EQ(c.Exit, 0) << c.Output;
     EXPECT_NE(c.Output.find("\tbody\tLOB\t-4\t32\t0\t0\tYES"), std::string::npos) << c.Output;
-    CliRun x = RunVym(home_, "extract pg " + src_ + ".doc " + home_ + "/lob.xf");
+    CliRun x = vym_.Run("extract pg " + src_ + ".doc " + home_ + "/lob.xf");
     ASSERT_EQ(x.Exit, 0) << x.Output;
-    CliRun a = RunVym(home_, "apply " + home_ + "/lob.xf pg --creator " + tgt_);
+    CliRun a = vym_.Run("apply " + home_ + "/lob.xf pg --creator " + tgt_);
     EXPECT_EQ(a.Exit, 0) << a.Output;
     EXPECT_EQ(CountsOf(a.Output, tgt_ + ".doc").Ins, 5) << a.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
@@ -655,14 +660,14 @@ TEST_F(AplCmdPg, UnconstrainedNumericKeepsItsDigits)
                    "(4, NULL, NULL, 0)"),
               0);
     Commit();
-    CliRun c = RunVym(home_, "catalog columns pg " + tgt_ + ".num --tsv");
+    CliRun c = vym_.Run("catalog columns pg " + tgt_ + ".num --tsv");
     ASSERT_EQ(c.Exit, 0) << c.Output;
     EXPECT_NE(c.Output.find("\tfree\tNUMERIC\t2\t40\t0\t0\tYES"), std::string::npos) << c.Output;
     EXPECT_NE(c.Output.find("\ttwo\tNUMERIC\t2\t14\t12\t2\tYES"), std::string::npos) << c.Output;
     EXPECT_NE(c.Output.find("\td\tNUMERIC\t2\t30\t28\t6\tYES"), std::string::npos) << c.Output;
-    CliRun x = RunVym(home_, "extract pg " + src_ + ".num " + home_ + "/out.xf");
+    CliRun x = vym_.Run("extract pg " + src_ + ".num " + home_ + "/out.xf");
     ASSERT_EQ(x.Exit, 0) << x.Output;
-    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_);
+    CliRun a = vym_.Run("apply " + home_ + "/out.xf pg --creator " + tgt_);
     EXPECT_EQ(a.Exit, 0) << a.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Holds("(SELECT string_agg(id || ':' || coalesce(free::text, 'NULL') || ':' || "
@@ -696,9 +701,9 @@ protected:
     // The source table extracted and applied into the target schema.
     CliRun ExtractApply(const std::string& table = "ledger")
     {
-        CliRun x = RunVym(home_, "extract db " + table + " " + home_ + "/out.xf");
+        CliRun x = vym_.Run("extract db " + table + " " + home_ + "/out.xf");
         EXPECT_EQ(x.Exit, 0) << x.Output;
-        return RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_);
+        return vym_.Run("apply " + home_ + "/out.xf pg --creator " + tgt_);
     }
     // The target's rows as "id:amount:date:doc" in key order.
     std::string TargetIs(const std::string& rows)
@@ -772,9 +777,9 @@ TEST_F(AplCmdLiteToPg, RefusedRowsSayThePgMessage)
          "INSERT INTO ledger VALUES (3, 3, NULL, 'c');"
          "INSERT INTO ledger VALUES (4, 4, NULL, 'd');"
          "INSERT INTO ledger VALUES (5, 5, NULL, 'e');");
-    CliRun x = RunVym(home_, "extract db ledger " + home_ + "/out.xf");
+    CliRun x = vym_.Run("extract db ledger " + home_ + "/out.xf");
     ASSERT_EQ(x.Exit, 0) << x.Output;
-    CliRun a = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --mode insert");
+    CliRun a = vym_.Run("apply " + home_ + "/out.xf pg --creator " + tgt_ + " --mode insert");
     EXPECT_EQ(a.Exit, 1) << a.Output;
     EXPECT_EQ(TargetIs("1:1.00:NULL:a,4:NULL:NULL:there,5:5.00:NULL:e"), "") << a.Output;
     EXPECT_EQ(CountsOf(a.Output, tgt_ + ".ledger").Errors, 2) << a.Output;
@@ -817,6 +822,7 @@ TEST_F(AplCmdLiteToPg, FloatsIntoAnUnconstrainedNumericKeepTheirDigits)
 // for the table and one for its twin.
 class AplCmdRestart : public AplDbParamTest {
 protected:
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     void SetUp() override
     {
         AplDbParamTest::SetUp();
@@ -867,7 +873,7 @@ protected:
     }
     CliRun Apply(const std::string& file, const std::string& more = "")
     {
-        return RunVym(home_, "apply " + home_ + "/" + file + (pg_ ? " pg --creator public" : " db") + more);
+        return vym_.Run("apply " + home_ + "/" + file + (pg_ ? " pg --creator public" : " db") + more);
     }
     // Now as the journal records a run's time.
     static std::string NowUtc()

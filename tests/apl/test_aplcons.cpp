@@ -20,6 +20,7 @@ namespace {
 // PostgreSQL (alias PG, --creator).
 class AplCons : public AplDbParamTest {
 protected:
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     void SetUp() override
     {
         AplDbParamTest::SetUp();
@@ -43,6 +44,9 @@ protected:
             rdb->RDBCommitConn(td, conn_);
         }
     }
+    // `vym ARGS` on the home: in the tests' session, or in a process of its
+    // own for a test whose runs are stopped by a fault.
+    CliRun Vym(const std::string& args) { return apart_ ? RunVym(home_, args) : vym_.Run(args); }
     // Runs SQL in the source database.
     void Source(const std::string& sql) { HomeSql("lite.db", sql); }
     // A target table (`cols` as in CREATE TABLE), committed.
@@ -77,14 +81,13 @@ protected:
     }
     CliRun Extract(const std::string& table)
     {
-        CliRun x = RunVym(home_, "extract db " + table + " " + home_ + "/" + table + ".xf --force");
+        CliRun x = Vym("extract db " + table + " " + home_ + "/" + table + ".xf --force");
         EXPECT_EQ(x.Exit, 0) << x.Output;
         return x;
     }
     CliRun Apply(const std::string& table, const std::string& more = "")
     {
-        return RunVym(home_, "apply " + home_ + "/" + table + ".xf " + (pg_ ? "pg --creator " + schema_ : "tgt") +
-                                 more);
+        return Vym("apply " + home_ + "/" + table + ".xf " + (pg_ ? "pg --creator " + schema_ : "tgt") + more);
     }
     // 1000 rows (i, i) of the table `checked` in the source, extracted.
     void Thousand()
@@ -114,6 +117,7 @@ protected:
         EXPECT_NE(r.Output.find(line), std::string::npos) << r.Output;
     }
     std::string schema_;
+    bool apart_ = false;
 };
 
 }  // namespace
@@ -148,7 +152,7 @@ TEST_P(AplCons, ARefusedRowNeverRollsBackTheRowsBeforeIt)
     AddAlias("PGTX", 'M', DBMSDLLVER_ODBC, std::string(std::getenv("VYM_PG")) + ";Protocol=7.4-1");
     Thousand();
     Target("checked", kCheck);
-    CliRun a = RunVym(home_, "apply " + home_ + "/checked.xf pgtx --creator " + schema_);
+    CliRun a = Vym("apply " + home_ + "/checked.xf pgtx --creator " + schema_);
     EXPECT_EQ(a.Exit, 1) << a.Output;
     ExpectHeld(a, "checked", 990, 10, 0);
 }
@@ -214,7 +218,7 @@ TEST_P(AplCons, RowsNotFoundDoNotReachTheErrorLimit)
 {
     Source("CREATE TABLE gone (id INTEGER NOT NULL PRIMARY KEY, v INTEGER);"
            "INSERT INTO gone VALUES (1, 1); INSERT INTO gone VALUES (2, 2); INSERT INTO gone VALUES (3, 3);");
-    CliRun x = RunVym(home_, "extract db gone " + home_ + "/gone.xf --action delete");
+    CliRun x = Vym("extract db gone " + home_ + "/gone.xf --action delete");
     ASSERT_EQ(x.Exit, 0) << x.Output;
     Target("gone", "id INTEGER NOT NULL PRIMARY KEY, v INTEGER");
     ASSERT_EQ(Exec("INSERT INTO " + Name("gone") + " VALUES (3, 3)"), 0) << Edata().ErrMsg;
@@ -233,6 +237,7 @@ TEST_P(AplCons, RowsNotFoundDoNotReachTheErrorLimit)
 // commit.
 TEST_P(AplCons, AStopCountsOnlyWhatWasCommitted)
 {
+    apart_ = true;   // runs stopped by a fault of the database, then restarted
     Thousand();
     Target("checked", kCheck);
     if (pg_) {
@@ -332,6 +337,7 @@ protected:
 // only that; with room made, a restart applies the rest.
 TEST_F(AplConsDisk, AFullDiskSaysSoAndCountsWhatWasCommitted)
 {
+    // Each run in a process of its own: the case is a run stopped by a full disk and another after it.
     const std::string table = "CREATE TABLE wide (id INTEGER NOT NULL PRIMARY KEY, doc VARCHAR(300))";
     // 2000 rows of 200 bytes each: more than the device holds.
     std::string rows = "BEGIN;";

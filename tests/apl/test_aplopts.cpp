@@ -18,6 +18,7 @@ namespace {
 
 class AplOpts : public AplDbTest {
 protected:
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     void SetUp() override
     {
         AplDbTest::SetUp();
@@ -48,7 +49,7 @@ protected:
     }
     CliRun Apply(const std::string& file, const std::string& more)
     {
-        return RunVym(home_, "apply " + home_ + "/" + file + " tgt" + (more.empty() ? "" : " " + more));
+        return vym_.Run("apply " + home_ + "/" + file + " tgt" + (more.empty() ? "" : " " + more));
     }
 };
 

@@ -112,6 +112,7 @@ const Column kColumns[] = {
 
 class AplRoundTrip : public AplDbParamTest {
 protected:
+    HomeSession vym_{home_};   // the tests' commands, in one vym
     void SetUp() override
     {
         AplDbParamTest::SetUp();
@@ -177,11 +178,11 @@ protected:
     // The table extracted (as `action` rows) and applied in `mode`.
     void ExtractApply(const std::string& file, const std::string& action, const std::string& mode)
     {
-        CliRun x = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/" +
-                                     file + " --action " + action);
+        CliRun x = vym_.Run("extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/" + file +
+                            " --action " + action);
         ASSERT_EQ(x.Exit, 0) << x.Output;
-        CliRun a = RunVym(home_, "apply " + home_ + "/" + file + (pg_ ? " pg --creator " + tgt_ : " tgt") +
-                                     " --mode " + mode + " --commit-every 4");
+        CliRun a = vym_.Run("apply " + home_ + "/" + file + (pg_ ? " pg --creator " + tgt_ : " tgt") + " --mode " +
+                            mode + " --commit-every 4");
         EXPECT_EQ(a.Exit, 0) << a.Output;
     }
     // Every column of every row of the target equal to the source's: the
@@ -358,9 +359,9 @@ TEST_P(AplRoundTrip, AwkwardValuesArriveWholeOrAreNamedErrorRows)
     for (auto [fromPg, toPg] : runs) {
         const std::string run = std::string(fromPg ? "PostgreSQL" : "SQLite") + " to " + (toPg ? "PostgreSQL" : "SQLite");
         const std::string file = home_ + "/aw" + (fromPg ? "p" : "l") + (toPg ? "p" : "l") + ".xf";
-        CliRun x = RunVym(home_, "extract " + (fromPg ? "pg " + src_ + ".aw " : std::string("db aw ")) + file);
+        CliRun x = vym_.Run("extract " + (fromPg ? "pg " + src_ + ".aw " : std::string("db aw ")) + file);
         ASSERT_EQ(x.Exit, 0) << run << ": " << x.Output;
-        CliRun a = RunVym(home_, "apply " + file + (toPg ? " pg --creator " + tgt_ : " tgt"));
+        CliRun a = vym_.Run("apply " + file + (toPg ? " pg --creator " + tgt_ : " tgt"));
         std::string arrive = "0";
         int errors = 0;
         size_t fileRow = 0;
@@ -454,17 +455,17 @@ TEST_P(AplLongKeys, RowsAreAppliedByKeysHeldAsLobs)
     ExtractApply("both.xf", "insert", "both");
     EXPECT_EQ(Differing(same, "tk, bk"), 0);
 
-    CliRun x = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/del.xf" +
-                                 " --action delete");
+    CliRun x = vym_.Run("extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/del.xf" +
+                        " --action delete");
     ASSERT_EQ(x.Exit, 0) << x.Output;
-    CliRun a = RunVym(home_, "apply " + home_ + "/del.xf" + (pg_ ? " pg --creator " + tgt_ : " tgt") + " --deletes");
+    CliRun a = vym_.Run("apply " + home_ + "/del.xf" + (pg_ ? " pg --creator " + tgt_ : " tgt") + " --deletes");
     EXPECT_EQ(a.Exit, 0) << a.Output;
     EXPECT_EQ(TargetRows(), 0) << a.Output;
 
     // One character more than a field of an extract file holds.
     Source("INSERT INTO " + SourceTable() + " VALUES (" + Sql(LongText(8192, 'z'), pg_) + ", " + Sql(H("02"), pg_) +
            ", 0);");
-    x = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/long.xf");
+    x = vym_.Run("extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/long.xf");
     EXPECT_EQ(x.Exit, 1) << x.Output;
     EXPECT_NE(x.Output.find("key column tk holds a value of 8192 characters, longer than an extract file's key "
                             "holds (8191)"),
@@ -484,7 +485,7 @@ TEST_P(AplLongKeys, ConflictChecksFindTheBeforeImagesByKeysHeldAsLobs)
     Source("INSERT INTO " + SourceTable() + " VALUES " + rows + ";");
     ExtractApply("ins.xf", "insert", "insert");
     const std::string target = pg_ ? tgt_ + ".rt" : "rt";
-    CliRun b = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "tgt ") + target + " " + home_ + "/before.xf");
+    CliRun b = vym_.Run("extract " + std::string(pg_ ? "pg " : "tgt ") + target + " " + home_ + "/before.xf");
     ASSERT_EQ(b.Exit, 0) << b.Output;
 
     Source("UPDATE " + SourceTable() + " SET v = v + 100;");
@@ -495,11 +496,11 @@ TEST_P(AplLongKeys, ConflictChecksFindTheBeforeImagesByKeysHeldAsLobs)
     } else {
         HomeSql("target.db", changed);
     }
-    CliRun x = RunVym(home_, "extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/upd.xf" +
-                                 " --action update");
+    CliRun x = vym_.Run("extract " + std::string(pg_ ? "pg " : "db ") + SourceTable() + " " + home_ + "/upd.xf" +
+                        " --action update");
     ASSERT_EQ(x.Exit, 0) << x.Output;
-    CliRun a = RunVym(home_, "apply " + home_ + "/upd.xf" + (pg_ ? " pg --creator " + tgt_ : " tgt") +
-                                 " --mode update --conflicts " + home_ + "/before.xf --rule R");
+    CliRun a = vym_.Run("apply " + home_ + "/upd.xf" + (pg_ ? " pg --creator " + tgt_ : " tgt") +
+                        " --mode update --conflicts " + home_ + "/before.xf --rule R");
     EXPECT_EQ(a.Exit, 1) << a.Output;
     EXPECT_NE(a.Output.find("row with key tk='bb', bk=x'02': "), std::string::npos) << a.Output;
     EXPECT_EQ(a.Output.find("not on the conflict file"), std::string::npos) << a.Output;
