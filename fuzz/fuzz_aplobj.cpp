@@ -231,7 +231,7 @@ int16_t Validate(ENV_ThrdDesc* td, s_AplCB* cb)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("VYM_LIBDIR", VYM_FUZZ_LIBDIR, 0);
+    setenv("VYM_LIBDIR", kFuzzLibDir, 0);
     Start();
     return 0;
 }

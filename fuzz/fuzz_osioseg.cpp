@@ -120,7 +120,7 @@ void ConvertManifest(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("VYM_LIBDIR", VYM_FUZZ_LIBDIR, 0);
+    setenv("VYM_LIBDIR", kFuzzLibDir, 0);
     g_home = FuzzEnvStart();
     mkdir(kDir, 0700);
     if (VymCompStart(DAL_COMP, "RXvDAL00") != 0)

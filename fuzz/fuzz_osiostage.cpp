@@ -143,7 +143,7 @@ void Archive()
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("VYM_LIBDIR", VYM_FUZZ_LIBDIR, 0);
+    setenv("VYM_LIBDIR", kFuzzLibDir, 0);
     g_home = FuzzEnvStart();
     std::filesystem::remove_all(kDir);
     mkdir(kDir, 0700);

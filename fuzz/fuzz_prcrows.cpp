@@ -116,7 +116,7 @@ std::vector<vymprocs::Row> Rows(const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("VYM_LIBDIR", VYM_FUZZ_LIBDIR, 0);
+    setenv("VYM_LIBDIR", kFuzzLibDir, 0);
     g_home = FuzzEnvStart();
     atexit(Stop);
     if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)

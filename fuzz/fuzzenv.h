@@ -7,6 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+// The folder of this build's component libraries (fuzzlibdir.cpp), for
+// the harnesses that load components.
+extern const char* const kFuzzLibDir;
+
 // The home folder made and the environment started in it; a harness that
 // cannot start has nothing to run, so it aborts. The caller removes the
 // folder at exit.
