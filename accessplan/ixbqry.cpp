@@ -100,9 +100,10 @@ struct Tok {
     uint8_t byte;
 };
 
-std::vector<Tok> Tokens(const uint8_t* pat, int32_t m, uint8_t esc)
+// The tokens of `pat` into `t`.
+void Tokens(const uint8_t* pat, int32_t m, uint8_t esc, std::vector<Tok>& t)
 {
-    std::vector<Tok> t;
+    t.clear();
     for (int32_t j = 0; j < m; ++j) {
         if (esc && pat[j] == esc) {
             t.push_back({0, j + 1 < m ? pat[j + 1] : uint8_t{0}});
@@ -111,7 +112,6 @@ std::vector<Tok> Tokens(const uint8_t* pat, int32_t m, uint8_t esc)
             t.push_back({pat[j] == '%' ? 2 : pat[j] == '_' ? 1 : 0, pat[j]});
         }
     }
-    return t;
 }
 
 }  // namespace
@@ -123,13 +123,18 @@ bool LikeMatches(const uint8_t* str, int32_t len, const uint8_t* pat, int32_t pa
         ++m;
     if (m == 0)
         return true;
-    std::vector<Tok> t = Tokens(pat, m, esc);
+    // Kept per thread and reused: a query filter calls this for every row
+    // of a table, and three allocations a row were most of its time.
+    thread_local std::vector<Tok> t;
+    thread_local std::vector<char> below, here;
+    Tokens(pat, m, esc, t);
     size_t T = t.size();
     int32_t n = 0;   // the value ends at its first zero byte: padding matches nothing
     while (n < len && str[n])
         ++n;
     // below[j]: the rest of the string from i + 1 matches the tokens from j.
-    std::vector<char> below(T + 1), here(T + 1);
+    below.assign(T + 1, 0);
+    here.assign(T + 1, 0);
     for (int32_t i = n; i >= 0; --i) {
         here[T] = i == n;
         for (size_t j = T; j-- > 0;) {
