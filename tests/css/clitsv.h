@@ -246,15 +246,17 @@ inline std::vector<std::string> KeysNotNull(std::vector<std::string> rows)
     return rows;
 }
 
-// `vym --home HOME ARGS` for a command that reads the source `src` through
-// its ODBC alias: its output, "" when it fails, taken once (SourceAnswer).
-inline std::string SourceRead(const std::string& home, const std::string& src, const std::string& args)
+// `run(ARGS)` (the test's vym batch, say) for a command that reads the
+// source `src` through its ODBC alias: its output, "" when it fails, taken
+// once (SourceAnswer).
+template <class Run>
+std::string SourceRead(Run run, const std::string& src, const std::string& args)
 {
-    const auto run = [&home](const std::string& a) {
-        CliRun r = RunVym(home, a);
+    const auto output = [&run](const std::string& a) {
+        CliRun r = run(a);
         return r.Exit == 0 ? r.Output : std::string();
     };
-    return SourceAnswer(run, src, args);
+    return SourceAnswer(output, src, args);
 }
 
 // Table or view `name` as `alias` reads it under `creator`, compared with

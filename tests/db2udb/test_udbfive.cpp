@@ -598,7 +598,9 @@ TEST_P(UdbFive, MirrorReadsAsTheSource)
         vym_.Run("alias remove SRC");
         std::string src;
         ASSERT_EQ(BuildEndToEndBy(vym_.Runner(), home_, s, Release(), " --creator SALES", "UDB", &src), "");
-        const std::vector<std::string> tables = SchemaTables(SourceRead(home_, src, "catalog tables SRC --tsv"));
+        // What the source answers, through the batch (taken once).
+        const auto fromSource = [&](const std::string& args) { return SourceRead(vym_.Runner(), src, args); };
+        const std::vector<std::string> tables = SchemaTables(fromSource("catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
         EXPECT_EQ(SchemaTables(Run("catalog tables UDB --tsv")), tables);
         for (const std::string& t : tables) {
@@ -607,7 +609,7 @@ TEST_P(UdbFive, MirrorReadsAsTheSource)
             const bool view = t.find("|VIEW") != std::string::npos;
             const std::vector<std::string> fields = ColumnFields(view);
             const std::string as = "UDB SALES." + name + " --tsv", source = "SRC main." + name + " --tsv";
-            std::vector<std::string> want = Pick(SourceRead(home_, src, "catalog columns " + source), fields, false);
+            std::vector<std::string> want = Pick(fromSource("catalog columns " + source), fields, false);
             if (!view)
                 want = KeysNotNull(want);
             EXPECT_EQ(Pick(Run("catalog columns " + as), fields, false), want);
@@ -615,9 +617,9 @@ TEST_P(UdbFive, MirrorReadsAsTheSource)
                 continue;
             const std::string keys = Run("catalog keys " + as);
             EXPECT_EQ(Pick(keys, {"KEYSEQ", "COLUMN"}, false),
-                      Pick(SourceRead(home_, src, "catalog keys " + source), {"KEYSEQ", "COLUMN"}, false));
+                      Pick(fromSource("catalog keys " + source), {"KEYSEQ", "COLUMN"}, false));
             EXPECT_EQ(IndexesBesideKey(Run("catalog indexes " + as), keys),
-                      IndexesBesideKey(SourceRead(home_, src, "catalog indexes " + source), keys));
+                      IndexesBesideKey(fromSource("catalog indexes " + source), keys));
             EXPECT_EQ(DependentRels(Run("catalog rels " + as), name), SourceRels(src, name));
         }
     }

@@ -46,7 +46,9 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
         ASSERT_EQ(BuildEndToEndBy(vym_.Runner(), home_, s, std::string(" --dbms informix --release ") + Rel().Name,
                                   " --creator informix", "IFX", &src),
                   "");
-        std::vector<std::string> tables = SchemaTables(SourceRead(home_, src, "catalog tables SRC --tsv"));
+        // What the source answers, through the batch (taken once).
+        const auto fromSource = [&](const std::string& args) { return SourceRead(vym_.Runner(), src, args); };
+        std::vector<std::string> tables = SchemaTables(fromSource("catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
         EXPECT_EQ(SchemaTables(Run("catalog tables IFX --tsv")), tables);
         for (const std::string& t : tables) {
@@ -55,7 +57,7 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
             const bool view = t.find("|VIEW") != std::string::npos;
             const std::vector<std::string> fields = ColumnFields(view);
             const std::string ifxCols = Run("catalog columns IFX informix." + name + " --tsv");
-            const std::string srcCols = SourceRead(home_, src, "catalog columns SRC main." + name + " --tsv");
+            const std::string srcCols = fromSource("catalog columns SRC main." + name + " --tsv");
             const std::vector<std::string> srcFields = Pick(srcCols, fields, false);
             EXPECT_EQ(Pick(ifxCols, fields, false), view ? srcFields : KeysNotNull(srcFields));
             // Types through the release's mapping: the same kind of type.
@@ -68,11 +70,11 @@ TEST_P(IfxEndToEnd, MirrorReadsAsTheSource)
             if (view)
                 continue;
             EXPECT_EQ(Pick(Run("catalog keys IFX informix." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false),
-                      Pick(SourceRead(home_, src, "catalog keys SRC main." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false));
+                      Pick(fromSource("catalog keys SRC main." + name + " --tsv"), {"KEYSEQ", "COLUMN"}, false));
             // Indexes: uniqueness and key columns, the order left aside (the
             // source's ODBC driver reports none).
             EXPECT_EQ(Ascending(Pick(Run("catalog indexes IFX informix." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)),
-                      Ascending(Pick(SourceRead(home_, src, "catalog indexes SRC main." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)));
+                      Ascending(Pick(fromSource("catalog indexes SRC main." + name + " --tsv"), {"UNIQUE", "COLUMNS"}, true)));
             std::vector<std::string> rels = DependentRels(Run("catalog rels IFX informix." + name + " --tsv"), name);
             EXPECT_EQ(rels, SourceRels(src, name));
         }

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -207,16 +208,23 @@ protected:
         return false;
     }
     // The road through the host program: the fixture's source mirrored under
-    // `home` and an alias SHOP on it; the last run (Exit 0 when both ran).
+    // `home` and an alias SHOP on it, in a vym batch that the test's later
+    // commands on that home run in too (Cli); the last run (Exit 0 when both
+    // ran).
     CliRun MirrorThroughHost(const std::string& home)
     {
+        cli_ = std::make_unique<VymSession>(home);
         const std::string out = home_ + "/cli-ora.sqlite";
         const std::string rel = ReleaseName();
-        CliRun r = MirrorFixture(home, "--dbms oracle --release " + rel, src_, out);
+        CliRun r = MirrorFixtureBy([this](const std::string& args) { return Cli(args); },
+                                   "--dbms oracle --release " + rel, src_, out);
         if (r.Exit != 0)
             return r;
-        return RunVym(home, "alias add SHOP --dbms oracle --release " + rel + " --fixture '" + out + "'");
+        return Cli("alias add SHOP --dbms oracle --release " + rel + " --fixture '" + out + "'");
     }
+    // `vym ARGS` on the home of MirrorThroughHost, in its batch.
+    CliRun Cli(const std::string& args) { return cli_->Run(args); }
+    std::unique_ptr<VymSession> cli_;
     // A catalog procedure as this release names it: its package prefix and
     // "PKG.VUDO0100_NAME".
     std::string Prc(const std::string& call) { return Rel().Prefix + call; }

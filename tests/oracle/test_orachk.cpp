@@ -257,12 +257,13 @@ CREATE TABLE T (A INTEGER, B INTEGER);
 CREATE TRIGGER TRG AFTER INSERT ON T FOR EACH ROW BEGIN UPDATE T SET B = 1; END;
 )"),
               "");
+    VymSession vym(home);   // the test's commands, in one vym
     const std::string out = home_ + "/trg-ora.sqlite";
-    CliRun r = RunVym(home, "fixture mirror --dbms oracle --release 9.2.0 '" + src + "' '" + out + "'");
+    CliRun r = vym.Run("fixture mirror --dbms oracle --release 9.2.0 '" + src + "' '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home, "alias add TRG --dbms oracle --release 9.2.0 --fixture '" + out + "'");
+    r = vym.Run("alias add TRG --dbms oracle --release 9.2.0 --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home, "catalog source TRG VYM.TRG --kind trigger --table VYM.T");
+    r = vym.Run("catalog source TRG VYM.TRG --kind trigger --table VYM.T");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("create trigger TRG AFTER INSERT ON T FOR EACH ROW"), std::string::npos) << r.Output;
 }

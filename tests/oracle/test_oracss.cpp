@@ -213,22 +213,22 @@ TEST_F(OraTest, MirrorAliasAndTablesThroughTheHostProgram)
     const std::string home = home_ + "/cli";
     CliRun r = MirrorThroughHost(home);
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home, "catalog tables SHOP --tsv");
+    r = Cli("catalog tables SHOP --tsv");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("VYM\tORDERS\tTABLE"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("VYM\tBIGCUST\tVIEW"), std::string::npos) << r.Output;
-    r = RunVym(home, "catalog source SHOP VYM.BIGCUST");
+    r = Cli("catalog source SHOP VYM.BIGCUST");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "create view VYM.BIGCUST \n  (ID,\n   NAME)\n  as\n  SELECT ID, NAME FROM CUSTOMER WHERE ID > 10\n");
-    r = RunVym(home, "catalog source SHOP VYM.NOPE");
+    r = Cli("catalog source SHOP VYM.NOPE");
     EXPECT_NE(r.Exit, 0) << r.Output;
     // the columns as the source's schema declares them, mapped onto Oracle types
-    r = RunVym(home, "catalog columns SHOP VYM.ORDERS");
+    r = Cli("catalog columns SHOP VYM.ORDERS");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("CUST "), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("PLACED "), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("LOB"), std::string::npos) << r.Output;
-    r = RunVym(home, "catalog keys SHOP VYM.ORDERS");
+    r = Cli("catalog keys SHOP VYM.ORDERS");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("ONO"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("DBMS"), std::string::npos) << r.Output;

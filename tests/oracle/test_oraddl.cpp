@@ -412,8 +412,9 @@ namespace {
 TEST_F(OraTest, CatalogDdlPrintsTheOraclePartThroughTheHostProgram)
 {
     const std::string home = home_ + "/cli";
+    VymSession vym(home);   // the test's commands, in one vym
     const std::string out = home_ + "/cli-ora.sqlite";
-    CliRun r = RunVym(home, "fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
+    CliRun r = vym.Run("fixture mirror --dbms oracle --release 9.2.0 '" + src_ + "' '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     ASSERT_EQ(RunSql(out, R"(
 UPDATE ora_table SET tblprop = 32 WHERE obj_id = (SELECT obj_id FROM cat_object WHERE name = 'ORDERS');
@@ -426,9 +427,9 @@ INSERT INTO ora_subtemplate (obj_id, seq, name, tablespace, hibound)
  SELECT obj_id, 1, 'EAST', 'TS_E', '''NY''' FROM cat_object WHERE name = 'ORDERS';
 )"),
               "");
-    r = RunVym(home, "alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
+    r = vym.Run("alias add SHOP --dbms oracle --release 9.2.0 --fixture '" + out + "'");
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home, "catalog ddl SHOP VYM.ORDERS");
+    r = vym.Run("catalog ddl SHOP VYM.ORDERS");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("    oracle tablespace="), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("partitioning C keys=ONO subpartitioning L subkeys=CUST partitions=1"), std::string::npos)

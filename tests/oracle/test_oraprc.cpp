@@ -331,11 +331,11 @@ INSERT INTO ora_source (obj_id, uid, name, type, text) SELECT 904, uid, 'PK', 11
 INSERT INTO ora_depend (seq, req_owner, req_name, req_type, ref_owner, ref_name, ref_type) VALUES (1, 'VYM', 'CUSTOMER', 2, 'VYM', 'BIGCUST', 4);
 )"),
               "");
-    r = RunVym(home, "catalog source SHOP VYM.PK --kind package");
+    r = Cli("catalog source SHOP VYM.PK --kind package");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("create package PK is procedure Q; end;\ncreate package body PK is"), std::string::npos)
         << r.Output;
-    r = RunVym(home, "catalog deps SHOP VYM.BIGCUST:view --refers");
+    r = Cli("catalog deps SHOP VYM.BIGCUST:view --refers");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("requires VYM.CUSTOMER (table)"), std::string::npos) << r.Output;
 }

@@ -146,7 +146,7 @@ TEST_F(OraRelTest, RelationshipsThroughTheHostProgram)
     const std::string home = home_ + "/cli";
     CliRun r = MirrorThroughHost(home);
     ASSERT_EQ(r.Exit, 0) << r.Output;
-    r = RunVym(home, "catalog rels SHOP VYM.ORDERS");
+    r = Cli("catalog rels SHOP VYM.ORDERS");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find("dependent"), std::string::npos) << r.Output;
     EXPECT_NE(r.Output.find("CUST -> ID"), std::string::npos) << r.Output;

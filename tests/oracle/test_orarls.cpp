@@ -137,7 +137,7 @@ INSERT INTO ora_source (obj_id, uid, name, type, text) SELECT 911, uid, 'P1', 7,
     };
     for (const auto& s : steps) {
         SCOPED_TRACE(s.Args);
-        r = RunVym(home, s.Args);
+        r = Cli(s.Args);
         ASSERT_EQ(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find(s.Want), std::string::npos) << r.Output;
     }

@@ -94,7 +94,7 @@ TEST_P(MssEndToEnd, MirrorReadsAsTheSource)
         Build(s);
         // Tables and views.
         // SQLite's own tables are not the schema's.
-        std::vector<std::string> tables = SchemaTables(SourceRead(home_, src_, "catalog tables SRC --tsv"));
+        std::vector<std::string> tables = SchemaTables(SourceRead(vym_.Runner(), src_, "catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
         EXPECT_EQ(SchemaTables(Run("catalog tables MSS --tsv")), tables);
         for (const std::string& t : tables) {

@@ -66,7 +66,7 @@ TEST_P(SybEndToEnd, MirrorReadsAsTheSource)
         ASSERT_EQ(BuildEndToEndBy(vym_.Runner(), home_, s, std::string(" --dbms sybase --release ") + Rel().Name, "",
                                   "SYB", &src_),
                   "");
-        std::vector<std::string> tables = SchemaTables(SourceRead(home_, src_, "catalog tables SRC --tsv"));
+        std::vector<std::string> tables = SchemaTables(SourceRead(vym_.Runner(), src_, "catalog tables SRC --tsv"));
         ASSERT_FALSE(tables.empty());
         EXPECT_EQ(SchemaTables(Run("catalog tables SYB --tsv")), tables);
         for (const std::string& t : tables) {
