@@ -17,19 +17,6 @@
 
 namespace {
 
-struct Result {
-    int Exit = -1;
-    std::string Output;   // stdout and stderr
-};
-
-std::string Quote(const std::string& arg)
-{
-    std::string q = "'";
-    for (char c : arg)
-        q += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return q + "'";
-}
-
 class AliasCliTest : public DssTest {
 protected:
     HomeSession vym_{home_};   // the commands that read nothing and set nothing, in one vym
@@ -38,46 +25,28 @@ protected:
     // names variables set for it ("NAME=value"). Without either, the
     // command runs in the test's vym batch, which gives it /dev/null as
     // its standard input too.
-    Result Vym(const std::vector<std::string>& args, const std::string* input = nullptr,
+    CliRun Vym(const std::vector<std::string>& args, const std::string* input = nullptr,
                const std::vector<std::string>& env = {})
     {
         if (!input && env.empty()) {
             std::string line;
             for (const std::string& a : args)
-                line += (line.empty() ? "" : " ") + Quote(a);
-            const CliRun r = vym_.Run(line);
-            return Result{r.Exit, r.Output};
+                line += (line.empty() ? "" : " ") + ShellWord(a);
+            return vym_.Run(line);
         }
         std::string cmd;
         for (const std::string& e : env)
-            cmd += Quote(e) + " ";
-        cmd = (cmd.empty() ? "" : "env " + cmd) + std::string(VYM_BIN) + " --home " + Quote(home_);
+            cmd += ShellWord(e) + " ";
+        cmd = (cmd.empty() ? "" : "env " + cmd) + std::string(VYM_BIN) + " --home " + ShellWord(home_);
         for (const std::string& a : args)
-            cmd += " " + Quote(a);
+            cmd += " " + ShellWord(a);
         if (input) {
             std::ofstream(home_ + "/stdin.txt", std::ios::binary) << *input;
-            cmd += " < " + Quote(home_ + "/stdin.txt");
+            cmd += " < " + ShellWord(home_ + "/stdin.txt");
         } else {
             cmd += " < /dev/null";
         }
-        return Run(cmd);
-    }
-
-    // Runs a shell command line; its standard error with its output.
-    static Result Run(const std::string& cmdLine)
-    {
-        const std::string cmd = cmdLine + " 2>&1";
-        Result r;
-        FILE* p = popen(cmd.c_str(), "r");
-        if (!p)
-            return r;
-        char buf[4096];
-        size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-            r.Output.append(buf, n);
-        int status = pclose(p);
-        r.Exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return RunCommand(cmd);
     }
 };
 
@@ -85,7 +54,7 @@ TEST_F(AliasCliTest, AddListRemove)
 {
     std::ofstream(home_ + "/s.db").flush();
     const std::string conn = "Driver=SQLite3;Database=" + home_ + "/s.db;PWD=hunter2;UID=me";
-    Result add = Vym({"alias", "add", "sales", "--odbc", conn,
+    CliRun add = Vym({"alias", "add", "sales", "--odbc", conn,
                       "--description", "sales data", "--qualifier", "main"});
     ASSERT_EQ(add.Exit, 0) << add.Output;
     EXPECT_NE(add.Output.find("SALES"), std::string::npos) << add.Output;
@@ -97,7 +66,7 @@ TEST_F(AliasCliTest, AddListRemove)
     EXPECT_STREQ(got.DBQualifier, "main");
     EXPECT_EQ(std::string(got.ConnectStr), conn);
 
-    Result list = Vym({"alias", "list"});
+    CliRun list = Vym({"alias", "list"});
     ASSERT_EQ(list.Exit, 0) << list.Output;
     EXPECT_NE(list.Output.find("SALES"), std::string::npos) << list.Output;
     EXPECT_NE(list.Output.find("sales data"), std::string::npos) << list.Output;
@@ -105,12 +74,12 @@ TEST_F(AliasCliTest, AddListRemove)
         << list.Output;
     EXPECT_EQ(list.Output.find("hunter2"), std::string::npos) << list.Output;
 
-    Result rm = Vym({"alias", "remove", "SALES"});
+    CliRun rm = Vym({"alias", "remove", "SALES"});
     EXPECT_EQ(rm.Exit, 0) << rm.Output;
-    Result again = Vym({"alias", "remove", "SALES"});
+    CliRun again = Vym({"alias", "remove", "SALES"});
     EXPECT_EQ(again.Exit, 1);
     EXPECT_NE(again.Output.find("not in the directory"), std::string::npos) << again.Output;
-    Result empty = Vym({"alias", "list"});
+    CliRun empty = Vym({"alias", "list"});
     EXPECT_EQ(empty.Exit, 0);
     EXPECT_NE(empty.Output.find("no aliases"), std::string::npos) << empty.Output;
 }
@@ -125,7 +94,7 @@ TEST_F(AliasCliTest, ASqliteDatabaseThatIsNotThereIsRefused)
          {"Driver=SQLite3;Database=" + home_ + "/chinok.sqlite", "Driver={SQLite3};Database=" + home_ + "/chinok.sqlite",
           "DRIVER=SQLite3;Database=file:" + home_ + "/chin%6Fk.sqlite?mode=rw",
           "Driver=SQLite3;Database=" + home_ + "/adir"}) {
-        Result r = Vym({"alias", "add", "typo", "--odbc", conn});
+        CliRun r = Vym({"alias", "add", "typo", "--odbc", conn});
         EXPECT_EQ(r.Exit, 1) << conn << ": " << r.Output;
         EXPECT_NE(r.Output.find("alias TYPO not stored: there is no SQLite database " + home_ + "/"), std::string::npos)
             << r.Output;
@@ -133,7 +102,7 @@ TEST_F(AliasCliTest, ASqliteDatabaseThatIsNotThereIsRefused)
     EXPECT_FALSE(std::filesystem::exists(home_ + "/chinok.sqlite"));
     ExpectNoAlias();
     std::ofstream(home_ + "/chinook.sqlite").flush();
-    Result r = Vym({"alias", "add", "chinook", "--odbc", "Driver=SQLite3;Database=file:" + home_ + "/chin%6Fok.sqlite"});
+    CliRun r = Vym({"alias", "add", "chinook", "--odbc", "Driver=SQLite3;Database=file:" + home_ + "/chin%6Fok.sqlite"});
     EXPECT_EQ(r.Exit, 0) << r.Output;
 }
 
@@ -147,7 +116,7 @@ TEST_F(AliasCliTest, AConnectionNeverCreatesASqliteDatabase)
     std::filesystem::remove(db);
     for (const std::vector<std::string>& args :
          {std::vector<std::string>{"catalog", "tables", "GONE"}, {"extract", "GONE", "t", home_ + "/out.xf"}}) {
-        Result r = Vym(args);
+        CliRun r = Vym(args);
         EXPECT_EQ(r.Exit, 1) << args[0] << ": " << r.Output;
         EXPECT_FALSE(std::filesystem::exists(db)) << args[0];
     }
@@ -170,7 +139,7 @@ TEST_F(AliasCliTest, PasswordsInEveryFormAreMasked)
         SCOPED_TRACE(c.Conn);
         std::string name = "M" + std::to_string(i++);
         ASSERT_EQ(Vym({"alias", "add", name, "--odbc", c.Conn}).Exit, 0);
-        Result list = Vym({"alias", "list"});
+        CliRun list = Vym({"alias", "list"});
         EXPECT_NE(list.Output.find(c.Shown), std::string::npos) << list.Output;
         ASSERT_EQ(Vym({"alias", "remove", name}).Exit, 0);
     }
@@ -188,7 +157,7 @@ TEST_F(AliasCliTest, TooLongOrMalformedInputIsRefused)
         {{"alias", "add", "OK", "--odbc", ""}, "connection string"},
     };
     for (const Case& c : cases) {
-        Result r = Vym(c.Args);
+        CliRun r = Vym(c.Args);
         EXPECT_EQ(r.Exit, 1) << r.Output;
         EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
     }
@@ -240,29 +209,29 @@ TEST_F(AliasCliTest, PasswordFromStdinOrEnvironment)
         SCOPED_TRACE(c.Secret);
         std::vector<std::string> args = {"alias", "add", "pwa", "--odbc", base, "--force"};
         args.insert(args.end(), c.Args.begin(), c.Args.end());
-        Result add = Vym(args, c.Env.empty() ? &c.Input : nullptr, c.Env);
+        CliRun add = Vym(args, c.Env.empty() ? &c.Input : nullptr, c.Env);
         ASSERT_EQ(add.Exit, 0) << add.Output;
         EXPECT_EQ(add.Output.find(c.Secret), std::string::npos) << add.Output;
         EXPECT_EQ(add.Output.find(kWarning) != std::string::npos, c.Warned) << add.Output;
         EXPECT_EQ(StoredConn(dss, "PWA"), base + c.Stored);
 
-        Result list = Vym({"alias", "list"});
+        CliRun list = Vym({"alias", "list"});
         EXPECT_NE(list.Output.find(base + ";PWD=********"), std::string::npos) << list.Output;
         EXPECT_EQ(list.Output.find(c.Secret), std::string::npos) << list.Output;
-        Result tables = Vym({"catalog", "tables", "PWA"});
+        CliRun tables = Vym({"catalog", "tables", "PWA"});
         EXPECT_EQ(tables.Exit, 0) << tables.Output;
         EXPECT_NE(tables.Output.find("pw_sample"), std::string::npos) << tables.Output;
     }
 
     // A password in --odbc still works, with a warning; one given safely replaces it.
     std::string in = "n3w\n";
-    Result both = Vym({"alias", "add", "pwb", "--odbc", "PWD=old1;" + base + ";Password={o;ld2}", "--password-stdin"},
+    CliRun both = Vym({"alias", "add", "pwb", "--odbc", "PWD=old1;" + base + ";Password={o;ld2}", "--password-stdin"},
                       &in);
     ASSERT_EQ(both.Exit, 0) << both.Output;
     EXPECT_NE(both.Output.find(kWarning), std::string::npos) << both.Output;
     EXPECT_NE(both.Output.find("--password-stdin"), std::string::npos) << both.Output;
     EXPECT_EQ(StoredConn(dss, "PWB"), base + ";PWD={n3w}");
-    Result plain = Vym({"alias", "add", "pwc", "--odbc", base + ";PWD=hunter2"});
+    CliRun plain = Vym({"alias", "add", "pwc", "--odbc", base + ";PWD=hunter2"});
     ASSERT_EQ(plain.Exit, 0) << plain.Output;
     EXPECT_NE(plain.Output.find(kWarning), std::string::npos) << plain.Output;
     EXPECT_EQ(plain.Output.find("hunter2"), std::string::npos) << plain.Output;
@@ -294,13 +263,13 @@ TEST_F(AliasCliTest, PasswordSourcesThatFailAreReported)
         SCOPED_TRACE(c.Says);
         std::vector<std::string> args = {"alias", "add", "pwx", "--odbc", "DSN=x"};
         args.insert(args.end(), c.Extra.begin(), c.Extra.end());
-        Result r = Vym(args, c.Input, c.Env);
+        CliRun r = Vym(args, c.Input, c.Env);
         EXPECT_NE(r.Exit, 0) << r.Output;
         EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
     }
     // The connection string and the password together must fit the field.
     std::string pw = std::string(100, 'p') + "\n";
-    Result r = Vym({"alias", "add", "pwx", "--odbc", "Driver=SQLite3;Database=/tmp/x.sqlite", "--password-stdin"}, &pw);
+    CliRun r = Vym({"alias", "add", "pwx", "--odbc", "Driver=SQLite3;Database=/tmp/x.sqlite", "--password-stdin"}, &pw);
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Output.find("with the password is longer than 128 bytes"), std::string::npos) << r.Output;
     EXPECT_EQ(r.Output.find("ppppp"), std::string::npos) << r.Output;
@@ -388,7 +357,7 @@ TEST_F(AliasCliTest, AliasNamesAreCheckedAsStored)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.Name));
-        Result r = Vym({"alias", "add", c.Name, "--odbc", "DSN=x"});
+        CliRun r = Vym({"alias", "add", c.Name, "--odbc", "DSN=x"});
         EXPECT_EQ(r.Output.find('\x1b'), std::string::npos) << "a name is shown escaped";
         if (c.Says) {
             EXPECT_EQ(r.Exit, 1) << r.Output;
@@ -410,7 +379,7 @@ TEST_F(AliasCliTest, DamagedDirectoryIsReported)
         out << std::string(4096, 'x');
     }
     ASSERT_EQ(chmod(DbPath().c_str(), 0600), 0);
-    Result r = Vym({"alias", "list"});
+    CliRun r = Vym({"alias", "list"});
     EXPECT_EQ(r.Exit, 1);
     EXPECT_NE(r.Output.find("directory.db"), std::string::npos) << r.Output;
 }
@@ -440,7 +409,7 @@ TEST_F(AliasCliTest, CommandLineMistakesAreNamed)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::PrintToString(c.Args));
-        Result r = Vym(c.Args);
+        CliRun r = Vym(c.Args);
         EXPECT_EQ(r.Exit, c.Exit) << r.Output;
         EXPECT_NE(r.Output.find(c.Says), std::string::npos) << r.Output;
         EXPECT_EQ(r.Output.find("A subcommand is required"), std::string::npos) << r.Output;
@@ -457,7 +426,7 @@ TEST_F(AliasCliTest, AFileThatIsNotADatabaseIsRefused)
 {
     const std::string text = home_ + "/notes.txt";
     std::ofstream(text) << "hello, this is not a database, only the user's own text, long enough for a header\n";
-    Result r = Vym({"alias", "add", "notes", "--odbc", "Driver=SQLite3;Database=" + text});
+    CliRun r = Vym({"alias", "add", "notes", "--odbc", "Driver=SQLite3;Database=" + text});
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("alias NOTES not stored: " + text + ": file is not a database"), std::string::npos)
         << r.Output;
@@ -482,7 +451,7 @@ TEST_F(AliasCliTest, AFileThatIsNotADatabaseIsRefused)
 TEST_F(AliasCliTest, AnAliasOfATakenNameIsReplacedOnlyWithForce)
 {
     ASSERT_EQ(Vym({"alias", "add", "sales", "--odbc", "DSN=first"}).Exit, 0);
-    Result r = Vym({"alias", "add", "SALES ", "--odbc", "DSN=second", "--password-stdin"});
+    CliRun r = Vym({"alias", "add", "SALES ", "--odbc", "DSN=second", "--password-stdin"});
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_NE(r.Output.find("alias SALES not stored: the directory holds an alias of that name (--force replaces it)"),
               std::string::npos)
@@ -508,7 +477,7 @@ TEST_F(AliasCliTest, ConcurrentFirstUsesOfANewHomeAllSucceed)
             script += "(\"$0\" --home \"$1\" alias add A" + std::to_string(i) + " --odbc DSN=x > \"$1.out" +
                       std::to_string(i) + "\" 2>&1; echo $? >> \"$1.out" + std::to_string(i) + "\") & ";
         script += "wait; cat \"$1\".out*";
-        Result r = Run("sh -c " + Quote(script) + " " + Quote(VYM_BIN) + " " + Quote(home));
+        CliRun r = RunCommand("sh -c " + ShellWord(script) + " " + ShellWord(VYM_BIN) + " " + ShellWord(home));
         size_t stored = 0;
         for (size_t at = 0; (at = r.Output.find(" stored\n0\n", at)) != std::string::npos; ++at)
             ++stored;

@@ -1,5 +1,5 @@
 // vympaths.h - where a test finds the source tree's fixtures and the build's
-// programs. The two roots are compiled into the test main alone, so that
+// programs. The two roots are compiled into support/vymroots.cpp alone, so that
 // every other test source compiles to the same object in any clone of the
 // tree (a compiler cache shares them); the test folders' definitions of
 // fixture folders and programs (VYM_FIXTURE_DIR, VYM_CLI_PATH, ...) call

@@ -2,6 +2,8 @@
 // (support/vympaths.h). Alone in this small source: the trees' paths are in
 // its flags, so a clone elsewhere compiles only this again and takes the
 // rest from the compiler cache.
+#include "vympaths.h"
+
 #include <deque>
 #include <mutex>
 #include <string>
