@@ -12,13 +12,15 @@
 // a time commits it, and a roll forward waits for nobody: it fails while
 // the lock is held.
 //
-// The record is text, one item a line, written under a temporary name,
-// flushed to the disk and renamed into place, so a record that exists is
-// whole:
+// The record is text, one item a line, written (readable by its writer
+// only) under a temporary name, flushed to the disk and moved to a name
+// nothing holds, so a record that exists is whole:
 //
 //     vym segmented file commit 1
+//     owner <the writer's user id>
 //     rename <temporary>
 //     to <final name>
+//     file <the temporary's device> <its inode>
 //     remove <old segment>
 //     identity <the old file's GUID, which the old segment's header carries>
 //     record <copy of this record>
@@ -28,8 +30,12 @@
 // both use it.
 #pragma once
 
+#include "dalsteps.h"
+
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
+#include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,8 +53,18 @@
 #include <utility>
 #include <vector>
 
+// A file as its folder entry names it: device and inode (0, 0: unknown).
+struct DalFileId {
+    dev_t Dev = 0;
+    ino_t Ino = 0;
+    bool operator==(const DalFileId& o) const { return Dev == o.Dev && Ino == o.Ino; }
+    bool Known() const { return Dev != 0 || Ino != 0; }
+};
+
 struct DalCommit {
     std::vector<std::pair<std::string, std::string>> Renames;   // temporary, final name; in commit order
+    std::vector<DalFileId> Files;                               // each temporary as the writer made it
+    long Owner = -1;                                            // the writer's user id, as the record says
     std::vector<std::string> Removals;                          // old segments the new file does not name
     std::vector<std::string> Identities;                        // each removal's old file identity ("" unknown)
     std::vector<std::string> Records;                           // every copy of the record
@@ -58,6 +74,7 @@ struct DalCommit {
 struct DalCommitReport {
     bool Found = false;        // a record was there (roll forward)
     bool Damaged = false;      // a record not followed (not whole, not this output's, busy): nothing done
+    bool Foreign = false;      // a file at the record's name that this user did not write: ignored (Error says why)
     bool Undone = false;       // a commit that never began: its record and temporaries removed, the old file stands
     int Renamed = 0;           // temporaries that took their names now
     int AlreadyNamed = 0;      // renamed before (the temporary gone, the name there)
@@ -80,6 +97,88 @@ inline std::string DalDirOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// ---- what sits at a name the layer touches ----------------------------------------------
+
+// What a name holds, as the layer's rules tell objects apart. A link is
+// never followed: it is the link that is there.
+enum class DalFound { None, Own, OthersFile, Link, Directory, Special };
+
+// The object at `name` in the folder `dir` (or AT_FDCWD), its status into
+// `st`. `Own`: a regular file of the user running this (the effective
+// user id): the only kind the layer ever replaces, changes or removes
+// without being named to.
+inline DalFound DalFoundAt(int dir, const std::string& name, struct stat* st)
+{
+    if (fstatat(dir, name.c_str(), st, AT_SYMLINK_NOFOLLOW) != 0)
+        return DalFound::None;
+    if (S_ISLNK(st->st_mode))
+        return DalFound::Link;
+    if (S_ISDIR(st->st_mode))
+        return DalFound::Directory;
+    if (!S_ISREG(st->st_mode))
+        return DalFound::Special;
+    return st->st_uid == geteuid() ? DalFound::Own : DalFound::OthersFile;
+}
+
+// The user `uid` as a person reads it: "user NAME (uid N)".
+inline std::string DalUserText(uid_t uid)
+{
+    struct passwd pw, *found = nullptr;
+    char buf[1024];
+    std::string text = "uid " + std::to_string(static_cast<unsigned long>(uid));
+    if (getpwuid_r(uid, &pw, buf, sizeof buf, &found) == 0 && found)
+        return std::string("user ") + found->pw_name + " (" + text + ")";
+    return text;
+}
+
+// What was found, for a message: "a directory", "a file of user nobody
+// (uid 65534)", ...
+inline std::string DalFoundText(DalFound kind, const struct stat& st)
+{
+    switch (kind) {
+    case DalFound::None: return "nothing";
+    case DalFound::Own: return "a file of yours";
+    case DalFound::OthersFile: return "a file of " + DalUserText(st.st_uid);
+    case DalFound::Link: return "a symbolic link of " + DalUserText(st.st_uid);
+    case DalFound::Directory: return "a directory";
+    case DalFound::Special: return S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISSOCK(st.st_mode) ? "a socket" : "a device";
+    }
+    return "something else";
+}
+
+// The permission bits a file written in the place of `old` (its lstat)
+// takes over: only those of a regular file of the writer's own, never the
+// set-user-id, set-group-id or sticky bit. False: the new file keeps the
+// mode it was made with (the writer's umask).
+inline bool DalModeToKeep(const struct stat& old, mode_t* mode)
+{
+    if (!S_ISREG(old.st_mode) || old.st_uid != geteuid())
+        return false;
+    *mode = old.st_mode & 0777;
+    return true;
+}
+
+// Why a write may not rename its file onto `name` in `dir` ("" when it
+// may): the name is free, or holds a regular file of the writer's own;
+// anything of another user's, a link, a directory or a special file is
+// never destroyed by a name the writer was not given. `named` (the
+// output's own name, which the user gave, with --force): a file or link
+// of another user's there is replaced where the writer may replace it (the
+// folder's sticky bit lets only the file's or the folder's owner, or the
+// superuser, do so), so that the rename never fails half way.
+inline std::string DalRenameOntoRefused(int dir, const std::string& name, bool named)
+{
+    struct stat st, folder;
+    DalFound found = DalFoundAt(dir, name, &st);
+    if (found == DalFound::None || found == DalFound::Own)
+        return "";
+    bool replaceable = found == DalFound::OthersFile || found == DalFound::Link;
+    if (named && replaceable && fstat(dir, &folder) == 0 &&
+        (geteuid() == 0 || st.st_uid == geteuid() || !(folder.st_mode & S_ISVTX) || folder.st_uid == geteuid()))
+        return "";   // the name the user gave: the file or link there is replaced, never written through
+    return "is " + DalFoundText(found, st) + ", which this write may not replace";
+}
+
 // Makes the names a directory holds durable.
 inline void DalSyncDir(const std::string& dir)
 {
@@ -96,23 +195,34 @@ inline bool DalPathExists(const std::string& path)
     return lstat(path.c_str(), &st) == 0;
 }
 
-// Writes every copy of the record (whole or not at all: a temporary
-// flushed and renamed). False with `why` when one cannot be written; the
-// copies written are removed again. `copied` (tests) is told of each copy
-// once it is in place.
-inline bool DalCommitWrite(const DalCommit& c, const std::string& tag, std::string* why,
-                           const std::function<void(size_t)>& copied = {})
+// Moves the file `from` to the name `to`, which must hold nothing: a file
+// put there meanwhile stays and the move fails (EEXIST). Where the file
+// system cannot refuse a name that is taken, a plain rename does.
+inline int DalRenameNoReplace(int fromDir, const char* from, int toDir, const char* to)
 {
-    std::string text = std::string(DAL_COMMIT_HEAD) + "\n";
+    int r = renameat2(fromDir, from, toDir, to, RENAME_NOREPLACE);
+    if (r != 0 && (errno == EINVAL || errno == ENOSYS))
+        r = renameat(fromDir, from, toDir, to);
+    return r;
+}
+
+// The record's text; false when a name cannot be held in it.
+inline bool DalCommitText(const DalCommit& c, std::string* text)
+{
+    *text = std::string(DAL_COMMIT_HEAD) + "\n" + "owner " + std::to_string(static_cast<long>(geteuid())) + "\n";
     auto line = [&](const char* key, const std::string& path) {
         if (path.empty() || path.find('\n') != std::string::npos)
             return false;
-        text += std::string(key) + " " + path + "\n";
+        *text += std::string(key) + " " + path + "\n";
         return true;
     };
     bool ok = true;
-    for (const auto& [from, to] : c.Renames)
-        ok = ok && line("rename", from) && line("to", to);
+    for (size_t i = 0; i < c.Renames.size(); ++i) {
+        ok = ok && line("rename", c.Renames[i].first) && line("to", c.Renames[i].second);
+        if (ok && i < c.Files.size() && c.Files[i].Known())
+            *text += "file " + std::to_string(static_cast<unsigned long long>(c.Files[i].Dev)) + " " +
+                     std::to_string(static_cast<unsigned long long>(c.Files[i].Ino)) + "\n";
+    }
     for (size_t i = 0; i < c.Removals.size(); ++i) {
         ok = ok && line("remove", c.Removals[i]);
         if (i < c.Identities.size() && !c.Identities[i].empty())
@@ -120,26 +230,38 @@ inline bool DalCommitWrite(const DalCommit& c, const std::string& tag, std::stri
     }
     for (const std::string& p : c.Records)
         ok = ok && line("record", p);
-    text += "end\n";
-    if (!ok) {
+    *text += "end\n";
+    return ok;
+}
+
+// Writes every copy of the record (whole or not at all: a temporary
+// flushed and moved to the record's name, which must be free). False with
+// `why` when one cannot be written; the copies written are removed again.
+// `copied` (tests) is told of each copy once it is in place.
+inline bool DalCommitWrite(const DalCommit& c, const std::string& tag, std::string* why,
+                           const std::function<void(size_t)>& copied = {})
+{
+    std::string text;
+    if (!DalCommitText(c, &text)) {
         *why = "a name the commit record cannot hold";
         return false;
     }
     for (size_t i = 0; i < c.Records.size(); ++i) {
         const std::string& record = c.Records[i];
         std::string temp = record + "." + tag + ".tmp";
-        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         bool written = fd >= 0 && write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
                        fsync(fd) == 0;
         int err = errno;
         if (fd >= 0)
             close(fd);
-        if (!written || rename(temp.c_str(), record.c_str()) != 0) {
+        if (!written || DalRenameNoReplace(AT_FDCWD, temp.c_str(), AT_FDCWD, record.c_str()) != 0) {
             err = written ? errno : err;
-            unlink(temp.c_str());
+            if (fd >= 0)
+                unlink(temp.c_str());
             for (size_t j = 0; j < i; ++j)
                 unlink(c.Records[j].c_str());
-            *why = record + ": " + std::strerror(err);
+            *why = record + ": " + (err == EEXIST ? std::string("a file of that name was put there") : std::strerror(err));
             return false;
         }
         DalSyncDir(DalDirOf(record));
@@ -223,6 +345,14 @@ inline std::string DalSegmentIdAt(int dir, const std::string& name, bool trailer
 
 // ---- reading a record ------------------------------------------------------------------
 
+// A decimal number of digits only; -1 when it is none.
+inline long long DalNumber(const std::string& text)
+{
+    if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+        return -1;
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
 // Parses a record's text; false when it is none (`*damaged` false: it does
 // not start as one, so it is none of ours) or does not read whole
 // (`*damaged` true).
@@ -246,11 +376,20 @@ inline bool DalCommitParse(const std::string& all, DalCommit* c, bool* damaged)
         std::string key = l.substr(0, sp), path = sp == std::string::npos ? "" : l.substr(sp + 1);
         if (path.empty() || (key == "to") != !from.empty())
             whole = false;
+        else if (key == "owner" && i == 1)
+            c->Owner = DalNumber(path);
         else if (key == "rename")
             from = path;
-        else if (key == "to")
+        else if (key == "to") {
             c->Renames.emplace_back(std::exchange(from, {}), path);
-        else if (key == "remove") {
+            c->Files.emplace_back();
+        } else if (key == "file" && last == "to") {
+            size_t sp2 = path.find(' ');
+            long long dev = sp2 == std::string::npos ? -1 : DalNumber(path.substr(0, sp2));
+            long long ino = sp2 == std::string::npos ? -1 : DalNumber(path.substr(sp2 + 1));
+            whole = dev >= 0 && ino >= 0;
+            c->Files.back() = {static_cast<dev_t>(dev), static_cast<ino_t>(ino)};
+        } else if (key == "remove") {
             c->Removals.push_back(path);
             c->Identities.emplace_back();
         } else if (key == "identity" && last == "remove" && c->Identities.back().empty())
@@ -278,15 +417,20 @@ inline DalRecordState DalRecordTextAt(int dir, const std::string& name, std::str
     if (fd < 0 && errno == ENOENT)
         return DalRecordState::None;
     if (fd < 0 || fstat(fd, st) != 0 || !S_ISREG(st->st_mode)) {
-        *why = fd < 0 ? std::string("cannot be read: ") + std::strerror(errno) : "is not a regular file";
+        int err = errno;
+        struct stat found;
+        DalFound kind = DalFoundAt(dir, name, &found);
+        *why = fd < 0 && kind == DalFound::Own ? std::string("cannot be read: ") + std::strerror(err)
+                                               : "is " + DalFoundText(kind, found) + ", not a commit record";
         if (fd >= 0)
             close(fd);
         return DalRecordState::Foreign;
     }
     if (st->st_uid != geteuid() || (st->st_mode & (S_IWGRP | S_IWOTH)) != 0) {
         close(fd);
-        *why = st->st_uid != geteuid() ? "is owned by another user: it is no record of this user's writes"
-                                        : "may be written by others: it is not followed";
+        *why = st->st_uid != geteuid() ? "is a file of " + DalUserText(st->st_uid) +
+                                             ": it is no record of this user's writes"
+                                       : "may be written by others: it is not followed";
         return DalRecordState::Foreign;
     }
     text->clear();
@@ -353,10 +497,70 @@ inline bool DalNameOfOutput(const std::string& path, const std::string& output)
 
 // ---- one writer of an output at a time ----------------------------------------------------
 
-// The advisory lock of an output: `flock` on "OUT.lock" beside it, which
-// holds the holder's process id. The holder removes the file when it lets
-// go; a lock taken on a file removed meanwhile is taken again on the new
-// one, so two holders never hold two files of one name.
+// The advisory lock of an output: `flock` on "OUT.lock" beside it, a file
+// the holder made (never one found there) holding "vym output lock,
+// process N". The file appears whole and locked (made unnamed, then
+// linked to its name, where the file system allows), and the holder
+// removes it when it lets go, or its interrupt handler does. A lock file
+// found at the name is used only when it is provably a lock of this kind
+// of the same user: a regular file of the user's own, with one name and
+// this content; locked, it is held by the process it names; not locked,
+// its writer died, and it goes. Anything else there (a directory, a link,
+// another user's file, a file of the user's own that is no lock) is never
+// written, truncated or removed: the write is refused, naming it.
+constexpr const char* DAL_LOCK_TEXT = "vym output lock, process ";
+
+// The process a lock file's text names; 0 when it is none of this kind (a
+// bare process id, as older writers left, is one).
+inline long DalLockHolderOf(const std::string& text)
+{
+    std::string t = text.rfind(DAL_LOCK_TEXT, 0) == 0 ? text.substr(std::strlen(DAL_LOCK_TEXT)) : text;
+    if (t.size() < 2 || t.back() != '\n')
+        return 0;
+    long long pid = DalNumber(t.substr(0, t.size() - 1));
+    return pid > 0 && pid <= 0x7fffffff ? static_cast<long>(pid) : 0;
+}
+
+// What a lock file found at `name` in `dir` is. 1: a stale lock of this
+// user's (its writer died), removed now; 0: held by a live process (its
+// id into `*holder`, 0 when unknown); -1: gone meanwhile; -2: something
+// that is no lock of this user's (why into `*why`), left as it is.
+inline int DalExamineLockFile(int dir, const std::string& name, long* holder, std::string* why)
+{
+    *holder = 0;
+    int fd = openat(dir, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT)
+        return -1;
+    struct stat st {}, named;
+    DalFound kind = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)
+                        ? (st.st_uid == geteuid() ? DalFound::Own : DalFound::OthersFile)
+                        : DalFoundAt(dir, name, &st);
+    char text[64] = {};
+    ssize_t n = kind == DalFound::Own ? pread(fd, text, sizeof text - 1, 0) : -1;
+    long pid = n > 0 ? DalLockHolderOf(std::string(text, static_cast<size_t>(n))) : 0;
+    int answer = -2;
+    if (kind == DalFound::Own && st.st_nlink == 1 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *holder = pid;   // a live holder, whatever it wrote
+        answer = 0;
+    } else if (kind == DalFound::Own && st.st_nlink == 1 && pid > 0) {
+        // Stale: removed only while the name still holds the file examined.
+        answer = fstatat(dir, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == st.st_dev &&
+                         named.st_ino == st.st_ino && unlinkat(dir, name.c_str(), 0) == 0
+                     ? 1
+                     : -1;
+    } else if (kind == DalFound::None) {
+        answer = -1;
+    } else {
+        *why = "is " + (kind == DalFound::Own ? std::string(st.st_nlink == 1 ? "a file of yours that is no lock of vym's"
+                                                                             : "a file of yours with another name")
+                                              : DalFoundText(kind, st)) +
+               ", not a lock this writer made: it is left as it is (remove it, or write the output elsewhere)";
+    }
+    if (fd >= 0)
+        close(fd);
+    return answer;
+}
+
 class DalOutputLock {
 public:
     DalOutputLock() = default;
@@ -364,42 +568,35 @@ public:
     DalOutputLock& operator=(const DalOutputLock&) = delete;
     ~DalOutputLock() { Release(); }
 
-    // 1 taken, 0 another process holds it (its id into `*holder`, 0 when
-    // unknown), -1 the lock file cannot be made (errno).
-    int Take(const std::string& output, long* holder)
+    // 1 taken; 0 another process holds it (its id into `*holder`, 0 when
+    // unknown); -1 no lock file can be made (errno: a folder not there yet,
+    // or one this user may not write); -2 the name holds something that is
+    // no lock of this user's (why into `*why`, the lock file's path first).
+    int Take(const std::string& output, long* holder, std::string* why = nullptr)
     {
         Release();
         *holder = 0;
         name_ = DalBaseOf(output) + ".lock";
         if ((dir_ = open(DalDirOf(output).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) < 0)
             return -1;
+        std::string found;
         for (int tries = 0; tries < 100; ++tries) {
-            fd_ = openat(dir_, name_.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-            if (fd_ < 0)
-                break;
-            if (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-                char text[24] = {};
-                if (pread(fd_, text, sizeof text - 1, 0) > 0)
-                    *holder = std::atol(text);
-                close(fd_);   // not ours: its file stays
-                fd_ = -1;
-                Release();
-                return 0;
+            {
+                DalFileStep step;   // made and noted before an interrupt looks
+                if ((fd_ = Make()) >= 0)
+                    noted_ = DalNoteLockFile(dir_, fd_, name_.c_str());
             }
-            struct stat mine, named;
-            if (fstat(fd_, &mine) == 0 && fstatat(dir_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
-                mine.st_dev == named.st_dev && mine.st_ino == named.st_ino) {
-                // The id is for messages only: never written into a file
-                // that is not the lock's own (another name of a file, put
-                // there by whoever may write the folder, or not ours).
-                std::string pid = std::to_string(static_cast<long>(getpid())) + "\n";
-                if (mine.st_nlink == 1 && mine.st_uid == geteuid() && ftruncate(fd_, 0) == 0 &&
-                    pwrite(fd_, pid.data(), pid.size(), 0) < 0) {
-                }
+            if (fd_ >= 0)
                 return 1;
+            if (errno != EEXIST)
+                break;
+            int r = DalExamineLockFile(dir_, name_, holder, &found);
+            if (r == 0 || r == -2) {
+                if (why)
+                    *why = DalDirOf(output) + "/" + name_ + " " + found;
+                Release();
+                return r;
             }
-            close(fd_);   // removed by its last holder meanwhile: take the new one
-            fd_ = -1;
         }
         int err = errno;
         Release();
@@ -410,11 +607,13 @@ public:
     void Release()
     {
         if (fd_ >= 0) {
-            // Only the file this lock holds: never one put at its name since.
+            // Only the file this lock made: never one put at its name since.
             struct stat mine, named;
             if (fstat(fd_, &mine) == 0 && fstatat(dir_, name_.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 &&
                 mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
                 unlinkat(dir_, name_.c_str(), 0);
+            DalForgetLockFile(noted_);
+            noted_ = nullptr;
             close(fd_);
         }
         if (dir_ >= 0)
@@ -425,7 +624,42 @@ public:
     bool Held() const { return fd_ >= 0; }
 
 private:
+    // The lock file, made locked and whole at a free name; -1 and errno
+    // (EEXIST: the name is taken).
+    int Make()
+    {
+        const std::string text = DAL_LOCK_TEXT + std::to_string(static_cast<long>(getpid())) + "\n";
+        auto fill = [&](int fd) {
+            return flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+                   pwrite(fd, text.data(), text.size(), 0) == static_cast<ssize_t>(text.size());
+        };
+        int fd = openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+            if (fill(fd) && linkat(AT_FDCWD, proc.c_str(), dir_, name_.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                return fd;
+            int err = errno;
+            close(fd);
+            if (err != ENOENT) {   // no /proc: made the other way
+                errno = err;
+                return -1;
+            }
+        } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+            return -1;
+        }
+        fd = openat(dir_, name_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 && !fill(fd)) {
+            int err = errno;
+            unlinkat(dir_, name_.c_str(), 0);
+            close(fd);
+            errno = err == EEXIST ? EIO : err;
+            return -1;
+        }
+        return fd;
+    }
+
     int dir_ = -1, fd_ = -1;
+    DalHeldLockFile* noted_ = nullptr;
     std::string name_;
 };
 
@@ -455,12 +689,15 @@ struct DalCommitStep {
     size_t Target = 0;
     std::string From, To;      // a rename's names; a removal's or a record's name in From
     std::string Id;            // a removal: the old file's identity its header carries ("" unknown)
+    DalFileId File;            // a rename: the temporary as the writer made it
 };
 
 // What a commit does, checked before any of it is done.
 struct DalCommitPlan {
     std::vector<DalCommitTarget> Targets;
     std::vector<DalCommitStep> Renames, Removals, Records;
+    std::vector<DalCommitStep> Orphans;   // temporaries of targets left out, still the writer's files
+    long Owner = -1;           // the writer's user id
     int Skipped = 0;           // steps of targets left out
     bool Begun = true;         // false: a copy of the record was never written, so nothing was renamed
     std::vector<std::unique_ptr<DalOutputLock>> Locks;   // the outputs' locks a roll forward holds
@@ -480,6 +717,16 @@ inline bool DalExistsAt(int dir, const std::string& name, struct stat* st = null
 {
     struct stat s;
     return dir >= 0 && fstatat(dir, name.c_str(), st ? st : &s, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// Whether `name` in `dir` is the file `id` that the writer `owner` made: a
+// regular file of that user's (who must be the user running this), with
+// one name, that device and inode. Nothing else is ever renamed.
+inline bool DalIsWritersFile(int dir, const std::string& name, const DalFileId& id, long owner)
+{
+    struct stat st;
+    return id.Known() && owner == static_cast<long>(geteuid()) && DalFoundAt(dir, name, &st) == DalFound::Own &&
+           st.st_nlink == 1 && st.st_dev == id.Dev && st.st_ino == id.Ino;
 }
 
 // Whether the removal `r` may go now: its file is a segment whose header
@@ -577,25 +824,29 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
 {
     if (!DalPlanTargets(c, text, readSt, p, why))
         return false;
-    for (const auto& [from, to] : c.Renames) {
+    p->Owner = readSt ? c.Owner : static_cast<long>(geteuid());
+    for (size_t k = 0; k < c.Renames.size(); ++k) {
+        const auto& [from, to] = c.Renames[k];
         long i = DalStepTarget(*p, to, false, from);
         if (i < 0) {
             *why = "names " + from + " -> " + to + ", which is not a temporary of a listed output and its name";
             return false;
         }
         DalCommitTarget& t = p->Targets[static_cast<size_t>(i)];
-        struct stat st;
-        bool there = DalExistsAt(t.Dir, DalBaseOf(from), &st);
+        DalCommitStep step{static_cast<size_t>(i), DalBaseOf(from), DalBaseOf(to), "",
+                           k < c.Files.size() ? c.Files[k] : DalFileId{}};
         if (!t.Trusted) {
+            // A target whose copy is not there (or not this record) while
+            // its temporary is still the writer's file: that copy was never
+            // written, and the commit never began on any target.
             ++p->Skipped;
-            p->Begun = p->Begun && !(t.CopyGone && there);
+            if (DalIsWritersFile(t.Dir, step.From, step.File, p->Owner)) {
+                p->Begun = false;
+                p->Orphans.push_back(std::move(step));
+            }
             continue;
         }
-        if (there && !S_ISREG(st.st_mode)) {
-            *why = "names " + from + " to rename, which is not a regular file";
-            return false;
-        }
-        p->Renames.push_back({static_cast<size_t>(i), DalBaseOf(from), DalBaseOf(to), ""});
+        p->Renames.push_back(std::move(step));
     }
     // The file each output's name stands for once the renames are done.
     for (size_t i = 0; i < p->Targets.size(); ++i) {
@@ -617,7 +868,8 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
             ++p->Skipped;
             continue;
         }
-        DalCommitStep r{static_cast<size_t>(i), DalBaseOf(path), "", k < c.Identities.size() ? c.Identities[k] : ""};
+        DalCommitStep r{static_cast<size_t>(i), DalBaseOf(path), "", k < c.Identities.size() ? c.Identities[k] : "",
+                        {}};
         bool renamed = std::any_of(p->Renames.begin(), p->Renames.end(),
                                    [&](const DalCommitStep& n) { return n.Target == r.Target && n.To == r.From; });
         std::string refused = renamed ? "is a name the new file takes" : DalRemovalRefused(*p, r);
@@ -629,7 +881,7 @@ inline bool DalCommitPlanOf(const DalCommit& c, const std::string& text, const s
     }
     for (size_t i = 0; i < c.Records.size(); ++i)
         if (p->Targets[i].Trusted)
-            p->Records.push_back({i, DalBaseOf(c.Records[i]), "", ""});
+            p->Records.push_back({i, DalBaseOf(c.Records[i]), "", "", {}});
     return true;
 }
 
@@ -642,8 +894,10 @@ inline DalCommitReport DalCommitUndo(const DalCommitPlan& p)
 {
     DalCommitReport rep;
     rep.Undone = true;
-    for (const DalCommitStep& r : p.Renames)
-        unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0);
+    for (const auto* steps : {&p.Renames, &p.Orphans})
+        for (const DalCommitStep& r : *steps)
+            if (DalIsWritersFile(p.Targets[r.Target].Dir, r.From, r.File, p.Owner))
+                unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0);
     for (const DalCommitStep& r : p.Records) {
         unlinkat(p.Targets[r.Target].Dir, r.From.c_str(), 0);
         fsync(p.Targets[r.Target].Dir);
@@ -667,14 +921,25 @@ inline DalCommitReport DalCommitRun(const DalCommitPlan& p, const std::function<
     for (const DalCommitStep& r : p.Renames) {
         const DalCommitTarget& t = p.Targets[r.Target];
         dirs.insert(t.Dir);
-        if (renameat(t.Dir, r.From.c_str(), t.Dir, r.To.c_str()) == 0)
+        const std::string from = DalDirOf(t.Output) + "/" + r.From;
+        struct stat st;
+        DalFound found = DalFoundAt(t.Dir, r.From, &st);
+        bool made = DalIsWritersFile(t.Dir, r.From, r.File, p.Owner);
+        if (DalIsWritersFile(t.Dir, r.To, r.File, p.Owner))
+            ++rep.AlreadyNamed;   // renamed before (whatever took the temporary's name since)
+        else if (made && renameat(t.Dir, r.From.c_str(), t.Dir, r.To.c_str()) == 0)
             ++rep.Renamed;
-        else if (errno == ENOENT && DalExistsAt(t.Dir, r.To))
-            ++rep.AlreadyNamed;
-        else if (errno == ENOENT)
+        else if (made && rep.Error.empty())
+            rep.Error = from + " -> " + r.To + ": " + std::strerror(errno);
+        else if (!made && found == DalFound::None)
             rep.Missing.push_back(DalDirOf(t.Output) + "/" + r.To);
-        else if (rep.Error.empty())
-            rep.Error = DalDirOf(t.Output) + "/" + r.From + " -> " + r.To + ": " + std::strerror(errno);
+        else if (!made) {
+            // Nothing more is renamed: the output is refused as it stands.
+            rep.Error = from + (r.File.Known() ? " is " + DalFoundText(found, st) + ", not the file the writer made"
+                                              : ": the record does not say which file the writer made there") +
+                        ": not renamed to " + r.To + " (the output is unfinished)";
+            return rep;
+        }
         if (!next())
             return rep;
     }
@@ -737,9 +1002,10 @@ inline DalCommitReport DalCommitRollForward(const std::string& output)
     DalOutputLock lock;
     long holder = 0;
     if (!DalExistsAt(dir, DalBaseOf(record))) {
-        // A lock file a killed writer left goes (taken and let go).
-        if (DalExistsAt(dir, DalBaseOf(output) + ".lock"))
-            lock.Take(output, &holder);
+        // A lock file a killed writer of this user's left goes; nothing else there is touched.
+        std::string ignored;
+        if (dir >= 0)
+            DalExamineLockFile(dir, DalBaseOf(output) + ".lock", &holder, &ignored);
         if (dir >= 0)
             close(dir);
         return rep;
@@ -760,8 +1026,8 @@ inline DalCommitReport DalCommitRollForward(const std::string& output)
     DalCommitPlan p;
     const bool planned = parsed && DalCommitPlanOf(c, text, &st, &p, &why);
     if (state == DalRecordState::Foreign) {
-        rep.Damaged = true;
-        rep.Error = record + ": " + why + " (left as it is)";
+        rep.Foreign = true;   // no record of this user's: the output is as its files stand
+        rep.Error = record + " " + why + " (ignored, left as it is)";
     } else if (planned && !DalLockTargets(p, &why)) {
         rep.Damaged = true;
         rep.Error = record + ": left as it is: " + why;
@@ -784,8 +1050,9 @@ inline DalCommitReport DalCommitRollForward(const std::string& output)
 }
 
 // Removes what writers of `output` that never reached their commit left
-// under temporary names, except those of the tag `keep` (the write now
-// under way) and of a writer still at work (one of its files is locked).
+// under temporary names (regular files of this user's, with one name),
+// except those of the tag `keep` (the write now under way) and of a
+// writer still at work (one of its files is locked).
 // The number of files removed.
 inline int DalRemoveLeftoverTemps(const std::string& output, const std::string& keep)
 {
@@ -794,25 +1061,33 @@ inline int DalRemoveLeftoverTemps(const std::string& output, const std::string& 
     DIR* d = opendir(dir.c_str());
     if (!d)
         return 0;
-    std::vector<std::pair<std::string, std::string>> found;   // tag, path
+    struct Leftover {
+        std::string Tag, Name;
+        DalFileId File;
+    };
+    std::vector<Leftover> found;   // the user's own files only: nobody else's is ever removed
     std::set<std::string> busy;
     while (dirent* e = readdir(d)) {
         std::string tag;
         if (!DalOutputTemp(e->d_name, file, &tag) || tag == keep)
             continue;
-        std::string path = dir + "/" + e->d_name;
-        found.emplace_back(tag, path);
-        int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0)
+        int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        struct stat st;
+        bool own = fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() &&
+                   st.st_nlink == 1;
+        if (own)
+            found.push_back({tag, e->d_name, DalFileId{st.st_dev, st.st_ino}});
+        if (own && flock(fd, LOCK_EX | LOCK_NB) != 0)
             busy.insert(tag);
         if (fd >= 0)
             close(fd);
     }
-    closedir(d);
     int removed = 0;
-    for (const auto& [tag, path] : found)
-        if (!busy.count(tag) && unlink(path.c_str()) == 0)
+    for (const Leftover& f : found)
+        if (!busy.count(f.Tag) && DalIsWritersFile(dirfd(d), f.Name, f.File, static_cast<long>(geteuid())) &&
+            unlinkat(dirfd(d), f.Name.c_str(), 0) == 0)
             ++removed;
+    closedir(d);
     return removed;
 }
 

@@ -510,16 +510,40 @@ uint32_t RuleDeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, O
 
 // ---- completion and final names ------------------------------------------------------------
 
-// The names the segments of a disk target take at the commit: a name that
-// holds no regular file is refused before anything is renamed.
+// A name the commit renames onto (`named`: the output's own, which the
+// caller gave) that holds what this write may not replace: another user's
+// file or link at a segment's or the record's name, or anything there the
+// writer could not rename over half way through.
+uint32_t RefuseForeignName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const std::string& path, bool named,
+                           const char* func)
+{
+    int dir = open(DalDirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string why = dir >= 0 ? DalRenameOntoRefused(dir, DalBaseOf(path), named) : "";
+    if (dir >= 0)
+        close(dir);
+    if (why.empty())
+        return 0;
+    why = "Commit: " + path + " " + why + " (nothing renamed, the old file stands): remove it or write elsewhere";
+    OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9458, 9458, 0, func, path.c_str(), why.c_str());
+    return OSIO_RC_RECORDED;
+}
+
+// The names a disk target's files take at the commit: a name that holds
+// no regular file, or one of another user's, is refused before anything
+// is renamed.
 uint32_t CheckFinalNames(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCBTarget* t)
 {
     const char* func = "OSIO_RuleCompleteSegment";
     uint32_t r;
     for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext)
-        if (IsDisk(e->DeviceType) && (r = OSIO_RefuseSpecialFile(pObj, pThd, e->pFileName, func)) != 0)
+        if (IsDisk(e->DeviceType) && ((r = OSIO_RefuseSpecialFile(pObj, pThd, e->pFileName, func)) != 0 ||
+                                      (r = RefuseForeignName(pObj, pThd, e->pFileName,
+                                                             std::strcmp(e->pFileName, t->PathName) == 0, func)) != 0))
             return r;
-    return OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, func);
+    if ((r = OSIO_RefuseSpecialFile(pObj, pThd, t->SegFileName, func)) != 0 ||
+        (r = RefuseForeignName(pObj, pThd, t->SegFileName, std::strcmp(t->SegFileName, t->PathName) == 0, func)) != 0)
+        return r;
+    return RefuseForeignName(pObj, pThd, DalCommitRecordOf(t->PathName), false, func);
 }
 
 // Whether the segment is being written under the temporary name of its
@@ -649,13 +673,16 @@ void OldSegments(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCBTarget* t,
 }
 
 // Whether the temporary `temp` is still the file this write created there
-// (never a link or another file put in its place), and gives it the mode
-// `old` of the file it replaces (`nullptr`: the creation's) through the
-// descriptor that checked it.
-uint32_t ClaimTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, const struct stat* old)
+// (never a link or another file put in its place): its device and inode
+// into `id`; it takes the permission bits `mode` of the file it replaces
+// (`nullptr`: it keeps the creation's) through the descriptor that
+// checked it.
+uint32_t ClaimTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp, const mode_t* mode, DalFileId* id)
 {
     int fd = OSIO_OpenNotedTemporary(temp, O_RDONLY);
-    bool ok = fd >= 0 && (!old || fchmod(fd, old->st_mode & 07777) == 0);
+    struct stat st {};
+    bool ok = fd >= 0 && fstat(fd, &st) == 0 && (!mode || fchmod(fd, *mode) == 0);
+    *id = DalFileId{st.st_dev, st.st_ino};
     if (fd >= 0)
         close(fd);
     if (ok)
@@ -668,8 +695,10 @@ uint32_t ClaimTemporary(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* temp,
 // A disk target's part of the commit: its temporaries and their names, in
 // segment order (the last segment, which carries the manifest, last), the
 // old segments that go, and its copy of the record. The temporaries take
-// the mode of the file they replace. The last segment written in place
-// lies under the temporary of its segment name (`SourcePath`).
+// the permission bits of the file they replace where that is the writer's
+// own regular file (a link, or another user's file, lends nothing). The
+// last segment written in place lies under the temporary of its segment
+// name (`SourcePath`).
 uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMcb, OSIO_MCBTarget* t,
                       DalCommit* commit)
 {
@@ -682,7 +711,8 @@ uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMc
         return r;
     bool lastInPlace = !pMcb->bTempSource && std::strcmp(inPlace, pMcb->SourcePath) == 0;
     struct stat old {};
-    bool replaces = stat(t->SegFileName, &old) == 0 && S_ISREG(old.st_mode);
+    mode_t mode = 0;
+    bool replaces = lstat(t->SegFileName, &old) == 0 && DalModeToKeep(old, &mode);
     int32_t count = 0;
     for (OSIO_ManifestEntry* e = t->pMEL->pFirst; e; e = e->pNext, ++count) {
         char temp[OSIO_PATH_MAX];
@@ -692,9 +722,11 @@ uint32_t CommitTarget(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const OSIO_MCB* pMc
             return r;
         if (!e->pNext && lastInPlace)
             Copy(temp, pMcb->SourcePath, sizeof temp);
-        if ((r = ClaimTemporary(pObj, pThd, temp, replaces ? &old : nullptr)) != 0)
+        DalFileId id;
+        if ((r = ClaimTemporary(pObj, pThd, temp, replaces ? &mode : nullptr, &id)) != 0)
             return r;
         commit->Renames.emplace_back(temp, e->pFileName);
+        commit->Files.push_back(id);
     }
     OldSegments(pObj, pThd, t, count, commit);
     commit->Records.push_back(DalCommitRecordOf(t->PathName));

@@ -68,14 +68,21 @@ uint32_t RefuseName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* field, si
 // An open of an object that is open already leaves that open usable.
 // A commit a killed writer left unfinished at `path` is finished (roll
 // forward) before the file is opened; a commit that cannot be finished
-// fails the open rather than show a mix of two versions.
-uint32_t FinishCommit(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, const char* func)
+// fails the open rather than show a mix of two versions. A file at the
+// record's name that this user did not write is no record: a read goes on
+// with the output as its files stand, a write (`writing`), which needs the
+// name, fails naming it and its owner.
+uint32_t FinishCommit(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* path, const char* func, bool writing)
 {
     DalCommitReport rep = DalCommitRollForward(path);
     if (!rep.Found)
         return 0;
     OsioCall c;
     Enter(c, pThd, "OSIO_FinishCommit");
+    if (rep.Foreign && !writing) {
+        KqtTrc(&c.Frame, c.Site, "EXCP", __LINE__, "%s", rep.Error.c_str());
+        return Leave(c, 0, __LINE__);
+    }
     if (KqtTrcLevelOn(&c.Frame, 15))
         KqtTrc(&c.Frame, c.Site, "SL15", __LINE__,
                "Unfinished commit of %s finished: %d renamed, %d renamed before, %d old segments removed", path,
@@ -98,24 +105,33 @@ uint32_t LockOutput(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int i, const char* pa
         return 0;
     auto* lock = new (std::nothrow) DalOutputLock;
     long holder = 0;
-    int got = lock ? lock->Take(path, &holder) : -1;
+    std::string why;
+    int got = lock ? lock->Take(path, &holder, &why) : -1;
     if (got == 1) {
         pObj->pOutputLock[i] = lock;
         return 0;
     }
     delete lock;
-    if (got < 0)
+    if (got == -1)
         return 0;
-    const std::string text = std::string(path) + " " + DalLockHeldText(holder);
+    // Something at the lock's name that is no lock of this user's, or a
+    // live writer: never written through, never a write without the lock.
+    const std::string text = got == -2 ? why : std::string(path) + " " + DalLockHeldText(holder);
     OSIO_SetError(pObj, pThd, OSIOERR_SUBCOMP_OSIO, 9457, 9457, 0, func, path, text.c_str());
     return OSIO_RC_RECORDED;
+}
+
+// Whether an open of an existing file with `option` changes it.
+bool Writing(const char* option)
+{
+    return std::strncmp(option, "updat", 5) == 0 || std::strncmp(option, "append", 6) == 0;
 }
 
 // Locks the output's path and finishes a commit left unfinished there.
 uint32_t LockAndFinish(OSIO_Object* pObj, ENV_ThrdDesc* pThd, int i, const char* path, const char* func)
 {
     uint32_t r = LockOutput(pObj, pThd, i, path, func);
-    return r != 0 ? r : FinishCommit(pObj, pThd, path, func);
+    return r != 0 ? r : FinishCommit(pObj, pThd, path, func, true);
 }
 
 uint32_t RefuseReopen(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const char* failing, const char* fileName)
@@ -631,7 +647,8 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
         const OSIO_ManifestEntry* last = manifest->pME;
         while (last->pNext)
             last = last->pNext;
-        if (last->pFileName && (r = FinishCommit(pObj, pThd, last->pFileName, "OSIO_OpenDcbExExisting")) != 0)
+        if (last->pFileName &&
+            (r = FinishCommit(pObj, pThd, last->pFileName, "OSIO_OpenDcbExExisting", Writing(option))) != 0)
             return Leave(c, r, __LINE__);
         if (manifest->TapeBackupProduct != 0 &&
             (r = OSIO_RetrieveArchivedTapeFiles(pObj, pThd, manifest, p.ArchiveId)) != 0)
@@ -643,7 +660,7 @@ uint32_t OSIO_OpenDcbExExisting(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_Open
             envgfloc()->EnvASPSafeCopy(pObj->GUIDText, manifest->GUID, sizeof pObj->GUIDText);
         open = &pObj->pFABs[pObj->FabCount - 1];
         envgfloc()->EnvASPSafeCopy(p.PathName, open->ME.pFileName, sizeof p.PathName);
-    } else if ((r = FinishCommit(pObj, pThd, p.PathName, "OSIO_OpenDcbExExisting")) != 0 ||
+    } else if ((r = FinishCommit(pObj, pThd, p.PathName, "OSIO_OpenDcbExExisting", Writing(option))) != 0 ||
                (r = OSIO_FabricateLastInputFAB(pObj, pThd, p.PathName, &local)) != 0) {
         return Leave(c, r, __LINE__);
     }

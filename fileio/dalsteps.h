@@ -17,8 +17,10 @@
 // (a test program) each module counts its own.
 #pragma once
 
+#include <fcntl.h>
 #include <pthread.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/types.h>
 #include <time.h>
@@ -26,10 +28,20 @@
 
 #include <atomic>
 
+// A lock file an output's writer made and holds (see DalOutputLock): an
+// interrupt removes it, as the writer would at its close.
+struct DalHeldLockFile {
+    std::atomic<int> State{0};   // 0 free, 1 being filled, 2 held
+    int Dir = -1;                // its folder
+    int Fd = -1;                 // the file made
+    char Name[256] = {};         // its name in the folder
+};
+
 struct DalFileSteps {
     std::atomic<bool> Closed{false};
     // The threads in a step, one slot each; 0: a free slot.
     std::atomic<pid_t> Thread[64] = {};
+    DalHeldLockFile Locks[16];
 };
 
 extern "C" __attribute__((weak, visibility("default"))) DalFileSteps vym_file_steps;
@@ -90,6 +102,53 @@ private:
     std::atomic<pid_t>* slot_ = nullptr;
     sigset_t mask_;
 };
+
+// Notes a lock file this process made and holds (its folder `dir`, its
+// descriptor `fd`, its name), for an interrupt to remove; the slot, or
+// nullptr when every slot is taken (the file then outlives a signal, and
+// the next write of its output removes it).
+inline DalHeldLockFile* DalNoteLockFile(int dir, int fd, const char* name)
+{
+    size_t n = 0;
+    while (name[n] && n < sizeof DalHeldLockFile::Name)
+        ++n;
+    if (n >= sizeof DalHeldLockFile::Name)
+        return nullptr;
+    for (DalHeldLockFile& l : DalFileStepsShared().Locks) {
+        int free = 0;
+        if (!l.State.compare_exchange_strong(free, 1))
+            continue;
+        l.Dir = dir;
+        l.Fd = fd;
+        for (size_t i = 0; i <= n; ++i)
+            l.Name[i] = name[i];
+        l.State.store(2);
+        return &l;
+    }
+    return nullptr;
+}
+
+inline void DalForgetLockFile(DalHeldLockFile* l)
+{
+    if (l)
+        l->State.store(0);
+}
+
+// In a signal handler: removes every lock file noted, each only while its
+// name still holds the file made (nothing put there since).
+inline void DalRemoveHeldLockFiles()
+{
+    for (DalHeldLockFile& l : DalFileStepsShared().Locks) {
+        int held = 2;
+        if (!l.State.compare_exchange_strong(held, 1))
+            continue;
+        struct stat mine, named;
+        if (fstat(l.Fd, &mine) == 0 && fstatat(l.Dir, l.Name, &named, AT_SYMLINK_NOFOLLOW) == 0 &&
+            mine.st_dev == named.st_dev && mine.st_ino == named.st_ino)
+            unlinkat(l.Dir, l.Name, 0);
+        l.State.store(2);   // still the holder's to forget
+    }
+}
 
 // In a signal handler: no step begins after this, and it returns once the
 // other threads' steps have ended (a step of the caller's own thread is

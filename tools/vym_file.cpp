@@ -167,6 +167,23 @@ bool OutputIsInput(const char* command, const struct stat& in, const std::string
     return true;
 }
 
+// Refuses (true, saying so) a second target that is the first: the same
+// path once resolved, or the same file by device and inode.
+bool SecondTargetIsFirst(const std::string& out, const std::string& out2)
+{
+    if (out2.empty())
+        return false;
+    std::error_code e1, e2;
+    auto p = std::filesystem::weakly_canonical(out, e1), q = std::filesystem::weakly_canonical(out2, e2);
+    struct stat a, b;
+    bool same = (!e1 && !e2 && p == q) || (stat(out.c_str(), &a) == 0 && stat(out2.c_str(), &b) == 0 &&
+                                           a.st_dev == b.st_dev && a.st_ino == b.st_ino);
+    if (same)
+        std::fprintf(stderr, "vym: file write: --target2 %s is the output %s itself: a second target must be "
+                             "another file (refused, nothing written)\n", out2.c_str(), out.c_str());
+    return same;
+}
+
 // A segmented file's earlier segments are named after its last one with
 // `_n` before the extension: refuses (true) a file of that form beside
 // `out` that is the file `in`, whatever number of segments the write needs.
@@ -454,7 +471,7 @@ int CmdWrite(const std::string& home)
         std::fprintf(stderr, "vym: %s: %s\n", g_args.In.c_str(), std::strerror(errno));
     const VymOutput target{"file write", out, g_args.Force, {g_args.In}, g_args.Segmented};
     const std::string out2 = g_args.Target2.empty() ? "" : Absolute(g_args.Target2);
-    if (!known || OutputIsInput("write", inStat, g_args.In, out) ||
+    if (!known || OutputIsInput("write", inStat, g_args.In, out) || SecondTargetIsFirst(out, out2) ||
         (g_args.Segmented && SegmentNameIsInput(inStat, g_args.In, out)) ||
         (!out2.empty() && (!VymOutputNameAllowed({"file write", out2, false, {}, true}) ||
                            OutputIsInput("write", inStat, g_args.In, out2, " (--target2)") ||
@@ -626,6 +643,22 @@ bool ArchiveKnown(uint32_t id)
     return false;
 }
 
+// A file at the output's commit record name that this user did not write
+// is no record of his: the file is read as its files stand, and the user
+// is told which file was ignored.
+void NoteForeignRecord(const std::string& file)
+{
+    int dir = open(DalDirOf(file).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string text, why;
+    struct stat st;
+    if (dir >= 0 && DalRecordTextAt(dir, DalBaseOf(DalCommitRecordOf(file)), &text, &why, &st) ==
+                        DalRecordState::Foreign)
+        std::fprintf(stderr, "vym: %s %s (ignored, left as it is: %s is read as its files stand)\n",
+                     DalCommitRecordOf(file).c_str(), why.c_str(), file.c_str());
+    if (dir >= 0)
+        close(dir);
+}
+
 // False (with the exit code, and the environment stopped again) when the
 // file cannot be opened.
 bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manifest = false)
@@ -636,6 +669,8 @@ bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manif
         return false;
     if (!(in->Dal = StartDal(home, exitCode)))
         return false;
+    if (!g_args.ByArchive)
+        NoteForeignRecord(in->File);
     if (g_args.ByArchive && !ArchiveKnown(g_args.ArchiveId)) {
         *exitCode = kExitFault;
         VymEnvStop();
@@ -820,10 +855,27 @@ std::string FieldText(const char* block, const SegField& f)
     return std::string(block + f.Off, strnlen(block + f.Off, f.Width));
 }
 
+// `path` opened to read when it is a regular file (no link): an open of a
+// FIFO or device put at a segment's name never waits. Null otherwise.
+std::FILE* OpenRegular(const std::string& path)
+{
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        close(fd);
+        errno = EINVAL;
+        fd = -1;
+    }
+    std::FILE* f = fd >= 0 ? fdopen(fd, "rb") : nullptr;
+    if (fd >= 0 && !f)
+        close(fd);
+    return f;
+}
+
 // The header and the trailer of a segment file; false when either cannot be read.
 bool ReadSegmentBlocks(const std::string& path, char head[1024], char tail[1024])
 {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenRegular(path);
     bool ok = f && std::fread(head, 1, 1024, f) == 1024 && std::fseek(f, -1024, SEEK_END) == 0 &&
               std::fread(tail, 1, 1024, f) == 1024;
     if (f)
@@ -972,12 +1024,15 @@ std::string SegmentByNamingRule(const std::string& last, int k)
     std::string name = p.stem().string() + "_" + std::to_string(k + 1) + p.extension().string();
     fs::path own = p.parent_path() / name;
     std::error_code ec;
-    if (fs::is_regular_file(own, ec))
+    // Only regular files (no link): a FIFO put at one of these names is
+    // never opened.
+    if (fs::is_regular_file(fs::symlink_status(own, ec)))
         return own.string();
     std::vector<std::string> temps;
     for (const auto& e : fs::directory_iterator(p.parent_path(), ec)) {
         std::string n = e.path().filename().string();
-        if (n.size() == name.size() + 13 && n.compare(0, name.size() + 1, name + ".") == 0 &&
+        if (fs::is_regular_file(e.symlink_status(ec)) && n.size() == name.size() + 13 &&
+            n.compare(0, name.size() + 1, name + ".") == 0 &&
             n.compare(n.size() - 4, 4, ".tmp") == 0 &&
             std::all_of(n.begin() + static_cast<long>(name.size()) + 1, n.end() - 4,
                         [](unsigned char c) { return std::isxdigit(c); }))
@@ -1002,7 +1057,7 @@ std::string CheckPages(const std::string& path, const char* tail)
     int64_t offset = std::atoll(FieldText(tail, kSegFields[13]).c_str());
     int64_t entries = std::atoll(FieldText(tail, kSegFields[14]).c_str());
     auto hash = static_cast<uint32_t>(std::atol(FieldText(tail, kSegFields[15]).c_str()));
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = OpenRegular(path);
     if (!f)
         return std::strerror(errno);
     std::vector<unsigned char> pla(static_cast<size_t>(std::max<int64_t>(entries, 0)) * 4);
@@ -1086,6 +1141,10 @@ bool FinishCommit(const std::string& file)
     DalCommitReport rep = DalCommitRollForward(file);
     if (!rep.Found)
         return true;
+    if (rep.Foreign) {
+        std::fprintf(stderr, "vym: verify %s: %s\n", file.c_str(), rep.Error.c_str());
+        return true;   // no record of this user's: the file is verified as its files stand
+    }
     if (rep.Damaged) {
         std::fprintf(stderr, "vym: verify %s: %s\n", file.c_str(), rep.Error.c_str());
         return false;
@@ -1096,18 +1155,25 @@ bool FinishCommit(const std::string& file)
                     file.c_str());
         return true;
     }
+    if (!rep.Error.empty() || !rep.Missing.empty()) {
+        for (const std::string& m : rep.Missing)
+            std::fprintf(stderr, "vym: verify %s: %s: neither the file nor the temporary the writer made is there\n",
+                         file.c_str(), m.c_str());
+        if (!rep.Error.empty())
+            std::fprintf(stderr, "vym: verify %s: the commit cannot be finished: %s\n", file.c_str(),
+                         rep.Error.c_str());
+        std::fprintf(stderr, "vym: verify %s: an unfinished commit was found that cannot be finished: the output "
+                             "is refused (%d files renamed now, %d before)\n",
+                     file.c_str(), rep.Renamed, rep.AlreadyNamed);
+        return false;
+    }
     std::printf("%s: an unfinished commit was found and finished: %d files renamed (%d renamed before), "
                 "%d old segments removed\n",
                 file.c_str(), rep.Renamed, rep.AlreadyNamed, rep.Removed);
     if (rep.Skipped > 0)
         std::printf("%s: %d steps of another target left out: its copy of the record is gone or differs\n",
                     file.c_str(), rep.Skipped);
-    for (const std::string& m : rep.Missing)
-        std::fprintf(stderr, "vym: verify %s: %s: neither the file nor its temporary is there\n", file.c_str(),
-                     m.c_str());
-    if (!rep.Error.empty())
-        std::fprintf(stderr, "vym: verify %s: the commit cannot be finished: %s\n", file.c_str(), rep.Error.c_str());
-    return rep.Error.empty() && rep.Missing.empty();
+    return true;
 }
 
 int CmdVerify(const std::string& home)

@@ -219,6 +219,9 @@ bool PendingCommitFinished(const VymOutput& o)
     DalCommitReport rep = DalCommitRollForward(o.Path);
     if (!rep.Found || (rep.Error.empty() && rep.Missing.empty()))
         return true;
+    if (rep.Foreign)   // a write would need the record's name
+        return Refuse(o, "cannot be written while its commit record's name holds a file this user did not write: " +
+                             rep.Error);
     return Refuse(o, "has a commit that cannot be finished: " +
                          (rep.Error.empty() ? "missing " + rep.Missing[0] : rep.Error));
 }
@@ -312,16 +315,20 @@ int TempFd(const VymOutput& o, const std::string& temp, LiveTemp* live, struct s
     return -1;
 }
 
-// The replacement takes the mode of the file it replaces, and its group
-// where the writer may set it; a new output keeps the creation's mode.
+// The replacement takes the permission bits of the file it replaces, and
+// its group where the writer may set it, only when that is the writer's
+// own regular file: a link, or another user's file, lends nothing, and no
+// set-user-id, set-group-id or sticky bit is ever taken. Otherwise the
+// output keeps the creation's mode (the umask's).
 void TakeOldMode(const std::string& path, int fd, const struct stat& st)
 {
     struct stat old;
-    if (stat(path.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+    mode_t mode = 0;
+    if (lstat(path.c_str(), &old) != 0 || !DalModeToKeep(old, &mode))
         return;
     if (old.st_gid != st.st_gid && fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
         errno = 0;   // not a group of the writer's: the new file keeps its own
-    fchmod(fd, old.st_mode & 07777);
+    fchmod(fd, mode);
 }
 
 // A record lock on the temporary while its writer lives (a lock of the
@@ -344,7 +351,8 @@ bool PlainTempOf(const std::string& name, const std::string& file)
 }
 
 // The temporaries earlier writes of the output left when they were killed:
-// the user's own regular files of its temporary names that no writer holds.
+// the user's own regular files of its temporary names that no writer
+// holds, and the stale locks the engine left beside them.
 void RemoveLeftovers(const std::string& path)
 {
     std::filesystem::path p(path);
@@ -353,11 +361,20 @@ void RemoveLeftovers(const std::string& path)
     if (!d)
         return;
     while (const dirent* e = readdir(d)) {
+        std::string name = e->d_name;
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".lock") == 0 &&
+            PlainTempOf(name.substr(0, name.size() - 5), file)) {
+            long holder = 0;
+            std::string ignored;
+            DalExamineLockFile(dirfd(d), name, &holder, &ignored);   // removes only a stale lock of this user's
+            continue;
+        }
         if (!PlainTempOf(e->d_name, file))
             continue;
         int fd = openat(dirfd(d), e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
         struct stat st;
-        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && LockTemp(fd, F_RDLCK))
+        if (fd >= 0 && fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == geteuid() && st.st_nlink == 1 &&
+            LockTemp(fd, F_RDLCK) && DalIsWritersFile(dirfd(d), e->d_name, {st.st_dev, st.st_ino}, geteuid()))
             unlinkat(dirfd(d), e->d_name, 0);
         if (fd >= 0)
             close(fd);
@@ -428,9 +445,11 @@ bool VymOutputCommit(const VymOutput& o, const std::string& temp)
     // One writer of an output at a time, from the last check to the rename.
     DalOutputLock lock;
     long holder = 0;
-    if (lock.Take(o.Path, &holder) == 0) {
+    std::string why;
+    int got = lock.Take(o.Path, &holder, &why);
+    if (got == 0 || got == -2) {
         VymOutputDiscard(temp);
-        return Refuse(o, DalLockHeldText(holder));
+        return got == 0 ? Refuse(o, DalLockHeldText(holder)) : CannotWrite(o, why);
     }
     if (!VymOutputAllowed(o)) {
         VymOutputDiscard(temp);
@@ -558,6 +577,9 @@ void OnInterrupt(int sig)
                             "was writing kept as they were\n");
     if (g_keptSet)
         Say(g_kept);
+    // The locks of the outputs it was writing go last: no other writer
+    // starts on the output while its temporaries are being removed.
+    DalRemoveHeldLockFiles();
     signal(sig, SIG_DFL);
     raise(sig);
 }

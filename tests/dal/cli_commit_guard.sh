@@ -2,10 +2,11 @@
 # The commit record and the output's lock against another user who may
 # write the output's folder, a second writer and kills:
 # - a planted record (a foreign file, a dated name, a name with leading
-#   zeros, the standing file's own segment, a record of another owner or
-#   that others may write) fails read, verify, info and every write
-#   (plain, segmented, with a second target) clearly, and no file in the
-#   folder changes (name, mode, bytes);
+#   zeros, the standing file's own segment) fails read, verify, info and
+#   every write (plain, segmented, with a second target) clearly; a file at
+#   the record's name of another owner or that others may write is no
+#   record: read, verify and info go on naming it, every write is refused;
+#   no file in the folder changes (name, mode, bytes);
 # - a second writer of an output whose writer is in its commit, and a
 #   verify then, fail at once naming the writer's process; the first
 #   writer's file stands whole;
@@ -72,7 +73,18 @@ for kind in $kinds; do
         write-plain) "$vym" --home plain file write new.data x/arc.xf --force ;;
         write-seg) "$vym" --home plain file write new.data x/arc.xf $seg --force ;;
         write-two) "$vym" --home plain file write new.data x/arc.xf --target2 y/arc.xf $seg --force ;;
-        esac >c.out 2>&1 && fail "$cmd followed a planted record ($kind): $(cat c.out)"
+        esac >c.out 2>&1 && rc=0 || rc=$?
+        # A file at the record's name that this user did not write (another
+        # user's, or one others may write) is no record of his: read, verify
+        # and info go on with the file as it stands, naming what they ignore;
+        # a write, which needs the name, is refused.
+        case $kind/$cmd in
+        others/read | others/verify | others/info | owner/read | owner/verify | owner/info)
+            [ $rc -eq 0 ] || fail "$cmd blocked by another's record ($kind): $(cat c.out)"
+            grep -q "arc.xf.commit .*(ignored" c.out || fail "$cmd does not name the record it ignores ($kind): $(cat c.out)" ;;
+        *)
+            [ $rc -ne 0 ] || fail "$cmd followed a planted record ($kind): $(cat c.out)" ;;
+        esac
         grep -q "left as it is" c.out || fail "$cmd past a planted record ($kind) does not say why: $(cat c.out)"
         [ "$(snapshot x)" = "$before" ] || fail "$cmd past a planted record ($kind) changed the folder"
         n=$((n + 1))

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -69,14 +70,26 @@ protected:
         for (const char* n : {"arc_1.xf", "arc_2.xf", "arc.xf"})
             Put(d + "/" + n, Seg("{OLD}", std::string("old ") + n));
         DalCommit c;
-        for (const char* n : {"arc_1.xf", "arc.xf"}) {
-            Put(d + "/" + n + ".0123abcd.tmp", Seg("{NEW}", std::string("new ") + n));
-            c.Renames.emplace_back(d + "/" + n + ".0123abcd.tmp", d + "/" + n);
-        }
+        for (const char* n : {"arc_1.xf", "arc.xf"})
+            AddRename(&c, d + "/" + n + ".0123abcd.tmp", d + "/" + n, Seg("{NEW}", std::string("new ") + n));
         c.Removals.push_back(d + "/arc_2.xf");
         c.Identities.push_back("{OLD}");
         c.Records.push_back(DalCommitRecordOf(d + "/arc.xf"));
         return c;
+    }
+    // A temporary made with `bytes` and its rename to `to`, as a writer
+    // notes it (the file's device and inode).
+    static void AddRename(DalCommit* c, const std::string& temp, const std::string& to, const std::string& bytes)
+    {
+        Put(temp, bytes);
+        c->Renames.emplace_back(temp, to);
+        c->Files.push_back(IdOf(temp));
+    }
+    static DalFileId IdOf(const std::string& path)
+    {
+        struct stat st {};
+        lstat(path.c_str(), &st);
+        return DalFileId{st.st_dev, st.st_ino};
     }
     // Every file under the test's folder: name, mode and bytes.
     std::map<std::string, std::string> Snapshot() const
@@ -190,7 +203,8 @@ TEST_F(CommitTest, ARecordNamingOtherFilesIsNotFollowed)
 
 // A record this user did not write, or that others could have changed, is
 // not followed, however well it reads: one owned by another user, one the
-// group or anybody may write, a link to a record.
+// group or anybody may write, a link to a record. It is no record of his:
+// ignored (the output stands as its files are), and nothing changes.
 TEST_F(CommitTest, ARecordAnotherUserCouldHaveWrittenIsNotFollowed)
 {
     struct Case {
@@ -217,8 +231,8 @@ TEST_F(CommitTest, ARecordAnotherUserCouldHaveWrittenIsNotFollowed)
         k.make(Path("arc.xf.commit"), Path("saved.commit"));
         const auto before = Snapshot();
         DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
-        EXPECT_TRUE(rep.Found && rep.Damaged) << k.what << ": " << rep.Error;
-        EXPECT_NE(rep.Error.find("(left as it is)"), std::string::npos) << k.what << ": " << rep.Error;
+        EXPECT_TRUE(rep.Found && rep.Foreign && !rep.Damaged) << k.what << ": " << rep.Error;
+        EXPECT_NE(rep.Error.find("(ignored, left as it is)"), std::string::npos) << k.what << ": " << rep.Error;
         EXPECT_EQ(Snapshot(), before) << k.what;
         unlink(Path("arc.xf.commit").c_str());
         unlink(Path("saved.commit").c_str());
@@ -280,8 +294,10 @@ TEST_F(CommitTest, ARemovalChecksTheSegmentAgainJustBeforeIt)
 // target's temporaries still there was never written (the writer stopped
 // between its copies), so nothing was renamed: the copies written go and
 // both targets stay the old file. A copy removed after its steps (they
-// are done) leaves the record read to finish; one that differs is another
-// commit's.
+// are done) leaves the record read to finish. A copy that differs (or
+// another user's file in its place) while the target's temporary is still
+// the file the writer made was never written either: both stay old, never
+// one target new and the other old.
 TEST_F(CommitTest, AnotherTargetsStepsNeedItsCopyOfTheRecord)
 {
     const std::string t2 = Path("t2");
@@ -295,20 +311,20 @@ TEST_F(CommitTest, AnotherTargetsStepsNeedItsCopyOfTheRecord)
         {"same", "new arc.xf", "new t2", 0},
         {"never written", "old arc.xf", "old t2", 2},
         {"gone after its steps", "new arc.xf", "new t2", 2},
-        {"differs", "new arc.xf", "old t2", 2},
+        {"differs", "old arc.xf", "old t2", 2},
+        {"another user's file", "old arc.xf", "old t2", 2},
     };
     for (const Case& k : cases) {
         DalCommit c = Prepare();
         Put(t2 + "/arc.xf", Seg("{OLD2}", "old t2"));
         Put(t2 + "/arc_2.xf", Seg("{OLD2}", "old t2 arc_2.xf"));
-        Put(t2 + "/arc.xf.0123abcd.tmp", Seg("{NEW}", "new t2"));
-        c.Renames.emplace_back(t2 + "/arc.xf.0123abcd.tmp", t2 + "/arc.xf");
+        AddRename(&c, t2 + "/arc.xf.0123abcd.tmp", t2 + "/arc.xf", Seg("{NEW}", "new t2"));
         c.Removals.push_back(t2 + "/arc_2.xf");
         c.Identities.push_back("{OLD2}");
         c.Records.push_back(DalCommitRecordOf(t2 + "/arc.xf"));
         std::string why;
         ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why, [&](size_t copy) {
-            if (copy == 1 && k.copy == "never written")
+            if (copy == 1 && (k.copy == "never written" || k.copy == "another user's file"))
                 unlink((t2 + "/arc.xf.commit").c_str());
         })) << why;
         if (k.copy == "gone after its steps") {
@@ -318,9 +334,17 @@ TEST_F(CommitTest, AnotherTargetsStepsNeedItsCopyOfTheRecord)
         }
         if (k.copy == "differs")
             Put(t2 + "/arc.xf.commit", std::string(DAL_COMMIT_HEAD) + "\nend\n");
+        if (k.copy == "another user's file") {
+            if (geteuid() != 0) {
+                std::system(("rm -rf '" + t2 + "'/*").c_str());
+                continue;   // giving a file to another user needs root
+            }
+            Put(t2 + "/arc.xf.commit", "somebody else's");
+            ASSERT_EQ(chown((t2 + "/arc.xf.commit").c_str(), 65534, 65534), 0);
+        }
         DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
         EXPECT_TRUE(rep.Found && !rep.Damaged && rep.Error.empty()) << k.copy << ": " << rep.Error;
-        EXPECT_EQ(rep.Undone, k.copy == "never written") << k.copy;
+        EXPECT_EQ(rep.Undone, std::string(k.t1) == "old arc.xf") << k.copy;
         EXPECT_EQ(Get(Path("arc.xf")), k.t1) << k.copy;
         EXPECT_EQ(Get(Path("arc_2.xf")), std::string(k.t1) == "new arc.xf" ? "(none)" : "old arc_2.xf") << k.copy;
         EXPECT_EQ(Get(Path("arc.xf.commit")), "(none)") << k.copy;
@@ -435,6 +459,228 @@ TEST_F(CommitTest, LeftoversOfWritersThatNeverCommittedGo)
         EXPECT_EQ(Get(Path(n)), "(none)") << n;
     for (const auto& n : kept)
         EXPECT_EQ(Get(Path(n)), "x") << n;
+}
+
+// The roll forward renames only what it can prove is the writer's own
+// temporary: the device and inode its record gives, a regular file of the
+// user running it with one name. A file that took a temporary's name after
+// that temporary was renamed is left alone (the step is done); one that
+// took it before is never renamed, and the output is refused by name.
+TEST_F(CommitTest, ARollForwardRenamesOnlyTheFilesTheWriterMade)
+{
+    const std::string temp1 = Path("arc_1.xf.0123abcd.tmp");
+    struct Case {
+        const char* what;
+        bool finishes;   // the roll forward ends in the new file
+        std::function<void(const std::string& record)> plant;
+        bool root = false;
+    } cases[] = {
+        {"a file at a temporary's name after its rename", true,
+         [&](const std::string&) { Put(temp1, "planted after the rename"); }},
+        {"another file at a temporary's name before its rename", false,
+         [&](const std::string&) {
+             rename(temp1.c_str(), Path("aside").c_str());   // kept: its inode is not reused
+             Put(temp1, "planted");
+         }},
+        {"a temporary with a second name", false,
+         [&](const std::string&) { link(temp1.c_str(), Path("second").c_str()); }},
+        {"a record of an older writer, without the files it made", false,
+         [&](const std::string& record) {
+             std::string text = Get(record), out;
+             std::istringstream lines(text);
+             for (std::string l; std::getline(lines, l);)
+                 if (l.rfind("file ", 0) != 0)
+                     out += l + "\n";
+             Put(record, out);
+         }},
+        {"a temporary given to another user", false,
+         [&](const std::string&) { chown(temp1.c_str(), 65534, 65534); }, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.root && geteuid() != 0)
+            continue;   // giving a file to another user needs root
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        DalCommit c = Prepare();
+        std::string why;
+        ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
+        if (k.finishes)
+            DalCommitFinish(c, [](int step) { return step < 2; });   // stopped after the first rename
+        k.plant(Path("arc.xf.commit"));
+        const auto before = Snapshot();
+        DalCommitReport rep = DalCommitRollForward(Path("arc.xf"));
+        if (k.finishes) {
+            EXPECT_TRUE(rep.Error.empty() && rep.Missing.empty()) << rep.Error;
+            EXPECT_EQ(Get(Path("arc_1.xf")), "new arc_1.xf");
+            EXPECT_EQ(Get(Path("arc.xf")), "new arc.xf");
+            EXPECT_EQ(Get(temp1), "planted after the rename");
+            continue;
+        }
+        EXPECT_NE(rep.Error.find(temp1), std::string::npos) << rep.Error;
+        EXPECT_NE(rep.Error.find("(the output is unfinished)"), std::string::npos) << rep.Error;
+        EXPECT_EQ(rep.Renamed, 0);
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// The record is its writer's alone (mode 0600) and says who wrote it and
+// which files it made; a copy never takes a name that holds a file.
+TEST_F(CommitTest, TheRecordIsTheWritersAloneAndNeverReplacesAFile)
+{
+    DalCommit c = Prepare();
+    std::string why;
+    Put(Path("arc.xf.commit"), "my notes");
+    EXPECT_FALSE(DalCommitWrite(c, "0123abcd", &why));
+    EXPECT_NE(why.find(Path("arc.xf.commit")), std::string::npos) << why;
+    EXPECT_EQ(Get(Path("arc.xf.commit")), "my notes");
+    EXPECT_EQ(Get(Path("arc.xf.commit.0123abcd.tmp")), "(none)");
+    unlink(Path("arc.xf.commit").c_str());
+    ASSERT_TRUE(DalCommitWrite(c, "0123abcd", &why)) << why;
+    struct stat st {};
+    ASSERT_EQ(lstat(Path("arc.xf.commit").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    const std::string text = Get(Path("arc.xf.commit"));
+    EXPECT_NE(text.find("\nowner " + std::to_string(geteuid()) + "\n"), std::string::npos) << text;
+    const DalFileId id = IdOf(Path("arc.xf.0123abcd.tmp"));
+    EXPECT_NE(text.find("\nfile " + std::to_string(id.Dev) + " " + std::to_string(id.Ino) + "\n"), std::string::npos)
+        << text;
+}
+
+// The lock uses a file found at its name only when it is provably a lock
+// of its own kind and user: a stale one goes, anything else (a file of the
+// user's that is no lock, a directory, a link, a second name, a FIFO,
+// another user's lock) is refused by name and left exactly as it was.
+TEST_F(CommitTest, TheLockTakesOnlyItsOwnKindOfFile)
+{
+    const std::string name = Path("arc.xf.lock");
+    struct Case {
+        const char* what;
+        int taken;
+        std::function<void()> plant;
+        bool root = false;
+    } cases[] = {
+        {"nothing", 1, [] {}},
+        {"a stale lock of this user's", 1, [&] { Put(name, "vym output lock, process 999999\n"); }},
+        {"a stale lock of an older writer", 1, [&] { Put(name, "999999\n"); }},
+        {"a file of the user's that is no lock", -2, [&] { Put(name, "my notes"); }},
+        {"an empty file", -2, [&] { Put(name, ""); }},
+        {"a directory", -2, [&] { mkdir(name.c_str(), 0755); }},
+        {"a link to a stale lock", -2,
+         [&] {
+             Put(Path("stale"), "vym output lock, process 999999\n");
+             symlink(Path("stale").c_str(), name.c_str());
+         }},
+        {"a second name of a stale lock", -2,
+         [&] {
+             Put(Path("stale"), "vym output lock, process 999999\n");
+             link(Path("stale").c_str(), name.c_str());
+         }},
+        {"a FIFO", -2, [&] { mkfifo(name.c_str(), 0644); }},
+        {"another user's stale lock", -2,
+         [&] {
+             Put(name, "vym output lock, process 999999\n");
+             chown(name.c_str(), 65534, 65534);
+         },
+         true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.root && geteuid() != 0)
+            continue;   // giving a file to another user needs root
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        k.plant();
+        const auto before = Snapshot();
+        DalOutputLock lock;
+        long holder = 0;
+        std::string why;
+        EXPECT_EQ(lock.Take(Path("arc.xf"), &holder, &why), k.taken) << why;
+        if (k.taken == 1) {
+            EXPECT_EQ(Get(name), "vym output lock, process " + std::to_string(getpid()) + "\n");
+            lock.Release();
+            EXPECT_EQ(Get(name), "(none)");
+            continue;
+        }
+        EXPECT_EQ(why.rfind(name + " is ", 0), 0u) << why;
+        EXPECT_NE(why.find("not a lock this writer made"), std::string::npos) << why;
+        EXPECT_EQ(Snapshot(), before);
+    }
+}
+
+// An interrupt removes the lock files the process holds, and nothing put
+// at their names since.
+TEST_F(CommitTest, AnInterruptRemovesTheLockFilesHeldAndNothingElse)
+{
+    DalOutputLock a, b;
+    long holder = 0;
+    ASSERT_EQ(a.Take(Path("a.xf"), &holder), 1);
+    ASSERT_EQ(b.Take(Path("b.xf"), &holder), 1);
+    ASSERT_EQ(unlink(Path("b.xf.lock").c_str()), 0);
+    Put(Path("b.xf.lock"), "put there since");
+    DalRemoveHeldLockFiles();
+    EXPECT_EQ(Get(Path("a.xf.lock")), "(none)");
+    EXPECT_EQ(Get(Path("b.xf.lock")), "put there since");
+    b.Release();
+    EXPECT_EQ(Get(Path("b.xf.lock")), "put there since");
+}
+
+// A file written in the place of another takes its permission bits only
+// from a regular file of the writer's own, and never a set-user-id,
+// set-group-id or sticky bit; a name the writer was not given is renamed
+// onto only when it is free or holds such a file.
+TEST_F(CommitTest, OnlyTheWritersOwnFileLendsItsModeOrIsReplaced)
+{
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> make;
+        bool root;
+        int kept;   // the bits taken over, -1 none
+        bool replaced, replacedNamed;
+    } cases[] = {
+        {"nothing", [](const std::string&) {}, false, -1, true, true},
+        {"the writer's 0640 file",
+         [](const std::string& p) {
+             Put(p, "x");
+             chmod(p.c_str(), 0640);
+         },
+         false, 0640, true, true},
+        {"the writer's set-user-id file",
+         [](const std::string& p) {
+             Put(p, "x");
+             chmod(p.c_str(), 04755);
+         },
+         false, 0755, true, true},
+        {"a link to a set-user-id file",
+         [this](const std::string& p) {
+             Put(Path("prog"), "x");
+             chmod(Path("prog").c_str(), 04755);
+             symlink(Path("prog").c_str(), p.c_str());
+         },
+         false, -1, false, true},
+        {"another user's 0666 file",
+         [](const std::string& p) {
+             Put(p, "x");
+             chmod(p.c_str(), 0666);
+             chown(p.c_str(), 65534, 65534);
+         },
+         true, -1, false, true},
+        {"a directory", [](const std::string& p) { mkdir(p.c_str(), 0777); }, false, -1, false, false},
+    };
+    int dir = open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(dir, 0);
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.root && geteuid() != 0)
+            continue;   // giving a file to another user needs root
+        std::system(("rm -rf '" + dir_ + "'/*").c_str());
+        k.make(Path("out.xf"));
+        struct stat st {};
+        mode_t mode = 0;
+        bool kept = lstat(Path("out.xf").c_str(), &st) == 0 && DalModeToKeep(st, &mode);
+        EXPECT_EQ(kept ? static_cast<int>(mode) : -1, k.kept);
+        EXPECT_EQ(DalRenameOntoRefused(dir, "out.xf", false).empty(), k.replaced);
+        EXPECT_EQ(DalRenameOntoRefused(dir, "out.xf", true).empty(), k.replacedNamed);
+    }
+    close(dir);
 }
 
 }  // namespace
