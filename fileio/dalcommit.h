@@ -510,11 +510,12 @@ inline bool DalNameOfOutput(const std::string& path, const std::string& output)
 // written, truncated or removed: the write is refused, naming it.
 constexpr const char* DAL_LOCK_TEXT = "vym output lock, process ";
 
-// The process a lock file's text names; 0 when it is none of this kind (a
-// bare process id, as older writers left, is one).
+// The process a lock file's text names; 0 when it is none of this kind.
 inline long DalLockHolderOf(const std::string& text)
 {
-    std::string t = text.rfind(DAL_LOCK_TEXT, 0) == 0 ? text.substr(std::strlen(DAL_LOCK_TEXT)) : text;
+    if (text.rfind(DAL_LOCK_TEXT, 0) != 0)
+        return 0;
+    std::string t = text.substr(std::strlen(DAL_LOCK_TEXT));
     if (t.size() < 2 || t.back() != '\n')
         return 0;
     long long pid = DalNumber(t.substr(0, t.size() - 1));

@@ -1,8 +1,9 @@
 #!/bin/sh
-# An interrupted write (SIGINT, SIGTERM) removes its temporaries, says so,
-# and ends by the signal; the output reads the version it held before. A
-# write of a plain output removes the temporaries that killed writes of the
-# same output left, its user's own only.
+# An interrupted write (SIGINT, SIGTERM) removes its temporaries and its
+# locks, says so, and ends by the signal; the output reads the version it
+# held before. A write of a plain output removes the temporaries and their
+# locks that killed writes (SIGKILL) of the same output left, its user's
+# own only.
 # Usage: cli_interrupted.sh VYM WORKDIR
 vym=$1 dir=$2
 . "$(dirname "$0")/cli_versions.sh"
@@ -33,6 +34,7 @@ interrupted() {
     [ $rc -eq $want ] || fail "$sig of $*: exit $rc, not $want: $(cat i.out)"
     grep -q "the command's temporary files are removed" i.out || fail "$sig of $*: says $(cat i.out)"
     ! ls $temp >/dev/null 2>&1 || fail "$sig of $*: left $(ls $temp)"
+    ! ls ./*.lock s/*.lock q/*.lock >/dev/null 2>&1 || fail "$sig of $*: left the locks $(ls ./*.lock s/*.lock q/*.lock 2>/dev/null)"
 }
 
 "$vym" --home plain file write old.data plain.bin >/dev/null || fail "plain write"
@@ -45,15 +47,36 @@ for sig in 2 15; do
     echo "signal $sig: the write's temporaries removed, the outputs as they were"
 done
 
+# A write killed outright leaves its temporary and the lock the engine held
+# on it; the next write of the output removes both.
+rm -f feed && mkfifo feed
+(head -c 200000 /dev/urandom; exec sleep 60) >feed &
+feeder=$!
+"$vym" --home plain file write feed plain.bin --force >k.out 2>&1 &
+pid=$!
+n=0
+while ! ls plain.bin.*.tmp.lock >/dev/null 2>&1 && [ $n -lt 600 ]; do sleep 0.05; n=$((n + 1)); done
+kill -9 $pid
+wait $pid 2>/dev/null
+kill $feeder 2>/dev/null
+ls plain.bin.*.tmp.lock >/dev/null 2>&1 || fail "the killed write left no lock to clear: $(ls)"
+"$vym" --home plain file write old.data plain.bin --force >/dev/null || fail "the write after a kill"
+! ls plain.bin.*.tmp* >/dev/null 2>&1 || fail "the killed write's leftovers stay: $(ls plain.bin.*)"
+echo "a killed write's temporary and lock removed by the next write"
+
 # A killed writer's leftovers: the user's own, of the output's temporary
-# names, go; another user's, another output's and other names stay.
-for f in plain.bin.AbC123.tmp plain.bin.XyZ789.tmp plain.bin.12345678.tmp other.bin.AbC123.tmp; do
+# names, go (a lock only when it is a stale lock of vym's); another
+# user's, another output's and other names stay.
+for f in plain.bin.AbC123.tmp plain.bin.XyZ789.tmp plain.bin.12345678.tmp other.bin.AbC123.tmp \
+         plain.bin.XyZ789.tmp.lock plain.bin.QqQ111.tmp.lock; do
     echo leftover >$f
 done
+echo "vym output lock, process 999999" >plain.bin.AbC123.tmp.lock
 [ "$(id -u)" -eq 0 ] && chown 65534 plain.bin.XyZ789.tmp && others=plain.bin.XyZ789.tmp
 "$vym" --home plain file write new.data plain.bin --force >/dev/null || fail "plain rewrite"
 [ ! -e plain.bin.AbC123.tmp ] || fail "a killed writer's temporary is left"
-for f in $others plain.bin.12345678.tmp other.bin.AbC123.tmp; do
+[ ! -e plain.bin.AbC123.tmp.lock ] || fail "a killed writer's stale lock is left"
+for f in $others plain.bin.12345678.tmp other.bin.AbC123.tmp plain.bin.XyZ789.tmp.lock plain.bin.QqQ111.tmp.lock; do
     [ -e $f ] || fail "$f, no leftover of this output's writers, was removed"
 done
 echo "leftovers of killed writes removed, nothing else"

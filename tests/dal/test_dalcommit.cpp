@@ -561,7 +561,7 @@ TEST_F(CommitTest, TheLockTakesOnlyItsOwnKindOfFile)
     } cases[] = {
         {"nothing", 1, [] {}},
         {"a stale lock of this user's", 1, [&] { Put(name, "vym output lock, process 999999\n"); }},
-        {"a stale lock of an older writer", 1, [&] { Put(name, "999999\n"); }},
+        {"a bare process id", -2, [&] { Put(name, "999999\n"); }},
         {"a file of the user's that is no lock", -2, [&] { Put(name, "my notes"); }},
         {"an empty file", -2, [&] { Put(name, ""); }},
         {"a directory", -2, [&] { mkdir(name.c_str(), 0755); }},
