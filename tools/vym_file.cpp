@@ -1141,10 +1141,8 @@ bool FinishCommit(const std::string& file)
     DalCommitReport rep = DalCommitRollForward(file);
     if (!rep.Found)
         return true;
-    if (rep.Foreign) {
-        std::fprintf(stderr, "vym: verify %s: %s\n", file.c_str(), rep.Error.c_str());
-        return true;   // no record of this user's: the file is verified as its files stand
-    }
+    if (rep.Foreign)
+        return true;   // no record of this user's: the file is verified as its files stand (and told so)
     if (rep.Damaged) {
         std::fprintf(stderr, "vym: verify %s: %s\n", file.c_str(), rep.Error.c_str());
         return false;
@@ -1181,8 +1179,10 @@ int CmdVerify(const std::string& home)
     if (!FinishCommit(Absolute(g_args.File)))
         return kExitFault;
     struct stat st;
-    if (stat(g_args.File.c_str(), &st) != 0 && errno == ENOENT)
+    if (stat(g_args.File.c_str(), &st) != 0 && errno == ENOENT) {
+        NoteForeignRecord(Absolute(g_args.File));
         return VerifyUnfinished(home, Absolute(g_args.File));
+    }
     Input in;
     int exitCode = kExitOk;
     if (!OpenInputFile(home, &in, &exitCode, true))

@@ -226,6 +226,18 @@ bool PendingCommitFinished(const VymOutput& o)
                          (rep.Error.empty() ? "missing " + rep.Missing[0] : rep.Error));
 }
 
+// Why the file or link at the output's name cannot be replaced by this
+// user ("" when it can): another user's, in a folder whose sticky bit
+// lets only its owner remove it. Found before anything is written.
+std::string ReplaceRefused(const std::string& path)
+{
+    int dir = open(DalDirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string why = dir >= 0 ? DalRenameOntoRefused(dir, DalBaseOf(path), true) : "";
+    if (dir >= 0)
+        close(dir);
+    return why.empty() ? "" : why + " (the folder lets only its owner replace it)";
+}
+
 }  // namespace
 
 bool VymOutputNameAllowed(const VymOutput& o)
@@ -250,6 +262,8 @@ bool VymOutputAllowed(const VymOutput& o)
         return Refuse(o, std::string("is ") + Kind(st));
     if (!o.Force && lstat(o.Path.c_str(), &st) == 0)
         return Refuse(o, "exists (--force replaces it)");
+    if (std::string why = ReplaceRefused(o.Path); !why.empty())
+        return Refuse(o, why);
     // A segmented output replaces an archive under its own name whole.
     SegmentKind segment = SegmentKindOf(o.Path);
     if (segment == SegmentKind::Other || (segment == SegmentKind::Last && !o.Segmented))
