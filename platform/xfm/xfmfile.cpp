@@ -928,6 +928,10 @@ int16_t Reader::Open(RowIndex* index)
         return Fail(XFR_BAD_HASH, "trailer hash");
     if (Get32(&tr[8]) != count_)
         return Fail(XFR_BAD_COUNT, "block count");
+    if (const uint64_t extra = src_->Partial())
+        return Fail(XFR_TOO_LONG, std::to_string(count_) + " blocks and " + std::to_string(extra) +
+                                      (extra == 1 ? " byte" : " bytes") + ", the trailer counts " +
+                                      std::to_string(count_));
     dataEnd_ = count_ - 1;
     uint32_t ntables = Get32(&tr[12]);
     Section dir{Get32(&tr[16]), Get64(&tr[20]), Get32(&tr[28])};

@@ -417,12 +417,19 @@ TEST_F(XfmCliTest, ApplyOfADamagedFileSaysWhy)
     const std::string longer = "the extract file is longer than its trailer says (" +
                                std::to_string(bytes.size() / 8192 + 1) + " blocks, the trailer counts " +
                                std::to_string(bytes.size() / 8192) + ")";
+    const std::string blocks = std::to_string(bytes.size() / 8192);
+    const std::string appended1 = "the extract file is longer than its trailer says (" + blocks +
+                                  " blocks and 1 byte, the trailer counts " + blocks + ")";
+    const std::string appended8191 = "the extract file is longer than its trailer says (" + blocks +
+                                     " blocks and 8191 bytes, the trailer counts " + blocks + ")";
     struct Case {
         std::string Bytes;   // "-": no file
         const char* Says;
     } cases[] = {
         {bytes.substr(0, bytes.size() - 8192), "the extract file is cut short"},
         {bytes + std::string(8192, '\0'), longer.c_str()},
+        {bytes + "x", appended1.c_str()},
+        {bytes + std::string(8191, '\0'), appended8191.c_str()},
         {bytes.substr(0, 8200) + "#" + bytes.substr(8201), "the extract file is damaged: a checksum does not match"},
         {"id,name\n1,a\n", "not an extract file"},
         {"-", "the extract file cannot be opened: No such file or directory"},
