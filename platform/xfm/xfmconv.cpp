@@ -97,7 +97,7 @@ bool Convertible(Family s, Family d, uint8_t st, uint8_t dt)
     switch (d) {
     case F_REAL: return s == F_INT || s == F_DEC;
     case F_DEC: return s == F_INT || s == F_REAL;
-    case F_INT: return s == F_DEC;
+    case F_INT: return s == F_DEC || s == F_REAL;
     // A text into a character LOB, a binary into a binary one (a long key
     // column is on the file as the text or binary of its longest value).
     case F_LOB: return (s == F_TEXT && dt == RDB_DT_CLOB) || (s == F_BIN && dt == RDB_DT_BLOB);
@@ -190,17 +190,55 @@ bool BumpDigits(std::string* d)
     return true;
 }
 
+// A double (or, `single`, a float) as decimal text without an exponent, of
+// the fewest significant digits that read back as it (9.223372036854776e+18
+// is 9223372036854776000, not the 9223372036854775808 it is exactly; a
+// float's 0.1 is 0.1; no sign on zero); false when that is longer than a
+// decimal field of no precision holds.
+bool ShortestFixed(double d, bool single, std::string* out)
+{
+    char text[64];
+    const auto r = single ? std::to_chars(text, text + sizeof text, d == 0 ? 0.0f : static_cast<float>(d),
+                                          std::chars_format::scientific)
+                          : std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
+    const std::string_view s(text, r.ptr - text);   // [-]d[.ddd]e[+-]x
+    const bool neg = s[0] == '-';
+    const size_t e = s.find('e');
+    std::string digits;
+    for (size_t i = neg ? 1 : 0; i < e; ++i)
+        if (s[i] != '.')
+            digits += s[i];
+    const int exp = std::atoi(std::string(s.substr(e + 1)).c_str());   // of the first digit
+    const int point = exp + 1;   // digits before the point
+    std::string fixed;
+    if (point <= 0)
+        fixed = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    else if (static_cast<size_t>(point) >= digits.size())
+        fixed = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    else
+        fixed = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    if (neg)
+        fixed.insert(0, 1, '-');
+    if (fixed.size() > 40)
+        return false;
+    *out = fixed;
+    return true;
+}
+
 // A floating value as the decimal text of a column of precision `prec` and
 // scale `scale`; false when it does not fit. The value is taken at the 15
 // significant digits a double holds faithfully (0.1 + 0.2 is 0.3, 1.005 is
 // 1.005 and not the binary 1.00499...), rounded half away from zero at the
 // scale as the database rounds a decimal it is given; one more integer digit
 // than the precision allows refuses the value rather than cut it. Precision
-// 0: no limit known, the digits are kept as they are.
-bool RealToDec(double d, int prec, int scale, std::string* out)
+// 0: no limit known, the double's own shortest text (every digit that tells
+// it from its neighbours: 12345678901234568 stays so).
+bool RealToDec(double d, bool single, int prec, int scale, std::string* out)
 {
     if (!std::isfinite(d))
         return false;
+    if (prec <= 0)
+        return ShortestFixed(d, single, out);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", d);   // [-]d.dddddddddddddde[+-]x
     const char* p = buf;
@@ -233,6 +271,17 @@ bool RealToDec(double d, int prec, int scale, std::string* out)
         return false;
     const bool zero = ip == "0" && fp.find_first_not_of('0') == std::string::npos;
     *out = (neg && !zero ? "-" : "") + ip + (fp.empty() ? "" : "." + fp);
+    return true;
+}
+
+// A floating value as an integer; false unless it is one exactly (-0 is
+// none: an integer has no sign of zero).
+bool RealToInt(double d, int64_t* out)
+{
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -kTwo63 || d >= kTwo63 || (d == 0 && std::signbit(d)))
+        return false;
+    *out = static_cast<int64_t>(d);
     return true;
 }
 
@@ -287,6 +336,8 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         int64_t i = v.i;
         if (sf == F_DEC && !DecToInt(v.s, &i))
             return false;
+        if (sf == F_REAL && !RealToInt(v.d, &i))
+            return false;
         return PutInt(p, k, i);
     }
     case F_REAL: {
@@ -294,7 +345,8 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         if (k == RFK_FLOAT) {
             if (std::isfinite(d) && std::fabs(d) > 3.4028234663852886e38)
                 return false;
-            float f = static_cast<float>(d);
+            // A decimal read as a float at once: through a double it would be rounded twice.
+            float f = sf == F_DEC ? std::strtof(v.s.c_str(), nullptr) : static_cast<float>(d);
             std::memcpy(p, &f, 4);
         } else {
             std::memcpy(p, &d, 8);
@@ -305,7 +357,7 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         if (sf == F_DEC)
             return PutBytes(p, k, c, shape.size, v.s);
         std::string t = sf == F_INT ? std::to_string(v.i) : std::string();
-        if (sf == F_REAL && !RealToDec(v.d, c.Precision, c.Scale, &t))
+        if (sf == F_REAL && !RealToDec(v.d, RdbFieldKindOf(src) == RFK_FLOAT, c.Precision, c.Scale, &t))
             return false;
         return PutBytes(p, k, c, shape.size, t);
     }
@@ -383,6 +435,85 @@ std::string SqliteDecimalLoss(const std::string& s)
     const auto r = std::to_chars(text, text + sizeof text, d);
     const std::string kept(text, r.ptr);
     return std::isfinite(d) && NormalDecimal(kept) == NormalDecimal(s) ? "" : kept;
+}
+
+// The shortest text that reads back as the same double, or float.
+std::string Shortest(double d)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, d).ptr);
+}
+
+std::string Shortest(float f)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, f).ptr);
+}
+
+// A value's own text: an integer's digits, a decimal's text, a float's
+// shortest.
+std::string TextOf(Family f, const Value& v)
+{
+    return f == F_INT ? std::to_string(v.i) : f == F_DEC ? v.s : Shortest(v.d);
+}
+
+// What a float column keeps of a number: its nearest double or float (as
+// its shortest text); empty when that is the same number. A double of the
+// file into a float column is kept when it is a float.
+std::string FloatLoss(Family sf, const Value& v, bool single)
+{
+    constexpr double kFloatMax = 3.4028234663852886e38;   // a larger double is refused as out of range
+    if (sf == F_REAL) {
+        const bool kept = !single || !std::isfinite(v.d) || std::fabs(v.d) > kFloatMax ||
+                          static_cast<double>(static_cast<float>(v.d)) == v.d;
+        return kept ? "" : Shortest(static_cast<float>(v.d));
+    }
+    const double d = sf == F_INT ? static_cast<double>(v.i) : std::strtod(v.s.c_str(), nullptr);
+    const float f = sf == F_INT ? static_cast<float>(v.i) : std::strtof(v.s.c_str(), nullptr);
+    const bool finite = single ? std::isfinite(f) : std::isfinite(d);
+    // Its exact digits (2^63 as 9223372036854775808) or its fewest (as
+    // 9223372036854776000, which a decimal column of no precision is given).
+    const std::string kept = single ? Shortest(f) : Shortest(d);
+    std::string fewest;
+    const DecDigits want = NormalDecimal(TextOf(sf, v));
+    const bool same = NormalDecimal(kept) == want ||
+                      (ShortestFixed(single ? f : d, single, &fewest) && NormalDecimal(fewest) == want);
+    return finite && same ? "" : kept;
+}
+
+// Why a decimal column of a declared precision cannot hold an exact number
+// as it is, or empty: more integer digits than precision - scale, or (where
+// the database rounds at the scale: all but SQLite, which keeps what it is
+// given) more fraction digits than the scale.
+std::string DecimalLoss(const RDB_ColDef& dst, const std::string& text, bool roundsAtScale)
+{
+    const DecDigits d = NormalDecimal(text);
+    const long scale = std::clamp<long>(dst.Scale, 0, dst.Precision);
+    const long ints = static_cast<long>(d.digits.size()) + d.exp;
+    if (!d.digits.empty() && ints > dst.Precision - scale)
+        return "more than " + std::to_string(dst.Precision - scale) + " digits before the point";
+    if (roundsAtScale && !d.digits.empty() && -d.exp > scale)
+        return "more than " + std::to_string(scale) + " digits after the point";
+    return "";
+}
+
+// Why a column cannot hold an exact value of the file as it is, or empty,
+// whatever the product: an integer or decimal a float column would round,
+// a double a float column would round, a decimal a column of a declared
+// precision would round or could not hold. A floating value into a decimal
+// column is rounded at its scale.
+std::string Inexact(char target, const RDB_ColDef& src, const RDB_ColDef& dst, const Value& v)
+{
+    const Family sf = FamilyOf(src.DataType), df = FamilyOf(dst.DataType);
+    const std::string col = std::string("the value of column ") + (dst.pColName ? dst.pColName : "");
+    const std::string type = DestTypeText(dst.DataType, dst.Len, dst.CharCounted, dst.Precision, dst.Scale);
+    if (df == F_REAL && (sf == F_INT || sf == F_DEC || sf == F_REAL))
+        if (const std::string kept = FloatLoss(sf, v, RdbFieldKindOf(dst) == RFK_FLOAT); !kept.empty())
+            return col + " is " + TextOf(sf, v) + ", which " + type + " cannot hold (it would be " + kept + ")";
+    if (df == F_DEC && dst.Precision > 0 && (sf == F_INT || sf == F_DEC))
+        if (const std::string why = DecimalLoss(dst, TextOf(sf, v), target != 'L'); !why.empty())
+            return col + " is " + TextOf(sf, v) + ", which " + type + " cannot hold (" + why + ")";
+    return "";
 }
 
 // Why the target cannot hold a value as it is, or empty: PostgreSQL's text
@@ -538,6 +669,8 @@ bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vect
         }
         const RDB_ColDef from = DefOf(src.Cols[cc.src]);
         std::string refused = tc.target ? TargetRefuses(tc.target, from, cc.dst, vals[cc.src]) : "";
+        if (refused.empty())
+            refused = Inexact(tc.target, from, cc.dst, vals[cc.src]);
         if (!refused.empty() || !Write(from, cc.dst, p, vals[cc.src], lobs, handles)) {
             *badCol = static_cast<int>(i);
             if (why)

@@ -647,7 +647,8 @@ TEST_F(AplCmdPg, LargeObjectsArriveAsTheyWere)
 
 // An unconstrained NUMERIC declares no precision or scale: the catalog says
 // so (0, 0) and its values keep every digit through extract and apply; a
-// NUMERIC(12,2) still rounds at its scale.
+// value of more fraction digits than a NUMERIC(12,2) holds is its row's
+// error, never rounded there.
 TEST_F(AplCmdPg, UnconstrainedNumericKeepsItsDigits)
 {
     for (const std::string& sch : {src_, tgt_})
@@ -668,12 +669,31 @@ TEST_F(AplCmdPg, UnconstrainedNumericKeepsItsDigits)
     CliRun x = vym_.Run("extract pg " + src_ + ".num " + home_ + "/out.xf");
     ASSERT_EQ(x.Exit, 0) << x.Output;
     CliRun a = vym_.Run("apply " + home_ + "/out.xf pg --creator " + tgt_);
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    for (const char* says : {"num row 1: the value of column two is 1.23456789, which DECIMAL(12,2) cannot hold "
+                             "(more than 2 digits after the point)",
+                             "num row 2: the value of column two is 2.345, which DECIMAL(12,2) cannot hold (more "
+                             "than 2 digits after the point)"})
+        EXPECT_NE(a.Output.find(says), std::string::npos) << says << "\n" << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Holds("(SELECT string_agg(id || ':' || coalesce(free::text, 'NULL') || ':' || "
+                    "coalesce(two::text, 'NULL') || ':' || coalesce(d::text, 'NULL'), ',' ORDER BY id) FROM " +
+                    tgt_ + ".num) = '3:0.000000000001:-7.00:NULL,4:NULL:NULL:0.000000'"),
+              0)
+        << Edata().ErrMsg;
+    // Each digit arrives where the column has room for it.
+    Exec("DELETE FROM " + src_ + ".num WHERE id < 3");
+    Exec("INSERT INTO " + src_ + ".num VALUES (5, -98765432109876.000123456789, 2.3400, -0.000001)");
+    Commit();
+    x = vym_.Run("extract pg " + src_ + ".num " + home_ + "/fit.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    a = vym_.Run("apply " + home_ + "/fit.xf pg --creator " + tgt_ + " --mode both");
     EXPECT_EQ(a.Exit, 0) << a.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Holds("(SELECT string_agg(id || ':' || coalesce(free::text, 'NULL') || ':' || "
                     "coalesce(two::text, 'NULL') || ':' || coalesce(d::text, 'NULL'), ',' ORDER BY id) FROM " +
-                    tgt_ + ".num) = '1:1.23456789:1.23:1.234567,2:-98765432109876.000123456789:2.35:-0.000001,"
-                           "3:0.000000000001:-7.00:NULL,4:NULL:NULL:0.000000'"),
+                    tgt_ + ".num) = '3:0.000000000001:-7.00:NULL,4:NULL:NULL:0.000000,"
+                           "5:-98765432109876.000123456789:2.34:-0.000001'"),
               0)
         << Edata().ErrMsg;
 }
