@@ -497,10 +497,34 @@ std::string DecimalLoss(const RDB_ColDef& dst, const std::string& text, bool rou
     return "";
 }
 
+// Why a PostgreSQL timestamp column cannot hold a time stamp text as it is
+// (its driver gives the column's size, 19 and one more for the point and
+// each digit of a second's fraction it keeps), or empty: more digits of a
+// second than that; the server would round them away.
+std::string FractionLoss(const RDB_ColDef& dst, const std::string& text)
+{
+    if (dst.Precision < 19)
+        return "";
+    const int kept = std::max(0, dst.Precision - 20);
+    const size_t point = text.find('.', 10);
+    if (point == std::string::npos)
+        return "";
+    size_t end = point + 1;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    size_t digits = end - point - 1;
+    while (digits > 0 && text[point + digits] == '0')
+        --digits;
+    return digits > static_cast<size_t>(kept)
+               ? "more than " + std::to_string(kept) + (kept == 1 ? " digit" : " digits") + " of a second"
+               : "";
+}
+
 // Why a column cannot hold an exact value of the file as it is, or empty,
 // whatever the product: an integer or decimal a float column would round,
 // a double a float column would round, a decimal a column of a declared
-// precision would round or could not hold. A floating value into a decimal
+// precision would round or could not hold, a time stamp of more digits of
+// a second than a PostgreSQL column keeps. A floating value into a decimal
 // column is rounded at its scale.
 std::string Inexact(char target, const RDB_ColDef& src, const RDB_ColDef& dst, const Value& v)
 {
@@ -513,6 +537,9 @@ std::string Inexact(char target, const RDB_ColDef& src, const RDB_ColDef& dst, c
     if (df == F_DEC && dst.Precision > 0 && (sf == F_INT || sf == F_DEC))
         if (const std::string why = DecimalLoss(dst, TextOf(sf, v), target != 'L'); !why.empty())
             return col + " is " + TextOf(sf, v) + ", which " + type + " cannot hold (" + why + ")";
+    if (target == 'P' && sf == F_DATE && dst.DataType >= RDB_DT_TIMESTAMP)
+        if (const std::string why = FractionLoss(dst, v.s); !why.empty())
+            return col + " is " + v.s + ", which the column cannot hold (" + why + ")";
     return "";
 }
 

@@ -189,11 +189,14 @@ std::string BigintField(int64_t v) { return std::string(reinterpret_cast<const c
 // the same number is refused, said why, for every product: an integer or
 // decimal a float would round, a double a REAL would round, a float that is
 // no integer into an integer, a decimal past a column's precision or (but
-// into SQLite) its scale. What each keeps whole converts.
+// into SQLite) its scale, a time stamp past the digits of a second a
+// PostgreSQL column keeps. What each keeps whole converts.
 TEST(XfmConv, NumbersAColumnWouldChangeAreRefused)
 {
     const ColType big{RDB_DT_BIGINT, 8}, dbl{RDB_DT_DOUBLE, 8}, real{RDB_DT_REAL, 4}, free{RDB_DT_DECIMAL, 40},
         dec10_2{RDB_DT_DECIMAL, 12, 10, 2}, dec30_4{RDB_DT_DECIMAL, 32, 30, 4};
+    // A PostgreSQL timestamp's size: 19, and 1 more for the point and each digit of a second.
+    const ColType ts6{RDB_DT_TIMESTAMP, 16, 26}, ts3{RDB_DT_TIMESTAMP, 16, 23}, ts0{RDB_DT_TIMESTAMP, 16, 19};
     const std::string v = "the value of column v is ";
     const struct {
         ColType from, to;
@@ -230,6 +233,13 @@ TEST(XfmConv, NumbersAColumnWouldChangeAreRefused)
         {dbl, big, DoubleField(9223372036854775808.0), 'P', "REFUSED"},
         {dbl, big, DoubleField(-9223372036854775808.0), 'P', ""},
         {dbl, free, DoubleField(12345678901234568.0), 'P', ""},
+        {ts6, ts0, "2024-03-30 03:04:05.678901", 'P',
+         v + "2024-03-30 03:04:05.678901, which the column cannot hold (more than 0 digits of a second)"},
+        {ts6, ts3, "2024-03-30 03:04:05.6789", 'P',
+         v + "2024-03-30 03:04:05.6789, which the column cannot hold (more than 3 digits of a second)"},
+        {ts6, ts3, "2024-03-30 03:04:05.678000", 'P', ""},
+        {ts6, ts0, "2024-03-30 03:04:05", 'P', ""},
+        {ts6, ts0, "2024-03-30 03:04:05.5", 'L', ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Conversion(c.from, c.to, c.field, c.target), c.refused)
