@@ -124,12 +124,18 @@ RdbFieldKind KindOf(const Column& c)
     return RdbFieldKindOf(d);
 }
 
-// Whether the connection's database is SQLite (its driver's name for it).
-bool IsSqlite(SQLHDBC dbc)
+// Whether the connection's database is the product `dbms` names (its
+// driver's name for it: "SQLite", "PostgreSQL").
+bool IsDbms(SQLHDBC dbc, const char* dbms)
 {
     char name[64] = {};
     SQLSMALLINT len = 0;
-    return Ok(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &len)) && strncasecmp(name, "SQLite", 6) == 0;
+    return Ok(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &len)) && strncasecmp(name, dbms, strlen(dbms)) == 0;
+}
+
+bool IsDateTime(const Column& c)
+{
+    return c.Type == RDB_DT_DATE || c.Type == RDB_DT_TIMESTAMP || c.Type == RDB_DT_DATETIME;
 }
 
 void ShapeBuf(const Column& c, FieldBuf* b)
@@ -410,6 +416,31 @@ std::string SqliteSelected(const Column& c, const std::string& name)
     return name;
 }
 
+// Whether each date or time stamp of the row (PostgreSQL's) is finite, as
+// the checks SelectText adds after the columns say: psqlODBC gives
+// 'infinity' as 9999-12-31 23:59:59, which an extract file would carry as
+// that date. An infinity fails the extract, named.
+bool Finite(SQLHSTMT st, const Table& t, std::string* why)
+{
+    auto n = static_cast<SQLUSMALLINT>(t.Cols.size());
+    for (const Column& c : t.Cols) {
+        if (!IsDateTime(c))
+            continue;
+        SQLINTEGER sign = 0;
+        SQLLEN ind = 0;
+        if (!Ok(SQLGetData(st, ++n, SQL_C_SLONG, &sign, 0, &ind))) {
+            *why = Diag(st);
+            return false;
+        }
+        if (ind != SQL_NULL_DATA && sign != 0) {
+            *why = "column " + c.Name + " holds " + (sign > 0 ? "infinity" : "-infinity") +
+                   ", which an extract file cannot carry";
+            return false;
+        }
+    }
+    return true;
+}
+
 // The table as the FROM of a statement, its names delimited.
 bool FromText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why)
 {
@@ -421,9 +452,10 @@ bool FromText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* 
 }  // namespace
 
 bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why,
-                bool sqlite)
+                bool sqlite, bool pg)
 {
     *text = "SELECT ";
+    std::string infinite;
     for (size_t i = 0; i < t.Cols.size(); ++i) {
         if (i)
             *text += ", ";
@@ -431,8 +463,11 @@ bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string
         if (!Delim(rdb, conn, t.Cols[i].Name, &name, why))
             return false;
         *text += sqlite ? SqliteSelected(t.Cols[i], name) : name;
+        if (pg && IsDateTime(t.Cols[i]))
+            infinite += ", CASE WHEN " + name + " IS NULL OR isfinite(" + name + ") THEN 0 WHEN " + name +
+                        " > CURRENT_DATE THEN 1 ELSE -1 END";
     }
-    *text += " FROM ";
+    *text += infinite + " FROM ";
     return FromText(rdb, conn, t, text, why);
 }
 
@@ -516,9 +551,10 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
         *why = "the DB alias is no ODBC connection";
         return false;
     }
-    const bool sqlite = IsSqlite(dbc);
+    const bool sqlite = IsDbms(dbc, "SQLite");
+    const bool pg = IsDbms(dbc, "PostgreSQL");
     std::string sql;
-    if (!SelectText(rdb, conn, t, &sql, why, sqlite))
+    if (!SelectText(rdb, conn, t, &sql, why, sqlite, pg))
         return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
@@ -593,6 +629,8 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
                 lobs.push_back(std::move(v));
             }
         }
+        if (ok && pg)
+            ok = Finite(st, t, why);
         if (ok && !cut.empty()) {
             *why = cut;
             ok = false;

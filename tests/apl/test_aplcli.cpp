@@ -645,6 +645,46 @@ TEST_F(AplCmdPg, LargeObjectsArriveAsTheyWere)
         << Edata().ErrMsg;
 }
 
+// An infinite date or time stamp (which psqlODBC gives as 9999-12-31
+// 23:59:59) fails the extract, named by row and column, whichever the type
+// and sign; the last finite time stamp is extracted and arrives as it is.
+TEST_F(AplCmdPg, InfiniteDatesFailTheExtractByName)
+{
+    for (const std::string& sch : {src_, tgt_})
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".inf (id INTEGER NOT NULL PRIMARY KEY, ts TIMESTAMP, tz TIMESTAMPTZ, "
+                       "d DATE)"),
+                  0)
+            << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".inf VALUES (1, '9999-12-31 23:59:59', NULL, '9999-12-31')"), 0);
+    Commit();
+    CliRun x = vym_.Run("extract pg " + src_ + ".inf " + home_ + "/fin.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = vym_.Run("apply " + home_ + "/fin.xf pg --creator " + tgt_);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("inf"), 0) << Edata().ErrMsg;
+    const struct {
+        const char* set;
+        const char* says;
+    } cases[] = {
+        {"ts = 'infinity'", "row 2, column ts holds infinity, which an extract file cannot carry"},
+        {"tz = 'infinity'", "row 2, column tz holds infinity, which an extract file cannot carry"},
+        {"ts = '-infinity'", "row 2, column ts holds -infinity, which an extract file cannot carry"},
+        {"d = 'infinity'", "row 2, column d holds infinity, which an extract file cannot carry"},
+        {"d = '-infinity'", "row 2, column d holds -infinity, which an extract file cannot carry"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+        ASSERT_EQ(Exec("DELETE FROM " + src_ + ".inf WHERE id = 2"), 0);
+        ASSERT_EQ(Exec("INSERT INTO " + src_ + ".inf (id) VALUES (2)"), 0);
+        ASSERT_EQ(Exec("UPDATE " + src_ + ".inf SET " + c.set + " WHERE id = 2"), 0);
+        Commit();
+        x = vym_.Run("extract pg " + src_ + ".inf " + home_ + "/inf.xf --force");
+        EXPECT_EQ(x.Exit, 1) << c.set << ": " << x.Output;
+        EXPECT_NE(x.Output.find(c.says), std::string::npos) << c.set << ": " << x.Output;
+    }
+}
+
 // An unconstrained NUMERIC declares no precision or scale: the catalog says
 // so (0, 0) and its values keep every digit through extract and apply; a
 // value of more fraction digits than a NUMERIC(12,2) holds is its row's
