@@ -685,6 +685,46 @@ TEST_F(AplCmdPg, InfiniteDatesFailTheExtractByName)
     }
 }
 
+// A time stamp with time zone keeps its instant whatever zone the sessions
+// of the extract and the apply run in (libpq's PGTZ): into PostgreSQL the
+// same instant, into SQLite its wall time in UTC; a time stamp without one
+// its wall time.
+TEST_F(AplCmdPg, TimeStampsWithTimeZoneKeepTheirInstant)
+{
+    for (const std::string& sch : {src_, tgt_})
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".tz (id INTEGER NOT NULL PRIMARY KEY, a TIMESTAMPTZ, b TIMESTAMP)"), 0)
+            << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".tz VALUES (1, '2024-03-30 21:00:00+00', '2024-03-30 21:00:00'), "
+                   "(2, '2024-12-31 23:59:59.5+05:30', '2024-12-31 23:59:59.5')"),
+              0);
+    Commit();
+    AddLiteTarget();
+    HomeSql("target.db", "CREATE TABLE tz (id INTEGER NOT NULL PRIMARY KEY, a TIMESTAMP, b TIMESTAMP)");
+    auto inZone = [&](const char* zone, const std::string& args) {
+        return RunCommand(std::string("PGTZ=") + zone + " " + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) +
+                          " " + args);
+    };
+    CliRun x = inZone("Asia/Kolkata", "extract pg " + src_ + ".tz " + home_ + "/tz.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = inZone("America/New_York", "apply " + home_ + "/tz.xf pg --creator " + tgt_);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    a = inZone("America/New_York", "apply " + home_ + "/tz.xf tgt");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("tz"), 0) << Edata().ErrMsg;
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/target.db").c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT group_concat(a || '/' || b, ',') FROM (SELECT * FROM tz ORDER BY id)", -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const char* got = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    EXPECT_STREQ(got, "2024-03-30 21:00:00/2024-03-30 21:00:00,2024-12-31 18:29:59.5/2024-12-31 23:59:59.5");
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}
+
 // An unconstrained NUMERIC declares no precision or scale: the catalog says
 // so (0, 0) and its values keep every digit through extract and apply; a
 // value of more fraction digits than a NUMERIC(12,2) holds is its row's
