@@ -114,6 +114,7 @@ struct FieldBuf {
     bool decimal = false;   // a decimal that comes as its text, a REAL's whole (see StoreDecimal)
     bool guid = false;      // a GUID that comes as an SQLGUID (see StoreGuid)
     bool integer = false;   // an integer that comes as its text (see StoreInteger)
+    char utf16 = 0;         // a SQLite text's bytes in UTF-16: 'l' little-endian, 'b' big (see Narrow)
 };
 
 RdbFieldKind KindOf(const Column& c)
@@ -157,13 +158,17 @@ void ShapeBuf(const Column& c, FieldBuf* b)
 }
 
 // How a column of SQLite comes, as SqliteSelected asks for it: a double's or
-// decimal's text, an integer's text (see StoreInteger), a text's bytes.
-void ShapeSqliteBuf(const Column& c, FieldBuf* b)
+// decimal's text, an integer's text (see StoreInteger), a text's bytes in
+// the database's `encoding` (see SqliteEncoding).
+void ShapeSqliteBuf(const Column& c, char encoding, FieldBuf* b)
 {
     const RdbFieldKind k = b->kind;
     const bool integer = k == RFK_INT8 || k == RFK_INT16 || k == RFK_INT32 || k == RFK_INT64;
     if (IsText(c)) {
         b->ctype = SQL_C_BINARY;
+        b->utf16 = encoding;
+        if (encoding)
+            b->buf.assign(2 * b->room + 1, 0);
         return;
     }
     b->digits = k == RFK_DOUBLE;
@@ -178,7 +183,89 @@ void ShapeSqliteBuf(const Column& c, FieldBuf* b)
 
 SQLLEN BufLen(const FieldBuf& b)
 {
-    return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.room);
+    return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.utf16 ? 2 * b.room : b.room);
+}
+
+// SQLite's encoding of texts in the database (PRAGMA encoding): 0 UTF-8,
+// 'l' UTF-16le, 'b' UTF-16be. CAST(... AS BLOB) gives a text's bytes in it.
+char SqliteEncoding(SQLHDBC dbc)
+{
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)))
+        return 0;
+    char name[32] = {};
+    SQLLEN ind = 0;
+    SQLCHAR sql[] = "PRAGMA encoding";
+    if (Ok(SQLExecDirect(st, sql, SQL_NTS)) && Ok(SQLFetch(st)))
+        SQLGetData(st, 1, SQL_C_CHAR, name, sizeof name, &ind);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return strcasecmp(name, "UTF-16le") == 0 ? 'l' : strcasecmp(name, "UTF-16be") == 0 ? 'b' : 0;
+}
+
+// UTF-16 bytes (`order` 'l' or 'b') as UTF-8, every character kept (a NUL
+// too); false for a lone surrogate or an odd byte.
+bool Utf16ToUtf8(std::string_view in, char order, std::string* out)
+{
+    out->clear();
+    if (in.size() % 2)
+        return false;
+    auto unit = [&](size_t i) {
+        const auto a = static_cast<uint8_t>(in[i]), b = static_cast<uint8_t>(in[i + 1]);
+        return static_cast<uint32_t>(order == 'l' ? a | b << 8 : a << 8 | b);
+    };
+    for (size_t i = 0; i < in.size(); i += 2) {
+        uint32_t c = unit(i);
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 2 >= in.size() || unit(i + 2) < 0xDC00 || unit(i + 2) > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            *out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            *out += static_cast<char>(0xC0 | c >> 6);
+            *out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *out += static_cast<char>(0xE0 | c >> 12);
+            *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            *out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *out += static_cast<char>(0xF0 | c >> 18);
+            *out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            *out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
+// A text fetched as UTF-16 bytes turned into the UTF-8 an extract file
+// carries, in its own buffer (which holds twice its room): one longer than
+// the room is left to StoreField to refuse as too long. False for bytes
+// that are no UTF-16.
+bool Narrow(FieldBuf* b, const Column& c, std::string* why)
+{
+    if (!b->utf16 || b->ind == SQL_NULL_DATA)
+        return true;
+    if (b->ind == SQL_NO_TOTAL || b->ind < 0 || static_cast<size_t>(b->ind) > 2 * b->room) {
+        b->ind = static_cast<SQLLEN>(b->room + 1);
+        return true;
+    }
+    thread_local std::string u8;
+    if (!Utf16ToUtf8(std::string_view(b->buf.data(), static_cast<size_t>(b->ind)), b->utf16, &u8)) {
+        *why = "a value of column " + c.Name + " is no UTF-16 text, as the database's encoding says";
+        return false;
+    }
+    if (u8.size() > b->room) {
+        b->ind = static_cast<SQLLEN>(b->room + 1);
+        return true;
+    }
+    std::memcpy(b->buf.data(), u8.data(), u8.size());
+    b->ind = static_cast<SQLLEN>(u8.size());
+    return true;
 }
 
 // A double's text (17 significant digits) read exactly.
@@ -394,7 +481,7 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t
         *why = Diag(st);
         return false;
     }
-    if (!StoreField(*b, t.Cols[n - 1], image, why))
+    if (!Narrow(b, t.Cols[n - 1], why) || !StoreField(*b, t.Cols[n - 1], image, why))
         return false;
     if (r == SQL_SUCCESS_WITH_INFO)
         *why = ValueCut(st, t, n);
@@ -553,6 +640,7 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
     }
     const bool sqlite = IsDbms(dbc, "SQLite");
     const bool pg = IsDbms(dbc, "PostgreSQL");
+    const char encoding = sqlite ? SqliteEncoding(dbc) : 0;
     std::string sql;
     if (!SelectText(rdb, conn, t, &sql, why, sqlite, pg))
         return false;
@@ -581,7 +669,7 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             bufs[i].buf.assign(bufs[i].room + 1, 0);
         }
         if (sqlite)
-            ShapeSqliteBuf(t.Cols[i], &bufs[i]);
+            ShapeSqliteBuf(t.Cols[i], encoding, &bufs[i]);
         if (i < bound && !Ok(SQLBindCol(st, static_cast<SQLUSMALLINT>(i + 1), bufs[i].ctype, bufs[i].buf.data(),
                                         BufLen(bufs[i]), &bufs[i].ind))) {
             *why = Diag(st);
@@ -609,7 +697,7 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             const Column& c = t.Cols[i];
             auto n = static_cast<SQLUSMALLINT>(i + 1);
             if (i < bound) {
-                ok = StoreField(bufs[i], c, image.data(), why);
+                ok = Narrow(&bufs[i], c, why) && StoreField(bufs[i], c, image.data(), why);
                 continue;
             }
             if (!IsLob(c.Type)) {
@@ -619,6 +707,13 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             std::string v;
             bool null = false;
             ok = ReadLob(st, n, c.Type == RDB_DT_CLOB && !sqlite, &v, &null, why);
+            if (ok && !null && encoding && c.Type == RDB_DT_CLOB) {
+                std::string u8;
+                ok = Utf16ToUtf8(v, encoding, &u8);
+                if (!ok)
+                    *why = "a value of column " + c.Name + " is no UTF-16 text, as the database's encoding says";
+                v = std::move(u8);
+            }
             if (ok && null && !c.Nullable) {
                 *why = "column " + c.Name + " holds NULL but is not nullable";
                 ok = false;
