@@ -569,15 +569,20 @@ SQLHDBC DbcOf(s_RDBConnCB* conn)
 // The longest value of column `c` of the table: characters of a text (as
 // the text the driver gives, so that a PostgreSQL jsonb counts too), bytes
 // of a binary (LENGTH counts so on SQLite and PostgreSQL); 0 for a table
-// without values.
-bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& c, int64_t* longest,
+// without values. SQLite counts a text's characters up to its first NUL:
+// a text holding one (its bytes as a BLOB hold a 0) counts its bytes, as
+// many as its characters or more.
+bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& c, bool sqlite, int64_t* longest,
              std::string* why)
 {
     const bool text = c.Type == RDB_DT_CLOB;
-    std::string sql = text ? "SELECT MAX(LENGTH(CAST(" : "SELECT MAX(LENGTH(";
-    if (!Delim(rdb, conn, c.Name, &sql, why))
+    std::string name;
+    if (!Delim(rdb, conn, c.Name, &name, why))
         return false;
-    sql += text ? " AS TEXT))) FROM " : ")) FROM ";
+    std::string sql = !text   ? "SELECT MAX(LENGTH(" + name + ")) FROM "
+                      : sqlite ? "SELECT MAX(CASE WHEN instr(CAST(" + name + " AS BLOB), x'00') > 0 THEN LENGTH(CAST(" +
+                                     name + " AS BLOB)) ELSE LENGTH(CAST(" + name + " AS TEXT)) END) FROM "
+                               : "SELECT MAX(LENGTH(CAST(" + name + " AS TEXT))) FROM ";
     if (!FromText(rdb, conn, t, &sql, why))
         return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
@@ -607,12 +612,13 @@ bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* wh
         *why = "the DB alias is no ODBC connection";
         return false;
     }
+    const bool sqlite = IsDbms(DbcOf(conn), "SQLite");
     for (Column& c : t->Cols) {
         if (c.KeySeq <= 0 || !IsLob(c.Type))
             continue;
         const bool text = c.Type == RDB_DT_CLOB;
         int64_t longest = 0;
-        if (!Longest(rdb, conn, *t, c, &longest, why))
+        if (!Longest(rdb, conn, *t, c, sqlite, &longest, why))
             return false;
         longest = std::max<int64_t>(longest, 1);
         const int64_t most = text ? kRdbMaxCountedChars : 32767;

@@ -656,3 +656,39 @@ TEST_F(XfmCliTest, TextsOfAUtf16DatabaseArriveAsTheyWere)
         }
     }
 }
+
+// A text key holding a NUL is as wide as its bytes on the file (SQLite
+// counts its characters up to the NUL): such keys and keys alike up to it
+// are inserted, updated and deleted by key whole.
+TEST_F(XfmCliTest, ATextKeyHoldingANulIsCarriedWhole)
+{
+    Exec("CREATE TABLE nk (k TEXT PRIMARY KEY, v INTEGER);"
+         "INSERT INTO nk VALUES ('a' || char(0) || 'bcd', 1), ('a', 2), ('a' || char(0) || 'b', 3), "
+         "(char(0) || '日本', 4);");
+    const std::string dst = home_ + "/nk.sqlite";
+    ASSERT_EQ(SqliteRun(dst, "CREATE TABLE nk (k TEXT PRIMARY KEY, v INTEGER);"), "");
+    ASSERT_EQ(vym_.Run("alias add NKT --odbc 'Driver=SQLite3;Database=" + dst + "'").Exit, 0);
+    auto rows = [](const std::string& db) {
+        std::vector<std::string> out;
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, "SELECT hex(k) || '=' || v FROM nk ORDER BY 1", -1, &st, nullptr), SQLITE_OK);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return out;
+    };
+    const std::string out = home_ + "/nk.xf";
+    for (const char* step : {"insert", "update", "delete"}) {
+        if (std::string(step) == "update")
+            Exec("UPDATE nk SET v = v + 10;");
+        CliRun x = vym_.Run("extract SRC nk '" + out + "' --force --action " + step);
+        ASSERT_EQ(x.Exit, 0) << step << ": " << x.Output;
+        CliRun a = vym_.Run("apply '" + out + "' NKT --deletes --mode " +
+                            (std::string(step) == "update" ? "update" : "both"));
+        EXPECT_EQ(a.Exit, 0) << step << ": " << a.Output;
+        EXPECT_EQ(rows(dst), std::string(step) == "delete" ? std::vector<std::string>{} : rows(db_)) << step;
+    }
+}
