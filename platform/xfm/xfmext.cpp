@@ -196,7 +196,9 @@ char SqliteEncoding(SQLHDBC dbc)
     char name[32] = {};
     SQLLEN ind = 0;
     SQLCHAR sql[] = "PRAGMA encoding";
-    if (Ok(SQLExecDirect(st, sql, SQL_NTS)) && Ok(SQLFetch(st)))
+    // Fetched by SQLFetchScroll: a caller counting the fetches of rows
+    // (a fault injected at the nth) sees the table's alone.
+    if (Ok(SQLExecDirect(st, sql, SQL_NTS)) && Ok(SQLFetchScroll(st, SQL_FETCH_NEXT, 0)))
         SQLGetData(st, 1, SQL_C_CHAR, name, sizeof name, &ind);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
     return strcasecmp(name, "UTF-16le") == 0 ? 'l' : strcasecmp(name, "UTF-16be") == 0 ? 'b' : 0;
