@@ -24,6 +24,17 @@ namespace {
 
 enum Family { F_TEXT, F_BIN, F_INT, F_REAL, F_DEC, F_DATE, F_LOB, F_NONE };
 
+// A fixed text's padding: blanks, and the zeros of a field longer in bytes
+// than the characters its driver gave.
+constexpr std::string_view kPadding(" \0", 2);
+
+// Whether a column is a fixed text (CHAR(n), with or without a
+// terminator), whose padding is not part of its value.
+bool IsFixedText(const RDB_ColDef& c)
+{
+    return c.DataType == RDB_DT_CHAR || c.DataType == RDB_DT_CHARZ;
+}
+
 Family FamilyOf(uint8_t t)
 {
     switch (t) {
@@ -89,15 +100,21 @@ std::string DestTypeText(uint8_t t, int32_t len, bool charCounted, int prec, int
     return TypeText(t, RdbCharsOf(d), false, prec, scale);
 }
 
-// Which source families convert into which destination family.
+// Which source families convert into which destination family. Where only
+// some values convert (a time stamp into a date, a text into a boolean, a
+// long text into a text of a length), the others are their rows' errors.
 bool Convertible(Family s, Family d, uint8_t st, uint8_t dt)
 {
     if (s == d)
-        return d != F_DATE || st == dt || (st >= RDB_DT_TIMESTAMP && dt >= RDB_DT_TIMESTAMP);
+        return d != F_DATE || st == dt || (st >= RDB_DT_TIMESTAMP && dt >= RDB_DT_TIMESTAMP) ||
+               (st == RDB_DT_DATE && dt >= RDB_DT_TIMESTAMP) || (st >= RDB_DT_TIMESTAMP && dt == RDB_DT_DATE);
     switch (d) {
     case F_REAL: return s == F_INT || s == F_DEC;
     case F_DEC: return s == F_INT || s == F_REAL;
-    case F_INT: return s == F_DEC || s == F_REAL;
+    // A boolean is a BIT on SQLite and, to psqlODBC, a text ("1", "0").
+    case F_INT: return s == F_DEC || s == F_REAL || (s == F_TEXT && dt == RDB_DT_BIT);
+    case F_TEXT: return (s == F_LOB && st == RDB_DT_CLOB) || (s == F_INT && st == RDB_DT_BIT);
+    case F_BIN: return s == F_LOB && st == RDB_DT_BLOB;
     // A text into a character LOB, a binary into a binary one (a long key
     // column is on the file as the text or binary of its longest value).
     case F_LOB: return (s == F_TEXT && dt == RDB_DT_CLOB) || (s == F_BIN && dt == RDB_DT_BLOB);
@@ -285,6 +302,37 @@ bool RealToInt(double d, int64_t* out)
     return true;
 }
 
+// A boolean's text as 1 or 0 ("1", "0", "t", "f", "true", "false" in any
+// case); false for any other.
+bool TextToBit(const std::string& s, int64_t* out)
+{
+    for (const char* t : {"1", "t", "true"})
+        if (strcasecmp(s.c_str(), t) == 0)
+            return *out = 1, true;
+    for (const char* f : {"0", "f", "false"})
+        if (strcasecmp(s.c_str(), f) == 0)
+            return *out = 0, true;
+    return false;
+}
+
+// A time stamp text as the date it is: its date when its time is midnight
+// exactly and it names no zone; false otherwise.
+bool TimestampToDate(const std::string& s, std::string* out)
+{
+    if (s.size() < 10)
+        return false;
+    const std::string_view rest = std::string_view(s).substr(10);
+    if (!rest.empty()) {
+        if ((rest[0] != ' ' && rest[0] != 'T') || rest.substr(1, 8) != "00:00:00")
+            return false;
+        const std::string_view frac = rest.substr(std::min<size_t>(9, rest.size()));
+        if (!frac.empty() && (frac[0] != '.' || frac.find_first_not_of('0', 1) != std::string_view::npos))
+            return false;
+    }
+    *out = s.substr(0, 10);
+    return true;
+}
+
 bool PutInt(uint8_t* p, RdbFieldKind k, int64_t v)
 {
     switch (k) {
@@ -338,6 +386,8 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
             return false;
         if (sf == F_REAL && !RealToInt(v.d, &i))
             return false;
+        if (sf == F_TEXT && !TextToBit(v.s, &i))
+            return false;
         return PutInt(p, k, i);
     }
     case F_REAL: {
@@ -363,8 +413,8 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
     }
     case F_LOB: {
         // A fixed text's padding is not part of its value.
-        if (RdbFieldKindOf(src) == RFK_FIXED_TEXT)
-            lobs->push_back(v.s.substr(0, v.s.find_last_not_of(' ') + 1));
+        if (IsFixedText(src))
+            lobs->push_back(v.s.substr(0, v.s.find_last_not_of(kPadding) + 1));
         else
             lobs->push_back(v.s);
         handles->push_back({lobs->back().data(), static_cast<int64_t>(lobs->back().size()), 0, nullptr});
@@ -373,10 +423,18 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         return true;
     }
     default: {
+        std::string date;
+        if (src.DataType >= RDB_DT_TIMESTAMP && c.DataType == RDB_DT_DATE && !TimestampToDate(v.s, &date))
+            return false;
         std::string_view s = v.s;
-        // A fixed text's padding is not part of its value.
-        if (RdbFieldKindOf(src) == RFK_FIXED_TEXT && k != RFK_FIXED_TEXT)
-            s = s.substr(0, s.find_last_not_of(' ') + 1);
+        if (!date.empty())
+            s = date;
+        else if (sf == F_INT)
+            s = v.i ? "1" : "0";
+        // A fixed text's padding is not part of its value (a shorter fixed
+        // text pads it again).
+        if (IsFixedText(src))
+            s = s.substr(0, s.find_last_not_of(kPadding) + 1);
         // A field sized in bytes for UTF-8 holds no more than its characters.
         return RdbCharsFit(c, s.data(), s.size()) && PutBytes(p, k, c, shape.size, s);
     }
@@ -551,7 +609,11 @@ std::string TargetRefuses(char target, const RDB_ColDef& src, const RDB_ColDef& 
 {
     const Family sf = FamilyOf(src.DataType), df = FamilyOf(dst.DataType);
     const std::string col = std::string("the value of column ") + (dst.pColName ? dst.pColName : "");
-    const size_t nul = v.s.find('\0');
+    // A fixed text's padding is not part of its value.
+    const std::string_view value = IsFixedText(src)
+                                       ? std::string_view(v.s).substr(0, v.s.find_last_not_of(kPadding) + 1)
+                                       : std::string_view(v.s);
+    const size_t nul = value.find('\0');
     if (target == 'P' && (df == F_TEXT || dst.DataType == RDB_DT_CLOB) && nul != std::string::npos)
         return col + " holds a NUL byte (byte " + std::to_string(nul + 1) + "), which PostgreSQL text cannot hold";
     if (target == 'L' && df == F_REAL && sf == F_REAL && std::isnan(v.d))

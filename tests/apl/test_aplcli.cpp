@@ -725,6 +725,60 @@ TEST_F(AplCmdPg, TimeStampsWithTimeZoneKeepTheirInstant)
     sqlite3_close(h);
 }
 
+// Columns whose types convert where their values do are applied row by
+// row, PostgreSQL to SQLite and back: a boolean (a text to psqlODBC, a BIT
+// on SQLite), a char(10) into a CHAR(3) without its blanks, a text into a
+// VARCHAR(10), a date into a time stamp and a time stamp at midnight into
+// a date; a row whose time stamp is not at midnight is its own error.
+TEST_F(AplCmdPg, ColumnsConvertRowByRow)
+{
+    const std::string cols = "(id INTEGER NOT NULL PRIMARY KEY, f BOOLEAN, c CHAR(10), t TEXT, d DATE, ts TIMESTAMP)";
+    ASSERT_EQ(Exec("CREATE TABLE " + src_ + ".cv " + cols), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec("CREATE TABLE " + tgt_ + ".cv (id INTEGER NOT NULL PRIMARY KEY, f BOOLEAN, c CHAR(3), "
+                   "t VARCHAR(10), d TIMESTAMP, ts DATE)"),
+              0);
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".cv VALUES (1, true, 'ab', 'hello', '2024-01-02', '2024-01-03 00:00:00'), "
+                   "(2, false, 'abc', 'x', NULL, '2024-01-03 10:00:00'), (3, NULL, NULL, NULL, '2024-02-29', NULL)"),
+              0);
+    Commit();
+    AddLiteTarget();
+    HomeSql("target.db", "CREATE TABLE cv (id INTEGER NOT NULL PRIMARY KEY, f BOOLEAN, c CHAR(3), t VARCHAR(10), "
+                         "d TIMESTAMP, ts DATE)");
+    CliRun x = vym_.Run("extract pg " + src_ + ".cv " + home_ + "/cv.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = vym_.Run("apply " + home_ + "/cv.xf tgt");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_NE(a.Output.find("cv row 2: the value of column ts cannot be converted to DATE from TIMESTAMP on the file"),
+              std::string::npos)
+        << a.Output;
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/target.db").c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT group_concat(quote(id) || ',' || quote(f) || ',' || quote(c) || ',' || "
+                                    "quote(t) || ',' || quote(d) || ',' || quote(ts), ';') FROM (SELECT * FROM cv "
+                                    "ORDER BY id)",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                 "1,1,'ab','hello','2024-01-02','2024-01-03';3,NULL,NULL,NULL,'2024-02-29',NULL");
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    // And back: SQLite's rows into PostgreSQL's types.
+    x = vym_.Run("extract tgt cv " + home_ + "/back.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    a = vym_.Run("apply " + home_ + "/back.xf pg --creator " + src_ + " --mode both");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Holds("(SELECT string_agg(id || ':' || coalesce(f::text, 'NULL') || ':' || coalesce(c, 'NULL') || "
+                    "':' || coalesce(t, 'NULL') || ':' || coalesce(d::text, 'NULL') || ':' || "
+                    "coalesce(ts::text, 'NULL'), ',' ORDER BY id) FROM " + src_ + ".cv) = "
+                    "'1:true:ab:hello:2024-01-02:2024-01-03 00:00:00,2:false:abc:x:NULL:2024-01-03 10:00:00,"
+                    "3:NULL:NULL:NULL:2024-02-29:NULL'"),
+              0)
+        << Edata().ErrMsg;
+}
+
 // An unconstrained NUMERIC declares no precision or scale: the catalog says
 // so (0, 0) and its values keep every digit through extract and apply; a
 // value of more fraction digits than a NUMERIC(12,2) holds is its row's

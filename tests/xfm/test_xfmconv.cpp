@@ -246,4 +246,47 @@ TEST(XfmConv, NumbersAColumnWouldChangeAreRefused)
             << "type " << int(c.from.type) << " into " << int(c.to.type) << " for " << c.target << ": " << c.refused;
 }
 
+std::string Padded(const std::string& v, size_t n) { return v + std::string(n - v.size(), ' '); }
+
+// Types that convert where each value does: a time stamp into a date (at
+// midnight exactly), a date into a time stamp, a boolean's text into a BIT
+// and a BIT into a text, a fixed text into a shorter one (its padding
+// dropped, blanks or the zeros after them). What does not fit is its row's
+// error.
+TEST(XfmConv, TypesConvertWhereTheValueDoes)
+{
+    const ColType ts{RDB_DT_TIMESTAMP, 16, 26}, date{RDB_DT_DATE, 6}, bit{RDB_DT_BIT, 1}, text5{RDB_DT_VARCHAR, 5},
+        char40{RDB_DT_CHAR, 40}, charz40{RDB_DT_CHARZ, 40},
+        char3{RDB_DT_CHAR, 3}, text3{RDB_DT_VARCHAR, 3};
+    const struct {
+        ColType from, to;
+        std::string field;
+        std::string result;   // "" converts
+    } cases[] = {
+        {ts, date, "2024-01-02 00:00:00", ""},
+        {ts, date, "2024-01-02T00:00:00.000", ""},
+        {ts, date, "2024-01-02 00:00:00.5", "REFUSED"},
+        {ts, date, "2024-01-02 10:00:00", "REFUSED"},
+        {ts, date, "2024-01-02 00:00:00+05", "REFUSED"},
+        {date, ts, "2024-01-02", ""},
+        {text5, bit, VarField("true"), ""},
+        {text5, bit, VarField("0"), ""},
+        {text5, bit, VarField("F"), ""},
+        {text5, bit, VarField("yes"), "REFUSED"},
+        {bit, text5, std::string(1, '\1'), ""},
+        {char40, char3, Padded("ab", 40), ""},
+        {char40, char3, Padded("abcd", 40), "REFUSED"},
+        {char40, text5, Padded("abc", 40), ""},
+        {char40, char3, Padded("ab", 10) + std::string(30, '\0'), ""},
+        {char40, text3, Padded("ab", 10) + std::string(30, '\0'), ""},
+        {charz40, char3, Padded("ab", 10), ""},
+        {charz40, text3, Padded("abc", 10), ""},
+        {charz40, text3, Padded("abcd", 10), "REFUSED"},
+    };
+    for (const auto& c : cases)
+        for (char target : {'P', 'L'})
+            EXPECT_EQ(Conversion(c.from, c.to, c.field, target), c.result)
+                << "type " << int(c.from.type) << " into " << int(c.to.type) << " for " << target << ": " << c.field;
+}
+
 }  // namespace
