@@ -319,6 +319,8 @@ bool TextToBit(const std::string& s, int64_t* out)
 // exactly and it names no zone; false otherwise.
 bool TimestampToDate(const std::string& s, std::string* out)
 {
+    if (s == "infinity" || s == "-infinity")
+        return *out = s, true;
     if (s.size() < 10)
         return false;
     const std::string_view rest = std::string_view(s).substr(10);
@@ -616,6 +618,8 @@ std::string TargetRefuses(char target, const RDB_ColDef& src, const RDB_ColDef& 
     const size_t nul = value.find('\0');
     if (target == 'P' && (df == F_TEXT || dst.DataType == RDB_DT_CLOB) && nul != std::string::npos)
         return col + " holds a NUL byte (byte " + std::to_string(nul + 1) + "), which PostgreSQL text cannot hold";
+    if (target != 'P' && df == F_DATE && sf == F_DATE && (v.s == "infinity" || v.s == "-infinity"))
+        return col + " is " + v.s + ", which " + (target == 'L' ? "SQLite" : "the target") + " cannot hold";
     if (target == 'L' && df == F_REAL && sf == F_REAL && std::isnan(v.d))
         return col + " is NaN, which SQLite cannot hold (it stores NULL)";
     if (target == 'L' && df == F_REAL && sf == F_REAL && v.d == 0 && std::signbit(v.d))

@@ -505,14 +505,15 @@ std::string SqliteSelected(const Column& c, const std::string& name)
     return name;
 }
 
-// Whether each date or time stamp of the row (PostgreSQL's) is finite, as
-// the checks SelectText adds after the columns say: psqlODBC gives
-// 'infinity' as 9999-12-31 23:59:59, which an extract file would carry as
-// that date. An infinity fails the extract, named.
-bool Finite(SQLHSTMT st, const Table& t, std::string* why)
+// Each infinite date or time stamp of the row (PostgreSQL's), as the checks
+// SelectText adds after the columns say, written as "infinity" or
+// "-infinity" into its field: psqlODBC gives 'infinity' as 9999-12-31
+// 23:59:59, which an extract file would carry as that date.
+bool Infinities(SQLHSTMT st, const Table& t, const std::vector<FieldBuf>& bufs, uint8_t* image, std::string* why)
 {
     auto n = static_cast<SQLUSMALLINT>(t.Cols.size());
-    for (const Column& c : t.Cols) {
+    for (size_t i = 0; i < t.Cols.size(); ++i) {
+        const Column& c = t.Cols[i];
         if (!IsDateTime(c))
             continue;
         SQLINTEGER sign = 0;
@@ -521,11 +522,11 @@ bool Finite(SQLHSTMT st, const Table& t, std::string* why)
             *why = Diag(st);
             return false;
         }
-        if (ind != SQL_NULL_DATA && sign != 0) {
-            *why = "column " + c.Name + " holds " + (sign > 0 ? "infinity" : "-infinity") +
-                   ", which an extract file cannot carry";
-            return false;
-        }
+        if (ind == SQL_NULL_DATA || sign == 0)
+            continue;
+        const std::string_view text = sign > 0 ? "infinity" : "-infinity";
+        std::memset(image + c.Offset, 0, bufs[i].size);
+        std::memcpy(image + c.Offset, text.data(), std::min(text.size(), bufs[i].size - 1));
     }
     return true;
 }
@@ -733,7 +734,7 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             }
         }
         if (ok && pg)
-            ok = Finite(st, t, why);
+            ok = Infinities(st, t, bufs, image.data(), why);
         if (ok && !cut.empty()) {
             *why = cut;
             ok = false;

@@ -646,43 +646,38 @@ TEST_F(AplCmdPg, LargeObjectsArriveAsTheyWere)
 }
 
 // An infinite date or time stamp (which psqlODBC gives as 9999-12-31
-// 23:59:59) fails the extract, named by row and column, whichever the type
-// and sign; the last finite time stamp is extracted and arrives as it is.
-TEST_F(AplCmdPg, InfiniteDatesFailTheExtractByName)
+// 23:59:59) arrives as that infinity in PostgreSQL, whichever the type and
+// sign, and is an error row named by column in SQLite, which holds none;
+// the last finite time stamp arrives as it is in both.
+TEST_F(AplCmdPg, InfiniteDatesArriveWhereTheTargetHoldsThem)
 {
     for (const std::string& sch : {src_, tgt_})
         ASSERT_EQ(Exec("CREATE TABLE " + sch + ".inf (id INTEGER NOT NULL PRIMARY KEY, ts TIMESTAMP, tz TIMESTAMPTZ, "
                        "d DATE)"),
                   0)
             << Edata().ErrMsg;
-    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".inf VALUES (1, '9999-12-31 23:59:59', NULL, '9999-12-31')"), 0);
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".inf VALUES (1, '9999-12-31 23:59:59', NULL, '9999-12-31'), "
+                   "(2, 'infinity', NULL, NULL), (3, NULL, 'infinity', NULL), (4, '-infinity', '-infinity', NULL), "
+                   "(5, NULL, NULL, 'infinity'), (6, NULL, NULL, '-infinity')"),
+              0);
     Commit();
-    CliRun x = vym_.Run("extract pg " + src_ + ".inf " + home_ + "/fin.xf");
+    AddLiteTarget();
+    HomeSql("target.db", "CREATE TABLE inf (id INTEGER NOT NULL PRIMARY KEY, ts TIMESTAMP, tz TIMESTAMP, d DATE)");
+    CliRun x = vym_.Run("extract pg " + src_ + ".inf " + home_ + "/inf.xf");
     ASSERT_EQ(x.Exit, 0) << x.Output;
-    CliRun a = vym_.Run("apply " + home_ + "/fin.xf pg --creator " + tgt_);
+    CliRun a = vym_.Run("apply " + home_ + "/inf.xf pg --creator " + tgt_);
     EXPECT_EQ(a.Exit, 0) << a.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Same("inf"), 0) << Edata().ErrMsg;
-    const struct {
-        const char* set;
-        const char* says;
-    } cases[] = {
-        {"ts = 'infinity'", "row 2, column ts holds infinity, which an extract file cannot carry"},
-        {"tz = 'infinity'", "row 2, column tz holds infinity, which an extract file cannot carry"},
-        {"ts = '-infinity'", "row 2, column ts holds -infinity, which an extract file cannot carry"},
-        {"d = 'infinity'", "row 2, column d holds infinity, which an extract file cannot carry"},
-        {"d = '-infinity'", "row 2, column d holds -infinity, which an extract file cannot carry"},
-    };
-    for (const auto& c : cases) {
-        ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
-        ASSERT_EQ(Exec("DELETE FROM " + src_ + ".inf WHERE id = 2"), 0);
-        ASSERT_EQ(Exec("INSERT INTO " + src_ + ".inf (id) VALUES (2)"), 0);
-        ASSERT_EQ(Exec("UPDATE " + src_ + ".inf SET " + c.set + " WHERE id = 2"), 0);
-        Commit();
-        x = vym_.Run("extract pg " + src_ + ".inf " + home_ + "/inf.xf --force");
-        EXPECT_EQ(x.Exit, 1) << c.set << ": " << x.Output;
-        EXPECT_NE(x.Output.find(c.says), std::string::npos) << c.set << ": " << x.Output;
-    }
+    a = vym_.Run("apply " + home_ + "/inf.xf tgt");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    for (const char* says : {"inf row 2: the value of column ts is infinity, which SQLite cannot hold",
+                             "inf row 3: the value of column tz is infinity, which SQLite cannot hold",
+                             "inf row 4: the value of column ts is -infinity, which SQLite cannot hold",
+                             "inf row 5: the value of column d is infinity, which SQLite cannot hold",
+                             "inf row 6: the value of column d is -infinity, which SQLite cannot hold"})
+        EXPECT_NE(a.Output.find(says), std::string::npos) << says << "\n" << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, "inf").Ins, 1) << a.Output;
 }
 
 // A time stamp with time zone keeps its instant whatever zone the sessions
