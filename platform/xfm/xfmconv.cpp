@@ -210,8 +210,8 @@ bool BumpDigits(std::string* d)
 // A double (or, `single`, a float) as decimal text without an exponent, of
 // the fewest significant digits that read back as it (9.223372036854776e+18
 // is 9223372036854776000, not the 9223372036854775808 it is exactly; a
-// float's 0.1 is 0.1; no sign on zero); false when that is longer than a
-// decimal field of no precision holds.
+// float's 0.1 is 0.1; no sign on zero), or with an exponent where that
+// is longer than a decimal field of no precision holds (1e-300).
 bool ShortestFixed(double d, bool single, std::string* out)
 {
     char text[64];
@@ -236,9 +236,8 @@ bool ShortestFixed(double d, bool single, std::string* out)
         fixed = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
     if (neg)
         fixed.insert(0, 1, '-');
-    if (fixed.size() > 40)
-        return false;
-    *out = fixed;
+    // Too long without one (1e-300), with its exponent.
+    *out = fixed.size() <= 40 ? fixed : std::string(s);
     return true;
 }
 

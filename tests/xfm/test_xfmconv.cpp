@@ -233,6 +233,7 @@ TEST(XfmConv, NumbersAColumnWouldChangeAreRefused)
         {dbl, big, DoubleField(9223372036854775808.0), 'P', "REFUSED"},
         {dbl, big, DoubleField(-9223372036854775808.0), 'P', ""},
         {dbl, free, DoubleField(12345678901234568.0), 'P', ""},
+        {dbl, free, DoubleField(1e-300), 'L', ""},   // with its exponent, too long without
         {ts6, ts0, "2024-03-30 03:04:05.678901", 'P',
          v + "2024-03-30 03:04:05.678901, which the column cannot hold (more than 0 digits of a second)"},
         {ts6, ts3, "2024-03-30 03:04:05.6789", 'P',
