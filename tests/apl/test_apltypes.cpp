@@ -23,33 +23,68 @@ namespace {
 
 // The numeric types each side declares. SQLite keeps any value in any
 // column, and an extract refuses one its column's type does not hold (a
-// real in an INTEGER, a number past a DECIMAL's precision): a SQLite
-// source keeps the rows `keep` selects.
+// real in an INTEGER, a number past a DECIMAL's precision, an infinity in
+// a decimal) or rounds a REAL's fraction where a DECIMAL(p,s)'s field has
+// no room for it (1e-100): a SQLite source keeps the rows `keep` selects.
 struct LiteType {
     const char* type;
     const char* keep;
 };
 const LiteType kLiteSources[] = {
-    {"INTEGER", "typeof(v) = 'integer'"}, {"REAL", "1"},
-    {"NUMERIC", "1"},                     {"DECIMAL", "1"},
-    {"DECIMAL(20,0)", "v > -1e20 AND v < 1e20"}, {"DECIMAL(10,2)", "v > -1e8 AND v < 1e8"},
+    {"INTEGER", "typeof(v) = 'integer'"},
+    {"REAL", "1"},
+    {"NUMERIC", "v > -9e999 AND v < 9e999"},
+    {"DECIMAL", "v > -9e999 AND v < 9e999"},
+    {"DECIMAL(20,0)", "v > -1e20 AND v < 1e20 AND (v = 0 OR v > 1e-15 OR v < -1e-15)"},
+    {"DECIMAL(10,2)", "v > -1e8 AND v < 1e8 AND (v = 0 OR v > 1e-15 OR v < -1e-15)"},
 };
 const char* const kLiteTypes[] = {"INTEGER", "REAL", "NUMERIC", "DECIMAL", "DECIMAL(20,0)", "DECIMAL(10,2)"};
 const char* const kPgTypes[] = {"numeric",       "bigint",           "integer", "smallint",
                                 "numeric(10,2)", "numeric(10,4)",    "real",    "double precision"};
-// Types that hold every value of the list as it is.
+// Types that hold every finite value of the list as it is.
 const char* const kHoldsAll[] = {"numeric"};
 
+// A value as each side writes it (SQLite has no NaN: NULL stands in).
+struct NumVal {
+    const char* lite;
+    const char* pg;
+};
 // Integers of 16 to 19 digits, both 64-bit extremes, the first integers a
 // float and a double do not hold, decimals of more digits than a double
-// holds, scales past a target's, and small values.
-const char* const kValues[] = {
-    "12345678901234567",    "1234567890123456",       "9223372036854775807",  "-9223372036854775807",
-    "-9223372036854775808", "1000000000000000000",    "16777217",             "9007199254740993",
-    "1.2345",               "999999.9999",            "-99999999999999.9999", "0.001",
-    "1.25",                 "-0.5",                   "0",                    "0.1",
-    "32767",                "-2147483648",            "99999999.99",          "1234567890123456789.0123456789012345678",
+// holds, scales past a target's, small values, infinities, NaN and -0.
+const NumVal kValues[] = {
+    {"12345678901234567", "12345678901234567"},
+    {"1234567890123456", "1234567890123456"},
+    {"9223372036854775807", "9223372036854775807"},
+    {"-9223372036854775807", "-9223372036854775807"},
+    {"-9223372036854775808", "-9223372036854775808"},
+    {"1000000000000000000", "1000000000000000000"},
+    {"16777217", "16777217"},
+    {"9007199254740993", "9007199254740993"},
+    {"1.2345", "1.2345"},
+    {"999999.9999", "999999.9999"},
+    {"-99999999999999.9999", "-99999999999999.9999"},
+    {"0.001", "0.001"},
+    {"1.25", "1.25"},
+    {"-0.5", "-0.5"},
+    {"0", "0"},
+    {"0.1", "0.1"},
+    {"32767", "32767"},
+    {"-2147483648", "-2147483648"},
+    {"99999999.99", "99999999.99"},
+    {"1234567890123456789.0123456789012345678", "1234567890123456789.0123456789012345678"},
+    {"1e-100", "1e-100"},
+    {"4.9406564584124654e-324", "4.9406564584124654e-324"},
+    {"9e999", "'Infinity'"},
+    {"-9e999", "'-Infinity'"},
+    {"NULL", "'NaN'"},
+    {"-0.0", "'-0'"},
 };
+
+bool Finite(const std::string& key)
+{
+    return key != "inf" && key != "-inf" && key != "nan";
+}
 
 // A number's text as sign, digits without leading and trailing zeros and
 // the power of ten of the last digit, so that 1.50, 1.5 and 15e-1 compare
@@ -60,6 +95,8 @@ std::string NumberKey(const std::string& s)
         return "inf";
     if (s == "-inf" || s == "-Infinity")
         return "-inf";
+    if (s == "nan" || s == "-nan" || s == "NaN")
+        return "nan";
     size_t i = 0;
     bool neg = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+'))
@@ -173,7 +210,7 @@ Held PgRows(const std::string& table, const std::string& type)
     EXPECT_TRUE(SQL_SUCCEEDED(SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS))) << sql;
     while (SQL_SUCCEEDED(SQLFetch(st))) {
         SQLINTEGER id = 0;
-        char text[256] = {};
+        char text[2048] = {};
         SQLLEN ind = 0;
         SQLGetData(st, 1, SQL_C_SLONG, &id, 0, nullptr);
         SQLGetData(st, 2, SQL_C_CHAR, text, sizeof text, &ind);
@@ -229,7 +266,7 @@ protected:
         for (size_t t = 0; t < std::size(kLiteSources); ++t) {
             lite += "CREATE TABLE " + Table(t) + " (id INTEGER PRIMARY KEY, v " + kLiteSources[t].type + ");";
             for (size_t i = 0; i < std::size(kValues); ++i)
-                lite += "INSERT INTO " + Table(t) + " VALUES (" + std::to_string(i + 1) + ", " + kValues[i] + ");";
+                lite += "INSERT INTO " + Table(t) + " VALUES (" + std::to_string(i + 1) + ", " + kValues[i].lite + ");";
             lite += "DELETE FROM " + Table(t) + " WHERE NOT (" + kLiteSources[t].keep + ");";
         }
         HomeSql("lite.db", lite + "COMMIT;");
@@ -240,9 +277,14 @@ protected:
             ASSERT_TRUE(Pg("CREATE TABLE " + name + " (id INTEGER PRIMARY KEY, v " + kPgTypes[t] + ")"));
             for (size_t i = 0; i < std::size(kValues); ++i) {
                 const std::string id = std::to_string(i + 1);
-                if (Pg("INSERT INTO " + name + " VALUES (" + id + ", " + kValues[i] + ")"))
-                    Pg("DELETE FROM " + name + " WHERE id = " + id + " AND v::text::numeric <> " + kValues[i]);
+                if (Pg("INSERT INTO " + name + " VALUES (" + id + ", " + kValues[i].pg + ")"))
+                    Pg("DELETE FROM " + name + " WHERE id = " + id + " AND v::text::numeric <> " + kValues[i].pg);
             }
+            // An extract file has no decimal NaN or infinity, and no decimal
+            // of no precision longer than 40 characters.
+            if (std::string(kPgTypes[t]).rfind("numeric", 0) == 0)
+                ASSERT_TRUE(Pg("DELETE FROM " + name + " WHERE v::text IN ('NaN', 'Infinity', '-Infinity') OR "
+                               "length(v::text) > 40"));
         }
     }
     // The target tables as the source's, each value of `type`.
@@ -288,7 +330,7 @@ protected:
                 const std::string what = run + ", value " + Shown(v) + " (id " + std::to_string(id) + ")";
                 if (at == dst.end()) {
                     ++missing;
-                    EXPECT_FALSE(holdsAll) << what << ": refused\n" << a.Output;
+                    EXPECT_FALSE(holdsAll && v.text && Finite(NumberKey(*v.text))) << what << ": refused\n" << a.Output;
                     continue;
                 }
                 if (!rounds)
