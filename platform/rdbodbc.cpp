@@ -289,6 +289,27 @@ static void EnforceForeignKeys(SQLHDBC dbc)
     SQLFreeHandle(SQL_HANDLE_STMT, st);
 }
 
+// A time stamp with time zone is given and taken as the wall time of the
+// session's zone: in a zone of each connection's own it would move by the
+// difference between them from one database to another. PostgreSQL
+// sessions run in UTC (set before autocommit goes off, so that no rollback
+// undoes it), whatever zone the server or the connection string gives.
+static bool IsPostgres(SQLHDBC dbc)
+{
+    char name[65];
+    GetInfoText(dbc, SQL_DBMS_NAME, name, sizeof name);
+    return strncasecmp(name, "PostgreSQL", 10) == 0;
+}
+
+static void SessionsInUtc(SQLHDBC dbc)
+{
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)))
+        return;
+    SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SET TIME ZONE 'UTC'")), SQL_NTS);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+}
+
 // SQLite reads its file first at a statement: a file that is not a database
 // ("file is not a database") fails the connection here, rather than showing
 // as a database without tables.
@@ -352,6 +373,8 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
             return rc;
         }
         EnforceForeignKeys(dbc);
+    } else if (IsPostgres(dbc)) {
+        SessionsInUtc(dbc);
     }
     SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     auto* cb = new (std::nothrow) s_DSQLOD_CONNCB{};

@@ -43,6 +43,7 @@ struct Slot {
     size_t cap = 0;   // 0: not bound to the current statement handle
     int16_t scale = 0;   // the decimal digits bound with
     size_t len = kNoLen;   // the first value's length since bound, NULLs aside
+    bool infinite = false;   // a date or time stamp bound as the text of an infinity
 };
 
 struct Stmt {
@@ -558,7 +559,16 @@ std::string AsSqlGuid(const std::string& v)
     return std::string(reinterpret_cast<const char*>(&g), sizeof g);
 }
 
-int16_t BindSlot(Stmt& s, size_t i, size_t cap, int16_t valueScale, const char* func)
+// PostgreSQL's infinite date or time stamp, which psqlODBC would read as a
+// date or time stamp of its own (0000-00-00) if it were bound as one: bound
+// as a text, which the server reads as the column's type.
+bool Infinite(const RDB_ColDef& c, const std::string& v)
+{
+    const bool dateTime = c.DataType == RDB_DT_DATE || c.DataType == RDB_DT_TIMESTAMP || c.DataType == RDB_DT_DATETIME;
+    return dateTime && (v == "infinity" || v == "-infinity");
+}
+
+int16_t BindSlot(Stmt& s, size_t i, size_t cap, int16_t valueScale, bool infinite, const char* func)
 {
     const RDB_ColDef& c = s.params[i].e.ColDef;
     Slot& sl = s.slots[i];
@@ -567,7 +577,7 @@ int16_t BindSlot(Stmt& s, size_t i, size_t cap, int16_t valueScale, const char* 
     RdbFieldKind k = RdbFieldKindOf(c);
     const bool guid = IsGuid(c);
     SQLSMALLINT ct = guid ? SQL_C_GUID : ParamCTypeOf(k, c.DataType);
-    SQLSMALLINT st = guid ? SQL_GUID : SqlTypeOf(c, k);
+    SQLSMALLINT st = guid ? SQL_GUID : infinite ? SQL_VARCHAR : SqlTypeOf(c, k);
     const bool noPrec = st == SQL_DECIMAL && FreeDecimal(c);
     SQLSMALLINT scale = st == SQL_TIMESTAMP ? 6 : noPrec ? valueScale : c.Scale;
     SQLULEN colSize = st == SQL_DECIMAL ? (noPrec ? std::max<SQLULEN>(38, cap) : c.Precision)
@@ -579,6 +589,7 @@ int16_t BindSlot(Stmt& s, size_t i, size_t cap, int16_t valueScale, const char* 
     sl.cap = cap;
     sl.scale = scale;
     sl.len = Slot::kNoLen;
+    sl.infinite = infinite;
     return 0;
 }
 
@@ -622,9 +633,10 @@ int16_t BindParams(Stmt& s, const char* func)
         // A large object's room follows its value, so that one long value
         // does not keep its room for the rows after it.
         const bool lobResized = RdbFieldKindOf(f.e.ColDef) == RFK_LOB && SlotSize(f.e.ColDef, v.size()) != sl.cap;
-        if (sl.cap == 0 || v.size() > sl.cap || scale != sl.scale || lobResized ||
+        const bool infinite = !null && Infinite(f.e.ColDef, v);
+        if (sl.cap == 0 || v.size() > sl.cap || scale != sl.scale || lobResized || infinite != sl.infinite ||
             BinaryLengthChanged(f, sl, null, v.size()))
-            if (int16_t rc = BindSlot(s, i, SlotSize(f.e.ColDef, v.size()), scale, func))
+            if (int16_t rc = BindSlot(s, i, SlotSize(f.e.ColDef, v.size()), scale, infinite, func))
                 return rc;
         if (!null && sl.len == Slot::kNoLen)
             sl.len = v.size();

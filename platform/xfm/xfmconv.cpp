@@ -24,6 +24,17 @@ namespace {
 
 enum Family { F_TEXT, F_BIN, F_INT, F_REAL, F_DEC, F_DATE, F_LOB, F_NONE };
 
+// A fixed text's padding: blanks, and the zeros of a field longer in bytes
+// than the characters its driver gave.
+constexpr std::string_view kPadding(" \0", 2);
+
+// Whether a column is a fixed text (CHAR(n), with or without a
+// terminator), whose padding is not part of its value.
+bool IsFixedText(const RDB_ColDef& c)
+{
+    return c.DataType == RDB_DT_CHAR || c.DataType == RDB_DT_CHARZ;
+}
+
 Family FamilyOf(uint8_t t)
 {
     switch (t) {
@@ -89,15 +100,21 @@ std::string DestTypeText(uint8_t t, int32_t len, bool charCounted, int prec, int
     return TypeText(t, RdbCharsOf(d), false, prec, scale);
 }
 
-// Which source families convert into which destination family.
+// Which source families convert into which destination family. Where only
+// some values convert (a time stamp into a date, a text into a boolean, a
+// long text into a text of a length), the others are their rows' errors.
 bool Convertible(Family s, Family d, uint8_t st, uint8_t dt)
 {
     if (s == d)
-        return d != F_DATE || st == dt || (st >= RDB_DT_TIMESTAMP && dt >= RDB_DT_TIMESTAMP);
+        return d != F_DATE || st == dt || (st >= RDB_DT_TIMESTAMP && dt >= RDB_DT_TIMESTAMP) ||
+               (st == RDB_DT_DATE && dt >= RDB_DT_TIMESTAMP) || (st >= RDB_DT_TIMESTAMP && dt == RDB_DT_DATE);
     switch (d) {
     case F_REAL: return s == F_INT || s == F_DEC;
     case F_DEC: return s == F_INT || s == F_REAL;
-    case F_INT: return s == F_DEC;
+    // A boolean is a BIT on SQLite and, to psqlODBC, a text ("1", "0").
+    case F_INT: return s == F_DEC || s == F_REAL || (s == F_TEXT && dt == RDB_DT_BIT);
+    case F_TEXT: return (s == F_LOB && st == RDB_DT_CLOB) || (s == F_INT && st == RDB_DT_BIT);
+    case F_BIN: return s == F_LOB && st == RDB_DT_BLOB;
     // A text into a character LOB, a binary into a binary one (a long key
     // column is on the file as the text or binary of its longest value).
     case F_LOB: return (s == F_TEXT && dt == RDB_DT_CLOB) || (s == F_BIN && dt == RDB_DT_BLOB);
@@ -190,17 +207,54 @@ bool BumpDigits(std::string* d)
     return true;
 }
 
+// A double (or, `single`, a float) as decimal text without an exponent, of
+// the fewest significant digits that read back as it (9.223372036854776e+18
+// is 9223372036854776000, not the 9223372036854775808 it is exactly; a
+// float's 0.1 is 0.1; no sign on zero), or with an exponent where that
+// is longer than a decimal field of no precision holds (1e-300).
+bool ShortestFixed(double d, bool single, std::string* out)
+{
+    char text[64];
+    const auto r = single ? std::to_chars(text, text + sizeof text, d == 0 ? 0.0f : static_cast<float>(d),
+                                          std::chars_format::scientific)
+                          : std::to_chars(text, text + sizeof text, d == 0 ? 0.0 : d, std::chars_format::scientific);
+    const std::string_view s(text, r.ptr - text);   // [-]d[.ddd]e[+-]x
+    const bool neg = s[0] == '-';
+    const size_t e = s.find('e');
+    std::string digits;
+    for (size_t i = neg ? 1 : 0; i < e; ++i)
+        if (s[i] != '.')
+            digits += s[i];
+    const int exp = std::atoi(std::string(s.substr(e + 1)).c_str());   // of the first digit
+    const int point = exp + 1;   // digits before the point
+    std::string fixed;
+    if (point <= 0)
+        fixed = "0." + std::string(static_cast<size_t>(-point), '0') + digits;
+    else if (static_cast<size_t>(point) >= digits.size())
+        fixed = digits + std::string(static_cast<size_t>(point) - digits.size(), '0');
+    else
+        fixed = digits.substr(0, static_cast<size_t>(point)) + "." + digits.substr(static_cast<size_t>(point));
+    if (neg)
+        fixed.insert(0, 1, '-');
+    // Too long without one (1e-300), with its exponent.
+    *out = fixed.size() <= 40 ? fixed : std::string(s);
+    return true;
+}
+
 // A floating value as the decimal text of a column of precision `prec` and
 // scale `scale`; false when it does not fit. The value is taken at the 15
 // significant digits a double holds faithfully (0.1 + 0.2 is 0.3, 1.005 is
 // 1.005 and not the binary 1.00499...), rounded half away from zero at the
 // scale as the database rounds a decimal it is given; one more integer digit
 // than the precision allows refuses the value rather than cut it. Precision
-// 0: no limit known, the digits are kept as they are.
-bool RealToDec(double d, int prec, int scale, std::string* out)
+// 0: no limit known, the double's own shortest text (every digit that tells
+// it from its neighbours: 12345678901234568 stays so).
+bool RealToDec(double d, bool single, int prec, int scale, std::string* out)
 {
     if (!std::isfinite(d))
         return false;
+    if (prec <= 0)
+        return ShortestFixed(d, single, out);
     char buf[40];
     std::snprintf(buf, sizeof buf, "%.14e", d);   // [-]d.dddddddddddddde[+-]x
     const char* p = buf;
@@ -233,6 +287,50 @@ bool RealToDec(double d, int prec, int scale, std::string* out)
         return false;
     const bool zero = ip == "0" && fp.find_first_not_of('0') == std::string::npos;
     *out = (neg && !zero ? "-" : "") + ip + (fp.empty() ? "" : "." + fp);
+    return true;
+}
+
+// A floating value as an integer; false unless it is one exactly (-0 is
+// none: an integer has no sign of zero).
+bool RealToInt(double d, int64_t* out)
+{
+    constexpr double kTwo63 = 9223372036854775808.0;
+    if (!std::isfinite(d) || std::trunc(d) != d || d < -kTwo63 || d >= kTwo63 || (d == 0 && std::signbit(d)))
+        return false;
+    *out = static_cast<int64_t>(d);
+    return true;
+}
+
+// A boolean's text as 1 or 0 ("1", "0", "t", "f", "true", "false" in any
+// case); false for any other.
+bool TextToBit(const std::string& s, int64_t* out)
+{
+    for (const char* t : {"1", "t", "true"})
+        if (strcasecmp(s.c_str(), t) == 0)
+            return *out = 1, true;
+    for (const char* f : {"0", "f", "false"})
+        if (strcasecmp(s.c_str(), f) == 0)
+            return *out = 0, true;
+    return false;
+}
+
+// A time stamp text as the date it is: its date when its time is midnight
+// exactly and it names no zone; false otherwise.
+bool TimestampToDate(const std::string& s, std::string* out)
+{
+    if (s == "infinity" || s == "-infinity")
+        return *out = s, true;
+    if (s.size() < 10)
+        return false;
+    const std::string_view rest = std::string_view(s).substr(10);
+    if (!rest.empty()) {
+        if ((rest[0] != ' ' && rest[0] != 'T') || rest.substr(1, 8) != "00:00:00")
+            return false;
+        const std::string_view frac = rest.substr(std::min<size_t>(9, rest.size()));
+        if (!frac.empty() && (frac[0] != '.' || frac.find_first_not_of('0', 1) != std::string_view::npos))
+            return false;
+    }
+    *out = s.substr(0, 10);
     return true;
 }
 
@@ -287,6 +385,10 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         int64_t i = v.i;
         if (sf == F_DEC && !DecToInt(v.s, &i))
             return false;
+        if (sf == F_REAL && !RealToInt(v.d, &i))
+            return false;
+        if (sf == F_TEXT && !TextToBit(v.s, &i))
+            return false;
         return PutInt(p, k, i);
     }
     case F_REAL: {
@@ -294,7 +396,8 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         if (k == RFK_FLOAT) {
             if (std::isfinite(d) && std::fabs(d) > 3.4028234663852886e38)
                 return false;
-            float f = static_cast<float>(d);
+            // A decimal read as a float at once: through a double it would be rounded twice.
+            float f = sf == F_DEC ? std::strtof(v.s.c_str(), nullptr) : static_cast<float>(d);
             std::memcpy(p, &f, 4);
         } else {
             std::memcpy(p, &d, 8);
@@ -305,14 +408,14 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         if (sf == F_DEC)
             return PutBytes(p, k, c, shape.size, v.s);
         std::string t = sf == F_INT ? std::to_string(v.i) : std::string();
-        if (sf == F_REAL && !RealToDec(v.d, c.Precision, c.Scale, &t))
+        if (sf == F_REAL && !RealToDec(v.d, RdbFieldKindOf(src) == RFK_FLOAT, c.Precision, c.Scale, &t))
             return false;
         return PutBytes(p, k, c, shape.size, t);
     }
     case F_LOB: {
         // A fixed text's padding is not part of its value.
-        if (RdbFieldKindOf(src) == RFK_FIXED_TEXT)
-            lobs->push_back(v.s.substr(0, v.s.find_last_not_of(' ') + 1));
+        if (IsFixedText(src))
+            lobs->push_back(v.s.substr(0, v.s.find_last_not_of(kPadding) + 1));
         else
             lobs->push_back(v.s);
         handles->push_back({lobs->back().data(), static_cast<int64_t>(lobs->back().size()), 0, nullptr});
@@ -321,10 +424,18 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         return true;
     }
     default: {
+        std::string date;
+        if (src.DataType >= RDB_DT_TIMESTAMP && c.DataType == RDB_DT_DATE && !TimestampToDate(v.s, &date))
+            return false;
         std::string_view s = v.s;
-        // A fixed text's padding is not part of its value.
-        if (RdbFieldKindOf(src) == RFK_FIXED_TEXT && k != RFK_FIXED_TEXT)
-            s = s.substr(0, s.find_last_not_of(' ') + 1);
+        if (!date.empty())
+            s = date;
+        else if (sf == F_INT)
+            s = v.i ? "1" : "0";
+        // A fixed text's padding is not part of its value (a shorter fixed
+        // text pads it again).
+        if (IsFixedText(src))
+            s = s.substr(0, s.find_last_not_of(kPadding) + 1);
         // A field sized in bytes for UTF-8 holds no more than its characters.
         return RdbCharsFit(c, s.data(), s.size()) && PutBytes(p, k, c, shape.size, s);
     }
@@ -385,6 +496,112 @@ std::string SqliteDecimalLoss(const std::string& s)
     return std::isfinite(d) && NormalDecimal(kept) == NormalDecimal(s) ? "" : kept;
 }
 
+// The shortest text that reads back as the same double, or float.
+std::string Shortest(double d)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, d).ptr);
+}
+
+std::string Shortest(float f)
+{
+    char text[64];
+    return std::string(text, std::to_chars(text, text + sizeof text, f).ptr);
+}
+
+// A value's own text: an integer's digits, a decimal's text, a float's
+// shortest.
+std::string TextOf(Family f, const Value& v)
+{
+    return f == F_INT ? std::to_string(v.i) : f == F_DEC ? v.s : Shortest(v.d);
+}
+
+// What a float column keeps of a number: its nearest double or float (as
+// its shortest text); empty when that is the same number. A double of the
+// file into a float column is kept when it is a float.
+std::string FloatLoss(Family sf, const Value& v, bool single)
+{
+    constexpr double kFloatMax = 3.4028234663852886e38;   // a larger double is refused as out of range
+    if (sf == F_REAL) {
+        const bool kept = !single || !std::isfinite(v.d) || std::fabs(v.d) > kFloatMax ||
+                          static_cast<double>(static_cast<float>(v.d)) == v.d;
+        return kept ? "" : Shortest(static_cast<float>(v.d));
+    }
+    const double d = sf == F_INT ? static_cast<double>(v.i) : std::strtod(v.s.c_str(), nullptr);
+    const float f = sf == F_INT ? static_cast<float>(v.i) : std::strtof(v.s.c_str(), nullptr);
+    const bool finite = single ? std::isfinite(f) : std::isfinite(d);
+    // Its exact digits (2^63 as 9223372036854775808) or its fewest (as
+    // 9223372036854776000, which a decimal column of no precision is given).
+    const std::string kept = single ? Shortest(f) : Shortest(d);
+    std::string fewest;
+    const DecDigits want = NormalDecimal(TextOf(sf, v));
+    const bool same = NormalDecimal(kept) == want ||
+                      (ShortestFixed(single ? f : d, single, &fewest) && NormalDecimal(fewest) == want);
+    return finite && same ? "" : kept;
+}
+
+// Why a decimal column of a declared precision cannot hold an exact number
+// as it is, or empty: more integer digits than precision - scale, or (where
+// the database rounds at the scale: all but SQLite, which keeps what it is
+// given) more fraction digits than the scale.
+std::string DecimalLoss(const RDB_ColDef& dst, const std::string& text, bool roundsAtScale)
+{
+    const DecDigits d = NormalDecimal(text);
+    const long scale = std::clamp<long>(dst.Scale, 0, dst.Precision);
+    const long ints = static_cast<long>(d.digits.size()) + d.exp;
+    if (!d.digits.empty() && ints > dst.Precision - scale)
+        return "more than " + std::to_string(dst.Precision - scale) + " digits before the point";
+    if (roundsAtScale && !d.digits.empty() && -d.exp > scale)
+        return "more than " + std::to_string(scale) + " digits after the point";
+    return "";
+}
+
+// Why a PostgreSQL timestamp column cannot hold a time stamp text as it is
+// (its driver gives the column's size, 19 and one more for the point and
+// each digit of a second's fraction it keeps), or empty: more digits of a
+// second than that; the server would round them away.
+std::string FractionLoss(const RDB_ColDef& dst, const std::string& text)
+{
+    if (dst.Precision < 19)
+        return "";
+    const int kept = std::max(0, dst.Precision - 20);
+    const size_t point = text.find('.', 10);
+    if (point == std::string::npos)
+        return "";
+    size_t end = point + 1;
+    while (end < text.size() && text[end] >= '0' && text[end] <= '9')
+        ++end;
+    size_t digits = end - point - 1;
+    while (digits > 0 && text[point + digits] == '0')
+        --digits;
+    return digits > static_cast<size_t>(kept)
+               ? "more than " + std::to_string(kept) + (kept == 1 ? " digit" : " digits") + " of a second"
+               : "";
+}
+
+// Why a column cannot hold an exact value of the file as it is, or empty,
+// whatever the product: an integer or decimal a float column would round,
+// a double a float column would round, a decimal a column of a declared
+// precision would round or could not hold, a time stamp of more digits of
+// a second than a PostgreSQL column keeps. A floating value into a decimal
+// column is rounded at its scale.
+std::string Inexact(char target, const RDB_ColDef& src, const RDB_ColDef& dst, const Value& v)
+{
+    const Family sf = FamilyOf(src.DataType), df = FamilyOf(dst.DataType);
+    const std::string col = std::string("the value of column ") + (dst.pColName ? dst.pColName : "");
+    const std::string type = DestTypeText(dst.DataType, dst.Len, dst.CharCounted, dst.Precision, dst.Scale);
+    if (df == F_REAL && (sf == F_INT || sf == F_DEC || sf == F_REAL))
+        if (const std::string kept = FloatLoss(sf, v, RdbFieldKindOf(dst) == RFK_FLOAT); !kept.empty())
+            return col + " is " + TextOf(sf, v) + ", which " + type + " cannot hold (it would be " + kept + ")";
+    if (df == F_DEC && dst.Precision > 0 && (sf == F_INT || sf == F_DEC))
+        if (const std::string why = DecimalLoss(dst, TextOf(sf, v), target != 'L'); !why.empty())
+            return col + " is " + TextOf(sf, v) + ", which " + type + " cannot hold (" + why + ")";
+    if (target == 'P' && sf == F_DATE && dst.DataType >= RDB_DT_TIMESTAMP)
+        if (const std::string why = FractionLoss(dst, v.s); !why.empty())
+            return col + " is " + v.s + ", which the column cannot hold (" + why + ")";
+    return "";
+}
+
 // Why the target cannot hold a value as it is, or empty: PostgreSQL's text
 // holds no NUL byte (its driver would cut the value there), SQLite's REAL
 // no NaN (it stores NULL) and no -0 (it stores 0), its decimal no more
@@ -393,9 +610,15 @@ std::string TargetRefuses(char target, const RDB_ColDef& src, const RDB_ColDef& 
 {
     const Family sf = FamilyOf(src.DataType), df = FamilyOf(dst.DataType);
     const std::string col = std::string("the value of column ") + (dst.pColName ? dst.pColName : "");
-    const size_t nul = v.s.find('\0');
+    // A fixed text's padding is not part of its value.
+    const std::string_view value = IsFixedText(src)
+                                       ? std::string_view(v.s).substr(0, v.s.find_last_not_of(kPadding) + 1)
+                                       : std::string_view(v.s);
+    const size_t nul = value.find('\0');
     if (target == 'P' && (df == F_TEXT || dst.DataType == RDB_DT_CLOB) && nul != std::string::npos)
         return col + " holds a NUL byte (byte " + std::to_string(nul + 1) + "), which PostgreSQL text cannot hold";
+    if (target != 'P' && df == F_DATE && sf == F_DATE && (v.s == "infinity" || v.s == "-infinity"))
+        return col + " is " + v.s + ", which " + (target == 'L' ? "SQLite" : "the target") + " cannot hold";
     if (target == 'L' && df == F_REAL && sf == F_REAL && std::isnan(v.d))
         return col + " is NaN, which SQLite cannot hold (it stores NULL)";
     if (target == 'L' && df == F_REAL && sf == F_REAL && v.d == 0 && std::signbit(v.d))
@@ -538,6 +761,8 @@ bool ConvertRow(const Table& src, const TableConv& tc, const Row& row, std::vect
         }
         const RDB_ColDef from = DefOf(src.Cols[cc.src]);
         std::string refused = tc.target ? TargetRefuses(tc.target, from, cc.dst, vals[cc.src]) : "";
+        if (refused.empty())
+            refused = Inexact(tc.target, from, cc.dst, vals[cc.src]);
         if (!refused.empty() || !Write(from, cc.dst, p, vals[cc.src], lobs, handles)) {
             *badCol = static_cast<int>(i);
             if (why)

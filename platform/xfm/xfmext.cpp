@@ -114,6 +114,7 @@ struct FieldBuf {
     bool decimal = false;   // a decimal that comes as its text, a REAL's whole (see StoreDecimal)
     bool guid = false;      // a GUID that comes as an SQLGUID (see StoreGuid)
     bool integer = false;   // an integer that comes as its text (see StoreInteger)
+    char utf16 = 0;         // a SQLite text's bytes in UTF-16: 'l' little-endian, 'b' big (see Narrow)
 };
 
 RdbFieldKind KindOf(const Column& c)
@@ -124,12 +125,18 @@ RdbFieldKind KindOf(const Column& c)
     return RdbFieldKindOf(d);
 }
 
-// Whether the connection's database is SQLite (its driver's name for it).
-bool IsSqlite(SQLHDBC dbc)
+// Whether the connection's database is the product `dbms` names (its
+// driver's name for it: "SQLite", "PostgreSQL").
+bool IsDbms(SQLHDBC dbc, const char* dbms)
 {
     char name[64] = {};
     SQLSMALLINT len = 0;
-    return Ok(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &len)) && strncasecmp(name, "SQLite", 6) == 0;
+    return Ok(SQLGetInfo(dbc, SQL_DBMS_NAME, name, sizeof name, &len)) && strncasecmp(name, dbms, strlen(dbms)) == 0;
+}
+
+bool IsDateTime(const Column& c)
+{
+    return c.Type == RDB_DT_DATE || c.Type == RDB_DT_TIMESTAMP || c.Type == RDB_DT_DATETIME;
 }
 
 void ShapeBuf(const Column& c, FieldBuf* b)
@@ -151,13 +158,17 @@ void ShapeBuf(const Column& c, FieldBuf* b)
 }
 
 // How a column of SQLite comes, as SqliteSelected asks for it: a double's or
-// decimal's text, an integer's text (see StoreInteger), a text's bytes.
-void ShapeSqliteBuf(const Column& c, FieldBuf* b)
+// decimal's text, an integer's text (see StoreInteger), a text's bytes in
+// the database's `encoding` (see SqliteEncoding).
+void ShapeSqliteBuf(const Column& c, char encoding, FieldBuf* b)
 {
     const RdbFieldKind k = b->kind;
     const bool integer = k == RFK_INT8 || k == RFK_INT16 || k == RFK_INT32 || k == RFK_INT64;
     if (IsText(c)) {
         b->ctype = SQL_C_BINARY;
+        b->utf16 = encoding;
+        if (encoding)
+            b->buf.assign(2 * b->room + 1, 0);
         return;
     }
     b->digits = k == RFK_DOUBLE;
@@ -172,7 +183,91 @@ void ShapeSqliteBuf(const Column& c, FieldBuf* b)
 
 SQLLEN BufLen(const FieldBuf& b)
 {
-    return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.room);
+    return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.utf16 ? 2 * b.room : b.room);
+}
+
+// SQLite's encoding of texts in the database (PRAGMA encoding): 0 UTF-8,
+// 'l' UTF-16le, 'b' UTF-16be. CAST(... AS BLOB) gives a text's bytes in it.
+char SqliteEncoding(SQLHDBC dbc)
+{
+    SQLHSTMT st = SQL_NULL_HSTMT;
+    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)))
+        return 0;
+    char name[32] = {};
+    SQLLEN ind = 0;
+    SQLCHAR sql[] = "PRAGMA encoding";
+    // Fetched by SQLFetchScroll: a caller counting the fetches of rows
+    // (a fault injected at the nth) sees the table's alone.
+    if (Ok(SQLExecDirect(st, sql, SQL_NTS)) && Ok(SQLFetchScroll(st, SQL_FETCH_NEXT, 0)))
+        SQLGetData(st, 1, SQL_C_CHAR, name, sizeof name, &ind);
+    SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return strcasecmp(name, "UTF-16le") == 0 ? 'l' : strcasecmp(name, "UTF-16be") == 0 ? 'b' : 0;
+}
+
+// UTF-16 bytes (`order` 'l' or 'b') as UTF-8, every character kept (a NUL
+// too); false for a lone surrogate or an odd byte.
+bool Utf16ToUtf8(std::string_view in, char order, std::string* out)
+{
+    out->clear();
+    if (in.size() % 2)
+        return false;
+    auto unit = [&](size_t i) {
+        const auto a = static_cast<uint8_t>(in[i]), b = static_cast<uint8_t>(in[i + 1]);
+        return static_cast<uint32_t>(order == 'l' ? a | b << 8 : a << 8 | b);
+    };
+    for (size_t i = 0; i < in.size(); i += 2) {
+        uint32_t c = unit(i);
+        if (c >= 0xDC00 && c <= 0xDFFF)
+            return false;
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            if (i + 2 >= in.size() || unit(i + 2) < 0xDC00 || unit(i + 2) > 0xDFFF)
+                return false;
+            c = 0x10000 + ((c - 0xD800) << 10) + (unit(i + 2) - 0xDC00);
+            i += 2;
+        }
+        if (c < 0x80) {
+            *out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            *out += static_cast<char>(0xC0 | c >> 6);
+            *out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            *out += static_cast<char>(0xE0 | c >> 12);
+            *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            *out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            *out += static_cast<char>(0xF0 | c >> 18);
+            *out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+            *out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+            *out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return true;
+}
+
+// A text fetched as UTF-16 bytes turned into the UTF-8 an extract file
+// carries, in its own buffer (which holds twice its room): one longer than
+// the room is left to StoreField to refuse as too long. False for bytes
+// that are no UTF-16.
+bool Narrow(FieldBuf* b, const Column& c, std::string* why)
+{
+    if (!b->utf16 || b->ind == SQL_NULL_DATA)
+        return true;
+    if (b->ind == SQL_NO_TOTAL || b->ind < 0 || static_cast<size_t>(b->ind) > 2 * b->room) {
+        b->ind = static_cast<SQLLEN>(b->room + 1);
+        return true;
+    }
+    thread_local std::string u8;
+    if (!Utf16ToUtf8(std::string_view(b->buf.data(), static_cast<size_t>(b->ind)), b->utf16, &u8)) {
+        *why = "a value of column " + c.Name + " is no UTF-16 text, as the database's encoding says";
+        return false;
+    }
+    if (u8.size() > b->room) {
+        b->ind = static_cast<SQLLEN>(b->room + 1);
+        return true;
+    }
+    std::memcpy(b->buf.data(), u8.data(), u8.size());
+    b->ind = static_cast<SQLLEN>(u8.size());
+    return true;
 }
 
 // A double's text (17 significant digits) read exactly.
@@ -388,7 +483,7 @@ bool ReadField(SQLHSTMT st, SQLUSMALLINT n, FieldBuf* b, const Table& t, uint8_t
         *why = Diag(st);
         return false;
     }
-    if (!StoreField(*b, t.Cols[n - 1], image, why))
+    if (!Narrow(b, t.Cols[n - 1], why) || !StoreField(*b, t.Cols[n - 1], image, why))
         return false;
     if (r == SQL_SUCCESS_WITH_INFO)
         *why = ValueCut(st, t, n);
@@ -410,6 +505,32 @@ std::string SqliteSelected(const Column& c, const std::string& name)
     return name;
 }
 
+// Each infinite date or time stamp of the row (PostgreSQL's), as the checks
+// SelectText adds after the columns say, written as "infinity" or
+// "-infinity" into its field: psqlODBC gives 'infinity' as 9999-12-31
+// 23:59:59, which an extract file would carry as that date.
+bool Infinities(SQLHSTMT st, const Table& t, const std::vector<FieldBuf>& bufs, uint8_t* image, std::string* why)
+{
+    auto n = static_cast<SQLUSMALLINT>(t.Cols.size());
+    for (size_t i = 0; i < t.Cols.size(); ++i) {
+        const Column& c = t.Cols[i];
+        if (!IsDateTime(c))
+            continue;
+        SQLINTEGER sign = 0;
+        SQLLEN ind = 0;
+        if (!Ok(SQLGetData(st, ++n, SQL_C_SLONG, &sign, 0, &ind))) {
+            *why = Diag(st);
+            return false;
+        }
+        if (ind == SQL_NULL_DATA || sign == 0)
+            continue;
+        const std::string_view text = sign > 0 ? "infinity" : "-infinity";
+        std::memset(image + c.Offset, 0, bufs[i].size);
+        std::memcpy(image + c.Offset, text.data(), std::min(text.size(), bufs[i].size - 1));
+    }
+    return true;
+}
+
 // The table as the FROM of a statement, its names delimited.
 bool FromText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why)
 {
@@ -421,9 +542,10 @@ bool FromText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* 
 }  // namespace
 
 bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string* text, std::string* why,
-                bool sqlite)
+                bool sqlite, bool pg)
 {
     *text = "SELECT ";
+    std::string infinite;
     for (size_t i = 0; i < t.Cols.size(); ++i) {
         if (i)
             *text += ", ";
@@ -431,8 +553,11 @@ bool SelectText(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, std::string
         if (!Delim(rdb, conn, t.Cols[i].Name, &name, why))
             return false;
         *text += sqlite ? SqliteSelected(t.Cols[i], name) : name;
+        if (pg && IsDateTime(t.Cols[i]))
+            infinite += ", CASE WHEN " + name + " IS NULL OR isfinite(" + name + ") THEN 0 WHEN " + name +
+                        " > CURRENT_DATE THEN 1 ELSE -1 END";
     }
-    *text += " FROM ";
+    *text += infinite + " FROM ";
     return FromText(rdb, conn, t, text, why);
 }
 
@@ -447,15 +572,20 @@ SQLHDBC DbcOf(s_RDBConnCB* conn)
 // The longest value of column `c` of the table: characters of a text (as
 // the text the driver gives, so that a PostgreSQL jsonb counts too), bytes
 // of a binary (LENGTH counts so on SQLite and PostgreSQL); 0 for a table
-// without values.
-bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& c, int64_t* longest,
+// without values. SQLite counts a text's characters up to its first NUL:
+// a text holding one (its bytes as a BLOB hold a 0) counts its bytes, as
+// many as its characters or more.
+bool Longest(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, const Column& c, bool sqlite, int64_t* longest,
              std::string* why)
 {
     const bool text = c.Type == RDB_DT_CLOB;
-    std::string sql = text ? "SELECT MAX(LENGTH(CAST(" : "SELECT MAX(LENGTH(";
-    if (!Delim(rdb, conn, c.Name, &sql, why))
+    std::string name;
+    if (!Delim(rdb, conn, c.Name, &name, why))
         return false;
-    sql += text ? " AS TEXT))) FROM " : ")) FROM ";
+    std::string sql = !text   ? "SELECT MAX(LENGTH(" + name + ")) FROM "
+                      : sqlite ? "SELECT MAX(CASE WHEN instr(CAST(" + name + " AS BLOB), x'00') > 0 THEN LENGTH(CAST(" +
+                                     name + " AS BLOB)) ELSE LENGTH(CAST(" + name + " AS TEXT)) END) FROM "
+                               : "SELECT MAX(LENGTH(CAST(" + name + " AS TEXT))) FROM ";
     if (!FromText(rdb, conn, t, &sql, why))
         return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
@@ -485,12 +615,13 @@ bool SizeLongKeys(RDB_PubFunc* rdb, s_RDBConnCB* conn, Table* t, std::string* wh
         *why = "the DB alias is no ODBC connection";
         return false;
     }
+    const bool sqlite = IsDbms(DbcOf(conn), "SQLite");
     for (Column& c : t->Cols) {
         if (c.KeySeq <= 0 || !IsLob(c.Type))
             continue;
         const bool text = c.Type == RDB_DT_CLOB;
         int64_t longest = 0;
-        if (!Longest(rdb, conn, *t, c, &longest, why))
+        if (!Longest(rdb, conn, *t, c, sqlite, &longest, why))
             return false;
         longest = std::max<int64_t>(longest, 1);
         const int64_t most = text ? kRdbMaxCountedChars : 32767;
@@ -516,9 +647,11 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
         *why = "the DB alias is no ODBC connection";
         return false;
     }
-    const bool sqlite = IsSqlite(dbc);
+    const bool sqlite = IsDbms(dbc, "SQLite");
+    const bool pg = IsDbms(dbc, "PostgreSQL");
+    const char encoding = sqlite ? SqliteEncoding(dbc) : 0;
     std::string sql;
-    if (!SelectText(rdb, conn, t, &sql, why, sqlite))
+    if (!SelectText(rdb, conn, t, &sql, why, sqlite, pg))
         return false;
     SQLHSTMT st = SQL_NULL_HSTMT;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st))) {
@@ -545,7 +678,7 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             bufs[i].buf.assign(bufs[i].room + 1, 0);
         }
         if (sqlite)
-            ShapeSqliteBuf(t.Cols[i], &bufs[i]);
+            ShapeSqliteBuf(t.Cols[i], encoding, &bufs[i]);
         if (i < bound && !Ok(SQLBindCol(st, static_cast<SQLUSMALLINT>(i + 1), bufs[i].ctype, bufs[i].buf.data(),
                                         BufLen(bufs[i]), &bufs[i].ind))) {
             *why = Diag(st);
@@ -573,7 +706,7 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             const Column& c = t.Cols[i];
             auto n = static_cast<SQLUSMALLINT>(i + 1);
             if (i < bound) {
-                ok = StoreField(bufs[i], c, image.data(), why);
+                ok = Narrow(&bufs[i], c, why) && StoreField(bufs[i], c, image.data(), why);
                 continue;
             }
             if (!IsLob(c.Type)) {
@@ -583,6 +716,13 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
             std::string v;
             bool null = false;
             ok = ReadLob(st, n, c.Type == RDB_DT_CLOB && !sqlite, &v, &null, why);
+            if (ok && !null && encoding && c.Type == RDB_DT_CLOB) {
+                std::string u8;
+                ok = Utf16ToUtf8(v, encoding, &u8);
+                if (!ok)
+                    *why = "a value of column " + c.Name + " is no UTF-16 text, as the database's encoding says";
+                v = std::move(u8);
+            }
             if (ok && null && !c.Nullable) {
                 *why = "column " + c.Name + " holds NULL but is not nullable";
                 ok = false;
@@ -593,6 +733,8 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
                 lobs.push_back(std::move(v));
             }
         }
+        if (ok && pg)
+            ok = Infinities(st, t, bufs, image.data(), why);
         if (ok && !cut.empty()) {
             *why = cut;
             ok = false;

@@ -192,10 +192,18 @@ size_t ZoneLen(std::string_view s)
     return 0;
 }
 
+// PostgreSQL's infinite dates and time stamps.
+bool IsInfinity(std::string_view s)
+{
+    return s == "infinity" || s == "-infinity";
+}
+
 // A date alone (midnight), or a date, ' ' or 'T', a time with a fraction of
-// up to 9 digits, and a zone.
+// up to 9 digits, and a zone; or an infinity.
 bool IsTimestamp(std::string_view s)
 {
+    if (IsInfinity(s))
+        return true;
     if (s.size() == 10)
         return IsDate(s);
     if (s.size() < 19 || !IsDate(s.substr(0, 10)) || (s[10] != ' ' && s[10] != 'T'))
@@ -262,7 +270,7 @@ const char* BadValue(const Column& c, const RdbFieldShape& s, const uint8_t* fie
         return "a text without its end";
     const std::string_view v(p, n);
     switch (c.Type) {
-    case RDB_DT_DATE: return IsDate(v) ? nullptr : "not a date";
+    case RDB_DT_DATE: return IsDate(v) || IsInfinity(v) ? nullptr : "not a date";
     case RDB_DT_TIME: return IsTime(v, false) ? nullptr : "not a time";
     case RDB_DT_TIMESTAMP:
     case RDB_DT_DATETIME: return IsTimestamp(v) ? nullptr : "not a timestamp";
@@ -928,6 +936,10 @@ int16_t Reader::Open(RowIndex* index)
         return Fail(XFR_BAD_HASH, "trailer hash");
     if (Get32(&tr[8]) != count_)
         return Fail(XFR_BAD_COUNT, "block count");
+    if (const uint64_t extra = src_->Partial())
+        return Fail(XFR_TOO_LONG, std::to_string(count_) + " blocks and " + std::to_string(extra) +
+                                      (extra == 1 ? " byte" : " bytes") + ", the trailer counts " +
+                                      std::to_string(count_));
     dataEnd_ = count_ - 1;
     uint32_t ntables = Get32(&tr[12]);
     Section dir{Get32(&tr[16]), Get64(&tr[20]), Get32(&tr[28])};

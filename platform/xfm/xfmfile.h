@@ -89,6 +89,9 @@ public:
     // False when the block cannot be read (then Error() says why: XFR_IO or XFR_CUT).
     virtual bool Get(uint32_t n, uint8_t* block, uint32_t size) = 0;
     virtual int16_t Error() { return XFR_IO; }
+    // Bytes after the last whole block (a file's length not a multiple of
+    // its block size): an extract file has none.
+    virtual uint64_t Partial() { return 0; }
 };
 
 class MemorySink : public BlockSink {
@@ -105,6 +108,7 @@ public:
     uint32_t Count() override;
     bool Get(uint32_t n, uint8_t* block, uint32_t size) override;
     int16_t Error() override { return XFR_CUT; }
+    uint64_t Partial() override { return size_ == 0 ? 0 : bytes_.size() % size_; }
 
 private:
     std::string_view bytes_;

@@ -68,6 +68,7 @@ public:
         if (bs_ < kMinBlockSize || bs_ > kMaxBlockSize)
             bs_ = kMinBlockSize;   // the reader refuses the header
         count_ = static_cast<uint32_t>(std::min<uint64_t>(static_cast<uint64_t>(st.st_size) / bs_, UINT32_MAX));
+        partial_ = static_cast<uint64_t>(st.st_size) % bs_;
         return true;
     }
     uint32_t BlockSize() override { return bs_; }
@@ -77,11 +78,13 @@ public:
         return pread(fd_, block, size, static_cast<off_t>(n) * bs_) == static_cast<ssize_t>(size);
     }
     int16_t Error() override { return XFR_CUT; }
+    uint64_t Partial() override { return partial_; }
 
 private:
     int fd_ = -1;
     uint32_t bs_ = 0;
     uint32_t count_ = 0;
+    uint64_t partial_ = 0;
 };
 
 struct TableState {

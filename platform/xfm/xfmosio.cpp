@@ -203,8 +203,10 @@ void OsioSource::OpenPlain(const std::string& path)
     fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     struct stat st{};
     if (fd_ >= 0 && fstat(fd_, &st) == 0 && S_ISREG(st.st_mode) &&
-        static_cast<uint64_t>(st.st_size) / bs_ >= count_)
+        static_cast<uint64_t>(st.st_size) / bs_ >= count_) {
+        partial_ = static_cast<uint64_t>(st.st_size) - static_cast<uint64_t>(count_) * bs_;
         return;
+    }
     if (fd_ >= 0)
         close(fd_);
     fd_ = -1;   // read through the engine

@@ -57,6 +57,7 @@ public:
     uint32_t Count() override { return count_; }
     bool Get(uint32_t n, uint8_t* block, uint32_t size) override;
     int16_t Error() override { return XFR_IO; }
+    uint64_t Partial() override { return partial_; }
     const std::string& Text() const { return err_; }
     // After a failed Open: the engine refused the file as a plain file
     // whose header is no extract file's (it found no segment trailer).
@@ -71,6 +72,7 @@ private:
     int fd_ = -1;   // a plain file's own descriptor
     uint32_t bs_ = 0;
     uint32_t count_ = 0;
+    uint64_t partial_ = 0;   // a plain file's bytes after its last whole block
     int32_t code_ = 0;   // the engine's error of the first failure
     std::string err_;
 };

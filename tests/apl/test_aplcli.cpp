@@ -645,9 +645,139 @@ TEST_F(AplCmdPg, LargeObjectsArriveAsTheyWere)
         << Edata().ErrMsg;
 }
 
+// An infinite date or time stamp (which psqlODBC gives as 9999-12-31
+// 23:59:59) arrives as that infinity in PostgreSQL, whichever the type and
+// sign, and is an error row named by column in SQLite, which holds none;
+// the last finite time stamp arrives as it is in both.
+TEST_F(AplCmdPg, InfiniteDatesArriveWhereTheTargetHoldsThem)
+{
+    for (const std::string& sch : {src_, tgt_})
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".inf (id INTEGER NOT NULL PRIMARY KEY, ts TIMESTAMP, tz TIMESTAMPTZ, "
+                       "d DATE)"),
+                  0)
+            << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".inf VALUES (1, '9999-12-31 23:59:59', NULL, '9999-12-31'), "
+                   "(2, 'infinity', NULL, NULL), (3, NULL, 'infinity', NULL), (4, '-infinity', '-infinity', NULL), "
+                   "(5, NULL, NULL, 'infinity'), (6, NULL, NULL, '-infinity')"),
+              0);
+    Commit();
+    AddLiteTarget();
+    HomeSql("target.db", "CREATE TABLE inf (id INTEGER NOT NULL PRIMARY KEY, ts TIMESTAMP, tz TIMESTAMP, d DATE)");
+    CliRun x = vym_.Run("extract pg " + src_ + ".inf " + home_ + "/inf.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = vym_.Run("apply " + home_ + "/inf.xf pg --creator " + tgt_);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("inf"), 0) << Edata().ErrMsg;
+    a = vym_.Run("apply " + home_ + "/inf.xf tgt");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    for (const char* says : {"inf row 2: the value of column ts is infinity, which SQLite cannot hold",
+                             "inf row 3: the value of column tz is infinity, which SQLite cannot hold",
+                             "inf row 4: the value of column ts is -infinity, which SQLite cannot hold",
+                             "inf row 5: the value of column d is infinity, which SQLite cannot hold",
+                             "inf row 6: the value of column d is -infinity, which SQLite cannot hold"})
+        EXPECT_NE(a.Output.find(says), std::string::npos) << says << "\n" << a.Output;
+    EXPECT_EQ(CountsOf(a.Output, "inf").Ins, 1) << a.Output;
+}
+
+// A time stamp with time zone keeps its instant whatever zone the sessions
+// of the extract and the apply run in (libpq's PGTZ): into PostgreSQL the
+// same instant, into SQLite its wall time in UTC; a time stamp without one
+// its wall time.
+TEST_F(AplCmdPg, TimeStampsWithTimeZoneKeepTheirInstant)
+{
+    for (const std::string& sch : {src_, tgt_})
+        ASSERT_EQ(Exec("CREATE TABLE " + sch + ".tz (id INTEGER NOT NULL PRIMARY KEY, a TIMESTAMPTZ, b TIMESTAMP)"), 0)
+            << Edata().ErrMsg;
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".tz VALUES (1, '2024-03-30 21:00:00+00', '2024-03-30 21:00:00'), "
+                   "(2, '2024-12-31 23:59:59.5+05:30', '2024-12-31 23:59:59.5')"),
+              0);
+    Commit();
+    AddLiteTarget();
+    HomeSql("target.db", "CREATE TABLE tz (id INTEGER NOT NULL PRIMARY KEY, a TIMESTAMP, b TIMESTAMP)");
+    auto inZone = [&](const char* zone, const std::string& args) {
+        return RunCommand(std::string("PGTZ=") + zone + " " + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home_) +
+                          " " + args);
+    };
+    CliRun x = inZone("Asia/Kolkata", "extract pg " + src_ + ".tz " + home_ + "/tz.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = inZone("America/New_York", "apply " + home_ + "/tz.xf pg --creator " + tgt_);
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    a = inZone("America/New_York", "apply " + home_ + "/tz.xf tgt");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Same("tz"), 0) << Edata().ErrMsg;
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/target.db").c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT group_concat(a || '/' || b, ',') FROM (SELECT * FROM tz ORDER BY id)", -1,
+                                 &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const char* got = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    EXPECT_STREQ(got, "2024-03-30 21:00:00/2024-03-30 21:00:00,2024-12-31 18:29:59.5/2024-12-31 23:59:59.5");
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+}
+
+// Columns whose types convert where their values do are applied row by
+// row, PostgreSQL to SQLite and back: a boolean (a text to psqlODBC, a BIT
+// on SQLite), a char(10) into a CHAR(3) without its blanks, a text into a
+// VARCHAR(10), a date into a time stamp and a time stamp at midnight into
+// a date; a row whose time stamp is not at midnight is its own error.
+TEST_F(AplCmdPg, ColumnsConvertRowByRow)
+{
+    const std::string cols = "(id INTEGER NOT NULL PRIMARY KEY, f BOOLEAN, c CHAR(10), t TEXT, d DATE, ts TIMESTAMP)";
+    ASSERT_EQ(Exec("CREATE TABLE " + src_ + ".cv " + cols), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec("CREATE TABLE " + tgt_ + ".cv (id INTEGER NOT NULL PRIMARY KEY, f BOOLEAN, c CHAR(3), "
+                   "t VARCHAR(10), d TIMESTAMP, ts DATE)"),
+              0);
+    ASSERT_EQ(Exec("INSERT INTO " + src_ + ".cv VALUES (1, true, 'ab', 'hello', '2024-01-02', '2024-01-03 00:00:00'), "
+                   "(2, false, 'abc', 'x', NULL, '2024-01-03 10:00:00'), (3, NULL, NULL, NULL, '2024-02-29', NULL)"),
+              0);
+    Commit();
+    AddLiteTarget();
+    HomeSql("target.db", "CREATE TABLE cv (id INTEGER NOT NULL PRIMARY KEY, f BOOLEAN, c CHAR(3), t VARCHAR(10), "
+                         "d TIMESTAMP, ts DATE)");
+    CliRun x = vym_.Run("extract pg " + src_ + ".cv " + home_ + "/cv.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    CliRun a = vym_.Run("apply " + home_ + "/cv.xf tgt");
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    EXPECT_NE(a.Output.find("cv row 2: the value of column ts cannot be converted to DATE from TIMESTAMP on the file"),
+              std::string::npos)
+        << a.Output;
+    sqlite3* h = nullptr;
+    ASSERT_EQ(sqlite3_open((home_ + "/target.db").c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(h, "SELECT group_concat(quote(id) || ',' || quote(f) || ',' || quote(c) || ',' || "
+                                    "quote(t) || ',' || quote(d) || ',' || quote(ts), ';') FROM (SELECT * FROM cv "
+                                    "ORDER BY id)",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)),
+                 "1,1,'ab','hello','2024-01-02','2024-01-03';3,NULL,NULL,NULL,'2024-02-29',NULL");
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    // And back: SQLite's rows into PostgreSQL's types.
+    x = vym_.Run("extract tgt cv " + home_ + "/back.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    a = vym_.Run("apply " + home_ + "/back.xf pg --creator " + src_ + " --mode both");
+    EXPECT_EQ(a.Exit, 0) << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Holds("(SELECT string_agg(id || ':' || coalesce(f::text, 'NULL') || ':' || coalesce(c, 'NULL') || "
+                    "':' || coalesce(t, 'NULL') || ':' || coalesce(d::text, 'NULL') || ':' || "
+                    "coalesce(ts::text, 'NULL'), ',' ORDER BY id) FROM " + src_ + ".cv) = "
+                    "'1:true:ab:hello:2024-01-02:2024-01-03 00:00:00,2:false:abc:x:NULL:2024-01-03 10:00:00,"
+                    "3:NULL:NULL:NULL:2024-02-29:NULL'"),
+              0)
+        << Edata().ErrMsg;
+}
+
 // An unconstrained NUMERIC declares no precision or scale: the catalog says
 // so (0, 0) and its values keep every digit through extract and apply; a
-// NUMERIC(12,2) still rounds at its scale.
+// value of more fraction digits than a NUMERIC(12,2) holds is its row's
+// error, never rounded there.
 TEST_F(AplCmdPg, UnconstrainedNumericKeepsItsDigits)
 {
     for (const std::string& sch : {src_, tgt_})
@@ -668,12 +798,31 @@ TEST_F(AplCmdPg, UnconstrainedNumericKeepsItsDigits)
     CliRun x = vym_.Run("extract pg " + src_ + ".num " + home_ + "/out.xf");
     ASSERT_EQ(x.Exit, 0) << x.Output;
     CliRun a = vym_.Run("apply " + home_ + "/out.xf pg --creator " + tgt_);
+    EXPECT_EQ(a.Exit, 1) << a.Output;
+    for (const char* says : {"num row 1: the value of column two is 1.23456789, which DECIMAL(12,2) cannot hold "
+                             "(more than 2 digits after the point)",
+                             "num row 2: the value of column two is 2.345, which DECIMAL(12,2) cannot hold (more "
+                             "than 2 digits after the point)"})
+        EXPECT_NE(a.Output.find(says), std::string::npos) << says << "\n" << a.Output;
+    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
+    EXPECT_EQ(Holds("(SELECT string_agg(id || ':' || coalesce(free::text, 'NULL') || ':' || "
+                    "coalesce(two::text, 'NULL') || ':' || coalesce(d::text, 'NULL'), ',' ORDER BY id) FROM " +
+                    tgt_ + ".num) = '3:0.000000000001:-7.00:NULL,4:NULL:NULL:0.000000'"),
+              0)
+        << Edata().ErrMsg;
+    // Each digit arrives where the column has room for it.
+    Exec("DELETE FROM " + src_ + ".num WHERE id < 3");
+    Exec("INSERT INTO " + src_ + ".num VALUES (5, -98765432109876.000123456789, 2.3400, -0.000001)");
+    Commit();
+    x = vym_.Run("extract pg " + src_ + ".num " + home_ + "/fit.xf");
+    ASSERT_EQ(x.Exit, 0) << x.Output;
+    a = vym_.Run("apply " + home_ + "/fit.xf pg --creator " + tgt_ + " --mode both");
     EXPECT_EQ(a.Exit, 0) << a.Output;
     ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
     EXPECT_EQ(Holds("(SELECT string_agg(id || ':' || coalesce(free::text, 'NULL') || ':' || "
                     "coalesce(two::text, 'NULL') || ':' || coalesce(d::text, 'NULL'), ',' ORDER BY id) FROM " +
-                    tgt_ + ".num) = '1:1.23456789:1.23:1.234567,2:-98765432109876.000123456789:2.35:-0.000001,"
-                           "3:0.000000000001:-7.00:NULL,4:NULL:NULL:0.000000'"),
+                    tgt_ + ".num) = '3:0.000000000001:-7.00:NULL,4:NULL:NULL:0.000000,"
+                           "5:-98765432109876.000123456789:2.34:-0.000001'"),
               0)
         << Edata().ErrMsg;
 }

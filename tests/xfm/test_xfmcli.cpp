@@ -417,12 +417,19 @@ TEST_F(XfmCliTest, ApplyOfADamagedFileSaysWhy)
     const std::string longer = "the extract file is longer than its trailer says (" +
                                std::to_string(bytes.size() / 8192 + 1) + " blocks, the trailer counts " +
                                std::to_string(bytes.size() / 8192) + ")";
+    const std::string blocks = std::to_string(bytes.size() / 8192);
+    const std::string appended1 = "the extract file is longer than its trailer says (" + blocks +
+                                  " blocks and 1 byte, the trailer counts " + blocks + ")";
+    const std::string appended8191 = "the extract file is longer than its trailer says (" + blocks +
+                                     " blocks and 8191 bytes, the trailer counts " + blocks + ")";
     struct Case {
         std::string Bytes;   // "-": no file
         const char* Says;
     } cases[] = {
         {bytes.substr(0, bytes.size() - 8192), "the extract file is cut short"},
         {bytes + std::string(8192, '\0'), longer.c_str()},
+        {bytes + "x", appended1.c_str()},
+        {bytes + std::string(8191, '\0'), appended8191.c_str()},
         {bytes.substr(0, 8200) + "#" + bytes.substr(8201), "the extract file is damaged: a checksum does not match"},
         {"id,name\n1,a\n", "not an extract file"},
         {"-", "the extract file cannot be opened: No such file or directory"},
@@ -586,5 +593,102 @@ TEST_F(XfmCliTest, APlainReplacementKeepsTheReplacedFilesModeAndGroup)
             EXPECT_EQ(st.st_mode & 07777, mode) << std::oct << (st.st_mode & 07777);
             EXPECT_EQ(st.st_gid, group);
         }
+    }
+}
+
+namespace {
+
+// Each row's texts of table u as UTF-8, whatever the database's encoding
+// (SQLite converts them, a NUL inside kept): "id:t|v|k|c" a row.
+std::vector<std::string> TextsOf(const std::string& db)
+{
+    std::vector<std::string> rows;
+    sqlite3* h = nullptr;
+    EXPECT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    EXPECT_EQ(sqlite3_prepare_v2(h, "SELECT id, t, v, k, c FROM u ORDER BY id", -1, &st, nullptr), SQLITE_OK);
+    while (st && sqlite3_step(st) == SQLITE_ROW) {
+        std::string row = std::to_string(sqlite3_column_int(st, 0)) + ":";
+        for (int i = 1; i <= 4; ++i) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, i));
+            row += (i > 1 ? "|" : "") + (text ? std::string(text, sqlite3_column_bytes(st, i)) : "NULL");
+        }
+        rows.push_back(row);
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(h);
+    return rows;
+}
+
+}  // namespace
+
+// A database whose texts SQLite keeps in UTF-16 (either byte order) gives
+// them to the extract file in UTF-8, every character kept (a NUL, 4-byte
+// characters, a text key, a long text), and they arrive as they were in a
+// database of any encoding.
+TEST_F(XfmCliTest, TextsOfAUtf16DatabaseArriveAsTheyWere)
+{
+    const char* const encodings[] = {"UTF-8", "UTF-16le", "UTF-16be"};
+    const std::string rows =
+        "INSERT INTO u VALUES (1, 'abc', 'xyz', 'k1', 'long'), (2, 'a' || char(0) || 'b', '日本', "
+        "'k' || char(0) || '2', '\U0001F600' || char(0)), (3, '\U0001F600\U0001D11E', 'ü', '日本語', NULL), "
+        "(4, '', '', '', '');";
+    for (const char* from : encodings) {
+        const std::string src = home_ + "/u-" + from + ".sqlite";
+        ASSERT_EQ(SqliteRun(src, std::string("PRAGMA encoding = '") + from +
+                                      "'; CREATE TABLE u (id INTEGER PRIMARY KEY, t TEXT, v VARCHAR(3), k TEXT UNIQUE, "
+                                      "c CLOB);" + rows),
+                  "");
+        ASSERT_EQ(vym_.Run("alias add F --odbc 'Driver=SQLite3;Database=" + src + "' --force").Exit, 0);
+        const std::string out = home_ + "/u.xf";
+        CliRun x = vym_.Run("extract F u '" + out + "' --force");
+        ASSERT_EQ(x.Exit, 0) << from << ": " << x.Output;
+        for (const char* to : encodings) {
+            const std::string dst = home_ + "/t-" + from + "-" + to + ".sqlite";
+            ASSERT_EQ(SqliteRun(dst, std::string("PRAGMA encoding = '") + to +
+                                          "'; CREATE TABLE u (id INTEGER PRIMARY KEY, t TEXT, v VARCHAR(3), "
+                                          "k TEXT UNIQUE, c CLOB);"),
+                      "");
+            ASSERT_EQ(vym_.Run("alias add T --odbc 'Driver=SQLite3;Database=" + dst + "' --force").Exit, 0);
+            CliRun a = vym_.Run("apply '" + out + "' T");
+            EXPECT_EQ(a.Exit, 0) << from << " to " << to << ": " << a.Output;
+            EXPECT_EQ(TextsOf(dst), TextsOf(src)) << from << " to " << to;
+        }
+    }
+}
+
+// A text key holding a NUL is as wide as its bytes on the file (SQLite
+// counts its characters up to the NUL): such keys and keys alike up to it
+// are inserted, updated and deleted by key whole.
+TEST_F(XfmCliTest, ATextKeyHoldingANulIsCarriedWhole)
+{
+    Exec("CREATE TABLE nk (k TEXT PRIMARY KEY, v INTEGER);"
+         "INSERT INTO nk VALUES ('a' || char(0) || 'bcd', 1), ('a', 2), ('a' || char(0) || 'b', 3), "
+         "(char(0) || '日本', 4);");
+    const std::string dst = home_ + "/nk.sqlite";
+    ASSERT_EQ(SqliteRun(dst, "CREATE TABLE nk (k TEXT PRIMARY KEY, v INTEGER);"), "");
+    ASSERT_EQ(vym_.Run("alias add NKT --odbc 'Driver=SQLite3;Database=" + dst + "'").Exit, 0);
+    auto rows = [](const std::string& db) {
+        std::vector<std::string> out;
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open(db.c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, "SELECT hex(k) || '=' || v FROM nk ORDER BY 1", -1, &st, nullptr), SQLITE_OK);
+        while (st && sqlite3_step(st) == SQLITE_ROW)
+            out.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return out;
+    };
+    const std::string out = home_ + "/nk.xf";
+    for (const char* step : {"insert", "update", "delete"}) {
+        if (std::string(step) == "update")
+            Exec("UPDATE nk SET v = v + 10;");
+        CliRun x = vym_.Run("extract SRC nk '" + out + "' --force --action " + step);
+        ASSERT_EQ(x.Exit, 0) << step << ": " << x.Output;
+        CliRun a = vym_.Run("apply '" + out + "' NKT --deletes --mode " +
+                            (std::string(step) == "update" ? "update" : "both"));
+        EXPECT_EQ(a.Exit, 0) << step << ": " << a.Output;
+        EXPECT_EQ(rows(dst), std::string(step) == "delete" ? std::vector<std::string>{} : rows(db_)) << step;
     }
 }

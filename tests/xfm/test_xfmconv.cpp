@@ -84,25 +84,33 @@ TEST(XfmConv, FloatingIntoDecimal)
             << c.value << " into DECIMAL(" << c.precision << "," << c.scale << ")";
 }
 
-// One value of a column of `type` (its field's bytes) converted into the same
-// type for a target product: "" when it converts, else why it is refused.
-std::string Refusal(uint8_t type, int32_t len, const std::string& field, char target)
+// A column's type as the file or the table declares it.
+struct ColType {
+    uint8_t type;
+    int32_t len;
+    int16_t precision = 0, scale = 0;
+};
+
+// One value of a column of type `from` (its field's bytes) converted into
+// one of type `to` for a target product: "" when it converts, else why it
+// is refused ("REFUSED" when the conversion itself gives no reason).
+std::string Conversion(const ColType& from, const ColType& to, const std::string& field, char target)
 {
     xfm::Table src;
     src.Cols.push_back({});
     src.Cols[0].Name = "v";
-    src.Cols[0].Type = type;
-    src.Cols[0].Len = len;
-    src.Cols[0].Precision = type == RDB_DT_DECIMAL ? 30 : 0;
-    src.Cols[0].Scale = type == RDB_DT_DECIMAL ? 4 : 0;
+    src.Cols[0].Type = from.type;
+    src.Cols[0].Len = from.len;
+    src.Cols[0].Precision = static_cast<uint8_t>(from.precision);
+    src.Cols[0].Scale = static_cast<uint8_t>(from.scale);
     int bad = -1;
     EXPECT_TRUE(xfm::LayOut(&src, &bad));
     sXFCol dst{};
     dst.pName = "v";
-    dst.Type = type;
-    dst.Len = len;
-    dst.Precision = src.Cols[0].Precision;
-    dst.Scale = src.Cols[0].Scale;
+    dst.Type = to.type;
+    dst.Len = to.len;
+    dst.Precision = to.precision;
+    dst.Scale = to.scale;
     xfm::TableConv tc;
     int16_t code = 0;
     std::string why;
@@ -114,7 +122,17 @@ std::string Refusal(uint8_t type, int32_t len, const std::string& field, char ta
     std::vector<uint8_t> out, present;
     std::deque<std::string> lobs;
     std::vector<s_RDB_LOB_Handle> handles;
-    return xfm::ConvertRow(src, tc, row, &out, &present, &lobs, &handles, &bad, &why) ? "" : why;
+    if (xfm::ConvertRow(src, tc, row, &out, &present, &lobs, &handles, &bad, &why))
+        return "";
+    return why.empty() ? "REFUSED" : why;
+}
+
+// The same into the same type (a decimal of precision 30 and scale 4).
+std::string Refusal(uint8_t type, int32_t len, const std::string& field, char target)
+{
+    const bool dec = type == RDB_DT_DECIMAL;
+    const ColType t{type, len, static_cast<int16_t>(dec ? 30 : 0), static_cast<int16_t>(dec ? 4 : 0)};
+    return Conversion(t, t, field, target);
 }
 
 std::string DoubleField(double v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
@@ -163,6 +181,113 @@ TEST(XfmConv, ValuesTheTargetCannotHoldAreRefused)
     for (const auto& c : cases)
         EXPECT_EQ(Refusal(c.type, c.len, c.field, c.target), c.refused)
             << "type " << int(c.type) << " for " << (c.target ? c.target : '0');
+}
+
+std::string BigintField(int64_t v) { return std::string(reinterpret_cast<const char*>(&v), sizeof v); }
+
+// A value of one type into a column of another that would not keep it as
+// the same number is refused, said why, for every product: an integer or
+// decimal a float would round, a double a REAL would round, a float that is
+// no integer into an integer, a decimal past a column's precision or (but
+// into SQLite) its scale, a time stamp past the digits of a second a
+// PostgreSQL column keeps. What each keeps whole converts.
+TEST(XfmConv, NumbersAColumnWouldChangeAreRefused)
+{
+    const ColType big{RDB_DT_BIGINT, 8}, dbl{RDB_DT_DOUBLE, 8}, real{RDB_DT_REAL, 4}, free{RDB_DT_DECIMAL, 40},
+        dec10_2{RDB_DT_DECIMAL, 12, 10, 2}, dec30_4{RDB_DT_DECIMAL, 32, 30, 4};
+    // A PostgreSQL timestamp's size: 19, and 1 more for the point and each digit of a second.
+    const ColType ts6{RDB_DT_TIMESTAMP, 16, 26}, ts3{RDB_DT_TIMESTAMP, 16, 23}, ts0{RDB_DT_TIMESTAMP, 16, 19};
+    const std::string v = "the value of column v is ";
+    const struct {
+        ColType from, to;
+        std::string field;
+        char target;
+        std::string refused;
+    } cases[] = {
+        {big, dbl, BigintField(9007199254740993), 'P', v + "9007199254740993, which DOUBLE cannot hold (it would be 9007199254740992)"},
+        {big, dbl, BigintField(9007199254740992), 'P', ""},
+        {big, dbl, BigintField(INT64_MAX), 'L', v + "9223372036854775807, which DOUBLE cannot hold (it would be 9223372036854775808)"},
+        {big, dbl, BigintField(INT64_MIN), 'L', ""},
+        {big, real, BigintField(16777217), 'P', v + "16777217, which REAL cannot hold (it would be 16777216)"},
+        {big, real, BigintField(16777216), 'P', ""},
+        {dbl, real, DoubleField(16777217), 'P', v + "16777217, which REAL cannot hold (it would be 16777216)"},
+        {dbl, real, DoubleField(0.1), 'P', v + "0.1, which REAL cannot hold (it would be 0.1)"},
+        {dbl, real, DoubleField(0.5), 'P', ""},
+        {free, dbl, "-99999999999999.9999", 'P', v + "-99999999999999.9999, which DOUBLE cannot hold (it would be -1e+14)"},
+        {free, dbl, "0.1", 'P', ""},
+        {free, dbl, "9223372036854776000", 'P', ""},   // the fewest digits of 2^63
+        {free, dbl, "9223372036854775808", 'P', ""},   // its exact digits
+        {free, dbl, "1e-400", 'P', v + "1e-400, which DOUBLE cannot hold (it would be 0)"},
+        {free, real, "16777217", 'P', v + "16777217, which REAL cannot hold (it would be 16777216)"},
+        {free, real, "0.1", 'L', ""},
+        {dec30_4, dec10_2, "1.2345", 'P', v + "1.2345, which DECIMAL(10,2) cannot hold (more than 2 digits after the point)"},
+        {dec30_4, dec10_2, "1.2300", 'P', ""},
+        {dec30_4, dec10_2, "1.2345", 'L', ""},   // SQLite keeps what it is given
+        {free, dec10_2, "0.001", 'P', v + "0.001, which DECIMAL(10,2) cannot hold (more than 2 digits after the point)"},
+        {free, dec10_2, "123456789", 'L', v + "123456789, which DECIMAL(10,2) cannot hold (more than 8 digits before the point)"},
+        {big, dec10_2, BigintField(99999999), 'P', ""},
+        {big, dec10_2, BigintField(100000000), 'P', v + "100000000, which DECIMAL(10,2) cannot hold (more than 8 digits before the point)"},
+        {dbl, big, DoubleField(3), 'P', ""},
+        {dbl, big, DoubleField(2.5), 'P', "REFUSED"},
+        {dbl, big, DoubleField(-0.0), 'P', "REFUSED"},
+        {dbl, big, DoubleField(9223372036854775808.0), 'P', "REFUSED"},
+        {dbl, big, DoubleField(-9223372036854775808.0), 'P', ""},
+        {dbl, free, DoubleField(12345678901234568.0), 'P', ""},
+        {dbl, free, DoubleField(1e-300), 'L', ""},   // with its exponent, too long without
+        {ts6, ts0, "2024-03-30 03:04:05.678901", 'P',
+         v + "2024-03-30 03:04:05.678901, which the column cannot hold (more than 0 digits of a second)"},
+        {ts6, ts3, "2024-03-30 03:04:05.6789", 'P',
+         v + "2024-03-30 03:04:05.6789, which the column cannot hold (more than 3 digits of a second)"},
+        {ts6, ts3, "2024-03-30 03:04:05.678000", 'P', ""},
+        {ts6, ts0, "2024-03-30 03:04:05", 'P', ""},
+        {ts6, ts0, "2024-03-30 03:04:05.5", 'L', ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Conversion(c.from, c.to, c.field, c.target), c.refused)
+            << "type " << int(c.from.type) << " into " << int(c.to.type) << " for " << c.target << ": " << c.refused;
+}
+
+std::string Padded(const std::string& v, size_t n) { return v + std::string(n - v.size(), ' '); }
+
+// Types that convert where each value does: a time stamp into a date (at
+// midnight exactly), a date into a time stamp, a boolean's text into a BIT
+// and a BIT into a text, a fixed text into a shorter one (its padding
+// dropped, blanks or the zeros after them). What does not fit is its row's
+// error.
+TEST(XfmConv, TypesConvertWhereTheValueDoes)
+{
+    const ColType ts{RDB_DT_TIMESTAMP, 16, 26}, date{RDB_DT_DATE, 6}, bit{RDB_DT_BIT, 1}, text5{RDB_DT_VARCHAR, 5},
+        char40{RDB_DT_CHAR, 40}, charz40{RDB_DT_CHARZ, 40},
+        char3{RDB_DT_CHAR, 3}, text3{RDB_DT_VARCHAR, 3};
+    const struct {
+        ColType from, to;
+        std::string field;
+        std::string result;   // "" converts
+    } cases[] = {
+        {ts, date, "2024-01-02 00:00:00", ""},
+        {ts, date, "2024-01-02T00:00:00.000", ""},
+        {ts, date, "2024-01-02 00:00:00.5", "REFUSED"},
+        {ts, date, "2024-01-02 10:00:00", "REFUSED"},
+        {ts, date, "2024-01-02 00:00:00+05", "REFUSED"},
+        {date, ts, "2024-01-02", ""},
+        {text5, bit, VarField("true"), ""},
+        {text5, bit, VarField("0"), ""},
+        {text5, bit, VarField("F"), ""},
+        {text5, bit, VarField("yes"), "REFUSED"},
+        {bit, text5, std::string(1, '\1'), ""},
+        {char40, char3, Padded("ab", 40), ""},
+        {char40, char3, Padded("abcd", 40), "REFUSED"},
+        {char40, text5, Padded("abc", 40), ""},
+        {char40, char3, Padded("ab", 10) + std::string(30, '\0'), ""},
+        {char40, text3, Padded("ab", 10) + std::string(30, '\0'), ""},
+        {charz40, char3, Padded("ab", 10), ""},
+        {charz40, text3, Padded("abc", 10), ""},
+        {charz40, text3, Padded("abcd", 10), "REFUSED"},
+    };
+    for (const auto& c : cases)
+        for (char target : {'P', 'L'})
+            EXPECT_EQ(Conversion(c.from, c.to, c.field, target), c.result)
+                << "type " << int(c.from.type) << " into " << int(c.to.type) << " for " << target << ": " << c.field;
 }
 
 }  // namespace

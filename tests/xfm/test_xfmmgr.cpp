@@ -305,6 +305,9 @@ TEST_F(XfmMgrTest, ARefusedFileSaysWhy)
     version[8] = 7;   // a minor version this release does not know
     const std::string longer = std::to_string(good.size() / 2048 + 4) + " blocks, the trailer counts " +
                                std::to_string(good.size() / 2048);
+    const std::string blocks = std::to_string(good.size() / 2048);
+    const std::string byteMore = blocks + " blocks and 1 byte, the trailer counts " + blocks;
+    const std::string bytesMore = blocks + " blocks and 2047 bytes, the trailer counts " + blocks;
     struct Case {
         const char* what;
         std::string bytes;   // none: no file at all
@@ -317,6 +320,10 @@ TEST_F(XfmMgrTest, ARefusedFileSaysWhy)
          "The extract file is cut short"},
         {"bytes appended", good + std::string(8192, '\0'), XFM_INVALID_XF, XFR_TOO_LONG, longer.c_str(),
          "The extract file is longer than its trailer says"},
+        {"a byte appended", good + "x", XFM_INVALID_XF, XFR_TOO_LONG, byteMore.c_str(),
+         "The extract file is longer than its trailer says"},
+        {"less than a block appended", good + std::string(2047, '\0'), XFM_INVALID_XF, XFR_TOO_LONG,
+         bytesMore.c_str(), "The extract file is longer than its trailer says"},
         {"a checksum", good.substr(0, 2100) + "x" + good.substr(2101), XFM_INVALID_XF, XFR_BAD_HASH,
          "table 1 rows hash", "The extract file is damaged: a checksum does not match"},
         {"a version", version, XFM_INVALID_XF, XFR_UNSUPPORTED, "header version or byte order",

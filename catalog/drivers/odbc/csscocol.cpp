@@ -109,15 +109,19 @@ bool Refuse(char* why, size_t size, const char* field, long value, const char* c
 
 void CsoSqliteDecimal(CSS_ODBC_ColRec* r)
 {
-    if (r->DataType != SQL_VARCHAR && r->DataType != SQL_CHAR)
+    const bool text = r->DataType == SQL_VARCHAR || r->DataType == SQL_CHAR;
+    const bool floating = r->DataType == SQL_DOUBLE || r->DataType == SQL_FLOAT || r->DataType == SQL_REAL;
+    if (!text && !floating)
         return;
     const size_t n = r->DataNameLen > 0 ? std::min<size_t>(static_cast<size_t>(r->DataNameLen), sizeof r->DataName - 1) : 0;
     const std::string name(r->DataName, strnlen(r->DataName, n));
     const bool decimal = strncasecmp(name.c_str(), "DECIMAL", 7) == 0 || strncasecmp(name.c_str(), "NUMERIC", 7) == 0;
-    if (!decimal)
+    const size_t open = name.find('(');
+    // A NUMERIC(p,s) typed as a double stays one; one of no precision holds
+    // SQLite's 64-bit integers too, which no double keeps.
+    if (!decimal || (floating && (open != std::string::npos || name.size() != 7)))
         return;
     int p = 0, s = 0;
-    const size_t open = name.find('(');
     if (open != std::string::npos && std::sscanf(name.c_str() + open, "(%d,%d", &p, &s) < 1)
         p = 0;
     r->DataType = SQL_DECIMAL;

@@ -218,7 +218,9 @@ void CsoSqliteSizeless(CSS_ODBC_ColRec* r);
 // SQLite's driver gives a DECIMAL(p,s) or NUMERIC(p,s) it types as text as
 // a VARCHAR of size s and length p, too short for the sign and the point
 // of a value of p digits: described as the DECIMAL(p,s) its type name
-// declares (no precision: a free decimal).
+// declares (no precision: a free decimal). A NUMERIC or DECIMAL of no
+// precision that it types as a double is a free decimal too: SQLite keeps
+// its integers as 64-bit integers, of more digits than a double holds.
 void CsoSqliteDecimal(CSS_ODBC_ColRec* r);
 // SQLite's driver gives every INTEGER column (whatever its declared name:
 // INT, INTEGER, a rowid key) as SQL_INTEGER, though SQLite holds 64-bit
