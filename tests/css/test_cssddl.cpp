@@ -535,6 +535,13 @@ void DropAfterLastTable(void*, s_CSSDDL_ProgressReport* r)
         DropOnOtherThread(std::chrono::seconds(30));
 }
 
+// Between the views step's look at its tables and its dependency query.
+void DropAtViewsStart(void*, s_CSSDDL_ProgressReport* r)
+{
+    if (r->FuncCode == CSSDDL_EV_VIEWS_START && g_dropped == 0)
+        DropOnOtherThread(std::chrono::seconds(30));
+}
+
 // The driver's relationship member reads the cached link it is given.
 int16_t g_sysName;
 int16_t DropUnderRelMember(int, void* link, void*, void*, int16_t)
@@ -590,19 +597,29 @@ TEST_F(CssDdlDropTest, ARefreshAfterTheTablesLeavesTheAnswerWhole)
 }
 
 // A table whose alias went fails as that table, in the views step and in
-// the relationships step alike.
+// the relationships step alike, and so does the views step's dependency
+// query when the alias goes just before it.
 TEST_F(CssDdlDropTest, AnAliasRemovedAfterTheTablesFailsAsItsTable)
 {
-    for (bool rels : {false, true}) {
-        SCOPED_TRACE(rels ? "relationships" : "views");
+    const struct {
+        const char* what;
+        bool rels;
+        void (*exit)(void*, s_CSSDDL_ProgressReport*);
+    } cases[] = {
+        {"views", false, DropAfterLastTable},
+        {"relationships", true, DropAfterLastTable},
+        {"views' dependency query", false, DropAtViewsStart},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
         if (!Alias("FAKE")) {
             DSS_DBAliasRec fake = AliasRec("FAKE");
             ASSERT_EQ(CSSCreateDBAlias(&fake), 0);
         }
         g_dropped = 0;
         Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
-        (rels ? r.D->Rel : r.D->View) = 1;
-        r.D->pNotifyExit = DropAfterLastTable;
+        (k.rels ? r.D->Rel : r.D->View) = 1;
+        r.D->pNotifyExit = k.exit;
         g_drop = RemoveFake;
         EXPECT_EQ(CSSGetDDLObject(r.D), CSSERR_DDLOBJECT_ERROR);
         g_other.join();
@@ -796,6 +813,29 @@ TEST_F(CssDdlTest, ViewExpansionAddsEachViewOnceAndKeepsNamedOnes)
         if (std::string(v->pName) == "ORDER_CUST") {
             EXPECT_EQ(TieIds(v->pREQTbl), (std::vector<int32_t>{49, 49}));
         }
+}
+
+// Each alias's dependency queries start from clean names: a name of the
+// second alias its graph lacks (the procedure) sits where the first alias
+// had a view, whose result object the first query's memory held.
+TEST_F(CssDdlTest, ARequestOverTwoAliasesStartsEachAliasFromCleanNames)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}, {"KQTDEMO", "CUSTOMER"}});
+    r.D->TblSet[2].pDBAlias = "ORA";
+    r.D->View = 1;
+    r.Named({Obj("KQTDEMO", "ADD_ORDER", CSSDDL_PROCEDURE, "ORA")});
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
+                                       << Edata().Token2;
+    ExpectConsistent(r.D);
+    EXPECT_EQ(r.D->Cnt.CntPrc, 1);
+    // CUST_CITY on each alias's CUSTOMER, tied to its own table only.
+    int custCity = 0;
+    for (s_CSSDDL_View* v = r.D->p1stVue; v; v = v->pNext)
+        if (std::string(v->pName) == "CUST_CITY") {
+            ++custCity;
+            EXPECT_EQ(TieIds(v->pREQTbl), (std::vector<int32_t>{49})) << v->pDBAlias;
+        }
+    EXPECT_EQ(custCity, 2);
 }
 
 TEST_F(CssDdlTest, ARequiredPackageTheCatalogDoesNotHoldIsSkipped)
