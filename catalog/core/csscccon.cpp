@@ -878,7 +878,7 @@ int16_t CSSCacheBldConSet(const char* pDBAliasName, const char* pCIDName, const 
     }
     if (!t)
         return SetFailed(fr, KQT_FAILED, __LINE__);
-    if (t->RemoteObj) {
+    if (CssTblRemote(t)) {
         KqtErrPush(&td->Edata, 0, CSSERR_REMOTE_TABLE, "RemoteTable");
         return SetFailed(fr, CSSERR_REMOTE_TABLE, __LINE__);
     }
@@ -892,11 +892,11 @@ int16_t CSSCacheBldConSet(const char* pDBAliasName, const char* pCIDName, const 
     if (t->Type == 'V') {
         // A view shows its base tables' relationships, whatever its own
         // creator takes part in.
-        if (!t->RelsBld)
+        if (!CssTblRelsBld(t))
             return fr.Result(CSSCacheBldConXref(t));
         return ConSuccess(fr, kSetSite, __LINE__);
     }
-    if (!t->RelsBld && haveLinks) {
+    if (haveLinks && !CssTblRelsBld(t)) {
         s_CSS_IntCID* c = t->pCID;
         bool mayRefresh = true;
         for (bool again = true; again;) {

@@ -769,7 +769,7 @@ int16_t Locate(Check& c, const s_CSSDDL_Table* t, const char* what, const char* 
     }
     if (obj->pTbl->Type == 'V')
         return CheckFail(c, CSSERR_NOT_TABLE, view, false);
-    if (obj->pTbl->RemoteObj)
+    if (CssTblRemote(obj->pTbl))
         return CheckFail(c, CSSERR_REMOTE_TABLE, remote, false);
     *out = obj->pTbl;
     return 0;
