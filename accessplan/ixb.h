@@ -169,6 +169,10 @@ private:
     std::deque<std::vector<const void*>> ptrs_;
 };
 
+// One OR-term of `vym query --where` (ixbwhere) over the row file's
+// columns, added to the query; false with the reason when it cannot be read.
+bool ParseTerm(const RowFile& rows, const std::string& text, Query* q, std::string* err);
+
 // LIKE over a string of `len` bytes (a zero byte ends it as well; the padding after it matches nothing): '%' any
 // run, '_' any byte, `esc` makes the next byte plain; an empty pattern
 // matches everything, a string used up matches only a rest of '%'.

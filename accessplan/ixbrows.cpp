@@ -38,9 +38,11 @@ uint32_t Get32(const uint8_t* b)
            static_cast<uint32_t>(b[3]) << 24;
 }
 
+// A name never starts with a digit: a column given by digits is a column
+// number (RowFile::Find), so a name of digits could never be asked for.
 bool NameOk(const std::string& n)
 {
-    if (n.empty() || n.size() > static_cast<size_t>(kMaxName))
+    if (n.empty() || n.size() > static_cast<size_t>(kMaxName) || std::isdigit(static_cast<unsigned char>(n[0])))
         return false;
     for (char ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch)) && ch != '_')
@@ -58,7 +60,7 @@ bool ParseColumn(const std::string& text, Column* c, std::string* err)
     if (c->nullable)
         type.pop_back();
     if (!NameOk(c->name)) {
-        *err = "column \"" + text + "\": a name of 1 to 31 letters, digits or '_' is needed";
+        *err = "column \"" + text + "\": a name of 1 to 31 letters, digits or '_', not starting with a digit, is needed";
         return false;
     }
     if (type == "I") {

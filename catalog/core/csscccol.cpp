@@ -20,7 +20,6 @@ const KqtSite kAttrSite{KQT_COMP_CSS, "csscccol", "CSSGetColAttr"};
 const KqtSite kDelSite{KQT_COMP_CSS, "csscccol", "CSSCacheDelCol"};
 
 constexpr uint8_t kLobClass = 9;
-constexpr uint8_t kUnknownType = 199;   // the generic code of a type without a generic one
 constexpr int kLoadStripes = 64;
 
 std::recursive_mutex g_loadMu[kLoadStripes];
@@ -265,30 +264,20 @@ int16_t DropColumns(s_CSS_IntColArray* a, s_CSS_IntTbl* t)
     return FreeColumns(a, a->NumCols);
 }
 
-// A column whose length or type no column can have comes from a damaged
-// catalog row: it is refused naming the table and the column (7068), so that
-// every operation that reads the columns fails alike rather than one printing
-// the value and another failing on it later. A type is unknown when the
-// release's data type table has no row for it (its end row: 199, native 0);
-// ODBC data sources map types of their own.
+// A column whose length no column can have comes from a damaged catalog
+// row: it is refused naming the table and the column (7068), so that every
+// operation that reads the columns fails alike rather than one printing the
+// value and another failing on it later. A type the release's data type
+// table does not know is a type of the product all the same: the column is
+// kept with the table's end row (class 99, generic 199, native 0).
 int16_t CheckElement(ENV_ThrdDesc* td, const s_CSS_IntTbl* t, const CSS_ColEle* e)
 {
+    if (e->Len >= 0 && e->DBMSLen >= 0)
+        return 0;
     char why[KQT_TOKEN_LEN];
-    const char* cid = t->pCID->pCIDName;
-    if (e->Len < 0 || e->DBMSLen < 0) {
-        std::snprintf(why, sizeof why, "Damaged column %s.%s.%s: length %ld", cid, t->pTblName, e->ColName,
-                      static_cast<long>(e->Len < 0 ? e->Len : e->DBMSLen));
-        return Push(td, CSSERR_CRECOLERR, why);
-    }
-    if (e->DataType == kUnknownType && e->DBMSIntType == 0 && t->pDBAlias->DBMSType != DBMS_ODBC) {
-        int n = static_cast<int>(strnlen(e->SysType, sizeof e->SysType));
-        while (n > 0 && e->SysType[n - 1] == ' ')
-            --n;
-        std::snprintf(why, sizeof why, "Damaged column %s.%s.%s: type %.*s", cid, t->pTblName, e->ColName,
-                      n ? n : 7, n ? e->SysType : "unknown");
-        return Push(td, CSSERR_CRECOLERR, why);
-    }
-    return 0;
+    std::snprintf(why, sizeof why, "Damaged column %s.%s.%s: length %ld", t->pCID->pCIDName, t->pTblName, e->ColName,
+                  static_cast<long>(e->Len < 0 ? e->Len : e->DBMSLen));
+    return Push(td, CSSERR_CRECOLERR, why);
 }
 
 // Builds the array from the driver's elements; on failure nothing is kept.

@@ -139,6 +139,25 @@ bool CountsFit(int nDep, int nPar)
            nDep + nPar <= CSS_MAX_CON_COLS;
 }
 
+// Failures that end a walk over a table's links: a transient one, or a
+// damaged column of the table, which fails every link of it alike.
+bool IsFatal(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR || rc == CSSERR_CRECOLERR; }
+
+// An invalid key because the catalog row names a view as that side: no view
+// holds a key, and a view's chains hold cross-references, never constraints.
+bool ViewSide(const s_CSS_Rel_Link* l, int16_t rc)
+{
+    if (rc != CSSERR_INVALID_PK && rc != CSSERR_INVALID_FK)
+        return false;
+    const s_CSS_IntTbl* t =
+        __atomic_load_n(rc == CSSERR_INVALID_PK ? &l->Rptr.Lnk.pParTbl : &l->Rptr.Lnk.pDepTbl, __ATOMIC_ACQUIRE);
+    return t && t->Type == 'V';
+}
+
+// A damaged catalog row fails every operation over the link by name, each
+// time it is asked, and so is never kept on the link.
+bool DamagedRow(const s_CSS_Rel_Link* l, int16_t rc) { return rc == CSSERR_CRECOLERR || ViewSide(l, rc); }
+
 // An invalid key of one side: 7007 with InvPK for the parent, 7015 with InvFK
 // for the dependent.
 int16_t BadKey(ConBuild& b, bool parent)
@@ -170,6 +189,10 @@ int16_t SideTable(ConBuild& b, bool parent)
         else if (rc == 0)
             rc = CSSERR_TBL_NOT_FOUND;
     }
+    if (rc == 0 && t->Type == 'V') {
+        SetBuffer("Rel=%s %s=%s", l->pRelName, parent ? "ParentTblView" : "DependentTblView", name);
+        return BadKey(b, parent);
+    }
     if (rc == 0 && !ColsOf(t)) {
         what = parent ? "ParentTblColLocate" : "DependentTblColLocate";
         rc = CSSGetTblCols(t);
@@ -182,7 +205,8 @@ int16_t SideTable(ConBuild& b, bool parent)
     }
     KqtErrShift(&b.Td->Edata, 1);
     SetBuffer("%s", what);
-    return rc == KQT_FAILED || rc == RDB_DBMS_ERROR ? rc : int16_t{CSSERR_TBL_NOT_FOUND};
+    // A damaged column fails the table's every operation by name: passed on.
+    return IsFatal(rc) ? rc : int16_t{CSSERR_TBL_NOT_FOUND};
 }
 
 // The index of the column whose sunk name is `name`, or -1.
@@ -615,7 +639,8 @@ bool ChainConstraint(ConBuild& b, s_CSS_Rel_Constraint* c)
 
 int16_t BldConFailed(CssFrame& fr, ConBuild& b, int16_t rc, int32_t line)
 {
-    b.L->BldErr = 1;
+    if (!DamagedRow(b.L, rc))
+        b.L->BldErr = 1;
     ENV_ThrdDesc* td = b.Td;
     CSS_ThrdBlk* tb = CurBlock();
     CssReadAbandon(tb);
@@ -693,10 +718,9 @@ int16_t CSSCacheBldCon(s_CSS_Rel_Link* pRLnk)
 
 namespace {
 
-bool IsFatal(int16_t rc) { return rc == KQT_FAILED || rc == RDB_DBMS_ERROR; }
-
 // Builds the constraint of every link of the table in one chain of its
-// creator; -1 and 7500 end the walk, other failures leave the link marked.
+// creator; -1 and 7500, and a damaged catalog row, end the walk; other
+// failures leave the link marked.
 // A build that gave the thread's creator chains up (to take them for write)
 // may have let the chain change: the walk starts again from its head, where
 // the links built are passed over. With `mayRefresh` (the DBMS chains, until
@@ -715,7 +739,7 @@ int16_t WalkChain(s_CSS_Rel_Link* const* head, bool parChain, s_CSS_IntTbl* t, b
         }
         const uint32_t letGo = CssLetGoCount();
         int16_t rc = CSSCacheBldCon(l);
-        if (IsFatal(rc))
+        if (IsFatal(rc) || DamagedRow(l, rc))
             return rc;
         if (CssLetGoCount() != letGo) {
             KqtErrClear(&envgfloc()->EnvGetTLS()->Edata);
@@ -854,7 +878,7 @@ int16_t CSSCacheBldConSet(const char* pDBAliasName, const char* pCIDName, const 
     }
     if (!t)
         return SetFailed(fr, KQT_FAILED, __LINE__);
-    if (t->RemoteObj) {
+    if (CssTblRemote(t)) {
         KqtErrPush(&td->Edata, 0, CSSERR_REMOTE_TABLE, "RemoteTable");
         return SetFailed(fr, CSSERR_REMOTE_TABLE, __LINE__);
     }
@@ -868,11 +892,11 @@ int16_t CSSCacheBldConSet(const char* pDBAliasName, const char* pCIDName, const 
     if (t->Type == 'V') {
         // A view shows its base tables' relationships, whatever its own
         // creator takes part in.
-        if (!t->RelsBld)
+        if (!CssTblRelsBld(t))
             return fr.Result(CSSCacheBldConXref(t));
         return ConSuccess(fr, kSetSite, __LINE__);
     }
-    if (!t->RelsBld && haveLinks) {
+    if (haveLinks && !CssTblRelsBld(t)) {
         s_CSS_IntCID* c = t->pCID;
         bool mayRefresh = true;
         for (bool again = true; again;) {
@@ -930,7 +954,7 @@ int16_t CSSCacheBldConXref(s_CSS_IntTbl* pTbl)
     for (int i = 0; bases && i < bases->NumTbls; ++i) {
         s_CSS_IntTbl* bt = bases->Tbl[i];
         int16_t rc = CSSCacheBldConSet(bt->pDBAlias->pName, bt->pCID->pCIDName, nullptr, &bt);
-        if (IsFatal(rc))
+        if (IsFatal(rc) || rc == CSSERR_INVALID_PK || rc == CSSERR_INVALID_FK)   // the walk ended on a damaged row
             return XrefFailed(fr, rc, __LINE__);
     }
     KqtErrClear(&td->Edata);

@@ -211,7 +211,7 @@ s_CSS_IntTbl* OtherTable(const s_CSS_IntTbl* t, const char* alias, const char* n
     s_CSS_IntObj* obj = nullptr;
     s_CSS_IntTbl* other = nullptr;
     if (CSSLocateTbl(alias, nullptr, t->pCID->pCIDName, name, &obj) == 0 && obj->pTbl && obj->pTbl->Type == 'T' &&
-        !obj->pTbl->RemoteObj)
+        !CssTblRemote(obj->pTbl))
         other = obj->pTbl;
     td->Edata = saved;
     return other;
@@ -702,12 +702,12 @@ int16_t CSSBldRelKeys(const char* p1stDBAlias, const char* p1stCIDName, const ch
     if (rc != 0)
         return KeysFailed(fr, rc, __LINE__);
     s_CSS_IntTbl* t2 = obj->pTbl;
-    if (t2->RemoteObj) {
+    if (CssTblRemote(t2)) {
         Answer(td, CSSERR_REMOTE_TABLE, false, "DBA=%s CID=%s Tbl=%s", Str(p2ndDBAlias), Str(p2ndCIDName),
                Str(p2ndTblName));
         return KeysFailed(fr, CSSERR_REMOTE_TABLE, __LINE__);
     }
-    if (t2->Type == 'V' && !t2->RelsBld)
+    if (t2->Type == 'V' && !CssTblRelsBld(t2))
         if ((rc = CSSCacheBldConXref(t2)))
             return KeysFailed(fr, rc, __LINE__);
     const char* rel = nullptr;
@@ -964,7 +964,7 @@ int16_t AddP(Notice& n)
     l->Rptr.Lnk.pParTbl = pt;
     l->Rptr.Lnk.pDepTbl = dt;
     const ERR_ExtErr saved = n.Td->Edata;
-    if (pt->RelsBld || dt->RelsBld)
+    if (CssTblRelsBld(pt) || CssTblRelsBld(dt))
         CSSCacheBldCon(l);
     XrefViews(pt);
     XrefViews(dt);

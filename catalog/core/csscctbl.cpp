@@ -682,7 +682,9 @@ int16_t StoreAttributes(ENV_ThrdDesc* td, s_CSS_IntTbl* t, CSS_TblRec& r)
     if (int16_t rc = IntTbl(&work, &r, 1))
         return rc;
     std::lock_guard<KqtReadMostlyLock> lk(g_recMu);
-    t->DBMSAuxData = work.DBMSAuxData;
+    // Only the driver's area: the product and release, fixed since the
+    // record was made, are read without the mutex (the driver's vector).
+    t->DBMSAuxData.DBMS = work.DBMSAuxData.DBMS;
     t->Ora8IOT = work.Ora8IOT;
     t->TblDDLAcq = 1;
     return 0;

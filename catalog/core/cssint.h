@@ -850,6 +850,17 @@ uint32_t CssViewTextKeep(int32_t textLen, uint32_t pageSize);
 // take it exclusively; the operations that only copy records out take it
 // shared, and readers on many threads do not meet on one cache line for it.
 KqtReadMostlyLock& CssRecordMutex();
+// What `f` reads of cached records, under the record mutex held shared: a
+// table's flag bits share their words with bits that change while the
+// table's chains are held only for read. NB: not while the caller holds it.
+template <class F>
+auto CssRecordRead(F f)
+{
+    std::shared_lock<KqtReadMostlyLock> lk(CssRecordMutex());
+    return f();
+}
+inline bool CssTblRemote(const s_CSS_IntTbl* t) { return CssRecordRead([t] { return t->RemoteObj != 0; }); }
+inline bool CssTblRelsBld(const s_CSS_IntTbl* t) { return CssRecordRead([t] { return t->RelsBld != 0; }); }
 // A creator's first object: objects are linked in by threads that hold the
 // chain only for read, so the head is published and read atomically.
 inline s_CSS_IntObj* CssFirstObj(const s_CSS_IntCID* pCid) { return __atomic_load_n(&pCid->p1stObj, __ATOMIC_ACQUIRE); }

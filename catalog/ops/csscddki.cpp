@@ -211,7 +211,23 @@ int16_t BuildTri(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_TblId* pTid)
     return 0;
 }
 
-char RelTypeOf(const s_CSS_Rel_Link* l) { return l->TypeDBM ? 'D' : l->TypeKQT ? 'P' : 'G'; }
+// What the relationship object takes of its link's flag word, read under
+// the record mutex: a 'P' notice or a DB2 for MVS copy removal deleting the
+// link's constraint clears other bits of that word meanwhile.
+struct LinkMarks {
+    char RelType;
+    char NameOpt;
+    char Enabled;
+    char GenParDBA;
+    char GenDepDBA;
+};
+LinkMarks MarksOf(const s_CSS_Rel_Link* l)
+{
+    return CssRecordRead([l] {
+        return LinkMarks{l->TypeDBM ? 'D' : l->TypeKQT ? 'P' : 'G', l->SysName ? 'S' : 'E', l->Enabled ? 'Y' : 'N',
+                         l->GenPDBA ? 'Y' : 'N', l->GenDDBA ? 'Y' : 'N'};
+    });
+}
 
 // One merged relationship whose tables are both in the request.
 int16_t OneRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_Table* par, const s_CSSRelListEnt* e)
@@ -227,13 +243,14 @@ int16_t OneRel(CssDdlBld& b, s_CSSDDL_Definitions* pDef, s_CSSDDL_Table* par, co
     if (int16_t rc = CSSBldDDLTie(pDef, r, dep, &dep->pCRERel, 11, 0))
         return rc;
     const s_CSS_Rel_Link* l = e->pCacheRef;
+    const LinkMarks m = l ? MarksOf(l) : LinkMarks{e->Type, 'E', 'N', 'N', 'N'};
     r->pParTbl = par;
     r->pDepTbl = dep;
-    r->NameOpt = l && l->SysName ? 'S' : 'E';
-    r->Enabled = l && l->Enabled ? 'Y' : 'N';
-    r->RelType = l ? RelTypeOf(l) : e->Type;
-    r->GenParDBA = l && l->GenPDBA ? 'Y' : 'N';
-    r->GenDepDBA = l && l->GenDDBA ? 'Y' : 'N';
+    r->NameOpt = m.NameOpt;
+    r->Enabled = m.Enabled;
+    r->RelType = m.RelType;
+    r->GenParDBA = m.GenParDBA;
+    r->GenDepDBA = m.GenDepDBA;
     r->pName = e->pRelName;
     r->RelDetail = e->Rel;
     CSS_DBMSFvec* v = VecOf(dep);

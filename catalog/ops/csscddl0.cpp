@@ -124,9 +124,13 @@ int16_t Push7080(Run& r, const char* tag)
     return CSSERR_CREDDLERR;
 }
 
+// The set is refilled for each alias: an entry starts clean, since a query
+// leaves the status and result object of a name its graph lacks as they
+// were, and the previous alias's result objects are freed.
 void AddName(Run& r, const char* owner, const char* name, int16_t type, void* ref)
 {
     s_CSSDep_Name& n = r.Set->Set[r.Set->Count++];
+    n = s_CSSDep_Name{};
     n.pOwner = owner;
     n.pName = name;
     n.Type = type;
@@ -323,14 +327,15 @@ int16_t NamedObjects(Run& r)
 }
 
 // ---- views on the tables ------------------------------------------------------------------
-// Which of the request's tables are tables (not views), read under the
-// step's locks; a table that has gone fails as that table.
-int16_t TablesNotViews(Run& r, std::vector<bool>* isTable)
+// The request's tables (those of `alias`, or all when it is null) found
+// again under the step's locks, and which of them are tables, not views; a
+// table that has gone fails as that table.
+int16_t TablesAgain(Run& r, const char* alias, std::vector<bool>* isTable)
 {
     int16_t rc = CssDdlHoldCache();
     for (int i = 0; rc == 0 && i < r.D->TblCount; ++i) {
         s_CSSDDL_TblId& t = r.D->TblSet[i];
-        if (!t.pTbl)
+        if (!t.pTbl || (alias && t.pTbl->pDBAlias != alias))
             continue;
         rc = CssDdlTableAgain(&t, &r.Inst[static_cast<size_t>(i)]);
         if (rc != 0)
@@ -359,8 +364,14 @@ int16_t ViewsOfAlias(Run& r, const char* alias, const std::vector<bool>& isTable
     req.ProcOpts = CSS_DEP_OPT_PARTIAL;
     ABORT_CHECK(r);
     Notify(r, CSSDDL_EV_VIEWS_START, 0, alias);
-    if (cssgfloc()->pCSSTableDepViews(&req) != 0)
+    if (cssgfloc()->pCSSTableDepViews(&req) != 0) {
+        // The alias may have gone since the tables were found: that names
+        // the table, as the other steps do.
+        std::vector<bool> again(isTable);
+        if (int16_t rc = TablesAgain(r, alias, &again))
+            return rc;
         return Push7080(r, "VueDepNameScan");
+    }
     int16_t rc = Aborted(r) ? int16_t{CSSERR_PRODUCT_ABORT} : int16_t{0};
     if (rc == 0)
         Notify(r, CSSDDL_EV_VIEWS_END, 0, alias);
@@ -393,7 +404,7 @@ int16_t ViewExpansion(Run& r)
     if (!AllocSet(r, r.D->TblCount))
         return Push7080(r, "VueDepNameSet");
     std::vector<bool> isTable(static_cast<size_t>(r.D->TblCount), false);
-    if (int16_t rc = TablesNotViews(r, &isTable))
+    if (int16_t rc = TablesAgain(r, nullptr, &isTable))
         return rc;
     for (const char* alias : std::vector<const char*>(r.Aliases))
         if (int16_t rc = ViewsOfAlias(r, alias, isTable))
@@ -758,7 +769,7 @@ int16_t Locate(Check& c, const s_CSSDDL_Table* t, const char* what, const char* 
     }
     if (obj->pTbl->Type == 'V')
         return CheckFail(c, CSSERR_NOT_TABLE, view, false);
-    if (obj->pTbl->RemoteObj)
+    if (CssTblRemote(obj->pTbl))
         return CheckFail(c, CSSERR_REMOTE_TABLE, remote, false);
     *out = obj->pTbl;
     return 0;

@@ -37,7 +37,7 @@ int16_t DependentTable(CssOp* op, const s_CSS_FKData* fk)
     // target's record, which says 'T'.
     if (obj->Type != 'T' || !obj->pTbl)
         return CssOpReturnError(op, CSSERR_NOT_TABLE, "CSSERR_NOT_TABLE", __LINE__);
-    if (obj->pTbl->RemoteObj)
+    if (CssTblRemote(obj->pTbl))
         return CssOpReturnError(op, CSSERR_REMOTE_TABLE, "CSSERR_REMOTE_TABLE", __LINE__);
     return 0;
 }

@@ -131,11 +131,11 @@ void ExamineEntry(s_CSSRelTblEntry& e, s_CSS_IntTbl* prim)
     if (e.ErrorRC != 0)
         return;
     s_CSS_IntTbl* t = obj->pTbl;
-    if (t->RemoteObj) {
+    if (CssTblRemote(t)) {
         e.ErrorRC = CSSERR_REMOTE_TABLE;
         return;
     }
-    if (t->Type == 'V' && !t->RelsBld && (e.ErrorRC = CSSCacheBldConXref(t)) != 0)
+    if (t->Type == 'V' && !CssTblRelsBld(t) && (e.ErrorRC = CSSCacheBldConXref(t)) != 0)
         return;
     const int mode = (prim->Type == 'T' ? 0 : 2) + (t->Type == 'T' ? 1 : 2);
     e.RelatedFlag = Related(mode, prim, t) ? 1 : 0;
@@ -305,7 +305,7 @@ int16_t CSSAllRelTbls(const char* pDBAlias, const char* pCIDName, const char* pT
             int16_t rc = CSSLocateTbl(x->pTblDBAlias, nullptr, x->pTblCID, x->pTblName, &obj);
             if (rc == KQT_FAILED)
                 return CssOpBubble(op, rc, "CSSLocateTblExcl", __LINE__);
-            if (rc != 0 || !obj || !obj->pTbl || obj->pTbl->RemoteObj)
+            if (rc != 0 || !obj || !obj->pTbl || CssTblRemote(obj->pTbl))
                 continue;   // nothing cached to exclude
             if ((rc = CSSBldBaseTbl(&w.A, obj->pTbl)))
                 return CssOpBubble(op, rc, "CSSBldBaseTbl", __LINE__);

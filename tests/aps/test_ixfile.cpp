@@ -299,7 +299,8 @@ TEST(ApsIndexFile, RowFilesRoundTripAndRefuseDamage)
     EXPECT_EQ(ixb::Text(back, back.Row(1), 1), "NULL");
     EXPECT_EQ(ixb::Text(back, back.Row(1), 0), "-8");
     std::vector<uint8_t> good = ReadAll(path);
-    const std::pair<size_t, uint8_t> damages[] = {{0, 'X'}, {20 + 32, 'Z'}, {20 + 44 + 36, 9}, {16, 5}};
+    // The last: a column named "7", which a query would take for column 7.
+    const std::pair<size_t, uint8_t> damages[] = {{0, 'X'}, {20 + 32, 'Z'}, {20 + 44 + 36, 9}, {16, 5}, {20, '7'}};
     for (const auto& d : damages) {
         std::vector<uint8_t> bytes = good;
         bytes[d.first] = d.second;
@@ -312,6 +313,7 @@ TEST(ApsIndexFile, CommaSeparatedRows)
 {
     ixb::RowFile f;
     std::string err;
+    EXPECT_FALSE(ixb::ParseColumns("ID:I,2:C6", &f, &err));   // a name, not a column number
     ASSERT_TRUE(ixb::ParseColumns("ID:I,NAME:C6,AGE:I?", &f, &err)) << err;
     std::string csv = ixfix::TempPath("t.csv");
     WriteAll(csv, {'1', ',', '"', 'A', '"', '"', 'B', '"', ',', '\n', '2', ',', 'C', ',', '4', '2', '\r', '\n'});

@@ -535,6 +535,13 @@ void DropAfterLastTable(void*, s_CSSDDL_ProgressReport* r)
         DropOnOtherThread(std::chrono::seconds(30));
 }
 
+// Between the views step's look at its tables and its dependency query.
+void DropAtViewsStart(void*, s_CSSDDL_ProgressReport* r)
+{
+    if (r->FuncCode == CSSDDL_EV_VIEWS_START && g_dropped == 0)
+        DropOnOtherThread(std::chrono::seconds(30));
+}
+
 // The driver's relationship member reads the cached link it is given.
 int16_t g_sysName;
 int16_t DropUnderRelMember(int, void* link, void*, void*, int16_t)
@@ -590,19 +597,29 @@ TEST_F(CssDdlDropTest, ARefreshAfterTheTablesLeavesTheAnswerWhole)
 }
 
 // A table whose alias went fails as that table, in the views step and in
-// the relationships step alike.
+// the relationships step alike, and so does the views step's dependency
+// query when the alias goes just before it.
 TEST_F(CssDdlDropTest, AnAliasRemovedAfterTheTablesFailsAsItsTable)
 {
-    for (bool rels : {false, true}) {
-        SCOPED_TRACE(rels ? "relationships" : "views");
+    const struct {
+        const char* what;
+        bool rels;
+        void (*exit)(void*, s_CSSDDL_ProgressReport*);
+    } cases[] = {
+        {"views", false, DropAfterLastTable},
+        {"relationships", true, DropAfterLastTable},
+        {"views' dependency query", false, DropAtViewsStart},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
         if (!Alias("FAKE")) {
             DSS_DBAliasRec fake = AliasRec("FAKE");
             ASSERT_EQ(CSSCreateDBAlias(&fake), 0);
         }
         g_dropped = 0;
         Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
-        (rels ? r.D->Rel : r.D->View) = 1;
-        r.D->pNotifyExit = DropAfterLastTable;
+        (k.rels ? r.D->Rel : r.D->View) = 1;
+        r.D->pNotifyExit = k.exit;
         g_drop = RemoveFake;
         EXPECT_EQ(CSSGetDDLObject(r.D), CSSERR_DDLOBJECT_ERROR);
         g_other.join();
@@ -796,6 +813,29 @@ TEST_F(CssDdlTest, ViewExpansionAddsEachViewOnceAndKeepsNamedOnes)
         if (std::string(v->pName) == "ORDER_CUST") {
             EXPECT_EQ(TieIds(v->pREQTbl), (std::vector<int32_t>{49, 49}));
         }
+}
+
+// Each alias's dependency queries start from clean names: a name of the
+// second alias its graph lacks (the procedure) sits where the first alias
+// had a view, whose result object the first query's memory held.
+TEST_F(CssDdlTest, ARequestOverTwoAliasesStartsEachAliasFromCleanNames)
+{
+    Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}, {"KQTDEMO", "CUSTOMER"}});
+    r.D->TblSet[2].pDBAlias = "ORA";
+    r.D->View = 1;
+    r.Named({Obj("KQTDEMO", "ADD_ORDER", CSSDDL_PROCEDURE, "ORA")});
+    ASSERT_EQ(CSSGetDDLObject(r.D), 0) << Edata().ExtCode << " " << Edata().Token1 << " / " << Edata().AuxCode << " "
+                                       << Edata().Token2;
+    ExpectConsistent(r.D);
+    EXPECT_EQ(r.D->Cnt.CntPrc, 1);
+    // CUST_CITY on each alias's CUSTOMER, tied to its own table only.
+    int custCity = 0;
+    for (s_CSSDDL_View* v = r.D->p1stVue; v; v = v->pNext)
+        if (std::string(v->pName) == "CUST_CITY") {
+            ++custCity;
+            EXPECT_EQ(TieIds(v->pREQTbl), (std::vector<int32_t>{49})) << v->pDBAlias;
+        }
+    EXPECT_EQ(custCity, 2);
 }
 
 TEST_F(CssDdlTest, ARequiredPackageTheCatalogDoesNotHoldIsSkipped)
@@ -1386,6 +1426,85 @@ TEST_F(CssDdlChkTest, ANameLongerThanTheBufferIsCutAt128)
     for (s_CSSIntIdx* x = cached; x; x = x->pNext)
         if (x->pIndexName == longName.c_str())
             x->pIndexName = keep;
+}
+
+// ---- requests beside the writers of the records they read -------------------------------
+// Requests over two aliases (views, relationships, a named procedure) on
+// several threads, while other threads fetch table and column attributes
+// (which set flag bits of the tables), refresh the cache (so that they are
+// set again), and add and drop a directory relationship between the
+// request's tables with 'P' notices (which delete its constraint). Every
+// answer is the single-threaded one, with that relationship or without it.
+// Run under ThreadSanitizer too: the flag words are read and written under
+// the record mutex.
+TEST_F(CssDdlTest, RequestsOverTwoAliasesBesideTheFlagWritersAnswerAsAlone)
+{
+    DirRel dir{'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER", "DIR_OC"};
+    ASSERT_EQ(PutDirRel(dss, dir), 0);
+    auto ask = [](Request& r) {
+        r.D->TblSet[2].pDBAlias = r.D->TblSet[3].pDBAlias = "ORA";
+        r.D->View = r.D->Rel = 1;
+        r.Named({Obj("KQTDEMO", "ADD_ORDER", CSSDDL_PROCEDURE, "ORA")});
+    };
+    const Tables tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}, {"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}};
+    Request alone(tables);
+    ask(alone);
+    ASSERT_EQ(CSSGetDDLObject(alone.D), 0) << Edata().ExtCode << " " << Edata().Token1;
+    const s_CSSDDL_ObjectCount want = alone.D->Cnt;
+    ASSERT_GT(want.CntRel, 0);
+    ASSERT_EQ(CSSCacheReFresh(), 0);
+    constexpr int kRequesters = 3, kRounds = 12;
+    std::atomic<int> requesting{kRequesters};
+    std::string wrong[kRequesters + 2];
+    Threads(kRequesters + 2, [&](int i) {
+        if (i < kRequesters) {
+            for (int n = 0; n < kRounds && wrong[i].empty(); ++n) {
+                Request r(tables);
+                ask(r);
+                const int16_t rc = CSSGetDDLObject(r.D);
+                const ERR_ExtErr& e = env->EnvGetTLS()->Edata;
+                const s_CSSDDL_ObjectCount& c = r.D->Cnt;
+                if (rc != 0)
+                    wrong[i] = "rc " + std::to_string(rc) + " " + std::to_string(e.ExtCode) + " " + e.Token1;
+                else if (c.CntVue != want.CntVue || c.CntPrc != want.CntPrc ||
+                         (c.CntRel != want.CntRel && c.CntRel != want.CntRel - 1))
+                    wrong[i] = "views " + std::to_string(c.CntVue) + " procedures " + std::to_string(c.CntPrc) +
+                               " relationships " + std::to_string(c.CntRel);
+            }
+            --requesting;
+            return;
+        }
+        for (int n = 0; requesting > 0; ++n) {
+            if (i == kRequesters) {
+                // Attributes of each alias's tables, fetched anew after each refresh.
+                for (const char* alias : {"FAKE", "ORA"})
+                    for (const char* name : {"CUSTOMER", "ORDERS"}) {
+                        RDB_TblDef h{};
+                        if (CSSGetTblHandle(alias, "KQTDEMO", name, &h) != 0)
+                            continue;
+                        s_CSSTblAttrReq q{};
+                        q.GetUpdatable = q.GetRowCount = 1;
+                        s_CSSTblAttr out{};
+                        CSSTblAttr(&h, &q, &out);
+                        s_CSSColAttrReq cq{};
+                        cq.GetUpdatable = cq.GetDefaultValue = 1;
+                        s_CSSColAttr* cols = nullptr;
+                        KQT_HRTN mem = 0;
+                        CSSColAttr(&h, &cq, &cols, &mem);
+                        if (mem)
+                            rdbgfloc()->RDBFreeMem(mem);
+                    }
+                if (n % 4 == 3)
+                    CSSCacheReFresh();
+            } else {
+                CSSRelDefNotify(n % 2 ? 'D' : 'A', 'P', "FAKE", "KQTDEMO", "ORDERS", "FAKE", "KQTDEMO", "CUSTOMER",
+                                "DIR_OC");
+            }
+            std::this_thread::yield();
+        }
+    });
+    for (int i = 0; i < kRequesters; ++i)
+        EXPECT_EQ(wrong[i], "") << "requester " << i;
 }
 
 }  // namespace

@@ -422,6 +422,24 @@ TEST_F(MvsTbl, ViewTextInPiecesFromBothRequests)
     EXPECT_STREQ(Edata().Token1, "SQL Error=100");
 }
 
+// A piece row that cannot be read (its sequence number beyond the host
+// variable, SQL -304) fails request 31 with 7500 and hands no text over:
+// the text the driver allocated goes back, since no caller takes the text
+// of a failed read.
+TEST_F(MvsTbl, AViewTextPieceThatCannotBeReadHandsNoTextOver)
+{
+    Fresh();
+    vymdb2rt::Script(kPkg, 6, {}, {Row{int64_t{8}}});
+    vymdb2rt::Script(kPkg, 7, {}, {Piece(1, "abcd"), Piece(int64_t{1} << 40, "efgh")});
+    s_CSS_ViewRec v{};
+    v.pTbl = &tbl;
+    EXPECT_EQ(MvsVTxt(conn, &v), 7500);
+    EXPECT_EQ(v.pViewText, nullptr);
+    EXPECT_EQ(v.LenViewText, 0);
+    if (v.pViewText)
+        mem->MemFree(v.pViewText, static_cast<uint32_t>(v.LenViewText), 0);
+}
+
 TEST_F(MvsTbl, PiecesThatClaimMoreThanTheyCarryOrThanTheTotalAreCut)
 {
     // A textlen over what the row carries takes only what it carries.

@@ -332,18 +332,24 @@ TEST_F(FixtureCliTest, ANameLongerThanItsFieldFailsTheListInEveryRelease)
     }
 }
 
-// A column row with a length or a type no column can have is refused as a
-// damaged catalog row naming the table and the column, alike in every
-// operation that reads the columns, never printed or dropped with exit 0.
-// SQL Server 6.5 and Sybase 11.x keep the length in a tinyint, where -1
-// reads 255, a length a column can have; SQL Server and Sybase refuse an
-// unknown type code in their own driver, and Informix's mirror keeps no
-// type name.
-TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelease)
+// A column row with a length no column can have is refused as a damaged
+// catalog row naming the table and the column, alike in every operation
+// that reads the columns (the relationships of its table and of that
+// table's parent too, though their key does not use the column), never
+// printed or dropped with exit 0. A type name the release's data type table
+// lacks is a type of the product all the same: the column is kept (generic
+// 199, native 0) and the operations that do not lay a row out answer (the
+// column list computes its offsets, which a type without a generic code has
+// none of). SQL Server 6.5 and Sybase
+// 11.x keep the length in a tinyint, where -1 reads 255, a length a column
+// can have; SQL Server and Sybase refuse an unknown type code in their own
+// driver, and Informix's mirror keeps no type name.
+TEST_F(FixtureCliTest, ADamagedColumnLengthFailsEveryOperationAndAnUnknownTypeIsKept)
 {
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open(src_.c_str(), &db), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE d (a INTEGER PRIMARY KEY, c CHAR(4))", nullptr, nullptr, nullptr),
+    ASSERT_EQ(sqlite3_exec(db, "CREATE TABLE d (a INTEGER PRIMARY KEY, c CHAR(4), t INTEGER REFERENCES t (a))",
+                           nullptr, nullptr, nullptr),
               SQLITE_OK);
     sqlite3_close(db);
     // The column row of d.c in each family's catalog, and what is set in it.
@@ -358,15 +364,15 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelea
     struct Case {
         const char* what;
         std::string (*set)(const vymmirror::Release&);
-        const char* reason;
+        bool damaged;
     } cases[] = {
-        {"length -1", [](const vymmirror::Release&) { return std::string("length = -1"); }, "length -1"},
+        {"length -1", [](const vymmirror::Release&) { return std::string("length = -1"); }, true},
         {"unknown type",
          [](const vymmirror::Release& rel) {
              return std::string(rel.family == 'C' ? "typename" : rel.family == '2' ? "coltype" : "type_name") +
-                    " = 'NOSUCH'";
+                    " = 'XMLTYPE'";
          },
-         ": type "},
+         false},
     };
     int n = 0;
     for (const Case& k : cases)
@@ -374,7 +380,7 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelea
             const std::string name = rel.name;
             const bool tinyint = (rel.family == 'G' && name == "6.5") || (rel.family == 'S' && name != "12.5.0");
             const bool typed = rel.family == 'O' || rel.family == 'C' || rel.family == '2';
-            if (k.reason[0] == 'l' ? tinyint : !typed)
+            if (k.damaged ? tinyint : !typed)
                 continue;
             const std::string out = home_ + "/dmg" + std::to_string(++n) + ".sqlite", alias = "DMG" + std::to_string(n);
             const std::string what = std::string(rel.familyName) + " " + rel.name + " " + k.what;
@@ -387,14 +393,58 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthOrTypeFailsEveryOperationInEveryRelea
             EXPECT_EQ(sqlite3_changes(db), 1) << what;
             sqlite3_close(db);
             const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
-            for (const char* op : {"columns", "ddl", "keys"}) {
-                CliRun r = vym_.Run(std::string("catalog ") + op + " " + alias + " " + creator + ".d");
+            const std::string d = " " + alias + " " + creator + ".d", t = " " + alias + " " + creator + ".t";
+            for (const std::string& op : {"columns" + d, "ddl" + d, "keys" + d, "rels" + d, "rels" + t}) {
+                if (!k.damaged && op[0] == 'c')
+                    continue;
+                CliRun r = vym_.Run("catalog " + op);
+                if (!k.damaged) {
+                    EXPECT_EQ(r.Exit, 0) << what << " " << op << ": " << r.Output;
+                    continue;
+                }
                 EXPECT_EQ(r.Exit, 1) << what << " " << op << ": " << r.Output;
-                EXPECT_NE(r.Output.find("Damaged column " + creator + ".d.c"), std::string::npos)
+                EXPECT_NE(r.Output.find("Damaged column " + creator + ".d.c: length -1"), std::string::npos)
                     << what << " " << op << ": " << r.Output;
-                EXPECT_NE(r.Output.find(k.reason), std::string::npos) << what << " " << op << ": " << r.Output;
+            }
+            if (!k.damaged) {
+                CliRun r = vym_.Run("catalog ddl" + d);
+                EXPECT_NE(r.Output.find("column c generic=199 native=0 "), std::string::npos) << what << ": " << r.Output;
+                r = vym_.Run("catalog rels" + d);
+                EXPECT_NE(r.Output.find(creator + ".t"), std::string::npos) << what << ": " << r.Output;
             }
         }
+}
+
+// A foreign key row whose parent is a view fails the relationships of its
+// dependent as an invalid parent key (7007) in every release, the same way:
+// a view holds no key, and its relationship chains hold cross-references,
+// never constraints.
+TEST_F(FixtureCliTest, AForeignKeyWhoseParentIsAViewIsAnInvalidParentKeyInEveryRelease)
+{
+    const std::string src = Source("fkview", "CREATE TABLE p (a INTEGER PRIMARY KEY, b TEXT);"
+                                             "CREATE TABLE d (x INTEGER PRIMARY KEY, a INTEGER REFERENCES p (a));"
+                                             "CREATE VIEW pv AS SELECT a, b FROM p;");
+    for (const vymmirror::Release& rel : vymmirror::Releases()) {
+        const std::string alias = MirrorAlias(rel, src), what = What(rel);
+        const std::string out = home_ + "/" + alias + ".sqlite";
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(out.c_str(), &db), SQLITE_OK);
+        const std::string sql =
+            rel.family == 'C'   ? "UPDATE udb_references SET reftabname = 'pv' WHERE lower(tabname) = 'd'"
+            : rel.family == '2' ? "UPDATE mvs_sysrels SET reftbname = 'pv' WHERE lower(tbname) = 'd'"
+                                : "UPDATE cat_fkey SET ref_obj_id = (SELECT obj_id FROM cat_object WHERE name = 'pv')";
+        ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << what << ": " << sqlite3_errmsg(db);
+        EXPECT_EQ(sqlite3_changes(db), 1) << what;
+        sqlite3_close(db);
+        // Asked twice: the damaged row is named each time, never kept as a
+        // relationship that is simply not there.
+        for (int i = 0; i < 2; ++i) {
+            CliRun r = vym_.Run("catalog rels " + alias + " " + Creator(rel) + ".d");
+            EXPECT_EQ(r.Exit, 1) << what << ": " << r.Output;
+            EXPECT_NE(r.Output.find("code 7007"), std::string::npos) << what << ": " << r.Output;
+            EXPECT_NE(r.Output.find("ParentTblView=pv"), std::string::npos) << what << ": " << r.Output;
+        }
+    }
 }
 
 // The awkward cases of a source, each release's answer compared with the

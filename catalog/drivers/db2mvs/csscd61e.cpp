@@ -677,8 +677,13 @@ int16_t ViewText(Call& c, s_CSS_ViewRec* v)
     int32_t len = 0, pieces = 0;
     const int16_t rc = AppendPieces(c, ST_VIEW7, text, total, &len, &pieces);
     text[len] = 0;
-    if (rc != DB2F_GO_ON)
+    if (rc != DB2F_GO_ON) {
+        // A read that failed hands no text over: no caller takes it.
+        memgfloc()->MemFree(text, static_cast<uint32_t>(total) + 1, 0);
+        v->pViewText = nullptr;
+        v->LenViewText = 0;
         return rc;
+    }
     return pieces ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
 }
 
