@@ -503,7 +503,7 @@ int RunApply(const ApplyOpts& o)
     auto* apl = static_cast<APL_PubFunc*>(VymCompVector(KQT_COMP_APL));
     auto* mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
     const std::string alias = Upper(o.Alias);
-    if (!AliasKnown(css, alias))
+    if (!AliasKnown(css, alias, o.File, "vym apply FILE ALIAS (the extract file first)"))
         return kExitFault;
     // The compiled object never replaces a file the run reads, nor one the
     // user has unless --force.
