@@ -1019,7 +1019,8 @@ int CmdInfo(const std::string& home)
 // only their place in the segments was verified, not their contents.
 void PrintVerified(const std::string& file, uint32_t segments, const OSIO_GetFileInfoPB& info, uint64_t inPages)
 {
-    std::printf("%s: %u segments, %u blocks of %d bytes: ", file.c_str(), segments, info.NumBlocks, info.BlockSize);
+    std::printf("%s: %s, %s of %d bytes: ", file.c_str(), VymCount(segments, "segment").c_str(),
+                VymCount(info.NumBlocks, "block").c_str(), info.BlockSize);
     uint64_t plain = info.NumBlocks > inPages ? info.NumBlocks - inPages : 0;
     // Each page is a zlib stream of its own, and no hash covers the pages'
     // bytes: two pages of one length swapped read back reordered, unseen.
@@ -1147,8 +1148,8 @@ int VerifyUnfinished(const std::string& home, const std::string& file)
     if (k == 0)
         std::fprintf(stderr, "vym: verify %s: no such file, and no segment of it\n", file.c_str());
     else
-        std::printf("%s: the last segment is missing: the file was not completed (%d segment files found)\n",
-                    file.c_str(), k);
+        std::printf("%s: the last segment is missing: the file was not completed (%s found)\n", file.c_str(),
+                    VymCount(static_cast<unsigned long long>(k), "segment file").c_str());
     VymEnvStop();
     return kExitFault;
 }

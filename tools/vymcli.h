@@ -23,6 +23,12 @@ constexpr int kExitNeeds = static_cast<int>(CLI::ExitCodes::RequiresError);
 // 109: an argument the command does not take.
 constexpr int kExitExtra = static_cast<int>(CLI::ExitCodes::ExtrasError);
 
+// A count and its noun, singular for one: "1 segment", "3 segments".
+inline std::string VymCount(unsigned long long n, const char* noun)
+{
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
+
 // The insert text of an error: `token`, or `message` when the token is its
 // beginning cut to fit (a database's own text is whole in the message).
 inline std::string VymErrInsert(const std::string& token, const std::string& message)
