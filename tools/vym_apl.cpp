@@ -16,10 +16,12 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -486,8 +488,8 @@ int ReportCounts(const APLParms& p, bool print = true)
 {
     // Success only when no row is left in error or unprocessed.
     const int exitCode = p.NumErrRows == 0 && p.NumExitErr == 0 && p.NumUnprocessed == 0 ? kExitOk : kExitFault;
-    if (!print)
-        return exitCode;
+    if (!print || !p.p1stRtnTbl)
+        return exitCode;   // no table reached: a header over no rows says nothing
     Table t{false, {40, 9, 9, 9, 9, 9, 11}};
     t.Row({"TABLE", "INSERTED", "UPDATED", "DELETED", "NOTFOUND", "ERRORS", "UNPROCESSED"});
     for (const s_APLOutputTable* o = p.p1stRtnTbl; o; o = o->pNext) {
@@ -498,6 +500,23 @@ int ReportCounts(const APLParms& p, bool print = true)
                std::to_string(n.NumErrorRows + n.NumExitErr), std::to_string(o->NumUnprocessed)});
     }
     return exitCode;
+}
+
+// A target database file (SQLite) this user may not write, or that
+// another program has locked: what the user can do about it.
+void SayTargetNotWritable(const std::string& alias)
+{
+    const std::string file = VymAliasFileOf(alias);
+    if (file.empty())
+        return;
+    if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        std::fprintf(stderr, "vym: the database file %s of %s cannot be written%s: make it writable, or apply into "
+                             "another alias\n",
+                     file.c_str(), alias.c_str(), errno == EROFS ? " (a read-only file system)" : " by this user");
+    else if (faccessat(AT_FDCWD, std::filesystem::path(file).parent_path().c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        std::fprintf(stderr, "vym: the folder of the database file %s of %s cannot be written by this user (the "
+                             "database keeps its journal there): make it writable\n",
+                     file.c_str(), alias.c_str());
 }
 
 int RunApply(const ApplyOpts& o)
@@ -617,6 +636,7 @@ int RunApply(const ApplyOpts& o)
         std::fprintf(stderr, "vym: apply of %s into %s failed: %s%s\n", o.File.c_str(), alias.c_str(),
                      ApplyReason(rc, ca).c_str(), DiskFull(td).c_str());
         PrintFailureTexts(ca, td);
+        SayTargetNotWritable(alias);
         exitCode = kExitFault;
     } else if (func == 'C') {
         const std::string temp = VymOutputTemp(target);
