@@ -755,6 +755,15 @@ bool RowOfStep(uint8_t action, char type)
     return type == 'D' ? action == XF_ACTION_DELETE : action != XF_ACTION_DELETE;
 }
 
+// A failure the extract file manager met and recorded with its reason (a
+// database error such as a read-only or locked target, a damaged block):
+// the user reads that reason, so it is traced as this module's failure
+// instead of shown as an internal "unexpected" code ahead of it.
+int16_t XfmFailed(Ctx& c, const char* service, int32_t line)
+{
+    return KqtUnexpected(c.f, Site("ProcessTableRows"), KQT_FAILED, service, line);
+}
+
 // One row read, applied and recorded; 1 when the table is at its end.
 int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, bool* postponed)
 {
@@ -773,11 +782,11 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
     if (rc == XFM_ERROR_LIMIT)
         return ErrorLimit(c, t);
     if (rc)
-        return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "XFMActivateTable", __LINE__);
+        return XfmFailed(c, "XFMActivateTable", __LINE__);
     const bool lookups = n->ProcessType == 'D' ? cb->CheckForConflicts : t->CheckForConflicts;
     if (lookups && t->pCRXFTable)
-        if (int16_t crc = xfm->XFMActivateTable(cb->hXFMCR, t->pCRXFTable, 2, 1))
-            return KqtUnexpected(c.f, Site("ProcessTableRows"), crc, "XFMActivateTable", __LINE__);
+        if (xfm->XFMActivateTable(cb->hXFMCR, t->pCRXFTable, 2, 1))
+            return XfmFailed(c, "XFMActivateTable", __LINE__);
     for (;;) {
         void* row = nullptr;
         int16_t prev = 0;
@@ -795,7 +804,7 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
             continue;
         }
         if (rc)
-            return KqtUnexpected(c.f, Site("ProcessTableRows"), rc, "XFMGetByScan", __LINE__);
+            return XfmFailed(c, "XFMGetByScan", __LINE__);
         cb->pLogExitDBMSRow = cb->pLogExitCRRow = nullptr;
         const uint8_t action = cb->pDelta->Action;
         if (action > XF_ACTION_UPDATE) {

@@ -140,8 +140,10 @@ uint32_t Transfer(const char* func, OSIO_Object* pI, DECB* pDecb, void* pBuffer,
 {
     MethodCall c;
     Enter(c, func);
+    // A trace line, not a failure: it goes to the trace alone, never to the
+    // user's screen as a system error.
     if (KqtTrcLevelOn(&c.Frame, 21) && request == OSIO_REQ_WRITE && method == 1)
-        OSIO_StartSystemError("Valid Entry into OSIO_Write - All is still well", 0);
+        KqtTrc(&c.Frame, c.Site, "SL21", __LINE__, "Valid Entry into OSIO_Write - All is still well");
     if (KqtTrcLevelOn(&c.Frame, 19)) {
         const char* what = request == OSIO_REQ_READ ? "Read" : "Write";
         if (method == 1) {

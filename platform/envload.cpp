@@ -204,7 +204,9 @@ int16_t EnvLoadExtFunc(const char* libName, const char* funcName, int16_t* token
     *token = 0;
     *func = nullptr;
     if (!PlainName(libName, 255, true))
-        return ENVERR_EXT_NOT_LOADABLE;
+        return Refuse(ENVERR_EXT_NOT_LOADABLE, "EnvLoadExtFunc",
+                      std::string("the exit library ") + (libName ? libName : "") +
+                          " is no plain file name: exits load by file name from the exit folder only");
     std::string file = libName;
     if (file.find('.') == std::string::npos)
         file += ".so";
@@ -216,16 +218,23 @@ int16_t EnvLoadExtFunc(const char* libName, const char* funcName, int16_t* token
     bool missing = false;
     std::string why = UntrustedLibrary(dir, path, &missing);
     if (missing)
-        return ENVERR_EXT_NOT_LOADABLE;
+        return Refuse(ENVERR_EXT_NOT_LOADABLE, "EnvLoadExtFunc",
+                      "the exit folder " + dir + " holds no " + file +
+                          ": put the exit library there (the folder is ExitDir in registry.ini, else exits in the "
+                          "home)");
     if (!why.empty())
         return Refuse(ENVERR_EXT_NOT_LOADABLE, "EnvLoadExtFunc", why);
     void* h = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!h)
-        return ENVERR_EXT_NOT_LOADABLE;
+    if (!h) {
+        const char* err = dlerror();
+        return Refuse(ENVERR_EXT_NOT_LOADABLE, "EnvLoadExtFunc",
+                      path + " does not load: " + (err ? err : "not a shared library"));
+    }
     void* f = dlsym(h, funcName);
     if (!f) {
         dlclose(h);
-        return ENVERR_EXT_NO_EXPORT;
+        return Refuse(ENVERR_EXT_NO_EXPORT, "EnvLoadExtFunc",
+                      path + " exports no function " + funcName + ": build the exit with that entry point");
     }
     EnvLeakAdd(LK_LIBS, 1);
     *token = g_nextExtToken++;

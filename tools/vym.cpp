@@ -566,6 +566,17 @@ static int ReportNoCommand(const CLI::App& app, const CLI::App* group)
     return static_cast<int>(word.empty() ? CLI::ExitCodes::RequiredError : CLI::ExitCodes::ExtrasError);
 }
 
+// A command line CLI11 refuses, said as vym says its other failures; an
+// option before the command it belongs to says where it goes.
+static std::string UsageMessage(const CLI::App*, const CLI::Error& e)
+{
+    std::string text = std::string("vym: ") + e.what() + "\n";
+    const std::string extra = "The following argument was not expected: -";
+    if (e.get_exit_code() == static_cast<int>(CLI::ExitCodes::ExtrasError) && text.find(extra) != std::string::npos)
+        text += "vym: a command's options go after the command: vym COMMAND ARGUMENTS... OPTIONS\n";
+    return text + "Run with --help for more information.\n";
+}
+
 // Parses and runs one command line, `home` being the home unless it gives
 // --home; its exit code.
 static int RunCommandLine(int argc, char** argv, const std::string& home)
@@ -596,6 +607,7 @@ static int RunCommandLine(int argc, char** argv, const std::string& home)
     AddCommands(app, ctx, NamedCommand(argc, argv));
     ReadableRanges(&app);
     app.require_subcommand(1);
+    app.failure_message(UsageMessage);
 
     int code = 0;
     try {

@@ -1,6 +1,7 @@
 // vym_alias - the DB aliases of the directory: vym alias add | list | remove.
 #include "odbcstr.h"
 #include "vymcli.h"
+#include "vymcss.h"
 #include "vymhost.h"
 #include "vymout.h"
 #include "vymxfm.h"
@@ -10,6 +11,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <csignal>
@@ -376,11 +378,18 @@ int ListAliases(DSS_PubFunc* dss)
     }
     if (rc)
         return Fail("the directory cannot be read: " + Reason(rc));
-    std::printf("%-12s  %-4s  %-3s  %-30s  %s\n", "NAME", "TYPE", "VER", "DESCRIPTION", "CONNECTION");
+    // The description column as wide as its longest text, so that the
+    // connections line up whatever the descriptions hold.
+    std::vector<std::vector<std::string>> rows{{"NAME", "TYPE", "VER", "DESCRIPTION", "CONNECTION"}};
     for (const DSS_DBAliasRec* a = list; a; a = a->pNext)
-        std::printf("%-12s  %-4c  %-3u  %-30s  %s\n", a->Name, a->DBMSType ? a->DBMSType : ' ',
-                    static_cast<unsigned>(a->DBAliasDBMSDLLVer), a->Description,
-                    OdbcMaskSecrets(a->ConnectStr).c_str());
+        rows.push_back({a->Name, std::string(1, a->DBMSType ? a->DBMSType : ' '),
+                        std::to_string(a->DBAliasDBMSDLLVer), a->Description, OdbcMaskSecrets(a->ConnectStr)});
+    std::vector<int> widths{12, 4, 3, 0};
+    for (const auto& row : rows)
+        for (size_t i = 0; i < widths.size(); ++i)
+            widths[i] = std::max(widths[i], DisplayWidth(row[i]));
+    for (const auto& row : rows)
+        Table{false, widths}.Row(row);
     auto* rdb = static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB));
     if (rdb && rdb->RDBFreeMem)
         rdb->RDBFreeMem(handle);

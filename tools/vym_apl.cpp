@@ -14,9 +14,14 @@
 #include "vymtest.h"
 #include "xfmvec.h"
 
+#include <sqlite3.h>
+
+#include <fcntl.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <deque>
 #include <filesystem>
@@ -483,8 +488,8 @@ int ReportCounts(const APLParms& p, bool print = true)
 {
     // Success only when no row is left in error or unprocessed.
     const int exitCode = p.NumErrRows == 0 && p.NumExitErr == 0 && p.NumUnprocessed == 0 ? kExitOk : kExitFault;
-    if (!print)
-        return exitCode;
+    if (!print || !p.p1stRtnTbl)
+        return exitCode;   // no table reached: a header over no rows says nothing
     Table t{false, {40, 9, 9, 9, 9, 9, 11}};
     t.Row({"TABLE", "INSERTED", "UPDATED", "DELETED", "NOTFOUND", "ERRORS", "UNPROCESSED"});
     for (const s_APLOutputTable* o = p.p1stRtnTbl; o; o = o->pNext) {
@@ -497,13 +502,30 @@ int ReportCounts(const APLParms& p, bool print = true)
     return exitCode;
 }
 
+// A target database file (SQLite) this user may not write, or that
+// another program has locked: what the user can do about it.
+void SayTargetNotWritable(const std::string& alias)
+{
+    const std::string file = VymAliasFileOf(alias);
+    if (file.empty())
+        return;
+    if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        std::fprintf(stderr, "vym: the database file %s of %s cannot be written%s: make it writable, or apply into "
+                             "another alias\n",
+                     file.c_str(), alias.c_str(), errno == EROFS ? " (a read-only file system)" : " by this user");
+    else if (faccessat(AT_FDCWD, std::filesystem::path(file).parent_path().c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+        std::fprintf(stderr, "vym: the folder of the database file %s of %s cannot be written by this user (the "
+                             "database keeps its journal there): make it writable\n",
+                     file.c_str(), alias.c_str());
+}
+
 int RunApply(const ApplyOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
     auto* apl = static_cast<APL_PubFunc*>(VymCompVector(KQT_COMP_APL));
     auto* mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
     const std::string alias = Upper(o.Alias);
-    if (!AliasKnown(css, alias))
+    if (!AliasKnown(css, alias, o.File, "vym apply FILE ALIAS (the extract file first)"))
         return kExitFault;
     // The compiled object never replaces a file the run reads, nor one the
     // user has unless --force.
@@ -614,6 +636,7 @@ int RunApply(const ApplyOpts& o)
         std::fprintf(stderr, "vym: apply of %s into %s failed: %s%s\n", o.File.c_str(), alias.c_str(),
                      ApplyReason(rc, ca).c_str(), DiskFull(td).c_str());
         PrintFailureTexts(ca, td);
+        SayTargetNotWritable(alias);
         exitCode = kExitFault;
     } else if (func == 'C') {
         const std::string temp = VymOutputTemp(target);
@@ -650,6 +673,70 @@ int RunApply(const ApplyOpts& o)
 }
 
 // ---- vym delete-all ----------------------------------------------------------------
+
+// The tables whose foreign keys name `table`, as the catalog knows them,
+// else (a SQLite alias, whose keys the ODBC catalog does not give) as the
+// database file says.
+std::vector<std::string> ReferringTables(CSS_PubFunc* css, const std::string& alias, const char* cid,
+                                         const std::string& table)
+{
+    std::vector<std::string> found;
+    s_CSSTblRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (css->pCSSAllRelTbls(alias.c_str(), cid, table.c_str(), nullptr, "%", "%", "%", 0, 2, &list, &mem) == 0)
+        for (const s_CSSTblRelList* t = list; t; t = t->pNext)
+            found.push_back(t->pTblName);
+    if (mem)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+    sqlite3* db = nullptr;
+    const std::string file = found.empty() ? VymAliasFileOf(alias) : "";
+    if (file.empty() || sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        sqlite3_close(db);
+        return found;
+    }
+    sqlite3_stmt* st = nullptr;
+    const char* sql = "SELECT DISTINCT m.name FROM sqlite_schema m, pragma_foreign_key_list(m.name) k "
+                      "WHERE m.type = 'table' AND k.\"table\" = ?1 COLLATE NOCASE ORDER BY m.name";
+    if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_bind_text(st, 1, table.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK)
+        while (sqlite3_step(st) == SQLITE_ROW)
+            found.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return found;
+}
+
+// A table whose rows others still refer to cannot be emptied alone: names
+// the tables that refer to it, directly or through others, and are not
+// emptied with it.
+void SayReferringTables(CSS_PubFunc* css, const std::string& alias, const s_RDBProcOrderEntry& e,
+                        const s_RDBProcOrder& order)
+{
+    if (!e.pTableName)
+        return;
+    auto among = [](const std::vector<std::string>& names, const std::string& name) {
+        return std::any_of(names.begin(), names.end(),
+                           [&](const std::string& n) { return strcasecmp(n.c_str(), name.c_str()) == 0; });
+    };
+    std::vector<std::string> emptied, found{e.pTableName};
+    for (int i = 0; i < order.NumTbls; ++i)
+        if (order.Tbl[i].pTableName)
+            emptied.push_back(order.Tbl[i].pTableName);
+    for (size_t k = 0; k < found.size() && found.size() < 64; ++k)
+        for (const std::string& child : ReferringTables(css, alias, e.pCreatorID ? e.pCreatorID : "", found[k]))
+            if (!among(found, child))
+                found.push_back(child);
+    std::string named, words;
+    for (size_t k = 1; k < found.size(); ++k)
+        if (!among(emptied, found[k])) {
+            named += (named.empty() ? "" : ", ") + found[k];
+            words += " " + found[k];
+        }
+    if (!named.empty())
+        std::fprintf(stderr, "vym: rows of %s refer to %s (directly or through each other): empty them with it "
+                             "(vym delete-all %s %s%s)\n",
+                     named.c_str(), e.pTableName, alias.c_str(), e.pTableName, words.c_str());
+}
 int RunDeleteAll(const ProcOrderOpts& o, bool truncate)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
@@ -680,6 +767,8 @@ int RunDeleteAll(const ProcOrderOpts& o, bool truncate)
         none.ErrMsgNum = rc;
         std::fprintf(stderr, "vym: delete-all stopped at %s: %s\n", e.pTableName ? e.pTableName : "",
                      rc > 0 ? ApplyReason(APL_ERROR, none).c_str() : CatalogReason(rc).c_str());
+        if (rc == APLERR_DELALL_CONSTRAINT)
+            SayReferringTables(css, alias, e, *p.pProcessOrder);
         exitCode = kExitFault;
     } else {
         for (int16_t i = static_cast<int16_t>(p.pProcessOrder->NumTbls - 1); i >= 0; --i)

@@ -181,9 +181,9 @@ int VymDemoArchive(const std::string& root)
     if (hr == 0 && !same)
         std::fprintf(stderr, "vym: demo archive: the rows read back differ from the database's\n");
     if (same)
-        std::printf("demo archive: %s: %d tables, %ld rows in %u compressed blocks of %d bytes, %u segments, "
-                    "verified\n",
-                    path.c_str(), dump.Tables, dump.Rows, blocks, kBlockSize, segments);
+        std::printf("demo archive: %s: %s, %s in %s of %d bytes, %s, verified\n", path.c_str(),
+                    VymCount(dump.Tables, "table").c_str(), VymCount(dump.Rows, "row").c_str(),
+                    VymCount(blocks, "compressed block").c_str(), kBlockSize, VymCount(segments, "segment").c_str());
     VymCompStop(KQT_COMP_DAL);
     return same ? kExitOk : kExitFault;
 }

@@ -288,8 +288,8 @@ int Extract(const ExtractOpts& o)
     VymOutputSegmentedDone(0);
     if (!o.Segmented && !VymOutputCommit(target, temp))
         return kExitFault;
-    std::printf("extract: %s: %zu tables, %llu rows\n", out.c_str(), tables.size(),
-                static_cast<unsigned long long>(w.Rows()));
+    std::printf("extract: %s: %s, %s\n", out.c_str(), VymCount(tables.size(), "table").c_str(),
+                VymCount(w.Rows(), "row").c_str());
     return kExitOk;
 }
 

@@ -34,6 +34,7 @@ namespace {
 
 constexpr int kOutstanding = 64;              // requests queued ahead of the checks
 constexpr int32_t kAssumedBlockSize = 8192;   // a file without an extract header is read in these
+constexpr int16_t kWrongSegment = 9448;   // a segment other than the one asked for
 constexpr int16_t kInvalidExtractFile = 9404;
 constexpr int32_t kMaxPlainBlockSize = 16 * 1024 * 1024;
 constexpr int32_t kMaxSegmentedBlockSize = 9999999;   // the trailer's field: 8 characters, NUL-ended
@@ -239,6 +240,22 @@ void CollectWorkerError(OSIO_Object* o, Ring* ring)
 
 // ---- opening an existing file --------------------------------------------------------
 
+// A segmented file is named by its last segment, the file's own name: an
+// earlier segment ("arc_1.xf") opened by name says which file to name
+// instead.
+void SayNameTheLastSegment(const std::string& path)
+{
+    std::filesystem::path p(path);
+    std::string stem = p.stem().string(), ext = p.extension().string();
+    size_t us = stem.rfind('_');
+    bool numbered = us != std::string::npos && us + 1 < stem.size() &&
+                    stem.find_first_not_of("0123456789", us + 1) == std::string::npos;
+    std::string last = numbered ? (p.parent_path() / (stem.substr(0, us) + ext)).string() : "";
+    std::fprintf(stderr, "vym: %s is a segment of a segmented file, not its last one: name the file itself%s\n",
+                 path.c_str(), last.empty() ? " (its last segment, which holds the manifest)"
+                                            : (" (its last segment), here " + last).c_str());
+}
+
 // Opens `path` for input. Without a block size the file's extract header
 // gives it; a file without one is read in blocks of 8192 bytes.
 OSIO_Object* OpenInput(DAL_PubFunc* dal, const std::string& path, int32_t blockSize, const char** origin,
@@ -272,6 +289,8 @@ OSIO_Object* OpenInput(DAL_PubFunc* dal, const std::string& path, int32_t blockS
         bool retry = attempt == 0 && blockSize == 0 && SummaryCode(dal) == kInvalidExtractFile;
         if (!retry)
             ShowFailure(dal, "open " + path, hr);
+        if (!retry && SummaryCode(dal) == kWrongSegment)
+            SayNameTheLastSegment(path);
         o->pVtbl->Release(o);
         if (!retry)
             return nullptr;
@@ -443,22 +462,22 @@ int CmdWrite(const std::string& home)
     }
     if ((g_args.Tape || !g_args.Target2.empty()) && !g_args.Segmented) {
         std::fprintf(stderr, "vym: write: --target2 and --tape need --segmented\n");
-        return kExitFault;
+        return kExitNeeds;
     }
     if (g_args.Tape && g_args.StorageProfile.empty()) {
         std::fprintf(stderr, "vym: write: --tape needs --storage-profile\n");
-        return kExitFault;
+        return kExitNeeds;
     }
     if (g_args.Register && !g_args.Tape) {
         std::fprintf(stderr, "vym: write: --register needs --tape\n");
-        return kExitFault;
+        return kExitNeeds;
     }
     bool fits = g_args.Segmented
                     ? ValidBlockSize(g_args.BlockSize, kMaxSegmentedBlockSize,
                                      ": the block size field of a segment header and trailer holds 7 digits")
                     : ValidBlockSize(g_args.BlockSize, kMaxPlainBlockSize);
     if (!fits)
-        return kExitFault;
+        return kExitRange;
     std::FILE* in = std::fopen(g_args.In.c_str(), "rb");
     if (!in) {
         std::fprintf(stderr, "vym: %s: %s\n", g_args.In.c_str(), std::strerror(errno));
@@ -665,7 +684,11 @@ bool OpenInputFile(const std::string& home, Input* in, int* exitCode, bool manif
 {
     *exitCode = kExitFault;
     in->File = g_args.ByArchive ? "archive " + std::to_string(g_args.ArchiveId) : Absolute(g_args.File);
-    if (!ValidBlockSize(g_args.BlockSize, INT16_MAX) || (!g_args.ByArchive && !FitsPath(in->File)))
+    if (!ValidBlockSize(g_args.BlockSize, INT16_MAX)) {
+        *exitCode = kExitRange;
+        return false;
+    }
+    if (!g_args.ByArchive && !FitsPath(in->File))
         return false;
     if (!(in->Dal = StartDal(home, exitCode)))
         return false;
@@ -996,7 +1019,8 @@ int CmdInfo(const std::string& home)
 // only their place in the segments was verified, not their contents.
 void PrintVerified(const std::string& file, uint32_t segments, const OSIO_GetFileInfoPB& info, uint64_t inPages)
 {
-    std::printf("%s: %u segments, %u blocks of %d bytes: ", file.c_str(), segments, info.NumBlocks, info.BlockSize);
+    std::printf("%s: %s, %s of %d bytes: ", file.c_str(), VymCount(segments, "segment").c_str(),
+                VymCount(info.NumBlocks, "block").c_str(), info.BlockSize);
     uint64_t plain = info.NumBlocks > inPages ? info.NumBlocks - inPages : 0;
     // Each page is a zlib stream of its own, and no hash covers the pages'
     // bytes: two pages of one length swapped read back reordered, unseen.
@@ -1124,8 +1148,8 @@ int VerifyUnfinished(const std::string& home, const std::string& file)
     if (k == 0)
         std::fprintf(stderr, "vym: verify %s: no such file, and no segment of it\n", file.c_str());
     else
-        std::printf("%s: the last segment is missing: the file was not completed (%d segment files found)\n",
-                    file.c_str(), k);
+        std::printf("%s: the last segment is missing: the file was not completed (%s found)\n", file.c_str(),
+                    VymCount(static_cast<unsigned long long>(k), "segment file").c_str());
     VymEnvStop();
     return kExitFault;
 }
@@ -1278,9 +1302,11 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
     write->add_option("--segment-size", g_args.SegmentSize,
                       "Largest segment in bytes (at least 16384; default: the room on the volume)")
         ->check(CLI::Range(int64_t{16384}, INT64_MAX));
-    write->add_option("--page-factor", g_args.PageFactor, "A page holds 2^N blocks, N 1 to 15 (default 2)");
+    write->add_option("--page-factor", g_args.PageFactor, "A page holds 2^N blocks, N 1 to 15 (default 2)")
+        ->check(CLI::Range(1, 15));
     write->add_option("--stop-compression", g_args.StopCompression,
-                      "Block number from which blocks are written uncompressed");
+                      "Block number from which blocks are written uncompressed (0 or more)")
+        ->check(CLI::Range(int64_t{0}, INT64_MAX));
     write->add_option("--target2", g_args.Target2, "Second target: a copy of every segment (segmented files)");
     write->add_option("--volume", g_args.Volume, "Volume of the first target (removable disk, CD or jukebox)");
     write->add_option("--volume2", g_args.Volume2, "Volume of the second target");
@@ -1316,13 +1342,15 @@ VymCommands g_fileCommands({"file"}, [](CLI::App& app, VymCliContext& ctx) {
             std::swap(g_args.Out, g_args.File);
         if (g_args.Out.empty() || (!g_args.ByArchive && g_args.File.empty()) ||
             (g_args.ByArchive && !g_args.File.empty())) {
-            std::fprintf(stderr, "vym: read: FILE OUT, or --archive-id N OUT\n");
-            ctx.exitCode = kExitFault;
+            std::fprintf(stderr, "vym: file read: %s: expected FILE OUT (the file to read, then the file to "
+                                 "write), or --archive-id N OUT\n",
+                         g_args.Out.empty() ? "OUT is missing" : "one argument too many");
+            ctx.exitCode = g_args.Out.empty() ? kExitMissing : kExitExtra;
             return;
         }
         if (g_args.Staged && !g_args.ByArchive) {
             std::fprintf(stderr, "vym: read: --staged needs --archive-id\n");
-            ctx.exitCode = kExitFault;
+            ctx.exitCode = kExitNeeds;
             return;
         }
         ctx.exitCode = CmdRead(ctx.home);

@@ -15,10 +15,19 @@ constexpr int kExitOk = 0;
 constexpr int kExitFault = 1;
 constexpr int kExitNoStart = 2;
 // A command line checked by the command itself exits with the code CLI11
-// gives the same fault: 106 a required argument missing, 107 an option
-// without the one it needs.
+// gives the same fault: 105 a value outside the allowed ones, 106 a
+// required argument missing, 107 an option without the one it needs.
+constexpr int kExitRange = static_cast<int>(CLI::ExitCodes::ValidationError);
 constexpr int kExitMissing = static_cast<int>(CLI::ExitCodes::RequiredError);
 constexpr int kExitNeeds = static_cast<int>(CLI::ExitCodes::RequiresError);
+// 109: an argument the command does not take.
+constexpr int kExitExtra = static_cast<int>(CLI::ExitCodes::ExtrasError);
+
+// A count and its noun, singular for one: "1 segment", "3 segments".
+inline std::string VymCount(unsigned long long n, const char* noun)
+{
+    return std::to_string(n) + " " + noun + (n == 1 ? "" : "s");
+}
 
 // The insert text of an error: `token`, or `message` when the token is its
 // beginning cut to fit (a database's own text is whole in the message).

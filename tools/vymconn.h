@@ -6,6 +6,9 @@
 #include "kqtvec.h"
 #include "rdbvec.h"
 #include "vymhost.h"
+#include "vymout.h"
+
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -25,6 +28,18 @@ inline bool& ConnectFailureSaid()
     return said;
 }
 
+// When the database file an alias names (a SQLite file, a fixture) is not
+// there, the reason its connection failed, and what to do.
+inline std::string MissingDatabaseNote(const std::string& alias)
+{
+    const std::string file = alias.empty() ? "" : VymAliasFileOf(alias);
+    struct stat st;
+    if (file.empty() || stat(file.c_str(), &st) == 0)
+        return "";
+    return "\nvym: its database file " + file + " does not exist (moved or deleted?): put it back, or give " +
+           alias + " another database (vym alias remove " + alias + ", then vym alias add)";
+}
+
 // A line naming the DB alias, the home and what the driver said, when the
 // thread's last database error is a connection that failed: once in a run,
 // at its first such failure; empty otherwise.
@@ -42,6 +57,6 @@ inline std::string ConnectFailureNote()
     why.erase(why.find_last_not_of(" \n") + 1);
     const std::string& alias = VymCmdAlias();
     return "\nvym: DB alias " + (alias.empty() ? std::string("?") : alias) + " of home " + VymHome() +
-           " could not connect" + (why.empty() ? "" : ": " + why);
+           " could not connect" + (why.empty() ? "" : ": " + why) + MissingDatabaseNote(alias);
 }
 

@@ -84,21 +84,37 @@ inline std::string Upper(std::string s)
     return s;
 }
 
+// Whether the cached directory holds the DB alias `alias`.
+inline bool AliasInCache(CSS_PubFunc* css, const std::string& alias)
+{
+    s_CSS_IntDBAlias* dba = nullptr;
+    const bool known = css->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba;
+    css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
+    return known;
+}
+
 // The directory's DB aliases in the catalog cache and `alias` among them,
-// or the failure reported.
-inline bool AliasKnown(CSS_PubFunc* css, const std::string& alias)
+// or the failure reported. `file`: the command's file argument, which,
+// when it is an alias itself, tells that the two were given the wrong way
+// round (`usage` says the right way).
+inline bool AliasKnown(CSS_PubFunc* css, const std::string& alias, const std::string& file = "",
+                       const char* usage = "")
 {
     VymCmdAlias() = alias;
     if (int16_t rc = css->pCSSInitAllDBAlias()) {
         std::fprintf(stderr, "vym: the DB aliases cannot be loaded: %s\n", CatalogReason(rc).c_str());
         return false;
     }
-    s_CSS_IntDBAlias* dba = nullptr;
-    const bool known = css->pCSSCacheLocDBA(alias.c_str(), &dba) == 0 && dba;
-    css->pCSSUnBindChain(0, 0, CSS_UNBIND_ALL);
-    if (!known)
-        std::fprintf(stderr, "vym: there is no DB alias %s in the directory\n", alias.c_str());
-    return known;
+    if (AliasInCache(css, alias))
+        return true;
+    std::fprintf(stderr, "vym: there is no DB alias %s in the directory\n", alias.c_str());
+    std::string other = file;
+    for (char& c : other)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (!file.empty() && AliasInCache(css, other))
+        std::fprintf(stderr, "vym: %s is an alias and %s no alias: the arguments go the other way round: %s\n",
+                     other.c_str(), alias.c_str(), usage);
+    return false;
 }
 
 inline constexpr size_t kNameMax = CSS_NAME_LEN - 1;   // the bytes a catalog name holds

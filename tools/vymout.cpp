@@ -238,6 +238,20 @@ std::string ReplaceRefused(const std::string& path)
     return why.empty() ? "" : why + " (the folder lets only its owner replace it)";
 }
 
+// Why the output's folder takes no file of this user's ("" when it does,
+// or is still to be made, which the write does).
+std::string FolderNotWritable(const std::string& path)
+{
+    std::string dir = DalDirOf(path);
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
+        faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
+        return "";
+    return "is in the folder " + dir +
+           (errno == EROFS ? ", which is on a read-only file system" : ", which this user may not write") +
+           ": write the output to a folder you may write";
+}
+
 }  // namespace
 
 bool VymOutputNameAllowed(const VymOutput& o)
@@ -263,6 +277,8 @@ bool VymOutputAllowed(const VymOutput& o)
     if (!o.Force && lstat(o.Path.c_str(), &st) == 0)
         return Refuse(o, "exists (--force replaces it)");
     if (std::string why = ReplaceRefused(o.Path); !why.empty())
+        return Refuse(o, why);
+    if (std::string why = FolderNotWritable(o.Path); !why.empty())
         return Refuse(o, why);
     // A segmented output replaces an archive under its own name whole.
     SegmentKind segment = SegmentKindOf(o.Path);

@@ -405,6 +405,90 @@ TEST_F(AplCmd, DeleteAllCommand)
     EXPECT_EQ(Dump("lite.db", "parent"), "");
 }
 
+// Mistakes a new user makes: each fails with the README's exit code and a
+// message that names the cause (the file, table or object) and what to do,
+// never an internal code alone.
+TEST_F(AplCmd, MistakesSayTheirCauseWithTheReadmesCode)
+{
+    Rows(3);
+    const std::string h = home_;
+    ASSERT_EQ(vym_.Run("extract db parent child " + h + "/out.xf").Exit, 0);
+    ASSERT_EQ(vym_.Run("file write " + h + "/out.xf " + h + "/seg.xf --segmented --segment-size 16384 "
+                       "--block-size 1024").Exit, 0);
+    std::ofstream(h + "/big.data") << std::string(60000, 'b');   // several segments of 16 KiB
+    ASSERT_EQ(vym_.Run("file write " + h + "/big.data " + h + "/arc.xf --segmented --segment-size 16384 "
+                       "--block-size 1024").Exit, 0);
+    ASSERT_TRUE(std::filesystem::exists(h + "/arc_1.xf"));
+    Sql("gone.db", "CREATE TABLE t (id INTEGER)");
+    ASSERT_EQ(vym_.Run("alias add gone --odbc 'Driver=SQLite3;Database=" + h + "/gone.db'").Exit, 0);
+    std::filesystem::remove(h + "/gone.db");   // moved or deleted since
+    struct Case {
+        std::string Line;
+        int Exit;
+        std::vector<std::string> Says;
+    } cases[] = {
+        {"apply tgt " + h + "/out.xf", 1, {"the arguments go the other way round", "vym apply FILE ALIAS"}},
+        {"--force extract db parent " + h + "/x.xf", 109,
+         {"vym: The following argument was not expected: --force", "options go after the command"}},
+        {"file read " + h + "/out.xf", 106, {"OUT is missing", "expected FILE OUT"}},
+        {"file write " + h + "/out.xf " + h + "/p0.xf --segmented --page-factor 0", 105, {"out of range: 1 to 15"}},
+        {"file write " + h + "/out.xf " + h + "/p16.xf --segmented --page-factor 16", 105, {"out of range: 1 to 15"}},
+        {"file write " + h + "/out.xf " + h + "/p99.xf --segmented --page-factor 99", 105, {"out of range: 1 to 15"}},
+        {"file write " + h + "/out.xf " + h + "/s.xf --segmented --stop-compression -3", 105, {"out of range"}},
+        {"file write " + h + "/out.xf " + h + "/b.xf --block-size -5", 105, {"--block-size -5: expected"}},
+        {"file write " + h + "/out.xf " + h + "/r.xf --segmented --register", 107, {"--register needs --tape"}},
+        {"file write " + h + "/out.xf " + h + "/t.xf --target2 " + h + "/t2.xf", 107, {"need --segmented"}},
+        {"file read --staged " + h + "/out.xf " + h + "/st.out", 107, {"--staged needs --archive-id"}},
+        {"file verify " + h + "/arc_1.xf", 1, {"not its last one: name the file itself", h + "/arc.xf"}},
+        {"delete-all db parent", 1, {"code 16521", "rows of child refer to parent", "vym delete-all DB parent child"}},
+        {"catalog tables gone", 1, {"its database file " + h + "/gone.db does not exist", "vym alias remove GONE"}},
+        {"apply " + h + "/out.xf tgt --conflicts " + h + "/out.xf --rule X --exit nosuch.so", 1,
+         {"code 16524", "holds no nosuch.so", "ExitDir"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Line);
+        CliRun r = vym_.Run(c.Line);
+        EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+        for (const std::string& says : c.Says)
+            EXPECT_NE(r.Output.find(says), std::string::npos) << says << "\n" << r.Output;
+        EXPECT_EQ(r.Output.find("Unexpected RC"), std::string::npos) << r.Output;
+    }
+    EXPECT_EQ(Dump("lite.db", "parent").empty(), false) << "a refused delete-all empties nothing";
+}
+
+// A target that cannot be written (opened read-only): the apply says the
+// database's reason, with no internal code before it and no counts table
+// over no table.
+TEST_F(AplCmd, AReadOnlyTargetSaysItsReasonOnly)
+{
+    Rows(2);
+    ASSERT_EQ(vym_.Run("extract db parent " + home_ + "/out.xf").Exit, 0);
+    ASSERT_EQ(vym_.Run("alias add ro --odbc 'Driver=SQLite3;Database=file:" + home_ + "/target.db?mode=ro'").Exit, 0);
+    CliRun r = vym_.Run("apply " + home_ + "/out.xf ro");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("readonly"), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("Unexpected RC"), std::string::npos) << r.Output;
+    EXPECT_EQ(r.Output.find("INSERTED"), std::string::npos) << r.Output;
+}
+
+// A trace of the file engine's writes goes to the trace, never to the
+// screen as a system error.
+TEST_F(AplCmd, ATraceLineIsNoSystemError)
+{
+    Rows(2);
+    const std::string traced = home_ + "/traced";
+    std::filesystem::create_directories(traced);
+    std::ofstream(traced + "/registry.ini") << "[TRACE]\nComp9 = 0xFFFFFFFF\n";
+    CliRun r = RunCommand("VYM_TRACE=" + ShellWord(home_ + "/trace.txt") + " " + std::string(VYM_CLI_PATH) +
+                          " --home " + ShellWord(traced) + " file write " + ShellWord(home_ + "/lite.db") + " " +
+                          ShellWord(home_ + "/w.xf") + " </dev/null");
+    EXPECT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output.find("system error"), std::string::npos) << r.Output.substr(0, 400);
+    std::ifstream in(home_ + "/trace.txt");
+    std::string trace((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(trace.find("Valid Entry into OSIO_Write - All is still well"), std::string::npos);
+}
+
 }  // namespace
 
 namespace {

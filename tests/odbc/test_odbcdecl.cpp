@@ -208,7 +208,7 @@ TEST_P(OdbcDecl, ManyByteCharactersExtractAndApply)
          "INSERT INTO cjk VALUES (2, '" + v120 + "', 'ab')"});
     CliRun x = Extract("cjk");
     ASSERT_EQ(x.Exit, 0) << x.Output;
-    EXPECT_TRUE(Has(x.Output, "1 tables, 2 rows")) << x.Output;
+    EXPECT_TRUE(Has(x.Output, "1 table, 2 rows")) << x.Output;
     Run({"DELETE FROM cjk"});
     CliRun a = Apply("cjk");
     ASSERT_EQ(a.Exit, 0) << a.Output;
