@@ -140,8 +140,10 @@ inline std::string DalFoundText(DalFound kind, const struct stat& st)
     case DalFound::Own: return "a file of yours";
     case DalFound::OthersFile: return "a file of " + DalUserText(st.st_uid);
     case DalFound::Link: return "a symbolic link of " + DalUserText(st.st_uid);
-    case DalFound::Directory: return "a directory";
-    case DalFound::Special: return S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISSOCK(st.st_mode) ? "a socket" : "a device";
+    case DalFound::Directory: return "a directory of " + DalUserText(st.st_uid);
+    case DalFound::Special:
+        return std::string(S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISSOCK(st.st_mode) ? "a socket" : "a device") + " of " +
+               DalUserText(st.st_uid);
     }
     return "something else";
 }
@@ -926,6 +928,16 @@ inline DalCommitReport DalCommitRun(const DalCommitPlan& p, const std::function<
         struct stat st;
         DalFound found = DalFoundAt(t.Dir, r.From, &st);
         bool made = DalIsWritersFile(t.Dir, r.From, r.File, p.Owner);
+        // A name taken since the check by what this write may not replace
+        // (another user's file at a new segment's name) stops the renames.
+        std::string onto = made && !DalIsWritersFile(t.Dir, r.To, r.File, p.Owner)
+                               ? DalRenameOntoRefused(t.Dir, r.To, r.To == t.Name)
+                               : "";
+        if (!onto.empty()) {
+            rep.Error = DalDirOf(t.Output) + "/" + r.To + " " + onto + ": " + from +
+                        " not renamed onto it (the output is unfinished)";
+            return rep;
+        }
         if (DalIsWritersFile(t.Dir, r.To, r.File, p.Owner))
             ++rep.AlreadyNamed;   // renamed before (whatever took the temporary's name since)
         else if (made && renameat(t.Dir, r.From.c_str(), t.Dir, r.To.c_str()) == 0)

@@ -812,7 +812,7 @@ bool Peek(OSIO_Object* pObj, OSIO_ReadAhead* a, uint32_t segment)
     if (segment >= pObj->FabCount || pObj->pFABs[segment].bOpen || pObj->pFABs[segment].bStaged ||
         !pObj->pFABs[segment].ME.pFileName)
         return false;
-    a->Fd = open(pObj->pFABs[segment].ME.pFileName, O_RDONLY | O_CLOEXEC);
+    a->Fd = open(pObj->pFABs[segment].ME.pFileName, O_RDONLY | O_CLOEXEC | O_NONBLOCK);   // a FIFO never waits
     char block[OSIO_SEGMENT_BLOCK];
     int64_t plaOffset = 0;
     uint32_t plaCount = 0;

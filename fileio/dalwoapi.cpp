@@ -490,6 +490,25 @@ uint32_t CheckUpdatable(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, i
 
 }  // namespace
 
+namespace {
+
+// 9422 for a segment name that holds no regular file (a link is followed,
+// as a segment may lie elsewhere); 0 when it does or is not there (the
+// open says so).
+uint32_t RefuseNonRegularSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pContext)
+{
+    struct stat st;
+    if (stat(pFAB->ME.pFileName, &st) != 0 || S_ISREG(st.st_mode))
+        return 0;
+    const char* kind = S_ISDIR(st.st_mode) ? "a directory" : S_ISFIFO(st.st_mode) ? "a FIFO" : "a device or socket";
+    char text[96];
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segment file validation (%s, not a segment file)", kind);
+    OSIO_HandleError3(pObj, pThd, 9422, 9422, pFAB->ME.pFileName, text, pContext);
+    return OSIO_RC_RECORDED;
+}
+
+}  // namespace
+
 uint32_t OSIO_OpenFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, const char* pOption,
                        int32_t bMushWithFileName, int32_t bSecondary, const char* pContext)
 {
@@ -530,6 +549,12 @@ uint32_t OSIO_OpenFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, co
             return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);
         }
     }
+    // A segment of a segmented file is a regular file: anything else at its
+    // name (a FIFO, a device, put there by whoever may write the folder) is
+    // refused before an open that could wait for ever.
+    if (std::strcmp(option, "output") != 0 && pObj->bSegmented && !pFAB->bStaged &&
+        (r = RefuseNonRegularSegment(pObj, pThd, pFAB, pContext)) != 0)
+        return OSIO_Leave(c, r, __LINE__);
     // A mastering thread reopens finished segments while the object writes
     // the next one: the object's mode and last file stay the writer's.
     bool mastering = OSIO_OnMasteringThread();

@@ -987,8 +987,23 @@ std::string FileInfo(OSIO_Object* o, OSIO_GetFileInfoPB* info)
     return guid;
 }
 
+// verify and info read a segmented file's header and trailer: a named
+// file that is no regular file (a FIFO, a device) is refused before an
+// open that could wait for ever. True when refused.
+bool NotAFile(const char* command, const std::string& file)
+{
+    struct stat st;
+    if (stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode))
+        return false;
+    std::fprintf(stderr, "vym: %s %s: is %s, not a file this command reads\n", command, file.c_str(),
+                 S_ISDIR(st.st_mode) ? "a directory" : S_ISFIFO(st.st_mode) ? "a FIFO" : "a device or socket");
+    return true;
+}
+
 int CmdInfo(const std::string& home)
 {
+    if (!g_args.ByArchive && NotAFile("info", Absolute(g_args.File)))
+        return kExitFault;
     Input in;
     int exitCode = kExitOk;
     if (!OpenInputFile(home, &in, &exitCode, true))
@@ -1145,7 +1160,15 @@ int VerifyUnfinished(const std::string& home, const std::string& file)
         std::printf("segment %d: %s: unfinished (%d%s%s)\n", k, seg.c_str(), code, why.empty() ? "" : ": ",
                     why.c_str());
     }
-    if (k == 0)
+    std::filesystem::path p(file);
+    const std::string first = (p.parent_path() / (p.stem().string() + "_1" + p.extension().string())).string();
+    struct stat st;
+    if (k == 0 && lstat(first.c_str(), &st) == 0)
+        std::fprintf(stderr, "vym: verify %s: no such file, and its first segment's name %s holds %s, not a "
+                             "segment file (left as it is)\n",
+                     file.c_str(), first.c_str(),
+                     S_ISLNK(st.st_mode) ? "a symbolic link" : S_ISFIFO(st.st_mode) ? "a FIFO" : "no regular file");
+    else if (k == 0)
         std::fprintf(stderr, "vym: verify %s: no such file, and no segment of it\n", file.c_str());
     else
         std::printf("%s: the last segment is missing: the file was not completed (%s found)\n", file.c_str(),
@@ -1200,6 +1223,8 @@ bool FinishCommit(const std::string& file)
 
 int CmdVerify(const std::string& home)
 {
+    if (NotAFile("verify", Absolute(g_args.File)))
+        return kExitFault;
     if (!FinishCommit(Absolute(g_args.File)))
         return kExitFault;
     struct stat st;

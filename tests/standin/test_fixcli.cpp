@@ -338,9 +338,8 @@ TEST_F(FixtureCliTest, ANameLongerThanItsFieldFailsTheListInEveryRelease)
 // table's parent too, though their key does not use the column), never
 // printed or dropped with exit 0. A type name the release's data type table
 // lacks is a type of the product all the same: the column is kept (generic
-// 199, native 0) and the operations that do not lay a row out answer (the
-// column list computes its offsets, which a type without a generic code has
-// none of). SQL Server 6.5 and Sybase
+// 199, native 0) and every operation answers, the column list too. SQL
+// Server 6.5 and Sybase
 // 11.x keep the length in a tinyint, where -1 reads 255, a length a column
 // can have; SQL Server and Sybase refuse an unknown type code in their own
 // driver, and Informix's mirror keeps no type name.
@@ -395,8 +394,6 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthFailsEveryOperationAndAnUnknownTypeIs
             const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
             const std::string d = " " + alias + " " + creator + ".d", t = " " + alias + " " + creator + ".t";
             for (const std::string& op : {"columns" + d, "ddl" + d, "keys" + d, "rels" + d, "rels" + t}) {
-                if (!k.damaged && op[0] == 'c')
-                    continue;
                 CliRun r = vym_.Run("catalog " + op);
                 if (!k.damaged) {
                     EXPECT_EQ(r.Exit, 0) << what << " " << op << ": " << r.Output;
@@ -409,6 +406,8 @@ TEST_F(FixtureCliTest, ADamagedColumnLengthFailsEveryOperationAndAnUnknownTypeIs
             if (!k.damaged) {
                 CliRun r = vym_.Run("catalog ddl" + d);
                 EXPECT_NE(r.Output.find("column c generic=199 native=0 "), std::string::npos) << what << ": " << r.Output;
+                r = vym_.Run("catalog columns" + d);
+                EXPECT_NE(r.Output.find("\n2    c "), std::string::npos) << what << ": " << r.Output;
                 r = vym_.Run("catalog rels" + d);
                 EXPECT_NE(r.Output.find(creator + ".t"), std::string::npos) << what << ": " << r.Output;
             }
