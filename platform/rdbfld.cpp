@@ -93,6 +93,12 @@ bool RdbFieldShapeOf(const RDB_ColDef& c, RdbFieldShape* out)
     case kIfxIntvlYM: *out = {14, 1}; return true;
     case RDB_DT_CLOB:
     case RDB_DT_BLOB: *out = {sizeof(void*), alignof(void*)}; return true;
+    case RDB_DT_NONE:
+        // A type without a generic code (an unknown type name, GRAPHIC):
+        // no service exchanges its values, and its field holds the text of
+        // its length, so that the table's column list still lays out.
+        *out = {(sized ? len : 0) + 1, 1};
+        return c.Len >= 0 && c.Len <= kMaxLen;
     default: return false;
     }
 }
