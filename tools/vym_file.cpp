@@ -1164,8 +1164,8 @@ int VerifyUnfinished(const std::string& home, const std::string& file)
     const std::string first = (p.parent_path() / (p.stem().string() + "_1" + p.extension().string())).string();
     struct stat st;
     if (k == 0 && lstat(first.c_str(), &st) == 0)
-        std::fprintf(stderr, "vym: verify %s: no such file, and its first segment's name %s holds %s, not a "
-                             "segment file (left as it is)\n",
+        std::fprintf(stderr, "vym: verify %s: no such file (the last segment is missing), and its first "
+                             "segment's name %s holds %s, not a segment file (left as it is)\n",
                      file.c_str(), first.c_str(),
                      S_ISLNK(st.st_mode) ? "a symbolic link" : S_ISFIFO(st.st_mode) ? "a FIFO" : "no regular file");
     else if (k == 0)
