@@ -504,12 +504,16 @@ int ReportCounts(const APLParms& p, bool print = true)
 
 // A target database file (SQLite) this user may not write, or that
 // another program has locked: what the user can do about it.
-void SayTargetNotWritable(const std::string& alias)
+void SayTargetNotWritable(const std::string& alias, bool locked)
 {
     const std::string file = VymAliasFileOf(alias);
     if (file.empty())
         return;
-    if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
+    if (locked)
+        std::fprintf(stderr, "vym: another program holds the database file %s of %s locked: apply again once it is "
+                             "done (the rows committed so far stay; --restart goes on from them)\n",
+                     file.c_str(), alias.c_str());
+    else if (faccessat(AT_FDCWD, file.c_str(), W_OK, AT_EACCESS) != 0 && errno != ENOENT)
         std::fprintf(stderr, "vym: the database file %s of %s cannot be written%s: make it writable, or apply into "
                              "another alias\n",
                      file.c_str(), alias.c_str(), errno == EROFS ? " (a read-only file system)" : " by this user");
@@ -636,7 +640,7 @@ int RunApply(const ApplyOpts& o)
         std::fprintf(stderr, "vym: apply of %s into %s failed: %s%s\n", o.File.c_str(), alias.c_str(),
                      ApplyReason(rc, ca).c_str(), DiskFull(td).c_str());
         PrintFailureTexts(ca, td);
-        SayTargetNotWritable(alias);
+        SayTargetNotWritable(alias, td && std::strstr(td->Edata.ErrMsg, "database is locked"));
         exitCode = kExitFault;
     } else if (func == 'C') {
         const std::string temp = VymOutputTemp(target);

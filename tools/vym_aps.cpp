@@ -217,7 +217,7 @@ VymCommands g_apsCommands({"query"}, [](CLI::App& app, VymCliContext& ctx) {
     query->add_option("--where", g_args.terms,
                       "One OR-term: predicates joined by AND, e.g. \"AGE >= 30 AND NAME LIKE 'A%'\"; repeatable");
     query->add_flag("--rids", g_args.rids, "Run a RID scan and print the RRNs instead of the rows");
-    query->add_option("--limit", g_args.limit, "Print at most N rows");
+    query->add_option("--limit", g_args.limit, "Print at most N rows (0 or more)")->check(CLI::Range(0L, LONG_MAX));
     query->callback([&ctx] { ctx.exitCode = CmdQuery(ctx.home); });
 });
 

@@ -442,6 +442,7 @@ TEST_F(XfmCliTest, ApplyOfADamagedFileSaysWhy)
         CliRun r = vym_.Run("apply '" + f + "' SRC");
         EXPECT_EQ(r.Exit, 1) << r.Output;
         EXPECT_NE(r.Output.find("bad.xf cannot be read: " + std::string(c.Says)), std::string::npos) << r.Output;
+        EXPECT_EQ(r.Output.find("Unexpected RC"), std::string::npos) << r.Output;   // the reason, not a code
     }
 }
 
