@@ -3,6 +3,7 @@
 // row and holds whole rows; every value of every row reads as text, every
 // column is found by its name, and the file written again reads back to the
 // same columns and rows.
+#include "fuzzenv.h"
 #include "ixb.h"
 
 #include <fcntl.h>
@@ -44,10 +45,7 @@ bool SameColumns(const ixb::RowFile& a, const ixb::RowFile& b)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_dir = tmpl;
+    g_dir = FuzzTempDir();
     atexit(Stop);
     return 0;
 }

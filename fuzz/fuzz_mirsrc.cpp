@@ -5,6 +5,7 @@
 // The model is read or refused with a reason; a model read is written as
 // that release's mirror or refused with a reason, leaving nothing; a mirror
 // written loads as a procedure fixture.
+#include "fuzzenv.h"
 #include "prcint.h"
 #include "vymmirror.h"
 
@@ -50,11 +51,7 @@ bool Vacuums(const std::string& text)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
+    g_home = FuzzTempDir();
     atexit(Stop);
     for (const vymmirror::Release& r : vymmirror::Releases())
         if (r.family == 'O' || r.family == 'G' || r.family == 'S' || r.family == 'I')

@@ -124,11 +124,7 @@ void Run(const Mirror& m, uint8_t pick, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
+    g_home = FuzzTempDir();
     atexit(Stop);
     MakeMirrors();
     return 0;

@@ -5,6 +5,7 @@
 // change a table, a row and a column byte and a value (prcvals.h). The copy
 // loads, or is refused with a reason; a copy that loads runs every
 // procedure body with no inputs, each answering rows or a reason.
+#include "fuzzenv.h"
 #include "fixshare.h"
 #include "prcint.h"
 #include "prcvals.h"
@@ -121,11 +122,7 @@ void Damage(const std::string& path, const uint8_t* data, size_t size)
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    setenv("TZ", "UTC", 1);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
+    g_home = FuzzTempDir();
     atexit(Stop);
     MakeMirrors();
     return 0;

@@ -4,6 +4,7 @@
 // names it, leaving no value behind; every entry of a file taken reads back
 // through EnvGetRegKey under its section and name in any case, whole, and a
 // buffer one byte short answers ENVERR_TOO_LONG with the length needed.
+#include "fuzzenv.h"
 #include "envint.h"
 
 #include <fcntl.h>
@@ -75,10 +76,7 @@ const std::string& EnvHomeDir() { return g_home; }
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
-        abort();
-    g_home = tmpl;
+    g_home = FuzzTempDir();
     atexit(Stop);
     return 0;
 }

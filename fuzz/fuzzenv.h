@@ -11,17 +11,25 @@
 // the harnesses that load components.
 extern const char* const kFuzzLibDir;
 
+// A folder of the harness's own, times in UTC; a harness without one has
+// nothing to run, so it aborts. The caller removes the folder at exit.
+inline std::string FuzzTempDir()
+{
+    setenv("TZ", "UTC", 1);
+    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
+    if (!mkdtemp(tmpl))
+        abort();
+    return tmpl;
+}
+
 // The home folder made and the environment started in it; a harness that
 // cannot start has nothing to run, so it aborts. The caller removes the
 // folder at exit.
 inline std::string FuzzEnvStart()
 {
-    setenv("TZ", "UTC", 1);
     setenv("VYM_QUIET_SYSERR", "1", 0);
-    char tmpl[] = "/tmp/vymfuzz-XXXXXX";
-    if (!mkdtemp(tmpl))
+    std::string home = FuzzTempDir();
+    if (VymEnvStart(home.c_str()) != 0)
         abort();
-    if (VymEnvStart(tmpl) != 0)
-        abort();
-    return tmpl;
+    return home;
 }
