@@ -6,6 +6,7 @@
 // started on the copy. Every alias, every definition of every kind and
 // every archive with its segments is then read: each read answers 0 or a
 // code, and what it hands over is given back.
+#include "fuzzsqlite.h"
 #include "dssvec.h"
 #include "fixshare.h"
 #include "fuzzenv.h"
@@ -125,20 +126,11 @@ void Damage(const std::string& path, const uint8_t* data, size_t size)
 {
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK);
-    std::vector<std::pair<std::string, std::vector<std::string>>> tables;
+    const std::vector<FuzzTable> tables = FuzzTablesOf(db);
     sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT t.name, c.name FROM sqlite_schema t, pragma_table_info(t.name) c "
-                           "WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite%' ORDER BY t.name, c.cid",
-                       -1, &s, nullptr);
-    while (s && sqlite3_step(s) == SQLITE_ROW) {
-        const std::string t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        if (tables.empty() || tables.back().first != t)
-            tables.push_back({t, {}});
-        tables.back().second.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-    }
-    sqlite3_finalize(s);
     for (size_t at = 0; at + 4 <= size && !tables.empty();) {   // three picks and a value
-        const auto& [table, cols] = tables[data[at] % tables.size()];
+        const std::string& table = tables[data[at] % tables.size()].Name;
+        const std::vector<std::string>& cols = tables[data[at] % tables.size()].Cols;
         const std::string row = std::to_string(data[at + 1] % 8);
         const std::string& col = cols[data[at + 2] % cols.size()];
         at += 3;

@@ -6,6 +6,7 @@
 // loads, or is refused with a reason; a copy that loads runs every
 // procedure body with no inputs, each answering rows or a reason.
 #include "fuzzenv.h"
+#include "fuzzsqlite.h"
 #include "fixshare.h"
 #include "prcint.h"
 #include "prcvals.h"
@@ -64,28 +65,6 @@ void MakeMirrors()
     }
 }
 
-// The tables of the copy, each with its columns.
-struct Table {
-    std::string Name;
-    std::vector<std::string> Cols;
-};
-std::vector<Table> Tables(sqlite3* db)
-{
-    std::vector<Table> out;
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(db, "SELECT t.name, c.name FROM sqlite_schema t, pragma_table_info(t.name) c "
-                           "WHERE t.type = 'table' AND t.name NOT LIKE 'sqlite%' ORDER BY t.name, c.cid",
-                       -1, &s, nullptr);
-    while (s && sqlite3_step(s) == SQLITE_ROW) {
-        const std::string t = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-        if (out.empty() || out.back().Name != t)
-            out.push_back({t, {}});
-        out.back().Cols.push_back(reinterpret_cast<const char*>(sqlite3_column_text(s, 1)));
-    }
-    sqlite3_finalize(s);
-    return out;
-}
-
 std::string Quoted(const std::string& name)
 {
     std::string q = "\"";
@@ -99,9 +78,9 @@ void Damage(const std::string& path, const uint8_t* data, size_t size)
 {
     sqlite3* db = nullptr;
     Check(sqlite3_open(path.c_str(), &db) == SQLITE_OK);
-    const std::vector<Table> tables = Tables(db);
+    const std::vector<FuzzTable> tables = FuzzTablesOf(db);
     for (size_t at = 0; at + 4 <= size && !tables.empty();) {   // three picks and a value
-        const Table& t = tables[data[at] % tables.size()];
+        const FuzzTable& t = tables[data[at] % tables.size()];
         const uint8_t row = data[at + 1];
         const std::string& col = t.Cols[data[at + 2] % t.Cols.size()];
         at += 3;
