@@ -57,7 +57,6 @@
 struct DalFileId {
     dev_t Dev = 0;
     ino_t Ino = 0;
-    bool operator==(const DalFileId& o) const { return Dev == o.Dev && Ino == o.Ino; }
     bool Known() const { return Dev != 0 || Ino != 0; }
 };
 
@@ -97,6 +96,13 @@ inline std::string DalDirOf(const std::string& path)
     return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The last part of a path.
+inline std::string DalBaseOf(const std::string& path)
+{
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 // ---- what sits at a name the layer touches ----------------------------------------------
 
 // What a name holds, as the layer's rules tell objects apart. A link is
@@ -131,6 +137,17 @@ inline std::string DalUserText(uid_t uid)
     return text;
 }
 
+// The kind of a file that is no regular file, for a message.
+inline const char* DalKindText(const struct stat& st)
+{
+    return S_ISDIR(st.st_mode)    ? "a directory"
+           : S_ISLNK(st.st_mode)  ? "a symbolic link"
+           : S_ISFIFO(st.st_mode) ? "a FIFO"
+           : S_ISSOCK(st.st_mode) ? "a socket"
+           : S_ISREG(st.st_mode)  ? "a file"
+                                  : "a device";
+}
+
 // What was found, for a message: "a directory", "a file of user nobody
 // (uid 65534)", ...
 inline std::string DalFoundText(DalFound kind, const struct stat& st)
@@ -138,12 +155,10 @@ inline std::string DalFoundText(DalFound kind, const struct stat& st)
     switch (kind) {
     case DalFound::None: return "nothing";
     case DalFound::Own: return "a file of yours";
-    case DalFound::OthersFile: return "a file of " + DalUserText(st.st_uid);
-    case DalFound::Link: return "a symbolic link of " + DalUserText(st.st_uid);
-    case DalFound::Directory: return "a directory of " + DalUserText(st.st_uid);
-    case DalFound::Special:
-        return std::string(S_ISFIFO(st.st_mode) ? "a FIFO" : S_ISSOCK(st.st_mode) ? "a socket" : "a device") + " of " +
-               DalUserText(st.st_uid);
+    case DalFound::OthersFile:
+    case DalFound::Link:
+    case DalFound::Directory:
+    case DalFound::Special: return std::string(DalKindText(st)) + " of " + DalUserText(st.st_uid);
     }
     return "something else";
 }
@@ -179,6 +194,16 @@ inline std::string DalRenameOntoRefused(int dir, const std::string& name, bool n
         (geteuid() == 0 || st.st_uid == geteuid() || !(folder.st_mode & S_ISVTX) || folder.st_uid == geteuid()))
         return "";   // the name the user gave: the file or link there is replaced, never written through
     return "is " + DalFoundText(found, st) + ", which this write may not replace";
+}
+
+// The same for a path: its folder opened for the check.
+inline std::string DalRenameOntoRefusedPath(const std::string& path, bool named)
+{
+    int dir = open(DalDirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    std::string why = dir >= 0 ? DalRenameOntoRefused(dir, DalBaseOf(path), named) : "";
+    if (dir >= 0)
+        close(dir);
+    return why;
 }
 
 // Makes the names a directory holds durable.
@@ -462,12 +487,6 @@ inline bool DalCommitRead(const std::string& record, DalCommit* c, bool* damaged
 
 // ---- the names a commit may touch ---------------------------------------------------------
 
-// The last part of a path.
-inline std::string DalBaseOf(const std::string& path)
-{
-    size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // Whether `name` is a segment name the writer makes for the file `file`
 // (no folder): "<stem>_<n><ext>" with n from 1 to 1000, without leading
@@ -684,7 +703,6 @@ struct DalCommitTarget {
     std::string Name;          // its last part
     int Dir = -1;              // its folder
     bool Trusted = false;      // its steps are taken
-    bool CopyGone = false;     // its copy of the record is not there
     std::string Standing;      // the identity of the file that takes the output's name
 };
 
@@ -798,7 +816,6 @@ inline bool DalPlanTargets(const DalCommit& c, const std::string& text, const st
             t.Trusted = self = true;
         } else {
             t.Trusted = state == DalRecordState::Read && copy == text;
-            t.CopyGone = t.Dir >= 0 && state == DalRecordState::None;
         }
         if (!readSt && !t.Trusted) {
             *why = DalDirOf(r) + ": " + std::strerror(errno);
@@ -927,18 +944,17 @@ inline DalCommitReport DalCommitRun(const DalCommitPlan& p, const std::function<
         const std::string from = DalDirOf(t.Output) + "/" + r.From;
         struct stat st;
         DalFound found = DalFoundAt(t.Dir, r.From, &st);
-        bool made = DalIsWritersFile(t.Dir, r.From, r.File, p.Owner);
+        const bool made = DalIsWritersFile(t.Dir, r.From, r.File, p.Owner);
+        const bool done = DalIsWritersFile(t.Dir, r.To, r.File, p.Owner);
         // A name taken since the check by what this write may not replace
         // (another user's file at a new segment's name) stops the renames.
-        std::string onto = made && !DalIsWritersFile(t.Dir, r.To, r.File, p.Owner)
-                               ? DalRenameOntoRefused(t.Dir, r.To, r.To == t.Name)
-                               : "";
+        const std::string onto = made && !done ? DalRenameOntoRefused(t.Dir, r.To, r.To == t.Name) : "";
         if (!onto.empty()) {
             rep.Error = DalDirOf(t.Output) + "/" + r.To + " " + onto + ": " + from +
                         " not renamed onto it (the output is unfinished)";
             return rep;
         }
-        if (DalIsWritersFile(t.Dir, r.To, r.File, p.Owner))
+        if (done)
             ++rep.AlreadyNamed;   // renamed before (whatever took the temporary's name since)
         else if (made && renameat(t.Dir, r.From.c_str(), t.Dir, r.To.c_str()) == 0)
             ++rep.Renamed;

@@ -517,10 +517,7 @@ uint32_t RuleDeleteFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_MCB* pMcb, O
 uint32_t RefuseForeignName(OSIO_Object* pObj, ENV_ThrdDesc* pThd, const std::string& path, bool named,
                            const char* func)
 {
-    int dir = open(DalDirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string why = dir >= 0 ? DalRenameOntoRefused(dir, DalBaseOf(path), named) : "";
-    if (dir >= 0)
-        close(dir);
+    std::string why = DalRenameOntoRefusedPath(path, named);
     if (why.empty())
         return 0;
     why = "Commit: " + path + " " + why + " (nothing renamed, the old file stands): remove it or write elsewhere";

@@ -13,6 +13,7 @@
 // that a second writer of an open file is refused, a read of 0 bytes at the
 // end is the end of the file, and a full device (ENOSPC, EDQUOT, EFBIG) is
 // 9445. Paths use '/'; the system has no drive letters.
+#include "dalcommit.h"
 #include "dalint.h"
 #include "dalsrun.h"
 #include "dalsteps.h"
@@ -140,8 +141,10 @@ void TestTempPause(const char* name)
 // failure. A directory is not a file. A file another open holds against
 // this share mode is refused (EBUSY) before anything changes in it. A
 // temporary is never written through a link, and one this process created
-// is opened only while its name holds that file.
-int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation)
+// is opened only while its name holds that file. `regularOnly` (a
+// segment): the open never waits (a FIFO at the name), and anything but a
+// regular file is refused (EINVAL).
+int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation, bool regularOnly = false)
 {
     if (!name || !*name) {
         errno = ENOENT;
@@ -152,7 +155,8 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
     bool noted = temporary && NotedTemporary(name, &id);
     if (temporary && output)
         TestTempPause(name);
-    int flags = access | O_CLOEXEC | (noted || (temporary && output) ? O_NOFOLLOW : 0) | (output && !noted ? O_CREAT : 0);
+    int flags = access | O_CLOEXEC | (noted || (temporary && output) ? O_NOFOLLOW : 0) | (output && !noted ? O_CREAT : 0) |
+                (regularOnly ? O_NONBLOCK : 0);
     int fd;
     {
         std::optional<DalFileStep> step;
@@ -171,6 +175,8 @@ int SysOpen(const char* name, int access, OsioShare share, OsioCreation creation
         err = errno;
     else if (S_ISDIR(st.st_mode))
         err = EISDIR;
+    else if (regularOnly && !S_ISREG(st.st_mode))
+        err = EINVAL;
     else if (noted && (st.st_dev != id.Dev || st.st_ino != id.Ino))
         err = ESTALE;   // another file put in the temporary's place
     else if (lock && flock(fd, lock | LOCK_NB) != 0 && errno == EWOULDBLOCK)
@@ -500,9 +506,9 @@ uint32_t RefuseNonRegularSegment(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB
     struct stat st;
     if (stat(pFAB->ME.pFileName, &st) != 0 || S_ISREG(st.st_mode))
         return 0;
-    const char* kind = S_ISDIR(st.st_mode) ? "a directory" : S_ISFIFO(st.st_mode) ? "a FIFO" : "a device or socket";
     char text[96];
-    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segment file validation (%s, not a segment file)", kind);
+    envgfloc()->EnvASPFmtBuf(text, sizeof text, "Segment file validation (%s, not a segment file)",
+                             DalKindText(st));
     OSIO_HandleError3(pObj, pThd, 9422, 9422, pFAB->ME.pFileName, text, pContext);
     return OSIO_RC_RECORDED;
 }
@@ -552,8 +558,8 @@ uint32_t OSIO_OpenFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, co
     // A segment of a segmented file is a regular file: anything else at its
     // name (a FIFO, a device, put there by whoever may write the folder) is
     // refused before an open that could wait for ever.
-    if (std::strcmp(option, "output") != 0 && pObj->bSegmented && !pFAB->bStaged &&
-        (r = RefuseNonRegularSegment(pObj, pThd, pFAB, pContext)) != 0)
+    const bool segment = std::strcmp(option, "output") != 0 && pObj->bSegmented && !pFAB->bStaged;
+    if (segment && (r = RefuseNonRegularSegment(pObj, pThd, pFAB, pContext)) != 0)
         return OSIO_Leave(c, r, __LINE__);
     // A mastering thread reopens finished segments while the object writes
     // the next one: the object's mode and last file stay the writer's.
@@ -565,7 +571,7 @@ uint32_t OSIO_OpenFile(OSIO_Object* pObj, ENV_ThrdDesc* pThd, OSIO_FAB* pFAB, co
 
     // A jukebox file is shared with removable storage management.
     OsioShare share = IsJukebox(pFAB) ? SHARE_READ_WRITE : way->Share;
-    pFAB->hFile = SysOpen(pFAB->ME.pFileName, way->Access, share, way->Creation);
+    pFAB->hFile = SysOpen(pFAB->ME.pFileName, way->Access, share, way->Creation, segment);
     if (pFAB->hFile == OSIO_INVALID_HANDLE) {
         OSIO_HandleError(pObj, pThd, 9402, 9402, pFAB, "OpenFile-CreateFile", pContext);
         return OSIO_Leave(c, OSIO_RC_RECORDED, __LINE__);

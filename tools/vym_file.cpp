@@ -996,7 +996,7 @@ bool NotAFile(const char* command, const std::string& file)
     if (stat(file.c_str(), &st) != 0 || S_ISREG(st.st_mode))
         return false;
     std::fprintf(stderr, "vym: %s %s: is %s, not a file this command reads\n", command, file.c_str(),
-                 S_ISDIR(st.st_mode) ? "a directory" : S_ISFIFO(st.st_mode) ? "a FIFO" : "a device or socket");
+                 DalKindText(st));
     return true;
 }
 
@@ -1166,8 +1166,7 @@ int VerifyUnfinished(const std::string& home, const std::string& file)
     if (k == 0 && lstat(first.c_str(), &st) == 0)
         std::fprintf(stderr, "vym: verify %s: no such file (the last segment is missing), and its first "
                              "segment's name %s holds %s, not a segment file (left as it is)\n",
-                     file.c_str(), first.c_str(),
-                     S_ISLNK(st.st_mode) ? "a symbolic link" : S_ISFIFO(st.st_mode) ? "a FIFO" : "no regular file");
+                     file.c_str(), first.c_str(), DalKindText(st));
     else if (k == 0)
         std::fprintf(stderr, "vym: verify %s: no such file, and no segment of it\n", file.c_str());
     else

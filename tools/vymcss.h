@@ -108,9 +108,7 @@ inline bool AliasKnown(CSS_PubFunc* css, const std::string& alias, const std::st
     if (AliasInCache(css, alias))
         return true;
     std::fprintf(stderr, "vym: there is no DB alias %s in the directory\n", alias.c_str());
-    std::string other = file;
-    for (char& c : other)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string other = Upper(file);
     if (!file.empty() && AliasInCache(css, other))
         std::fprintf(stderr, "vym: %s is an alias and %s no alias: the arguments go the other way round: %s\n",
                      other.c_str(), alias.c_str(), usage);

@@ -231,10 +231,7 @@ bool PendingCommitFinished(const VymOutput& o)
 // lets only its owner remove it. Found before anything is written.
 std::string ReplaceRefused(const std::string& path)
 {
-    int dir = open(DalDirOf(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    std::string why = dir >= 0 ? DalRenameOntoRefused(dir, DalBaseOf(path), true) : "";
-    if (dir >= 0)
-        close(dir);
+    const std::string why = DalRenameOntoRefusedPath(path, true);
     return why.empty() ? "" : why + " (the folder lets only its owner replace it)";
 }
 
@@ -247,8 +244,9 @@ std::string FolderNotWritable(const std::string& path)
     if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
         faccessat(AT_FDCWD, dir.c_str(), W_OK | X_OK, AT_EACCESS) == 0)
         return "";
+    const bool readOnly = errno == EROFS;
     return "is in the folder " + dir +
-           (errno == EROFS ? ", which is on a read-only file system" : ", which this user may not write") +
+           (readOnly ? ", which is on a read-only file system" : ", which this user may not write") +
            ": write the output to a folder you may write";
 }
 
