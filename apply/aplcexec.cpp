@@ -755,13 +755,14 @@ bool RowOfStep(uint8_t action, char type)
     return type == 'D' ? action == XF_ACTION_DELETE : action != XF_ACTION_DELETE;
 }
 
-// A failure the extract file manager met and recorded with its reason (a
-// database error such as a read-only or locked target, a damaged block):
-// the user reads that reason, so it is traced as this module's failure
-// instead of shown as an internal "unexpected" code ahead of it.
-int16_t XfmFailed(Ctx& c, const char* service, int32_t line)
+// A failure of the extract file manager. One it recorded with its reason
+// (a database error such as a read-only or locked target, a damaged block)
+// is traced as this module's failure: the user reads that reason, not an
+// internal "unexpected" code ahead of it. A handle it did not know carries
+// no reason: that stays an unexpected code, shown as such.
+int16_t XfmFailed(Ctx& c, int16_t rc, const char* service, int32_t line)
 {
-    return KqtUnexpected(c.f, Site("ProcessTableRows"), KQT_FAILED, service, line);
+    return KqtUnexpected(c.f, Site("ProcessTableRows"), rc == ENVERR_BAD_HANDLE ? rc : KQT_FAILED, service, line);
 }
 
 // One row read, applied and recorded; 1 when the table is at its end.
@@ -782,11 +783,11 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
     if (rc == XFM_ERROR_LIMIT)
         return ErrorLimit(c, t);
     if (rc)
-        return XfmFailed(c, "XFMActivateTable", __LINE__);
+        return XfmFailed(c, rc, "XFMActivateTable", __LINE__);
     const bool lookups = n->ProcessType == 'D' ? cb->CheckForConflicts : t->CheckForConflicts;
     if (lookups && t->pCRXFTable)
-        if (xfm->XFMActivateTable(cb->hXFMCR, t->pCRXFTable, 2, 1))
-            return XfmFailed(c, "XFMActivateTable", __LINE__);
+        if (int16_t crc = xfm->XFMActivateTable(cb->hXFMCR, t->pCRXFTable, 2, 1))
+            return XfmFailed(c, crc, "XFMActivateTable", __LINE__);
     for (;;) {
         void* row = nullptr;
         int16_t prev = 0;
@@ -804,7 +805,7 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
             continue;
         }
         if (rc)
-            return XfmFailed(c, "XFMGetByScan", __LINE__);
+            return XfmFailed(c, rc, "XFMGetByScan", __LINE__);
         cb->pLogExitDBMSRow = cb->pLogExitCRRow = nullptr;
         const uint8_t action = cb->pDelta->Action;
         if (action > XF_ACTION_UPDATE) {

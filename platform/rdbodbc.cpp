@@ -273,11 +273,12 @@ static void DescribeConnection(s_RDBConnCB* conn, s_DSQLOD_CONNCB* cb)
 // SQLite checks foreign keys only when asked, per connection, and not
 // inside a transaction: ask before autocommit goes off, so that a
 // referential error shows at the statement that makes it.
-static bool IsSqlite(SQLHDBC dbc)
+// Whether the connection's DBMS name starts with `product`.
+static bool IsDbms(SQLHDBC dbc, const char* product)
 {
     char name[65];
     GetInfoText(dbc, SQL_DBMS_NAME, name, sizeof name);
-    return strncasecmp(name, "SQLite", 6) == 0;
+    return strncasecmp(name, product, std::strlen(product)) == 0;
 }
 
 static void EnforceForeignKeys(SQLHDBC dbc)
@@ -293,21 +294,19 @@ static void EnforceForeignKeys(SQLHDBC dbc)
 // session's zone: in a zone of each connection's own it would move by the
 // difference between them from one database to another. PostgreSQL
 // sessions run in UTC (set before autocommit goes off, so that no rollback
-// undoes it), whatever zone the server or the connection string gives.
-static bool IsPostgres(SQLHDBC dbc)
-{
-    char name[65];
-    GetInfoText(dbc, SQL_DBMS_NAME, name, sizeof name);
-    return strncasecmp(name, "PostgreSQL", 10) == 0;
-}
-
-static void SessionsInUtc(SQLHDBC dbc)
+// undoes it), whatever zone the server or the connection string gives; a
+// session that cannot be set so fails its connection, as every value with
+// a zone would move.
+static int16_t SessionsInUtc(s_RDBConnCB* conn, SQLHDBC dbc)
 {
     SQLHSTMT st = SQL_NULL_HSTMT;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)))
-        return;
-    SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>("SET TIME ZONE 'UTC'")), SQL_NTS);
+        return RdbOdbcError(conn, SQL_HANDLE_DBC, dbc, "SQLAllocHandle", nullptr, 0);
+    const char* sql = "SET TIME ZONE 'UTC'";
+    SQLRETURN r = SQLExecDirect(st, reinterpret_cast<SQLCHAR*>(const_cast<char*>(sql)), SQL_NTS);
+    int16_t rc = Ok(r) ? 0 : RdbOdbcError(conn, SQL_HANDLE_STMT, st, "SQLDriverConnect", sql, std::strlen(sql));
     SQLFreeHandle(SQL_HANDLE_STMT, st);
+    return rc;
 }
 
 // SQLite reads its file first at a statement: a file that is not a database
@@ -366,16 +365,14 @@ int16_t RdbOdbcConnect(s_RDBConnCB* conn, const std::string& connectStr)
         SQLFreeHandle(SQL_HANDLE_DBC, dbc);
         return rc;
     }
-    if (IsSqlite(dbc)) {
-        if (int16_t rc = CheckSqliteFile(conn, dbc)) {
-            SQLDisconnect(dbc);
-            SQLFreeHandle(SQL_HANDLE_DBC, dbc);
-            return rc;
-        }
-        EnforceForeignKeys(dbc);
-    } else if (IsPostgres(dbc)) {
-        SessionsInUtc(dbc);
+    const bool sqlite = IsDbms(dbc, "SQLite");
+    if (int16_t rc = sqlite ? CheckSqliteFile(conn, dbc) : IsDbms(dbc, "PostgreSQL") ? SessionsInUtc(conn, dbc) : 0) {
+        SQLDisconnect(dbc);
+        SQLFreeHandle(SQL_HANDLE_DBC, dbc);
+        return rc;
     }
+    if (sqlite)
+        EnforceForeignKeys(dbc);
     SQLSetConnectAttr(dbc, SQL_ATTR_AUTOCOMMIT, reinterpret_cast<SQLPOINTER>(SQL_AUTOCOMMIT_OFF), 0);
     auto* cb = new (std::nothrow) s_DSQLOD_CONNCB{};
     if (!cb) {

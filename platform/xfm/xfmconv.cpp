@@ -430,6 +430,8 @@ bool Write(const RDB_ColDef& src, const RDB_ColDef& c, uint8_t* p, const Value& 
         std::string_view s = v.s;
         if (!date.empty())
             s = date;
+        else if (sf == F_INT && v.i != 0 && v.i != 1)
+            return false;   // a bit holds 0 or 1: another value is refused, never made 1
         else if (sf == F_INT)
             s = v.i ? "1" : "0";
         // A fixed text's padding is not part of its value (a shorter fixed

@@ -187,12 +187,13 @@ SQLLEN BufLen(const FieldBuf& b)
 }
 
 // SQLite's encoding of texts in the database (PRAGMA encoding): 0 UTF-8,
-// 'l' UTF-16le, 'b' UTF-16be. CAST(... AS BLOB) gives a text's bytes in it.
+// 'l' UTF-16le, 'b' UTF-16be, '?' when it cannot be read (the texts' bytes
+// could not be told apart then). CAST(... AS BLOB) gives a text's bytes in it.
 char SqliteEncoding(SQLHDBC dbc)
 {
     SQLHSTMT st = SQL_NULL_HSTMT;
     if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)))
-        return 0;
+        return '?';
     char name[32] = {};
     SQLLEN ind = 0;
     SQLCHAR sql[] = "PRAGMA encoding";
@@ -201,7 +202,10 @@ char SqliteEncoding(SQLHDBC dbc)
     if (Ok(SQLExecDirect(st, sql, SQL_NTS)) && Ok(SQLFetchScroll(st, SQL_FETCH_NEXT, 0)))
         SQLGetData(st, 1, SQL_C_CHAR, name, sizeof name, &ind);
     SQLFreeHandle(SQL_HANDLE_STMT, st);
-    return strcasecmp(name, "UTF-16le") == 0 ? 'l' : strcasecmp(name, "UTF-16be") == 0 ? 'b' : 0;
+    return strcasecmp(name, "UTF-8") == 0      ? 0
+           : strcasecmp(name, "UTF-16le") == 0 ? 'l'
+           : strcasecmp(name, "UTF-16be") == 0 ? 'b'
+                                               : '?';
 }
 
 // UTF-16 bytes (`order` 'l' or 'b') as UTF-8, every character kept (a NUL
@@ -650,6 +654,11 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
     const bool sqlite = IsDbms(dbc, "SQLite");
     const bool pg = IsDbms(dbc, "PostgreSQL");
     const char encoding = sqlite ? SqliteEncoding(dbc) : 0;
+    if (encoding == '?') {
+        *why = "the text encoding of the SQLite database cannot be read (PRAGMA encoding): its texts are not "
+               "extracted as bytes of an unknown encoding";
+        return false;
+    }
     std::string sql;
     if (!SelectText(rdb, conn, t, &sql, why, sqlite, pg))
         return false;

@@ -275,6 +275,7 @@ TEST(XfmConv, TypesConvertWhereTheValueDoes)
         {text5, bit, VarField("F"), ""},
         {text5, bit, VarField("yes"), "REFUSED"},
         {bit, text5, std::string(1, '\1'), ""},
+        {bit, text5, std::string(1, '\2'), "REFUSED"},   // a bit of 2 is no boolean: never made 1
         {char40, char3, Padded("ab", 40), ""},
         {char40, char3, Padded("abcd", 40), "REFUSED"},
         {char40, text5, Padded("abc", 40), ""},
