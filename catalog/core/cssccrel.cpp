@@ -422,6 +422,8 @@ int16_t CSSCacheLocRel(char Type, uint8_t Mode, const char* pDBAliasName, const 
             KqtErrClear(&td->Edata);
             break;
         }
+        if (rc == CSSERR_CRECOLERR)
+            return LocFailed(fr, rc, __LINE__);   // a damaged column is named, never "not found"
         if (refreshed || !CssMvsRefreshAsked(rc, cid->pDBAlias)) {
             KqtErrShift(&td->Edata, 2);
             return notFound(__LINE__);
