@@ -463,37 +463,6 @@ int16_t GetRowFromCRXF(Ctx& c, s_APLTable* t, const void* row, const void** befo
     return KqtUnexpected(c.f, Site("GetRowFromCRXF"), rc, "XFMGetByKey", __LINE__);
 }
 
-int16_t ApplyDelete(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
-{
-    if (!c.cb->OnRemote && !t->AllowDeletes) {
-        *status = -8009;
-        return APL_ROW_ERROR;
-    }
-    if (!t->hDMLStmtSel) {
-        *status = APL_ST_NO_KEY;
-        return APL_ROW_ERROR;
-    }
-    // A table missing from the conflict file has no before image to look for.
-    if (c.cb->CheckForConflicts && t->pCRXFTable) {
-        const void* before = nullptr;
-        int16_t rc = GetRowFromCRXF(c, t, row, &before);
-        if (rc == APL_NOT_FOUND) {
-            *status = APL_ST_DEL_NO_BEFORE;
-            return APL_ROW_ERROR;
-        }
-        if (rc == APL_STOP || rc == KQT_FAILED)
-            return rc;
-        if (rc && rc != APL_CONVERSION_ERROR)
-            return KqtUnexpected(c.f, Site("ApplyDelete"), rc, "GetRowFromCRXF", __LINE__);
-    }
-    if (int16_t rc = CopyKey(c, t, row))
-        return rc;
-    if (int16_t rc = FetchDbRow(c, t, XFM_ST_NOT_FOUND, status, !t->SearchedUpdDel))
-        return rc;
-    c.cb->pLogExitDBMSRow = c.cb->pFetchArea;
-    return ExecChange(c, t, true, XFM_ST_NOT_FOUND, status);
-}
-
 // The select left open for a positioned change, closed on a path that
 // changes nothing; 0, or 17000 / -1 when the close fails.
 int16_t CloseSelect(Ctx& c, s_APLTable* t)
@@ -616,6 +585,88 @@ int16_t SettleConflict(Ctx& c, s_APLTable* t, int32_t funcCode, const void* row,
            "Conflict Resolution Exit %s for Table %s returned invalid return code: %s", t->ConflictResExitDLLName, tok,
            cb->ErrTok3);
     return Stop(c, APLERR_CREXIT_INVALID_RC, t, __LINE__);
+}
+
+// A delete takes every column of the row away: it conflicts when the
+// database changed a conflictable column since the before image. The
+// database row is held in pTempRow for the compares and the exit.
+int16_t DeleteConflict(Ctx& c, s_APLTable* t, const void* before, bool* conflict)
+{
+    s_AplCB* cb = c.cb;
+    *conflict = false;
+    if (int16_t rc = AplHoldLobs(c.f, cb, t))
+        return rc;
+    std::memcpy(cb->pTempRow, cb->pFetchArea, static_cast<size_t>(t->FetchRowLen));
+    cb->pLogExitDBMSRow = cb->pTempRow;
+    int16_t rc = 0;
+    for (int16_t i = 0; !rc && i < t->pColArray->NumCols; ++i) {
+        s_APLColEntry& ce = t->pColArray->Col[i];
+        ce.Flags = static_cast<uint16_t>(ce.Flags & ~APL_CE_ROW_FLAGS);
+        if (!ce.pCRDBCmpr || !(ce.Flags & APL_CE_CONFLICTABLE))
+            continue;
+        rc = Differs(c, ce.pCRDBCmpr, cb->pTempRow, before);
+        if (rc == 1) {
+            ce.Flags |= APL_CE_UPDONCENTRAL | APL_CE_INCONFLICT;
+            *conflict = true;
+            rc = 0;
+        }
+    }
+    AplRewindLobs(t, cb->pTempRow);
+    return rc;
+}
+
+int16_t ApplyDelete(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
+{
+    if (!c.cb->OnRemote && !t->AllowDeletes) {
+        *status = -8009;
+        return APL_ROW_ERROR;
+    }
+    if (!t->hDMLStmtSel) {
+        *status = APL_ST_NO_KEY;
+        return APL_ROW_ERROR;
+    }
+    // A table missing from the conflict file has no before image to look for.
+    const void* before = nullptr;
+    if (c.cb->CheckForConflicts && t->pCRXFTable) {
+        int16_t rc = GetRowFromCRXF(c, t, row, &before);
+        // A before image that cannot be read cannot clear the delete: as for an update.
+        if (rc == APL_NOT_FOUND || rc == APL_CONVERSION_ERROR) {
+            *status = rc == APL_NOT_FOUND ? APL_ST_DEL_NO_BEFORE : XFM_ST_CONV_ERR;
+            return APL_ROW_ERROR;
+        }
+        if (rc == APL_STOP || rc == KQT_FAILED)
+            return rc;
+        if (rc)
+            return KqtUnexpected(c.f, Site("ApplyDelete"), rc, "GetRowFromCRXF", __LINE__);
+    }
+    if (int16_t rc = CopyKey(c, t, row))
+        return rc;
+    if (int16_t rc = FetchDbRow(c, t, XFM_ST_NOT_FOUND, status, !t->SearchedUpdDel))
+        return rc;
+    c.cb->pLogExitDBMSRow = c.cb->pFetchArea;
+    bool conflict = false;
+    if (before) {
+        int16_t rc = DeleteConflict(c, t, before, &conflict);
+        if (rc) {
+            CloseSelect(c, t);
+            return rc;
+        }
+        if (conflict) {
+            bool applied = false;
+            rc = SettleConflict(c, t, KQT_CR_CONFLICT_SAME_COL, row, before, &applied);
+            if (rc || !applied) {
+                int16_t crc = CloseSelect(c, t);
+                if (rc || crc)
+                    return rc ? rc : crc;
+                *status = XFM_ST_MISMATCHED;
+                return APL_ROW_ERROR;
+            }
+        }
+    }
+    int16_t rc = ExecChange(c, t, true, XFM_ST_NOT_FOUND, status);
+    if (rc || !conflict)
+        return rc;
+    return LogRow(c, t, APL_LOG_CONFLICT_APPLIED, RowLogCB(c.cb, t, row, c.cb->pTempRow, before));
 }
 
 // An update: the before image (when the table checks conflicts) and the

@@ -56,6 +56,7 @@ struct Stmt {
     s_DMLStmtParms parms{};
     int16_t nullKey = 0;
     bool keyed = false;          // an update or delete of the row of a key
+    bool textBytes = false;      // a select reading its texts as their bytes
     SQLHSTMT h = SQL_NULL_HSTMT;
     bool open = false;
     std::vector<SQLLEN> inds;
@@ -212,6 +213,33 @@ bool ColumnNames(Stmt& s, const std::vector<Field>& f, const char* sep, const ch
     return true;
 }
 
+// A text column: fixed or variable characters, or a character large object.
+bool IsTextColumn(const RDB_ColDef& c)
+{
+    const RdbFieldKind k = RdbFieldKindOf(c);
+    return k == RFK_VAR_TEXT || k == RFK_FIXED_TEXT || (k == RFK_LOB && c.DataType == RDB_DT_CLOB);
+}
+
+// A select's column list. SQLite's driver gives a text only up to its first
+// NUL byte: there each text is selected as its bytes, every one of them
+// (CAST keeps NULL), so that a row compares with what the extract file holds.
+bool SelectList(Stmt& s, std::string* why)
+{
+    s.textBytes = RdbProductOf(s.conn) == RdbProduct::SQLite;
+    for (size_t i = 0; i < s.results.size(); ++i) {
+        const RDB_ColDef& c = s.results[i].e.ColDef;
+        const bool cast = s.textBytes && IsTextColumn(c);
+        s.text += i ? ", " : "";
+        s.text += cast ? "CAST(" : "";
+        if (!AppendName(s.conn, c.pColName, &s.text)) {
+            *why = std::string("the name ") + c.pColName + " cannot be delimited";
+            return false;
+        }
+        s.text += cast ? " AS BLOB)" : "";
+    }
+    return true;
+}
+
 DML_HSTMT Register(std::shared_ptr<Stmt> s)
 {
     std::lock_guard<std::mutex> lk(g_mu);
@@ -267,7 +295,7 @@ int16_t DMLSelectCreate(DML_HANDLE h, DML_HSTMT* out, s_RDBConnCB* conn, const R
     bool ok = selList && selList->NumCols > 0 && AddFields(selList, rowBuf, rowLen, &s->results, &why);
     if (ok) {
         s->text = "SELECT ";
-        ok = ColumnNames(*s, s->results, ", ", "", &why);
+        ok = SelectList(*s, &why);
         s->text += " FROM ";
         ok = ok && TableName(conn, tbl, &s->text) && KeyWhere(*s, keyList, keyLen, keyBuf, &why);
         if (ok && intent == 'U' && RdbProductOf(conn) == RdbProduct::PostgreSQL)
@@ -727,7 +755,7 @@ int16_t FetchLob(Stmt& s, const Field& f, SQLUSMALLINT n, char* p, bool* null)
     }
     std::string& data = s.lobData[idx];
     data.clear();
-    bool text = f.e.ColDef.DataType == RDB_DT_CLOB;
+    bool text = f.e.ColDef.DataType == RDB_DT_CLOB && !s.textBytes;
     char buf[16384];
     for (;;) {
         SQLLEN ind = 0;
@@ -771,13 +799,16 @@ int16_t FetchField(Stmt& s, const Field& f, SQLUSMALLINT n)
     } else {
         SQLSMALLINT ct = CTypeOf(k, c.DataType);
         bool text = ct == SQL_C_CHAR;
+        const bool bytes = s.textBytes && IsTextColumn(c);
+        if (bytes)
+            ct = SQL_C_BINARY;
         bool var = k == RFK_VAR_TEXT || k == RFK_VAR_BIN;
         size_t room = k == RFK_TEXTZ ? shape.size - 1
                       : var || k == RFK_FIXED_TEXT || k == RFK_FIXED_BIN ? static_cast<size_t>(c.Len)
                                                                           : shape.size;
         std::vector<char> buf(room + 2);
         SQLLEN ind = 0;
-        SQLRETURN r = SQLGetData(s.h, n, ct, buf.data(), static_cast<SQLLEN>(text ? room + 2 : room + 1), &ind);
+        SQLRETURN r = SQLGetData(s.h, n, ct, buf.data(), static_cast<SQLLEN>(text && !bytes ? room + 2 : room + 1), &ind);
         if (!Ok(r))
             return DbError(s, "DMLSelectFetch");
         if (ind == SQL_NULL_DATA) {
