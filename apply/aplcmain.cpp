@@ -70,6 +70,7 @@ void CopyOptions(uint8_t func, const APLParms* p, s_AplCB* cb)
     cb->Func = func;
     cb->OnRemote = p->OnRemote;
     cb->UpdateDupInserts = p->UpdateDupInserts;
+    cb->TrialRun = p->TrialRun;
     cb->ValidateSQL = p->ValidateSQL;
     cb->CommitEveryN = p->CommitEveryN;
     cb->PermitDeleteAll = p->PermitDeleteAll;
@@ -208,7 +209,9 @@ void AplKeepCounts(s_AplCB* cb)
 
 int16_t AplCommit(s_AplCB* cb, s_RDBConnCB* conn)
 {
-    int16_t rc = AplXfm()->XFMCommit(cb->hXFMApply, conn);
+    // A trial keeps its counts as a commit would and leaves the work open
+    // for the rollback at its end.
+    int16_t rc = cb->TrialRun ? 0 : AplXfm()->XFMCommit(cb->hXFMApply, conn);
     if (rc == 0)
         for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
             if (t->pXFTable && t->hConn == conn)
@@ -415,7 +418,13 @@ void CloseFiles(Request& r, int16_t R, int16_t* fail, const char** failTag)
     }
     if (cb->hXFMApply) {
         XFM_PubFunc* xfm = AplXfm();
-        if (cb->XFMToBeAborted)
+        if (cb->TrialRun) {
+            // Every table's work and the statuses rolled back: a trial keeps nothing.
+            for (s_APLTable* t = cb->pTableList; t; t = t->pNext)
+                if (t->hConn)
+                    AplRdb()->RDBRollbackConn(r.td, t->hConn);
+            note(xfm->XFMAbort(cb->hXFMApply, nullptr), "XFM_Abort");
+        } else if (cb->XFMToBeAborted)
             note(xfm->XFMAbort(cb->hXFMApply, cb->pAbortTbl ? cb->pAbortTbl->hConn : nullptr), "XFM_Abort");
         else if (cb->ErrCode && cb->ProcessIsRestartable)
             note(xfm->XFMCloseX(cb->hXFMApply, 2), "XFM_Close");

@@ -151,6 +151,7 @@ struct s_AplCB {
     uint8_t Func;
     uint8_t OnRemote;
     uint8_t UpdateDupInserts;
+    uint8_t TrialRun;   // nothing committed, rolled back at the end
     uint8_t ValidateSQL;
     uint8_t CheckForConflicts;
     uint8_t PermitDeleteAll;

@@ -100,7 +100,10 @@ struct APLParms {
     // OnRemote) where the table has an update statement, without the leave
     // OnRemote gives every kind of row: deletes stay as AllowDeletes says.
     uint8_t UpdateDupInserts;
-    uint8_t Reserved[18];
+    // A trial: every row applied as a run would apply it, nothing committed,
+    // all of it rolled back at the end; the counts say what a run would do.
+    uint8_t TrialRun;
+    uint8_t Reserved[17];
     APLInputTbl* pTables;
     s_RDBProcOrder* pInputProcessOrder;   // the caller's order, or null
     uint8_t BuildProcessOrder;       // hand a determined order to the caller

@@ -362,13 +362,26 @@ std::string KeyText(const sXFTable* t, const void* row)
     return out;
 }
 
+// True when every column of the table on the file is in its key.
+bool AllKeyTable(const sXFTable* t)
+{
+    if (!t || !t->pDCol)
+        return false;
+    for (const sXFCol* c = t->pDCol; c; c = c->pNext)
+        if (c->KeySeq <= 0)
+            return false;
+    return true;
+}
+
 // Why a row's status is an error: apply's own refusals, else the database's text.
-std::string RowFailure(int16_t status)
+std::string RowFailure(int16_t status, const sXFTable* t)
 {
     switch (status) {
     case -8008: return "inserts are not allowed into the table";
     case -8009: return "deletes are not allowed from the table";
-    case -8011: return "updates are not allowed of the table";
+    case -8011:
+        return AllKeyTable(t) ? "the table has no column outside its key to update"
+                              : "updates are not allowed of the table";
     case -8010:
     case -8012: return "its before image is not on the conflict file";
     case XFM_ST_MISMATCHED: return "the row was changed in the table too and the table's conflict rule rejects it";
@@ -417,7 +430,7 @@ int16_t LogRowError(void* logCB)
                           (l->LogCode == APL_LOG_CR_CONV ? " of the conflict file: " : ": ") +
                           (td ? td->Edata.ErrMsg : ""));
     } else {
-        e.Lines.push_back(table + " " + RowName(l) + ": " + RowFailure(l->XFMStatus));
+        e.Lines.push_back(table + " " + RowName(l) + ": " + RowFailure(l->XFMStatus, static_cast<const sXFTable*>(l->pXFTable)));
     }
     return 0;
 }
@@ -529,6 +542,12 @@ int RunApply(const ApplyOpts& o)
     auto* apl = static_cast<APL_PubFunc*>(VymCompVector(KQT_COMP_APL));
     auto* mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
     const std::string alias = Upper(o.Alias);
+    // Only rule X calls the exit: under A or R it would be left unused.
+    if (!o.ExitLib.empty() && o.Rule != "X") {
+        std::fprintf(stderr, "vym: --exit needs --rule X: rule %s %s each conflict without calling an exit\n",
+                     o.Rule.empty() ? "R (the default)" : o.Rule.c_str(), o.Rule == "A" ? "applies" : "rejects");
+        return kExitNeeds;
+    }
     if (!AliasKnown(css, alias, o.File, "vym apply FILE ALIAS (the extract file first)"))
         return kExitFault;
     // The compiled object never replaces a file the run reads, nor one the
@@ -604,7 +623,11 @@ int RunApply(const ApplyOpts& o)
     }
     p.pTables = &tables.front();
     std::vector<uint8_t> obj;
-    uint8_t func = o.ValidateOnly ? 'V' : !o.Compile.empty() ? 'C' : !o.Compiled.empty() ? 'X' : 'A';
+    // Validation applies every row as a run would, in a unit of work rolled
+    // back at the end: what a run would refuse is said, and nothing is kept.
+    const bool trial = o.ValidateOnly;
+    p.TrialRun = trial;
+    uint8_t func = !o.Compile.empty() ? 'C' : !o.Compiled.empty() ? 'X' : 'A';
     if (func == 'X') {
         std::ifstream in(o.Compiled, std::ios::binary);
         obj.assign(std::istreambuf_iterator<char>(in), {});
@@ -617,7 +640,7 @@ int RunApply(const ApplyOpts& o)
     }
     if (mem->MemHeapOpen(&p.hRtnHeap, 16, 150) != 0)
         return kExitFault;
-    if (func == 'A' || func == 'X')
+    if ((func == 'A' || func == 'X') && !trial)
         VymInterruptKept("vym: apply of " + o.File + " into " + alias +
                          ": the tables and rows committed before the interrupt stay; apply --restart goes on "
                          "after the last commit");
@@ -659,8 +682,6 @@ int RunApply(const ApplyOpts& o)
         } else {
             std::printf("apply: compiled object %s, %ld bytes\n", o.Compile.c_str(), static_cast<long>(p.ObjBlkLen));
         }
-    } else if (func == 'V') {
-        std::printf("apply: %s validates against %s\n", o.File.c_str(), alias.c_str());
     }
     if (func == 'A' || func == 'X') {
         // A restart that applied nothing shows no counts: they are the
@@ -671,6 +692,12 @@ int RunApply(const ApplyOpts& o)
         const int countsExit = ReportCounts(p, counts);
         if (rc == 0)
             exitCode = countsExit;
+        if (trial && exitCode == kExitOk)
+            std::printf("apply: %s validates against %s (a trial, rolled back: nothing applied)\n", o.File.c_str(),
+                        alias.c_str());
+        else if (trial)
+            std::printf("apply: a run of %s into %s would fail as above (a trial, rolled back: nothing applied)\n",
+                        o.File.c_str(), alias.c_str());
     }
     mem->MemHeapClose(p.hRtnHeap);
     return exitCode;
@@ -831,7 +858,7 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
         ->check(CLI::IsMember({"A", "X", "R"}))
         ->needs(cr);
     a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder)")->needs(cr);
-    CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "validate only");
+    CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "a trial run, rolled back: what a run would refuse, and its exit status");
     CLI::Option* c = a->add_option("--compile", g_apply.Compile, "write the compiled apply object")->excludes(v);
     a->add_option("--compiled", g_apply.Compiled, "run a compiled apply object")->excludes(v)->excludes(c);
     a->add_flag("--force", g_apply.Force, "--compile replaces an existing file")->needs(c);

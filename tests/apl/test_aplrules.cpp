@@ -141,11 +141,36 @@ protected:
     {
         return "apply " + home_ + "/" + file + (pg_ ? " pg --creator " + tgt_ : " tgt");
     }
-    std::string Extract(const std::string& file, const std::string& more = "") const
+    std::string Extract(const std::string& file, const std::string& more = "", const std::string& table = "t") const
     {
-        return "extract " + (pg_ ? "pg " + src_ + ".t" : std::string("db t")) + " " + home_ + "/" + file + more;
+        return "extract " + (pg_ ? "pg " + src_ + "." : std::string("db ")) + table + " " + home_ + "/" + file + more;
     }
-    std::string Table() const { return pg_ ? tgt_ + ".t" : "t"; }
+    std::string Table(const char* name = "t") const { return pg_ ? tgt_ + "." + name : name; }
+    // The before image of t, then its rows changed by the remote site (n
+    // times 10) as update, delete and insert files.
+    void Files()
+    {
+        Fill(true, "t");
+        ASSERT_EQ(vym_.Run(Extract("before.xf")).Exit, 0);
+        Source("UPDATE T.t SET n = n * 10");
+        for (const char* kind : {"update", "delete", "insert"})
+            ASSERT_EQ(vym_.Run(Extract(std::string(kind) + ".xf", std::string(" --action ") + kind)).Exit, 0);
+    }
+    // `table` of the target holds `n` rows.
+    void ExpectCount(const std::string& table, int n, const std::string& what)
+    {
+        if (pg_) {
+            EXPECT_EQ(PgHolds("(SELECT count(*) FROM " + tgt_ + "." + table + ") = " + std::to_string(n)), 0) << what;
+            return;
+        }
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open((home_ + "/target.db").c_str(), &h), SQLITE_OK);
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(h, ("SELECT count(*) FROM " + table).c_str(), -1, &st, nullptr), SQLITE_OK);
+        EXPECT_EQ(st && sqlite3_step(st) == SQLITE_ROW ? sqlite3_column_int(st, 0) : -1, n) << what;
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+    }
 
     std::string src_, tgt_;
 };
@@ -184,11 +209,7 @@ TEST_P(AplRules, ConflictsByRuleKindAndTargetState)
 {
     if (IsSkipped())
         return;
-    Fill(true, "t");
-    ASSERT_EQ(vym_.Run(Extract("before.xf")).Exit, 0);
-    Source("UPDATE T.t SET n = n * 10");
-    for (const char* kind : {"update", "delete", "insert"})
-        ASSERT_EQ(vym_.Run(Extract(std::string(kind) + ".xf", std::string(" --action ") + kind)).Exit, 0);
+    ASSERT_NO_FATAL_FAILURE(Files());
     const std::set<int> present = Present();
 
     const Decision decisions[] = {{"A", "", true, false},
@@ -256,6 +277,113 @@ TEST_P(AplRules, ConflictsByRuleKindAndTargetState)
                       errors)
                 << what << "\n" << r.Output;
         }
+    }
+}
+
+// The conflict exit is called under rule X only: --exit with another rule
+// is refused before anything is applied.
+TEST_P(AplRules, ExitNeedsRuleX)
+{
+    if (IsSkipped() || pg_)
+        return;
+    ASSERT_NO_FATAL_FAILURE(Files());
+    CentralTarget();
+    for (const char* rule : {" --rule A", " --rule R", ""}) {
+        const CliRun r = vym_.Run(Apply("update.xf") + " --mode update --conflicts " + home_ + "/before.xf --exit crx" + rule);
+        EXPECT_EQ(r.Exit, 107) << rule << "\n" << r.Output;
+        EXPECT_NE(r.Output.find("vym: --exit needs --rule X: rule "), std::string::npos) << rule << "\n" << r.Output;
+        ExpectRows("1:1 2:2 4:4 5:5 6:6", rule);
+    }
+}
+
+// A table whose every column is in its key has nothing an update row could
+// change: each update row is an error row saying so, in every mode that
+// allows updates, and the table stays as it was.
+TEST_P(AplRules, UpdateRowsOfAnAllKeyTable)
+{
+    if (IsSkipped())
+        return;
+    for (bool source : {true, false})
+        Run(source, "CREATE TABLE T.pt (a INTEGER NOT NULL, b INTEGER NOT NULL, PRIMARY KEY (a, b));"
+                    "INSERT INTO T.pt VALUES (1, 1), (1, 2)");
+    ASSERT_EQ(vym_.Run(Extract("pt.xf", " --action update", "pt")).Exit, 0);
+    for (const char* mode : {"update", "both"}) {
+        const CliRun r = vym_.Run(Apply("pt.xf") + " --mode " + mode);
+        EXPECT_EQ(r.Exit, 1) << mode << "\n" << r.Output;
+        const Counts n = CountsOf(r.Output, Table("pt"));
+        EXPECT_EQ(n.Upd, 0) << mode << "\n" << r.Output;
+        EXPECT_EQ(n.Errors, 2) << mode << "\n" << r.Output;
+        EXPECT_EQ(Lines(r.Output, ": the table has no column outside its key to update"), 2) << mode << "\n" << r.Output;
+        ExpectCount("pt", 2, mode);
+    }
+}
+
+// The lines a run says of its rows in error and of its counts.
+std::string Said(const std::string& output, const std::string& table)
+{
+    std::string out;
+    size_t at = 0;
+    for (size_t end; (end = output.find('\n', at)) != std::string::npos; at = end + 1) {
+        const std::string line = output.substr(at, end - at);
+        if (line.rfind("vym: " + table + " row", 0) == 0 || line.rfind(table + " ", 0) == 0)
+            out += line + "\n";
+    }
+    return out;
+}
+
+// --validate-only on each file a run refuses in part: the rows a run would
+// refuse are said as the run says them, with the run's counts and exit
+// status, and the target is left as it was. A file every row of which
+// applies validates, exit 0.
+TEST_P(AplRules, ValidateOnlySaysWhatARunWouldRefuse)
+{
+    if (IsSkipped())
+        return;
+    struct Case {
+        const char* what;
+        const char* target;   // the target table's columns
+        int held;             // of the source's rows 1 to 3, how many the target holds first
+        const char* action;
+        const char* args;
+        int exit;
+    };
+    const Case cases[] = {
+        {"a NOT NULL column the file lacks", "id INTEGER NOT NULL PRIMARY KEY, w VARCHAR(20), z INTEGER NOT NULL", 0,
+         "insert", "", 1},
+        {"deletes without --deletes", "id INTEGER NOT NULL PRIMARY KEY, w VARCHAR(20)", 3, "delete", "", 1},
+        {"duplicates under --mode insert", "id INTEGER NOT NULL PRIMARY KEY, w VARCHAR(20)", 1, "insert",
+         "--mode insert", 1},
+        {"updates under --mode insert", "id INTEGER NOT NULL PRIMARY KEY, w VARCHAR(20)", 3, "update",
+         "--mode insert", 1},
+        {"a value too long", "id INTEGER NOT NULL PRIMARY KEY, w VARCHAR(5)", 0, "insert", "", 1},
+        {"every row applies", "id INTEGER NOT NULL PRIMARY KEY, w VARCHAR(20)", 1, "insert", "", 0},
+    };
+    Source("CREATE TABLE T.s (id INTEGER NOT NULL PRIMARY KEY, w VARCHAR(20));"
+           "INSERT INTO T.s VALUES (1, 'ok'), (2, 'far too long'), (3, 'x')");
+    for (const Case& c : cases) {
+        const std::string file = "s" + std::to_string(&c - cases) + ".xf";
+        ASSERT_EQ(vym_.Run(Extract(file, std::string(" --action ") + c.action, "s")).Exit, 0) << c.what;
+        auto reset = [&] {
+            if (pg_)
+                Target("DROP TABLE IF EXISTS T.s");
+            Target(std::string(pg_ ? "" : "DROP TABLE IF EXISTS T.s;") + "CREATE TABLE T.s (" + c.target + ")");
+            const std::string held[] = {"(1, 'ok'", "(2, 'far'", "(3, 'x'"};
+            const bool z = std::string(c.target).find(" z ") != std::string::npos;
+            for (int i = 0; i < c.held; ++i)
+                Target("INSERT INTO T.s VALUES " + held[i] + (z ? ", 0)" : ")"));
+        };
+        reset();
+        const std::string args = Apply(file) + (c.args[0] ? " " : "") + c.args;
+        const CliRun trial = vym_.Run(args + " --validate-only");
+        ExpectCount("s", c.held, c.what);
+        const CliRun run = vym_.Run(args);
+        EXPECT_EQ(trial.Exit, c.exit) << c.what << "\n" << trial.Output;
+        EXPECT_EQ(run.Exit, c.exit) << c.what << "\n" << run.Output;
+        EXPECT_EQ(Said(trial.Output, Table("s")), Said(run.Output, Table("s"))) << c.what;
+        EXPECT_NE(Said(trial.Output, Table("s")), "") << c.what << "\n" << trial.Output;
+        const std::string verdict = c.exit ? "would fail as above (a trial, rolled back: nothing applied)"
+                                           : "validates against";
+        EXPECT_NE(trial.Output.find(verdict), std::string::npos) << c.what << "\n" << trial.Output;
     }
 }
 
