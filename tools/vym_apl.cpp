@@ -857,7 +857,7 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
         ->check(CLI::IsMember({"A", "X", "R"}))
         ->needs(cr);
-    a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder)")->needs(cr);
+    a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder), with --rule X")->needs(cr);
     CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "a trial run, rolled back: what a run would refuse, and its exit status");
     CLI::Option* c = a->add_option("--compile", g_apply.Compile, "write the compiled apply object")->excludes(v);
     a->add_option("--compiled", g_apply.Compiled, "run a compiled apply object")->excludes(v)->excludes(c);

@@ -7,6 +7,7 @@
 #include "dmlint.h"
 
 #include "../rdbfld.h"
+#include "../rdbsqlenc.h"
 #include "rdbchars.h"
 
 #include <algorithm>
@@ -221,11 +222,12 @@ bool IsTextColumn(const RDB_ColDef& c)
 }
 
 // A select's column list. SQLite's driver gives a text only up to its first
-// NUL byte: there each text is selected as its bytes, every one of them
-// (CAST keeps NULL), so that a row compares with what the extract file holds.
+// NUL byte: in a database of UTF-8 texts each text is selected as its bytes,
+// every one of them (CAST keeps NULL), so that a row compares with what the
+// extract file holds. The bytes of UTF-16 texts are left to the driver.
 bool SelectList(Stmt& s, std::string* why)
 {
-    s.textBytes = RdbProductOf(s.conn) == RdbProduct::SQLite;
+    s.textBytes = RdbProductOf(s.conn) == RdbProduct::SQLite && RdbSqliteEncoding(RdbOdbcHandle(s.conn)) == 0;
     for (size_t i = 0; i < s.results.size(); ++i) {
         const RDB_ColDef& c = s.results[i].e.ColDef;
         const bool cast = s.textBytes && IsTextColumn(c);

@@ -2,6 +2,7 @@
 #include "xfmext.h"
 
 #include "../rdbfld.h"
+#include "../rdbsqlenc.h"
 #include "rdbchars.h"
 #include "rdbvec.h"
 
@@ -159,7 +160,7 @@ void ShapeBuf(const Column& c, FieldBuf* b)
 
 // How a column of SQLite comes, as SqliteSelected asks for it: a double's or
 // decimal's text, an integer's text (see StoreInteger), a text's bytes in
-// the database's `encoding` (see SqliteEncoding).
+// the database's `encoding` (see RdbSqliteEncoding).
 void ShapeSqliteBuf(const Column& c, char encoding, FieldBuf* b)
 {
     const RdbFieldKind k = b->kind;
@@ -184,28 +185,6 @@ void ShapeSqliteBuf(const Column& c, char encoding, FieldBuf* b)
 SQLLEN BufLen(const FieldBuf& b)
 {
     return static_cast<SQLLEN>(b.ctype == SQL_C_CHAR ? b.room + 1 : b.utf16 ? 2 * b.room : b.room);
-}
-
-// SQLite's encoding of texts in the database (PRAGMA encoding): 0 UTF-8,
-// 'l' UTF-16le, 'b' UTF-16be, '?' when it cannot be read (the texts' bytes
-// could not be told apart then). CAST(... AS BLOB) gives a text's bytes in it.
-char SqliteEncoding(SQLHDBC dbc)
-{
-    SQLHSTMT st = SQL_NULL_HSTMT;
-    if (!Ok(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &st)))
-        return '?';
-    char name[32] = {};
-    SQLLEN ind = 0;
-    SQLCHAR sql[] = "PRAGMA encoding";
-    // Fetched by SQLFetchScroll: a caller counting the fetches of rows
-    // (a fault injected at the nth) sees the table's alone.
-    if (Ok(SQLExecDirect(st, sql, SQL_NTS)) && Ok(SQLFetchScroll(st, SQL_FETCH_NEXT, 0)))
-        SQLGetData(st, 1, SQL_C_CHAR, name, sizeof name, &ind);
-    SQLFreeHandle(SQL_HANDLE_STMT, st);
-    return strcasecmp(name, "UTF-8") == 0      ? 0
-           : strcasecmp(name, "UTF-16le") == 0 ? 'l'
-           : strcasecmp(name, "UTF-16be") == 0 ? 'b'
-                                               : '?';
 }
 
 // UTF-16 bytes (`order` 'l' or 'b') as UTF-8, every character kept (a NUL
@@ -653,7 +632,7 @@ bool ExtractRows(RDB_PubFunc* rdb, s_RDBConnCB* conn, const Table& t, uint8_t ac
     }
     const bool sqlite = IsDbms(dbc, "SQLite");
     const bool pg = IsDbms(dbc, "PostgreSQL");
-    const char encoding = sqlite ? SqliteEncoding(dbc) : 0;
+    const char encoding = sqlite ? RdbSqliteEncoding(dbc) : 0;
     if (encoding == '?') {
         *why = "the text encoding of the SQLite database cannot be read (PRAGMA encoding): its texts are not "
                "extracted as bytes of an unknown encoding";
