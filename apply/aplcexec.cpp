@@ -587,6 +587,41 @@ int16_t SettleConflict(Ctx& c, s_APLTable* t, int32_t funcCode, const void* row,
     return Stop(c, APLERR_CREXIT_INVALID_RC, t, __LINE__);
 }
 
+// How an update or a delete reads its rows: whether it checks conflicts,
+// its statuses for no before image and no database row, and the names an
+// unexpected answer of the before image's lookup is reported under.
+struct RowRead {
+    bool check;
+    int16_t noBefore, notFound;
+    const char* func;
+    const char* tag;
+};
+
+// The before image (when conflicts are checked and the table is on the
+// conflict file) and the database row of the key, into pFetchArea; the
+// select stays open for a positioned change. 0, 17002 with *status (a
+// before image missing or failing conversion, -8016, leaves the row
+// undone), 17000, -1.
+int16_t ReadRowAndBefore(Ctx& c, s_APLTable* t, const void* row, const RowRead& how, const void** before,
+                         int16_t* status)
+{
+    *before = nullptr;
+    if (how.check && t->pCRXFTable) {
+        int16_t rc = GetRowFromCRXF(c, t, row, before);
+        if (rc == APL_NOT_FOUND || rc == APL_CONVERSION_ERROR) {
+            *status = rc == APL_NOT_FOUND ? how.noBefore : XFM_ST_CONV_ERR;
+            return APL_ROW_ERROR;
+        }
+        if (rc == APL_STOP || rc == KQT_FAILED)
+            return rc;
+        if (rc)
+            return KqtUnexpected(c.f, Site(how.func), rc, how.tag, __LINE__);
+    }
+    if (int16_t rc = CopyKey(c, t, row))
+        return rc;
+    return FetchDbRow(c, t, how.notFound, status, !t->SearchedUpdDel);
+}
+
 // A delete takes every column of the row away: it conflicts when the
 // database changed a conflictable column since the before image. The
 // database row is held in pTempRow for the compares and the exit.
@@ -625,23 +660,10 @@ int16_t ApplyDelete(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
         *status = APL_ST_NO_KEY;
         return APL_ROW_ERROR;
     }
-    // A table missing from the conflict file has no before image to look for.
     const void* before = nullptr;
-    if (c.cb->CheckForConflicts && t->pCRXFTable) {
-        int16_t rc = GetRowFromCRXF(c, t, row, &before);
-        // A before image that cannot be read cannot clear the delete: as for an update.
-        if (rc == APL_NOT_FOUND || rc == APL_CONVERSION_ERROR) {
-            *status = rc == APL_NOT_FOUND ? APL_ST_DEL_NO_BEFORE : XFM_ST_CONV_ERR;
-            return APL_ROW_ERROR;
-        }
-        if (rc == APL_STOP || rc == KQT_FAILED)
-            return rc;
-        if (rc)
-            return KqtUnexpected(c.f, Site("ApplyDelete"), rc, "GetRowFromCRXF", __LINE__);
-    }
-    if (int16_t rc = CopyKey(c, t, row))
-        return rc;
-    if (int16_t rc = FetchDbRow(c, t, XFM_ST_NOT_FOUND, status, !t->SearchedUpdDel))
+    const RowRead how{c.cb->CheckForConflicts != 0, APL_ST_DEL_NO_BEFORE, XFM_ST_NOT_FOUND, "ApplyDelete",
+                      "GetRowFromCRXF"};
+    if (int16_t rc = ReadRowAndBefore(c, t, row, how, &before, status))
         return rc;
     c.cb->pLogExitDBMSRow = c.cb->pFetchArea;
     bool conflict = false;
@@ -684,20 +706,9 @@ int16_t ApplyUpdate(Ctx& c, s_APLTable* t, const void* row, int16_t* status)
         return APL_ROW_ERROR;
     }
     const void* before = nullptr;
-    if (t->CheckForConflicts && t->pCRXFTable) {
-        int16_t rc = GetRowFromCRXF(c, t, row, &before);
-        if (rc == APL_NOT_FOUND || rc == APL_CONVERSION_ERROR) {
-            *status = rc == APL_NOT_FOUND ? APL_ST_UPD_NO_BEFORE : XFM_ST_CONV_ERR;
-            return APL_ROW_ERROR;
-        }
-        if (rc == APL_STOP || rc == KQT_FAILED)
-            return rc;
-        if (rc)
-            return KqtUnexpected(c.f, Site("ApplyUpdate"), rc, "ProcessChks", __LINE__);
-    }
-    if (int16_t rc = CopyKey(c, t, row))
-        return rc;
-    if (int16_t rc = FetchDbRow(c, t, XFM_ST_NOT_FOUND_UPD, status, !t->SearchedUpdDel))
+    const RowRead how{t->CheckForConflicts != 0, APL_ST_UPD_NO_BEFORE, XFM_ST_NOT_FOUND_UPD, "ApplyUpdate",
+                      "ProcessChks"};
+    if (int16_t rc = ReadRowAndBefore(c, t, row, how, &before, status))
         return rc;
     if (int16_t rc = AplHoldLobs(c.f, cb, t)) {
         CloseSelect(c, t);
