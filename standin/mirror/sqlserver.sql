@@ -145,7 +145,8 @@ INSERT INTO mss_proc VALUES
 -- index of its own (a SQLite rowid key) one named "PK__" and the table;
 -- unique constraints are 'R', other unique indexes 'U', the rest 'D' (the
 -- list: the key's index 'P'). Every index lies in the default file group
--- (6.5: segment). The 16 key columns with their sort flags ('D' descending).
+-- (6.5: segment). The 16 key columns with their sort flags ('D' descending);
+-- a key row whose column the table lacks keeps its place without a name.
 CREATE TEMP TABLE mss_text (name TEXT PRIMARY KEY, txt TEXT);
 INSERT INTO mss_text VALUES ('IDX',
     'WITH ix(obj_id, idx_id, idxname, pk, unq) AS (SELECT i.obj_id, i.idx_id,' ||
@@ -156,7 +157,7 @@ INSERT INTO mss_text VALUES ('IDX',
     ' WHERE EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)' ||
     ' AND NOT EXISTS (SELECT 1 FROM cat_index i WHERE i.obj_id = o.obj_id AND i.origin = ''pk'')),' ||
     ' kc(idx_id, seq, name, dsc) AS (SELECT k.idx_id, k.seq, c.name, k.descending FROM cat_index_col k' ||
-    ' JOIN cat_index i ON i.idx_id = k.idx_id JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no' ||
+    ' JOIN cat_index i ON i.idx_id = k.idx_id LEFT JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no' ||
     ' UNION ALL SELECT -obj_id, pk_pos, name, 0 FROM cat_column WHERE pk_pos > 0)' ||
     ' SELECT ix.*, (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id) AS keycnt, ' ||
     (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
@@ -190,15 +191,16 @@ INSERT INTO mss_proc VALUES
 -- Relationships: every foreign key in which the creator owns either table
 -- (our reading of CSSGETRELLINK), enabled ('N': not disabled), cascades
 -- from the rules; the key columns by number, dependent (FKey) and parent
--- (PKey) in key order; the list by three patterns.
+-- (PKey) in key order; the list by three patterns. A table the catalog
+-- lacks leaves its names null, as the server's outer joins do.
 INSERT INTO mss_proc VALUES
     ('CSSGETRELLINK', '{call {{OWNER}}.#CSSGETRELLINK(?,?)}',
      '@' || 'SELECT du.name AS DepCidName, d.name AS DepTblName, f.name AS RelName, pu.name AS ParCidName,' ||
      ' p.name AS ParTblName, du.uid AS DepUid, pu.uid AS ParUid, f.fk_id AS ConId, ''N'' AS Replval,' ||
      ' ''N'' AS Enabled, CASE WHEN upper(f.delete_rule) = ''CASCADE'' THEN ''Y'' ELSE ''N'' END AS Delcas,' ||
      ' CASE WHEN upper(f.update_rule) = ''CASCADE'' THEN ''Y'' ELSE ''N'' END AS Updcas' ||
-     ' FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid' ||
-     ' JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid' ||
+     ' FROM cat_fkey f LEFT JOIN cat_object d ON d.obj_id = f.obj_id LEFT JOIN cat_user du ON du.uid = d.uid' ||
+     ' LEFT JOIN cat_object p ON p.obj_id = f.ref_obj_id LEFT JOIN cat_user pu ON pu.uid = p.uid' ||
      ' WHERE du.name = ?2 OR pu.name = ?2 ORDER BY f.fk_id'),
     ('CSSGETCONDETAIL', '{call {{OWNER}}.#CSSGETCONDETAIL(?)}',
      '@' || 'SELECT (SELECT count(*) FROM cat_fkey_col k WHERE k.fk_id = f.fk_id) AS KeyCnt, ' ||
@@ -210,9 +212,9 @@ INSERT INTO mss_proc VALUES
      ' FROM cat_fkey f WHERE f.fk_id = ?1'),
     ('CSSGETRELLIST', '{{CALL:36}}.#CSSGETRELLIST(?,?,?)}',
      '@' || 'SELECT du.name AS DepCidName, d.name AS DepTblName, f.name AS RelName, pu.name AS ParCidName,' ||
-     ' p.name AS ParTblName FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id' ||
-     ' JOIN cat_user du ON du.uid = d.uid JOIN cat_object p ON p.obj_id = f.ref_obj_id' ||
-     ' JOIN cat_user pu ON pu.uid = p.uid WHERE du.name LIKE ?1 AND d.name LIKE ?2 AND f.name LIKE ?3' ||
+     ' p.name AS ParTblName FROM cat_fkey f LEFT JOIN cat_object d ON d.obj_id = f.obj_id' ||
+     ' LEFT JOIN cat_user du ON du.uid = d.uid LEFT JOIN cat_object p ON p.obj_id = f.ref_obj_id' ||
+     ' LEFT JOIN cat_user pu ON pu.uid = p.uid WHERE du.name LIKE ?1 AND d.name LIKE ?2 AND f.name LIKE ?3' ||
      ' ORDER BY du.name, d.name, f.name');
 -- Triggers (6.5: CSSGETTRIGGER, CSSGETTRIGTEXT): the source's triggers with
 -- their event as the status bits 0x400 insert, 0x200 update, 0x100 delete

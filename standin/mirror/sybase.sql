@@ -138,7 +138,8 @@ INSERT INTO syb_proc VALUES
 -- '_' and a ten-digit number). Unique constraints 'R', other unique
 -- indexes 'U', the rest 'D' (the list: the key's index 'P'). Every index
 -- lies in the default segment. The key columns with their sort flags ('A',
--- 'D'; 11.3: 16 keys without flags).
+-- 'D'; 11.3: 16 keys without flags); a key row whose column the table
+-- lacks keeps its place without a name.
 CREATE TEMP TABLE syb_text (name TEXT PRIMARY KEY, txt TEXT);
 INSERT INTO syb_text VALUES ('IDX',
     'WITH ix(obj_id, idx_id, idxname, pk, unq) AS (SELECT i.obj_id, i.idx_id,' ||
@@ -149,7 +150,7 @@ INSERT INTO syb_text VALUES ('IDX',
     ' WHERE EXISTS (SELECT 1 FROM cat_column c WHERE c.obj_id = o.obj_id AND c.pk_pos > 0)' ||
     ' AND NOT EXISTS (SELECT 1 FROM cat_index i WHERE i.obj_id = o.obj_id AND i.origin = ''pk'')),' ||
     ' kc(idx_id, seq, name, dsc) AS (SELECT k.idx_id, k.seq, c.name, k.descending FROM cat_index_col k' ||
-    ' JOIN cat_index i ON i.idx_id = k.idx_id JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no' ||
+    ' JOIN cat_index i ON i.idx_id = k.idx_id LEFT JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no' ||
     ' UNION ALL SELECT -obj_id, pk_pos, name, 0 FROM cat_column WHERE pk_pos > 0)' ||
     ' SELECT ix.*, (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id) AS keycnt, ' ||
     (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 31)

@@ -226,6 +226,62 @@ TEST_P(MssIdxTest, IndexListFilters)
     EXPECT_STREQ(Edata().Token1, "DBAlias=MSS No Index records");
 }
 
+// Key columns the catalog damaged: a column twice, one without its name
+// (its row names a column the table lacks) or one the cached table does not
+// have. The index and the index list fail with 7067 naming the index, the
+// list only by what its rows show (it has no table to compare with).
+TEST_P(MssIdxTest, DamagedKeyColumnsFailNamingTheIndex)
+{
+    std::vector<char> block(CssColBlockBytes(2, false), 0);
+    auto* cols = reinterpret_cast<s_CSS_IntColArray*>(block.data());
+    cols->NumCols = 2;
+    cols->Col[0].pColName = "a";
+    cols->Col[1].pColName = "b";
+    tbl.pCols = cols;
+    const struct {
+        std::vector<std::string> keys;
+        const char* token;
+        bool inList;
+    } cases[] = {
+        {{"a", "a"}, "Idx=u1 KeySeq=2 Repeated", true},
+        {{"a", ""}, "Idx=u1 KeySeq=2 Missing", true},
+        {{"", "b"}, "Idx=u1 KeySeq=1 Missing", true},
+        {{"a", "zz"}, "Idx=u1 Col=zz", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.token);
+        IdxIn x{"u1", 'N', 'U', 'N', {}};
+        Row listed{std::string("dbo"), std::string("t1"), std::string("u1"), std::string("U"),
+                   static_cast<int64_t>(c.keys.size())};
+        for (const std::string& k : c.keys) {
+            x.keys.emplace_back(k, ' ');
+            listed.push_back(k);
+            if (Rel().Ver == 26)
+                listed.push_back(std::string(" "));
+        }
+        CSS_IdxRec q;
+        std::vector<CSS_IdxSet*> got;
+        EXPECT_EQ(Load({x}, &q, &got), KQT_FAILED);
+        EXPECT_EQ(Edata().ExtCode, CSSERR_CREIDXERR);
+        EXPECT_STREQ(Edata().Token1, c.token);
+        vymprocs::Reset();
+        vymprocs::Script("MSS", Proc("CSSINDEXLIST"), {}, {listed});
+        CSS_ILCtlRec l{};
+        l.pDBA = Dba();
+        l.hListHeap = Heap();
+        l.InclType = 7;
+        Fresh();
+        const int16_t rc = Vec(conn)->pCssGetIdxList(conn, &l);
+        if (c.inList) {
+            EXPECT_EQ(rc, KQT_FAILED);
+            EXPECT_EQ(Edata().ExtCode, CSSERR_CREIDXERR);
+            EXPECT_STREQ(Edata().Token1, c.token);
+        } else {
+            EXPECT_EQ(rc, 0) << Edata().Token1;
+        }
+    }
+}
+
 // The cached index's part and the data definition parts built from it.
 TEST_P(MssIdxTest, InternaliseAndDataDefinition)
 {

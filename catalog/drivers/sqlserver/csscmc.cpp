@@ -575,6 +575,58 @@ void FreeComputed(s_CSS_IntColArray* cols)
 
 }  // namespace
 
+namespace {
+
+// Where a cached column keeps the catalog's number of its column.
+int16_t* CachedColNo(const s_CSSIntCol& col, bool syb)
+{
+    if (!col.pAuxData)
+        return nullptr;
+    u_CSS_DbmsColArea& a = col.pAuxData->DBMS;
+    return syb ? &reinterpret_cast<s_Syb125_Col*>(a.Area)->ColNo : &MssAux80CCol(a)->ColNo;
+}
+
+// Each cached column keeps its element's number, by which 6.5 and Sybase
+// find a key's or a check's column (their numbers can have gaps). The
+// table's count is not set yet: their table records carry none.
+void KeepColumnNumbers(s_CSS_IntColArray* cols, const CSS_ColRec* q, bool syb)
+{
+    const CSS_ColEle* e = q->pCols;
+    for (int n = 0; n < cols->NumCols && e; ++n, e = e->pNext)
+        if (int16_t* no = CachedColNo(cols->Col[n], syb))
+            *no = e->ColNo;
+}
+
+}  // namespace
+
+int MssColPosition(const s_CSS_IntTbl* t, int no, const MssTraits& r)
+{
+    if (!t || no < 1)
+        return 0;
+    const s_CSS_IntColArray* cols = t->pCols;
+    const int cached = cols ? cols->NumCols : t->CntCols;
+    if (!r.Mss65 && !r.Syb()) {
+        const s_AuxMss80* a = MssAux80(const_cast<s_CSS_IntTbl*>(t)->DBMSAuxData);
+        if (a->pColIdSub) {
+            if (no > a->MaxColId)
+                return 0;
+            const int pos = a->pColIdSub[no - 1] + 1;
+            return pos >= 1 && (cached <= 0 || pos <= cached) ? pos : 0;
+        }
+    } else if (cols) {
+        bool numbered = false;
+        for (int i = 0; i < cols->NumCols; ++i) {
+            const int16_t* n = CachedColNo(cols->Col[i], r.Syb());
+            if (n && *n == no)
+                return i + 1;
+            numbered = numbered || (n && *n != 0);
+        }
+        if (numbered)
+            return 0;
+    }
+    return cached <= 0 || no <= cached ? no : 0;
+}
+
 int16_t MssIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int16_t phase)
 {
     MssCall c('c', "IntCOL", "Update Fields Failure", nullptr);
@@ -584,6 +636,8 @@ int16_t MssIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int
     // The array, the chain and the table's count may disagree: stop at the shortest.
     // Sybase keeps nothing of a column load, and has no computed columns.
     const bool old = c.R.Mss65 || c.R.Syb();
+    if (phase == 0 && cols && q && old)
+        KeepColumnNumbers(cols, q, c.R.Syb());
     if (phase == 0 && cols && q && !old) {
         s_CSSIntCol* col = cols->Col;
         const CSS_ColEle* e = q->pCols;

@@ -35,6 +35,41 @@ bool CopyKeys(const MssRec& out, const KeyCols& k, int count, Col* cols, const c
     return true;
 }
 
+// A key the catalog damaged: a column without its name (a key row naming a
+// column the table lacks), a column twice, or one its table does not have
+// (`t`'s cached columns, when there are any). False with the cause in why.
+template <class Col>
+bool KeysWhole(const Col* cols, int count, const s_CSS_IntTbl* t, char* why, size_t cap)
+{
+    const s_CSS_IntColArray* have = t ? t->pCols : nullptr;
+    for (int i = 0; i < count; ++i) {
+        const char* name = cols[i].ColName;
+        if (!name[0]) {
+            std::snprintf(why, cap, "KeySeq=%d Missing", i + 1);
+            return false;
+        }
+        for (int j = 0; j < i; ++j)
+            if (std::strcmp(cols[j].ColName, name) == 0) {
+                std::snprintf(why, cap, "KeySeq=%d Repeated", i + 1);
+                return false;
+            }
+        bool found = !have;
+        for (int j = 0; have && j < have->NumCols && !found; ++j)
+            found = have->Col[j].pColName && std::strcmp(have->Col[j].pColName, name) == 0;
+        if (!found) {
+            std::snprintf(why, cap, "Col=%.30s", name);
+            return false;
+        }
+    }
+    return true;
+}
+
+// An index whose key is not whole: -1 with 7067 naming the index.
+int16_t BadIndexKey(MssCall& c, int32_t line, const char* index, const char* why)
+{
+    return MssRefuse(c, CSSERR_CREIDXERR, line, "Idx=%.64s %s", index, why);
+}
+
 // The record shapes of the index rows: 2000 and 7.0; 6.5 and Sybase 11.3
 // (segment, 16 keys); Sybase 12.5.0 and 11.9.2 (statuses, 31 sorted keys).
 enum IdxShape { SHAPE_MSS80, SHAPE_SEG, SHAPE_SYB125 };
@@ -159,6 +194,9 @@ int16_t MssGIdx(CSS_HCONN hCtlgConn, CSS_IdxRec* q)
             const char* what = nullptr;
             if (!CopyKeys(out, keys, n, e->Col, &what))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "%s", what);
+            char why[64];
+            if (!KeysWhole(e->Col, n, tbl, why, sizeof why))
+                return BadIndexKey(c, __LINE__, e->IndexName, why);
             return 0;
         },
         noElement, static_cast<int32_t>(CssIdxSetBytes(shape == SHAPE_SYB125 ? SYB_IDX_KEYS + 1 : MSS_IDX_KEYS)));
@@ -228,6 +266,9 @@ int16_t MssILst(CSS_HCONN hCtlgConn, CSS_ILCtlRec* q)
         const char* what = nullptr;
         if (!CopyKeys(out, keys, n, e->Col, &what))
             return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "%s", what);
+        char why[64];
+        if (!KeysWhole(e->Col, n, nullptr, why, sizeof why))
+            return BadIndexKey(c, __LINE__, e->IndexName, why);
         e->pNext = nullptr;
         *next = e;
         next = &e->pNext;

@@ -313,7 +313,11 @@ int16_t MssGChk(CSS_HCONN hCtlgConn, CSS_CheckRec* q)
             int colId = out.Int(1);
             if (m65) {
                 e->Enabled = 1;
-                e->ColId = static_cast<int16_t>(colId);
+                // The column by its number: across a gap, never its neighbour.
+                const int pos = colId > 0 ? MssColPosition(tbl, colId, r) : 0;
+                if (colId > 0 && pos == 0)
+                    return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColId");
+                e->ColId = static_cast<int16_t>(colId > 0 ? pos : colId);
                 e->Column = colId > 0;
                 const int32_t maxText = laid ? out.Int(2) : 0;
                 if (maxText < 0 || maxText > kMaxStored)

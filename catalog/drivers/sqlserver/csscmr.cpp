@@ -8,6 +8,23 @@
 // names the relationship carries.
 #include "cssmint.h"
 
+namespace {
+
+// A relationship whose parent or dependent table the catalog lacks (its
+// names arrive empty): -1 with 7007 for the parent, 7015 for the dependent,
+// naming the relationship, never a relationship left out of the lists.
+int16_t TablesPresent(MssCall& c, int32_t line, const char* rel, const char* depCid, const char* dep,
+                      const char* parCid, const char* par)
+{
+    if (!parCid[0] || !par[0])
+        return MssRefuse(c, CSSERR_INVALID_PK, line, "Rel=%.64s Parent Missing", rel);
+    if (!depCid[0] || !dep[0])
+        return MssRefuse(c, CSSERR_INVALID_FK, line, "Rel=%.64s Dependent Missing", rel);
+    return 0;
+}
+
+}  // namespace
+
 int16_t MssGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* q)
 {
     MssCall c('r', "GRel", "Get RelLink Failure", hCtlgConn);
@@ -56,6 +73,9 @@ int16_t MssGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* q)
             for (const auto& n : names)
                 if (!MssName(out, n.Col, reinterpret_cast<char*>(e) + n.Off, CSS_NAME_LEN))
                     return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "%s", n.What);
+            if (int16_t bad = TablesPresent(c, __LINE__, e->RelName, e->DepCIDName, e->DepTblName, e->ParCIDName,
+                                            e->ParTblName))
+                return bad;
             if (syb) {
                 // The databases of the two tables (empty: the alias's own).
                 if (!MssName(out, 8, e->ParDbName, sizeof e->ParDbName) ||
@@ -78,26 +98,12 @@ int16_t MssGRel(CSS_HCONN hCtlgConn, CSS_Cid_RelSet* q)
 
 namespace {
 
-// The 1-based position in its cached table of the column numbered `no`:
-// through the table's number map when it has one (2000 and 7.0), else the
-// number itself (6.5 and Sybase, whose numbers have no gaps). 0 when the
-// number lies outside the table.
-int ColPosition(const s_CSS_IntTbl* t, int no, bool mss65)
+// A relationship's key the catalog damaged: -1 with 7007 for the parent's
+// key, 7015 for the dependent's, naming the relationship and the cause.
+int16_t BadKey(MssCall& c, int32_t line, const CSS_RelConSet* q, int side, const char* what, int seq)
 {
-    if (!t || no < 1)
-        return 0;
-    const s_CSS_IntColArray* cols = t->pCols;
-    int cached = cols ? cols->NumCols : t->CntCols;
-    if (!mss65) {
-        const s_AuxMss80* a = MssAux80(const_cast<s_CSS_IntTbl*>(t)->DBMSAuxData);
-        if (a->pColIdSub) {
-            if (no > a->MaxColId)
-                return 0;
-            int pos = a->pColIdSub[no - 1] + 1;
-            return pos >= 1 && (cached <= 0 || pos <= cached) ? pos : 0;
-        }
-    }
-    return cached <= 0 || no <= cached ? no : 0;
+    return MssRefuse(c, side == 0 ? CSSERR_INVALID_PK : CSSERR_INVALID_FK, line, "Rel=%.64s KeySeq=%d %s",
+                     q->pRelName ? q->pRelName : "", seq, what);
 }
 
 }  // namespace
@@ -133,19 +139,22 @@ int16_t MssGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* q)
     int n = out.Int(0);
     if (n < 0 || n > MSS_IDX_KEYS)
         return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColCount");
-    // Every position is checked before anything is chained: parent key
-    // columns from column 1 + 16, dependent ones from column 1.
+    if (n == 0)   // a key of no column: its rows are gone
+        return BadKey(c, __LINE__, q, 1, "Missing", 1);
+    // Every position is checked before anything is chained: dependent key
+    // columns from column 1, parent ones from column 1 + 16. A key
+    // column is found by its number, never by its place in the table.
     int pos[2][MSS_IDX_KEYS];
     const s_CSS_IntTbl* tables[2] = {q->pPTBL, q->pDTBL};
-    for (int side = 0; side < 2; ++side)
+    for (int side : {1, 0})
         for (int k = 0; k < n; ++k) {
             int no = out.Int(side == 0 ? 1 + MSS_IDX_KEYS + k : 1 + k);
-            // A Sybase key byte is the column's position, checked against the cached columns.
-            pos[side][k] = m65 ? (no >= 1 ? no : 0) : ColPosition(tables[side], no, syb);
-            if (m65 && tables[side] && tables[side]->CntCols > 0 && no > tables[side]->CntCols)
-                pos[side][k] = 0;
+            pos[side][k] = MssColPosition(tables[side], no, c.R);
             if (pos[side][k] == 0)
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColSeq");
+            for (int j = 0; j < k; ++j)
+                if (pos[side][j] == pos[side][k])
+                    return BadKey(c, __LINE__, q, side, "Repeated", k + 1);
         }
     CSS_Rel_ConEnt** next = &q->pCon;
     for (int side = 0; side < 2; ++side)
@@ -192,7 +201,7 @@ int16_t MssRLst(CSS_HCONN hCtlgConn, CSS_RLCtlRec* q)
                 !MssName(out, 2, e->RelName, sizeof e->RelName) || !MssName(out, 3, e->ParCID, sizeof e->ParCID) ||
                 !MssName(out, 4, e->ParTblName, sizeof e->ParTblName))
                 return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "RelName");
-            return 0;
+            return TablesPresent(c, __LINE__, e->RelName, e->DepCID, e->DepTblName, e->ParCID, e->ParTblName);
         },
         [&] { return MssNoElement(c, __LINE__, "GetRelEle Cid=%s,Tbl=%s", q->CidName, q->TblName); });
     if (rc)

@@ -213,6 +213,7 @@ struct s_Mss80_Col {
     int16_t ColStat;
     uint8_t Status;
     const char* pCollate;
+    int16_t ColNo;                 // the catalog's number of the column (IntCOL)
 };
 using s_Mss70_Col = s_Mss80_Col;
 using s_Mss65_Col = s_Mss80_Col;
@@ -237,6 +238,7 @@ struct s_Syb125_Col {
     int32_t DftIntId;
     s_CSSIntRul* pRule;
     s_CSSIntDft* pSysDft;
+    int16_t ColNo;                 // the catalog's number of the column (IntCOL)
 };
 using s_Syb119_ColRec = s_Syb125_ColRec;
 using s_Syb11_ColRec = s_Syb125_ColRec;
@@ -664,6 +666,12 @@ int16_t MssGUdt(CSS_HCONN, CSS_UdtRec*);
 int16_t MssGCol(CSS_HCONN, CSS_ColRec*);
 int16_t MssECol(CSS_HCONN, CSS_ColRec*);
 int16_t MssIntCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, CSS_ColRec*, int16_t);
+// The 1-based position in its cached table of the column the catalog numbers
+// `no`: 2000 and 7.0 through the table's number map, 6.5 and Sybase by the
+// number each cached column keeps; a table whose columns are not cached
+// (or carry no numbers) takes the number itself. 0 when the table has no
+// such column: a key or check never lands on a neighbour across a gap.
+int MssColPosition(const s_CSS_IntTbl* t, int no, const MssTraits& r);
 int16_t MssDdlCOL(s_CSS_IntColArray*, s_CSS_IntTbl*, s_CSSDDL_Column*, int16_t);
 int16_t MssULst(CSS_HCONN, CSS_ULCtlRec*);
 int16_t MssGIdx(CSS_HCONN, CSS_IdxRec*);
