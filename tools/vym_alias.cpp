@@ -264,8 +264,9 @@ std::string SqliteValue(const std::string& path)
 // `out`; every other attribute as written. A relative path would be read
 // from the folder of each later command (another database in each, all
 // of them read and written without a word). A braced value, which the
-// SQLite driver reads with its braces, is written so that the driver reads
-// the database vym checked. *file is the database's absolute path when the
+// SQLite driver reads with its braces, and a key with blanks around it,
+// which it does not read at all, are written so that the driver reads the
+// database vym checked. *file is the database's absolute path when the
 // value was rewritten, else "".
 void AbsoluteSqliteDatabase(const std::string& odbc, Secret* out, std::string* file)
 {
@@ -284,9 +285,14 @@ void AbsoluteSqliteDatabase(const std::string& odbc, Secret* out, std::string* f
         return;
     const size_t from = odbc.find_first_not_of(' ', at->ValBegin);
     const bool braced = from < at->ValEnd && odbc[from] == '{';
+    // The driver reads no key with blanks around it.
+    size_t begin = at->KeyBegin;
+    while (begin > 0 && odbc[begin - 1] == ' ')
+        --begin;
+    const bool blanks = begin != at->KeyBegin || at->KeyEnd + 1 != at->ValBegin;
     std::error_code ec;
     const std::string abs = std::filesystem::absolute(path, ec).lexically_normal().string();
-    if (ec || (!braced && std::filesystem::path(path).is_absolute()))
+    if (ec || (!braced && !blanks && std::filesystem::path(path).is_absolute()))
         return;
     // A URI keeps its query (mode=ro, ...).
     const bool uri = value.rfind("file:", 0) == 0;
@@ -295,8 +301,9 @@ void AbsoluteSqliteDatabase(const std::string& odbc, Secret* out, std::string* f
                                     : SqliteValue(abs);
     // The blanks between a closing brace and its ';' go with the braces.
     const size_t end = braced ? std::min(odbc.find(';', at->ValEnd), odbc.size()) : at->ValEnd;
-    out->Text.assign(odbc, 0, at->ValBegin);
-    out->Text += written;
+    out->Text.assign(odbc, 0, begin);
+    out->Text.append(odbc, at->KeyBegin, at->KeyEnd - at->KeyBegin);
+    out->Text += "=" + written;
     out->Text.append(odbc, end, std::string::npos);
     *file = abs;
 }
