@@ -123,18 +123,17 @@ bool AnyDeleteAll(const s_AplCB* cb)
     return false;
 }
 
-// Whether the request may apply some of the rows of a table the file flags
-// for delete-all: one holding rows of no kind the table allows (inserts
-// only under update rows only, say) would be emptied and get none of its
-// rows back. A table without rows on the file is emptied as the file asks.
+// Whether the request can apply some of the rows of a table the file flags
+// for delete-all once it is emptied: only inserts can be, as an update or
+// delete row then finds no row. A table of update rows only, or of inserts
+// under update rows only, would be emptied and get none of its rows back.
+// A table without rows on the file is emptied as the file asks.
 bool DeleteAllRowsApply(const s_AplCB* cb, const s_APLTable* t)
 {
     const sXFTable* x = t->pXFTable;
-    if (!x || !(x->DeltaFlags & XF_DELTA_DELETE_ALL) || x->NumRows <= 0 || cb->OnRemote)
+    if (!x || !(x->DeltaFlags & XF_DELTA_DELETE_ALL) || x->NumRows <= 0)
         return true;
-    return ((x->DeltaFlags & XF_DELTA_INSERTS) && t->AllowInserts) ||
-           ((x->DeltaFlags & XF_DELTA_UPDATES) && t->AllowUpdates) ||
-           ((x->DeltaFlags & XF_DELTA_DELETES) && t->AllowDeletes);
+    return (x->DeltaFlags & XF_DELTA_INSERTS) && (t->AllowInserts || cb->OnRemote);
 }
 
 // A delete-all none of whose table's rows can then be applied is refused
@@ -148,7 +147,8 @@ int16_t RefuseEmptyingDeleteAll(s_Env_Frame* f, s_AplCB* cb)
         BldTblTok(t->pDBAlias, t->pCreatorID, t->pTableName, tok);
         cb->ErrCode = APL_ERROR;
         AplSetTok(cb->ErrTok1, tok);
-        AplSetTok(cb->ErrTok2, "Delete All refused: the request allows none of the table's rows; nothing deleted");
+        AplSetTok(cb->ErrTok2, "Delete All refused: once emptied, the table gets none of its rows on the file (only "
+                               "inserts the request allows apply to an empty table); nothing deleted");
         KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "Delete All refused, no row of Table %s can be applied", tok);
         return APL_VALIDATION_ERROR;
     }
