@@ -124,6 +124,38 @@ bool AnyDeleteAll(const s_AplCB* cb)
     return false;
 }
 
+// Whether the request can apply some of the rows of a table the file flags
+// for delete-all once it is emptied: only inserts can be, as an update or
+// delete row then finds no row. A table of update rows only, or of inserts
+// under update rows only, would be emptied and get none of its rows back.
+// A table without rows on the file is emptied as the file asks.
+bool DeleteAllRowsApply(const s_AplCB* cb, const s_APLTable* t)
+{
+    const sXFTable* x = t->pXFTable;
+    if (!x || !(x->DeltaFlags & XF_DELTA_DELETE_ALL) || x->NumRows <= 0)
+        return true;
+    return (x->DeltaFlags & XF_DELTA_INSERTS) && (t->AllowInserts || cb->OnRemote);
+}
+
+// A delete-all none of whose table's rows can then be applied is refused
+// before any table is emptied: APL_ERROR with the table's token and why.
+int16_t RefuseEmptyingDeleteAll(s_Env_Frame* f, s_AplCB* cb)
+{
+    for (const s_APLTable* t = cb->pTableList; t; t = t->pNext) {
+        if (DeleteAllRowsApply(cb, t))
+            continue;
+        char tok[APL_TOKEN_LEN];
+        BldTblTok(t->pDBAlias, t->pCreatorID, t->pTableName, tok);
+        cb->ErrCode = APL_ERROR;
+        AplSetTok(cb->ErrTok1, tok);
+        AplSetTok(cb->ErrTok2, "Delete All refused: once emptied, the table gets none of its rows on the file (only "
+                               "inserts the request allows apply to an empty table); nothing deleted");
+        KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "Delete All refused, no row of Table %s can be applied", tok);
+        return APL_VALIDATION_ERROR;
+    }
+    return 0;
+}
+
 // On a restart, whether the earlier run of the file recorded a final status
 // for a row: its delete-all came before every row and was committed on its
 // own; done again, it would empty the tables of what that run applied.
@@ -638,6 +670,8 @@ int16_t RunRequest(Request& r, uint32_t givenLen)
             KqtTrc(f, Site("APLApply"), "EXCP", __LINE__, "Delete All done by an earlier run of the file: not again");
     }
     if (deleteAll && !earlier) {
+        if (int16_t rc = RefuseEmptyingDeleteAll(f, cb))
+            return EndRequest(r, rc, "DeleteAll");
         Timer t(f, r.td, "DeleteAll");
         int16_t rc = DeleteAll(r.td, cb);
         t.Stop();

@@ -171,9 +171,9 @@ bool OdbcSetPassword(const std::string& s, std::string_view pwd, std::string* ou
     return true;
 }
 
-bool OdbcSqliteConnStr(const std::string& path, size_t limit, std::string* out)
+std::string OdbcSqliteUri(const std::string& path)
 {
-    std::string s = "Driver=SQLite3;Database=file:";
+    std::string s = "file:";
     for (unsigned char c : path) {
         if (std::isalnum(c) || c == '/' || c == '.' || c == '_' || c == '~' || c == '-') {
             s += static_cast<char>(c);
@@ -183,6 +183,12 @@ bool OdbcSqliteConnStr(const std::string& path, size_t limit, std::string* out)
             s += hex;
         }
     }
+    return s;
+}
+
+bool OdbcSqliteConnStr(const std::string& path, size_t limit, std::string* out)
+{
+    std::string s = "Driver=SQLite3;Database=" + OdbcSqliteUri(path);
     if (s.size() > limit)
         return false;
     *out = s;

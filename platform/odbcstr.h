@@ -41,6 +41,10 @@ ODBCSTR_API std::string OdbcMaskSecrets(const std::string& s);
 // storage; the caller wipes it.
 ODBCSTR_API bool OdbcSetPassword(const std::string& s, std::string_view pwd, std::string* out);
 
+// A SQLite database file as a SQLite URI, "file:" and the path with every
+// byte outside [A-Za-z0-9/._~-] percent-encoded: a value the SQLite ODBC
+// driver, which reads no braces (a value ends at the next ';'), takes whole.
+ODBCSTR_API std::string OdbcSqliteUri(const std::string& path);
 // The connection string of a SQLite database file for the SQLite ODBC
 // driver, in `out`; false when it would not fit in `limit` bytes. That
 // driver reads no braces (a value ends at the next ';'), so the path goes

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include <strings.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -245,6 +246,84 @@ std::string SqliteProblem(const std::string& file)
     return why;
 }
 
+// ---- SQLite databases -------------------------------------------------------
+
+// A path as a Database value of the SQLite driver, which reads a value up to
+// the next ';' and no braces: as it stands when no byte of it could be
+// misread, else as a SQLite URI.
+std::string SqliteValue(const std::string& path)
+{
+    const bool plain = !path.empty() && path.front() != ' ' && path.back() != ' ' && path.rfind("file:", 0) != 0 &&
+                       std::none_of(path.begin(), path.end(), [](unsigned char c) {
+                           return c < 0x20 || c == 0x7F || c == ';' || c == '{' || c == '}';
+                       });
+    return plain ? path : OdbcSqliteUri(path);
+}
+
+// The --odbc text with the SQLite database it names made absolute, in
+// `out`; every other attribute as written. A relative path would be read
+// from the folder of each later command (another database in each, all
+// of them read and written without a word). A braced value, which the
+// SQLite driver reads with its braces, and a key with blanks around it,
+// which it does not read at all, are written so that the driver reads the
+// database vym checked. *file is the database's absolute path when the
+// value was rewritten, else "".
+void AbsoluteSqliteDatabase(const std::string& odbc, Secret* out, std::string* file)
+{
+    out->Text.assign(odbc);
+    file->clear();
+    const std::string path = VymAliasFile(odbc);   // "" unless the SQLite driver's Database
+    std::vector<OdbcAttr> attrs;
+    if (path.empty() || OdbcAttrValue(odbc, "fixture", nullptr) || !OdbcSplitAttrs(odbc, &attrs))
+        return;
+    // The first Database attribute, in any case, is the one the driver reads.
+    const auto at = std::find_if(attrs.begin(), attrs.end(), [&](const OdbcAttr& a) {
+        return strncasecmp(odbc.c_str() + a.KeyBegin, "database", 8) == 0 && a.KeyEnd - a.KeyBegin == 8;
+    });
+    std::string value;
+    if (at == attrs.end() || !OdbcAttrValue(odbc, "database", &value))
+        return;
+    const size_t from = odbc.find_first_not_of(' ', at->ValBegin);
+    const bool braced = from < at->ValEnd && odbc[from] == '{';
+    // The driver reads no key with blanks around it.
+    size_t begin = at->KeyBegin;
+    while (begin > 0 && odbc[begin - 1] == ' ')
+        --begin;
+    const bool blanks = begin != at->KeyBegin || at->KeyEnd + 1 != at->ValBegin;
+    std::error_code ec;
+    const std::string abs = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (ec || (!braced && !blanks && std::filesystem::path(path).is_absolute()))
+        return;
+    // A URI keeps its query (mode=ro, ...).
+    const bool uri = value.rfind("file:", 0) == 0;
+    const size_t query = value.find('?');
+    const std::string written = uri ? OdbcSqliteUri(abs) + (query == std::string::npos ? "" : value.substr(query))
+                                    : SqliteValue(abs);
+    // The blanks between a closing brace and its ';' go with the braces.
+    const size_t end = braced ? std::min(odbc.find(';', at->ValEnd), odbc.size()) : at->ValEnd;
+    out->Text.assign(odbc, 0, begin);
+    out->Text.append(odbc, at->KeyBegin, at->KeyEnd - at->KeyBegin);
+    out->Text += "=" + written;
+    out->Text.append(odbc, end, std::string::npos);
+    *file = abs;
+}
+
+// An --odbc value of no KEY=VALUE attribute (a database's path given
+// alone) would fail every use with "Data source name not found": why it is
+// refused and what to write, "" for a connection string.
+std::string BarePathProblem(const std::string& odbc, const std::vector<OdbcAttr>& attrs)
+{
+    if (!attrs.empty())
+        return "";
+    std::error_code ec;
+    const std::filesystem::path abs = std::filesystem::absolute(odbc, ec).lexically_normal();
+    if (!ec && std::filesystem::exists(abs, ec))
+        return "--odbc takes a connection string, not a path: for the SQLite database " + XfmShown(abs.string()) +
+               " write --odbc \"Driver=SQLite3;Database=" + XfmShown(SqliteValue(abs.string())) + "\"";
+    return "--odbc takes a connection string of KEY=VALUE attributes separated by ';', such as "
+           "\"Driver=SQLite3;Database=/path/to/file.sqlite\" or \"DSN=NAME\"";
+}
+
 int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
 {
     std::string name = AliasName(o.Name);
@@ -261,6 +340,8 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
     if (!OdbcSplitAttrs(o.Odbc, &attrs))
         return Fail("the connection string has a '{' that is not closed, or text after a '}' that closes a value "
                     "(before its ';')");
+    if (std::string why = BarePathProblem(o.Odbc, attrs); !why.empty())
+        return Fail("alias " + XfmShown(name) + " not stored: " + why);
     if (o.Description.size() >= sizeof r.Description)
         return Fail("the description is longer than " + std::to_string(sizeof r.Description - 1) + " characters");
     if (o.Qualifier.size() >= sizeof r.DBQualifier)
@@ -269,19 +350,22 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
         std::fprintf(stderr, "vym: warning: the connection string holds a password, and command lines can be read "
                              "by other users of this machine; give it with --password (asked without echo), "
                              "--password-stdin or --password-env NAME instead\n");
-    Secret pwd, conn;
+    Secret pwd, conn, odbc;
     bool given = false;
     if (std::string why = GetPassword(o, name, &pwd, &given); !why.empty())
         return Fail(why);
+    std::string madeAbsolute;
+    AbsoluteSqliteDatabase(o.Odbc, &odbc, &madeAbsolute);
     if (given)
-        OdbcSetPassword(o.Odbc, pwd.Text, &conn.Text);
+        OdbcSetPassword(odbc.Text, pwd.Text, &conn.Text);
     else
-        conn.Text.assign(o.Odbc);
+        conn.Text.assign(odbc.Text);
     if (conn.Text.size() >= sizeof r.ConnectStr)
-        return Fail("the connection string with the password is longer than " +
+        return Fail(std::string("the connection string") + (given ? " with the password" : "") +
+                    (madeAbsolute.empty() ? "" : " with its database's absolute path") + " is longer than " +
                     std::to_string(sizeof r.ConnectStr - 1) + " bytes");
     // SQLite's driver would answer a mistyped path with a new empty database.
-    std::string file = VymAliasFile(o.Odbc);
+    std::string file = VymAliasFile(odbc.Text);
     if (!file.empty() && !std::filesystem::is_regular_file(file))
         return Fail("alias " + XfmShown(name) + " not stored: there is no SQLite database " + file);
     if (std::string why = file.empty() ? "" : SqliteProblem(file); !why.empty())
@@ -299,7 +383,10 @@ int AddAlias(DSS_PubFunc* dss, const AliasOpts& o)
     explicit_bzero(r.ConnectStr, sizeof r.ConnectStr);
     if (rc)
         return Fail("alias " + XfmShown(name) + " not stored: " + Reason(rc));
-    std::printf("alias %s stored\n", name.c_str());
+    if (madeAbsolute.empty())
+        std::printf("alias %s stored\n", name.c_str());
+    else
+        std::printf("alias %s stored (SQLite database %s)\n", name.c_str(), XfmShown(madeAbsolute).c_str());
     return kExitOk;
 }
 

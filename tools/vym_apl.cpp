@@ -135,6 +135,7 @@ struct ApplyOpts {
 struct FileTable {
     std::string Alias, Creator, Name;
     std::vector<std::string> Cols;
+    uint8_t DeltaFlags = 0;
 };
 
 // The file's restart point in the database of `alias`, read in a unit of
@@ -180,6 +181,7 @@ bool ReadFileTables(const std::string& path, std::vector<FileTable>* out, const 
         f.Alias = t->pSDBAliasName ? t->pSDBAliasName : "";
         f.Creator = t->pSCreatorID ? t->pSCreatorID : "";
         f.Name = t->pSTableName ? t->pSTableName : "";
+        f.DeltaFlags = t->DeltaFlags;
         for (const sXFCol* c = t->pSCol; c; c = c->pNext)
             f.Cols.push_back(c->pName ? c->pName : "");
     }
@@ -238,6 +240,8 @@ struct ErrorRows {
 struct ApplyAnchor {
     ApplyMeter Meter;
     ErrorRows Errors;
+    bool Compiled = false;   // a run of a compiled object, whose tables and columns must be the file's
+    std::string Mismatch;    // the first difference validation told, which stopped the run
 };
 
 void ApplyProgress(void* progress)
@@ -406,23 +410,53 @@ std::string RowName(const s_APLLogCB* l)
     return action == XF_ACTION_UPDATE ? "update row" : action == XF_ACTION_DELETE ? "delete row" : "insert row";
 }
 
-// Apply's log exit: each row in error with its table, row and reason.
+// A table as the log exit's record names it: "CREATOR.NAME" or "NAME".
+std::string LoggedTable(const s_APLLogCB* l)
+{
+    std::string table = l->pCreatorID && l->pCreatorID[0] ? std::string(l->pCreatorID) + "." : "";
+    return table + (l->pTableName ? l->pTableName : "");
+}
+
+// What a compiled object lacks of the file, or holds that the file does
+// not, as validation tells it; "" for any other LogCode. Validation would
+// leave such a column out of every statement (a value the file carries
+// arriving as NULL), or the table out of the run.
+std::string ObjectMismatch(const s_APLLogCB* l)
+{
+    const std::string table = XfmShown(LoggedTable(l));
+    const std::string col = XfmShown(l->pColName ? l->pColName : "");
+    switch (l->LogCode) {
+    case APL_LOG_FILE_TBL_NOT_ASKED: return "table " + table + " is on the file but not in the compiled object";
+    case APL_LOG_FILE_COL_NOT_ASKED: return "column " + col + " of " + table + " is on the file but not in the compiled object";
+    case APL_LOG_COL_NOT_ON_FILE: return "column " + col + " of " + table + " is in the compiled object but not on the file";
+    default: return "";
+    }
+}
+
+// Apply's log exit: each row in error with its table, row and reason; in a
+// run of a compiled object, a table or column it does not share with the
+// file stops the run in validation, before anything is deleted or applied.
 int16_t LogRowError(void* logCB)
 {
     const auto* l = static_cast<const s_APLLogCB*>(logCB);
+    auto* anchor = static_cast<ApplyAnchor*>(l->pProdAnchor);
+    if (anchor->Compiled) {
+        anchor->Mismatch = ObjectMismatch(l);
+        if (!anchor->Mismatch.empty())
+            return 1;
+    }
     const bool conv = l->LogCode == APL_LOG_ROW_CONV || l->LogCode == APL_LOG_CR_CONV;
     // Rows not found are counted apart, not as errors.
     const bool failed = l->LogCode == APL_LOG_ROW_FAILED && l->XFMStatus != XFM_ST_NOT_FOUND_UPD &&
                         l->XFMStatus != XFM_ST_NOT_FOUND;
     if (!conv && !failed)
         return 0;
-    ErrorRows& e = static_cast<ApplyAnchor*>(l->pProdAnchor)->Errors;
+    ErrorRows& e = anchor->Errors;
     if (e.Full()) {
         ++e.More;
         return 0;
     }
-    std::string table = l->pCreatorID && l->pCreatorID[0] ? std::string(l->pCreatorID) + "." : "";
-    table += l->pTableName ? l->pTableName : "";
+    const std::string table = LoggedTable(l);
     if (conv) {
         // The manager's own text of the value that does not convert.
         ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
@@ -536,6 +570,20 @@ void SayTargetNotWritable(const std::string& alias, bool locked)
                      file.c_str(), alias.c_str());
 }
 
+// --delete-all empties the tables the file flags for it (vym extract
+// --delete-all): asked of a file that flags none, it would empty nothing
+// while the run applied the rows on top of those already there.
+bool AnyFlaggedForDeleteAll(const std::string& file, const std::vector<FileTable>& tables)
+{
+    for (const FileTable& f : tables)
+        if (f.DeltaFlags & XF_DELTA_DELETE_ALL)
+            return true;
+    std::fprintf(stderr, "vym: --delete-all: no table of %s is flagged for delete-all (vym extract --delete-all "
+                         "flags them): refused, nothing applied\n",
+                 file.c_str());
+    return false;
+}
+
 int RunApply(const ApplyOpts& o)
 {
     auto* css = static_cast<CSS_PubFunc*>(VymCompVector(KQT_COMP_CSS));
@@ -568,6 +616,8 @@ int RunApply(const ApplyOpts& o)
         if (!o.Creator.empty() && !f.Creator.empty() && f.Creator != o.Creator)
             VymConfigSet("XFMCREATORS", f.Creator.c_str(), o.Creator.c_str());
     }
+    if (o.DeleteAll && !AnyFlaggedForDeleteAll(o.File, ftables))
+        return kExitFault;
     APLParms p{};
     s_APLCA ca{};
     const std::string dd = DDNameOf(o.File);
@@ -651,12 +701,19 @@ int RunApply(const ApplyOpts& o)
         p.pNotifyExit = ApplyProgress;
     if (func == 'A' || func == 'X')
         p.pErrorLogExit = LogRowError;
+    anchor.Compiled = func == 'X';
     int16_t rc = apl->pAplApply(func, &p, &ca);
     if (meter.Done > 0)
         meter.Line.Finish(meter.Done, meter.Table.c_str());
     anchor.Errors.Print();
     int exitCode = kExitOk;
     if (rc != 0 && func == 'X' && SayRefusedObject(o.Compiled, rc)) {
+        exitCode = kExitFault;
+    } else if (rc != 0 && !anchor.Mismatch.empty()) {
+        std::fprintf(stderr, "vym: %s does not match %s: %s: refused, nothing applied (compile it again from the "
+                             "file: vym apply %s %s --compile %s --force)\n",
+                     o.Compiled.c_str(), o.File.c_str(), anchor.Mismatch.c_str(), o.File.c_str(), alias.c_str(),
+                     o.Compiled.c_str());
         exitCode = kExitFault;
     } else if (rc != 0) {
         ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
@@ -844,14 +901,17 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     CLI::App* a = app.add_subcommand("apply", "An extract file applied to the tables of a DB alias");
     a->add_option("file", g_apply.File, "extract file")->required();
     a->add_option("alias", g_apply.Alias, "target DB alias")->required();
-    a->add_option("--mode", g_apply.Mode, "insert or update rows only, or both (a duplicate insert updates)")
-        ->check(CLI::IsMember({"insert", "update", "both"}));
-    a->add_flag("--deletes", g_apply.Deletes, "apply delete rows");
+    CLI::Option* mode =
+        a->add_option("--mode", g_apply.Mode, "insert or update rows only, or both (a duplicate insert updates)")
+            ->check(CLI::IsMember({"insert", "update", "both"}));
+    CLI::Option* deletes = a->add_flag("--deletes", g_apply.Deletes, "apply delete rows");
     a->add_option("--creator", g_apply.Creator, "the target tables' creator");
     a->add_option("--commit-every", g_apply.CommitEvery, "commit every N rows")->check(CLI::NonNegativeNumber);
     a->add_option("--error-limit", g_apply.ErrorLimit, "stop after N error rows")->check(CLI::NonNegativeNumber);
     a->add_flag("--restart", g_apply.Restart, "go on after the last commit of an earlier run");
-    CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll, "empty the tables the file flags");
+    CLI::Option* da = a->add_flag("--delete-all", g_apply.DeleteAll,
+                                  "empty the tables the file flags (vym extract --delete-all) before its rows are "
+                                  "applied; refused when the run could apply none of such a table's rows");
     a->add_flag("--truncate", g_apply.Truncate, "empty them with TRUNCATE where the product has it")->needs(da);
     CLI::Option* cr = a->add_option("--conflicts", g_apply.Conflicts, "conflict resolution file (before images)");
     a->add_option("--rule", g_apply.Rule, "A apply, X the exit decides, R reject")
@@ -860,7 +920,13 @@ const VymCommands g_aplCommands({"process-order", "apply", "delete-all"}, [](CLI
     a->add_option("--exit", g_apply.ExitLib, "conflict resolution exit library (plain name, exit folder), with --rule X")->needs(cr);
     CLI::Option* v = a->add_flag("--validate-only", g_apply.ValidateOnly, "a trial run, rolled back: what a run would refuse, and its exit status");
     CLI::Option* c = a->add_option("--compile", g_apply.Compile, "write the compiled apply object")->excludes(v);
-    a->add_option("--compiled", g_apply.Compiled, "run a compiled apply object")->excludes(v)->excludes(c);
+    // The object keeps the kinds of row its --compile allowed.
+    a->add_option("--compiled", g_apply.Compiled,
+                  "run a compiled apply object (with the --mode and --deletes it was compiled with)")
+        ->excludes(v)
+        ->excludes(c)
+        ->excludes(mode)
+        ->excludes(deletes);
     a->add_flag("--force", g_apply.Force, "--compile replaces an existing file")->needs(c);
     a->callback([&ctx] { ctx.exitCode = WithApply(ctx.home, true, [] { return RunApply(g_apply); }); });
 

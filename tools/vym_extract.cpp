@@ -327,7 +327,9 @@ const VymCommands g_extractCommands({"extract"}, [](CLI::App& app, VymCliContext
     cmd->add_flag("--compress", g_extract.Compress, "compressed pages (with --segmented)");
     cmd->add_option("--action", g_extract.Action, "the rows' action")
         ->check(CLI::IsMember({"insert", "update", "delete"}));
-    cmd->add_flag("--delete-all", g_extract.DeleteAll, "the tables are to be emptied before the rows are applied");
+    cmd->add_flag("--delete-all", g_extract.DeleteAll,
+                  "flag the tables for delete-all: vym apply --delete-all empties them before it applies the rows "
+                  "(a plain apply empties nothing)");
     cmd->add_flag("--force", g_extract.Force, "replace an existing output file");
     cmd->callback([&ctx] { ctx.exitCode = CmdExtract(ctx.home, g_extract); });
 });

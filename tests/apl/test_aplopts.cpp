@@ -77,7 +77,8 @@ struct OptCase {
 
 // Delete rows only with --deletes, in every mode (refused: error rows); a
 // duplicate insert updates the row of its key under the default mode and
-// is counted as updated; a delete-all empties the table first; a restart
+// is counted as updated; a delete-all empties the table first, unless the
+// run could then apply none of its rows (no inserts allowed); a restart
 // counts its own rows only and never runs the earlier run's delete-all
 // again. The earlier runs stop at their first error row (--error-limit 1).
 TEST_F(AplOpts, OptionCombinations)
@@ -94,7 +95,8 @@ TEST_F(AplOpts, OptionCombinations)
         {"", "--mode update --deletes", "1:10 2:20 3:33", 0, 1, 1, 2, 3, 1},
         {"", "--delete-all", "1:11 2:20 5:50", 3, 0, 0, 2, 2, 1},
         {"", "--delete-all --deletes", "1:11 2:20 5:50", 3, 0, 0, 4, 0, 0},
-        {"", "--mode update --delete-all", "", 0, 0, 0, 2, 5, 1},
+        // once emptied, the table could take none of the rows: refused, nothing deleted, no counts
+        {"", "--mode update --delete-all", "1:10 2:20 3:30 4:40", -1, -1, -1, -1, -1, 1},
         // the earlier run inserted 5 and refused 1; the file stays in error
         {stopAtDup, "--restart", "1:10 2:20 3:33 4:40 5:50", 0, 2, 0, 1, 2, 1},
         {stopAtDup, "--restart --deletes", "1:10 2:20 3:33 5:50", 0, 2, 1, 2, 0, 1},
@@ -117,7 +119,7 @@ TEST_F(AplOpts, OptionCombinations)
         EXPECT_EQ(n.Del, c.del) << what << "\n" << r.Output;
         EXPECT_EQ(n.NotFound, c.notFound) << what << "\n" << r.Output;
         EXPECT_EQ(n.Errors, c.errors) << what << "\n" << r.Output;
-        EXPECT_EQ(n.Unprocessed, 0) << what << "\n" << r.Output;
+        EXPECT_EQ(n.Unprocessed, c.ins < 0 ? -1 : 0) << what << "\n" << r.Output;
     }
 }
 
