@@ -85,19 +85,23 @@ TEST_P(IfxKeyDamage, DamagedKeyRowsFailNamingTheObject)
     } cases[] = {
         // A two-column key missing its second or first row, or with a row
         // repeated; a key column its table lacks, on either side.
-        {"DELETE FROM cat_fkey_col WHERE seq = 2 AND fk_id = " + fk, "rels", "code 7015", "Missing"},
-        {"DELETE FROM cat_fkey_col WHERE seq = 1 AND fk_id = " + fk, "rels", "code 7015", "Missing"},
+        {"DELETE FROM cat_fkey_col WHERE seq = 2 AND fk_id = " + fk, "rels", "code 7015",
+         "(Rel=r103_3002 KeySeq=2 Missing)"},
+        {"DELETE FROM cat_fkey_col WHERE seq = 1 AND fk_id = " + fk, "rels", "code 7015",
+         "(Rel=r103_3002 KeySeq=2 Missing)"},
         {"INSERT INTO cat_fkey_col SELECT fk_id, 3, col_no, ref_col_no FROM cat_fkey_col WHERE seq = 1 AND fk_id = " +
              fk,
-         "rels", "code 7015", " KeySeq=2 ColNo=2 Repeated"},
+         "rels", "code 7015", "(Rel=r103_3002 KeySeq=2 ColNo=2 Repeated)"},
         {"UPDATE cat_fkey_col SET col_no = 99 WHERE seq = 2 AND fk_id = " + fk, "rels", "code 7015",
-         " KeySeq=2 ColNo=99"},
+         "(Rel=r103_3002 KeySeq=2 ColNo=99)"},
         {"UPDATE cat_fkey_col SET ref_col_no = 99 WHERE seq = 2 AND fk_id = " + fk, "rels", "code 7007",
-         " KeySeq=2 ColNo=99"},
+         "(Rel=r103_3002 KeySeq=2 ColNo=99)"},
         // A parent the catalog lacks, in the table's relationships and in
         // the list of foreign keys.
-        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "rels", "code 7007", " ParTid=1098 Missing"},
-        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "fks", "code 7007", " Parent Missing"},
+        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "rels", "code 7007",
+         "(Rel=r103_3002 ParTid=1098 Missing)"},
+        {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE fk_id = " + fk, "fks", "code 7007",
+         "(Rel=r103_3002 Parent Missing)"},
         // An index key slot repeating a column (one descending, one not) or
         // naming one the table lacks.
         {"UPDATE cat_index_col SET col_no = 4 WHERE seq = 2 AND idx_id = " + ix, "indexes", "code 7060",
