@@ -83,12 +83,13 @@ TEST_P(IfxKeyDamage, DamagedKeyRowsFailNamingTheObject)
         const char* code;
         const char* token;
     } cases[] = {
-        // A two-column key missing its second or first row, or with a row
-        // repeated; a key column its table lacks, on either side.
+        // A two-column key missing its second, its first or both rows, or
+        // with a row repeated; a key column its table lacks, on either side.
         {"DELETE FROM cat_fkey_col WHERE seq = 2 AND fk_id = " + fk, "rels", "code 7015",
          "(Rel=r103_3002 KeySeq=2 Missing)"},
         {"DELETE FROM cat_fkey_col WHERE seq = 1 AND fk_id = " + fk, "rels", "code 7015",
          "(Rel=r103_3002 KeySeq=2 Missing)"},
+        {"DELETE FROM cat_fkey_col WHERE fk_id = " + fk, "rels", "code 7015", "(Rel=r103_3002 KeySeq=1 Missing)"},
         {"INSERT INTO cat_fkey_col SELECT fk_id, 3, col_no, ref_col_no FROM cat_fkey_col WHERE seq = 1 AND fk_id = " +
              fk,
          "rels", "code 7015", "(Rel=r103_3002 KeySeq=2 ColNo=2 Repeated)"},

@@ -200,6 +200,7 @@ TEST_P(ConTest, KeyColumnsParentFirst)
         {{4}, {1, 3}, CSSERR_INVALID_PK, "Rel= KeySeq=2 Missing"},
         {{4, -2}, {1, 3}, CSSERR_INVALID_PK, "Rel= KeySeq=2 ColNo=-2"},
         {{4, 2}, {1, 1}, CSSERR_INVALID_FK, "Rel= KeySeq=2 ColNo=1 Repeated"},
+        {{4, 2}, {}, CSSERR_INVALID_FK, "Rel= KeySeq=1 Missing"},
     };
     for (const Bad& b : bad) {
         EXPECT_EQ(Get(b.par, b.dep), KQT_FAILED) << b.token;
@@ -210,8 +211,8 @@ TEST_P(ConTest, KeyColumnsParentFirst)
     std::vector<int> all(16);
     for (int i = 0; i < 16; ++i)
         all[static_cast<size_t>(i)] = i + 1;
-    ASSERT_EQ(Get(all, {}), 0);
-    EXPECT_EQ(q.NumRecs, 16);
+    ASSERT_EQ(Get(all, all), 0);
+    EXPECT_EQ(q.NumRecs, 32);
     EXPECT_EQ(q.NumCols, 16);
 }
 

@@ -163,8 +163,9 @@ int16_t GCon(IfxCall& c, CSS_RelConSet* q, const char* notFound, const char* ali
     if (depLen < 0)
         return BadKey(c, __LINE__, q, false, what);
     // Both keys pair column by column: the shorter misses a position (the
-    // constraint build would pass such a relationship over unseen).
-    if (parLen != depLen && parLen > 0 && depLen > 0) {
+    // constraint build would pass such a relationship over unseen). Two
+    // empty keys are no key (7071 below).
+    if (parLen != depLen) {
         std::snprintf(what, sizeof what, "KeySeq=%d Missing", std::min(parLen, depLen) + 1);
         return BadKey(c, __LINE__, q, parLen < depLen, what);
     }
