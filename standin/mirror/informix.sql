@@ -70,17 +70,23 @@ SELECT x.obj_id, x.idx_id,
        CASE WHEN x.is_unique THEN 'U' ELSE 'D' END, 'N', CASE WHEN x.origin = 'u' THEN 'Y' ELSE 'N' END, 'N',
        2000 + x.idx_id
   FROM cat_index x WHERE x.origin <> 'pk';
--- Their key columns in order: the column number, negative when descending.
+-- Their key columns in order: the column number, negative when descending
+-- (a number no column of the table has is served as it is, without a name).
 CREATE VIEW ifx_index_key AS
 SELECT c.obj_id, 0 AS idx_id, c.pk_pos AS seq, c.col_no AS k, c.name FROM cat_column c WHERE c.pk_pos > 0
 UNION ALL
 SELECT x.obj_id, x.idx_id, k.seq, CASE WHEN k.descending THEN -k.col_no ELSE k.col_no END, c.name
   FROM cat_index x JOIN cat_index_col k ON k.idx_id = x.idx_id
-  JOIN cat_column c ON c.obj_id = x.obj_id AND c.col_no = k.col_no
+  LEFT JOIN cat_column c ON c.obj_id = x.obj_id AND c.col_no = k.col_no
  WHERE x.origin <> 'pk';
 -- References: constraint 3000 + the key number, named r<table>_<constraint>
 -- after the dependent table, on a generated index; the parent's key is its
 -- primary key; rules 'C' cascade, 'N' set null, 'D' set default, else 'R'.
+-- A parent the catalog lacks leaves its owner and name null (the reference
+-- is still there). pk_ref: the key refers to the parent's primary key (every
+-- referred column is one of its columns and no unique index of the parent
+-- has just the referred columns): its parent side is the primary key's
+-- columns, as Informix keeps a constraint's columns in its own index.
 CREATE VIEW ifx_reference AS
 SELECT f.fk_id, 3000 + f.fk_id AS rid, f.obj_id + 99 AS dep_tid, f.ref_obj_id + 99 AS par_tid,
        'r' || (f.obj_id + 99) || '_' || (3000 + f.fk_id) AS name,
@@ -90,9 +96,19 @@ SELECT f.fk_id, 3000 + f.fk_id AS rid, f.obj_id + 99 AS dep_tid, f.ref_obj_id + 
            AS upd,
        CASE upper(f.delete_rule) WHEN 'CASCADE' THEN 'C' WHEN 'SET NULL' THEN 'N' WHEN 'SET DEFAULT' THEN 'D' ELSE 'R' END
            AS del,
-       du.name AS dep_owner, d.name AS dep_name, pu.name AS par_owner, p.name AS par_name
+       du.name AS dep_owner, d.name AS dep_name, pu.name AS par_owner, p.name AS par_name,
+       EXISTS (SELECT 1 FROM cat_column pc WHERE pc.obj_id = f.ref_obj_id AND pc.pk_pos > 0)
+       AND NOT EXISTS (SELECT 1 FROM cat_fkey_col c LEFT JOIN cat_column pc
+                         ON pc.obj_id = f.ref_obj_id AND pc.col_no = c.ref_col_no
+                        WHERE c.fk_id = f.fk_id AND coalesce(pc.pk_pos, 0) <= 0)
+       AND NOT EXISTS (SELECT 1 FROM cat_index x WHERE x.obj_id = f.ref_obj_id AND x.is_unique AND x.origin <> 'pk'
+                          AND (SELECT count(*) FROM cat_index_col k WHERE k.idx_id = x.idx_id)
+                              = (SELECT count(*) FROM cat_fkey_col c WHERE c.fk_id = f.fk_id)
+                          AND NOT EXISTS (SELECT 1 FROM cat_fkey_col c WHERE c.fk_id = f.fk_id AND c.ref_col_no
+                                          NOT IN (SELECT k.col_no FROM cat_index_col k WHERE k.idx_id = x.idx_id)))
+           AS pk_ref
   FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
-  JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid;
+  LEFT JOIN cat_object p ON p.obj_id = f.ref_obj_id LEFT JOIN cat_user pu ON pu.uid = p.uid;
 -- Check constraints (col_no 0: a table check), numbered 4000 + chk_id; an
 -- unnamed one is named c<table>_<constraint>. Written from the source's
 -- CHECK clauses; tests may add more.
@@ -264,15 +280,23 @@ INSERT INTO ifx_proc VALUES
      ' printf(''%-*s'', $O, r.dep_owner), printf(''%-*s'', $N, r.dep_name), r.dep_tid,' ||
      ' printf(''%-*s'', $O, r.par_owner), printf(''%-*s'', $N, r.par_name), r.par_tid' ||
      ' FROM ifx_reference r WHERE r.dep_owner = ?1 OR r.par_owner = ?1 ORDER BY r.rid'),
-    -- A relationship's key columns: the dependent's, then the parent's.
+    -- A relationship's key columns: the dependent's, then the parent's. A
+    -- key on the parent's primary key pairs the dependent's columns with the
+    -- primary key's in its order (a key row missing or repeated leaves the
+    -- two sides of unequal length); another key gives both from its rows.
     ('CSSGCON', '(?,?,?,?)',
      'SELECT ' ||
      (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
-      SELECT group_concat(printf('coalesce((SELECT c.col_no FROM cat_fkey_col c WHERE c.fk_id = r.fk_id' ||
-                                 ' AND c.seq = %d), 0)', i), ', ') FROM k) || ', ' ||
+      SELECT group_concat(printf('CASE WHEN r.pk_ref THEN coalesce((SELECT c.col_no FROM cat_fkey_col c' ||
+                                 ' LEFT JOIN cat_column pc ON pc.obj_id = r.par_tid - 99 AND pc.col_no = c.ref_col_no' ||
+                                 ' WHERE c.fk_id = r.fk_id ORDER BY pc.pk_pos, c.seq LIMIT 1 OFFSET %d), 0)' ||
+                                 ' ELSE coalesce((SELECT c.col_no FROM cat_fkey_col c WHERE c.fk_id = r.fk_id' ||
+                                 ' AND c.seq = %d), 0) END', i - 1, i), ', ') FROM k) || ', ' ||
      (WITH RECURSIVE k(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM k WHERE i < 16)
-      SELECT group_concat(printf('coalesce((SELECT c.ref_col_no FROM cat_fkey_col c WHERE c.fk_id = r.fk_id' ||
-                                 ' AND c.seq = %d), 0)', i), ', ') FROM k) ||
+      SELECT group_concat(printf('CASE WHEN r.pk_ref THEN coalesce((SELECT pc.col_no FROM cat_column pc' ||
+                                 ' WHERE pc.obj_id = r.par_tid - 99 AND pc.pk_pos = %d), 0)' ||
+                                 ' ELSE coalesce((SELECT c.ref_col_no FROM cat_fkey_col c WHERE c.fk_id = r.fk_id' ||
+                                 ' AND c.seq = %d), 0) END', i, i), ', ') FROM k) ||
      ' FROM ifx_reference r WHERE r.dep_tid = ?1 AND r.par_tid = ?2 AND r.dep_idx = ?3'),
     -- Relationships by creator, table and name patterns.
     ('CSSLREL', '(?,?,?,?)',

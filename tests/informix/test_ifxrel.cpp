@@ -175,9 +175,9 @@ protected:
 TEST_P(ConTest, KeyColumnsParentFirst)
 {
     using E = std::vector<std::tuple<int, int, int>>;
-    ASSERT_EQ(Get({4, 2, 6}, {1, 3}), 0) << Edata().Token1;
-    EXPECT_EQ(Entries(), (E{{0, 1, 4}, {0, 2, 2}, {0, 3, 6}, {1, 1, 1}, {1, 2, 3}}));
-    EXPECT_EQ(q.NumRecs, 5);
+    ASSERT_EQ(Get({4, 2, 6}, {1, 3, 5}), 0) << Edata().Token1;
+    EXPECT_EQ(Entries(), (E{{0, 1, 4}, {0, 2, 2}, {0, 3, 6}, {1, 1, 1}, {1, 2, 3}, {1, 3, 5}}));
+    EXPECT_EQ(q.NumRecs, 6);
     EXPECT_EQ(q.NumCols, 3);
     EXPECT_EQ(q.CType, 0);
     // The index names and table numbers GRel kept went to the procedure.
@@ -187,14 +187,32 @@ TEST_P(ConTest, KeyColumnsParentFirst)
             detail = l.detail;
     EXPECT_NE(detail.find(" dep_ix"), std::string::npos) << detail;
     EXPECT_NE(detail.find("105"), std::string::npos) << detail;
-    // A 0 in the middle ends the key; all 16 give 16.
-    ASSERT_EQ(Get({1, 0, 3}, {2}), 0);
-    EXPECT_EQ(Entries(), (E{{0, 1, 1}, {1, 1, 2}}));
+    // Keys that cannot pair are damaged, never cut short or passed on
+    // unequal: a 0 in the middle leaves a parent position missing, a
+    // shorter dependent key its next one. All 16 give 16.
+    struct Bad {
+        std::vector<int> par, dep;
+        int16_t code;
+        const char* token;
+    } bad[] = {
+        {{1, 0, 3}, {2}, CSSERR_INVALID_PK, "Rel= KeySeq=2 Missing"},
+        {{4, 2, 6}, {1, 3}, CSSERR_INVALID_FK, "Rel= KeySeq=3 Missing"},
+        {{4}, {1, 3}, CSSERR_INVALID_PK, "Rel= KeySeq=2 Missing"},
+        {{4, -2}, {1, 3}, CSSERR_INVALID_PK, "Rel= KeySeq=2 ColNo=-2"},
+        {{4, 2}, {1, 1}, CSSERR_INVALID_FK, "Rel= KeySeq=2 ColNo=1 Repeated"},
+        {{4, 2}, {}, CSSERR_INVALID_FK, "Rel= KeySeq=1 Missing"},
+    };
+    for (const Bad& b : bad) {
+        EXPECT_EQ(Get(b.par, b.dep), KQT_FAILED) << b.token;
+        EXPECT_EQ(Edata().ExtCode, b.code) << b.token;
+        EXPECT_STREQ(Edata().Token1, b.token);
+        EXPECT_EQ(q.pCon, nullptr) << b.token;
+    }
     std::vector<int> all(16);
     for (int i = 0; i < 16; ++i)
         all[static_cast<size_t>(i)] = i + 1;
-    ASSERT_EQ(Get(all, {}), 0);
-    EXPECT_EQ(q.NumRecs, 16);
+    ASSERT_EQ(Get(all, all), 0);
+    EXPECT_EQ(q.NumRecs, 32);
     EXPECT_EQ(q.NumCols, 16);
 }
 

@@ -352,6 +352,14 @@ int16_t IfxIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* q, int
     IfxCall c('c', "IntCOL", "Update Fields Failure", nullptr);
     IfxNames n = IfxNamesOf(tbl);
     IfxEntry(c, __LINE__, "%s.%s", n.Cid, n.Name);
+    if (phase == 0 && cols && q) {
+        // The columns as read (GCol): each keeps its catalog number, by
+        // which keys and checks name it.
+        CSS_ColEle* e = q->pCols;
+        for (int i = 0; i < cols->NumCols && e; ++i, e = e->pNext)
+            if (s_CSS_IntAuxCol* aux = cols->Col[i].pAuxData)
+                IfxAuxCol(aux->DBMS)->ColNo = e->ColNo;
+    }
     if (phase != 1 || !cols || !q)
         return IfxSuccess(c, __LINE__);
     int limit = CommonCount(cols, tbl);

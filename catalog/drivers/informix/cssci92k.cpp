@@ -26,6 +26,19 @@ int16_t ReadChecks(IfxCall& c, CSS_CheckRec* q, const IfxNames& n)
     CSS_CheckSet* cur = nullptr;
     int32_t prev = 0, rows = 0;
     int16_t rc = IfxRowLoop(c, IFX_TBLEQC, in, IFX_CHKREC, out, &rows, [&]() -> int16_t {
+        // The row names its column by the catalog's number; the entry by
+        // the column's place in the cached table (numbers may leave gaps).
+        // A number no column has is a damaged row, never another column.
+        int16_t col = out.ColId;
+        if (col > 0 && tbl->pCols) {
+            const int i = IfxColumnIndex(tbl, col);
+            if (i < 0) {
+                char name[CSS_NAME_LEN];
+                IfxTrim(out.Name, c.R.Name, name, sizeof name);
+                return IfxRefuse(c, CSSERR_CRECONERR, __LINE__, "ColId=%d %s", col, name);
+            }
+            col = static_cast<int16_t>(i + 1);
+        }
         // Another column of the current constraint: a table constraint.
         if (cur && out.ChkId == prev) {
             cur->ColId = 0;
@@ -39,7 +52,7 @@ int16_t ReadChecks(IfxCall& c, CSS_CheckRec* q, const IfxNames& n)
         ++q->NumChk;
         prev = out.ChkId;
         e->DBMSIntId = out.ChkId;
-        e->ColId = out.ColId;
+        e->ColId = col;
         e->Enabled = out.ObjSta.C != 'D';
         e->ObjState = static_cast<uint8_t>(out.ObjSta.C);
         IfxTrim(out.Owner, c.R.Owner, e->Owner, sizeof e->Owner);

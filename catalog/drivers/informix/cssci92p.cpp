@@ -24,14 +24,17 @@ int16_t GPKd(IfxCall& c, CSS_PKRec* q, const IfxNames& n)
     IfxTrim(out.PKName, c.R.Name, q->Name, sizeof q->Name);
     IfxTrim(out.IdxOwner, c.R.Owner, q->IOwner, sizeof q->IOwner);
     IfxTrim(out.IdxName, c.R.Name, q->IName, sizeof q->IName);
-    // A key of more columns than the record holds, or naming a column the
-    // table does not have, is damaged: refused rather than read past.
+    // A key of more columns than the record holds, naming a column the
+    // table does not have or one column twice, is damaged: refused rather
+    // than read past or listed.
     if (out.KeyCnt < 0 || out.KeyCnt > IFX_MAX_KEYS)
         return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "KeyCnt=%d %s", out.KeyCnt, q->Name);
     for (int i = 0; i < out.KeyCnt; ++i) {
         const char* col = IfxKeyColumn(tbl, out.Keys[i]);
         if (!col)
             return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Key=%d %s", out.Keys[i], q->Name);
+        if (IfxKeyRepeated(out.Keys, i))
+            return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "Key=%d %s Repeated", out.Keys[i], q->Name);
         std::snprintf(q->ColName[i], sizeof q->ColName[i], "%s", col);
     }
     q->DBMSId = out.PkConId;

@@ -64,6 +64,10 @@ int16_t GRel(IfxCall& c, CSS_Cid_RelSet* q, const char* alias, const char* cid)
         if (!e)
             return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "GetRelEle Cid=%s", cid);
         FillRel(c, out, e);
+        // A reference whose parent table the catalog lacks names no
+        // relationship: named, never passed over.
+        if (!e->ParTblName[0] || !e->ParCIDName[0])
+            return IfxRefuse(c, CSSERR_INVALID_PK, __LINE__, "Rel=%s ParTid=%d Missing", e->RelName, out.ParTid);
         *next = e;
         next = &e->pNext;
         return 0;
@@ -76,23 +80,61 @@ int16_t GRel(IfxCall& c, CSS_Cid_RelSet* q, const char* alias, const char* cid)
     return IfxSuccess(c, __LINE__);
 }
 
-// The key columns of one side (`keys`, ended by a number of 0 or less) as
-// column entries of `type`: the count, or -1 when one cannot be had.
-int AppendKey(CSS_RelConSet* q, CSS_Rel_ConEnt**& next, const int16_t* keys, uint8_t type)
+// A relationship's key that the catalog damaged fails naming the
+// relationship: -1 with 7007 for the parent's key, 7015 for the
+// dependent's, "Rel=<name> <what>".
+int16_t BadKey(IfxCall& c, int32_t line, const CSS_RelConSet* q, bool parent, const char* what)
 {
-    int j = 0;
-    for (; j < IFX_MAX_KEYS && keys[j] > 0; ++j) {
+    return IfxRefuse(c, parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK, line, "Rel=%s %s", Text(q->pRelName), what);
+}
+
+// The length of one side's key (`keys`: column numbers in key order, 0
+// after the last), each number checked against the side's cached table:
+// -1 with `what` telling the fault when a number follows the key's end (a
+// position is missing), is negative (a key column has no ordering), names
+// no column of the table or one column twice. Without cached columns the
+// numbers are taken as they are.
+int KeyLength(const s_CSS_IntTbl* t, const int16_t* keys, char* what, size_t size)
+{
+    int len = 0;
+    while (len < IFX_MAX_KEYS && keys[len] != 0)
+        ++len;
+    for (int j = len; j < IFX_MAX_KEYS; ++j)
+        if (keys[j] != 0) {
+            std::snprintf(what, size, "KeySeq=%d Missing", len + 1);
+            return -1;
+        }
+    const bool cached = t && t->pCols;
+    for (int j = 0; j < len; ++j) {
+        const char* fault = keys[j] < 0 || (cached && IfxColumnIndex(t, keys[j]) < 0) ? ""
+                            : IfxKeyRepeated(keys, j)                                  ? " Repeated"
+                                                                                       : nullptr;
+        if (fault) {
+            std::snprintf(what, size, "KeySeq=%d ColNo=%d%s", j + 1, keys[j], fault);
+            return -1;
+        }
+    }
+    return len;
+}
+
+// One side's key as column entries of `type`: `ColSeq` the column's place
+// in its cached table (counting from 1), `ColIdx` the key position. The
+// count, or -1 when an entry cannot be had.
+int AppendKey(CSS_RelConSet* q, CSS_Rel_ConEnt**& next, const s_CSS_IntTbl* t, const int16_t* keys, int len,
+              uint8_t type)
+{
+    for (int j = 0; j < len; ++j) {
         auto* e = static_cast<CSS_Rel_ConEnt*>(IfxElement(q->hMemHeap, sizeof(CSS_Rel_ConEnt)));
         if (!e)
             return -1;
-        e->ColSeq = keys[j];
+        e->ColSeq = t && t->pCols ? static_cast<int16_t>(IfxColumnIndex(t, keys[j]) + 1) : keys[j];
         e->ColIdx = static_cast<int16_t>(j + 1);
         e->Type = type;
         ++q->NumRecs;
         *next = e;
         next = &e->pNext;
     }
-    return j;
+    return len;
 }
 
 template <class K>
@@ -113,8 +155,22 @@ int16_t GCon(IfxCall& c, CSS_RelConSet* q, const char* notFound, const char* ali
     CSS_Rel_ConEnt** next = &q->pCon;
     while (*next)
         next = &(*next)->pNext;
-    int par = AppendKey(q, next, out.RKey, 0);
-    int dep = par < 0 ? -1 : AppendKey(q, next, out.FKey, 1);
+    char what[KQT_TOKEN_LEN];
+    const int parLen = KeyLength(q->pPTBL, out.RKey, what, sizeof what);
+    if (parLen < 0)
+        return BadKey(c, __LINE__, q, true, what);
+    const int depLen = KeyLength(q->pDTBL, out.FKey, what, sizeof what);
+    if (depLen < 0)
+        return BadKey(c, __LINE__, q, false, what);
+    // Both keys pair column by column: the shorter misses a position (the
+    // constraint build would pass such a relationship over unseen). Two
+    // empty keys are no key (7071 below).
+    if (parLen != depLen) {
+        std::snprintf(what, sizeof what, "KeySeq=%d Missing", std::min(parLen, depLen) + 1);
+        return BadKey(c, __LINE__, q, parLen < depLen, what);
+    }
+    int par = AppendKey(q, next, q->pPTBL, out.RKey, parLen, 0);
+    int dep = par < 0 ? -1 : AppendKey(q, next, q->pDTBL, out.FKey, depLen, 1);
     if (dep < 0)
         return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ConEle DBA=%s PCid=%s,PTbl=%s", alias, CidOf(q->pPCID),
                          TblOf(q->pPTBL));
@@ -153,6 +209,8 @@ int16_t RLst(IfxCall& c, CSS_RLCtlRec* q, const char* alias)
         IfxTrim(out.DepTblName, c.R.Name, e->DepTblName, sizeof e->DepTblName);
         IfxTrim(out.ParTblName, c.R.Name, e->ParTblName, sizeof e->ParTblName);
         IfxTrim(out.RelName, c.R.Name, e->RelName, sizeof e->RelName);
+        if (!e->ParTblName[0] || !e->ParCID[0])
+            return IfxRefuse(c, CSSERR_INVALID_PK, __LINE__, "Rel=%s Parent Missing", e->RelName);
         std::memcpy(e->DepDBAlias, alias, std::strlen(alias) + 1);
         std::memcpy(e->ParDBAlias, alias, std::strlen(alias) + 1);
         *next = e;

@@ -114,13 +114,32 @@ int16_t IfxSink(IfxCall& c, int32_t line, const char* text, const char** out, co
     return IfxRefuse(c, CSSERR_STRSINKFAIL, line, "%s", what);
 }
 
-const char* IfxKeyColumn(const s_CSS_IntTbl* tbl, int16_t key)
+int IfxColumnIndex(const s_CSS_IntTbl* tbl, int no)
 {
     const s_CSS_IntColArray* cols = tbl ? tbl->pCols : nullptr;
-    int no = std::abs(static_cast<int>(key));
-    if (!cols || no < 1 || no > cols->NumCols)
-        return nullptr;
-    return cols->Col[no - 1].pColName;
+    if (!cols || no < 1)
+        return -1;
+    for (int i = 0; i < cols->NumCols; ++i) {
+        s_CSS_IntAuxCol* aux = cols->Col[i].pAuxData;
+        const int16_t known = aux ? IfxAuxCol(aux->DBMS)->ColNo : 0;
+        if ((known > 0 ? known : i + 1) == no)
+            return i;
+    }
+    return -1;
+}
+
+const char* IfxKeyColumn(const s_CSS_IntTbl* tbl, int16_t key)
+{
+    const int i = IfxColumnIndex(tbl, std::abs(static_cast<int>(key)));
+    return i < 0 ? nullptr : tbl->pCols->Col[i].pColName;
+}
+
+bool IfxKeyRepeated(const int16_t* keys, int j)
+{
+    for (int i = 0; i < j; ++i)
+        if (std::abs(static_cast<int>(keys[i])) == std::abs(static_cast<int>(keys[j])))
+            return true;
+    return false;
 }
 
 void* IfxElement(KQT_HHEAP heap, size_t size, bool isLong)

@@ -602,6 +602,7 @@ struct s_Ifx72_Col {
     char NncSysName;             // 'S' named by the database, 'E' explicit
     char NncState;
     char BlobType;
+    int16_t ColNo;               // the catalog's column number (IntCOL phase 0); 0: not known
 };
 static_assert(sizeof(s_Ifx72_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Ifx72_Col) <= CSS_AUX_COL_AREA);
 inline s_Ifx72_ColRec* IfxAuxEle(u_CSS_DbmsColArea& a) { return reinterpret_cast<s_Ifx72_ColRec*>(a.Area); }
@@ -887,9 +888,17 @@ int16_t IfxGPrc(CSS_HCONN, s_CSS_ProcRec*);
 int16_t IfxFLst(CSS_HCONN, s_CSS_FLCtlRec*);
 int16_t IfxDdlTRI(s_CSS_IntTri*, s_CSSDDL_Trigger*, int16_t);
 int16_t IfxESrv(CSS_HCONN, s_CSS_SrvRec*);
+// The index in the table's cached array of the column whose catalog number
+// is `no`, or -1 when none has it. Numbers may leave gaps (a dropped column
+// keeps its number free), so a key or check column is found by its number,
+// never by its place; a column whose number is not known counts by its place.
+int IfxColumnIndex(const s_CSS_IntTbl* tbl, int no);
 // The name of the cached column that key entry `key` names (its sign, the
 // ordering, dropped), or null when it names no cached column.
 const char* IfxKeyColumn(const s_CSS_IntTbl* tbl, int16_t key);
+// Whether key entry j names the column of an earlier entry (signs dropped):
+// a key holds a column once.
+bool IfxKeyRepeated(const int16_t* keys, int j);
 // A heap element of `size` bytes, zeroed (MemHeapAllocEntry, or
 // MemHeapAllocEntryLong when `isLong`): null when it cannot be had.
 void* IfxElement(KQT_HHEAP heap, size_t size, bool isLong = false);
