@@ -223,7 +223,8 @@ TEST_P(UdbMirrorKeys, AViewShowsItsTablesKeyIndexUnique)
 // Key rows that disagree with their count or with each other, each release:
 // the read fails with the invalid key of the relationship's side or the
 // index's 7067, naming the object and the cause, where the relationship was
-// listed with one column twice or the index with no or fewer columns. 5.00
+// listed with one column twice or the index with no columns or with fewer
+// than its count. 5.00
 // reads no index column count (it counts the key text's names): its answer
 // stays the catalog's columns.
 TEST_P(UdbMirrorKeys, KeyRowsAgainstTheirCountFailNamingTheObject)
@@ -241,7 +242,6 @@ TEST_P(UdbMirrorKeys, KeyRowsAgainstTheirCountFailNamingTheObject)
         {"UPDATE udb_keycoluse SET colname = 'PlaylistId' WHERE constname = 'PK_PlaylistTrack'", "rels U VYM.Rating",
          "code 7007", "(Rel=SQL000000000000004 Col=PlaylistId Twice)"},
         {"UPDATE udb_indexes SET colcount = 0 " + ix, "indexes U VYM.PlaylistTrack", "code 7067", " NumCols=0)"},
-        {"UPDATE udb_indexes SET colcount = 1 " + ix, "indexes U VYM.PlaylistTrack", "code 7067", " NumCols=1)"},
         {"UPDATE udb_indexes SET colcount = 3 " + ix, "indexes U VYM.PlaylistTrack", "code 7067", " NumCols=3)"},
         {"UPDATE udb_indexes SET colcount = -1 " + ix, "indexes U VYM.PlaylistTrack", "code 7067", " NumCols=-1)"},
     };

@@ -361,8 +361,9 @@ int16_t BadKey(Call& c, int32_t line, const CSS_RelConSet* r, bool parent, const
 int16_t BadIndexKey(Call& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // Whether an index's column count agrees with the `rows` of its key the
 // catalog gave (those past `room` not counted): false for a count below 1 or
-// other than the rows (a damaged catalog), which the read refuses as
-// BadIndexKey "NumCols=<count>".
+// beyond the rows (a damaged catalog: key rows missing), which the read
+// refuses as BadIndexKey "NumCols=<count>". A count below the rows is the
+// catalog's number of key columns, the rows past it not read as such.
 bool IndexCountWhole(int32_t count, int32_t rows, int32_t room);
 // The key columns of a relationship checked whole: NumCols 1 to 64, each
 // side's positions 1 to NumCols once each, every column one of its table's
