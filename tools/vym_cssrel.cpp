@@ -814,6 +814,46 @@ void AddFks(CLI::App* catalog, VymCliContext& ctx)
     c->callback([&ctx, &fks] { ctx.exitCode = WithCatalog(ctx.home, [&fks] { return PrintFks(fks); }); });
 }
 
+// Whether the relationship of the foreign key list has its key columns
+// between its tables (a DB2 for MVS relationship: its copy in the directory).
+bool KeysRead(CSS_PubFunc* css, const s_CSSFKList* f)
+{
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = css->pCSSRelKeys(f->ParDBAlias, f->ParCID, f->ParTblName, f->DepDBAlias, f->DepCID,
+                                        f->DepTblName, 0, 1, &list, &mem);
+    bool found = false;
+    for (const s_CSSRelListEnt* e = rc == 0 ? list->pFirst : nullptr; e && !found; e = e->pNext)
+        found = !e->ReverseRel && e->pRelName && std::strcmp(e->pRelName, f->RelName) == 0;
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    return found;
+}
+
+// The import passes over a relationship whose key rows break the catalog
+// (it does not fail for one relationship): each the catalog lists that has
+// no usable copy now is said on standard error, and is not counted.
+int16_t SayPassedOver(CSS_PubFunc* css, const std::string& alias, int16_t imported)
+{
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    int16_t unusable = 0, listed = 0;
+    if (css->pCSSFKList(alias.c_str(), "%", "%", "%", 1, &list, &mem) == 0) {
+        for (const s_CSSFKList* f = list; f; f = f->pNext, ++listed) {
+            if (KeysRead(css, f))
+                continue;
+            ++unusable;
+            std::fprintf(stderr, "vym: %s: relationship %s of %s.%s passed over: its key rows break the catalog\n",
+                         alias.c_str(), f->RelName, f->DepCID, f->DepTblName);
+        }
+    }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    // Those copied but unusable (a key column the table lacks) are not
+    // imported either.
+    return static_cast<int16_t>(std::max(0, std::min<int>(imported, listed - unusable)));
+}
+
 // mvsrels import|remove: the DB2 for MVS relationship copy of an alias in
 // the directory, built again from the catalog or removed; prints the count.
 int MvsRels(const std::string& aliasArg, bool import)
@@ -829,6 +869,8 @@ int MvsRels(const std::string& aliasArg, bool import)
                      import ? "imported" : "removed", CatalogReason(rc).c_str());
         return kExitFault;
     }
+    if (import)
+        count = SayPassedOver(css, alias, count);
     std::printf("%s: %d relationship%s %s\n", alias.c_str(), count, count == 1 ? "" : "s",
                 import ? "imported" : "removed");
     return kExitOk;

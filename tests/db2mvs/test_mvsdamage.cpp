@@ -94,6 +94,33 @@ TEST_P(MvsDamagedKeys, DamagedIndexKeyRowsFailNamingTheIndex)
     EXPECT_NE(r.Output.find("PlaylistId ASC,TrackId ASC"), std::string::npos) << r.Output;
 }
 
+// A foreign key whose rows break the catalog (a key column number or
+// position past the key, a count below 1): the import passes it over, as it
+// is to, says so on standard error naming it, and counts only the
+// relationships it copied that can be used.
+TEST_P(MvsDamagedKeys, TheImportNamesWhatItPassesOverAndCountsOnlyWhatItImported)
+{
+    const std::string fk = "UPDATE mvs_sysforeignkeys SET ";
+    const std::string rel = " WHERE tbname = 'PlaylistTrack'";
+    const std::string damages[] = {fk + "colno = 99" + rel, fk + "colseq = 99" + rel,
+                                   "UPDATE mvs_sysrels SET colcount = -1" + rel};
+    for (const std::string& d : damages) {
+        SCOPED_TRACE(d);
+        ASSERT_NO_FATAL_FAILURE(Mirror(d));
+        CliRun r = vym_.Run("catalog mvsrels import M");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("M: 0 relationships imported"), std::string::npos) << r.Output;
+        EXPECT_NE(r.Output.find("vym: M: relationship FK1 of VYM.PlaylistTrack passed over: its key rows break the "
+                                "catalog"),
+                  std::string::npos)
+            << r.Output;
+    }
+    ASSERT_NO_FATAL_FAILURE(Mirror("SELECT 1"));
+    CliRun r = vym_.Run("catalog mvsrels import M");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_EQ(r.Output, "M: 1 relationship imported\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, MvsDamagedKeys, ::testing::ValuesIn(DamageReleases()),
                          [](const ::testing::TestParamInfo<MvsDamageRelease>& i) {
                              std::string s = i.param.name;
