@@ -489,6 +489,31 @@ bool AddKeys(RelRow* r)
     return found;
 }
 
+// A DB2 for MVS relationship whose key rows break the catalog has no copy
+// in the directory (the import passes it over) and so is not among a
+// table's relationships: each foreign key of the table the catalog lists
+// and `rows` lacks is named on standard error.
+void SayLeftOut(const std::string& alias, const std::string& cid, const std::string& tbl,
+                const std::vector<RelRow>& rows)
+{
+    s_CSS_IntDBAlias* dba = nullptr;
+    if (Css()->pCSSCacheLocDBA(alias.c_str(), &dba) != 0 || !dba || dba->DBMSType != DBMS_DB2MVS)
+        return;
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (Css()->pCSSFKList(alias.c_str(), cid.c_str(), tbl.c_str(), "%", 1, &list, &mem) == 0)
+        for (const s_CSSFKList* f = list; f; f = f->pNext) {
+            bool listed = false;
+            for (const RelRow& r : rows)
+                listed = listed || r.Name == f->RelName;
+            if (!listed)
+                std::fprintf(stderr, "vym: relationship %s of %s.%s left out: its key rows break the catalog\n",
+                             f->RelName, f->DepCID, f->DepTblName);
+        }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+}
+
 int PrintRels(const RelsOpts& o)
 {
     std::string cid, tbl;
@@ -522,6 +547,8 @@ int PrintRels(const RelsOpts& o)
         Rdb()->RDBFreeMem(mem);
     for (RelRow& r : rows)
         AddKeys(&r);
+    if (kinds & 1)
+        SayLeftOut(alias, cid, tbl, rows);
     // One table's relationships from its point of view; a transitive list
     // names both ends.
     const std::vector<int> widths = o.All ? std::vector<int>{24, 36, 36, 4, 6} : std::vector<int>{24, 9, 36, 4, 6};

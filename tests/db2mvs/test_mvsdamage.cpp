@@ -1,8 +1,10 @@
-// test_mvsdamage - the index keys of every DB2 for MVS release through the
-// host program: a mirror of a schema with a two-column key, its key rows
-// damaged with SQL, and `vym catalog indexes`: a key row the catalog's
-// promises do not allow fails naming the index and the cause, never an
-// index left out or listed with a column the table lacks.
+// test_mvsdamage - the index and foreign keys of every DB2 for MVS release
+// through the host program: a mirror of a schema with a two-column key, its
+// key rows damaged with SQL, and `vym catalog indexes`: a key row the
+// catalog's promises do not allow fails naming the index and the cause,
+// never an index left out or listed with a column the table lacks; a
+// foreign key's damaged rows: the relationship import and list name what
+// they leave out.
 #include "clirun.h"
 #include "db2prog.h"
 
@@ -97,7 +99,8 @@ TEST_P(MvsDamagedKeys, DamagedIndexKeyRowsFailNamingTheIndex)
 // A foreign key whose rows break the catalog (a key column number or
 // position past the key, a count below 1): the import passes it over, as it
 // is to, says so on standard error naming it, and counts only the
-// relationships it copied that can be used.
+// relationships it copied that can be used; its table's relationships name
+// it left out.
 TEST_P(MvsDamagedKeys, TheImportNamesWhatItPassesOverAndCountsOnlyWhatItImported)
 {
     const std::string fk = "UPDATE mvs_sysforeignkeys SET ";
@@ -112,6 +115,12 @@ TEST_P(MvsDamagedKeys, TheImportNamesWhatItPassesOverAndCountsOnlyWhatItImported
         EXPECT_NE(r.Output.find("M: 0 relationships imported"), std::string::npos) << r.Output;
         EXPECT_NE(r.Output.find("vym: M: relationship FK1 of VYM.PlaylistTrack passed over: its key rows break the "
                                 "catalog"),
+                  std::string::npos)
+            << r.Output;
+        // Not in the directory: its table's relationships name it left out.
+        r = vym_.Run("catalog rels M VYM.PlaylistTrack");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find("vym: relationship FK1 of VYM.PlaylistTrack left out: its key rows break the catalog"),
                   std::string::npos)
             << r.Output;
     }
