@@ -877,8 +877,8 @@ int16_t SayPassedOver(CSS_PubFunc* css, const std::string& alias, int16_t import
     if (mem)
         Rdb()->RDBFreeMem(mem);
     // Those copied but unusable (a key column the table lacks) are not
-    // imported either.
-    return static_cast<int16_t>(std::max(0, std::min<int>(imported, listed - unusable)));
+    // imported either: no more than the catalog's usable ones are counted.
+    return listed ? static_cast<int16_t>(std::max(0, std::min<int>(imported, listed - unusable))) : imported;
 }
 
 // mvsrels import|remove: the DB2 for MVS relationship copy of an alias in
