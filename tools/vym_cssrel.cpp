@@ -489,6 +489,31 @@ bool AddKeys(RelRow* r)
     return found;
 }
 
+// A DB2 for MVS relationship whose key rows break the catalog has no copy
+// in the directory (the import passes it over) and so is not among a
+// table's relationships: each foreign key of the table the catalog lists
+// and `rows` lacks is named on standard error.
+void SayLeftOut(const std::string& alias, const std::string& cid, const std::string& tbl,
+                const std::vector<RelRow>& rows)
+{
+    s_CSS_IntDBAlias* dba = nullptr;
+    if (Css()->pCSSCacheLocDBA(alias.c_str(), &dba) != 0 || !dba || dba->DBMSType != DBMS_DB2MVS)
+        return;
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    if (Css()->pCSSFKList(alias.c_str(), cid.c_str(), tbl.c_str(), "%", 1, &list, &mem) == 0)
+        for (const s_CSSFKList* f = list; f; f = f->pNext) {
+            bool listed = false;
+            for (const RelRow& r : rows)
+                listed = listed || r.Name == f->RelName;
+            if (!listed)
+                std::fprintf(stderr, "vym: relationship %s of %s.%s left out: its key rows break the catalog\n",
+                             f->RelName, f->DepCID, f->DepTblName);
+        }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+}
+
 int PrintRels(const RelsOpts& o)
 {
     std::string cid, tbl;
@@ -522,6 +547,8 @@ int PrintRels(const RelsOpts& o)
         Rdb()->RDBFreeMem(mem);
     for (RelRow& r : rows)
         AddKeys(&r);
+    if (kinds & 1)
+        SayLeftOut(alias, cid, tbl, rows);
     // One table's relationships from its point of view; a transitive list
     // names both ends.
     const std::vector<int> widths = o.All ? std::vector<int>{24, 36, 36, 4, 6} : std::vector<int>{24, 9, 36, 4, 6};
@@ -814,6 +841,46 @@ void AddFks(CLI::App* catalog, VymCliContext& ctx)
     c->callback([&ctx, &fks] { ctx.exitCode = WithCatalog(ctx.home, [&fks] { return PrintFks(fks); }); });
 }
 
+// Whether the relationship of the foreign key list has its key columns
+// between its tables (a DB2 for MVS relationship: its copy in the directory).
+bool KeysRead(CSS_PubFunc* css, const s_CSSFKList* f)
+{
+    s_CSSRelList* list = nullptr;
+    KQT_HRTN mem = 0;
+    const int16_t rc = css->pCSSRelKeys(f->ParDBAlias, f->ParCID, f->ParTblName, f->DepDBAlias, f->DepCID,
+                                        f->DepTblName, 0, 1, &list, &mem);
+    bool found = false;
+    for (const s_CSSRelListEnt* e = rc == 0 ? list->pFirst : nullptr; e && !found; e = e->pNext)
+        found = !e->ReverseRel && e->pRelName && std::strcmp(e->pRelName, f->RelName) == 0;
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    return found;
+}
+
+// The import passes over a relationship whose key rows break the catalog
+// (it does not fail for one relationship): each the catalog lists that has
+// no usable copy now is said on standard error, and is not counted.
+int16_t SayPassedOver(CSS_PubFunc* css, const std::string& alias, int16_t imported)
+{
+    s_CSSFKList* list = nullptr;
+    KQT_HRTN mem = 0;
+    int16_t unusable = 0, listed = 0;
+    if (css->pCSSFKList(alias.c_str(), "%", "%", "%", 1, &list, &mem) == 0) {
+        for (const s_CSSFKList* f = list; f; f = f->pNext, ++listed) {
+            if (KeysRead(css, f))
+                continue;
+            ++unusable;
+            std::fprintf(stderr, "vym: %s: relationship %s of %s.%s passed over: its key rows break the catalog\n",
+                         alias.c_str(), f->RelName, f->DepCID, f->DepTblName);
+        }
+    }
+    if (mem)
+        Rdb()->RDBFreeMem(mem);
+    // Those copied but unusable (a key column the table lacks) are not
+    // imported either: no more than the catalog's usable ones are counted.
+    return listed ? static_cast<int16_t>(std::max(0, std::min<int>(imported, listed - unusable))) : imported;
+}
+
 // mvsrels import|remove: the DB2 for MVS relationship copy of an alias in
 // the directory, built again from the catalog or removed; prints the count.
 int MvsRels(const std::string& aliasArg, bool import)
@@ -829,6 +896,8 @@ int MvsRels(const std::string& aliasArg, bool import)
                      import ? "imported" : "removed", CatalogReason(rc).c_str());
         return kExitFault;
     }
+    if (import)
+        count = SayPassedOver(css, alias, count);
     std::printf("%s: %d relationship%s %s\n", alias.c_str(), count, count == 1 ? "" : "s",
                 import ? "imported" : "removed");
     return kExitOk;

@@ -318,28 +318,33 @@ TEST_F(MvsIndex, StorageAndPartitionsOfRequestFive)
     EXPECT_EQ(Traced("SL16", "CSSDB2V0610ESql", "Skipped storage row without its index of Lines"), 1);
 }
 
-TEST_F(MvsIndex, RowsTheCatalogShouldNotGiveAreSkippedNeverWrittenOutside)
+// Key rows the catalog should not give fail the read naming the index and
+// the cause (-1, 7067), never an index dropped or a row passed over: a row
+// before its index's sequence 1, one past colcount or at 0, an index whose
+// rows leave a key entry empty.
+TEST_F(MvsIndex, RowsTheCatalogShouldNotGiveFailTheReadNamingTheIndex)
 {
-    // A key row before any sequence 1, one past colcount, one of another
-    // index: skipped and traced; an index missing a key column: dropped.
-    Fresh();
-    vymdb2rt::Script(kPkg, 12, {},
-                     {Key("IXA", 2, "U", 1, 2, "Early"), Key("IXA", 2, "U", 1, 1, "Qty"),
-                      Key("IXA", 2, "U", 1, 3, "Past"), Key("IXA", 2, "U", 1, 0, "Zero"),
-                      Key("IXZ", 2, "U", 1, 2, "Other"), Key("IXA", 2, "U", 1, 2, "LineNo"),
-                      Key("IXB", 2, "D", 2, 1, "Qty")});
-    VymSetTraceMask(KQT_COMP_CSS, 0xFFFF);
-    ASSERT_EQ(Get(false), 0);
-    ASSERT_EQ(rec.NumIdx, 1);
-    EXPECT_EQ(Keys(rec.pIdx), "Qty:A,LineNo:A");
-    EXPECT_EQ(rec.pIdx->pNext, nullptr);
-    EXPECT_EQ(Traced("SL16"), 5);
-
-    // Only an index with an empty key entry: nothing, 7071.
-    Fresh();
-    vymdb2rt::Script(kPkg, 12, {}, {Key("IXB", 2, "D", 2, 1, "Qty")});
-    EXPECT_EQ(Get(false), 7071);
-    EXPECT_EQ(rec.NumIdx, 0);
+    const struct {
+        std::vector<vymprocs::Row> rows;
+        const char* token;
+    } cases[] = {
+        {{Key("IXA", 2, "U", 1, 2, "Early")}, "Idx=IXA KeySeq=1 Missing"},
+        {{Key("IXA", 2, "U", 1, 1, "Qty"), Key("IXA", 2, "U", 1, 3, "Past")}, "Idx=IXA KeySeq=3"},
+        {{Key("IXA", 2, "U", 1, 1, "Qty"), Key("IXA", 2, "U", 1, 0, "Zero")}, "Idx=IXA KeySeq=0"},
+        {{Key("IXA", 1, "U", 1, 1, "Qty"), Key("IXZ", 2, "U", 1, 2, "Other")}, "Idx=IXZ KeySeq=1 Missing"},
+        {{Key("IXB", 2, "D", 2, 1, "Qty")}, "Idx=IXB KeySeq=2 Missing"},
+        {{Key("IXA", 1, "U", 1, 1, "Qty"), Key("IXB", 2, "D", 2, 1, "Qty")}, "Idx=IXB KeySeq=2 Missing"},
+        {{Key("IXC", -1, "D", 2, 1, "Qty")}, "Idx=IXC NumCols=-1"},
+        {{Key("IXC", 0, "D", 2, 1, "Qty")}, "Idx=IXC NumCols=0"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.token);
+        Fresh();
+        vymdb2rt::Script(kPkg, 12, {}, k.rows);
+        EXPECT_EQ(Get(false), -1);
+        EXPECT_EQ(Edata().ExtCode, 7067);
+        EXPECT_STREQ(Edata().Token1, k.token);
+    }
 
     // A 65th key column: -1 naming the field, the error recorded.
     Fresh();

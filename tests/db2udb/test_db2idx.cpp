@@ -172,7 +172,9 @@ TEST_F(Db2Index, FlagsOfEachIndexFromItsRow)
 }
 
 // The element holds 16 key columns: counts above what was stored are cut
-// to it, so catalog services never reads past the element.
+// to it, so catalog services never reads past the element. A count beyond
+// the key rows the catalog gives (a damaged catalog) fails the read naming
+// the index, never an index listed with fewer columns than its count.
 TEST_F(Db2Index, CountsNeverExceedTheKeyRowsStored)
 {
     std::vector<CSS_IdxSet*> got = Scripted({{"WIDE", 'U', 1, 1, 0, 'R', 20, 18}, {"SHORT", 'U', 2, 1, 0, 'R', 3, 2}}, 20);
@@ -183,10 +185,12 @@ TEST_F(Db2Index, CountsNeverExceedTheKeyRowsStored)
     EXPECT_EQ(got[1]->NumCols, 3);
     EXPECT_EQ(got[1]->KeyCols, 2);
     vymdb2rt::Reset();
-    got = Scripted({{"FEW", 'D', 1, 1, 0, 'R', 4, -1}}, 2);   // the catalog claims more than it gives
-    ASSERT_EQ(got.size(), 1u);
-    EXPECT_EQ(got[0]->NumCols, 2);
-    EXPECT_EQ(got[0]->KeyCols, 2);
+    vymdb2rt::Script("RU0R2530", 11, {}, {IdxRow{"FEW", 'D', 1, 1, 0, 'R', 4, -1}.Row()});
+    vymdb2rt::Script("RU0R2530", 12, {}, KeyRows(2));   // the catalog claims more than it gives
+    CSS_IdxRec rec;
+    EXPECT_EQ(Indexes("T", &rec), -1);
+    EXPECT_EQ(Edata().ExtCode, 7067);
+    EXPECT_STREQ(Edata().Token1, "Idx=FEW NumCols=4");
 }
 
 // More key rows than a 16-bit count reaches (a damaged catalog): those past

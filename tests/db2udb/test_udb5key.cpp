@@ -798,6 +798,35 @@ TEST(Udb5KeyText, KeyTextSplitWithinItsRoom)
     EXPECT_STREQ(cols[0].Name, "ABC");
 }
 
+// A key text read by the table's own column names first: a name holding a
+// sign is one column, with the order its leading sign gives; where the
+// table has no such name, the signs divide the names as before.
+TEST(Udb5KeyText, ColumnsNamedWithASignAreOneName)
+{
+    const char* const table[] = {"COST-CENTER", "COST", "A+B", "B", "CENTER"};
+    const struct {
+        const char* text;
+        int32_t numCols;   // of table[]
+        const char* stored;
+    } cases[] = {
+        {"+COST-CENTER", 5, "COST-CENTER:A "},
+        {"-COST-CENTER", 5, "COST-CENTER:D "},
+        {"+COST-CENTER-COST", 5, "COST-CENTER:A COST:D "},
+        {"-A+B+COST-CENTER", 5, "A+B:D COST-CENTER:A "},
+        {"+COST-CENTERX", 5, "COST:A CENTERX:D "},   // no column stands whole: the signs divide
+        {"+COST-CENTER", 0, "COST:A CENTER:D "},     // columns unknown
+        {"+B-CENTER", 5, "B:A CENTER:D "},
+    };
+    for (const auto& k : cases) {
+        Db2KeyCol cols[16] = {};
+        const int32_t n = Db2SplitKeyText(k.text, 321, cols, 16, table, k.numCols);
+        std::string got;
+        for (int32_t j = 0; j < n; ++j)
+            got += std::string(cols[j].Name) + ":" + cols[j].Ordering + " ";
+        EXPECT_EQ(got, k.stored) << k.text << " " << k.numCols;
+    }
+}
+
 TEST(Udb5KeyText, SlotNamesAfterLeadingBlanks)
 {
     const char* list = "  WORKDEPT            MGRNO               ";

@@ -31,7 +31,8 @@ const char kNamedKeys[] =
     " FOREIGN KEY (TrackId) REFERENCES Track (TrackId), FOREIGN KEY (PlaylistId) REFERENCES Playlist (PlaylistId));"
     "CREATE TABLE Rating (Stars INTEGER, TrackNo INTEGER NOT NULL, ListNo INTEGER NOT NULL,"
     " FOREIGN KEY (TrackNo, ListNo) REFERENCES PlaylistTrack (TrackId, PlaylistId));"
-    "CREATE VIEW AlbumTitles AS SELECT AlbumId, Title FROM Album;";
+    "CREATE VIEW AlbumTitles AS SELECT AlbumId, Title FROM Album;"
+    "CREATE TABLE Cost (\"COST-CENTER\" INTEGER, Amount INTEGER); CREATE INDEX IX1 ON Cost (\"COST-CENTER\");";
 
 // One foreign key as the source's own catalog holds it.
 struct SourceKey {
@@ -217,6 +218,56 @@ TEST_P(UdbMirrorKeys, AViewShowsItsTablesKeyIndexUnique)
     r = vym_.Run("catalog indexes U VYM.AlbumTitles");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_NE(r.Output.find(" YES "), std::string::npos) << r.Output;
+}
+
+// Key rows that disagree with their count or with each other, each release:
+// the read fails with the invalid key of the relationship's side or the
+// index's 7067, naming the object and the cause, where the relationship was
+// listed with one column twice or the index with no columns or with fewer
+// than its count. 5.00
+// reads no index column count (it counts the key text's names): its answer
+// stays the catalog's columns.
+TEST_P(UdbMirrorKeys, KeyRowsAgainstTheirCountFailNamingTheObject)
+{
+    const bool udb500 = std::string(GetParam()) == "5.00";
+    const std::string ix = "WHERE indname = (SELECT indname FROM udb_indexes WHERE tabname = 'PlaylistTrack')";
+    struct Case {
+        std::string damage;
+        const char* command;
+        const char* code;
+        const char* token;
+    } cases[] = {
+        {"UPDATE udb_keycoluse SET colname = 'TrackNo' WHERE constname = 'SQL000000000000004'", "rels U VYM.Rating",
+         "code 7015", "(Rel=SQL000000000000004 Col=TrackNo Twice)"},
+        {"UPDATE udb_keycoluse SET colname = 'PlaylistId' WHERE constname = 'PK_PlaylistTrack'", "rels U VYM.Rating",
+         "code 7007", "(Rel=SQL000000000000004 Col=PlaylistId Twice)"},
+        {"UPDATE udb_indexes SET colcount = 0 " + ix, "indexes U VYM.PlaylistTrack", "code 7067", " NumCols=0)"},
+        {"UPDATE udb_indexes SET colcount = 3 " + ix, "indexes U VYM.PlaylistTrack", "code 7067", " NumCols=3)"},
+        {"UPDATE udb_indexes SET colcount = -1 " + ix, "indexes U VYM.PlaylistTrack", "code 7067", " NumCols=-1)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        ASSERT_NO_FATAL_FAILURE(Mirror(c.damage));
+        CliRun r = vym_.Run(std::string("catalog ") + c.command);
+        if (udb500 && c.code == std::string("code 7067")) {
+            ASSERT_EQ(r.Exit, 0) << r.Output;
+            EXPECT_NE(r.Output.find("PlaylistId ASC,TrackId ASC"), std::string::npos) << r.Output;
+            continue;
+        }
+        EXPECT_NE(r.Exit, 0) << r.Output;
+        EXPECT_NE(r.Output.find(c.code), std::string::npos) << r.Output;
+        EXPECT_NE(r.Output.find(c.token), std::string::npos) << r.Output;
+    }
+}
+
+// An index on a column whose name holds a sign is that one column in every
+// release (5.x reads the index's columns from a key text divided by signs).
+TEST_P(UdbMirrorKeys, AnIndexOnAColumnNamedWithADashIsThatColumn)
+{
+    ASSERT_NO_FATAL_FAILURE(Mirror());
+    CliRun r = vym_.Run("catalog indexes U VYM.Cost");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    EXPECT_NE(r.Output.find(" COST-CENTER ASC\n"), std::string::npos) << r.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, UdbMirrorKeys, ::testing::Values("7.20", "7.10", "6.10", "5.20", "5.00"),

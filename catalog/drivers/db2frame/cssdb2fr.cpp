@@ -222,6 +222,33 @@ int16_t Db2TooLong(Db2Call& c, int32_t line, const char* field)
     return Db2Leave(c, KQT_FAILED, line);
 }
 
+int16_t Db2RefuseKey(Db2Call& c, int32_t line, int32_t code, const char* kind, const char* name, const char* what)
+{
+    char token[KQT_TOKEN_LEN];
+    std::snprintf(token, sizeof token, "%s=%.18s %.39s", kind, name, what);
+    KqtErrPush(&c.Td()->Edata, 1, code, token);
+    return Db2Leave(c, KQT_FAILED, line);
+}
+
+int16_t Db2RefuseKey(Db2Call& c, int32_t line, int32_t code, const char* kind, const char* name, const char* fmt,
+                     va_list ap)
+{
+    char what[40];   // with the name, within the 63 characters of a token
+    std::vsnprintf(what, sizeof what, fmt, ap);
+    return Db2RefuseKey(c, line, code, kind, name, what);
+}
+
+bool Db2ColumnOfTable(const s_CSS_IntTbl* t, const char* name)
+{
+    const s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
+    if (!cols)
+        return true;
+    for (int16_t i = 0; i < cols->NumCols; ++i)
+        if (cols->Col[i].pColName && std::strcmp(cols->Col[i].pColName, name) == 0)
+            return true;
+    return false;
+}
+
 bool Db2PutName(char* hv, size_t size, const char* name)
 {
     const size_t n = strnlen(name, size);

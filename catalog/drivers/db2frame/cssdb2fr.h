@@ -16,6 +16,7 @@
 #include "kqtfrm.h"
 #include "sqlrt.h"
 
+#include <cstdarg>
 #include <climits>
 #include <cstddef>
 #include <cstring>
@@ -155,6 +156,15 @@ int16_t Db2NotFound(Db2Call& c, int32_t line);
 int16_t Db2NoStorage(Db2Call& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // An output the runtime cut or too long for its field: -1 with 7060 naming it.
 int16_t Db2TooLong(Db2Call& c, int32_t line, const char* field);
+// A damaged key refused: -1 with `code` and the token "<kind>=<name> <what>"
+// (`what` at most 39 characters, or made from fmt and ap), such as
+// "Idx=IX1 KeySeq=99".
+int16_t Db2RefuseKey(Db2Call& c, int32_t line, int32_t code, const char* kind, const char* name, const char* what);
+int16_t Db2RefuseKey(Db2Call& c, int32_t line, int32_t code, const char* kind, const char* name, const char* fmt,
+                     va_list ap);
+// Whether `name` is a column of the cached table `t`; true when its columns
+// are not cached (nothing to compare with).
+bool Db2ColumnOfTable(const s_CSS_IntTbl* t, const char* name);
 
 // A name into its host variable: false when it does not fit (never cut).
 bool Db2PutName(char* hv, size_t size, const char* name);

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdarg>
 
 #include <cstdio>
 #include <cstring>
@@ -1176,6 +1177,81 @@ int16_t KeyRow(Call& c, KeyChain<E>& k, Make make, Mine mine)
     return DB2F_GO_ON;
 }
 
+// What is wrong with an index key the catalog damaged: the index and the
+// cause, kept while its cursor is closed; `why` empty while none is.
+struct KeyFault {
+    char idx[CSS_NAME_LEN];
+    char why[40];
+};
+
+// Notes the fault (the first one) and stops the walk.
+int16_t Fault(KeyFault* f, const char* idx, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+int16_t Fault(KeyFault* f, const char* idx, const char* fmt, ...)
+{
+    std::snprintf(f->idx, sizeof f->idx, "%s", idx);
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(f->why, sizeof f->why, fmt, ap);
+    va_end(ap);
+    return DB2F_STOP;
+}
+
+// The element under way of a table's index read, chained when every key
+// entry was filled; one left with an entry empty is a fault.
+int16_t FinishIndex(Call& c, KeyChain<CSS_IdxSet>& k, KeyFault* f)
+{
+    CSS_IdxSet* e = k.cur;
+    for (int16_t i = 0; e && i < e->NumCols; ++i)
+        if (!e->Col[i].ColName[0])
+            return Fault(f, e->IndexName, "KeySeq=%d Missing", i + 1);
+    k.Finish(c);
+    return DB2F_GO_ON;
+}
+
+// One key column row of a table's index read (section 12): as KeyRow, but a
+// row that breaks the catalog is a fault (the read fails naming the index,
+// never an index left out or listed with another key): a column count below
+// 0, or of 0 for an index with a key row (an auxiliary table's index has
+// none: its one row names no column), a key position outside 1..colcount or
+// taken twice, an index whose rows do not begin at position 1, a column the
+// table `t` lacks.
+template <class Make>
+int16_t IndexKeyRow(Call& c, KeyChain<CSS_IdxSet>& k, Make make, const s_CSS_IntTbl* t, KeyFault* f)
+{
+    Host& h = *c.H;
+    if (h.colcount > CSS_MAX_KEY_COLS)
+        return Db2TooLong(c, __LINE__, "ColName");
+    const bool mine = k.cur && !std::strcmp(k.cur->IndexName, h.iname) && !std::strcmp(k.cur->CreatorID, h.icname);
+    if (h.colseq == 1 || !mine) {
+        if (FinishIndex(c, k, f) != DB2F_GO_ON)
+            return DB2F_STOP;
+        if (h.colseq != 1)
+            return Fault(f, h.iname, "KeySeq=1 Missing");
+        if (h.colcount < 0 || (h.colcount == 0 && h.icolname[0]))
+            return Fault(f, h.iname, "NumCols=%d", h.colcount);
+        k.cur = make(h.colcount);
+        if (!k.cur)
+            return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
+        k.cur->NumCols = h.colcount;
+        if (h.colcount == 0)
+            return DB2F_GO_ON;   // no key: the row names no column
+    }
+    if (h.colseq < 1 || h.colseq > k.cur->NumCols || k.cur->Col[h.colseq - 1].ColName[0])
+        return Fault(f, h.iname, "KeySeq=%d", h.colseq);
+    if (!Db2ColumnOfTable(t, h.icolname))
+        return Fault(f, h.iname, "Col=%.30s", h.icolname);
+    auto& col = k.cur->Col[h.colseq - 1];
+    std::snprintf(col.ColName, sizeof col.ColName, "%s", h.icolname);
+    col.Ordering = h.ordering == 'A' ? 'A' : 'D';
+    return DB2F_GO_ON;
+}
+
+// A fault found: -1 with 7067 naming the index, "Idx=<name> <why>".
+int16_t BadIndexKey(Call& c, int32_t line, const KeyFault& f)
+{
+    return Db2RefuseKey(c, line, CSSERR_CREIDXERR, "Idx", f.idx, f.why);
+}
+
 template <class E>
 E* NewSized(KQT_HHEAP heap, size_t bytes)
 {
@@ -1317,20 +1393,21 @@ int16_t GetIndexes(Call& c, CSS_IdxRec* r, bool storage)
         e->BldIndex = 1;
         return e;
     };
-    const auto mine = [&](const CSS_IdxSet* e) {
-        return !std::strcmp(e->IndexName, h.iname) && !std::strcmp(e->CreatorID, h.icname);
-    };
+    KeyFault fault{};
     int16_t rc = Db2Walk(c, ST_IDX12, 0, [&]() -> int16_t {
         TakeIn(c, h.icname, sizeof h.icname, DB2_TRIM_8);
         TakeIn(c, h.iname, sizeof h.iname, DB2_TRIM_NONE);
         TakeIn(c, h.icolname, sizeof h.icolname, DB2_TRIM_NONE);
         for (char* ch : {&h.uniquerule, &h.clustering, &h.ordering})
             TakeChar(c, ch);
-        return KeyRow(c, k, make, mine);
+        return IndexKeyRow(c, k, make, r->pTbl, &fault);
     });
+    if (rc == DB2F_GO_ON && !fault.why[0])
+        FinishIndex(c, k, &fault);
     if (rc != DB2F_GO_ON)
         return rc;
-    k.Finish(c);
+    if (fault.why[0])
+        return BadIndexKey(c, __LINE__, fault);
     if (r->NumIdx + k.n > INT16_MAX)   // NumIdx counts no more (a damaged catalog): never negative
         return Db2TooLong(c, __LINE__, "NumIdx");
     r->NumIdx = static_cast<int16_t>(r->NumIdx + k.n);

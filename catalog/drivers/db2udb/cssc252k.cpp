@@ -58,7 +58,13 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
 {
     Host& h = *c.H;
     Db2KeyCol cols[kIdxKeyRoom];
-    const int32_t names = Db2SplitKeyText(h.colnames, c.Len(HV_COLNAMES), cols, kIdxKeyRoom);
+    // The table's own names first: a column named with a sign is one name.
+    std::vector<const char*> tableCols;
+    if (const s_CSS_IntColArray* a = r->pTbl ? CssTblCols(r->pTbl) : nullptr)
+        for (int16_t i = 0; i < a->NumCols; ++i)
+            tableCols.push_back(a->Col[i].pColName);
+    const int32_t names = Db2SplitKeyText(h.colnames, c.Len(HV_COLNAMES), cols, kIdxKeyRoom, tableCols.data(),
+                                          static_cast<int32_t>(tableCols.size()));
     // An index element has room for 16 key columns of 64 characters: more
     // fails the read rather than being cut.
     if (names == DB2_KEY_NAME_TOO_LONG || names > kIdxKeyRoom) {
@@ -66,10 +72,15 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
         return TooLong(c, __LINE__, names > kIdxKeyRoom ? "NumCols" : "ColName");
     }
     for (int32_t j = 0; j < names; ++j)
-        if (!ColumnOfTable(r->pTbl, cols[j].Name)) {
+        if (!Db2ColumnOfTable(r->pTbl, cols[j].Name)) {
             Run(c, S5_GIDX_CLOSE);
             return BadIndexKey(c, __LINE__, "Col=%.30s", cols[j].Name);
         }
+    // 5.00 reads no count.
+    if (c.Reads(S5_GIDX_FETCH, HV_KEYCOLUMNS) && !IndexCountWhole(h.keycolumns, names, kIdxKeyRoom + 1)) {
+        Run(c, S5_GIDX_CLOSE);
+        return BadIndexKey(c, __LINE__, "NumCols=%d", h.keycolumns);
+    }
     auto* e = static_cast<CSS_IdxSet*>(HeapEntry(r->hIdxHeap, CssIdxSetBytes(kIdxKeyRoom)));
     if (!e)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);

@@ -1020,17 +1020,6 @@ int16_t GetSignature(Call& c, s_CSS_DBSigRec* r)
 }
 
 // ---- requests 4 and 20: indexes and their key columns ---------------------------------
-bool ColumnOfTable(const s_CSS_IntTbl* t, const char* name)
-{
-    const s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
-    if (!cols)
-        return true;
-    for (int16_t i = 0; i < cols->NumCols; ++i)
-        if (cols->Col[i].pColName && std::strcmp(cols->Col[i].pColName, name) == 0)
-            return true;
-    return false;
-}
-
 void* HeapEntry(KQT_HHEAP heap, size_t size)
 {
     void* mem = nullptr;
@@ -1039,29 +1028,18 @@ void* HeapEntry(KQT_HHEAP heap, size_t size)
     return std::memset(mem, 0, size);
 }
 
-namespace {
-
-// A damaged key refused (-1) with `code` and the token "<kind>=<name> <what>".
-int16_t RefuseKey(Call& c, int32_t line, int32_t code, const char* kind, const char* name, const char* fmt,
-                  va_list ap)
-{
-    char what[40];   // with the name, within the 63 characters of a token
-    std::vsnprintf(what, sizeof what, fmt, ap);
-    char token[KQT_TOKEN_LEN];
-    std::snprintf(token, sizeof token, "%s=%.18s %s", kind, name, what);
-    KqtErrPush(&c.Td()->Edata, 1, code, token);
-    return Leave(c, KQT_FAILED, line);
-}
-
-}  // namespace
-
 int16_t BadIndexKey(Call& c, int32_t line, const char* fmt, ...)
 {
     va_list ap;
     va_start(ap, fmt);
-    const int16_t rc = RefuseKey(c, line, CSSERR_CREIDXERR, "Idx", c.H->iname, fmt, ap);
+    const int16_t rc = Db2RefuseKey(c, line, CSSERR_CREIDXERR, "Idx", c.H->iname, fmt, ap);
     va_end(ap);
     return rc;
+}
+
+bool IndexCountWhole(int32_t count, int32_t rows, int32_t room)
+{
+    return count >= 1 && (rows >= room || count <= rows);
 }
 
 // The key columns of the index named by ikcname and ikname (the cursor of
@@ -1138,8 +1116,10 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
     if (cut)
         return TooLong(c, __LINE__, "ColName");
     for (int16_t j = 0; j < stored; ++j)
-        if (!ColumnOfTable(r->pTbl, e->Col[j].ColName))
+        if (!Db2ColumnOfTable(r->pTbl, e->Col[j].ColName))
             return BadIndexKey(c, __LINE__, "Col=%.30s", e->Col[j].ColName);
+    if (!IndexCountWhole(h.keycolumns, stored, kIdxKeyRoom))
+        return BadIndexKey(c, __LINE__, "NumCols=%d", h.keycolumns);
     // Catalog services reads NumCols entries: never more than were stored.
     e->NumCols = Clamp(h.keycolumns, stored);
     e->KeyCols = Clamp(h.keyunique == -1 ? h.keycolumns : h.keyunique, stored);
@@ -1307,13 +1287,23 @@ int16_t BadKey(Call& c, int32_t line, const CSS_RelConSet* r, bool parent, const
 {
     va_list ap;
     va_start(ap, fmt);
-    const int16_t rc = RefuseKey(c, line, parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK, "Rel",
+    const int16_t rc = Db2RefuseKey(c, line, parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK, "Rel",
                                  r->pRelName ? r->pRelName : "", fmt, ap);
     va_end(ap);
     return rc;
 }
 
 namespace {
+
+// Whether a column of e's side comes before e in the chain under e's name:
+// a key names a column once.
+bool KeyColumnBefore(const CSS_Rel_ConEnt* chain, const CSS_Rel_ConEnt* e)
+{
+    for (const CSS_Rel_ConEnt* o = chain; o != e; o = o->pNext)
+        if (o->Type == e->Type && std::strcmp(o->ColName, e->ColName) == 0)
+            return true;
+    return false;
+}
 
 // One side of a key: 0 or the exit of BadKey.
 int16_t SideWhole(Call& c, const CSS_RelConSet* r, bool parent)
@@ -1328,8 +1318,10 @@ int16_t SideWhole(Call& c, const CSS_RelConSet* r, bool parent)
             return BadKey(c, __LINE__, r, parent, "KeySeq=%d", e->ColIdx);
         if (!e->ColName[0])
             return BadKey(c, __LINE__, r, parent, "KeySeq=%d Missing", e->ColIdx);
-        if (!ColumnOfTable(t, e->ColName))
+        if (!Db2ColumnOfTable(t, e->ColName))
             return BadKey(c, __LINE__, r, parent, "Col=%.30s", e->ColName);
+        if (KeyColumnBefore(r->pCon, e))
+            return BadKey(c, __LINE__, r, parent, "Col=%.30s Twice", e->ColName);
         seen[e->ColIdx - 1] = true;
     }
     for (int16_t k = 0; k < r->NumCols; ++k)

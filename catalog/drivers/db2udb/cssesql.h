@@ -356,12 +356,15 @@ bool PrimaryKeyName(Call& c, StmtId stmt, int16_t* rc);
 // the dependent's key, 7007 for the parent's, "Rel=<name> <what>".
 int16_t BadKey(Call& c, int32_t line, const CSS_RelConSet* r, bool parent, const char* fmt, ...)
     __attribute__((format(printf, 5, 6)));
-// Whether `name` is a column of the cached table `t`; true when its columns
-// are not cached (nothing to compare with).
-bool ColumnOfTable(const s_CSS_IntTbl* t, const char* name);
 // An index key the table cannot have (a damaged catalog) fails the read
 // naming the index (`iname`): -1 with 7067, "Idx=<name> <what>".
 int16_t BadIndexKey(Call& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// Whether an index's column count agrees with the `rows` of its key the
+// catalog gave (those past `room` not counted): false for a count below 1 or
+// beyond the rows (a damaged catalog: key rows missing), which the read
+// refuses as BadIndexKey "NumCols=<count>". A count below the rows is the
+// catalog's number of key columns, the rows past it not read as such.
+bool IndexCountWhole(int32_t count, int32_t rows, int32_t room);
 // The key columns of a relationship checked whole: NumCols 1 to 64, each
 // side's positions 1 to NumCols once each, every column one of its table's
 // (when the table's columns are cached). 0, or the exit of BadKey.

@@ -3,16 +3,39 @@
 
 #include <cstring>
 
-int32_t Db2SplitKeyText(const char* text, size_t size, Db2KeyCol* cols, int32_t room)
+namespace {
+
+bool IsSign(char ch) { return ch == '+' || ch == '-'; }
+
+// The length of the longest of the table's column names that stands whole
+// in text[from, end): followed by a sign or the end. 0 when none does.
+size_t ColumnAt(const char* text, size_t from, size_t end, const char* const* tableCols, int32_t numCols)
+{
+    size_t best = 0;
+    for (int32_t i = 0; i < numCols; ++i) {
+        const size_t len = tableCols[i] ? std::strlen(tableCols[i]) : 0;
+        if (len > best && len <= end - from && std::memcmp(text + from, tableCols[i], len) == 0 &&
+            (from + len == end || IsSign(text[from + len])))
+            best = len;
+    }
+    return best;
+}
+
+}  // namespace
+
+int32_t Db2SplitKeyText(const char* text, size_t size, Db2KeyCol* cols, int32_t room, const char* const* tableCols,
+                        int32_t numCols)
 {
     const size_t end = strnlen(text, size);
     size_t at = 0;
     int32_t n = 0;
-    while (at < end && (text[at] == '+' || text[at] == '-')) {
+    while (at < end && IsSign(text[at])) {
         const char order = text[at] == '+' ? 'A' : 'D';
         const size_t from = ++at;
-        while (at < end && text[at] != '+' && text[at] != '-')
-            ++at;
+        at += ColumnAt(text, from, end, tableCols, numCols);
+        if (at == from)
+            while (at < end && !IsSign(text[at]))
+                ++at;
         const size_t len = at - from;
         if (len >= sizeof cols->Name)
             return DB2_KEY_NAME_TOO_LONG;

@@ -20,11 +20,15 @@ constexpr int32_t DB2_KEY_NAME_TOO_LONG = -1;   // a name of more than 64 charac
 // Splits the key text (at most `size` bytes, ended by its terminator or
 // `size`) into `cols`, at most `room` of them: from the first character,
 // while it is '+' or '-', the sign gives the ordering and the name runs to
-// the next sign or the end. The parse ends at the first character that is
-// neither sign. Answers the number of names the text holds (those past
-// `room` counted, not stored), or DB2_KEY_NAME_TOO_LONG when one of them has
-// more than 64 characters (what was stored before it stays).
-int32_t Db2SplitKeyText(const char* text, size_t size, Db2KeyCol* cols, int32_t room);
+// the next sign or the end. A name may hold a sign itself ("COST-CENTER"):
+// where the longest of the table's column names `tableCols` (`numCols` of
+// them; none when unknown) stands whole after the sign, followed by a sign
+// or the end, that column is the name. The parse ends at the first character
+// that is neither sign. Answers the number of names the text holds (those
+// past `room` counted, not stored), or DB2_KEY_NAME_TOO_LONG when one of them
+// has more than 64 characters (what was stored before it stays).
+int32_t Db2SplitKeyText(const char* text, size_t size, Db2KeyCol* cols, int32_t room,
+                        const char* const* tableCols = nullptr, int32_t numCols = 0);
 
 // Characters of one slot of a constraint's key column list, and of the name
 // it can hold.
