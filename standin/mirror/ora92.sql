@@ -551,11 +551,11 @@ INSERT INTO ora_sig VALUES
          i.is_unique + CASE WHEN EXISTS (SELECT 1 FROM cat_index_col d WHERE d.idx_id = i.idx_id AND d.descending = 1)
                             THEN 16 ELSE 0 END,
          CASE k.descending WHEN 1 THEN 131072 + 65832 ELSE 0 END,
-         CASE k.descending WHEN 1 THEN length(c.name) + 2 ELSE 0 END,
-         CASE k.descending WHEN 1 THEN printf(''SYS_NC%05d$'', 100 + k.seq) ELSE c.name END,
-         CASE k.descending WHEN 1 THEN ''"'' || c.name || ''"'' ELSE '''' END
+         CASE k.descending WHEN 1 THEN length(COALESCE(c.name, '''')) + 2 ELSE 0 END,
+         CASE k.descending WHEN 1 THEN printf(''SYS_NC%05d$'', 100 + k.seq) ELSE COALESCE(c.name, '''') END,
+         CASE k.descending WHEN 1 THEN ''"'' || COALESCE(c.name, '''') || ''"'' ELSE '''' END
     FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
-    JOIN cat_index_col k ON k.idx_id = i.idx_id JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no
+    JOIN cat_index_col k ON k.idx_id = i.idx_id LEFT JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no
    WHERE i.obj_id = ?1 ORDER BY i.idx_id, k.seq'),
 ('CSSINDEX.CSSGETUNQREL', 3,
  '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);  END; ',

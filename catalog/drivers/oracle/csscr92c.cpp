@@ -269,6 +269,9 @@ int16_t OraIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* rec, i
         if (phase == 0) {
             col.OraPrec = ora->OraPrec;
             col.OraScale = ora->OraScale;
+            // keys, checks and storage rows name a column by this number
+            if (col.pAuxData)
+                reinterpret_cast<s_Ora9i_Col*>(col.pAuxData->DBMS.Area)->ColNo = e->ColNo;
         } else if (col.pAuxData) {
             auto* aux = reinterpret_cast<s_Ora9i_Col*>(col.pAuxData->DBMS.Area);
             aux->ClsKeySeq = ora->ClsKeySeq;

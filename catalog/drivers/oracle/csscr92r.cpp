@@ -4,6 +4,8 @@
 #include "csscr92.h"
 #include "cssrel.h"
 
+#include <algorithm>
+
 namespace {
 
 enum {
@@ -111,6 +113,63 @@ int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set)
     return OraSuccess(c, __LINE__);
 }
 
+namespace {
+
+// A key the catalog damaged fails naming the relationship and the cause:
+// 7015 for the dependent's side, 7007 for the parent's. Catalog services
+// would pass such a relationship over, and it would vanish from every list.
+int16_t BadKey(OraCall& c, int32_t line, const CSS_RelConSet* set, bool parent, const char* what, const std::string& v)
+{
+    return OraRefuse(c, parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK, line, "Rel=%s %s%s",
+                     set->pRelName ? set->pRelName : "", what, v.c_str());
+}
+
+// One key column of a side: its column number turned into its position in
+// the table's cached columns (the numbers may have gaps). 0, or BadKey's exit.
+int16_t TakeKeyColumn(OraCall& c, CSS_RelConSet* set, CSS_Rel_ConEnt* e, int32_t colNo)
+{
+    const bool parent = e->Type == 0;
+    const int pos = OraColPos(parent ? set->pPTBL : set->pDTBL, colNo);
+    if (!pos)
+        return BadKey(c, __LINE__, set, parent, "ColId=", std::to_string(colNo));
+    e->ColSeq = static_cast<int16_t>(pos);
+    return 0;
+}
+
+// One side's key: positions 1 to n once each, no column twice.
+int16_t SideWhole(OraCall& c, const CSS_RelConSet* set, bool parent, int n)
+{
+    const CSS_Rel_ConEnt* at[DSS_MAX_KEYCOLS] = {};
+    for (const CSS_Rel_ConEnt* e = set->pCon; e; e = e->pNext) {
+        if ((e->Type == 0) != parent)
+            continue;
+        if (e->ColIdx < 1 || e->ColIdx > n || at[e->ColIdx - 1])
+            return BadKey(c, __LINE__, set, parent, "KeySeq=", std::to_string(e->ColIdx));
+        for (int k = 0; k < n; ++k)
+            if (at[k] && at[k]->ColSeq == e->ColSeq)
+                return BadKey(c, __LINE__, set, parent, "Col=",
+                              (parent ? set->pPTBL : set->pDTBL)->pCols->Col[e->ColSeq - 1].pColName);
+        at[e->ColIdx - 1] = e;
+    }
+    return 0;
+}
+
+// Both sides whole, with as many columns each.
+int16_t KeyWhole(OraCall& c, const CSS_RelConSet* set)
+{
+    int count[2] = {};
+    for (const CSS_Rel_ConEnt* e = set->pCon; e; e = e->pNext)
+        ++count[e->Type == 0];
+    const int n = count[1];
+    if (n < 1 || n > DSS_MAX_KEYCOLS || count[0] != n)
+        return BadKey(c, __LINE__, set, false, "NumCols=", std::to_string(n));
+    if (int16_t rc = SideWhole(c, set, false, n))
+        return rc;
+    return SideWhole(c, set, true, n);
+}
+
+}  // namespace
+
 int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set)
 {
     OraCall c('r', "GCon", "Get Constraint Failure", conn);
@@ -139,9 +198,10 @@ int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set)
         if (!e)
             return OraNoStorage(c, __LINE__, Ora8iTexts() ? "ConEle DBA=%s PCid=%s,PTbl=%s" : "%s.%s.%s", alias, pCid,
                                 pTbl);
-        e->ColSeq = static_cast<int16_t>(r.Int(CnColId));
-        e->ColIdx = static_cast<int16_t>(r.Int(CnColPos));
+        e->ColIdx = static_cast<int16_t>(std::clamp<int32_t>(r.Int(CnColPos), INT16_MIN, INT16_MAX));
         e->Type = r.Int(CnConId) == set->ParConIntId ? 0 : 1;
+        if (int16_t bad = TakeKeyColumn(c, set, e, r.Int(CnColId)))
+            return bad;
         parents += e->Type == 0;
         *tail = e;
         tail = &e->pNext;
@@ -154,6 +214,8 @@ int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set)
         return OraFail(c, rc, __LINE__);
     if (rows == 0)
         return OraNotFound(c, __LINE__, "DBA=%s PCid=%s,PTbl=%s", alias, pCid, pTbl);
+    if (int16_t bad = KeyWhole(c, set))
+        return bad;
     set->NumCols = static_cast<int16_t>(parents);
     set->NumRecs = static_cast<int16_t>(rows);
     set->CType = 0;
