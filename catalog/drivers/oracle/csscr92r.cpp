@@ -45,6 +45,13 @@ Take Involves(const OraRec& r, std::string_view cid, int32_t* num)
     return r.Int(RsDepCidId) == *num || r.Int(RsParCidId) == *num ? Take::Row : Take::Stop;
 }
 
+// A relationship whose parent table the catalog does not hold (the row
+// names none) fails the read naming it: it would vanish from every list.
+int16_t NoParent(OraCall& c, int32_t line, std::string_view rel)
+{
+    return OraRefuse(c, CSSERR_INVALID_PK, line, "Rel=%.*s Parent Missing", static_cast<int>(rel.size()), rel.data());
+}
+
 void FillRelation(CSS_Cid_RelEnt* e, const OraRec& r)
 {
     e->Enabled = r.Int(RsEnable) > 0;
@@ -94,6 +101,10 @@ int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set)
             rc = RDB_END_OF_DATA;
             break;
         }
+        if (r.Var(RsParTbl).empty()) {
+            cur.Close();
+            return NoParent(c, __LINE__, r.Var(RsRel));
+        }
         auto* e = static_cast<CSS_Cid_RelEnt*>(OraAllocZero(set->hMemHeap, sizeof(CSS_Cid_RelEnt)));
         if (!e) {
             cur.Close();
@@ -125,15 +136,23 @@ int16_t BadKey(OraCall& c, int32_t line, const CSS_RelConSet* set, bool parent, 
 }
 
 // One key column of a side: its column number turned into its position in
-// the table's cached columns (the numbers may have gaps). 0, or BadKey's exit.
+// the table's cached columns (the numbers may have gaps); kept as it is when
+// the columns are not cached (nothing to find it in). 0, or BadKey's exit.
 int16_t TakeKeyColumn(OraCall& c, CSS_RelConSet* set, CSS_Rel_ConEnt* e, int32_t colNo)
 {
     const bool parent = e->Type == 0;
-    const int pos = OraColPos(parent ? set->pPTBL : set->pDTBL, colNo);
+    const s_CSS_IntTbl* t = parent ? set->pPTBL : set->pDTBL;
+    const int pos = t && t->pCols ? OraColPos(t, colNo) : std::clamp<int32_t>(colNo, 0, INT16_MAX);
     if (!pos)
         return BadKey(c, __LINE__, set, parent, "ColId=", std::to_string(colNo));
     e->ColSeq = static_cast<int16_t>(pos);
     return 0;
+}
+
+// The name of the cached column at `pos`, else the position.
+std::string ColumnName(const s_CSS_IntTbl* t, int pos)
+{
+    return t && t->pCols && pos >= 1 && pos <= t->pCols->NumCols ? t->pCols->Col[pos - 1].pColName : std::to_string(pos);
 }
 
 // One side's key: positions 1 to n once each, no column twice.
@@ -147,8 +166,7 @@ int16_t SideWhole(OraCall& c, const CSS_RelConSet* set, bool parent, int n)
             return BadKey(c, __LINE__, set, parent, "KeySeq=", std::to_string(e->ColIdx));
         for (int k = 0; k < n; ++k)
             if (at[k] && at[k]->ColSeq == e->ColSeq)
-                return BadKey(c, __LINE__, set, parent, "Col=",
-                              (parent ? set->pPTBL : set->pDTBL)->pCols->Col[e->ColSeq - 1].pColName);
+                return BadKey(c, __LINE__, set, parent, "Col=", ColumnName(parent ? set->pPTBL : set->pDTBL, e->ColSeq));
         at[e->ColIdx - 1] = e;
     }
     return 0;
@@ -242,6 +260,8 @@ int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec)
     s_CSSFKList** tail = &rec->pFkList;
     bool refused = false;
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
+        if (r.Var(LtParTbl).empty())
+            return NoParent(c, __LINE__, r.Var(LtRel));
         auto* e = static_cast<s_CSSFKList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSSFKList)));
         if (!e)
             return OraNoStorage(c, __LINE__, Ora8iTexts() ? "GetRelEle Cid=%s,Tbl=%s" : "%s.%s", rec->CidName,
