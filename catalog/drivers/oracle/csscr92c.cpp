@@ -4,6 +4,7 @@
 // generic type with the release's data type table; IntCOL carries the
 // Oracle part of the elements into the cached columns.
 #include "csscr92.h"
+#include "cssdmgcol.h"
 
 #include <algorithm>
 
@@ -90,6 +91,29 @@ void MapType(CSS_ColEle* e, CSS_ColRec* rec, const s_CSSInt_DBMS_DataType* row, 
         rec->LobColSeq = 1;
         e->Len = 32;
     }
+}
+
+// The catalog's length, precision or scale that no column of its Oracle
+// type can have (a damaged row): its name, and the value in *value; null
+// when the column may have them all. A NUMBER has 1 to 38 digits or none
+// (0), a scale from -84 to 127 (past its precision too); a FLOAT 1 to 126
+// binary digits or none; no column is longer than the 32767 the cache
+// holds (a negative length catalog services refuses itself).
+const char* DamagedField(int16_t code, int32_t len, int16_t prec, int16_t scale, long* value)
+{
+    if (len > kMaxLen) {
+        *value = len;
+        return "length";
+    }
+    if ((code == 2 && (prec < 0 || prec > 38)) || (code == 4 && (prec < 0 || prec > 126))) {
+        *value = prec;
+        return "precision";
+    }
+    if (code == 2 && (scale < -84 || scale > 127)) {
+        *value = scale;
+        return "scale";
+    }
+    return nullptr;
 }
 
 CSS_ColEle* NewElement(CSS_ColRec* rec)
@@ -217,7 +241,15 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
         const std::string_view type = at < 0 ? std::string_view()
                                              : std::string_view(r.B.data() + r.L->Col[at].Offset,
                                                                 static_cast<size_t>(std::clamp<int32_t>(r.L->Col[at].ColDef.Len, 0, kTypeNameLen)));
-        MapType(e, rec, TypeByName(types, type), r.Int(CoLen), r.Small(CoPrec), r.Small(CoScale));
+        const s_CSSInt_DBMS_DataType* row = TypeByName(types, type);
+        long value = 0;
+        if (const char* what = DamagedField(row->ICode, r.Int(CoLen), r.Small(CoPrec), r.Small(CoScale), &value)) {
+            cur.Close();
+            char why[KQT_TOKEN_LEN];
+            CssDamagedColumnText(why, sizeof why, t, std::string(r.Var(CoName)).c_str(), what, value);
+            return OraRefuse(c, CSSERR_CRECOLERR, __LINE__, "%s", why);
+        }
+        MapType(e, rec, row, r.Int(CoLen), r.Small(CoPrec), r.Small(CoScale));
         rec->UserTypeAvail = CSS_AVAIL_NO;
         e->UtypeText = 1;
         e->Nullable = r.Chr(CoNull) == 'Y';
