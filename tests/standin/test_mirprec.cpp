@@ -52,9 +52,8 @@ TEST_F(MirrorPrecision, AValueNoColumnOfItsTypeCanHaveIsADamagedColumnInEveryOpe
         {"scale past the precision", "GSI", "c", "precision = 5, scale = 40", "scale 40"},
         {"scale past the precision", "C2", "c", "length = 5, scale = 40", "scale 40"},
         {"length past what a column holds", "O", "v", "length = 70000", "length 70000"},
-        {"FLOAT past 126 binary digits", "O", "f", "precision = 127", "precision 127"},
-        {"scale past 127", "O", "c", "precision = 5, scale = 128", "scale 128"},
-        {"scale below -84", "O", "c", "precision = 5, scale = -85", "scale -85"},
+        {"FLOAT of negative binary digits", "O", "f", "precision = -1", "precision -1"},
+        {"scale below what a byte holds", "O", "c", "precision = 5, scale = -128", "scale -128"},
         // what an Oracle catalog holds
         {"scale past the precision", "O", "c", "precision = 5, scale = 40", nullptr},
         {"negative scale", "O", "c", "precision = 5, scale = -84", nullptr},

@@ -95,21 +95,23 @@ void MapType(CSS_ColEle* e, CSS_ColRec* rec, const s_CSSInt_DBMS_DataType* row, 
 
 // The catalog's length, precision or scale that no column of its Oracle
 // type can have (a damaged row): its name, and the value in *value; null
-// when the column may have them all. A NUMBER has 1 to 38 digits or none
-// (0), a scale from -84 to 127 (past its precision too); a FLOAT 1 to 126
-// binary digits or none; no column is longer than the 32767 the cache
-// holds (a negative length catalog services refuses itself).
+// when the type mapping takes it. A NUMBER's or FLOAT's precision is never
+// negative (0 and those past the type's digits are mapped as a NUMBER
+// without precision), a scale no byte holds (below -127 or past 255; a
+// negative one is NUMBER's own, one of 128 or more is mapped to 0), and no
+// column is longer than the 32767 the cache holds (a negative length
+// catalog services refuses itself).
 const char* DamagedField(int16_t code, int32_t len, int16_t prec, int16_t scale, long* value)
 {
     if (len > kMaxLen) {
         *value = len;
         return "length";
     }
-    if ((code == 2 && (prec < 0 || prec > 38)) || (code == 4 && (prec < 0 || prec > 126))) {
+    if ((code == 2 || code == 4) && prec < 0) {
         *value = prec;
         return "precision";
     }
-    if (code == 2 && (scale < -84 || scale > 127)) {
+    if (code == 2 && (scale < -127 || scale > 255)) {
         *value = scale;
         return "scale";
     }
