@@ -6,6 +6,7 @@
 // A load runs under the table's chain held only for read, so it takes the
 // creator's load mutex and looks again before it reads the catalog: two
 // threads that find the same table without columns build one array.
+#include "cssdmgcol.h"
 #include "cssint.h"
 
 #include <cstdio>
@@ -264,19 +265,38 @@ int16_t DropColumns(s_CSS_IntColArray* a, s_CSS_IntTbl* t)
     return FreeColumns(a, a->NumCols);
 }
 
-// A column whose length no column can have comes from a damaged catalog
-// row: it is refused naming the table and the column (7068), so that every
-// operation that reads the columns fails alike rather than one printing the
-// value and another failing on it later. A type the release's data type
-// table does not know is a type of the product all the same: the column is
-// kept with the table's end row (class 99, generic 199, native 0).
+// Whether a generic type is an exact decimal of its catalog's precision and
+// scale (DB2's DECIMAL, SQL Server's and Sybase's numeric and decimal,
+// Informix's fixed DECIMAL): 1 digit at least, a scale from 0 to the
+// precision. (Oracle's NUMBER may have a negative scale or one past its
+// precision; its driver checks the catalog's values itself.)
+bool ExactDecimal(uint8_t dataType) { return dataType == 27 || dataType == 32 || dataType == 35; }
+
+// A column whose length, precision or scale no column of its type can have
+// comes from a damaged catalog row: it is refused naming the table, the
+// column and the value (7068), so that every operation that reads the
+// columns fails alike rather than one printing the value and another
+// failing on it later. A type the release's data type table does not know
+// is a type of the product all the same: the column is kept with the
+// table's end row (class 99, generic 199, native 0).
 int16_t CheckElement(ENV_ThrdDesc* td, const s_CSS_IntTbl* t, const CSS_ColEle* e)
 {
-    if (e->Len >= 0 && e->DBMSLen >= 0)
+    const char* what = nullptr;
+    long value = 0;
+    if (e->Len < 0 || e->DBMSLen < 0) {
+        what = "length";
+        value = e->Len < 0 ? e->Len : e->DBMSLen;
+    } else if (ExactDecimal(e->DataType) && e->Precision < 1) {
+        what = "precision";
+        value = e->Precision;
+    } else if (ExactDecimal(e->DataType) && (e->Scale < 0 || e->Scale > e->Precision)) {
+        what = "scale";
+        value = e->Scale;
+    }
+    if (!what)
         return 0;
     char why[KQT_TOKEN_LEN];
-    std::snprintf(why, sizeof why, "Damaged column %s.%s.%s: length %ld", t->pCID->pCIDName, t->pTblName, e->ColName,
-                  static_cast<long>(e->Len < 0 ? e->Len : e->DBMSLen));
+    CssDamagedColumnText(why, sizeof why, t, e->ColName, what, value);
     return Push(td, CSSERR_CRECOLERR, why);
 }
 

@@ -525,11 +525,11 @@ INSERT INTO ora_sig VALUES
  '(:RowsToGet,:CreatorNumIn,:CreatorNameIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName,:DepCidId,:ParCidId,:DepConId,:ParConId,:EnableId,:Deferable,:DeferInit,:Validated,:DeleteRule);  END; ',
  'CreatorNumIn:I,CreatorNameIn:V30',
  'DepCidName:V30,DepTblName:V30,RelName:V30,ParCidName:V30,ParTblName:V30,DepCidId:I,ParCidId:I,DepConId:I,ParConId:I,EnableId:I,Deferable:C1,DeferInit:C1,Validated:C1,DeleteRule:I',
- 'SELECT du.name, d.name, f.name, pu.name, p.name, du.uid, pu.uid, 200000 + f.fk_id, 100000 + p.obj_id, 1,
+ 'SELECT du.name, d.name, f.name, COALESCE(pu.name, ''''), COALESCE(p.name, ''''), du.uid, COALESCE(pu.uid, 0), 200000 + f.fk_id, 100000 + f.ref_obj_id, 1,
          ''N'', ''I'', ''Y'',
          CASE f.delete_rule WHEN ''CASCADE'' THEN 1 WHEN ''SET NULL'' THEN 2 WHEN ''SET DEFAULT'' THEN 3 ELSE 0 END
     FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
-    JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid
+    LEFT JOIN cat_object p ON p.obj_id = f.ref_obj_id LEFT JOIN cat_user pu ON pu.uid = p.uid
    WHERE du.name = ?2 OR pu.name = ?2 ORDER BY f.fk_id'),
 ('CSSRELCON.CSSGETCONDETAIL', 3, '(:RowsToGet,:ParConId,:DepConId,:ConId,:ColId,:ColPos);  END; ',
  'ParConId:I,DepConId:I', 'ConId:I,ColId:I,ColPos:I',
@@ -539,9 +539,9 @@ INSERT INTO ora_sig VALUES
 ('CSSRELCON.CSSGETRelLIST#', 3,
  '(:RowsToGet,:CidPatternIn,:TblPatternIn,:RelPatternIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName);  END; ',
  'CidPatternIn:V30,TblPatternIn:V30,RelPatternIn:V30', 'DepCidName:V30,DepTblName:V30,RelName:V30,ParCidName:V30,ParTblName:V30',
- 'SELECT du.name, d.name, f.name, pu.name, p.name
+ 'SELECT du.name, d.name, f.name, COALESCE(pu.name, ''''), COALESCE(p.name, '''')
     FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
-    JOIN cat_object p ON p.obj_id = f.ref_obj_id JOIN cat_user pu ON pu.uid = p.uid
+    LEFT JOIN cat_object p ON p.obj_id = f.ref_obj_id LEFT JOIN cat_user pu ON pu.uid = p.uid
    WHERE du.name {{EQ1}} ?1 AND d.name {{EQ2}} ?2 AND f.name {{EQ3}} ?3 ORDER BY f.fk_id'),
 ('CSSINDEX.CSSGETINDEX', 3,
  '(:RowsToGet,:ObjectNumIn,:IdxCid,:IdxName,:KeyPos,:IdxObjId,:IdxProp,:ColProp,:ColDefLen,:ColName,:ColDef);  END; ',
@@ -551,11 +551,11 @@ INSERT INTO ora_sig VALUES
          i.is_unique + CASE WHEN EXISTS (SELECT 1 FROM cat_index_col d WHERE d.idx_id = i.idx_id AND d.descending = 1)
                             THEN 16 ELSE 0 END,
          CASE k.descending WHEN 1 THEN 131072 + 65832 ELSE 0 END,
-         CASE k.descending WHEN 1 THEN length(c.name) + 2 ELSE 0 END,
-         CASE k.descending WHEN 1 THEN printf(''SYS_NC%05d$'', 100 + k.seq) ELSE c.name END,
-         CASE k.descending WHEN 1 THEN ''"'' || c.name || ''"'' ELSE '''' END
+         CASE k.descending WHEN 1 THEN length(COALESCE(c.name, '''')) + 2 ELSE 0 END,
+         CASE k.descending WHEN 1 THEN printf(''SYS_NC%05d$'', 100 + k.seq) ELSE COALESCE(c.name, '''') END,
+         CASE k.descending WHEN 1 THEN ''"'' || COALESCE(c.name, '''') || ''"'' ELSE '''' END
     FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id JOIN cat_user u ON u.uid = o.uid
-    JOIN cat_index_col k ON k.idx_id = i.idx_id JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no
+    JOIN cat_index_col k ON k.idx_id = i.idx_id LEFT JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no
    WHERE i.obj_id = ?1 ORDER BY i.idx_id, k.seq'),
 ('CSSINDEX.CSSGETUNQREL', 3,
  '(:RowsToGet,:ObjectNumIn,:ConName,:ConId,:Enabled,:ColName,:KeyPos,:Deferable,:DeferInit,:Validated);  END; ',

@@ -67,7 +67,7 @@ TEST_F(OraColumnTest, TypeMappingEdgeCases)
         {"INTVL_YY ", 5, 2, 0, 64, 8, 182, 5, 2, 0, true},
         {"INTVL_DD ", 11, 2, 0, 65, 8, 183, 15, 2, 0, true},
         {"XMLTYPE  ", 4000, 0, 0, 199, 99, 0, 4000, 0, 0, false},  // not in the table
-        {"VARCHAR2 ", 40000, 0, 0, 3, 3, 1, 32767, 0, 0, true},
+        {"VARCHAR2 ", 32767, 0, 0, 3, 3, 1, 32767, 0, 0, true},   // the longest the cache holds
         {"DATE     ", 7, 0, 0, 44, 7, 12, 7, 0, 0, true},
         {"LONG RAW ", 0, 0, 0, 71, 9, 24, 32, 0, 0, false},
         {"CLOB     ", 4000, 0, 0, 70, 9, 112, 32, 0, 0, false},
@@ -95,6 +95,29 @@ TEST_F(OraColumnTest, TypeMappingEdgeCases)
         // the catalog's own precision and scale, before the mapping
         EXPECT_EQ(OraColAux(r.pCols)->OraPrec, static_cast<int8_t>(k.Prec & 0xff));
         EXPECT_EQ(OraColAux(r.pCols)->OraScale, static_cast<int8_t>(k.Scale & 0xff));
+    }
+    // Values no column of the type can have: the column read fails naming
+    // the column and the value, as catalog services names a damaged length.
+    const struct {
+        const char* Type;
+        int64_t Len, Prec, Scale;
+        const char* Token;
+    } damaged[] = {
+        {"VARCHAR2 ", 40000, 0, 0, "length 40000"},    {"NUMBER   ", 22, -5, -3, "precision -5"},
+        {"FLOAT    ", 22, -1, 0, "precision -1"},      {"NUMBER   ", 22, 5, -128, "scale -128"},
+        {"NUMBER   ", 22, 5, 256, "scale 256"},
+    };
+    for (const auto& k : damaged) {
+        SCOPED_TRACE(k.Token);
+        vymprocs::Reset();
+        vymprocs::Script("ORA", kGetColumn, {},
+                         {{k.Len, int64_t{1}, int64_t{0}, k.Prec, k.Scale, std::string("Y"), std::string(k.Type),
+                           std::string("C1")}});
+        CSS_ColRec r = Rec();
+        EXPECT_EQ(vec->pCssGetColRec(conn, &r), -1);
+        EXPECT_EQ(td->Edata.ExtCode, CSSERR_CRECOLERR);
+        EXPECT_NE(std::string(td->Edata.Token1).find(std::string(": ") + k.Token), std::string::npos) << td->Edata.Token1;
+        EXPECT_EQ(Count("close"), 1);
     }
 }
 

@@ -418,7 +418,7 @@ TEST_F(OraColTest, TypeMappingRules)
         {"FLOAT    ", 22, 10, 0, 30, 6, 4},      {"FLOAT    ", 22, 200, 0, 30, 22, 38},
         {"TSTMP    ", 11, 0, 0, 52, 15, 0},      {"TSTMP    ", 11, 0, 6, 52, 11, 0},
         {"LONG     ", 0, 0, 0, 70, 32, 0},       // a LOB class: 32 wins over 32767    {"XMLTYPE  ", 4000, 0, 0, 199, 4000, 0},
-        {"VARCHAR2 ", 99999, 0, 0, 3, 32767, 0},
+        {"VARCHAR2 ", 32767, 0, 0, 3, 32767, 0},   // the longest the cache holds; past it a damaged column
     };
     for (const auto& k : cases) {
         vymprocs::Reset();

@@ -554,6 +554,7 @@ struct s_Ora9i_ColRec {
 struct s_Ora9i_Col {
     int32_t ClsKeySeq;
     const char* pNNConName;
+    int16_t ColNo;   // the catalog's column number (0: not read, the position stands for it)
 };
 static_assert(sizeof(s_Ora9i_ColRec) <= CSS_AUX_COL_AREA && sizeof(s_Ora9i_Col) <= CSS_AUX_COL_AREA);
 inline s_Ora9i_ColRec* OraColAux(CSS_ColEle* e) { return reinterpret_cast<s_Ora9i_ColRec*>(e->DBMS.Area); }
@@ -997,8 +998,12 @@ inline void OraCopy(char* out, size_t room, std::string_view s)
 }
 // A sunk copy of `s` (null when the sink refuses).
 const char* OraSink(std::string_view s);
-// The cached name of column number `colNo` (from 1) of `t`; null when the
-// number lies outside the cached array.
+// The position (from 1) in the cached columns of `t` of the column the
+// catalog numbers `colNo`; 0 when the table has no such column. The numbers
+// may have gaps (a column the catalog does not list), so a number is never
+// taken for a position.
+int OraColPos(const s_CSS_IntTbl* t, int32_t colNo);
+// The cached name of column number `colNo` of `t`; null when it has none.
 const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo);
 
 // ---- members --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 // generic type with the release's data type table; IntCOL carries the
 // Oracle part of the elements into the cached columns.
 #include "csscr92.h"
+#include "cssdmgcol.h"
 
 #include <algorithm>
 
@@ -90,6 +91,31 @@ void MapType(CSS_ColEle* e, CSS_ColRec* rec, const s_CSSInt_DBMS_DataType* row, 
         rec->LobColSeq = 1;
         e->Len = 32;
     }
+}
+
+// The catalog's length, precision or scale that no column of its Oracle
+// type can have (a damaged row): its name, and the value in *value; null
+// when the type mapping takes it. A NUMBER's or FLOAT's precision is never
+// negative (0 and those past the type's digits are mapped as a NUMBER
+// without precision), a scale no byte holds (below -127 or past 255; a
+// negative one is NUMBER's own, one of 128 or more is mapped to 0), and no
+// column is longer than the 32767 the cache holds (a negative length
+// catalog services refuses itself).
+const char* DamagedField(int16_t code, int32_t len, int16_t prec, int16_t scale, long* value)
+{
+    if (len > kMaxLen) {
+        *value = len;
+        return "length";
+    }
+    if ((code == 2 || code == 4) && prec < 0) {
+        *value = prec;
+        return "precision";
+    }
+    if (code == 2 && (scale < -127 || scale > 255)) {
+        *value = scale;
+        return "scale";
+    }
+    return nullptr;
 }
 
 CSS_ColEle* NewElement(CSS_ColRec* rec)
@@ -217,7 +243,15 @@ int16_t OraGCol(CSS_HCONN conn, CSS_ColRec* rec)
         const std::string_view type = at < 0 ? std::string_view()
                                              : std::string_view(r.B.data() + r.L->Col[at].Offset,
                                                                 static_cast<size_t>(std::clamp<int32_t>(r.L->Col[at].ColDef.Len, 0, kTypeNameLen)));
-        MapType(e, rec, TypeByName(types, type), r.Int(CoLen), r.Small(CoPrec), r.Small(CoScale));
+        const s_CSSInt_DBMS_DataType* row = TypeByName(types, type);
+        long value = 0;
+        if (const char* what = DamagedField(row->ICode, r.Int(CoLen), r.Small(CoPrec), r.Small(CoScale), &value)) {
+            cur.Close();
+            char why[KQT_TOKEN_LEN];
+            CssDamagedColumnText(why, sizeof why, t, std::string(r.Var(CoName)).c_str(), what, value);
+            return OraRefuse(c, CSSERR_CRECOLERR, __LINE__, "%s", why);
+        }
+        MapType(e, rec, row, r.Int(CoLen), r.Small(CoPrec), r.Small(CoScale));
         rec->UserTypeAvail = CSS_AVAIL_NO;
         e->UtypeText = 1;
         e->Nullable = r.Chr(CoNull) == 'Y';
@@ -269,6 +303,9 @@ int16_t OraIntCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, CSS_ColRec* rec, i
         if (phase == 0) {
             col.OraPrec = ora->OraPrec;
             col.OraScale = ora->OraScale;
+            // keys, checks and storage rows name a column by this number
+            if (col.pAuxData)
+                reinterpret_cast<s_Ora9i_Col*>(col.pAuxData->DBMS.Area)->ColNo = e->ColNo;
         } else if (col.pAuxData) {
             auto* aux = reinterpret_cast<s_Ora9i_Col*>(col.pAuxData->DBMS.Area);
             aux->ClsKeySeq = ora->ClsKeySeq;

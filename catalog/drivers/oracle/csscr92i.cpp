@@ -138,11 +138,46 @@ struct GIdx {
     // The failure exit of a loop: its own exit when `take` refused.
     int16_t Ended(int16_t rc, bool refused, int32_t line) { return refused ? rc : OraFail(C, rc, line); }
 
+    // A key row the catalog damaged fails the read naming the index (7067):
+    // listed, it would give the index another key.
+    int16_t BadKey(const OraRec& r, int32_t line, const char* fmt, const char* what)
+    {
+        const std::string_view name = r.Var(IxName);
+        return OraRefuse(C, CSSERR_CREIDXERR, line, fmt, static_cast<int>(name.size()), name.data(), what);
+    }
+
+    // A key row after the first continues its index's positions 1, 2, ...;
+    // `last` is the position of the row before.
+    int16_t CheckKeyPos(const OraRec& r, int32_t last)
+    {
+        const int32_t pos = r.Int(IxKeyPos);
+        if (S.Cur && S.Cur->IdxOBid == r.Int(IxObjId) && pos == last + 1)
+            return 0;
+        return BadKey(r, __LINE__, "Idx=%.*s KeySeq=%s", std::to_string(pos).c_str());
+    }
+
+    // A key column is there and not in the key yet (an expression aside).
+    int16_t CheckKeyCol(const OraRec& r, const s_CSSIdxCol* col)
+    {
+        if (col->IsExpr)
+            return 0;
+        if (!col->ColName[0])
+            return BadKey(r, __LINE__, "Idx=%.*s KeySeq=%s Missing", std::to_string(r.Int(IxKeyPos)).c_str());
+        for (const s_CSSIdxCol* k = S.Cur->Col; k < col; ++k)
+            if (!k->IsExpr && std::strcmp(k->ColName, col->ColName) == 0)
+                return BadKey(r, __LINE__, "Idx=%.*s Col=%s", col->ColName);
+        return 0;
+    }
+
     int16_t Indexes(int32_t keyIdx, bool* refused)
     {
         OraRec r(OraIdxRec);
+        int32_t last = 0;
         return EachRow(C, PrcGetIndex, T->DBMSIntID, r, refused, [&]() -> int16_t {
-            if (r.Int(IxKeyPos) == 1) {
+            if (r.Int(IxKeyPos) != 1) {
+                if (int16_t bad = CheckKeyPos(r, last))
+                    return bad;
+            } else {
                 CSS_IdxSet* e = S.Begin(OraRel().IdxRoom);
                 if (!e)
                     return NoStorage(__LINE__);
@@ -155,9 +190,12 @@ struct GIdx {
                 e->UniqueFlag = Unique(r);
                 e->Functional = (r.Int(IxProp) & 16) != 0;
             }
-            if (s_CSSIdxCol* col = S.NextCol())
-                KeyColumn(col, r);
-            return 0;
+            last = r.Int(IxKeyPos);
+            s_CSSIdxCol* col = S.NextCol();
+            if (!col)
+                return 0;
+            KeyColumn(col, r);
+            return CheckKeyCol(r, col);
         });
     }
 

@@ -39,13 +39,19 @@ int16_t OraGChk(CSS_HCONN conn, CSS_CheckRec* rec)
             return OraNoStorage(c, __LINE__, "GetChkEle Cid=%s,Tbl=%s", n.Cid, n.Tbl);
         const std::string_view name = r.Var(CkName);
         e->DBMSIntId = r.Int(CkConId);
-        e->ColId = static_cast<int16_t>(r.Int(CkColId));
+        e->Column = r.Int(CkColId) > 0;
+        // A column check names its column by number; catalog services files
+        // it by the column's position (the table's columns are cached first).
+        const int32_t colNo = r.Int(CkColId);
+        e->ColId = static_cast<int16_t>(!e->Column ? 0 : t && t->pCols ? OraColPos(t, colNo) : colNo);
+        if (e->Column && !e->ColId)
+            return OraRefuse(c, CSSERR_CRECONERR, __LINE__, "ColId=%d %.*s", colNo,
+                             static_cast<int>(name.size()), name.data());
         e->TextLen = r.Int(CkTextLen);
         e->Defer = static_cast<uint8_t>(r.Chr(CkDefer));
         e->DeferInit = static_cast<uint8_t>(r.Chr(CkDeferInit));
         e->Validated = r.Chr(CkValidated) == 'Y';
         e->Enabled = r.Int(CkEnabled) > 0;
-        e->Column = r.Int(CkColId) > 0;
         OraCopy(e->Name, sizeof e->Name, name);
         e->SysName = name.substr(0, 4) == "SYS_";
         *tail = e;

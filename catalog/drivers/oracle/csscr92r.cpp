@@ -4,6 +4,8 @@
 #include "csscr92.h"
 #include "cssrel.h"
 
+#include <algorithm>
+
 namespace {
 
 enum {
@@ -41,6 +43,13 @@ Take Involves(const OraRec& r, std::string_view cid, int32_t* num)
         return Take::Row;
     }
     return r.Int(RsDepCidId) == *num || r.Int(RsParCidId) == *num ? Take::Row : Take::Stop;
+}
+
+// A relationship whose parent table the catalog does not hold (the row
+// names none) fails the read naming it: it would vanish from every list.
+int16_t NoParent(OraCall& c, int32_t line, std::string_view rel)
+{
+    return OraRefuse(c, CSSERR_INVALID_PK, line, "Rel=%.*s Parent Missing", static_cast<int>(rel.size()), rel.data());
 }
 
 void FillRelation(CSS_Cid_RelEnt* e, const OraRec& r)
@@ -92,6 +101,10 @@ int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set)
             rc = RDB_END_OF_DATA;
             break;
         }
+        if (r.Var(RsParTbl).empty()) {
+            cur.Close();
+            return NoParent(c, __LINE__, r.Var(RsRel));
+        }
         auto* e = static_cast<CSS_Cid_RelEnt*>(OraAllocZero(set->hMemHeap, sizeof(CSS_Cid_RelEnt)));
         if (!e) {
             cur.Close();
@@ -110,6 +123,70 @@ int16_t OraGRel(CSS_HCONN conn, CSS_Cid_RelSet* set)
     set->NumRels = static_cast<int16_t>(count);
     return OraSuccess(c, __LINE__);
 }
+
+namespace {
+
+// A key the catalog damaged fails naming the relationship and the cause:
+// 7015 for the dependent's side, 7007 for the parent's. Catalog services
+// would pass such a relationship over, and it would vanish from every list.
+int16_t BadKey(OraCall& c, int32_t line, const CSS_RelConSet* set, bool parent, const char* what, const std::string& v)
+{
+    return OraRefuse(c, parent ? CSSERR_INVALID_PK : CSSERR_INVALID_FK, line, "Rel=%s %s%s",
+                     set->pRelName ? set->pRelName : "", what, v.c_str());
+}
+
+// One key column of a side: its column number turned into its position in
+// the table's cached columns (the numbers may have gaps); kept as it is when
+// the columns are not cached (nothing to find it in). 0, or BadKey's exit.
+int16_t TakeKeyColumn(OraCall& c, CSS_RelConSet* set, CSS_Rel_ConEnt* e, int32_t colNo)
+{
+    const bool parent = e->Type == 0;
+    const s_CSS_IntTbl* t = parent ? set->pPTBL : set->pDTBL;
+    const int pos = t && t->pCols ? OraColPos(t, colNo) : std::clamp<int32_t>(colNo, 0, INT16_MAX);
+    if (!pos)
+        return BadKey(c, __LINE__, set, parent, "ColId=", std::to_string(colNo));
+    e->ColSeq = static_cast<int16_t>(pos);
+    return 0;
+}
+
+// The name of the cached column at `pos`, else the position.
+std::string ColumnName(const s_CSS_IntTbl* t, int pos)
+{
+    return t && t->pCols && pos >= 1 && pos <= t->pCols->NumCols ? t->pCols->Col[pos - 1].pColName : std::to_string(pos);
+}
+
+// One side's key: positions 1 to n once each, no column twice.
+int16_t SideWhole(OraCall& c, const CSS_RelConSet* set, bool parent, int n)
+{
+    const CSS_Rel_ConEnt* at[DSS_MAX_KEYCOLS] = {};
+    for (const CSS_Rel_ConEnt* e = set->pCon; e; e = e->pNext) {
+        if ((e->Type == 0) != parent)
+            continue;
+        if (e->ColIdx < 1 || e->ColIdx > n || at[e->ColIdx - 1])
+            return BadKey(c, __LINE__, set, parent, "KeySeq=", std::to_string(e->ColIdx));
+        for (int k = 0; k < n; ++k)
+            if (at[k] && at[k]->ColSeq == e->ColSeq)
+                return BadKey(c, __LINE__, set, parent, "Col=", ColumnName(parent ? set->pPTBL : set->pDTBL, e->ColSeq));
+        at[e->ColIdx - 1] = e;
+    }
+    return 0;
+}
+
+// Both sides whole, with as many columns each.
+int16_t KeyWhole(OraCall& c, const CSS_RelConSet* set)
+{
+    int count[2] = {};
+    for (const CSS_Rel_ConEnt* e = set->pCon; e; e = e->pNext)
+        ++count[e->Type == 0];
+    const int n = count[1];
+    if (n < 1 || n > DSS_MAX_KEYCOLS || count[0] != n)
+        return BadKey(c, __LINE__, set, false, "NumCols=", std::to_string(n));
+    if (int16_t rc = SideWhole(c, set, false, n))
+        return rc;
+    return SideWhole(c, set, true, n);
+}
+
+}  // namespace
 
 int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set)
 {
@@ -139,9 +216,10 @@ int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set)
         if (!e)
             return OraNoStorage(c, __LINE__, Ora8iTexts() ? "ConEle DBA=%s PCid=%s,PTbl=%s" : "%s.%s.%s", alias, pCid,
                                 pTbl);
-        e->ColSeq = static_cast<int16_t>(r.Int(CnColId));
-        e->ColIdx = static_cast<int16_t>(r.Int(CnColPos));
+        e->ColIdx = static_cast<int16_t>(std::clamp<int32_t>(r.Int(CnColPos), INT16_MIN, INT16_MAX));
         e->Type = r.Int(CnConId) == set->ParConIntId ? 0 : 1;
+        if (int16_t bad = TakeKeyColumn(c, set, e, r.Int(CnColId)))
+            return bad;
         parents += e->Type == 0;
         *tail = e;
         tail = &e->pNext;
@@ -154,6 +232,8 @@ int16_t OraGCon(CSS_HCONN conn, CSS_RelConSet* set)
         return OraFail(c, rc, __LINE__);
     if (rows == 0)
         return OraNotFound(c, __LINE__, "DBA=%s PCid=%s,PTbl=%s", alias, pCid, pTbl);
+    if (int16_t bad = KeyWhole(c, set))
+        return bad;
     set->NumCols = static_cast<int16_t>(parents);
     set->NumRecs = static_cast<int16_t>(rows);
     set->CType = 0;
@@ -180,6 +260,8 @@ int16_t OraRLst(CSS_HCONN conn, CSS_RLCtlRec* rec)
     s_CSSFKList** tail = &rec->pFkList;
     bool refused = false;
     const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
+        if (r.Var(LtParTbl).empty())
+            return NoParent(c, __LINE__, r.Var(LtRel));
         auto* e = static_cast<s_CSSFKList*>(OraAllocZero(rec->hListHeap, sizeof(s_CSSFKList)));
         if (!e)
             return OraNoStorage(c, __LINE__, Ora8iTexts() ? "GetRelEle Cid=%s,Tbl=%s" : "%s.%s", rec->CidName,

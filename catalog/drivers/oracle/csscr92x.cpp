@@ -321,11 +321,24 @@ void* OraRecEntry(size_t size)
     return out;
 }
 
+int OraColPos(const s_CSS_IntTbl* t, int32_t colNo)
+{
+    const s_CSS_IntColArray* a = t ? t->pCols : nullptr;
+    if (!a || colNo < 1)
+        return 0;
+    for (int i = 0; i < a->NumCols; ++i) {
+        const s_CSSIntCol& col = a->Col[i];
+        const int16_t no = col.pAuxData ? reinterpret_cast<const s_Ora9i_Col*>(col.pAuxData->DBMS.Area)->ColNo : 0;
+        if ((no ? no : i + 1) == colNo)
+            return i + 1;
+    }
+    return 0;
+}
+
 const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo)
 {
-    if (!t || !t->pCols || colNo < 1 || colNo > t->pCols->NumCols)
-        return nullptr;
-    return t->pCols->Col[colNo - 1].pColName;
+    const int pos = OraColPos(t, colNo);
+    return pos ? t->pCols->Col[pos - 1].pColName : nullptr;
 }
 
 // ---- members with nothing to do -------------------------------------------------------------
