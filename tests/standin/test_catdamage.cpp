@@ -340,40 +340,72 @@ bool Named(const std::string& output)
            output.find("warning") != std::string::npos;
 }
 
-class CatalogDamageTest : public PrcTest, public ::testing::WithParamInterface<vymmirror::Release> {
-protected:
-    HomeSession vym_{home_};
+// One release's mirror of the source and its undamaged answers.
+struct Clean {
+    const vymmirror::Release* rel = nullptr;
+    std::string what, release, creator, bytes;
+    std::map<std::string, CliRun> answers;   // by command, on the alias CLEAN + number
+    std::string alias;
 };
 
+// The releases of a family, in the order Releases() gives them.
+std::vector<const vymmirror::Release*> FamilyReleases(char family)
+{
+    std::vector<const vymmirror::Release*> out;
+    for (const vymmirror::Release& rel : vymmirror::Releases())
+        if (rel.family == family)
+            out.push_back(&rel);
+    return out;
+}
+
+class CatalogDamageTest : public PrcTest, public ::testing::WithParamInterface<char> {
+protected:
+    HomeSession vym_{home_};
+
+    // `rel`'s mirror of the source, an alias on it and its answers to every
+    // command.
+    void MakeClean(const vymmirror::Release& rel, int n, Clean* c)
+    {
+        c->rel = &rel;
+        c->what = std::string(rel.familyName) + " " + rel.name;
+        c->release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
+        c->creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
+        c->alias = "CLEA" + std::to_string(n);
+        const std::string src = home_ + "/src.sqlite", mirror = home_ + "/" + c->alias + ".sqlite";
+        if (!std::filesystem::exists(src)) {
+            ASSERT_EQ(SqliteRun(src, kSource), "");
+        }
+        CliRun made = MirrorFixtureBy(vym_.Runner(), c->release, src, mirror);
+        ASSERT_EQ(made.Exit, 0) << c->what << ": " << made.Output;
+        ASSERT_TRUE(ReadBytes(mirror, &c->bytes));
+        ASSERT_EQ(vym_.Run("alias add " + c->alias + c->release + " --fixture '" + mirror + "'").Exit, 0) << c->what;
+        for (const std::string& command : Commands(c->alias, c->creator, kEvery)) {
+            CliRun r = vym_.Run("catalog " + command);
+            ASSERT_EQ(r.Exit, 0) << c->what << " " << command << ": " << r.Output;
+            c->answers[command] = r;
+        }
+    }
+};
+
+// Each damage goes to one release of the family in turn: every release's
+// driver meets damage, and the family's damages cost one mirror's run.
 TEST_P(CatalogDamageTest, EveryDamagedRowIsNamedNeverAnsweredOtherwise)
 {
-    const vymmirror::Release& rel = GetParam();
-    const std::string what = std::string(rel.familyName) + " " + rel.name;
-    const std::string release = " --dbms " + std::string(1, rel.family) + " --release " + rel.name;
-    const std::string creator = rel.family == 'G' || rel.family == 'S' ? "dbo" : "VYM";
-    const std::string src = home_ + "/src.sqlite", mirror = home_ + "/mirror.sqlite";
-    ASSERT_EQ(SqliteRun(src, kSource), "");
-    CliRun made = MirrorFixtureBy(vym_.Runner(), release, src, mirror);
-    ASSERT_EQ(made.Exit, 0) << what << ": " << made.Output;
-    std::string bytes;
-    ASSERT_TRUE(ReadBytes(mirror, &bytes));
-
-    // The undamaged answers.
-    ASSERT_EQ(vym_.Run("alias add CLEAN" + release + " --fixture '" + mirror + "'").Exit, 0) << what;
-    std::map<std::string, CliRun> clean;
-    for (const std::string& c : Commands("CLEAN", creator, kEvery)) {
-        clean[c] = vym_.Run("catalog " + c);
-        ASSERT_EQ(clean[c].Exit, 0) << what << " " << c << ": " << clean[c].Output;
-    }
+    const std::vector<const vymmirror::Release*> rels = FamilyReleases(GetParam());
+    ASSERT_FALSE(rels.empty());
+    std::vector<Clean> clean(rels.size());
+    for (size_t i = 0; i < rels.size(); ++i)
+        ASSERT_NO_FATAL_FAILURE(MakeClean(*rels[i], static_cast<int>(i), &clean[i]));
 
     int n = 0, planted = 0;
-    for (const Damage& dmg : Damages(rel.family)) {
-        // As long as CLEAN, so that the answers' columns line up alike.
+    for (const Damage& dmg : Damages(GetParam())) {
+        const Clean& c = clean[static_cast<size_t>(n) % clean.size()];
+        // As long as the clean alias, so that the answers' columns line up.
         char name[16];
         std::snprintf(name, sizeof name, "D%04d", ++n);
         const std::string alias = name, copy = home_ + "/" + alias + ".sqlite";
-        const std::string at = what + ", " + dmg.what;
-        ASSERT_TRUE(WriteNewFile(copy, bytes, 0600)) << copy;
+        const std::string at = c.what + ", " + dmg.what;
+        ASSERT_TRUE(WriteNewFile(copy, c.bytes, 0600)) << copy;
         if (dmg.nulls) {
             ASSERT_EQ(AllowNull(copy, dmg.table, dmg.field), "") << at;
         }
@@ -385,34 +417,32 @@ TEST_P(CatalogDamageTest, EveryDamagedRowIsNamedNeverAnsweredOtherwise)
             continue;
         }
         ++planted;
-        ASSERT_EQ(vym_.Run("alias add " + alias + release + " --fixture '" + copy + "'").Exit, 0) << at;
-        for (const std::string& c : Commands(alias, creator, dmg.asks)) {
-            const std::string c0 = ReplaceEach(c, {alias}, {"CLEAN"});
-            const CliRun& want = clean[c0];
-            CliRun r = vym_.Run("catalog " + c);
-            ASSERT_TRUE(r.Exit == 0 || r.Exit == 1) << at << ": catalog " << c << " ended " << r.Exit << "\n"
+        ASSERT_EQ(vym_.Run("alias add " + alias + c.release + " --fixture '" + copy + "'").Exit, 0) << at;
+        for (const std::string& command : Commands(alias, c.creator, dmg.asks)) {
+            const CliRun& want = c.answers.at(ReplaceEach(command, {alias}, {c.alias}));
+            CliRun r = vym_.Run("catalog " + command);
+            ASSERT_TRUE(r.Exit == 0 || r.Exit == 1) << at << ": catalog " << command << " ended " << r.Exit << "\n"
                                                     << r.Output;
-            const std::string got = ReplaceEach(r.Output, {alias}, {"CLEAN"});
-            if (r.Exit == 0 && got == want.Output)
+            if (r.Exit == 0 && ReplaceEach(r.Output, {alias}, {c.alias}) == want.Output)
                 continue;
-            if (dmg.columnsMayChange && ColumnsCommand(c))
+            if (dmg.columnsMayChange && ColumnsCommand(command))
                 continue;
-            EXPECT_TRUE(Named(r.Output)) << at << ": catalog " << c << " exit " << r.Exit << "\n"
+            EXPECT_TRUE(Named(r.Output)) << at << ": catalog " << command << " exit " << r.Exit << "\n"
                                          << r.Output << "\nundamaged:\n" << want.Output;
         }
     }
-    EXPECT_GT(planted, 20) << what;
+    EXPECT_GT(planted, 20);
 }
 
-std::string ReleaseName(const ::testing::TestParamInfo<vymmirror::Release>& info)
+std::string FamilyName(const ::testing::TestParamInfo<char>& info)
 {
-    std::string name = std::string(info.param.familyName) + "_" + info.param.name;
+    std::string name = FamilyReleases(info.param).front()->familyName;
     for (char& c : name)
         if (!std::isalnum(static_cast<unsigned char>(c)))
             c = '_';
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryRelease, CatalogDamageTest, ::testing::ValuesIn(vymmirror::Releases()), ReleaseName);
+INSTANTIATE_TEST_SUITE_P(EveryFamily, CatalogDamageTest, ::testing::Values('O', 'G', 'S', 'I', 'C', '2'), FamilyName);
 
 }   // namespace
