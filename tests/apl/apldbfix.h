@@ -59,6 +59,29 @@ protected:
         sqlite3_close(h);
     }
 
+    // Every row of a table of the SQLite database `db` of the home as text,
+    // in key order.
+    std::string HomeDump(const std::string& db, const std::string& table)
+    {
+        sqlite3* h = nullptr;
+        EXPECT_EQ(sqlite3_open((home_ + "/" + db).c_str(), &h), SQLITE_OK);
+        sqlite3_busy_timeout(h, 5000);   // a running apply holds the database now and then
+        sqlite3_stmt* st = nullptr;
+        std::string sql = "SELECT * FROM " + table + " ORDER BY id", out;
+        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            for (int i = 0; i < sqlite3_column_count(st); ++i) {
+                const unsigned char* v = sqlite3_column_text(st, i);
+                out += v ? reinterpret_cast<const char*>(v) : "NULL";
+                out += '|';
+            }
+            out += '\n';
+        }
+        sqlite3_finalize(st);
+        sqlite3_close(h);
+        return out;
+    }
+
     bool pg_ = false;
     s_RDBConnCB* conn_ = nullptr;
 };

@@ -22,20 +22,6 @@
 
 namespace {
 
-// What a restart says of its rows: those it applied and those the earlier
-// runs had; -1 each when it says nothing.
-struct Restarted {
-    int Applied = -1, Before = -1;
-};
-Restarted RestartedOf(const std::string& output)
-{
-    Restarted r;
-    const size_t at = output.find("apply: ");
-    if (at != std::string::npos)
-        std::sscanf(output.c_str() + at, "apply: %d applied, %d already applied by the run of", &r.Applied, &r.Before);
-    return r;
-}
-
 // A restart after a killed run: the rows of both runs make the file's 400,
 // each inserted once, none in error or left over. A run that ended before
 // the kill leaves nothing to apply, and then no counts are shown.
@@ -97,26 +83,7 @@ protected:
     }
     void Sql(const std::string& db, const std::string& sql) { HomeSql(db, sql); }
     // Every row of the table as text, in key order.
-    std::string Dump(const std::string& db, const std::string& table)
-    {
-        sqlite3* h = nullptr;
-        EXPECT_EQ(sqlite3_open((home_ + "/" + db).c_str(), &h), SQLITE_OK);
-        sqlite3_busy_timeout(h, 5000);   // a running apply holds the database now and then
-        sqlite3_stmt* st = nullptr;
-        std::string sql = "SELECT * FROM " + table + " ORDER BY id", out;
-        EXPECT_EQ(sqlite3_prepare_v2(h, sql.c_str(), -1, &st, nullptr), SQLITE_OK);
-        while (st && sqlite3_step(st) == SQLITE_ROW) {
-            for (int i = 0; i < sqlite3_column_count(st); ++i) {
-                const unsigned char* v = sqlite3_column_text(st, i);
-                out += v ? reinterpret_cast<const char*>(v) : "NULL";
-                out += '|';
-            }
-            out += '\n';
-        }
-        sqlite3_finalize(st);
-        sqlite3_close(h);
-        return out;
-    }
+    std::string Dump(const std::string& db, const std::string& table) { return HomeDump(db, table); }
     void Rows(int n)
     {
         std::string sql = "BEGIN;";
@@ -1050,6 +1017,10 @@ TEST_F(AplCmdLiteToPg, FloatsIntoAnUnconstrainedNumericKeepTheirDigits)
 }
 
 
+// A run killed after its last commit: every row applied, the end of the
+// run not recorded in the journal (a run that ended has no run to resume).
+constexpr const char* kEndForgotten = "DELETE FROM vym_xfm_journal WHERE tbl < 0";
+
 // `vym apply --restart` on SQLite and PostgreSQL (VYM_PG), on tables of this
 // process's own: files written with the same stamp and the same rows, one
 // for the table and one for its twin.
@@ -1121,9 +1092,10 @@ protected:
 
 // The first file applied; the second, alike in stamp and rows, restarted:
 // it has no restart point of its own, so every row is applied. A restart of
-// the first file then finds everything applied: it says so, with the time
-// of the run the restart point holds, shows no counts as its own and
-// changes nothing (a row changed in the target since stays changed).
+// the first file killed after its last commit (the end of its run not
+// recorded) then finds everything applied: it says so, with the time of the
+// run the restart point holds, shows no counts as its own and changes
+// nothing (a row changed in the target since stays changed).
 TEST_P(AplCmdRestart, RestartAppliesOnlyWhatItsOwnFileLeft)
 {
     const std::string before = NowUtc();
@@ -1139,6 +1111,7 @@ TEST_P(AplCmdRestart, RestartAppliesOnlyWhatItsOwnFileLeft)
     EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + Twin() + " WHERE id * 10 = qty) = 3"));
 
     ASSERT_EQ(Exec("UPDATE " + name_ + " SET qty = 99 WHERE id = 1"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec(kEndForgotten), 0) << Edata().ErrMsg;
     ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     CliRun again = Apply("a.xf", " --restart");
     EXPECT_EQ(again.Exit, 0) << again.Output;
@@ -1155,7 +1128,7 @@ TEST_P(AplCmdRestart, RestartAppliesOnlyWhatItsOwnFileLeft)
 // The restart point of an earlier release, keyed by the file's stamp and
 // rows only, may be another file's: a restart finding only such a point is
 // refused and applies nothing; a first run removes it, and a restart after
-// that finds the run's own point.
+// that run (killed after its last commit) finds the run's own point.
 TEST_P(AplCmdRestart, RestartPointOfAnEarlierReleaseIsRefused)
 {
     // Values of this process's own: the earlier journal's key is ours alone
@@ -1193,6 +1166,8 @@ TEST_P(AplCmdRestart, RestartPointOfAnEarlierReleaseIsRefused)
     EXPECT_EQ(first.Exit, 0) << first.Output;
     EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + name_ + ") = 3 AND (SELECT COUNT(*) FROM vym_xfm_runs WHERE file_id = '" +
                       oldId + "') = 0"));
+    ASSERT_EQ(Exec(kEndForgotten), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     CliRun again = Apply("old.xf", " --restart");
     EXPECT_EQ(again.Exit, 0) << again.Output;
     EXPECT_NE(again.Output.find("apply: 0 applied, 3 already applied by the run of "), std::string::npos)
