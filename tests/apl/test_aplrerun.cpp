@@ -96,6 +96,11 @@ struct Case {
     int Applied, Before; // what the last restart says (-1: nothing)
 };
 
+void PrintTo(const Case& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
 // Kills of the run, then of its restart and changes of the file.
 const Case kRunKills[] = {
     // killed before it changed anything: the run that ended is not the one to resume
