@@ -4,7 +4,8 @@
 // table of the target database, written in the same transaction as the
 // caller's work, so that a restart resumes after the last commit (a first
 // run empties the file's records of earlier runs, committed, before any
-// work, so that a restart resumes only the run interrupted). The
+// work, and a run that ends records so, so that a restart resumes only the
+// run interrupted). The
 // journal holds runs of rows: consecutive rows whose status changed to the
 // same value in one commit are one record, and later commits' records
 // override earlier ones. A file's restart point is keyed by the file's hash

@@ -1017,10 +1017,6 @@ TEST_F(AplCmdLiteToPg, FloatsIntoAnUnconstrainedNumericKeepTheirDigits)
 }
 
 
-// A run killed after its last commit: every row applied, the end of the
-// run not recorded in the journal (a run that ended has no run to resume).
-constexpr const char* kEndForgotten = "DELETE FROM vym_xfm_journal WHERE tbl < 0";
-
 // `vym apply --restart` on SQLite and PostgreSQL (VYM_PG), on tables of this
 // process's own: files written with the same stamp and the same rows, one
 // for the table and one for its twin.
@@ -1111,7 +1107,7 @@ TEST_P(AplCmdRestart, RestartAppliesOnlyWhatItsOwnFileLeft)
     EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + Twin() + " WHERE id * 10 = qty) = 3"));
 
     ASSERT_EQ(Exec("UPDATE " + name_ + " SET qty = 99 WHERE id = 1"), 0) << Edata().ErrMsg;
-    ASSERT_EQ(Exec(kEndForgotten), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec(ForgetRunEnd(home_ + "/a.xf")), 0) << Edata().ErrMsg;
     ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     CliRun again = Apply("a.xf", " --restart");
     EXPECT_EQ(again.Exit, 0) << again.Output;
@@ -1166,7 +1162,7 @@ TEST_P(AplCmdRestart, RestartPointOfAnEarlierReleaseIsRefused)
     EXPECT_EQ(first.Exit, 0) << first.Output;
     EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + name_ + ") = 3 AND (SELECT COUNT(*) FROM vym_xfm_runs WHERE file_id = '" +
                       oldId + "') = 0"));
-    ASSERT_EQ(Exec(kEndForgotten), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec(ForgetRunEnd(home_ + "/old.xf")), 0) << Edata().ErrMsg;
     ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     CliRun again = Apply("old.xf", " --restart");
     EXPECT_EQ(again.Exit, 0) << again.Output;
