@@ -33,6 +33,7 @@ constexpr int16_t XFR_UNSUPPORTED = 11386;   // a format version or byte order t
 constexpr int16_t XFR_IO = 11387;            // the block source failed
 constexpr int16_t XFR_BAD_VALUE = 11388;     // a field holds a value no writer makes (action, flag, type)
 constexpr int16_t XFR_TOO_LONG = 11389;      // blocks after the trailer: the file is longer than it says
+constexpr int16_t XFR_CHANGED = 11390;       // a block read again differs from its first reading: the file changed
 
 // ---- records ---------------------------------------------------------------
 // DeltaFlags of a table.
@@ -175,6 +176,8 @@ struct sXFRestartPoint {
     int32_t NumRows;            // rows of the file
     int32_t NumDone;            // rows that a restart would not deliver again
     char RunAt[20];
+    uint8_t Replaced;           // no point of this file, but the journal holds a run not ended of
+                                // another file under its path: the file was replaced since
 };
 
 struct XFM_PubFunc {

@@ -41,9 +41,20 @@ struct ProcOrderOpts {
 // Why the request failed: an apply message with its texts, or the error area.
 std::string ApplyReason(int16_t rc, const s_APLCA& ca)
 {
-    if (rc != APL_ERROR)
-        return CatalogReason(rc);
     auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
+    if (rc != APL_ERROR) {
+        std::string out = CatalogReason(rc);
+        // A reason of the extract file manager (the file damaged, or changed
+        // while read) in its own words after its code.
+        ENV_ThrdDesc* td = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV))->EnvGetTLS();
+        const int32_t ext = td ? td->Edata.ExtCode : 0;
+        const std::string code = "code " + std::to_string(ext);
+        const char* text = nullptr;
+        if (ext >= XFR_BAD_HEADER && ext <= XFR_CHANGED && out.rfind(code, 0) == 0 &&
+            err->ErrGetMsgText(KQT_COMP_XFM, ext, nullptr, &text) == 0 && text)
+            out.insert(code.size(), " " + std::string(text));
+        return out;
+    }
     const char* text = nullptr;
     std::string out = "code " + std::to_string(ca.ErrMsgNum);
     if (err->ErrGetMsgText(KQT_COMP_APL, ca.ErrMsgNum, nullptr, &text) == 0 && text)
@@ -609,6 +620,12 @@ int RunApply(const ApplyOpts& o)
     sXFRestartPoint rp{};
     if (!ReadFileTables(o.File, &ftables, alias, restart ? &rp : nullptr))
         return kExitFault;
+    // A file put in the place of one whose run was interrupted is another
+    // file: its rows go on top of what that run committed.
+    if (rp.Replaced)
+        std::fprintf(stderr, "vym: %s is not the file whose run was interrupted there (it was replaced since): the "
+                             "restart applies it from its first row, over the rows that run committed\n",
+                     o.File.c_str());
     // The file's tables are shown under the target alias.
     for (const FileTable& f : ftables) {
         if (f.Alias != alias)

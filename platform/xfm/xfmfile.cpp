@@ -805,6 +805,10 @@ int16_t Reader::ReadBytes(uint64_t off, void* dst, uint64_t n)
                 cached_ = -1;
                 return Fail(src_->Error(), "block " + std::to_string(block));
             }
+            if (int16_t r = CheckBlock(block)) {
+                cached_ = -1;
+                return r;
+            }
             cached_ = static_cast<int64_t>(block);
             if (run_.on)
                 HashLoaded();
@@ -815,6 +819,24 @@ int16_t Reader::ReadBytes(uint64_t off, void* dst, uint64_t n)
         off += k;
         n -= k;
     }
+    return XFR_OK;
+}
+
+// The block just read into the cache against its hash at its first reading.
+int16_t Reader::CheckBlock(uint64_t block)
+{
+    if (blockSeen_.size() <= block) {
+        blockSeen_.resize(dataEnd_, 0);
+        blockCrc_.resize(dataEnd_, 0);
+    }
+    const uint32_t crc = Crc32(0, cache_.data(), bs_);
+    if (!blockSeen_[block]) {
+        blockSeen_[block] = 1;
+        blockCrc_[block] = crc;
+        return XFR_OK;
+    }
+    if (crc != blockCrc_[block])
+        return Fail(XFR_CHANGED, "block " + std::to_string(block) + " changed since it was first read");
     return XFR_OK;
 }
 

@@ -169,7 +169,8 @@ private:
 
 // Reads and checks an extract file. Open reads block 0, the trailer and the
 // directory and checks every section's hash; a row record is checked again
-// as it is read.
+// as it is read, and every block read again is checked against its hash at
+// its first reading (XFR_CHANGED).
 class Reader {
 public:
     explicit Reader(BlockSource* src) : src_(src) {}
@@ -208,6 +209,7 @@ private:
     int16_t ParseDirectory(const std::vector<uint8_t>& d);
     int16_t CheckSection(const Section& s, const char* what);
     int16_t CheckKeys(int t, const std::vector<uint64_t>* starts);
+    int16_t CheckBlock(uint64_t block);
 
     BlockSource* src_;
     uint32_t bs_ = 0;
@@ -219,6 +221,11 @@ private:
     std::vector<uint8_t> cache_;
     int64_t cached_ = -1;
     std::vector<uint64_t> rowKeys_;   // the hash of each row's key, while an open checks a table
+    // The hash of each block as first read (the open reads every one whose
+    // hash it checks): a block read again must be the same, so a file
+    // changed under its reader fails rather than giving rows of two files.
+    std::vector<uint32_t> blockCrc_;
+    std::vector<uint8_t> blockSeen_;
     // The hash of a section taken as its blocks are loaded: bytes from next
     // up to end are still to be hashed.
     struct {

@@ -4,7 +4,8 @@
 // table of the target database, written in the same transaction as the
 // caller's work, so that a restart resumes after the last commit (a first
 // run empties the file's records of earlier runs, committed, before any
-// work, so that a restart resumes only the run interrupted). The
+// work, and a run that ends records so, so that a restart resumes only the
+// run interrupted). The
 // journal holds runs of rows: consecutive rows whose status changed to the
 // same value in one commit are one record, and later commits' records
 // override earlier ones. A file's restart point is keyed by the file's hash
@@ -388,6 +389,41 @@ int16_t ForgetPoint(s_RDBConnCB* conn, const File& f)
     return Run(conn, old, std::string("DELETE FROM ") + kOldJournal + " WHERE file_id = ?", {&f.oldId}, {});
 }
 
+// A run that ended with every row of its tables given a final status,
+// committed, records so on each of its connections: a record of table -1.
+// A restart then has no run to resume and starts from the first row, as a
+// first run would: a later run of the file may have been killed before it
+// wrote anything (the target emptied since stays empty otherwise). A run
+// killed after its last commit has no such record: its restart finds every
+// row done. Journals of earlier releases have none either, and are read as
+// before.
+constexpr int64_t kEndedTbl = -1;
+
+int16_t EndedOn(s_RDBConnCB* conn, const File& f, bool* ended)
+{
+    int64_t n = 0;
+    if (CountOf(conn, std::string("SELECT COUNT(*) FROM ") + kJournal + " WHERE file_hash = ? AND file_name = ? AND tbl = ?",
+                {&f.fileHash, &f.fileName}, {kEndedTbl}, &n))
+        return XFM_PROCESS_TABLE_FAILED;
+    *ended = n > 0;
+    return 0;
+}
+
+// Whether the journal holds a run not ended of another file under this
+// file's path (asked when it holds none of this file's): the file was
+// replaced since that run was interrupted.
+int16_t ReplacedOn(s_RDBConnCB* conn, const File& f, bool* replaced)
+{
+    int64_t n = 0;
+    const std::string sql = std::string("SELECT COUNT(*) FROM ") + kJournal +
+                            " a WHERE a.file_name = ? AND a.file_hash <> ? AND a.tbl >= 0 AND NOT EXISTS (SELECT 1 FROM " +
+                            kJournal + " b WHERE b.file_hash = a.file_hash AND b.file_name = a.file_name AND b.tbl = ?)";
+    if (CountOf(conn, sql, {&f.fileName, &f.fileHash}, {kEndedTbl}, &n))
+        return XFM_PROCESS_TABLE_FAILED;
+    *replaced = n > 0;
+    return 0;
+}
+
 // A table's restart point: its rows' statuses as the journal's runs leave
 // them, the next commit number and the time of the last run recorded.
 struct Point {
@@ -505,7 +541,11 @@ int16_t Attach(File& f, TableState& ts)
         if (ForgetOn(f, conn))
             return XFM_PROCESS_TABLE_FAILED;
     } else {
-        if (MakeJournal(conn))
+        bool ended = false;
+        if (MakeJournal(conn) || EndedOn(conn, f, &ended))
+            return XFM_PROCESS_TABLE_FAILED;
+        // The file's last run ended: this one starts from the first row.
+        if (ended && ForgetOn(f, conn))
             return XFM_PROCESS_TABLE_FAILED;
         Point p;
         if (int16_t rc = ReadPoint(conn, f, ts, &p))
@@ -1059,7 +1099,49 @@ int16_t XFMCloseTable(XFM_HANDLE h, sXFTable* t)
     return 0;
 }
 
-int16_t XFMClose(XFM_HANDLE h)
+// Whether every row of the tables the run took up on `conn` has a final
+// status, and that status is committed.
+bool RunEndedOn(const File& f, const s_RDBConnCB* conn)
+{
+    for (const auto& ts : f.tables)
+        if (ts->journalConn == conn &&
+            (ts->status != ts->committed || !std::all_of(ts->committed.begin(), ts->committed.end(), Final)))
+            return false;
+    return true;
+}
+
+// Records the end of the run on each connection whose tables it finished,
+// committed: the caller's work there is committed already.
+int16_t RecordEnd(File& f)
+{
+    auto* rdb = static_cast<RDB_PubFunc*>(RdbVector());
+    std::vector<s_RDBConnCB*> seen;
+    for (const auto& ts : f.tables) {
+        s_RDBConnCB* conn = ts->journalConn;
+        if (!conn || std::find(seen.begin(), seen.end(), conn) != seen.end())
+            continue;
+        seen.push_back(conn);
+        if (!RdbIsLiveConn(conn) || !RunEndedOn(f, conn))
+            continue;
+        OdbcStmt del, ins;
+        const std::string where = " WHERE file_hash = ? AND file_name = ? AND tbl = ?";
+        if (Run(conn, del, std::string("DELETE FROM ") + kJournal + where, {&f.fileHash, &f.fileName}, {kEndedTbl}) ||
+            Run(conn, ins,
+                std::string("INSERT INTO ") + kJournal +
+                    " (file_hash, file_name, run_at, tbl, seq, row_no, row_end, status, action)"
+                    " VALUES (?, ?, ?, ?, 0, 0, 0, 0, 0)",
+                {&f.fileHash, &f.fileName, &f.runAt}, {kEndedTbl}) ||
+            rdb->RDBCommitConn(EnvCurTD(), conn)) {
+            rdb->RDBRollbackConn(EnvCurTD(), conn);
+            return XFM_PROCESS_TABLE_FAILED;
+        }
+    }
+    return 0;
+}
+
+// Closes the file; `ended` records the end of a run that finished its
+// tables (a close after a failure or an abandon records nothing).
+int16_t CloseFile(XFM_HANDLE h, bool ended)
 {
     std::shared_ptr<File> f;
     {
@@ -1070,15 +1152,21 @@ int16_t XFMClose(XFM_HANDLE h)
         f = it->second;
         g_files.erase(it);
     }
+    const int16_t rc = ended ? RecordEnd(*f) : 0;
     if (f->lockFd >= 0)
         close(f->lockFd);   // releases the lock
     f->lockFd = -1;
-    return 0;
+    return rc;
+}
+
+int16_t XFMClose(XFM_HANDLE h)
+{
+    return CloseFile(h, true);
 }
 
 int16_t XFMCloseX(XFM_HANDLE h, int16_t)
 {
-    return XFMClose(h);
+    return CloseFile(h, false);
 }
 
 // Abandons the file: the connection's work and the statuses since the last
@@ -1092,7 +1180,7 @@ int16_t XFMAbort(XFM_HANDLE h, s_RDBConnCB* conn)
         static_cast<RDB_PubFunc*>(RdbVector())->RDBRollbackConn(EnvCurTD(), conn);
     for (auto& ts : f->tables)
         Revert(*ts);
-    return XFMClose(h);
+    return CloseFile(h, false);
 }
 
 int16_t XFMRestartPoint(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out)
@@ -1104,9 +1192,14 @@ int16_t XFMRestartPoint(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out)
     bool has = false, old = false;
     if (HasTable(conn, kJournal, true, &has))
         return XFM_PROCESS_TABLE_FAILED;
+    bool ended = false;
+    if (has && EndedOn(conn, *f, &ended))
+        return XFM_PROCESS_TABLE_FAILED;
     std::string runAt;
     for (const auto& ts : f->tables) {
         out->NumRows += ts->rec.NumRows;
+        if (ended)
+            continue;   // nothing to resume: a restart starts from the first row
         Point p;
         if (has)
             if (int16_t rc = ReadPoint(conn, *f, *ts, &p))
@@ -1124,6 +1217,10 @@ int16_t XFMRestartPoint(XFM_HANDLE h, s_RDBConnCB* conn, sXFRestartPoint* out)
     }
     if (!out->Found && old)
         return Report(XFM_PROCESS_TABLE_FAILED, 0, kOldPoint);
+    bool replaced = false;
+    if (!out->Found && !ended && has && ReplacedOn(conn, *f, &replaced))
+        return XFM_PROCESS_TABLE_FAILED;
+    out->Replaced = replaced;
     std::snprintf(out->RunAt, sizeof out->RunAt, "%s", runAt.c_str());
     return 0;
 }
@@ -1161,6 +1258,7 @@ const s_KQT_CompErrMsg kXfmMsgs[] = {
     {XFR_IO, "XFR_IO", "The extract file cannot be read"},
     {XFR_BAD_VALUE, "XFR_BAD_VALUE", "The extract file holds a value its column or table does not allow"},
     {XFR_TOO_LONG, "XFR_TOO_LONG", "The extract file is longer than its trailer says"},
+    {XFR_CHANGED, "XFR_CHANGED", "The extract file changed while it was read"},
     {XFM_VALIDATION_FIRST, "XFM_NO_DEST_COLS", "A destination column is missing"},
     {XFM_VALIDATION_FIRST + 1, "XFM_DEST_NOT_NULLABLE", "A destination column not on the file is not nullable"},
     {XFM_VALIDATION_FIRST + 2, "XFM_NOT_COMPATIBLE", "Columns not compatible"},

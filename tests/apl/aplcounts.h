@@ -2,6 +2,7 @@
 // tests.
 #pragma once
 
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -21,4 +22,19 @@ inline Counts CountsOf(const std::string& output, const std::string& table)
     std::string name;
     line >> name >> c.Ins >> c.Upd >> c.Del >> c.NotFound >> c.Errors >> c.Unprocessed;
     return c;
+}
+
+// What a restart says of its rows: those it applied and those the earlier
+// runs had; -1 each when it says nothing.
+struct Restarted {
+    int Applied = -1, Before = -1;
+};
+
+inline Restarted RestartedOf(const std::string& output)
+{
+    Restarted r;
+    const size_t at = output.find("apply: ");
+    if (at != std::string::npos)
+        std::sscanf(output.c_str() + at, "apply: %d applied, %d already applied by the run of", &r.Applied, &r.Before);
+    return r;
 }

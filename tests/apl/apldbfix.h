@@ -9,6 +9,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <string>
 
 class AplDbTest : public AplIntTest {
@@ -59,6 +60,14 @@ protected:
         sqlite3_close(h);
     }
 
+    // SQL that makes the journal's last run of the extract file `path` one
+    // killed after its last commit: every row applied, the end of the run
+    // not recorded (a run that ended has no run to resume).
+    static std::string ForgetRunEnd(const std::string& path)
+    {
+        return "DELETE FROM vym_xfm_journal WHERE tbl < 0 AND file_name = '" +
+               std::filesystem::canonical(path).string() + "'";
+    }
     // The rows `sql` selects from the SQLite database `db` of the home, a
     // line each, values as text ("NULL" for none) each followed by '|'.
     std::string HomeRows(const std::string& db, const std::string& sql)
@@ -80,6 +89,12 @@ protected:
         sqlite3_finalize(st);
         sqlite3_close(h);
         return out;
+    }
+    // Every row of a table of the SQLite database `db` of the home as text,
+    // in key order.
+    std::string HomeDump(const std::string& db, const std::string& table)
+    {
+        return HomeRows(db, "SELECT * FROM " + table + " ORDER BY id");
     }
 
     bool pg_ = false;

@@ -22,20 +22,6 @@
 
 namespace {
 
-// What a restart says of its rows: those it applied and those the earlier
-// runs had; -1 each when it says nothing.
-struct Restarted {
-    int Applied = -1, Before = -1;
-};
-Restarted RestartedOf(const std::string& output)
-{
-    Restarted r;
-    const size_t at = output.find("apply: ");
-    if (at != std::string::npos)
-        std::sscanf(output.c_str() + at, "apply: %d applied, %d already applied by the run of", &r.Applied, &r.Before);
-    return r;
-}
-
 // A restart after a killed run: the rows of both runs make the file's 400,
 // each inserted once, none in error or left over. A run that ended before
 // the kill leaves nothing to apply, and then no counts are shown.
@@ -97,10 +83,7 @@ protected:
     }
     void Sql(const std::string& db, const std::string& sql) { HomeSql(db, sql); }
     // Every row of the table as text, in key order.
-    std::string Dump(const std::string& db, const std::string& table)
-    {
-        return HomeRows(db, "SELECT * FROM " + table + " ORDER BY id");
-    }
+    std::string Dump(const std::string& db, const std::string& table) { return HomeDump(db, table); }
     void Rows(int n)
     {
         std::string sql = "BEGIN;";
@@ -1105,9 +1088,10 @@ protected:
 
 // The first file applied; the second, alike in stamp and rows, restarted:
 // it has no restart point of its own, so every row is applied. A restart of
-// the first file then finds everything applied: it says so, with the time
-// of the run the restart point holds, shows no counts as its own and
-// changes nothing (a row changed in the target since stays changed).
+// the first file killed after its last commit (the end of its run not
+// recorded) then finds everything applied: it says so, with the time of the
+// run the restart point holds, shows no counts as its own and changes
+// nothing (a row changed in the target since stays changed).
 TEST_P(AplCmdRestart, RestartAppliesOnlyWhatItsOwnFileLeft)
 {
     const std::string before = NowUtc();
@@ -1123,6 +1107,7 @@ TEST_P(AplCmdRestart, RestartAppliesOnlyWhatItsOwnFileLeft)
     EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + Twin() + " WHERE id * 10 = qty) = 3"));
 
     ASSERT_EQ(Exec("UPDATE " + name_ + " SET qty = 99 WHERE id = 1"), 0) << Edata().ErrMsg;
+    ASSERT_EQ(Exec(ForgetRunEnd(home_ + "/a.xf")), 0) << Edata().ErrMsg;
     ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     CliRun again = Apply("a.xf", " --restart");
     EXPECT_EQ(again.Exit, 0) << again.Output;
@@ -1139,7 +1124,7 @@ TEST_P(AplCmdRestart, RestartAppliesOnlyWhatItsOwnFileLeft)
 // The restart point of an earlier release, keyed by the file's stamp and
 // rows only, may be another file's: a restart finding only such a point is
 // refused and applies nothing; a first run removes it, and a restart after
-// that finds the run's own point.
+// that run (killed after its last commit) finds the run's own point.
 TEST_P(AplCmdRestart, RestartPointOfAnEarlierReleaseIsRefused)
 {
     // Values of this process's own: the earlier journal's key is ours alone
@@ -1177,6 +1162,8 @@ TEST_P(AplCmdRestart, RestartPointOfAnEarlierReleaseIsRefused)
     EXPECT_EQ(first.Exit, 0) << first.Output;
     EXPECT_TRUE(Holds("(SELECT COUNT(*) FROM " + name_ + ") = 3 AND (SELECT COUNT(*) FROM vym_xfm_runs WHERE file_id = '" +
                       oldId + "') = 0"));
+    ASSERT_EQ(Exec(ForgetRunEnd(home_ + "/old.xf")), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     CliRun again = Apply("old.xf", " --restart");
     EXPECT_EQ(again.Exit, 0) << again.Output;
     EXPECT_NE(again.Output.find("apply: 0 applied, 3 already applied by the run of "), std::string::npos)

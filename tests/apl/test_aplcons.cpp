@@ -137,7 +137,10 @@ TEST_P(AplCons, CheckViolationsAreRowErrorsAndTheRestArrive)
     EXPECT_EQ(a.Output.find("vym: apply of"), std::string::npos) << a.Output;
     ExpectHeld(a, "checked", 990, 10, 0);
 
-    // The errors are the rows' final statuses: a restart finds nothing left.
+    // The errors are the rows' final statuses: a restart of the run (killed
+    // after its last commit, its end not recorded) finds nothing left.
+    ASSERT_EQ(Exec(ForgetRunEnd(home_ + "/checked.xf")), 0) << Edata().ErrMsg;
+    ASSERT_EQ(rdb->RDBCommitConn(td, conn_), 0);
     CliRun r = Apply("checked", " --restart");
     ExpectRestart(r, 0, 1000);
     EXPECT_EQ(RowsOf("checked"), 990);

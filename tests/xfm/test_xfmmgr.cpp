@@ -832,8 +832,74 @@ TEST_F(XfmMgrTest, JournalMadeByTwoRunsAtOnceOnPostgreSQL)
     ASSERT_EQ(xfmv->XFMCommit(h, conn), 0) << Edata().ErrMsg;
     EXPECT_EQ(xfmv->XFMClose(h), 0);
     EXPECT_EQ(Count("SELECT COUNT(*) FROM items"), 4);
-    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_journal"), 2);   // the other run's record and our run of 3 rows
+    // the other run's record, our run of 3 rows and the record of its end
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM vym_xfm_journal"), 3);
     ASSERT_EQ(rdb->RDBCommitConn(env->EnvGetTLS(), conn), 0);
     ASSERT_TRUE(other.Exec("DROP SCHEMA " + schema + " CASCADE"));
     ASSERT_TRUE(other.End(true));
+}
+
+// A file written over in place while it is read (the same size, as an
+// extract made again over it): every block is checked, as it is read, against
+// the open's reading of it. The rows before the first changed block read come
+// as the open found them; that block fails by name, and no row of it is
+// delivered: a block not reached before the change, and one read again by a
+// second scan.
+TEST_F(XfmMgrTest, FileChangedUnderItsReaderFails)
+{
+    constexpr int kMany = 400;
+    const std::string bytes = MakeFile(kMany);
+    xfm::MemorySource src(bytes);
+    xfm::Reader rd(&src);
+    xfm::RowIndex index;
+    ASSERT_EQ(rd.Open(&index), XFR_OK);
+    const uint32_t bs = rd.BlockSize(), first = rd.Tables()[0].Rows.Block;
+    // The first row whose record starts in block `b` of the file.
+    auto firstRowIn = [&](uint32_t b) {
+        int r = 0;
+        while (r < kMany && first + index.At[0][r] / bs < b)
+            ++r;
+        return r;
+    };
+    struct Case {
+        const char* what;
+        uint32_t block;   // the block written over
+        bool again;       // changed after a whole scan, found by a second one
+    } cases[] = {
+        {"a block not yet read", first + 2, false},
+        {"the last block of the rows", first + static_cast<uint32_t>(index.At[0][kMany - 1] / bs), false},
+        {"the first block, read again", first, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Write(bytes);
+        ASSERT_EQ(Open(XFM_MODE_VALIDATE), 0) << Edata().ErrMsg;
+        // Rows wholly before the block (the row before its first may end in it).
+        const int before = c.again ? kMany : firstRowIn(c.block) - 1;
+        int32_t id = 0;
+        std::string name;
+        for (int i = 0; i < before; ++i) {
+            ASSERT_EQ(Next(&id, &name), 0) << i;
+            ASSERT_EQ(name, "n" + std::to_string(i + 1));
+        }
+        // Another file of the same size in its place: one byte of the block differs.
+        std::string other = bytes;
+        other[static_cast<size_t>(c.block) * bs + bs / 2] ^= 0x5A;
+        const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(pwrite(fd, other.data(), other.size(), 0), static_cast<ssize_t>(other.size()));
+        close(fd);
+        if (c.again)
+            ASSERT_EQ(xfmv->XFMActivateTable(h, tables, 1, XFM_STEP_INS_UPD), 0);
+        int16_t rc = 0;
+        int more = 0;
+        for (; (rc = Next(&id, &name)) == 0; ++more)
+            ASSERT_EQ(name, "n" + std::to_string(before + more + 1)) << "a row of the changed block";
+        EXPECT_LE(more, c.again ? 0 : 1);
+        EXPECT_EQ(rc, XFM_INVALID_XF);
+        EXPECT_EQ(Edata().ExtCode, XFR_CHANGED);
+        EXPECT_NE(std::string(Edata().ErrMsg).find("block " + std::to_string(c.block) + " changed"), std::string::npos)
+            << Edata().ErrMsg;
+        EXPECT_EQ(xfmv->XFMClose(h), 0);
+    }
 }
