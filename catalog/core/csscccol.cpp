@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -301,6 +302,32 @@ int16_t CheckElement(ENV_ThrdDesc* td, const s_CSS_IntTbl* t, const CSS_ColEle* 
 }
 
 // Builds the array from the driver's elements; on failure nothing is kept.
+// A table's column numbers, where its driver gives them (a driver that
+// gives none leaves every one 0): each one once, none below the family's
+// first (DB2 UDB numbers from 0, the others from 1). A gap is no damage: a
+// dropped column leaves one in some catalogs. A row past these is damaged,
+// never another column list: keys, indexes and checks find their columns
+// by these numbers.
+int16_t CheckColumnNumbers(ENV_ThrdDesc* td, const s_CSS_IntTbl* t, CSS_ColEle* const* ele, int n)
+{
+    bool given = false;
+    for (int i = 0; i < n && !given; ++i)
+        given = ele[i]->ColNo != 0;
+    if (!given)
+        return 0;
+    const int first = t->pDBAlias && t->pDBAlias->DBMSType == 'C' ? 0 : 1;
+    std::set<int> seen;
+    for (int i = 0; i < n; ++i) {
+        const CSS_ColEle* e = ele[i];
+        if (e->ColNo >= first && seen.insert(e->ColNo).second)
+            continue;
+        char why[KQT_TOKEN_LEN];
+        CssDamagedColumnText(why, sizeof why, t, e->ColName, "number", e->ColNo);
+        return Push(td, CSSERR_CRECOLERR, why);
+    }
+    return 0;
+}
+
 int16_t BuildArray(ENV_ThrdDesc* td, s_RDBConnCB* conn, s_CSS_IntTbl* t, CSS_ColRec& rec, CSS_SetPKRec* pk,
                    s_CSS_IntColArray** out)
 {
@@ -313,6 +340,8 @@ int16_t BuildArray(ENV_ThrdDesc* td, s_RDBConnCB* conn, s_CSS_IntTbl* t, CSS_Col
     for (int i = 0; i < n; ++i)
         if (int16_t rc = CheckElement(td, t, ele[i]))
             return rc;
+    if (int16_t rc = CheckColumnNumbers(td, t, ele.get(), n))
+        return rc;
     s_CSS_IntColArray* a = nullptr;
     if (int16_t rc = AllocColumns(td, n, rec.LobColSeq, &a))
         return rc;

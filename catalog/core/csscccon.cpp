@@ -154,9 +154,21 @@ bool ViewSide(const s_CSS_Rel_Link* l, int16_t rc)
     return t && t->Type == 'V';
 }
 
+// Whether a key refused as invalid belongs to a side the catalog does not
+// hold: its table was never located.
+bool MissingSide(const s_CSS_Rel_Link* l, int16_t rc)
+{
+    if (rc != CSSERR_INVALID_PK && rc != CSSERR_INVALID_FK)
+        return false;
+    return !__atomic_load_n(rc == CSSERR_INVALID_PK ? &l->Rptr.Lnk.pParTbl : &l->Rptr.Lnk.pDepTbl, __ATOMIC_ACQUIRE);
+}
+
 // A damaged catalog row fails every operation over the link by name, each
 // time it is asked, and so is never kept on the link.
-bool DamagedRow(const s_CSS_Rel_Link* l, int16_t rc) { return rc == CSSERR_CRECOLERR || ViewSide(l, rc); }
+bool DamagedRow(const s_CSS_Rel_Link* l, int16_t rc)
+{
+    return rc == CSSERR_CRECOLERR || ViewSide(l, rc) || MissingSide(l, rc);
+}
 
 // An invalid key of one side: 7007 with InvPK for the parent, 7015 with InvFK
 // for the dependent.
@@ -188,6 +200,13 @@ int16_t SideTable(ConBuild& b, bool parent)
             __atomic_store_n(&slot, t = obj->pTbl, __ATOMIC_RELEASE);
         else if (rc == 0)
             rc = CSSERR_TBL_NOT_FOUND;
+        // A relationship whose table the catalog does not hold is damaged,
+        // never a relationship that is not there.
+        if (rc == CSSERR_TBL_NOT_FOUND) {
+            KqtErrClear(&b.Td->Edata);
+            SetBuffer("Rel=%s %s=%s Missing", l->pRelName, parent ? "ParentTbl" : "DependentTbl", name);
+            return BadKey(b, parent);
+        }
     }
     if (rc == 0 && t->Type == 'V') {
         SetBuffer("Rel=%s %s=%s", l->pRelName, parent ? "ParentTblView" : "DependentTblView", name);
@@ -198,6 +217,10 @@ int16_t SideTable(ConBuild& b, bool parent)
         rc = CSSGetTblCols(t);
         if (rc == 0 && !ColsOf(t))
             rc = CSSERR_TBL_NOT_FOUND;
+        // The table's own key positions are damaged (its column read says
+        // which): the relationship fails with it, never passed over.
+        if (rc == CSSERR_INVALID_PK)
+            return CSSERR_CRECOLERR;
     }
     if (rc == 0) {
         (parent ? b.Par : b.Dep) = t;

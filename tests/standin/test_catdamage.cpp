@@ -34,6 +34,7 @@ const char* const kSource =
 enum class Role {
     Position,     // the row's place in its key, index or table (1, 2, ...)
     ColumnNo,     // the number of a column of the table
+    CheckColumn,  // the same of a check, where 0 stands for the table
     ColumnName,   // the name of a column of the table
     Count,        // how many rows another kind holds for the object
     Parent,       // the table a relationship refers to, by name
@@ -90,7 +91,7 @@ const std::vector<RowKind>& CatRows()
         {"foreign key column of d", kRels, "cat_fkey_col",
          "fk_id = (SELECT fk_id FROM cat_fkey WHERE obj_id = " OBJ("d") ")", "seq",
          {{"seq", Role::Position}, {"col_no", Role::ColumnNo}, {"ref_col_no", Role::ColumnNo}}, "seq"},
-        {"check of d", kDdl, "cat_check", "obj_id = " OBJ("d"), "chk_id", {{"col_no", Role::ColumnNo}}, nullptr, true, true},
+        {"check of d", kDdl, "cat_check", "obj_id = " OBJ("d"), "chk_id", {{"col_no", Role::CheckColumn}}, nullptr, true, true},
     };
     return kinds;
 }
@@ -174,12 +175,15 @@ void FieldDamages(const RowKind& k, const Field& f, std::vector<Damage>* out)
 {
     const std::string last = Pick(k, "DESC"), first = Pick(k, "ASC");
     const std::string at = std::string(k.what) + " " + f.name;
+    // A relationship moved to another parent is no longer p's: only the
+    // commands on d and the list can see it.
+    const bool parent = f.role == Role::Parent || f.role == Role::ParentId;
     auto set = [&](const std::string& what, const std::string& value, bool columnsMayChange = false) {
         Damage d;
         d.what = at + " " + what;
         d.sql = std::string("UPDATE ") + k.table + " SET " + f.name + " = " + value + " WHERE rowid = " + last;
         d.columnsMayChange = columnsMayChange;
-        d.asks = k.asks;
+        d.asks = parent ? k.asks & ~kRelsP : k.asks;
         out->push_back(d);
     };
     const std::string firstValue = std::string("(SELECT ") + f.name + " FROM " + k.table + " WHERE rowid = " + first + ")";
@@ -193,7 +197,9 @@ void FieldDamages(const RowKind& k, const Field& f, std::vector<Damage>* out)
         set("repeated", firstValue);
         break;
     case Role::ColumnNo:
-        set("0", "0");
+    case Role::CheckColumn:
+        if (f.role == Role::ColumnNo)
+            set("0", "0");
         set("-1", "-1");
         set("99 (no such column)", "99");
         set("repeated", firstValue);
@@ -224,11 +230,15 @@ void FieldDamages(const RowKind& k, const Field& f, std::vector<Damage>* out)
             set("40, over the precision", "40");
         break;
     }
+    // A catalog holds no precision or scale for a type without one, and
+    // reads a null there as none.
+    if (f.role == Role::Size)
+        return;
     Damage n;
     n.what = at + " null";
     n.sql = std::string("UPDATE ") + k.table + " SET " + f.name + " = NULL WHERE rowid = " + last;
     n.nulls = true;
-    n.asks = k.asks;
+    n.asks = parent ? k.asks & ~kRelsP : k.asks;
     n.table = k.table;
     n.field = f.name;
     out->push_back(n);
@@ -333,11 +343,13 @@ std::vector<std::string> Commands(const std::string& alias, const std::string& c
 bool ColumnsCommand(const std::string& command) { return command.rfind("columns", 0) == 0 || command.rfind("ddl", 0) == 0; }
 
 // Whether `output` names what it refused or warns of: an error with its
-// code, or a warning.
+// code, or a warning of what was left out.
 bool Named(const std::string& output)
 {
-    return output.find("code 7") != std::string::npos || output.find("Damaged") != std::string::npos ||
-           output.find("warning") != std::string::npos;
+    for (const char* mark : {"code 7", "Damaged", "warning", " left out: ", " passed over: "})
+        if (output.find(mark) != std::string::npos)
+            return true;
+    return false;
 }
 
 // One release's mirror of the source and its undamaged answers.
