@@ -14,6 +14,7 @@
 #include "cssddlor.h"
 #include "cssd2mv.h"
 #include "cssdbint.h"
+#include "rdbchars.h"
 
 #include <cstdio>
 #include <cstring>
@@ -788,7 +789,9 @@ bool OdbcTable(OdbcDefs& defs, s_CSSDDL_Definitions* d, RDB_TblDef* h, const std
         c.pName = k.pColName;
         c.RDBType = k.DataType;
         c.DBMSType = k.DBMSIntType;
-        c.Length = k.Len;
+        // A character column's field is sized in bytes for the relational
+        // services; its length is its characters, as every other answer gives.
+        c.Length = RdbCharsOf(k);
         c.Precision = k.Precision;
         c.Scale = k.Scale;
         c.Nulls = k.Nullable;

@@ -8,6 +8,7 @@
 #include <sqlext.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -276,6 +277,41 @@ TEST_P(OdbcCli, CatalogDdlPrintsWhatTheDataSourceGives)
     r = vym_.Run("catalog ddl ODB " + c + ".nosuch");
     EXPECT_EQ(r.Exit, 1) << r.Output;
     EXPECT_TRUE(Has(r.Output, c + ".nosuch cannot be found in ODB")) << r.Output;
+}
+
+// `vym catalog ddl` gives each column the length `vym catalog columns`
+// gives it: a character column's in characters, never in the bytes its
+// field takes (VARCHAR(40) as 160), in every table of the fixture.
+TEST_P(OdbcCli, CatalogDdlGivesTheLengthsCatalogColumnsGives)
+{
+    int compared = 0;
+    for (const char* table : {"customers", "items", "orders", "order_lines"}) {
+        const std::string spec = std::string(Cid()) + "." + table;
+        CliRun cols = vym_.Run("catalog columns ODB " + spec + " --tsv");
+        ASSERT_EQ(cols.Exit, 0) << cols.Output;
+        std::map<std::string, std::string> length;   // column -> LENGTH
+        std::istringstream in(cols.Output);
+        std::string line;
+        std::getline(in, line);   // header: NO NAME TYPE NATIVE LENGTH ...
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string v; std::getline(fields, v, '\t');)
+                f.push_back(v);
+            ASSERT_GE(f.size(), 5u) << line;
+            length[f[1]] = f[4];
+        }
+        CliRun ddl = vym_.Run("catalog ddl ODB " + spec);
+        ASSERT_EQ(ddl.Exit, 0) << ddl.Output;
+        for (const auto& [name, len] : length) {
+            const size_t at = ddl.Output.find("    column " + name + " generic=");
+            ASSERT_NE(at, std::string::npos) << spec << "." << name << "\n" << ddl.Output;
+            const size_t from = ddl.Output.find(" length=", at) + 8;
+            EXPECT_EQ(ddl.Output.substr(from, ddl.Output.find(' ', from) - from), len) << spec << "." << name;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 15);
 }
 
 // `vym catalog columns`, `keys` and `indexes` on an ODBC alias of either database.
