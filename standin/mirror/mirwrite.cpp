@@ -522,24 +522,18 @@ bool HoldsRule(const Release& r, const std::string& rule)
     return r.family != 'S';
 }
 
-// The model with each referential action the release cannot hold made NO
-// ACTION, a line of `said` (may be null) naming each relationship and what
-// it lost.
-Model HeldRules(const Model& m, const Release& release, std::vector<std::string>* said)
+// A line of `said` (may be null) for each referential action of the model
+// the release cannot hold: its relationship is served as NO ACTION. The
+// catalog keeps the source's rule, as the other releases read it.
+void LostRules(const Model& m, const Release& release, std::vector<std::string>* said)
 {
-    Model out = m;
-    for (Table& t : out.tables)
-        for (ForeignKey& k : t.fkeys)
-            for (auto [rule, event] : {std::pair{&k.onDelete, "DELETE"}, std::pair{&k.onUpdate, "UPDATE"}}) {
-                if (HoldsRule(release, *rule))
-                    continue;
-                if (said)
-                    said->push_back("relationship " + k.name + " of " + t.name + " is NO ACTION on " + event +
-                                    ": " + release.familyName + " " + release.name + " has no ON " + event + " " +
+    for (const Table& t : m.tables)
+        for (const ForeignKey& k : t.fkeys)
+            for (auto [rule, event] : {std::pair{&k.onDelete, "DELETE"}, std::pair{&k.onUpdate, "UPDATE"}})
+                if (!HoldsRule(release, *rule) && said)
+                    said->push_back("relationship " + k.name + " of " + t.name + " is NO ACTION on " + event + ": " +
+                                    release.familyName + " " + release.name + " has no ON " + event + " " +
                                     Upper(*rule));
-                *rule = "NO ACTION";
-            }
-    return out;
 }
 
 }  // namespace
@@ -550,8 +544,8 @@ bool WriteMirror(const Model& given, const Release& release, const std::string& 
     const Model model = WithHeldViewTexts(given, release);
     if (release.family == 'C' || release.family == '2')
         return WriteDb2(model, release, creator, owner, out, why, renamed);
-    const Model shortened =
-        HeldRules(AscendingKeys(ShortNames(model, release, renamed), release, renamed), release, renamed);
+    const Model shortened = AscendingKeys(ShortNames(model, release, renamed), release, renamed);
+    LostRules(shortened, release, renamed);
     if (!CheckModelNames(shortened, release, creator, why))
         return false;
     return BuildFixture(out, [&](sqlite3* db, std::string* w) {
