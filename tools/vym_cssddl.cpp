@@ -855,7 +855,9 @@ bool OdbcIndexes(OdbcDefs& defs, s_CSSDDL_Definitions* d, RDB_TblDef* h, const s
                                              static_cast<size_t>(e->NumCols < 1 ? 1 : e->NumCols) *
                                                  sizeof(s_CSSDDL_IdxCol));
         x->pTbl = &defs.Tables.back();
-        x->pUserId = e->pCreatorID;
+        // ODBC names no index's creator: it is its table's (PostgreSQL's
+        // schema), as the index is found there.
+        x->pUserId = e->pCreatorID && *e->pCreatorID ? e->pCreatorID : x->pTbl->pCid;
         x->pName = e->pIndexName;
         x->DBMSType = x->pTbl->DBMSType;
         x->DBMSDLLVer = x->pTbl->DBMSDLLVer;

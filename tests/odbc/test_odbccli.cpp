@@ -326,6 +326,17 @@ TEST_P(OdbcCli, CatalogKeysNameTheKeyAsTheDataSourceDoes)
     }
 }
 
+// `vym catalog ddl` names an index by its table's creator, where the
+// index is (PostgreSQL's schema; SQLite has no creators).
+TEST_P(OdbcCli, CatalogDdlNamesAnIndexByItsTablesCreator)
+{
+    const std::string c = Cid();
+    CliRun r = vym_.Run("catalog ddl ODB " + c + ".customers " + c + ".orders --with index");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* index : {"customers_name on ODB.", "orders_cust on ODB."})
+        EXPECT_TRUE(Has(r.Output, "  index " + c + "." + index)) << index << "\n" << r.Output;
+}
+
 // `vym catalog columns`, `keys` and `indexes` on an ODBC alias of either database.
 TEST_P(OdbcCli, CatalogColumnsKeysIndexes)
 {
