@@ -14,6 +14,7 @@
 #include "cssddlor.h"
 #include "cssd2mv.h"
 #include "cssdbint.h"
+#include "rdbchars.h"
 
 #include <cstdio>
 #include <cstring>
@@ -788,7 +789,9 @@ bool OdbcTable(OdbcDefs& defs, s_CSSDDL_Definitions* d, RDB_TblDef* h, const std
         c.pName = k.pColName;
         c.RDBType = k.DataType;
         c.DBMSType = k.DBMSIntType;
-        c.Length = k.Len;
+        // A character column's field is sized in bytes for the relational
+        // services; its length is its characters, as every other answer gives.
+        c.Length = RdbCharsOf(k);
         c.Precision = k.Precision;
         c.Scale = k.Scale;
         c.Nulls = k.Nullable;
@@ -852,7 +855,9 @@ bool OdbcIndexes(OdbcDefs& defs, s_CSSDDL_Definitions* d, RDB_TblDef* h, const s
                                              static_cast<size_t>(e->NumCols < 1 ? 1 : e->NumCols) *
                                                  sizeof(s_CSSDDL_IdxCol));
         x->pTbl = &defs.Tables.back();
-        x->pUserId = e->pCreatorID;
+        // ODBC names no index's creator: it is its table's (PostgreSQL's
+        // schema), as the index is found there.
+        x->pUserId = e->pCreatorID && *e->pCreatorID ? e->pCreatorID : x->pTbl->pCid;
         x->pName = e->pIndexName;
         x->DBMSType = x->pTbl->DBMSType;
         x->DBMSDLLVer = x->pTbl->DBMSDLLVer;

@@ -55,14 +55,17 @@ CREATE TABLE cat_index_col (
 );
 
 -- Foreign keys: the dependent table, the parent table, the rules as SQL
--- writes them ('CASCADE', 'SET NULL', 'NO ACTION', ...).
+-- writes them ('CASCADE', 'SET NULL', 'NO ACTION', ...); sys_name 1 for a
+-- key the source names not (the family's own name serves it where it has
+-- one).
 CREATE TABLE cat_fkey (
     fk_id       INTEGER PRIMARY KEY,
     obj_id      INTEGER NOT NULL REFERENCES cat_object,
     name        TEXT NOT NULL,
     ref_obj_id  INTEGER NOT NULL REFERENCES cat_object,
     delete_rule TEXT NOT NULL,
-    update_rule TEXT NOT NULL
+    update_rule TEXT NOT NULL,
+    sys_name    INTEGER NOT NULL DEFAULT 0
 );
 CREATE TABLE cat_fkey_col (
     fk_id      INTEGER NOT NULL REFERENCES cat_fkey,

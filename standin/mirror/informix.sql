@@ -79,8 +79,9 @@ SELECT x.obj_id, x.idx_id, k.seq, CASE WHEN k.descending THEN -k.col_no ELSE k.c
   FROM cat_index x JOIN cat_index_col k ON k.idx_id = x.idx_id
   LEFT JOIN cat_column c ON c.obj_id = x.obj_id AND c.col_no = k.col_no
  WHERE x.origin <> 'pk';
--- References: constraint 3000 + the key number, named r<table>_<constraint>
--- after the dependent table, on a generated index; the parent's key is its
+-- References: constraint 3000 + the key number, named as the source names
+-- it, else r<table>_<constraint> after the dependent table, on a generated
+-- index; the parent's key is its
 -- primary key; rules 'C' cascade, 'N' set null, 'D' set default, else 'R'.
 -- A parent the catalog lacks leaves its owner and name null (the reference
 -- is still there). pk_ref: the key refers to the parent's primary key (every
@@ -89,7 +90,7 @@ SELECT x.obj_id, x.idx_id, k.seq, CASE WHEN k.descending THEN -k.col_no ELSE k.c
 -- columns, as Informix keeps a constraint's columns in its own index.
 CREATE VIEW ifx_reference AS
 SELECT f.fk_id, 3000 + f.fk_id AS rid, f.obj_id + 99 AS dep_tid, f.ref_obj_id + 99 AS par_tid,
-       'r' || (f.obj_id + 99) || '_' || (3000 + f.fk_id) AS name,
+       CASE WHEN f.sys_name THEN 'r' || (f.obj_id + 99) || '_' || (3000 + f.fk_id) ELSE f.name END AS name,
        ' ' || (f.obj_id + 99) || '_' || (3000 + f.fk_id) AS dep_idx,
        ' ' || (f.ref_obj_id + 99) || '_' || (1000 + f.ref_obj_id) AS par_idx, 1000 + f.ref_obj_id AS par_rid,
        CASE upper(f.update_rule) WHEN 'CASCADE' THEN 'C' WHEN 'SET NULL' THEN 'N' WHEN 'SET DEFAULT' THEN 'D' ELSE 'R' END

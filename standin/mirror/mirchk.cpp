@@ -170,24 +170,25 @@ bool ElementClauses(const std::string& s, const std::vector<Token>& t, size_t fr
     return true;
 }
 
-// The clauses of `keyword` of every element of the table's list.
-bool ParseClauses(const std::string& sql, const char* keyword, std::vector<CheckClause>* out, std::string* why)
+// The elements of the table's list, each its tokens [first, second);
+// false with the reason when the text cannot be read.
+bool Elements(const std::string& sql, std::vector<Token>* t, std::vector<std::pair<size_t, size_t>>* out,
+              std::string* why)
 {
-    std::vector<Token> t;
-    if (!Tokens(sql, &t, why))
+    if (!Tokens(sql, t, why))
         return false;
     size_t open = 0;
-    while (open < t.size() && t[open].kind != Token::Open)
+    while (open < t->size() && (*t)[open].kind != Token::Open)
         ++open;
-    if (open == t.size()) {
+    if (open == t->size()) {
         *why = "no list of columns in parentheses";
         return false;
     }
     // Every parenthesis of the statement must match, the list's own last.
     int depth = 0;
     size_t close = std::string::npos;
-    for (size_t i = open; i < t.size(); ++i) {
-        depth += t[i].kind == Token::Open ? 1 : t[i].kind == Token::Close ? -1 : 0;
+    for (size_t i = open; i < t->size(); ++i) {
+        depth += (*t)[i].kind == Token::Open ? 1 : (*t)[i].kind == Token::Close ? -1 : 0;
         if (depth < 0)
             break;
         if (depth == 0 && close == std::string::npos)
@@ -199,17 +200,80 @@ bool ParseClauses(const std::string& sql, const char* keyword, std::vector<Check
     }
     size_t from = open + 1;
     for (size_t i = from; i <= close; ++i) {
-        if (t[i].kind == Token::Open && i < close) {
-            i = Matching(t, i, close);   // found: every parenthesis matches
+        if ((*t)[i].kind == Token::Open && i < close) {
+            i = Matching(*t, i, close);   // found: every parenthesis matches
             continue;
         }
-        if (t[i].kind == Token::Comma || i == close) {
-            if (!ElementClauses(sql, t, from, i, keyword, out, why))
-                return false;
+        if ((*t)[i].kind == Token::Comma || i == close) {
+            out->push_back({from, i});
             from = i + 1;
         }
     }
     return true;
+}
+
+// The clauses of `keyword` of every element of the table's list.
+bool ParseClauses(const std::string& sql, const char* keyword, std::vector<CheckClause>* out, std::string* why)
+{
+    std::vector<Token> t;
+    std::vector<std::pair<size_t, size_t>> elements;
+    if (!Elements(sql, &t, &elements, why))
+        return false;
+    for (const auto& [from, to] : elements)
+        if (!ElementClauses(sql, t, from, to, keyword, out, why))
+            return false;
+    return true;
+}
+
+// The names of the list in parentheses at token `open`, unquoted.
+std::vector<std::string> NameList(const std::string& s, const std::vector<Token>& t, size_t open, size_t close)
+{
+    std::vector<std::string> out;
+    for (size_t i = open + 1; i < close; ++i)
+        if (t[i].kind == Token::Word || t[i].kind == Token::Quoted)
+            out.push_back(Unquote(s, t[i]));
+    return out;
+}
+
+// The REFERENCES clauses of one element, tokens [from, to): a column's
+// (its column the dependent one) or a FOREIGN KEY's, each with the
+// CONSTRAINT name written just before it.
+void ElementForeignKeys(const std::string& s, const std::vector<Token>& t, size_t from, size_t to,
+                        std::vector<ForeignKeyClause>* out)
+{
+    if (from >= to)
+        return;
+    std::vector<std::string> cols;
+    static const char* const kTableConstraint[] = {"CONSTRAINT", "PRIMARY", "UNIQUE", "CHECK", "FOREIGN"};
+    bool tableConstraint = false;
+    for (const char* w : kTableConstraint)
+        tableConstraint = tableConstraint || IsWord(s, t[from], w);
+    if (!tableConstraint)
+        cols.push_back(Unquote(s, t[from++]));
+    std::string pending;
+    std::vector<std::string> keyCols;
+    for (size_t i = from; i < to; ++i) {
+        if (t[i].kind == Token::Open) {
+            const size_t close = Matching(t, i, to);
+            if (close == std::string::npos)
+                return;
+            // FOREIGN KEY (columns): the dependent's columns of the clause
+            if (i >= 1 && IsWord(s, t[i - 1], "KEY") && i >= from + 2 && IsWord(s, t[i - 2], "FOREIGN"))
+                keyCols = NameList(s, t, i, close);
+            else
+                pending.clear();
+            i = close;
+        } else if (IsWord(s, t[i], "CONSTRAINT") && i + 1 < to && t[i + 1].kind != Token::Open) {
+            pending = Unquote(s, t[++i]);
+        } else if (IsWord(s, t[i], "REFERENCES") && i + 1 < to) {
+            out->push_back({pending, keyCols.empty() ? cols : keyCols, Unquote(s, t[i + 1])});
+            pending.clear();
+            keyCols.clear();
+            ++i;
+        } else if (!IsWord(s, t[i], "FOREIGN") && !IsWord(s, t[i], "KEY")) {
+            pending.clear();
+        }
+    }
 }
 
 bool IsKeyword(const std::string& upper)
@@ -257,6 +321,7 @@ struct ViewScope {
     std::vector<std::string> read;               // the objects it reads (upper case), in schema order
     std::map<std::string, Spellings> columns;    // by object
     std::map<std::string, std::string> aliases;  // alias -> object
+    Spellings outputs;                           // the names its select list gives its columns
 };
 
 ViewScope ScopeOf(const std::string& text, const std::vector<Token>& t, const std::vector<SchemaObject>& schema)
@@ -290,6 +355,12 @@ ViewScope ScopeOf(const std::string& text, const std::vector<Token>& t, const st
         for (const std::string& c : o.columns)
             columns.emplace(Folded(c, 'U'), c);
     }
+    // The view's own columns are named as its select list names them.
+    std::vector<SelectItem> items;
+    if (ParseSelectList(text, &items))
+        for (const SelectItem& item : items)
+            if (!item.alias.empty())
+                s.outputs.emplace(Folded(item.alias, 'U'), item.alias);
     return s;
 }
 
@@ -318,7 +389,7 @@ const std::string* Resolve(const ViewScope& s, const std::string& text, const st
     for (const std::string& r : s.read)
         if (const std::string* c = Spelled(s.columns.at(r), u))
             return c;
-    return nullptr;
+    return Spelled(s.outputs, u);
 }
 
 }  // namespace
@@ -358,6 +429,17 @@ std::string HeldViewText(const std::string& text, const std::vector<std::string>
     for (const std::string& n : names)
         schema.push_back({n, {}});
     return HeldViewText(text, schema, fold);
+}
+
+bool ParseForeignKeys(const std::string& sql, std::vector<ForeignKeyClause>* out, std::string* why)
+{
+    std::vector<Token> t;
+    std::vector<std::pair<size_t, size_t>> elements;
+    if (!Elements(sql, &t, &elements, why))
+        return false;
+    for (const auto& [from, to] : elements)
+        ElementForeignKeys(sql, t, from, to, out);
+    return true;
 }
 
 bool ParseChecks(const std::string& sql, std::vector<CheckClause>* out, std::string* why)

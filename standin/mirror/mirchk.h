@@ -19,6 +19,19 @@ struct CheckClause {
 // parentheses that do not match, a CHECK without its condition).
 bool ParseChecks(const std::string& sql, std::vector<CheckClause>* out, std::string* why);
 
+// One foreign key clause: its CONSTRAINT name ("" when unnamed), the
+// dependent's columns (a column's REFERENCES: that column) and the parent
+// table, unquoted.
+struct ForeignKeyClause {
+    std::string name;
+    std::vector<std::string> cols;
+    std::string parent;
+};
+
+// The foreign key clauses of the CREATE TABLE text `sql` in the order
+// written; false with the reason as ParseChecks.
+bool ParseForeignKeys(const std::string& sql, std::vector<ForeignKeyClause>* out, std::string* why);
+
 // The generation expressions of the columns of `sql` (GENERATED ALWAYS AS
 // (...) or AS (...)): no name, the column and the expression as written, in
 // its parentheses. False with the reason as ParseChecks.

@@ -237,7 +237,8 @@ Model UdbNames(const Model& m)
     };
     for (Table& t : out.tables) {
         for (ForeignKey& f : t.fkeys)
-            f.name = next();   // SQLite keeps no foreign key names
+            if (f.sysName)
+                f.name = next();
         for (Check& k : t.checks)
             if (k.sysName)
                 k.name = next();
@@ -340,9 +341,21 @@ bool ReferenceOf(const Model& m, const Table& t, const ForeignKey& f, Reference*
     return true;
 }
 
-// A table's checks and the columns each one uses: a column's check its
-// column, a table check the columns its text names, a generated column's
-// expression its column ('T') and the columns the expression names.
+// The columns a check uses, in the table's order: a column's check its
+// column, a table check (or a generated column's expression) the columns
+// its text names.
+std::vector<std::string> CheckColumns(const Table& t, const Check& k)
+{
+    std::vector<std::string> out;
+    const std::set<std::string> names = NamesIn(k.text);
+    for (const Column& c : t.cols)
+        if (k.column.empty() || k.expression ? Uses(names, c.name) : c.name == k.column)
+            out.push_back(c.name);
+    return out;
+}
+
+// A table's checks and the columns each one uses (CheckColumns), a
+// generated column's expression its own column first ('T').
 bool WriteUdbChecks(sqlite3* db, const Table& t, const std::string& cid, std::string* why)
 {
     Insert chk(db, "INSERT INTO udb_checks VALUES (?, ?, ?, ?)");
@@ -352,12 +365,31 @@ bool WriteUdbChecks(sqlite3* db, const Table& t, const std::string& cid, std::st
             return false;
         if (k.expression && !(use << k.name << cid << t.name << k.column << std::string("T")).Run(why))
             return false;
-        const std::set<std::string> names = NamesIn(k.text);
-        for (const Column& c : t.cols) {
-            const bool uses = k.column.empty() || k.expression ? Uses(names, c.name) : c.name == k.column;
-            if (uses && !(use << k.name << cid << t.name << c.name << std::string("R")).Run(why))
+        for (const std::string& c : CheckColumns(t, k))
+            if (!(use << k.name << cid << t.name << c << std::string("R")).Run(why))
                 return false;
-        }
+    }
+    return true;
+}
+
+// A table's checks (SYSCHECKS: the condition without the parentheses it is
+// written in; their count in SYSTABLES) and the columns each one uses
+// (SYSCHECKDEP, numbered through the table's checks), which is how the
+// driver finds them.
+bool WriteMvsChecks(sqlite3* db, const Table& t, const std::string& cid, std::string* why)
+{
+    Insert count(db, "UPDATE mvs_systables SET checks = ? WHERE creator = ? AND name = ?");
+    Insert chk(db, "INSERT INTO mvs_syschecks VALUES (?, ?, ?, ?)");
+    Insert dep(db, "INSERT INTO mvs_syscheckdep VALUES (?, ?, ?, ?, ?)");
+    if (!t.checks.empty() && !(count << static_cast<int64_t>(t.checks.size()) << cid << t.name).Run(why))
+        return false;
+    int64_t seq = 0;
+    for (const Check& k : t.checks) {
+        if (!(chk << cid << t.name << k.name << Condition(k.text)).Run(why))
+            return false;
+        for (const std::string& c : CheckColumns(t, k))
+            if (!(dep << cid << t.name << k.name << c << ++seq).Run(why))
+                return false;
     }
     return true;
 }
@@ -562,14 +594,6 @@ int ReportRead(void* out, int action, const char* table, const char*, const char
     return SQLITE_OK;
 }
 
-std::string Quoted(const std::string& name)
-{
-    std::string q = "\"";
-    for (char ch : name)
-        q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
-    return q + "\"";
-}
-
 std::set<std::string> ViewReads(const Model& m, const Table& v)
 {
     std::set<std::string> reads;
@@ -756,6 +780,8 @@ bool WriteMvs(sqlite3* db, const Model& given, const Release& r, const std::stri
         for (const ForeignKey& f : t.fkeys)
             if (!WriteMvsRel(db, m, r, t, f, cid, why))
                 return false;
+        if (!WriteMvsChecks(db, t, cid, why))
+            return false;
     }
     // Each table space in one partition 0; the database of the LOB spaces.
     Insert spacePart(db, "INSERT INTO mvs_systablepart (dbname, tsname) SELECT dbname, name FROM mvs_systablespace");

@@ -37,6 +37,15 @@ inline void TypeNumbers(const std::string& decl, int* p, int* s)
     *s = *s < 0 ? 0 : *s;
 }
 
+// A name in double quotes, its own doubled.
+inline std::string Quoted(const std::string& name)
+{
+    std::string q = "\"";
+    for (char ch : name)
+        q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+    return q + "\"";
+}
+
 inline bool Has(const std::string& upper, const char* word)
 {
     return upper.find(word) != std::string::npos;
@@ -106,6 +115,9 @@ inline std::string NoParent(const Table& t, const ForeignKey& f)
 {
     return "foreign key " + f.name + " of " + t.name + " names table \"" + f.parent + "\", which is not there";
 }
+
+// A check's condition without the parentheses it is written in.
+std::string Condition(const std::string& text);
 
 // The event of a trigger from its CREATE TRIGGER text: 'I', 'U' or 'D', the
 // first of the three words after the trigger's name; and whether it runs

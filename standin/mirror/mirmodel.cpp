@@ -138,7 +138,22 @@ bool ReadIndexes(sqlite3* db, Table* t, int* autoNo, std::string* why)
     return true;
 }
 
-void ReadForeignKeys(sqlite3* db, Table* t, int* fkNo)
+// Whether the clause `c` is the foreign key `k` (its parent and dependent
+// columns, as SQLite matches names).
+bool SameForeignKey(const ForeignKeyClause& c, const ForeignKey& k)
+{
+    if (sqlite3_stricmp(c.parent.c_str(), k.parent.c_str()) != 0 || c.cols.size() != k.cols.size())
+        return false;
+    for (size_t i = 0; i < c.cols.size(); ++i)
+        if (sqlite3_stricmp(c.cols[i].c_str(), k.cols[i].first.c_str()) != 0)
+            return false;
+    return true;
+}
+
+// The foreign keys of a table, each with the CONSTRAINT name its clause in
+// the CREATE TABLE text `sql` gives it ("" when none: NameForeignKeys names
+// it).
+void ReadForeignKeys(sqlite3* db, const std::string& sql, Table* t)
 {
     StmtPtr q = Prepare(db, "SELECT id, \"table\", \"from\", \"to\", on_update, on_delete FROM pragma_foreign_key_list(?) "
                             "ORDER BY id, seq", t->name);
@@ -147,7 +162,6 @@ void ReadForeignKeys(sqlite3* db, Table* t, int* fkNo)
         int id = sqlite3_column_int(q.get(), 0);
         if (id != last) {
             ForeignKey k;
-            k.name = "FK" + std::to_string(++*fkNo);
             k.parent = Text(q.get(), 1);
             k.onUpdate = Text(q.get(), 4);
             k.onDelete = Text(q.get(), 5);
@@ -156,6 +170,39 @@ void ReadForeignKeys(sqlite3* db, Table* t, int* fkNo)
         }
         t->fkeys.back().cols.push_back({Text(q.get(), 2), Text(q.get(), 3)});
     }
+    std::vector<ForeignKeyClause> clauses;
+    std::string why;
+    ParseForeignKeys(sql, &clauses, &why);   // the same text: read by ReadChecks
+    for (ForeignKey& k : t->fkeys)
+        for (ForeignKeyClause& c : clauses)
+            if (!c.parent.empty() && SameForeignKey(c, k)) {
+                k.name = c.name;
+                c.parent.clear();   // each clause names one key
+                break;
+            }
+}
+
+// Every foreign key named: its own CONSTRAINT name unless another
+// constraint of the model took it (SQLite names them per table, the
+// products per schema), else FKn, the first number no name has.
+void NameForeignKeys(Model* m, std::set<std::string>* taken)
+{
+    std::set<std::string> names;
+    for (const Table& t : m->tables)
+        for (const Check& c : t.checks)
+            taken->insert(Upper(c.name));
+    for (Table& t : m->tables)
+        for (ForeignKey& k : t.fkeys)
+            if (!k.name.empty() && !taken->insert(Upper(k.name)).second)
+                k.name.clear();
+    for (const std::string& n : *taken)
+        names.insert(n);
+    for (Table& t : m->tables)
+        for (ForeignKey& k : t.fkeys)
+            if (k.name.empty()) {
+                k.name = Generated("FK", &names);
+                k.sysName = true;
+            }
 }
 
 // The CHECK constraints of a table, from its CREATE TABLE text; an unnamed
@@ -267,31 +314,43 @@ std::string ComputedType(const Model& m, const Table& view, const std::string& e
     return text;
 }
 
-// Each view column without a declared type gets the type of what it
-// computes: its expression found by its place in the view's select list
-// (by its name when the list has a star).
+// Each column of the view `v` without a declared type gets the type of what
+// it computes: its expression found by its place in the view's select list;
+// when the list has a star, by its name, and a column no item names is one
+// the star stands for: that column of what the view reads. The views `v`
+// reads are typed first (`typed` holds those done), so a star over a view
+// gets the types its columns were given.
+void TypeView(Model* m, size_t v, std::vector<bool>* typed)
+{
+    (*typed)[v] = true;
+    for (size_t o = 0; o < m->tables.size(); ++o)
+        if (!(*typed)[o] && m->tables[o].view && NamesObject(m->tables[v].viewText, m->tables[o].name))
+            TypeView(m, o, typed);
+    Table& view = m->tables[v];
+    std::vector<SelectItem> items;
+    if (!ParseSelectList(view.viewText, &items))
+        items.clear();   // unread: each untyped column is text
+    bool star = false;
+    for (const SelectItem& i : items)
+        star = star || (!i.expr.empty() && i.expr.back() == '*');
+    for (size_t c = 0; c < view.cols.size(); ++c) {
+        Column& col = view.cols[c];
+        if (!col.declType.empty())
+            continue;
+        std::string expr = star ? Quoted(col.name) : "";
+        for (size_t i = 0; i < items.size(); ++i)
+            if (star ? sqlite3_stricmp(items[i].alias.c_str(), col.name.c_str()) == 0 : i == c)
+                expr = items[i].expr;
+        col.declType = ComputedType(*m, view, expr);
+    }
+}
+
 void TypeViewColumns(Model* m)
 {
-    for (Table& v : m->tables) {
-        std::vector<SelectItem> items;
-        if (!v.view)
-            continue;
-        if (!ParseSelectList(v.viewText, &items))
-            items.clear();   // unread: each untyped column is text
-        bool star = false;
-        for (const SelectItem& i : items)
-            star = star || (!i.expr.empty() && i.expr.back() == '*');
-        for (size_t c = 0; c < v.cols.size(); ++c) {
-            Column& col = v.cols[c];
-            if (!col.declType.empty())
-                continue;
-            std::string expr;
-            for (size_t i = 0; i < items.size(); ++i)
-                if (star ? sqlite3_stricmp(items[i].alias.c_str(), col.name.c_str()) == 0 : i == c)
-                    expr = items[i].expr;
-            col.declType = ComputedType(*m, v, expr);
-        }
-    }
+    std::vector<bool> typed(m->tables.size(), false);
+    for (size_t v = 0; v < m->tables.size(); ++v)
+        if (m->tables[v].view && !typed[v])
+            TypeView(m, v, &typed);
 }
 
 // The primary key's CONSTRAINT name; "" when the text names none, or a
@@ -323,7 +382,7 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
     check.reset();
     StmtPtr q = Prepare(raw, "SELECT type, name, tbl_name, sql FROM sqlite_schema WHERE type IN ('table', 'view', "
                              "'trigger') AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY type = 'trigger', name");
-    int autoNo = 0, fkNo = 0, chkNo = 0;
+    int autoNo = 0, chkNo = 0;
     std::set<std::string> keyNames;
     while (q && sqlite3_step(q.get()) == SQLITE_ROW) {
         std::string type = Text(q.get(), 0);
@@ -350,7 +409,7 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
         if (!t.view) {
             if (!ReadIndexes(raw, &t, &autoNo, why))
                 return false;
-            ReadForeignKeys(raw, &t, &fkNo);
+            ReadForeignKeys(raw, virt ? "" : sql, &t);
         }
         out->tables.push_back(std::move(t));
     }
@@ -358,6 +417,7 @@ bool ReadModel(const std::string& src, Model* out, std::string* why)
         *why = src + " cannot be read: " + sqlite3_errmsg(raw);
         return false;
     }
+    NameForeignKeys(out, &keyNames);
     ResolveParentKeys(out);
     TypeViewColumns(out);
     return true;

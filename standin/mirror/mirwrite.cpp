@@ -106,7 +106,8 @@ int ColNo(const Table& t, const std::string& name)
     return 0;
 }
 
-// A check's condition without the parentheses it is written in.
+}  // namespace
+
 std::string Condition(const std::string& text)
 {
     size_t a = text.find_first_not_of(" \t\r\n"), b = text.find_last_not_of(" \t\r\n");
@@ -123,6 +124,8 @@ std::string Condition(const std::string& text)
     return text.substr(a, b - a + 1);
 }
 
+namespace {
+
 bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::string& creator, std::string* why)
 {
     const Model m = r.family == 'O' ? WithKeyIndexes(given) : given;   // Oracle indexes every primary key
@@ -131,7 +134,7 @@ bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::s
     Insert col(db, "INSERT INTO cat_column VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Insert idx(db, "INSERT INTO cat_index VALUES (?, ?, ?, ?, ?)");
     Insert icol(db, "INSERT INTO cat_index_col VALUES (?, ?, ?, ?)");
-    Insert fk(db, "INSERT INTO cat_fkey VALUES (?, ?, ?, ?, ?, ?)");
+    Insert fk(db, "INSERT INTO cat_fkey VALUES (?, ?, ?, ?, ?, ?, ?)");
     Insert fcol(db, "INSERT INTO cat_fkey_col VALUES (?, ?, ?, ?)");
     Insert trg(db, "INSERT INTO cat_trigger (trg_id, obj_id, name, text, event, instead_of) VALUES (?, ?, ?, ?, ?, ?)");
     Insert chk(db, "INSERT INTO cat_check VALUES (?, ?, ?, ?, ?, ?)");
@@ -174,7 +177,8 @@ bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::s
                 *why = NoParent(t, k);
                 return false;
             }
-            if (!(fk << ++fkId << id << k.name << parent->second << k.onDelete << k.onUpdate).Run(why))
+            if (!(fk << ++fkId << id << k.name << parent->second << k.onDelete << k.onUpdate << int64_t{k.sysName})
+                     .Run(why))
                 return false;
             const Table& p = m.tables[static_cast<size_t>(parent->second - 1)];
             for (size_t c = 0; c < k.cols.size(); ++c)
@@ -505,6 +509,33 @@ Model AscendingKeys(const Model& m, const Release& release, std::vector<std::str
     return out;
 }
 
+// The referential actions a release's catalog holds besides NO ACTION:
+// SQL Server 2000 cascades only, 7.0 and 6.5 and Sybase have none; the
+// other families hold the source's.
+bool HoldsRule(const Release& r, const std::string& rule)
+{
+    const std::string u = Upper(rule);
+    if (u.empty() || u == "NO ACTION" || u == "RESTRICT")
+        return true;
+    if (r.family == 'G')
+        return r.dllVer == 26 && u == "CASCADE";
+    return r.family != 'S';
+}
+
+// A line of `said` (may be null) for each referential action of the model
+// the release cannot hold: its relationship is served as NO ACTION. The
+// catalog keeps the source's rule, as the other releases read it.
+void LostRules(const Model& m, const Release& release, std::vector<std::string>* said)
+{
+    for (const Table& t : m.tables)
+        for (const ForeignKey& k : t.fkeys)
+            for (auto [rule, event] : {std::pair{&k.onDelete, "DELETE"}, std::pair{&k.onUpdate, "UPDATE"}})
+                if (!HoldsRule(release, *rule) && said)
+                    said->push_back("relationship " + k.name + " of " + t.name + " is NO ACTION on " + event + ": " +
+                                    release.familyName + " " + release.name + " has no ON " + event + " " +
+                                    Upper(*rule));
+}
+
 }  // namespace
 
 bool WriteMirror(const Model& given, const Release& release, const std::string& creator, const std::string& owner,
@@ -514,6 +545,7 @@ bool WriteMirror(const Model& given, const Release& release, const std::string& 
     if (release.family == 'C' || release.family == '2')
         return WriteDb2(model, release, creator, owner, out, why, renamed);
     const Model shortened = AscendingKeys(ShortNames(model, release, renamed), release, renamed);
+    LostRules(shortened, release, renamed);
     if (!CheckModelNames(shortened, release, creator, why))
         return false;
     return BuildFixture(out, [&](sqlite3* db, std::string* w) {

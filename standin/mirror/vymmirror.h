@@ -45,8 +45,11 @@ struct Index {
     std::string origin;   // 'c', 'u', 'pk'
     std::vector<IndexCol> cols;
 };
+// A foreign key: its CONSTRAINT name in the source, or FKn (sysName set)
+// where it has none.
 struct ForeignKey {
     std::string name, parent, onDelete, onUpdate;
+    bool sysName = false;
     std::vector<std::pair<std::string, std::string>> cols;   // (dependent, parent)
 };
 struct Trigger {
@@ -84,8 +87,9 @@ bool ReadModel(const std::string& src, Model* out, std::string* why);
 // collection `owner`); false with the reason, and then nothing is left at
 // `out`.
 // `renamed` (may be null) receives a line for each name the family cannot
-// hold and the writer replaced by a generated one, and for each index whose
-// descending key columns a release without them holds ascending.
+// hold and the writer replaced by a generated one, for each index whose
+// descending key columns a release without them holds ascending, and for
+// each referential action a release without it holds as NO ACTION.
 // `ansi`: an Informix database in ANSI mode (the fixture's record says so).
 bool WriteMirror(const Model& model, const Release& release, const std::string& creator, const std::string& owner,
                  const std::string& out, std::string* why, std::vector<std::string>* renamed = nullptr,

@@ -8,6 +8,7 @@
 #include <sqlext.h>
 
 #include <cstdio>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -278,6 +279,64 @@ TEST_P(OdbcCli, CatalogDdlPrintsWhatTheDataSourceGives)
     EXPECT_TRUE(Has(r.Output, c + ".nosuch cannot be found in ODB")) << r.Output;
 }
 
+// `vym catalog ddl` gives each column the length `vym catalog columns`
+// gives it: a character column's in characters, never in the bytes its
+// field takes (VARCHAR(40) as 160), in every table of the fixture.
+TEST_P(OdbcCli, CatalogDdlGivesTheLengthsCatalogColumnsGives)
+{
+    int compared = 0;
+    for (const char* table : {"customers", "items", "orders", "order_lines"}) {
+        const std::string spec = std::string(Cid()) + "." + table;
+        CliRun cols = vym_.Run("catalog columns ODB " + spec + " --tsv");
+        ASSERT_EQ(cols.Exit, 0) << cols.Output;
+        std::map<std::string, std::string> length;   // column -> LENGTH
+        std::istringstream in(cols.Output);
+        std::string line;
+        std::getline(in, line);   // header: NO NAME TYPE NATIVE LENGTH ...
+        while (std::getline(in, line)) {
+            std::vector<std::string> f;
+            std::istringstream fields(line);
+            for (std::string v; std::getline(fields, v, '\t');)
+                f.push_back(v);
+            ASSERT_GE(f.size(), 5u) << line;
+            length[f[1]] = f[4];
+        }
+        CliRun ddl = vym_.Run("catalog ddl ODB " + spec);
+        ASSERT_EQ(ddl.Exit, 0) << ddl.Output;
+        for (const auto& [name, len] : length) {
+            const size_t at = ddl.Output.find("    column " + name + " generic=");
+            ASSERT_NE(at, std::string::npos) << spec << "." << name << "\n" << ddl.Output;
+            const size_t from = ddl.Output.find(" length=", at) + 8;
+            EXPECT_EQ(ddl.Output.substr(from, ddl.Output.find(' ', from) - from), len) << spec << "." << name;
+            ++compared;
+        }
+    }
+    EXPECT_GE(compared, 15);
+}
+
+// `vym catalog keys` names a primary key by the name the data source gives
+// it (PostgreSQL's PK_NAME, TABLE_pkey; SQLite's driver gives none).
+TEST_P(OdbcCli, CatalogKeysNameTheKeyAsTheDataSourceDoes)
+{
+    for (const char* table : {"customers", "items", "orders"}) {
+        CliRun r = vym_.Run("catalog keys ODB " + std::string(Cid()) + "." + table + " --tsv");
+        ASSERT_EQ(r.Exit, 0) << r.Output;
+        const std::string name = Pg() ? std::string(table) + "_pkey" : "";
+        EXPECT_TRUE(Has(r.Output, "\t" + name + "\tDBMS\n")) << table << "\n" << r.Output;
+    }
+}
+
+// `vym catalog ddl` names an index by its table's creator, where the
+// index is (PostgreSQL's schema; SQLite has no creators).
+TEST_P(OdbcCli, CatalogDdlNamesAnIndexByItsTablesCreator)
+{
+    const std::string c = Cid();
+    CliRun r = vym_.Run("catalog ddl ODB " + c + ".customers " + c + ".orders --with index");
+    ASSERT_EQ(r.Exit, 0) << r.Output;
+    for (const char* index : {"customers_name on ODB.", "orders_cust on ODB."})
+        EXPECT_TRUE(Has(r.Output, "  index " + c + "." + index)) << index << "\n" << r.Output;
+}
+
 // `vym catalog columns`, `keys` and `indexes` on an ODBC alias of either database.
 TEST_P(OdbcCli, CatalogColumnsKeysIndexes)
 {
@@ -313,7 +372,7 @@ TEST_P(OdbcCli, CatalogKeysOfAKeyOutOfColumnOrder)
     ASSERT_EQ(r.Exit, 0) << r.Output;
     const bool doubt = Has(r.Output, "(key order in doubt: the unique index ");
     if (Pg()) {
-        EXPECT_TRUE(Has(r.Output, "\n1\ta\t\tDBMS\n2\tb\t\tDBMS\n")) << r.Output;
+        EXPECT_TRUE(Has(r.Output, "\n1\ta\tkey_order_pkey\tDBMS\n2\tb\tkey_order_pkey\tDBMS\n")) << r.Output;
         EXPECT_FALSE(doubt) << r.Output;
     } else {
         EXPECT_TRUE(Has(r.Output, "\n1\tb\t\tDBMS\n2\ta\t\tDBMS\n")) << r.Output;

@@ -100,7 +100,7 @@ TEST(MirrorViewTexts, NamesFoldingWouldChangeAreQuoted)
         {"SELECT a, B FROM t", 0, "SELECT a, B FROM t"},
         {"select A, b from T", 'U', "select \"a\", b from \"t\""},   // b folds to B: kept
         {"SELECT [Mixed Col], `a` FROM \"T\"", 'U', "SELECT \"Mixed Col\", \"a\" FROM \"t\""},
-        {"SELECT COUNT(*) AS n FROM orders", 'U', "SELECT COUNT(*) AS n FROM \"Orders\""},   // a call, an alias
+        {"SELECT COUNT(*) AS n FROM orders", 'U', "SELECT COUNT(*) AS \"n\" FROM \"Orders\""},   // a call, an alias (the view's column)
         {"SELECT a FROM t WHERE B = 'a t' -- a\n", 'U', "SELECT \"a\" FROM \"t\" WHERE B = 'a t' -- a\n"},
         {"SELECT t.a AS \"Total\" FROM t", 'U', "SELECT \"t\".\"a\" AS \"Total\" FROM \"t\""},
         {"SELECT a FROM t WHERE a IS NOT NULL ORDER BY a DESC", 'L', "SELECT a FROM t WHERE a IS NOT NULL ORDER BY a DESC"},
