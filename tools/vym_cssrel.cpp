@@ -352,6 +352,31 @@ bool DbmsRelsNoted(const std::string& alias, uint8_t kinds)
     return kinds != 1;
 }
 
+// A foreign key of the database's own catalog (type 'D') whose parent or
+// dependent the catalog does not hold, or holds as no table, is damaged: no
+// product keeps a foreign key on a view or on nothing. Named on standard
+// error (7007 for the parent, 7015 for the dependent) and true; false when
+// both sides are tables.
+bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
+{
+    if (f->Type != 'D')
+        return false;
+    const struct {
+        const char *Cid, *Tbl, *Role;
+        int Code;
+    } sides[] = {{f->ParCID, f->ParTblName, "ParentTbl", 7007}, {f->DepCID, f->DepTblName, "DependentTbl", 7015}};
+    for (const auto& side : sides) {
+        RDB_TblDef h{};
+        const int16_t rc = css->pCSSGetTblHandle(f->ParDBAlias, side.Cid, side.Tbl, &h);
+        if (rc == 0 && h.Type == 'T')
+            continue;
+        std::fprintf(stderr, "vym: the foreign keys of %s cannot be listed: code %d (Rel=%s %s=%s %s)\n", f->ParDBAlias,
+                     side.Code, f->RelName, side.Role, side.Tbl, rc == 0 ? "View" : "Missing");
+        return true;
+    }
+    return false;
+}
+
 int PrintFks(const FksOpts& o)
 {
     const uint8_t kinds = SourceBits(o.Source);
@@ -383,6 +408,11 @@ int PrintFks(const FksOpts& o)
                      CatalogReason(rc).c_str());
         return kExitFault;
     }
+    for (const s_CSSFKList* f = list; f; f = f->pNext)
+        if (DamagedSide(css, f)) {
+            static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeMem(mem);
+            return kExitFault;
+        }
     const std::vector<int> widths{24, 36, 36, 4};
     PrintRow(o.Tsv, widths, {"RELATIONSHIP", "DEPENDENT", "PARENT", "TYPE", "DESCRIPTION"});
     for (const s_CSSFKList* f = list; f; f = f->pNext)
@@ -491,8 +521,8 @@ bool AddKeys(RelRow* r)
 
 // A DB2 for MVS relationship whose key rows break the catalog has no copy
 // in the directory (the import passes it over) and so is not among a
-// table's relationships: each foreign key of the table the catalog lists
-// and `rows` lacks is named on standard error.
+// table's relationships: each foreign key the catalog lists with the table
+// on either side and `rows` lacks is named on standard error.
 void SayLeftOut(const std::string& alias, const std::string& cid, const std::string& tbl,
                 const std::vector<RelRow>& rows)
 {
@@ -501,9 +531,10 @@ void SayLeftOut(const std::string& alias, const std::string& cid, const std::str
         return;
     s_CSSFKList* list = nullptr;
     KQT_HRTN mem = 0;
-    if (Css()->pCSSFKList(alias.c_str(), cid.c_str(), tbl.c_str(), "%", 1, &list, &mem) == 0)
+    if (Css()->pCSSFKList(alias.c_str(), "%", "%", "%", 1, &list, &mem) == 0)
         for (const s_CSSFKList* f = list; f; f = f->pNext) {
-            bool listed = false;
+            const bool dep = cid == f->DepCID && tbl == f->DepTblName, par = cid == f->ParCID && tbl == f->ParTblName;
+            bool listed = !dep && !par;
             for (const RelRow& r : rows)
                 listed = listed || r.Name == f->RelName;
             if (!listed)

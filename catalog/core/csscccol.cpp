@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
-#include <set>
 
 namespace {
 
@@ -271,6 +270,9 @@ int16_t DropColumns(s_CSS_IntColArray* a, s_CSS_IntTbl* t)
 // Informix's fixed DECIMAL): 1 digit at least, a scale from 0 to the
 // precision. (Oracle's NUMBER may have a negative scale or one past its
 // precision; its driver checks the catalog's values itself.)
+// No product here holds an exact decimal of more digits.
+constexpr int kMostDecimalDigits = 38;
+
 bool ExactDecimal(uint8_t dataType) { return dataType == 27 || dataType == 32 || dataType == 35; }
 
 // A column whose length, precision or scale no column of its type can have
@@ -287,7 +289,7 @@ int16_t CheckElement(ENV_ThrdDesc* td, const s_CSS_IntTbl* t, const CSS_ColEle* 
     if (e->Len < 0 || e->DBMSLen < 0) {
         what = "length";
         value = e->Len < 0 ? e->Len : e->DBMSLen;
-    } else if (ExactDecimal(e->DataType) && e->Precision < 1) {
+    } else if (ExactDecimal(e->DataType) && (e->Precision < 1 || e->Precision > kMostDecimalDigits)) {
         what = "precision";
         value = e->Precision;
     } else if (ExactDecimal(e->DataType) && (e->Scale < 0 || e->Scale > e->Precision)) {
@@ -303,11 +305,12 @@ int16_t CheckElement(ENV_ThrdDesc* td, const s_CSS_IntTbl* t, const CSS_ColEle* 
 
 // Builds the array from the driver's elements; on failure nothing is kept.
 // A table's column numbers, where its driver gives them (a driver that
-// gives none leaves every one 0): each one once, none below the family's
-// first (DB2 UDB numbers from 0, the others from 1). A gap is no damage: a
-// dropped column leaves one in some catalogs. A row past these is damaged,
-// never another column list: keys, indexes and checks find their columns
-// by these numbers.
+// gives none leaves every one 0): rising in the catalog's order of the
+// rows, which is theirs, from no lower than the family's first (DB2 UDB
+// numbers from 0, the others from 1). A gap is no damage: a dropped column
+// leaves one in some catalogs. A row past these is damaged, never another
+// column list: keys, indexes and checks find their columns by these
+// numbers.
 int16_t CheckColumnNumbers(ENV_ThrdDesc* td, const s_CSS_IntTbl* t, CSS_ColEle* const* ele, int n)
 {
     bool given = false;
@@ -315,12 +318,13 @@ int16_t CheckColumnNumbers(ENV_ThrdDesc* td, const s_CSS_IntTbl* t, CSS_ColEle* 
         given = ele[i]->ColNo != 0;
     if (!given)
         return 0;
-    const int first = t->pDBAlias && t->pDBAlias->DBMSType == 'C' ? 0 : 1;
-    std::set<int> seen;
+    int last = t->pDBAlias && t->pDBAlias->DBMSType == 'C' ? -1 : 0;
     for (int i = 0; i < n; ++i) {
         const CSS_ColEle* e = ele[i];
-        if (e->ColNo >= first && seen.insert(e->ColNo).second)
+        if (e->ColNo > last) {
+            last = e->ColNo;
             continue;
+        }
         char why[KQT_TOKEN_LEN];
         CssDamagedColumnText(why, sizeof why, t, e->ColName, "number", e->ColNo);
         return Push(td, CSSERR_CRECOLERR, why);
