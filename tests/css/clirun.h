@@ -175,6 +175,26 @@ inline CliRun MirrorFixture(const std::string& home, const std::string& args, co
     return MirrorFixtureBy([&](const std::string& command) { return RunVym(home, command); }, args, src, out);
 }
 
+// `src` mirrored with the options `mirrorArgs` (" --dbms F --release R ...")
+// into `out` (made anew), `damage` (SQL; none when empty) run on the copy,
+// and the alias `alias` put on it with `aliasArgs`, replacing one of that
+// name: the damaged catalog tests' fixture. "" when all of it went, else
+// what failed.
+template <class Session>
+std::string DamagedMirror(Session& vym, const std::string& mirrorArgs, const std::string& aliasArgs,
+                          const std::string& src, const std::string& out, const std::string& damage,
+                          const std::string& alias)
+{
+    std::remove(out.c_str());
+    CliRun r = MirrorFixtureBy(vym.Runner(), mirrorArgs, src, out);
+    if (r.Exit != 0)
+        return "fixture mirror: " + r.Output;
+    if (const std::string e = damage.empty() ? "" : SqliteRun(out, damage); !e.empty())
+        return "damage: " + e;
+    r = vym.Run("alias add " + alias + " --force " + aliasArgs + " --fixture " + ShellWord(out));
+    return r.Exit == 0 ? "" : "alias add: " + r.Output;
+}
+
 // What `run(args)` gives (a command's output, "" when it fails) for a command
 // that reads the source `src` through its ODBC alias: the source's answer,
 // the reference a mirror's is compared with. It depends on nothing but the

@@ -47,14 +47,8 @@ protected:
     // alias M on it.
     void Mirror(const std::string& damage)
     {
-        const std::string fx = home_ + "/M.sqlite";
-        std::remove(fx.c_str());
-        const std::string release = GetParam().name;
-        CliRun r = MirrorFixtureBy(vym_.Runner(), "--dbms db2mvs --release " + release + " --creator VYM", src_, fx);
-        ASSERT_EQ(r.Exit, 0) << r.Output;
-        ASSERT_EQ(SqliteRun(fx, damage), "");
-        r = vym_.Run("alias add M --force --dbms db2mvs --release " + release + " --fixture '" + fx + "'");
-        ASSERT_EQ(r.Exit, 0) << r.Output;
+        const std::string release = std::string("--dbms db2mvs --release ") + GetParam().name;
+        ASSERT_EQ(DamagedMirror(vym_, release + " --creator VYM", release, src_, home_ + "/M.sqlite", damage, "M"), "");
     }
     std::string src_;
 };

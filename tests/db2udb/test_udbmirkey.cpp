@@ -106,16 +106,8 @@ protected:
     // alias U on it.
     void Mirror(const std::string& damage = "")
     {
-        const std::string fx = home_ + "/U.sqlite";
-        std::remove(fx.c_str());
-        CliRun r = MirrorFixtureBy(vym_.Runner(), std::string("--dbms db2udb --release ") + GetParam(), src_, fx);
-        ASSERT_EQ(r.Exit, 0) << r.Output;
-        if (!damage.empty()) {
-            ASSERT_EQ(SqliteRun(fx, damage), "");
-        }
-        r = vym_.Run(std::string("alias add U --force --dbms db2udb --release ") + GetParam() + " --fixture '" +
-                              fx + "'");
-        ASSERT_EQ(r.Exit, 0) << r.Output;
+        const std::string release = std::string("--dbms db2udb --release ") + GetParam();
+        ASSERT_EQ(DamagedMirror(vym_, release, release, src_, home_ + "/U.sqlite", damage, "U"), "");
     }
     bool Udb5() const { return GetParam()[0] == '5'; }
     std::string src_;

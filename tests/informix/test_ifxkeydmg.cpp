@@ -39,13 +39,11 @@ protected:
     // the alias `alias` on it.
     void MirrorAlias(const std::string& alias, const std::string& damage)
     {
-        const std::string out = home_ + "/" + alias + ".sqlite";
         const std::string rel = std::string(" --dbms informix --release ") + Rel().Name;
-        CliRun r = MirrorFixtureBy(vym_.Runner(), rel + " --creator informix", src_, out);
-        ASSERT_EQ(r.Exit, 0) << r.Output;
-        ASSERT_EQ(SqliteRun(out, damage), "") << damage;
-        r = vym_.Run("alias add " + alias + rel + " --fixture '" + out + "'");
-        ASSERT_EQ(r.Exit, 0) << r.Output;
+        ASSERT_EQ(DamagedMirror(vym_, rel + " --creator informix", rel, src_, home_ + "/" + alias + ".sqlite", damage,
+                                alias),
+                  "")
+            << damage;
     }
 };
 

@@ -38,14 +38,8 @@ protected:
     // alias O on it.
     void Mirror(const std::string& damage)
     {
-        const std::string fx = home_ + "/O.sqlite";
-        std::remove(fx.c_str());
         const std::string release = std::string(" --dbms oracle --release ") + GetParam();
-        CliRun r = MirrorFixtureBy(vym_.Runner(), release, src_, fx);
-        ASSERT_EQ(r.Exit, 0) << r.Output;
-        ASSERT_EQ(SqliteRun(fx, damage), "");
-        r = vym_.Run("alias add O --force" + release + " --fixture '" + fx + "'");
-        ASSERT_EQ(r.Exit, 0) << r.Output;
+        ASSERT_EQ(DamagedMirror(vym_, release, release, src_, home_ + "/O.sqlite", damage, "O"), "");
     }
     std::string src_;
 };

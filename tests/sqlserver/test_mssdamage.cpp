@@ -56,11 +56,9 @@ protected:
     // (its name returned).
     std::string Damaged(const std::string& damage)
     {
-        const std::string alias = "D" + std::to_string(++mirrors_), out = home_ + "/" + alias + ".sqlite";
-        CliRun r = MirrorFixtureBy(vym_.Runner(), Release(), src_, out);
-        EXPECT_EQ(r.Exit, 0) << r.Output;
-        EXPECT_EQ(SqliteRun(out, damage), "") << damage;
-        EXPECT_EQ(vym_.Run("alias add " + alias + Release() + " --fixture '" + out + "'").Exit, 0);
+        const std::string alias = "D" + std::to_string(++mirrors_);
+        EXPECT_EQ(DamagedMirror(vym_, Release(), Release(), src_, home_ + "/" + alias + ".sqlite", damage, alias), "")
+            << damage;
         return alias;
     }
     std::string src_;
