@@ -157,6 +157,18 @@ void CheckSame(const xfm::Table& t, const xfm::Row& row, const xfm::TableConv& t
                 abort();
             break;
         }
+        case RFK_FIXED_TEXT: {
+            // A fixed text's padding (blanks, and the zeros of a field its
+            // driver filled short) is not part of its value: it is padded
+            // again with blanks.
+            const std::string_view a(reinterpret_cast<const char*>(in), static_cast<size_t>(c.Len));
+            const std::string_view b(reinterpret_cast<const char*>(out), static_cast<size_t>(c.Len));
+            const std::string_view pad(" \0", 2);
+            const std::string_view va = a.substr(0, a.find_last_not_of(pad) + 1);
+            if (va != b.substr(0, b.find_last_not_of(pad) + 1) || b.find_first_not_of(' ', va.size()) != std::string_view::npos)
+                abort();
+            break;
+        }
         case RFK_FLOAT: {
             float a = 0, b = 0;
             std::memcpy(&a, in, 4);

@@ -514,6 +514,12 @@ std::string FamilyName(const ::testing::TestParamInfo<char>& info)
     return name;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryFamily, CatalogDamageTest, ::testing::Values('O', 'G', 'S', 'I', 'C', '2'), FamilyName);
+// A suite per family: each runs as a test group of its own, beside the others.
+INSTANTIATE_TEST_SUITE_P(Oracle, CatalogDamageTest, ::testing::Values('O'), FamilyName);
+INSTANTIATE_TEST_SUITE_P(SqlServer, CatalogDamageTest, ::testing::Values('G'), FamilyName);
+INSTANTIATE_TEST_SUITE_P(Sybase, CatalogDamageTest, ::testing::Values('S'), FamilyName);
+INSTANTIATE_TEST_SUITE_P(Informix, CatalogDamageTest, ::testing::Values('I'), FamilyName);
+INSTANTIATE_TEST_SUITE_P(Db2Udb, CatalogDamageTest, ::testing::Values('C'), FamilyName);
+INSTANTIATE_TEST_SUITE_P(Db2Mvs, CatalogDamageTest, ::testing::Values('2'), FamilyName);
 
 }   // namespace
