@@ -362,12 +362,13 @@ bool DamagedSide(CSS_PubFunc* css, const s_CSSFKList* f)
     if (f->Type != 'D')
         return false;
     const struct {
-        const char *Cid, *Tbl, *Role;
+        const char *Alias, *Cid, *Tbl, *Role;
         int Code;
-    } sides[] = {{f->ParCID, f->ParTblName, "ParentTbl", 7007}, {f->DepCID, f->DepTblName, "DependentTbl", 7015}};
+    } sides[] = {{f->ParDBAlias, f->ParCID, f->ParTblName, "ParentTbl", 7007},
+                 {f->DepDBAlias, f->DepCID, f->DepTblName, "DependentTbl", 7015}};
     for (const auto& side : sides) {
         RDB_TblDef h{};
-        const int16_t rc = css->pCSSGetTblHandle(f->ParDBAlias, side.Cid, side.Tbl, &h);
+        const int16_t rc = css->pCSSGetTblHandle(side.Alias, side.Cid, side.Tbl, &h);
         if (rc == 0 && h.Type == 'T')
             continue;
         std::fprintf(stderr, "vym: the foreign keys of %s cannot be listed: code %d (Rel=%s %s=%s %s)\n", f->ParDBAlias,
