@@ -490,6 +490,30 @@ void Deliver(int16_t type, const TextReq& q, char** ppText1, char** ppText2, int
     }
 }
 
+// The texts a failed request still holds: a driver may have handed over
+// part of them before it failed (a package's head before its body), and no
+// caller takes a text from a failed request.
+void DropTexts(int16_t type, TextReq& q)
+{
+    auto drop = [](char*& text, int32_t size) {
+        if (text)
+            memgfloc()->MemFree(text, static_cast<uint32_t>(size > 0 ? size : 0), 0);
+        text = nullptr;
+    };
+    switch (type) {
+    case CSS_OTYPE_VIEW:
+        drop(q.View.pViewText, q.View.LenViewText);
+        break;
+    case CSS_OTYPE_TRIGGER:
+        drop(q.Trig.pText, q.Trig.TextLen);
+        break;
+    default:
+        drop(q.Proc.pTextP, q.Proc.TextPLen);
+        drop(q.Proc.pTextB, q.Proc.TextBLen);
+        break;
+    }
+}
+
 }  // namespace
 
 int16_t CSSAcquireText(void* pObj, int16_t OType, char** ppText1, char** ppText2, int32_t* pLen1, int32_t* pLen2)
@@ -528,6 +552,7 @@ int16_t CSSAcquireText(void* pObj, int16_t OType, char** ppText1, char** ppText2
             rc = CssReadEnd(conn, CallMember(td, conn, OType, q));
     }
     if (rc != 0) {
+        DropTexts(OType, q);
         if (CSS_ThrdBlk* tb = CssThreadBlock(td))
             CssReadAbandon(tb);
         fr.Result(rc);

@@ -463,6 +463,79 @@ TEST_F(CssNobTest, ATextRequestAnsweredWithoutTextReportsNone)
     Release();
 }
 
+// A driver may fail a text request after it handed part of the texts over
+// (a package's head before its body failed, a view text before its last
+// piece): the failed request gives back every text it holds, as no caller
+// takes one from it.
+char* DriverText(const char* text, int32_t* size)
+{
+    *size = static_cast<int32_t>(std::strlen(text) + 1);
+    auto* mem = static_cast<MEM_PubFunc*>(VymCompVector(KQT_COMP_MEM));
+    auto* blk = static_cast<char*>(mem->MemAlloc(static_cast<uint32_t>(*size), 0));
+    std::memcpy(blk, text, static_cast<size_t>(*size));
+    return blk;
+}
+int16_t FailAfterView(CSS_HCONN, s_CSS_ViewRec* q)
+{
+    q->pViewText = DriverText("SELECT NAME FROM", &q->LenViewText);
+    return KQT_FAILED;
+}
+int16_t FailAfterTrigger(CSS_HCONN, s_CSS_TrigRec* q)
+{
+    q->pText = DriverText("CREATE TRIGGER", &q->TextLen);
+    return KQT_FAILED;
+}
+int16_t FailAfterRoutine(CSS_HCONN, s_CSS_ProcRec* q)
+{
+    q->pTextP = DriverText("PACKAGE BILLING IS", &q->TextPLen);
+    q->pTextB = DriverText("PACKAGE BODY BILLING", &q->TextBLen);
+    return KQT_FAILED;
+}
+
+TEST_F(CssNobTest, AFailedTextRequestGivesBackWhatTheDriverHandedOver)
+{
+    NewAlias("ORA", 'O');
+    s_CSSIntPkg* pkg = nullptr;
+    s_CSSIntFun* fun = nullptr;
+    ASSERT_EQ(CSSLocatePkg("ORA", "KQTDEMO", "BILLING", &pkg), 0);
+    ASSERT_EQ(CSSLocateFun("ORA", "KQTDEMO", "TAX", &fun), 0);
+    s_CSS_IntObj* view = nullptr;
+    ASSERT_EQ(CSSLocateTbl("FAKE", nullptr, "KQTDEMO", "CUST_CITY", &view), 0);
+    s_CSS_IntObj* obj = nullptr;
+    ASSERT_EQ(CSSLocateTbl("FAKE", nullptr, "KQTDEMO", "CUSTOMER", &obj), 0);
+    ASSERT_EQ(CSSGetTblTri(obj->pTbl), 0);
+    Release();
+    ASSERT_NE(obj->pTbl->pTri, nullptr);
+    const auto savedView = vec->pCssGetVueText;
+    const auto savedTrig = vec->pCssGetTrgData;
+    const auto savedPrc = vec->pCssGetPrcData;
+    vec->pCssGetVueText = &FailAfterView;
+    vec->pCssGetTrgData = &FailAfterTrigger;
+    vec->pCssGetPrcData = &FailAfterRoutine;
+    const VymLeaks before = Leaks();
+    const struct {
+        void* Obj;
+        int16_t Type;
+    } cases[] = {{view->pTbl, CSS_OTYPE_VIEW},
+                 {obj->pTbl->pTri, CSS_OTYPE_TRIGGER},
+                 {fun, CSS_OTYPE_FUNCTION},
+                 {pkg, CSS_OTYPE_PACKAGE}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Type);
+        char* t1 = nullptr;
+        char* t2 = nullptr;
+        int32_t l1 = -1, l2 = -1;
+        EXPECT_EQ(CSSAcquireText(c.Obj, c.Type, &t1, &t2, &l1, &l2), KQT_FAILED);
+        EXPECT_EQ(t1, nullptr);
+        EXPECT_EQ(l1, 0);
+        ExpectSameHoldings(before);
+    }
+    vec->pCssGetVueText = savedView;
+    vec->pCssGetTrgData = savedTrig;
+    vec->pCssGetPrcData = savedPrc;
+    Release();
+}
+
 // A sequence of a DB2 UDB 7.10 or 6.10 alias is refused at the gate: the
 // drivers of those releases have no sequence members to call.
 TEST_F(CssNobTest, GetSequenceOfAnEarlierDb2ReleaseIsRefusedAtTheGate)
