@@ -746,8 +746,8 @@ int16_t ProcessChecks(Ctx& c, s_APLTable* t)
 {
     s_AplCB* cb = c.cb;
     const sXFTable* x = t->pXFTable;
-    t->NumProcessedRows = x->NumUpdated + x->NumDeleted + x->NumInserted + x->NumExitErr + x->NumNotFound;
-    t->NumErrorRows = x->NumDBErr + x->NumDupPK + x->NumConvErr + x->NumMismatched;
+    t->NumProcessedRows = AplProcessedRows(*x);
+    t->NumErrorRows = AplErrorRows(*x);
     if (cb->ErrCode)
         return APL_STOP;
     if (AbortAsked(c))
@@ -837,10 +837,13 @@ int16_t ProcessTableRows(Ctx& c, s_APLNode* n, bool postpone, bool* processed, b
     int16_t rc = xfm->XFMActivateTable(cb->hXFMApply, t->pXFTable, 1,
                                        n->ProcessType == 'D' ? XFM_STEP_DELETE : XFM_STEP_INS_UPD);
     // The first activation reads what an earlier run recorded: the counts
-    // this request's own are told apart from.
+    // this request's own are told apart from, and the rows the next commit
+    // is counted from (a restart's first commit comes after --commit-every
+    // rows of its own, not at its first row).
     if ((rc == 0 || rc == XFM_ERROR_LIMIT) && !t->AtStartTaken) {
         t->AtStart = AplCountsOf(*t);
         t->AtStartTaken = 1;
+        t->NumProcessedRows = t->NumRowsProcessedAtLastCommit = AplProcessedRows(*t->pXFTable);
     }
     if (rc == XFM_ERROR_LIMIT)
         return ErrorLimit(c, t);

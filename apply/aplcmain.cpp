@@ -107,10 +107,10 @@ void StartCounters(s_AplCB* cb)
         const sXFTable* x = t->pXFTable;
         if (!x)
             continue;
-        t->NumProcessedRows = x->NumUpdated + x->NumDeleted + x->NumInserted + x->NumExitErr + x->NumNotFound;
+        t->NumProcessedRows = AplProcessedRows(*x);
         t->NumRowsProcessedAtLastCommit = t->NumProcessedRows;
         t->NumRowsAtLastNotify = t->NumProcessedRows;
-        t->NumErrorRows = x->NumDBErr + x->NumDupPK + x->NumConvErr + x->NumMismatched;
+        t->NumErrorRows = AplErrorRows(*x);
         cb->TotalErrors += t->NumErrorRows;
     }
     AplKeepCounts(cb);
@@ -230,6 +230,16 @@ s_APLCounts AplCountsOf(const s_APLTable& t)
     const sXFTable& x = *t.pXFTable;
     return {x.NumInserted, x.NumUpdated, x.NumDeleted, x.NumNotFound, x.NumExitErr,
             x.NumDBErr + x.NumDupPK + x.NumConvErr + x.NumMismatched, x.NumUnprocessed, t.InsAsUpd};
+}
+
+int32_t AplProcessedRows(const sXFTable& x)
+{
+    return x.NumUpdated + x.NumDeleted + x.NumInserted + x.NumExitErr + x.NumNotFound;
+}
+
+int32_t AplErrorRows(const sXFTable& x)
+{
+    return x.NumDBErr + x.NumDupPK + x.NumConvErr + x.NumMismatched;
 }
 
 void AplKeepCounts(s_AplCB* cb)

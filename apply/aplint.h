@@ -298,6 +298,10 @@ void AplKeepCounts(s_AplCB* cb);
 // The counts of a table with a file table: the manager's, and this
 // request's inserts that updated the row of their key.
 s_APLCounts AplCountsOf(const s_APLTable& t);
+// The rows of a table processed so far, and those that ended in error, by
+// the manager's counts.
+int32_t AplProcessedRows(const sXFTable& x);
+int32_t AplErrorRows(const sXFTable& x);
 // The request's structures in the trace (detail level 30).
 void TraceStructs(s_Env_Frame* f, ENV_ThrdDesc* td, const s_AplCB* cb);
 // Validation: the files opened and paired with the tables, column lists and

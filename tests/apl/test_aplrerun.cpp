@@ -86,8 +86,6 @@ protected:
 // A run's commits: the first empties the journal of the file's earlier runs,
 // then one every 100 rows and one at the end of each table (parent: 2, 3, 4;
 // child: 5, 6, 7), and the last records the end of the run.
-constexpr int kSome = -2;   // more than the killed run left, fewer than all
-
 struct Case {
     const char* Name;
     Kill Run;            // the second run of the file
@@ -112,7 +110,9 @@ const Case kRunKills[] = {
 };
 const Case kRestartKills[] = {
     {"restart killed before its first commit", {"AFTER", 2}, {"BEFORE", 1}, Change::None, 400, 100},
-    {"restart killed between commits", {"AFTER", 2}, {"AFTER", 2}, Change::None, kSome, kSome},
+    // the restart's first commit after 100 rows of its own, its second at the
+    // end of parent: parent whole, child not begun
+    {"restart killed between commits", {"AFTER", 2}, {"AFTER", 2}, Change::None, 250, 250},
     {"file moved", {"AFTER", 3}, {}, Change::Moved, -1, -1},
     {"file copied", {"AFTER", 3}, {}, Change::Copied, -1, -1},
     {"file extracted again in its place", {"AFTER", 3}, {}, Change::Extracted, -1, -1},
@@ -150,20 +150,14 @@ TEST_P(AplRerunCase, RestartResumesOnlyTheRunKilled)
     CliRun r = Apply(restartFile, " --restart");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     const Restarted s = RestartedOf(r.Output);
-    if (c.Applied == kSome) {
-        // the killed restart committed rows of its own
-        EXPECT_GT(s.Before, kRerunCommitEvery) << r.Output;
-        EXPECT_EQ(s.Applied + s.Before, 2 * kRerunRows) << r.Output;
-    } else {
-        EXPECT_EQ(s.Applied, c.Applied) << r.Output;
-        EXPECT_EQ(s.Before, c.Before) << r.Output;
-    }
+    EXPECT_EQ(s.Applied, c.Applied) << r.Output;
+    EXPECT_EQ(s.Before, c.Before) << r.Output;
     EXPECT_TRUE(TargetIsSource()) << r.Output;
     // A restart that applied rows shows its own counts: every row once,
     // those the killed run committed as updates when it starts over.
     const Counts p = CountsOf(r.Output, "parent"), k = CountsOf(r.Output, "child");
     if (c.Applied != 0) {
-        const int applied = c.Applied == -1 ? 2 * kRerunRows : c.Applied == kSome ? s.Applied : c.Applied;
+        const int applied = c.Applied == -1 ? 2 * kRerunRows : c.Applied;
         EXPECT_EQ(p.Ins + p.Upd + k.Ins + k.Upd, applied) << r.Output;
         EXPECT_EQ(p.Errors + k.Errors + p.Unprocessed + k.Unprocessed, 0) << r.Output;
     } else {
