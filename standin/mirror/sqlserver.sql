@@ -190,8 +190,10 @@ INSERT INTO mss_proc VALUES
      ' WHERE c.obj_id = o.obj_id AND c.pk_pos > 0) ORDER BY u.name, o.name');
 -- Relationships: every foreign key in which the creator owns either table
 -- (our reading of CSSGETRELLINK), enabled ('N': not disabled), cascades
--- from the rules; the key columns by number, dependent (FKey) and parent
--- (PKey) in key order; the list by three patterns. A table the catalog
+-- from the rules; the key's count its stored width, the key columns by
+-- number, dependent (FKey) and parent (PKey) in key order (a key row
+-- missing leaves its slot empty under the count, as sysreferences holds
+-- them); the list by three patterns. A table the catalog
 -- lacks leaves its names null, as the server's outer joins do.
 INSERT INTO mss_proc VALUES
     ('CSSGETRELLINK', '{call {{OWNER}}.#CSSGETRELLINK(?,?)}',
@@ -203,7 +205,7 @@ INSERT INTO mss_proc VALUES
      ' LEFT JOIN cat_object p ON p.obj_id = f.ref_obj_id LEFT JOIN cat_user pu ON pu.uid = p.uid' ||
      ' WHERE du.name = ?2 OR pu.name = ?2 ORDER BY f.fk_id'),
     ('CSSGETCONDETAIL', '{call {{OWNER}}.#CSSGETCONDETAIL(?)}',
-     '@' || 'SELECT (SELECT count(*) FROM cat_fkey_col k WHERE k.fk_id = f.fk_id) AS KeyCnt, ' ||
+     '@' || 'SELECT f.key_cols AS KeyCnt, ' ||
      (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
       SELECT group_concat('(SELECT col_no FROM cat_fkey_col k WHERE k.fk_id = f.fk_id AND k.seq = ' || k ||
                           ') AS FKey' || substr('0' || k, -2) || ', (SELECT ref_col_no FROM cat_fkey_col k' ||

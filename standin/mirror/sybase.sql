@@ -184,8 +184,10 @@ INSERT INTO syb_proc VALUES
 -- Relationships: every foreign key in which the creator owns either table;
 -- a parent ('P') or a dependent ('D') table in another database of the
 -- server as syb_remote places it (written by the two-database script
--- sybase2db.sql), else in this one. The key columns by number, dependent
--- (FKey) and parent (PKey) in key order; the list by three patterns.
+-- sybase2db.sql), else in this one. The key's count its stored width, the
+-- key columns by number, dependent (FKey) and parent (PKey) in key order (a
+-- key row missing leaves its slot empty under the count, as sysreferences
+-- holds them); the list by three patterns.
 CREATE TABLE syb_remote (fk_id INTEGER NOT NULL, side TEXT NOT NULL CHECK (side IN ('P', 'D')), db TEXT NOT NULL,
                          uid INTEGER NOT NULL, cid TEXT NOT NULL, tbl TEXT NOT NULL, PRIMARY KEY (fk_id, side));
 INSERT INTO syb_text VALUES ('REL',
@@ -203,7 +205,7 @@ INSERT INTO syb_proc VALUES
      ' coalesce(rd.db, '''') AS DepDBName' || (SELECT txt FROM syb_text WHERE name = 'REL') ||
      ' WHERE coalesce(rd.cid, du.name) = ?2 OR coalesce(rp.cid, pu.name) = ?2 ORDER BY f.fk_id'),
     ('$CONDETAIL', '{{OWNER}}.#$CONDETAIL',
-     '@' || 'SELECT (SELECT count(*) FROM cat_fkey_col k WHERE k.fk_id = f.fk_id) AS KeyCnt, ' ||
+     '@' || 'SELECT f.key_cols AS KeyCnt, ' ||
      (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
       SELECT group_concat('(SELECT col_no FROM cat_fkey_col k WHERE k.fk_id = f.fk_id AND k.seq = ' || k ||
                           ') AS FKey' || substr('0' || k, -2) || ', (SELECT ref_col_no FROM cat_fkey_col k' ||
