@@ -38,13 +38,16 @@ CREATE TABLE cat_column (
 );
 
 -- Indexes, the primary key's and the unique constraints' among them
--- (origin 'c' created, 'u' unique constraint, 'pk' primary key).
+-- (origin 'c' created, 'u' unique constraint, 'pk' primary key); key_cols
+-- the key's width, kept apart from its column rows as the catalogs that
+-- count a key's columns keep it (null: as many as its rows).
 CREATE TABLE cat_index (
     idx_id  INTEGER PRIMARY KEY,
     obj_id  INTEGER NOT NULL REFERENCES cat_object,
     name    TEXT NOT NULL,
     is_unique INTEGER NOT NULL,
-    origin  TEXT NOT NULL
+    origin  TEXT NOT NULL,
+    key_cols INTEGER
 );
 CREATE TABLE cat_index_col (
     idx_id     INTEGER NOT NULL REFERENCES cat_index,

@@ -132,7 +132,7 @@ bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::s
     Insert user(db, "INSERT INTO cat_user (uid, name) VALUES (?, ?)");
     Insert obj(db, "INSERT INTO cat_object (obj_id, uid, name, type, view_text, pk_name) VALUES (?, 1, ?, ?, ?, ?)");
     Insert col(db, "INSERT INTO cat_column VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Insert idx(db, "INSERT INTO cat_index VALUES (?, ?, ?, ?, ?)");
+    Insert idx(db, "INSERT INTO cat_index VALUES (?, ?, ?, ?, ?, ?)");
     Insert icol(db, "INSERT INTO cat_index_col VALUES (?, ?, ?, ?)");
     Insert fk(db, "INSERT INTO cat_fkey VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Insert fcol(db, "INSERT INTO cat_fkey_col VALUES (?, ?, ?, ?)");
@@ -168,7 +168,8 @@ bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::s
                 return false;
         }
         for (const Index& x : t.indexes) {
-            if (!(idx << ++idxId << id << x.name << int64_t{x.unique} << x.origin).Run(why))
+            if (!(idx << ++idxId << id << x.name << int64_t{x.unique} << x.origin << static_cast<int64_t>(x.cols.size()))
+                     .Run(why))
                 return false;
             for (size_t c = 0; c < x.cols.size(); ++c)
                 if (!(icol << idxId << static_cast<int64_t>(c + 1) << int64_t{ColNo(t, x.cols[c].name)}

@@ -145,8 +145,10 @@ INSERT INTO mss_proc VALUES
 -- index of its own (a SQLite rowid key) one named "PK__" and the table;
 -- unique constraints are 'R', other unique indexes 'U', the rest 'D' (the
 -- list: the key's index 'P'). Every index lies in the default file group
--- (6.5: segment). The 16 key columns with their sort flags ('D' descending);
--- a key row whose column the table lacks keeps its place without a name.
+-- (6.5: segment). The key count is the index's stored width; the 16 key
+-- columns with their sort flags ('D' descending) in the slots of their
+-- positions: a key row missing leaves its slot empty, and a key row whose
+-- column the table lacks keeps its place without a name.
 CREATE TEMP TABLE mss_text (name TEXT PRIMARY KEY, txt TEXT);
 INSERT INTO mss_text VALUES ('IDX',
     'WITH ix(obj_id, idx_id, idxname, pk, unq) AS (SELECT i.obj_id, i.idx_id,' ||
@@ -159,7 +161,8 @@ INSERT INTO mss_text VALUES ('IDX',
     ' kc(idx_id, seq, name, dsc) AS (SELECT k.idx_id, k.seq, c.name, k.descending FROM cat_index_col k' ||
     ' JOIN cat_index i ON i.idx_id = k.idx_id LEFT JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no' ||
     ' UNION ALL SELECT -obj_id, pk_pos, name, 0 FROM cat_column WHERE pk_pos > 0)' ||
-    ' SELECT ix.*, (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id) AS keycnt, ' ||
+    ' SELECT ix.*, coalesce((SELECT i.key_cols FROM cat_index i WHERE i.idx_id = ix.idx_id),' ||
+    ' (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id)) AS keycnt, ' ||
     (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
      SELECT group_concat('(SELECT name FROM kc WHERE kc.idx_id = ix.idx_id AND kc.seq = ' || k || ') AS cname' || k ||
                          ', (SELECT CASE WHEN dsc THEN ''D'' ELSE '' '' END FROM kc WHERE kc.idx_id = ix.idx_id' ||

@@ -137,9 +137,11 @@ INSERT INTO syb_proc VALUES
 -- server names a constraint's (up to ten characters of the table's name,
 -- '_' and a ten-digit number). Unique constraints 'R', other unique
 -- indexes 'U', the rest 'D' (the list: the key's index 'P'). Every index
--- lies in the default segment. The key columns with their sort flags ('A',
--- 'D'; 11.3: 16 keys without flags); a key row whose column the table
--- lacks keeps its place without a name.
+-- lies in the default segment. The key count is the index's stored width;
+-- the key columns with their sort flags ('A', 'D'; 11.3: 16 keys without
+-- flags) in the slots of their positions: a key row missing leaves its slot
+-- empty, and a key row whose column the table lacks keeps its place without
+-- a name.
 CREATE TEMP TABLE syb_text (name TEXT PRIMARY KEY, txt TEXT);
 INSERT INTO syb_text VALUES ('IDX',
     'WITH ix(obj_id, idx_id, idxname, pk, unq) AS (SELECT i.obj_id, i.idx_id,' ||
@@ -152,7 +154,8 @@ INSERT INTO syb_text VALUES ('IDX',
     ' kc(idx_id, seq, name, dsc) AS (SELECT k.idx_id, k.seq, c.name, k.descending FROM cat_index_col k' ||
     ' JOIN cat_index i ON i.idx_id = k.idx_id LEFT JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no' ||
     ' UNION ALL SELECT -obj_id, pk_pos, name, 0 FROM cat_column WHERE pk_pos > 0)' ||
-    ' SELECT ix.*, (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id) AS keycnt, ' ||
+    ' SELECT ix.*, coalesce((SELECT i.key_cols FROM cat_index i WHERE i.idx_id = ix.idx_id),' ||
+    ' (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id)) AS keycnt, ' ||
     (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 31)
      SELECT group_concat('(SELECT name FROM kc WHERE kc.idx_id = ix.idx_id AND kc.seq = ' || k || ') AS cname' || k ||
                          ', (SELECT CASE WHEN dsc THEN ''D'' ELSE ''A'' END FROM kc WHERE kc.idx_id = ix.idx_id' ||

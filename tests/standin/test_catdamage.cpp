@@ -403,9 +403,7 @@ const Known kNotYetMended[] = {
     {'2', "column of d colno 0", "4.1's column numbers are read as their places"},
     {'2', "column of d: a row missing", "key columns given by number are found by place across a gap"},
     {'2', "foreign key column of d colno repeated", "a dependent key naming one column twice is kept"},
-    {'O', "index column of ix_d: the last row missing", "the mirror keeps no index width: a shorter index looks whole"},
-    {'G', "index column of ix_d: the last row missing", "the mirror keeps no index width: a shorter index looks whole"},
-    {'S', "index column of ix_d: the last row missing", "the mirror keeps no index width: a shorter index looks whole"},
+    {'O', "index column of ix_d: the last row missing", "the index procedure's key rows carry no count"},
     {'I', "index column of ix_d: the last row missing", "an index row's parts carry no count: a shorter index looks whole"},
 };
 

@@ -1,10 +1,12 @@
-// A foreign key's width in the mirrors of the families that share one
-// catalog (Oracle, SQL Server, Sybase), every release: a two-column key
+// A key's width in the mirrors of the families that share one catalog
+// (Oracle, SQL Server, Sybase), every release: a two-column foreign key
 // whose last or first column row is gone, or whose first row comes again
 // after the last, is a relationship whose sides disagree. Asked for from
 // either table, it fails naming the relationship and the cause, never a
-// shorter key with exit 0. Undamaged, a key is paired column for column
-// with the parent key it references, whatever order it names them in.
+// shorter key with exit 0; so does an index missing its last key row where
+// the catalog counts its key. Undamaged, a foreign key is paired column
+// for column with the parent key it references, whatever order it names
+// them in.
 #include "clirun.h"
 #include "prcfix.h"
 #include "vymmirror.h"
@@ -15,13 +17,15 @@
 namespace {
 
 // p: a two-column primary key; q: a unique key naming its columns in
-// another order than the foreign key on it does; d: a foreign key on each.
+// another order than the foreign key on it does; d: a foreign key on each
+// and a two-column index.
 const char* const kWidthSource =
     "CREATE TABLE p (a INTEGER NOT NULL, b INTEGER NOT NULL, c VARCHAR(10), PRIMARY KEY (a, b));"
     "CREATE TABLE q (m INTEGER NOT NULL, n INTEGER NOT NULL, CONSTRAINT uq_q UNIQUE (n, m));"
     "CREATE TABLE d (x INTEGER PRIMARY KEY, pa INTEGER NOT NULL, pb INTEGER NOT NULL, qm INTEGER, qn INTEGER,"
     " CONSTRAINT fk_d_p FOREIGN KEY (pa, pb) REFERENCES p (a, b),"
-    " CONSTRAINT fk_d_q FOREIGN KEY (qm, qn) REFERENCES q (m, n));";
+    " CONSTRAINT fk_d_q FOREIGN KEY (qm, qn) REFERENCES q (m, n));"
+    "CREATE INDEX ix_d ON d (qn, pb);";
 
 // The rows of d's foreign key on p, first or last.
 const char kWidthKeyOfP[] =
@@ -104,6 +108,21 @@ TEST_P(FkWidthTest, AKeyWithoutOrBeyondItsColumnsIsNamed)
                 << command << ": " << r.Output;
         }
     }
+}
+
+// An index whose last key row is gone: SQL Server and Sybase count an
+// index's key apart from its columns, so the empty slot under the count
+// is named (7067), never a shorter index with exit 0.
+TEST_P(FkWidthTest, AnIndexWithoutItsLastKeyColumnIsNamed)
+{
+    if (Rel().family == 'O')
+        GTEST_SKIP() << "Oracle's index procedure gives its key rows without a count";
+    ASSERT_NO_FATAL_FAILURE(Damaged(
+        "IDX", "DELETE FROM cat_index_col WHERE seq = 2 AND idx_id = (SELECT idx_id FROM cat_index WHERE name = 'ix_d')"));
+    CliRun r = vym_.Run("catalog indexes IDX dbo.d");
+    EXPECT_EQ(r.Exit, 1) << r.Output;
+    EXPECT_NE(r.Output.find("code 7067"), std::string::npos) << r.Output;
+    EXPECT_NE(r.Output.find("Idx=ix_d KeySeq=2 Missing"), std::string::npos) << r.Output;
 }
 
 std::string WidthReleaseName(const ::testing::TestParamInfo<const vymmirror::Release*>& info)
