@@ -38,13 +38,16 @@ CREATE TABLE cat_column (
 );
 
 -- Indexes, the primary key's and the unique constraints' among them
--- (origin 'c' created, 'u' unique constraint, 'pk' primary key).
+-- (origin 'c' created, 'u' unique constraint, 'pk' primary key); key_cols
+-- the key's width, kept apart from its column rows as the catalogs that
+-- count a key's columns keep it (null: as many as its rows).
 CREATE TABLE cat_index (
     idx_id  INTEGER PRIMARY KEY,
     obj_id  INTEGER NOT NULL REFERENCES cat_object,
     name    TEXT NOT NULL,
     is_unique INTEGER NOT NULL,
-    origin  TEXT NOT NULL
+    origin  TEXT NOT NULL,
+    key_cols INTEGER
 );
 CREATE TABLE cat_index_col (
     idx_id     INTEGER NOT NULL REFERENCES cat_index,
@@ -57,7 +60,10 @@ CREATE TABLE cat_index_col (
 -- Foreign keys: the dependent table, the parent table, the rules as SQL
 -- writes them ('CASCADE', 'SET NULL', 'NO ACTION', ...); sys_name 1 for a
 -- key the source names not (the family's own name serves it where it has
--- one).
+-- one); key_cols the key's width, kept apart from its column rows as the
+-- catalogs that count a key's columns keep it; ref_idx_id the parent's
+-- index holding the key it references (its primary or unique key's; null
+-- when the catalog holds none).
 CREATE TABLE cat_fkey (
     fk_id       INTEGER PRIMARY KEY,
     obj_id      INTEGER NOT NULL REFERENCES cat_object,
@@ -65,7 +71,9 @@ CREATE TABLE cat_fkey (
     ref_obj_id  INTEGER NOT NULL REFERENCES cat_object,
     delete_rule TEXT NOT NULL,
     update_rule TEXT NOT NULL,
-    sys_name    INTEGER NOT NULL DEFAULT 0
+    sys_name    INTEGER NOT NULL DEFAULT 0,
+    key_cols    INTEGER NOT NULL,
+    ref_idx_id  INTEGER REFERENCES cat_index
 );
 CREATE TABLE cat_fkey_col (
     fk_id      INTEGER NOT NULL REFERENCES cat_fkey,

@@ -266,34 +266,6 @@ Model UdbBefore710Columns(const Model& m)
     return out;
 }
 
-bool SameName(const std::string& a, const std::string& b)
-{
-    return sqlite3_stricmp(a.c_str(), b.c_str()) == 0;   // as SQLite compares names
-}
-
-// The index of `parent` holding the key that a foreign key names: the
-// primary key's, else a unique index on the same columns in any order (a
-// UNIQUE constraint's before a created one); null when none does.
-const Index* ParentKey(const Table& parent, const ForeignKey& f)
-{
-    const auto rank = [](const Index& x) { return x.origin == "pk" ? 3 : x.origin == "u" ? 2 : 1; };
-    const Index* found = nullptr;
-    for (const Index& x : parent.indexes) {
-        if (!x.unique && x.origin != "pk")
-            continue;
-        bool same = x.cols.size() == f.cols.size();
-        for (size_t i = 0; same && i < f.cols.size(); ++i) {
-            bool in = false;
-            for (const IndexCol& c : x.cols)
-                in = in || SameName(c.name, f.cols[i].second);
-            same = in;
-        }
-        if (same && (!found || rank(x) > rank(*found)))
-            found = &x;
-    }
-    return found;
-}
-
 // The foreign key's own columns in the order of its parent key's: DB2 pairs
 // the n-th column of a foreign key with the n-th of the key it references.
 std::vector<std::string> InKeyOrder(const ForeignKey& f, const Index& key)
@@ -809,6 +781,31 @@ Model MvsOfRelease(const Model& m, const Release& r)
 }
 
 }  // namespace
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return sqlite3_stricmp(a.c_str(), b.c_str()) == 0;   // as SQLite compares names
+}
+
+const Index* ParentKey(const Table& parent, const ForeignKey& f)
+{
+    const auto rank = [](const Index& x) { return x.origin == "pk" ? 3 : x.origin == "u" ? 2 : 1; };
+    const Index* found = nullptr;
+    for (const Index& x : parent.indexes) {
+        if (!x.unique && x.origin != "pk")
+            continue;
+        bool same = x.cols.size() == f.cols.size();
+        for (size_t i = 0; same && i < f.cols.size(); ++i) {
+            bool in = false;
+            for (const IndexCol& c : x.cols)
+                in = in || SameName(c.name, f.cols[i].second);
+            same = in;
+        }
+        if (same && (!found || rank(x) > rank(*found)))
+            found = &x;
+    }
+    return found;
+}
 
 Model WithKeyIndexes(const Model& m)
 {

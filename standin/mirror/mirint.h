@@ -163,6 +163,14 @@ bool CheckModelNames(const Model& model, const Release& release, const std::stri
 // after the highest of them, so the same schema gives the same names.
 Model WithKeyIndexes(const Model& model);
 
+// Whether two names are one as SQLite compares them (case aside).
+bool SameName(const std::string& a, const std::string& b);
+
+// The index of `parent` holding the key that a foreign key names: the
+// primary key's, else a unique index on the same columns in any order (a
+// UNIQUE constraint's before a created one); null when none does.
+const Index* ParentKey(const Table& parent, const ForeignKey& f);
+
 // DB2: the mirror of either family.
 // `renamed`: see WriteMirror (DB2 for MVS's shorter index, relationship and
 // trigger names).

@@ -132,9 +132,9 @@ bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::s
     Insert user(db, "INSERT INTO cat_user (uid, name) VALUES (?, ?)");
     Insert obj(db, "INSERT INTO cat_object (obj_id, uid, name, type, view_text, pk_name) VALUES (?, 1, ?, ?, ?, ?)");
     Insert col(db, "INSERT INTO cat_column VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    Insert idx(db, "INSERT INTO cat_index VALUES (?, ?, ?, ?, ?)");
+    Insert idx(db, "INSERT INTO cat_index VALUES (?, ?, ?, ?, ?, ?)");
     Insert icol(db, "INSERT INTO cat_index_col VALUES (?, ?, ?, ?)");
-    Insert fk(db, "INSERT INTO cat_fkey VALUES (?, ?, ?, ?, ?, ?, ?)");
+    Insert fk(db, "INSERT INTO cat_fkey VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
     Insert fcol(db, "INSERT INTO cat_fkey_col VALUES (?, ?, ?, ?)");
     Insert trg(db, "INSERT INTO cat_trigger (trg_id, obj_id, name, text, event, instead_of) VALUES (?, ?, ?, ?, ?, ?)");
     Insert chk(db, "INSERT INTO cat_check VALUES (?, ?, ?, ?, ?, ?)");
@@ -145,8 +145,12 @@ bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::s
     if (!(user << int64_t{1} << creator).Run(why))
         return false;
     std::map<std::string, int64_t> ids;
-    for (size_t i = 0; i < m.tables.size(); ++i)
+    std::vector<int64_t> idxBefore(m.tables.size());   // the indexes numbered before each table's own
+    for (size_t i = 0; i < m.tables.size(); ++i) {
         ids[m.tables[i].name] = static_cast<int64_t>(i) + 1;
+        if (i + 1 < m.tables.size())
+            idxBefore[i + 1] = idxBefore[i] + static_cast<int64_t>(m.tables[i].indexes.size());
+    }
     int64_t idxId = 0, fkId = 0, trgId = 0, chkId = 0, ifxChkId = 0;
     for (const Table& t : m.tables) {
         int64_t id = ids[t.name];
@@ -164,7 +168,8 @@ bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::s
                 return false;
         }
         for (const Index& x : t.indexes) {
-            if (!(idx << ++idxId << id << x.name << int64_t{x.unique} << x.origin).Run(why))
+            if (!(idx << ++idxId << id << x.name << int64_t{x.unique} << x.origin << static_cast<int64_t>(x.cols.size()))
+                     .Run(why))
                 return false;
             for (size_t c = 0; c < x.cols.size(); ++c)
                 if (!(icol << idxId << static_cast<int64_t>(c + 1) << int64_t{ColNo(t, x.cols[c].name)}
@@ -177,10 +182,14 @@ bool WriteTables(sqlite3* db, const Model& given, const Release& r, const std::s
                 *why = NoParent(t, k);
                 return false;
             }
-            if (!(fk << ++fkId << id << k.name << parent->second << k.onDelete << k.onUpdate << int64_t{k.sysName})
-                     .Run(why))
+            const size_t parentNo = static_cast<size_t>(parent->second - 1);
+            const Table& p = m.tables[parentNo];
+            const Index* key = ParentKey(p, k);
+            fk << ++fkId << id << k.name << parent->second << k.onDelete << k.onUpdate << int64_t{k.sysName}
+               << static_cast<int64_t>(k.cols.size());
+            fk.OrNull(key, key ? idxBefore[parentNo] + (key - p.indexes.data()) + 1 : 0);
+            if (!fk.Run(why))
                 return false;
-            const Table& p = m.tables[static_cast<size_t>(parent->second - 1)];
             for (size_t c = 0; c < k.cols.size(); ++c)
                 if (!(fcol << fkId << static_cast<int64_t>(c + 1) << int64_t{ColNo(t, k.cols[c].first)}
                            << int64_t{ColNo(p, k.cols[c].second)}).Run(why))

@@ -531,11 +531,29 @@ INSERT INTO ora_sig VALUES
     FROM cat_fkey f JOIN cat_object d ON d.obj_id = f.obj_id JOIN cat_user du ON du.uid = d.uid
     LEFT JOIN cat_object p ON p.obj_id = f.ref_obj_id LEFT JOIN cat_user pu ON pu.uid = p.uid
    WHERE du.name = ?2 OR pu.name = ?2 ORDER BY f.fk_id'),
+-- A relationship's key columns: the parent side is the referenced key's own
+-- (a primary key's by its columns' key positions, a unique key's by its
+-- index), the dependent side the foreign key's rows, each at the place in
+-- that key of the column it references (0: none), as the catalog pairs the
+-- two by position; a key row missing or repeated leaves the sides unequal.
+-- A key the catalog holds no index of gives both sides from the rows.
 ('CSSRELCON.CSSGETCONDETAIL', 3, '(:RowsToGet,:ParConId,:DepConId,:ConId,:ColId,:ColPos);  END; ',
  'ParConId:I,DepConId:I', 'ConId:I,ColId:I,ColPos:I',
- 'SELECT ?1, ref_col_no, seq FROM cat_fkey_col WHERE fk_id = ?2 - 200000
+ 'WITH f AS (SELECT fk_id, ref_obj_id, ref_idx_id,
+                    (SELECT i.origin = ''pk'' FROM cat_index i WHERE i.idx_id = ref_idx_id) AS pk
+               FROM cat_fkey WHERE fk_id = ?2 - 200000),
+       par(col_no, pos) AS (
+         SELECT c.col_no, c.pk_pos FROM f JOIN cat_column c ON c.obj_id = f.ref_obj_id WHERE f.pk AND c.pk_pos > 0
+         UNION ALL
+         SELECT k.col_no, k.seq FROM f JOIN cat_index_col k ON k.idx_id = f.ref_idx_id WHERE NOT f.pk)
+  SELECT ?1, col_no, pos FROM (SELECT col_no, pos FROM par ORDER BY pos)
   UNION ALL
-  SELECT ?2, col_no, seq FROM cat_fkey_col WHERE fk_id = ?2 - 200000'),
+  SELECT ?1, c.ref_col_no, c.seq FROM f JOIN cat_fkey_col c ON c.fk_id = f.fk_id WHERE f.ref_idx_id IS NULL
+  UNION ALL
+  SELECT ?2, col_no, pos FROM (
+    SELECT c.col_no, CASE WHEN f.ref_idx_id IS NULL THEN c.seq
+                          ELSE coalesce((SELECT par.pos FROM par WHERE par.col_no = c.ref_col_no), 0) END AS pos
+      FROM f JOIN cat_fkey_col c ON c.fk_id = f.fk_id ORDER BY pos, c.seq)'),
 ('CSSRELCON.CSSGETRelLIST#', 3,
  '(:RowsToGet,:CidPatternIn,:TblPatternIn,:RelPatternIn,:DepCidName,:DepTblName,:RelName,:ParCidName,:ParTblName);  END; ',
  'CidPatternIn:V30,TblPatternIn:V30,RelPatternIn:V30', 'DepCidName:V30,DepTblName:V30,RelName:V30,ParCidName:V30,ParTblName:V30',

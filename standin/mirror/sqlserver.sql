@@ -145,8 +145,10 @@ INSERT INTO mss_proc VALUES
 -- index of its own (a SQLite rowid key) one named "PK__" and the table;
 -- unique constraints are 'R', other unique indexes 'U', the rest 'D' (the
 -- list: the key's index 'P'). Every index lies in the default file group
--- (6.5: segment). The 16 key columns with their sort flags ('D' descending);
--- a key row whose column the table lacks keeps its place without a name.
+-- (6.5: segment). The key count is the index's stored width; the 16 key
+-- columns with their sort flags ('D' descending) in the slots of their
+-- positions: a key row missing leaves its slot empty, and a key row whose
+-- column the table lacks keeps its place without a name.
 CREATE TEMP TABLE mss_text (name TEXT PRIMARY KEY, txt TEXT);
 INSERT INTO mss_text VALUES ('IDX',
     'WITH ix(obj_id, idx_id, idxname, pk, unq) AS (SELECT i.obj_id, i.idx_id,' ||
@@ -159,7 +161,8 @@ INSERT INTO mss_text VALUES ('IDX',
     ' kc(idx_id, seq, name, dsc) AS (SELECT k.idx_id, k.seq, c.name, k.descending FROM cat_index_col k' ||
     ' JOIN cat_index i ON i.idx_id = k.idx_id LEFT JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no' ||
     ' UNION ALL SELECT -obj_id, pk_pos, name, 0 FROM cat_column WHERE pk_pos > 0)' ||
-    ' SELECT ix.*, (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id) AS keycnt, ' ||
+    ' SELECT ix.*, coalesce((SELECT i.key_cols FROM cat_index i WHERE i.idx_id = ix.idx_id),' ||
+    ' (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id)) AS keycnt, ' ||
     (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
      SELECT group_concat('(SELECT name FROM kc WHERE kc.idx_id = ix.idx_id AND kc.seq = ' || k || ') AS cname' || k ||
                          ', (SELECT CASE WHEN dsc THEN ''D'' ELSE '' '' END FROM kc WHERE kc.idx_id = ix.idx_id' ||
@@ -190,8 +193,10 @@ INSERT INTO mss_proc VALUES
      ' WHERE c.obj_id = o.obj_id AND c.pk_pos > 0) ORDER BY u.name, o.name');
 -- Relationships: every foreign key in which the creator owns either table
 -- (our reading of CSSGETRELLINK), enabled ('N': not disabled), cascades
--- from the rules; the key columns by number, dependent (FKey) and parent
--- (PKey) in key order; the list by three patterns. A table the catalog
+-- from the rules; the key's count its stored width, the key columns by
+-- number, dependent (FKey) and parent (PKey) in key order (a key row
+-- missing leaves its slot empty under the count, as sysreferences holds
+-- them); the list by three patterns. A table the catalog
 -- lacks leaves its names null, as the server's outer joins do.
 INSERT INTO mss_proc VALUES
     ('CSSGETRELLINK', '{call {{OWNER}}.#CSSGETRELLINK(?,?)}',
@@ -203,7 +208,7 @@ INSERT INTO mss_proc VALUES
      ' LEFT JOIN cat_object p ON p.obj_id = f.ref_obj_id LEFT JOIN cat_user pu ON pu.uid = p.uid' ||
      ' WHERE du.name = ?2 OR pu.name = ?2 ORDER BY f.fk_id'),
     ('CSSGETCONDETAIL', '{call {{OWNER}}.#CSSGETCONDETAIL(?)}',
-     '@' || 'SELECT (SELECT count(*) FROM cat_fkey_col k WHERE k.fk_id = f.fk_id) AS KeyCnt, ' ||
+     '@' || 'SELECT f.key_cols AS KeyCnt, ' ||
      (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
       SELECT group_concat('(SELECT col_no FROM cat_fkey_col k WHERE k.fk_id = f.fk_id AND k.seq = ' || k ||
                           ') AS FKey' || substr('0' || k, -2) || ', (SELECT ref_col_no FROM cat_fkey_col k' ||

@@ -137,9 +137,11 @@ INSERT INTO syb_proc VALUES
 -- server names a constraint's (up to ten characters of the table's name,
 -- '_' and a ten-digit number). Unique constraints 'R', other unique
 -- indexes 'U', the rest 'D' (the list: the key's index 'P'). Every index
--- lies in the default segment. The key columns with their sort flags ('A',
--- 'D'; 11.3: 16 keys without flags); a key row whose column the table
--- lacks keeps its place without a name.
+-- lies in the default segment. The key count is the index's stored width;
+-- the key columns with their sort flags ('A', 'D'; 11.3: 16 keys without
+-- flags) in the slots of their positions: a key row missing leaves its slot
+-- empty, and a key row whose column the table lacks keeps its place without
+-- a name.
 CREATE TEMP TABLE syb_text (name TEXT PRIMARY KEY, txt TEXT);
 INSERT INTO syb_text VALUES ('IDX',
     'WITH ix(obj_id, idx_id, idxname, pk, unq) AS (SELECT i.obj_id, i.idx_id,' ||
@@ -152,7 +154,8 @@ INSERT INTO syb_text VALUES ('IDX',
     ' kc(idx_id, seq, name, dsc) AS (SELECT k.idx_id, k.seq, c.name, k.descending FROM cat_index_col k' ||
     ' JOIN cat_index i ON i.idx_id = k.idx_id LEFT JOIN cat_column c ON c.obj_id = i.obj_id AND c.col_no = k.col_no' ||
     ' UNION ALL SELECT -obj_id, pk_pos, name, 0 FROM cat_column WHERE pk_pos > 0)' ||
-    ' SELECT ix.*, (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id) AS keycnt, ' ||
+    ' SELECT ix.*, coalesce((SELECT i.key_cols FROM cat_index i WHERE i.idx_id = ix.idx_id),' ||
+    ' (SELECT count(*) FROM kc WHERE kc.idx_id = ix.idx_id)) AS keycnt, ' ||
     (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 31)
      SELECT group_concat('(SELECT name FROM kc WHERE kc.idx_id = ix.idx_id AND kc.seq = ' || k || ') AS cname' || k ||
                          ', (SELECT CASE WHEN dsc THEN ''D'' ELSE ''A'' END FROM kc WHERE kc.idx_id = ix.idx_id' ||
@@ -184,8 +187,10 @@ INSERT INTO syb_proc VALUES
 -- Relationships: every foreign key in which the creator owns either table;
 -- a parent ('P') or a dependent ('D') table in another database of the
 -- server as syb_remote places it (written by the two-database script
--- sybase2db.sql), else in this one. The key columns by number, dependent
--- (FKey) and parent (PKey) in key order; the list by three patterns.
+-- sybase2db.sql), else in this one. The key's count its stored width, the
+-- key columns by number, dependent (FKey) and parent (PKey) in key order (a
+-- key row missing leaves its slot empty under the count, as sysreferences
+-- holds them); the list by three patterns.
 CREATE TABLE syb_remote (fk_id INTEGER NOT NULL, side TEXT NOT NULL CHECK (side IN ('P', 'D')), db TEXT NOT NULL,
                          uid INTEGER NOT NULL, cid TEXT NOT NULL, tbl TEXT NOT NULL, PRIMARY KEY (fk_id, side));
 INSERT INTO syb_text VALUES ('REL',
@@ -203,7 +208,7 @@ INSERT INTO syb_proc VALUES
      ' coalesce(rd.db, '''') AS DepDBName' || (SELECT txt FROM syb_text WHERE name = 'REL') ||
      ' WHERE coalesce(rd.cid, du.name) = ?2 OR coalesce(rp.cid, pu.name) = ?2 ORDER BY f.fk_id'),
     ('$CONDETAIL', '{{OWNER}}.#$CONDETAIL',
-     '@' || 'SELECT (SELECT count(*) FROM cat_fkey_col k WHERE k.fk_id = f.fk_id) AS KeyCnt, ' ||
+     '@' || 'SELECT f.key_cols AS KeyCnt, ' ||
      (WITH RECURSIVE n(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM n WHERE k < 16)
       SELECT group_concat('(SELECT col_no FROM cat_fkey_col k WHERE k.fk_id = f.fk_id AND k.seq = ' || k ||
                           ') AS FKey' || substr('0' || k, -2) || ', (SELECT ref_col_no FROM cat_fkey_col k' ||

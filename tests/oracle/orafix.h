@@ -61,12 +61,14 @@ inline bool OraUntouchedFrom(const void* area, size_t from, size_t size)
     return true;
 }
 
-// The index the mirror writes for TABLE's key, named NAME and numbered ID.
+// The index the mirror writes for TABLE's key, named NAME and numbered ID
+// (the foreign keys referencing the key follow it).
 inline std::string OraKeyIndexSql(const char* table, const char* name, int id)
 {
     const std::string of = "(SELECT i.idx_id FROM cat_index i JOIN cat_object o ON o.obj_id = i.obj_id WHERE o.name = '" +
                            std::string(table) + "' AND i.origin = 'pk')";
-    return "UPDATE cat_index_col SET idx_id = " + std::to_string(id) + " WHERE idx_id = " + of + ";\n" +
+    return "UPDATE cat_fkey SET ref_idx_id = " + std::to_string(id) + " WHERE ref_idx_id = " + of + ";\n" +
+           "UPDATE cat_index_col SET idx_id = " + std::to_string(id) + " WHERE idx_id = " + of + ";\n" +
            "UPDATE cat_index SET idx_id = " + std::to_string(id) + ", name = '" + name + "' WHERE idx_id = " + of + ";\n";
 }
 

@@ -75,17 +75,22 @@ TEST_P(OraDamage, DamagedKeyRowsFailNamingTheObject)
         const char* code;
         const char* token;
     } cases[] = {
-        // a key row repeated: (u1, u2, u1)
+        // a key row repeated (u1, u2, u1), or the first or last missing:
+        // sides of unequal length against the parent key's two columns
         {"INSERT INTO cat_fkey_col SELECT fk_id, 3, col_no, ref_col_no FROM cat_fkey_col WHERE " + kFk1 +
              " AND seq = 1",
-         "rels O VYM.d", "code 7015", "(Rel=FK1 Col=u1)"},
-        // the first key row missing: (u2) at position 2 of a one-column key
-        {"DELETE FROM cat_fkey_col WHERE " + kFk1 + " AND seq = 1", "rels O VYM.d", "code 7015", "(Rel=FK1 KeySeq=2)"},
-        // a key column the dependent, or the parent, does not have
+         "rels O VYM.d", "code 7015", "(Rel=FK1 NumCols=2)"},
+        {"DELETE FROM cat_fkey_col WHERE " + kFk1 + " AND seq = 1", "rels O VYM.d", "code 7015", "(Rel=FK1 NumCols=2)"},
+        {"DELETE FROM cat_fkey_col WHERE " + kFk1 + " AND seq = 2", "rels O VYM.d", "code 7015", "(Rel=FK1 NumCols=2)"},
+        // a key column the dependent does not have, or one paired with a
+        // column outside the parent's key: no place in the key
         {"UPDATE cat_fkey_col SET col_no = 99 WHERE " + kFk1 + " AND seq = 2", "rels O VYM.d", "code 7015",
          "(Rel=FK1 ColId=99)"},
-        {"UPDATE cat_fkey_col SET ref_col_no = 99 WHERE " + kFk1 + " AND seq = 2", "rels O VYM.p", "code 7007",
-         "(Rel=FK1 ColId=99)"},
+        {"UPDATE cat_fkey_col SET ref_col_no = 99 WHERE " + kFk1 + " AND seq = 2", "rels O VYM.p", "code 7015",
+         "(Rel=FK1 KeySeq=0)"},
+        // the parent key's own column row gone: the parent side is short
+        {"UPDATE cat_column SET pk_pos = 0 WHERE obj_id = " + kObj + "'p') AND pk_pos = 2", "rels O VYM.d",
+         "code 7015", "(Rel=FK1 NumCols=1)"},
         // a parent table the catalog does not hold: in the relationships
         // and in the foreign key list
         {"UPDATE cat_fkey SET ref_obj_id = 999 WHERE obj_id = " + kObj + "'d')", "rels O VYM.d", "code 7007",

@@ -88,8 +88,8 @@ const std::vector<RowKind>& CatRows()
         {"index column of ix_d", kIndex, "cat_index_col",
          "idx_id = (SELECT idx_id FROM cat_index WHERE name = 'ix_d')", "seq",
          {{"seq", Role::Position}, {"col_no", Role::ColumnNo}}, "seq"},
-        {"foreign key of d", kRels, "cat_fkey", "obj_id = " OBJ("d"), "fk_id", {{"ref_obj_id", Role::ParentId}}, nullptr, true,
-         true},
+        {"foreign key of d", kRels, "cat_fkey", "obj_id = " OBJ("d"), "fk_id",
+         {{"ref_obj_id", Role::ParentId}, {"key_cols", Role::Count}}, nullptr, true, true},
         {"foreign key column of d", kRels, "cat_fkey_col",
          "fk_id = (SELECT fk_id FROM cat_fkey WHERE obj_id = " OBJ("d") ")", "seq",
          {{"seq", Role::Position}, {"col_no", Role::ColumnNo}, {"ref_col_no", Role::ColumnNo}}, "seq"},
@@ -285,6 +285,12 @@ std::vector<Damage> Damages(char family)
         gone.asks = k.asks;
         out.push_back(gone);
         if (k.position) {
+            // The last row gone leaves a shorter key that looks whole.
+            Damage last;
+            last.what = std::string(k.what) + ": the last row missing";
+            last.sql = std::string("DELETE FROM ") + k.table + " WHERE rowid = " + Pick(k, "DESC");
+            last.asks = k.asks;
+            out.push_back(last);
             Damage twice;
             twice.what = std::string(k.what) + ": the first row repeated after the last";
             twice.sql = std::string("CREATE TEMP TABLE dup AS SELECT * FROM ") + k.table + " WHERE rowid = " +
@@ -397,6 +403,8 @@ const Known kNotYetMended[] = {
     {'2', "column of d colno 0", "4.1's column numbers are read as their places"},
     {'2', "column of d: a row missing", "key columns given by number are found by place across a gap"},
     {'2', "foreign key column of d colno repeated", "a dependent key naming one column twice is kept"},
+    {'O', "index column of ix_d: the last row missing", "the index procedure's key rows carry no count"},
+    {'I', "index column of ix_d: the last row missing", "an index row's parts carry no count: a shorter index looks whole"},
 };
 
 bool NotYetMended(char family, const std::string& damage)

@@ -769,13 +769,21 @@ TEST_P(SybObjTest, KeyColumnsAsPositionsInTheCachedTables)
         got.emplace_back(e->ColSeq, e->ColIdx, e->Type);
     std::vector<std::tuple<int, int, int>> want = {{1, 1, 0}, {2, 2, 0}, {2, 1, 1}, {3, 2, 1}};
     EXPECT_EQ(got, want);
-    // Key bytes outside the cached columns, and counts beyond the record: refused before anything is chained.
+    // Key bytes outside the cached columns, counts beyond the record, and
+    // slots that disagree with the count (empty under it, filled past it):
+    // refused before anything is chained.
     struct Bad {
         std::vector<int64_t> f, p;
         int64_t n;
         const char* token;
-    } bad[] = {{{4}, {1}, 1, "ColSeq"}, {{1}, {3}, 1, "ColSeq"}, {{0}, {1}, 1, "ColSeq"},
-               {{1}, {1}, 17, "ColCount"}, {{1}, {1}, -1, "ColCount"}};
+    } bad[] = {{{4}, {1}, 1, "ColSeq"},
+               {{1}, {3}, 1, "ColSeq"},
+               {{0}, {1}, 1, "Rel= KeySeq=1 Missing"},
+               {{1, 0}, {1, 2}, 2, "Rel= KeySeq=2 Missing"},
+               {{1, 2}, {1}, 1, "Rel= KeySeq=2 Extra"},
+               {{1}, {1, 1}, 1, "Rel= KeySeq=2 Repeated"},
+               {{1}, {1}, 17, "ColCount"},
+               {{1}, {1}, -1, "ColCount"}};
     for (const Bad& b : bad) {
         EXPECT_EQ(con(b.f, b.p, b.n, &q), KQT_FAILED) << b.token;
         EXPECT_STREQ(Edata().Token1, b.token);

@@ -8,6 +8,8 @@
 // names the relationship carries.
 #include "cssmint.h"
 
+#include <algorithm>
+
 namespace {
 
 // A relationship whose parent or dependent table the catalog lacks (its
@@ -143,18 +145,28 @@ int16_t MssGCon(CSS_HCONN hCtlgConn, CSS_RelConSet* q)
         return BadKey(c, __LINE__, q, 1, "Missing", 1);
     // Every position is checked before anything is chained: dependent key
     // columns from column 1, parent ones from column 1 + 16. A key
-    // column is found by its number, never by its place in the table.
+    // column is found by its number, never by its place in the table. The
+    // count is kept apart from the columns: an empty slot under it is a
+    // column missing, a filled one past it a column the count left out.
     int pos[2][MSS_IDX_KEYS];
     const s_CSS_IntTbl* tables[2] = {q->pPTBL, q->pDTBL};
     for (int side : {1, 0})
-        for (int k = 0; k < n; ++k) {
-            int no = out.Int(side == 0 ? 1 + MSS_IDX_KEYS + k : 1 + k);
-            pos[side][k] = MssColPosition(tables[side], no, c.R);
-            if (pos[side][k] == 0)
-                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColSeq");
-            for (int j = 0; j < k; ++j)
-                if (pos[side][j] == pos[side][k])
+        for (int k = 0; k < MSS_IDX_KEYS; ++k) {
+            const int no = out.Int(side == 0 ? 1 + MSS_IDX_KEYS + k : 1 + k);
+            if (no == 0) {
+                if (k < n)
+                    return BadKey(c, __LINE__, q, side, "Missing", k + 1);
+                continue;
+            }
+            const int at = MssColPosition(tables[side], no, c.R);
+            for (int j = 0; j < std::min(k, n); ++j)
+                if (pos[side][j] == at)
                     return BadKey(c, __LINE__, q, side, "Repeated", k + 1);
+            if (k >= n)
+                return BadKey(c, __LINE__, q, side, "Extra", k + 1);
+            if (at == 0)
+                return MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "ColSeq");
+            pos[side][k] = at;
         }
     CSS_Rel_ConEnt** next = &q->pCon;
     for (int side = 0; side < 2; ++side)
