@@ -326,7 +326,10 @@ int16_t ListCreators0520(Call& c, CSS_CLCtlRec* l)
     const uint16_t section = static_cast<uint16_t>(c.Stmt(S5_CLST_OPEN).section + (l->SelMode & 1));
     const auto keep = [&] {
         TakeIn(c, HV_BSCHEMA, true);
-        return c.Ca.sqlwarn[1] != 'W';
+        if (c.Ca.sqlwarn[1] != 'W')
+            return true;
+        ListSkipped(c, "creator", "creator " + HostText(h.bschema), kNameTooLong);
+        return false;
     };
     return ListRows(c, S5_CLST_OPEN, section, l->hListHeap, &l->pCidRecs, &l->NumRecs, keep, [&](s_CSS_CidRec* e) {
         e->pDBA = l->pDBA;
@@ -341,7 +344,10 @@ int16_t ListSpaces0520(Call& c, CSS_SLCtlRec* l)
     const auto keep = [&] {
         TakeIn(c, HV_BNAME);
         XlateChar(c.In, &h.t1);
-        return c.Ca.sqlwarn[1] != 'W';
+        if (c.Ca.sqlwarn[1] != 'W')
+            return true;
+        ListSkipped(c, "table space", "table space " + HostText(h.bname), kNameTooLong);
+        return false;
     };
     return ListRows(c, S5_SLST_OPEN, 0, l->hListHeap, &l->pSpcList, &l->NumRecs, keep, [&](s_CSS_TspList* e) {
         Copy(e->Name, sizeof e->Name, h.bname);
