@@ -16,10 +16,27 @@
 namespace {
 
 // p: a table of three columns (numbers 1 to 3) with a two-column key; t: a
-// table with a unique constraint.
-const char kSkipSource[] =
+// table with a unique constraint; w: a table of 40 columns c1 ... c40 with a
+// two-column index.
+const std::string kSkipSource =
     "CREATE TABLE p (a INTEGER NOT NULL, b INTEGER NOT NULL, c VARCHAR(10), PRIMARY KEY (a, b));"
-    "CREATE TABLE t (a INTEGER NOT NULL PRIMARY KEY, b INTEGER NOT NULL, c INTEGER, UNIQUE (b));";
+    "CREATE TABLE t (a INTEGER NOT NULL PRIMARY KEY, b INTEGER NOT NULL, c INTEGER, UNIQUE (b));"
+    "CREATE TABLE w (c1 INTEGER" +
+    [] {
+        std::string cols;
+        for (int i = 2; i <= 40; ++i)
+            cols += ", c" + std::to_string(i) + " INTEGER";
+        return cols;
+    }() +
+    ");CREATE INDEX ix_w ON w (c1, c2);";
+
+// ix_w's key grown to `n` columns, c1 ... cn.
+std::string SkipWideIndex(int n)
+{
+    return "WITH RECURSIVE k(n) AS (SELECT 3 UNION ALL SELECT n + 1 FROM k WHERE n < " + std::to_string(n) +
+           ") INSERT INTO cat_index_col (idx_id, seq, col_no, descending)"
+           " SELECT i.idx_id, k.n, k.n, 0 FROM cat_index i, k WHERE i.name = 'ix_w'";
+}
 
 // A supplemental log group of p: its first row (announcing `count` columns)
 // and its column rows by number, in that order.
@@ -72,6 +89,11 @@ const std::vector<SkipCase>& SkipCases()
          oraTbl + "partition key position 2 column 9 skipped: the table has no column 9"},
         {"oracle", partitions, SkipPartitioned("1,2,3"), "ddl M VYM.p",
          oraTbl + "partition key position 3 column 3 skipped: the key holds 2 columns"},
+        // Index key rows past what an index holds (7.3's: 16).
+        {"oracle", {"9.2.0", "9.0.1", "8.1.5", "8.0.3"}, SkipWideIndex(33), "indexes M VYM.w",
+         "Oracle: index VYM.ix_w: key row 33 (column c33) skipped: an index holds at most 32 key columns"},
+        {"oracle", {"7.3"}, SkipWideIndex(17), "indexes M VYM.w",
+         "Oracle: index VYM.ix_w: key row 17 (column c17) skipped: an index holds at most 16 key columns"},
         // A unique constraint whose index the table's indexes lack.
         {"informix", {"9.21", "7.23"},
          "UPDATE proc SET body = replace(body, 'i.name) FROM ifx_index', '''ix_gone'') FROM ifx_index')"

@@ -328,15 +328,10 @@ int16_t Keys(ETbl& e, OraProcId p, Base* pb, int32_t room, KeyList** out)
     return Loop(e, p, OraTblPck, e.Rec->DBMSIntID, [&](const OraRec& r) -> int16_t {
         const int32_t pos = r.Int(PkPos);
         const char* col = OraColName(e.Tbl, r.Int(PkNum));
-        if (col && pos >= 1 && pos <= room) {
+        if (col && pos >= 1 && pos <= room)
             k->pColName[pos - 1] = col;
-            return 0;
-        }
-        CssSkipNotice(e.C.Td(), "Oracle", CssNoticeTable(e.Tbl),
-                      std::string(what) + " position " + std::to_string(pos) + " column " +
-                          std::to_string(r.Int(PkNum)),
-                      col ? "the key holds " + std::to_string(room) + " columns"
-                          : "the table has no column " + std::to_string(r.Int(PkNum)));
+        else
+            OraKeyRowSkipped(e.C, CssNoticeTable(e.Tbl), what, e.Tbl, pos, r.Int(PkNum), room);
         return 0;
     });
 }
