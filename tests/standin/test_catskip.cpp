@@ -59,6 +59,18 @@ std::string SkipPartitioned(const std::string& columns)
            columns + "]');";
 }
 
+// A procedure of two parameters whose row announces `count`.
+std::string SkipRoutine(int count)
+{
+    return "INSERT INTO mvs_sysroutines (schema, owner, name, routinetype, specificname, routineid, parm_count)"
+           " VALUES ('VYM', 'VYM', 'PRC1', 'P', 'PRC1', 500, " +
+           std::to_string(count) +
+           ");"
+           "INSERT INTO mvs_sysparms (schema, owner, name, specificname, routineid, rowtype, ordinal, parmname,"
+           " typename, datatypeid, length) VALUES ('VYM', 'VYM', 'PRC1', 'PRC1', 500, 'P', 1, 'A', 'INTEGER', 496, 4),"
+           " ('VYM', 'VYM', 'PRC1', 'PRC1', 500, 'P', 2, 'B', 'INTEGER', 496, 4);";
+}
+
 const char kSkipLongName[] = "SSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSSS";   // 70
 
 struct SkipCase {
@@ -67,6 +79,7 @@ struct SkipCase {
     std::string damage;                  // SQL on the mirror
     std::string command;                 // on the alias M
     std::string warning;                 // what follows "vym: warning: "
+    std::string whole = "";              // what the undamaged mirror holds besides the source
 };
 
 const std::vector<SkipCase>& SkipCases()
@@ -107,6 +120,13 @@ const std::vector<SkipCase>& SkipCases()
          " WHERE sql LIKE 'SELECT obid, uniquerule%'",
          "ddl M VYM.t --with index",
          "DB2 for MVS: table VYM.t: storage row of index object 999 skipped: the table has no such index"},
+        // A parameter row past the count its routine announced (6.1 alone
+        // serves routines).
+        {"db2mvs", {"6.1"},
+         SkipRoutine(1), "object M procedure VYM.PRC1",
+         "DB2 for MVS: routine VYM.PRC1: parameter row 'P' skipped: it is past the counts the routine's row "
+         "announced",
+         SkipRoutine(2)},
         // A creator whose name the list cannot hold (5.x's are cut to 8).
         {"db2udb", {"7.20", "7.10", "6.10"}, std::string("INSERT INTO udb_schemata VALUES ('") + kSkipLongName + "', 'VYM')",
          "creators M", std::string("DB2 UDB: creator list: creator ") + kSkipLongName +
@@ -159,7 +179,7 @@ TEST_F(CatalogSkipTest, AnUndamagedCatalogAnswersWithoutAWarning)
             if (!asked.insert(std::string(c.dbms) + " " + release + " " + c.command).second)
                 continue;
             SCOPED_TRACE(std::string(c.dbms) + " " + release + ": " + c.command);
-            CliRun r = OnMirror(c, release, "");
+            CliRun r = OnMirror(c, release, c.whole);
             EXPECT_EQ(r.Exit, 0) << r.Output;
             EXPECT_EQ(r.Output.find("warning"), std::string::npos) << r.Output;
         }
