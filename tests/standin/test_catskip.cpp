@@ -133,6 +133,13 @@ const std::vector<SkipCase>& SkipCases()
                            " skipped: a name of it is longer than the list's field"},
         {"db2udb", {"5.20", "5.00"}, std::string("INSERT INTO udb_schemata VALUES ('") + kSkipLongName + "', 'VYM')",
          "creators M", "DB2 UDB: creator list: creator SSSSSSSS skipped: a name of it is longer than the list's field"},
+        // A table space whose name the list cannot hold (18 characters; 5.x's are cut).
+        {"db2udb", {"7.20", "7.10", "6.10"}, "UPDATE udb_tables SET tbspace = 'TABLESPACE_NAME_OF_24'", "spaces M",
+         "DB2 UDB: table space list: table space TABLESPACE_NAME_OF_24 skipped: a name of it is longer than the list's "
+         "field"},
+        {"db2udb", {"5.20", "5.00"}, "UPDATE udb_tables SET tbspace = 'TABLESPACE_NAME_OF_24'", "spaces M",
+         "DB2 UDB: table space list: table space TABLESPACE_NAME_OF skipped: a name of it is longer than the list's "
+         "field"},
     };
     return cases;
 }
