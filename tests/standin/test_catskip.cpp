@@ -16,11 +16,13 @@
 namespace {
 
 // p: a table of three columns (numbers 1 to 3) with a two-column key; t: a
-// table with a unique constraint; w: a table of 40 columns c1 ... c40 with a
-// two-column index.
+// table with a unique constraint, a trigger tg and a view v on it; w: a
+// table of 40 columns c1 ... c40 with a two-column index.
 const std::string kSkipSource =
     "CREATE TABLE p (a INTEGER NOT NULL, b INTEGER NOT NULL, c VARCHAR(10), PRIMARY KEY (a, b));"
     "CREATE TABLE t (a INTEGER NOT NULL PRIMARY KEY, b INTEGER NOT NULL, c INTEGER, UNIQUE (b));"
+    "CREATE TRIGGER tg AFTER INSERT ON t BEGIN UPDATE t SET c = 1 WHERE c IS NULL; END;"
+    "CREATE VIEW v AS SELECT a, b FROM t;"
     "CREATE TABLE w (c1 INTEGER" +
     [] {
         std::string cols;
@@ -57,6 +59,15 @@ std::string SkipPartitioned(const std::string& columns)
            "INSERT INTO ora_part (part_obj, obj_id, part_no, name, hibound, hibound_len) VALUES (500, 1, 1, 'P1', '10', 2);"
            "INSERT INTO ora_part_key (obj_id, key_pos, col_no) SELECT 1, 1 + key, value FROM json_each('[" +
            columns + "]');";
+}
+
+// The text procedure `proc` served with its empty first piece (the pieces'
+// recursion's seed row, which it leaves out).
+std::string SkipEmptyPiece(const char* proc)
+{
+    return std::string("UPDATE proc SET body = replace(replace(body, 'WHERE SeqId > 0 ORDER BY SeqId', 'ORDER BY SeqId'),"
+                       " 'WHERE seqno > 0 ORDER BY seqno', 'ORDER BY seqno') WHERE name LIKE '%") +
+           proc + "'";
 }
 
 // A procedure of two parameters whose row announces `count`.
@@ -127,6 +138,14 @@ const std::vector<SkipCase>& SkipCases()
          "DB2 for MVS: routine VYM.PRC1: parameter row 'P' skipped: it is past the counts the routine's row "
          "announced",
          SkipRoutine(2)},
+        // An empty text piece (6.5 and Sybase's views leave theirs out unsaid).
+        {"sqlserver", {"2000", "7.0"}, SkipEmptyPiece("CSSGETVIEW"), "source M dbo.v",
+         "SQL Server: view dbo.v: text piece of 0 bytes skipped: a piece holds 1 to 255 bytes"},
+        {"sqlserver", {"2000", "7.0"}, SkipEmptyPiece("CSSTRIGTEXT"), "source M dbo.tg --kind trigger --table dbo.t",
+         "SQL Server: trigger dbo.tg: text piece of 0 bytes skipped: a piece holds 1 to 255 bytes"},
+        {"sybase", {"12.5.0", "11.9.2", "11.3"}, SkipEmptyPiece("CSSTRIGTEXT"),
+         "source M dbo.tg --kind trigger --table dbo.t",
+         "Sybase: trigger dbo.tg: text piece of 0 bytes skipped: a piece holds 1 to 255 bytes"},
         // A creator whose name the list cannot hold (5.x's are cut to 8).
         {"db2udb", {"7.20", "7.10", "6.10"}, std::string("INSERT INTO udb_schemata VALUES ('") + kSkipLongName + "', 'VYM')",
          "creators M", std::string("DB2 UDB: creator list: creator ") + kSkipLongName +
