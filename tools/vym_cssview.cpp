@@ -122,15 +122,7 @@ int PrintView(const ViewOpts& o)
 // The view's text, as written in the catalog, followed by a line end.
 int CmdCatalogView(const std::string& home, const ViewOpts& o, int (*print)(const ViewOpts&))
 {
-    if (!VymCliStartEnv(home))
-        return kExitNoStart;
-    int rc = kExitFault;
-    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
-        std::fprintf(stderr, "vym: %s\n", VymLastError());
-    else
-        rc = print(o);
-    VymEnvStop();
-    return rc;
+    return WithCatalog(home, [&] { return print(o); });
 }
 
 }  // namespace

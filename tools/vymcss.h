@@ -9,6 +9,7 @@
 #include "vymhost.h"
 
 #include "../catalog/core/cssint.h"
+#include "../catalog/core/cssnotice.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -16,18 +17,30 @@
 #include <string>
 #include <vector>
 
-// Runs `print` with the environment and catalog services started, and stops
-// them again; the exit code of `print`, or why they did not start.
+// Says on standard error what the catalog drivers skipped while answering
+// the command: "vym: warning: " and each driver's notice.
+inline void PrintCatalogNotices()
+{
+    auto* env = static_cast<ENV_PubFunc*>(VymCompVector(KQT_COMP_ENV));
+    CssTakeNotices(env->EnvGetTLS(), [](const char* text) { std::fprintf(stderr, "vym: warning: %s\n", text); });
+}
+
+// Runs `print` with the environment and catalog services started, says what
+// the drivers skipped meanwhile, and stops them again; the exit code of
+// `print`, or why they did not start.
 template <class Print>
 inline int WithCatalog(const std::string& home, Print print)
 {
     if (!VymCliStartEnv(home))
         return kExitNoStart;
     int rc = kExitFault;
-    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0)
+    if (VymCompStart(KQT_COMP_CSS, "RXvCSS00") != 0) {
         std::fprintf(stderr, "vym: %s\n", VymLastError());
-    else
+    } else {
         rc = print();
+        std::fflush(stdout);
+        PrintCatalogNotices();
+    }
     VymEnvStop();
     return rc;
 }

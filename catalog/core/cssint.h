@@ -569,6 +569,18 @@ inline int16_t CssCurInstance(const CSS_DescBlk* a) { return __atomic_load_n(&a-
 inline void CssRaiseInstance(CSS_DescBlk* a) { __atomic_add_fetch(&a->CacheInstance, 1, __ATOMIC_ACQ_REL); }
 
 // ---- the thread block -------------------------------------------------------------
+// What the drivers of the thread's operations said they left out of their
+// answers (catalog rows that break the catalog's promises), kept until the
+// caller takes them (cssnotice.h): the first CSS_NOTICE_MAX texts, the rest
+// counted.
+constexpr int CSS_NOTICE_MAX = 16;
+constexpr int CSS_NOTICE_LEN = 256;
+struct CSS_Notices {
+    int16_t Count;                                // texts held
+    int32_t Lost;                                 // notices past the room
+    char Text[CSS_NOTICE_MAX][CSS_NOTICE_LEN];
+};
+
 // A thread control block "CSSThreadBlock" (CBId 2) in pCssTb of ENV_ThrdDesc.
 struct CSS_ThrdBlk {
     FRM_FootPrint Header;
@@ -598,6 +610,7 @@ struct CSS_ThrdBlk {
     char Buffer[256];
     int16_t LocateDepth;                     // nesting of table locates through aliases and synonyms
     uint32_t LetGo;                          // creator chain holds given up to be taken again (CssLetGoCount)
+    CSS_Notices Notices;                     // rows the drivers left out, for the caller
 };
 static_assert(offsetof(CSS_ThrdBlk, CacheCnt) < offsetof(CSS_ThrdBlk, CacheMode) &&
               offsetof(CSS_ThrdBlk, CacheMode) < offsetof(CSS_ThrdBlk, CacheFltr) &&

@@ -2,10 +2,12 @@
 // thread blocks, a start that fails at each step, process end, the cache
 // reset and its limit.
 #include "cssfix.h"
+#include "cssnotice.h"
 
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -346,6 +348,36 @@ TEST_F(CssTest, ThreadsStartedLaterGetTheirOwnBlocks)
     EXPECT_NE(blocks[0], blocks[1]);
     EXPECT_NE(blocks[1], blocks[2]);
     EXPECT_NE(blocks[0], Tb());
+}
+
+
+// The notices drivers leave for the caller: kept in the order they came,
+// each text once, the first 16 by name and the rest counted; taking them
+// empties the area.
+TEST_F(CssTest, NoticesAreKeptInOrderOnceEachAndCountedPastTheRoom)
+{
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    ASSERT_NE(td, nullptr);
+    EXPECT_EQ(Tb()->Notices.Count, 0);
+    CssSkipNotice(td, "Oracle", "table VYM.P", "row 0", "the first");
+    CssSkipNotice(td, "Oracle", "table VYM.P", "row 0", "the first");   // the same row met again
+    for (int i = 1; i < CSS_NOTICE_MAX + 4; ++i)
+        CssSkipNotice(td, "Oracle", "table VYM.P", "row " + std::to_string(i), "the catalog says so");
+    CssNotice(nullptr, "a thread without catalog services: dropped");
+    std::vector<std::string> got;
+    CssTakeNotices(td, [&](const char* text) { got.emplace_back(text); });
+    ASSERT_EQ(got.size(), static_cast<size_t>(CSS_NOTICE_MAX + 1));
+    EXPECT_EQ(got[0], "Oracle: table VYM.P: row 0 skipped: the first");
+    EXPECT_EQ(got[CSS_NOTICE_MAX - 1], "Oracle: table VYM.P: row 15 skipped: the catalog says so");
+    EXPECT_EQ(got[CSS_NOTICE_MAX], "4 more rows skipped, not named");
+    got.clear();
+    CssTakeNotices(td, [&](const char* text) { got.emplace_back(text); });
+    EXPECT_TRUE(got.empty());
+    // A text longer than the area's slot is cut within it, never past it.
+    CssNotice(td, std::string(3 * CSS_NOTICE_LEN, 'x'));
+    CssTakeNotices(td, [&](const char* text) { got.emplace_back(text); });
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0], std::string(CSS_NOTICE_LEN - 1, 'x'));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 // give, the data set password kept out of every trace and error area, and
 // a fault at each FETCH.
 #include "cssd2mv.h"
+#include "cssnotice.h"
 #include "mvsdrv.h"
 
 #include <functional>
@@ -666,6 +667,38 @@ TEST_F(MvsIndex, TheIndexListByKindAndExclusions)
     EXPECT_EQ(lst.NumRecs, 0);
     EXPECT_STREQ(Edata().Token1, "Cid=,Tbl=");
     EXPECT_EQ(Traced("EXCP"), 0);
+}
+
+// Index list rows that break the catalog's promises are left out of the
+// list, each with a notice for the caller naming the index, the row and why.
+TEST_F(MvsIndex, TheIndexListSaysWhatItLeavesOut)
+{
+    // Section 48's row: tbcreator, tbname, iname, creator, colcount, uniquerule, colseq, colname, ordering.
+    const auto row = [](const char* ix, int64_t cols, int64_t seq, const char* col) {
+        return vymprocs::Row{std::string("ABC     "), std::string("Lines"), std::string(ix), std::string("ABC     "),
+                             cols, std::string("U"), seq, std::string(col), std::string("A")};
+    };
+    const std::string ix = "DB2 for MVS: index IXA of table ABC.Lines: ";
+    const struct {
+        std::vector<vymprocs::Row> rows;
+        std::string notice;
+        std::vector<std::string> listed = {};
+    } cases[] = {
+        {{row("IXA", 1, 1, "Qty"), row("IXA", 1, 2, "Past")},
+         ix + "key row 2 (column Past) skipped: its index announced 1 key columns", {"ABC.Lines.IXA:U Qty"}},
+        {{row("IXA", 2, 2, "Early")}, ix + "key row 2 (column Early) skipped: it comes before its index's key position 1"},
+        {{row("IXA", 2, 1, "Qty")}, ix + "the index skipped: no key row for its key position 2 of 2"},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.notice);
+        Fresh();
+        vymdb2rt::Script(kPkg, 48, {}, k.rows);
+        List(1, 0);
+        EXPECT_EQ(Listed(), k.listed);
+        std::vector<std::string> said;
+        CssTakeNotices(td(), [&](const char* text) { said.emplace_back(text); });
+        EXPECT_EQ(said, std::vector<std::string>{k.notice});
+    }
 }
 
 TEST_F(MvsIndex, PrimaryKeyColumnsInRowOrderAndTheListPadded)

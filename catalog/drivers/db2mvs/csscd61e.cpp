@@ -13,6 +13,7 @@
 #include "cssd2mv.h"
 #include "cssdep.h"
 #include "cssdrvx.h"
+#include "cssnotice.h"
 #include "cssobj.h"
 #include "cssrel.h"
 #include "envcgref.h"
@@ -1123,6 +1124,30 @@ void Skipped(Call& c, int32_t line, const char* what, const char* name)
         KqtTrc(&c.Fr.f, c.Fam->Site, "SL16", line, "Skipped %s %.64s", what, name);
 }
 
+// The same for the caller: a notice naming the object, the row and why.
+void SkipNotice(Call& c, const std::string& object, const std::string& row, const std::string& why)
+{
+    CssSkipNotice(c.Td(), "DB2 for MVS", object, row, why);
+}
+
+// "index I of table C.T" of an index list element (a table's own index is
+// never left out: its read fails instead).
+std::string IndexObject(const s_CSSDbmsIndexList* e)
+{
+    return std::string("index ") + e->IndexName + " of table " + e->CreatorID + "." + e->TableName;
+}
+std::string IndexObject(const CSS_IdxSet* e) { return std::string("index ") + e->CreatorID + "." + e->IndexName; }
+
+// The first key position of element `e` that no row filled (0: none).
+template <class E>
+int FirstEmptyKey(const E* e)
+{
+    for (int16_t i = 0; i < e->NumCols; ++i)
+        if (!e->Col[i].ColName[0])
+            return i + 1;
+    return 0;
+}
+
 // The elements of an index request under way: the one being filled and the
 // link the next whole one goes to. An element is chained only when every
 // key entry was filled.
@@ -1136,15 +1161,15 @@ struct KeyChain {
     {
         if (!cur)
             return;
-        bool whole = true;
-        for (int16_t i = 0; i < cur->NumCols; ++i)
-            whole = whole && cur->Col[i].ColName[0];
-        if (whole) {
+        if (const int empty = FirstEmptyKey(cur); empty == 0) {
             *link = cur;
             link = &cur->pNext;
             ++n;
         } else {
             Skipped(c, __LINE__, "index without all its key columns", cur->IndexName);
+            SkipNotice(c, IndexObject(cur), "the index",
+                       "no key row for its key position " + std::to_string(empty) + " of " +
+                           std::to_string(cur->NumCols));
         }
         cur = nullptr;
     }
@@ -1169,6 +1194,10 @@ int16_t KeyRow(Call& c, KeyChain<E>& k, Make make, Mine mine)
     }
     if (!k.cur || !mine(k.cur) || h.colseq < 1 || h.colseq > k.cur->NumCols) {
         Skipped(c, __LINE__, "key row of", h.iname);
+        SkipNotice(c, std::string("index ") + h.iname + " of table " + h.tbcreator + "." + h.tbname,
+                   "key row " + std::to_string(h.colseq) + " (column " + h.icolname + ")",
+                   !k.cur || !mine(k.cur) ? std::string("it comes before its index's key position 1")
+                                          : "its index announced " + std::to_string(k.cur->NumCols) + " key columns");
         return DB2F_GO_ON;
     }
     auto& col = k.cur->Col[h.colseq - 1];
@@ -1357,6 +1386,8 @@ int16_t IndexStorage(Call& c, CSS_IdxRec* r)
         if (e)
             return Db2NoStorage(c, __LINE__, c.Fam->StorageFmt, h.cname, h.tname);
         Skipped(c, __LINE__, "storage row without its index of", h.tname);
+        SkipNotice(c, std::string("table ") + h.cname + "." + h.tname,
+                   "storage row of index object " + std::to_string(h.keyobid), "the table has no such index");
         return DB2F_GO_ON;
     }
     r->DDLData = 1;
@@ -2181,12 +2212,14 @@ int16_t RoutineStorage(Call& c, const s_CSS_ProcRec* r, int32_t line)
     return Db2NoStorage(c, line, c.Fam->StorageFmt, r->Owner, r->Name);
 }
 
-// A row with no entry to go to: left out, traced.
+// A row with no entry to go to: left out, traced, with a notice.
 void NoEntry(Call& c, const s_CSS_ProcRec* r, char rowType)
 {
     if (KqtTrcLevelOn(&c.Fr.f, 16))
         KqtTrc(&c.Fr.f, c.Fam->Site, "SL16", __LINE__, "Row '%c' of %s.%s fits no list: skipped", rowType, r->Owner,
                r->Name);
+    SkipNotice(c, std::string("routine ") + r->Owner + "." + r->Name, std::string("parameter row '") + rowType + "'",
+               "it is past the counts the routine's row announced");
 }
 
 // A parameter row (sections 66, 67, 69) into entry `p`: its type through

@@ -299,6 +299,9 @@ int16_t ListRelationships0520(Call& c, CSS_RLCtlRec* l)
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: name cut", h.icname, h.typename_);
+        ListSkipped(c, "relationship",
+                    "relationship " + HostText(h.typename_) + " of table " + HostText(h.icname) + "." + HostText(h.iname),
+                    kNameTooLong);
         return false;
     };
     return ListRows(c, S5_RLST_OPEN, section, l->hListHeap, &l->pFkList, &l->NumRecs, keep, [&](s_CSSFKList* e) {
@@ -323,7 +326,10 @@ int16_t ListCreators0520(Call& c, CSS_CLCtlRec* l)
     const uint16_t section = static_cast<uint16_t>(c.Stmt(S5_CLST_OPEN).section + (l->SelMode & 1));
     const auto keep = [&] {
         TakeIn(c, HV_BSCHEMA, true);
-        return c.Ca.sqlwarn[1] != 'W';
+        if (c.Ca.sqlwarn[1] != 'W')
+            return true;
+        ListSkipped(c, "creator", "creator " + HostText(h.bschema), kNameTooLong);
+        return false;
     };
     return ListRows(c, S5_CLST_OPEN, section, l->hListHeap, &l->pCidRecs, &l->NumRecs, keep, [&](s_CSS_CidRec* e) {
         e->pDBA = l->pDBA;
@@ -338,7 +344,10 @@ int16_t ListSpaces0520(Call& c, CSS_SLCtlRec* l)
     const auto keep = [&] {
         TakeIn(c, HV_BNAME);
         XlateChar(c.In, &h.t1);
-        return c.Ca.sqlwarn[1] != 'W';
+        if (c.Ca.sqlwarn[1] != 'W')
+            return true;
+        ListSkipped(c, "table space", "table space " + HostText(h.bname), kNameTooLong);
+        return false;
     };
     return ListRows(c, S5_SLST_OPEN, 0, l->hListHeap, &l->pSpcList, &l->NumRecs, keep, [&](s_CSS_TspList* e) {
         Copy(e->Name, sizeof e->Name, h.bname);
@@ -370,6 +379,8 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, std::vector<Db
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: key column name too long", h.icname,
                    h.iname);
+        ListSkipped(c, "index", "index " + HostText(h.icname) + "." + HostText(h.iname),
+                    "a key column name of it is longer than the list's field");
         return 0;
     }
     auto* e = static_cast<s_CSSDbmsIndexList*>(HeapEntry(l->hListHeap, CssDbmsIndexListBytes(room)));
@@ -412,6 +423,7 @@ int16_t ListIndexes0520(Call& c, CSS_ILCtlRec* l)
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.8s.%.18s: name cut", h.icname, h.iname);
+        ListSkipped(c, "index", "index " + HostText(h.icname) + "." + HostText(h.iname), kNameTooLong);
         return false;
     };
     return IndexListChain(c, l, S5_ILST_OPEN, alias, [&] { std::memset(h.colnames, 0, c.Len(HV_COLNAMES)); }, take,

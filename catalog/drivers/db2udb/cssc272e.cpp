@@ -957,6 +957,7 @@ int16_t ListUserTypes(Call& c, CSS_ULCtlRec* l)
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.bschema, h.typename_);
+        ListSkipped(c, "user type", "user type " + HostText(h.bschema) + "." + HostText(h.typename_), kNameTooLong);
         return false;
     };
     return ListRows(c, ST_ULST_OPEN, section, l->hListHeap, &l->pUdtList, &l->NumRecs, keep, [&](s_CSSUdtList* e) {
@@ -996,6 +997,7 @@ int16_t ListSpaces(Call& c, CSS_SLCtlRec* l)
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.128s: name too long", h.bname);
+        ListSkipped(c, "table space", "table space " + HostText(h.bname), kNameTooLong);
         return false;
     };
     return ListRows(c, ST_SLST_OPEN, 0, l->hListHeap, &l->pSpcList, &l->NumRecs, keep, [&](s_CSS_TspList* e) {
@@ -1166,6 +1168,7 @@ bool IndexRowFits(Call& c, bool cut)
         return true;
     if (KqtTrcLevelOn(&c.Fr.f, 16))
         KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.iname);
+    ListSkipped(c, "index", "index " + HostText(h.icname) + "." + HostText(h.iname), kNameTooLong);
     return false;
 }
 
@@ -1202,6 +1205,9 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
     *out = cut ? nullptr : e;
     if (cut && KqtTrcLevelOn(&c.Fr.f, 16))
         KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: key column name too long", h.icname, h.iname);
+    if (cut)
+        ListSkipped(c, "index", "index " + HostText(h.icname) + "." + HostText(h.iname),
+                    "a key column name of it is longer than the list's field");
     return 0;
 }
 
@@ -1436,6 +1442,9 @@ int16_t ListRelationships(Call& c, CSS_RLCtlRec* l)
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.18s: name too long", h.icname, h.typename_);
+        ListSkipped(c, "relationship",
+                    "relationship " + HostText(h.typename_) + " of table " + HostText(h.icname) + "." + HostText(h.iname),
+                    kNameTooLong);
         return false;
     };
     return ListRows(c, ST_RLST_OPEN, section, l->hListHeap, &l->pFkList, &l->NumRecs, keep, [&](s_CSSFKList* e) {
@@ -1463,6 +1472,7 @@ int16_t ListCreators(Call& c, CSS_CLCtlRec* l)
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s: name too long", h.bschema);
+        ListSkipped(c, "creator", "creator " + HostText(h.bschema), kNameTooLong);
         return false;
     };
     return ListRows(c, ST_CLST_OPEN, section, l->hListHeap, &l->pCidRecs, &l->NumRecs, keep, [&](s_CSS_CidRec* e) {
@@ -1629,6 +1639,7 @@ int16_t ListAliases(Call& c, s_CSS_YLCtlRec* l)
             return true;
         if (KqtTrcLevelOn(&c.Fr.f, 16))
             KqtTrc(&c.Fr.f, c.Site(), "SL16", __LINE__, "Skipped %.64s.%.64s: name too long", h.bschema, h.bname);
+        ListSkipped(c, "alias", "alias " + HostText(h.bschema) + "." + HostText(h.bname), kNameTooLong);
         return false;
     };
     return ListRows(c, ST_YLST_OPEN, section, l->hListHeap, &l->pSynList, &l->NumRecs, keep, [&](s_CSSSynList* e) {

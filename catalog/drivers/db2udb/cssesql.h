@@ -16,6 +16,7 @@
 #include "cssdbint.h"
 #include "cssdb2fr.h"
 #include "cssdep.h"
+#include "cssnotice.h"
 #include "cssobj.h"
 #include "cssspc.h"
 #include "cssrel.h"
@@ -26,6 +27,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace db2esql {
 
@@ -209,6 +211,21 @@ struct Call : Db2Call {
     // The 5.20 or 5.00 statements are bound.
     bool Udb5() const { return Family0520(Db2Bound().DllVer) == Fam; }
 };
+
+// A host variable's text within its field, terminated or not.
+template <size_t N>
+std::string HostText(const char (&s)[N])
+{
+    return std::string(s, strnlen(s, N));
+}
+
+// A list row left out (a name longer than its field, a key row past its
+// index's count): besides the trace, a notice for the caller.
+inline void ListSkipped(Call& c, const char* list, const std::string& row, const std::string& why)
+{
+    CssSkipNotice(c.Td(), "DB2 UDB", std::string(list) + " list", row, why);
+}
+inline constexpr const char* kNameTooLong = "a name of it is longer than the list's field";
 
 // ---- the shared frame under the names the requests use ------------------------------
 inline int32_t Run(Call& c, StmtId id, uint16_t section = 0) { return Db2Run(c, id, section); }

@@ -5,6 +5,7 @@
 // of the index and unique key data definition objects (DdlIDX, DdlUNQ).
 #include "cssifx.h"
 #include "cssdrvx.h"
+#include "cssnotice.h"
 
 #include <cstdio>
 
@@ -44,8 +45,8 @@ int16_t FillSet(IfxCall& c, const s_CSS_IntTbl* tbl, const Rec& out, CSS_IdxSet*
 }
 
 // The unique constraints of the table, each into the first index set
-// carrying one whose name is the constraint's index (rows of no such set
-// are passed over). The owner and name keep their fields' 8 and 18
+// carrying one whose name is the constraint's index (a row of no such set
+// is passed over, with a notice naming it). The owner and name keep their fields' 8 and 18
 // characters: longer ones are refused naming the field, never cut.
 template <class K>
 int16_t ReadUnique(IfxCall& c, CSS_IdxRec* q, const IfxObjEQC& in)
@@ -63,8 +64,11 @@ int16_t ReadUnique(IfxCall& c, CSS_IdxRec* q, const IfxObjEQC& in)
         CSS_IdxSet* e = q->pIdx;
         while (e && !(e->UnqRel && std::strcmp(e->IndexName, idx) == 0))
             e = e->pNext;
-        if (!e || !e->pIdxDDL)
+        if (!e || !e->pIdxDDL) {
+            CssSkipNotice(c.Td(), "Informix", CssNoticeTable(tbl), std::string("unique constraint ") + name,
+                          std::string("the table has no index ") + idx + " carrying a unique constraint");
             return 0;
+        }
         s_Ifx72_IdxRec* x = IfxIdxRecPart(e->pIdxDDL->DBMS);
         if (std::strlen(owner) >= sizeof x->UnqOwner)
             return IfxRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "UnqOwner %s", owner);

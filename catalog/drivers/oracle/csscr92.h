@@ -1005,6 +1005,10 @@ const char* OraSink(std::string_view s);
 int OraColPos(const s_CSS_IntTbl* t, int32_t colNo);
 // The cached name of column number `colNo` of `t`; null when it has none.
 const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo);
+// A partition key row of `object` left out, its position `pos` outside the
+// key's `room` or its column number one `t` lacks: a notice for the caller.
+void OraKeyRowSkipped(OraCall& c, const std::string& object, const char* what, const s_CSS_IntTbl* t, int32_t pos,
+                      int32_t colNo, int32_t room);
 
 // ---- members --------------------------------------------------------------------------
 void QHdynamn(int16_t mode);

@@ -5,6 +5,7 @@
 // Oracle part of the elements into the cached columns.
 #include "csscr92.h"
 #include "cssdmgcol.h"
+#include "cssnotice.h"
 
 #include <algorithm>
 
@@ -480,9 +481,13 @@ int16_t OraDdlCOL(s_CSS_IntColArray* cols, s_CSS_IntTbl* tbl, s_CSSDDL_Column* f
         d->Scale = col.OraScale;
         const auto* aux = col.pAuxData ? reinterpret_cast<const s_Ora9i_Col*>(col.pAuxData->DBMS.Area) : nullptr;
         CssDdlOraPart<s_Oracle9i_Col>(d)->pNNConName = aux ? aux->pNNConName : nullptr;
-        // a cluster key position beyond the list is ignored
+        // a cluster key position beyond the list is left out
         if (cls && aux && aux->ClsKeySeq >= 1 && aux->ClsKeySeq <= cls->ColCnt)
             cls->pColName[aux->ClsKeySeq - 1] = col.pColName;
+        else if (cls && aux && aux->ClsKeySeq != 0)
+            CssSkipNotice(c.Td(), "Oracle", CssNoticeTable(tbl),
+                          "cluster key position " + std::to_string(aux->ClsKeySeq) + " of column " + col.pColName,
+                          "the cluster key holds " + std::to_string(cls->ColCnt) + " columns");
     }
     return OraSuccess(c, __LINE__);
 }

@@ -7,8 +7,10 @@
 // Catalog rows are checked before use: a column number outside the cached
 // column array, more key or group columns than announced, a group column
 // before its group or a high bound longer than its column is skipped, never
-// written past an entry.
+// written past an entry; a skipped key or group column leaves a notice for
+// the caller.
 #include "csscr92.h"
+#include "cssnotice.h"
 
 #include <cstdio>
 
@@ -163,8 +165,26 @@ int16_t Storage7(ETbl& e)
     return Named7(e, r.VarOf(":ClusterName"), r.Int(DdClsObjId), &a->ClsObjId, &a->pCluster, "Cluster");
 }
 
+// Why a supplemental log group's column row cannot be kept, or null: the
+// group's first row came before it, the table has its column and the group
+// room for it (`announced`: the count the group's first row gave).
+std::string SupplementalFault(const ETbl& e, const s_CSSInt_OraSuppLog* group, int32_t colNo, int32_t announced)
+{
+    if (!group)
+        return "it comes before its group's first row";
+    if (!OraColName(e.Tbl, colNo))
+        return "the table has no column " + std::to_string(colNo);
+    if (group->ColCnt < group->ColRoom)
+        return "";
+    if (announced > group->ColRoom)
+        return "its group announced " + std::to_string(announced) + " columns of a table of " +
+               std::to_string(CachedCols(e.Tbl));
+    return "it is past the " + std::to_string(announced) + " columns its group announced";
+}
+
 // The supplemental log groups, appended in arrival order; a row of a group
-// comes after the group's first row ('A') and within its announced count.
+// comes after the group's first row ('A') and within its announced count:
+// any other is skipped with a notice naming it.
 int16_t Supplemental(ETbl& e)
 {
     OraRec r(OraTblSlog);
@@ -173,11 +193,13 @@ int16_t Supplemental(ETbl& e)
         return OraFail(e.C, rc, __LINE__);
     s_CSSInt_OraSuppLog* group = nullptr;
     s_CSSInt_OraSuppLog** tail = &e.Aux->pSupp;
+    int32_t announced = 0;
     int16_t rc = 0;
     while ((rc = cur.Fetch()) == 0) {
         if (r.Chr(SlDefer) == 'A') {
             // A group names columns of the table: no more than it has.
-            int32_t room = std::clamp<int32_t>(r.Int(SlColId), 0, CachedCols(e.Tbl));
+            announced = r.Int(SlColId);
+            int32_t room = std::clamp<int32_t>(announced, 0, CachedCols(e.Tbl));
             size_t size = offsetof(s_CSSInt_OraSuppLog, pColName) + static_cast<size_t>(std::max(room, 1)) * sizeof(char*);
             group = static_cast<s_CSSInt_OraSuppLog*>(OraRecEntry(size));
             bool ok = group != nullptr;
@@ -195,10 +217,14 @@ int16_t Supplemental(ETbl& e)
             tail = &group->pNext;
             continue;
         }
-        const char* col = OraColName(e.Tbl, r.Int(SlColId));
-        if (!group || !col || group->ColCnt >= group->ColRoom)
+        const int32_t colNo = r.Int(SlColId);
+        if (const std::string why = SupplementalFault(e, group, colNo, announced); !why.empty()) {
+            const std::string name = group && group->pName ? std::string(" ") + group->pName : "";
+            CssSkipNotice(e.C.Td(), "Oracle", CssNoticeTable(e.Tbl),
+                          "supplemental log group" + name + " column " + std::to_string(colNo), why);
             continue;
-        group->pColName[group->ColCnt++] = col;
+        }
+        group->pColName[group->ColCnt++] = OraColName(e.Tbl, colNo);
         group->Defer = r.Chr(SlDefer);
     }
     cur.Close();
@@ -284,7 +310,8 @@ int16_t Loop(ETbl& e, OraProcId p, OraList out, int32_t objNum, Use use)
     return rc == RDB_END_OF_DATA ? 0 : OraFail(e.C, rc, __LINE__);
 }
 
-// A key list of `room` names filled by position; rows outside it are skipped.
+// A key list of `room` names filled by position; rows outside it, or naming
+// a column the table lacks, are skipped with a notice.
 template <class Base, class KeyList>
 int16_t Keys(ETbl& e, OraProcId p, Base* pb, int32_t room, KeyList** out)
 {
@@ -297,11 +324,14 @@ int16_t Keys(ETbl& e, OraProcId p, Base* pb, int32_t room, KeyList** out)
     k->pTblBase = pb;
     k->NumCols = room;
     *out = k;
+    const char* what = p == PrcPartKeys ? "partition key" : "sub-partition key";
     return Loop(e, p, OraTblPck, e.Rec->DBMSIntID, [&](const OraRec& r) -> int16_t {
         const int32_t pos = r.Int(PkPos);
         const char* col = OraColName(e.Tbl, r.Int(PkNum));
         if (col && pos >= 1 && pos <= room)
             k->pColName[pos - 1] = col;
+        else
+            OraKeyRowSkipped(e.C, CssNoticeTable(e.Tbl), what, e.Tbl, pos, r.Int(PkNum), room);
         return 0;
     });
 }

@@ -3,6 +3,7 @@
 // definition build) its bitmap join indexes into index sets, then has
 // csscr92j read their storage; ILst lists the indexes of a database.
 #include "csscr92.h"
+#include "cssnotice.h"
 
 #include <algorithm>
 
@@ -79,6 +80,14 @@ CSS_IdxDDL* DdlRecord(CSS_IdxSet* e, KQT_HHEAP heap)
 // A key column from a row of the index call. A column the database stores
 // as an expression is either a real expression (ascending, or holding a
 // double quote inside) or a descending column stored as its quoted name.
+// A key row past the room of its index (or constraint): left out, with a
+// notice naming it and the room.
+void PastRoom(OraCall& c, const std::string& object, int32_t pos, std::string_view col, const std::string& why)
+{
+    CssSkipNotice(c.Td(), "Oracle", object, "key row " + std::to_string(pos) + " (column " + std::string(col) + ")",
+                  why);
+}
+
 void KeyColumn(s_CSSIdxCol* col, const OraRec& r)
 {
     const int32_t prop = r.Int(IxColProp);
@@ -192,8 +201,12 @@ struct GIdx {
             }
             last = r.Int(IxKeyPos);
             s_CSSIdxCol* col = S.NextCol();
-            if (!col)
+            if (!col) {
+                if (S.Cur)
+                    PastRoom(C, std::string("index ") + S.Cur->CreatorID + "." + S.Cur->IndexName, last,
+                             r.Var(IxColName), "an index holds at most " + std::to_string(S.Room) + " key columns");
                 return 0;
+            }
             KeyColumn(col, r);
             return CheckKeyCol(r, col);
         });
@@ -222,6 +235,10 @@ struct GIdx {
             if (s_CSSIdxCol* col = S.NextCol()) {
                 OraCopy(col->ColName, sizeof col->ColName, r.Var(UqColName));
                 col->Ordering = 'A';
+            } else if (S.Cur) {
+                PastRoom(C, CssNoticeTable(T) + ": unique constraint " + S.Cur->IndexName, r.Int(UqKeyPos),
+                         r.Var(UqColName),
+                         "a constraint without an index holds at most " + std::to_string(kUnqRoom) + " key columns");
             }
             return 0;
         });
@@ -469,8 +486,15 @@ int16_t OraILst(CSS_HCONN conn, CSS_ILCtlRec* rec)
             b.Room = room;
             ++rec->NumRecs;
         }
-        if (!b.Cur || b.Cur->NumCols >= b.Room)
-            return 0;   // beyond the element's room: ignored
+        if (!b.Cur || b.Cur->NumCols >= b.Room) {
+            // beyond the element's room: left out
+            if (b.Cur)
+                PastRoom(c, std::string("index ") + b.Cur->IndexName + " of table " + b.Cur->CreatorID + "." +
+                                b.Cur->TableName,
+                         r.Int(IlKeyPos), r.Var(IlColName),
+                         "its index announced " + std::to_string(b.Room) + " key columns");
+            return 0;
+        }
         s_CSSDbmsIxCol& col = b.Cur->Col[b.Cur->NumCols++];
         OraCopy(col.ColName, sizeof col.ColName, r.Var(IlColName));
         const bool desc = (r.Int(IlColProp) & 1) != 0;

@@ -98,7 +98,7 @@ struct Stg {
     }
 
     template <class KeysT, class Base>
-    int16_t Keys(int32_t obj, OraList list, int32_t count, Base* base, KeysT** out)
+    int16_t Keys(const CSS_IdxSet* e, OraList list, int32_t count, Base* base, KeysT** out)
     {
         const int32_t n = std::clamp<int32_t>(count, 0, CSS_MAX_KEY_COLS);
         auto* keys =
@@ -109,17 +109,21 @@ struct Stg {
         keys->NumCols = n;
         *out = keys;
         OraRec in(OraObjEQC), r(list);
-        in.SetInt(0, obj);
+        in.SetInt(0, e->IdxOBid);
         OraCursor cur(C, PrcIdxPartKeys);
         if (int16_t rc = cur.Open(&in, &r))
             return OraFail(C, rc, __LINE__);
         bool refused = false;
         const int16_t rc = OraEachRow(cur, &refused, [&]() -> int16_t {
             const int32_t pos = r.Int(PkKeyPos);
-            // Positions beyond the list and column numbers beyond the table are ignored.
-            if (pos >= 1 && pos <= n)
-                if (const char* name = OraColName(Rec->pTbl, r.Int(PkKeyNum)))
-                    keys->pColName[pos - 1] = name;
+            // Positions beyond the list and column numbers beyond the table are left out.
+            const char* name = OraColName(Rec->pTbl, r.Int(PkKeyNum));
+            if (name && pos >= 1 && pos <= n)
+                keys->pColName[pos - 1] = name;
+            else
+                OraKeyRowSkipped(C, std::string("index ") + e->CreatorID + "." + e->IndexName,
+                                 list == OraIdxPck ? "partition key" : "sub-partition key", Rec->pTbl, pos,
+                                 r.Int(PkKeyNum), n);
             return 0;
         });
         return rc ? (refused ? rc : OraFail(C, rc, __LINE__)) : 0;
@@ -228,7 +232,7 @@ struct Stg {
         if (b->Mode == 'G') {
             b->KeyCnt = std::clamp<int32_t>(r.Int(PbKeyCnt), 0, CSS_MAX_KEY_COLS);
             b->SubPartKeyCnt = std::clamp<int32_t>(r.Int(PbSubKeyCols), 0, CSS_MAX_KEY_COLS);
-            if (int16_t rc = Keys(e->IdxOBid, OraIdxPck, b->KeyCnt, b, &b->pPartKeys))
+            if (int16_t rc = Keys(e, OraIdxPck, b->KeyCnt, b, &b->pPartKeys))
                 return rc;
         }
         if (int16_t rc = Partitions(e->IdxOBid, b))
@@ -238,7 +242,7 @@ struct Stg {
             last = last->pNext;
         if (!last || last->NumSubParts <= 0)
             return 0;
-        if (int16_t rc = Keys(e->IdxOBid, OraTblPck, b->SubPartKeyCnt, b, &b->pSubPartKeys))
+        if (int16_t rc = Keys(e, OraTblPck, b->SubPartKeyCnt, b, &b->pSubPartKeys))
             return rc;
         for (s_CSSInt_IdxPSlotOra8i* p = b->pPartSlot; p; p = p->pNext)
             if (int16_t rc = SubPartitions(p))
@@ -271,7 +275,7 @@ struct Stg {
         if (!SinkOpt(r.Var(PbTSName), &b->pTSName))
             return NoStorage(__LINE__);
         if (b->Mode == 'G')
-            if (int16_t rc = Keys(e->IdxOBid, OraIdxPck, b->KeyCnt, b, &b->pPartKeys))
+            if (int16_t rc = Keys(e, OraIdxPck, b->KeyCnt, b, &b->pPartKeys))
                 return rc;
         return Partitions(e->IdxOBid, b);
     }

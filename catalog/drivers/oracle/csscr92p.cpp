@@ -2,6 +2,7 @@
 // table's key and notes its constraint and index numbers on the table,
 // PLst lists the tables with a key by the selection digit.
 #include "csscr92.h"
+#include "cssnotice.h"
 
 namespace {
 
@@ -45,9 +46,14 @@ int16_t OraGPKd(CSS_HCONN conn, CSS_PKRec* rec)
     while ((rc = cur.Fetch()) == 0) {
         if (rows == 0)
             KeyHead(rec, r);
-        // a key holds at most its 64 columns; rows past them are ignored
+        // a key holds at most its 64 columns; rows past them are left out
         if (rows < CSS_MAX_KEY_COLS)
             OraCopy(rec->ColName[rows], sizeof rec->ColName[rows], r.Var(PkColName));
+        else
+            CssSkipNotice(c.Td(), "Oracle", CssNoticeTable(t),
+                          "primary key row " + std::to_string(rows + 1) + " (column " + std::string(r.Var(PkColName)) +
+                              ")",
+                          "a key holds at most " + std::to_string(CSS_MAX_KEY_COLS) + " columns");
         ++rows;
     }
     cur.Close();

@@ -5,6 +5,7 @@
 // error area, report). Also the members with nothing to do for this
 // family, which trace and answer 0.
 #include "csscr92.h"
+#include "cssnotice.h"
 
 #include <cctype>
 #include <cstdio>
@@ -339,6 +340,15 @@ const char* OraColName(const s_CSS_IntTbl* t, int32_t colNo)
 {
     const int pos = OraColPos(t, colNo);
     return pos ? t->pCols->Col[pos - 1].pColName : nullptr;
+}
+
+void OraKeyRowSkipped(OraCall& c, const std::string& object, const char* what, const s_CSS_IntTbl* t, int32_t pos,
+                      int32_t colNo, int32_t room)
+{
+    CssSkipNotice(c.Td(), "Oracle", object,
+                  std::string(what) + " position " + std::to_string(pos) + " column " + std::to_string(colNo),
+                  OraColName(t, colNo) ? "the key holds " + std::to_string(room) + " columns"
+                                       : "the table has no column " + std::to_string(colNo));
 }
 
 // ---- members with nothing to do -------------------------------------------------------------

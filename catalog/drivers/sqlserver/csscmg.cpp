@@ -36,6 +36,7 @@ struct TextKind {
     std::function<int16_t()> None;               // 7071 exit
     std::function<void(int32_t, int32_t)> Bad;   // a skipped row's trace (its length, its stored length)
     bool Blank = false;                          // the buffer filled with blanks (Sybase)
+    std::string Object = "";                     // "trigger dbo.t1", what a skipped row's notice names
 };
 
 // Sybase 12.5.0 and 11.9.2 lay a text out by each row's stored length
@@ -72,8 +73,10 @@ int16_t ReadText(MssCall& c, int32_t id, int32_t first, CssTextArea& b, const Te
         // The stored length: how far the row advances the text.
         const int32_t stored = laid ? out.Int(0) : len;
         if (len < 1 || len > 255 || stored < 1 || stored > 255) {
-            if (!c.R.Mss65)
+            if (!c.R.Mss65) {
                 k.Bad(len, stored);
+                MssPieceSkipped(c, k.Object, len, stored);
+            }
             return 0;
         }
         // A row longer than its stored length gives what fits in it.
@@ -176,7 +179,7 @@ int16_t TriggerText(MssCall& c, s_CSS_TrigRec* q)
                        KqtTrc(&c.Fr.f, c.Site, "SL16", __LINE__, "Bad Text Record Len %s.%s.%s->%s.%s SPLen=%hd",
                               nm.Alias, nm.Cid, nm.Name, owner, name, static_cast<int16_t>(len));
                },
-               c.R.Syb()};
+               c.R.Syb(), std::string("trigger ") + owner + "." + name};
     if (int16_t rc = ReadText(c, tri->DBMSIntId, tri->TextLen, b, k))
         return rc;
     q->pText = b.Text;
@@ -264,7 +267,8 @@ int16_t RoutineText(MssCall& c, s_CSS_ProcRec* q, bool function)
                        KqtTrc(&c.Fr.f, c.Site, "SL16", __LINE__, "Bad Text Record Len %s.%s SPLen=%hd", q->Owner,
                               q->Name, static_cast<int16_t>(len));
                },
-               LaidText(c)};   // 11.3 fills no blanks in a routine's text
+               LaidText(c),   // 11.3 fills no blanks in a routine's text
+               std::string(function ? "function " : "procedure ") + q->Owner + "." + q->Name};
     if (int16_t rc = ReadText(c, q->DBMSIntId, q->TextPLen, b, k))
         return rc;
     q->pTextP = b.Text;

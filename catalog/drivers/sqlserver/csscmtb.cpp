@@ -124,14 +124,18 @@ bool Append(char* text, int32_t cap, int32_t* used, const Piece& p)
     return true;
 }
 
-// A view text row that is not a piece of 1 to 255 bytes (traced under SL16).
+// A view text row that is not a piece of 1 to 255 bytes (traced under SL16,
+// with a notice for the caller; 6.5's are left out unsaid).
 bool BadPiece(MssCall& c, int32_t len, const char* alias, const char* cid, const char* name)
 {
     if (len >= 1 && len <= 255)
         return false;
-    if (!c.R.Mss65 && KqtTrcLevelOn(&c.Fr.f, 16))
+    if (c.R.Mss65)
+        return true;
+    if (KqtTrcLevelOn(&c.Fr.f, 16))
         KqtTrc(&c.Fr.f, c.Site, "SL16", __LINE__, "Bad Text Record Len %s.%s.%s SPLen=%hd", alias, cid, name,
                static_cast<int16_t>(len));
+    MssPieceSkipped(c, std::string("view ") + cid + "." + name, len, len);
     return true;
 }
 

@@ -14,6 +14,7 @@
 #include "cssdrvtx.h"
 #include "cssdrvx.h"
 #include "cssint.h"
+#include "cssnotice.h"
 #include "cssrel.h"
 #include "cssobj.h"
 #include "cssspc.h"
@@ -21,6 +22,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <string>
 
 // ---- the column lists of the column-vector block, in the block's order ----------
 // Each release's block holds a subsequence of these (2000: 59, 7.0: 57, 6.5: 58).
@@ -384,6 +386,16 @@ struct MssCall {
         return at < 0 ? nullptr : lists[at];
     }
 };
+
+// A text piece of `len` bytes (`stored`: the length it says it takes, where
+// the release lays text out by it) that no text holds, left out of the text
+// of `object` ("view dbo.v"): a notice for the caller.
+inline void MssPieceSkipped(MssCall& c, const std::string& object, int32_t len, int32_t stored)
+{
+    const std::string row = "text piece of " + std::to_string(len) + " bytes" +
+                            (stored != len ? " (stored " + std::to_string(stored) + ")" : std::string());
+    CssSkipNotice(c.Td(), c.R.Syb() ? "Sybase" : "SQL Server", object, row, "a piece holds 1 to 255 bytes");
+}
 
 // The interned name of a member of this release ("CSSMSSV08000" + suffix).
 const char* MssFnName(const char* suffix);
