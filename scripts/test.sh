@@ -26,7 +26,7 @@ TSAN_TARGETS=(test_env test_css test_cssint test_dal test_dalint test_osio test_
 # run under AddressSanitizer, and under ThreadSanitizer they took a third of
 # its time without a thread to watch.
 TSAN_SKIP="EndToEnd|UdbFive|MvsSideBySide|FixtureCliTest|IfxCliTest|SybCliTest|MssCliTest|Db2Cli|MvsCli|VymBatchTest"
-TSAN_SKIP+="|CatalogDamageTest|MirrorKeepTest|MirrorPrecision|OraDamage|MssDamage|IfxKeyDamage|UdbMirrorKeys|MvsDamagedKeys|FkWidthTest"
+TSAN_SKIP+="|CatalogDamageTest|MirrorKeepTest|MirrorPrecision|OraDamage|MssDamage|IfxKeyDamage|UdbMirrorKeys|MvsDamagedKeys|FkWidthTest|CatalogSkipTest"
 
 # Ninja where installed (it schedules a build better than make); ccache
 # with paths taken relative to the source root and no build folder in the
