@@ -393,7 +393,6 @@ const Known kNotYetMended[] = {
     {'C', "index column of ix_d colname repeated", "the data definition request's index takes the rows unchecked"},
     {'2', "index column of ix_d colname repeated", "the data definition request's index takes the rows unchecked"},
     {'C', "check column of d colname naming no column", "a check's column rows are not matched to the table"},
-    {'2', "check column of d colname naming no column", "a check's column rows are not matched to the table"},
 };
 
 bool NotYetMended(char family, const std::string& damage)
