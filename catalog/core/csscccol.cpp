@@ -170,6 +170,7 @@ int16_t FillColumn(ENV_ThrdDesc* td, s_RDBConnCB* conn, const CSS_ColEle* e, s_C
     c->GuidCol = e->GuidCol;
     c->IdentNoRepl = e->NoRepl;
     c->Computed = e->Computed;
+    c->ColNo = e->ColNo;
     c->DelimNeeded = rdbgfloc()->RDBDelimNeeded(e->ColName, conn) == 1;
     void* aux = nullptr;
     if (mem->MemEHeapAllocEntry(CssAnchor()->hRECCache, sizeof(s_CSS_IntAuxCol), &aux) != 0)

@@ -7,7 +7,9 @@
 // Counts and positions that come from a driver or the directory are checked
 // before they are used: a key of more than 128 columns on both sides, a key
 // position or column number outside its key or table, fails the build as an
-// invalid key of its side instead of writing past the work array.
+// invalid key of its side instead of writing past the work array. A column
+// given by number is the one the catalog numbered so, across any gap; a key
+// naming one column twice is invalid too.
 #include "cssint.h"
 #include "cssrel.h"
 
@@ -252,6 +254,22 @@ int FindColByName(const s_CSS_IntTbl* t, const char* name)
     return -1;
 }
 
+// The index of the column whose catalog number is `no`, or -1 when none has
+// it. Numbers may leave gaps (a dropped column keeps its number), so a key
+// column given by number is found by it, never by its place; only a table
+// whose driver gives no numbers counts by place.
+int FindNumberedCol(const s_CSS_IntTbl* t, long no)
+{
+    const s_CSS_IntColArray* a = ColsOf(t);
+    bool numbered = false;
+    for (int i = 0; i < a->NumCols; ++i) {
+        if (no >= 1 && a->Col[i].ColNo == no)
+            return i;
+        numbered = numbered || a->Col[i].ColNo != 0;
+    }
+    return !numbered && no >= 1 && no <= a->NumCols ? static_cast<int>(no - 1) : -1;
+}
+
 void TakeCol(s_RDBRelIntColEntry* e, const s_CSSIntCol& c)
 {
     e->pColName = c.pColName;
@@ -261,6 +279,16 @@ void TakeCol(s_RDBRelIntColEntry* e, const s_CSSIntCol& c)
 
 // Work array position of key column k of a side.
 int16_t& Slot(ConBuild& b, bool parent, int k) { return b.Work[parent ? b.NumDep + k : k]; }
+
+// Whether an earlier key column of the side is column `idx`: a key holds a
+// column once.
+bool TakenBefore(ConBuild& b, bool parent, int k, int idx)
+{
+    for (int j = 0; j < k; ++j)
+        if (Slot(b, parent, j) == idx)
+            return true;
+    return false;
+}
 
 // ---- DBMS links: the driver's answer -----------------------------------------------------
 
@@ -329,13 +357,16 @@ int16_t ResolveReadyLists(ConBuild& b, CSS_RelConSet* req)
             char digits[5] = {};
             if (e.pColName)
                 std::memcpy(digits, e.pColName, strnlen(e.pColName, 4));
-            long n = std::strtol(digits, nullptr, 10);
-            idx = n >= 1 && n <= dcols->NumCols ? static_cast<int>(n - 1) : -1;
+            idx = FindNumberedCol(b.Dep, std::strtol(digits, nullptr, 10));
         } else {
             idx = FindSunkCol(b.Dep, e.pColName);
         }
         if (idx < 0) {
             SetBuffer("DBMSKey CSeq=%hd CName=%s", static_cast<short>(k + 1), e.pColName ? e.pColName : "");
+            return BadKey(b, false);
+        }
+        if (TakenBefore(b, false, k, idx)) {
+            SetBuffer("Rel=%s Col=%s Repeated", b.L->pRelName, dcols->Col[idx].pColName);
             return BadKey(b, false);
         }
         if (numbered)
@@ -366,6 +397,10 @@ int16_t ResolveReadyLists(ConBuild& b, CSS_RelConSet* req)
         int idx = FindSunkCol(b.Par, e.pColName);
         if (idx < 0) {
             SetBuffer("DBMSKey CSeq=%hd CName=%s", static_cast<short>(k + 1), e.pColName ? e.pColName : "");
+            return BadKey(b, true);
+        }
+        if (TakenBefore(b, true, k, idx)) {
+            SetBuffer("Rel=%s Col=%s Repeated", b.L->pRelName, e.pColName);
             return BadKey(b, true);
         }
         Slot(b, true, k) = static_cast<int16_t>(idx);

@@ -381,7 +381,7 @@ struct s_CSSIntCol {
     s_CSSIntCol* pViewBaseCol;
     int8_t OraPrec;
     int8_t OraScale;
-    int16_t SpareW;
+    int16_t ColNo;               // the catalog's number of the column as its driver gave it (all 0: none given)
     int32_t SpareDW[2];
 };
 static_assert(offsetof(s_CSSIntCol, DBMSLen) < offsetof(s_CSSIntCol, Scale) &&

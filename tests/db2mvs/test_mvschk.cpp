@@ -1,7 +1,7 @@
 // test_mvschk - DB2 for MVS check constraints (GChk): checks on one and on
-// two columns, the tie to the cached column by its sunk name, rows of one
-// check apart, a missing condition, a condition of 3,800 characters, and a
-// fault at the FETCH.
+// two columns, the tie to the cached column by its sunk name (a column the
+// table has not named), rows of one check apart, a missing condition, a
+// condition of 3,800 characters, and a fault at the FETCH.
 #include "mvsdrv.h"
 
 #include <cstdlib>
@@ -56,16 +56,13 @@ protected:
 TEST_F(MvsChk, OneAndTwoColumnChecksAndTheTieToTheCachedColumn)
 {
     Fresh();
-    vymdb2rt::Script(kPkg, 43, {},
-                     {Dep("CK1", "Qty"), Dep("CK2", "OrderId"), Dep("CK2", "LineNo"), Dep("CK3", "qty"),
-                      Dep("CK4", "Qty "), Dep("CK5", "Gone")});
+    vymdb2rt::Script(kPkg, 43, {}, {Dep("CK1", "Qty"), Dep("CK2", "OrderId"), Dep("CK2", "LineNo")});
     Text("CK1", "Qty > 0");
-    for (const char* k : {"CK2", "CK3", "CK4", "CK5"})
-        Text(k, std::string(k) + " holds");
+    Text("CK2", "CK2 holds");
     ASSERT_EQ(Get(), 0) << Edata().Token1;
-    EXPECT_EQ(rec.NumChk, 5);
+    EXPECT_EQ(rec.NumChk, 2);
     const std::vector<const CSS_CheckSet*> c = Checks();
-    ASSERT_EQ(c.size(), 5u);
+    ASSERT_EQ(c.size(), 2u);
     EXPECT_STREQ(c[0]->Name, "CK1");
     EXPECT_TRUE(c[0]->Column);
     EXPECT_EQ(c[0]->ColId, 3);
@@ -76,9 +73,19 @@ TEST_F(MvsChk, OneAndTwoColumnChecksAndTheTieToTheCachedColumn)
     EXPECT_FALSE(c[1]->Column);
     EXPECT_EQ(c[1]->ColId, 0);
     EXPECT_STREQ(c[1]->ColName, "OrderId");
-    // Case, trailing blanks or no such column: the table's.
-    for (size_t i = 2; i < 5; ++i)
-        EXPECT_FALSE(c[i]->Column) << c[i]->Name;
+
+    // A column check whose column the table has not (by case, trailing
+    // blanks or none of that name) fails naming the check and the column,
+    // never read as the table's.
+    for (const char* col : {"qty", "Qty ", "Gone"}) {
+        SCOPED_TRACE(col);
+        Fresh();
+        vymdb2rt::Script(kPkg, 43, {}, {Dep("CK1", "Qty"), Dep("CK3", col)});
+        Text("CK1", "Qty > 0");
+        Text("CK3", "CK3 holds");
+        EXPECT_EQ(Get(), CSSERR_CRECONERR);
+        EXPECT_EQ(Edata().Token1, std::string("Damaged check ABC.Lines.CK3: column ") + col);
+    }
 }
 
 TEST_F(MvsChk, RowsApartGiveTheCheckTwiceAndEachConditionIsRead)

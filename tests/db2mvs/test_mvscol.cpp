@@ -2,8 +2,8 @@
 // attributes (ECol) and their release part in the cache (IntCOL): each DB2
 // type mapped, bit data, LOB parts, distinct types resolved or not (and a
 // failing lookup failing the read), default codes, identity against
-// generated columns, column number 0, the describe path of a remote table,
-// default literals and number texts.
+// generated columns, column number 0 handed over, the describe path of a
+// remote table, default literals and number texts.
 #include "cssd2mv.h"
 #include "mvsdrv.h"
 
@@ -306,7 +306,7 @@ TEST_F(MvsCol, IdentityAgainstGeneratedAndColumnNumberZero)
     Fresh();
     const auto vc = [](const char* s) { return Row::value_type(std::string(s)); };
     vymdb2rt::Script(kPkg, 8, {},
-                     {Col("Skip", 0, "INTEGER ", 4), Col("IdA", 1, "INTEGER ", 4, 0, " ", "I", "N"),
+                     {Col("IdA", 1, "INTEGER ", 4, 0, " ", "I", "N"),
                       Col("IdD", 2, "INTEGER ", 4, 0, " ", "J", "N"), Col("Plain", 3, "INTEGER ", 4, 0, " ", "N", "N")});
     vymdb2rt::Script(kPkg, 9, {},
                      {Row{int64_t{5}, vc("0000000000000000000000000000100"), vc("-000000000000000000000000000012"),
@@ -343,11 +343,15 @@ TEST_F(MvsCol, IdentityAgainstGeneratedAndColumnNumberZero)
     EXPECT_EQ(Traced("SL16"), 1);
     VymSetTraceMask(KQT_COMP_CSS, 0x3);
 
-    // Only column number 0: no column.
+    // A row numbered 0 is handed over with its number, never passed over:
+    // catalog services names it a damaged column, where the table would
+    // otherwise lose it.
     Fresh();
-    vymdb2rt::Script(kPkg, 8, {}, {Col("Skip", 0, "INTEGER ", 4)});
-    EXPECT_EQ(Get(), 7071);
-    EXPECT_STREQ(Edata().Token1, "Cid=ABC,Tbl=Orders");
+    vymdb2rt::Script(kPkg, 8, {}, {Col("Zero", 0, "INTEGER ", 4), Col("One", 1, "INTEGER ", 4)});
+    ASSERT_EQ(Get(), 0) << Edata().Token1;
+    ASSERT_EQ(rec.NumCols, 2);
+    EXPECT_STREQ(rec.pCols->ColName, "Zero");
+    EXPECT_EQ(rec.pCols->ColNo, 0);
 }
 
 TEST_F(MvsCol, TheMirrorsColumnsAndTheDescribePath)

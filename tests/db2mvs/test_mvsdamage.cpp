@@ -4,7 +4,12 @@
 // catalog's promises do not allow fails naming the index and the cause,
 // never an index left out or listed with a column the table lacks; a
 // foreign key's damaged rows: the relationship import and list name what
-// they leave out.
+// they leave out. Column numbers, key counts and check columns of another
+// schema: a column numbered 0 is a damaged column, never a table without
+// it; a foreign key's columns are found by their numbers across a gap a
+// dropped column left; a foreign key naming one column twice, a key column
+// whose row is gone and a check on a column the table has not are named,
+// never answered as another key or check.
 #include "clirun.h"
 #include "db2prog.h"
 
@@ -17,6 +22,14 @@ const char kKeys[] =
     "CREATE TABLE Playlist (PlaylistId INTEGER NOT NULL PRIMARY KEY);"
     "CREATE TABLE PlaylistTrack (PlaylistId INTEGER NOT NULL REFERENCES Playlist (PlaylistId),"
     " TrackId INTEGER NOT NULL, PRIMARY KEY (PlaylistId, TrackId));";
+
+// A two-column key on p, a foreign key of d on it behind a column that can
+// be dropped (w), a check on one column of d.
+const char kNumbered[] =
+    "CREATE TABLE p (a INTEGER NOT NULL, b INTEGER NOT NULL, c VARCHAR(10), PRIMARY KEY (a, b));"
+    "CREATE TABLE d (x INTEGER PRIMARY KEY, w VARCHAR(8), pa INTEGER NOT NULL, pb INTEGER NOT NULL,"
+    " z VARCHAR(20) CHECK (z <> ''), amt DECIMAL(9,2),"
+    " CONSTRAINT fk_d_p FOREIGN KEY (pa, pb) REFERENCES p (a, b));";
 
 struct MvsDamageRelease {
     const char* name;   // as `--release` takes it
@@ -122,6 +135,53 @@ TEST_P(MvsDamagedKeys, TheImportNamesWhatItPassesOverAndCountsOnlyWhatItImported
     CliRun r = vym_.Run("catalog mvsrels import M");
     ASSERT_EQ(r.Exit, 0) << r.Output;
     EXPECT_EQ(r.Output, "M: 1 relationship imported\n");
+}
+
+// Each damage with the command that meets it (on its table): the answer it
+// must give (exit status, lines it holds) and a line it must not hold (the
+// answer the damage gave before it was named).
+TEST_P(MvsDamagedKeys, DamagedNumbersCountsAndCheckColumnsAreNamedOrReadByNumber)
+{
+    const std::string d = "lower(tbname) = 'd'";
+    const std::string lastFk = "(SELECT rowid FROM mvs_sysforeignkeys WHERE " + d + " ORDER BY colseq DESC LIMIT 1)";
+    const std::string firstFkNo = "(SELECT colno FROM mvs_sysforeignkeys WHERE " + d + " ORDER BY colseq LIMIT 1)";
+    struct Case {
+        std::string damage, command, table;
+        int exit;
+        std::vector<std::string> lines;
+        std::string never;
+    } cases[] = {
+        {"UPDATE mvs_syscolumns SET colno = 0 WHERE " + d + " AND name = 'amt'", "columns", "VYM.d", 1,
+         {"code 7068", "(Damaged column VYM.d.amt: number 0)"}, ""},
+        // The gap a dropped column leaves: the key stays on its columns.
+        {"DELETE FROM mvs_syscolumns WHERE " + d + " AND name = 'w'", "rels", "VYM.d", 0,
+         {"dependent  ", "pa,pb -> a,b"}, "pb,z"},
+        {"UPDATE mvs_sysforeignkeys SET colno = " + firstFkNo + " WHERE rowid = " + lastFk, "rels", "VYM.d", 0,
+         {"vym: relationship fk_d_p of VYM.d left out: its key rows break the catalog"}, "pa,pa"},
+        // The last key column's row gone: fewer key columns than KEYCOLUMNS.
+        {"DELETE FROM mvs_syscolumns WHERE lower(tbname) = 'p' AND name = 'b'", "keys", "VYM.p", 1,
+         {"code 7007", "(Tbl=p KeyColumns=2 KeySeq=2 Missing)"}, ""},
+        {"UPDATE mvs_syscheckdep SET colname = 'zz' WHERE " + d, "ddl", "VYM.d", 1, {"code 7"}, "type=T"},
+    };
+    const std::string release = std::string("--dbms db2mvs --release ") + GetParam().name;
+    const std::string src = home_ + "/numbered.sqlite";
+    ASSERT_EQ(SqliteRun(src, kNumbered), "");
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        // An alias of its own: the directory keeps the relationships it read
+        // of an alias.
+        const std::string alias = "M" + std::to_string(++n);
+        ASSERT_EQ(DamagedMirror(vym_, release + " --creator VYM", release, src, home_ + "/" + alias + ".sqlite",
+                                c.damage, alias),
+                  "");
+        const CliRun r = vym_.Run("catalog " + c.command + " " + alias + " " + c.table);
+        EXPECT_EQ(r.Exit, c.exit) << r.Output;
+        for (const std::string& line : c.lines)
+            EXPECT_NE(r.Output.find(line), std::string::npos) << line << "\n" << r.Output;
+        if (!c.never.empty())
+            EXPECT_EQ(r.Output.find(c.never), std::string::npos) << r.Output;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Releases, MvsDamagedKeys, ::testing::ValuesIn(DamageReleases()),

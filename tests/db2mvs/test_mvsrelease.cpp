@@ -178,7 +178,8 @@ TEST_F(MvsTest, KeptRequestsReadTheirReleasesPackageBySectionsRenumbered)
              tl = TblList("ABC", "Orders", 0);
              return esql(&tl, MVS_RQ_TLST);
          }},
-        {"columns", MVS_RQ_GCOL, {8},
+        // Section 3's key count too: the table has key columns.
+        {"columns", MVS_RQ_GCOL, {8, 3},
          [&] {
              cols = CSS_ColRec{};
              cols.pTbl = &t.tbl;

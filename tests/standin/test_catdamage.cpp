@@ -399,10 +399,6 @@ const Known kNotYetMended[] = {
     {'C', "index column of ix_d colname repeated", "the data definition request's index takes the rows unchecked"},
     {'2', "index column of ix_d colname repeated", "the data definition request's index takes the rows unchecked"},
     {'C', "check column of d colname naming no column", "a check's column rows are not matched to the table"},
-    {'2', "check column of d colname naming no column", "a check's column rows are not matched to the table"},
-    {'2', "column of d colno 0", "4.1's column numbers are read as their places"},
-    {'2', "column of d: a row missing", "key columns given by number are found by place across a gap"},
-    {'2', "foreign key column of d colno repeated", "a dependent key naming one column twice is kept"},
     {'O', "index column of ix_d: the last row missing", "the index procedure's key rows carry no count"},
     {'I', "index column of ix_d: the last row missing", "an index row's parts carry no count: a shorter index looks whole"},
 };

@@ -820,22 +820,46 @@ int16_t EndColumns(Call& c, CSS_ColRec* r, int16_t walk, int16_t n)
     return n ? Db2Leave(c, 0, __LINE__) : Db2NotFound(c, __LINE__);
 }
 
+// The key columns read (`keyed`, the rows with a key position) against the
+// count of the table's SYSTABLES row (section 3's KEYCOLUMNS): a key column
+// whose row is gone leaves a shorter key that its positions alone cannot
+// show. It fails with 7007 naming the table, as catalog services fails a
+// key whose positions break the catalog, never read as another key. No
+// SYSTABLES row: nothing to compare with.
+int16_t CheckKeyCount(Call& c, const s_CSS_IntTbl* t, int16_t keyed)
+{
+    const int32_t rc = Db2Run(c, ST_ETBL3);
+    if (rc == 100)
+        return DB2F_GO_ON;
+    if (rc)
+        return Db2DbmsError(c, __LINE__);
+    const int16_t count = c.H->keycolumns;
+    if (count == keyed)
+        return DB2F_GO_ON;
+    char why[KQT_TOKEN_LEN];
+    std::snprintf(why, sizeof why, "Tbl=%.18s KeyColumns=%hd KeySeq=%hd%s", t->pTblName, count,
+                  static_cast<int16_t>(std::min(count, keyed) + 1), count > keyed ? " Missing" : "");
+    KqtErrPush(&c.Td()->Edata, 1, CSSERR_INVALID_PK, why);
+    return Db2Leave(c, CSSERR_INVALID_PK, __LINE__);
+}
+
 int16_t GetColumns(Call& c, CSS_ColRec* r)
 {
     Host& h = *c.H;
     if (!PutTableNames(c, r->pTbl))
         return Db2NotFound(c, __LINE__);
     CSS_ColEle** next = &r->pCols;
-    int16_t n = 0;
-    const int16_t rc = Db2Walk(c, ST_COL8, 0, [&]() -> int16_t {
+    int16_t n = 0, keyed = 0;
+    int16_t rc = Db2Walk(c, ST_COL8, 0, [&]() -> int16_t {
         TakeIn(c, h.colname, sizeof h.colname, DB2_TRIM_NONE);
         TakeIn(c, h.dattype, sizeof h.dattype, DB2_TRIM_NONE);
         TakeIn(c, h.tbname, sizeof h.tbname, DB2_TRIM_NONE);
         TakeIn(c, h.tbcreator, sizeof h.tbcreator, DB2_TRIM_8);
         for (char* ch : {&h.nulls, &h.updvalid, &h.deftype, &h.foreignkey, &h.t1})
             TakeChar(c, ch);
-        if (h.colno == 0)
-            return DB2F_GO_ON;
+        // Every row is handed over with its number, 0 too: catalog services
+        // names a number that does not rise a damaged column, where a row
+        // passed over would leave the table without that column.
         if (n == INT16_MAX)   // NumCols counts no more (a damaged catalog): never negative
             return Db2TooLong(c, __LINE__, "NumCols");
         auto* e = Db2NewElement<CSS_ColEle>(r->hColHeap);
@@ -846,8 +870,12 @@ int16_t GetColumns(Call& c, CSS_ColRec* r)
         *next = e;
         next = &e->pNext;
         ++n;
+        keyed += e->KeySeq > 0;
         return DB2F_GO_ON;
     });
+    // Only a table read with key columns: a view has none.
+    if (rc == DB2F_GO_ON && keyed > 0)
+        rc = CheckKeyCount(c, r->pTbl, keyed);
     return EndColumns(c, r, rc, n);
 }
 
@@ -881,6 +909,8 @@ int16_t ExtendedColumns(Call& c, CSS_ColRec* r)
             TakeIn(c, h.chktext, sizeof h.chktext, DB2_TRIM_NONE);
             TakeChar(c, &h.deftype);
             TakeChar(c, &h.foreignkey);
+            // Merged onto the columns of request 2, which hold no number 0:
+            // catalog services refuses such a table.
             if (h.colno == 0)
                 return DB2F_GO_ON;
             if (n == INT16_MAX)   // NumCols counts no more (a damaged catalog): never negative
