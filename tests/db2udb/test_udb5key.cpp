@@ -208,15 +208,26 @@ TEST_P(Udb5Key, IndexFlagsAndKeyColumnsFromTheKeyText)
     }
 }
 
-// 5.20 takes the catalog's count of key columns, 5.00 the names of the text.
+// 5.20 takes the catalog's count of key columns, which must be the names of
+// the text (a count below them would lose the last columns: a damaged
+// catalog); 5.00 reads no count and takes the names of the text.
 TEST_P(Udb5Key, KeyColumnCountByRelease)
 {
     IdxRow two;
     two.keys = "+A-B";
-    two.keycols = 1;
+    two.keycols = 2;
     CSS_IdxRec r;
     ASSERT_EQ(Indexes({two}, &r), 0);
-    EXPECT_EQ(r.pIdx->NumCols, Udb500() ? 2 : 1);
+    EXPECT_EQ(r.pIdx->NumCols, 2);
+    two.keycols = 1;
+    if (Udb500()) {
+        ASSERT_EQ(Indexes({two}, &r), 0);
+        EXPECT_EQ(r.pIdx->NumCols, 2);
+        return;
+    }
+    EXPECT_EQ(Indexes({two}, &r), -1);
+    EXPECT_EQ(Edata().ExtCode, 7067);
+    EXPECT_EQ(std::string(Edata().Token1), "Idx=" + two.name + " NumCols=1");
 }
 
 // More key names than an index element holds, or one longer than a

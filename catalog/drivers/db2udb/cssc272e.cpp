@@ -1039,7 +1039,7 @@ int16_t BadIndexKey(Call& c, int32_t line, const char* fmt, ...)
 
 bool IndexCountWhole(int32_t count, int32_t rows, int32_t room)
 {
-    return count >= 1 && (rows >= room || count <= rows);
+    return count >= 1 && (rows >= room ? count >= rows : count == rows);
 }
 
 // The key columns of the index named by ikcname and ikname (the cursor of
