@@ -102,16 +102,26 @@ TEST_F(Db2Chk, ConstraintsGroupedAndTheirColumnsResolved)
     EXPECT_EQ(Db2Col(&aux[3])->pVCol, nullptr);
 }
 
-// A check on one column the table lacks (a damaged catalog row) fails the
-// read naming the column and the check, never a check of the whole table.
+// A check column row naming a column the table lacks (a damaged catalog
+// row) fails the read naming the column and the check: never a check of the
+// whole table, nor one of several columns counting it.
 TEST_F(Db2Chk, ACheckOnAColumnTheTableLacksFails)
 {
-    vymdb2rt::Script("RU0R2530", 38, {}, {ChkRow("CK4", "D"), ChkRow("CKX", "NOPE")});
-    vymdb2rt::Script("RU0R2530", 39, {}, {{V{std::string("A > 0")}}});
-    CSS_CheckRec r;
-    EXPECT_EQ(Checks(&r), -1);
-    EXPECT_EQ(Edata().ExtCode, 7075);
-    EXPECT_STREQ(Edata().Token1, "Col=NOPE CKX");
+    const std::vector<vymprocs::Row> cases[] = {
+        {ChkRow("CK4", "D"), ChkRow("CKX", "NOPE")},
+        {ChkRow("CKX", "A"), ChkRow("CKX", "NOPE"), ChkRow("CKX", "B")},
+        {ChkRow("CKX", "NOPE"), ChkRow("CKX", "B")},
+    };
+    for (const std::vector<vymprocs::Row>& rows : cases) {
+        SCOPED_TRACE(rows.size());
+        vymdb2rt::Reset();
+        vymdb2rt::Script("RU0R2530", 38, {}, rows);
+        vymdb2rt::Script("RU0R2530", 39, {}, {{V{std::string("A > 0")}}});
+        CSS_CheckRec r;
+        EXPECT_EQ(Checks(&r), -1);
+        EXPECT_EQ(Edata().ExtCode, 7075);
+        EXPECT_STREQ(Edata().Token1, "Col=NOPE CKX");
+    }
 }
 
 // 6.10 has no generated columns: its check internalise hangs nothing on a

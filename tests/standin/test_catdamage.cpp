@@ -383,7 +383,6 @@ struct Known {
     const char* why;
 };
 const Known kNotYetMended[] = {
-    {'2', "index column of ix_d colname repeated", "the data definition request's index takes the rows unchecked"},
     {'2', "check column of d colname naming no column", "a check's column rows are not matched to the table"},
     {'2', "column of d colno 0", "4.1's column numbers are read as their places"},
     {'2', "column of d: a row missing", "key columns given by number are found by place across a gap"},

@@ -322,10 +322,10 @@ const CSS_CheckSet* Db2TieColumnChecks(const s_CSS_IntTbl* t, CSS_CheckSet* chk)
     return lost;
 }
 
-int16_t Db2RefuseCheck(ENV_ThrdDesc* td, const CSS_CheckSet* e)
+int16_t Db2RefuseCheck(ENV_ThrdDesc* td, const char* column, const char* check)
 {
     char token[KQT_TOKEN_LEN];
-    std::snprintf(token, sizeof token, "Col=%.30s %.30s", e->ColName, e->Name);
+    std::snprintf(token, sizeof token, "Col=%.30s %.30s", column, check);
     KqtErrPush(&td->Edata, 1, CSSERR_CRECONERR, token);
     return KQT_FAILED;
 }

@@ -234,7 +234,7 @@ int16_t Db2Fetch(Db2Call& c, uint16_t open, uint16_t section, Row row)
 const CSS_CheckSet* Db2TieColumnChecks(const s_CSS_IntTbl* t, CSS_CheckSet* chk);
 // A check whose column the table lacks: 7075 "Col=<column> <check>" pushed,
 // -1 for the operation's failure exit.
-int16_t Db2RefuseCheck(ENV_ThrdDesc* td, const CSS_CheckSet* e);
+int16_t Db2RefuseCheck(ENV_ThrdDesc* td, const char* column, const char* check);
 
 // A zeroed element of E from `heap`, or null (the storage exit is the caller's).
 template <class E>

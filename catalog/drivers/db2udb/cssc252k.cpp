@@ -390,6 +390,13 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, std::vector<Db
                    h.iname);
         return 0;
     }
+    // A bare sign is a key position no catalog row names, as the index read
+    // refuses it (7.20's list refuses a key row out of its place alike).
+    for (int32_t j = 0; j < names; ++j)
+        if (!cols[static_cast<size_t>(j)].Name[0]) {
+            Run(c, S5_ILST_CLOSE, IndexListVariant(c, l, S5_ILST_OPEN));
+            return BadIndexKey(c, __LINE__, "KeySeq=%d Missing", static_cast<int>(j + 1));
+        }
     auto* e = static_cast<s_CSSDbmsIndexList*>(HeapEntry(l->hListHeap, CssDbmsIndexListBytes(room)));
     if (!e)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);

@@ -409,8 +409,9 @@ struct FunctionParmForm {
 // with no entry to fill is not stored.
 int16_t FunctionParmsOf(Call& c, s_Db2UDB_Fun* f, const FunctionParmForm& form);
 // The index kinds InclType asks for into t1 to t3, translated; answers the
-// section of `open` that ExclType chooses.
+// section of `open` that ExclType chooses (IndexListVariant).
 uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open);
+uint16_t IndexListVariant(const Call& c, const CSS_ILCtlRec* l, StmtId open);
 // The database's indexes on the cursor of `open`, the kinds and section as
 // the list asks: before() readies each FETCH, take() reads the fetched row,
 // a table of pExclList is passed over, fits(cut) keeps the row (its names
