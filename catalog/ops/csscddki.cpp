@@ -14,8 +14,10 @@ constexpr const char* kModule = "csscddki";
 
 const char* Str(const char* s) { return s ? s : ""; }
 
-// A cache load's answer that is an error of the request: -1 and 7500.
-bool Fatal(int16_t rc) { return rc == KQT_FAILED || rc == KQT_DBMS_ERROR; }
+// A cache load's answer that is an error of the request: -1, 7500, and
+// 7067, an index the cache refuses (a damaged row, such as a key naming one
+// column twice), never taken for an index the table lacks.
+bool Fatal(int16_t rc) { return rc == KQT_FAILED || rc == KQT_DBMS_ERROR || rc == CSSERR_CREIDXERR; }
 
 CSS_DBMSFvec* VecOf(const s_CSSDDL_Table* t) { return t ? CssDdlVector(t->DBMSDLLVer) : nullptr; }
 

@@ -54,18 +54,18 @@ TEST_F(Db2Chk, ConstraintsGroupedAndTheirColumnsResolved)
 {
     vymdb2rt::Script("RU0R2530", 38, {},
                      {ChkRow("CK3", "A"), ChkRow("CK3", "B"), ChkRow("CK3", "C"), ChkRow("CK4", "D"),
-                      ChkRow("CKX", "NOPE"), ChkRow("GEN", "D", "T"), ChkRow("GEN", "A"), ChkRow("SQL0101", "B"),
+                      ChkRow("GEN", "D", "T"), ChkRow("GEN", "A"), ChkRow("SQL0101", "B"),
                       ChkRow("SQ_1", "B"), ChkRow("XSQL", "B")});
     vymdb2rt::Script("RU0R2530", 39, {}, {{V{std::string("A > 0")}}});
     struct Want {
         const char* name;
         int column, colId, virt, sys;
-    } want[] = {{"CK3", 0, 3, 0, 0},     {"CK4", 1, 4, 0, 0},  {"CKX", 0, 1, 0, 0},  {"GEN", 1, 4, 1, 0},
+    } want[] = {{"CK3", 0, 3, 0, 0},     {"CK4", 1, 4, 0, 0},  {"GEN", 1, 4, 1, 0},
                 {"SQL0101", 1, 2, 0, 1}, {"SQ_1", 1, 2, 0, 0}, {"XSQL", 1, 2, 0, 0}};
     CSS_CheckRec r;
     ASSERT_EQ(Checks(&r), 0) << Edata().Token1;
-    EXPECT_EQ(r.NumChk, 7);
-    EXPECT_EQ(Statements(39), 7);   // one text statement per constraint
+    EXPECT_EQ(r.NumChk, 6);
+    EXPECT_EQ(Statements(39), 6);   // one text statement per constraint
     const CSS_CheckSet* e = r.pChk;
     for (const Want& w : want) {
         SCOPED_TRACE(w.name);
@@ -85,7 +85,7 @@ TEST_F(Db2Chk, ConstraintsGroupedAndTheirColumnsResolved)
     EXPECT_EQ(e, nullptr);
 
     // The generated column's expression: the column points at the cached check's text.
-    const CSS_CheckSet* gen = r.pChk->pNext->pNext->pNext;
+    const CSS_CheckSet* gen = r.pChk->pNext->pNext;
     std::vector<char> block(CssChkBytes(gen->TextLen), 0);
     auto* x = reinterpret_cast<s_CSSInt_Chk*>(block.data());
     x->pTbl = &tbl;
@@ -100,6 +100,28 @@ TEST_F(Db2Chk, ConstraintsGroupedAndTheirColumnsResolved)
     Db2Col(&aux[3])->pVCol = nullptr;
     EXPECT_EQ(Db2IntCHK(x, const_cast<CSS_CheckSet*>(gen), 0), 0);
     EXPECT_EQ(Db2Col(&aux[3])->pVCol, nullptr);
+}
+
+// A check column row naming a column the table lacks (a damaged catalog
+// row) fails the read naming the column and the check: never a check of the
+// whole table, nor one of several columns counting it.
+TEST_F(Db2Chk, ACheckOnAColumnTheTableLacksFails)
+{
+    const std::vector<vymprocs::Row> cases[] = {
+        {ChkRow("CK4", "D"), ChkRow("CKX", "NOPE")},
+        {ChkRow("CKX", "A"), ChkRow("CKX", "NOPE"), ChkRow("CKX", "B")},
+        {ChkRow("CKX", "NOPE"), ChkRow("CKX", "B")},
+    };
+    for (const std::vector<vymprocs::Row>& rows : cases) {
+        SCOPED_TRACE(rows.size());
+        vymdb2rt::Reset();
+        vymdb2rt::Script("RU0R2530", 38, {}, rows);
+        vymdb2rt::Script("RU0R2530", 39, {}, {{V{std::string("A > 0")}}});
+        CSS_CheckRec r;
+        EXPECT_EQ(Checks(&r), -1);
+        EXPECT_EQ(Edata().ExtCode, 7075);
+        EXPECT_STREQ(Edata().Token1, "Col=NOPE CKX");
+    }
 }
 
 // 6.10 has no generated columns: its check internalise hangs nothing on a

@@ -77,13 +77,16 @@ protected:
         r->hIdxHeap = heap;
         return Db2GIdx(conn, r);
     }
-    std::vector<CSS_IdxSet*> Scripted(const std::vector<IdxRow>& rows, int keyRows, int16_t keyObid = 0)
+    // Each index with as many key rows as its count (its included columns
+    // among them).
+    std::vector<CSS_IdxSet*> Scripted(const std::vector<IdxRow>& rows, int16_t keyObid = 0)
     {
         std::vector<vymprocs::Row> r;
-        for (const IdxRow& x : rows)
+        for (const IdxRow& x : rows) {
             r.push_back(x.Row());
+            vymdb2rt::Script("RU0R2530", 12, {"ABC     ", x.name}, KeyRows(static_cast<int>(x.keycols)));
+        }
         vymdb2rt::Script("RU0R2530", 11, {}, r);
-        vymdb2rt::Script("RU0R2530", 12, {}, KeyRows(keyRows));
         CSS_IdxRec rec;
         EXPECT_EQ(Indexes("T", &rec, keyObid), 0) << Edata().ExtCode << " " << Edata().Token1;
         std::vector<CSS_IdxSet*> out;
@@ -144,7 +147,7 @@ TEST_F(Db2Index, FlagsOfEachIndexFromItsRow)
     std::vector<IdxRow> rows;
     for (const Case& c : cases)
         rows.push_back(c.row);
-    std::vector<CSS_IdxSet*> got = Scripted(rows, 5, 9);
+    std::vector<CSS_IdxSet*> got = Scripted(rows, 9);
     ASSERT_EQ(got.size(), std::size(cases));
     for (size_t i = 0; i < got.size(); ++i) {
         const Case& c = cases[i];
@@ -161,7 +164,7 @@ TEST_F(Db2Index, FlagsOfEachIndexFromItsRow)
         EXPECT_EQ(e->NumCols, c.numCols);
         EXPECT_EQ(e->KeyCols, c.keyCols);
         EXPECT_STREQ(e->Col[0].ColName, "C1");
-        EXPECT_EQ(e->Col[1].Ordering, 'D');
+        EXPECT_EQ(e->Col[c.numCols - 1].Ordering, c.numCols % 2 ? 'A' : 'D');
         ASSERT_NE(e->pIdxDDL, nullptr);
         const s_D272_IdxRec* d = Db2Idx(e->pIdxDDL->DBMS);
         EXPECT_EQ(d->PctFree, 10);
@@ -177,7 +180,7 @@ TEST_F(Db2Index, FlagsOfEachIndexFromItsRow)
 // the index, never an index listed with fewer columns than its count.
 TEST_F(Db2Index, CountsNeverExceedTheKeyRowsStored)
 {
-    std::vector<CSS_IdxSet*> got = Scripted({{"WIDE", 'U', 1, 1, 0, 'R', 20, 18}, {"SHORT", 'U', 2, 1, 0, 'R', 3, 2}}, 20);
+    std::vector<CSS_IdxSet*> got = Scripted({{"WIDE", 'U', 1, 1, 0, 'R', 20, 18}, {"SHORT", 'U', 2, 1, 0, 'R', 3, 2}});
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0]->NumCols, 16);
     EXPECT_EQ(got[0]->KeyCols, 16);
@@ -193,6 +196,18 @@ TEST_F(Db2Index, CountsNeverExceedTheKeyRowsStored)
     EXPECT_STREQ(Edata().Token1, "Idx=FEW NumCols=4");
 }
 
+// The count takes in an index's included columns: one below the key rows is
+// a damaged count, never the last key columns read as included ones.
+TEST_F(Db2Index, ACountBelowTheKeyRowsFails)
+{
+    vymdb2rt::Script("RU0R2530", 11, {}, {IdxRow{"LESS", 'U', 1, 1, 0, 'R', 2, 2}.Row()});
+    vymdb2rt::Script("RU0R2530", 12, {}, KeyRows(3));
+    CSS_IdxRec rec;
+    EXPECT_EQ(Indexes("T", &rec), -1);
+    EXPECT_EQ(Edata().ExtCode, 7067);
+    EXPECT_STREQ(Edata().Token1, "Idx=LESS NumCols=2");
+}
+
 // More key rows than a 16-bit count reaches (a damaged catalog): those past
 // the element's room are read and dropped, none written outside it.
 TEST_F(Db2Index, KeyRowsBeyondA16BitCountStayOutsideTheElement)
@@ -201,7 +216,8 @@ TEST_F(Db2Index, KeyRowsBeyondA16BitCountStayOutsideTheElement)
     for (int i = 0; i < 32770; ++i)
         keys.push_back({V{"C" + std::to_string(i + 1)}, V{int64_t{i % 16 + 1}}, V{std::string("A")}});
     vymdb2rt::Script("RU0R2530", 11, {}, {IdxRow{"HUGE", 'U', 1, 1, 0, 'R', 16, -1}.Row(), IdxRow{"NEXT", 'D', 2}.Row()});
-    vymdb2rt::Script("RU0R2530", 12, {}, keys);
+    vymdb2rt::Script("RU0R2530", 12, {"ABC     ", "HUGE"}, keys);
+    vymdb2rt::Script("RU0R2530", 12, {"ABC     ", "NEXT"}, KeyRows(1));
     CSS_IdxRec rec;
     ASSERT_EQ(Indexes("T", &rec), 0) << Edata().ExtCode << " " << Edata().Token1;
     ASSERT_EQ(rec.NumIdx, 2);
@@ -357,7 +373,7 @@ TEST_F(Db2Index, ListRoomFollowsTheColumnCount)
 TEST_F(Db2Index, InternaliseAndDataDefinitionOfIncludedColumns)
 {
     std::vector<CSS_IdxSet*> got =
-        Scripted({{"INC", 'U', 1, 1, 0, 'C', 5, 3}, {"DUP", 'D', 2, 1, 0, 'R', 4, -1}, {"UQ", 'U', 3, 1, 0, 'R', 2, 2}}, 5);
+        Scripted({{"INC", 'U', 1, 1, 0, 'C', 5, 3}, {"DUP", 'D', 2, 1, 0, 'R', 4, -1}, {"UQ", 'U', 3, 1, 0, 'R', 2, 2}});
     ASSERT_EQ(got.size(), 3u);
     struct Want {
         int incl, high;

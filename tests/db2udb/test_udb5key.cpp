@@ -208,15 +208,26 @@ TEST_P(Udb5Key, IndexFlagsAndKeyColumnsFromTheKeyText)
     }
 }
 
-// 5.20 takes the catalog's count of key columns, 5.00 the names of the text.
+// 5.20 takes the catalog's count of key columns, which must be the names of
+// the text (a count below them would lose the last columns: a damaged
+// catalog); 5.00 reads no count and takes the names of the text.
 TEST_P(Udb5Key, KeyColumnCountByRelease)
 {
     IdxRow two;
     two.keys = "+A-B";
-    two.keycols = 1;
+    two.keycols = 2;
     CSS_IdxRec r;
     ASSERT_EQ(Indexes({two}, &r), 0);
-    EXPECT_EQ(r.pIdx->NumCols, Udb500() ? 2 : 1);
+    EXPECT_EQ(r.pIdx->NumCols, 2);
+    two.keycols = 1;
+    if (Udb500()) {
+        ASSERT_EQ(Indexes({two}, &r), 0);
+        EXPECT_EQ(r.pIdx->NumCols, 2);
+        return;
+    }
+    EXPECT_EQ(Indexes({two}, &r), -1);
+    EXPECT_EQ(Edata().ExtCode, 7067);
+    EXPECT_EQ(std::string(Edata().Token1), "Idx=" + two.name + " NumCols=1");
 }
 
 // More key names than an index element holds, or one longer than a
@@ -456,6 +467,23 @@ TEST_P(Udb5Key, ConstraintFailures)
         EXPECT_EQ(Edata().ExtCode, l.code);
         EXPECT_NE(std::string(Edata().Token1).find(" Missing"), std::string::npos) << Edata().Token1;
     }
+    // Slot lists naming more columns than the count: the columns past it
+    // would be lost, so the side that names them is an invalid key.
+    const struct {
+        std::string dep, par;
+        int32_t code;
+    } longLists[] = {{fk2, "DEPTNO              ", CSSERR_INVALID_FK}, {"WORKDEPT            ", fk2, CSSERR_INVALID_PK},
+                     {fk2, fk2, CSSERR_INVALID_FK}};
+    for (const auto& l : longLists) {
+        SCOPED_TRACE(l.dep + "/" + l.par);
+        vymdb2rt::Reset();
+        vymdb2rt::Script(Pkg(), 13, {}, {{V{std::string("ABC     ")}, V{std::string("DEPT")}, V{l.dep}, V{l.par},
+                                          V{int64_t{1}}}});
+        CSS_RelConSet r;
+        EXPECT_EQ(Constraint("DEPT", "FK_DEPT", &r), -1);
+        EXPECT_EQ(Edata().ExtCode, l.code);
+        EXPECT_STREQ(Edata().Token1, "Rel=FK_DEPT NumCols=1");
+    }
     vymdb2rt::Reset();
     CSS_RelConSet r;
     // A database error is one (7500), not a constraint unmatched.
@@ -519,6 +547,32 @@ TEST_P(Udb5Key, IndexListRoomIsTheKeyTextsNamesUpToTheCount)
         EXPECT_EQ(l.pIdxList->NumCols, k.numCols);
         if (k.numCols > 1)
             EXPECT_STREQ(l.pIdxList->Col[1].ColName, "B");
+    }
+}
+
+// A bare sign in a key text stands for a key position no catalog row names
+// (a damaged row): the index read and the index list fail naming the index
+// and the position, never an index of the other names closed up.
+TEST_P(Udb5Key, ABareSignInTheKeyTextFailsNamingThePosition)
+{
+    for (const char* text : {"+A+", "++B", "+A-+B"}) {
+        SCOPED_TRACE(text);
+        const std::string at = text[1] == '+' ? "1" : "2";
+        IdxRow row;
+        row.keys = text;
+        row.keycols = std::string(text) == "+A-+B" ? 3 : 2;
+        CSS_IdxRec r;
+        EXPECT_EQ(Indexes({row}, &r), -1);
+        EXPECT_EQ(Edata().ExtCode, 7067);
+        EXPECT_EQ(std::string(Edata().Token1), "Idx=XEMP KeySeq=" + at + " Missing");
+        vymdb2rt::Reset();
+        vymdb2rt::Script(Pkg(), 36, {},
+                         {{V{std::string("ABC     ")}, V{std::string("EMP")}, V{std::string("XEMP")},
+                           V{std::string("ABC     ")}, V{row.keycols}, V{std::string("U")}, V{std::string(text)}}});
+        CSS_ILCtlRec l;
+        EXPECT_EQ(IndexList(0, 7, &l), -1);
+        EXPECT_EQ(Edata().ExtCode, 7067);
+        EXPECT_EQ(std::string(Edata().Token1), "Idx=XEMP KeySeq=" + at + " Missing");
     }
 }
 

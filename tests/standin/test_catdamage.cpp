@@ -389,16 +389,6 @@ struct Known {
     const char* why;
 };
 const Known kNotYetMended[] = {
-    {'C', "foreign key column of d colseq null", "5.x key lists come in order without their positions"},
-    {'C', "foreign key column of d colseq 0", "5.x key lists come in order without their positions"},
-    {'C', "key column of p colseq null", "5.x key lists come in order without their positions"},
-    {'C', "key column of p colseq 0", "5.x key lists come in order without their positions"},
-    {'C', "index column of ix_d colseq -1", "5.x key texts carry no positions"},
-    {'C', "foreign key of d colcount one less", "5.00 counts the key's names, not the stored count"},
-    {'C', "index of d colcount one less", "a count below the key rows is read as included columns"},
-    {'C', "index column of ix_d colname repeated", "the data definition request's index takes the rows unchecked"},
-    {'2', "index column of ix_d colname repeated", "the data definition request's index takes the rows unchecked"},
-    {'C', "check column of d colname naming no column", "a check's column rows are not matched to the table"},
     {'O', "index column of ix_d: the last row missing", "the index procedure's key rows carry no count"},
     {'I', "index column of ix_d: the last row missing", "an index row's parts carry no count: a shorter index looks whole"},
 };

@@ -297,10 +297,11 @@ bool Db2PutListNames(Db2Call& c, const char* cid, const char* name, bool exactCr
     return true;
 }
 
-void Db2TieColumnChecks(const s_CSS_IntTbl* t, CSS_CheckSet* chk)
+const CSS_CheckSet* Db2TieColumnChecks(const s_CSS_IntTbl* t, CSS_CheckSet* chk)
 {
     const s_CSS_IntColArray* cols = t ? CssTblCols(t) : nullptr;
     const int16_t n = cols ? std::min<int16_t>(t->CntCols, cols->NumCols) : 0;
+    const CSS_CheckSet* lost = nullptr;
     for (CSS_CheckSet* e = chk; e; e = e->pNext) {
         if (!e->Column)
             continue;
@@ -310,11 +311,23 @@ void Db2TieColumnChecks(const s_CSS_IntTbl* t, CSS_CheckSet* chk)
             for (int16_t i = 0; i < n && at < 0; ++i)
                 if (cols->Col[i].pColName == sunk)
                     at = i;
-        if (at < 0)
-            e->Column = 0;
-        else
+        if (at >= 0) {
             e->ColId = static_cast<int16_t>(at + 1);
+            continue;
+        }
+        e->Column = 0;
+        if (cols && !lost)
+            lost = e;
     }
+    return lost;
+}
+
+int16_t Db2RefuseCheck(ENV_ThrdDesc* td, const char* column, const char* check)
+{
+    char token[KQT_TOKEN_LEN];
+    std::snprintf(token, sizeof token, "Col=%.30s %.30s", column, check);
+    KqtErrPush(&td->Edata, 1, CSSERR_CRECONERR, token);
+    return KQT_FAILED;
 }
 
 // ---- data definition sets of routines ------------------------------------------

@@ -226,10 +226,15 @@ int16_t Db2Fetch(Db2Call& c, uint16_t open, uint16_t section, Row row)
 
 // Ties each check of the chain that names one column to that column's
 // place among the table's cached columns (ColId from 1), by the column's
-// sunk name: equal names share one copy, so a name that differs in case or
-// trailing blanks, or that no cached column has, leaves the check the
-// table's (Column cleared).
-void Db2TieColumnChecks(const s_CSS_IntTbl* t, CSS_CheckSet* chk);
+// sunk name: equal names share one copy. A name that no cached column has
+// (a damaged catalog row; one that differs in case or trailing blanks too)
+// leaves the check the table's (Column cleared) and is answered: the first
+// such check, which the caller refuses naming it (Db2RefuseCheck); null when
+// every check was tied or the table's columns are not cached.
+const CSS_CheckSet* Db2TieColumnChecks(const s_CSS_IntTbl* t, CSS_CheckSet* chk);
+// A check whose column the table lacks: 7075 "Col=<column> <check>" pushed,
+// -1 for the operation's failure exit.
+int16_t Db2RefuseCheck(ENV_ThrdDesc* td, const char* column, const char* check);
 
 // A zeroed element of E from `heap`, or null (the storage exit is the caller's).
 template <class E>

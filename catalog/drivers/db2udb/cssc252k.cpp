@@ -71,10 +71,12 @@ int16_t IndexSet(Call& c, CSS_IdxRec* r, CSS_IdxSet** out)
         Run(c, S5_GIDX_CLOSE);
         return TooLong(c, __LINE__, names > kIdxKeyRoom ? "NumCols" : "ColName");
     }
+    // A bare sign is a key position no catalog row names (a damaged row).
     for (int32_t j = 0; j < names; ++j)
-        if (!Db2ColumnOfTable(r->pTbl, cols[j].Name)) {
+        if (!cols[j].Name[0] || !Db2ColumnOfTable(r->pTbl, cols[j].Name)) {
             Run(c, S5_GIDX_CLOSE);
-            return BadIndexKey(c, __LINE__, "Col=%.30s", cols[j].Name);
+            return cols[j].Name[0] ? BadIndexKey(c, __LINE__, "Col=%.30s", cols[j].Name)
+                                   : BadIndexKey(c, __LINE__, "KeySeq=%d Missing", static_cast<int>(j + 1));
         }
     // 5.00 reads no count.
     if (c.Reads(S5_GIDX_FETCH, HV_KEYCOLUMNS) && !IndexCountWhole(h.keycolumns, names, kIdxKeyRoom + 1)) {
@@ -219,6 +221,18 @@ int16_t SlotSide(Call& c, CSS_RelConSet* r, const char* list, Hv hv, uint8_t typ
     return 0;
 }
 
+// Whether a slot list names a column past its first `n` slots.
+bool SlotsPast(const Call& c, const char* list, Hv hv, int16_t n)
+{
+    char name[DB2_SLOT_NAME + 1];
+    for (int16_t k = n; k < kSlotRoom; ++k) {
+        Db2SlotName(list, c.Len(hv), k, name);
+        if (name[0])
+            return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 int16_t KeyPairs0520(Call& c, CSS_RelConSet* r)
@@ -242,9 +256,13 @@ int16_t KeyPairs0520(Call& c, CSS_RelConSet* r)
     if (std::strcmp(h.coltype, name(r->pPCID)) || std::strcmp(h.colname, table(r->pPTBL)))
         return NotFound(c, __LINE__);
     // Both lists hold 16 slots: a count no key of them can have (a damaged
-    // catalog) is refused before a slot past them is read.
+    // catalog) is refused before a slot past them is read, and so is one
+    // below the names a list holds (its last columns would be lost).
     if (h.colcount < 1 || h.colcount > kSlotRoom)
         return BadKey(c, __LINE__, r, false, "NumCols=%d", h.colcount);
+    const bool depPast = SlotsPast(c, h.colnames, HV_COLNAMES, h.colcount);
+    if (depPast || SlotsPast(c, h.chktext, HV_CHKTEXT, h.colcount))
+        return BadKey(c, __LINE__, r, !depPast, "NumCols=%d", h.colcount);
     r->NumCols = h.colcount;
     r->NumRecs = static_cast<int16_t>(2 * h.colcount);
     CSS_Rel_ConEnt* last = nullptr;
@@ -383,6 +401,13 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, std::vector<Db
                     "a key column name of it is longer than the list's field");
         return 0;
     }
+    // A bare sign is a key position no catalog row names, as the index read
+    // refuses it (7.20's list refuses a key row out of its place alike).
+    for (int32_t j = 0; j < names; ++j)
+        if (!cols[static_cast<size_t>(j)].Name[0]) {
+            Run(c, S5_ILST_CLOSE, IndexListVariant(c, l, S5_ILST_OPEN));
+            return BadIndexKey(c, __LINE__, "KeySeq=%d Missing", static_cast<int>(j + 1));
+        }
     auto* e = static_cast<s_CSSDbmsIndexList*>(HeapEntry(l->hListHeap, CssDbmsIndexListBytes(room)));
     if (!e)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);

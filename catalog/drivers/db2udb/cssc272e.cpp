@@ -1041,7 +1041,7 @@ int16_t BadIndexKey(Call& c, int32_t line, const char* fmt, ...)
 
 bool IndexCountWhole(int32_t count, int32_t rows, int32_t room)
 {
-    return count >= 1 && (rows >= room || count <= rows);
+    return count >= 1 && (rows >= room ? count >= rows : count == rows);
 }
 
 // The key columns of the index named by ikcname and ikname (the cursor of
@@ -1211,6 +1211,13 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndex
     return 0;
 }
 
+uint16_t IndexListVariant(const Call& c, const CSS_ILCtlRec* l, StmtId open)
+{
+    // ExclType 2 and 4 choose the variant whose statement leaves out the
+    // catalog's own indexes and the system-named ones; 1 the caller's tables.
+    return static_cast<uint16_t>(c.Stmt(open).section + (l->ExclType & 2 ? 1 : 0) + (l->ExclType & 4 ? 2 : 0));
+}
+
 uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open)
 {
     Host& h = *c.H;
@@ -1219,9 +1226,7 @@ uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open)
     h.t3 = l->InclType & 4 ? 'D' : ' ';
     for (char* ch : {&h.t1, &h.t2, &h.t3})
         XlateChar(c.Out, ch);
-    // ExclType 2 and 4 choose the variant whose statement leaves out the
-    // catalog's own indexes and the system-named ones; 1 the caller's tables.
-    return static_cast<uint16_t>(c.Stmt(open).section + (l->ExclType & 2 ? 1 : 0) + (l->ExclType & 4 ? 2 : 0));
+    return IndexListVariant(c, l, open);
 }
 
 int16_t ListIndexes(Call& c, CSS_ILCtlRec* l)
@@ -1520,9 +1525,23 @@ int16_t ChecksOf(Call& c, CSS_CheckRec* r, const CheckForm& f)
         else if (f.severalColumnsIdZero)
             e->ColId = 0;
     };
+    // Every column row names a column of the table (a damaged row fails the
+    // read naming it), also those of a constraint of several columns.
+    const auto columnOfTable = [&]() -> int16_t {
+        TakeIn(c, HV_COLNAME);
+        if (Db2ColumnOfTable(r->pTbl, h.colname))
+            return DB2F_GO_ON;
+        Run(c, f.close);
+        char check[sizeof h.bname];
+        std::memcpy(check, h.bname, sizeof check);
+        XlateStr(c.In, check, sizeof check);
+        return Leave(c, Db2RefuseCheck(c.Td(), h.colname, check), __LINE__);
+    };
     const int16_t walk = Db2Walk(c, f.open, 0, [&]() -> int16_t {
         h.bname[c.Len(HV_BNAME) - 1] = '\0';
         if (e && std::strcmp(h.bname, current) == 0) {   // a further column of the constraint
+            if (const int16_t rc = columnOfTable(); rc != DB2F_GO_ON)
+                return rc;
             if (e->ColId < INT16_MAX) {
                 ++e->ColId;
             } else if (f.columnCountFails) {   // never back to 1 (a damaged catalog)
@@ -1541,8 +1560,9 @@ int16_t ChecksOf(Call& c, CSS_CheckRec* r, const CheckForm& f)
             return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);
         if (int16_t rc = CheckText(c, r, e, f.text, f.len, f.data, f.room))
             return rc;
+        if (const int16_t rc = columnOfTable(); rc != DB2F_GO_ON)
+            return rc;
         TakeIn(c, HV_BNAME);
-        TakeIn(c, HV_COLNAME);
         std::memcpy(e->Name, h.bname, strnlen(h.bname, sizeof e->Name - 1));
         std::memcpy(e->ColName, h.colname, strnlen(h.colname, sizeof e->ColName - 1));
         e->ColId = 1;

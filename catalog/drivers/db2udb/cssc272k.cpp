@@ -16,8 +16,9 @@ int16_t Db2GChk(CSS_HCONN hCtlgConn, CSS_CheckRec* pBChk)
     if (int16_t rc = Db2ESql(hCtlgConn, reinterpret_cast<uint8_t*>(pBChk), DB2_RQ_GCHK))
         return Db2Fail(op, rc, __LINE__);
     // A single-column check belongs to the cached column of its name (equal
-    // names share one sunk copy); an unknown column leaves it the table's.
-    Db2TieColumnChecks(t, pBChk->pChk);
+    // names share one sunk copy); a column the table lacks is a damaged row.
+    if (const CSS_CheckSet* lost = Db2TieColumnChecks(t, pBChk->pChk))
+        return Db2Fail(op, Db2RefuseCheck(op.Td(), lost->ColName, lost->Name), __LINE__);
     return Db2Success(op, __LINE__, Db2ExitText("Exit"));
 }
 

@@ -377,10 +377,11 @@ int16_t BadKey(Call& c, int32_t line, const CSS_RelConSet* r, bool parent, const
 // naming the index (`iname`): -1 with 7067, "Idx=<name> <what>".
 int16_t BadIndexKey(Call& c, int32_t line, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 // Whether an index's column count agrees with the `rows` of its key the
-// catalog gave (those past `room` not counted): false for a count below 1 or
-// beyond the rows (a damaged catalog: key rows missing), which the read
-// refuses as BadIndexKey "NumCols=<count>". A count below the rows is the
-// catalog's number of key columns, the rows past it not read as such.
+// catalog gave (those past `room` not counted): the count takes in the
+// included columns too, so it is the rows' number. False for a count below
+// 1, beyond the rows (key rows missing) or below them (a damaged count: the
+// last columns would be lost, or taken for included ones), which the read
+// refuses as BadIndexKey "NumCols=<count>".
 bool IndexCountWhole(int32_t count, int32_t rows, int32_t room);
 // The key columns of a relationship checked whole: NumCols 1 to 64, each
 // side's positions 1 to NumCols once each, every column one of its table's
@@ -425,8 +426,9 @@ struct FunctionParmForm {
 // with no entry to fill is not stored.
 int16_t FunctionParmsOf(Call& c, s_Db2UDB_Fun* f, const FunctionParmForm& form);
 // The index kinds InclType asks for into t1 to t3, translated; answers the
-// section of `open` that ExclType chooses.
+// section of `open` that ExclType chooses (IndexListVariant).
 uint16_t IndexListSection(Call& c, const CSS_ILCtlRec* l, StmtId open);
+uint16_t IndexListVariant(const Call& c, const CSS_ILCtlRec* l, StmtId open);
 // The database's indexes on the cursor of `open`, the kinds and section as
 // the list asks: before() readies each FETCH, take() reads the fetched row,
 // a table of pExclList is passed over, fits(cut) keeps the row (its names

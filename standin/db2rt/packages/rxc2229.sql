@@ -45,11 +45,11 @@ INSERT INTO db2_section VALUES
   ('C', 'RXC2229', 6, 26, 'WITH RECURSIVE p(seqno, piece, rest) AS (SELECT 1, substr(CAST(text AS BLOB), 1, 3600), substr(CAST(text AS BLOB), 3601) FROM udb_views WHERE viewschema = ? AND viewname = ? UNION ALL SELECT seqno + 1, substr(rest, 1, 3600), substr(rest, 3601) FROM p WHERE length(rest) > 0) SELECT seqno, length(piece), CAST(piece AS TEXT) FROM p ORDER BY seqno'),
   ('C', 'RXC2229', 7, 26, 'SELECT c.colname, CASE COALESCE(d.sourcename, c.typename) WHEN ''CHARACTER'' THEN ''CHAR'' WHEN ''TIMESTAMP'' THEN ''TIMESTMP'' WHEN ''LONG VARCHAR'' THEN ''LONGVAR'' WHEN ''VARGRAPHIC'' THEN ''VARGRAPH'' WHEN ''LONG VARGRAPHIC'' THEN ''LONGVARG'' ELSE COALESCE(d.sourcename, c.typename) END, c.nulls, COALESCE(d.codepage, c.codepage), COALESCE(d.length, c.length), COALESCE(d.scale, c.scale), c.colno, c.keyseq, c.typename, c.typeschema, length(c."default") FROM udb_columns c LEFT JOIN udb_datatypes d ON d.typeschema = c.typeschema AND d.typename = c.typename WHERE c.tabschema = ? AND c.tabname = ? ORDER BY c.colno'),
   ('C', 'RXC2229', 8, 26, 'SELECT colno, length("default"), "default", logged, compact, partkeyseq, dl_features FROM udb_columns WHERE tabschema = ? AND tabname = ? ORDER BY colno'),
-  ('C', 'RXC2229', 9, 26, 'SELECT i.indschema, i.indname, i.uniquerule, i.iid, (SELECT group_concat(k, '''') FROM (SELECT CASE u.colorder WHEN ''D'' THEN ''-'' ELSE ''+'' END || u.colname AS k FROM udb_indexcoluse u WHERE u.indschema = i.indschema AND u.indname = i.indname ORDER BY u.colseq)), i.userdefined, i.system_required, i.pctfree, substr(i.indextype, 1, 3), i.colcount, CASE i.uniquerule WHEN ''D'' THEN -1 ELSE COALESCE(i.uniquecolcount, i.colcount) END FROM udb_indexes i WHERE i.tabschema = ? AND i.tabname = ? ORDER BY i.indschema, i.indname'),
+  ('C', 'RXC2229', 9, 26, 'SELECT i.indschema, i.indname, i.uniquerule, i.iid, @KEYTEXT@, i.userdefined, i.system_required, i.pctfree, substr(i.indextype, 1, 3), i.colcount, CASE i.uniquerule WHEN ''D'' THEN -1 ELSE COALESCE(i.uniquecolcount, i.colcount) END FROM udb_indexes i WHERE i.tabschema = ? AND i.tabname = ? ORDER BY i.indschema, i.indname'),
   ('C', 'RXC2229', 10, 26, 'SELECT k.colname, k.colseq FROM udb_keycoluse k JOIN udb_tabconst c ON c.constname = k.constname AND c.tabschema = k.tabschema AND c.tabname = k.tabname WHERE c.tabschema = ? AND c.tabname = ? AND c.type = ''P'' ORDER BY k.colseq'),
   ('C', 'RXC2229', 11, 24, 'SELECT constname FROM udb_tabconst WHERE tabschema = ? AND tabname = ? AND type = ''P'''),
   ('C', 'RXC2229', 12, 26, 'SELECT tabschema, tabname, reftabschema, reftabname, constname, deleterule, updaterule FROM udb_references WHERE tabschema = ? OR reftabschema = ? ORDER BY tabschema, tabname, constname'),
-  ('C', 'RXC2229', 13, 24, 'SELECT r.reftabschema, r.reftabname, COALESCE((SELECT group_concat(s, '''') FROM (SELECT printf(''%-20s'', k.colname) AS s FROM udb_keycoluse k WHERE k.tabschema = r.tabschema AND k.tabname = r.tabname AND k.constname = r.constname ORDER BY k.colseq)), ''''), COALESCE((SELECT group_concat(s, '''') FROM (SELECT printf(''%-20s'', k.colname) AS s FROM udb_keycoluse k WHERE k.tabschema = r.reftabschema AND k.tabname = r.reftabname AND k.constname = r.refkeyname ORDER BY k.colseq)), ''''), r.colcount FROM udb_references r WHERE r.tabschema = ? AND r.tabname = ? AND r.constname = ?'),
+  ('C', 'RXC2229', 13, 24, 'SELECT r.reftabschema, r.reftabname, @DEPSLOTS@, @PARSLOTS@, r.colcount FROM udb_references r WHERE r.tabschema = ? AND r.tabname = ? AND r.constname = ?'),
   ('C', 'RXC2229', 14, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RXC2229', 15, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema LIKE ? AND tabname = ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
   ('C', 'RXC2229', 16, 26, 'SELECT tabschema, tabname, card, type FROM udb_tables WHERE tabschema = ? AND tabname LIKE ? AND type IN (?, ?, ?) ORDER BY tabschema, tabname'),
@@ -81,8 +81,7 @@ INSERT INTO db2_section
                            CASE WHEN n.value & 2 THEN 'LIKE' ELSE '=' END || ' ? AND constname ' ||
                            CASE WHEN n.value & 4 THEN 'LIKE' ELSE '=' END || ' ? ORDER BY tabschema, tabname, constname'
            WHEN 'idx' THEN 'SELECT i.tabschema, i.tabname, i.indname, COALESCE(s.owner, i.indschema), i.colcount, i.uniquerule, ' ||
-                           '(SELECT group_concat(k, '''') FROM (SELECT CASE u.colorder WHEN ''D'' THEN ''-'' ELSE ''+'' END || u.colname AS k ' ||
-                           'FROM udb_indexcoluse u WHERE u.indschema = i.indschema AND u.indname = i.indname ORDER BY u.colseq)) ' ||
+                           '@KEYTEXT@ ' ||
                            'FROM udb_indexes i LEFT JOIN udb_schemata s ON s.schemaname = i.indschema WHERE i.uniquerule IN (?, ?, ?)' ||
                            CASE WHEN n.value & 1 THEN ' AND i.indschema NOT IN (''SYSIBM'', ''SYSCAT'', ''SYSSTAT'', ''SYSFUN'')' ELSE '' END ||
                            CASE WHEN n.value & 2 THEN ' AND substr(i.indname, 1, 3) <> ''SQL''' ELSE '' END ||
@@ -96,6 +95,33 @@ INSERT INTO db2_section
          END
   FROM t_variant v, json_each('[0, 1, 2, 3, 4, 5, 6, 7]') n
   WHERE n.value < v.n;
+
+-- The catalog's key texts hold no positions: the mirror's key rows are laid
+-- in them by their positions, the row at n in slot n, n from 1 to the
+-- number of the key's rows. A slot no row's position names (a damaged row's
+-- null, 0, negative, repeated or past the rows) stays empty, so that the
+-- text shows the damage where the driver reads it: a bare sign in an
+-- index's key text ("+Z+"), 20 blanks in a relationship's slot list. Never
+-- the names closed up in another order, which would be another key.
+CREATE TEMP TABLE t_expr (name, sql);
+INSERT INTO t_expr VALUES
+  ('@KEYTEXT@', '(SELECT group_concat(k, '''') FROM (SELECT COALESCE((SELECT CASE u.colorder WHEN ''D'' THEN ''-'' ELSE ''+'' END || u.colname FROM udb_indexcoluse u WHERE u.indschema = i.indschema AND u.indname = i.indname AND u.colseq = s.value), ''+'') AS k FROM json_each(''@SEQ@'') s WHERE s.value <= (SELECT count(*) FROM udb_indexcoluse u WHERE u.indschema = i.indschema AND u.indname = i.indname) ORDER BY s.value))'),
+  ('@SLOTS@', 'COALESCE((SELECT group_concat(printf(''%-20s'', COALESCE((SELECT k.colname FROM udb_keycoluse k WHERE k.tabschema = @S AND k.tabname = @T AND k.constname = @C AND k.colseq = s.value), '''')), '''') FROM (SELECT value FROM json_each(''@SEQ@'') WHERE value <= (SELECT count(*) FROM udb_keycoluse k WHERE k.tabschema = @S AND k.tabname = @T AND k.constname = @C) ORDER BY value) s), '''')');
+-- Positions 1 to 64: more than a key text holds.
+UPDATE t_expr SET sql = replace(sql, '@SEQ@',
+  (WITH RECURSIVE n(v) AS (SELECT 1 UNION ALL SELECT v + 1 FROM n WHERE v < 64) SELECT json_group_array(v) FROM n));
+INSERT INTO t_expr
+  SELECT '@DEPSLOTS@', replace(replace(replace(sql, '@S', 'r.tabschema'), '@T', 'r.tabname'), '@C', 'r.constname')
+  FROM t_expr WHERE name = '@SLOTS@';
+INSERT INTO t_expr
+  SELECT '@PARSLOTS@', replace(replace(replace(sql, '@S', 'r.reftabschema'), '@T', 'r.reftabname'), '@C', 'r.refkeyname')
+  FROM t_expr WHERE name = '@SLOTS@';
+UPDATE db2_section SET sql = replace(sql, '@KEYTEXT@', (SELECT sql FROM t_expr WHERE name = '@KEYTEXT@'))
+  WHERE family = 'C' AND package = 'RXC2229';
+UPDATE db2_section SET sql = replace(replace(sql, '@DEPSLOTS@', (SELECT sql FROM t_expr WHERE name = '@DEPSLOTS@')),
+                                     '@PARSLOTS@', (SELECT sql FROM t_expr WHERE name = '@PARSLOTS@'))
+  WHERE family = 'C' AND package = 'RXC2229';
+DROP TABLE t_expr;
 
 -- Host variables as the 5.20 driver declares them.
 CREATE TEMP TABLE t_hostvar (section, dir, seq, name, sqltype, sqllen);
