@@ -83,8 +83,9 @@ TEST_F(MvsChk, OneAndTwoColumnChecksAndTheTieToTheCachedColumn)
         vymdb2rt::Script(kPkg, 43, {}, {Dep("CK1", "Qty"), Dep("CK3", col)});
         Text("CK1", "Qty > 0");
         Text("CK3", "CK3 holds");
-        EXPECT_EQ(Get(), CSSERR_CRECONERR);
-        EXPECT_EQ(Edata().Token1, std::string("Damaged check ABC.Lines.CK3: column ") + col);
+        EXPECT_EQ(Get(), KQT_FAILED);
+        EXPECT_EQ(Edata().ExtCode, CSSERR_CRECONERR);
+        EXPECT_EQ(Edata().Token1, std::string("Col=") + col + " CK3");
     }
 }
 
