@@ -381,21 +381,23 @@ bool Named(const std::string& output)
     return false;
 }
 
-// Damages still answered otherwise, each with why: known faults, listed
-// here so that every other damage holds the rule; the list only shrinks.
+// Damages a family's catalog cannot show, each with why: the rows left are
+// those of another whole object (an index one column shorter, where the
+// catalog keeps no count of an index's columns), which no reader can tell
+// from the damage. Every other damage holds the rule.
 struct Known {
     char family;
     const char* damage;   // Damage::what
     const char* why;
 };
-const Known kNotYetMended[] = {
+const Known kCannotShow[] = {
     {'O', "index column of ix_d: the last row missing", "the index procedure's key rows carry no count"},
     {'I', "index column of ix_d: the last row missing", "an index row's parts carry no count: a shorter index looks whole"},
 };
 
-bool NotYetMended(char family, const std::string& damage)
+bool CannotShow(char family, const std::string& damage)
 {
-    for (const Known& k : kNotYetMended)
+    for (const Known& k : kCannotShow)
         if (k.family == family && damage == k.damage)
             return true;
     return false;
@@ -461,7 +463,7 @@ TEST_P(CatalogDamageTest, EveryDamagedRowIsNamedNeverAnsweredOtherwise)
     int n = 0, planted = 0;
     for (const Damage& dmg : Damages(GetParam())) {
         const Clean& c = clean[static_cast<size_t>(n) % clean.size()];
-        if (NotYetMended(GetParam(), dmg.what)) {
+        if (CannotShow(GetParam(), dmg.what)) {
             ++n;
             continue;
         }
