@@ -4,6 +4,7 @@
 // definition members.
 #include "db2drv.h"
 #include "cssddl.h"
+#include "cssnotice.h"
 #include "vymtest.h"
 
 #include <algorithm>
@@ -351,23 +352,45 @@ TEST_F(Db2Index, ListOverTheMirrorWithExclusion)
     EXPECT_STREQ(Edata().Token1, "Cid=,Tbl=");
 }
 
-// At most colcount key columns; rows past it are read, not stored. A count
-// beyond the rows that came (a damaged catalog) counts the rows.
-TEST_F(Db2Index, ListRoomFollowsTheColumnCount)
+// An index whose column count disagrees with its key rows (fewer, more, 0
+// or a count no index has) is left out of the list with a notice naming it,
+// never listed as a shorter or longer key; the rows past the count are read,
+// never stored.
+TEST_F(Db2Index, AListedIndexWhoseCountDisagreesWithItsKeyRowsIsLeftOutByName)
 {
     auto row = [](const char* name, int64_t cols) -> vymprocs::Row {
         return {V{std::string("ABC     ")}, V{std::string("T")}, V{std::string(name)}, V{std::string("ABC")}, V{cols},
                 V{std::string("U")}};
     };
     vymdb2rt::Script("RU0R2530", 42, {},
-                     {row("ONE", 1), row("THREE", 3), row("NONE", 0), row("DAMAGED", 32767), row("FIVE", 5)});
+                     {row("ONE", 1), row("THREE", 3), row("NONE", 0), row("DAMAGED", 32767), row("FIVE", 5),
+                      row("MINUS", -1)});
     vymdb2rt::Script("RU0R2530", 46, {}, KeyRows(3));
+    // A thread block of catalog services for the driver's notices.
+    ENV_ThrdDesc* td = env->EnvGetTLS();
+    CSS_ThrdBlk tb{};
+    auto* was = td->pCssTb;
+    td->pCssTb = &tb;
     CSS_ILCtlRec l;
-    ASSERT_EQ(List(0, 7, &l), 0) << Edata().Token1;
-    EXPECT_EQ(Names(l), "T.ONE+U:1 T.THREE+U:3 T.NONE+U:0 T.DAMAGED+U:3 T.FIVE+U:3 ");
-    EXPECT_STREQ(l.pIdxList->pNext->Col[2].ColName, "C3");
-    EXPECT_EQ(l.pIdxList->pNext->Col[1].Ordering, 'D');
+    const int16_t rc = List(0, 7, &l);
+    td->pCssTb = was;
+    ASSERT_EQ(rc, 0) << Edata().Token1;
+    EXPECT_EQ(Names(l), "T.THREE+U:3 ");
+    EXPECT_STREQ(l.pIdxList->Col[2].ColName, "C3");
+    EXPECT_EQ(l.pIdxList->Col[1].Ordering, 'D');
     EXPECT_STREQ(l.pIdxList->DefinerID, "ABC");
+    std::vector<std::string> said;
+    td->pCssTb = &tb;
+    CssTakeNotices(td, [&](const char* text) { said.emplace_back(text); });
+    td->pCssTb = was;
+    const std::string list = "DB2 UDB: index list: index ABC.";
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        list + "ONE skipped: its column count 1 disagrees with its 3 key rows",
+                        list + "NONE skipped: its column count 0 disagrees with its 3 key rows",
+                        list + "DAMAGED skipped: its column count 32767 disagrees with its 3 key rows",
+                        list + "FIVE skipped: its column count 5 disagrees with its 3 key rows",
+                        list + "MINUS skipped: its column count -1 disagrees with its 3 key rows",
+                    }));
 }
 
 TEST_F(Db2Index, InternaliseAndDataDefinitionOfIncludedColumns)

@@ -5,6 +5,7 @@
 #include "db2drv.h"
 #include "cssddl.h"
 #include "csskeytx.h"
+#include "cssnotice.h"
 #include "cssrel.h"
 #include "vymtest.h"
 
@@ -495,7 +496,7 @@ TEST_P(Udb5Key, ConstraintFailures)
 TEST_P(Udb5Key, IndexListSectionByExclusionAndLettersByInclusion)
 {
     const vymprocs::Row emp{V{std::string("ABC     ")}, V{std::string("EMP")}, V{std::string("XEMP")},
-                            V{std::string("ABC     ")}, V{int64_t{2}}, V{std::string("U")}, V{std::string("+A-B+C")}};
+                            V{std::string("ABC     ")}, V{int64_t{2}}, V{std::string("U")}, V{std::string("+A-B")}};
     const vymprocs::Row dept{V{std::string("ABC     ")}, V{std::string("DEPT")}, V{std::string("PKD")},
                              V{std::string("ABC     ")}, V{int64_t{1}}, V{std::string("P")}, V{std::string("+DEPTNO")}};
     const struct {
@@ -515,7 +516,7 @@ TEST_P(Udb5Key, IndexListSectionByExclusionAndLettersByInclusion)
         EXPECT_STREQ(a.CreatorID, "ABC");
         EXPECT_EQ(a.Unique, 1);
         EXPECT_EQ(a.PrimaryKey, 0);
-        EXPECT_EQ(a.NumCols, 2);   // room for colcount: the third name ignored
+        EXPECT_EQ(a.NumCols, 2);
         EXPECT_STREQ(a.Col[1].ColName, "B");
         EXPECT_EQ(a.Col[1].Ordering, 'D');
         EXPECT_EQ(a.pNext->PrimaryKey, 1);
@@ -526,27 +527,39 @@ TEST_P(Udb5Key, IndexListSectionByExclusionAndLettersByInclusion)
     }
 }
 
-// Room for the names of the key text, at most colcount of them and at least
-// one: a damaged count takes no more than the names.
-TEST_P(Udb5Key, IndexListRoomIsTheKeyTextsNamesUpToTheCount)
+// A listed index whose column count disagrees with the names of its key
+// text (a count past them, below them, 0 or negative, or a key text with no
+// name) is left out with a notice naming it, never listed as a shorter or
+// longer key; one that agrees is listed whole.
+TEST_P(Udb5Key, AListedIndexWhoseCountDisagreesWithItsKeyTextIsLeftOutByName)
 {
     const struct {
         int64_t colcount;
         const char* text;
-        int16_t numCols;
-    } cases[] = {{32767, "+A-B", 2}, {3, "+A+B+C+D", 3}, {0, "+A+B", 1}, {-7, "+A", 1}, {5, "", 0}};
+        int names;   // -1: listed
+    } cases[] = {{2, "+A-B", -1}, {32767, "+A-B", 2}, {3, "+A+B+C+D", 4}, {0, "+A+B", 2}, {-7, "+A", 1}, {5, "", 0}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.colcount);
         vymdb2rt::Reset();
         vymdb2rt::Script(Pkg(), 36, {},
                          {{V{std::string("ABC     ")}, V{std::string("EMP")}, V{std::string("XEMP")},
                            V{std::string("ABC     ")}, V{k.colcount}, V{std::string("U")}, V{std::string(k.text)}}});
+        CssTakeNotices(td, [](const char*) {});
         CSS_ILCtlRec l;
         ASSERT_EQ(IndexList(0, 7, &l), 0);
-        ASSERT_NE(l.pIdxList, nullptr);
-        EXPECT_EQ(l.pIdxList->NumCols, k.numCols);
-        if (k.numCols > 1)
+        std::vector<std::string> said;
+        CssTakeNotices(td, [&](const char* text) { said.emplace_back(text); });
+        if (k.names < 0) {
+            ASSERT_NE(l.pIdxList, nullptr);
+            EXPECT_EQ(l.pIdxList->NumCols, 2);
             EXPECT_STREQ(l.pIdxList->Col[1].ColName, "B");
+            EXPECT_TRUE(said.empty());
+            continue;
+        }
+        EXPECT_EQ(l.pIdxList, nullptr);
+        EXPECT_EQ(said, (std::vector<std::string>{"DB2 UDB: index list: index ABC.XEMP skipped: its column count " +
+                                                  std::to_string(k.colcount) + " disagrees with its " +
+                                                  std::to_string(k.names) + " key names"}));
     }
 }
 

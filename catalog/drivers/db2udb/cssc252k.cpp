@@ -377,9 +377,10 @@ int16_t ListSpaces0520(Call& c, CSS_SLCtlRec* l)
 // ---- group 20: the indexes of the database by kind ------------------------------------------
 namespace {
 
-// One listed index with room for max(colcount, 1) key columns, the names of
-// its key text past that room ignored. Null when a key column name is longer
-// than 64 characters (the row is left out, traced). 0 or the exit's result.
+// One listed index with its key columns. Null when a key column name is
+// longer than 64 characters or the column count disagrees with the names of
+// the key text (the row is left out, with a notice: a shorter or longer key
+// is another index). 0 or the exit's result.
 // `cols`: the split key text's room, one entry per character of the text
 // (every name starts with its sign, so the text holds no more names than
 // characters, and room past its names would stay empty: a damaged count of
@@ -408,6 +409,12 @@ int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, std::vector<Db
             Run(c, S5_ILST_CLOSE, IndexListVariant(c, l, S5_ILST_OPEN));
             return BadIndexKey(c, __LINE__, "KeySeq=%d Missing", static_cast<int>(j + 1));
         }
+    if (h.colcount != names) {
+        ListSkipped(c, "index", "index " + HostText(h.icname) + "." + HostText(h.iname),
+                    "its column count " + std::to_string(h.colcount) + " disagrees with its " + std::to_string(names) +
+                        " key names");
+        return 0;
+    }
     auto* e = static_cast<s_CSSDbmsIndexList*>(HeapEntry(l->hListHeap, CssDbmsIndexListBytes(room)));
     if (!e)
         return NoStorage(c, __LINE__, "Getstg Cid=%s,Tbl=%s", h.cname, h.tname);

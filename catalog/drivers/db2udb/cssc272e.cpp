@@ -1051,17 +1051,24 @@ bool IndexCountWhole(int32_t count, int32_t rows, int32_t room)
 // by the runtime. 0, else the result of the DB2 error report.
 // A key position out of the sequence 1, 2, ... (a damaged catalog: the
 // column would take another's place) fails the read naming the index (iname).
+// `*past`, when asked for, counts the rows past room.
 template <class Put>
-int16_t KeyColumns(Call& c, StmtId open, char* order, int16_t room, int16_t* stored, bool* cut, Put put)
+int16_t KeyColumns(Call& c, StmtId open, char* order, int16_t room, int16_t* stored, bool* cut, Put put,
+                   int32_t* past = nullptr)
 {
     Host& h = *c.H;
     *stored = 0;
     *cut = false;
+    if (past)
+        *past = 0;
     int16_t j = 0;   // counts the columns put, never past room
     int32_t bad = 0;
     const int16_t walk = Db2Walk(c, open, 0, [&]() -> int16_t {
-        if (j >= room)
+        if (j >= room) {
+            if (past && *past < INT32_MAX)
+                ++*past;
             return DB2F_GO_ON;
+        }
         if (h.keyseq != j + 1) {
             bad = h.keyseq ? h.keyseq : INT32_MIN;
             return DB2F_STOP;
@@ -1173,18 +1180,30 @@ bool IndexRowFits(Call& c, bool cut)
 }
 
 // One listed index with its key columns, at most colcount of them; null when
-// a key column name was cut (the row is left out). 0 or the exit's result.
-// The columns are fetched before the element is sized, so a damaged count
-// (32,767 would take 2 MB a row) costs no more than the rows that came.
+// a key column name was cut or the count disagrees with the key rows (the
+// row is left out, with a notice: a shorter or longer key is another
+// index). 0 or the exit's result. The columns are fetched before the
+// element is sized, so a damaged count (32,767 would take 2 MB a row) costs
+// no more than the rows that came.
 int16_t IndexListRow(Call& c, CSS_ILCtlRec* l, const char* alias, s_CSSDbmsIndexList** out)
 {
     Host& h = *c.H;
     std::vector<std::pair<std::string, char>> keys;
     int16_t stored = 0;
+    int32_t past = 0;
     bool cut = false;
     const auto keep = [&keys](int16_t, const char* name, char order) { keys.emplace_back(name, order); };
-    if (int16_t rc = KeyColumns(c, ST_ILST_KEY_OPEN, &h.t5, std::max<int16_t>(h.colcount, 1), &stored, &cut, keep))
+    if (int16_t rc =
+            KeyColumns(c, ST_ILST_KEY_OPEN, &h.t5, std::max<int16_t>(h.colcount, 1), &stored, &cut, keep, &past))
         return rc;
+    if (h.colcount != stored || past) {
+        *out = nullptr;
+        const int64_t rows = int64_t{stored} + past;
+        ListSkipped(c, "index", "index " + HostText(h.icname) + "." + HostText(h.iname),
+                    "its column count " + std::to_string(h.colcount) + " disagrees with its " + std::to_string(rows) +
+                        " key rows");
+        return 0;
+    }
     const int16_t room = std::max<int16_t>(stored, 1);
     const size_t bytes = CssDbmsIndexListBytes(room);
     auto* e = static_cast<s_CSSDbmsIndexList*>(HeapEntry(l->hListHeap, bytes));
