@@ -39,32 +39,18 @@ void ExpectRestartedRun(const CliRun& r, const std::string& table)
     EXPECT_EQ(n.Unprocessed, 0) << r.Output;
 }
 
-// Runs `vym --home HOME ARGS...` and kills it (SIGKILL) once `enough` holds;
-// a loaded machine may take long to start the run, so the wait also ends
-// when the run does.
-void KillWhen(const std::string& home, std::vector<std::string> args, const std::function<bool()>& enough)
+// Runs `vym --home HOME ARGS` and kills it (kill -9) once its 21st commit
+// is made (the first empties the journal, then one a row at
+// --commit-every 1): the same point in every run, however loaded the
+// machine, never a run that ended first.
+void KillAfterTwentyRows(const std::string& home, const std::string& args)
 {
-    args.insert(args.begin(), {VYM_CLI_PATH, "--home", home});
-    std::vector<char*> argv;
-    for (std::string& a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    for (int i = 0; i < 12000; ++i) {
-        usleep(5000);
-        if (enough())
-            break;
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return;
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    const std::string env = "LD_PRELOAD=" + ShellWord(APL_KILLAT_PATH) + " ASAN_OPTIONS=" +
+                            ShellWord(std::string(asan && *asan ? asan : "") + ":verify_asan_link_order=0") +
+                            " APLKILL_AFTER=21 ";
+    const CliRun r = RunCommand(env + ShellWord(VYM_CLI_PATH) + " --home " + ShellWord(home) + " " + args);
+    EXPECT_NE(r.Exit, 0) << "not killed: " << r.Output;
 }
 
 class AplCmd : public AplDbTest {
@@ -172,10 +158,7 @@ TEST_F(AplCmd, KilledRunRestarts)
     Rows(400);
     // Each run in a process of its own: the case is a run killed and another started after it.
     ASSERT_EQ(RunVym(home_, "extract db parent " + home_ + "/out.xf").Exit, 0);
-    KillWhen(home_, {"apply", home_ + "/out.xf", "tgt", "--commit-every", "1"}, [this] {
-        std::string d = Dump("target.db", "parent");
-        return std::count(d.begin(), d.end(), '\n') >= 20;
-    });
+    KillAfterTwentyRows(home_, "apply " + ShellWord(home_ + "/out.xf") + " tgt --commit-every 1");
     const std::string partial = Dump("target.db", "parent");
     const auto committed = std::count(partial.begin(), partial.end(), '\n');
     CliRun r = RunVym(home_, "apply " + home_ + "/out.xf tgt --restart");
@@ -572,11 +555,7 @@ TEST_F(AplCmdPg, KilledRunRestarts)
     Commit();
     // Each run in a process of its own: the case is a run killed and another started after it.
     ASSERT_EQ(RunVym(home_, "extract pg " + src_ + ".parent " + home_ + "/out.xf").Exit, 0);
-    ASSERT_EQ(rdb->RDBGethConn("PG", &conn_), 0);
-    KillWhen(home_, {"apply", home_ + "/out.xf", "pg", "--creator", tgt_, "--commit-every", "1"},
-             [this] { return Holds("(SELECT count(*) FROM " + tgt_ + ".parent) >= 20") == 0; });
-    rdb->RDBFreeConn(conn_);
-    conn_ = nullptr;
+    KillAfterTwentyRows(home_, "apply " + ShellWord(home_ + "/out.xf") + " pg --creator " + tgt_ + " --commit-every 1");
     CliRun r = RunVym(home_, "apply " + home_ + "/out.xf pg --creator " + tgt_ + " --restart");
     EXPECT_EQ(r.Exit, 0) << r.Output;
     ExpectRestartedRun(r, tgt_ + ".parent");
