@@ -11,14 +11,11 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iomanip>
 #include <iterator>
 #include <sstream>
 #include <sqlite3.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 
 namespace {
 
