@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-asan/ and runs every test against a throwaway PostgreSQL cluster, then
-# builds the tests of every area whose code starts threads or is called from
-# several (TSAN_LABELS) with ThreadSanitizer in build-tsan/ and runs them, then
-# builds the fuzz targets in build-fuzz/ and runs each for a bounded time
+# in build-asan/ (clang; the libFuzzer targets are built there too, on the same
+# compile of the product) and runs every test against a throwaway PostgreSQL
+# cluster, then builds with ThreadSanitizer in build-tsan/ what the tests
+# labelled `threads` run (target vym_threads: the tests whose code starts
+# threads) and runs them, then runs each fuzz target for a bounded time
 # (VYM_FUZZ_SECONDS, by default what fits in about three minutes on the
 # machine's cores, from 20 to 60 s each). Tests run in parallel, one per core;
 # a test that fails once fails its stage, under load or not.
@@ -14,19 +15,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ncpu="$(nproc)"
-# The areas run under ThreadSanitizer, and the test programs they need.
-TSAN_LABELS="env|css|dal|standin|sqlserver|sybase|informix|db2mvs|apl|db2udb|oracle|dml|xfm"
-TSAN_TARGETS=(test_env test_css test_cssint test_dal test_dalint test_osio test_standin
-              test_sqlserver test_sybase test_informix test_db2mvs test_aplint test_db2udb
-              test_oracle test_dml test_xfmfile test_xfmconv test_xfmosio test_xfmcli
-              test_xfmmgr vym_cli)
-
-# Within those areas, the suites that only drive vym's catalog commands over
-# the mirrors of every release (a single-threaded process each time): they
-# run under AddressSanitizer, and under ThreadSanitizer they took a third of
-# its time without a thread to watch.
-TSAN_SKIP="EndToEnd|UdbFive|MvsSideBySide|FixtureCliTest|IfxCliTest|SybCliTest|MssCliTest|Db2Cli|MvsCli|VymBatchTest"
-TSAN_SKIP+="|CatalogDamageTest|MirrorKeepTest|MirrorPrecision|OraDamage|MssDamage|IfxKeyDamage|UdbMirrorKeys|MvsDamagedKeys|FkWidthTest|CatalogSkipTest"
 
 # Ninja where installed (it schedules a build better than make); ccache
 # with paths taken relative to the source root and no build folder in the
@@ -151,8 +139,10 @@ finish() {
 trap finish EXIT
 
 # ---- stages -----------------------------------------------------------------
+# clang: its AddressSanitizer tree also builds the fuzz targets (VYM_FUZZ is
+# on by default there), so that the product is compiled once for both.
 asan_build() {
-    cmake "${generator[@]}" -S . -B build-asan -DVYM_SANITIZE=address
+    CC=clang CXX=clang++ cmake "${generator[@]}" -S . -B build-asan -DVYM_SANITIZE=address -DVYM_FUZZ=ON
     cmake --build build-asan -j "$ncpu"
 }
 
@@ -204,7 +194,7 @@ asan_tests() {
 
 tsan_build() {
     cmake "${generator[@]}" -S . -B build-tsan -DVYM_SANITIZE=thread
-    cmake --build build-tsan -j "$ncpu" --target "${TSAN_TARGETS[@]}"
+    cmake --build build-tsan -j "$ncpu" --target vym_threads
 }
 
 tsan_tests() {
@@ -215,31 +205,17 @@ tsan_tests() {
         no_aslr=(setarch "$(uname -m)" -R)
     fi
     cd build-tsan
-    run_ctest "${no_aslr[@]}" -- -L "$TSAN_LABELS" -E "$TSAN_SKIP"
-}
-
-# Only the fuzz_* targets and what they depend on: the rest of the project
-# is built and tested with the sanitizers above.
-fuzz_build() {
-    CC=clang CXX=clang++ cmake "${generator[@]}" -S . -B build-fuzz -DVYM_FUZZ=ON -DBUILD_TESTING=OFF -DVYM_BENCH=OFF
-    local targets
-    targets="$(cmake --build build-fuzz --target help | sed -nE 's/^(\.\.\. )?(fuzz_[A-Za-z0-9_]+)(: .*)?$/\2/p' | sort -u)"
-    if [[ -z "$targets" ]]; then
-        echo "fuzz: fuzz/CMakeLists.txt defines no fuzz_* targets" >&2
-        return 1
-    fi
-    # shellcheck disable=SC2086 # one word per target
-    cmake --build build-fuzz -j "$ncpu" --target $targets
+    run_ctest "${no_aslr[@]}" -- -L '^threads$'
 }
 
 # One fuzz target for VYM_FUZZ_SECONDS on a copy of its seed corpus (the
 # checked-in seeds stay as they are); a crash, leak, timeout or running out
-# of memory leaves its input in build-fuzz/artifacts/ and fails the target.
+# of memory leaves its input in build-asan/artifacts/ and fails the target.
 fuzz_one() {
     local prog="$1" work="$2" name
     name="$(basename "$prog")"
     local seeds="fuzz/corpus/${name#fuzz_}"
-    mkdir -p "$work/$name/corpus" "$work/$name/home" build-fuzz/artifacts
+    mkdir -p "$work/$name/corpus" "$work/$name/home" build-asan/artifacts
     if [[ -d "$seeds" ]]; then
         cp -R "$seeds/." "$work/$name/corpus/"
     fi
@@ -247,16 +223,16 @@ fuzz_one() {
     # -timeout: a single input running this long is a hang, not slow work.
     VYM_HOME="$work/$name/home" TZ=UTC "$prog" \
         -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=60 \
-        -artifact_prefix="$PWD/build-fuzz/artifacts/$name-" \
+        -artifact_prefix="$PWD/build-asan/artifacts/$name-" \
         "$work/$name/corpus" >"$work/$name.log" 2>&1 || rc=$?
     echo "$rc" >"$work/$name.rc"
 }
 
-# Every build-fuzz/bin/fuzz_* program, as many at a time as there are cores.
+# Every build-asan/bin/fuzz_* program, as many at a time as there are cores.
 fuzz_run() {
-    local progs=(build-fuzz/bin/fuzz_*) prog name rc failed=0
+    local progs=(build-asan/bin/fuzz_*) prog name rc failed=0
     if [[ ! -x "${progs[0]}" ]]; then
-        echo "fuzz: no build-fuzz/bin/fuzz_* programs" >&2
+        echo "fuzz: no build-asan/bin/fuzz_* programs" >&2
         return 1
     fi
     # Not local: the stage's subshell removes it on its way out.
@@ -306,7 +282,8 @@ export VYM_PG="Driver=PostgreSQL Unicode;Servername=$pg_dir;Port=$pg_port;Databa
 echo "test: PostgreSQL of $pg_bin on port $pg_port, socket in $pg_dir"
 
 stage asan-build asan_build
-if [[ "$stage_rc" -eq 0 ]]; then
+asan_rc="$stage_rc"
+if [[ "$asan_rc" -eq 0 ]]; then
     stage asan-tests asan_tests
 else
     skip_stage asan-tests "the build failed"
@@ -319,15 +296,10 @@ else
     skip_stage tsan-tests "the build failed"
 fi
 
-if [[ -f fuzz/CMakeLists.txt ]]; then
-    stage fuzz-build fuzz_build
-    if [[ "$stage_rc" -eq 0 ]]; then
-        stage fuzz fuzz_run
-    else
-        skip_stage fuzz "the build failed"
-    fi
+if [[ "$asan_rc" -eq 0 ]]; then
+    stage fuzz fuzz_run
 else
-    skip_stage fuzz "no fuzz targets yet: fuzz/CMakeLists.txt does not exist"
+    skip_stage fuzz "the AddressSanitizer build failed"
 fi
 
 if [[ "$status" -ne 0 ]]; then
