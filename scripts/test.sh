@@ -34,6 +34,10 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 # times, so that only the first compilation after the header is made pays for
 # it (a warm build took half the time).
 export CCACHE_INODECACHE="${CCACHE_INODECACHE:-1}"
+# Depend mode: ccache takes a compilation's headers from the compiler's own
+# dependency file instead of running the preprocessor first, which a cold
+# cache paid for on every source (a twentieth of the build).
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 status=0
 summary=()
 run_start=$SECONDS
