@@ -143,9 +143,16 @@ finish() {
 trap finish EXIT
 
 # ---- stages -----------------------------------------------------------------
-# clang: its AddressSanitizer tree also builds the fuzz targets (VYM_FUZZ is
-# on by default there), so that the product is compiled once for both.
+# clang: its AddressSanitizer tree also holds the fuzz targets (VYM_FUZZ is
+# on by default there), so that the product is compiled once for both; they
+# are built after the tests (fuzz_build). A tree configured before with
+# another compiler is configured anew (CMake keeps a tree's compiler).
 asan_build() {
+    if [[ -f build-asan/CMakeCache.txt ]] &&
+           ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' build-asan/CMakeCache.txt; then
+        echo "test: build-asan/ was configured with another compiler; configuring it anew with clang"
+        rm -rf build-asan/CMakeCache.txt build-asan/CMakeFiles
+    fi
     CC=clang CXX=clang++ cmake "${generator[@]}" -S . -B build-asan -DVYM_SANITIZE=address -DVYM_FUZZ=ON
     cmake --build build-asan -j "$ncpu"
 }
@@ -209,7 +216,14 @@ tsan_tests() {
         no_aslr=(setarch "$(uname -m)" -R)
     fi
     cd build-tsan
-    run_ctest "${no_aslr[@]}" -- -L '^threads$'
+    # No test found is a failure: the label lost would pass in silence.
+    run_ctest "${no_aslr[@]}" -- -L '^threads$' --no-tests=error
+}
+
+# The fuzz targets, in the AddressSanitizer tree: what they add to the
+# product built for the tests (their mains and the modules some carry).
+fuzz_build() {
+    cmake --build build-asan -j "$ncpu" --target vym_fuzz
 }
 
 # One fuzz target for VYM_FUZZ_SECONDS on a copy of its seed corpus (the
@@ -301,8 +315,14 @@ else
 fi
 
 if [[ "$asan_rc" -eq 0 ]]; then
-    stage fuzz fuzz_run
+    stage fuzz-build fuzz_build
+    if [[ "$stage_rc" -eq 0 ]]; then
+        stage fuzz fuzz_run
+    else
+        skip_stage fuzz "the build failed"
+    fi
 else
+    skip_stage fuzz-build "the AddressSanitizer build failed"
     skip_stage fuzz "the AddressSanitizer build failed"
 fi
 
