@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-asan/ (clang; the libFuzzer targets are built there too, on the same
-# compile of the product) and runs every test against a throwaway PostgreSQL
+# in build-asan/ (clang) and runs every test against a throwaway PostgreSQL
 # cluster, then builds with ThreadSanitizer in build-tsan/ what the tests
-# labelled `threads` run (target vym_threads: the tests whose code starts
-# threads) and runs them, then runs each fuzz target for a bounded time
-# (VYM_FUZZ_SECONDS, by default what fits in about three minutes on the
-# machine's cores, from 20 to 60 s each). Tests run in parallel, one per core;
-# a test that fails once fails its stage, under load or not.
+# labelled `threads` run (target vym_threads: the tests whose processes start
+# threads) and runs them, then builds the libFuzzer targets in build-asan/
+# (target vym_fuzz, on the compile of the product the tests used) and runs
+# each for a bounded time (VYM_FUZZ_SECONDS, by default 180 s times the cores
+# shared by the targets, kept between 20 and 60 s each). Tests run in
+# parallel, one per core; a test that fails once fails its stage, under load
+# or not.
 # Compilations go through ccache where it is installed, with the source root
 # as the base folder, so that a fresh clone reuses what earlier builds made.
 # Prints the time of each stage as it ends and a summary at the end.
@@ -149,7 +150,7 @@ trap finish EXIT
 # another compiler is configured anew (CMake keeps a tree's compiler).
 asan_build() {
     if [[ -f build-asan/CMakeCache.txt ]] &&
-           ! grep -q '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang++$' build-asan/CMakeCache.txt; then
+           ! grep -Eq '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang\+\+(-[0-9]+)?$' build-asan/CMakeCache.txt; then
         echo "test: build-asan/ was configured with another compiler; configuring it anew with clang"
         rm -rf build-asan/CMakeCache.txt build-asan/CMakeFiles
     fi
