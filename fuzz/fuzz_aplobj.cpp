@@ -32,6 +32,7 @@ namespace {
 
 std::string g_home;
 ENV_ThrdDesc* g_td = nullptr;
+s_RDBConnCB* g_conn = nullptr;   // the target database's connection, closed at exit
 constexpr int kFiles = 5;   // aplfuzz::kFiles
 std::string g_path[kFiles], g_dd[kFiles];
 int g_logCalls = 0;
@@ -39,6 +40,11 @@ int g_logStopAt = 0;
 
 void Stop()
 {
+    // Closed before the relational services' own data goes at exit: their
+    // table of connections is destroyed with the library, which would
+    // leave the connection unreachable (a leak to LeakSanitizer).
+    if (g_conn)
+        static_cast<RDB_PubFunc*>(VymCompVector(KQT_COMP_RDB))->RDBFreeConn(g_conn);
     std::error_code ec;
     std::filesystem::remove_all(g_home, ec);
 }
@@ -85,6 +91,7 @@ void Start()
     s_RDBConnCB* conn = nullptr;
     if (dss->DSSPutDBAlias(&rec) != 0 || rdb->RDBGethConn("DB", &conn) != 0)
         abort();
+    g_conn = conn;
     for (const aplfuzz::Tbl& tb : aplfuzz::Tables())
         Exec(g_td, conn, aplfuzz::Ddl(tb));
     if (rdb->RDBCommitConn(g_td, conn) != 0)

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Sets the machine up, builds with AddressSanitizer and UndefinedBehaviorSanitizer
-# in build-asan/ and runs every test against a throwaway PostgreSQL cluster, then
-# builds the tests of every area whose code starts threads or is called from
-# several (TSAN_LABELS) with ThreadSanitizer in build-tsan/ and runs them, then
-# builds the fuzz targets in build-fuzz/ and runs each for a bounded time
-# (VYM_FUZZ_SECONDS, by default what fits in about three minutes on the
-# machine's cores, from 20 to 60 s each). Tests run in parallel, one per core;
-# a test that fails once fails its stage, under load or not.
+# in build-asan/ (clang) and runs every test against a throwaway PostgreSQL
+# cluster, then builds with ThreadSanitizer in build-tsan/ what the tests
+# labelled `threads` run (target vym_threads: the tests whose processes start
+# threads) and runs them, then builds the libFuzzer targets in build-asan/
+# (target vym_fuzz, on the compile of the product the tests used) and runs
+# each for a bounded time (VYM_FUZZ_SECONDS, by default 180 s times the cores
+# shared by the targets, kept between 20 and 60 s each). Tests run in
+# parallel, one per core; a test that fails once fails its stage, under load
+# or not.
 # Compilations go through ccache where it is installed, with the source root
 # as the base folder, so that a fresh clone reuses what earlier builds made.
 # Prints the time of each stage as it ends and a summary at the end.
@@ -14,19 +16,6 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 ncpu="$(nproc)"
-# The areas run under ThreadSanitizer, and the test programs they need.
-TSAN_LABELS="env|css|dal|standin|sqlserver|sybase|informix|db2mvs|apl|db2udb|oracle|dml|xfm"
-TSAN_TARGETS=(test_env test_css test_cssint test_dal test_dalint test_osio test_standin
-              test_sqlserver test_sybase test_informix test_db2mvs test_aplint test_db2udb
-              test_oracle test_dml test_xfmfile test_xfmconv test_xfmosio test_xfmcli
-              test_xfmmgr vym_cli)
-
-# Within those areas, the suites that only drive vym's catalog commands over
-# the mirrors of every release (a single-threaded process each time): they
-# run under AddressSanitizer, and under ThreadSanitizer they took a third of
-# its time without a thread to watch.
-TSAN_SKIP="EndToEnd|UdbFive|MvsSideBySide|FixtureCliTest|IfxCliTest|SybCliTest|MssCliTest|Db2Cli|MvsCli|VymBatchTest"
-TSAN_SKIP+="|CatalogDamageTest|MirrorKeepTest|MirrorPrecision|OraDamage|MssDamage|IfxKeyDamage|UdbMirrorKeys|MvsDamagedKeys|FkWidthTest|CatalogSkipTest"
 
 # Ninja where installed (it schedules a build better than make); ccache
 # with paths taken relative to the source root and no build folder in the
@@ -46,6 +35,10 @@ export CCACHE_SLOPPINESS="pch_defines,time_macros,include_file_mtime,include_fil
 # times, so that only the first compilation after the header is made pays for
 # it (a warm build took half the time).
 export CCACHE_INODECACHE="${CCACHE_INODECACHE:-1}"
+# Depend mode: ccache takes a compilation's headers from the compiler's own
+# dependency file instead of running the preprocessor first, which a cold
+# cache paid for on every source (a twentieth of the build).
+export CCACHE_DEPEND="${CCACHE_DEPEND:-1}"
 status=0
 summary=()
 run_start=$SECONDS
@@ -151,8 +144,17 @@ finish() {
 trap finish EXIT
 
 # ---- stages -----------------------------------------------------------------
+# clang: its AddressSanitizer tree also holds the fuzz targets (VYM_FUZZ is
+# on by default there), so that the product is compiled once for both; they
+# are built after the tests (fuzz_build). A tree configured before with
+# another compiler is configured anew (CMake keeps a tree's compiler).
 asan_build() {
-    cmake "${generator[@]}" -S . -B build-asan -DVYM_SANITIZE=address
+    if [[ -f build-asan/CMakeCache.txt ]] &&
+           ! grep -Eq '^CMAKE_CXX_COMPILER:[A-Z]*=.*clang\+\+(-[0-9]+)?$' build-asan/CMakeCache.txt; then
+        echo "test: build-asan/ was configured with another compiler; configuring it anew with clang"
+        rm -rf build-asan/CMakeCache.txt build-asan/CMakeFiles
+    fi
+    CC=clang CXX=clang++ cmake "${generator[@]}" -S . -B build-asan -DVYM_SANITIZE=address -DVYM_FUZZ=ON
     cmake --build build-asan -j "$ncpu"
 }
 
@@ -204,7 +206,7 @@ asan_tests() {
 
 tsan_build() {
     cmake "${generator[@]}" -S . -B build-tsan -DVYM_SANITIZE=thread
-    cmake --build build-tsan -j "$ncpu" --target "${TSAN_TARGETS[@]}"
+    cmake --build build-tsan -j "$ncpu" --target vym_threads
 }
 
 tsan_tests() {
@@ -215,31 +217,24 @@ tsan_tests() {
         no_aslr=(setarch "$(uname -m)" -R)
     fi
     cd build-tsan
-    run_ctest "${no_aslr[@]}" -- -L "$TSAN_LABELS" -E "$TSAN_SKIP"
+    # No test found is a failure: the label lost would pass in silence.
+    run_ctest "${no_aslr[@]}" -- -L '^threads$' --no-tests=error
 }
 
-# Only the fuzz_* targets and what they depend on: the rest of the project
-# is built and tested with the sanitizers above.
+# The fuzz targets, in the AddressSanitizer tree: what they add to the
+# product built for the tests (their mains and the modules some carry).
 fuzz_build() {
-    CC=clang CXX=clang++ cmake "${generator[@]}" -S . -B build-fuzz -DVYM_FUZZ=ON -DBUILD_TESTING=OFF -DVYM_BENCH=OFF
-    local targets
-    targets="$(cmake --build build-fuzz --target help | sed -nE 's/^(\.\.\. )?(fuzz_[A-Za-z0-9_]+)(: .*)?$/\2/p' | sort -u)"
-    if [[ -z "$targets" ]]; then
-        echo "fuzz: fuzz/CMakeLists.txt defines no fuzz_* targets" >&2
-        return 1
-    fi
-    # shellcheck disable=SC2086 # one word per target
-    cmake --build build-fuzz -j "$ncpu" --target $targets
+    cmake --build build-asan -j "$ncpu" --target vym_fuzz
 }
 
 # One fuzz target for VYM_FUZZ_SECONDS on a copy of its seed corpus (the
 # checked-in seeds stay as they are); a crash, leak, timeout or running out
-# of memory leaves its input in build-fuzz/artifacts/ and fails the target.
+# of memory leaves its input in build-asan/artifacts/ and fails the target.
 fuzz_one() {
     local prog="$1" work="$2" name
     name="$(basename "$prog")"
     local seeds="fuzz/corpus/${name#fuzz_}"
-    mkdir -p "$work/$name/corpus" "$work/$name/home" build-fuzz/artifacts
+    mkdir -p "$work/$name/corpus" "$work/$name/home" build-asan/artifacts
     if [[ -d "$seeds" ]]; then
         cp -R "$seeds/." "$work/$name/corpus/"
     fi
@@ -247,16 +242,16 @@ fuzz_one() {
     # -timeout: a single input running this long is a hang, not slow work.
     VYM_HOME="$work/$name/home" TZ=UTC "$prog" \
         -max_total_time="$fuzz_seconds" -rss_limit_mb=2048 -timeout=60 \
-        -artifact_prefix="$PWD/build-fuzz/artifacts/$name-" \
+        -artifact_prefix="$PWD/build-asan/artifacts/$name-" \
         "$work/$name/corpus" >"$work/$name.log" 2>&1 || rc=$?
     echo "$rc" >"$work/$name.rc"
 }
 
-# Every build-fuzz/bin/fuzz_* program, as many at a time as there are cores.
+# Every build-asan/bin/fuzz_* program, as many at a time as there are cores.
 fuzz_run() {
-    local progs=(build-fuzz/bin/fuzz_*) prog name rc failed=0
+    local progs=(build-asan/bin/fuzz_*) prog name rc failed=0
     if [[ ! -x "${progs[0]}" ]]; then
-        echo "fuzz: no build-fuzz/bin/fuzz_* programs" >&2
+        echo "fuzz: no build-asan/bin/fuzz_* programs" >&2
         return 1
     fi
     # Not local: the stage's subshell removes it on its way out.
@@ -306,7 +301,8 @@ export VYM_PG="Driver=PostgreSQL Unicode;Servername=$pg_dir;Port=$pg_port;Databa
 echo "test: PostgreSQL of $pg_bin on port $pg_port, socket in $pg_dir"
 
 stage asan-build asan_build
-if [[ "$stage_rc" -eq 0 ]]; then
+asan_rc="$stage_rc"
+if [[ "$asan_rc" -eq 0 ]]; then
     stage asan-tests asan_tests
 else
     skip_stage asan-tests "the build failed"
@@ -319,7 +315,7 @@ else
     skip_stage tsan-tests "the build failed"
 fi
 
-if [[ -f fuzz/CMakeLists.txt ]]; then
+if [[ "$asan_rc" -eq 0 ]]; then
     stage fuzz-build fuzz_build
     if [[ "$stage_rc" -eq 0 ]]; then
         stage fuzz fuzz_run
@@ -327,7 +323,8 @@ if [[ -f fuzz/CMakeLists.txt ]]; then
         skip_stage fuzz "the build failed"
     fi
 else
-    skip_stage fuzz "no fuzz targets yet: fuzz/CMakeLists.txt does not exist"
+    skip_stage fuzz-build "the AddressSanitizer build failed"
+    skip_stage fuzz "the AddressSanitizer build failed"
 fi
 
 if [[ "$status" -ne 0 ]]; then

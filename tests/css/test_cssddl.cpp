@@ -379,7 +379,11 @@ TEST_F(CssDdlTest, RuleOrDefaultAloneSetsUdtInTheCallersBlock)
 {
     for (int which = 0; which < 2; ++which) {
         Request r(Tables{{"KQTDEMO", "ORDERS"}});
-        (which ? r.D->Default : r.D->Rule) = 1;
+        // Bit-fields: one or the other set (clang cannot assign through ?: here).
+        if (which)
+            r.D->Default = 1;
+        else
+            r.D->Rule = 1;
         ASSERT_EQ(CSSGetDDLObject(r.D), 0);
         EXPECT_EQ(r.D->Udt, 1u);
     }
@@ -618,7 +622,10 @@ TEST_F(CssDdlDropTest, AnAliasRemovedAfterTheTablesFailsAsItsTable)
         }
         g_dropped = 0;
         Request r(Tables{{"KQTDEMO", "CUSTOMER"}, {"KQTDEMO", "ORDERS"}});
-        (k.rels ? r.D->Rel : r.D->View) = 1;
+        if (k.rels)
+            r.D->Rel = 1;
+        else
+            r.D->View = 1;
         r.D->pNotifyExit = k.exit;
         g_drop = RemoveFake;
         EXPECT_EQ(CSSGetDDLObject(r.D), CSSERR_DDLOBJECT_ERROR);

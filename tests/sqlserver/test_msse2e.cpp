@@ -20,12 +20,13 @@
 
 namespace {
 
-using Row = std::map<std::string, std::string>;
+// A catalog row by column name.
+using NamedRow = std::map<std::string, std::string>;
 
 // A source column's type as the mirror of release `ver` must give it, from
 // what the ODBC alias reports (SQLite's ODBC driver reports CHAR as VARCHAR,
 // a BLOB as BINARY and every REAL, FLOAT and NUMERIC as a double).
-std::string Mapped(uint8_t ver, const Row& src)
+std::string Mapped(uint8_t ver, const NamedRow& src)
 {
     const std::string& cls = src.at("TYPE");
     const int native = std::stoi(src.at("NATIVE"));
@@ -41,7 +42,7 @@ std::string Mapped(uint8_t ver, const Row& src)
 }
 
 // The mirror's column type in the terms of Mapped.
-std::string Given(const Row& mss)
+std::string Given(const NamedRow& mss)
 {
     const std::string& cls = mss.at("TYPE");
     const int native = std::stoi(mss.at("NATIVE"));
@@ -57,10 +58,10 @@ std::string Given(const Row& mss)
 }
 
 // Each column's name and type: the source's through the release's mapping.
-std::vector<std::string> Types(const std::vector<Row>& rows, uint8_t sourceOf)
+std::vector<std::string> Types(const std::vector<NamedRow>& rows, uint8_t sourceOf)
 {
     std::vector<std::string> got;
-    for (const Row& row : rows)
+    for (const NamedRow& row : rows)
         got.push_back(row.at("NAME") + " " + (sourceOf ? Mapped(sourceOf, row) : Given(row)));
     return got;
 }

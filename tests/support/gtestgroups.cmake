@@ -8,8 +8,11 @@
 #
 #   -D EXE=program -D OUT=file.cmake -D PROPS=file [-D FILTER=gtest filter]
 #   [-D SUFFIX=text] [-D GROUP_MAX=tests per group] [-D TIMEOUT=seconds per test]
+#   [-D THREADS=regular expression]
 #
-# PROPS holds the text of the properties every group takes (LABELS ...). A
+# PROPS holds the text of the properties every group takes (LABELS ...); the
+# groups of a suite whose whole name THREADS matches also take the label
+# `threads` (the ThreadSanitizer stage runs those). A
 # group is named "program:Suite", or "program:Suite#2" for the second share
 # of a suite, followed by SUFFIX (a program whose tests are registered in
 # two calls keeps the names apart).
@@ -26,6 +29,12 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "${EXE} --gtest_list_tests failed (${rc}):\n${errors}")
 endif()
 file(READ ${PROPS} props)
+# The properties of a threads suite's groups: LABELS with `threads` added.
+if(props MATCHES " LABELS \"[^\"]*\"")
+  string(REGEX REPLACE " LABELS \"([^\"]*)\"" " LABELS \"\\1;threads\"" threads_props "${props}")
+else()
+  set(threads_props "${props} LABELS \"threads\"")
+endif()
 
 # The suites in the order the program runs them, each with its tests. A
 # suite line is "Prefix/Suite.  # TypeParam = ..."; a test line is
@@ -87,7 +96,11 @@ foreach(suite IN LISTS suites)
     bracket("${name}" qname)
     bracket("--gtest_filter=${filter}" qfilter)
     string(APPEND script "add_test(${qname} \"${EXE}\" ${qfilter})\n")
-    string(APPEND script "set_tests_properties(${qname} PROPERTIES ${props} COST ${size}")
+    set(group_props "${props}")
+    if(THREADS AND suite MATCHES "^(${THREADS})$")
+      set(group_props "${threads_props}")
+    endif()
+    string(APPEND script "set_tests_properties(${qname} PROPERTIES ${group_props} COST ${size}")
     if(TIMEOUT)
       math(EXPR timeout "${TIMEOUT} * ${size}")
       string(APPEND script " TIMEOUT ${timeout}")
