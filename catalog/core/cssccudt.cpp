@@ -46,6 +46,9 @@ struct UdtKind {
     int32_t (*CidNum)(const UdtLoad& l);
     // Builds the record (allocated by the kind) and lets the driver complete it.
     int16_t (*Build)(UdtLoad& l, void** rec, uint32_t* size);
+    // Gives back what the driver's read left in the request when the add
+    // fails after it (null: the kind's request holds nothing to give back).
+    void (*Discard)(UdtLoad& l);
 };
 
 int16_t Fail(CssFrame& fr, const KqtSite& s, int16_t rc, bool quiet7071, int32_t line)
@@ -174,6 +177,8 @@ int16_t Add(const UdtKind& k, UdtLoad& l, void** ppRec)
     if (rc == 0)
         rc = k.Build(l, &rec, &size);
     if (rc != 0) {
+        if (k.Discard)
+            k.Discard(l);
         if (started)
             CSSConsistEnd(l.Conn);
         return Fail(fr, s, rc, true, __LINE__);
@@ -348,6 +353,7 @@ const UdtKind kUdt = {
     [](UdtLoad& l) { return l.Req.Udt.CidName; },
     [](const UdtLoad& l) { return static_cast<int32_t>(l.Req.Udt.DBMSCidID); },
     BuildUdt,
+    nullptr,
 };
 
 // ---- rules and defaults --------------------------------------------------------------------
@@ -356,6 +362,15 @@ static_assert(sizeof(s_CSS_RuleRec) == sizeof(s_CSS_DfltRec) &&
               offsetof(s_CSS_RuleRec, Text) == offsetof(s_CSS_DfltRec, Text) &&
               offsetof(s_CSS_RuleRec, pText) == offsetof(s_CSS_DfltRec, pText));
 
+// The driver's work area of a text longer than the record's own, given back.
+void FreeTextArea(UdtLoad& l)
+{
+    s_CSS_RuleRec& r = l.Req.Rul;
+    if (r.WStgLen > CSS_RULE_TEXT_LEN && r.pText && r.pText != r.Text)
+        memgfloc()->MemFree(r.pText, static_cast<uint32_t>(r.WStgLen), 0);
+    r.pText = nullptr;
+}
+
 // The text and its sizes; a length the area cannot hold is refused.
 int16_t BuildText(UdtLoad& l, void** out, uint32_t* size, const char* diag, bool rule)
 {
@@ -363,11 +378,7 @@ int16_t BuildText(UdtLoad& l, void** out, uint32_t* size, const char* diag, bool
     r.Name[CSS_NAME_LEN - 1] = '\0';
     const int32_t area = r.WStgLen > CSS_RULE_TEXT_LEN ? r.WStgLen : CSS_RULE_TEXT_LEN;
     const char* text = r.pText ? r.pText : r.Text;
-    auto freeArea = [&] {
-        if (r.WStgLen > CSS_RULE_TEXT_LEN && r.pText && r.pText != r.Text)
-            memgfloc()->MemFree(r.pText, static_cast<uint32_t>(r.WStgLen), 0);
-        r.pText = nullptr;
-    };
+    auto freeArea = [&] { FreeTextArea(l); };
     if (r.TextLen < 0 || r.TextLen > area) {
         freeArea();
         KqtErrPush(&l.Td->Edata, 1, CSSERR_INVALID_PARM, "TextLen");
@@ -429,6 +440,7 @@ const UdtKind kRul = {
     [](UdtLoad& l) { return l.Req.Rul.CidName; },
     [](const UdtLoad& l) { return l.Req.Rul.CidIntId; },
     [](UdtLoad& l, void** out, uint32_t* size) { return BuildText(l, out, size, "RULEName", true); },
+    FreeTextArea,
 };
 
 const UdtKind kDft = {
@@ -440,6 +452,7 @@ const UdtKind kDft = {
     [](UdtLoad& l) { return l.Req.Dft.CidName; },
     [](const UdtLoad& l) { return l.Req.Dft.CidIntId; },
     [](UdtLoad& l, void** out, uint32_t* size) { return BuildText(l, out, size, "SYSDFTName", false); },
+    FreeTextArea,
 };
 
 }  // namespace

@@ -341,6 +341,40 @@ TEST_P(MssUdtTest, RulesAndDefaultsWithTheirTexts)
     }
 }
 
+// A text read that fails after its work area has grown gives the area back:
+// the record's own Text is the text again, nothing is left to the caller.
+TEST_P(MssUdtTest, AFailedTextReadGivesItsWorkAreaBack)
+{
+    AddMss();
+    s_RDBConnCB* conn = Conn();
+    s_CSS_IntCID none{};
+    none.pCIDName = "";
+    for (bool rule : {true, false}) {
+        const char* get = rule ? "CSSGETRULE" : "CSSGETDFLT";
+        const char* exp = rule ? "CSSEXPRULE" : "CSSEXPDFLT";
+        std::vector<Row> rows;
+        const std::string piece(255, 'x');
+        for (int64_t seq = 1; seq <= 40; ++seq)   // 10,200 bytes: two doublings
+            rows.push_back(Is65() ? Row{piece} : Row{seq, piece});
+        vymprocs::Reset();
+        vymprocs::Script("MSS", Proc(get), {}, {Row{int64_t{3}, std::string("r1"), std::string("dbo")}});
+        vymprocs::Script("MSS", Proc(exp), {}, rows);
+        vymprocs::InjectFault({Proc(exp), 1, vymprocs::At::Fetch, 38, 7500});
+        s_CSS_RuleRec q{};
+        q.pDBA = Dba();
+        q.pCid = &none;
+        q.DBMSIntId = 77;
+        Fresh();
+        const int16_t rc = rule ? Vec(conn)->pCssGetRulData(conn, &q)
+                                : Vec(conn)->pCssGetDftData(conn, reinterpret_cast<s_CSS_DfltRec*>(&q));
+        EXPECT_NE(rc, 0) << rule;
+        EXPECT_EQ(q.pText, q.Text) << rule;
+        EXPECT_EQ(q.WStgLen, static_cast<int32_t>(sizeof q.Text)) << rule;
+        if (q.pText != q.Text)
+            mem->MemFree(q.pText, static_cast<uint32_t>(q.WStgLen), 0);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Releases, MssUdtTest, ::testing::ValuesIn(kMssReleases), MssParamName);
 
 }  // namespace

@@ -28,9 +28,20 @@ const RuleKind kRule{"CSSGETRULE", "CSSFINDRULE", "CSSEXPRULE", MSS_RULREC, MSS_
 const RuleKind kDflt{"CSSGETDFLT", "CSSFINDDFLT", "CSSEXPDFLT", MSS_DFTREC, MSS_DFTFND, MSS_DFTSQC, MSS_DFTTXT,
                      "System Default", "WorkText", 2, true};
 
+// A work area of the text given back; the text is the record's own again.
+template <class R>
+void GiveBackText(R* q)
+{
+    if (q->pText && q->pText != q->Text)
+        memgfloc()->MemFree(q->pText, static_cast<uint32_t>(q->WStgLen), 0);
+    q->pText = q->Text;
+    q->WStgLen = static_cast<int32_t>(sizeof q->Text);
+}
+
 // The text of a rule or default: in the record's own Text (4095 bytes and
 // its zero), else in a work area that doubles (MemAlloc, its size in
-// WStgLen; the previous work area given back). 0, or the member's result.
+// WStgLen; the previous work area given back). 0, or the member's result
+// with the work area given back.
 template <class R>
 int16_t ReadText(MssCall& c, const RuleKind& k, R* q)
 {
@@ -42,7 +53,7 @@ int16_t ReadText(MssCall& c, const RuleKind& k, R* q)
     q->WStgLen = static_cast<int32_t>(sizeof q->Text);
     q->TextLen = 0;
     int32_t cap = q->WStgLen - 1;
-    return MssTextRows(c, in, out, [&](const char* text, int32_t len) -> int16_t {
+    const int16_t rc = MssTextRows(c, in, out, [&](const char* text, int32_t len) -> int16_t {
         if (len < 1 && k.SkipEmpty && !c.R.Mss65 && !c.R.Syb11)
             return 0;
         if (q->TextLen + len > cap) {
@@ -63,6 +74,9 @@ int16_t ReadText(MssCall& c, const RuleKind& k, R* q)
         q->pText[q->TextLen] = '\0';
         return 0;
     });
+    if (rc)
+        GiveBackText(q);
+    return rc;
 }
 
 // The longest stored length a rule, default or check text may claim:
@@ -99,10 +113,7 @@ int16_t ReadLaidText(MssCall& c, const RuleKind& k, R* q, int32_t maxText)
         return text.Place(p, len, out.Int(0)) ? 0 : MssRefuse(c, CSSERR_CTLBLKFAIL, __LINE__, "TextOverflow");
     });
     if (rc) {
-        if (q->pText != q->Text)
-            memgfloc()->MemFree(q->pText, static_cast<uint32_t>(q->WStgLen), 0);
-        q->pText = q->Text;
-        q->WStgLen = static_cast<int32_t>(sizeof q->Text);
+        GiveBackText(q);
         return rc;
     }
     text.End();
@@ -166,8 +177,10 @@ int16_t GetRuleOrDefault(MssCall& c, const RuleKind& k, CSS_HCONN conn, R* q)
     CSS_PubFunc* css = cssgfloc();
     if (css && css->pCSSParseDBMSText) {
         rc = css->pCSSParseDBMSText(q->pText, q->CidName, q->Name, &q->ExecLen, q->TextLen, k.CmdType);
-        if (rc)
+        if (rc) {
+            GiveBackText(q);
             return MssFailTail(c, rc, __LINE__, false);
+        }
     }
     return MssSuccess(c, __LINE__,
                       m65 ? (k.CmdType == 1 ? "Get Rule Exit" : "Get Default Exit") : laid ? "Exit" : "Exit Success");
