@@ -64,7 +64,11 @@ std::string ApplyReason(int16_t rc, const s_APLCA& ca)
     }
     const char* text = nullptr;
     std::string out = "code " + std::to_string(ca.ErrMsgNum);
-    if (err->ErrGetMsgText(KQT_COMP_APL, ca.ErrMsgNum, nullptr, &text) == 0 && text)
+    // A table text that would mislead a user (its misspelt title) in the
+    // command's words; the number stays the table's.
+    if (ca.ErrMsgNum == APLERR_CREXIT_LOADERR)
+        out += " the conflict resolution exit cannot be loaded, or lacks its function";
+    else if (err->ErrGetMsgText(KQT_COMP_APL, ca.ErrMsgNum, nullptr, &text) == 0 && text)
         out += " " + std::string(text);
     for (const char* tok : {ca.ErrTok1, ca.ErrTok2})
         if (tok[0])

@@ -117,8 +117,9 @@ std::string Separated(const char* message)
 // The failure in the user's words: what could not be done to which file
 // (`what`: "open PATH"), why, and the number of the component's message.
 // The reason comes from the file itself where that tells it (missing, a
-// folder, not readable), else from the message table; the engine's own
-// record (the function that failed, the system's code) is in its trace.
+// folder, not readable, a full disk), and the engine's record (the function
+// that failed, the system's code) stays in its trace; else from the message
+// table, with the engine's message after it.
 void ShowFailure(DAL_PubFunc* dal, const std::string& what, uint32_t hr)
 {
     OSIO_Error* e = nullptr;
@@ -141,7 +142,10 @@ void ShowFailure(DAL_PubFunc* dal, const std::string& what, uint32_t hr)
     default:
         break;
     }
-    if (why.empty()) {
+    // Where the file does not tell, the engine's message does (a lock or
+    // commit record and its owner, the copy that failed).
+    const bool worded = !why.empty();
+    if (!worded) {
         auto* err = static_cast<ERR_PubFunc*>(VymCompVector(KQT_COMP_ERR));
         const char* text = nullptr;
         err->ErrGetMsgText(DAL_COMP, e->rcSummary, nullptr, &text);
@@ -153,6 +157,8 @@ void ShowFailure(DAL_PubFunc* dal, const std::string& what, uint32_t hr)
     const std::string named = what.substr(what.find(' ') + 1);
     if (e->FileName[0] && std::string(e->FileName) != named && std::string(e->FileName).rfind(named + ".", 0) != 0)
         std::fprintf(stderr, "  file:    %s\n", e->FileName);
+    if (!worded && e->Message[0])
+        std::fprintf(stderr, "  message: %s\n", Separated(e->Message).c_str());
 }
 
 int16_t SummaryCode(DAL_PubFunc* dal)

@@ -4,6 +4,7 @@
 #include "clirun.h"
 #include "dssfix.h"
 
+#include <filesystem>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -102,6 +103,65 @@ TEST_F(CliUsageTest, EveryNumericOptionRefusesEachWrongValueWithItsRange)
                 << args << "\n" << r.Output;
         }
     }
+}
+
+// What a user gets wrong, each failure said in the user's words: what
+// happened to which file or object and what to do, never a component's
+// internal name (a symbolic message name, a function, an engine code).
+TEST_F(CliUsageTest, FailuresSayWhatHappenedToWhichFileAndWhatToDo)
+{
+    const std::string h = home_;
+    ASSERT_EQ(SqliteRun(h + "/src.db", "CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT);"
+                                       "INSERT INTO parent VALUES (1, 'a'), (2, 'b');"),
+              "");
+    ASSERT_EQ(SqliteRun(h + "/tgt.db", "CREATE TABLE parent (id INTEGER PRIMARY KEY, name TEXT);"), "");
+    std::filesystem::create_directory(h + "/folder");
+    for (const std::string& line :
+         {"alias add db --odbc " + ShellWord("Driver=SQLite3;Database=" + h + "/src.db"),
+          "alias add tgt --odbc " + ShellWord("Driver=SQLite3;Database=" + h + "/tgt.db"),
+          "alias add nopg --odbc " + ShellWord("Driver=PostgreSQL Unicode;Servername=" + h + "/nopg;Port=5;Database=x;UID=u"),
+          "extract db parent " + h + "/a.xf", "apply " + h + "/a.xf tgt"}) {
+        CliRun r = vym_.Run(line);
+        ASSERT_EQ(r.Exit, 0) << line << "\n" << r.Output;
+    }
+    const struct {
+        std::string Line;
+        int Exit;
+        std::vector<std::string> Says;   // the file or object named, the reason, what to do
+    } cases[] = {
+        {"file read " + h + "/none.xf " + h + "/back", 1, {h + "/none.xf", "there is no such file"}},
+        {"file info " + h + "/none.xf", 1, {h + "/none.xf", "there is no such file"}},
+        {"file write " + h + "/folder " + h + "/o.xf", 1, {h + "/folder", "it is a folder, not a file"}},
+        {"apply " + h + "/folder tgt", 1, {"the extract file " + h + "/folder", "it is a folder, not a file"}},
+        {"apply " + h + "/a.xf tgt --conflicts " + h + "/missing.xf", 1,
+         {"the conflict file " + h + "/missing.xf", "there is no such file"}},
+        {"dal alloc " + h + "/a.xf DD1", 1, {"DD1", "the DD name goes first: vym dal alloc DDNAME PATH"}},
+        {"dal alloc A DD1", 1, {"A cannot be allocated to DD1: there is no such file"}},
+        {"extract " + h + "/b.xf db parent", 1,
+         {"DB is an alias", "the arguments go the other way round", "vym extract ALIAS TABLE... OUT"}},
+        {"apply " + h + "/a.xf tgt --restart", 0,
+         {h + "/a.xf has no interrupted run in TGT", "--restart starts over from its first row"}},
+        {"apply " + h + "/a.xf tgt --conflicts " + h + "/a.xf --rule X --exit nosuch.so", 1,
+         {"code 16524 the conflict resolution exit cannot be loaded", "nosuch.so"}},
+        {"apply " + h + "/a.xf nopg", 1, {"DB alias NOPG of home", "could not connect"}},
+        {"--home", 114, {"vym: --home needs a value"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        CliRun r = vym_.Run(c.Line);
+        EXPECT_EQ(r.Exit, c.Exit) << r.Output;
+        for (const std::string& says : c.Says)
+            EXPECT_NE(r.Output.find(says), std::string::npos) << says << "\n" << r.Output;
+        for (const char* internal : {"OSIO_", "OSIOERR_", "DALERR_", "hr =", "\\x0A", "Connflict", "DSSPut", "SQLSTATE",
+                                     "XFMJournal", "reason 1708"})
+            EXPECT_EQ(r.Output.find(internal), std::string::npos) << internal << "\n" << r.Output;
+    }
+    // A connection that fails gives its reason once.
+    CliRun r = vym_.Run("apply " + h + "/a.xf nopg");
+    const std::string line = r.Output.substr(r.Output.find("could not connect"));
+    const std::string reason = line.substr(0, line.find('\n')).substr(line.find(": ") + 2);
+    ASSERT_FALSE(reason.empty()) << r.Output;
+    EXPECT_EQ(r.Output.find(reason), r.Output.rfind(reason)) << r.Output;
 }
 
 }  // namespace
