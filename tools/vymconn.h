@@ -7,10 +7,10 @@
 #include "rdbvec.h"
 #include "vymhost.h"
 #include "vymout.h"
+#include "vymxfm.h"
 
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -65,21 +65,16 @@ inline std::string DatabaseTextShown(const std::string& text)
 {
     std::string out;
     for (size_t i = 0; i < text.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\r' || c == '\t') {
-            while (i + 1 < text.size() && std::strchr("\r\n\t ", text[i + 1]))
-                ++i;
-            if (!out.empty() && out.back() != ' ' && i + 1 < text.size())
-                out += ' ';
-        } else if (c < 0x20 || c == 0x7F) {
-            char hex[5];
-            std::snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        } else {
-            out += static_cast<char>(c);
+        if (!std::strchr("\r\n\t", text[i]) || text[i] == '\0') {
+            out += text[i];
+            continue;
         }
+        while (i + 1 < text.size() && text[i + 1] != '\0' && std::strchr("\r\n\t ", text[i + 1]))
+            ++i;
+        if (!out.empty() && out.back() != ' ' && i + 1 < text.size())
+            out += ' ';
     }
-    return out;
+    return XfmShown(out);
 }
 
 // Whether the thread's last database error is the server gone in the middle
